@@ -1,0 +1,45 @@
+# Helpers shared by every library area, program and test folder.
+#
+# latticore_add_library(<area> [DEPENDS <targets>...])
+#   Builds every .cpp file of lib/<area> into the static library
+#   latticore_<area>, includes from lib/, and, when the area has a tests/
+#   folder, one test program latticore_<area>_tests from tests/*_test.cpp.
+#   Sources are globbed so that a new module needs no edit here.
+
+set(LATTICORE_LIBRARIES "" CACHE INTERNAL "")
+set(LATTICORE_LIB_ROOT "${CMAKE_SOURCE_DIR}/lib" CACHE INTERNAL "")
+
+function(latticore_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+function(latticore_add_library area)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  set(target latticore_${area})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC "${LATTICORE_LIB_ROOT}")
+  target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} OpenMP::OpenMP_CXX)
+  latticore_warnings(${target})
+  set(LATTICORE_LIBRARIES ${LATTICORE_LIBRARIES} ${target} CACHE INTERNAL "")
+  if(KORVEL_BUILD_TESTS AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    latticore_add_tests(${target} "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  endif()
+endfunction()
+
+# latticore_add_tests(<library target> <tests folder>)
+#   One GoogleTest program per folder; the folder's data/ path reaches the
+#   tests as the macro KORVEL_TEST_DATA.
+function(latticore_add_tests lib dir)
+  file(GLOB tests CONFIGURE_DEPENDS "${dir}/*_test.cpp")
+  if(NOT tests)
+    return()
+  endif()
+  set(target ${lib}_tests)
+  add_executable(${target} ${tests})
+  target_link_libraries(${target} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE KORVEL_TEST_DATA="${dir}/data")
+  latticore_warnings(${target})
+  gtest_discover_tests(${target} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+                       DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,49 @@
+// Paths and safe output files.
+//
+// Paths typed by users or stored in control files may use either separator;
+// To_Path turns them into a std::filesystem::path that works here.
+//
+// Output_File writes a file under a temporary name beside its target and
+// renames it over the target only in Commit(), so a run that fails half way
+// never leaves a user's file truncated or half written: the old file stays
+// until the new one is complete.
+//
+//     LTCX_Files::Output_File out(path);
+//     if (!out) return error(out.Error());
+//     out.Stream() << ...;
+//     if (!out.Commit()) return error(out.Error());
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace LTCX_Files {
+
+// Both '/' and '\' separate directories.
+std::filesystem::path To_Path(std::string_view name);
+
+class Output_File {
+public:
+    explicit Output_File(const std::filesystem::path& target);
+    ~Output_File();  // removes the temporary file unless committed
+    Output_File(const Output_File&) = delete;
+    Output_File& operator=(const Output_File&) = delete;
+
+    explicit operator bool() const { return ok_; }
+    std::ofstream& Stream() { return out_; }
+    // Flushes, closes and renames over the target; false (with Error()) when
+    // any write failed, in which case the target is untouched.
+    bool Commit();
+    const std::string& Error() const { return error_; }
+    const std::filesystem::path& Target() const { return target_; }
+
+private:
+    std::filesystem::path target_, temp_;
+    std::ofstream out_;
+    bool ok_ = false, committed_ = false;
+    std::string error_;
+};
+
+}  // namespace LTCX_Files

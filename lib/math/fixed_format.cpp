@@ -1,0 +1,656 @@
+#include "math/fixed_format.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace LTCX_Format {
+
+namespace {
+
+// ---- decimal rounding, half away from zero ---------------------------------
+
+// Enough significant digits to hold the exact expansion of any double.
+constexpr int Exact_Digits = 780;
+
+// |x| = 0.d1 d2 ... dn x 10^point once rounded; n = 0 is zero.
+struct Decimal {
+    char digits[Exact_Digits + 8];
+    int n = 0;
+    int point = 0;
+};
+
+// Significant digits of ax > 0 in scientific form with `prec` digits after the
+// first (correctly rounded by to_chars, which is exact at any precision).
+// Returns the decimal exponent E of d.ddd x 10^E.
+int Sci_Digits(double ax, int prec, char* out) {
+    char buf[Exact_Digits + 32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, ax, std::chars_format::scientific, prec);
+    const char* p = buf;
+    int k = 0;
+    out[k++] = *p++;
+    if (*p == '.')
+        for (++p; *p != 'e'; ++p) out[k++] = *p;
+    ++p;  // 'e'
+    if (*p == '+') ++p;
+    int e = 0;
+    std::from_chars(p, res.ptr, e);
+    return e;
+}
+
+// Rounds ax > 0 (finite) to `nd` decimals (fixed) or `nd` significant digits.
+//
+// The digits are first taken 20 places beyond the rounding digit. Those are
+// exact enough to decide, except when they read "5000...0", where the value
+// may lie just below the half or on it: then the exact expansion decides.
+void Round_Decimal(double ax, bool fixed, int nd, Decimal& r) {
+    char dig[Exact_Digits + 8];
+    int e = Sci_Digits(ax, 17, dig);
+    int k = 0, prec = 0;
+    for (int attempt = 0;; ++attempt) {
+        k = fixed ? e + 1 + nd : nd;
+        if (k < 0) {
+            r.n = 0;
+            r.point = 0;
+            return;
+        }
+        // Beyond the exact expansion every digit is zero.
+        if (k > Exact_Digits) k = Exact_Digits;
+        prec = std::min(k + 20, Exact_Digits);
+        const int e2 = Sci_Digits(ax, prec, dig);
+        const bool stable = e2 == e;
+        e = e2;  // an estimate may carry over a power of ten
+        if (stable || attempt == 2) break;
+    }
+    for (int i = prec + 1; i < k; ++i) dig[i] = '0';
+    bool up = false;
+    if (k <= prec) {
+        const char c = dig[k];
+        if (c > '5') {
+            up = true;
+        } else if (c == '5') {
+            for (int i = k + 1; i <= prec && !up; ++i) up = dig[i] != '0';
+            if (!up) {
+                char exact[Exact_Digits + 8];
+                Sci_Digits(ax, Exact_Digits, exact);
+                up = exact[k] >= '5';
+            }
+        }
+    }
+    r.point = e + 1;
+    std::memcpy(r.digits, dig, std::size_t(k));
+    r.n = k;
+    if (up) {
+        int i = k - 1;
+        while (i >= 0 && r.digits[i] == '9') r.digits[i--] = '0';
+        if (i >= 0) {
+            ++r.digits[i];
+        } else {
+            // 99.9 -> 100.0: one more leading digit.
+            std::memmove(r.digits + 1, r.digits, std::size_t(k));
+            r.digits[0] = '1';
+            ++r.point;
+            if (fixed) ++r.n;
+        }
+    }
+    if (r.n == 0) r.point = 0;
+}
+
+constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t Pow10_U[] = {1ULL,
+                                     10ULL,
+                                     100ULL,
+                                     1000ULL,
+                                     10000ULL,
+                                     100000ULL,
+                                     1000000ULL,
+                                     10000000ULL,
+                                     100000000ULL,
+                                     1000000000ULL,
+                                     10000000000ULL,
+                                     100000000000ULL,
+                                     1000000000000ULL,
+                                     10000000000000ULL,
+                                     100000000000000ULL,
+                                     1000000000000000ULL,
+                                     10000000000000000ULL};
+
+void Asterisks(std::string& out, int w) { out.append(std::size_t(w > 0 ? w : 1), '*'); }
+
+void Right_Justify(std::string& out, const char* s, int len, int w) {
+    if (w == 0) {
+        out.append(s, std::size_t(len));
+    } else if (len > w) {
+        Asterisks(out, w);
+    } else {
+        out.append(std::size_t(w - len), ' ');
+        out.append(s, std::size_t(len));
+    }
+}
+
+// Infinity and NaN in a numeric field; false when x is finite.
+bool Put_Special(std::string& out, double x, int w) {
+    if (std::isnan(x)) {
+        Right_Justify(out, "NaN", 3, w);
+        return true;
+    }
+    if (!std::isinf(x)) return false;
+    const bool neg = x < 0;
+    const char* longf = neg ? "-Infinity" : "Infinity";
+    const char* shortf = neg ? "-Inf" : "Inf";
+    const int ll = neg ? 9 : 8, ls = neg ? 4 : 3;
+    if (w == 0 || w >= ll)
+        Right_Justify(out, longf, ll, w);
+    else
+        Right_Justify(out, shortf, ls, w);
+    return true;
+}
+
+// Integer and fraction digits of |x| with d decimals.
+// ip receives the integer digits ("0" when there are none), fp d digits.
+void Fixed_Digits(double ax, int d, std::string& ip, std::string& fp) {
+    ip.clear();
+    fp.clear();
+    if (ax == 0.0) {
+        ip = "0";
+        fp.assign(std::size_t(d), '0');
+        return;
+    }
+    // Fast path: the scaled value is far from a half and small enough that
+    // its rounding error cannot cross one.
+    if (d <= 16) {
+        const double y = ax * Pow10[d];
+        if (y < 1099511627776.0) {  // 2^40
+            const double fl = std::floor(y);
+            const double fr = y - fl;
+            if (std::abs(fr - 0.5) > 4.8828125e-4) {  // 2^-11
+                const std::uint64_t n = std::uint64_t(fl) + (fr > 0.5 ? 1 : 0);
+                const std::uint64_t ipart = n / Pow10_U[d], fpart = n % Pow10_U[d];
+                char buf[32];
+                auto r = std::to_chars(buf, buf + sizeof buf, ipart);
+                ip.assign(buf, r.ptr);
+                if (d > 0) {
+                    r = std::to_chars(buf, buf + sizeof buf, fpart);
+                    fp.assign(std::size_t(d) - std::size_t(r.ptr - buf), '0');
+                    fp.append(buf, r.ptr);
+                }
+                return;
+            }
+        }
+    }
+    Decimal r;
+    Round_Decimal(ax, true, d, r);
+    auto digit = [&](int i) { return i >= 0 && i < r.n ? r.digits[i] : '0'; };
+    if (r.n == 0 || r.point <= 0)
+        ip = "0";
+    else
+        for (int i = 0; i < r.point; ++i) ip.push_back(digit(i));
+    for (int i = 0; i < d; ++i) fp.push_back(r.n == 0 ? '0' : digit(r.point + i));
+}
+
+void Put_Fixed(std::string& out, double x, int w, int d) {
+    if (Put_Special(out, x, w)) return;
+    if (d < 0) d = 0;
+    thread_local std::string ip, fp, s;
+    Fixed_Digits(std::abs(x), d, ip, fp);
+    s.clear();
+    if (x < 0) s.push_back('-');
+    const std::size_t zero_at = s.size();
+    s += ip;
+    s.push_back('.');
+    s += fp;
+    if (w > 0 && int(s.size()) > w && ip == "0") s.erase(zero_at, 1);  // the optional leading zero
+    Right_Justify(out, s.data(), int(s.size()), w);
+}
+
+// Mantissa digits and exponent text; false when the exponent does not fit.
+bool Exponent_Text(int k, int e, char* buf, int& len) {
+    const int ak = k < 0 ? -k : k;
+    len = 0;
+    if (e <= 0) {
+        if (ak <= 99) {
+            buf[len++] = 'E';
+            buf[len++] = k < 0 ? '-' : '+';
+            buf[len++] = char('0' + ak / 10);
+            buf[len++] = char('0' + ak % 10);
+        } else if (ak <= 999) {
+            buf[len++] = k < 0 ? '-' : '+';
+            buf[len++] = char('0' + ak / 100);
+            buf[len++] = char('0' + ak / 10 % 10);
+            buf[len++] = char('0' + ak % 10);
+        } else {
+            return false;
+        }
+        return true;
+    }
+    int lim = 1;
+    for (int i = 0; i < e && lim < 1000000000; ++i) lim *= 10;
+    if (ak >= lim) return false;
+    buf[len++] = 'E';
+    buf[len++] = k < 0 ? '-' : '+';
+    for (int i = e - 1; i >= 0; --i) {
+        int p = 1;
+        for (int j = 0; j < i; ++j) p *= 10;
+        buf[len++] = char('0' + ak / p % 10);
+    }
+    return true;
+}
+
+// E (scientific = false: 0.ddd) and ES (scientific = true: d.ddd) editing.
+void Put_Exp(std::string& out, double x, int w, int d, int e, bool scientific) {
+    if (Put_Special(out, x, w)) return;
+    if (d < 1) d = 1;
+    const int sig = scientific ? d + 1 : d;
+    Decimal r;
+    int k = 0;
+    if (x != 0.0) {
+        Round_Decimal(std::abs(x), false, sig, r);
+        k = scientific ? r.point - 1 : r.point;
+    }
+    char expo[16];
+    int elen;
+    if (!Exponent_Text(k, e, expo, elen)) {
+        Asterisks(out, w);
+        return;
+    }
+    thread_local std::string s;
+    s.clear();
+    if (x < 0) s.push_back('-');
+    const std::size_t zero_at = s.size();
+    auto digit = [&](int i) { return i < r.n ? r.digits[i] : '0'; };
+    if (scientific) {
+        s.push_back(digit(0));
+        s.push_back('.');
+        for (int i = 1; i < sig; ++i) s.push_back(digit(i));
+    } else {
+        s += "0.";
+        for (int i = 0; i < sig; ++i) s.push_back(digit(i));
+    }
+    s.append(expo, std::size_t(elen));
+    if (!scientific && w > 0 && int(s.size()) > w) s.erase(zero_at, 1);
+    Right_Justify(out, s.data(), int(s.size()), w);
+}
+
+}  // namespace
+
+void Put_I(std::string& out, long long n, int w, int m) {
+    char buf[48];
+    const bool neg = n < 0;
+    unsigned long long u = neg ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, u);
+    int nd = int(r.ptr - digits);
+    int len = 0;
+    if (m == 0 && n == 0) {
+        Right_Justify(out, "", 0, w);  // Iw.0 of zero is all blanks
+        return;
+    }
+    if (neg) buf[len++] = '-';
+    for (int i = nd; i < m && len < 40; ++i) buf[len++] = '0';
+    std::memcpy(buf + len, digits, std::size_t(nd));
+    len += nd;
+    Right_Justify(out, buf, len, w);
+}
+
+void Put_F(std::string& out, double x, int w, int d) { Put_Fixed(out, x, w, d); }
+void Put_E(std::string& out, double x, int w, int d, int e) { Put_Exp(out, x, w, d, e, false); }
+void Put_ES(std::string& out, double x, int w, int d, int e) { Put_Exp(out, x, w, d, e, true); }
+
+void Put_G(std::string& out, double x, int w, int d, int e) {
+    if (Put_Special(out, x, w)) return;
+    const int n = (e > 0 ? e : 2) + 2;  // the blanks that stand for the exponent
+    if (x == 0.0) {
+        Put_Fixed(out, x, w > 0 ? w - n : 0, d - 1);
+        out.append(std::size_t(n), ' ');
+        return;
+    }
+    Decimal r;
+    Round_Decimal(std::abs(x), false, d < 1 ? 1 : d, r);
+    const int k = r.point;  // rounded |x| = 0.ddd x 10^k
+    if (k >= 0 && k <= d) {
+        Put_Fixed(out, x, w > 0 ? w - n : 0, d - k);
+        out.append(std::size_t(n), ' ');
+    } else {
+        Put_Exp(out, x, w, d, e, false);
+    }
+}
+
+void Put_A(std::string& out, std::string_view s, int w) {
+    if (w < 0) {
+        out.append(s);
+    } else if (int(s.size()) >= w) {
+        out.append(s.substr(0, std::size_t(w)));
+    } else {
+        out.append(std::size_t(w) - s.size(), ' ');
+        out.append(s);
+    }
+}
+
+void Put_L(std::string& out, bool b, int w) {
+    if (w > 1) out.append(std::size_t(w - 1), ' ');
+    out.push_back(b ? 'T' : 'F');
+}
+
+// ---- Record ------------------------------------------------------------------
+
+Record& Record::operator<<(std::string_view field) {
+    if (text_.size() < pos_ + field.size()) text_.resize(pos_ + field.size(), ' ');
+    text_.replace(pos_, field.size(), field);
+    pos_ += field.size();
+    return *this;
+}
+
+Record& Record::operator<<(Fmt_T t) {
+    pos_ = t.column > 1 ? std::size_t(t.column - 1) : 0;
+    if (text_.size() < pos_) text_.resize(pos_, ' ');
+    return *this;
+}
+
+Record& Record::operator<<(Fmt_TR t) {
+    pos_ += std::size_t(t.n > 0 ? t.n : 0);
+    if (text_.size() < pos_) text_.resize(pos_, ' ');
+    return *this;
+}
+
+Record& Record::operator<<(Fmt_TL t) {
+    const std::size_t n = std::size_t(t.n > 0 ? t.n : 0);
+    pos_ = n > pos_ ? 0 : pos_ - n;
+    return *this;
+}
+
+// ---- reading ---------------------------------------------------------------
+
+namespace {
+
+struct Format_Parser {
+    std::string_view s;
+    std::size_t i = 0;
+    std::string error;
+
+    void Skip() {
+        while (i < s.size() && (s[i] == ' ' || s[i] == ',')) ++i;
+    }
+    bool Number(int& v) {
+        std::size_t j = i;
+        while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+        if (j == i) return false;
+        std::from_chars(s.data() + i, s.data() + j, v);
+        i = j;
+        return true;
+    }
+    char Lower(std::size_t k) const {
+        const char c = s[k];
+        return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+    }
+    bool Fail(std::string_view why) {
+        error = "Format \"" + std::string(s) + "\": " + std::string(why);
+        return false;
+    }
+
+    bool List(std::vector<Format_Item>& items, int depth) {
+        for (;;) {
+            Skip();
+            if (i >= s.size()) return depth == 0 ? true : Fail("unbalanced parentheses");
+            if (s[i] == ')') {
+                if (depth == 0) return Fail("unbalanced parentheses");
+                ++i;
+                return true;
+            }
+            int repeat = 1;
+            const bool has_repeat = Number(repeat);
+            if (i >= s.size()) return Fail("descriptor missing after a repeat count");
+            if (s[i] == '(') {
+                ++i;
+                std::vector<Format_Item> group;
+                if (!List(group, depth + 1)) return false;
+                for (int r = 0; r < repeat; ++r) items.insert(items.end(), group.begin(), group.end());
+                continue;
+            }
+            Format_Item it;
+            const char c = Lower(i++);
+            switch (c) {
+                case 'x':
+                    it.code = 'X';
+                    it.width = has_repeat ? repeat : 1;
+                    items.push_back(it);
+                    continue;
+                case 't': {
+                    it.code = 'T';
+                    if (i < s.size() && (Lower(i) == 'r' || Lower(i) == 'l')) it.code = Lower(i++) == 'r' ? 'R' : 'Z';
+                    if (!Number(it.width)) return Fail("a tab needs a column count");
+                    items.push_back(it);
+                    continue;
+                }
+                case 'i': it.code = 'I'; break;
+                case 'f': case 'e': case 'd': case 'g':
+                    it.code = 'F';
+                    if (c == 'e' && i < s.size() && (Lower(i) == 's' || Lower(i) == 'n')) ++i;
+                    break;
+                case 'a': it.code = 'A'; break;
+                case 'l': it.code = 'L'; break;
+                default: return Fail(std::string("unknown descriptor '") + s[i - 1] + "'");
+            }
+            if (!Number(it.width)) {
+                if (it.code != 'A') return Fail("a field needs a width");
+                it.width = -1;
+            }
+            if (i < s.size() && s[i] == '.') {
+                ++i;
+                if (!Number(it.decimals)) return Fail("decimals missing after '.'");
+            }
+            if (it.code == 'F' && i < s.size() && Lower(i) == 'e') {  // Ew.dEe
+                ++i;
+                int ee;
+                if (!Number(ee)) return Fail("exponent width missing");
+            }
+            for (int r = 0; r < repeat; ++r) items.push_back(it);
+        }
+    }
+};
+
+}  // namespace
+
+bool Read_Format::Compile(std::string_view format, std::string& error) {
+    items.clear();
+    std::size_t a = format.find_first_not_of(' ');
+    std::size_t b = format.find_last_not_of(' ');
+    if (a == std::string_view::npos || format[a] != '(' || format[b] != ')') {
+        error = "Format \"" + std::string(format) + "\": must be enclosed in parentheses";
+        return false;
+    }
+    Format_Parser p;
+    p.s = format.substr(a + 1, b - a - 1);
+    if (!p.List(items, 0)) {
+        error = p.error;
+        return false;
+    }
+    return true;
+}
+
+const Format_Item* Formatted_Reader::Next_Data_Item() {
+    while (item_ < fmt_.items.size()) {
+        const Format_Item& it = fmt_.items[item_++];
+        switch (it.code) {
+            case 'X': case 'R': pos_ += std::size_t(it.width); break;
+            case 'Z': pos_ = std::size_t(it.width) > pos_ ? 0 : pos_ - std::size_t(it.width); break;
+            case 'T': pos_ = it.width > 1 ? std::size_t(it.width - 1) : 0; break;
+            default: ++field_; return &it;
+        }
+    }
+    return nullptr;
+}
+
+std::string_view Formatted_Reader::Field(int width) {
+    const std::size_t w = width < 0 ? (pos_ < rec_.size() ? rec_.size() - pos_ : 0) : std::size_t(width);
+    const std::size_t from = pos_;
+    start_ = from;
+    pos_ += w;
+    if (from >= rec_.size()) return {};
+    return rec_.substr(from, std::min(w, rec_.size() - from));  // missing columns are blanks
+}
+
+bool Formatted_Reader::Fail(std::string_view what) {
+    error_ = "Field " + std::to_string(field_) + " (column " + std::to_string(start_ + 1) + "): " + std::string(what);
+    return false;
+}
+
+namespace {
+
+// Blanks are ignored in a numeric field; an all-blank field is zero.
+std::size_t Squeeze(std::string_view f, char* buf, std::size_t cap) {
+    std::size_t n = 0;
+    for (char c : f)
+        if (c != ' ' && c != '\t' && n < cap) buf[n++] = c;
+    return n;
+}
+
+bool Parse_Integer(std::string_view field, long long& v) {
+    char buf[64];
+    const std::size_t n = Squeeze(field, buf, sizeof buf);
+    v = 0;
+    if (n == 0) return true;
+    const char* p = buf;
+    const char* end = buf + n;
+    if (*p == '+') ++p;
+    if (p == end) return false;
+    const auto r = std::from_chars(p, end, v);
+    return r.ec == std::errc() && r.ptr == end;
+}
+
+// A real field: sign, digits, an optional point, and an optional exponent
+// (E, D or Q with a sign, or a bare sign). Without a point the last
+// `decimals` digits are the decimals.
+template <class Real>
+bool Parse_Real(std::string_view field, int decimals, Real& v) {
+    char buf[96];
+    const std::size_t n = Squeeze(field, buf, sizeof buf - 16);
+    v = 0;
+    if (n == 0) return true;
+    char clean[112];
+    std::size_t k = 0, i = 0;
+    if (buf[i] == '+' || buf[i] == '-') {
+        if (buf[i] == '-') clean[k++] = '-';
+        ++i;
+    }
+    bool point = false, digits = false;
+    for (; i < n; ++i) {
+        const char c = buf[i];
+        if (c >= '0' && c <= '9') {
+            clean[k++] = c;
+            digits = true;
+        } else if (c == '.' && !point) {
+            clean[k++] = '.';
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!digits) {
+        if (i == n && (point || k <= 1)) return true;  // "-", "." read as zero
+        return false;
+    }
+    int expo = 0;
+    if (i < n) {
+        char c = buf[i];
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+        if (c == 'E' || c == 'D' || c == 'Q') ++i;
+        else if (c != '+' && c != '-') return false;
+        if (i >= n) return false;
+        const char* p = buf + i;
+        if (*p == '+') ++p;
+        const auto r = std::from_chars(p, buf + n, expo);
+        if (r.ec != std::errc() || r.ptr != buf + n) return false;
+    }
+    if (!point) expo -= decimals;
+    char* end = clean + k;
+    if (expo != 0) {
+        *end++ = 'e';
+        end = std::to_chars(end, clean + sizeof clean, expo).ptr;
+    }
+    const auto res = std::from_chars(clean, end, v);
+    if (res.ec == std::errc::result_out_of_range) {
+        if (expo < 0) {
+            v = 0;
+            return true;
+        }
+        return false;
+    }
+    return res.ec == std::errc();
+}
+
+}  // namespace
+
+bool Formatted_Reader::Read(long long& v) {
+    const Format_Item* it = Next_Data_Item();
+    if (!it) return Fail("no descriptor left in the format");
+    const std::string_view f = Field(it->width);
+    if (it->code != 'I') return Fail("an integer is read with an I descriptor");
+    if (!Parse_Integer(f, v)) return Fail("'" + std::string(f) + "' is not an integer");
+    return true;
+}
+
+bool Formatted_Reader::Read(int& v) {
+    long long w;
+    if (!Read(w)) return false;
+    if (w > 2147483647LL || w < -2147483648LL) return Fail("integer out of range");
+    v = int(w);
+    return true;
+}
+
+bool Formatted_Reader::Read(double& v) {
+    const Format_Item* it = Next_Data_Item();
+    if (!it) return Fail("no descriptor left in the format");
+    const std::string_view f = Field(it->width);
+    if (it->code == 'I') {
+        long long w;
+        if (!Parse_Integer(f, w)) return Fail("'" + std::string(f) + "' is not an integer");
+        v = double(w);
+        return true;
+    }
+    if (it->code != 'F') return Fail("a real is read with an F, E, D or G descriptor");
+    if (!Parse_Real(f, it->decimals, v)) return Fail("'" + std::string(f) + "' is not a real number");
+    return true;
+}
+
+bool Formatted_Reader::Read(float& v) {
+    const Format_Item* it = Next_Data_Item();
+    if (!it) return Fail("no descriptor left in the format");
+    const std::string_view f = Field(it->width);
+    if (it->code == 'I') {
+        long long w;
+        if (!Parse_Integer(f, w)) return Fail("'" + std::string(f) + "' is not an integer");
+        v = float(w);
+        return true;
+    }
+    if (it->code != 'F') return Fail("a real is read with an F, E, D or G descriptor");
+    if (!Parse_Real(f, it->decimals, v)) return Fail("'" + std::string(f) + "' is not a real number");
+    return true;
+}
+
+bool Formatted_Reader::Read(std::string& v) {
+    const Format_Item* it = Next_Data_Item();
+    if (!it) return Fail("no descriptor left in the format");
+    if (it->code != 'A') return Fail("a text is read with an A descriptor");
+    const std::string_view f = Field(it->width);
+    v.assign(f);
+    if (it->width > 0) v.resize(std::size_t(it->width), ' ');
+    return true;
+}
+
+bool Formatted_Reader::Read(bool& v) {
+    const Format_Item* it = Next_Data_Item();
+    if (!it) return Fail("no descriptor left in the format");
+    if (it->code != 'L') return Fail("a logical is read with an L descriptor");
+    const std::string_view f = Field(it->width);
+    std::size_t i = f.find_first_not_of(' ');
+    if (i != std::string_view::npos && f[i] == '.') ++i;
+    const char c = i < f.size() ? f[i] : 'F';
+    if (c == 'T' || c == 't') v = true;
+    else if (c == 'F' || c == 'f' || c == ' ') v = false;
+    else return Fail("'" + std::string(f) + "' is not a logical value");
+    return true;
+}
+
+}  // namespace LTCX_Format

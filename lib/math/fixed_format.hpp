@@ -1,0 +1,122 @@
+// Fixed-width formatted output and input: the edit descriptors of the
+// suite's listings, control files and profile files.
+//
+// Writing: each Put_* appends one field to a line; each Fmt_* returns it.
+//     line += Fmt_I(n, 5) + Fmt_F(x, 10, 5) + Fmt_X(2) + Fmt_A(label, 6);   // (i5,f10.5,2x,a6)
+// Rules kept everywhere:
+//   - numbers are rounded half away from zero on their exact binary value
+//     (0.125 with two decimals is 0.13, -2.5 with none is -3.);
+//   - a number that does not fit fills its field with asterisks;
+//   - a negative value keeps its minus sign even when it rounds to zero
+//     (-0.001 as F6.2 is " -0.00"); negative zero itself is written as zero;
+//   - the optional leading zero of |x| < 1 is dropped only when the field is
+//     too narrow for it;
+//   - a width of 0 (I0, F0.d) gives the shortest field.
+// A Record keeps a column position, for the tab descriptors Tn, TRn, TLn.
+//
+// Reading: Read_Formatted applies a format such as "(i2,f4.0,tr1,a3)" to a
+// line, field by field, as the free-format line reader builds them.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace LTCX_Format {
+
+// ---- output ----------------------------------------------------------------
+
+void Put_I(std::string& out, long long n, int w, int m = -1);   // Iw or Iw.m
+void Put_F(std::string& out, double x, int w, int d);             // Fw.d
+void Put_E(std::string& out, double x, int w, int d, int e = 0);  // Ew.d, Ew.dEe
+void Put_ES(std::string& out, double x, int w, int d, int e = 0); // ESw.d
+void Put_G(std::string& out, double x, int w, int d, int e = 0);  // Gw.d
+void Put_A(std::string& out, std::string_view s, int w = -1);     // Aw (right-justified), A
+void Put_L(std::string& out, bool b, int w);                       // Lw
+inline void Put_X(std::string& out, int n) { out.append(n > 0 ? std::size_t(n) : 0, ' '); }
+
+inline std::string Fmt_I(long long n, int w, int m = -1) { std::string s; Put_I(s, n, w, m); return s; }
+inline std::string Fmt_F(double x, int w, int d) { std::string s; Put_F(s, x, w, d); return s; }
+inline std::string Fmt_E(double x, int w, int d, int e = 0) { std::string s; Put_E(s, x, w, d, e); return s; }
+inline std::string Fmt_ES(double x, int w, int d, int e = 0) { std::string s; Put_ES(s, x, w, d, e); return s; }
+inline std::string Fmt_G(double x, int w, int d, int e = 0) { std::string s; Put_G(s, x, w, d, e); return s; }
+inline std::string Fmt_A(std::string_view s, int w = -1) { std::string t; Put_A(t, s, w); return t; }
+inline std::string Fmt_L(bool b, int w) { std::string s; Put_L(s, b, w); return s; }
+inline std::string Fmt_X(int n) { return std::string(n > 0 ? std::size_t(n) : 0, ' '); }
+
+// Tab descriptors for a Record.
+struct Fmt_T { int column; };   // Tn: next field starts at column n (from 1)
+struct Fmt_TR { int n; };       // TRn: n columns right
+struct Fmt_TL { int n; };       // TLn: n columns left
+
+// One output line with a column position: text written at the position
+// overwrites what stands there; columns never written are blanks.
+class Record {
+public:
+    Record& operator<<(std::string_view field);
+    Record& operator<<(Fmt_T t);
+    Record& operator<<(Fmt_TR t);
+    Record& operator<<(Fmt_TL t);
+    const std::string& str() const { return text_; }
+    std::size_t column() const { return pos_ + 1; }
+private:
+    std::string text_;
+    std::size_t pos_ = 0;
+};
+inline std::ostream& operator<<(std::ostream& os, const Record& r) { return os << r.str(); }
+
+// ---- input -----------------------------------------------------------------
+
+// One descriptor of a read format. code: 'I', 'F' (also E, D, G), 'A', 'L',
+// 'X' (nX), 'T' (Tn), 'R' (TRn), 'Z' (TLn).
+struct Format_Item {
+    char code = 0;
+    int width = -1;     // -1: not given (A without width)
+    int decimals = 0;
+};
+
+// A parsed read format. Repeat counts ("3f8.2") and groups ("2(i3,f5.1)")
+// are unrolled.
+struct Read_Format {
+    std::vector<Format_Item> items;
+    // False, with a message, when the text is not a format this reader knows.
+    bool Compile(std::string_view format, std::string& error);
+};
+
+// Reads fields of one record in turn. Columns beyond the end of the record
+// read as blanks; a numeric field of blanks reads as 0.
+class Formatted_Reader {
+public:
+    Formatted_Reader(std::string_view record, const Read_Format& format) : rec_(record), fmt_(format) {}
+    bool Read(int& v);
+    bool Read(long long& v);
+    bool Read(float& v);
+    bool Read(double& v);
+    bool Read(std::string& v);
+    bool Read(bool& v);
+    const std::string& Error() const { return error_; }
+private:
+    const Format_Item* Next_Data_Item();
+    std::string_view Field(int width);
+    bool Fail(std::string_view what);
+    std::string_view rec_;
+    const Read_Format& fmt_;
+    std::size_t item_ = 0, pos_ = 0, start_ = 0;
+    int field_ = 0;
+    std::string error_;
+};
+
+// Reads the items of a record with a format; false (with a message naming
+// the field) when a field does not hold what its descriptor says.
+template <class... Args>
+bool Read_Formatted(std::string_view record, std::string_view format, std::string& error, Args&... items) {
+    thread_local Read_Format f;  // keeps its storage from line to line
+    if (!f.Compile(format, error)) return false;
+    Formatted_Reader r(record, f);
+    if ((r.Read(items) && ...)) return true;
+    error = r.Error();
+    return false;
+}
+
+}  // namespace LTCX_Format

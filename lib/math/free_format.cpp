@@ -1,0 +1,481 @@
+#include "math/free_format.hpp"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
+
+namespace LTCX_String_Utilities {
+
+using LTCX_Text::Fixed_Text;
+using LTCX_Text::Len_Trim;
+
+namespace {
+
+// Messages of codes 1 to 12.
+constexpr std::string_view FindFMT_Messages[] = {
+    "FindFMT: empty format descriptor (0 field) !",
+    "FindFMT: data string, read error !",
+    "FindFMT: integer field found real !",
+    "FindFMT: begged dot, sign or 'e' character !",
+    "FindFMT: invalid character in an integer field !",
+    "FindFMT: invalid field in format descriptor !",
+    "FindFMT: invalid character in a numeric field !",
+    "FindFMT: 0 character in current field !",
+    "FindFMT: format string length exceeded !",
+    "FindFMT: separator missing !",
+    "FindFMT: incomplete E or D format !",
+    "FindFMT: incomplete number !",
+};
+constexpr std::string_view Read_Error_Message = "FindFMT: data line unreadable ! read error nber:";
+static_assert(Read_Error_Message.size() == 48);
+
+constexpr int Code_Integer = -1, Code_Real = -2;
+
+int Decode_Field(char c) {
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+    if (c == 'I') return Code_Integer;
+    if (c == 'F') return Code_Real;
+    if (c >= '1' && c <= '9') return c;
+    if (c >= 'A' && c <= 'E') return 58 + (c - 'A');
+    return 0;
+}
+
+void Add_Report_Line(std::string_view text) {
+    auto& st = FindFMT_State;
+    if (st.report_count >= int(st.report.size())) return;
+    st.report[st.report_count++] = Fixed_Text(text, FindFMT_Report_Length);
+}
+
+void Please_Check() {
+    Add_Report_Line(" => Please check your input file at line: " + LTCX_Format::Fmt_I(FindFMT_State.line_count, 6) +
+                    " !");
+}
+
+void Report(std::string_view line, int position) {
+    FindFMT_Err(line, position);
+    Please_Check();
+}
+
+// The format under construction, in a fixed buffer of the declared length.
+struct Format_Buffer {
+    char text[FindFMT_Format_Length];
+    int length = 0;
+
+    // Appends n with at most max_digits digits (the widths of the format).
+    bool Put_Number(char*& p, int n, int max_digits) {
+        if (n < 10) {
+            *p++ = char('0' + n);
+        } else if (n < 100 && max_digits >= 2) {
+            *p++ = char('0' + n / 10);
+            *p++ = char('0' + n % 10);
+        } else if (n < 1000 && max_digits >= 3) {
+            *p++ = char('0' + n / 100);
+            *p++ = char('0' + n / 10 % 10);
+            *p++ = char('0' + n % 10);
+        } else {
+            return false;
+        }
+        return true;
+    }
+    bool Put(char c) {
+        if (length >= FindFMT_Format_Length) return false;
+        text[length++] = c;
+        return true;
+    }
+    // One descriptor and its comma; false (code 9) when it does not fit.
+    bool Descriptor(int field_code, int count) {
+        char d[16];  // the longest descriptor, "tr99,a14,", has 9 characters
+        char* p = d;
+        if (field_code == Code_Integer) {
+            *p++ = 'i';
+            if (!Put_Number(p, count, 3)) return false;
+        } else if (field_code == Code_Real) {
+            *p++ = 'f';
+            if (!Put_Number(p, count, 3)) return false;
+            *p++ = '.';
+            *p++ = '0';
+        } else {
+            if (count != 0) {
+                *p++ = 't';
+                *p++ = 'r';
+                if (!Put_Number(p, count, 2)) return false;
+                *p++ = ',';
+            }
+            *p++ = 'a';
+            if (!Put_Number(p, field_code - 48, 2)) return false;
+        }
+        *p++ = ',';
+        const int n = int(p - d);
+        if (length + n > FindFMT_Format_Length) return false;
+        std::memcpy(text + length, d, std::size_t(n));
+        length += n;
+        return true;
+    }
+};
+
+}  // namespace
+
+void Init_FindFMT(int first_line) {
+    auto& st = FindFMT_State;
+    st.line_count = first_line;
+    st.report_count = 0;
+    for (auto& l : st.report) l.assign(FindFMT_Report_Length, ' ');
+}
+
+void Inc_LineNum(int n) { FindFMT_State.line_count += n; }
+
+void FindFMT_Err(std::string_view line, int position) {
+    auto& st = FindFMT_State;
+    const int code = st.code;
+    if (code == 0 || code == -1) return;
+    st.report_count = 0;
+    if (code < -1)
+        Add_Report_Line(" " + std::string(Read_Error_Message) + LTCX_Format::Fmt_I(-code - 100, 4));
+    else if (code <= 12)
+        Add_Report_Line(" " + std::string(LTCX_Text::Trimmed(FindFMT_Messages[code - 1])));
+    else
+        Add_Report_Line(" FMT decode error number:" + LTCX_Format::Fmt_I(code, 2));
+    std::size_t t = Len_Trim(line);
+    if (t < 1) t = 1;
+    const bool short_form = t <= 129;
+    if (short_form) {
+        std::string l = " '";
+        l.append(line.substr(0, t));
+        if (l.size() < t + 2) l.resize(t + 2, ' ');
+        l.push_back('\'');
+        Add_Report_Line(l);
+    } else {
+        Add_Report_Line(" " + std::string(line.substr(0, FindFMT_Report_Length - 1)));
+    }
+    if (position >= 1) {
+        std::string caret = " ";
+        if (short_form && position == 1)
+            caret = "  ^----";
+        else
+            caret += std::string(std::size_t(short_form ? position : position - 1), '-') + "^";
+        Add_Report_Line(caret);
+    }
+}
+
+void BuildFmt(int field_code, int count, int& length, std::string& format) {
+    Format_Buffer b;
+    b.length = 0;
+    if (!b.Descriptor(field_code, count) || length + b.length > int(format.size())) {
+        FindFMT_State.code = 9;
+        return;
+    }
+    format.replace(std::size_t(length), std::size_t(b.length), b.text, std::size_t(b.length));
+    length += b.length;
+}
+
+void SGetFtmField(int& field_code, std::string_view model, int& position, int model_length) {
+    ++position;
+    field_code = 0;
+    if (position > model_length || position > int(model.size())) return;
+    field_code = Decode_Field(model[std::size_t(position - 1)]);
+    if (field_code == 0) FindFMT_State.code = 6;
+}
+
+namespace {
+
+enum Char_Class : unsigned char { C_Other, C_Blank, C_Tab, C_Sign, C_Dot, C_Exp, C_Digit };
+
+constexpr std::array<unsigned char, 256> Char_Classes = [] {
+    std::array<unsigned char, 256> t{};
+    t[' '] = C_Blank;
+    t['\t'] = C_Tab;
+    t['+'] = t['-'] = C_Sign;
+    t['.'] = C_Dot;
+    t['E'] = t['e'] = t['D'] = t['d'] = C_Exp;
+    for (int c = '0'; c <= '9'; ++c) t[std::size_t(c)] = C_Digit;
+    return t;
+}();
+
+}  // namespace
+
+void TreatNumerField(int& field_code, std::string& line, int line_length, int& position, int& count) {
+    auto& st = FindFMT_State;
+    const bool real = field_code == Code_Real;
+    const int p0 = position;
+    char* const s = line.data() - 1;  // s[n] is the character at position n
+    auto fail = [&](int code, int at) {
+        st.code = code;
+        position = at;
+        count = at - p0;
+    };
+    int q = p0;  // the last position taken
+    bool sign = false;
+    // Before the number: blanks, a sign, a separating tab.
+    if (!sign)  // leading blanks before the number
+        while (q + 1 <= line_length && s[q + 1] == ' ') ++q;
+    for (;;) {
+        const int n = q + 1;
+        if (n > line_length) {
+            if (sign) return fail(12, n);
+            count = q - p0;
+            position = q;
+            if (count == 0) fail(8, n);
+            return;
+        }
+        switch (Char_Classes[static_cast<unsigned char>(s[n])]) {
+            case C_Blank:
+                if (sign) return fail(12, n);
+                q = n;
+                continue;
+            case C_Sign:
+                if (sign) return fail(4, n);
+                sign = true;
+                q = n;
+                continue;
+            case C_Tab:
+                if (q == p0 && p0 >= 1) {
+                    s[n] = ' ';
+                    q = n;
+                    continue;
+                }
+                if (sign) return fail(12, n);
+                count = q - p0;
+                position = q;
+                if (count == 0) fail(8, n);
+                return;
+            default:
+                break;
+        }
+        break;
+    }
+    // The first character of the number.
+    {
+        const int n = q + 1;
+        if (p0 > 1 && q == p0) return fail(10, n);
+        switch (Char_Classes[static_cast<unsigned char>(s[n])]) {
+            case C_Dot:
+                if (!real) return fail(3, n);
+                break;
+            case C_Exp: return fail(real ? 11 : 5, n);
+            case C_Digit: break;
+            default: return fail(7, n);
+        }
+        q = n;
+    }
+    // The rest of the number. Anything the read format could not read back
+    // (a second exponent, a point after the exponent, an exponent letter with
+    // nothing after it, an exponent in an integer) is refused here rather
+    // than left to fail in the caller's read.
+    bool point = s[q] == '.', exponent = false;
+    unsigned char last = point ? C_Dot : C_Digit;
+    for (;;) {
+        // Runs of digits are the bulk of every number.
+        int n = q + 1;
+        while (n <= line_length && static_cast<unsigned char>(s[n] - '0') < 10) ++n;
+        if (n > q + 1) {
+            last = C_Digit;
+            q = n - 1;
+        }
+        if (n > line_length) break;
+        const unsigned char cls = Char_Classes[static_cast<unsigned char>(s[n])];
+        if (cls == C_Blank || cls == C_Tab) {
+            if (last == C_Sign) return fail(12, n);
+            break;
+        }
+        if (cls == C_Sign) {
+            if (last == C_Sign) return fail(4, n);
+            if (last != C_Exp) break;  // the next field starts with this sign
+            last = C_Sign;
+            q = n;
+            continue;
+        }
+        if (cls == C_Dot) {
+            if (point || exponent) return fail(4, n);
+            if (!real) return fail(3, n);
+            point = true;
+        } else if (cls == C_Exp) {
+            if (last == C_Sign) return fail(11, n);
+            if (exponent) return fail(4, n);
+            if (!real) return fail(5, n);
+            exponent = true;
+        } else {
+            return fail(7, n);
+        }
+        last = cls;
+        q = n;
+    }
+    if (last == C_Sign) return fail(12, q + 1);
+    if (last == C_Exp) return fail(11, q + 1);
+    count = q - p0;
+    position = q;
+}
+
+void TreatMCharField(int& field_code, std::string& line, int line_length, int& position, int& count) {
+    auto& st = FindFMT_State;
+    const int max_len = field_code - 48;
+    int q = position;
+    count = 0;
+    auto at = [&](int n) { return line[std::size_t(n - 1)]; };
+    if (position > 1) {
+        const int n = q + 1;
+        if (n > line_length) {
+            st.code = 8;
+            position = n;
+            return;
+        }
+        if (at(n) != ' ' && at(n) != '\t') {
+            st.code = 10;
+            position = n;
+            return;
+        }
+        q = n;
+        ++count;
+    }
+    while (q + 1 <= line_length && at(q + 1) == ' ') {
+        ++q;
+        ++count;
+    }
+    int len = 0;
+    while (len < max_len && q + 1 <= line_length && at(q + 1) != ' ' && at(q + 1) != '\t') {
+        ++q;
+        ++len;
+    }
+    if (len == 0) {
+        st.code = 8;
+        position = q + 1;
+        return;
+    }
+    field_code = 48 + len;
+    position = q;
+}
+
+int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::string& format, std::ostream* echo,
+            int unit_number) {
+    auto& st = FindFMT_State;
+    Format_Buffer fmt;
+    fmt.Put('(');
+    st.code = 0;
+    ++st.line_count;
+    auto unfinished = [&] {
+        format.assign(fmt.text, std::size_t(fmt.length));
+        return st.code;
+    };
+
+    const int nfields = int(Len_Trim(model));
+    if (nfields == 0) {
+        st.code = 1;
+        Report(line, 0);
+        return unfinished();
+    }
+
+    if (unit) {
+        for (;;) {
+            if (!std::getline(*unit, line)) {
+                if (unit->bad()) {
+                    st.code = -(1 + 100);
+                    Report(line, 0);
+                } else {
+                    st.code = -1;
+                    if (st.report_count < int(st.report.size()))
+                        Add_Report_Line(" => Non FATAL End of file !,  logical unit: " +
+                                        LTCX_Format::Fmt_I(unit_number, 4));
+                }
+                line.clear();
+                return unfinished();
+            }
+            if (!line.empty() && line.back() == '\r') line.pop_back();  // files written on Windows
+            if (line.size() > std::size_t(FindFMT_Format_Length)) line.resize(FindFMT_Format_Length);
+            const std::size_t lead = line.find_first_not_of(' ');
+            line.erase(0, lead == std::string::npos ? line.size() : lead);
+            if (echo && *echo) *echo << LTCX_Text::Trimmed(line) << '\n';
+            if (Len_Trim(line) == 0 || line[0] == '!' || line[0] == '#') {
+                ++st.line_count;
+                continue;
+            }
+            break;
+        }
+    }
+
+    const int line_length = int(Len_Trim(line));
+    int p = 0;
+    for (int k = 1; k <= nfields; ++k) {
+        int code = Decode_Field(model[std::size_t(k - 1)]);
+        if (code == 0) {
+            st.code = 6;
+            Report(line, p);
+            return unfinished();
+        }
+        int count = 0;
+        if (code < 0)
+            TreatNumerField(code, line, line_length, p, count);
+        else
+            TreatMCharField(code, line, line_length, p, count);
+        if (st.code == 0 && !fmt.Descriptor(code, count)) st.code = 9;
+        if (st.code != 0) {
+            Report(line, p);
+            return unfinished();
+        }
+        if (p >= line_length) {
+            // The line is used up: the remaining fields read as zero or blank.
+            for (int j = k + 1; j <= nfields; ++j) {
+                const int rest = Decode_Field(model[std::size_t(j - 1)]);
+                if (rest == 0) {
+                    st.code = 6;
+                    Report(line, p);
+                    return unfinished();
+                }
+                if (!fmt.Descriptor(rest, 1)) {
+                    st.code = 9;
+                    Report(line, p);
+                    return unfinished();
+                }
+            }
+            break;
+        }
+    }
+    fmt.text[fmt.length - 1] = ')';
+    format.assign(fmt.text, std::size_t(fmt.length));
+    return st.code;
+}
+
+void NumCol_from_NumFmt(std::string_view format_text, int& columns) {
+    columns = 0;
+    std::string s;
+    for (char c : format_text)
+        if (c != ' ') s.push_back(c >= 'a' && c <= 'z' ? char(c - 32) : c);
+    auto fail = [&] {
+        columns = 0;
+        LTCX_Error::Set_Error(ERR_String, ERR_String_Mess,
+                              "Illegal format string passed to subroutine:  NumCol_from_NumFmt");
+    };
+    if (s.size() < 2) return fail();
+    s = s.substr(1, s.size() - 2);
+    auto read_int = [](std::string_view t) {
+        int v = 0;
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+        return r.ec == std::errc() && r.ptr == t.data() + t.size() ? v : 0;
+    };
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = s.find(',', from);
+        std::string_view item = std::string_view(s).substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        item = item.substr(0, 10);
+        item = item.substr(0, item.find('.'));
+        const std::size_t letter = item.find_first_of("FIGEX");
+        if (letter == std::string_view::npos) return fail();
+        int repeat = 1, width = 0;
+        if (letter == 0)
+            width = read_int(item.substr(1));
+        else if (item[letter] == 'X')
+            width = read_int(item.substr(0, letter));
+        else {
+            repeat = read_int(item.substr(0, letter));
+            width = read_int(item.substr(letter + 1));
+        }
+        columns += repeat * width;
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    if (columns == 0) fail();
+}
+
+}  // namespace LTCX_String_Utilities

@@ -1,0 +1,134 @@
+#include "math/fixed_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace LTCX_Format;
+
+// Expected fields follow the Fortran edit-descriptor rules, with the
+// rounding applied to the exact binary value of the number: 0.125, 0.375,
+// 2.5 and 99.5 are exact halves and go away from zero; 1.005 and 2.675 lie
+// just below their halves in binary and go down.
+TEST(FixedFormat, FFieldsRoundHalfAwayAndOverflowToAsterisks) {
+    struct Case { double x; int w, d; const char* text; };
+    const Case cases[] = {
+        {3.14159265, 10, 5, "   3.14159"}, {0.125, 5, 2, " 0.13"},      {-0.125, 6, 2, " -0.13"},
+        {0.375, 5, 2, " 0.38"},            {2.5, 4, 0, "  3."},          {-2.5, 4, 0, " -3."},
+        {1.005, 6, 2, "  1.00"},           {2.675, 6, 2, "  2.67"},      {9.996, 6, 2, " 10.00"},
+        {0.5, 3, 2, ".50"},                {-0.5, 4, 2, "-.50"},         {-0.5, 3, 2, "***"},
+        {1234.5, 5, 1, "*****"},           {-0.001, 6, 2, " -0.00"},     {-0.0, 6, 2, "  0.00"},
+        {0.0, 6, 2, "  0.00"},             {123.456, 8, 0, "    123."},  {1.5, 0, 3, "1.500"},
+        {0.5, 0, 3, "0.500"},              {-12.25, 0, 1, "-12.3"},      {0.004999, 5, 2, " 0.00"},
+        {0.005, 5, 2, " 0.01"},            {1e20, 25, 2, " 100000000000000000000.00"},
+        {1.0 / 3.0, 20, 17, " 0.33333333333333331"},
+        {double(0.1f), 12, 9, " 0.100000001"},
+        {5e-324, 8, 3, "   0.000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Fmt_F(c.x, c.w, c.d), c.text) << c.x << " F" << c.w << "." << c.d;
+}
+
+TEST(FixedFormat, EAndEsFields) {
+    struct Case { double x; int w, d, e; bool es; const char* text; };
+    const Case cases[] = {
+        {1234.5678, 12, 5, 0, false, " 0.12346E+04"}, {-1234.5678, 12, 5, 0, false, "-0.12346E+04"},
+        {1234.5678, 10, 5, 0, false, ".12346E+04"},   {0.0, 12, 5, 0, false, " 0.00000E+00"},
+        {0.125, 10, 2, 0, false, "  0.13E+00"},       {0.95, 8, 1, 0, false, " 0.9E+00"},
+        {99.5, 10, 2, 0, false, "  0.10E+03"},        {1e-100, 12, 5, 0, false, " 0.10000E-99"},
+        {1e-101, 12, 5, 0, false, " 0.10000-100"},    {1234.5678, 13, 5, 3, false, " 0.12346E+004"},
+        {1e100, 12, 5, 2, false, "************"},     {1234.5678, 12, 4, 0, true, "  1.2346E+03"},
+        {0.0, 10, 3, 0, true, " 0.000E+00"},          {-0.0048828125, 13, 6, 0, true, "-4.882813E-03"}, {-0.0009765625, 11, 3, 0, true, " -9.766E-04"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.es ? Fmt_ES(c.x, c.w, c.d, c.e) : Fmt_E(c.x, c.w, c.d, c.e), c.text) << c.x;
+}
+
+TEST(FixedFormat, GFieldsChooseFixedOrExponentByMagnitude) {
+    struct Case { double x; int w, d; const char* text; };
+    const Case cases[] = {
+        {1234.5678, 12, 5, "  1234.6    "}, {0.0, 12, 5, "  0.0000    "},   {1.0e6, 12, 5, " 0.10000E+07"},
+        {0.01, 12, 5, " 0.10000E-01"},     {99999.5, 12, 5, " 0.10000E+06"}, {0.099999, 12, 3, "   0.100    "},
+        {-2.5, 10, 2, "  -2.5    "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Fmt_G(c.x, c.w, c.d), c.text) << c.x;
+}
+
+TEST(FixedFormat, IntegerTextAndLogicalFields) {
+    EXPECT_EQ(Fmt_I(42, 5), "   42");
+    EXPECT_EQ(Fmt_I(-42, 3), "-42");
+    EXPECT_EQ(Fmt_I(-42, 2), "**");
+    EXPECT_EQ(Fmt_I(7, 5, 3), "  007");
+    EXPECT_EQ(Fmt_I(-5, 4, 2), " -05");
+    EXPECT_EQ(Fmt_I(0, 3, 0), "   ");
+    EXPECT_EQ(Fmt_I(123, 0), "123");
+    EXPECT_EQ(Fmt_I(std::numeric_limits<long long>::min(), 0), "-9223372036854775808");
+    EXPECT_EQ(Fmt_A("abc", 5), "  abc");
+    EXPECT_EQ(Fmt_A("abcdef", 3), "abc");
+    EXPECT_EQ(Fmt_A("abc"), "abc");
+    EXPECT_EQ(Fmt_L(true, 3), "  T");
+    EXPECT_EQ(Fmt_X(3), "   ");
+}
+
+TEST(FixedFormat, InfinityAndNan) {
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(Fmt_F(inf, 10, 3), "  Infinity");
+    EXPECT_EQ(Fmt_F(-inf, 5, 1), " -Inf");
+    EXPECT_EQ(Fmt_E(std::nan(""), 5, 1), "  NaN");
+    EXPECT_EQ(Fmt_F(inf, 2, 1), "**");
+}
+
+TEST(FixedFormat, RecordTabsPositionAndOverwrite) {
+    Record r;
+    r << "abc" << Fmt_T{10} << "x";
+    EXPECT_EQ(r.str(), "abc      x");
+    Record s;
+    s << "abcdef" << Fmt_TL{3} << "XY" << Fmt_TR{2} << "z";
+    EXPECT_EQ(s.str(), "abcXYf z");
+    Record t;
+    t << Fmt_I(5, 3) << Fmt_F(2.5, 6, 2) << Fmt_X(1) << Fmt_A("Fe1", 4);
+    EXPECT_EQ(t.str(), "  5  2.50  Fe1");
+}
+
+TEST(FormattedRead, ReadsFieldsByColumns) {
+    std::string err, s;
+    int i = -1, j = -1, k = -1;
+    float x = -1, y = -1;
+    ASSERT_TRUE(Read_Formatted("12 3.5 abc", "(i2,f4.0,tr1,a3)", err, i, x, s)) << err;
+    EXPECT_EQ(i, 12);
+    EXPECT_EQ(x, 3.5f);
+    EXPECT_EQ(s, "abc");
+    ASSERT_TRUE(Read_Formatted("1 2", "(i1,i2,i1)", err, i, j, k)) << err;
+    EXPECT_EQ(i, 1);
+    EXPECT_EQ(j, 2);
+    EXPECT_EQ(k, 0);  // beyond the record: blanks, read as zero
+    ASSERT_TRUE(Read_Formatted("1.5-2.0", "(f3.0,f4.0)", err, x, y)) << err;
+    EXPECT_EQ(x, 1.5f);
+    EXPECT_EQ(y, -2.0f);
+    ASSERT_TRUE(Read_Formatted("12345", "(f5.2)", err, x)) << err;
+    EXPECT_FLOAT_EQ(x, 123.45f);  // no point written: the last two digits are decimals
+    double d1, d2, d3;
+    ASSERT_TRUE(Read_Formatted("1.5e3 1.5d3 1.5+3", "(f5.0,1x,f5.0,1x,f5.0)", err, d1, d2, d3)) << err;
+    EXPECT_EQ(d1, 1500.0);
+    EXPECT_EQ(d2, 1500.0);
+    EXPECT_EQ(d3, 1500.0);
+    ASSERT_TRUE(Read_Formatted("11 22 xy", "(2(i2,1x),a2)", err, i, j, s)) << err;
+    EXPECT_EQ(i, 11);
+    EXPECT_EQ(j, 22);
+    EXPECT_EQ(s, "xy");
+    ASSERT_TRUE(Read_Formatted("abcd12", "(t5,i2)", err, i)) << err;
+    EXPECT_EQ(i, 12);
+}
+
+TEST(FormattedRead, ReportsTheFieldThatDoesNotRead) {
+    std::string err;
+    int i;
+    float x;
+    EXPECT_FALSE(Read_Formatted("1.5", "(i3)", err, i));
+    EXPECT_NE(err.find("Field 1"), std::string::npos) << err;
+    EXPECT_FALSE(Read_Formatted("12 ab", "(i2,f3.0)", err, i, x));
+    EXPECT_NE(err.find("Field 2 (column 3)"), std::string::npos) << err;
+    EXPECT_FALSE(Read_Formatted("1", "(i1", err, i));
+    EXPECT_FALSE(Read_Formatted("1", "(q1)", err, i));
+    EXPECT_FALSE(Read_Formatted("1", "(i1)", err, i, x));  // more items than descriptors
+}
