@@ -166,11 +166,16 @@ void Get_Centroid_Coord(int n, const Matrix<float>& v, Vec3<float>& centre, Vec3
         return;
     }
 
-    // Least-squares sphere: minimises the sum of (|p - c|^2 - R^2)^2.
-    float sx = 0, sy = 0, sz = 0, sxx = 0, syy = 0, szz = 0, sxy = 0, sxz = 0, syz = 0;
-    float sxxx = 0, syyy = 0, szzz = 0, sxyy = 0, sxzz = 0, sxxy = 0, syzz = 0, sxxz = 0, syyz = 0;
+    // Least-squares sphere: minimises the sum of (|p - c|^2 - R^2)^2. The
+    // sums of cubes cancel badly far from the origin, so they are taken in
+    // double precision about the first vertex (the centre moves with it).
+    const Vec3<double> o{v(0, 0), v(1, 0), v(2, 0)};
+    double sx = 0, sy = 0, sz = 0, sxx = 0, syy = 0, szz = 0, sxy = 0, sxz = 0, syz = 0;
+    double sxxx = 0, syyy = 0, szzz = 0, sxyy = 0, sxzz = 0, sxxy = 0, syzz = 0, sxxz = 0, syyz = 0;
+    double bx = 0, by = 0, bz = 0;
     for (int i = 0; i < n; ++i) {
-        const float x = v(0, i), y = v(1, i), z = v(2, i);
+        bx += v(0, i), by += v(1, i), bz += v(2, i);
+        const double x = v(0, i) - o[0], y = v(1, i) - o[1], z = v(2, i) - o[2];
         sx += x, sy += y, sz += z;
         sxx += x * x, syy += y * y, szz += z * z;
         sxy += x * y, sxz += x * z, syz += y * z;
@@ -178,20 +183,21 @@ void Get_Centroid_Coord(int n, const Matrix<float>& v, Vec3<float>& centre, Vec3
         sxyy += x * y * y, sxzz += x * z * z, sxxy += x * x * y;
         syzz += y * z * z, sxxz += x * x * z, syyz += y * y * z;
     }
-    const float fn = float(n);
-    const float mxx = sxx - sx * sx / fn, myy = syy - sy * sy / fn, mzz = szz - sz * sz / fn;
-    const float mxy = sxy - sx * sy / fn, mxz = sxz - sx * sz / fn, myz = syz - sy * sz / fn;
-    const float q = sxx + syy + szz;
-    const Vec3<float> h{0.5f * (sxxx - sx * q / fn + sxyy + sxzz), 0.5f * (syyy - sy * q / fn + sxxy + syzz),
-                        0.5f * (szzz - sz * q / fn + sxxz + syyz)};
-    const Mat3<float> m{{{mxx, mxy, mxz}, {mxy, myy, myz}, {mxz, myz, mzz}}};
-    const float det = Determ_A_R(m);
-    if (std::abs(det) <= 1.0e-4f) {
+    const double fn = n;
+    const double mxx = sxx - sx * sx / fn, myy = syy - sy * sy / fn, mzz = szz - sz * sz / fn;
+    const double mxy = sxy - sx * sy / fn, mxz = sxz - sx * sz / fn, myz = syz - sy * sz / fn;
+    const double q = sxx + syy + szz;
+    const Vec3<double> h{0.5 * (sxxx - sx * q / fn + sxyy + sxzz), 0.5 * (syyy - sy * q / fn + sxxy + syzz),
+                         0.5 * (szzz - sz * q / fn + sxxz + syyz)};
+    const Mat3<double> m{{{mxx, mxy, mxz}, {mxy, myy, myz}, {mxz, myz, mzz}}};
+    const double det = Determ_V(m[0], m[1], m[2]);
+    if (std::abs(det) <= 1.0e-4) {
         Set_Error(ERR_Math3D, ERR_Math3D_Mess, "Determinant is singular to calculate Centroid point");
         return;
     }
-    centre = Cramer(m, h, det);
-    baricentre = {sx / fn, sy / fn, sz / fn};
+    const Vec3<double> rel = detail::Mat_Vec(Invert_Dp(m), h);
+    centre = {float(o[0] + rel[0]), float(o[1] + rel[1]), float(o[2] + rel[2])};
+    baricentre = {float(bx / fn), float(by / fn), float(bz / fn)};
 }
 
 // Every face is found as the triangles of its vertices whose plane has no

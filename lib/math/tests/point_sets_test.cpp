@@ -139,6 +139,15 @@ TEST(CentroidCoord, CircleAndSphereCentres) {
         EXPECT_NEAR(c[k], 1.0f, 1e-5f);
         EXPECT_NEAR(b[k], 1.0f, 1e-6f);
     }
+    // Far from the origin, as Cartesian coordinates of a large cell are.
+    for (float shift : {30.0f, 100.0f}) {
+        std::vector<Vec3<float>> far = Octahedron();
+        for (auto& p : far)
+            for (int k = 0; k < 3; ++k) p[k] = 1.5f * p[k] + shift + 0.1f * k;
+        Get_Centroid_Coord(6, Columns(far), c, b);
+        EXPECT_FALSE(ERR_Math3D);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(c[k], shift + 0.1f * k, 2e-5f * shift) << shift;
+    }
 }
 
 TEST(CentroidCoord, ReportsDegenerateVertices) {
