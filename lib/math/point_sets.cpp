@@ -200,23 +200,18 @@ void Get_Centroid_Coord(int n, const Matrix<float>& v, Vec3<float>& centre, Vec3
     baricentre = {float(bx / fn), float(by / fn), float(bz / fn)};
 }
 
+namespace {
+
 // Every face is found as the triangles of its vertices whose plane has no
-// vertex beyond it; the first such triangle takes the whole face (all its
-// vertices in the plane) with its true polygon area, later triangles of the
-// same face are skipped, so a face of any number of vertices counts once.
-float Polyhedron_Volume(int n, const Matrix<float>& v, const Vec3<float>& centre) {
-    Init_Err_Math3D();
-    if (n < 4) {
-        Set_Error(ERR_Math3D, ERR_Math3D_Mess, "The number of vertices for polyhedron volume is less than 4");
-        return 0.0f;
-    }
-    if (!Room(n, v, false)) {
-        Set_Error(ERR_Math3D, ERR_Math3D_Mess, No_Room);
-        return 0.0f;
-    }
+// vertex beyond it (seen from the centre); the first such triangle takes the
+// whole face (all its vertices in the plane) with its true polygon area, later
+// triangles of the same face are skipped, so a face of any number of
+// vertices counts once.
+double Hull_Volume(int n, const Matrix<float>& v, const Vec3<double>& centre, bool& outside) {
+    outside = false;
     std::vector<Vec3<double>> p(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k) p[i][k] = double(v(k, i)) - double(centre[k]);
+        for (int k = 0; k < 3; ++k) p[i][k] = double(v(k, i)) - centre[k];
 
     std::vector<int> face_start{0}, face_members;  // faces found so far, their vertices sorted
     std::vector<int> members;
@@ -241,14 +236,17 @@ float Polyhedron_Volume(int n, const Matrix<float>& v, const Vec3<float>& centre
                     known = in_face(f, i) && in_face(f, j) && in_face(f, k);
                 if (known) continue;
                 members.assign({i, j, k});
-                bool face = true;
-                for (int q = 0; q < n && face; ++q) {
+                bool beyond = false, inside = false;
+                for (int q = 0; q < n && !(beyond && inside); ++q) {
                     if (q == i || q == j || q == k) continue;
                     const double s = detail::Dot(detail::Minus(p[i], p[q]), un) * h;
-                    if (s < -0.001) face = false;
-                    else if (std::abs(s) < 0.001) members.push_back(q);
+                    if (s < -0.001) beyond = true;
+                    else if (s > 0.001) inside = true;
+                    else members.push_back(q);
                 }
-                if (!face) continue;
+                // Every vertex beyond a plane of vertices: the centre lies outside.
+                if (beyond && !inside) outside = true;
+                if (beyond) continue;
 
                 // Area of the convex polygon: its vertices in angular order
                 // around their mean, in the plane's own axes.
@@ -275,6 +273,32 @@ float Polyhedron_Volume(int n, const Matrix<float>& v, const Vec3<float>& centre
                 face_members.insert(face_members.end(), members.begin(), members.end());
                 face_start.push_back(int(face_members.size()));
             }
+    return volume;
+}
+
+}  // namespace
+
+// The volume does not depend on the centre, but the faces are found from it:
+// a centre outside the polyhedron is replaced by the mean of the vertices,
+// which is inside.
+float Polyhedron_Volume(int n, const Matrix<float>& v, const Vec3<float>& centre) {
+    Init_Err_Math3D();
+    if (n < 4) {
+        Set_Error(ERR_Math3D, ERR_Math3D_Mess, "The number of vertices for polyhedron volume is less than 4");
+        return 0.0f;
+    }
+    if (!Room(n, v, false)) {
+        Set_Error(ERR_Math3D, ERR_Math3D_Mess, No_Room);
+        return 0.0f;
+    }
+    bool outside = false;
+    double volume = Hull_Volume(n, v, {centre[0], centre[1], centre[2]}, outside);
+    if (outside) {
+        Vec3<double> mean{0.0, 0.0, 0.0};
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < 3; ++k) mean[k] += double(v(k, i)) / n;
+        volume = Hull_Volume(n, v, mean, outside);
+    }
     return float(volume);
 }
 

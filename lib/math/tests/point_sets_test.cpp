@@ -186,6 +186,9 @@ TEST(PolyhedronVolume, TrueVolumesWhateverTheFaceSizes) {
         {Prism(5), {0, 0, 0.5f}, pentagon, "pentagonal prism"},
         {Prism(6), {0.1f, -0.1f, 0.4f}, hexagon, "hexagonal prism, centre off the middle"},
         {Prism(8), {0, 0, 0.5f}, 2.0 * std::sqrt(2.0), "octagonal prism"},
+        {Cube(), {0.5f, 0.5f, 0.0f}, 1.0, "cube, centre on a face"},
+        {Cube(), {3.0f, -2.0f, 0.5f}, 1.0, "cube, centre outside"},
+        {Octahedron(), {0.9f, 0.9f, 0.9f}, 4.0 / 3.0, "octahedron, centre outside"},
     };
     for (const Case& c : cases) {
         const float v = Polyhedron_Volume(int(c.v.size()), Columns(c.v), c.centre);
