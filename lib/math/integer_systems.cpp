@@ -85,7 +85,8 @@ bool Solve(const System& sys, bool inclusive, Solution& out) {
 // Puts the solution in the s, f, p form; false when a variable depends on
 // two parameters.
 template <std::size_t N>
-bool To_Parametric(const Solution& sol, std::array<float, N>& s, std::array<float, N>& f, std::array<int, N>& p) {
+bool To_Parametric(const Solution& sol, std::array<float, N>& s, std::array<float, N>& f,
+                   std::array<int, N>& p) {
     bool single = true;
     for (std::size_t j = 0; j < N; ++j) {
         s[j] = float(sol.s[j]);
@@ -167,8 +168,8 @@ void Resolv_Sist_2x2(const std::array<std::array<int, 2>, 2>& w, const std::arra
     Run(sys, true, "Inconsistent solution (2x2)", Two_Parameters, s, f, p, nullptr);
 }
 
-void Resolv_Sist_2x3(const std::array<std::array<int, 3>, 2>& w, const std::array<float, 2>& t, Vec3<float>& s,
-                     Vec3<float>& f, Vec3<int>& p, Mat3<float>* full) {
+void Resolv_Sist_2x3(const std::array<std::array<int, 3>, 2>& w, const std::array<float, 2>& t,
+                     Vec3<float>& s, Vec3<float>& f, Vec3<int>& p, Mat3<float>* full) {
     System sys;
     sys.rows = 2;
     sys.cols = 3;

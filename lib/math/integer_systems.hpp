@@ -34,8 +34,8 @@ void Resolv_Sist_1x3(const Vec3<int>& w, float t, Vec3<float>& s, Vec3<float>& f
 // w[i][0] x1 + w[i][1] x2 = t(i), i = 1, 2
 void Resolv_Sist_2x2(const std::array<std::array<int, 2>, 2>& w, const std::array<float, 2>& t,
                      std::array<float, 2>& s, std::array<float, 2>& f, std::array<int, 2>& p);
-void Resolv_Sist_2x3(const std::array<std::array<int, 3>, 2>& w, const std::array<float, 2>& t, Vec3<float>& s,
-                     Vec3<float>& f, Vec3<int>& p, Mat3<float>* full = nullptr);
+void Resolv_Sist_2x3(const std::array<std::array<int, 3>, 2>& w, const std::array<float, 2>& t,
+                     Vec3<float>& s, Vec3<float>& f, Vec3<int>& p, Mat3<float>* full = nullptr);
 void Resolv_Sist_3x3(const Mat3<int>& w, const Vec3<float>& t, Vec3<float>& s, Vec3<float>& f, Vec3<int>& p,
                      Mat3<float>* full = nullptr);
 

@@ -44,7 +44,8 @@ struct Fit {
             n = Cross_Product(detail::Minus(p[1], p[0]), detail::Minus(p[2], p[0]));
             const double len = Norm(n);
             if (!(len > 0.0))
-                return Set_Error(ERR_Math3D, ERR_Math3D_Mess, "Imposible to define a Plane with the three given points ");
+                return Set_Error(ERR_Math3D, ERR_Math3D_Mess,
+                                 "Imposible to define a Plane with the three given points ");
             c = Determ_V(p[0], p[1], p[2]) / len;
             for (auto& x : n) x /= len;
             return true;
@@ -71,7 +72,8 @@ struct Fit {
             // Smallest eigenvalue of the scatter matrix from its characteristic cubic.
             const double pp = sxx + syy + szz;
             const double qq = sxy * sxy + sxz * sxz + syz * syz - sxx * syy - sxx * szz - syy * szz;
-            const double ss = Determ_V(Vec3<double>{sxx, sxy, sxz}, Vec3<double>{sxy, syy, syz}, Vec3<double>{sxz, syz, szz});
+            const double ss = Determ_V(Vec3<double>{sxx, sxy, sxz}, Vec3<double>{sxy, syy, syz},
+                                       Vec3<double>{sxz, syz, szz});
             double l = 0.0;
             if (std::abs(ss) >= eps) {
                 const double disc = qq * qq - 4.0 * pp * ss;
@@ -115,7 +117,7 @@ struct Fit {
             double min_var = 0.0;
             for (int i = 0; i < np; ++i) {
                 const double v = (e[i][0] * n[0]) * (e[i][0] * n[0]) + (e[i][1] * n[1]) * (e[i][1] * n[1]) +
-                                (e[i][2] * n[2]) * (e[i][2] * n[2]);
+                                 (e[i][2] * n[2]) * (e[i][2] * n[2]);
                 w[i] = v;
                 if (v > 0.0 && (min_var == 0.0 || v < min_var)) min_var = v;
             }
@@ -168,8 +170,9 @@ bool Fractional(std::string_view ctype) {
 
 }  // namespace
 
-void Get_Plane_From_Points(int n, const Matrix<float>& x, const Matrix<float>& xs, std::array<float, 4>& plane,
-                           std::array<float, 4>* sigma, std::string_view ctype, const Mat3<float>* m) {
+void Get_Plane_From_Points(int n, const Matrix<float>& x, const Matrix<float>& xs,
+                           std::array<float, 4>& plane, std::array<float, 4>* sigma, std::string_view ctype,
+                           const Mat3<float>* m) {
     Init_Err_Math3D();
     plane = {0.0f, 0.0f, 0.0f, 0.0f};
     if (sigma) *sigma = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -184,7 +187,8 @@ void Get_Plane_From_Points(int n, const Matrix<float>& x, const Matrix<float>& x
         return;
     }
     if (x.rows() < std::size_t(n) || xs.rows() < std::size_t(n) || x.cols() < 3 || xs.cols() < 3) {
-        Set_Error(ERR_Math3D, ERR_Math3D_Mess, "The array of points holds fewer points than the number given");
+        Set_Error(ERR_Math3D, ERR_Math3D_Mess,
+                  "The array of points holds fewer points than the number given");
         return;
     }
 
@@ -227,7 +231,8 @@ void Get_Plane_From_Points(int n, const Matrix<float>& x, const Matrix<float>& x
         if (t == Refits) break;
         for (int i = 0; i < n; ++i)
             for (int k = 0; k < 3; ++k)
-                p[i][k] = Next_Random() < 5.0e7f ? p0[i][k] - Perturbation * e[i][k] : p0[i][k] + Perturbation * e[i][k];
+                p[i][k] = Next_Random() < 5.0e7f ? p0[i][k] - Perturbation * e[i][k]
+                                                 : p0[i][k] + Perturbation * e[i][k];
     }
     plane = {float(nr[0]), float(nr[1]), float(nr[2]), float(-er)};
     // Root mean square change over the refits divided by the perturbation.

@@ -17,8 +17,14 @@ constexpr double Rad_To_Deg = 57.29577951308232;
 bool Degrees(std::string_view mode) { return !mode.empty() && (mode[0] == 'D' || mode[0] == 'd'); }
 
 // Angles of the single twin are converted in double precision.
-template <class Real> Real To_Rad(Real x, bool deg) { return deg ? Real(double(x) * Deg_To_Rad) : x; }
-template <class Real> Real To_Deg(Real x, bool deg) { return deg ? Real(double(x) * Rad_To_Deg) : x; }
+template <class Real>
+Real To_Rad(Real x, bool deg) {
+    return deg ? Real(double(x) * Deg_To_Rad) : x;
+}
+template <class Real>
+Real To_Deg(Real x, bool deg) {
+    return deg ? Real(double(x) * Rad_To_Deg) : x;
+}
 
 bool Room(int n, const Matrix<float>& a, bool points_in_rows) {
     const std::size_t pts = points_in_rows ? a.rows() : a.cols();
@@ -30,7 +36,8 @@ constexpr std::string_view No_Room = "The array of points holds fewer points tha
 
 }  // namespace
 
-template <Real_Type Real> void Get_Cart_From_Cylin(Real rho, Real phi, Real z, Vec3<Real>& xo, std::string_view mode) {
+template <Real_Type Real>
+void Get_Cart_From_Cylin(Real rho, Real phi, Real z, Vec3<Real>& xo, std::string_view mode) {
     const Real ph = To_Rad(phi, Degrees(mode));
     xo = {rho * std::cos(ph), rho * std::sin(ph), z};
 }
@@ -79,12 +86,14 @@ template void Get_Cart_From_Spher(double, double, double, Vec3<double>&, std::st
 template void Get_Spheric_Coord(const Vec3<float>&, float&, float&, float&, std::string_view);
 template void Get_Spheric_Coord(const Vec3<double>&, double&, double&, double&, std::string_view);
 
-void Get_Baricentre(int n, const Matrix<float>& x, Vec3<float>& ba, const Matrix<float>* xs, Vec3<float>* sba) {
+void Get_Baricentre(int n, const Matrix<float>& x, Vec3<float>& ba, const Matrix<float>* xs,
+                    Vec3<float>* sba) {
     Init_Err_Math3D();
     ba = {0.0f, 0.0f, 0.0f};
     if (sba) *sba = {0.0f, 0.0f, 0.0f};
     if (n <= 0) {
-        Set_Error(ERR_Math3D, ERR_Math3D_Mess, "Number of Points for Baricenter calculations was zero or negative!");
+        Set_Error(ERR_Math3D, ERR_Math3D_Mess,
+                  "Number of Points for Baricenter calculations was zero or negative!");
         return;
     }
     if (!Room(n, x, true) || (xs && !Room(n, *xs, true))) {
@@ -147,7 +156,8 @@ void Get_Centroid_Coord(int n, const Matrix<float>& v, Vec3<float>& centre, Vec3
         const Vec3<float> m = Cross_Product(u, w);
         const float lm = Length(m);
         if (lm <= 1.0e-4f) {  // collinear: no plane, no circle
-            Set_Error(ERR_Math3D, ERR_Math3D_Mess, "Imposible to define a Plane with the three given points ");
+            Set_Error(ERR_Math3D, ERR_Math3D_Mess,
+                      "Imposible to define a Plane with the three given points ");
             return;
         }
         const Vec3<float> nrm{m[0] / lm, m[1] / lm, m[2] / lm};
@@ -217,7 +227,8 @@ double Hull_Volume(int n, const Matrix<float>& v, const Vec3<double>& centre, bo
     std::vector<int> members;
     std::vector<std::pair<double, int>> ring;
     auto in_face = [&](std::size_t f, int i) {
-        return std::binary_search(face_members.begin() + face_start[f], face_members.begin() + face_start[f + 1], i);
+        return std::binary_search(face_members.begin() + face_start[f],
+                                  face_members.begin() + face_start[f + 1], i);
     };
     double volume = 0.0;
     for (int i = 0; i < n; ++i)
@@ -240,9 +251,12 @@ double Hull_Volume(int n, const Matrix<float>& v, const Vec3<double>& centre, bo
                 for (int q = 0; q < n && !(beyond && inside); ++q) {
                     if (q == i || q == j || q == k) continue;
                     const double s = detail::Dot(detail::Minus(p[i], p[q]), un) * h;
-                    if (s < -0.001) beyond = true;
-                    else if (s > 0.001) inside = true;
-                    else members.push_back(q);
+                    if (s < -0.001)
+                        beyond = true;
+                    else if (s > 0.001)
+                        inside = true;
+                    else
+                        members.push_back(q);
                 }
                 // Every vertex beyond a plane of vertices: the centre lies outside.
                 if (beyond && !inside) outside = true;
@@ -302,8 +316,8 @@ float Polyhedron_Volume(int n, const Matrix<float>& v, const Vec3<float>& centre
     return float(volume);
 }
 
-void Get_Plane_From_3Points(const Vec3<float>& p1, const Vec3<float>& p2, const Vec3<float>& p3, float& a, float& b,
-                            float& c, float& d) {
+void Get_Plane_From_3Points(const Vec3<float>& p1, const Vec3<float>& p2, const Vec3<float>& p3, float& a,
+                            float& b, float& c, float& d) {
     const Vec3<float> m = Cross_Product(detail::Minus(p2, p1), detail::Minus(p3, p1));
     const float lm = Length(m);
     if (!(lm > 0.0f)) {

@@ -62,8 +62,8 @@ bool Inconsistent(const Mat3<int>& w, const Vec3<float>& t, int m, int n) {
 }
 
 // Calls the solver of the system's shape.
-void Solve(const Mat3<int>& w, const Vec3<float>& t, int m, int n, Vec3<float>& s, Vec3<float>& f, Vec3<int>& p,
-           Mat3<float>& full) {
+void Solve(const Mat3<int>& w, const Vec3<float>& t, int m, int n, Vec3<float>& s, Vec3<float>& f,
+           Vec3<int>& p, Mat3<float>& full) {
     full = Mat3<float>{};
     if (n == 2) {
         std::array<float, 2> s2, f2;

@@ -10,7 +10,8 @@ using namespace LTCX_Math_3D;
 
 namespace {
 
-template <class T> Mat3<T> Mul(const Mat3<T>& a, const Mat3<T>& b) {
+template <class T>
+Mat3<T> Mul(const Mat3<T>& a, const Mat3<T>& b) {
     Mat3<T> c{};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
@@ -38,7 +39,8 @@ TEST(Math3DCrossProduct, IsOrthogonalToBothFactorsAndAntisymmetric) {
         EXPECT_NEAR(detail::Dot(c, b), 0.0, 1e-12);
         for (int k = 0; k < 3; ++k) EXPECT_EQ(c[k], -d[k]);
         // |a x b|^2 = |a|^2 |b|^2 - (a.b)^2 (Lagrange)
-        EXPECT_NEAR(detail::Dot(c, c), detail::Dot(a, a) * detail::Dot(b, b) - std::pow(detail::Dot(a, b), 2), 1e-9);
+        EXPECT_NEAR(detail::Dot(c, c), detail::Dot(a, a) * detail::Dot(b, b) - std::pow(detail::Dot(a, b), 2),
+                    1e-9);
     }
 }
 
@@ -50,7 +52,8 @@ TEST(Math3DCrossProduct, EveryMemberFollowsTheRightHandRule) {
     // No conjugation: i * i = -1.
     EXPECT_EQ(Cross_Product_Cmpl_Dp({i, 0.0, 0.0}, {0.0, i, 0.0}), (Vec3<C>{0.0, 0.0, -1.0}));
     using Cf = std::complex<float>;
-    EXPECT_EQ(Cross_Product_Cmpl_Sp({Cf(0, 1), 0.0f, 0.0f}, {0.0f, Cf(0, 1), 0.0f}), (Vec3<Cf>{0.0f, 0.0f, -1.0f}));
+    EXPECT_EQ(Cross_Product_Cmpl_Sp({Cf(0, 1), 0.0f, 0.0f}, {0.0f, Cf(0, 1), 0.0f}),
+              (Vec3<Cf>{0.0f, 0.0f, -1.0f}));
 }
 
 TEST(Math3DDeterminants, IntegerAndRealMembers) {
@@ -103,7 +106,7 @@ TEST(Math3DInvert, SingularGivesZeroWithoutReport) {
     const Mat3<double> tiny = Invert_Dp({{{1e-100, 0, 0}, {0, 1e-100, 0}, {0, 0, 1e-100}}});  // det 1e-300
     EXPECT_DOUBLE_EQ(tiny[0][0], 1e100);
     EXPECT_EQ(Invert_Sp({{{1e-13f, 0, 0}, {0, 1e-13f, 0}, {0, 0, 1e-13f}}}), Mat3<float>{});  // det 1e-39
-    const Mat3<float> ok = Invert_Sp({{{1e-12f, 0, 0}, {0, 1e-12f, 0}, {0, 0, 1e-12f}}});    // det 1e-36
+    const Mat3<float> ok = Invert_Sp({{{1e-12f, 0, 0}, {0, 1e-12f, 0}, {0, 0, 1e-12f}}});     // det 1e-36
     EXPECT_FLOAT_EQ(ok[1][1], 1e12f);
 }
 

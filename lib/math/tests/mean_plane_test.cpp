@@ -44,7 +44,8 @@ std::vector<Vec3<float>> On_Plane(const Vec3<double>& nrm, double c, int count) 
 }
 
 // Same plane up to the sign of (n, d).
-void Expect_Plane(const std::array<float, 4>& pl, const Vec3<double>& nrm, double d, double tol, const char* what) {
+void Expect_Plane(const std::array<float, 4>& pl, const Vec3<double>& nrm, double d, double tol,
+                  const char* what) {
     const double sign = pl[0] * nrm[0] + pl[1] * nrm[1] + pl[2] * nrm[2] < 0 ? -1.0 : 1.0;
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(sign * pl[k], nrm[k], tol) << what << " n" << k + 1;
     EXPECT_NEAR(sign * pl[3], d, tol * 10) << what << " d";
@@ -55,7 +56,8 @@ void Expect_Plane(const std::array<float, 4>& pl, const Vec3<double>& nrm, doubl
 TEST(MeanPlane, PointsInAnAxisPlane) {
     Reset_Plane_Rand();
     std::array<float, 4> pl, sg;
-    Get_Plane_From_Points(4, Rows({{0, 0, 2}, {1, 0, 2}, {1, 1, 2}, {0, 1, 2}}), Same_Sigma(4, 0.01f), pl, &sg);
+    Get_Plane_From_Points(4, Rows({{0, 0, 2}, {1, 0, 2}, {1, 1, 2}, {0, 1, 2}}), Same_Sigma(4, 0.01f), pl,
+                          &sg);
     EXPECT_FALSE(ERR_Math3D);
     EXPECT_EQ(pl, (std::array<float, 4>{0, 0, 1, -2}));
     // The perturbed fits tilt the plane by about sigma over the extent; a
@@ -191,7 +193,8 @@ TEST(MeanPlane, FractionalCoordinatesAndErrors) {
     EXPECT_EQ(Message(), "The number of Points is less than 3!");
     Get_Plane_From_Points(7, Rows(pts), Same_Sigma(6, 0.01f), pl, &sg);  // more points than rows
     EXPECT_TRUE(ERR_Math3D);
-    Get_Plane_From_Points(4, Rows({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}), Same_Sigma(4, 0.01f), pl, &sg);
+    Get_Plane_From_Points(4, Rows({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}), Same_Sigma(4, 0.01f), pl,
+                          &sg);
     EXPECT_EQ(Message(), "Error in Get_Plane_From_Points Procedure!");  // a line has no plane
     EXPECT_EQ(sg, (std::array<float, 4>{0, 0, 0, 0}));
     Get_Plane_From_Points(3, Rows({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}), Same_Sigma(3, 0.01f), pl);

@@ -32,7 +32,9 @@ std::vector<Vec3<float>> Cube() {
     return v;
 }
 
-std::vector<Vec3<float>> Octahedron() { return {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}; }
+std::vector<Vec3<float>> Octahedron() {
+    return {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+}
 
 // Prism on a regular polygon of `sides` vertices of circumradius 1, height 1.
 std::vector<Vec3<float>> Prism(int sides) {
@@ -128,7 +130,8 @@ TEST(CentroidCoord, CircleAndSphereCentres) {
     const std::vector<Vec3<float>> t{{0.3f, 1.1f, -0.4f}, {2.0f, 0.5f, 1.0f}, {-0.7f, 2.2f, 0.9f}};
     Get_Centroid_Coord(3, Columns(t), c, b);
     float r0 = std::sqrt(detail::Dot(detail::Minus(t[0], c), detail::Minus(t[0], c)));
-    for (const auto& p : t) EXPECT_NEAR(std::sqrt(detail::Dot(detail::Minus(p, c), detail::Minus(p, c))), r0, 1e-4f);
+    for (const auto& p : t)
+        EXPECT_NEAR(std::sqrt(detail::Dot(detail::Minus(p, c), detail::Minus(p, c))), r0, 1e-4f);
 
     std::vector<Vec3<float>> oct = Octahedron();
     for (auto& p : oct)
