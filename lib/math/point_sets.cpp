@@ -11,19 +11,16 @@ namespace {
 using LTCX_Error::Set_Error;
 using LTCX_Math::Matrix;
 
-constexpr double Deg_To_Rad = 0.017453292519943295;
-constexpr double Rad_To_Deg = 57.29577951308232;
-
 bool Degrees(std::string_view mode) { return !mode.empty() && (mode[0] == 'D' || mode[0] == 'd'); }
 
 // Angles of the single twin are converted in double precision.
 template <class Real>
-Real To_Rad(Real x, bool deg) {
-    return deg ? Real(double(x) * Deg_To_Rad) : x;
+Real Angle_In(Real x, bool deg) {
+    return deg ? Real(double(x) * LTCX_Math_General::To_Rad) : x;
 }
 template <class Real>
-Real To_Deg(Real x, bool deg) {
-    return deg ? Real(double(x) * Rad_To_Deg) : x;
+Real Angle_Out(Real x, bool deg) {
+    return deg ? Real(double(x) * LTCX_Math_General::To_Deg) : x;
 }
 
 bool Room(int n, const Matrix<float>& a, bool points_in_rows) {
@@ -38,7 +35,7 @@ constexpr std::string_view No_Room = "The array of points holds fewer points tha
 
 template <Real_Type Real>
 void Get_Cart_From_Cylin(Real rho, Real phi, Real z, Vec3<Real>& xo, std::string_view mode) {
-    const Real ph = To_Rad(phi, Degrees(mode));
+    const Real ph = Angle_In(phi, Degrees(mode));
     xo = {rho * std::cos(ph), rho * std::sin(ph), z};
 }
 
@@ -48,13 +45,13 @@ void Get_Cylindr_Coord(const Vec3<Real>& xo, Real& rho, Real& phi, Real& z, std:
     rho = std::sqrt(xo[0] * xo[0] + xo[1] * xo[1]);
     const Real eps = Eps_Math3D;
     phi = (std::abs(xo[1]) > eps || std::abs(xo[0]) > eps) ? std::atan2(xo[1], xo[0]) : Real(0);
-    phi = To_Deg(phi, Degrees(mode));
+    phi = Angle_Out(phi, Degrees(mode));
 }
 
 template <Real_Type Real>
 void Get_Cart_From_Spher(Real r, Real theta, Real phi, Vec3<Real>& xo, std::string_view mode) {
     const bool deg = Degrees(mode);
-    const Real th = To_Rad(theta, deg), ph = To_Rad(phi, deg);
+    const Real th = Angle_In(theta, deg), ph = Angle_In(phi, deg);
     xo = {r * std::sin(th) * std::cos(ph), r * std::sin(th) * std::sin(ph), r * std::cos(th)};
 }
 
@@ -73,8 +70,8 @@ void Get_Spheric_Coord(const Vec3<Real>& xo, Real& r, Real& theta, Real& phi, st
             phi = std::atan2(xo[1], xo[0]);
     }
     const bool deg = Degrees(mode);
-    theta = To_Deg(theta, deg);
-    phi = To_Deg(phi, deg);
+    theta = Angle_Out(theta, deg);
+    phi = Angle_Out(phi, deg);
 }
 
 template void Get_Cart_From_Cylin(float, float, float, Vec3<float>&, std::string_view);
