@@ -217,3 +217,102 @@ TEST_F(WyckoffInfo, LookupComparesTheFirstTwelveCharactersExactly) {
     EXPECT_EQ(Wyckoff_Info[Find_Wyckoff_Info("R 3:R") - 1].Positions[0], LTCX_Text::Fixed_Text("x,x,x", 15));
     EXPECT_EQ(Wyckoff_Info[Find_Wyckoff_Info("P M M M") - 1].Num_Positions, 26);
 }
+
+namespace {
+
+// True when q lies, modulo the lattice, on the line or plane (or at the
+// point) that a canonical triplet describes.
+bool On_Position(const std::array<double, 3>& q, const TS::Op& position) {
+    double u[3] = {0, 0, 0};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            if (position.r[i][j] != 0) {
+                u[j] = (q[i] - position.t[i] / 24.0) / position.r[i][j];
+                break;
+            }
+    for (int i = 0; i < 3; ++i) {
+        double v = q[i] - position.t[i] / 24.0;
+        for (int j = 0; j < 3; ++j) v -= position.r[i][j] * u[j];
+        if (std::abs(v - std::round(v)) > 1e-9) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST_F(WyckoffInfo, RowsOfOneGroupListTheSamePositions) {
+    // A point of position i of one setting, carried into the twin setting by
+    // its change of coordinates, lies in position i of the twin.
+    using Map = std::array<std::array<double, 4>, 3>;  // x' = M x + m
+    auto shift = [](double a, double b, double c) { return Map{{{1, 0, 0, a}, {0, 1, 0, b}, {0, 0, 1, c}}}; };
+    const Map h_to_r = {{{1, 0, 1, 0}, {-1, 1, 1, 0}, {0, -1, 1, 0}}};
+    const Map cell = {{{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, -1, 0}}};
+    const Map cell2 = {{{-1, 0, 1, 0}, {0, 1, 0, 0}, {-1, 0, 0, 0}}};  // the change applied twice
+    const double q = 0.25, e = 0.125;
+    struct Pair { const char* from; const char* to; Map map; };
+    std::vector<Pair> pairs = {
+        {"P N N N:1", "P N N N", shift(q, q, q)},       {"P 4/N N C:1", "P 4/N N C", shift(q, q, q)},
+        {"P B A N:1", "P B A N", shift(q, q, 0)},       {"P M M N:1", "P M M N", shift(q, q, 0)},
+        {"P 4/N B M:1", "P 4/N B M", shift(q, q, 0)},   {"C C C A:1", "C C C A", shift(0, q, q)},
+        {"P 4/N:1", "P 4/N", shift(-q, q, 0)},          {"P 4/N M M:1", "P 4/N M M", shift(-q, q, 0)},
+        {"P 4/N C C:1", "P 4/N C C", shift(-q, q, 0)},  {"P 42/N:1", "P 42/N", shift(-q, -q, -q)},
+        {"P N -3:1", "P N -3", shift(-q, -q, -q)},      {"P N -3 N:1", "P N -3 N", shift(-q, -q, -q)},
+        {"P N -3 M:1", "P N -3 M", shift(-q, -q, -q)},  {"P 42/N B C:1", "P 42/N B C", shift(-q, q, -q)},
+        {"P 42/N N M:1", "P 42/N N M", shift(-q, q, -q)}, {"P 42/N M C:1", "P 42/N M C", shift(-q, q, -q)},
+        {"P 42/N C M:1", "P 42/N C M", shift(-q, q, -q)}, {"I 41/A:1", "I 41/A", shift(0, -q, -e)},
+        {"I 41/A M D:1", "I 41/A M D", shift(0, q, -e)}, {"I 41/A C D:1", "I 41/A C D", shift(0, q, -e)},
+        {"F D D D:1", "F D D D", shift(-e, -e, -e)},    {"F D -3:1", "F D -3", shift(-e, -e, -e)},
+        {"F D -3 M:1", "F D -3 M", shift(-e, -e, -e)},  {"F D -3 C:1", "F D -3 C", shift(e, e, e)}};
+    for (const char* r : {"R 3", "R -3", "R 3 2", "R 3 M", "R 3 C", "R -3 M", "R -3 C"})
+        pairs.push_back({r, nullptr, h_to_r});
+    const std::vector<std::array<const char*, 3>> triples = {
+        {"C 2", "A 2", "I 2"}, {"C M", "A M", "I M"}, {"C 2/M", "A 2/M", "I 2/M"},
+        {"P 2/C", "P 2/N", "P 2/A"}, {"P 21/C", "P 21/N", "P 21/A"}, {"C 2/C", "A 2/N", "I 2/A"}};
+    for (const auto& t : triples) {
+        pairs.push_back({t[0], t[1], cell});
+        pairs.push_back({t[0], t[2], cell2});
+    }
+    int checked = 0;
+    for (const auto& pair : pairs) {
+        const std::string to = pair.to ? pair.to : std::string(pair.from) + ":R";
+        const int a = Find_Wyckoff_Info(pair.from), b = Find_Wyckoff_Info(to);
+        ASSERT_GT(a, 0) << pair.from;
+        ASSERT_GT(b, 0) << to;
+        const auto& wa = Wyckoff_Info[a - 1];
+        const auto& wb = Wyckoff_Info[b - 1];
+        ASSERT_EQ(wa.Num_Positions, wb.Num_Positions) << to;
+        auto group = TS::Close(*TS::Hall_Generators(Trimmed(Spgr_Info[Settings_Row(to) - 1].Hall_Symbol)));
+        for (int i = 0; i < wa.Num_Positions; ++i) {
+            const auto pa = TS::Read_Triplet(Trimmed(wa.Positions[i]));
+            const auto pb = TS::Read_Triplet(Trimmed(wb.Positions[i]));
+            ASSERT_TRUE(pa && pb);
+            // A generic point of position i of the first setting, then its image.
+            const double u[3] = {0.1370, 0.2911, 0.4173};
+            double p[3];
+            for (int k = 0; k < 3; ++k) {
+                p[k] = pa->t[k] / 24.0;
+                for (int j = 0; j < 3; ++j) p[k] += pa->r[k][j] * u[j];
+            }
+            std::array<double, 3> moved{};
+            for (int k = 0; k < 3; ++k) {
+                moved[k] = pair.map[k][3];
+                for (int j = 0; j < 3; ++j) moved[k] += pair.map[k][j] * p[j];
+            }
+            bool found = false;
+            for (const auto& op : *group) {
+                std::array<double, 3> y{};
+                for (int k = 0; k < 3; ++k) {
+                    y[k] = op.t[k] / 24.0;
+                    for (int j = 0; j < 3; ++j) y[k] += op.r[k][j] * moved[j];
+                }
+                if (On_Position(y, *pb)) {
+                    found = true;
+                    break;
+                }
+            }
+            EXPECT_TRUE(found) << pair.from << " -> " << to << ": " << wa.Positions[i] << " / " << wb.Positions[i];
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 250);
+}
