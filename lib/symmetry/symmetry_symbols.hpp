@@ -17,10 +17,9 @@ inline constexpr std::array<std::string_view, 16> Laue_Class_Symbols = {
 // included (mm2, m2m, 2mm; 32, 3m, -3m for 321, 3m1, -3m1; 312, 31m, -31m
 // apart); 40 to 42 are other spellings of 36, 39 and 23.
 inline constexpr std::array<std::string_view, 42> Point_Group_Symbols = {
-    "1    ", "-1   ", "2    ", "m    ", "2/m  ", "222  ", "mm2  ", "m2m  ", "2mm  ",
-    "mmm  ", "4    ", "-4   ", "4/m  ", "422  ", "4mm  ", "-42m ", "-4m2 ", "4/mmm",
-    "3    ", "-3   ", "32   ", "3m   ", "-3m  ", "312  ", "31m  ", "-31m ", "6    ",
-    "-6   ", "6/m  ", "622  ", "6mm  ", "-62m ", "-6m2 ", "6/mmm", "23   ", "m-3  ",
-    "432  ", "-43m ", "m-3m ", "m3   ", "m3m  ", "-3m1 "};
+    "1    ", "-1   ", "2    ", "m    ", "2/m  ", "222  ", "mm2  ", "m2m  ", "2mm  ", "mmm  ", "4    ",
+    "-4   ", "4/m  ", "422  ", "4mm  ", "-42m ", "-4m2 ", "4/mmm", "3    ", "-3   ", "32   ", "3m   ",
+    "-3m  ", "312  ", "31m  ", "-31m ", "6    ", "-6   ", "6/m  ", "622  ", "6mm  ", "-62m ", "-6m2 ",
+    "6/mmm", "23   ", "m-3  ", "432  ", "-43m ", "m-3m ", "m3   ", "m3m  ", "-3m1 "};
 
 }  // namespace LTCX_Crystallographic_Symmetry

@@ -28,13 +28,13 @@ LTCX_MODULE_ERR_STATE(ERR_SymTables, ERR_SymTables_Mess, Init_Err_SymTables)
 
 // One space-group setting. Texts are blank-padded to their field lengths.
 struct Spgr_Info_Type {
-    int IT_Number = 0;            // 1 to 230
-    std::string HM_Symbol;        // 12 characters, upper case
-    std::string Hall_Symbol;      // 16 characters, mixed case
-    int Laue_Index = 0;           // position in Laue_Class_Symbols (1 to 14 occur)
-    int PG_Index = 0;             // position in Point_Group_Symbols (1 to 39 occur)
-    std::array<int, 6> Asu_Box{}; // xmin ymin zmin xmax ymax zmax, in 24ths of the edges
-    std::string Setting_Code;     // 5 characters; blank when there is nothing to note
+    int IT_Number = 0;             // 1 to 230
+    std::string HM_Symbol;         // 12 characters, upper case
+    std::string Hall_Symbol;       // 16 characters, mixed case
+    int Laue_Index = 0;            // position in Laue_Class_Symbols (1 to 14 occur)
+    int PG_Index = 0;              // position in Point_Group_Symbols (1 to 39 occur)
+    std::array<int, 6> Asu_Box{};  // xmin ymin zmin xmax ymax zmax, in 24ths of the edges
+    std::string Setting_Code;      // 5 characters; blank when there is nothing to note
 };
 
 // One reference-book record: Schoenflies symbol and the transformations from

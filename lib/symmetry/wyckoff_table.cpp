@@ -22,8 +22,8 @@ const std::vector<Wyckoff_Info_Type>& Wyckoff_Rows() {
             w.HM_Symbol = LTCX_Text::Fixed_Text(r.hm_symbol, HM_Symbol_Length);
             w.Num_Positions = r.num_positions;
             for (int k = 0; k < Max_Wyckoff_Positions; ++k)
-                w.Positions[k] = LTCX_Text::Fixed_Text(k < r.num_positions ? r.positions[k] : "",
-                                                       Wyckoff_Position_Length);
+                w.Positions[k] =
+                    LTCX_Text::Fixed_Text(k < r.num_positions ? r.positions[k] : "", Wyckoff_Position_Length);
             v.push_back(std::move(w));
         }
         return v;

@@ -24,7 +24,7 @@ namespace TS = Test_Symmetry;
 const Spgr_Info_Type& Row(int n) { return Spgr_Info[n - 1]; }
 
 class SpgrInfo : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Set_Spgr_Info(); }
 };
 
@@ -51,19 +51,26 @@ int Row_Of_Number(int it) {
 }
 
 int Point_Group_Order(int pg) {
-    static const int order[40] = {0,  1,  2,  2,  2,  4,  4,  4,  4,  4,  8,  4,  4,  8,
-                                  8,  8,  8,  8,  16, 3,  6,  6,  6,  12, 6,  6,  12, 6,
-                                  6,  12, 12, 12, 12, 12, 24, 12, 24, 24, 24, 48};
+    static const int order[40] = {0, 1, 2, 2,  2, 4, 4,  4, 4, 4,  8,  4,  4,  8,  8,  8,  8,  8,  16, 3,
+                                  6, 6, 6, 12, 6, 6, 12, 6, 6, 12, 12, 12, 12, 12, 24, 12, 24, 24, 24, 48};
     return pg >= 1 && pg <= 39 ? order[pg] : 0;
 }
 
 int Lattice_Points(char lattice) {
     switch (lattice) {
-        case 'P': return 1;
-        case 'A': case 'B': case 'C': case 'I': return 2;
-        case 'R': return 3;
-        case 'F': return 4;
-        default: return 0;
+        case 'P':
+            return 1;
+        case 'A':
+        case 'B':
+        case 'C':
+        case 'I':
+            return 2;
+        case 'R':
+            return 3;
+        case 'F':
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -144,7 +151,9 @@ TEST_F(SpgrInfo, FieldsHaveTheirLengthsAndRowsAscendByNumber) {
 }
 
 TEST_F(SpgrInfo, FamiliesStandAtTheirRows) {
-    struct Case { int first, last, it_first, it_last; };
+    struct Case {
+        int first, last, it_first, it_last;
+    };
     for (auto c : {Case{1, 14, 1, 2}, Case{15, 162, 3, 15}, Case{163, 409, 16, 74}, Case{410, 494, 75, 142},
                    Case{495, 526, 143, 167}, Case{527, 553, 168, 194}, Case{554, 612, 195, 230},
                    Case{163, 281, 16, 46}, Case{282, 409, 47, 74}, Case{410, 426, 75, 88}}) {
@@ -163,12 +172,12 @@ TEST_F(SpgrInfo, SettingCodeCounts) {
     std::map<std::string, int> count;
     for (const auto& r : Spgr_Info) ++count[std::string(Trimmed(r.Setting_Code))];
     const std::map<std::string, int> expected = {
-        {"", 219},     {"b", 12},     {"c", 5},      {"a", 5},      {"b1", 21},    {"b2", 16},   {"b3", 16},
-        {"c1", 9},     {"c2", 8},     {"c3", 8},     {"a1", 8},     {"a2", 8},     {"a3", 8},    {"-b1", 4},
-        {"-b2", 4},    {"-b3", 4},    {"-c1", 2},    {"-c2", 2},    {"-c3", 2},    {"-a1", 2},   {"-a2", 2},
-        {"-a3", 2},    {"ba-c", 25},  {"cab", 44},   {"-cba", 23},  {"bca", 44},   {"a-cb", 23}, {"1", 24},
-        {"2", 30},     {"1cab", 3},   {"2cab", 3},   {"1bca", 3},   {"2bca", 3},   {"1ba-c", 1}, {"2ba-c", 1},
-        {"1-cba", 1},  {"2-cba", 1},  {"1a-cb", 1},  {"2a-cb", 1},  {"H", 7},      {"R", 7}};
+        {"", 219},    {"b", 12},    {"c", 5},     {"a", 5},     {"b1", 21},  {"b2", 16},   {"b3", 16},
+        {"c1", 9},    {"c2", 8},    {"c3", 8},    {"a1", 8},    {"a2", 8},   {"a3", 8},    {"-b1", 4},
+        {"-b2", 4},   {"-b3", 4},   {"-c1", 2},   {"-c2", 2},   {"-c3", 2},  {"-a1", 2},   {"-a2", 2},
+        {"-a3", 2},   {"ba-c", 25}, {"cab", 44},  {"-cba", 23}, {"bca", 44}, {"a-cb", 23}, {"1", 24},
+        {"2", 30},    {"1cab", 3},  {"2cab", 3},  {"1bca", 3},  {"2bca", 3}, {"1ba-c", 1}, {"2ba-c", 1},
+        {"1-cba", 1}, {"2-cba", 1}, {"1a-cb", 1}, {"2a-cb", 1}, {"H", 7},    {"R", 7}};
     EXPECT_EQ(count, expected);
 }
 
@@ -198,7 +207,8 @@ TEST_F(SpgrInfo, PointGroupIndexFollowsTheSymbol) {
             entries = {entries[0] != "1" ? entries[0] : entries[1] != "1" ? entries[1] : entries[2]};
         std::string joined;
         for (const auto& e : entries) joined += e;
-        const std::map<std::string, int> alias = {{"321", 21}, {"3m1", 22}, {"-3m1", 23}, {"m3", 36}, {"m3m", 39}};
+        const std::map<std::string, int> alias = {
+            {"321", 21}, {"3m1", 22}, {"-3m1", 23}, {"m3", 36}, {"m3m", 39}};
         int index = 0;
         if (auto a = alias.find(joined); a != alias.end()) {
             index = a->second;
@@ -218,11 +228,29 @@ TEST_F(SpgrInfo, LaueIndexFollowsNumberAndPointGroup) {
         const auto& r = Row(n);
         const bool rhombo = r.HM_Symbol.find(":R") != std::string::npos;
         const int p = r.PG_Index, it = r.IT_Number;
-        int by_pg = p <= 2 ? 1 : p <= 5 ? 2 : p <= 10 ? 3 : p <= 13 ? 4 : p <= 18 ? 5 : p <= 20 ? (rhombo ? 6 : 8)
-                  : p <= 23 ? (rhombo ? 7 : 9) : p <= 26 ? 10 : p <= 29 ? 11 : p <= 34 ? 12 : p <= 36 ? 13 : 14;
-        int by_it = it <= 2 ? 1 : it <= 15 ? 2 : it <= 74 ? 3 : it <= 88 ? 4 : it <= 142 ? 5
-                  : it <= 148 ? (rhombo ? 6 : 8) : it <= 167 ? (rhombo ? 7 : (p <= 23 ? 9 : 10))
-                  : it <= 176 ? 11 : it <= 194 ? 12 : it <= 206 ? 13 : 14;
+        int by_pg = p <= 2    ? 1
+                    : p <= 5  ? 2
+                    : p <= 10 ? 3
+                    : p <= 13 ? 4
+                    : p <= 18 ? 5
+                    : p <= 20 ? (rhombo ? 6 : 8)
+                    : p <= 23 ? (rhombo ? 7 : 9)
+                    : p <= 26 ? 10
+                    : p <= 29 ? 11
+                    : p <= 34 ? 12
+                    : p <= 36 ? 13
+                              : 14;
+        int by_it = it <= 2     ? 1
+                    : it <= 15  ? 2
+                    : it <= 74  ? 3
+                    : it <= 88  ? 4
+                    : it <= 142 ? 5
+                    : it <= 148 ? (rhombo ? 6 : 8)
+                    : it <= 167 ? (rhombo ? 7 : (p <= 23 ? 9 : 10))
+                    : it <= 176 ? 11
+                    : it <= 194 ? 12
+                    : it <= 206 ? 13
+                                : 14;
         EXPECT_EQ(r.Laue_Index, by_pg) << n;
         EXPECT_EQ(r.Laue_Index, by_it) << n;
         EXPECT_GE(r.PG_Index, 1);
@@ -326,23 +354,33 @@ TEST_F(SpgrInfo, DerivedBoxesAreAsSmallAsTheirRowsAllow) {
 }
 
 TEST_F(SpgrInfo, LookupsTakeTheFirstMatchingRow) {
-    struct Case { const char* hm; int row; };
-    for (auto c : {Case{"P 1 2/C 1", 111}, Case{"P 21/C", 126}, Case{"I 1 2 1", 27}, Case{"I 2", 28},
-                   Case{"F 2/M", 110}, Case{"B 21/C", 128}, Case{"A -1", 9}, Case{"P N N N", 284},
-                   Case{"P N N N:1", 283}, Case{"R 3", 498}, Case{"R 3:R", 499}, Case{"P 2 21 21", 168},
-                   Case{"B A M B", 375}, Case{"B B M B", 0}, Case{"P M N B", 348}, Case{"P M N B:1", 349},
-                   Case{"I C M A", 401}, Case{"P 4/N", 421}, Case{"P 4/N:1", 420}, Case{"C 4 2 21", 429},
-                   Case{"F 4/M M M", 489}, Case{"P M 3", 560}, Case{"P N -3", 562}, Case{"P21/C", 0},
-                   Case{"P 42/N B C:1", 478}}) {
+    struct Case {
+        const char* hm;
+        int row;
+    };
+    for (auto c :
+         {Case{"P 1 2/C 1", 111},   Case{"P 21/C", 126}, Case{"I 1 2 1", 27},  Case{"I 2", 28},
+          Case{"F 2/M", 110},       Case{"B 21/C", 128}, Case{"A -1", 9},      Case{"P N N N", 284},
+          Case{"P N N N:1", 283},   Case{"R 3", 498},    Case{"R 3:R", 499},   Case{"P 2 21 21", 168},
+          Case{"B A M B", 375},     Case{"B B M B", 0},  Case{"P M N B", 348}, Case{"P M N B:1", 349},
+          Case{"I C M A", 401},     Case{"P 4/N", 421},  Case{"P 4/N:1", 420}, Case{"C 4 2 21", 429},
+          Case{"F 4/M M M", 489},   Case{"P M 3", 560},  Case{"P N -3", 562},  Case{"P21/C", 0},
+          Case{"P 42/N B C:1", 478}}) {
         EXPECT_EQ(Find_HM(c.hm), c.row) << c.hm;
     }
-    struct HallCase { const char* hall; int row; };
-    for (auto c : {HallCase{"-P 2yc", 111}, HallCase{"-P 2YBC", 125}, HallCase{"C 2 2 -1bc", 382},
-                   HallCase{"A 2 2 -1ac", 386}, HallCase{"B 2 2 -1bc", 390}, HallCase{"-P 2 2 3", 559},
-                   HallCase{"-I 4BW 2AW -1BW", 0}, HallCase{"I 4BW 2AW -1BW", 493}, HallCase{"P 2BC 2", 168}}) {
+    struct HallCase {
+        const char* hall;
+        int row;
+    };
+    for (auto c :
+         {HallCase{"-P 2yc", 111}, HallCase{"-P 2YBC", 125}, HallCase{"C 2 2 -1bc", 382},
+          HallCase{"A 2 2 -1ac", 386}, HallCase{"B 2 2 -1bc", 390}, HallCase{"-P 2 2 3", 559},
+          HallCase{"-I 4BW 2AW -1BW", 0}, HallCase{"I 4BW 2AW -1BW", 493}, HallCase{"P 2BC 2", 168}}) {
         EXPECT_EQ(Find_Hall_Any_Case(c.hall), c.row) << c.hall;
     }
-    struct NumberCase { int it, row; };
+    struct NumberCase {
+        int it, row;
+    };
     for (auto c : {NumberCase{13, 111}, NumberCase{26, 183}, NumberCase{48, 284}, NumberCase{50, 289},
                    NumberCase{59, 334}, NumberCase{68, 383}, NumberCase{70, 396}, NumberCase{85, 421},
                    NumberCase{90, 428}, NumberCase{146, 498}, NumberCase{201, 562}}) {
@@ -422,23 +460,29 @@ TEST(ITGenerators, TextsFollowTheirLayout) {
     }
     EXPECT_EQ(centric, 92);
     EXPECT_EQ(longest, 114u);
-    EXPECT_EQ(lattices, (std::map<char, int>{{'P', 149}, {'I', 38}, {'C', 16}, {'F', 16}, {'R', 7}, {'A', 4}}));
+    EXPECT_EQ(lattices,
+              (std::map<char, int>{{'P', 149}, {'I', 38}, {'C', 16}, {'F', 16}, {'R', 7}, {'A', 4}}));
 }
 
 TEST(ITGenerators, ByNumberAndBySymbol) {
-    struct Case { const char* spg; const char* gen; };
+    struct Case {
+        const char* spg;
+        const char* gen;
+    };
     for (auto c : {Case{"14", " -x,y+1/2,-z+1/2; -x,-y,-z"}, Case{"   14", " -x,y+1/2,-z+1/2; -x,-y,-z"},
-                   Case{"14 and more", " -x,y+1/2,-z+1/2; -x,-y,-z"}, Case{"14,3", " -x,y+1/2,-z+1/2; -x,-y,-z"},
-                   Case{"+14", " -x,y+1/2,-z+1/2; -x,-y,-z"},
+                   Case{"14 and more", " -x,y+1/2,-z+1/2; -x,-y,-z"},
+                   Case{"14,3", " -x,y+1/2,-z+1/2; -x,-y,-z"}, Case{"+14", " -x,y+1/2,-z+1/2; -x,-y,-z"},
                    Case{"P 21/c              ", " -x,y+1/2,-z+1/2; -x,-y,-z"},
-                   Case{"p 21/c              ", " -x,y+1/2,-z+1/2; -x,-y,-z"},
-                   Case{"P 1", " x,y,z"}, Case{"C 2 2 2", " x+1/2,y+1/2,z; -x,-y,z; -x,y,-z"},
+                   Case{"p 21/c              ", " -x,y+1/2,-z+1/2; -x,-y,-z"}, Case{"P 1", " x,y,z"},
+                   Case{"C 2 2 2", " x+1/2,y+1/2,z; -x,-y,z; -x,y,-z"},
                    Case{"C 2 2 2     ", " x+1/2,y+1/2,z; -x,-y,z; -x,y,-z"},
                    Case{"C 2 2 21", " x+1/2,y+1/2,z; -x,-y,z+1/2; -x,y,-z+1/2"},
-                   Case{"F d -3 m    ", " x+1/2,y+1/2,z; x+1/2,y,z+1/2;-x+3/4,-y+1/4,z+1/2;-x+1/4,y+1/2,-z+3/4;"
-                                       "z,x,y;y+3/4,x+1/4,-z+1/2;-x,-y,-z"},
-                   Case{"230", " x+1/2,y+1/2,z+1/2; -x+1/2,-y,z+1/2; -x,y+1/2,-z+1/2; z,x,y; "
-                               "y+3/4,x+1/4,-z+1/4; -x,-y,-z"}}) {
+                   Case{"F d -3 m    ",
+                        " x+1/2,y+1/2,z; x+1/2,y,z+1/2;-x+3/4,-y+1/4,z+1/2;-x+1/4,y+1/2,-z+3/4;"
+                        "z,x,y;y+3/4,x+1/4,-z+1/2;-x,-y,-z"},
+                   Case{"230",
+                        " x+1/2,y+1/2,z+1/2; -x+1/2,-y,z+1/2; -x,y+1/2,-z+1/2; z,x,y; "
+                        "y+3/4,x+1/4,-z+1/4; -x,-y,-z"}}) {
         std::string gen;
         Get_Generators(c.spg, gen);
         EXPECT_FALSE(ERR_SymTables) << c.spg;
@@ -456,7 +500,8 @@ TEST(ITGenerators, GenFitsTheLengthItAlreadyHas) {
 }
 
 TEST(ITGenerators, FailuresLeaveGenAloneAndSetTheError) {
-    const std::string message = LTCX_Text::Fixed_Text(" Error in the symbol or number of the space group", 150);
+    const std::string message =
+        LTCX_Text::Fixed_Text(" Error in the symbol or number of the space group", 150);
     for (const char* spg : {"0", "231", "-5", "99999999999", "P21/c", " P 21/c", "P 21/c x", "P 2 2",
                             "                    ", "", "X", "14x", "2*14", "C 2 2"}) {
         std::string gen = "previous";
@@ -479,7 +524,10 @@ TEST(ITGenerators, ASuccessClearsTheMessageOfAnEarlierFailure) {
 TEST(ITGenerators, WholeSymbolsOnlyAndUniqueIgnoringCase) {
     // A symbol is never matched by a prefix: "P 2" is group 3, "P 4" group 75,
     // "F" nothing.
-    struct Case { const char* spg; int it; };
+    struct Case {
+        const char* spg;
+        int it;
+    };
     std::string by_number, by_symbol;
     for (auto c : {Case{"P 2", 3}, Case{"P 4", 75}, Case{"C 2 2 2", 21}, Case{"F", 0}, Case{"P", 0}}) {
         by_symbol.clear();
@@ -536,9 +584,15 @@ TEST(SystemEquiv, RecordsFollowTheirRules) {
         }
         const bool rhombo = lattice_points == 3;
         const bool exchanges = it == 26 || it == 30 || it == 62 || it == 63 || it == 64;
-        struct Field { const std::string* text; int det; };
-        for (auto f : {Field{&e.ML, 1}, Field{&e.KO, rhombo ? 3 : exchanges ? -1 : 1}, Field{&e.BC, lattice_points},
-                       Field{&e.ZA, rhombo ? 3 : 1}}) {
+        struct Field {
+            const std::string* text;
+            int det;
+        };
+        for (auto f : {Field{&e.ML, 1},
+                       Field{&e.KO, rhombo      ? 3
+                                    : exchanges ? -1
+                                                : 1},
+                       Field{&e.BC, lattice_points}, Field{&e.ZA, rhombo ? 3 : 1}}) {
             auto op = TS::Read_Triplet(Trimmed(*f.text));
             ASSERT_TRUE(op) << *f.text;
             EXPECT_EQ(TS::Determinant(op->r), f.det) << *f.text;
@@ -550,7 +604,8 @@ TEST(SystemEquiv, RecordsFollowTheirRules) {
     EXPECT_EQ(Trimmed(System_Equiv[141].KO), " x,y-1/4,z-9/8");
     EXPECT_EQ(Trimmed(System_Equiv[229].SC), "O10_h");
     for (int it : {148, 155, 160, 161, 166, 167})
-        EXPECT_EQ(System_Equiv[it - 1].KO + System_Equiv[it - 1].BC + System_Equiv[it - 1].ZA + System_Equiv[it - 1].ML,
+        EXPECT_EQ(System_Equiv[it - 1].KO + System_Equiv[it - 1].BC + System_Equiv[it - 1].ZA +
+                      System_Equiv[it - 1].ML,
                   System_Equiv[145].KO + System_Equiv[145].BC + System_Equiv[145].ZA + System_Equiv[145].ML);
 }
 

@@ -85,12 +85,22 @@ inline Rot Permuted(const Rot& rz, int times) {
 inline std::optional<Rot> Hall_Rotation(int order, char axis, char previous_axis) {
     Rot rz{};
     switch (order) {
-        case 1: return Identity();
-        case 2: rz = {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}; break;
-        case 3: rz = {{{0, -1, 0}, {1, -1, 0}, {0, 0, 1}}}; break;
-        case 4: rz = {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}}; break;
-        case 6: rz = {{{1, -1, 0}, {1, 0, 0}, {0, 0, 1}}}; break;
-        default: return std::nullopt;
+        case 1:
+            return Identity();
+        case 2:
+            rz = {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
+            break;
+        case 3:
+            rz = {{{0, -1, 0}, {1, -1, 0}, {0, 0, 1}}};
+            break;
+        case 4:
+            rz = {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
+            break;
+        case 6:
+            rz = {{{1, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
+            break;
+        default:
+            return std::nullopt;
     }
     if (axis == 'z') return rz;
     if (axis == 'x') return Permuted(rz, 1);
@@ -138,14 +148,28 @@ inline std::optional<std::vector<Op>> Hall_Generators(std::string_view hall) {
     if (lattice.size() != 1) return std::nullopt;
     std::vector<Tr> centring;
     switch (lattice[0]) {
-        case 'P': break;
-        case 'A': centring = {{0, 12, 12}}; break;
-        case 'B': centring = {{12, 0, 12}}; break;
-        case 'C': centring = {{12, 12, 0}}; break;
-        case 'I': centring = {{12, 12, 12}}; break;
-        case 'R': centring = {{16, 8, 8}, {8, 16, 16}}; break;
-        case 'F': centring = {{0, 12, 12}, {12, 0, 12}, {12, 12, 0}}; break;
-        default: return std::nullopt;
+        case 'P':
+            break;
+        case 'A':
+            centring = {{0, 12, 12}};
+            break;
+        case 'B':
+            centring = {{12, 0, 12}};
+            break;
+        case 'C':
+            centring = {{12, 12, 0}};
+            break;
+        case 'I':
+            centring = {{12, 12, 12}};
+            break;
+        case 'R':
+            centring = {{16, 8, 8}, {8, 16, 16}};
+            break;
+        case 'F':
+            centring = {{0, 12, 12}, {12, 0, 12}, {12, 12, 0}};
+            break;
+        default:
+            return std::nullopt;
     }
     std::vector<Op> ops;  // the operations that the origin shift moves
     if (centric) ops.push_back({{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, {0, 0, 0}});
@@ -165,24 +189,51 @@ inline std::optional<std::vector<Op>> Hall_Generators(std::string_view hall) {
         for (; i < word.size(); ++i) {
             const char c = word[i];
             switch (c) {
-                case 'x': case 'y': case 'z': case '\'': case '"': case '*': axis = c; break;
-                case 'a': t[0] += 12; break;
-                case 'b': t[1] += 12; break;
-                case 'c': t[2] += 12; break;
-                case 'n': t[0] += 12, t[1] += 12, t[2] += 12; break;
-                case 'u': t[0] += 6; break;
-                case 'v': t[1] += 6; break;
-                case 'w': t[2] += 6; break;
-                case 'd': t[0] += 6, t[1] += 6, t[2] += 6; break;
-                default: return std::nullopt;
+                case 'x':
+                case 'y':
+                case 'z':
+                case '\'':
+                case '"':
+                case '*':
+                    axis = c;
+                    break;
+                case 'a':
+                    t[0] += 12;
+                    break;
+                case 'b':
+                    t[1] += 12;
+                    break;
+                case 'c':
+                    t[2] += 12;
+                    break;
+                case 'n':
+                    t[0] += 12, t[1] += 12, t[2] += 12;
+                    break;
+                case 'u':
+                    t[0] += 6;
+                    break;
+                case 'v':
+                    t[1] += 6;
+                    break;
+                case 'w':
+                    t[2] += 6;
+                    break;
+                case 'd':
+                    t[0] += 6, t[1] += 6, t[2] += 6;
+                    break;
+                default:
+                    return std::nullopt;
             }
         }
         if (axis == 0) {
-            if (index == 0) axis = 'z';
+            if (index == 0)
+                axis = 'z';
             else if (index == 1 && order == 2)
                 axis = (previous_order == 2 || previous_order == 4) ? 'x' : '\'';
-            else if (index == 2 && order == 3) axis = '*';
-            else axis = 'z';
+            else if (index == 2 && order == 3)
+                axis = '*';
+            else
+                axis = 'z';
         }
         auto r = Hall_Rotation(order, axis, previous_axis);
         if (!r) return std::nullopt;
@@ -235,7 +286,8 @@ inline bool Read_Component(std::string_view s, std::array<int, 3>& row, int& con
         } else if (number >= 0 && i < s.size() && s[i] == '/') {
             ++i;
             int den = 0;
-            while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) den = den * 10 + (s[i++] - '0');
+            while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+                den = den * 10 + (s[i++] - '0');
             if (den == 0 || (24 * number) % den != 0) return false;
             constant += sign * 24 * number / den;
         } else if (number >= 0) {

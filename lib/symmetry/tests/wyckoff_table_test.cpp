@@ -46,7 +46,7 @@ Reference Read_Reference() {
 }
 
 class WyckoffInfo : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Set_Spgr_Info();
         Set_Wyckoff_Info();
@@ -131,7 +131,8 @@ TEST_F(WyckoffInfo, RowsGivenInFullAreReproduced) {
         ASSERT_GT(k, 0) << key;
         const auto& w = Wyckoff_Info[k - 1];
         ASSERT_EQ(w.Num_Positions, static_cast<int>(texts.size())) << key;
-        for (int i = 0; i < w.Num_Positions; ++i) EXPECT_EQ(Trimmed(w.Positions[i]), texts[i]) << key << " " << i + 1;
+        for (int i = 0; i < w.Num_Positions; ++i)
+            EXPECT_EQ(Trimmed(w.Positions[i]), texts[i]) << key << " " << i + 1;
     }
 }
 
@@ -153,7 +154,8 @@ TEST_F(WyckoffInfo, TextsAreCanonicalTriplets) {
                 parts.push_back(t.substr(start, comma - start));
             parts.push_back(t.substr(start));
             ASSERT_EQ(parts.size(), 3u) << t;
-            for (const auto& p : parts) EXPECT_TRUE(std::regex_match(p, component)) << w.HM_Symbol << ": " << t;
+            for (const auto& p : parts)
+                EXPECT_TRUE(std::regex_match(p, component)) << w.HM_Symbol << ": " << t;
             // A free parameter is named after the first coordinate it stands in.
             const auto first = [&](char name) {
                 for (int k = 0; k < 3; ++k)
@@ -198,7 +200,10 @@ TEST_F(WyckoffInfo, EveryTextIsASpecialPositionOfItsSetting) {
 }
 
 TEST_F(WyckoffInfo, LookupComparesTheFirstTwelveCharactersExactly) {
-    struct Case { const char* symbol; const char* key; };
+    struct Case {
+        const char* symbol;
+        const char* key;
+    };
     for (auto c : {Case{"P M M M", "P M M M"}, Case{"P M M M             ", "P M M M"},
                    Case{"P 42/N B C:1xxxxxxx", "P 42/N B C:1"}, Case{"R 3:R", "R 3:R"}, Case{"P 1", "P 1"},
                    Case{"p m m m", nullptr}, Case{"P 1 1 2", nullptr}, Case{" P M M M", nullptr},
@@ -249,24 +254,39 @@ TEST_F(WyckoffInfo, RowsOfOneGroupListTheSamePositions) {
     const Map cell = {{{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, -1, 0}}};
     const Map cell2 = {{{-1, 0, 1, 0}, {0, 1, 0, 0}, {-1, 0, 0, 0}}};  // the change applied twice
     const double q = 0.25, e = 0.125;
-    struct Pair { const char* from; const char* to; Map map; };
-    std::vector<Pair> pairs = {
-        {"P N N N:1", "P N N N", shift(q, q, q)},       {"P 4/N N C:1", "P 4/N N C", shift(q, q, q)},
-        {"P B A N:1", "P B A N", shift(q, q, 0)},       {"P M M N:1", "P M M N", shift(q, q, 0)},
-        {"P 4/N B M:1", "P 4/N B M", shift(q, q, 0)},   {"C C C A:1", "C C C A", shift(0, q, q)},
-        {"P 4/N:1", "P 4/N", shift(-q, q, 0)},          {"P 4/N M M:1", "P 4/N M M", shift(-q, q, 0)},
-        {"P 4/N C C:1", "P 4/N C C", shift(-q, q, 0)},  {"P 42/N:1", "P 42/N", shift(-q, -q, -q)},
-        {"P N -3:1", "P N -3", shift(-q, -q, -q)},      {"P N -3 N:1", "P N -3 N", shift(-q, -q, -q)},
-        {"P N -3 M:1", "P N -3 M", shift(-q, -q, -q)},  {"P 42/N B C:1", "P 42/N B C", shift(-q, q, -q)},
-        {"P 42/N N M:1", "P 42/N N M", shift(-q, q, -q)}, {"P 42/N M C:1", "P 42/N M C", shift(-q, q, -q)},
-        {"P 42/N C M:1", "P 42/N C M", shift(-q, q, -q)}, {"I 41/A:1", "I 41/A", shift(0, -q, -e)},
-        {"I 41/A M D:1", "I 41/A M D", shift(0, q, -e)}, {"I 41/A C D:1", "I 41/A C D", shift(0, q, -e)},
-        {"F D D D:1", "F D D D", shift(-e, -e, -e)},    {"F D -3:1", "F D -3", shift(-e, -e, -e)},
-        {"F D -3 M:1", "F D -3 M", shift(-e, -e, -e)},  {"F D -3 C:1", "F D -3 C", shift(e, e, e)}};
+    struct Pair {
+        const char* from;
+        const char* to;
+        Map map;
+    };
+    std::vector<Pair> pairs = {{"P N N N:1", "P N N N", shift(q, q, q)},
+                               {"P 4/N N C:1", "P 4/N N C", shift(q, q, q)},
+                               {"P B A N:1", "P B A N", shift(q, q, 0)},
+                               {"P M M N:1", "P M M N", shift(q, q, 0)},
+                               {"P 4/N B M:1", "P 4/N B M", shift(q, q, 0)},
+                               {"C C C A:1", "C C C A", shift(0, q, q)},
+                               {"P 4/N:1", "P 4/N", shift(-q, q, 0)},
+                               {"P 4/N M M:1", "P 4/N M M", shift(-q, q, 0)},
+                               {"P 4/N C C:1", "P 4/N C C", shift(-q, q, 0)},
+                               {"P 42/N:1", "P 42/N", shift(-q, -q, -q)},
+                               {"P N -3:1", "P N -3", shift(-q, -q, -q)},
+                               {"P N -3 N:1", "P N -3 N", shift(-q, -q, -q)},
+                               {"P N -3 M:1", "P N -3 M", shift(-q, -q, -q)},
+                               {"P 42/N B C:1", "P 42/N B C", shift(-q, q, -q)},
+                               {"P 42/N N M:1", "P 42/N N M", shift(-q, q, -q)},
+                               {"P 42/N M C:1", "P 42/N M C", shift(-q, q, -q)},
+                               {"P 42/N C M:1", "P 42/N C M", shift(-q, q, -q)},
+                               {"I 41/A:1", "I 41/A", shift(0, -q, -e)},
+                               {"I 41/A M D:1", "I 41/A M D", shift(0, q, -e)},
+                               {"I 41/A C D:1", "I 41/A C D", shift(0, q, -e)},
+                               {"F D D D:1", "F D D D", shift(-e, -e, -e)},
+                               {"F D -3:1", "F D -3", shift(-e, -e, -e)},
+                               {"F D -3 M:1", "F D -3 M", shift(-e, -e, -e)},
+                               {"F D -3 C:1", "F D -3 C", shift(e, e, e)}};
     for (const char* r : {"R 3", "R -3", "R 3 2", "R 3 M", "R 3 C", "R -3 M", "R -3 C"})
         pairs.push_back({r, nullptr, h_to_r});
     const std::vector<std::array<const char*, 3>> triples = {
-        {"C 2", "A 2", "I 2"}, {"C M", "A M", "I M"}, {"C 2/M", "A 2/M", "I 2/M"},
+        {"C 2", "A 2", "I 2"},       {"C M", "A M", "I M"},          {"C 2/M", "A 2/M", "I 2/M"},
         {"P 2/C", "P 2/N", "P 2/A"}, {"P 21/C", "P 21/N", "P 21/A"}, {"C 2/C", "A 2/N", "I 2/A"}};
     for (const auto& t : triples) {
         pairs.push_back({t[0], t[1], cell});
@@ -310,7 +330,8 @@ TEST_F(WyckoffInfo, RowsOfOneGroupListTheSamePositions) {
                     break;
                 }
             }
-            EXPECT_TRUE(found) << pair.from << " -> " << to << ": " << wa.Positions[i] << " / " << wb.Positions[i];
+            EXPECT_TRUE(found) << pair.from << " -> " << to << ": " << wa.Positions[i] << " / "
+                               << wb.Positions[i];
             ++checked;
         }
     }
