@@ -38,8 +38,21 @@ inline bool Negligible(Complex_sp z) { return NegligibleC(z); }
 
 // x within Epss of its nearest integer (halves away from zero). A value too
 // large for any fraction is integral; NaN and infinities are not.
-inline bool Zbelongn(float x) { return std::abs(std::round(x) - x) <= Epss; }
-inline bool Zbelongn_dp(double x) { return std::abs(std::round(x) - x) <= Epss_dp; }
+// The distance to the nearest integer is taken from the truncated value
+// (exact below 2^23, resp. 2^52; beyond, every finite value is integral),
+// which the compiler keeps inline where a call to round would not be.
+inline bool Zbelongn(float x) {
+    const float ax = std::abs(x);
+    if (!(ax < 8388608.0f)) return std::isfinite(x) && 0.0f <= Epss;
+    const float d = ax - float(static_cast<int>(ax));
+    return (d < 1.0f - d ? d : 1.0f - d) <= Epss;
+}
+inline bool Zbelongn_dp(double x) {
+    const double ax = std::abs(x);
+    if (!(ax < 4503599627370496.0)) return std::isfinite(x) && 0.0 <= Epss_dp;
+    const double d = ax - double(static_cast<long long>(ax));
+    return (d < 1.0 - d ? d : 1.0 - d) <= Epss_dp;
+}
 bool Zbelongv(std::span<const float> v);
 bool Zbelongv_dp(std::span<const double> v);
 bool Zbelongm(const LTCX_Math::Matrix<float>& a);
