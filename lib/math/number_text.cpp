@@ -55,9 +55,14 @@ bool Value_Sigma(float value, float sigma, std::size_t room, std::string& out) {
 
     // The field is wide enough for the free-format form of the value, so a
     // large value is not lost to asterisks when np alone would be too narrow.
-    const int free_len = int(LTCX_Text::Stripped(Fmt_G(value, 15, 7)).size());
-    const int w = std::max(np + 6, free_len);
-    std::string body(LTCX_Text::Stripped(Fmt_F(value, w, np)));
+    // A value that fits in np + 6 reads the same in any wider field, so the
+    // free-format length is only looked at when it does not.
+    std::string body = Fmt_F(value, np + 6, np);
+    if (body[0] == '*') {
+        const int free_len = int(LTCX_Text::Stripped(Fmt_G(value, 15, 7)).size());
+        body = Fmt_F(value, std::max(np + 6, free_len), np);
+    }
+    body.erase(0, body.find_first_not_of(' '));
     if (np == 0 && !body.empty() && body.back() == '.') body.pop_back();
     Remove_Blanks(body);
 
