@@ -116,7 +116,12 @@ bool Term(std::string_view raw, std::string_view component, std::string_view let
     int k = -1;
     for (int l = 0; l < 3 && k < 0; ++l)
         if (term.find(letters[std::size_t(l)]) != std::string::npos) k = l;
-    if (k < 0) return true;  // a constant: part of the translation
+    if (k < 0) {
+        // A constant, part of the translation: skipped, but it must be one,
+        // or a mistyped letter ('x,y,w') would vanish without a word.
+        float constant;
+        return Fract(term, constant);
+    }
     if (used[k]) return Set_Error(ERR_String, ERR_String_Mess, std::string(Illegal) + std::string(Trimmed(component)));
     used[k] = true;
     const std::size_t at = term.find(letters[std::size_t(k)]);

@@ -25,7 +25,8 @@ void Read_Fract(std::string_view text, float& value);
 float Read_Fract(std::string_view text);
 
 // Coefficients of the three letters in one component ('x-y+1/2' gives
-// 1, -1, 0). A letter used twice is an error.
+// 1, -1, 0). A letter used twice, or a term that is neither a letter term
+// nor a constant, is an error.
 void Get_Num_String(std::string_view text, LTCX_Math::Vec3<float>& v, std::string_view letters);
 
 // The matrix of a triplet; the state is cleared on entry. A triplet that

@@ -1,5 +1,7 @@
 #include "math/number_text.hpp"
 
+#include "math/string_numbers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -146,5 +148,26 @@ TEST(FracTrans, TranslationsWithoutPlusSigns) {
     for (const auto& c : cases) {
         EXPECT_EQ(Frac_Trans_1Dig(c.v), c.one);
         EXPECT_EQ(Frac_Trans_2Dig(c.v), c.two);
+    }
+}
+
+TEST(SetNumStd, TextsReadBackThroughTheValueSigmaReader) {
+    // The reader takes the sigma digits on the last decimals written, so a
+    // text read back gives the value to half a unit of its last place and
+    // the sigma digits at that place.
+    struct Case { float v, s; float unit; float sigma; };
+    const Case cases[] = {
+        {1.2345f, 0.005f, 0.001f, 0.005f},   {-0.5f, 0.12f, 0.01f, 0.12f},  {12.3f, 0.25f, 0.1f, 0.3f},
+        {123.4f, 5.0f, 1.0f, 5.0f},          {5.4321f, 0.0012f, 0.0001f, 0.0012f}, {-17.77f, 0.0196f, 0.001f, 0.020f},
+    };
+    for (const auto& c : cases) {
+        const std::string t = SetNum_Std(c.v, c.s);
+        float v[2], s[2];
+        int n;
+        GetNum_Std(t, v, s, n);
+        ASSERT_FALSE(ERR_String) << t;
+        ASSERT_EQ(n, 1) << t;
+        EXPECT_LE(std::abs(v[0] - c.v), 0.5f * c.unit + 1e-6f) << t;
+        EXPECT_NEAR(s[0], c.sigma, 1e-6f) << t;
     }
 }

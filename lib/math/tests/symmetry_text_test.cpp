@@ -74,6 +74,10 @@ TEST(GetNumString, CoefficientsOfEachLetter) {
     Get_Num_String("xy", v, "xyz");
     EXPECT_TRUE(ERR_String);
     Init_Err_String();
+    Get_Num_String("x+w", v, "xyz");  // an unknown letter is no constant to skip
+    EXPECT_TRUE(ERR_String);
+    EXPECT_EQ(Message(), " The provided symbol is illegal: w");
+    Init_Err_String();
 }
 
 TEST(GetMatFromSymb, TripletToRows) {
@@ -201,4 +205,30 @@ TEST(GetTransf, FailuresAndTheirMessages) {
         for (float x : o) EXPECT_NE(x, 1.0f) << c.text;
     }
     Init_Err_String();
+}
+
+TEST(SymmetryText, TranslationsAndOtherSpellingsPrintAsTheirRotation) {
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        {"x,y+1/2,z", "x,y,z"},        {"x-y,y,z+1/2", "x-y,y,z"}, {"1/2x,y,z", "x/2,y,z"},
+        {"+x,-y+x,+z", "x,x-y,z"},     {"y-x,-x,z", "-x+y,-x,z"},  {"X,Y,Z", ""},  // letters match in their case
+    };
+    for (const auto& c : cases) {
+        Mat3<float> m;
+        Get_Mat_From_Symb(c.in, m, "xyz");
+        if (*c.out == '\0') {
+            EXPECT_TRUE(ERR_String) << c.in;
+            continue;
+        }
+        ASSERT_FALSE(ERR_String) << c.in << Message();
+        EXPECT_EQ(Get_Symb_From_Mat(m, "xyz"), c.out) << c.in;
+    }
+    Init_Err_String();
+    // Setting letters may be given in either case: the text is matched in lower case.
+    Mat3<float> m;
+    Vec3<float> o;
+    Get_Transf("A+B,B,C;0,0,1/2", m, o, "ABC;");
+    EXPECT_FALSE(ERR_String) << Message();
+    EXPECT_EQ(m, (Mat3<float>{{{1, 1, 0}, {0, 1, 0}, {0, 0, 1}}}));
+    EXPECT_FLOAT_EQ(o[2], 0.5f);
 }
