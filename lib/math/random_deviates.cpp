@@ -153,6 +153,10 @@ float Gamma_Deviate(float s, bool first) {
         Fail("Shape Parameter Value Must Be Positive");
         return 0.0f;
     }
+    if (!std::isfinite(s)) {  // the rejection loop would never accept
+        Fail("Impermissible Shape Parameter Value");
+        return 0.0f;
+    }
     if (s > 1.0f) return Gamma1_Deviate(s, first);
     if (s < 1.0f) return Gamma2_Deviate(s, first);
     return Exponential_Deviate();
@@ -160,7 +164,7 @@ float Gamma_Deviate(float s, bool first) {
 
 float Gamma1_Deviate(float s, bool first) {
     Init_Err_Random();
-    if (!(s > 1.0f)) {
+    if (!(s > 1.0f) || !std::isfinite(s)) {
         Fail("Impermissible Shape Parameter Value");
         return 0.0f;
     }
@@ -232,7 +236,7 @@ float Chisq_Deviate(int ndf, bool first) { return 2.0f * Gamma_Deviate(0.5f * fl
 
 float Beta_Deviate(float aa, float bb, bool first) {
     Init_Err_Random();
-    if (!(aa > 0.0f && bb > 0.0f)) {
+    if (!(aa > 0.0f && bb > 0.0f && std::isfinite(aa) && std::isfinite(bb))) {
         Fail("Impermissible Shape Parameter Value(s)");
         return 0.0f;
     }
@@ -314,7 +318,7 @@ float Student_T_Deviate(int m) {
 
 float Inv_Gauss_Deviate(float h, float b, bool first) {
     Init_Err_Random();
-    if (!(h >= 0.0f && b > 0.0f)) {
+    if (!(h >= 0.0f && b > 0.0f && std::isfinite(h) && std::isfinite(b * b))) {  // b^2 is formed below
         Fail("Impermissible Distribution Parameter Values");
         return 0.0f;
     }

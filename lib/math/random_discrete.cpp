@@ -297,7 +297,7 @@ int Binomial_Deviate(int n, float p, bool first) {
 
 int Neg_Binomial_Deviate(float sk, float p) {
     Init_Err_Random();
-    if (!(sk > 0.0f && p > 0.0f && p < 1.0f)) {
+    if (!(sk > 0.0f && p > 0.0f && p < 1.0f && std::isfinite(sk))) {
         Fail("impermissible distribution parameter values");
         return 0;
     }

@@ -324,6 +324,14 @@ TEST(Deviates, BadParametersSetTheMessageAndGiveZero) {
         {"normal method 1", [] { return Normal_Deviate_Method(1); },
          "Impermissible Method For The Normal Deviate (2 or 3)"},
         {"Weibull 0", [] { return Weibull_Deviate(0.0f); }, "Shape Parameter Value Must Be Positive"},
+        // Infinite parameters would keep the rejection loops from ever accepting.
+        {"gamma inf", [] { return Gamma_Deviate(INFINITY, true); }, "Impermissible Shape Parameter Value"},
+        {"gamma1 inf", [] { return Gamma1_Deviate(INFINITY, true); }, "Impermissible Shape Parameter Value"},
+        {"beta inf 1", [] { return Beta_Deviate(INFINITY, 1.0f, true); }, "Impermissible Shape Parameter Value(s)"},
+        {"inverse Gaussian b^2 overflows", [] { return Inv_Gauss_Deviate(1.0f, 1e20f, true); },
+         "Impermissible Distribution Parameter Values"},
+        {"negative binomial sk inf", [] { return double(Neg_Binomial_Deviate(INFINITY, 0.8f)); },
+         "impermissible distribution parameter values"},
     };
     for (const Case& c : cases) {
         Init_Err_Random();
