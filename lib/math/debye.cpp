@@ -21,9 +21,9 @@ constexpr double Debinf3 = 0.05132991127342167;
 constexpr double Debinf4 = 99.54506449376352;
 
 // B2, B4, ..., B24.
-constexpr double Bernoulli[12] = {1.0 / 6.0,       -1.0 / 30.0,         1.0 / 42.0,      -1.0 / 30.0,
-                                  5.0 / 66.0,      -691.0 / 2730.0,     7.0 / 6.0,       -3617.0 / 510.0,
-                                  43867.0 / 798.0, -174611.0 / 330.0,   854513.0 / 138.0, -236364091.0 / 2730.0};
+constexpr double Bernoulli[12] = {
+    1.0 / 6.0, -1.0 / 30.0,     1.0 / 42.0,      -1.0 / 30.0,       5.0 / 66.0,       -691.0 / 2730.0,
+    7.0 / 6.0, -3617.0 / 510.0, 43867.0 / 798.0, -174611.0 / 330.0, 854513.0 / 138.0, -236364091.0 / 2730.0};
 
 // Machine-dependent limits, fixed once for the process.
 struct Limits {
@@ -110,10 +110,14 @@ constexpr double Series_Limit = 1.5;
 
 const std::array<double, Debye_Terms>& Table(int order) {
     switch (order) {
-        case 1: return ADEB1;
-        case 2: return ADEB2;
-        case 3: return ADEB3;
-        default: return ADEB4;
+        case 1:
+            return ADEB1;
+        case 2:
+            return ADEB2;
+        case 3:
+            return ADEB3;
+        default:
+            return ADEB4;
     }
 }
 
@@ -131,38 +135,62 @@ double Debye_Order(int order, double x) {
     if (x <= 4.0) {
         if (x < lim.xlow) {
             switch (order) {
-                case 1: return ((x - 9.0) * x + 36.0) / 36.0;
-                case 2: return ((x - 8.0) * x + 24.0) / 24.0;
-                case 3: return ((x - 7.5) * x + 20.0) / 20.0;
-                default: return ((2.5 * x - 18.0) * x + 45.0) / 45.0;
+                case 1:
+                    return ((x - 9.0) * x + 36.0) / 36.0;
+                case 2:
+                    return ((x - 8.0) * x + 24.0) / 24.0;
+                case 3:
+                    return ((x - 7.5) * x + 20.0) / 20.0;
+                default:
+                    return ((2.5 * x - 18.0) * x + 45.0) / 45.0;
             }
         }
         const double t = ((x * x / 8.0) - 0.5) - 0.5;
         const double sum = Cheval(lim.nterms[order - 1], Table(order), t);
         switch (order) {
-            case 1: return sum - 0.25 * x;
-            case 2: return sum - x / 3.0;
-            case 3: return sum - 0.375 * x;
-            default: return sum - 0.4 * x;
+            case 1:
+                return sum - 0.25 * x;
+            case 2:
+                return sum - x / 3.0;
+            case 3:
+                return sum - 0.375 * x;
+            default:
+                return sum - 0.4 * x;
         }
     }
     if (x > lim.xlim2[order - 1]) return 0.0;
     double asym;
     switch (order) {
-        case 1: asym = 1.0 / (x * Debinf1); break;
-        case 2: asym = Debinf2 / (x * x); break;
-        case 3: asym = 1.0 / (Debinf3 * x * x * x); break;
-        default: asym = Debinf4 / (x * x * x * x); break;
+        case 1:
+            asym = 1.0 / (x * Debinf1);
+            break;
+        case 2:
+            asym = Debinf2 / (x * x);
+            break;
+        case 3:
+            asym = 1.0 / (Debinf3 * x * x * x);
+            break;
+        default:
+            asym = Debinf4 / (x * x * x * x);
+            break;
     }
     if (x >= lim.xlim1) return asym;
     const double e = std::exp(-x);
     double sum;
     if (x > lim.xupper) {
         switch (order) {
-            case 1: sum = 1.0 + 1.0 / x; break;
-            case 2: sum = ((x + 2.0) * x + 2.0) / (x * x); break;
-            case 3: sum = (((x + 3.0) * x + 6.0) * x + 6.0) / (x * x * x); break;
-            default: sum = ((((x + 4.0) * x + 12.0) * x + 24.0) * x + 24.0) / (x * x * x * x); break;
+            case 1:
+                sum = 1.0 + 1.0 / x;
+                break;
+            case 2:
+                sum = ((x + 2.0) * x + 2.0) / (x * x);
+                break;
+            case 3:
+                sum = (((x + 3.0) * x + 6.0) * x + 6.0) / (x * x * x);
+                break;
+            default:
+                sum = ((((x + 4.0) * x + 12.0) * x + 24.0) * x + 24.0) / (x * x * x * x);
+                break;
         }
     } else {
         double rk = std::trunc(lim.xlim1 / x);
@@ -173,10 +201,18 @@ double Debye_Order(int order, double x) {
             const double u = 1.0 / xk;
             double term;
             switch (order) {
-                case 1: term = (1.0 + u) / rk; break;
-                case 2: term = ((2.0 * u + 2.0) * u + 1.0) / rk; break;
-                case 3: term = (((6.0 * u + 6.0) * u + 3.0) * u + 1.0) / rk; break;
-                default: term = ((((24.0 * u + 24.0) * u + 12.0) * u + 4.0) * u + 1.0) / rk; break;
+                case 1:
+                    term = (1.0 + u) / rk;
+                    break;
+                case 2:
+                    term = ((2.0 * u + 2.0) * u + 1.0) / rk;
+                    break;
+                case 3:
+                    term = (((6.0 * u + 6.0) * u + 3.0) * u + 1.0) / rk;
+                    break;
+                default:
+                    term = ((((24.0 * u + 24.0) * u + 12.0) * u + 4.0) * u + 1.0) / rk;
+                    break;
             }
             sum = sum * e + term;
             rk -= 1.0;
@@ -237,7 +273,8 @@ double Debyen(int n, double x) {
         return 0.0;
     }
     if (std::abs(x) > Two_Pi) {
-        Set_Error(ERR_MathGen, ERR_MathGen_Mess, "The absolute value of argument for DEBYEN was greater than 2PI ");
+        Set_Error(ERR_MathGen, ERR_MathGen_Mess,
+                  "The absolute value of argument for DEBYEN was greater than 2PI ");
         return 0.0;
     }
     if (std::abs(x) > Series_Limit) return Debye_Quadrature(n, x);

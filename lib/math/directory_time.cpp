@@ -36,11 +36,14 @@ Date_Time Current_Date_Time() {
 
 void Write_Date_Time(const Date_Time& when, std::ostream* out, std::string* stamp) {
     using LTCX_Format::Fmt_I;
-    const std::string date = Fmt_I(when.day, 2, 2) + "/" + Fmt_I(when.month, 2, 2) + "/" + Fmt_I(when.year, 4, 4);
+    const std::string date =
+        Fmt_I(when.day, 2, 2) + "/" + Fmt_I(when.month, 2, 2) + "/" + Fmt_I(when.year, 4, 4);
     const std::string time = Fmt_I(when.hour, 2, 2) + ":" + Fmt_I(when.minute, 2, 2) + ":" +
                              Fmt_I(when.second, 2, 2) + "." + Fmt_I(when.millisecond, 3, 3);
     if (out) *out << '\n' << " => Date: " << date << "  Time: " << time << '\n';
     if (stamp) LTCX_Text::Store_Text(*stamp, "#   Date: " + date + "  Time: " + time);
 }
 
-void Write_Date_Time(std::ostream* out, std::string* stamp) { Write_Date_Time(Current_Date_Time(), out, stamp); }
+void Write_Date_Time(std::ostream* out, std::string* stamp) {
+    Write_Date_Time(Current_Date_Time(), out, stamp);
+}

@@ -1,7 +1,7 @@
 #include "math/random_deviates.hpp"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -23,12 +23,32 @@ constexpr float Ln4 = 1.3862944f;
 bool Fail(std::string_view message) { return Set_Error(ERR_Random, ERR_Random_Mess, message); }
 
 // Kept set-up values, one set per method; `ready` once a set-up succeeded.
-struct Gamma1_Setup { float b = 0, h = 0; bool ready = false; } gamma1;
-struct Gamma2_Setup { float a = 0, p = 0, c = 0, uf = 0, vr = 0, d = 0; bool ready = false; } gamma2;
-struct Beta_Setup { bool swap = false; float d = 0, f = 0, h = 0, t = 0, c = 0; bool ready = false; } beta;
-struct Student_Setup { int mm = 0; float s = 0, c = 0, a = 0, f = 0, g = 0; } student;
-struct Inv_Gauss_Setup { float a = 0, c = 0, d = 0, e = 0; bool ready = false; } inv_gauss;
-struct Von_Mises_Setup { int nk = 0; float p[20] = {}, theta[21] = {}; bool ready = false; } von_mises;
+struct Gamma1_Setup {
+    float b = 0, h = 0;
+    bool ready = false;
+} gamma1;
+struct Gamma2_Setup {
+    float a = 0, p = 0, c = 0, uf = 0, vr = 0, d = 0;
+    bool ready = false;
+} gamma2;
+struct Beta_Setup {
+    bool swap = false;
+    float d = 0, f = 0, h = 0, t = 0, c = 0;
+    bool ready = false;
+} beta;
+struct Student_Setup {
+    int mm = 0;
+    float s = 0, c = 0, a = 0, f = 0, g = 0;
+} student;
+struct Inv_Gauss_Setup {
+    float a = 0, c = 0, d = 0, e = 0;
+    bool ready = false;
+} inv_gauss;
+struct Von_Mises_Setup {
+    int nk = 0;
+    float p[20] = {}, theta[21] = {};
+    bool ready = false;
+} von_mises;
 
 std::uint64_t Mix64(std::uint64_t z) {
     z += 0x9E3779B97F4A7C15ull;
@@ -81,11 +101,14 @@ bool Random_Seed_Dialogue(std::istream& in, std::ostream& out, std::ostream& con
             token.clear();
         }
     }
-    if (int(seed.size()) < k) return Fail("Error reading the random no. seeds: fewer integers than asked for");
+    if (int(seed.size()) < k)
+        return Fail("Error reading the random no. seeds: fewer integers than asked for");
 
     for (int i = 0; i < k; ++i) {
-        if (i == 0) out << Fmt_A(" Random no. seeds: ");
-        else if (i % 7 == 0) out << '\n';
+        if (i == 0)
+            out << Fmt_A(" Random no. seeds: ");
+        else if (i % 7 == 0)
+            out << '\n';
         out << Fmt_I(seed[std::size_t(i)], 10);
     }
     out << '\n';

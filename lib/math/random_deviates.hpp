@@ -74,10 +74,10 @@ bool Random_Seed_Dialogue(std::istream& in = std::cin, std::ostream& out = std::
 
 // ---- continuous distributions ----------------------------------------------
 
-float Normal_Deviate();                  // ratio of uniforms with quadratic bounds
-float Normal_Deviate_Method(int method); // 2 Box-Muller, 3 plain ratio of uniforms
+float Normal_Deviate();                   // ratio of uniforms with quadratic bounds
+float Normal_Deviate_Method(int method);  // 2 Box-Muller, 3 plain ratio of uniforms
 float Exponential_Deviate();
-float Weibull_Deviate(float a);          // shape a > 0
+float Weibull_Deviate(float a);  // shape a > 0
 float Cauchy_Deviate();
 
 float Gamma_Deviate(float s, bool first);   // density ~ x^(s-1) exp(-x), s > 0
@@ -85,7 +85,7 @@ float Gamma1_Deviate(float s, bool first);  // s > 1
 float Gamma2_Deviate(float s, bool first);  // 0 < s < 1
 float Chisq_Deviate(int ndf, bool first);
 float Beta_Deviate(float aa, float bb, bool first);
-float Student_T_Deviate(int m);             // sets up again whenever m changes
+float Student_T_Deviate(int m);  // sets up again whenever m changes
 // Density ~ x^(h-1) exp(-b (x + 1/x) / 2), h >= 0, b > 0.
 float Inv_Gauss_Deviate(float h, float b, bool first);
 

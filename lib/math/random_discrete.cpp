@@ -40,13 +40,17 @@ int Root_Count(float mu, float z) {
     return std::max(0, Nint_Count(double(c * c - 0.33f)));
 }
 
-struct Modal_Setup { int r0 = 0; float pr = 0, odds = 0; bool ready = false; } modal;
+struct Modal_Setup {
+    int r0 = 0;
+    float pr = 0, odds = 0;
+    bool ready = false;
+} modal;
 
 struct Binomial_Setup {
     float r = 0, q = 0, np = 0;
-    float qn = 0, s = 0, g = 0;                      // inversion
+    float qn = 0, s = 0, g = 0;  // inversion
     float ffm = 0, xm = 0, npq = 0, p1 = 0, xl = 0, xr = 0, c = 0, xll = 0, xlr = 0, p2 = 0, p3 = 0, p4 = 0;
-    int m = 0;                                        // BTPE
+    int m = 0;  // BTPE
     bool ready = false;
 } binomial;
 
@@ -277,7 +281,8 @@ int Binomial_Deviate(int n, float p, bool first) {
             if (alv > ynorm + amaxp) continue;
             auto st = [](float y) {
                 const float y2 = y * y;
-                return (13860.0f - (462.0f - (132.0f - (99.0f - 140.0f / y2) / y2) / y2) / y2) / y / 166320.0f;
+                return (13860.0f - (462.0f - (132.0f - (99.0f - 140.0f / y2) / y2) / y2) / y2) / y /
+                       166320.0f;
             };
             const float mp1 = float(k.m + 1), z = float(n + 1 - k.m);
             const float x1 = float(ix + 1), w = float(n - ix + 1);

@@ -14,17 +14,24 @@ std::string Message() { return std::string(LTCX_Text::Trimmed(ERR_MathGen_Mess))
 
 double By_Order(int n, double x) {
     switch (n) {
-        case 1: return Debye1(x);
-        case 2: return Debye2(x);
-        case 3: return Debye3(x);
-        default: return Debye4(x);
+        case 1:
+            return Debye1(x);
+        case 2:
+            return Debye2(x);
+        case 3:
+            return Debye3(x);
+        default:
+            return Debye4(x);
     }
 }
 
 }  // namespace
 
 TEST(DebyeTables, FirstAndLastCoefficientsAreThePublishedOnes) {
-    struct Case { const std::array<double, Debye_Terms>* a; double first, last; };
+    struct Case {
+        const std::array<double, Debye_Terms>* a;
+        double first, last;
+    };
     for (auto c : {Case{&ADEB1, 2.4006597190381411, -1e-20}, Case{&ADEB2, 2.594381023257077, -1e-20},
                    Case{&ADEB3, 2.7077370683274409, -2e-20}, Case{&ADEB4, 2.7818694150205237, -2e-20}}) {
         EXPECT_EQ((*c.a)[0], c.first);
@@ -49,13 +56,16 @@ TEST(Cheval, SumsTheSeriesWithTheFirstTermHalvedOnEveryBranch) {
 
 // Reference values: 30-digit quadrature of the defining integral (mpmath).
 TEST(Debye, OrdersOneToFourMatchTheDefiningIntegral) {
-    struct Case { int n; double x, value; };
+    struct Case {
+        int n;
+        double x, value;
+    };
     const Case cases[] = {
-        {1, 0.5, 0.88192715679060553}, {1, 1.0, 0.77750463411224828}, {1, 3.9, 0.39611164187109771},
+        {1, 0.5, 0.88192715679060553}, {1, 1.0, 0.77750463411224828},  {1, 3.9, 0.39611164187109771},
         {1, 5.0, 0.32087619770014612}, {1, 10.0, 0.16444346567994603}, {1, 50.0, 0.032898681336964529},
-        {2, 0.5, 0.84372119334725359}, {2, 4.0, 0.24055368752127898}, {2, 20.0, 0.012020564476446433},
-        {3, 1.0, 0.67441556407781468}, {3, 5.0, 0.11759741179993396}, {3, 10.0, 0.01929576569034549},
-        {4, 1.0, 0.65487406888673697}, {4, 4.0, 0.15185461258672022}, {4, 50.0, 1.5927210319002161e-5},
+        {2, 0.5, 0.84372119334725359}, {2, 4.0, 0.24055368752127898},  {2, 20.0, 0.012020564476446433},
+        {3, 1.0, 0.67441556407781468}, {3, 5.0, 0.11759741179993396},  {3, 10.0, 0.01929576569034549},
+        {4, 1.0, 0.65487406888673697}, {4, 4.0, 0.15185461258672022},  {4, 50.0, 1.5927210319002161e-5},
     };
     Init_Err_MathGen();
     for (const Case& c : cases) {
@@ -80,8 +90,8 @@ TEST(Debye, LimitsAtZeroAndForLargeArguments) {
     EXPECT_EQ(Debye2(1e160), 0.0);  // underflows
     EXPECT_EQ(Debye4(1e100), 0.0);
     // Above the one-term limit (about 35.35) D_n(x) is the asymptote less n x^n e^-x terms.
-    EXPECT_NEAR(Debye2(40.0), 4.8082276126383769 / 1600.0 - 2.0 * std::exp(-40.0) * (1 + 2.0 / 40 + 2.0 / 1600),
-                1e-18);
+    EXPECT_NEAR(Debye2(40.0),
+                4.8082276126383769 / 1600.0 - 2.0 * std::exp(-40.0) * (1 + 2.0 / 40 + 2.0 / 1600), 1e-18);
 }
 
 TEST(Debye, ChebyshevAndExponentialBranchesAgreeAtFour) {
@@ -98,7 +108,10 @@ TEST(Debye, BernoulliSeriesAgreesWithTheOtherMethods) {
     EXPECT_NEAR(Debye_dp(5, 2.0), 0.39330336883198863, 1e-13);
     EXPECT_EQ(Debye_dp(5, 2.0), Debyen(5, 2.0));
     // Beyond |x| = 1.5, up to 2 pi, where twelve Bernoulli terms fall short.
-    struct Case { int n; double x, value; };
+    struct Case {
+        int n;
+        double x, value;
+    };
     for (Case c : {Case{7, 6.0, 0.03273567084956177}, Case{20, 6.0, 0.019439257586271028},
                    Case{5, -6.0, 5.0440852736755546}, Case{50, -5.0, 4.938773303384904},
                    Case{7, 6.28, 0.027401122181276309}, Case{5, 3.0, 0.23242817292101176},
@@ -106,7 +119,8 @@ TEST(Debye, BernoulliSeriesAgreesWithTheOtherMethods) {
                    Case{4, -6.2, 5.0105178029897547}})
         EXPECT_NEAR(Debye_dp(c.n, c.x), c.value, 1e-14 * c.value) << c.n << " " << c.x;
     for (int n = 1; n <= 4; ++n)
-        for (double x : {1.6, 3.0, 6.2}) EXPECT_NEAR(Debyen(n, x), By_Order(n, x), 1e-13 * By_Order(n, x)) << n << " " << x;
+        for (double x : {1.6, 3.0, 6.2})
+            EXPECT_NEAR(Debyen(n, x), By_Order(n, x), 1e-13 * By_Order(n, x)) << n << " " << x;
     EXPECT_EQ(Debye_dp(3, 2.0), Debye3(2.0));
     EXPECT_NEAR(Debye_dp(2, -1.0), 1.3745451422944959, 1e-13);  // series for negative arguments
     EXPECT_FALSE(ERR_MathGen);
@@ -116,7 +130,10 @@ TEST(Debye, BernoulliSeriesAgreesWithTheOtherMethods) {
 }
 
 TEST(Debye, BadInputSetsTheMessageAndGivesZero) {
-    struct Case { double (*f)(); const char* message; };
+    struct Case {
+        double (*f)();
+        const char* message;
+    };
     const Case cases[] = {
         {[] { return Debye1(-1.0); }, "DEBYE1 doesn't work with negative Argument"},
         {[] { return Debye2(-1.0); }, "DEBYE2 doesn't work with negative Argument"},

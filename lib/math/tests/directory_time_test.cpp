@@ -1,12 +1,12 @@
 #include "math/directory_time.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -14,7 +14,7 @@ namespace {
 
 // A scratch tree: <tmp>/korvel_dir_test_<pid>/{instr data/,file.txt}
 class DirectoryExists : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() / ("korvel_dir_test_" + std::to_string(::getpid()));
         fs::create_directories(root_ / "instr data" / "d20");
@@ -31,7 +31,10 @@ protected:
 }  // namespace
 
 TEST_F(DirectoryExists, DirectoriesAreFoundWithEitherSeparator) {
-    struct Case { std::string name; bool exists; };
+    struct Case {
+        std::string name;
+        bool exists;
+    };
     const std::string r = Root();
     const Case cases[] = {
         {r, true},
@@ -41,7 +44,7 @@ TEST_F(DirectoryExists, DirectoriesAreFoundWithEitherSeparator) {
         {r + "\\instr data\\d20", true},
         {r + "/instr data\\d20/", true},
         {r + "/instr data/d20   ", true},  // trailing blanks of a fixed-length text
-        {r + "/file.txt", false},           // a file is not a directory
+        {r + "/file.txt", false},          // a file is not a directory
         {r + "/file.txt/", false},
         {r + "/missing", false},
         {r + "\\missing\\", false},

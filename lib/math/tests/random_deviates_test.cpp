@@ -169,14 +169,18 @@ TEST(Deviates, SampleMeansAndVariancesMatchTheTheory) {
         {"beta 2 5", [](bool f) { return Beta_Deviate(2.0f, 5.0f, f); }, beta_mean(2, 5), beta_var(2, 5)},
         {"beta 5 2", [](bool f) { return Beta_Deviate(5.0f, 2.0f, f); }, beta_mean(5, 2), beta_var(5, 2)},
         {"beta 0.5 0.5", [](bool f) { return Beta_Deviate(0.5f, 0.5f, f); }, 0.5, 0.125},
-        {"beta 0.7 4", [](bool f) { return Beta_Deviate(0.7f, 4.0f, f); }, beta_mean(0.7, 4), beta_var(0.7, 4)},
-        {"beta 3 0.4", [](bool f) { return Beta_Deviate(3.0f, 0.4f, f); }, beta_mean(3, 0.4), beta_var(3, 0.4)},
+        {"beta 0.7 4", [](bool f) { return Beta_Deviate(0.7f, 4.0f, f); }, beta_mean(0.7, 4),
+         beta_var(0.7, 4)},
+        {"beta 3 0.4", [](bool f) { return Beta_Deviate(3.0f, 0.4f, f); }, beta_mean(3, 0.4),
+         beta_var(3, 0.4)},
         {"Student t 10", [](bool) { return Student_T_Deviate(10); }, 0.0, 1.25},
         {"Student t 30", [](bool) { return Student_T_Deviate(30); }, 0.0, 30.0 / 28.0},
-        {"Student t 1 |x| < 1", [](bool) { return std::abs(Student_T_Deviate(1)) < 1.0f ? 1.0 : 0.0; }, 0.5, 0.25},
+        {"Student t 1 |x| < 1", [](bool) { return std::abs(Student_T_Deviate(1)) < 1.0f ? 1.0 : 0.0; }, 0.5,
+         0.25},
         {"Student t 2 |x| < 1", [](bool) { return std::abs(Student_T_Deviate(2)) < 1.0f ? 1.0 : 0.0; },
          1.0 / std::sqrt(3.0), 1.0 / std::sqrt(3.0) * (1.0 - 1.0 / std::sqrt(3.0))},
-        {"Student t 3 |x| < 1", [](bool) { return std::abs(Student_T_Deviate(3)) < 1.0f ? 1.0 : 0.0; }, t3, t3 * (1 - t3)},
+        {"Student t 3 |x| < 1", [](bool) { return std::abs(Student_T_Deviate(3)) < 1.0f ? 1.0 : 0.0; }, t3,
+         t3 * (1 - t3)},
         {"inverse Gaussian 1 2", [](bool f) { return Inv_Gauss_Deviate(1.0f, 2.0f, f); }, ig1[0], ig1[1]},
         {"inverse Gaussian 0.5 1", [](bool f) { return Inv_Gauss_Deviate(0.5f, 1.0f, f); }, ig2[0], ig2[1]},
         {"inverse Gaussian 0 3", [](bool f) { return Inv_Gauss_Deviate(0.0f, 3.0f, f); }, ig3[0], ig3[1]},
@@ -215,7 +219,8 @@ TEST(Deviates, SampleMeansAndVariancesMatchTheTheory) {
         {"Poisson 500", [](bool) { return Poisson_Deviate(500.0f); }, 500.0, 500.0 + nint_var},
         {"Poisson product 4", [](bool) { return Poisson_Product_Deviate(4.0f); }, 4.0, 4.0},
         {"Poisson product 120", [](bool) { return Poisson_Product_Deviate(120.0f); }, 120.0, 120.0},
-        {"Poisson normal 50 2 0", [](bool) { return Poisson_Normal_Deviate(50.0f, 2, 0); }, 50.0, 50.0 + nint_var},
+        {"Poisson normal 50 2 0", [](bool) { return Poisson_Normal_Deviate(50.0f, 2, 0); }, 50.0,
+         50.0 + nint_var},
         {"Poisson normal 50 3 1", [](bool) { return Poisson_Normal_Deviate(50.0f, 3, 1); }, 50.0 + root_shift,
          50.0 + root_var},
         {"binomial 20 0.3", [](bool f) { return Binomial_Deviate(20, 0.3f, f); }, 6.0, 4.2},
@@ -296,21 +301,30 @@ TEST(Deviates, RangesHold) {
 }
 
 TEST(Deviates, BadParametersSetTheMessageAndGiveZero) {
-    struct Case { const char* what; std::function<double()> call; const char* message; };
+    struct Case {
+        const char* what;
+        std::function<double()> call;
+        const char* message;
+    };
     const Case cases[] = {
         {"gamma 0", [] { return Gamma_Deviate(0.0f, true); }, "Shape Parameter Value Must Be Positive"},
         {"gamma1 1", [] { return Gamma1_Deviate(1.0f, true); }, "Impermissible Shape Parameter Value"},
-        {"gamma2 1", [] { return Gamma2_Deviate(1.0f, true); }, "Shape Parameter Value Outside Permitted Range"},
+        {"gamma2 1", [] { return Gamma2_Deviate(1.0f, true); },
+         "Shape Parameter Value Outside Permitted Range"},
         {"gamma2 1e-39", [] { return Gamma2_Deviate(1e-39f, true); }, "Shape Parameter Value Too Small"},
         {"chi-square 0", [] { return Chisq_Deviate(0, true); }, "Shape Parameter Value Must Be Positive"},
         {"beta 0 1", [] { return Beta_Deviate(0.0f, 1.0f, true); }, "Impermissible Shape Parameter Value(s)"},
         {"Student 0", [] { return Student_T_Deviate(0); }, "Impermissible Degrees Of Freedom"},
         {"inverse Gaussian h < 0", [] { return Inv_Gauss_Deviate(-1.0f, 1.0f, true); },
          "Impermissible Distribution Parameter Values"},
-        {"inverse Gaussian h:b", [] { return Inv_Gauss_Deviate(1e19f, 1.0f, true); }, "The Ratio H:B Is Too Small"},
-        {"von Mises 10", [] { return random_von_Mises(10.0f, true); }, "Error in argument k for random_von_Mises"},
-        {"von Mises -1", [] { return random_von_Mises(-1.0f, true); }, "Error in argument k for random_von_Mises"},
-        {"von Mises 1e30", [] { return random_von_Mises(1e30f, true); }, "Error in argument k for random_von_Mises"},
+        {"inverse Gaussian h:b", [] { return Inv_Gauss_Deviate(1e19f, 1.0f, true); },
+         "The Ratio H:B Is Too Small"},
+        {"von Mises 10", [] { return random_von_Mises(10.0f, true); },
+         "Error in argument k for random_von_Mises"},
+        {"von Mises -1", [] { return random_von_Mises(-1.0f, true); },
+         "Error in argument k for random_von_Mises"},
+        {"von Mises 1e30", [] { return random_von_Mises(1e30f, true); },
+         "Error in argument k for random_von_Mises"},
         {"negative binomial p = 1", [] { return double(Neg_Binomial_Deviate(1.0f, 1.0f)); },
          "impermissible distribution parameter values"},
         {"negative binomial sk = 0", [] { return double(Neg_Binomial_Deviate(0.0f, 0.5f)); },
@@ -327,7 +341,8 @@ TEST(Deviates, BadParametersSetTheMessageAndGiveZero) {
         // Infinite parameters would keep the rejection loops from ever accepting.
         {"gamma inf", [] { return Gamma_Deviate(INFINITY, true); }, "Impermissible Shape Parameter Value"},
         {"gamma1 inf", [] { return Gamma1_Deviate(INFINITY, true); }, "Impermissible Shape Parameter Value"},
-        {"beta inf 1", [] { return Beta_Deviate(INFINITY, 1.0f, true); }, "Impermissible Shape Parameter Value(s)"},
+        {"beta inf 1", [] { return Beta_Deviate(INFINITY, 1.0f, true); },
+         "Impermissible Shape Parameter Value(s)"},
         {"inverse Gaussian b^2 overflows", [] { return Inv_Gauss_Deviate(1.0f, 1e20f, true); },
          "Impermissible Distribution Parameter Values"},
         {"negative binomial sk inf", [] { return double(Neg_Binomial_Deviate(INFINITY, 0.8f)); },
@@ -374,7 +389,10 @@ TEST(Multinormal, CholeskyFactorAndItsFailures) {
     EXPECT_FLOAT_EQ(f[1], 0.5f);
     EXPECT_FLOAT_EQ(f[2], 0.8660254f);
 
-    struct Case { std::array<float, 3> d; const char* what; };
+    struct Case {
+        std::array<float, 3> d;
+        const char* what;
+    };
     for (const Case& c : {Case{{-1.0f, 0.0f, 1.0f}, "negative variance"},
                           Case{{0.0f, 0.0f, 1.0f}, "zero variance (would divide by zero)"},
                           Case{{1.0f, 1.0f, 1.0f}, "singular"}, Case{{1.0f, 2.0f, 1.0f}, "indefinite"}}) {
@@ -428,7 +446,8 @@ TEST(LogGamma, MatchesTheGammaFunction) {
     // ln 4! and ln|Gamma| of negative arguments, where Gamma is negative too.
     EXPECT_NEAR(Log_Gamma(5.0), std::log(24.0), 1e-13);
     for (double x : {0.1, 3.7, 10.3, 55.5, 170.2, -0.5, -1.5, -2.5, -3.3})
-        EXPECT_NEAR(Log_Gamma(x), std::log(std::abs(std::tgamma(x))), 1e-12 * std::max(1.0, std::abs(Log_Gamma(x))))
+        EXPECT_NEAR(Log_Gamma(x), std::log(std::abs(std::tgamma(x))),
+                    1e-12 * std::max(1.0, std::abs(Log_Gamma(x))))
             << x;
 }
 
