@@ -323,15 +323,22 @@ int Neg_Binomial_Deviate(float sk, float p) {
         Fail(" P Is Too Large For This Value Of Sk");
         return 0;
     }
-    float y = std::pow(q, st), g = st, s = 0.0f;
-    float r = Random_Uniform();
-    // Stops also when the terms underflow: rounding can keep r above the
-    // remaining mass, which would otherwise loop for ever.
-    while (r >= y && y > 0.0f) {
-        r -= y;
-        s += 1.0f;
-        y = y * p * g / s;
-        g += 1.0f;
+    const float y0 = std::pow(q, st);
+    float s;
+    for (;;) {
+        float y = y0, g = st;
+        s = 0.0f;
+        float r = Random_Uniform();
+        while (r >= y && y > 0.0f) {
+            r -= y;
+            s += 1.0f;
+            y = y * p * g / s;
+            g += 1.0f;
+        }
+        // Rounding can leave r above the whole remaining mass: the terms then
+        // underflow without r ever falling below one, a loop without end in
+        // the plain method. Such a draw is rounding noise; draw again.
+        if (y > 0.0f) break;
     }
     const double count = double(x) + double(s) + 0.5;
     return count < 2147483647.0 ? int(count) : std::numeric_limits<int>::max();

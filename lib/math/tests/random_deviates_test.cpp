@@ -504,3 +504,14 @@ TEST(Permutation, HoldsEachIntegerOnceAndChecksItsRoom) {
     EXPECT_EQ(small, std::vector<int>(3, 0));
     Init_Err_Random();
 }
+
+TEST(NegativeBinomial, RoundingAtTheTailNeitherStallsNorGivesImpossibleCounts) {
+    // With sk = 120, p = 0.1 a few draws in a million leave the running
+    // remainder above all the mass that is left (sums in single precision).
+    // Mean 120 * 0.1 / 0.9 = 13.3, standard deviation 4.1: 60 is never seen.
+    Seed(50, 51);
+    int largest = 0;
+    for (int i = 0; i < 2000000; ++i) largest = std::max(largest, Neg_Binomial_Deviate(120.0f, 0.1f));
+    EXPECT_LT(largest, 60);
+    EXPECT_FALSE(ERR_Random);
+}
