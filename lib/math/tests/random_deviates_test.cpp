@@ -515,3 +515,18 @@ TEST(NegativeBinomial, RoundingAtTheTailNeitherStallsNorGivesImpossibleCounts) {
     EXPECT_LT(largest, 60);
     EXPECT_FALSE(ERR_Random);
 }
+
+TEST(Binomial, ModalSearchEndsWhenRoundingLeavesMassUnclaimed) {
+    // With n = 1000, p = 0.3 some tens of draws in a million lie above the
+    // sum of all probabilities as single precision forms it: both searches
+    // leave 0..n with u still positive, and the mode is returned.
+    Seed(60, 61);
+    long long sum = 0;
+    const int n = 1000000;
+    for (int i = 0; i < n; ++i) {
+        const int k = Binomial_Modal_Deviate(1000, 0.3f, i == 0);
+        ASSERT_TRUE(k >= 0 && k <= 1000) << k;
+        sum += k;
+    }
+    EXPECT_NEAR(double(sum) / n, 300.0, 5.0 * std::sqrt(210.0 / n));
+}
