@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -85,8 +86,8 @@ bool Random_Seed_Dialogue(std::istream& in, std::ostream& out, std::ostream& con
     // Free format: integers separated by blanks, commas or line ends.
     std::vector<int> seed;
     std::string token;
+    char ch = '\n';
     while (int(seed.size()) < k) {
-        char ch;
         if (!in.get(ch)) break;
         const bool separator = ch == ' ' || ch == ',' || ch == '\t' || ch == '\n' || ch == '\r';
         if (!separator) token += ch;
@@ -103,6 +104,8 @@ bool Random_Seed_Dialogue(std::istream& in, std::ostream& out, std::ostream& con
     }
     if (int(seed.size()) < k)
         return Fail("Error reading the random no. seeds: fewer integers than asked for");
+    // Like a read of one record: the rest of the last line is skipped.
+    if (ch != '\n') in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
 
     for (int i = 0; i < k; ++i) {
         if (i == 0)

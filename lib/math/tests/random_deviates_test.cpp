@@ -102,6 +102,16 @@ TEST(SeedDialogue, PromptsReadsEchoesAndSeeds) {
     const float after_dialogue = Random_Uniform();
     Seed(12345, -678);
     EXPECT_EQ(Random_Uniform(), after_dialogue);
+
+    // Seeds over two lines; what follows them on the last line is skipped.
+    std::istringstream two_lines("5\n  +6 99 100\nnext line\n");
+    ASSERT_TRUE(Random_Seed_Dialogue(two_lines, out, console));
+    std::string rest;
+    std::getline(two_lines, rest);
+    EXPECT_EQ(rest, "next line");
+    const float after_second = Random_Uniform();
+    Seed(5, 6);
+    EXPECT_EQ(Random_Uniform(), after_second);
 }
 
 TEST(SeedDialogue, UnreadableSeedsReportAndLeaveTheStream) {
