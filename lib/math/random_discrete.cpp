@@ -21,19 +21,6 @@ int Nint_Count(double x) {
     return int(std::lround(x));
 }
 
-float Box_Muller_Draw() {
-    const float u1 = Random_Uniform(), u2 = Random_Uniform();
-    return std::sqrt(-2.0f * std::log(u1)) * std::cos(6.2831855f * u2);
-}
-
-float Ratio_Draw() {
-    for (;;) {
-        const float u = Random_Uniform(), v = Random_Uniform();
-        const float w = (2.0f * v - 1.0f) * 0.8577639f;
-        if (-std::log(u) >= 0.25f * w * w / (u * u)) return w / u;
-    }
-}
-
 // Counts of the square-root approximation max(0, nint((sqrt(mu) + z/2)^2 - 0.33)).
 int Root_Count(float mu, float z) {
     const float c = std::sqrt(mu) + 0.5f * z;
@@ -79,9 +66,9 @@ int Poisson_Deviate(float mu) {
         }
         return k;
     }
-    if (mean < 87.0) return Root_Count(mu, Box_Muller_Draw());
-    if (mean < 500.0) return Root_Count(mu, Ratio_Draw());
-    const double z = double(Box_Muller_Draw());
+    if (mean < 87.0) return Root_Count(mu, Normal_Deviate_Method(2));
+    if (mean < 500.0) return Root_Count(mu, Normal_Deviate_Method(3));
+    const double z = double(Normal_Deviate_Method(2));
     return std::max(0, Nint_Count(mean + std::sqrt(mean) * z));
 }
 
