@@ -18,6 +18,7 @@ void Fail(std::string_view message) { Set_Error(ERR_Random, ERR_Random_Mess, mes
 int Nint_Count(double x) {
     if (std::isnan(x)) return 0;
     if (!(x < 2147483647.0)) return std::numeric_limits<int>::max();
+    if (!(x > -2147483648.0)) return std::numeric_limits<int>::min();
     return int(std::lround(x));
 }
 
