@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace LTCX_Math_General {
 
@@ -97,12 +98,20 @@ const Gauss_Rule& Gauss_Legendre() {
 // terms give even negative values).
 double Debye_Quadrature(int n, double x) {
     const Gauss_Rule& rule = Gauss_Legendre();
-    double sum = 0.0;
-    for (int i = 0; i < Gauss_Points; ++i) {
-        const double u = rule.node[i], xu = x * u;
-        sum += rule.weight[i] * std::pow(u, n - 1) * (xu / std::expm1(xu));
+    // For high orders u^(n-1) lives in the last ~40/n of the interval: that
+    // part gets a rule of its own.
+    const double split = n > 40 ? 1.0 - 40.0 / n : 0.0;
+    double total = 0.0;
+    for (const auto& [lo, hi] : {std::pair{0.0, split}, std::pair{split, 1.0}}) {
+        if (hi <= lo) continue;
+        double sum = 0.0;
+        for (int i = 0; i < Gauss_Points; ++i) {
+            const double u = lo + (hi - lo) * rule.node[i], xu = x * u;
+            sum += rule.weight[i] * std::pow(u, n - 1) * (xu == 0.0 ? 1.0 : xu / std::expm1(xu));
+        }
+        total += (hi - lo) * sum;
     }
-    return n * sum;
+    return n * total;
 }
 
 // Below it the twelve Bernoulli terms are exact to rounding.

@@ -118,6 +118,10 @@ TEST(Debye, BernoulliSeriesAgreesWithTheOtherMethods) {
                    Case{12, 1.6, 0.4379186832841855}, Case{1, 6.2, 0.2629529598007442},
                    Case{4, -6.2, 5.0105178029897547}})
         EXPECT_NEAR(Debye_dp(c.n, c.x), c.value, 1e-14 * c.value) << c.n << " " << c.x;
+    // High orders, where u^(n-1) crowds into the end of the interval.
+    for (Case c : {Case{100, 6.0, 0.015686467347853563}, Case{1000, 6.0, 0.014984526848523792},
+                   Case{10000, -3.0, 3.1569210307981771}})
+        EXPECT_NEAR(Debye_dp(c.n, c.x), c.value, 2e-13 * c.value) << c.n << " " << c.x;
     for (int n = 1; n <= 4; ++n)
         for (double x : {1.6, 3.0, 6.2})
             EXPECT_NEAR(Debyen(n, x), By_Order(n, x), 1e-13 * By_Order(n, x)) << n << " " << x;
