@@ -77,6 +77,26 @@ TEST(UniformSource, SeededStreamsAreReproducibleAndDistinct) {
         ASSERT_LT(u, 1.0f);
         ASSERT_EQ(u * 16777216.0f, std::floor(u * 16777216.0f));
     }
+    // Successive draws are uncorrelated (lag 1 and 2, five standard errors),
+    // and each of 16 bins of the unit interval holds its share.
+    {
+        Seed(9, 9);
+        const auto u = take(400000);
+        const double n = double(u.size()) - 2;
+        double c1 = 0.0, c2 = 0.0;
+        std::array<int, 16> bins{};
+        for (std::size_t i = 0; i + 2 < u.size(); ++i) {
+            c1 += (u[i] - 0.5) * (u[i + 1] - 0.5);
+            c2 += (u[i] - 0.5) * (u[i + 2] - 0.5);
+            ++bins[std::size_t(u[i] * 16.0f)];
+        }
+        EXPECT_NEAR(c1 / n * 12.0, 0.0, 5.0 / std::sqrt(n));
+        EXPECT_NEAR(c2 / n * 12.0, 0.0, 5.0 / std::sqrt(n));
+        const double expected = n / 16.0;
+        double chi2 = 0.0;
+        for (int b : bins) chi2 += (b - expected) * (b - expected) / expected;
+        EXPECT_LT(chi2, 37.7);  // 15 degrees of freedom, upper 0.1 percent
+    }
     // A deviate sequence repeats too, not only the uniforms.
     Seed(11, 12);
     std::vector<float> first;
