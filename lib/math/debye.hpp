@@ -2,7 +2,7 @@
 //
 // Orders 1 to 4 in double precision by Chebyshev series below x = 4 and
 // exponential sums above it; any order n >= 1 for |x| <= 2 pi by the
-// Bernoulli series. Bad input sets the module error state (ERR_MathGen) and
+// Bernoulli series near 0 and Gauss-Legendre quadrature beyond. Bad input sets the module error state (ERR_MathGen) and
 // gives 0; these routines never clear the state.
 #pragma once
 
