@@ -19,8 +19,9 @@ TEST(Primes, AreTheFirstThousandPrimesInOrder) {
     EXPECT_EQ(Primes.back(), 7919);
     for (std::size_t k = 0; k < Primes.size(); ++k) {
         ASSERT_TRUE(is_prime(Primes[k])) << k;
-        if (k > 0)
+        if (k > 0) {
             for (int n = Primes[k - 1] + 1; n < Primes[k]; ++n) ASSERT_FALSE(is_prime(n)) << n;
+        }
     }
 }
 
