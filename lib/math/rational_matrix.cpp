@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "math/integer_smith.hpp"
+#include "math/lu.hpp"
 
 namespace LTCX_Rational {
 
@@ -370,6 +371,40 @@ void Rational_Inverse_Matrix(const Rational_Matrix& A, Rational_Matrix& B) {
         if (pr[l] > l && !exchange_cols(pr[l], l)) return overflow();
         if (pc[l] > l && !exchange_rows(pc[l], l)) return overflow();
     }
+}
+
+void Rational_Inverse_Via_Real(const Rational_Matrix& A, Rational_Matrix& B) {
+    if (A.rows() != A.cols()) {
+        Report("Error: the provided matrix is not square!");
+        return;
+    }
+    ERR_Rational = false;
+    const std::size_t n = A.rows();
+    if (n == 0) {
+        B = A;
+        return;
+    }
+    LTCX_Math::Matrix<double> real(n, n), inverse;
+    for (std::size_t k = 0; k < A.size(); ++k) real.data()[k] = Rational_To_Real_DP(A.data()[k]);
+    bool singular = false;
+    LTCX_Math_General::Invert_Matrix_dp(real, inverse, singular);
+    if (singular) {
+        Report("Singular Matrix!");
+        return;
+    }
+    Rational_Matrix candidate(n, n);
+    for (std::size_t k = 0; k < candidate.size(); ++k) {
+        candidate.data()[k] = Rational_Assign_Real_DP(inverse.data()[k]);
+        if (ERR_Rational) return;  // not a finite number, or beyond the 64-bit range
+    }
+    // The bounded fractions may miss the true inverse: accept only an exact one.
+    const Rational_Matrix product = Rational_MatMul(A, candidate);
+    if (ERR_Rational) return;
+    if (!Rational_Matrix_EQ(product, Rational_Matrix::identity(n))) {
+        Report("Error in Rational_Inverse_Via_Real: the inverse needs denominators above Max_Denominator");
+        return;
+    }
+    B = std::move(candidate);
 }
 
 // ---------------------------------------------------------------------------

@@ -80,6 +80,14 @@ void Rational_SmithNormalForm(const Rational_Matrix& M, Rational_Matrix& D, Rati
 // inverse.
 void Rational_Inverse_Matrix(const Rational_Matrix& A, Rational_Matrix& B);
 
+// Inverse through a double-precision copy, each entry turned back into a
+// fraction with a denominator up to Max_Denominator. Clears ERR_Rational
+// first when A is square. Reported, with B left untouched: a non-square A
+// ("Error: the provided matrix is not square!"), a singular one ("Singular
+// Matrix!"), and an inverse that the bounded fractions cannot hold exactly
+// (checked by A B = I), such as that of (2000).
+void Rational_Inverse_Via_Real(const Rational_Matrix& A, Rational_Matrix& B);
+
 // ---------------------------------------------------------------------------
 // Extreme values and predicates
 

@@ -255,6 +255,39 @@ TEST(RationalInverse, SingularAndNonSquareAreReported) {
     Init_Err_Rational();
 }
 
+TEST(RationalInverseViaReal, ConvertsTheRealInverseBack) {
+    Rational_Matrix b;
+    Init_Err_Rational();
+    ERR_Rational = true;  // cleared on a square input
+    Rational_Inverse_Via_Real(From_Rows({{R(1, 2), R(0)}, {R(0), R(3)}}), b);
+    EXPECT_FALSE(ERR_Rational);
+    Expect_Identical(b, From_Rows({{R(2), R(0)}, {R(0), R(1, 3)}}));
+    // hexagonal to rhombohedral axes and back: thirds throughout
+    const auto a = From_Rows({{R(2, 3), R(-1, 3), R(-1, 3)}, {R(1, 3), R(1, 3), R(-2, 3)}, {R(1, 3), R(1, 3), R(1, 3)}});
+    Rational_Inverse_Via_Real(a, b);
+    EXPECT_FALSE(ERR_Rational);
+    Expect_Identical(b, From_Rows({{R(1), R(0), R(1)}, {R(-1), R(1), R(1)}, {R(0), R(-1), R(1)}}));
+}
+
+TEST(RationalInverseViaReal, FailuresAreReportedAndLeaveTheResultUntouched) {
+    struct Case { Rational_Matrix a; const char* message; };
+    const Case cases[] = {
+        {Rational_Matrix(2, 3, R(1)), "Error: the provided matrix is not square!"},
+        {From_Rows({{R(1), R(1)}, {R(1), R(1)}}), "Singular Matrix!"},
+        // 1/2000 has no fraction with a denominator up to 999: not 0/1 in silence
+        {From_Rows({{R(2000)}}), "Error in Rational_Inverse_Via_Real: the inverse needs denominators above Max_Denominator"},
+    };
+    for (const auto& c : cases) {
+        Rational_Matrix b(1, 1, R(7));
+        Init_Err_Rational();
+        Rational_Inverse_Via_Real(c.a, b);
+        EXPECT_TRUE(ERR_Rational);
+        EXPECT_EQ(LTCX_Text::Trimmed(ERR_Rational_Mess), c.message);
+        Expect_Identical(b, From_Rows({{R(7)}}));
+    }
+    Init_Err_Rational();
+}
+
 TEST(RationalExtremes, FirstInStorageOrderAsStored) {
     const std::vector<Rational> v{R(1, 2), R(2, 4), R(1, 3)};
     EXPECT_SAME(Rational_MaxVal(v), R(1, 2));
