@@ -79,7 +79,8 @@ inline bool Reduce_Wide(S n, S d, Rational& r) {
         return true;
     }
     const U g = Gcd_Magnitude<U>(Magnitude(n), Magnitude(d));
-    const U num = Magnitude(n) / g, den = Magnitude(d) / g;
+    U num = Magnitude(n), den = Magnitude(d);
+    if (g != 1) num /= g, den /= g;  // divisions are the cost of a reduction
     const bool negative = (n < 0) != (d < 0) && num != 0;
     const U limit = U(I8_Max);
     if (den > limit || num > limit + (negative ? 1 : 0)) {

@@ -171,6 +171,11 @@ TEST(RationalRowEchelonForm, RecordsTheOperationsAndGivesTheRank) {
         Rational_Rank(c.m, rank);
         EXPECT_EQ(rank, c.rank);
     }
+    // an entry n/0 can never be eliminated: reported instead of repeating forever
+    Init_Err_Rational();
+    auto infinite = From_Rows({{R(1), R(1)}, {R(1, 0), R(2)}});
+    Rational_RowEchelonForm(infinite);
+    EXPECT_TRUE(ERR_Rational);
     Init_Err_Rational();
     Rational_Matrix wrong(2, 2);
     Rational_RowEchelonForm_T(m, wrong);

@@ -11,7 +11,7 @@ using namespace LTCX_Rational;
 
 namespace LTCX_Rational {
 // Shown as n/d in failure messages.
-void PrintTo(const Rational& q, std::ostream* os) { *os << q.Numerator << "/" << q.Denominator; }
+inline void PrintTo(const Rational& q, std::ostream* os) { *os << q.Numerator << "/" << q.Denominator; }
 }  // namespace LTCX_Rational
 
 namespace {
