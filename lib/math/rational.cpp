@@ -58,7 +58,7 @@ Fraction_Status Continued_Fraction(Real x, std::int64_t bound, Real tolerance, R
         const Int128 k = Int128(a) * k1 + k2;
         if (k > bound) break;
         const Int128 h = Int128(a) * h1 + h2;
-        if (!Rational_Detail::Fits(h)) return Fraction_Status::Too_Large;
+        if (!Rational_Detail::Fits(h)) break;  // the last convergent that fits (never the first: h = a)
         h2 = h1, h1 = std::int64_t(h);
         k2 = k1, k1 = std::int64_t(k);
         const Real f = y - static_cast<Real>(a);

@@ -212,6 +212,19 @@ TEST(RationalSmithNormalForm, IntegerUnimodularTransformsAndDivisibleDiagonal) {
     }
 }
 
+TEST(RationalSmithNormalForm, WorkedTransforms) {
+    Rational_Matrix d, p, q;
+    Rational_SmithNormalForm(From_Rows({{R(0), R(1)}}), d, p, q);
+    Expect_Identical(d, From_Rows({{R(1), R(0)}}));
+    Expect_Identical(p, From_Rows({{R(1)}}));
+    Expect_Identical(q, From_Rows({{R(0), R(1)}, {R(1), R(0)}}));  // the two columns exchanged
+    // a negative diagonal entry: its row negated in D and in P
+    Rational_SmithNormalForm(From_Rows({{R(1), R(0)}, {R(0), R(-2)}}), d, p, q);
+    Expect_Identical(d, From_Rows({{R(1), R(0)}, {R(0), R(2)}}));
+    Expect_Identical(p, From_Rows({{R(1), R(0)}, {R(0), R(-1)}}));
+    Expect_Identical(q, Rational_Matrix::identity(2));
+}
+
 TEST(RationalSmithNormalForm, ZeroDenominatorIsReported) {
     Init_Err_Rational();
     Rational_Matrix d, p, q;

@@ -246,6 +246,7 @@ TEST(RationalApproximate, BoundIsAnArgument) {
     EXPECT_SAME(Rational_Approximate(R(103993, 33102), 33102), R(103993, 33102));
     EXPECT_SAME(Rational_Approximate(R(2, 7), 3), R(1, 3));  // 2/7 = [0; 3, 2]: the convergent 1/3
     EXPECT_EQ(Max_Denominator, 999);
+    EXPECT_SAME(Rational_Approximate(R(9000000000000000001LL, 3), I8_Max), R(3000000000000000000LL, 1));
     EXPECT_TRUE(Reports([] { EXPECT_SAME(Rational_Approximate(R(2, 3), 0), R(1, 0)); }));
     EXPECT_TRUE(Reports([] { EXPECT_SAME(Rational_Approximate(R(-2, 3), 0), R(-1, 0)); }));
 }
