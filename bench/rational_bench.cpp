@@ -55,6 +55,19 @@ void BM_Rational_MatMul(benchmark::State& state) {
 }
 BENCHMARK(BM_Rational_MatMul)->Arg(3)->Arg(4)->Arg(7);
 
+void BM_Rational_MatMul_Integer(benchmark::State& state) {
+    const std::size_t n = state.range(0);
+    Rational_Matrix a(n, n), b(n, n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) {
+            a(i, j) = {std::int64_t((i * 7 + j * 3) % 3) - 1, 1};
+            b(i, j) = {std::int64_t((i * 5 + j) % 3) - 1, 1};
+        }
+    for (auto _ : state) benchmark::DoNotOptimize(Rational_MatMul(a, b));
+    state.SetItemsProcessed(state.iterations() * n * n * n);
+}
+BENCHMARK(BM_Rational_MatMul_Integer)->Arg(3)->Arg(7);
+
 void BM_Rational_Determinant(benchmark::State& state) {
     const std::size_t n = state.range(0);
     const auto a = Operator(n, 1);

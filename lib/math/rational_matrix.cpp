@@ -29,7 +29,35 @@ bool Is_Zero(Rational q) { return q.Numerator == 0; }
 // s = sum of u[i su] v[i sv], i < n; false on overflow.
 bool Dot(const Rational* u, std::size_t su, const Rational* v, std::size_t sv, std::size_t n, Rational& s) {
     s = Zero;
-    for (std::size_t i = 0; i < n; ++i) {
+    // Integer entries (the rotation parts of operators): one wide sum, no gcd.
+    Int128 sum = 0;
+    std::size_t i = 0;
+    for (; i < n && u[i * su].Denominator == 1 && v[i * sv].Denominator == 1; ++i)
+        if (__builtin_add_overflow(sum, Int128(u[i * su].Numerator) * v[i * sv].Numerator, &sum)) break;
+    if (i == n) {
+        if (!D::Fits(sum)) return false;
+        s = {std::int64_t(sum), 1};
+        return true;
+    }
+    // Small fractions: one unreduced wide sum and a single reduction; the
+    // canonical result is the same whatever the order of the reductions.
+    Int128 sn = 0, sd = 1;
+    for (i = 0; i < n; ++i) {
+        const Rational a = u[i * su], b = v[i * sv];
+        const Int128 pn = Int128(a.Numerator) * b.Numerator, pd = Int128(a.Denominator) * b.Denominator;
+        if (pd == sd) {
+            if (__builtin_add_overflow(sn, pn, &sn)) break;
+        } else {
+            Int128 x, y;
+            if (__builtin_mul_overflow(sn, pd, &x) || __builtin_mul_overflow(pn, sd, &y) ||
+                __builtin_add_overflow(x, y, &sn) || __builtin_mul_overflow(sd, pd, &sd))
+                break;
+        }
+    }
+    if (i == n && sd != 0) return D::Make(sn, sd, s);
+    // Step by step, each partial sum reduced, for the large ones.
+    s = Zero;
+    for (i = 0; i < n; ++i) {
         Rational p;
         if (!D::Mul(u[i * su], v[i * sv], p) || !D::Add(s, p, s)) return false;
     }

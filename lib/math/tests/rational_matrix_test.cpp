@@ -53,6 +53,12 @@ TEST(RationalMatrixArithmetic, ProductsSumsAndTraces) {
     EXPECT_SAME(Rational_Dot_Product({}, std::vector{R(1)}), R(0, 1));
     const std::vector<Rational> u{R(1, 2), R(1, 3), R(1, 6)};
     EXPECT_SAME(Rational_Dot_Product(u, std::vector{R(2), R(3), R(6)}), R(3));
+    // wide intermediates: partial products of 126 bits, exact results
+    const std::int64_t m = std::numeric_limits<std::int64_t>::max(), p62 = std::int64_t(1) << 62;
+    EXPECT_SAME(Rational_Dot_Product(std::vector{R(m, m - 1), R(m - 2, m - 3)}, std::vector{R(m - 1, m), R(m - 3, m - 2)}),
+                R(2));
+    EXPECT_SAME(Rational_Dot_Product(std::vector{R(p62, 3), R(p62, 5)}, std::vector{R(3, 2), R(-5, 4)}),
+                R(p62 / 4, 1));
     EXPECT_SAME(Rational_Sum(u), R(1));
     EXPECT_SAME(Rational_Sum({}), R(0));
     EXPECT_SAME(Trace(Hilbert(3)), R(23, 15));
