@@ -37,7 +37,8 @@ std::int64_t Smallest_Prime_Factor(std::int64_t g) {
 int Pgcd(int a, int b) {
     const std::int64_t g = std::gcd(Magnitude(a), Magnitude(b));
     if (g > INT_MAX) {
-        Set_Error(ERR_MathGen, ERR_MathGen_Mess, "Pgcd: the greatest common divisor exceeds the integer range");
+        Set_Error(ERR_MathGen, ERR_MathGen_Mess,
+                  "Pgcd: the greatest common divisor exceeds the integer range");
         return 0;
     }
     return static_cast<int>(g);
@@ -75,7 +76,8 @@ bool Co_Prime(std::span<const int> v, std::optional<int> mp) {
 
 void Co_Prime_Vector(std::span<const int> v, std::span<int> cv, int* f) {
     if (cv.size() < v.size()) {
-        Set_Error(ERR_MathGen, ERR_MathGen_Mess, "Co_Prime_Vector: the output vector is shorter than the input");
+        Set_Error(ERR_MathGen, ERR_MathGen_Mess,
+                  "Co_Prime_Vector: the output vector is shorter than the input");
         return;
     }
     std::copy(v.begin(), v.end(), cv.begin());

@@ -11,7 +11,8 @@ namespace {
 
 template <class Int>
 std::uint64_t Magnitude(Int x) {
-    return x < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(x)) : static_cast<std::uint64_t>(x);
+    return x < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(x))
+                 : static_cast<std::uint64_t>(x);
 }
 
 // a - q b, false on overflow.
@@ -155,7 +156,8 @@ Smith_Status SmithNormalForm_Checked(const Matrix<Int>& M, Matrix<Int>& D, Matri
     for (std::size_t pass = 0;; ++pass) {
         // Odd passes reduce the transpose: their row operations are column
         // operations on D, recorded transposed.
-        const Smith_Status status = pass % 2 == 0 ? RowEchelonForm_Checked(D, &P) : RowEchelonForm_Checked(W, &Qt);
+        const Smith_Status status =
+            pass % 2 == 0 ? RowEchelonForm_Checked(D, &P) : RowEchelonForm_Checked(W, &Qt);
         if (status != Smith_Status::Done) return status;
         if (pass % 2 == 0)
             Transpose(D, W);
@@ -173,9 +175,11 @@ Smith_Status SmithNormalForm_Checked(const Matrix<Int>& M, Matrix<Int>& D, Matri
 
 template Smith_Status RowEchelonForm_Checked<int>(Matrix<int>&, Matrix<int>*);
 template Smith_Status RowEchelonForm_Checked<std::int64_t>(Matrix<std::int64_t>&, Matrix<std::int64_t>*);
-template Smith_Status SmithNormalForm_Checked<int>(const Matrix<int>&, Matrix<int>&, Matrix<int>&, Matrix<int>&);
-template Smith_Status SmithNormalForm_Checked<std::int64_t>(const Matrix<std::int64_t>&, Matrix<std::int64_t>&,
-                                                            Matrix<std::int64_t>&, Matrix<std::int64_t>&);
+template Smith_Status SmithNormalForm_Checked<int>(const Matrix<int>&, Matrix<int>&, Matrix<int>&,
+                                                   Matrix<int>&);
+template Smith_Status SmithNormalForm_Checked<std::int64_t>(const Matrix<std::int64_t>&,
+                                                            Matrix<std::int64_t>&, Matrix<std::int64_t>&,
+                                                            Matrix<std::int64_t>&);
 
 namespace {
 
@@ -183,7 +187,8 @@ void Report(Smith_Status status, const char* routine) {
     using LTCX_Error::Set_Error;
     const std::string name(routine);
     switch (status) {
-        case Smith_Status::Done: break;
+        case Smith_Status::Done:
+            break;
         case Smith_Status::Overflow:
             Set_Error(ERR_MathGen, ERR_MathGen_Mess, name + ": integer overflow in the reduction");
             break;
@@ -203,7 +208,9 @@ void RowEchelonForm(Matrix<int>& A) { Report(RowEchelonForm_Checked<int>(A, null
 void RowEchelonForm(Matrix<std::int64_t>& A) {
     Report(RowEchelonForm_Checked<std::int64_t>(A, nullptr), "RowEchelonForm");
 }
-void RowEchelonForm_T(Matrix<int>& A, Matrix<int>& T) { Report(RowEchelonForm_Checked(A, &T), "RowEchelonForm_T"); }
+void RowEchelonForm_T(Matrix<int>& A, Matrix<int>& T) {
+    Report(RowEchelonForm_Checked(A, &T), "RowEchelonForm_T");
+}
 void RowEchelonForm_T(Matrix<std::int64_t>& A, Matrix<std::int64_t>& T) {
     Report(RowEchelonForm_Checked(A, &T), "RowEchelonForm_T");
 }

@@ -50,8 +50,9 @@ Smith_Status SmithNormalForm_Checked(const LTCX_Math::Matrix<Int>& M, LTCX_Math:
 extern template Smith_Status RowEchelonForm_Checked<int>(LTCX_Math::Matrix<int>&, LTCX_Math::Matrix<int>*);
 extern template Smith_Status RowEchelonForm_Checked<std::int64_t>(LTCX_Math::Matrix<std::int64_t>&,
                                                                   LTCX_Math::Matrix<std::int64_t>*);
-extern template Smith_Status SmithNormalForm_Checked<int>(const LTCX_Math::Matrix<int>&, LTCX_Math::Matrix<int>&,
-                                                          LTCX_Math::Matrix<int>&, LTCX_Math::Matrix<int>&);
+extern template Smith_Status SmithNormalForm_Checked<int>(const LTCX_Math::Matrix<int>&,
+                                                          LTCX_Math::Matrix<int>&, LTCX_Math::Matrix<int>&,
+                                                          LTCX_Math::Matrix<int>&);
 extern template Smith_Status SmithNormalForm_Checked<std::int64_t>(const LTCX_Math::Matrix<std::int64_t>&,
                                                                    LTCX_Math::Matrix<std::int64_t>&,
                                                                    LTCX_Math::Matrix<std::int64_t>&,

@@ -73,9 +73,14 @@ template <class Real>
 Rational From_Real(const char* operation, Real x, std::int64_t bound, Real tolerance) {
     Rational r;
     switch (Continued_Fraction(x, bound, tolerance, r)) {
-        case Fraction_Status::Done: break;
-        case Fraction_Status::Not_Finite: Report(operation, "the value is not a finite number"); break;
-        case Fraction_Status::Too_Large: Rational_Detail::Overflow(operation); break;
+        case Fraction_Status::Done:
+            break;
+        case Fraction_Status::Not_Finite:
+            Report(operation, "the value is not a finite number");
+            break;
+        case Fraction_Status::Too_Large:
+            Rational_Detail::Overflow(operation);
+            break;
     }
     return r;
 }

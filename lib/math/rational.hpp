@@ -174,7 +174,8 @@ std::int64_t Rational_Gcd(std::int64_t a, std::int64_t b);
 // 0/0 unchanged.
 inline Rational Rational_Reduce(Rational q) {
     Rational r;
-    return Rational_Detail::Checked(Rational_Detail::Reduce(q.Numerator, q.Denominator, r), r, "Rational_Reduce");
+    return Rational_Detail::Checked(Rational_Detail::Reduce(q.Numerator, q.Denominator, r), r,
+                                    "Rational_Reduce");
 }
 
 // ---------------------------------------------------------------------------
@@ -206,25 +207,29 @@ inline Rational Rational_Add_Int(Rational q, std::int64_t i) {
     Rational r;
     using Rational_Detail::Int128;
     return Rational_Detail::Checked(
-        Rational_Detail::Make(q.Numerator + Int128(q.Denominator) * i, q.Denominator, r), r, "Rational_Add_Int");
+        Rational_Detail::Make(q.Numerator + Int128(q.Denominator) * i, q.Denominator, r), r,
+        "Rational_Add_Int");
 }
 inline Rational Int_Add_Rational(std::int64_t i, Rational q) {
     Rational r;
     using Rational_Detail::Int128;
     return Rational_Detail::Checked(
-        Rational_Detail::Make(Int128(q.Denominator) * i + q.Numerator, q.Denominator, r), r, "Int_Add_Rational");
+        Rational_Detail::Make(Int128(q.Denominator) * i + q.Numerator, q.Denominator, r), r,
+        "Int_Add_Rational");
 }
 inline Rational Rational_Sub_Int(Rational q, std::int64_t i) {
     Rational r;
     using Rational_Detail::Int128;
     return Rational_Detail::Checked(
-        Rational_Detail::Make(q.Numerator - Int128(q.Denominator) * i, q.Denominator, r), r, "Rational_Sub_Int");
+        Rational_Detail::Make(q.Numerator - Int128(q.Denominator) * i, q.Denominator, r), r,
+        "Rational_Sub_Int");
 }
 inline Rational Int_Sub_Rational(std::int64_t i, Rational q) {
     Rational r;
     using Rational_Detail::Int128;
     return Rational_Detail::Checked(
-        Rational_Detail::Make(Int128(q.Denominator) * i - q.Numerator, q.Denominator, r), r, "Int_Sub_Rational");
+        Rational_Detail::Make(Int128(q.Denominator) * i - q.Numerator, q.Denominator, r), r,
+        "Int_Sub_Rational");
 }
 inline Rational Rational_Mul_Int(Rational q, std::int64_t i) {
     Rational r;

@@ -73,9 +73,11 @@ bool Row_Echelon(Rational_Matrix& M, Rational_Matrix* T, const char* routine) {
     const std::size_t n = M.rows(), m = M.cols();
     if (n < 1 || m < 1) return true;
     if (T && T->rows() != n)
-        return Report(std::string("Error in ") + routine + ": the transformation matrix has another number of rows");
+        return Report(std::string("Error in ") + routine +
+                      ": the transformation matrix has another number of rows");
     // A zero denominator cannot be eliminated: the column would never clear.
-    if (Has_Zero_Denominator(M)) return Report(std::string("Error in ") + routine + ": an entry has a zero denominator");
+    if (Has_Zero_Denominator(M))
+        return Report(std::string("Error in ") + routine + ": an entry has a zero denominator");
     const std::size_t tc = T ? T->cols() : 0;
     auto swap_rows = [&](std::size_t i, std::size_t k) {
         if (i == k) return;
@@ -150,7 +152,8 @@ std::array<std::int64_t, 2> Matrix_Location(const Rational_Matrix& A, std::size_
 
 Rational Rational_Dot_Product(std::span<const Rational> u, std::span<const Rational> v) {
     Rational s;
-    if (!Dot(u.data(), 1, v.data(), 1, std::min(u.size(), v.size()), s)) Report_Overflow("Rational_Dot_Product");
+    if (!Dot(u.data(), 1, v.data(), 1, std::min(u.size(), v.size()), s))
+        Report_Overflow("Rational_Dot_Product");
     return s;
 }
 
@@ -221,7 +224,8 @@ Rational Rational_Determinant(const Rational_Matrix& A) {
             if (Is_Zero(W(r, c))) continue;
             Rational f, t;
             ok = D::Div(W(r, c), W(c, c), f);
-            for (std::size_t k = c + 1; k < n && ok; ++k) ok = D::Mul(f, W(c, k), t) && D::Sub(W(r, k), t, W(r, k));
+            for (std::size_t k = c + 1; k < n && ok; ++k)
+                ok = D::Mul(f, W(c, k), t) && D::Sub(W(r, k), t, W(r, k));
         }
         if (!ok) {
             Report_Overflow("Rational_Determinant");
@@ -304,7 +308,8 @@ void Rational_SmithNormalForm(const Rational_Matrix& M, Rational_Matrix& Dm, Rat
     std::int64_t L = 1;
     for (std::size_t k = 0; k < M.size(); ++k) {
         Rational q;
-        const std::int64_t d = D::Reduce(M.data()[k].Numerator, M.data()[k].Denominator, q) ? q.Denominator : 0;
+        const std::int64_t d =
+            D::Reduce(M.data()[k].Numerator, M.data()[k].Denominator, q) ? q.Denominator : 0;
         const std::int64_t g = d ? std::int64_t(D::Gcd_Magnitude<std::uint64_t>(L, d)) : 1;
         if (d == 0 || __builtin_mul_overflow(L / g, d, &L)) {
             Report_Overflow("Rational_SmithNormalForm");
@@ -322,11 +327,14 @@ void Rational_SmithNormalForm(const Rational_Matrix& M, Rational_Matrix& Dm, Rat
             }
         }
     switch (LTCX_Math_General::SmithNormalForm_Checked(N, Dn, Pn, Qn)) {
-        case Smith_Status::Done: break;
+        case Smith_Status::Done:
+            break;
         case Smith_Status::No_Convergence:
             Report("Error in Rational_SmithNormalForm. Unable to diagonalize matrix.");
             return;
-        default: Report_Overflow("Rational_SmithNormalForm"); return;
+        default:
+            Report_Overflow("Rational_SmithNormalForm");
+            return;
     }
     for (std::size_t j = 0; j < m; ++j)
         for (std::size_t i = 0; i < n; ++i) D::Reduce(Dn(i, j), L, Dm(i, j));
@@ -471,7 +479,9 @@ std::array<std::int64_t, 2> Rational_MinLoc(const Rational_Matrix& A) {
 bool Rational_Is_Integer(std::span<const Rational> v) {
     return std::all_of(v.begin(), v.end(), [](Rational q) { return q.Denominator == 1; });
 }
-bool Rational_Is_Integer(const Rational_Matrix& A) { return Rational_Is_Integer(std::span(A.data(), A.size())); }
+bool Rational_Is_Integer(const Rational_Matrix& A) {
+    return Rational_Is_Integer(std::span(A.data(), A.size()));
+}
 
 bool Rational_Is_DiagonalMatrix(const Rational_Matrix& A) {
     for (std::size_t i = 0; i < A.rows(); ++i)

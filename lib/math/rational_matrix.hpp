@@ -69,7 +69,8 @@ void Rational_Rank(const Rational_Matrix& M, int& rank);
 // entries first, so D = Smith form of (L M) / L. A zero denominator, an
 // overflow or a failure to diagonalise is reported; D, P and Q are then
 // undefined.
-void Rational_SmithNormalForm(const Rational_Matrix& M, Rational_Matrix& D, Rational_Matrix& P, Rational_Matrix& Q);
+void Rational_SmithNormalForm(const Rational_Matrix& M, Rational_Matrix& D, Rational_Matrix& P,
+                              Rational_Matrix& Q);
 
 // ---------------------------------------------------------------------------
 // Inverses

@@ -26,9 +26,12 @@ TEST(Primes, AreTheFirstThousandPrimesInOrder) {
 }
 
 TEST(Pgcd, EuclidOnAnyArgumentsIncludingZero) {
-    struct Case { int a, b, g; };
-    for (auto c : {Case{12, 18, 6}, Case{18, 12, 6}, Case{7, 5, 1}, Case{5, 5, 5}, Case{7, 0, 7}, Case{0, 7, 7},
-                   Case{0, 0, 0}, Case{-12, 18, 6}, Case{12, -18, 6}, Case{-4, 0, 4}, Case{INT_MAX, INT_MAX, INT_MAX}}) {
+    struct Case {
+        int a, b, g;
+    };
+    for (auto c : {Case{12, 18, 6}, Case{18, 12, 6}, Case{7, 5, 1}, Case{5, 5, 5}, Case{7, 0, 7},
+                   Case{0, 7, 7}, Case{0, 0, 0}, Case{-12, 18, 6}, Case{12, -18, 6}, Case{-4, 0, 4},
+                   Case{INT_MAX, INT_MAX, INT_MAX}}) {
         EXPECT_EQ(Pgcd(c.a, c.b), c.g) << c.a << " " << c.b;
     }
 }
@@ -41,9 +44,12 @@ TEST(Pgcd, ResultBeyondTheIntegerRangeIsReported) {
 }
 
 TEST(Ppcm, LeastCommonMultiple) {
-    struct Case { int a, b, m; };
-    for (auto c : {Case{4, 6, 12}, Case{6, 4, 12}, Case{2, 3, 6}, Case{3, 3, 3}, Case{1, 7, 7}, Case{0, 5, 5},
-                   Case{12, 18, 36}, Case{97, 89, 8633}, Case{2 * 7919, 3 * 7919, 6 * 7919}, Case{-4, 6, 12}}) {
+    struct Case {
+        int a, b, m;
+    };
+    for (auto c :
+         {Case{4, 6, 12}, Case{6, 4, 12}, Case{2, 3, 6}, Case{3, 3, 3}, Case{1, 7, 7}, Case{0, 5, 5},
+          Case{12, 18, 36}, Case{97, 89, 8633}, Case{2 * 7919, 3 * 7919, 6 * 7919}, Case{-4, 6, 12}}) {
         EXPECT_EQ(Ppcm(c.a, c.b), c.m) << c.a << " " << c.b;
     }
 }
@@ -58,22 +64,37 @@ TEST(Ppcm, OverflowIsReported) {
 }
 
 TEST(CoPrime, NoCommonPrimeInTheTestedRange) {
-    struct Case { std::vector<int> v; std::optional<int> mp; bool co; };
+    struct Case {
+        std::vector<int> v;
+        std::optional<int> mp;
+        bool co;
+    };
     const Case cases[] = {
-        {{1, 0, 0}, {}, true}, {{0, 0, 0}, {}, false}, {{2, 4, 6}, {}, false}, {{3, 5}, {}, true},
-        {{0, 0, 5}, {}, false}, {{6, 9}, 2, true},      {{6, 9}, 3, false},    {{14, 21}, 5, true}, {{14, 21}, 6, false},
+        {{1, 0, 0}, {}, true},
+        {{0, 0, 0}, {}, false},
+        {{2, 4, 6}, {}, false},
+        {{3, 5}, {}, true},
+        {{0, 0, 5}, {}, false},
+        {{6, 9}, 2, true},
+        {{6, 9}, 3, false},
+        {{14, 21}, 5, true},
+        {{14, 21}, 6, false},
         {{14, 21}, 7, false},
         // a common prime above the last prime of the table still counts
-        {{7927, 2 * 7927}, {}, false}, {{7927, 7933}, {}, true},
+        {{7927, 2 * 7927}, {}, false},
+        {{7927, 7933}, {}, true},
     };
     for (const auto& c : cases) EXPECT_EQ(Co_Prime(c.v, c.mp), c.co) << c.v[0] << " " << c.v[1];
 }
 
 TEST(CoPrimeVector, DividesByTheCommonFactor) {
-    struct Case { std::vector<int> v, cv; int f; };
-    const Case cases[] = {{{0, 4, 6}, {0, 2, 3}, 2},         {{6, 12, 18}, {1, 2, 3}, 6},
-                          {{-4, 8}, {-1, 2}, 4},            {{8000, 16000}, {8000, 16000}, 1},
-                          {{0, 0, 0}, {0, 0, 0}, 1},        {{3, 5}, {3, 5}, 1},
+    struct Case {
+        std::vector<int> v, cv;
+        int f;
+    };
+    const Case cases[] = {{{0, 4, 6}, {0, 2, 3}, 2},   {{6, 12, 18}, {1, 2, 3}, 6},
+                          {{-4, 8}, {-1, 2}, 4},       {{8000, 16000}, {8000, 16000}, 1},
+                          {{0, 0, 0}, {0, 0, 0}, 1},   {{3, 5}, {3, 5}, 1},
                           {{2018, 3027}, {2, 3}, 1009}};
     for (const auto& c : cases) {
         std::vector<int> cv(c.v.size(), -99);

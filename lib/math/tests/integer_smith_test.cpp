@@ -75,12 +75,12 @@ std::int64_t Determinantal_Divisor(const Matrix<int>& a, std::size_t k) {
 }  // namespace
 
 TEST(IntegerRowEchelonForm, WorkedValues) {
-    struct Case { Rows in, out; };
+    struct Case {
+        Rows in, out;
+    };
     const Case cases[] = {
-        {{{2, 4}, {3, 5}}, {{1, 1}, {0, 2}}},
-        {{{0, 0, 1}, {0, 2, 4}}, {{0, 2, 4}, {0, 0, 1}}},
-        {{{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}},
-        {{{-3}}, {{3}}},
+        {{{2, 4}, {3, 5}}, {{1, 1}, {0, 2}}}, {{{0, 0, 1}, {0, 2, 4}}, {{0, 2, 4}, {0, 0, 1}}},
+        {{{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}}, {{{-3}}, {{3}}},
         {{{6}, {4}, {-10}}, {{2}, {0}, {0}}},
     };
     Init_Err_MathGen();
@@ -160,7 +160,7 @@ TEST(IntegerSmithNormalForm, InvariantsOnATableOfMatrices) {
         {{2, 4, 4}, {-6, 6, 12}, {10, -4, -16}},  // Smith form diag(2, 6, 12)
         {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}},        // rank 2
         {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
-        {{0, -1, 1}, {1, -1, 0}, {-1, 0, 1}},     // a centring change, det 0
+        {{0, -1, 1}, {1, -1, 0}, {-1, 0, 1}},  // a centring change, det 0
         {{1, 1, 0}, {-1, 1, 0}, {0, 0, 2}},
         {{6, 10, 15}, {10, 15, 6}, {15, 6, 10}},
         {{12, 18, 30, 42}, {18, 6, 24, 60}, {30, 24, 0, 6}, {42, 60, 6, 90}},

@@ -39,7 +39,8 @@ void Expect_Identical(const Rational_Matrix& a, const Rational_Matrix& b) {
     ASSERT_EQ(a.rows(), b.rows());
     ASSERT_EQ(a.cols(), b.cols());
     for (std::size_t i = 0; i < a.rows(); ++i)
-        for (std::size_t j = 0; j < a.cols(); ++j) EXPECT_SAME(a(i, j), b(i, j)) << "(" << i + 1 << "," << j + 1 << ")";
+        for (std::size_t j = 0; j < a.cols(); ++j)
+            EXPECT_SAME(a(i, j), b(i, j)) << "(" << i + 1 << "," << j + 1 << ")";
 }
 
 }  // namespace
@@ -55,7 +56,8 @@ TEST(RationalMatrixArithmetic, ProductsSumsAndTraces) {
     EXPECT_SAME(Rational_Dot_Product(u, std::vector{R(2), R(3), R(6)}), R(3));
     // wide intermediates: partial products of 126 bits, exact results
     const std::int64_t m = std::numeric_limits<std::int64_t>::max(), p62 = std::int64_t(1) << 62;
-    EXPECT_SAME(Rational_Dot_Product(std::vector{R(m, m - 1), R(m - 2, m - 3)}, std::vector{R(m - 1, m), R(m - 3, m - 2)}),
+    EXPECT_SAME(Rational_Dot_Product(std::vector{R(m, m - 1), R(m - 2, m - 3)},
+                                     std::vector{R(m - 1, m), R(m - 3, m - 2)}),
                 R(2));
     EXPECT_SAME(Rational_Dot_Product(std::vector{R(p62, 3), R(p62, 5)}, std::vector{R(3, 2), R(-5, 4)}),
                 R(p62 / 4, 1));
@@ -85,8 +87,9 @@ TEST(RationalMatrixArithmetic, Determinants) {
     EXPECT_SAME(Rational_Determinant(Hilbert(4)), R(1, 6048000));
     EXPECT_SAME(Rational_Determinant(Hilbert(6)), R(1, 186313420339200000LL));
     // a zero leading entry needs a row exchange
-    EXPECT_SAME(Rational_Determinant(From_Rows({{R(0), R(1), R(2)}, {R(1), R(0), R(3)}, {R(4), R(-3), R(8)}})),
-                R(-2));
+    EXPECT_SAME(
+        Rational_Determinant(From_Rows({{R(0), R(1), R(2)}, {R(1), R(0), R(3)}, {R(4), R(-3), R(8)}})),
+        R(-2));
     EXPECT_SAME(Rational_Determinant(From_Rows({{R(1), R(2)}, {R(2), R(4)}})), R(0));
     // only the leading square block counts
     EXPECT_SAME(Rational_Determinant(From_Rows({{R(1), R(2), R(9)}, {R(3), R(4), R(9)}})), R(-2));
@@ -103,7 +106,8 @@ TEST(RationalMatrixArithmetic, OverflowIsReported) {
     Init_Err_Rational();
     Rational_MatMul(a, b);
     EXPECT_TRUE(ERR_Rational);
-    EXPECT_EQ(LTCX_Text::Trimmed(ERR_Rational_Mess), "Error in Rational_MatMul: the 64-bit integer range is exceeded");
+    EXPECT_EQ(LTCX_Text::Trimmed(ERR_Rational_Mess),
+              "Error in Rational_MatMul: the 64-bit integer range is exceeded");
     Init_Err_Rational();
     Rational_Determinant(From_Rows({{R(big), R(1)}, {R(-1), R(big)}}));
     EXPECT_TRUE(ERR_Rational);
@@ -123,15 +127,20 @@ TEST(RationalMatrixArithmetic, IdentityEqualityTextAndMatVec) {
     EXPECT_TRUE(Rational_Vector_EQ({}, {}));
     EXPECT_FALSE(Rational_Vector_EQ(std::vector{R(1)}, std::vector{R(1), R(0)}));
 
-    struct Case { Rational r; const char* text; };
+    struct Case {
+        Rational r;
+        const char* text;
+    };
     for (auto c : {Case{R(7, 1), "7"}, Case{R(-10, 4), "-5/2"}, Case{R(6, 4), "3/2"}, Case{R(0, 5), "0"},
-                   Case{R(3, -6), "-1/2"}, Case{R(5, 0), "5/0"}, Case{R(-9223372036854775807LL, 2), "-9223372036854775807/2"}}) {
+                   Case{R(3, -6), "-1/2"}, Case{R(5, 0), "5/0"},
+                   Case{R(-9223372036854775807LL, 2), "-9223372036854775807/2"}}) {
         const std::string s = Rational_To_String(c.r);
         EXPECT_EQ(s.size(), 81u);
         EXPECT_EQ(LTCX_Text::Trimmed(s), c.text);
     }
 
-    const auto v = Rational_MatVec(From_Rows({{R(1), R(2)}, {R(1, 2), R(-1)}}), std::vector{R(1), R(1, 2), R(9)});
+    const auto v =
+        Rational_MatVec(From_Rows({{R(1), R(2)}, {R(1, 2), R(-1)}}), std::vector{R(1), R(1, 2), R(9)});
     ASSERT_EQ(v.size(), 3u);
     EXPECT_SAME(v[0], R(2));
     EXPECT_SAME(v[1], R(0));
@@ -139,7 +148,9 @@ TEST(RationalMatrixArithmetic, IdentityEqualityTextAndMatVec) {
 }
 
 TEST(RationalRowEchelonForm, WorkedValues) {
-    struct Case { std::vector<std::vector<Rational>> in, out; };
+    struct Case {
+        std::vector<std::vector<Rational>> in, out;
+    };
     const Case cases[] = {
         {{{R(2), R(4)}, {R(3), R(5)}}, {{R(2), R(4)}, {R(0), R(1)}}},
         {{{R(0), R(0), R(1)}, {R(0), R(2), R(0)}}, {{R(0), R(2), R(0)}, {R(0), R(0), R(1)}}},
@@ -166,7 +177,10 @@ TEST(RationalRowEchelonForm, RecordsTheOperationsAndGivesTheRank) {
     for (std::size_t i = 0; i < 3; ++i)
         for (std::size_t j = 0; j < i; ++j) EXPECT_EQ(m(i, j).Numerator, 0);
 
-    struct Case { Rational_Matrix m; int rank; };
+    struct Case {
+        Rational_Matrix m;
+        int rank;
+    };
     const Case cases[] = {{Rational_Matrix(3, 3), 0},
                           {From_Rows({{R(1), R(2), R(3)}, {R(2), R(4), R(6)}}), 1},
                           {Rational_Matrix(0, 3), 0},
@@ -190,7 +204,10 @@ TEST(RationalRowEchelonForm, RecordsTheOperationsAndGivesTheRank) {
 }
 
 TEST(RationalSmithNormalForm, IntegerUnimodularTransformsAndDivisibleDiagonal) {
-    struct Case { std::vector<std::vector<Rational>> m; std::vector<Rational> diagonal; };
+    struct Case {
+        std::vector<std::vector<Rational>> m;
+        std::vector<Rational> diagonal;
+    };
     const Case cases[] = {
         {{{R(0), R(1)}}, {R(1)}},
         {{{R(2), R(1)}, {R(0), R(3)}}, {R(1), R(6)}},
@@ -287,19 +304,24 @@ TEST(RationalInverseViaReal, ConvertsTheRealInverseBack) {
     EXPECT_FALSE(ERR_Rational);
     Expect_Identical(b, From_Rows({{R(2), R(0)}, {R(0), R(1, 3)}}));
     // hexagonal to rhombohedral axes and back: thirds throughout
-    const auto a = From_Rows({{R(2, 3), R(-1, 3), R(-1, 3)}, {R(1, 3), R(1, 3), R(-2, 3)}, {R(1, 3), R(1, 3), R(1, 3)}});
+    const auto a =
+        From_Rows({{R(2, 3), R(-1, 3), R(-1, 3)}, {R(1, 3), R(1, 3), R(-2, 3)}, {R(1, 3), R(1, 3), R(1, 3)}});
     Rational_Inverse_Via_Real(a, b);
     EXPECT_FALSE(ERR_Rational);
     Expect_Identical(b, From_Rows({{R(1), R(0), R(1)}, {R(-1), R(1), R(1)}, {R(0), R(-1), R(1)}}));
 }
 
 TEST(RationalInverseViaReal, FailuresAreReportedAndLeaveTheResultUntouched) {
-    struct Case { Rational_Matrix a; const char* message; };
+    struct Case {
+        Rational_Matrix a;
+        const char* message;
+    };
     const Case cases[] = {
         {Rational_Matrix(2, 3, R(1)), "Error: the provided matrix is not square!"},
         {From_Rows({{R(1), R(1)}, {R(1), R(1)}}), "Singular Matrix!"},
         // 1/2000 has no fraction with a denominator up to 999: not 0/1 in silence
-        {From_Rows({{R(2000)}}), "Error in Rational_Inverse_Via_Real: the inverse needs denominators above Max_Denominator"},
+        {From_Rows({{R(2000)}}),
+         "Error in Rational_Inverse_Via_Real: the inverse needs denominators above Max_Denominator"},
     };
     for (const auto& c : cases) {
         Rational_Matrix b(1, 1, R(7));
@@ -344,7 +366,11 @@ TEST(RationalPredicates, IntegerDiagonalNullAndCoLinear) {
     EXPECT_FALSE(Rational_Is_NullVector(std::vector{R(0), R(1, 9)}));
 
     using V = std::vector<Rational>;
-    struct Case { V u, v; int n; bool co; };
+    struct Case {
+        V u, v;
+        int n;
+        bool co;
+    };
     const Case cases[] = {
         {{R(0), R(1, 2), R(1)}, {R(0), R(1), R(2)}, 3, true},
         {{R(0), R(1), R(2)}, {R(1), R(2), R(4)}, 3, false},

@@ -49,18 +49,23 @@ TEST(RationalCanonicalForm, ConstructionKeepsTheFormReductionNormalises) {
     EXPECT_SAME(Rational_From_I8(4, 2), R(4, 2));
     EXPECT_SAME(Rational_From_I4(-1, -2), R(-1, -2));
     EXPECT_SAME(Rational_Assign_I4(-7), R(-7, 1));
-    struct Case { Rational in, out; };
-    for (auto c : {Case{R(4, 2), R(2, 1)}, Case{R(0, -5), R(0, 1)}, Case{R(-7, 0), R(1, 0)}, Case{R(0, 0), R(0, 0)},
-                   Case{R(3, -6), R(-1, 2)}, Case{R(4, -6), R(-2, 3)}, Case{R(I8_Min, I8_Min), R(1, 1)},
-                   Case{R(0, I8_Min), R(0, 1)}, Case{R(I8_Min, 2), R(I8_Min / 2, 1)}}) {
+    struct Case {
+        Rational in, out;
+    };
+    for (auto c :
+         {Case{R(4, 2), R(2, 1)}, Case{R(0, -5), R(0, 1)}, Case{R(-7, 0), R(1, 0)}, Case{R(0, 0), R(0, 0)},
+          Case{R(3, -6), R(-1, 2)}, Case{R(4, -6), R(-2, 3)}, Case{R(I8_Min, I8_Min), R(1, 1)},
+          Case{R(0, I8_Min), R(0, 1)}, Case{R(I8_Min, 2), R(I8_Min / 2, 1)}}) {
         EXPECT_SAME(Rational_Reduce(c.in), c.out);
     }
 }
 
 TEST(RationalCanonicalForm, GcdCarriesTheSignOfTheSecondArgument) {
-    struct Case { std::int64_t a, b, g; };
-    for (auto c : {Case{4, -6, -2}, Case{-4, 6, 2}, Case{5, 0, 5}, Case{-5, 0, -5}, Case{0, 0, 0}, Case{12, 18, 6},
-                   Case{0, -3, -3}, Case{I8_Min, 6, 2}}) {
+    struct Case {
+        std::int64_t a, b, g;
+    };
+    for (auto c : {Case{4, -6, -2}, Case{-4, 6, 2}, Case{5, 0, 5}, Case{-5, 0, -5}, Case{0, 0, 0},
+                   Case{12, 18, 6}, Case{0, -3, -3}, Case{I8_Min, 6, 2}}) {
         EXPECT_EQ(Rational_Gcd(c.a, c.b), c.g) << c.a << " " << c.b;
     }
 }
@@ -105,7 +110,10 @@ TEST(RationalArithmetic, ExactWhereIntermediatesLeaveTheIntegerRange) {
 }
 
 TEST(RationalArithmetic, OverflowAtTheEdgeOfTheIntegerTypeIsReported) {
-    struct Case { const char* name; Rational (*f)(); };
+    struct Case {
+        const char* name;
+        Rational (*f)();
+    };
     const Case cases[] = {
         {"max + 1", [] { return Rational_Add_Int(R(I8_Max), 1); }},
         {"min - 1", [] { return Rational_Sub_Int(R(I8_Min), 1); }},
@@ -124,7 +132,8 @@ TEST(RationalArithmetic, OverflowAtTheEdgeOfTheIntegerTypeIsReported) {
         EXPECT_SAME(r, R(0, 1));
     }
     Rational_Add_Int(R(I8_Max), 1);
-    EXPECT_EQ(LTCX_Text::Trimmed(ERR_Rational_Mess), "Rational_Add_Int: the result exceeds the 64-bit integer range");
+    EXPECT_EQ(LTCX_Text::Trimmed(ERR_Rational_Mess),
+              "Rational_Add_Int: the result exceeds the 64-bit integer range");
     Init_Err_Rational();
 }
 
@@ -170,9 +179,13 @@ TEST(RationalConversion, IntegersAndRemainders) {
     EXPECT_EQ(Rational_Num_Modulo(R(-7, 2)), 1);
     EXPECT_EQ(Rational_Num_Mod(R(-7, 2)), -1);
     EXPECT_EQ(Rational_Num_Modulo(R(7, -2)), -1);
-    struct Case { Rational q; std::int32_t nint; };
-    for (auto c : {Case{R(-5, 2), -3}, Case{R(5, 2), 3}, Case{R(1, 2), 1}, Case{R(-1, 2), -1}, Case{R(0, 1), 0},
-                   Case{R(7, 3), 2}, Case{R(-7, 3), -2}, Case{R(5, -2), -3}, Case{R(2147483647, 1), 2147483647}}) {
+    struct Case {
+        Rational q;
+        std::int32_t nint;
+    };
+    for (auto c :
+         {Case{R(-5, 2), -3}, Case{R(5, 2), 3}, Case{R(1, 2), 1}, Case{R(-1, 2), -1}, Case{R(0, 1), 0},
+          Case{R(7, 3), 2}, Case{R(-7, 3), -2}, Case{R(5, -2), -3}, Case{R(2147483647, 1), 2147483647}}) {
         EXPECT_EQ(Rational_Nint(c.q), c.nint) << c.q.Numerator << "/" << c.q.Denominator;
         EXPECT_EQ(Rational_Nint_To_I8(c.q), c.nint);
         EXPECT_EQ(Rational_Nint_I8(c.q), c.nint);
@@ -205,11 +218,14 @@ TEST(RationalConversion, Reals) {
 }
 
 TEST(RationalModuloOne, BringsIntoTheUnitIntervalInOneStep) {
-    struct Case { Rational in, out; };
-    for (auto c : {Case{R(-1, 3), R(2, 3)}, Case{R(7, 3), R(1, 3)}, Case{R(1, 1), R(0, 1)}, Case{R(-4, 1), R(0, 1)},
-                   Case{R(2, 4), R(2, 4)}, Case{R(0, 5), R(0, 5)}, Case{R(7, -3), R(2, 3)},
-                   Case{R(1000000000LL * 7 + 2, 7), R(2, 7)}, Case{R(I8_Min, 3), R(1, 3)},
-                   Case{R(-1000000000000000001LL, 1000000000), R(999999999, 1000000000)}}) {
+    struct Case {
+        Rational in, out;
+    };
+    for (auto c :
+         {Case{R(-1, 3), R(2, 3)}, Case{R(7, 3), R(1, 3)}, Case{R(1, 1), R(0, 1)}, Case{R(-4, 1), R(0, 1)},
+          Case{R(2, 4), R(2, 4)}, Case{R(0, 5), R(0, 5)}, Case{R(7, -3), R(2, 3)},
+          Case{R(1000000000LL * 7 + 2, 7), R(2, 7)}, Case{R(I8_Min, 3), R(1, 3)},
+          Case{R(-1000000000000000001LL, 1000000000), R(999999999, 1000000000)}}) {
         Rational q = c.in;
         Rational_Modulo_One(q);
         EXPECT_SAME(q, c.out);
@@ -222,7 +238,10 @@ TEST(RationalModuloOne, BringsIntoTheUnitIntervalInOneStep) {
 }
 
 TEST(RationalFromReal, ContinuedFractionWithTheDenominatorBound) {
-    struct Case { double x; Rational r; };
+    struct Case {
+        double x;
+        Rational r;
+    };
     for (auto c : {Case{0.5, R(1, 2)}, Case{-0.75, R(-3, 4)}, Case{0.0, R(0, 1)}, Case{0.1, R(1, 10)},
                    Case{std::numbers::pi, R(355, 113)}, Case{0.001, R(0, 1)}, Case{1.0 / 999.0, R(1, 999)},
                    Case{0.3333333333, R(1, 3)}, Case{0.0005, R(0, 1)}, Case{-2.5, R(-5, 2)},
@@ -252,16 +271,26 @@ TEST(RationalApproximate, BoundIsAnArgument) {
 }
 
 TEST(RationalRemainder, TruncatedAndFlooredByAnInteger) {
-    struct Case { Rational q; std::int64_t i; Rational trunc, floor; };
+    struct Case {
+        Rational q;
+        std::int64_t i;
+        Rational trunc, floor;
+    };
     const Case cases[] = {
-        {R(-7, 3), 2, R(-1, 3), R(5, 3)},  {R(7, 2), 1, R(1, 2), R(1, 2)},   {R(4, 1), 2, R(0, 1), R(0, 1)},
-        {R(7, 3), -2, R(1, 3), R(-5, 3)},  {R(-1, 2), 1, R(-1, 2), R(1, 2)}, {R(14, -6), 2, R(-1, 3), R(5, 3)},
+        {R(-7, 3), 2, R(-1, 3), R(5, 3)},
+        {R(7, 2), 1, R(1, 2), R(1, 2)},
+        {R(4, 1), 2, R(0, 1), R(0, 1)},
+        {R(7, 3), -2, R(1, 3), R(-5, 3)},
+        {R(-1, 2), 1, R(-1, 2), R(1, 2)},
+        {R(14, -6), 2, R(-1, 3), R(5, 3)},
         // exact beyond the denominator bound of the real conversions
-        {R(1, 1000), 1, R(1, 1000), R(1, 1000)}, {R(2001, 1000), 1, R(1, 1000), R(1, 1000)},
+        {R(1, 1000), 1, R(1, 1000), R(1, 1000)},
+        {R(2001, 1000), 1, R(1, 1000), R(1, 1000)},
         {R(I8_Max, 2), 3, R(1, 2), R(1, 2)},
     };
     for (const auto& c : cases) {
-        EXPECT_SAME(Rational_Mod_Int(c.q, c.i), c.trunc) << c.q.Numerator << "/" << c.q.Denominator << " " << c.i;
+        EXPECT_SAME(Rational_Mod_Int(c.q, c.i), c.trunc)
+            << c.q.Numerator << "/" << c.q.Denominator << " " << c.i;
         EXPECT_SAME(Rational_Modulo_Int(c.q, c.i), c.trunc);
         EXPECT_SAME(Rational_Floor_Mod_Int(c.q, c.i), c.floor) << c.q.Numerator << "/" << c.q.Denominator;
     }
