@@ -3,6 +3,7 @@
 #include "math/fft.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -239,10 +240,23 @@ bool Pass_Shape_Ok(std::size_t size, int ntot, int n, int nspan) {
 void Run_Pass(std::span<Complex> array, int ntot, int n, int nspan, bool inverse, Pass_Work& w) {
     const FFT_Factors fl = FFT_Factorize(n);
     const float sign = inverse ? 1.0f : -1.0f;
+    // exp(s 2 pi i j / n) as the product of a coarse and a fine rotation,
+    // both from the sine: double-precision accuracy for a few hundred sine
+    // calls instead of one per entry.
     const double turn = 2.0 * std::numbers::pi / n;
-    for (int j = 0; j < n; ++j)
-        w.twiddle[j] = Complex(static_cast<float>(std::cos(turn * j)),
-                               static_cast<float>(sign * std::sin(turn * j)));
+    constexpr int fine = 64;
+    std::array<std::complex<double>, fine> small;
+    for (int r = 0; r < fine; ++r) small[r] = {std::cos(turn * r), sign * std::sin(turn * r)};
+    for (int j0 = 0; j0 < n; j0 += fine) {
+        const std::complex<double> coarse(std::cos(turn * j0), sign * std::sin(turn * j0));
+        const int count = std::min(fine, n - j0);
+        for (int r = 0; r < count; ++r) {
+            const std::complex<double>& f = small[r];
+            w.twiddle[j0 + r] =
+                Complex(static_cast<float>(coarse.real() * f.real() - coarse.imag() * f.imag()),
+                        static_cast<float>(coarse.real() * f.imag() + coarse.imag() * f.real()));
+        }
+    }
 
     const int stride = nspan / n;
     const int outer = ntot / nspan;
