@@ -110,8 +110,8 @@ inline int FFT_Fail_Allocation_At = 0;
 // Transforms the contiguous array of extents n (first fastest) in place.
 // ifset > 0: exponent +i, unscaled; ifset < 0: exponent -i, scaled by 1/N;
 // ifset = 0: check and return. iferr = 0 on success, 1 when an extent is not
-// 2^e with 3 <= e <= 20, 2 when the array does not hold N values; on error
-// the array is untouched. The line transforms run on the default OpenMP team.
+// 2^e with 3 <= e <= 20, 2 when the array does not hold N values, 3 when no
+// memory could be had for the tables; on error the array is untouched. The line transforms run on the default OpenMP team.
 void HFFT(std::span<Complex> array, const std::array<int, 3>& n, int ifset, int& iferr);
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 
 #include "math/fft.hpp"
@@ -19,7 +20,7 @@ namespace {
 
 // Lines handled together: adjacent in memory, so each row of a block is one
 // or two cache lines and the butterflies vectorise over the block.
-constexpr int Block = 16;
+constexpr int Block = 32;
 
 struct Line_Tables {
     int n = 0, m = 0;
@@ -55,9 +56,16 @@ void Build_Line_Tables(Line_Tables& t, int m, const std::vector<double>& quarter
     }
 }
 
+// Wider vectors where the processor has them (chosen once at load time).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define LTCX_FFT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LTCX_FFT_CLONES
+#endif
+
 // Transforms cnt lines (cnt <= Block) of length n held as rows: element j of
 // line b is at d[2 (j js + b)] (real) and the next float (imaginary).
-void Transform_Lines(float* d, std::ptrdiff_t js, int cnt, const Line_Tables& t) {
+LTCX_FFT_CLONES void Transform_Lines(float* d, std::ptrdiff_t js, int cnt, const Line_Tables& t) {
     const int n = t.n;
     const float* wr = t.wr.data();
     const float* wi = t.wi.data();
@@ -69,6 +77,7 @@ void Transform_Lines(float* d, std::ptrdiff_t js, int cnt, const Line_Tables& t)
             float* a = row(k);
             float* c = row(k + half);
             const float cr = wr[k], ci = wi[k];
+#pragma omp simd
             for (int b = 0; b < 2 * cnt; b += 2) {
                 const float ar = a[b], ai = a[b + 1], br = c[b], bi = c[b + 1];
                 const float dr = ar - br, di = ai - bi;
@@ -91,6 +100,7 @@ void Transform_Lines(float* d, std::ptrdiff_t js, int cnt, const Line_Tables& t)
                 float* p1 = row(blk + k + q);
                 float* p2 = row(blk + k + 2 * q);
                 float* p3 = row(blk + k + 3 * q);
+#pragma omp simd
                 for (int b = 0; b < 2 * cnt; b += 2) {
                     const float ar = p0[b], ai = p0[b + 1], br = p1[b], bi = p1[b + 1];
                     const float cr = p2[b], ci = p2[b + 1], dr = p3[b], di = p3[b + 1];
@@ -146,19 +156,27 @@ void HFFT(std::span<Complex> array, const std::array<int, 3>& n, int ifset, int&
     iferr = 0;
     if (ifset == 0) return;
 
-    // The quarter wave, sized from the largest extent.
+    // The quarter wave, sized from the largest extent; the first dimension's
+    // lines go through a buffer of lines1_block lines per thread (fewer for
+    // very long lines, so the buffer stays small).
     const int mt = std::max(*std::max_element(m.begin(), m.end()) - 2, 2);
     const int nt = 1 << mt;
-    std::vector<double> quarter(nt + 1);
-    for (int i = 0; i <= nt; ++i) quarter[i] = std::sin(i * std::numbers::pi / (2.0 * nt));
-    quarter[0] = 0.0;
-    quarter[nt] = 1.0;
-    std::array<Line_Tables, 3> tables;
-    for (int d = 0; d < 3; ++d) Build_Line_Tables(tables[d], m[d], quarter, nt);
-
-    // Work buffers of the first dimension's line blocks, one per thread.
+    const std::ptrdiff_t block1 = std::clamp<std::ptrdiff_t>((std::ptrdiff_t{1} << 16) / n1, 1, Block);
     const int threads = omp_get_max_threads();
-    std::vector<float> blocks(static_cast<std::size_t>(threads) * 2 * Block * n1);
+    std::vector<double> quarter;
+    std::array<Line_Tables, 3> tables;
+    std::vector<float> blocks;
+    try {
+        quarter.resize(nt + 1);
+        for (int i = 0; i <= nt; ++i) quarter[i] = std::sin(i * std::numbers::pi / (2.0 * nt));
+        quarter[0] = 0.0;
+        quarter[nt] = 1.0;
+        for (int d = 0; d < 3; ++d) Build_Line_Tables(tables[d], m[d], quarter, nt);
+        blocks.resize(static_cast<std::size_t>(threads) * 2 * block1 * n1);
+    } catch (const std::bad_alloc&) {
+        iferr = 3;  // no memory for the tables: the array is untouched
+        return;
+    }
 
     float* data = reinterpret_cast<float*>(array.data());
     const bool backward = ifset < 0;
@@ -170,7 +188,7 @@ void HFFT(std::span<Complex> array, const std::array<int, 3>& n, int ifset, int&
 
 #pragma omp parallel
     {
-        float* buffer = blocks.data() + static_cast<std::size_t>(omp_get_thread_num()) * 2 * Block * n1;
+        float* buffer = blocks.data() + static_cast<std::size_t>(omp_get_thread_num()) * 2 * block1 * n1;
 
         // The negative exponent as the conjugate of the positive one.
         if (backward) {
@@ -183,21 +201,21 @@ void HFFT(std::span<Complex> array, const std::array<int, 3>& n, int ifset, int&
 
         // First dimension: blocks of lines copied to rows of a buffer.
 #pragma omp for schedule(static)
-        for (std::ptrdiff_t first = 0; first < lines1; first += Block) {
-            const int cnt = static_cast<int>(std::min<std::ptrdiff_t>(Block, lines1 - first));
+        for (std::ptrdiff_t first = 0; first < lines1; first += block1) {
+            const int cnt = static_cast<int>(std::min<std::ptrdiff_t>(block1, lines1 - first));
             for (int b = 0; b < cnt; ++b) {
                 const float* src = data + 2 * (first + b) * n1;
                 for (std::ptrdiff_t j = 0; j < n1; ++j) {
-                    buffer[2 * (j * Block + b)] = src[2 * j];
-                    buffer[2 * (j * Block + b) + 1] = src[2 * j + 1];
+                    buffer[2 * (j * block1 + b)] = src[2 * j];
+                    buffer[2 * (j * block1 + b) + 1] = src[2 * j + 1];
                 }
             }
-            Transform_Lines(buffer, Block, cnt, tables[0]);
+            Transform_Lines(buffer, block1, cnt, tables[0]);
             for (int b = 0; b < cnt; ++b) {
                 float* dst = data + 2 * (first + b) * n1;
                 for (std::ptrdiff_t j = 0; j < n1; ++j) {
-                    dst[2 * j] = buffer[2 * (j * Block + b)];
-                    dst[2 * j + 1] = buffer[2 * (j * Block + b) + 1];
+                    dst[2 * j] = buffer[2 * (j * block1 + b)];
+                    dst[2 * j + 1] = buffer[2 * (j * block1 + b) + 1];
                 }
             }
         }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -223,7 +226,7 @@ TEST(HFFT, ImpulseGivesConstant) {
 
 TEST(HFFT, MatchesDirectTransformWithItsScaling) {
     for (const std::array<int, 3> n : {std::array<int, 3>{8, 32, 16}, std::array<int, 3>{16, 8, 8},
-                                       std::array<int, 3>{32, 8, 8}}) {
+                                       std::array<int, 3>{32, 8, 8}, std::array<int, 3>{4096, 8, 8}}) {
         const int total = n[0] * n[1] * n[2];
         const auto x = Random_Data(total, 19);
         for (int ifset : {1, -1, 2, -5}) {
@@ -249,6 +252,20 @@ TEST(HFFT, MatchesDirectTransformWithItsScaling) {
         HFFT(a, n, 1, iferr);
         for (int i = 0; i < total; ++i) EXPECT_LT(std::abs(a[i] - x[i]), 2e-6);
     }
+}
+
+TEST(HFFT, SameResultOnAnyNumberOfThreads) {
+    const std::array<int, 3> n{64, 32, 16};
+    const auto x = Random_Data(64 * 32 * 16, 23);
+    auto one = x, many = x;
+    int iferr = 0;
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    HFFT(one, n, -1, iferr);
+    omp_set_num_threads(std::max(saved, 4));
+    HFFT(many, n, -1, iferr);
+    omp_set_num_threads(saved);
+    EXPECT_EQ(one, many);
 }
 
 TEST(HFFT, ConstantAndPlaneWave) {
