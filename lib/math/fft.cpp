@@ -28,7 +28,7 @@ template <class T>
 bool Allocate(std::vector<T>& v, std::size_t n) {
     if (FFT_Fail_Allocation_At > 0 && --FFT_Fail_Allocation_At == 0) return false;
     try {
-        v.assign(n, T{});
+        if (v.size() < n) v.resize(n);
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
@@ -49,11 +49,31 @@ struct Pass_Work {
     std::vector<Complex> other;    // the second buffer of the self-sorting stages
     std::vector<float> cos_p, sin_p;   // multiples of 2 pi / p for a general odd factor
     std::vector<Complex> sums, diffs;  // symmetric pair sums and differences of that factor
+    int twiddle_n = 0;                 // length and direction the twiddles were made for
+    bool twiddle_inverse = false;
 };
+
+// Work space kept per thread between calls, so that repeated transforms of
+// one length neither allocate nor rebuild their twiddles; very long
+// lengths give theirs back after the call.
+constexpr std::size_t Kept_Work_Length = std::size_t{1} << 18;
+Pass_Work& Thread_Work() {
+    thread_local Pass_Work work;
+    return work;
+}
+void Release_If_Large(Pass_Work& w) {
+    if (w.line.size() > Kept_Work_Length) w = Pass_Work{};
+}
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define LTCX_FFT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LTCX_FFT_CLONES
+#endif
 
 // One self-sorting (Stockham) stage of radix p: reads cur, writes out in
 // the order that leaves the final stage in natural order.
-void Stage(const Complex* cur, Complex* out, int len, int s, int p, int n, float sign,
+LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int p, int n, float sign,
            Pass_Work& w) {
     const int m = len / p;
     const Complex* tw = w.twiddle.data();
@@ -236,10 +256,7 @@ bool Pass_Shape_Ok(std::size_t size, int ntot, int n, int nspan) {
            size >= static_cast<std::size_t>(ntot);
 }
 
-// One pass over the dimension of length n, span nspan; w is large enough.
-void Run_Pass(std::span<Complex> array, int ntot, int n, int nspan, bool inverse, Pass_Work& w) {
-    const FFT_Factors fl = FFT_Factorize(n);
-    const float sign = inverse ? 1.0f : -1.0f;
+void Make_Twiddles(Pass_Work& w, int n, float sign) {
     // exp(s 2 pi i j / n) as the product of a coarse and a fine rotation,
     // both from the sine: double-precision accuracy for a few hundred sine
     // calls instead of one per entry.
@@ -257,6 +274,15 @@ void Run_Pass(std::span<Complex> array, int ntot, int n, int nspan, bool inverse
                         static_cast<float>(coarse.real() * f.imag() + coarse.imag() * f.real()));
         }
     }
+    w.twiddle_n = n;
+    w.twiddle_inverse = sign > 0;
+}
+
+// One pass over the dimension of length n, span nspan; w is large enough.
+void Run_Pass(std::span<Complex> array, int ntot, int n, int nspan, bool inverse, Pass_Work& w) {
+    const FFT_Factors fl = FFT_Factorize(n);
+    const float sign = inverse ? 1.0f : -1.0f;
+    if (w.twiddle_n != n || w.twiddle_inverse != inverse) Make_Twiddles(w, n, sign);
 
     const int stride = nspan / n;
     const int outer = ntot / nspan;
@@ -293,9 +319,10 @@ int FFT_Mixed_Radix(std::span<Complex> array, int ntot, int n, int nspan, bool i
                     int* status) {
     if (n < 2) return 0;
     if (!Pass_Shape_Ok(array.size(), ntot, n, nspan)) return Report(FFT_Status_Bad_Shape, status);
-    Pass_Work w;
+    Pass_Work& w = Thread_Work();
     if (!Allocate_Work(w, n, Largest_Factor(n))) return Report(FFT_Status_No_Memory, status);
     Run_Pass(array, ntot, n, nspan, inverse, w);
+    Release_If_Large(w);
     return Report(FFT_Status_Ok, status);
 }
 
@@ -328,7 +355,7 @@ int FFT_Multidim(std::span<Complex> array, std::span<const int> dim,
         maxn = std::max(maxn, dim[d - 1]);
         maxf = std::max(maxf, Largest_Factor(dim[d - 1]));
     }
-    Pass_Work w;
+    Pass_Work& w = Thread_Work();
     if (maxn >= 2 && !Allocate_Work(w, maxn, maxf)) return Report(FFT_Status_No_Memory, status);
 
     const float scale = std::sqrt(1.0f / static_cast<float>(a));
@@ -340,6 +367,7 @@ int FFT_Multidim(std::span<Complex> array, std::span<const int> dim,
         if (dim[d - 1] >= 2)
             Run_Pass(array, static_cast<int>(ntot), dim[d - 1], static_cast<int>(nspan), inverse, w);
     }
+    Release_If_Large(w);
     return Report(FFT_Status_Ok, status);
 }
 
