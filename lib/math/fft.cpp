@@ -108,22 +108,43 @@ LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int
         }
         break;
     }
-    case 4:
+    case 4: {
+        // Raw floats so that the loop over q vectorises.
+        const std::ptrdiff_t sm2 = 2 * static_cast<std::ptrdiff_t>(s) * m;
+        const float* tf = reinterpret_cast<const float*>(tw);
         for (int j = 0; j < m; ++j) {
-            const Complex w1 = tw[j * s], w2 = tw[2 * j * s], w3 = tw[3 * j * s];
-            const Complex* x = cur + static_cast<std::ptrdiff_t>(s) * j;
-            Complex* y = out + static_cast<std::ptrdiff_t>(s) * 4 * j;
-            for (int q = 0; q < s; ++q) {
-                const Complex a = x[q], b = x[q + s * m], c = x[q + 2 * s * m],
-                              d = x[q + 3 * s * m];
-                const Complex t0 = a + c, t1 = a - c, t2 = b + d, t3 = Mul_I(sign, b - d);
-                y[q] = t0 + t2;
-                y[q + s] = Mul(t1 + t3, w1);
-                y[q + 2 * s] = Mul(t0 - t2, w2);
-                y[q + 3 * s] = Mul(t1 - t3, w3);
+            const float* x = reinterpret_cast<const float*>(cur + static_cast<std::ptrdiff_t>(s) * j);
+            float* y = reinterpret_cast<float*>(out + static_cast<std::ptrdiff_t>(s) * 4 * j);
+            const float w1r = tf[2 * j * s], w1i = tf[2 * j * s + 1];
+            const float w2r = tf[4 * j * s], w2i = tf[4 * j * s + 1];
+            const float w3r = tf[6 * j * s], w3i = tf[6 * j * s + 1];
+            float* y1 = y + 2 * s;
+            float* y2 = y + 4 * s;
+            float* y3 = y + 6 * s;
+#pragma omp simd
+            for (int q = 0; q < 2 * s; q += 2) {
+                const float ar = x[q], ai = x[q + 1];
+                const float br = x[q + sm2], bi = x[q + sm2 + 1];
+                const float cr = x[q + 2 * sm2], ci = x[q + 2 * sm2 + 1];
+                const float dr = x[q + 3 * sm2], di = x[q + 3 * sm2 + 1];
+                const float t0r = ar + cr, t0i = ai + ci, t1r = ar - cr, t1i = ai - ci;
+                const float t2r = br + dr, t2i = bi + di;
+                const float t3r = -sign * (bi - di), t3i = sign * (br - dr);  // sign i (b - d)
+                const float x1r = t1r + t3r, x1i = t1i + t3i;
+                const float x2r = t0r - t2r, x2i = t0i - t2i;
+                const float x3r = t1r - t3r, x3i = t1i - t3i;
+                y[q] = t0r + t2r;
+                y[q + 1] = t0i + t2i;
+                y1[q] = x1r * w1r - x1i * w1i;
+                y1[q + 1] = x1r * w1i + x1i * w1r;
+                y2[q] = x2r * w2r - x2i * w2i;
+                y2[q + 1] = x2r * w2i + x2i * w2r;
+                y3[q] = x3r * w3r - x3i * w3i;
+                y3[q + 1] = x3r * w3i + x3i * w3r;
             }
         }
         break;
+    }
     case 5: {
         const float c1 = 0.309017f, s1 = sign * 0.95105654f;
         const float c2 = c1 * c1 - s1 * s1, s2 = 2.0f * c1 * s1;
