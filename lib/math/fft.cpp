@@ -44,9 +44,9 @@ int Report(int code, int* status) {
 
 // Work space of one pass, sized from the factor list.
 struct Pass_Work {
-    std::vector<Complex> twiddle;  // exp(s 2 pi i j / n), j = 0 .. n-1
-    std::vector<Complex> line;     // one line of the dimension
-    std::vector<Complex> other;    // the second buffer of the self-sorting stages
+    std::vector<Complex> twiddle;      // exp(s 2 pi i j / n), j = 0 .. n-1
+    std::vector<Complex> line;         // one line of the dimension
+    std::vector<Complex> other;        // the second buffer of the self-sorting stages
     std::vector<float> cos_p, sin_p;   // multiples of 2 pi / p for a general odd factor
     std::vector<Complex> sums, diffs;  // symmetric pair sums and differences of that factor
     int twiddle_n = 0;                 // length and direction the twiddles were made for
@@ -74,142 +74,141 @@ void Release_If_Large(Pass_Work& w) {
 // One self-sorting (Stockham) stage of radix p: reads cur, writes out in
 // the order that leaves the final stage in natural order.
 LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int p, int n, float sign,
-           Pass_Work& w) {
+                           Pass_Work& w) {
     const int m = len / p;
     const Complex* tw = w.twiddle.data();
     switch (p) {
-    case 2:
-        for (int j = 0; j < m; ++j) {
-            const Complex w1 = tw[j * s];
-            const Complex* x = cur + static_cast<std::ptrdiff_t>(s) * j;
-            Complex* y = out + static_cast<std::ptrdiff_t>(s) * 2 * j;
-            for (int q = 0; q < s; ++q) {
-                const Complex a = x[q], b = x[q + s * m];
-                y[q] = a + b;
-                y[q + s] = Mul(a - b, w1);
+        case 2:
+            for (int j = 0; j < m; ++j) {
+                const Complex w1 = tw[j * s];
+                const Complex* x = cur + static_cast<std::ptrdiff_t>(s) * j;
+                Complex* y = out + static_cast<std::ptrdiff_t>(s) * 2 * j;
+                for (int q = 0; q < s; ++q) {
+                    const Complex a = x[q], b = x[q + s * m];
+                    y[q] = a + b;
+                    y[q + s] = Mul(a - b, w1);
+                }
             }
-        }
-        break;
-    case 3: {
-        const float s60 = sign * 0.8660254f;
-        for (int j = 0; j < m; ++j) {
-            const Complex w1 = tw[j * s], w2 = tw[2 * j * s];
-            const Complex* x = cur + static_cast<std::ptrdiff_t>(s) * j;
-            Complex* y = out + static_cast<std::ptrdiff_t>(s) * 3 * j;
-            for (int q = 0; q < s; ++q) {
-                const Complex a = x[q], b = x[q + s * m], c = x[q + 2 * s * m];
-                const Complex t = b + c;
-                const Complex h = a - 0.5f * t;
-                const Complex r = Mul_I(s60, b - c);
-                y[q] = a + t;
-                y[q + s] = Mul(h + r, w1);
-                y[q + 2 * s] = Mul(h - r, w2);
+            break;
+        case 3: {
+            const float s60 = sign * 0.8660254f;
+            for (int j = 0; j < m; ++j) {
+                const Complex w1 = tw[j * s], w2 = tw[2 * j * s];
+                const Complex* x = cur + static_cast<std::ptrdiff_t>(s) * j;
+                Complex* y = out + static_cast<std::ptrdiff_t>(s) * 3 * j;
+                for (int q = 0; q < s; ++q) {
+                    const Complex a = x[q], b = x[q + s * m], c = x[q + 2 * s * m];
+                    const Complex t = b + c;
+                    const Complex h = a - 0.5f * t;
+                    const Complex r = Mul_I(s60, b - c);
+                    y[q] = a + t;
+                    y[q + s] = Mul(h + r, w1);
+                    y[q + 2 * s] = Mul(h - r, w2);
+                }
             }
+            break;
         }
-        break;
-    }
-    case 4: {
-        // Raw floats so that the loop over q vectorises.
-        const std::ptrdiff_t sm2 = 2 * static_cast<std::ptrdiff_t>(s) * m;
-        const float* tf = reinterpret_cast<const float*>(tw);
-        for (int j = 0; j < m; ++j) {
-            const float* x = reinterpret_cast<const float*>(cur + static_cast<std::ptrdiff_t>(s) * j);
-            float* y = reinterpret_cast<float*>(out + static_cast<std::ptrdiff_t>(s) * 4 * j);
-            const float w1r = tf[2 * j * s], w1i = tf[2 * j * s + 1];
-            const float w2r = tf[4 * j * s], w2i = tf[4 * j * s + 1];
-            const float w3r = tf[6 * j * s], w3i = tf[6 * j * s + 1];
-            float* y1 = y + 2 * s;
-            float* y2 = y + 4 * s;
-            float* y3 = y + 6 * s;
+        case 4: {
+            // Raw floats so that the loop over q vectorises.
+            const std::ptrdiff_t sm2 = 2 * static_cast<std::ptrdiff_t>(s) * m;
+            const float* tf = reinterpret_cast<const float*>(tw);
+            for (int j = 0; j < m; ++j) {
+                const float* x = reinterpret_cast<const float*>(cur + static_cast<std::ptrdiff_t>(s) * j);
+                float* y = reinterpret_cast<float*>(out + static_cast<std::ptrdiff_t>(s) * 4 * j);
+                const float w1r = tf[2 * j * s], w1i = tf[2 * j * s + 1];
+                const float w2r = tf[4 * j * s], w2i = tf[4 * j * s + 1];
+                const float w3r = tf[6 * j * s], w3i = tf[6 * j * s + 1];
+                float* y1 = y + 2 * s;
+                float* y2 = y + 4 * s;
+                float* y3 = y + 6 * s;
 #pragma omp simd
-            for (int q = 0; q < 2 * s; q += 2) {
-                const float ar = x[q], ai = x[q + 1];
-                const float br = x[q + sm2], bi = x[q + sm2 + 1];
-                const float cr = x[q + 2 * sm2], ci = x[q + 2 * sm2 + 1];
-                const float dr = x[q + 3 * sm2], di = x[q + 3 * sm2 + 1];
-                const float t0r = ar + cr, t0i = ai + ci, t1r = ar - cr, t1i = ai - ci;
-                const float t2r = br + dr, t2i = bi + di;
-                const float t3r = -sign * (bi - di), t3i = sign * (br - dr);  // sign i (b - d)
-                const float x1r = t1r + t3r, x1i = t1i + t3i;
-                const float x2r = t0r - t2r, x2i = t0i - t2i;
-                const float x3r = t1r - t3r, x3i = t1i - t3i;
-                y[q] = t0r + t2r;
-                y[q + 1] = t0i + t2i;
-                y1[q] = x1r * w1r - x1i * w1i;
-                y1[q + 1] = x1r * w1i + x1i * w1r;
-                y2[q] = x2r * w2r - x2i * w2i;
-                y2[q + 1] = x2r * w2i + x2i * w2r;
-                y3[q] = x3r * w3r - x3i * w3i;
-                y3[q + 1] = x3r * w3i + x3i * w3r;
-            }
-        }
-        break;
-    }
-    case 5: {
-        const float c1 = 0.309017f, s1 = sign * 0.95105654f;
-        const float c2 = c1 * c1 - s1 * s1, s2 = 2.0f * c1 * s1;
-        for (int j = 0; j < m; ++j) {
-            const Complex w1 = tw[j * s], w2 = tw[2 * j * s], w3 = tw[3 * j * s],
-                          w4 = tw[4 * j * s];
-            const Complex* x = cur + static_cast<std::ptrdiff_t>(s) * j;
-            Complex* y = out + static_cast<std::ptrdiff_t>(s) * 5 * j;
-            for (int q = 0; q < s; ++q) {
-                const Complex a0 = x[q], a1 = x[q + s * m], a2 = x[q + 2 * s * m],
-                              a3 = x[q + 3 * s * m], a4 = x[q + 4 * s * m];
-                const Complex t1 = a1 + a4, t2 = a2 + a3, d1 = a1 - a4, d2 = a2 - a3;
-                const Complex r1 = a0 + c1 * t1 + c2 * t2, r2 = a0 + c2 * t1 + c1 * t2;
-                const Complex i1 = Mul_I(1.0f, s1 * d1 + s2 * d2);
-                const Complex i2 = Mul_I(1.0f, s2 * d1 - s1 * d2);
-                y[q] = a0 + t1 + t2;
-                y[q + s] = Mul(r1 + i1, w1);
-                y[q + 2 * s] = Mul(r2 + i2, w2);
-                y[q + 3 * s] = Mul(r2 - i2, w3);
-                y[q + 4 * s] = Mul(r1 - i1, w4);
-            }
-        }
-        break;
-    }
-    default: {
-        // General odd factor: the sums and differences of symmetric pairs,
-        // then each output pair (k, p - k) as accumulated products.
-        const int half = (p - 1) / 2;
-        const float* cp = w.cos_p.data();
-        const float* sp = w.sin_p.data();
-        Complex* sums = w.sums.data();
-        Complex* diffs = w.diffs.data();
-        const std::ptrdiff_t sm = static_cast<std::ptrdiff_t>(s) * m;
-        for (int j = 0; j < m; ++j) {
-            const Complex* x = cur + static_cast<std::ptrdiff_t>(s) * j;
-            Complex* y = out + static_cast<std::ptrdiff_t>(s) * p * j;
-            for (int q = 0; q < s; ++q) {
-                const Complex a0 = x[q];
-                Complex total = a0;
-                for (int r = 1; r <= half; ++r) {
-                    const Complex u = x[q + r * sm], v = x[q + (p - r) * sm];
-                    sums[r] = u + v;
-                    diffs[r] = u - v;
-                    total += sums[r];
+                for (int q = 0; q < 2 * s; q += 2) {
+                    const float ar = x[q], ai = x[q + 1];
+                    const float br = x[q + sm2], bi = x[q + sm2 + 1];
+                    const float cr = x[q + 2 * sm2], ci = x[q + 2 * sm2 + 1];
+                    const float dr = x[q + 3 * sm2], di = x[q + 3 * sm2 + 1];
+                    const float t0r = ar + cr, t0i = ai + ci, t1r = ar - cr, t1i = ai - ci;
+                    const float t2r = br + dr, t2i = bi + di;
+                    const float t3r = -sign * (bi - di), t3i = sign * (br - dr);  // sign i (b - d)
+                    const float x1r = t1r + t3r, x1i = t1i + t3i;
+                    const float x2r = t0r - t2r, x2i = t0i - t2i;
+                    const float x3r = t1r - t3r, x3i = t1i - t3i;
+                    y[q] = t0r + t2r;
+                    y[q + 1] = t0i + t2i;
+                    y1[q] = x1r * w1r - x1i * w1i;
+                    y1[q + 1] = x1r * w1i + x1i * w1r;
+                    y2[q] = x2r * w2r - x2i * w2i;
+                    y2[q + 1] = x2r * w2i + x2i * w2r;
+                    y3[q] = x3r * w3r - x3i * w3i;
+                    y3[q + 1] = x3r * w3i + x3i * w3r;
                 }
-                y[q] = total;
-                for (int k = 1; k <= half; ++k) {
-                    float re = a0.real(), im = a0.imag(), dre = 0.0f, dim = 0.0f;
-                    int idx = 0;
+            }
+            break;
+        }
+        case 5: {
+            const float c1 = 0.309017f, s1 = sign * 0.95105654f;
+            const float c2 = c1 * c1 - s1 * s1, s2 = 2.0f * c1 * s1;
+            for (int j = 0; j < m; ++j) {
+                const Complex w1 = tw[j * s], w2 = tw[2 * j * s], w3 = tw[3 * j * s], w4 = tw[4 * j * s];
+                const Complex* x = cur + static_cast<std::ptrdiff_t>(s) * j;
+                Complex* y = out + static_cast<std::ptrdiff_t>(s) * 5 * j;
+                for (int q = 0; q < s; ++q) {
+                    const Complex a0 = x[q], a1 = x[q + s * m], a2 = x[q + 2 * s * m], a3 = x[q + 3 * s * m],
+                                  a4 = x[q + 4 * s * m];
+                    const Complex t1 = a1 + a4, t2 = a2 + a3, d1 = a1 - a4, d2 = a2 - a3;
+                    const Complex r1 = a0 + c1 * t1 + c2 * t2, r2 = a0 + c2 * t1 + c1 * t2;
+                    const Complex i1 = Mul_I(1.0f, s1 * d1 + s2 * d2);
+                    const Complex i2 = Mul_I(1.0f, s2 * d1 - s1 * d2);
+                    y[q] = a0 + t1 + t2;
+                    y[q + s] = Mul(r1 + i1, w1);
+                    y[q + 2 * s] = Mul(r2 + i2, w2);
+                    y[q + 3 * s] = Mul(r2 - i2, w3);
+                    y[q + 4 * s] = Mul(r1 - i1, w4);
+                }
+            }
+            break;
+        }
+        default: {
+            // General odd factor: the sums and differences of symmetric pairs,
+            // then each output pair (k, p - k) as accumulated products.
+            const int half = (p - 1) / 2;
+            const float* cp = w.cos_p.data();
+            const float* sp = w.sin_p.data();
+            Complex* sums = w.sums.data();
+            Complex* diffs = w.diffs.data();
+            const std::ptrdiff_t sm = static_cast<std::ptrdiff_t>(s) * m;
+            for (int j = 0; j < m; ++j) {
+                const Complex* x = cur + static_cast<std::ptrdiff_t>(s) * j;
+                Complex* y = out + static_cast<std::ptrdiff_t>(s) * p * j;
+                for (int q = 0; q < s; ++q) {
+                    const Complex a0 = x[q];
+                    Complex total = a0;
                     for (int r = 1; r <= half; ++r) {
-                        idx += k;
-                        if (idx >= p) idx -= p;
-                        re += cp[idx] * sums[r].real();
-                        im += cp[idx] * sums[r].imag();
-                        dre += sp[idx] * diffs[r].real();
-                        dim += sp[idx] * diffs[r].imag();
+                        const Complex u = x[q + r * sm], v = x[q + (p - r) * sm];
+                        sums[r] = u + v;
+                        diffs[r] = u - v;
+                        total += sums[r];
                     }
-                    // i * (dre + i dim) = -dim + i dre
-                    y[q + k * s] = Mul(Complex(re - dim, im + dre), tw[j * k * s]);
-                    y[q + (p - k) * s] = Mul(Complex(re + dim, im - dre), tw[j * (p - k) * s]);
+                    y[q] = total;
+                    for (int k = 1; k <= half; ++k) {
+                        float re = a0.real(), im = a0.imag(), dre = 0.0f, dim = 0.0f;
+                        int idx = 0;
+                        for (int r = 1; r <= half; ++r) {
+                            idx += k;
+                            if (idx >= p) idx -= p;
+                            re += cp[idx] * sums[r].real();
+                            im += cp[idx] * sums[r].imag();
+                            dre += sp[idx] * diffs[r].real();
+                            dim += sp[idx] * diffs[r].imag();
+                        }
+                        // i * (dre + i dim) = -dim + i dre
+                        y[q + k * s] = Mul(Complex(re - dim, im + dre), tw[j * k * s]);
+                        y[q + (p - k) * s] = Mul(Complex(re + dim, im - dre), tw[j * (p - k) * s]);
+                    }
                 }
             }
+            break;
         }
-        break;
-    }
     }
     (void)n;
 }
@@ -261,9 +260,8 @@ namespace {
 // Work space for passes of lengths up to n whose largest factor is maxf,
 // allocated once before the data are touched.
 bool Allocate_Work(Pass_Work& w, int n, int maxf) {
-    return Allocate(w.twiddle, n) && Allocate(w.line, n) && Allocate(w.other, n) &&
-           Allocate(w.cos_p, maxf) && Allocate(w.sin_p, maxf) && Allocate(w.sums, maxf) &&
-           Allocate(w.diffs, maxf);
+    return Allocate(w.twiddle, n) && Allocate(w.line, n) && Allocate(w.other, n) && Allocate(w.cos_p, maxf) &&
+           Allocate(w.sin_p, maxf) && Allocate(w.sums, maxf) && Allocate(w.diffs, maxf);
 }
 
 int Largest_Factor(int n) {
@@ -336,8 +334,7 @@ void Run_Pass(std::span<Complex> array, int ntot, int n, int nspan, bool inverse
 
 }  // namespace
 
-int FFT_Mixed_Radix(std::span<Complex> array, int ntot, int n, int nspan, bool inverse,
-                    int* status) {
+int FFT_Mixed_Radix(std::span<Complex> array, int ntot, int n, int nspan, bool inverse, int* status) {
     if (n < 2) return 0;
     if (!Pass_Shape_Ok(array.size(), ntot, n, nspan)) return Report(FFT_Status_Bad_Shape, status);
     Pass_Work& w = Thread_Work();
@@ -347,8 +344,8 @@ int FFT_Mixed_Radix(std::span<Complex> array, int ntot, int n, int nspan, bool i
     return Report(FFT_Status_Ok, status);
 }
 
-int FFT_Multidim(std::span<Complex> array, std::span<const int> dim,
-                 std::optional<std::span<const int>> dims, bool inverse, int* status) {
+int FFT_Multidim(std::span<Complex> array, std::span<const int> dim, std::optional<std::span<const int>> dims,
+                 bool inverse, int* status) {
     const int r = static_cast<int>(dim.size());
     std::vector<int> list;
     if (dims) {

@@ -56,8 +56,8 @@ int FFT_Multidim(std::span<Complex> array, std::span<const int> dim,
 // contiguous. On failure the result is empty and FFT_Alloc_Status holds the
 // status; no partial result is ever returned.
 std::vector<Complex> FFT(std::span<const Complex> array, std::span<const int> shape,
-                         std::optional<std::span<const int>> dims = std::nullopt,
-                         bool inverse = false, std::span<const std::ptrdiff_t> strides = {});
+                         std::optional<std::span<const int>> dims = std::nullopt, bool inverse = false,
+                         std::span<const std::ptrdiff_t> strides = {});
 
 // The rank-specific members of the generic family.
 inline std::vector<Complex> FFT_1D(std::span<const Complex> a,
@@ -68,29 +68,41 @@ inline std::vector<Complex> FFT_1D(std::span<const Complex> a,
 }
 template <std::size_t R>
 std::vector<Complex> FFT_Rank(std::span<const Complex> a, const std::array<int, R>& shape,
-                              std::optional<std::span<const int>> dims = std::nullopt,
-                              bool inverse = false, std::span<const std::ptrdiff_t> strides = {}) {
+                              std::optional<std::span<const int>> dims = std::nullopt, bool inverse = false,
+                              std::span<const std::ptrdiff_t> strides = {}) {
     static_assert(R >= 1 && R <= 7);
     return FFT(a, std::span<const int>(shape), dims, inverse, strides);
 }
 inline auto FFT_2D(std::span<const Complex> a, const std::array<int, 2>& s,
                    std::optional<std::span<const int>> d = std::nullopt, bool inv = false,
-                   std::span<const std::ptrdiff_t> st = {}) { return FFT_Rank(a, s, d, inv, st); }
+                   std::span<const std::ptrdiff_t> st = {}) {
+    return FFT_Rank(a, s, d, inv, st);
+}
 inline auto FFT_3D(std::span<const Complex> a, const std::array<int, 3>& s,
                    std::optional<std::span<const int>> d = std::nullopt, bool inv = false,
-                   std::span<const std::ptrdiff_t> st = {}) { return FFT_Rank(a, s, d, inv, st); }
+                   std::span<const std::ptrdiff_t> st = {}) {
+    return FFT_Rank(a, s, d, inv, st);
+}
 inline auto FFT_4D(std::span<const Complex> a, const std::array<int, 4>& s,
                    std::optional<std::span<const int>> d = std::nullopt, bool inv = false,
-                   std::span<const std::ptrdiff_t> st = {}) { return FFT_Rank(a, s, d, inv, st); }
+                   std::span<const std::ptrdiff_t> st = {}) {
+    return FFT_Rank(a, s, d, inv, st);
+}
 inline auto FFT_5D(std::span<const Complex> a, const std::array<int, 5>& s,
                    std::optional<std::span<const int>> d = std::nullopt, bool inv = false,
-                   std::span<const std::ptrdiff_t> st = {}) { return FFT_Rank(a, s, d, inv, st); }
+                   std::span<const std::ptrdiff_t> st = {}) {
+    return FFT_Rank(a, s, d, inv, st);
+}
 inline auto FFT_6D(std::span<const Complex> a, const std::array<int, 6>& s,
                    std::optional<std::span<const int>> d = std::nullopt, bool inv = false,
-                   std::span<const std::ptrdiff_t> st = {}) { return FFT_Rank(a, s, d, inv, st); }
+                   std::span<const std::ptrdiff_t> st = {}) {
+    return FFT_Rank(a, s, d, inv, st);
+}
 inline auto FFT_7D(std::span<const Complex> a, const std::array<int, 7>& s,
                    std::optional<std::span<const int>> d = std::nullopt, bool inv = false,
-                   std::span<const std::ptrdiff_t> st = {}) { return FFT_Rank(a, s, d, inv, st); }
+                   std::span<const std::ptrdiff_t> st = {}) {
+    return FFT_Rank(a, s, d, inv, st);
+}
 
 // The factor list of a pass: square factors, square-free factors, square
 // factors mirrored; kt counts the leading square factors.
@@ -111,7 +123,8 @@ inline int FFT_Fail_Allocation_At = 0;
 // ifset > 0: exponent +i, unscaled; ifset < 0: exponent -i, scaled by 1/N;
 // ifset = 0: check and return. iferr = 0 on success, 1 when an extent is not
 // 2^e with 3 <= e <= 20, 2 when the array does not hold N values, 3 when no
-// memory could be had for the tables; on error the array is untouched. The line transforms run on the default OpenMP team.
+// memory could be had for the tables; on error the array is untouched. The line transforms run on the default
+// OpenMP team.
 void HFFT(std::span<Complex> array, const std::array<int, 3>& n, int ifset, int& iferr);
 
 // ---------------------------------------------------------------------------
@@ -122,8 +135,7 @@ void HFFT(std::span<Complex> array, const std::array<int, 3>& n, int ifset, int&
 // 1 <= m <= 20 (the array is then unchanged). Without err such a length
 // leaves the array unchanged too.
 void Split_Radix_FFT(std::span<Complex> array, std::string_view inv = {}, int* err = nullptr);
-std::vector<Complex> Split_Radix_FFT_Copy(std::span<const Complex> array,
-                                          std::string_view inv = {});
+std::vector<Complex> Split_Radix_FFT_Copy(std::span<const Complex> array, std::string_view inv = {});
 
 struct Sample_Interval_Type {
     int np = 0;
@@ -144,7 +156,6 @@ std::vector<float> Convolve_Sampled(const Profile_Function& f, std::span<const f
 // on a power-of-two grid and interpolated when npts is not one. Zeros when
 // pf is empty or the area is 0; empty when npts < 1.
 std::vector<float> Convolve_Padded(const Profile_Function& f, std::span<const float> pf,
-                                   const Profile_Function& g, std::span<const float> pg, float ext,
-                                   int npts);
+                                   const Profile_Function& g, std::span<const float> pg, float ext, int npts);
 
 }  // namespace LTCX_FFT

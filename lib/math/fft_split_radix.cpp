@@ -122,8 +122,7 @@ void Convolve_Transforms(std::vector<Complex>& a, std::vector<Complex>& b) {
     Split_Radix_FFT(b);
     for (std::size_t k = 0; k < a.size(); ++k) {
         const Complex x = a[k], y = b[k];
-        a[k] = Complex(x.real() * y.real() - x.imag() * y.imag(),
-                       x.real() * y.imag() + x.imag() * y.real());
+        a[k] = Complex(x.real() * y.real() - x.imag() * y.imag(), x.real() * y.imag() + x.imag() * y.real());
     }
     Split_Radix_FFT(a, "INV");
 }

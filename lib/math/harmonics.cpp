@@ -84,8 +84,8 @@ float Real_Harmonic_Ylmp_Angles(int l, int m, int p, float theta, float phi) {
     const float t = static_cast<float>(p >= 1 ? std::cos(arg) : std::sin(arg));
     const float plm = Legendre_Plm(l, m, x);
     const double ratio = Factorial_Ratio(l, m);
-    const double norm = m > 0 ? std::sqrt(ratio / (2.0 * std::numbers::pi))
-                              : std::sqrt(ratio / (4.0 * std::numbers::pi));
+    const double norm =
+        m > 0 ? std::sqrt(ratio / (2.0 * std::numbers::pi)) : std::sqrt(ratio / (4.0 * std::numbers::pi));
     return static_cast<float>(static_cast<double>(t * plm) * norm);
 }
 
@@ -116,8 +116,7 @@ float Cubic_Harmonic_Angles(int l, int j, float theta, float phi) {
     return sum;
 }
 
-void pikout_lj_cubic(std::string_view group, LTCX_Math::Matrix<int>& lj, int& nlj,
-                     std::ostream* lun) {
+void pikout_lj_cubic(std::string_view group, LTCX_Math::Matrix<int>& lj, int& nlj, std::ostream* lun) {
     Init_Err_Harmonics();
     const Data::Cubic_Group* found = nullptr;
     for (const auto& g : Data::Cubic_Groups)
@@ -140,13 +139,13 @@ void pikout_lj_cubic(std::string_view group, LTCX_Math::Matrix<int>& lj, int& nl
         lj(1, k) = found->lj[k][1];
     }
     if (lun) {
-        *lun << " => Allowed cubic harmonics for point group < " << found->schoenflies << ", "
-             << found->group << " >\n";
+        *lun << " => Allowed cubic harmonics for point group < " << found->schoenflies << ", " << found->group
+             << " >\n";
         *lun << found->count_line << '\n';
         std::string pairs;
         for (std::size_t k = 0; k < count; ++k)
-            pairs += "  (" + LTCX_Format::Fmt_I(found->lj[k][0], 3) +
-                     LTCX_Format::Fmt_I(found->lj[k][1], 3) + ")";
+            pairs +=
+                "  (" + LTCX_Format::Fmt_I(found->lj[k][0], 3) + LTCX_Format::Fmt_I(found->lj[k][1], 3) + ")";
         *lun << pairs << '\n';
     }
 }

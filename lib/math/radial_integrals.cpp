@@ -27,9 +27,7 @@ float Slater_Bessel_Integral(int n, int l, float alpha, float k) {
     return static_cast<float>(i_hi);
 }
 
-double Bessel_Envelope(int n, double x) {
-    return 0.5 * std::log10(6.28 * n) - n * std::log10(1.36 * x / n);
-}
+double Bessel_Envelope(int n, double x) { return 0.5 * std::log10(6.28 * n) - n * std::log10(1.36 * x / n); }
 
 namespace {
 

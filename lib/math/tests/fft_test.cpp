@@ -1,7 +1,6 @@
 #include "math/fft.hpp"
 
 #include <gtest/gtest.h>
-
 #include <omp.h>
 
 #include <algorithm>
@@ -51,10 +50,14 @@ double Max_Rel_Error(const std::vector<Complex>& got, const std::vector<CD>& ref
 }  // namespace
 
 TEST(FFTFactorize, PutsSquareFactorsFirstAndMirrored) {
-    struct Case { int n; std::vector<int> f; int kt; };
+    struct Case {
+        int n;
+        std::vector<int> f;
+        int kt;
+    };
     for (const auto& c : {Case{16, {4, 4}, 1}, Case{32, {4, 2, 4}, 1}, Case{144, {4, 3, 3, 4}, 2},
-                          Case{2310, {2, 3, 5, 7, 11}, 0},
-                          Case{17, {17}, 0}, Case{12, {2, 3, 2}, 1}, Case{18, {3, 2, 3}, 1}}) {
+                          Case{2310, {2, 3, 5, 7, 11}, 0}, Case{17, {17}, 0}, Case{12, {2, 3, 2}, 1},
+                          Case{18, {3, 2, 3}, 1}}) {
         const FFT_Factors f = FFT_Factorize(c.n);
         EXPECT_EQ(f.factors, c.f) << c.n;
         EXPECT_EQ(f.kt, c.kt) << c.n;
@@ -193,8 +196,7 @@ TEST(FFTMultidim, RefusesInconsistentShapes) {
 namespace {
 
 // Direct 3D DFT of one output value.
-CD Direct_3D(const std::vector<Complex>& x, const std::array<int, 3>& n, int k1, int k2, int k3,
-             int sign) {
+CD Direct_3D(const std::vector<Complex>& x, const std::array<int, 3>& n, int k1, int k2, int k3, int sign) {
     CD s = 0;
     for (int j3 = 0; j3 < n[2]; ++j3)
         for (int j2 = 0; j2 < n[1]; ++j2)
@@ -237,11 +239,14 @@ TEST(HFFT, MatchesDirectTransformWithItsScaling) {
             const double scale = ifset > 0 ? 1.0 : 1.0 / total;
             const int sign = ifset > 0 ? 1 : -1;
             double err = 0;
-            for (auto [k1, k2, k3] : {std::array<int, 3>{0, 0, 0}, {1, 0, 0}, {3, 5, 7}, {7, 31, 15},
-                                       {5, 2, 1}, {2, 7, 3}}) {
-                k1 %= n[0]; k2 %= n[1]; k3 %= n[2];
+            for (auto [k1, k2, k3] :
+                 {std::array<int, 3>{0, 0, 0}, {1, 0, 0}, {3, 5, 7}, {7, 31, 15}, {5, 2, 1}, {2, 7, 3}}) {
+                k1 %= n[0];
+                k2 %= n[1];
+                k3 %= n[2];
                 const CD ref = Direct_3D(x, n, k1, k2, k3, sign) * scale;
-                err = std::max(err, std::abs(CD(a[k1 + n[0] * (k2 + n[1] * k3)]) - ref) / (scale * std::sqrt(total)));
+                err = std::max(
+                    err, std::abs(CD(a[k1 + n[0] * (k2 + n[1] * k3)]) - ref) / (scale * std::sqrt(total)));
             }
             EXPECT_LT(err, 2e-6) << n[0] << "x" << n[1] << "x" << n[2] << " ifset " << ifset;
         }
@@ -288,8 +293,8 @@ TEST(HFFT, ConstantAndPlaneWave) {
 }
 
 TEST(HFFT, RefusesBadExtentsAndLeavesArrayAlone) {
-    for (const std::array<int, 3> n : {std::array<int, 3>{4, 8, 8}, std::array<int, 3>{8, 8, 12},
-                                       std::array<int, 3>{8, 8, 1 << 21}}) {
+    for (const std::array<int, 3> n :
+         {std::array<int, 3>{4, 8, 8}, std::array<int, 3>{8, 8, 12}, std::array<int, 3>{8, 8, 1 << 21}}) {
         std::vector<Complex> a(8 * 8 * 8, Complex(1, 2));
         int iferr = 0;
         HFFT(a, n, -1, iferr);

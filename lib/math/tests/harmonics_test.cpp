@@ -114,14 +114,17 @@ TEST(RealHarmonics, VectorAndAngleFormsAgreeIncludingSinePartOfY00) {
         for (int l = 0; l <= 10; ++l)
             for (int m = 0; m <= l; ++m)
                 for (int p : {1, -1})
-                    EXPECT_NEAR(Real_Harmonic_Ylmp(l, m, p, u), Real_Harmonic_Ylmp_Angles(l, m, p, theta, phi), 2e-5)
+                    EXPECT_NEAR(Real_Harmonic_Ylmp(l, m, p, u),
+                                Real_Harmonic_Ylmp_Angles(l, m, p, theta, phi), 2e-5)
                         << l << " " << m << " " << p;
     }
 }
 
 TEST(RealHarmonics, OrthonormalOnTheSphere) {
     const Sphere_Rule& q = Rule();
-    struct Y { int l, m, p; };
+    struct Y {
+        int l, m, p;
+    };
     std::vector<Y> ys;
     for (int l = 0; l <= 10; ++l)
         for (int m = 0; m <= l; ++m) {
@@ -165,8 +168,10 @@ TEST(DensityHarmonics, TableGivesUnitDensityIntegrals) {
             s *= 2.0 / steps * (m == 0 ? 2 * Pi : 4.0);
             const double want = l == 0 ? 1.0 : 2.0;
             EXPECT_NEAR(s * Data::Density_Norm_Table[l][m][0], want, 3e-5) << l << " " << m;
-            if (m > 0) EXPECT_NEAR(s * Data::Density_Norm_Table[l][m][1], want, 3e-5) << l << " " << m;
-            else EXPECT_EQ(Data::Density_Norm_Table[l][m][1], 0.0);
+            if (m > 0)
+                EXPECT_NEAR(s * Data::Density_Norm_Table[l][m][1], want, 3e-5) << l << " " << m;
+            else
+                EXPECT_EQ(Data::Density_Norm_Table[l][m][1], 0.0);
         }
     EXPECT_EQ(Density_Harmonic_Ylmp(11, 0, 1, {0, 0, 1}), 0.0f);
     EXPECT_FLOAT_EQ(Density_Harmonic_Ylmp(0, 0, 1, {1, 1, 0}), float(0.28209478 * 0.28209481));
@@ -208,7 +213,11 @@ using M3 = std::array<std::array<int, 3>, 3>;
 
 // The 48 signed permutation matrices, with their determinant and whether
 // their permutation is even.
-struct Op { M3 r; int det; bool even; };
+struct Op {
+    M3 r;
+    int det;
+    bool even;
+};
 std::vector<Op> Cubic_Ops() {
     std::vector<Op> ops;
     const int perms[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {1, 0, 2}, {0, 2, 1}, {2, 1, 0}};
@@ -230,10 +239,10 @@ std::vector<Op> Cubic_Ops() {
 
 bool In_Group(const std::string& g, const Op& op) {
     if (g == "23") return op.det == 1 && op.even;
-    if (g == "m3") return op.even;               // T and -T
+    if (g == "m3") return op.even;  // T and -T
     if (g == "432") return op.det == 1;
     if (g == "-43m") return op.even == (op.det == 1);  // T and the improper images of O - T
-    return true;                                 // m3m
+    return true;                                       // m3m
 }
 
 V3 Apply(const M3& r, const V3& u) {
@@ -268,10 +277,13 @@ TEST(CubicHarmonics, AllowedHarmonicsAreExactlyTheInvariantOnes) {
             for (const Op& op : ops)
                 if (In_Group(g, op))
                     for (const V3& u : dirs)
-                        worst = std::max(worst, double(std::fabs(Cubic_Harmonic_Vec(row.l, j, Apply(op.r, u)) -
-                                                                 Cubic_Harmonic_Vec(row.l, j, u))));
-            if (listed) EXPECT_LT(worst, 3e-5) << g << " K(" << row.l << "," << j << ")";
-            else EXPECT_GT(worst, 1e-2) << g << " K(" << row.l << "," << j << ")";
+                        worst =
+                            std::max(worst, double(std::fabs(Cubic_Harmonic_Vec(row.l, j, Apply(op.r, u)) -
+                                                             Cubic_Harmonic_Vec(row.l, j, u))));
+            if (listed)
+                EXPECT_LT(worst, 3e-5) << g << " K(" << row.l << "," << j << ")";
+            else
+                EXPECT_GT(worst, 1e-2) << g << " K(" << row.l << "," << j << ")";
         }
     }
     // Harmonics of l = 12 .. 20 are invariant under the full cubic group.
@@ -281,7 +293,8 @@ TEST(CubicHarmonics, AllowedHarmonicsAreExactlyTheInvariantOnes) {
         const int j = row.j == 0 ? 1 : row.j;
         for (const Op& op : ops)
             for (const V3& u : dirs)
-                EXPECT_NEAR(Cubic_Harmonic_Vec(row.l, j, Apply(op.r, u)), Cubic_Harmonic_Vec(row.l, j, u), 5e-5)
+                EXPECT_NEAR(Cubic_Harmonic_Vec(row.l, j, Apply(op.r, u)), Cubic_Harmonic_Vec(row.l, j, u),
+                            5e-5)
                     << row.l << " " << j;
     }
 }
@@ -307,7 +320,8 @@ TEST(PikoutLjCubic, ListsPairsAndReportsUnknownGroups) {
         nlj = 77;
         pikout_lj_cubic(bad, lj, nlj, &none);
         EXPECT_TRUE(ERR_Harmonics) << bad;
-        EXPECT_EQ(LTCX_Text::Trimmed(ERR_Harmonics_Mess), " Wrong cubic point group passed to subroutine: pikout_lj_cubic");
+        EXPECT_EQ(LTCX_Text::Trimmed(ERR_Harmonics_Mess),
+                  " Wrong cubic point group passed to subroutine: pikout_lj_cubic");
         EXPECT_EQ(ERR_Harmonics_Mess.size(), 150u);
         EXPECT_EQ(nlj, 77);
     }

@@ -13,10 +13,14 @@ namespace {
 double J(int l, double x) {
     const double s = std::sin(x), c = std::cos(x);
     switch (l) {
-    case 0: return s / x;
-    case 1: return s / (x * x) - c / x;
-    case 2: return (3 / (x * x) - 1) * s / x - 3 * c / (x * x);
-    default: return (15 / (x * x * x) - 6 / x) * s / x - (15 / (x * x) - 1) * c / x;
+        case 0:
+            return s / x;
+        case 1:
+            return s / (x * x) - c / x;
+        case 2:
+            return (3 / (x * x) - 1) * s / x - 3 * c / (x * x);
+        default:
+            return (15 / (x * x * x) - 6 / x) * s / x - (15 / (x * x) - 1) * c / x;
     }
 }
 
@@ -50,8 +54,12 @@ TEST(SlaterBesselIntegral, ClosedForms) {
 }
 
 TEST(SlaterBesselIntegral, MatchesQuadrature) {
-    struct Case { int n, l; double a, k; };
-    for (const Case c : {Case{2, 2, 2.0, 1.5}, Case{3, 1, 1.2, 2.5}, Case{4, 3, 3.0, 4.0}, Case{5, 0, 2.5, 0.7}}) {
+    struct Case {
+        int n, l;
+        double a, k;
+    };
+    for (const Case c :
+         {Case{2, 2, 2.0, 1.5}, Case{3, 1, 1.2, 2.5}, Case{4, 3, 3.0, 4.0}, Case{5, 0, 2.5, 0.7}}) {
         // Simpson on [0, 60]: the integrand decays like exp(-a r).
         const int steps = 60000;
         const double h = 60.0 / steps;
@@ -87,7 +95,8 @@ TEST(SphericalBessel, MatchesClosedFormsAndDerivatives) {
         ASSERT_GE(nm, 3) << x;
         for (int l = 0; l <= 3; ++l) {
             const double ref = std::fabs(x) < 1 ? J_Series(l, x) : J(l, x);
-            EXPECT_NEAR(sj[l], ref, 1e-12 * std::max(1.0, std::fabs(ref)) + 1e-6 * std::fabs(ref)) << x << " " << l;
+            EXPECT_NEAR(sj[l], ref, 1e-12 * std::max(1.0, std::fabs(ref)) + 1e-6 * std::fabs(ref))
+                << x << " " << l;
         }
         // dj(l) = j_(l-1) - (l + 1) j_l / x, and dj(0) = -j_1.
         EXPECT_NEAR(dj[0], -sj[1], 1e-12 + 1e-9 * std::fabs(sj[1])) << x;
