@@ -115,9 +115,10 @@ LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int
             for (int j = 0; j < m; ++j) {
                 const float* x = reinterpret_cast<const float*>(cur + static_cast<std::ptrdiff_t>(s) * j);
                 float* y = reinterpret_cast<float*>(out + static_cast<std::ptrdiff_t>(s) * 4 * j);
-                const float w1r = tf[2 * j * s], w1i = tf[2 * j * s + 1];
-                const float w2r = tf[4 * j * s], w2i = tf[4 * j * s + 1];
-                const float w3r = tf[6 * j * s], w3i = tf[6 * j * s + 1];
+                const std::ptrdiff_t js2 = 2 * static_cast<std::ptrdiff_t>(j) * s;
+                const float w1r = tf[js2], w1i = tf[js2 + 1];
+                const float w2r = tf[2 * js2], w2i = tf[2 * js2 + 1];
+                const float w3r = tf[3 * js2], w3i = tf[3 * js2 + 1];
                 float* y1 = y + 2 * s;
                 float* y2 = y + 4 * s;
                 float* y3 = y + 6 * s;

@@ -84,6 +84,22 @@ TEST(FFTMixedRadix, MatchesDirectTransformForAwkwardLengths) {
     }
 }
 
+TEST(FFTMixedRadix, OnePassIsTheUnscaledTransformOfItsDimension) {
+    // Second dimension (n = 15, span 4 x 15) of a 4 x 15 x 2 array.
+    const auto x = Random_Data(120, 13);
+    auto y = x;
+    int status = -1;
+    EXPECT_EQ(FFT_Mixed_Radix(y, 120, 15, 60, true, &status), 0);
+    EXPECT_EQ(status, 0);
+    for (int i3 = 0; i3 < 2; ++i3)
+        for (int i1 = 0; i1 < 4; ++i1) {
+            std::vector<Complex> line(15);
+            for (int j = 0; j < 15; ++j) line[j] = x[i1 + 4 * j + 60 * i3];
+            const auto ref = Direct_DFT(line, +1, 1.0);
+            for (int j = 0; j < 15; ++j) EXPECT_LT(std::abs(CD(y[i1 + 4 * j + 60 * i3]) - ref[j]), 1e-5);
+        }
+}
+
 TEST(FFTMixedRadix, ImpulsePlaneWaveAndSmallCases) {
     const std::vector<Complex> one{Complex(3, -2)};
     EXPECT_EQ(FFT_1D(one), one);
