@@ -200,7 +200,7 @@ void HFFT(std::span<Complex> array, const std::array<int, 3>& n, int ifset, int&
         }
 
         // First dimension: blocks of lines copied to rows of a buffer.
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 4)
         for (std::ptrdiff_t first = 0; first < lines1; first += block1) {
             const int cnt = static_cast<int>(std::min<std::ptrdiff_t>(block1, lines1 - first));
             for (int b = 0; b < cnt; ++b) {
@@ -221,7 +221,7 @@ void HFFT(std::span<Complex> array, const std::array<int, 3>& n, int ifset, int&
         }
 
         // Second dimension: in each plane, rows of n1 values, in place.
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 4)
         for (std::ptrdiff_t item = 0; item < n3 * chunks2; ++item) {
             const std::ptrdiff_t k3 = item / chunks2, b0 = (item % chunks2) * Block;
             const int cnt = static_cast<int>(std::min<std::ptrdiff_t>(Block, n1 - b0));
@@ -229,7 +229,7 @@ void HFFT(std::span<Complex> array, const std::array<int, 3>& n, int ifset, int&
         }
 
         // Third dimension: rows of whole planes, in place.
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 4)
         for (std::ptrdiff_t item = 0; item < chunks3; ++item) {
             const std::ptrdiff_t b0 = item * Block;
             const int cnt = static_cast<int>(std::min<std::ptrdiff_t>(Block, plane - b0));
