@@ -1,5 +1,6 @@
 // Power-of-two split-radix transform (decimation in frequency, L-shaped
 // butterflies) and the convolutions of two sampled profiles built on it.
+#include <algorithm>
 #include <cmath>
 
 #include "math/fft.hpp"
@@ -16,6 +17,16 @@ int Power_Of_Two(std::size_t n) {
     return 0;
 }
 
+// Sine and cosine of one angle in one evaluation where the C library has it.
+inline void Sin_Cos(float a, float& s, float& c) {
+#if defined(__GLIBC__)
+    ::sincosf(a, &s, &c);
+#else
+    s = std::sin(a);
+    c = std::cos(a);
+#endif
+}
+
 bool Is_Inverse(std::string_view inv) { return LTCX_Text::Trimmed(inv) == "INV"; }
 
 // The transform proper on a length 2^m (m >= 1).
@@ -28,6 +39,12 @@ void Split_Radix(std::span<Complex> array, int m, bool inverse) {
         Y[i] = inverse ? -array[i - 1].imag() : array[i - 1].imag();
     }
 
+    // The L-shaped index sets of angle j are those of j = 1 shifted by j - 1,
+    // and no two butterflies of a stage share an element; so each stage runs
+    // block by block with j innermost (contiguous, vectorisable), the
+    // cosines and sines of a and 3a formed once per j.
+    std::vector<float> cc1(n / 4 + 1), ss1(n / 4 + 1), cc3(n / 4 + 1), ss3(n / 4 + 1);
+    std::vector<int> starts;
     int span = 2 * n;
     for (int stage = 1; stage <= m - 1; ++stage) {
         span /= 2;
@@ -35,31 +52,40 @@ void Split_Radix(std::span<Complex> array, int m, bool inverse) {
         const float e = 6.2831855f / static_cast<float>(span);
         for (int j = 1; j <= quarter; ++j) {
             const float a = static_cast<float>(j - 1) * e;
-            const float cc1 = std::cos(a), ss1 = std::sin(a);
-            const float cc3 = std::cos(3.0f * a), ss3 = std::sin(3.0f * a);
-            int is = j, id = 2 * span;
-            while (is < n) {
-                for (int i0 = is; i0 <= n - 1; i0 += id) {
-                    const int i1 = i0 + quarter, i2 = i1 + quarter, i3 = i2 + quarter;
-                    float r1 = X[i0] - X[i2];
-                    X[i0] += X[i2];
-                    float r2 = X[i1] - X[i3];
-                    X[i1] += X[i3];
-                    float s1 = Y[i0] - Y[i2];
-                    Y[i0] += Y[i2];
-                    float s2 = Y[i1] - Y[i3];
-                    Y[i1] += Y[i3];
-                    const float s3 = r1 - s2;
-                    r1 += s2;
-                    s2 = r2 - s1;
-                    r2 += s1;
-                    X[i2] = r1 * cc1 - s2 * ss1;
-                    Y[i2] = -s2 * cc1 - r1 * ss1;
-                    X[i3] = s3 * cc3 + r2 * ss3;
-                    Y[i3] = r2 * cc3 - s3 * ss3;
-                }
-                is = 2 * id - span + j;
-                id *= 4;
+            Sin_Cos(a, ss1[j], cc1[j]);
+            Sin_Cos(3.0f * a, ss3[j], cc3[j]);
+        }
+        starts.clear();
+        for (int is = 1, id = 2 * span; is < n; is = 2 * id - span + 1, id *= 4)
+            for (int i0 = is; i0 <= n - 1; i0 += id) starts.push_back(i0);
+        for (int first : starts) {
+            const int last_j = std::min(quarter, n - first);  // i0 = first + j - 1 <= n - 1
+            float* x0 = X.data() + first - 1;
+            float* y0 = Y.data() + first - 1;
+            float* x1 = x0 + quarter;
+            float* y1 = y0 + quarter;
+            float* x2 = x1 + quarter;
+            float* y2 = y1 + quarter;
+            float* x3 = x2 + quarter;
+            float* y3 = y2 + quarter;
+#pragma omp simd
+            for (int j = 1; j <= last_j; ++j) {
+                float r1 = x0[j] - x2[j];
+                x0[j] += x2[j];
+                float r2 = x1[j] - x3[j];
+                x1[j] += x3[j];
+                float s1 = y0[j] - y2[j];
+                y0[j] += y2[j];
+                float s2 = y1[j] - y3[j];
+                y1[j] += y3[j];
+                const float s3 = r1 - s2;
+                r1 += s2;
+                s2 = r2 - s1;
+                r2 += s1;
+                x2[j] = r1 * cc1[j] - s2 * ss1[j];
+                y2[j] = -s2 * cc1[j] - r1 * ss1[j];
+                x3[j] = s3 * cc3[j] + r2 * ss3[j];
+                y3[j] = r2 * cc3[j] - s3 * ss3[j];
             }
         }
     }
