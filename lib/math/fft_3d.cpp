@@ -157,7 +157,7 @@ void HFFT(std::span<Complex> array, const std::array<int, 3>& n, int ifset, int&
     if (ifset == 0) return;
 
     // The quarter wave, sized from the largest extent; the first dimension's
-    // lines go through a buffer of lines1_block lines per thread (fewer for
+    // lines go through a buffer of block1 lines per thread (fewer for
     // very long lines, so the buffer stays small).
     const int mt = std::max(*std::max_element(m.begin(), m.end()) - 2, 2);
     const int nt = 1 << mt;
