@@ -12,7 +12,6 @@ namespace {
 constexpr double deg_to_rad = 0.017453292519943295;
 constexpr double rad_to_deg = 57.29577951308232;
 constexpr float half_pi = 1.5707964f;
-constexpr float pi_f = float(3.141592653589793);
 constexpr int max_nodes = 1000;
 
 // ---------------------------------------------------------------------------
@@ -83,135 +82,218 @@ struct Peak_Cache {
     float nw, k_s, k_d;
     float sw;  // sum of the weights, the same for every point
     int n;
-    float phi[max_nodes];  // quadrature angles 2phi, degrees
-    float wgt[max_nodes];  // their weights W
-    float cqs[max_nodes];  // coefficients of P in the sums Q_S and Q_D
-    float cqd[max_nodes];
+    float phi[2 * max_nodes];  // quadrature angles 2phi, degrees
+    float wgt[2 * max_nodes];  // their weights W
+    float cqs[2 * max_nodes];  // coefficients of P in the sums Q_S and Q_D
+    float cqd[2 * max_nodes];
 };
 
 thread_local Peak_Cache peak_cache;
 
-void Set_Up_Peak(Peak_Cache& pc, float tth0, float asym1, float asym2, bool converted) {
+template <class Real>
+Real Dfunc_Int_T(Real a, Real b) {
+    if (std::fabs(a - b) < Real(1.0e-5)) return Real(half_pi);
+    const Real sa = std::sin(a), sb = std::sin(b);
+    const Real sb2 = sb * sb;
+    return Real(0.5) * (std::asin(std::min(Real(1), (sa - sb2) / std::fabs((sa - Real(1)) * sb))) -
+                        std::asin(std::max(Real(-1), -(sb2 + sa) / std::fabs((sa + Real(1)) * sb))));
+}
+
+template <class Real>
+Real Extra_Int_T(Real a) {
+    const Real s = std::sin(a);
+    return Real(0.25) * (std::log(std::fabs(Real(1) + s)) - std::log(std::fabs(s - Real(1))));
+}
+
+// Index of the quadrature order for a range of `range` degrees.
+int Order_Index(double range) {
+    const int k = int(1000.0 * range);  // millidegrees, truncated
+    for (int i = 0; i < GL_Orders - 1; ++i)
+        if (k <= GL_Points[i]) return i;
+    return GL_Orders - 1;
+}
+
+// Everything of a peak that does not depend on the point. Computed in double
+// (once per reflection), stored in single.
+//
+// The weight function has an inverse square root singularity at 2theta0 and
+// a kink at the inflection angle. The integral is split at the inflection,
+// and the piece ending at 2theta0 is taken in t with 2phi = 2theta0 - R t^2,
+// which makes its integrand smooth; each piece gets the order its range
+// calls for. Plain Gauss-Legendre over the whole range, with the weight cut
+// to zero where cos^2 2phi - cos^2 2theta0 <= 1e-5 to keep it finite, loses
+// the part of the weight nearest the peak: profiles a few per cent off the
+// model (more for small asymmetries, where the cut spans a larger share of
+// the range) and asymmetry derivatives that disagree with them.
+void Set_Up_Peak(Peak_Cache& pc, float tth0_in, float asym1, float asym2, bool converted) {
     const Finger_GL_Tables& tab = GL_Tables();
     pc.valid = true;
     pc.converted = converted;
-    pc.key_tth0 = tth0;
+    pc.key_tth0 = tth0_in;
     pc.key_asym1 = asym1;
     pc.key_asym2 = asym2;
     pc.n = 0;
     pc.sw = 0.0f;
 
-    const float t0 = float(tth0 * deg_to_rad);
-    const float c0 = std::cos(t0);
-    float sl, dl;
+    const double tth0 = tth0_in;
+    const double t0 = tth0 * deg_to_rad;
+    const double c0 = std::cos(t0);
+    double sl, dl;
     if (converted) {
-        sl = 0.5f * (asym1 - asym2);
-        dl = 0.5f * (asym1 + asym2);
+        sl = 0.5 * (double(asym1) - double(asym2));
+        dl = 0.5 * (double(asym1) + double(asym2));
     } else {
         sl = asym1;
         dl = asym2;
     }
-    pc.sl = sl;
-    pc.dl = dl;
+    pc.sl = float(sl);
+    pc.dl = float(dl);
     // Geometries the weight function cannot describe: no slit at all is the
     // symmetric limit (the asymmetry enters only at second order); a detector
     // slit of height zero or a negative height has no meaning and would
     // divide by zero below.
-    if (dl <= 1.0e-6f) {
-        pc.kind = (std::fabs(sl) <= 1.0e-6f) ? Peak_Symmetric : Peak_Invalid;
+    if (dl <= 1.0e-6) {
+        pc.kind = (std::fabs(sl) <= 1.0e-6) ? Peak_Symmetric : Peak_Invalid;
         return;
     }
-    if (sl < -1.0e-6f) {
+    if (sl < -1.0e-6) {
         pc.kind = Peak_Invalid;
         return;
     }
     pc.kind = Peak_Asymmetric;
 
-    const float a = sl + dl, b = sl - dl;
-    const bool s_eq_d = std::fabs(b) <= 1.0e-6f;
+    const double a = sl + dl, b = sl - dl;
+    const bool s_eq_d = std::fabs(b) <= 1.0e-6;
 
     // Inflection angle.
-    const float t1 = std::sqrt(1.0f + b * b) * c0;
-    float infl = tth0;
-    if (!(std::fabs(t1) > 1.0f || std::fabs(t1) <= std::fabs(c0))) infl = float(std::acos(t1) * rad_to_deg);
-    const float c_infl = float(std::cos(double(infl) * deg_to_rad));
-    if (std::fabs(sl) <= 1.0e-6f || std::fabs(dl) <= 1.0e-6f || s_eq_d) infl = tth0;
+    const double t1 = std::sqrt(1.0 + b * b) * c0;
+    double infl = tth0;
+    if (!(std::fabs(t1) > 1.0 || std::fabs(t1) <= std::fabs(c0))) infl = std::acos(t1) * rad_to_deg;
+    const double c_infl = std::cos(infl * deg_to_rad);
+    if (std::fabs(sl) <= 1.0e-6 || std::fabs(dl) <= 1.0e-6 || s_eq_d) infl = tth0;
 
     // Lowest angle the geometry allows.
-    const float t2 = std::sqrt(1.0f + a * a) * c0;
-    float phimin;
-    if (std::fabs(t2) <= 1.0f)
-        phimin = float(std::acos(t2) * rad_to_deg);
+    const double t2 = std::sqrt(1.0 + a * a) * c0;
+    double phimin;
+    if (std::fabs(t2) <= 1.0)
+        phimin = std::acos(t2) * rad_to_deg;
     else
-        phimin = t2 > 0.0f ? 0.0f : 180.0f;
+        phimin = t2 > 0.0 ? 0.0 : 180.0;
 
-    const float phimin_r = float(phimin * deg_to_rad), infl_r = float(infl * deg_to_rad);
-    const float i_min = std::fabs(phimin_r - t0) < 1.0e-5f ? half_pi : Dfunc_Int(phimin_r, t0);
-    const float rd = 0.5f / dl;
-    const float dx = Extra_Int(infl_r) - Extra_Int(phimin_r);
-    const float smin = std::min(sl, dl);
+    const double phimin_r = phimin * deg_to_rad, infl_r = infl * deg_to_rad;
+    const double hp = half_pi, pi_d = 3.141592653589793;
+    const double i_min = std::fabs(phimin_r - t0) < 1.0e-5 ? hp : Dfunc_Int_T<double>(phimin_r, t0);
+    const double rd = 0.5 / dl;
+    const double dx = Extra_Int_T<double>(infl_r) - Extra_Int_T<double>(phimin_r);
+    const double smin = std::min(sl, dl);
+    double nw, k_s, k_d;
     if (s_eq_d) {
-        pc.nw = (half_pi - i_min) - dx / dl;
-        pc.k_s = rd * (half_pi - i_min);
-        pc.k_d = pc.k_s - pc.nw / dl;
+        nw = (hp - i_min) - dx / dl;
+        k_s = rd * (hp - i_min);
+        k_d = k_s - nw / dl;
     } else {
-        const float i_infl = std::fabs(infl_r - t0) < 1.0e-5f ? half_pi : Dfunc_Int(infl_r, t0);
-        pc.nw = a * rd * (i_infl - i_min) - dx / dl + (smin / dl) * (half_pi - i_infl);
+        const double i_infl = std::fabs(infl_r - t0) < 1.0e-5 ? hp : Dfunc_Int_T<double>(infl_r, t0);
+        nw = a * rd * (i_infl - i_min) - dx / dl + (smin / dl) * (hp - i_infl);
         if (sl > dl) {
-            pc.k_s = rd * (i_infl - i_min);
-            pc.k_d = rd * (pi_f - i_min - i_infl) - pc.nw / dl;
+            k_s = rd * (i_infl - i_min);
+            k_d = rd * (pi_d - i_min - i_infl) - nw / dl;
         } else {
-            pc.k_s = rd * (pi_f - i_min - i_infl);
-            pc.k_d = rd * (i_infl - i_min) - pc.nw / dl;
+            k_s = rd * (pi_d - i_min - i_infl);
+            k_d = rd * (i_infl - i_min) - nw / dl;
         }
     }
+    pc.nw = float(nw);
+    pc.k_s = float(k_s);
+    pc.k_d = float(k_d);
 
-    // Order of the quadrature from the range in millidegrees.
-    const int k = int(1000.0f * (tth0 - phimin));
-    int m = GL_Orders - 1;
-    for (int i = 0; i < GL_Orders - 1; ++i)
-        if (k <= GL_Points[i]) {
-            m = i;
-            break;
-        }
-    const int n = GL_Points[m], half = n / 2, offset = GL_Start[m];
-    const float mid = 0.5f * (tth0 + phimin), hw = 0.5f * (tth0 - phimin);
-    const float span_infl = std::fabs(infl - phimin);
-    const float ac0 = std::fabs(c0), c02 = c0 * c0, ac_infl = std::fabs(c_infl);
-    float sw = 0.0f;
-    int node = 0;
-    for (int i = 1; i <= half; ++i) {
-        const float xi = tab.GL_Abscissae[offset + i], wi = tab.GL_Weights[offset + i];
-        for (int side = 0; side < 2; ++side) {
-            const float phi = side == 0 ? mid + hw * xi : mid - hw * xi;
-            float cphi = float(std::cos(double(phi) * deg_to_rad));
-            if (std::fabs(cphi) < 1.0e-15f) cphi = 1.0e-15f;
-            const float q = std::fabs(1.0f / cphi);
-            const float diff = cphi * cphi - c02;
-            const float g = diff > 1.0e-5f ? ac0 / std::sqrt(diff) : 0.0f;
-            float w = std::fabs(phi - phimin) > span_infl ? 2.0f * smin * g * q : (a * g - 1.0f) * q;
-            w *= wi;
-            const float v = wi * q * g;
-            float cs, cd;
-            if (std::fabs(cphi) > ac_infl) {
-                cs = v;
-                cd = v;
-            } else if (dl > sl) {
-                cs = 2.0f * v;
-                cd = 0.0f;
-            } else {
-                cs = 0.0f;
-                cd = 2.0f * v;
+    const double range = tth0 - phimin;  // negative beyond 90 degrees
+    if (range == 0.0) {
+        // No spread: every node at 2theta0, where the weight is (A g - 1) q
+        // with g = 0, as the weight function gives it in that limit.
+        const int half = GL_Points[0] / 2;
+        const double q = std::fabs(1.0 / (std::fabs(c0) < 1.0e-15 ? 1.0e-15 : c0));
+        float sw = 0.0f;
+        for (int i = 1; i <= half; ++i)
+            for (int side = 0; side < 2; ++side) {
+                const float w = float(-q * tab.GL_Weights[GL_Start[0] + i]);
+                pc.phi[pc.n] = float(tth0);
+                pc.wgt[pc.n] = w;
+                pc.cqs[pc.n] = pc.cqd[pc.n] = 0.0f;
+                sw += w;
+                ++pc.n;
             }
-            pc.phi[node] = phi;
-            pc.wgt[node] = w;
-            pc.cqs[node] = cs;
-            pc.cqd[node] = cd;
-            sw += w;
-            ++node;
-        }
+        pc.sw = sw;
+        return;
     }
-    pc.n = node;
+    const double abs_range = std::fabs(range);
+    const double ac0 = std::fabs(c0), ac_infl = std::fabs(c_infl);
+    float sw = 0.0f;
+
+    // One node: angle 2phi (its offset from 2theta0 given exactly), the
+    // quadrature weight in units of half the range, and whether it lies
+    // beyond the inflection (between it and 2theta0).
+    auto add_node = [&](double off, double qw, bool beyond) {
+        const double phi = tth0 + off;
+        double cphi = std::cos(phi * deg_to_rad);
+        if (std::fabs(cphi) < 1.0e-15) cphi = 1.0e-15;
+        const double q = std::fabs(1.0 / cphi);
+        // cos^2 2phi - cos^2 2theta0 without cancellation near 2theta0.
+        const double cdiff = -2.0 * std::sin(0.5 * (phi + tth0) * deg_to_rad) * std::sin(0.5 * off * deg_to_rad);
+        const double diff = cdiff * (cphi + c0);
+        const double g = diff > 0.0 ? ac0 / std::sqrt(diff) : 0.0;
+        const double w = (beyond ? 2.0 * smin * g * q : (a * g - 1.0) * q) * qw;
+        const double v = qw * q * g;
+        double cs, cd;
+        if (std::fabs(cphi) > ac_infl) {
+            cs = v;
+            cd = v;
+        } else if (dl > sl) {
+            cs = 2.0 * v;
+            cd = 0.0;
+        } else {
+            cs = 0.0;
+            cd = 2.0 * v;
+        }
+        pc.phi[pc.n] = float(phi);
+        pc.wgt[pc.n] = float(w);
+        pc.cqs[pc.n] = float(cs);
+        pc.cqd[pc.n] = float(cd);
+        sw += float(w);
+        ++pc.n;
+    };
+
+    // Smooth piece from 2theta0 + lo to 2theta0 + hi (offsets), plain rule.
+    auto smooth_piece = [&](double lo, double hi, bool beyond) {
+        const int m = Order_Index(std::fabs(hi - lo));
+        const int half = GL_Points[m] / 2, offset = GL_Start[m];
+        const double mid = 0.5 * (lo + hi), hw = 0.5 * (hi - lo), scale = std::fabs(hi - lo) / abs_range;
+        for (int i = 1; i <= half; ++i) {
+            const double xi = tab.GL_Abscissae[offset + i], wi = tab.GL_Weights[offset + i];
+            add_node(mid + hw * xi, wi * scale, beyond);
+            add_node(mid - hw * xi, wi * scale, beyond);
+        }
+    };
+    // Piece from 2theta0 + off_end to 2theta0 with the singularity at
+    // 2theta0: offset = off_end t^2, t in [0, 1].
+    auto singular_piece = [&](double off_end, bool beyond) {
+        const int m = Order_Index(std::fabs(off_end));
+        const int half = GL_Points[m] / 2, offset = GL_Start[m];
+        const double scale = 2.0 * std::fabs(off_end) / abs_range;
+        for (int i = 1; i <= half; ++i) {
+            const double xi = tab.GL_Abscissae[offset + i], wi = tab.GL_Weights[offset + i];
+            for (double x : {xi, -xi}) {
+                const double t = 0.5 * (1.0 + x);
+                add_node(off_end * t * t, wi * scale * t, beyond);
+            }
+        }
+    };
+    const double off_min = phimin - tth0, off_infl = infl - tth0;
+    if (infl == tth0 || off_infl == off_min) {
+        singular_piece(off_min, infl != tth0);
+    } else {
+        smooth_piece(off_min, off_infl, false);
+        singular_piece(off_infl, true);
+    }
     pc.sw = sw;
 }
 
@@ -299,18 +381,9 @@ bool PsVoigtian(float x, float x0, float eta, float fwhm, float& dpdx0, float& d
     return true;
 }
 
-float Dfunc_Int(float twopsi, float twoth0) {
-    if (std::fabs(twopsi - twoth0) < 1.0e-5f) return half_pi;
-    const float sa = std::sin(twopsi), sb = std::sin(twoth0);
-    const float sb2 = sb * sb;
-    return 0.5f * (std::asin(std::min(1.0f, (sa - sb2) / std::fabs((sa - 1.0f) * sb))) -
-                   std::asin(std::max(-1.0f, -(sb2 + sa) / std::fabs((sa + 1.0f) * sb))));
-}
+float Dfunc_Int(float twopsi, float twoth0) { return Dfunc_Int_T<float>(twopsi, twoth0); }
 
-float Extra_Int(float twopsi) {
-    const float s = std::sin(twopsi);
-    return 0.25f * (std::log(std::fabs(1.0f + s)) - std::log(std::fabs(s - 1.0f)));
-}
+float Extra_Int(float twopsi) { return Extra_Int_T<float>(twopsi); }
 
 bool Prof_Val(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float& dprdt,
               float& dprdg, float& dprde, float& dprds, float& dprdd, float& profval, bool use_asym, bool use_hps) {

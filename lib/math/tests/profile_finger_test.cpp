@@ -194,10 +194,11 @@ TEST(ProfVal, DerivativesAgreeWithFiniteDifferences) {
         }
 }
 
-TEST(ProfVal, CentreDerivativeFollowsTheShiftedPeak) {
-    // The quadrature angles move with 2theta0, so the derivative (that of the
-    // shifted pseudo-Voigts) matches a finite difference to the accuracy of
-    // the quadrature, about 1 per cent.
+TEST(ProfVal, CentreDerivativeIsThatOfTheShiftedPeak) {
+    // dP/d(2theta0) shifts the pseudo-Voigts and keeps the weight function;
+    // the weight function itself changes slowly with 2theta0 (like cot
+    // 2theta0), which the finite difference also sees: agreement to about
+    // 1 per cent.
     for (float tth0 : {12.0f, 20.0f, 45.0f, 140.0f})
         for (float off : {-0.6f, -0.15f, 0.0f, 0.05f, 0.3f}) {
             const float tth = tth0 + off * (tth0 < 90 ? 1.0f : -1.0f), gamma = 0.2f;
@@ -207,6 +208,76 @@ TEST(ProfVal, CentreDerivativeFollowsTheShiftedPeak) {
                                Eval(0.4f, gamma, 0.03f, 0.02f, tth, tth0 - h).p) /
                               (double(tth0 + h) - double(tth0 - h));
             EXPECT_NEAR(r.dt0, fd, 0.02 * (std::fabs(fd) + r.p / gamma)) << tth0 << " at " << tth;
+        }
+}
+
+TEST(ProfVal, AsymmetryDerivativesAgreeWithFiniteDifferences) {
+    struct Case { float eta, gamma, a1, a2, tth0; bool hps; };
+    const std::vector<Case> cases = {
+        {0.3f, 0.12f, 0.03f, 0.02f, 20.0f, false}, {0.6f, 0.25f, 0.02f, 0.04f, 45.0f, false},
+        {0.1f, 0.3f, 0.05f, 0.01f, 12.0f, true},   {0.5f, 0.15f, 0.03f, 0.02f, 140.0f, false},
+        {0.4f, 0.05f, 0.008f, 0.012f, 30.0f, false}, {0.2f, 0.1f, 0.06f, 0.045f, 6.0f, false},
+        {0.5f, 0.1f, 0.03f, 0.0f, 30.0f, false},  // S = D = a1/2: the a1 derivative only
+    };
+    for (const Case& c : cases)
+        for (float off : {-0.6f, -0.15f, -0.03f, 0.0f, 0.05f, 0.3f}) {
+            const float tth = c.tth0 + off * (c.tth0 < 90 ? 1.0f : -1.0f);
+            const Result r = Eval(c.eta, c.gamma, c.a1, c.a2, tth, c.tth0, true, c.hps);
+            auto p = [&](float a1, float a2) { return double(Eval(c.eta, c.gamma, a1, a2, tth, c.tth0, true, c.hps).p); };
+            const std::string where = std::to_string(c.tth0) + " at " + std::to_string(tth);
+            const double scale = r.p / std::max(c.a1, c.a2);
+            // Fourth-order differences: the range of the convolution grows
+            // like the square of the asymmetry.
+            auto diff4 = [](auto f, float x, float h) {
+                return (8.0 * (f(x + h) - f(x - h)) - (f(x + 2 * h) - f(x - 2 * h))) / (12.0 * double(h));
+            };
+            const double fd1 = diff4([&](float x) { return p(x, c.a2); }, c.a1, 0.01f * c.a1);
+            EXPECT_NEAR(r.ds, fd1, 5e-3 * (std::fabs(fd1) + scale)) << "asym1 " << where;
+            if (c.a2 == 0.0f) continue;  // the reading of (a1, a2) switches at 0
+            const double fd2 = diff4([&](float x) { return p(c.a1, x); }, c.a2, 0.01f * c.a2);
+            EXPECT_NEAR(r.dd, fd2, 5e-3 * (std::fabs(fd2) + scale)) << "asym2 " << where;
+        }
+}
+
+namespace {
+// The model itself, integrated directly in double: the pseudo-Voigt averaged
+// over 2phi in [2phi_min, 2theta0] with the weight 2 min(S,D) g/|cos 2phi|
+// between the inflection and 2theta0 and (A g - 1)/|cos 2phi| below it,
+// g = |cos 2theta0| / sqrt(cos^2 2phi - cos^2 2theta0); midpoint rule in t
+// with 2phi = 2theta0 - R t^2 (which removes the singularity at 2theta0).
+double Model_Profile(double eta, double fwhm, double s, double d, double tth, double tth0) {
+    const double rad = M_PI / 180, c0 = std::cos(tth0 * rad), a = s + d, b = s - d;
+    const double phimin = std::acos(std::sqrt(1 + a * a) * c0) / rad;
+    const double infl = std::fabs(b) < 1e-12 ? tth0 : std::acos(std::sqrt(1 + b * b) * c0) / rad;
+    const double range = tth0 - phimin;
+    const int n = 200000;
+    double num = 0, den = 0;
+    for (int i = 1; i <= n; ++i) {
+        const double t = (i - 0.5) / n, phi = tth0 - range * t * t, cp = std::cos(phi * rad);
+        const double g = std::fabs(c0) / std::sqrt(cp * cp - c0 * c0), q = 1 / std::fabs(cp);
+        const double w = ((phi - phimin) / range > (infl - phimin) / range ? 2 * std::min(s, d) * g * q : (a * g - 1) * q) * t;
+        const double x = tth - phi;
+        const double gauss = 2 * std::sqrt(std::log(2.0) / M_PI) / fwhm * std::exp(-4 * std::log(2.0) * x * x / (fwhm * fwhm));
+        const double lor = 2 / M_PI * fwhm / (fwhm * fwhm + 4 * x * x);
+        num += w * ((1 - eta) * gauss + eta * lor);
+        den += w;
+    }
+    return num / den;
+}
+}  // namespace
+
+TEST(ProfVal, EqualsTheDirectIntegralOfTheModel) {
+    // Small asymmetries matter most: the quadrature must keep the weight
+    // nearest 2theta0, where it is largest.
+    struct Case { float eta, gamma, s, d, tth0; };
+    for (auto c : {Case{0.3f, 0.12f, 0.03f, 0.02f, 20.0f}, Case{0.6f, 0.25f, 0.02f, 0.04f, 45.0f},
+                   Case{0.5f, 0.1f, 0.015f, 0.015f, 30.0f}, Case{0.2f, 0.03f, 0.004f, 0.006f, 25.0f},
+                   Case{0.4f, 0.15f, 0.03f, 0.02f, 140.0f}, Case{0.0f, 0.05f, 0.05f, 0.03f, 5.0f}})
+        for (float off : {-0.8f, -0.2f, -0.04f, -0.01f, 0.0f, 0.03f, 0.2f}) {
+            const float tth = c.tth0 + off * (c.tth0 < 90 ? 1.0f : -1.0f);
+            const double ref = Model_Profile(c.eta, c.gamma, c.s, c.d, tth, c.tth0);
+            const Result r = Eval(c.eta, c.gamma, c.s, c.d, tth, c.tth0);
+            EXPECT_NEAR(r.p, ref, 2e-4 * ref + 1e-5 / c.gamma) << c.tth0 << " at " << tth;
         }
 }
 
