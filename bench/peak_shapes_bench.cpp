@@ -73,9 +73,9 @@ void Prof_Val_Points(benchmark::State& state, float tth0, float asym1, float asy
     }
     state.SetItemsProcessed(state.iterations() * points);
 }
-void BM_Prof_Val_Low_Angle(benchmark::State& state) { Prof_Val_Points(state, 5.0f, 0.03f, 0.02f); }      // 1000 nodes
-void BM_Prof_Val_Typical(benchmark::State& state) { Prof_Val_Points(state, 60.0f, 0.018f, 0.012f); }    // 20 nodes
-void BM_Prof_Val_High_Angle(benchmark::State& state) { Prof_Val_Points(state, 150.0f, 0.03f, 0.02f); }  // 6 nodes
+void BM_Prof_Val_Low_Angle(benchmark::State& state) { Prof_Val_Points(state, 5.0f, 0.03f, 0.02f); }      // 1000 + 40 nodes
+void BM_Prof_Val_Typical(benchmark::State& state) { Prof_Val_Points(state, 60.0f, 0.018f, 0.012f); }    // 20 + 6 nodes
+void BM_Prof_Val_High_Angle(benchmark::State& state) { Prof_Val_Points(state, 150.0f, 0.006f, 0.004f); }  // 6 + 6 nodes
 void BM_Prof_Val_Symmetric(benchmark::State& state) { Prof_Val_Points(state, 90.2f, 0.03f, 0.02f); }
 BENCHMARK(BM_Prof_Val_Low_Angle);
 BENCHMARK(BM_Prof_Val_Typical);
