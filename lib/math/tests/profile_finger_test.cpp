@@ -268,11 +268,13 @@ double Model_Profile(double eta, double fwhm, double s, double d, double tth, do
 
 TEST(ProfVal, EqualsTheDirectIntegralOfTheModel) {
     // Small asymmetries matter most: the quadrature must keep the weight
-    // nearest 2theta0, where it is largest.
+    // nearest 2theta0, where it is largest. Beyond 90 degrees (2phi_min above
+    // 2theta0) the number of nodes follows the width of the range as below.
     struct Case { float eta, gamma, s, d, tth0; };
     for (auto c : {Case{0.3f, 0.12f, 0.03f, 0.02f, 20.0f}, Case{0.6f, 0.25f, 0.02f, 0.04f, 45.0f},
                    Case{0.5f, 0.1f, 0.015f, 0.015f, 30.0f}, Case{0.2f, 0.03f, 0.004f, 0.006f, 25.0f},
-                   Case{0.4f, 0.15f, 0.03f, 0.02f, 140.0f}, Case{0.0f, 0.05f, 0.05f, 0.03f, 5.0f}})
+                   Case{0.4f, 0.15f, 0.03f, 0.02f, 140.0f}, Case{0.0f, 0.05f, 0.05f, 0.03f, 5.0f},
+                   Case{0.3f, 0.05f, 0.06f, 0.04f, 170.0f}})  // beyond 90 degrees the range is still 1.6 degrees
         for (float off : {-0.8f, -0.2f, -0.04f, -0.01f, 0.0f, 0.03f, 0.2f}) {
             const float tth = c.tth0 + off * (c.tth0 < 90 ? 1.0f : -1.0f);
             const double ref = Model_Profile(c.eta, c.gamma, c.s, c.d, tth, c.tth0);
