@@ -149,7 +149,8 @@ TEST(TofJorgensen, DerivativesAgreeWithFiniteDifferences) {
         {0.4, 0.8, 0.12, 0.9, 0.4, false}, {0.4, 0.8, 0.12, 0.9, 0.4, true},  {-1.5, 0.3, 0.05, 2.5, 0.7, true},
         {3.0, 2.0, 0.5, 0.6, 0.2, false},  {-0.2, 1.0, 1.0, 1.0, 0.5, true},  {0.05, 5.0, 3.0, 0.05, 0.3, false},
         {0.01, 5.0, 3.0, 0.05, 0.3, true}, {12.0, 0.1, 0.02, 6.0, 0.5, true}, {-40.0, 0.4, 0.1, 30.0, 0.1, true},
-        {0.0, 40.0, 30.0, 0.02, 0.0, false}};
+        {0.0, 40.0, 30.0, 0.02, 0.0, false},
+        {-90.0, 0.8, 0.12, 0.9, 0.4, true}};  // Gaussian part below 1e-30: the Lorentzian derivatives alone
     for (const Case& c : cases) {
         const std::string where = "dt=" + std::to_string(c.dt) + " a=" + std::to_string(c.alpha) +
                                   " b=" + std::to_string(c.beta) + " H=" + std::to_string(c.h) +
@@ -259,6 +260,7 @@ TEST(TofVondreele, DerivativesAgreeWithFiniteDifferences) {
         {0.4, 1.6, 0.8, 0.8 * 0.9510, 0.9, 0.4, 25, 1.25, false},  // near 0.95 alpha
         {0.4, 1.6, 0.8, 0.8 * 1.0490, 0.9, 0.4, 25, 1.25, true},   // near 1.05 alpha
         {0.4, 1.6, 0.8, 1.6, 0.9, 0.4, 25, 1.25, true},            // beta above alpha
+        {-120.0, 1.6, 0.8, 0.12, 0.9, 0.4, 25, 1.25, true},        // Gaussian part below 1e-35
     };
     for (const VCase& c : cases) {
         const std::string where = "dt=" + std::to_string(c.dt) + " b=" + std::to_string(c.beta) +
