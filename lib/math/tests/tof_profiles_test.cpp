@@ -39,7 +39,9 @@ TEST(ErrorFunction, FitAgreesWithTheLibraryErfc) {
     EXPECT_DOUBLE_EQ(Derfccp(0.0), -1.128379167096);
     for (double x = -4.0; x <= 9.0; x += 0.125) {
         EXPECT_NEAR(Derfcc(x), std::erfc(x), 1.3e-7 * std::erfc(x)) << x;
-        if (x != 0.0) EXPECT_NEAR(Derfcc(-x), 2.0 - Derfcc(x), 1e-15) << x;
+        if (x != 0.0) {
+            EXPECT_NEAR(Derfcc(-x), 2.0 - Derfcc(x), 1e-15) << x;
+        }
         // Single precision: the exponent -x^2 + P carries a rounding of order x^2 ulp.
         const double xs = float(x);
         EXPECT_NEAR(Erfcc(float(x)), std::erfc(xs), 3e-7 * (1 + xs * xs) * std::erfc(xs)) << x;
