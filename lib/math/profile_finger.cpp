@@ -388,7 +388,10 @@ float Extra_Int(float twopsi) { return Extra_Int_T<float>(twopsi); }
 bool Prof_Val(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float& dprdt,
               float& dprdg, float& dprde, float& dprds, float& dprdd, float& profval, bool use_asym, bool use_hps) {
     dprds = dprdd = 0.0f;
-    if (!Good_Width(gamma)) {
+    // A non-finite angle would also pass the cache test and reuse the last
+    // peak's set-up.
+    if (!Good_Width(gamma) || !std::isfinite(eta) || !std::isfinite(twoth) || !std::isfinite(twoth0) ||
+        (use_asym && !(std::isfinite(asym1) && std::isfinite(asym2)))) {
         dprdt = dprdg = dprde = profval = 0.0f;
         return false;
     }
@@ -454,9 +457,11 @@ bool Calc_Pseudo_Voigt(std::span<const float> x, std::span<float> y, float twoth
     if (y.size() < x.size())
         return Set_Error(ERR_Finger, ERR_Finger_Mess,
                          "Calc_Pseudo_Voigt: the array of profile values is shorter than the array of angles");
-    if (!Good_Width(gamma)) {
+    if (!Good_Width(gamma) || !std::isfinite(eta) || !std::isfinite(twoth0) || !std::isfinite(asym1) ||
+        !std::isfinite(asym2)) {
         std::fill(y.begin(), y.begin() + long(x.size()), 0.0f);
-        return Set_Error(ERR_Finger, ERR_Finger_Mess, "Calc_Pseudo_Voigt: the peak width must be positive");
+        return Set_Error(ERR_Finger, ERR_Finger_Mess,
+                         "Calc_Pseudo_Voigt: the peak width must be positive and the parameters finite");
     }
     const float inv_f = 1.0f / gamma;
     const bool symmetric = std::fabs(asym1) + std::fabs(asym2) < 1.0e-5f || std::fabs(twoth0 - 90.0f) < 0.4f;

@@ -328,13 +328,16 @@ TEST(ProfVal, DegenerateAsymmetryAndWidths) {
     // a2 = -a1), a negative height, a zero or negative width: refused, zeros.
     struct Case { float gamma, a1, a2; bool hps; };
     for (auto c : {Case{0.1f, 0.02f, -0.02f, true}, Case{0.1f, 0.01f, 0.03f, true}, Case{0.0f, 0.02f, 0.01f, false},
-                   Case{-0.1f, 0.02f, 0.01f, false}, Case{NAN, 0.02f, 0.01f, false}}) {
+                   Case{-0.1f, 0.02f, 0.01f, false}, Case{NAN, 0.02f, 0.01f, false}, Case{0.1f, NAN, 0.01f, false}}) {
         const Result r = Eval(0.4f, c.gamma, c.a1, c.a2, 29.95f, 30.0f, true, c.hps);
         EXPECT_FALSE(r.ok) << c.a1 << " " << c.a2;
         EXPECT_EQ(r.p, 0.0f);
         EXPECT_EQ(r.dt0, 0.0f);
         EXPECT_EQ(r.ds, 0.0f);
     }
+    // A non-finite peak position does not reuse the cached peak.
+    Eval(0.4f, 0.1f, 0.03f, 0.02f, 29.95f, 30.0f);
+    EXPECT_FALSE(Eval(0.4f, 0.1f, 0.03f, 0.02f, 29.95f, NAN).ok);
     // Extreme angles stay finite.
     for (float tth0 : {0.01f, 0.5f, 179.5f, 89.0f, 91.0f}) {
         const Result r = Eval(0.4f, 0.1f, 0.03f, 0.02f, tth0, tth0);
