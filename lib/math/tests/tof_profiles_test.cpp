@@ -113,6 +113,28 @@ TEST(TofJorgensen, KnownValueAndSymmetry) {
         }
 }
 
+TEST(TofShapes, AgreeWithAnIndependentEvaluation) {
+    // References from a 30-digit evaluation of the same formulas with exact
+    // erfc and E1 (mpmath).
+    struct J { double dt, alpha, beta, h, eta; bool lor; double ref; };
+    for (auto c : {J{0.4, 0.8, 0.12, 0.9, 0.4, false, 0.097054230533097494},
+                   J{0.4, 0.8, 0.12, 0.9, 0.4, true, 0.091364614786583223},
+                   J{0.0, 1.0, 1.0, 1.0, 0.0, false, 0.36720321429862017},
+                   J{-3.0, 0.3, 0.05, 2.5, 0.7, true, 0.018340914354184575}}) {
+        double v = 0;
+        Tof_Jorgensen_dp(c.dt, c.alpha, c.beta, c.h, c.eta, c.lor, v, nullptr);
+        EXPECT_NEAR(v, c.ref, 1e-8 * c.ref) << c.dt << " " << c.lor;
+    }
+    struct V { double dt, d, alpha, beta, h, eta, kappa, w; bool lor; double ref; };
+    for (auto c : {V{0.4, 1.6, 0.8, 0.12, 0.9, 0.4, 25, 1.25, false, 0.023115564923044676},
+                   V{0.4, 1.6, 0.8, 0.12, 0.9, 0.4, 25, 1.25, true, 0.026577325778281859},
+                   V{-2.0, 2.0, 0.5, 0.08, 1.5, 0.3, 40, 1.0, true, 0.001009066443581977}}) {
+        double v = 0;
+        Tof_Jorgensen_Vondreele_dp(c.dt, c.d, c.alpha, c.beta, c.h, c.eta, c.kappa, c.w, c.lor, v, nullptr);
+        EXPECT_NEAR(v, c.ref, 1e-8 * c.ref) << c.dt << " " << c.lor;
+    }
+}
+
 TEST(TofJorgensen, UnitArea) {
     // Both the Gaussian and the Lorentzian convolutions of the normalised
     // back-to-back exponential keep unit area.
