@@ -118,8 +118,8 @@ int Order_Index(double range) {
 //
 // The weight function has an inverse square root singularity at 2theta0 and
 // a kink at the inflection angle. The integral is split at the inflection,
-// and the piece ending at 2theta0 is taken in t with 2phi = 2theta0 - R t^2,
-// which makes its integrand smooth; each piece gets the order its range
+// and the segment ending at 2theta0 is taken in t with 2phi = 2theta0 - R t^2,
+// which makes its integrand smooth; each segment gets the order its range
 // calls for. Plain Gauss-Legendre over the whole range, with the weight cut
 // to zero where cos^2 2phi - cos^2 2theta0 <= 1e-5 to keep it finite, loses
 // the part of the weight nearest the peak: profiles a few per cent off the
@@ -262,8 +262,8 @@ void Set_Up_Peak(Peak_Cache& pc, float tth0_in, float asym1, float asym2, bool c
         ++pc.n;
     };
 
-    // Smooth piece from 2theta0 + lo to 2theta0 + hi (offsets), plain rule.
-    auto smooth_piece = [&](double lo, double hi, bool beyond) {
+    // Smooth segment from 2theta0 + lo to 2theta0 + hi (offsets), plain rule.
+    auto smooth_segment = [&](double lo, double hi, bool beyond) {
         const int m = Order_Index(std::fabs(hi - lo));
         const int half = GL_Points[m] / 2, offset = GL_Start[m];
         const double mid = 0.5 * (lo + hi), hw = 0.5 * (hi - lo), scale = std::fabs(hi - lo) / abs_range;
@@ -273,9 +273,9 @@ void Set_Up_Peak(Peak_Cache& pc, float tth0_in, float asym1, float asym2, bool c
             add_node(mid - hw * xi, wi * scale, beyond);
         }
     };
-    // Piece from 2theta0 + off_end to 2theta0 with the singularity at
+    // Segment from 2theta0 + off_end to 2theta0 with the singularity at
     // 2theta0: offset = off_end t^2, t in [0, 1].
-    auto singular_piece = [&](double off_end, bool beyond) {
+    auto singular_segment = [&](double off_end, bool beyond) {
         const int m = Order_Index(std::fabs(off_end));
         const int half = GL_Points[m] / 2, offset = GL_Start[m];
         const double scale = 2.0 * std::fabs(off_end) / abs_range;
@@ -289,10 +289,10 @@ void Set_Up_Peak(Peak_Cache& pc, float tth0_in, float asym1, float asym2, bool c
     };
     const double off_min = phimin - tth0, off_infl = infl - tth0;
     if (infl == tth0 || off_infl == off_min) {
-        singular_piece(off_min, infl != tth0);
+        singular_segment(off_min, infl != tth0);
     } else {
-        smooth_piece(off_min, off_infl, false);
-        singular_piece(off_infl, true);
+        smooth_segment(off_min, off_infl, false);
+        singular_segment(off_infl, true);
     }
     pc.sw = sw;
 }
