@@ -207,18 +207,136 @@ bool Jorgensen_Gauss_Core(double dt, double alpha, double beta, double s2, doubl
 
 constexpr double k_spread = 0.05;
 
-struct Vondreele_Out {
-    double value;
-    Tof_Derivatives_dp d;
+// The moderator weights by partial fractions:
+//   N1 = 1 - R a1/e1, N2 = 1 - R a2/e2, N3 = -2 + 2 R alpha/e0,
+//   N4 = R (a1/e1 - 2 alpha/e0 + a2/e2)        (e_j = a_j - beta),
+// so that for any term function Q(a) of the decay constant
+//   sum_j N_j Q(a_j) = Q(a1) + Q(a2) - 2 Q(alpha) - R sum_j c_j Q[a_j, beta]
+// with c = (a1, a2, -2 alpha) and Q[x, beta] = (Q(x) - Q(beta))/(x - beta).
+// The weights diverge where beta meets a decay, the divided differences do
+// not: near a decay they come from the Taylor series of Q about beta (the
+// derivatives of the terms in a follow simple recurrences), so the shape and
+// all its derivatives stay exact through those points.
+
+constexpr int taylor_terms = 14;
+
+// The term functions of one decay constant a and their derivatives in a.
+struct Decay_Terms {
+    double t, t_dt, t_h, t_a;  // Gaussian term, d/d(dt), d/dH, d/da
+    double l, l_dt, l_h, l_a;  // Lorentzian term likewise
 };
 
-void Vondreele_Core(double dt, double lambda, double alpha, double beta, double fwhm, double eta, double kappa,
-                    bool lorentzian, bool want_d, Vondreele_Out& res) {
+struct Shape_Point {
+    double dt, fwhm, s2, r, gauss, tp, c_h, w2;  // tp = exp(u) erfc'(y), the same for every a
+    bool lorentzian;
+};
+
+inline Decay_Terms Terms_At(const Shape_Point& sp, double a, std::complex<double>* e_out) {
+    Decay_Terms q{};
+    const double u = 0.5 * a * (a * sp.s2 - 2.0 * sp.dt);
+    const double y = (a * sp.s2 - sp.dt) / sp.r;
+    q.t = Exp_Erfc(u, y, sp.gauss);
+    q.t_dt = -a * q.t - sp.tp / sp.r;
+    q.t_h = sp.c_h * a * a * q.t + 2.0 * sp.c_h / (sp.r * sp.r * sp.r) * (a * sp.s2 + sp.dt) * sp.tp;
+    q.t_a = sp.r * (y * q.t + 0.5 * sp.tp);
+    if (sp.lorentzian) {
+        const std::complex<double> e = Expi_E1({-a * sp.dt, 0.5 * a * sp.fwhm});
+        if (e_out) *e_out = e;
+        q.l = -two_over_pi * e.imag();
+        q.l_dt = -a * q.l + two_over_pi * 0.5 * sp.fwhm / sp.w2;
+        q.l_h = -one_over_pi * (a * e.real() + sp.dt / sp.w2);
+        q.l_a = -sp.dt * q.l - sp.fwhm * one_over_pi * e.real();
+    }
+    return q;
+}
+
+// Derivatives in a, orders 0 .. taylor_terms, of the six term functions at a.
+struct Taylor_Set {
+    double t[taylor_terms + 1], t_dt[taylor_terms + 1], t_h[taylor_terms + 1];
+    double l[taylor_terms + 1], l_dt[taylor_terms + 1], l_h[taylor_terms + 1];
+};
+
+void Taylor_At(const Shape_Point& sp, double a, const Decay_Terms& q, std::complex<double> e, Taylor_Set& ts) {
+    const int nmax = taylor_terms;
+    const double y = (a * sp.s2 - sp.dt) / sp.r, ry = sp.r * y, r2h = 0.5 * sp.r * sp.r;
+    ts.t[0] = q.t;
+    ts.t[1] = q.t_a;
+    for (int n = 1; n < nmax; ++n) ts.t[n + 1] = ry * ts.t[n] + n * r2h * ts.t[n - 1];
+    for (int n = 0; n <= nmax; ++n) {
+        ts.t_dt[n] = n == 0 ? q.t_dt : -a * ts.t[n] - n * ts.t[n - 1];
+        double th = a * a * ts.t[n];
+        if (n >= 1) th += 2.0 * n * a * ts.t[n - 1];
+        if (n >= 2) th += double(n) * (n - 1) * ts.t[n - 2];
+        ts.t_h[n] = sp.c_h * th;
+    }
+    ts.t_h[0] = q.t_h;
+    ts.t_h[1] += 2.0 * sp.c_h / (sp.r * sp.r * sp.r) * sp.s2 * sp.tp;
+    if (!sp.lorentzian) return;
+    // F_n = w^n f^(n)(a w) with f(z) = exp(z) E1(z), w = -dt + iH/2:
+    // F_n = w F_(n-1) + (-1)^n (n-1)!/a^n.
+    const std::complex<double> w(-sp.dt, 0.5 * sp.fwhm);
+    std::complex<double> f = e;
+    double re[taylor_terms + 1];
+    double fact = 1.0, inv_an = 1.0;
+    re[0] = f.real();
+    ts.l[0] = q.l;
+    for (int n = 1; n <= nmax; ++n) {
+        inv_an /= a;
+        if (n > 1) fact *= double(n - 1);
+        f = w * f + ((n % 2 == 0) ? fact : -fact) * inv_an;
+        re[n] = f.real();
+        ts.l[n] = -two_over_pi * f.imag();
+    }
+    for (int n = 0; n <= nmax; ++n) {
+        ts.l_dt[n] = n == 0 ? q.l_dt : -a * ts.l[n] - n * ts.l[n - 1];
+        ts.l_h[n] = n == 0 ? q.l_h : -one_over_pi * (a * re[n] + n * re[n - 1]);
+    }
+}
+
+// Divided differences of one term function between x and beta: Q[x, b],
+// Q[x, b, b] and Q[x, x, b], directly or by the Taylor series d about b.
+struct Divided {
+    double d1, d_bb, d_xb;
+};
+inline Divided Divide(double qx, double qx_a, double qb, double qb_a, double h, bool near, const double* d) {
+    Divided r;
+    if (near) {
+        double s1 = 0, sbb = 0, sxb = 0, hp = 1.0, inv_fact = 1.0;  // h^(n-2), 1/n!
+        s1 = d[1];
+        for (int n = 2; n <= taylor_terms; ++n) {
+            inv_fact /= double(n);
+            s1 += d[n] * hp * h * inv_fact;
+            sbb += d[n] * hp * inv_fact;
+            sxb += (n - 1) * d[n] * hp * inv_fact;
+            hp *= h;
+        }
+        r.d1 = s1;
+        r.d_bb = sbb;
+        r.d_xb = sxb;
+    } else {
+        r.d1 = (qx - qb) / h;
+        r.d_bb = (r.d1 - qb_a) / h;
+        r.d_xb = (qx_a - r.d1) / h;
+    }
+    return r;
+}
+
+bool Vondreele_Eval(double dt, double d, double alpha, double beta, double fwhm, double eta, double kappa, double w,
+                    bool lorentzian, double& value, Tof_Derivatives_dp* deriv) {
     constexpr double k = k_spread, k2 = k * k;
-    const double s2 = c_fwhm * fwhm * fwhm;
-    const double r = std::sqrt(2.0 * s2);
-    // The switch function and its kappa derivative; kappa lambda^2 = 0 is the
-    // limit R = 0 (and dR/dkappa = 0), reached from the physical side.
+    const double lambda = d * w;
+    Shape_Point sp;
+    sp.dt = dt;
+    sp.fwhm = fwhm;
+    sp.s2 = c_fwhm * fwhm * fwhm;
+    sp.r = std::sqrt(2.0 * sp.s2);
+    sp.gauss = std::exp(-dt * dt / (2.0 * sp.s2));
+    sp.tp = -erfc_slope * sp.gauss;
+    sp.c_h = c_fwhm * fwhm;
+    sp.w2 = dt * dt + 0.25 * fwhm * fwhm;
+    sp.lorentzian = lorentzian;
+
+    // The switch function; kappa lambda^2 = 0 is its limit R = 0.
     const double kl2 = kappa * lambda * lambda;
     double rs = 0.0, dr_dk = 0.0;
     if (kl2 > 0.0) {
@@ -226,144 +344,79 @@ void Vondreele_Core(double dt, double lambda, double alpha, double beta, double 
         rs = std::exp(-x);
         if (rs > 0.0) dr_dk = x * rs / kappa;
     }
-    const double a[4] = {alpha * (1.0 - k), alpha * (1.0 + k), alpha, beta};
-    const double e1 = a[0] - beta, e0 = alpha - beta, e2 = a[1] - beta;
     const double nfac = 0.25 * alpha * (1.0 - k2) / k2;
-    const double nw[4] = {1.0 - rs * a[0] / e1, 1.0 - rs * a[1] / e2, -2.0 * (1.0 - rs * alpha / e0),
-                          2.0 * rs * alpha * alpha * beta * k2 / (e1 * e0 * e2)};
+    const double a[3] = {alpha * (1.0 - k), alpha * (1.0 + k), alpha};
+    const double base[3] = {1.0, 1.0, -2.0};
+    const double coef[3] = {a[0], a[1], -2.0 * alpha};
+    const double s_alpha[3] = {1.0 - k, 1.0 + k, 1.0};  // da_j/dalpha, also dc_j/dalpha up to the -2
 
-    const double gauss = std::exp(-dt * dt / (2.0 * s2));
-    double tj[4], yj[4];
-    double g = 0.0;
-    for (int j = 0; j < 4; ++j) {
-        const double u = 0.5 * a[j] * (a[j] * s2 - 2.0 * dt);
-        const double y = (a[j] * s2 - dt) / r;
-        yj[j] = y;
-        tj[j] = Exp_Erfc(u, y, gauss);
-        g += nw[j] * tj[j];
+    std::complex<double> eb;
+    const Decay_Terms qb = Terms_At(sp, beta, &eb);
+    Decay_Terms qa[3];
+    bool near[3], any_near = false;
+    const double yb = (beta * sp.s2 - dt) / sp.r;
+    for (int j = 0; j < 3; ++j) {
+        qa[j] = Terms_At(sp, a[j], nullptr);
+        const double h = a[j] - beta;
+        near[j] = std::fabs(h) < 0.02 * beta && std::fabs(h) * sp.r * (std::fabs(yb) + 4.0) < 0.05;
+        any_near = any_near || near[j];
     }
+    Taylor_Set ts;
+    if (any_near) Taylor_At(sp, beta, qb, eb, ts);
 
-    std::complex<double> ej[4];
-    double lj[4] = {0, 0, 0, 0}, l = 0.0;
+    // Combination: sum_j base_j Q(a_j) - R sum_j c_j Q[a_j, beta].
+    double g = 0, l = 0, g_dt = 0, g_h = 0, l_dt = 0, l_h = 0;
+    double g_r = 0, l_r = 0;        // sum_j c_j Q[a_j, beta]
+    double g_b = 0, l_b = 0;        // sum_j c_j Q[a_j, beta, beta]
+    double g_a = 0, l_a = 0;        // d/dalpha of the whole combination
+    for (int j = 0; j < 3; ++j) {
+        const double h = a[j] - beta;
+        const Divided dt1 = Divide(qa[j].t, qa[j].t_a, qb.t, qb.t_a, h, near[j], any_near ? ts.t : nullptr);
+        const Divided dtd = Divide(qa[j].t_dt, 0.0, qb.t_dt, 0.0, h, near[j], any_near ? ts.t_dt : nullptr);
+        const Divided dth = Divide(qa[j].t_h, 0.0, qb.t_h, 0.0, h, near[j], any_near ? ts.t_h : nullptr);
+        const double dc = j == 2 ? -2.0 : s_alpha[j];
+        g += base[j] * qa[j].t - rs * coef[j] * dt1.d1;
+        g_dt += base[j] * qa[j].t_dt - rs * coef[j] * dtd.d1;
+        g_h += base[j] * qa[j].t_h - rs * coef[j] * dth.d1;
+        g_r += coef[j] * dt1.d1;
+        g_b += coef[j] * dt1.d_bb;
+        g_a += base[j] * s_alpha[j] * qa[j].t_a - rs * (dc * dt1.d1 + coef[j] * s_alpha[j] * dt1.d_xb);
+        if (lorentzian) {
+            const Divided dl1 = Divide(qa[j].l, qa[j].l_a, qb.l, qb.l_a, h, near[j], any_near ? ts.l : nullptr);
+            const Divided dld = Divide(qa[j].l_dt, 0.0, qb.l_dt, 0.0, h, near[j], any_near ? ts.l_dt : nullptr);
+            const Divided dlh = Divide(qa[j].l_h, 0.0, qb.l_h, 0.0, h, near[j], any_near ? ts.l_h : nullptr);
+            l += base[j] * qa[j].l - rs * coef[j] * dl1.d1;
+            l_dt += base[j] * qa[j].l_dt - rs * coef[j] * dld.d1;
+            l_h += base[j] * qa[j].l_h - rs * coef[j] * dlh.d1;
+            l_r += coef[j] * dl1.d1;
+            l_b += coef[j] * dl1.d_bb;
+            l_a += base[j] * s_alpha[j] * qa[j].l_a - rs * (dc * dl1.d1 + coef[j] * s_alpha[j] * dl1.d_xb);
+        }
+    }
+    value = lorentzian ? nfac * ((1.0 - eta) * g + eta * l) : nfac * g;
+    if (!deriv) return true;
+
+    // Below 1e-35 the Gaussian part is flat.
+    if (!(g > 1.0e-35)) g_dt = g_h = g_r = g_b = g_a = 0.0;
+    const double gk = -dr_dk * g_r, gb = -rs * g_b;
+    Tof_Derivatives_dp& out = *deriv;
     if (lorentzian) {
-        for (int j = 0; j < 4; ++j) {
-            ej[j] = Expi_E1({-a[j] * dt, 0.5 * a[j] * fwhm});
-            lj[j] = -two_over_pi * ej[j].imag();
-            l += nw[j] * lj[j];
-        }
-        res.value = nfac * ((1.0 - eta) * g + eta * l);
-    } else {
-        res.value = nfac * g;
-    }
-    if (!want_d) return;
-
-    const double e1s = e1 * e1, e0s = e0 * e0, e2s = e2 * e2;
-    const double dn4_da = -2.0 * rs * alpha * beta * k2 *
-                          (alpha * alpha * alpha - 3.0 * alpha * beta * beta - k2 * alpha * alpha * alpha +
-                           2.0 * beta * beta * beta) /
-                          (e1s * e0s * e2s);
-    const double dn_da[4] = {rs * beta * (1.0 - k) / e1s, rs * beta * (1.0 + k) / e2s, -2.0 * rs * beta / e0s, dn4_da};
-    const double dn_db[4] = {-rs * a[0] / e1s, -rs * a[1] / e2s, 2.0 * rs * alpha / e0s, -(alpha / beta) * dn4_da};
-    const double dn_dr[4] = {-a[0] / e1, -a[1] / e2, 2.0 * alpha / e0, 2.0 * alpha * alpha * beta * k2 / (e1 * e0 * e2)};
-    const double da_dalpha[4] = {1.0 - k, 1.0 + k, 1.0, 0.0};
-
-    double g_dt = 0, g_a = 0, g_b = 0, g_h = 0, g_k = 0;
-    if (g > 1.0e-35) {
-        const double tp = -erfc_slope * gauss;  // exp(u_j) erfc'(y_j), the same for every j
-        double s_dt = 0, s_h1 = 0, s_h2 = 0, s_r = 0;
-        for (int j = 0; j < 4; ++j) {
-            const double nt = nw[j] * tj[j];
-            s_dt += nw[j] * (a[j] * tj[j] + tp / r);
-            g_a += dn_da[j] * tj[j] + r * nw[j] * da_dalpha[j] * (yj[j] * tj[j] + 0.5 * tp);
-            g_b += dn_db[j] * tj[j];
-            s_h1 += nt * a[j] * a[j];
-            s_h2 += nw[j] * (a[j] * s2 + dt) * tp;
-            s_r += dn_dr[j] * tj[j];
-        }
-        g_b += r * nw[3] * (yj[3] * tj[3] + 0.5 * tp);
-        g_dt = -s_dt;
-        g_h = c_fwhm * fwhm * s_h1 + 2.0 * c_fwhm * fwhm / (r * r * r) * s_h2;
-        g_k = dr_dk * s_r;
-    }
-    Tof_Derivatives_dp& out = res.d;
-    if (lorentzian) {
-        const double wsum = nw[0] + nw[1] + nw[2] + nw[3];
-        const double q_re = -alpha * dt, q_im = 0.5 * alpha * fwhm;
-        const double q2 = q_re * q_re + q_im * q_im;
-        double l_dt = 0, l_a = 0, l_b = 0, l_h = 0, l_r = 0;
-        for (int j = 0; j < 4; ++j) {
-            l_dt -= nw[j] * a[j] * lj[j];
-            l_a += dn_da[j] * lj[j] + nw[j] * da_dalpha[j] * (-dt * lj[j] - fwhm * one_over_pi * ej[j].real());
-            l_b += dn_db[j] * lj[j];
-            l_h -= nw[j] * a[j] * ej[j].real();
-            l_r += dn_dr[j] * lj[j];
-        }
-        l_b += nw[3] * (-dt * lj[3] - fwhm * one_over_pi * ej[3].real());
-        l_dt += two_over_pi * wsum * alpha * q_im / q2;
-        l_h = one_over_pi * (l_h + wsum * alpha * q_re / q2);
-        const double l_k = dr_dk * l_r;
+        const double lk = -dr_dk * l_r, lb = -rs * l_b;
         out.D_Dt = nfac * ((1.0 - eta) * g_dt + eta * l_dt);
-        out.D_Alpha = res.value / alpha + nfac * ((1.0 - eta) * g_a + eta * l_a);
-        out.D_Beta = nfac * ((1.0 - eta) * g_b + eta * l_b);
+        out.D_Alpha = value / alpha + nfac * ((1.0 - eta) * g_a + eta * l_a);
+        out.D_Beta = nfac * ((1.0 - eta) * gb + eta * lb);
         out.D_Fwhm = nfac * ((1.0 - eta) * g_h + eta * l_h);
-        out.D_Kappa = nfac * ((1.0 - eta) * g_k + eta * l_k);
+        out.D_Kappa = nfac * ((1.0 - eta) * gk + eta * lk);
         out.D_Eta = nfac * (l - g);
     } else {
         out.D_Dt = nfac * g_dt;
-        out.D_Alpha = res.value / alpha + nfac * g_a;
-        out.D_Beta = nfac * g_b;
+        out.D_Alpha = value / alpha + nfac * g_a;
+        out.D_Beta = nfac * gb;
         out.D_Fwhm = nfac * g_h;
-        out.D_Kappa = nfac * g_k;
+        out.D_Kappa = nfac * gk;
         out.D_Eta = 0.0;
     }
     out.D_Sigma2 = out.D_Fwhm / (two_c * fwhm);
-}
-
-bool Vondreele_Eval(double dt, double d, double alpha, double beta, double fwhm, double eta, double kappa, double w,
-                    bool lorentzian, double& value, Tof_Derivatives_dp* deriv) {
-    const double lambda = d * w;
-    // Near one of the three alpha decays the weights diverge like 1/e and
-    // their derivatives like 1/e^2 (e = beta - decay), while the shape stays
-    // smooth: the terms cancel, and in double precision the derivatives keep
-    // only about 1e-3 relative accuracy at e = 1e-3 alpha (exactly on the
-    // decay, 0/0). Within 0.01 alpha of a decay the value and all derivatives
-    // are taken from the cubic through regular points at +-0.01 and +-0.02
-    // alpha (the decays are 0.05 alpha apart, so those points are regular).
-    const double width = 0.01 * alpha;
-    for (double pole : {alpha * (1.0 - k_spread), alpha, alpha * (1.0 + k_spread)}) {
-        const double x = (beta - pole) / width;  // in (-1, 1)
-        if (std::fabs(x) < 1.0) {
-            const double nodes[4] = {-2.0, -1.0, 1.0, 2.0};
-            double weight[4];
-            for (int i = 0; i < 4; ++i) {
-                double p = 1.0;
-                for (int m = 0; m < 4; ++m)
-                    if (m != i) p *= (x - nodes[m]) / (nodes[i] - nodes[m]);
-                weight[i] = p;
-            }
-            value = 0.0;
-            Tof_Derivatives_dp sum;
-            for (int i = 0; i < 4; ++i) {
-                Vondreele_Out o;
-                Vondreele_Core(dt, lambda, alpha, pole + nodes[i] * width, fwhm, eta, kappa, lorentzian,
-                               deriv != nullptr, o);
-                value += weight[i] * o.value;
-                sum.D_Alpha += weight[i] * o.d.D_Alpha;
-                sum.D_Beta += weight[i] * o.d.D_Beta;
-                sum.D_Dt += weight[i] * o.d.D_Dt;
-                sum.D_Sigma2 += weight[i] * o.d.D_Sigma2;
-                sum.D_Fwhm += weight[i] * o.d.D_Fwhm;
-                sum.D_Eta += weight[i] * o.d.D_Eta;
-                sum.D_Kappa += weight[i] * o.d.D_Kappa;
-            }
-            if (deriv) *deriv = sum;
-            return true;
-        }
-    }
-    Vondreele_Out res;
-    Vondreele_Core(dt, lambda, alpha, beta, fwhm, eta, kappa, lorentzian, deriv != nullptr, res);
-    value = res.value;
-    if (deriv) *deriv = res.d;
     return true;
 }
 

@@ -77,10 +77,9 @@ bool Tof_Jorgensen_Gauss_dp(double dt, double alpha, double beta, double sigma2,
 // mixed with the Lorentzian convolution. Fills all seven fields.
 //
 // The weights of the decays divide by beta - alpha, beta - 0.95 alpha and
-// beta - 1.05 alpha; the shape itself is smooth there, and within 0.01 alpha
-// of those points it is interpolated from regular points on either side
-// (value to about 1e-8, derivatives to about 1e-5 relative there).
-// kappa lambda^2 = 0 gives R = 0, its limit.
+// beta - 1.05 alpha; the shape itself is smooth there and is evaluated in a
+// form without those divisions, so value and derivatives keep full accuracy
+// on and near those points. kappa lambda^2 = 0 gives R = 0, its limit.
 bool Tof_Jorgensen_Vondreele(float dt, float d, float alpha, float beta, float fwhm, float eta, float kappa,
                              float w, float& value, Tof_Derivatives* deriv = nullptr);
 bool Tof_Jorgensen_Vondreele(float dt, float d, float alpha, float beta, float fwhm, float eta, float kappa,

@@ -284,6 +284,10 @@ TEST(TofVondreele, DerivativesAgreeWithFiniteDifferences) {
         {0.4, 1.6, 0.8, 0.8 * 0.9510, 0.9, 0.4, 25, 1.25, false},  // near 0.95 alpha
         {0.4, 1.6, 0.8, 0.8 * 1.0490, 0.9, 0.4, 25, 1.25, true},   // near 1.05 alpha
         {0.4, 1.6, 0.8, 1.6, 0.9, 0.4, 25, 1.25, true},            // beta above alpha
+        {0.4, 1.6, 0.8, 0.8, 0.9, 0.4, 25, 1.25, true},            // on the decays
+        {-0.5, 1.6, 0.8, 0.8 * 0.95, 0.9, 0.4, 25, 1.25, false},
+        {1.5, 1.6, 0.8, 0.8 * 1.05, 0.9, 0.4, 25, 1.25, true},
+        {0.4, 1.6, 0.8, 0.8 * (1 + 1e-9), 0.05, 0.4, 25, 1.25, true},  // and a tiny width there
         {-120.0, 1.6, 0.8, 0.12, 0.9, 0.4, 25, 1.25, true},        // Gaussian part below 1e-35
     };
     for (const VCase& c : cases) {
@@ -314,7 +318,7 @@ TEST(TofVondreele, DerivativesAgreeWithFiniteDifferences) {
 TEST(TofVondreele, BetaOnAnAlphaDecayGivesTheLimit) {
     // The weights divide by beta - 0.95 alpha, beta - alpha, beta - 1.05
     // alpha; the shape is smooth through those points. The limit is checked
-    // against a quadratic through regular points on either side.
+    // against the cubic through regular points on either side.
     const double alpha = 0.8;
     for (double pole : {0.95 * alpha, alpha, 1.05 * alpha})
         for (bool lor : {false, true})
@@ -331,9 +335,9 @@ TEST(TofVondreele, BetaOnAnAlphaDecayGivesTheLimit) {
                 // Regular points midway between the decays, cubic through them.
                 const double s = 0.0125 * alpha;
                 const double lim = (4.0 * (at(pole - s) + at(pole + s)) - (at(pole - 2 * s) + at(pole + 2 * s))) / 6.0;
-                EXPECT_NEAR(v, lim, 1e-6 * std::fabs(lim) + 1e-12) << pole << " " << dt << " " << lor;
+                EXPECT_NEAR(v, lim, 1e-8 * std::fabs(lim) + 1e-14) << pole << " " << dt << " " << lor;
                 const double slope = (8.0 * (at(pole + s) - at(pole - s)) - (at(pole + 2 * s) - at(pole - 2 * s))) / (12 * s);
-                EXPECT_NEAR(d.D_Beta, slope, 1e-3 * (std::fabs(slope) + std::fabs(v))) << pole << " " << dt;
+                EXPECT_NEAR(d.D_Beta, slope, 1e-6 * (std::fabs(slope) + std::fabs(v))) << pole << " " << dt;
                 float vs = 0;
                 Tof_Derivatives ds;
                 EXPECT_TRUE(Tof_Jorgensen_Vondreele(float(dt), 1.6f, float(alpha), float(pole), 0.9f, 0.4f, 25.0f,
