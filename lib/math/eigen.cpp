@@ -73,7 +73,7 @@ void tred(Matrix<float>& am, int n, std::span<float> d, std::span<float> e, bool
                 for (int k = 1; k <= l; ++k) {
                     float* col = &a(1, k);
                     const float ek = e[k - 1], uk = u[k - 1];
-                    for (int j = k; j <= l; ++j) col[j - 1] = col[j - 1] - u[j - 1] * ek - e[j - 1] * uk;
+                    _Pragma("omp simd") for (int j = k; j <= l; ++j) col[j - 1] = col[j - 1] - u[j - 1] * ek - e[j - 1] * uk;
                 }
             }
         } else {
@@ -98,7 +98,7 @@ void tred(Matrix<float>& am, int n, std::span<float> d, std::span<float> e, bool
                 float* colj = &a(1, j);
                 float g = 0.0f;
                 for (int k = 1; k <= l; ++k) g += u[k - 1] * colj[k - 1];
-                for (int k = 1; k <= l; ++k) colj[k - 1] -= g * coli[k - 1];
+                _Pragma("omp simd") for (int k = 1; k <= l; ++k) colj[k - 1] -= g * coli[k - 1];
             }
         }
         d[i - 1] = a(i, i);
@@ -155,7 +155,7 @@ void tqli(std::span<float> d, std::span<float> e, int n, Matrix<float>* z, const
                 if (z) {
                     float* __restrict zi = z->data() + std::size_t(i - 1) * rows;
                     float* __restrict zi1 = zi + rows;
-                    for (int k = 0; k < nz; ++k) {
+                    _Pragma("omp simd") for (int k = 0; k < nz; ++k) {
                         const float t = zi1[k];
                         zi1[k] = s * zi[k] + c * t;
                         zi[k] = c * zi[k] - s * t;

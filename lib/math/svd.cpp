@@ -30,7 +30,7 @@ template <class Real> bool negligible(Real q, Real anorm) {
 template <class Real> void rotate(Real* base, std::size_t rows, std::size_t p, std::size_t q, Real c, Real s) {
     Real* __restrict cp = base + p * rows;
     Real* __restrict cq = base + q * rows;
-    for (std::size_t r = 0; r < rows; ++r) {
+    _Pragma("omp simd") for (std::size_t r = 0; r < rows; ++r) {
         const Real pv = cp[r], qv = cq[r];
         cp[r] = pv * c + qv * s;
         cq[r] = qv * c - pv * s;
