@@ -123,8 +123,8 @@ TEST(Determinant, SignAndLogSumAndSingular) {
     // Leading block of a larger matrix; the third row and column are ignored.
     Determinant_R_dp(from_rows<double>(3, {2, 1, 9, 1, 3, 9, 9, 9, 9}), 2, dd);
     EXPECT_NEAR(dd, 5.0, 1e-13);
-    // A diagonal of 100 entries 1.0e-5 has a determinant of 1.0e-500: the log
-    // sum underflows gracefully to 0 instead of failing.
+    // A determinant beyond the range of the type: the log sum stays finite,
+    // only the final exponential overflows.
     Matrix<double> big(3, 3);
     for (int i = 0; i < 3; ++i) big(i, i) = 1.0e200;
     Determinant_R_dp(big, 3, dd);
