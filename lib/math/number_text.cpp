@@ -1,0 +1,187 @@
+#include "math/number_text.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "math/fixed_format.hpp"
+#include "math/tolerance_predicates.hpp"
+
+namespace LTCX_String_Utilities {
+
+using LTCX_Error::Set_Error;
+using LTCX_Format::Fmt_E;
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_G;
+using LTCX_Math_General::NegligibleR;
+using LTCX_Math_General::Zbelongn;
+
+namespace {
+
+constexpr std::size_t Unlimited = std::numeric_limits<std::size_t>::max();
+
+void Remove_Blanks(std::string& s) { s.erase(std::remove(s.begin(), s.end(), ' '), s.end()); }
+
+// An integral real written with all its digits ('-3', '120'); negative zero
+// reads as zero.
+std::string Integer_Text(double rounded) {
+    std::string s = Fmt_F(rounded, 0, 0);
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+}
+
+// The value(sigma) text that fits in `room` characters (Unlimited: any).
+// Returns false, with the error set, for a sigma that has no text.
+bool Value_Sigma(float value, float sigma, std::size_t room, std::string& out) {
+    out.clear();
+    if (sigma < 0.0f)
+        return Set_Error(ERR_String, ERR_String_Mess, "A negative standard deviation was passed on SetNum_Std procedure!");
+    // A NaN sigma would scale for ever, an infinite one has no digits.
+    if (!std::isfinite(sigma))
+        return Set_Error(ERR_String, ERR_String_Mess, "A non-finite standard deviation was passed on SetNum_Std procedure!");
+    if (sigma < 1.0e-7f) {
+        out = LTCX_Text::Stripped(Real_To_Text(value, 8));
+        if (out.empty() || out[0] != '-') out.insert(out.begin(), ' ');
+        return true;
+    }
+    // Decimals: scale sigma by ten until it has two significant units.
+    float s = sigma;
+    int np = 0;
+    while (!(s >= 2.0f)) {
+        s *= 10.0f;
+        ++np;
+    }
+    const std::string digits = Integer_Text(std::round(double(s)));
+
+    // The field is wide enough for the free-format form of the value, so a
+    // large value is not lost to asterisks when np alone would be too narrow.
+    // A value that fits in np + 6 reads the same in any wider field, so the
+    // free-format length is only looked at when it does not.
+    std::string body = Fmt_F(value, np + 6, np);
+    if (body[0] == '*') {
+        const int free_len = int(LTCX_Text::Stripped(Fmt_G(value, 15, 7)).size());
+        body = Fmt_F(value, std::max(np + 6, free_len), np);
+    }
+    body.erase(0, body.find_first_not_of(' '));
+    if (np == 0 && !body.empty() && body.back() == '.') body.pop_back();
+    Remove_Blanks(body);
+
+    // A positive value gets a leading blank: the room for the body is one less.
+    const bool negative = !body.empty() && body[0] == '-';
+    const std::size_t body_room = room == Unlimited ? Unlimited : (negative ? room : (room > 0 ? room - 1 : 0));
+    const std::size_t n = body.size();
+    if (body_room != Unlimited && n + 2 + digits.size() > body_room && n > 0) {
+        // Too short: the last character of the value gives way, so that the
+        // closing parenthesis always fits.
+        const long r = long(body_room) - long(n) - 1;
+        body.pop_back();
+        body += '(';
+        body.append(digits, 0, std::size_t(std::max(r, 0L)));
+        body += ')';
+    } else {
+        body += '(';
+        body += digits;
+        body += ')';
+    }
+    out = negative ? body : " " + body;
+    return true;
+}
+
+std::string Fraction_Text(float value, int max_nd, int decimals_pos, int decimals_neg) {
+    if (Zbelongn(value)) {
+        std::string s = Integer_Text(std::round(double(value)));
+        return value > 0.0f ? "+" + s : s;
+    }
+    const float a = std::abs(value);
+    const char* sign = value > 0.0f ? "+" : "-";
+    // Numerators outermost: 1/2 is found before 2/4.
+    for (int n = 1; n <= max_nd; ++n)
+        for (int d = 2; d <= max_nd; ++d)
+            if (NegligibleR(float(n) / float(d) - a)) return sign + std::to_string(n) + "/" + std::to_string(d);
+    return value >= 0.0f ? "+" + Fmt_F(value, 0, decimals_pos) : Fmt_F(value, 0, decimals_neg);
+}
+
+std::string Translation_Text(const LTCX_Math::Vec3<float>& v, int max_nd, int decimals_pos) {
+    std::string s = "(";
+    for (int i = 0; i < 3; ++i) {
+        std::string c = Fraction_Text(v[i], max_nd, decimals_pos, 4);
+        c.erase(std::remove(c.begin(), c.end(), '+'), c.end());
+        if (i > 0) s += ',';
+        s += c;
+    }
+    s += ')';
+    Remove_Blanks(s);
+    return s;
+}
+
+}  // namespace
+
+void SetNum_Std(float value, float sigma, std::string& text) {
+    text.assign(text.size(), ' ');
+    std::string s;
+    if (!Value_Sigma(value, sigma, text.empty() ? Unlimited : text.size(), s)) return;
+    Put_Result(text, s);
+}
+
+std::string SetNum_Std(float value, float sigma) {
+    std::string s;
+    Value_Sigma(value, sigma, Unlimited, s);
+    return s;
+}
+
+std::string Real_To_Text(float value, int w) {
+    constexpr int Length = 40;
+    std::string out(Length, ' ');
+    if (w < 1) return out;
+    w = std::min(w, Length);
+    std::string field;
+    if (std::isnan(value)) {
+        field = LTCX_Format::Fmt_A("NaN", w);
+    } else if (std::isinf(value)) {
+        field = LTCX_Format::Fmt_A("INF", w);
+    } else {
+        // t only decides the form: the offset keeps a value that rounds up
+        // (9.9999996) from overflowing the field it was given.
+        const float t = value + 0.001f;
+        const int k = t > 0.0f ? 0 : 1;
+        const float at = std::abs(t);
+        const double largest = std::pow(10.0, double(w - 1 - k)) - 1.0;
+        if (double(at) > largest) {
+            int d = w - 6 - k;
+            if (d < 0) d = 1;
+            field = Fmt_E(value, w, d);
+        } else {
+            int divisions = 0;
+            float q = at;
+            do {
+                q /= 10.0f;
+                ++divisions;
+            } while (q > 1.0f);
+            field = Fmt_F(value, w, std::max(w - k - (2 + divisions), 0));
+        }
+    }
+    out.replace(0, field.size(), field);
+    return out;
+}
+
+std::string Get_Fraction_1Dig(float value) {
+    std::string s = Fraction_Text(value, 9, 3, 4);
+    Remove_Blanks(s);
+    return s;
+}
+
+std::string Get_Fraction_2Dig(float value) {
+    std::string s = Fraction_Text(value, 24, 4, 4);
+    Remove_Blanks(s);
+    return s;
+}
+
+void Get_Fraction_1Dig(float value, std::string& text) { Put_Result(text, Get_Fraction_1Dig(value)); }
+void Get_Fraction_2Dig(float value, std::string& text) { Put_Result(text, Get_Fraction_2Dig(value)); }
+
+std::string Frac_Trans_1Dig(const LTCX_Math::Vec3<float>& v) { return Translation_Text(v, 9, 3); }
+std::string Frac_Trans_2Dig(const LTCX_Math::Vec3<float>& v) { return Translation_Text(v, 24, 4); }
+void Frac_Trans_1Dig(const LTCX_Math::Vec3<float>& v, std::string& text) { Put_Result(text, Frac_Trans_1Dig(v)); }
+void Frac_Trans_2Dig(const LTCX_Math::Vec3<float>& v, std::string& text) { Put_Result(text, Frac_Trans_2Dig(v)); }
+
+}  // namespace LTCX_String_Utilities

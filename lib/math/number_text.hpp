@@ -1,0 +1,54 @@
+// Numbers as text: value(sigma) texts such as ' 1.235(5)', a real in a
+// field, and fractions such as '+1/2' or '(0,1/2,1/4)'.
+//
+// Each writer comes in two forms: one returns the whole text; the other
+// stores it into the caller's text, padded with blanks or cut at the text's
+// current size (its declared length). A caller text of size 0 has no
+// declared length and receives the whole text.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "math/matrix.hpp"
+#include "math/string_utilities.hpp"
+
+namespace LTCX_String_Utilities {
+
+// value(sigma): ' 1.235(5)', '-0.50(12)', ' 123(5)'; a sigma below 1.0e-7
+// gives the value alone (' 1.23450'). Positive values start with a blank so
+// that columns of them line up with negative ones. A negative (or NaN or
+// infinite) sigma sets ERR_String and leaves the text blank; the error state
+// is not cleared on success.
+void SetNum_Std(float value, float sigma, std::string& text);
+std::string SetNum_Std(float value, float sigma);
+
+// A text of 40 characters whose first w (1 to 40) hold the value
+// right-justified, in fixed point with as many decimals as fit, or in
+// exponent form when the integer part does not fit.
+std::string Real_To_Text(float value, int w);
+
+// The value as an integer ('+2', '0', '-1'), a fraction n/d ('+1/2', '-2/3')
+// with n and d up to 9 (1Dig) or 24 (2Dig), or a decimal ('+0.100',
+// '-0.1000'), all within Epss.
+void Get_Fraction_1Dig(float value, std::string& text);
+void Get_Fraction_2Dig(float value, std::string& text);
+std::string Get_Fraction_1Dig(float value);
+std::string Get_Fraction_2Dig(float value);
+
+// A translation as '(1/2,1/4,0)': the fraction texts without their '+'.
+void Frac_Trans_1Dig(const LTCX_Math::Vec3<float>& v, std::string& text);
+void Frac_Trans_2Dig(const LTCX_Math::Vec3<float>& v, std::string& text);
+std::string Frac_Trans_1Dig(const LTCX_Math::Vec3<float>& v);
+std::string Frac_Trans_2Dig(const LTCX_Math::Vec3<float>& v);
+
+// Stores a result into a caller's text by the rule above.
+inline void Put_Result(std::string& text, std::string_view result) {
+    if (text.empty())
+        text.assign(result);
+    else
+        LTCX_Text::Store_Text(text, result);
+}
+
+}  // namespace LTCX_String_Utilities

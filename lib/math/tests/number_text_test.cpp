@@ -1,0 +1,173 @@
+#include "math/number_text.hpp"
+
+#include "math/string_numbers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace LTCX_String_Utilities;
+
+namespace {
+const float Inf = std::numeric_limits<float>::infinity();
+}
+
+TEST(RealToText, FieldFormChosenByWidthAndSign) {
+    struct Case { float v; int w; const char* field; };
+    const Case cases[] = {
+        {1.2345f, 8, " 1.23450"},   // 5 decimals
+        {123.4f, 8, " 123.400"},    // 3 decimals
+        {-1.2345f, 8, " -1.2345"},  // one decimal less for the sign
+        {0.0f, 8, " 0.00000"},
+        {9999999.0f, 8, "9999999."},  // the largest fixed-point value
+        {-999999.0f, 8, "-999999."},
+        {1.0e9f, 8, "0.10E+10"},  // exponent form beyond it
+        {-1.0e9f, 8, "-0.1E+10"},
+        {9.9999996f, 8, " 10.0000"},  // rounds up yet fits: the offset counted one more digit
+        {std::nanf(""), 8, "     NaN"},
+        {Inf, 8, "     INF"},
+        {-Inf, 5, "  INF"},
+        {2.5f, 4, " 2.5"},
+    };
+    for (const auto& c : cases) {
+        const std::string t = Real_To_Text(c.v, c.w);
+        ASSERT_EQ(t.size(), 40u);
+        EXPECT_EQ(t.substr(0, std::size_t(c.w)), c.field) << c.v;
+        EXPECT_EQ(LTCX_Text::Len_Trim(t), std::size_t(c.w)) << c.v;
+    }
+    EXPECT_EQ(Real_To_Text(1.0f, 0), std::string(40, ' '));
+}
+
+TEST(SetNumStd, ValueSigmaTextsWithRoundingAndSignColumn) {
+    struct Case { float v, s; const char* text; };
+    const Case cases[] = {
+        {1.2345f, 0.005f, " 1.235(5)"},
+        {1.2345f, 0.0049f, " 1.235(5)"},
+        {-0.5f, 0.12f, "-0.50(12)"},
+        {12.3f, 0.25f, " 12.3(3)"},  // 2.5 rounds half away from zero
+        {123.4f, 5.0f, " 123(5)"},   // no decimals: no point
+        {1.0f, 0.0196f, " 1.000(20)"},
+        {10.3f, 2.0f, " 10(2)"},     // sigma exactly 2: np 0, s 2
+        {5.4321f, 0.0012f, " 5.4321(12)"},
+        {0.125f, 0.05f, " 0.13(5)"},  // exact binary half: away from zero
+        {-0.001f, 0.05f, "-0.00(5)"}, // keeps its sign
+        {123456.7f, 0.5f, " 123456.7(5)"},
+        {2.5f, 0.0f, " 2.50000"},     // sigma zero: the value alone
+        {-3.0f, 0.0f, "-3.0000"},
+        {1.2345f, 0.0f, " 1.23450"},
+        {-1.2345f, 0.0f, "-1.2345"},
+        {std::nanf(""), 0.0f, " NaN"},
+        {Inf, 0.0f, " INF"},
+        {1.0e20f, 1.0f, " *************(10)"},  // too large for its field
+    };
+    for (const auto& c : cases) {
+        Init_Err_String();
+        EXPECT_EQ(SetNum_Std(c.v, c.s), c.text) << c.v << " " << c.s;
+        EXPECT_FALSE(ERR_String);
+        std::string field(20, 'x');
+        SetNum_Std(c.v, c.s, field);
+        EXPECT_EQ(field, LTCX_Text::Fixed_Text(c.text, 20));
+    }
+}
+
+TEST(SetNumStd, ShortTextKeepsTheClosingParenthesis) {
+    struct Case { float v, s; std::size_t len; const char* text; };
+    const Case cases[] = {
+        {1.2345f, 0.0012f, 11, " 1.2345(12)"},  // just fits
+        {1.2345f, 0.0012f, 9, " 1.234(1)"},
+        {-1.2345f, 0.0012f, 9, "-1.234(1)"},
+    };
+    for (const auto& c : cases) {
+        std::string t(c.len, ' ');
+        SetNum_Std(c.v, c.s, t);
+        EXPECT_EQ(t, c.text);
+    }
+}
+
+TEST(SetNumStd, BadSigmaLeavesTheTextBlankAndReports) {
+    Init_Err_String();
+    std::string t(12, 'x');
+    SetNum_Std(1.0f, -0.1f, t);
+    EXPECT_EQ(t, std::string(12, ' '));
+    EXPECT_TRUE(ERR_String);
+    EXPECT_EQ(LTCX_Text::Trimmed(ERR_String_Mess), "A negative standard deviation was passed on SetNum_Std procedure!");
+    // A NaN sigma would otherwise be scaled for ever.
+    for (float s : {std::nanf(""), Inf}) {
+        Init_Err_String();
+        EXPECT_EQ(SetNum_Std(1.0f, s), "");
+        EXPECT_TRUE(ERR_String);
+    }
+    // Success does not clear an earlier error.
+    SetNum_Std(1.0f, 0.1f);
+    EXPECT_TRUE(ERR_String);
+    Init_Err_String();
+}
+
+TEST(GetFraction, IntegersFractionsAndDecimals) {
+    struct Case { float v; const char* one; const char* two; };
+    const Case cases[] = {
+        {0.3333f, "+0.333", "+0.3333"},  // more than Epss from 1/3
+        {1.0f / 3.0f, "+1/3", "+1/3"},
+        {-0.75f, "-3/4", "-3/4"},
+        {2.0f, "+2", "+2"},
+        {-2.0f, "-2", "-2"},
+        {0.0f, "0", "0"},
+        {-0.0f, "0", "0"},
+        {0.5f, "+1/2", "+1/2"},  // never 2/4
+        {1.5f, "+3/2", "+3/2"},
+        {-2.0f / 3.0f, "-2/3", "-2/3"},
+        {0.1f, "+0.100", "+1/10"},
+        {-0.1f, "-0.1000", "-1/10"},
+        {1.0f / 12.0f, "+0.083", "+1/12"},
+        {0.04166667f, "+0.042", "+1/24"},
+        {5.0f / 24.0f, "+0.208", "+5/24"},
+        {6.5f, "+6.500", "+13/2"},  // 13/2 needs two digits
+        {150.0f, "+150", "+150"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Get_Fraction_1Dig(c.v), c.one) << c.v;
+        EXPECT_EQ(Get_Fraction_2Dig(c.v), c.two) << c.v;
+    }
+    std::string t(3, ' ');
+    Get_Fraction_1Dig(-0.75f, t);
+    EXPECT_EQ(t, "-3/");  // cut at the caller's length
+}
+
+TEST(FracTrans, TranslationsWithoutPlusSigns) {
+    struct Case { LTCX_Math::Vec3<float> v; const char* one; const char* two; };
+    const Case cases[] = {
+        {{0.5f, 0.25f, 0.0f}, "(1/2,1/4,0)", "(1/2,1/4,0)"},
+        {{-1.0f / 3.0f, 0.1f, 1.0f}, "(-1/3,0.100,1)", "(-1/3,1/10,1)"},
+        {{1.0f / 12.0f, 0.0f, 0.0f}, "(0.083,0,0)", "(1/12,0,0)"},
+        {{0.0f, 0.0f, 0.0f}, "(0,0,0)", "(0,0,0)"},
+        {{-1.0f, 2.0f, 0.75f}, "(-1,2,3/4)", "(-1,2,3/4)"},
+        // A long component is written whole: cutting it would change its value.
+        {{-1234.5678f, 0.0f, 0.0f}, "(-1234.5677,0,0)", "(-1234.5677,0,0)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Frac_Trans_1Dig(c.v), c.one);
+        EXPECT_EQ(Frac_Trans_2Dig(c.v), c.two);
+    }
+}
+
+TEST(SetNumStd, TextsReadBackThroughTheValueSigmaReader) {
+    // The reader takes the sigma digits on the last decimals written, so a
+    // text read back gives the value to half a unit of its last place and
+    // the sigma digits at that place.
+    struct Case { float v, s; float unit; float sigma; };
+    const Case cases[] = {
+        {1.2345f, 0.005f, 0.001f, 0.005f},   {-0.5f, 0.12f, 0.01f, 0.12f},  {12.3f, 0.25f, 0.1f, 0.3f},
+        {123.4f, 5.0f, 1.0f, 5.0f},          {5.4321f, 0.0012f, 0.0001f, 0.0012f}, {-17.77f, 0.0196f, 0.001f, 0.020f},
+    };
+    for (const auto& c : cases) {
+        const std::string t = SetNum_Std(c.v, c.s);
+        float v[2], s[2];
+        int n;
+        GetNum_Std(t, v, s, n);
+        ASSERT_FALSE(ERR_String) << t;
+        ASSERT_EQ(n, 1) << t;
+        EXPECT_LE(std::abs(v[0] - c.v), 0.5f * c.unit + 1e-6f) << t;
+        EXPECT_NEAR(s[0], c.sigma, 1e-6f) << t;
+    }
+}
