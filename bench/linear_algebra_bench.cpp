@@ -1,0 +1,52 @@
+// Dense linear algebra of the least-squares cycles: inversion of the normal
+// matrix (up to 500 parameters) and the symmetric eigenvalue problem.
+#include <benchmark/benchmark.h>
+
+#include "math/lu.hpp"
+
+using LTCX_Math::Matrix;
+
+namespace {
+
+// A symmetric positive definite matrix like a least-squares normal matrix.
+template <class Real> Matrix<Real> normal_matrix(std::size_t n) {
+    Matrix<Real> m(n, n);
+    unsigned state = 2024u;
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t i = 0; i <= j; ++i) {
+            state = state * 1664525u + 1013904223u;
+            const Real v = Real((state >> 9) % 2001) / Real(1000) - Real(1);
+            m(i, j) = v;
+            m(j, i) = v;
+        }
+    for (std::size_t i = 0; i < n; ++i) m(i, i) += Real(n);
+    return m;
+}
+
+void BM_Invert_Matrix_dp(benchmark::State& state) {
+    const auto n = std::size_t(state.range(0));
+    const auto a = normal_matrix<double>(n);
+    Matrix<double> b;
+    bool singular;
+    for (auto _ : state) {
+        LTCX_Math_General::Invert_Matrix_dp(a, b, singular);
+        benchmark::DoNotOptimize(b.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(n));  // columns of the inverse
+}
+BENCHMARK(BM_Invert_Matrix_dp)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void BM_Invert_Matrix_sp(benchmark::State& state) {
+    const auto n = std::size_t(state.range(0));
+    const auto a = normal_matrix<float>(n);
+    Matrix<float> b;
+    bool singular;
+    for (auto _ : state) {
+        LTCX_Math_General::Invert_Matrix(a, b, singular);
+        benchmark::DoNotOptimize(b.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(n));
+}
+BENCHMARK(BM_Invert_Matrix_sp)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+}  // namespace
