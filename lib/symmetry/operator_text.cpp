@@ -80,12 +80,7 @@ std::string Without_Blanks(std::string_view s) {
     return out;
 }
 
-void Put(std::string& text, std::string_view value) {
-    if (text.empty())
-        text = std::string(value);
-    else
-        LTCX_Text::Store_Text(text, value);
-}
+void Put(std::string& text, std::string_view value) { text = std::string(value); }
 
 }  // namespace
 
