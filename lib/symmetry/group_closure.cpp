@@ -19,9 +19,10 @@ constexpr std::size_t Max_Group = 192;  // 48 rotations times 4 centring vectors
 constexpr std::string_view Lattice_Letters = "PABCIRFZ";
 }  // namespace
 
-void Get_SO_from_Gener(int& crystal_code, int& centre_code, int& ibravl, int& num_ops, std::span<Mat3<int>> rot,
-                       std::span<Vec3<float>> tr, std::string& bravais, Vec3<float>& centre_coord, int& num_gen,
-                       std::string& lattice_symbol, int* num_centring, std::vector<Vec3<float>>* centring) {
+void Get_SO_from_Gener(int& crystal_code, int& centre_code, int& ibravl, int& num_ops,
+                       std::span<Mat3<int>> rot, std::span<Vec3<float>> tr, std::string& bravais,
+                       Vec3<float>& centre_coord, int& num_gen, std::string& lattice_symbol,
+                       int* num_centring, std::vector<Vec3<float>>* centring) {
     Init_Err_Symm();
     crystal_code = 0;
     centre_code = 1;
@@ -47,25 +48,29 @@ void Get_SO_from_Gener(int& crystal_code, int& centre_code, int& ibravl, int& nu
     for (int k = 0; k < given; ++k) {
         if (rot[k] == Mat3<int>{}) continue;  // a deleted generator
         if (Axes_Rotation(rot[k]) == 0)
-            return void(Set_Error(ERR_Symm, ERR_Symm_Mess,
-                                  " Generator is not a crystallographic operator: " + Get_SymSymbI(rot[k], tr[k])));
+            return void(
+                Set_Error(ERR_Symm, ERR_Symm_Mess,
+                          " Generator is not a crystallographic operator: " + Get_SymSymbI(rot[k], tr[k])));
         Op24 g{rot[k], {}};
         if (!To24(tr[k], g.t))
-            return void(Set_Error(ERR_Symm, ERR_Symm_Mess,
-                                  " Generator translation is not a multiple of 1/24: " + Get_SymSymbI(rot[k], tr[k])));
+            return void(Set_Error(
+                ERR_Symm, ERR_Symm_Mess,
+                " Generator translation is not a multiple of 1/24: " + Get_SymSymbI(rot[k], tr[k])));
         bool added = false;
         Add(table, g, std::span<const Tr24>(&origin, 1), Max_Group, added);
         if (added && !Is_Identity(g.r) && !Is_Inversion(g.r)) {
             // Another generator with the same rotation only adds a centring.
             bool same_rotation = false;
-            for (std::size_t e = 1; e + 1 < table.size(); ++e) same_rotation = same_rotation || table[e].r == g.r;
+            for (std::size_t e = 1; e + 1 < table.size(); ++e)
+                same_rotation = same_rotation || table[e].r == g.r;
             if (!same_rotation) ++num_gen;
         }
     }
     const std::size_t ngen = table.size() - 1;
     if (!Close(table, ngen, std::span<const Tr24>(&origin, 1), Max_Group))
         return void(Set_Error(ERR_Symm, ERR_Symm_Mess,
-                              " Dimension of Table exceeded (II): " + LTCX_Format::Fmt_I(static_cast<long long>(Max_Group) + 1, 5)));
+                              " Dimension of Table exceeded (II): " +
+                                  LTCX_Format::Fmt_I(static_cast<long long>(Max_Group) + 1, 5)));
 
     // Centring: the pure translations of the group.
     std::vector<Tr24> cent{origin};
@@ -121,7 +126,8 @@ void Get_SO_from_Gener(int& crystal_code, int& centre_code, int& ibravl, int& nu
         const Mat3<int> minus = Negated(e.r);
         auto same = std::find_if(reduced.begin(), reduced.end(), [&](const Op24& k) { return k.r == e.r; });
         if (same != reduced.end()) continue;
-        auto partner = std::find_if(reduced.begin(), reduced.end(), [&](const Op24& k) { return k.r == minus; });
+        auto partner =
+            std::find_if(reduced.begin(), reduced.end(), [&](const Op24& k) { return k.r == minus; });
         Op24 rep{e.r, Canonical(e.t, cent)};
         if (partner == reduced.end()) {
             reduced.push_back(rep);

@@ -19,9 +19,9 @@ namespace LTCX_Crystallographic_Symmetry {
 // set for the lattice found; centring, when given, receives the centring
 // vectors without the null vector. Translations must be multiples of 1/24.
 // Failures set ERR_Symm (cleared on entry).
-void Get_SO_from_Gener(int& crystal_code, int& centre_code, int& ibravl, int& num_ops, std::span<Mat3<int>> rot,
-                       std::span<Vec3<float>> tr, std::string& bravais, Vec3<float>& centre_coord, int& num_gen,
-                       std::string& lattice_symbol, int* num_centring = nullptr,
-                       std::vector<Vec3<float>>* centring = nullptr);
+void Get_SO_from_Gener(int& crystal_code, int& centre_code, int& ibravl, int& num_ops,
+                       std::span<Mat3<int>> rot, std::span<Vec3<float>> tr, std::string& bravais,
+                       Vec3<float>& centre_coord, int& num_gen, std::string& lattice_symbol,
+                       int* num_centring = nullptr, std::vector<Vec3<float>>* centring = nullptr);
 
 }  // namespace LTCX_Crystallographic_Symmetry

@@ -31,16 +31,24 @@ Vec3<float> Apply(const Mat3<int>& r, const Vec3<float>& v) {
     return w;
 }
 
-Vec3<float> Add(const Vec3<float>& a, const Vec3<float>& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+Vec3<float> Add(const Vec3<float>& a, const Vec3<float>& b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
 
 // The screw rule and the glide letters of direction i (from 1) on t.
 void Direction_Translation(const Work& w, int i, Vec3<float>& t, bool with_d, bool& d_glide) {
     if (w.c(i, 1) == '2' && w.c(i, 2) == '1') t[i - 1] = 0.5f;
     for (int j = 1; j <= 4; ++j) {
         switch (w.c(i, j)) {
-            case 'A': t[0] = 0.5f; break;
-            case 'B': t[1] = 0.5f; break;
-            case 'C': t[2] = 0.5f; break;
+            case 'A':
+                t[0] = 0.5f;
+                break;
+            case 'B':
+                t[1] = 0.5f;
+                break;
+            case 'C':
+                t[2] = 0.5f;
+                break;
             case 'N':
                 for (int k = 1; k <= 3; ++k)
                     if (k != i) t[k - 1] = 0.5f;
@@ -51,7 +59,8 @@ void Direction_Translation(const Work& w, int i, Vec3<float>& t, bool with_d, bo
                 for (int k = 1; k <= 3; ++k)
                     if (w.acentric == 1 || k != i) t[k - 1] = 0.25f;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }
@@ -70,8 +79,7 @@ bool Monoclinic(Work& w) {
     if (w.c(1, 1) != '1') u = 1;
     if (w.c(2, 1) != '1') u = 2;
     if (w.c(3, 1) != '1') u = 3;
-    if (u == 0)
-        return Set_Error(ERR_Symm, ERR_Symm_Mess, " Monoclinic symbol without a unique direction");
+    if (u == 0) return Set_Error(ERR_Symm, ERR_Symm_Mess, " Monoclinic symbol without a unique direction");
     const int s = w.c(u, 1) == '2' ? -1 : 1;
     Mat3<int> r = Diag(s, s, s);
     r[u - 1][u - 1] = -r[u - 1][u - 1];
@@ -126,7 +134,8 @@ bool Orthorhombic(Work& w) {
                 Vec3<float>& t = w.tk(k);
                 for (int j = 0; j < 3; ++j) {
                     float v = t[j];
-                    for (int l = 0; l < 3; ++l) v += static_cast<float>((j == l ? 1 : 0) - r[j][l]) * shift[l];
+                    for (int l = 0; l < 3; ++l)
+                        v += static_cast<float>((j == l ? 1 : 0) - r[j][l]) * shift[l];
                     if (v > 1.0f) v -= 1.0f;
                     if (v < 0.0f) v += 1.0f;
                     t[j] = v;
@@ -199,7 +208,9 @@ bool Tetragonal(Work& w) {
                     t2[0] = 0.5f;
                     step = p4 == 'N' ? Step::N2 : Step::S;
                     break;
-                case Step::N2: step = w.ndir == 1 ? Step::N3 : Step::S; break;
+                case Step::N2:
+                    step = w.ndir == 1 ? Step::N3 : Step::S;
+                    break;
                 case Step::N3:
                     t2[1] = 0.5f;
                     step = p2 == '1' ? Step::C : Step::B;
@@ -227,7 +238,8 @@ bool Tetragonal(Work& w) {
                         t2[0] = 0.5f, t2[1] = 0.5f;
                     step = Step::End;
                     break;
-                case Step::End: break;
+                case Step::End:
+                    break;
             }
         }
     }

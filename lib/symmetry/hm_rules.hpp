@@ -10,7 +10,7 @@ namespace LTCX_Crystallographic_Symmetry::HM_Rules {
 
 struct Work {
     HM_Directions d{};
-    int ndir = 0;        // parts after the lattice letter
+    int ndir = 0;  // parts after the lattice letter
     char lattice = 'P';
     int acentric = 1;
     int n = 1;

@@ -23,7 +23,8 @@ void Check_Symbol_HM(const HM_Directions& d) {
         for (std::size_t j = 0; j < 4; ++j) {
             const char c = dir[j];
             if (allowed.find(c) == std::string_view::npos || c == '\0')
-                return void(Set_Error(ERR_Symm, ERR_Symm_Mess, std::string(" The symbol: ") + c + " is not allowed"));
+                return void(
+                    Set_Error(ERR_Symm, ERR_Symm_Mess, std::string(" The symbol: ") + c + " is not allowed"));
             if (c == '5' && j == 0)
                 return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " The fivefold axis is not allowed"));
         }
@@ -104,7 +105,8 @@ void Get_SO_from_HMS(int& crystal_code, int& centre_code, int& ibravl, int& num_
             constexpr int index[] = {1, 2, 3, 4, 7, 5, 6};
             const auto li = letters.find(c);
             if (li == std::string_view::npos)
-                return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong space-group symbol: " + std::string(symbol)));
+                return void(
+                    Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong space-group symbol: " + std::string(symbol)));
             ibravl = index[li];
             w.lattice = c;
             dir = 0;
@@ -116,7 +118,8 @@ void Get_SO_from_HMS(int& crystal_code, int& centre_code, int& ibravl, int& num_
         in_part = true;
         if (c == '/') w.acentric = 0;
     }
-    if (dir < 0) return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong space-group symbol: " + std::string(symbol)));
+    if (dir < 0)
+        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong space-group symbol: " + std::string(symbol)));
     w.ndir = dir;
 
     enum class System { Triclinic, Monoclinic, Orthorhombic, Tetragonal, Trig_Hex, Cubic } system{};
@@ -161,12 +164,24 @@ void Get_SO_from_HMS(int& crystal_code, int& centre_code, int& ibravl, int& num_
 
     bool ok = false;
     switch (system) {
-        case System::Triclinic: ok = HM_Rules::Triclinic(w); break;
-        case System::Monoclinic: ok = HM_Rules::Monoclinic(w); break;
-        case System::Orthorhombic: ok = HM_Rules::Orthorhombic(w); break;
-        case System::Tetragonal: ok = HM_Rules::Tetragonal(w); break;
-        case System::Trig_Hex: ok = HM_Rules::Trigonal_Hexagonal(w); break;
-        case System::Cubic: ok = HM_Rules::Cubic(w); break;
+        case System::Triclinic:
+            ok = HM_Rules::Triclinic(w);
+            break;
+        case System::Monoclinic:
+            ok = HM_Rules::Monoclinic(w);
+            break;
+        case System::Orthorhombic:
+            ok = HM_Rules::Orthorhombic(w);
+            break;
+        case System::Tetragonal:
+            ok = HM_Rules::Tetragonal(w);
+            break;
+        case System::Trig_Hex:
+            ok = HM_Rules::Trigonal_Hexagonal(w);
+            break;
+        case System::Cubic:
+            ok = HM_Rules::Cubic(w);
+            break;
     }
     if (!ok) return;
 

@@ -38,9 +38,9 @@ Vec3<float> Reduced(const Vec3<float>& v) {
 
 }  // namespace
 
-void Get_SO_from_FIX(int& crystal_code, int& centre_code, int& ibravl, int num_ops, std::span<const Mat3<int>> rot,
-                     std::span<const Vec3<float>> tr, std::string& bravais, Vec3<float>& centre_coord,
-                     std::string& lattice, char given_lattice) {
+void Get_SO_from_FIX(int& crystal_code, int& centre_code, int& ibravl, int num_ops,
+                     std::span<const Mat3<int>> rot, std::span<const Vec3<float>> tr, std::string& bravais,
+                     Vec3<float>& centre_coord, std::string& lattice, char given_lattice) {
     Init_Err_Symm();
     centre_code = 1;
     crystal_code = 0;
@@ -55,7 +55,8 @@ void Get_SO_from_FIX(int& crystal_code, int& centre_code, int& ibravl, int num_o
     for (int k = 0; k < n; ++k)
         if (Is_Identity(rot[k]) && !Whole_Cell(tr[k])) vectors.push_back(Reduced(tr[k]));
     if (vectors.size() >= static_cast<std::size_t>(Max_Lattice_Vectors))
-        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Too many centring translations among the operators"));
+        return void(
+            Set_Error(ERR_Symm, ERR_Symm_Mess, " Too many centring translations among the operators"));
     std::string letter = "P";
     std::vector<Vec3<float>> completed = vectors;
     if (!vectors.empty()) {
@@ -128,31 +129,55 @@ void Check_Generator(std::string_view generator, bool& ok, std::string* gen_symb
         std::string kind;
         if (d == -1) {
             switch (t) {
-                case -3: kind = "-1"; break;
-                case -2: kind = "-6"; break;
-                case -1: kind = "-4"; break;
-                case 0: kind = "-3"; break;
-                case 1: kind = "m or g"; break;
-                default: break;
+                case -3:
+                    kind = "-1";
+                    break;
+                case -2:
+                    kind = "-6";
+                    break;
+                case -1:
+                    kind = "-4";
+                    break;
+                case 0:
+                    kind = "-3";
+                    break;
+                case 1:
+                    kind = "m or g";
+                    break;
+                default:
+                    break;
             }
         } else if (d == 1) {
             switch (t) {
-                case -1: kind = "2 or 21"; break;
-                case 0: kind = "3 or 31/32"; break;
-                case 1: kind = "4 or 41,42..."; break;
-                case 2: kind = "6 or 61,62,..."; break;
-                case 3: kind = "1"; break;
-                default: break;
+                case -1:
+                    kind = "2 or 21";
+                    break;
+                case 0:
+                    kind = "3 or 31/32";
+                    break;
+                case 1:
+                    kind = "4 or 41,42...";
+                    break;
+                case 2:
+                    kind = "6 or 61,62,...";
+                    break;
+                case 3:
+                    kind = "1";
+                    break;
+                default:
+                    break;
             }
         }
         if (kind.empty()) kind = std::string(LTCX_Text::Trimmed(*gen_symbol));
         *gen_symbol = kind + "  [undet. loc.]";
     }
     if (off > 0.0002f)
-        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, "The matrix corresponding to a generator has non-integer values!"));
+        return void(Set_Error(ERR_Symm, ERR_Symm_Mess,
+                              "The matrix corresponding to a generator has non-integer values!"));
     if (d != 1 && d != -1)
         return void(Set_Error(ERR_Symm, ERR_Symm_Mess,
-                              "The matrix corresponding to a generator has a determinant with absolute value different of 1.0"));
+                              "The matrix corresponding to a generator has a determinant with absolute value "
+                              "different of 1.0"));
     // A rotation repeats after at most six steps; a shear never does.
     Mat3<int> p = wi;
     bool finite = false;

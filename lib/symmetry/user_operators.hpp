@@ -17,9 +17,9 @@ namespace LTCX_Crystallographic_Symmetry {
 // given_lattice the lattice is Z when a pure translation other than a whole
 // cell occurs, else P. The first character of lattice receives the letter;
 // the module lattice state is set for it.
-void Get_SO_from_FIX(int& crystal_code, int& centre_code, int& ibravl, int num_ops, std::span<const Mat3<int>> rot,
-                     std::span<const Vec3<float>> tr, std::string& bravais, Vec3<float>& centre_coord,
-                     std::string& lattice, char given_lattice = ' ');
+void Get_SO_from_FIX(int& crystal_code, int& centre_code, int& ibravl, int num_ops,
+                     std::span<const Mat3<int>> rot, std::span<const Vec3<float>> tr, std::string& bravais,
+                     Vec3<float>& centre_coord, std::string& lattice, char given_lattice = ' ');
 
 // Checks a generator text ("-x+1/2,y,-z"): its rotation must be an integer
 // matrix of determinant +1 or -1 and of finite order. gen_symbol, when

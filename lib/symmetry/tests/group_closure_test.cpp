@@ -55,7 +55,8 @@ std::vector<std::string> Split(std::string_view list) {
 // The whole group modulo whole cells, from a reduced set, its centre and
 // centring, in the 24ths of the test operations.
 std::vector<Test_Symmetry::Op> Full_Group(const std::vector<Symmetry_Operator_Type>& ops, int centre,
-                                          const Vec3<float>& coord, const std::vector<Vec3<float>>& centring) {
+                                          const Vec3<float>& coord,
+                                          const std::vector<Vec3<float>>& centring) {
     using Test_Symmetry::Op;
     auto in24 = [](float x) { return static_cast<int>(std::lround(24.0f * x)); };
     std::vector<Op> gens;
@@ -68,10 +69,12 @@ std::vector<Test_Symmetry::Op> Full_Group(const std::vector<Symmetry_Operator_Ty
         gens.push_back(Test_Symmetry::Normal(g));
     }
     if (centre != 1)
-        gens.push_back(Test_Symmetry::Normal(
-            Op{{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, {in24(2 * coord[0]), in24(2 * coord[1]), in24(2 * coord[2])}}));
+        gens.push_back(
+            Test_Symmetry::Normal(Op{{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}},
+                                     {in24(2 * coord[0]), in24(2 * coord[1]), in24(2 * coord[2])}}));
     for (const auto& v : centring)
-        gens.push_back(Test_Symmetry::Normal(Op{Test_Symmetry::Identity(), {in24(v[0]), in24(v[1]), in24(v[2])}}));
+        gens.push_back(
+            Test_Symmetry::Normal(Op{Test_Symmetry::Identity(), {in24(v[0]), in24(v[1]), in24(v[2])}}));
     return *Test_Symmetry::Close(gens);
 }
 
@@ -101,8 +104,14 @@ TEST(GetSOFromGener, SplitsCentringInversionAndReducedSet) {
         // m-3m given without its inversion: 48 operators, 24 in the reduced set.
         {{"-y,x,z", "z,x,y", "x,y,-z"}, 24, 2, 1, 3, "cP", "P", {0, 0, 0}},
         // F d -3 m, origin at -3m: the inversion at (1/8,1/8,1/8).
-        {{"x,y+1/2,z+1/2", "x+1/2,y,z+1/2", "-y+1/4,x+1/4,z+1/4", "z,x,y", "-x+1/4,-y+1/4,-z+1/4"}, 24, 0, 7, 2,
-         "cF", "F", {0.125f, 0.125f, 0.125f}},
+        {{"x,y+1/2,z+1/2", "x+1/2,y,z+1/2", "-y+1/4,x+1/4,z+1/4", "z,x,y", "-x+1/4,-y+1/4,-z+1/4"},
+         24,
+         0,
+         7,
+         2,
+         "cF",
+         "F",
+         {0.125f, 0.125f, 0.125f}},
     };
     for (const auto& c : cases) {
         const auto r = Close_Texts(c.gens);

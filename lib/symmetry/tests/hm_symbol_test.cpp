@@ -52,8 +52,8 @@ std::vector<std::string> Texts(const HM_Result& r) {
 
 // The whole group modulo whole cells (24ths), or nothing when the set does
 // not close into a crystallographic group.
-std::optional<std::vector<Test_Symmetry::Op>> Full_Group(const std::vector<Symmetry_Operator_Type>& ops, int centre,
-                                                         const Vec3<float>& coord,
+std::optional<std::vector<Test_Symmetry::Op>> Full_Group(const std::vector<Symmetry_Operator_Type>& ops,
+                                                         int centre, const Vec3<float>& coord,
                                                          const std::vector<Vec3<float>>& centring) {
     using Test_Symmetry::Op;
     auto in24 = [](float x) { return static_cast<int>(std::lround(24.0f * x)); };
@@ -67,10 +67,12 @@ std::optional<std::vector<Test_Symmetry::Op>> Full_Group(const std::vector<Symme
         gens.push_back(Test_Symmetry::Normal(g));
     }
     if (centre != 1)
-        gens.push_back(Test_Symmetry::Normal(
-            Op{{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, {in24(2 * coord[0]), in24(2 * coord[1]), in24(2 * coord[2])}}));
+        gens.push_back(
+            Test_Symmetry::Normal(Op{{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}},
+                                     {in24(2 * coord[0]), in24(2 * coord[1]), in24(2 * coord[2])}}));
     for (const auto& v : centring)
-        gens.push_back(Test_Symmetry::Normal(Op{Test_Symmetry::Identity(), {in24(v[0]), in24(v[1]), in24(v[2])}}));
+        gens.push_back(
+            Test_Symmetry::Normal(Op{Test_Symmetry::Identity(), {in24(v[0]), in24(v[1]), in24(v[2])}}));
     return Test_Symmetry::Close(gens);
 }
 
@@ -89,8 +91,11 @@ TEST(CheckSymbolHM, GrammarOfTheDirections) {
         {{"-3"}, ""},
         {{"63/M"}, ""},
         {{"65"}, ""},
-        {{"2M"}, " A rotation axis cannot be immediately followed by a plane\r within the same symmetry direction"},
-        {{"M2"}, " A mirror plane cannot be immediately followed by a rotation axis\r within the same symmetry direction"},
+        {{"2M"},
+         " A rotation axis cannot be immediately followed by a plane\r within the same symmetry direction"},
+        {{"M2"},
+         " A mirror plane cannot be immediately followed by a rotation axis\r within the same symmetry "
+         "direction"},
         {{"MN"}, " There is more than one plane within the same symmetry direction"},
         {{"22"}, " The symbol: 2 has been repeated within the same symmetry direction"},
         {{"23"}, " Screw axis: 2 3 not allowed"},
@@ -134,7 +139,13 @@ TEST(GetSOFromHMS, OperatorsOfStandardSymbols) {
         {"P 4/N", 4, 2, 1, 4, "tP", {"x,y,z", "-y+1/2,x,z"}},
         {"P 42/N", 4, 2, 1, 4, "tP", {"x,y,z", "-y,x+1/2,z+1/2"}},
         {"I 41", 4, 1, 5, 4, "tI", {"x,y,z", "-y,x+1/2,z+1/4", "-x+1/2,-y+1/2,z+1/2"}},
-        {"I 41/A", 4, 2, 5, 4, "tI", {"x,y,z", "-y+3/4,x+1/4,z+1/4", "-x+1/2,-y,z+1/2", "y+3/4,-x+3/4,z+3/4"}},
+        {"I 41/A",
+         4,
+         2,
+         5,
+         4,
+         "tI",
+         {"x,y,z", "-y+3/4,x+1/4,z+1/4", "-x+1/2,-y,z+1/2", "y+3/4,-x+3/4,z+3/4"}},
         {"I 41/A M D", 4, 2, 5, 8, "tI", {"x,y,z", "-y+1/4,x+3/4,z+1/4"}},
         {"P 42/M N M", 4, 2, 1, 8, "tP", {"x,y,z", "-y+1/2,x+1/2,z+1/2"}},
         {"P 41 21 2", 4, 1, 1, 8, "tP", {"x,y,z", "-y+1/2,x+1/2,z+1/4"}},

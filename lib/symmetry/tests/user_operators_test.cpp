@@ -100,10 +100,10 @@ TEST(GetSOFromFIX, CrystalSystemOfFullLists) {
         const char* bravais;
         int centre;
     };
-    for (const auto& c : {Case{"-P 2y", 4, 2, "mP", 2}, Case{"-C 2yc", 8, 2, "mC", 2}, Case{"-P 2 2", 8, 3, "oP", 2},
-                          Case{"-P 4 2 3", 48, 7, "cP", 2}, Case{"-F 4 2 3", 192, 7, "cF", 2},
-                          Case{"-R 3 2\"", 36, 5, "hR", 2}, Case{"-P 6 2", 24, 6, "hP", 2},
-                          Case{"P 2 2 -1n", 8, 3, "oP", 0}}) {
+    for (const auto& c : {Case{"-P 2y", 4, 2, "mP", 2}, Case{"-C 2yc", 8, 2, "mC", 2},
+                          Case{"-P 2 2", 8, 3, "oP", 2}, Case{"-P 4 2 3", 48, 7, "cP", 2},
+                          Case{"-F 4 2 3", 192, 7, "cF", 2}, Case{"-R 3 2\"", 36, 5, "hR", 2},
+                          Case{"-P 6 2", 24, 6, "hP", 2}, Case{"P 2 2 -1n", 8, 3, "oP", 0}}) {
         const auto ops = Full_List(c.hall);
         ASSERT_EQ(ops.size(), c.count) << c.hall;
         const auto f = Fix(ops);
@@ -130,8 +130,10 @@ TEST(CheckGenerator, KindsAndFailures) {
         {"y,-x,z+1/4", true, "4 or 41,42...  [undet. loc.]", ""},
         {"X-Y,X,Z", true, "6 or 61,62,...  [undet. loc.]", ""},
         {"x/2,y,z", false, "", "The matrix corresponding to a generator has non-integer values!"},
-        {"x,y,x", false, "", "The matrix corresponding to a generator has a determinant with absolute value different of 1.0"},
-        {"x+y,y,z", false, "1  [undet. loc.]", "The matrix corresponding to a generator is not a crystallographic rotation"},
+        {"x,y,x", false, "",
+         "The matrix corresponding to a generator has a determinant with absolute value different of 1.0"},
+        {"x+y,y,z", false, "1  [undet. loc.]",
+         "The matrix corresponding to a generator is not a crystallographic rotation"},
     };
     for (const auto& c : cases) {
         bool ok = !c.ok;
@@ -140,7 +142,9 @@ TEST(CheckGenerator, KindsAndFailures) {
         EXPECT_EQ(ok, c.ok) << c.gen;
         EXPECT_EQ(ERR_Symm, !c.ok) << c.gen;
         EXPECT_EQ(Trimmed(ERR_Symm_Mess), c.mess) << c.gen;
-        if (*c.symbol) EXPECT_EQ(symbol, c.symbol) << c.gen;
+        if (*c.symbol) {
+            EXPECT_EQ(symbol, c.symbol) << c.gen;
+        }
     }
     // A text that does not read is reported here and not left pending in
     // the string module.
