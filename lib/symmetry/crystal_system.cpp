@@ -5,6 +5,7 @@
 
 #include "math/math_3d.hpp"
 #include "symmetry/operator_text.hpp"
+#include "symmetry/seitz_table.hpp"
 
 namespace LTCX_Crystallographic_Symmetry {
 
@@ -48,13 +49,6 @@ int Axes_Rotation(const Mat3<int>& r) {
 
 namespace {
 
-Mat3<int> Negated(const Mat3<int>& r) {
-    Mat3<int> m;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m[i][j] = -r[i][j];
-    return m;
-}
-
 template <class Get>
 void Classify(int ng, Get rotation, int& isystm, char& letter) {
     int n2 = 0, n3 = 0, n4 = 0, n6 = 0;
@@ -69,7 +63,7 @@ void Classify(int ng, Get rotation, int& isystm, char& letter) {
             LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Axes rotation wrong");
             return;
         }
-        const Mat3<int> minus = Negated(r);
+        const Mat3<int> minus = Seitz::Negated(r);
         bool counted = false;
         for (std::size_t s = 0; s < num_seen && !counted; ++s) counted = seen[s] == r || seen[s] == minus;
         if (counted) continue;
