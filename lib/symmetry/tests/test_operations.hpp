@@ -1,17 +1,22 @@
-// Test-only symmetry operations: just enough to expand a Hall symbol or a
-// list of coordinate triplets into the operations of a group modulo lattice
-// translations, so that table tests can check what a row implies.
+// Test-only symmetry operations: a list of coordinate triplets, or the
+// operators the Hall reader gives, expanded into the operations of a group
+// modulo lattice translations, so that table tests can check what a row
+// implies.
 // Translations are held in 24ths of the cell edges, which every table uses.
 #pragma once
 
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "symmetry/hall_symbol.hpp"
+#include "symmetry/lattice.hpp"
 
 namespace Test_Symmetry {
 
@@ -69,197 +74,30 @@ inline std::optional<std::vector<Op>> Close(const std::vector<Op>& gens) {
 
 // --- Hall symbols -----------------------------------------------------------
 
-inline Rot Permuted(const Rot& rz, int times) {
-    // Axis z carried to x (once) or to y (twice): x->y->z->x.
-    Rot r = rz;
-    for (int n = 0; n < times; ++n) {
-        Rot s{};
-        const int sigma[3] = {1, 2, 0};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) s[sigma[i]][sigma[j]] = r[i][j];
-        r = s;
-    }
-    return r;
-}
-
-inline std::optional<Rot> Hall_Rotation(int order, char axis, char previous_axis) {
-    Rot rz{};
-    switch (order) {
-        case 1:
-            return Identity();
-        case 2:
-            rz = {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
-            break;
-        case 3:
-            rz = {{{0, -1, 0}, {1, -1, 0}, {0, 0, 1}}};
-            break;
-        case 4:
-            rz = {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
-            break;
-        case 6:
-            rz = {{{1, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
-            break;
-        default:
-            return std::nullopt;
-    }
-    if (axis == 'z') return rz;
-    if (axis == 'x') return Permuted(rz, 1);
-    if (axis == 'y') return Permuted(rz, 2);
-    if (axis == '*') {
-        if (order != 3) return std::nullopt;
-        return Rot{{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}};
-    }
-    if (axis == '\'' || axis == '"') {
-        if (order != 2) return std::nullopt;
-        const Rot d = axis == '\'' ? Rot{{{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}}}
-                                   : Rot{{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}};
-        // Face diagonals perpendicular to the preceding axis.
-        if (previous_axis == 'x') return Permuted(d, 1);
-        if (previous_axis == 'y') return Permuted(d, 2);
-        return d;
-    }
-    return std::nullopt;
-}
-
-// Generators of a Hall symbol (lattice, optional inversion, matrix symbols,
-// optional origin shift in twelfths); nothing when the symbol is not read.
+// Generators of the group of a Hall symbol, from the library's Hall reader:
+// its reduced set, the inversion and the centring translations. Nothing when
+// the symbol is refused.
 inline std::optional<std::vector<Op>> Hall_Generators(std::string_view hall) {
-    std::string text(hall);
-    Tr shift{0, 0, 0};
-    if (const auto open = text.find('('); open != std::string::npos) {
-        const auto close = text.find(')', open);
-        if (close == std::string::npos) return std::nullopt;
-        std::istringstream in(text.substr(open + 1, close - open - 1));
-        for (int& v : shift) {
-            if (!(in >> v)) return std::nullopt;
-            v *= 2;
-        }
-        text.erase(open);
-    }
-    std::istringstream words(text);
-    std::string lattice;
-    if (!(words >> lattice)) return std::nullopt;
+    namespace CS = LTCX_Crystallographic_Symmetry;
+    const auto r = CS::Get_SO_from_Hall(hall);
+    if (CS::ERR_Symm) return std::nullopt;
+    auto in24 = [](float x) { return static_cast<int>(std::lround(24.0f * x)); };
     std::vector<Op> gens;
-    bool centric = false;
-    if (lattice.size() == 2 && lattice[0] == '-') {
-        centric = true;
-        lattice.erase(0, 1);
-    }
-    if (lattice.size() != 1) return std::nullopt;
-    std::vector<Tr> centring;
-    switch (lattice[0]) {
-        case 'P':
-            break;
-        case 'A':
-            centring = {{0, 12, 12}};
-            break;
-        case 'B':
-            centring = {{12, 0, 12}};
-            break;
-        case 'C':
-            centring = {{12, 12, 0}};
-            break;
-        case 'I':
-            centring = {{12, 12, 12}};
-            break;
-        case 'R':
-            centring = {{16, 8, 8}, {8, 16, 16}};
-            break;
-        case 'F':
-            centring = {{0, 12, 12}, {12, 0, 12}, {12, 12, 0}};
-            break;
-        default:
-            return std::nullopt;
-    }
-    std::vector<Op> ops;  // the operations that the origin shift moves
-    if (centric) ops.push_back({{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, {0, 0, 0}});
-    std::string word;
-    int index = 0, previous_order = 0;
-    char previous_axis = 'z';
-    while (words >> word) {
-        std::size_t i = 0;
-        bool improper = false;
-        if (word[i] == '-') improper = true, ++i;
-        if (i >= word.size() || !std::isdigit(static_cast<unsigned char>(word[i]))) return std::nullopt;
-        const int order = word[i++] - '0';
-        int screw = 0;
-        if (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]))) screw = word[i++] - '0';
-        char axis = 0;
-        Tr t{0, 0, 0};
-        for (; i < word.size(); ++i) {
-            const char c = word[i];
-            switch (c) {
-                case 'x':
-                case 'y':
-                case 'z':
-                case '\'':
-                case '"':
-                case '*':
-                    axis = c;
-                    break;
-                case 'a':
-                    t[0] += 12;
-                    break;
-                case 'b':
-                    t[1] += 12;
-                    break;
-                case 'c':
-                    t[2] += 12;
-                    break;
-                case 'n':
-                    t[0] += 12, t[1] += 12, t[2] += 12;
-                    break;
-                case 'u':
-                    t[0] += 6;
-                    break;
-                case 'v':
-                    t[1] += 6;
-                    break;
-                case 'w':
-                    t[2] += 6;
-                    break;
-                case 'd':
-                    t[0] += 6, t[1] += 6, t[2] += 6;
-                    break;
-                default:
-                    return std::nullopt;
-            }
+    for (const auto& op : r.Ops) {
+        Op g;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) g.r[i][j] = op.Rotation[i][j];
+            g.t[i] = in24(op.Translation[i]);
         }
-        if (axis == 0) {
-            if (index == 0)
-                axis = 'z';
-            else if (index == 1 && order == 2)
-                axis = (previous_order == 2 || previous_order == 4) ? 'x' : '\'';
-            else if (index == 2 && order == 3)
-                axis = '*';
-            else
-                axis = 'z';
-        }
-        auto r = Hall_Rotation(order, axis, previous_axis);
-        if (!r) return std::nullopt;
-        if (screw != 0) {
-            const int along = axis == 'x' ? 0 : axis == 'y' ? 1 : axis == 'z' ? 2 : -1;
-            if (along < 0) return std::nullopt;
-            t[along] += 24 * screw / order;
-        }
-        if (improper)
-            for (auto& row : *r)
-                for (int& v : row) v = -v;
-        ops.push_back({*r, t});
-        if (axis == 'x' || axis == 'y' || axis == 'z') previous_axis = axis;
-        previous_order = order;
-        ++index;
+        gens.push_back(Normal(g));
     }
-    for (Op op : ops) {
-        // (I, V) (R, t) (I, -V): t + V - R V.
-        for (int k = 0; k < 3; ++k) {
-            int rv = 0;
-            for (int j = 0; j < 3; ++j) rv += op.r[k][j] * shift[j];
-            op.t[k] += shift[k] - rv;
-        }
-        gens.push_back(op);
-    }
-    for (const Tr& c : centring) gens.push_back({Identity(), c});
+    if (r.Centre_Code != 1)
+        gens.push_back(Normal(
+            Op{{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}},
+               {in24(2 * r.Centre_Coord[0]), in24(2 * r.Centre_Coord[1]), in24(2 * r.Centre_Coord[2])}}));
+    for (int k = 1; k < CS::Nlat; ++k)
+        gens.push_back(
+            Normal(Op{Identity(), {in24(CS::Lat_Tr[k][0]), in24(CS::Lat_Tr[k][1]), in24(CS::Lat_Tr[k][2])}}));
     return gens;
 }
 

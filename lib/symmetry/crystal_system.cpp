@@ -1,0 +1,132 @@
+#include "symmetry/crystal_system.hpp"
+
+#include <array>
+#include <vector>
+
+#include "math/math_3d.hpp"
+#include "symmetry/operator_text.hpp"
+#include "symmetry/seitz_table.hpp"
+
+namespace LTCX_Crystallographic_Symmetry {
+
+int Axes_Rotation(const Mat3<int>& r) {
+    const int d = LTCX_Math_3D::Determ_A_I(r);
+    const int t = r[0][0] + r[1][1] + r[2][2];
+    if (d == 1) {
+        switch (t) {
+            case 3:
+                return 1;
+            case 2:
+                return 6;
+            case 1:
+                return 4;
+            case 0:
+                return 3;
+            case -1:
+                return 2;
+            default:
+                return 0;
+        }
+    }
+    if (d == -1) {
+        switch (t) {
+            case 1:
+                return -2;
+            case 0:
+                return -3;
+            case -1:
+                return -4;
+            case -2:
+                return -6;
+            case -3:
+                return -1;
+            default:
+                return 0;
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+template <class Get>
+void Classify(int ng, Get rotation, int& isystm, char& letter) {
+    int n2 = 0, n3 = 0, n4 = 0, n6 = 0;
+    // Rotations already counted; a group has at most 48 distinct ones (a
+    // list with more is no group, and its extra rotations are all counted).
+    std::array<Mat3<int>, 48> seen;
+    std::size_t num_seen = 0;
+    for (int k = 0; k < ng; ++k) {
+        const Mat3<int>& r = rotation(k);
+        const int code = Axes_Rotation(r);
+        if (code == 0) {
+            LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Axes rotation wrong");
+            return;
+        }
+        const Mat3<int> minus = Seitz::Negated(r);
+        bool counted = false;
+        for (std::size_t s = 0; s < num_seen && !counted; ++s) counted = seen[s] == r || seen[s] == minus;
+        if (counted) continue;
+        if (num_seen < seen.size()) seen[num_seen++] = r;
+        switch (code < 0 ? -code : code) {
+            case 2:
+                ++n2;
+                break;
+            case 3:
+                ++n3;
+                break;
+            case 4:
+                ++n4;
+                break;
+            case 6:
+                ++n6;
+                break;
+            default:
+                break;
+        }
+    }
+    if (n3 == 8)
+        isystm = 7, letter = 'c';
+    else if (n6 == 2)
+        isystm = 6, letter = 'h';
+    else if (n3 == 2)
+        isystm = 5, letter = 'h';
+    else if (n4 == 2)
+        isystm = 4, letter = 't';
+    else if (n2 == 3)
+        isystm = 3, letter = 'o';
+    else if (n2 == 1)
+        isystm = 2, letter = 'm';
+    else
+        isystm = 1, letter = 'a';
+}
+
+}  // namespace
+
+void Get_Crystal_System_R_OP(int ng, std::span<const Mat3<int>> ss, int& isystm, char& letter) {
+    if (ng > static_cast<int>(ss.size()))
+        return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Fewer rotations given than asked for"));
+    Classify(
+        ng, [&](int k) -> const Mat3<int>& { return ss[k]; }, isystm, letter);
+}
+
+void Get_Crystal_System_R_OP(int ng, std::span<const Symmetry_Operator_Type> ops, int& isystm, char& letter) {
+    if (ng > static_cast<int>(ops.size()))
+        return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Fewer rotations given than asked for"));
+    Classify(
+        ng, [&](int k) -> const Mat3<int>& { return ops[k].Rotation; }, isystm, letter);
+}
+
+void Get_Crystal_System_R_ST(int ng, std::span<const std::string> texts, int& isystm, char& letter) {
+    if (ng > static_cast<int>(texts.size()))
+        return void(
+            LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Fewer operator texts given than asked for"));
+    std::vector<Mat3<int>> rot(static_cast<std::size_t>(std::max(ng, 0)));
+    for (int k = 0; k < ng; ++k) {
+        Read_Xsym(texts[k], 1, rot[k]);
+        if (ERR_Symm) return;
+    }
+    Get_Crystal_System_R_OP(ng, rot, isystm, letter);
+}
+
+}  // namespace LTCX_Crystallographic_Symmetry

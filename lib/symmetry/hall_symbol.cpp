@@ -1,0 +1,349 @@
+#include "symmetry/hall_symbol.hpp"
+
+#include <cctype>
+#include <sstream>
+#include <vector>
+
+#include "math/fixed_text.hpp"
+#include "symmetry/crystal_system.hpp"
+#include "symmetry/lattice.hpp"
+#include "symmetry/seitz_table.hpp"
+
+namespace LTCX_Crystallographic_Symmetry {
+
+using LTCX_Error::Set_Error;
+using namespace Seitz;
+
+namespace {
+
+constexpr std::string_view Lattice_Letters = "PABCIRF";
+constexpr std::size_t Max_Reduced = 24;
+
+// Centring vectors in 24ths, null vector first.
+std::vector<Tr24> Centring24(char letter) {
+    switch (letter) {
+        case 'A':
+            return {{0, 0, 0}, {0, 12, 12}};
+        case 'B':
+            return {{0, 0, 0}, {12, 0, 12}};
+        case 'C':
+            return {{0, 0, 0}, {12, 12, 0}};
+        case 'I':
+            return {{0, 0, 0}, {12, 12, 12}};
+        case 'R':
+            return {{0, 0, 0}, {16, 8, 8}, {8, 16, 16}};
+        case 'F':
+            return {{0, 0, 0}, {0, 12, 12}, {12, 0, 12}, {12, 12, 0}};
+        default:
+            return {{0, 0, 0}};
+    }
+}
+
+// Axis index: 0 x, 1 y, 2 z, 3 prime, 4 double prime, 5 asterisk.
+int Axis_Index(char c) {
+    switch (c) {
+        case 'X':
+            return 0;
+        case 'Y':
+            return 1;
+        case 'Z':
+            return 2;
+        case '\'':
+            return 3;
+        case '"':
+            return 4;
+        case '*':
+            return 5;
+        default:
+            return -1;
+    }
+}
+
+// The rotation of an order and axis (prime axes after the principal axis);
+// false where the combination has no matrix.
+bool Axis_Matrix(int order, int axis, int principal, Mat3<int>& m) {
+    using M = Mat3<int>;
+    if (order == 1) {
+        if (axis > 2) return false;
+        m = Identity();
+        return true;
+    }
+    if (order == 2) {
+        static const M two[3] = {{{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}},
+                                 {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}},
+                                 {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}};
+        static const M prime[3] = {{{{-1, 0, 0}, {0, 0, -1}, {0, -1, 0}}},
+                                   {{{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}},
+                                   {{{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}}}};
+        static const M dprime[3] = {{{{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}},
+                                    {{{0, 0, 1}, {0, -1, 0}, {1, 0, 0}}},
+                                    {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}}};
+        if (axis <= 2) return m = two[axis], true;
+        if (axis == 5) return false;
+        if (axis == 3) {
+            if (principal == 5) return m = prime[2], true;
+            if (principal < 0 || principal > 2) return false;
+            return m = prime[principal], true;
+        }
+        if (principal < 0 || principal > 2) return false;
+        return m = dprime[principal], true;
+    }
+    if (order == 3) {
+        static const M three[3] = {{{{1, 0, 0}, {0, 0, -1}, {0, 1, -1}}},
+                                   {{{-1, 0, 1}, {0, 1, 0}, {-1, 0, 0}}},
+                                   {{{0, -1, 0}, {1, -1, 0}, {0, 0, 1}}}};
+        if (axis <= 2) return m = three[axis], true;
+        if (axis == 5) return m = M{{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}}, true;
+        return false;
+    }
+    if (order == 4) {
+        static const M four[3] = {{{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}},
+                                  {{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}},
+                                  {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}}};
+        if (axis <= 2) return m = four[axis], true;
+        return false;
+    }
+    if (order == 6) {
+        static const M six[3] = {{{{1, 0, 0}, {0, 1, -1}, {0, 1, 0}}},
+                                 {{{0, 0, 1}, {0, 1, 0}, {-1, 0, 1}}},
+                                 {{{1, -1, 0}, {1, 0, 0}, {0, 0, 1}}}};
+        if (axis <= 2) return m = six[axis], true;
+        return false;
+    }
+    return false;
+}
+
+// Translation letters, in 24ths.
+bool Letter_Translation(char c, Tr24& t) {
+    switch (c) {
+        case 'A':
+            t[0] += 12;
+            return true;
+        case 'B':
+            t[1] += 12;
+            return true;
+        case 'C':
+            t[2] += 12;
+            return true;
+        case 'N':
+            t[0] += 12, t[1] += 12, t[2] += 12;
+            return true;
+        case 'U':
+            t[0] += 6;
+            return true;
+        case 'V':
+            t[1] += 6;
+            return true;
+        case 'W':
+            t[2] += 6;
+            return true;
+        case 'D':
+            t[0] += 6, t[1] += 6, t[2] += 6;
+            return true;
+        default:
+            return false;
+    }
+}
+
+struct Word_Result {
+    Op24 op;
+    int order = 0, axis = -1;
+};
+
+// One generator word such as "-4bd", "31", "2\"", "-1n"; index from 0.
+bool Read_Word(std::string_view w, int index, int first_order, int principal, Word_Result& out) {
+    std::size_t i = 0;
+    bool improper = false;
+    if (i < w.size() && w[i] == '-') improper = true, ++i;
+    if (i >= w.size()) return false;
+    const auto k = std::string_view("12346").find(w[i]);
+    if (k == std::string_view::npos) return false;
+    const int order = w[i] - '0';
+    ++i;
+    int axis = -1, screw = 0;
+    Tr24 t{0, 0, 0};
+    for (; i < w.size(); ++i) {
+        const char c = w[i];
+        if (const int a = Axis_Index(c); a >= 0) {
+            axis = a;
+        } else if (c >= '1' && c <= '5') {
+            if (order != 3 && order != 4 && order != 6) return false;
+            if (screw != 0 || c - '0' >= order) return false;
+            screw = c - '0';
+        } else if (!Letter_Translation(c, t)) {
+            return false;
+        }
+    }
+    if (axis < 0) {
+        if (index == 0)
+            axis = 2;
+        else if (index == 1)
+            axis = (order == 2 && (first_order == 3 || first_order == 6)) ? 3 : 0;
+        else if (index == 2)
+            axis = order == 3 ? 5 : 0;
+        else
+            axis = 0;
+    }
+    const int principal_axis = index == 0 ? axis : principal;
+    Mat3<int> m;
+    if (!Axis_Matrix(order, axis, principal_axis, m)) return false;
+    if (screw != 0) {
+        if (axis > 2) return false;  // screw components lie along x, y or z
+        t[axis] += Den * screw / order;
+    }
+    out.op.r = improper ? Negated(m) : m;
+    out.op.t = Mod(t);
+    out.order = order;
+    out.axis = axis;
+    return true;
+}
+
+}  // namespace
+
+void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num_ops,
+                      std::span<Mat3<int>> rot, std::span<Vec3<float>> tr, std::string& bravais,
+                      Vec3<float>& centre_coord, int& num_gen, std::string_view hall) {
+    Init_Err_Symm();
+    crystal_code = 0;
+    ibravl = 0;
+    num_ops = 0;
+    centre_code = 1;
+    num_gen = 0;
+    bravais = "  ";
+    centre_coord = {0, 0, 0};
+    for (auto& r : rot) r = Mat3<int>{};
+    for (auto& t : tr) t = Vec3<float>{};
+
+    std::string text(LTCX_Text::Stripped(hall));
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto quoted = [&] { return " in the Hall symbol: " + text; };
+
+    // The origin shift, in twelfths, between parentheses at the end.
+    Tr24 shift{0, 0, 0};
+    if (const auto open = text.find('('); open != std::string::npos) {
+        const auto close = text.find(')', open);
+        if (close == std::string::npos || LTCX_Text::Len_Trim(text.substr(close + 1)) != 0)
+            return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong origin shift" + quoted()));
+        std::istringstream in(text.substr(open + 1, close - open - 1));
+        std::string rest;
+        for (int& v : shift) {
+            if (!(in >> v)) return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong origin shift" + quoted()));
+            v = Mod(2 * v);
+        }
+        if (in >> rest) return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong origin shift" + quoted()));
+        text.erase(open);
+    }
+
+    // Words separated by blanks.
+    std::size_t cursor = 0;
+    auto next_word = [&](std::string_view& w) {
+        while (cursor < text.size() && text[cursor] == ' ') ++cursor;
+        if (cursor >= text.size()) return false;
+        const std::size_t start = cursor;
+        while (cursor < text.size() && text[cursor] != ' ') ++cursor;
+        w = std::string_view(text).substr(start, cursor - start);
+        return true;
+    };
+    std::string_view word;
+    next_word(word);
+    bool centric = false;
+    if (!word.empty() && word[0] == '-') centric = true, word.remove_prefix(1);
+    const char letter = word.size() == 1 ? word[0] : ' ';
+    const auto li = Lattice_Letters.find(letter);
+    if (li == std::string_view::npos || letter == ' ') {
+        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " IBRAVL is Equal Zero"));
+    }
+    const std::vector<Tr24> centring = Centring24(letter);
+
+    // Generators; an inversion (the leading "-" or a "-1" word) is kept apart.
+    std::vector<Op24> gens;
+    std::vector<Op24> inversions;
+    if (centric) inversions.push_back({Negated(Identity()), {0, 0, 0}});
+    int first_order = 0, principal = -1, index = 0;
+    while (next_word(word)) {
+        Word_Result w;
+        if (!Read_Word(word, index, first_order, principal, w))
+            return void(
+                Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong generator " + std::string(word) + quoted()));
+        ++num_gen;
+        if (index == 0) first_order = w.order, principal = w.axis;
+        ++index;
+        if (Is_Inversion(w.op.r))
+            inversions.push_back(w.op);
+        else if (!(Is_Identity(w.op.r) && w.op.t == Tr24{0, 0, 0}))
+            gens.push_back(w.op);
+    }
+    if (num_gen == 0 && !centric) return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " No generator" + quoted()));
+
+    // The origin shift moves every generator: t + v - R v.
+    auto shifted = [&](Op24 op) {
+        for (int i = 0; i < 3; ++i) {
+            int rv = 0;
+            for (int j = 0; j < 3; ++j) rv += op.r[i][j] * shift[j];
+            op.t[i] = Mod(op.t[i] + shift[i] - rv);
+        }
+        return op;
+    };
+    for (auto& g : gens) g = shifted(g);
+    for (auto& g : inversions) g = shifted(g);
+
+    std::vector<Op24> table{{Identity(), {0, 0, 0}}};
+    table.reserve(2 * Max_Reduced);
+    for (const auto& g : gens) {
+        bool added = false;
+        Add(table, g, centring, 2 * Max_Reduced, added);
+    }
+    const std::size_t ngen = table.size() - 1;
+    if (!Close(table, ngen, centring, 2 * Max_Reduced))
+        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Dimension of Table exceeded (II)"));
+
+    // The centre: a given inversion, or one that the products hold.
+    const Op24* inversion = nullptr;
+    std::vector<Op24> reduced = Reduced_Set(table, &inversion);
+    Tr24 centre{0, 0, 0};
+    bool has_centre = false;
+    if (!inversions.empty()) {
+        centre = Canonical(inversions.front().t, centring);
+        has_centre = true;
+    } else if (inversion) {
+        centre = inversion->t;
+        has_centre = true;
+    }
+    if (has_centre) {
+        if (centre == Tr24{0, 0, 0}) {
+            centre_code = 2;
+        } else {
+            centre_code = 0;
+            centre_coord = {centre[0] / 48.0f, centre[1] / 48.0f, centre[2] / 48.0f};
+        }
+    }
+    if (reduced.size() > Max_Reduced)
+        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Dimension of Table exceeded (II)"));
+    if (reduced.size() > rot.size() || reduced.size() > tr.size())
+        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " No room for the operators" + quoted()));
+
+    ibravl = static_cast<int>(li) + 1;
+    num_ops = static_cast<int>(reduced.size());
+    for (int k = 0; k < num_ops; ++k) {
+        rot[k] = reduced[k].r;
+        tr[k] = To_Fraction(reduced[k].t);
+    }
+    Latsym(std::string(1, letter));
+    char family = ' ';
+    Get_Crystal_System_R_OP(num_ops, rot, crystal_code, family);
+    bravais = std::string(1, family) + letter;
+}
+
+Hall_Result Get_SO_from_Hall(std::string_view hall) {
+    Hall_Result r;
+    std::array<Mat3<int>, 24> rot;
+    std::array<Vec3<float>, 24> tr;
+    int num_ops = 0;
+    Get_SO_from_Hall(r.Crystal_Code, r.Centre_Code, r.Ibravl, num_ops, rot, tr, r.Bravais, r.Centre_Coord,
+                     r.Num_Gen, hall);
+    r.Ops.resize(static_cast<std::size_t>(num_ops));
+    for (int k = 0; k < num_ops; ++k) r.Ops[k] = {rot[k], tr[k]};
+    return r;
+}
+
+}  // namespace LTCX_Crystallographic_Symmetry

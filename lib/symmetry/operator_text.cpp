@@ -1,0 +1,359 @@
+#include "symmetry/operator_text.hpp"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "math/math_3d.hpp"
+#include "math/number_text.hpp"
+
+namespace LTCX_Crystallographic_Symmetry {
+
+using LTCX_Error::Set_Error;
+
+namespace {
+
+int Letter_Column(char c, std::string_view letters) {
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto k = letters.find(lower);
+    return k == std::string_view::npos ? -1 : static_cast<int>(k);
+}
+
+bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
+
+// A number at text[pos]: digits, an optional decimal part, an optional "/"
+// and a denominator of any number of digits. Blanks inside are skipped.
+// False for a "/" without a denominator or with a zero one.
+bool Read_Number(std::string_view text, std::size_t& pos, std::size_t end, double& value, bool& integral) {
+    auto skip = [&] {
+        while (pos < end && text[pos] == ' ') ++pos;
+    };
+    double v = 0.0;
+    integral = true;
+    while (pos < end && (Is_Digit(text[pos]) || text[pos] == ' ')) {
+        if (text[pos] != ' ') v = 10.0 * v + (text[pos] - '0');
+        ++pos;
+    }
+    if (pos < end && text[pos] == '.') {
+        integral = false;
+        ++pos;
+        double scale = 0.1;
+        while (pos < end && (Is_Digit(text[pos]) || text[pos] == ' ')) {
+            if (text[pos] != ' ') {
+                v += (text[pos] - '0') * scale;
+                scale /= 10.0;
+            }
+            ++pos;
+        }
+    }
+    skip();
+    if (pos < end && text[pos] == '/') {
+        ++pos;
+        skip();
+        if (pos >= end || !Is_Digit(text[pos])) return false;
+        double d = 0.0;
+        while (pos < end && (Is_Digit(text[pos]) || text[pos] == ' ')) {
+            if (text[pos] != ' ') d = 10.0 * d + (text[pos] - '0');
+            ++pos;
+        }
+        if (d == 0.0) return false;
+        v /= d;
+        integral = integral && std::floor(v) == v;
+    }
+    value = v;
+    return true;
+}
+
+std::string Component_Term(int c, char letter) {
+    if (c == 0) return {};
+    if (c == 1) return std::string("+") + letter;
+    if (c == -1) return std::string("-") + letter;
+    return (c > 0 ? "+" : "") + std::to_string(c) + letter;
+}
+
+std::string Without_Blanks(std::string_view s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ') out += c;
+    return out;
+}
+
+void Put(std::string& text, std::string_view value) { text = std::string(value); }
+
+}  // namespace
+
+void Read_Xsym(std::string_view info, int istart, Mat3<int>& rot, Vec3<float>* tr, bool check) {
+    Init_Err_Symm();
+    const std::size_t len = LTCX_Text::Len_Trim(info);
+    rot = Mat3<int>{};
+    if (tr) *tr = Vec3<float>{};
+    std::size_t pos = istart > 1 ? static_cast<std::size_t>(istart - 1) : 0;
+    for (int i = 0; i < 3; ++i) {
+        if (pos >= len) {
+            Set_Error(ERR_Symm, ERR_Symm_Mess, " Blank operator field");
+            return;
+        }
+        int sign = 1;
+        bool read = false;
+        double constant = 0.0;
+        while (pos < len) {
+            const char c = info[pos];
+            if (c == ' ') {
+                ++pos;
+                continue;
+            }
+            if (c == ',' || c == '*') {
+                ++pos;
+                break;
+            }
+            read = true;
+            if (c == '+' || c == '-') {
+                sign = c == '-' ? -1 : 1;
+                ++pos;
+            } else if (const int col = Letter_Column(c, "xyz"); col >= 0) {
+                rot[i][col] += sign;
+                sign = 1;
+                ++pos;
+            } else if (Is_Digit(c) || c == '.') {
+                double value = 0.0;
+                bool integral = true;
+                if (!Read_Number(info, pos, len, value, integral)) {
+                    Set_Error(ERR_Symm, ERR_Symm_Mess,
+                              " Wrong fraction in operator string: " + std::string(info));
+                    return;
+                }
+                std::size_t next = pos;
+                while (next < len && info[next] == ' ') ++next;
+                const int col = next < len ? Letter_Column(info[next], "xyz") : -1;
+                if (col >= 0) {
+                    // An integer coefficient written before its letter ("2x").
+                    if (!integral) {
+                        Set_Error(ERR_Symm, ERR_Symm_Mess,
+                                  " Non-integer coefficient in operator string: " + std::string(info));
+                        return;
+                    }
+                    rot[i][col] += sign * static_cast<int>(value);
+                    pos = next + 1;
+                } else {
+                    constant += sign * value;
+                }
+                sign = 1;
+            } else {
+                Set_Error(ERR_Symm, ERR_Symm_Mess,
+                          std::string(" Invalid character... ") + c + " in operator string");
+                return;
+            }
+        }
+        if (!read) {
+            Set_Error(ERR_Symm, ERR_Symm_Mess, " Blank operator field");
+            return;
+        }
+        if (tr) (*tr)[i] = static_cast<float>(constant);
+    }
+    if (check && LTCX_Math_3D::Determ_A_I(rot) == 0)
+        Set_Error(ERR_Symm, ERR_Symm_Mess, " The above operator is wrong: " + std::string(info));
+}
+
+std::string Get_SymSymbI(const Mat3<int>& rot, const Vec3<float>& tr) {
+    static constexpr char letters[] = "xyz";
+    std::string text;
+    for (int i = 0; i < 3; ++i) {
+        std::string comp;
+        for (int j = 0; j < 3; ++j) comp += Component_Term(rot[i][j], letters[j]);
+        if (std::abs(tr[i]) > 0.0002f) comp += LTCX_String_Utilities::Get_Fraction_2Dig(tr[i]);
+        comp = Without_Blanks(comp);
+        if (!comp.empty() && comp[0] == '+') comp.erase(0, 1);
+        if (i > 0) text += ',';
+        text += comp;
+    }
+    return text;
+}
+
+void Get_SymSymbI(const Mat3<int>& rot, const Vec3<float>& tr, std::string& text) {
+    Put(text, Get_SymSymbI(rot, tr));
+}
+
+std::string Get_SymSymbR(const Mat3<float>& rot, const Vec3<float>& tr) {
+    static constexpr char letters[] = "xyz";
+    std::string text;
+    for (int i = 0; i < 3; ++i) {
+        std::string comp;
+        float terms = 0.0f;
+        for (int j = 0; j < 3; ++j) {
+            const float c = rot[i][j];
+            if (c == 0.0f) continue;
+            terms += std::abs(c);
+            if (std::abs(std::abs(c) - 1.0f) <= 0.0002f) {
+                if (c < 0.0f)
+                    comp += '-';
+                else if (!comp.empty())
+                    comp += '+';
+                comp += letters[j];
+                continue;
+            }
+            std::string t = Without_Blanks(LTCX_String_Utilities::Get_Fraction_2Dig(c));
+            if (comp.empty() && !t.empty() && t[0] == '+') t.erase(0, 1);
+            if (const auto slash = t.find('/'); slash != std::string::npos) {
+                const bool unit_numerator =
+                    slash >= 1 && t[slash - 1] == '1' && (slash == 1 || !Is_Digit(t[slash - 2]));
+                if (unit_numerator)
+                    t[slash - 1] = letters[j];  // x/2 rather than 1x/2
+                else
+                    t.insert(slash, 1, letters[j]);  // 3x/2
+            } else {
+                t += letters[j];
+            }
+            comp += t;
+        }
+        const bool has_term = terms > 0.0006f;
+        if (!(std::abs(tr[i]) <= 0.0002f && has_term)) {
+            std::string t = Without_Blanks(LTCX_String_Utilities::Get_Fraction_2Dig(tr[i]));
+            if (!has_term && !t.empty() && t[0] == '+') t.erase(0, 1);
+            comp += t;
+        }
+        if (i > 0) text += ',';
+        text += comp;
+    }
+    return text;
+}
+
+void Get_SymSymbR(const Mat3<float>& rot, const Vec3<float>& tr, std::string& text) {
+    Put(text, Get_SymSymbR(rot, tr));
+}
+
+void Read_Msymm(std::string_view info, Mat3<int>& rot, float& phase, bool check) {
+    Init_Err_Symm();
+    rot = Mat3<int>{};
+    phase = 0.0f;
+    const std::size_t len = LTCX_Text::Len_Trim(info);
+    const std::size_t last_comma = info.substr(0, len).rfind(',');
+    std::string body;
+    if (last_comma != std::string_view::npos) {
+        const std::string tail(LTCX_Text::Stripped(info.substr(last_comma + 1, len)));
+        char* end = nullptr;
+        const float value = std::strtof(tail.c_str(), &end);
+        if (!tail.empty() && end == tail.c_str() + tail.size()) phase = value;
+        body = std::string(info.substr(0, last_comma));
+    }
+    for (char& c : body) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t first = body.find_first_not_of(' ');
+    body = first == std::string::npos ? std::string() : body.substr(first);
+    std::size_t pos = 0;
+    if (body.rfind("msym", 0) == 0 || body.rfind("dsym", 0) == 0) pos = 5;
+    const std::size_t blen = body.size();
+    for (int i = 0; i < 3; ++i) {
+        int sign = 1;
+        bool read = false;
+        while (pos < blen) {
+            const char c = body[pos++];
+            if (c == ' ') continue;
+            if (c == ',' || c == '*') break;
+            read = true;
+            if (c == '+' || c == '-') {
+                sign = c == '-' ? -1 : 1;
+            } else if (const int col = Letter_Column(c, "uvw"); col >= 0) {
+                rot[i][col] = sign;
+                sign = 1;
+            } else {
+                Set_Error(ERR_Symm, ERR_Symm_Mess,
+                          std::string(" Invalid character... ") + c + " in Sym. Op.");
+                return;
+            }
+        }
+        if (!read) {
+            Set_Error(ERR_Symm, ERR_Symm_Mess, " Blank operator field " + std::string(info));
+            return;
+        }
+    }
+    if (check && LTCX_Math_3D::Determ_A_I(rot) == 0)
+        Set_Error(ERR_Symm, ERR_Symm_Mess, " The above operator is wrong " + std::string(info));
+}
+
+std::string Write_SymTrans_Code(int n, const Vec3<float>& tr) {
+    if (n < 1) return {};
+    std::string code = "_" + std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_I(n, 3)));
+    std::string digits;
+    bool shifted = false;
+    for (int i = 0; i < 3; ++i) {
+        const long d = std::lround(tr[i]) + 5;
+        if (d != 5) shifted = true;
+        digits += (d >= 0 && d <= 9) ? static_cast<char>('0' + d) : '*';
+    }
+    if (!shifted) return code == "_1" ? std::string() : code;
+    return code + "." + digits;
+}
+
+void Write_SymTrans_Code(int n, const Vec3<float>& tr, std::string& code) {
+    Put(code, Write_SymTrans_Code(n, tr));
+}
+
+void Read_SymTrans_Code(std::string_view code, int& n, Vec3<float>& tr) {
+    Init_Err_Symm();
+    n = 1;
+    tr = Vec3<float>{};
+    std::string work = LTCX_Text::Fixed_Text(LTCX_Text::Stripped(code), 20);
+    const std::size_t len = LTCX_Text::Len_Trim(work);
+    if (len == 0) return;
+    const std::size_t under = work.find('_');
+    const std::size_t from = under == std::string::npos ? 0 : under + 1;
+    const std::size_t dot = work.find('.', from);
+    const std::size_t to = dot == std::string::npos ? len : dot;
+    auto read_int = [&](std::string_view s, int& value) {
+        const std::string t = Without_Blanks(s);
+        if (t.empty()) return false;
+        char* end = nullptr;
+        const long v = std::strtol(t.c_str(), &end, 10);
+        if (end != t.c_str() + t.size()) return false;
+        value = static_cast<int>(v);
+        return true;
+    };
+    int number = 1, k = 0;
+    const bool ok_n = read_int(std::string_view(work).substr(from, to - from), number);
+    const bool ok_k =
+        dot == std::string::npos || read_int(std::string_view(work).substr(dot + 1, len - dot - 1), k);
+    if (!ok_n || !ok_k || k < 0 || k > 999) {
+        Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong symmetry code: " + std::string(LTCX_Text::Trimmed(code)));
+        return;
+    }
+    n = number;
+    if (dot == std::string::npos) return;
+    tr = {static_cast<float>(k / 100 - 5), static_cast<float>((k % 100) / 10 - 5),
+          static_cast<float>(k % 10 - 5)};
+}
+
+std::string Get_Trasfm_Symbol(const Mat3<int>& mat, const Vec3<float>& orig, bool abc_first) {
+    std::string basis = Get_SymSymbI(mat, Vec3<float>{});
+    for (char& c : basis) {
+        if (c == 'x') c = 'a';
+        if (c == 'y') c = 'b';
+        if (c == 'z') c = 'c';
+    }
+    std::string origin;
+    for (int i = 0; i < 3; ++i)
+        origin += LTCX_String_Utilities::Get_Fraction_2Dig(orig[i]) + (i < 2 ? "," : ";");
+    std::string packed;
+    for (char c : origin)
+        if (c != '+' && c != ' ') packed += c;
+    if (!abc_first) return "(" + packed + " " + basis + ")";
+    packed.pop_back();
+    return "(" + basis + "; " + packed + ")";
+}
+
+void Get_Trasfm_Symbol(const Mat3<int>& mat, const Vec3<float>& orig, std::string& text, bool abc_first) {
+    Put(text, Get_Trasfm_Symbol(mat, orig, abc_first));
+}
+
+std::string Get_Transl_Symbol(const Vec3<float>& tr) {
+    std::string s;
+    for (int i = 0; i < 3; ++i)
+        s += Without_Blanks(LTCX_String_Utilities::Get_Fraction_2Dig(tr[i])) + (i < 2 ? "," : " ");
+    for (char& c : s)
+        if (c == '+') c = ' ';
+    return "(" + std::string(LTCX_Text::Trimmed(s)) + ")";
+}
+
+void Get_Transl_Symbol(const Vec3<float>& tr, std::string& text) { Put(text, Get_Transl_Symbol(tr)); }
+
+}  // namespace LTCX_Crystallographic_Symmetry

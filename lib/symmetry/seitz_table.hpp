@@ -1,0 +1,170 @@
+// Operators in exact integer form for the group builders: rotation and
+// translation in 24ths of the cell edges, reduced to 0..23, so that the
+// translations of every setting (twelfths, and the halves of them that
+// inversion centres need) are exact. Used by the Hall reader, the closure
+// from generators and the user-operator checks; not part of the interface.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "symmetry/symmetry_records.hpp"
+
+namespace LTCX_Crystallographic_Symmetry::Seitz {
+
+using Tr24 = std::array<int, 3>;
+
+struct Op24 {
+    Mat3<int> r{};
+    Tr24 t{};
+    friend bool operator==(const Op24&, const Op24&) = default;
+};
+
+inline constexpr int Den = 24;
+
+inline int Mod(int v) { return ((v % Den) + Den) % Den; }
+inline Tr24 Mod(const Tr24& t) { return {Mod(t[0]), Mod(t[1]), Mod(t[2])}; }
+
+inline Mat3<int> Identity() { return {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
+inline Mat3<int> Negated(const Mat3<int>& r) {
+    Mat3<int> m;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[i][j] = -r[i][j];
+    return m;
+}
+inline bool Is_Identity(const Mat3<int>& r) { return r == Identity(); }
+inline bool Is_Inversion(const Mat3<int>& r) { return r == Negated(Identity()); }
+
+// a o b (b first), translation reduced.
+inline Op24 Mul(const Op24& a, const Op24& b) {
+    Op24 c;
+    for (int i = 0; i < 3; ++i) {
+        int s = a.t[i];
+        for (int j = 0; j < 3; ++j) {
+            c.r[i][j] = a.r[i][0] * b.r[0][j] + a.r[i][1] * b.r[1][j] + a.r[i][2] * b.r[2][j];
+            s += a.r[i][j] * b.t[j];
+        }
+        c.t[i] = Mod(s);
+    }
+    return c;
+}
+
+// The translation in 24ths; false when it is not a multiple of 1/24.
+inline bool To24(const Vec3<float>& t, Tr24& out) {
+    for (int i = 0; i < 3; ++i) {
+        const float x = t[i] * Den;
+        const long n = std::lround(x);
+        if (std::abs(x - static_cast<float>(n)) > 0.0048f) return false;  // 0.0002 of the cell
+        out[i] = Mod(static_cast<int>(n));
+    }
+    return true;
+}
+
+inline Vec3<float> To_Fraction(const Tr24& t) {
+    return {static_cast<float>(t[0]) / Den, static_cast<float>(t[1]) / Den, static_cast<float>(t[2]) / Den};
+}
+
+// The smallest (lexicographically) of t + c over the centring vectors c
+// (the null vector among them): one representative per coset.
+inline Tr24 Canonical(const Tr24& t, std::span<const Tr24> centring) {
+    Tr24 best = Mod(t);
+    for (const Tr24& c : centring) {
+        const Tr24 u{Mod(t[0] + c[0]), Mod(t[1] + c[1]), Mod(t[2] + c[2])};
+        if (u < best) best = u;
+    }
+    return best;
+}
+
+inline bool Contains(std::span<const Op24> table, const Op24& op) {
+    for (const Op24& e : table)
+        if (e == op) return true;
+    return false;
+}
+
+// Open-addressing index of a table of at most 256 operators, kept beside it
+// so that membership costs one probe or two instead of a scan.
+class Table_Index {
+  public:
+    explicit Table_Index(std::span<const Op24> table) {
+        slots_.fill(-1);
+        for (std::size_t k = 0; k < table.size(); ++k) Insert(table, static_cast<int>(k));
+    }
+    bool Contains(std::span<const Op24> table, const Op24& op) const {
+        for (std::size_t s = Hash(op);; s = (s + 1) & (Size - 1)) {
+            const int k = slots_[s];
+            if (k < 0) return false;
+            if (table[static_cast<std::size_t>(k)] == op) return true;
+        }
+    }
+    void Insert(std::span<const Op24> table, int k) {
+        std::size_t s = Hash(table[static_cast<std::size_t>(k)]);
+        while (slots_[s] >= 0) s = (s + 1) & (Size - 1);
+        slots_[s] = static_cast<short>(k);
+    }
+    static constexpr std::size_t Capacity = 256;
+
+  private:
+    static constexpr std::size_t Size = 512;
+    static std::size_t Hash(const Op24& op) {
+        std::size_t h = 0;
+        for (const auto& row : op.r)
+            for (int v : row) h = h * 3 + static_cast<std::size_t>(v + 1);
+        for (int v : op.t) h = h * 31 + static_cast<std::size_t>(v);
+        return (h * 0x9E3779B97F4A7C15ull >> 40) & (Size - 1);
+    }
+    std::array<short, Size> slots_{};
+};
+
+// Closes the table (identity first, then the generators, all with canonical
+// translations) under products with the generators, modulo the centring.
+// Entries keep the order in which they are found. False when the table
+// would exceed max_size (at most Table_Index::Capacity).
+inline bool Close(std::vector<Op24>& table, std::size_t num_generators, std::span<const Tr24> centring,
+                  std::size_t max_size) {
+    max_size = std::min(max_size, Table_Index::Capacity);
+    if (table.size() > max_size) return false;
+    const std::vector<Op24> gens(table.begin() + 1, table.begin() + 1 + static_cast<long>(num_generators));
+    Table_Index index(table);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        for (const Op24& g : gens) {
+            Op24 p = Mul(table[i], g);
+            if (centring.size() > 1) p.t = Canonical(p.t, centring);
+            if (index.Contains(table, p)) continue;
+            if (table.size() >= max_size) return false;
+            table.push_back(p);
+            index.Insert(table, static_cast<int>(table.size() - 1));
+        }
+    return true;
+}
+
+// Adds op (translation made canonical) unless present; false when full.
+inline bool Add(std::vector<Op24>& table, Op24 op, std::span<const Tr24> centring, std::size_t max_size,
+                bool& added) {
+    op.t = Canonical(op.t, centring);
+    added = false;
+    if (Contains(table, op)) return true;
+    if (table.size() >= max_size) return false;
+    table.push_back(op);
+    added = true;
+    return true;
+}
+
+// One operator of each pair {g, g'} whose rotations are R and -R, the first
+// found; the first inversion found (if any) in *inversion.
+inline std::vector<Op24> Reduced_Set(std::span<const Op24> group, const Op24** inversion) {
+    std::vector<Op24> kept;
+    if (inversion) *inversion = nullptr;
+    for (const Op24& g : group) {
+        if (Is_Inversion(g.r) && inversion && !*inversion) *inversion = &g;
+        const Mat3<int> minus = Negated(g.r);
+        bool paired = false;
+        for (const Op24& k : kept) paired = paired || k.r == minus || k.r == g.r;
+        if (!paired) kept.push_back(g);
+    }
+    return kept;
+}
+
+}  // namespace LTCX_Crystallographic_Symmetry::Seitz

@@ -1,0 +1,140 @@
+#include "symmetry/hall_symbol.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "math/fixed_text.hpp"
+#include "symmetry/lattice.hpp"
+#include "symmetry/operator_text.hpp"
+#include "symmetry/symmetry_tables.hpp"
+
+using namespace LTCX_Crystallographic_Symmetry;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+std::set<std::string> Texts(const Hall_Result& r) {
+    std::set<std::string> s;
+    for (const auto& op : r.Ops) s.insert(Get_SymSymb(op));
+    return s;
+}
+
+int System_Of_Number(int it) {
+    return it <= 2 ? 1 : it <= 15 ? 2 : it <= 74 ? 3 : it <= 142 ? 4 : it <= 167 ? 5 : it <= 194 ? 6 : 7;
+}
+
+}  // namespace
+
+TEST(GetSOFromHall, ReducedSetsCentresAndLattices) {
+    struct Case {
+        const char* hall;
+        int num_ops, centre, ibravl;
+        const char* bravais;
+        Vec3<float> centre_coord;
+        std::set<std::string> ops;  // empty: not listed
+    };
+    const Case cases[] = {
+        {"P 1", 1, 1, 1, "aP", {0, 0, 0}, {"x,y,z"}},
+        {"-P 1", 1, 2, 1, "aP", {0, 0, 0}, {"x,y,z"}},
+        {"-P 2ybc", 2, 2, 1, "mP", {0, 0, 0}, {"x,y,z", "-x,y+1/2,-z+1/2"}},
+        {"-p 2ybc", 2, 2, 1, "mP", {0, 0, 0}, {"x,y,z", "-x,y+1/2,-z+1/2"}},
+        {"P 31 2c (0 0 1)",
+         6,
+         1,
+         1,
+         "hP",
+         {0, 0, 0},
+         {"x,y,z", "-y,x-y,z+1/3", "-x+y,-x,z+2/3", "-y,-x,-z+2/3", "-x+y,y,-z+1/3", "x,x-y,-z"}},
+        {"P 2 2 -1n", 4, 0, 1, "oP", {0.25f, 0.25f, 0.25f}, {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z"}},
+        {"P 2 2 (1 0 0)", 4, 1, 1, "oP", {0, 0, 0}, {"x,y,z", "-x+1/6,-y,z", "x,-y,-z", "-x+1/6,y,-z"}},
+        // Shifts of more than half a cell are read in full.
+        {"P 2 2 (7 0 0)", 4, 1, 1, "oP", {0, 0, 0}, {"x,y,z", "-x+1/6,-y,z", "x,-y,-z", "-x+1/6,y,-z"}},
+        {"P 2 2 (0 0 -5)", 4, 1, 1, "oP", {0, 0, 0}, {"x,y,z", "-x,-y,z", "x,-y,-z+1/6", "-x,y,-z+1/6"}},
+        {"-C 2yc", 2, 2, 4, "mC", {0, 0, 0}, {"x,y,z", "-x,y,-z+1/2"}},
+        {"F 4d 2 3", 24, 1, 7, "cF", {0, 0, 0}, {}},
+        {"-F 4vw 2vw 3", 24, 2, 7, "cF", {0, 0, 0}, {}},
+        {"F 4d 2 3 -1d", 24, 0, 7, "cF", {0.125f, 0.125f, 0.125f}, {}},
+        {"R 3 2\"", 6, 1, 6, "hR", {0, 0, 0}, {}},
+        {"P 3*", 3, 1, 1, "hP", {0, 0, 0}, {"x,y,z", "z,x,y", "y,z,x"}},
+        {"-I 4bd 2", 8, 2, 5, "tI", {0, 0, 0}, {}},
+        {"P 61 2 (0 0 -1)", 12, 1, 1, "hP", {0, 0, 0}, {}},
+        // An inversion word without translation is the centre at the origin,
+        // not a member of the reduced set; a -3 generates the inversion.
+        {"P 4 2 3 -1", 24, 2, 1, "cP", {0, 0, 0}, {}},
+        {"P -3", 3, 2, 1, "hP", {0, 0, 0}, {}},
+        {"P  2", 2, 1, 1, "mP", {0, 0, 0}, {"x,y,z", "-x,-y,z"}},
+    };
+    for (const auto& c : cases) {
+        const auto r = Get_SO_from_Hall(c.hall);
+        EXPECT_FALSE(ERR_Symm) << c.hall << Trimmed(ERR_Symm_Mess);
+        EXPECT_EQ(static_cast<int>(r.Ops.size()), c.num_ops) << c.hall;
+        EXPECT_EQ(r.Centre_Code, c.centre) << c.hall;
+        EXPECT_EQ(r.Ibravl, c.ibravl) << c.hall;
+        EXPECT_EQ(r.Bravais, c.bravais) << c.hall;
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(r.Centre_Coord[i], c.centre_coord[i]) << c.hall;
+        if (!c.ops.empty()) {
+            EXPECT_EQ(Texts(r), c.ops) << c.hall;
+        }
+        ASSERT_FALSE(r.Ops.empty());
+        EXPECT_EQ(Get_SymSymb(r.Ops[0]), "x,y,z");
+    }
+    Get_SO_from_Hall("f d -3 m");  // lattice state follows the letter
+    Get_SO_from_Hall("-I 4bd 2");
+    EXPECT_EQ(Lat_Ch, "I");
+    EXPECT_EQ(Nlat, 2);
+}
+
+TEST(GetSOFromHall, RefusesMalformedSymbols) {
+    struct Case {
+        const char* hall;
+        const char* mess;
+    };
+    for (const auto& c :
+         {Case{"Q 2", " IBRAVL is Equal Zero"}, Case{"P 5", " Wrong generator 5 in the Hall symbol: P 5"},
+          Case{"P 21", " Wrong generator 21 in the Hall symbol: P 21"},
+          Case{"P 3'", " Wrong generator 3' in the Hall symbol: P 3'"},
+          Case{"P 4*", " Wrong generator 4* in the Hall symbol: P 4*"},
+          Case{"P 2 2 (1 0)", " Wrong origin shift in the Hall symbol: P 2 2 (1 0)"},
+          Case{"P", " No generator in the Hall symbol: P"}}) {
+        const auto r = Get_SO_from_Hall(c.hall);
+        EXPECT_TRUE(ERR_Symm) << c.hall;
+        EXPECT_EQ(Trimmed(ERR_Symm_Mess), c.mess);
+        EXPECT_TRUE(r.Ops.empty());
+    }
+    // The caller's arrays are checked for room.
+    std::array<Mat3<int>, 4> rot;
+    std::array<Vec3<float>, 4> tr;
+    int cc, centre, ib, n, ng;
+    std::string bravais;
+    Vec3<float> cc3;
+    Get_SO_from_Hall(cc, centre, ib, n, rot, tr, bravais, cc3, ng, "P 4 2");
+    EXPECT_TRUE(ERR_Symm);
+    EXPECT_EQ(n, 0);
+}
+
+TEST(GetSOFromHall, EverySettingGivesItsLatticeAndSystem) {
+    using namespace LTCX_Symmetry_Tables;
+    Set_Spgr_Info();
+    for (int n = 1; n <= Num_Spgr_Info; ++n) {
+        const auto& row = Spgr_Info[n - 1];
+        const std::string hall(Trimmed(row.Hall_Symbol));
+        const auto r = Get_SO_from_Hall(hall);
+        ASSERT_FALSE(ERR_Symm) << n << " " << hall;
+        const std::string hm(Trimmed(row.HM_Symbol));
+        // Rhombohedral axes make the R lattice primitive.
+        const char lattice = hm.ends_with(":R") ? 'P' : hm[0];
+        EXPECT_EQ(r.Bravais[1], lattice) << n << " " << hall;
+        EXPECT_EQ(Lat_Ch[0], lattice) << n;
+        EXPECT_EQ(r.Crystal_Code, System_Of_Number(row.IT_Number)) << n << " " << hall;
+        // Centrosymmetric exactly when the symbol names an inversion.
+        EXPECT_EQ(r.Centre_Code != 1,
+                  hall[0] == '-' || hall.substr(0, hall.find('(')).find("-1") != std::string::npos)
+            << n << " " << hall;
+        for (const auto& op : r.Ops)
+            for (float t : op.Translation) {
+                EXPECT_GE(t, 0.0f);
+                EXPECT_LT(t, 1.0f);
+            }
+    }
+}
