@@ -189,6 +189,26 @@ const std::vector<Group_Key>& Setting_Keys() {
 
 }  // namespace
 
+int Find_Setting_Row(std::span<const Symmetry_Operator_Type> ops, int centre_code, const Vec3<float>& centre,
+                     char lattice, std::span<const Vec3<float>> centring) {
+    std::vector<Vec3<float>> vectors;
+    if (lattice == 'Z')
+        vectors.assign(centring.begin(), centring.end());
+    else
+        vectors = Conventional_Centring(lattice);
+    const Group_Key key = Key_Of(ops, centre_code, centre, vectors);
+    const auto& keys = Setting_Keys();
+    for (std::size_t r = 0; r < keys.size(); ++r)
+        if (keys[r] == key) return static_cast<int>(r) + 1;
+    return 0;
+}
+
+bool Same_Setting(int r1, int r2) {
+    const auto& keys = Setting_Keys();
+    if (r1 < 1 || r2 < 1 || r1 > static_cast<int>(keys.size()) || r2 > static_cast<int>(keys.size())) return false;
+    return keys[r1 - 1] == keys[r2 - 1];
+}
+
 void Get_HallSymb_from_Gener(Space_Group_Type& spg, std::string* hall_text) {
     const int nops = std::min<int>(spg.Num_Ops, static_cast<int>(spg.SymOp.size()));
     const char lattice = spg.Lattice_Type.empty() ? 'P' : spg.Lattice_Type[0];
@@ -382,21 +402,9 @@ void Get_HallSymb_from_Gener(Space_Group_Type& spg, std::string* hall_text) {
     // the centre in one way only, so a setting tabulated under another
     // spelling ("P 31 2c (0 0 1)", "-C 2a" for "-C 2b", "B 2ab 2c -1ac")
     // is found by its operators.
-    if (found == 0 && nops > 0) {
-        std::vector<Vec3<float>> centring;
-        if (lattice == 'Z')
-            centring = spg.Latt_trans;
-        else
-            centring = Conventional_Centring(lattice);
-        const Group_Key key =
-            Key_Of(std::span(spg.SymOp).first(nops), spg.Centre_Code, spg.Centre_Coord, centring);
-        const auto& keys = Setting_Keys();
-        for (std::size_t r = 0; r < keys.size(); ++r)
-            if (keys[r] == key) {
-                found = static_cast<int>(r) + 1;
-                break;
-            }
-    }
+    if (found == 0 && nops > 0)
+        found = Find_Setting_Row(std::span(spg.SymOp).first(nops), spg.Centre_Code, spg.Centre_Coord, lattice,
+                                 spg.Latt_trans);
     if (!symbol.empty() && symbol[0] != '-') symbol.insert(0, " ");
 
     if (found > 0) {

@@ -2,6 +2,7 @@
 // settings table.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "symmetry/symmetry_records.hpp"
@@ -27,5 +28,13 @@ void Get_HallSymb_from_Gener(Space_Group_Type& spg, std::string* hall_text = nul
 inline void Get_HallSymb_from_Gener(Space_Group_Type& spg, std::string& hall_text) {
     Get_HallSymb_from_Gener(spg, &hall_text);
 }
+
+// The row (from 1) of the settings table whose group, in its setting, is the
+// group of this reduced set (centre and centring included); 0 when none is.
+// lattice is the lattice letter; centring (null vector first) serves "Z".
+int Find_Setting_Row(std::span<const Symmetry_Operator_Type> ops, int centre_code, const Vec3<float>& centre,
+                     char lattice, std::span<const Vec3<float>> centring = {});
+// True when rows r1 and r2 (from 1) hold the same group in the same setting.
+bool Same_Setting(int r1, int r2);
 
 }  // namespace LTCX_Crystallographic_Symmetry
