@@ -1,6 +1,8 @@
 #include "symmetry/orbits.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "math/fixed_text.hpp"
 #include "math/math_general.hpp"
@@ -216,52 +218,48 @@ void Sym_B_Relations_Op(const Mat3<int>& r, std::array<int, 6>& b_codes, std::ar
         }
         m[j][j] -= 1;
     }
+    // The solutions of m b = 0: reduced row echelon form with the columns
+    // taken from the last, so that the free components are the first ones
+    // (b11 before b22, b12 tied to b11) and every other follows one of them.
+    double a[6][6];
+    for (int j = 0; j < 6; ++j)
+        for (int c = 0; c < 6; ++c) a[j][c] = m[j][5 - c];
+    int pivot_col[6];
+    int rank = 0;
+    for (int c = 0; c < 6 && rank < 6; ++c) {
+        int best = -1;
+        for (int j = rank; j < 6; ++j)
+            if (std::fabs(a[j][c]) > 1e-9 && (best < 0 || std::fabs(a[j][c]) > std::fabs(a[best][c]))) best = j;
+        if (best < 0) continue;
+        std::swap(a[best], a[rank]);
+        const double p = a[rank][c];
+        for (double& v : a[rank]) v /= p;
+        for (int j = 0; j < 6; ++j)
+            if (j != rank && std::fabs(a[j][c]) > 1e-12) {
+                const double f = a[j][c];
+                for (int k = 0; k < 6; ++k) a[j][k] -= f * a[rank][k];
+            }
+        pivot_col[rank++] = c;
+    }
     b_codes.fill(-1);
     b_multipliers.fill(0.0f);
-    int settled = 0;
-    for (int j = 0; j < 6; ++j) {
-        bool row_zero = true, col_zero = true;
-        for (int c = 0; c < 6; ++c) {
-            row_zero = row_zero && m[j][c] == 0;
-            col_zero = col_zero && m[c][j] == 0;
-        }
-        if ((row_zero || col_zero) && b_codes[j] == -1) {
-            b_codes[j] = j + 1;
-            b_multipliers[j] = 1.0f;
-            ++settled;
-        }
+    bool is_pivot[6] = {};
+    for (int r = 0; r < rank; ++r) is_pivot[5 - pivot_col[r]] = true;
+    for (int j = 0; j < 6; ++j)
+        if (!is_pivot[j]) b_codes[j] = j + 1, b_multipliers[j] = 1.0f;
+    for (int r = 0; r < rank; ++r) {
+        const int j = 5 - pivot_col[r];
+        // b_j = -sum over free components f of a[r][f] b_f; at most one may occur.
+        int nfree = 0;
+        for (int c = 0; c < 6; ++c)
+            if (c != pivot_col[r] && std::fabs(a[r][c]) > 1e-9) {
+                ++nfree;
+                b_codes[j] = 5 - c + 1;
+                b_multipliers[j] = static_cast<float>(-a[r][c]);
+            }
+        if (nfree == 0) b_codes[j] = j + 1, b_multipliers[j] = 0.0f;  // the component is zero
+        if (nfree > 1) b_codes[j] = -1;
     }
-    if (settled < 6)
-        for (int j = 0; j < 6; ++j) {
-            int nz = 0, c = -1;
-            for (int k = 0; k < 6; ++k)
-                if (m[j][k] != 0) ++nz, c = k;
-            if (nz == 1 && b_codes[c] == -1) {
-                b_codes[c] = c + 1;  // multiplier 0: the component is zero
-                ++settled;
-            }
-        }
-    if (settled < 6)
-        for (int j = 0; j < 6; ++j) {
-            int cols[6], nz = 0;
-            for (int k = 0; k < 6; ++k)
-                if (m[j][k] != 0) cols[nz++] = k;
-            if (nz != 2) continue;
-            const int c = cols[0], d = cols[1];
-            if (b_codes[c] != -1) {
-                b_codes[d] = b_codes[c];
-                b_multipliers[d] = -static_cast<float>(m[j][c]) / static_cast<float>(m[j][d]) * b_multipliers[c];
-                if (b_multipliers[c] == 0.0f) b_multipliers[d] = 0.0f;
-            } else if (b_codes[d] == -1) {
-                b_codes[c] = c + 1;
-                b_multipliers[c] = 1.0f;
-                b_codes[d] = c + 1;
-                b_multipliers[d] = -static_cast<float>(m[j][c]) / static_cast<float>(m[j][d]);
-            } else {
-                b_codes[c] = b_codes[d];
-                b_multipliers[c] = -static_cast<float>(m[j][d]) / static_cast<float>(m[j][c]) * b_multipliers[d];
-            }
-        }
     for (int j = 0; j < 6; ++j)
         if (b_codes[j] == -1)
             return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, "Symmetry relations in B Factors are wrong! "));
