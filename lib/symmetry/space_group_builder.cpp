@@ -154,7 +154,7 @@ void From_Generators(Work& w, std::span<const std::string> texts, int n) {
 // inverted half, one per point modulo the centring, compared as operators
 // (matrix and translation modulo 1) and printed once kept.
 void Expand_Wyckoff(const Space_Group_Type& g, std::string_view position, Wyckoff_Position_Type& wp) {
-    wp.Orbit_Texts.fill(std::string());
+    for (int p = 0; p < wp.Num_Points; ++p) wp.Orbit_Texts[p].clear();
     wp.Num_Points = 0;
     wp.Multiplicity = 0;
     std::string text(position);
@@ -271,7 +271,6 @@ void Complete(Space_Group_Type& g, const Work& w, std::string_view mode, int row
     // way the group was built; without a row, from the symbol.
     int wrow = row > 0 ? Wyckoff_Row_Of_Setting(row) : 0;
     if (row <= 0) wrow = LTCX_Symmetry_Tables::Find_Wyckoff_Info(Upper(Trimmed(g.HM_Symbol)));
-    g.Wyckoff = Wyckoff_Type{};
     if (wrow > 0) {
         const auto& info = LTCX_Symmetry_Tables::Wyckoff_Info[wrow - 1];
         g.Wyckoff.Num_Orbits = std::min(info.Num_Positions, static_cast<int>(Wyckoff_Type::Max_Orbits));
@@ -280,6 +279,35 @@ void Complete(Space_Group_Type& g, const Work& w, std::string_view mode, int row
     // Symbols are shown with lower-case letters after the lattice.
     if (g.HM_Symbol.size() > 1)
         g.HM_Symbol = g.HM_Symbol.substr(0, 1) + LTCX_String_Utilities::L_Case(g.HM_Symbol.substr(1));
+}
+
+// The fresh values of a record, keeping the room its texts and arrays have:
+// a group is built inside loops, and the Wyckoff block alone holds over a
+// thousand texts.
+void Reset_Record(Space_Group_Type& g) {
+    Wyckoff_Type& wyckoff = g.Wyckoff;
+    for (int k = 0; k < wyckoff.Num_Orbits; ++k) {
+        auto& o = wyckoff.Orbits[k];
+        for (int p = 0; p < o.Num_Points; ++p) o.Orbit_Texts[p].clear();
+        o.Multiplicity = o.Num_Points = 0;
+        o.Site_Symbol.clear();
+        o.Representative.clear();
+    }
+    wyckoff.Num_Orbits = 0;
+    g.SymOp.clear();
+    g.SymopSymb.clear();
+    g.Latt_trans.clear();
+    g.IT_Number = 0;
+    for (std::string* t : {&g.HM_Symbol, &g.Hall_Symbol, &g.Gen_Hall_Symbol, &g.Crystal_System, &g.Laue_Class,
+                           &g.Point_Group, &g.Setting_Code, &g.Setting_Text, &g.Lattice_Type, &g.Lattice_Symbol,
+                           &g.Bravais_Text, &g.Centre_Text})
+        t->clear();
+    g.Is_Hexagonal = false;
+    g.Num_Lattice = 0;
+    g.Centre_Code = 0;
+    g.Centre_Coord = {};
+    g.Num_Ops = g.Multiplicity = g.Num_Gen = 0;
+    g.Asym_Unit = {};
 }
 
 }  // namespace
@@ -308,7 +336,7 @@ int Wyckoff_Row_Of_Setting(int r) {
 
 void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span<const std::string> gen_texts,
                     std::optional<int> num_gen_texts, std::string_view build_mode, bool force_hall) {
-    Init_Space_Group(g);
+    Reset_Record(g);
     Init_Err_Symm();
     for (auto& a : g.Asym_Unit) a[1] = 1.0f;
     LTCX_Symmetry_Tables::Set_Spgr_Info();
