@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -43,7 +44,15 @@ bool Fail(std::string_view message) { return LTCX_Error::Set_Error(ERR_Symm, ERR
 std::string Upper(std::string_view s) { return LTCX_String_Utilities::U_Case(s); }
 
 std::string_view Row_HM(int r) { return Trimmed(Spgr_Info[r - 1].HM_Symbol); }
-std::string Row_Hall_Upper(int r) { return Upper(Trimmed(Spgr_Info[r - 1].Hall_Symbol)); }
+// The Hall symbols in upper case, made once.
+const std::string& Row_Hall_Upper(int r) {
+    static const std::vector<std::string> upper = [] {
+        std::vector<std::string> out;
+        for (const auto& row : Spgr_Info) out.push_back(Upper(Trimmed(row.Hall_Symbol)));
+        return out;
+    }();
+    return upper[r - 1];
+}
 std::string_view Row_Setting(int r) { return Trimmed(Spgr_Info[r - 1].Setting_Code); }
 
 int First_Row_HM(std::string_view hm) {
@@ -169,11 +178,18 @@ void Expand_Wyckoff(const Space_Group_Type& g, std::string_view position, Wyckof
     struct Point {
         Mat3<int> m;
         Vec3<float> t;
+        std::uint64_t key;  // the matrix packed, compared first
+    };
+    auto pack = [](const Mat3<int>& m) {
+        std::uint64_t k = 0;
+        for (const auto& row : m)
+            for (int v : row) k = k * 16 + static_cast<std::uint64_t>(v + 8);
+        return k;
     };
     std::array<Point, Wyckoff_Position_Type::Max_Points> pts{};
     auto frac = [](float x) { return x + 10.0f - std::floor(x + 10.0f); };
     auto same = [](const Point& a, const Point& b) {
-        if (a.m != b.m) return false;
+        if (a.key != b.key) return false;
         for (int i = 0; i < 3; ++i) {
             float d = std::fabs(a.t[i] - b.t[i]);
             if (d > 1.0e-4f && std::fabs(d - 1.0f) > 1.0e-4f) return false;
@@ -182,7 +198,7 @@ void Expand_Wyckoff(const Space_Group_Type& g, std::string_view position, Wyckof
     };
     wp.Num_Points = 1;
     wp.Orbit_Texts[0] = text;
-    pts[0] = Point{wr, {frac(wt[0]), frac(wt[1]), frac(wt[2])}};
+    pts[0] = Point{wr, {frac(wt[0]), frac(wt[1]), frac(wt[2])}, pack(wr)};
     const int nl = std::max(g.Num_Lattice, 1);
     const int nrep = g.Multiplicity / nl;
     for (int j = 1; j < nrep && wp.Num_Points < static_cast<int>(pts.size()); ++j) {
@@ -198,6 +214,7 @@ void Expand_Wyckoff(const Space_Group_Type& g, std::string_view position, Wyckof
             }
             p.t[a] = frac(t);
         }
+        p.key = pack(p.m);
         bool known = false;
         for (int l = 0; l < nl && !known; ++l) {
             Point q = p;
