@@ -86,7 +86,9 @@ TEST(SetSpaceGroup, EverySettingThreeWays) {
         // Rows of one setting share a Hall symbol; the Hall route names the first of them.
         EXPECT_EQ(by_hall.Hall_Symbol, hall);
         for (const auto& g : all) {
-            if (&g != &all[1]) EXPECT_EQ(Upper(g.HM_Symbol), hm);
+            if (&g != &all[1]) {
+                EXPECT_EQ(Upper(g.HM_Symbol), hm);
+            }
             EXPECT_EQ(g.IT_Number, row.IT_Number) << hm;
             EXPECT_EQ(Ops(g), Ops(by_hm)) << hm;
             EXPECT_EQ(g.Multiplicity, by_hm.Multiplicity) << hm;
@@ -222,4 +224,34 @@ TEST(SetSpaceGroup, FixGenAndFailures) {
     Space_Group_Type f;
     Set_SpaceGroup("", f, gens, 7, "GEN");
     EXPECT_TRUE(ERR_Symm);
+}
+
+// The standard generators of every number close to the operators of its
+// default row, and the record built from them is identified as that row.
+TEST(SetSpaceGroup, StandardGeneratorsCloseToTheDefaultRow) {
+    for (int n = 1; n <= 230; ++n) {
+        std::string gen;
+        LTCX_Symmetry_Tables::Get_Generators(std::to_string(n), gen);
+        ASSERT_FALSE(LTCX_Symmetry_Tables::ERR_SymTables) << n;
+        std::vector<std::string> texts;
+        for (std::size_t start = 0;;) {
+            const std::size_t semi = gen.find(';', start);
+            texts.emplace_back(Trimmed(gen.substr(start, semi == std::string::npos ? semi : semi - start)));
+            if (semi == std::string::npos) break;
+            start = semi + 1;
+        }
+        for (auto& t : texts) t.erase(0, t.find_first_not_of(' '));
+        Space_Group_Type from_gen;
+        Set_SpaceGroup("", from_gen, texts, static_cast<int>(texts.size()), "GEN");
+        ASSERT_FALSE(ERR_Symm) << n << " " << gen << ERR_Symm_Mess;
+        const Space_Group_Type by_number = Build(std::to_string(n));
+        EXPECT_EQ(Ops(from_gen), Ops(by_number)) << n;
+        EXPECT_EQ(from_gen.IT_Number, n);
+        EXPECT_EQ(from_gen.Wyckoff.Num_Orbits, by_number.Wyckoff.Num_Orbits) << n;
+        // ITC builds the same record, its setting text apart.
+        const Space_Group_Type itc = Build(std::to_string(n), "ITC");
+        ASSERT_FALSE(ERR_Symm) << n;
+        EXPECT_EQ(Ops(itc), Ops(by_number)) << n;
+        EXPECT_EQ(itc.Setting_Text, "Generated from explicit IT generators");
+    }
 }
