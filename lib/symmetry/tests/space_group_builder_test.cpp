@@ -255,3 +255,29 @@ TEST(SetSpaceGroup, StandardGeneratorsCloseToTheDefaultRow) {
         EXPECT_EQ(itc.Setting_Text, "Generated from explicit IT generators");
     }
 }
+
+TEST(SetSpaceGroup, CentreOffTheOriginAndCentringBlocks) {
+    // Origin choice 1 of P n n n: the inversion at (1/4,1/4,1/4).
+    const Space_Group_Type g = Build("P N N N:1");
+    ASSERT_FALSE(ERR_Symm);
+    EXPECT_EQ(g.Centre_Code, 0);
+    EXPECT_EQ(g.Centre_Text, "Centric (-1 not at origin)  Gen(-1):" + g.SymopSymb[g.Num_Ops]);
+    EXPECT_EQ(g.SymopSymb[g.Num_Ops], "-x+1/2,-y+1/2,-z+1/2");
+    // F m -3 m: reduced set, inverted half, then three blocks of 48.
+    const Space_Group_Type f = Build("F m -3 m");
+    ASSERT_EQ(f.Multiplicity, 192);
+    EXPECT_EQ(f.SymopSymb[0], "x,y,z");
+    EXPECT_EQ(f.SymopSymb[24], "-x,-y,-z");
+    EXPECT_EQ(f.SymopSymb[48], "x,y+1/2,z+1/2");
+    EXPECT_EQ(f.SymopSymb[96], "x+1/2,y,z+1/2");
+    EXPECT_EQ(f.SymopSymb[144], "x+1/2,y+1/2,z");
+    EXPECT_FALSE(f.Is_Hexagonal);
+    EXPECT_EQ(f.HM_Symbol, "F m -3 m");
+    // A Hall symbol outside the table: no row, no H-M symbol, no Wyckoff positions.
+    const Space_Group_Type h = Build("P 2 2c -1ab");
+    ASSERT_FALSE(ERR_Symm) << ERR_Symm_Mess;
+    EXPECT_EQ(h.IT_Number, 0);
+    EXPECT_EQ(h.HM_Symbol, "");
+    EXPECT_EQ(h.Wyckoff.Num_Orbits, 0);
+    EXPECT_EQ(h.Laue_Class, "mmm");
+}
