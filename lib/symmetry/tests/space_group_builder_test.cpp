@@ -76,7 +76,8 @@ TEST(SetSpaceGroup, EverySettingThreeWays) {
         if (colon != std::string::npos) {
             const Space_Group_Type by_choice = Build(n + hm.substr(colon));
             ASSERT_FALSE(ERR_Symm) << n << hm.substr(colon) << ERR_Symm_Mess;
-            if (Upper(by_choice.HM_Symbol) == hm) all.push_back(by_choice);  // the standard setting of that choice
+            if (Upper(by_choice.HM_Symbol) == hm)
+                all.push_back(by_choice);  // the standard setting of that choice
         }
         const Space_Group_Type by_number = Build(n);
         if (Upper(by_number.HM_Symbol) == hm) all.push_back(by_number);
@@ -125,20 +126,14 @@ TEST(SetSpaceGroup, ChoicesAreHonouredOrRefused) {
         int row;  // 0: an error
     };
     const Case cases[] = {
-        {"P N N N:1", "", 283}, {"P N N N", "", 284},   {"48", "", 284},      {"48:1", "", 283},
-        {"48:2", "", 284},      {"R 3:R", "", 499},     {"R 3", "", 498},     {"146", "", 498},
-        {"146:H", "", 498},     {"146:R", "", 499},     {"227:1", "", 0},     {"16:2", "", 0},
-        {"146:2", "", 0},       {"P N N N:1", "HMS", 283}, {"48:1", "ITC", 283}, {"48", "ITC", 284},
-        {"P N N N:7", "", 0},
+        {"P N N N:1", "", 283},    {"P N N N", "", 284}, {"48", "", 284},    {"48:1", "", 283},
+        {"48:2", "", 284},         {"R 3:R", "", 499},   {"R 3", "", 498},   {"146", "", 498},
+        {"146:H", "", 498},        {"146:R", "", 499},   {"16:2", "", 0},    {"146:2", "", 0},
+        {"P N N N:1", "HMS", 283}, {"48:1", "ITC", 283}, {"48", "ITC", 284}, {"P N N N:7", "", 0},
     };
     for (const auto& c : cases) {
         Space_Group_Type g = Build(c.text, c.mode);
         if (c.row == 0) {
-            if (std::string_view(c.text) == "227:1") {  // a real row: origin choice 1 of 227
-                EXPECT_FALSE(ERR_Symm) << c.text;
-                EXPECT_EQ(g.Setting_Code, "1");
-                continue;
-            }
             EXPECT_TRUE(ERR_Symm) << c.text;
             continue;
         }
@@ -147,6 +142,9 @@ TEST(SetSpaceGroup, ChoicesAreHonouredOrRefused) {
         EXPECT_EQ(Upper(g.HM_Symbol), Trimmed(row.HM_Symbol)) << c.text;
         EXPECT_EQ(Ops(g), Ops(Build(Trimmed(row.Hall_Symbol), "HAL"))) << c.text << " " << c.mode;
     }
+    Space_Group_Type o1 = Build("227:1");
+    EXPECT_EQ(o1.Setting_Code, "1");
+    EXPECT_EQ(Build("227").Setting_Code, "2");
     Space_Group_Type rh = Build("R 3:R");
     EXPECT_EQ(rh.Lattice_Type, "P");
     EXPECT_EQ(rh.Multiplicity, 3);
@@ -208,14 +206,16 @@ TEST(SetSpaceGroup, FixGenAndFailures) {
         std::optional<int> n;
         const char* message;
     };
-    for (auto c : {Fail_Case{"", "GEN", true, std::nullopt, " Generators should be provided in GEN calling Set_SpaceGroup"},
+    for (auto c : {Fail_Case{"", "GEN", true, std::nullopt,
+                             " Generators should be provided in GEN calling Set_SpaceGroup"},
                    Fail_Case{"", "FIX", false, 3, " Generators should be provided if FIX option is Used"},
                    Fail_Case{"P 1", "XYZ", false, std::nullopt, " Problems in SpaceGroup"},
                    Fail_Case{"300", "ITC", false, std::nullopt,
                              " The number of the space group should be in the interval [1,230]"},
                    Fail_Case{"231", "", false, std::nullopt, " Number of Space Group out of limits"}}) {
         Space_Group_Type f;
-        Set_SpaceGroup(c.text, f, c.gens ? std::span<const std::string>(gens) : std::span<const std::string>(), c.n,
+        Set_SpaceGroup(c.text, f,
+                       c.gens ? std::span<const std::string>(gens) : std::span<const std::string>(), c.n,
                        c.mode);
         EXPECT_TRUE(ERR_Symm) << c.mode;
         EXPECT_EQ(Trimmed(ERR_Symm_Mess), c.message) << c.mode;
