@@ -127,7 +127,9 @@ TEST(BinaryCellRecord, RoundTripsOnStreamAndSequentialUnits) {
         Write_Bin_Crystal_Cell(c, io, sequential);
         const std::string bytes = io.str();
         ASSERT_EQ(bytes.size(), sequential ? 305u : 297u);
-        if (sequential) EXPECT_EQ(bytes.substr(0, 4), std::string("\x29\x01\0\0", 4));
+        if (sequential) {
+            EXPECT_EQ(bytes.substr(0, 4), std::string("\x29\x01\0\0", 4));
+        }
         back.volume_sigma = 42.0f;
         bool ok = false;
         Read_Bin_Crystal_Cell(back, io, ok, sequential);
