@@ -119,3 +119,27 @@ TEST(GetCrystFamily, ClassifiesByTheMetricWhicheverAxisIsUnique) {
         EXPECT_EQ(system, c.system);
     }
 }
+
+TEST(ConventionalCell, TetragonalSearchStaysWithinTheStoredAxes) {
+    // Five axes, every one of them in a 45-degree pair: no c axis to pick.
+    Twofold_Axes_Type tw;
+    tw.count = 5;
+    const float r = std::sqrt(0.5f);
+    const Vec3<float> v[5] = {{1, 0, 0}, {r, r, 0}, {0, 1, 0}, {-r, r, 0}, {r, 0, r}};
+    const Vec3<int> d[5] = {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-1, 1, 0}, {1, 0, 1}};
+    for (int k = 0; k < 5; ++k) {
+        tw.cart_axes[k] = v[k];
+        tw.direct_axes[k] = d[k];
+        tw.length[k] = 1.0f;
+    }
+    tw.a = {1, 0, 0};
+    tw.b = {0, 1, 0};
+    tw.c = {0, 0, 1};
+    Cell_Type conv;
+    Mat3<int> trans;
+    std::string message;
+    bool ok = true;
+    Get_Conventional_Cell(tw, conv, trans, message, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(message, "The c-axis of a tetragonal cell was not found!");
+}
