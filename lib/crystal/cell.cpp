@@ -63,7 +63,8 @@ void Recip(const Vec3<float>& l, const Vec3<float>& ang, Vec3<float>& rl, Vec3<f
     rang[2] = Acosd((t.c1 * t.c2 - t.c3) / (t.s1 * t.s2));
 }
 
-Mat3<float> Get_Cryst_Orthog_Matrix(const Vec3<float>& l, const Vec3<float>& ang, std::optional<char> frame_code) {
+Mat3<float> Get_Cryst_Orthog_Matrix(const Vec3<float>& l, const Vec3<float>& ang,
+                                    std::optional<char> frame_code) {
     const Trig t = Trig_Of(ang);
     Mat3<float> m{};
     if (frame_code && (*frame_code == 'A' || *frame_code == 'a')) {
@@ -269,7 +270,8 @@ void Read_Bin_Crystal_Cell(Cell_Type& cell, std::istream& in, bool& ok, bool seq
     std::array<unsigned char, Cell_Record_Size> buf{};
     in.read(reinterpret_cast<char*>(buf.data()), Cell_Record_Size);
     if (in.gcount() != Cell_Record_Size) return;  // a short record leaves the cell untouched
-    if (sequential && (!in.read(reinterpret_cast<char*>(frame), 4) || Get_U32(frame) != Cell_Record_Size)) return;
+    if (sequential && (!in.read(reinterpret_cast<char*>(frame), 4) || Get_U32(frame) != Cell_Record_Size))
+        return;
     std::size_t pos = 0;
     Record_Reals(cell, [&](float& x) {
         x = std::bit_cast<float>(Get_U32(buf.data() + pos));
@@ -330,7 +332,8 @@ Six Convert_U_Betas(const Six& u, const Cell_Type& cell) {
 }
 Six Convert_Betas_U(const Six& be, const Cell_Type& cell) {
     Six r{};
-    for (int k = 0; k < 6; ++k) r[k] = be[k] / (Two_Pi2 * cell.rlengths[Pair_I[k]] * cell.rlengths[Pair_J[k]]);
+    for (int k = 0; k < 6; ++k)
+        r[k] = be[k] / (Two_Pi2 * cell.rlengths[Pair_I[k]] * cell.rlengths[Pair_J[k]]);
     for (int k = 0; k < 3; ++k) r[k] = be[k] / (Two_Pi2 * cell.GR[k][k]);
     return r;
 }

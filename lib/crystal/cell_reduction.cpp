@@ -175,16 +175,19 @@ Reduction Reduce(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_c
     n[0] = {float(A), float(B), float(C)};
     n[1] = {float(xi / 2), float(eta / 2), float(zeta / 2)};
     if (!reduced) {
-        Set_Error(ERR_Crys, ERR_Crys_Mess, " The limit of iterations in Niggli_Cell_NiggliMat has been reached!");
+        Set_Error(ERR_Crys, ERR_Crys_Mess,
+                  " The limit of iterations in Niggli_Cell_NiggliMat has been reached!");
         return Reduction::Failed;
     }
-    if (niggli_point) *niggli_point = {float(A / C), float(B / C), float(xi / C), float(eta / C), float(zeta / C)};
+    if (niggli_point)
+        *niggli_point = {float(A / C), float(B / C), float(xi / C), float(eta / C), float(zeta / C)};
     if (reduced_cell) {
         const Metric g{{{A, zeta / 2, eta / 2}, {zeta / 2, B, xi / 2}, {eta / 2, xi / 2, C}}};
         Vec3<float> l, ang;
         Parameters_Of(g, l, ang);
         if (!Set_Crystal_Cell(l, ang, *reduced_cell)) return Reduction::Failed;
-        if (trans && !Search_Transformation(start, reduced_cell->lengths, reduced_cell->angles, 0.3, *trans)) {
+        if (trans &&
+            !Search_Transformation(start, reduced_cell->lengths, reduced_cell->angles, 0.3, *trans)) {
             Set_Error(ERR_Crys, ERR_Crys_Mess,
                       " No transformation matrix to the Niggli cell was found within the search range!");
             return Reduction::No_Trans;
@@ -195,7 +198,8 @@ Reduction Reduce(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_c
 
 }  // namespace
 
-bool Niggli_Cell_NiggliMat(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_cell, Mat3<float>* trans) {
+bool Niggli_Cell_NiggliMat(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_cell,
+                           Mat3<float>* trans) {
     return Reduce(n, niggli_point, reduced_cell, trans) == Reduction::Done;
 }
 
@@ -235,7 +239,8 @@ bool Niggli_Cell_Params(float& a, float& b, float& c, float& alpha, float& beta,
     return r == Reduction::Done;
 }
 
-bool Niggli_Cell_Type(Cell_Type& cell, Niggli_Point* niggli_point, Cell_Type* reduced_cell, Mat3<float>* trans) {
+bool Niggli_Cell_Type(Cell_Type& cell, Niggli_Point* niggli_point, Cell_Type* reduced_cell,
+                      Mat3<float>* trans) {
     Init_Err_Crys();
     const Cell_Type copy = cell;
     Niggli_Mat n{Vec3<float>{copy.GD[0][0], copy.GD[1][1], copy.GD[2][2]},
@@ -252,8 +257,11 @@ bool Niggli_Cell_Vect(const Vec3<float>& va, const Vec3<float>& vb, const Vec3<f
                       Niggli_Point* niggli_point, Cell_Type* reduced_cell, Mat3<float>* trans) {
     if (std::abs(LTCX_Math_3D::Determ_V_R(va, vb, vc)) < 1.0e-4f)
         return Set_Error(ERR_Crys, ERR_Crys_Mess, " The three input vectors are nor linearly independent!");
-    const auto dot = [](const Vec3<float>& u, const Vec3<float>& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
-    Niggli_Mat n{Vec3<float>{dot(va, va), dot(vb, vb), dot(vc, vc)}, Vec3<float>{dot(vb, vc), dot(va, vc), dot(va, vb)}};
+    const auto dot = [](const Vec3<float>& u, const Vec3<float>& v) {
+        return u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    };
+    Niggli_Mat n{Vec3<float>{dot(va, va), dot(vb, vb), dot(vc, vc)},
+                 Vec3<float>{dot(vb, vc), dot(va, vc), dot(va, vb)}};
     Cell_Type work;
     Cell_Type& out = reduced_cell ? *reduced_cell : work;
     return Niggli_Cell_NiggliMat(n, niggli_point, &out, trans);
@@ -286,12 +294,30 @@ void Get_Primitive_Cell(std::string_view lattice_type, const Cell_Type& centred,
     const char t = first == std::string_view::npos ? ' ' : lattice_type[first];
     constexpr float h = 0.5f, t2 = 0.6666667f, t1 = 0.33333334f;
     switch (t) {
-        case 'A': case 'a': trans = {{{1, 0, 0}, {0, h, h}, {0, -h, h}}}; break;
-        case 'B': case 'b': trans = {{{h, 0, h}, {0, 1, 0}, {-h, 0, h}}}; break;
-        case 'C': case 'c': trans = {{{h, h, 0}, {-h, h, 0}, {0, 0, 1}}}; break;
-        case 'I': case 'i': trans = {{{1, 0, 0}, {0, 1, 0}, {h, h, h}}}; break;
-        case 'R': case 'r': trans = {{{t2, t1, t1}, {-t1, t1, t1}, {-t1, -t2, t1}}}; break;
-        case 'F': case 'f': trans = {{{h, 0, h}, {h, h, 0}, {0, h, h}}}; break;
+        case 'A':
+        case 'a':
+            trans = {{{1, 0, 0}, {0, h, h}, {0, -h, h}}};
+            break;
+        case 'B':
+        case 'b':
+            trans = {{{h, 0, h}, {0, 1, 0}, {-h, 0, h}}};
+            break;
+        case 'C':
+        case 'c':
+            trans = {{{h, h, 0}, {-h, h, 0}, {0, 0, 1}}};
+            break;
+        case 'I':
+        case 'i':
+            trans = {{{1, 0, 0}, {0, 1, 0}, {h, h, h}}};
+            break;
+        case 'R':
+        case 'r':
+            trans = {{{t2, t1, t1}, {-t1, t1, t1}, {-t1, -t2, t1}}};
+            break;
+        case 'F':
+        case 'f':
+            trans = {{{h, 0, h}, {h, h, 0}, {0, h, h}}};
+            break;
         default:
             primitive = centred;
             trans = Identity();
@@ -300,8 +326,8 @@ void Get_Primitive_Cell(std::string_view lattice_type, const Cell_Type& centred,
     Change_Setting_Cell(centred, trans, primitive);
 }
 
-void Get_Basis_From_Uvw(float length_limit, const Vec3<int>& uvw, const Cell_Type& cell, Zone_Basis_Type& basis,
-                        bool& ok, bool direct) {
+void Get_Basis_From_Uvw(float length_limit, const Vec3<int>& uvw, const Cell_Type& cell,
+                        Zone_Basis_Type& basis, bool& ok, bool direct) {
     ok = false;
     basis.layer_index = 0;
     basis.uvw = uvw;
@@ -317,7 +343,8 @@ void Get_Basis_From_Uvw(float length_limit, const Vec3<int>& uvw, const Cell_Typ
     const Mat3<float>& g = direct ? cell.GD : cell.GR;
     const float limit = direct ? length_limit * length_limit : 1.0f / (length_limit * length_limit);
     const auto range = [&](int i) {
-        const float r = direct ? length_limit / cell.lengths[i] + 1.0f : cell.lengths[i] / length_limit + 1.0f;
+        const float r =
+            direct ? length_limit / cell.lengths[i] + 1.0f : cell.lengths[i] / length_limit + 1.0f;
         return std::min(n, static_cast<int>(std::lround(r)));
     };
     const int np = range(p), nq = range(q);

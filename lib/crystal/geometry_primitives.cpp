@@ -46,7 +46,8 @@ float Dihedral_Angle_Vectors(const Vec3<float>& b1f, const Vec3<float>& b2f, con
     return static_cast<float>(std::atan2(Norm(b2) * Dot(b1, n2), Dot(n1, n2)) * To_Deg);
 }
 
-float Dihedral_Angle(const Vec3<float>& p1, const Vec3<float>& p2, const Vec3<float>& p3, const Vec3<float>& p4) {
+float Dihedral_Angle(const Vec3<float>& p1, const Vec3<float>& p2, const Vec3<float>& p3,
+                     const Vec3<float>& p4) {
     const auto sub = [](const Vec3<float>& a, const Vec3<float>& b) {
         return Vec3<float>{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
     };
@@ -110,7 +111,8 @@ float Distance_In_Cell(const Vec3<float>& x0, const Vec3<float>& x1, const Cell_
     Vec3<float> d{x1[0] - x0[0], x1[1] - x0[1], x1[2] - x0[2]};
     float s = 0.0f;
     for (int i = 0; i < 3; ++i) {
-        const float c = cell.Cr_Orth_cel[i][0] * d[0] + cell.Cr_Orth_cel[i][1] * d[1] + cell.Cr_Orth_cel[i][2] * d[2];
+        const float c =
+            cell.Cr_Orth_cel[i][0] * d[0] + cell.Cr_Orth_cel[i][1] * d[1] + cell.Cr_Orth_cel[i][2] * d[2];
         s += c * c;
     }
     return std::sqrt(s);
@@ -155,7 +157,8 @@ Mat3<float> Rotation_About_Z(float t, std::string_view code) {
 
 Mat3<float> Matrix_From_PhiTheChi(float phi, float theta, float chi, std::string_view code) {
     const double f = Degrees(code) ? To_Rad : 1.0;
-    const double cf = std::cos(phi * f), sf = std::sin(phi * f), ct = std::cos(theta * f), st = std::sin(theta * f);
+    const double cf = std::cos(phi * f), sf = std::sin(phi * f), ct = std::cos(theta * f),
+                 st = std::sin(theta * f);
     const double cc = std::cos(chi * f), sc = std::sin(chi * f);
     Mat3<float> m{};
     m[0] = {float(cf * ct * cc - sf * sc), float(-cf * ct * sc - sf * cc), float(cf * st)};
@@ -192,7 +195,8 @@ void Get_Axis_Angle_From_Matrix(const Mat3<float>& r, Vec3<float>& axis, float& 
     // The angle from both the symmetric and the antisymmetric part: the arc
     // cosine of the trace alone loses a half turn to single-precision rounding.
     const double c = (double(r[0][0]) + r[1][1] + r[2][2] - 1.0) / 2.0;
-    const double ax = double(r[2][1]) - r[1][2], ay = double(r[0][2]) - r[2][0], az = double(r[1][0]) - r[0][1];
+    const double ax = double(r[2][1]) - r[1][2], ay = double(r[0][2]) - r[2][0],
+                 az = double(r[1][0]) - r[0][1];
     const double s = 0.5 * std::sqrt(ax * ax + ay * ay + az * az);
     angle = static_cast<float>(std::atan2(s, c) * To_Deg);
     if (std::abs(std::abs(angle) - 180.0f) < 0.001f) {
@@ -244,9 +248,9 @@ bool Get_OmegaChiPhi(const Mat3<float>& r, float& omega, float& chi, float& phi,
     return true;
 }
 
-bool Get_Frame_Euler_Angles(const Vec3<float>& p_axis, const Vec3<float>& p_plane, const Vec3<float>& p_origin,
-                            const Mat3<float>& m, float& phi, float& theta, float& chi, Mat3<float>* frame,
-                            std::string_view code) {
+bool Get_Frame_Euler_Angles(const Vec3<float>& p_axis, const Vec3<float>& p_plane,
+                            const Vec3<float>& p_origin, const Mat3<float>& m, float& phi, float& theta,
+                            float& chi, Mat3<float>* frame, std::string_view code) {
     const auto unit = [](D3 v) {
         const double n = Norm(v);
         if (n > 0)
@@ -254,7 +258,8 @@ bool Get_Frame_Euler_Angles(const Vec3<float>& p_axis, const Vec3<float>& p_plan
         return v;
     };
     const D3 e1 = unit(Mul(m, D3{p_axis[0] - p_origin[0], p_axis[1] - p_origin[1], p_axis[2] - p_origin[2]}));
-    const D3 ep = unit(Mul(m, D3{p_plane[0] - p_origin[0], p_plane[1] - p_origin[1], p_plane[2] - p_origin[2]}));
+    const D3 ep =
+        unit(Mul(m, D3{p_plane[0] - p_origin[0], p_plane[1] - p_origin[1], p_plane[2] - p_origin[2]}));
     const D3 e3 = unit(Cross(e1, ep));
     const D3 e2 = Cross(e3, e1);
     Mat3<float> f{};
@@ -309,8 +314,8 @@ void Rotation_Aligning_Vectors(const Vec3<float>& u, const Vec3<float>& v, Mat3<
 namespace {
 // Cell-parameter sigmas with the angles per radian.
 std::array<double, 6> Cell_Sigmas(const Cell_Type& cell) {
-    return {cell.length_sigmas[0], cell.length_sigmas[1], cell.length_sigmas[2], cell.angle_sigmas[0] * To_Rad,
-            cell.angle_sigmas[1] * To_Rad, cell.angle_sigmas[2] * To_Rad};
+    return {cell.length_sigmas[0],         cell.length_sigmas[1],         cell.length_sigmas[2],
+            cell.angle_sigmas[0] * To_Rad, cell.angle_sigmas[1] * To_Rad, cell.angle_sigmas[2] * To_Rad};
 }
 }  // namespace
 

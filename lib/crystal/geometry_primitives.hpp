@@ -26,7 +26,8 @@ LTCX_MODULE_ERR_STATE(ERR_Geometry, ERR_Geometry_Mess, Init_Err_Geometry)
 // Torsion angle p1-p2-p3-p4 in degrees, in (-180, 180]. Viewed along p2->p3,
 // a clockwise turn of the bond to p1 onto the bond to p4 is positive, so
 // (1,0,0), (0,0,0), (0,0,1), (0,1,1) gives +90. Collinear points give 0.
-float Dihedral_Angle(const Vec3<float>& p1, const Vec3<float>& p2, const Vec3<float>& p3, const Vec3<float>& p4);
+float Dihedral_Angle(const Vec3<float>& p1, const Vec3<float>& p2, const Vec3<float>& p3,
+                     const Vec3<float>& p4);
 // The same from the bond vectors b1 = p2 - p1, b2 = p3 - p2, b3 = p4 - p3.
 float Dihedral_Angle_Vectors(const Vec3<float>& b1, const Vec3<float>& b2, const Vec3<float>& b3);
 
@@ -37,8 +38,10 @@ std::vector<float> Wrap_Angle_Vector(std::span<const float> x);
 // Angle in degrees; g, when given, is the n x n metric (n the vector length).
 // Vectors of different lengths, a metric of the wrong size or a vector of
 // length below 1.0e-5 give 0.
-float Angle_Between_Vectors_I(std::span<const int> u, std::span<const int> v, const Matrix<float>* g = nullptr);
-float Angle_Between_Vectors_R(std::span<const float> u, std::span<const float> v, const Matrix<float>* g = nullptr);
+float Angle_Between_Vectors_I(std::span<const int> u, std::span<const int> v,
+                              const Matrix<float>* g = nullptr);
+float Angle_Between_Vectors_R(std::span<const float> u, std::span<const float> v,
+                              const Matrix<float>* g = nullptr);
 
 // Fractional part of 10 + x (values above -10 land in [0, 1)).
 float Reduce_To_Cell_Scalar(float x);
@@ -67,9 +70,9 @@ bool Get_PhiTheChi(const Mat3<float>& r, float& phi, float& theta, float& chi, s
 bool Get_OmegaChiPhi(const Mat3<float>& r, float& omega, float& chi, float& phi, std::string_view code = {});
 // Frame with p_axis on its third axis and p_plane in its first-third plane
 // (columns e2, e3, e1); its phi, theta, chi.
-bool Get_Frame_Euler_Angles(const Vec3<float>& p_axis, const Vec3<float>& p_plane, const Vec3<float>& p_origin,
-                            const Mat3<float>& cr_orth, float& phi, float& theta, float& chi,
-                            Mat3<float>* frame = nullptr, std::string_view code = {});
+bool Get_Frame_Euler_Angles(const Vec3<float>& p_axis, const Vec3<float>& p_plane,
+                            const Vec3<float>& p_origin, const Mat3<float>& cr_orth, float& phi, float& theta,
+                            float& chi, Mat3<float>* frame = nullptr, std::string_view code = {});
 // The rotation turning the direction of u onto that of v.
 void Rotation_Aligning_Vectors(const Vec3<float>& u, const Vec3<float>& v, Mat3<float>& r,
                                Vec3<float>* axis = nullptr, float* angle = nullptr);

@@ -84,7 +84,8 @@ void Get_Twofold_Axes(const Cell_Type& cell, float tolerance, Twofold_Axes_Type&
                             if (!Co_Prime3(hkl)) continue;
                             V3 r{};
                             for (int i = 0; i < 3; ++i) r[i] = h * as[i] + k * bs[i] + l * cs[i];
-                            const float angle = LTCX_Math_General::Atand(Norm(Cross(d, r)) / float(std::abs(m)));
+                            const float angle =
+                                LTCX_Math_General::Atand(Norm(Cross(d, r)) / float(std::abs(m)));
                             if (angle > tolerance) continue;
                             cart[n] = d;
                             dir[n] = uvw;
@@ -111,8 +112,8 @@ void Get_Twofold_Axes(const Cell_Type& cell, float tolerance, Twofold_Axes_Type&
     tw.tolerance = tolerance;
 }
 
-void Get_Conventional_Cell(const Twofold_Axes_Type& tw, Cell_Type& conv, Mat3<int>& trans, std::string& message,
-                           bool& ok, float length_tolerance) {
+void Get_Conventional_Cell(const Twofold_Axes_Type& tw, Cell_Type& conv, Mat3<int>& trans,
+                           std::string& message, bool& ok, float length_tolerance) {
     ok = true;
     const float t = tw.tolerance;
     const float perp = LTCX_Math_General::Cosd(90.0f - t);
@@ -264,7 +265,8 @@ void Get_Conventional_Cell(const Twofold_Axes_Type& tw, Cell_Type& conv, Mat3<in
                         const auto& L = tw.length;
                         if (near(Angle(v[i], v[j]), 90.0f) && near(Angle(v[j], v[k]), 90.0f) &&
                             near(Angle(v[i], v[k]), 90.0f) && std::abs(L[i] - L[j]) < length_tolerance &&
-                            std::abs(L[j] - L[k]) < length_tolerance && std::abs(L[i] - L[k]) < length_tolerance) {
+                            std::abs(L[j] - L[k]) < length_tolerance &&
+                            std::abs(L[i] - L[k]) < length_tolerance) {
                             A = tw.direct_axes[i], B = tw.direct_axes[j], C = tw.direct_axes[k];
                             got = true;
                         }
@@ -279,10 +281,13 @@ void Get_Conventional_Cell(const Twofold_Axes_Type& tw, Cell_Type& conv, Mat3<in
         for (int& x : C) x = -x;
     trans = {A, B, C};
     const int det = LTCX_Math_3D::Determ_A_I(trans);
-    const auto sum = [](const Vec3<int>& u, const Vec3<int>& v) { return Vec3<int>{u[0] + v[0], u[1] + v[1], u[2] + v[2]}; };
+    const auto sum = [](const Vec3<int>& u, const Vec3<int>& v) {
+        return Vec3<int>{u[0] + v[0], u[1] + v[1], u[2] + v[2]};
+    };
     // Half of a sum of rows is a lattice vector: that face or the body is centred.
     const auto centring = [&](const char* family, bool with_b) {
-        const std::pair<char, Vec3<int>> tests[] = {{'A', sum(B, C)}, {'I', sum(sum(A, B), C)}, {'C', sum(A, B)}, {'B', sum(A, C)}};
+        const std::pair<char, Vec3<int>> tests[] = {
+            {'A', sum(B, C)}, {'I', sum(sum(A, B), C)}, {'C', sum(A, B)}, {'B', sum(A, C)}};
         for (const auto& [letter, v] : tests) {
             if (letter == 'B' && !with_b) break;
             if (!Co_Prime3(v)) {
@@ -293,35 +298,50 @@ void Get_Conventional_Cell(const Twofold_Axes_Type& tw, Cell_Type& conv, Mat3<in
     };
     switch (kind) {
         case Kind::Monoclinic:
-            if (det == 1) message = "Monoclinic, primitive cell";
-            else if (det == 2) centring("Monoclinic", false);
-            else if (det > 2) return fail("Error in monoclinic cell");
+            if (det == 1)
+                message = "Monoclinic, primitive cell";
+            else if (det == 2)
+                centring("Monoclinic", false);
+            else if (det > 2)
+                return fail("Error in monoclinic cell");
             break;
         case Kind::Orthorhombic:
-            if (det == 1) message = "Orthorhombic, Primitive cell";
-            else if (det == 2) centring("Orthorhombic", true);
-            else if (det > 2) message = "Orthorhombic, F-centred cell";
+            if (det == 1)
+                message = "Orthorhombic, Primitive cell";
+            else if (det == 2)
+                centring("Orthorhombic", true);
+            else if (det > 2)
+                message = "Orthorhombic, F-centred cell";
             break;
         case Kind::Rhombohedral:
-            if (det == 1) message = "Primitive hexagonal cell";
+            if (det == 1)
+                message = "Primitive hexagonal cell";
             else if (det == 3)
                 message = Co_Prime3(sum(sum(sum(A, A), B), C)) ? "Rhombohedral, reverse setting cell"
                                                                : "Rhombohedral, obverse setting cell";
             break;
         case Kind::Tetragonal:
-            if (det == 1) message = "Tetragonal, Primitive cell";
-            else if (det == 2) message = "Tetragonal, I-centred cell";
-            else if (det > 2) return fail("Error in tetragonal cell");
+            if (det == 1)
+                message = "Tetragonal, Primitive cell";
+            else if (det == 2)
+                message = "Tetragonal, I-centred cell";
+            else if (det > 2)
+                return fail("Error in tetragonal cell");
             break;
         case Kind::Hexagonal:
-            if (det == 1) message = "Hexagonal, Primitive cell";
-            else if (det > 1) message = "Hexagonal, centred cell? possible mistake";
+            if (det == 1)
+                message = "Hexagonal, Primitive cell";
+            else if (det > 1)
+                message = "Hexagonal, centred cell? possible mistake";
             break;
         case Kind::Cubic:
             if (det == 0) return fail("Pseudo-cubic but tolerance too small ... ");
-            if (det == 1) message = "Cubic, Primitive cell";
-            else if (det == 2) centring("Cubic", true);
-            else if (det > 2) message = "Cubic, F-centred cell";
+            if (det == 1)
+                message = "Cubic, Primitive cell";
+            else if (det == 2)
+                centring("Cubic", true);
+            else if (det > 2)
+                message = "Cubic, F-centred cell";
             break;
     }
     if (det == 0) return fail("The chosen axes are not independent!");
@@ -349,18 +369,25 @@ void Get_Cryst_Family(const Cell_Type& cell, std::string& family, std::string& s
     };
     int n90 = 0, odd = -1;
     for (int i = 0; i < 3; ++i) {
-        if (eq(g[i], 90.0f)) ++n90;
-        else odd = i;
+        if (eq(g[i], 90.0f))
+            ++n90;
+        else
+            odd = i;
     }
     // The metric decides, whichever axis is the unique one.
     if (n90 == 3) {
-        if (eq(l[0], l[1]) && eq(l[1], l[2])) set("Cubic", "c", "Cubic");
-        else if (eq(l[0], l[1]) || eq(l[1], l[2]) || eq(l[0], l[2])) set("Tetragonal", "t", "Tetragonal");
-        else set("Orthorhombic", "o", "Orthorhombic");
+        if (eq(l[0], l[1]) && eq(l[1], l[2]))
+            set("Cubic", "c", "Cubic");
+        else if (eq(l[0], l[1]) || eq(l[1], l[2]) || eq(l[0], l[2]))
+            set("Tetragonal", "t", "Tetragonal");
+        else
+            set("Orthorhombic", "o", "Orthorhombic");
     } else if (n90 == 2) {
         const int i = odd == 0 ? 1 : 0, j = odd == 2 ? 1 : 2;
-        if ((eq(g[odd], 120.0f) || eq(g[odd], 60.0f)) && eq(l[i], l[j])) set("Hexagonal", "h", "Hexagonal");
-        else set("Monoclinic", "m", "Monoclinic");
+        if ((eq(g[odd], 120.0f) || eq(g[odd], 60.0f)) && eq(l[i], l[j]))
+            set("Hexagonal", "h", "Hexagonal");
+        else
+            set("Monoclinic", "m", "Monoclinic");
     } else if (eq(g[0], g[1]) && eq(g[1], g[2]) && eq(l[0], l[1]) && eq(l[1], l[2])) {
         set("Hexagonal", "h", "Trigonal");
     } else {

@@ -226,11 +226,13 @@ TEST(DerivOrthCell, MatchesNumericalDerivativesInBothFrames) {
                 ap[k - 3] += h;
                 am[k - 3] -= h;
             }
-            const auto mp = Get_Cryst_Orthog_Matrix(lp, ap, frame), mm = Get_Cryst_Orthog_Matrix(lm, am, frame);
+            const auto mp = Get_Cryst_Orthog_Matrix(lp, ap, frame),
+                       mm = Get_Cryst_Orthog_Matrix(lm, am, frame);
             const double per = k < 3 ? 1.0 : 180.0 / M_PI;
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j)
-                    EXPECT_NEAR(d[k][i][j], (mp[i][j] - mm[i][j]) / (2 * h) * per, 2e-2) << frame << k << i << j;
+                    EXPECT_NEAR(d[k][i][j], (mp[i][j] - mm[i][j]) / (2 * h) * per, 2e-2)
+                        << frame << k << i << j;
         }
     }
     Cell_Type o;

@@ -35,12 +35,12 @@ TEST(DihedralAngle, UsualSignConvention) {
         float torsion;
     };
     const Case cases[] = {
-        {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 1}, 90.0f},     // a turned clockwise onto d, seen along b->c
+        {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 1}, 90.0f},  // a turned clockwise onto d, seen along b->c
         {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, -1, 1}, -90.0f},
-        {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {-1, 0, 1}, 180.0f},   // anti-periplanar
-        {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {1, 0, 1}, 0.0f},      // syn-periplanar
+        {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {-1, 0, 1}, 180.0f},  // anti-periplanar
+        {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {1, 0, 1}, 0.0f},     // syn-periplanar
         {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0.5f, 0.8660254f, 1}, 60.0f},
-        {{0, 0, -1}, {0, 0, 0}, {0, 0, 1}, {0, 1, 1}, 0.0f},     // collinear first bond
+        {{0, 0, -1}, {0, 0, 0}, {0, 0, 1}, {0, 1, 1}, 0.0f},  // collinear first bond
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(std::abs(Dihedral_Angle(c.p1, c.p2, c.p3, c.p4)), std::abs(c.torsion), 1e-4);
@@ -76,8 +76,10 @@ TEST(DistancesInCells, ValuesKnownByHand) {
     Matrix<float> g(3, 3);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) g(i, j) = hex.GD[i][j];
-    EXPECT_NEAR(Angle_Between_Vectors_I(std::vector<int>{1, 0, 0}, std::vector<int>{0, 1, 0}, &g), 120.0f, 1e-4);
-    EXPECT_NEAR(Angle_Between_Vectors_R(std::vector<float>{1, 0, 0}, std::vector<float>{0, 1, 0}), 90.0f, 1e-5);
+    EXPECT_NEAR(Angle_Between_Vectors_I(std::vector<int>{1, 0, 0}, std::vector<int>{0, 1, 0}, &g), 120.0f,
+                1e-4);
+    EXPECT_NEAR(Angle_Between_Vectors_R(std::vector<float>{1, 0, 0}, std::vector<float>{0, 1, 0}), 90.0f,
+                1e-5);
     EXPECT_EQ(Angle_Between_Vectors_R(std::vector<float>{1, 0}, std::vector<float>{0, 1, 0}), 0.0f);
     EXPECT_NEAR(Distance_By_Code({1, 90, 0}, {1, 90, 90}, "s"), std::sqrt(2.0), 1e-6);
     EXPECT_NEAR(Distance_By_Code({1, 2, 3}, {4, 6, 3}), 5.0f, 1e-6);
@@ -115,7 +117,8 @@ TEST(Rotations, AxisAngleOfARightHandedTurn) {
     Get_Axis_Angle_From_Matrix(LTCX_Crystal_Metrics::Rot_Matrix(n, 70.0f), axis, angle);
     EXPECT_NEAR(angle, 70.0f, 1e-3);
     const float len = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(axis[i] / len, n[i] / 3.0f, 1e-4);  // same direction, not opposite
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(axis[i] / len, n[i] / 3.0f, 1e-4);  // same direction, not opposite
     Get_Axis_Angle_From_Matrix(LTCX_Crystal_Metrics::Rot_Matrix(n, 180.0f), axis, angle);
     EXPECT_NEAR(angle, 180.0f, 1e-3);
     const float l2 = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
@@ -126,7 +129,8 @@ TEST(Rotations, AligningVectorsIsAProperRotation) {
     struct Case {
         Vec3<float> u, v;
     };
-    for (const auto& c : {Case{{1, 2, 3}, {-2, 1, 0.5f}}, Case{{1, 0, 0}, {-2, 0, 0}}, Case{{0, 3, 0}, {0, 1, 0}}}) {
+    for (const auto& c :
+         {Case{{1, 2, 3}, {-2, 1, 0.5f}}, Case{{1, 0, 0}, {-2, 0, 0}}, Case{{0, 3, 0}, {0, 1, 0}}}) {
         Mat3<float> r;
         Rotation_Aligning_Vectors(c.u, c.v, r);
         const Vec3<float> ru = Apply(r, c.u);
@@ -141,8 +145,8 @@ TEST(Rotations, FrameEulerAngles) {
     const Cell_Type c = Make({5, 6, 7}, {90, 100, 90});
     Mat3<float> frame;
     float phi, theta, chi;
-    ASSERT_TRUE(Get_Frame_Euler_Angles({0.3f, 0.1f, 0.4f}, {0.1f, 0.5f, 0.2f}, {0.1f, 0.1f, 0.1f}, c.Cr_Orth_cel, phi,
-                                       theta, chi, &frame));
+    ASSERT_TRUE(Get_Frame_Euler_Angles({0.3f, 0.1f, 0.4f}, {0.1f, 0.5f, 0.2f}, {0.1f, 0.1f, 0.1f},
+                                       c.Cr_Orth_cel, phi, theta, chi, &frame));
     const auto m = Matrix_From_PhiTheChi(phi, theta, chi);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) EXPECT_NEAR(m[i][j], frame[i][j], 1e-5);
@@ -194,7 +198,8 @@ double Propagate(const Vec3<float>& l, const Vec3<float>& a, const Vec3<float>& 
 TEST(DistanceAndAngleSigma, AgreeWithFiniteDifferencePropagation) {
     const Vec3<float> l{5.2f, 6.1f, 7.3f}, a{90, 101.5f, 90}, sl{0.002f, 0.003f, 0.004f}, sa{0, 0.04f, 0};
     const std::array<Vec3<float>, 3> x{{{0.11f, 0.23f, 0.31f}, {0.32f, 0.18f, 0.47f}, {0.41f, 0.45f, 0.33f}}};
-    const std::array<Vec3<float>, 3> sx{{{0.001f, 0.002f, 0.001f}, {0.002f, 0.001f, 0.003f}, {0.001f, 0.001f, 0.002f}}};
+    const std::array<Vec3<float>, 3> sx{
+        {{0.001f, 0.002f, 0.001f}, {0.002f, 0.001f, 0.003f}, {0.001f, 0.001f, 0.002f}}};
     for (char frame : {'A', 'C'}) {
         const Cell_Type c = Make(l, a, frame, sl, sa);
         Deriv_Orth d;
@@ -208,8 +213,10 @@ TEST(DistanceAndAngleSigma, AgreeWithFiniteDifferencePropagation) {
         float ang = 0, sg = 0;
         ASSERT_TRUE(Angle_Sigma(c, d, x[0], x[1], x[2], sx[0], sx[1], sx[2], ang, sg));
         const auto angle_of = [](const Cell_Type& cc, const std::array<Vec3<float>, 3>& p) {
-            const Vec3<float> u = Apply(cc.Cr_Orth_cel, {p[0][0] - p[1][0], p[0][1] - p[1][1], p[0][2] - p[1][2]});
-            const Vec3<float> v = Apply(cc.Cr_Orth_cel, {p[2][0] - p[1][0], p[2][1] - p[1][1], p[2][2] - p[1][2]});
+            const Vec3<float> u =
+                Apply(cc.Cr_Orth_cel, {p[0][0] - p[1][0], p[0][1] - p[1][1], p[0][2] - p[1][2]});
+            const Vec3<float> v =
+                Apply(cc.Cr_Orth_cel, {p[2][0] - p[1][0], p[2][1] - p[1][1], p[2][2] - p[1][2]});
             const double uv = double(u[0]) * v[0] + double(u[1]) * v[1] + double(u[2]) * v[2];
             const double lu = std::sqrt(double(u[0]) * u[0] + double(u[1]) * u[1] + double(u[2]) * u[2]);
             const double lv = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);

@@ -2,9 +2,8 @@
 
 #include <cmath>
 
-#include "math/math_3d.hpp"
-
 #include "crystal/cell_reduction.hpp"
+#include "math/math_3d.hpp"
 
 using namespace LTCX_Crystal_Metrics;
 
@@ -42,7 +41,8 @@ TEST(TwofoldAxes, CountsAndConventionalCellsOfEachLattice) {
         {"tetragonal I", Primitive("I", Make({4, 4, 7}, {90, 90, 90})), 5, "Tetragonal, I-centred cell", 2},
         {"hexagonal", Make({3, 3, 5}, {90, 90, 120}), 7, "Hexagonal, Primitive cell", 1},
         {"orthorhombic", Make({4, 5, 6}, {90, 90, 90}), 3, "Orthorhombic, Primitive cell", 1},
-        {"orthorhombic C", Primitive("C", Make({4, 5, 6}, {90, 90, 90})), 3, "Orthorhombic, C-centred cell", 2},
+        {"orthorhombic C", Primitive("C", Make({4, 5, 6}, {90, 90, 90})), 3, "Orthorhombic, C-centred cell",
+         2},
         {"monoclinic", Make({5, 7, 9}, {90, 110, 90}), 1, "Monoclinic, primitive cell", 1},
     };
     for (const auto& c : cases) {
