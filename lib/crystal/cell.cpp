@@ -131,6 +131,12 @@ bool Set_Crystal_Cell(const Vec3<float>& lengths_in, const Vec3<float>& angles_i
                       std::optional<char> frame_code, const Vec3<float>* length_sigmas_in,
                       const Vec3<float>* angle_sigmas_in) {
     Init_Err_Crys();
+    // Lengths that are not positive numbers, or angles that are not numbers
+    // or reach 180 degrees, describe no cell: refused before any field changes.
+    for (int i = 0; i < 3; ++i)
+        if (!(lengths_in[i] > 0.0f) || !std::isfinite(lengths_in[i]) || !(angles_in[i] < 180.0f) ||
+            std::isnan(angles_in[i]))
+            return Set_Error(ERR_Crys, ERR_Crys_Mess, " Bad cell parameters ");
     if (length_sigmas_in && angle_sigmas_in) {
         cell.length_sigmas = *length_sigmas_in;
         cell.angle_sigmas = *angle_sigmas_in;

@@ -120,6 +120,12 @@ Reduction Reduce(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_c
     double A = n[0][0], B = n[0][1], C = n[0][2];
     double xi = 2.0 * n[1][0], eta = 2.0 * n[1][1], zeta = 2.0 * n[1][2];
     const Metric start{{{A, n[1][2], n[1][1]}, {n[1][2], B, n[1][0]}, {n[1][1], n[1][0], C}}};
+    // Squared lengths that are not positive numbers describe no lattice; the
+    // passes below would only spin on them.
+    if (!(A > 0 && B > 0 && C > 0) || !std::isfinite(A + B + C + xi + eta + zeta)) {
+        Set_Error(ERR_Crys, ERR_Crys_Mess, " Bad cell parameters ");
+        return Reduction::Failed;
+    }
     const double eps = 1.0e-4 * std::pow(std::abs(A * B * C), 1.0 / 6.0);
     const auto sgn = [eps](double x) { return x < -eps ? -1.0 : 1.0; };
     const auto count = [eps](double x) { return std::abs(x) < eps ? 0 : (x < -eps ? -1 : 1); };

@@ -81,8 +81,17 @@ TEST(SetCrystalCell, FramesAndDefaults) {
 
 TEST(SetCrystalCell, DegenerateCellIsReported) {
     Cell_Type c;
-    EXPECT_FALSE(Set_Crystal_Cell({0, 5, 5}, {90, 90, 90}, c));
-    EXPECT_TRUE(ERR_Crys);
+    struct Case {
+        Vec3<float> l, a;
+    };
+    const float nan = std::nanf("");
+    for (const auto& k :
+         {Case{{0, 5, 5}, {90, 90, 90}}, Case{{-4, 5, 5}, {90, 90, 90}}, Case{{nan, 5, 5}, {90, 90, 90}},
+          Case{{4, 5, 5}, {90, 180, 90}}, Case{{4, 5, 5}, {90, nan, 90}}}) {
+        Init_Err_Crys();
+        EXPECT_FALSE(Set_Crystal_Cell(k.l, k.a, c)) << k.l[0] << " " << k.a[1];
+        EXPECT_TRUE(ERR_Crys);
+    }
     EXPECT_EQ(std::string(ERR_Crys_Mess).substr(0, 21), " Bad cell parameters ");
 }
 
