@@ -108,6 +108,27 @@ bool Search_Transformation(const Metric& g, const Vec3<float>& tl, const Vec3<fl
     return best >= 0;
 }
 
+// The followed matrix, accepted when it has determinant +1 and reproduces
+// the reduced cell.
+bool Tracked_Transformation(const Metric& g, const Mat3<int>& m, const Cell_Type& reduced,
+                            Mat3<float>& trans) {
+    if (LTCX_Math_3D::Determ_A_I(m) != 1) return false;
+    Metric h{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l) h[i][j] += m[i][k] * g[k][l] * m[j][l];
+    Vec3<float> len, ang;
+    Parameters_Of(h, len, ang);
+    double diff = 0;
+    for (int i = 0; i < 3; ++i)
+        diff += std::abs(len[i] - reduced.lengths[i]) + std::abs(ang[i] - reduced.angles[i]);
+    if (!(diff < 0.3)) return false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) trans[i][j] = float(m[i][j]);
+    return true;
+}
+
 Mat3<float> Identity() { return {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
 
 }  // namespace
@@ -129,18 +150,42 @@ Reduction Reduce(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_c
     const double eps = 1.0e-4 * std::pow(std::abs(A * B * C), 1.0 / 6.0);
     const auto sgn = [eps](double x) { return x < -eps ? -1.0 : 1.0; };
     const auto count = [eps](double x) { return std::abs(x) < eps ? 0 : (x < -eps ? -1 : 1); };
+    // The basis changes of the passes are followed as an integer matrix (rows:
+    // the current axes in terms of the starting ones); it stands in for the
+    // search when the reduction needs entries beyond +-2.
+    Mat3<int> m{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    const auto neg = [](Vec3<int> v) { return Vec3<int>{-v[0], -v[1], -v[2]}; };
+    const auto axpy = [](Vec3<int>& y, int f, const Vec3<int>& x) {
+        for (int i = 0; i < 3; ++i) y[i] += f * x[i];
+    };
     bool reduced = false;
     for (int pass = 1; pass <= 100 && !reduced; ++pass) {
         if (B < A - eps || (B - eps <= A && std::abs(eta) < std::abs(xi) - eps)) {
             std::swap(A, B);
             std::swap(xi, eta);
+            m = {neg(m[1]), neg(m[0]), neg(m[2])};
         }
         if (C < B - eps || (C - eps <= B && std::abs(zeta) < std::abs(eta) - eps)) {
             std::swap(B, C);
             std::swap(eta, zeta);
+            m = {neg(m[0]), neg(m[2]), neg(m[1])};
             continue;
         }
-        if (count(xi) * count(eta) * count(zeta) > 0) {
+        const int want = count(xi) * count(eta) * count(zeta) > 0 ? 1 : -1;
+        {
+            // Axis signs (i, j, k) of determinant +1 that give xi, eta, zeta the wanted sign.
+            const int cx = count(xi), ce = count(eta), cz = count(zeta);
+            for (int code = 0; code < 8; ++code) {
+                const int i = code & 1 ? -1 : 1, j = code & 2 ? -1 : 1, k = code & 4 ? -1 : 1;
+                if (i * j * k != 1) continue;
+                if ((cx != 0 && j * k * cx != want) || (ce != 0 && i * k * ce != want) ||
+                    (cz != 0 && i * j * cz != want))
+                    continue;
+                for (int c = 0; c < 3; ++c) m[0][c] *= i, m[1][c] *= j, m[2][c] *= k;
+                break;
+            }
+        }
+        if (want > 0) {
             xi = std::abs(xi), eta = std::abs(eta), zeta = std::abs(zeta);
         } else {
             xi = -std::abs(xi), eta = -std::abs(eta), zeta = -std::abs(zeta);
@@ -151,6 +196,7 @@ Reduction Reduce(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_c
             C = C + B - s * xi;
             eta = eta - s * zeta;
             xi = xi - 2 * s * B;
+            axpy(m[2], -int(s), m[1]);
             continue;
         }
         if (A < std::abs(eta) - eps || (A - eps <= eta && eta <= A + eps && 2 * xi < zeta - eps) ||
@@ -159,6 +205,7 @@ Reduction Reduce(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_c
             C = C + A - s * eta;
             xi = xi - s * zeta;
             eta = eta - 2 * s * A;
+            axpy(m[2], -int(s), m[0]);
             continue;
         }
         if (A < std::abs(zeta) - eps || (A - eps <= zeta && zeta <= A + eps && 2 * xi < eta - eps) ||
@@ -167,6 +214,7 @@ Reduction Reduce(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_c
             B = B + A - s * zeta;
             xi = xi - s * eta;
             zeta = zeta - 2 * s * A;
+            axpy(m[1], -int(s), m[0]);
             continue;
         }
         const double S = A + B + xi + eta + zeta;
@@ -176,6 +224,8 @@ Reduction Reduce(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_c
             C = A + B + C + xi + eta + zeta;
             xi = 2 * B + xi + zeta;
             eta = 2 * A + eta + zeta;
+            axpy(m[2], 1, m[0]);
+            axpy(m[2], 1, m[1]);
         }
     }
     n[0] = {float(A), float(B), float(C)};
@@ -193,7 +243,8 @@ Reduction Reduce(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_c
         Parameters_Of(g, l, ang);
         if (!Set_Crystal_Cell(l, ang, *reduced_cell)) return Reduction::Failed;
         if (trans &&
-            !Search_Transformation(start, reduced_cell->lengths, reduced_cell->angles, 0.3, *trans)) {
+            !Search_Transformation(start, reduced_cell->lengths, reduced_cell->angles, 0.3, *trans) &&
+            !Tracked_Transformation(start, m, *reduced_cell, *trans)) {
             Set_Error(ERR_Crys, ERR_Crys_Mess,
                       " No transformation matrix to the Niggli cell was found within the search range!");
             return Reduction::No_Trans;

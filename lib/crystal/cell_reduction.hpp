@@ -26,9 +26,10 @@ struct Zone_Basis_Type {
 
 // The optional outputs are requested by passing a non-null pointer.
 // trans (rows: the reduced axes in terms of the starting ones) is searched
-// only when reduced_cell is requested too; when no integer matrix with
-// entries from -2 to 2 reproduces the reduced cell, ERR_Crys is set and
-// trans is zero. Return false when the reduction failed (ERR_Crys set).
+// only when reduced_cell is requested too: the first integer matrix with
+// entries from -2 to 2 that reproduces the reduced cell, or else the matrix
+// of the reduction's own basis changes; when neither fits, ERR_Crys is set
+// and trans is zero. Return false when the reduction failed (ERR_Crys set).
 bool Niggli_Cell_NiggliMat(Niggli_Mat& n, Niggli_Point* niggli_point = nullptr,
                            Cell_Type* reduced_cell = nullptr, Mat3<float>* trans = nullptr);
 bool Niggli_Cell_Abc(std::array<float, 6>& params, Niggli_Point* niggli_point = nullptr,

@@ -214,3 +214,25 @@ TEST(GetBasisFromUvw, TetragonalZoneAndZeroAxis) {
     Get_Basis_From_Uvw(2.0f, {0, 0, 0}, c, b, ok);
     EXPECT_FALSE(ok);
 }
+
+TEST(NiggliReduction, TransformationBeyondTheSmallSearchRange) {
+    // A basis that needs entries up to 4 to return to the reduced cell.
+    const Cell_Type ref = Make({5.1f, 6.3f, 7.2f}, {81.0f, 77.0f, 69.0f});
+    for (const auto& u :
+         {Mat3<float>{{{1, 3, 0}, {0, 1, 0}, {0, 3, 1}}}, Mat3<float>{{{1, 0, 0}, {4, 1, 0}, {3, 1, 1}}}}) {
+        const Cell_Type start = Transformed(ref, u);
+        Cell_Type in = start, red;
+        Mat3<float> trans{};
+        Init_Err_Crys();
+        ASSERT_TRUE(Niggli_Cell_Type(in, nullptr, &red, &trans)) << ERR_Crys_Mess;
+        const Cell_Type back = Transformed(start, trans);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(back.lengths[i], red.lengths[i], 1e-3);
+            EXPECT_NEAR(back.angles[i], red.angles[i], 1e-2);
+        }
+        float maxabs = 0;
+        for (const auto& row : trans)
+            for (float x : row) maxabs = std::max(maxabs, std::abs(x));
+        EXPECT_GT(maxabs, 2.0f);
+    }
+}
