@@ -41,7 +41,8 @@ void BM_Hall_All_Settings(benchmark::State& state) {
 BENCHMARK(BM_Hall_All_Settings)->Unit(benchmark::kMillisecond);
 
 void BM_Read_Xsym(benchmark::State& state) {
-    const std::array<const char*, 4> texts = {"x,y,z", "-y+1/4,x+3/4,z+1/4", "-x+y,-x,z+2/3", "x+1/12,-y,-z+5/6"};
+    const std::array<const char*, 4> texts = {"x,y,z", "-y+1/4,x+3/4,z+1/4", "-x+y,-x,z+2/3",
+                                              "x+1/12,-y,-z+5/6"};
     Mat3<int> rot;
     Vec3<float> tr;
     for (auto _ : state)

@@ -12,22 +12,34 @@ int Axes_Rotation(const Mat3<int>& r) {
     const int t = r[0][0] + r[1][1] + r[2][2];
     if (d == 1) {
         switch (t) {
-            case 3: return 1;
-            case 2: return 6;
-            case 1: return 4;
-            case 0: return 3;
-            case -1: return 2;
-            default: return 0;
+            case 3:
+                return 1;
+            case 2:
+                return 6;
+            case 1:
+                return 4;
+            case 0:
+                return 3;
+            case -1:
+                return 2;
+            default:
+                return 0;
         }
     }
     if (d == -1) {
         switch (t) {
-            case 1: return -2;
-            case 0: return -3;
-            case -1: return -4;
-            case -2: return -6;
-            case -3: return -1;
-            default: return 0;
+            case 1:
+                return -2;
+            case 0:
+                return -3;
+            case -1:
+                return -4;
+            case -2:
+                return -6;
+            case -3:
+                return -1;
+            default:
+                return 0;
         }
     }
     return 0;
@@ -61,20 +73,36 @@ void Classify(int ng, Get rotation, int& isystm, char& letter) {
         if (counted) continue;
         seen.push_back(r);
         switch (code < 0 ? -code : code) {
-            case 2: ++n2; break;
-            case 3: ++n3; break;
-            case 4: ++n4; break;
-            case 6: ++n6; break;
-            default: break;
+            case 2:
+                ++n2;
+                break;
+            case 3:
+                ++n3;
+                break;
+            case 4:
+                ++n4;
+                break;
+            case 6:
+                ++n6;
+                break;
+            default:
+                break;
         }
     }
-    if (n3 == 8) isystm = 7, letter = 'c';
-    else if (n6 == 2) isystm = 6, letter = 'h';
-    else if (n3 == 2) isystm = 5, letter = 'h';
-    else if (n4 == 2) isystm = 4, letter = 't';
-    else if (n2 == 3) isystm = 3, letter = 'o';
-    else if (n2 == 1) isystm = 2, letter = 'm';
-    else isystm = 1, letter = 'a';
+    if (n3 == 8)
+        isystm = 7, letter = 'c';
+    else if (n6 == 2)
+        isystm = 6, letter = 'h';
+    else if (n3 == 2)
+        isystm = 5, letter = 'h';
+    else if (n4 == 2)
+        isystm = 4, letter = 't';
+    else if (n2 == 3)
+        isystm = 3, letter = 'o';
+    else if (n2 == 1)
+        isystm = 2, letter = 'm';
+    else
+        isystm = 1, letter = 'a';
 }
 
 }  // namespace
@@ -82,18 +110,21 @@ void Classify(int ng, Get rotation, int& isystm, char& letter) {
 void Get_Crystal_System_R_OP(int ng, std::span<const Mat3<int>> ss, int& isystm, char& letter) {
     if (ng > static_cast<int>(ss.size()))
         return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Fewer rotations given than asked for"));
-    Classify(ng, [&](int k) -> const Mat3<int>& { return ss[k]; }, isystm, letter);
+    Classify(
+        ng, [&](int k) -> const Mat3<int>& { return ss[k]; }, isystm, letter);
 }
 
 void Get_Crystal_System_R_OP(int ng, std::span<const Symmetry_Operator_Type> ops, int& isystm, char& letter) {
     if (ng > static_cast<int>(ops.size()))
         return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Fewer rotations given than asked for"));
-    Classify(ng, [&](int k) -> const Mat3<int>& { return ops[k].Rotation; }, isystm, letter);
+    Classify(
+        ng, [&](int k) -> const Mat3<int>& { return ops[k].Rotation; }, isystm, letter);
 }
 
 void Get_Crystal_System_R_ST(int ng, std::span<const std::string> texts, int& isystm, char& letter) {
     if (ng > static_cast<int>(texts.size()))
-        return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Fewer operator texts given than asked for"));
+        return void(
+            LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Fewer operator texts given than asked for"));
     std::vector<Mat3<int>> rot(static_cast<std::size_t>(std::max(ng, 0)));
     for (int k = 0; k < ng; ++k) {
         Read_Xsym(texts[k], 1, rot[k]);

@@ -22,26 +22,40 @@ constexpr std::size_t Max_Reduced = 24;
 // Centring vectors in 24ths, null vector first.
 std::vector<Tr24> Centring24(char letter) {
     switch (letter) {
-        case 'A': return {{0, 0, 0}, {0, 12, 12}};
-        case 'B': return {{0, 0, 0}, {12, 0, 12}};
-        case 'C': return {{0, 0, 0}, {12, 12, 0}};
-        case 'I': return {{0, 0, 0}, {12, 12, 12}};
-        case 'R': return {{0, 0, 0}, {16, 8, 8}, {8, 16, 16}};
-        case 'F': return {{0, 0, 0}, {0, 12, 12}, {12, 0, 12}, {12, 12, 0}};
-        default: return {{0, 0, 0}};
+        case 'A':
+            return {{0, 0, 0}, {0, 12, 12}};
+        case 'B':
+            return {{0, 0, 0}, {12, 0, 12}};
+        case 'C':
+            return {{0, 0, 0}, {12, 12, 0}};
+        case 'I':
+            return {{0, 0, 0}, {12, 12, 12}};
+        case 'R':
+            return {{0, 0, 0}, {16, 8, 8}, {8, 16, 16}};
+        case 'F':
+            return {{0, 0, 0}, {0, 12, 12}, {12, 0, 12}, {12, 12, 0}};
+        default:
+            return {{0, 0, 0}};
     }
 }
 
 // Axis index: 0 x, 1 y, 2 z, 3 prime, 4 double prime, 5 asterisk.
 int Axis_Index(char c) {
     switch (c) {
-        case 'X': return 0;
-        case 'Y': return 1;
-        case 'Z': return 2;
-        case '\'': return 3;
-        case '"': return 4;
-        case '*': return 5;
-        default: return -1;
+        case 'X':
+            return 0;
+        case 'Y':
+            return 1;
+        case 'Z':
+            return 2;
+        case '\'':
+            return 3;
+        case '"':
+            return 4;
+        case '*':
+            return 5;
+        default:
+            return -1;
     }
 }
 
@@ -102,15 +116,32 @@ bool Axis_Matrix(int order, int axis, int principal, Mat3<int>& m) {
 // Translation letters, in 24ths.
 bool Letter_Translation(char c, Tr24& t) {
     switch (c) {
-        case 'A': t[0] += 12; return true;
-        case 'B': t[1] += 12; return true;
-        case 'C': t[2] += 12; return true;
-        case 'N': t[0] += 12, t[1] += 12, t[2] += 12; return true;
-        case 'U': t[0] += 6; return true;
-        case 'V': t[1] += 6; return true;
-        case 'W': t[2] += 6; return true;
-        case 'D': t[0] += 6, t[1] += 6, t[2] += 6; return true;
-        default: return false;
+        case 'A':
+            t[0] += 12;
+            return true;
+        case 'B':
+            t[1] += 12;
+            return true;
+        case 'C':
+            t[2] += 12;
+            return true;
+        case 'N':
+            t[0] += 12, t[1] += 12, t[2] += 12;
+            return true;
+        case 'U':
+            t[0] += 6;
+            return true;
+        case 'V':
+            t[1] += 6;
+            return true;
+        case 'W':
+            t[2] += 6;
+            return true;
+        case 'D':
+            t[0] += 6, t[1] += 6, t[2] += 6;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -169,9 +200,9 @@ bool Read_Word(std::string_view w, int index, int first_order, int principal, Wo
 
 }  // namespace
 
-void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num_ops, std::span<Mat3<int>> rot,
-                      std::span<Vec3<float>> tr, std::string& bravais, Vec3<float>& centre_coord, int& num_gen,
-                      std::string_view hall) {
+void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num_ops,
+                      std::span<Mat3<int>> rot, std::span<Vec3<float>> tr, std::string& bravais,
+                      Vec3<float>& centre_coord, int& num_gen, std::string_view hall) {
     Init_Err_Symm();
     crystal_code = 0;
     ibravl = 0;
@@ -298,8 +329,8 @@ Hall_Result Get_SO_from_Hall(std::string_view hall) {
     std::array<Mat3<int>, 24> rot;
     std::array<Vec3<float>, 24> tr;
     int num_ops = 0;
-    Get_SO_from_Hall(r.Crystal_Code, r.Centre_Code, r.Ibravl, num_ops, rot, tr, r.Bravais, r.Centre_Coord, r.Num_Gen,
-                     hall);
+    Get_SO_from_Hall(r.Crystal_Code, r.Centre_Code, r.Ibravl, num_ops, rot, tr, r.Bravais, r.Centre_Coord,
+                     r.Num_Gen, hall);
     r.Ops.resize(static_cast<std::size_t>(num_ops));
     for (int k = 0; k < num_ops; ++k) r.Ops[k] = {rot[k], tr[k]};
     return r;

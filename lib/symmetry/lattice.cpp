@@ -12,16 +12,15 @@ namespace LTCX_Crystallographic_Symmetry {
 using LTCX_Error::Set_Error;
 
 const std::array<std::string, 9> Lattice_Texts = [] {
-    const std::array<std::string_view, 9> texts = {
-        "",
-        "  P: { 000 }",
-        "  A: { 000;  0  1/2 1/2 }+",
-        "  B: { 000; 1/2  0  1/2 }+",
-        "  C: { 000; 1/2 1/2  0  }+",
-        "  I: { 000; 1/2 1/2 1/2 }+",
-        "  R: { 000; 2/3 1/3 1/3; 1/3 2/3 2/3   }+",
-        "  F: { 000;  0  1/2 1/2; 1/2  0  1/2; 1/2 1/2  0 }+",
-        "  Z: { 000;  Unconventional Z-centering vectors  }+"};
+    const std::array<std::string_view, 9> texts = {"",
+                                                   "  P: { 000 }",
+                                                   "  A: { 000;  0  1/2 1/2 }+",
+                                                   "  B: { 000; 1/2  0  1/2 }+",
+                                                   "  C: { 000; 1/2 1/2  0  }+",
+                                                   "  I: { 000; 1/2 1/2 1/2 }+",
+                                                   "  R: { 000; 2/3 1/3 1/3; 1/3 2/3 2/3   }+",
+                                                   "  F: { 000;  0  1/2 1/2; 1/2  0  1/2; 1/2 1/2  0 }+",
+                                                   "  Z: { 000;  Unconventional Z-centering vectors  }+"};
     std::array<std::string, 9> out;
     for (std::size_t i = 1; i < texts.size(); ++i) out[i] = LTCX_Text::Fixed_Text(texts[i], 51);
     return out;
@@ -30,14 +29,18 @@ const std::array<std::string, 9> Lattice_Texts = [] {
 namespace {
 
 constexpr float Half = 0.5f, Third = 1.0f / 3.0f, Two_Thirds = 2.0f / 3.0f;
-constexpr Vec3<float> Vec_A{0, Half, Half}, Vec_B{Half, 0, Half}, Vec_C{Half, Half, 0}, Vec_I{Half, Half, Half},
-    Vec_R1{Two_Thirds, Third, Third}, Vec_R2{Third, Two_Thirds, Two_Thirds};
+constexpr Vec3<float> Vec_A{0, Half, Half}, Vec_B{Half, 0, Half}, Vec_C{Half, Half, 0},
+    Vec_I{Half, Half, Half}, Vec_R1{Two_Thirds, Third, Third}, Vec_R2{Third, Two_Thirds, Two_Thirds};
 
 constexpr std::string_view Letters = "PABCIRF";
 
-bool Integral(const Vec3<float>& v) { return LTCX_Math_General::Zbelongv(std::span<const float>(v.data(), 3)); }
+bool Integral(const Vec3<float>& v) {
+    return LTCX_Math_General::Zbelongv(std::span<const float>(v.data(), 3));
+}
 
-Vec3<float> Diff(const Vec3<float>& a, const Vec3<float>& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec3<float> Diff(const Vec3<float>& a, const Vec3<float>& b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
 
 // Reduced into [0,1), a component within 0.0006 of 1 taken as 0.
 Vec3<float> Reduced(const Vec3<float>& v) {
@@ -84,14 +87,22 @@ char Named_Lattice(bool a, bool b, bool c, bool i, bool r) {
 
 std::vector<Vec3<float>> Conventional_Centring(char letter) {
     switch (std::toupper(static_cast<unsigned char>(letter))) {
-        case 'P': return {{0, 0, 0}};
-        case 'A': return {{0, 0, 0}, Vec_A};
-        case 'B': return {{0, 0, 0}, Vec_B};
-        case 'C': return {{0, 0, 0}, Vec_C};
-        case 'I': return {{0, 0, 0}, Vec_I};
-        case 'R': return {{0, 0, 0}, Vec_R1, Vec_R2};
-        case 'F': return {{0, 0, 0}, Vec_A, Vec_B, Vec_C};
-        default: return {};
+        case 'P':
+            return {{0, 0, 0}};
+        case 'A':
+            return {{0, 0, 0}, Vec_A};
+        case 'B':
+            return {{0, 0, 0}, Vec_B};
+        case 'C':
+            return {{0, 0, 0}, Vec_C};
+        case 'I':
+            return {{0, 0, 0}, Vec_I};
+        case 'R':
+            return {{0, 0, 0}, Vec_R1, Vec_R2};
+        case 'F':
+            return {{0, 0, 0}, Vec_A, Vec_B, Vec_C};
+        default:
+            return {};
     }
 }
 
@@ -119,10 +130,12 @@ void Latsym_Impl(std::string_view symb, const int* numl, std::span<const Vec3<fl
     Lat_Ch = std::string(1, letter);
     if (upper == 'Z' || upper == 'X') {
         if (!numl || !latc)
-            return void(Set_Error(ERR_Symm, ERR_Symm_Mess, "Unconventional Lattice Symbol Z needs centring vectors"));
+            return void(
+                Set_Error(ERR_Symm, ERR_Symm_Mess, "Unconventional Lattice Symbol Z needs centring vectors"));
         const int n = std::max(*numl, 0);
         if (n > Max_Lattice_Vectors - 1 || static_cast<std::size_t>(n) > latc->size())
-            return void(Set_Error(ERR_Symm, ERR_Symm_Mess, "Too many centring vectors for the lattice table"));
+            return void(
+                Set_Error(ERR_Symm, ERR_Symm_Mess, "Too many centring vectors for the lattice table"));
         Lat_Ch = "Z";
         Inlat = 8;
         Nlat = n + 1;
@@ -134,7 +147,9 @@ void Latsym_Impl(std::string_view symb, const int* numl, std::span<const Vec3<fl
 }  // namespace
 
 void Latsym(std::string_view symb) { Latsym_Impl(symb, nullptr, nullptr); }
-void Latsym(std::string_view symb, int numl, std::span<const Vec3<float>> latc) { Latsym_Impl(symb, &numl, &latc); }
+void Latsym(std::string_view symb, int numl, std::span<const Vec3<float>> latc) {
+    Latsym_Impl(symb, &numl, &latc);
+}
 
 void Get_Centring_Vectors(int& l, std::span<Vec3<float>> latc, std::string& lattyp) {
     lattyp = "P";
@@ -153,7 +168,8 @@ void Get_Centring_Vectors(int& l, std::span<Vec3<float>> latc, std::string& latt
     bool overflow = false;
     for (std::size_t i = 0; i < set.size() && !overflow; ++i) {
         for (std::size_t j = 0; j <= i && !overflow; ++j) {
-            const Vec3<float> t = Reduced({set[i][0] + set[j][0], set[i][1] + set[j][1], set[i][2] + set[j][2]});
+            const Vec3<float> t =
+                Reduced({set[i][0] + set[j][0], set[i][1] + set[j][1], set[i][2] + set[j][2]});
             if (Abs_Sum(t) < 0.0006f) continue;
             bool known = false;
             for (const auto& w : set) known = known || Match(t, w);
@@ -183,8 +199,11 @@ void Get_Centring_Vectors(int& l, std::span<Vec3<float>> latc, std::string& latt
         return true;
     };
     if (l == 1)
-        lattyp = Match(set[0], Vec_I) ? "I" : Match(set[0], Vec_A) ? "A" : Match(set[0], Vec_B) ? "B"
-                 : Match(set[0], Vec_C) ? "C" : "Z";
+        lattyp = Match(set[0], Vec_I)   ? "I"
+                 : Match(set[0], Vec_A) ? "A"
+                 : Match(set[0], Vec_B) ? "B"
+                 : Match(set[0], Vec_C) ? "C"
+                                        : "Z";
     else if (l == 2)
         lattyp = all({Vec_R1, Vec_R2}) ? "R" : "Z";
     else if (l == 3)
@@ -215,7 +234,8 @@ bool Lattice_Trans(const Vec3<float>& v, std::string_view lat, std::span<const V
 }
 
 bool Lattice_Trans(const Vec3<float>& v, std::string_view lat) {
-    return Lattice_Trans(v, lat, std::span<const Vec3<float>>(Lat_Tr.data(), static_cast<std::size_t>(std::max(Nlat, 0))));
+    return Lattice_Trans(
+        v, lat, std::span<const Vec3<float>>(Lat_Tr.data(), static_cast<std::size_t>(std::max(Nlat, 0))));
 }
 
 void Get_Lattice_Type(int l, std::span<const Vec3<float>> latc, std::string& lattyp) {

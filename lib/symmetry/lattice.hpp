@@ -30,7 +30,7 @@ extern const std::array<std::string, 9> Lattice_Texts;
 struct Lattice_Centring_Type {
     int N = 0;
     bool Set = false;
-    bool Four_Rows = false;               // a fourth component per vector, kept zero
+    bool Four_Rows = false;                 // a fourth component per vector, kept zero
     std::vector<std::array<float, 4>> LTr;  // N vectors
 };
 

@@ -16,7 +16,8 @@ using LTCX_Error::Set_Error;
 Vec3<float> ApplySO(const Symmetry_Operator_Type& op, const Vec3<float>& v) {
     Vec3<float> w;
     for (int i = 0; i < 3; ++i)
-        w[i] = op.Rotation[i][0] * v[0] + op.Rotation[i][1] * v[1] + op.Rotation[i][2] * v[2] + op.Translation[i];
+        w[i] = op.Rotation[i][0] * v[0] + op.Rotation[i][1] * v[1] + op.Rotation[i][2] * v[2] +
+               op.Translation[i];
     return w;
 }
 
@@ -125,7 +126,8 @@ void Set_Spg_Mult_Table(const Space_Group_Type& g, LTCX_Math::Matrix<int>& table
     if (n > static_cast<int>(g.SymOp.size()))
         return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " The group holds fewer operators than it counts"));
     if (static_cast<int>(table.rows()) < n || static_cast<int>(table.cols()) < n)
-        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " The multiplication table is too small for the group"));
+        return void(
+            Set_Error(ERR_Symm, ERR_Symm_Mess, " The multiplication table is too small for the group"));
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const Symmetry_Operator_Type p = Product_SymOp(g.SymOp[i], g.SymOp[j]);

@@ -123,7 +123,8 @@ void Read_Xsym(std::string_view info, int istart, Mat3<int>& rot, Vec3<float>* t
                 double value = 0.0;
                 bool integral = true;
                 if (!Read_Number(info, pos, len, value, integral)) {
-                    Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong fraction in operator string: " + std::string(info));
+                    Set_Error(ERR_Symm, ERR_Symm_Mess,
+                              " Wrong fraction in operator string: " + std::string(info));
                     return;
                 }
                 std::size_t next = pos;
@@ -198,8 +199,8 @@ std::string Get_SymSymbR(const Mat3<float>& rot, const Vec3<float>& tr) {
             std::string t = Without_Blanks(LTCX_String_Utilities::Get_Fraction_2Dig(c));
             if (comp.empty() && !t.empty() && t[0] == '+') t.erase(0, 1);
             if (const auto slash = t.find('/'); slash != std::string::npos) {
-                const bool unit_numerator = slash >= 1 && t[slash - 1] == '1' &&
-                                            (slash == 1 || !Is_Digit(t[slash - 2]));
+                const bool unit_numerator =
+                    slash >= 1 && t[slash - 1] == '1' && (slash == 1 || !Is_Digit(t[slash - 2]));
                 if (unit_numerator)
                     t[slash - 1] = letters[j];  // x/2 rather than 1x/2
                 else
@@ -259,7 +260,8 @@ void Read_Msymm(std::string_view info, Mat3<int>& rot, float& phase, bool check)
                 rot[i][col] = sign;
                 sign = 1;
             } else {
-                Set_Error(ERR_Symm, ERR_Symm_Mess, std::string(" Invalid character... ") + c + " in Sym. Op.");
+                Set_Error(ERR_Symm, ERR_Symm_Mess,
+                          std::string(" Invalid character... ") + c + " in Sym. Op.");
                 return;
             }
         }
@@ -293,7 +295,9 @@ std::string Write_SymTrans_Code(int n, const Vec3<float>& tr) {
     return code;
 }
 
-void Write_SymTrans_Code(int n, const Vec3<float>& tr, std::string& code) { Put(code, Write_SymTrans_Code(n, tr)); }
+void Write_SymTrans_Code(int n, const Vec3<float>& tr, std::string& code) {
+    Put(code, Write_SymTrans_Code(n, tr));
+}
 
 void Read_SymTrans_Code(std::string_view code, int& n, Vec3<float>& tr) {
     Init_Err_Symm();
@@ -342,7 +346,8 @@ void Read_SymTrans_Code(std::string_view code, int& n, Vec3<float>& tr) {
         return wrong();
     n = static_cast<int>(number);
     if (dot == std::string::npos) return;
-    tr = {static_cast<float>(k / 100 - 5), static_cast<float>((k % 100) / 10 - 5), static_cast<float>(k % 10 - 5)};
+    tr = {static_cast<float>(k / 100 - 5), static_cast<float>((k % 100) / 10 - 5),
+          static_cast<float>(k % 10 - 5)};
 }
 
 std::string Get_Trasfm_Symbol(const Mat3<int>& mat, const Vec3<float>& orig, bool abc_first) {
@@ -353,7 +358,8 @@ std::string Get_Trasfm_Symbol(const Mat3<int>& mat, const Vec3<float>& orig, boo
         if (c == 'z') c = 'c';
     }
     std::string origin;
-    for (int i = 0; i < 3; ++i) origin += LTCX_String_Utilities::Get_Fraction_2Dig(orig[i]) + (i < 2 ? "," : ";");
+    for (int i = 0; i < 3; ++i)
+        origin += LTCX_String_Utilities::Get_Fraction_2Dig(orig[i]) + (i < 2 ? "," : ";");
     std::string packed;
     for (char c : origin)
         if (c != '+' && c != ' ') packed += c;
@@ -368,7 +374,8 @@ void Get_Trasfm_Symbol(const Mat3<int>& mat, const Vec3<float>& orig, std::strin
 
 std::string Get_Transl_Symbol(const Vec3<float>& tr) {
     std::string s;
-    for (int i = 0; i < 3; ++i) s += Without_Blanks(LTCX_String_Utilities::Get_Fraction_2Dig(tr[i])) + (i < 2 ? "," : " ");
+    for (int i = 0; i < 3; ++i)
+        s += Without_Blanks(LTCX_String_Utilities::Get_Fraction_2Dig(tr[i])) + (i < 2 ? "," : " ");
     for (char& c : s)
         if (c == '+') c = ' ';
     return "(" + std::string(LTCX_Text::Trimmed(s)) + ")";

@@ -19,7 +19,8 @@ namespace LTCX_Crystallographic_Symmetry {
 // and constants (integers, decimals "0.25", fractions "1/12"); the constants
 // add up to the translation. With check (the default) a singular rotation is
 // refused.
-void Read_Xsym(std::string_view info, int istart, Mat3<int>& rot, Vec3<float>* tr = nullptr, bool check = true);
+void Read_Xsym(std::string_view info, int istart, Mat3<int>& rot, Vec3<float>* tr = nullptr,
+               bool check = true);
 inline void Read_Xsym(std::string_view info, int istart, Mat3<int>& rot, Vec3<float>& tr, bool check = true) {
     Read_Xsym(info, istart, rot, &tr, check);
 }
@@ -29,7 +30,9 @@ void Get_SymSymbI(const Mat3<int>& rot, const Vec3<float>& tr, std::string& text
 std::string Get_SymSymbI(const Mat3<int>& rot, const Vec3<float>& tr);
 void Get_SymSymbR(const Mat3<float>& rot, const Vec3<float>& tr, std::string& text);
 std::string Get_SymSymbR(const Mat3<float>& rot, const Vec3<float>& tr);
-inline std::string Get_SymSymb(const Symmetry_Operator_Type& op) { return Get_SymSymbI(op.Rotation, op.Translation); }
+inline std::string Get_SymSymb(const Symmetry_Operator_Type& op) {
+    return Get_SymSymbI(op.Rotation, op.Translation);
+}
 
 // The magnetic part "msym -u,-v,w,-1": the rotation on u, v, w and the
 // phase after the last comma (0 when it does not read as a number).
@@ -45,7 +48,8 @@ std::string Write_SymTrans_Code(int n, const Vec3<float>& tr);
 void Read_SymTrans_Code(std::string_view code, int& n, Vec3<float>& tr);
 
 // "(0,0,1/2; a,b,c)"-style texts of a setting change, and "( 1/2,0, 1/4)".
-void Get_Trasfm_Symbol(const Mat3<int>& mat, const Vec3<float>& orig, std::string& text, bool abc_first = false);
+void Get_Trasfm_Symbol(const Mat3<int>& mat, const Vec3<float>& orig, std::string& text,
+                       bool abc_first = false);
 std::string Get_Trasfm_Symbol(const Mat3<int>& mat, const Vec3<float>& orig, bool abc_first = false);
 void Get_Transl_Symbol(const Vec3<float>& tr, std::string& text);
 std::string Get_Transl_Symbol(const Vec3<float>& tr);

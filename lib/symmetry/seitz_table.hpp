@@ -102,7 +102,8 @@ inline bool Close(std::vector<Op24>& table, std::size_t num_generators, std::spa
 }
 
 // Adds op (translation made canonical) unless present; false when full.
-inline bool Add(std::vector<Op24>& table, Op24 op, std::span<const Tr24> centring, std::size_t max_size, bool& added) {
+inline bool Add(std::vector<Op24>& table, Op24 op, std::span<const Tr24> centring, std::size_t max_size,
+                bool& added) {
     op.t = Canonical(op.t, centring);
     added = false;
     if (Contains(table, op)) return true;

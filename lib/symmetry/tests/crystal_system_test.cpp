@@ -74,18 +74,18 @@ TEST(GetCrystalSystem, FromReducedAndFullSets) {
     const Case cases[] = {
         {{"x,y,z"}, 1, 1, 'a'},
         {{"-x,-y,-z"}, 2, 1, 'a'},
-        {{"-x,y,-z", "-x,-y,-z"}, 4, 2, 'm'},                      // 2/m
-        {{"-x,-y,z", "-x,y,-z", "-x,-y,-z"}, 8, 3, 'o'},           // mmm
-        {{"-x,-y,z", "x,-y,z"}, 4, 3, 'o'},                        // mm2
-        {{"-y,x,z", "x,-y,-z", "-x,-y,-z"}, 16, 4, 't'},           // 4/mmm
-        {{"y,-x,-z"}, 4, 4, 't'},                                   // -4
-        {{"-y,x-y,z", "-y,-x,z"}, 6, 5, 'h'},                      // 3m
-        {{"-y,x-y,z", "-x,-y,-z"}, 6, 5, 'h'},                     // -3
-        {{"x-y,x,z", "y,x,-z", "-x,-y,-z"}, 24, 6, 'h'},           // 6/mmm
-        {{"-y,x-y,z", "x,y,-z"}, 6, 6, 'h'},                       // -6
-        {{"z,x,y", "-y,x,z"}, 24, 7, 'c'},                          // 432
-        {{"z,x,y", "-y,x,z", "-x,-y,-z"}, 48, 7, 'c'},             // m-3m
-        {{"z,x,y", "-x,-y,z"}, 12, 7, 'c'},                        // 23
+        {{"-x,y,-z", "-x,-y,-z"}, 4, 2, 'm'},             // 2/m
+        {{"-x,-y,z", "-x,y,-z", "-x,-y,-z"}, 8, 3, 'o'},  // mmm
+        {{"-x,-y,z", "x,-y,z"}, 4, 3, 'o'},               // mm2
+        {{"-y,x,z", "x,-y,-z", "-x,-y,-z"}, 16, 4, 't'},  // 4/mmm
+        {{"y,-x,-z"}, 4, 4, 't'},                         // -4
+        {{"-y,x-y,z", "-y,-x,z"}, 6, 5, 'h'},             // 3m
+        {{"-y,x-y,z", "-x,-y,-z"}, 6, 5, 'h'},            // -3
+        {{"x-y,x,z", "y,x,-z", "-x,-y,-z"}, 24, 6, 'h'},  // 6/mmm
+        {{"-y,x-y,z", "x,y,-z"}, 6, 6, 'h'},              // -6
+        {{"z,x,y", "-y,x,z"}, 24, 7, 'c'},                // 432
+        {{"z,x,y", "-y,x,z", "-x,-y,-z"}, 48, 7, 'c'},    // m-3m
+        {{"z,x,y", "-x,-y,z"}, 12, 7, 'c'},               // 23
     };
     for (const auto& c : cases) {
         const auto full = Point_Group(c.gens);
@@ -103,7 +103,8 @@ TEST(GetCrystalSystem, FromReducedAndFullSets) {
 }
 
 TEST(GetCrystalSystem, WrongMatrixAndTexts) {
-    const std::vector<Mat3<int>> bad = {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}}};
+    const std::vector<Mat3<int>> bad = {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+                                        {{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}}};
     int code = 9;
     char letter = '?';
     Init_Err_Symm();

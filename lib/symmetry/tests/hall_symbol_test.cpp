@@ -39,7 +39,12 @@ TEST(GetSOFromHall, ReducedSetsCentresAndLattices) {
         {"-P 1", 1, 2, 1, "aP", {0, 0, 0}, {"x,y,z"}},
         {"-P 2ybc", 2, 2, 1, "mP", {0, 0, 0}, {"x,y,z", "-x,y+1/2,-z+1/2"}},
         {"-p 2ybc", 2, 2, 1, "mP", {0, 0, 0}, {"x,y,z", "-x,y+1/2,-z+1/2"}},
-        {"P 31 2c (0 0 1)", 6, 1, 1, "hP", {0, 0, 0},
+        {"P 31 2c (0 0 1)",
+         6,
+         1,
+         1,
+         "hP",
+         {0, 0, 0},
          {"x,y,z", "-y,x-y,z+1/3", "-x+y,-x,z+2/3", "-y,-x,-z+2/3", "-x+y,y,-z+1/3", "x,x-y,-z"}},
         {"P 2 2 -1n", 4, 0, 1, "oP", {0.25f, 0.25f, 0.25f}, {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z"}},
         {"P 2 2 (1 0 0)", 4, 1, 1, "oP", {0, 0, 0}, {"x,y,z", "-x+1/6,-y,z", "x,-y,-z", "-x+1/6,y,-z"}},
@@ -68,7 +73,9 @@ TEST(GetSOFromHall, ReducedSetsCentresAndLattices) {
         EXPECT_EQ(r.Ibravl, c.ibravl) << c.hall;
         EXPECT_EQ(r.Bravais, c.bravais) << c.hall;
         for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(r.Centre_Coord[i], c.centre_coord[i]) << c.hall;
-        if (!c.ops.empty()) EXPECT_EQ(Texts(r), c.ops) << c.hall;
+        if (!c.ops.empty()) {
+            EXPECT_EQ(Texts(r), c.ops) << c.hall;
+        }
         ASSERT_FALSE(r.Ops.empty());
         EXPECT_EQ(Get_SymSymb(r.Ops[0]), "x,y,z");
     }
@@ -83,13 +90,13 @@ TEST(GetSOFromHall, RefusesMalformedSymbols) {
         const char* hall;
         const char* mess;
     };
-    for (const auto& c : {Case{"Q 2", " IBRAVL is Equal Zero"},
-                          Case{"P 5", " Wrong generator 5 in the Hall symbol: P 5"},
-                          Case{"P 21", " Wrong generator 21 in the Hall symbol: P 21"},
-                          Case{"P 3'", " Wrong generator 3' in the Hall symbol: P 3'"},
-                          Case{"P 4*", " Wrong generator 4* in the Hall symbol: P 4*"},
-                          Case{"P 2 2 (1 0)", " Wrong origin shift in the Hall symbol: P 2 2 (1 0)"},
-                          Case{"P", " No generator in the Hall symbol: P"}}) {
+    for (const auto& c :
+         {Case{"Q 2", " IBRAVL is Equal Zero"}, Case{"P 5", " Wrong generator 5 in the Hall symbol: P 5"},
+          Case{"P 21", " Wrong generator 21 in the Hall symbol: P 21"},
+          Case{"P 3'", " Wrong generator 3' in the Hall symbol: P 3'"},
+          Case{"P 4*", " Wrong generator 4* in the Hall symbol: P 4*"},
+          Case{"P 2 2 (1 0)", " Wrong origin shift in the Hall symbol: P 2 2 (1 0)"},
+          Case{"P", " No generator in the Hall symbol: P"}}) {
         const auto r = Get_SO_from_Hall(c.hall);
         EXPECT_TRUE(ERR_Symm) << c.hall;
         EXPECT_EQ(Trimmed(ERR_Symm_Mess), c.mess);
@@ -121,7 +128,9 @@ TEST(GetSOFromHall, EverySettingGivesItsLatticeAndSystem) {
         EXPECT_EQ(Lat_Ch[0], lattice) << n;
         EXPECT_EQ(r.Crystal_Code, System_Of_Number(row.IT_Number)) << n << " " << hall;
         // Centrosymmetric exactly when the symbol names an inversion.
-        EXPECT_EQ(r.Centre_Code != 1, hall[0] == '-' || hall.substr(0, hall.find('(')).find("-1") != std::string::npos) << n << " " << hall;
+        EXPECT_EQ(r.Centre_Code != 1,
+                  hall[0] == '-' || hall.substr(0, hall.find('(')).find("-1") != std::string::npos)
+            << n << " " << hall;
         for (const auto& op : r.Ops)
             for (float t : op.Translation) {
                 EXPECT_GE(t, 0.0f);

@@ -111,10 +111,11 @@ TEST(LatticeTrans, RecognisesLatticeTranslations) {
         const char* lat;
         bool expected;
     };
-    for (const auto& c : {Case{{H, H, H}, "I", true}, Case{{1, 0, 2}, "P", true}, Case{{H, H, 0}, "A", false},
-                          Case{{H, 1.5f, 0}, "c", true}, Case{{T1, T2, T2}, "R", true}, Case{{T1, T2, -T1}, "R", true},
-                          Case{{H, 0, H}, "F", true}, Case{{H, H, H}, "F", false}, Case{{H, H, 0}, "P", false},
-                          Case{{H, 0, 0}, "z", false}}) {
+    for (const auto& c :
+         {Case{{H, H, H}, "I", true}, Case{{1, 0, 2}, "P", true}, Case{{H, H, 0}, "A", false},
+          Case{{H, 1.5f, 0}, "c", true}, Case{{T1, T2, T2}, "R", true}, Case{{T1, T2, -T1}, "R", true},
+          Case{{H, 0, H}, "F", true}, Case{{H, H, H}, "F", false}, Case{{H, H, 0}, "P", false},
+          Case{{H, 0, 0}, "z", false}}) {
         EXPECT_EQ(Lattice_Trans(c.v, c.lat), c.expected) << c.lat;
     }
     // The explicit centring of a group, whatever the module state holds.

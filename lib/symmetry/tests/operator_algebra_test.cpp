@@ -17,7 +17,8 @@ Symmetry_Operator_Type Op(const char* text) {
     return op;
 }
 
-Space_Group_Type Group(std::initializer_list<const char*> texts, const char* lattice, int num_ops, int centre) {
+Space_Group_Type Group(std::initializer_list<const char*> texts, const char* lattice, int num_ops,
+                       int centre) {
     Space_Group_Type g;
     g.HM_Symbol = "Test";
     g.Lattice_Type = lattice;

@@ -75,9 +75,9 @@ TEST(ReadXsym, RefusesBadTexts) {
 }
 
 TEST(GetSymSymbI, PrintsAndReadsBack) {
-    const char* texts[] = {"x,y,z",          "-x,-y,-z",         "x+1/2,y+1/2,z",  "x+2/3,y+1/3,z+1/3",
-                           "-y,x-y,z+1/3",   "-x+y,y,-z+1/2",    "y+1/4,-x+3/4,z+1/12", "x-y,-y,-z+5/6",
-                           "2x-y,x,z",       "z,x,y",            "-x+1/8,y+3/8,-z+5/24"};
+    const char* texts[] = {"x,y,z",        "-x,-y,-z",      "x+1/2,y+1/2,z",       "x+2/3,y+1/3,z+1/3",
+                           "-y,x-y,z+1/3", "-x+y,y,-z+1/2", "y+1/4,-x+3/4,z+1/12", "x-y,-y,-z+5/6",
+                           "2x-y,x,z",     "z,x,y",         "-x+1/8,y+3/8,-z+5/24"};
     for (const char* t : texts) {
         Mat3<int> rot;
         Vec3<float> tr;

@@ -92,10 +92,12 @@ inline std::optional<std::vector<Op>> Hall_Generators(std::string_view hall) {
         gens.push_back(Normal(g));
     }
     if (r.Centre_Code != 1)
-        gens.push_back(Normal(Op{{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}},
-                                 {in24(2 * r.Centre_Coord[0]), in24(2 * r.Centre_Coord[1]), in24(2 * r.Centre_Coord[2])}}));
+        gens.push_back(Normal(
+            Op{{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}},
+               {in24(2 * r.Centre_Coord[0]), in24(2 * r.Centre_Coord[1]), in24(2 * r.Centre_Coord[2])}}));
     for (int k = 1; k < CS::Nlat; ++k)
-        gens.push_back(Normal(Op{Identity(), {in24(CS::Lat_Tr[k][0]), in24(CS::Lat_Tr[k][1]), in24(CS::Lat_Tr[k][2])}}));
+        gens.push_back(
+            Normal(Op{Identity(), {in24(CS::Lat_Tr[k][0]), in24(CS::Lat_Tr[k][1]), in24(CS::Lat_Tr[k][2])}}));
     return gens;
 }
 

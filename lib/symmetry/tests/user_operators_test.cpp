@@ -1,0 +1,156 @@
+#include "symmetry/user_operators.hpp"
+
+#include <gtest/gtest.h>
+
+#include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
+#include "symmetry/hall_symbol.hpp"
+#include "symmetry/lattice.hpp"
+#include "symmetry/operator_text.hpp"
+
+using namespace LTCX_Crystallographic_Symmetry;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+struct Fixed {
+    int crystal = 0, centre = 0, ibravl = 0;
+    std::string bravais, lattice = "Zxx";
+    Vec3<float> coord{};
+};
+
+Fixed Fix(const std::vector<Symmetry_Operator_Type>& ops, char given = ' ') {
+    std::vector<Mat3<int>> rot;
+    std::vector<Vec3<float>> tr;
+    for (const auto& op : ops) rot.push_back(op.Rotation), tr.push_back(op.Translation);
+    Fixed f;
+    Get_SO_from_FIX(f.crystal, f.centre, f.ibravl, static_cast<int>(ops.size()), rot, tr, f.bravais, f.coord,
+                    f.lattice, given);
+    return f;
+}
+
+std::vector<Symmetry_Operator_Type> Ops(std::initializer_list<const char*> texts) {
+    std::vector<Symmetry_Operator_Type> ops;
+    for (const char* t : texts) {
+        Symmetry_Operator_Type op;
+        Read_Xsym(t, 1, op.Rotation, op.Translation);
+        ops.push_back(op);
+    }
+    return ops;
+}
+
+// Every operator of the group of a Hall symbol, whole cells aside.
+std::vector<Symmetry_Operator_Type> Full_List(const char* hall) {
+    const auto h = Get_SO_from_Hall(hall);
+    std::vector<Symmetry_Operator_Type> ops = h.Ops;
+    if (h.Centre_Code != 1)
+        for (const auto& op : h.Ops) {
+            Symmetry_Operator_Type m;
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j) m.Rotation[i][j] = -op.Rotation[i][j];
+                m.Translation[i] = 2 * h.Centre_Coord[i] - op.Translation[i];
+            }
+            ops.push_back(m);
+        }
+    const std::size_t n = ops.size();
+    for (int c = 1; c < Nlat; ++c)
+        for (std::size_t k = 0; k < n; ++k) {
+            auto op = ops[k];
+            for (int i = 0; i < 3; ++i) op.Translation[i] += Lat_Tr[c][i];
+            ops.push_back(op);
+        }
+    return ops;
+}
+
+}  // namespace
+
+TEST(GetSOFromFIX, LatticeCentreAndSystemOfAFullList) {
+    auto f = Fix(Ops({"x,y,z", "x+1/2,y+1/2,z", "-x,-y,-z", "-x+1/2,-y+1/2,-z"}));
+    EXPECT_EQ(f.lattice, "Cxx");
+    EXPECT_EQ(f.ibravl, 4);
+    EXPECT_EQ(Lat_Ch, "C");
+    EXPECT_EQ(Nlat, 2);
+    // The inversion at the origin is found whatever the order of the list.
+    EXPECT_EQ(f.centre, 2);
+    f = Fix(Ops({"x,y,z", "x+1/2,y+1/2,z", "-x+1/2,-y+1/2,-z", "-x,-y,-z"}));
+    EXPECT_EQ(f.centre, 2);
+    f = Fix(Ops({"x,y,z", "-x+1/2,-y,-z+1/2"}));
+    EXPECT_EQ(f.centre, 0);
+    EXPECT_EQ(f.coord, (Vec3<float>{0.25f, 0, 0.25f}));
+    EXPECT_EQ(Fix(Ops({"x,y,z", "x,y+1/2,z+1/2", "x+1/2,y,z+1/2"})).lattice[0], 'F');
+    f = Fix(Ops({"x,y,z", "x+1/3,y+1/3,z"}));
+    EXPECT_EQ(f.lattice[0], 'Z');
+    EXPECT_EQ(f.ibravl, 8);
+    EXPECT_EQ(Nlat, 3);  // the lattice that (1/3,1/3,0) generates
+    // A and I together are a finer lattice than either.
+    EXPECT_EQ(Fix(Ops({"x,y,z", "x,y+1/2,z+1/2", "x+1/2,y+1/2,z+1/2"})).lattice[0], 'Z');
+    // A whole-cell translation is no centring.
+    EXPECT_EQ(Fix(Ops({"x,y,z", "x+1,y,z"})).lattice[0], 'P');
+    // Given a letter: Z with a centring translation, P without one.
+    EXPECT_EQ(Fix(Ops({"x,y,z", "-x,-y,z"}), 'Z').lattice[0], 'P');
+    EXPECT_EQ(Fix(Ops({"x,y,z", "x,y,z"}), 'Z').lattice[0], 'P');
+    EXPECT_EQ(Fix(Ops({"x,y,z", "x+1/2,y+1/2,z"}), 'C').lattice[0], 'Z');
+}
+
+TEST(GetSOFromFIX, CrystalSystemOfFullLists) {
+    struct Case {
+        const char* hall;
+        std::size_t count;
+        int crystal;
+        const char* bravais;
+        int centre;
+    };
+    for (const auto& c : {Case{"-P 2y", 4, 2, "mP", 2}, Case{"-C 2yc", 8, 2, "mC", 2},
+                          Case{"-P 2 2", 8, 3, "oP", 2}, Case{"-P 4 2 3", 48, 7, "cP", 2},
+                          Case{"-F 4 2 3", 192, 7, "cF", 2}, Case{"-R 3 2\"", 36, 5, "hR", 2},
+                          Case{"-P 6 2", 24, 6, "hP", 2}, Case{"P 2 2 -1n", 8, 3, "oP", 0}}) {
+        const auto ops = Full_List(c.hall);
+        ASSERT_EQ(ops.size(), c.count) << c.hall;
+        const auto f = Fix(ops);
+        EXPECT_FALSE(ERR_Symm) << c.hall;
+        EXPECT_EQ(f.crystal, c.crystal) << c.hall;
+        EXPECT_EQ(f.bravais, c.bravais) << c.hall;
+        EXPECT_EQ(f.centre, c.centre) << c.hall;
+    }
+}
+
+TEST(CheckGenerator, KindsAndFailures) {
+    struct Case {
+        const char* gen;
+        bool ok;
+        const char* symbol;
+        const char* mess;
+    };
+    const Case cases[] = {
+        {"-y,x-y,z+1/3", true, "3 or 31/32  [undet. loc.]", ""},
+        {"x,y,-z", true, "m or g  [undet. loc.]", ""},
+        {"-x+1/2,y,-z", true, "2 or 21  [undet. loc.]", ""},
+        {"1/2-x, 1/2+y, z", true, "m or g  [undet. loc.]", ""},
+        {"-x,-y,-z", true, "-1  [undet. loc.]", ""},
+        {"y,-x,z+1/4", true, "4 or 41,42...  [undet. loc.]", ""},
+        {"X-Y,X,Z", true, "6 or 61,62,...  [undet. loc.]", ""},
+        {"x/2,y,z", false, "", "The matrix corresponding to a generator has non-integer values!"},
+        {"x,y,x", false, "",
+         "The matrix corresponding to a generator has a determinant with absolute value different of 1.0"},
+        {"x+y,y,z", false, "1  [undet. loc.]",
+         "The matrix corresponding to a generator is not a crystallographic rotation"},
+    };
+    for (const auto& c : cases) {
+        bool ok = !c.ok;
+        std::string symbol;
+        Check_Generator(c.gen, ok, &symbol);
+        EXPECT_EQ(ok, c.ok) << c.gen;
+        EXPECT_EQ(ERR_Symm, !c.ok) << c.gen;
+        EXPECT_EQ(Trimmed(ERR_Symm_Mess), c.mess) << c.gen;
+        if (*c.symbol) {
+            EXPECT_EQ(symbol, c.symbol) << c.gen;
+        }
+    }
+    // A text that does not read is reported here and not left pending in
+    // the string module.
+    bool ok = true;
+    Check_Generator("x,y", ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(ERR_Symm);
+    EXPECT_FALSE(LTCX_String_Utilities::ERR_String);
+}

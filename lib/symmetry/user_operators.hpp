@@ -1,0 +1,29 @@
+// Groups given as a full list of operators, and checks of generator texts.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "symmetry/symmetry_records.hpp"
+
+namespace LTCX_Crystallographic_Symmetry {
+
+// Accepts num_ops operators as they are and works out the lattice (from the
+// pure translations among them, named by the lattice they generate), the
+// centre (2 when some operator with rotation -1 has a lattice translation,
+// else 0 at half the translation of one of them, whatever their order), the
+// crystal system of the group and the Bravais symbol. With a non-blank
+// given_lattice the lattice is Z when a pure translation other than a whole
+// cell occurs, else P. The first character of lattice receives the letter;
+// the module lattice state is set for it.
+void Get_SO_from_FIX(int& crystal_code, int& centre_code, int& ibravl, int num_ops,
+                     std::span<const Mat3<int>> rot, std::span<const Vec3<float>> tr, std::string& bravais,
+                     Vec3<float>& centre_coord, std::string& lattice, char given_lattice = ' ');
+
+// Checks a generator text ("-x+1/2,y,-z"): its rotation must be an integer
+// matrix of determinant +1 or -1 and of finite order. gen_symbol, when
+// given, receives the kind of rotation ("2 or 21  [undet. loc.]").
+void Check_Generator(std::string_view generator, bool& ok, std::string* gen_symbol = nullptr);
+
+}  // namespace LTCX_Crystallographic_Symmetry
