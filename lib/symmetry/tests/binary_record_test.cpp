@@ -11,6 +11,7 @@
 #include "symmetry/hall_symbol.hpp"
 #include "symmetry/lattice.hpp"
 #include "symmetry/operator_text.hpp"
+#include "symmetry/space_group_builder.hpp"
 #include "symmetry/symmetry_symbols.hpp"
 #include "symmetry/symmetry_tables.hpp"
 
@@ -257,4 +258,22 @@ TEST(BinaryRecord, RecordWhoseArraysMissTheirCountsIsNotWritten) {
         EXPECT_TRUE(ERR_Symm);
         EXPECT_TRUE(out.str().empty());
     }
+}
+
+TEST(BinaryRecord, RoundTripOfEveryBuiltSetting) {
+    LTCX_Symmetry_Tables::Set_Spgr_Info();
+    int with_orbits = 0;
+    for (const auto& row : LTCX_Symmetry_Tables::Spgr_Info) {
+        const std::string hall(Trimmed(row.Hall_Symbol));
+        Space_Group_Type g;
+        Set_SpaceGroup(hall, g, {}, std::nullopt, "HAL");
+        ASSERT_FALSE(ERR_Symm) << hall << Trimmed(ERR_Symm_Mess);
+        g.Gen_Hall_Symbol.clear();  // not part of the record
+        with_orbits += g.Wyckoff.Num_Orbits > 0;
+        bool ok = false;
+        const Space_Group_Type back = Read_Back(Bytes_Of(g), ok);
+        ASSERT_TRUE(ok) << hall;
+        EXPECT_TRUE(back == g) << hall << Differences(back, g);
+    }
+    EXPECT_GT(with_orbits, 200);
 }
