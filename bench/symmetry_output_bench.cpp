@@ -24,7 +24,8 @@ Space_Group_Type Fd3m() {
 void BM_Symmetry_Symbol_Str(benchmark::State& state) {
     const Space_Group_Type g = Fd3m();
     for (auto _ : state)
-        for (const auto& op : g.SymOp) benchmark::DoNotOptimize(Symmetry_Symbol_Str(op.Rotation, op.Translation));
+        for (const auto& op : g.SymOp)
+            benchmark::DoNotOptimize(Symmetry_Symbol_Str(op.Rotation, op.Translation));
     state.SetItemsProcessed(state.iterations() * g.Multiplicity);
 }
 BENCHMARK(BM_Symmetry_Symbol_Str);

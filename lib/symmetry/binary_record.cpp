@@ -18,7 +18,7 @@ constexpr std::size_t Orbit_Text_Width = Wyckoff_Position_Type::Text_Width;
 // The record is assembled in memory and written in one piece, so that a
 // refused record leaves nothing in the stream.
 class Writer {
-public:
+  public:
     void Int(std::int32_t v) {
         const auto u = static_cast<std::uint32_t>(v);
         for (int b = 0; b < 4; ++b) bytes_.push_back(static_cast<char>((u >> (8 * b)) & 0xFFu));
@@ -28,12 +28,12 @@ public:
     void Text(std::string_view s, std::size_t width) { bytes_ += LTCX_Text::Fixed_Text(s, width); }
     const std::string& Bytes() const { return bytes_; }
 
-private:
+  private:
     std::string bytes_;
 };
 
 class Reader {
-public:
+  public:
     explicit Reader(std::istream& in) : in_(in) {}
     bool Int(int& v) {
         unsigned char b[4];
@@ -65,12 +65,13 @@ public:
         return true;
     }
 
-private:
+  private:
     std::istream& in_;
 };
 
 bool Refuse(std::string_view why) {
-    LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, std::string(" Binary space-group record: ") + std::string(why));
+    LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess,
+                          std::string(" Binary space-group record: ") + std::string(why));
     return false;
 }
 

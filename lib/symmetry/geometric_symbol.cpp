@@ -147,15 +147,12 @@ std::string Glide_Letter(const Vec3<float>& g) {
     constexpr float q = 0.25f;
     auto is = [](float v, float want) { return std::fabs(v - want) <= Eps; };
     auto quarter = [](float v) { return std::fabs(std::fabs(v) - 0.25f) <= Eps; };
-    const bool dglide = (is(d[0], q) && quarter(d[1]) && is(d[2], 0)) ||
-                        (is(d[0], 0) && is(d[1], q) && quarter(d[2])) ||
-                        (quarter(d[0]) && is(d[1], 0) && is(d[2], q)) ||
-                        (is(d[0], q) && is(d[1], q) && quarter(d[2])) ||
-                        (quarter(d[0]) && is(d[1], q) && is(d[2], q)) ||
-                        (is(d[0], q) && quarter(d[1]) && is(d[2], q)) ||
-                        (is(d[0], -q) && is(d[1], q) && quarter(d[2])) ||
-                        (quarter(d[0]) && is(d[1], -q) && is(d[2], q)) ||
-                        (is(d[0], q) && quarter(d[1]) && is(d[2], -q));
+    const bool dglide =
+        (is(d[0], q) && quarter(d[1]) && is(d[2], 0)) || (is(d[0], 0) && is(d[1], q) && quarter(d[2])) ||
+        (quarter(d[0]) && is(d[1], 0) && is(d[2], q)) || (is(d[0], q) && is(d[1], q) && quarter(d[2])) ||
+        (quarter(d[0]) && is(d[1], q) && is(d[2], q)) || (is(d[0], q) && quarter(d[1]) && is(d[2], q)) ||
+        (is(d[0], -q) && is(d[1], q) && quarter(d[2])) || (quarter(d[0]) && is(d[1], -q) && is(d[2], q)) ||
+        (is(d[0], q) && quarter(d[1]) && is(d[2], -q));
     if (dglide) letter = 'd';
     return std::string(1, letter);
 }
@@ -207,8 +204,10 @@ std::string Get_String_Resolv(const Vec3<float>& sol_const, const Mat3<float>& f
         for (int k = 0; k < 3; ++k) {
             if (std::fabs(m[i][k]) <= Eps) continue;
             std::string c = Coefficient(m[i][k]);
-            if (!part.empty() && c.empty()) c = "+";
-            else if (!part.empty() && c[0] != '-') c = "+" + c;
+            if (!part.empty() && c.empty())
+                c = "+";
+            else if (!part.empty() && c[0] != '-')
+                c = "+" + c;
             part += c + Letters[k];
         }
         if (part.empty())

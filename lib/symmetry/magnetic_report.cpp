@@ -32,8 +32,9 @@ void Vector_Listing(std::ostream& out, std::string_view label, const std::vector
                     std::size_t first, std::size_t count) {
     std::vector<std::string> lines(count / 2 + 1, std::string(100, ' '));
     for (std::size_t m = 1; m <= count; ++m) {
-        const std::string text = std::string(label) + Fmt_I(static_cast<long long>(m), 2) + "): " +
-                                 std::string(Trimmed(LTCX_String_Utilities::Frac_Trans_1Dig(vectors[first + m - 1])));
+        const std::string text =
+            std::string(label) + Fmt_I(static_cast<long long>(m), 2) +
+            "): " + std::string(Trimmed(LTCX_String_Utilities::Frac_Trans_1Dig(vectors[first + m - 1])));
         lines[(m - 1) / 2].replace(m % 2 == 1 ? 0 : 50, 50, Fixed_Text(text, 50));
     }
     for (const auto& l : lines) Line(out, Fmt_A(l));
@@ -90,8 +91,9 @@ void Write_Magnetic_Space_Group(const LTCX_Magnetic_Symmetry::Magnetic_Space_Gro
     Line(out, " =>        Generators (exc. -1&L): " + Fmt_I(g.Num_Gen, 3));
     if (g.MagType == 2) {
         Line(out, "");
-        Line(out, " =>  This is a Paramagnetic Space Group: the number of cosets should be doubled with "
-                  "TimeReversal = +1");
+        Line(out,
+             " =>  This is a Paramagnetic Space Group: the number of cosets should be doubled with "
+             "TimeReversal = +1");
     }
 
     // Only the vectors the record holds are listed, whatever the counts say.
@@ -142,7 +144,8 @@ void Write_Magnetic_Space_Group(const LTCX_Magnetic_Symmetry::Magnetic_Space_Gro
     }
 }
 
-void Write_Sym(std::ostream& out, int indx, const Mat3<int>& sim, const Vec3<float>& tr, float phas, bool mag) {
+void Write_Sym(std::ostream& out, int indx, const Mat3<int>& sim, const Vec3<float>& tr, float phas,
+               bool mag) {
     const int row = Family_Row(sim);
     const std::string xyz(Trimmed(Fixed_Text(Get_SymSymbI(sim, tr), 35)));
     std::string element = "?", kovalev = "?", seitz = "?", moment = "?";
@@ -152,7 +155,8 @@ void Write_Sym(std::ostream& out, int indx, const Mat3<int>& sim, const Vec3<flo
         std::string rt(40, ' ');
         Get_Seitz(row, tr, rt);
         seitz = Trimmed(rt);
-        moment = Hex_Axes ? Fixed_Text(Moment_Texts[48 + row - 1], 19) : Fixed_Text(Moment_Texts[row - 1], 13);
+        moment =
+            Hex_Axes ? Fixed_Text(Moment_Texts[48 + row - 1], 19) : Fixed_Text(Moment_Texts[row - 1], 13);
     }
     Line(out, Fmt_I(indx, 4) + " :: " + element + " :: " + kovalev + " :: " + xyz + " :: " + seitz);
     if (mag) Line(out, "      (" + Fmt_I(indx, 2) + "): " + moment + " MPhas: " + Fmt_F(phas, 12, 4));

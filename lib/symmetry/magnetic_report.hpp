@@ -21,6 +21,7 @@ void Write_Magnetic_Space_Group(const LTCX_Magnetic_Symmetry::Magnetic_Space_Gro
 // Hex_Axes, with mag a second line with the action on a moment and the
 // phase. A rotation that is not in the family's table sets ERR_Symm and
 // prints "?" for the tabulated texts.
-void Write_Sym(std::ostream& lun, int indx, const Mat3<int>& sim, const Vec3<float>& tr, float phas, bool mag);
+void Write_Sym(std::ostream& lun, int indx, const Mat3<int>& sim, const Vec3<float>& tr, float phas,
+               bool mag);
 
 }  // namespace LTCX_Crystallographic_Symmetry

@@ -76,7 +76,8 @@ void Write_Wyckoff(const Wyckoff_Type& wyc, std::string_view symbol_text, std::o
         const auto& pos = wyc.Orbits[order[k - 1] - 1];
         const int points = std::clamp(pos.Num_Points, 0, static_cast<int>(Wyckoff_Position_Type::Max_Points));
         for (int l = 1; l <= (points + 2) / 3; ++l) {
-            std::string line = LTCX_Format::Fmt_X(4) + (l == 1 ? Fmt_I(pos.Multiplicity, 3) : std::string(3, ' ')) +
+            std::string line = LTCX_Format::Fmt_X(4) +
+                               (l == 1 ? Fmt_I(pos.Multiplicity, 3) : std::string(3, ' ')) +
                                LTCX_Format::Fmt_X(7) +
                                Fmt_A(Fixed_Text(l == 1 ? std::string(1, Wyckoff_Letters[k - 1]) : "", 12)) +
                                LTCX_Format::Fmt_X(3);
@@ -123,8 +124,8 @@ void Write_SpaceGroup(const Space_Group_Type& g, std::ostream& out, bool full) {
     Line(out, " =>  Generators (exc. -1&L): " + Fmt_I(g.Num_Gen, 3));
     const char* axes[3] = {" <= x <= ", " <= y <= ", " <= z <= "};
     for (int i = 0; i < 3; ++i)
-        Line(out, (i == 0 ? " =>         Asymmetric unit: " : std::string(29, ' ')) + Fmt_F(g.Asym_Unit[i][0], 6, 3) +
-                      axes[i] + Fmt_F(g.Asym_Unit[i][1], 6, 3));
+        Line(out, (i == 0 ? " =>         Asymmetric unit: " : std::string(29, ' ')) +
+                      Fmt_F(g.Asym_Unit[i][0], 6, 3) + axes[i] + Fmt_F(g.Asym_Unit[i][1], 6, 3));
     if (g.Centre_Code == 0)
         Line(out, " =>               Centre at: " +
                       std::string(Trimmed(LTCX_String_Utilities::Frac_Trans_1Dig(g.Centre_Coord))));
@@ -136,8 +137,9 @@ void Write_SpaceGroup(const Space_Group_Type& g, std::ostream& out, bool full) {
         std::vector<std::string> entries;
         const int held = std::min(g.Num_Lattice, static_cast<int>(g.Latt_trans.size()));
         for (int j = 2; j <= held; ++j)
-            entries.push_back(" => Latt(" + Fmt_I(j - 1, 2) + "): " +
-                              std::string(Trimmed(LTCX_String_Utilities::Frac_Trans_1Dig(g.Latt_trans[j - 1]))));
+            entries.push_back(
+                " => Latt(" + Fmt_I(j - 1, 2) +
+                "): " + std::string(Trimmed(LTCX_String_Utilities::Frac_Trans_1Dig(g.Latt_trans[j - 1]))));
         std::vector<std::string> lines = Two_Per_Line(entries);
         if (entries.size() % 2 == 0) lines.push_back(std::string(100, ' '));
         for (const auto& l : lines) Line(out, l);

@@ -120,11 +120,31 @@ std::string Differences(const Space_Group_Type& a, const Space_Group_Type& b) {
         if (!same) out += std::string(" ") + name;
     };
 #define FIELD(f) check(a.f == b.f, #f)
-    FIELD(IT_Number); FIELD(HM_Symbol); FIELD(Hall_Symbol); FIELD(Gen_Hall_Symbol); FIELD(Crystal_System);
-    FIELD(Laue_Class); FIELD(Point_Group); FIELD(Setting_Code); FIELD(Setting_Text); FIELD(Is_Hexagonal);
-    FIELD(Lattice_Type); FIELD(Lattice_Symbol); FIELD(Num_Lattice); FIELD(Latt_trans); FIELD(Bravais_Text);
-    FIELD(Centre_Text); FIELD(Centre_Code); FIELD(Centre_Coord); FIELD(Num_Ops); FIELD(Multiplicity);
-    FIELD(Num_Gen); FIELD(SymOp); FIELD(SymopSymb); FIELD(Wyckoff); FIELD(Asym_Unit);
+    FIELD(IT_Number);
+    FIELD(HM_Symbol);
+    FIELD(Hall_Symbol);
+    FIELD(Gen_Hall_Symbol);
+    FIELD(Crystal_System);
+    FIELD(Laue_Class);
+    FIELD(Point_Group);
+    FIELD(Setting_Code);
+    FIELD(Setting_Text);
+    FIELD(Is_Hexagonal);
+    FIELD(Lattice_Type);
+    FIELD(Lattice_Symbol);
+    FIELD(Num_Lattice);
+    FIELD(Latt_trans);
+    FIELD(Bravais_Text);
+    FIELD(Centre_Text);
+    FIELD(Centre_Code);
+    FIELD(Centre_Coord);
+    FIELD(Num_Ops);
+    FIELD(Multiplicity);
+    FIELD(Num_Gen);
+    FIELD(SymOp);
+    FIELD(SymopSymb);
+    FIELD(Wyckoff);
+    FIELD(Asym_Unit);
 #undef FIELD
     return out;
 }
@@ -217,7 +237,8 @@ TEST(BinaryRecord, CountsBeyondTheRecordAreRefused) {
     const std::size_t mult = 327 + 12 - 8;
     auto with_int = [&](std::size_t pos, std::int32_t v) {
         std::string c = b;
-        for (int k = 0; k < 4; ++k) c[pos + k] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xFF);
+        for (int k = 0; k < 4; ++k)
+            c[pos + k] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xFF);
         return c;
     };
     ASSERT_EQ(Int_At(b, mult), 4);

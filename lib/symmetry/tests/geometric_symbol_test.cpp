@@ -74,7 +74,8 @@ TEST(SymmetrySymbol, GlidesOffTheTabulatedLettersAreGeneral) {
 
 TEST(SymmetrySymbol, IdentityWithinToleranceAndBlankForNonRotations) {
     EXPECT_EQ(Symmetry_Symbol_Str({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.0002f, -0.0002f, 0.0001f}), "1");
-    EXPECT_EQ(Symmetry_Symbol_Str({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.0005f, -0.0005f, 0}), "t (0.0005,-0.0005,0)")
+    EXPECT_EQ(Symmetry_Symbol_Str({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.0005f, -0.0005f, 0}),
+              "t (0.0005,-0.0005,0)")
         << "beyond the identity tolerance the translation is shown";
     EXPECT_EQ(Symmetry_Symbol_Str({{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}), "");
     EXPECT_FALSE(ERR_Symm);
@@ -92,7 +93,8 @@ TEST(SymmetrySymbol, PlaneWithoutAnAxisInItKeepsBothParameters) {
 TEST(SymmetrySymbol, EveryOperatorOfTheHallGroupsIsNamed) {
     // Every operator of a group gets a symbol of its kind; the order is
     // read off the symbol and must match the rotation.
-    for (const char* hall : {"-P 2ybc", "-F 4vw 2vw 3", "-R 3 2\"", "-P 6c 2c", "I 4bw -2c", "P 31 2 (0 0 4)"}) {
+    for (const char* hall :
+         {"-P 2ybc", "-F 4vw 2vw 3", "-R 3 2\"", "-P 6c 2c", "I 4bw -2c", "P 31 2 (0 0 4)"}) {
         const Hall_Result r = Get_SO_from_Hall(hall);
         ASSERT_FALSE(ERR_Symm) << hall;
         for (const auto& op : r.Ops) {
@@ -100,9 +102,12 @@ TEST(SymmetrySymbol, EveryOperatorOfTheHallGroupsIsNamed) {
             ASSERT_FALSE(s.empty()) << hall << " " << Get_SymSymb(op);
             const std::string head = s.substr(0, s.find(' '));
             const int k = Axes_Rotation(op.Rotation);
-            if (k == 1) EXPECT_TRUE(head == "1" || head == "t") << s;
-            else if (k == -2) EXPECT_NE(std::string("mabcndg").find(head), std::string::npos) << s;
-            else EXPECT_EQ(std::stoi(head), k) << s;
+            if (k == 1)
+                EXPECT_TRUE(head == "1" || head == "t") << s;
+            else if (k == -2)
+                EXPECT_NE(std::string("mabcndg").find(head), std::string::npos) << s;
+            else
+                EXPECT_EQ(std::stoi(head), k) << s;
         }
     }
 }

@@ -100,14 +100,16 @@ TEST(MagneticReport, CentringAntiTranslationsAndParamagneticNote) {
     const std::string expected =
         " =>        Generators (exc. -1&L):   2\n"
         "\n"
-        " =>  This is a Paramagnetic Space Group: the number of cosets should be doubled with TimeReversal = +1\n"
+        " =>  This is a Paramagnetic Space Group: the number of cosets should be doubled with TimeReversal = "
+        "+1\n"
         " => Centring vectors:  3\n" +
-        LTCX_Text::Fixed_Text(" => Latt( 1): (0,1/2,1/2)", 50) + LTCX_Text::Fixed_Text(" => Latt( 2): (1/2,0,1/2)", 50) +
-        "\n" + LTCX_Text::Fixed_Text(" => Latt( 3): (1/2,1/2,0)", 50) + blank50 + "\n" +
+        LTCX_Text::Fixed_Text(" => Latt( 1): (0,1/2,1/2)", 50) +
+        LTCX_Text::Fixed_Text(" => Latt( 2): (1/2,0,1/2)", 50) + "\n" +
+        LTCX_Text::Fixed_Text(" => Latt( 3): (1/2,1/2,0)", 50) + blank50 + "\n" +
         "\n"
         " => Anti-Centring vectors:  2\n" +
-        LTCX_Text::Fixed_Text(" => aLatt( 1): (0,0,1/2)", 50) + LTCX_Text::Fixed_Text(" => aLatt( 2): (1/2,1/2,1/2)", 50) +
-        "\n" + std::string(100, ' ') + "\n" +
+        LTCX_Text::Fixed_Text(" => aLatt( 1): (0,0,1/2)", 50) +
+        LTCX_Text::Fixed_Text(" => aLatt( 2): (1/2,1/2,1/2)", 50) + "\n" + std::string(100, ' ') + "\n" +
         "\n"
         " => List of all Symmetry Operators and Symmetry Symbols\n";
     EXPECT_NE(text.find(expected), std::string::npos) << text;
@@ -135,11 +137,13 @@ TEST(MagneticReport, LongOperatorTextIsNotOverwritten) {
     const auto lines = Lines(out.str());
     ASSERT_GE(lines.size(), 2u);
     // 44 characters end at column 59: the symbol starts at column 60.
-    EXPECT_EQ(lines[lines.size() - 2],
-              " => SYMM(  1): -x+y+5/12,-x+7/12,-z+11/12 -mx+my,-mx,-mz -1Symbol: -6+' 1/3,1/4,z; 1/3,1/4,11/24");
+    EXPECT_EQ(
+        lines[lines.size() - 2],
+        " => SYMM(  1): -x+y+5/12,-x+7/12,-z+11/12 -mx+my,-mx,-mz -1Symbol: -6+' 1/3,1/4,z; 1/3,1/4,11/24");
     // 45 reach column 60: the symbol follows after one blank.
     EXPECT_EQ(lines.back(),
-              " => SYMM(  2): -x+y+11/12,-x+7/12,-z+11/12 -mx+my,-mx,-mz -1 Symbol: -6+' 1/2,1/12,z; 1/2,1/12,11/24");
+              " => SYMM(  2): -x+y+11/12,-x+7/12,-z+11/12 -mx+my,-mx,-mz -1 Symbol: -6+' 1/2,1/12,z; "
+              "1/2,1/12,11/24");
 }
 
 TEST(MagneticReport, ListsOnlyTheOperatorsHeld) {

@@ -49,10 +49,11 @@ TEST(SpaceGroupReport, MatchesTheGoldenReports) {
         bool full;
         const char* file;
     };
-    for (const Case& c : {Case{"P -1", false, "report_p-1.txt"}, Case{"P -1", true, "report_p-1_full.txt"},
-                          Case{"P 21/c", false, "report_p21c.txt"}, Case{"P 21/c", true, "report_p21c_full.txt"},
-                          Case{"F d -3 m:2", false, "report_fd-3m_2.txt"}, Case{"R -3 m:H", false, "report_r-3m_h.txt"},
-                          Case{"P 63/m m c", false, "report_p63mmc.txt"}})
+    for (const Case& c :
+         {Case{"P -1", false, "report_p-1.txt"}, Case{"P -1", true, "report_p-1_full.txt"},
+          Case{"P 21/c", false, "report_p21c.txt"}, Case{"P 21/c", true, "report_p21c_full.txt"},
+          Case{"F d -3 m:2", false, "report_fd-3m_2.txt"}, Case{"R -3 m:H", false, "report_r-3m_h.txt"},
+          Case{"P 63/m m c", false, "report_p63mmc.txt"}})
         EXPECT_EQ(Report(Built(c.symbol), c.full), Read_File(c.file)) << c.file;
 }
 
@@ -69,8 +70,8 @@ TEST(SpaceGroupReport, CentringVectorsTwoPerLine) {
     const std::string i_short = Report(Built("I 4/m m m"), false);
     EXPECT_EQ(i_short.find("Centring vectors"), std::string::npos);
     const std::string i_full = Report(Built("I 4/m m m"), true);
-    EXPECT_NE(i_full.find(" => Centring vectors:  1\n" + LTCX_Text::Fixed_Text(" => Latt( 1): (1/2,1/2,1/2)", 100) +
-                          "\n\n"),
+    EXPECT_NE(i_full.find(" => Centring vectors:  1\n" +
+                          LTCX_Text::Fixed_Text(" => Latt( 1): (1/2,1/2,1/2)", 100) + "\n\n"),
               std::string::npos);
 
     Space_Group_Type z = Built("P 1");
@@ -128,8 +129,8 @@ TEST(WyckoffReport, LettersSortingAndTextsBeyondTheCount) {
     const std::string expected =
         "\n => Special Wyckoff Positions for P m m m\n \n"
         "    Multp     Site        Representative Coordinates (centring translations excluded)\n"
-        "      4       b              x,0,0               -x,0,0              x+1/2,1/2,1/2" + blank(27) + "\n" +
-        "                             -x+1/2,1/2,1/2" + blank(80 - 14) + "\n" + " \n" +
+        "      4       b              x,0,0               -x,0,0              x+1/2,1/2,1/2" +
+        blank(27) + "\n" + "                             -x+1/2,1/2,1/2" + blank(80 - 14) + "\n" + " \n" +
         "      2       a              0,0,0               1/2,1/2,1/2" + blank(9 + 40) + "\n" + " \n";
     EXPECT_EQ(out.str(), expected);
 
