@@ -324,7 +324,9 @@ void Read_SymTrans_Code(std::string_view code, int& n, Vec3<float>& tr) {
         value = v;
         return true;
     };
-    auto wrong = [&] { Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong symmetry code: " + std::string(LTCX_Text::Trimmed(code))); };
+    auto wrong = [&] {
+        Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong symmetry code: " + std::string(LTCX_Text::Trimmed(code)));
+    };
     long number = 1, k = 0;
     if (!read_int(std::string_view(work).substr(from, to - from), number)) return wrong();
     if (open != std::string::npos) {
@@ -342,7 +344,8 @@ void Read_SymTrans_Code(std::string_view code, int& n, Vec3<float>& tr) {
         tr = {static_cast<float>(shift[0]), static_cast<float>(shift[1]), static_cast<float>(shift[2])};
         return;
     }
-    if (dot != std::string::npos && (!read_int(std::string_view(work).substr(dot + 1, len - dot - 1), k) || k < 0 || k > 999))
+    if (dot != std::string::npos &&
+        (!read_int(std::string_view(work).substr(dot + 1, len - dot - 1), k) || k < 0 || k > 999))
         return wrong();
     n = static_cast<int>(number);
     if (dot == std::string::npos) return;

@@ -148,9 +148,9 @@ TEST(SymTransCode, EveryWrittenCodeReadsBack) {
     };
     // Shifts beyond one digit carry their components; large operator
     // numbers are written whole.
-    for (const Case& c : {Case{2, {5, 0, 0}, "_2(5,0,0)"}, Case{7, {-6, 1, 0}, "_7(-6,1,0)"},
-                          Case{4, {-5, 4, 0}, "_4.095"}, Case{1234, {0, 0, 1}, "_1234.556"},
-                          Case{1, {0, 0, 12}, "_1(0,0,12)"}}) {
+    for (const Case& c :
+         {Case{2, {5, 0, 0}, "_2(5,0,0)"}, Case{7, {-6, 1, 0}, "_7(-6,1,0)"}, Case{4, {-5, 4, 0}, "_4.095"},
+          Case{1234, {0, 0, 1}, "_1234.556"}, Case{1, {0, 0, 12}, "_1(0,0,12)"}}) {
         EXPECT_EQ(Write_SymTrans_Code(c.n, c.tr), c.code);
     }
     for (int n : {1, 2, 48, 192, 1000})
