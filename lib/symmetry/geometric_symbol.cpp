@@ -291,6 +291,9 @@ std::string Symmetry_Symbol_Xyz(std::string_view strsym) {
     Mat3<int> rot{};
     Vec3<float> tr{};
     Read_Xsym(strsym, 1, rot, tr);
+    // A text that does not read has no symbol; naming the part that was
+    // read would label the operator wrongly, so the reader's error stays.
+    if (ERR_Symm) return {};
     return Symmetry_Symbol_Str(rot, tr);
 }
 

@@ -24,8 +24,7 @@ inline void Symmetry_Symbol_Op(const Symmetry_Operator_Type& op, std::string& sy
 }
 
 // The symbol of an operator text ("-y,x,z+1/4"). A text that does not read
-// names whatever the reader left (an all-zero matrix gives a blank symbol),
-// and the reader's error does not survive the call.
+// gives a blank symbol and leaves the reader's error in ERR_Symm.
 std::string Symmetry_Symbol_Xyz(std::string_view strsym);
 void Symmetry_Symbol_Xyz(std::string_view strsym, std::string& symb);
 

@@ -79,10 +79,12 @@ TEST(SymmetrySymbol, IdentityWithinToleranceAndBlankForNonRotations) {
         << "beyond the identity tolerance the translation is shown";
     EXPECT_EQ(Symmetry_Symbol_Str({{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}), "");
     EXPECT_FALSE(ERR_Symm);
-    // A text that does not read names the zero matrix, and the reader's
-    // error is gone afterwards.
-    EXPECT_EQ(Symmetry_Symbol_Xyz("x,y"), "");
-    EXPECT_FALSE(ERR_Symm);
+    // A text that does not read has no symbol and keeps its error, also
+    // when the rotation was read whole before the fault.
+    for (const char* bad : {"x,y", "x,y,z+1/2#", "-x,-y,q"}) {
+        EXPECT_EQ(Symmetry_Symbol_Xyz(bad), "") << bad;
+        EXPECT_TRUE(ERR_Symm) << bad;
+    }
 }
 
 TEST(SymmetrySymbol, PlaneWithoutAnAxisInItKeepsBothParameters) {
