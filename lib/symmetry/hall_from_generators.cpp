@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <span>
-#include <vector>
 #include <cstdlib>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "math/fixed_text.hpp"
 #include "symmetry/crystal_system.hpp"
@@ -29,24 +29,15 @@ struct Axis_Matrix {
 
 // The axis symbols of the Hall notation, in the order they are tried.
 const std::array<Axis_Matrix, 19> Axis_Matrices = {{
-    {"x", 2, {{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}},
-    {"y", 2, {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}},
-    {"z", 2, {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}},
-    {"'x", 2, {{{-1, 0, 0}, {0, 0, -1}, {0, -1, 0}}}},
-    {"'y", 2, {{{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}}},
-    {"'z", 2, {{{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}}}},
-    {"\"x", 2, {{{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}}},
-    {"\"y", 2, {{{0, 0, 1}, {0, -1, 0}, {1, 0, 0}}}},
-    {"\"z", 2, {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}}},
-    {"x", 3, {{{1, 0, 0}, {0, 0, -1}, {0, 1, -1}}}},
-    {"y", 3, {{{-1, 0, 1}, {0, 1, 0}, {-1, 0, 0}}}},
-    {"z", 3, {{{0, -1, 0}, {1, -1, 0}, {0, 0, 1}}}},
-    {"*", 3, {{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}}},
-    {"x", 4, {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}}},
-    {"y", 4, {{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}}},
-    {"z", 4, {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}}},
-    {"x", 6, {{{1, 0, 0}, {0, 1, -1}, {0, 1, 0}}}},
-    {"y", 6, {{{0, 0, 1}, {0, 1, 0}, {-1, 0, 1}}}},
+    {"x", 2, {{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}},   {"y", 2, {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}},
+    {"z", 2, {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}},   {"'x", 2, {{{-1, 0, 0}, {0, 0, -1}, {0, -1, 0}}}},
+    {"'y", 2, {{{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}}}, {"'z", 2, {{{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}}}},
+    {"\"x", 2, {{{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}}},  {"\"y", 2, {{{0, 0, 1}, {0, -1, 0}, {1, 0, 0}}}},
+    {"\"z", 2, {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}}},  {"x", 3, {{{1, 0, 0}, {0, 0, -1}, {0, 1, -1}}}},
+    {"y", 3, {{{-1, 0, 1}, {0, 1, 0}, {-1, 0, 0}}}},   {"z", 3, {{{0, -1, 0}, {1, -1, 0}, {0, 0, 1}}}},
+    {"*", 3, {{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}}},     {"x", 4, {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}}},
+    {"y", 4, {{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}}},    {"z", 4, {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}}},
+    {"x", 6, {{{1, 0, 0}, {0, 1, -1}, {0, 1, 0}}}},    {"y", 6, {{{0, 0, 1}, {0, 1, 0}, {-1, 0, 1}}}},
     {"z", 6, {{{1, -1, 0}, {1, 0, 0}, {0, 0, 1}}}},
 }};
 
@@ -76,7 +67,8 @@ Mat3<int> Negated(Mat3<int> m) {
 }
 
 int Det(const Mat3<int>& m) {
-    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
            m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
 }
 
@@ -89,13 +81,26 @@ Twelfths Reduce_By_Lattice(const Twelfths& t, char lattice) {
     const Twelfths* alts[3] = {};
     int n = 0;
     switch (lattice) {
-        case 'A': alts[n++] = &A; break;
-        case 'B': alts[n++] = &B; break;
-        case 'C': alts[n++] = &C; break;
-        case 'I': alts[n++] = &I; break;
-        case 'R': alts[n++] = &R1, alts[n++] = &R2; break;
-        case 'F': alts[n++] = &C, alts[n++] = &B, alts[n++] = &A; break;
-        default: return t;
+        case 'A':
+            alts[n++] = &A;
+            break;
+        case 'B':
+            alts[n++] = &B;
+            break;
+        case 'C':
+            alts[n++] = &C;
+            break;
+        case 'I':
+            alts[n++] = &I;
+            break;
+        case 'R':
+            alts[n++] = &R1, alts[n++] = &R2;
+            break;
+        case 'F':
+            alts[n++] = &C, alts[n++] = &B, alts[n++] = &A;
+            break;
+        default:
+            return t;
     }
     Twelfths best = t;
     int best_sum = t[0] + t[1] + t[2];
@@ -205,7 +210,8 @@ int Find_Setting_Row(std::span<const Symmetry_Operator_Type> ops, int centre_cod
 
 bool Same_Setting(int r1, int r2) {
     const auto& keys = Setting_Keys();
-    if (r1 < 1 || r2 < 1 || r1 > static_cast<int>(keys.size()) || r2 > static_cast<int>(keys.size())) return false;
+    if (r1 < 1 || r2 < 1 || r1 > static_cast<int>(keys.size()) || r2 > static_cast<int>(keys.size()))
+        return false;
     return keys[r1 - 1] == keys[r2 - 1];
 }
 
@@ -273,8 +279,7 @@ void Get_HallSymb_from_Gener(Space_Group_Type& spg, std::string* hall_text) {
         if (count[n] == 0) continue;
         const std::string_view axis = cand[k].axis->axis;
         Twelfths t;
-        for (int i = 0; i < 3; ++i)
-            t[i] = Mod12(static_cast<int>(std::lround(12.0f * cand[k].t[i])) + 48);
+        for (int i = 0; i < 3; ++i) t[i] = Mod12(static_cast<int>(std::lround(12.0f * cand[k].t[i])) + 48);
         t = Reduce_By_Lattice(t, lattice);
         std::string trans;
         if ((n == 3 || n == 6) && (axis == "x" || axis == "y" || axis == "z")) {

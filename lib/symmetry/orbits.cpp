@@ -19,7 +19,9 @@ Vec3<float> Reduced(const Vec3<float>& v) { return LTCX_Math_General::Modulo_Lat
 
 Vec3<float> Image(const Symmetry_Operator_Type& op, const Vec3<float>& x) { return ApplySO(op, x); }
 
-Vec3<float> Minus(const Vec3<float>& a, const Vec3<float>& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec3<float> Minus(const Vec3<float>& a, const Vec3<float>& b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
 
 // Counts the distinct images of x (one per coset of the lattice lat), with
 // the tolerance the counting routines use.
@@ -68,7 +70,8 @@ void Get_Orbit(const Vec3<float>& x, const Space_Group_Type& g, int& mult, std::
         bool known = false;
         for (int k = 0; k < mult && !known; ++k) known = Lattice_Trans(Minus(orb[k], y), lat, g.Latt_trans);
         if (known) continue;
-        if (mult == static_cast<int>(orb.size()) || (!op_index.empty() && mult == static_cast<int>(op_index.size())))
+        if (mult == static_cast<int>(orb.size()) ||
+            (!op_index.empty() && mult == static_cast<int>(op_index.size())))
             return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Orbit array too small"));
         orb[mult] = y;
         if (!op_index.empty()) op_index[mult] = m + 1;
@@ -101,7 +104,8 @@ void Get_Stabilizer(const Vec3<float>& x, const Space_Group_Type& g, int& order,
                                     std::fabs(y[2] + l[2] - x[2]);
                     if (d > 0.0004f) continue;
                     if (static_cast<std::size_t>(order) == room)
-                        return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Stabilizer arrays too small"));
+                        return void(
+                            LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Stabilizer arrays too small"));
                     op_index[order] = m + 1;
                     lattice_shift[order] = l;
                     ++order;
@@ -110,7 +114,8 @@ void Get_Stabilizer(const Vec3<float>& x, const Space_Group_Type& g, int& order,
 }
 
 void Get_SubOrbits(const Vec3<float>& x, const Space_Group_Type& g, std::span<const int> op_list, int& mult,
-                   std::span<Vec3<float>> orb, std::span<int> sub_orbit, bool primitive_lattice, bool no_reduction) {
+                   std::span<Vec3<float>> orb, std::span<int> sub_orbit, bool primitive_lattice,
+                   bool no_reduction) {
     const std::string_view lat = primitive_lattice ? std::string_view("P") : std::string_view(g.Lattice_Type);
     // The orbit with the lattice of the sub-orbits.
     mult = 0;
@@ -157,7 +162,8 @@ void Wyckoff_Orbit(const Space_Group_Type& g, std::string_view position_text, in
     LTCX_Text::Adjust_Left(first);
     first = std::string(LTCX_Text::Trimmed(first));
     if (first.empty()) return;
-    if (orbit_texts.empty()) return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Orbit array too small"));
+    if (orbit_texts.empty())
+        return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Orbit array too small"));
     n_orbit = 1;
     orbit_texts[0] = first;
     Mat3<int> w{};
@@ -204,7 +210,8 @@ void Wyckoff_Orbit(const Space_Group_Type& g, std::string_view position_text, in
     }
 }
 
-void Sym_B_Relations_Op(const Mat3<int>& r, std::array<int, 6>& b_codes, std::array<float, 6>& b_multipliers) {
+void Sym_B_Relations_Op(const Mat3<int>& r, std::array<int, 6>& b_codes,
+                        std::array<float, 6>& b_multipliers) {
     Init_Err_Symm();
     // Component j <-> index pair (i, k).
     static constexpr int P[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
@@ -229,7 +236,8 @@ void Sym_B_Relations_Op(const Mat3<int>& r, std::array<int, 6>& b_codes, std::ar
     for (int c = 0; c < 6 && rank < 6; ++c) {
         int best = -1;
         for (int j = rank; j < 6; ++j)
-            if (std::fabs(a[j][c]) > 1e-9 && (best < 0 || std::fabs(a[j][c]) > std::fabs(a[best][c]))) best = j;
+            if (std::fabs(a[j][c]) > 1e-9 && (best < 0 || std::fabs(a[j][c]) > std::fabs(a[best][c])))
+                best = j;
         if (best < 0) continue;
         std::swap(a[best], a[rank]);
         const double p = a[rank][c];
@@ -262,7 +270,8 @@ void Sym_B_Relations_Op(const Mat3<int>& r, std::array<int, 6>& b_codes, std::ar
     }
     for (int j = 0; j < 6; ++j)
         if (b_codes[j] == -1)
-            return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, "Symmetry relations in B Factors are wrong! "));
+            return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess,
+                                              "Symmetry relations in B Factors are wrong! "));
 }
 
 void Sym_B_Relations_St(std::string_view op_text, std::array<int, 6>& b_codes,

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "math/fixed_text.hpp"
@@ -43,7 +44,15 @@ bool Fail(std::string_view message) { return LTCX_Error::Set_Error(ERR_Symm, ERR
 std::string Upper(std::string_view s) { return LTCX_String_Utilities::U_Case(s); }
 
 std::string_view Row_HM(int r) { return Trimmed(Spgr_Info[r - 1].HM_Symbol); }
-std::string Row_Hall_Upper(int r) { return Upper(Trimmed(Spgr_Info[r - 1].Hall_Symbol)); }
+// The Hall symbols in upper case, made once.
+const std::string& Row_Hall_Upper(int r) {
+    static const std::vector<std::string> upper = [] {
+        std::vector<std::string> out;
+        for (const auto& row : Spgr_Info) out.push_back(Upper(Trimmed(row.Hall_Symbol)));
+        return out;
+    }();
+    return upper[r - 1];
+}
 std::string_view Row_Setting(int r) { return Trimmed(Spgr_Info[r - 1].Setting_Code); }
 
 int First_Row_HM(std::string_view hm) {
@@ -90,7 +99,8 @@ int Row_Of_Choice(int first, std::string_view choice, bool same_symbol_base) {
 
 // A text that is one number, nothing else ("227", " 48 ").
 std::optional<int> Single_Number(std::string_view text) {
-    const std::string_view t = LTCX_Text::Trimmed(text.substr(std::min(text.find_first_not_of(' '), text.size())));
+    const std::string_view t =
+        LTCX_Text::Trimmed(text.substr(std::min(text.find_first_not_of(' '), text.size())));
     if (t.empty() || t.find(' ') != std::string_view::npos) return std::nullopt;
     double v = 0.0;
     const char* b = t.data();
@@ -120,8 +130,9 @@ void Fill_Lattice_Fields(Space_Group_Type& g, const Work& w) {
     g.Lattice_Symbol = w.bravais;
     g.Num_Lattice = std::max(Nlat, 0);
     g.Latt_trans.assign(Lat_Tr.begin(), Lat_Tr.begin() + g.Num_Lattice);
-    g.Bravais_Text = (w.ibravl >= 1 && w.ibravl <= 8) ? Field_Text(Lattice_Texts[w.ibravl], Widths::Bravais_Text)
-                                                      : std::string();
+    g.Bravais_Text = (w.ibravl >= 1 && w.ibravl <= 8)
+                         ? Field_Text(Lattice_Texts[w.ibravl], Widths::Bravais_Text)
+                         : std::string();
 }
 
 void Fill_Common(Space_Group_Type& g, const Work& w) {
@@ -154,7 +165,7 @@ void From_Generators(Work& w, std::span<const std::string> texts, int n) {
 // inverted half, one per point modulo the centring, compared as operators
 // (matrix and translation modulo 1) and printed once kept.
 void Expand_Wyckoff(const Space_Group_Type& g, std::string_view position, Wyckoff_Position_Type& wp) {
-    wp.Orbit_Texts.fill(std::string());
+    for (int p = 0; p < wp.Num_Points; ++p) wp.Orbit_Texts[p].clear();
     wp.Num_Points = 0;
     wp.Multiplicity = 0;
     std::string text(position);
@@ -169,11 +180,18 @@ void Expand_Wyckoff(const Space_Group_Type& g, std::string_view position, Wyckof
     struct Point {
         Mat3<int> m;
         Vec3<float> t;
+        std::uint64_t key;  // the matrix packed, compared first
+    };
+    auto pack = [](const Mat3<int>& m) {
+        std::uint64_t k = 0;
+        for (const auto& row : m)
+            for (int v : row) k = k * 16 + static_cast<std::uint64_t>(v + 8);
+        return k;
     };
     std::array<Point, Wyckoff_Position_Type::Max_Points> pts{};
     auto frac = [](float x) { return x + 10.0f - std::floor(x + 10.0f); };
     auto same = [](const Point& a, const Point& b) {
-        if (a.m != b.m) return false;
+        if (a.key != b.key) return false;
         for (int i = 0; i < 3; ++i) {
             float d = std::fabs(a.t[i] - b.t[i]);
             if (d > 1.0e-4f && std::fabs(d - 1.0f) > 1.0e-4f) return false;
@@ -182,7 +200,7 @@ void Expand_Wyckoff(const Space_Group_Type& g, std::string_view position, Wyckof
     };
     wp.Num_Points = 1;
     wp.Orbit_Texts[0] = text;
-    pts[0] = Point{wr, {frac(wt[0]), frac(wt[1]), frac(wt[2])}};
+    pts[0] = Point{wr, {frac(wt[0]), frac(wt[1]), frac(wt[2])}, pack(wr)};
     const int nl = std::max(g.Num_Lattice, 1);
     const int nrep = g.Multiplicity / nl;
     for (int j = 1; j < nrep && wp.Num_Points < static_cast<int>(pts.size()); ++j) {
@@ -198,6 +216,7 @@ void Expand_Wyckoff(const Space_Group_Type& g, std::string_view position, Wyckof
             }
             p.t[a] = frac(t);
         }
+        p.key = pack(p.m);
         bool known = false;
         for (int l = 0; l < nl && !known; ++l) {
             Point q = p;
@@ -231,9 +250,10 @@ void Complete(Space_Group_Type& g, const Work& w, std::string_view mode, int row
     if (!fix) {
         int m = g.Num_Ops;
         if (g.Centre_Code != 1) {
-            const Vec3<float> c2 = g.Centre_Code == 0 ? Vec3<float>{2 * g.Centre_Coord[0], 2 * g.Centre_Coord[1],
-                                                                    2 * g.Centre_Coord[2]}
-                                                      : Vec3<float>{0, 0, 0};
+            const Vec3<float> c2 =
+                g.Centre_Code == 0
+                    ? Vec3<float>{2 * g.Centre_Coord[0], 2 * g.Centre_Coord[1], 2 * g.Centre_Coord[2]}
+                    : Vec3<float>{0, 0, 0};
             for (int j = 0; j < g.Num_Ops; ++j) {
                 auto& op = g.SymOp[g.Num_Ops + j];
                 for (int a = 0; a < 3; ++a)
@@ -250,7 +270,8 @@ void Complete(Space_Group_Type& g, const Work& w, std::string_view mode, int row
                 op.Rotation = g.SymOp[k].Rotation;
                 const auto& t = g.SymOp[k].Translation;
                 const auto& v = g.Latt_trans[l];
-                op.Translation = LTCX_Math_General::Modulo_Lat(Vec3<float>{t[0] + v[0], t[1] + v[1], t[2] + v[2]});
+                op.Translation =
+                    LTCX_Math_General::Modulo_Lat(Vec3<float>{t[0] + v[0], t[1] + v[1], t[2] + v[2]});
             }
     }
     g.SymopSymb.resize(g.SymOp.size());
@@ -259,8 +280,8 @@ void Complete(Space_Group_Type& g, const Work& w, std::string_view mode, int row
     if (row <= 0) Get_Laue_PG(g, g.Laue_Class, g.Point_Group);
     if (row <= 0) Init_Err_Symm();  // a group that is not a point group of the tables keeps blank classes
     if (g.Centre_Code == 0 && !fix && g.Multiplicity > g.Num_Ops)
-        g.Centre_Text = Field_Text(std::string(Trimmed(g.Centre_Text)) + "  Gen(-1):" + g.SymopSymb[g.Num_Ops],
-                                   Widths::Centre_Text);
+        g.Centre_Text = Field_Text(
+            std::string(Trimmed(g.Centre_Text)) + "  Gen(-1):" + g.SymopSymb[g.Num_Ops], Widths::Centre_Text);
     if (mode == "GEN") {
         Get_HallSymb_from_Gener(g);
         if (g.HM_Symbol != "Unknown") row = First_Row_HM(g.HM_Symbol);
@@ -271,15 +292,44 @@ void Complete(Space_Group_Type& g, const Work& w, std::string_view mode, int row
     // way the group was built; without a row, from the symbol.
     int wrow = row > 0 ? Wyckoff_Row_Of_Setting(row) : 0;
     if (row <= 0) wrow = LTCX_Symmetry_Tables::Find_Wyckoff_Info(Upper(Trimmed(g.HM_Symbol)));
-    g.Wyckoff = Wyckoff_Type{};
     if (wrow > 0) {
         const auto& info = LTCX_Symmetry_Tables::Wyckoff_Info[wrow - 1];
         g.Wyckoff.Num_Orbits = std::min(info.Num_Positions, static_cast<int>(Wyckoff_Type::Max_Orbits));
-        for (int k = 0; k < g.Wyckoff.Num_Orbits; ++k) Expand_Wyckoff(g, info.Positions[k], g.Wyckoff.Orbits[k]);
+        for (int k = 0; k < g.Wyckoff.Num_Orbits; ++k)
+            Expand_Wyckoff(g, info.Positions[k], g.Wyckoff.Orbits[k]);
     }
     // Symbols are shown with lower-case letters after the lattice.
     if (g.HM_Symbol.size() > 1)
         g.HM_Symbol = g.HM_Symbol.substr(0, 1) + LTCX_String_Utilities::L_Case(g.HM_Symbol.substr(1));
+}
+
+// The fresh values of a record, keeping the room its texts and arrays have:
+// a group is built inside loops, and the Wyckoff block alone holds over a
+// thousand texts.
+void Reset_Record(Space_Group_Type& g) {
+    Wyckoff_Type& wyckoff = g.Wyckoff;
+    for (int k = 0; k < wyckoff.Num_Orbits; ++k) {
+        auto& o = wyckoff.Orbits[k];
+        for (int p = 0; p < o.Num_Points; ++p) o.Orbit_Texts[p].clear();
+        o.Multiplicity = o.Num_Points = 0;
+        o.Site_Symbol.clear();
+        o.Representative.clear();
+    }
+    wyckoff.Num_Orbits = 0;
+    g.SymOp.clear();
+    g.SymopSymb.clear();
+    g.Latt_trans.clear();
+    g.IT_Number = 0;
+    for (std::string* t : {&g.HM_Symbol, &g.Hall_Symbol, &g.Gen_Hall_Symbol, &g.Crystal_System, &g.Laue_Class,
+                           &g.Point_Group, &g.Setting_Code, &g.Setting_Text, &g.Lattice_Type,
+                           &g.Lattice_Symbol, &g.Bravais_Text, &g.Centre_Text})
+        t->clear();
+    g.Is_Hexagonal = false;
+    g.Num_Lattice = 0;
+    g.Centre_Code = 0;
+    g.Centre_Coord = {};
+    g.Num_Ops = g.Multiplicity = g.Num_Gen = 0;
+    g.Asym_Unit = {};
 }
 
 }  // namespace
@@ -291,7 +341,8 @@ int Wyckoff_Row_Of_Setting(int r) {
         const int n = static_cast<int>(Spgr_Info.size());
         std::vector<int> direct(n + 1, 0), out(n + 1, 0);
         for (int k = 1; k <= n; ++k)
-            direct[k] = LTCX_Symmetry_Tables::Find_Wyckoff_Info(LTCX_Text::Fixed_Text(Spgr_Info[k - 1].HM_Symbol, 12));
+            direct[k] = LTCX_Symmetry_Tables::Find_Wyckoff_Info(
+                LTCX_Text::Fixed_Text(Spgr_Info[k - 1].HM_Symbol, 12));
         for (int k = 1; k <= n; ++k) {
             out[k] = direct[k];
             // Another spelling of the same setting: the rows of one number
@@ -308,7 +359,7 @@ int Wyckoff_Row_Of_Setting(int r) {
 
 void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span<const std::string> gen_texts,
                     std::optional<int> num_gen_texts, std::string_view build_mode, bool force_hall) {
-    Init_Space_Group(g);
+    Reset_Record(g);
     Init_Err_Symm();
     for (auto& a : g.Asym_Unit) a[1] = 1.0f;
     LTCX_Symmetry_Tables::Set_Spgr_Info();
@@ -328,8 +379,9 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
         has_choice = true;
     }
     const bool have_gen = !gen_texts.empty();
-    if (have_gen && num_gen_texts && (*num_gen_texts < 0 || *num_gen_texts > static_cast<int>(gen_texts.size()) ||
-                          *num_gen_texts > Max_Work))
+    if (have_gen && num_gen_texts &&
+        (*num_gen_texts < 0 || *num_gen_texts > static_cast<int>(gen_texts.size()) ||
+         *num_gen_texts > Max_Work))
         return void(Fail(" The number of generator texts exceeds the texts given"));
 
     std::string mode;
@@ -348,7 +400,8 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
                 row = First_Row_Number(*n);
                 if (has_choice) {
                     row = Row_Of_Choice(row, choice, false);
-                    if (row < 0) return void(Fail(" The choice given is not a setting of the space group " + saved));
+                    if (row < 0)
+                        return void(Fail(" The choice given is not a setting of the space group " + saved));
                 } else if (!Row_Suffix(row).empty()) {
                     ++row;  // the default origin choice 2
                 }
@@ -379,7 +432,8 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
             const int first = First_Row_HM(base);
             if (first > 0) {
                 row = Row_Of_Choice(First_Row_Number(Spgr_Info[first - 1].IT_Number), choice, true);
-                if (row < 0) return void(Fail(" The choice given is not a setting of the space group " + saved));
+                if (row < 0)
+                    return void(Fail(" The choice given is not a setting of the space group " + saved));
             }
         }
         if (row > 0) {
@@ -404,7 +458,8 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
 
     Work w;
     if (mode == "FIX") {
-        if (!have_gen || !num_gen_texts) return void(Fail(" Generators should be provided if FIX option is Used"));
+        if (!have_gen || !num_gen_texts)
+            return void(Fail(" Generators should be provided if FIX option is Used"));
         const int n = *num_gen_texts;
         for (int k = 0; k < n; ++k) {
             Read_Xsym(gen_texts[k], 1, w.rot[k], w.tr[k]);
@@ -447,7 +502,8 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
     } else if (mode == "HAL") {
         From_Hall(w, work);
         if (ERR_Symm) {
-            if (Trimmed(ERR_Symm_Mess).empty()) Fail("Error in the provided symbol/number of the space group");
+            if (Trimmed(ERR_Symm_Mess).empty())
+                Fail("Error in the provided symbol/number of the space group");
             return;
         }
         if (row > 0)
@@ -464,11 +520,12 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
         if (through_hall) {
             From_Hall(w, Trimmed(Spgr_Info[row - 1].Hall_Symbol));
         } else {
-            Get_SO_from_HMS(w.crystal_code, w.centre_code, w.ibravl, w.num_ops, std::span(w.rot), std::span(w.tr),
-                            w.bravais, base);
+            Get_SO_from_HMS(w.crystal_code, w.centre_code, w.ibravl, w.num_ops, std::span(w.rot),
+                            std::span(w.tr), w.bravais, base);
         }
         if (ERR_Symm) {
-            if (Trimmed(ERR_Symm_Mess).empty()) Fail("Error in the provided symbol/number of the space group");
+            if (Trimmed(ERR_Symm_Mess).empty())
+                Fail("Error in the provided symbol/number of the space group");
             return;
         }
         if (row > 0) {
@@ -484,8 +541,16 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
             g.Setting_Text = "IT (Generated from Hermann-Mauguin symbol)";
             if (row > 0) {
                 const int n = g.IT_Number;
-                g.Num_Gen = n <= 2 ? 0 : n <= 15 ? 1 : n <= 74 ? 2 : n <= 88 ? 1 : n <= 142 ? 2 : n <= 148 ? 1
-                          : n <= 167 ? 2 : n <= 176 ? 1 : n <= 194 ? 2 : 3;
+                g.Num_Gen = n <= 2     ? 0
+                            : n <= 15  ? 1
+                            : n <= 74  ? 2
+                            : n <= 88  ? 1
+                            : n <= 142 ? 2
+                            : n <= 148 ? 1
+                            : n <= 167 ? 2
+                            : n <= 176 ? 1
+                            : n <= 194 ? 2
+                                       : 3;
             }
         }
         Fill_Lattice_Fields(g, w);
@@ -502,7 +567,8 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
         std::vector<std::string> pieces;
         for (std::size_t start = 0;;) {
             const std::size_t semi = gen.find(';', start);
-            std::string piece = gen.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+            std::string piece =
+                gen.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
             LTCX_Text::Adjust_Left(piece);
             pieces.push_back(std::string(Trimmed(piece)));
             if (semi == std::string::npos) break;

@@ -23,8 +23,9 @@ namespace LTCX_Crystallographic_Symmetry {
 // "R 3:R"); a choice that names no such row is an error, never another row.
 // Failures set ERR_Symm (cleared on entry) and leave the record part filled.
 void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& spacegroup,
-                    std::span<const std::string> gen_texts = {}, std::optional<int> num_gen_texts = std::nullopt,
-                    std::string_view build_mode = {}, bool force_hall = false);
+                    std::span<const std::string> gen_texts = {},
+                    std::optional<int> num_gen_texts = std::nullopt, std::string_view build_mode = {},
+                    bool force_hall = false);
 
 // The row of the Wyckoff table (from 1) for the settings row r (from 1):
 // the row whose key is the symbol of r or of another spelling of the same

@@ -184,7 +184,8 @@ void Get_Seitz_Symbol(int seitz_row, int time_rev, const Vec3<float>& tr, std::s
     if (seitz_row < 1 || seitz_row > rows) return;
     std::string_view sy = Hex_Axes ? Seitz_Symbols_Hex[seitz_row - 1] : Seitz_Symbols_Cub[seitz_row - 1];
     std::string tt;
-    for (int i = 0; i < 3; ++i) tt += std::string(LTCX_Text::Trimmed(LTCX_String_Utilities::Get_Fraction_2Dig(tr[i]))) + ",";
+    for (int i = 0; i < 3; ++i)
+        tt += std::string(LTCX_Text::Trimmed(LTCX_String_Utilities::Get_Fraction_2Dig(tr[i]))) + ",";
     tt.pop_back();
     tt = Replace_Char(tt, '+', ' ');
     seitz = Without_Blanks("(" + std::string(LTCX_Text::Trimmed(sy)) + " | " + tt + ")");

@@ -46,12 +46,12 @@ extern const std::array<std::string_view, 24> Seitz_Symbols_Hex;  // 5
 extern const std::array<std::string_view, 48> Seitz_Xyz_Cub;      // 8
 extern const std::array<std::string_view, 24> Seitz_Xyz_Hex;      // 10
 
-inline constexpr std::array<float, 16> Fraction_Values = {0.0f,       0.5f,  1.0f / 3.0f, 2.0f / 3.0f,
-                                                          0.25f,      0.75f, 1.0f / 6.0f, 5.0f / 6.0f,
-                                                          0.125f,     0.375f, 0.625f,     0.875f,
-                                                          1.0f,       2.0f,  3.0f,        4.0f};
-inline constexpr std::array<std::string_view, 16> Fraction_Texts = {
-    " 0 ", "1/2", "1/3", "2/3", "1/4", "3/4", "1/6", "5/6", "1/8", "3/8", "5/8", "7/8", "1  ", "2  ", "3  ", "4  "};
+inline constexpr std::array<float, 16> Fraction_Values = {
+    0.0f,   0.5f,   1.0f / 3.0f, 2.0f / 3.0f, 0.25f, 0.75f, 1.0f / 6.0f, 5.0f / 6.0f,
+    0.125f, 0.375f, 0.625f,      0.875f,      1.0f,  2.0f,  3.0f,        4.0f};
+inline constexpr std::array<std::string_view, 16> Fraction_Texts = {" 0 ", "1/2", "1/3", "2/3", "1/4", "3/4",
+                                                                    "1/6", "5/6", "1/8", "3/8", "5/8", "7/8",
+                                                                    "1  ", "2  ", "3  ", "4  "};
 
 // n when sim is rotation-table row n (first_row <= n <= last_row), -n when it
 // is minus that row (proper rotations first, then lower rows), 0 when neither;

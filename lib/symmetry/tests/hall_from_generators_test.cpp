@@ -82,7 +82,8 @@ TEST(HallFromGenerators, SymbolsOfSmallCases) {
         {Group_Of("P", 0, {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z"}, {0.25f, 0.25f, 0.25f}), " P 2 2 -1n"},
         {Group_Of("P", 1, {"x,y,z", "-y,x,z+3/4", "-x,-y,z+1/2", "y,-x,z+1/4"}), " P 4cw"},
         {Group_Of("P", 1, {"x,y,z", "-y,x-y,z+2/3", "-x+y,-x,z+1/3"}), " P 32"},
-        {Group_Of("P", 1, {"x,y,z", "x-y,x,z+1/6", "-y,x-y,z+1/3", "-x,-y,z+1/2", "-x+y,-x,z+2/3", "y,-x+y,z+5/6"}),
+        {Group_Of("P", 1,
+                  {"x,y,z", "x-y,x,z+1/6", "-y,x-y,z+1/3", "-x,-y,z+1/2", "-x+y,-x,z+2/3", "y,-x+y,z+5/6"}),
          " P 61"},
         // A centric group given with a mirror in place of its twofold: the
         // inversion is written once and the term is the twofold.
@@ -127,9 +128,10 @@ TEST(HallFromGenerators, ImproperTermsAndRhombohedralAxes) {
         const char* written;
         int it;
     };
-    for (auto c : {Case{"P -4 -2", " P -4 -2", 115}, Case{"P -4 2", " P -4 2", 111}, Case{"I -4 -2", " I -4 -2", 119},
-                   Case{"P -6 -2", " P -6 -2", 189}, Case{"P 3* 2", " P 3* 2", 155},
-                   Case{"P 3* -2n", " P 3* -2n", 161}, Case{"-P 3* 2n", "-P 3* 2n", 167}}) {
+    for (auto c :
+         {Case{"P -4 -2", " P -4 -2", 115}, Case{"P -4 2", " P -4 2", 111}, Case{"I -4 -2", " I -4 -2", 119},
+          Case{"P -6 -2", " P -6 -2", 189}, Case{"P 3* 2", " P 3* 2", 155},
+          Case{"P 3* -2n", " P 3* -2n", 161}, Case{"-P 3* 2n", "-P 3* 2n", 167}}) {
         Space_Group_Type g = Group_Of_Hall(c.hall);
         std::string text;
         Get_HallSymb_from_Gener(g, text);
@@ -140,9 +142,9 @@ TEST(HallFromGenerators, ImproperTermsAndRhombohedralAxes) {
 
 TEST(HallFromGenerators, FifthTermIsAnError) {
     // Twofolds along z and x from several lattice-distinct operators.
-    Space_Group_Type g = Group_Of("P", 0,
-                                  {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,-y,z+1/2", "x,-y+1/2,-z", "x+1/2,-y,-z"},
-                                  {0.25f, 0.0f, 0.0f});
+    Space_Group_Type g =
+        Group_Of("P", 0, {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,-y,z+1/2", "x,-y+1/2,-z", "x+1/2,-y,-z"},
+                 {0.25f, 0.0f, 0.0f});
     g.HM_Symbol = "before";
     Init_Err_Symm();
     std::string text = "kept";

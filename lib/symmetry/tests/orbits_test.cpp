@@ -53,10 +53,10 @@ TEST(Multiplicity, GeneralSpecialAndCentredPositions) {
     EXPECT_FLOAT_EQ(Get_Occ_Site({0.5f, 0.5f, 0.5f}, p1), 0.5f);
     const Space_Group_Type fm3m = Build("F m -3 m");
     EXPECT_EQ(Get_Multip_Pos({0.1213f, 0.2372f, 0.0461f}, fm3m), 192);
-    EXPECT_EQ(Get_Multip_Pos({0.1f, 0.2f, 0.3f}, fm3m), 96);  // on the twofold axis x,-z+1/2,-y+1/2
-    EXPECT_EQ(Get_Multip_Pos({0, 0, 0}, fm3m), 4);        // 4a
+    EXPECT_EQ(Get_Multip_Pos({0.1f, 0.2f, 0.3f}, fm3m), 96);    // on the twofold axis x,-z+1/2,-y+1/2
+    EXPECT_EQ(Get_Multip_Pos({0, 0, 0}, fm3m), 4);              // 4a
     EXPECT_EQ(Get_Multip_Pos({0.25f, 0.25f, 0.25f}, fm3m), 8);  // 8c
-    EXPECT_EQ(Get_Multip_Pos({0.1f, 0, 0}, fm3m), 24);    // 24e
+    EXPECT_EQ(Get_Multip_Pos({0.1f, 0, 0}, fm3m), 24);          // 24e
     EXPECT_FLOAT_EQ(Get_Occ_Site({0, 0, 0}, Space_Group_Type{}), 0.0f);
 }
 

@@ -76,7 +76,8 @@ TEST(SetSpaceGroup, EverySettingThreeWays) {
         if (colon != std::string::npos) {
             const Space_Group_Type by_choice = Build(n + hm.substr(colon));
             ASSERT_FALSE(ERR_Symm) << n << hm.substr(colon) << ERR_Symm_Mess;
-            if (Upper(by_choice.HM_Symbol) == hm) all.push_back(by_choice);  // the standard setting of that choice
+            if (Upper(by_choice.HM_Symbol) == hm)
+                all.push_back(by_choice);  // the standard setting of that choice
         }
         const Space_Group_Type by_number = Build(n);
         if (Upper(by_number.HM_Symbol) == hm) all.push_back(by_number);
@@ -86,7 +87,9 @@ TEST(SetSpaceGroup, EverySettingThreeWays) {
         // Rows of one setting share a Hall symbol; the Hall route names the first of them.
         EXPECT_EQ(by_hall.Hall_Symbol, hall);
         for (const auto& g : all) {
-            if (&g != &all[1]) EXPECT_EQ(Upper(g.HM_Symbol), hm);
+            if (&g != &all[1]) {
+                EXPECT_EQ(Upper(g.HM_Symbol), hm);
+            }
             EXPECT_EQ(g.IT_Number, row.IT_Number) << hm;
             EXPECT_EQ(Ops(g), Ops(by_hm)) << hm;
             EXPECT_EQ(g.Multiplicity, by_hm.Multiplicity) << hm;
@@ -123,20 +126,14 @@ TEST(SetSpaceGroup, ChoicesAreHonouredOrRefused) {
         int row;  // 0: an error
     };
     const Case cases[] = {
-        {"P N N N:1", "", 283}, {"P N N N", "", 284},   {"48", "", 284},      {"48:1", "", 283},
-        {"48:2", "", 284},      {"R 3:R", "", 499},     {"R 3", "", 498},     {"146", "", 498},
-        {"146:H", "", 498},     {"146:R", "", 499},     {"227:1", "", 0},     {"16:2", "", 0},
-        {"146:2", "", 0},       {"P N N N:1", "HMS", 283}, {"48:1", "ITC", 283}, {"48", "ITC", 284},
-        {"P N N N:7", "", 0},
+        {"P N N N:1", "", 283},    {"P N N N", "", 284}, {"48", "", 284},    {"48:1", "", 283},
+        {"48:2", "", 284},         {"R 3:R", "", 499},   {"R 3", "", 498},   {"146", "", 498},
+        {"146:H", "", 498},        {"146:R", "", 499},   {"16:2", "", 0},    {"146:2", "", 0},
+        {"P N N N:1", "HMS", 283}, {"48:1", "ITC", 283}, {"48", "ITC", 284}, {"P N N N:7", "", 0},
     };
     for (const auto& c : cases) {
         Space_Group_Type g = Build(c.text, c.mode);
         if (c.row == 0) {
-            if (std::string_view(c.text) == "227:1") {  // a real row: origin choice 1 of 227
-                EXPECT_FALSE(ERR_Symm) << c.text;
-                EXPECT_EQ(g.Setting_Code, "1");
-                continue;
-            }
             EXPECT_TRUE(ERR_Symm) << c.text;
             continue;
         }
@@ -145,6 +142,9 @@ TEST(SetSpaceGroup, ChoicesAreHonouredOrRefused) {
         EXPECT_EQ(Upper(g.HM_Symbol), Trimmed(row.HM_Symbol)) << c.text;
         EXPECT_EQ(Ops(g), Ops(Build(Trimmed(row.Hall_Symbol), "HAL"))) << c.text << " " << c.mode;
     }
+    Space_Group_Type o1 = Build("227:1");
+    EXPECT_EQ(o1.Setting_Code, "1");
+    EXPECT_EQ(Build("227").Setting_Code, "2");
     Space_Group_Type rh = Build("R 3:R");
     EXPECT_EQ(rh.Lattice_Type, "P");
     EXPECT_EQ(rh.Multiplicity, 3);
@@ -206,14 +206,16 @@ TEST(SetSpaceGroup, FixGenAndFailures) {
         std::optional<int> n;
         const char* message;
     };
-    for (auto c : {Fail_Case{"", "GEN", true, std::nullopt, " Generators should be provided in GEN calling Set_SpaceGroup"},
+    for (auto c : {Fail_Case{"", "GEN", true, std::nullopt,
+                             " Generators should be provided in GEN calling Set_SpaceGroup"},
                    Fail_Case{"", "FIX", false, 3, " Generators should be provided if FIX option is Used"},
                    Fail_Case{"P 1", "XYZ", false, std::nullopt, " Problems in SpaceGroup"},
                    Fail_Case{"300", "ITC", false, std::nullopt,
                              " The number of the space group should be in the interval [1,230]"},
                    Fail_Case{"231", "", false, std::nullopt, " Number of Space Group out of limits"}}) {
         Space_Group_Type f;
-        Set_SpaceGroup(c.text, f, c.gens ? std::span<const std::string>(gens) : std::span<const std::string>(), c.n,
+        Set_SpaceGroup(c.text, f,
+                       c.gens ? std::span<const std::string>(gens) : std::span<const std::string>(), c.n,
                        c.mode);
         EXPECT_TRUE(ERR_Symm) << c.mode;
         EXPECT_EQ(Trimmed(ERR_Symm_Mess), c.message) << c.mode;
@@ -222,4 +224,60 @@ TEST(SetSpaceGroup, FixGenAndFailures) {
     Space_Group_Type f;
     Set_SpaceGroup("", f, gens, 7, "GEN");
     EXPECT_TRUE(ERR_Symm);
+}
+
+// The standard generators of every number close to the operators of its
+// default row, and the record built from them is identified as that row.
+TEST(SetSpaceGroup, StandardGeneratorsCloseToTheDefaultRow) {
+    for (int n = 1; n <= 230; ++n) {
+        std::string gen;
+        LTCX_Symmetry_Tables::Get_Generators(std::to_string(n), gen);
+        ASSERT_FALSE(LTCX_Symmetry_Tables::ERR_SymTables) << n;
+        std::vector<std::string> texts;
+        for (std::size_t start = 0;;) {
+            const std::size_t semi = gen.find(';', start);
+            texts.emplace_back(Trimmed(gen.substr(start, semi == std::string::npos ? semi : semi - start)));
+            if (semi == std::string::npos) break;
+            start = semi + 1;
+        }
+        for (auto& t : texts) t.erase(0, t.find_first_not_of(' '));
+        Space_Group_Type from_gen;
+        Set_SpaceGroup("", from_gen, texts, static_cast<int>(texts.size()), "GEN");
+        ASSERT_FALSE(ERR_Symm) << n << " " << gen << ERR_Symm_Mess;
+        const Space_Group_Type by_number = Build(std::to_string(n));
+        EXPECT_EQ(Ops(from_gen), Ops(by_number)) << n;
+        EXPECT_EQ(from_gen.IT_Number, n);
+        EXPECT_EQ(from_gen.Wyckoff.Num_Orbits, by_number.Wyckoff.Num_Orbits) << n;
+        // ITC builds the same record, its setting text apart.
+        const Space_Group_Type itc = Build(std::to_string(n), "ITC");
+        ASSERT_FALSE(ERR_Symm) << n;
+        EXPECT_EQ(Ops(itc), Ops(by_number)) << n;
+        EXPECT_EQ(itc.Setting_Text, "Generated from explicit IT generators");
+    }
+}
+
+TEST(SetSpaceGroup, CentreOffTheOriginAndCentringBlocks) {
+    // Origin choice 1 of P n n n: the inversion at (1/4,1/4,1/4).
+    const Space_Group_Type g = Build("P N N N:1");
+    ASSERT_FALSE(ERR_Symm);
+    EXPECT_EQ(g.Centre_Code, 0);
+    EXPECT_EQ(g.Centre_Text, "Centric (-1 not at origin)  Gen(-1):" + g.SymopSymb[g.Num_Ops]);
+    EXPECT_EQ(g.SymopSymb[g.Num_Ops], "-x+1/2,-y+1/2,-z+1/2");
+    // F m -3 m: reduced set, inverted half, then three blocks of 48.
+    const Space_Group_Type f = Build("F m -3 m");
+    ASSERT_EQ(f.Multiplicity, 192);
+    EXPECT_EQ(f.SymopSymb[0], "x,y,z");
+    EXPECT_EQ(f.SymopSymb[24], "-x,-y,-z");
+    EXPECT_EQ(f.SymopSymb[48], "x,y+1/2,z+1/2");
+    EXPECT_EQ(f.SymopSymb[96], "x+1/2,y,z+1/2");
+    EXPECT_EQ(f.SymopSymb[144], "x+1/2,y+1/2,z");
+    EXPECT_FALSE(f.Is_Hexagonal);
+    EXPECT_EQ(f.HM_Symbol, "F m -3 m");
+    // A Hall symbol outside the table: no row, no H-M symbol, no Wyckoff positions.
+    const Space_Group_Type h = Build("P 2 2c -1ab");
+    ASSERT_FALSE(ERR_Symm) << ERR_Symm_Mess;
+    EXPECT_EQ(h.IT_Number, 0);
+    EXPECT_EQ(h.HM_Symbol, "");
+    EXPECT_EQ(h.Wyckoff.Num_Orbits, 0);
+    EXPECT_EQ(h.Laue_Class, "mmm");
 }

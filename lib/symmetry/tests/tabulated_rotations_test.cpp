@@ -109,11 +109,13 @@ TEST(SearchOp, FindsProperFirstAndReportsTheRange) {
     }
     EXPECT_EQ(SearchOp(M("-y,x-y,z"), 1, 24), 0);
     EXPECT_TRUE(ERR_Symm);
-    EXPECT_EQ(Trimmed(ERR_Symm_Mess), " Try to re-write your S.O. using a rotational part identical to a S.O. of "
-                                      "the space group P m -3 m");
+    EXPECT_EQ(Trimmed(ERR_Symm_Mess),
+              " Try to re-write your S.O. using a rotational part identical to a S.O. of "
+              "the space group P m -3 m");
     SearchOp(M("x,z,y"), 25, 36);
-    EXPECT_EQ(Trimmed(ERR_Symm_Mess), " Try to re-write your S.O. using a rotational part identical to a S.O. of "
-                                      "the space group P 6/m m m");
+    EXPECT_EQ(Trimmed(ERR_Symm_Mess),
+              " Try to re-write your S.O. using a rotational part identical to a S.O. of "
+              "the space group P 6/m m m");
     EXPECT_EQ(SearchOp(M("x,y,z"), 0, 40), 0);  // a range outside the table finds nothing
     EXPECT_TRUE(ERR_Symm);
 }
