@@ -176,7 +176,7 @@ std::string Get_String_Resolv(const Vec3<float>& sol_const, const Vec3<float>& s
         } else {
             part = Coefficient(p[i]);
             if (sol_free[i] >= 1 && sol_free[i] <= 3) part += Letters[sol_free[i] - 1];
-            if (sol_const[i] != 0.0f) part += Fraction(sol_const[i]);
+            if (std::fabs(sol_const[i]) > Eps) part += Fraction(sol_const[i]);
         }
         symb += part;
         if (i < 2) symb += ",";
@@ -212,7 +212,7 @@ std::string Get_String_Resolv(const Vec3<float>& sol_const, const Mat3<float>& f
         }
         if (part.empty())
             part = Without_Plus(Fraction(sol_const[i]));
-        else if (sol_const[i] != 0.0f)
+        else if (std::fabs(sol_const[i]) > Eps)
             part += Fraction(sol_const[i]);
         symb += part;
         if (i < 2) symb += ",";
