@@ -1,6 +1,9 @@
 #include "symmetry/operator_text.hpp"
 
+#include <array>
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -271,18 +274,25 @@ void Read_Msymm(std::string_view info, Mat3<int>& rot, float& phase, bool check)
         Set_Error(ERR_Symm, ERR_Symm_Mess, " The above operator is wrong " + std::string(info));
 }
 
+// A shift outside -5..4 has no digit of its own; such codes carry the shifts
+// as signed integers, "_2(1,-7,0)", so that every written code reads back.
 std::string Write_SymTrans_Code(int n, const Vec3<float>& tr) {
     if (n < 1) return {};
-    std::string code = "_" + std::string(LTCX_Text::Stripped(LTCX_Format::Fmt_I(n, 3)));
-    std::string digits;
-    bool shifted = false;
+    std::string code = "_" + std::to_string(n);
+    std::array<long, 3> shift{};
+    bool shifted = false, digits_fit = true;
     for (int i = 0; i < 3; ++i) {
-        const long d = std::lround(tr[i]) + 5;
-        if (d != 5) shifted = true;
-        digits += (d >= 0 && d <= 9) ? static_cast<char>('0' + d) : '*';
+        shift[i] = std::lround(tr[i]);
+        if (shift[i] != 0) shifted = true;
+        if (shift[i] < -5 || shift[i] > 4) digits_fit = false;
     }
     if (!shifted) return code == "_1" ? std::string() : code;
-    return code + "." + digits;
+    if (!digits_fit)
+        return code + "(" + std::to_string(shift[0]) + "," + std::to_string(shift[1]) + "," +
+               std::to_string(shift[2]) + ")";
+    code += ".";
+    for (long d : shift) code += static_cast<char>('0' + d + 5);
+    return code;
 }
 
 void Write_SymTrans_Code(int n, const Vec3<float>& tr, std::string& code) {
@@ -293,31 +303,51 @@ void Read_SymTrans_Code(std::string_view code, int& n, Vec3<float>& tr) {
     Init_Err_Symm();
     n = 1;
     tr = Vec3<float>{};
-    std::string work = LTCX_Text::Fixed_Text(LTCX_Text::Stripped(code), 20);
-    const std::size_t len = LTCX_Text::Len_Trim(work);
+    // The whole text is read: a long atom label in front of the code must
+    // not cut its digits off.
+    const std::string work(LTCX_Text::Stripped(code));
+    const std::size_t len = work.size();
     if (len == 0) return;
-    const std::size_t under = work.find('_');
+    // The code starts at the last "_": labels may hold their own.
+    const std::size_t under = work.rfind('_');
     const std::size_t from = under == std::string::npos ? 0 : under + 1;
-    const std::size_t dot = work.find('.', from);
-    const std::size_t to = dot == std::string::npos ? len : dot;
-    auto read_int = [&](std::string_view s, int& value) {
+    const std::size_t open = work.find('(', from);
+    const std::size_t dot = open == std::string::npos ? work.find('.', from) : std::string::npos;
+    const std::size_t to = open != std::string::npos ? open : dot == std::string::npos ? len : dot;
+    auto read_int = [&](std::string_view s, long& value) {
         const std::string t = Without_Blanks(s);
         if (t.empty()) return false;
         char* end = nullptr;
+        errno = 0;
         const long v = std::strtol(t.c_str(), &end, 10);
-        if (end != t.c_str() + t.size()) return false;
-        value = static_cast<int>(v);
+        if (end != t.c_str() + t.size() || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+        value = v;
         return true;
     };
-    int number = 1, k = 0;
-    const bool ok_n = read_int(std::string_view(work).substr(from, to - from), number);
-    const bool ok_k =
-        dot == std::string::npos || read_int(std::string_view(work).substr(dot + 1, len - dot - 1), k);
-    if (!ok_n || !ok_k || k < 0 || k > 999) {
+    auto wrong = [&] {
         Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong symmetry code: " + std::string(LTCX_Text::Trimmed(code)));
+    };
+    long number = 1, k = 0;
+    if (!read_int(std::string_view(work).substr(from, to - from), number)) return wrong();
+    if (open != std::string::npos) {
+        const std::size_t close = work.find(')', open);
+        if (close == std::string::npos || close + 1 != len) return wrong();
+        std::array<long, 3> shift{};
+        std::size_t start = open + 1;
+        for (int i = 0; i < 3; ++i) {
+            const std::size_t end = i < 2 ? work.find(',', start) : close;
+            if (end == std::string::npos || end > close) return wrong();
+            if (!read_int(std::string_view(work).substr(start, end - start), shift[i])) return wrong();
+            start = end + 1;
+        }
+        n = static_cast<int>(number);
+        tr = {static_cast<float>(shift[0]), static_cast<float>(shift[1]), static_cast<float>(shift[2])};
         return;
     }
-    n = number;
+    if (dot != std::string::npos &&
+        (!read_int(std::string_view(work).substr(dot + 1, len - dot - 1), k) || k < 0 || k > 999))
+        return wrong();
+    n = static_cast<int>(number);
     if (dot == std::string::npos) return;
     tr = {static_cast<float>(k / 100 - 5), static_cast<float>((k % 100) / 10 - 5),
           static_cast<float>(k % 10 - 5)};

@@ -39,10 +39,11 @@ inline std::string Get_SymSymb(const Symmetry_Operator_Type& op) {
 void Read_Msymm(std::string_view info, Mat3<int>& rot, float& phase, bool check = false);
 
 // "_N" or "_N.abc" with each digit the lattice translation component plus 5;
-// blank for operator 1 without translation.
+// blank for operator 1 without translation. A component outside -5..4 has
+// no digit: such a code carries the components themselves, "_N(a,b,c)".
 void Write_SymTrans_Code(int n, const Vec3<float>& tr, std::string& code);
 std::string Write_SymTrans_Code(int n, const Vec3<float>& tr);
-// Back from such a code (a whole label "O1_2.654" is accepted). A code whose
+// Back from either form (a whole label "O1_2.654" is accepted). A code whose
 // number fields do not read sets ERR_Symm and leaves n = 1, tr = 0.
 void Read_SymTrans_Code(std::string_view code, int& n, Vec3<float>& tr);
 

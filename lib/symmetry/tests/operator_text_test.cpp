@@ -140,6 +140,42 @@ TEST(SymTransCode, WritesAndReadsBack) {
     EXPECT_EQ(tr, (Vec3<float>{0, 0, 0}));
 }
 
+TEST(SymTransCode, EveryWrittenCodeReadsBack) {
+    struct Case {
+        int n;
+        Vec3<float> tr;
+        const char* code;
+    };
+    // Shifts beyond one digit carry their components; large operator
+    // numbers are written whole.
+    for (const Case& c :
+         {Case{2, {5, 0, 0}, "_2(5,0,0)"}, Case{7, {-6, 1, 0}, "_7(-6,1,0)"}, Case{4, {-5, 4, 0}, "_4.095"},
+          Case{1234, {0, 0, 1}, "_1234.556"}, Case{1, {0, 0, 12}, "_1(0,0,12)"}}) {
+        EXPECT_EQ(Write_SymTrans_Code(c.n, c.tr), c.code);
+    }
+    for (int n : {1, 2, 48, 192, 1000})
+        for (int a = -12; a <= 12; a += 3)
+            for (int b : {-6, -5, 0, 4, 5})
+                for (int d : {-7, 0, 9}) {
+                    const Vec3<float> tr{float(a), float(b), float(d)};
+                    const std::string code = Write_SymTrans_Code(n, tr);
+                    int back_n = 0;
+                    Vec3<float> back_tr{9, 9, 9};
+                    // A label with its own "_", long enough to pass 20 characters.
+                    Read_SymTrans_Code(code.empty() ? code : "Fe1_long_label" + code, back_n, back_tr);
+                    ASSERT_FALSE(ERR_Symm) << code;
+                    EXPECT_EQ(back_n, n) << code;
+                    EXPECT_EQ(back_tr, tr) << code;
+                }
+    int n = 0;
+    Vec3<float> tr;
+    for (const char* bad : {"_2(1,2)", "_2(1,2,3", "_2(1,a,3)", "_2(1,2,3)x"}) {
+        Read_SymTrans_Code(bad, n, tr);
+        EXPECT_TRUE(ERR_Symm) << bad;
+        EXPECT_EQ(n, 1) << bad;
+    }
+}
+
 TEST(SettingTexts, BasisOriginAndTranslation) {
     const Mat3<int> m{{{1, -1, 0}, {1, 1, 0}, {0, 0, 1}}};
     EXPECT_EQ(Get_Trasfm_Symbol(m, {0, 0, 0.5f}), "(0,0,1/2; a-b,a+b,c)");
