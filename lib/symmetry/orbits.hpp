@@ -1,0 +1,58 @@
+// A whole group applied to one position: multiplicity, occupancy, orbit,
+// stabiliser, sub-orbits, the orbit of a Wyckoff position as texts, and the
+// site-symmetry constraints on anisotropic displacement parameters.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "symmetry/symmetry_records.hpp"
+
+namespace LTCX_Crystallographic_Symmetry {
+
+// Positions equivalent to x in the conventional cell (centring images
+// counted), and that count over the multiplicity of the group (0 for a
+// group never built).
+int Get_Multip_Pos(const Vec3<float>& x, const Space_Group_Type& g);
+float Get_Occ_Site(const Vec3<float>& x, const Space_Group_Type& g);
+
+// The distinct images of x, x first, in the order of the operators that
+// first produce them; op_index (when not empty) the operator number of each.
+// use_group_lattice: one point per centring coset; symmetric_range:
+// coordinates of 0.5 and above lowered by 1; no_reduction: images not
+// brought into [0,1). An orbit longer than orb (or op_index) sets ERR_Symm
+// and stops there.
+void Get_Orbit(const Vec3<float>& x, const Space_Group_Type& g, int& mult, std::span<Vec3<float>> orb,
+               std::span<int> op_index = {}, bool use_group_lattice = false, bool symmetric_range = false,
+               bool no_reduction = false);
+
+// The operators m with SymOp(m) x + L = x for a shift L in {-1,0,1}^3, the
+// identity first, with their shifts. More than the arrays hold sets ERR_Symm.
+void Get_Stabilizer(const Vec3<float>& x, const Space_Group_Type& g, int& order, std::span<int> op_index,
+                    std::span<Vec3<float>> lattice_shift);
+
+// The orbit of x and the sub-orbit (from 1) of each point under the
+// operators of op_list (numbers from 1, ending at the first 0).
+void Get_SubOrbits(const Vec3<float>& x, const Space_Group_Type& g, std::span<const int> op_list, int& mult,
+                   std::span<Vec3<float>> orb, std::span<int> sub_orbit, bool primitive_lattice = false,
+                   bool no_reduction = false);
+
+// The orbit of a position text ("x,1/4,z") as texts, one per point modulo
+// the centring; the first text is the one given, left-adjusted. More points
+// than orbit_texts holds sets ERR_Symm.
+void Wyckoff_Orbit(const Space_Group_Type& g, std::string_view position_text, int& n_orbit,
+                   std::span<std::string> orbit_texts);
+
+// Constraints that a site symmetry operation R imposes on (b11, b22, b33,
+// b12, b13, b23) of exp(-h'bh): component j equals b_multipliers[j] times
+// component b_codes[j] (numbered from 1); a component following itself with
+// multiplier 1 is free, with 0 it is zero. The site condition is
+// b = R b R^T (a threefold axis along c on hexagonal axes gives
+// b11 = b22 = 2 b12). Clears ERR_Symm; a component left undetermined sets it.
+void Sym_B_Relations_Op(const Mat3<int>& r, std::array<int, 6>& b_codes, std::array<float, 6>& b_multipliers);
+void Sym_B_Relations_St(std::string_view op_text, std::array<int, 6>& b_codes,
+                        std::array<float, 6>& b_multipliers);
+
+}  // namespace LTCX_Crystallographic_Symmetry

@@ -1,0 +1,548 @@
+#include "symmetry/space_group_builder.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "math/fixed_text.hpp"
+#include "math/norms.hpp"
+#include "math/string_utilities.hpp"
+#include "symmetry/group_closure.hpp"
+#include "symmetry/hall_from_generators.hpp"
+#include "symmetry/hall_symbol.hpp"
+#include "symmetry/hm_symbol.hpp"
+#include "symmetry/lattice.hpp"
+#include "symmetry/laue_point_group.hpp"
+#include "symmetry/operator_text.hpp"
+#include "symmetry/symmetry_tables.hpp"
+#include "symmetry/user_operators.hpp"
+#include "symmetry/wyckoff_table.hpp"
+
+namespace LTCX_Crystallographic_Symmetry {
+
+namespace {
+
+using LTCX_Symmetry_Tables::Spgr_Info;
+using LTCX_Text::Trimmed;
+
+constexpr int Max_Work = 384;
+
+// The work arrays the operator sources fill and the builder outputs.
+struct Work {
+    std::array<Mat3<int>, Max_Work> rot{};
+    std::array<Vec3<float>, Max_Work> tr{};
+    int crystal_code = 0, centre_code = 1, ibravl = 0, num_ops = 0, num_gen = 0;
+    std::string bravais;
+    Vec3<float> centre{};
+};
+
+bool Fail(std::string_view message) { return LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, message); }
+
+std::string Upper(std::string_view s) { return LTCX_String_Utilities::U_Case(s); }
+
+std::string_view Row_HM(int r) { return Trimmed(Spgr_Info[r - 1].HM_Symbol); }
+std::string Row_Hall_Upper(int r) { return Upper(Trimmed(Spgr_Info[r - 1].Hall_Symbol)); }
+std::string_view Row_Setting(int r) { return Trimmed(Spgr_Info[r - 1].Setting_Code); }
+
+int First_Row_HM(std::string_view hm) {
+    for (int r = 1; r <= static_cast<int>(Spgr_Info.size()); ++r)
+        if (Row_HM(r) == hm) return r;
+    return -1;
+}
+
+int First_Row_Hall(std::string_view hall_upper) {
+    for (int r = 1; r <= static_cast<int>(Spgr_Info.size()); ++r)
+        if (Row_Hall_Upper(r) == hall_upper) return r;
+    return -1;
+}
+
+int First_Row_Number(int n) {
+    for (int r = 1; r <= static_cast<int>(Spgr_Info.size()); ++r)
+        if (Spgr_Info[r - 1].IT_Number == n) return r;
+    return -1;
+}
+
+// The suffix after ":" of a row's H-M symbol, or empty.
+std::string_view Row_Suffix(int r) {
+    const std::string_view hm = Row_HM(r);
+    const std::size_t c = hm.find(':');
+    return c == std::string_view::npos ? std::string_view{} : hm.substr(c + 1);
+}
+
+// The row of number n (or among the rows sharing the H-M symbol base) that a
+// choice names: its symbol carries the suffix, or its setting code is it.
+int Row_Of_Choice(int first, std::string_view choice, bool same_symbol_base) {
+    const int n = Spgr_Info[first - 1].IT_Number;
+    std::string base(Row_HM(first));
+    if (auto c = base.find(':'); c != std::string::npos) base.resize(c);
+    for (int r = first; r <= static_cast<int>(Spgr_Info.size()) && Spgr_Info[r - 1].IT_Number == n; ++r) {
+        if (same_symbol_base) {
+            std::string b(Row_HM(r));
+            if (auto c = b.find(':'); c != std::string::npos) b.resize(c);
+            if (b != base) continue;
+        }
+        if (Row_Suffix(r) == choice || (Row_Suffix(r).empty() && Row_Setting(r) == choice)) return r;
+    }
+    return -1;
+}
+
+// A text that is one number, nothing else ("227", " 48 ").
+std::optional<int> Single_Number(std::string_view text) {
+    const std::string_view t = LTCX_Text::Trimmed(text.substr(std::min(text.find_first_not_of(' '), text.size())));
+    if (t.empty() || t.find(' ') != std::string_view::npos) return std::nullopt;
+    double v = 0.0;
+    const char* b = t.data();
+    if (*b == '+') ++b;
+    auto [p, ec] = std::from_chars(b, t.data() + t.size(), v);
+    if (ec != std::errc{} || p != t.data() + t.size()) return std::nullopt;
+    if (v != std::floor(v) || std::fabs(v) > 1.0e6) return std::nullopt;
+    return static_cast<int>(v);
+}
+
+void Fill_Row_Fields(Space_Group_Type& g, int r) {
+    const auto& row = Spgr_Info[r - 1];
+    g.IT_Number = row.IT_Number;
+    g.HM_Symbol = Field_Text(row.HM_Symbol, Widths::HM_Symbol);
+    g.Hall_Symbol = Field_Text(row.Hall_Symbol, Widths::Hall_Symbol);
+    Get_Laue_Str(row.Laue_Index, g.Laue_Class);
+    Get_PointGroup_Str(row.PG_Index, g.Point_Group);
+    g.Setting_Code = Field_Text(row.Setting_Code, Widths::Setting_Code);
+    for (int i = 0; i < 3; ++i) {
+        g.Asym_Unit[i][0] = row.Asu_Box[i] / 24.0f;
+        g.Asym_Unit[i][1] = row.Asu_Box[i + 3] / 24.0f;
+    }
+}
+
+void Fill_Lattice_Fields(Space_Group_Type& g, const Work& w) {
+    g.Lattice_Type = Lat_Ch.substr(0, 1);
+    g.Lattice_Symbol = w.bravais;
+    g.Num_Lattice = std::max(Nlat, 0);
+    g.Latt_trans.assign(Lat_Tr.begin(), Lat_Tr.begin() + g.Num_Lattice);
+    g.Bravais_Text = (w.ibravl >= 1 && w.ibravl <= 8) ? Field_Text(Lattice_Texts[w.ibravl], Widths::Bravais_Text)
+                                                      : std::string();
+}
+
+void Fill_Common(Space_Group_Type& g, const Work& w) {
+    g.Centre_Code = w.centre_code;
+    g.Centre_Text = std::string(Centre_Texts[std::clamp(w.centre_code, 0, 2)]);
+    g.Centre_Coord = w.centre;
+    g.Num_Ops = w.num_ops;
+    g.Num_Gen = std::max(w.num_gen, 0);
+}
+
+std::string_view System_Name(int code) { return code >= 1 && code <= 7 ? Crystal_System_Names[code] : ""; }
+
+void From_Hall(Work& w, std::string_view hall) {
+    Get_SO_from_Hall(w.crystal_code, w.centre_code, w.ibravl, w.num_ops, std::span(w.rot), std::span(w.tr),
+                     w.bravais, w.centre, w.num_gen, hall);
+}
+
+void From_Generators(Work& w, std::span<const std::string> texts, int n) {
+    for (int k = 0; k < n; ++k) {
+        Read_Xsym(texts[k], 1, w.rot[k], w.tr[k]);
+        if (ERR_Symm) return;
+    }
+    w.num_ops = n;
+    std::string lattice_symbol;
+    Get_SO_from_Gener(w.crystal_code, w.centre_code, w.ibravl, w.num_ops, std::span(w.rot), std::span(w.tr),
+                      w.bravais, w.centre, w.num_gen, lattice_symbol);
+}
+
+// The orbit of one Wyckoff position: images under the reduced set and the
+// inverted half, one per point modulo the centring, compared as operators
+// (matrix and translation modulo 1) and printed once kept.
+void Expand_Wyckoff(const Space_Group_Type& g, std::string_view position, Wyckoff_Position_Type& wp) {
+    wp.Orbit_Texts.fill(std::string());
+    wp.Num_Points = 0;
+    wp.Multiplicity = 0;
+    std::string text(position);
+    LTCX_Text::Adjust_Left(text);
+    text = std::string(Trimmed(text));
+    wp.Representative = text;
+    if (text.empty()) return;
+    Mat3<int> wr{};
+    Vec3<float> wt{};
+    Read_Xsym(text, 1, wr, wt);
+    ERR_Symm = false;  // a special position reads as a singular operator
+    struct Point {
+        Mat3<int> m;
+        Vec3<float> t;
+    };
+    std::array<Point, Wyckoff_Position_Type::Max_Points> pts{};
+    auto frac = [](float x) { return x + 10.0f - std::floor(x + 10.0f); };
+    auto same = [](const Point& a, const Point& b) {
+        if (a.m != b.m) return false;
+        for (int i = 0; i < 3; ++i) {
+            float d = std::fabs(a.t[i] - b.t[i]);
+            if (d > 1.0e-4f && std::fabs(d - 1.0f) > 1.0e-4f) return false;
+        }
+        return true;
+    };
+    wp.Num_Points = 1;
+    wp.Orbit_Texts[0] = text;
+    pts[0] = Point{wr, {frac(wt[0]), frac(wt[1]), frac(wt[2])}};
+    const int nl = std::max(g.Num_Lattice, 1);
+    const int nrep = g.Multiplicity / nl;
+    for (int j = 1; j < nrep && wp.Num_Points < static_cast<int>(pts.size()); ++j) {
+        const auto& op = g.SymOp[j];
+        Point p{};
+        for (int a = 0; a < 3; ++a) {
+            float t = op.Translation[a];
+            for (int b = 0; b < 3; ++b) {
+                int v = 0;
+                for (int c = 0; c < 3; ++c) v += op.Rotation[a][c] * wr[c][b];
+                p.m[a][b] = v;
+                t += op.Rotation[a][b] * wt[b];
+            }
+            p.t[a] = frac(t);
+        }
+        bool known = false;
+        for (int l = 0; l < nl && !known; ++l) {
+            Point q = p;
+            for (int a = 0; a < 3; ++a) q.t[a] = frac(p.t[a] + g.Latt_trans[l][a]);
+            for (int k = 0; k < wp.Num_Points && !known; ++k) known = same(q, pts[k]);
+        }
+        if (known) continue;
+        pts[wp.Num_Points] = p;
+        Mat3<float> mf{};
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) mf[a][b] = static_cast<float>(p.m[a][b]);
+        std::string t = Get_SymSymbR(mf, p.t);
+        LTCX_Text::Adjust_Left(t);
+        wp.Orbit_Texts[wp.Num_Points++] = std::string(Trimmed(t));
+    }
+    wp.Multiplicity = wp.Num_Points * nl;
+}
+
+// The second half of the builder: operator list, texts, classes, Wyckoff
+// positions and the case of the symbol.
+void Complete(Space_Group_Type& g, const Work& w, std::string_view mode, int row) {
+    // Hexagonal axes from the rotations of the reduced set.
+    g.Is_Hexagonal = Is_Hexa(w.num_ops, std::span(w.rot).first(w.num_ops));
+    Hex_Axes = g.Is_Hexagonal;
+
+    const bool fix = mode == "FIX";
+    const int nl = std::max(g.Num_Lattice, 1);
+    g.Multiplicity = fix ? g.Num_Ops : (g.Centre_Code == 1 ? 1 : 2) * g.Num_Ops * nl;
+    g.SymOp.assign(std::max(g.Multiplicity, 0), Symmetry_Operator_Type{});
+    for (int k = 0; k < g.Num_Ops; ++k) g.SymOp[k] = Symmetry_Operator_Type{w.rot[k], w.tr[k]};
+    if (!fix) {
+        int m = g.Num_Ops;
+        if (g.Centre_Code != 1) {
+            const Vec3<float> c2 = g.Centre_Code == 0 ? Vec3<float>{2 * g.Centre_Coord[0], 2 * g.Centre_Coord[1],
+                                                                    2 * g.Centre_Coord[2]}
+                                                      : Vec3<float>{0, 0, 0};
+            for (int j = 0; j < g.Num_Ops; ++j) {
+                auto& op = g.SymOp[g.Num_Ops + j];
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b) op.Rotation[a][b] = -w.rot[j][a][b];
+                op.Translation = LTCX_Math_General::Modulo_Lat(
+                    Vec3<float>{c2[0] - w.tr[j][0], c2[1] - w.tr[j][1], c2[2] - w.tr[j][2]});
+            }
+            m = 2 * g.Num_Ops;
+        }
+        int next = m;
+        for (int l = 1; l < g.Num_Lattice; ++l)
+            for (int k = 0; k < m; ++k) {
+                auto& op = g.SymOp[next++];
+                op.Rotation = g.SymOp[k].Rotation;
+                const auto& t = g.SymOp[k].Translation;
+                const auto& v = g.Latt_trans[l];
+                op.Translation = LTCX_Math_General::Modulo_Lat(Vec3<float>{t[0] + v[0], t[1] + v[1], t[2] + v[2]});
+            }
+    }
+    g.SymopSymb.resize(g.SymOp.size());
+    for (std::size_t i = 0; i < g.SymOp.size(); ++i) g.SymopSymb[i] = Get_SymSymb(g.SymOp[i]);
+
+    if (row <= 0) Get_Laue_PG(g, g.Laue_Class, g.Point_Group);
+    if (row <= 0) Init_Err_Symm();  // a group that is not a point group of the tables keeps blank classes
+    if (g.Centre_Code == 0 && !fix && g.Multiplicity > g.Num_Ops)
+        g.Centre_Text = Field_Text(std::string(Trimmed(g.Centre_Text)) + "  Gen(-1):" + g.SymopSymb[g.Num_Ops],
+                                   Widths::Centre_Text);
+    if (mode == "GEN") {
+        Get_HallSymb_from_Gener(g);
+        if (g.HM_Symbol != "Unknown") row = First_Row_HM(g.HM_Symbol);
+    }
+    if (Trimmed(g.HM_Symbol).empty()) return;
+
+    // Wyckoff positions of the setting, found from the settings row whatever
+    // way the group was built; without a row, from the symbol.
+    int wrow = row > 0 ? Wyckoff_Row_Of_Setting(row) : 0;
+    if (row <= 0) wrow = LTCX_Symmetry_Tables::Find_Wyckoff_Info(Upper(Trimmed(g.HM_Symbol)));
+    g.Wyckoff = Wyckoff_Type{};
+    if (wrow > 0) {
+        const auto& info = LTCX_Symmetry_Tables::Wyckoff_Info[wrow - 1];
+        g.Wyckoff.Num_Orbits = std::min(info.Num_Positions, static_cast<int>(Wyckoff_Type::Max_Orbits));
+        for (int k = 0; k < g.Wyckoff.Num_Orbits; ++k) Expand_Wyckoff(g, info.Positions[k], g.Wyckoff.Orbits[k]);
+    }
+    // Symbols are shown with lower-case letters after the lattice.
+    if (g.HM_Symbol.size() > 1)
+        g.HM_Symbol = g.HM_Symbol.substr(0, 1) + LTCX_String_Utilities::L_Case(g.HM_Symbol.substr(1));
+}
+
+}  // namespace
+
+int Wyckoff_Row_Of_Setting(int r) {
+    static const std::vector<int> rows = [] {
+        if (Spgr_Info.empty()) LTCX_Symmetry_Tables::Set_Spgr_Info();
+        if (LTCX_Symmetry_Tables::Wyckoff_Info.empty()) LTCX_Symmetry_Tables::Set_Wyckoff_Info();
+        const int n = static_cast<int>(Spgr_Info.size());
+        std::vector<int> direct(n + 1, 0), out(n + 1, 0);
+        for (int k = 1; k <= n; ++k)
+            direct[k] = LTCX_Symmetry_Tables::Find_Wyckoff_Info(LTCX_Text::Fixed_Text(Spgr_Info[k - 1].HM_Symbol, 12));
+        for (int k = 1; k <= n; ++k) {
+            out[k] = direct[k];
+            // Another spelling of the same setting: the rows of one number
+            // with the same Hall symbol.
+            for (int j = 1; j <= n && out[k] == 0; ++j)
+                if (direct[j] > 0 && Spgr_Info[j - 1].IT_Number == Spgr_Info[k - 1].IT_Number &&
+                    Trimmed(Spgr_Info[j - 1].Hall_Symbol) == Trimmed(Spgr_Info[k - 1].Hall_Symbol))
+                    out[k] = direct[j];
+        }
+        return out;
+    }();
+    return r >= 1 && r < static_cast<int>(rows.size()) ? rows[r] : 0;
+}
+
+void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span<const std::string> gen_texts,
+                    std::optional<int> num_gen_texts, std::string_view build_mode, bool force_hall) {
+    Init_Space_Group(g);
+    Init_Err_Symm();
+    for (auto& a : g.Asym_Unit) a[1] = 1.0f;
+    LTCX_Symmetry_Tables::Set_Spgr_Info();
+    LTCX_Symmetry_Tables::Set_Wyckoff_Info();
+
+    std::string symbol(symbol_text);
+    LTCX_Text::Adjust_Left(symbol);
+    symbol = Upper(Trimmed(symbol.substr(0, std::min<std::size_t>(symbol.size(), 20))));
+    const std::string saved = symbol;
+    // The part before ":" and the choice after it.
+    std::string base = symbol, choice;
+    bool has_choice = false;
+    if (auto c = symbol.find(':'); c != std::string::npos) {
+        base = std::string(Trimmed(symbol.substr(0, c)));
+        choice = std::string(Trimmed(symbol.substr(c + 1)));
+        LTCX_Text::Adjust_Left(choice);
+        has_choice = true;
+    }
+    const bool have_gen = !gen_texts.empty();
+    if (have_gen && num_gen_texts && (*num_gen_texts < 0 || *num_gen_texts > static_cast<int>(gen_texts.size()) ||
+                          *num_gen_texts > Max_Work))
+        return void(Fail(" The number of generator texts exceeds the texts given"));
+
+    std::string mode;
+    int row = -1;
+    std::string work = symbol;
+    if (!build_mode.empty()) {
+        std::string m(build_mode);
+        LTCX_Text::Adjust_Left(m);
+        mode = Upper(m.substr(0, std::min<std::size_t>(m.size(), 3)));
+        if (mode == "HMS") {
+            row = First_Row_HM(symbol.substr(0, std::min<std::size_t>(symbol.size(), 12)));
+        } else if (mode == "ITC") {
+            if (const auto n = Single_Number(base)) {
+                if (*n < 1 || *n > 230)
+                    return void(Fail(" The number of the space group should be in the interval [1,230]"));
+                row = First_Row_Number(*n);
+                if (has_choice) {
+                    row = Row_Of_Choice(row, choice, false);
+                    if (row < 0) return void(Fail(" The choice given is not a setting of the space group " + saved));
+                } else if (!Row_Suffix(row).empty()) {
+                    ++row;  // the default origin choice 2
+                }
+                work = std::to_string(*n);
+            } else {
+                row = First_Row_HM(saved.substr(0, std::min<std::size_t>(saved.size(), 12)));
+                work = saved;
+            }
+        } else if (mode == "HAL") {
+            row = First_Row_Hall(symbol.substr(0, std::min<std::size_t>(symbol.size(), 16)));
+        }
+    } else if (const auto n = Single_Number(base)) {
+        if (*n < 1 || *n > 230) return void(Fail(" Number of Space Group out of limits"));
+        row = First_Row_Number(*n);
+        if (has_choice) {
+            row = Row_Of_Choice(row, choice, false);
+            if (row < 0) return void(Fail(" The choice given is not a setting of the space group " + saved));
+        } else if (!Row_Suffix(row).empty()) {
+            ++row;  // the default origin choice 2
+        }
+        work = std::string(Trimmed(Spgr_Info[row - 1].Hall_Symbol));
+        mode = "HAL";
+    } else {
+        // The symbol as given, suffix included, or its base with the choice
+        // as setting code; the choice is never dropped.
+        row = First_Row_HM(symbol.substr(0, std::min<std::size_t>(symbol.size(), 12)));
+        if (row < 0 && has_choice) {
+            const int first = First_Row_HM(base);
+            if (first > 0) {
+                row = Row_Of_Choice(First_Row_Number(Spgr_Info[first - 1].IT_Number), choice, true);
+                if (row < 0) return void(Fail(" The choice given is not a setting of the space group " + saved));
+            }
+        }
+        if (row > 0) {
+            mode = "HMS";
+            if (force_hall || has_choice) {
+                mode = "HAL";
+                work = std::string(Trimmed(Spgr_Info[row - 1].Hall_Symbol));
+            }
+            if (mode == "HMS" && (row == 211 || row == 213 || row == 215 || row == 375 || row == 429 ||
+                                  row == 457 || row == 463)) {
+                mode = "HAL";
+                work = std::string(Trimmed(Spgr_Info[row - 1].Hall_Symbol));
+            }
+        } else {
+            row = First_Row_Hall(symbol.substr(0, std::min<std::size_t>(symbol.size(), 16)));
+            if (row > 0)
+                mode = "HAL";
+            else
+                mode = have_gen ? "GEN" : "HAL";
+        }
+    }
+
+    Work w;
+    if (mode == "FIX") {
+        if (!have_gen || !num_gen_texts) return void(Fail(" Generators should be provided if FIX option is Used"));
+        const int n = *num_gen_texts;
+        for (int k = 0; k < n; ++k) {
+            Read_Xsym(gen_texts[k], 1, w.rot[k], w.tr[k]);
+            if (ERR_Symm) return;
+        }
+        w.num_ops = n;
+        std::string lattice = " ";
+        const char given = Trimmed(symbol_text).empty() ? 'Z' : LTCX_String_Utilities::U_Case(symbol_text)[0];
+        Get_SO_from_FIX(w.crystal_code, w.centre_code, w.ibravl, n, std::span(w.rot).first(n),
+                        std::span(w.tr).first(n), w.bravais, w.centre, lattice, given);
+        if (ERR_Symm) return;
+        g.HM_Symbol = "unknown";
+        g.Hall_Symbol = "unknown";
+        g.Setting_Code = "Fixed";
+        g.Setting_Text = "Non-Conventional (user-given operators)";
+        Fill_Lattice_Fields(g, w);
+        g.Centre_Code = w.centre_code;
+        g.Centre_Text = std::string(Centre_Texts[std::clamp(w.centre_code, 0, 2)]);
+        g.Centre_Coord = w.centre;
+        g.Num_Ops = n;
+        g.Num_Gen = std::max(n - 1, 0);
+        row = -1;
+    } else if (mode == "GEN") {
+        if (!have_gen || !num_gen_texts)
+            return void(Fail(" Generators should be provided in GEN calling Set_SpaceGroup"));
+        const int n = *num_gen_texts;
+        for (int k = 0; k < n; ++k) {
+            bool ok = false;
+            Check_Generator(gen_texts[k], ok);
+            if (!ok || ERR_Symm) return;
+        }
+        From_Generators(w, gen_texts, n);
+        if (ERR_Symm) return;
+        g.HM_Symbol = "unknown";
+        g.Crystal_System = std::string(System_Name(w.crystal_code));
+        g.Setting_Text = "Non-Conventional (user-given operators)";
+        Fill_Lattice_Fields(g, w);
+        Fill_Common(g, w);
+        row = -1;
+    } else if (mode == "HAL") {
+        From_Hall(w, work);
+        if (ERR_Symm) {
+            if (Trimmed(ERR_Symm_Mess).empty()) Fail("Error in the provided symbol/number of the space group");
+            return;
+        }
+        if (row > 0)
+            Fill_Row_Fields(g, row);
+        else
+            g.Hall_Symbol = Field_Text(work, Widths::Hall_Symbol);
+        g.Crystal_System = std::string(System_Name(w.crystal_code));
+        g.Setting_Text = "Generated from Hall symbol";
+        Fill_Lattice_Fields(g, w);
+        Fill_Common(g, w);
+    } else if (mode == "HMS") {
+        w.centre = {0, 0, 0};
+        const bool through_hall = has_choice && row > 0;
+        if (through_hall) {
+            From_Hall(w, Trimmed(Spgr_Info[row - 1].Hall_Symbol));
+        } else {
+            Get_SO_from_HMS(w.crystal_code, w.centre_code, w.ibravl, w.num_ops, std::span(w.rot), std::span(w.tr),
+                            w.bravais, base);
+        }
+        if (ERR_Symm) {
+            if (Trimmed(ERR_Symm_Mess).empty()) Fail("Error in the provided symbol/number of the space group");
+            return;
+        }
+        if (row > 0) {
+            Fill_Row_Fields(g, row);
+        } else {
+            g.HM_Symbol = Field_Text(symbol_text, Widths::HM_Symbol);
+        }
+        g.Crystal_System = std::string(System_Name(w.crystal_code));
+        if (through_hall) {
+            g.Setting_Text = "Generated from Hall symbol";
+            g.Num_Gen = std::max(w.num_gen, 0);
+        } else {
+            g.Setting_Text = "IT (Generated from Hermann-Mauguin symbol)";
+            if (row > 0) {
+                const int n = g.IT_Number;
+                g.Num_Gen = n <= 2 ? 0 : n <= 15 ? 1 : n <= 74 ? 2 : n <= 88 ? 1 : n <= 142 ? 2 : n <= 148 ? 1
+                          : n <= 167 ? 2 : n <= 176 ? 1 : n <= 194 ? 2 : 3;
+            }
+        }
+        Fill_Lattice_Fields(g, w);
+        g.Centre_Code = w.centre_code;
+        g.Centre_Text = std::string(Centre_Texts[std::clamp(w.centre_code, 0, 2)]);
+        g.Centre_Coord = w.centre;
+        g.Num_Ops = w.num_ops;
+    } else if (mode == "ITC") {
+        std::string gen;
+        LTCX_Symmetry_Tables::Get_Generators(work, gen);
+        if (LTCX_Symmetry_Tables::ERR_SymTables)
+            return void(Fail(" Problems in SpaceGroup: " + std::string(Trimmed(work)) +
+                             " => the HM symbol or the number is incorrect "));
+        std::vector<std::string> pieces;
+        for (std::size_t start = 0;;) {
+            const std::size_t semi = gen.find(';', start);
+            std::string piece = gen.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+            LTCX_Text::Adjust_Left(piece);
+            pieces.push_back(std::string(Trimmed(piece)));
+            if (semi == std::string::npos) break;
+            start = semi + 1;
+        }
+        From_Generators(w, pieces, static_cast<int>(pieces.size()));
+        if (ERR_Symm) return;
+        // The generators are those of the standard setting: a row of another
+        // setting (origin choice 1) is built from its own Hall symbol, so
+        // operators and row data agree.
+        if (row > 0) {
+            const int gen_row = Find_Setting_Row(
+                [&] {
+                    std::vector<Symmetry_Operator_Type> ops(w.num_ops);
+                    for (int k = 0; k < w.num_ops; ++k) ops[k] = {w.rot[k], w.tr[k]};
+                    return ops;
+                }(),
+                w.centre_code, w.centre, Lat_Ch.empty() ? 'P' : Lat_Ch[0],
+                std::span<const Vec3<float>>(Lat_Tr.data(), std::max(Nlat, 0)));
+            if (gen_row != row && !Same_Setting(gen_row, row)) {
+                w = Work{};
+                From_Hall(w, Trimmed(Spgr_Info[row - 1].Hall_Symbol));
+                if (ERR_Symm) return;
+            }
+            Fill_Row_Fields(g, row);
+            g.Setting_Text = "Generated from explicit IT generators";
+        } else {
+            g.HM_Symbol = Field_Text(symbol_text, Widths::HM_Symbol);
+        }
+        g.Crystal_System = std::string(System_Name(w.crystal_code));
+        Fill_Lattice_Fields(g, w);
+        Fill_Common(g, w);
+    } else {
+        return void(Fail(" Problems in SpaceGroup"));
+    }
+    if (ERR_Symm) {
+        if (Trimmed(ERR_Symm_Mess).empty()) Fail("Error in the provided symbol/number of the space group");
+        return;
+    }
+    Complete(g, w, mode, row);
+}
+
+}  // namespace LTCX_Crystallographic_Symmetry

@@ -1,0 +1,225 @@
+#include "symmetry/space_group_builder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
+#include "symmetry/operator_text.hpp"
+#include "symmetry/orbits.hpp"
+#include "symmetry/symmetry_tables.hpp"
+
+using namespace LTCX_Crystallographic_Symmetry;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+std::set<std::string> Ops(const Space_Group_Type& g) { return {g.SymopSymb.begin(), g.SymopSymb.end()}; }
+
+Space_Group_Type Build(std::string_view text, std::string_view mode = {}) {
+    Space_Group_Type g;
+    Set_SpaceGroup(text, g, {}, std::nullopt, mode);
+    return g;
+}
+
+const LTCX_Symmetry_Tables::Spgr_Info_Type& Row(int r) {
+    LTCX_Symmetry_Tables::Set_Spgr_Info();
+    return LTCX_Symmetry_Tables::Spgr_Info[r - 1];
+}
+
+std::string Upper(std::string_view s) { return LTCX_String_Utilities::U_Case(s); }
+
+// Orders of the point groups by IT number, International Tables.
+int Point_Group_Order(int it) {
+    if (it <= 1) return 1;
+    if (it <= 2) return 2;
+    if (it <= 9) return 2;
+    if (it <= 15) return 4;
+    if (it <= 46) return 4;
+    if (it <= 74) return 8;
+    if (it <= 82) return 4;
+    if (it <= 88) return 8;
+    if (it <= 122) return 8;
+    if (it <= 142) return 16;
+    if (it <= 146) return 3;
+    if (it <= 148) return 6;
+    if (it <= 161) return 6;
+    if (it <= 167) return 12;
+    if (it <= 174) return 6;
+    if (it <= 176) return 12;
+    if (it <= 190) return 12;
+    if (it <= 194) return 24;
+    if (it <= 199) return 12;
+    if (it <= 206) return 24;
+    if (it <= 220) return 24;
+    return 48;
+}
+
+}  // namespace
+
+// Every setting built by its H-M symbol, by its Hall symbol and, where a
+// number names it, by number: the same group and the same description.
+TEST(SetSpaceGroup, EverySettingThreeWays) {
+    for (int r = 1; r <= 612; ++r) {
+        const auto& row = Row(r);
+        const std::string hm(Trimmed(row.HM_Symbol)), hall(Trimmed(row.Hall_Symbol));
+        Space_Group_Type by_hm = Build(hm);
+        ASSERT_FALSE(ERR_Symm) << hm << ERR_Symm_Mess;
+        Space_Group_Type by_hall = Build(hall, "HAL");
+        ASSERT_FALSE(ERR_Symm) << hall << ERR_Symm_Mess;
+        std::vector<Space_Group_Type> all = {by_hm, by_hall};
+        // The number names the default row, or a row through its suffix.
+        const std::string n = std::to_string(row.IT_Number);
+        const std::size_t colon = hm.find(':');
+        if (colon != std::string::npos) {
+            const Space_Group_Type by_choice = Build(n + hm.substr(colon));
+            ASSERT_FALSE(ERR_Symm) << n << hm.substr(colon) << ERR_Symm_Mess;
+            if (Upper(by_choice.HM_Symbol) == hm) all.push_back(by_choice);  // the standard setting of that choice
+        }
+        const Space_Group_Type by_number = Build(n);
+        if (Upper(by_number.HM_Symbol) == hm) all.push_back(by_number);
+
+        const int nl = by_hm.Num_Lattice;
+        EXPECT_EQ(by_hm.Multiplicity, Point_Group_Order(row.IT_Number) * nl) << hm;
+        // Rows of one setting share a Hall symbol; the Hall route names the first of them.
+        EXPECT_EQ(by_hall.Hall_Symbol, hall);
+        for (const auto& g : all) {
+            if (&g != &all[1]) EXPECT_EQ(Upper(g.HM_Symbol), hm);
+            EXPECT_EQ(g.IT_Number, row.IT_Number) << hm;
+            EXPECT_EQ(Ops(g), Ops(by_hm)) << hm;
+            EXPECT_EQ(g.Multiplicity, by_hm.Multiplicity) << hm;
+            EXPECT_EQ(g.Centre_Code, by_hm.Centre_Code) << hm;
+            EXPECT_EQ(g.Lattice_Type, by_hm.Lattice_Type) << hm;
+            EXPECT_EQ(g.Laue_Class, by_hm.Laue_Class) << hm;
+            EXPECT_EQ(g.Point_Group, by_hm.Point_Group) << hm;
+            EXPECT_EQ(g.Crystal_System, by_hm.Crystal_System) << hm;
+            EXPECT_EQ(g.Wyckoff.Num_Orbits, by_hm.Wyckoff.Num_Orbits) << hm;
+        }
+        // Each Wyckoff orbit has as many points as a general point placed on
+        // that position has distinct images.
+        for (int k = 0; k < by_hall.Wyckoff.Num_Orbits; ++k) {
+            const auto& wp = by_hall.Wyckoff.Orbits[k];
+            Mat3<int> w{};
+            Vec3<float> t{};
+            Read_Xsym(wp.Orbit_Texts[0], 1, w, t, false);
+            const Vec3<float> free{0.1213f, 0.3372f, 0.0761f};
+            Vec3<float> x{};
+            for (int i = 0; i < 3; ++i) {
+                x[i] = t[i];
+                for (int j = 0; j < 3; ++j) x[i] += w[i][j] * free[j];
+            }
+            EXPECT_EQ(wp.Multiplicity, Get_Multip_Pos(x, by_hall)) << hm << " " << wp.Orbit_Texts[0];
+            EXPECT_EQ(by_hall.Multiplicity % wp.Multiplicity, 0) << hm;
+        }
+    }
+}
+
+TEST(SetSpaceGroup, ChoicesAreHonouredOrRefused) {
+    struct Case {
+        const char* text;
+        const char* mode;
+        int row;  // 0: an error
+    };
+    const Case cases[] = {
+        {"P N N N:1", "", 283}, {"P N N N", "", 284},   {"48", "", 284},      {"48:1", "", 283},
+        {"48:2", "", 284},      {"R 3:R", "", 499},     {"R 3", "", 498},     {"146", "", 498},
+        {"146:H", "", 498},     {"146:R", "", 499},     {"227:1", "", 0},     {"16:2", "", 0},
+        {"146:2", "", 0},       {"P N N N:1", "HMS", 283}, {"48:1", "ITC", 283}, {"48", "ITC", 284},
+        {"P N N N:7", "", 0},
+    };
+    for (const auto& c : cases) {
+        Space_Group_Type g = Build(c.text, c.mode);
+        if (c.row == 0) {
+            if (std::string_view(c.text) == "227:1") {  // a real row: origin choice 1 of 227
+                EXPECT_FALSE(ERR_Symm) << c.text;
+                EXPECT_EQ(g.Setting_Code, "1");
+                continue;
+            }
+            EXPECT_TRUE(ERR_Symm) << c.text;
+            continue;
+        }
+        ASSERT_FALSE(ERR_Symm) << c.text << " " << ERR_Symm_Mess;
+        const auto& row = Row(c.row);
+        EXPECT_EQ(Upper(g.HM_Symbol), Trimmed(row.HM_Symbol)) << c.text;
+        EXPECT_EQ(Ops(g), Ops(Build(Trimmed(row.Hall_Symbol), "HAL"))) << c.text << " " << c.mode;
+    }
+    Space_Group_Type rh = Build("R 3:R");
+    EXPECT_EQ(rh.Lattice_Type, "P");
+    EXPECT_EQ(rh.Multiplicity, 3);
+    EXPECT_FALSE(rh.Is_Hexagonal);
+    Space_Group_Type hx = Build("146:H");
+    EXPECT_EQ(hx.Lattice_Type, "R");
+    EXPECT_EQ(hx.Multiplicity, 9);
+    EXPECT_TRUE(hx.Is_Hexagonal);
+}
+
+TEST(SetSpaceGroup, RecordOfP21c) {
+    Space_Group_Type g = Build("P 21/c");
+    ASSERT_FALSE(ERR_Symm);
+    EXPECT_EQ(g.IT_Number, 14);
+    EXPECT_EQ(g.HM_Symbol, "P 21/c");
+    EXPECT_EQ(g.Setting_Code, "b1");
+    EXPECT_EQ(g.Setting_Text, "IT (Generated from Hermann-Mauguin symbol)");
+    EXPECT_EQ(g.Num_Gen, 1);
+    ASSERT_EQ(g.Multiplicity, 4);
+    EXPECT_EQ(g.SymopSymb[2], "-x,-y,-z");
+    EXPECT_EQ(g.SymopSymb[3], "x,-y+1/2,z+1/2");
+    EXPECT_EQ(g.Laue_Class, "2/m");
+    EXPECT_EQ(g.Point_Group, "2/m");
+    EXPECT_EQ(g.Crystal_System, "Monoclinic");
+    EXPECT_EQ(g.Wyckoff.Num_Orbits, 4);
+    // The same group by number and by Hall symbol carries the full symbol,
+    // and still finds its special positions.
+    for (const char* t : {"14", "-P 2ybc"}) {
+        Space_Group_Type h = Build(t);
+        EXPECT_EQ(h.HM_Symbol, "P 1 21/c 1") << t;
+        EXPECT_EQ(h.Wyckoff.Num_Orbits, 4) << t;
+        EXPECT_EQ(h.Setting_Text, "Generated from Hall symbol") << t;
+    }
+}
+
+TEST(SetSpaceGroup, FixGenAndFailures) {
+    const std::vector<std::string> ops = {"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z", "x+1/2,y+1/2,z"};
+    Space_Group_Type g;
+    Set_SpaceGroup("", g, ops, 5, "FIX");
+    ASSERT_FALSE(ERR_Symm) << ERR_Symm_Mess;
+    EXPECT_EQ(g.Num_Ops, 5);
+    EXPECT_EQ(g.Num_Gen, 4);
+    EXPECT_EQ(g.Multiplicity, 5);
+    EXPECT_EQ(g.HM_Symbol, "unknown");
+    EXPECT_EQ(g.Setting_Code, "Fixed");
+
+    // Generators of P 21/c in another spelling: identified, Wyckoff positions found.
+    const std::vector<std::string> gens = {"-x,y+1/2,-z+1/2", "-x,-y,-z"};
+    Set_SpaceGroup("", g, gens, 2, "GEN");
+    ASSERT_FALSE(ERR_Symm) << ERR_Symm_Mess;
+    EXPECT_EQ(g.IT_Number, 14);
+    EXPECT_EQ(g.Multiplicity, 4);
+    EXPECT_EQ(g.Wyckoff.Num_Orbits, 4);
+
+    struct Fail_Case {
+        const char* text;
+        const char* mode;
+        bool gens;
+        std::optional<int> n;
+        const char* message;
+    };
+    for (auto c : {Fail_Case{"", "GEN", true, std::nullopt, " Generators should be provided in GEN calling Set_SpaceGroup"},
+                   Fail_Case{"", "FIX", false, 3, " Generators should be provided if FIX option is Used"},
+                   Fail_Case{"P 1", "XYZ", false, std::nullopt, " Problems in SpaceGroup"},
+                   Fail_Case{"300", "ITC", false, std::nullopt,
+                             " The number of the space group should be in the interval [1,230]"},
+                   Fail_Case{"231", "", false, std::nullopt, " Number of Space Group out of limits"}}) {
+        Space_Group_Type f;
+        Set_SpaceGroup(c.text, f, c.gens ? std::span<const std::string>(gens) : std::span<const std::string>(), c.n,
+                       c.mode);
+        EXPECT_TRUE(ERR_Symm) << c.mode;
+        EXPECT_EQ(Trimmed(ERR_Symm_Mess), c.message) << c.mode;
+    }
+    // More texts asked for than given is refused, not read past the end.
+    Space_Group_Type f;
+    Set_SpaceGroup("", f, gens, 7, "GEN");
+    EXPECT_TRUE(ERR_Symm);
+}
