@@ -1,0 +1,80 @@
+#include "crystal/atoms.hpp"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+namespace LTCX_Atom_Lists {
+
+using namespace LTCX_Crystal_Metrics;
+
+void Init_Atom(Atom_Type& atom) { atom = Atom_Type{}; }
+
+void Allocate_Atom_List(int n, Atom_List_Type& list, int* status) {
+    list.N_Atoms = n;
+    if (status) *status = 0;
+    list.Atom.clear();
+    list.Atom.shrink_to_fit();
+    try {
+        list.Atom.assign(static_cast<std::size_t>(std::max(n, 0)), Atom_Type{});
+    } catch (const std::bad_alloc&) {
+        list.Atom.clear();
+        list.N_Atoms = 0;
+        if (status) *status = -1;
+    } catch (const std::length_error&) {
+        list.Atom.clear();
+        list.N_Atoms = 0;
+        if (status) *status = -1;
+    }
+}
+
+void Allocate_Atom_List(int n, Atom_List_Type& list, int& status) { Allocate_Atom_List(n, list, &status); }
+
+void Deallocate_Atom_List(Atom_List_Type& list) {
+    list.Atom.clear();
+    list.Atom.shrink_to_fit();
+}
+
+void Copy_Atom_List(const Atom_List_Type& source, Atom_List_Type& target) {
+    if (&source == &target) return;
+    Atom_List_Type copy;
+    // A source whose count runs past its records gives only what it holds.
+    const int n = std::clamp(source.N_Atoms, 0, static_cast<int>(source.Atom.size()));
+    try {
+        copy.Atom.assign(source.Atom.begin(), source.Atom.begin() + n);
+        copy.N_Atoms = n;
+    } catch (const std::bad_alloc&) {
+        copy = Atom_List_Type{};
+    }
+    target = std::move(copy);
+}
+
+void Allocate_Atoms_Conf_List(int n, Atoms_Conf_List& conf) {
+    conf.N_Atoms = n;
+    conf.N_Species = 0;
+    conf.N_Anions = 0;
+    conf.N_Cations = 0;
+    conf.Tolerance = 20.0f;
+    conf.Total_Atoms = 0.0f;
+    const auto need = static_cast<std::size_t>(std::max(n, 0));
+    // Keeping a smaller array would leave N_Atoms pointing past the records.
+    if (conf.Atom.size() < need) conf.Atom.resize(need);
+    for (std::size_t k = 0; k < need; ++k) Init_Atom(conf.Atom[k]);
+}
+
+void Set_Atoms_Uequiv(const Cell_Type& cell, Atom_List_Type& list) {
+    const int n = std::min(list.N_Atoms, static_cast<int>(list.Atom.size()));
+    for (int k = 0; k < n; ++k) {
+        Atom_Type& a = list.Atom[static_cast<std::size_t>(k)];
+        if (a.Aniso_Kind == "u_ij")
+            a.Uequiv = U_Equiv(cell, a.Aniso);
+        else if (a.Aniso_Kind == "b_ij")
+            a.Uequiv = U_Equiv(cell, Convert_B_U(a.Aniso));
+        else if (a.Aniso_Kind == "beta")
+            a.Uequiv = U_Equiv(cell, Convert_Betas_U(a.Aniso, cell));
+        else
+            a.Uequiv = a.Biso / 78.95683f;
+    }
+}
+
+}  // namespace LTCX_Atom_Lists

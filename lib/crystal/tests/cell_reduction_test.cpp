@@ -1,0 +1,206 @@
+#include "crystal/cell_reduction.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "math/math_3d.hpp"
+
+using namespace LTCX_Crystal_Metrics;
+
+namespace {
+
+Cell_Type Make(Vec3<float> l, Vec3<float> a) {
+    Cell_Type c;
+    EXPECT_TRUE(Set_Crystal_Cell(l, a, c));
+    return c;
+}
+
+Cell_Type Transformed(const Cell_Type& c, const Mat3<float>& t) {
+    Cell_Type n;
+    EXPECT_TRUE(Change_Setting_Cell(c, t, n));
+    return n;
+}
+
+// The Niggli conditions, checked on the metric of the result.
+void Expect_Niggli_Form(const Cell_Type& r, const char* what) {
+    const double A = r.GD[0][0], B = r.GD[1][1], C = r.GD[2][2];
+    const double xi = 2 * r.GD[1][2], eta = 2 * r.GD[0][2], zeta = 2 * r.GD[0][1];
+    const double e = 1e-3 * A;
+    EXPECT_LE(A, B + e) << what;
+    EXPECT_LE(B, C + e) << what;
+    EXPECT_LE(std::abs(xi), B + e) << what;
+    EXPECT_LE(std::abs(eta), A + e) << what;
+    EXPECT_LE(std::abs(zeta), A + e) << what;
+    const bool acute = xi > e && eta > e && zeta > e;
+    const bool obtuse = xi <= e && eta <= e && zeta <= e;
+    EXPECT_TRUE(acute || obtuse) << what;
+}
+
+const Mat3<float> Unimodular[] = {
+    {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+    {{{1, 1, 0}, {0, 1, 0}, {0, 0, 1}}},
+    {{{1, 0, 0}, {1, 1, 0}, {1, 1, 1}}},
+    {{{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}},
+    {{{1, 2, 0}, {0, 1, 1}, {0, 0, 1}}},
+    {{{2, 1, 1}, {1, 1, 0}, {1, 0, 1}}},  // det 2-1-1 = ... checked below
+};
+
+}  // namespace
+
+TEST(NiggliReduction, FaceCentredCubicGivesTheAllFaceDiagonalForm) {
+    // fcc a = 4: primitive vectors (a+c)/2, (a+b)/2, (b+c)/2, every angle 60 degrees.
+    const Cell_Type fcc = Make({4, 4, 4}, {90, 90, 90});
+    Cell_Type prim;
+    Mat3<float> t;
+    Get_Primitive_Cell("F", fcc, prim, t);
+    // Start from a skewed basis of the same lattice.
+    const Cell_Type start = Transformed(prim, {{{1, 1, 0}, {0, 1, 0}, {1, 1, 1}}});
+    Niggli_Point p{};
+    Cell_Type red;
+    Mat3<float> trans{};
+    Cell_Type work = start;
+    ASSERT_TRUE(Niggli_Cell_Type(work, &p, &red, &trans));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(red.lengths[i], 4 / std::sqrt(2.0), 1e-4);
+        EXPECT_NEAR(red.angles[i], 60.0, 1e-3);
+    }
+    for (float x : p) EXPECT_NEAR(x, 1.0, 1e-4);
+    const Cell_Type back = Transformed(start, trans);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(back.angles[i], 60.0, 0.01);
+    EXPECT_EQ(work.lengths, start.lengths);  // the given cell is untouched when reduced_cell is asked for
+}
+
+TEST(NiggliReduction, BodyCentredAndTriclinicCellsReduceToOneFormFromAnyStart) {
+    struct Case {
+        const char* name;
+        Cell_Type reference;
+    };
+    Cell_Type bcc_prim;
+    Mat3<float> t;
+    Get_Primitive_Cell("I", Make({4, 4, 4}, {90, 90, 90}), bcc_prim, t);
+    const Case cases[] = {
+        {"bcc", bcc_prim},
+        {"triclinic", Make({5.1f, 6.3f, 7.2f}, {81.0f, 77.0f, 69.0f})},
+        {"monoclinic", Make({5.0f, 7.0f, 9.0f}, {90, 104, 90})},
+        {"hexagonal", Make({3.0f, 3.0f, 5.0f}, {90, 90, 120})},
+    };
+    for (const auto& c : cases) {
+        Cell_Type first;
+        bool have = false;
+        for (const auto& u : Unimodular) {
+            Mat3<int> ui{};
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) ui[i][j] = int(u[i][j]);
+            if (std::abs(LTCX_Math_3D::Determ_A_I(ui)) != 1) continue;
+            const Cell_Type start = Transformed(c.reference, u);
+            Cell_Type red;
+            Mat3<float> trans;
+            Cell_Type in = start;
+            ASSERT_TRUE(Niggli_Cell_Type(in, nullptr, &red, &trans)) << c.name << ERR_Crys_Mess;
+            Expect_Niggli_Form(red, c.name);
+            EXPECT_NEAR(red.volume, c.reference.volume, 1e-3 * c.reference.volume) << c.name;
+            const Cell_Type back = Transformed(start, trans);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(back.lengths[i], red.lengths[i], 1e-3) << c.name;
+            if (!have) {
+                first = red;
+                have = true;
+                continue;
+            }
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(red.lengths[i], first.lengths[i], 1e-3) << c.name;
+                EXPECT_NEAR(red.angles[i], first.angles[i], 1e-2) << c.name;
+            }
+        }
+    }
+    // bcc: a sqrt(3)/2 and the tetrahedral angle.
+    std::array<float, 6> p{4, 4, 4, 90, 90, 90};
+    Cell_Type bcc;
+    Get_Primitive_Cell("I", Make({4, 4, 4}, {90, 90, 90}), bcc, t);
+    p = {bcc.lengths[0], bcc.lengths[1], bcc.lengths[2], bcc.angles[0], bcc.angles[1], bcc.angles[2]};
+    ASSERT_TRUE(Niggli_Cell_Abc(p));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(p[i], 2 * std::sqrt(3.0), 1e-4);
+        EXPECT_NEAR(p[3 + i], std::acos(-1.0 / 3) * 180 / M_PI, 1e-3);
+    }
+}
+
+TEST(NiggliReduction, CubicCellIsAlreadyReduced) {
+    Cell_Type c = Make({5, 5, 5}, {90, 90, 90});
+    Niggli_Point p{};
+    Cell_Type red;
+    Mat3<float> trans;
+    ASSERT_TRUE(Niggli_Cell_Type(c, &p, &red, &trans));
+    EXPECT_FLOAT_EQ(p[0], 1.0f);
+    EXPECT_FLOAT_EQ(p[1], 1.0f);
+    const Mat3<float> want{{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
+    EXPECT_EQ(trans, want);
+}
+
+TEST(NiggliReduction, RefusedInput) {
+    float a = 5, b = 5, c = 5, al = 10, be = 10, ga = 170;
+    EXPECT_FALSE(Niggli_Cell_Params(a, b, c, al, be, ga));
+    EXPECT_EQ(std::string(ERR_Crys_Mess).substr(0, 44), " The provided angles cannot set a unit cell!");
+    al = 60, be = 60, ga = 119;
+    EXPECT_TRUE(Niggli_Cell_Params(a, b, c, al, be, ga));
+    EXPECT_FALSE(Niggli_Cell_Vect({1, 0, 0}, {0, 1, 0}, {1, 1, 0}));
+    EXPECT_TRUE(ERR_Crys);
+}
+
+TEST(GetTransfmMatrix, FindsTheMatrixOrReportsFailure) {
+    const Cell_Type from = Make({5.1f, 6.3f, 7.2f}, {81.0f, 77.0f, 69.0f});
+    const Mat3<float> t{{{1, 1, 0}, {0, 1, 0}, {0, 1, 1}}};
+    const Cell_Type to = Transformed(from, t);
+    Mat3<float> found;
+    bool ok = false;
+    Get_Transfm_Matrix(from, to, found, ok);
+    ASSERT_TRUE(ok);
+    const Cell_Type back = Transformed(from, found);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(back.lengths[i], to.lengths[i], 0.3);
+    // A cell of another volume cannot be reached: failure, and no matrix.
+    Get_Transfm_Matrix(from, Make({9, 9, 9}, {90, 90, 90}), found, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(found, Mat3<float>{});
+}
+
+TEST(ChangeSettingCell, MatrixKindTransposes) {
+    const Cell_Type c = Make({4, 5, 6}, {90, 90, 90});
+    const Mat3<float> m{{{1, 1, 0}, {0, 1, 0}, {0, 0, 1}}};  // rows: a+b, b, c; columns: a, a+b, c
+    Cell_Type n;
+    ASSERT_TRUE(Change_Setting_Cell(c, m, n));
+    EXPECT_NEAR(n.lengths[0], std::sqrt(41.0), 1e-5);
+    ASSERT_TRUE(Change_Setting_Cell(c, m, n, "IT"));
+    EXPECT_NEAR(n.lengths[1], std::sqrt(41.0), 1e-5);
+    ASSERT_TRUE(Change_Setting_Cell(c, m, n, "It"));
+    EXPECT_NEAR(n.lengths[0], std::sqrt(41.0), 1e-5);
+}
+
+TEST(GetPrimitiveCell, CentredLattices) {
+    const Cell_Type c = Make({4, 4, 4}, {90, 90, 90});
+    Cell_Type p;
+    Mat3<float> t;
+    Get_Primitive_Cell("I", c, p, t);
+    EXPECT_NEAR(p.lengths[2], 2 * std::sqrt(3.0), 1e-5);
+    EXPECT_NEAR(p.volume, 32.0, 1e-3);
+    Get_Primitive_Cell(" f", c, p, t);
+    EXPECT_NEAR(p.volume, 16.0, 1e-3);
+    Get_Primitive_Cell("P", c, p, t);
+    EXPECT_EQ(p.lengths, c.lengths);
+    EXPECT_EQ(t, (Mat3<float>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
+}
+
+TEST(GetBasisFromUvw, TetragonalZoneAndZeroAxis) {
+    const Cell_Type c = Make({4, 4, 7}, {90, 90, 90});
+    Zone_Basis_Type b;
+    bool ok = false;
+    Get_Basis_From_Uvw(2.0f, {0, 0, 1}, c, b, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(b.first_vector, (Vec3<int>{1, 0, 0}));
+    EXPECT_EQ(b.second_vector, (Vec3<int>{0, 1, 0}));
+    Get_Basis_From_Uvw(8.0f, {1, 1, 0}, c, b, ok, true);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(b.first_vector[0] + b.first_vector[1], 0);  // [1-10] (5.66) before [001] (7)
+    EXPECT_EQ(b.second_vector, (Vec3<int>{0, 0, 1}));
+    Get_Basis_From_Uvw(2.0f, {0, 0, 0}, c, b, ok);
+    EXPECT_FALSE(ok);
+}
