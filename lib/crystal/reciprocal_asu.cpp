@@ -106,8 +106,9 @@ Vec3<int> Rule(const Vec3<int>& hin, Laue cls) {
         case Laue::T4m: in = (h == 0 && k >= 0 && l >= 0) || (h >= 1 && k >= 1 && l >= 0); break;
         case Laue::T4mmm: in = h >= 0 && k >= 0 && l >= 0 && h >= k; break;
         case Laue::T3: in = (h == 0 && k == 0 && l > 0) || (h + k > 0 && l > 0) || (h >= 1 && k >= 0 && l == 0); break;
-        // The twofold axes take (h, h, l) to (h, h, -l): on that edge l >= 0.
-        case Laue::T3m: in = k >= 0 && k <= h && (k != h || l >= 0); break;
+        // Above the plane l = 0 the unit is the sector between a* and b*,
+        // in the plane half of it; nothing below, as the generators expect.
+        case Laue::T3m: in = l >= 0 && ((k >= 0 && k <= h) || (k > 0 && l > 0)); break;
         case Laue::T31m: in = (h >= k && k > 0) || (k == 0 && h >= 0 && l >= 0); break;
         case Laue::H6m: in = (h >= 1 && k >= 1 && l >= 0) || (h == 0 && k >= 0 && l >= 0); break;
         case Laue::H6mmm: in = k >= 0 && k <= h && l >= 0; break;
@@ -139,6 +140,12 @@ std::string_view Condition_Text(Laue cls) {
 }
 
 }  // namespace
+
+bool Rhombohedral_Axes(const Space_Group_Type& spg) {
+    const std::string_view laue = Trimmed(spg.Laue_Class);
+    if (laue == "-3 R" || laue == "-3m R") return true;
+    return spg.IT_Number >= 143 && spg.IT_Number <= 167 && Trimmed(spg.Setting_Code) == "R";
+}
 
 char Unique_Axis_Letter(std::string_view setting_code) {
     if (setting_code.empty()) return ' ';
@@ -181,14 +188,6 @@ Vec3<int> Asu_Hkl_Cubic(const Vec3<int>& h, std::string_view laue) {
 }
 
 namespace {
-
-// A trigonal group on rhombohedral axes ("-3 R", "-3m R", or setting "R"):
-// its rules hold for the indices on the obverse hexagonal axes.
-bool Rhombohedral_Axes(const Space_Group_Type& spg) {
-    const std::string_view laue = Trimmed(spg.Laue_Class);
-    if (laue == "-3 R" || laue == "-3m R") return true;
-    return spg.IT_Number >= 143 && spg.IT_Number <= 167 && Trimmed(spg.Setting_Code) == "R";
-}
 
 Laue Laue_Of_Rhombohedral(const Space_Group_Type& spg) {
     const std::string_view laue = Trimmed(spg.Laue_Class);

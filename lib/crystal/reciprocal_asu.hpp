@@ -35,4 +35,9 @@ void Write_Asu(const Space_Group_Type& spg, std::ostream& out = std::cout);
 // or the second when the first is "-"; blank when there is none.
 char Unique_Axis_Letter(std::string_view setting_code);
 
+// A trigonal group on rhombohedral axes (Laue class "-3 R" or "-3m R", or
+// setting "R"): its rules are applied to the indices on the obverse
+// hexagonal axes (H = h - k, K = k - l, L = h + k + l).
+bool Rhombohedral_Axes(const Space_Group_Type& spg);
+
 }  // namespace LTCX_Reflections_Utilities
