@@ -196,26 +196,33 @@ Laue Laue_Of_Rhombohedral(const Space_Group_Type& spg) {
     return Laue_Of_Group(spg);
 }
 
-// The rule of the class, with rhombohedral indices taken to hexagonal ones
-// (H = h - k, K = k - l, L = h + k + l) and the answer taken back.
-Vec3<int> Group_Rule(const Vec3<int>& h, const Space_Group_Type& spg) {
-    if (!Rhombohedral_Axes(spg)) return Rule(h, Laue_Of_Group(spg));
+Vec3<int> Group_Rule(const Vec3<int>& h, const Space_Group_Type& spg) { return Asu_Selector(spg)(h); }
+
+}  // namespace
+
+Asu_Selector::Asu_Selector(const Space_Group_Type& spg)
+    : rhombohedral_(Rhombohedral_Axes(spg)),
+      cls_(int(rhombohedral_ ? Laue_Of_Rhombohedral(spg) : Laue_Of_Group(spg))) {}
+
+// With rhombohedral axes the indices are taken to hexagonal ones and the
+// answer back.
+Vec3<int> Asu_Selector::operator()(const Vec3<int>& h) const {
+    if (!rhombohedral_) return Rule(h, Laue(cls_));
     const Vec3<int> hex{h[0] - h[1], h[1] - h[2], h[0] + h[1] + h[2]};
-    const Vec3<int> r = Rule(hex, Laue_Of_Rhombohedral(spg));
+    const Vec3<int> r = Rule(hex, Laue(cls_));
     if (r == Zero) return Zero;
     return r == hex ? h : Vec3<int>{-h[0], -h[1], -h[2]};
 }
 
-}  // namespace
-
 Vec3<int> Asu_Hkl(const Vec3<int>& h, const Space_Group_Type& spg) { return Group_Rule(h, spg); }
 
 Vec3<int> Get_Hequiv_Asu(const Vec3<int>& h, const Space_Group_Type& spg) {
+    const Asu_Selector rule(spg);
     Vec3<int> k = h;
     const int n = std::min<int>(spg.Num_Ops, int(spg.SymOp.size()));
     for (int i = 0; i < n; ++i) {
         k = Hr_I(h, spg.SymOp[i].Rotation);
-        const Vec3<int> r = Group_Rule(k, spg);
+        const Vec3<int> r = rule(k);
         if (r != Zero) return r;
     }
     return k;

@@ -25,6 +25,17 @@ Vec3<int> Asu_Hkl_Cubic(const Vec3<int>& h, std::string_view laue);       // "m-
 // The rule chosen by the group number (1..230), or by the Laue class for a
 // group without a number.
 Vec3<int> Asu_Hkl(const Vec3<int>& h, const Space_Group_Type& spg);
+// The rule of Asu_Hkl chosen once, for loops over many triples.
+class Asu_Selector {
+  public:
+    explicit Asu_Selector(const Space_Group_Type& spg);
+    Vec3<int> operator()(const Vec3<int>& h) const;
+
+  private:
+    bool rhombohedral_;
+    int cls_;
+};
+
 // An equivalent of h inside the asymmetric unit.
 Vec3<int> Get_Hequiv_Asu(const Vec3<int>& h, const Space_Group_Type& spg);
 // The heading and the description of the asymmetric unit; an unknown Laue

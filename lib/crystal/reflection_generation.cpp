@@ -28,34 +28,54 @@ struct Metric {
 };
 
 // The operators that can make a reflection absent: those whose translation
-// is not a whole-cell one. Chosen once per call; the test per reflection is
-// the rule of Hkl_Absenti over them.
+// is not a whole-cell one, grouped by rotation (the identity, holding the
+// centring vectors, first) so that each rotation is tried once. Chosen once
+// per call; the test per reflection is the rule of Hkl_Absenti over them.
 class Absence_Test {
   public:
     explicit Absence_Test(const Space_Group_Type& spg) {
         const int n = std::min<int>(spg.Multiplicity, int(spg.SymOp.size()));
+        const Mat3<int> identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        std::vector<std::pair<Mat3<int>, std::vector<Vec3<float>>>> groups;
+        groups.push_back({identity, {}});
         for (int i = 0; i < n; ++i) {
             const auto& t = spg.SymOp[i].Translation;
             bool whole = true;
             for (float x : t) whole = whole && std::fabs(x - std::nearbyint(x)) <= 1.0e-6f;
-            if (!whole) ops_.push_back(spg.SymOp[i]);
+            if (whole) continue;
+            auto g = std::find_if(groups.begin(), groups.end(),
+                                  [&](const auto& e) { return e.first == spg.SymOp[i].Rotation; });
+            if (g == groups.end()) g = groups.insert(groups.end(), {spg.SymOp[i].Rotation, {}});
+            g->second.push_back(t);
+        }
+        for (const auto& [r, ts] : groups) {
+            if (ts.empty()) continue;
+            rotations_.push_back({r, int(translations_.size()), int(translations_.size() + ts.size())});
+            translations_.insert(translations_.end(), ts.begin(), ts.end());
         }
     }
     bool Absent(const Vec3<int>& h) const {
-        for (const auto& op : ops_) {
-            const auto& r = op.Rotation;
+        for (const auto& e : rotations_) {
+            const auto& r = e.rotation;
             if (h[0] * r[0][0] + h[1] * r[1][0] + h[2] * r[2][0] != h[0]) continue;
             if (h[0] * r[0][1] + h[1] * r[1][1] + h[2] * r[2][1] != h[1]) continue;
             if (h[0] * r[0][2] + h[1] * r[1][2] + h[2] * r[2][2] != h[2]) continue;
-            const float t = float(h[0]) * op.Translation[0] + float(h[1]) * op.Translation[1] +
-                            float(h[2]) * op.Translation[2];
-            if (std::fabs(t - std::nearbyint(t)) > Hkl_Eps) return true;
+            for (int j = e.first; j < e.last; ++j) {
+                const auto& tr = translations_[std::size_t(j)];
+                const float t = float(h[0]) * tr[0] + float(h[1]) * tr[1] + float(h[2]) * tr[2];
+                if (std::fabs(t - std::nearbyint(t)) > Hkl_Eps) return true;
+            }
         }
         return false;
     }
 
   private:
-    std::vector<Symmetry_Operator_Type> ops_;
+    struct Entry {
+        Mat3<int> rotation;
+        int first, last;  // its translations
+    };
+    std::vector<Entry> rotations_;
+    std::vector<Vec3<float>> translations_;
 };
 
 // Where the loops of the unique generators start. They cover a region that
@@ -92,6 +112,7 @@ template <class Keep>
 int Unique_Loop(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel, float smin, float smax, Keep keep) {
     const Metric metric(cell);
     const Absence_Test absence(spg);
+    const Asu_Selector asu(spg);
     const Vec3<int> lim = Hkl_Limits(cell, smax);
     const Vec3<int> start = Loop_Start(spg, lim, friedel);
     const bool friedel_pairs_merge = friedel || spg.Centre_Code != 1;
@@ -103,15 +124,17 @@ int Unique_Loop(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel
                 if (h == 0 && k == 0 && l == 0) continue;
                 const float s = metric.s(h, k, l);
                 if (s < smin || s > smax) continue;
+                // The unit rule is a few comparisons and rejects most
+                // triples; the absence test scans the operators.
                 const Vec3<int> hkl{h, k, l};
-                if (absence.Absent(hkl)) continue;
-                const Vec3<int> hr = Asu_Hkl(hkl, spg);
+                const Vec3<int> hr = asu(hkl);
                 if (hr == zero) continue;
                 if (hr != hkl) {
                     // -h is in the unit. Without Friedel's law, h is kept
                     // as itself when no operator takes -h to it.
                     if (friedel_pairs_merge || Hkl_Equivi(hkl, hr, spg, false)) continue;
                 }
+                if (absence.Absent(hkl)) continue;
                 ++count;
                 if (!keep(Found{hkl, Hkl_Multi(hkl, spg, friedel), s})) return count;
             }
