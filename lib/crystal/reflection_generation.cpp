@@ -100,6 +100,15 @@ Vec3<int> Loop_Start(const Space_Group_Type& spg, const Vec3<int>& lim, bool fri
     return {0, 0, 0};
 }
 
+// A limit that is not a number, or one whose index box would take hours to
+// visit (beyond 10000 along an axis), lists nothing.
+bool Usable_Limits(const Cell_Type& cell, float smax) {
+    bool usable = std::isfinite(smax);
+    for (int i = 0; i < 3 && usable; ++i) usable = std::fabs(2.0f * cell.lengths[i] * smax) <= 10000.0f;
+    if (!usable) Set_Error(ERR_Refl, ERR_Refl_Mess, " Limits of the reflection list too wide or not finite");
+    return usable;
+}
+
 struct Found {
     Vec3<int> h;
     int mult;
@@ -110,6 +119,7 @@ struct Found {
 // keep(found); stops when keep returns false. Returns the number handed.
 template <class Keep>
 int Unique_Loop(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel, float smin, float smax, Keep keep) {
+    if (!Usable_Limits(cell, smax)) return 0;
     const Metric metric(cell);
     const Absence_Test absence(spg);
     const Asu_Selector asu(spg);
@@ -209,6 +219,7 @@ bool Box_Loop(const Cell_Type& cell, const Space_Group_Type& spg, float stlmin, 
     if (hlim) {
         box = *hlim;
     } else {
+        if (!Usable_Limits(cell, stlmax)) return false;
         const Vec3<int> lim = Hkl_Limits(cell, stlmax);
         for (int i = 0; i < 3; ++i) box[i] = {-lim[i], lim[i]};
     }
@@ -308,6 +319,7 @@ void Hkl_Gen_Sxtal_List(const Cell_Type& cell, const Space_Group_Type& spg, floa
                         std::optional<Hkl_Box> hlim) {
     Init_Reflist(reflex);
     num_ref = 0;
+    if (!Usable_Limits(cell, stlmax)) return;
     const Vec3<int> lim = Hkl_Limits(cell, stlmax);
     const long long room = (2LL * lim[0] + 1) * (2LL * lim[1] + 1) * (2LL * lim[2] + 1);
     std::vector<Reflection_Type> ref;

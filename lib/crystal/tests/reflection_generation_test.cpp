@@ -276,3 +276,20 @@ TEST(ReflectionGeneration, ReportOfAList) {
     Write_Reflist_Info(none, empty);
     EXPECT_NE(empty.str().find(" => Number of Reflections:      0\n => H_max: ****"), std::string::npos);
 }
+
+TEST(ReflectionGeneration, LimitsThatAreNotNumbersListNothing) {
+    const Cell_Type c = Cell({5, 5, 5}, {90, 90, 90});
+    const Space_Group_Type g = Group("225");
+    std::vector<Reflect_Type> r(10);
+    int n = 5;
+    bool ok = false;
+    Init_Err_Refl();
+    // a d-spacing of 0 is an infinite sin(theta)/lambda
+    Hkl_Uni_Reflect(c, g, true, 0.0f, 2.0f, 'R', n, r, std::nullopt, &ok);
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(ERR_Refl);
+    Init_Err_Refl();
+    Hkl_Gen_Sxtal_Reflection(c, g, 0.0f, std::nanf(""), n, r);
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(ERR_Refl);
+}
