@@ -78,6 +78,44 @@ class Absence_Test {
     std::vector<Vec3<float>> translations_;
 };
 
+// Hkl_Multi for many reflections of one group. When the rotations of the
+// reduced set form a group (as every built group's do), the orbit size is
+// the group order over the stabiliser, counted in one pass; otherwise the
+// list of images of Hkl_Multi decides.
+class Multiplicity {
+  public:
+    Multiplicity(const Space_Group_Type& spg, bool friedel)
+        : spg_(spg), friedel_(friedel), merged_(friedel || spg.Centre_Code != 1) {
+        const int n = std::clamp(spg.Num_Ops, 0, int(spg.SymOp.size()));
+        for (int i = 0; i < n; ++i) rot_.push_back(spg.SymOp[i].Rotation);
+        closed_ = !rot_.empty();
+        for (std::size_t i = 0; i < rot_.size() && closed_; ++i)
+            for (std::size_t j = 0; j < rot_.size() && closed_; ++j) {
+                if (i != j && rot_[i] == rot_[j]) closed_ = false;
+                Mat3<int> p{};
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b)
+                        for (int c = 0; c < 3; ++c) p[a][b] += rot_[i][a][c] * rot_[j][c][b];
+                closed_ = closed_ && std::find(rot_.begin(), rot_.end(), p) != rot_.end();
+            }
+    }
+    int operator()(const Vec3<int>& h) const {
+        if (!closed_) return Hkl_Multi(h, spg_, friedel_);
+        int fixed = 0;
+        for (const auto& r : rot_) {
+            const Vec3<int> k = Hr_I(h, r);
+            if (k == h) ++fixed;
+            else if (merged_ && k[0] == -h[0] && k[1] == -h[1] && k[2] == -h[2]) ++fixed;
+        }
+        return (merged_ ? 2 : 1) * int(rot_.size()) / fixed;
+    }
+
+  private:
+    const Space_Group_Type& spg_;
+    bool friedel_, merged_, closed_ = false;
+    std::vector<Mat3<int>> rot_;
+};
+
 // Where the loops of the unique generators start. They cover a region that
 // holds the asymmetric unit of the rule the selector applies; groups whose
 // unit does not fit the table (no number, rhombohedral axes) and acentric
@@ -123,6 +161,7 @@ int Unique_Loop(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel
     const Metric metric(cell);
     const Absence_Test absence(spg);
     const Asu_Selector asu(spg);
+    const Multiplicity multiplicity(spg, friedel);
     const Vec3<int> lim = Hkl_Limits(cell, smax);
     const Vec3<int> start = Loop_Start(spg, lim, friedel);
     const bool friedel_pairs_merge = friedel || spg.Centre_Code != 1;
@@ -146,7 +185,7 @@ int Unique_Loop(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel
                 }
                 if (absence.Absent(hkl)) continue;
                 ++count;
-                if (!keep(Found{hkl, Hkl_Multi(hkl, spg, friedel), s})) return count;
+                if (!keep(Found{hkl, multiplicity(hkl), s})) return count;
             }
     return count;
 }
@@ -215,6 +254,7 @@ bool Box_Loop(const Cell_Type& cell, const Space_Group_Type& spg, float stlmin, 
                false;
     const Metric metric(cell);
     const Absence_Test absence(spg);
+    const Multiplicity multiplicity(spg, false);
     Hkl_Box box;
     if (hlim) {
         box = *hlim;
@@ -235,7 +275,7 @@ bool Box_Loop(const Cell_Type& cell, const Space_Group_Type& spg, float stlmin, 
                 const float s = metric.s(h[0], h[1], h[2]);
                 if (s < stlmin || s > stlmax) continue;
                 if (absence.Absent(h)) continue;
-                if (!keep(Found{h, Hkl_Multi(h, spg, false), s})) return true;
+                if (!keep(Found{h, multiplicity(h), s})) return true;
             }
         }
     }
