@@ -1,0 +1,295 @@
+#include "crystal/reflection_generation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystal/reciprocal_asu.hpp"
+#include "math/fixed_text.hpp"
+#include "symmetry/space_group_builder.hpp"
+
+using namespace LTCX_Reflections_Utilities;
+using LTCX_Crystal_Metrics::Set_Crystal_Cell;
+using LTCX_Crystallographic_Symmetry::Set_SpaceGroup;
+
+namespace {
+
+Space_Group_Type Group(std::string_view symbol) {
+    Space_Group_Type g;
+    Set_SpaceGroup(symbol, g);
+    return g;
+}
+
+Cell_Type Cell(Vec3<float> l, Vec3<float> a) {
+    Cell_Type c;
+    Set_Crystal_Cell(l, a, c);
+    return c;
+}
+
+// A cell of the metric the group asks for, general otherwise.
+Cell_Type Cell_For(const Space_Group_Type& g) {
+    const std::string sys = g.Crystal_System, laue = g.Laue_Class;
+    if (laue.find('R') != std::string::npos) return Cell({5.5f, 5.5f, 5.5f}, {70, 70, 70});
+    if (sys == "Triclinic") return Cell({5.1f, 5.7f, 6.3f}, {81, 87, 95});
+    if (sys == "Monoclinic") {
+        const char axis = Unique_Axis_Letter(g.Setting_Code);
+        if (axis == 'a') return Cell({5.1f, 5.7f, 6.3f}, {101, 90, 90});
+        if (axis == 'c') return Cell({5.1f, 5.7f, 6.3f}, {90, 90, 101});
+        return Cell({5.1f, 5.7f, 6.3f}, {90, 101, 90});
+    }
+    if (sys == "Orthorhombic") return Cell({5.1f, 5.7f, 6.3f}, {90, 90, 90});
+    if (sys == "Tetragonal") return Cell({5.1f, 5.1f, 6.3f}, {90, 90, 90});
+    if (sys == "Trigonal" || sys == "Hexagonal") return Cell({5.1f, 5.1f, 6.3f}, {90, 90, 120});
+    return Cell({5.3f, 5.3f, 5.3f}, {90, 90, 90});
+}
+
+using Hkl = std::array<int, 3>;
+
+// Independently of the generators: the orbit of h under the rotations of
+// every operator (with -h when Friedel), and the absence from the phases.
+std::set<Hkl> Orbit(const Hkl& h, const Space_Group_Type& g, bool friedel) {
+    std::set<Hkl> o;
+    for (const auto& op : g.SymOp) {
+        Hkl k{};
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) k[j] += h[i] * op.Rotation[i][j];
+        o.insert(k);
+        if (friedel) o.insert({-k[0], -k[1], -k[2]});
+    }
+    return o;
+}
+
+bool Absent(const Hkl& h, const Space_Group_Type& g) {
+    for (const auto& op : g.SymOp) {
+        bool fixed = true;
+        for (int j = 0; j < 3; ++j)
+            fixed = fixed && h[0] * op.Rotation[0][j] + h[1] * op.Rotation[1][j] + h[2] * op.Rotation[2][j] == h[j];
+        const double t = h[0] * double(op.Translation[0]) + h[1] * double(op.Translation[1]) +
+                         h[2] * double(op.Translation[2]);
+        if (fixed && std::fabs(t - std::round(t)) > 1e-3) return true;
+    }
+    return false;
+}
+
+// s from the d-spacing of the metric, written out for the test.
+double S_Of(const Hkl& h, const Cell_Type& c) {
+    double q = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) q += h[i] * double(c.GR[i][j]) * h[j];
+    return 0.5 * std::sqrt(q);
+}
+
+}  // namespace
+
+TEST(ReflectionGeneration, FaceCentredCubicFirstReflections) {
+    const Cell_Type c = Cell({5, 5, 5}, {90, 90, 90});
+    const Space_Group_Type g = Group("225");
+    std::vector<Reflect_Type> r(200);
+    int n = 0;
+    bool ok = false;
+    Hkl_Uni_Reflect(c, g, true, 0.0f, 0.5f, 's', n, r, std::nullopt, &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_GE(n, 5);
+    const Vec3<int> h[] = {{1, 1, 1}, {2, 0, 0}, {2, 2, 0}, {3, 1, 1}, {2, 2, 2}};
+    const int mult[] = {8, 6, 12, 24, 8};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(r[i].H, h[i]) << i;
+        EXPECT_EQ(r[i].Mult, mult[i]) << i;
+        EXPECT_NEAR(r[i].SinTh_Lda, std::sqrt(h[i][0] * h[i][0] + h[i][1] * h[i][1] + h[i][2] * h[i][2]) / 10.0, 1e-6);
+    }
+    for (int i = 1; i < n; ++i) EXPECT_LE(r[i - 1].SinTh_Lda, r[i].SinTh_Lda);
+    // the limits in the other order, or as d-spacings, give the same list
+    std::vector<Reflect_Type> r2(200), r3(200);
+    int n2 = 0, n3 = 0;
+    Hkl_Uni_Reflect(c, g, true, 0.5f, 0.0f, 's', n2, r2);
+    EXPECT_EQ(n2, n);
+    EXPECT_EQ(r2, r);
+    Hkl_Uni_Reflect(c, g, true, 10.0f, 1.0f, 'R', n3, r3);
+    std::vector<Reflect_Type> r4(200);
+    int n4 = 0;
+    Hkl_Uni_Reflect(c, g, true, 0.05f, 0.5f, 's', n4, r4);
+    EXPECT_EQ(n3, n4);
+    EXPECT_EQ(r3, r4);
+}
+
+// The unique list holds one reflection of every orbit in the shell, with
+// the orbit's size as multiplicity, with and without Friedel's law.
+TEST(ReflectionGeneration, OneReflectionPerOrbitForATableOfGroups) {
+    const char* groups[] = {"1",   "2",   "4",     "5",     "10",    "14",    "15",   "P 1 1 2", "P 2 1 1",
+                            "P 1 1 21/b", "19", "43", "48:1", "62",  "70",    "75",   "80",      "88",
+                            "92",  "122", "141",   "143",   "146",   "146:R", "148",  "149",     "150",
+                            "152", "155:R", "160", "161",   "163",   "164",   "166",  "167:R",   "168",
+                            "173", "176", "178",   "186",   "191",   "194",   "195",  "198",     "199",
+                            "205", "206", "212",   "214",   "220",   "225",   "227",  "227:1",   "230"};
+    const float smin = 0.05f, smax = 0.42f;
+    for (const char* symbol : groups)
+        for (bool friedel : {true, false}) {
+            const Space_Group_Type g = Group(symbol);
+            ASSERT_GT(g.Multiplicity, 0) << symbol;
+            const Cell_Type c = Cell_For(g);
+            std::set<Hkl> seen_orbits;
+            int present = 0;
+            for (int h = -12; h <= 12; ++h)
+                for (int k = -12; k <= 12; ++k)
+                    for (int l = -12; l <= 12; ++l) {
+                        const Hkl x{h, k, l};
+                        const double s = S_Of(x, c);
+                        if ((h == 0 && k == 0 && l == 0) || s < smin || s > smax || Absent(x, g)) continue;
+                        ++present;
+                        seen_orbits.insert(*Orbit(x, g, friedel).begin());
+                    }
+            std::vector<Reflect_Type> r(4000);
+            int n = 0;
+            bool ok = false;
+            Hkl_Uni_Reflect(c, g, friedel, smin, smax, 's', n, r, true, &ok);
+            ASSERT_TRUE(ok) << symbol;
+            EXPECT_EQ(n, int(seen_orbits.size())) << symbol << " friedel " << friedel;
+            std::set<Hkl> listed;
+            int sum = 0;
+            for (int i = 0; i < n; ++i) {
+                const Hkl x{r[i].H[0], r[i].H[1], r[i].H[2]};
+                const auto orbit = Orbit(x, g, friedel);
+                listed.insert(*orbit.begin());
+                sum += r[i].Mult;
+                EXPECT_EQ(r[i].Mult, int(orbit.size())) << symbol;
+            }
+            EXPECT_EQ(listed, seen_orbits) << symbol << " friedel " << friedel;
+            EXPECT_EQ(sum, present) << symbol << " friedel " << friedel;
+            // Hkl_Gen agrees
+            std::vector<Reflect_Type> rg(4000);
+            int ng = 0;
+            Hkl_Gen(c, g, friedel, smin, smax, ng, rg);
+            EXPECT_EQ(ng, n) << symbol;
+        }
+}
+
+TEST(ReflectionGeneration, TriclinicWithoutFriedelListsBothMates) {
+    const Cell_Type c = Cell({5.1f, 5.7f, 6.3f}, {81, 87, 95});
+    const Space_Group_Type g = Group("1");
+    Refl_List_Type list;
+    bool ok = false;
+    Hkl_Uni_Refllist(c, g, false, 0.0f, 0.3f, 's', 5000, list, std::nullopt, &ok);
+    EXPECT_TRUE(ok);
+    std::set<Hkl> listed;
+    for (const auto& r : list.Ref) {
+        EXPECT_TRUE(listed.insert({r.H[0], r.H[1], r.H[2]}).second) << "repeated";
+        EXPECT_EQ(r.Mult, 1);
+    }
+    for (const auto& r : list.Ref) EXPECT_TRUE(listed.contains({-r.H[0], -r.H[1], -r.H[2]}));
+    EXPECT_EQ(list.NRef, int(list.Ref.size()));
+}
+
+TEST(ReflectionGeneration, FullArrayKeepsTheFirstFound) {
+    const Cell_Type c = Cell({5, 5, 5}, {90, 90, 90});
+    const Space_Group_Type g = Group("225");
+    std::vector<Reflect_Type> all(200), three(3);
+    int n = 0, n3 = 0;
+    Hkl_Uni_Reflect(c, g, true, 0.0f, 0.5f, 's', n, all, true);
+    bool ok = true;
+    Hkl_Uni_Reflect(c, g, true, 0.0f, 0.5f, 's', n3, three, true, &ok);
+    EXPECT_EQ(n3, 3);
+    EXPECT_FALSE(ok);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(three[i], all[i]);
+    int ng = 0;
+    Hkl_Gen(c, g, true, 0.0f, 0.5f, ng, three);
+    EXPECT_EQ(ng, 3);
+    Refl_List_Type list;
+    Hkl_Uni_Refllist(c, g, true, 0.0f, 0.5f, 's', 2, list, std::nullopt, &ok);
+    EXPECT_EQ(list.NRef, 2);
+    EXPECT_EQ(list.Ref.size(), 2u);
+    EXPECT_FALSE(ok);
+    Hkl_Uni_Refllist(c, g, true, 0.0f, 0.5f, 's', 0, list, std::nullopt, &ok);
+    EXPECT_EQ(list.NRef, 0);
+    EXPECT_FALSE(ok);
+}
+
+TEST(ReflectionGeneration, SingleCrystalBoxAndLoopOrder) {
+    const Cell_Type c = Cell({5, 5, 5}, {90, 90, 90});
+    const Space_Group_Type p1 = Group("1");
+    std::vector<Reflect_Type> r(20);
+    int n = 0;
+    const Hkl_Box box{{{0, 1}, {0, 1}, {0, 1}}};
+    Hkl_Gen_Sxtal_Reflection(c, p1, 0.0f, 1.0f, n, r, Hkl_Order{1, 2, 3}, box);
+    ASSERT_EQ(n, 7);
+    const Vec3<int> l_outer[] = {{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(r[i].H, l_outer[i]) << i;
+    Hkl_Gen_Sxtal_Reflection(c, p1, 0.0f, 1.0f, n, r, std::nullopt, box);
+    const Vec3<int> h_outer[] = {{0, 0, 1}, {0, 1, 0}, {0, 1, 1}, {1, 0, 0}, {1, 0, 1}, {1, 1, 0}, {1, 1, 1}};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(r[i].H, h_outer[i]) << i;
+
+    // all non-absent reflections of the sphere, with their multiplicities
+    const Space_Group_Type fcc = Group("F m -3 m");
+    Refl_List_Type list;
+    Hkl_Gen_Sxtal_List(c, fcc, 0.0f, 0.5f, n, list);
+    int present = 0;
+    for (int h = -6; h <= 6; ++h)
+        for (int k = -6; k <= 6; ++k)
+            for (int l = -6; l <= 6; ++l)
+                if ((h || k || l) && S_Of({h, k, l}, c) <= 0.5 && !Absent({h, k, l}, fcc)) ++present;
+    EXPECT_EQ(n, present);
+    EXPECT_EQ(list.NRef, present);
+    for (const auto& x : list.Ref)
+        if (x.H == Vec3<int>{1, 1, 1}) {
+            EXPECT_EQ(x.Mult, 8);
+        }
+
+    Init_Err_Refl();
+    Hkl_Gen_Sxtal_Reflection(c, p1, 0.0f, 1.0f, n, r, Hkl_Order{1, 1, 3});
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(ERR_Refl);
+}
+
+TEST(ReflectionGeneration, ReportOfAList) {
+    Refl_List_Type list;
+    Init_Reflist(list, 2);
+    list.Ref[0].H = {1, 0, -2};
+    list.Ref[0].Mult = 2;
+    list.Ref[0].SinTh_Lda = 0.25f;
+    list.Ref[0].Fobs = 10.5f;
+    list.Ref[0].SFobs = 0.25f;
+    list.Ref[0].Fc = 10.0f;
+    list.Ref[1].H = {-3, 4, 5};
+    list.Ref[1].Mult = 4;
+    std::ostringstream out;
+    Write_Reflist_Info(list, out, "nuclear");
+    const std::string expected =
+        "\n\n    LIST OF REFLECTIONS AND STRUCTURE FACTORS(NEUTRONS)\n"
+        "    ===================================================\n"
+        "\n   H   K   L   Mult  SinTh/Lda    |Fobs|      SFobs        |Fc|       Delta\n\n"
+        "   1   0  -2    2     0.25000    10.50000     0.25000    10.00000     0.50000\n"
+        "  -3   4   5    4     0.00000     0.00000     0.00000     0.00000     0.00000\n"
+        " \n \n => Number of Reflections:      2\n"
+        " => H_max:    1    K_max:    4    L_max:    5\n"
+        " => H_min:   -3    K_min:    0    L_min:   -2\n \n";
+    EXPECT_EQ(out.str(), expected);
+    std::ostringstream xray, plain, empty;
+    Write_Reflist_Info(list, xray, "Nuc");
+    EXPECT_TRUE(xray.str().starts_with("\n\n    LIST OF REFLECTIONS AND STRUCTURE FACTORS(X-RAYS)\n"));
+    Write_Reflist_Info(list, plain);
+    EXPECT_TRUE(plain.str().starts_with("    LIST OF REFLECTIONS AND STRUCTURE FACTORS(X-RAYS)\n"));
+    Refl_List_Type none;
+    Write_Reflist_Info(none, empty);
+    EXPECT_NE(empty.str().find(" => Number of Reflections:      0\n => H_max: ****"), std::string::npos);
+}
+
+TEST(ReflectionGeneration, LimitsThatAreNotNumbersListNothing) {
+    const Cell_Type c = Cell({5, 5, 5}, {90, 90, 90});
+    const Space_Group_Type g = Group("225");
+    std::vector<Reflect_Type> r(10);
+    int n = 5;
+    bool ok = false;
+    Init_Err_Refl();
+    // a d-spacing of 0 is an infinite sin(theta)/lambda
+    Hkl_Uni_Reflect(c, g, true, 0.0f, 2.0f, 'R', n, r, std::nullopt, &ok);
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(ERR_Refl);
+    Init_Err_Refl();
+    Hkl_Gen_Sxtal_Reflection(c, g, 0.0f, std::nanf(""), n, r);
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(ERR_Refl);
+}
