@@ -21,7 +21,7 @@ inline constexpr int Wyckoff_Position_Length = 15;
 struct Wyckoff_Info_Type {
     std::string HM_Symbol;  // 12 characters, as the settings table spells it
     int Num_Positions = 0;  // 0 to 26
-    // Positions[0] .. Positions[Num_Positions - 1]: one triplet per special
+    // Positions[0] .. Positions[Num_Positions - 1]: one triplet for each special
     // position ("0,0,0", "x,x+1/4,7/8"), 15 characters; the rest all blank.
     std::array<std::string, Max_Wyckoff_Positions> Positions;
 };

@@ -52,31 +52,6 @@ std::vector<std::string> Split(std::string_view list) {
     return out;
 }
 
-// The whole group modulo whole cells, from a reduced set, its centre and
-// centring, in the 24ths of the test operations.
-std::vector<Test_Symmetry::Op> Full_Group(const std::vector<Symmetry_Operator_Type>& ops, int centre,
-                                          const Vec3<float>& coord,
-                                          const std::vector<Vec3<float>>& centring) {
-    using Test_Symmetry::Op;
-    auto in24 = [](float x) { return static_cast<int>(std::lround(24.0f * x)); };
-    std::vector<Op> gens;
-    for (const auto& s : ops) {
-        Op g;
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) g.r[i][j] = s.Rotation[i][j];
-            g.t[i] = in24(s.Translation[i]);
-        }
-        gens.push_back(Test_Symmetry::Normal(g));
-    }
-    if (centre != 1)
-        gens.push_back(
-            Test_Symmetry::Normal(Op{{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}},
-                                     {in24(2 * coord[0]), in24(2 * coord[1]), in24(2 * coord[2])}}));
-    for (const auto& v : centring)
-        gens.push_back(
-            Test_Symmetry::Normal(Op{Test_Symmetry::Identity(), {in24(v[0]), in24(v[1]), in24(v[2])}}));
-    return *Test_Symmetry::Close(gens);
-}
 
 }  // namespace
 
@@ -188,8 +163,8 @@ TEST(GetSOFromGener, GeneratorTableGivesTheGroupsOfTheStandardRows) {
         EXPECT_EQ(c.ibravl, h.Ibravl) << it;
         EXPECT_EQ(c.bravais, h.Bravais) << it;
         EXPECT_EQ(c.crystal, h.Crystal_Code) << it;
-        EXPECT_EQ(Full_Group(c.ops, c.centre, c.centre_coord, c.centring),
-                  Full_Group(h.Ops, h.Centre_Code, h.Centre_Coord, hall_centring))
+        EXPECT_EQ(*Test_Symmetry::Full_Group(c.ops, c.centre, c.centre_coord, c.centring),
+                  *Test_Symmetry::Full_Group(h.Ops, h.Centre_Code, h.Centre_Coord, hall_centring))
             << it;
     }
 }

@@ -50,31 +50,6 @@ std::vector<std::string> Texts(const HM_Result& r) {
     return s;
 }
 
-// The whole group modulo whole cells (24ths), or nothing when the set does
-// not close into a crystallographic group.
-std::optional<std::vector<Test_Symmetry::Op>> Full_Group(const std::vector<Symmetry_Operator_Type>& ops,
-                                                         int centre, const Vec3<float>& coord,
-                                                         const std::vector<Vec3<float>>& centring) {
-    using Test_Symmetry::Op;
-    auto in24 = [](float x) { return static_cast<int>(std::lround(24.0f * x)); };
-    std::vector<Op> gens;
-    for (const auto& s : ops) {
-        Op g;
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) g.r[i][j] = s.Rotation[i][j];
-            g.t[i] = in24(s.Translation[i]);
-        }
-        gens.push_back(Test_Symmetry::Normal(g));
-    }
-    if (centre != 1)
-        gens.push_back(
-            Test_Symmetry::Normal(Op{{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}},
-                                     {in24(2 * coord[0]), in24(2 * coord[1]), in24(2 * coord[2])}}));
-    for (const auto& v : centring)
-        gens.push_back(
-            Test_Symmetry::Normal(Op{Test_Symmetry::Identity(), {in24(v[0]), in24(v[1]), in24(v[2])}}));
-    return Test_Symmetry::Close(gens);
-}
 
 }  // namespace
 
@@ -214,8 +189,8 @@ TEST(GetSOFromHMS, EverySymbolOfTheSettingsTableGivesTheGroupOfItsHallSymbol) {
         EXPECT_EQ(r.centre, h.Centre_Code) << n << " " << hm;
         EXPECT_EQ(r.ibravl, h.Ibravl) << n << " " << hm;
         EXPECT_EQ(r.crystal, h.Crystal_Code) << n << " " << hm;
-        const auto a = Full_Group(r.ops, r.centre, {0, 0, 0}, r.centring);
-        const auto b = Full_Group(h.Ops, h.Centre_Code, h.Centre_Coord, hall_centring);
+        const auto a = Test_Symmetry::Full_Group(r.ops, r.centre, {0, 0, 0}, r.centring);
+        const auto b = Test_Symmetry::Full_Group(h.Ops, h.Centre_Code, h.Centre_Coord, hall_centring);
         ASSERT_TRUE(a) << n << " " << hm;
         EXPECT_EQ(*a, *b) << n << " " << hm << " / " << Trimmed(row.Hall_Symbol);
         ++compared;

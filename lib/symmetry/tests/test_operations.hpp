@@ -171,4 +171,29 @@ inline std::optional<std::vector<Op>> Triplet_List(std::string_view list) {
     return ops;
 }
 
+// The whole group modulo whole cells (24ths), or nothing when the set does
+// not close into a crystallographic group.
+inline std::optional<std::vector<Op>> Full_Group(const std::vector<LTCX_Crystallographic_Symmetry::Symmetry_Operator_Type>& ops,
+                                                         int centre, const LTCX_Math::Vec3<float>& coord,
+                                                         const std::vector<LTCX_Math::Vec3<float>>& centring) {
+    auto in24 = [](float x) { return static_cast<int>(std::lround(24.0f * x)); };
+    std::vector<Op> gens;
+    for (const auto& s : ops) {
+        Op g;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) g.r[i][j] = s.Rotation[i][j];
+            g.t[i] = in24(s.Translation[i]);
+        }
+        gens.push_back(Normal(g));
+    }
+    if (centre != 1)
+        gens.push_back(
+            Normal(Op{{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}},
+                                     {in24(2 * coord[0]), in24(2 * coord[1]), in24(2 * coord[2])}}));
+    for (const auto& v : centring)
+        gens.push_back(
+            Normal(Op{Identity(), {in24(v[0]), in24(v[1]), in24(v[2])}}));
+    return Close(gens);
+}
+
 }  // namespace Test_Symmetry

@@ -1,4 +1,4 @@
-#include "math/special_functions.hpp"
+#include "math/bessel_erf.hpp"
 
 #include <gtest/gtest.h>
 
