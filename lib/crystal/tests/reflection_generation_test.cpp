@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crystal/reciprocal_asu.hpp"
+#include "test_reflections.hpp"
 #include "math/fixed_text.hpp"
 #include "symmetry/space_group_builder.hpp"
 
@@ -51,17 +52,9 @@ Cell_Type Cell_For(const Space_Group_Type& g) {
 using Hkl = std::array<int, 3>;
 
 // Independently of the generators: the orbit of h under the rotations of
-// every operator (with -h when Friedel), and the absence from the phases.
+// every operator (with -h when Friedel).
 std::set<Hkl> Orbit(const Hkl& h, const Space_Group_Type& g, bool friedel) {
-    std::set<Hkl> o;
-    for (const auto& op : g.SymOp) {
-        Hkl k{};
-        for (int j = 0; j < 3; ++j)
-            for (int i = 0; i < 3; ++i) k[j] += h[i] * op.Rotation[i][j];
-        o.insert(k);
-        if (friedel) o.insert({-k[0], -k[1], -k[2]});
-    }
-    return o;
+    return Test_Reflections::Point_Orbit(h, g, friedel);
 }
 
 bool Absent(const Hkl& h, const Space_Group_Type& g) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crystal/reciprocal_asu.hpp"
+#include "test_reflections.hpp"
 #include "math/fixed_text.hpp"
 #include "symmetry/space_group_builder.hpp"
 
@@ -26,19 +27,7 @@ Space_Group_Type Group(std::string_view symbol) {
 using Hkl = std::array<int, 3>;
 Hkl Key(const Vec3<int>& v) { return {v[0], v[1], v[2]}; }
 
-// Independent of the routines under test: images h R under every operator
-// (centring copies included), and the absence read off the phases.
-std::set<Hkl> Point_Orbit(const Vec3<int>& h, const Space_Group_Type& g, bool friedel) {
-    std::set<Hkl> orbit;
-    for (const auto& op : g.SymOp) {
-        Hkl k{};
-        for (int j = 0; j < 3; ++j)
-            for (int i = 0; i < 3; ++i) k[j] += h[i] * op.Rotation[i][j];
-        orbit.insert(k);
-        if (friedel) orbit.insert({-k[0], -k[1], -k[2]});
-    }
-    return orbit;
-}
+using Test_Reflections::Point_Orbit;
 
 bool Absent_By_Phases(const Vec3<int>& h, const Space_Group_Type& g) {
     for (const auto& op : g.SymOp) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "golden_files.hpp"
 #include "math/fixed_text.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/tabulated_rotations.hpp"
@@ -16,19 +17,8 @@ using LTCX_Magnetic_Symmetry::Magnetic_Space_Group_Type;
 
 namespace {
 
-std::string Read_File(const std::string& name) {
-    std::ifstream in(std::string(KORVEL_TEST_DATA) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
+using Test_Files::Lines;
+using Test_Files::Read_File;
 
 void Add_Op(Magnetic_Space_Group_Type& g, const char* xyz, const char* uvw, float phase) {
     Symmetry_Operator_Type op;

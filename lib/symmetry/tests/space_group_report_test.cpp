@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "golden_files.hpp"
 #include "math/fixed_text.hpp"
 #include "symmetry/space_group_builder.hpp"
 
@@ -14,19 +15,8 @@ using namespace LTCX_Crystallographic_Symmetry;
 
 namespace {
 
-std::string Read_File(const std::string& name) {
-    std::ifstream in(std::string(KORVEL_TEST_DATA) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
+using Test_Files::Lines;
+using Test_Files::Read_File;
 
 Space_Group_Type Built(const char* symbol) {
     Space_Group_Type g;
