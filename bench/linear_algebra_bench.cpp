@@ -2,7 +2,9 @@
 // matrix (up to 500 parameters) and the symmetric eigenvalue problem.
 #include <benchmark/benchmark.h>
 
+#include "math/eigen.hpp"
 #include "math/lu.hpp"
+#include "math/svd.hpp"
 
 using LTCX_Math::Matrix;
 
@@ -36,6 +38,21 @@ void BM_Invert_Matrix_dp(benchmark::State& state) {
 }
 BENCHMARK(BM_Invert_Matrix_dp)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
+void BM_LU_Decomp_dp(benchmark::State& state) {
+    const auto n = std::size_t(state.range(0));
+    const auto a = normal_matrix<double>(n);
+    Matrix<double> w;
+    double parity;
+    bool singular;
+    for (auto _ : state) {
+        w = a;
+        LTCX_Math_General::LU_Decomp_dp(w, parity, singular);
+        benchmark::DoNotOptimize(w.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(n));
+}
+BENCHMARK(BM_LU_Decomp_dp)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
 void BM_Invert_Matrix_sp(benchmark::State& state) {
     const auto n = std::size_t(state.range(0));
     const auto a = normal_matrix<float>(n);
@@ -48,5 +65,44 @@ void BM_Invert_Matrix_sp(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * std::int64_t(n));
 }
 BENCHMARK(BM_Invert_Matrix_sp)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void BM_Diagonalize_SYMM_vectors(benchmark::State& state) {
+    const auto n = int(state.range(0));
+    const auto a = normal_matrix<float>(std::size_t(n));
+    std::vector<float> w(static_cast<std::size_t>(n));
+    Matrix<float> v;
+    for (auto _ : state) {
+        LTCX_Math_General::Diagonalize_SYMM(a, n, w, &v);
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);  // eigenpairs
+}
+BENCHMARK(BM_Diagonalize_SYMM_vectors)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void BM_Diagonalize_SYMM_values(benchmark::State& state) {
+    const auto n = int(state.range(0));
+    const auto a = normal_matrix<float>(std::size_t(n));
+    std::vector<float> w(static_cast<std::size_t>(n));
+    for (auto _ : state) {
+        LTCX_Math_General::Diagonalize_SYMM(a, n, w);
+        benchmark::DoNotOptimize(w.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_Diagonalize_SYMM_values)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void BM_SVDcmp_dp(benchmark::State& state) {
+    const auto n = std::size_t(state.range(0));
+    const auto a0 = normal_matrix<double>(n);
+    Matrix<double> a, v(n, n);
+    std::vector<double> w(n);
+    for (auto _ : state) {
+        a = a0;
+        LTCX_Math_General::SVDcmp_dp(a, w, v);
+        benchmark::DoNotOptimize(w.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(n));  // singular values
+}
+BENCHMARK(BM_SVDcmp_dp)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace

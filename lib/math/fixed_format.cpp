@@ -599,14 +599,15 @@ bool Formatted_Reader::Read(int& v) {
     return true;
 }
 
-bool Formatted_Reader::Read(double& v) {
+template <class Real>
+bool Formatted_Reader::Read_Real(Real& v) {
     const Format_Item* it = Next_Data_Item();
     if (!it) return Fail("no descriptor left in the format");
     const std::string_view f = Field(it->width);
     if (it->code == 'I') {
         long long w;
         if (!Parse_Integer(f, w)) return Fail("'" + std::string(f) + "' is not an integer");
-        v = double(w);
+        v = Real(w);
         return true;
     }
     if (it->code != 'F') return Fail("a real is read with an F, E, D or G descriptor");
@@ -614,20 +615,8 @@ bool Formatted_Reader::Read(double& v) {
     return true;
 }
 
-bool Formatted_Reader::Read(float& v) {
-    const Format_Item* it = Next_Data_Item();
-    if (!it) return Fail("no descriptor left in the format");
-    const std::string_view f = Field(it->width);
-    if (it->code == 'I') {
-        long long w;
-        if (!Parse_Integer(f, w)) return Fail("'" + std::string(f) + "' is not an integer");
-        v = float(w);
-        return true;
-    }
-    if (it->code != 'F') return Fail("a real is read with an F, E, D or G descriptor");
-    if (!Parse_Real(f, it->decimals, v)) return Fail("'" + std::string(f) + "' is not a real number");
-    return true;
-}
+bool Formatted_Reader::Read(double& v) { return Read_Real(v); }
+bool Formatted_Reader::Read(float& v) { return Read_Real(v); }
 
 bool Formatted_Reader::Read(std::string& v) {
     const Format_Item* it = Next_Data_Item();

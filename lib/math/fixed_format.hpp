@@ -97,6 +97,7 @@ public:
     bool Read(bool& v);
     const std::string& Error() const { return error_; }
 private:
+    template <class Real> bool Read_Real(Real& v);
     const Format_Item* Next_Data_Item();
     std::string_view Field(int width);
     bool Fail(std::string_view what);

@@ -47,39 +47,88 @@ void lu_decomp(Matrix<Real>& a, Real& parity, bool& singular, std::span<int> piv
         }
     for (auto& v : s) v = Real(1) / v;
 
+    // The steps go by panels of columns. Within a panel the elimination is
+    // step by step, and its row exchanges reach the panel's finished columns
+    // at once. A trailing column then receives the panel's exchanges first
+    // and its updates after, four steps in one pass down the column; for
+    // every element the products are subtracted in the order of the steps,
+    // so the arithmetic is that of the step-by-step elimination, while the
+    // panel stays in the second-level cache and the column in the first.
+    // Exchanges of later panels reach the finished columns at the end (no
+    // later step reads them there).
+    constexpr std::size_t panel = 32;
     Real* const base = a.data();
-    for (std::size_t j = 0; j < n; ++j) {
-        Real* const colj = base + j * n;
-        std::size_t p = j;
-        Real best = Real(-1);  // products are >= 0; NaN never compares greater
-        for (std::size_t i = j; i < n; ++i) {
-            const Real v = s[i] * std::abs(colj[i]);
-            if (v > best) {
-                best = v;
-                p = i;
+    std::vector<std::size_t> exchanged(n);
+    auto col = [&](std::size_t k) { return base + k * n; };
+    auto update = [&](std::size_t j, Real* __restrict colk) {
+        const Real ajk = colk[j];
+        if (ajk == Real(0)) return;
+        const Real* __restrict lj = col(j);
+        _Pragma("omp simd") for (std::size_t i = j + 1; i < n; ++i) colk[i] -= lj[i] * ajk;
+    };
+    for (std::size_t j0 = 0; j0 < n; j0 += panel) {
+        const std::size_t j1 = std::min(n, j0 + panel);
+        for (std::size_t j = j0; j < j1; ++j) {
+            Real* const colj = col(j);
+            std::size_t p = j;
+            Real best = Real(-1);  // products are >= 0; NaN never compares greater
+            for (std::size_t i = j; i < n; ++i) {
+                const Real v = s[i] * std::abs(colj[i]);
+                if (v > best) {
+                    best = v;
+                    p = i;
+                }
             }
+            exchanged[j] = p;
+            if (p != j) {
+                for (std::size_t k = j0; k < j1; ++k) std::swap(col(k)[p], col(k)[j]);
+                parity = -parity;
+                s[p] = s[j];
+            }
+            if (!pivot.empty()) pivot[j] = int(p + 1);
+            if (std::abs(colj[j]) <= tiny) {
+                colj[j] = tiny;
+                singular = true;
+            }
+            const Real d = colj[j];
+            for (std::size_t i = j + 1; i < n; ++i) colj[i] /= d;
+            for (std::size_t k = j + 1; k < j1; ++k) update(j, col(k));
         }
-        if (p != j) {
-            for (std::size_t k = 0; k < n; ++k) std::swap(base[k * n + p], base[k * n + j]);
-            parity = -parity;
-            s[p] = s[j];
+        for (std::size_t k = j1; k < n; ++k) {
+            Real* __restrict colk = col(k);
+            for (std::size_t j = j0; j < j1; ++j)
+                if (exchanged[j] != j) std::swap(colk[exchanged[j]], colk[j]);
+            std::size_t j = j0;
+            for (; j + 4 <= j1; j += 4) {
+                const Real *__restrict l0 = col(j), *__restrict l1 = col(j + 1), *__restrict l2 = col(j + 2),
+                                       *__restrict l3 = col(j + 3);
+                const Real a0 = colk[j];
+                colk[j + 1] -= l0[j + 1] * a0;
+                colk[j + 2] -= l0[j + 2] * a0;
+                colk[j + 3] -= l0[j + 3] * a0;
+                const Real a1 = colk[j + 1];
+                colk[j + 2] -= l1[j + 2] * a1;
+                colk[j + 3] -= l1[j + 3] * a1;
+                const Real a2 = colk[j + 2];
+                colk[j + 3] -= l2[j + 3] * a2;
+                const Real a3 = colk[j + 3];
+                _Pragma("omp simd") for (std::size_t i = j + 4; i < n; ++i) {
+                    Real c = colk[i];
+                    c -= l0[i] * a0;
+                    c -= l1[i] * a1;
+                    c -= l2[i] * a2;
+                    c -= l3[i] * a3;
+                    colk[i] = c;
+                }
+            }
+            for (; j < j1; ++j) update(j, colk);
         }
-        if (!pivot.empty()) pivot[j] = int(p + 1);
-        if (std::abs(colj[j]) <= tiny) {
-            colj[j] = tiny;
-            singular = true;
-        }
-        const Real d = colj[j];
-        for (std::size_t i = j + 1; i < n; ++i) colj[i] /= d;
-        // Right-looking update, column by column so that the inner loop runs
-        // down contiguous storage.
-        for (std::size_t k = j + 1; k < n; ++k) {
-            Real* __restrict colk = base + k * n;
-            const Real* __restrict lj = colj;
-            const Real ajk = colk[j];
-            if (ajk == Real(0)) continue;
-            _Pragma("omp simd") for (std::size_t i = j + 1; i < n; ++i) colk[i] -= lj[i] * ajk;
-        }
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        Real* const colk = col(k);
+        const std::size_t panel_end = std::min(n, (k / panel + 1) * panel);
+        for (std::size_t j = panel_end; j < n; ++j)
+            if (exchanged[j] != j) std::swap(colk[exchanged[j]], colk[j]);
     }
 }
 
@@ -143,39 +192,66 @@ template <class Real> void determinant_r(const Matrix<Real>& a, int n, Real& det
     det = det_from_lu(w, parity);
 }
 
-// Solves the n columns of b (the identity on entry) with the LU factors,
-// a block of columns at a time so that every column of the factors is read
-// once per block and stays in the first-level cache meanwhile.
+// Solves the n columns of b (the identity on entry) with the LU factors.
+// Blocks of columns of b share every column of the factors while it is in
+// cache, and four columns of the factors are applied in one pass down a
+// column of b, so each element of b is loaded and stored once per four
+// multiply-adds.
 template <class Real> void solve_identity(const Matrix<Real>& w, const std::vector<int>& piv, Matrix<Real>& b) {
     const std::size_t n = w.rows();
-    constexpr std::size_t block = 8;
+    constexpr std::size_t cols_per_block = 32, step = 4;
     const Real* const f = w.data();
-    for (std::size_t c0 = 0; c0 < n; c0 += block) {
-        const std::size_t nb = std::min(block, n - c0);
-        Real* x[block];
+    auto at = [&](std::size_t i, std::size_t k) { return f[k * n + i]; };
+    for (std::size_t c0 = 0; c0 < n; c0 += cols_per_block) {
+        const std::size_t nb = std::min(cols_per_block, n - c0);
+        Real* x[cols_per_block];
         for (std::size_t c = 0; c < nb; ++c) {
             x[c] = b.data() + (c0 + c) * n;
             for (std::size_t i = 0; i < n; ++i) std::swap(x[c][i], x[c][piv[i] - 1]);
         }
-        for (std::size_t k = 0; k < n; ++k) {
-            const Real* __restrict lk = f + k * n;
+        // Forward: unit lower factor.
+        for (std::size_t k0 = 0; k0 < n; k0 += step) {
+            const std::size_t kb = std::min(step, n - k0), k1 = k0 + kb;
+            const Real* __restrict l0 = f + k0 * n;
             for (std::size_t c = 0; c < nb; ++c) {
                 Real* __restrict xc = x[c];
-                const Real xk = xc[k];
-                if (xk == Real(0)) continue;  // leading zeros of the right-hand side cost nothing
-                _Pragma("omp simd") for (std::size_t i = k + 1; i < n; ++i) xc[i] -= lk[i] * xk;
+                for (std::size_t k = k0; k < k1; ++k)
+                    for (std::size_t i = k + 1; i < k1; ++i) xc[i] -= at(i, k) * xc[k];
+                if (kb == step) {
+                    const Real x0 = xc[k0], x1 = xc[k0 + 1], x2 = xc[k0 + 2], x3 = xc[k0 + 3];
+                    if (x0 == Real(0) && x1 == Real(0) && x2 == Real(0) && x3 == Real(0)) continue;
+                    const Real *__restrict la = l0, *__restrict lb = l0 + n, *__restrict lc = l0 + 2 * n,
+                                           *__restrict ld = l0 + 3 * n;
+                    _Pragma("omp simd") for (std::size_t i = k1; i < n; ++i) xc[i] -=
+                        la[i] * x0 + lb[i] * x1 + lc[i] * x2 + ld[i] * x3;
+                } else {
+                    for (std::size_t k = k0; k < k1; ++k)
+                        for (std::size_t i = k1; i < n; ++i) xc[i] -= at(i, k) * xc[k];
+                }
             }
         }
-        for (std::size_t k = n; k-- > 0;) {
-            const Real* __restrict uk = f + k * n;
-            const Real ukk = uk[k];
+        // Backward: upper factor, from the last row up.
+        for (std::size_t k1 = n; k1 > 0;) {
+            const std::size_t k0 = k1 >= step ? k1 - step : 0, kb = k1 - k0;
+            const Real* __restrict u0 = f + k0 * n;
             for (std::size_t c = 0; c < nb; ++c) {
                 Real* __restrict xc = x[c];
-                xc[k] /= ukk;
-                const Real xk = xc[k];
-                if (xk == Real(0)) continue;
-                _Pragma("omp simd") for (std::size_t i = 0; i < k; ++i) xc[i] -= uk[i] * xk;
+                for (std::size_t k = k1; k-- > k0;) {
+                    xc[k] /= at(k, k);
+                    for (std::size_t i = k0; i < k; ++i) xc[i] -= at(i, k) * xc[k];
+                }
+                if (kb == step) {
+                    const Real x0 = xc[k0], x1 = xc[k0 + 1], x2 = xc[k0 + 2], x3 = xc[k0 + 3];
+                    const Real *__restrict ua = u0, *__restrict ub = u0 + n, *__restrict uc = u0 + 2 * n,
+                                           *__restrict ud = u0 + 3 * n;
+                    _Pragma("omp simd") for (std::size_t i = 0; i < k0; ++i) xc[i] -=
+                        ua[i] * x0 + ub[i] * x1 + uc[i] * x2 + ud[i] * x3;
+                } else {
+                    for (std::size_t k = k0; k < k1; ++k)
+                        for (std::size_t i = 0; i < k0; ++i) xc[i] -= at(i, k) * xc[k];
+                }
             }
+            k1 = k0;
         }
     }
 }

@@ -157,14 +157,18 @@ inline Mat3<Real> Adjugate(const Mat3<Real>& a) {
     return b;
 }
 
-// Inverse by cofactors; the zero matrix when |det| is not above the smallest
-// normal number of the precision. Reports nothing: the zero result is the
-// signal (Matrix_Inverse reports).
+// Inverse by cofactors; the zero matrix, reported through ERR_Math3D, when
+// |det| is not above the smallest normal number of the precision.
 template <class Real>
 inline Mat3<Real> Invert(const Mat3<Real>& a) {
     Mat3<Real> b = Adjugate(a);
     const Real det = a[0][0] * b[0][0] + a[0][1] * b[1][0] + a[0][2] * b[2][0];
-    if (!(std::abs(det) > std::numeric_limits<Real>::min())) return Mat3<Real>{};
+    if (!(std::abs(det) > std::numeric_limits<Real>::min())) {
+        // The zero matrix stays the result callers test for; the error state
+        // says so too, so a singular input is never taken for an inverse.
+        LTCX_Error::Set_Error(ERR_Math3D, ERR_Math3D_Mess, "Singular Matrix: inversion imposible");
+        return Mat3<Real>{};
+    }
     for (auto& row : b)
         for (auto& x : row) x /= det;
     return b;

@@ -70,7 +70,7 @@ float Bessj(int n, float x) {
         }
         value = bj;
     } else {
-        const int m = 2 * ((n + int(std::sqrt(float(40 * n)))) / 2);
+        const int m = 2 * ((n + int(std::sqrt(float(40.0 * double(n))))) / 2);
         bool jsum = false;
         float bjp = 0.0f, sum = 0.0f, bj = 1.0f;
         value = 0.0f;

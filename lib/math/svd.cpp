@@ -30,7 +30,7 @@ template <class Real> bool negligible(Real q, Real anorm) {
 template <class Real> void rotate(Real* base, std::size_t rows, std::size_t p, std::size_t q, Real c, Real s) {
     Real* __restrict cp = base + p * rows;
     Real* __restrict cq = base + q * rows;
-    for (std::size_t r = 0; r < rows; ++r) {
+    _Pragma("omp simd") for (std::size_t r = 0; r < rows; ++r) {
         const Real pv = cp[r], qv = cq[r];
         cp[r] = pv * c + qv * s;
         cq[r] = qv * c - pv * s;
@@ -54,7 +54,7 @@ template <class Real> void svdcmp(Matrix<Real>& am, std::span<Real> w1, Matrix<R
     auto a = [&](int i, int j) -> Real& { return ap[std::size_t(j - 1) * m + (i - 1)]; };
     auto v = [&](int i, int j) -> Real& { return vp[std::size_t(j - 1) * n + (i - 1)]; };
     auto w = [&](int i) -> Real& { return w1[i - 1]; };
-    std::vector<Real> e1(n, Real(0)), tn(n, Real(0)), tm(std::max(m, 1), Real(0));
+    std::vector<Real> e1(n, Real(0)), tn(n, Real(0)), tm(std::max(m, 1), Real(0)), row(n, Real(0));
     auto e = [&](int i) -> Real& { return e1[i - 1]; };
 
     Real g = 0, scale = 0, anorm = 0;
@@ -80,8 +80,12 @@ template <class Real> void svdcmp(Matrix<Real>& am, std::span<Real> w1, Matrix<R
                     for (int k = i; k <= m; ++k) sum += a(k, i) * a(k, j);
                     tn[j - 1] = sum / h;
                 }
-                for (int j = l; j <= n; ++j)
-                    for (int k = i; k <= m; ++k) a(k, j) += a(k, i) * tn[j - 1];
+                for (int j = l; j <= n; ++j) {
+                    const Real* __restrict ci = &a(1, i);
+                    Real* __restrict cj = &a(1, j);
+                    const Real tj = tn[j - 1];
+                    _Pragma("omp simd") for (int k = i; k <= m; ++k) cj[k - 1] += ci[k - 1] * tj;
+                }
                 for (int k = i; k <= m; ++k) a(k, i) *= scale;
             }
         }
@@ -100,13 +104,21 @@ template <class Real> void svdcmp(Matrix<Real>& am, std::span<Real> w1, Matrix<R
                 const Real h = f * g - s;
                 a(i, l) = f - g;
                 for (int k = l; k <= n; ++k) e(k) = a(i, k) / h;
-                for (int j = l; j <= m; ++j) {
-                    Real sum = 0;
-                    for (int k = l; k <= n; ++k) sum += a(j, k) * a(i, k);
-                    tm[j - 1] = sum;
+                // The dot products of the rows l..m with row i, accumulated
+                // column by column (the same order of terms for each row).
+                for (int j = l; j <= m; ++j) tm[j - 1] = 0;
+                for (int k = l; k <= n; ++k) {
+                    const Real aik = a(i, k);
+                    const Real* __restrict colk = &a(1, k);
+                    Real* __restrict t = tm.data();
+                    _Pragma("omp simd") for (int j = l; j <= m; ++j) t[j - 1] += colk[j - 1] * aik;
                 }
-                for (int k = l; k <= n; ++k)
-                    for (int j = l; j <= m; ++j) a(j, k) += tm[j - 1] * e(k);
+                for (int k = l; k <= n; ++k) {
+                    Real* __restrict ck = &a(1, k);
+                    const Real* __restrict t = tm.data();
+                    const Real ek = e(k);
+                    _Pragma("omp simd") for (int j = l; j <= m; ++j) ck[j - 1] += t[j - 1] * ek;
+                }
                 for (int k = l; k <= n; ++k) a(i, k) *= scale;
             }
         }
@@ -117,13 +129,19 @@ template <class Real> void svdcmp(Matrix<Real>& am, std::span<Real> w1, Matrix<R
         if (i < n) {
             if (std::abs(g) > tiny) {
                 for (int j = l; j <= n; ++j) v(j, i) = (a(i, j) / a(i, l)) / g;
+                for (int j = l; j <= n; ++j) row[j - 1] = a(i, j);
                 for (int k = l; k <= n; ++k) {
+                    const Real* __restrict colk = &v(1, k);
                     Real sum = 0;
-                    for (int j = l; j <= n; ++j) sum += a(i, j) * v(j, k);
+                    for (int j = l; j <= n; ++j) sum += row[j - 1] * colk[j - 1];
                     tn[k - 1] = sum;
                 }
-                for (int k = l; k <= n; ++k)
-                    for (int j = l; j <= n; ++j) v(j, k) += v(j, i) * tn[k - 1];
+                const Real* __restrict coli = &v(1, i);
+                for (int k = l; k <= n; ++k) {
+                    Real* __restrict colk = &v(1, k);
+                    const Real tk = tn[k - 1];
+                    _Pragma("omp simd") for (int j = l; j <= n; ++j) colk[j - 1] += coli[j - 1] * tk;
+                }
             }
             for (int j = l; j <= n; ++j) v(i, j) = v(j, i) = 0;
         }
@@ -143,8 +161,12 @@ template <class Real> void svdcmp(Matrix<Real>& am, std::span<Real> w1, Matrix<R
                 for (int k = l; k <= m; ++k) sum += a(k, i) * a(k, j);
                 tn[j - 1] = (sum / a(i, i)) * g;
             }
-            for (int j = l; j <= n; ++j)
-                for (int k = i; k <= m; ++k) a(k, j) += a(k, i) * tn[j - 1];
+            for (int j = l; j <= n; ++j) {
+                const Real* __restrict ci = &a(1, i);
+                Real* __restrict cj = &a(1, j);
+                const Real tj = tn[j - 1];
+                _Pragma("omp simd") for (int k = i; k <= m; ++k) cj[k - 1] += ci[k - 1] * tj;
+            }
             for (int k = i; k <= m; ++k) a(k, i) *= g;
         } else {
             for (int k = i; k <= m; ++k) a(k, i) = 0;

@@ -123,8 +123,8 @@ TEST(Determinant, SignAndLogSumAndSingular) {
     // Leading block of a larger matrix; the third row and column are ignored.
     Determinant_R_dp(from_rows<double>(3, {2, 1, 9, 1, 3, 9, 9, 9, 9}), 2, dd);
     EXPECT_NEAR(dd, 5.0, 1e-13);
-    // A diagonal of 100 entries 1.0e-5 has a determinant of 1.0e-500: the log
-    // sum underflows gracefully to 0 instead of failing.
+    // A determinant beyond the range of the type: the log sum stays finite,
+    // only the final exponential overflows.
     Matrix<double> big(3, 3);
     for (int i = 0; i < 3; ++i) big(i, i) = 1.0e200;
     Determinant_R_dp(big, 3, dd);
@@ -267,4 +267,85 @@ TEST(Outerprod, ElementIsProductOfTheFactors) {
     ASSERT_EQ(m.cols(), 2u);
     EXPECT_EQ(m(2, 1), 15.0);
     EXPECT_EQ(m(1, 0), 8.0);
+}
+
+namespace {
+
+// The elimination step by step, with whole-row exchanges, as a reference
+// for the panel arrangement of LU_Decomp.
+void reference_lu(Matrix<double>& a, std::vector<int>& piv, double& parity) {
+    const std::size_t n = a.rows();
+    std::vector<double> s(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t k = 0; k < n; ++k) s[i] = std::max(s[i], std::abs(a(i, k)));
+    for (auto& v : s) v = 1.0 / v;
+    parity = 1;
+    for (std::size_t j = 0; j < n; ++j) {
+        std::size_t p = j;
+        double best = -1;
+        for (std::size_t i = j; i < n; ++i)
+            if (s[i] * std::abs(a(i, j)) > best) best = s[i] * std::abs(a(i, j)), p = i;
+        if (p != j) {
+            for (std::size_t k = 0; k < n; ++k) std::swap(a(p, k), a(j, k));
+            parity = -parity;
+            s[p] = s[j];
+        }
+        piv[j] = int(p + 1);
+        for (std::size_t i = j + 1; i < n; ++i) a(i, j) /= a(j, j);
+        for (std::size_t i = j + 1; i < n; ++i)
+            for (std::size_t k = j + 1; k < n; ++k) a(i, k) -= a(i, j) * a(j, k);
+    }
+}
+
+Matrix<double> general_matrix(std::size_t n, unsigned seed) {
+    Matrix<double> m(n, n);
+    unsigned state = seed;
+    for (std::size_t k = 0; k < m.size(); ++k) {
+        state = state * 1103515245u + 12345u;
+        m.data()[k] = double((state >> 8) % 20001) / 10000.0 - 1.0;
+    }
+    return m;
+}
+
+}  // namespace
+
+TEST(LUDecomp, PanelsGiveExactlyTheStepByStepFactors) {
+    for (std::size_t n : {5u, 31u, 32u, 33u, 70u, 130u}) {
+        const auto a = general_matrix(n, unsigned(n));
+        auto mine = a, ref = a;
+        std::vector<int> p1(n), p2(n);
+        double par1, par2;
+        bool singular;
+        LU_Decomp_dp(mine, par1, singular, p1);
+        ASSERT_FALSE(singular);
+        reference_lu(ref, p2, par2);
+        EXPECT_EQ(p1, p2) << n;
+        EXPECT_EQ(par1, par2) << n;
+        EXPECT_TRUE(mine == ref) << n;
+    }
+}
+
+TEST(InvertMatrix, GeneralMatricesWithRowExchanges) {
+    for (std::size_t n : {3u, 33u, 77u, 150u}) {
+        const auto a = general_matrix(n, 99u + unsigned(n));
+        Matrix<double> b;
+        bool singular;
+        std::vector<int> piv(n);
+        Invert_Matrix_dp(a, b, singular, piv);
+        ASSERT_FALSE(singular) << n;
+        int exchanges = 0;
+        for (std::size_t i = 0; i < n; ++i) exchanges += piv[i] != int(i + 1);
+        if (n > 3) {
+            EXPECT_GT(exchanges, 0);
+        }
+        EXPECT_LT(identity_error(a, b), 1e-9) << n;
+        // The column solve of the inverse and LU_Backsub agree.
+        auto lu = a;
+        double parity;
+        LU_Decomp_dp(lu, parity, singular, piv);
+        std::vector<double> e(n, 0.0);
+        e[n / 2] = 1.0;
+        LU_Backsub_dp(lu, piv, std::span<double>(e));
+        for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(e[i], b(i, n / 2), 1e-10 * (1 + std::abs(e[i])));
+    }
 }

@@ -98,16 +98,20 @@ TEST(Math3DInvert, InverseTimesMatrixIsTheIdentity) {
     EXPECT_EQ(d, (Mat3<double>{{{0.5, 0, 0}, {0, 0.25, 0}, {0, 0, 0.125}}}));
 }
 
-TEST(Math3DInvert, SingularGivesZeroWithoutReport) {
+TEST(Math3DInvert, SingularGivesZeroAndIsReported) {
     Init_Err_Math3D();
     EXPECT_EQ(Invert_Dp({{{1, 2, 3}, {1, 2, 3}, {0, 1, 5}}}), Mat3<double>{});
-    EXPECT_FALSE(ERR_Math3D);
+    EXPECT_TRUE(ERR_Math3D);
+    Init_Err_Math3D();
     // The limit is the smallest normal number, not a relative tolerance.
     const Mat3<double> tiny = Invert_Dp({{{1e-100, 0, 0}, {0, 1e-100, 0}, {0, 0, 1e-100}}});  // det 1e-300
     EXPECT_DOUBLE_EQ(tiny[0][0], 1e100);
     EXPECT_EQ(Invert_Sp({{{1e-13f, 0, 0}, {0, 1e-13f, 0}, {0, 0, 1e-13f}}}), Mat3<float>{});  // det 1e-39
+    EXPECT_TRUE(ERR_Math3D);
+    Init_Err_Math3D();
     const Mat3<float> ok = Invert_Sp({{{1e-12f, 0, 0}, {0, 1e-12f, 0}, {0, 0, 1e-12f}}});     // det 1e-36
     EXPECT_FLOAT_EQ(ok[1][1], 1e12f);
+    EXPECT_FALSE(ERR_Math3D);
 }
 
 TEST(Math3DMatCross, ProductWithTheMatrixIsTheCrossProduct) {

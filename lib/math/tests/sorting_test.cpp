@@ -166,3 +166,18 @@ TEST(AmMedian, AgreesWithTheSortedMiddleOnRandomData) {
         ASSERT_EQ(m, ref) << "trial " << trial;
     }
 }
+
+TEST(InSort, MatchesAStableSortOnNarrowAndWideKeys) {
+    std::mt19937 gen(3);
+    for (int range : {5, 1000, 1 << 30}) {
+        std::uniform_int_distribution<int> d(-range, range);
+        std::vector<int> id(300);
+        for (auto& v : id) v = d(gen);
+        std::vector<int> p(200);
+        for (auto& v : p) v = 1 + int(gen() % id.size());
+        std::vector<int> q(200), ref = p;
+        std::stable_sort(ref.begin(), ref.end(), [&](int a, int b) { return id[a - 1] < id[b - 1]; });
+        In_Sort(id, 200, p, q);
+        EXPECT_EQ(q, ref) << range;
+    }
+}

@@ -1,0 +1,89 @@
+// Fourier transforms: the 1D mixed-radix and split-radix transforms at 2^16
+// and the 3D HFFT at 128^3 on 1 .. all threads (argument = thread count).
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <cmath>
+#include <random>
+
+#include "math/fft.hpp"
+
+using namespace LTCX_FFT;
+
+namespace {
+
+std::vector<Complex> Data(std::size_t n) {
+    std::mt19937 gen(1);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<Complex> v(n);
+    for (auto& z : v) z = Complex(u(gen), u(gen));
+    return v;
+}
+
+void BM_FFT_Multidim_1D(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto a = Data(n);
+    const std::array<int, 1> dim{n};
+    for (auto _ : state) {
+        FFT_Multidim(a, dim);
+        benchmark::DoNotOptimize(a.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_FFT_Multidim_1D)->Arg(1 << 16)->Arg(3600 * 16)->Unit(benchmark::kMicrosecond);
+
+void BM_FFT_1D_Generic(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const auto a = Data(n);
+    for (auto _ : state) benchmark::DoNotOptimize(FFT_1D(a));
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_FFT_1D_Generic)->Arg(1 << 16)->Unit(benchmark::kMicrosecond);
+
+void BM_Split_Radix_FFT(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto a = Data(n);
+    for (auto _ : state) {
+        Split_Radix_FFT(a);
+        benchmark::DoNotOptimize(a.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_Split_Radix_FFT)->Arg(1 << 16)->Unit(benchmark::kMicrosecond);
+
+void BM_HFFT_128(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    const std::array<int, 3> n{128, 128, 128};
+    auto a = Data(std::size_t{128} * 128 * 128);
+    int iferr = 0;
+    for (auto _ : state) {
+        HFFT(a, n, -1, iferr);
+        benchmark::DoNotOptimize(a.data());
+    }
+    omp_set_num_threads(saved);
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(a.size()));
+    state.counters["threads"] = threads;
+}
+BENCHMARK(BM_HFFT_128)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(omp_get_num_procs())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_FFT_Multidim_3D_128(benchmark::State& state) {
+    const std::array<int, 3> dim{128, 128, 128};
+    auto a = Data(std::size_t{128} * 128 * 128);
+    for (auto _ : state) {
+        FFT_Multidim(a, dim);
+        benchmark::DoNotOptimize(a.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(a.size()));
+}
+BENCHMARK(BM_FFT_Multidim_3D_128)->Unit(benchmark::kMillisecond);
+
+}  // namespace

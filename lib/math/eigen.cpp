@@ -1,0 +1,356 @@
+#include "math/eigen.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace LTCX_Math_General {
+
+namespace {
+
+using LTCX_Error::Set_Error;
+using LTCX_Math::Matrix;
+
+bool negligible(float x) { return std::abs(double(x)) <= Epss_dp; }
+
+bool fits(const Matrix<float>& a, int n, std::size_t nd, std::size_t ne, const char* name) {
+    if (n >= 0 && a.rows() >= std::size_t(n) && a.cols() >= std::size_t(n) && nd >= std::size_t(n) &&
+        ne >= std::size_t(n))
+        return true;
+    return Set_Error(ERR_MathGen, ERR_MathGen_Mess, std::string(" ") + name + ": arrays smaller than the order n");
+}
+
+// Householder reduction. The products with the lower triangle run down its
+// columns (contiguous storage) and keep the order of every sum, so the
+// result is that of the row-wise formulation.
+void tred(Matrix<float>& am, int n, std::span<float> d, std::span<float> e, bool keep) {
+    const std::size_t ld = am.rows();
+    float* const base = am.data();
+    auto a = [&](int i, int j) -> float& { return base[std::size_t(j - 1) * ld + (i - 1)]; };
+    std::vector<float> u(std::size_t(std::max(n, 1))), p(std::size_t(std::max(n, 1)));
+    for (int i = n; i >= 2; --i) {
+        const int l = i - 1;
+        float h = 0.0f;
+        if (l > 1) {
+            float scale = 0.0f;
+            for (int k = 1; k <= l; ++k) scale += std::abs(a(i, k));
+            if (negligible(scale)) {
+                e[i - 1] = a(i, l);
+            } else {
+                for (int k = 1; k <= l; ++k) {
+                    a(i, k) /= scale;
+                    h += a(i, k) * a(i, k);
+                }
+                float f = a(i, l);
+                float g = f >= 0.0f ? -std::sqrt(h) : std::sqrt(h);
+                e[i - 1] = scale * g;
+                h -= f * g;
+                a(i, l) = f - g;
+                for (int k = 1; k <= l; ++k) u[k - 1] = a(i, k);
+                if (keep)
+                    for (int j = 1; j <= l; ++j) a(j, i) = u[j - 1] / h;
+                // p = (symmetric matrix of the lower triangle) u, column by column.
+                std::fill(p.begin(), p.begin() + l, 0.0f);
+                for (int c = 1; c <= l; ++c) {
+                    const float* col = &a(1, c);
+                    const float uc = u[c - 1];
+                    float pc = p[c - 1] + col[c - 1] * uc;
+                    for (int r = c + 1; r <= l; ++r) {
+                        pc += col[r - 1] * u[r - 1];
+                        p[r - 1] += col[r - 1] * uc;
+                    }
+                    p[c - 1] = pc;
+                }
+                f = 0.0f;
+                for (int j = 1; j <= l; ++j) {
+                    e[j - 1] = p[j - 1] / h;
+                    f += e[j - 1] * u[j - 1];
+                }
+                const float hh = f / (h + h);
+                for (int j = 1; j <= l; ++j) e[j - 1] = e[j - 1] - hh * u[j - 1];
+                for (int k = 1; k <= l; ++k) {
+                    float* col = &a(1, k);
+                    const float ek = e[k - 1], uk = u[k - 1];
+                    _Pragma("omp simd") for (int j = k; j <= l; ++j) col[j - 1] = col[j - 1] - u[j - 1] * ek - e[j - 1] * uk;
+                }
+            }
+        } else {
+            e[i - 1] = a(i, l);
+        }
+        d[i - 1] = h;
+    }
+    if (!keep) {
+        if (n >= 1) e[0] = 0.0f;
+        for (int i = 1; i <= n; ++i) d[i - 1] = a(i, i);
+        return;
+    }
+    if (n < 1) return;
+    d[0] = 0.0f;
+    e[0] = 0.0f;
+    for (int i = 1; i <= n; ++i) {
+        const int l = i - 1;
+        if (std::abs(double(d[i - 1])) > Epss_dp) {
+            for (int k = 1; k <= l; ++k) u[k - 1] = a(i, k);
+            const float* coli = &a(1, i);
+            for (int j = 1; j <= l; ++j) {
+                float* colj = &a(1, j);
+                float g = 0.0f;
+                for (int k = 1; k <= l; ++k) g += u[k - 1] * colj[k - 1];
+                _Pragma("omp simd") for (int k = 1; k <= l; ++k) colj[k - 1] -= g * coli[k - 1];
+            }
+        }
+        d[i - 1] = a(i, i);
+        a(i, i) = 1.0f;
+        for (int j = 1; j <= l; ++j) a(j, i) = a(i, j) = 0.0f;
+    }
+}
+
+void tqli(std::span<float> d, std::span<float> e, int n, Matrix<float>* z, const char* message) {
+    Init_Err_MathGen();
+    if (n < 1) return;
+    for (int i = 1; i < n; ++i) e[i - 1] = e[i];
+    e[n - 1] = 0.0f;
+    const std::size_t rows = z ? z->rows() : 0;
+    const int nz = z ? int(std::min<std::size_t>(rows, std::size_t(n))) : 0;
+    for (int l = 1; l <= n; ++l) {
+        int iter = 0;
+        for (;;) {
+            int m = l;
+            for (; m <= n - 1; ++m) {
+                const float dd = std::abs(d[m - 1]) + std::abs(d[m]);
+                const float sum = std::abs(e[m - 1]) + dd;
+                if (std::abs(double(sum - dd)) <= Epss_dp) break;
+            }
+            if (m == l) break;
+            if (iter == 200) {
+                Set_Error(ERR_MathGen, ERR_MathGen_Mess, message);
+                break;
+            }
+            ++iter;
+            float g = (d[l] - d[l - 1]) / (2.0f * e[l - 1]);
+            float r = std::abs(std::sqrt(g * g + 1.0f));
+            g = d[m - 1] - d[l - 1] + e[l - 1] / (g >= 0.0f ? g + r : g - r);
+            float s = 1.0f, c = 1.0f, p = 0.0f;
+            bool restart = false;
+            for (int i = m - 1; i >= l; --i) {
+                const float f = s * e[i - 1];
+                const float b = c * e[i - 1];
+                r = std::sqrt(g * g + f * f);
+                e[i] = r;
+                if (std::abs(double(r)) <= Epss_dp) {
+                    d[i] -= p;
+                    e[m - 1] = 0.0f;
+                    restart = true;
+                    break;
+                }
+                s = f / r;
+                c = g / r;
+                g = d[i] - p;
+                r = (d[i - 1] - g) * s + 2.0f * c * b;
+                p = s * r;
+                d[i] = g + p;
+                g = c * r - b;
+                if (z) {
+                    float* __restrict zi = z->data() + std::size_t(i - 1) * rows;
+                    float* __restrict zi1 = zi + rows;
+                    _Pragma("omp simd") for (int k = 0; k < nz; ++k) {
+                        const float t = zi1[k];
+                        zi1[k] = s * zi[k] + c * t;
+                        zi[k] = c * zi[k] - s * t;
+                    }
+                }
+            }
+            if (restart) continue;
+            d[l - 1] -= p;
+            e[l - 1] = g;
+            e[m - 1] = 0.0f;
+        }
+    }
+}
+
+void eigsrt(std::span<float> d, Matrix<float>* v, int n, std::size_t vrows) {
+    for (int i = 1; i < n; ++i) {
+        int k = i;
+        float p = d[i - 1];
+        for (int j = i + 1; j <= n; ++j)
+            if (d[j - 1] >= p) {
+                k = j;
+                p = d[j - 1];
+            }
+        if (k != i) {
+            d[k - 1] = d[i - 1];
+            d[i - 1] = p;
+            if (v)
+                for (std::size_t r = 0; r < vrows; ++r) std::swap((*v)(r, std::size_t(i - 1)), (*v)(r, std::size_t(k - 1)));
+        }
+    }
+}
+
+}  // namespace
+
+void Tred1(Matrix<float>& a, int n, std::span<float> d, std::span<float> e) {
+    if (fits(a, n, d.size(), e.size(), "Tred1")) tred(a, n, d, e, false);
+}
+void Tred2(Matrix<float>& a, int n, std::span<float> d, std::span<float> e) {
+    if (fits(a, n, d.size(), e.size(), "Tred2")) tred(a, n, d, e, true);
+}
+
+void Tqli1(std::span<float> d, std::span<float> e, int n) {
+    if (n < 0 || d.size() < std::size_t(n) || e.size() < std::size_t(n)) {
+        Init_Err_MathGen();
+        Set_Error(ERR_MathGen, ERR_MathGen_Mess, " Tqli1: vectors shorter than the order n");
+        return;
+    }
+    tqli(d, e, n, nullptr, " Too many iterations in TQLI1");
+}
+void Tqli2(std::span<float> d, std::span<float> e, int n, Matrix<float>& z) {
+    if (n < 0 || d.size() < std::size_t(n) || e.size() < std::size_t(n) || z.rows() < std::size_t(n) ||
+        z.cols() < std::size_t(n)) {
+        Init_Err_MathGen();
+        Set_Error(ERR_MathGen, ERR_MathGen_Mess, " Tqli2: arrays smaller than the order n");
+        return;
+    }
+    tqli(d, e, n, &z, " Too many iterations in TQLI2");
+}
+
+void Eigsrt(std::span<float> d, Matrix<float>& v, int n, int option) {
+    n = std::min(n, int(d.size()));
+    if (option == 1 && (v.rows() < std::size_t(n) || v.cols() < std::size_t(n))) {
+        Set_Error(ERR_MathGen, ERR_MathGen_Mess, " Eigsrt: eigenvector matrix smaller than the order n");
+        return;
+    }
+    eigsrt(d, option == 1 ? &v : nullptr, n, std::size_t(n));
+}
+
+void Diagonalize_SYMM(const Matrix<float>& a, int n, std::span<float> eigenvalues, Matrix<float>* eigenvectors,
+                      bool no_sort) {
+    std::fill(eigenvalues.begin(), eigenvalues.end(), 0.0f);
+    Init_Err_MathGen();
+    if (n < 0 || a.rows() < std::size_t(n) || a.cols() < std::size_t(n) || eigenvalues.size() < std::size_t(n)) {
+        Set_Error(ERR_MathGen, ERR_MathGen_Mess,
+                  " Diagonalize_SYMM: Error in dimension of input matrix: A(m,m) with m < n ");
+        return;
+    }
+    if (n == 0) return;
+    Matrix<float> w(n, n);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) w(i, j) = a(i, j);
+    std::vector<float> e(n);
+    if (eigenvectors) {
+        tred(w, n, eigenvalues, e, true);
+        tqli(eigenvalues, e, n, &w, " Too many iterations in TQLI2");
+        if (!no_sort && n >= 2) eigsrt(eigenvalues, &w, n, std::size_t(n));
+        if (eigenvectors->rows() < std::size_t(n) || eigenvectors->cols() < std::size_t(n))
+            eigenvectors->resize(n, n);
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) (*eigenvectors)(i, j) = w(i, j);
+    } else {
+        tred(w, n, eigenvalues, e, false);
+        tqli(eigenvalues, e, n, nullptr, " Too many iterations in TQLI1");
+        if (!no_sort && n >= 2) eigsrt(eigenvalues, nullptr, n, 0);
+    }
+}
+
+void Diagonalize_HERM(const Matrix<std::complex<float>>& a, int n, std::span<float> eigenvalues,
+                      Matrix<std::complex<float>>* eigenvectors, bool no_sort) {
+    using C = std::complex<float>;
+    std::fill(eigenvalues.begin(), eigenvalues.end(), 0.0f);
+    Init_Err_MathGen();
+    if (n < 0 || a.rows() < std::size_t(n) || a.cols() < std::size_t(n) || eigenvalues.size() < std::size_t(n)) {
+        Set_Error(ERR_MathGen, ERR_MathGen_Mess,
+                  " Diagonalize_HERM: Error in dimension of input matrix: A(m,m) with m < n ");
+        return;
+    }
+    if (n == 0) return;
+    const int n2 = 2 * n;
+    Matrix<float> m(n2, n2);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const float u = a(i, j).real(), v = a(i, j).imag();
+            m(i, j) = u;
+            m(n + i, n + j) = u;
+            m(n + i, j) = v;
+            m(i, n + j) = -v;
+        }
+    std::vector<float> d(n2), e(n2);
+    const bool vectors = eigenvectors != nullptr;
+    tred(m, n2, d, e, vectors);
+    tqli(d, e, n2, vectors ? &m : nullptr, vectors ? " Too many iterations in TQLI2" : " Too many iterations in TQLI1");
+
+    // Which of the 2n values (each eigenvalue of a appears twice) to return.
+    std::vector<int> chosen(n);
+    if (!no_sort) {
+        eigsrt(d, vectors ? &m : nullptr, n2, std::size_t(n2));
+        for (int k = 0; k < n; ++k) chosen[k] = 2 * k;
+    } else {
+        // The two copies of an eigenvalue need not be neighbours in the QL
+        // order: pair them by value, keep the first of each pair in place.
+        std::vector<int> order(n2);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return d[x] > d[y]; });
+        for (int k = 0; k < n; ++k) chosen[k] = std::min(order[2 * k], order[2 * k + 1]);
+        std::sort(chosen.begin(), chosen.end());
+    }
+    for (int k = 0; k < n; ++k) eigenvalues[k] = d[chosen[k]];
+    if (!vectors) return;
+
+    // Column c of m gives the vector x + iy of a; its partner for the same
+    // eigenvalue gives i(x + iy), and within a degenerate eigenvalue the
+    // columns picked by position may be such partners. Each vector is
+    // therefore made orthogonal to those already taken for the same
+    // eigenvalue, and replaced by the best-suited column of that eigenvalue
+    // when little of it is left.
+    float scale = 1.0f;
+    for (float x : d) scale = std::max(scale, std::abs(x));
+    const float same = 1.0e-4f * scale;
+    auto column = [&](int c, std::vector<C>& z) {
+        for (int j = 0; j < n; ++j) z[j] = C(m(j, c), m(n + j, c));
+    };
+    std::vector<std::vector<C>> taken;
+    std::vector<float> taken_value;
+    std::vector<C> z(n), best(n);
+    auto residual = [&](std::vector<C>& v, float value) {
+        bool projected = false;
+        for (std::size_t t = 0; t < taken.size(); ++t) {
+            if (std::abs(taken_value[t] - value) > same) continue;
+            C dot(0, 0);
+            for (int j = 0; j < n; ++j) dot += std::conj(taken[t][j]) * v[j];
+            for (int j = 0; j < n; ++j) v[j] -= dot * taken[t][j];
+            projected = true;
+        }
+        double norm2 = 0;
+        for (const C& x : v) norm2 += std::norm(x);
+        return std::pair<double, bool>(norm2, projected);
+    };
+    if (eigenvectors->rows() < std::size_t(n) || eigenvectors->cols() < std::size_t(n)) eigenvectors->resize(n, n);
+    for (int k = 0; k < n; ++k) {
+        const float value = d[chosen[k]];
+        column(chosen[k], z);
+        auto [norm2, projected] = residual(z, value);
+        if (norm2 < 0.5) {
+            double best_norm = -1;
+            for (int c = 0; c < n2; ++c) {
+                if (std::abs(d[c] - value) > same) continue;
+                column(c, best);
+                const double r = residual(best, value).first;
+                if (r > best_norm) {
+                    best_norm = r;
+                    z.swap(best);
+                }
+            }
+            norm2 = best_norm;
+            projected = true;
+        }
+        if (projected) {
+            const float inv = float(1.0 / std::sqrt(norm2));
+            for (auto& x : z) x *= inv;
+        }
+        for (int j = 0; j < n; ++j) (*eigenvectors)(j, k) = z[j];
+        taken.push_back(z);
+        taken_value.push_back(value);
+    }
+}
+
+}  // namespace LTCX_Math_General

@@ -1,0 +1,439 @@
+// General mixed-radix transform: factor list, passes over one dimension,
+// the multidimensional driver and the generic FFT.
+#include "math/fft.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <numbers>
+#include <utility>
+
+namespace LTCX_FFT {
+
+namespace {
+
+// Plain complex product: std::complex<float> multiplication goes through the
+// Annex G NaN recovery, which is far slower than the butterflies need.
+inline Complex Mul(Complex a, Complex b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+// s i z for s = +1 or -1.
+inline Complex Mul_I(float s, Complex z) { return {-s * z.imag(), s * z.real()}; }
+
+// Work arrays of one pass; allocation failures become a status instead of
+// an exception (and the testing seam can provoke one).
+template <class T>
+bool Allocate(std::vector<T>& v, std::size_t n) {
+    if (FFT_Fail_Allocation_At > 0 && --FFT_Fail_Allocation_At == 0) return false;
+    try {
+        if (v.size() < n) v.resize(n);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
+int Report(int code, int* status) {
+    if (status) *status = code;
+    return code;
+}
+
+// Work space of one pass, sized from the factor list.
+struct Pass_Work {
+    std::vector<Complex> twiddle;      // exp(s 2 pi i j / n), j = 0 .. n-1
+    std::vector<Complex> line;         // one line of the dimension
+    std::vector<Complex> other;        // the second buffer of the self-sorting stages
+    std::vector<float> cos_p, sin_p;   // multiples of 2 pi / p for a general odd factor
+    std::vector<Complex> sums, diffs;  // symmetric pair sums and differences of that factor
+    int twiddle_n = 0;                 // length and direction the twiddles were made for
+    bool twiddle_inverse = false;
+};
+
+// Work space kept per thread between calls, so that repeated transforms of
+// one length neither allocate nor rebuild their twiddles; very long
+// lengths give theirs back after the call.
+constexpr std::size_t Kept_Work_Length = std::size_t{1} << 18;
+Pass_Work& Thread_Work() {
+    thread_local Pass_Work work;
+    return work;
+}
+void Release_If_Large(Pass_Work& w) {
+    if (w.line.size() > Kept_Work_Length) w = Pass_Work{};
+}
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define LTCX_FFT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LTCX_FFT_CLONES
+#endif
+
+// One self-sorting (Stockham) stage of radix p: reads cur, writes out in
+// the order that leaves the final stage in natural order.
+LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int p, int n, float sign,
+                           Pass_Work& w) {
+    const int m = len / p;
+    const Complex* tw = w.twiddle.data();
+    switch (p) {
+        case 2:
+            for (int j = 0; j < m; ++j) {
+                const Complex w1 = tw[j * s];
+                const Complex* x = cur + static_cast<std::ptrdiff_t>(s) * j;
+                Complex* y = out + static_cast<std::ptrdiff_t>(s) * 2 * j;
+                for (int q = 0; q < s; ++q) {
+                    const Complex a = x[q], b = x[q + s * m];
+                    y[q] = a + b;
+                    y[q + s] = Mul(a - b, w1);
+                }
+            }
+            break;
+        case 3: {
+            const float s60 = sign * 0.8660254f;
+            for (int j = 0; j < m; ++j) {
+                const Complex w1 = tw[j * s], w2 = tw[2 * j * s];
+                const Complex* x = cur + static_cast<std::ptrdiff_t>(s) * j;
+                Complex* y = out + static_cast<std::ptrdiff_t>(s) * 3 * j;
+                for (int q = 0; q < s; ++q) {
+                    const Complex a = x[q], b = x[q + s * m], c = x[q + 2 * s * m];
+                    const Complex t = b + c;
+                    const Complex h = a - 0.5f * t;
+                    const Complex r = Mul_I(s60, b - c);
+                    y[q] = a + t;
+                    y[q + s] = Mul(h + r, w1);
+                    y[q + 2 * s] = Mul(h - r, w2);
+                }
+            }
+            break;
+        }
+        case 4: {
+            // Raw floats so that the loop over q vectorises.
+            const std::ptrdiff_t sm2 = 2 * static_cast<std::ptrdiff_t>(s) * m;
+            const float* tf = reinterpret_cast<const float*>(tw);
+            for (int j = 0; j < m; ++j) {
+                const float* x = reinterpret_cast<const float*>(cur + static_cast<std::ptrdiff_t>(s) * j);
+                float* y = reinterpret_cast<float*>(out + static_cast<std::ptrdiff_t>(s) * 4 * j);
+                const std::ptrdiff_t js2 = 2 * static_cast<std::ptrdiff_t>(j) * s;
+                const float w1r = tf[js2], w1i = tf[js2 + 1];
+                const float w2r = tf[2 * js2], w2i = tf[2 * js2 + 1];
+                const float w3r = tf[3 * js2], w3i = tf[3 * js2 + 1];
+                float* y1 = y + 2 * s;
+                float* y2 = y + 4 * s;
+                float* y3 = y + 6 * s;
+#pragma omp simd
+                for (int q = 0; q < 2 * s; q += 2) {
+                    const float ar = x[q], ai = x[q + 1];
+                    const float br = x[q + sm2], bi = x[q + sm2 + 1];
+                    const float cr = x[q + 2 * sm2], ci = x[q + 2 * sm2 + 1];
+                    const float dr = x[q + 3 * sm2], di = x[q + 3 * sm2 + 1];
+                    const float t0r = ar + cr, t0i = ai + ci, t1r = ar - cr, t1i = ai - ci;
+                    const float t2r = br + dr, t2i = bi + di;
+                    const float t3r = -sign * (bi - di), t3i = sign * (br - dr);  // sign i (b - d)
+                    const float x1r = t1r + t3r, x1i = t1i + t3i;
+                    const float x2r = t0r - t2r, x2i = t0i - t2i;
+                    const float x3r = t1r - t3r, x3i = t1i - t3i;
+                    y[q] = t0r + t2r;
+                    y[q + 1] = t0i + t2i;
+                    y1[q] = x1r * w1r - x1i * w1i;
+                    y1[q + 1] = x1r * w1i + x1i * w1r;
+                    y2[q] = x2r * w2r - x2i * w2i;
+                    y2[q + 1] = x2r * w2i + x2i * w2r;
+                    y3[q] = x3r * w3r - x3i * w3i;
+                    y3[q + 1] = x3r * w3i + x3i * w3r;
+                }
+            }
+            break;
+        }
+        case 5: {
+            const float c1 = 0.309017f, s1 = sign * 0.95105654f;
+            const float c2 = c1 * c1 - s1 * s1, s2 = 2.0f * c1 * s1;
+            for (int j = 0; j < m; ++j) {
+                const Complex w1 = tw[j * s], w2 = tw[2 * j * s], w3 = tw[3 * j * s], w4 = tw[4 * j * s];
+                const Complex* x = cur + static_cast<std::ptrdiff_t>(s) * j;
+                Complex* y = out + static_cast<std::ptrdiff_t>(s) * 5 * j;
+                for (int q = 0; q < s; ++q) {
+                    const Complex a0 = x[q], a1 = x[q + s * m], a2 = x[q + 2 * s * m], a3 = x[q + 3 * s * m],
+                                  a4 = x[q + 4 * s * m];
+                    const Complex t1 = a1 + a4, t2 = a2 + a3, d1 = a1 - a4, d2 = a2 - a3;
+                    const Complex r1 = a0 + c1 * t1 + c2 * t2, r2 = a0 + c2 * t1 + c1 * t2;
+                    const Complex i1 = Mul_I(1.0f, s1 * d1 + s2 * d2);
+                    const Complex i2 = Mul_I(1.0f, s2 * d1 - s1 * d2);
+                    y[q] = a0 + t1 + t2;
+                    y[q + s] = Mul(r1 + i1, w1);
+                    y[q + 2 * s] = Mul(r2 + i2, w2);
+                    y[q + 3 * s] = Mul(r2 - i2, w3);
+                    y[q + 4 * s] = Mul(r1 - i1, w4);
+                }
+            }
+            break;
+        }
+        default: {
+            // General odd factor: the sums and differences of symmetric pairs,
+            // then each output pair (k, p - k) as accumulated products.
+            const int half = (p - 1) / 2;
+            const float* cp = w.cos_p.data();
+            const float* sp = w.sin_p.data();
+            Complex* sums = w.sums.data();
+            Complex* diffs = w.diffs.data();
+            const std::ptrdiff_t sm = static_cast<std::ptrdiff_t>(s) * m;
+            for (int j = 0; j < m; ++j) {
+                const Complex* x = cur + static_cast<std::ptrdiff_t>(s) * j;
+                Complex* y = out + static_cast<std::ptrdiff_t>(s) * p * j;
+                for (int q = 0; q < s; ++q) {
+                    const Complex a0 = x[q];
+                    Complex total = a0;
+                    for (int r = 1; r <= half; ++r) {
+                        const Complex u = x[q + r * sm], v = x[q + (p - r) * sm];
+                        sums[r] = u + v;
+                        diffs[r] = u - v;
+                        total += sums[r];
+                    }
+                    y[q] = total;
+                    for (int k = 1; k <= half; ++k) {
+                        float re = a0.real(), im = a0.imag(), dre = 0.0f, dim = 0.0f;
+                        int idx = 0;
+                        for (int r = 1; r <= half; ++r) {
+                            idx += k;
+                            if (idx >= p) idx -= p;
+                            re += cp[idx] * sums[r].real();
+                            im += cp[idx] * sums[r].imag();
+                            dre += sp[idx] * diffs[r].real();
+                            dim += sp[idx] * diffs[r].imag();
+                        }
+                        // i * (dre + i dim) = -dim + i dre
+                        y[q + k * s] = Mul(Complex(re - dim, im + dre), tw[j * k * s]);
+                        y[q + (p - k) * s] = Mul(Complex(re + dim, im - dre), tw[j * (p - k) * s]);
+                    }
+                }
+            }
+            break;
+        }
+    }
+    (void)n;
+}
+
+}  // namespace
+
+FFT_Factors FFT_Factorize(int n) {
+    FFT_Factors out;
+    std::vector<int>& f = out.factors;
+    if (n < 2) return out;
+    long long k = n;
+    while (k % 16 == 0) {
+        f.push_back(4);
+        k /= 16;
+    }
+    for (long long j = 3; j * j <= k; j += 2)
+        while (k % (j * j) == 0) {
+            f.push_back(static_cast<int>(j));
+            k /= j * j;
+        }
+    if (k <= 4) {
+        out.kt = static_cast<int>(f.size());
+        if (k != 1) f.push_back(static_cast<int>(k));
+    } else {
+        if (k % 4 == 0) {
+            f.push_back(2);
+            k /= 4;
+        }
+        out.kt = static_cast<int>(f.size());
+        // Square-free remainder, each prime once; a remainder with no factor
+        // up to its square root is itself prime.
+        for (long long j = 2; j <= k; j = (j + 1) / 2 * 2 + 1) {
+            if (j * j > k) {
+                f.push_back(static_cast<int>(k));
+                break;
+            }
+            if (k % j == 0) {
+                f.push_back(static_cast<int>(j));
+                k /= j;
+            }
+        }
+    }
+    for (int i = out.kt - 1; i >= 0; --i) f.push_back(f[i]);
+    return out;
+}
+
+namespace {
+
+// Work space for passes of lengths up to n whose largest factor is maxf,
+// allocated once before the data are touched.
+bool Allocate_Work(Pass_Work& w, int n, int maxf) {
+    return Allocate(w.twiddle, n) && Allocate(w.line, n) && Allocate(w.other, n) && Allocate(w.cos_p, maxf) &&
+           Allocate(w.sin_p, maxf) && Allocate(w.sums, maxf) && Allocate(w.diffs, maxf);
+}
+
+int Largest_Factor(int n) {
+    int maxf = 0;
+    for (int p : FFT_Factorize(n).factors) maxf = std::max(maxf, p);
+    return maxf;
+}
+
+bool Pass_Shape_Ok(std::size_t size, int ntot, int n, int nspan) {
+    return ntot >= 1 && nspan >= n && nspan % n == 0 && ntot % nspan == 0 &&
+           size >= static_cast<std::size_t>(ntot);
+}
+
+void Make_Twiddles(Pass_Work& w, int n, float sign) {
+    // exp(s 2 pi i j / n) as the product of a coarse and a fine rotation,
+    // both from the sine: double-precision accuracy for a few hundred sine
+    // calls instead of one per entry.
+    const double turn = 2.0 * std::numbers::pi / n;
+    constexpr int fine = 64;
+    std::array<std::complex<double>, fine> small;
+    for (int r = 0; r < fine; ++r) small[r] = {std::cos(turn * r), sign * std::sin(turn * r)};
+    for (int j0 = 0; j0 < n; j0 += fine) {
+        const std::complex<double> coarse(std::cos(turn * j0), sign * std::sin(turn * j0));
+        const int count = std::min(fine, n - j0);
+        for (int r = 0; r < count; ++r) {
+            const std::complex<double>& f = small[r];
+            w.twiddle[j0 + r] =
+                Complex(static_cast<float>(coarse.real() * f.real() - coarse.imag() * f.imag()),
+                        static_cast<float>(coarse.real() * f.imag() + coarse.imag() * f.real()));
+        }
+    }
+    w.twiddle_n = n;
+    w.twiddle_inverse = sign > 0;
+}
+
+// One pass over the dimension of length n, span nspan; w is large enough.
+void Run_Pass(std::span<Complex> array, int ntot, int n, int nspan, bool inverse, Pass_Work& w) {
+    const FFT_Factors fl = FFT_Factorize(n);
+    const float sign = inverse ? 1.0f : -1.0f;
+    if (w.twiddle_n != n || w.twiddle_inverse != inverse) Make_Twiddles(w, n, sign);
+
+    const int stride = nspan / n;
+    const int outer = ntot / nspan;
+    int odd_p = 0;  // the general odd factor whose cosines are in cos_p
+    for (int o = 0; o < outer; ++o) {
+        for (int i = 0; i < stride; ++i) {
+            Complex* base = array.data() + static_cast<std::ptrdiff_t>(o) * nspan + i;
+            Complex* cur = w.line.data();
+            Complex* out = w.other.data();
+            for (int j = 0; j < n; ++j) cur[j] = base[static_cast<std::ptrdiff_t>(j) * stride];
+            int len = n, s = 1;
+            for (int p : fl.factors) {
+                if (p > 5 && p != odd_p) {
+                    const double a = 2.0 * std::numbers::pi / p;
+                    for (int r = 0; r < p; ++r) {
+                        w.cos_p[r] = static_cast<float>(std::cos(a * r));
+                        w.sin_p[r] = static_cast<float>(sign * std::sin(a * r));
+                    }
+                    odd_p = p;
+                }
+                Stage(cur, out, len, s, p, n, sign, w);
+                std::swap(cur, out);
+                len /= p;
+                s *= p;
+            }
+            for (int j = 0; j < n; ++j) base[static_cast<std::ptrdiff_t>(j) * stride] = cur[j];
+        }
+    }
+}
+
+}  // namespace
+
+int FFT_Mixed_Radix(std::span<Complex> array, int ntot, int n, int nspan, bool inverse, int* status) {
+    if (n < 2) return 0;
+    if (!Pass_Shape_Ok(array.size(), ntot, n, nspan)) return Report(FFT_Status_Bad_Shape, status);
+    Pass_Work& w = Thread_Work();
+    if (!Allocate_Work(w, n, Largest_Factor(n))) return Report(FFT_Status_No_Memory, status);
+    Run_Pass(array, ntot, n, nspan, inverse, w);
+    Release_If_Large(w);
+    return Report(FFT_Status_Ok, status);
+}
+
+int FFT_Multidim(std::span<Complex> array, std::span<const int> dim, std::optional<std::span<const int>> dims,
+                 bool inverse, int* status) {
+    const int r = static_cast<int>(dim.size());
+    std::vector<int> list;
+    if (dims) {
+        const std::size_t k = std::min(dims->size(), dim.size());
+        list.assign(dims->begin(), dims->begin() + static_cast<std::ptrdiff_t>(k));
+    } else {
+        for (int d = 1; d <= r; ++d) list.push_back(d);
+    }
+    long long ntot = 1, a = 1;
+    for (int e : dim) {
+        if (e < 1) return Report(FFT_Status_Bad_Shape, status);
+        ntot *= e;
+        if (ntot > std::numeric_limits<int>::max()) return Report(FFT_Status_Bad_Shape, status);
+    }
+    for (int d : list) {
+        if (d < 1 || d > r) return Report(FFT_Status_Bad_Shape, status);
+        a *= dim[d - 1];
+    }
+    if (array.size() < static_cast<std::size_t>(ntot)) return Report(FFT_Status_Bad_Shape, status);
+
+    // All work space is had before the data are touched, so a failure never
+    // leaves a half-transformed array behind.
+    int maxn = 1, maxf = 0;
+    for (int d : list) {
+        maxn = std::max(maxn, dim[d - 1]);
+        maxf = std::max(maxf, Largest_Factor(dim[d - 1]));
+    }
+    Pass_Work& w = Thread_Work();
+    if (maxn >= 2 && !Allocate_Work(w, maxn, maxf)) return Report(FFT_Status_No_Memory, status);
+
+    const float scale = std::sqrt(1.0f / static_cast<float>(a));
+    for (long long i = 0; i < ntot; ++i) array[i] *= scale;
+
+    for (int d : list) {
+        long long nspan = 1;
+        for (int e = 0; e < d; ++e) nspan *= dim[e];
+        if (dim[d - 1] >= 2)
+            Run_Pass(array, static_cast<int>(ntot), dim[d - 1], static_cast<int>(nspan), inverse, w);
+    }
+    Release_If_Large(w);
+    return Report(FFT_Status_Ok, status);
+}
+
+std::vector<Complex> FFT(std::span<const Complex> array, std::span<const int> shape,
+                         std::optional<std::span<const int>> dims, bool inverse,
+                         std::span<const std::ptrdiff_t> strides) {
+    const int r = static_cast<int>(shape.size());
+    if (r < 1 || r > 7 || (!strides.empty() && strides.size() != shape.size())) {
+        FFT_Alloc_Status = FFT_Status_Bad_Shape;
+        return {};
+    }
+    long long ntot = 1;
+    for (int e : shape) {
+        if (e < 1 || (ntot *= e) > std::numeric_limits<int>::max()) {
+            FFT_Alloc_Status = FFT_Status_Bad_Shape;
+            return {};
+        }
+    }
+    std::vector<Complex> result;
+    if (!Allocate(result, static_cast<std::size_t>(ntot))) {
+        FFT_Alloc_Status = FFT_Status_No_Memory;
+        return {};
+    }
+    if (strides.empty()) {
+        if (array.size() < result.size()) {
+            FFT_Alloc_Status = FFT_Status_Bad_Shape;
+            return {};
+        }
+        std::copy(array.begin(), array.begin() + static_cast<std::ptrdiff_t>(ntot), result.begin());
+    } else {
+        // Element by element through the strides; every reached position is
+        // checked against the argument's size.
+        std::array<int, 7> idx{};
+        for (long long flat = 0; flat < ntot; ++flat) {
+            std::ptrdiff_t pos = 0;
+            for (int d = 0; d < r; ++d) pos += idx[d] * strides[d];
+            if (pos < 0 || static_cast<std::size_t>(pos) >= array.size()) {
+                FFT_Alloc_Status = FFT_Status_Bad_Shape;
+                return {};
+            }
+            result[flat] = array[pos];
+            for (int d = 0; d < r && ++idx[d] == shape[d]; ++d) idx[d] = 0;
+        }
+    }
+    FFT_Multidim(result, shape, dims, inverse, &FFT_Alloc_Status);
+    if (FFT_Alloc_Status != 0) return {};
+    return result;
+}
+
+}  // namespace LTCX_FFT

@@ -1,0 +1,230 @@
+// Power-of-two split-radix transform (decimation in frequency, L-shaped
+// butterflies) and the convolutions of two sampled profiles built on it.
+#include <algorithm>
+#include <cmath>
+
+#include "math/fft.hpp"
+#include "math/fixed_text.hpp"
+
+namespace LTCX_FFT {
+
+namespace {
+
+// m with 2^m = n for 1 <= m <= 20, else 0.
+int Power_Of_Two(std::size_t n) {
+    for (int m = 1; m <= 20; ++m)
+        if (n == (std::size_t{1} << m)) return m;
+    return 0;
+}
+
+// Sine and cosine of one angle in one evaluation where the C library has it.
+inline void Sin_Cos(float a, float& s, float& c) {
+#if defined(__GLIBC__)
+    ::sincosf(a, &s, &c);
+#else
+    s = std::sin(a);
+    c = std::cos(a);
+#endif
+}
+
+bool Is_Inverse(std::string_view inv) { return LTCX_Text::Trimmed(inv) == "INV"; }
+
+// The transform proper on a length 2^m (m >= 1).
+void Split_Radix(std::span<Complex> array, int m, bool inverse) {
+    const int n = static_cast<int>(array.size());
+    // 1-based work arrays, as the butterfly indexing reads.
+    std::vector<float> X(n + 1), Y(n + 1);
+    for (int i = 1; i <= n; ++i) {
+        X[i] = array[i - 1].real();
+        Y[i] = inverse ? -array[i - 1].imag() : array[i - 1].imag();
+    }
+
+    // The L-shaped index sets of angle j are those of j = 1 shifted by j - 1,
+    // and no two butterflies of a stage share an element; so each stage runs
+    // block by block with j innermost (contiguous, vectorisable), the
+    // cosines and sines of a and 3a formed once per j.
+    std::vector<float> cc1(n / 4 + 1), ss1(n / 4 + 1), cc3(n / 4 + 1), ss3(n / 4 + 1);
+    std::vector<int> starts;
+    int span = 2 * n;
+    for (int stage = 1; stage <= m - 1; ++stage) {
+        span /= 2;
+        const int quarter = span / 4;
+        const float e = 6.2831855f / static_cast<float>(span);
+        for (int j = 1; j <= quarter; ++j) {
+            const float a = static_cast<float>(j - 1) * e;
+            Sin_Cos(a, ss1[j], cc1[j]);
+            Sin_Cos(3.0f * a, ss3[j], cc3[j]);
+        }
+        starts.clear();
+        for (int is = 1, id = 2 * span; is < n; is = 2 * id - span + 1, id *= 4)
+            for (int i0 = is; i0 <= n - 1; i0 += id) starts.push_back(i0);
+        for (int first : starts) {
+            const int last_j = std::min(quarter, n - first);  // i0 = first + j - 1 <= n - 1
+            float* x0 = X.data() + first - 1;
+            float* y0 = Y.data() + first - 1;
+            float* x1 = x0 + quarter;
+            float* y1 = y0 + quarter;
+            float* x2 = x1 + quarter;
+            float* y2 = y1 + quarter;
+            float* x3 = x2 + quarter;
+            float* y3 = y2 + quarter;
+#pragma omp simd
+            for (int j = 1; j <= last_j; ++j) {
+                float r1 = x0[j] - x2[j];
+                x0[j] += x2[j];
+                float r2 = x1[j] - x3[j];
+                x1[j] += x3[j];
+                float s1 = y0[j] - y2[j];
+                y0[j] += y2[j];
+                float s2 = y1[j] - y3[j];
+                y1[j] += y3[j];
+                const float s3 = r1 - s2;
+                r1 += s2;
+                s2 = r2 - s1;
+                r2 += s1;
+                x2[j] = r1 * cc1[j] - s2 * ss1[j];
+                y2[j] = -s2 * cc1[j] - r1 * ss1[j];
+                x3[j] = s3 * cc3[j] + r2 * ss3[j];
+                y3[j] = r2 * cc3[j] - s3 * ss3[j];
+            }
+        }
+    }
+
+    for (int is = 1, id = 4; is < n; is = 2 * id - 1, id *= 4) {
+        for (int i0 = is; i0 <= n; i0 += id) {
+            if (i0 + 1 > n) break;
+            const float x = X[i0], y = Y[i0];
+            X[i0] = x + X[i0 + 1];
+            X[i0 + 1] = x - X[i0 + 1];
+            Y[i0] = y + Y[i0 + 1];
+            Y[i0 + 1] = y - Y[i0 + 1];
+        }
+    }
+
+    for (int i = 1, j = 1; i <= n - 1; ++i) {
+        if (i < j) {
+            std::swap(X[i], X[j]);
+            std::swap(Y[i], Y[j]);
+        }
+        int k = n / 2;
+        while (k < j) {
+            j -= k;
+            k /= 2;
+        }
+        j += k;
+    }
+
+    if (inverse) {
+        const float r = 1.0f / static_cast<float>(n);
+        for (int i = 1; i <= n; ++i) {
+            X[i] *= r;
+            Y[i] = -Y[i] * r;
+        }
+    }
+    for (int i = 1; i <= n; ++i) array[i - 1] = Complex(X[i], Y[i]);
+}
+
+}  // namespace
+
+void Split_Radix_FFT(std::span<Complex> array, std::string_view inv, int* err) {
+    const int m = Power_Of_Two(array.size());
+    if (err) *err = m == 0 ? 1 : 0;
+    if (m == 0) return;  // outside the domain: data unchanged
+    Split_Radix(array, m, Is_Inverse(inv));
+}
+
+std::vector<Complex> Split_Radix_FFT_Copy(std::span<const Complex> array, std::string_view inv) {
+    std::vector<Complex> out(array.begin(), array.end());
+    const int m = Power_Of_Two(out.size());
+    if (m != 0) Split_Radix(out, m, Is_Inverse(inv));
+    return out;
+}
+
+namespace {
+
+// Transform of the product of the transforms of a and b, back in a.
+void Convolve_Transforms(std::vector<Complex>& a, std::vector<Complex>& b) {
+    Split_Radix_FFT(a);
+    Split_Radix_FFT(b);
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const Complex x = a[k], y = b[k];
+        a[k] = Complex(x.real() * y.real() - x.imag() * y.imag(), x.real() * y.imag() + x.imag() * y.real());
+    }
+    Split_Radix_FFT(a, "INV");
+}
+
+}  // namespace
+
+std::vector<float> Convolve_Sampled(const Profile_Function& f, std::span<const float> pf,
+                                    const Profile_Function& g, std::span<const float> pg,
+                                    const Sample_Interval_Type& interval) {
+    const int np = interval.np;
+    std::vector<float> result(static_cast<std::size_t>(std::max(np, 0)), 0.0f);
+    if (Power_Of_Two(static_cast<std::size_t>(std::max(np, 0))) == 0) return result;
+    const float step = (interval.high - interval.low) / static_cast<float>(np - 1);
+    const int h = np / 2;
+    auto x = [&](int i) { return interval.low + static_cast<float>(i - 1) * step; };
+
+    std::vector<Complex> A(np), B(np);
+    for (int i = 1; i <= h; ++i) A[h + i - 1] = f(x(i), pf);
+    for (int i = h + 1; i <= np; ++i) A[i - h - 1] = f(x(i), pf);
+    for (int i = 1; i <= np; ++i) B[i - 1] = g(x(i), pg);
+    Convolve_Transforms(A, B);
+
+    result[0] = A[0].real();
+    for (int i = 2; i <= np; ++i) result[i - 1] = 0.5f * (A[i - 2].real() + A[i - 1].real());
+    float sum = 0.0f;
+    for (float v : result) sum += v;
+    const float area = step * sum;
+    if (area == 0.0f || !std::isfinite(area)) return std::vector<float>(result.size(), 0.0f);
+    for (float& v : result) v /= area;
+    return result;
+}
+
+std::vector<float> Convolve_Padded(const Profile_Function& f, std::span<const float> pf,
+                                   const Profile_Function& g, std::span<const float> pg, float ext,
+                                   int npts) {
+    if (npts < 1) return {};
+    std::vector<float> result(npts, 0.0f);
+    if (pf.empty()) return result;
+    int nf = 2;
+    while (nf < npts && nf < (1 << 20)) nf *= 2;
+    const float c = pf[0] * ext;
+    const float step = 2.0f * c / static_cast<float>(nf - 1);
+    std::vector<float> xf(nf);
+    for (int k = 1; k <= nf; ++k) xf[k - 1] = -c + static_cast<float>(k - 1) * step;
+
+    std::vector<Complex> A(nf), B(nf);
+    const int half = nf / 2;
+    for (int k = 1; k <= half; ++k) A[half + k - 1] = f(xf[k - 1], pf);
+    for (int k = half + 1; k <= nf; ++k) A[k - half - 1] = f(xf[k - 1], pf);
+    for (int k = 1; k <= nf; ++k) B[k - 1] = g(xf[k - 1], pg);
+    Convolve_Transforms(A, B);  // C in A
+
+    std::vector<Complex> S(nf);
+    S[0] = A[0];
+    for (int k = 1; k <= nf - 1; ++k) S[k] = 0.5f * (A[k - 1] + A[k]);
+    float sum = 0.0f;
+    for (const Complex& v : S) sum += v.real();
+    const float area = step * sum;
+    if (area == 0.0f || !std::isfinite(area)) return result;
+    for (Complex& v : S) v /= area;
+
+    if (nf == npts) {
+        for (int k = 0; k < npts; ++k) result[k] = S[k].real();
+        return result;
+    }
+    result[npts - 1] = S[nf - 1].real();
+    if (npts > 1) {
+        const float hp = 2.0f * c / static_cast<float>(npts - 1);
+        int t = 1;
+        for (int i = 1; i <= npts - 1; ++i) {
+            const float x = -c + static_cast<float>(i - 1) * hp;
+            while (t < nf - 1 && xf[t] < x) ++t;  // first t with xf(t + 1) >= x
+            result[i - 1] = S[t - 1].real() + (x - xf[t - 1]) * (S[t].real() - S[t - 1].real()) / step;
+        }
+    }
+    return result;
+}
+
+}  // namespace LTCX_FFT

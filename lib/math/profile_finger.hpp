@@ -1,0 +1,75 @@
+// Axial-divergence asymmetric peak shape of constant-wavelength powder
+// patterns: a pseudo-Voigt of full width gamma convoluted with the weight
+// function of a sample of half-height S and a detector slit of half-height D
+// at distance L (asymmetry parameters S/L and D/L), by Gauss-Legendre
+// quadrature over [2phi_min, 2theta0] whose order grows with that range.
+//
+// Angles and widths are single-precision degrees (Dfunc_Int and Extra_Int
+// take radians). Prof_Val runs at every point of every reflection: the set-up
+// of a peak (the quadrature angles and their weights) is computed once and
+// kept in a cache of the calling thread, so consecutive points of a
+// reflection only evaluate the pseudo-Voigts; threads never share it, and the
+// Gauss-Legendre tables are filled once, thread-safely, at first use.
+//
+// Prof_Val returns false (and zeros) for a width that is not positive or a
+// geometry without meaning (D/L <= 0 with S/L > 0, or S/L < 0); it sets no
+// error state, so it may be called inside parallel regions.
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "math/error_state.hpp"
+
+namespace LTCX_PowderProfiles_Finger {
+
+LTCX_MODULE_ERR_STATE(ERR_Finger, ERR_Finger_Mess, Init_Err_Finger)
+
+// The 14 quadrature orders and the offsets of their positive halves in the
+// tables: elements GL_Start[m] + 1 ... GL_Start[m] + GL_Points[m]/2 hold the
+// positive abscissae of the GL_Points[m]-point rule on [-1, 1], ascending,
+// and their weights (each half summing to 1). Element 0 is 0.
+inline constexpr int GL_Orders = 14;
+inline constexpr int GL_Table_Size = 1884;
+inline constexpr std::array<int, GL_Orders> GL_Points = {6, 10, 20, 40, 60, 80, 100, 150, 200, 300, 400, 600, 800, 1000};
+inline constexpr std::array<int, GL_Orders> GL_Start = {0, 3, 8, 18, 38, 68, 108, 158, 233, 333, 483, 683, 983, 1383};
+static_assert(GL_Start[GL_Orders - 1] + GL_Points[GL_Orders - 1] / 2 + 1 == GL_Table_Size);
+
+struct Finger_GL_Tables {
+    std::array<float, GL_Table_Size> GL_Abscissae{};
+    std::array<float, GL_Table_Size> GL_Weights{};
+};
+
+// The tables, computed on the first call (any thread) and immutable after.
+const Finger_GL_Tables& GL_Tables();
+bool GL_Tables_Ready();
+// Fills the tables now (the refinement's set-up calls it); may be called any
+// number of times. Prof_Val and Calc_Pseudo_Voigt fill them on first use too.
+void Init_Prof_Val();
+
+// Normalised profiles of d = x - x0 with their derivatives with respect to
+// the centre x0 and the width. false (all outputs 0) when fwhm is not > 0.
+bool Gaussian(float x, float x0, float fwhm, float& dgdx0, float& dgdfwhm, float& g);
+bool Lorentzian(float x, float x0, float fwhm, float& dldx0, float& dldfwhm, float& l);
+bool PsVoigtian(float x, float x0, float eta, float fwhm, float& dpdx0, float& dpdfwhm, float& dpdeta, float& p);
+
+// Weight integrals of the asymmetry, arguments in radians.
+float Dfunc_Int(float twopsi, float twoth0);
+float Extra_Int(float twopsi);
+
+// The profile at 2theta of a peak at 2theta0, and its derivatives with
+// respect to 2theta0, gamma, eta, asym1 and asym2. With use_asym false (or
+// 2theta0 within 0.4 degrees of 90) the plain pseudo-Voigt. asym1, asym2 are
+// S/L and D/L, or with use_hps (and whenever asym2 < 1e-6) (S+D)/L and
+// (D-S)/L.
+bool Prof_Val(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float& dprdt,
+              float& dprdg, float& dprde, float& dprds, float& dprdd, float& profval, bool use_asym, bool use_hps);
+
+// y[i] = the profile at x[i], values only; asym1, asym2 as in Prof_Val
+// without use_hps (converted whenever asym2 < 1e-5). Reports through the
+// module's error state, writing nothing, when y is shorter than x; a bad
+// width or geometry fills y with zeros and reports.
+bool Calc_Pseudo_Voigt(std::span<const float> x, std::span<float> y, float twoth0, float eta, float gamma,
+                       float asym1, float asym2);
+
+}  // namespace LTCX_PowderProfiles_Finger

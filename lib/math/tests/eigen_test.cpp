@@ -1,0 +1,260 @@
+#include "math/eigen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
+
+using namespace LTCX_Math_General;
+using LTCX_Math::Matrix;
+using C = std::complex<float>;
+
+namespace {
+
+Matrix<float> random_symmetric(int n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    Matrix<float> a(n, n);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i <= j; ++i) a(i, j) = a(j, i) = d(gen);
+    return a;
+}
+
+// Largest |A v - lambda v| over the eigenpairs, and largest |V^T V - I|.
+float residual(const Matrix<float>& a, const std::vector<float>& w, const Matrix<float>& v) {
+    const int n = int(w.size());
+    float worst = 0;
+    for (int k = 0; k < n; ++k)
+        for (int i = 0; i < n; ++i) {
+            float s = 0;
+            for (int j = 0; j < n; ++j) s += a(i, j) * v(j, k);
+            worst = std::max(worst, std::abs(s - w[k] * v(i, k)));
+        }
+    return worst;
+}
+template <class T> float orthonormality(const Matrix<T>& v) {
+    float worst = 0;
+    for (std::size_t p = 0; p < v.cols(); ++p)
+        for (std::size_t q = 0; q < v.cols(); ++q) {
+            T s{};
+            for (std::size_t k = 0; k < v.rows(); ++k) {
+                if constexpr (std::is_same_v<T, C>)
+                    s += std::conj(v(k, p)) * v(k, q);
+                else
+                    s += v(k, p) * v(k, q);
+            }
+            worst = std::max(worst, std::abs(s - T(p == q ? 1.0f : 0.0f)));
+        }
+    return worst;
+}
+float herm_residual(const Matrix<C>& a, const std::vector<float>& w, const Matrix<C>& v) {
+    const int n = int(w.size());
+    float worst = 0;
+    for (int k = 0; k < n; ++k)
+        for (int i = 0; i < n; ++i) {
+            C s(0, 0);
+            for (int j = 0; j < n; ++j) s += a(i, j) * v(j, k);
+            worst = std::max(worst, std::abs(s - w[k] * v(i, k)));
+        }
+    return worst;
+}
+
+}  // namespace
+
+TEST(DiagonalizeSymm, OneByOneAndDiagonal) {
+    Matrix<float> one(1, 1, 4.5f), vec;
+    std::vector<float> w(1);
+    Diagonalize_SYMM(one, 1, w, &vec);
+    EXPECT_EQ(w[0], 4.5f);
+    EXPECT_EQ(vec, Matrix<float>::identity(1));
+
+    Matrix<float> d(3, 3);
+    d(0, 0) = 1, d(1, 1) = 3, d(2, 2) = 2;
+    std::vector<float> ws(3);
+    Matrix<float> v;
+    Diagonalize_SYMM(d, 3, ws, &v);
+    EXPECT_EQ(ws, (std::vector<float>{3, 2, 1}));
+    EXPECT_EQ(std::abs(v(1, 0)), 1.0f);  // the eigenvector of 3 is the second axis
+    EXPECT_EQ(std::abs(v(2, 1)), 1.0f);
+    EXPECT_EQ(std::abs(v(0, 2)), 1.0f);
+    Diagonalize_SYMM(d, 3, ws, nullptr, true);
+    EXPECT_EQ(ws, (std::vector<float>{1, 3, 2}));
+}
+
+TEST(DiagonalizeSymm, RandomMatricesGiveOrthonormalEigenvectorsInDescendingOrder) {
+    for (int n : {2, 3, 10, 60}) {
+        const auto a = random_symmetric(n, unsigned(n));
+        std::vector<float> w(n), wv(n);
+        Matrix<float> v;
+        Diagonalize_SYMM(a, n, wv, &v);
+        ASSERT_FALSE(ERR_MathGen);
+        EXPECT_TRUE(std::is_sorted(wv.rbegin(), wv.rend())) << n;
+        EXPECT_LT(residual(a, wv, v), 2e-5f * n) << n;
+        EXPECT_LT(orthonormality(v), 2e-5f * n) << n;
+        Diagonalize_SYMM(a, n, w);
+        for (int k = 0; k < n; ++k) EXPECT_NEAR(w[k], wv[k], 1e-5f * n);
+        // Trace and sum of eigenvalues agree.
+        float trace = 0, sum = 0;
+        for (int k = 0; k < n; ++k) trace += a(k, k), sum += w[k];
+        EXPECT_NEAR(trace, sum, 1e-4f * n);
+    }
+}
+
+TEST(DiagonalizeSymm, KnownEigenvaluesAndEqualValues) {
+    // [[2, 1], [1, 2]]: 3 and 1; the tridiagonal matrix of order 4 with 2 on
+    // the diagonal and -1 beside it: 2 - 2 cos(k pi / 5).
+    Matrix<float> a(2, 2, 1.0f);
+    a(0, 0) = a(1, 1) = 2;
+    std::vector<float> w(2);
+    Diagonalize_SYMM(a, 2, w);
+    EXPECT_NEAR(w[0], 3.0f, 1e-6f);
+    EXPECT_NEAR(w[1], 1.0f, 1e-6f);
+    Matrix<float> t(4, 4);
+    for (int i = 0; i < 4; ++i) {
+        t(i, i) = 2;
+        if (i > 0) t(i, i - 1) = t(i - 1, i) = -1;
+    }
+    std::vector<float> wt(4);
+    Diagonalize_SYMM(t, 4, wt);
+    for (int k = 1; k <= 4; ++k) EXPECT_NEAR(wt[4 - k], 2 - 2 * std::cos(k * 3.14159265f / 5), 1e-5f);
+    // Identity: every eigenvalue 1, and the sort leaves orthonormal vectors.
+    std::vector<float> wi(3);
+    Matrix<float> vi;
+    Diagonalize_SYMM(Matrix<float>::identity(3), 3, wi, &vi);
+    EXPECT_EQ(wi, (std::vector<float>{1, 1, 1}));
+    EXPECT_LT(orthonormality(vi), 1e-6f);
+}
+
+TEST(DiagonalizeSymm, ZeroMatrixConverges) {
+    std::vector<float> w(3, 5);
+    Matrix<float> v;
+    Diagonalize_SYMM(Matrix<float>(3, 3), 3, w, &v);
+    EXPECT_FALSE(ERR_MathGen);
+    EXPECT_EQ(w, (std::vector<float>{0, 0, 0}));
+    EXPECT_LT(orthonormality(v), 1e-6f);
+}
+
+TEST(DiagonalizeSymm, DimensionError) {
+    std::vector<float> w(3, 5);
+    Diagonalize_SYMM(Matrix<float>(3, 2), 3, w);
+    EXPECT_TRUE(ERR_MathGen);
+    EXPECT_EQ(ERR_MathGen_Mess.substr(0, 73),
+              " Diagonalize_SYMM: Error in dimension of input matrix: A(m,m) with m < n ");
+    EXPECT_EQ(w, (std::vector<float>{0, 0, 0}));
+    Init_Err_MathGen();
+}
+
+TEST(Eigsrt, DescendingAndLaterEqualValueMovesForward) {
+    std::vector<float> d{1, 2, 2};
+    auto v = Matrix<float>::identity(3);
+    v(0, 1) = 5;  // mark column 2
+    v(0, 2) = 7;  // mark column 3
+    Eigsrt(d, v, 3, 1);
+    EXPECT_EQ(d, (std::vector<float>{2, 2, 1}));
+    EXPECT_EQ(v(0, 0), 7.0f);  // the later of the two equal values came first
+    EXPECT_EQ(v(0, 1), 5.0f);
+}
+
+TEST(Tqli, TridiagonalInputAndIterationState) {
+    // Tridiagonal matrix given directly: d = (1, 1), e = (0, 1): eigenvalues 0 and 2.
+    std::vector<float> d{1, 1}, e{0, 1};
+    auto z = Matrix<float>::identity(2);
+    LTCX_Error::Set_Error(ERR_MathGen, ERR_MathGen_Mess, "old");
+    Tqli2(d, e, 2, z);
+    EXPECT_FALSE(ERR_MathGen);
+    std::sort(d.begin(), d.end());
+    EXPECT_NEAR(d[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(d[1], 2.0f, 1e-6f);
+    EXPECT_LT(orthonormality(z), 1e-6f);
+}
+
+TEST(DiagonalizeHerm, TwoByTwoGivesThreeAndOne) {
+    Matrix<C> a(2, 2);
+    a(0, 0) = a(1, 1) = C(2, 0);
+    a(0, 1) = C(0, 1);
+    a(1, 0) = C(0, -1);
+    std::vector<float> w(2);
+    Matrix<C> v;
+    Diagonalize_HERM(a, 2, w, &v);
+    ASSERT_FALSE(ERR_MathGen);
+    EXPECT_NEAR(w[0], 3.0f, 1e-6f);
+    EXPECT_NEAR(w[1], 1.0f, 1e-6f);
+    EXPECT_LT(herm_residual(a, w, v), 1e-5f);
+    EXPECT_LT(orthonormality(v), 1e-5f);
+    Diagonalize_HERM(a, 2, w);
+    EXPECT_NEAR(w[0], 3.0f, 1e-6f);
+    EXPECT_NEAR(w[1], 1.0f, 1e-6f);
+}
+
+TEST(DiagonalizeHerm, UnsortedKeepsEveryEigenvalueOnce) {
+    // diag(1, 3): the doubled real matrix stays diag(1, 3, 1, 3), whose
+    // entries 1 and 3 are both 1. Every eigenvalue must come back once.
+    Matrix<C> a(2, 2);
+    a(0, 0) = C(1, 0);
+    a(1, 1) = C(3, 0);
+    std::vector<float> w(2);
+    Diagonalize_HERM(a, 2, w, nullptr, true);
+    EXPECT_EQ(w, (std::vector<float>{1, 3}));
+    Matrix<C> v;
+    Diagonalize_HERM(a, 2, w, &v, true);
+    EXPECT_EQ(w, (std::vector<float>{1, 3}));
+    EXPECT_LT(herm_residual(a, w, v), 1e-6f);
+    EXPECT_LT(orthonormality(v), 1e-6f);
+    // A random Hermitian matrix: the unsorted values are the sorted ones in another order.
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    const int n = 6;
+    Matrix<C> h(n, n);
+    for (int j = 0; j < n; ++j) {
+        h(j, j) = C(d(gen), 0);
+        for (int i = 0; i < j; ++i) {
+            h(i, j) = C(d(gen), d(gen));
+            h(j, i) = std::conj(h(i, j));
+        }
+    }
+    std::vector<float> sorted(n), unsorted(n);
+    Diagonalize_HERM(h, n, sorted);
+    Diagonalize_HERM(h, n, unsorted, &v, true);
+    EXPECT_LT(herm_residual(h, unsorted, v), 1e-5f);
+    EXPECT_LT(orthonormality(v), 1e-5f);
+    std::sort(unsorted.rbegin(), unsorted.rend());
+    for (int k = 0; k < n; ++k) EXPECT_NEAR(unsorted[k], sorted[k], 1e-5f);
+}
+
+TEST(DiagonalizeHerm, DegenerateEigenvalueGivesIndependentVectors) {
+    // [[2, 1+i], [1-i, 3]] has eigenvalues 4 and 1; with a third diagonal 1
+    // the eigenvalue 1 is double.
+    Matrix<C> a(3, 3);
+    a(0, 0) = C(2, 0);
+    a(1, 1) = C(3, 0);
+    a(2, 2) = C(1, 0);
+    a(0, 1) = C(1, 1);
+    a(1, 0) = C(1, -1);
+    std::vector<float> w(3);
+    Matrix<C> v;
+    Diagonalize_HERM(a, 3, w, &v);
+    EXPECT_NEAR(w[0], 4.0f, 1e-5f);
+    EXPECT_NEAR(w[1], 1.0f, 1e-5f);
+    EXPECT_NEAR(w[2], 1.0f, 1e-5f);
+    EXPECT_LT(herm_residual(a, w, v), 1e-5f);
+    EXPECT_LT(orthonormality(v), 1e-5f);
+    // The identity: all columns of the doubled matrix share one eigenvalue.
+    Matrix<C> id(3, 3);
+    for (int i = 0; i < 3; ++i) id(i, i) = C(1, 0);
+    Diagonalize_HERM(id, 3, w, &v);
+    EXPECT_EQ(w, (std::vector<float>{1, 1, 1}));
+    EXPECT_LT(orthonormality(v), 1e-6f);
+}
+
+TEST(DiagonalizeHerm, DimensionError) {
+    std::vector<float> w(3, 5);
+    Diagonalize_HERM(Matrix<C>(3, 2), 3, w);
+    EXPECT_TRUE(ERR_MathGen);
+    EXPECT_EQ(ERR_MathGen_Mess.substr(0, 73),
+              " Diagonalize_HERM: Error in dimension of input matrix: A(m,m) with m < n ");
+    EXPECT_EQ(w, (std::vector<float>{0, 0, 0}));
+    Init_Err_MathGen();
+}

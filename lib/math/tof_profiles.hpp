@@ -1,0 +1,91 @@
+// Time-of-flight peak shapes of the profile refinement: the back-to-back
+// exponential convoluted with a Gaussian (and optionally mixed with its
+// Lorentzian counterpart), its Gaussian-only variant with the variance given
+// directly, the four-decay moderator shape, and the special functions they
+// need (complementary error function, exp(z) E1(z)).
+//
+// These run at every profile point of every reflection in every cycle: no
+// allocation, no module state besides the Lorentzian switch, which is kept
+// per thread so that parallel loops over reflections may set it freely.
+//
+// Arguments and results are single precision; the work is done in double.
+// The `_dp` twins take and return doubles (same algorithm), which is what the
+// derivative checks use.
+//
+// Domain: alpha > 0, beta > 0, the width H (or sigma^2) > 0, all finite, and
+// for the moderator shape kappa >= 0. Outside it a shape returns false, with
+// the value and its own derivative fields set to 0; no error state is set, so
+// the shapes may be called from inside parallel regions.
+#pragma once
+
+#include <complex>
+
+namespace tof_profiles {
+
+// Adds the Lorentzian part (and its mixing by eta) to the shapes that read
+// it. One value per thread: each thread of a parallel loop sets it for the
+// reflection it evaluates. Threads start with false.
+inline thread_local bool Tof_Lorentzian = false;
+
+// The derivatives of a shape. Each shape fills the fields it knows and leaves
+// the others untouched.
+template <class Real>
+struct Tof_Derivatives_T {
+    Real D_Alpha = 0;   // alpha
+    Real D_Beta = 0;    // beta
+    Real D_Dt = 0;      // the time offset dt
+    Real D_Sigma2 = 0;  // the Gaussian variance sigma^2
+    Real D_Fwhm = 0;    // the full width at half maximum H
+    Real D_Eta = 0;     // the Lorentzian share eta
+    Real D_Kappa = 0;   // the moderator switch parameter kappa
+};
+using Tof_Derivatives = Tof_Derivatives_T<float>;
+using Tof_Derivatives_dp = Tof_Derivatives_T<double>;
+
+// Complementary error function by the rational Chebyshev fit (fractional
+// error below 1.2e-7 everywhere), and its derivative -2/sqrt(pi) exp(-x^2).
+float Erfcc(float x);
+double Derfcc(double x);
+float Erfccp(float x);
+double Derfccp(double x);
+
+// exp(z) E1(z), E1 the exponential integral (principal branch; on the
+// negative real axis the imaginary part is -pi exp(z)). 1.0e300 at z = 0.
+std::complex<double> Expi_E1(std::complex<double> z);
+
+// Back-to-back exponentials (rise alpha, decay beta) convoluted with a
+// Gaussian of full width H; with the Lorentzian part on, value =
+// (1 - eta) G + eta L. Fills D_Alpha, D_Beta, D_Dt, D_Sigma2, D_Fwhm, D_Eta.
+// The first form reads Tof_Lorentzian, the second takes the switch.
+bool Tof_Jorgensen(float dt, float alpha, float beta, float fwhm, float eta, float& value,
+                   Tof_Derivatives* deriv = nullptr);
+bool Tof_Jorgensen(float dt, float alpha, float beta, float fwhm, float eta, bool lorentzian,
+                   float& value, Tof_Derivatives* deriv);
+bool Tof_Jorgensen_dp(double dt, double alpha, double beta, double fwhm, double eta, bool lorentzian,
+                      double& value, Tof_Derivatives_dp* deriv);
+
+// The Gaussian part alone with the variance sigma^2 given. Fills D_Alpha,
+// D_Beta, D_Dt, D_Sigma2, D_Fwhm. Does not read Tof_Lorentzian.
+bool Tof_Jorgensen_Gauss(float dt, float alpha, float beta, float sigma2, float& value,
+                         Tof_Derivatives* deriv = nullptr);
+bool Tof_Jorgensen_Gauss_dp(double dt, double alpha, double beta, double sigma2, double& value,
+                            Tof_Derivatives_dp* deriv);
+
+// The moderator shape: three decays near alpha and one of beta, weighted by
+// the switch function R = exp(-81.799 / (kappa lambda^2)) of the wavelength
+// lambda = d w, convoluted with a Gaussian of full width H and optionally
+// mixed with the Lorentzian convolution. Fills all seven fields.
+//
+// The weights of the decays divide by beta - alpha, beta - 0.95 alpha and
+// beta - 1.05 alpha; the shape itself is smooth there and is evaluated in a
+// form without those divisions, so value and derivatives keep full accuracy
+// on and near those points. kappa lambda^2 = 0 gives R = 0, its limit.
+bool Tof_Jorgensen_Vondreele(float dt, float d, float alpha, float beta, float fwhm, float eta, float kappa,
+                             float w, float& value, Tof_Derivatives* deriv = nullptr);
+bool Tof_Jorgensen_Vondreele(float dt, float d, float alpha, float beta, float fwhm, float eta, float kappa,
+                             float w, bool lorentzian, float& value, Tof_Derivatives* deriv);
+bool Tof_Jorgensen_Vondreele_dp(double dt, double d, double alpha, double beta, double fwhm, double eta,
+                                double kappa, double w, bool lorentzian, double& value,
+                                Tof_Derivatives_dp* deriv);
+
+}  // namespace tof_profiles
