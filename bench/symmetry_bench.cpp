@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "math/fixed_text.hpp"
+#include "symmetry/group_closure.hpp"
 #include "symmetry/hall_symbol.hpp"
+#include "symmetry/hm_symbol.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/symmetry_tables.hpp"
 
@@ -39,6 +41,49 @@ void BM_Hall_All_Settings(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<long>(symbols.size()));
 }
 BENCHMARK(BM_Hall_All_Settings)->Unit(benchmark::kMillisecond);
+
+// The H-M symbols of the settings table that the H-M reader builds.
+void BM_HM_All_Settings(benchmark::State& state) {
+    LTCX_Symmetry_Tables::Set_Spgr_Info();
+    std::vector<std::string> symbols;
+    for (const auto& r : LTCX_Symmetry_Tables::Spgr_Info) {
+        std::string hm(LTCX_Text::Trimmed(r.HM_Symbol));
+        if (hm.find(':') == std::string::npos) symbols.push_back(hm);
+    }
+    std::array<Mat3<int>, 24> rot;
+    std::array<Vec3<float>, 24> tr;
+    int cc, centre, ib, n;
+    std::string bravais;
+    for (auto _ : state) {
+        for (const auto& s : symbols) {
+            Get_SO_from_HMS(cc, centre, ib, n, rot, tr, bravais, s);
+            benchmark::DoNotOptimize(n);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(symbols.size()));
+}
+BENCHMARK(BM_HM_All_Settings)->Unit(benchmark::kMillisecond);
+
+// Closure of the generators of F d -3 m (origin 2), the largest group.
+void BM_Closure_Fd3m(benchmark::State& state) {
+    const std::array<const char*, 5> gens = {"x,y+1/2,z+1/2", "x+1/2,y,z+1/2", "-y+1/4,x+1/4,z+1/4", "z,x,y",
+                                             "-x+1/4,-y+1/4,-z+1/4"};
+    std::array<Mat3<int>, 24> g_rot, rot;
+    std::array<Vec3<float>, 24> g_tr, tr;
+    for (std::size_t k = 0; k < gens.size(); ++k) Read_Xsym(gens[k], 1, g_rot[k], g_tr[k]);
+    int cc, centre, ib, n, ng;
+    std::string bravais, lattice;
+    Vec3<float> coord;
+    for (auto _ : state) {
+        rot = g_rot;
+        tr = g_tr;
+        n = static_cast<int>(gens.size());
+        Get_SO_from_Gener(cc, centre, ib, n, rot, tr, bravais, coord, ng, lattice);
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Closure_Fd3m)->Unit(benchmark::kMicrosecond);
 
 void BM_Read_Xsym(benchmark::State& state) {
     const std::array<const char*, 4> texts = {"x,y,z", "-y+1/4,x+3/4,z+1/4", "-x+y,-x,z+2/3",

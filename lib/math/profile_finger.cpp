@@ -21,6 +21,18 @@ Finger_GL_Tables gl_tables;
 std::once_flag gl_once;
 std::atomic<bool> gl_ready{false};
 
+// P_n(x) and its derivative, by the three-term recurrence, in long double.
+void Legendre(int n, long double x, long double& p, long double& dp) {
+    long double p0 = 1.0L, p1 = x;
+    for (int j = 2; j <= n; ++j) {
+        const long double p2 = ((2 * j - 1) * x * p1 - (j - 1) * p0) / j;
+        p0 = p1;
+        p1 = p2;
+    }
+    p = p1;
+    dp = n * (x * p1 - p0) / (x * x - 1.0L);
+}
+
 // Positive half of the n-point rule (n even), ascending, by Newton's method
 // on P_n in long double from the usual Chebyshev-like first guesses.
 void Half_Rule(int n, float* x_out, float* w_out) {
@@ -28,27 +40,14 @@ void Half_Rule(int n, float* x_out, float* w_out) {
     const long double pi_l = 3.141592653589793238462643383279502884L;
     for (int i = 1; i <= half; ++i) {
         long double x = std::cos(pi_l * (i - 0.25L) / (n + 0.5L));
-        long double dp = 0;
+        long double p, dp;
         for (int iter = 0; iter < 100; ++iter) {
-            long double p0 = 1.0L, p1 = x;
-            for (int j = 2; j <= n; ++j) {
-                const long double p2 = ((2 * j - 1) * x * p1 - (j - 1) * p0) / j;
-                p0 = p1;
-                p1 = p2;
-            }
-            dp = n * (x * p1 - p0) / (x * x - 1.0L);
-            const long double dx = p1 / dp;
+            Legendre(n, x, p, dp);
+            const long double dx = p / dp;
             x -= dx;
             if (std::fabs(dx) <= 1.0e-19L) break;
         }
-        // Recompute the slope at the converged root for the weight.
-        long double p0 = 1.0L, p1 = x;
-        for (int j = 2; j <= n; ++j) {
-            const long double p2 = ((2 * j - 1) * x * p1 - (j - 1) * p0) / j;
-            p0 = p1;
-            p1 = p2;
-        }
-        dp = n * (x * p1 - p0) / (x * x - 1.0L);
+        Legendre(n, x, p, dp);  // the slope at the converged root, for the weight
         const long double w = 2.0L / ((1.0L - x * x) * dp * dp);
         // i counts from the largest root down.
         x_out[half - i] = float(x);

@@ -1,9 +1,11 @@
 #include "symmetry/crystal_system.hpp"
 
+#include <array>
 #include <vector>
 
 #include "math/math_3d.hpp"
 #include "symmetry/operator_text.hpp"
+#include "symmetry/seitz_table.hpp"
 
 namespace LTCX_Crystallographic_Symmetry {
 
@@ -47,19 +49,13 @@ int Axes_Rotation(const Mat3<int>& r) {
 
 namespace {
 
-Mat3<int> Negated(const Mat3<int>& r) {
-    Mat3<int> m;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m[i][j] = -r[i][j];
-    return m;
-}
-
 template <class Get>
 void Classify(int ng, Get rotation, int& isystm, char& letter) {
     int n2 = 0, n3 = 0, n4 = 0, n6 = 0;
-    // Rotations already counted; a group has at most 48 distinct ones.
-    std::vector<Mat3<int>> seen;
-    seen.reserve(48);
+    // Rotations already counted; a group has at most 48 distinct ones (a
+    // list with more is no group, and its extra rotations are all counted).
+    std::array<Mat3<int>, 48> seen;
+    std::size_t num_seen = 0;
     for (int k = 0; k < ng; ++k) {
         const Mat3<int>& r = rotation(k);
         const int code = Axes_Rotation(r);
@@ -67,11 +63,11 @@ void Classify(int ng, Get rotation, int& isystm, char& letter) {
             LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Axes rotation wrong");
             return;
         }
-        const Mat3<int> minus = Negated(r);
+        const Mat3<int> minus = Seitz::Negated(r);
         bool counted = false;
-        for (const auto& s : seen) counted = counted || s == r || s == minus;
+        for (std::size_t s = 0; s < num_seen && !counted; ++s) counted = seen[s] == r || seen[s] == minus;
         if (counted) continue;
-        seen.push_back(r);
+        if (num_seen < seen.size()) seen[num_seen++] = r;
         switch (code < 0 ? -code : code) {
             case 2:
                 ++n2;

@@ -216,29 +216,38 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
 
     std::string text(LTCX_Text::Stripped(hall));
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const std::string quoted = " in the Hall symbol: " + text;
+    auto quoted = [&] { return " in the Hall symbol: " + text; };
 
     // The origin shift, in twelfths, between parentheses at the end.
     Tr24 shift{0, 0, 0};
     if (const auto open = text.find('('); open != std::string::npos) {
         const auto close = text.find(')', open);
         if (close == std::string::npos || LTCX_Text::Len_Trim(text.substr(close + 1)) != 0)
-            return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong origin shift" + quoted));
+            return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong origin shift" + quoted()));
         std::istringstream in(text.substr(open + 1, close - open - 1));
         std::string rest;
         for (int& v : shift) {
-            if (!(in >> v)) return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong origin shift" + quoted));
+            if (!(in >> v)) return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong origin shift" + quoted()));
             v = Mod(2 * v);
         }
-        if (in >> rest) return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong origin shift" + quoted));
+        if (in >> rest) return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong origin shift" + quoted()));
         text.erase(open);
     }
 
-    std::istringstream words(text);
-    std::string word;
-    words >> word;
+    // Words separated by blanks.
+    std::size_t cursor = 0;
+    auto next_word = [&](std::string_view& w) {
+        while (cursor < text.size() && text[cursor] == ' ') ++cursor;
+        if (cursor >= text.size()) return false;
+        const std::size_t start = cursor;
+        while (cursor < text.size() && text[cursor] != ' ') ++cursor;
+        w = std::string_view(text).substr(start, cursor - start);
+        return true;
+    };
+    std::string_view word;
+    next_word(word);
     bool centric = false;
-    if (!word.empty() && word[0] == '-') centric = true, word.erase(0, 1);
+    if (!word.empty() && word[0] == '-') centric = true, word.remove_prefix(1);
     const char letter = word.size() == 1 ? word[0] : ' ';
     const auto li = Lattice_Letters.find(letter);
     if (li == std::string_view::npos || letter == ' ') {
@@ -251,10 +260,11 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
     std::vector<Op24> inversions;
     if (centric) inversions.push_back({Negated(Identity()), {0, 0, 0}});
     int first_order = 0, principal = -1, index = 0;
-    while (words >> word) {
+    while (next_word(word)) {
         Word_Result w;
         if (!Read_Word(word, index, first_order, principal, w))
-            return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong generator " + word + quoted));
+            return void(
+                Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong generator " + std::string(word) + quoted()));
         ++num_gen;
         if (index == 0) first_order = w.order, principal = w.axis;
         ++index;
@@ -263,7 +273,7 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
         else if (!(Is_Identity(w.op.r) && w.op.t == Tr24{0, 0, 0}))
             gens.push_back(w.op);
     }
-    if (num_gen == 0 && !centric) return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " No generator" + quoted));
+    if (num_gen == 0 && !centric) return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " No generator" + quoted()));
 
     // The origin shift moves every generator: t + v - R v.
     auto shifted = [&](Op24 op) {
@@ -310,7 +320,7 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
     if (reduced.size() > Max_Reduced)
         return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Dimension of Table exceeded (II)"));
     if (reduced.size() > rot.size() || reduced.size() > tr.size())
-        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " No room for the operators" + quoted));
+        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " No room for the operators" + quoted()));
 
     ibravl = static_cast<int>(li) + 1;
     num_ops = static_cast<int>(reduced.size());

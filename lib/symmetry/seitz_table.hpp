@@ -5,6 +5,7 @@
 // from generators and the user-operator checks; not part of the interface.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -83,20 +84,58 @@ inline bool Contains(std::span<const Op24> table, const Op24& op) {
     return false;
 }
 
+// Open-addressing index of a table of at most 256 operators, kept beside it
+// so that membership costs one probe or two instead of a scan.
+class Table_Index {
+  public:
+    explicit Table_Index(std::span<const Op24> table) {
+        slots_.fill(-1);
+        for (std::size_t k = 0; k < table.size(); ++k) Insert(table, static_cast<int>(k));
+    }
+    bool Contains(std::span<const Op24> table, const Op24& op) const {
+        for (std::size_t s = Hash(op);; s = (s + 1) & (Size - 1)) {
+            const int k = slots_[s];
+            if (k < 0) return false;
+            if (table[static_cast<std::size_t>(k)] == op) return true;
+        }
+    }
+    void Insert(std::span<const Op24> table, int k) {
+        std::size_t s = Hash(table[static_cast<std::size_t>(k)]);
+        while (slots_[s] >= 0) s = (s + 1) & (Size - 1);
+        slots_[s] = static_cast<short>(k);
+    }
+    static constexpr std::size_t Capacity = 256;
+
+  private:
+    static constexpr std::size_t Size = 512;
+    static std::size_t Hash(const Op24& op) {
+        std::size_t h = 0;
+        for (const auto& row : op.r)
+            for (int v : row) h = h * 3 + static_cast<std::size_t>(v + 1);
+        for (int v : op.t) h = h * 31 + static_cast<std::size_t>(v);
+        return (h * 0x9E3779B97F4A7C15ull >> 40) & (Size - 1);
+    }
+    std::array<short, Size> slots_{};
+};
+
 // Closes the table (identity first, then the generators, all with canonical
 // translations) under products with the generators, modulo the centring.
 // Entries keep the order in which they are found. False when the table
-// would exceed max_size.
+// would exceed max_size (at most Table_Index::Capacity).
 inline bool Close(std::vector<Op24>& table, std::size_t num_generators, std::span<const Tr24> centring,
                   std::size_t max_size) {
+    max_size = std::min(max_size, Table_Index::Capacity);
+    if (table.size() > max_size) return false;
     const std::vector<Op24> gens(table.begin() + 1, table.begin() + 1 + static_cast<long>(num_generators));
+    Table_Index index(table);
     for (std::size_t i = 0; i < table.size(); ++i)
         for (const Op24& g : gens) {
             Op24 p = Mul(table[i], g);
-            p.t = Canonical(p.t, centring);
-            if (Contains(table, p)) continue;
+            if (centring.size() > 1) p.t = Canonical(p.t, centring);
+            if (index.Contains(table, p)) continue;
             if (table.size() >= max_size) return false;
             table.push_back(p);
+            index.Insert(table, static_cast<int>(table.size() - 1));
         }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "math/symmetry_text.hpp"
 #include "symmetry/crystal_system.hpp"
 #include "symmetry/lattice.hpp"
+#include "symmetry/seitz_table.hpp"
 
 namespace LTCX_Crystallographic_Symmetry {
 
@@ -18,8 +19,8 @@ namespace {
 
 constexpr std::string_view Lattice_Letters = "PABCIRFZ";
 
-bool Is_Identity(const Mat3<int>& r) { return r == Mat3<int>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
-bool Is_Inversion(const Mat3<int>& r) { return r == Mat3<int>{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}; }
+using Seitz::Is_Identity;
+using Seitz::Is_Inversion;
 
 bool Whole_Cell(const Vec3<float>& v) {
     for (float c : v)
