@@ -1,5 +1,6 @@
 #include "symmetry/book_settings.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -192,7 +193,16 @@ void Setting_Change_Conv(std::string_view from_code, std::string_view to_code, S
     std::vector<std::string> texts;
     texts.reserve(static_cast<std::size_t>(spg.Multiplicity) + 3);
     const int nops = std::min<int>(spg.Multiplicity, static_cast<int>(spg.SymOp.size()));
-    for (int i = 0; i < nops; ++i) {
+    // The reduced set, the inversion and the centring operators generate the
+    // group; the rest would only slow the rebuild.
+    std::vector<int> wanted;
+    const int m = spg.Centre_Code == 1 ? spg.Num_Ops : 2 * spg.Num_Ops;
+    for (int i = 0; i < std::min(spg.Num_Ops, nops); ++i) wanted.push_back(i);
+    if (spg.Centre_Code != 1 && spg.Num_Ops < nops) wanted.push_back(spg.Num_Ops);
+    for (int l = 1; m > 0 && l * m < nops; ++l) wanted.push_back(l * m);
+    if (spg.Num_Ops <= 0 || m <= 0)
+        for (int i = 0; i < nops; ++i) wanted.push_back(i);
+    for (int i : wanted) {
         const auto& op = spg.SymOp[i];
         Affine w = Compose(Compose(p, From_Operator(op.Rotation, op.Translation)), p_inv);
         Mat3<int> rot{};

@@ -1,6 +1,7 @@
 #include "symmetry/t_subgroups.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -44,6 +45,36 @@ void Get_T_Subgroups(const Space_Group_Type& spg, std::span<Space_Group_Type> su
     const std::size_t ng0 = gen_list.size();
     const std::string inversion = centric && spg.Num_Ops + 1 <= nops_parent ? Gen_Text(T[spg.Num_Ops]) : "";
 
+    // The point-group part of a candidate, as a set of operator numbers
+    // 1..m closed under the multiplication table: candidates already seen
+    // are known without building them.
+    LTCX_Math::Matrix<int> table(static_cast<std::size_t>(std::max(m, 1)), static_cast<std::size_t>(std::max(m, 1)));
+    bool use_table = m >= 1 && m <= 64;
+    if (use_table) {
+        Set_Spg_Mult_Table(spg, table);
+        use_table = !ERR_Symm;
+        Init_Err_Symm();
+    }
+    std::vector<int> picked;  // operator numbers (1..m) beside the centring
+    auto closure = [&]() {
+        std::uint64_t mask = 1;  // the identity
+        std::vector<int> list{1};
+        for (int p : picked)
+            if (!(mask >> (p - 1) & 1)) {
+                mask |= std::uint64_t(1) << (p - 1);
+                list.push_back(p);
+            }
+        for (std::size_t a = 0; a < list.size(); ++a)
+            for (std::size_t b = 0; b <= a; ++b)
+                for (int k : {table(list[a] - 1, list[b] - 1), table(list[b] - 1, list[a] - 1)})
+                    if (k >= 1 && !(mask >> (k - 1) & 1)) {
+                        mask |= std::uint64_t(1) << (k - 1);
+                        list.push_back(k);
+                    }
+        return mask;
+    };
+    std::vector<std::uint64_t> known;  // closures of the accepted subgroups
+
     int nsg = 0;
     bool full = false;
     auto seen = [&](const Space_Group_Type& g) {
@@ -57,19 +88,28 @@ void Get_T_Subgroups(const Space_Group_Type& spg, std::span<Space_Group_Type> su
             full = true;
             return false;
         }
+        std::uint64_t mask = 0;
+        if (use_table) {
+            mask = closure();
+            if (!always && std::find(known.begin(), known.end(), mask) != known.end()) return false;
+        }
         Space_Group_Type& g = subgroups[nsg];
         Init_Space_Group(g);
         Set_SpaceGroup(" ", g, gen_list, static_cast<int>(gen_list.size()), "gen");
         if (g.Multiplicity == 0) return false;
         if (divide_rule && (g.Num_Ops == 0 || m % g.Num_Ops != 0)) return false;
-        if (!always && seen(g)) return false;
+        if (!always && !use_table && seen(g)) return false;
+        if (use_table) known.push_back(mask);
         ++nsg;
         return true;
     };
+    const int inversion_number = spg.Num_Ops + 1;
     auto with_inversion = [&] {
         if (!centric || inversion.empty()) return;
         gen_list.push_back(inversion);
+        picked.push_back(inversion_number);
         build(false, false);
+        picked.pop_back();
         gen_list.pop_back();
     };
 
@@ -78,6 +118,7 @@ void Get_T_Subgroups(const Space_Group_Type& spg, std::span<Space_Group_Type> su
     for (int i = 2; i <= m && !full; ++i) {
         gen_list.resize(ng0);
         gen_list.push_back(Gen_Text(T[i - 1]));
+        picked = {i};
         if (build(false, false)) with_inversion();
     }
     for (int i = 2; i <= m - 1 && !full; ++i) {
@@ -85,6 +126,7 @@ void Get_T_Subgroups(const Space_Group_Type& spg, std::span<Space_Group_Type> su
             gen_list.resize(ng0);
             gen_list.push_back(Gen_Text(T[i - 1]));
             gen_list.push_back(Gen_Text(T[j - 1]));
+            picked = {i, j};
             if (build(false, true)) with_inversion();
         }
     }
