@@ -177,7 +177,7 @@ void Setting_Change_NonConv(const Mat3<float>& mat, const Vec3<float>& orig, con
     if (!room) return fail(" More centring vectors than room in Setting_Change_NonConv");
     std::string letter;
     Get_Centring_Vectors(nl, L, letter);
-    if (ERR_Symm) return fail(ERR_Symm_Mess);
+    if (ERR_Symm) return fail(std::string(ERR_Symm_Mess));
     Latsym(letter, nl, std::span<const Vec3<float>>(L.data(), static_cast<std::size_t>(nl)));
     spgn.Lattice_Type = letter.substr(0, 1);
     spgn.Lattice_Symbol = spg.Lattice_Symbol.substr(0, 1) + spgn.Lattice_Type;

@@ -144,7 +144,7 @@ TEST(BookSettings, ErrorsLeaveTheGroup) {
 }
 
 TEST(BookSettings, InverseTextUndoesTheTransformation) {
-    // P 21/c with the book KO origin shift x,y-1/4,z... read both texts and compose.
+    // Read both texts back and compose them: the identity.
     for (int n : {14, 62, 141, 227}) {
         Space_Group_Type g;
         Set_SpaceGroup(std::to_string(n), g);
