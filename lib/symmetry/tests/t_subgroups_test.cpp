@@ -121,7 +121,9 @@ TEST(TSubgroups, OrderForP2mAndMembership) {
         int marked = 0;
         for (int i = 0; i < 4; ++i) {
             marked += member(i, j);
-            if (member(i, j)) EXPECT_TRUE(Texts(subs[j]).count(g.SymopSymb[i]));
+            if (member(i, j)) {
+                EXPECT_TRUE(Texts(subs[j]).count(g.SymopSymb[i]));
+            }
         }
         EXPECT_EQ(marked, subs[j].Multiplicity) << j;
     }
