@@ -63,7 +63,8 @@ void Recip(const Vec3<float>& l, const Vec3<float>& ang, Vec3<float>& rl, Vec3<f
     rang[2] = Acosd((t.c1 * t.c2 - t.c3) / (t.s1 * t.s2));
 }
 
-Mat3<float> Get_Cryst_Orthog_Matrix(const Vec3<float>& l, const Vec3<float>& ang, std::optional<char> frame_code) {
+Mat3<float> Get_Cryst_Orthog_Matrix(const Vec3<float>& l, const Vec3<float>& ang,
+                                    std::optional<char> frame_code) {
     const Trig t = Trig_Of(ang);
     Mat3<float> m{};
     if (frame_code && (*frame_code == 'A' || *frame_code == 'a')) {
@@ -130,6 +131,12 @@ bool Set_Crystal_Cell(const Vec3<float>& lengths_in, const Vec3<float>& angles_i
                       std::optional<char> frame_code, const Vec3<float>* length_sigmas_in,
                       const Vec3<float>* angle_sigmas_in) {
     Init_Err_Crys();
+    // Lengths that are not positive numbers, or angles that are not numbers
+    // or reach 180 degrees, describe no cell: refused before any field changes.
+    for (int i = 0; i < 3; ++i)
+        if (!(lengths_in[i] > 0.0f) || !std::isfinite(lengths_in[i]) || !(angles_in[i] < 180.0f) ||
+            std::isnan(angles_in[i]))
+            return Set_Error(ERR_Crys, ERR_Crys_Mess, " Bad cell parameters ");
     if (length_sigmas_in && angle_sigmas_in) {
         cell.length_sigmas = *length_sigmas_in;
         cell.angle_sigmas = *angle_sigmas_in;
@@ -269,7 +276,8 @@ void Read_Bin_Crystal_Cell(Cell_Type& cell, std::istream& in, bool& ok, bool seq
     std::array<unsigned char, Cell_Record_Size> buf{};
     in.read(reinterpret_cast<char*>(buf.data()), Cell_Record_Size);
     if (in.gcount() != Cell_Record_Size) return;  // a short record leaves the cell untouched
-    if (sequential && (!in.read(reinterpret_cast<char*>(frame), 4) || Get_U32(frame) != Cell_Record_Size)) return;
+    if (sequential && (!in.read(reinterpret_cast<char*>(frame), 4) || Get_U32(frame) != Cell_Record_Size))
+        return;
     std::size_t pos = 0;
     Record_Reals(cell, [&](float& x) {
         x = std::bit_cast<float>(Get_U32(buf.data() + pos));
@@ -330,7 +338,8 @@ Six Convert_U_Betas(const Six& u, const Cell_Type& cell) {
 }
 Six Convert_Betas_U(const Six& be, const Cell_Type& cell) {
     Six r{};
-    for (int k = 0; k < 6; ++k) r[k] = be[k] / (Two_Pi2 * cell.rlengths[Pair_I[k]] * cell.rlengths[Pair_J[k]]);
+    for (int k = 0; k < 6; ++k)
+        r[k] = be[k] / (Two_Pi2 * cell.rlengths[Pair_I[k]] * cell.rlengths[Pair_J[k]]);
     for (int k = 0; k < 3; ++k) r[k] = be[k] / (Two_Pi2 * cell.GR[k][k]);
     return r;
 }

@@ -49,7 +49,8 @@ inline constexpr int Cell_Record_Size = 297;
 // Returns false (ERR_Crys set) for a singular orthogonalisation matrix.
 bool Set_Crystal_Cell(const Vec3<float>& lengths_in, const Vec3<float>& angles_in, Cell_Type& cell,
                       std::optional<char> frame_code = std::nullopt,
-                      const Vec3<float>* length_sigmas_in = nullptr, const Vec3<float>* angle_sigmas_in = nullptr);
+                      const Vec3<float>* length_sigmas_in = nullptr,
+                      const Vec3<float>* angle_sigmas_in = nullptr);
 
 // Columns: Cartesian components of a, b, c. Code 'A'/'a': x // a; other or none: z // c.
 Mat3<float> Get_Cryst_Orthog_Matrix(const Vec3<float>& lengths, const Vec3<float>& angles,
@@ -59,8 +60,9 @@ void Recip(const Vec3<float>& lengths, const Vec3<float>& angles, Vec3<float>& r
            float& volume, float& rvolume);
 float Cell_Volume_Sigma(const Cell_Type& cell);
 // An impossible set of angles gives a volume that is not a number.
-void Volume_Sigma_From_Cell(const Vec3<float>& lengths, const Vec3<float>& angles, const Vec3<float>& length_sigmas,
-                            const Vec3<float>& angle_sigmas, float& volume, float& volume_sigma);
+void Volume_Sigma_From_Cell(const Vec3<float>& lengths, const Vec3<float>& angles,
+                            const Vec3<float>& length_sigmas, const Vec3<float>& angle_sigmas, float& volume,
+                            float& volume_sigma);
 
 void Write_Crystal_Cell(const Cell_Type& cell, std::ostream& out);
 void Write_Crystal_Cell(const Cell_Type& cell);  // standard output

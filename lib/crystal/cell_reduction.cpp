@@ -108,6 +108,27 @@ bool Search_Transformation(const Metric& g, const Vec3<float>& tl, const Vec3<fl
     return best >= 0;
 }
 
+// The followed matrix, accepted when it has determinant +1 and reproduces
+// the reduced cell.
+bool Tracked_Transformation(const Metric& g, const Mat3<int>& m, const Cell_Type& reduced,
+                            Mat3<float>& trans) {
+    if (LTCX_Math_3D::Determ_A_I(m) != 1) return false;
+    Metric h{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l) h[i][j] += m[i][k] * g[k][l] * m[j][l];
+    Vec3<float> len, ang;
+    Parameters_Of(h, len, ang);
+    double diff = 0;
+    for (int i = 0; i < 3; ++i)
+        diff += std::abs(len[i] - reduced.lengths[i]) + std::abs(ang[i] - reduced.angles[i]);
+    if (!(diff < 0.3)) return false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) trans[i][j] = float(m[i][j]);
+    return true;
+}
+
 Mat3<float> Identity() { return {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
 
 }  // namespace
@@ -120,21 +141,51 @@ Reduction Reduce(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_c
     double A = n[0][0], B = n[0][1], C = n[0][2];
     double xi = 2.0 * n[1][0], eta = 2.0 * n[1][1], zeta = 2.0 * n[1][2];
     const Metric start{{{A, n[1][2], n[1][1]}, {n[1][2], B, n[1][0]}, {n[1][1], n[1][0], C}}};
+    // Squared lengths that are not positive numbers describe no lattice; the
+    // passes below would only spin on them.
+    if (!(A > 0 && B > 0 && C > 0) || !std::isfinite(A + B + C + xi + eta + zeta)) {
+        Set_Error(ERR_Crys, ERR_Crys_Mess, " Bad cell parameters ");
+        return Reduction::Failed;
+    }
     const double eps = 1.0e-4 * std::pow(std::abs(A * B * C), 1.0 / 6.0);
     const auto sgn = [eps](double x) { return x < -eps ? -1.0 : 1.0; };
     const auto count = [eps](double x) { return std::abs(x) < eps ? 0 : (x < -eps ? -1 : 1); };
+    // The basis changes of the passes are followed as an integer matrix (rows:
+    // the current axes in terms of the starting ones); it stands in for the
+    // search when the reduction needs entries beyond +-2.
+    Mat3<int> m{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    const auto neg = [](Vec3<int> v) { return Vec3<int>{-v[0], -v[1], -v[2]}; };
+    const auto axpy = [](Vec3<int>& y, int f, const Vec3<int>& x) {
+        for (int i = 0; i < 3; ++i) y[i] += f * x[i];
+    };
     bool reduced = false;
     for (int pass = 1; pass <= 100 && !reduced; ++pass) {
         if (B < A - eps || (B - eps <= A && std::abs(eta) < std::abs(xi) - eps)) {
             std::swap(A, B);
             std::swap(xi, eta);
+            m = {neg(m[1]), neg(m[0]), neg(m[2])};
         }
         if (C < B - eps || (C - eps <= B && std::abs(zeta) < std::abs(eta) - eps)) {
             std::swap(B, C);
             std::swap(eta, zeta);
+            m = {neg(m[0]), neg(m[2]), neg(m[1])};
             continue;
         }
-        if (count(xi) * count(eta) * count(zeta) > 0) {
+        const int want = count(xi) * count(eta) * count(zeta) > 0 ? 1 : -1;
+        {
+            // Axis signs (i, j, k) of determinant +1 that give xi, eta, zeta the wanted sign.
+            const int cx = count(xi), ce = count(eta), cz = count(zeta);
+            for (int code = 0; code < 8; ++code) {
+                const int i = code & 1 ? -1 : 1, j = code & 2 ? -1 : 1, k = code & 4 ? -1 : 1;
+                if (i * j * k != 1) continue;
+                if ((cx != 0 && j * k * cx != want) || (ce != 0 && i * k * ce != want) ||
+                    (cz != 0 && i * j * cz != want))
+                    continue;
+                for (int c = 0; c < 3; ++c) m[0][c] *= i, m[1][c] *= j, m[2][c] *= k;
+                break;
+            }
+        }
+        if (want > 0) {
             xi = std::abs(xi), eta = std::abs(eta), zeta = std::abs(zeta);
         } else {
             xi = -std::abs(xi), eta = -std::abs(eta), zeta = -std::abs(zeta);
@@ -145,6 +196,7 @@ Reduction Reduce(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_c
             C = C + B - s * xi;
             eta = eta - s * zeta;
             xi = xi - 2 * s * B;
+            axpy(m[2], -int(s), m[1]);
             continue;
         }
         if (A < std::abs(eta) - eps || (A - eps <= eta && eta <= A + eps && 2 * xi < zeta - eps) ||
@@ -153,6 +205,7 @@ Reduction Reduce(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_c
             C = C + A - s * eta;
             xi = xi - s * zeta;
             eta = eta - 2 * s * A;
+            axpy(m[2], -int(s), m[0]);
             continue;
         }
         if (A < std::abs(zeta) - eps || (A - eps <= zeta && zeta <= A + eps && 2 * xi < eta - eps) ||
@@ -161,6 +214,7 @@ Reduction Reduce(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_c
             B = B + A - s * zeta;
             xi = xi - s * eta;
             zeta = zeta - 2 * s * A;
+            axpy(m[1], -int(s), m[0]);
             continue;
         }
         const double S = A + B + xi + eta + zeta;
@@ -170,21 +224,27 @@ Reduction Reduce(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_c
             C = A + B + C + xi + eta + zeta;
             xi = 2 * B + xi + zeta;
             eta = 2 * A + eta + zeta;
+            axpy(m[2], 1, m[0]);
+            axpy(m[2], 1, m[1]);
         }
     }
     n[0] = {float(A), float(B), float(C)};
     n[1] = {float(xi / 2), float(eta / 2), float(zeta / 2)};
     if (!reduced) {
-        Set_Error(ERR_Crys, ERR_Crys_Mess, " The limit of iterations in Niggli_Cell_NiggliMat has been reached!");
+        Set_Error(ERR_Crys, ERR_Crys_Mess,
+                  " The limit of iterations in Niggli_Cell_NiggliMat has been reached!");
         return Reduction::Failed;
     }
-    if (niggli_point) *niggli_point = {float(A / C), float(B / C), float(xi / C), float(eta / C), float(zeta / C)};
+    if (niggli_point)
+        *niggli_point = {float(A / C), float(B / C), float(xi / C), float(eta / C), float(zeta / C)};
     if (reduced_cell) {
         const Metric g{{{A, zeta / 2, eta / 2}, {zeta / 2, B, xi / 2}, {eta / 2, xi / 2, C}}};
         Vec3<float> l, ang;
         Parameters_Of(g, l, ang);
         if (!Set_Crystal_Cell(l, ang, *reduced_cell)) return Reduction::Failed;
-        if (trans && !Search_Transformation(start, reduced_cell->lengths, reduced_cell->angles, 0.3, *trans)) {
+        if (trans &&
+            !Search_Transformation(start, reduced_cell->lengths, reduced_cell->angles, 0.3, *trans) &&
+            !Tracked_Transformation(start, m, *reduced_cell, *trans)) {
             Set_Error(ERR_Crys, ERR_Crys_Mess,
                       " No transformation matrix to the Niggli cell was found within the search range!");
             return Reduction::No_Trans;
@@ -195,7 +255,8 @@ Reduction Reduce(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_c
 
 }  // namespace
 
-bool Niggli_Cell_NiggliMat(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_cell, Mat3<float>* trans) {
+bool Niggli_Cell_NiggliMat(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_cell,
+                           Mat3<float>* trans) {
     return Reduce(n, niggli_point, reduced_cell, trans) == Reduction::Done;
 }
 
@@ -235,7 +296,8 @@ bool Niggli_Cell_Params(float& a, float& b, float& c, float& alpha, float& beta,
     return r == Reduction::Done;
 }
 
-bool Niggli_Cell_Type(Cell_Type& cell, Niggli_Point* niggli_point, Cell_Type* reduced_cell, Mat3<float>* trans) {
+bool Niggli_Cell_Type(Cell_Type& cell, Niggli_Point* niggli_point, Cell_Type* reduced_cell,
+                      Mat3<float>* trans) {
     Init_Err_Crys();
     const Cell_Type copy = cell;
     Niggli_Mat n{Vec3<float>{copy.GD[0][0], copy.GD[1][1], copy.GD[2][2]},
@@ -252,8 +314,11 @@ bool Niggli_Cell_Vect(const Vec3<float>& va, const Vec3<float>& vb, const Vec3<f
                       Niggli_Point* niggli_point, Cell_Type* reduced_cell, Mat3<float>* trans) {
     if (std::abs(LTCX_Math_3D::Determ_V_R(va, vb, vc)) < 1.0e-4f)
         return Set_Error(ERR_Crys, ERR_Crys_Mess, " The three input vectors are nor linearly independent!");
-    const auto dot = [](const Vec3<float>& u, const Vec3<float>& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
-    Niggli_Mat n{Vec3<float>{dot(va, va), dot(vb, vb), dot(vc, vc)}, Vec3<float>{dot(vb, vc), dot(va, vc), dot(va, vb)}};
+    const auto dot = [](const Vec3<float>& u, const Vec3<float>& v) {
+        return u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    };
+    Niggli_Mat n{Vec3<float>{dot(va, va), dot(vb, vb), dot(vc, vc)},
+                 Vec3<float>{dot(vb, vc), dot(va, vc), dot(va, vb)}};
     Cell_Type work;
     Cell_Type& out = reduced_cell ? *reduced_cell : work;
     return Niggli_Cell_NiggliMat(n, niggli_point, &out, trans);
@@ -286,12 +351,30 @@ void Get_Primitive_Cell(std::string_view lattice_type, const Cell_Type& centred,
     const char t = first == std::string_view::npos ? ' ' : lattice_type[first];
     constexpr float h = 0.5f, t2 = 0.6666667f, t1 = 0.33333334f;
     switch (t) {
-        case 'A': case 'a': trans = {{{1, 0, 0}, {0, h, h}, {0, -h, h}}}; break;
-        case 'B': case 'b': trans = {{{h, 0, h}, {0, 1, 0}, {-h, 0, h}}}; break;
-        case 'C': case 'c': trans = {{{h, h, 0}, {-h, h, 0}, {0, 0, 1}}}; break;
-        case 'I': case 'i': trans = {{{1, 0, 0}, {0, 1, 0}, {h, h, h}}}; break;
-        case 'R': case 'r': trans = {{{t2, t1, t1}, {-t1, t1, t1}, {-t1, -t2, t1}}}; break;
-        case 'F': case 'f': trans = {{{h, 0, h}, {h, h, 0}, {0, h, h}}}; break;
+        case 'A':
+        case 'a':
+            trans = {{{1, 0, 0}, {0, h, h}, {0, -h, h}}};
+            break;
+        case 'B':
+        case 'b':
+            trans = {{{h, 0, h}, {0, 1, 0}, {-h, 0, h}}};
+            break;
+        case 'C':
+        case 'c':
+            trans = {{{h, h, 0}, {-h, h, 0}, {0, 0, 1}}};
+            break;
+        case 'I':
+        case 'i':
+            trans = {{{1, 0, 0}, {0, 1, 0}, {h, h, h}}};
+            break;
+        case 'R':
+        case 'r':
+            trans = {{{t2, t1, t1}, {-t1, t1, t1}, {-t1, -t2, t1}}};
+            break;
+        case 'F':
+        case 'f':
+            trans = {{{h, 0, h}, {h, h, 0}, {0, h, h}}};
+            break;
         default:
             primitive = centred;
             trans = Identity();
@@ -300,8 +383,8 @@ void Get_Primitive_Cell(std::string_view lattice_type, const Cell_Type& centred,
     Change_Setting_Cell(centred, trans, primitive);
 }
 
-void Get_Basis_From_Uvw(float length_limit, const Vec3<int>& uvw, const Cell_Type& cell, Zone_Basis_Type& basis,
-                        bool& ok, bool direct) {
+void Get_Basis_From_Uvw(float length_limit, const Vec3<int>& uvw, const Cell_Type& cell,
+                        Zone_Basis_Type& basis, bool& ok, bool direct) {
     ok = false;
     basis.layer_index = 0;
     basis.uvw = uvw;
@@ -317,7 +400,8 @@ void Get_Basis_From_Uvw(float length_limit, const Vec3<int>& uvw, const Cell_Typ
     const Mat3<float>& g = direct ? cell.GD : cell.GR;
     const float limit = direct ? length_limit * length_limit : 1.0f / (length_limit * length_limit);
     const auto range = [&](int i) {
-        const float r = direct ? length_limit / cell.lengths[i] + 1.0f : cell.lengths[i] / length_limit + 1.0f;
+        const float r =
+            direct ? length_limit / cell.lengths[i] + 1.0f : cell.lengths[i] / length_limit + 1.0f;
         return std::min(n, static_cast<int>(std::lround(r)));
     };
     const int np = range(p), nq = range(q);

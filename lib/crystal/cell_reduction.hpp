@@ -26,18 +26,19 @@ struct Zone_Basis_Type {
 
 // The optional outputs are requested by passing a non-null pointer.
 // trans (rows: the reduced axes in terms of the starting ones) is searched
-// only when reduced_cell is requested too; when no integer matrix with
-// entries from -2 to 2 reproduces the reduced cell, ERR_Crys is set and
-// trans is zero. Return false when the reduction failed (ERR_Crys set).
-bool Niggli_Cell_NiggliMat(Niggli_Mat& n, Niggli_Point* niggli_point = nullptr, Cell_Type* reduced_cell = nullptr,
-                           Mat3<float>* trans = nullptr);
+// only when reduced_cell is requested too: the first integer matrix with
+// entries from -2 to 2 that reproduces the reduced cell, or else the matrix
+// of the reduction's own basis changes; when neither fits, ERR_Crys is set
+// and trans is zero. Return false when the reduction failed (ERR_Crys set).
+bool Niggli_Cell_NiggliMat(Niggli_Mat& n, Niggli_Point* niggli_point = nullptr,
+                           Cell_Type* reduced_cell = nullptr, Mat3<float>* trans = nullptr);
 bool Niggli_Cell_Abc(std::array<float, 6>& params, Niggli_Point* niggli_point = nullptr,
                      Cell_Type* reduced_cell = nullptr, Mat3<float>* trans = nullptr);
 bool Niggli_Cell_Params(float& a, float& b, float& c, float& alpha, float& beta, float& gamma,
                         Niggli_Point* niggli_point = nullptr, Cell_Type* reduced_cell = nullptr,
                         Mat3<float>* trans = nullptr);
-bool Niggli_Cell_Type(Cell_Type& cell, Niggli_Point* niggli_point = nullptr, Cell_Type* reduced_cell = nullptr,
-                      Mat3<float>* trans = nullptr);
+bool Niggli_Cell_Type(Cell_Type& cell, Niggli_Point* niggli_point = nullptr,
+                      Cell_Type* reduced_cell = nullptr, Mat3<float>* trans = nullptr);
 bool Niggli_Cell_Vect(const Vec3<float>& va, const Vec3<float>& vb, const Vec3<float>& vc,
                       Niggli_Point* niggli_point = nullptr, Cell_Type* reduced_cell = nullptr,
                       Mat3<float>* trans = nullptr);
@@ -52,13 +53,13 @@ bool Change_Setting_Cell(const Cell_Type& cell, const Mat3<float>& mat, Cell_Typ
 void Get_Transfm_Matrix(const Cell_Type& cell_from, const Cell_Type& cell_to, Mat3<float>& trans, bool& ok,
                         float tolerance = 0.3f);
 // Lattice type A, B, C, I, R or F; any other gives the same cell and the identity.
-void Get_Primitive_Cell(std::string_view lattice_type, const Cell_Type& centred_cell, Cell_Type& primitive_cell,
-                        Mat3<float>& trans);
+void Get_Primitive_Cell(std::string_view lattice_type, const Cell_Type& centred_cell,
+                        Cell_Type& primitive_cell, Mat3<float>& trans);
 // Two shortest lattice vectors perpendicular to uvw: reciprocal lattice down
 // to the d-spacing length_limit, or (direct) direct lattice up to length_limit.
 // A zero axis gives ok false.
-void Get_Basis_From_Uvw(float length_limit, const Vec3<int>& uvw, const Cell_Type& cell, Zone_Basis_Type& basis,
-                        bool& ok, bool direct = false);
+void Get_Basis_From_Uvw(float length_limit, const Vec3<int>& uvw, const Cell_Type& cell,
+                        Zone_Basis_Type& basis, bool& ok, bool direct = false);
 
 // ---- twofold axes and conventional cell --------------------------------------
 

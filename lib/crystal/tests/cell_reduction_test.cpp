@@ -143,6 +143,10 @@ TEST(NiggliReduction, RefusedInput) {
     EXPECT_EQ(std::string(ERR_Crys_Mess).substr(0, 44), " The provided angles cannot set a unit cell!");
     al = 60, be = 60, ga = 119;
     EXPECT_TRUE(Niggli_Cell_Params(a, b, c, al, be, ga));
+    Niggli_Mat bad{Vec3<float>{-1, 4, 9}, Vec3<float>{0, 0, 0}};
+    Init_Err_Crys();
+    EXPECT_FALSE(Niggli_Cell_NiggliMat(bad));
+    EXPECT_TRUE(ERR_Crys);
     EXPECT_FALSE(Niggli_Cell_Vect({1, 0, 0}, {0, 1, 0}, {1, 1, 0}));
     EXPECT_TRUE(ERR_Crys);
 }
@@ -184,6 +188,12 @@ TEST(GetPrimitiveCell, CentredLattices) {
     EXPECT_NEAR(p.volume, 32.0, 1e-3);
     Get_Primitive_Cell(" f", c, p, t);
     EXPECT_NEAR(p.volume, 16.0, 1e-3);
+    // Obverse rhombohedral centring of a hexagonal cell: three equal edges sqrt(a^2/3 + c^2/9).
+    Cell_Type hex;
+    ASSERT_TRUE(Set_Crystal_Cell({5, 5, 12}, {90, 90, 120}, hex));
+    Get_Primitive_Cell("R", hex, p, t);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(p.lengths[i], std::sqrt(25.0 / 3 + 144.0 / 9), 1e-4);
+    EXPECT_NEAR(p.volume, hex.volume / 3, 1e-2);
     Get_Primitive_Cell("P", c, p, t);
     EXPECT_EQ(p.lengths, c.lengths);
     EXPECT_EQ(t, (Mat3<float>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
@@ -203,4 +213,26 @@ TEST(GetBasisFromUvw, TetragonalZoneAndZeroAxis) {
     EXPECT_EQ(b.second_vector, (Vec3<int>{0, 0, 1}));
     Get_Basis_From_Uvw(2.0f, {0, 0, 0}, c, b, ok);
     EXPECT_FALSE(ok);
+}
+
+TEST(NiggliReduction, TransformationBeyondTheSmallSearchRange) {
+    // A basis that needs entries up to 4 to return to the reduced cell.
+    const Cell_Type ref = Make({5.1f, 6.3f, 7.2f}, {81.0f, 77.0f, 69.0f});
+    for (const auto& u :
+         {Mat3<float>{{{1, 3, 0}, {0, 1, 0}, {0, 3, 1}}}, Mat3<float>{{{1, 0, 0}, {4, 1, 0}, {3, 1, 1}}}}) {
+        const Cell_Type start = Transformed(ref, u);
+        Cell_Type in = start, red;
+        Mat3<float> trans{};
+        Init_Err_Crys();
+        ASSERT_TRUE(Niggli_Cell_Type(in, nullptr, &red, &trans)) << ERR_Crys_Mess;
+        const Cell_Type back = Transformed(start, trans);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(back.lengths[i], red.lengths[i], 1e-3);
+            EXPECT_NEAR(back.angles[i], red.angles[i], 1e-2);
+        }
+        float maxabs = 0;
+        for (const auto& row : trans)
+            for (float x : row) maxabs = std::max(maxabs, std::abs(x));
+        EXPECT_GT(maxabs, 2.0f);
+    }
 }

@@ -81,8 +81,17 @@ TEST(SetCrystalCell, FramesAndDefaults) {
 
 TEST(SetCrystalCell, DegenerateCellIsReported) {
     Cell_Type c;
-    EXPECT_FALSE(Set_Crystal_Cell({0, 5, 5}, {90, 90, 90}, c));
-    EXPECT_TRUE(ERR_Crys);
+    struct Case {
+        Vec3<float> l, a;
+    };
+    const float nan = std::nanf("");
+    for (const auto& k :
+         {Case{{0, 5, 5}, {90, 90, 90}}, Case{{-4, 5, 5}, {90, 90, 90}}, Case{{nan, 5, 5}, {90, 90, 90}},
+          Case{{4, 5, 5}, {90, 180, 90}}, Case{{4, 5, 5}, {90, nan, 90}}}) {
+        Init_Err_Crys();
+        EXPECT_FALSE(Set_Crystal_Cell(k.l, k.a, c)) << k.l[0] << " " << k.a[1];
+        EXPECT_TRUE(ERR_Crys);
+    }
     EXPECT_EQ(std::string(ERR_Crys_Mess).substr(0, 21), " Bad cell parameters ");
 }
 
@@ -226,11 +235,13 @@ TEST(DerivOrthCell, MatchesNumericalDerivativesInBothFrames) {
                 ap[k - 3] += h;
                 am[k - 3] -= h;
             }
-            const auto mp = Get_Cryst_Orthog_Matrix(lp, ap, frame), mm = Get_Cryst_Orthog_Matrix(lm, am, frame);
+            const auto mp = Get_Cryst_Orthog_Matrix(lp, ap, frame),
+                       mm = Get_Cryst_Orthog_Matrix(lm, am, frame);
             const double per = k < 3 ? 1.0 : 180.0 / M_PI;
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j)
-                    EXPECT_NEAR(d[k][i][j], (mp[i][j] - mm[i][j]) / (2 * h) * per, 2e-2) << frame << k << i << j;
+                    EXPECT_NEAR(d[k][i][j], (mp[i][j] - mm[i][j]) / (2 * h) * per, 2e-2)
+                        << frame << k << i << j;
         }
     }
     Cell_Type o;
