@@ -266,13 +266,17 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                 const std::string lu = With_Sigma ? Label6(labu) : Label5(labu);
                 if constexpr (With_Sigma) {
                     using LTCX_String_Utilities::SetNum_Std;
-                    constexpr float R = 57.2957795131f;
-                    const float s1 = R * std::sqrt(std::pow(ssu * dsu / (ds * du), 2.0f) + std::pow(ss / ds, 2.0f) +
-                                                   std::pow(su / du, 2.0f));
-                    const float s2 = R * std::sqrt(std::pow(ss * ds / (du * dsu), 2.0f) +
-                                                   std::pow(ssu / dsu, 2.0f) + std::pow(su / du, 2.0f));
-                    const float s3 = R * std::sqrt(std::pow(su * du / (ds * dsu), 2.0f) + std::pow(ss / ds, 2.0f) +
-                                                   std::pow(ssu / dsu, 2.0f));
+                    // Each angle's sigma from the positions and the cell together: the
+                    // three sides share their atoms, so treating their errors as
+                    // independent would be wrong (a shift along one bond does not
+                    // change the angle at the centre).
+                    const Vec3<float>& Ss = psig[std::size_t(s - 1)];
+                    const Vec3<float>& Su = psig[std::size_t(u - 1)];
+                    float ang = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
+                    Angle_Sigma(cell, deriv, Ps, x0, Pu, Ss, ai.X_Sigma, Su, ang, s1);
+                    Angle_Sigma(cell, deriv, x0, Pu, Ps, ai.X_Sigma, Su, Ss, ang, s2);
+                    Angle_Sigma(cell, deriv, x0, Ps, Pu, ai.X_Sigma, Ss, Su, ang, s3);
+                    Init_Err_Geometry();  // the search has no failure pending here
                     *out << "\n     Atm-1   Atm-2   Atm-3           " << Pad(" d12 =" + SetNum_Std(ds, ss), 21)
                          << Pad("  d23 =" + SetNum_Std(du, su), 21) << Pad("   d13 =" + SetNum_Std(dsu, ssu), 21)
                          << '\n';

@@ -193,3 +193,27 @@ TEST(Distances, TablesSizedAndFreed) {
     EXPECT_EQ(Coord_Tables.Num_Atoms, 0);
     EXPECT_EQ(Coord_Tables.Max_Coord, 0);
 }
+
+TEST(Distances, SigmaListingUsesPaddedLabelsAndValueSigmaTexts) {
+    Cell_Type cell;
+    const Vec3<float> sl{0, 0, 0}, sa{0, 0, 0};
+    ASSERT_TRUE(Set_Crystal_Cell({5, 6, 7}, {90, 110, 90}, cell, 'C', &sl, &sa));
+    Space_Group_Type g;
+    Set_SpaceGroup("P 1", g);
+    auto atoms = Atoms({{"O", {0, 0, 0}}, {"Al", {0.2f, 0, 0}}, {"Sitetr", {0, 0, 0.2f}}});
+    atoms.Atom[1].X_Sigma = {0.001f, 0, 0};  // 0.005 A along a
+    std::ostringstream out;
+    Calc_Distances_Angles_Sigma(1.5f, 1.5f, cell, g, atoms, &out);
+    ASSERT_EQ(Coord_Tables.Count(1), 2);
+    EXPECT_EQ(Coord_Tables.Op(1, 1), 1);
+    EXPECT_NEAR(Coord_Tables.Sigma(1, 1), 0.005f, 1e-5f);
+    EXPECT_EQ(Coord_Tables.Sigma(2, 1), 0.0f);
+    const std::string t = out.str();
+    EXPECT_NE(t.find("  (  O   )-( Al   ): 1.000(5)"), std::string::npos) << t;
+    // Al moves along its own bond: the angle at O does not change (sigma 0),
+    // while the angles at Al and Sitetr change by 0.005 sin(41.66)/1.979 rad = 0.096 deg.
+    EXPECT_NE(t.find("    ( Al   )-(  O   )-(Sitetr): 110.000    \n"), std::string::npos) << t;
+    EXPECT_NE(t.find("    (  O   )-(Sitetr)-( Al   ): 28.34(10)"), std::string::npos) << t;
+    // Zero sigmas print the value alone.
+    EXPECT_NE(t.find("  (  O   )-(Sitetr): 1.40000 "), std::string::npos) << t;
+}
