@@ -300,7 +300,8 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
 }  // namespace
 
 void Allocate_Coord_Tables(int n_atoms, int n_ops, float dist_max, int& max_coord) {
-    Deallocate_Coord_Tables();
+    // Every array is resized and zeroed; the storage of the last search is
+    // reused, so repeated searches do not fault in fresh pages each time.
     const long long na = std::max(n_atoms, 0);
     long long by_ops = na * std::max(n_ops, 0);
     const double r = std::max(0.0, double(dist_max) / 0.4);
