@@ -173,19 +173,32 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
             const std::string lp = listing ? (With_Sigma ? Label6(ap.Label) : Label5(ap.Label)) : std::string();
             for (int j = 1; j <= n_ops; ++j) {
                 const Vec3<float> y = LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(j - 1)], ap.X);
-                for (int t1 = -fr.range[0]; t1 <= fr.range[0]; ++t1) {
+                // Only translations that can bring some centring image within
+                // the plane limits are visited; the order stays t1, t2, t3, L.
+                Vec3<int> lo, hi;
+                for (int m = 0; m < 3; ++m) {
+                    const float r = fr.spacing[m] > 0.0f ? dist_max / fr.spacing[m] + 1.0e-4f : 1.0e30f;
+                    float a = 1.0e30f, b = -1.0e30f;
+                    for (const auto& L : latt) {
+                        a = std::min(a, x0[m] - y[m] - L[m] - r);
+                        b = std::max(b, x0[m] - y[m] - L[m] + r);
+                    }
+                    lo[m] = std::max(-fr.range[m], int(std::max(std::ceil(a), -1.0e6f)));
+                    hi[m] = std::min(fr.range[m], int(std::min(std::floor(b), 1.0e6f)));
+                }
+                for (int t1 = lo[0]; t1 <= hi[0]; ++t1) {
                     // Whole slabs along one axis fall outside the cutoff for every
                     // centring vector: skip them before the inner loops.
                     bool any = false;
                     for (const auto& L : latt)
                         any = any || std::fabs(y[0] + L[0] + float(t1) - x0[0]) * fr.spacing[0] <= dist_max;
                     if (!any) continue;
-                    for (int t2 = -fr.range[1]; t2 <= fr.range[1]; ++t2) {
+                    for (int t2 = lo[1]; t2 <= hi[1]; ++t2) {
                         any = false;
                         for (const auto& L : latt)
                             any = any || std::fabs(y[1] + L[1] + float(t2) - x0[1]) * fr.spacing[1] <= dist_max;
                         if (!any) continue;
-                        for (int t3 = -fr.range[2]; t3 <= fr.range[2]; ++t3) {
+                        for (int t3 = lo[2]; t3 <= hi[2]; ++t3) {
                             for (const auto& L : latt) {
                                 const Vec3<float> T{L[0] + float(t1), L[1] + float(t2), L[2] + float(t3)};
                                 const Vec3<float> x1{y[0] + T[0], y[1] + T[1], y[2] + T[2]};

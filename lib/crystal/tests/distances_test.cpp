@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -216,4 +217,27 @@ TEST(Distances, SigmaListingUsesPaddedLabelsAndValueSigmaTexts) {
     EXPECT_NE(t.find("    (  O   )-(Sitetr)-( Al   ): 28.34(10)"), std::string::npos) << t;
     // Zero sigmas print the value alone.
     EXPECT_NE(t.find("  (  O   )-(Sitetr): 1.40000 "), std::string::npos) << t;
+}
+
+TEST(Distances, CentringLoopAndFullOperatorListFindTheSameNeighbours) {
+    Cell_Type cell;
+    ASSERT_TRUE(Set_Crystal_Cell({8.1f, 8.1f, 8.1f}, {90, 90, 90}, cell));
+    Space_Group_Type g;
+    Set_SpaceGroup("F d -3 m:2", g);
+    auto atoms = Atoms({{"A", {0.01f, 0.93f, 0.27f}}, {"B", {0.62f, 0.11f, 0.48f}}, {"C", {0.125f, 0.125f, 0.125f}}});
+    Calc_Distances_Angles(3.5f, 0.0f, cell, g, atoms);
+    const auto plain = Coord_Tables;
+    Calc_Distances_Angles_Sigma(3.5f, 0.0f, cell, g, atoms);
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_EQ(plain.Count(i), Coord_Tables.Count(i)) << i;
+        ASSERT_GT(plain.Count(i), 0);
+        std::vector<float> a, b;
+        for (int s = 1; s <= plain.Count(i); ++s) {
+            a.push_back(plain.Dist(s, i));
+            b.push_back(Coord_Tables.Dist(s, i));
+        }
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-4f);
+    }
 }
