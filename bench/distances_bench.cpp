@@ -36,18 +36,32 @@ Setup Make(const char* group, float a, float b, float c) {
 template <bool Sigma>
 void Run(benchmark::State& state, const Setup& s) {
     for (auto _ : state) {
-        if (Sigma) Calc_Distances_Angles_Sigma(3.5f, 0.0f, s.cell, s.g, s.atoms);
-        else Calc_Distances_Angles(3.5f, 0.0f, s.cell, s.g, s.atoms);
+        if (Sigma)
+            Calc_Distances_Angles_Sigma(3.5f, 0.0f, s.cell, s.g, s.atoms);
+        else
+            Calc_Distances_Angles(3.5f, 0.0f, s.cell, s.g, s.atoms);
         benchmark::DoNotOptimize(Coord_Tables.Neighbour_Count.data());
     }
     // Candidate pairs: atoms^2 x operators.
     state.SetItemsProcessed(state.iterations() * 100LL * 100LL * s.g.Multiplicity);
 }
 
-void BM_Distances_P1(benchmark::State& st) { static const Setup s = Make("P 1", 20.0f, 21.0f, 22.0f); Run<false>(st, s); }
-void BM_Distances_Fd3m(benchmark::State& st) { static const Setup s = Make("F d -3 m", 30.0f, 30.0f, 30.0f); Run<false>(st, s); }
-void BM_Distances_Sigma_P1(benchmark::State& st) { static const Setup s = Make("P 1", 20.0f, 21.0f, 22.0f); Run<true>(st, s); }
-void BM_Distances_Sigma_Fd3m(benchmark::State& st) { static const Setup s = Make("F d -3 m", 30.0f, 30.0f, 30.0f); Run<true>(st, s); }
+void BM_Distances_P1(benchmark::State& st) {
+    static const Setup s = Make("P 1", 20.0f, 21.0f, 22.0f);
+    Run<false>(st, s);
+}
+void BM_Distances_Fd3m(benchmark::State& st) {
+    static const Setup s = Make("F d -3 m", 30.0f, 30.0f, 30.0f);
+    Run<false>(st, s);
+}
+void BM_Distances_Sigma_P1(benchmark::State& st) {
+    static const Setup s = Make("P 1", 20.0f, 21.0f, 22.0f);
+    Run<true>(st, s);
+}
+void BM_Distances_Sigma_Fd3m(benchmark::State& st) {
+    static const Setup s = Make("F d -3 m", 30.0f, 30.0f, 30.0f);
+    Run<true>(st, s);
+}
 
 }  // namespace
 

@@ -26,10 +26,13 @@ std::string Image_Label(const std::string& label, int k) {
     return LTCX_Text::Fixed_Text(std::string(LTCX_Text::Trimmed(label)) + "_" + std::to_string(k), 20);
 }
 
-std::string Trim(const std::string& s) { return std::string(LTCX_Text::Trimmed(LTCX_Text::Fixed_Text(s, 20))); }
+std::string Trim(const std::string& s) {
+    return std::string(LTCX_Text::Trimmed(LTCX_Text::Fixed_Text(s, 20)));
+}
 
 Vec3<float> Cart(const LTCX_Math::Mat3<float>& m, const Vec3<float>& v) {
-    return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
+    return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2],
+            m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
             m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
 }
 
@@ -63,7 +66,8 @@ void Expand_Atoms_In_Cell(const Space_Group_Type& g, const Atom_List_Type& asym,
     // A primitive share counts images that differ by a centring vector once.
     std::vector<Vec3<float>> latt{Vec3<float>{}};
     if (!conventional)
-        for (std::size_t l = 1; l < g.Latt_trans.size() && int(l) < g.Num_Lattice; ++l) latt.push_back(g.Latt_trans[l]);
+        for (std::size_t l = 1; l < g.Latt_trans.size() && int(l) < g.Num_Lattice; ++l)
+            latt.push_back(g.Latt_trans[l]);
     std::vector<Vec3<float>> found;
     std::vector<std::size_t> where;
     for (int i = 0; i < n; ++i) {
@@ -102,7 +106,8 @@ void Expand_Atoms_In_Cell(const Space_Group_Type& g, const Atom_List_Type& asym,
 }
 
 void Write_Atoms_Conventional_Cell(const Space_Group_Type& g, const LTCX_Crystal_Metrics::Cell_Type& cell,
-                                   const Atom_List_Type& asym, Atom_Images_List_Type& images, std::ostream* out) {
+                                   const Atom_List_Type& asym, Atom_Images_List_Type& images,
+                                   std::ostream* out) {
     using LTCX_Format::Fmt_F;
     images = Atom_Images_List_Type{};
     const int n = std::min<int>(asym.N_Atoms, int(asym.Atom.size()));
@@ -114,8 +119,9 @@ void Write_Atoms_Conventional_Cell(const Space_Group_Type& g, const LTCX_Crystal
              << "     =============================================== \n\n";
     auto line = [&](const std::string& label, const Vec3<float>& x) {
         const Vec3<float> c = Cart(cell.Cr_Orth_cel, x);
-        *out << "       " << LTCX_Text::Fixed_Text(label, 20) << "  " << Fmt_F(x[0], 10, 5) << Fmt_F(x[1], 10, 5)
-             << Fmt_F(x[2], 10, 5) << "  " << Fmt_F(c[0], 10, 5) << Fmt_F(c[1], 10, 5) << Fmt_F(c[2], 10, 5) << '\n';
+        *out << "       " << LTCX_Text::Fixed_Text(label, 20) << "  " << Fmt_F(x[0], 10, 5)
+             << Fmt_F(x[1], 10, 5) << Fmt_F(x[2], 10, 5) << "  " << Fmt_F(c[0], 10, 5) << Fmt_F(c[1], 10, 5)
+             << Fmt_F(c[2], 10, 5) << '\n';
     };
     for (int i = 0; i < n; ++i) {
         const Atom_Type& a = asym.Atom[std::size_t(i)];
@@ -124,7 +130,8 @@ void Write_Atoms_Conventional_Cell(const Space_Group_Type& g, const LTCX_Crystal
         const Vec3<float> x0 = Reduce_To_Unit_Cell(a.X);
         if (out)
             *out << "\n => Equivalent positions of atom: " << LTCX_Text::Fixed_Text(a.Label, 20) << '\n'
-                 << "                                    x         y         z          Xc        Yc        Zc\n";
+                 << "                                    x         y         z          Xc        Yc        "
+                    "Zc\n";
         im.Image_X.assign(1, x0);
         im.Image_Label.assign(1, Trim(Image_Label(a.Label, 1)));
         if (out) line(im.Image_Label[0], x0);
@@ -133,7 +140,10 @@ void Write_Atoms_Conventional_Cell(const Space_Group_Type& g, const LTCX_Crystal
             // Images are compared modulo lattice translations: 0.99999 and 0 are one site.
             bool dup = false;
             for (const auto& p : im.Image_X)
-                if (Same_Site(x, p, 0.002f / 3.0f)) { dup = true; break; }
+                if (Same_Site(x, p, 0.002f / 3.0f)) {
+                    dup = true;
+                    break;
+                }
             if (dup) continue;
             im.Image_X.push_back(x);
             im.Image_Label.push_back(Trim(Image_Label(a.Label, int(im.Image_X.size()))));
@@ -144,8 +154,9 @@ void Write_Atoms_Conventional_Cell(const Space_Group_Type& g, const LTCX_Crystal
     if (out) *out << "\n\n";
 }
 
-void Merge_Equivalent_Atoms(const LTCX_Crystal_Metrics::Cell_Type& cell, const Atom_List_Type& atoms, int n_peaks,
-                            std::span<const float> peaks, const Space_Group_Type& g, Atom_List_Type& merged) {
+void Merge_Equivalent_Atoms(const LTCX_Crystal_Metrics::Cell_Type& cell, const Atom_List_Type& atoms,
+                            int n_peaks, std::span<const float> peaks, const Space_Group_Type& g,
+                            Atom_List_Type& merged) {
     merged = Atom_List_Type{};
     const int n = std::min<int>(atoms.N_Atoms, int(atoms.Atom.size()));
     const int np = std::clamp(n_peaks, 0, int(peaks.size() / 4));  // never read beyond the caller's array
@@ -167,7 +178,8 @@ void Merge_Equivalent_Atoms(const LTCX_Crystal_Metrics::Cell_Type& cell, const A
                     for (int t2 = -1; t2 <= 1 && !near; ++t2)
                         for (int t3 = -1; t3 <= 1 && !near; ++t3) {
                             const Vec3<float> v =
-                                Cart(cell.Cr_Orth_cel, Vec3<float>{d0[0] + float(t1), d0[1] + float(t2), d0[2] + float(t3)});
+                                Cart(cell.Cr_Orth_cel,
+                                     Vec3<float>{d0[0] + float(t1), d0[1] + float(t2), d0[2] + float(t3)});
                             near = v[0] * v[0] + v[1] * v[1] + v[2] * v[2] <= 0.0625f;
                         }
                 if (near) {
@@ -193,7 +205,8 @@ void Merge_Equivalent_Atoms(const LTCX_Crystal_Metrics::Cell_Type& cell, const A
         const int pos = int(merged.Atom.size()) + 1;
         t.Label = "Pk_" + std::to_string(n > 0 ? pos : j);
         t.Chem_Symbol = "**";
-        t.X = {peaks[std::size_t(4 * (j - 1))], peaks[std::size_t(4 * (j - 1) + 1)], peaks[std::size_t(4 * (j - 1) + 2)]};
+        t.X = {peaks[std::size_t(4 * (j - 1))], peaks[std::size_t(4 * (j - 1) + 1)],
+               peaks[std::size_t(4 * (j - 1) + 2)]};
         t.Active = true;
         t.Occ = peaks[std::size_t(4 * (j - 1) + 3)];
         t.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(t.X, g);

@@ -38,8 +38,8 @@ bool Same_Site(const Vec3<float>& a, const Vec3<float>& b, float tol = Image_Tol
 // Every distinct image of every active atom, through all operators
 // (conventional) or those of one lattice point. An image met again adds
 // the atom's occupancy to the record that holds it.
-void Expand_Atoms_In_Cell(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g, const Atom_List_Type& asym,
-                          Atom_List_Type& cell_atoms, bool conventional);
+void Expand_Atoms_In_Cell(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g,
+                          const Atom_List_Type& asym, Atom_List_Type& cell_atoms, bool conventional);
 
 void Write_Atoms_Conventional_Cell(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g,
                                    const LTCX_Crystal_Metrics::Cell_Type& cell, const Atom_List_Type& asym,
@@ -48,8 +48,9 @@ void Write_Atoms_Conventional_Cell(const LTCX_Crystallographic_Symmetry::Space_G
 // peaks: x, y, z (fractions) and density of each peak, 4 values a peak.
 // An atom confirmed by a peak keeps its chemical symbol; the number of the
 // peak goes to its Info text ("Peak: n").
-void Merge_Equivalent_Atoms(const LTCX_Crystal_Metrics::Cell_Type& cell, const Atom_List_Type& atoms, int n_peaks,
-                            std::span<const float> peaks, const LTCX_Crystallographic_Symmetry::Space_Group_Type& g,
+void Merge_Equivalent_Atoms(const LTCX_Crystal_Metrics::Cell_Type& cell, const Atom_List_Type& atoms,
+                            int n_peaks, std::span<const float> peaks,
+                            const LTCX_Crystallographic_Symmetry::Space_Group_Type& g,
                             Atom_List_Type& merged);
 
 }  // namespace LTCX_Atom_Lists

@@ -17,8 +17,8 @@ using LTCX_Crystallographic_Symmetry::Space_Group_Type;
 namespace {
 
 std::string Image_Label(std::string_view label, int k) {
-    return std::string(LTCX_Text::Trimmed(LTCX_Text::Fixed_Text(std::string(LTCX_Text::Trimmed(label)) + "_" +
-                                                                    std::to_string(k), 20)));
+    return std::string(LTCX_Text::Trimmed(
+        LTCX_Text::Fixed_Text(std::string(LTCX_Text::Trimmed(label)) + "_" + std::to_string(k), 20)));
 }
 
 std::string_view Species(std::string_view label) {
@@ -28,7 +28,8 @@ std::string_view Species(std::string_view label) {
 }
 
 void No_Room(std::string_view what) {
-    LTCX_Error::Set_Error(ERR_Atoms, ERR_Atoms_Mess, std::string(" => No room for the atoms in ") + std::string(what));
+    LTCX_Error::Set_Error(ERR_Atoms, ERR_Atoms_Mess,
+                          std::string(" => No room for the atoms in ") + std::string(what));
 }
 
 }  // namespace
@@ -71,13 +72,16 @@ void Expand_Atoms_To_Cell_Atoms(std::ostream* out, const Space_Group_Type& g, At
     // atom; a primitive share also identifies images by centring vectors.
     std::vector<Vec3<float>> latt{Vec3<float>{}};
     if (!conventional)
-        for (std::size_t l = 1; l < g.Latt_trans.size() && int(l) < g.Num_Lattice; ++l) latt.push_back(g.Latt_trans[l]);
+        for (std::size_t l = 1; l < g.Latt_trans.size() && int(l) < g.Num_Lattice; ++l)
+            latt.push_back(g.Latt_trans[l]);
     if (out) {
         *out << '\n';
         if (conventional)
-            *out << "     LIST OF ATOMS INSIDE THE CONVENTIONAL UNIT CELL \n     =============================================== \n\n";
+            *out << "     LIST OF ATOMS INSIDE THE CONVENTIONAL UNIT CELL \n     "
+                    "=============================================== \n\n";
         else
-            *out << "     LIST OF ATOMS CONTAINED IN A PRIMITIVE CELL \n     =========================================== \n\n";
+            *out << "     LIST OF ATOMS CONTAINED IN A PRIMITIVE CELL \n     "
+                    "=========================================== \n\n";
     }
     const int room = t.Room();
     int n_out = 0;
@@ -90,9 +94,9 @@ void Expand_Atoms_To_Cell_Atoms(std::ostream* out, const Space_Group_Type& g, At
         t.Charge[e] = a.Charge;
         t.Moment[e] = a.Moment;
         if (out)
-            *out << "       " << LTCX_Text::Fixed_Text(t.Label[e], 5) << "  " << Fmt_F(x[0], 10, 5) << Fmt_F(x[1], 10, 5)
-                 << Fmt_F(x[2], 10, 5) << "   M = " << Fmt_F(a.Moment, 6, 3) << " Q = " << Fmt_F(a.Charge, 6, 3)
-                 << '\n';
+            *out << "       " << LTCX_Text::Fixed_Text(t.Label[e], 5) << "  " << Fmt_F(x[0], 10, 5)
+                 << Fmt_F(x[1], 10, 5) << Fmt_F(x[2], 10, 5) << "   M = " << Fmt_F(a.Moment, 6, 3)
+                 << " Q = " << Fmt_F(a.Charge, 6, 3) << '\n';
         return true;
     };
     const int n = std::min<int>(asym.N_Atoms, int(asym.Atom.size()));
@@ -102,11 +106,15 @@ void Expand_Atoms_To_Cell_Atoms(std::ostream* out, const Space_Group_Type& g, At
         found.assign(1, a.X);
         bool ok = put(a, a.X, 1);
         for (int j = 2; j <= m && ok; ++j) {
-            const Vec3<float> x = Reduce_To_Unit_Cell(LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(j - 1)], a.X));
+            const Vec3<float> x = Reduce_To_Unit_Cell(
+                LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(j - 1)], a.X));
             bool dup = false;
             for (const auto& p : found) {
                 for (const auto& L : latt)
-                    if (Same_Site(x, Vec3<float>{p[0] + L[0], p[1] + L[1], p[2] + L[2]})) { dup = true; break; }
+                    if (Same_Site(x, Vec3<float>{p[0] + L[0], p[1] + L[1], p[2] + L[2]})) {
+                        dup = true;
+                        break;
+                    }
                 if (dup) break;
             }
             if (dup) continue;

@@ -7,8 +7,8 @@
 
 #include "math/degrees.hpp"
 #include "math/error_state.hpp"
-#include "math/fixed_text.hpp"
 #include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
 #include "math/number_text.hpp"
 #include "symmetry/operator_algebra.hpp"
 
@@ -37,14 +37,20 @@ std::string Label5(const std::string& l) { return Pad(l, 5); }
 std::string Label6(const std::string& l) {
     std::string t = l.substr(0, std::min<std::size_t>(l.size(), 6));
     while (!t.empty() && t.back() == ' ') t.pop_back();
-    if (t.size() == 1) t = "  " + t;
-    else if (t.size() < 6) t = " " + t;
+    if (t.size() == 1)
+        t = "  " + t;
+    else if (t.size() < 6)
+        t = " " + t;
     return Pad(t, 6);
 }
 
-std::string Dashes(int lead, int n) { return std::string(std::size_t(lead), ' ') + std::string(std::size_t(n), '-'); }
+std::string Dashes(int lead, int n) {
+    return std::string(std::size_t(lead), ' ') + std::string(std::size_t(n), '-');
+}
 
-std::string F3(const Vec3<float>& v, int w, int d) { return Fmt_F(v[0], w, d) + Fmt_F(v[1], w, d) + Fmt_F(v[2], w, d); }
+std::string F3(const Vec3<float>& v, int w, int d) {
+    return Fmt_F(v[0], w, d) + Fmt_F(v[1], w, d) + Fmt_F(v[2], w, d);
+}
 
 const std::string& Symbol(const Space_Group_Type& g, int j) {
     static const std::string none;
@@ -55,7 +61,8 @@ void Atom_Header(std::ostream& out, float dist_max, const std::string& lab, cons
     out << "\n\n" << Dashes(4, 67) << '\n';
     out << "    Distances less than" << Fmt_F(dist_max, 8, 4) << "  to atom: " << lab << F3(x0, 8, 4) << '\n';
     out << Dashes(4, 67) << "\n\n\n";
-    out << "\n\n Orig. extr. p.equiv.           Distance      x_ext   y_ext   z_ext  (tx,ty,tz)     Sym. op.\n\n\n";
+    out << "\n\n Orig. extr. p.equiv.           Distance      x_ext   y_ext   z_ext  (tx,ty,tz)     Sym. "
+           "op.\n\n\n";
 }
 
 void Angle_Header(std::ostream& out, const std::string& lab, const Vec3<float>& x0) {
@@ -65,7 +72,8 @@ void Angle_Header(std::ostream& out, const std::string& lab, const Vec3<float>& 
 }
 
 Vec3<float> Cart(const Mat3<float>& m, const Vec3<float>& v) {
-    return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
+    return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2],
+            m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
             m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
 }
 
@@ -170,9 +178,11 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
         for (int p = 1; p <= n_atoms; ++p) {
             const auto& ap = atoms.Atom[std::size_t(p - 1)];
             accepted.assign(1, x0);
-            const std::string lp = listing ? (With_Sigma ? Label6(ap.Label) : Label5(ap.Label)) : std::string();
+            const std::string lp =
+                listing ? (With_Sigma ? Label6(ap.Label) : Label5(ap.Label)) : std::string();
             for (int j = 1; j <= n_ops; ++j) {
-                const Vec3<float> y = LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(j - 1)], ap.X);
+                const Vec3<float> y =
+                    LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(j - 1)], ap.X);
                 // Only translations that can bring some centring image within
                 // the plane limits are visited; the order stays t1, t2, t3, L.
                 Vec3<int> lo, hi;
@@ -196,7 +206,8 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                     for (int t2 = lo[1]; t2 <= hi[1]; ++t2) {
                         any = false;
                         for (const auto& L : latt)
-                            any = any || std::fabs(y[1] + L[1] + float(t2) - x0[1]) * fr.spacing[1] <= dist_max;
+                            any =
+                                any || std::fabs(y[1] + L[1] + float(t2) - x0[1]) * fr.spacing[1] <= dist_max;
                         if (!any) continue;
                         for (int t3 = lo[2]; t3 <= hi[2]; ++t3) {
                             for (const auto& L : latt) {
@@ -217,7 +228,8 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                                 if (d < 0.001f || d > dist_max) continue;
                                 if (++c > max_coord) {
                                     Too_Many(With_Sigma ? Label6(ai.Label) : Label5(ai.Label));
-                                    for (int k = i; k <= n_atoms; ++k) ct.Neighbour_Count[std::size_t(k - 1)] = 0;
+                                    for (int k = i; k <= n_atoms; ++k)
+                                        ct.Neighbour_Count[std::size_t(k - 1)] = 0;
                                     return;
                                 }
                                 accepted.push_back(x1);
@@ -231,8 +243,8 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                                 psig[std::size_t(c - 1)] = ap.X_Sigma;
                                 if (listing) {
                                     Record r;
-                                    r << " " << Fmt_I(i, 4) << Fmt_I(p, 4) << Fmt_I(j, 4) << "  (" << li << ")-("
-                                      << lp << "):";
+                                    r << " " << Fmt_I(i, 4) << Fmt_I(p, 4) << Fmt_I(j, 4) << "  (" << li
+                                      << ")-(" << lp << "):";
                                     if (With_Sigma)
                                         r << Pad(LTCX_String_Utilities::SetNum_Std(d, sd), 12);
                                     else
@@ -267,7 +279,8 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                 const Vec3<float>& Pu = pos[std::size_t(u - 1)];
                 float dsu = 0.0f, ssu = 0.0f;
                 if constexpr (With_Sigma)
-                    Distance_Sigma(cell, deriv, Pu, Ps, psig[std::size_t(u - 1)], psig[std::size_t(s - 1)], dsu, ssu);
+                    Distance_Sigma(cell, deriv, Pu, Ps, psig[std::size_t(u - 1)], psig[std::size_t(s - 1)],
+                                   dsu, ssu);
                 else
                     dsu = Norm(Cart(M, Vec3<float>{Pu[0] - Ps[0], Pu[1] - Ps[1], Pu[2] - Ps[2]}));
                 // Two neighbours at one place form no angle (the formulas divide by d_su).
@@ -290,20 +303,25 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                     Angle_Sigma(cell, deriv, x0, Pu, Ps, ai.X_Sigma, Su, Ss, ang, s2);
                     Angle_Sigma(cell, deriv, x0, Ps, Pu, ai.X_Sigma, Ss, Su, ang, s3);
                     Init_Err_Geometry();  // the search has no failure pending here
-                    *out << "\n     Atm-1   Atm-2   Atm-3           " << Pad(" d12 =" + SetNum_Std(ds, ss), 21)
-                         << Pad("  d23 =" + SetNum_Std(du, su), 21) << Pad("   d13 =" + SetNum_Std(dsu, ssu), 21)
+                    *out << "\n     Atm-1   Atm-2   Atm-3           "
+                         << Pad(" d12 =" + SetNum_Std(ds, ss), 21) << Pad("  d23 =" + SetNum_Std(du, su), 21)
+                         << Pad("   d13 =" + SetNum_Std(dsu, ssu), 21) << '\n';
+                    *out << "    (" << ls << ")-(" << li << ")-(" << lu << "):" << Pad(SetNum_Std(a1, s1), 12)
                          << '\n';
-                    *out << "    (" << ls << ")-(" << li << ")-(" << lu << "):" << Pad(SetNum_Std(a1, s1), 12) << '\n';
-                    *out << "    (" << li << ")-(" << lu << ")-(" << ls << "):" << Pad(SetNum_Std(a2, s2), 12) << '\n';
-                    *out << "    (" << li << ")-(" << ls << ")-(" << lu << "):" << Pad(SetNum_Std(a3, s3), 12) << '\n';
-                    *out << "         (" << ls << ") :" << F3(Ps, 9, 5) << "  (" << lu << ") :" << F3(Pu, 9, 5) << '\n';
+                    *out << "    (" << li << ")-(" << lu << ")-(" << ls << "):" << Pad(SetNum_Std(a2, s2), 12)
+                         << '\n';
+                    *out << "    (" << li << ")-(" << ls << ")-(" << lu << "):" << Pad(SetNum_Std(a3, s3), 12)
+                         << '\n';
+                    *out << "         (" << ls << ") :" << F3(Ps, 9, 5) << "  (" << lu
+                         << ") :" << F3(Pu, 9, 5) << '\n';
                 } else {
-                    *out << "\n     Atm-1   Atm-2   Atm-3            d12 =" << Fmt_F(ds, 8, 4) << "  d23 ="
-                         << Fmt_F(du, 8, 4) << "   d13 =" << Fmt_F(dsu, 8, 4) << '\n';
+                    *out << "\n     Atm-1   Atm-2   Atm-3            d12 =" << Fmt_F(ds, 8, 4)
+                         << "  d23 =" << Fmt_F(du, 8, 4) << "   d13 =" << Fmt_F(dsu, 8, 4) << '\n';
                     *out << "    (" << ls << ")-(" << li << ")-(" << lu << "):" << Fmt_F(a1, 8, 3) << '\n';
                     *out << "    (" << li << ")-(" << lu << ")-(" << ls << "):" << Fmt_F(a2, 8, 3) << '\n';
                     *out << "    (" << li << ")-(" << ls << ")-(" << lu << "):" << Fmt_F(a3, 8, 3) << '\n';
-                    *out << "         (" << ls << ") :" << F3(Ps, 8, 4) << "  (" << lu << ") :" << F3(Pu, 8, 4) << '\n';
+                    *out << "         (" << ls << ") :" << F3(Ps, 8, 4) << "  (" << lu
+                         << ") :" << F3(Pu, 8, 4) << '\n';
                 }
             }
         }
@@ -336,8 +354,8 @@ void Allocate_Coord_Tables(int n_atoms, int n_ops, float dist_max, int& max_coor
 
 void Deallocate_Coord_Tables() { Coord_Tables = Coord_Tables_Type{}; }
 
-void Calc_Distances_Angles(float dist_max, float angle_dist_max, const Cell_Type& cell, const Space_Group_Type& g,
-                           const Atom_List_Type& atoms, std::ostream* out) {
+void Calc_Distances_Angles(float dist_max, float angle_dist_max, const Cell_Type& cell,
+                           const Space_Group_Type& g, const Atom_List_Type& atoms, std::ostream* out) {
     Search<false>(dist_max, angle_dist_max, cell, g, atoms, out);
 }
 

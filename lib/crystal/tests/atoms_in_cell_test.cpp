@@ -1,8 +1,9 @@
+#include "crystal/atoms_in_cell.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "crystal/atoms_in_cell.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 using namespace LTCX_Atom_Lists;
@@ -30,8 +31,8 @@ Atom_List_Type Atoms(std::initializer_list<std::pair<const char*, Vec3<float>>> 
 struct Structure {
     const char* group;
     Atom_List_Type atoms;
-    int in_cell;       // sum of the Wyckoff multiplicities
-    int primitive;     // images in one lattice point's share
+    int in_cell;    // sum of the Wyckoff multiplicities
+    int primitive;  // images in one lattice point's share
 };
 
 }  // namespace
@@ -42,8 +43,11 @@ TEST(AtomsInCell, CountsEqualSumsOfWyckoffMultiplicities) {
         // Na just below a lattice point: still one site with its images at 0.
         {"F m -3 m", Atoms({{"Na", {0.99999f, 0, 0}}, {"Cl", {0.5f, 0.5f, 0.5f}}}), 8, 2},
         {"P 42/m n m", Atoms({{"Ti", {0, 0, 0}}, {"O", {0.305f, 0.305f, 0}}}), 6, 6},
-        {"F d -3 m:2", Atoms({{"Mg", {0.125f, 0.125f, 0.125f}}, {"Al", {0.5f, 0.5f, 0.5f}},
-                              {"O", {0.2625f, 0.2625f, 0.2625f}}}), 56, 14},
+        {"F d -3 m:2",
+         Atoms({{"Mg", {0.125f, 0.125f, 0.125f}},
+                {"Al", {0.5f, 0.5f, 0.5f}},
+                {"O", {0.2625f, 0.2625f, 0.2625f}}}),
+         56, 14},
     };
     Cell_Type cell;
     ASSERT_TRUE(Set_Crystal_Cell({8, 8, 8}, {90, 90, 90}, cell));
@@ -95,8 +99,10 @@ TEST(AtomsInCell, ListingShowsCartesianImages) {
     ASSERT_EQ(im.Atom[0].N_Images, 2);
     EXPECT_EQ(im.Atom[0].Image_Label[1], "Fe_2");
     EXPECT_NE(out.str().find("     LIST OF ATOMS INSIDE THE CONVENTIONAL UNIT CELL \n"), std::string::npos);
-    EXPECT_NE(out.str().find("       Fe_2" + std::string(21, ' ') + "0.50000   0.50000   0.50000     1.50000   1.50000   1.50000\n"),
-              std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("       Fe_2" + std::string(21, ' ') +
+                             "0.50000   0.50000   0.50000     1.50000   1.50000   1.50000\n"),
+              std::string::npos)
+        << out.str();
 }
 
 TEST(AtomsInCell, MergeFindsPeaksAcrossCellEdgesAndKeepsSymbols) {

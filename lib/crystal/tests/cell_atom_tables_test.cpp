@@ -1,9 +1,10 @@
+#include "crystal/cell_atom_tables.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <sstream>
 
-#include "crystal/cell_atom_tables.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 using namespace LTCX_Atom_Lists;
@@ -44,12 +45,19 @@ TEST(CellAtomTables, SizesAndReallocation) {
 }
 
 TEST(CellAtomTables, ConventionalKeepsCentringImagesPrimitiveDoesNot) {
-    struct Case { const char* group; Atom_List_Type asym; int conventional, primitive; };
+    struct Case {
+        const char* group;
+        Atom_List_Type asym;
+        int conventional, primitive;
+    };
     const std::vector<Case> cases = {
         {"I m -3 m", Atoms({{"Fe", {0, 0, 0}}}), 2, 1},
         {"F m -3 m", Atoms({{"Na", {0, 0, 0}}, {"Cl", {0.5f, 0.5f, 0.5f}}}), 8, 2},
-        {"F d -3 m:2", Atoms({{"Mg", {0.125f, 0.125f, 0.125f}}, {"Al", {0.5f, 0.5f, 0.5f}},
-                              {"O", {0.2625f, 0.2625f, 0.2625f}}}), 56, 14},
+        {"F d -3 m:2",
+         Atoms({{"Mg", {0.125f, 0.125f, 0.125f}},
+                {"Al", {0.5f, 0.5f, 0.5f}},
+                {"O", {0.2625f, 0.2625f, 0.2625f}}}),
+         56, 14},
     };
     for (auto c : cases) {
         Space_Group_Type g;
@@ -76,7 +84,8 @@ TEST(CellAtomTables, ExpansionReportAndLabels) {
     ASSERT_EQ(t.N_Atoms, 2);
     EXPECT_EQ(t.Label[1], "Fe_2");
     EXPECT_EQ(asym.Atom[0].Mult, 2);
-    EXPECT_NE(out.str().find("       Fe_2      0.50000   0.50000   0.50000   M =  2.200 Q =  0.000\n"), std::string::npos)
+    EXPECT_NE(out.str().find("       Fe_2      0.50000   0.50000   0.50000   M =  2.200 Q =  0.000\n"),
+              std::string::npos)
         << out.str();
 }
 

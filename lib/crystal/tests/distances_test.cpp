@@ -1,10 +1,11 @@
+#include "crystal/distances.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
-#include "crystal/distances.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 using namespace LTCX_Distances_Angles;
@@ -52,8 +53,10 @@ double Metric_Distance(const std::array<double, 6>& p, const std::array<double, 
 
 TEST_F(NaCl, SixChlorinesAroundSodiumInBothSearches) {
     for (bool sigma : {false, true}) {
-        if (sigma) Calc_Distances_Angles_Sigma(3.0f, 3.0f, cell, g, atoms);
-        else Calc_Distances_Angles(3.0f, 3.0f, cell, g, atoms);
+        if (sigma)
+            Calc_Distances_Angles_Sigma(3.0f, 3.0f, cell, g, atoms);
+        else
+            Calc_Distances_Angles(3.0f, 3.0f, cell, g, atoms);
         EXPECT_FALSE(ERR_Geometry);
         ASSERT_EQ(Coord_Tables.Num_Atoms, 2);
         for (int i = 1; i <= 2; ++i) {
@@ -83,7 +86,8 @@ TEST_F(NaCl, TwelveSodiumsAtFaceDiagonalAndListing) {
         }
     EXPECT_EQ(na, 12);
     const std::string t = out.str();
-    EXPECT_NE(t.find("    Distances less than  4.0000  to atom: Na     0.0000  0.0000  0.0000"), std::string::npos);
+    EXPECT_NE(t.find("    Distances less than  4.0000  to atom: Na     0.0000  0.0000  0.0000"),
+              std::string::npos);
     EXPECT_NE(t.find(" => Symmetry operators combined with inversion centre:"), std::string::npos);
     // Cl-Na-Cl angles: 90 and 180 (angles only among neighbours within 3 A).
     EXPECT_NE(t.find("):  90.000"), std::string::npos);
@@ -104,7 +108,8 @@ TEST(Distances, CentricGroupWithOffOriginCentreKeepsInvertedImages) {
     Calc_Distances_Angles_Sigma(4.5f, 0.0f, cell, g, atoms);
     for (int i = 1; i <= 2; ++i) {
         ASSERT_EQ(plain.Count(i), Coord_Tables.Count(i));
-        for (int s = 1; s <= plain.Count(i); ++s) EXPECT_NEAR(plain.Dist(s, i), Coord_Tables.Dist(s, i), 1e-4f);
+        for (int s = 1; s <= plain.Count(i); ++s)
+            EXPECT_NEAR(plain.Dist(s, i), Coord_Tables.Dist(s, i), 1e-4f);
     }
 }
 
@@ -113,7 +118,8 @@ TEST(Distances, MonoclinicDistanceAndAngleByHand) {
     ASSERT_TRUE(Set_Crystal_Cell({5, 6, 7}, {90, 110, 90}, cell));
     Space_Group_Type g;
     Set_SpaceGroup("P 1", g);
-    auto atoms = Atoms({{"O", {0, 0, 0}}, {"A", {0.2f, 0, 0}}, {"B", {0, 0, 0.2f}}, {"C", {0.2f, 0.1f, 0.3f}}});
+    auto atoms =
+        Atoms({{"O", {0, 0, 0}}, {"A", {0.2f, 0, 0}}, {"B", {0, 0, 0.2f}}, {"C", {0.2f, 0.1f, 0.3f}}});
     std::ostringstream out;
     Calc_Distances_Angles(2.5f, 2.5f, cell, g, atoms, &out);
     // O-A = 1.0, O-B = 1.4, O-C^2 = 1 + 0.36 + 4.41 + 2*1*2.1*cos(110) = 4.33352.
@@ -224,7 +230,8 @@ TEST(Distances, CentringLoopAndFullOperatorListFindTheSameNeighbours) {
     ASSERT_TRUE(Set_Crystal_Cell({8.1f, 8.1f, 8.1f}, {90, 90, 90}, cell));
     Space_Group_Type g;
     Set_SpaceGroup("F d -3 m:2", g);
-    auto atoms = Atoms({{"A", {0.01f, 0.93f, 0.27f}}, {"B", {0.62f, 0.11f, 0.48f}}, {"C", {0.125f, 0.125f, 0.125f}}});
+    auto atoms =
+        Atoms({{"A", {0.01f, 0.93f, 0.27f}}, {"B", {0.62f, 0.11f, 0.48f}}, {"C", {0.125f, 0.125f, 0.125f}}});
     Calc_Distances_Angles(3.5f, 0.0f, cell, g, atoms);
     const auto plain = Coord_Tables;
     Calc_Distances_Angles_Sigma(3.5f, 0.0f, cell, g, atoms);
