@@ -1,0 +1,56 @@
+// Atoms of an asymmetric unit turned into atoms of the unit cell: the
+// expanded atom list, the images in the conventional cell with Cartesian
+// coordinates, and the merge of atoms with the peaks of a density map.
+#pragma once
+
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "crystal/atoms.hpp"
+#include "crystal/cell.hpp"
+#include "symmetry/symmetry_records.hpp"
+
+namespace LTCX_Atom_Lists {
+
+// Two images are one position when they differ by a lattice translation
+// within this many cell fractions per coordinate.
+inline constexpr float Image_Tolerance = 1.0e-4f;
+
+struct Atom_Images_Type {
+    int N_Images = 0;
+    std::string Chem_Symbol;
+    std::vector<std::string> Image_Label;
+    std::vector<Vec3<float>> Image_X;  // each coordinate in [0, 1)
+};
+
+struct Atom_Images_List_Type {
+    int N_Atoms = 0;
+    std::vector<Atom_Images_Type> Atom;  // atom k is Atom[k - 1]
+};
+
+// Each coordinate reduced to [0, 1) (a value just below 0 never gives 1).
+Vec3<float> Reduce_To_Unit_Cell(const Vec3<float>& x);
+// True when a and b differ by a lattice translation within tol per coordinate.
+bool Same_Site(const Vec3<float>& a, const Vec3<float>& b, float tol = Image_Tolerance);
+
+// Every distinct image of every active atom, through all operators
+// (conventional) or those of one lattice point. An image met again adds
+// the atom's occupancy to the record that holds it.
+void Expand_Atoms_In_Cell(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g,
+                          const Atom_List_Type& asym, Atom_List_Type& cell_atoms, bool conventional);
+
+void Write_Atoms_Conventional_Cell(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g,
+                                   const LTCX_Crystal_Metrics::Cell_Type& cell, const Atom_List_Type& asym,
+                                   Atom_Images_List_Type& images, std::ostream* out = nullptr);
+
+// peaks: x, y, z (fractions) and density of each peak, 4 values a peak.
+// An atom confirmed by a peak keeps its chemical symbol; the number of the
+// peak goes to its Info text ("Peak: n").
+void Merge_Equivalent_Atoms(const LTCX_Crystal_Metrics::Cell_Type& cell, const Atom_List_Type& atoms,
+                            int n_peaks, std::span<const float> peaks,
+                            const LTCX_Crystallographic_Symmetry::Space_Group_Type& g,
+                            Atom_List_Type& merged);
+
+}  // namespace LTCX_Atom_Lists

@@ -1,0 +1,61 @@
+// Coordination tables and the distance search: neighbours of every atom of
+// an asymmetric unit within a cutoff, with or without standard deviations,
+// and the listing of distances and bond angles around each atom.
+#pragma once
+
+#include <iosfwd>
+#include <vector>
+
+#include "crystal/atoms.hpp"
+#include "crystal/cell.hpp"
+#include "crystal/geometry_primitives.hpp"
+#include "symmetry/symmetry_records.hpp"
+
+namespace LTCX_Distances_Angles {
+
+// Slot s (from 1) of atom i (from 1) is stored at (s - 1) + (i - 1) * Max_Coord.
+struct Coord_Tables_Type {
+    int Num_Atoms = 0;
+    int Max_Coord = 0;
+    std::vector<int> Neighbour_Count;
+    std::vector<int> Neighbour_Atom;
+    std::vector<int> Neighbour_Op;
+    std::vector<float> Neighbour_Dist;
+    std::vector<float> Neighbour_Sigma;
+    std::vector<Vec3<float>> Neighbour_Trans;
+
+    std::size_t slot(int s, int i) const {
+        return std::size_t(s - 1) + std::size_t(i - 1) * std::size_t(Max_Coord);
+    }
+    int Count(int i) const { return Neighbour_Count[std::size_t(i - 1)]; }
+    int Atom(int s, int i) const { return Neighbour_Atom[slot(s, i)]; }
+    int Op(int s, int i) const { return Neighbour_Op[slot(s, i)]; }
+    float Dist(int s, int i) const { return Neighbour_Dist[slot(s, i)]; }
+    float Sigma(int s, int i) const { return Neighbour_Sigma[slot(s, i)]; }
+    const Vec3<float>& Trans(int s, int i) const { return Neighbour_Trans[slot(s, i)]; }
+};
+
+// The tables of the last search (module state: one search at a time).
+inline Coord_Tables_Type Coord_Tables;
+
+// Max_Coord = max(n_atoms * n_ops, trunc((dist_max / 0.4)^3)), every slot 0.
+// The slot count is capped so that a huge cutoff cannot overflow it; a
+// search that needs more slots reports it as too many distances.
+void Allocate_Coord_Tables(int n_atoms, int n_ops, float dist_max, int& max_coord);
+void Deallocate_Coord_Tables();
+
+// Distances up to dist_max around every atom, through the operators of the
+// group and its centring vectors; angles between neighbours up to
+// angle_dist_max are listed (not stored) when a listing is asked for.
+void Calc_Distances_Angles(float dist_max, float angle_dist_max, const Cell_Type& cell,
+                           const LTCX_Crystallographic_Symmetry::Space_Group_Type& space_group,
+                           const LTCX_Atom_Lists::Atom_List_Type& atoms, std::ostream* out = nullptr);
+
+// The same search through all operators of the general position, with the
+// standard deviations of the distances and angles from those of the cell
+// (in its own Cartesian frame) and of the positions.
+void Calc_Distances_Angles_Sigma(float dist_max, float angle_dist_max, const Cell_Type& cell,
+                                 const LTCX_Crystallographic_Symmetry::Space_Group_Type& space_group,
+                                 const LTCX_Atom_Lists::Atom_List_Type& atoms, std::ostream* out = nullptr);
+
+}  // namespace LTCX_Distances_Angles
