@@ -6,23 +6,14 @@
 #include <sstream>
 
 #include "symmetry/space_group_builder.hpp"
+#include "test_fixtures.hpp"
 
 using namespace LTCX_Atom_Lists;
 using LTCX_Crystallographic_Symmetry::Set_SpaceGroup;
 using LTCX_Crystallographic_Symmetry::Space_Group_Type;
 
 namespace {
-Atom_List_Type Atoms(std::initializer_list<std::pair<const char*, Vec3<float>>> list) {
-    Atom_List_Type a;
-    for (const auto& [lab, x] : list) {
-        Atom_Type t;
-        t.Label = lab;
-        t.X = x;
-        a.Atom.push_back(t);
-    }
-    a.N_Atoms = int(a.Atom.size());
-    return a;
-}
+using Test_Fixtures::Atoms;
 }  // namespace
 
 TEST(CellAtomTables, SizesAndReallocation) {

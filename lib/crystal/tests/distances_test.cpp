@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "symmetry/space_group_builder.hpp"
+#include "test_fixtures.hpp"
 
 using namespace LTCX_Distances_Angles;
 using LTCX_Atom_Lists::Atom_List_Type;
@@ -17,17 +18,7 @@ using LTCX_Crystallographic_Symmetry::Space_Group_Type;
 
 namespace {
 
-Atom_List_Type Atoms(std::initializer_list<std::pair<const char*, Vec3<float>>> list) {
-    Atom_List_Type a;
-    for (const auto& [lab, x] : list) {
-        Atom_Type t;
-        t.Label = lab;
-        t.X = x;
-        a.Atom.push_back(t);
-    }
-    a.N_Atoms = int(a.Atom.size());
-    return a;
-}
+using Test_Fixtures::Atoms;
 
 struct NaCl : ::testing::Test {
     Cell_Type cell;

@@ -1,0 +1,28 @@
+// Small fixtures shared by the crystal tests.
+#pragma once
+
+#include <initializer_list>
+#include <utility>
+
+#include "crystal/atoms.hpp"
+
+namespace Test_Fixtures {
+
+using LTCX_Atom_Lists::Atom_List_Type;
+using LTCX_Atom_Lists::Atom_Type;
+using LTCX_Math::Vec3;
+
+// An atom list from labels and positions, everything else at its default.
+inline Atom_List_Type Atoms(std::initializer_list<std::pair<const char*, Vec3<float>>> list) {
+    Atom_List_Type a;
+    for (const auto& [lab, x] : list) {
+        Atom_Type t;
+        t.Label = lab;
+        t.X = x;
+        a.Atom.push_back(t);
+    }
+    a.N_Atoms = int(a.Atom.size());
+    return a;
+}
+
+}  // namespace Test_Fixtures
