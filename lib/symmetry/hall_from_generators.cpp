@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "math/fixed_text.hpp"
+#include "math/math_3d.hpp"
 #include "symmetry/crystal_system.hpp"
 #include "symmetry/hall_symbol.hpp"
 #include "symmetry/lattice.hpp"
 #include "symmetry/laue_point_group.hpp"
 #include "symmetry/symmetry_tables.hpp"
+#include "symmetry/operator_algebra.hpp"
 
 namespace LTCX_Crystallographic_Symmetry {
 
@@ -59,18 +61,6 @@ struct Hall_Term {
     std::string Axis;   // up to 2 characters
     std::string Trans;  // up to 3 characters
 };
-
-Mat3<int> Negated(Mat3<int> m) {
-    for (auto& r : m)
-        for (int& v : r) v = -v;
-    return m;
-}
-
-int Det(const Mat3<int>& m) {
-    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-}
 
 int Mod12(int v) { return ((v % 12) + 12) % 12; }
 
@@ -253,7 +243,7 @@ void Get_HallSymb_from_Gener(Space_Group_Type& spg, std::string* hall_text) {
         for (int k = 0; k < nops && p < 192; ++k) {
             Mat3<int> r = spg.SymOp[k].Rotation;
             Vec3<float> t = spg.SymOp[k].Translation;
-            if (centric && Det(r) < 0) {
+            if (centric && LTCX_Math_3D::Determ_A_I(r) < 0) {
                 r = Negated(r);
                 for (int i = 0; i < 3; ++i) t[i] = 2.0f * centre[i] - t[i];
             }

@@ -5,8 +5,10 @@
 #include <cstdlib>
 
 #include "math/fixed_text.hpp"
+#include "math/math_3d.hpp"
 #include "symmetry/crystal_system.hpp"
 #include "symmetry/tabulated_rotations.hpp"
+#include "symmetry/operator_algebra.hpp"
 
 namespace LTCX_Crystallographic_Symmetry {
 
@@ -25,18 +27,6 @@ int Position(std::string_view text, const std::array<std::string_view, N>& list)
     for (std::size_t k = 0; k < N; ++k)
         if (key == LTCX_Text::Fixed_Text(list[k], 5)) return static_cast<int>(k) + 1;
     return 0;
-}
-
-Mat3<int> Negated(Mat3<int> m) {
-    for (auto& r : m)
-        for (int& v : r) v = -v;
-    return m;
-}
-
-int Det(const Mat3<int>& m) {
-    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
 }
 
 // The whole point group, at most 48 distinct matrices.
@@ -129,7 +119,7 @@ void Get_Laue_PG(const Space_Group_Type& g, std::string& laue_text, std::string&
     Point_Set proper;
     for (int k = 0; k < pg.n; ++k) {
         ++count[Axes_Rotation(pg.m[k]) + 6];
-        proper.Add(Det(pg.m[k]) > 0 ? pg.m[k] : Negated(pg.m[k]));
+        proper.Add(LTCX_Math_3D::Determ_A_I(pg.m[k]) > 0 ? pg.m[k] : Negated(pg.m[k]));
     }
     auto N = [&](int order) { return count[order + 6]; };
     const bool has_inversion = N(-1) > 0;

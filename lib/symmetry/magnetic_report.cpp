@@ -40,19 +40,6 @@ void Vector_Listing(std::ostream& out, std::string_view label, const std::vector
     for (const auto& l : lines) Line(out, Fmt_A(l));
 }
 
-// The row of the family Hex_Axes selects (1-48 cubic, 1-24 hexagonal), 0
-// when the rotation is not there (ERR_Symm set by the search).
-int Family_Row(const Mat3<int>& sim) {
-    int isl = 0;
-    if (Hex_Axes) {
-        SearchOp(sim, 25, 36, isl);
-        if (isl == 0) return 0;
-        return isl > 0 ? isl - 24 : -isl - 12;
-    }
-    SearchOp(sim, 1, 24, isl);
-    if (isl == 0) return 0;
-    return isl > 0 ? isl : -isl + 24;
-}
 
 }  // namespace
 

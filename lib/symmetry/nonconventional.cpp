@@ -95,37 +95,7 @@ void Setting_Change_NonConv(const Mat3<float>& mat, const Vec3<float>& orig, con
     // Centring of the new cell.
     std::array<Vec3<float>, Max_Lattice_Vectors> L{};
     int nl = 0;
-    auto append = [&](const Vec3<float>& v) {
-        if (nl >= Max_Lattice_Vectors) return false;
-        L[nl++] = v;
-        return true;
-    };
-    bool room = true;
-    for (int k = 2; k <= spg.Num_Lattice && k <= static_cast<int>(spg.Latt_trans.size()); ++k) {
-        const Vec3<float> v = Mod1(Mul(Mi, spg.Latt_trans[k - 1]));
-        if (!Null(v)) room = room && append(v);
-    }
-    for (int c = 0; c < 3; ++c) {
-        const Vec3<float> v = Mod1({Mi[0][c], Mi[1][c], Mi[2][c]});
-        if (!Null(v)) room = room && append(v);
-    }
-    // A larger cell (either hand) holds further lattice points: fractions of it.
-    const double adet = std::fabs(det);
-    if (adet > 1.0) {
-        const int n = static_cast<int>(std::lround(adet));
-        const int target = nl + n - 1;
-        if (target > Max_Lattice_Vectors) room = false;
-        for (int i = 0; i < n && nl < target && room; ++i)
-            for (int j = 0; j < n && nl < target; ++j)
-                for (int k = 0; k < n && nl < target; ++k) {
-                    if (i == 0 && j == 0 && k == 0) continue;
-                    const Vec3<float> v = Mod1(Mul(Mi, Vec3<float>{float(i), float(j), float(k)}));
-                    if (Null(v)) continue;
-                    bool fresh = true;
-                    for (int q = 0; q < nl && fresh; ++q) fresh = !Same(L[q], v);
-                    if (fresh) append(v);
-                }
-    }
+    const bool room = New_Cell_Centring(spg, Mi, det, L, nl);
     if (!room) return fail(" More centring vectors than room in Setting_Change_NonConv");
     std::string letter;
     Get_Centring_Vectors(nl, L, letter);

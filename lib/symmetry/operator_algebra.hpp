@@ -11,6 +11,13 @@
 
 namespace LTCX_Crystallographic_Symmetry {
 
+// -R: the rotation combined with the inversion.
+inline Mat3<int> Negated(Mat3<int> m) {
+    for (auto& r : m)
+        for (int& v : r) v = -v;
+    return m;
+}
+
 // R v + t, not reduced into the cell.
 Vec3<float> ApplySO(const Symmetry_Operator_Type& op, const Vec3<float>& v);
 

@@ -69,32 +69,7 @@ std::vector<std::string> Centring_Texts(char l) {
 char Search_Lattice(const Space_Group_Type& spg, const Mat3<float>& Mi, double det) {
     std::array<Vec3<float>, Max_Lattice_Vectors> L{};
     int nl = 0;
-    auto append = [&](const Vec3<float>& v) {
-        if (nl < Max_Lattice_Vectors) L[nl++] = v;
-    };
-    for (int k = 2; k <= spg.Num_Lattice && k <= static_cast<int>(spg.Latt_trans.size()); ++k) {
-        const Vec3<float> v = Mod1(Mul(Mi, spg.Latt_trans[k - 1]));
-        if (!Null(v)) append(v);
-    }
-    for (int c = 0; c < 3; ++c) {
-        const Vec3<float> v = Mod1({Mi[0][c], Mi[1][c], Mi[2][c]});
-        if (!Null(v)) append(v);
-    }
-    // The nearest integer of |det|: 1.9999 is a doubled cell, as is -2.
-    const int n = static_cast<int>(std::lround(std::fabs(det)));
-    if (n > 1) {
-        const int target = std::min(nl + n - 1, Max_Lattice_Vectors);
-        for (int i = 0; i < n && nl < target; ++i)
-            for (int j = 0; j < n && nl < target; ++j)
-                for (int k = 0; k < n && nl < target; ++k) {
-                    if (i == 0 && j == 0 && k == 0) continue;
-                    const Vec3<float> v = Mod1(Mul(Mi, Vec3<float>{float(i), float(j), float(k)}));
-                    if (Null(v)) continue;
-                    bool fresh = true;
-                    for (int q = 0; q < nl && fresh; ++q) fresh = !Same(L[q], v);
-                    if (fresh) append(v);
-                }
-    }
+    New_Cell_Centring(spg, Mi, det, L, nl);  // a cell beyond the table keeps what fits
     if (nl == 0) return 'P';
     std::string letter;
     Get_Centring_Vectors(nl, L, letter);

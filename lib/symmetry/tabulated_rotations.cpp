@@ -7,6 +7,7 @@
 #include "math/number_text.hpp"
 #include "math/string_utilities.hpp"
 #include "symmetry/operator_text.hpp"
+#include "symmetry/operator_algebra.hpp"
 
 namespace LTCX_Crystallographic_Symmetry {
 
@@ -33,12 +34,6 @@ Mat3<int> Matrix_Of_Text(std::string_view text) {
     return m;
 }
 
-Mat3<int> Negated(Mat3<int> m) {
-    for (auto& r : m)
-        for (int& v : r) v = -v;
-    return m;
-}
-
 constexpr std::string_view Try_Message = " Try to re-write your S.O. using a rotational part";
 
 // The search shared by every routine of the tables: proper matches first,
@@ -60,19 +55,6 @@ void Set_Not_Found(int first_row, int last_row) {
     else if (first_row == 25 && last_row == 36)
         suffix = " identical to a S.O. of the space group P 6/m m m";
     LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, std::string(Try_Message) + std::string(suffix));
-}
-
-// Search in the family Hex_Axes selects; the family row of the result, or 0.
-int Family_Row(const Mat3<int>& sim) {
-    int isl = 0;
-    if (Hex_Axes) {
-        SearchOp(sim, 25, 36, isl);
-        if (isl == 0) return 0;
-        return isl > 0 ? isl - 24 : -isl - 12;
-    }
-    SearchOp(sim, 1, 24, isl);
-    if (isl == 0) return 0;
-    return isl > 0 ? isl : -isl + 24;
 }
 
 // Writes text into s from position pos (from 0), growing s where needed.
@@ -105,6 +87,18 @@ std::string Without_Blanks(std::string_view s) {
 }
 
 }  // namespace
+
+int Family_Row(const Mat3<int>& sim) {
+    int isl = 0;
+    if (Hex_Axes) {
+        SearchOp(sim, 25, 36, isl);
+        if (isl == 0) return 0;
+        return isl > 0 ? isl - 24 : -isl - 12;
+    }
+    SearchOp(sim, 1, 24, isl);
+    if (isl == 0) return 0;
+    return isl > 0 ? isl : -isl + 24;
+}
 
 const std::array<Mat3<int>, 36>& Rotation_Table() {
     static const std::array<Mat3<int>, 36> table = [] {

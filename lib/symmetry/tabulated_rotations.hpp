@@ -58,6 +58,10 @@ inline constexpr std::array<std::string_view, 16> Fraction_Texts = {" 0 ", "1/2"
 // then ERR_Symm is set. Clears ERR_Symm on entry. A range outside 1..36 is
 // reported the same way.
 void SearchOp(const Mat3<int>& sim, int first_row, int last_row, int& isl);
+
+// The row of the family Hex_Axes selects (1-48 cubic, 1-24 hexagonal), 0 when
+// the rotation is not there (ERR_Symm set by the search).
+int Family_Row(const Mat3<int>& sim);
 int SearchOp(const Mat3<int>& sim, int first_row, int last_row);
 
 // The action on a magnetic moment ("(-Mx,-My, Mz)      "), searched over
