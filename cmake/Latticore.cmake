@@ -43,3 +43,19 @@ function(latticore_add_tests lib dir)
   gtest_discover_tests(${target} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
                        DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# latticore_add_python_test(<name> <script> [ARGS <args>...])
+#   A CTest test run by the system python3 (a table generator's --check, or a
+#   comparison with an independent reference program). A script whose
+#   reference module is not installed exits with 77 and the test is reported
+#   as skipped; .ci/install-deps installs those modules, so CI runs them all.
+find_package(Python3 COMPONENTS Interpreter)
+function(latticore_add_python_test name script)
+  cmake_parse_arguments(ARG "" "" "ARGS" ${ARGN})
+  if(NOT KORVEL_BUILD_TESTS OR NOT Python3_Interpreter_FOUND)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} ${script} ${ARG_ARGS}
+           WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+endfunction()
