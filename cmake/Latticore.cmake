@@ -49,6 +49,11 @@ endfunction()
 #   comparison with an independent reference program). A script whose
 #   reference module is not installed exits with 77 and the test is reported
 #   as skipped; .ci/install-deps installs those modules, so CI runs them all.
+# The reference modules are Debian packages, so the system interpreter comes
+# first (a Python of the user's own earlier on PATH would not see them).
+if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+  set(Python3_EXECUTABLE /usr/bin/python3)
+endif()
 find_package(Python3 COMPONENTS Interpreter)
 function(latticore_add_python_test name script)
   cmake_parse_arguments(ARG "" "" "ARGS" ${ARGN})
