@@ -32,24 +32,6 @@ constexpr float Tiny_Length = 1.0e-5f;
 
 float Length(const Vec3<float>& v) { return std::sqrt(Dot(v, v)); }
 
-// Double-precision vectors for the geometry whose rounding would otherwise
-// show in the results (angles near 0 or 180 degrees, chains of placements).
-using D3 = std::array<double, 3>;
-D3 To_D(const Vec3<float>& v) { return {v[0], v[1], v[2]}; }
-D3 Sub(const D3& a, const D3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-D3 Scale(const D3& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-double Dot_D(const D3& a, const D3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double Len(const D3& a) { return std::sqrt(Dot_D(a, a)); }
-D3 Cross(const D3& u, const D3& v) {
-    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-}
-// Distance of p from a and the angle at a between p and b, in degrees.
-std::pair<float, float> Bond_Geometry(const Vec3<float>& p, const Vec3<float>& a, const Vec3<float>& b) {
-    const D3 pa = Sub(To_D(p), To_D(a)), ba = Sub(To_D(b), To_D(a));
-    const double d = Len(pa), lba = Len(ba);
-    const double cosine = std::clamp(Dot_D(pa, ba) / (d * lba), -1.0, 1.0);
-    return {float(d), float(std::acos(cosine) * 57.29577951308232)};
-}
 
 Vec3<float> Scaled(const Vec3<float>& v, float s) { return {v[0] * s, v[1] * s, v[2] * s}; }
 
@@ -102,6 +84,34 @@ const Mat3<float>& Orientation_Matrix(Molecule_Type& w) {
     return w.Euler_Matrix;
 }
 
+}  // namespace
+
+std::pair<float, float> Bond_Geometry(const Vec3<float>& p, const Vec3<float>& a, const Vec3<float>& b) {
+    const D3 pa = Sub(To_D(p), To_D(a)), ba = Sub(To_D(b), To_D(a));
+    const double d = Len(pa), lba = Len(ba);
+    const double cosine = std::clamp(Dot_D(pa, ba) / (d * lba), -1.0, 1.0);
+    return {float(d), float(std::acos(cosine) * 57.29577951308232)};
+}
+
+bool Place_Zmatrix_Atom(double d, double theta, double phi, const D3& a, const D3& b, const D3& c, D3& p) {
+    const D3 u = Sub(b, a), cb = Sub(c, b);
+    const D3 w = Cross(u, cb);
+    const double lu = Len(u), lw = Len(w);
+    if (lu < Tiny_Length || !(lw > Tiny_Length * lu * Len(cb))) return false;
+    const double cs = Cosd_dp(theta);
+    const double s = std::sqrt(std::abs(1.0 - cs * cs));
+    const double k = Cosd_dp(phi);
+    double z = std::sqrt(std::abs((1.0 - cs * cs) - k * k * s * s)) * d;
+    // The side follows sin(phi), so a torsion outside +-180 places the atom
+    // where the same angle reduced into that range would.
+    if (Sind_dp(phi) < 0.0) z = -z;
+    const D3 e1 = Scale(u, 1.0 / lu), n = Scale(w, 1.0 / lw), m = Cross(n, e1);
+    const double x = cs * d, y = k * s * d;
+    for (int q = 0; q < 3; ++q) p[q] = a[q] + x * e1[q] + y * m[q] + z * n[q];
+    return true;
+}
+
+namespace {
 }  // namespace
 
 void Get_Euler_Matrix(std::string_view code, float angle_1, float angle_2, float angle_3,
@@ -187,30 +197,11 @@ bool Zmatrix_to_Cartesian(Molecule_Type& molecule, Molecule_Type* out_molecule) 
             const auto earlier = [i](int k) { return k >= 1 && k < i; };
             if (!earlier(n1) || !earlier(n2) || !earlier(n3) || n1 == n2 || n1 == n3 || n2 == n3)
                 return Report("Error in Zmatrix_to_Cartesian: wrong reference atoms for atom: " + Atom_Name(w, i));
-            const double dist = c[std::size_t(i - 1)][0], th = c[std::size_t(i - 1)][1],
-                         phi = c[std::size_t(i - 1)][2];
-            const D3& a = x[std::size_t(n1 - 1)];
-            const D3& b = x[std::size_t(n2 - 1)];
-            const D3 db = Sub(x[std::size_t(n3 - 1)], b);
-            const D3 u = Sub(b, a);
-            const D3 wv = Cross(u, db);
-            const double lu = Len(u), lw = Len(wv);
-            if (lu < Tiny_Length || !(lw > Tiny_Length * lu * Len(db)))
+            const auto& z = c[std::size_t(i - 1)];
+            if (!Place_Zmatrix_Atom(z[0], z[1], z[2], x[std::size_t(n1 - 1)], x[std::size_t(n2 - 1)],
+                                    x[std::size_t(n3 - 1)], x[std::size_t(i - 1)]))
                 return Report("Error in Zmatrix_to_Cartesian: the reference atoms are on one line for atom: " +
                               Atom_Name(w, i));
-            const double cs = Cosd_dp(th);
-            const double s = std::sqrt(std::abs(1.0 - cs * cs));
-            const double k = Cosd_dp(phi);
-            const double xp = cs * dist;
-            const double yp = k * s * dist;
-            double zp = std::sqrt(std::abs((1.0 - cs * cs) - k * k * s * s)) * dist;
-            // The side follows sin(phi), so a torsion outside +-180 places the
-            // atom where the same angle reduced into that range would.
-            if (Sind_dp(phi) < 0.0) zp = -zp;
-            const D3 e1 = Scale(u, 1.0 / lu);
-            const D3 nn = Scale(wv, 1.0 / lw);
-            const D3 m = Cross(nn, e1);
-            for (int q = 0; q < 3; ++q) x[std::size_t(i - 1)][q] = a[q] + xp * e1[q] + yp * m[q] + zp * nn[q];
         }
         for (int i = 0; i < n; ++i) c[std::size_t(i)] = {float(x[i][0]), float(x[i][1]), float(x[i][2])};
         return true;
@@ -338,11 +329,14 @@ bool Cartesian_to_Fractional(Molecule_Type& molecule, const Cell_Type& cell, Mol
 namespace {
 // A conversion made of two others on the working copy; each step is judged
 // by its own result, not by a flag an earlier call may have left set.
+// `step_name` is the routine's name as its step messages spell it.
 template <class First, class Second>
-bool Chain(const Frame& f, Molecule_Type& molecule, Molecule_Type* out, First&& first, Second&& second) {
+bool Chain(const Frame& f, Molecule_Type& molecule, Molecule_Type* out, First&& first, Second&& second,
+           std::string_view step_name = {}) {
+    const std::string prefix = "Error in " + std::string(step_name.empty() ? f.name : step_name);
     return Convert(f, molecule, out, [&](Molecule_Type& w) {
-        if (!first(w)) return Report(std::string("Error in ") + f.name + ": Intermediate procedure fail (I)!");
-        if (!second(w)) return Report(std::string("Error in ") + f.name + ": Intermediate procedure fail (II)!");
+        if (!first(w)) return Report(prefix + ": Intermediate procedure fail (I)!");
+        if (!second(w)) return Report(prefix + ": Intermediate procedure fail (II)!");
         return true;
     });
 }
@@ -370,6 +364,33 @@ bool Fractional_to_Zmatrix(Molecule_Type& molecule, const Cell_Type& cell, Molec
                          "Error in Fractional_to_Zmatrix: No atoms are defined"};
     return Chain(f, molecule, out_molecule, [&](Molecule_Type& w) { return Fractional_to_Cartesian(w, cell); },
                  [&](Molecule_Type& w) { return Cartesian_to_Zmatrix(w, nullptr, &cell); });
+}
+
+bool Spherical_to_ZMatrix(Molecule_Type& molecule, Molecule_Type* out_molecule, const Cell_Type* cell) {
+    static const Frame f{"Spherical_to_ZMatrix", "S", "Z",
+                         "Error in Spherical_to_ZMatrix: the input molecule is not in Spherical coordinates",
+                         "Error in Spherical_to_ZMatrix: No atoms are defined"};
+    return Chain(
+        f, molecule, out_molecule, [](Molecule_Type& w) { return Spherical_to_Cartesian(w); },
+        [cell](Molecule_Type& w) { return Cartesian_to_Zmatrix(w, nullptr, cell); }, "Spherical_to_Zmatrix");
+}
+
+bool Zmatrix_to_Fractional(Molecule_Type& molecule, const Cell_Type& cell, Molecule_Type* out_molecule) {
+    // Both steps are tested, so a molecule that cannot be placed is never
+    // delivered half converted.
+    static const Frame f{"Zmatrix_to_Fractional", "Z", "F",
+                         "Error in Zmatrix_to_Fractional: the input molecule is not in Zmatrix coordinates",
+                         "Error in Zmatrix_to_Fractional: No atoms found"};
+    return Chain(f, molecule, out_molecule, [](Molecule_Type& w) { return Zmatrix_to_Cartesian(w); },
+                 [&](Molecule_Type& w) { return Cartesian_to_Fractional(w, cell); });
+}
+
+bool Spherical_to_Fractional(Molecule_Type& molecule, const Cell_Type& cell, Molecule_Type* out_molecule) {
+    static const Frame f{"Spherical_to_Fractional", "S", "F",
+                         "Error in Spherical_to_Fractional: the input molecule is not in Spherical coordinates",
+                         "Error in Spherical_to_Fractional: No atoms are defined"};
+    return Chain(f, molecule, out_molecule, [](Molecule_Type& w) { return Spherical_to_Cartesian(w); },
+                 [&](Molecule_Type& w) { return Cartesian_to_Fractional(w, cell); });
 }
 
 }  // namespace LTCX_Molecules

@@ -7,16 +7,10 @@ namespace LTCX_Molecules {
 
 void Init_Molecule(Molecule_Type& molecule, std::optional<int> n_atoms) {
     molecule = Molecule_Type{};
-    molecule.Molecule_Name.assign(80, ' ');
-    molecule.Rotation_Type = " ";
-    molecule.Coordinates_Type = " ";
-    molecule.Thermal_Type = "   ";
     const int n = n_atoms.value_or(0);
     if (n <= 0) return;
     molecule.N_Atoms = n;
     For_Each_Atom_Array(molecule, [n](auto& v) { v.assign(std::size_t(n), {}); });
-    for (auto& s : molecule.Atom_Label) s.assign(20, ' ');
-    for (auto& s : molecule.Atom_Species) s.assign(4, ' ');
 }
 
 void Init_Mol_Crys(Molecular_Crystal_Type& crystal, std::optional<int> n_free, std::optional<int> n_mol) {

@@ -31,7 +31,9 @@
 #pragma once
 
 #include <array>
+#include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +52,10 @@ using LTCX_Math::Vec3;
 LTCX_MODULE_ERR_STATE(ERR_Molec, ERR_Molec_Mess, Init_Err_Molec)
 
 struct Molecule_Type {
-    std::string Molecule_Name;       // 80 characters once initialised
+    // Texts hold their text without trailing blanks (empty = blank), within
+    // their widths: name 80, rotation and coordinate types 1, thermal type
+    // 3, labels 20, species 4.
+    std::string Molecule_Name;
     int N_Atoms = 0;
     bool In_Crystal = false;         // Centre, Orientation and tensors are meaningful
     bool Has_Euler_Matrix = false;   // Euler_Matrix holds the orientation
@@ -76,8 +81,8 @@ struct Molecule_Type {
     Mat3<float> Euler_Matrix{};
 
     // Per-atom arrays, atom k at index k - 1; all present with N_Atoms entries or all empty.
-    std::vector<std::string> Atom_Label;     // 20 characters
-    std::vector<std::string> Atom_Species;   // 4 characters; first two name the element
+    std::vector<std::string> Atom_Label;
+    std::vector<std::string> Atom_Species;   // its first two characters name the element
     std::vector<int> Spare_Int_1;
     std::vector<std::array<int, 2>> Spare_Int_2;
     std::vector<Vec3<float>> Atom_Coords;
@@ -169,5 +174,56 @@ bool Fractional_to_Spherical(Molecule_Type& molecule, const LTCX_Crystal_Metrics
                              Molecule_Type* out_molecule = nullptr);
 bool Fractional_to_Zmatrix(Molecule_Type& molecule, const LTCX_Crystal_Metrics::Cell_Type& cell,
                            Molecule_Type* out_molecule = nullptr);
+bool Spherical_to_ZMatrix(Molecule_Type& molecule, Molecule_Type* out_molecule = nullptr,
+                          const LTCX_Crystal_Metrics::Cell_Type* cell = nullptr);
+bool Zmatrix_to_Fractional(Molecule_Type& molecule, const LTCX_Crystal_Metrics::Cell_Type& cell,
+                           Molecule_Type* out_molecule = nullptr);
+bool Spherical_to_Fractional(Molecule_Type& molecule, const LTCX_Crystal_Metrics::Cell_Type& cell,
+                             Molecule_Type* out_molecule = nullptr);
+
+// The atoms of a copy of the molecule, converted to the requested type ("C",
+// "F", "S" or "Z": the first letter of coord_type after leading blanks, in
+// either case; "F" when absent). Conversions to or from fractional
+// coordinates need the cell. The list is empty after a failure.
+bool Molecule_to_Atom_List(const Molecule_Type& molecule, LTCX_Atom_Lists::Atom_List_Type& atom_list,
+                           std::optional<std::string_view> coord_type = std::nullopt,
+                           const LTCX_Crystal_Metrics::Cell_Type* cell = nullptr);
+// The free atoms, then the atoms of every molecule placed in the crystal, in
+// fractional coordinates. After a failing molecule the list holds what was
+// filled before it (N_Atoms counts those records).
+bool Molecular_Crystal_to_Atom_List(const Molecular_Crystal_Type& crystal,
+                                    LTCX_Atom_Lists::Atom_List_Type& atom_list);
+
+// The chemical formula ("H2O1": elements in the order of the element table,
+// every count written) cut to the length of `formula`, and the weight. The
+// element of an atom comes from its symbol or species by one rule
+// (Get_Element_Z); an atom of no known element is not counted.
+void Get_Formula_Atom_List(const LTCX_Atom_Lists::Atom_List_Type& atom_list, std::string& formula,
+                           float* weight = nullptr);
+void Get_Formula_Molcrys(const Molecular_Crystal_Type& crystal, std::string& formula, float* weight = nullptr);
+void Get_Formula_Molecule(const Molecule_Type& molecule, std::string& formula, float* weight = nullptr);
+
+// One atom between Z-matrix (distance to a, angle at a towards b, torsion
+// against c) and Cartesian coordinates. False, with the output unchanged,
+// when the reference atoms coincide or lie on one line.
+bool Zmatrix_Atom_to_Cartesian(const Vec3<float>& z_coords, Vec3<float>& xyz, const Vec3<float>& atom_a,
+                               const Vec3<float>& atom_b, const Vec3<float>& atom_c);
+bool Cartesian_Atom_to_Zmatrix(Vec3<float>& z_coords, const Vec3<float>& xyz, const Vec3<float>& atom_a,
+                               const Vec3<float>& atom_b, const Vec3<float>& atom_c);
+
+// One MOLE or MOLEX block. From lines held in memory (numbered from 1),
+// examined from `first_line` to `last_line`; on return first_line is the last
+// line read (last_line + 1 when no header was found).
+bool Read_Molecule_Lines(std::span<const std::string> lines, int& first_line, int last_line,
+                         Molecule_Type& molecule);
+// From the present position of a text stream, left after the last line read.
+bool read_molecule(std::istream& in, Molecule_Type& molecule);
+// The ATOM instruction and the free atoms after it, into atoms[0 .. n_free-1].
+bool Read_Free_Atoms(std::istream& in, std::span<LTCX_Atom_Lists::Atom_Type> atoms, int& n_free);
+
+// Reports; standard output when no stream is given.
+void Write_Molecule(const Molecule_Type& molecule, std::ostream* out = nullptr);
+void Write_Free_Atoms(std::span<const LTCX_Atom_Lists::Atom_Type> atoms, int n_atoms, std::ostream* out = nullptr);
+void Write_Mol_Crys(const Molecular_Crystal_Type& crystal, std::ostream* out = nullptr);
 
 }  // namespace LTCX_Molecules

@@ -128,12 +128,12 @@ TEST(MoleculeRecords, InitialisedStates) {
     m.T_Tensor[0] = 3.0f;
     Init_Molecule(m, 3);
     EXPECT_EQ(m.N_Atoms, 3);
-    EXPECT_EQ(m.Molecule_Name, std::string(80, ' '));
+    EXPECT_EQ(m.Molecule_Name, "");
     EXPECT_EQ(m.T_Tensor[0], 0.0f);
     EXPECT_EQ(m.Atom_Connect, (std::vector<Vec3<int>>(3, Vec3<int>{0, 0, 0})));
     EXPECT_EQ(m.Spare_Int_4.size(), 3u);
-    EXPECT_EQ(m.Atom_Label[2], std::string(20, ' '));
-    EXPECT_EQ(m.Atom_Species[0], std::string(4, ' '));
+    EXPECT_EQ(m.Atom_Label[2], "");  // blank: texts are kept without trailing blanks
+    EXPECT_EQ(m.Atom_Species[0], "");
     EXPECT_EQ(m.Euler_Matrix, Mat3<float>{});
     for (int n : {0, -2}) {
         Init_Molecule(m, n);
