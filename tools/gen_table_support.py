@@ -12,6 +12,9 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SKIP = 77  # CTest's "skipped": a package the comparison needs is missing
+# The Debian packages install into the system interpreter; a python3 found
+# first on PATH (a pyenv or virtualenv one) does not see them.
+SYSTEM_PYTHON = "/usr/bin/python3"
 
 
 def require(*modules):
@@ -21,6 +24,12 @@ def require(*modules):
         try:
             loaded.append(importlib.import_module(name))
         except ImportError as err:
+            if (os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON)
+                    and os.access(SYSTEM_PYTHON, os.X_OK)
+                    and not os.environ.get("LATTICORE_TABLES_REEXEC")):
+                os.environ["LATTICORE_TABLES_REEXEC"] = "1"
+                sys.stdout.flush()
+                os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, os.path.abspath(sys.argv[0])] + sys.argv[1:])
             print(f"skipped: {name} is not installed ({err})")
             sys.exit(SKIP)
     return loaded
