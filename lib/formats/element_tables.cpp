@@ -121,6 +121,13 @@ const Element_Info_Type* Element_Of(std::string_view symbol) {
     return row > 0 ? &Element_Info[row - 1] : nullptr;
 }
 
+// One field of the symbol's row; the default when no row has the symbol
+// (a tabulated 0 is returned as 0).
+float Field_Of(std::string_view symbol, float Element_Info_Type::*field, float missing) {
+    const Element_Info_Type* e = Element_Of(symbol);
+    return e ? e->*field : missing;
+}
+
 template <class Row>
 int Find_Row(std::span<const Row> table, std::string_view key) {
     for (std::size_t k = 0; k < table.size(); ++k)
@@ -150,35 +157,19 @@ int Find_Element_Row(std::string_view Symbol) {
     return Find_Row(std::span<const Element_Info_Type>(Element_Rows()), Element_Key(Symbol));
 }
 
-float Get_Element_Weight(std::string_view Symbol) {
-    const Element_Info_Type* e = Element_Of(Symbol);
-    return e ? e->Atomic_Weight : 0.0f;
-}
+float Get_Element_Weight(std::string_view Symbol) { return Field_Of(Symbol, &Element_Info_Type::Atomic_Weight, 0.0f); }
 
-float Get_Element_Volume(std::string_view Symbol) {
-    const Element_Info_Type* e = Element_Of(Symbol);
-    return e ? e->Atomic_Volume : 0.0f;
-}
+float Get_Element_Volume(std::string_view Symbol) { return Field_Of(Symbol, &Element_Info_Type::Atomic_Volume, 0.0f); }
 
-float Get_Element_Radius(std::string_view Symbol) {
-    const Element_Info_Type* e = Element_Of(Symbol);
-    return e ? e->Covalent_Radius : 1.4f;
-}
+float Get_Element_Radius(std::string_view Symbol) { return Field_Of(Symbol, &Element_Info_Type::Covalent_Radius, 1.4f); }
 
 float Get_Element_Fermi_Length(std::string_view Symbol) {
-    const Element_Info_Type* e = Element_Of(Symbol);
-    return e ? e->Fermi_Length : 0.0f;
+    return Field_Of(Symbol, &Element_Info_Type::Fermi_Length, 0.0f);
 }
 
-float Get_Element_Incoh_Xs(std::string_view Symbol) {
-    const Element_Info_Type* e = Element_Of(Symbol);
-    return e ? e->Incoherent_Xs : 0.0f;
-}
+float Get_Element_Incoh_Xs(std::string_view Symbol) { return Field_Of(Symbol, &Element_Info_Type::Incoherent_Xs, 0.0f); }
 
-float Get_Element_Abs_Xs(std::string_view Symbol) {
-    const Element_Info_Type* e = Element_Of(Symbol);
-    return e ? e->Absorption_Xs : 0.0f;
-}
+float Get_Element_Abs_Xs(std::string_view Symbol) { return Field_Of(Symbol, &Element_Info_Type::Absorption_Xs, 0.0f); }
 
 float Get_Element_Ionic_Radius(std::string_view Symbol, int State) {
     const Element_Info_Type* e = Element_Of(Symbol);

@@ -114,10 +114,10 @@ void Remove_Xray_Form_Table();
 // The search key of a species: A-Z in lower case, everything else kept,
 // blank-padded or cut to 4 characters ("Fe+3" -> "fe+3", "Si" -> "si  ").
 std::string Xray_Form_Key(std::string_view Species);
-// Row (1 to 214) whose key equals the species' key in all four characters,
-// the first one; 0 for a miss or while the table is absent. No fallback: an
-// ion without a row ("fe+4"), a charge written otherwise ("fe3+", "fe+") or
-// a longer key is a miss, and the caller reports it.
+// Row (1 to 214) whose key equals the species' key in all four characters
+// (so "Si" finds "si" and never "siv"), the first one; 0 for a miss or while
+// the table is absent. No fallback: an ion without a row ("fe+4") or a charge
+// written otherwise ("fe3+", "fe+") is a miss, and the caller reports it.
 int Find_Xray_Form_Row(std::string_view Species);
 
 template <class Real>

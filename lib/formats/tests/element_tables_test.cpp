@@ -196,6 +196,7 @@ TEST(ElementLookups, AtomicNumberFromLabels) {
     const Case cases[] = {
         {"   Fe3+", "Fe", 26}, {"O2-", "O ", 8}, {"C12", "C ", 6}, {"D1", "D ", 1},  {"Bs", "Bs", 5},
         {"Ze", "Ze", 1},       {"Ow1", "Ow", -7}, {"CL1", "Cl", 17}, {"O_1", "O_", -7}, {"fe", "Fe", 26},
+        {"N.2", "N ", 7},      {"S-", "S ", 16},
         {"", "  ", -7},
     };
     for (const Case& c : cases) {
