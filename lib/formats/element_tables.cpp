@@ -97,10 +97,9 @@ struct Magnetic_Tables {
 };
 
 const Magnetic_Tables& Magnetic_Rows() {
-    static const Magnetic_Tables rows{Magnetic_Records(Data::Magnetic_J0_Rows),
-                                      Magnetic_Records(Data::Magnetic_J2_Rows),
-                                      Magnetic_Records(Data::Magnetic_J4_Rows),
-                                      Magnetic_Records(Data::Magnetic_J6_Rows)};
+    static const Magnetic_Tables rows{
+        Magnetic_Records(Data::Magnetic_J0_Rows), Magnetic_Records(Data::Magnetic_J2_Rows),
+        Magnetic_Records(Data::Magnetic_J4_Rows), Magnetic_Records(Data::Magnetic_J6_Rows)};
     return rows;
 }
 
@@ -157,19 +156,29 @@ int Find_Element_Row(std::string_view Symbol) {
     return Find_Row(std::span<const Element_Info_Type>(Element_Rows()), Element_Key(Symbol));
 }
 
-float Get_Element_Weight(std::string_view Symbol) { return Field_Of(Symbol, &Element_Info_Type::Atomic_Weight, 0.0f); }
+float Get_Element_Weight(std::string_view Symbol) {
+    return Field_Of(Symbol, &Element_Info_Type::Atomic_Weight, 0.0f);
+}
 
-float Get_Element_Volume(std::string_view Symbol) { return Field_Of(Symbol, &Element_Info_Type::Atomic_Volume, 0.0f); }
+float Get_Element_Volume(std::string_view Symbol) {
+    return Field_Of(Symbol, &Element_Info_Type::Atomic_Volume, 0.0f);
+}
 
-float Get_Element_Radius(std::string_view Symbol) { return Field_Of(Symbol, &Element_Info_Type::Covalent_Radius, 1.4f); }
+float Get_Element_Radius(std::string_view Symbol) {
+    return Field_Of(Symbol, &Element_Info_Type::Covalent_Radius, 1.4f);
+}
 
 float Get_Element_Fermi_Length(std::string_view Symbol) {
     return Field_Of(Symbol, &Element_Info_Type::Fermi_Length, 0.0f);
 }
 
-float Get_Element_Incoh_Xs(std::string_view Symbol) { return Field_Of(Symbol, &Element_Info_Type::Incoherent_Xs, 0.0f); }
+float Get_Element_Incoh_Xs(std::string_view Symbol) {
+    return Field_Of(Symbol, &Element_Info_Type::Incoherent_Xs, 0.0f);
+}
 
-float Get_Element_Abs_Xs(std::string_view Symbol) { return Field_Of(Symbol, &Element_Info_Type::Absorption_Xs, 0.0f); }
+float Get_Element_Abs_Xs(std::string_view Symbol) {
+    return Field_Of(Symbol, &Element_Info_Type::Absorption_Xs, 0.0f);
+}
 
 float Get_Element_Ionic_Radius(std::string_view Symbol, int State) {
     const Element_Info_Type* e = Element_Of(Symbol);
@@ -209,9 +218,7 @@ void Remove_Xray_Form_Table() { Xray_Form_Coef = {}; }
 
 std::string Xray_Form_Key(std::string_view Species) { return L_Case(Fixed_Text(Species, 4)); }
 
-int Find_Xray_Form_Row(std::string_view Species) {
-    return Find_Row(Xray_Form_Coef, Xray_Form_Key(Species));
-}
+int Find_Xray_Form_Row(std::string_view Species) { return Find_Row(Xray_Form_Coef, Xray_Form_Key(Species)); }
 
 // ------------------------------------------------------- anomalous dispersion
 
@@ -256,8 +263,6 @@ void Remove_Magnetic_Form_Tables() {
     Magnetic_Form_J6 = {};
 }
 
-int Find_Magnetic_Form_J0(std::string_view Label) {
-    return Find_Row(Magnetic_Form_J0, Fixed_Text(Label, 4));
-}
+int Find_Magnetic_Form_J0(std::string_view Label) { return Find_Row(Magnetic_Form_J0, Fixed_Text(Label, 4)); }
 
 }  // namespace LTCX_Element_Tables

@@ -39,18 +39,18 @@ inline constexpr int Num_Magnetic_J6 = 39;
 // 105, blank names), then BS (boron-11, Z 5), ZE (zero scatterer, Z 1) and
 // D (deuterium, Z 1).
 struct Element_Info_Type {
-    std::string Symb;                // 2 characters, upper case ("FE", "H ")
-    std::string Name;                // 12 characters ("Iron        ")
-    int Z = 0;                       // atomic number
-    float Atomic_Weight = 0;         // g/mol
-    float Covalent_Radius = 0;       // angstrom; 0 where none is tabulated
-    float Waals_Radius = 0;          // angstrom; 0 where none is tabulated
-    float Atomic_Volume = 0;         // cm3/mol; 0 where none is tabulated
+    std::string Symb;                       // 2 characters, upper case ("FE", "H ")
+    std::string Name;                       // 12 characters ("Iron        ")
+    int Z = 0;                              // atomic number
+    float Atomic_Weight = 0;                // g/mol
+    float Covalent_Radius = 0;              // angstrom; 0 where none is tabulated
+    float Waals_Radius = 0;                 // angstrom; 0 where none is tabulated
+    float Atomic_Volume = 0;                // cm3/mol; 0 where none is tabulated
     std::array<int, 5> Oxidation_States{};  // from the first slot, empty slots 0
     std::array<float, 5> Ionic_Radii{};     // angstrom, of the state in the same slot
-    float Fermi_Length = 0;          // bound coherent length, 1e-12 cm, real part
-    float Incoherent_Xs = 0;         // barn
-    float Absorption_Xs = 0;         // barn, thermal neutrons
+    float Fermi_Length = 0;                 // bound coherent length, 1e-12 cm, real part
+    float Incoherent_Xs = 0;                // barn
+    float Absorption_Xs = 0;                // barn, thermal neutrons
 };
 
 // Empty (absent) or the 108 rows.
@@ -156,7 +156,7 @@ int Find_Anomalous_Row(std::string_view Symbol);
 int Anomalous_Column(double Lambda);
 
 struct Xray_Tube_Line_Type {
-    std::string_view Anode;  // 2 capital letters
+    std::string_view Anode;                     // 2 capital letters
     float Kalpha1 = 0, Kalpha2 = 0, Kbeta = 0;  // angstrom
 };
 

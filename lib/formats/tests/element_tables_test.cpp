@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "math/fixed_text.hpp"
-#include "math/string_utilities.hpp"
-
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -13,6 +10,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
 
 namespace ET = LTCX_Element_Tables;
 
@@ -60,7 +60,7 @@ std::string Pad(std::string s, std::size_t n) {
 }
 
 class TablesPresent : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ET::Set_Element_Table();
         ET::Set_Xray_Form_Table();
@@ -177,8 +177,8 @@ TEST(ElementLookups, NeutronDataMatchThe1992Compilation) {
         double b, sigma_inc, sigma_abs;
     };
     const Case cases[] = {
-        {"NI", 1.03, 5.2, 4.49},   {"CU", 0.7718, 0.55, 3.78}, {"SI", 0.41491, 0.004, 0.171},
-        {"TI", -0.3438, 2.87, 6.09}, {"MN", -0.373, 0.4, 13.3}, {"CD", 0.487, 3.46, 2520.0},
+        {"NI", 1.03, 5.2, 4.49},     {"CU", 0.7718, 0.55, 3.78}, {"SI", 0.41491, 0.004, 0.171},
+        {"TI", -0.3438, 2.87, 6.09}, {"MN", -0.373, 0.4, 13.3},  {"CD", 0.487, 3.46, 2520.0},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(ET::Get_Element_Fermi_Length(c.symbol), c.b, 1e-4) << c.symbol;
@@ -194,10 +194,9 @@ TEST(ElementLookups, AtomicNumberFromLabels) {
         int z;  // -7: left as the caller set it
     };
     const Case cases[] = {
-        {"   Fe3+", "Fe", 26}, {"O2-", "O ", 8}, {"C12", "C ", 6}, {"D1", "D ", 1},  {"Bs", "Bs", 5},
+        {"   Fe3+", "Fe", 26}, {"O2-", "O ", 8},  {"C12", "C ", 6},  {"D1", "D ", 1},   {"Bs", "Bs", 5},
         {"Ze", "Ze", 1},       {"Ow1", "Ow", -7}, {"CL1", "Cl", 17}, {"O_1", "O_", -7}, {"fe", "Fe", 26},
-        {"N.2", "N ", 7},      {"S-", "S ", 16},
-        {"", "  ", -7},
+        {"N.2", "N ", 7},      {"S-", "S ", 16},  {"", "  ", -7},
     };
     for (const Case& c : cases) {
         std::string symbol(2, '?');
@@ -282,9 +281,9 @@ TEST_F(TablesPresent, XraySearchMatchesAllFourCharacters) {
         const char* key;  // nullptr: a miss
     };
     const Case cases[] = {
-        {"Fe+3", "fe+3"}, {"FE", "fe  "},  {"Si", "si  "}, {"S", "s   "},  {"cv", "cv  "},
-        {"H-1", "h-1 "},  {"o-2", "o-2 "}, {"fe3+", nullptr}, {"fe+", nullptr}, {"fe+4", nullptr},
-        {"", nullptr},    {"Xx", nullptr},
+        {"Fe+3", "fe+3"}, {"FE", "fe  "},    {"Si", "si  "},  {"S", "s   "},
+        {"cv", "cv  "},   {"H-1", "h-1 "},   {"o-2", "o-2 "}, {"fe3+", nullptr},
+        {"fe+", nullptr}, {"fe+4", nullptr}, {"", nullptr},   {"Xx", nullptr},
     };
     for (const Case& c : cases) {
         const int row = ET::Find_Xray_Form_Row(c.species);
@@ -310,7 +309,8 @@ TEST_F(TablesPresent, XrayNegativeExponentsAndShortRowsAreKept) {
     EXPECT_LT(row("k+1").b[2], 0.0f);
     EXPECT_LT(row("ca+2").b[0], 0.0f);
     for (const char* key : {"sc+3", "ti+3", "ti+4"}) EXPECT_LT(row(key).b[2], 0.0f) << key;
-    for (const char* key : {"sr+2", "y+3", "zr+4", "rh+3", "rh+4", "sn+4"}) EXPECT_LT(row(key).b[3], 0.0f) << key;
+    for (const char* key : {"sr+2", "y+3", "zr+4", "rh+3", "rh+4", "sn+4"})
+        EXPECT_LT(row(key).b[3], 0.0f) << key;
     for (const char* key : {"mo+6", "pd+2", "ag+2", "cd+2", "in+3", "sb+5"}) {
         EXPECT_EQ(row(key).a[3], 0.0f) << key;
         EXPECT_EQ(row(key).b[3], 0.0f) << key;
@@ -369,13 +369,23 @@ TEST_F(TablesPresent, AnomalousRowsFollowTheElements) {
 }
 
 TEST(AnomalousColumn, NearestKalpha1LowerColumnOnATie) {
-    const double tie = (static_cast<double>(ET::Xray_Tube_Lines[1].Kalpha1) + ET::Xray_Tube_Lines[2].Kalpha1) / 2;
+    const double tie =
+        (static_cast<double>(ET::Xray_Tube_Lines[1].Kalpha1) + ET::Xray_Tube_Lines[2].Kalpha1) / 2;
     struct Case {
         double lambda;
         int column;
     };
-    const Case cases[] = {{1.5406, 3}, {2.2, 1},  {1.79, 2},  {1.40, 3}, {0.62, 5}, {0.1, 5},   {5.0, 1},
-                          {tie, 2},    {0.0, 0}, {-1.54, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+    const Case cases[] = {{1.5406, 3},
+                          {2.2, 1},
+                          {1.79, 2},
+                          {1.40, 3},
+                          {0.62, 5},
+                          {0.1, 5},
+                          {5.0, 1},
+                          {tie, 2},
+                          {0.0, 0},
+                          {-1.54, 0},
+                          {std::numeric_limits<double>::quiet_NaN(), 0}};
     for (const Case& c : cases) EXPECT_EQ(ET::Anomalous_Column(c.lambda), c.column) << c.lambda;
 }
 
@@ -447,9 +457,10 @@ TEST_F(TablesPresent, MagneticLabelsAndTheirCompanionRows) {
         int j0, j2, j6;
     };
     const Case cases[] = {
-        {"MFE3", 27, 27, 0}, {"MGD3", 67, 67, 9}, {"MPR3", 97, 97, 39}, {"JHO2", 111, 0, 0}, {"JCE2", 101, 0, 0},
-        {"MO1 ", 98, 0, 0},  {"MO1", 98, 0, 0},   {"MMO1", 50, 50, 0},  {"MXX1", 99, 0, 0}, {"MXX2", 100, 0, 0},
-        {"JSM3", 0, 0, 0},   {"JEU3", 0, 0, 0},   {"mfe3", 0, 0, 0},    {"FE3 ", 0, 0, 0},  {"", 0, 0, 0},
+        {"MFE3", 27, 27, 0}, {"MGD3", 67, 67, 9}, {"MPR3", 97, 97, 39}, {"JHO2", 111, 0, 0},
+        {"JCE2", 101, 0, 0}, {"MO1 ", 98, 0, 0},  {"MO1", 98, 0, 0},    {"MMO1", 50, 50, 0},
+        {"MXX1", 99, 0, 0},  {"MXX2", 100, 0, 0}, {"JSM3", 0, 0, 0},    {"JEU3", 0, 0, 0},
+        {"mfe3", 0, 0, 0},   {"FE3 ", 0, 0, 0},   {"", 0, 0, 0},
     };
     for (const Case& c : cases) {
         const int i = ET::Find_Magnetic_Form_J0(c.label);
