@@ -6,15 +6,14 @@ tools/data/*.csv (a filled CSV cell always wins), writes one *_data.cpp, and
 with --check regenerates the text and compares it with the committed file.
 """
 import csv
+import decimal
 import importlib
 import os
+import struct
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SKIP = 77  # CTest's "skipped": a package the comparison needs is missing
-# The Debian packages install into the system interpreter; a python3 found
-# first on PATH (a pyenv or virtualenv one) does not see them.
-SYSTEM_PYTHON = "/usr/bin/python3"
 
 
 def require(*modules):
@@ -24,12 +23,6 @@ def require(*modules):
         try:
             loaded.append(importlib.import_module(name))
         except ImportError as err:
-            if (os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON)
-                    and os.access(SYSTEM_PYTHON, os.X_OK)
-                    and not os.environ.get("LATTICORE_TABLES_REEXEC")):
-                os.environ["LATTICORE_TABLES_REEXEC"] = "1"
-                sys.stdout.flush()
-                os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, os.path.abspath(sys.argv[0])] + sys.argv[1:])
             print(f"skipped: {name} is not installed ({err})")
             sys.exit(SKIP)
     return loaded
@@ -49,13 +42,21 @@ def cell(row, column):
     return None if text == "" else float(text)
 
 
+def as_float32(x):
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
 def f32(x):
-    """A C++ float literal that reads back as the nearest float to x."""
-    import numpy as np
-    v = np.float32(x)
+    """A C++ float literal: the shortest decimal that reads back as the float nearest to x."""
+    v = as_float32(x)
     if v == 0:
         return "0.0f"
-    return np.format_float_positional(v, unique=True, trim="0") + "f"
+    for digits in range(1, 10):
+        text = f"{v:.{digits}g}"
+        if as_float32(float(text)) == v:
+            break
+    text = format(decimal.Decimal(text), "f")
+    return (text if "." in text else text + ".0") + "f"
 
 
 def c_text(s):
