@@ -28,7 +28,8 @@ std::string Without_Comment(const std::string& s) {
 }
 
 std::vector<std::string> Words(std::string_view line, int room) {
-    std::vector<std::string> w(std::size_t(room));
+    std::vector<std::string> w;
+    w.resize(std::size_t(room));
     int n = 0;
     LTCX_String_Utilities::GetWord(line, w, n);
     w.resize(std::size_t(n));
