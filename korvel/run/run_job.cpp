@@ -70,7 +70,7 @@ void Start_Afresh(Job_State& job) {
     run.EXTINCTION_WARNING_TEXT.clear();
     run.pending.clear();
     run.stop_text.clear();
-    LTCX_String_Utilities::Init_FindFMT();
+    FindFMT_State = LTCX_String_Utilities::FindFMT_State_Type{};
 }
 
 const char* const Heading[] = {
