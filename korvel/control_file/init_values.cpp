@@ -4,47 +4,58 @@
 
 #include "run/job_state.hpp"
 
+// The reset runs as one parallel region: INIT_ALL_VALUES forms the team once
+// and each part shares its loops out with orphaned worksharing directives
+// (a part called on its own runs them on the calling thread). Forming a team
+// for every loop would cost more than the fills themselves on a busy machine.
+// Every iteration writes only its own slice; no locks.
+
 namespace Korvel {
 
 namespace {
 
-// Fills a large vector with a value, in parallel over contiguous chunks.
+constexpr std::ptrdiff_t Chunk = 1 << 15;
+
+// Fills a vector with a value in chunks shared by the team (no barrier).
 template <class T>
-void Parallel_Fill(std::vector<T>& v, const T& value) {
-    const std::ptrdiff_t n = std::ptrdiff_t(v.size());
-    constexpr std::ptrdiff_t chunk = 1 << 16;
-    const std::ptrdiff_t chunks = (n + chunk - 1) / chunk;
-    T* data = v.data();
-#pragma omp parallel for schedule(static)
-    for (std::ptrdiff_t c = 0; c < chunks; ++c) std::fill(data + c * chunk, data + std::min(n, (c + 1) * chunk), value);
+void Team_Fill(T* data, std::ptrdiff_t n, const T& value) {
+    const std::ptrdiff_t chunks = (n + Chunk - 1) / Chunk;
+#pragma omp for schedule(static) nowait
+    for (std::ptrdiff_t c = 0; c < chunks; ++c) std::fill(data + c * Chunk, data + std::min(n, (c + 1) * Chunk), value);
 }
 
 template <class T>
 void Reset_Array(Work_Array<T>& a, const T& value) {
-    if (a.allocated) Parallel_Fill(a.data, value);
+    if (a.allocated) Team_Fill(a.data.data(), std::ptrdiff_t(a.data.size()), value);
 }
 
 void Clear_Texts(Work_Array<std::string>& a) {
     if (!a.allocated) return;
     const std::ptrdiff_t n = std::ptrdiff_t(a.data.size());
     std::string* data = a.data.data();
-#pragma omp parallel for schedule(static)
+#pragma omp for schedule(static) nowait
     for (std::ptrdiff_t i = 0; i < n; ++i) data[i].clear();
 }
 
 }  // namespace
 
 void INIT_ALL_VALUES(Job_State& job) {
-    // File-opening error of the run.
-    job.run.RUN_ERROR = false;
-    job.run.RUN_ERROR_TEXT.clear();
-    // Run-control scalars: Nph 1, Kvc 1, NCY 1, the rest of the job line 0.
-    job.kvc = Run_Scalars{};
-    INIT_VAL_FLAGS(job);
-    INIT_VAL3(job);
-    INIT_VAL4(job);
-    INIT_VAL_ARRAYS(job);
-    INIT_VAL_GLOBALS(job);
+#pragma omp parallel
+    {
+#pragma omp single
+        {
+            // File-opening error of the run.
+            job.run.RUN_ERROR = false;
+            job.run.RUN_ERROR_TEXT.clear();
+            // Run-control scalars: Nph 1, Kvc 1, NCY 1, the rest of the job line 0.
+            job.kvc = Run_Scalars{};
+        }
+        INIT_VAL_FLAGS(job);
+        INIT_VAL3(job);
+        INIT_VAL4(job);
+        INIT_VAL_ARRAYS(job);
+        INIT_VAL_GLOBALS(job);
+    }
 }
 
 void INIT_VAL_FLAGS(Job_State& job) {
@@ -53,74 +64,90 @@ void INIT_VAL_FLAGS(Job_State& job) {
     // pattern 1 has the Cu K-alpha pair.
     auto& patterns = job.patt.pattern;
     const int n = int(patterns.size());
-#pragma omp parallel for schedule(static)
+#pragma omp for schedule(static)
     for (int i = 0; i < n; ++i) {
         patterns[std::size_t(i)] = Pattern_Entry{};
         job.vary_fix.pattern[std::size_t(i)] = Vary_Fix_Entry{};
         job.irf.pattern[std::size_t(i)] = Irf_Entry{};
     }
-    if (n > 0) {
-        Pattern_Entry& first = patterns[0];
-        first.Lambda1 = 1.54056f;
-        first.Lambda2 = 1.54439f;
-        first.Lambda1_Weight = 1.0f;
-        first.Ratio = 0.5f;
+#pragma omp single
+    {
+        if (n > 0) {
+            Pattern_Entry& first = patterns[0];
+            first.Lambda1 = 1.54056f;
+            first.Lambda2 = 1.54439f;
+            first.Lambda1_Weight = 1.0f;
+            first.Ratio = 0.5f;
+        }
+        job.irf.IRF_Open = false;
+        job.setup.profiles = Numerical_Profiles{};
     }
-    job.irf.IRF_Open = false;
-    job.setup.profiles = Numerical_Profiles{};
 }
 
 void INIT_VAL3(Job_State& job) {
-    for (Phase_Entry& p : job.phase.phase) p = Phase_Entry{};   // Max_Amplitude 2.0, HKL_Check_Phase 1, ...
-    job.stfac = Stfac_Kernel_Codes{};
-    job.modes = Symmetry_Modes{};
-    job.domains = Mag_Domains{};
-    job.formf = Formf_Tables{};
-    // The special-reflection table is made again by the job that needs it.
-    job.special_refl = Special_Reflections{};
+#pragma omp single nowait
+    {
+        for (Phase_Entry& p : job.phase.phase) p = Phase_Entry{};  // Max_Amplitude 2.0, HKL_Check_Phase 1, ...
+        job.stfac = Stfac_Kernel_Codes{};
+        job.modes = Symmetry_Modes{};
+        job.domains = Mag_Domains{};
+        job.formf = Formf_Tables{};
+        // The special-reflection table is made again by the job that needs it.
+        job.special_refl = Special_Reflections{};
+    }
+    const int n = job.npatt;
+#pragma omp for schedule(static) nowait
+    for (int i = 0; i < n; ++i) job.setup.r_factor_sums[std::size_t(i)].fill(0.0);
 }
 
 void INIT_VAL4(Job_State& job) {
     auto& in_pattern = job.phase.in_pattern;
     const int n = job.npatt;
-#pragma omp parallel for schedule(static)
+#pragma omp for schedule(static)
     for (int i = 0; i < n; ++i) {
         for (int p = 0; p < NPHT; ++p) in_pattern[std::size_t(p) + NPHT * std::size_t(i)] = Phase_Pattern_Entry{};
         job.setup.correction[std::size_t(i)] = Correction_Table{};
     }
-    if (n > 0) job.phase.In_Pattern(1, 1).Jtyp = 2;
+#pragma omp single nowait
+    {
+        if (n > 0) job.phase.In_Pattern(1, 1).Jtyp = 2;
+        job.slack.Count.fill(0);
+    }
     auto& slack = job.slack.entry;
     const int m = int(slack.size());
-#pragma omp parallel for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int i = 0; i < m; ++i) slack[std::size_t(i)] = Slack_Constraint{};
-    job.slack.Count.fill(0);
     Reset_Array(job.work.refl.SPEC_REF, Logical_Byte(0));
 }
 
 void INIT_VAL_ARRAYS(Job_State& job) {
     Atom_Tables& atoms = job.atoms;
-    std::fill(atoms.value.begin(), atoms.value.end(), 0.0f);
-    std::fill(atoms.code.begin(), atoms.code.end(), 0.0f);
-    std::fill(atoms.number.begin(), atoms.number.end(), 0);
-    for (auto* texts : {&atoms.Label, &atoms.Species, &atoms.Comment_Text})
-        for (std::string& t : *texts) t.clear();
+#pragma omp single nowait
+    {
+        std::fill(atoms.value.begin(), atoms.value.end(), 0.0f);
+        std::fill(atoms.code.begin(), atoms.code.end(), 0.0f);
+        std::fill(atoms.number.begin(), atoms.number.end(), 0);
+        for (auto* texts : {&atoms.Label, &atoms.Species, &atoms.Comment_Text})
+            for (std::string& t : *texts) t.clear();
+        Pattern_Globals& g = job.globals;
+        std::fill(g.value.begin(), g.value.end(), 0.0f);
+        std::fill(g.code.begin(), g.code.end(), 0.0f);
+        std::fill(g.number.begin(), g.number.end(), 0);
+    }
 
-    Pattern_Globals& g = job.globals;
-    std::fill(g.value.begin(), g.value.end(), 0.0f);
-    std::fill(g.code.begin(), g.code.end(), 0.0f);
-    std::fill(g.number.begin(), g.number.end(), 0);
-
-    // The phase parameters, one pattern slot per iteration.
+    // The phase parameters, one pattern slot per iteration; then the five
+    // non-zero values of phase 1 in pattern 1.
     Phase_Params& pp = job.phase_params;
     const int n = job.npatt;
     const std::size_t slot = Phase_Params::Slot_Size;
-#pragma omp parallel for schedule(static)
+#pragma omp for schedule(static)
     for (int i = 0; i < n; ++i) {
         const std::size_t b = slot * std::size_t(i);
         std::fill_n(pp.value.begin() + std::ptrdiff_t(b), slot, 0.0f);
         std::fill_n(pp.code.begin() + std::ptrdiff_t(b), slot, 0.0f);
         std::fill_n(pp.number.begin() + std::ptrdiff_t(b), slot, 0);
     }
+#pragma omp single nowait
     if (n > 0) {
         pp.value[Phase_Params::Index(1, Phase_Params::Scale, 1)] = 0.001f;
         pp.value[Phase_Params::Index(1, Phase_Params::U, 1)] = 0.004133f;
@@ -154,9 +181,11 @@ void INIT_VAL_ARRAYS(Job_State& job) {
 }
 
 void INIT_VAL_GLOBALS(Job_State& job) {
-    for (auto& sums : job.setup.r_factor_sums) sums.fill(0.0);
-    std::fill(job.calc_mode.mode.begin(), job.calc_mode.mode.end(), 0);
-    job.codes = Code_Numbering{};
+#pragma omp single nowait
+    {
+        std::fill(job.calc_mode.mode.begin(), job.calc_mode.mode.end(), 0);
+        job.codes = Code_Numbering{};
+    }
 }
 
 }  // namespace Korvel

@@ -17,9 +17,9 @@ void INIT_ALL_VALUES(Job_State& job);
 
 // The parts of the reset, in the order INIT_ALL_VALUES calls them.
 void INIT_VAL_FLAGS(Job_State& job);    // per-pattern flags, range, instrument line, IRF constants
-void INIT_VAL3(Job_State& job);         // per-phase flags, symmetry-mode tables, domains, scattering tables
+void INIT_VAL3(Job_State& job);         // per-phase flags, symmetry modes, domains, scattering tables, agreement sums
 void INIT_VAL4(Job_State& job);         // per-phase-and-pattern values, corrections, slack constraints
 void INIT_VAL_ARRAYS(Job_State& job);   // atoms, globals, phase parameters, texts, work arrays
-void INIT_VAL_GLOBALS(Job_State& job);  // the rest of IRF_DATA, agreement sums, codes, calculation modes
+void INIT_VAL_GLOBALS(Job_State& job);  // code numbering, calculation modes
 
 }  // namespace Korvel
