@@ -13,6 +13,7 @@
 #include "math/fixed_text.hpp"
 #include "run/fatal.hpp"
 #include "run/job_state.hpp"
+#include "run/limits.hpp"
 #include "run/messages.hpp"
 
 namespace Korvel {
@@ -248,6 +249,8 @@ void Allocate_Row(Job_State& job, const Work_Array_Row& row, const std::array<st
 }  // namespace
 
 void ALLOCATE_WORK_ARRAYS(Job_State& job) {
+    // The per-pattern fixed tables have npatt slots.
+    Check_Limit(job, "patterns", job.dims.NumPATT, job.npatt);
     for (const Work_Array_Row& row : Work_Array_Table()) {
         Release_Row(job, row.number);
         std::int64_t counted = -1;

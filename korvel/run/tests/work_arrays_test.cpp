@@ -109,6 +109,15 @@ TEST_F(Work_Arrays_Test, AFailedAllocationReportsReleasesAndStops) {
     EXPECT_EQ(job.run.ARRAY_MEMORY, 0);
 }
 
+TEST_F(Work_Arrays_Test, MorePatternsThanSlotsStopTheRun) {
+    Job_State editor(NPATT_EDITOR);
+    editor.run.hooks = std::make_unique<Recording_Hooks>();
+    editor.dims.NumPATT = 8;
+    EXPECT_THROW(ALLOCATE_WORK_ARRAYS(editor), Run_Stop);
+    EXPECT_EQ(editor.run.stop_text, " => Too many patterns: 8 (limit 7)");
+    EXPECT_EQ(editor.run.ARRAY_MEMORY, 0);
+}
+
 TEST(Packing, ReflectionIdentityRoundTrips) {
     for (const Reflection_Identity r : {Reflection_Identity{0, 0, 0, 0, 1}, Reflection_Identity{-128, 127, -1, 7, 15},
                                         Reflection_Identity{12, -7, 3, 5, NPHT}}) {
