@@ -1,6 +1,8 @@
 #include "run/run_job.hpp"
 
 #include <cstdlib>
+#include <exception>
+#include <string>
 
 #include "control_file/control_file.hpp"
 #include "cycle/cycle.hpp"
@@ -152,18 +154,32 @@ void Run_Steps(Job_State& job, int mode, std::optional<int> flag) {
 
 }  // namespace
 
+namespace {
+
+// The listing and summary end with the reason; every other file written by
+// the run is discarded, so the user's earlier ones stay as they were.
+Run_Status Fail(Job_State& job, const std::string& text) {
+    for (int channel : {7, 8})
+        if (job.run.files.Is_Open(channel)) job.run.files.Out(channel) << Message_Channel_Line(text) << '\n';
+    job.run.stop_text = text;
+    job.run.files.Close_All(false);
+    return Run_Status::failed;
+}
+
+}  // namespace
+
 Run_Status RUN_JOB(Job_State& job, int mode, std::optional<int> flag) {
     Start_Afresh(job);
     try {
         Run_Steps(job, mode, flag);
     } catch (const Run_Stop& stop) {
-        // The listing and summary end with the reason; every other file
-        // written by the run is discarded, so the user's earlier ones stay.
-        for (int channel : {7, 8})
-            if (job.run.files.Is_Open(channel)) job.run.files.Out(channel) << Message_Channel_Line(stop.what()) << '\n';
-        job.run.stop_text = stop.what();
-        job.run.files.Close_All(false);
-        return Run_Status::failed;
+        return Fail(job, stop.what());
+    } catch (const std::exception& e) {
+        // A failure no routine reported (memory refused outside the work
+        // arrays, a library exception): shown like a stop, same clean-up.
+        const std::string text = std::string(" => Run stopped by an unexpected error: ") + e.what();
+        job.run.hooks->Stop_Warning(job, text);
+        return Fail(job, text);
     }
     job.run.files.Close_All(true);                            // 22
     return Run_Status::finished;

@@ -8,6 +8,7 @@
 #include "math/random_deviates.hpp"
 #include "run/fatal.hpp"
 #include "run/job_state.hpp"
+#include "run/tests/recording.hpp"
 #include "run/tests/temp_folder.hpp"
 
 namespace Korvel {
@@ -16,11 +17,7 @@ namespace {
 struct Messages : ::testing::Test {
     Job_State job;
     Recording_Hooks* hooks = nullptr;
-    void SetUp() override {
-        auto h = std::make_unique<Recording_Hooks>();
-        hooks = h.get();
-        job.run.hooks = std::move(h);
-    }
+    void SetUp() override { hooks = Testing::Record_Messages(job); }
 };
 
 TEST(MessageLines, PrefixRuleOnTextChannelsAndOnThePane) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "run/job_state.hpp"
+#include "run/tests/recording.hpp"
 #include "run/tests/temp_folder.hpp"
 
 namespace Korvel {
@@ -16,7 +17,7 @@ struct Run_Files_Test : ::testing::Test {
     Testing::Temp_Folder dir{"run_files"};
     Job_State job;
     void SetUp() override {
-        job.run.hooks = std::make_unique<Recording_Hooks>();
+        Testing::Record_Messages(job);
         job.shell.CODEFIL[0] = "job";
         for (int n = 1; n <= 12; ++n) job.shell.CODEFIL[std::size_t(n)] = "data";
     }

@@ -7,6 +7,7 @@
 #include "run/messages.hpp"
 #include "run/pending.hpp"
 #include "run/run_files.hpp"
+#include "run/tests/recording.hpp"
 #include "run/tests/temp_folder.hpp"
 
 namespace Korvel {
@@ -27,9 +28,7 @@ struct Run_Job_Test : ::testing::Test {
     int patterns = 1, cry = 0, abort_value = 0;
 
     void SetUp() override {
-        auto h = std::make_unique<Recording_Hooks>();
-        hooks = h.get();
-        job.run.hooks = std::move(h);
+        hooks = Testing::Record_Messages(job);
         job.shell.CODEFIL[0] = "abc";
         Write_File("abc.kvc", "control file\n");
         Entry_Points& e = job.entry_points;
@@ -185,6 +184,19 @@ TEST_F(Run_Job_Test, EveryStopOfTheRun) {
     job.entry_points.WRITE_OUT = [this](Job_State&) { calls.push_back("WRITE_OUT"); FindFMT_State.code = -1; };
     EXPECT_EQ(RUN_JOB(job, 0), Run_Status::finished);
     EXPECT_EQ(calls.size(), 4u);
+}
+
+TEST_F(Run_Job_Test, AnUnexpectedExceptionFailsTheRunCleanly) {
+    Write_File("abc.prf", "earlier\n");
+    job.entry_points.ITER = [](Job_State& j, int&, int) {
+        OPEN_RUN_FILE(j, 11, 1);
+        j.run.files.Out(17) << "partial";
+        throw std::bad_alloc();
+    };
+    EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
+    EXPECT_EQ(job.run.stop_text.substr(0, 40), " => Run stopped by an unexpected error: ");
+    EXPECT_EQ(Read_File("abc.prf"), "earlier\n");
+    EXPECT_FALSE(job.run.files.Is_Open(7));
 }
 
 TEST_F(Run_Job_Test, AMissingControlFileStopsBeforeTheListing) {

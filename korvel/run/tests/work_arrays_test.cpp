@@ -6,6 +6,7 @@
 
 #include "run/fatal.hpp"
 #include "run/job_state.hpp"
+#include "run/tests/recording.hpp"
 #include "run/tests/temp_folder.hpp"
 
 namespace Korvel {
@@ -14,11 +15,7 @@ namespace {
 struct Work_Arrays_Test : ::testing::Test {
     Job_State job;
     Recording_Hooks* hooks = nullptr;
-    void SetUp() override {
-        auto h = std::make_unique<Recording_Hooks>();
-        hooks = h.get();
-        job.run.hooks = std::move(h);
-    }
+    void SetUp() override { hooks = Testing::Record_Messages(job); }
 };
 
 // The counted bytes with the standard dimensions (P 500, O 2024, R 20000,
@@ -111,7 +108,7 @@ TEST_F(Work_Arrays_Test, AFailedAllocationReportsReleasesAndStops) {
 
 TEST_F(Work_Arrays_Test, MorePatternsThanSlotsStopTheRun) {
     Job_State editor(NPATT_EDITOR);
-    editor.run.hooks = std::make_unique<Recording_Hooks>();
+    Testing::Record_Messages(editor);
     editor.dims.NumPATT = 8;
     EXPECT_THROW(ALLOCATE_WORK_ARRAYS(editor), Run_Stop);
     EXPECT_EQ(editor.run.stop_text, " => Too many patterns: 8 (limit 7)");
