@@ -115,6 +115,9 @@ TEST_F(Messages, RunClockReportsSecondsAndMinutes) {
     }
     WRITE_CPU_TIME(job, 1);
     job.run.clock.start -= std::chrono::seconds(150);  // a job of 150 s
+    // Begun on another day of the month (or before a change of the system
+    // clock): only the elapsed time counts.
+    job.run.DATE_VALUES[2] = job.run.DATE_VALUES[2] == 28 ? 27 : 28;
     WRITE_CPU_TIME(job, 2);
     job.run.files.Close_All(true);
     const std::vector<std::string> expected{"  ", "  ", " => CPU Time:   150.000 seconds", " => 2.500 minutes"};
