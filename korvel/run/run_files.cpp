@@ -1,5 +1,6 @@
 #include "run/run_files.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <istream>
@@ -124,6 +125,23 @@ bool Run_Files::Close(int channel, bool commit) {
 void Run_Files::Close_All(bool commit) {
     for (auto& [channel, file] : channels_) file->Close(commit);
     channels_.clear();
+}
+
+std::vector<int> Run_Files::Open_Channels() const {
+    std::vector<int> open;
+    for (const auto& [channel, file] : channels_) open.push_back(channel);
+    return open;
+}
+
+void Run_Files::Close_All_Except(const std::vector<int>& keep, bool commit) {
+    for (auto it = channels_.begin(); it != channels_.end();) {
+        if (std::find(keep.begin(), keep.end(), it->first) != keep.end()) {
+            ++it;
+            continue;
+        }
+        it->second->Close(commit);
+        it = channels_.erase(it);
+    }
 }
 
 // ---- FILE_CODES --------------------------------------------------------------------

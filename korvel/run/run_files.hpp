@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "math/files.hpp"
 
@@ -77,6 +78,10 @@ public:
     bool Close(int channel, bool commit = true);
     // Closes every channel: committed (a normal end) or discarded (a stop).
     void Close_All(bool commit);
+    // The channels open now, and the closing of all others (a run closes
+    // what it opened and leaves the shell's own, such as a log file).
+    std::vector<int> Open_Channels() const;
+    void Close_All_Except(const std::vector<int>& keep, bool commit);
     ~Run_Files() { Close_All(false); }
 
 private:

@@ -60,7 +60,6 @@ void Stop_On_Reading_Error(Job_State& job, const char* heading) {
 // reaches this run.
 void Start_Afresh(Job_State& job) {
     Run_State& run = job.run;
-    run.files.Close_All(false);
     run.RUN_ERROR = false;
     run.RUN_ERROR_TEXT.clear();
     run.RUN_FILE_NAME.clear();
@@ -158,11 +157,11 @@ namespace {
 
 // The listing and summary end with the reason; every other file written by
 // the run is discarded, so the user's earlier ones stay as they were.
-Run_Status Fail(Job_State& job, const std::string& text) {
+Run_Status Fail(Job_State& job, const std::string& text, const std::vector<int>& shell_channels) {
     for (int channel : {7, 8})
         if (job.run.files.Is_Open(channel)) job.run.files.Out(channel) << Message_Channel_Line(text) << '\n';
     job.run.stop_text = text;
-    job.run.files.Close_All(false);
+    job.run.files.Close_All_Except(shell_channels, false);
     return Run_Status::failed;
 }
 
@@ -170,18 +169,20 @@ Run_Status Fail(Job_State& job, const std::string& text) {
 
 Run_Status RUN_JOB(Job_State& job, int mode, std::optional<int> flag) {
     Start_Afresh(job);
+    // Channels the shell opened before the run (a log file) stay open.
+    const std::vector<int> shell_channels = job.run.files.Open_Channels();
     try {
         Run_Steps(job, mode, flag);
     } catch (const Run_Stop& stop) {
-        return Fail(job, stop.what());
+        return Fail(job, stop.what(), shell_channels);
     } catch (const std::exception& e) {
         // A failure no routine reported (memory refused outside the work
         // arrays, a library exception): shown like a stop, same clean-up.
         const std::string text = std::string(" => Run stopped by an unexpected error: ") + e.what();
         job.run.hooks->Stop_Warning(job, text);
-        return Fail(job, text);
+        return Fail(job, text, shell_channels);
     }
-    job.run.files.Close_All(true);                            // 22
+    job.run.files.Close_All_Except(shell_channels, true);     // 22
     return Run_Status::finished;
 }
 

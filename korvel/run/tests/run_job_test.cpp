@@ -199,6 +199,23 @@ TEST_F(Run_Job_Test, AnUnexpectedExceptionFailsTheRunCleanly) {
     EXPECT_FALSE(job.run.files.Is_Open(7));
 }
 
+TEST_F(Run_Job_Test, TheShellsLogStaysOpenAcrossRuns) {
+    auto log = std::make_unique<Run_Channel>("abc.log", Run_Channel::Kind::write_in_place);
+    ASSERT_TRUE(log->Open());
+    job.run.files.Attach(34, std::move(log));
+    job.shell.MSG_UNIT = 34;
+    EXPECT_EQ(RUN_JOB(job, 0), Run_Status::finished);
+    job.entry_points.WRITE_OUT = [](Job_State& j) { STOP_WARNING(j, " => stop", true); };
+    EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
+    ASSERT_TRUE(job.run.files.Is_Open(34));
+    EXPECT_EQ(job.run.files.Open_Channels(), std::vector<int>{34});
+    job.run.files.Close(34);
+    const std::string log_text = Read_File("abc.log");
+    EXPECT_NE(log_text.find(" => END   Date:"), std::string::npos);
+    EXPECT_EQ(log_text.substr(log_text.size() - 35), " => Reading control file *.KVC ...\n");
+    EXPECT_EQ(hooks->stop_boxes, std::vector<std::string>{" => stop"});
+}
+
 TEST_F(Run_Job_Test, AMissingControlFileStopsBeforeTheListing) {
     std::filesystem::remove("abc.kvc");
     EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
