@@ -62,7 +62,12 @@ TEST_F(Kv2k, ExitCodes) {
     EXPECT_EQ(job.shell.CODEFIL[0], "abc");
     EXPECT_EQ(Run({"missing"}), 1);
     EXPECT_EQ(Run({}), 2);
-    EXPECT_EQ(Run({"a", "b"}), 2);
+    EXPECT_EQ(Run({"abc", "runs/d1.xrdml"}), 0);
+    EXPECT_EQ(job.shell.CODEFIL[1], "runs/d1");
+    EXPECT_EQ(job.shell.DATA_EXT[1], ".xrdml");
+    EXPECT_EQ(Run({"abc", "d2"}), 0);
+    EXPECT_EQ(job.shell.CODEFIL[1] + job.shell.DATA_EXT[1], "d2.dat");
+    EXPECT_EQ(Run({"a", "b", "c"}), 2);
     EXPECT_EQ(Run({"--bad"}), 2);
     EXPECT_EQ(Run({"--help"}), 0);
     EXPECT_EQ(Run({"--version"}), 0);
