@@ -8,7 +8,10 @@
 // and each part shares its loops out with orphaned worksharing directives
 // (a part called on its own runs them on the calling thread). Forming a team
 // for every loop would cost more than the fills themselves on a busy machine.
-// Every iteration writes only its own slice; no locks.
+// Every iteration writes only its own slice, and the few values set apart
+// (pattern 1's wavelengths, phase 1's defaults in pattern 1) are set by the
+// iteration that owns them, so no part waits for another: the only barrier
+// is the end of the region. No locks.
 
 namespace Korvel {
 
@@ -42,7 +45,7 @@ void Clear_Texts(Work_Array<std::string>& a) {
 void INIT_ALL_VALUES(Job_State& job) {
 #pragma omp parallel
     {
-#pragma omp single
+#pragma omp single nowait
         {
             // File-opening error of the run.
             job.run.RUN_ERROR = false;
@@ -64,21 +67,21 @@ void INIT_VAL_FLAGS(Job_State& job) {
     // pattern 1 has the Cu K-alpha pair.
     auto& patterns = job.patt.pattern;
     const int n = int(patterns.size());
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int i = 0; i < n; ++i) {
-        patterns[std::size_t(i)] = Pattern_Entry{};
+        Pattern_Entry& p = patterns[std::size_t(i)];
+        p = Pattern_Entry{};
+        if (i == 0) {
+            p.Lambda1 = 1.54056f;
+            p.Lambda2 = 1.54439f;
+            p.Lambda1_Weight = 1.0f;
+            p.Ratio = 0.5f;
+        }
         job.vary_fix.pattern[std::size_t(i)] = Vary_Fix_Entry{};
         job.irf.pattern[std::size_t(i)] = Irf_Entry{};
     }
-#pragma omp single
+#pragma omp single nowait
     {
-        if (n > 0) {
-            Pattern_Entry& first = patterns[0];
-            first.Lambda1 = 1.54056f;
-            first.Lambda2 = 1.54439f;
-            first.Lambda1_Weight = 1.0f;
-            first.Ratio = 0.5f;
-        }
         job.irf.IRF_Open = false;
         job.setup.profiles = Numerical_Profiles{};
     }
@@ -103,16 +106,14 @@ void INIT_VAL3(Job_State& job) {
 void INIT_VAL4(Job_State& job) {
     auto& in_pattern = job.phase.in_pattern;
     const int n = job.npatt;
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int i = 0; i < n; ++i) {
         for (int p = 0; p < NPHT; ++p) in_pattern[std::size_t(p) + NPHT * std::size_t(i)] = Phase_Pattern_Entry{};
+        if (i == 0) in_pattern[0].Jtyp = 2;  // phase 1 in pattern 1
         job.setup.correction[std::size_t(i)] = Correction_Table{};
     }
 #pragma omp single nowait
-    {
-        if (n > 0) job.phase.In_Pattern(1, 1).Jtyp = 2;
-        job.slack.Count.fill(0);
-    }
+    job.slack.Count.fill(0);
     auto& slack = job.slack.entry;
     const int m = int(slack.size());
 #pragma omp for schedule(static) nowait
@@ -140,20 +141,19 @@ void INIT_VAL_ARRAYS(Job_State& job) {
     Phase_Params& pp = job.phase_params;
     const int n = job.npatt;
     const std::size_t slot = Phase_Params::Slot_Size;
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int i = 0; i < n; ++i) {
         const std::size_t b = slot * std::size_t(i);
         std::fill_n(pp.value.begin() + std::ptrdiff_t(b), slot, 0.0f);
         std::fill_n(pp.code.begin() + std::ptrdiff_t(b), slot, 0.0f);
         std::fill_n(pp.number.begin() + std::ptrdiff_t(b), slot, 0);
-    }
-#pragma omp single nowait
-    if (n > 0) {
-        pp.value[Phase_Params::Index(1, Phase_Params::Scale, 1)] = 0.001f;
-        pp.value[Phase_Params::Index(1, Phase_Params::U, 1)] = 0.004133f;
-        pp.value[Phase_Params::Index(1, Phase_Params::V, 1)] = -0.007618f;
-        pp.value[Phase_Params::Index(1, Phase_Params::W, 1)] = 0.006255f;
-        pp.value[Phase_Params::Index(1, Phase_Params::X, 1)] = 0.018961f;
+        if (i == 0) {
+            pp.value[Phase_Params::Index(1, Phase_Params::Scale, 1)] = 0.001f;
+            pp.value[Phase_Params::Index(1, Phase_Params::U, 1)] = 0.004133f;
+            pp.value[Phase_Params::Index(1, Phase_Params::V, 1)] = -0.007618f;
+            pp.value[Phase_Params::Index(1, Phase_Params::W, 1)] = 0.006255f;
+            pp.value[Phase_Params::Index(1, Phase_Params::X, 1)] = 0.018961f;
+        }
     }
 
     // The work arrays over their allocated extent; WGHT and Aux_Arr keep
