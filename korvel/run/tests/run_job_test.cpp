@@ -224,6 +224,15 @@ TEST_F(Run_Job_Test, AMissingControlFileStopsBeforeTheListing) {
     EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(Run_Job_Test, AListingThatCannotBeMadeStopsTheRun) {
+    std::filesystem::create_directory("abc.sum");  // a folder where the summary should go
+    EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
+    EXPECT_EQ(hooks->stop_boxes, std::vector<std::string>{" => Error opening file: abc.sum Unit: 8"});
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(Read_File("abc.out"), " => Error opening file: abc.sum Unit: 8\n");
+    EXPECT_EQ(Read_File("abc.kvc"), "control file\n");
+}
+
 TEST_F(Run_Job_Test, NothingOfAFailedRunReachesTheNext) {
     // An error flag, a reading error and an extinction warning left behind.
     job.run.RUN_ERROR = true;
