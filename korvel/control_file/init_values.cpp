@@ -1,0 +1,191 @@
+#include "control_file/init_values.hpp"
+
+#include <algorithm>
+
+#include "run/job_state.hpp"
+
+// The reset runs as one parallel region: INIT_ALL_VALUES forms the team once
+// and each part shares its loops out with orphaned worksharing directives
+// (a part called on its own runs them on the calling thread). Forming a team
+// for every loop would cost more than the fills themselves on a busy machine.
+// Every iteration writes only its own slice, and the few values set apart
+// (pattern 1's wavelengths, phase 1's defaults in pattern 1) are set by the
+// iteration that owns them, so no part waits for another: the only barrier
+// is the end of the region. No locks.
+
+namespace Korvel {
+
+namespace {
+
+constexpr std::ptrdiff_t Chunk = 1 << 15;
+
+// Fills a vector with a value in chunks shared by the team (no barrier).
+template <class T>
+void Team_Fill(T* data, std::ptrdiff_t n, const T& value) {
+    const std::ptrdiff_t chunks = (n + Chunk - 1) / Chunk;
+#pragma omp for schedule(static) nowait
+    for (std::ptrdiff_t c = 0; c < chunks; ++c) std::fill(data + c * Chunk, data + std::min(n, (c + 1) * Chunk), value);
+}
+
+template <class T>
+void Reset_Array(Work_Array<T>& a, const T& value) {
+    if (a.allocated) Team_Fill(a.data.data(), std::ptrdiff_t(a.data.size()), value);
+}
+
+void Clear_Texts(Work_Array<std::string>& a) {
+    if (!a.allocated) return;
+    const std::ptrdiff_t n = std::ptrdiff_t(a.data.size());
+    std::string* data = a.data.data();
+#pragma omp for schedule(static) nowait
+    for (std::ptrdiff_t i = 0; i < n; ++i) data[i].clear();
+}
+
+}  // namespace
+
+void INIT_ALL_VALUES(Job_State& job) {
+#pragma omp parallel
+    {
+#pragma omp single nowait
+        {
+            // File-opening error of the run.
+            job.run.RUN_ERROR = false;
+            job.run.RUN_ERROR_TEXT.clear();
+            // Run-control scalars: Nph 1, Kvc 1, NCY 1, the rest of the job line 0.
+            job.kvc = Run_Scalars{};
+        }
+        INIT_VAL_FLAGS(job);
+        INIT_VAL3(job);
+        INIT_VAL4(job);
+        INIT_VAL_ARRAYS(job);
+        INIT_VAL_GLOBALS(job);
+    }
+}
+
+void INIT_VAL_FLAGS(Job_State& job) {
+    // Every pattern starts with Job 2, Npr 7, Ioc 1, Prf 1, the range 1 / 0.02
+    // / 150, Bkpos 40, Wdt 8, Cthm 0.91, Iabscor 2 and no wavelengths; only
+    // pattern 1 has the Cu K-alpha pair.
+    auto& patterns = job.patt.pattern;
+    const int n = int(patterns.size());
+#pragma omp for schedule(static) nowait
+    for (int i = 0; i < n; ++i) {
+        Pattern_Entry& p = patterns[std::size_t(i)];
+        p = Pattern_Entry{};
+        if (i == 0) {
+            p.Lambda1 = 1.54056f;
+            p.Lambda2 = 1.54439f;
+            p.Lambda1_Weight = 1.0f;
+            p.Ratio = 0.5f;
+        }
+        job.vary_fix.pattern[std::size_t(i)] = Vary_Fix_Entry{};
+        job.irf.pattern[std::size_t(i)] = Irf_Entry{};
+    }
+#pragma omp single nowait
+    {
+        job.irf.IRF_Open = false;
+        job.setup.profiles = Numerical_Profiles{};
+    }
+}
+
+void INIT_VAL3(Job_State& job) {
+#pragma omp single nowait
+    {
+        for (Phase_Entry& p : job.phase.phase) p = Phase_Entry{};  // Max_Amplitude 2.0, HKL_Check_Phase 1, ...
+        job.stfac = Stfac_Kernel_Codes{};
+        job.modes = Symmetry_Modes{};
+        job.domains = Mag_Domains{};
+        job.formf = Formf_Tables{};
+        // The special-reflection table is made again by the job that needs it.
+        job.special_refl = Special_Reflections{};
+    }
+    const int n = job.npatt;
+#pragma omp for schedule(static) nowait
+    for (int i = 0; i < n; ++i) job.setup.r_factor_sums[std::size_t(i)].fill(0.0);
+}
+
+void INIT_VAL4(Job_State& job) {
+    auto& in_pattern = job.phase.in_pattern;
+    const int n = job.npatt;
+#pragma omp for schedule(static) nowait
+    for (int i = 0; i < n; ++i) {
+        for (int p = 0; p < NPHT; ++p) in_pattern[std::size_t(p) + NPHT * std::size_t(i)] = Phase_Pattern_Entry{};
+        if (i == 0) in_pattern[0].Jtyp = 2;  // phase 1 in pattern 1
+        job.setup.correction[std::size_t(i)] = Correction_Table{};
+    }
+#pragma omp single nowait
+    job.slack.Count.fill(0);
+    auto& slack = job.slack.entry;
+    const int m = int(slack.size());
+#pragma omp for schedule(static) nowait
+    for (int i = 0; i < m; ++i) slack[std::size_t(i)] = Slack_Constraint{};
+    Reset_Array(job.work.refl.SPEC_REF, Logical_Byte(0));
+}
+
+void INIT_VAL_ARRAYS(Job_State& job) {
+    Atom_Tables& atoms = job.atoms;
+#pragma omp single nowait
+    {
+        std::fill(atoms.value.begin(), atoms.value.end(), 0.0f);
+        std::fill(atoms.code.begin(), atoms.code.end(), 0.0f);
+        std::fill(atoms.number.begin(), atoms.number.end(), 0);
+        for (auto* texts : {&atoms.Label, &atoms.Species, &atoms.Comment_Text})
+            for (std::string& t : *texts) t.clear();
+        Pattern_Globals& g = job.globals;
+        std::fill(g.value.begin(), g.value.end(), 0.0f);
+        std::fill(g.code.begin(), g.code.end(), 0.0f);
+        std::fill(g.number.begin(), g.number.end(), 0);
+    }
+
+    // The phase parameters, one pattern slot per iteration; then the five
+    // non-zero values of phase 1 in pattern 1.
+    Phase_Params& pp = job.phase_params;
+    const int n = job.npatt;
+    const std::size_t slot = Phase_Params::Slot_Size;
+#pragma omp for schedule(static) nowait
+    for (int i = 0; i < n; ++i) {
+        const std::size_t b = slot * std::size_t(i);
+        std::fill_n(pp.value.begin() + std::ptrdiff_t(b), slot, 0.0f);
+        std::fill_n(pp.code.begin() + std::ptrdiff_t(b), slot, 0.0f);
+        std::fill_n(pp.number.begin() + std::ptrdiff_t(b), slot, 0);
+        if (i == 0) {
+            pp.value[Phase_Params::Index(1, Phase_Params::Scale, 1)] = 0.001f;
+            pp.value[Phase_Params::Index(1, Phase_Params::U, 1)] = 0.004133f;
+            pp.value[Phase_Params::Index(1, Phase_Params::V, 1)] = -0.007618f;
+            pp.value[Phase_Params::Index(1, Phase_Params::W, 1)] = 0.006255f;
+            pp.value[Phase_Params::Index(1, Phase_Params::X, 1)] = 0.018961f;
+        }
+    }
+
+    // The work arrays over their allocated extent; WGHT and Aux_Arr keep
+    // what the allocation gave them.
+    Param_Arrays& p = job.work.param;
+    Clear_Texts(p.NAMPAR);
+    for (auto* a : {&p.ILI, &p.NUMPAR, &p.JPOUT, &p.IANA}) Reset_Array(*a, 0);
+    for (auto* a : {&p.SHF, &p.VLIM1, &p.VLIM2, &p.DERIV, &p.VX, &p.DVX, &p.VALX, &p.SVALX}) Reset_Array(*a, 0.0f);
+    Reset_Array(p.VL_Ch, Logical_Byte(0));
+    Lsq_Arrays& l = job.work.lsq;
+    for (auto* a : {&l.RJAC, &l.TANN, &l.TANN2, &l.HSS, &l.DERSTO, &l.SOLUC}) Reset_Array(*a, 0.0f);
+    Reflection_Arrays& r = job.work.refl;
+    Reset_Array(r.IREFS, std::int64_t(0));
+    Clear_Texts(r.extraSXinfo);
+    for (auto* a : {&r.MLT, &r.ICOD, &r.IHKL}) Reset_Array(*a, 0);
+    Reset_Array(r.Code_ph, std::int8_t(1));
+    for (auto* a : {&r.FF, &r.FHASEN, &r.HALFL, &r.HALFG, &r.GAM, &r.GGI, &r.CCI, &r.ALFI, &r.BETI, &r.SL_I, &r.DL_I,
+                    &r.ASFA, &r.BSFA, &r.FOBS, &r.SIGM, &r.CORR, &r.REFS})
+        Reset_Array(*a, 0.0f);
+    Reset_Array(r.Mhv, std::complex<float>{});
+    Point_Arrays& t = job.work.point;
+    for (auto* a : {&t.TXV, &t.Y, &t.VAR, &t.YC, &t.BK}) Reset_Array(*a, 0.0f);
+    Reset_Array(t.KR, std::int64_t(0));
+    Reset_Array(t.IWW, 0);
+}
+
+void INIT_VAL_GLOBALS(Job_State& job) {
+#pragma omp single nowait
+    {
+        std::fill(job.calc_mode.mode.begin(), job.calc_mode.mode.end(), 0);
+        job.codes = Code_Numbering{};
+    }
+}
+
+}  // namespace Korvel

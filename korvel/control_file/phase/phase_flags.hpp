@@ -1,0 +1,56 @@
+// PHASE_FLAGS: the per-phase values of the phase lines and the per-phase-
+// and-pattern values of the profile blocks. phase[p - 1] holds phase p;
+// in_pattern[(p - 1) + NPHT * (n - 1)] holds phase p in pattern n. The
+// structure-type codes Jbt, Isy and Hel live in STFAC_KERNEL_CODES
+// (structure_factors/stfac_kernel_codes.hpp).
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "run/bounds.hpp"
+
+namespace Korvel {
+
+struct Phase_Entry {
+    std::string Name;              // 164 characters at most
+    int Nat = 0, Dis = 0, Ang = 0, Mom = 0, Jvi = 0, Jdi = 0, Sol = 0, Ter = 0;
+    int Furth = 0;                 // further parameters (TLS, mode amplitudes)
+    int Nvk = 0;                   // propagation vectors (absolute value)
+    std::string Nvk_Sign;          // "Y" when given negative, else "N" or empty
+    int N_Domains = 0;
+    int Domain_Set = 0;            // index of the phase's magnetic-domain set, 0 none
+    std::string SpaceGroup_Symbol; // 20 characters at most
+    float Max_dst = 2.5f;          // distance limit
+    float Max_ang = 0.0f;          // angle limit beside it
+    float Max_Amplitude = 2.0f;    // symmetry-mode amplitudes
+    int HKL_Check_Phase = 1;       // phase looked for in the FILE_HKL files
+    int N_phase_params = 97;       // phase parameters in use; special reflections follow
+    std::array<std::string, N_COMMAND_LINES> Command_Lines{};  // COMMANDS block, 132 characters each
+    std::vector<std::string> Magnetic_SG_Lines;                 // at most N_MAG_SG_LINES, 256 each
+    bool operator==(const Phase_Entry&) const = default;
+};
+
+struct Phase_Pattern_Entry {
+    int Contribution = 0;
+    int Brind = 0;
+    float RMua = 0.0f, RMub = 0.0f, RMuc = 0.0f;
+    int Jtyp = 0, Nsp_Ref = 0, Npr = 0;
+    float Ph_Shift = 0.0f;
+    std::string HKL_Check_File;    // FILE_HKL, 512 characters at most
+    bool operator==(const Phase_Pattern_Entry&) const = default;
+};
+
+struct Phase_Flags {
+    explicit Phase_Flags(int npatt) : in_pattern(std::size_t(NPHT) * npatt) {}
+    std::array<Phase_Entry, NPHT> phase{};
+    std::vector<Phase_Pattern_Entry> in_pattern;
+    Phase_Pattern_Entry& In_Pattern(int p, int n) { return in_pattern[std::size_t(p - 1) + NPHT * std::size_t(n - 1)]; }
+    const Phase_Pattern_Entry& In_Pattern(int p, int n) const {
+        return in_pattern[std::size_t(p - 1) + NPHT * std::size_t(n - 1)];
+    }
+    bool operator==(const Phase_Flags&) const = default;
+};
+
+}  // namespace Korvel

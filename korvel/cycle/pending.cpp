@@ -1,0 +1,17 @@
+// Bodies of the cycle routines not built yet (see run/pending.hpp).
+#include "cycle/cycle.hpp"
+#include "run/pending.hpp"
+
+namespace Korvel {
+
+void ITER(Job_State& job, int&, int) { Note_Pending(job, "ITER"); }
+float POINT_INDEX(Job_State& job, int, int) {
+    Note_Pending(job, "POINT_INDEX");
+    return 0.0f;
+}
+void PV_TO_VOIGT_WIDTHS(Job_State& job, float, float, float& hg, float& hl) {
+    Note_Pending(job, "PV_TO_VOIGT_WIDTHS");
+    hg = hl = 0.0f;
+}
+
+}  // namespace Korvel

@@ -1,0 +1,23 @@
+// The routines RUN_JOB calls, as a table: the real ones by default
+// (Default_Entry_Points), fakes in tests of the run's frame.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+namespace Korvel {
+
+struct Job_State;
+
+struct Entry_Points {
+    std::function<void(Job_State&, std::optional<int> flag)> READ_KVC;
+    std::function<void(Job_State&)> WRITE_OUT;
+    std::function<void(Job_State&, int& abort, int nref)> ITER;
+    std::function<void(Job_State&, int nphases)> EXPUT;
+    std::function<void(Job_State&, int pattern, int nre)> SIMULATED_ANNEALING;
+    std::function<void(Job_State&, int pattern)> MONTECARLO_SEARCH;
+};
+
+Entry_Points Default_Entry_Points();
+
+}  // namespace Korvel

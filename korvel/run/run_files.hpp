@@ -1,0 +1,124 @@
+// The run's files, opened by file code.
+//
+// Every file of a run is opened by OPEN_RUN_FILE from its file code; the
+// table FILE_CODES fixes its channel, the rule of its name, its status and
+// its access, the same in every build. Callers read and write through the
+// channel and close it with CLOSE_RUN_FILE:
+//
+//     OPEN_RUN_FILE(job, 11, n, 1);             // the profile file of pattern n
+//     if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
+//     std::ostream& prf = job.run.files.Out(17);
+//     ...
+//     CLOSE_RUN_FILE(job, 17);
+//
+// Files that a run creates or rewrites (status replace, append, unknown, and
+// the rewriting of a control file) are written through LTCX_Files::
+// Output_File and reach their name only when CLOSE_RUN_FILE closes them
+// normally: a run that stops leaves the user's earlier file as it was. The
+// listing and the summary are the exception: they are written in place, so
+// a stopped run keeps what it wrote there.
+#pragma once
+
+#include <array>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "math/files.hpp"
+
+namespace Korvel {
+
+struct Job_State;
+
+// One open channel.
+class Run_Channel {
+public:
+    // read: an existing file, read only. update: an existing file, read,
+    // and rewritten when written to. read_write: as update, but a missing
+    // file is made. write_in_place: written directly (listing, summary).
+    // write_committed: a new content that replaces the file at a normal close.
+    enum class Kind { read, update, read_write, write_in_place, write_committed };
+    Run_Channel(std::string name, Kind kind);
+    bool Open();                       // false when the file cannot be opened
+    std::istream& In();                // the file as it was when opened
+    std::ostream& Out();               // what this run writes
+    bool Close(bool commit);           // commit: the new content replaces the file
+    const std::string& Name() const { return name_; }
+    Kind Mode() const { return kind_; }
+    void Keep_Old_Content() { keep_old_ = true; }  // append: start from the old content
+
+private:
+    std::string name_;
+    Kind kind_;
+    bool keep_old_ = false;
+    std::ifstream in_;
+    std::ofstream direct_;
+    std::unique_ptr<LTCX_Files::Output_File> out_;
+    std::istream null_in_{nullptr};     // reads nothing
+    std::ostream null_out_{nullptr};    // writes nowhere
+    bool Start_Output();
+};
+
+// The open channels of a run.
+class Run_Files {
+public:
+    bool Is_Open(int channel) const { return channels_.count(channel) != 0; }
+    Run_Channel* Find(int channel);
+    std::istream& In(int channel);     // an unopened channel reads nothing
+    std::ostream& Out(int channel);    // an unopened channel writes nowhere
+    // Attaches an opened file to a channel; an earlier file there is closed
+    // normally first.
+    void Attach(int channel, std::unique_ptr<Run_Channel> file);
+    bool Close(int channel, bool commit = true);
+    // Closes every channel: committed (a normal end) or discarded (a stop).
+    void Close_All(bool commit);
+    // The channels open now, and the closing of all others (a run closes
+    // what it opened and leaves the shell's own, such as a log file).
+    std::vector<int> Open_Channels() const;
+    void Close_All_Except(const std::vector<int>& keep, bool commit);
+    ~Run_Files() { Close_All(false); }
+
+private:
+    std::map<int, std::unique_ptr<Run_Channel>> channels_;
+    std::istream null_in_{nullptr};
+    std::ostream null_out_{nullptr};
+};
+
+// ---- FILE_CODES ------------------------------------------------------------------
+
+enum class File_Status { none, old_file, replace, unknown, append_or_replace };
+enum class File_Access { none, read, write, read_write };
+
+struct File_Code_Row {
+    int code;
+    int channel;          // code 2 opens channel 7 and channel 8
+    File_Status status;
+    File_Access access;
+    const char* used_for;
+};
+
+// The rows of the legal codes (-12, -1, 1 to 22, 24 to 26, 1000).
+const std::array<File_Code_Row, 28>& FILE_CODES();
+// The row of a code; nullptr for an illegal code.
+const File_Code_Row* File_Code(int code);
+
+// Opens the file of `code` for `pattern` (0 where none applies); `index` is
+// the phase number (1 to 16) of the per-phase names, for code 11 a signed
+// selector; `variant` only matters by its presence (code 7: ".msf").
+// Failure sets RUN_ERROR and RUN_ERROR_TEXT and opens nothing.
+void OPEN_RUN_FILE(Job_State& job, int code, int pattern, int index = 1,
+                   std::optional<std::string_view> variant = std::nullopt);
+// Closes a channel normally: a file written by the run replaces its target.
+void CLOSE_RUN_FILE(Job_State& job, int channel);
+
+// The pattern suffix of a call: empty when suffixes are off, "_" alone for
+// pattern 0, else "_" and the pattern number.
+std::string Pattern_Suffix(bool suffix_on, int pattern);
+
+}  // namespace Korvel

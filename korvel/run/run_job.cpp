@@ -1,0 +1,189 @@
+#include "run/run_job.hpp"
+
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "control_file/control_file.hpp"
+#include "cycle/cycle.hpp"
+#include "math/fixed_text.hpp"
+#include "math/free_format.hpp"
+#include "output/output.hpp"
+#include "run/fatal.hpp"
+#include "run/job_state.hpp"
+#include "run/messages.hpp"
+#include "run/pending.hpp"
+#include "run/run_files.hpp"
+#include "search/search.hpp"
+#include "setup/setup.hpp"
+
+namespace Korvel {
+
+using LTCX_String_Utilities::FindFMT_State;
+using LTCX_Text::Trimmed;
+
+Entry_Points Default_Entry_Points() {
+    Entry_Points e;
+    e.READ_KVC = [](Job_State& job, std::optional<int> flag) { READ_KVC(job, flag); };
+    e.WRITE_OUT = [](Job_State& job) { WRITE_OUT(job); };
+    e.ITER = [](Job_State& job, int& abort, int nref) { ITER(job, abort, nref); };
+    e.EXPUT = [](Job_State& job, int nphases) { EXPUT(job, nphases); };
+    e.SIMULATED_ANNEALING = [](Job_State& job, int pattern, int nre) { SIMULATED_ANNEALING(job, pattern, nre); };
+    e.MONTECARLO_SEARCH = [](Job_State& job, int pattern) { MONTECARLO_SEARCH(job, pattern); };
+    return e;
+}
+
+namespace {
+
+void To_Listing_And_Summary(Job_State& job, const std::string& line) {
+    for (int channel : {7, 8}) job.run.files.Out(channel) << line << '\n';
+}
+
+void Stop_On_Run_Error(Job_State& job) {
+    if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
+}
+
+// A step that reached a routine not built yet ends the run there: the steps
+// after it would work on tables nobody filled.
+void Stop_On_Pending(Job_State& job) {
+    if (!job.run.pending.empty()) STOP_WARNING(job, Pending_Message(job), true);
+}
+
+void Stop_On_Reading_Error(Job_State& job, const char* heading) {
+    WRITE_MESSAGE(job, heading);
+    for (int i = 0; i < FindFMT_State.report_count && i < int(FindFMT_State.report.size()); ++i)
+        WRITE_MESSAGE(job, FindFMT_State.report[std::size_t(i)]);
+    STOP_WARNING(job, " Program interrupted", true);
+}
+
+// What an earlier run of the process may have left behind: nothing of it
+// reaches this run.
+void Start_Afresh(Job_State& job) {
+    Run_State& run = job.run;
+    run.RUN_ERROR = false;
+    run.RUN_ERROR_TEXT.clear();
+    run.RUN_FILE_NAME.clear();
+    run.RUN_FILE_CHANNEL = 0;
+    run.PATTERN_SUFFIX_ON = false;
+    run.PATTERN_SUFFIX.clear();
+    run.HKL_FALLBACK_USED = 0;
+    run.EXTINCTION_WARNING = false;
+    run.EXTINCTION_WARNING_TEXT.clear();
+    run.pending.clear();
+    run.stop_text.clear();
+    FindFMT_State = LTCX_String_Utilities::FindFMT_State_Type{};
+}
+
+const char* const Heading[] = {
+    "        **********************************************************",
+    "        ** PROGRAM Korvel.2k (Version 6.30 - Sep2018-Vintor) **",
+    "        **********************************************************",
+    "                       M U L T I -- P A T T E R N                 ",
+    "            Rietveld, Profile Matching & Integrated Intensity     ",
+    "                 Refinement of X-ray and/or Neutron Data",
+};
+
+void Run_Steps(Job_State& job, int mode, std::optional<int> flag) {
+    const Entry_Points& entry = job.entry_points;
+    std::string date, time;
+
+    WRITE_CPU_TIME(job, 1);                                  // 1
+    OPEN_RUN_FILE(job, mode == 1 ? -1 : 1, 0, 1);             // 2
+    Stop_On_Run_Error(job);
+    OPEN_RUN_FILE(job, 2, 0, 1);                              // 3
+    Stop_On_Run_Error(job);
+
+    To_Listing_And_Summary(job, "");                          // 4
+    To_Listing_And_Summary(job, "");
+    for (const char* line : Heading) To_Listing_And_Summary(job, line);
+    To_Listing_And_Summary(job, "");
+    To_Listing_And_Summary(job, "");
+
+    DATE_TIME_TEXT(job, date, time);                          // 5
+    To_Listing_And_Summary(job, job.run.RUN_DATE_TEXT);
+    To_Listing_And_Summary(job, "");
+
+    const std::string start = " => START Date:" + Date_Slashes(job.run.DATE_VALUES) + "  Time => " +
+                              Time_Colons(job.run.DATE_VALUES);   // 6
+    WRITE_MESSAGE(job, " ");
+    WRITE_MESSAGE(job, start);
+
+    To_Listing_And_Summary(job, " => KVC file code: " + std::string(Trimmed(job.shell.CODEFIL[0])));  // 7
+
+    int abort = 0;                                            // 8
+    WRITE_MESSAGE(job, " => Reading control file *.KVC ...");
+
+    entry.READ_KVC(job, flag);                                // 9
+    Stop_On_Pending(job);
+    Stop_On_Run_Error(job);                                   // 10
+    if (FindFMT_State.code != 0) Stop_On_Reading_Error(job, " Error reading the KVC file:");  // 11
+
+    if (job.dims.NumPATT > 1) OPEN_RUN_FILE(job, 1000, 0, 1);  // 12
+
+    entry.WRITE_OUT(job);                                     // 13
+    Stop_On_Pending(job);
+    Stop_On_Run_Error(job);                                   // 14
+    if (FindFMT_State.code > 0)                               // 15
+        Stop_On_Reading_Error(job, " Error during treating the content of the KVC file:");
+
+    switch (std::abs(job.kvc.Cry)) {                          // 16
+        case 3: entry.SIMULATED_ANNEALING(job, 1, job.kvc.Nre); break;
+        case 2: entry.MONTECARLO_SEARCH(job, 1); break;
+        default: entry.ITER(job, abort, job.codes.NUM_LSQ_PARAMS); break;
+    }
+    Stop_On_Pending(job);
+
+    if (abort != 1) {                                         // 17
+        entry.EXPUT(job, NPHT);
+        Stop_On_Pending(job);
+    }
+
+    if (job.run.EXTINCTION_WARNING) WRITE_MESSAGE(job, job.run.EXTINCTION_WARNING_TEXT);  // 18
+
+    WRITE_CPU_TIME(job, 2);                                   // 19
+
+    DATE_TIME_TEXT(job, date, time);                          // 20
+    To_Listing_And_Summary(job, "");
+    To_Listing_And_Summary(job, " => Run finished at: " + job.run.RUN_DATE_TEXT);
+
+    WRITE_MESSAGE(job, " ");                                  // 21
+    WRITE_MESSAGE(job, " => END   Date:" + Date_Slashes(job.run.DATE_VALUES) + "  Time => " +
+                           Time_Colons(job.run.DATE_VALUES));
+}
+
+}  // namespace
+
+namespace {
+
+// The listing and summary end with the reason; every other file written by
+// the run is discarded, so the user's earlier ones stay as they were.
+Run_Status Fail(Job_State& job, const std::string& text, const std::vector<int>& shell_channels) {
+    for (int channel : {7, 8})
+        if (job.run.files.Is_Open(channel)) job.run.files.Out(channel) << Message_Channel_Line(text) << '\n';
+    job.run.stop_text = text;
+    job.run.files.Close_All_Except(shell_channels, false);
+    return Run_Status::failed;
+}
+
+}  // namespace
+
+Run_Status RUN_JOB(Job_State& job, int mode, std::optional<int> flag) {
+    Start_Afresh(job);
+    // Channels the shell opened before the run (a log file) stay open.
+    const std::vector<int> shell_channels = job.run.files.Open_Channels();
+    try {
+        Run_Steps(job, mode, flag);
+    } catch (const Run_Stop& stop) {
+        return Fail(job, stop.what(), shell_channels);
+    } catch (const std::exception& e) {
+        // A failure no routine reported (memory refused outside the work
+        // arrays, a library exception): shown like a stop, same clean-up.
+        const std::string text = std::string(" => Run stopped by an unexpected error: ") + e.what();
+        job.run.hooks->Stop_Warning(job, text);
+        return Fail(job, text, shell_channels);
+    }
+    job.run.files.Close_All_Except(shell_channels, true);     // 22
+    return Run_Status::finished;
+}
+
+}  // namespace Korvel

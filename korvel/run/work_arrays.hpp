@@ -1,0 +1,206 @@
+// The dimensions of a run and its 54 dynamically sized work arrays.
+//
+// Four dimensions come from korvel.dim (READ_DIMENSIONS), the number of
+// patterns from the control file; together they size the work arrays, which
+// the control-file reader releases and allocates at the start of every run
+// (DEALLOCATE_WORK_ARRAYS, READ_DIMENSIONS, ALLOCATE_WORK_ARRAYS). The
+// arrays stay allocated until the next run.
+//
+// Storage is column-major, the first index fastest and the pattern, where
+// there is one, last: one pattern's data form one contiguous block. Indices
+// of Work_Array are 0-based; VALX and SVALX run from 0 to MaxPARAM, so
+// VALX(n) is the value of parameter number n.
+//
+// Every allocation adds the array's counted bytes to Run_State::ARRAY_MEMORY
+// and every release subtracts them, so ARRAY_MEMORY is what the run holds.
+// The counted bytes (the table in work_array_table.cpp) are the documented
+// figures the memory report prints; some differ from the true sizes.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Korvel {
+
+struct Job_State;
+
+// RUN_DIMENSIONS: the number of patterns of the run and the four dimensions
+// of korvel.dim.
+struct Run_Dimensions {
+    static constexpr int Standard_MaxPOINT = 70000;
+    static constexpr int Standard_MaxREFLX = 20000;
+    static constexpr int Standard_MaxPARAM = 500;
+    static constexpr int Standard_MaxOVERL = 2024;
+
+    int NumPATT = 1;
+    int MaxPOINT = Standard_MaxPOINT;
+    int MaxREFLX = Standard_MaxREFLX;
+    int MaxPARAM = Standard_MaxPARAM;
+    int MaxOVERL = Standard_MaxOVERL;
+    bool operator==(const Run_Dimensions&) const = default;
+};
+
+// One dynamically sized array: its elements, its extents and whether it is
+// allocated (an allocated array may have no elements).
+template <class T>
+struct Work_Array {
+    std::vector<T> data;
+    std::array<std::size_t, 3> extent{0, 1, 1};
+    bool allocated = false;
+
+    std::size_t size() const { return data.size(); }
+    T& operator()(std::size_t i) { return data[i]; }
+    const T& operator()(std::size_t i) const { return data[i]; }
+    T& operator()(std::size_t i, std::size_t j) { return data[i + extent[0] * j]; }
+    const T& operator()(std::size_t i, std::size_t j) const { return data[i + extent[0] * j]; }
+    T& operator()(std::size_t i, std::size_t j, std::size_t k) {
+        return data[i + extent[0] * (j + extent[1] * k)];
+    }
+    const T& operator()(std::size_t i, std::size_t j, std::size_t k) const {
+        return data[i + extent[0] * (j + extent[1] * k)];
+    }
+    void Release() {
+        std::vector<T>().swap(data);
+        extent = {0, 1, 1};
+        allocated = false;
+    }
+    bool operator==(const Work_Array&) const = default;
+};
+
+using Logical_Byte = std::uint8_t;  // a truth value held in one byte (0 or 1)
+
+// Element of WGHT: weighting scheme of a pattern's integrated intensities.
+struct Weight_Record {
+    bool refine = false;
+    std::array<float, 6> coeff{0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f / 3.0f};
+    bool operator==(const Weight_Record&) const = default;
+};
+
+// PARAM_ARRAYS: one element per refined parameter (MaxPARAM).
+struct Param_Arrays {
+    Work_Array<std::string> NAMPAR;    // names, 20 characters at most
+    Work_Array<std::int32_t> ILI, NUMPAR, JPOUT, IANA;
+    Work_Array<float> SHF, VLIM1, VLIM2;
+    Work_Array<Logical_Byte> VL_Ch;
+    Work_Array<float> DERIV, VX, DVX;
+    Work_Array<float> VALX, SVALX;     // 0 to MaxPARAM
+    bool operator==(const Param_Arrays&) const = default;
+};
+
+// LSQ_ARRAYS: the normal matrix, the per-point work vectors over the
+// reflections overlapping one point, and the global search's solutions.
+struct Lsq_Arrays {
+    Work_Array<float> RJAC;            // MaxPARAM x MaxPARAM
+    Work_Array<float> TANN, TANN2, HSS;  // MaxOVERL
+    Work_Array<float> DERSTO;          // MaxOVERL x MaxPARAM
+    Work_Array<float> SOLUC;           // MaxPARAM x NSOL
+    bool operator==(const Lsq_Arrays&) const = default;
+};
+
+// REFLECTION_ARRAYS: per reflection and pattern (MaxREFLX x NumPATT), and
+// WGHT (per pattern), Code_ph (MaxREFLX x pattern slots), Aux_Arr (4 x
+// MaxREFLX), Mhv (3 x MaxREFLX x NumPATT).
+struct Reflection_Arrays {
+    Work_Array<Logical_Byte> SPEC_REF;
+    // Packed identity, see Pack_IREFS. Held in 64 bits: the phase field
+    // starts at bit 27, and phase 16 would overflow a 32-bit value.
+    Work_Array<std::int64_t> IREFS;
+    Work_Array<std::string> extraSXinfo;  // 60 characters at most
+    Work_Array<Weight_Record> WGHT;
+    Work_Array<std::int32_t> MLT, ICOD, IHKL;
+    Work_Array<std::int8_t> Code_ph;
+    Work_Array<float> FF, FHASEN, HALFL, HALFG, GAM, GGI, CCI, ALFI;
+    Work_Array<float> Aux_Arr;
+    Work_Array<float> BETI, SL_I, DL_I, ASFA, BSFA, FOBS, SIGM, CORR;
+    Work_Array<float> REFS;            // MaxREFLX x 6 x NumPATT
+    Work_Array<std::complex<float>> Mhv;
+    bool operator==(const Reflection_Arrays&) const = default;
+};
+
+// POINT_ARRAYS: per profile point and pattern (MaxPOINT x NumPATT).
+struct Point_Arrays {
+    Work_Array<float> TXV, Y, VAR, YC, BK;
+    Work_Array<std::int64_t> KR;       // packed contributing reflections, see Pack_KR
+    Work_Array<std::int32_t> IWW;
+    bool operator==(const Point_Arrays&) const = default;
+};
+
+// The 54 arrays together, with the counted bytes each one holds now.
+struct Work_Arrays {
+    Param_Arrays param;
+    Lsq_Arrays lsq;
+    Reflection_Arrays refl;
+    Point_Arrays point;
+    std::array<std::int64_t, 54> counted{};  // by table row; 0 when released
+    bool operator==(const Work_Arrays&) const = default;
+};
+
+// ---- packed values -----------------------------------------------------------
+
+// IREFS: bits 0-7 l + 128, 8-15 k + 128, 16-23 h + 128, 24-26 a 3-bit code,
+// 27 and up the phase. Readers may store it negated; decoding takes the
+// absolute value.
+struct Reflection_Identity {
+    int h = 0, k = 0, l = 0, code = 0, phase = 0;
+    bool operator==(const Reflection_Identity&) const = default;
+};
+std::int64_t Pack_IREFS(const Reflection_Identity& r);
+Reflection_Identity Unpack_IREFS(std::int64_t v);
+
+// KR: first + MaxREFLX * last (reflection numbers); MaxREFLX alone means no
+// reflection contributes.
+inline std::int64_t Pack_KR(std::int64_t first, std::int64_t last, int MaxREFLX) {
+    return first + std::int64_t(MaxREFLX) * last;
+}
+inline void Unpack_KR(std::int64_t v, int MaxREFLX, std::int64_t& first, std::int64_t& last) {
+    first = MaxREFLX > 0 ? v % MaxREFLX : 0;
+    last = MaxREFLX > 0 ? v / MaxREFLX : 0;
+}
+
+// ---- the five routines ----------------------------------------------------------
+
+// Finds korvel.dim (current folder, then the KORVEL folder) and reads the
+// four dimensions by line position; standard values for what is missing.
+void READ_DIMENSIONS(Job_State& job);
+// Allocates the 54 arrays for the current dimensions (released first when
+// allocated). A failure ends the run through ALLOCATION_ERROR.
+void ALLOCATE_WORK_ARRAYS(Job_State& job);
+// Re-allocates Y with max(2, NumPATT) columns for a simulated-annealing run.
+void ALLOCATE_Y_SIMANNEAL(Job_State& job);
+// Releases every allocated work array; harmless when none is.
+void DEALLOCATE_WORK_ARRAYS(Job_State& job);
+// Reports a failed allocation, releases the work arrays and stops the run.
+[[noreturn]] void ALLOCATION_ERROR(Job_State& job, std::string_view name);
+
+// ---- the table of the 54 arrays -----------------------------------------------
+
+// How an array's extents follow from the dimensions (P MaxPARAM, O MaxOVERL,
+// R MaxREFLX, N MaxPOINT, T NumPATT, S the job's pattern slots).
+enum class Extent_Rule {
+    P, P0, PxP, O, OxP, Px10, RxT, T, RxS, Fx4R, Rx6xT, Fx3RxT, NxT, NxMax2T
+};
+
+struct Work_Array_Row {
+    int number;                 // 1 to 54, the order of allocation
+    const char* name;           // as the allocation report names it
+    const char* release_name;   // as the release report names it
+    Extent_Rule rule;
+    int counted_bytes;          // counted bytes per counted element
+};
+
+// The 54 rows in the order of allocation.
+const std::array<Work_Array_Row, 54>& Work_Array_Table();
+
+// Extents of a row for the given dimensions (each at least 0).
+std::array<std::int64_t, 3> Work_Array_Extents(const Work_Array_Row& row, const Run_Dimensions& d,
+                                               int pattern_slots);
+// Counted bytes of a row; false when the count overflows 64 bits.
+bool Work_Array_Counted_Bytes(const Work_Array_Row& row, const Run_Dimensions& d, int pattern_slots,
+                              std::int64_t& bytes);
+
+}  // namespace Korvel

@@ -1,0 +1,10 @@
+// Bodies of the search routines not built yet (see run/pending.hpp).
+#include "run/pending.hpp"
+#include "search/search.hpp"
+
+namespace Korvel {
+
+void SIMULATED_ANNEALING(Job_State& job, int, int) { Note_Pending(job, "SIMULATED_ANNEALING"); }
+void MONTECARLO_SEARCH(Job_State& job, int) { Note_Pending(job, "MONTECARLO_SEARCH"); }
+
+}  // namespace Korvel

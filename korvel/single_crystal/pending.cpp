@@ -1,0 +1,20 @@
+// Bodies of the single-crystal routines not built yet (see run/pending.hpp).
+#include "run/pending.hpp"
+#include "single_crystal/single_crystal.hpp"
+
+namespace Korvel {
+
+void READ_INT_FILE(Job_State& job, int, int) { Note_Pending(job, "READ_INT_FILE"); }
+void READ_LAUE_INTENS(Job_State& job, int, int) { Note_Pending(job, "READ_LAUE_INTENS"); }
+void SET_LAUE_WAVELENGTHS(Job_State& job) { Note_Pending(job, "SET_LAUE_WAVELENGTHS"); }
+void CALC_INTINT_PATT(Job_State& job, int, std::span<float>) { Note_Pending(job, "CALC_INTINT_PATT"); }
+float FORMF_MODEL(Job_State& job, int, int, float, float, float& second) {
+    Note_Pending(job, "FORMF_MODEL");
+    return second = 0.0f;
+}
+float MAG_FORMF(Job_State& job, int, int, int, float, float& second) {
+    Note_Pending(job, "MAG_FORMF");
+    return second = 0.0f;
+}
+
+}  // namespace Korvel
