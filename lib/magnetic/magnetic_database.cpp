@@ -145,9 +145,10 @@ bool Bad(const char* array, const std::string& why) {
     return Set_Error(ERR_MagDB, ERR_MagDB_Mess, std::string(array) + ": " + why);
 }
 
-bool In_Range(const char* array, int i, int n, const char* what) {
+bool In_Range(const char* array, int i, int n, const char* what, const std::string& of = {}) {
     if (i >= 1 && i <= n) return true;
-    return Bad(array, std::string(what) + " " + std::to_string(i) + " is not within 1 to " + std::to_string(n));
+    return Bad(array,
+               std::string(what) + " " + std::to_string(i) + of + " is not within 1 to " + std::to_string(n));
 }
 
 const MagDB_Store* Tables(const char* array) {
@@ -178,31 +179,31 @@ const MagDB_Description* Description(const char* array, bool og, int g) {
     return og ? &grp->OG : &grp->BNS;
 }
 
-std::string Of_Group(const char* what, int g) { return std::string(what) + " of group " + std::to_string(g); }
+std::string Of_Group(int g) { return " of group " + std::to_string(g); }
 
 const MagDB_Operator* Operator(const char* array, bool og, int k, int g) {
     const MagDB_Description* d = Description(array, og, g);
-    if (!d || !In_Range(array, k, int(d->Op_Count), Of_Group("operator", g).c_str())) return nullptr;
+    if (!d || !In_Range(array, k, int(d->Op_Count), "operator", Of_Group(g))) return nullptr;
     return &visible->Operators[d->First_Op + k - 1];
 }
 
 const MagDB_Lattice_Vector* Lattice(const char* array, bool og, int k, int g) {
     const MagDB_Description* d = Description(array, og, g);
-    if (!d || !In_Range(array, k, int(d->Lat_Count), Of_Group("lattice vector", g).c_str())) return nullptr;
+    if (!d || !In_Range(array, k, int(d->Lat_Count), "lattice vector", Of_Group(g))) return nullptr;
     return &visible->Lattice[d->First_Lat + k - 1];
 }
 
 const MagDB_Site* Site(const char* array, bool og, int s, int g) {
     const MagDB_Description* d = Description(array, og, g);
-    if (!d || !In_Range(array, s, int(d->Site_Count), Of_Group("site", g).c_str())) return nullptr;
+    if (!d || !In_Range(array, s, int(d->Site_Count), "site", Of_Group(g))) return nullptr;
     return &visible->Sites[d->First_Site + s - 1];
 }
 
 const MagDB_Position* Position(const char* array, bool og, int q, int s, int g) {
     const MagDB_Site* site = Site(array, og, s, g);
     if (!site) return nullptr;
-    const std::string what = "position of site " + std::to_string(s) + " of group " + std::to_string(g);
-    if (!In_Range(array, q, int(site->Pos_Count), what.c_str())) return nullptr;
+    if (!In_Range(array, q, int(site->Pos_Count), "position", " of site " + std::to_string(s) + Of_Group(g)))
+        return nullptr;
     return &visible->Positions[site->First_Pos + q - 1];
 }
 

@@ -38,6 +38,7 @@ struct MagDB_Point_Operator {
     std::string Label;   // first label, at most 8 characters
     std::string Text;    // second label, at most 10 characters
     MagDB_Mat Mat{};
+    bool operator==(const MagDB_Point_Operator&) const = default;
 };
 
 struct MagDB_Operator {
@@ -45,11 +46,13 @@ struct MagDB_Operator {
     std::array<std::int32_t, 3> Trans{};
     std::int32_t Den = 0;
     std::int32_t Time = 0;  // -1: combined with time inversion
+    bool operator==(const MagDB_Operator&) const = default;
 };
 
 struct MagDB_Lattice_Vector {
     std::array<std::int32_t, 3> Vec{};
     std::int32_t Den = 0;
+    bool operator==(const MagDB_Lattice_Vector&) const = default;
 };
 
 struct MagDB_Position {
@@ -57,6 +60,7 @@ struct MagDB_Position {
     std::int32_t Den = 0;
     MagDB_Mat Xyz{};
     MagDB_Mat Mom{};
+    bool operator==(const MagDB_Position&) const = default;
 };
 
 struct MagDB_Site {
@@ -64,12 +68,14 @@ struct MagDB_Site {
     char Letter = ' ';
     std::uint32_t First_Pos = 0;  // into MagDB_Store::Positions
     std::uint32_t Pos_Count = 0;
+    bool operator==(const MagDB_Site&) const = default;
 };
 
 struct MagDB_Description {
     std::uint32_t First_Op = 0, Op_Count = 0;
     std::uint32_t First_Lat = 0, Lat_Count = 0;
     std::uint32_t First_Site = 0, Site_Count = 0;
+    bool operator==(const MagDB_Description&) const = default;
 };
 
 struct MagDB_Group {
@@ -82,6 +88,7 @@ struct MagDB_Group {
     std::array<std::int32_t, 3> BNS_OG_Origin{};
     std::int32_t BNS_OG_Origin_Den = 0;
     MagDB_Description BNS, OG;  // OG empty unless type 4
+    bool operator==(const MagDB_Group&) const = default;
 };
 
 struct MagDB_Store {
@@ -93,6 +100,7 @@ struct MagDB_Store {
     std::vector<MagDB_Site> Sites;
     std::vector<MagDB_Position> Positions;
 
+    bool operator==(const MagDB_Store&) const = default;
     std::size_t Bytes() const;  // memory held by the entries
 };
 

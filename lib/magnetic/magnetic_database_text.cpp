@@ -37,7 +37,7 @@ public:
         auto [end, ec] = std::from_chars(first, last, v);
         if (first == last || ec != std::errc() || end != last || v < std::numeric_limits<std::int32_t>::min() ||
             v > std::numeric_limits<std::int32_t>::max())
-            return Fail("an integer was expected for " + std::string(what) + ", found \"" +
+            return Fail("An integer was expected for " + std::string(what) + ", found \"" +
                         std::string(token.substr(0, 40)) + "\"");
         value = static_cast<std::int32_t>(v);
         return true;
@@ -57,7 +57,7 @@ public:
         if (quote == '\'' || quote == '"') {
             ++col_;
             for (;;) {
-                if (col_ >= line_.size()) return Fail("unbalanced quote in " + std::string(what));
+                if (col_ >= line_.size()) return Fail("Unbalanced quote in " + std::string(what));
                 const char c = line_[col_++];
                 if (c == quote) {
                     if (col_ < line_.size() && line_[col_] == quote) {
@@ -69,7 +69,7 @@ public:
                 value += c;
             }
             if (col_ < line_.size() && !Separator(line_[col_]))
-                return Fail("a separator was expected after " + std::string(what));
+                return Fail("A separator was expected after " + std::string(what));
         } else {
             const std::size_t start = col_;
             while (col_ < line_.size() && !Separator(line_[col_])) ++col_;
@@ -108,7 +108,7 @@ private:
     }
 
     bool Fail_End() {
-        error_ = "the file ends early, " + std::string(context_) + ", after line " + std::to_string(line_no_) +
+        error_ = "The file ends early, " + std::string(context_) + ", after line " + std::to_string(line_no_) +
                  " of " + std::string(name_);
         return false;
     }
@@ -124,7 +124,7 @@ private:
             if (line_[col_] != ',') break;
             // One comma separates two values; a second one (or one before the
             // first value of a step) would stand for an empty value.
-            if (comma_ || !started_) return Fail("empty value for " + std::string(what));
+            if (comma_ || !started_) return Fail("Empty value for " + std::string(what));
             comma_ = true;
             ++col_;
         }
@@ -156,7 +156,7 @@ bool Check_Count(Step_Reader& in, std::int32_t n, int limit, std::string_view wh
 }
 
 bool Check_Den(Step_Reader& in, std::int32_t den, std::string_view what) {
-    return den != 0 || in.Fail("zero denominator of " + std::string(what));
+    return den != 0 || in.Fail("Zero denominator of " + std::string(what));
 }
 
 bool Read_Point_Operators(Step_Reader& in, MagDB_Point_Operator* ops, int count, const char* numbering) {
@@ -242,7 +242,7 @@ bool Read_Group(Step_Reader& in, MagDB_Store& store, MagDB_Group& g) {
     if (!in.Begin() || !in.Int(g.Group_Type, "the group type")) return false;
     // The type decides which blocks follow, so anything else is unreadable.
     if (g.Group_Type < 1 || g.Group_Type > 4)
-        return in.Fail("group type " + std::to_string(g.Group_Type) + " is not 1 to 4");
+        return in.Fail("Group type " + std::to_string(g.Group_Type) + " is not 1 to 4");
     const bool type4 = g.Group_Type == 4;
     if (type4 && (!in.Begin() || !in.Ints(g.BNS_OG_Rot.data(), 9, "the BNS-OG transformation") ||
                   !in.Ints(g.BNS_OG_Origin.data(), 3, "the BNS-OG transformation") ||
