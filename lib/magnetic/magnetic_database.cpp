@@ -145,10 +145,13 @@ bool Bad(const char* array, const std::string& why) {
     return Set_Error(ERR_MagDB, ERR_MagDB_Mess, std::string(array) + ": " + why);
 }
 
-bool In_Range(const char* array, int i, int n, const char* what, const std::string& of = {}) {
+// The message is built only on failure: the accessors run in inner loops.
+bool In_Range(const char* array, int i, int n, const char* what, int site = 0, int group = 0) {
     if (i >= 1 && i <= n) return true;
-    return Bad(array,
-               std::string(what) + " " + std::to_string(i) + of + " is not within 1 to " + std::to_string(n));
+    std::string why = std::string(what) + " " + std::to_string(i);
+    if (site > 0) why += " of site " + std::to_string(site);
+    if (group > 0) why += " of group " + std::to_string(group);
+    return Bad(array, why + " is not within 1 to " + std::to_string(n));
 }
 
 const MagDB_Store* Tables(const char* array) {
@@ -179,31 +182,28 @@ const MagDB_Description* Description(const char* array, bool og, int g) {
     return og ? &grp->OG : &grp->BNS;
 }
 
-std::string Of_Group(int g) { return " of group " + std::to_string(g); }
-
 const MagDB_Operator* Operator(const char* array, bool og, int k, int g) {
     const MagDB_Description* d = Description(array, og, g);
-    if (!d || !In_Range(array, k, int(d->Op_Count), "operator", Of_Group(g))) return nullptr;
+    if (!d || !In_Range(array, k, int(d->Op_Count), "operator", 0, g)) return nullptr;
     return &visible->Operators[d->First_Op + k - 1];
 }
 
 const MagDB_Lattice_Vector* Lattice(const char* array, bool og, int k, int g) {
     const MagDB_Description* d = Description(array, og, g);
-    if (!d || !In_Range(array, k, int(d->Lat_Count), "lattice vector", Of_Group(g))) return nullptr;
+    if (!d || !In_Range(array, k, int(d->Lat_Count), "lattice vector", 0, g)) return nullptr;
     return &visible->Lattice[d->First_Lat + k - 1];
 }
 
 const MagDB_Site* Site(const char* array, bool og, int s, int g) {
     const MagDB_Description* d = Description(array, og, g);
-    if (!d || !In_Range(array, s, int(d->Site_Count), "site", Of_Group(g))) return nullptr;
+    if (!d || !In_Range(array, s, int(d->Site_Count), "site", 0, g)) return nullptr;
     return &visible->Sites[d->First_Site + s - 1];
 }
 
 const MagDB_Position* Position(const char* array, bool og, int q, int s, int g) {
     const MagDB_Site* site = Site(array, og, s, g);
     if (!site) return nullptr;
-    if (!In_Range(array, q, int(site->Pos_Count), "position", " of site " + std::to_string(s) + Of_Group(g)))
-        return nullptr;
+    if (!In_Range(array, q, int(site->Pos_Count), "position", s, g)) return nullptr;
     return &visible->Positions[site->First_Pos + q - 1];
 }
 
