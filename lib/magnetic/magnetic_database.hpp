@@ -55,7 +55,8 @@ void Read_Magnetic_Data();
 void Save_Magnetic_Data_Bin();
 void Load_Magnetic_Data_Bin();
 
-// The visible store, or nullptr: for builders that walk whole groups.
+// The visible store, or nullptr: for builders that walk whole groups. Valid
+// until the next Read_Magnetic_Data, Load_Magnetic_Data_Bin or release.
 const MagDB_Store* MagDB_Tables();
 
 // p: point operator, g: group, k: operator or lattice vector, s: site,

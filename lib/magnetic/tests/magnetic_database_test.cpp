@@ -150,6 +150,23 @@ TEST(ShippedDatabase, HoldsTheListedGroups) {
     for (int g = 1; g <= MagDB_Num_Groups; ++g) ++types[MagDB_Group_Type(g)];
     EXPECT_EQ(types, (std::array<int, 5>{0, 230, 230, 674, 517}));
 
+    // Letters run backwards from the general position; Pmmm has 27 sites, 1a at
+    // the origin and the general position 8 alpha, written "A".
+    int with_27 = 0;
+    for (int g = 1; g <= MagDB_Num_Groups; ++g) with_27 += MagDB_Site_Count(g) == 27;
+    EXPECT_EQ(with_27, 11);
+    int pmmm = 0;
+    while (++pmmm <= MagDB_Num_Groups && MagDB_BNS_Symbol(pmmm) != "Pmmm") {}
+    ASSERT_LE(pmmm, MagDB_Num_Groups);
+    EXPECT_EQ(MagDB_Site_Count(pmmm), 27);
+    EXPECT_EQ(MagDB_Site_Letter(1, pmmm), 'A');
+    EXPECT_EQ(MagDB_Site_Mult(1, pmmm), 8);
+    EXPECT_EQ(MagDB_Site_Letter(2, pmmm), 'z');
+    EXPECT_EQ(MagDB_Site_Letter(27, pmmm), 'a');
+    EXPECT_EQ(MagDB_Site_Mult(27, pmmm), 1);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(MagDB_BNS_Pos_Trans(i, 1, 27, pmmm), 0);
+    EXPECT_EQ(MagDB_BNS_Pos_Xyz(1, 1, 1, 27, pmmm), 0);
+
     // Point operators: 2x is x,-y,-z; the hexagonal 6z is x-y,x,z (row 1 = 1,-1,0).
     EXPECT_EQ(MagDB_Rot_Label(2), "2x");
     EXPECT_EQ(MagDB_Rot_Text(2), "x,-y,-z");
