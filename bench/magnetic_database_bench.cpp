@@ -34,7 +34,7 @@ bool Ready(benchmark::State& state) {
 
 void BM_MagDB_FirstRead(benchmark::State& state) {
     const fs::path path = Korvel() / "Docs" / "magnetic_data.txt";
-    std::size_t bytes = 0;
+    std::size_t bytes = 0, held = 0;
     for (auto _ : state) {
         std::ifstream in(path, std::ios::binary);
         std::string text(fs::file_size(path), '\0');
@@ -46,9 +46,11 @@ void BM_MagDB_FirstRead(benchmark::State& state) {
             break;
         }
         bytes = text.size();
+        held = store.Bytes();
         benchmark::DoNotOptimize(store.Positions.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["store_MB"] = double(held) / 1e6;
 }
 BENCHMARK(BM_MagDB_FirstRead)->Unit(benchmark::kMillisecond);
 
