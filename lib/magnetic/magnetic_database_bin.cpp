@@ -3,9 +3,7 @@
 // widths, no header. Having no header, a foreign file is recognised by what
 // it must hold: the point operators numbered 1, 2, ..., every count within
 // its limit, types 1 to 4, and nothing after group 1651.
-#include <cstring>
-
-#include "magnetic/magnetic_database_store.hpp"
+#include "magnetic/magnetic_database_walk.hpp"
 
 namespace LTCX_Magnetic_Database {
 
@@ -76,7 +74,8 @@ class Byte_Reader {
 public:
     Byte_Reader(std::string_view bytes, std::string_view name) : bytes_(bytes), name_(name) {}
 
-    bool Int(std::int32_t& v) {
+    bool Begin() { return true; }  // no lines in a byte stream
+    bool Int(std::int32_t& v, std::string_view) {
         if (bytes_.size() - at_ < 4) return Fail_End();
         std::uint32_t u = 0;
         for (int i = 3; i >= 0; --i) u = (u << 8) | static_cast<unsigned char>(bytes_[at_ + i]);
@@ -84,107 +83,38 @@ public:
         at_ += 4;
         return true;
     }
-    template <std::size_t N>
-    bool Ints(std::array<std::int32_t, N>& v) {
-        for (std::int32_t& x : v)
-            if (!Int(x)) return false;
-        return true;
-    }
-    bool Text(std::string& s, std::size_t width) {
+    bool Text(std::string& s, std::size_t width, std::string_view) {
         if (bytes_.size() - at_ < width) return Fail_End();
         s.assign(bytes_.substr(at_, width));
         while (!s.empty() && s.back() == ' ') s.pop_back();
         at_ += width;
         return true;
     }
-    bool Count(std::int32_t& n, int limit, std::string_view what) {
-        if (!Int(n)) return false;
-        if (n < 0 || n > limit)
-            return Fail(std::string(what) + " " + std::to_string(n) + " is not within 0 to " +
-                        std::to_string(limit));
-        return true;
-    }
-    bool Den(std::int32_t den, std::string_view what) {
-        return den != 0 || Fail("zero denominator of " + std::string(what));
+    bool Misnumbered(int p, std::int32_t number, bool hexagonal) {
+        return Fail(std::string(hexagonal ? "hexagonal" : "non-hexagonal") + " point operator " +
+                    std::to_string(p) + " is numbered " + std::to_string(number));
     }
     bool Fail(const std::string& what) {
-        error_ = std::string(name_) + ": " + what + " (" + context_ + ", byte " + std::to_string(at_) +
-                 "); not a magnetic database binary, or a damaged one";
+        error_ = std::string(name_) + ": " + what + " (" + std::string(context_) + ", byte " +
+                 std::to_string(at_) + "); not a magnetic database binary, or a damaged one";
         return false;
     }
     bool At_End() const { return at_ == bytes_.size(); }
     std::size_t Left() const { return bytes_.size() - at_; }
-    void Context(std::string context) { context_ = std::move(context); }
+    void Context(std::string_view context) { context_ = context; }
     const std::string& Error() const { return error_; }
 
 private:
     bool Fail_End() {
-        error_ = std::string(name_) + ": the file ends early (" + context_ + ", byte " +
+        error_ = std::string(name_) + ": the file ends early (" + std::string(context_) + ", byte " +
                  std::to_string(bytes_.size()) + ")";
         return false;
     }
     std::string_view bytes_, name_;
     std::size_t at_ = 0;
-    std::string context_ = "in the point operators";
+    std::string_view context_ = "in the point operators";
     std::string error_;
 };
-
-bool Read_Point_Operators(Byte_Reader& in, MagDB_Point_Operator* ops, int count) {
-    for (int p = 1; p <= count; ++p) {
-        std::int32_t number = 0;
-        if (!in.Int(number)) return false;
-        if (number != p)
-            return in.Fail("point operator " + std::to_string(p) + " is numbered " + std::to_string(number));
-        MagDB_Point_Operator& op = ops[p - 1];
-        if (!in.Text(op.Label, MagDB_Rot_Label_Len) || !in.Text(op.Text, MagDB_Rot_Text_Len) || !in.Ints(op.Mat))
-            return false;
-    }
-    return true;
-}
-
-bool Read_Description(Byte_Reader& in, MagDB_Store& store, MagDB_Description& d) {
-    std::int32_t n = 0;
-    if (!in.Count(n, MagDB_Max_Ops, "operator count")) return false;
-    d.First_Op = static_cast<std::uint32_t>(store.Operators.size());
-    d.Op_Count = static_cast<std::uint32_t>(n);
-    for (int k = 0; k < n; ++k) {
-        MagDB_Operator op;
-        if (!in.Int(op.Rot) || !in.Ints(op.Trans) || !in.Int(op.Den) || !in.Int(op.Time) ||
-            !in.Den(op.Den, "an operator"))
-            return false;
-        store.Operators.push_back(op);
-    }
-    if (!in.Count(n, MagDB_Max_Lat, "lattice-vector count")) return false;
-    d.First_Lat = static_cast<std::uint32_t>(store.Lattice.size());
-    d.Lat_Count = static_cast<std::uint32_t>(n);
-    for (int k = 0; k < n; ++k) {
-        MagDB_Lattice_Vector v;
-        if (!in.Ints(v.Vec) || !in.Int(v.Den) || !in.Den(v.Den, "a lattice vector")) return false;
-        store.Lattice.push_back(v);
-    }
-    if (!in.Count(n, MagDB_Max_Sites, "site count")) return false;
-    d.First_Site = static_cast<std::uint32_t>(store.Sites.size());
-    d.Site_Count = static_cast<std::uint32_t>(n);
-    for (int s = 0; s < n; ++s) {
-        MagDB_Site site;
-        std::int32_t m = 0;
-        std::string letter;
-        if (!in.Count(m, MagDB_Max_Pos, "position count") || !in.Int(site.Mult) || !in.Text(letter, 1))
-            return false;
-        site.Letter = letter.empty() ? ' ' : letter[0];
-        site.First_Pos = static_cast<std::uint32_t>(store.Positions.size());
-        site.Pos_Count = static_cast<std::uint32_t>(m);
-        for (int q = 0; q < m; ++q) {
-            MagDB_Position pos;
-            if (!in.Ints(pos.Trans) || !in.Int(pos.Den) || !in.Ints(pos.Xyz) || !in.Ints(pos.Mom) ||
-                !in.Den(pos.Den, "a position"))
-                return false;
-            store.Positions.push_back(pos);
-        }
-        store.Sites.push_back(site);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -215,40 +145,15 @@ std::string Magnetic_Binary_Bytes(const MagDB_Store& store) {
 
 bool Parse_Magnetic_Binary(std::string_view bytes, std::string_view name, MagDB_Store& store,
                            std::string& error) {
-    store = MagDB_Store{};
-    // Sizes from the shipped database, only to spare reallocations.
-    store.Positions.reserve(bytes.size() / 90 + 16);
-    store.Operators.reserve(bytes.size() / 300 + 16);
-    store.Sites.reserve(bytes.size() / 500 + 16);
-    store.Lattice.reserve(bytes.size() / 1000 + 16);
-    store.Groups.resize(MagDB_Num_Groups);
-
     Byte_Reader in(bytes, name);
-    bool ok = Read_Point_Operators(in, store.Rot.data(), MagDB_Num_Rot) &&
-              Read_Point_Operators(in, store.HexRot.data(), MagDB_Num_HexRot);
-    for (int k = 1; ok && k <= MagDB_Num_Groups; ++k) {
-        MagDB_Group& g = store.Groups[k - 1];
-        in.Context("in group " + std::to_string(k));
-        ok = in.Ints(g.BNS_Number_Parts) && in.Text(g.BNS_Number, MagDB_Number_Len) &&
-             in.Text(g.BNS_Symbol, MagDB_Symbol_Len) && in.Ints(g.OG_Number_Parts) &&
-             in.Text(g.OG_Number, MagDB_Number_Len) && in.Text(g.OG_Symbol, MagDB_Symbol_Len) &&
-             in.Int(g.Group_Type);
-        if (ok && (g.Group_Type < 1 || g.Group_Type > 4))
-            ok = in.Fail("group type " + std::to_string(g.Group_Type) + " is not 1 to 4");
-        if (ok && g.Group_Type == 4)
-            ok = in.Ints(g.BNS_OG_Rot) && in.Ints(g.BNS_OG_Origin) && in.Int(g.BNS_OG_Origin_Den) &&
-                 in.Den(g.BNS_OG_Origin_Den, "the BNS-OG origin");
-        ok = ok && Read_Description(in, store, g.BNS) && (g.Group_Type != 4 || Read_Description(in, store, g.OG));
-    }
+    // 88 bytes a position and a share of its site and group.
+    bool ok = Walk::Database(in, store, bytes.size(), 90);
     if (ok && !in.At_End()) {
         in.Context("after group 1651");
         ok = in.Fail(std::to_string(in.Left()) + " bytes follow the last group");
     }
-    if (!ok) {
-        error = in.Error();
-        return false;
-    }
-    return true;
+    if (!ok) error = in.Error();
+    return ok;
 }
 
 }  // namespace LTCX_Magnetic_Database

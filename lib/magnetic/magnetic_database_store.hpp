@@ -104,6 +104,9 @@ struct MagDB_Store {
     std::size_t Bytes() const;  // memory held by the entries
 };
 
+// Empties the store for a new read: 1651 blank groups, room for `positions`.
+void Clear_Store(MagDB_Store& store, std::size_t positions);
+
 // Parses the text of magnetic_data.txt; `name` is the file named in the
 // messages. On failure returns false with `error` (the line named) and the
 // store in an unspecified state, never to be published.

@@ -609,10 +609,10 @@ TEST(BinaryCopy, DamagedOrForeignFilesAreReported) {
              Case{"half", good.substr(0, good.size() / 2), path + ": the file ends early (in group"},
              Case{"empty", std::string(), path + ": the file ends early (in the point operators, byte 0)"},
              Case{"text", Slurp(Shipped_File()),
-                  path + ": point operator 1 is numbered 824320049 (in the point operators, byte 4); not a "
+                  path + ": non-hexagonal point operator 1 is numbered 824320049 (in the point operators, byte 58); not a "
                          "magnetic database binary"},
              Case{"longer", good + "x", path + ": 1 bytes follow the last group"},
-             Case{"count", bad_count, path + ": operator count 97 is not within 0 to 96 (in group 1"},
+             Case{"count", bad_count, path + ": Operator count 97 is not within 0 to 96 (in group 1"},
              Case{"missing", std::nullopt, "Error opening the binary data base: " + path},
          }) {
         fs::remove("magnetic_data.bin");
