@@ -263,10 +263,10 @@ int MagDB_BNS_Pos_Trans(int i, int q, int s, int g) {
 }
 int MagDB_BNS_Pos_Den(int q, int s, int g) { MAGDB_GET(Position(__func__, false, q, s, g), e->Den); }
 int MagDB_BNS_Pos_Xyz(int i, int j, int q, int s, int g) {
-    MAGDB_GET(Position(__func__, false, q, s, g), Element(__func__, e->Xyz, i, j));
+    MAGDB_GET(Position(__func__, false, q, s, g), Element(__func__, visible->Matrices[e->Xyz], i, j));
 }
 int MagDB_BNS_Pos_Mom(int i, int j, int q, int s, int g) {
-    MAGDB_GET(Position(__func__, false, q, s, g), Element(__func__, e->Mom, i, j));
+    MAGDB_GET(Position(__func__, false, q, s, g), Element(__func__, visible->Matrices[e->Mom], i, j));
 }
 
 int MagDB_OG_Lat_Count(int g) {
@@ -284,10 +284,10 @@ int MagDB_OG_Pos_Trans(int i, int q, int s, int g) {
 }
 int MagDB_OG_Pos_Den(int q, int s, int g) { MAGDB_GET(Position(__func__, true, q, s, g), e->Den); }
 int MagDB_OG_Pos_Xyz(int i, int j, int q, int s, int g) {
-    MAGDB_GET(Position(__func__, true, q, s, g), Element(__func__, e->Xyz, i, j));
+    MAGDB_GET(Position(__func__, true, q, s, g), Element(__func__, visible->Matrices[e->Xyz], i, j));
 }
 int MagDB_OG_Pos_Mom(int i, int j, int q, int s, int g) {
-    MAGDB_GET(Position(__func__, true, q, s, g), Element(__func__, e->Mom, i, j));
+    MAGDB_GET(Position(__func__, true, q, s, g), Element(__func__, visible->Matrices[e->Mom], i, j));
 }
 
 int MagDB_OG_Op_Count(int g) {

@@ -64,8 +64,8 @@ void Write_Description(Byte_Writer& out, const MagDB_Store& store, const MagDB_D
             const MagDB_Position& pos = store.Positions[site.First_Pos + q];
             out.Ints(pos.Trans);
             out.Int(pos.Den);
-            out.Ints(pos.Xyz);
-            out.Ints(pos.Mom);
+            out.Ints(store.Matrices[pos.Xyz]);
+            out.Ints(store.Matrices[pos.Mom]);
         }
     }
 }

@@ -4,7 +4,7 @@
 // and OG for type 4) whose operators, lattice vectors, sites and positions
 // are kept in flat vectors shared by the whole store; a description holds
 // the offsets and counts of its own rows. So only the listed entries take
-// room (about 11 MB), where arrays sized by the maxima would take 761 MB.
+// room (under 5 MB), where arrays sized by the maxima would take 761 MB.
 //
 // A store is filled completely by one of the parsers and is immutable
 // afterwards; the module publishes it only once it is complete. The parsers
@@ -55,11 +55,13 @@ struct MagDB_Lattice_Vector {
     bool operator==(const MagDB_Lattice_Vector&) const = default;
 };
 
+// The coordinate and moment matrices of the positions are drawn from a few
+// hundred distinct ones: a position holds their numbers in
+// MagDB_Store::Matrices, which keeps the 122,000 positions in 3 MB.
 struct MagDB_Position {
     std::array<std::int32_t, 3> Trans{};
     std::int32_t Den = 0;
-    MagDB_Mat Xyz{};
-    MagDB_Mat Mom{};
+    std::uint32_t Xyz = 0, Mom = 0;
     bool operator==(const MagDB_Position&) const = default;
 };
 
@@ -99,6 +101,7 @@ struct MagDB_Store {
     std::vector<MagDB_Lattice_Vector> Lattice;
     std::vector<MagDB_Site> Sites;
     std::vector<MagDB_Position> Positions;
+    std::vector<MagDB_Mat> Matrices;  // distinct position matrices, in order of first use
 
     bool operator==(const MagDB_Store&) const = default;
     std::size_t Bytes() const;  // memory held by the entries

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "magnetic/magnetic_database_store.hpp"
 
@@ -55,8 +56,22 @@ bool Point_Operators(Source& in, MagDB_Point_Operator* ops, int count, bool hexa
     return true;
 }
 
+// Numbers the distinct position matrices of a store while it is read.
+class Matrix_Numbers {
+public:
+    explicit Matrix_Numbers(MagDB_Store& store) : store_(store) {}
+    std::uint32_t operator()(const MagDB_Mat& m);
+
+private:
+    struct Hash {
+        std::size_t operator()(const MagDB_Mat& m) const;
+    };
+    MagDB_Store& store_;
+    std::unordered_map<MagDB_Mat, std::uint32_t, Hash> numbers_;
+};
+
 template <class Source>
-bool Description(Source& in, MagDB_Store& store, MagDB_Description& d) {
+bool Description(Source& in, MagDB_Store& store, Matrix_Numbers& matrices, MagDB_Description& d) {
     std::int32_t n = 0;
     if (!in.Begin() || !Count(in, n, MagDB_Max_Ops, "Operator count")) return false;
     d.First_Op = static_cast<std::uint32_t>(store.Operators.size());
@@ -95,9 +110,12 @@ bool Description(Source& in, MagDB_Store& store, MagDB_Description& d) {
         site.Pos_Count = static_cast<std::uint32_t>(m);
         for (int q = 0; q < m; ++q) {
             MagDB_Position pos;
+            MagDB_Mat xyz, mom;
             if (!in.Begin() || !Ints(in, pos.Trans, "a position") || !Den(in, pos.Den, "a position") ||
-                !Ints(in, pos.Xyz, "a position") || !Ints(in, pos.Mom, "a position"))
+                !Ints(in, xyz, "a position") || !Ints(in, mom, "a position"))
                 return false;
+            pos.Xyz = matrices(xyz);
+            pos.Mom = matrices(mom);
             store.Positions.push_back(pos);
         }
         store.Sites.push_back(site);
@@ -106,7 +124,7 @@ bool Description(Source& in, MagDB_Store& store, MagDB_Description& d) {
 }
 
 template <class Source>
-bool Group(Source& in, MagDB_Store& store, MagDB_Group& g) {
+bool Group(Source& in, MagDB_Store& store, Matrix_Numbers& matrices, MagDB_Group& g) {
     if (!in.Begin() || !Ints(in, g.BNS_Number_Parts, "the BNS number") ||
         !in.Text(g.BNS_Number, MagDB_Number_Len, "the BNS number") ||
         !in.Text(g.BNS_Symbol, MagDB_Symbol_Len, "the BNS symbol") || !Ints(in, g.OG_Number_Parts, "the OG number") ||
@@ -122,8 +140,8 @@ bool Group(Source& in, MagDB_Store& store, MagDB_Group& g) {
                   !Ints(in, g.BNS_OG_Origin, "the BNS-OG transformation") ||
                   !Den(in, g.BNS_OG_Origin_Den, "the BNS-OG origin")))
         return false;
-    if (!Description(in, store, g.BNS)) return false;
-    return !type4 || Description(in, store, g.OG);
+    if (!Description(in, store, matrices, g.BNS)) return false;
+    return !type4 || Description(in, store, matrices, g.OG);
 }
 
 // The whole database; `size` and `bytes_per_position` only size the rows
@@ -134,17 +152,19 @@ bool Database(Source& in, MagDB_Store& store, std::size_t size, std::size_t byte
     if (!Point_Operators(in, store.Rot.data(), MagDB_Num_Rot, false) ||
         !Point_Operators(in, store.HexRot.data(), MagDB_Num_HexRot, true))
         return false;
+    Matrix_Numbers matrices(store);
     std::string context;
     for (int g = 1; g <= MagDB_Num_Groups; ++g) {
         context = "in group " + std::to_string(g);
         in.Context(context);
-        if (!Group(in, store, store.Groups[g - 1])) return false;
+        if (!Group(in, store, matrices, store.Groups[g - 1])) return false;
     }
     // The store is kept for the process: give back what growing left over.
     store.Positions.shrink_to_fit();
     store.Operators.shrink_to_fit();
     store.Sites.shrink_to_fit();
     store.Lattice.shrink_to_fit();
+    store.Matrices.shrink_to_fit();
     return true;
 }
 
