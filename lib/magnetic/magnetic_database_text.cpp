@@ -32,7 +32,7 @@ public:
         if (!Token(token, what)) return false;
         const char* first = token.data();
         const char* last = first + token.size();
-        if (first != last && *first == '+') ++first;
+        if (first != last && *first == '+' && last - first > 1 && first[1] != '-') ++first;
         long long v = 0;
         auto [end, ec] = std::from_chars(first, last, v);
         if (first == last || ec != std::errc() || end != last || v < std::numeric_limits<std::int32_t>::min() ||

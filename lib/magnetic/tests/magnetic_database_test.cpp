@@ -378,9 +378,13 @@ TEST(ReadMagneticData, EitherSeparatorMayEndKorvel) {
 TEST(ReadMagneticData, MissingFileNamesItsPath) {
     Release_Magnetic_Tables();
     Temp_Dir dir;
-    EXPECT_FALSE(Read_From(dir.Path()));
-    EXPECT_EQ(Message(), "     Error opening the data base: " + dir.Db().string());
-    EXPECT_FALSE(MagDB_Allocated);
+    for (const std::string& korvel : {dir.Path().string(), dir.Path().string() + "/", dir.Path().string() + "\\"}) {
+        Scoped_Korvel env(korvel);
+        Read_Magnetic_Data();
+        EXPECT_TRUE(ERR_MagDB);
+        EXPECT_EQ(Message(), "     Error opening the data base: " + dir.Db().string()) << korvel;
+        EXPECT_FALSE(MagDB_Allocated);
+    }
 }
 
 // ------------------------------------------------------------------ grammar
@@ -422,6 +426,17 @@ TEST(ReadMagneticData, ReadsEveryLayoutOfTheSteps) {
     EXPECT_EQ(MagDB_BNS_Pos_Mom(3, 3, 2, 1, 4), -1);
     EXPECT_FALSE(ERR_MagDB) << Message();
     EXPECT_EQ(MagDB_BNS_Symbol(1651), "P1");
+
+    // The same file with Windows line ends reads the same.
+    const MagDB_Store unix_lines = *MagDB_Tables();
+    std::string crlf;
+    for (char c : Layout_Database()) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    Spit(dir.Db(), crlf);
+    ASSERT_TRUE(Read_From(dir.Path())) << Message();
+    EXPECT_TRUE(*MagDB_Tables() == unix_lines);
 }
 
 TEST(ReadMagneticData, PointOperatorsOutOfPlaceStopTheRead) {
@@ -449,6 +464,7 @@ TEST(ReadMagneticData, BadFileIsReportedWithItsLineAndNothingIsVisible) {
     for (const Case& c : {
              Case{13, "1 0 z 0 1 1", "An integer was expected for an operator, found \"z\", in group 2", 13},
              Case{11, "99999999999", "An integer was expected for the group type", 11},
+             Case{11, "+-1", "An integer was expected for the group type, found \"+-1\"", 11},
              Case{11, "5", "Group type 5 is not 1 to 4, in group 2", 11},
              Case{12, "97", "Operator count 97 is not within 0 to 96, in group 2", 12},
              Case{15, "7", "Lattice-vector count 7 is not within 0 to 6", 15},
