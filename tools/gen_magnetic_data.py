@@ -290,8 +290,8 @@ def check(points, groups):
             xyz = from_file_order(p[4:13])
             mom = from_file_order(p[13:22])
             t = scaled(F(p[i], p[3]) for i in range(3))
-            times = [k[2] for k in table if k[0] == xyz and k[1] == lattice.key(t)]
-            if sorted(times) != ([-1, 1] if grey else times) or len(times) != (2 if grey else 1):
+            times = sorted(k[2] for k in table if k[0] == xyz and k[1] == lattice.key(t))
+            if (times != [-1, 1]) if grey else (len(times) != 1):
                 raise CheckError("%s: a general position is not an operator" % what)
             d = det3(xyz)
             expected = tuple(tuple(0 if grey else times[0] * d * xyz[i][j] for j in range(3)) for i in range(3))
