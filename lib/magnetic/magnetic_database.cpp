@@ -218,7 +218,7 @@ int Component(const char* array, const std::array<std::int32_t, N>& v, int i) {
 }
 
 // The accessor bodies: look the entry up, or give 0 after the error.
-#define MAGDB_GET(lookup, expr) \
+#define MAGDB_GET(lookup, expr)              \
     if (const auto* e = lookup) return expr; \
     return {}
 
@@ -226,20 +226,32 @@ int Component(const char* array, const std::array<std::int32_t, N>& v, int i) {
 
 std::string MagDB_Rot_Label(int p) { MAGDB_GET(Point(__func__, false, p), e->Label); }
 std::string MagDB_Rot_Text(int p) { MAGDB_GET(Point(__func__, false, p), e->Text); }
-int MagDB_Rot_Mat(int i, int j, int p) { MAGDB_GET(Point(__func__, false, p), Element(__func__, e->Mat, i, j)); }
+int MagDB_Rot_Mat(int i, int j, int p) {
+    MAGDB_GET(Point(__func__, false, p), Element(__func__, e->Mat, i, j));
+}
 std::string MagDB_HexRot_Label(int p) { MAGDB_GET(Point(__func__, true, p), e->Label); }
 std::string MagDB_HexRot_Text(int p) { MAGDB_GET(Point(__func__, true, p), e->Text); }
-int MagDB_HexRot_Mat(int i, int j, int p) { MAGDB_GET(Point(__func__, true, p), Element(__func__, e->Mat, i, j)); }
+int MagDB_HexRot_Mat(int i, int j, int p) {
+    MAGDB_GET(Point(__func__, true, p), Element(__func__, e->Mat, i, j));
+}
 
 std::string MagDB_BNS_Number(int g) { MAGDB_GET(Group(__func__, g), e->BNS_Number); }
-int MagDB_BNS_Number_Parts(int i, int g) { MAGDB_GET(Group(__func__, g), Component(__func__, e->BNS_Number_Parts, i)); }
+int MagDB_BNS_Number_Parts(int i, int g) {
+    MAGDB_GET(Group(__func__, g), Component(__func__, e->BNS_Number_Parts, i));
+}
 std::string MagDB_BNS_Symbol(int g) { MAGDB_GET(Group(__func__, g), e->BNS_Symbol); }
 std::string MagDB_OG_Number(int g) { MAGDB_GET(Group(__func__, g), e->OG_Number); }
-int MagDB_OG_Number_Parts(int i, int g) { MAGDB_GET(Group(__func__, g), Component(__func__, e->OG_Number_Parts, i)); }
+int MagDB_OG_Number_Parts(int i, int g) {
+    MAGDB_GET(Group(__func__, g), Component(__func__, e->OG_Number_Parts, i));
+}
 std::string MagDB_OG_Symbol(int g) { MAGDB_GET(Group(__func__, g), e->OG_Symbol); }
 int MagDB_Group_Type(int g) { MAGDB_GET(Group(__func__, g), e->Group_Type); }
-int MagDB_BNS_OG_Rot(int i, int j, int g) { MAGDB_GET(Group(__func__, g), Element(__func__, e->BNS_OG_Rot, i, j)); }
-int MagDB_BNS_OG_Origin(int i, int g) { MAGDB_GET(Group(__func__, g), Component(__func__, e->BNS_OG_Origin, i)); }
+int MagDB_BNS_OG_Rot(int i, int j, int g) {
+    MAGDB_GET(Group(__func__, g), Element(__func__, e->BNS_OG_Rot, i, j));
+}
+int MagDB_BNS_OG_Origin(int i, int g) {
+    MAGDB_GET(Group(__func__, g), Component(__func__, e->BNS_OG_Origin, i));
+}
 int MagDB_BNS_OG_Origin_Den(int g) { MAGDB_GET(Group(__func__, g), e->BNS_OG_Origin_Den); }
 
 int MagDB_Op_Count(int g) { MAGDB_GET(Description(__func__, false, g), int(e->Op_Count)); }
@@ -252,10 +264,14 @@ char MagDB_Site_Letter(int s, int g) {
 }
 
 int MagDB_BNS_Lat_Count(int g) { MAGDB_GET(Description(__func__, false, g), int(e->Lat_Count)); }
-int MagDB_BNS_Lat_Vec(int i, int k, int g) { MAGDB_GET(Lattice(__func__, false, k, g), Component(__func__, e->Vec, i)); }
+int MagDB_BNS_Lat_Vec(int i, int k, int g) {
+    MAGDB_GET(Lattice(__func__, false, k, g), Component(__func__, e->Vec, i));
+}
 int MagDB_BNS_Lat_Den(int k, int g) { MAGDB_GET(Lattice(__func__, false, k, g), e->Den); }
 int MagDB_BNS_Op_Rot(int k, int g) { MAGDB_GET(Operator(__func__, false, k, g), e->Rot); }
-int MagDB_BNS_Op_Trans(int i, int k, int g) { MAGDB_GET(Operator(__func__, false, k, g), Component(__func__, e->Trans, i)); }
+int MagDB_BNS_Op_Trans(int i, int k, int g) {
+    MAGDB_GET(Operator(__func__, false, k, g), Component(__func__, e->Trans, i));
+}
 int MagDB_BNS_Op_Den(int k, int g) { MAGDB_GET(Operator(__func__, false, k, g), e->Den); }
 int MagDB_BNS_Op_Time(int k, int g) { MAGDB_GET(Operator(__func__, false, k, g), e->Time); }
 int MagDB_BNS_Pos_Trans(int i, int q, int s, int g) {
@@ -273,10 +289,14 @@ int MagDB_OG_Lat_Count(int g) {
     const MagDB_Group* grp = Group(__func__, g);
     return grp && grp->Group_Type == 4 ? int(grp->OG.Lat_Count) : 0;
 }
-int MagDB_OG_Lat_Vec(int i, int k, int g) { MAGDB_GET(Lattice(__func__, true, k, g), Component(__func__, e->Vec, i)); }
+int MagDB_OG_Lat_Vec(int i, int k, int g) {
+    MAGDB_GET(Lattice(__func__, true, k, g), Component(__func__, e->Vec, i));
+}
 int MagDB_OG_Lat_Den(int k, int g) { MAGDB_GET(Lattice(__func__, true, k, g), e->Den); }
 int MagDB_OG_Op_Rot(int k, int g) { MAGDB_GET(Operator(__func__, true, k, g), e->Rot); }
-int MagDB_OG_Op_Trans(int i, int k, int g) { MAGDB_GET(Operator(__func__, true, k, g), Component(__func__, e->Trans, i)); }
+int MagDB_OG_Op_Trans(int i, int k, int g) {
+    MAGDB_GET(Operator(__func__, true, k, g), Component(__func__, e->Trans, i));
+}
 int MagDB_OG_Op_Den(int k, int g) { MAGDB_GET(Operator(__func__, true, k, g), e->Den); }
 int MagDB_OG_Op_Time(int k, int g) { MAGDB_GET(Operator(__func__, true, k, g), e->Time); }
 int MagDB_OG_Pos_Trans(int i, int q, int s, int g) {

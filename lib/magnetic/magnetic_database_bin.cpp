@@ -10,11 +10,12 @@ namespace LTCX_Magnetic_Database {
 namespace {
 
 class Byte_Writer {
-public:
+  public:
     explicit Byte_Writer(std::string& out) : out_(out) {}
     void Int(std::int32_t v) {
         const auto u = static_cast<std::uint32_t>(v);
-        const char b[4] = {char(u & 0xff), char((u >> 8) & 0xff), char((u >> 16) & 0xff), char((u >> 24) & 0xff)};
+        const char b[4] = {char(u & 0xff), char((u >> 8) & 0xff), char((u >> 16) & 0xff),
+                           char((u >> 24) & 0xff)};
         out_.append(b, 4);
     }
     template <std::size_t N>
@@ -27,7 +28,7 @@ public:
         out_.append(width - n, ' ');
     }
 
-private:
+  private:
     std::string& out_;
 };
 
@@ -71,7 +72,7 @@ void Write_Description(Byte_Writer& out, const MagDB_Store& store, const MagDB_D
 }
 
 class Byte_Reader {
-public:
+  public:
     Byte_Reader(std::string_view bytes, std::string_view name) : bytes_(bytes), name_(name) {}
 
     bool Begin() { return true; }  // no lines in a byte stream
@@ -104,7 +105,7 @@ public:
     void Context(std::string_view context) { context_ = context; }
     const std::string& Error() const { return error_; }
 
-private:
+  private:
     bool Fail_End() {
         error_ = std::string(name_) + ": the file ends early (" + std::string(context_) + ", byte " +
                  std::to_string(bytes_.size()) + ")";
@@ -120,7 +121,8 @@ private:
 
 std::string Magnetic_Binary_Bytes(const MagDB_Store& store) {
     std::string bytes;
-    bytes.reserve(store.Positions.size() * 88 + store.Operators.size() * 24 + store.Groups.size() * 200 + 4096);
+    bytes.reserve(store.Positions.size() * 88 + store.Operators.size() * 24 + store.Groups.size() * 200 +
+                  4096);
     Byte_Writer out(bytes);
     Write_Point_Operators(out, store.Rot.data(), MagDB_Num_Rot);
     Write_Point_Operators(out, store.HexRot.data(), MagDB_Num_HexRot);

@@ -9,9 +9,10 @@ void Clear_Store(MagDB_Store& store, std::size_t positions) {
 }
 
 std::size_t MagDB_Store::Bytes() const {
-    return sizeof(*this) + Groups.capacity() * sizeof(MagDB_Group) + Operators.capacity() * sizeof(MagDB_Operator) +
-           Lattice.capacity() * sizeof(MagDB_Lattice_Vector) + Sites.capacity() * sizeof(MagDB_Site) +
-           Positions.capacity() * sizeof(MagDB_Position) + Matrices.capacity() * sizeof(MagDB_Mat);
+    return sizeof(*this) + Groups.capacity() * sizeof(MagDB_Group) +
+           Operators.capacity() * sizeof(MagDB_Operator) + Lattice.capacity() * sizeof(MagDB_Lattice_Vector) +
+           Sites.capacity() * sizeof(MagDB_Site) + Positions.capacity() * sizeof(MagDB_Position) +
+           Matrices.capacity() * sizeof(MagDB_Mat);
 }
 
 namespace Walk {

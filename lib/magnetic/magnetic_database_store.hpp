@@ -19,13 +19,13 @@
 
 namespace LTCX_Magnetic_Database {
 
-inline constexpr int MagDB_Num_Rot = 48;       // non-hexagonal point operators
-inline constexpr int MagDB_Num_HexRot = 24;    // hexagonal point operators
+inline constexpr int MagDB_Num_Rot = 48;     // non-hexagonal point operators
+inline constexpr int MagDB_Num_HexRot = 24;  // hexagonal point operators
 inline constexpr int MagDB_Num_Groups = 1651;
-inline constexpr int MagDB_Max_Ops = 96;       // operators listed per group
-inline constexpr int MagDB_Max_Lat = 6;        // lattice vectors per description
-inline constexpr int MagDB_Max_Sites = 27;     // Wyckoff sites per group
-inline constexpr int MagDB_Max_Pos = 96;       // positions listed per site
+inline constexpr int MagDB_Max_Ops = 96;    // operators listed per group
+inline constexpr int MagDB_Max_Lat = 6;     // lattice vectors per description
+inline constexpr int MagDB_Max_Sites = 27;  // Wyckoff sites per group
+inline constexpr int MagDB_Max_Pos = 96;    // positions listed per site
 
 // Widths of the text fields (texts are kept without trailing blanks).
 inline constexpr int MagDB_Rot_Label_Len = 8, MagDB_Rot_Text_Len = 10;
@@ -35,14 +35,14 @@ inline constexpr int MagDB_Number_Len = 12, MagDB_Symbol_Len = 14;
 using MagDB_Mat = std::array<std::int32_t, 9>;
 
 struct MagDB_Point_Operator {
-    std::string Label;   // first label, at most 8 characters
-    std::string Text;    // second label, at most 10 characters
+    std::string Label;  // first label, at most 8 characters
+    std::string Text;   // second label, at most 10 characters
     MagDB_Mat Mat{};
     bool operator==(const MagDB_Point_Operator&) const = default;
 };
 
 struct MagDB_Operator {
-    std::int32_t Rot = 0;   // point-operator number
+    std::int32_t Rot = 0;  // point-operator number
     std::array<std::int32_t, 3> Trans{};
     std::int32_t Den = 0;
     std::int32_t Time = 0;  // -1: combined with time inversion

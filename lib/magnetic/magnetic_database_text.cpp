@@ -16,7 +16,7 @@ namespace LTCX_Magnetic_Database {
 namespace {
 
 class Step_Reader {
-public:
+  public:
     Step_Reader(std::string_view text, std::string_view name) : text_(text), name_(name) {}
 
     // Starts a step on the next line; false at the end of the file.
@@ -35,8 +35,8 @@ public:
         if (first != last && *first == '+' && last - first > 1 && first[1] != '-') ++first;
         long long v = 0;
         auto [end, ec] = std::from_chars(first, last, v);
-        if (first == last || ec != std::errc() || end != last || v < std::numeric_limits<std::int32_t>::min() ||
-            v > std::numeric_limits<std::int32_t>::max())
+        if (first == last || ec != std::errc() || end != last ||
+            v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
             return Fail("An integer was expected for " + std::string(what) + ", found \"" +
                         std::string(token.substr(0, 40)) + "\"");
         value = static_cast<std::int32_t>(v);
@@ -87,7 +87,7 @@ public:
     const std::string& Error() const { return error_; }
     void Context(std::string_view context) { context_ = context; }
 
-private:
+  private:
     static bool Separator(char c) { return c == ' ' || c == ',' || c == '\t'; }
 
     bool Next_Line() {
@@ -103,8 +103,8 @@ private:
     }
 
     bool Fail_End() {
-        error_ = "The file ends early, " + std::string(context_) + ", after line " + std::to_string(line_no_) +
-                 " of " + std::string(name_);
+        error_ = "The file ends early, " + std::string(context_) + ", after line " +
+                 std::to_string(line_no_) + " of " + std::string(name_);
         return false;
     }
 

@@ -30,7 +30,8 @@ template <class Source>
 bool Count(Source& in, std::int32_t& n, int limit, std::string_view what) {
     if (!in.Int(n, what)) return false;
     if (n < 0 || n > limit)
-        return in.Fail(std::string(what) + " " + std::to_string(n) + " is not within 0 to " + std::to_string(limit));
+        return in.Fail(std::string(what) + " " + std::to_string(n) + " is not within 0 to " +
+                       std::to_string(limit));
     return true;
 }
 
@@ -58,11 +59,11 @@ bool Point_Operators(Source& in, MagDB_Point_Operator* ops, int count, bool hexa
 
 // Numbers the distinct position matrices of a store while it is read.
 class Matrix_Numbers {
-public:
+  public:
     explicit Matrix_Numbers(MagDB_Store& store) : store_(store) {}
     std::uint32_t operator()(const MagDB_Mat& m);
 
-private:
+  private:
     struct Hash {
         std::size_t operator()(const MagDB_Mat& m) const;
     };
@@ -79,8 +80,8 @@ bool Description(Source& in, MagDB_Store& store, Matrix_Numbers& matrices, MagDB
     if (!in.Begin()) return false;  // a zero count still takes its line
     for (int k = 0; k < n; ++k) {
         MagDB_Operator op;
-        if (!in.Int(op.Rot, "an operator") || !Ints(in, op.Trans, "an operator") || !Den(in, op.Den, "an operator") ||
-            !in.Int(op.Time, "an operator"))
+        if (!in.Int(op.Rot, "an operator") || !Ints(in, op.Trans, "an operator") ||
+            !Den(in, op.Den, "an operator") || !in.Int(op.Time, "an operator"))
             return false;
         store.Operators.push_back(op);
     }
@@ -127,7 +128,8 @@ template <class Source>
 bool Group(Source& in, MagDB_Store& store, Matrix_Numbers& matrices, MagDB_Group& g) {
     if (!in.Begin() || !Ints(in, g.BNS_Number_Parts, "the BNS number") ||
         !in.Text(g.BNS_Number, MagDB_Number_Len, "the BNS number") ||
-        !in.Text(g.BNS_Symbol, MagDB_Symbol_Len, "the BNS symbol") || !Ints(in, g.OG_Number_Parts, "the OG number") ||
+        !in.Text(g.BNS_Symbol, MagDB_Symbol_Len, "the BNS symbol") ||
+        !Ints(in, g.OG_Number_Parts, "the OG number") ||
         !in.Text(g.OG_Number, MagDB_Number_Len, "the OG number") ||
         !in.Text(g.OG_Symbol, MagDB_Symbol_Len, "the OG symbol"))
         return false;

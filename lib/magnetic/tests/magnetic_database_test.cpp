@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Repo_Data() { return fs::weakly_canonical(fs::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / ".." / "data"); }
+fs::path Repo_Data() {
+    return fs::weakly_canonical(fs::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / ".." / "data");
+}
 fs::path Shipped_File() { return Repo_Data() / "Docs" / "magnetic_data.txt"; }
 
 std::string Slurp(const fs::path& path) {
@@ -35,7 +37,7 @@ void Spit(const fs::path& path, const std::string& text) {
 }
 
 class Scoped_Korvel {
-public:
+  public:
     explicit Scoped_Korvel(const std::optional<std::string>& value) {
         if (const char* v = std::getenv("KORVEL")) old_ = v;
         if (value)
@@ -50,12 +52,12 @@ public:
             unsetenv("KORVEL");
     }
 
-private:
+  private:
     std::optional<std::string> old_;
 };
 
 class Temp_Dir {
-public:
+  public:
     Temp_Dir() {
         static int counter = 0;
         path_ = fs::temp_directory_path() /
@@ -69,16 +71,16 @@ public:
     const fs::path& Path() const { return path_; }
     fs::path Db() const { return path_ / "Docs" / "magnetic_data.txt"; }
 
-private:
+  private:
     fs::path path_;
 };
 
 class Scoped_Cwd {
-public:
+  public:
     explicit Scoped_Cwd(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
     ~Scoped_Cwd() { fs::current_path(old_); }
 
-private:
+  private:
     fs::path old_;
 };
 
@@ -93,7 +95,8 @@ std::string Point_Operator_Lines() {
 // Groups of type 1 with the identity only, to complete a database of 1651.
 std::string Filler(int count) {
     const std::string p1 =
-        "1 1 \"1.1\" \"P1\" 1 1 1 \"1.1.1\" \"P1\"\n1\n1\n1 0 0 0 1 1\n3\n1 0 0 1 0 1 0 1 0 0 1 1\n1\n1 1 \"a\"\n"
+        "1 1 \"1.1\" \"P1\" 1 1 1 \"1.1.1\" \"P1\"\n1\n1\n1 0 0 0 1 1\n3\n1 0 0 1 0 1 0 1 0 0 1 1\n1\n1 1 "
+        "\"a\"\n"
         "0 0 0 1 1 0 0 0 1 0 0 0 1 1 0 0 0 1 0 0 0 1\n";
     std::string out;
     for (int k = 0; k < count; ++k) out += p1;
@@ -131,7 +134,11 @@ TEST(ShippedDatabase, HoldsTheListedGroups) {
     ASSERT_NE(MagDB_Tables(), nullptr);
     EXPECT_TRUE(MagDB_Allocated);
 
-    struct Case { int g; const char *bns_number, *bns, *og_number, *og; int type; };
+    struct Case {
+        int g;
+        const char *bns_number, *bns, *og_number, *og;
+        int type;
+    };
     for (auto c : {Case{1, "1.1", "P1", "1.1.1", "P1", 1}, Case{2, "1.2", "P11'", "1.2.2", "P11'", 2},
                    Case{3, "1.3", "P_S1", "1.3.3", "P_2s1", 4},
                    Case{1651, "230.149", "Ia'-3'd'", "230.5.1651", "Ia'-3'd'", 3}}) {
@@ -156,7 +163,8 @@ TEST(ShippedDatabase, HoldsTheListedGroups) {
     for (int g = 1; g <= MagDB_Num_Groups; ++g) with_27 += MagDB_Site_Count(g) == 27;
     EXPECT_EQ(with_27, 11);
     int pmmm = 0;
-    while (++pmmm <= MagDB_Num_Groups && MagDB_BNS_Symbol(pmmm) != "Pmmm") {}
+    while (++pmmm <= MagDB_Num_Groups && MagDB_BNS_Symbol(pmmm) != "Pmmm") {
+    }
     ASSERT_LE(pmmm, MagDB_Num_Groups);
     EXPECT_EQ(MagDB_Site_Count(pmmm), 27);
     EXPECT_EQ(MagDB_Site_Letter(1, pmmm), 'A');
@@ -200,7 +208,8 @@ IVec Mul(const IMat& a, const IVec& v) {
     return c;
 }
 long long Det(const IMat& m) {
-    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
            m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
 }
 IMat Adjugate(const IMat& m) {
@@ -254,7 +263,8 @@ TEST(ShippedDatabase, SatisfiesTheGroupIdentities) {
         const bool hex = sg >= 143 && sg <= 194;
         const bool grey = MagDB_Group_Type(g) == 2;
         auto rotation = [&](int p) {
-            return Matrix_Of([&](int i, int j) { return hex ? MagDB_HexRot_Mat(i, j, p) : MagDB_Rot_Mat(i, j, p); });
+            return Matrix_Of(
+                [&](int i, int j) { return hex ? MagDB_HexRot_Mat(i, j, p) : MagDB_Rot_Mat(i, j, p); });
         };
         std::map<IMat, int> number;
         for (int p = 1; p <= (hex ? MagDB_Num_HexRot : MagDB_Num_Rot); ++p) number[rotation(p)] = p;
@@ -264,7 +274,8 @@ TEST(ShippedDatabase, SatisfiesTheGroupIdentities) {
         Lattice_Key key;
         for (int k = 1; k <= lat; ++k) {
             IVec v;
-            for (int i = 0; i < 3; ++i) ASSERT_TRUE(On_Grid(MagDB_BNS_Lat_Vec(i + 1, k, g), MagDB_BNS_Lat_Den(k, g), v[i]));
+            for (int i = 0; i < 3; ++i)
+                ASSERT_TRUE(On_Grid(MagDB_BNS_Lat_Vec(i + 1, k, g), MagDB_BNS_Lat_Den(k, g), v[i]));
             if (k <= 3) {
                 IVec unit{0, 0, 0};
                 unit[k - 1] = grid;
@@ -279,7 +290,8 @@ TEST(ShippedDatabase, SatisfiesTheGroupIdentities) {
         const int n = MagDB_Op_Count(g);
         for (int k = 1; k <= n; ++k) {
             IVec t;
-            for (int i = 0; i < 3; ++i) ASSERT_TRUE(On_Grid(MagDB_BNS_Op_Trans(i + 1, k, g), MagDB_BNS_Op_Den(k, g), t[i]));
+            for (int i = 0; i < 3; ++i)
+                ASSERT_TRUE(On_Grid(MagDB_BNS_Op_Trans(i + 1, k, g), MagDB_BNS_Op_Den(k, g), t[i]));
             ops.insert({rotation(MagDB_BNS_Op_Rot(k, g)), key(t), MagDB_BNS_Op_Time(k, g)});
         }
         ASSERT_EQ(int(ops.size()), n);
@@ -302,12 +314,14 @@ TEST(ShippedDatabase, SatisfiesTheGroupIdentities) {
             const IMat xyz = Matrix_Of([&](int i, int j) { return MagDB_BNS_Pos_Xyz(i, j, q, 1, g); });
             const IMat mom = Matrix_Of([&](int i, int j) { return MagDB_BNS_Pos_Mom(i, j, q, 1, g); });
             IVec t;
-            for (int i = 0; i < 3; ++i) ASSERT_TRUE(On_Grid(MagDB_BNS_Pos_Trans(i + 1, q, 1, g), MagDB_BNS_Pos_Den(q, 1, g), t[i]));
+            for (int i = 0; i < 3; ++i)
+                ASSERT_TRUE(On_Grid(MagDB_BNS_Pos_Trans(i + 1, q, 1, g), MagDB_BNS_Pos_Den(q, 1, g), t[i]));
             const bool plain = ops.count({xyz, key(t), 1}) > 0, primed = ops.count({xyz, key(t), -1}) > 0;
             ASSERT_TRUE(grey ? plain && primed : plain != primed) << "position " << q;
             IMat expected{};
             for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) expected[i][j] = grey ? 0 : (plain ? 1 : -1) * Det(xyz) * xyz[i][j];
+                for (int j = 0; j < 3; ++j)
+                    expected[i][j] = grey ? 0 : (plain ? 1 : -1) * Det(xyz) * xyz[i][j];
             ASSERT_EQ(mom, expected) << "position " << q;
         }
 
@@ -336,7 +350,8 @@ TEST(ShippedDatabase, SatisfiesTheGroupIdentities) {
                 long long w;
                 ASSERT_TRUE(On_Grid(MagDB_OG_Op_Trans(i + 1, k, g), MagDB_OG_Op_Den(k, g), w));
                 u[i] = w * den;
-                for (int j = 0; j < 3; ++j) u[i] += (W[i][j] - (i == j)) * MagDB_BNS_OG_Origin(j + 1, g) * grid;
+                for (int j = 0; j < 3; ++j)
+                    u[i] += (W[i][j] - (i == j)) * MagDB_BNS_OG_Origin(j + 1, g) * grid;
             }
             IVec w2 = Mul(adj, u);
             for (auto& x : w2) {
@@ -354,7 +369,8 @@ TEST(ShippedDatabase, SatisfiesTheGroupIdentities) {
 
 TEST(ReadMagneticData, KorvelUndefinedOrBlankLeavesTheTablesAlone) {
     Release_Magnetic_Tables();
-    for (std::optional<std::string> value : {std::optional<std::string>{}, std::optional<std::string>{"   "}}) {
+    for (std::optional<std::string> value :
+         {std::optional<std::string>{}, std::optional<std::string>{"   "}}) {
         Scoped_Korvel env(value);
         Read_Magnetic_Data();
         EXPECT_TRUE(ERR_MagDB);
@@ -378,7 +394,8 @@ TEST(ReadMagneticData, EitherSeparatorMayEndKorvel) {
 TEST(ReadMagneticData, MissingFileNamesItsPath) {
     Release_Magnetic_Tables();
     Temp_Dir dir;
-    for (const std::string& korvel : {dir.Path().string(), dir.Path().string() + "/", dir.Path().string() + "\\"}) {
+    for (const std::string& korvel :
+         {dir.Path().string(), dir.Path().string() + "/", dir.Path().string() + "\\"}) {
         Scoped_Korvel env(korvel);
         Read_Magnetic_Data();
         EXPECT_TRUE(ERR_MagDB);
@@ -441,7 +458,9 @@ TEST(ReadMagneticData, ReadsEveryLayoutOfTheSteps) {
 
 TEST(ReadMagneticData, PointOperatorsOutOfPlaceStopTheRead) {
     Temp_Dir dir;
-    struct Case { std::string text, message; };
+    struct Case {
+        std::string text, message;
+    };
     const std::string points = Point_Operator_Lines();
     for (const Case& c :
          {Case{Slurp(fs::path(KORVEL_TEST_DATA) / "magdb_numbering.txt"),
@@ -458,7 +477,11 @@ TEST(ReadMagneticData, PointOperatorsOutOfPlaceStopTheRead) {
 TEST(ReadMagneticData, BadFileIsReportedWithItsLineAndNothingIsVisible) {
     const std::string good = Layout_Database();
     Temp_Dir dir;
-    struct Case { int line; std::string text, message; int reported; };
+    struct Case {
+        int line;
+        std::string text, message;
+        int reported;
+    };
     // Lines of the layouts fixture follow the 72 point operators.
     const int base = 72;
     for (const Case& c : {
@@ -538,17 +561,23 @@ TEST(MagneticTables, AllocationOnlyRecordsAndReleaseHidesTheData) {
 
 TEST(MagneticTables, ReadingPastTheCountsIsACheckedError) {
     ASSERT_TRUE(Read_From(Repo_Data())) << Message();
-    struct Case { const char* what; std::function<int()> read; const char* message; };
+    struct Case {
+        const char* what;
+        std::function<int()> read;
+        const char* message;
+    };
     for (const Case& c : {
              Case{"operator", [] { return MagDB_BNS_Op_Rot(2, 1); },
                   "MagDB_BNS_Op_Rot: operator 2 of group 1 is not within 1 to 1"},
              Case{"OG of type 1", [] { return MagDB_OG_Op_Rot(1, 1); },
                   "MagDB_OG_Op_Rot: group 1 is of type 1 and has no OG description"},
-             Case{"group", [] { return MagDB_Group_Type(1652); }, "MagDB_Group_Type: group 1652 is not within 1 to 1651"},
+             Case{"group", [] { return MagDB_Group_Type(1652); },
+                  "MagDB_Group_Type: group 1652 is not within 1 to 1651"},
              Case{"row", [] { return MagDB_Rot_Mat(4, 1, 1); }, "MagDB_Rot_Mat: row 4 is not within 1 to 3"},
              Case{"hexagonal", [] { return int(MagDB_HexRot_Label(25).size()); },
                   "MagDB_HexRot_Label: point operator 25 is not within 1 to 24"},
-             Case{"site", [] { return MagDB_Site_Mult(2, 1); }, "MagDB_Site_Mult: site 2 of group 1 is not within 1 to 1"},
+             Case{"site", [] { return MagDB_Site_Mult(2, 1); },
+                  "MagDB_Site_Mult: site 2 of group 1 is not within 1 to 1"},
              Case{"position", [] { return MagDB_BNS_Pos_Den(2, 1, 1); },
                   "MagDB_BNS_Pos_Den: position 2 of site 1 of group 1 is not within 1 to 1"},
              Case{"lattice", [] { return MagDB_BNS_Lat_Den(4, 1); },
@@ -600,7 +629,9 @@ TEST(BinaryCopy, SaveThenLoadGivesEveryEntryBack) {
         const std::string bytes = Slurp("magnetic_data.bin");
         EXPECT_EQ(bytes.size(), Expected_Binary_Size());
         // Point operator 1: its number as 32-bit little-endian, "1" in 8, "x,y,z" in 10.
-        EXPECT_EQ(bytes.substr(0, 22), std::string("\1\0\0\0" "1       x,y,z     ", 22));
+        EXPECT_EQ(bytes.substr(0, 22), std::string("\1\0\0\0"
+                                                   "1       x,y,z     ",
+                                                   22));
 
         Load_Magnetic_Data_Bin();
         ASSERT_FALSE(ERR_MagDB) << Message();
@@ -619,13 +650,19 @@ TEST(BinaryCopy, DamagedOrForeignFilesAreReported) {
     std::string bad_count = good;
     bad_count[58 * 72 + 76] = 97;  // operator count of group 1
     const std::string path = (dir.Path() / "magnetic_data.bin").string();
-    struct Case { const char* what; std::optional<std::string> bytes; std::string message; };
+    struct Case {
+        const char* what;
+        std::optional<std::string> bytes;
+        std::string message;
+    };
     for (const Case& c : {
-             Case{"truncated", good.substr(0, good.size() - 1), path + ": the file ends early (in group 1651"},
+             Case{"truncated", good.substr(0, good.size() - 1),
+                  path + ": the file ends early (in group 1651"},
              Case{"half", good.substr(0, good.size() / 2), path + ": the file ends early (in group"},
              Case{"empty", std::string(), path + ": the file ends early (in the point operators, byte 0)"},
              Case{"text", Slurp(Shipped_File()),
-                  path + ": non-hexagonal point operator 1 is numbered 824320049 (in the point operators, byte 58); not a "
+                  path + ": non-hexagonal point operator 1 is numbered 824320049 (in the point operators, "
+                         "byte 58); not a "
                          "magnetic database binary"},
              Case{"longer", good + "x", path + ": 1 bytes follow the last group"},
              Case{"count", bad_count, path + ": Operator count 97 is not within 0 to 96 (in group 1"},
