@@ -4,42 +4,146 @@
 
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
+#include "run/banner.hpp"
 #include "run/job_state.hpp"
+#include "run/messages.hpp"
+#include "run/run_files.hpp"
 #include "run/run_job.hpp"
+#include "run/sequential.hpp"
 
 namespace Korvel {
 
+using LTCX_Text::Stripped;
+using LTCX_Text::Trimmed;
+
 namespace {
 
+constexpr int Log_Channel = 34;
+
 const char* const Usage =
-    "Usage: kv2k <control file>[.kvc] [data file]\n"
-    "       kv2k --help | --version\n"
-    "Runs the refinement job of the control file (with the data file of\n"
-    "pattern 1; .dat when it has no extension).\n";
+    "Usage: kv2k                                the job code is asked for\n"
+    "       kv2k <code>[.kvc] [data [lprompt | log]]\n"
+    "       kv2k seq|cyc <code> <data>[.ext] <first> <last> [flags] [n] [count] [-temp file]\n"
+    "       kv2k --help | --version\n";
 
-std::string Unquoted(std::string name) {
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+std::string Lower3(std::string_view s) { return LTCX_String_Utilities::L_Case(s.substr(0, 3)); }
+
+bool Sequential_Word(std::string_view text) {
+    const std::string w = Lower3(Stripped(text));
+    return w == "cyc" || w == "seq";
+}
+
+// The next word of the line: a quoted word is the text between the quotes.
+std::string Take_Word(std::string& text) {
+    std::string_view t = Stripped(text);
+    std::string word;
+    std::size_t end;
+    if (!t.empty() && t[0] == '"') {
+        const auto close = t.find('"', 1);
+        end = close == std::string_view::npos ? t.size() : close + 1;
+        word = std::string(Stripped(t.substr(1, (close == std::string_view::npos ? t.size() : close) - 1)));
+    } else {
+        end = std::min(t.find(' '), t.size());
+        word = std::string(t.substr(0, end));
+    }
+    text = std::string(Stripped(t.substr(std::min(end, t.size()))));
+    return word;
+}
+
+// The point of the extension of the file name itself (a folder's point
+// belongs to the folder).
+std::size_t Extension_Dot(std::string_view name) {
+    const auto dot = name.rfind('.');
+    const auto sep = name.find_last_of("/\\");
+    return dot != std::string_view::npos && (sep == std::string_view::npos || dot > sep) ? dot : std::string_view::npos;
+}
+
+std::string Without_Extension(std::string name) {
+    const auto dot = Extension_Dot(name);
+    if (dot != std::string::npos) name.resize(dot);
     return name;
 }
 
-// Position of the extension's point, or npos when the name has none.
-std::size_t Extension_Dot(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    const std::size_t sep = name.find_last_of("/\\");
-    return dot != std::string::npos && (sep == std::string::npos || dot > sep) ? dot : std::string::npos;
+std::string Platform_Line(const std::string& tag) {
+    if (tag == "WIN") return "                 (Multi_Pattern: WindowsConsole-version)";
+    if (tag == "LIN") return "                     (Multi_Pattern: Linux-version)";
+    if (tag == "MAC") return "                     (Multi_Pattern: MacIntosh-version)";
+    if (tag == "SOL") return "                     (Multi_Pattern: Solaris-version)";
+    return "                     (Multi_Pattern: generic-version)";
 }
 
-// The job code: the name without a ".kvc" extension (any letter case).
-std::string Job_Code(std::string name) {
-    name = Unquoted(std::move(name));
-    const std::size_t dot = Extension_Dot(name);
-    if (dot != std::string::npos && LTCX_String_Utilities::L_Case(name.substr(dot)) == ".kvc") name.resize(dot);
-    return name;
+std::string Series_Platform_Line(const std::string& tag) {
+    if (tag == "WIN") return std::string(16, ' ') + "(WindowsConsole-version - Sequential mode)";
+    if (tag == "LIN") return std::string(17, ' ') + "(LinuxConsole-version - Sequential mode)";
+    if (tag == "MAC") return std::string(16, ' ') + "(MacOS Console-version - Sequential mode)";
+    return std::string(21, ' ') + "(Console-version - Sequential mode)";
 }
+
+struct Shell {
+    Job_State& job;
+    std::ostream& out;
+    const Kv2k_Options& options;
+
+    void Banner() {
+        for (std::string_view line : Program_Banner()) WRITE_MESSAGE(job, Trimmed(line));
+        WRITE_MESSAGE(job, Platform_Line(options.platform_tag));
+        WRITE_MESSAGE(job, " ");
+    }
+    // A question on the console and its reply; none at the end of the input.
+    std::optional<std::string> Ask(std::string_view prompt, bool keep_on_line) {
+        out << prompt;
+        if (!keep_on_line) out << '\n';
+        out << std::flush;
+        std::string reply;
+        if (!job.run.hooks->Read_Reply(reply)) return std::nullopt;
+        return reply;
+    }
+    void Pause(std::string_view prompt) {
+        out << prompt << std::flush;
+        if (options.no_wait) return;
+        std::string reply;
+        job.run.hooks->Read_Reply(reply);  // the end of the input ends the pause
+        out << '\n';
+    }
+    void Console(std::string_view line) { out << line << '\n' << std::flush; }
+
+    int End(int status, bool pause_at_end) {
+        if (pause_at_end) Pause("  ==> Please press <Enter> to finish ...  ");
+        WRITE_MESSAGE(job, "END ");
+        job.run.files.Close(Log_Channel);
+        job.shell.MSG_UNIT = 6;
+        return status;
+    }
+
+    int Sequential(std::string_view parameters, bool pause_at_end, std::string_view whole) {
+        job.shell.MULTI_PATTERN = whole.find("multi_pattern") != std::string_view::npos;
+        Series_Shell s;
+        s.console_line = [this](std::string_view line) { Console(line); };
+        s.ask = [this](std::string_view q, bool keep) { return Ask(q, keep); };
+        s.pause = [this](std::string_view q) { Pause(q); };
+        s.platform_line = Series_Platform_Line(options.platform_tag);
+        const Series_Status status = RUN_SEQUENTIAL(job, parameters, s);
+        if (status == Series_Status::misuse) {
+            job.run.files.Close(Log_Channel);
+            job.shell.MSG_UNIT = 6;
+            return 2;
+        }
+        return End(status == Series_Status::finished ? 0 : 1, pause_at_end);
+    }
+};
 
 }  // namespace
 
-int KV2K_MAIN(Job_State& job, std::span<const std::string> args, std::ostream& out) {
+std::string Command_Text(std::span<const std::string> args) {
+    std::string text;
+    for (const std::string& a : args) {
+        const std::string arg(Trimmed(a));
+        text = std::string(Stripped(std::string(Trimmed(text)) + " " + (arg.find(' ') != std::string::npos ? "\"" + arg + "\"" : arg)));
+    }
+    return text;
+}
+
+int KV2K_MAIN(Job_State& job, std::span<const std::string> args, std::ostream& out, const Kv2k_Options& options) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         out << Usage;
         return 0;
@@ -48,22 +152,98 @@ int KV2K_MAIN(Job_State& job, std::span<const std::string> args, std::ostream& o
         out << "kv2k (Korvel.2k) 6.30\n";
         return 0;
     }
-    if (args.empty() || args.size() > 2 || args[0].empty() || args[0][0] == '-') {
-        out << Usage;
-        return 2;
+    Shell shell{job, out, options};
+    Shell_State& sh = job.shell;
+    std::string command = Command_Text(args);
+    bool started_with_arguments = !command.empty();
+    bool pause_at_end = false;
+    sh.MSG_UNIT = 6;
+
+    if (started_with_arguments) {
+        if (Sequential_Word(command)) return shell.Sequential(command.size() > 4 ? command.substr(4) : "", false, command);
+        std::string rest = command;
+        sh.CODEFIL[0] = Without_Extension(Take_Word(rest));
+        std::string data = Take_Word(rest);
+        sh.DATA_EXT[1].clear();
+        if (data.empty()) {
+            sh.CODEFIL[1] = sh.CODEFIL[0];
+        } else {
+            const auto dot = Extension_Dot(data);
+            if (dot != std::string::npos) sh.DATA_EXT[1] = data.substr(dot);
+            sh.CODEFIL[1] = data.substr(0, dot);
+        }
+        if (rest.empty()) {
+            shell.Banner();
+        } else if (rest == "lprompt") {
+            pause_at_end = true;
+            shell.Banner();
+        } else {
+            // Log mode: every later message goes into <code>.log.
+            const std::string log_name = Without_Extension(sh.CODEFIL[0]) + ".log";
+            shell.Banner();
+            WRITE_MESSAGE(job, "                       KVC file: " + sh.CODEFIL[0] + ".kvc");
+            WRITE_MESSAGE(job, "                       DAT file: " + sh.CODEFIL[1] +
+                                   (sh.DATA_EXT[1].empty() ? std::string(".dat") : sh.DATA_EXT[1]));
+            WRITE_MESSAGE(job, "    Korvel log-output in file: " + log_name);
+            auto log = std::make_unique<Run_Channel>(log_name, Run_Channel::Kind::write_in_place);
+            if (!log->Open()) {
+                shell.Console(" => Error opening the log file: " + log_name);
+                return 1;
+            }
+            job.run.files.Attach(Log_Channel, std::move(log));
+            sh.MSG_UNIT = Log_Channel;
+            shell.Banner();
+        }
     }
-    job.shell.CODEFIL[0] = Job_Code(args[0]);
-    job.shell.CODEFIL[1].clear();
-    job.shell.DATA_EXT[1].clear();
-    if (args.size() == 2) {
-        const std::string data = Unquoted(args[1]);
-        const std::size_t dot = Extension_Dot(data);
-        job.shell.CODEFIL[1] = data.substr(0, dot);
-        job.shell.DATA_EXT[1] = dot == std::string::npos ? ".dat" : data.substr(dot, 6);
+
+    char reply_char = 's';
+    for (;;) {
+        if (!started_with_arguments) {
+            shell.Banner();
+            const auto code = shell.Ask("  ==> Give the code of the files (xx for xx.kvc): ", true);
+            if (!code) {
+                shell.Console("");
+                WRITE_MESSAGE(job, " No reply to: Give the code of the files (xx for xx.kvc)");
+                return 1;
+            }
+            if (Trimmed(*code).empty()) {
+                WRITE_MESSAGE(job, "  No input file has been provided! ");
+                return 1;
+            }
+            sh.CODEFIL[0] = std::string(Stripped(*code));
+            sh.CODEFIL[1].clear();
+            sh.DATA_EXT[1].clear();
+        }
+        if (Sequential_Word(sh.CODEFIL[0])) return shell.Sequential(started_with_arguments ? command : "", pause_at_end, command);
+        sh.SEQ_MODE = 0;
+        sh.SEQ_COUNT = 0;
+        while (reply_char == 's' || reply_char == 'S') {
+            if (RUN_JOB(job, 0) != Run_Status::finished) {
+                job.run.files.Close(Log_Channel);
+                sh.MSG_UNIT = 6;
+                return 1;
+            }
+            WRITE_MESSAGE(job, " ");
+            WRITE_MESSAGE(job, " => Data Files : ");
+            const int patterns = std::clamp(job.dims.NumPATT, 1, job.npatt);
+            for (int p = 1; p <= patterns; ++p)
+                WRITE_MESSAGE(job, "            - " + sh.CODEFIL[std::size_t(p)] + sh.DATA_EXT[std::size_t(p)]);
+            WRITE_MESSAGE(job, " => KVC  File  : " + sh.CODEFIL[0]);
+            if (started_with_arguments) {
+                reply_char = 'q';
+                break;
+            }
+            shell.Console(" => Do you want to continue (<cr>=N)? ");
+            const auto r = shell.Ask("         (s:same, a:another problem): ", true);
+            const std::string_view rs = r ? Stripped(*r) : std::string_view{};
+            reply_char = rs.empty() ? ' ' : rs[0];
+        }
+        if (reply_char != 'a' && reply_char != 'A') break;
+        command.clear();
+        reply_char = 's';
+        started_with_arguments = false;
     }
-    job.shell.SEQ_MODE = 0;
-    job.shell.SEQ_COUNT = 0;
-    return RUN_JOB(job, 0) == Run_Status::finished ? 0 : 1;
+    return shell.End(0, pause_at_end);
 }
 
 }  // namespace Korvel

@@ -79,6 +79,7 @@ std::ostream& Run_Channel::Out() {
 
 bool Run_Channel::Close(bool commit) {
     if (in_.is_open()) in_.close();
+    wrote_ = direct_.is_open() || out_ != nullptr;
     bool ok = true;
     if (direct_.is_open()) {
         direct_.flush();
@@ -117,13 +118,19 @@ void Run_Files::Attach(int channel, std::unique_ptr<Run_Channel> file) {
 bool Run_Files::Close(int channel, bool commit) {
     auto it = channels_.find(channel);
     if (it == channels_.end()) return true;
-    const bool ok = it->second->Close(commit);
+    const bool ok = Close_Channel(*it->second, commit);
     channels_.erase(it);
     return ok;
 }
 
+bool Run_Files::Close_Channel(Run_Channel& file, bool commit) {
+    const bool ok = file.Close(commit);
+    if (commit && ok && file.Wrote()) written_.push_back(file.Name());
+    return ok;
+}
+
 void Run_Files::Close_All(bool commit) {
-    for (auto& [channel, file] : channels_) file->Close(commit);
+    for (auto& [channel, file] : channels_) Close_Channel(*file, commit);
     channels_.clear();
 }
 
@@ -139,7 +146,7 @@ void Run_Files::Close_All_Except(const std::vector<int>& keep, bool commit) {
             ++it;
             continue;
         }
-        it->second->Close(commit);
+        Close_Channel(*it->second, commit);
         it = channels_.erase(it);
     }
 }

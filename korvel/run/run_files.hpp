@@ -52,11 +52,13 @@ public:
     const std::string& Name() const { return name_; }
     Kind Mode() const { return kind_; }
     void Keep_Old_Content() { keep_old_ = true; }  // append: start from the old content
+    bool Wrote() const { return wrote_; }          // after Close: it had something to write
 
 private:
     std::string name_;
     Kind kind_;
     bool keep_old_ = false;
+    bool wrote_ = false;
     std::ifstream in_;
     std::ofstream direct_;
     std::unique_ptr<LTCX_Files::Output_File> out_;
@@ -82,9 +84,16 @@ public:
     // what it opened and leaves the shell's own, such as a log file).
     std::vector<int> Open_Channels() const;
     void Close_All_Except(const std::vector<int>& keep, bool commit);
+    // The names of the files written and closed normally since the last
+    // Clear_Written: what a run really produced, so a shell keeping results
+    // never takes an older run's file for this one's.
+    const std::vector<std::string>& Written() const { return written_; }
+    void Clear_Written() { written_.clear(); }
     ~Run_Files() { Close_All(false); }
 
 private:
+    bool Close_Channel(Run_Channel& file, bool commit);
+    std::vector<std::string> written_;
     std::map<int, std::unique_ptr<Run_Channel>> channels_;
     std::istream null_in_{nullptr};
     std::ostream null_out_{nullptr};

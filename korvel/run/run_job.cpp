@@ -9,6 +9,7 @@
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "output/output.hpp"
+#include "run/banner.hpp"
 #include "run/fatal.hpp"
 #include "run/job_state.hpp"
 #include "run/messages.hpp"
@@ -71,17 +72,11 @@ void Start_Afresh(Job_State& job) {
     run.EXTINCTION_WARNING_TEXT.clear();
     run.pending.clear();
     run.stop_text.clear();
+    run.GLOBAL_CHI2 = 0.0f;
+    run.files.Clear_Written();
     FindFMT_State = LTCX_String_Utilities::FindFMT_State_Type{};
 }
 
-const char* const Heading[] = {
-    "        **********************************************************",
-    "        ** PROGRAM Korvel.2k (Version 6.30 - Sep2018-Vintor) **",
-    "        **********************************************************",
-    "                       M U L T I -- P A T T E R N                 ",
-    "            Rietveld, Profile Matching & Integrated Intensity     ",
-    "                 Refinement of X-ray and/or Neutron Data",
-};
 
 void Run_Steps(Job_State& job, int mode, std::optional<int> flag) {
     const Entry_Points& entry = job.entry_points;
@@ -95,7 +90,7 @@ void Run_Steps(Job_State& job, int mode, std::optional<int> flag) {
 
     To_Listing_And_Summary(job, "");                          // 4
     To_Listing_And_Summary(job, "");
-    for (const char* line : Heading) To_Listing_And_Summary(job, line);
+    for (std::string_view line : Program_Banner()) To_Listing_And_Summary(job, std::string(line));
     To_Listing_And_Summary(job, "");
     To_Listing_And_Summary(job, "");
 

@@ -107,6 +107,9 @@ struct Run_State {
     std::vector<std::string> pending;
     // The text of the stop that ended the last run, if it failed.
     std::string stop_text;
+    // The job's final global Chi2, set by the final output; the shells
+    // report it after each job of a series.
+    float GLOBAL_CHI2 = 0.0f;
 };
 
 }  // namespace Korvel
