@@ -6,6 +6,7 @@
 #include <random>
 
 #include "crystal/distance_tables.hpp"
+#include "crystal/magnetic_reflections.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace {
@@ -66,5 +67,34 @@ void BM_Set_Partial_Distance_Table(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Set_Partial_Distance_Table)->Unit(benchmark::kMicrosecond);
+
+// P m -3 m 1': every operator with and without time reversal.
+void BM_Hkl_Gen_Shub_Grey_Cubic(benchmark::State& state) {
+    using namespace LTCX_Reflections_Utilities;
+    Cell_Type cell;
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({15, 15, 15}, {90, 90, 90}, cell);
+    LTCX_Crystallographic_Symmetry::Space_Group_Type g;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P m -3 m", g);
+    Magnetic_Space_Group_Type m;
+    m.MagType = 2;
+    m.NumOps = g.Num_Ops;
+    m.Num_Lat = g.Num_Lattice;
+    m.Latt_trans = g.Latt_trans;
+    for (const float phase : {1.0f, -1.0f})
+        for (int j = 0; j < g.Multiplicity; ++j) {
+            m.SymOp.push_back(g.SymOp[std::size_t(j)]);
+            m.MSymOp.push_back({g.SymOp[std::size_t(j)].Rotation, phase});
+        }
+    m.Multip = int(m.SymOp.size());
+    std::vector<Reflect_Type> r;
+    int n = 0;
+    for (auto _ : state) {
+        Hkl_Gen_Shub(cell, m, 0.7f, n, r);
+        benchmark::DoNotOptimize(r.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["reflections"] = n;
+}
+BENCHMARK(BM_Hkl_Gen_Shub_Grey_Cubic)->Unit(benchmark::kMillisecond);
 
 }  // namespace
