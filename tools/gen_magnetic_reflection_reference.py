@@ -32,6 +32,9 @@ try:
 except ImportError:
     sys.exit(77)
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from reference_file import write_or_check  # noqa: E402
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 OUT = os.path.join(ROOT, "lib", "crystal", "tests", "data", "magnetic_reflection_reference.txt")
 
@@ -116,16 +119,7 @@ def lines():
 
 
 def main():
-    text = lines()
-    if "--check" in sys.argv[1:]:
-        old = open(OUT).read() if os.path.exists(OUT) else ""
-        if old != text:
-            print("magnetic_reflection_reference.txt differs from the brute-force count", file=sys.stderr)
-            return 1
-        return 0
-    with open(OUT, "w") as f:
-        f.write(text)
-    return 0
+    return write_or_check(OUT, lines(), "the brute-force count")
 
 
 if __name__ == "__main__":

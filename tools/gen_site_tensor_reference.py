@@ -24,6 +24,9 @@ try:
 except ImportError:
     sys.exit(77)
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from reference_file import write_or_check  # noqa: E402
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 TABLE = os.path.join(ROOT, "lib", "symmetry", "wyckoff_data.cpp")
 OUT = os.path.join(ROOT, "lib", "crystal", "tests", "data", "site_tensor_reference.txt")
@@ -67,16 +70,7 @@ def lines():
 
 
 def main():
-    text = lines()
-    if "--check" in sys.argv[1:]:
-        old = open(OUT).read() if os.path.exists(OUT) else ""
-        if old != text:
-            print("site_tensor_reference.txt differs from python3-cctbx", file=sys.stderr)
-            return 1
-        return 0
-    with open(OUT, "w") as f:
-        f.write(text)
-    return 0
+    return write_or_check(OUT, lines(), "python3-cctbx")
 
 
 if __name__ == "__main__":

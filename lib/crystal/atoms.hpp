@@ -90,9 +90,10 @@ void Allocate_Atoms_Conf_List(int n, Atoms_Conf_List& conf);
 // kind (U, B or betas); an atom without them ("none") gets Biso/(8 pi^2).
 void Set_Atoms_Uequiv(const LTCX_Crystal_Metrics::Cell_Type& cell, Atom_List_Type& list);
 
-// A magnetic atom: the crystallographic fields of Atom_Type, then up to 12
-// Fourier components of the moment (one per propagation vector), their
-// phases, basis-function coefficients and a local susceptibility tensor.
+// A magnetic atom: the crystallographic fields of Atom_Type (Mult 1 and a
+// blank Info by default, Label within 10 characters), then up to 12 Fourier
+// components of the moment (one per propagation vector), their phases,
+// basis-function coefficients and a local susceptibility tensor.
 // Arrays [3][12] hold one 3-vector per component; [12][12] twelve
 // coefficients per component (Basis_Coef[component][coefficient]).
 //
@@ -106,46 +107,17 @@ void Set_Atoms_Uequiv(const LTCX_Crystal_Metrics::Cell_Type& cell, Atom_List_Typ
 //   Sk_Real, Sk_Imag -> SkR, SkI      Sk_Real_Sigma -> SkR_Sigma (SkI_Sigma)
 //   Sk_Real_Spherical -> Spher_SkR    (Spher_SkI, Spher_SkR_Sigma, ...)
 //   list: Num_Atoms -> N_Atoms, Field_Induced -> Field_Applied, Atoms -> Atom
-struct Magnetic_Atom_Type {
+struct Magnetic_Atom_Type : Atom_Type {
     static constexpr int Max_Components = 12;
     using Comp_Vectors = std::array<Vec3<float>, Max_Components>;
     using Comp_Codes = std::array<Vec3<int>, Max_Components>;
     using Comp_Coefs = std::array<std::array<float, Max_Components>, Max_Components>;
 
-    std::string Label;         // 10
-    std::string Chem_Symbol;   // 2
-    std::string Scatt_Symbol;  // 4, magnetic form factor
-    std::string Wyckoff = ".";
-    bool Active = true;
-    int Atomic_Number = 0;
-    int Mult = 1;
-    Vec3<float> X{};
-    Vec3<float> X_Sigma{};
-    Vec3<float> X_Mult{};
-    Vec3<int> X_Code{};
-    float Occ = 0.0f;
-    float Occ_Sigma = 0.0f;
-    float Occ_Mult = 0.0f;
-    int Occ_Code = 0;
-    float Biso = 0.0f;
-    float Biso_Sigma = 0.0f;
-    float Biso_Mult = 0.0f;
-    int Biso_Code = 0;
-    std::string Aniso_Kind = "none";
-    std::string Thermal_Kind = "isotr";
-    std::array<float, 6> Aniso{};
-    std::array<float, 6> Aniso_Sigma{};
-    float Uequiv = 0.0f;
-    std::array<float, 6> Aniso_Mult{};
-    std::array<int, 6> Aniso_Code{};
-    float Charge = 0.0f;
-    float Moment = 0.0f;
-    std::array<int, 5> Index{};
-    int N_Free = 0;
-    std::array<float, 25> Free{};
-    std::array<float, 25> Free_Mult{};
-    std::array<int, 25> Free_Code{};
-    std::string Info;  // 40
+    Magnetic_Atom_Type() {
+        Mult = 1;
+        Info.clear();
+    }
+
     int N_Vk = 0;
     std::array<int, Max_Components> Mag_Matrix{};
     Comp_Vectors SkR{}, SkR_Sigma{}, Spher_SkR{}, Spher_SkR_Sigma{}, SkR_Mult{};

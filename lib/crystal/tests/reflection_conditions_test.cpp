@@ -6,18 +6,14 @@
 #include <sstream>
 
 #include "symmetry/space_group_builder.hpp"
+#include "test_fixtures.hpp"
 
 using namespace LTCX_Reflections_Utilities;
 using LTCX_Crystallographic_Symmetry::Set_SpaceGroup;
 
 namespace {
 
-Space_Group_Type Group(const char* symbol) {
-    Space_Group_Type g;
-    Set_SpaceGroup(symbol, g);
-    EXPECT_FALSE(LTCX_Crystallographic_Symmetry::ERR_Symm) << symbol;
-    return g;
-}
+using Test_Fixtures::Group;
 
 }  // namespace
 

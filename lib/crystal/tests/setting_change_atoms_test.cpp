@@ -25,18 +25,27 @@ namespace {
 
 const Mat3<float> Identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 
-Space_Group_Type Group(const char* symbol) {
-    Space_Group_Type g;
-    Set_SpaceGroup(symbol, g);
-    EXPECT_FALSE(LTCX_Crystallographic_Symmetry::ERR_Symm) << symbol;
-    return g;
-}
+using Test_Fixtures::Group;
 
 Atom_Images_List_Type Images(const Space_Group_Type& g, const Atom_List_Type& asym) {
     Cell_Type cell;
     Set_Crystal_Cell({6, 7, 8}, {90, 90, 90}, cell);
     Atom_Images_List_Type images;
     LTCX_Atom_Lists::Write_Atoms_Conventional_Cell(g, cell, asym, images);
+    return images;
+}
+
+// One atom given by its images, labelled root_1, root_2, ...
+Atom_Images_List_Type One_Atom(const std::string& root, const std::vector<Vec3<float>>& xs) {
+    Atom_Images_List_Type images;
+    images.N_Atoms = 1;
+    Atom_Images_Type a;
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        a.Image_Label.push_back(root + "_" + std::to_string(k + 1));
+        a.Image_X.push_back(xs[k]);
+    }
+    a.N_Images = int(xs.size());
+    images.Atom.push_back(a);
     return images;
 }
 
@@ -131,15 +140,9 @@ TEST(ChangeSettingSG, SubgroupsKeepTheCellContent) {
 }
 
 TEST(ChangeSettingSG, SplitLabelsCycleThroughTheAlphabet) {
-    Atom_Images_List_Type images;
-    images.N_Atoms = 1;
-    Atom_Images_Type a;
-    for (int k = 0; k < 28; ++k) {
-        a.Image_Label.push_back("Mn_" + std::to_string(k + 1));
-        a.Image_X.push_back({0.01f * float(k + 1), 0.5f, 0.5f});
-    }
-    a.N_Images = 28;
-    images.Atom.push_back(a);
+    std::vector<Vec3<float>> xs;
+    for (int k = 0; k < 28; ++k) xs.push_back({0.01f * float(k + 1), 0.5f, 0.5f});
+    const auto images = One_Atom("Mn", xs);
     Atom_List_Type out;
     ASSERT_TRUE(Change_Setting_SG(Group("P 1"), images, Identity, {0, 0, 0}, out));
     ASSERT_EQ(out.N_Atoms, 28);
@@ -152,15 +155,7 @@ TEST(ChangeSettingSG, SplitLabelsCycleThroughTheAlphabet) {
 // A new cell a third of the old one maps three images onto one point: the
 // work list must hold them all (it was sized for two).
 TEST(ChangeSettingSG, SmallerNewCellKeepsItsRoom) {
-    Atom_Images_List_Type images;
-    images.N_Atoms = 1;
-    Atom_Images_Type a;
-    for (int k = 0; k < 3; ++k) {
-        a.Image_Label.push_back("Cu_" + std::to_string(k + 1));
-        a.Image_X.push_back({0.2f, 0.3f, 0.1f + float(k) / 3.0f});
-    }
-    a.N_Images = 3;
-    images.Atom.push_back(a);
+    const auto images = One_Atom("Cu", {{0.2f, 0.3f, 0.1f}, {0.2f, 0.3f, 0.1f + 1.0f / 3.0f}, {0.2f, 0.3f, 0.1f + 2.0f / 3.0f}});
     const Mat3<float> p{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1.0f / 3.0f}}};
     Atom_List_Type out;
     ASSERT_TRUE(Change_Setting_SG(Group("P 1"), images, p, {0, 0, 0}, out, "IT"));

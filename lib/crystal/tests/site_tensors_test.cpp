@@ -10,6 +10,7 @@
 
 #include "symmetry/orbits.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "test_fixtures.hpp"
 
 using namespace LTCX_Atom_Lists;
 using LTCX_Crystallographic_Symmetry::Set_SpaceGroup;
@@ -17,12 +18,7 @@ using LTCX_Crystallographic_Symmetry::Space_Group_Type;
 
 namespace {
 
-Space_Group_Type Group(const char* symbol) {
-    Space_Group_Type g;
-    Set_SpaceGroup(symbol, g);
-    EXPECT_FALSE(LTCX_Crystallographic_Symmetry::ERR_Symm) << symbol;
-    return g;
-}
+using Test_Fixtures::Group;
 
 const std::array<float, 6> Generic{1.0f, 2.0f, 3.0f, 0.4f, 0.5f, 0.6f};
 

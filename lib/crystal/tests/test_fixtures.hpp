@@ -4,7 +4,10 @@
 #include <initializer_list>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include "crystal/atoms.hpp"
+#include "symmetry/space_group_builder.hpp"
 
 namespace Test_Fixtures {
 
@@ -23,6 +26,14 @@ inline Atom_List_Type Atoms(std::initializer_list<std::pair<const char*, Vec3<fl
     }
     a.N_Atoms = int(a.Atom.size());
     return a;
+}
+
+// A space group built from its symbol; a failure fails the calling test.
+inline LTCX_Crystallographic_Symmetry::Space_Group_Type Group(const char* symbol) {
+    LTCX_Crystallographic_Symmetry::Space_Group_Type g;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup(symbol, g);
+    EXPECT_FALSE(LTCX_Crystallographic_Symmetry::ERR_Symm) << symbol;
+    return g;
 }
 
 }  // namespace Test_Fixtures
