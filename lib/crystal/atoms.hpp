@@ -139,10 +139,10 @@ struct Magnetic_Atom_Type : Atom_Type {
 
 struct Magnetic_Atom_List_Type {
     int N_Atoms = 0;
-    bool Field_Applied = false;  // structure induced by an applied field
-    float Field_Strength = 0.0f;  // Tesla
+    bool Field_Applied = false;                     // structure induced by an applied field
+    float Field_Strength = 0.0f;                    // Tesla
     Vec3<float> Field_Direction{0.0f, 0.0f, 1.0f};  // crystal axes, not normalised
-    std::vector<Magnetic_Atom_Type> Atom;  // atom k is Atom[k - 1]
+    std::vector<Magnetic_Atom_Type> Atom;           // atom k is Atom[k - 1]
 };
 
 void Init_Magnetic_Atom(Magnetic_Atom_Type& atom);

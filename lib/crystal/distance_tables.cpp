@@ -132,7 +132,8 @@ bool Replace_Partner_Block(const Search_Input& in, int m, int j, std::vector<Vec
             shift_back(ct.Neighbour_Atom), shift_back(ct.Neighbour_Op), shift_back(ct.Neighbour_Dist),
                 shift_back(ct.Neighbour_Trans);
         } else {
-            shift(ct.Neighbour_Atom), shift(ct.Neighbour_Op), shift(ct.Neighbour_Dist), shift(ct.Neighbour_Trans);
+            shift(ct.Neighbour_Atom), shift(ct.Neighbour_Op), shift(ct.Neighbour_Dist),
+                shift(ct.Neighbour_Trans);
         }
     }
     for (int k = 0; k < n_new; ++k) {
@@ -191,7 +192,8 @@ bool Set_Distance_Table(int max_coord, float dist_max, const Cell_Type& cell, co
     for (int j = 0; j < n; ++j)
         for (int op = 0; op < in.n_ops; ++op)
             images[std::size_t(j) * std::size_t(in.n_ops) + std::size_t(op)] =
-                LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(op)], atoms.Atom[std::size_t(j)].X);
+                LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(op)],
+                                                        atoms.Atom[std::size_t(j)].X);
     in.images = images.data();
 
     // The first failing atom; the error state is set outside the parallel region.

@@ -25,14 +25,15 @@ void Hkl_Gen_Shub(const Cell_Type& cell, const Magnetic_Space_Group_Type& msg, f
     if (msg.NumOps < 1 || msg.Multip < msg.NumOps || int(msg.SymOp.size()) < msg.Multip ||
         int(msg.Latt_trans.size()) < msg.Num_Lat || int(msg.aLatt_trans.size()) < msg.Num_aLat ||
         (msg.MagType != 2 && msg.MagType != 4 && int(msg.MSymOp.size()) < msg.Multip))
-        return void(LTCX_Error::Set_Error(ERR_Refl, ERR_Refl_Mess,
-                                          "Hkl_Gen_Shub: the magnetic group holds fewer operators than it counts"));
+        return void(
+            LTCX_Error::Set_Error(ERR_Refl, ERR_Refl_Mess,
+                                  "Hkl_Gen_Shub: the magnetic group holds fewer operators than it counts"));
     const Vec3<int> lim = Hkl_Limits(cell, stlmax);
     const long long nh = 2LL * lim[0] + 1, nk = 2LL * lim[1] + 1, nl = 2LL * lim[2] + 1;
     if (lim[0] < 0 || lim[1] < 0 || lim[2] < 0 || nh * nk * nl > Max_Box)
-        return void(LTCX_Error::Set_Error(ERR_Refl, ERR_Refl_Mess,
-                                          "Hkl_Gen_Shub: index box too large for sin(theta)/lambda " +
-                                              std::to_string(stlmax)));
+        return void(LTCX_Error::Set_Error(
+            ERR_Refl, ERR_Refl_Mess,
+            "Hkl_Gen_Shub: index box too large for sin(theta)/lambda " + std::to_string(stlmax)));
 
     // Candidates, with s in double so that equal s of equivalents stays equal.
     double g[3][3];
@@ -66,7 +67,8 @@ void Hkl_Gen_Shub(const Cell_Type& cell, const Magnetic_Space_Group_Type& msg, f
     const int n = int(hkl.size());
     std::vector<int> order(static_cast<std::size_t>(n));
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return s[std::size_t(a)] < s[std::size_t(b)]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return s[std::size_t(a)] < s[std::size_t(b)]; });
     // Sorted position of each box triple (-1: not a candidate).
     std::vector<int> where(std::size_t(nh * nk * nl), -1);
     for (int p = 0; p < n; ++p) where[std::size_t(box_index(hkl[std::size_t(order[std::size_t(p)])]))] = p;

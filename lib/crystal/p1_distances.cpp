@@ -79,7 +79,8 @@ bool Images_Near(const Vec3<float>& x0, const Vec3<float>& y, const std::vector<
 }
 
 bool Too_Many_P1() {
-    return LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess, "Too many connected atoms! in sub. P1_dist");
+    return LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess,
+                                 "Too many connected atoms! in sub. P1_dist");
 }
 
 }  // namespace
@@ -107,40 +108,41 @@ bool P1_dist(float dist_max, const Cell_Type& cell, const Space_Group_Type& g, C
         const Vec3<float> x0 = ca.X[std::size_t(i - 1)];
         const std::string name_i = Pad(ca.Label[std::size_t(i - 1)], 6);
         if (out)
-            Atom_Header(*out, dist_max, name_i, x0,
-                        " Orig. extr.                    Distance     tx   ty   tz       x_ext   y_ext   z_ext");
+            Atom_Header(
+                *out, dist_max, name_i, x0,
+                " Orig. extr.                    Distance     tx   ty   tz       x_ext   y_ext   z_ext");
         const std::size_t base = std::size_t(i - 1) * std::size_t(ca.Max_Coord);
         int k = 0;
         bool failed = false;
         for (int j = 1; j <= n && !failed; ++j) {
             const std::string name_j = Pad(ca.Label[std::size_t(j - 1)], 6);
             accepted.assign(1, x0);
-            Images_Near(x0, ca.X[std::size_t(j - 1)], latt, spacing, dist_max, cell.Cr_Orth_cel, accepted,
-                        [&](const Vec3<float>& x1, const Vec3<float>& T, float d) {
-                            if (out) {
-                                Record rec;
-                                rec << " " << Fmt_I(i, 4) << Fmt_I(j, 4) << "   (" << name_i << ")-(" << name_j
-                                    << "):" << Fmt_F(d, 10, 4) << "  "
-                                    << Pad(LTCX_String_Utilities::Frac_Trans_1Dig(T), 40) << Fmt_T{62} << F3(x1);
-                                *out << rec << '\n';
-                            }
-                            ++matrix[std::size_t(i - 1) * std::size_t(n) + std::size_t(j - 1)];
-                            if (++k > limit) return failed = true, false;
-                            const std::size_t s = base + std::size_t(k - 1);
-                            ca.Neighbour_Atom[s] = j;
-                            ca.Neighbour_Dist[s] = d;
-                            ca.Neighbour_X[s] = T;
-                            for (int b = 0; b < nb; ++b)
-                                if (std::fabs(d - ca.Bond_Dist[std::size_t(b)]) <= 0.001f &&
-                                    LTCX_Atom_Lists::Same_Bond_Type(name_i, name_j, ca.Bond_Type[std::size_t(b)]))
-                                    return true;
-                            if (std::size_t(nb) == bond_room) return failed = true, false;
-                            ca.Bond_Dist[std::size_t(nb)] = d;
-                            ca.Bond_Type[std::size_t(nb)] =
-                                Pad(LTCX_Atom_Lists::Get_Bond_Type(name_i, name_j), 20);
-                            ++nb;
+            Images_Near(
+                x0, ca.X[std::size_t(j - 1)], latt, spacing, dist_max, cell.Cr_Orth_cel, accepted,
+                [&](const Vec3<float>& x1, const Vec3<float>& T, float d) {
+                    if (out) {
+                        Record rec;
+                        rec << " " << Fmt_I(i, 4) << Fmt_I(j, 4) << "   (" << name_i << ")-(" << name_j
+                            << "):" << Fmt_F(d, 10, 4) << "  "
+                            << Pad(LTCX_String_Utilities::Frac_Trans_1Dig(T), 40) << Fmt_T{62} << F3(x1);
+                        *out << rec << '\n';
+                    }
+                    ++matrix[std::size_t(i - 1) * std::size_t(n) + std::size_t(j - 1)];
+                    if (++k > limit) return failed = true, false;
+                    const std::size_t s = base + std::size_t(k - 1);
+                    ca.Neighbour_Atom[s] = j;
+                    ca.Neighbour_Dist[s] = d;
+                    ca.Neighbour_X[s] = T;
+                    for (int b = 0; b < nb; ++b)
+                        if (std::fabs(d - ca.Bond_Dist[std::size_t(b)]) <= 0.001f &&
+                            LTCX_Atom_Lists::Same_Bond_Type(name_i, name_j, ca.Bond_Type[std::size_t(b)]))
                             return true;
-                        });
+                    if (std::size_t(nb) == bond_room) return failed = true, false;
+                    ca.Bond_Dist[std::size_t(nb)] = d;
+                    ca.Bond_Type[std::size_t(nb)] = Pad(LTCX_Atom_Lists::Get_Bond_Type(name_i, name_j), 20);
+                    ++nb;
+                    return true;
+                });
         }
         if (failed) return Too_Many_P1();
         ca.Neighbour_Count[std::size_t(i - 1)] = k;
@@ -153,7 +155,8 @@ bool P1_dist(float dist_max, const Cell_Type& cell, const Space_Group_Type& g, C
         *out << "\n\n";
         for (int i = 1; i <= n; ++i) {
             *out << Fmt_I(i, 3) << "  ";
-            for (int j = 1; j <= n; ++j) *out << Fmt_I(matrix[std::size_t(i - 1) * std::size_t(n) + std::size_t(j - 1)], 3);
+            for (int j = 1; j <= n; ++j)
+                *out << Fmt_I(matrix[std::size_t(i - 1) * std::size_t(n) + std::size_t(j - 1)], 3);
             *out << '\n';
         }
         *out << "\n\n";
@@ -176,8 +179,10 @@ void List_Distances(std::ostream& out, float dist_max, const Cell_Type& cell, co
         std::vector<std::string> block(12, std::string(80, ' '));
         int line = 0;
         for (int op = g.Num_Ops + 1; op <= 2 * g.Num_Ops && line < 12; ++op) {
-            const std::string sym = std::size_t(op - 1) < g.SymopSymb.size() ? g.SymopSymb[std::size_t(op - 1)] : "";
-            const std::string text = " => SYMM(" + Fmt_I(op, 2) + "): " + std::string(LTCX_Text::Trimmed(sym));
+            const std::string sym =
+                std::size_t(op - 1) < g.SymopSymb.size() ? g.SymopSymb[std::size_t(op - 1)] : "";
+            const std::string text =
+                " => SYMM(" + Fmt_I(op, 2) + "): " + std::string(LTCX_Text::Trimmed(sym));
             const bool odd = op % 2 == 1;
             const std::size_t col = odd ? 0 : 35, width = odd ? 34 : 35;
             block[std::size_t(line)].replace(col, width, Pad(text, width));
@@ -197,14 +202,15 @@ void List_Distances(std::ostream& out, float dist_max, const Cell_Type& cell, co
             const std::string name_j = Pad(atoms.Atom[std::size_t(j - 1)].Label, 5);
             accepted.assign(1, x0);
             for (int op = 1; op <= n_ops; ++op) {
-                const Vec3<float> y = LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(op - 1)],
-                                                                              atoms.Atom[std::size_t(j - 1)].X);
+                const Vec3<float> y = LTCX_Crystallographic_Symmetry::ApplySO(
+                    g.SymOp[std::size_t(op - 1)], atoms.Atom[std::size_t(j - 1)].X);
                 Images_Near(x0, y, latt, spacing, dist_max, cell.Cr_Orth_cel, accepted,
                             [&](const Vec3<float>& x1, const Vec3<float>& T, float d) {
                                 Record rec;
                                 rec << " " << Fmt_I(i, 4) << Fmt_I(j, 4) << Fmt_I(op, 4) << "   (" << name_i
                                     << ")-(" << name_j << "):" << Fmt_F(d, 10, 4) << "  "
-                                    << Pad(LTCX_String_Utilities::Frac_Trans_1Dig(T), 40) << Fmt_T{66} << F3(x1);
+                                    << Pad(LTCX_String_Utilities::Frac_Trans_1Dig(T), 40) << Fmt_T{66}
+                                    << F3(x1);
                                 out << rec << '\n';
                                 return true;
                             });

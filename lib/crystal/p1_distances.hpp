@@ -20,7 +20,8 @@ namespace LTCX_Distances_Angles {
 // distances, or more than the tables' slots, sets "Too many connected
 // atoms! in sub. P1_dist" and returns false at once; tables too small for
 // N_Atoms also set it.
-bool P1_dist(float dist_max, const Cell_Type& cell, const LTCX_Crystallographic_Symmetry::Space_Group_Type& space_group,
+bool P1_dist(float dist_max, const Cell_Type& cell,
+             const LTCX_Crystallographic_Symmetry::Space_Group_Type& space_group,
              LTCX_Atom_Lists::Cell_Atoms_Type& cell_atoms, std::ostream* out = nullptr);
 
 // Every distance below dist_max of each atom of the asymmetric unit, through

@@ -124,7 +124,8 @@ std::vector<int> Glide_Planes_Conditions(const Space_Group_Type& g, std::ostream
     };
     // 2 h_a + h_b not a multiple of 4 (the d-glides of the diagonal planes).
     auto twice_not4 = [](int a, int b) {
-        return [a, b](const Vec3<int>& h) { return Not_Multiple(2 * h[std::size_t(a)] + h[std::size_t(b)], 4); };
+        return
+            [a, b](const Vec3<int>& h) { return Not_Multiple(2 * h[std::size_t(a)] + h[std::size_t(b)], 4); };
     };
     test(7, motc, ZeroKL, odd(1));
     test(8, motc, ZeroKL, odd(2));

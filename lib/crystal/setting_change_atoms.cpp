@@ -44,18 +44,19 @@ Mat3<float> Transposed(const Mat3<float>& m) {
 std::string F3(const Vec3<float>& v) { return Fmt_F(v[0], 8, 4) + Fmt_F(v[1], 8, 4) + Fmt_F(v[2], 8, 4); }
 
 // Orbit numbers of the first n points of xs (orbit[k] for xs[k]).
-void Number_Orbits(const Space_Group_Type& g, const std::vector<Vec3<float>>& xs, int n, std::vector<int>& orbit) {
+void Number_Orbits(const Space_Group_Type& g, const std::vector<Vec3<float>>& xs, int n,
+                   std::vector<int>& orbit) {
     std::fill(orbit.begin(), orbit.begin() + n, 0);
     const int n_ops = std::clamp(g.Multiplicity, 0, int(g.SymOp.size()));
-    const std::span<const Vec3<float>> centring(g.Latt_trans.data(),
-                                                std::size_t(std::clamp(g.Num_Lattice, 0, int(g.Latt_trans.size()))));
+    const std::span<const Vec3<float>> centring(
+        g.Latt_trans.data(), std::size_t(std::clamp(g.Num_Lattice, 0, int(g.Latt_trans.size()))));
     int next = 0;
     for (int p = 0; p < n; ++p) {
         if (orbit[std::size_t(p)] != 0) continue;
         orbit[std::size_t(p)] = ++next;
         for (int op = 0; op < n_ops; ++op) {
-            const Vec3<float> y =
-                LTCX_Math_General::Modulo_Lat(LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(op)], xs[std::size_t(p)]));
+            const Vec3<float> y = LTCX_Math_General::Modulo_Lat(
+                LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(op)], xs[std::size_t(p)]));
             for (int q = 0; q < n; ++q) {
                 if (orbit[std::size_t(q)] != 0) continue;
                 const Vec3<float>& x = xs[std::size_t(q)];
@@ -85,7 +86,12 @@ void Transform_Point_List(const Mat3<float>& m, const Vec3<float>& origin, const
     // Old coordinates of the corners of the new cell: the translations to try.
     Vec3<int> lo{}, hi{};
     for (int c = 0; c < 3; ++c) {
-        const float v[7] = {m[0][c], m[1][c], m[2][c], m[0][c] + m[1][c], m[0][c] + m[2][c], m[1][c] + m[2][c],
+        const float v[7] = {m[0][c],
+                            m[1][c],
+                            m[2][c],
+                            m[0][c] + m[1][c],
+                            m[0][c] + m[2][c],
+                            m[1][c] + m[2][c],
                             m[0][c] + m[1][c] + m[2][c]};
         lo[c] = int(std::lround(std::min(0.0f, *std::min_element(v, v + 7))));
         hi[c] = int(std::lround(std::max(1.0f, *std::max_element(v, v + 7))));
@@ -108,23 +114,24 @@ void Transform_Point_List(const Mat3<float>& m, const Vec3<float>& origin, const
                     bool known = false;
                     for (int k = 0; k < n && !known; ++k) {
                         const Vec3<float>& u = new_points.X[std::size_t(k)];
-                        known = LTCX_Crystallographic_Symmetry::Lattice_Trans({u[0] - v[0], u[1] - v[1], u[2] - v[2]}, "P");
+                        known = LTCX_Crystallographic_Symmetry::Lattice_Trans(
+                            {u[0] - v[0], u[1] - v[1], u[2] - v[2]}, "P");
                     }
                     if (known) continue;
                     room(n + 1);
                     new_points.X[std::size_t(n)] = v;
-                    const std::string label = std::string(LTCX_Text::Trimmed(points.Label[std::size_t(p)])) + "_" +
-                                              Fmt_I(n + 1, 5);
-                    new_points.Label[std::size_t(n)] =
-                        LTCX_Text::Trimmed(LTCX_Text::Fixed_Text(LTCX_String_Utilities::Pack_String(label), 20));
+                    const std::string label =
+                        std::string(LTCX_Text::Trimmed(points.Label[std::size_t(p)])) + "_" + Fmt_I(n + 1, 5);
+                    new_points.Label[std::size_t(n)] = LTCX_Text::Trimmed(
+                        LTCX_Text::Fixed_Text(LTCX_String_Utilities::Pack_String(label), 20));
                     ++n;
                 }
     new_points.N_Points = n;
 }
 
-bool Change_Setting_SG(const Space_Group_Type& g, const Atom_Images_List_Type& images, const Mat3<float>& matrix,
-                       const Vec3<float>& origin, Atom_List_Type& new_atoms, std::optional<std::string_view> kind,
-                       bool debug) {
+bool Change_Setting_SG(const Space_Group_Type& g, const Atom_Images_List_Type& images,
+                       const Mat3<float>& matrix, const Vec3<float>& origin, Atom_List_Type& new_atoms,
+                       std::optional<std::string_view> kind, bool debug) {
     LTCX_Atom_Lists::Allocate_Atom_List(0, new_atoms);
     const bool it = kind && kind->size() >= 2 && (kind->substr(0, 2) == "it" || kind->substr(0, 2) == "IT");
     const Mat3<float> p = it ? matrix : Transposed(matrix);
@@ -132,7 +139,8 @@ bool Change_Setting_SG(const Space_Group_Type& g, const Atom_Images_List_Type& i
     int ierr = 0;
     LTCX_Math_3D::Matrix_Inverse(p, q, ierr);
     if (ierr != 0)
-        return LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess, "Inversion Matrix Failed on: Change_Setting_SG");
+        return LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess,
+                                     "Inversion Matrix Failed on: Change_Setting_SG");
 
     // The debug file is complete or absent: it is renamed into place at the end.
     std::optional<LTCX_Files::Output_File> dbg_file;
@@ -154,7 +162,9 @@ bool Change_Setting_SG(const Space_Group_Type& g, const Atom_Images_List_Type& i
     if (det > 1.0001f) {
         Vec3<int> k{};
         for (int c = 0; c < 3; ++c)
-            k[c] = std::max(1, int(std::lround(std::max({std::fabs(p[0][c]), std::fabs(p[1][c]), std::fabs(p[2][c])}))) - 1);
+            k[c] = std::max(
+                1,
+                int(std::lround(std::max({std::fabs(p[0][c]), std::fabs(p[1][c]), std::fabs(p[2][c])}))) - 1);
         for (int u = 0; u <= k[0]; ++u)
             for (int v = 0; v <= k[1]; ++v)
                 for (int w = 0; w <= k[2]; ++w)
@@ -183,7 +193,8 @@ bool Change_Setting_SG(const Space_Group_Type& g, const Atom_Images_List_Type& i
         Vec3<float> x;
     };
     std::vector<Work_Atom> work;
-    auto debug_line = [&](int number, const std::string& root, const Vec3<float>& old_x, const Vec3<float>& new_x) {
+    auto debug_line = [&](int number, const std::string& root, const Vec3<float>& old_x,
+                          const Vec3<float>& new_x) {
         if (dbg)
             *dbg << Fmt_I(number, 4) << "  Atom: " << LTCX_Text::Fixed_Text(root, 20) << " at (" << F3(old_x)
                  << ") trasform to (" << F3(new_x) << ")\n";
@@ -208,11 +219,12 @@ bool Change_Setting_SG(const Space_Group_Type& g, const Atom_Images_List_Type& i
             for (int j = 0; j < m && n < nper; ++j)
                 for (const auto& t : shifts) {
                     const Vec3<float>& x = at.Image_X[std::size_t(j)];
-                    const Vec3<float> y = LTCX_Math_General::Modulo_Lat(
-                        Times(q, {x[0] + t[0] - origin[0], x[1] + t[1] - origin[1], x[2] + t[2] - origin[2]}));
+                    const Vec3<float> y = LTCX_Math_General::Modulo_Lat(Times(
+                        q, {x[0] + t[0] - origin[0], x[1] + t[1] - origin[1], x[2] + t[2] - origin[2]}));
                     bool known = false;
                     for (int s = 0; s < n && !known; ++s)
-                        known = std::fabs(y[0] - pl[std::size_t(s)][0]) + std::fabs(y[1] - pl[std::size_t(s)][1]) +
+                        known = std::fabs(y[0] - pl[std::size_t(s)][0]) +
+                                    std::fabs(y[1] - pl[std::size_t(s)][1]) +
                                     std::fabs(y[2] - pl[std::size_t(s)][2]) <
                                 0.002f;
                     if (known) continue;
@@ -227,7 +239,8 @@ bool Change_Setting_SG(const Space_Group_Type& g, const Atom_Images_List_Type& i
         for (int s = 1; s < n; ++s) {
             if (orbit[std::size_t(s)] <= current) continue;
             const std::string label = std::string(LTCX_Text::Trimmed(root)) + Letters[std::size_t(letter)];
-            work.push_back({std::string(LTCX_Text::Trimmed(LTCX_Text::Fixed_Text(label, 20))), pl[std::size_t(s)]});
+            work.push_back(
+                {std::string(LTCX_Text::Trimmed(LTCX_Text::Fixed_Text(label, 20))), pl[std::size_t(s)]});
             letter = (letter + 1) % 26;
             ++current;
         }

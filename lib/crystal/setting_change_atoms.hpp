@@ -18,7 +18,8 @@ namespace LTCX_Distances_Angles {
 // Orbit of every point under space_group (1, 2, ... in the order of their
 // first point): a point joins the orbit of an earlier one when it differs
 // from one of its images by a lattice translation of the group.
-void Set_Point_Orbits(const LTCX_Crystallographic_Symmetry::Space_Group_Type& space_group, Point_List_Type& points);
+void Set_Point_Orbits(const LTCX_Crystallographic_Symmetry::Space_Group_Type& space_group,
+                      Point_List_Type& points);
 
 // x' = (M^-1)^T (x - origin) for every point and every whole-cell
 // translation that can fall into the new cell, reduced into [0, 1); each

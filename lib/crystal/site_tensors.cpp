@@ -27,7 +27,8 @@ struct Case_Result {
 bool Get_Site_Tensor_Constraints(const Vec3<float>& x, std::array<float, 6>& tensor,
                                  const LTCX_Crystallographic_Symmetry::Space_Group_Type& g, int& counter,
                                  std::array<int, 6>& codes, std::array<float, 6>& multipliers,
-                                 std::optional<int> order, std::span<const int> stabilizer, std::ostream* out) {
+                                 std::optional<int> order, std::span<const int> stabilizer,
+                                 std::ostream* out) {
     namespace CS = LTCX_Crystallographic_Symmetry;
     // The stabiliser: a point group has at most 48 operators.
     std::array<int, 48> ops{};

@@ -31,7 +31,7 @@ inline std::string Site_Tensor_Code_Text = "abcdef";
 bool Get_Site_Tensor_Constraints(const Vec3<float>& x, std::array<float, 6>& tensor,
                                  const LTCX_Crystallographic_Symmetry::Space_Group_Type& space_group,
                                  int& counter, std::array<int, 6>& codes, std::array<float, 6>& multipliers,
-                                 std::optional<int> order = std::nullopt, std::span<const int> stabilizer = {},
-                                 std::ostream* out = nullptr);
+                                 std::optional<int> order = std::nullopt,
+                                 std::span<const int> stabilizer = {}, std::ostream* out = nullptr);
 
 }  // namespace LTCX_Atom_Lists

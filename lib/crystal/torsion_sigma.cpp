@@ -12,7 +12,9 @@ Vec3<float> Times(const Mat3<float>& m, const Vec3<float>& v, bool absolute) {
         for (int j = 0; j < 3; ++j) r[i] += (absolute ? std::fabs(m[i][j]) : m[i][j]) * v[j];
     return r;
 }
-Vec3<float> Minus(const Vec3<float>& a, const Vec3<float>& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec3<float> Minus(const Vec3<float>& a, const Vec3<float>& b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
 float Dot(const Vec3<float>& a, const Vec3<float>& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 Vec3<float> Cross(const Vec3<float>& a, const Vec3<float>& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -28,9 +30,10 @@ bool Fail(const char* text, float& tau, float& sigma) {
 
 }  // namespace
 
-bool Torsion_and_Sigma(const Cell_Type& cell, const Vec3<float>& x1, const Vec3<float>& x2, const Vec3<float>& x3,
-                       const Vec3<float>& x4, const Vec3<float>& s1, const Vec3<float>& s2, const Vec3<float>& s3,
-                       const Vec3<float>& s4, float& tau, float& sigma) {
+bool Torsion_and_Sigma(const Cell_Type& cell, const Vec3<float>& x1, const Vec3<float>& x2,
+                       const Vec3<float>& x3, const Vec3<float>& x4, const Vec3<float>& s1,
+                       const Vec3<float>& s2, const Vec3<float>& s3, const Vec3<float>& s4, float& tau,
+                       float& sigma) {
     Init_Err_Geometry();
     const Mat3<float>& c = cell.Cr_Orth_cel;
     const Vec3<float> p1 = Times(c, x1, false), p2 = Times(c, x2, false), p3 = Times(c, x3, false),

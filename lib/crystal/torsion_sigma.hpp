@@ -12,8 +12,9 @@ namespace LTCX_Distances_Angles {
 // fractions, taken to angstroms through the absolute orthogonalisation
 // matrix). Clears ERR_Geometry; two coinciding consecutive atoms or three
 // in a line set it and give 0, 0 (false).
-bool Torsion_and_Sigma(const Cell_Type& cell, const Vec3<float>& x1, const Vec3<float>& x2, const Vec3<float>& x3,
-                       const Vec3<float>& x4, const Vec3<float>& s1, const Vec3<float>& s2, const Vec3<float>& s3,
-                       const Vec3<float>& s4, float& tau, float& sigma);
+bool Torsion_and_Sigma(const Cell_Type& cell, const Vec3<float>& x1, const Vec3<float>& x2,
+                       const Vec3<float>& x3, const Vec3<float>& x4, const Vec3<float>& s1,
+                       const Vec3<float>& s2, const Vec3<float>& s3, const Vec3<float>& s4, float& tau,
+                       float& sigma);
 
 }  // namespace LTCX_Distances_Angles

@@ -21,7 +21,8 @@ namespace {
 // Partner and distance of every neighbour of atom i, in slot order.
 std::vector<std::pair<int, float>> Neighbours(int i) {
     std::vector<std::pair<int, float>> v;
-    for (int s = 1; s <= Coord_Tables.Count(i); ++s) v.push_back({Coord_Tables.Atom(s, i), Coord_Tables.Dist(s, i)});
+    for (int s = 1; s <= Coord_Tables.Count(i); ++s)
+        v.push_back({Coord_Tables.Atom(s, i), Coord_Tables.Dist(s, i)});
     return v;
 }
 
@@ -51,7 +52,8 @@ TEST(SetDistanceTable, FccShellsInAnObliqueCell) {
         EXPECT_EQ(Coord_Tables.Op(s, 1), 1);
         const Vec3<float> dx = t;  // P 1: the image of the atom is the atom itself
         const float d = std::sqrt(std::pow(dx[0], 2) + std::pow(dx[1], 2) + std::pow(dx[2], 2) +
-                                  dx[0] * dx[1] + dx[0] * dx[2] + dx[1] * dx[2]) * 3.0f;
+                                  dx[0] * dx[1] + dx[0] * dx[2] + dx[1] * dx[2]) *
+                        3.0f;
         EXPECT_NEAR(d, Coord_Tables.Dist(s, 1), 1e-4f);
     }
 }
@@ -140,8 +142,10 @@ TEST(SetPartialDistanceTable, ThousandMovesMatchFreshTables) {
         for (int i = 1; i <= 10; ++i) {
             bool same = partial.Count(i) == Coord_Tables.Count(i);
             for (int s = 1; same && s <= partial.Count(i); ++s)
-                same = partial.Atom(s, i) == Coord_Tables.Atom(s, i) && partial.Op(s, i) == Coord_Tables.Op(s, i) &&
-                       partial.Dist(s, i) == Coord_Tables.Dist(s, i) && partial.Trans(s, i) == Coord_Tables.Trans(s, i);
+                same = partial.Atom(s, i) == Coord_Tables.Atom(s, i) &&
+                       partial.Op(s, i) == Coord_Tables.Op(s, i) &&
+                       partial.Dist(s, i) == Coord_Tables.Dist(s, i) &&
+                       partial.Trans(s, i) == Coord_Tables.Trans(s, i);
             mismatches += !same;
         }
         Coord_Tables = partial;  // go on from the incremental state

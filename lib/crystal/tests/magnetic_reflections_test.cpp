@@ -125,7 +125,8 @@ TEST(HklGenShub, MagneticAbsencesOfASixfoldScrew) {
     Space_Group_Type g;
     Set_SpaceGroup("P 61", g);
     const auto m = Magnetic_Group(g, false);
-    for (int l = 1; l <= 12; ++l) EXPECT_EQ(Mhkl_Absent({0, 0, l}, m), l % 6 != 0 && l % 6 != 1 && l % 6 != 5) << l;
+    for (int l = 1; l <= 12; ++l)
+        EXPECT_EQ(Mhkl_Absent({0, 0, l}, m), l % 6 != 0 && l % 6 != 1 && l % 6 != 5) << l;
 }
 
 TEST(HklGenShub, RepresentativesAndCoincidentShells) {

@@ -64,12 +64,15 @@ TEST(P1Dist, PairTablesBondListAndListing) {
     ASSERT_EQ(ca.N_Bonds, 1);  // the O1-Fe1 distance is the same bond
     EXPECT_EQ(ca.Bond_Type[0], "Fe1 O1  " + std::string(12, ' '));
     const std::string s = out.str();
-    EXPECT_NE(s.find("    Distances less than  2.5000  to atom: Fe1_1   0.1000  0.1000  0.1000\n"), std::string::npos);
-    EXPECT_NE(s.find("    1   2   (Fe1_1 )-(O1_1  ):    2.0000  (0,0,0)              0.3000  0.1000  0.1000\n"),
-              std::string::npos)
+    EXPECT_NE(s.find("    Distances less than  2.5000  to atom: Fe1_1   0.1000  0.1000  0.1000\n"),
+              std::string::npos);
+    EXPECT_NE(
+        s.find("    1   2   (Fe1_1 )-(O1_1  ):    2.0000  (0,0,0)              0.3000  0.1000  0.1000\n"),
+        std::string::npos)
         << s;
-    EXPECT_NE(s.find(" Neighbouring matrix\n -------------------\n\n       1  2\n\n  1    0  1\n  2    1  0\n\n\n"),
-              std::string::npos)
+    EXPECT_NE(
+        s.find(" Neighbouring matrix\n -------------------\n\n       1  2\n\n  1    0  1\n  2    1  0\n\n\n"),
+        std::string::npos)
         << s;
 }
 
@@ -104,7 +107,8 @@ TEST(ListDistances, SameDistancesAsTheSearchAndOperatorBlock) {
     Calc_Distances_Angles(4.0f, 0.0f, cell, g, atoms);
     for (int i = 1; i <= 2; ++i) {
         std::vector<float> mine;
-        for (int s = 1; s <= Coord_Tables.Count(i); ++s) mine.push_back(std::round(Coord_Tables.Dist(s, i) * 1e4f) / 1e4f);
+        for (int s = 1; s <= Coord_Tables.Count(i); ++s)
+            mine.push_back(std::round(Coord_Tables.Dist(s, i) * 1e4f) / 1e4f);
         auto& theirs = listed[std::size_t(i - 1)];
         std::sort(mine.begin(), mine.end());
         std::sort(theirs.begin(), theirs.end());

@@ -37,7 +37,9 @@ TEST(ReflectionConditions, TextbookGroups) {
         // with l = 6n passes the l = 2n and l = 3n tests, but -3m is no 6/m.
         {"R -3 c", {6}, {19, 20, 21}, {52, 53, 54}},
         // 0kl: k + l = 4n on all three axial planes; h00: h = 4n.
-        {"F d -3 m", {1, 2, 3, 5}, {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+        {"F d -3 m",
+         {1, 2, 3, 5},
+         {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
          {40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51}},
     };
     for (const auto& c : cases) {
@@ -51,13 +53,14 @@ TEST(ReflectionConditions, TextbookGroups) {
 TEST(ReflectionConditions, ReportLines) {
     std::ostringstream out;
     Search_Extinctions_Iunit(Group("P -1"), out);
-    EXPECT_EQ(out.str(),
-              "  \n  >>> Integral reflections conditions for centred lattices:\n " + std::string(58, '-') +
-                  "\n  \n      =====>>> no general reflection condition\n"
-                  "  \n  >>> Zonal reflections conditions for glide planes:\n " + std::string(51, '-') +
-                  "\n  \n      =====>>> no zonal reflection condition\n"
-                  "  \n  >>> Serial reflections conditions for screw axes:\n " + std::string(51, '-') +
-                  "\n  \n      =====>>> no serial reflection condition\n");
+    EXPECT_EQ(out.str(), "  \n  >>> Integral reflections conditions for centred lattices:\n " +
+                             std::string(58, '-') +
+                             "\n  \n      =====>>> no general reflection condition\n"
+                             "  \n  >>> Zonal reflections conditions for glide planes:\n " +
+                             std::string(51, '-') +
+                             "\n  \n      =====>>> no zonal reflection condition\n"
+                             "  \n  >>> Serial reflections conditions for screw axes:\n " +
+                             std::string(51, '-') + "\n  \n      =====>>> no serial reflection condition\n");
     std::ostringstream one;
     Integral_Conditions(Group("I 2 2 2"), &one);
     const std::string line = "     # 4: (h k l)  h+k+l=2n : body centred (I)";

@@ -1,12 +1,11 @@
 #include "crystal/setting_change_atoms.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
-
-#include <unistd.h>
 
 #include "math/math_3d.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -59,8 +58,9 @@ int Cell_Content(const Atom_List_Type& atoms) {
 template <class F>
 void In_Fresh_Folder(F f) {
     const auto old = std::filesystem::current_path();
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("korvel_setting_" + std::to_string(std::random_device{}()) + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() /
+        ("korvel_setting_" + std::to_string(std::random_device{}()) + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
     f();
@@ -72,7 +72,8 @@ void In_Fresh_Folder(F f) {
 
 TEST(ChangeSettingSG, IdentityGivesEachAtomBackOnce) {
     const Space_Group_Type g = Group("P 4/m m m");
-    const auto asym = Test_Fixtures::Atoms({{"Fe1", {0, 0, 0}}, {"O1", {0.5f, 0, 0.25f}}, {"C1", {0.1f, 0.2f, 0.3f}}});
+    const auto asym =
+        Test_Fixtures::Atoms({{"Fe1", {0, 0, 0}}, {"O1", {0.5f, 0, 0.25f}}, {"C1", {0.1f, 0.2f, 0.3f}}});
     const auto images = Images(g, asym);
     Atom_List_Type out;
     ASSERT_TRUE(Change_Setting_SG(g, images, Identity, {0, 0, 0}, out));
@@ -104,7 +105,8 @@ TEST(ChangeSettingSG, DoubledCellAndMatrixKinds) {
     std::vector<float> zs;
     for (int k = 0; k < 8; ++k) zs.push_back(out.Atom[std::size_t(k)].X[2]);
     for (float z : {0.15f, 0.65f, 0.35f, 0.85f})
-        EXPECT_TRUE(std::any_of(zs.begin(), zs.end(), [z](float v) { return std::fabs(v - z) < 1e-5f; })) << z;
+        EXPECT_TRUE(std::any_of(zs.begin(), zs.end(), [z](float v) { return std::fabs(v - z) < 1e-5f; }))
+            << z;
 
     // "It" is not the International Tables kind: the matrix is transposed.
     const Mat3<float> shear{{{1, 0, 0}, {0, 1, 0}, {1, 0, 1}}};  // rows: a, b, a + c
@@ -115,7 +117,8 @@ TEST(ChangeSettingSG, DoubledCellAndMatrixKinds) {
         for (int j = 0; j < 3; ++j) columns[i][j] = shear[j][i];
     ASSERT_TRUE(Change_Setting_SG(Group("P 1"), images, columns, {0, 0, 0}, by_columns, "IT"));
     ASSERT_EQ(by_rows.N_Atoms, by_columns.N_Atoms);
-    for (int k = 0; k < by_rows.N_Atoms; ++k) EXPECT_EQ(by_rows.Atom[std::size_t(k)].X, by_columns.Atom[std::size_t(k)].X);
+    for (int k = 0; k < by_rows.N_Atoms; ++k)
+        EXPECT_EQ(by_rows.Atom[std::size_t(k)].X, by_columns.Atom[std::size_t(k)].X);
     // x' = x - z: Fe at (0.1, 0.2, 0.3) goes to (0.8, 0.2, 0.3).
     EXPECT_NEAR(by_rows.Atom[0].X[0], 0.8f, 1e-5f);
 }
@@ -123,8 +126,10 @@ TEST(ChangeSettingSG, DoubledCellAndMatrixKinds) {
 // Going down to each translationengleiche subgroup keeps the cell content.
 TEST(ChangeSettingSG, SubgroupsKeepTheCellContent) {
     const Space_Group_Type g = Group("P 4/m m m");
-    const auto asym = Test_Fixtures::Atoms(
-        {{"A_1", {0, 0, 0}}, {"B_1", {0.5f, 0.5f, 0.5f}}, {"C_1", {0.2f, 0.2f, 0}}, {"D_1", {0.13f, 0.27f, 0.39f}}});
+    const auto asym = Test_Fixtures::Atoms({{"A_1", {0, 0, 0}},
+                                            {"B_1", {0.5f, 0.5f, 0.5f}},
+                                            {"C_1", {0.2f, 0.2f, 0}},
+                                            {"D_1", {0.13f, 0.27f, 0.39f}}});
     const auto images = Images(g, asym);
     int total = 0;
     for (const auto& a : images.Atom) total += a.N_Images;
@@ -155,7 +160,8 @@ TEST(ChangeSettingSG, SplitLabelsCycleThroughTheAlphabet) {
 // A new cell a third of the old one maps three images onto one point: the
 // work list must hold them all (it was sized for two).
 TEST(ChangeSettingSG, SmallerNewCellKeepsItsRoom) {
-    const auto images = One_Atom("Cu", {{0.2f, 0.3f, 0.1f}, {0.2f, 0.3f, 0.1f + 1.0f / 3.0f}, {0.2f, 0.3f, 0.1f + 2.0f / 3.0f}});
+    const auto images = One_Atom(
+        "Cu", {{0.2f, 0.3f, 0.1f}, {0.2f, 0.3f, 0.1f + 1.0f / 3.0f}, {0.2f, 0.3f, 0.1f + 2.0f / 3.0f}});
     const Mat3<float> p{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1.0f / 3.0f}}};
     Atom_List_Type out;
     ASSERT_TRUE(Change_Setting_SG(Group("P 1"), images, p, {0, 0, 0}, out, "IT"));
@@ -187,7 +193,8 @@ TEST(ChangeSettingSG, ErrorsAndDebugFile) {
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(text,
                   "  Debugging SIMILAR calculations  \n  ============================== \n\n"
-                  "   1  Atom: Fe                   at (  0.1000  0.2000  0.3000) trasform to (  0.1000  0.2000  0.3000)\n");
+                  "   1  Atom: Fe                   at (  0.1000  0.2000  0.3000) trasform to (  0.1000  "
+                  "0.2000  0.3000)\n");
     });
 }
 

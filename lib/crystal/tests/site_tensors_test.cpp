@@ -42,10 +42,18 @@ TEST(SiteTensorConstraints, CasesOfTypicalSites) {
         {"P 3", {0, 0, 0.3f}, "aaca00", {1, 1, 3, 0.5f, 0, 0}, {1, 1, 3, 1, 0, 0}, {1, 1, 1, 0.5f, 0, 0}},
         {"P 2", {0, 0.3f, 0}, "abc0e0", {1, 2, 3, 0, 0.5f, 0}, {1, 2, 3, 0, 5, 0}, {1, 1, 1, 0, 1, 0}},
         {"P 1 1 2", {0, 0, 0.3f}, "abcd00", {1, 2, 3, 0.4f, 0, 0}, {1, 2, 3, 4, 0, 0}, {1, 1, 1, 1, 0, 0}},
-        {"P 2 1 3", {0.1f, 0.1f, 0.1f}, "aaaddd", {1, 1, 1, 0.4f, 0.4f, 0.4f}, {1, 1, 1, 4, 4, 4},
+        {"P 2 1 3",
+         {0.1f, 0.1f, 0.1f},
+         "aaaddd",
+         {1, 1, 1, 0.4f, 0.4f, 0.4f},
+         {1, 1, 1, 4, 4, 4},
          {1, 1, 1, 1, 1, 1}},
         // A twofold axis along [110] of a tetragonal cell: T13 = -T23.
-        {"P 4 2 2", {0.2f, 0.2f, 0.0f}, "aacdee", {1, 1, 3, 0.4f, 0.5f, -0.5f}, {1, 1, 3, 4, 5, 5},
+        {"P 4 2 2",
+         {0.2f, 0.2f, 0.0f},
+         "aacdee",
+         {1, 1, 3, 0.4f, 0.5f, -0.5f},
+         {1, 1, 3, 4, 5, 5},
          {1, 1, 1, 1, 1, -1}},
     };
     for (const auto& c : cases) {
@@ -70,7 +78,8 @@ TEST(SiteTensorConstraints, NewCodesComeFromTheCounterAndTheListing) {
     std::array<float, 6> mult{1, 1, 1, 0, 1, 1};  // component 12 is not to be refined
     int counter = 10;
     std::ostringstream out;
-    ASSERT_TRUE(Get_Site_Tensor_Constraints({0, 0, 0.3f}, t, g, counter, codes, mult, std::nullopt, {}, &out));
+    ASSERT_TRUE(
+        Get_Site_Tensor_Constraints({0, 0, 0.3f}, t, g, counter, codes, mult, std::nullopt, {}, &out));
     // Components 11, 22, 33, 13 got 11, 12, 13, 14; the fourfold ties 22 to 11.
     EXPECT_EQ(counter, 14);
     EXPECT_EQ(codes, (std::array<int, 6>{11, 11, 13, 0, 0, 0}));

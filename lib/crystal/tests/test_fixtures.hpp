@@ -1,10 +1,10 @@
 // Small fixtures shared by the crystal tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <utility>
-
-#include <gtest/gtest.h>
 
 #include "crystal/atoms.hpp"
 #include "symmetry/space_group_builder.hpp"

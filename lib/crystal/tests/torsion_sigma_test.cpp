@@ -12,9 +12,12 @@ namespace {
 
 // Torsion in double from Cartesian points, by the IUPAC rule.
 double Torsion(const std::array<std::array<double, 3>, 4>& p) {
-    auto sub = [](const auto& a, const auto& b) { return std::array<double, 3>{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
+    auto sub = [](const auto& a, const auto& b) {
+        return std::array<double, 3>{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    };
     auto cross = [](const auto& a, const auto& b) {
-        return std::array<double, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        return std::array<double, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                                     a[0] * b[1] - a[1] * b[0]};
     };
     auto dot = [](const auto& a, const auto& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
     const auto b1 = sub(p[1], p[0]), b2 = sub(p[2], p[1]), b3 = sub(p[3], p[2]);
@@ -105,12 +108,15 @@ TEST(TorsionAndSigma, DegenerateChainsAreReportedAndTheStateCleared) {
     Cell_Type cell;
     ASSERT_TRUE(Set_Crystal_Cell({1, 1, 1}, {90, 90, 90}, cell));
     float tau = 5, sigma = 5;
-    EXPECT_FALSE(Torsion_and_Sigma(cell, {1, 1, 0}, {1, 1, 0}, {0, 0, 0}, {1, 0, 0}, Zero, Zero, Zero, Zero, tau, sigma));
+    EXPECT_FALSE(Torsion_and_Sigma(cell, {1, 1, 0}, {1, 1, 0}, {0, 0, 0}, {1, 0, 0}, Zero, Zero, Zero, Zero,
+                                   tau, sigma));
     EXPECT_EQ(LTCX_Text::Trimmed(ERR_Geometry_Mess), "Some of the distances between atoms are zero!");
     EXPECT_EQ(tau, 0.0f);
     EXPECT_EQ(sigma, 0.0f);
-    EXPECT_FALSE(Torsion_and_Sigma(cell, {0, 2, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, Zero, Zero, Zero, Zero, tau, sigma));
+    EXPECT_FALSE(Torsion_and_Sigma(cell, {0, 2, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, Zero, Zero, Zero, Zero,
+                                   tau, sigma));
     EXPECT_EQ(LTCX_Text::Trimmed(ERR_Geometry_Mess), "Problem in Torsion and Sigma routine!. Please check!");
-    EXPECT_TRUE(Torsion_and_Sigma(cell, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 1}, Zero, Zero, Zero, Zero, tau, sigma));
+    EXPECT_TRUE(Torsion_and_Sigma(cell, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 1}, Zero, Zero, Zero, Zero,
+                                  tau, sigma));
     EXPECT_FALSE(ERR_Geometry);
 }
