@@ -12,7 +12,7 @@ namespace LTCX_Reflections_Utilities {
 namespace {
 
 // Beyond this many triples in the box the work arrays are not worth having.
-constexpr long long Max_Box = 200'000'000;
+constexpr long long Max_Box = 50'000'000;
 
 }  // namespace
 

@@ -70,9 +70,12 @@ void Number_Orbits(const Space_Group_Type& g, const std::vector<Vec3<float>>& xs
 
 }  // namespace
 
-void Set_Point_Orbits(const Space_Group_Type& g, Point_List_Type& points) {
-    const int n = std::clamp(points.N_Points, 0, int(std::min(points.X.size(), points.Orbit.size())));
-    Number_Orbits(g, points.X, n, points.Orbit);
+bool Set_Point_Orbits(const Space_Group_Type& g, Point_List_Type& points) {
+    if (points.N_Points < 0 || std::size_t(points.N_Points) > std::min(points.X.size(), points.Orbit.size()))
+        return LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess,
+                                     "Set_Point_Orbits: the point list holds fewer points than N_Points");
+    Number_Orbits(g, points.X, points.N_Points, points.Orbit);
+    return true;
 }
 
 void Transform_Point_List(const Mat3<float>& m, const Vec3<float>& origin, const Point_List_Type& points,
@@ -96,7 +99,14 @@ void Transform_Point_List(const Mat3<float>& m, const Vec3<float>& origin, const
         lo[c] = int(std::lround(std::min(0.0f, *std::min_element(v, v + 7))));
         hi[c] = int(std::lround(std::max(1.0f, *std::max_element(v, v + 7))));
     }
-    const int n_old = std::clamp(points.N_Points, 0, int(std::min(points.X.size(), points.Label.size())));
+    if (points.N_Points < 0 ||
+        std::size_t(points.N_Points) > std::min(points.X.size(), points.Label.size())) {
+        ifail = 2;
+        return void(
+            LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess,
+                                  "Transform_Point_List: the point list holds fewer points than N_Points"));
+    }
+    const int n_old = points.N_Points;
     int n = 0;
     auto room = [&](int k) {
         if (int(new_points.X.size()) < k) new_points.X.resize(std::size_t(k));
@@ -171,12 +181,19 @@ bool Change_Setting_SG(const Space_Group_Type& g, const Atom_Images_List_Type& i
                     if (u || v || w) shifts.push_back({float(u), float(v), float(w)});
     }
 
-    const int n_atoms = std::clamp(images.N_Atoms, 0, int(images.Atom.size()));
+    if (images.N_Atoms > int(images.Atom.size()))
+        return LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess,
+                                     "Change_Setting_SG: the image list holds fewer atoms than N_Atoms");
+    const int n_atoms = std::max(images.N_Atoms, 0);
     int mm = 0;
-    for (int a = 0; a < n_atoms; ++a)
-        mm = std::max(mm, std::clamp(images.Atom[std::size_t(a)].N_Images, 0,
-                                     int(std::min(images.Atom[std::size_t(a)].Image_X.size(),
-                                                  images.Atom[std::size_t(a)].Image_Label.size()))));
+    for (int a = 0; a < n_atoms; ++a) {
+        const auto& at = images.Atom[std::size_t(a)];
+        if (at.N_Images < 0 || std::size_t(at.N_Images) > std::min(at.Image_X.size(), at.Image_Label.size()))
+            return LTCX_Error::Set_Error(
+                ERR_Geometry, ERR_Geometry_Mess,
+                "Change_Setting_SG: atom " + std::to_string(a + 1) + " holds fewer images than N_Images");
+        mm = std::max(mm, at.N_Images);
+    }
     const int nper = n_atoms > 0 ? int(2.0f * float(mm) * det) : 0;
     if (n_atoms * nper < 1) {
         commit();
@@ -203,7 +220,7 @@ bool Change_Setting_SG(const Space_Group_Type& g, const Atom_Images_List_Type& i
 
     for (int a = 0; a < n_atoms; ++a) {
         const auto& at = images.Atom[std::size_t(a)];
-        const int m = std::clamp(at.N_Images, 0, int(std::min(at.Image_X.size(), at.Image_Label.size())));
+        const int m = at.N_Images;
         if (m == 0) continue;
         const std::string& first = at.Image_Label[0];
         const std::string root = first.substr(0, std::min(first.find('_'), first.size()));

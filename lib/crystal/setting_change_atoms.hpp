@@ -17,15 +17,17 @@ namespace LTCX_Distances_Angles {
 
 // Orbit of every point under space_group (1, 2, ... in the order of their
 // first point): a point joins the orbit of an earlier one when it differs
-// from one of its images by a lattice translation of the group.
-void Set_Point_Orbits(const LTCX_Crystallographic_Symmetry::Space_Group_Type& space_group,
+// from one of its images by a lattice translation of the group. A list
+// holding fewer points than N_Points sets ERR_Geometry (false).
+bool Set_Point_Orbits(const LTCX_Crystallographic_Symmetry::Space_Group_Type& space_group,
                       Point_List_Type& points);
 
 // x' = (M^-1)^T (x - origin) for every point and every whole-cell
 // translation that can fall into the new cell, reduced into [0, 1); each
 // distinct position once, labelled label_n (n its number in the new list).
 // new_points grows when it has too little room. ifail 1 (new_points
-// untouched) for a singular matrix, else 0.
+// untouched) for a singular matrix, 2 (ERR_Geometry set) for a list holding
+// fewer points than N_Points, else 0.
 void Transform_Point_List(const Mat3<float>& matrix, const Vec3<float>& origin, const Point_List_Type& points,
                           Point_List_Type& new_points, int& ifail);
 
@@ -36,9 +38,10 @@ void Transform_Point_List(const Mat3<float>& matrix, const Vec3<float>& origin, 
 // (given in the new setting): an atom Fe_1 whose images fall into three
 // orbits gives Fe, Fea and Feb, with Mult the size of their orbits and
 // Occ = Mult / Multip. With debug true the steps go to "similar_debug.lis"
-// in the current folder (written whole or not at all). A singular matrix or
-// an empty image list sets ERR_Geometry and returns false with new_atoms
-// empty; the error state is not cleared on entry.
+// in the current folder (written whole or not at all). A singular matrix,
+// an empty image list or one holding fewer images than it counts sets
+// ERR_Geometry and returns false with new_atoms empty; the error state is
+// not cleared on entry.
 bool Change_Setting_SG(const LTCX_Crystallographic_Symmetry::Space_Group_Type& space_group,
                        const LTCX_Atom_Lists::Atom_Images_List_Type& atom_images, const Mat3<float>& matrix,
                        const Vec3<float>& origin, LTCX_Atom_Lists::Atom_List_Type& new_atoms,

@@ -117,6 +117,21 @@ TEST(ListDistances, SameDistancesAsTheSearchAndOperatorBlock) {
     }
     EXPECT_EQ(listed[0].size(), 6u + 12u);  // 6 Cl at 2.82, 12 Na at 3.99
 
+    // An inversion centre off the origin: the inverted images are listed too.
+    Space_Group_Type pnnn;
+    Set_SpaceGroup("P n n n:1", pnnn);
+    ASSERT_EQ(pnnn.Centre_Code, 0);
+    const auto one = Test_Fixtures::Atoms({{"C", {0.1f, 0.15f, 0.2f}}});
+    std::ostringstream centric;
+    List_Distances(centric, 3.0f, cell, pnnn, one);
+    Calc_Distances_Angles(3.0f, 0.0f, cell, pnnn, one);
+    int n_lines = 0;
+    std::istringstream centric_in(centric.str());
+    for (std::string l; std::getline(centric_in, l);)
+        n_lines += l.size() > 42 && l[31] == ':' && l[16] == '(';
+    EXPECT_EQ(n_lines, Coord_Tables.Count(1));
+    EXPECT_GT(n_lines, 0);
+
     // Three reduced operators: operator 4 on line 1 right, 5 and 6 on line 2, a blank line 3.
     Space_Group_Type p3;
     Set_SpaceGroup("P -3", p3);

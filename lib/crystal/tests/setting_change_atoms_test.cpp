@@ -230,7 +230,19 @@ TEST(SetPointOrbits, NumbersOrbitsInOrderOfTheirFirstPoint) {
     Allocate_Point_List(4, points, status);
     points.N_Points = 4;
     points.X = {{0.1f, 0.2f, 0.3f}, {0.5f, 0.5f, 0.5f}, {-0.1f, -0.2f, -0.3f}, {0.6f, 0.7f, 0.8f}};
-    Set_Point_Orbits(Group("I -1"), points);
+    ASSERT_TRUE(Set_Point_Orbits(Group("I -1"), points));
     // I -1: x and -x are one orbit, and so are positions a centring apart.
     EXPECT_EQ(points.Orbit, (std::vector<int>{1, 2, 1, 1}));
+    points.N_Points = 5;  // more than the list holds
+    EXPECT_FALSE(Set_Point_Orbits(Group("I -1"), points));
+    int ifail = 0;
+    Point_List_Type out;
+    Transform_Point_List(Identity, {0, 0, 0}, points, out, ifail);
+    EXPECT_EQ(ifail, 2);
+    auto images = One_Atom("Fe", {{0, 0, 0}});
+    images.Atom[0].N_Images = 2;
+    Atom_List_Type atoms;
+    EXPECT_FALSE(Change_Setting_SG(Group("P 1"), images, Identity, {0, 0, 0}, atoms));
+    EXPECT_TRUE(ERR_Geometry);
+    Init_Err_Geometry();
 }
