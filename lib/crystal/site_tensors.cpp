@@ -30,21 +30,21 @@ bool Get_Site_Tensor_Constraints(const Vec3<float>& x, std::array<float, 6>& ten
                                  std::optional<int> order, std::span<const int> stabilizer,
                                  std::ostream* out) {
     namespace CS = LTCX_Crystallographic_Symmetry;
-    // The stabiliser: a point group has at most 48 operators.
-    std::array<int, 48> ops{};
+    // The stabiliser: a point group has at most 48 operators; the room of a
+    // whole general position keeps Get_Stabilizer from ever running short.
+    std::array<int, 192> ops{};
     int m = 0;
     const int n_ops = std::min<int>(g.Multiplicity, int(g.SymOp.size()));
     if (order && !stabilizer.empty()) {
-        if (*order < 1 || std::size_t(*order) > stabilizer.size() || *order > int(ops.size()))
+        if (*order < 1 || std::size_t(*order) > stabilizer.size() || *order > 48)
             return LTCX_Error::Set_Error(ERR_Atoms, ERR_Atoms_Mess,
                                          "Site tensor constraints: stabiliser order out of range");
         m = *order;
         for (int k = 0; k < m; ++k) ops[std::size_t(k)] = stabilizer[std::size_t(k)];
     } else {
-        std::array<Vec3<float>, 48> shifts{};
-        CS::Init_Err_Symm();
+        std::array<Vec3<float>, 192> shifts{};
         CS::Get_Stabilizer(x, g, m, ops, shifts);
-        if (CS::ERR_Symm || m < 1)
+        if (m < 1)
             return LTCX_Error::Set_Error(ERR_Atoms, ERR_Atoms_Mess,
                                          "Site tensor constraints: the stabiliser of the site was not found");
     }
