@@ -21,6 +21,7 @@ struct Search_Input {
     int max_coord;
     float dist_max;
     Vec3<float> spacing;
+    Vec3<float> reach;
     const Mat3<float>* orth;
     const Atom_List_Type* atoms;
     const Space_Group_Type* group;
@@ -41,7 +42,7 @@ bool Search_Partner(const Search_Input& in, const Vec3<float>& x0, int j, std::v
             in.images ? in.images[std::size_t(j - 1) * std::size_t(in.n_ops) + std::size_t(op - 1)]
                       : LTCX_Crystallographic_Symmetry::ApplySO(in.group->SymOp[std::size_t(op - 1)], xj);
         Vec3<int> lo, hi;
-        if (!Detail::Translation_Window(x0, y, in.spacing, in.dist_max, lo, hi)) continue;
+        if (!Detail::Translation_Window(x0, y, in.reach, lo, hi)) continue;
         for (int t1 = lo[0]; t1 <= hi[0]; ++t1)
             for (int t2 = lo[1]; t2 <= hi[1]; ++t2)
                 for (int t3 = lo[2]; t3 <= hi[2]; ++t3) {
@@ -157,6 +158,7 @@ bool Prepare(const char* who, int max_coord, float dist_max, const Cell_Type& ce
     in.max_coord = max_coord;
     in.dist_max = dist_max;
     in.spacing = Detail::Plane_Spacings(cell);
+    in.reach = Detail::Reach(in.spacing, dist_max);
     in.orth = &cell.Cr_Orth_cel;
     in.atoms = &atoms;
     in.group = &g;

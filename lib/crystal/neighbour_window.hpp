@@ -20,23 +20,41 @@ inline Vec3<float> Plane_Spacings(const LTCX_Crystal_Metrics::Cell_Type& cell) {
     return d;
 }
 
-// The translations t along each axis with |y + shift + t - x0| * spacing <=
-// dist_max: exactly those that can pass the plane test, whatever the
-// obliquity of the cell and wherever y lies (images are not reduced into
-// the cell). False when no translation can.
-inline bool Translation_Window(const Vec3<float>& x0, const Vec3<float>& y, const Vec3<float>& spacing,
-                               float dist_max, Vec3<int>& lo, Vec3<int>& hi) {
+// floor and ceil of values within +-1e6 without a library call: the window
+// is computed for every operator image of every partner of every atom.
+inline int Floor_Int(float v) {
+    const int i = int(v);
+    return i - (v < float(i));
+}
+inline int Ceil_Int(float v) {
+    const int i = int(v);
+    return i + (v > float(i));
+}
+
+// Half-widths dist_max * a*_m of the reach along each axis in cell
+// fractions (negative for a degenerate axis: nothing is in reach).
+inline Vec3<float> Reach(const Vec3<float>& spacing, float dist_max) {
+    Vec3<float> r{};
+    // A hair of margin: the plane test itself decides at the border.
+    for (int m = 0; m < 3; ++m) r[m] = spacing[m] > 0.0f ? dist_max / spacing[m] + 1.0e-5f : -1.0f;
+    return r;
+}
+
+// The translations t along each axis with |y + t - x0| <= reach: exactly
+// those that can pass the plane test, whatever the obliquity of the cell
+// and wherever y lies (images are not reduced into the cell). False when
+// no translation can.
+inline bool Translation_Window(const Vec3<float>& x0, const Vec3<float>& y, const Vec3<float>& reach,
+                               Vec3<int>& lo, Vec3<int>& hi) {
+    // All three axes without early exits: one well-predicted branch instead
+    // of three random ones (this runs for every image of every partner).
+    bool open = reach[0] >= 0.0f && reach[1] >= 0.0f && reach[2] >= 0.0f;
     for (int m = 0; m < 3; ++m) {
-        if (spacing[m] <= 0.0f) return false;
-        // A hair of margin: the plane test itself decides at the border.
-        const float r = dist_max / spacing[m] + 1.0e-5f;
         const float c = x0[m] - y[m];
-        const float a = std::max(c - r, -1.0e6f), b = std::min(c + r, 1.0e6f);
-        lo[m] = int(std::ceil(a));
-        hi[m] = int(std::floor(b));
-        if (lo[m] > hi[m]) return false;
+        lo[m] = Ceil_Int(std::max(c - reach[m], -1.0e6f));
+        hi[m] = Floor_Int(std::min(c + reach[m], 1.0e6f));
     }
-    return true;
+    return open & (lo[0] <= hi[0]) & (lo[1] <= hi[1]) & (lo[2] <= hi[2]);
 }
 
 // True when x is within 0.001 (sum of the coordinate differences) of an

@@ -53,10 +53,10 @@ bool Images_Near(const Vec3<float>& x0, const Vec3<float>& y, const std::vector<
     // The translations that can bring one of the centring images within reach.
     Vec3<int> lo{1 << 30, 1 << 30, 1 << 30}, hi{-(1 << 30), -(1 << 30), -(1 << 30)};
     bool any = false;
+    const Vec3<float> reach = Detail::Reach(spacing, dist_max);
     for (const auto& L : latt) {
         Vec3<int> a, b;
-        if (!Detail::Translation_Window(x0, {y[0] + L[0], y[1] + L[1], y[2] + L[2]}, spacing, dist_max, a, b))
-            continue;
+        if (!Detail::Translation_Window(x0, {y[0] + L[0], y[1] + L[1], y[2] + L[2]}, reach, a, b)) continue;
         any = true;
         for (int m = 0; m < 3; ++m) lo[m] = std::min(lo[m], a[m]), hi[m] = std::max(hi[m], b[m]);
     }
