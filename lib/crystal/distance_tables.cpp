@@ -1,6 +1,7 @@
 #include "crystal/distance_tables.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,27 @@ bool Search_Partner(const Search_Input& in, const Vec3<float>& x0, int j, std::v
     accepted.clear();
     accepted.push_back(x0);
     const Vec3<float>& xj = in.atoms->Atom[std::size_t(j - 1)].X;
+    const Vec3<float>* yj = in.images ? in.images + std::size_t(j - 1) * std::size_t(in.n_ops) : nullptr;
+    // A branch-free first pass marks the images some translation can bring
+    // within reach (about a quarter in a dense structure); only those are
+    // searched.
+    std::array<unsigned char, 192> near{};
+    const bool prefilter = yj && in.n_ops <= int(near.size());
+    if (prefilter)
+        for (int op = 0; op < in.n_ops; ++op) {
+            bool ok = true;
+            for (int m = 0; m < 3; ++m) {
+                const float c = x0[m] - yj[op][m];
+                const float b = std::min(c + in.reach[m], 1.0e6f);
+                ok &= float(Detail::Floor_Int(b)) >= c - in.reach[m];
+            }
+            near[std::size_t(op)] = ok;
+        }
     for (int op = 1; op <= in.n_ops; ++op) {
+        if (prefilter && !near[std::size_t(op - 1)]) continue;
         const Vec3<float> y =
-            in.images ? in.images[std::size_t(j - 1) * std::size_t(in.n_ops) + std::size_t(op - 1)]
-                      : LTCX_Crystallographic_Symmetry::ApplySO(in.group->SymOp[std::size_t(op - 1)], xj);
+            yj ? yj[op - 1]
+               : LTCX_Crystallographic_Symmetry::ApplySO(in.group->SymOp[std::size_t(op - 1)], xj);
         Vec3<int> lo, hi;
         if (!Detail::Translation_Window(x0, y, in.reach, lo, hi)) continue;
         for (int t1 = lo[0]; t1 <= hi[0]; ++t1)
