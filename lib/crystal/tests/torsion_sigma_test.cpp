@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 using namespace LTCX_Distances_Angles;
 using LTCX_Crystal_Metrics::Set_Crystal_Cell;
@@ -119,4 +121,37 @@ TEST(TorsionAndSigma, DegenerateChainsAreReportedAndTheStateCleared) {
     EXPECT_TRUE(Torsion_and_Sigma(cell, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 1}, Zero, Zero, Zero, Zero,
                                   tau, sigma));
     EXPECT_FALSE(ERR_Geometry);
+}
+
+// Chains in several cells against numpy (tools/gen_torsion_sigma_reference.py).
+TEST(TorsionAndSigma, AgreesWithNumpyFiniteDifferences) {
+    std::ifstream in(KORVEL_TEST_DATA "/torsion_sigma_reference.txt");
+    ASSERT_TRUE(in);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        for (std::string part; std::getline(ss, part, '|');) f.push_back(part);
+        ASSERT_EQ(f.size(), 8u);
+        auto vec = [](const std::string& t) {
+            std::istringstream v(t);
+            Vec3<float> x;
+            v >> x[0] >> x[1] >> x[2];
+            return x;
+        };
+        std::istringstream cs(f[0]);
+        Vec3<float> len, ang;
+        cs >> len[0] >> len[1] >> len[2] >> ang[0] >> ang[1] >> ang[2];
+        Cell_Type cell;
+        ASSERT_TRUE(Set_Crystal_Cell(len, ang, cell));
+        const Vec3<float> s = vec(f[1]);
+        float tau = 0, sigma = 0;
+        ASSERT_TRUE(
+            Torsion_and_Sigma(cell, vec(f[2]), vec(f[3]), vec(f[4]), vec(f[5]), s, s, s, s, tau, sigma));
+        EXPECT_NEAR(tau, std::stof(f[6]), 2e-3f) << line;
+        EXPECT_NEAR(sigma, std::stof(f[7]), 0.02f * std::stof(f[7])) << line;
+        ++n;
+    }
+    EXPECT_EQ(n, 4);
 }
