@@ -28,6 +28,8 @@ void Hkl_Gen_Shub(const Cell_Type& cell, const Magnetic_Space_Group_Type& msg, f
         return void(
             LTCX_Error::Set_Error(ERR_Refl, ERR_Refl_Mess,
                                   "Hkl_Gen_Shub: the magnetic group holds fewer operators than it counts"));
+    if (!(cell.volume > 0.0f))
+        return void(LTCX_Error::Set_Error(ERR_Refl, ERR_Refl_Mess, "Hkl_Gen_Shub: the cell has not been set"));
     const Vec3<int> lim = Hkl_Limits(cell, stlmax);
     const long long nh = 2LL * lim[0] + 1, nk = 2LL * lim[1] + 1, nl = 2LL * lim[2] + 1;
     if (lim[0] < 0 || lim[1] < 0 || lim[2] < 0 || nh * nk * nl > Max_Box)

@@ -209,4 +209,8 @@ TEST(HklGenShub, BadInputGivesNoReflections) {
     EXPECT_EQ(n, 0);
     EXPECT_TRUE(ERR_Refl);
     Init_Err_Refl();
+    Hkl_Gen_Shub(Cell_Type{}, Magnetic_Group(p1, false), 0.5f, n, r);  // no cell
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(ERR_Refl);
+    Init_Err_Refl();
 }
