@@ -120,7 +120,7 @@ bool Replace_Partner_Block(const Search_Input& in, int m, int j, std::vector<Vec
     auto& ct = Coord_Tables;
     const std::size_t base = std::size_t(m - 1) * std::size_t(ct.Max_Coord);
     // A count beyond the room (tables filled for another call) reads no further than it.
-    const int count = std::clamp(ct.Neighbour_Count[std::size_t(m - 1)], 0, in.max_coord);
+    const int count = std::clamp(ct.Neighbour_Count[std::size_t(m - 1)], 0, ct.Max_Coord);
     int first = 0;  // the block is [first, last) in 0-based slots
     while (first < count && ct.Neighbour_Atom[base + std::size_t(first)] < j) ++first;
     int last = first;
