@@ -8,6 +8,7 @@
 
 #include "math/math_3d.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "test_fixtures.hpp"
 
 using namespace LTCX_Reflections_Utilities;
 using LTCX_Crystal_Metrics::Set_Crystal_Cell;
@@ -72,14 +73,11 @@ int Sum_Mult(const std::vector<Reflect_Type>& r) {
 // Type-I and grey groups of the 230 space groups against a brute-force
 // count with numpy (tools/gen_magnetic_reflection_reference.py).
 TEST(HklGenShub, SetsAndMultiplicitiesOfEverySpaceGroup) {
-    std::ifstream in(KORVEL_TEST_DATA "/magnetic_reflection_reference.txt");
-    ASSERT_TRUE(in);
+    const auto rows = Test_Fixtures::Reference_Rows("magnetic_reflection_reference.txt");
+    ASSERT_FALSE(rows.empty()) << "magnetic_reflection_reference.txt";
     int groups = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        for (std::string part; std::getline(ss, part, '|');) f.push_back(part);
+    for (auto f : rows) {
+        const std::string line = f.empty() ? std::string() : f[0] + "|" + f[1];
         ASSERT_EQ(f.size(), 8u) << line;
         f.erase(f.begin() + 1);  // the reference setting: the group number's default (origins aside)
         Space_Group_Type g;

@@ -114,20 +114,17 @@ TEST(SiteTensorConstraints, GivenStabiliserIsUsedAndCheckedAgainstTheGroup) {
 // invariant under the stabiliser and has as many independent components as
 // python3-cctbx finds (tools/gen_site_tensor_reference.py).
 TEST(SiteTensorConstraints, EveryWyckoffPositionAgreesWithCctbx) {
-    std::ifstream in(KORVEL_TEST_DATA "/site_tensor_reference.txt");
-    ASSERT_TRUE(in) << "site_tensor_reference.txt";
+    const auto rows = Test_Fixtures::Reference_Rows("site_tensor_reference.txt");
+    ASSERT_FALSE(rows.empty()) << "site_tensor_reference.txt";
     std::mt19937 rng(2027);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::string line, key, group_key;
+    std::string group_key;
     Space_Group_Type g;
     int n_sites = 0, n_bad = 0;
     std::ostringstream bad;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        for (std::string part; std::getline(ss, part, '|');) f.push_back(part);
-        ASSERT_EQ(f.size(), 6u) << line;
+    for (const auto& f : rows) {
+        ASSERT_EQ(f.size(), 6u);
+        const std::string line = f[0] + "|" + f[1];
         if (f[0] != group_key) {
             group_key = f[0];
             g = Group(group_key.c_str());

@@ -7,6 +7,8 @@
 #include <random>
 #include <sstream>
 
+#include "test_fixtures.hpp"
+
 using namespace LTCX_Distances_Angles;
 using LTCX_Crystal_Metrics::Set_Crystal_Cell;
 
@@ -125,14 +127,11 @@ TEST(TorsionAndSigma, DegenerateChainsAreReportedAndTheStateCleared) {
 
 // Chains in several cells against numpy (tools/gen_torsion_sigma_reference.py).
 TEST(TorsionAndSigma, AgreesWithNumpyFiniteDifferences) {
-    std::ifstream in(KORVEL_TEST_DATA "/torsion_sigma_reference.txt");
-    ASSERT_TRUE(in);
+    const auto rows = Test_Fixtures::Reference_Rows("torsion_sigma_reference.txt");
+    ASSERT_FALSE(rows.empty()) << "torsion_sigma_reference.txt";
     int n = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        for (std::string part; std::getline(ss, part, '|');) f.push_back(part);
+    for (auto f : rows) {
+        const std::string line = f.empty() ? std::string() : f[0] + "|" + f[1];
         ASSERT_EQ(f.size(), 8u);
         auto vec = [](const std::string& t) {
             std::istringstream v(t);
