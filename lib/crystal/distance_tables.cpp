@@ -26,7 +26,9 @@ struct Search_Input {
     const Mat3<float>* orth;
     const Atom_List_Type* atoms;
     const Space_Group_Type* group;
-    const Vec3<float>* images;  // [partner * n_ops + op], or null to compute them
+    // Operator images of every partner, coordinate by coordinate, at
+    // [partner * n_ops + op]; null to compute them on the way.
+    const float* image[3];
 };
 
 // The images of partner j (from 1) within the cutoff of x0, in the order
@@ -38,27 +40,35 @@ bool Search_Partner(const Search_Input& in, const Vec3<float>& x0, int j, std::v
     accepted.clear();
     accepted.push_back(x0);
     const Vec3<float>& xj = in.atoms->Atom[std::size_t(j - 1)].X;
-    const Vec3<float>* yj = in.images ? in.images + std::size_t(j - 1) * std::size_t(in.n_ops) : nullptr;
-    // A branch-free first pass marks the images some translation can bring
-    // within reach (about a quarter in a dense structure); only those are
-    // searched.
+    const bool stored = in.image[0] != nullptr;
+    const std::size_t first = std::size_t(j - 1) * std::size_t(in.n_ops);
+    // A branch-free, vectorised first pass marks the images that some
+    // translation can bring within reach (about a quarter in a dense
+    // structure); only those are searched.
     std::array<unsigned char, 192> near{};
-    const bool prefilter = yj && in.n_ops <= int(near.size());
-    if (prefilter)
-        for (int op = 0; op < in.n_ops; ++op) {
-            bool ok = true;
-            for (int m = 0; m < 3; ++m) {
-                const float c = x0[m] - yj[op][m];
-                const float b = std::min(c + in.reach[m], 1.0e6f);
-                ok &= float(Detail::Floor_Int(b)) >= c - in.reach[m];
-            }
-            near[std::size_t(op)] = ok;
-        }
+    const bool prefilter = stored && in.n_ops <= int(near.size());
+    if (prefilter) {
+        const float *px = in.image[0] + first, *py = in.image[1] + first, *pz = in.image[2] + first;
+        const float rx = in.reach[0], ry = in.reach[1], rz = in.reach[2];
+        auto reachable = [](float c, float r) {
+            // Some integer in [c - r, c + r]: floor(c + r) >= c - r.
+            const float b = std::min(std::max(c + r, -1.0e6f), 1.0e6f);
+            float f = float(int(b));
+            f -= float(b < f);
+            return f >= c - r;
+        };
+#pragma omp simd
+        for (int op = 0; op < in.n_ops; ++op)
+            near[std::size_t(op)] =
+                (unsigned char)(reachable(x0[0] - px[op], rx) & reachable(x0[1] - py[op], ry) &
+                                reachable(x0[2] - pz[op], rz));
+    }
     for (int op = 1; op <= in.n_ops; ++op) {
         if (prefilter && !near[std::size_t(op - 1)]) continue;
+        const std::size_t k = first + std::size_t(op - 1);
         const Vec3<float> y =
-            yj ? yj[op - 1]
-               : LTCX_Crystallographic_Symmetry::ApplySO(in.group->SymOp[std::size_t(op - 1)], xj);
+            stored ? Vec3<float>{in.image[0][k], in.image[1][k], in.image[2][k]}
+                   : LTCX_Crystallographic_Symmetry::ApplySO(in.group->SymOp[std::size_t(op - 1)], xj);
         Vec3<int> lo, hi;
         if (!Detail::Translation_Window(x0, y, in.reach, lo, hi)) continue;
         for (int t1 = lo[0]; t1 <= hi[0]; ++t1)
@@ -67,9 +77,11 @@ bool Search_Partner(const Search_Input& in, const Vec3<float>& x0, int j, std::v
                     const Vec3<float> x1{y[0] + float(t1), y[1] + float(t2), y[2] + float(t3)};
                     const Vec3<float> dx{x1[0] - x0[0], x1[1] - x0[1], x1[2] - x0[2]};
                     if (Detail::Beyond_Planes(dx, in.spacing, in.dist_max)) continue;
-                    if (Detail::Already_Seen(accepted, x1)) continue;
+                    // Both tests only reject, so the cheaper distance test
+                    // goes first and the duplicate scan sees fewer candidates.
                     const float d = Detail::Cart_Length(*in.orth, dx);
                     if (d < 0.001f || d > in.dist_max) continue;
+                    if (Detail::Already_Seen(accepted, x1)) continue;
                     if (!emit(op, d, Vec3<float>{float(t1), float(t2), float(t3)})) return false;
                     accepted.push_back(x1);
                 }
@@ -181,7 +193,7 @@ bool Prepare(const char* who, int max_coord, float dist_max, const Cell_Type& ce
     in.orth = &cell.Cr_Orth_cel;
     in.atoms = &atoms;
     in.group = &g;
-    in.images = nullptr;
+    in.image[0] = in.image[1] = in.image[2] = nullptr;
     if (in.n_atoms > ct.Num_Atoms)
         return LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess,
                                      std::string(who) + ": the coordination tables hold " +
@@ -209,13 +221,17 @@ bool Set_Distance_Table(int max_coord, float dist_max, const Cell_Type& cell, co
     if (!Prepare("Set_Distance_Table", max_coord, dist_max, cell, g, atoms, in)) return false;
     const int n = in.n_atoms;
     // Every image of every partner once, instead of once per origin atom.
-    std::vector<Vec3<float>> images(std::size_t(n) * std::size_t(in.n_ops));
+    std::vector<float> images(3 * std::size_t(n) * std::size_t(in.n_ops));
+    const std::size_t plane = std::size_t(n) * std::size_t(in.n_ops);
     for (int j = 0; j < n; ++j)
-        for (int op = 0; op < in.n_ops; ++op)
-            images[std::size_t(j) * std::size_t(in.n_ops) + std::size_t(op)] =
-                LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(op)],
-                                                        atoms.Atom[std::size_t(j)].X);
-    in.images = images.data();
+        for (int op = 0; op < in.n_ops; ++op) {
+            const Vec3<float> y = LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(op)],
+                                                                          atoms.Atom[std::size_t(j)].X);
+            for (int m = 0; m < 3; ++m)
+                images[std::size_t(m) * plane + std::size_t(j) * std::size_t(in.n_ops) + std::size_t(op)] =
+                    y[m];
+        }
+    for (int m = 0; m < 3; ++m) in.image[m] = images.data() + std::size_t(m) * plane;
 
     // The first failing atom; the error state is set outside the parallel region.
     int first_bad = n + 1;

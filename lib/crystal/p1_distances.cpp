@@ -69,9 +69,10 @@ bool Images_Near(const Vec3<float>& x0, const Vec3<float>& y, const std::vector<
                     const Vec3<float> x1{y[0] + T[0], y[1] + T[1], y[2] + T[2]};
                     const Vec3<float> dx{x1[0] - x0[0], x1[1] - x0[1], x1[2] - x0[2]};
                     if (Detail::Beyond_Planes(dx, spacing, dist_max)) continue;
-                    if (Detail::Already_Seen(accepted, x1)) continue;
+                    // Both tests only reject: the cheaper one first.
                     const float d = Detail::Cart_Length(orth, dx);
                     if (d < 0.001f || d > dist_max) continue;
+                    if (Detail::Already_Seen(accepted, x1)) continue;
                     if (!accept(x1, T, d)) return false;
                     accepted.push_back(x1);
                 }
