@@ -27,9 +27,17 @@ struct Search_Input {
     const Atom_List_Type* atoms;
     const Space_Group_Type* group;
     // Operator images of every partner, coordinate by coordinate, at
-    // [partner * n_ops + op]; null to compute them on the way.
+    // [partner * n_ops + op], as they are and reduced into [0, 1); null to
+    // compute them on the way.
     const float* image[3];
+    const float* reduced[3];
 };
+
+// x - floor(x) without a library call (|x| < 2^22).
+inline float Fraction(float x) {
+    const float t = float(int(x));
+    return x - (t > x ? t - 1.0f : t);
+}
 
 // The images of partner j (from 1) within the cutoff of x0, in the order
 // operator, t1, t2, t3, each given to emit(op, d, t); the search stops when
@@ -46,22 +54,23 @@ bool Search_Partner(const Search_Input& in, const Vec3<float>& x0, int j, std::v
     // translation can bring within reach (about a quarter in a dense
     // structure); only those are searched.
     std::array<unsigned char, 192> near{};
-    const bool prefilter = stored && in.n_ops <= int(near.size());
+    const bool prefilter = in.reduced[0] != nullptr && in.n_ops <= int(near.size()) && in.reach[0] >= 0.0f &&
+                           in.reach[1] >= 0.0f && in.reach[2] >= 0.0f;
     if (prefilter) {
-        const float *px = in.image[0] + first, *py = in.image[1] + first, *pz = in.image[2] + first;
-        const float rx = in.reach[0], ry = in.reach[1], rz = in.reach[2];
-        auto reachable = [](float c, float r) {
-            // Some integer in [c - r, c + r]: floor(c + r) >= c - r.
-            const float b = std::min(std::max(c + r, -1.0e6f), 1.0e6f);
-            float f = float(int(b));
-            f -= float(b < f);
-            return f >= c - r;
-        };
+        // An integer t within reach of x0 - y exists when the reduced
+        // difference c in (-1, 1) lies within reach of 0 or of +-1 (pure
+        // comparisons, so the loop vectorises); the margin keeps the pass a
+        // superset of the exact window below.
+        const float *px = in.reduced[0] + first, *py = in.reduced[1] + first, *pz = in.reduced[2] + first;
+        const float fx = Fraction(x0[0]), fy = Fraction(x0[1]), fz = Fraction(x0[2]);
+        const float rx = in.reach[0] + 1.0e-4f, ry = in.reach[1] + 1.0e-4f, rz = in.reach[2] + 1.0e-4f;
 #pragma omp simd
-        for (int op = 0; op < in.n_ops; ++op)
+        for (int op = 0; op < in.n_ops; ++op) {
+            const float cx = std::fabs(fx - px[op]), cy = std::fabs(fy - py[op]), cz = std::fabs(fz - pz[op]);
             near[std::size_t(op)] =
-                (unsigned char)(reachable(x0[0] - px[op], rx) & reachable(x0[1] - py[op], ry) &
-                                reachable(x0[2] - pz[op], rz));
+                (unsigned char)(((cx <= rx) | (cx >= 1.0f - rx)) & ((cy <= ry) | (cy >= 1.0f - ry)) &
+                                ((cz <= rz) | (cz >= 1.0f - rz)));
+        }
     }
     for (int op = 1; op <= in.n_ops; ++op) {
         if (prefilter && !near[std::size_t(op - 1)]) continue;
@@ -194,6 +203,7 @@ bool Prepare(const char* who, int max_coord, float dist_max, const Cell_Type& ce
     in.atoms = &atoms;
     in.group = &g;
     in.image[0] = in.image[1] = in.image[2] = nullptr;
+    in.reduced[0] = in.reduced[1] = in.reduced[2] = nullptr;
     if (in.n_atoms > ct.Num_Atoms)
         return LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess,
                                      std::string(who) + ": the coordination tables hold " +
@@ -221,17 +231,27 @@ bool Set_Distance_Table(int max_coord, float dist_max, const Cell_Type& cell, co
     if (!Prepare("Set_Distance_Table", max_coord, dist_max, cell, g, atoms, in)) return false;
     const int n = in.n_atoms;
     // Every image of every partner once, instead of once per origin atom.
-    std::vector<float> images(3 * std::size_t(n) * std::size_t(in.n_ops));
     const std::size_t plane = std::size_t(n) * std::size_t(in.n_ops);
+    std::vector<float> images(6 * plane);  // three planes as they are, three reduced
+    // The reduced planes serve only when every coordinate is of a sane size.
+    bool sane = true;
+    for (int j = 0; j < n; ++j)
+        for (int m = 0; m < 3; ++m) sane = sane && std::fabs(atoms.Atom[std::size_t(j)].X[m]) < 4.0e6f;
     for (int j = 0; j < n; ++j)
         for (int op = 0; op < in.n_ops; ++op) {
             const Vec3<float> y = LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(op)],
                                                                           atoms.Atom[std::size_t(j)].X);
-            for (int m = 0; m < 3; ++m)
-                images[std::size_t(m) * plane + std::size_t(j) * std::size_t(in.n_ops) + std::size_t(op)] =
-                    y[m];
+            const std::size_t k = std::size_t(j) * std::size_t(in.n_ops) + std::size_t(op);
+            for (int m = 0; m < 3; ++m) {
+                sane = sane && std::fabs(y[m]) < 4.0e6f;
+                images[std::size_t(m) * plane + k] = y[m];
+                images[std::size_t(3 + m) * plane + k] = sane ? Fraction(y[m]) : 0.0f;
+            }
         }
-    for (int m = 0; m < 3; ++m) in.image[m] = images.data() + std::size_t(m) * plane;
+    for (int m = 0; m < 3; ++m) {
+        in.image[m] = images.data() + std::size_t(m) * plane;
+        in.reduced[m] = sane ? images.data() + std::size_t(3 + m) * plane : nullptr;
+    }
 
     // The first failing atom; the error state is set outside the parallel region.
     int first_bad = n + 1;
