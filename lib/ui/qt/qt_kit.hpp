@@ -87,7 +87,7 @@ public:
     const QImage* Window_Image(Window_Id w) const;
     QWidget* Window_Widget(Window_Id w) const;
     QWidget* Dialog_Widget() const;
-    QWidget* Dialog_Control(int id) const;
+    QWidget* Dialog_Control_Widget(int id) const;
     double Dialog_Unit_X() const;
     double Dialog_Unit_Y() const;
     bool Save_Screenshot(const std::string& png_path);

@@ -1,0 +1,71 @@
+// A live-plot frame on the Qt backend: a 70,000-point pattern as markers and
+// as a line, 20,000 reflection marks, axes and titles drawn into a
+// 1600 x 1000 off-screen image, copied to a window and repainted.
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <cmath>
+#include <vector>
+
+#include "ui/qt/qt_kit.hpp"
+
+using namespace LTCX_UI;
+
+namespace {
+
+Qt_Kit& Kit() {
+    static int argc = 1;
+    static char name[] = "ui_qt_bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+    static Qt_Kit kit(argc, argv);
+    return kit;
+}
+
+void BM_Live_Plot_Frame(benchmark::State& state) {
+    Qt_Kit& kit = Kit();
+    kit.Open_Main_Window({"bench", 0.5, true, {}});
+    const Window_Id w = kit.Open_Child_Window({"plot", 1600, 1000});
+    const int n = 70000, marks = 20000;
+    std::vector<float> x(n), y(n);
+    for (int k = 0; k < n; ++k) {
+        x[k] = 5.0f + 115.0f * k / (n - 1);
+        y[k] = 100.0f + 900.0f * std::exp(-std::pow(std::fmod(x[k], 7.0f) - 3.5f, 2.0f) / 0.02f) +
+               20.0f * std::sin(0.7f * k);
+    }
+    std::vector<Segment> ticks(marks);
+    for (int k = 0; k < marks; ++k) {
+        const double at = 5.0 + 115.0 * (k + 0.5) / marks;
+        ticks[k] = {at, -40.0 - 10 * (k % 3), at, -70.0 - 10 * (k % 3)};
+    }
+    const Colour red = Colour_From_RGB(255), black = Colour_From_RGB(0);
+    Image_Id image = 0;
+    for (auto _ : state) {
+        kit.Select_Window(w);
+        kit.Set_Plot_Units(5, 120, -120, 1100);
+        if (image) kit.Destroy_Image(image);
+        image = kit.Create_Image({1600, 1000});
+        kit.Select_Image(image);
+        kit.Clear();
+        kit.Plot_Data({x, y, Plot_Style::Markers, red});
+        kit.Plot_Data({x, y, Plot_Style::Lines, black});
+        kit.Set_Colour_RGB(32768);
+        kit.Plot_Segments(ticks);
+        kit.Set_Colour_RGB(0);
+        kit.Plot_Axes({-120, 5, Axis_Style::Ticks_And_Numbers});
+        kit.Axis_Titles("2Theta", "Intensity (arb. units)");
+        kit.Plot_Title("Cycle:  1     Chi2:     1.234 bench.dat");
+        kit.Select_Window(w);
+        kit.Copy_Image(image, w);
+        kit.Process_Pending();  // the window repaints from the copied image
+    }
+    state.SetItemsProcessed(state.iterations() * (2 * n + marks));
+    kit.Close();
+}
+BENCHMARK(BM_Live_Plot_Frame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
