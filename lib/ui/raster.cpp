@@ -6,6 +6,11 @@
 
 namespace LTCX_UI {
 
+namespace {
+// White exclusive-or this gives the colour itself.
+std::uint32_t Flip_Of(std::uint32_t value) { return ~value & 0x00FFFFFFu; }
+}  // namespace
+
 Pixel_Box Whole(const Raster& r) { return {0, 0, r.width, r.height}; }
 
 Pixel_Box Intersect(Pixel_Box a, Pixel_Box b) {
@@ -27,7 +32,7 @@ Pixel_Box Box_Between(double x0, double y0, double x1, double y1, Pixel_Size siz
 void Fill_Box(Raster& r, Pixel_Box clip, Pixel_Box box, std::uint32_t value, bool exclusive_or) {
     const Pixel_Box b = Intersect(Intersect(clip, Whole(r)), box);
     if (b.x0 >= b.x1 || b.y0 >= b.y1) return;
-    const std::uint32_t flip = value & 0x00FFFFFFu;
+    const std::uint32_t flip = Flip_Of(value);
     for (int y = b.y0; y < b.y1; ++y) {
         std::uint32_t* row = r.pixels + y * r.stride;
         if (exclusive_or)
@@ -91,7 +96,7 @@ void Draw_Line(Raster& r, Pixel_Box clip, double x0, double y0, double x1, doubl
     const int ex = int(std::floor(x1)), ey = int(std::floor(y1));
     const int dx = std::abs(ex - ix), dy = -std::abs(ey - iy);
     const int sx = ix < ex ? 1 : -1, sy = iy < ey ? 1 : -1;
-    const std::uint32_t flip = value & 0x00FFFFFFu;
+    const std::uint32_t flip = Flip_Of(value);
     bool first = true;
     int err = dx + dy;
     for (;;) {

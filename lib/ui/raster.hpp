@@ -2,7 +2,9 @@
 // (the layout of a QImage in Format_RGB32). Every routine clips to a
 // rectangle and, in exclusive-or mode, changes each pixel it covers exactly
 // once per call, so drawing the same figure twice restores the buffer
-// byte for byte: the rubber band of a zoom relies on that.
+// byte for byte: the rubber band of a zoom relies on that. The pixels are
+// flipped by the complement of the colour, so a figure drawn on white shows
+// in its own colour (a red band on a white plot is red, not cyan).
 #pragma once
 
 #include <cstddef>

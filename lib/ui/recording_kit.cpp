@@ -180,6 +180,7 @@ bool Recording_Kit::Open_Text_Pane(Window_Id w) {
     if (!win) return false;
     win->text_pane = true;
     win->text.clear();
+    win->lines = 0;
     return true;
 }
 
@@ -191,7 +192,7 @@ void Recording_Kit::Append_Line(Window_Id w, std::string_view line) {
         Set_Error(ERR_UI, ERR_UI_Mess, "Append_Line: window " + std::to_string(w) + " has no text pane");
         return;
     }
-    if (!win->text.empty()) win->text += '\n';
+    if (win->lines++ > 0) win->text += '\n';
     win->text += line;
 }
 

@@ -109,6 +109,7 @@ private:
         Pixel_Size size;
         bool text_pane = false;
         std::string text;
+        std::size_t lines = 0;  // so that a first empty line counts
     };
     struct Field {
         Control_Kind kind;

@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -93,6 +94,7 @@ public:
     }
     void Set_Backing(const QImage& img) { backing_ = img; }
     QPlainTextEdit* editor = nullptr;
+    std::size_t lines = 0;  // lines appended to the editor
     QSplitter* splitter = nullptr;
 
 protected:
@@ -198,7 +200,7 @@ struct Qt_Kit::Impl {
     }
     QFont Text_Font(Pixel_Size t) const {
         QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        f.setPixelSize(std::max(6, int(std::lround(kit->State().text_height * Area_Height_Px(t) * 0.5))));
+        f.setPixelSize(std::max(8, int(std::lround(kit->State().text_height * Area_Height_Px(t)))));
         return f;
     }
     QColor Pen() const {
@@ -386,6 +388,7 @@ bool Qt_Kit::Open_Text_Pane(Window_Id w) {
         p->editor->show();
     }
     p->editor->clear();
+    p->lines = 0;
     return true;
 }
 
@@ -401,7 +404,16 @@ QPlainTextEdit* Editor_Of(Qt_Kit::Impl& d, Window_Id w, const char* caller) {
 
 void Qt_Kit::Append_Line(Window_Id w, std::string_view line) {
     QPlainTextEdit* e = Editor_Of(*d_, w, "Append_Line");
-    if (e) e->appendPlainText(Q(line));
+    if (!e) return;
+    // An empty document already holds one empty line: the first line goes
+    // into it, every later one into a new block. (Qt's own append treats a
+    // document holding one empty line as empty, and loses that line.)
+    QTextCursor c = e->textCursor();
+    c.movePosition(QTextCursor::End);
+    if (d_->panes[w]->lines++ > 0) c.insertBlock();
+    c.insertText(Q(line));
+    e->setTextCursor(c);
+    e->ensureCursorVisible();
 }
 
 std::size_t Qt_Kit::Text_Length(Window_Id w) {

@@ -24,7 +24,12 @@ Qt_Kit& Kit() {
     return kit;
 }
 
+// Parts of the frame, so a slow one shows: bit 1 markers, 2 line, 4 marks,
+// 8 axes and titles; the copy to the window and its repaint always run.
+enum Part { Markers = 1, Line = 2, Marks = 4, Frame = 8, Everything = 15 };
+
 void BM_Live_Plot_Frame(benchmark::State& state) {
+    const int parts = int(state.range(0));
     Qt_Kit& kit = Kit();
     kit.Open_Main_Window({"bench", 0.5, true, {}});
     const Window_Id w = kit.Open_Child_Window({"plot", 1600, 1000});
@@ -49,14 +54,16 @@ void BM_Live_Plot_Frame(benchmark::State& state) {
         image = kit.Create_Image({1600, 1000});
         kit.Select_Image(image);
         kit.Clear();
-        kit.Plot_Data({x, y, Plot_Style::Markers, red});
-        kit.Plot_Data({x, y, Plot_Style::Lines, black});
+        if (parts & Markers) kit.Plot_Data({x, y, Plot_Style::Markers, red});
+        if (parts & Line) kit.Plot_Data({x, y, Plot_Style::Lines, black});
         kit.Set_Colour_RGB(32768);
-        kit.Plot_Segments(ticks);
+        if (parts & Marks) kit.Plot_Segments(ticks);
         kit.Set_Colour_RGB(0);
-        kit.Plot_Axes({-120, 5, Axis_Style::Ticks_And_Numbers});
-        kit.Axis_Titles("2Theta", "Intensity (arb. units)");
-        kit.Plot_Title("Cycle:  1     Chi2:     1.234 bench.dat");
+        if (parts & Frame) {
+            kit.Plot_Axes({-120, 5, Axis_Style::Ticks_And_Numbers});
+            kit.Axis_Titles("2Theta", "Intensity (arb. units)");
+            kit.Plot_Title("Cycle:  1     Chi2:     1.234 bench.dat");
+        }
         kit.Select_Window(w);
         kit.Copy_Image(image, w);
         kit.Process_Pending();  // the window repaints from the copied image
@@ -64,7 +71,10 @@ void BM_Live_Plot_Frame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * (2 * n + marks));
     kit.Close();
 }
-BENCHMARK(BM_Live_Plot_Frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Live_Plot_Frame)
+    ->ArgName("parts")
+    ->Arg(Everything)->Arg(0)->Arg(Markers)->Arg(Line)->Arg(Marks)->Arg(Frame)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

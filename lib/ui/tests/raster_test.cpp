@@ -71,6 +71,17 @@ TEST(Raster, ExclusiveOrTwiceRestoresEveryByte) {
     EXPECT_EQ(b.data, before);
 }
 
+TEST(Raster, ExclusiveOrOnWhiteShowsTheColourItself) {
+    std::vector<std::uint32_t> white(16, 0xFFFFFFFFu);
+    Raster r{white.data(), 4, 4, 4};
+    for (std::uint32_t c : {Red, 0xFF000000u, 0xFF008000u, 0xFF123456u}) {
+        Fill_Box(r, Whole(r), {1, 1, 2, 2}, c, true);
+        EXPECT_EQ(white[5], c);
+        Fill_Box(r, Whole(r), {1, 1, 2, 2}, c, true);
+        EXPECT_EQ(white[5], 0xFFFFFFFFu);
+    }
+}
+
 TEST(Raster, LinesIncludeBothEndsAndPolylineJointsOnce) {
     struct Case { double x0, y0, x1, y1; int pixels; };
     for (const Case& c : {Case{0.5, 2.5, 9.5, 2.5, 10}, Case{0, 0, 4, 4, 5}, Case{3, 1, 3, 8, 8},

@@ -216,6 +216,10 @@ TEST(RecordingKit, InfoWindowIsAChildWithItsOwnPane) {
     const std::string text = kit.Pane_Text(s.info);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);  // two lines
     EXPECT_EQ(kit.Text_Length(s.info), text.size());
+    // Empty lines count, the first one too.
+    ASSERT_TRUE(kit.Open_Text_Pane(s.info));
+    for (const char* line : {"", "x", ""}) kit.Append_Line(s.info, line);
+    EXPECT_EQ(kit.Pane_Text(s.info), "\nx\n");
     // Its close request closes only the child.
     EXPECT_TRUE(Handle(kit, s, Message{Message_Type::Close_Request, 3}));
     EXPECT_EQ(s.info, No_Window);

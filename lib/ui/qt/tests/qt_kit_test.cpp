@@ -112,6 +112,11 @@ TEST_F(QtKit, TenThousandLinesReadBackEqual) {
     EXPECT_EQ(back, lines);
     EXPECT_EQ(kit.Text_Length(panes[1]), chars + lines.size() - 1);  // a line end between lines
     EXPECT_FALSE(ERR_UI);
+    // Empty lines count, the first one too.
+    ASSERT_TRUE(kit.Open_Text_Pane(panes[1]));
+    for (const char* line : {"", "x", ""}) kit.Append_Line(panes[1], line);
+    EXPECT_EQ(kit.Pane_Text(panes[1]), "\nx\n");
+    EXPECT_EQ(kit.Text_Length(panes[1]), 3u);
     kit.Append_Line(panes[0], "no pane here");
     EXPECT_TRUE(ERR_UI);
 }
@@ -181,6 +186,9 @@ TEST_F(QtKit, ExclusiveOrDrawnTwiceLeavesTheImageByteIdentical) {
         kit.Set_Fill(Fill_Mode::Outline);
     };
     band();
+    // On white the band shows in the colour asked: the left edge at x = 0.3
+    // of the width, half way up the band, lay on white paper.
+    EXPECT_EQ(kit.Image(image)->pixel(int(0.3 * 800), int((1 - 0.55) * 600)), qRgb(255, 0, 0));
     EXPECT_NE(std::memcmp(before.constBits(), kit.Image(image)->constBits(), before.sizeInBytes()), 0);
     band();
     kit.Set_Exclusive_Or(false);
