@@ -20,8 +20,10 @@ Qt_Kit& Kit() {
     static char name[] = "ui_qt_bench";
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
-    static Qt_Kit kit(argc, argv);
-    return kit;
+    // Never destroyed: Qt's own globals may be gone by the time statics
+    // are, and the process ends right after the last test anyway.
+    static Qt_Kit* kit = new Qt_Kit(argc, argv);
+    return *kit;
 }
 
 // Parts of the frame, so a slow one shows: bit 1 markers, 2 line, 4 marks,
