@@ -192,8 +192,7 @@ struct Qt_Kit::Impl {
         const Drawing_State& s = kit->State();
         const Point a = s.Graphics_To_Pixel({s.units_x1, s.units_y1}, t);
         const Point b = s.Graphics_To_Pixel({s.units_x2, s.units_y2}, t);
-        Pixel_Box box = Box_Between(a.x, a.y, b.x, b.y, t);
-        return box;
+        return Box_Between(a.x, a.y, b.x, b.y, t);
     }
     double Area_Height_Px(Pixel_Size t) const {
         return std::fabs(kit->State().area_y2 - kit->State().area_y1) * t.height;
@@ -203,6 +202,7 @@ struct Qt_Kit::Impl {
         f.setPixelSize(std::max(8, int(std::lround(kit->State().text_height * Area_Height_Px(t)))));
         return f;
     }
+    int Tick_Length(Pixel_Size t) const { return std::max(3, int(std::lround(0.012 * Area_Height_Px(t)))); }
     QColor Pen() const {
         const Colour c = kit->State().colour;
         return QColor(c.red, c.green, c.blue);
@@ -705,44 +705,70 @@ void Qt_Kit::Destroy_Image(Image_Id image) {
 
 // ---------------------------------------------------------------- 2D drawing
 
+namespace {
+
+// What a drawing call needs of the selected target.
+struct Canvas {
+    QImage* image = nullptr;
+    Pixel_Size size;
+    Raster raster;
+    Plot_Map plot{};
+    Pixel_Box plot_box;
+};
+
+bool Open_Canvas(Qt_Kit::Impl& d, const char* caller, Canvas& c) {
+    c.image = d.Target(caller);
+    if (!c.image) return false;
+    c.size = {c.image->width(), c.image->height()};
+    c.raster = Raster_Of(*c.image);
+    c.plot = d.Map_For(c.size);
+    c.plot_box = d.Plot_Box(c.size);
+    return true;
+}
+
+// A rectangle of pixels, filled or outlined as the fill mode says.
+void Draw_Box(const Drawing_State& s, Canvas& c, Pixel_Box clip, Pixel_Box box) {
+    if (s.fill == Fill_Mode::Solid) Fill_Box(c.raster, clip, box, Pixel_Value(s.colour), s.exclusive_or);
+    else Outline_Box(c.raster, clip, box, Pixel_Value(s.colour), s.exclusive_or);
+}
+
+// A painter for text in the current colour and text size.
+void Prepare_Text(const Qt_Kit::Impl& d, QPainter& p, Pixel_Size t) {
+    p.setFont(d.Text_Font(t));
+    p.setPen(d.Pen());
+}
+
+}  // namespace
+
 void Qt_Kit::Clear() {
-    QImage* img = d_->Target("Clear");
-    if (!img) return;
-    Raster r = Raster_Of(*img);
-    Fill_Box(r, Whole(r), d_->Area_Box({img->width(), img->height()}), 0xFFFFFFFFu, false);
+    Canvas c;
+    if (!Open_Canvas(*d_, "Clear", c)) return;
+    Fill_Box(c.raster, Whole(c.raster), d_->Area_Box(c.size), 0xFFFFFFFFu, false);
     d_->Drawn();
 }
 
 void Qt_Kit::Rectangle(double x1, double y1, double x2, double y2) {
-    QImage* img = d_->Target("Rectangle");
-    if (!img) return;
-    const Pixel_Size t{img->width(), img->height()};
-    const Point a = state_.Graphics_To_Pixel({x1, y1}, t), b = state_.Graphics_To_Pixel({x2, y2}, t);
-    Raster r = Raster_Of(*img);
-    const Pixel_Box box = Box_Between(a.x, a.y, b.x, b.y, t);
-    if (state_.fill == Fill_Mode::Solid) Fill_Box(r, Whole(r), box, Pixel_Value(state_.colour), state_.exclusive_or);
-    else Outline_Box(r, Whole(r), box, Pixel_Value(state_.colour), state_.exclusive_or);
+    Canvas c;
+    if (!Open_Canvas(*d_, "Rectangle", c)) return;
+    const Point a = state_.Graphics_To_Pixel({x1, y1}, c.size), b = state_.Graphics_To_Pixel({x2, y2}, c.size);
+    Draw_Box(state_, c, Whole(c.raster), Box_Between(a.x, a.y, b.x, b.y, c.size));
     d_->Drawn();
 }
 
 void Qt_Kit::Line(double x1, double y1, double x2, double y2) {
-    QImage* img = d_->Target("Line");
-    if (!img) return;
-    const Pixel_Size t{img->width(), img->height()};
-    const Point a = state_.Graphics_To_Pixel({x1, y1}, t), b = state_.Graphics_To_Pixel({x2, y2}, t);
-    Raster r = Raster_Of(*img);
-    Draw_Line(r, Whole(r), a.x, a.y, b.x, b.y, Pixel_Value(state_.colour), state_.exclusive_or);
+    Canvas c;
+    if (!Open_Canvas(*d_, "Line", c)) return;
+    const Point a = state_.Graphics_To_Pixel({x1, y1}, c.size), b = state_.Graphics_To_Pixel({x2, y2}, c.size);
+    Draw_Line(c.raster, Whole(c.raster), a.x, a.y, b.x, b.y, Pixel_Value(state_.colour), state_.exclusive_or);
     d_->Drawn();
 }
 
 void Qt_Kit::Text(double x, double y, std::string_view text) {
-    QImage* img = d_->Target("Text");
-    if (!img) return;
-    const Pixel_Size t{img->width(), img->height()};
-    const Point a = state_.Graphics_To_Pixel({x, y}, t);
-    QPainter p(img);
-    p.setFont(d_->Text_Font(t));
-    p.setPen(d_->Pen());
+    Canvas c;
+    if (!Open_Canvas(*d_, "Text", c)) return;
+    const Point a = state_.Graphics_To_Pixel({x, y}, c.size);
+    QPainter p(c.image);
+    Prepare_Text(*d_, p, c.size);
     p.drawText(QPointF(a.x, a.y - p.fontMetrics().descent()), Q(text));
     d_->Drawn();
 }
@@ -750,12 +776,11 @@ void Qt_Kit::Text(double x, double y, std::string_view text) {
 // ---------------------------------------------------------------- presentation plots
 
 void Qt_Kit::Plot_Data(const Data_Set& set) {
-    QImage* img = d_->Target("Plot_Data");
-    if (!img) return;
-    const Pixel_Size t{img->width(), img->height()};
-    const Plot_Map m = d_->Map_For(t);
-    const Pixel_Box clip = d_->Plot_Box(t);
-    Raster r = Raster_Of(*img);
+    Canvas c;
+    if (!Open_Canvas(*d_, "Plot_Data", c)) return;
+    const Plot_Map& m = c.plot;
+    const Pixel_Box clip = c.plot_box;
+    Raster& r = c.raster;
     const std::uint32_t value = Pixel_Value(set.colour);
     const bool xor_mode = state_.exclusive_or;
     const std::size_t n = std::min(set.x.size(), set.y.size());
@@ -764,8 +789,8 @@ void Qt_Kit::Plot_Data(const Data_Set& set) {
             Draw_Line(r, clip, m.X(set.x[k - 1]), m.Y(set.y[k - 1]), m.X(set.x[k]), m.Y(set.y[k]), value, xor_mode,
                       k > 1);
     } else {
-        const double area_w = std::fabs(state_.area_x2 - state_.area_x1) * t.width;
-        const double area_h = std::fabs(state_.area_y2 - state_.area_y1) * t.height;
+        const double area_w = std::fabs(state_.area_x2 - state_.area_x1) * c.size.width;
+        const double area_h = std::fabs(state_.area_y2 - state_.area_y1) * c.size.height;
         const int mw = std::max(1, int(std::lround(set.marker_width * area_w)));
         const int mh = std::max(1, int(std::lround(set.marker_height * area_h)));
         for (std::size_t k = 0; k < n; ++k) {
@@ -791,37 +816,27 @@ void Qt_Kit::Plot_Data(const Data_Set& set) {
 }
 
 void Qt_Kit::Plot_Segments(std::span<const Segment> segments) {
-    QImage* img = d_->Target("Plot_Segments");
-    if (!img) return;
-    const Pixel_Size t{img->width(), img->height()};
-    const Plot_Map m = d_->Map_For(t);
-    const Pixel_Box clip = d_->Plot_Box(t);
-    Raster r = Raster_Of(*img);
+    Canvas c;
+    if (!Open_Canvas(*d_, "Plot_Segments", c)) return;
     const std::uint32_t value = Pixel_Value(state_.colour);
     for (const Segment& s : segments)
-        Draw_Line(r, clip, m.X(s.x1), m.Y(s.y1), m.X(s.x2), m.Y(s.y2), value, state_.exclusive_or);
+        Draw_Line(c.raster, c.plot_box, c.plot.X(s.x1), c.plot.Y(s.y1), c.plot.X(s.x2), c.plot.Y(s.y2), value,
+                  state_.exclusive_or);
     d_->Drawn();
 }
 
 void Qt_Kit::Plot_Rectangle(double x1, double y1, double x2, double y2) {
-    QImage* img = d_->Target("Plot_Rectangle");
-    if (!img) return;
-    const Pixel_Size t{img->width(), img->height()};
-    const Plot_Map m = d_->Map_For(t);
-    Raster r = Raster_Of(*img);
-    const Pixel_Box box = Box_Between(m.X(x1), m.Y(y1), m.X(x2), m.Y(y2), t);
-    const Pixel_Box clip = d_->Plot_Box(t);
-    if (state_.fill == Fill_Mode::Solid) Fill_Box(r, clip, box, Pixel_Value(state_.colour), state_.exclusive_or);
-    else Outline_Box(r, clip, box, Pixel_Value(state_.colour), state_.exclusive_or);
+    Canvas c;
+    if (!Open_Canvas(*d_, "Plot_Rectangle", c)) return;
+    Draw_Box(state_, c, c.plot_box, Box_Between(c.plot.X(x1), c.plot.Y(y1), c.plot.X(x2), c.plot.Y(y2), c.size));
     d_->Drawn();
 }
 
 void Qt_Kit::Plot_Axes(const Axes& axes) {
-    QImage* img = d_->Target("Plot_Axes");
-    if (!img) return;
-    const Pixel_Size t{img->width(), img->height()};
-    const Plot_Map m = d_->Map_For(t);
-    Raster r = Raster_Of(*img);
+    Canvas c;
+    if (!Open_Canvas(*d_, "Plot_Axes", c)) return;
+    const Plot_Map& m = c.plot;
+    Raster& r = c.raster;
     const std::uint32_t value = Pixel_Value(state_.colour);
     const Drawing_State& s = state_;
     const double ax_y = m.Y(axes.x_axis_at), ax_x = m.X(axes.y_axis_at);
@@ -829,12 +844,10 @@ void Qt_Kit::Plot_Axes(const Axes& axes) {
     Draw_Line(r, Whole(r), ax_x, m.Y(s.user_y1), ax_x, m.Y(s.user_y2), value, false);
     if (axes.style == Axis_Style::Line_Only) return d_->Drawn();
 
-    const int tick = std::max(3, int(std::lround(0.012 * d_->Area_Height_Px(t))));
-    QPainter p(img);
-    const QFont font = d_->Text_Font(t);
-    p.setFont(font);
-    p.setPen(d_->Pen());
-    const QFontMetrics fm(font);
+    const int tick = d_->Tick_Length(c.size);
+    QPainter p(c.image);
+    Prepare_Text(*d_, p, c.size);
+    const QFontMetrics fm = p.fontMetrics();
     const bool numbers = axes.style == Axis_Style::Ticks_And_Numbers;
     double step = 0;
     for (double v : Axis_Ticks(s.user_x1, s.user_x2, 8, step)) {
@@ -855,16 +868,13 @@ void Qt_Kit::Plot_Axes(const Axes& axes) {
 }
 
 void Qt_Kit::Axis_Titles(std::string_view x_title, std::string_view y_title) {
-    QImage* img = d_->Target("Axis_Titles");
-    if (!img) return;
-    const Pixel_Size t{img->width(), img->height()};
-    const Pixel_Box plot = d_->Plot_Box(t);
-    QPainter p(img);
-    const QFont font = d_->Text_Font(t);
-    p.setFont(font);
-    p.setPen(d_->Pen());
-    const QFontMetrics fm(font);
-    const int tick = std::max(3, int(std::lround(0.012 * d_->Area_Height_Px(t))));
+    Canvas c;
+    if (!Open_Canvas(*d_, "Axis_Titles", c)) return;
+    const Pixel_Box plot = c.plot_box;
+    QPainter p(c.image);
+    Prepare_Text(*d_, p, c.size);
+    const QFontMetrics fm = p.fontMetrics();
+    const int tick = d_->Tick_Length(c.size);
     // Below the numbers of the x axis, and left of those of the y axis.
     const QString xt = Q(x_title), yt = Q(y_title);
     p.drawText(QPointF((plot.x0 + plot.x1) / 2.0 - fm.horizontalAdvance(xt) / 2.0,
@@ -879,17 +889,14 @@ void Qt_Kit::Axis_Titles(std::string_view x_title, std::string_view y_title) {
 }
 
 void Qt_Kit::Plot_Title(std::string_view title) {
-    QImage* img = d_->Target("Plot_Title");
-    if (!img) return;
-    const Pixel_Size t{img->width(), img->height()};
-    const Pixel_Box plot = d_->Plot_Box(t);
-    QPainter p(img);
-    const QFont font = d_->Text_Font(t);
-    p.setFont(font);
-    p.setPen(d_->Pen());
-    const QFontMetrics fm(font);
+    Canvas c;
+    if (!Open_Canvas(*d_, "Plot_Title", c)) return;
+    QPainter p(c.image);
+    Prepare_Text(*d_, p, c.size);
+    const QFontMetrics fm = p.fontMetrics();
     const QString text = Q(title);
-    p.drawText(QPointF((plot.x0 + plot.x1) / 2.0 - fm.horizontalAdvance(text) / 2.0, plot.y0 - fm.descent() - 4),
+    p.drawText(QPointF((c.plot_box.x0 + c.plot_box.x1) / 2.0 - fm.horizontalAdvance(text) / 2.0,
+                       c.plot_box.y0 - fm.descent() - 4),
                text);
     d_->Drawn();
 }

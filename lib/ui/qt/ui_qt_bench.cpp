@@ -3,28 +3,14 @@
 // 1600 x 1000 off-screen image, copied to a window and repainted.
 #include <benchmark/benchmark.h>
 
-#include <QByteArray>
-#include <QtGlobal>
-
 #include <cmath>
 #include <vector>
 
-#include "ui/qt/qt_kit.hpp"
+#include "ui/qt/shared_kit.hpp"
 
 using namespace LTCX_UI;
 
 namespace {
-
-Qt_Kit& Kit() {
-    static int argc = 1;
-    static char name[] = "ui_qt_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
-    // Never destroyed: Qt's own globals may be gone by the time statics
-    // are, and the process ends right after the last test anyway.
-    static Qt_Kit* kit = new Qt_Kit(argc, argv);
-    return *kit;
-}
 
 // Parts of the frame, so a slow one shows: bit 1 markers, 2 line, 4 marks,
 // 8 axes and titles; the copy to the window and its repaint always run.
@@ -32,7 +18,7 @@ enum Part { Markers = 1, Line = 2, Marks = 4, Frame = 8, Everything = 15 };
 
 void BM_Live_Plot_Frame(benchmark::State& state) {
     const int parts = int(state.range(0));
-    Qt_Kit& kit = Kit();
+    Qt_Kit& kit = Shared_Kit();
     kit.Open_Main_Window({"bench", 0.5, true, {}});
     const Window_Id w = kit.Open_Child_Window({"plot", 1600, 1000});
     const int n = 70000, marks = 20000;

@@ -1,7 +1,7 @@
 // The Qt backend on the offscreen platform: text panes, pixels of plots,
 // exclusive-or drawing, unit conversions, dialogs from their tables, the
 // menu, mouse messages, message boxes and the file selector.
-#include "ui/qt/qt_kit.hpp"
+#include "ui/qt/shared_kit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,17 +30,6 @@
 using namespace LTCX_UI;
 
 namespace {
-
-Qt_Kit& Shared_Kit() {
-    static int argc = 1;
-    static char name[] = "ui_qt_tests";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
-    // Never destroyed: Qt's own globals may be gone by the time statics
-    // are, and the process ends right after the last test anyway.
-    static Qt_Kit* kit = new Qt_Kit(argc, argv);
-    return *kit;
-}
 
 class QtKit : public ::testing::Test {
 protected:
