@@ -107,7 +107,10 @@ void Recording_Kit::Close() {
     images_.clear();
 }
 
-Pixel_Size Recording_Kit::Screen_Size() { return screen; }
+Pixel_Size Recording_Kit::Screen_Size() {
+    Record("Screen_Size() -> " + Size_Text(screen));
+    return screen;
+}
 
 Recording_Kit::Window* Recording_Kit::Find_Window(Window_Id w, const char* caller) {
     auto it = windows_.find(w);
@@ -118,7 +121,9 @@ Recording_Kit::Window* Recording_Kit::Find_Window(Window_Id w, const char* calle
 
 Pixel_Size Recording_Kit::Window_Size(Window_Id w) {
     const Window* win = Find_Window(w, "Window_Size");
-    return win ? win->size : Pixel_Size{};
+    const Pixel_Size size = win ? win->size : Pixel_Size{};
+    Record("Window_Size(" + std::to_string(w) + ") -> " + Size_Text(size));
+    return size;
 }
 
 void Recording_Kit::Set_Menu_Check(int id, bool checked) {
@@ -133,7 +138,9 @@ void Recording_Kit::Set_Menu_Check(int id, bool checked) {
 
 bool Recording_Kit::Menu_Check(int id) {
     auto it = checks_.find(id);
-    return it != checks_.end() && it->second;
+    const bool checked = it != checks_.end() && it->second;
+    Record("Menu_Check(" + std::to_string(id) + ") -> " + (checked ? "checked" : "unchecked"));
+    return checked;
 }
 
 std::vector<Window_Id> Recording_Kit::Split_Window(Window_Id w, Split_Direction d, int panes) {
@@ -198,11 +205,14 @@ void Recording_Kit::Append_Line(Window_Id w, std::string_view line) {
 
 std::size_t Recording_Kit::Text_Length(Window_Id w) {
     const Window* win = Find_Window(w, "Text_Length");
-    return win ? win->text.size() : 0;
+    const std::size_t n = win ? win->text.size() : 0;
+    Record("Text_Length(" + std::to_string(w) + ") -> " + std::to_string(n));
+    return n;
 }
 
 std::string Recording_Kit::Pane_Text(Window_Id w) {
     const Window* win = Find_Window(w, "Pane_Text");
+    Record("Pane_Text(" + std::to_string(w) + ")");
     return win ? win->text : std::string();
 }
 
