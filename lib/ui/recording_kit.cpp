@@ -289,7 +289,9 @@ Recording_Kit::Field* Recording_Kit::Find_Field(int id, const char* caller) {
 
 int Recording_Kit::Dialog_Wait() {
     int pressed = dialog_.cancel_id;
-    if (dialog_steps.empty()) {
+    if (!dialog_loaded_) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Dialog_Wait: no dialog is loaded");
+    } else if (dialog_steps.empty()) {
         script_ran_out = true;
     } else {
         const Dialog_Step step = dialog_steps.front();

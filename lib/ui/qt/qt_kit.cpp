@@ -484,6 +484,9 @@ bool Qt_Kit::Dialog_Load(const Dialog_Template& t) {
     d.dialog_table = t;
     d.dialog = new QDialog(d.main);
     d.dialog->setWindowTitle(Q(t.caption));
+    // While it waits for its buttons the rest of the program takes no input,
+    // as with a modal dialog; it stays open between the presses.
+    d.dialog->setWindowModality(Qt::ApplicationModal);
     QFont font(Q(t.font_name), t.font_size);
     d.dialog->setFont(font);
     // Dialog units: a quarter of the font's mean letter width, an eighth of

@@ -233,6 +233,7 @@ TEST(RecordingKit, MisusedDialogsAndUnknownNamesSetTheErrorState) {
     const std::vector<Case> before_load = {
         {"get without dialog", [&] { kit.Dialog_Get_String(1007); }},
         {"put without dialog", [&] { kit.Dialog_Put_Integer(1014, 1); }},
+        {"wait without dialog", [&] { kit.Dialog_Wait(); }},
     };
     for (const Case& c : before_load) {
         Init_Err_UI();

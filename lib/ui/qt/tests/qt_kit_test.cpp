@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
@@ -16,12 +17,14 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include <unistd.h>
 
@@ -48,17 +51,25 @@ protected:
 };
 
 // Runs `act` on the modal widget once one is up (the box or selector that
-// the code under test is showing).
+// the code under test is showing), and again while that widget stays open:
+// a selector may not take an accept before it has read its folder.
 void When_Modal(std::function<void(QWidget*)> act) {
     auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
+    auto target = std::make_shared<QPointer<QWidget>>();
+    auto acted = std::make_shared<bool>(false);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, target, acted] {
+        if (!*acted) {
+            *target = QApplication::activeModalWidget();
+            if (!*target) return;
+            *acted = true;
+        } else if (!*target || !(*target)->isVisible()) {
             timer->stop();
             timer->deleteLater();
-            act(w);
+            return;
         }
+        act(*target);
     });
-    timer->start(10);
+    timer->start(20);
 }
 
 // The next message that is not about showing or resizing windows.
@@ -340,7 +351,11 @@ TEST_F(QtKit, FileSelectorConfirmedAndCancelled) {
         ASSERT_NE(fd, nullptr);
         EXPECT_EQ(fd->windowTitle(), "Select input KVC file");
         EXPECT_EQ(fd->nameFilters(), QStringList{"KVC files (*.kvc *.new)"});
-        fd->selectFile(QString::fromStdString(file.string()));
+        // Typed into the name field, as a user would: Qt's selectFile leaves
+        // that field alone while it has the focus.
+        const QString path = QString::fromStdString(file.string());
+        if (auto* edit = fd->findChild<QLineEdit*>("fileNameEdit")) edit->setText(path);
+        else fd->selectFile(path);
         static_cast<QDialog*>(fd)->accept();
     });
     const File_Choice yes = kit.Select_Open_File(r);
