@@ -1,12 +1,12 @@
 #include "math/process.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <mutex>
-
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
 
 extern char** environ;
 
@@ -55,8 +55,7 @@ Process_Result Start_Program(const std::vector<std::string>& argv, Wait_Mode wai
     // posix_spawnp reports a failed exec (missing or non-executable program)
     // as its own return value, so the caller learns it here.
     const int rc = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
-    if (rc != 0)
-        return Fail(result, "Cannot start the program " + argv[0] + ": " + std::strerror(rc));
+    if (rc != 0) return Fail(result, "Cannot start the program " + argv[0] + ": " + std::strerror(rc));
     result.started = true;
     result.pid = pid;
 

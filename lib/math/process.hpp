@@ -36,7 +36,6 @@ struct Process_Result {
 // argv[1...]. With Wait_Mode::Wait the call returns once the program has
 // ended. A program started without waiting is reaped by later calls, so it
 // leaves no zombie process behind.
-Process_Result Start_Program(const std::vector<std::string>& argv,
-                             Wait_Mode wait = Wait_Mode::No_Wait);
+Process_Result Start_Program(const std::vector<std::string>& argv, Wait_Mode wait = Wait_Mode::No_Wait);
 
 }  // namespace LTCX_Process

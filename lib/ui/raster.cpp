@@ -58,8 +58,8 @@ namespace {
 
 // Liang-Barsky: cuts the segment to the box [x0, x1] x [y0, y1]; false when
 // nothing is left. `start_moved` tells whether the first end was cut.
-bool Clip_Segment(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1,
-                  double y1, bool& start_moved) {
+bool Clip_Segment(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1, double y1,
+                  bool& start_moved) {
     double t0 = 0, t1 = 1;
     const double dx = bx - ax, dy = by - ay;
     const double p[4] = {-dx, dx, -dy, dy};
@@ -70,8 +70,10 @@ bool Clip_Segment(double& ax, double& ay, double& bx, double& by, double x0, dou
             continue;
         }
         const double t = q[k] / p[k];
-        if (p[k] < 0) t0 = std::max(t0, t);
-        else t1 = std::min(t1, t);
+        if (p[k] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
         if (t0 > t1) return false;
     }
     start_moved = t0 > 0;

@@ -13,28 +13,41 @@ using LTCX_Error::Set_Error;
 const char* Name(Answer a) { return a == Answer::Ok ? "OK" : a == Answer::Yes ? "Yes" : "No"; }
 const char* Name(Icon i) {
     switch (i) {
-    case Icon::Stop: return "stop";
-    case Icon::Question: return "question";
-    case Icon::Exclamation: return "exclamation";
-    case Icon::Information: return "information";
+        case Icon::Stop:
+            return "stop";
+        case Icon::Question:
+            return "question";
+        case Icon::Exclamation:
+            return "exclamation";
+        case Icon::Information:
+            return "information";
     }
     return "?";
 }
 const char* Name(Message_Type t) {
     switch (t) {
-    case Message_Type::Menu_Command: return "menu";
-    case Message_Type::Mouse_Down: return "mouse down";
-    case Message_Type::Mouse_Up: return "mouse up";
-    case Message_Type::Mouse_Move: return "mouse move";
-    case Message_Type::Expose: return "expose";
-    case Message_Type::Resize: return "resize";
-    case Message_Type::Close_Request: return "close request";
+        case Message_Type::Menu_Command:
+            return "menu";
+        case Message_Type::Mouse_Down:
+            return "mouse down";
+        case Message_Type::Mouse_Up:
+            return "mouse up";
+        case Message_Type::Mouse_Move:
+            return "mouse move";
+        case Message_Type::Expose:
+            return "expose";
+        case Message_Type::Resize:
+            return "resize";
+        case Message_Type::Close_Request:
+            return "close request";
     }
     return "?";
 }
 const char* Name(Mouse_Button b) {
-    return b == Mouse_Button::Left ? "left" : b == Mouse_Button::Right ? "right"
-         : b == Mouse_Button::Middle ? "middle" : "none";
+    return b == Mouse_Button::Left     ? "left"
+           : b == Mouse_Button::Right  ? "right"
+           : b == Mouse_Button::Middle ? "middle"
+                                       : "none";
 }
 
 std::string Menu_Text(const Menu& menu) {
@@ -150,8 +163,10 @@ std::vector<Window_Id> Recording_Kit::Split_Window(Window_Id w, Split_Direction 
         const Pixel_Size whole = win->size;
         for (int k = 0; k < panes; ++k) {
             Pixel_Size s = whole;
-            if (d == Split_Direction::Stacked) s.height = whole.height / panes;
-            else s.width = whole.width / panes;
+            if (d == Split_Direction::Stacked)
+                s.height = whole.height / panes;
+            else
+                s.width = whole.width / panes;
             ids.push_back(next_window_);
             windows_[next_window_++] = Window{s, false, {}};
         }
@@ -169,7 +184,8 @@ Window_Id Recording_Kit::Open_Child_Window(const Child_Window_Spec& spec) {
                        spec.height > 0 ? spec.height : screen.height / 2};
     const Window_Id id = next_window_++;
     windows_[id] = Window{s, false, {}};
-    Record("Open_Child_Window(" + Record_Text(spec.title) + ", " + Size_Text(s) + ") -> " + std::to_string(id));
+    Record("Open_Child_Window(" + Record_Text(spec.title) + ", " + Size_Text(s) + ") -> " +
+           std::to_string(id));
     return id;
 }
 
@@ -258,8 +274,9 @@ bool Recording_Kit::Dialog_Load(const Dialog_Template& t) {
     for (const Dialog_Control& c : t.controls) {
         if (fields_.count(c.id)) {
             dialog_loaded_ = false;
-            return Set_Error(ERR_UI, ERR_UI_Mess, "Dialog_Load: control " + std::to_string(c.id) +
-                                                      " appears twice in dialog " + std::to_string(t.id));
+            return Set_Error(ERR_UI, ERR_UI_Mess,
+                             "Dialog_Load: control " + std::to_string(c.id) + " appears twice in dialog " +
+                                 std::to_string(t.id));
         }
         Field f{c.kind, {}, false};
         // Fields start as the table has them: spin fields at their number,
@@ -280,8 +297,9 @@ Recording_Kit::Field* Recording_Kit::Find_Field(int id, const char* caller) {
     }
     auto it = fields_.find(id);
     if (it == fields_.end()) {
-        Set_Error(ERR_UI, ERR_UI_Mess, std::string(caller) + ": dialog " + std::to_string(dialog_.id) +
-                                           " has no control " + std::to_string(id));
+        Set_Error(ERR_UI, ERR_UI_Mess,
+                  std::string(caller) + ": dialog " + std::to_string(dialog_.id) + " has no control " +
+                      std::to_string(id));
         return nullptr;
     }
     return &it->second;
@@ -322,8 +340,8 @@ int Recording_Kit::Dialog_Get_Integer(int id) {
         const auto [end, ec] = std::from_chars(b, e, value);
         if (ec != std::errc() || end != e) {
             value = 0;
-            Set_Error(ERR_UI, ERR_UI_Mess, "Dialog_Get_Integer: control " + std::to_string(id) +
-                                               " holds no integer: " + f->text);
+            Set_Error(ERR_UI, ERR_UI_Mess,
+                      "Dialog_Get_Integer: control " + std::to_string(id) + " holds no integer: " + f->text);
         }
     }
     Record("Dialog_Get_Integer(" + std::to_string(id) + ") -> " + std::to_string(value));
@@ -413,12 +431,14 @@ Image_Id Recording_Kit::Create_Image(Pixel_Size size) {
 
 void Recording_Kit::Select_Image(Image_Id image) {
     Record("Select_Image(" + std::to_string(image) + ")");
-    if (!images_.count(image)) Set_Error(ERR_UI, ERR_UI_Mess, "Select_Image: no image " + std::to_string(image));
+    if (!images_.count(image))
+        Set_Error(ERR_UI, ERR_UI_Mess, "Select_Image: no image " + std::to_string(image));
 }
 
 void Recording_Kit::Copy_Image(Image_Id image, Window_Id w) {
     Record("Copy_Image(" + std::to_string(image) + ", " + std::to_string(w) + ")");
-    if (!images_.count(image)) Set_Error(ERR_UI, ERR_UI_Mess, "Copy_Image: no image " + std::to_string(image));
+    if (!images_.count(image))
+        Set_Error(ERR_UI, ERR_UI_Mess, "Copy_Image: no image " + std::to_string(image));
 }
 
 void Recording_Kit::Destroy_Image(Image_Id image) {
@@ -493,7 +513,7 @@ void Recording_Kit::Plot_Rectangle(double x1, double y1, double x2, double y2) {
 }
 void Recording_Kit::Plot_Axes(const Axes& axes) {
     const char* style = axes.style == Axis_Style::Ticks_And_Numbers ? "ticks and numbers"
-                      : axes.style == Axis_Style::Ticks             ? "ticks"
+                        : axes.style == Axis_Style::Ticks           ? "ticks"
                                                                     : "line only";
     Record("Plot_Axes(x axis at " + Record_Number(axes.x_axis_at) + ", y axis at " +
            Record_Number(axes.y_axis_at) + ", " + style + ")");

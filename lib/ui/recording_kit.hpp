@@ -25,7 +25,7 @@ struct Dialog_Step {
 };
 
 class Recording_Kit : public Kit {
-public:
+  public:
     // The record, one line a call: Name(arg, arg) or Name(arg) -> result.
     std::vector<std::string> calls;
 
@@ -104,7 +104,7 @@ public:
 
     bool mouse_moves_reported() const { return report_moves_; }
 
-private:
+  private:
     struct Window {
         Pixel_Size size;
         bool text_pane = false;

@@ -18,10 +18,20 @@ Colour Colour_From_RGB(long n) {
 long RGB_Number(Colour c) { return long(c.red) | (long(c.green) << 8) | (long(c.blue) << 16); }
 
 bool Colour_By_Name(std::string_view name, Colour& c) {
-    struct Named { const char* name; long rgb; };
+    struct Named {
+        const char* name;
+        long rgb;
+    };
     static const std::array<Named, 10> names{{
-        {"black", 0}, {"white", 16777215}, {"red", 255}, {"green", 32768}, {"blue", 16711680},
-        {"yellow", 65535}, {"cyan", 16776960}, {"magenta", 16711935}, {"grey", 8421504},
+        {"black", 0},
+        {"white", 16777215},
+        {"red", 255},
+        {"green", 32768},
+        {"blue", 16711680},
+        {"yellow", 65535},
+        {"cyan", 16776960},
+        {"magenta", 16711935},
+        {"grey", 8421504},
         {"gray", 8421504},
     }};
     std::string lower;

@@ -132,7 +132,13 @@ struct File_Choice {
 // ---------------------------------------------------------------- dialogs as data
 
 enum class Control_Kind {
-    Group_Box, Label, Edit_Field, Integer_Spin, Check_Box, Push_Button, Default_Push_Button
+    Group_Box,
+    Label,
+    Edit_Field,
+    Integer_Spin,
+    Check_Box,
+    Push_Button,
+    Default_Push_Button
 };
 
 // Positions and sizes in dialog units: a quarter of the dialog font's mean
@@ -158,18 +164,16 @@ const Dialog_Control* Find_Control(const Dialog_Template& t, int id);
 
 // ---------------------------------------------------------------- messages
 
-enum class Message_Type {
-    Menu_Command, Mouse_Down, Mouse_Up, Mouse_Move, Expose, Resize, Close_Request
-};
+enum class Message_Type { Menu_Command, Mouse_Down, Mouse_Up, Mouse_Move, Expose, Resize, Close_Request };
 enum class Mouse_Button { None, Left, Middle, Right };
 
 struct Message {
     Message_Type type = Message_Type::Close_Request;
     Window_Id window = Main_Window;
-    int command = 0;                      // Menu_Command
+    int command = 0;  // Menu_Command
     Mouse_Button button = Mouse_Button::None;
-    double x = 0, y = 0;                  // mouse position in graphics units
-    int width = 0, height = 0;            // Resize: new pixel size
+    double x = 0, y = 0;        // mouse position in graphics units
+    int width = 0, height = 0;  // Resize: new pixel size
 };
 
 // ---------------------------------------------------------------- drawing
@@ -182,7 +186,7 @@ enum class Axis_Style { Line_Only, Ticks, Ticks_And_Numbers };
 // A read-only view of float or double values, so both kinds of arrays plot
 // without a copy.
 class Values {
-public:
+  public:
     Values() = default;
     Values(std::span<const double> v) : d_(v.data()), n_(v.size()) {}
     Values(std::span<const float> v) : f_(v.data()), n_(v.size()) {}
@@ -191,7 +195,7 @@ public:
     std::size_t size() const { return n_; }
     double operator[](std::size_t k) const { return d_ ? d_[k] : double(f_[k]); }
 
-private:
+  private:
     const double* d_ = nullptr;
     const float* f_ = nullptr;
     std::size_t n_ = 0;
@@ -217,14 +221,14 @@ struct Axes {
 
 // What the drawing calls share; both backends keep one and map through it.
 struct Drawing_State {
-    double area_x1 = 0, area_y1 = 0, area_x2 = 1, area_y2 = 1;      // fractions of the target
-    double units_x1 = 0, units_y1 = 0, units_x2 = 1, units_y2 = 1;  // graphics units
+    double area_x1 = 0, area_y1 = 0, area_x2 = 1, area_y2 = 1;              // fractions of the target
+    double units_x1 = 0, units_y1 = 0, units_x2 = 1, units_y2 = 1;          // graphics units
     double plot_x1 = 0.15, plot_x2 = 0.85, plot_y1 = 0.15, plot_y2 = 0.85;  // of the area
-    double user_x1 = 0, user_x2 = 1, user_y1 = 0, user_y2 = 1;      // plot units
+    double user_x1 = 0, user_x2 = 1, user_y1 = 0, user_y2 = 1;              // plot units
     Colour colour;
     Fill_Mode fill = Fill_Mode::Outline;
     bool exclusive_or = false;
-    double text_width = 0.01, text_height = 0.02;                   // fractions of the area
+    double text_width = 0.01, text_height = 0.02;  // fractions of the area
 
     Point Graphics_To_Plot(Point g) const;
     Point Plot_To_Graphics(Point p) const;
@@ -244,7 +248,7 @@ std::string Tick_Label(double value, double step);
 // ---------------------------------------------------------------- the kit
 
 class Kit {
-public:
+  public:
     virtual ~Kit() = default;
 
     // Program and windows.
@@ -299,7 +303,7 @@ public:
     // 2D drawing on the selected target, in graphics units.
     virtual void Set_Area(double x1, double y1, double x2, double y2);
     virtual void Set_Units(double x1, double y1, double x2, double y2);
-    virtual void Clear() = 0;  // the whole target, white
+    virtual void Clear() = 0;  // the graphics area of the target, white
     virtual void Set_Colour(Colour c);
     bool Set_Colour_By_Name(std::string_view name);  // false (and ERR_UI) when unknown
     void Set_Colour_RGB(long rgb_number) { Set_Colour(Colour_From_RGB(rgb_number)); }
@@ -316,7 +320,7 @@ public:
     virtual void Set_Plot_Area(double x1, double x2, double y1, double y2);
     virtual void Set_Plot_Units(double x1, double x2, double y1, double y2);
     virtual void Plot_Data(const Data_Set& set) = 0;
-    virtual void Plot_Segments(std::span<const Segment> segments) = 0;  // current colour
+    virtual void Plot_Segments(std::span<const Segment> segments) = 0;            // current colour
     virtual void Plot_Rectangle(double x1, double y1, double x2, double y2) = 0;  // current fill
     virtual void Plot_Axes(const Axes& axes) = 0;  // current colour and text size
     virtual void Axis_Titles(std::string_view x_title, std::string_view y_title) = 0;
@@ -324,7 +328,7 @@ public:
 
     const Drawing_State& State() const { return state_; }
 
-protected:
+  protected:
     Drawing_State state_;
 };
 

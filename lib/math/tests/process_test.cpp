@@ -1,14 +1,13 @@
 #include "math/process.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace LTCX_Process;

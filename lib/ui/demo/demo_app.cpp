@@ -21,7 +21,12 @@ Menu Demo_Menu() {
 Dialog_Template Sequential_Dialog() {
     using K = Control_Kind;
     return Dialog_Template{
-        101, "Korvel Sequential Options", "MS Sans Serif", 8, 397, 130,
+        101,
+        "Korvel Sequential Options",
+        "MS Sans Serif",
+        8,
+        397,
+        130,
         {
             {1010, K::Group_Box, "Starting KVC File", 8, 8, 138, 32},
             {Id_Code, K::Edit_Field, "", 14, 20, 126, 14},
@@ -52,7 +57,7 @@ namespace {
 // the "observed" values scattered about them deterministically.
 void Make_Pattern(Demo_State& s) {
     const float peaks[][2] = {{18.2f, 900}, {26.5f, 400}, {31.1f, 1500}, {38.7f, 650}, {44.9f, 1100},
-                              {52.3f, 300}, {57.6f, 800}, {65.0f, 450}, {72.4f, 350}, {81.8f, 250}};
+                              {52.3f, 300}, {57.6f, 800}, {65.0f, 450},  {72.4f, 350}, {81.8f, 250}};
     s.x.clear(), s.y_obs.clear(), s.y_calc.clear(), s.reflections.clear();
     for (int k = 0; k <= 1800; ++k) {
         const float x = 10.0f + 0.05f * k;
@@ -116,8 +121,9 @@ void Load(Kit& kit, Demo_State& s) {
     }
     kit.Dialog_Unload();
     if (s.options_cancelled) return Say(kit, s, "Sequential run cancelled");
-    Say(kit, s, "Series " + s.options.code + ": " + s.options.data_code + " " +
-                    std::to_string(s.options.first) + " to " + std::to_string(s.options.last));
+    Say(kit, s,
+        "Series " + s.options.code + ": " + s.options.data_code + " " + std::to_string(s.options.first) +
+            " to " + std::to_string(s.options.last));
 }
 
 void Set_Mode(Kit& kit, Demo_State& s, int mode) {
@@ -129,8 +135,7 @@ void Set_Mode(Kit& kit, Demo_State& s, int mode) {
 void Edit(Kit& kit, Demo_State& s) {
     if (s.kvc_path.empty()) return Say(kit, s, "No control file loaded");
     const auto r = LTCX_Process::Start_Program({s.editor, s.kvc_path});
-    if (!r.started)
-        kit.Show_Message_Box({r.message, "Error Message", Buttons::Ok, Icon::Exclamation, 1});
+    if (!r.started) kit.Show_Message_Box({r.message, "Error Message", Buttons::Ok, Icon::Exclamation, 1});
 }
 
 // Cycles of a pretend refinement: the calculated curve moves towards the
@@ -258,7 +263,8 @@ void Start(Kit& kit, Demo_State& s) {
     const std::vector<Window_Id> panes = kit.Split_Window(Main_Window, Split_Direction::Stacked, 2);
     if (panes.size() == 2) s.plot = panes[0], s.console = panes[1];
     kit.Open_Text_Pane(s.console);
-    for (const char* line : {"", "** Korvel UI demo **", "Load a control file, or drag in the plot to zoom", ""})
+    for (const char* line :
+         {"", "** Korvel UI demo **", "Load a control file, or drag in the plot to zoom", ""})
         Say(kit, s, line);
     Make_Pattern(s);
     Full_Range(s);
@@ -268,33 +274,48 @@ void Start(Kit& kit, Demo_State& s) {
 
 bool Handle(Kit& kit, Demo_State& s, const Message& m) {
     switch (m.type) {
-    case Message_Type::Menu_Command:
-        switch (m.command) {
-        case Cmd_Load: Load(kit, s); break;
-        case Cmd_Edit: Edit(kit, s); break;
-        case Cmd_Sequential: Set_Mode(kit, s, 1); break;
-        case Cmd_Normal: Set_Mode(kit, s, 0); break;
-        case Cmd_Run: Simulate_Run(kit, s); break;
-        case Cmd_Info: Info(kit, s); break;
-        case Cmd_Exit: return false;
-        }
-        return true;
-    case Message_Type::Mouse_Down:
-    case Message_Type::Mouse_Up:
-    case Message_Type::Mouse_Move: Mouse(kit, s, m); return true;
-    case Message_Type::Expose:
-        if (m.window == s.plot && s.bitmap) kit.Copy_Image(s.bitmap, s.plot);
-        return true;
-    case Message_Type::Resize:
-        if (m.window == s.plot) Draw_Plot(kit, s);
-        return true;
-    case Message_Type::Close_Request:
-        if (m.window == s.info && s.info != No_Window) {
-            kit.Close_Child_Window(s.info);
-            s.info = No_Window;
+        case Message_Type::Menu_Command:
+            switch (m.command) {
+                case Cmd_Load:
+                    Load(kit, s);
+                    break;
+                case Cmd_Edit:
+                    Edit(kit, s);
+                    break;
+                case Cmd_Sequential:
+                    Set_Mode(kit, s, 1);
+                    break;
+                case Cmd_Normal:
+                    Set_Mode(kit, s, 0);
+                    break;
+                case Cmd_Run:
+                    Simulate_Run(kit, s);
+                    break;
+                case Cmd_Info:
+                    Info(kit, s);
+                    break;
+                case Cmd_Exit:
+                    return false;
+            }
             return true;
-        }
-        return false;
+        case Message_Type::Mouse_Down:
+        case Message_Type::Mouse_Up:
+        case Message_Type::Mouse_Move:
+            Mouse(kit, s, m);
+            return true;
+        case Message_Type::Expose:
+            if (m.window == s.plot && s.bitmap) kit.Copy_Image(s.bitmap, s.plot);
+            return true;
+        case Message_Type::Resize:
+            if (m.window == s.plot) Draw_Plot(kit, s);
+            return true;
+        case Message_Type::Close_Request:
+            if (m.window == s.info && s.info != No_Window) {
+                kit.Close_Child_Window(s.info);
+                s.info = No_Window;
+                return true;
+            }
+            return false;
     }
     return true;
 }

@@ -17,15 +17,30 @@ namespace UI_Demo {
 using namespace LTCX_UI;
 
 enum Menu_Command_Id : int {
-    Cmd_Load = 40001, Cmd_Run = 40003, Cmd_Exit = 40004, Cmd_Sequential = 40005,
-    Cmd_Normal = 40006, Cmd_Edit = 40007, Cmd_Info = 40009,
+    Cmd_Load = 40001,
+    Cmd_Run = 40003,
+    Cmd_Exit = 40004,
+    Cmd_Sequential = 40005,
+    Cmd_Normal = 40006,
+    Cmd_Edit = 40007,
+    Cmd_Info = 40009,
 };
 
 // Control ids of the sequential-options dialog.
 enum Control_Id : int {
-    Id_OK = 1, Id_Cancel = 2, Id_Save_Calc = 1001, Id_Browse = 1002, Id_Code = 1007,
-    Id_Data_Code = 1009, Id_Extension = 1011, Id_First = 1014, Id_Last = 1015,
-    Id_Save_Prf = 1017, Id_Save_Hkl = 1018, Id_Save_Mic = 1019, Id_Save_Dis = 1020,
+    Id_OK = 1,
+    Id_Cancel = 2,
+    Id_Save_Calc = 1001,
+    Id_Browse = 1002,
+    Id_Code = 1007,
+    Id_Data_Code = 1009,
+    Id_Extension = 1011,
+    Id_First = 1014,
+    Id_Last = 1015,
+    Id_Save_Prf = 1017,
+    Id_Save_Hkl = 1018,
+    Id_Save_Mic = 1019,
+    Id_Save_Dis = 1020,
 };
 
 Menu Demo_Menu();

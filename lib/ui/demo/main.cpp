@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
             std::puts("usage: ui_demo [--screenshot FILE.png]");
             return 0;
         } else if (a.rfind("-", 0) == 0 && a.rfind("-platform", 0) != 0) {
-            std::fprintf(stderr, "ui_demo: unknown option %s\nusage: ui_demo [--screenshot FILE.png]\n", a.c_str());
+            std::fprintf(stderr, "ui_demo: unknown option %s\nusage: ui_demo [--screenshot FILE.png]\n",
+                         a.c_str());
             return 2;
         }
     }
@@ -33,8 +34,10 @@ int main(int argc, char** argv) {
     using LTCX_UI::Message_Type;
     UI_Demo::Start(kit, s);
     UI_Demo::Handle(kit, s, Message{Message_Type::Menu_Command, 0, UI_Demo::Cmd_Run});
-    UI_Demo::Handle(kit, s, Message{Message_Type::Mouse_Down, s.plot, 0, LTCX_UI::Mouse_Button::Left, 0.42, 0.3});
-    UI_Demo::Handle(kit, s, Message{Message_Type::Mouse_Move, s.plot, 0, LTCX_UI::Mouse_Button::None, 0.58, 0.8});
+    UI_Demo::Handle(kit, s,
+                    Message{Message_Type::Mouse_Down, s.plot, 0, LTCX_UI::Mouse_Button::Left, 0.42, 0.3});
+    UI_Demo::Handle(kit, s,
+                    Message{Message_Type::Mouse_Move, s.plot, 0, LTCX_UI::Mouse_Button::None, 0.58, 0.8});
     kit.Process_Pending();
     const bool ok = kit.Save_Screenshot(shot);
     if (!ok) std::fprintf(stderr, "ui_demo: cannot write the screenshot %s\n", shot.c_str());

@@ -24,7 +24,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
-
 #include <climits>
 #include <cmath>
 #include <deque>
@@ -54,10 +53,14 @@ Raster Raster_Of(QImage& img) {
 
 Mouse_Button Button_Of(Qt::MouseButton b) {
     switch (b) {
-    case Qt::LeftButton: return Mouse_Button::Left;
-    case Qt::RightButton: return Mouse_Button::Right;
-    case Qt::MiddleButton: return Mouse_Button::Middle;
-    default: return Mouse_Button::None;
+        case Qt::LeftButton:
+            return Mouse_Button::Left;
+        case Qt::RightButton:
+            return Mouse_Button::Right;
+        case Qt::MiddleButton:
+            return Mouse_Button::Middle;
+        default:
+            return Mouse_Button::None;
     }
 }
 
@@ -73,7 +76,7 @@ struct Plot_Map {
 // A window's drawing surface: a retained image shown as it is, or a text
 // pane, or the splitter of its panes.
 class Pane : public QWidget {
-public:
+  public:
     Pane(Qt_Kit::Impl* kit, Window_Id id, QWidget* parent) : QWidget(parent), kit_(kit), id_(id) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         auto* layout = new QVBoxLayout(this);
@@ -97,7 +100,7 @@ public:
     std::size_t lines = 0;  // lines appended to the editor
     QSplitter* splitter = nullptr;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.drawImage(0, 0, Backing());
@@ -109,20 +112,20 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
 
-private:
+  private:
     Qt_Kit::Impl* kit_;
     Window_Id id_;
     QImage backing_;
 };
 
 class Main_Frame : public QMainWindow {
-public:
+  public:
     explicit Main_Frame(Qt_Kit::Impl* kit) : kit_(kit) {}
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     Qt_Kit::Impl* kit_;
 };
 
@@ -211,7 +214,8 @@ struct Qt_Kit::Impl {
 
 void Pane::resizeEvent(QResizeEvent*) {
     Backing();
-    if (isVisible()) kit_->Post(Message{Message_Type::Resize, id_, 0, Mouse_Button::None, 0, 0, width(), height()});
+    if (isVisible())
+        kit_->Post(Message{Message_Type::Resize, id_, 0, Mouse_Button::None, 0, 0, width(), height()});
 }
 void Pane::showEvent(QShowEvent*) { kit_->Post(Message{Message_Type::Expose, id_}); }
 void Pane::closeEvent(QCloseEvent* e) {
@@ -357,7 +361,8 @@ Window_Id Qt_Kit::Open_Child_Window(const Child_Window_Spec& spec) {
     auto* pane = new Pane(d_.get(), id, nullptr);
     pane->setWindowTitle(Q(spec.title));
     const Pixel_Size screen = Screen_Size();
-    pane->resize(spec.width > 0 ? spec.width : screen.width / 2, spec.height > 0 ? spec.height : screen.height / 2);
+    pane->resize(spec.width > 0 ? spec.width : screen.width / 2,
+                 spec.height > 0 ? spec.height : screen.height / 2);
     if (spec.x >= 0 && spec.y >= 0) pane->move(spec.x, spec.y);
     d_->panes[id] = pane;
     pane->show();
@@ -397,7 +402,8 @@ QPlainTextEdit* Editor_Of(Qt_Kit::Impl& d, Window_Id w, const char* caller) {
     Pane* p = d.Find(w, caller);
     if (!p) return nullptr;
     if (!p->editor)
-        Set_Error(ERR_UI, ERR_UI_Mess, std::string(caller) + ": window " + std::to_string(w) + " has no text pane");
+        Set_Error(ERR_UI, ERR_UI_Mess,
+                  std::string(caller) + ": window " + std::to_string(w) + " has no text pane");
     return p->editor;
 }
 }  // namespace
@@ -433,10 +439,18 @@ Answer Qt_Kit::Show_Message_Box(const Message_Box& box) {
     mb.setWindowTitle(Q(box.caption));
     mb.setText(Q(box.text));
     switch (box.icon) {
-    case Icon::Stop: mb.setIcon(QMessageBox::Critical); break;
-    case Icon::Question: mb.setIcon(QMessageBox::Question); break;
-    case Icon::Exclamation: mb.setIcon(QMessageBox::Warning); break;
-    case Icon::Information: mb.setIcon(QMessageBox::Information); break;
+        case Icon::Stop:
+            mb.setIcon(QMessageBox::Critical);
+            break;
+        case Icon::Question:
+            mb.setIcon(QMessageBox::Question);
+            break;
+        case Icon::Exclamation:
+            mb.setIcon(QMessageBox::Warning);
+            break;
+        case Icon::Information:
+            mb.setIcon(QMessageBox::Information);
+            break;
     }
     if (box.buttons == Buttons::Ok) {
         mb.setStandardButtons(QMessageBox::Ok);
@@ -479,8 +493,9 @@ bool Qt_Kit::Dialog_Load(const Dialog_Template& t) {
     for (std::size_t a = 0; a < t.controls.size(); ++a)
         for (std::size_t b = a + 1; b < t.controls.size(); ++b)
             if (t.controls[a].id == t.controls[b].id)
-                return Set_Error(ERR_UI, ERR_UI_Mess, "Dialog_Load: control " + std::to_string(t.controls[a].id) +
-                                                          " appears twice in dialog " + std::to_string(t.id));
+                return Set_Error(ERR_UI, ERR_UI_Mess,
+                                 "Dialog_Load: control " + std::to_string(t.controls[a].id) +
+                                     " appears twice in dialog " + std::to_string(t.id));
     d.dialog_table = t;
     d.dialog = new QDialog(d.main);
     d.dialog->setWindowTitle(Q(t.caption));
@@ -492,7 +507,8 @@ bool Qt_Kit::Dialog_Load(const Dialog_Template& t) {
     // Dialog units: a quarter of the font's mean letter width, an eighth of
     // its height.
     const QFontMetricsF fm(font);
-    d.unit_x = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0 / 4.0;
+    d.unit_x = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+               52.0 / 4.0;
     d.unit_y = fm.height() / 8.0;
     auto px = [&](int units, double unit) { return int(std::lround(units * unit)); };
     d.dialog->setFixedSize(px(t.width, d.unit_x), px(t.height, d.unit_y));
@@ -501,27 +517,35 @@ bool Qt_Kit::Dialog_Load(const Dialog_Template& t) {
     for (const Dialog_Control& c : t.controls) {
         QWidget* w = nullptr;
         switch (c.kind) {
-        case Control_Kind::Group_Box: w = new QGroupBox(Q(c.text), d.dialog); break;
-        case Control_Kind::Label: w = new QLabel(Q(c.text), d.dialog); break;
-        case Control_Kind::Edit_Field: w = new QLineEdit(Q(c.text), d.dialog); break;
-        case Control_Kind::Integer_Spin: {
-            auto* spin = new QSpinBox(d.dialog);
-            spin->setRange(INT_MIN, INT_MAX);
-            spin->setValue(Q(c.text).toInt());
-            w = spin;
-            break;
-        }
-        case Control_Kind::Check_Box: w = new QCheckBox(Q(c.text), d.dialog); break;
-        case Control_Kind::Push_Button:
-        case Control_Kind::Default_Push_Button: {
-            auto* button = new QPushButton(Q(c.text), d.dialog);
-            button->setAutoDefault(false);
-            button->setDefault(c.kind == Control_Kind::Default_Push_Button);
-            const int id = c.id;
-            QObject::connect(button, &QPushButton::clicked, [this, id] { d_->pressed.push_back(id); });
-            w = button;
-            break;
-        }
+            case Control_Kind::Group_Box:
+                w = new QGroupBox(Q(c.text), d.dialog);
+                break;
+            case Control_Kind::Label:
+                w = new QLabel(Q(c.text), d.dialog);
+                break;
+            case Control_Kind::Edit_Field:
+                w = new QLineEdit(Q(c.text), d.dialog);
+                break;
+            case Control_Kind::Integer_Spin: {
+                auto* spin = new QSpinBox(d.dialog);
+                spin->setRange(INT_MIN, INT_MAX);
+                spin->setValue(Q(c.text).toInt());
+                w = spin;
+                break;
+            }
+            case Control_Kind::Check_Box:
+                w = new QCheckBox(Q(c.text), d.dialog);
+                break;
+            case Control_Kind::Push_Button:
+            case Control_Kind::Default_Push_Button: {
+                auto* button = new QPushButton(Q(c.text), d.dialog);
+                button->setAutoDefault(false);
+                button->setDefault(c.kind == Control_Kind::Default_Push_Button);
+                const int id = c.id;
+                QObject::connect(button, &QPushButton::clicked, [this, id] { d_->pressed.push_back(id); });
+                w = button;
+                break;
+            }
         }
         w->setObjectName(QString::number(c.id));
         w->setGeometry(px(c.x, d.unit_x), px(c.y, d.unit_y), px(c.width, d.unit_x), px(c.height, d.unit_y));
@@ -560,12 +584,14 @@ QWidget* Control_Of(Qt_Kit::Impl& d, int id, const char* caller) {
     }
     auto it = d.controls.find(id);
     if (it != d.controls.end()) return it->second;
-    Set_Error(ERR_UI, ERR_UI_Mess, std::string(caller) + ": dialog " + std::to_string(d.dialog_table.id) +
-                                       " has no control " + std::to_string(id));
+    Set_Error(ERR_UI, ERR_UI_Mess,
+              std::string(caller) + ": dialog " + std::to_string(d.dialog_table.id) + " has no control " +
+                  std::to_string(id));
     return nullptr;
 }
 void Wrong_Kind(int id, const char* caller) {
-    Set_Error(ERR_UI, ERR_UI_Mess, std::string(caller) + ": control " + std::to_string(id) + " is of another kind");
+    Set_Error(ERR_UI, ERR_UI_Mess,
+              std::string(caller) + ": control " + std::to_string(id) + " is of another kind");
 }
 }  // namespace
 
@@ -584,8 +610,8 @@ int Qt_Kit::Dialog_Get_Integer(int id) {
         bool ok = false;
         const int v = e->text().trimmed().toInt(&ok);
         if (ok) return v;
-        Set_Error(ERR_UI, ERR_UI_Mess, "Dialog_Get_Integer: control " + std::to_string(id) +
-                                           " holds no integer: " + S(e->text()));
+        Set_Error(ERR_UI, ERR_UI_Mess,
+                  "Dialog_Get_Integer: control " + std::to_string(id) + " holds no integer: " + S(e->text()));
         return 0;
     }
     if (w) Wrong_Kind(id, "Dialog_Get_Integer");
@@ -731,8 +757,10 @@ bool Open_Canvas(Qt_Kit::Impl& d, const char* caller, Canvas& c) {
 
 // A rectangle of pixels, filled or outlined as the fill mode says.
 void Draw_Box(const Drawing_State& s, Canvas& c, Pixel_Box clip, Pixel_Box box) {
-    if (s.fill == Fill_Mode::Solid) Fill_Box(c.raster, clip, box, Pixel_Value(s.colour), s.exclusive_or);
-    else Outline_Box(c.raster, clip, box, Pixel_Value(s.colour), s.exclusive_or);
+    if (s.fill == Fill_Mode::Solid)
+        Fill_Box(c.raster, clip, box, Pixel_Value(s.colour), s.exclusive_or);
+    else
+        Outline_Box(c.raster, clip, box, Pixel_Value(s.colour), s.exclusive_or);
 }
 
 // A painter for text in the current colour and text size.
@@ -753,7 +781,8 @@ void Qt_Kit::Clear() {
 void Qt_Kit::Rectangle(double x1, double y1, double x2, double y2) {
     Canvas c;
     if (!Open_Canvas(*d_, "Rectangle", c)) return;
-    const Point a = state_.Graphics_To_Pixel({x1, y1}, c.size), b = state_.Graphics_To_Pixel({x2, y2}, c.size);
+    const Point a = state_.Graphics_To_Pixel({x1, y1}, c.size),
+                b = state_.Graphics_To_Pixel({x2, y2}, c.size);
     Draw_Box(state_, c, Whole(c.raster), Box_Between(a.x, a.y, b.x, b.y, c.size));
     d_->Drawn();
 }
@@ -761,7 +790,8 @@ void Qt_Kit::Rectangle(double x1, double y1, double x2, double y2) {
 void Qt_Kit::Line(double x1, double y1, double x2, double y2) {
     Canvas c;
     if (!Open_Canvas(*d_, "Line", c)) return;
-    const Point a = state_.Graphics_To_Pixel({x1, y1}, c.size), b = state_.Graphics_To_Pixel({x2, y2}, c.size);
+    const Point a = state_.Graphics_To_Pixel({x1, y1}, c.size),
+                b = state_.Graphics_To_Pixel({x2, y2}, c.size);
     Draw_Line(c.raster, Whole(c.raster), a.x, a.y, b.x, b.y, Pixel_Value(state_.colour), state_.exclusive_or);
     d_->Drawn();
 }
@@ -789,8 +819,8 @@ void Qt_Kit::Plot_Data(const Data_Set& set) {
     const std::size_t n = std::min(set.x.size(), set.y.size());
     if (set.style == Plot_Style::Lines) {
         for (std::size_t k = 1; k < n; ++k)
-            Draw_Line(r, clip, m.X(set.x[k - 1]), m.Y(set.y[k - 1]), m.X(set.x[k]), m.Y(set.y[k]), value, xor_mode,
-                      k > 1);
+            Draw_Line(r, clip, m.X(set.x[k - 1]), m.Y(set.y[k - 1]), m.X(set.x[k]), m.Y(set.y[k]), value,
+                      xor_mode, k > 1);
     } else {
         const double area_w = std::fabs(state_.area_x2 - state_.area_x1) * c.size.width;
         const double area_h = std::fabs(state_.area_y2 - state_.area_y1) * c.size.height;
@@ -800,18 +830,21 @@ void Qt_Kit::Plot_Data(const Data_Set& set) {
             const double px = m.X(set.x[k]), py = m.Y(set.y[k]);
             if (!(std::fabs(px) < 1e9 && std::fabs(py) < 1e9)) continue;
             const int cx = int(std::floor(px)), cy = int(std::floor(py));
-            const Pixel_Box box{cx - (mw - 1) / 2, cy - (mh - 1) / 2, cx - (mw - 1) / 2 + mw, cy - (mh - 1) / 2 + mh};
+            const Pixel_Box box{cx - (mw - 1) / 2, cy - (mh - 1) / 2, cx - (mw - 1) / 2 + mw,
+                                cy - (mh - 1) / 2 + mh};
             switch (set.marker) {
-            case Marker_Shape::Filled_Square: Fill_Box(r, clip, box, value, xor_mode); break;
-            case Marker_Shape::Plus:
-                Fill_Box(r, clip, {box.x0, cy, box.x1, cy + 1}, value, xor_mode);
-                Fill_Box(r, clip, {cx, box.y0, cx + 1, cy}, value, xor_mode);
-                Fill_Box(r, clip, {cx, cy + 1, cx + 1, box.y1}, value, xor_mode);
-                break;
-            case Marker_Shape::Cross:
-                Draw_Line(r, clip, box.x0, box.y0, box.x1 - 1, box.y1 - 1, value, xor_mode);
-                Draw_Line(r, clip, box.x1 - 1, box.y0, box.x0, box.y1 - 1, value, xor_mode);
-                break;
+                case Marker_Shape::Filled_Square:
+                    Fill_Box(r, clip, box, value, xor_mode);
+                    break;
+                case Marker_Shape::Plus:
+                    Fill_Box(r, clip, {box.x0, cy, box.x1, cy + 1}, value, xor_mode);
+                    Fill_Box(r, clip, {cx, box.y0, cx + 1, cy}, value, xor_mode);
+                    Fill_Box(r, clip, {cx, cy + 1, cx + 1, box.y1}, value, xor_mode);
+                    break;
+                case Marker_Shape::Cross:
+                    Draw_Line(r, clip, box.x0, box.y0, box.x1 - 1, box.y1 - 1, value, xor_mode);
+                    Draw_Line(r, clip, box.x1 - 1, box.y0, box.x0, box.y1 - 1, value, xor_mode);
+                    break;
             }
         }
     }
@@ -831,7 +864,8 @@ void Qt_Kit::Plot_Segments(std::span<const Segment> segments) {
 void Qt_Kit::Plot_Rectangle(double x1, double y1, double x2, double y2) {
     Canvas c;
     if (!Open_Canvas(*d_, "Plot_Rectangle", c)) return;
-    Draw_Box(state_, c, c.plot_box, Box_Between(c.plot.X(x1), c.plot.Y(y1), c.plot.X(x2), c.plot.Y(y2), c.size));
+    Draw_Box(state_, c, c.plot_box,
+             Box_Between(c.plot.X(x1), c.plot.Y(y1), c.plot.X(x2), c.plot.Y(y2), c.size));
     d_->Drawn();
 }
 
@@ -881,7 +915,8 @@ void Qt_Kit::Axis_Titles(std::string_view x_title, std::string_view y_title) {
     // Below the numbers of the x axis, and left of those of the y axis.
     const QString xt = Q(x_title), yt = Q(y_title);
     p.drawText(QPointF((plot.x0 + plot.x1) / 2.0 - fm.horizontalAdvance(xt) / 2.0,
-                       plot.y1 + tick + fm.height() + fm.ascent() + 2), xt);
+                       plot.y1 + tick + fm.height() + fm.ascent() + 2),
+               xt);
     p.save();
     p.translate(plot.x0 - tick - 6 - fm.horizontalAdvance(QStringLiteral("00000.0")) - fm.descent(),
                 (plot.y0 + plot.y1) / 2.0 + fm.horizontalAdvance(yt) / 2.0);

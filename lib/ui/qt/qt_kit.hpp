@@ -21,7 +21,7 @@ class QWidget;
 namespace LTCX_UI {
 
 class Qt_Kit : public Kit {
-public:
+  public:
     // Creates the QApplication unless one exists; argc and argv must outlive
     // the kit (Qt keeps them).
     Qt_Kit(int& argc, char** argv);
@@ -94,7 +94,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> d_;
 };
 

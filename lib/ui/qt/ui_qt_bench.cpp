@@ -61,7 +61,12 @@ void BM_Live_Plot_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Live_Plot_Frame)
     ->ArgName("parts")
-    ->Arg(Everything)->Arg(0)->Arg(Markers)->Arg(Line)->Arg(Marks)->Arg(Frame)
+    ->Arg(Everything)
+    ->Arg(0)
+    ->Arg(Markers)
+    ->Arg(Line)
+    ->Arg(Marks)
+    ->Arg(Frame)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

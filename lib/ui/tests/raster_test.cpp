@@ -14,7 +14,8 @@ struct Buffer {
     Raster r;
     Buffer(int w, int h) : data(std::size_t(w) * h) {
         // A background with every byte varying, so a wrong write shows.
-        for (std::size_t k = 0; k < data.size(); ++k) data[k] = 0xFF000000u | std::uint32_t(k * 2654435761u >> 8);
+        for (std::size_t k = 0; k < data.size(); ++k)
+            data[k] = 0xFF000000u | std::uint32_t(k * 2654435761u >> 8);
         r = Raster{data.data(), w, h, w};
     }
     int Changed(const std::vector<std::uint32_t>& before) const {
@@ -83,7 +84,10 @@ TEST(Raster, ExclusiveOrOnWhiteShowsTheColourItself) {
 }
 
 TEST(Raster, LinesIncludeBothEndsAndPolylineJointsOnce) {
-    struct Case { double x0, y0, x1, y1; int pixels; };
+    struct Case {
+        double x0, y0, x1, y1;
+        int pixels;
+    };
     for (const Case& c : {Case{0.5, 2.5, 9.5, 2.5, 10}, Case{0, 0, 4, 4, 5}, Case{3, 1, 3, 8, 8},
                           Case{0, 0, 9, 3, 10}, Case{-1e6, 5, 1e6, 5, 40}, Case{-5, -5, -1, -1, 0}}) {
         Buffer b(40, 30);

@@ -46,8 +46,8 @@ TEST(RecordingKit, ScriptedDemoSession) {
         Menu_Msg(Cmd_Sequential),
         Menu_Msg(Cmd_Load),  // the sequential-options dialog
         Menu_Msg(Cmd_Normal),
-        Menu_Msg(Cmd_Load),  // file selector, confirmed
-        Menu_Msg(Cmd_Load),  // file selector, cancelled
+        Menu_Msg(Cmd_Load),                                                   // file selector, confirmed
+        Menu_Msg(Cmd_Load),                                                   // file selector, cancelled
         Mouse(Message_Type::Mouse_Move, plot, Mouse_Button::None, 0.2, 0.2),  // not asked for yet
         Mouse(Message_Type::Mouse_Down, plot, Mouse_Button::Left, 0.3, 0.4),
         Mouse(Message_Type::Mouse_Move, plot, Mouse_Button::None, 0.5, 0.6),
@@ -70,69 +70,72 @@ TEST(RecordingKit, ScriptedDemoSession) {
     EXPECT_TRUE(kit.messages.empty());
     EXPECT_TRUE(kit.dialog_steps.empty());
     EXPECT_TRUE(kit.file_choices.empty());
-    Expect_In_Order(kit.calls, {
-        "Open_Main_Window(\"Korvel UI Demo\", 0.7, resizable, menu: 40001 \"Load\"; 40007 \"Edit KVC\"; "
-        "\"Mode\" {40005 \"Sequential\"; 40006 \"Normal\" checked}; 40003 \"Run\"; 40009 \"Info\"; "
-        "40004 \"Exit\") -> 1344x756",
-        "Split_Window(0, stacked, 2) -> 1 2",
-        "Open_Text_Pane(2, read-only)",
-        "Create_Image(1344x378) -> 1",
-        "Plot_Data(markers, 1801 points, colour 255)",
-        "Plot_Axes(x axis at *",
-        "Copy_Image(1, 1)",
-        "Wait_Message() -> menu 0, 40005",
-        "Set_Menu_Check(40005, checked)",
-        "Set_Menu_Check(40006, unchecked)",
-        "Wait_Message() -> menu 0, 40001",
-        "Dialog_Load(101, \"Korvel Sequential Options\", 397x130, 19 controls)",
-        "Dialog_Show()",
-        "Dialog_Wait() -> 1002",
-        "Select_Open_File(\"Select KVC file\", \"Starting KVC File (*.kvc)|*.kvc|\", \"\", \"\") -> "
-        "confirmed \"/data/run 1/ref.kvc\"",
-        "Dialog_Put_String(1007, \"/data/run 1/ref\")",
-        "Dialog_Wait() -> 1",
-        "Dialog_Get_String(1007) -> \"/data/run 1/ref\"",
-        "Dialog_Get_String(1009) -> \"pat\"",
-        "Dialog_Get_String(1011) -> \".xye\"",
-        "Dialog_Get_Integer(1014) -> 3",
-        "Dialog_Get_Integer(1015) -> 12",
-        "Dialog_Get_Check_Box(1017) -> checked",
-        "Dialog_Get_Check_Box(1018) -> unchecked",
-        "Dialog_Get_Check_Box(1001) -> checked",
-        "Dialog_Unload()",
-        "Append_Line(2, \" => Series /data/run 1/ref: pat 3 to 12\")",
-        "Set_Menu_Check(40005, unchecked)",
-        "Set_Menu_Check(40006, checked)",
-        "Select_Open_File(\"Select input KVC file\", \"KVC files|*.kvc;*.new|\", \"\", \"\") -> "
-        "confirmed \"/data/a b.kvc\"",
-        "Select_Open_File(\"Select input KVC file\", \"KVC files|*.kvc;*.new|\", \"\", \"\") -> cancelled",
-        "Append_Line(2, \" => Load cancelled\")",
-        "Wait_Message() -> mouse down 1, left, 0.3, 0.4",
-        "Select_Window(1)",
-        "Report_Mouse_Moves(on)",
-        "Set_Colour(255)",
-        "Set_Exclusive_Or(on)",
-        "Set_Fill(outline)",
-        "Rectangle(0.3, 0.4, 0.3, 0.4)",
-        "Wait_Message() -> mouse move 1, 0.5, 0.6",
-        "Rectangle(0.3, 0.4, 0.3, 0.4)",
-        "Rectangle(0.3, 0.4, 0.5, 0.6)",
-        "Wait_Message() -> mouse move 1, 0.6, 0.7",
-        "Rectangle(0.3, 0.4, 0.5, 0.6)",
-        "Rectangle(0.3, 0.4, 0.6, 0.7)",
-        "Wait_Message() -> mouse up 1, left, 0.6, 0.7",
-        "Report_Mouse_Moves(off)",
-        "Rectangle(0.3, 0.4, 0.6, 0.7)",
-        "Set_Exclusive_Or(off)",
-        "Rectangle(0.3, 0.4, 0.6, 0.7)",
-        "Graphics_To_Plot(0.3, 0.4) -> 29.2857, *",
-        "Graphics_To_Plot(0.6, 0.7) -> 67.8571, *",
-        "Set_Plot_Units(29.2857, 67.8571, *",
-        "Create_Image(1344x378) -> 2",
-        "Copy_Image(2, 1)",
-        "Wait_Message() -> menu 0, 40004",
-        "Close()",
-    });
+    Expect_In_Order(
+        kit.calls,
+        {
+            "Open_Main_Window(\"Korvel UI Demo\", 0.7, resizable, menu: 40001 \"Load\"; 40007 \"Edit KVC\"; "
+            "\"Mode\" {40005 \"Sequential\"; 40006 \"Normal\" checked}; 40003 \"Run\"; 40009 \"Info\"; "
+            "40004 \"Exit\") -> 1344x756",
+            "Split_Window(0, stacked, 2) -> 1 2",
+            "Open_Text_Pane(2, read-only)",
+            "Create_Image(1344x378) -> 1",
+            "Plot_Data(markers, 1801 points, colour 255)",
+            "Plot_Axes(x axis at *",
+            "Copy_Image(1, 1)",
+            "Wait_Message() -> menu 0, 40005",
+            "Set_Menu_Check(40005, checked)",
+            "Set_Menu_Check(40006, unchecked)",
+            "Wait_Message() -> menu 0, 40001",
+            "Dialog_Load(101, \"Korvel Sequential Options\", 397x130, 19 controls)",
+            "Dialog_Show()",
+            "Dialog_Wait() -> 1002",
+            "Select_Open_File(\"Select KVC file\", \"Starting KVC File (*.kvc)|*.kvc|\", \"\", \"\") -> "
+            "confirmed \"/data/run 1/ref.kvc\"",
+            "Dialog_Put_String(1007, \"/data/run 1/ref\")",
+            "Dialog_Wait() -> 1",
+            "Dialog_Get_String(1007) -> \"/data/run 1/ref\"",
+            "Dialog_Get_String(1009) -> \"pat\"",
+            "Dialog_Get_String(1011) -> \".xye\"",
+            "Dialog_Get_Integer(1014) -> 3",
+            "Dialog_Get_Integer(1015) -> 12",
+            "Dialog_Get_Check_Box(1017) -> checked",
+            "Dialog_Get_Check_Box(1018) -> unchecked",
+            "Dialog_Get_Check_Box(1001) -> checked",
+            "Dialog_Unload()",
+            "Append_Line(2, \" => Series /data/run 1/ref: pat 3 to 12\")",
+            "Set_Menu_Check(40005, unchecked)",
+            "Set_Menu_Check(40006, checked)",
+            "Select_Open_File(\"Select input KVC file\", \"KVC files|*.kvc;*.new|\", \"\", \"\") -> "
+            "confirmed \"/data/a b.kvc\"",
+            "Select_Open_File(\"Select input KVC file\", \"KVC files|*.kvc;*.new|\", \"\", \"\") -> "
+            "cancelled",
+            "Append_Line(2, \" => Load cancelled\")",
+            "Wait_Message() -> mouse down 1, left, 0.3, 0.4",
+            "Select_Window(1)",
+            "Report_Mouse_Moves(on)",
+            "Set_Colour(255)",
+            "Set_Exclusive_Or(on)",
+            "Set_Fill(outline)",
+            "Rectangle(0.3, 0.4, 0.3, 0.4)",
+            "Wait_Message() -> mouse move 1, 0.5, 0.6",
+            "Rectangle(0.3, 0.4, 0.3, 0.4)",
+            "Rectangle(0.3, 0.4, 0.5, 0.6)",
+            "Wait_Message() -> mouse move 1, 0.6, 0.7",
+            "Rectangle(0.3, 0.4, 0.5, 0.6)",
+            "Rectangle(0.3, 0.4, 0.6, 0.7)",
+            "Wait_Message() -> mouse up 1, left, 0.6, 0.7",
+            "Report_Mouse_Moves(off)",
+            "Rectangle(0.3, 0.4, 0.6, 0.7)",
+            "Set_Exclusive_Or(off)",
+            "Rectangle(0.3, 0.4, 0.6, 0.7)",
+            "Graphics_To_Plot(0.3, 0.4) -> 29.2857, *",
+            "Graphics_To_Plot(0.6, 0.7) -> 67.8571, *",
+            "Set_Plot_Units(29.2857, 67.8571, *",
+            "Create_Image(1344x378) -> 2",
+            "Copy_Image(2, 1)",
+            "Wait_Message() -> menu 0, 40004",
+            "Close()",
+        });
     // Moves outside the rubber band were never delivered.
     int moves = 0;
     for (const std::string& c : kit.Calls_Named("Wait_Message"))
@@ -228,7 +231,10 @@ TEST(RecordingKit, InfoWindowIsAChildWithItsOwnPane) {
 
 TEST(RecordingKit, MisusedDialogsAndUnknownNamesSetTheErrorState) {
     Recording_Kit kit;
-    struct Case { const char* what; std::function<void()> call; };
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+    };
     Dialog_Template t = UI_Demo::Sequential_Dialog();
     const std::vector<Case> before_load = {
         {"get without dialog", [&] { kit.Dialog_Get_String(1007); }},
@@ -243,7 +249,8 @@ TEST(RecordingKit, MisusedDialogsAndUnknownNamesSetTheErrorState) {
     ASSERT_TRUE(kit.Dialog_Load(t));
     const std::vector<Case> after_load = {
         {"unknown control", [&] { kit.Dialog_Get_Check_Box(9999); }},
-        {"integer of a text", [&] {
+        {"integer of a text",
+         [&] {
              kit.Dialog_Put_String(1014, "12a");
              EXPECT_EQ(kit.Dialog_Get_Integer(1014), 0);
          }},

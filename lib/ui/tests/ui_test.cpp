@@ -9,10 +9,13 @@
 using namespace LTCX_UI;
 
 TEST(Colours, RGBNumberHoldsRedInTheLowestByte) {
-    struct Case { long rgb; Colour c; };
-    for (const Case& k : {Case{255, {255, 0, 0}}, Case{32768, {0, 128, 0}}, Case{16711680, {0, 0, 255}},
-                          Case{16777215, {255, 255, 255}}, Case{0, {0, 0, 0}},
-                          Case{0x123456, {0x56, 0x34, 0x12}}}) {
+    struct Case {
+        long rgb;
+        Colour c;
+    };
+    for (const Case& k :
+         {Case{255, {255, 0, 0}}, Case{32768, {0, 128, 0}}, Case{16711680, {0, 0, 255}},
+          Case{16777215, {255, 255, 255}}, Case{0, {0, 0, 0}}, Case{0x123456, {0x56, 0x34, 0x12}}}) {
         EXPECT_EQ(Colour_From_RGB(k.rgb), k.c) << k.rgb;
         EXPECT_EQ(RGB_Number(k.c), k.rgb) << k.rgb;
     }
@@ -32,7 +35,10 @@ TEST(Colours, NamesInAnyCaseAndUnknownNamesRefused) {
 }
 
 TEST(ParseFilter, SplitsNamePatternPairs) {
-    struct Case { const char* text; std::vector<File_Filter> want; };
+    struct Case {
+        const char* text;
+        std::vector<File_Filter> want;
+    };
     const std::vector<Case> cases = {
         {"KVC files|*.kvc;*.new|", {{"KVC files", {"*.kvc", "*.new"}}}},
         {"Data files|*.dat; *.xys; *.uxd|", {{"Data files", {"*.dat", "*.xys", "*.uxd"}}}},
@@ -49,7 +55,9 @@ TEST(DrawingState, GraphicsAndPlotUnitsAgreeAtThePlotCorners) {
     Drawing_State s;
     s.user_x1 = 10, s.user_x2 = 100, s.user_y1 = -50, s.user_y2 = 1000;
     // The plot area runs from 0.15 to 0.85 of the graphics area (0 to 1).
-    struct Case { Point g, p; };
+    struct Case {
+        Point g, p;
+    };
     for (const Case& c : {Case{{0.15, 0.15}, {10, -50}}, Case{{0.85, 0.85}, {100, 1000}},
                           Case{{0.15, 0.85}, {10, 1000}}, Case{{0.5, 0.5}, {55, 475}}}) {
         const Point p = s.Graphics_To_Plot(c.g);
@@ -74,7 +82,9 @@ TEST(DrawingState, GraphicsAndPlotUnitsAgreeAtThePlotCorners) {
 TEST(DrawingState, PixelsCountDownFromTheTopOfTheArea) {
     Drawing_State s;
     const Pixel_Size t{800, 600};
-    struct Case { Point g, px; };
+    struct Case {
+        Point g, px;
+    };
     for (const Case& c : {Case{{0, 0}, {0, 600}}, Case{{1, 1}, {800, 0}}, Case{{0.5, 0.25}, {400, 450}}}) {
         const Point px = s.Graphics_To_Pixel(c.g, t);
         EXPECT_DOUBLE_EQ(px.x, c.px.x);
@@ -90,7 +100,11 @@ TEST(DrawingState, PixelsCountDownFromTheTopOfTheArea) {
 }
 
 TEST(AxisTicks, NiceStepsWithinTheRange) {
-    struct Case { double lo, hi; int count; double step, first, last; };
+    struct Case {
+        double lo, hi;
+        int count;
+        double step, first, last;
+    };
     for (const Case& c : {Case{0, 100, 5, 20, 0, 100}, Case{0, 1, 5, 0.2, 0, 1},
                           Case{-3.7, 12.2, 6, 2, -2, 12}, Case{10, 100, 6, 20, 20, 100},
                           Case{-215.0, 1702.5, 6, 500, 0, 1500}, Case{100, 0, 5, 20, 0, 100}}) {
@@ -108,7 +122,10 @@ TEST(AxisTicks, NiceStepsWithinTheRange) {
 }
 
 TEST(AxisTicks, LabelsHaveTheDecimalsOfTheStep) {
-    struct Case { double v, step; const char* text; };
+    struct Case {
+        double v, step;
+        const char* text;
+    };
     for (const Case& c : {Case{0.2, 0.2, "0.2"}, Case{-0.0, 0.2, "0.0"}, Case{1500, 500, "1500"},
                           Case{0.05, 0.05, "0.05"}, Case{-2, 2, "-2"}, Case{1e-17, 0.1, "0.0"}})
         EXPECT_EQ(Tick_Label(c.v, c.step), c.text) << c.v;

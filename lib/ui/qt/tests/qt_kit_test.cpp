@@ -1,41 +1,38 @@
 // The Qt backend on the offscreen platform: text panes, pixels of plots,
 // exclusive-or drawing, unit conversions, dialogs from their tables, the
 // menu, mouse messages, message boxes and the file selector.
-#include "ui/qt/shared_kit.hpp"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QLineEdit>
 #include <QImage>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 
-#include <unistd.h>
-
 #include "ui/demo/demo_app.hpp"
+#include "ui/qt/shared_kit.hpp"
 
 using namespace LTCX_UI;
 
 namespace {
 
 class QtKit : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Init_Err_UI();
         kit.Open_Main_Window({"Test", 0.7, true, UI_Demo::Demo_Menu()});
@@ -83,7 +80,9 @@ Message Next_User_Message(Qt_Kit& kit) {
 // Pixel position of plot coordinates on an 800 x 600 target whose plot
 // area is 0.15 to 0.85 of the whole: worked out here, not by the kit.
 int Px(double x, double x1, double x2) { return int(std::floor((0.15 + 0.7 * (x - x1) / (x2 - x1)) * 800)); }
-int Py(double y, double y1, double y2) { return int(std::floor((1 - (0.15 + 0.7 * (y - y1) / (y2 - y1))) * 600)); }
+int Py(double y, double y1, double y2) {
+    return int(std::floor((1 - (0.15 + 0.7 * (y - y1) / (y2 - y1))) * 600));
+}
 
 }  // namespace
 
@@ -155,7 +154,8 @@ TEST_F(QtKit, PlotPixelsAreWhereAndWhatTheyShouldBe) {
     kit.Set_Text_Size(0.013333, 0.04);
     kit.Plot_Axes({0, 0, Axis_Style::Ticks_And_Numbers});
     const int bottom = int(0.85 * 600), left = int(0.15 * 800);
-    for (int px = left; px <= int(0.85 * 800) - 1; ++px) ASSERT_EQ(img.pixel(px, bottom), qRgb(0, 0, 0)) << px;
+    for (int px = left; px <= int(0.85 * 800) - 1; ++px)
+        ASSERT_EQ(img.pixel(px, bottom), qRgb(0, 0, 0)) << px;
     for (int py = int(0.15 * 600); py <= bottom; ++py) ASSERT_EQ(img.pixel(left, py), qRgb(0, 0, 0)) << py;
     EXPECT_EQ(img.pixel(400, bottom - 1), qRgb(255, 255, 255));  // inside the plot, above the axis
     // Numbers are drawn below the x axis, in black somewhere in that band.
@@ -200,7 +200,9 @@ TEST_F(QtKit, ExclusiveOrDrawnTwiceLeavesTheImageByteIdentical) {
 
 TEST_F(QtKit, GraphicsAndPlotUnitsAgreeAtThePlotCornersAndMouseArrivesInGraphicsUnits) {
     kit.Set_Plot_Units(10, 100, -354, 1740);
-    struct Case { double gx, gy, px, py; };
+    struct Case {
+        double gx, gy, px, py;
+    };
     for (const Case& c : {Case{0.15, 0.15, 10, -354}, Case{0.85, 0.85, 100, 1740}, Case{0.15, 0.85, 10, 1740},
                           Case{0.85, 0.15, 100, -354}}) {
         const Point p = kit.Graphics_To_Plot(c.gx, c.gy);
@@ -270,8 +272,8 @@ TEST_F(QtKit, DialogFromItsTableWithFieldsReadBack) {
     for (const Dialog_Control& c : t.controls) {
         const QWidget* w = kit.Dialog_Control_Widget(c.id);
         ASSERT_NE(w, nullptr) << c.id;
-        EXPECT_EQ(w->geometry(), QRect(std::lround(c.x * ux), std::lround(c.y * uy), std::lround(c.width * ux),
-                                       std::lround(c.height * uy)))
+        EXPECT_EQ(w->geometry(), QRect(std::lround(c.x * ux), std::lround(c.y * uy),
+                                       std::lround(c.width * ux), std::lround(c.height * uy)))
             << c.id;
     }
     // The options group box holds its five check boxes.
@@ -328,14 +330,16 @@ TEST_F(QtKit, MessageBoxReturnsTheButtonPressed) {
         EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
         box->button(QMessageBox::Yes)->click();
     });
-    EXPECT_EQ(kit.Show_Message_Box({"Re-load KVC File?", "Re-load", Buttons::Yes_No, Icon::Question, 2}), Answer::Yes);
+    EXPECT_EQ(kit.Show_Message_Box({"Re-load KVC File?", "Re-load", Buttons::Yes_No, Icon::Question, 2}),
+              Answer::Yes);
     When_Modal([](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->icon(), QMessageBox::Critical);
         box->button(QMessageBox::Ok)->click();
     });
-    EXPECT_EQ(kit.Show_Message_Box({"KORVEL INTERRUPTED", "Stop/Warning Box", Buttons::Ok, Icon::Stop, 1}), Answer::Ok);
+    EXPECT_EQ(kit.Show_Message_Box({"KORVEL INTERRUPTED", "Stop/Warning Box", Buttons::Ok, Icon::Stop, 1}),
+              Answer::Ok);
 }
 
 TEST_F(QtKit, FileSelectorConfirmedAndCancelled) {
@@ -354,8 +358,10 @@ TEST_F(QtKit, FileSelectorConfirmedAndCancelled) {
         // Typed into the name field, as a user would: Qt's selectFile leaves
         // that field alone while it has the focus.
         const QString path = QString::fromStdString(file.string());
-        if (auto* edit = fd->findChild<QLineEdit*>("fileNameEdit")) edit->setText(path);
-        else fd->selectFile(path);
+        if (auto* edit = fd->findChild<QLineEdit*>("fileNameEdit"))
+            edit->setText(path);
+        else
+            fd->selectFile(path);
         static_cast<QDialog*>(fd)->accept();
     });
     const File_Choice yes = kit.Select_Open_File(r);
@@ -384,4 +390,28 @@ TEST_F(QtKit, CopiedImageIsWhatTheWindowShows) {
     kit.Destroy_Image(image);
     EXPECT_EQ(kit.Image(image), nullptr);
     EXPECT_EQ(kit.Window_Image(panes[0])->pixel(size.width / 2, size.height / 2), qRgb(255, 0, 0));
+}
+
+TEST_F(QtKit, ChildWindowsAndResizesArriveAsMessages) {
+    const Window_Id child = kit.Open_Child_Window({"Info Window", 300, 200});
+    ASSERT_NE(kit.Window_Widget(child), nullptr);
+    EXPECT_EQ(kit.Window_Size(child), (Pixel_Size{300, 200}));
+    ASSERT_TRUE(kit.Open_Text_Pane(child));
+    kit.Append_Line(child, "first");
+
+    kit.Window_Widget(child)->resize(420, 260);
+    Message m;
+    do m = kit.Wait_Message();
+    while (m.type != Message_Type::Resize || m.window != child);
+    EXPECT_EQ(m.width, 420);
+    EXPECT_EQ(m.height, 260);
+
+    // Closing from the frame asks the program; the window stays until it agrees.
+    kit.Window_Widget(child)->close();
+    do m = kit.Wait_Message();
+    while (m.type != Message_Type::Close_Request);
+    EXPECT_EQ(m.window, child);
+    EXPECT_EQ(kit.Pane_Text(child), "first");
+    kit.Close_Child_Window(child);
+    EXPECT_EQ(kit.Window_Widget(child), nullptr);
 }
