@@ -184,7 +184,7 @@ enum class Marker_Shape { Filled_Square, Plus, Cross };
 enum class Axis_Style { Line_Only, Ticks, Ticks_And_Numbers };
 
 // A read-only view of float or double values, so both kinds of arrays plot
-// without a copy.
+// without a copy; the array must outlive the call that draws it.
 class Values {
   public:
     Values() = default;

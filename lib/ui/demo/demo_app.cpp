@@ -107,9 +107,11 @@ void Load(Kit& kit, Demo_State& s) {
             const File_Choice c =
                 kit.Select_Open_File({"Select KVC file", "Starting KVC File (*.kvc)|*.kvc|", "", ""});
             if (c.confirmed) {
+                // The code is the path without its extension; a point in a
+                // folder name is no extension.
                 std::string code = c.path;
-                const auto dot = code.rfind('.');
-                if (dot != std::string::npos) code.erase(dot);
+                const auto dot = code.rfind('.'), sep = code.find_last_of("/\\");
+                if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) code.erase(dot);
                 kit.Dialog_Put_String(Id_Code, code);
             }
             continue;

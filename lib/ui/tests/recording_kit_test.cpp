@@ -290,3 +290,23 @@ TEST(RecordingKit, AnEmptyScriptAnswersLikeAUserWhoClosesEverything) {
     EXPECT_EQ(Button_Number(Answer::Yes), 1);
     EXPECT_EQ(Button_Number(Answer::No), 2);
 }
+
+TEST(RecordingKit, BrowseCutsTheExtensionOnlyAndCancelReadsNothing) {
+    using namespace UI_Demo;
+    Recording_Kit kit;
+    Demo_State s;
+    Start(kit, s);
+    Handle(kit, s, Menu_Msg(Cmd_Sequential));
+    kit.dialog_steps = {{{}, {}, Id_Browse}, {{}, {}, Id_Browse}, {{}, {}, Id_Browse}, {{}, {}, Id_Cancel}};
+    kit.file_choices = {{true, "C:\\work\\ref.kvc"}, {true, "/data/v1.2/ref"}, {false, ""}};
+    kit.calls.clear();
+    Handle(kit, s, Menu_Msg(Cmd_Load));
+    EXPECT_EQ(kit.Calls_Named("Dialog_Put_String"),
+              (std::vector<std::string>{"Dialog_Put_String(1007, \"C:\\work\\ref\")",
+                                        "Dialog_Put_String(1007, \"/data/v1.2/ref\")"}));
+    EXPECT_TRUE(s.options_cancelled);
+    EXPECT_TRUE(kit.Calls_Named("Dialog_Get_String").empty());
+    EXPECT_EQ(kit.Calls_Named("Dialog_Unload").size(), 1u);
+    EXPECT_NE(kit.Pane_Text(s.console).find(" => Sequential run cancelled"), std::string::npos);
+    EXPECT_FALSE(kit.script_ran_out);
+}
