@@ -415,3 +415,30 @@ TEST_F(QtKit, ChildWindowsAndResizesArriveAsMessages) {
     kit.Close_Child_Window(child);
     EXPECT_EQ(kit.Window_Widget(child), nullptr);
 }
+
+TEST_F(QtKit, DemoRubberBandOnTheWindowErasesItself) {
+    UI_Demo::Demo_State s;
+    UI_Demo::Start(kit, s);
+    const QImage before = kit.Window_Image(s.plot)->copy();
+    auto mouse = [&](Message_Type t, Mouse_Button b, double x, double y) {
+        UI_Demo::Handle(kit, s, Message{t, s.plot, 0, b, x, y});
+    };
+    mouse(Message_Type::Mouse_Down, Mouse_Button::Left, 0.3, 0.3);
+    mouse(Message_Type::Mouse_Move, Mouse_Button::None, 0.7, 0.8);
+    EXPECT_NE(*kit.Window_Image(s.plot), before);  // the band is up
+    mouse(Message_Type::Mouse_Move, Mouse_Button::None, 0.5, 0.6);
+    mouse(Message_Type::Mouse_Move, Mouse_Button::None, 0.3, 0.3);
+    // Back to a point: only the start pixel differs from the plot.
+    const QImage& now = *kit.Window_Image(s.plot);
+    int changed = 0;
+    for (int y = 0; y < now.height(); ++y)
+        for (int x = 0; x < now.width(); ++x) changed += now.pixel(x, y) != before.pixel(x, y);
+    EXPECT_EQ(changed, 1);
+    // The image the plot was copied from is untouched by the band.
+    EXPECT_EQ(*kit.Image(s.bitmap), before);
+    // A release at the start corner draws nothing new and does not zoom.
+    const double xmin = s.xmin, xmax = s.xmax;
+    mouse(Message_Type::Mouse_Up, Mouse_Button::Left, 0.3, 0.3);
+    EXPECT_EQ(s.xmin, xmin);
+    EXPECT_EQ(s.xmax, xmax);
+}
