@@ -97,4 +97,25 @@ Mat3<float> Rot_Matrix(const Vec3<float>& axis, float phi, const Cell_Type* cell
 using Deriv_Orth = std::array<Mat3<float>, 6>;
 void Get_Deriv_Orth_Cell(const Cell_Type& cell, Deriv_Orth& d, std::optional<char> frame_code = std::nullopt);
 
+// Searches and merges of images in the cell's metric.
+
+// Whole-cell translations, on either side of the nearest one, that a search
+// for points within dist_max must visit along each axis:
+// ceil(dist_max |a*|) + 2. The reach along an axis is bounded by the spacing
+// 1/|a*| of the lattice planes, not by the length a, which in an oblique
+// cell is the larger of the two.
+Vec3<int> Translation_Range(const Cell_Type& cell, float dist_max);
+
+// Two images closer than this (Angstrom) are one site. Coordinates given to
+// four decimals put the images of a special position 1e-4 cell fractions
+// apart; a distance in Angstrom treats every cell and axis alike.
+inline constexpr float Image_Merge_Tolerance = 0.01f;
+
+// True when a and b differ by a lattice translation up to tol Angstrom.
+bool Same_Image(const Cell_Type& cell, const Vec3<float>& a, const Vec3<float>& b,
+                float tol = Image_Merge_Tolerance);
+// True when the points a and b themselves lie within tol Angstrom.
+bool Near_Point(const Cell_Type& cell, const Vec3<float>& a, const Vec3<float>& b,
+                float tol = Image_Merge_Tolerance);
+
 }  // namespace LTCX_Crystal_Metrics

@@ -99,17 +99,15 @@ struct Search_Frame {
 
 Search_Frame Frame_Of(const Cell_Type& cell, float dist_max) {
     Search_Frame f;
-    for (int m = 0; m < 3; ++m) {
-        f.spacing[m] = cell.rlengths[m] > 0.0f ? 1.0f / cell.rlengths[m] : 0.0f;
-        const float a = cell.lengths[m] > 0.0f ? cell.lengths[m] : 1.0f;
-        f.range[m] = int(std::lround(std::max(dist_max, 0.0f) / a + 2.5f));
-    }
+    for (int m = 0; m < 3; ++m) f.spacing[m] = cell.rlengths[m] > 0.0f ? 1.0f / cell.rlengths[m] : 0.0f;
+    f.range = LTCX_Crystal_Metrics::Translation_Range(cell, dist_max);
     return f;
 }
 
-bool Seen(const std::vector<Vec3<float>>& accepted, const Vec3<float>& x) {
+// An image met before through another operator (a special position).
+bool Seen(const Cell_Type& cell, const std::vector<Vec3<float>>& accepted, const Vec3<float>& x) {
     for (const auto& u : accepted)
-        if (std::fabs(x[0] - u[0]) + std::fabs(x[1] - u[1]) + std::fabs(x[2] - u[2]) <= 0.001f) return true;
+        if (LTCX_Crystal_Metrics::Near_Point(cell, x, u)) return true;
     return false;
 }
 
@@ -185,6 +183,8 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                     LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(j - 1)], ap.X);
                 // Only translations that can bring some centring image within
                 // the plane limits are visited; the order stays t1, t2, t3, L.
+                // The range is counted from the translation nearest to the
+                // centre, so atoms given outside the cell lose no neighbours.
                 Vec3<int> lo, hi;
                 for (int m = 0; m < 3; ++m) {
                     const float r = fr.spacing[m] > 0.0f ? dist_max / fr.spacing[m] + 1.0e-4f : 1.0e30f;
@@ -193,8 +193,9 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                         a = std::min(a, x0[m] - y[m] - L[m] - r);
                         b = std::max(b, x0[m] - y[m] - L[m] + r);
                     }
-                    lo[m] = std::max(-fr.range[m], int(std::max(std::ceil(a), -1.0e6f)));
-                    hi[m] = std::min(fr.range[m], int(std::min(std::floor(b), 1.0e6f)));
+                    const int near = int(std::clamp(std::round(x0[m] - y[m]), -1.0e6f, 1.0e6f));
+                    lo[m] = std::max(near - fr.range[m], int(std::max(std::ceil(a), -1.0e6f)));
+                    hi[m] = std::min(near + fr.range[m], int(std::min(std::floor(b), 1.0e6f)));
                 }
                 for (int t1 = lo[0]; t1 <= hi[0]; ++t1) {
                     // Whole slabs along one axis fall outside the cutoff for every
@@ -218,13 +219,20 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                                     std::fabs(dx[1]) * fr.spacing[1] > dist_max ||
                                     std::fabs(dx[2]) * fr.spacing[2] > dist_max)
                                     continue;
-                                if (Seen(accepted, x1)) continue;
+                                if (Seen(cell, accepted, x1)) continue;
                                 const Vec3<float> v = Cart(M, dx);
                                 const float d2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
                                 if (d2 > dmax2 * 1.0001f + 1.0e-6f) continue;
                                 float d = std::sqrt(d2), sd = 0.0f;
-                                if constexpr (With_Sigma)
-                                    Distance_Sigma(cell, deriv, x0, x1, ai.X_Sigma, ap.X_Sigma, d, sd);
+                                if constexpr (With_Sigma) {
+                                    // An image of the centre atom itself moves with it.
+                                    if (p == i)
+                                        Image_Distance_Sigma(cell, deriv, x0, x1,
+                                                             g.SymOp[std::size_t(j - 1)].Rotation, ai.X_Sigma,
+                                                             d, sd);
+                                    else
+                                        Distance_Sigma(cell, deriv, x0, x1, ai.X_Sigma, ap.X_Sigma, d, sd);
+                                }
                                 if (d < 0.001f || d > dist_max) continue;
                                 if (++c > max_coord) {
                                     Too_Many(With_Sigma ? Label6(ai.Label) : Label5(ai.Label));

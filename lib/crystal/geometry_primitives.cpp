@@ -319,22 +319,53 @@ std::array<double, 6> Cell_Sigmas(const Cell_Type& cell) {
 }
 }  // namespace
 
-void Distance_Sigma(const Cell_Type& cell, const Deriv_Orth& d, const Vec3<float>& x0, const Vec3<float>& x1,
-                    const Vec3<float>& s0, const Vec3<float>& s1, float& dis, float& sigma) {
+namespace {
+// The part of a distance's variance (times d^2) due to the cell, and the
+// gradient g of d^2/2 with respect to the fractional coordinates of x1.
+// False for coincident points.
+bool Distance_Parts(const Cell_Type& cell, const Deriv_Orth& d, const Vec3<float>& x0, const Vec3<float>& x1,
+                    double& dd, double& s, D3& g) {
     const D3 delta{double(x1[0]) - x0[0], double(x1[1]) - x0[1], double(x1[2]) - x0[2]};
     const D3 x = Mul(cell.Cr_Orth_cel, delta);
-    const double dd = Norm(x);
-    dis = float(dd);
-    sigma = 0.0f;
-    if (dd < 1.0e-10) return;
+    dd = Norm(x);
+    s = 0;
+    if (dd < 1.0e-10) return false;
     const auto sc = Cell_Sigmas(cell);
-    double s = 0;
     for (int k = 0; k < 6; ++k) {
         const double t = Dot(Mul(d[k], delta), x) * sc[k];
         s += t * t;
     }
-    const D3 g = Mul_T(cell.Cr_Orth_cel, x);
+    g = Mul_T(cell.Cr_Orth_cel, x);
+    return true;
+}
+}  // namespace
+
+void Distance_Sigma(const Cell_Type& cell, const Deriv_Orth& d, const Vec3<float>& x0, const Vec3<float>& x1,
+                    const Vec3<float>& s0, const Vec3<float>& s1, float& dis, float& sigma) {
+    double dd, s;
+    D3 g;
+    sigma = 0.0f;
+    const bool apart = Distance_Parts(cell, d, x0, x1, dd, s, g);
+    dis = float(dd);
+    if (!apart) return;
     for (int i = 0; i < 3; ++i) s += (g[i] * s1[i]) * (g[i] * s1[i]) + (g[i] * s0[i]) * (g[i] * s0[i]);
+    sigma = float(std::sqrt(s) / dd);
+}
+
+void Image_Distance_Sigma(const Cell_Type& cell, const Deriv_Orth& d, const Vec3<float>& x0,
+                          const Vec3<float>& x1, const Mat3<int>& rot, const Vec3<float>& s0, float& dis,
+                          float& sigma) {
+    double dd, s;
+    D3 g;
+    sigma = 0.0f;
+    const bool apart = Distance_Parts(cell, d, x0, x1, dd, s, g);
+    dis = float(dd);
+    if (!apart) return;
+    for (int i = 0; i < 3; ++i) {
+        double h = -g[i];
+        for (int k = 0; k < 3; ++k) h += rot[k][i] * g[k];
+        s += (h * s0[i]) * (h * s0[i]);
+    }
     sigma = float(std::sqrt(s) / dd);
 }
 
