@@ -475,6 +475,15 @@ bool Same_Image(const Cell_Type& cell, const Vec3<float>& a, const Vec3<float>& 
     return Within(cell, d, tol);
 }
 
+const Cell_Type& Nominal_Cell() {
+    static const Cell_Type cube = [] {
+        Cell_Type c;
+        Set_Crystal_Cell({10.0f, 10.0f, 10.0f}, {90.0f, 90.0f, 90.0f}, c);
+        return c;
+    }();
+    return cube;
+}
+
 bool Near_Point(const Cell_Type& cell, const Vec3<float>& a, const Vec3<float>& b, float tol) {
     return Within(cell, Vec3<float>{a[0] - b[0], a[1] - b[1], a[2] - b[2]}, tol);
 }

@@ -114,6 +114,9 @@ inline constexpr float Image_Merge_Tolerance = 0.01f;
 // True when a and b differ by a lattice translation up to tol Angstrom.
 bool Same_Image(const Cell_Type& cell, const Vec3<float>& a, const Vec3<float>& b,
                 float tol = Image_Merge_Tolerance);
+// The metric of images compared where no cell is at hand: a cube of 10 A
+// edge, so the tolerance stands for 1e-3 cell fractions.
+const Cell_Type& Nominal_Cell();
 // True when the points a and b themselves lie within tol Angstrom.
 bool Near_Point(const Cell_Type& cell, const Vec3<float>& a, const Vec3<float>& b,
                 float tol = Image_Merge_Tolerance);

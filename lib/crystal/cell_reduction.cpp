@@ -399,10 +399,13 @@ void Get_Basis_From_Uvw(float length_limit, const Vec3<int>& uvw, const Cell_Typ
     const int n = 3 * std::abs(u[m]);
     const Mat3<float>& g = direct ? cell.GD : cell.GR;
     const float limit = direct ? length_limit * length_limit : 1.0f / (length_limit * length_limit);
+    // A component of a direct vector up to length_limit is bounded through the
+    // plane spacing (|t_i| <= length_limit |a*_i|), one of a reciprocal vector
+    // through the cell edge (|h_i| <= a_i / length_limit).
+    const Vec3<int> direct_range = Translation_Range(cell, length_limit);
     const auto range = [&](int i) {
-        const float r =
-            direct ? length_limit / cell.lengths[i] + 1.0f : cell.lengths[i] / length_limit + 1.0f;
-        return std::min(n, static_cast<int>(std::lround(r)));
+        return std::min(n, direct ? direct_range[i]
+                                  : static_cast<int>(std::lround(cell.lengths[i] / length_limit + 1.0f)));
     };
     const int np = range(p), nq = range(q);
     Vec3<int> first{71, 121, 113}, second{117, 91, -111};

@@ -215,6 +215,25 @@ TEST(GetBasisFromUvw, TetragonalZoneAndZeroAxis) {
     EXPECT_FALSE(ok);
 }
 
+// In an oblique cell a short zone vector can need components far beyond
+// length/a: with beta = 178 the shortest vectors normal to b are 7a + c
+// (1.2295 A) and 13a + 2c (1.7031 A), from sqrt(9 i^2 + 400 k^2 + 120 i k
+// cos 178) enumerated over |i|, |k| <= 30. (The axis [060] lifts the search's
+// own cap of 3 |u_m| above 13.)
+TEST(GetBasisFromUvw, ObliqueCellFindsTheShortestZoneVectors) {
+    const Cell_Type c = Make({3, 5, 20}, {90, 178, 90});
+    auto len = [](const Vec3<int>& t) {
+        return std::sqrt(9.0 * t[0] * t[0] + 400.0 * t[2] * t[2] + 120.0 * t[0] * t[2] * std::cos(178 * M_PI / 180));
+    };
+    Zone_Basis_Type b;
+    bool ok = false;
+    Get_Basis_From_Uvw(1.75f, {0, 6, 0}, c, b, ok, true);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(b.first_vector[1], 0);
+    EXPECT_NEAR(len(b.first_vector), 1.2295143, 1e-4);
+    EXPECT_NEAR(len(b.second_vector), 1.7031206, 1e-4);
+}
+
 TEST(NiggliReduction, TransformationBeyondTheSmallSearchRange) {
     // A basis that needs entries up to 4 to return to the reduced cell.
     const Cell_Type ref = Make({5.1f, 6.3f, 7.2f}, {81.0f, 77.0f, 69.0f});
