@@ -109,7 +109,8 @@ bool Search_Transformation(const Metric& g, const Vec3<float>& tl, const Vec3<fl
 }
 
 // The followed matrix, accepted when it has determinant +1 and reproduces
-// the reduced cell.
+// the reduced cell (to its rounding: the sum of the differences of lengths
+// and angles below 0.3 only guards against a broken follow-up).
 bool Tracked_Transformation(const Metric& g, const Mat3<int>& m, const Cell_Type& reduced,
                             Mat3<float>& trans) {
     if (LTCX_Math_3D::Determ_A_I(m) != 1) return false;
@@ -242,9 +243,12 @@ Reduction Reduce(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_c
         Vec3<float> l, ang;
         Parameters_Of(g, l, ang);
         if (!Set_Crystal_Cell(l, ang, *reduced_cell)) return Reduction::Failed;
-        if (trans &&
-            !Search_Transformation(start, reduced_cell->lengths, reduced_cell->angles, 0.3, *trans) &&
-            !Tracked_Transformation(start, m, *reduced_cell, *trans)) {
+        // The basis change the passes followed is the reduction's own, exact;
+        // a search within a tolerance can accept another cell nearby (a and b
+        // exchanged, 89.9 for 90.1 degrees), so it only stands in should the
+        // followed matrix ever fail its check.
+        if (trans && !Tracked_Transformation(start, m, *reduced_cell, *trans) &&
+            !Search_Transformation(start, reduced_cell->lengths, reduced_cell->angles, 0.3, *trans)) {
             Set_Error(ERR_Crys, ERR_Crys_Mess,
                       " No transformation matrix to the Niggli cell was found within the search range!");
             return Reduction::No_Trans;
