@@ -450,31 +450,6 @@ Vec3<int> Translation_Range(const Cell_Type& cell, float dist_max) {
     return r;
 }
 
-namespace {
-// Within tol Angstrom of the origin. A fractional component v of a vector of
-// length l obeys |v| <= l |a*|, which rejects most pairs before the metric.
-bool Within(const Cell_Type& cell, const Vec3<float>& d, float tol) {
-    for (int m = 0; m < 3; ++m)
-        if (std::fabs(d[m]) > tol * cell.rlengths[m] * 1.0001f) return false;
-    const Mat3<float>& g = cell.GD;
-    float q = 0.0f;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) q += d[i] * g[i][j] * d[j];
-    return q <= tol * tol;
-}
-}  // namespace
-
-bool Same_Image(const Cell_Type& cell, const Vec3<float>& a, const Vec3<float>& b, float tol) {
-    // For a tolerance below half a plane spacing the nearest translation is
-    // the one that rounds every component.
-    Vec3<float> d;
-    for (int m = 0; m < 3; ++m) {
-        d[m] = a[m] - b[m];
-        d[m] -= std::round(d[m]);
-    }
-    return Within(cell, d, tol);
-}
-
 const Cell_Type& Nominal_Cell() {
     static const Cell_Type cube = [] {
         Cell_Type c;
@@ -482,10 +457,6 @@ const Cell_Type& Nominal_Cell() {
         return c;
     }();
     return cube;
-}
-
-bool Near_Point(const Cell_Type& cell, const Vec3<float>& a, const Vec3<float>& b, float tol) {
-    return Within(cell, Vec3<float>{a[0] - b[0], a[1] - b[1], a[2] - b[2]}, tol);
 }
 
 }  // namespace LTCX_Crystal_Metrics

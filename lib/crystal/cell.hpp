@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <iosfwd>
 #include <optional>
 #include <string_view>
@@ -111,14 +112,41 @@ Vec3<int> Translation_Range(const Cell_Type& cell, float dist_max);
 // apart; a distance in Angstrom treats every cell and axis alike.
 inline constexpr float Image_Merge_Tolerance = 0.01f;
 
-// True when a and b differ by a lattice translation up to tol Angstrom.
-bool Same_Image(const Cell_Type& cell, const Vec3<float>& a, const Vec3<float>& b,
-                float tol = Image_Merge_Tolerance);
+// True when the fractional vector d is at most tol Angstrom long. A
+// component v of a vector of length l obeys |v| <= l |a*|, which rejects
+// most vectors before the metric is needed (searches call this in their
+// inner loops).
+inline bool Within_Distance(const Cell_Type& cell, const Vec3<float>& d, float tol) {
+    for (int m = 0; m < 3; ++m)
+        if (std::fabs(d[m]) > tol * cell.rlengths[m] * 1.0001f) return false;
+    const Mat3<float>& g = cell.GD;
+    float q = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) q += d[i] * g[i][j] * d[j];
+    return q <= tol * tol;
+}
+
+// True when the points a and b themselves lie within tol Angstrom.
+inline bool Near_Point(const Cell_Type& cell, const Vec3<float>& a, const Vec3<float>& b,
+                       float tol = Image_Merge_Tolerance) {
+    return Within_Distance(cell, Vec3<float>{a[0] - b[0], a[1] - b[1], a[2] - b[2]}, tol);
+}
+
+// True when a and b differ by a lattice translation up to tol Angstrom. For
+// a tolerance below half a plane spacing the nearest translation is the one
+// that rounds every component.
+inline bool Same_Image(const Cell_Type& cell, const Vec3<float>& a, const Vec3<float>& b,
+                       float tol = Image_Merge_Tolerance) {
+    Vec3<float> d;
+    for (int m = 0; m < 3; ++m) {
+        d[m] = a[m] - b[m];
+        d[m] -= std::round(d[m]);
+    }
+    return Within_Distance(cell, d, tol);
+}
+
 // The metric of images compared where no cell is at hand: a cube of 10 A
 // edge, so the tolerance stands for 1e-3 cell fractions.
 const Cell_Type& Nominal_Cell();
-// True when the points a and b themselves lie within tol Angstrom.
-bool Near_Point(const Cell_Type& cell, const Vec3<float>& a, const Vec3<float>& b,
-                float tol = Image_Merge_Tolerance);
 
 }  // namespace LTCX_Crystal_Metrics
