@@ -242,6 +242,26 @@ TEST(ProfVal, AsymmetryDerivativesAgreeWithFiniteDifferences) {
 }
 
 namespace {
+// The normalised average of the pseudo-Voigt at tth - 2phi over the range
+// 2phi = 2theta0 - range t^2 (midpoint rule in t, n points), with the weight
+// weight(2phi, cos 2phi) dt.
+template <class Weight>
+double Averaged(double eta, double fwhm, double tth, double tth0, double range, int n, Weight weight) {
+    const double rad = M_PI / 180;
+    double num = 0, den = 0;
+    for (int i = 1; i <= n; ++i) {
+        const double t = (i - 0.5) / n, phi = tth0 - range * t * t, cp = std::cos(phi * rad);
+        const double w = weight(phi, cp) * t;
+        if (w == 0) continue;
+        const double x = tth - phi;
+        const double gauss = 2 * std::sqrt(std::log(2.0) / M_PI) / fwhm * std::exp(-4 * std::log(2.0) * x * x / (fwhm * fwhm));
+        const double lor = 2 / M_PI * fwhm / (fwhm * fwhm + 4 * x * x);
+        num += w * ((1 - eta) * gauss + eta * lor);
+        den += w;
+    }
+    return num / den;
+}
+
 // The model itself, integrated directly in double: the pseudo-Voigt averaged
 // over 2phi in [2phi_min, 2theta0] with the weight 2 min(S,D) g/|cos 2phi|
 // between the inflection and 2theta0 and (A g - 1)/|cos 2phi| below it,
@@ -252,19 +272,10 @@ double Model_Profile(double eta, double fwhm, double s, double d, double tth, do
     const double phimin = std::acos(std::sqrt(1 + a * a) * c0) / rad;
     const double infl = std::fabs(b) < 1e-12 ? tth0 : std::acos(std::sqrt(1 + b * b) * c0) / rad;
     const double range = tth0 - phimin;
-    const int n = 200000;
-    double num = 0, den = 0;
-    for (int i = 1; i <= n; ++i) {
-        const double t = (i - 0.5) / n, phi = tth0 - range * t * t, cp = std::cos(phi * rad);
+    return Averaged(eta, fwhm, tth, tth0, range, 200000, [&](double phi, double cp) {
         const double g = std::fabs(c0) / std::sqrt(cp * cp - c0 * c0), q = 1 / std::fabs(cp);
-        const double w = ((phi - phimin) / range > (infl - phimin) / range ? 2 * std::min(s, d) * g * q : (a * g - 1) * q) * t;
-        const double x = tth - phi;
-        const double gauss = 2 * std::sqrt(std::log(2.0) / M_PI) / fwhm * std::exp(-4 * std::log(2.0) * x * x / (fwhm * fwhm));
-        const double lor = 2 / M_PI * fwhm / (fwhm * fwhm + 4 * x * x);
-        num += w * ((1 - eta) * gauss + eta * lor);
-        den += w;
-    }
-    return num / den;
+        return (phi - phimin) / range > (infl - phimin) / range ? 2 * std::min(s, d) * g * q : (a * g - 1) * q;
+    });
 }
 }  // namespace
 
@@ -295,20 +306,11 @@ double Model_By_Height(double eta, double fwhm, double s, double d, double tth, 
     const double rad = M_PI / 180, c0 = std::cos(tth0 * rad), a = s + d;
     const double cmin = std::min(1.0, std::sqrt(1 + a * a) * std::fabs(c0));
     const double phimin = tth0 < 90 ? std::acos(cmin) / rad : 180 - std::acos(cmin) / rad;
-    const double range = tth0 - phimin;
-    double num = 0, den = 0;
-    for (int i = 1; i <= n; ++i) {
-        const double t = (i - 0.5) / n, phi = tth0 - range * t * t, cp = std::cos(phi * rad);
+    return Averaged(eta, fwhm, tth, tth0, tth0 - phimin, n, [&](double, double cp) {
         const double h = std::sqrt(std::max(0.0, cp * cp / (c0 * c0) - 1));
-        if (h <= 0 || h >= a) continue;
-        const double w = (h < std::fabs(s - d) ? 2 * std::min(s, d) : a - h) / (h * std::fabs(cp)) * t;
-        const double x = tth - phi;
-        const double gauss = 2 * std::sqrt(std::log(2.0) / M_PI) / fwhm * std::exp(-4 * std::log(2.0) * x * x / (fwhm * fwhm));
-        const double lor = 2 / M_PI * fwhm / (fwhm * fwhm + 4 * x * x);
-        num += w * ((1 - eta) * gauss + eta * lor);
-        den += w;
-    }
-    return num / den;
+        if (h <= 0 || h >= a) return 0.0;
+        return (h < std::fabs(s - d) ? 2 * std::min(s, d) : a - h) / (h * std::fabs(cp));
+    });
 }
 }  // namespace
 
