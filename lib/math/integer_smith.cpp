@@ -363,13 +363,23 @@ template <class Int>
 Smith_Status SmithNormalForm_Checked(const Matrix<Int>& M, Matrix<Int>& D, Matrix<Int>& P, Matrix<Int>& Q) {
     const Smith_Status status = Smith_Kernel(M, D, P, Q);
     if (status != Smith_Status::Overflow) return status;
+    // Both eliminations, on M and on its transpose (D^T = Q^T M^T P^T), grow
+    // P and Q differently; the first result that fits is kept.
     const Matrix<Int128> wm = Converted<Int128>(M);
-    Matrix<Int128> wd, wp, wq;
-    for (int kernel = 0; kernel < 2; ++kernel) {
+    Matrix<Int128> wmt, wd, wp, wq, t;
+    Transpose(wm, wmt);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const bool transposed = attempt >= 2;
+        const Matrix<Int128>& a = transposed ? wmt : wm;
         const Smith_Status wide =
-            kernel == 0 ? Smith_Kernel(wm, wd, wp, wq) : Smallest_Pivot_Kernel(wm, wd, wp, wq);
-        if (wide == Smith_Status::Done) Size_Reduce(wd, wp, wq);
-        if (wide == Smith_Status::Done && Fits<Int>(wd) && Fits<Int>(wp) && Fits<Int>(wq)) {
+            attempt % 2 == 0 ? Smith_Kernel(a, wd, wp, wq) : Smallest_Pivot_Kernel(a, wd, wp, wq);
+        if (wide != Smith_Status::Done) continue;
+        Size_Reduce(wd, wp, wq);
+        if (transposed) {
+            Transpose(wd, t), wd = t;
+            Transpose(wp, t), Transpose(wq, wp), wq = t;
+        }
+        if (Fits<Int>(wd) && Fits<Int>(wp) && Fits<Int>(wq)) {
             D = Converted<Int>(wd);
             P = Converted<Int>(wp);
             Q = Converted<Int>(wq);

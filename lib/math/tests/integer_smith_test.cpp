@@ -261,9 +261,10 @@ void Expect_Smith_Form(const Matrix<Int>& m, const Matrix<Int>& d, const Matrix<
 // 38400, invariant factors 1, 1, 1, 2, 19200), and on about a fifth of
 // random 5 x 5 matrices with entries up to 9; the 64-bit one on about a
 // quarter of those with entries up to 60. A reduction that overflows is now
-// done again in 128 bits, with a second, smallest-pivot elimination and a
-// size reduction of P and Q, and kept when D, P and Q fit. What still fails
-// are matrices whose P or Q (not D) stays beyond the type.
+// done again in 128 bits (also by a smallest-pivot elimination, and on the
+// transpose), P and Q are size-reduced, and the first result whose D, P and
+// Q fit is kept. What can still fail is a matrix whose P or Q (not D) stays
+// beyond the type: here 1 of the 200 with entries up to 60.
 TEST(IntegerSmithNormalForm, NormalFormsThatFitAreFound) {
     {
         const auto m = From_Rows({{5, 4, -8, -9, -9}, {-3, -3, 5, 3, -2}, {-9, -7, -5, -9, -2},
@@ -297,7 +298,7 @@ TEST(IntegerSmithNormalForm, NormalFormsThatFitAreFound) {
                 if (ERR_MathGen) ++failed; else Expect_Smith_Form(m64, d, p, q, what);
             }
         }
-        EXPECT_LE(failed, range == 9 ? 2 : 6) << range;
+        EXPECT_LE(failed, range == 9 ? 0 : 2) << range;
     }
     Init_Err_MathGen();
 }
