@@ -81,8 +81,8 @@ void Expand_Atoms_In_Cell(const Space_Group_Type& g, const LTCX_Crystal_Metrics:
             std::size_t p = 0;
             auto same = [&](const Vec3<float>& y) {
                 for (const auto& L : latt)
-                    if (LTCX_Crystal_Metrics::Same_Image(cell, x, Vec3<float>{y[0] + L[0], y[1] + L[1], y[2] + L[2]},
-                                                         tolerance))
+                    if (LTCX_Crystal_Metrics::Same_Image(
+                            cell, x, Vec3<float>{y[0] + L[0], y[1] + L[1], y[2] + L[2]}, tolerance))
                         return true;
                 return false;
             };

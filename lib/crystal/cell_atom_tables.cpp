@@ -117,8 +117,8 @@ void Expand_Atoms_To_Cell_Atoms(std::ostream* out, const Space_Group_Type& g,
             bool dup = false;
             for (const auto& p : found) {
                 for (const auto& L : latt)
-                    if (LTCX_Crystal_Metrics::Same_Image(cell, x, Vec3<float>{p[0] + L[0], p[1] + L[1], p[2] + L[2]},
-                                                         tolerance)) {
+                    if (LTCX_Crystal_Metrics::Same_Image(
+                            cell, x, Vec3<float>{p[0] + L[0], p[1] + L[1], p[2] + L[2]}, tolerance)) {
                         dup = true;
                         break;
                     }

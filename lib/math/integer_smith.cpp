@@ -94,7 +94,6 @@ bool Enforce_Divisibility(Matrix<Int>& D, Matrix<Int>& P, Matrix<Int>& Q) {
     return true;
 }
 
-
 template <class Int>
 Smith_Status Echelon_Kernel(Matrix<Int>& A, Matrix<Int>* T) {
     const std::size_t r = A.rows(), c = A.cols();
@@ -159,8 +158,7 @@ Smith_Status Smith_Kernel(const Matrix<Int>& M, Matrix<Int>& D, Matrix<Int>& P, 
     for (std::size_t pass = 0;; ++pass) {
         // Odd passes reduce the transpose: their row operations are column
         // operations on D, recorded transposed.
-        const Smith_Status status =
-            pass % 2 == 0 ? Echelon_Kernel(D, &P) : Echelon_Kernel(W, &Qt);
+        const Smith_Status status = pass % 2 == 0 ? Echelon_Kernel(D, &P) : Echelon_Kernel(W, &Qt);
         if (status != Smith_Status::Done) return status;
         if (pass % 2 == 0)
             Transpose(D, W);
@@ -214,7 +212,8 @@ Smith_Status Smallest_Pivot_Kernel(const Matrix<Int>& M, Matrix<Int>& D, Matrix<
             std::size_t pi = r, pj = c;
             for (std::size_t j = t; j < c; ++j)
                 for (std::size_t i = t; i < r; ++i)
-                    if (D(i, j) != 0 && (pi == r || Magnitude(D(i, j)) < Magnitude(D(pi, pj)))) pi = i, pj = j;
+                    if (D(i, j) != 0 && (pi == r || Magnitude(D(i, j)) < Magnitude(D(pi, pj))))
+                        pi = i, pj = j;
             if (pi == r) return Smith_Status::Done;  // the rest is zero
             if (pi != t) {
                 for (std::size_t x = 0; x < c; ++x) std::swap(D(t, x), D(pi, x));
@@ -284,14 +283,17 @@ void Size_Reduce(const Matrix<Int>& D, Matrix<Int>& P, Matrix<Int>& Q) {
                 const Int ratio = D(j, j) / D(i, i);
                 for (int kind = 0; kind < 2; ++kind) {
                     // kind 0: P_i += f P_j, Q_j -= f ratio Q_i; kind 1: Q_i += f Q_j, P_j -= f ratio P_i.
-                    const Real aa = kind == 0 ? prow(i, i) : qcol(i, i), ab = kind == 0 ? prow(i, j) : qcol(i, j),
+                    const Real aa = kind == 0 ? prow(i, i) : qcol(i, i),
+                               ab = kind == 0 ? prow(i, j) : qcol(i, j),
                                bb = kind == 0 ? prow(j, j) : qcol(j, j);
-                    const Real cc = kind == 0 ? qcol(j, j) : prow(j, j), cd = kind == 0 ? qcol(j, i) : prow(j, i),
+                    const Real cc = kind == 0 ? qcol(j, j) : prow(j, j),
+                               cd = kind == 0 ? qcol(j, i) : prow(j, i),
                                dd = kind == 0 ? qcol(i, i) : prow(i, i);
                     // f from either projection: a + f b shortest, or c - f ratio d.
                     Real f = 0, best = aa + cc;
-                    for (const Real t : {bb == 0 ? Real(0) : std::round(-ab / bb),
-                                         dd == 0 || ratio == 0 ? Real(0) : std::round(cd / (Real(ratio) * dd))}) {
+                    for (const Real t :
+                         {bb == 0 ? Real(0) : std::round(-ab / bb),
+                          dd == 0 || ratio == 0 ? Real(0) : std::round(cd / (Real(ratio) * dd))}) {
                         if (t == 0 || std::fabs(t) > 1.0e15L) continue;
                         const Real v = grown(aa, ab, bb, t) + grown(cc, cd, dd, -t * Real(ratio));
                         if (v < best) best = v, f = t;
@@ -303,10 +305,12 @@ void Size_Reduce(const Matrix<Int>& D, Matrix<Int>& P, Matrix<Int>& Q) {
                     Matrix<Int> p0 = P, q0 = Q;
                     bool ok = true;
                     if (kind == 0) {
-                        for (std::size_t x = 0; x < r && ok; ++x) ok = Sub_Multiple(P(i, x), Int(-fi), P(j, x));
+                        for (std::size_t x = 0; x < r && ok; ++x)
+                            ok = Sub_Multiple(P(i, x), Int(-fi), P(j, x));
                         for (std::size_t x = 0; x < c && ok; ++x) ok = Sub_Multiple(Q(x, j), fr, Q(x, i));
                     } else {
-                        for (std::size_t x = 0; x < c && ok; ++x) ok = Sub_Multiple(Q(x, i), Int(-fi), Q(x, j));
+                        for (std::size_t x = 0; x < c && ok; ++x)
+                            ok = Sub_Multiple(Q(x, i), Int(-fi), Q(x, j));
                         for (std::size_t x = 0; x < r && ok; ++x) ok = Sub_Multiple(P(j, x), fr, P(i, x));
                     }
                     if (!ok) {

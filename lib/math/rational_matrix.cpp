@@ -175,7 +175,8 @@ bool Fraction_Free(LTCX_Math::Matrix<Int128>& W, std::size_t n, Int128& p, int& 
 // reduced value can fit).
 bool Reduced_Product(Int128 a, Int128 b, Int128 d, Rational& out) {
     if (d < 0) {
-        if (__builtin_sub_overflow(Int128(0), d, &d) || __builtin_sub_overflow(Int128(0), a, &a)) return false;
+        if (__builtin_sub_overflow(Int128(0), d, &d) || __builtin_sub_overflow(Int128(0), a, &a))
+            return false;
     }
     const Int128 g1 = Int128(D::Gcd_Magnitude<UInt128>(D::Magnitude(a), UInt128(d)));
     if (g1 > 1) a /= g1, d /= g1;

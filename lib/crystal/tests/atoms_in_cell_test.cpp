@@ -183,7 +183,8 @@ TEST(AtomsInCell, RoundedSpecialPositionsMergeByDistance) {
     for (const auto& x : im.Atom[1].Image_X) {
         bool on = false;
         for (const auto& e : exact)
-            on = on || LTCX_Crystal_Metrics::Same_Image(cell, x, Vec3<float>{float(e[0]), float(e[1]), float(e[2])});
+            on = on || LTCX_Crystal_Metrics::Same_Image(cell, x,
+                                                        Vec3<float>{float(e[0]), float(e[1]), float(e[2])});
         EXPECT_TRUE(on) << x[0] << " " << x[1] << " " << x[2];
     }
     // A caller's own tolerance still applies: below the rounding the images split.

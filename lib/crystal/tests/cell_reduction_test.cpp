@@ -230,7 +230,8 @@ TEST(GetBasisFromUvw, TetragonalZoneAndZeroAxis) {
 TEST(GetBasisFromUvw, ObliqueCellFindsTheShortestZoneVectors) {
     const Cell_Type c = Make({3, 5, 20}, {90, 178, 90});
     auto len = [](const Vec3<int>& t) {
-        return std::sqrt(9.0 * t[0] * t[0] + 400.0 * t[2] * t[2] + 120.0 * t[0] * t[2] * std::cos(178 * M_PI / 180));
+        return std::sqrt(9.0 * t[0] * t[0] + 400.0 * t[2] * t[2] +
+                         120.0 * t[0] * t[2] * std::cos(178 * M_PI / 180));
     };
     Zone_Basis_Type b;
     bool ok = false;
@@ -283,7 +284,11 @@ std::array<double, 6> Applied(const Mat3<float>& t, const Metric_D& g) {
             for (int k = 0; k < 3; ++k)
                 for (int l = 0; l < 3; ++l) h[i][j] += double(t[i][k]) * g[k][l] * t[j][l];
     const double a = std::sqrt(h[0][0]), b = std::sqrt(h[1][1]), c = std::sqrt(h[2][2]), d = 180 / M_PI;
-    return {a, b, c, std::acos(h[1][2] / (b * c)) * d, std::acos(h[0][2] / (a * c)) * d,
+    return {a,
+            b,
+            c,
+            std::acos(h[1][2] / (b * c)) * d,
+            std::acos(h[0][2] / (a * c)) * d,
             std::acos(h[0][1] / (a * b)) * d};
 }
 
@@ -293,7 +298,8 @@ std::array<double, 6> Applied(const Mat3<float>& t, const Metric_D& g) {
 // receives it; with it an exact T reproduces the reduced cell to rounding.
 void Expect_Transforms_Into(const std::array<double, 6>& in, const Cell_Type& red, const Mat3<float>& t,
                             const std::string& what) {
-    const Cell_Type start = Make({float(in[0]), float(in[1]), float(in[2])}, {float(in[3]), float(in[4]), float(in[5])});
+    const Cell_Type start =
+        Make({float(in[0]), float(in[1]), float(in[2])}, {float(in[3]), float(in[4]), float(in[5])});
     Metric_D g{};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) g[i][j] = start.GD[i][j];

@@ -293,14 +293,24 @@ std::vector<double> Found(int i) {
 // (2.3053, -1.6947, 1)). The counts of the first two cases are those cctbx
 // finds for the same cell and atom.
 TEST(Distances, SearchFindsEveryNeighbourOfABruteForceEnumeration) {
-    struct Case { const char* group; std::array<double, 6> cell; std::vector<std::pair<const char*, Vec3<float>>> atoms;
-                  int centre; double dist_max; std::size_t count; };
+    struct Case {
+        const char* group;
+        std::array<double, 6> cell;
+        std::vector<std::pair<const char*, Vec3<float>>> atoms;
+        int centre;
+        double dist_max;
+        std::size_t count;
+    };
     const std::vector<Case> cases = {
         {"P 1 21/c 1", {4.2, 11.0, 5.6, 90, 165, 90}, {{"C", {0.9f, 0.05f, 0.55f}}}, 1, 3.5, 13},
         {"P 1 21/c 1", {4.2, 11.0, 5.6, 90, 165, 90}, {{"C", {0.9f, 0.05f, 0.55f}}}, 1, 5.0, 30},
         {"P -1", {3, 3, 20, 90, 90, 175}, {{"X", {0.1f, 0.2f, 0.3f}}}, 1, 0.0, 0},
-        {"P 42/m n m", {4.5937, 4.5937, 2.9587, 90, 90, 90}, {{"Ti", {0, 0, 0}}, {"O", {2.3053f, -1.6947f, 1.0f}}},
-         2, 0.0, 0},
+        {"P 42/m n m",
+         {4.5937, 4.5937, 2.9587, 90, 90, 90},
+         {{"Ti", {0, 0, 0}}, {"O", {2.3053f, -1.6947f, 1.0f}}},
+         2,
+         0.0,
+         0},
     };
     for (const Case& c : cases) {
         Cell_Type cell;

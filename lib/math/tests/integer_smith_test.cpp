@@ -267,8 +267,11 @@ void Expect_Smith_Form(const Matrix<Int>& m, const Matrix<Int>& d, const Matrix<
 // beyond the type: here 1 of the 200 with entries up to 60.
 TEST(IntegerSmithNormalForm, NormalFormsThatFitAreFound) {
     {
-        const auto m = From_Rows({{5, 4, -8, -9, -9}, {-3, -3, 5, 3, -2}, {-9, -7, -5, -9, -2},
-                                  {-4, 2, 7, 0, 2}, {6, 7, 6, 0, 9}});
+        const auto m = From_Rows({{5, 4, -8, -9, -9},
+                                  {-3, -3, 5, 3, -2},
+                                  {-9, -7, -5, -9, -2},
+                                  {-4, 2, 7, 0, 2},
+                                  {6, 7, 6, 0, 9}});
         Matrix<int> d, p, q;
         Init_Err_MathGen();
         SmithNormalForm(m, d, p, q);
@@ -290,12 +293,18 @@ TEST(IntegerSmithNormalForm, NormalFormsThatFitAreFound) {
             if (range == 9) {
                 Matrix<int> d, p, q;
                 SmithNormalForm(m, d, p, q);
-                if (ERR_MathGen) ++failed; else Expect_Smith_Form(m, d, p, q, what);
+                if (ERR_MathGen)
+                    ++failed;
+                else
+                    Expect_Smith_Form(m, d, p, q, what);
             } else {
                 Matrix<std::int64_t> m64(5, 5), d, p, q;
                 for (std::size_t k = 0; k < m.size(); ++k) m64.data()[k] = m.data()[k];
                 SmithNormalForm(m64, d, p, q);
-                if (ERR_MathGen) ++failed; else Expect_Smith_Form(m64, d, p, q, what);
+                if (ERR_MathGen)
+                    ++failed;
+                else
+                    Expect_Smith_Form(m64, d, p, q, what);
             }
         }
         EXPECT_LE(failed, range == 9 ? 0 : 2) << range;

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
-#include <ostream>
 #include <vector>
 
 using namespace LTCX_Rational;
@@ -446,7 +446,8 @@ TEST(RationalMatrixArithmetic, DeterminantAndInverseExactWheneverTheyFit) {
                     a(i, j) = Rational_Reduce(R(num(rng), den(rng)));
                     scale[i] = scale[i] / Gcd(scale[i], a(i, j).Denominator) * a(i, j).Denominator;
                 }
-                for (std::size_t j = 0; j < n; ++j) w[i][j] = a(i, j).Numerator * (scale[i] / a(i, j).Denominator);
+                for (std::size_t j = 0; j < n; ++j)
+                    w[i][j] = a(i, j).Numerator * (scale[i] / a(i, j).Denominator);
             }
             std::vector<std::size_t> all(n);
             std::iota(all.begin(), all.end(), 0);

@@ -345,8 +345,12 @@ TEST_F(WyckoffInfo, RowsOfOneGroupListTheSamePositions) {
 // (1/2,y,y+1/2) and j = (1/2,y,-y) in the second origin choice (the first
 // origin lies at -1/4,-1/4,-1/4 of it); the source once had them swapped.
 TEST_F(WyckoffInfo, PnThreeMLettersIAndJ) {
-    struct Case { const char* key; TS::Tr i_point, j_point; };  // 24ths, y = 5/24
-    for (auto c : {Case{"P N -3 M", {12, 5, 17}, {12, 5, -5}}, Case{"P N -3 M:1", {18, 11, 23}, {18, 11, 1}}}) {
+    struct Case {
+        const char* key;
+        TS::Tr i_point, j_point;
+    };  // 24ths, y = 5/24
+    for (auto c :
+         {Case{"P N -3 M", {12, 5, 17}, {12, 5, -5}}, Case{"P N -3 M:1", {18, 11, 23}, {18, 11, 1}}}) {
         const int w = Find_Wyckoff_Info(c.key);
         ASSERT_GT(w, 0) << c.key;
         const auto& row = Wyckoff_Info[std::size_t(w - 1)];
