@@ -9,6 +9,7 @@
 #include "formats/structure_files_common.hpp"
 #include "math/keyword_lines.hpp"
 #include "symmetry/orbits.hpp"
+#include "symmetry/symmetry_tables.hpp"
 
 namespace LTCX_Structure_Files {
 
@@ -62,11 +63,37 @@ bool Value_Std(const CIF_Document& doc, const CIF_Value* v, float& value, float&
 constexpr std::array<std::string_view, 6> Cell_Names = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
                                                         "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
 
+// A symbol written without blanks, as it must be when it is not quoted
+// ("Pm-3m", "P21/c"), takes the blanks of the settings-table row it packs
+// to; "P21/c:b1" keeps its choice.
+std::string Spaced_HM(std::string_view symbol) {
+    namespace Tab = LTCX_Symmetry_Tables;
+    if (symbol.find(' ') != std::string_view::npos) return std::string(symbol);
+    const std::size_t colon = symbol.find(':');
+    const std::string_view body = symbol.substr(0, colon);
+    const std::string_view choice = colon == std::string_view::npos ? std::string_view{} : symbol.substr(colon);
+    Tab::Set_Spgr_Info();
+    for (const Tab::Spgr_Info_Type& row : Tab::Spgr_Info) {
+        std::size_t k = 0;
+        bool same = true;
+        for (char c : row.HM_Symbol) {
+            if (c == ' ') continue;
+            if (k >= body.size() || Upper(body[k]) != Upper(c)) {
+                same = false;
+                break;
+            }
+            ++k;
+        }
+        if (same && k == body.size()) return std::string(Trimmed(row.HM_Symbol)) + std::string(choice);
+    }
+    return std::string(symbol);
+}
+
 std::string HM_Of(const CIF_Document& doc, const CIF_Block& block, int& line) {
     for (std::string_view name : {"_symmetry_space_group_name_h-m", "_space_group_name_h-m_alt"})
         if (const CIF_Value* v = block.Find_Value(name); v && !Line_Text(doc, v).empty()) {
             line = v->line;
-            return Normalise_CIF_HM(Line_Text(doc, v));
+            return Normalise_CIF_HM(Spaced_HM(Line_Text(doc, v)));
         }
     return {};
 }

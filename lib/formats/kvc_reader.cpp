@@ -169,7 +169,7 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         int n = 0;
         if (words.size() >= 2 && Is_Letter(words[0][0]) && Is_Letter(words[1][0])) {
             const std::string_view s = Before_Hash(Strip(line_at(at)));
-            const std::size_t from = s.find(words[1]) + words[1].size();
+            const std::size_t from = std::size_t(words[1].data() + words[1].size() - s.data());
             n = Numbers(s.substr(from), v, iv);
         }
         if (n < 5)
