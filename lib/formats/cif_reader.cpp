@@ -73,18 +73,23 @@ std::string Spaced_HM(std::string_view symbol) {
     const std::string_view body = symbol.substr(0, colon);
     const std::string_view choice = colon == std::string_view::npos ? std::string_view{} : symbol.substr(colon);
     Tab::Set_Spgr_Info();
+    std::string spaced;
     for (const Tab::Spgr_Info_Type& row : Tab::Spgr_Info) {
         std::size_t k = 0;
         bool same = true;
-        for (char c : row.HM_Symbol) {
-            if (c == ' ') continue;
+        spaced.clear();
+        for (char c : Trimmed(row.HM_Symbol)) {
+            if (c == ' ') {
+                spaced += ' ';
+                continue;
+            }
             if (k >= body.size() || Upper(body[k]) != Upper(c)) {
                 same = false;
                 break;
             }
-            ++k;
+            spaced += body[k++];  // the file's letter case
         }
-        if (same && k == body.size()) return std::string(Trimmed(row.HM_Symbol)) + std::string(choice);
+        if (same && k == body.size()) return spaced + std::string(choice);
     }
     return std::string(symbol);
 }
@@ -267,19 +272,22 @@ std::string Normalise_CIF_HM(std::string_view symbol) {
     const std::size_t l = s.size();
     if (l < 2) return s;
     const char last = Upper(s[l - 1]), prev = Upper(s[l - 2]);
+    // Without a choice the symbol loses its trailing blanks; a choice is
+    // appended to what is left ("R 3 R" gives "R 3 :R").
     auto cut = [&](std::size_t n) { return std::string(Strip(s.substr(0, l - n))); };
+    auto with = [&](std::size_t n, const char* choice) { return s.substr(0, l - n) + choice; };
     switch (last) {
         case '1':
-            return prev == 'Z' || prev == 'S' ? cut(2) + ":1" : s;
+            return prev == 'Z' || prev == 'S' ? with(2, ":1") : s;
         case 'S':
         case 'Z':
             if (prev == 'H' || prev == ':') return cut(2);
-            if (prev == 'R') return cut(2) + ":R";
+            if (prev == 'R') return with(2, ":R");
             return cut(1);
         case 'R':
             if (prev == ':') return s;  // already ":R"
             if (prev == 'H') return cut(2);
-            return cut(1) + ":R";
+            return with(1, ":R");
         case 'H':
             return prev == ':' ? cut(2) : cut(1);
         default:

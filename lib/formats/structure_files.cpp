@@ -175,7 +175,12 @@ void Get_Job_Description(std::span<const std::string> lines, int first, int last
         job.phase_name[0] = job.title;
     else
         for (std::size_t k = 0; k < phase_lines.size(); ++k) job.phase_name[k] = text_of(phase_lines[k], 8);
-    for (std::size_t k = 0; k < command_lines.size(); ++k) job.command_line[k] = text_of(command_lines[k], 8);
+    // A command is what follows the CMDL word ("CMDL run" and "CMDL_1 run" alike).
+    for (std::size_t k = 0; k < command_lines.size(); ++k) {
+        std::string_view rest;
+        First_Word(lines[std::size_t(command_lines[k] - 1)], &rest);
+        job.command_line[k] = std::string(rest);
+    }
 }
 
 }  // namespace LTCX_Structure_Files
