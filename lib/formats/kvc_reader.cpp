@@ -154,14 +154,15 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
 
     // The atom block: each atom line is followed by its codes line, and an
     // atom given with betas (eighth number 2) by a betas line and its codes.
-    atoms.Atom.reserve(std::size_t(n_atoms));
+    std::vector<Atom_Type> read;  // stored only when the block is complete
+    read.reserve(std::size_t(n_atoms));
     std::vector<std::string_view> words;
     int i = header;
-    while (int(atoms.Atom.size()) < n_atoms) {
+    while (int(read.size()) < n_atoms) {
         const int at = Next_Data_Line(lines, i, last);
         if (at == 0)
             return (void)Report(" => The phase declares " + std::to_string(n_atoms) + " atoms but its atom block holds " +
-                                    std::to_string(atoms.Atom.size()),
+                                    std::to_string(read.size()),
                                 file_name, last);
         Split_Words(Before_Hash(Strip(line_at(at))), words);
         float v[30];
@@ -174,7 +175,7 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         }
         if (n < 5)
             return (void)Report(" => The phase declares " + std::to_string(n_atoms) + " atoms but its atom block holds " +
-                                    std::to_string(atoms.Atom.size()) + ": this line is no atom line",
+                                    std::to_string(read.size()) + ": this line is no atom line",
                                 file_name, at);
         Atom_Type atom;
         atom.Label = std::string(words[0].substr(0, std::min<std::size_t>(words[0].size(), 20)));
@@ -199,8 +200,9 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
             i = Next_Data_Line(lines, betas, last);
             if (i == 0) i = betas;
         }
-        atoms.Atom.push_back(std::move(atom));
+        read.push_back(std::move(atom));
     }
+    atoms.Atom = std::move(read);
     atoms.N_Atoms = int(atoms.Atom.size());
 }
 
