@@ -1,6 +1,7 @@
 // The structure of one phase of a KVC refinement control file, the phases
 // of such a file, and the locator that chooses by the file's extension.
 #include <algorithm>
+#include <cmath>
 
 #include "formats/structure_files.hpp"
 #include "formats/structure_files_common.hpp"
@@ -173,7 +174,7 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
             const std::size_t from = std::size_t(words[1].data() + words[1].size() - s.data());
             n = Numbers(s.substr(from), v, iv);
         }
-        if (n < 5)
+        if (n < 5 || !std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
             return (void)Report(" => The phase declares " + std::to_string(n_atoms) + " atoms but its atom block holds " +
                                     std::to_string(read.size()) + ": this line is no atom line",
                                 file_name, at);

@@ -52,10 +52,13 @@ struct Logical_Line {
     int last = 0;  // last physical line
 };
 
+// SHELX reads 80 columns of a line; what stands beyond them is no data.
+std::string_view Columns(std::string_view line) { return Strip(line.substr(0, std::min<std::size_t>(line.size(), 80))); }
+
 // The logical line that starts at physical line i (from 1); false at the end.
 bool Next_Logical(Lines lines, int& i, int end, Logical_Line& out) {
     while (i <= end) {
-        const std::string_view s = Strip(lines[std::size_t(i - 1)]);
+        const std::string_view s = Columns(lines[std::size_t(i - 1)]);
         if (s.empty() || s[0] == '!') {
             ++i;
             continue;
@@ -65,7 +68,7 @@ bool Next_Logical(Lines lines, int& i, int end, Logical_Line& out) {
         while (!out.text.empty() && out.text.back() == '=' && i < end) {
             out.text.pop_back();
             out.text += ' ';
-            out.text.append(Strip(lines[std::size_t(i)]));
+            out.text.append(Columns(lines[std::size_t(i)]));
             ++i;
         }
         if (!out.text.empty() && out.text.back() == '=') out.text.pop_back();
@@ -80,7 +83,7 @@ bool Next_Logical(Lines lines, int& i, int end, Logical_Line& out) {
 int Find_Instruction(Lines lines, int start, int end, std::string_view name, std::string_view& rest) {
     end = std::min<int>(end, int(lines.size()));
     for (int i = std::max(start, 1); i <= end; ++i)
-        if (Key_Of(First_Word(lines[std::size_t(i - 1)], &rest)) == name) return i;
+        if (Key_Of(First_Word(Columns(lines[std::size_t(i - 1)]), &rest)) == name) return i;
     rest = {};
     return 0;
 }
@@ -89,6 +92,10 @@ int Find_Instruction(Lines lines, int start, int end, std::string_view name, std
 // m > 1 p x fv(m), m < -1 p x (fv(-m) - 1).
 bool Decode(float& v, std::span<const float> fvar, int n_fvar, int& missing) {
     if (std::fabs(v) < 5.0f) return true;
+    if (!(std::fabs(v) < 1.0e6f)) {  // no free variable of that number (or no number at all)
+        missing = 0;
+        return false;
+    }
     const int m = int(std::lround(v / 10.0f));
     const float p = v - 10.0f * float(m);
     if (m == 1 || m == -1) {
@@ -161,10 +168,15 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
             for (float& u : atom.Aniso) ok = Decode(u, fvar, n_fvar, missing) && ok;
         else if (atom.Uequiv >= 5.0f)
             ok = Decode(atom.Uequiv, fvar, n_fvar, missing) && ok;
+        if (!ok && missing == 0)
+            return (void)Report(" Coded value out of range on the line of atom " + atom.Label, file_name, l.line);
         if (!ok)
             return (void)Report(" Free variable " + std::to_string(missing) + " of atom " + atom.Label +
                                     " is not given on FVAR (" + std::to_string(n_fvar) + " values)",
                                 file_name, l.line);
+        if (!std::isfinite(atom.X[0]) || !std::isfinite(atom.X[1]) || !std::isfinite(atom.X[2]))
+            return (void)Report(" Bad atom line: coordinates of atom " + atom.Label + " are no numbers", file_name,
+                                l.line);
         if (atom.Thermal_Kind == "aniso") {
             atom.Uequiv = LTCX_Crystal_Metrics::U_Equiv(cell, atom.Aniso);
         } else if (atom.Uequiv <= -0.5f && atom.Uequiv >= -5.0f) {
@@ -270,6 +282,9 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
     }
     for (Atom_Type& atom : atoms.Atom) {
         atom.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, spg);
+        if (!std::isfinite(atom.X[0]) || !std::isfinite(atom.X[1]) || !std::isfinite(atom.X[2]))
+            return (void)Report(" Bad atom line: coordinates of atom " + atom.Label + " are no numbers", file_name,
+                                l.line);
         if (atom.Thermal_Kind == "aniso") {
             atom.Uequiv = LTCX_Crystal_Metrics::U_Equiv(cell, atom.Aniso);
             atom.Biso = Eight_Pi2 * atom.Uequiv;
