@@ -1,25 +1,19 @@
 // Fuzz target of the LCF structure reader with its job description: the bytes are the file's text.
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "formats/structure_files.hpp"
 
 using namespace LTCX_Structure_Files;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string> lines(1);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n')
-            lines.emplace_back();
-        else
-            lines.back() += char(data[i]);
-    }
+    File_Lines_Type file;
+    Get_Text_Lines(std::string_view(reinterpret_cast<const char*>(data), size), file);
     Cell_Type cell;
     Space_Group_Type spg;
     Atom_List_Type atoms;
-    LTCX_Structure_Files::Job_Description_Type job;
-    Read_LCF_Structure(lines, int(lines.size()), cell, spg, atoms, std::nullopt, 1, &job, "fuzz.lcf");
+    Job_Description_Type job;
+    Read_LCF_Structure(file, cell, spg, atoms, std::nullopt, 1, &job);
     return 0;
 }

@@ -409,32 +409,30 @@ void Read_CIF_Atoms(Lines lines, int& start, int end, int& n_atoms, Atom_List_Ty
     n_atoms = atoms.N_Atoms;
 }
 
-void Read_CIF_HM(Lines lines, int& start, int end, std::string& symbol) {
+namespace {
+// The first symbol of the range by `symbol_of` (H-M or Hall); start moves to its line.
+void Range_Symbol(Lines lines, int& start, int end, std::string& symbol,
+                  std::string (*symbol_of)(const CIF_Document&, const CIF_Block&, int&)) {
     symbol.clear();
     CIF_Document& doc = Scratch();
     if (!Parse(lines, start, end, doc, {})) return;
     for (const CIF_Block& block : doc.blocks) {
         int line = 0;
-        if (std::string s = HM_Of(doc, block, line); !s.empty()) {
+        if (std::string s = symbol_of(doc, block, line); !s.empty()) {
             symbol = std::move(s);
             start = line;
             return;
         }
     }
 }
+}  // namespace
+
+void Read_CIF_HM(Lines lines, int& start, int end, std::string& symbol) {
+    Range_Symbol(lines, start, end, symbol, HM_Of);
+}
 
 void Read_CIF_Hall(Lines lines, int& start, int end, std::string& symbol) {
-    symbol.clear();
-    CIF_Document& doc = Scratch();
-    if (!Parse(lines, start, end, doc, {})) return;
-    for (const CIF_Block& block : doc.blocks) {
-        int line = 0;
-        if (std::string s = Hall_Of(doc, block, line); !s.empty()) {
-            symbol = std::move(s);
-            start = line;
-            return;
-        }
-    }
+    Range_Symbol(lines, start, end, symbol, Hall_Of);
 }
 
 void Read_CIF_Symops(Lines lines, int& start, int end, int& n_ops, std::vector<std::string>& ops) {

@@ -2,23 +2,17 @@
 
 #include <algorithm>
 
+#include "formats/text_case.hpp"
+
 namespace LTCX_CIF {
 
 namespace {
 
-inline char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+using LTCX_Formats_Text::Equal_No_Case;
+using LTCX_Formats_Text::Lower;
+using LTCX_Formats_Text::Starts_No_Case;
+
 inline bool Blank(char c) { return c == ' ' || c == '\t'; }
-
-bool Equal_No_Case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
-bool Starts_No_Case(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && Equal_No_Case(s.substr(0, prefix.size()), prefix);
-}
 
 std::string Lowered(std::string_view s) {
     std::string out(s);

@@ -37,6 +37,20 @@ void Get_File_Lines(std::string_view filename, File_Lines_Type& file_lines) {
     file_lines.name = name;
 }
 
+void Get_Text_Lines(std::string_view text, File_Lines_Type& file_lines, std::string_view name) {
+    file_lines = File_Lines_Type{};
+    file_lines.name = std::string(name);
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(from, end - from);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        file_lines.line.emplace_back(line);
+        from = end + 1;
+    }
+    file_lines.nlines = int(file_lines.line.size());
+}
+
 namespace {
 
 std::string Upper_Text(std::string_view s) {

@@ -43,6 +43,8 @@ struct File_Lines_Type {
 
 // Empty or missing file: "The file NAME contains nothing", record empty.
 void Get_File_Lines(std::string_view filename, File_Lines_Type& file_lines);
+// The lines of a text already in memory (split at '\n', a '\r' before it dropped).
+void Get_Text_Lines(std::string_view text, File_Lines_Type& file_lines, std::string_view name = {});
 
 // ---- job description ---------------------------------------------------------
 

@@ -10,17 +10,6 @@ namespace LTCX_Structure_Files::Detail {
 using LTCX_Error::Set_Error;
 using LTCX_Text::Trimmed;
 
-bool Equal_No_Case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
-bool Starts_No_Case(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && Equal_No_Case(s.substr(0, prefix.size()), prefix);
-}
-
 std::string Where(std::string_view file_name, int line) {
     const std::string_view name = Strip(file_name);
     if (name.empty() && line <= 0) return {};

@@ -6,16 +6,16 @@
 #include <string_view>
 
 #include "formats/structure_files.hpp"
+#include "formats/text_case.hpp"
 
 namespace LTCX_Structure_Files::Detail {
 
-inline char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
-inline char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
+using LTCX_Formats_Text::Equal_No_Case;
+using LTCX_Formats_Text::Lower;
+using LTCX_Formats_Text::Starts_No_Case;
+using LTCX_Formats_Text::Upper;
 inline bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
 inline bool Is_Letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool Equal_No_Case(std::string_view a, std::string_view b);
-bool Starts_No_Case(std::string_view s, std::string_view prefix);
 
 // " (FILE, line N)", " (line N)", " (FILE)" or "" by what is known.
 std::string Where(std::string_view file_name, int line);

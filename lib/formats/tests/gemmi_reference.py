@@ -11,16 +11,9 @@ import re
 import subprocess
 import sys
 
-try:
-    import gemmi
-except ImportError:
-    # The Debian package serves the system interpreter: run under it when
-    # another python3 comes first on the PATH.
-    if os.path.exists("/usr/bin/python3") and sys.executable != "/usr/bin/python3" \
-            and not os.environ.get("KORVEL_REEXEC"):
-        os.environ["KORVEL_REEXEC"] = "1"
-        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-    sys.exit(77)
+from reference_python import reference_module
+
+gemmi = reference_module("gemmi")
 
 FIXTURES = [("nacl.cif", 1), ("corundum_h.cif", 1), ("corundum_colon_h.cif", 1), ("rutile_aniso.cif", 1),
             ("glycine.cif", 1), ("multiblock.cif", 1), ("multiblock.cif", 2), ("srtio3_unquoted.cif", 1),

@@ -9,17 +9,11 @@ import os
 import subprocess
 import sys
 
-try:
-    import iotbx.shelx
-except ImportError:
-    # The Debian package serves the system interpreter: run under it when
-    # another python3 comes first on the PATH.
-    if os.path.exists("/usr/bin/python3") and sys.executable != "/usr/bin/python3" \
-            and not os.environ.get("KORVEL_REEXEC"):
-        os.environ["KORVEL_REEXEC"] = "1"
-        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-    sys.exit(77)
-from cctbx import adptbx
+from reference_python import reference_module
+
+reference_module("iotbx.shelx")
+import iotbx.shelx  # noqa: E402  (available once reference_module returned)
+from cctbx import adptbx  # noqa: E402
 
 FIXTURES = ["glycine.res"]
 failures = []
