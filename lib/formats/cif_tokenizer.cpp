@@ -129,7 +129,7 @@ bool Parser::Token(std::string_view token, bool quoted, int line) {
     }
     if (Equal_No_Case(token, "global_") || Equal_No_Case(token, "stop_"))
         return Fail(line, "reserved word " + std::string(token) + " is not allowed in a CIF");
-    if (loop_ && loop_names_ && loop_->names.empty()) return Fail(line, "loop_ without data names");
+    if (loop_ && loop_names_ && loop_->names.empty()) return Fail(loop_->line, "loop_ without data names");
     return Value(token, CIF_Value_Kind::Unquoted, line);
 }
 
