@@ -127,6 +127,7 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
     int i = std::max(start, 1);
     while (Next_Logical(lines, i, end, l)) {
         Split_Words(l.text, words);
+        if (words.empty()) continue;  // a lone continuation mark
         const std::string key = Key_Of(words[0]);
         if (key == "HKLF" || key == "END") break;  // what follows is no part of the model
         if (Is_Instruction(words[0]) || Is_Q_Peak(words[0]) || words.size() < 2) continue;

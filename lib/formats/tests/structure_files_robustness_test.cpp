@@ -97,3 +97,8 @@ TEST(StructureFileRobustness, FixturesWithDamagedBytes) {
         }
     }
 }
+
+// Inputs the fuzzer found, kept as cases.
+TEST(StructureFileRobustness, FoundByFuzzing) {
+    Read_As("lone_continuation.res", {" =", "", "CELL 0.7 5 6 7 90 90 90", "SFAC C", "C1 1 0.1 0.2 0.3 11 0.02"});
+}
