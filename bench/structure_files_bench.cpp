@@ -33,8 +33,9 @@ std::vector<std::string> Large_CIF(int n_atoms) {
     char buf[200];
     const char* types[] = {"C", "N", "O", "Fe"};
     for (int i = 0; i < n_atoms; ++i) {
-        const double x = (i * 7919 % 10007) / 10007.0, y = (i * 104729 % 10009) / 10009.0,
-                     z = (i * 1299709 % 10037) / 10037.0;
+        const long long k = i;  // the products overflow an int
+        const double x = (k * 7919 % 10007) / 10007.0, y = (k * 104729 % 10009) / 10009.0,
+                     z = (k * 1299709 % 10037) / 10037.0;
         std::snprintf(buf, sizeof buf, "%s%d %s %.5f(%d) %.5f(%d) %.5f(%d) 0.0%03d(%d) Uani 1", types[i % 4], i + 1,
                       types[i % 4], x, 1 + i % 9, y, 1 + i % 7, z, 1 + i % 5, 100 + i % 800, 1 + i % 9);
         lines.emplace_back(buf);
