@@ -457,6 +457,17 @@ TEST(CifReader, BadBlocksAreReported) {
     }
 }
 
+TEST(CifReader, FileWithoutDataLineIsOneBlock) {
+    const auto lines = Split(
+        "_cell_length_a 4\n_cell_length_b 4\n_cell_length_c 4\n_space_group_name_H-M_alt 'P 1'\nloop_\n"
+        "_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nC 0 0 0\n");
+    Structure s;
+    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_EQ(s.spg.Multiplicity, 1);
+    EXPECT_EQ(s.atoms.N_Atoms, 1);
+}
+
 TEST(CifReader, ManyBlocksAndNamesInAnyCase) {
     std::string text;
     for (int k = 1; k <= 300; ++k)
@@ -758,6 +769,23 @@ TEST(KvcReader, TwoPhases) {
     EXPECT_EQ(names[1], "Halite");
     EXPECT_EQ(ranges[0][1] + 1, ranges[1][0]);
     EXPECT_EQ(ranges[1][1], f.nlines);
+}
+
+TEST(KvcReader, PhaseCountOfBothLayouts) {
+    // Multi-pattern (an NPATT line): the line after "!Nph" gives the count,
+    // single-pattern: the third number of the first data line from line 2.
+    struct Case { const char* text; const char* message; };
+    for (auto c : {Case{"title\nNPATT 2 1 1\n!Nph Dum\n3 0 0 0\n!Nph\n5 5\n",
+                        " Locating Phases failed in this KVC. Please, check it! (0 of 3 phases found)"},
+                   Case{"title\n1 2\n0 4 2 0 0 1\n", " Locating Phases failed in this KVC. Please, check it! (0 of 2 "
+                                                       "phases found)"},
+                   Case{"title\n!Nph\n3 0 0 0\n", " No Phase information was found in this KVC file. Please, "
+                                                      "check it!"}}) {
+        const auto lines = Split(c.text);
+        Structure s;
+        Read_KVC_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
+        EXPECT_EQ(Message(), c.message) << c.text;
+    }
 }
 
 TEST(KvcReader, FewerAtomLinesThanDeclaredIsReported) {
