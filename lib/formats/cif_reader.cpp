@@ -48,7 +48,7 @@ std::string Line_Text(const CIF_Document& doc, const CIF_Value* v) {
     return std::string(Strip(t));
 }
 
-// The first value of the name in the blocks of the document, and its block.
+// The first value of the name in the blocks of the document.
 const CIF_Value* Find_Any(const CIF_Document& doc, std::string_view name) {
     for (const CIF_Block& block : doc.blocks)
         if (const CIF_Value* v = block.Find_Value(name)) return v;

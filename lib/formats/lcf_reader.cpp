@@ -376,7 +376,7 @@ void Read_LCF_Transf(Lines lines, int first, int last, LTCX_Math::Mat3<float>& m
 void Read_LCF_Atoms(Lines lines, int first, int last, Atom_List_Type& atoms, std::string_view file_name) {
     Init_Err_Files();
     std::vector<Atom_Type> read;
-    const bool ok = Read_Atom_Range(lines, first, last, read, file_name, true);
+    Read_Atom_Range(lines, first, last, read, file_name, true);  // a bad line stays reported
     if (read.size() > atoms.Atom.size()) {
         Report(" The atom list has room for " + std::to_string(atoms.Atom.size()) + " atoms, the lines hold " +
                    std::to_string(read.size()),
@@ -385,7 +385,6 @@ void Read_LCF_Atoms(Lines lines, int first, int last, Atom_List_Type& atoms, std
     }
     std::copy(read.begin(), read.end(), atoms.Atom.begin());
     atoms.N_Atoms = int(read.size());
-    (void)ok;
 }
 
 void Read_LCF_Atom_Lines(Lines lines, int first, int last, LTCX_Distances_Angles::Point_List_Type& points,
