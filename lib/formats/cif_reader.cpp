@@ -322,9 +322,11 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     for (int k = 0; k < 6; ++k) {
         const CIF_Value* v = block.Find_Value(Cell_Names[std::size_t(k)]);
         if (k == 0 && v) cell_line = v->line;
-        if (!Value_Std(doc, v, par[k], sig[k]) && k < 3) {
-            Report(" => Missing or unreadable cell length " + std::string(Cell_Names[std::size_t(k)]), file_name,
-                   v ? v->line : block.first_line);
+        if (Value_Std(doc, v, par[k], sig[k])) continue;
+        if (k < 3 || (v && !doc.Is_Null(*v))) {  // angles may be absent, never unreadable
+            Report(std::string(k < 3 ? " => Missing or unreadable cell length " : " => Unreadable cell angle ") +
+                       std::string(Cell_Names[std::size_t(k)]),
+                   file_name, v ? v->line : block.first_line);
             return;
         }
     }

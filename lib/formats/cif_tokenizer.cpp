@@ -84,7 +84,21 @@ bool Parser::Value(std::string_view text, CIF_Value_Kind kind, int line) {
         loop_->values.push_back(v);
         return true;
     }
-    if (pending_name_.empty()) return Fail(line, "value '" + std::string(text.substr(0, 40)) + "' without a data name");
+    if (pending_name_.empty()) {
+        // Words after an unquoted value on its data name's line join it: a
+        // symbol written with blanks but no quotes (P 21/c) is one value.
+        if (kind == CIF_Value_Kind::Unquoted && !doc_.blocks.empty() && !doc_.blocks.back().items.empty()) {
+            CIF_Value& last = doc_.blocks.back().items.back().value;
+            if (last.line == line && last.kind == CIF_Value_Kind::Unquoted &&
+                last.offset + last.size == doc_.text.size()) {
+                doc_.text += ' ';
+                doc_.text.append(text);
+                last.size = std::uint32_t(doc_.text.size() - last.offset);
+                return true;
+            }
+        }
+        return Fail(line, "value '" + std::string(text.substr(0, 40)) + "' without a data name");
+    }
     doc_.text.append(text);
     CIF_Block& block = Current(line);
     block.items.push_back(CIF_Item{std::move(pending_name_), pending_line_, v});

@@ -4,6 +4,9 @@
 //
 // Data names are stored lower-cased and looked up without regard to case;
 // values keep their text exactly (quotes and the ';' delimiters removed).
+// One leniency: further unquoted words on the line of an unquoted item value
+// join it, blank-separated, so "_symmetry_space_group_name_H-M P 21/c"
+// holds "P 21/c" (a reader of numbers then finds no single number in it).
 // A loop row may run over any number of lines and hold any number of
 // columns. Syntax errors are returned with the line they stand on; nothing
 // here touches a module error state, so readers decide how to report.

@@ -28,6 +28,7 @@ TEST(CifTokenizer, ValuesOfEveryKind) {
         "_name_inapplicable .",
         "_name_quoted_unknown '?'",
         "_name_tab\t\tvalue",
+        "_name_words P 21/c  # an unquoted symbol with blanks",
     });
     CIF_Document doc;
     CIF_Syntax_Error error;
@@ -49,6 +50,7 @@ TEST(CifTokenizer, ValuesOfEveryKind) {
     EXPECT_TRUE(doc.Is_Null(*b.Find_Value("_name_inapplicable")));
     EXPECT_FALSE(doc.Is_Null(*b.Find_Value("_name_quoted_unknown")));
     EXPECT_EQ(Text(doc, b.Find_Value("_name_tab")), "value");
+    EXPECT_EQ(Text(doc, b.Find_Value("_name_words")), "P 21/c");
     EXPECT_EQ(b.Find_Item("_name_plain")->line, 3);
     EXPECT_EQ(b.Find_Value("_absent"), nullptr);
 }
@@ -103,7 +105,8 @@ TEST(CifTokenizer, TextBeforeAnyBlockAndRangesOfLines) {
 
 TEST(CifTokenizer, SyntaxErrorsNameTheirLine) {
     struct Case { std::vector<std::string> lines; int line; const char* start; };
-    for (const auto& c : {Case{{"data_a", "_a 1 2"}, 2, "value '2' without a data name"},
+    for (const auto& c : {Case{{"data_a", "_a 1", "2"}, 3, "value '2' without a data name"},
+                          Case{{"data_a", "_a '1' 2"}, 2, "value '2' without a data name"},
                           Case{{"data_a", "_a", "_b 1"}, 2, "data name _a has no value"},
                           Case{{"data_a", "_a", "data_b"}, 2, "data name _a has no value"},
                           Case{{"data_a", "loop_", "1 2"}, 2, "loop_ without data names"},

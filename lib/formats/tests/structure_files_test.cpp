@@ -411,6 +411,7 @@ TEST(CifReader, GroupSourcesAndTheirFailures) {
     for (const auto& c :
          {Case{"_symmetry_space_group_name_Hall\n '-P 2ybc'\n", 4, ""},
           Case{"_symmetry_space_group_name_H-M 'R 3 R'\n", 3, ""},  // rhombohedral axes: no centring
+          Case{"_symmetry_space_group_name_H-M P 21/c\n", 4, ""},   // unquoted, with blanks
           Case{"_symmetry_space_group_name_H-M 'R 3 H'\n", 9, ""},
           Case{"_symmetry_space_group_name_Hall ?\n_symmetry_equiv_pos_as_xyz 'x,y,z'\n", 1, ""},
           Case{"_symmetry_space_group_name_H-M 'Q 9'\n_space_group_symop_operation_xyz -x,-y,-z\n", 2, ""},
@@ -447,7 +448,9 @@ TEST(CifReader, BadBlocksAreReported) {
                   " CIF syntax error: quoted value opened by ' is not closed on its line (f.cif, line 2)"},
              Case{"data_a\n_cell_length_a\n_cell_length_b 5\n", 1,
                   " CIF syntax error: data name _cell_length_a has no value (f.cif, line 2)"},
-             Case{"data_a\n_cell_length_a 5\n", 2, " => Data block 2 asked for, but the file holds 1 (f.cif)"}}) {
+             Case{"data_a\n_cell_length_a 5\n", 2, " => Data block 2 asked for, but the file holds 1 (f.cif)"},
+             Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n_cell_angle_beta 90 91\n", 1,
+                  " => Unreadable cell angle _cell_angle_beta (f.cif, line 5)"}}) {
         const auto lines = Split(c.text);
         Structure s;
         Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, c.block, "f.cif");
@@ -498,11 +501,10 @@ TEST(CifItemReaders, ValuesAndDefaults) {
     Read_CIF_Cell(seven, start, 1, par, &sig);
     EXPECT_FLOAT_EQ(par[1], 7.1f);
     EXPECT_FLOAT_EQ(sig[1], 0.3f);
-    const auto two = Split("_cell_length_a 5.43 5.44\n");  // a value without a data name
+    const auto two = Split("_cell_length_a 5.43 5.44\n");  // two numbers are no value
     start = 1;
     Read_CIF_Cell(two, start, 1, par, &sig);
     EXPECT_FLOAT_EQ(par[0], 1.0f);
-    EXPECT_TRUE(ERR_Files);
     start = 1;
     std::string text;
     Read_CIF_ChemName(f.line, start, n, text);
