@@ -566,16 +566,10 @@ void Locate_CIF_Blocks(std::string_view filename, int& n_phases, std::vector<std
     n_phases = 0;
     block_names.clear();
     line_ranges.clear();
-    const std::string name(Trimmed(filename));
     File_Lines_Type file;
-    Get_File_Lines(name, file);
-    if (ERR_Files) {
-        Init_Err_Files();
-        LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess, "No lines were readen for " + name + " !!");
-        return;
-    }
+    if (!Read_Located_File(filename, file)) return;
     CIF_Document& doc = Scratch();
-    if (!Parse(file.line, 1, file.nlines, doc, name)) return;
+    if (!Parse(file.line, 1, file.nlines, doc, file.name)) return;
     for (const CIF_Block& block : doc.blocks) {
         if (block.name.empty() || Equal_No_Case(block.name, "global")) continue;
         block_names.push_back(block.name);

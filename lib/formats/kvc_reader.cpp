@@ -80,15 +80,6 @@ int Next_Data_Line(Lines lines, int after, int last) {
     return 0;
 }
 
-// Reads the file named for the locators.
-bool Read_File(std::string_view filename, File_Lines_Type& file) {
-    const std::string name(Trimmed(filename));
-    Get_File_Lines(name, file);
-    if (!ERR_Files) return true;
-    Init_Err_Files();
-    return LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess, "No lines were readen for " + name + " !!");
-}
-
 }  // namespace
 
 void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg, Atom_List_Type& atoms,
@@ -219,7 +210,7 @@ void Locate_KVC_Phases(std::string_view filename, int& n_phases, std::vector<std
     block_names.clear();
     line_ranges.clear();
     File_Lines_Type file;
-    if (!Read_File(filename, file)) return;
+    if (!Read_Located_File(filename, file)) return;
     std::vector<int> starts;
     int declared = 0;
     if (!Phase_Starts(file.line, file.nlines, starts, declared, file.name)) return;

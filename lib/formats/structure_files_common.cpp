@@ -134,6 +134,14 @@ bool Build_Group(std::string_view symbol, Space_Group_Type& spg, std::span<const
     return true;
 }
 
+bool Read_Located_File(std::string_view filename, File_Lines_Type& file) {
+    const std::string name(Trimmed(filename));
+    Get_File_Lines(name, file);
+    if (!ERR_Files) return true;
+    Init_Err_Files();
+    return Set_Error(ERR_Files, ERR_Files_Mess, "No lines were readen for " + name + " !!");
+}
+
 void Aniso_To_Betas(Atom_Type& atom, const Cell_Type& cell) {
     using LTCX_Crystal_Metrics::Convert_B_Betas;
     using LTCX_Crystal_Metrics::Convert_U_Betas;

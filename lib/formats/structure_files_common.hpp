@@ -51,6 +51,9 @@ bool Build_Cell(const LTCX_Math::Vec3<float>& lengths, const LTCX_Math::Vec3<flo
 bool Build_Group(std::string_view symbol, Space_Group_Type& spg, std::span<const std::string> gens, int n_gens,
                  std::string_view mode, std::string_view file_name, int line);
 
+// The file of a locator; without lines: "No lines were readen for NAME !!".
+bool Read_Located_File(std::string_view filename, File_Lines_Type& file);
+
 // U_ij or B_ij parameters (and their standard deviations) to betas.
 void Aniso_To_Betas(Atom_Type& atom, const Cell_Type& cell);
 
