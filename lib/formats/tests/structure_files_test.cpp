@@ -764,7 +764,7 @@ TEST(KvcReader, TwoPhases) {
     int n;
     std::vector<std::string> names;
     std::vector<std::array<int, 2>> ranges;
-    Locate_KVC_Phases(f.name, n, names, ranges);
+    Locate_Phases_In_File(f.name, n, names, ranges);  // by the extension .kvc
     ASSERT_FALSE(ERR_Files) << Message();
     ASSERT_EQ(n, 2);
     EXPECT_EQ(names[0], "Corundum");
