@@ -36,17 +36,19 @@ std::vector<std::string> Large_CIF(int n_atoms) {
         const long long k = i;  // the products overflow an int
         const double x = (k * 7919 % 10007) / 10007.0, y = (k * 104729 % 10009) / 10009.0,
                      z = (k * 1299709 % 10037) / 10037.0;
-        std::snprintf(buf, sizeof buf, "%s%d %s %.5f(%d) %.5f(%d) %.5f(%d) 0.0%03d(%d) Uani 1", types[i % 4], i + 1,
-                      types[i % 4], x, 1 + i % 9, y, 1 + i % 7, z, 1 + i % 5, 100 + i % 800, 1 + i % 9);
+        std::snprintf(buf, sizeof buf, "%s%d %s %.5f(%d) %.5f(%d) %.5f(%d) 0.0%03d(%d) Uani 1", types[i % 4],
+                      i + 1, types[i % 4], x, 1 + i % 9, y, 1 + i % 7, z, 1 + i % 5, 100 + i % 800,
+                      1 + i % 9);
         lines.emplace_back(buf);
     }
-    for (const char* h : {"loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11", "_atom_site_aniso_U_22",
-                          "_atom_site_aniso_U_33", "_atom_site_aniso_U_12", "_atom_site_aniso_U_13",
-                          "_atom_site_aniso_U_23"})
+    for (const char* h :
+         {"loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11", "_atom_site_aniso_U_22",
+          "_atom_site_aniso_U_33", "_atom_site_aniso_U_12", "_atom_site_aniso_U_13", "_atom_site_aniso_U_23"})
         lines.emplace_back(h);
     for (int i = n_atoms - 1; i >= 0; --i) {  // the other order, so no scan can profit from it
-        std::snprintf(buf, sizeof buf, "%s%d 0.0%03d(2) 0.0%03d(3) 0.0%03d(2) 0.00%02d(1) -0.00%02d(1) 0.00%02d(2)",
-                      types[i % 4], i + 1, 100 + i % 700, 110 + i % 600, 120 + i % 500, i % 90, i % 80, i % 70);
+        std::snprintf(
+            buf, sizeof buf, "%s%d 0.0%03d(2) 0.0%03d(3) 0.0%03d(2) 0.00%02d(1) -0.00%02d(1) 0.00%02d(2)",
+            types[i % 4], i + 1, 100 + i % 700, 110 + i % 600, 120 + i % 500, i % 90, i % 80, i % 70);
         lines.emplace_back(buf);
     }
     return lines;

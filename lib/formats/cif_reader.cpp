@@ -60,8 +60,9 @@ bool Value_Std(const CIF_Document& doc, const CIF_Value* v, float& value, float&
     return !t.empty() && v->kind != CIF_Value_Kind::Text_Field && One_Value_Std(t, value, sigma);
 }
 
-constexpr std::array<std::string_view, 6> Cell_Names = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
-                                                        "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+constexpr std::array<std::string_view, 6> Cell_Names = {"_cell_length_a",   "_cell_length_b",
+                                                        "_cell_length_c",   "_cell_angle_alpha",
+                                                        "_cell_angle_beta", "_cell_angle_gamma"};
 
 // A symbol written without blanks, as it must be when it is not quoted
 // ("Pm-3m", "P21/c"), takes the blanks of the settings-table row it packs
@@ -71,7 +72,8 @@ std::string Spaced_HM(std::string_view symbol) {
     if (symbol.find(' ') != std::string_view::npos) return std::string(symbol);
     const std::size_t colon = symbol.find(':');
     const std::string_view body = symbol.substr(0, colon);
-    const std::string_view choice = colon == std::string_view::npos ? std::string_view{} : symbol.substr(colon);
+    const std::string_view choice =
+        colon == std::string_view::npos ? std::string_view{} : symbol.substr(colon);
     Tab::Set_Spgr_Info();
     std::string spaced;
     for (const Tab::Spgr_Info_Type& row : Tab::Spgr_Info) {
@@ -132,8 +134,8 @@ void Symops_Of(const CIF_Document& doc, const CIF_Block& block, std::vector<std:
     }
 }
 
-bool Bad_Atom_Value(std::string_view what, std::string_view label, const CIF_Document& doc, const CIF_Value& v,
-                    std::string_view file_name) {
+bool Bad_Atom_Value(std::string_view what, std::string_view label, const CIF_Document& doc,
+                    const CIF_Value& v, std::string_view file_name) {
     return Report(" Error reading atoms: " + std::string(what) + " '" +
                       std::string(doc.Text(v).substr(0, std::min<std::size_t>(doc.Text(v).size(), 20))) +
                       "' of atom " + std::string(label),
@@ -141,8 +143,8 @@ bool Bad_Atom_Value(std::string_view what, std::string_view label, const CIF_Doc
 }
 
 // The _atom_site_ loop and the _atom_site_aniso_ loop of a block.
-bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_Type& atoms, std::string_view file_name,
-                    int& loop_line) {
+bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_Type& atoms,
+                    std::string_view file_name, int& loop_line) {
     atoms = Atom_List_Type{};
     int c_label;
     const CIF_Loop* loop = block.Find_Loop("_atom_site_label", c_label);
@@ -152,9 +154,11 @@ bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_T
     const int c_x[3] = {loop->Column("_atom_site_fract_x"), loop->Column("_atom_site_fract_y"),
                         loop->Column("_atom_site_fract_z")};
     const int c_occ = loop->Column("_atom_site_occupancy");
-    const int c_u = loop->Column("_atom_site_u_iso_or_equiv"), c_b = loop->Column("_atom_site_b_iso_or_equiv");
+    const int c_u = loop->Column("_atom_site_u_iso_or_equiv"),
+              c_b = loop->Column("_atom_site_b_iso_or_equiv");
     if (c_x[0] < 0 || c_x[1] < 0 || c_x[2] < 0)
-        return Report(" Error reading atoms: the atom loop lacks _atom_site_fract_x, _y or _z", file_name, loop->line);
+        return Report(" Error reading atoms: the atom loop lacks _atom_site_fract_x, _y or _z", file_name,
+                      loop->line);
     const int rows = loop->Rows();
     atoms.Atom.resize(std::size_t(rows));
     for (int r = 0; r < rows; ++r) {
@@ -182,7 +186,8 @@ bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_T
         if (c_iso >= 0 && !doc.Is_Null(loop->At(r, c_iso))) {
             float value, sigma;
             if (!Value_Std(doc, &loop->At(r, c_iso), value, sigma))
-                return Bad_Atom_Value("displacement parameter", atom.Label, doc, loop->At(r, c_iso), file_name);
+                return Bad_Atom_Value("displacement parameter", atom.Label, doc, loop->At(r, c_iso),
+                                      file_name);
             if (c_iso == c_u) {
                 atom.Uequiv = value;
                 atom.Biso = Eight_Pi2 * value;
@@ -295,8 +300,9 @@ std::string Normalise_CIF_HM(std::string_view symbol) {
     }
 }
 
-void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg, Atom_List_Type& atoms,
-                        std::optional<char> cartesian_frame, int iphase, std::string_view file_name) {
+void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
+                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
+                        std::string_view file_name) {
     atoms = Atom_List_Type{};
     LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
     Init_Err_Files();
@@ -324,15 +330,17 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         if (k == 0 && v) cell_line = v->line;
         if (Value_Std(doc, v, par[k], sig[k])) continue;
         if (k < 3 || (v && !doc.Is_Null(*v))) {  // angles may be absent, never unreadable
-            Report(std::string(k < 3 ? " => Missing or unreadable cell length " : " => Unreadable cell angle ") +
-                       std::string(Cell_Names[std::size_t(k)]),
-                   file_name, v ? v->line : block.first_line);
+            Report(
+                std::string(k < 3 ? " => Missing or unreadable cell length " : " => Unreadable cell angle ") +
+                    std::string(Cell_Names[std::size_t(k)]),
+                file_name, v ? v->line : block.first_line);
             return;
         }
     }
     const LTCX_Math::Vec3<float> lengths{par[0], par[1], par[2]}, angles{par[3], par[4], par[5]};
     const LTCX_Math::Vec3<float> ls{sig[0], sig[1], sig[2]}, as{sig[3], sig[4], sig[5]};
-    if (!Build_Cell(lengths, angles, cartesian_frame.value_or('A'), &ls, &as, cell, file_name, cell_line)) return;
+    if (!Build_Cell(lengths, angles, cartesian_frame.value_or('A'), &ls, &as, cell, file_name, cell_line))
+        return;
 
     int loop_line = 0;
     if (!Atoms_Of_Block(doc, block, atoms, file_name, loop_line)) {
@@ -380,8 +388,8 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     }
 }
 
-void Read_CIF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg, Atom_List_Type& atoms,
-                        std::optional<char> cartesian_frame, int iphase) {
+void Read_CIF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
+                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase) {
     Read_CIF_Structure(file.line, file.nlines, cell, spg, atoms, cartesian_frame, iphase, file.name);
 }
 

@@ -22,7 +22,7 @@ std::string Lowered(std::string_view s) {
 
 // The parser's position in the grammar.
 class Parser {
-public:
+  public:
     Parser(CIF_Document& doc, CIF_Syntax_Error& error) : doc_(doc), error_(error) {}
 
     bool Token(std::string_view token, bool quoted, int line);
@@ -30,7 +30,7 @@ public:
     bool Finish(int last_line);
     void Begin(int first_line) { first_line_ = first_line; }
 
-private:
+  private:
     bool Fail(int line, std::string message) {
         error_.line = line;
         error_.message = std::move(message);
@@ -187,7 +187,8 @@ bool CIF_Document::Is_Null(const CIF_Value& v) const {
     return t == "?" || t == ".";
 }
 
-bool Parse_CIF(std::span<const std::string> lines, int first, int last, CIF_Document& doc, CIF_Syntax_Error& error) {
+bool Parse_CIF(std::span<const std::string> lines, int first, int last, CIF_Document& doc,
+               CIF_Syntax_Error& error) {
     doc.blocks.clear();
     doc.text.clear();
     error = {};
@@ -238,7 +239,8 @@ bool Parse_CIF(std::span<const std::string> lines, int first, int last, CIF_Docu
             if (c == '\'' || c == '"') {
                 // A quote closes only when a blank or the end of the line follows it.
                 std::size_t j = i + 1;
-                while (j < line.size() && !(line[j] == c && (j + 1 == line.size() || Blank(line[j + 1])))) ++j;
+                while (j < line.size() && !(line[j] == c && (j + 1 == line.size() || Blank(line[j + 1]))))
+                    ++j;
                 if (j >= line.size()) {
                     error.line = n;
                     error.message = std::string("quoted value opened by ") + c + " is not closed on its line";

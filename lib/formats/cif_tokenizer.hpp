@@ -44,7 +44,9 @@ struct CIF_Loop {
     int Rows() const { return names.empty() ? 0 : int(values.size() / names.size()); }
     // Column (from 0) of a data name given in any case; -1 when absent.
     int Column(std::string_view name) const;
-    const CIF_Value& At(int row, int column) const { return values[std::size_t(row) * names.size() + column]; }
+    const CIF_Value& At(int row, int column) const {
+        return values[std::size_t(row) * names.size() + column];
+    }
 };
 
 // A data block; first_line is its data_ line (or the first line parsed for
@@ -66,7 +68,9 @@ struct CIF_Block {
 struct CIF_Document {
     std::vector<CIF_Block> blocks;
     std::string text;  // every value's characters, one after another
-    std::string_view Text(const CIF_Value& v) const { return std::string_view(text).substr(v.offset, v.size); }
+    std::string_view Text(const CIF_Value& v) const {
+        return std::string_view(text).substr(v.offset, v.size);
+    }
     // True for the unquoted '?' (unknown) and '.' (inapplicable).
     bool Is_Null(const CIF_Value& v) const;
 };
@@ -79,6 +83,7 @@ struct CIF_Syntax_Error {
 // Parses lines first..last (from 1, both included; last is cut to the
 // array) into `doc`, replacing what it held. Returns false on a syntax
 // error, which `error` describes; `doc` then holds what came before it.
-bool Parse_CIF(std::span<const std::string> lines, int first, int last, CIF_Document& doc, CIF_Syntax_Error& error);
+bool Parse_CIF(std::span<const std::string> lines, int first, int last, CIF_Document& doc,
+               CIF_Syntax_Error& error);
 
 }  // namespace LTCX_CIF

@@ -31,7 +31,8 @@ std::string_view Before_Hash(std::string_view s) {
 
 // The title lines (first lines) of the phases, and the number of phases
 // the file declares; false with ERR_Files set when they cannot be found.
-bool Phase_Starts(Lines lines, int nlines, std::vector<int>& starts, int& declared, std::string_view file_name) {
+bool Phase_Starts(Lines lines, int nlines, std::vector<int>& starts, int& declared,
+                  std::string_view file_name) {
     starts.clear();
     declared = 0;
     bool multi = false;
@@ -43,7 +44,8 @@ bool Phase_Starts(Lines lines, int nlines, std::vector<int>& starts, int& declar
     int iv[30];
     if (multi) {
         for (int i = 1; i < nlines && declared == 0; ++i)
-            if (Strip(lines[std::size_t(i - 1)]).starts_with("!Nph") && Numbers(Strip(lines[std::size_t(i)]), v, iv) >= 2)
+            if (Strip(lines[std::size_t(i - 1)]).starts_with("!Nph") &&
+                Numbers(Strip(lines[std::size_t(i)]), v, iv) >= 2)
                 declared = iv[0] > 0 ? iv[0] : -1;
     } else {
         for (int i = 2; i <= nlines && declared == 0; ++i) {
@@ -67,8 +69,9 @@ bool Phase_Starts(Lines lines, int nlines, std::vector<int>& starts, int& declar
         }
     }
     if (int(starts.size()) != declared)
-        return Report(" Locating Phases failed in this KVC. Please, check it! (" + std::to_string(starts.size()) +
-                          " of " + std::to_string(declared) + " phases found)",
+        return Report(" Locating Phases failed in this KVC. Please, check it! (" +
+                          std::to_string(starts.size()) + " of " + std::to_string(declared) +
+                          " phases found)",
                       file_name, 0);
     return true;
 }
@@ -82,8 +85,9 @@ int Next_Data_Line(Lines lines, int after, int last) {
 
 }  // namespace
 
-void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg, Atom_List_Type& atoms,
-                        std::optional<char> cartesian_frame, int iphase, std::string_view file_name) {
+void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
+                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
+                        std::string_view file_name) {
     atoms = Atom_List_Type{};
     LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
     Init_Err_Files();
@@ -108,7 +112,8 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         int iv[8];
         if (Numbers(Before_Hash(Strip(line_at(at))), v, iv) != 6)
             return (void)Report(" => Problems reading Cell Parameters on KVC file ", file_name, at);
-        if (!Build_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, cartesian_frame, nullptr, nullptr, cell, file_name, at))
+        if (!Build_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, cartesian_frame, nullptr, nullptr, cell,
+                        file_name, at))
             return;
         break;
     }
@@ -119,7 +124,8 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         const std::size_t at = s.find("<--Space");
         if (at == std::string_view::npos) continue;
         const std::string_view symbol = Strip(s.substr(0, at));
-        if (symbol.empty()) return (void)Report(" => Problems reading Space group on KVC file ", file_name, i);
+        if (symbol.empty())
+            return (void)Report(" => Problems reading Space group on KVC file ", file_name, i);
         if (!Build_Group(symbol, spg, {}, 0, {}, file_name, i)) return;
         break;
     }
@@ -153,8 +159,8 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     while (int(read.size()) < n_atoms) {
         const int at = Next_Data_Line(lines, i, last);
         if (at == 0)
-            return (void)Report(" => The phase declares " + std::to_string(n_atoms) + " atoms but its atom block holds " +
-                                    std::to_string(read.size()),
+            return (void)Report(" => The phase declares " + std::to_string(n_atoms) +
+                                    " atoms but its atom block holds " + std::to_string(read.size()),
                                 file_name, last);
         Split_Words(Before_Hash(Strip(line_at(at))), words);
         float v[30];
@@ -166,8 +172,9 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
             n = Numbers(s.substr(from), v, iv);
         }
         if (n < 5 || !std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
-            return (void)Report(" => The phase declares " + std::to_string(n_atoms) + " atoms but its atom block holds " +
-                                    std::to_string(read.size()) + ": this line is no atom line",
+            return (void)Report(" => The phase declares " + std::to_string(n_atoms) +
+                                    " atoms but its atom block holds " + std::to_string(read.size()) +
+                                    ": this line is no atom line",
                                 file_name, at);
         Atom_Type atom;
         atom.Label = std::string(words[0].substr(0, std::min<std::size_t>(words[0].size(), 20)));
@@ -185,8 +192,8 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
             float b[8];
             int ib[8];
             if (betas == 0 || Numbers(Before_Hash(Strip(line_at(betas))), b, ib) < 6)
-                return (void)Report(" => Six betas were expected for atom " + atom.Label + " on KVC file ", file_name,
-                                    betas ? betas : at);
+                return (void)Report(" => Six betas were expected for atom " + atom.Label + " on KVC file ",
+                                    file_name, betas ? betas : at);
             std::copy(b, b + 6, atom.Aniso.begin());
             atom.Thermal_Kind = "aniso";
             i = Next_Data_Line(lines, betas, last);
@@ -198,8 +205,8 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     atoms.N_Atoms = int(atoms.Atom.size());
 }
 
-void Read_KVC_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg, Atom_List_Type& atoms,
-                        std::optional<char> cartesian_frame, int iphase) {
+void Read_KVC_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
+                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase) {
     Read_KVC_Structure(file.line, file.nlines, cell, spg, atoms, cartesian_frame, iphase, file.name);
 }
 
@@ -230,7 +237,8 @@ void Locate_Phases_In_File(std::string_view filename, int& n_phases, std::vector
     const std::string_view name = Trimmed(filename);
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos)
-        return (void)LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess, "No extension was found in the name of the file!");
+        return (void)LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess,
+                                           "No extension was found in the name of the file!");
     std::string ext(name.substr(dot + 1, 3));
     for (char& c : ext) c = Upper(c);
     if (ext == "CIF") return Locate_CIF_Blocks(name, n_phases, block_names, line_ranges);

@@ -85,8 +85,8 @@ std::string_view Aniso_Kind_Of(std::string_view line) {
 
 // ATOM lines of first..last (with their anisotropic lines) appended to
 // `out`; stops at the first bad line, which is reported.
-bool Read_Atom_Range(Lines lines, int first, int last, std::vector<Atom_Type>& out, std::string_view file_name,
-                     bool with_aniso) {
+bool Read_Atom_Range(Lines lines, int first, int last, std::vector<Atom_Type>& out,
+                     std::string_view file_name, bool with_aniso) {
     last = std::min<int>(last, int(lines.size()));
     Atom_Type atom;
     for (int i = std::max(first, 1); i <= last; ++i) {
@@ -152,7 +152,8 @@ void Read_LCF_Atom_Line(std::string_view line, Atom_Type& atom, std::string_view
     if (n > 4) atom.Occ = v[4], atom.Occ_Sigma = s[4];
     if (n > 5) atom.Moment = v[5];
     if (n > 6) atom.Charge = v[6];
-    if (std::fabs(atom.Charge) < 1.0e-5f) atom.Charge = Charge_Of(species.substr(0, std::min<std::size_t>(species.size(), 5)));
+    if (std::fabs(atom.Charge) < 1.0e-5f)
+        atom.Charge = Charge_Of(species.substr(0, std::min<std::size_t>(species.size(), 5)));
     if (!info.empty()) atom.Info = std::string(info.substr(0, std::min<std::size_t>(info.size(), 40)));
 }
 
@@ -163,8 +164,8 @@ void Read_LCF_Aniso(std::string_view line, Atom_Type& atom, std::string_view kin
     First_Word(line, &rest);
     float v[6], s[6];
     if (Numbers_Std(Before_Comment(rest), v, s) != 6) {
-        Report("  Error reading the anisotropic thermal parameters of atom:" + Padded_Label(atom.Label), file_name,
-               line_number);
+        Report("  Error reading the anisotropic thermal parameters of atom:" + Padded_Label(atom.Label),
+               file_name, line_number);
         return;
     }
     for (int k = 0; k < 6; ++k) {
@@ -191,9 +192,9 @@ void Set_LCF_Cell(Lines lines, int first, int last, Cell_Type& cell, std::option
     Build_Cell(lengths, angles, cartesian_frame.value_or('A'), &ls, &as, cell, file_name, at);
 }
 
-void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg, Atom_List_Type& atoms,
-                        std::optional<char> cartesian_frame, int iphase, Job_Description_Type* job_info,
-                        std::string_view file_name) {
+void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
+                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
+                        Job_Description_Type* job_info, std::string_view file_name) {
     if (job_info) *job_info = Job_Description_Type{};
     atoms = Atom_List_Type{};
     LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
@@ -207,8 +208,8 @@ void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     const std::vector<int> starts = Phase_Starts(lines, nlines);
     const int n_phases = starts.empty() ? 1 : int(starts.size());
     if (iphase < 1 || iphase > n_phases) {
-        Report(" Phase " + std::to_string(iphase) + " asked for, but the file holds " + std::to_string(n_phases) +
-                   (n_phases == 1 ? " phase" : " phases"),
+        Report(" Phase " + std::to_string(iphase) + " asked for, but the file holds " +
+                   std::to_string(n_phases) + (n_phases == 1 ? " phase" : " phases"),
                file_name, 0);
         return;
     }
@@ -267,9 +268,11 @@ void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     }
 }
 
-void Read_LCF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg, Atom_List_Type& atoms,
-                        std::optional<char> cartesian_frame, int iphase, Job_Description_Type* job_info) {
-    Read_LCF_Structure(file.line, file.nlines, cell, spg, atoms, cartesian_frame, iphase, job_info, file.name);
+void Read_LCF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
+                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
+                        Job_Description_Type* job_info) {
+    Read_LCF_Structure(file.line, file.nlines, cell, spg, atoms, cartesian_frame, iphase, job_info,
+                       file.name);
 }
 
 void Read_LCF_Cell_Keyword(std::string_view line, std::array<float, 6>& cell_values) {
@@ -360,7 +363,8 @@ void Read_LCF_Transf(Lines lines, int first, int last, LTCX_Math::Mat3<float>& m
         origin = {v[9], v[10], v[11]};
         return;
     }
-    const std::string text = LTCX_String_Utilities::L_Case(rest.substr(0, std::min<std::size_t>(rest.size(), 80)));
+    const std::string text =
+        LTCX_String_Utilities::L_Case(rest.substr(0, std::min<std::size_t>(rest.size(), 80)));
     if (Strip(text).empty()) {
         Report(" Bad matrix/origin setting...", {}, at);
         return;
@@ -378,8 +382,8 @@ void Read_LCF_Atoms(Lines lines, int first, int last, Atom_List_Type& atoms, std
     std::vector<Atom_Type> read;
     Read_Atom_Range(lines, first, last, read, file_name, true);  // a bad line stays reported
     if (read.size() > atoms.Atom.size()) {
-        Report(" The atom list has room for " + std::to_string(atoms.Atom.size()) + " atoms, the lines hold " +
-                   std::to_string(read.size()),
+        Report(" The atom list has room for " + std::to_string(atoms.Atom.size()) +
+                   " atoms, the lines hold " + std::to_string(read.size()),
                file_name, 0);
         return;
     }

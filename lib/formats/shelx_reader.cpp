@@ -18,13 +18,13 @@ using Lines = std::span<const std::string>;
 
 // SHELXS/SHELXL instruction names; an atom may not be named like one.
 constexpr std::string_view Instructions[] = {
-    "ABIN", "ACTA", "AFIX", "ANIS", "ANSC", "ANSR", "BASF", "BEDE", "BIND", "BLOC", "BOND", "BUMP", "CELL", "CGLS",
-    "CHIV", "CONF", "CONN", "DAMP", "DANG", "DEFS", "DELU", "DFIX", "DISP", "EADP", "EGEN", "END", "EQIV", "ESEL",
-    "EXTI", "EXYZ", "FEND", "FLAT", "FMAP", "FRAG", "FREE", "FVAR", "GRID", "HFIX", "HKLF", "HOPE", "HTAB", "INIT",
-    "ISOR", "L.S.", "LATT", "LAUE", "LIST", "LONE", "MERG", "MOLE", "MORE", "MOVE", "MPLA", "NCSY", "NEUT", "OMIT",
-    "PART", "PATT", "PHAN", "PLAN", "PRIG", "REM", "RESI", "RIGU", "RTAB", "SADI", "SAME", "SFAC", "SHEL", "SIMU",
-    "SIZE", "SPEC", "STIR", "SUMP", "SWAT", "SYMM", "TEMP", "TEXP", "TIME", "TITL", "TREF", "TWIN", "TWST", "UNIT",
-    "VECT", "WGHT", "WIGL", "WPDB", "XNPD", "ZERR"};
+    "ABIN", "ACTA", "AFIX", "ANIS", "ANSC", "ANSR", "BASF", "BEDE", "BIND", "BLOC", "BOND", "BUMP", "CELL",
+    "CGLS", "CHIV", "CONF", "CONN", "DAMP", "DANG", "DEFS", "DELU", "DFIX", "DISP", "EADP", "EGEN", "END",
+    "EQIV", "ESEL", "EXTI", "EXYZ", "FEND", "FLAT", "FMAP", "FRAG", "FREE", "FVAR", "GRID", "HFIX", "HKLF",
+    "HOPE", "HTAB", "INIT", "ISOR", "L.S.", "LATT", "LAUE", "LIST", "LONE", "MERG", "MOLE", "MORE", "MOVE",
+    "MPLA", "NCSY", "NEUT", "OMIT", "PART", "PATT", "PHAN", "PLAN", "PRIG", "REM",  "RESI", "RIGU", "RTAB",
+    "SADI", "SAME", "SFAC", "SHEL", "SIMU", "SIZE", "SPEC", "STIR", "SUMP", "SWAT", "SYMM", "TEMP", "TEXP",
+    "TIME", "TITL", "TREF", "TWIN", "TWST", "UNIT", "VECT", "WGHT", "WIGL", "WPDB", "XNPD", "ZERR"};
 
 std::string Key_Of(std::string_view word) {
     std::string key(word.substr(0, std::min(word.find('_'), word.size())));
@@ -53,7 +53,9 @@ struct Logical_Line {
 };
 
 // SHELX reads 80 columns of a line; what stands beyond them is no data.
-std::string_view Columns(std::string_view line) { return Strip(line.substr(0, std::min<std::size_t>(line.size(), 80))); }
+std::string_view Columns(std::string_view line) {
+    return Strip(line.substr(0, std::min<std::size_t>(line.size(), 80)));
+}
 
 // The logical line that starts at physical line i (from 1); false at the end.
 bool Next_Logical(Lines lines, int& i, int end, Logical_Line& out) {
@@ -112,8 +114,8 @@ bool Decode(float& v, std::span<const float> fvar, int n_fvar, int& missing) {
     return true;
 }
 
-constexpr std::array<const char*, 7> Lattice_Texts = {"", "X+1/2,Y+1/2,Z+1/2", "X+2/3,Y+1/3,Z+1/3", "", "X,Y+1/2,Z+1/2",
-                                                     "X+1/2,Y,Z+1/2", "X+1/2,Y+1/2,Z"};
+constexpr std::array<const char*, 7> Lattice_Texts = {
+    "", "X+1/2,Y+1/2,Z+1/2", "X+2/3,Y+1/3,Z+1/3", "", "X,Y+1/2,Z+1/2", "X+1/2,Y,Z+1/2", "X+1/2,Y+1/2,Z"};
 
 }  // namespace
 
@@ -134,7 +136,7 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
         float v[13];
         int iv[13];
         if (Numbers(words[1], v, iv) != 1) continue;  // not an atom: an instruction unknown here
-        const std::size_t n = words.size() - 1;        // numbers after the label
+        const std::size_t n = words.size() - 1;       // numbers after the label
         if (n != 4 && n != 5 && n != 6 && n != 7 && n != 11)
             return (void)Report(" Bad atom line: " + std::to_string(n) + " numbers after the label " +
                                     std::string(words[0]) + " (4 to 7, or 11 for an anisotropic atom)",
@@ -149,7 +151,8 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
         const int sfac = iv[0];
         if (sfac < 1 || sfac > int(elements.size()) || Strip(elements[std::size_t(sfac - 1)]).empty())
             return (void)Report(" SFAC number " + std::to_string(sfac) + " of atom " + atom.Label +
-                                    " names no element of the SFAC list (" + std::to_string(elements.size()) + ")",
+                                    " names no element of the SFAC list (" + std::to_string(elements.size()) +
+                                    ")",
                                 file_name, l.line);
         atom.Chem_Symbol = Chem_Symbol_Of(elements[std::size_t(sfac - 1)]);
         atom.Aniso_Kind = "u_ij";
@@ -170,14 +173,15 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
         else if (atom.Uequiv >= 5.0f)
             ok = Decode(atom.Uequiv, fvar, n_fvar, missing) && ok;
         if (!ok && missing == 0)
-            return (void)Report(" Coded value out of range on the line of atom " + atom.Label, file_name, l.line);
+            return (void)Report(" Coded value out of range on the line of atom " + atom.Label, file_name,
+                                l.line);
         if (!ok)
             return (void)Report(" Free variable " + std::to_string(missing) + " of atom " + atom.Label +
                                     " is not given on FVAR (" + std::to_string(n_fvar) + " values)",
                                 file_name, l.line);
         if (!std::isfinite(atom.X[0]) || !std::isfinite(atom.X[1]) || !std::isfinite(atom.X[2]))
-            return (void)Report(" Bad atom line: coordinates of atom " + atom.Label + " are no numbers", file_name,
-                                l.line);
+            return (void)Report(" Bad atom line: coordinates of atom " + atom.Label + " are no numbers",
+                                file_name, l.line);
         if (atom.Thermal_Kind == "aniso") {
             atom.Uequiv = LTCX_Crystal_Metrics::U_Equiv(cell, atom.Aniso);
         } else if (atom.Uequiv <= -0.5f && atom.Uequiv >= -5.0f) {
@@ -185,8 +189,8 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
             auto it = std::find_if(atoms.Atom.rbegin(), atoms.Atom.rend(),
                                    [](const Atom_Type& a) { return a.Chem_Symbol != "H"; });
             if (it == atoms.Atom.rend())
-                return (void)Report(" Riding atom " + atom.Label + " has no atom before it to ride on", file_name,
-                                    l.line);
+                return (void)Report(" Riding atom " + atom.Label + " has no atom before it to ride on",
+                                    file_name, l.line);
             atom.Uequiv = -atom.Uequiv * it->Uequiv;
         }
         atom.Biso = Eight_Pi2 * atom.Uequiv;
@@ -196,8 +200,9 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
     start = i;
 }
 
-void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg, Atom_List_Type& atoms,
-                          std::optional<char> cartesian_frame, std::string_view file_name) {
+void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
+                          Atom_List_Type& atoms, std::optional<char> cartesian_frame,
+                          std::string_view file_name) {
     atoms = Atom_List_Type{};
     LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
     Init_Err_Files();
@@ -218,19 +223,21 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
         if (key == "HKLF" || key == "END") break;
         if (key == "CELL" && cell_line == 0) {
             if (Numbers(rest, v, iv) != 7)
-                return (void)Report(" Bad CELL instruction: the wavelength and six cell parameters were expected",
-                                    file_name, l.line);
+                return (void)Report(
+                    " Bad CELL instruction: the wavelength and six cell parameters were expected", file_name,
+                    l.line);
             std::copy(v, v + 7, par);
             cell_line = l.line;
         } else if (key == "ZERR" && !have_zerr) {
             if (Numbers(rest, v, iv) != 7)
-                return (void)Report(" Bad ZERR instruction: Z and six standard deviations were expected", file_name,
-                                    l.line);
+                return (void)Report(" Bad ZERR instruction: Z and six standard deviations were expected",
+                                    file_name, l.line);
             std::copy(v, v + 7, sig);
             have_zerr = true;
         } else if (key == "LATT" && !have_latt) {
             if (Numbers(rest, v, iv) != 1)
-                return (void)Report(" Bad LATT instruction: one lattice code was expected", file_name, l.line);
+                return (void)Report(" Bad LATT instruction: one lattice code was expected", file_name,
+                                    l.line);
             latt = iv[0];
             have_latt = true;
         } else if (key == "SYMM") {
@@ -244,17 +251,17 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
             Split_Words(rest, words);
             for (std::string_view w : words) {
                 if (Numbers(w, v, iv) != 1)
-                    return (void)Report(" Bad FVAR instruction: '" + std::string(w) + "' is no number", file_name,
-                                        l.line);
+                    return (void)Report(" Bad FVAR instruction: '" + std::string(w) + "' is no number",
+                                        file_name, l.line);
                 fvar.push_back(v[0]);
             }
         }
     }
-    if (cell_line == 0)
-        return (void)Report(" => No CELL instruction in this SHELX file", file_name, 0);
+    if (cell_line == 0) return (void)Report(" => No CELL instruction in this SHELX file", file_name, 0);
     const LTCX_Math::Vec3<float> lengths{par[1], par[2], par[3]}, angles{par[4], par[5], par[6]};
     const LTCX_Math::Vec3<float> ls{sig[1], sig[2], sig[3]}, as{sig[4], sig[5], sig[6]};
-    if (!Build_Cell(lengths, angles, cartesian_frame.value_or('A'), &ls, &as, cell, file_name, cell_line)) return;
+    if (!Build_Cell(lengths, angles, cartesian_frame.value_or('A'), &ls, &as, cell, file_name, cell_line))
+        return;
 
     if (latt > 0) gens.emplace_back("-X,-Y,-Z");
     const int code = std::abs(latt);
@@ -268,8 +275,9 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
     } else if (code >= 2 && code <= 7) {
         gens.emplace_back(Lattice_Texts[std::size_t(code - 1)]);
     } else if (code != 1) {
-        return (void)Report(" Bad LATT instruction: lattice code " + std::to_string(latt) + " is not one of 1 to 7",
-                            file_name, 0);
+        return (void)Report(
+            " Bad LATT instruction: lattice code " + std::to_string(latt) + " is not one of 1 to 7",
+            file_name, 0);
     }
     if (gens.empty()) gens.emplace_back("X,Y,Z");
     if (!Build_Group(" ", spg, gens, int(gens.size()), "gen", file_name, 0)) return;
@@ -284,8 +292,8 @@ void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_
     for (Atom_Type& atom : atoms.Atom) {
         atom.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, spg);
         if (!std::isfinite(atom.X[0]) || !std::isfinite(atom.X[1]) || !std::isfinite(atom.X[2]))
-            return (void)Report(" Bad atom line: coordinates of atom " + atom.Label + " are no numbers", file_name,
-                                l.line);
+            return (void)Report(" Bad atom line: coordinates of atom " + atom.Label + " are no numbers",
+                                file_name, l.line);
         if (atom.Thermal_Kind == "aniso") {
             atom.Uequiv = LTCX_Crystal_Metrics::U_Equiv(cell, atom.Aniso);
             atom.Biso = Eight_Pi2 * atom.Uequiv;
@@ -322,8 +330,8 @@ void Read_SHELX_Cell(Lines lines, int& start, int end, std::array<float, 6>& cel
     }
 }
 
-void Read_SHELX_Sfac_Unit(Lines lines, int& start, int end, int& n_elements, std::vector<std::string>& elements,
-                          std::vector<float>* counts) {
+void Read_SHELX_Sfac_Unit(Lines lines, int& start, int end, int& n_elements,
+                          std::vector<std::string>& elements, std::vector<float>* counts) {
     n_elements = 0;
     elements.clear();
     if (counts) counts->clear();

@@ -146,7 +146,8 @@ void Get_Job_Description(std::span<const std::string> lines, int first, int last
         }
         kind = std::string(Trimmed(kind));
         job.pattern_kind[k] = kind;
-        const std::string key = Upper_Text(std::string_view(kind).substr(0, std::min<std::size_t>(kind.size(), 9)));
+        const std::string key =
+            Upper_Text(std::string_view(kind).substr(0, std::min<std::size_t>(kind.size(), 9)));
         if (key == "XRAY_2THE" || key == "NEUT_2THE" || key == "XRAY_SXTA" || key == "NEUT_SXTA") {
             const float l1 = v[0] > 1.0e-6f ? v[0] : 1.5405f;
             const bool second = v[1] > 1.0e-6f;
@@ -166,7 +167,8 @@ void Get_Job_Description(std::span<const std::string> lines, int first, int last
             bool ok1, ok2;
             const float d_min = Tof_To_D(t_min, dtt1, dtt2, ok1), d_max = Tof_To_D(t_max, dtt1, dtt2, ok2);
             if (!ok1 || !ok2) {
-                Report(" Bad PATT_ line: no d-spacing gives this TOF range with these dtt1, dtt2", file_name, at);
+                Report(" Bad PATT_ line: no d-spacing gives this TOF range with these dtt1, dtt2", file_name,
+                       at);
                 return;
             }
             job.d_range[k] = {d_min, d_max};

@@ -78,25 +78,28 @@ void Get_Job_Description(std::span<const std::string> lines, int first, int last
 // ---- LCF ---------------------------------------------------------------------
 
 // Phase iphase (PHASE_ blocks; the whole file without them) of an LCF file.
-void Read_LCF_Structure(std::span<const std::string> lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
-                        Atom_List_Type& atoms, std::optional<char> cartesian_frame = std::nullopt, int iphase = 1,
-                        Job_Description_Type* job_info = nullptr, std::string_view file_name = {});
-void Read_LCF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg, Atom_List_Type& atoms,
+void Read_LCF_Structure(std::span<const std::string> lines, int nlines, Cell_Type& cell,
+                        Space_Group_Type& spg, Atom_List_Type& atoms,
                         std::optional<char> cartesian_frame = std::nullopt, int iphase = 1,
-                        Job_Description_Type* job_info = nullptr);
+                        Job_Description_Type* job_info = nullptr, std::string_view file_name = {});
+void Read_LCF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
+                        Atom_List_Type& atoms, std::optional<char> cartesian_frame = std::nullopt,
+                        int iphase = 1, Job_Description_Type* job_info = nullptr);
 
 // The CELL line of lines first..last, built into `cell` (frame 'A' by default).
 void Set_LCF_Cell(std::span<const std::string> lines, int first, int last, Cell_Type& cell,
                   std::optional<char> cartesian_frame = std::nullopt, std::string_view file_name = {});
 // One ATOM line into `atom` (reset first); `line_number` only names the line.
-void Read_LCF_Atom_Line(std::string_view line, Atom_Type& atom, std::string_view file_name = {}, int line_number = 0);
+void Read_LCF_Atom_Line(std::string_view line, Atom_Type& atom, std::string_view file_name = {},
+                        int line_number = 0);
 // The U_IJ / B_IJ / BETA line after an ATOM line; kind "u_ij", "b_ij" or "beta".
-void Read_LCF_Aniso(std::string_view line, Atom_Type& atom, std::string_view kind, std::string_view file_name = {},
-                    int line_number = 0);
+void Read_LCF_Aniso(std::string_view line, Atom_Type& atom, std::string_view kind,
+                    std::string_view file_name = {}, int line_number = 0);
 
 // Single-keyword readers over lines first..last.
 void Read_LCF_Cell_Keyword(std::string_view line, std::array<float, 6>& cell_values);
-void Read_LCF_Cell_Values(std::span<const std::string> lines, int first, int last, std::array<float, 6>& cell_values);
+void Read_LCF_Cell_Values(std::span<const std::string> lines, int first, int last,
+                          std::array<float, 6>& cell_values);
 void Read_LCF_Wave(std::span<const std::string> lines, int first, int last, float& lambda1, float& lambda2,
                    float& ratio);
 void Read_LCF_Rngsl(std::span<const std::string> lines, int first, int last, float& stl_min, float& stl_max);
@@ -116,16 +119,18 @@ void Read_LCF_Atom_Lines(std::span<const std::string> lines, int first, int last
 // ---- CIF ---------------------------------------------------------------------
 
 // Data block iphase of a CIF file (data_global blocks are not counted).
-void Read_CIF_Structure(std::span<const std::string> lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
-                        Atom_List_Type& atoms, std::optional<char> cartesian_frame = std::nullopt, int iphase = 1,
+void Read_CIF_Structure(std::span<const std::string> lines, int nlines, Cell_Type& cell,
+                        Space_Group_Type& spg, Atom_List_Type& atoms,
+                        std::optional<char> cartesian_frame = std::nullopt, int iphase = 1,
                         std::string_view file_name = {});
-void Read_CIF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg, Atom_List_Type& atoms,
-                        std::optional<char> cartesian_frame = std::nullopt, int iphase = 1);
+void Read_CIF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
+                        Atom_List_Type& atoms, std::optional<char> cartesian_frame = std::nullopt,
+                        int iphase = 1);
 
 // The item readers work on lines start..end (from 1) and move `start` to the
 // line of the item they read; an absent or unreadable item keeps its default.
-void Read_CIF_Atoms(std::span<const std::string> lines, int& start, int end, int& n_atoms, Atom_List_Type& atoms,
-                    std::string_view file_name = {});
+void Read_CIF_Atoms(std::span<const std::string> lines, int& start, int end, int& n_atoms,
+                    Atom_List_Type& atoms, std::string_view file_name = {});
 void Read_CIF_HM(std::span<const std::string> lines, int& start, int end, std::string& symbol);
 void Read_CIF_Hall(std::span<const std::string> lines, int& start, int end, std::string& symbol);
 void Read_CIF_Symops(std::span<const std::string> lines, int& start, int end, int& n_ops,
@@ -137,7 +142,8 @@ void Read_CIF_Formula(std::span<const std::string> lines, int& start, int end, i
                       std::vector<std::string>& elements, std::vector<float>* counts = nullptr);
 void Read_CIF_Title(std::span<const std::string> lines, int& start, int end, std::string& title);
 void Read_CIF_Wavelength(std::span<const std::string> lines, int& start, int end, float& lambda);
-void Read_CIF_Pressure(std::span<const std::string> lines, int& start, int end, float& pressure, float& sigma);
+void Read_CIF_Pressure(std::span<const std::string> lines, int& start, int end, float& pressure,
+                       float& sigma);
 void Read_CIF_Temperature(std::span<const std::string> lines, int& start, int end, float& temperature,
                           float& sigma);
 void Read_CIF_Z(std::span<const std::string> lines, int& start, int end, int& z);
@@ -152,17 +158,18 @@ void Locate_CIF_Blocks(std::string_view filename, int& n_phases, std::vector<std
 
 // ---- SHELX -------------------------------------------------------------------
 
-void Read_SHELX_Structure(std::span<const std::string> lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
-                          Atom_List_Type& atoms, std::optional<char> cartesian_frame = std::nullopt,
+void Read_SHELX_Structure(std::span<const std::string> lines, int nlines, Cell_Type& cell,
+                          Space_Group_Type& spg, Atom_List_Type& atoms,
+                          std::optional<char> cartesian_frame = std::nullopt,
                           std::string_view file_name = {});
 void Read_SHELX_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
                           Atom_List_Type& atoms, std::optional<char> cartesian_frame = std::nullopt);
 
 // Atom lines of start..end, decoded with the free variables (fvar[0] is the
 // scale, fvar[k - 1] free variable k) and named by the SFAC elements.
-void Read_SHELX_Atoms(std::span<const std::string> lines, int& start, int end, int n_fvar, std::span<const float> fvar,
-                      std::span<const std::string> elements, const Cell_Type& cell, Atom_List_Type& atoms,
-                      std::string_view file_name = {});
+void Read_SHELX_Atoms(std::span<const std::string> lines, int& start, int end, int n_fvar,
+                      std::span<const float> fvar, std::span<const std::string> elements,
+                      const Cell_Type& cell, Atom_List_Type& atoms, std::string_view file_name = {});
 
 // Item readers: the first line of start..end whose first word is the
 // instruction; `start` moves to it.
@@ -170,7 +177,8 @@ void Read_SHELX_Cell(std::span<const std::string> lines, int& start, int end, st
                      std::array<float, 6>* cell_sigma = nullptr, float* lambda = nullptr, int* z = nullptr);
 void Read_SHELX_Sfac_Unit(std::span<const std::string> lines, int& start, int end, int& n_elements,
                           std::vector<std::string>& elements, std::vector<float>* counts = nullptr);
-void Read_SHELX_Fvar(std::span<const std::string> lines, int& start, int end, int& n_fvar, std::vector<float>& fvar);
+void Read_SHELX_Fvar(std::span<const std::string> lines, int& start, int end, int& n_fvar,
+                     std::vector<float>& fvar);
 void Read_SHELX_Latt(std::span<const std::string> lines, int& start, int end, int& latt);
 void Read_SHELX_Symm(std::span<const std::string> lines, int& start, int end, int& n_symm,
                      std::vector<std::string>& symm);
@@ -178,11 +186,13 @@ void Read_SHELX_Titl(std::span<const std::string> lines, int& start, int end, st
 
 // ---- KVC control files ----------------------------------------------------------
 
-void Read_KVC_Structure(std::span<const std::string> lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
-                        Atom_List_Type& atoms, std::optional<char> cartesian_frame = std::nullopt, int iphase = 1,
+void Read_KVC_Structure(std::span<const std::string> lines, int nlines, Cell_Type& cell,
+                        Space_Group_Type& spg, Atom_List_Type& atoms,
+                        std::optional<char> cartesian_frame = std::nullopt, int iphase = 1,
                         std::string_view file_name = {});
-void Read_KVC_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg, Atom_List_Type& atoms,
-                        std::optional<char> cartesian_frame = std::nullopt, int iphase = 1);
+void Read_KVC_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
+                        Atom_List_Type& atoms, std::optional<char> cartesian_frame = std::nullopt,
+                        int iphase = 1);
 void Locate_KVC_Phases(std::string_view filename, int& n_phases, std::vector<std::string>& block_names,
                        std::vector<std::array<int, 2>>& line_ranges);
 

@@ -103,15 +103,18 @@ bool One_Value_Std(std::string_view word, float& value, float& sigma) {
 
 bool Build_Cell(const LTCX_Math::Vec3<float>& lengths, const LTCX_Math::Vec3<float>& angles,
                 std::optional<char> frame, const LTCX_Math::Vec3<float>* length_sigmas,
-                const LTCX_Math::Vec3<float>* angle_sigmas, Cell_Type& cell, std::string_view file_name, int line) {
+                const LTCX_Math::Vec3<float>* angle_sigmas, Cell_Type& cell, std::string_view file_name,
+                int line) {
     for (int i = 0; i < 3; ++i) {
         if (!(lengths[i] > 0.0f) || !std::isfinite(lengths[i]))
             return Report(" Bad cell parameters: cell lengths must be positive", file_name, line);
         if (!(angles[i] >= 0.0f && angles[i] < 180.0f))
-            return Report(" Bad cell parameters: cell angles must lie between 0 and 180 degrees", file_name, line);
+            return Report(" Bad cell parameters: cell angles must lie between 0 and 180 degrees", file_name,
+                          line);
     }
     LTCX_Crystal_Metrics::Init_Err_Crys();
-    const bool ok = LTCX_Crystal_Metrics::Set_Crystal_Cell(lengths, angles, cell, frame, length_sigmas, angle_sigmas);
+    const bool ok =
+        LTCX_Crystal_Metrics::Set_Crystal_Cell(lengths, angles, cell, frame, length_sigmas, angle_sigmas);
     if (!ok || LTCX_Crystal_Metrics::ERR_Crys)
         return Report(Trimmed(LTCX_Crystal_Metrics::ERR_Crys_Mess), file_name, line);
     if (!(cell.volume > 0.0f) || !std::isfinite(cell.volume))
@@ -119,15 +122,16 @@ bool Build_Cell(const LTCX_Math::Vec3<float>& lengths, const LTCX_Math::Vec3<flo
     return true;
 }
 
-bool Build_Group(std::string_view symbol, Space_Group_Type& spg, std::span<const std::string> gens, int n_gens,
-                 std::string_view mode, std::string_view file_name, int line) {
+bool Build_Group(std::string_view symbol, Space_Group_Type& spg, std::span<const std::string> gens,
+                 int n_gens, std::string_view mode, std::string_view file_name, int line) {
     namespace Sym = LTCX_Crystallographic_Symmetry;
     if (mode.empty())
         Sym::Set_SpaceGroup(symbol, spg);
     else
         Sym::Set_SpaceGroup(symbol, spg, gens, n_gens, mode);
     if (Sym::ERR_Symm || spg.Multiplicity < 1) {
-        std::string text = Sym::ERR_Symm ? std::string(Trimmed(Sym::ERR_Symm_Mess)) : " Space group not built";
+        std::string text =
+            Sym::ERR_Symm ? std::string(Trimmed(Sym::ERR_Symm_Mess)) : " Space group not built";
         if (!Strip(symbol).empty()) text += " [" + std::string(Strip(symbol)) + "]";
         return Report(text, file_name, line);
     }

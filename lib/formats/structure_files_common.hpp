@@ -45,11 +45,12 @@ bool One_Value_Std(std::string_view word, float& value, float& sigma);
 // positive finite volume, is reported in ERR_Files.
 bool Build_Cell(const LTCX_Math::Vec3<float>& lengths, const LTCX_Math::Vec3<float>& angles,
                 std::optional<char> frame, const LTCX_Math::Vec3<float>* length_sigmas,
-                const LTCX_Math::Vec3<float>* angle_sigmas, Cell_Type& cell, std::string_view file_name, int line);
+                const LTCX_Math::Vec3<float>* angle_sigmas, Cell_Type& cell, std::string_view file_name,
+                int line);
 // Builds the group; a failure of the symmetry module is reported in
 // ERR_Files with that module's message.
-bool Build_Group(std::string_view symbol, Space_Group_Type& spg, std::span<const std::string> gens, int n_gens,
-                 std::string_view mode, std::string_view file_name, int line);
+bool Build_Group(std::string_view symbol, Space_Group_Type& spg, std::span<const std::string> gens,
+                 int n_gens, std::string_view mode, std::string_view file_name, int line);
 
 // The file of a locator; without lines: "No lines were readen for NAME !!".
 bool Read_Located_File(std::string_view filename, File_Lines_Type& file);

@@ -8,7 +8,9 @@ namespace {
 
 std::vector<std::string> Lines(std::initializer_list<const char*> l) { return {l.begin(), l.end()}; }
 
-std::string Text(const CIF_Document& doc, const CIF_Value* v) { return v ? std::string(doc.Text(*v)) : "<absent>"; }
+std::string Text(const CIF_Document& doc, const CIF_Value* v) {
+    return v ? std::string(doc.Text(*v)) : "<absent>";
+}
 
 }  // namespace
 
@@ -88,7 +90,8 @@ TEST(CifTokenizer, LoopsRunOverLinesWithAnyNumberOfColumns) {
 }
 
 TEST(CifTokenizer, TextBeforeAnyBlockAndRangesOfLines) {
-    const auto lines = Lines({"_cell_length_a 5", "data_x", "_cell_length_a 6", "data_y", "_cell_length_a 7"});
+    const auto lines =
+        Lines({"_cell_length_a 5", "data_x", "_cell_length_a 6", "data_y", "_cell_length_a 7"});
     CIF_Document doc;
     CIF_Syntax_Error error;
     ASSERT_TRUE(Parse_CIF(lines, 1, 5, doc, error));
@@ -104,7 +107,11 @@ TEST(CifTokenizer, TextBeforeAnyBlockAndRangesOfLines) {
 }
 
 TEST(CifTokenizer, SyntaxErrorsNameTheirLine) {
-    struct Case { std::vector<std::string> lines; int line; const char* start; };
+    struct Case {
+        std::vector<std::string> lines;
+        int line;
+        const char* start;
+    };
     for (const auto& c : {Case{{"data_a", "_a 1", "2"}, 3, "value '2' without a data name"},
                           Case{{"data_a", "_a '1' 2"}, 2, "value '2' without a data name"},
                           Case{{"data_a", "_a", "_b 1"}, 2, "data name _a has no value"},

@@ -29,7 +29,8 @@ std::string Num(double v) {
     return buf;
 }
 
-template <class T> std::string List(const T& values) {
+template <class T>
+std::string List(const T& values) {
     std::string out = "[";
     for (std::size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + Num(values[i]);
     return out + "]";
@@ -67,20 +68,24 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << "{\n \"cell\": " << List(cell.lengths) << ",\n \"angles\": " << List(cell.angles)
-              << ",\n \"cell_sigma\": " << List(cell.length_sigmas) << ",\n \"angle_sigma\": " << List(cell.angle_sigmas)
-              << ",\n \"multip\": " << spg.Multiplicity << ",\n \"ops\": [";
+              << ",\n \"cell_sigma\": " << List(cell.length_sigmas)
+              << ",\n \"angle_sigma\": " << List(cell.angle_sigmas) << ",\n \"multip\": " << spg.Multiplicity
+              << ",\n \"ops\": [";
     for (std::size_t i = 0; i < spg.SymopSymb.size(); ++i)
         std::cout << (i ? ", " : "") << Quoted(LTCX_Text::Trimmed(spg.SymopSymb[i]));
     std::cout << "],\n \"atoms\": [";
     for (std::size_t i = 0; i < atoms.Atom.size(); ++i) {
         const Atom_Type& a = atoms.Atom[i];
-        const auto u = a.Thermal_Kind == "aniso" ? LTCX_Crystal_Metrics::Convert_Betas_U(a.Aniso, cell) : a.Aniso;
-        const auto us =
-            a.Thermal_Kind == "aniso" ? LTCX_Crystal_Metrics::Convert_Betas_U(a.Aniso_Sigma, cell) : a.Aniso_Sigma;
-        std::cout << (i ? ",\n  " : "\n  ") << "{\"label\": " << Quoted(a.Label) << ", \"chem\": " << Quoted(a.Chem_Symbol)
-                  << ", \"x\": " << List(a.X) << ", \"x_sigma\": " << List(a.X_Sigma) << ", \"occ\": " << Num(a.Occ)
-                  << ", \"occ_sigma\": " << Num(a.Occ_Sigma) << ", \"mult\": " << a.Mult << ", \"uiso\": " << Num(a.Uequiv)
-                  << ", \"biso\": " << Num(a.Biso) << ", \"aniso\": " << (a.Thermal_Kind == "aniso" ? "true" : "false")
+        const auto u =
+            a.Thermal_Kind == "aniso" ? LTCX_Crystal_Metrics::Convert_Betas_U(a.Aniso, cell) : a.Aniso;
+        const auto us = a.Thermal_Kind == "aniso" ? LTCX_Crystal_Metrics::Convert_Betas_U(a.Aniso_Sigma, cell)
+                                                  : a.Aniso_Sigma;
+        std::cout << (i ? ",\n  " : "\n  ") << "{\"label\": " << Quoted(a.Label)
+                  << ", \"chem\": " << Quoted(a.Chem_Symbol) << ", \"x\": " << List(a.X)
+                  << ", \"x_sigma\": " << List(a.X_Sigma) << ", \"occ\": " << Num(a.Occ)
+                  << ", \"occ_sigma\": " << Num(a.Occ_Sigma) << ", \"mult\": " << a.Mult
+                  << ", \"uiso\": " << Num(a.Uequiv) << ", \"biso\": " << Num(a.Biso)
+                  << ", \"aniso\": " << (a.Thermal_Kind == "aniso" ? "true" : "false")
                   << ", \"u\": " << List(u) << ", \"u_sigma\": " << List(us) << "}";
     }
     std::cout << "\n ]\n}\n";

@@ -48,10 +48,9 @@ void Read_As(const std::string& name, const std::vector<std::string>& lines) {
     }
 }
 
-const char* const Fixtures[] = {"nacl.cif",         "corundum_h.cif",       "corundum_colon_h.cif",
-                                "rutile_aniso.cif", "glycine.cif",          "multiblock.cif",
-                                "srtio3_unquoted.cif", "p21c_operators.cif", "glycine.res",
-                                "two_phases.lcf",   "two_phases.kvc"};
+const char* const Fixtures[] = {"nacl.cif",    "corundum_h.cif", "corundum_colon_h.cif", "rutile_aniso.cif",
+                                "glycine.cif", "multiblock.cif", "srtio3_unquoted.cif",  "p21c_operators.cif",
+                                "glycine.res", "two_phases.lcf", "two_phases.kvc"};
 
 std::vector<std::string> Load(const std::string& name) {
     File_Lines_Type f;
@@ -76,7 +75,10 @@ TEST(StructureFileRobustness, FixturesCutAfterEveryLine) {
 TEST(StructureFileRobustness, FixturesWithDamagedBytes) {
     std::mt19937 rng(20261219);
     // Bytes that mean something to one reader or another, and a few that mean nothing.
-    const std::string special = "'\";#!_()=-+./:?0123456789 \t\r\0\xff\x80" "eE" "data_loop_";
+    const std::string special =
+        "'\";#!_()=-+./:?0123456789 \t\r\0\xff\x80"
+        "eE"
+        "data_loop_";
     for (const char* name : Fixtures) {
         const std::vector<std::string> all = Load(name);
         for (int variant = 0; variant < 150; ++variant) {
@@ -100,5 +102,6 @@ TEST(StructureFileRobustness, FixturesWithDamagedBytes) {
 
 // Inputs the fuzzer found, kept as cases.
 TEST(StructureFileRobustness, FoundByFuzzing) {
-    Read_As("lone_continuation.res", {" =", "", "CELL 0.7 5 6 7 90 90 90", "SFAC C", "C1 1 0.1 0.2 0.3 11 0.02"});
+    Read_As("lone_continuation.res",
+            {" =", "", "CELL 0.7 5 6 7 90 90 90", "SFAC C", "C1 1 0.1 0.2 0.3 11 0.02"});
 }

@@ -190,7 +190,13 @@ TEST(LcfReader, TwoPhasesWithUijLinesAndIons) {
 }
 
 TEST(LcfReader, AtomLinesAndCharges) {
-    struct Case { const char* line; const char* label; const char* chem; float charge; float occ; };
+    struct Case {
+        const char* line;
+        const char* label;
+        const char* chem;
+        float charge;
+        float occ;
+    };
     for (auto c : {Case{"ATOM Fe1 FE3+ 0.1 0.2 0.3", "Fe1", "Fe", 3, 0},
                    Case{"ATOM O1 O2- 0.25 0.25 0.25 0.5 1.0 0.0 -2.0", "O1", "O", -2, 1},
                    Case{"atom Fe2 Fe+3 0 0 0", "Fe2", "Fe", 3, 0}, Case{"ATOM K1 K+ 0 0 0", "K1", "K", 1, 0},
@@ -205,11 +211,15 @@ TEST(LcfReader, AtomLinesAndCharges) {
         EXPECT_FLOAT_EQ(atom.Occ, c.occ) << c.line;
         EXPECT_EQ(atom.Info, "None") << c.line;
     }
-    struct Bad { const char* line; std::string message; };
+    struct Bad {
+        const char* line;
+        std::string message;
+    };
     const std::string label = "Fe1" + std::string(17, ' ');  // the label field: 20 characters
-    for (auto c : {Bad{"CELL 1 2 3", " Error reading the ATOM keyword (x.lcf, line 7)"},
-                   Bad{"ATOM Fe1 Fe", "Error reading parameters of atom:" + label + " (x.lcf, line 7)"},
-                   Bad{"ATOM Fe1 Fe 0.1 0.2", "Error reading Coordinates of atom:" + label + " (x.lcf, line 7)"}}) {
+    for (auto c :
+         {Bad{"CELL 1 2 3", " Error reading the ATOM keyword (x.lcf, line 7)"},
+          Bad{"ATOM Fe1 Fe", "Error reading parameters of atom:" + label + " (x.lcf, line 7)"},
+          Bad{"ATOM Fe1 Fe 0.1 0.2", "Error reading Coordinates of atom:" + label + " (x.lcf, line 7)"}}) {
         Atom_Type atom;
         Read_LCF_Atom_Line(c.line, atom, "x.lcf", 7);
         EXPECT_TRUE(ERR_Files) << c.line;
@@ -356,7 +366,8 @@ TEST(CifReader, KeepsOccupanciesOrderAndSigmas) {
     // Occupancies are the file's (no scaling by the largest), in the file's order.
     const auto lines = Split(
         "data_x\n_cell_length_a 5.4307(12)\n_cell_length_b 5.4307(12)\n_cell_length_c 5.4307(12)\n"
-        "_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+        "_symmetry_space_group_name_H-M 'P "
+        "1'\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
         "_atom_site_fract_z\n_atom_site_occupancy\n_atom_site_type_symbol\n"
         "A 0.1 0.2 0.3 0.5 O2-\nB 0.4 0.5 0.6 1.0 Fe3+\nC 0.7 0.8 0.9 0.25(2) CA\n");
     Structure s;
@@ -395,19 +406,27 @@ TEST(CifReader, AnisotropicAtomsComeBackAsBetas) {
 }
 
 TEST(CifReader, HermannMauguinEndings) {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     for (auto c : {Case{"R -3 m H", "R -3 m"}, Case{"R -3 m :H", "R -3 m"}, Case{"R 3 R", "R 3 :R"},
-                   Case{"R 3 :R", "R 3 :R"}, Case{"P n -3 n S", "P n -3 n"}, Case{"F d -3 m S1", "F d -3 m :1"},
-                   Case{"P 21/c", "P 21/c"}, Case{"R -3 c :S", "R -3 c"}, Case{"P 4/n Z", "P 4/n"},
-                   Case{"F d -3 m :2", "F d -3 m :2"}})
+                   Case{"R 3 :R", "R 3 :R"}, Case{"P n -3 n S", "P n -3 n"},
+                   Case{"F d -3 m S1", "F d -3 m :1"}, Case{"P 21/c", "P 21/c"}, Case{"R -3 c :S", "R -3 c"},
+                   Case{"P 4/n Z", "P 4/n"}, Case{"F d -3 m :2", "F d -3 m :2"}})
         EXPECT_EQ(Normalise_CIF_HM(c.in), c.out) << c.in;
 }
 
 TEST(CifReader, GroupSourcesAndTheirFailures) {
     const std::string cell =
         "data_g\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_beta 100\n"
-        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nFe1 0.1 0.2 0.3\n";
-    struct Case { std::string extra; int multip; const char* message; };
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nFe1 0.1 0.2 "
+        "0.3\n";
+    struct Case {
+        std::string extra;
+        int multip;
+        const char* message;
+    };
     for (const auto& c :
          {Case{"_symmetry_space_group_name_Hall\n '-P 2ybc'\n", 4, ""},
           Case{"_symmetry_space_group_name_H-M 'R 3 R'\n", 3, ""},  // rhombohedral axes: no centring
@@ -416,7 +435,8 @@ TEST(CifReader, GroupSourcesAndTheirFailures) {
           Case{"_symmetry_space_group_name_Hall ?\n_symmetry_equiv_pos_as_xyz 'x,y,z'\n", 1, ""},
           Case{"_symmetry_space_group_name_H-M 'Q 9'\n_space_group_symop_operation_xyz -x,-y,-z\n", 2, ""},
           Case{"_symmetry_space_group_name_H-M 'Q 9'\n", 0, "(g.cif, line 12)"},
-          Case{"_journal_year 2001\n", 0, " => No Space Group/No Symmetry information in this file  (g.cif, line 1)"}}) {
+          Case{"_journal_year 2001\n", 0,
+               " => No Space Group/No Symmetry information in this file  (g.cif, line 1)"}}) {
         const auto lines = Split(cell + c.extra);
         Structure s;
         Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, "g.cif");
@@ -431,26 +451,31 @@ TEST(CifReader, GroupSourcesAndTheirFailures) {
 }
 
 TEST(CifReader, BadBlocksAreReported) {
-    struct Case { std::string text; int block; const char* message; };
-    const std::string atoms = "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
-    for (const auto& c : {
-             Case{"data_a\n_cell_angle_beta 90\n_symmetry_space_group_name_H-M 'P 1'\n" + atoms + "A 0 0 0\n", 1,
-                  " => Missing or unreadable cell length _cell_length_a (f.cif, line 1)"},
-             Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + atoms + "A ? 0 0\n", 1,
-                  " Error reading atoms: coordinate '?' of atom A (f.cif, line 10)"},
-             Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\nloop_\n_atom_site_label\nA\n", 1,
-                  " Error reading atoms: the atom loop lacks _atom_site_fract_x, _y or _z (f.cif, line 5)"},
-             Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + atoms + "A 0 0\n", 1,
-                  " CIF syntax error: loop of 4 data names holds 3 values, not whole rows (f.cif, line 5)"},
-             Case{"data_a\n_publ_section_title\n;\nno end\n", 1,
-                  " CIF syntax error: text field opened by ';' is never closed (f.cif, line 3)"},
-             Case{"data_a\n_chemical_name_common 'open\n", 1,
-                  " CIF syntax error: quoted value opened by ' is not closed on its line (f.cif, line 2)"},
-             Case{"data_a\n_cell_length_a\n_cell_length_b 5\n", 1,
-                  " CIF syntax error: data name _cell_length_a has no value (f.cif, line 2)"},
-             Case{"data_a\n_cell_length_a 5\n", 2, " => Data block 2 asked for, but the file holds 1 (f.cif)"},
-             Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n_cell_angle_beta 90 91\n", 1,
-                  " => Unreadable cell angle _cell_angle_beta (f.cif, line 5)"}}) {
+    struct Case {
+        std::string text;
+        int block;
+        const char* message;
+    };
+    const std::string atoms =
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+    for (const auto& c :
+         {Case{"data_a\n_cell_angle_beta 90\n_symmetry_space_group_name_H-M 'P 1'\n" + atoms + "A 0 0 0\n", 1,
+               " => Missing or unreadable cell length _cell_length_a (f.cif, line 1)"},
+          Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + atoms + "A ? 0 0\n", 1,
+               " Error reading atoms: coordinate '?' of atom A (f.cif, line 10)"},
+          Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\nloop_\n_atom_site_label\nA\n",
+               1, " Error reading atoms: the atom loop lacks _atom_site_fract_x, _y or _z (f.cif, line 5)"},
+          Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + atoms + "A 0 0\n", 1,
+               " CIF syntax error: loop of 4 data names holds 3 values, not whole rows (f.cif, line 5)"},
+          Case{"data_a\n_publ_section_title\n;\nno end\n", 1,
+               " CIF syntax error: text field opened by ';' is never closed (f.cif, line 3)"},
+          Case{"data_a\n_chemical_name_common 'open\n", 1,
+               " CIF syntax error: quoted value opened by ' is not closed on its line (f.cif, line 2)"},
+          Case{"data_a\n_cell_length_a\n_cell_length_b 5\n", 1,
+               " CIF syntax error: data name _cell_length_a has no value (f.cif, line 2)"},
+          Case{"data_a\n_cell_length_a 5\n", 2, " => Data block 2 asked for, but the file holds 1 (f.cif)"},
+          Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n_cell_angle_beta 90 91\n", 1,
+               " => Unreadable cell angle _cell_angle_beta (f.cif, line 5)"}}) {
         const auto lines = Split(c.text);
         Structure s;
         Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, c.block, "f.cif");
@@ -474,8 +499,10 @@ TEST(CifReader, FileWithoutDataLineIsOneBlock) {
 TEST(CifReader, ManyBlocksAndNamesInAnyCase) {
     std::string text;
     for (int k = 1; k <= 300; ++k)
-        text += "data_b" + std::to_string(k) + "\n_CELL_LENGTH_A " + std::to_string(k) + "\n_Cell_Length_B 3\n"
-                "_cell_length_c 3\n_symmetry_space_group_name_H-M P1\nloop_\n_ATOM_SITE_LABEL\n_atom_site_fract_x\n"
+        text += "data_b" + std::to_string(k) + "\n_CELL_LENGTH_A " + std::to_string(k) +
+                "\n_Cell_Length_B 3\n"
+                "_cell_length_c 3\n_symmetry_space_group_name_H-M "
+                "P1\nloop_\n_ATOM_SITE_LABEL\n_atom_site_fract_x\n"
                 "_atom_site_fract_y\n_ATOM_site_fract_z\nX 0.1 0.2\n  0.3\n";
     const auto lines = Split(text);
     Structure s;
@@ -568,7 +595,8 @@ TEST(CifItemReaders, ValuesAndDefaults) {
         EXPECT_FLOAT_EQ(counts[1], 2.0f);
     }
     const auto symbols = Split(
-        "_symmetry_space_group_name_H-M P21/c\n_space_group_name_Hall\n'-P 2ybc'\nloop_\n_symmetry_equiv_pos_site_id\n"
+        "_symmetry_space_group_name_H-M P21/c\n_space_group_name_Hall\n'-P "
+        "2ybc'\nloop_\n_symmetry_equiv_pos_site_id\n"
         "_symmetry_equiv_pos_as_xyz\n1 x,y,z\n2 '-x, y+1/2, -z+1/2'\n");
     start = 1;
     Read_CIF_HM(symbols, start, 8, text);
@@ -591,10 +619,14 @@ TEST(CifItemReaders, LocateBlocks) {
     {
         std::ofstream out(path);
         for (int i = 1; i <= 90; ++i) {
-            if (i == 1) out << "data_global\n";
-            else if (i == 10) out << "data_A\n";
-            else if (i == 50) out << "DATA_B\n";
-            else out << "# line " << i << "\n";
+            if (i == 1)
+                out << "data_global\n";
+            else if (i == 10)
+                out << "data_A\n";
+            else if (i == 50)
+                out << "DATA_B\n";
+            else
+                out << "# line " << i << "\n";
         }
     }
     int n;
@@ -638,7 +670,7 @@ TEST(ShelxReader, ResultFileWithPeaksFreeVariablesAndRidingH) {
     EXPECT_FLOAT_EQ(c2b.Occ, 0.3f);  // -21: 1 - fv(2)
     const Atom_Type& h2a = *Find(s.atoms, "H2A");
     const Atom_Type& h2b = *Find(s.atoms, "H2B");
-    EXPECT_FLOAT_EQ(h2b.X[0], 0.25f);        // 30.5: 0.5 x fv(3)
+    EXPECT_FLOAT_EQ(h2b.X[0], 0.25f);            // 30.5: 0.5 x fv(3)
     EXPECT_FLOAT_EQ(h2a.Uequiv, 1.2f * 0.025f);  // rides on C2B, the last atom that is no H
     EXPECT_FLOAT_EQ(h2b.Uequiv, 1.5f * 0.025f);
     EXPECT_NEAR(h2a.Biso, 78.95683f * 0.03f, 1e-5);
@@ -654,9 +686,14 @@ TEST(ShelxReader, ResultFileWithPeaksFreeVariablesAndRidingH) {
 }
 
 TEST(ShelxReader, LatticeCodes) {
-    struct Case { const char* latt; const char* symm; int multip; };
-    for (auto c : {Case{"LATT 1", "", 2}, Case{"LATT -1", "", 1}, Case{"LATT -7", "SYMM X,-Y,1/2+Z\n", 4},
-                   Case{"LATT 4", "", 8}, Case{"LATT -5", "", 2}, Case{"LATT 3", "", 6}, Case{"LATT 2", "", 4}}) {
+    struct Case {
+        const char* latt;
+        const char* symm;
+        int multip;
+    };
+    for (auto c :
+         {Case{"LATT 1", "", 2}, Case{"LATT -1", "", 1}, Case{"LATT -7", "SYMM X,-Y,1/2+Z\n", 4},
+          Case{"LATT 4", "", 8}, Case{"LATT -5", "", 2}, Case{"LATT 3", "", 6}, Case{"LATT 2", "", 4}}) {
         const auto lines = Split(std::string("CELL 1.0 5 6 7 90 90 90\n") + c.latt + "\n" + c.symm +
                                  "SFAC C\nC1 1 0.1 0.2 0.3 11 0.02\nEND\n");
         Structure s;
@@ -668,22 +705,28 @@ TEST(ShelxReader, LatticeCodes) {
 }
 
 TEST(ShelxReader, BadFilesAreReported) {
-    struct Case { const char* text; const char* message; };
-    for (auto c : {Case{"TITL no cell\nLATT 1\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.02\n",
-                        " => No CELL instruction in this SHELX file (s.res)"},
-                   Case{"CELL 1 5 6 7 90 90\nSFAC C\n", " Bad CELL instruction: the wavelength and six cell parameters "
-                                                          "were expected (s.res, line 1)"},
-                   Case{"CELL 1 5 6 7 90 90 90\nSFAC C H\nC1 3 0.1 0.2 0.3 11 0.02\n",
-                        " SFAC number 3 of atom C1 names no element of the SFAC list (2) (s.res, line 3)"},
-                   Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nFVAR 1.0 0.5\nC1 1 0.1 0.2 0.3 31 0.02\n",
-                        " Free variable 3 of atom C1 is not given on FVAR (2 values) (s.res, line 4)"},
-                   Case{"CELL 1 5 6 7 90 90 90\nSFAC C H\nH1 2 0.1 0.2 0.3 11 -1.2\n",
-                        " Riding atom H1 has no atom before it to ride on (s.res, line 3)"},
-                   Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.02 0.03 0.04\n",
-                        " Bad atom line: 8 numbers after the label C1 (4 to 7, or 11 for an anisotropic atom) (s.res, "
-                        "line 3)"},
-                   Case{"CELL 1 5 6 7 90 90 90\nLATT 9\n", " Bad LATT instruction: lattice code 9 is not one of 1 to 7 "
-                                                           "(s.res)"}}) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    for (auto c :
+         {Case{"TITL no cell\nLATT 1\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.02\n",
+               " => No CELL instruction in this SHELX file (s.res)"},
+          Case{"CELL 1 5 6 7 90 90\nSFAC C\n",
+               " Bad CELL instruction: the wavelength and six cell parameters "
+               "were expected (s.res, line 1)"},
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C H\nC1 3 0.1 0.2 0.3 11 0.02\n",
+               " SFAC number 3 of atom C1 names no element of the SFAC list (2) (s.res, line 3)"},
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nFVAR 1.0 0.5\nC1 1 0.1 0.2 0.3 31 0.02\n",
+               " Free variable 3 of atom C1 is not given on FVAR (2 values) (s.res, line 4)"},
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C H\nH1 2 0.1 0.2 0.3 11 -1.2\n",
+               " Riding atom H1 has no atom before it to ride on (s.res, line 3)"},
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.02 0.03 0.04\n",
+               " Bad atom line: 8 numbers after the label C1 (4 to 7, or 11 for an anisotropic atom) (s.res, "
+               "line 3)"},
+          Case{"CELL 1 5 6 7 90 90 90\nLATT 9\n",
+               " Bad LATT instruction: lattice code 9 is not one of 1 to 7 "
+               "(s.res)"}}) {
         const auto lines = Split(c.text);
         Structure s;
         Read_SHELX_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, "s.res");
@@ -776,13 +819,18 @@ TEST(KvcReader, TwoPhases) {
 TEST(KvcReader, PhaseCountOfBothLayouts) {
     // Multi-pattern (an NPATT line): the line after "!Nph" gives the count,
     // single-pattern: the third number of the first data line from line 2.
-    struct Case { const char* text; const char* message; };
+    struct Case {
+        const char* text;
+        const char* message;
+    };
     for (auto c : {Case{"title\nNPATT 2 1 1\n!Nph Dum\n3 0 0 0\n!Nph\n5 5\n",
                         " Locating Phases failed in this KVC. Please, check it! (0 of 3 phases found)"},
-                   Case{"title\n1 2\n0 4 2 0 0 1\n", " Locating Phases failed in this KVC. Please, check it! (0 of 2 "
-                                                       "phases found)"},
-                   Case{"title\n!Nph\n3 0 0 0\n", " No Phase information was found in this KVC file. Please, "
-                                                      "check it!"}}) {
+                   Case{"title\n1 2\n0 4 2 0 0 1\n",
+                        " Locating Phases failed in this KVC. Please, check it! (0 of 2 "
+                        "phases found)"},
+                   Case{"title\n!Nph\n3 0 0 0\n",
+                        " No Phase information was found in this KVC file. Please, "
+                        "check it!"}}) {
         const auto lines = Split(c.text);
         Structure s;
         Read_KVC_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
@@ -800,7 +848,8 @@ TEST(KvcReader, FewerAtomLinesThanDeclaredIsReported) {
     Structure s;
     Read_KVC_Structure(f, s.cell, s.spg, s.atoms, std::nullopt, 1);
     EXPECT_TRUE(ERR_Files);
-    EXPECT_TRUE(Message().starts_with(" => The phase declares 3 atoms but its atom block holds 2")) << Message();
+    EXPECT_TRUE(Message().starts_with(" => The phase declares 3 atoms but its atom block holds 2"))
+        << Message();
     Read_KVC_Structure(f, s.cell, s.spg, s.atoms, std::nullopt, 3);
     EXPECT_TRUE(Message().starts_with(" Phase 3 asked for, but the file holds 2 phases")) << Message();
 
