@@ -2,6 +2,7 @@
 // neighbours per trial configuration.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "bond_valence/bvs_checks.hpp"
 #include "bond_valence/bvs_energy_calc.hpp"
@@ -15,8 +16,9 @@ namespace {
 // repulsion and the Coulomb term infinite.
 constexpr float Min_Distance = 1.0e-4f;
 
-inline float Pow18(float x) {
-    const float x2 = x * x, x4 = x2 * x2, x8 = x4 * x4;
+// In double: (0.8 (ri + rj) / 1.0e-4)^18 is far beyond the float range.
+inline double Pow18(double x) {
+    const double x2 = x * x, x4 = x2 * x2, x8 = x4 * x4;
     return x8 * x8 * x2;
 }
 
@@ -25,8 +27,9 @@ enum class Repulsion { Steep, Coulomb };
 // The shared pass: deviation sums A (|e| w) and B (e^2 w) and the repulsion
 // R. skip_marked leaves out atoms whose Free[4] exceeds 0.01.
 template <Repulsion kind>
-bool Cost_Pass(Atoms_Conf_List& conf, bool skip_marked, float& sum_a, float& sum_b, float& rep) {
-    sum_a = sum_b = rep = 0.0f;
+bool Cost_Pass(Atoms_Conf_List& conf, bool skip_marked, float& sum_a, float& sum_b, float& rep_out) {
+    sum_a = sum_b = rep_out = 0.0f;
+    double rep = 0.0;
     if (!Bond_Valence_Inputs_Ok(conf, false, false)) return false;
     const auto& ct = LTCX_Distances_Angles::Coord_Tables;
     float tol = conf.Tolerance * 0.01f;
@@ -64,9 +67,9 @@ bool Cost_Pass(Atoms_Conf_List& conf, bool skip_marked, float& sum_a, float& sum
             const float d = std::max(dist[base + std::size_t(k)], Min_Distance);
             if ((aj.Charge < 0.0f) == anion_i) {
                 if constexpr (kind == Repulsion::Steep)
-                    rep += Pow18(0.8f * (ri + rj) / d);
+                    rep += Pow18(double(0.8f * (ri + rj) / d));
                 else
-                    rep += qi * aj.Charge / d + Pow18((ri + rj) / d);
+                    rep += double(qi * aj.Charge / d) + Pow18(double((ri + rj) / d));
             } else if (double(d) <= (double(ri) + double(rj)) * f) {
                 const std::size_t at = sj * rows + si;  // column-major (si, sj)
                 v += aj.Free[0] * std::exp((d0[at] - d) / b0[at]);
@@ -79,8 +82,14 @@ bool Cost_Pass(Atoms_Conf_List& conf, bool skip_marked, float& sum_a, float& sum
         sum_a += std::fabs(e) * w;
         sum_b += e * e * w;
     }
-    if (!ok) sum_a = sum_b = rep = 0.0f;
-    return ok;
+    if (!ok) {
+        sum_a = sum_b = 0.0f;
+        return false;
+    }
+    // Coincident ions give a repulsion beyond any float: the largest one,
+    // so that the optimiser still compares trials.
+    rep_out = float(std::clamp(rep, -double(std::numeric_limits<float>::max()), double(std::numeric_limits<float>::max())));
+    return true;
 }
 
 }  // namespace
