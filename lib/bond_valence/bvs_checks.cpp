@@ -4,7 +4,7 @@
 
 namespace LTCX_BVS_Energy_Calc {
 
-bool Bond_Valence_Inputs_Ok(const Atoms_Conf_List& conf, bool report, bool neighbours) {
+bool Bond_Valence_Inputs_Ok(const Atoms_Conf_List& conf, bool report, Input_Check level) {
     auto fail = [&](const char* text) {
         if (report) LTCX_Error::Set_Error(ERR_BVS, ERR_BVS_Mess, text);
         return false;
@@ -20,21 +20,23 @@ bool Bond_Valence_Inputs_Ok(const Atoms_Conf_List& conf, bool report, bool neigh
         return fail(" The bond-valence parameters are not set for these species: run Set_BVS_Table first");
     if (std::size_t(ct.Num_Atoms) < n_atoms || ct.Neighbour_Count.size() < n_atoms ||
         ct.Neighbour_Dist.size() < n_atoms * std::size_t(ct.Max_Coord) ||
-        ct.Neighbour_Sigma.size() < n_atoms * std::size_t(ct.Max_Coord))
+        ct.Neighbour_Sigma.size() < n_atoms * std::size_t(ct.Max_Coord) ||
+        ct.Neighbour_Atom.size() < n_atoms * std::size_t(ct.Max_Coord))
         return fail(" The coordination tables do not describe these atoms: run the distance search first");
+    for (int r : std::span<const int>(Pair_Ref.data(), Pair_Ref.size()))
+        if (r < 0 || r >= int(BV_References.size())) return fail(" A pair has no known source number");
+    if (level == Input_Check::Sizes) return true;
     for (std::size_t i = 0; i < n_atoms; ++i) {
         const int s = conf.Atom[i].Index[0];
         if (s < 1 || std::size_t(s) > n_species) return fail(" An atom has no species: run Set_Species_Table first");
         const int count = ct.Neighbour_Count[i];
         if (count < 0 || count > ct.Max_Coord) return fail(" The coordination tables do not describe these atoms");
-        if (!neighbours) continue;
+        if (level != Input_Check::Neighbours) continue;
         for (int k = 1; k <= count; ++k) {
             const int j = ct.Atom(k, int(i) + 1);
             if (j < 1 || std::size_t(j) > n_atoms) return fail(" The coordination tables do not describe these atoms");
         }
     }
-    for (int r : std::span<const int>(Pair_Ref.data(), Pair_Ref.size()))
-        if (r < 0 || r >= int(BV_References.size())) return fail(" A pair has no known source number");
     return true;
 }
 

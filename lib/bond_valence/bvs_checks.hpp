@@ -7,9 +7,12 @@
 
 namespace LTCX_BVS_Energy_Calc {
 
-// report: set ERR_BVS with what does not match. neighbours: also check every
-// neighbour number of the coordination tables (the cost terms check them as
-// they go).
-bool Bond_Valence_Inputs_Ok(const Atoms_Conf_List& conf, bool report, bool neighbours);
+// How far to look: the array sizes only (the cost terms check the atoms as
+// they go), also every atom's species and neighbour count, or also every
+// neighbour number of the coordination tables.
+enum class Input_Check { Sizes, Atoms, Neighbours };
+
+// report: set ERR_BVS with what does not match.
+bool Bond_Valence_Inputs_Ok(const Atoms_Conf_List& conf, bool report, Input_Check level);
 
 }  // namespace LTCX_BVS_Energy_Calc

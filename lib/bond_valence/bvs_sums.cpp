@@ -45,7 +45,7 @@ void Calc_BVS(const Atoms_Conf_List& Atoms_Conf, std::ostream& Lun,
     Lun << " Bond-Valence parameters (d0,B0) for Zachariasen formula:  s= exp{(d0-d)/B0}\n";
     Lun << (User_Lines ? "   (read from external conditions)\n" : "   (data read from internal table)\n") << "\n";
 
-    if (!Bond_Valence_Inputs_Ok(conf, true, true)) {
+    if (!Bond_Valence_Inputs_Ok(conf, true, Input_Check::Neighbours)) {
         Lun << " => " << LTCX_Text::Trimmed(ERR_BVS_Mess) << "\n";
         return;
     }
