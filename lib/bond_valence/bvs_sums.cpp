@@ -144,9 +144,10 @@ void Calc_BVS(const Atoms_Conf_List& Atoms_Conf, std::ostream& Lun,
         const float r2 = std::sqrt(std::fabs(sum_x2 / nn - mean * mean));
         const float r1 = v - std::fabs(q);
         const float dev = std::fabs(r1 / q) * 100.0f;
-        const float single = std::fabs(q) / n_eff;
+        // Neighbours all of occupancy 0 leave no single bond to predict.
+        const float single = n_eff > 0.0f ? std::fabs(q) / n_eff : 0.0f;
         const std::size_t a = std::size_t(si - 1), b = std::size_t(sl - 1);
-        const float predicted = BVS_d0(a, b) - BVS_B0(a, b) * std::log(single);
+        const float predicted = single > 0.0f ? BVS_d0(a, b) - BVS_B0(a, b) * std::log(single) : 0.0f;
         const float w = float(ai.Mult) * ai.Free[0];
         gii_old += r1 * r1;
         gii_a += std::fabs(r1) * w;
