@@ -164,8 +164,11 @@ def check_classic(keys, table, from_source):
     for b, where in CLASSIC_SINGLE_B.items():
         got = {(f[0], f[1]) for f in filled if f[2][1] == b}
         need(got == where, f"classic B0 {b} at {sorted(got)}, expected {sorted(where)}")
-    for b in (0.37, 0.35, 0.40):
-        need(any(f[2][1] == b for f in filled), f"classic B0 {b} in use")
+    # As published 1180, 66 and 56; the pairs without a public source have
+    # B0 0.37 (8 of them) or 0.35 (3).
+    for b, want in ((0.37, 1180 - 8), (0.35, 66 - 3), (0.40, 56)):
+        got = sum(1 for f in filled if f[2][1] == b)
+        need(got == want, f"classic B0 {b} in {got} pairs, expected {want}")
     need(sum(1 for k in keys if k.endswith("+9")) == 41, "41 keys with charge digit 9")
     return [f"classic table: {len(filled)} pairs ({from_source} from bvparm2009.cif), "
             f"{short} pairs without a public source left empty"]
@@ -188,6 +191,7 @@ SOFT_PER_ANION_DELTA = {"CL-1": +1, "BR-1": +1, "I-1": +3, "SE-2": +1, "TE-2": +
 SOFT_LATER_B_LOW = {("B+3", "N-3")}
 SOFT_LATER_B_MIN = 0.301
 SOFT_LATER_HX = {"S-2"}
+SOFT_LATER_NC_ZERO = 35
 EMPTY_SOFT = (0.0, 0.0, 0.0, 0.0, 0)
 
 
@@ -270,6 +274,10 @@ def check_soft(keys, table, lists):
     need(b_low == SOFT_LATER_B_LOW and min(b) == SOFT_LATER_B_MIN and max(b) == 0.786,
          f"soft b range {min(b)} to {max(b)}, below 0.315 at {sorted(b_low)}")
     need(all(f[2][2] == 0 or 1 <= f[2][2] <= 12.75 for f in filled), "soft Nc 1 to 12.75")
+    # The later edition gives a coordination number for most pairs: 35 are
+    # left without one (205 in the table as published).
+    nc0 = sum(1 for f in filled if f[2][2] == 0)
+    need(nc0 == SOFT_LATER_NC_ZERO, f"soft pairs without Nc: {nc0}, expected {SOFT_LATER_NC_ZERO}")
     need(all(4.0 <= f[2][3] <= 8.0 and (2 * f[2][3]).is_integer() for f in filled),
          "soft cutoff 4.0 to 8.0 in steps of 0.5")
     cut4 = {(f[0], f[1]) for f in filled if f[2][3] == 4.0}

@@ -132,8 +132,8 @@ TEST(SetSpeciesTable, CationsThenAnionsInOrderWithSpeciesNumbers) {
 }
 
 TEST(SetSpeciesTable, NoFixedLimitOnTheNumberOfSpecies) {
-    // 60 distinct species (30 elements as cation and as anion would not be
-    // chemistry, but the count is the point): every atom gets its species.
+    // 60 distinct species, beyond the 50 an old fixed list held: every atom
+    // still gets its own species.
     Atoms_Conf_List conf;
     LTCX_Atom_Lists::Allocate_Atoms_Conf_List(60, conf);
     LTCX_Element_Tables::Set_Element_Table();
