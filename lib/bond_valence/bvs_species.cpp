@@ -61,8 +61,12 @@ float Soft_Ion_Radius(std::string_view symbol) {
 void Set_Species_Table(Atoms_Conf_List& Atoms_Conf, std::optional<int> Gen_Mult, std::optional<float> Tolerance,
                        bool Energy_Mode, std::optional<bool> Soft_Radii) {
     Atoms_Conf_List& conf = Atoms_Conf;
-    const int n_atoms = std::min<int>(conf.N_Atoms, int(conf.Atom.size()));
+    const int n_atoms = conf.N_Atoms;
     if (n_atoms <= 0) return;
+    if (std::size_t(n_atoms) > conf.Atom.size()) {
+        Set_Error(ERR_BVS, ERR_BVS_Mess, " The atom list holds fewer atoms than its count");
+        return;
+    }
     if (Tolerance) conf.Tolerance = *Tolerance;
 
     // Normalised occupancies: the site occupancy (Occ x Gen_Mult / Mult)

@@ -461,7 +461,7 @@ TEST(CalcBVS, GlobalInstabilityIndicesOfTwoSites) {
 
 TEST(CalcBVS, OnlyCationAnionContactsWithinTheRadiiCount) {
     Temp_Dir dir;
-    auto conf = Conf({{"Mg", "Mg", 2}, {"O", "O", -2}, {"Mg2", "Mg", 2}});
+    auto conf = Conf({{"Mg_centre", "Mg", 2}, {"O_far_away", "O", -2}, {"Mg2", "Mg", 2}});
     Set_Species_Table(conf, std::nullopt, 25.0f);
     Set_BVS_Table(conf);
     conf.Radius = {1.0f, 1.0f};  // contacts up to (1 + 1) x 1.25 = 2.5 A
@@ -469,13 +469,17 @@ TEST(CalcBVS, OnlyCationAnionContactsWithinTheRadiiCount) {
     std::ostringstream out;
     Calc_BVS(conf, out);
     const std::string text = out.str();
+    // Labels are cut to 4 in the contact lines, whole in the warning.
+    EXPECT_NE(text.find(" (Mg_c)-(O_fa) :  2.5000("), std::string::npos) << text;
     EXPECT_NE(text.find(" Coordination number:     1 "), std::string::npos) << text;
-    EXPECT_NE(text.find("  => Warning!! atom: O                    is non-coordinated\n"
+    EXPECT_NE(text.find("  => Warning!! atom: O_far_away           is non-coordinated\n"
                         "    Increase the tolerance factor for ionic radii"),
               std::string::npos);
     // The uncoordinated atoms stay out of the summary.
     const std::string summary = Read_File("summary.bvs");
-    EXPECT_EQ(summary.find("    O   "), std::string::npos);
+    EXPECT_NE(summary.find("    Mg_c    "), std::string::npos);
+    EXPECT_EQ(summary.find("    O_fa    "), std::string::npos);
+    EXPECT_EQ(summary.find("    Mg2     "), std::string::npos);
 }
 
 TEST(CalcBVS, RefusedUserLinesStopTheSums) {
