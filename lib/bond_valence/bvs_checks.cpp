@@ -28,13 +28,16 @@ bool Bond_Valence_Inputs_Ok(const Atoms_Conf_List& conf, bool report, Input_Chec
     if (level == Input_Check::Sizes) return true;
     for (std::size_t i = 0; i < n_atoms; ++i) {
         const int s = conf.Atom[i].Index[0];
-        if (s < 1 || std::size_t(s) > n_species) return fail(" An atom has no species: run Set_Species_Table first");
+        if (s < 1 || std::size_t(s) > n_species)
+            return fail(" An atom has no species: run Set_Species_Table first");
         const int count = ct.Neighbour_Count[i];
-        if (count < 0 || count > ct.Max_Coord) return fail(" The coordination tables do not describe these atoms");
+        if (count < 0 || count > ct.Max_Coord)
+            return fail(" The coordination tables do not describe these atoms");
         if (level != Input_Check::Neighbours) continue;
         for (int k = 1; k <= count; ++k) {
             const int j = ct.Atom(k, int(i) + 1);
-            if (j < 1 || std::size_t(j) > n_atoms) return fail(" The coordination tables do not describe these atoms");
+            if (j < 1 || std::size_t(j) > n_atoms)
+                return fail(" The coordination tables do not describe these atoms");
         }
     }
     return true;

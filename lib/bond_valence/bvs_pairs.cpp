@@ -67,24 +67,29 @@ void Set_BV_User_Pairs(const Atoms_Conf_List& Conf, std::span<const std::string>
             return;
         }
         if (BVS_d0.rows() < std::size_t(Conf.N_Species) || BVS_d0.cols() < std::size_t(Conf.N_Species)) {
-            Set_Error(ERR_BVS, ERR_BVS_Mess, "The pair tables are not set for this atom list: run Set_BVS_Table first");
+            Set_Error(ERR_BVS, ERR_BVS_Mess,
+                      "The pair tables are not set for this atom list: run Set_BVS_Table first");
             return;
         }
         float d0 = 0.0f, b0 = 0.0f;
         if (!Read_Real(Trimmed(words[2]), d0) || !Read_Real(Trimmed(words[3]), b0)) {
-            Set_Error(ERR_BVS, ERR_BVS_Mess, "Cation-Anion D0,b parameters are not numbers in: " + std::string(Trimmed(Lines[line])));
+            Set_Error(
+                ERR_BVS, ERR_BVS_Mess,
+                "Cation-Anion D0,b parameters are not numbers in: " + std::string(Trimmed(Lines[line])));
             return;
         }
         // s = exp((d0 - d)/B0) needs a positive B0.
         if (!(b0 > 0.0f)) {
-            Set_Error(ERR_BVS, ERR_BVS_Mess, "Cation-Anion b parameter must be positive in: " + std::string(Trimmed(Lines[line])));
+            Set_Error(ERR_BVS, ERR_BVS_Mess,
+                      "Cation-Anion b parameter must be positive in: " + std::string(Trimmed(Lines[line])));
             return;
         }
         Set_Pair(lo, hi, d0, b0, 0);
     }
 }
 
-void Set_BVS_Table(const Atoms_Conf_List& Conf, std::optional<std::span<const std::string>> Lines, bool Soft) {
+void Set_BVS_Table(const Atoms_Conf_List& Conf, std::optional<std::span<const std::string>> Lines,
+                   bool Soft) {
     // A stale error from an earlier call must not end this one early.
     Init_Err_BVS();
     const int n = Conf.N_Species;
@@ -115,7 +120,8 @@ void Set_BVS_Table(const Atoms_Conf_List& Conf, std::optional<std::span<const st
                 if (ERR_BVS) return;
                 continue;
             }
-            Set_Error(ERR_BVS, ERR_BVS_Mess, " Cation not found on the internal list: " + Fixed_Text(cation, 4));
+            Set_Error(ERR_BVS, ERR_BVS_Mess,
+                      " Cation not found on the internal list: " + Fixed_Text(cation, 4));
             return;
         }
         for (int a = 1; a <= Conf.N_Anions; ++a) {
@@ -123,7 +129,8 @@ void Set_BVS_Table(const Atoms_Conf_List& Conf, std::optional<std::span<const st
             const std::string& anion = Conf.Species[std::size_t(j - 1)];
             const int slot = BV_Anion_Slot(anion);
             if (slot == 0) {
-                Set_Error(ERR_BVS, ERR_BVS_Mess, " Anion not found on the internal list: " + Fixed_Text(anion, 4));
+                Set_Error(ERR_BVS, ERR_BVS_Mess,
+                          " Anion not found on the internal list: " + Fixed_Text(anion, 4));
                 return;
             }
             const std::size_t k = std::size_t(slot - 1);

@@ -58,8 +58,8 @@ float Soft_Ion_Radius(std::string_view symbol) {
 
 }  // namespace
 
-void Set_Species_Table(Atoms_Conf_List& Atoms_Conf, std::optional<int> Gen_Mult, std::optional<float> Tolerance,
-                       bool Energy_Mode, std::optional<bool> Soft_Radii) {
+void Set_Species_Table(Atoms_Conf_List& Atoms_Conf, std::optional<int> Gen_Mult,
+                       std::optional<float> Tolerance, bool Energy_Mode, std::optional<bool> Soft_Radii) {
     Atoms_Conf_List& conf = Atoms_Conf;
     const int n_atoms = conf.N_Atoms;
     if (n_atoms <= 0) return;
@@ -78,13 +78,15 @@ void Set_Species_Table(Atoms_Conf_List& Atoms_Conf, std::optional<int> Gen_Mult,
         for (int i = 0; i < n_atoms; ++i) {
             const auto& a = conf.Atom[std::size_t(i)];
             if (a.Mult < 1) {
-                Set_Error(ERR_BVS, ERR_BVS_Mess, " The Atom " + Fixed_Text(a.Label, 20) + "has no site multiplicity");
+                Set_Error(ERR_BVS, ERR_BVS_Mess,
+                          " The Atom " + Fixed_Text(a.Label, 20) + "has no site multiplicity");
                 return;
             }
             fullest = std::max(fullest, m * a.Occ / float(a.Mult));
         }
         if (!(fullest > 0.0f)) {
-            Set_Error(ERR_BVS, ERR_BVS_Mess, " All atoms have zero occupancy: the occupancies cannot be normalised");
+            Set_Error(ERR_BVS, ERR_BVS_Mess,
+                      " All atoms have zero occupancy: the occupancies cannot be normalised");
             return;
         }
         for (int i = 0; i < n_atoms; ++i) {
@@ -101,10 +103,12 @@ void Set_Species_Table(Atoms_Conf_List& Atoms_Conf, std::optional<int> Gen_Mult,
         }
     }
     float total = 0.0f;
-    for (int i = 0; i < n_atoms; ++i) total += float(conf.Atom[std::size_t(i)].Mult) * conf.Atom[std::size_t(i)].Free[0];
+    for (int i = 0; i < n_atoms; ++i)
+        total += float(conf.Atom[std::size_t(i)].Mult) * conf.Atom[std::size_t(i)].Free[0];
     conf.Total_Atoms = total;
 
-    if (Soft_Radii && LTCX_BV_Tables::Atomic_Properties_Table.empty()) LTCX_BV_Tables::Set_Atomic_Properties_Table();
+    if (Soft_Radii && LTCX_BV_Tables::Atomic_Properties_Table.empty())
+        LTCX_BV_Tables::Set_Atomic_Properties_Table();
 
     std::vector<std::string> cations, anions;
     std::vector<std::string> atom_species(static_cast<std::size_t>(n_atoms));
@@ -117,7 +121,8 @@ void Set_Species_Table(Atoms_Conf_List& Atoms_Conf, std::optional<int> Gen_Mult,
         }
         // The symbol holds one charge digit.
         if (std::abs(q) > 9) {
-            Set_Error(ERR_BVS, ERR_BVS_Mess, " The Atom " + Fixed_Text(a.Label, 20) + "has a charge beyond 9");
+            Set_Error(ERR_BVS, ERR_BVS_Mess,
+                      " The Atom " + Fixed_Text(a.Label, 20) + "has a charge beyond 9");
             return;
         }
         std::string s = Species_Symbol(a.Chem_Symbol, q);

@@ -27,8 +27,8 @@ long long Half_Up(double x) { return (long long)(x + 0.5); }
 }  // namespace
 
 void Calc_BVS(const Atoms_Conf_List& Atoms_Conf, std::ostream& Lun,
-              std::optional<std::span<const std::string>> User_Lines, std::optional<std::string_view> File_Code,
-              std::string* GII_Text) {
+              std::optional<std::span<const std::string>> User_Lines,
+              std::optional<std::string_view> File_Code, std::string* GII_Text) {
     const Atoms_Conf_List& conf = Atoms_Conf;
     const auto& ct = LTCX_Distances_Angles::Coord_Tables;
     Init_Err_BVS();
@@ -43,7 +43,8 @@ void Calc_BVS(const Atoms_Conf_List& Atoms_Conf, std::ostream& Lun,
         << "  ------------------------------------------------\n"
         << "\n";
     Lun << " Bond-Valence parameters (d0,B0) for Zachariasen formula:  s= exp{(d0-d)/B0}\n";
-    Lun << (User_Lines ? "   (read from external conditions)\n" : "   (data read from internal table)\n") << "\n";
+    Lun << (User_Lines ? "   (read from external conditions)\n" : "   (data read from internal table)\n")
+        << "\n";
 
     if (!Bond_Valence_Inputs_Ok(conf, true, Input_Check::Neighbours)) {
         Lun << " => " << LTCX_Text::Trimmed(ERR_BVS_Mess) << "\n";
@@ -61,16 +62,19 @@ void Calc_BVS(const Atoms_Conf_List& Atoms_Conf, std::ostream& Lun,
     for (int kc = 1; kc <= conf.N_Cations; ++kc) {
         for (int ka = conf.N_Cations + 1; ka <= conf.N_Cations + conf.N_Anions; ++ka) {
             const std::size_t c = std::size_t(kc - 1), a = std::size_t(ka - 1);
-            Lun << "   Type" << Fmt_I(kc, 3) << ": " << Fixed_Text(conf.Species[c], 4) << " with type" << Fmt_I(ka, 3)
-                << ": " << Fixed_Text(conf.Species[a], 4) << " d0=" << Fmt_F(BVS_d0(c, a), 6, 3)
-                << "    B0=" << Fmt_F(BVS_B0(c, a), 6, 3) << "   => Reference: " << BV_References[std::size_t(Pair_Ref(c, a))]
-                << "\n";
-            Lun << "   Cation (Eff. radius): " << conf.Species[c] << "(" << Fmt_F(conf.Radius[c], 6, 3) << ")   "
-                << "   Anion  (Eff. radius): " << conf.Species[a] << "(" << Fmt_F(conf.Radius[a], 6, 3) << ")\n\n";
+            Lun << "   Type" << Fmt_I(kc, 3) << ": " << Fixed_Text(conf.Species[c], 4) << " with type"
+                << Fmt_I(ka, 3) << ": " << Fixed_Text(conf.Species[a], 4)
+                << " d0=" << Fmt_F(BVS_d0(c, a), 6, 3) << "    B0=" << Fmt_F(BVS_B0(c, a), 6, 3)
+                << "   => Reference: " << BV_References[std::size_t(Pair_Ref(c, a))] << "\n";
+            Lun << "   Cation (Eff. radius): " << conf.Species[c] << "(" << Fmt_F(conf.Radius[c], 6, 3)
+                << ")   "
+                << "   Anion  (Eff. radius): " << conf.Species[a] << "(" << Fmt_F(conf.Radius[a], 6, 3)
+                << ")\n\n";
         }
     }
 
-    const std::string name = File_Code ? std::string(LTCX_Text::Trimmed(*File_Code)) + "_sum.bvs" : "summary.bvs";
+    const std::string name =
+        File_Code ? std::string(LTCX_Text::Trimmed(*File_Code)) + "_sum.bvs" : "summary.bvs";
     LTCX_Files::Output_File summary(LTCX_Files::To_Path(name));
     if (!summary) {
         Set_Error(ERR_BVS, ERR_BVS_Mess, " Cannot open the summary file " + name + ": " + summary.Error());
@@ -80,7 +84,8 @@ void Calc_BVS(const Atoms_Conf_List& Atoms_Conf, std::ostream& Lun,
     std::ostream& sum = summary.Stream();
     sum << "  Bond-valence sums and coordination (Calc_BVS)\n";
     if (File_Code)
-        sum << "  Title: Summary of Bond-Valence calculations for file: " << LTCX_Text::Trimmed(*File_Code) << ".lcf\n";
+        sum << "  Title: Summary of Bond-Valence calculations for file: " << LTCX_Text::Trimmed(*File_Code)
+            << ".lcf\n";
     else
         sum << "  Title: Summary of Bond-Valence calculations \n";
     sum << "   Atom      Coord  D_aver Sigm   Distort(x10-4)    Valence    BVSum(Sigma)\n";
@@ -96,7 +101,8 @@ void Calc_BVS(const Atoms_Conf_List& Atoms_Conf, std::ostream& Lun,
         const std::string label4 = Fixed_Text(ai.Label, 4);
 
         Lun << "\n\n" << hyphens << "\n";
-        Lun << " => Bond-valence and coordination of atom: " << label4 << " occupancy: " << Fmt_F(ai.Free[0], 6, 3) << "("
+        Lun << " => Bond-valence and coordination of atom: " << label4
+            << " occupancy: " << Fmt_F(ai.Free[0], 6, 3) << "("
             << Fmt_I(Half_Up(double(ai.Free[1]) * 1000.0), 3) << ")\n";
         Lun << hyphens << "\n\n";
 
@@ -127,8 +133,8 @@ void Calc_BVS(const Atoms_Conf_List& Atoms_Conf, std::ostream& Lun,
             sum_sx2 += sx * sx;
             sl = sj;
             Lun << " (" << label4 << ")-(" << Fixed_Text(aj.Label, 4) << ") :" << Fmt_F(d, 8, 4) << "("
-                << Fmt_I(Nint(double(sd) * 10000.0), 4) << ")  " << Fmt_F(x, 6, 3) << "(" << Fmt_I(Nint(double(sx) * 1000.0), 3)
-                << ")\n";
+                << Fmt_I(Nint(double(sd) * 10000.0), 4) << ")  " << Fmt_F(x, 6, 3) << "("
+                << Fmt_I(Nint(double(sx) * 1000.0), 3) << ")\n";
         }
         if (n == 0) {
             Lun << "  => Warning!! atom: " << Fixed_Text(ai.Label, 20) << " is non-coordinated\n";
@@ -159,12 +165,13 @@ void Calc_BVS(const Atoms_Conf_List& Atoms_Conf, std::ostream& Lun,
             << "  for atom: " << label4 << "\n";
         Lun << " Average distance  :" << Fmt_F(dav, 8, 4) << "(" << Fmt_I(Half_Up(double(sdav) * 10000.0), 4)
             << ")  Distortion:  " << Fmt_F(distortion, 8, 3) << " xE-04\n";
-        Lun << " Predicted distance:" << Fmt_F(predicted, 8, 4) << "        Single bond-valence S=" << Fmt_F(single, 6, 3)
-            << "\n";
+        Lun << " Predicted distance:" << Fmt_F(predicted, 8, 4)
+            << "        Single bond-valence S=" << Fmt_F(single, 6, 3) << "\n";
         Lun << "                                      Valence: " << Fmt_F(q, 8, 3) << "\n";
         Lun << "                                         Sums: " << Fmt_F(v, 8, 3) << "("
             << Fmt_I(Half_Up(double(sv) * 1000.0), 3) << ")\n";
-        Lun << " Deviation from the Valence Sum Rule (r1,%dev):" << Fmt_F(r1, 8, 3) << Fmt_F(dev, 8, 3) << "\n";
+        Lun << " Deviation from the Valence Sum Rule (r1,%dev):" << Fmt_F(r1, 8, 3) << Fmt_F(dev, 8, 3)
+            << "\n";
         Lun << " {r1=Sumj(sij)-Vi, %dev=100abs(r1)/Vi} \n";
         Lun << " Deviation from the Equal Valence Rule    (r2):" << Fmt_F(r2, 8, 3) << "\n";
         Lun << " {r2=<sij-<sij>>rms}\n";
@@ -190,16 +197,23 @@ void Calc_BVS(const Atoms_Conf_List& Atoms_Conf, std::ostream& Lun,
         << "    of a single bond for a regular polyhedron, so S=Valence/N)\n"
         << "\n"
         << "\n"
-        << " => The Old Global Instability Index (GII) is calculated with the atoms of the asymetric unit (Num_Atoms).\n"
-        << "    The normalized GII(a,b,c) below are calculated using the sum over asymmetric unit but multiplying \n"
-        << "    differences by the multiplicity of the site. N_Atoms_UCell is the total number of atoms in the \n"
-        << "    conventional unit cell. In all cases the result of the different expressions is multiplied by 100.0\n"
+        << " => The Old Global Instability Index (GII) is calculated with the atoms of the asymetric unit "
+           "(Num_Atoms).\n"
+        << "    The normalized GII(a,b,c) below are calculated using the sum over asymmetric unit but "
+           "multiplying \n"
+        << "    differences by the multiplicity of the site. N_Atoms_UCell is the total number of atoms in "
+           "the \n"
+        << "    conventional unit cell. In all cases the result of the different expressions is multiplied "
+           "by 100.0\n"
         << "\n";
     const std::string index_lines =
-        " =>  Old Global Instability Index (  GII=SQRT{SUM{|BVS-abs(q)|^2}/Num_Atoms} ) =" + Fmt_F(gii_old, 7, 2) +
-        " /100\n" + " =>  Normalized   GII(a)=       SUM {|BVS-abs(q)|  *mult}       /N_Atoms_UCell =" +
-        Fmt_F(gii_a, 7, 2) + " /100\n" + " =>  Normalized   GII(b)=       SUM {|BVS-abs(q)|  *mult/abs(q)}/N_Atoms_UCell =" +
-        Fmt_F(gii_b, 7, 2) + " %\n" + " =>  Normalized   GII(c)= SQRT{ SUM {|BVS-abs(q)|^2*mult}       /N_Atoms_UCell}=" +
+        " =>  Old Global Instability Index (  GII=SQRT{SUM{|BVS-abs(q)|^2}/Num_Atoms} ) =" +
+        Fmt_F(gii_old, 7, 2) + " /100\n" +
+        " =>  Normalized   GII(a)=       SUM {|BVS-abs(q)|  *mult}       /N_Atoms_UCell =" +
+        Fmt_F(gii_a, 7, 2) + " /100\n" +
+        " =>  Normalized   GII(b)=       SUM {|BVS-abs(q)|  *mult/abs(q)}/N_Atoms_UCell =" +
+        Fmt_F(gii_b, 7, 2) + " %\n" +
+        " =>  Normalized   GII(c)= SQRT{ SUM {|BVS-abs(q)|^2*mult}       /N_Atoms_UCell}=" +
         Fmt_F(gii_c, 7, 2) + " /100\n";
     Lun << index_lines;
     sum << index_lines;
@@ -209,7 +223,8 @@ void Calc_BVS(const Atoms_Conf_List& Atoms_Conf, std::ostream& Lun,
         if (text.size() < GII_Text->size()) text.resize(GII_Text->size(), ' ');
         *GII_Text = std::move(text);
     }
-    if (!summary.Commit()) Set_Error(ERR_BVS, ERR_BVS_Mess, " Cannot write the summary file " + name + ": " + summary.Error());
+    if (!summary.Commit())
+        Set_Error(ERR_BVS, ERR_BVS_Mess, " Cannot write the summary file " + name + ": " + summary.Error());
 }
 
 }  // namespace LTCX_BVS_Energy_Calc

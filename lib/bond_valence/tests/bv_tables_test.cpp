@@ -56,7 +56,8 @@ TEST(BVTables, ClassicTableInvariants) {
     EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const auto& r) { return r.Symb.back() == '9'; }), 41);
     // Cations per anion as published, less the 11 pairs that have no public
     // source (O-2 4, CL-1 2, BR-1 1, S-2 2, N-3 2).
-    const int per_anion[14] = {182 - 4, 169, 142 - 2, 125 - 1, 99, 128 - 2, 78, 70, 109 - 2, 68, 68, 68, 1, 4};
+    const int per_anion[14] = {182 - 4, 169,     142 - 2, 125 - 1, 99, 128 - 2, 78,
+                               70,      109 - 2, 68,      68,      68, 1,       4};
     std::map<float, int> b_count;
     float r0_min = 10, r0_max = 0;
     for (int a = 0; a < 14; ++a) {
@@ -110,7 +111,8 @@ TEST(BVTables, SoftTableInvariants) {
         int filled = 0;
         for (const auto& r : t) {
             if (r.R0[a] == 0.0f) {
-                EXPECT_TRUE(r.B_Par[a] == 0 && r.Nc[a] == 0 && r.Cutoff[a] == 0 && r.Ref_Num[a] == 0) << r.Symb;
+                EXPECT_TRUE(r.B_Par[a] == 0 && r.Nc[a] == 0 && r.Cutoff[a] == 0 && r.Ref_Num[a] == 0)
+                    << r.Symb;
                 continue;
             }
             ++filled;
@@ -130,9 +132,18 @@ TEST(BVTables, SoftTableInvariants) {
         EXPECT_EQ(filled, per_anion[a]) << BV_Anion_List[a];
     }
     using P = std::pair<std::string, std::string>;
-    EXPECT_EQ(cutoff4, (std::set<P>{{"AU+1", "SE-2"}, {"B+3", "N-3"}, {"D+1", "O-2"}, {"H+1", "O-2"}, {"HX+1", "O-2"}}));
-    EXPECT_EQ(source35, (std::set<P>{{"H+1", "F-1"}, {"H+1", "S-2"}, {"MO+2", "CL-1"}, {"MO+2", "S-2"}, {"MO+3", "F-1"},
-                                     {"MO+3", "CL-1"}, {"MO+3", "BR-1"}, {"MO+3", "S-2"}, {"MO+4", "CL-1"}}));
+    EXPECT_EQ(
+        cutoff4,
+        (std::set<P>{{"AU+1", "SE-2"}, {"B+3", "N-3"}, {"D+1", "O-2"}, {"H+1", "O-2"}, {"HX+1", "O-2"}}));
+    EXPECT_EQ(source35, (std::set<P>{{"H+1", "F-1"},
+                                     {"H+1", "S-2"},
+                                     {"MO+2", "CL-1"},
+                                     {"MO+2", "S-2"},
+                                     {"MO+3", "F-1"},
+                                     {"MO+3", "CL-1"},
+                                     {"MO+3", "BR-1"},
+                                     {"MO+3", "S-2"},
+                                     {"MO+4", "CL-1"}}));
     auto row = [&](const char* s) { return t[std::size_t(Find_Soft_BVS_Row(s) - 1)]; };
     for (const char* s : {"GA+1", "XE+6", "ZR+3"}) EXPECT_EQ(row(s).R0[0], 0.0f) << s;  // no O-2
     for (const char* s : {"BR+7", "U+6", "TC+7"})
@@ -178,7 +189,8 @@ TEST(BVTables, AtomicPropertiesReferenceRows) {
         int qn, group, block;
         float radius, softness;
     };
-    for (const Row r : {Row{"H+1", 1, 1, 1, 1.0079f, 1, 1, 0, 0.37f, 0.0f}, Row{"D+1", 1, 1, 1, 2.0141f, 1, 1, 0, 0.37f, 0.0f},
+    for (const Row r : {Row{"H+1", 1, 1, 1, 1.0079f, 1, 1, 0, 0.37f, 0.0f},
+                        Row{"D+1", 1, 1, 1, 2.0141f, 1, 1, 0, 0.37f, 0.0f},
                         Row{"LI+1", 3, 1, 1, 6.941f, 1, 1, 1, 1.31f, 0.02847f},
                         Row{"O-2", 8, -2, -2, 15.9994f, 2, 6, 1, 1.33f, 0.14752f},
                         Row{"AR-0", 18, 0, 0, 39.948f, 3, 8, 1, 0.0f, 0.99999f},

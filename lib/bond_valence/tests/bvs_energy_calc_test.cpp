@@ -60,7 +60,9 @@ void Set_Neighbours(const std::vector<std::vector<std::pair<int, float>>>& neigh
     }
 }
 
-std::vector<std::pair<int, float>> Repeat(int atom, float d, int n) { return std::vector<std::pair<int, float>>(std::size_t(n), {atom, d}); }
+std::vector<std::pair<int, float>> Repeat(int atom, float d, int n) {
+    return std::vector<std::pair<int, float>>(std::size_t(n), {atom, d});
+}
 
 std::string Read_File(const std::filesystem::path& p) {
     std::ifstream in(p);
@@ -120,7 +122,11 @@ Atoms_Conf_List MgO(float a) {
 
 TEST(SetSpeciesTable, CationsThenAnionsInOrderWithSpeciesNumbers) {
     Init_Err_BVS();
-    auto conf = Conf({{"Fe1", "Fe", 2.6f}, {"O1", "O", -2.0f}, {"Fe2", "fe", 2.0f}, {"Li1", "Li", 1.0f}, {"Cl1", "Cl", -1.0f}});
+    auto conf = Conf({{"Fe1", "Fe", 2.6f},
+                      {"O1", "O", -2.0f},
+                      {"Fe2", "fe", 2.0f},
+                      {"Li1", "Li", 1.0f},
+                      {"Cl1", "Cl", -1.0f}});
     Set_Species_Table(conf);
     ASSERT_FALSE(ERR_BVS);
     EXPECT_EQ(conf.Species, (std::vector<std::string>{"FE+2", "FE+3", "LI+1", "CL-1", "O-2"}));
@@ -140,7 +146,8 @@ TEST(SetSpeciesTable, NoFixedLimitOnTheNumberOfSpecies) {
     const auto elements = LTCX_Element_Tables::Element_Info;
     for (int k = 0; k < 60; ++k) {
         conf.Atom[std::size_t(k)].Label = "A" + std::to_string(k);
-        conf.Atom[std::size_t(k)].Chem_Symbol = std::string(LTCX_Text::Trimmed(elements[std::size_t(k / 2)].Symb));
+        conf.Atom[std::size_t(k)].Chem_Symbol =
+            std::string(LTCX_Text::Trimmed(elements[std::size_t(k / 2)].Symb));
         conf.Atom[std::size_t(k)].Charge = k % 2 ? -1.0f : 1.0f;
     }
     Init_Err_BVS();
@@ -150,7 +157,8 @@ TEST(SetSpeciesTable, NoFixedLimitOnTheNumberOfSpecies) {
     for (int k = 0; k < 60; ++k) {
         const int s = conf.Atom[std::size_t(k)].Index[0];
         ASSERT_GE(s, 1);
-        EXPECT_EQ(conf.Species[std::size_t(s - 1)].substr(0, 1), std::string(1, char(std::toupper(conf.Atom[std::size_t(k)].Chem_Symbol[0]))));
+        EXPECT_EQ(conf.Species[std::size_t(s - 1)].substr(0, 1),
+                  std::string(1, char(std::toupper(conf.Atom[std::size_t(k)].Chem_Symbol[0]))));
     }
 }
 
@@ -182,10 +190,13 @@ TEST(SetSpeciesTable, ReportsBadAtoms) {
         std::optional<int> gen_mult;
         std::string message;
     };
-    for (const auto& c : {Case{{"O_weird", "O", 0.4f}, std::nullopt, " The Atom O_weird             has not charge"},
-                          Case{{"X", "O", -2.0f, 4, 0.0f}, 48, " All atoms have zero occupancy: the occupancies cannot be normalised"},
-                          Case{{"Y", "O", -2.0f, 0, 1.0f}, 48, " The Atom Y                   has no site multiplicity"},
-                          Case{{"Z", "O", -12.0f}, std::nullopt, " The Atom Z                   has a charge beyond 9"}}) {
+    for (const auto& c :
+         {Case{{"O_weird", "O", 0.4f}, std::nullopt, " The Atom O_weird             has not charge"},
+          Case{{"X", "O", -2.0f, 4, 0.0f},
+               48,
+               " All atoms have zero occupancy: the occupancies cannot be normalised"},
+          Case{{"Y", "O", -2.0f, 0, 1.0f}, 48, " The Atom Y                   has no site multiplicity"},
+          Case{{"Z", "O", -12.0f}, std::nullopt, " The Atom Z                   has a charge beyond 9"}}) {
         Init_Err_BVS();
         auto conf = Conf({c.ion});
         conf.Species = {"KEEP"};
@@ -226,9 +237,9 @@ TEST(SetSpeciesTable, RadiiByMode) {
         float radius;
     };
     for (const Case c : {
-             Case{"O", -2, false, std::nullopt, 1.40f},        // the anion list
-             Case{"Fe", 7, false, std::nullopt, 0.8f},         // a state the element table does not list
-             Case{"Li", 1, true, true, 1.31f},                 // the ion table
+             Case{"O", -2, false, std::nullopt, 1.40f},  // the anion list
+             Case{"Fe", 7, false, std::nullopt, 0.8f},   // a state the element table does not list
+             Case{"Li", 1, true, true, 1.31f},           // the ion table
              Case{"O", -2, true, true, 1.33f},
              Case{"Fe", 3, true, std::nullopt, covalent("FE")},
              // Outside the anion list: the ionic radius, else the covalent one.
@@ -299,9 +310,10 @@ TEST(SetBVSTable, Failures) {
         bool lines;
         std::string message;
     };
-    for (const auto& c : {Case{{}, false, " The number of different species is zero, tables cannot be set"},
-                          Case{{{"Li", "Li", 3}, {"O", "O", -2}}, false, " Cation not found on the internal list: LI+3"},
-                          Case{{{"Fe", "Fe", 3}, {"C", "C", -4}}, false, " Anion not found on the internal list: C-4"}}) {
+    for (const auto& c :
+         {Case{{}, false, " The number of different species is zero, tables cannot be set"},
+          Case{{{"Li", "Li", 3}, {"O", "O", -2}}, false, " Cation not found on the internal list: LI+3"},
+          Case{{{"Fe", "Fe", 3}, {"C", "C", -4}}, false, " Anion not found on the internal list: C-4"}}) {
         Atoms_Conf_List conf;
         LTCX_Atom_Lists::Allocate_Atoms_Conf_List(int(c.ions.size()), conf);
         for (std::size_t k = 0; k < c.ions.size(); ++k) {
@@ -352,7 +364,8 @@ TEST(SetBVUserPairs, LinesInEitherOrderAndCase) {
     Set_Species_Table(conf);
     Set_BVS_Table(conf);
     ASSERT_EQ(conf.Species, (std::vector<std::string>{"FE+3", "MG+2", "F-1", "O-2"}));
-    const std::vector<std::string> lines = {"o-2 fe+3 1.76 0.37", "", "FE+3X F-1 1.70 0.40 extra words ignored",
+    const std::vector<std::string> lines = {"o-2 fe+3 1.76 0.37", "",
+                                            "FE+3X F-1 1.70 0.40 extra words ignored",
                                             "MG+2   O-2   1.60  0.36", "Mg+2 O-2 1.65 0.38"};
     Set_BV_User_Pairs(conf, lines);
     ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
@@ -376,12 +389,13 @@ TEST(SetBVUserPairs, RefusedLinesStopWithTheEarlierOnesApplied) {
         const char* line;
         const char* message;
     };
-    for (const Case c : {Case{"FE+3 O-2", "Cation-Anion D0,b parameters must be provided"},
-                         Case{"FE+3 O-2 1.8", "Cation-Anion D0,b parameters must be provided"},
-                         Case{"O-2 F-1 1.8 0.37", "One of the given cations is not found in the atom list"},
-                         Case{"CU+2 O-2 1.8 0.37", "The given Cation or Anion cannot be found in the atom list"},
-                         Case{"FE+3 O-2 1.8x 0.37", "Cation-Anion D0,b parameters are not numbers in: FE+3 O-2 1.8x 0.37"},
-                         Case{"FE+3 O-2 1.8 0", "Cation-Anion b parameter must be positive in: FE+3 O-2 1.8 0"}}) {
+    for (const Case c :
+         {Case{"FE+3 O-2", "Cation-Anion D0,b parameters must be provided"},
+          Case{"FE+3 O-2 1.8", "Cation-Anion D0,b parameters must be provided"},
+          Case{"O-2 F-1 1.8 0.37", "One of the given cations is not found in the atom list"},
+          Case{"CU+2 O-2 1.8 0.37", "The given Cation or Anion cannot be found in the atom list"},
+          Case{"FE+3 O-2 1.8x 0.37", "Cation-Anion D0,b parameters are not numbers in: FE+3 O-2 1.8x 0.37"},
+          Case{"FE+3 O-2 1.8 0", "Cation-Anion b parameter must be positive in: FE+3 O-2 1.8 0"}}) {
         Set_BVS_Table(conf);
         const std::vector<std::string> lines = {"FE+3 F-1 1.61 0.37", c.line, "FE+3 O-2 1.99 0.37"};
         Set_BV_User_Pairs(conf, lines);
@@ -404,9 +418,11 @@ TEST(CalcBVS, MgOSumFromTheZachariasenFormula) {
     ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
     const std::string text = out.str();
     // 6 exp((1.693 - 2.106)/0.37) = 1.965 for both ions.
-    EXPECT_NE(text.find("   Type  1: MG+2 with type  2: O-2  d0= 1.693    B0= 0.370   => Reference: "), std::string::npos);
+    EXPECT_NE(text.find("   Type  1: MG+2 with type  2: O-2  d0= 1.693    B0= 0.370   => Reference: "),
+              std::string::npos);
     EXPECT_NE(text.find(" (Mg1 )-(O1  ) :  2.1060(   0)   0.328(  0)"), std::string::npos) << text;
-    EXPECT_NE(text.find(" Coordination number:     6      Eff.Coor. number:  6.00  for atom: Mg1 "), std::string::npos);
+    EXPECT_NE(text.find(" Coordination number:     6      Eff.Coor. number:  6.00  for atom: Mg1 "),
+              std::string::npos);
     EXPECT_NEAR(Value_After(text, "                                         Sums: "), 1.965, 0.0005);
     EXPECT_EQ(gii.size(), 80u);
     EXPECT_EQ(gii.substr(0, 22), " Normalized   GII(c): ");
@@ -414,9 +430,12 @@ TEST(CalcBVS, MgOSumFromTheZachariasenFormula) {
     EXPECT_NEAR(std::stod(gii.substr(22)), 100.0 * (2.0 - 6.0 * std::exp((1.693 - 2.106) / 0.37)), 0.006);
 
     const std::string summary = Read_File("mgo_sum.bvs");
-    EXPECT_EQ(summary.substr(summary.find('\n') + 1, 63), "  Title: Summary of Bond-Valence calculations for file: mgo.lcf");
+    EXPECT_EQ(summary.substr(summary.find('\n') + 1, 63),
+              "  Title: Summary of Bond-Valence calculations for file: mgo.lcf");
     EXPECT_NE(summary.find("    Mg1       6.00  2.1060(   0)"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("       2.000       1.965(  0)\n    O1        6.00  2.1060(   0)"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("       2.000       1.965(  0)\n    O1        6.00  2.1060(   0)"),
+              std::string::npos)
+        << summary;
 }
 
 TEST(CalcBVS, HalfOccupiedNeighboursCountHalf) {
@@ -429,9 +448,11 @@ TEST(CalcBVS, HalfOccupiedNeighboursCountHalf) {
     Calc_BVS(conf, out);
     ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
     EXPECT_NE(out.str().find("Eff.Coor. number:  3.00  for atom: Mg  "), std::string::npos);
-    EXPECT_NEAR(Value_After(out.str(), "                                         Sums: "), 0.5 * 1.965, 0.0005);
+    EXPECT_NEAR(Value_After(out.str(), "                                         Sums: "), 0.5 * 1.965,
+                0.0005);
     EXPECT_TRUE(std::filesystem::exists("summary.bvs"));
-    EXPECT_NE(Read_File("summary.bvs").find("  Title: Summary of Bond-Valence calculations \n"), std::string::npos);
+    EXPECT_NE(Read_File("summary.bvs").find("  Title: Summary of Bond-Valence calculations \n"),
+              std::string::npos);
 }
 
 TEST(CalcBVS, GlobalInstabilityIndicesOfTwoSites) {
@@ -452,7 +473,8 @@ TEST(CalcBVS, GlobalInstabilityIndicesOfTwoSites) {
     EXPECT_NE(out.str().find("   (read from external conditions)"), std::string::npos);
     const std::string summary = Read_File("two_sum.bvs");
     for (const std::string& text : {out.str(), summary}) {
-        EXPECT_NE(text.find("(  GII=SQRT{SUM{|BVS-abs(q)|^2}/Num_Atoms} ) =  79.06 /100"), std::string::npos) << text;
+        EXPECT_NE(text.find("(  GII=SQRT{SUM{|BVS-abs(q)|^2}/Num_Atoms} ) =  79.06 /100"), std::string::npos)
+            << text;
         EXPECT_NE(text.find("  *mult}       /N_Atoms_UCell =  80.00 /100"), std::string::npos);
         EXPECT_NE(text.find("  *mult/abs(q)}/N_Atoms_UCell =  40.00 %"), std::string::npos);
         EXPECT_NE(text.find("*mult}       /N_Atoms_UCell}=  90.55 /100"), std::string::npos);
@@ -501,7 +523,8 @@ TEST(CalcBVS, SummaryFileFailuresAndEmptyCell) {
     std::ostringstream out;
     Calc_BVS(conf, out, std::nullopt, "no_such_dir/mgo");
     EXPECT_TRUE(ERR_BVS);
-    EXPECT_NE(LTCX_Text::Trimmed(ERR_BVS_Mess).find(" Cannot open the summary file no_such_dir/mgo_sum.bvs"), std::string::npos);
+    EXPECT_NE(LTCX_Text::Trimmed(ERR_BVS_Mess).find(" Cannot open the summary file no_such_dir/mgo_sum.bvs"),
+              std::string::npos);
 
     conf.Total_Atoms = 0.0f;  // no division by an empty cell
     std::ostringstream out2;
