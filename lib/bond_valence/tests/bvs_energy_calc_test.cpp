@@ -481,6 +481,26 @@ TEST(CalcBVS, GlobalInstabilityIndicesOfTwoSites) {
     }
 }
 
+TEST(CalcBVS, SigmasFollowFromTheDistanceSigmas) {
+    // Six bonds of 0.3 v.u. (d0 1.70, B0 0.35), each distance with sigma
+    // 0.0035: sigma(s) = 0.3 x 0.0035 / 0.35 = 0.003, sigma(V) = sqrt(6) x
+    // 0.003 = 0.0073, sigma of the mean distance 0.0035 / sqrt(6) = 0.00143.
+    Temp_Dir dir;
+    auto conf = Conf({{"Mg", "Mg", 2}, {"O", "O", -2}});
+    Set_Species_Table(conf);
+    Set_BVS_Table(conf);
+    const float d = float(1.70 - 0.35 * std::log(0.3));
+    Set_Neighbours({Repeat(2, d, 6), {}});
+    std::fill(Coord_Tables.Neighbour_Sigma.begin(), Coord_Tables.Neighbour_Sigma.begin() + 6, 0.0035f);
+    std::ostringstream out;
+    const std::vector<std::string> lines = {"MG+2 O-2 1.70 0.35"};
+    Calc_BVS(conf, out, std::span<const std::string>(lines));
+    const std::string text = out.str();
+    EXPECT_NE(text.find(" (Mg  )-(O   ) :  2.1214(  35)   0.300(  3)"), std::string::npos) << text;
+    EXPECT_NE(text.find(" Average distance  :  2.1214(  14)"), std::string::npos);
+    EXPECT_NE(text.find("Sums:    1.800(  7)"), std::string::npos);
+}
+
 TEST(CalcBVS, OnlyCationAnionContactsWithinTheRadiiCount) {
     Temp_Dir dir;
     auto conf = Conf({{"Mg_centre", "Mg", 2}, {"O_far_away", "O", -2}, {"Mg2", "Mg", 2}});
@@ -574,6 +594,26 @@ TEST(CostBVS, MgOAwayFromEquilibrium) {
     // Both ions deviate by 2 - v on sites of weight 4, cell total 8.
     EXPECT_NEAR(cost, 100.0 * (2.0 - v), 1e-3);
     EXPECT_NEAR(rms, 100.0 * (2.0 - v), 1e-3);
+}
+
+TEST(CostBVS, ContactsWithinTheRadiiAndTolerance) {
+    // Radii 1 + 1 and a tolerance of 0 (read as 20 %): contacts up to 2.4 A.
+    // The bond at d0 has valence 1; the one beyond the limit would add 0.95.
+    auto conf = Conf({{"Mg", "Mg", 2}, {"O", "O", -2}});
+    Set_Species_Table(conf, std::nullopt, 0.0f);
+    Set_BVS_Table(conf);
+    const std::vector<std::string> lines = {"MG+2 O-2 2.39 0.37"};
+    Set_BV_User_Pairs(conf, lines);
+    conf.Radius = {1.0f, 1.0f};
+    Set_Neighbours({{{2, 2.39f}, {2, 2.41f}}, {}});
+    float cost = 0, rms = 0;
+    ASSERT_TRUE(Cost_BVS(conf, cost));
+    Cost_BVS(conf, rms, nullptr, true);
+    EXPECT_FLOAT_EQ(conf.Atom[0].Free[2], 1.0f);
+    EXPECT_FLOAT_EQ(conf.Atom[1].Free[2], 0.0f);
+    // Deviations -1 (Mg) and -2 (O, no contact) on a cell of 2.
+    EXPECT_NEAR(cost, 100.0f * (1 + 2) / 2, 1e-4f);
+    EXPECT_NEAR(rms, 100.0f * std::sqrt((1.0f + 4.0f) / 2), 1e-3f);
 }
 
 TEST(CostBVS, RepulsionOfSameSignPairs) {
