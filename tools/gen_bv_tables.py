@@ -385,6 +385,19 @@ def check_ions(table):
         if "+" in key:
             need(all(t["ion_radius"] == rec["ion_radius"] for t in same if "+" in t["symb"]),
                  f"{key}: one radius for the cations of an element")
+    for rec in table:
+        z, key = rec["z"], rec["symb"]
+        if z < 1:
+            continue
+        f_block = 57 <= z <= 70 or z in (90, 92)
+        transition = 21 <= z <= 30 or 39 <= z <= 48 or 71 <= z <= 80
+        hydrogen = re.match(r"[A-Z]+", key).group(0) in ("H", "HX", "D")
+        block = 0 if hydrogen else 3 if f_block else 2 if transition else 1
+        need(rec["block_kind"] == block, f"{key}: block {rec['block_kind']}, expected {block}")
+        need((rec["group_number"] == 0) == f_block, f"{key}: group 0 exactly for La to Yb, Th, U")
+        period = next(p for p, last in enumerate([2, 10, 18, 36, 54, 86, 118], 1) if z <= last)
+        want = 1 if key in ("LI+1", "B+3") else period
+        need(rec["quantum_n"] == want, f"{key}: principal quantum number {rec['quantum_n']}, expected {want}")
     soft0 = {t["symb"] for t in table if t["softness"] == 0.0}
     need(soft0 == {"H+1", "HX+1", "D+1", "DU-1"}, f"softness 0 for {sorted(soft0)}")
     unknown = {t["symb"] for t in table if t["softness"] == 0.99999}
