@@ -24,6 +24,11 @@ function(latticore_add_library area)
   set(LATTICORE_LIBRARIES ${LATTICORE_LIBRARIES} ${target} CACHE INTERNAL "")
   if(KORVEL_BUILD_TESTS AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests")
     latticore_add_tests(${target} "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    # Tests beyond the GoogleTest program (reference comparisons, helper
+    # programs) are declared by the area in tests/reference_tests.cmake.
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests/reference_tests.cmake")
+      include("${CMAKE_CURRENT_SOURCE_DIR}/tests/reference_tests.cmake")
+    endif()
   endif()
 endfunction()
 

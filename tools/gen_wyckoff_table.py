@@ -61,6 +61,12 @@ ORIGIN_SHIFT = {
     "F D D D": (F(-1, 8),) * 3, "F D -3": (F(-1, 8),) * 3, "F D -3 M": (F(-1, 8),) * 3,
     "F D -3 C": (F(1, 8),) * 3,
 }
+# Letters the source assigns the wrong way round, as (letter, letter) pairs of
+# a reference setting; the settings derived from it follow. In P n -3 m the
+# source gives i to (1/2,y,-y) and j to (1/2,y,y+1/2); International Tables
+# have i = 1/2,y,y+1/2 and j = 1/2,y,-y (both 24-fold, site symmetry ..2, so
+# neither the multiplicity nor the orbit checks below can tell them apart).
+LETTER_SWAPS = {"P N -3 M": [("i", "j")]}
 H_TO_R = ((1, 0, 1), (-1, 1, 1), (0, -1, 1))
 CELL_CHANGE = ((0, 0, -1), (0, 1, 0), (1, 0, -1))
 
@@ -185,7 +191,7 @@ def multiplicity(sub, ops):
     return len(images)
 
 
-def reference_positions(hall):
+def reference_positions(hall, key):
     """Special positions of a reference setting, letter a first: (subspace, multiplicity)."""
     info = sgtbx.space_group_info(symbol="Hall: " + hall)
     if not info.is_reference_setting():
@@ -203,6 +209,12 @@ def reference_positions(hall):
         tr = tuple(F(t.num()[a], t.den()) for a in range(3))
         out.append((pos.letter(), Subspace.of_operator(rot, tr), pos.multiplicity()))
     out.sort(key=lambda x: x[0])
+    letters = [l for l, _, _ in out]
+    for first, second in LETTER_SWAPS.get(key, []):
+        i, j = letters.index(first), letters.index(second)
+        if out[i][2] != out[j][2]:
+            raise SystemExit("%s: letters %s and %s differ in multiplicity" % (key, first, second))
+        out[i], out[j] = (first,) + out[j][1:], (second,) + out[i][1:]
     return [(s, m) for _, s, m in out]
 
 
@@ -272,7 +284,7 @@ def main():
             scale = 1
         else:
             source, moves, scale = key, None, 1
-        positions = reference_positions(hall_of[source])
+        positions = reference_positions(hall_of[source], source)
         texts = []
         for i, (sub, mult) in enumerate(positions):
             if moves:

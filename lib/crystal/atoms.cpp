@@ -77,4 +77,27 @@ void Set_Atoms_Uequiv(const Cell_Type& cell, Atom_List_Type& list) {
     }
 }
 
+void Init_Magnetic_Atom(Magnetic_Atom_Type& atom) { atom = Magnetic_Atom_Type{}; }
+
+void Allocate_Magnetic_Atom_List(int n, Magnetic_Atom_List_Type& list, std::optional<float> strength,
+                                 const Vec3<float>* direction) {
+    list.N_Atoms = n;
+    list.Field_Applied = false;
+    list.Field_Strength = 0.0f;
+    list.Field_Direction = {0.0f, 0.0f, 1.0f};
+    list.Atom.clear();
+    list.Atom.shrink_to_fit();
+    list.Atom.assign(static_cast<std::size_t>(std::max(n, 0)), Magnetic_Atom_Type{});
+    if (strength) {
+        list.Field_Applied = true;
+        list.Field_Strength = *strength;
+    }
+    if (direction) list.Field_Direction = *direction;
+}
+
+void Deallocate_Magnetic_Atom_List(Magnetic_Atom_List_Type& list) {
+    list.Atom.clear();
+    list.Atom.shrink_to_fit();
+}
+
 }  // namespace LTCX_Atom_Lists

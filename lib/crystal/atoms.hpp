@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,5 +89,69 @@ void Allocate_Atoms_Conf_List(int n, Atoms_Conf_List& conf);
 // Uequiv of every atom from its anisotropic parameters, converted by their
 // kind (U, B or betas); an atom without them ("none") gets Biso/(8 pi^2).
 void Set_Atoms_Uequiv(const LTCX_Crystal_Metrics::Cell_Type& cell, Atom_List_Type& list);
+
+// A magnetic atom: the crystallographic fields of Atom_Type (Mult 1 and a
+// blank Info by default, Label within 10 characters), then up to 12 Fourier
+// components of the moment (one per propagation vector), their phases,
+// basis-function coefficients and a local susceptibility tensor.
+// Arrays [3][12] hold one 3-vector per component; [12][12] twelve
+// coefficients per component (Basis_Coef[component][coefficient]).
+//
+// Field names of the magnetic readers and reports, for the magnetic code
+// that fills these records (they name the same fields):
+//   Form_Symbol -> Scatt_Symbol       Wyckoff_Letter -> Wyckoff
+//   Site_Multiplicity -> Mult         Ueq -> Uequiv
+//   U_Kind -> Aniso_Kind              Atom_Info -> Info
+//   Form_Row -> Index[1] (the second) nvk -> N_Vk
+//   imat -> Mag_Matrix                Mphas -> Mag_Phase
+//   Sk_Real, Sk_Imag -> SkR, SkI      Sk_Real_Sigma -> SkR_Sigma (SkI_Sigma)
+//   Sk_Real_Spherical -> Spher_SkR    (Spher_SkI, Spher_SkR_Sigma, ...)
+//   list: Num_Atoms -> N_Atoms, Field_Induced -> Field_Applied, Atoms -> Atom
+struct Magnetic_Atom_Type : Atom_Type {
+    static constexpr int Max_Components = 12;
+    using Comp_Vectors = std::array<Vec3<float>, Max_Components>;
+    using Comp_Codes = std::array<Vec3<int>, Max_Components>;
+    using Comp_Coefs = std::array<std::array<float, Max_Components>, Max_Components>;
+
+    Magnetic_Atom_Type() {
+        Mult = 1;
+        Info.clear();
+    }
+
+    int N_Vk = 0;
+    std::array<int, Max_Components> Mag_Matrix{};
+    Comp_Vectors SkR{}, SkR_Sigma{}, Spher_SkR{}, Spher_SkR_Sigma{}, SkR_Mult{};
+    Comp_Codes SkR_Code{};
+    Comp_Vectors SkI{}, SkI_Sigma{}, Spher_SkI{}, Spher_SkI_Sigma{}, SkI_Mult{};
+    Comp_Codes SkI_Code{};
+    // Sk = 1/2 (SkR + i SkI) exp(-2 pi i Mag_Phase), phases in cycles.
+    std::array<float, Max_Components> Mag_Phase{}, Mag_Phase_Sigma{}, Mag_Phase_Mult{};
+    std::array<int, Max_Components> Mag_Phase_Code{};
+    Comp_Coefs Basis_Coef{}, Basis_Coef_Sigma{}, Basis_Coef_Mult{};
+    std::array<std::array<int, Max_Components>, Max_Components> Basis_Coef_Code{};
+    std::string Chi_Kind = "none";  // "none", "isotr" or "aniso"
+    std::array<float, 6> Chi{};     // 11, 22, 33, 12, 13, 23
+    std::array<float, 6> Chi_Sigma{};
+    std::array<float, 6> Chi_Mult{};
+    std::array<int, 6> Chi_Code{};
+    int Chi_Extra = 0;  // carried, not interpreted
+};
+
+struct Magnetic_Atom_List_Type {
+    int N_Atoms = 0;
+    bool Field_Applied = false;                     // structure induced by an applied field
+    float Field_Strength = 0.0f;                    // Tesla
+    Vec3<float> Field_Direction{0.0f, 0.0f, 1.0f};  // crystal axes, not normalised
+    std::vector<Magnetic_Atom_Type> Atom;           // atom k is Atom[k - 1]
+};
+
+void Init_Magnetic_Atom(Magnetic_Atom_Type& atom);
+// n default records (none for n <= 0). A strength marks the field as applied;
+// a direction is stored as given. Without them the field data are reset.
+void Allocate_Magnetic_Atom_List(int n, Magnetic_Atom_List_Type& list,
+                                 std::optional<float> strength = std::nullopt,
+                                 const Vec3<float>* direction = nullptr);
+// Releases the records; N_Atoms and the field data are left as they are.
+void Deallocate_Magnetic_Atom_List(Magnetic_Atom_List_Type& list);
 
 }  // namespace LTCX_Atom_Lists

@@ -48,16 +48,14 @@ Vec3<float> Reduce_To_Unit_Cell(const Vec3<float>& x) {
     return r;
 }
 
-bool Same_Site(const Vec3<float>& a, const Vec3<float>& b, float tol) {
-    for (int m = 0; m < 3; ++m) {
-        const float d = a[m] - b[m];
-        if (std::fabs(d - std::round(d)) > tol) return false;
-    }
-    return true;
-}
-
 void Expand_Atoms_In_Cell(const Space_Group_Type& g, const Atom_List_Type& asym, Atom_List_Type& cell_atoms,
                           bool conventional) {
+    Expand_Atoms_In_Cell(g, LTCX_Crystal_Metrics::Nominal_Cell(), asym, cell_atoms, conventional);
+}
+
+void Expand_Atoms_In_Cell(const Space_Group_Type& g, const LTCX_Crystal_Metrics::Cell_Type& cell,
+                          const Atom_List_Type& asym, Atom_List_Type& cell_atoms, bool conventional,
+                          float tolerance) {
     cell_atoms = Atom_List_Type{};
     const int m = Ops_Of(g, conventional);
     const int n = std::min<int>(asym.N_Atoms, int(asym.Atom.size()));
@@ -83,7 +81,9 @@ void Expand_Atoms_In_Cell(const Space_Group_Type& g, const Atom_List_Type& asym,
             std::size_t p = 0;
             auto same = [&](const Vec3<float>& y) {
                 for (const auto& L : latt)
-                    if (Same_Site(x, Vec3<float>{y[0] + L[0], y[1] + L[1], y[2] + L[2]})) return true;
+                    if (LTCX_Crystal_Metrics::Same_Image(
+                            cell, x, Vec3<float>{y[0] + L[0], y[1] + L[1], y[2] + L[2]}, tolerance))
+                        return true;
                 return false;
             };
             while (p < found.size() && !same(found[p])) ++p;
@@ -107,7 +107,7 @@ void Expand_Atoms_In_Cell(const Space_Group_Type& g, const Atom_List_Type& asym,
 
 void Write_Atoms_Conventional_Cell(const Space_Group_Type& g, const LTCX_Crystal_Metrics::Cell_Type& cell,
                                    const Atom_List_Type& asym, Atom_Images_List_Type& images,
-                                   std::ostream* out) {
+                                   std::ostream* out, float tolerance) {
     using LTCX_Format::Fmt_F;
     images = Atom_Images_List_Type{};
     const int n = std::min<int>(asym.N_Atoms, int(asym.Atom.size()));
@@ -140,7 +140,7 @@ void Write_Atoms_Conventional_Cell(const Space_Group_Type& g, const LTCX_Crystal
             // Images are compared modulo lattice translations: 0.99999 and 0 are one site.
             bool dup = false;
             for (const auto& p : im.Image_X)
-                if (Same_Site(x, p, 0.002f / 3.0f)) {
+                if (LTCX_Crystal_Metrics::Same_Image(cell, x, p, tolerance)) {
                     dup = true;
                     break;
                 }

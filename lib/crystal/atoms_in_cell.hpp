@@ -14,10 +14,6 @@
 
 namespace LTCX_Atom_Lists {
 
-// Two images are one position when they differ by a lattice translation
-// within this many cell fractions per coordinate.
-inline constexpr float Image_Tolerance = 1.0e-4f;
-
 struct Atom_Images_Type {
     int N_Images = 0;
     std::string Chem_Symbol;
@@ -32,18 +28,24 @@ struct Atom_Images_List_Type {
 
 // Each coordinate reduced to [0, 1) (a value just below 0 never gives 1).
 Vec3<float> Reduce_To_Unit_Cell(const Vec3<float>& x);
-// True when a and b differ by a lattice translation within tol per coordinate.
-bool Same_Site(const Vec3<float>& a, const Vec3<float>& b, float tol = Image_Tolerance);
 
 // Every distinct image of every active atom, through all operators
 // (conventional) or those of one lattice point. An image met again adds
-// the atom's occupancy to the record that holds it.
+// the atom's occupancy to the record that holds it. Images within
+// tolerance Angstrom of each other (modulo the lattice) are one site; without
+// a cell they are measured in the Nominal_Cell.
+void Expand_Atoms_In_Cell(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g,
+                          const LTCX_Crystal_Metrics::Cell_Type& cell, const Atom_List_Type& asym,
+                          Atom_List_Type& cell_atoms, bool conventional,
+                          float tolerance = LTCX_Crystal_Metrics::Image_Merge_Tolerance);
 void Expand_Atoms_In_Cell(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g,
                           const Atom_List_Type& asym, Atom_List_Type& cell_atoms, bool conventional);
 
+// Images merged as in Expand_Atoms_In_Cell, on the metric of the cell.
 void Write_Atoms_Conventional_Cell(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g,
                                    const LTCX_Crystal_Metrics::Cell_Type& cell, const Atom_List_Type& asym,
-                                   Atom_Images_List_Type& images, std::ostream* out = nullptr);
+                                   Atom_Images_List_Type& images, std::ostream* out = nullptr,
+                                   float tolerance = LTCX_Crystal_Metrics::Image_Merge_Tolerance);
 
 // peaks: x, y, z (fractions) and density of each peak, 4 values a peak.
 // An atom confirmed by a peak keeps its chemical symbol; the number of the

@@ -1,5 +1,6 @@
 #include "crystal/cell.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -440,6 +441,22 @@ void Get_Deriv_Orth_Cell(const Cell_Type& cell, Deriv_Orth& d, std::optional<cha
         d[5][0][0] = -a * g * gp / r;
         d[5][1][0] = a * gp;
     }
+}
+
+Vec3<int> Translation_Range(const Cell_Type& cell, float dist_max) {
+    Vec3<int> r{};
+    const double d = std::max(0.0, double(dist_max));
+    for (int m = 0; m < 3; ++m) r[m] = int(std::min(std::ceil(d * double(cell.rlengths[m])), 1.0e6)) + 2;
+    return r;
+}
+
+const Cell_Type& Nominal_Cell() {
+    static const Cell_Type cube = [] {
+        Cell_Type c;
+        Set_Crystal_Cell({10.0f, 10.0f, 10.0f}, {90.0f, 90.0f, 90.0f}, c);
+        return c;
+    }();
+    return cube;
 }
 
 }  // namespace LTCX_Crystal_Metrics

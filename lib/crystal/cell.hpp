@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <iosfwd>
 #include <optional>
 #include <string_view>
@@ -96,5 +97,56 @@ Mat3<float> Rot_Matrix(const Vec3<float>& axis, float phi, const Cell_Type* cell
 // cell's own frame when none is given.
 using Deriv_Orth = std::array<Mat3<float>, 6>;
 void Get_Deriv_Orth_Cell(const Cell_Type& cell, Deriv_Orth& d, std::optional<char> frame_code = std::nullopt);
+
+// Searches and merges of images in the cell's metric.
+
+// Whole-cell translations, on either side of the nearest one, that a search
+// for points within dist_max must visit along each axis:
+// ceil(dist_max |a*|) + 2. The reach along an axis is bounded by the spacing
+// 1/|a*| of the lattice planes, not by the length a, which in an oblique
+// cell is the larger of the two.
+Vec3<int> Translation_Range(const Cell_Type& cell, float dist_max);
+
+// Two images closer than this (Angstrom) are one site. Coordinates given to
+// four decimals put the images of a special position 1e-4 cell fractions
+// apart; a distance in Angstrom treats every cell and axis alike.
+inline constexpr float Image_Merge_Tolerance = 0.01f;
+
+// True when the fractional vector d is at most tol Angstrom long. A
+// component v of a vector of length l obeys |v| <= l |a*|, which rejects
+// most vectors before the metric is needed (searches call this in their
+// inner loops).
+inline bool Within_Distance(const Cell_Type& cell, const Vec3<float>& d, float tol) {
+    for (int m = 0; m < 3; ++m)
+        if (std::fabs(d[m]) > tol * cell.rlengths[m] * 1.0001f) return false;
+    const Mat3<float>& g = cell.GD;
+    float q = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) q += d[i] * g[i][j] * d[j];
+    return q <= tol * tol;
+}
+
+// True when the points a and b themselves lie within tol Angstrom.
+inline bool Near_Point(const Cell_Type& cell, const Vec3<float>& a, const Vec3<float>& b,
+                       float tol = Image_Merge_Tolerance) {
+    return Within_Distance(cell, Vec3<float>{a[0] - b[0], a[1] - b[1], a[2] - b[2]}, tol);
+}
+
+// True when a and b differ by a lattice translation up to tol Angstrom. For
+// a tolerance below half a plane spacing the nearest translation is the one
+// that rounds every component.
+inline bool Same_Image(const Cell_Type& cell, const Vec3<float>& a, const Vec3<float>& b,
+                       float tol = Image_Merge_Tolerance) {
+    Vec3<float> d;
+    for (int m = 0; m < 3; ++m) {
+        d[m] = a[m] - b[m];
+        d[m] -= std::round(d[m]);
+    }
+    return Within_Distance(cell, d, tol);
+}
+
+// The metric of images compared where no cell is at hand: a cube of 10 A
+// edge, so the tolerance stands for 1e-3 cell fractions.
+const Cell_Type& Nominal_Cell();
 
 }  // namespace LTCX_Crystal_Metrics

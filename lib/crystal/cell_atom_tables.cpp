@@ -64,6 +64,12 @@ void Deallocate_Cell_Atoms(Cell_Atoms_Type& t) {
 
 void Expand_Atoms_To_Cell_Atoms(std::ostream* out, const Space_Group_Type& g, Atom_List_Type& asym,
                                 Cell_Atoms_Type& t, bool conventional) {
+    Expand_Atoms_To_Cell_Atoms(out, g, LTCX_Crystal_Metrics::Nominal_Cell(), asym, t, conventional);
+}
+
+void Expand_Atoms_To_Cell_Atoms(std::ostream* out, const Space_Group_Type& g,
+                                const LTCX_Crystal_Metrics::Cell_Type& cell, Atom_List_Type& asym,
+                                Cell_Atoms_Type& t, bool conventional, float tolerance) {
     using LTCX_Format::Fmt_F;
     Init_Err_Atoms();
     const int all = std::min<int>(g.Multiplicity, int(g.SymOp.size()));
@@ -111,7 +117,8 @@ void Expand_Atoms_To_Cell_Atoms(std::ostream* out, const Space_Group_Type& g, At
             bool dup = false;
             for (const auto& p : found) {
                 for (const auto& L : latt)
-                    if (Same_Site(x, Vec3<float>{p[0] + L[0], p[1] + L[1], p[2] + L[2]})) {
+                    if (LTCX_Crystal_Metrics::Same_Image(
+                            cell, x, Vec3<float>{p[0] + L[0], p[1] + L[1], p[2] + L[2]}, tolerance)) {
                         dup = true;
                         break;
                     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crystal/atoms.hpp"
+#include "crystal/cell.hpp"
 #include "symmetry/symmetry_records.hpp"
 
 namespace LTCX_Atom_Lists {
@@ -43,6 +44,12 @@ void Deallocate_Cell_Atoms(Cell_Atoms_Type& cell_atoms);
 // Every distinct image of every atom. Conventional: images differing by a
 // centring vector are distinct atoms; otherwise they are one. A table too
 // small for the images sets ERR_Atoms and holds the atoms that fitted.
+// Images within tolerance Angstrom (modulo the lattice) are one atom; without
+// a cell they are measured in the Nominal_Cell.
+void Expand_Atoms_To_Cell_Atoms(std::ostream* out, const LTCX_Crystallographic_Symmetry::Space_Group_Type& g,
+                                const LTCX_Crystal_Metrics::Cell_Type& cell, Atom_List_Type& asym,
+                                Cell_Atoms_Type& cell_atoms, bool conventional,
+                                float tolerance = LTCX_Crystal_Metrics::Image_Merge_Tolerance);
 void Expand_Atoms_To_Cell_Atoms(std::ostream* out, const LTCX_Crystallographic_Symmetry::Space_Group_Type& g,
                                 Atom_List_Type& asym, Cell_Atoms_Type& cell_atoms, bool conventional);
 

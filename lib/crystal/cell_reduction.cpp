@@ -109,7 +109,8 @@ bool Search_Transformation(const Metric& g, const Vec3<float>& tl, const Vec3<fl
 }
 
 // The followed matrix, accepted when it has determinant +1 and reproduces
-// the reduced cell.
+// the reduced cell (to its rounding: the sum of the differences of lengths
+// and angles below 0.3 only guards against a broken follow-up).
 bool Tracked_Transformation(const Metric& g, const Mat3<int>& m, const Cell_Type& reduced,
                             Mat3<float>& trans) {
     if (LTCX_Math_3D::Determ_A_I(m) != 1) return false;
@@ -242,9 +243,12 @@ Reduction Reduce(Niggli_Mat& n, Niggli_Point* niggli_point, Cell_Type* reduced_c
         Vec3<float> l, ang;
         Parameters_Of(g, l, ang);
         if (!Set_Crystal_Cell(l, ang, *reduced_cell)) return Reduction::Failed;
-        if (trans &&
-            !Search_Transformation(start, reduced_cell->lengths, reduced_cell->angles, 0.3, *trans) &&
-            !Tracked_Transformation(start, m, *reduced_cell, *trans)) {
+        // The basis change the passes followed is the reduction's own, exact;
+        // a search within a tolerance can accept another cell nearby (a and b
+        // exchanged, 89.9 for 90.1 degrees), so it only stands in should the
+        // followed matrix ever fail its check.
+        if (trans && !Tracked_Transformation(start, m, *reduced_cell, *trans) &&
+            !Search_Transformation(start, reduced_cell->lengths, reduced_cell->angles, 0.3, *trans)) {
             Set_Error(ERR_Crys, ERR_Crys_Mess,
                       " No transformation matrix to the Niggli cell was found within the search range!");
             return Reduction::No_Trans;
@@ -399,10 +403,13 @@ void Get_Basis_From_Uvw(float length_limit, const Vec3<int>& uvw, const Cell_Typ
     const int n = 3 * std::abs(u[m]);
     const Mat3<float>& g = direct ? cell.GD : cell.GR;
     const float limit = direct ? length_limit * length_limit : 1.0f / (length_limit * length_limit);
+    // A component of a direct vector up to length_limit is bounded through the
+    // plane spacing (|t_i| <= length_limit |a*_i|), one of a reciprocal vector
+    // through the cell edge (|h_i| <= a_i / length_limit).
+    const Vec3<int> direct_range = Translation_Range(cell, length_limit);
     const auto range = [&](int i) {
-        const float r =
-            direct ? length_limit / cell.lengths[i] + 1.0f : cell.lengths[i] / length_limit + 1.0f;
-        return std::min(n, static_cast<int>(std::lround(r)));
+        return std::min(n, direct ? direct_range[i]
+                                  : static_cast<int>(std::lround(cell.lengths[i] / length_limit + 1.0f)));
     };
     const int np = range(p), nq = range(q);
     Vec3<int> first{71, 121, 113}, second{117, 91, -111};

@@ -91,25 +91,32 @@ void Too_Many(const std::string& lab) {
     LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess, " => Too many distances around atom: " + lab);
 }
 
-// Whole-cell translation ranges and plane spacings of a search.
+// Whole-cell translation ranges and plane spacings of a search, and the
+// fractional extent of the image-merging distance along each axis.
 struct Search_Frame {
     Vec3<float> spacing{};
     Vec3<int> range{};
+    Vec3<float> merge{};
 };
 
 Search_Frame Frame_Of(const Cell_Type& cell, float dist_max) {
     Search_Frame f;
     for (int m = 0; m < 3; ++m) {
         f.spacing[m] = cell.rlengths[m] > 0.0f ? 1.0f / cell.rlengths[m] : 0.0f;
-        const float a = cell.lengths[m] > 0.0f ? cell.lengths[m] : 1.0f;
-        f.range[m] = int(std::lround(std::max(dist_max, 0.0f) / a + 2.5f));
+        f.merge[m] = LTCX_Crystal_Metrics::Image_Merge_Tolerance * cell.rlengths[m] * 1.0001f;
     }
+    f.range = LTCX_Crystal_Metrics::Translation_Range(cell, dist_max);
     return f;
 }
 
-bool Seen(const std::vector<Vec3<float>>& accepted, const Vec3<float>& x) {
+// An image met before through another operator (a special position). The
+// per-axis extents reject nearly every pair before the metric is needed.
+bool Seen(const Search_Frame& f, const Cell_Type& cell, const std::vector<Vec3<float>>& accepted,
+          const Vec3<float>& x) {
     for (const auto& u : accepted)
-        if (std::fabs(x[0] - u[0]) + std::fabs(x[1] - u[1]) + std::fabs(x[2] - u[2]) <= 0.001f) return true;
+        if (std::fabs(x[0] - u[0]) <= f.merge[0] && std::fabs(x[1] - u[1]) <= f.merge[1] &&
+            std::fabs(x[2] - u[2]) <= f.merge[2] && LTCX_Crystal_Metrics::Near_Point(cell, x, u))
+            return true;
     return false;
 }
 
@@ -185,6 +192,9 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                     LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(j - 1)], ap.X);
                 // Only translations that can bring some centring image within
                 // the plane limits are visited; the order stays t1, t2, t3, L.
+                // The limits are counted from the centre itself, so atoms given
+                // outside the cell lose no neighbours; they never span more
+                // than the translation range of the plane spacings.
                 Vec3<int> lo, hi;
                 for (int m = 0; m < 3; ++m) {
                     const float r = fr.spacing[m] > 0.0f ? dist_max / fr.spacing[m] + 1.0e-4f : 1.0e30f;
@@ -193,8 +203,15 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                         a = std::min(a, x0[m] - y[m] - L[m] - r);
                         b = std::max(b, x0[m] - y[m] - L[m] + r);
                     }
-                    lo[m] = std::max(-fr.range[m], int(std::max(std::ceil(a), -1.0e6f)));
-                    hi[m] = std::min(fr.range[m], int(std::min(std::floor(b), 1.0e6f)));
+                    lo[m] = int(std::max(std::ceil(a), -1.0e6f));
+                    hi[m] = int(std::min(std::floor(b), 1.0e6f));
+                    if (hi[m] - lo[m] > 2 * fr.range[m]) {
+                        // No plane spacing to bound the axis (a degenerate cell):
+                        // the range around the nearest translation.
+                        const int near = int(std::round(std::clamp(x0[m] - y[m], -1.0e6f, 1.0e6f)));
+                        lo[m] = std::max(lo[m], near - fr.range[m]);
+                        hi[m] = std::min(hi[m], near + fr.range[m]);
+                    }
                 }
                 for (int t1 = lo[0]; t1 <= hi[0]; ++t1) {
                     // Whole slabs along one axis fall outside the cutoff for every
@@ -218,13 +235,20 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                                     std::fabs(dx[1]) * fr.spacing[1] > dist_max ||
                                     std::fabs(dx[2]) * fr.spacing[2] > dist_max)
                                     continue;
-                                if (Seen(accepted, x1)) continue;
+                                if (Seen(fr, cell, accepted, x1)) continue;
                                 const Vec3<float> v = Cart(M, dx);
                                 const float d2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
                                 if (d2 > dmax2 * 1.0001f + 1.0e-6f) continue;
                                 float d = std::sqrt(d2), sd = 0.0f;
-                                if constexpr (With_Sigma)
-                                    Distance_Sigma(cell, deriv, x0, x1, ai.X_Sigma, ap.X_Sigma, d, sd);
+                                if constexpr (With_Sigma) {
+                                    // An image of the centre atom itself moves with it.
+                                    if (p == i)
+                                        Image_Distance_Sigma(cell, deriv, x0, x1,
+                                                             g.SymOp[std::size_t(j - 1)].Rotation, ai.X_Sigma,
+                                                             d, sd);
+                                    else
+                                        Distance_Sigma(cell, deriv, x0, x1, ai.X_Sigma, ap.X_Sigma, d, sd);
+                                }
                                 if (d < 0.001f || d > dist_max) continue;
                                 if (++c > max_coord) {
                                     Too_Many(With_Sigma ? Label6(ai.Label) : Label5(ai.Label));

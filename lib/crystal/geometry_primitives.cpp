@@ -319,8 +319,13 @@ std::array<double, 6> Cell_Sigmas(const Cell_Type& cell) {
 }
 }  // namespace
 
-void Distance_Sigma(const Cell_Type& cell, const Deriv_Orth& d, const Vec3<float>& x0, const Vec3<float>& x1,
-                    const Vec3<float>& s0, const Vec3<float>& s1, float& dis, float& sigma) {
+namespace {
+// Distance x0-x1 and its sigma: the cell's part of the variance (times d^2)
+// here, the coordinates' part from the gradient g of d^2/2 with respect to
+// the fractional coordinates of x1 added by the caller's rule.
+template <class Coordinate_Part>
+void Sigma_Of_Distance(const Cell_Type& cell, const Deriv_Orth& d, const Vec3<float>& x0,
+                       const Vec3<float>& x1, float& dis, float& sigma, Coordinate_Part coordinates) {
     const D3 delta{double(x1[0]) - x0[0], double(x1[1]) - x0[1], double(x1[2]) - x0[2]};
     const D3 x = Mul(cell.Cr_Orth_cel, delta);
     const double dd = Norm(x);
@@ -333,9 +338,28 @@ void Distance_Sigma(const Cell_Type& cell, const Deriv_Orth& d, const Vec3<float
         const double t = Dot(Mul(d[k], delta), x) * sc[k];
         s += t * t;
     }
-    const D3 g = Mul_T(cell.Cr_Orth_cel, x);
-    for (int i = 0; i < 3; ++i) s += (g[i] * s1[i]) * (g[i] * s1[i]) + (g[i] * s0[i]) * (g[i] * s0[i]);
+    coordinates(Mul_T(cell.Cr_Orth_cel, x), s);
     sigma = float(std::sqrt(s) / dd);
+}
+}  // namespace
+
+void Distance_Sigma(const Cell_Type& cell, const Deriv_Orth& d, const Vec3<float>& x0, const Vec3<float>& x1,
+                    const Vec3<float>& s0, const Vec3<float>& s1, float& dis, float& sigma) {
+    Sigma_Of_Distance(cell, d, x0, x1, dis, sigma, [&](const D3& g, double& s) {
+        for (int i = 0; i < 3; ++i) s += (g[i] * s1[i]) * (g[i] * s1[i]) + (g[i] * s0[i]) * (g[i] * s0[i]);
+    });
+}
+
+void Image_Distance_Sigma(const Cell_Type& cell, const Deriv_Orth& d, const Vec3<float>& x0,
+                          const Vec3<float>& x1, const Mat3<int>& rot, const Vec3<float>& s0, float& dis,
+                          float& sigma) {
+    Sigma_Of_Distance(cell, d, x0, x1, dis, sigma, [&](const D3& g, double& s) {
+        for (int i = 0; i < 3; ++i) {
+            double h = -g[i];
+            for (int k = 0; k < 3; ++k) h += rot[k][i] * g[k];
+            s += (h * s0[i]) * (h * s0[i]);
+        }
+    });
 }
 
 bool Angle_Sigma(const Cell_Type& cell, const Deriv_Orth& d, const Vec3<float>& x0, const Vec3<float>& x1,

@@ -82,6 +82,12 @@ void Rotation_Aligning_Vectors(const Vec3<float>& u, const Vec3<float>& v, Mat3<
 // Coincident points give distance 0 and sigma 0.
 void Distance_Sigma(const Cell_Type& cell, const Deriv_Orth& d, const Vec3<float>& x0, const Vec3<float>& x1,
                     const Vec3<float>& s0, const Vec3<float>& s1, float& dis, float& sigma);
+// The same for x1 = R x0 + t, an image of the atom at x0 itself: the two
+// ends move together (x1 by R times the shift of x0), so the coordinate part
+// comes from (R^T - 1) times the gradient, with the sigmas s0 of that atom.
+void Image_Distance_Sigma(const Cell_Type& cell, const Deriv_Orth& d, const Vec3<float>& x0,
+                          const Vec3<float>& x1, const Mat3<int>& rot, const Vec3<float>& s0, float& dis,
+                          float& sigma);
 // Angle at x1 in degrees and its standard deviation; coincident points set
 // ERR_Geometry and give 0, 0.
 bool Angle_Sigma(const Cell_Type& cell, const Deriv_Orth& d, const Vec3<float>& x0, const Vec3<float>& x1,

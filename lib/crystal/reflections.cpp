@@ -219,13 +219,16 @@ bool Mhkl_Absent(const Vec3<int>& h, const Magnetic_Space_Group_Type& msg) {
         case 3: {
             if (msg.Multip < 1) return true;
             const int n = std::min<int>(msg.Multip, int(msg.SymOp.size()));
-            int sum = 0;
+            // The sum is an integer multiple of the stabiliser's order: the
+            // cosines are not rounded, since screw phases of 1/3 and 1/6 give
+            // +-1/2 and rounding them would call absent reflections present.
+            double sum = 0.0;
             for (int j = 0; j < n; ++j) {
                 if (Times(h, msg.SymOp[j].Rotation) != h) continue;
                 const double c = std::cos(6.283185307179586 * double(Dot_t(h, msg.SymOp[j].Translation)));
-                sum += int(std::lround(c)) * Mag_Trace(msg, j);
+                sum += c * Mag_Trace(msg, j);
             }
-            return sum == 0;
+            return std::fabs(sum) < 0.01;
         }
         case 2: return true;
         case 4: {

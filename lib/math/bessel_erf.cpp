@@ -27,7 +27,9 @@ double j0_value(float x) {
 
 double j1_value(float x) {
     const double ax = std::abs(double(x));
-    if (ax < 1.0e-5) return 0.0;
+    // J1(x) = x/2 to machine precision here; 2 J1(x)/x (sphere and disc form
+    // factors) must tend to 1.
+    if (ax < 1.0e-5) return 0.5 * double(x);
     if (ax < 8.0) {
         const double y = double(x) * double(x);
         const double p = 72362614232.0 +

@@ -167,7 +167,13 @@ void Set_Up_Peak(Peak_Cache& pc, float tth0_in, float asym1, float asym2, bool c
     // Inflection angle.
     const double t1 = std::sqrt(1.0 + b * b) * c0;
     double infl = tth0;
-    if (!(std::fabs(t1) > 1.0 || std::fabs(t1) <= std::fabs(c0))) infl = std::acos(t1) * rad_to_deg;
+    if (std::fabs(t1) > 1.0)
+        // tan 2theta0 < |S - D|/L: the inflection lies beyond the end of the
+        // range (0 or 180 degrees), so the whole range takes the inner weight
+        // 2 min(S, D)/(h cos 2phi); putting it at 2theta0 would give none.
+        infl = t1 > 0.0 ? 0.0 : 180.0;
+    else if (std::fabs(t1) > std::fabs(c0))
+        infl = std::acos(t1) * rad_to_deg;
     const double c_infl = std::cos(infl * deg_to_rad);
     if (std::fabs(sl) <= 1.0e-6 || std::fabs(dl) <= 1.0e-6 || s_eq_d) infl = tth0;
 

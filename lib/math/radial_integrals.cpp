@@ -128,7 +128,15 @@ void Spherical_Bessel_Set(int n, double x, int& nm, std::span<double> sj, std::s
                 m = Bessel_Start_Precision(x, n, 15);
             double prev = 0.0, cur = 1.0e-100;
             for (int k = m; k >= 0; --k) {
-                const double next = (2.0 * k + 3.0) * cur / x - prev;
+                double next = (2.0 * k + 3.0) * cur / x - prev;
+                // Between the start and |x| the values grow by far more than the
+                // start estimate allows for large |x|: rescale before they overflow
+                // (only the ratios matter; the set is normalised at the end).
+                if (std::fabs(next) > 1.0e250) {
+                    next *= 1.0e-250;
+                    cur *= 1.0e-250;
+                    for (int j = k + 1; j <= nm; ++j) sj[j] *= 1.0e-250;
+                }
                 if (k <= nm) sj[k] = next;
                 prev = cur;
                 cur = next;

@@ -295,14 +295,16 @@ float Beta_Deviate(float aa, float bb, bool first) {
                 if (s - s * z > 1.0f) continue;
                 if (std::log(s) > z) continue;
             }
-            value = 1.0f / (1.0f + 1.0f / y);  // y / (1 + y), and 1 where y overflowed
+            // With the shapes swapped the deviate is 1/(1 + y) itself: forming
+            // 1 - y/(1 + y) in single precision rounds small values to zero.
+            value = k.swap ? 1.0f / (1.0f + y) : 1.0f / (1.0f + 1.0f / y);  // 0 or 1 where y overflowed
         } else {
             if (4.0f * s > std::pow(1.0f + 1.0f / k.d, k.f)) continue;
-            value = 1.0f;
+            value = k.swap ? 0.0f : 1.0f;
         }
         break;
     }
-    return k.swap ? 1.0f - value : value;
+    return value;
 }
 
 float Student_T_Deviate(int m) {

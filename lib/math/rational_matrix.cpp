@@ -1,6 +1,7 @@
 #include "math/rational_matrix.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <utility>
@@ -66,6 +67,169 @@ bool Dot(const Rational* u, std::size_t su, const Rational* v, std::size_t sv, s
 
 bool Has_Zero_Denominator(const Rational_Matrix& M) {
     return std::any_of(M.data(), M.data() + M.size(), [](Rational q) { return q.Denominator == 0; });
+}
+
+// ---------------------------------------------------------------------------
+// Exact determinant and inverse for matrices whose elimination overflows the
+// 64-bit fractions although the result fits: the rows are scaled to integers
+// and eliminated fraction-free (Bareiss, Gauss-Jordan form), so every entry
+// held is a minor of the scaled matrix. The products of two minors are
+// formed in 256 bits and divided exactly by the previous pivot.
+
+using D::UInt128;
+
+struct Wide_Product {
+    UInt128 hi, lo;  // two's complement
+};
+
+Wide_Product Unsigned_Product(UInt128 a, UInt128 b) {
+    const UInt128 m = ~std::uint64_t(0);
+    const UInt128 a0 = a & m, a1 = a >> 64, b0 = b & m, b1 = b >> 64;
+    const UInt128 p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const UInt128 mid = (p00 >> 64) + (p01 & m) + (p10 & m);
+    return {p11 + (p01 >> 64) + (p10 >> 64) + (mid >> 64), (mid << 64) | (p00 & m)};
+}
+
+Wide_Product Signed_Product(Int128 a, Int128 b) {
+    Wide_Product r = Unsigned_Product(D::Magnitude(a), D::Magnitude(b));
+    if ((a < 0) != (b < 0)) {
+        r.hi = ~r.hi + (r.lo == 0 ? 1 : 0);
+        r.lo = ~r.lo + 1;
+    }
+    return r;
+}
+
+// (a b - c d) / p for an exact quotient that fits: the quotient is known
+// modulo 2^128 from the low bits once the powers of 2 of p are shifted out.
+Int128 Exact_Quotient(Int128 a, Int128 b, Int128 c, Int128 d, Int128 p) {
+    const Wide_Product x = Signed_Product(a, b), y = Signed_Product(c, d);
+    UInt128 lo = x.lo - y.lo;
+    const UInt128 hi = x.hi - y.hi - (x.lo < y.lo ? 1 : 0);
+    const int s = D::Trailing_Zeros(D::Magnitude(p));
+    if (s > 0) lo = (lo >> s) | (hi << (128 - s));
+    const UInt128 odd = UInt128(p >> s);
+    UInt128 inv = odd;  // Newton: each step doubles the correct low bits (3 to start)
+    for (int k = 0; k < 6; ++k) inv *= 2 - odd * inv;
+    return Int128(lo * inv);
+}
+
+// The rows of A (n x n block) scaled to integers: W = S A, S = diag(scale).
+// False when a scale or an entry does not fit, or the minors could leave
+// the range the quotients are formed in.
+bool Scaled_Rows(const Rational_Matrix& A, std::size_t n, std::size_t extra, LTCX_Math::Matrix<Int128>& W,
+                 std::vector<Int128>& scale) {
+    W.resize(n, n + extra);
+    scale.assign(n, 1);
+    long double log2_bound = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        Int128 l = 1;
+        for (std::size_t j = 0; j < n; ++j) {
+            const Int128 d = D::Magnitude(A(i, j).Denominator);
+            const Int128 g = Int128(D::Gcd_Magnitude<UInt128>(UInt128(l), UInt128(d)));
+            if (__builtin_mul_overflow(l / g, d, &l)) return false;
+        }
+        scale[i] = l;
+        long double norm2 = extra > 0 ? 1 : 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            const Rational q = A(i, j);
+            Int128 v;
+            if (__builtin_mul_overflow(Int128(q.Numerator), l / Int128(q.Denominator), &v)) return false;
+            W(i, j) = v;
+            norm2 += static_cast<long double>(v) * static_cast<long double>(v);
+        }
+        for (std::size_t j = 0; j < extra; ++j) W(i, n + j) = Int128(i == j);
+        log2_bound += 0.5L * std::log2(std::max(norm2, 1.0L));
+    }
+    // Hadamard: every minor of W is at most the product of the row norms.
+    return log2_bound < 124;
+}
+
+// Fraction-free Gauss-Jordan on W (n rows): W ends as [p I | p W^-1] with p
+// the last pivot; sign records the row exchanges. False for a singular W.
+bool Fraction_Free(LTCX_Math::Matrix<Int128>& W, std::size_t n, Int128& p, int& sign) {
+    const std::size_t m = W.cols();
+    Int128 prev = 1;
+    sign = 1;
+    for (std::size_t k = 0; k < n; ++k) {
+        std::size_t r = k;
+        while (r < n && W(r, k) == 0) ++r;
+        if (r == n) return false;
+        if (r != k) {
+            for (std::size_t j = 0; j < m; ++j) std::swap(W(k, j), W(r, j));
+            sign = -sign;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i == k) continue;
+            for (std::size_t j = 0; j < m; ++j)
+                if (j != k) W(i, j) = Exact_Quotient(W(k, k), W(i, j), W(i, k), W(k, j), prev);
+            W(i, k) = 0;
+        }
+        prev = W(k, k);
+    }
+    p = prev;
+    return true;
+}
+
+// n / d reduced into a Rational after cancelling d's factors from the two
+// factors of n = a b separately (so the product is formed only when the
+// reduced value can fit).
+bool Reduced_Product(Int128 a, Int128 b, Int128 d, Rational& out) {
+    if (d < 0) {
+        if (__builtin_sub_overflow(Int128(0), d, &d) || __builtin_sub_overflow(Int128(0), a, &a))
+            return false;
+    }
+    const Int128 g1 = Int128(D::Gcd_Magnitude<UInt128>(D::Magnitude(a), UInt128(d)));
+    if (g1 > 1) a /= g1, d /= g1;
+    const Int128 g2 = Int128(D::Gcd_Magnitude<UInt128>(D::Magnitude(b), UInt128(d)));
+    if (g2 > 1) b /= g2, d /= g2;
+    Int128 n;
+    if (__builtin_mul_overflow(a, b, &n)) return false;
+    return D::Make(n, d, out);
+}
+
+// The determinant of the leading n x n block; false when it does not fit.
+bool Wide_Determinant(const Rational_Matrix& A, Rational& det) {
+    const std::size_t n = A.rows();
+    LTCX_Math::Matrix<Int128> W;
+    std::vector<Int128> scale;
+    if (!Scaled_Rows(A, n, 0, W, scale)) return false;
+    Int128 p;
+    int sign;
+    if (!Fraction_Free(W, n, p, sign)) {
+        det = Zero;
+        return true;
+    }
+    if (sign < 0) p = -p;
+    // det A = p / (scale_1 ... scale_n), each scale cancelled against p first.
+    Int128 num = p, den = 1;
+    for (const Int128 l : scale) {
+        const Int128 g = Int128(D::Gcd_Magnitude<UInt128>(D::Magnitude(num), UInt128(l)));
+        num /= g;
+        if (__builtin_mul_overflow(den, l / g, &den)) return false;
+    }
+    return D::Make(num, den, det);
+}
+
+// The exact inverse of a square A; false when it is singular or does not fit.
+bool Wide_Inverse(const Rational_Matrix& A, Rational_Matrix& B, bool& singular) {
+    const std::size_t n = A.rows();
+    singular = false;
+    LTCX_Math::Matrix<Int128> W;
+    std::vector<Int128> scale;
+    if (!Scaled_Rows(A, n, n, W, scale)) return false;
+    Int128 p;
+    int sign;
+    if (!Fraction_Free(W, n, p, sign)) {
+        singular = true;
+        return false;
+    }
+    // W = S A, so A^-1 = W^-1 S: entry (i, j) = X(i, j) scale_j / p.
+    Rational_Matrix R(n, n);
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t i = 0; i < n; ++i)
+            if (!Reduced_Product(W(i, n + j), scale[j], p, R(i, j))) return false;
+    B = std::move(R);
+    return true;
 }
 
 // Row echelon form by the exact row operations, also applied to T when given.
@@ -228,6 +392,7 @@ Rational Rational_Determinant(const Rational_Matrix& A) {
                 ok = D::Mul(f, W(c, k), t) && D::Sub(W(r, k), t, W(r, k));
         }
         if (!ok) {
+            if (Wide_Determinant(A, det)) return det;
             Report_Overflow("Rational_Determinant");
             return Zero;
         }
@@ -358,7 +523,16 @@ void Rational_Inverse_Matrix(const Rational_Matrix& A, Rational_Matrix& B) {
         return;
     }
     std::vector<std::size_t> pr(n), pc(n);
-    auto overflow = [] { Report_Overflow("Rational_Inverse_Matrix"); };
+    // The 64-bit elimination's partial sums can overflow where the inverse
+    // fits: then the fraction-free one decides.
+    auto overflow = [&] {
+        bool singular = false;
+        if (Wide_Inverse(A, B, singular)) return;
+        if (singular)
+            Report("Error in Rational_Inverse_Matrix: singular matrix");
+        else
+            Report_Overflow("Rational_Inverse_Matrix");
+    };
     // Exchange of rows (columns) i and k, negating the one that leaves i.
     auto exchange_rows = [&](std::size_t i, std::size_t k) {
         for (std::size_t x = 0; x < n; ++x) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
+#include <vector>
 
 #include "symmetry/space_group_builder.hpp"
 
@@ -127,4 +129,65 @@ TEST(AtomsInCell, MergeFindsPeaksAcrossCellEdgesAndKeepsSymbols) {
     // A peak count beyond the array is not read past its end.
     Merge_Equivalent_Atoms(cell, atoms, 5, peaks, g, merged);
     EXPECT_EQ(merged.N_Atoms, 3);
+}
+
+// Coordinates given to four decimals (1/3 as 0.3333) put the images of a
+// special position 1e-4 cell fractions apart, right at a per-coordinate
+// tolerance: C at 0.3333 0.6667 1/4 in P 63/m m c once gave 6 images in one
+// routine and 2 in the other. Images are now merged in Angstrom. The orbit
+// in the test is counted by distance from the exact 1/3, 2/3 site.
+TEST(AtomsInCell, RoundedSpecialPositionsMergeByDistance) {
+    Space_Group_Type g;
+    Set_SpaceGroup("P 63/m m c", g);
+    Cell_Type cell;
+    ASSERT_TRUE(Set_Crystal_Cell({2.464f, 2.464f, 6.711f}, {90, 90, 120}, cell));
+    const auto asym = Atoms({{"C1", {0, 0, 0.25f}}, {"C2", {0.3333f, 0.6667f, 0.25f}}});
+    // The exact orbit of (1/3, 2/3, 1/4): its distinct images by distance.
+    std::vector<Vec3<double>> exact;
+    for (int j = 0; j < g.Multiplicity; ++j) {
+        const auto& op = g.SymOp[std::size_t(j)];
+        const double x[3] = {1.0 / 3.0, 2.0 / 3.0, 0.25};
+        Vec3<double> y{};
+        for (int m = 0; m < 3; ++m) {
+            y[m] = op.Translation[m];
+            for (int k = 0; k < 3; ++k) y[m] += op.Rotation[m][k] * x[k];
+            y[m] -= std::floor(y[m] + 1e-9);
+        }
+        bool seen = false;
+        for (const auto& e : exact) {
+            double d2 = 0;
+            Vec3<double> d{};
+            for (int m = 0; m < 3; ++m) d[m] = y[m] - e[m] - std::round(y[m] - e[m]);
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b) d2 += d[a] * cell.GD[a][b] * d[b];
+            seen = seen || d2 < 1e-12;
+        }
+        if (!seen) exact.push_back(y);
+    }
+    ASSERT_EQ(exact.size(), 2u);
+    Atom_List_Type out;
+    Expand_Atoms_In_Cell(g, cell, asym, out, true);
+    EXPECT_EQ(out.N_Atoms, 4);
+    Expand_Atoms_In_Cell(g, asym, out, true);  // no cell: the nominal metric
+    EXPECT_EQ(out.N_Atoms, 4);
+    Atom_Images_List_Type im;
+    Write_Atoms_Conventional_Cell(g, cell, asym, im);
+    ASSERT_EQ(im.Atom[1].N_Images, int(exact.size()));
+    EXPECT_EQ(im.Atom[0].N_Images + im.Atom[1].N_Images, 4);
+    // Each merged image lies on an exact one, and the occupancies add up to
+    // the 24 operators of the group.
+    float occ = 0.0f;
+    for (const auto& a : out.Atom)
+        if (a.Label.rfind("C2", 0) == 0) occ += a.Occ;
+    EXPECT_FLOAT_EQ(occ, 24.0f);
+    for (const auto& x : im.Atom[1].Image_X) {
+        bool on = false;
+        for (const auto& e : exact)
+            on = on || LTCX_Crystal_Metrics::Same_Image(cell, x,
+                                                        Vec3<float>{float(e[0]), float(e[1]), float(e[2])});
+        EXPECT_TRUE(on) << x[0] << " " << x[1] << " " << x[2];
+    }
+    // A caller's own tolerance still applies: below the rounding the images split.
+    Write_Atoms_Conventional_Cell(g, cell, asym, im, nullptr, 1.0e-5f);
+    EXPECT_GT(im.Atom[1].N_Images, 2);
 }

@@ -86,3 +86,48 @@ TEST(SetAtomsUequiv, ConvertsByTheKindOfTheParameters) {
     Set_Atoms_Uequiv(c, list);
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(list.Atom[k].Uequiv, u, 1e-6) << k;
 }
+
+TEST(MagneticAtom, DefaultsAndListAllocation) {
+    Magnetic_Atom_Type a;
+    a.Label = "Fe1";
+    a.SkR[3][1] = 2.0f;
+    a.Basis_Coef_Code[11][11] = 4;
+    a.Chi_Kind = "aniso";
+    a.Free_Mult[24] = 1.0f;
+    Init_Magnetic_Atom(a);
+    EXPECT_EQ(a.Label, "");
+    EXPECT_EQ(a.Mult, 1);
+    EXPECT_EQ(a.Info, "");
+    EXPECT_EQ(a.Chi_Kind, "none");
+    EXPECT_EQ(a.Aniso_Kind, "none");
+    EXPECT_EQ(a.Thermal_Kind, "isotr");
+    EXPECT_EQ(a.Wyckoff, ".");
+    EXPECT_TRUE(a.Active);
+    EXPECT_EQ(a.SkR[3][1], 0.0f);
+    EXPECT_EQ(a.Basis_Coef_Code[11][11], 0);
+    EXPECT_EQ(a.Free_Mult[24], 0.0f);
+
+    Magnetic_Atom_List_Type list;
+    const Vec3<float> dir{1.0f, 1.0f, 0.0f};
+    Allocate_Magnetic_Atom_List(3, list, std::nullopt, &dir);
+    EXPECT_EQ(list.N_Atoms, 3);
+    ASSERT_EQ(list.Atom.size(), 3u);
+    EXPECT_FALSE(list.Field_Applied);  // a direction alone applies no field
+    EXPECT_EQ(list.Field_Direction, dir);
+    EXPECT_EQ(list.Atom[2].Mult, 1);
+
+    Allocate_Magnetic_Atom_List(2, list, 5.0f);
+    EXPECT_TRUE(list.Field_Applied);
+    EXPECT_EQ(list.Field_Strength, 5.0f);
+    EXPECT_EQ(list.Field_Direction, (Vec3<float>{0.0f, 0.0f, 1.0f}));
+    Allocate_Magnetic_Atom_List(1, list);  // re-allocation resets the field data
+    EXPECT_FALSE(list.Field_Applied);
+    EXPECT_EQ(list.Field_Strength, 0.0f);
+
+    Allocate_Magnetic_Atom_List(-2, list);
+    EXPECT_TRUE(list.Atom.empty());
+    Allocate_Magnetic_Atom_List(2, list);
+    Deallocate_Magnetic_Atom_List(list);
+    EXPECT_TRUE(list.Atom.empty());
+    EXPECT_EQ(list.N_Atoms, 2);
+}

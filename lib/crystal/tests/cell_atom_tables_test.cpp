@@ -49,6 +49,8 @@ TEST(CellAtomTables, ConventionalKeepsCentringImagesPrimitiveDoesNot) {
                 {"Al", {0.5f, 0.5f, 0.5f}},
                 {"O", {0.2625f, 0.2625f, 0.2625f}}}),
          56, 14},
+        // 1/3 and 2/3 given to four decimals: the images merge by distance.
+        {"P 63/m m c", Atoms({{"C1", {0, 0, 0.25f}}, {"C2", {0.3333f, 0.6667f, 0.25f}}}), 4, 4},
     };
     for (auto c : cases) {
         Space_Group_Type g;

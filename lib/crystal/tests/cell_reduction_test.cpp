@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <string>
 
 #include "math/math_3d.hpp"
 
@@ -133,7 +136,11 @@ TEST(NiggliReduction, CubicCellIsAlreadyReduced) {
     ASSERT_TRUE(Niggli_Cell_Type(c, &p, &red, &trans));
     EXPECT_FLOAT_EQ(p[0], 1.0f);
     EXPECT_FLOAT_EQ(p[1], 1.0f);
-    const Mat3<float> want{{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
+    // The reduction's own basis change: none for a cell already reduced. (The
+    // first matrix of a search over +-2 was (-a, -b, c) here, equally valid for
+    // this cell but not the one the reduction followed, and such a search can
+    // accept a neighbouring cell.)
+    const Mat3<float> want{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     EXPECT_EQ(trans, want);
 }
 
@@ -215,6 +222,26 @@ TEST(GetBasisFromUvw, TetragonalZoneAndZeroAxis) {
     EXPECT_FALSE(ok);
 }
 
+// In an oblique cell a short zone vector can need components far beyond
+// length/a: with beta = 178 the shortest vectors normal to b are 7a + c
+// (1.2295 A) and 13a + 2c (1.7031 A), from sqrt(9 i^2 + 400 k^2 + 120 i k
+// cos 178) enumerated over |i|, |k| <= 30. (The axis [060] lifts the search's
+// own cap of 3 |u_m| above 13.)
+TEST(GetBasisFromUvw, ObliqueCellFindsTheShortestZoneVectors) {
+    const Cell_Type c = Make({3, 5, 20}, {90, 178, 90});
+    auto len = [](const Vec3<int>& t) {
+        return std::sqrt(9.0 * t[0] * t[0] + 400.0 * t[2] * t[2] +
+                         120.0 * t[0] * t[2] * std::cos(178 * M_PI / 180));
+    };
+    Zone_Basis_Type b;
+    bool ok = false;
+    Get_Basis_From_Uvw(1.75f, {0, 6, 0}, c, b, ok, true);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(b.first_vector[1], 0);
+    EXPECT_NEAR(len(b.first_vector), 1.2295143, 1e-4);
+    EXPECT_NEAR(len(b.second_vector), 1.7031206, 1e-4);
+}
+
 TEST(NiggliReduction, TransformationBeyondTheSmallSearchRange) {
     // A basis that needs entries up to 4 to return to the reduced cell.
     const Cell_Type ref = Make({5.1f, 6.3f, 7.2f}, {81.0f, 77.0f, 69.0f});
@@ -235,4 +262,113 @@ TEST(NiggliReduction, TransformationBeyondTheSmallSearchRange) {
             for (float x : row) maxabs = std::max(maxabs, std::abs(x));
         EXPECT_GT(maxabs, 2.0f);
     }
+}
+
+namespace {
+
+using Metric_D = std::array<std::array<double, 3>, 3>;
+
+Metric_D Metric_Of(const std::array<double, 6>& p) {
+    const double r = M_PI / 180;
+    const double ca = std::cos(p[3] * r), cb = std::cos(p[4] * r), cg = std::cos(p[5] * r);
+    return {{{p[0] * p[0], p[0] * p[1] * cg, p[0] * p[2] * cb},
+             {p[0] * p[1] * cg, p[1] * p[1], p[1] * p[2] * ca},
+             {p[0] * p[2] * cb, p[1] * p[2] * ca, p[2] * p[2]}}};
+}
+
+// The cell T G T^T of the rows of T in the input basis, in double.
+std::array<double, 6> Applied(const Mat3<float>& t, const Metric_D& g) {
+    Metric_D h{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l) h[i][j] += double(t[i][k]) * g[k][l] * t[j][l];
+    const double a = std::sqrt(h[0][0]), b = std::sqrt(h[1][1]), c = std::sqrt(h[2][2]), d = 180 / M_PI;
+    return {a,
+            b,
+            c,
+            std::acos(h[1][2] / (b * c)) * d,
+            std::acos(h[0][2] / (a * c)) * d,
+            std::acos(h[0][1] / (a * b)) * d};
+}
+
+// The matrix must be an integer basis change of determinant +1 that turns
+// the input into the reduced cell itself.
+// The metric is the single-precision one of the input cell, as the reduction
+// receives it; with it an exact T reproduces the reduced cell to rounding.
+void Expect_Transforms_Into(const std::array<double, 6>& in, const Cell_Type& red, const Mat3<float>& t,
+                            const std::string& what) {
+    const Cell_Type start =
+        Make({float(in[0]), float(in[1]), float(in[2])}, {float(in[3]), float(in[4]), float(in[5])});
+    Metric_D g{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) g[i][j] = start.GD[i][j];
+    Mat3<int> ti{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            ti[i][j] = int(std::lround(t[i][j]));
+            ASSERT_EQ(float(ti[i][j]), t[i][j]) << what;
+        }
+    ASSERT_EQ(LTCX_Math_3D::Determ_A_I(ti), 1) << what;
+    const auto got = Applied(t, g);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(got[k], red.lengths[k], 2e-5 * red.lengths[k]) << what << " length " << k;
+        EXPECT_NEAR(got[3 + k], red.angles[k], 2e-3) << what << " angle " << k;
+    }
+}
+
+}  // namespace
+
+// The returned matrix is the basis change the reduction followed. A search
+// that accepts any cell within 0.3 (A + degrees) once returned, for this
+// input, a matrix that gives 4.031 4.000 (a and b exchanged) for the reduced
+// 4.000 4.031 5 (the angles, given to 0.001 degrees, leave gamma at 60.26 or
+// 119.74 depending on the zero tolerance; either way T must give it).
+TEST(NiggliReduction, TransformationGivesTheReducedCellExactly) {
+    const std::array<double, 6> in{6.42262, 6.40312, 16.53028, 159.281, 159.203, 36.637};
+    std::array<float, 6> p{};
+    for (int k = 0; k < 6; ++k) p[k] = float(in[k]);
+    Cell_Type red;
+    Mat3<float> t{};
+    ASSERT_TRUE(Niggli_Cell_Abc(p, nullptr, &red, &t));
+    EXPECT_NEAR(red.lengths[0], 4.000, 2e-3);
+    EXPECT_NEAR(red.lengths[1], 4.031, 2e-3);
+    EXPECT_NEAR(red.lengths[2], 5.000, 2e-3);
+    Expect_Transforms_Into(in, red, t, "issue cell");
+
+    // 2,000 random cells, each hidden behind a random unimodular basis change.
+    std::mt19937 rng(2718);
+    std::uniform_real_distribution<double> len(2.5, 15.0), ang(60.0, 120.0);
+    std::uniform_int_distribution<int> pick(0, 2), mult(-2, 2);
+    int done = 0;
+    for (int trial = 0; done < 2000; ++trial) {
+        const std::array<double, 6> base{len(rng), len(rng), len(rng), ang(rng), ang(rng), ang(rng)};
+        const double s = base[3] + base[4] + base[5];
+        if (s >= 355 || base[3] + base[4] <= base[5] + 5 || base[3] + base[5] <= base[4] + 5 ||
+            base[4] + base[5] <= base[3] + 5)
+            continue;
+        Mat3<int> u{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        for (int step = 0; step < 6; ++step) {
+            const int i = pick(rng), j = (i + 1 + pick(rng) % 2) % 3, f = mult(rng);
+            for (int c = 0; c < 3; ++c) u[i][c] += f * u[j][c];
+        }
+        Mat3<float> uf{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) uf[i][j] = float(u[i][j]);
+        const auto in_cell = Applied(uf, Metric_Of(base));
+        // Beyond about 40 A the single-precision metric of the start, not the
+        // matrix, limits how well the reduced cell is known.
+        if (std::max({in_cell[0], in_cell[1], in_cell[2]}) > 40.0) continue;
+        std::array<float, 6> q{};
+        for (int k = 0; k < 6; ++k) q[k] = float(in_cell[k]);
+        std::array<double, 6> given{};
+        for (int k = 0; k < 6; ++k) given[k] = q[k];  // what the routine receives
+        Cell_Type r;
+        Mat3<float> tr{};
+        if (!Niggli_Cell_Abc(q, nullptr, &r, &tr)) continue;  // an ill-conditioned start
+        Expect_Transforms_Into(given, r, tr, "random cell " + std::to_string(trial));
+        if (::testing::Test::HasFailure()) break;
+        ++done;
+    }
+    EXPECT_EQ(done, 2000);
 }

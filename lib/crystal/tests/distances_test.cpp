@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <sstream>
+#include <vector>
 
 #include "symmetry/space_group_builder.hpp"
 #include "test_fixtures.hpp"
@@ -238,4 +240,159 @@ TEST(Distances, CentringLoopAndFullOperatorListFindTheSameNeighbours) {
         std::sort(b.begin(), b.end());
         for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-4f);
     }
+}
+
+namespace {
+
+// Every distinct point within dist_max of atom i over a box of +-40 cells,
+// through every operator and centring vector, measured on the metric in
+// double: the distances a search must find, sorted.
+std::vector<double> Brute_Force(const std::array<double, 6>& p, const Space_Group_Type& g,
+                                const Atom_List_Type& atoms, int i, double dist_max) {
+    const auto& x0 = atoms.Atom[std::size_t(i - 1)].X;
+    std::vector<std::array<double, 3>> found;
+    std::vector<double> d;
+    for (const auto& a : atoms.Atom)
+        for (int j = 0; j < g.Multiplicity; ++j) {
+            const auto& op = g.SymOp[std::size_t(j)];
+            std::array<double, 3> y{};
+            for (int m = 0; m < 3; ++m) {
+                y[m] = op.Translation[m];
+                for (int k = 0; k < 3; ++k) y[m] += op.Rotation[m][k] * double(a.X[k]);
+            }
+            for (int t1 = -40; t1 <= 40; ++t1)
+                for (int t2 = -40; t2 <= 40; ++t2)
+                    for (int t3 = -40; t3 <= 40; ++t3) {
+                        const std::array<double, 3> x{y[0] + t1, y[1] + t2, y[2] + t3};
+                        const double r = Metric_Distance(p, {x[0] - x0[0], x[1] - x0[1], x[2] - x0[2]});
+                        if (r < 0.001 || r > dist_max) continue;
+                        bool seen = false;
+                        for (const auto& f : found)
+                            seen = seen || Metric_Distance(p, {x[0] - f[0], x[1] - f[1], x[2] - f[2]}) < 1e-3;
+                        if (seen) continue;
+                        found.push_back(x);
+                        d.push_back(r);
+                    }
+        }
+    std::sort(d.begin(), d.end());
+    return d;
+}
+
+std::vector<double> Found(int i) {
+    std::vector<double> d;
+    for (int s = 1; s <= Coord_Tables.Count(i); ++s) d.push_back(Coord_Tables.Dist(s, i));
+    std::sort(d.begin(), d.end());
+    return d;
+}
+
+}  // namespace
+
+// A translation range bounded by the cell lengths misses neighbours in
+// oblique cells (beta = 165, gamma = 175), and a range counted from the
+// origin misses those of an atom given outside the cell (rutile O at
+// (2.3053, -1.6947, 1)). The counts of the first two cases are those cctbx
+// finds for the same cell and atom.
+TEST(Distances, SearchFindsEveryNeighbourOfABruteForceEnumeration) {
+    struct Case {
+        const char* group;
+        std::array<double, 6> cell;
+        std::vector<std::pair<const char*, Vec3<float>>> atoms;
+        int centre;
+        double dist_max;
+        std::size_t count;
+    };
+    const std::vector<Case> cases = {
+        {"P 1 21/c 1", {4.2, 11.0, 5.6, 90, 165, 90}, {{"C", {0.9f, 0.05f, 0.55f}}}, 1, 3.5, 13},
+        {"P 1 21/c 1", {4.2, 11.0, 5.6, 90, 165, 90}, {{"C", {0.9f, 0.05f, 0.55f}}}, 1, 5.0, 30},
+        {"P -1", {3, 3, 20, 90, 90, 175}, {{"X", {0.1f, 0.2f, 0.3f}}}, 1, 0.0, 0},
+        {"P 42/m n m",
+         {4.5937, 4.5937, 2.9587, 90, 90, 90},
+         {{"Ti", {0, 0, 0}}, {"O", {2.3053f, -1.6947f, 1.0f}}},
+         2,
+         0.0,
+         0},
+    };
+    for (const Case& c : cases) {
+        Cell_Type cell;
+        ASSERT_TRUE(Set_Crystal_Cell({float(c.cell[0]), float(c.cell[1]), float(c.cell[2])},
+                                     {float(c.cell[3]), float(c.cell[4]), float(c.cell[5])}, cell));
+        Space_Group_Type g;
+        Set_SpaceGroup(c.group, g);
+        Atom_List_Type atoms;
+        for (const auto& [l, x] : c.atoms) {
+            Atom_Type t;
+            t.Label = l;
+            t.X = x;
+            atoms.Atom.push_back(t);
+        }
+        atoms.N_Atoms = int(atoms.Atom.size());
+        for (double dmax : c.dist_max > 0 ? std::vector<double>{c.dist_max} : std::vector<double>{3.5, 6.0}) {
+            const auto ref = Brute_Force(c.cell, g, atoms, c.centre, dmax);
+            if (c.count > 0 && dmax == c.dist_max) EXPECT_EQ(ref.size(), c.count) << c.group;
+            for (bool sigma : {false, true}) {
+                if (sigma)
+                    Calc_Distances_Angles_Sigma(float(dmax), 0.0f, cell, g, atoms);
+                else
+                    Calc_Distances_Angles(float(dmax), 0.0f, cell, g, atoms);
+                ASSERT_FALSE(ERR_Geometry);
+                const auto got = Found(c.centre);
+                ASSERT_EQ(got.size(), ref.size()) << c.group << " " << dmax << " sigma " << sigma;
+                for (std::size_t k = 0; k < ref.size(); ++k) EXPECT_NEAR(got[k], ref[k], 2e-4) << c.group;
+            }
+        }
+    }
+}
+
+// The distance between an atom and its own symmetry image: both ends move
+// together, so its sigma follows from the operator (a Monte-Carlo
+// propagation in the test); the distance to another atom keeps the
+// independent propagation.
+TEST(Distances, SigmaOfAnImageOfTheSameAtomIsPropagatedThroughItsOperator) {
+    const std::array<double, 6> p{5.0, 5.0, 4.0, 90, 90, 90};
+    const Vec3<float> sl{0.001f, 0.001f, 0.002f}, sa{0, 0, 0};
+    Cell_Type cell;
+    ASSERT_TRUE(Set_Crystal_Cell({5, 5, 4}, {90, 90, 90}, cell, 'C', &sl, &sa));
+    Space_Group_Type g;
+    Set_SpaceGroup("P 4", g);
+    auto atoms = Atoms({{"B", {0.1f, 0.15f, 0.3f}}, {"N", {0.3f, 0.1f, 0.45f}}});
+    const Vec3<float> sx{0.004f, 0.002f, 0.003f}, sn{0.002f, 0.002f, 0.001f};
+    atoms.Atom[0].X_Sigma = sx;
+    atoms.Atom[1].X_Sigma = sn;
+    Calc_Distances_Angles_Sigma(2.0f, 0.0f, cell, g, atoms);
+    ASSERT_FALSE(ERR_Geometry);
+    std::mt19937_64 rng(12345);
+    std::normal_distribution<double> z(0.0, 1.0);
+    int images = 0, others = 0;
+    for (int s = 1; s <= Coord_Tables.Count(1); ++s) {
+        const int j = Coord_Tables.Op(s, 1), partner = Coord_Tables.Atom(s, 1);
+        const auto& op = g.SymOp[std::size_t(j - 1)];
+        const Vec3<float> T = Coord_Tables.Trans(s, 1);
+        const auto& xp = atoms.Atom[std::size_t(partner - 1)].X;
+        const auto& sp = atoms.Atom[std::size_t(partner - 1)].X_Sigma;
+        double sum = 0, sum2 = 0;
+        const int n = 40000;
+        for (int k = 0; k < n; ++k) {
+            std::array<double, 6> q = p;
+            q[0] += sl[0] * z(rng), q[1] += sl[1] * z(rng), q[2] += sl[2] * z(rng);
+            std::array<double, 3> a{}, b{}, y{};
+            for (int m = 0; m < 3; ++m) a[m] = atoms.Atom[0].X[m] + sx[m] * z(rng);
+            if (partner == 1)
+                b = a;  // the same atom, the same shift
+            else
+                for (int m = 0; m < 3; ++m) b[m] = xp[m] + sp[m] * z(rng);
+            for (int m = 0; m < 3; ++m) {
+                y[m] = op.Translation[m] + T[m] - a[m];
+                for (int c = 0; c < 3; ++c) y[m] += op.Rotation[m][c] * b[c];
+            }
+            const double d = Metric_Distance(q, y);
+            sum += d;
+            sum2 += d * d;
+        }
+        const double mean = sum / n, sd = std::sqrt(sum2 / n - mean * mean);
+        EXPECT_NEAR(Coord_Tables.Dist(s, 1), mean, 1e-3);
+        EXPECT_NEAR(Coord_Tables.Sigma(s, 1), sd, 0.03 * sd) << "op " << j << " partner " << partner;
+        (partner == 1 ? images : others)++;
+    }
+    EXPECT_GT(images, 0);
+    EXPECT_GT(others, 0);
 }

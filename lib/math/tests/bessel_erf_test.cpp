@@ -22,8 +22,13 @@ TEST(Bessel, ValuesFromTheTables) {
 TEST(Bessel, SmallArgumentsZerosAndSymmetry) {
     EXPECT_EQ(Bessj0(0.0f), 1.0f);
     EXPECT_EQ(Bessj0(5.0e-6f), 1.0f);
-    EXPECT_EQ(Bessj1(5.0e-6f), 0.0f);
-    EXPECT_EQ(Bessj1(-5.0e-6f), 0.0f);
+    // J1(x) = x/2 (1 - x^2/8 + ...): below 1e-5 the series is x/2 to machine
+    // precision (these once returned 0, so 2 J1(x)/x was 0 instead of 1).
+    for (float x : {5.0e-6f, -5.0e-6f, 1.0e-20f, 9.99e-6f}) {
+        EXPECT_EQ(Bessj1(x), 0.5f * x) << x;
+        EXPECT_FLOAT_EQ(2.0f * Bessj1(x) / x, 1.0f) << x;
+    }
+    EXPECT_EQ(Bessj1(0.0f), 0.0f);
     EXPECT_NEAR(Bessj0(2.404826f), 0.0f, 1e-6f);  // first zero of J0
     EXPECT_NEAR(Bessj1(3.831706f), 0.0f, 1e-6f);  // first zero of J1
     EXPECT_EQ(Bessj1(-3.0f), -Bessj1(3.0f));

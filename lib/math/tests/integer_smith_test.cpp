@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdint>
 #include <numeric>
+#include <random>
+#include <string>
 #include <vector>
 
 using namespace LTCX_Math_General;
@@ -211,5 +213,101 @@ TEST(IntegerSmithNormalForm, SixtyFourBitEntries) {
     const auto huge = From_Rows<std::int64_t>({{std::int64_t(1) << 62, 0}, {0, 3}});
     SmithNormalForm(huge, d, p, q);
     EXPECT_TRUE(ERR_MathGen);
+    Init_Err_MathGen();
+}
+
+namespace {
+
+using Wide = __int128;
+
+template <class Int>
+Matrix<Wide> Wide_Product(const Matrix<Int>& a, const Matrix<Int>& b) {
+    Matrix<Wide> c(a.rows(), b.cols());
+    for (std::size_t i = 0; i < a.rows(); ++i)
+        for (std::size_t j = 0; j < b.cols(); ++j)
+            for (std::size_t k = 0; k < a.cols(); ++k) c(i, j) += Wide(a(i, k)) * Wide(b(k, j));
+    return c;
+}
+
+// Checks D = P M Q, |det P| = |det Q| = 1 and d1 ... dk = the gcd of the
+// k x k minors of M (the determinantal divisors), all independently of the
+// reduction.
+template <class Int>
+void Expect_Smith_Form(const Matrix<Int>& m, const Matrix<Int>& d, const Matrix<Int>& p, const Matrix<Int>& q,
+                       const std::string& what) {
+    const auto pm = Wide_Product(p, m);
+    Matrix<Wide> pmq(m.rows(), m.cols());
+    for (std::size_t i = 0; i < m.rows(); ++i)
+        for (std::size_t j = 0; j < m.cols(); ++j)
+            for (std::size_t k = 0; k < m.cols(); ++k) pmq(i, j) += pm(i, k) * Wide(q(k, j));
+    for (std::size_t i = 0; i < m.rows(); ++i)
+        for (std::size_t j = 0; j < m.cols(); ++j) ASSERT_TRUE(pmq(i, j) == Wide(d(i, j))) << what;
+    EXPECT_EQ(std::abs(Determinant(p)), 1) << what;
+    EXPECT_EQ(std::abs(Determinant(q)), 1) << what;
+    Matrix<int> small(m.rows(), m.cols());
+    for (std::size_t k = 0; k < m.size(); ++k) small.data()[k] = int(m.data()[k]);
+    std::int64_t previous = 1;
+    for (std::size_t k = 1; k <= std::min(m.rows(), m.cols()); ++k) {
+        const std::int64_t delta = Determinantal_Divisor(small, k);
+        EXPECT_EQ(std::int64_t(d(k - 1, k - 1)), previous == 0 ? 0 : delta / previous) << what << " d" << k;
+        previous = delta;
+    }
+}
+
+}  // namespace
+
+// The reduction's intermediate entries can outgrow the integer type where the
+// normal form itself fits: the 32-bit form failed on this matrix (|det|
+// 38400, invariant factors 1, 1, 1, 2, 19200), and on about a fifth of
+// random 5 x 5 matrices with entries up to 9; the 64-bit one on about a
+// quarter of those with entries up to 60. A reduction that overflows is now
+// done again in 128 bits (also by a smallest-pivot elimination, and on the
+// transpose), P and Q are size-reduced, and the first result whose D, P and
+// Q fit is kept. What can still fail is a matrix whose P or Q (not D) stays
+// beyond the type: here 1 of the 200 with entries up to 60.
+TEST(IntegerSmithNormalForm, NormalFormsThatFitAreFound) {
+    {
+        const auto m = From_Rows({{5, 4, -8, -9, -9},
+                                  {-3, -3, 5, 3, -2},
+                                  {-9, -7, -5, -9, -2},
+                                  {-4, 2, 7, 0, 2},
+                                  {6, 7, 6, 0, 9}});
+        Matrix<int> d, p, q;
+        Init_Err_MathGen();
+        SmithNormalForm(m, d, p, q);
+        ASSERT_FALSE(ERR_MathGen) << ERR_MathGen_Mess;
+        EXPECT_EQ(std::abs(Determinant(m)), 38400);
+        Expect_Smith_Form(m, d, p, q, "issue matrix");
+        EXPECT_EQ(d(3, 3), 2);
+        EXPECT_EQ(d(4, 4), 19200);
+    }
+    std::mt19937 rng(31415);
+    for (int range : {9, 60}) {
+        std::uniform_int_distribution<int> entry(-range, range);
+        int failed = 0;
+        for (int trial = 0; trial < 200; ++trial) {
+            Matrix<int> m(5, 5);
+            for (std::size_t k = 0; k < m.size(); ++k) m.data()[k] = entry(rng);
+            const std::string what = std::to_string(range) + " " + std::to_string(trial);
+            Init_Err_MathGen();
+            if (range == 9) {
+                Matrix<int> d, p, q;
+                SmithNormalForm(m, d, p, q);
+                if (ERR_MathGen)
+                    ++failed;
+                else
+                    Expect_Smith_Form(m, d, p, q, what);
+            } else {
+                Matrix<std::int64_t> m64(5, 5), d, p, q;
+                for (std::size_t k = 0; k < m.size(); ++k) m64.data()[k] = m.data()[k];
+                SmithNormalForm(m64, d, p, q);
+                if (ERR_MathGen)
+                    ++failed;
+                else
+                    Expect_Smith_Form(m64, d, p, q, what);
+            }
+        }
+        EXPECT_LE(failed, range == 9 ? 0 : 2) << range;
+    }
     Init_Err_MathGen();
 }

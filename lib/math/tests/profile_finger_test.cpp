@@ -218,6 +218,8 @@ TEST(ProfVal, AsymmetryDerivativesAgreeWithFiniteDifferences) {
         {0.1f, 0.3f, 0.05f, 0.01f, 12.0f, true},   {0.5f, 0.15f, 0.03f, 0.02f, 140.0f, false},
         {0.4f, 0.05f, 0.008f, 0.012f, 30.0f, false}, {0.2f, 0.1f, 0.06f, 0.045f, 6.0f, false},
         {0.5f, 0.1f, 0.03f, 0.0f, 30.0f, false},  // S = D = a1/2: the a1 derivative only
+        {0.3f, 0.05f, 0.02f, 0.06f, 2.0f, false},  // the whole range inside the inflection
+        {0.3f, 0.05f, 0.06f, 0.02f, 178.0f, false},
     };
     for (const Case& c : cases)
         for (float off : {-0.6f, -0.15f, -0.03f, 0.0f, 0.05f, 0.3f}) {
@@ -240,6 +242,26 @@ TEST(ProfVal, AsymmetryDerivativesAgreeWithFiniteDifferences) {
 }
 
 namespace {
+// The normalised average of the pseudo-Voigt at tth - 2phi over the range
+// 2phi = 2theta0 - range t^2 (midpoint rule in t, n points), with the weight
+// weight(2phi, cos 2phi) dt.
+template <class Weight>
+double Averaged(double eta, double fwhm, double tth, double tth0, double range, int n, Weight weight) {
+    const double rad = M_PI / 180;
+    double num = 0, den = 0;
+    for (int i = 1; i <= n; ++i) {
+        const double t = (i - 0.5) / n, phi = tth0 - range * t * t, cp = std::cos(phi * rad);
+        const double w = weight(phi, cp) * t;
+        if (w == 0) continue;
+        const double x = tth - phi;
+        const double gauss = 2 * std::sqrt(std::log(2.0) / M_PI) / fwhm * std::exp(-4 * std::log(2.0) * x * x / (fwhm * fwhm));
+        const double lor = 2 / M_PI * fwhm / (fwhm * fwhm + 4 * x * x);
+        num += w * ((1 - eta) * gauss + eta * lor);
+        den += w;
+    }
+    return num / den;
+}
+
 // The model itself, integrated directly in double: the pseudo-Voigt averaged
 // over 2phi in [2phi_min, 2theta0] with the weight 2 min(S,D) g/|cos 2phi|
 // between the inflection and 2theta0 and (A g - 1)/|cos 2phi| below it,
@@ -250,19 +272,10 @@ double Model_Profile(double eta, double fwhm, double s, double d, double tth, do
     const double phimin = std::acos(std::sqrt(1 + a * a) * c0) / rad;
     const double infl = std::fabs(b) < 1e-12 ? tth0 : std::acos(std::sqrt(1 + b * b) * c0) / rad;
     const double range = tth0 - phimin;
-    const int n = 200000;
-    double num = 0, den = 0;
-    for (int i = 1; i <= n; ++i) {
-        const double t = (i - 0.5) / n, phi = tth0 - range * t * t, cp = std::cos(phi * rad);
+    return Averaged(eta, fwhm, tth, tth0, range, 200000, [&](double phi, double cp) {
         const double g = std::fabs(c0) / std::sqrt(cp * cp - c0 * c0), q = 1 / std::fabs(cp);
-        const double w = ((phi - phimin) / range > (infl - phimin) / range ? 2 * std::min(s, d) * g * q : (a * g - 1) * q) * t;
-        const double x = tth - phi;
-        const double gauss = 2 * std::sqrt(std::log(2.0) / M_PI) / fwhm * std::exp(-4 * std::log(2.0) * x * x / (fwhm * fwhm));
-        const double lor = 2 / M_PI * fwhm / (fwhm * fwhm + 4 * x * x);
-        num += w * ((1 - eta) * gauss + eta * lor);
-        den += w;
-    }
-    return num / den;
+        return (phi - phimin) / range > (infl - phimin) / range ? 2 * std::min(s, d) * g * q : (a * g - 1) * q;
+    });
 }
 }  // namespace
 
@@ -281,6 +294,48 @@ TEST(ProfVal, EqualsTheDirectIntegralOfTheModel) {
             const Result r = Eval(c.eta, c.gamma, c.s, c.d, tth, c.tth0);
             EXPECT_NEAR(r.p, ref, 2e-4 * ref + 1e-5 / c.gamma) << c.tth0 << " at " << tth;
         }
+}
+
+namespace {
+// The model once more, now classifying each 2phi by the height h it accepts,
+// h = L sqrt(cos^2 2phi / cos^2 2theta0 - 1): weight 2 min(S,D)/(h |cos 2phi|)
+// while h < |S - D|, (S + D - h)/(h |cos 2phi|) up to h = S + D, none beyond.
+// No inflection angle enters, so the ends of the range (0 and 180 degrees)
+// need no special case.
+double Model_By_Height(double eta, double fwhm, double s, double d, double tth, double tth0, int n = 400000) {
+    const double rad = M_PI / 180, c0 = std::cos(tth0 * rad), a = s + d;
+    const double cmin = std::min(1.0, std::sqrt(1 + a * a) * std::fabs(c0));
+    const double phimin = tth0 < 90 ? std::acos(cmin) / rad : 180 - std::acos(cmin) / rad;
+    return Averaged(eta, fwhm, tth, tth0, tth0 - phimin, n, [&](double, double cp) {
+        const double h = std::sqrt(std::max(0.0, cp * cp / (c0 * c0) - 1));
+        if (h <= 0 || h >= a) return 0.0;
+        return (h < std::fabs(s - d) ? 2 * std::min(s, d) : a - h) / (h * std::fabs(cp));
+    });
+}
+}  // namespace
+
+// Where tan 2theta0 < |S - D|/L the whole range lies inside the inflection;
+// the profile there once took the outer weight over the whole range (2.575
+// instead of the model's 1.999 at 1.972 degrees in the first case, 29 % of
+// the peak height).
+TEST(ProfVal, WholeRangeInsideTheInflectionAtExtremeAngles) {
+    struct Case { float eta, gamma, s, d, tth0; };
+    for (auto c : {Case{0.0f, 0.02f, 0.02f, 0.06f, 2.0f}, Case{0.0f, 0.02f, 0.02f, 0.06f, 178.0f},
+                   Case{0.5f, 0.05f, 0.06f, 0.01f, 1.5f}, Case{0.3f, 0.03f, 0.01f, 0.05f, 179.0f}}) {
+        double height = 0;
+        for (int i = -30; i <= 30; ++i)
+            height = std::max(height, Model_By_Height(c.eta, c.gamma, c.s, c.d, c.tth0 + 0.002 * i, c.tth0, 50000));
+        for (float off : {-0.2f, -0.06f, -0.028f, -0.01f, 0.0f, 0.01f, 0.05f}) {
+            const float tth = c.tth0 + off * (c.tth0 < 90 ? 1.0f : -1.0f);
+            const double ref = Model_By_Height(c.eta, c.gamma, c.s, c.d, tth, c.tth0);
+            EXPECT_NEAR(Eval(c.eta, c.gamma, c.s, c.d, tth, c.tth0).p, ref, 1e-3 * height)
+                << c.tth0 << " at " << tth;
+        }
+    }
+    EXPECT_NEAR(Eval(0.0f, 0.02f, 0.02f, 0.06f, 1.972f, 2.0f).p, 1.9985, 0.002);
+    // The height model agrees with the inflection-angle model where both apply.
+    EXPECT_NEAR(Model_By_Height(0.3, 0.12, 0.03, 0.02, 19.9, 20.0), Model_Profile(0.3, 0.12, 0.03, 0.02, 19.9, 20.0),
+                1e-4 * Model_Profile(0.3, 0.12, 0.03, 0.02, 20.0, 20.0));
 }
 
 TEST(ProfVal, CacheReusesASetUpWithinItsTolerance) {

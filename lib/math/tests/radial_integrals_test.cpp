@@ -152,3 +152,39 @@ TEST(BesselStartingOrders, EnvelopeAndSecantSearch) {
     // Degenerate arguments end the search instead of dividing by zero.
     EXPECT_GE(Bessel_Start_Magnitude(0.0, 200), 1);
 }
+
+// Between about 4,472 and 10,000 the backward recurrence once overflowed and
+// gave NaN for every order. Over the whole (n, x) plane every value must be
+// finite, j0 must be sin x / x, and the set must satisfy the three-term
+// recurrence j(k-1) + j(k+1) = (2k + 1)/x j(k).
+TEST(SphericalBessel, FiniteAndConsistentOverThePlane) {
+    {
+        std::vector<double> sj(6), dj(6);
+        int nm = 0;
+        Spherical_Bessel_Set(5, 5000.0, nm, sj, dj);
+        EXPECT_NEAR(sj[0], -1.97593e-4, 1e-9);
+        EXPECT_NEAR(sj[0], std::sin(5000.0) / 5000.0, 1e-15);
+    }
+    for (int n : {2, 5, 20, 100, 400}) {
+        std::vector<double> sj(std::size_t(n) + 1), dj(std::size_t(n) + 1);
+        for (double x = 0.01; x < 3.0e5; x *= 1.37) {
+            for (double s : {x, -x}) {
+                int nm = 0;
+                Spherical_Bessel_Set(n, s, nm, sj, dj);
+                ASSERT_GE(nm, 1) << n << " " << s;
+                for (int k = 0; k <= nm; ++k)
+                    ASSERT_TRUE(std::isfinite(sj[std::size_t(k)]) && std::isfinite(dj[std::size_t(k)]))
+                        << n << " " << s << " " << k;
+                EXPECT_NEAR(sj[0], std::sin(s) / s, 1e-13 + 1e-9 * std::fabs(sj[0])) << n << " " << s;
+                double top = 0.0;
+                for (int k = 0; k <= nm; ++k) top = std::max(top, std::fabs(sj[std::size_t(k)]));
+                for (int k = 1; k < nm; ++k) {
+                    const double lhs = sj[std::size_t(k - 1)] + sj[std::size_t(k + 1)];
+                    const double rhs = (2.0 * k + 1.0) / s * sj[std::size_t(k)];
+                    ASSERT_NEAR(lhs, rhs, 1e-9 * (std::fabs(lhs) + std::fabs(rhs)) + 1e-12 * top)
+                        << n << " " << s << " " << k;
+                }
+            }
+        }
+    }
+}

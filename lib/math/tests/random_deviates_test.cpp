@@ -313,7 +313,30 @@ TEST(Deviates, BetaWithShapesSwappedIsOneMinusTheOther) {
     std::vector<float> a;
     for (int i = 0; i < 100; ++i) a.push_back(Beta_Deviate(5.0f, 2.0f, i == 0));
     Seed(8, 9);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(Beta_Deviate(2.0f, 5.0f, i == 0), 1.0f - a[std::size_t(i)]);
+    // The swapped deviate is formed directly as 1/(1 + y), not as 1 - y/(1 + y):
+    // both agree to the rounding of single precision.
+    for (int i = 0; i < 100; ++i)
+        EXPECT_NEAR(Beta_Deviate(2.0f, 5.0f, i == 0), 1.0f - a[std::size_t(i)], 1.2e-7f);
+}
+
+// Beta(0.3, 4) puts a share I_x(0.3, 4) below x; for x = 6e-8 that share is
+// x^a (1 - x)^b / (a B(a, b)) (1 + O(x)), about 1.1 % of the draws, and none
+// of them may be an exact zero (the share below 1e-37 is about 1e-11).
+TEST(Deviates, BetaKeepsItsSmallValues) {
+    const double a = 0.3, b = 4.0, x = 6.0e-8;
+    const double log_beta = std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b);
+    const double share = std::exp(a * std::log(x) + b * std::log1p(-x) - log_beta) / a;
+    const int n = 100000;
+    Seed(1234, 5678);
+    int zeros = 0, below = 0;
+    for (int i = 0; i < n; ++i) {
+        const float v = Beta_Deviate(0.3f, 4.0f, i == 0);
+        zeros += v == 0.0f;
+        below += v < float(x);
+    }
+    const double expected = n * share, sd = std::sqrt(expected * (1.0 - share));
+    EXPECT_EQ(zeros, 0);
+    EXPECT_NEAR(double(below), expected, 5.0 * sd) << share;
 }
 
 TEST(Deviates, RangesHold) {

@@ -6,6 +6,9 @@
 #include <limits>
 #include <numeric>
 #include <ostream>
+#include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace LTCX_Rational;
@@ -385,5 +388,118 @@ TEST(RationalPredicates, IntegerDiagonalNullAndCoLinear) {
     Init_Err_Rational();
     EXPECT_FALSE(Rational_Co_Linear(V{R(1)}, V{R(1)}, 2));
     EXPECT_TRUE(ERR_Rational);
+    Init_Err_Rational();
+}
+
+namespace {
+
+using Wide = __int128;
+
+// Determinant by cofactors of the rows and columns given, in 128 bits.
+Wide Cofactor_Det(const std::vector<std::vector<Wide>>& a, std::vector<std::size_t> rows,
+                  const std::vector<std::size_t>& cols) {
+    if (rows.size() == 1) return a[rows[0]][cols[0]];
+    const std::size_t r = rows[0];
+    rows.erase(rows.begin());
+    Wide det = 0;
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+        if (a[r][cols[k]] == 0) continue;
+        auto rest = cols;
+        rest.erase(rest.begin() + long(k));
+        const Wide t = a[r][cols[k]] * Cofactor_Det(a, rows, rest);
+        det += k % 2 ? -t : t;
+    }
+    return det;
+}
+
+Wide Gcd(Wide a, Wide b) {
+    if (a < 0) a = -a;
+    if (b < 0) b = -b;
+    while (b != 0) a = std::exchange(b, a % b);
+    return a;
+}
+
+std::int64_t Mod(Wide x, std::int64_t p) {
+    const Wide r = x % p;
+    return std::int64_t(r < 0 ? r + p : r);
+}
+
+}  // namespace
+
+// The 64-bit elimination's partial sums once overflowed on 5 x 5 and 6 x 6
+// matrices with small fractions whose determinant or inverse fits. Every
+// result that fits must now come out exact; one that does not is reported.
+// The references: the rows scaled to integers (W = S A) and cofactors in 128
+// bits, det A = det W / det S and A^-1 = adj(W) S / det W.
+TEST(RationalMatrixArithmetic, DeterminantAndInverseExactWheneverTheyFit) {
+    std::mt19937 rng(1618);
+    std::uniform_int_distribution<int> num(-9, 9), den(1, 12);
+    const std::int64_t p1 = 2305843009213693951, p2 = 4611686018427387847;  // primes below 2^62
+    int fitted_det = 0, fitted_inv = 0;
+    for (std::size_t n : {5u, 6u})
+        for (int trial = 0; trial < 20; ++trial) {
+            Rational_Matrix a(n, n);
+            std::vector<std::vector<Wide>> w(n, std::vector<Wide>(n));
+            std::vector<Wide> scale(n, 1);
+            for (std::size_t i = 0; i < n; ++i) {
+                for (std::size_t j = 0; j < n; ++j) {
+                    a(i, j) = Rational_Reduce(R(num(rng), den(rng)));
+                    scale[i] = scale[i] / Gcd(scale[i], a(i, j).Denominator) * a(i, j).Denominator;
+                }
+                for (std::size_t j = 0; j < n; ++j)
+                    w[i][j] = a(i, j).Numerator * (scale[i] / a(i, j).Denominator);
+            }
+            std::vector<std::size_t> all(n);
+            std::iota(all.begin(), all.end(), 0);
+            const Wide det_w = Cofactor_Det(w, all, all);
+            Wide dn = det_w, dd = 1;
+            for (Wide s : scale) {
+                const Wide g = Gcd(dn, s);
+                dn /= g;
+                dd *= s / g;
+            }
+            const std::string what = std::to_string(n) + " " + std::to_string(trial);
+            Init_Err_Rational();
+            const Rational det = Rational_Determinant(a);
+            const bool fits = dn >= INT64_MIN && dn <= INT64_MAX && dd <= INT64_MAX;
+            EXPECT_EQ(ERR_Rational, !fits) << what;
+            if (fits) {
+                ++fitted_det;
+                EXPECT_TRUE(Wide(det.Numerator) == dn && Wide(det.Denominator) == dd) << what;
+            }
+            if (det_w == 0) continue;
+            Init_Err_Rational();
+            Rational_Matrix b;
+            Rational_Inverse_Matrix(a, b);
+            const bool reported = ERR_Rational;
+            bool all_fit = true;
+            for (std::size_t i = 0; i < n; ++i)
+                for (std::size_t j = 0; j < n; ++j) {
+                    // b(i, j) = C(j, i) scale_j / det W, C the cofactor of W.
+                    std::vector<std::size_t> rows, cols;
+                    for (std::size_t k = 0; k < n; ++k) {
+                        if (k != j) rows.push_back(k);
+                        if (k != i) cols.push_back(k);
+                    }
+                    const Wide c = ((i + j) % 2 ? -1 : 1) * Cofactor_Det(w, rows, cols);
+                    Wide en = c * scale[j], ed = det_w;
+                    const Wide g = Gcd(en, ed);
+                    en /= g, ed /= g;
+                    if (ed < 0) en = -en, ed = -ed;
+                    all_fit = all_fit && en >= INT64_MIN && en <= INT64_MAX && ed <= INT64_MAX;
+                    if (reported) continue;
+                    const Rational q = b(i, j);
+                    EXPECT_EQ(std::gcd(q.Numerator, q.Denominator), 1) << what;
+                    for (std::int64_t p : {p1, p2})
+                        EXPECT_EQ(Mod(Wide(Mod(q.Numerator, p)) * Mod(det_w, p), p),
+                                  Mod(Wide(Mod(c, p)) * Mod(scale[j] % p * Mod(q.Denominator, p), p), p))
+                            << what << " (" << i << "," << j << ")";
+                }
+            EXPECT_EQ(reported, !all_fit) << what;
+            fitted_inv += all_fit;
+        }
+    // Most of these fit, so the loop exercises the exact paths.
+    EXPECT_GE(fitted_det, 30);
+    EXPECT_GE(fitted_inv, 20);
     Init_Err_Rational();
 }

@@ -337,3 +337,39 @@ TEST_F(WyckoffInfo, RowsOfOneGroupListTheSamePositions) {
     }
     EXPECT_GT(checked, 250);
 }
+
+// A point belongs to a position's orbit when some operation of the group takes
+// it onto the position's subspace: the canonical triplet r p + t is a
+// projection, so q lies on it exactly when r q + t = q modulo the lattice.
+// In P n -3 m the two 24-fold positions of site symmetry ..2 are i =
+// (1/2,y,y+1/2) and j = (1/2,y,-y) in the second origin choice (the first
+// origin lies at -1/4,-1/4,-1/4 of it); the source once had them swapped.
+TEST_F(WyckoffInfo, PnThreeMLettersIAndJ) {
+    struct Case {
+        const char* key;
+        TS::Tr i_point, j_point;
+    };  // 24ths, y = 5/24
+    for (auto c :
+         {Case{"P N -3 M", {12, 5, 17}, {12, 5, -5}}, Case{"P N -3 M:1", {18, 11, 23}, {18, 11, 1}}}) {
+        const int w = Find_Wyckoff_Info(c.key);
+        ASSERT_GT(w, 0) << c.key;
+        const auto& row = Wyckoff_Info[std::size_t(w - 1)];
+        const int setting = Settings_Row(c.key);
+        ASSERT_GT(setting, 0) << c.key;
+        auto group = TS::Close(*TS::Hall_Generators(Trimmed(Spgr_Info[setting - 1].Hall_Symbol)));
+        ASSERT_TRUE(group);
+        auto in_orbit = [&](const TS::Tr& p, char letter) {
+            auto pos = TS::Read_Triplet(Trimmed(row.Positions[std::size_t(letter - 'a')]));
+            for (const auto& g : *group) {
+                const TS::Op q = TS::Mul(g, TS::Op{TS::Rot{}, p});
+                const TS::Op on = TS::Mul(*pos, q);
+                if (on.t == q.t) return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(in_orbit(c.i_point, 'i')) << c.key << " " << row.Positions[8];
+        EXPECT_FALSE(in_orbit(c.i_point, 'j')) << c.key << " " << row.Positions[9];
+        EXPECT_TRUE(in_orbit(c.j_point, 'j')) << c.key << " " << row.Positions[9];
+        EXPECT_FALSE(in_orbit(c.j_point, 'i')) << c.key << " " << row.Positions[8];
+    }
+}

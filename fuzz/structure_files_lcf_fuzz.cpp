@@ -1,0 +1,19 @@
+// Fuzz target of the LCF structure reader with its job description: the bytes are the file's text.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "formats/structure_files.hpp"
+
+using namespace LTCX_Structure_Files;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    File_Lines_Type file;
+    Get_Text_Lines(std::string_view(reinterpret_cast<const char*>(data), size), file);
+    Cell_Type cell;
+    Space_Group_Type spg;
+    Atom_List_Type atoms;
+    Job_Description_Type job;
+    Read_LCF_Structure(file, cell, spg, atoms, std::nullopt, 1, &job);
+    return 0;
+}

@@ -1,0 +1,303 @@
+#include "crystal/distance_tables.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "crystal/neighbour_window.hpp"
+#include "math/fixed_text.hpp"
+#include "symmetry/operator_algebra.hpp"
+
+namespace LTCX_Distances_Angles {
+
+using LTCX_Atom_Lists::Atom_List_Type;
+using LTCX_Crystallographic_Symmetry::Space_Group_Type;
+
+namespace {
+
+struct Search_Input {
+    int n_atoms;
+    int n_ops;
+    int max_coord;
+    float dist_max;
+    Vec3<float> spacing;
+    Vec3<float> reach;
+    const Mat3<float>* orth;
+    const Atom_List_Type* atoms;
+    const Space_Group_Type* group;
+    // Operator images of every partner, coordinate by coordinate, at
+    // [partner * n_ops + op], as they are and reduced into [0, 1); null to
+    // compute them on the way.
+    const float* image[3];
+    const float* reduced[3];
+};
+
+// x - floor(x) without a library call (|x| < 2^22).
+inline float Fraction(float x) {
+    const float t = float(int(x));
+    return x - (t > x ? t - 1.0f : t);
+}
+
+// The images of partner j (from 1) within the cutoff of x0, in the order
+// operator, t1, t2, t3, each given to emit(op, d, t); the search stops when
+// emit returns false (no room), and so does this function.
+template <class Emit>
+bool Search_Partner(const Search_Input& in, const Vec3<float>& x0, int j, std::vector<Vec3<float>>& accepted,
+                    Emit&& emit) {
+    accepted.clear();
+    accepted.push_back(x0);
+    const Vec3<float>& xj = in.atoms->Atom[std::size_t(j - 1)].X;
+    const bool stored = in.image[0] != nullptr;
+    const std::size_t first = std::size_t(j - 1) * std::size_t(in.n_ops);
+    // A branch-free, vectorised first pass marks the images that some
+    // translation can bring within reach (about a quarter in a dense
+    // structure); only those are searched.
+    std::array<unsigned char, 192> near{};
+    const bool prefilter = in.reduced[0] != nullptr && in.n_ops <= int(near.size()) && in.reach[0] >= 0.0f &&
+                           in.reach[1] >= 0.0f && in.reach[2] >= 0.0f;
+    if (prefilter) {
+        // An integer t within reach of x0 - y exists when the reduced
+        // difference c in (-1, 1) lies within reach of 0 or of +-1 (pure
+        // comparisons, so the loop vectorises); the margin keeps the pass a
+        // superset of the exact window below.
+        const float *px = in.reduced[0] + first, *py = in.reduced[1] + first, *pz = in.reduced[2] + first;
+        const float fx = Fraction(x0[0]), fy = Fraction(x0[1]), fz = Fraction(x0[2]);
+        const float rx = in.reach[0] + 1.0e-4f, ry = in.reach[1] + 1.0e-4f, rz = in.reach[2] + 1.0e-4f;
+#pragma omp simd
+        for (int op = 0; op < in.n_ops; ++op) {
+            const float cx = std::fabs(fx - px[op]), cy = std::fabs(fy - py[op]), cz = std::fabs(fz - pz[op]);
+            near[std::size_t(op)] =
+                (unsigned char)(((cx <= rx) | (cx >= 1.0f - rx)) & ((cy <= ry) | (cy >= 1.0f - ry)) &
+                                ((cz <= rz) | (cz >= 1.0f - rz)));
+        }
+    }
+    for (int op = 1; op <= in.n_ops; ++op) {
+        if (prefilter && !near[std::size_t(op - 1)]) continue;
+        const std::size_t k = first + std::size_t(op - 1);
+        const Vec3<float> y =
+            stored ? Vec3<float>{in.image[0][k], in.image[1][k], in.image[2][k]}
+                   : LTCX_Crystallographic_Symmetry::ApplySO(in.group->SymOp[std::size_t(op - 1)], xj);
+        Vec3<int> lo, hi;
+        if (!Detail::Translation_Window(x0, y, in.reach, lo, hi)) continue;
+        for (int t1 = lo[0]; t1 <= hi[0]; ++t1)
+            for (int t2 = lo[1]; t2 <= hi[1]; ++t2)
+                for (int t3 = lo[2]; t3 <= hi[2]; ++t3) {
+                    const Vec3<float> x1{y[0] + float(t1), y[1] + float(t2), y[2] + float(t3)};
+                    const Vec3<float> dx{x1[0] - x0[0], x1[1] - x0[1], x1[2] - x0[2]};
+                    if (Detail::Beyond_Planes(dx, in.spacing, in.dist_max)) continue;
+                    // Both tests only reject, so the cheaper distance test
+                    // goes first and the duplicate scan sees fewer candidates.
+                    const float d = Detail::Cart_Length(*in.orth, dx);
+                    if (d < 0.001f || d > in.dist_max) continue;
+                    if (Detail::Already_Seen(accepted, x1)) continue;
+                    if (!emit(op, d, Vec3<float>{float(t1), float(t2), float(t3)})) return false;
+                    accepted.push_back(x1);
+                }
+    }
+    return true;
+}
+
+// The neighbour search of atom i (from 1); false when it has more than
+// max_coord neighbours (its count is then 0). Touches only atom i's slots,
+// so atoms may be searched in parallel with one accepted list per thread.
+bool Search_Atom(const Search_Input& in, int i, std::vector<Vec3<float>>& accepted) {
+    auto& ct = Coord_Tables;
+    const Vec3<float> x0 = in.atoms->Atom[std::size_t(i - 1)].X;
+    const std::size_t base = std::size_t(i - 1) * std::size_t(ct.Max_Coord);
+    int c = 0;
+    for (int j = 1; j <= in.n_atoms; ++j) {
+        const bool room = Search_Partner(in, x0, j, accepted, [&](int op, float d, const Vec3<float>& t) {
+            if (c == in.max_coord) return false;
+            const std::size_t k = base + std::size_t(c++);
+            ct.Neighbour_Dist[k] = d;
+            ct.Neighbour_Atom[k] = j;
+            ct.Neighbour_Op[k] = op;
+            ct.Neighbour_Trans[k] = t;
+            return true;
+        });
+        if (!room) {
+            ct.Neighbour_Count[std::size_t(i - 1)] = 0;
+            return false;
+        }
+    }
+    ct.Neighbour_Count[std::size_t(i - 1)] = c;
+    return true;
+}
+
+struct Slot {
+    int op;
+    float dist;
+    Vec3<float> trans;
+};
+
+// Atom m's list after partner j has moved: since the slots are ordered by
+// partner and each partner is searched on its own, only j's block changes;
+// it is searched again and spliced in, giving what a full search of m
+// would give. block: room for max_coord slots. False when the new list
+// would not fit (m's count is then 0).
+bool Replace_Partner_Block(const Search_Input& in, int m, int j, std::vector<Vec3<float>>& accepted,
+                           std::vector<Slot>& block) {
+    auto& ct = Coord_Tables;
+    const std::size_t base = std::size_t(m - 1) * std::size_t(ct.Max_Coord);
+    // A count beyond the room (tables filled for another call) reads no further than it.
+    const int count = std::clamp(ct.Neighbour_Count[std::size_t(m - 1)], 0, ct.Max_Coord);
+    int first = 0;  // the block is [first, last) in 0-based slots
+    while (first < count && ct.Neighbour_Atom[base + std::size_t(first)] < j) ++first;
+    int last = first;
+    while (last < count && ct.Neighbour_Atom[base + std::size_t(last)] == j) ++last;
+    const int room = in.max_coord - (count - (last - first));
+    block.clear();
+    const Vec3<float> x0 = in.atoms->Atom[std::size_t(m - 1)].X;
+    const bool fits = Search_Partner(in, x0, j, accepted, [&](int op, float d, const Vec3<float>& t) {
+        if (int(block.size()) >= room) return false;
+        block.push_back({op, d, t});
+        return true;
+    });
+    if (!fits) {
+        ct.Neighbour_Count[std::size_t(m - 1)] = 0;
+        return false;
+    }
+    const int n_new = int(block.size());
+    if (n_new != last - first) {
+        // Shift the partners after j to their new place.
+        auto shift = [&](auto& v) {
+            auto b = v.begin() + std::ptrdiff_t(base);
+            std::move(b + last, b + count, b + first + n_new);
+        };
+        if (n_new > last - first) {
+            auto shift_back = [&](auto& v) {
+                auto b = v.begin() + std::ptrdiff_t(base);
+                std::move_backward(b + last, b + count, b + first + n_new + (count - last));
+            };
+            shift_back(ct.Neighbour_Atom), shift_back(ct.Neighbour_Op), shift_back(ct.Neighbour_Dist),
+                shift_back(ct.Neighbour_Trans);
+        } else {
+            shift(ct.Neighbour_Atom), shift(ct.Neighbour_Op), shift(ct.Neighbour_Dist),
+                shift(ct.Neighbour_Trans);
+        }
+    }
+    for (int k = 0; k < n_new; ++k) {
+        const std::size_t s = base + std::size_t(first + k);
+        ct.Neighbour_Atom[s] = j;
+        ct.Neighbour_Op[s] = block[std::size_t(k)].op;
+        ct.Neighbour_Dist[s] = block[std::size_t(k)].dist;
+        ct.Neighbour_Trans[s] = block[std::size_t(k)].trans;
+    }
+    ct.Neighbour_Count[std::size_t(m - 1)] = count - (last - first) + n_new;
+    return true;
+}
+
+// Checks the tables against the call and fills the common input.
+bool Prepare(const char* who, int max_coord, float dist_max, const Cell_Type& cell, const Space_Group_Type& g,
+             const Atom_List_Type& atoms, Search_Input& in) {
+    Init_Err_Geometry();
+    const auto& ct = Coord_Tables;
+    in.n_atoms = std::clamp(atoms.N_Atoms, 0, int(atoms.Atom.size()));
+    in.n_ops = std::clamp(g.Multiplicity, 0, int(g.SymOp.size()));
+    in.max_coord = max_coord;
+    in.dist_max = dist_max;
+    in.spacing = Detail::Plane_Spacings(cell);
+    in.reach = Detail::Reach(in.spacing, dist_max);
+    in.orth = &cell.Cr_Orth_cel;
+    in.atoms = &atoms;
+    in.group = &g;
+    in.image[0] = in.image[1] = in.image[2] = nullptr;
+    in.reduced[0] = in.reduced[1] = in.reduced[2] = nullptr;
+    if (in.n_atoms > ct.Num_Atoms)
+        return LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess,
+                                     std::string(who) + ": the coordination tables hold " +
+                                         std::to_string(ct.Num_Atoms) + " atoms, not " +
+                                         std::to_string(in.n_atoms));
+    if (max_coord < 0 || max_coord > ct.Max_Coord)
+        return LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess,
+                                     std::string(who) + ": the coordination tables hold " +
+                                         std::to_string(ct.Max_Coord) + " slots an atom, not " +
+                                         std::to_string(max_coord));
+    return true;
+}
+
+bool Too_Many(const Atom_List_Type& atoms, int i) {
+    return LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess,
+                                 " => Too many distances around atom: " +
+                                     LTCX_Text::Fixed_Text(atoms.Atom[std::size_t(i - 1)].Label, 5));
+}
+
+}  // namespace
+
+bool Set_Distance_Table(int max_coord, float dist_max, const Cell_Type& cell, const Space_Group_Type& g,
+                        const Atom_List_Type& atoms) {
+    Search_Input in;
+    if (!Prepare("Set_Distance_Table", max_coord, dist_max, cell, g, atoms, in)) return false;
+    const int n = in.n_atoms;
+    // Every image of every partner once, instead of once per origin atom.
+    const std::size_t plane = std::size_t(n) * std::size_t(in.n_ops);
+    std::vector<float> images(6 * plane);  // three planes as they are, three reduced
+    // The reduced planes serve only when every coordinate is of a sane size.
+    bool sane = true;
+    for (int j = 0; j < n; ++j)
+        for (int m = 0; m < 3; ++m) sane = sane && std::fabs(atoms.Atom[std::size_t(j)].X[m]) < 4.0e6f;
+    for (int j = 0; j < n; ++j)
+        for (int op = 0; op < in.n_ops; ++op) {
+            const Vec3<float> y = LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(op)],
+                                                                          atoms.Atom[std::size_t(j)].X);
+            const std::size_t k = std::size_t(j) * std::size_t(in.n_ops) + std::size_t(op);
+            for (int m = 0; m < 3; ++m) {
+                sane = sane && std::fabs(y[m]) < 4.0e6f;
+                images[std::size_t(m) * plane + k] = y[m];
+                images[std::size_t(3 + m) * plane + k] = sane ? Fraction(y[m]) : 0.0f;
+            }
+        }
+    for (int m = 0; m < 3; ++m) {
+        in.image[m] = images.data() + std::size_t(m) * plane;
+        in.reduced[m] = sane ? images.data() + std::size_t(3 + m) * plane : nullptr;
+    }
+
+    // The first failing atom; the error state is set outside the parallel region.
+    int first_bad = n + 1;
+#pragma omp parallel if (n > 16)
+    {
+        std::vector<Vec3<float>> accepted;
+        accepted.reserve(std::size_t(std::max(max_coord, 0)) + 1);
+#pragma omp for schedule(dynamic, 4) reduction(min : first_bad)
+        for (int i = 1; i <= n; ++i)
+            if (!Search_Atom(in, i, accepted)) first_bad = std::min(first_bad, i);
+    }
+    if (first_bad <= n) {
+        for (int k = first_bad; k <= n; ++k) Coord_Tables.Neighbour_Count[std::size_t(k - 1)] = 0;
+        return Too_Many(atoms, first_bad);
+    }
+    return true;
+}
+
+bool Set_Partial_Distance_Table(int atom_index, int max_coord, float dist_max, const Cell_Type& cell,
+                                const Space_Group_Type& g, const Atom_List_Type& atoms) {
+    Search_Input in;
+    if (!Prepare("Set_Partial_Distance_Table", max_coord, dist_max, cell, g, atoms, in)) return false;
+    const int n = in.n_atoms;
+    if (atom_index < 1 || atom_index > n)
+        return LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess,
+                                     "Set_Partial_Distance_Table: no atom " + std::to_string(atom_index));
+    auto& ct = Coord_Tables;
+    // Atoms that were or now are neighbours of the moved one: the relation is
+    // symmetric, so these are exactly the lists holding a block of it.
+    std::vector<unsigned char> touched(std::size_t(n), 0);
+    std::vector<Vec3<float>> accepted;
+    accepted.reserve(std::size_t(max_coord) + 1);
+    std::vector<Slot> block;
+    block.reserve(std::size_t(max_coord));
+    const int before = std::min(ct.Count(atom_index), max_coord);
+    for (int s = 1; s <= before; ++s) {
+        const int p = ct.Atom(s, atom_index);
+        if (p >= 1 && p <= n) touched[std::size_t(p - 1)] = 1;
+    }
+    if (!Search_Atom(in, atom_index, accepted)) return Too_Many(atoms, atom_index);
+    for (int s = 1; s <= ct.Count(atom_index); ++s) touched[std::size_t(ct.Atom(s, atom_index) - 1)] = 1;
+    touched[std::size_t(atom_index - 1)] = 0;  // its own list is complete
+    for (int m = 1; m <= n; ++m)
+        if (touched[std::size_t(m - 1)] && !Replace_Partner_Block(in, m, atom_index, accepted, block))
+            return Too_Many(atoms, m);
+    return true;
+}
+
+}  // namespace LTCX_Distances_Angles

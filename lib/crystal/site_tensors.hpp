@@ -1,0 +1,37 @@
+// Symmetry constraints that the point symmetry of a site imposes on a
+// symmetric second-rank tensor attached to it (components 11, 22, 33, 12,
+// 13, 23): which components are equal, opposite, half another, or zero.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "crystal/atoms.hpp"
+#include "symmetry/symmetry_records.hpp"
+
+namespace LTCX_Atom_Lists {
+
+// Six symbols of the last analysis: a..f for independent components, a
+// repeated letter for a component tied to the first one carrying it, 0 for
+// a component that must vanish.
+inline std::string Site_Tensor_Code_Text = "abcdef";
+
+// Makes tensor obey the site symmetry of x and returns refinement codes and
+// multipliers that tie the dependent components to the independent ones
+// (code 0: not refined). Codes below 1 with a multiplier above 0.01 first
+// get new numbers from counter, which is returned increased. When order and
+// stabilizer are given they are the site's stabiliser (operator numbers
+// from 1 in SymOp, the identity first); otherwise Get_Stabilizer finds it.
+// With out, the codes, multipliers and the symmetrised test tensor are
+// listed. Returns false (ERR_Atoms set, nothing changed) when the
+// stabiliser cannot be found or names operators the group lacks.
+bool Get_Site_Tensor_Constraints(const Vec3<float>& x, std::array<float, 6>& tensor,
+                                 const LTCX_Crystallographic_Symmetry::Space_Group_Type& space_group,
+                                 int& counter, std::array<int, 6>& codes, std::array<float, 6>& multipliers,
+                                 std::optional<int> order = std::nullopt,
+                                 std::span<const int> stabilizer = {}, std::ostream* out = nullptr);
+
+}  // namespace LTCX_Atom_Lists

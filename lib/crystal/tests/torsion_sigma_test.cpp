@@ -1,0 +1,156 @@
+#include "crystal/torsion_sigma.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "test_fixtures.hpp"
+
+using namespace LTCX_Distances_Angles;
+using LTCX_Crystal_Metrics::Set_Crystal_Cell;
+
+namespace {
+
+// Torsion in double from Cartesian points, by the IUPAC rule.
+double Torsion(const std::array<std::array<double, 3>, 4>& p) {
+    auto sub = [](const auto& a, const auto& b) {
+        return std::array<double, 3>{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    };
+    auto cross = [](const auto& a, const auto& b) {
+        return std::array<double, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                                     a[0] * b[1] - a[1] * b[0]};
+    };
+    auto dot = [](const auto& a, const auto& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    const auto b1 = sub(p[1], p[0]), b2 = sub(p[2], p[1]), b3 = sub(p[3], p[2]);
+    const auto n1 = cross(b1, b2), n2 = cross(b2, b3);
+    return std::atan2(std::sqrt(dot(b2, b2)) * dot(b1, n2), dot(n1, n2)) * 180.0 / 3.141592653589793;
+}
+
+const Vec3<float> Zero{};
+
+}  // namespace
+
+TEST(TorsionAndSigma, CisTransAndRightAngle) {
+    Cell_Type cell;
+    ASSERT_TRUE(Set_Crystal_Cell({1, 1, 1}, {90, 90, 90}, cell));
+    struct Case {
+        Vec3<float> x1, x2, x3, x4;
+        float tau;
+    };
+    const Case cases[] = {
+        {{1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, 0.0f},     // cis
+        {{1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {-1, 0, 0}, 180.0f},  // trans
+        {{1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 1}, 90.0f},
+        {{0, 0, 1}, {0, 0, 0}, {0, 1, 0}, {1, 1, 0}, 90.0f},  // the same chain reversed
+    };
+    for (const auto& c : cases) {
+        float tau = -1, sigma = -1;
+        ASSERT_TRUE(Torsion_and_Sigma(cell, c.x1, c.x2, c.x3, c.x4, Zero, Zero, Zero, Zero, tau, sigma));
+        EXPECT_NEAR(std::fabs(tau), c.tau, 1e-4f);
+        if (c.tau == 90.0f) {
+            EXPECT_GT(tau, 0.0f);
+        }
+        EXPECT_EQ(sigma, 0.0f);
+        EXPECT_NEAR(tau, Dihedral_Angle(c.x1, c.x2, c.x3, c.x4), 1e-4f);  // a 1 A cubic cell
+    }
+}
+
+// Against a finite-difference propagation of the torsion in double with
+// the same isotropic deviations, in an oblique cell; and the sign of the
+// library's Dihedral_Angle on the Cartesian points.
+TEST(TorsionAndSigma, SigmaAgreesWithFiniteDifferences) {
+    Cell_Type cell;
+    ASSERT_TRUE(Set_Crystal_Cell({7.1f, 8.3f, 9.2f}, {90, 104, 90}, cell));
+    std::mt19937 rng(6);
+    std::uniform_real_distribution<float> u(-0.08f, 0.08f);
+    const Vec3<float> s{0.002f, 0.0015f, 0.0012f};
+    int cases = 0;
+    while (cases < 20) {
+        std::array<Vec3<float>, 4> x;
+        x[0] = {0.1f, 0.1f, 0.1f};
+        for (int k = 1; k < 4; ++k)
+            for (int m = 0; m < 3; ++m) x[k][m] = x[k - 1][m] + 0.15f * (m == k - 1) + u(rng);
+        float tau = 0, sigma = 0;
+        if (!Torsion_and_Sigma(cell, x[0], x[1], x[2], x[3], s, s, s, s, tau, sigma)) continue;
+        std::array<std::array<double, 3>, 4> p;
+        std::array<Vec3<float>, 4> cart;
+        double iso = 0;
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < 3; ++i) {
+                p[k][i] = 0;
+                for (int j = 0; j < 3; ++j) p[k][i] += double(cell.Cr_Orth_cel[i][j]) * x[k][j];
+                cart[k][i] = float(p[k][i]);
+            }
+        for (int i = 0; i < 3; ++i) {
+            double ui = 0;
+            for (int j = 0; j < 3; ++j) ui += std::fabs(double(cell.Cr_Orth_cel[i][j])) * s[j];
+            iso += ui * ui;
+        }
+        iso = std::sqrt(iso / 3.0);
+        double var = 0;
+        const double h = 1e-6;
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < 3; ++i) {
+                auto a = p, b = p;
+                a[k][i] += h, b[k][i] -= h;
+                double d = Torsion(a) - Torsion(b);
+                if (d > 180) d -= 360;
+                if (d < -180) d += 360;
+                var += std::pow(d / (2 * h) * iso, 2);
+            }
+        EXPECT_NEAR(tau, Torsion(p), 2e-3);
+        EXPECT_NEAR(tau, Dihedral_Angle(cart[0], cart[1], cart[2], cart[3]), 2e-3f);
+        EXPECT_NEAR(sigma, std::sqrt(var), 0.02 * std::sqrt(var)) << "tau " << tau;
+        ++cases;
+    }
+}
+
+TEST(TorsionAndSigma, DegenerateChainsAreReportedAndTheStateCleared) {
+    Cell_Type cell;
+    ASSERT_TRUE(Set_Crystal_Cell({1, 1, 1}, {90, 90, 90}, cell));
+    float tau = 5, sigma = 5;
+    EXPECT_FALSE(Torsion_and_Sigma(cell, {1, 1, 0}, {1, 1, 0}, {0, 0, 0}, {1, 0, 0}, Zero, Zero, Zero, Zero,
+                                   tau, sigma));
+    EXPECT_EQ(LTCX_Text::Trimmed(ERR_Geometry_Mess), "Some of the distances between atoms are zero!");
+    EXPECT_EQ(tau, 0.0f);
+    EXPECT_EQ(sigma, 0.0f);
+    EXPECT_FALSE(Torsion_and_Sigma(cell, {0, 2, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, Zero, Zero, Zero, Zero,
+                                   tau, sigma));
+    EXPECT_EQ(LTCX_Text::Trimmed(ERR_Geometry_Mess), "Problem in Torsion and Sigma routine!. Please check!");
+    EXPECT_TRUE(Torsion_and_Sigma(cell, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 1}, Zero, Zero, Zero, Zero,
+                                  tau, sigma));
+    EXPECT_FALSE(ERR_Geometry);
+}
+
+// Chains in several cells against numpy (tools/gen_torsion_sigma_reference.py).
+TEST(TorsionAndSigma, AgreesWithNumpyFiniteDifferences) {
+    const auto rows = Test_Fixtures::Reference_Rows("torsion_sigma_reference.txt");
+    ASSERT_FALSE(rows.empty()) << "torsion_sigma_reference.txt";
+    int n = 0;
+    for (auto f : rows) {
+        const std::string line = f.empty() ? std::string() : f[0] + "|" + f[1];
+        ASSERT_EQ(f.size(), 8u);
+        auto vec = [](const std::string& t) {
+            std::istringstream v(t);
+            Vec3<float> x;
+            v >> x[0] >> x[1] >> x[2];
+            return x;
+        };
+        std::istringstream cs(f[0]);
+        Vec3<float> len, ang;
+        cs >> len[0] >> len[1] >> len[2] >> ang[0] >> ang[1] >> ang[2];
+        Cell_Type cell;
+        ASSERT_TRUE(Set_Crystal_Cell(len, ang, cell));
+        const Vec3<float> s = vec(f[1]);
+        float tau = 0, sigma = 0;
+        ASSERT_TRUE(
+            Torsion_and_Sigma(cell, vec(f[2]), vec(f[3]), vec(f[4]), vec(f[5]), s, s, s, s, tau, sigma));
+        EXPECT_NEAR(tau, std::stof(f[6]), 2e-3f) << line;
+        EXPECT_NEAR(sigma, std::stof(f[7]), 0.02f * std::stof(f[7])) << line;
+        ++n;
+    }
+    EXPECT_EQ(n, 4);
+}

@@ -1,0 +1,589 @@
+// Crystal structures and single items read from CIF files, through the CIF
+// tokenizer: names are compared without case, values may be quoted or not,
+// loop rows may run over several lines.
+#include <cmath>
+#include <unordered_map>
+
+#include "formats/cif_tokenizer.hpp"
+#include "formats/structure_files.hpp"
+#include "formats/structure_files_common.hpp"
+#include "math/keyword_lines.hpp"
+#include "symmetry/orbits.hpp"
+#include "symmetry/symmetry_tables.hpp"
+
+namespace LTCX_Structure_Files {
+
+using namespace Detail;
+using namespace LTCX_CIF;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+using Lines = std::span<const std::string>;
+
+bool Parse(Lines lines, int first, int last, CIF_Document& doc, std::string_view file_name) {
+    CIF_Syntax_Error error;
+    if (Parse_CIF(lines, first, last, doc, error)) return true;
+    return Report(" CIF syntax error: " + error.message, file_name, error.line);
+}
+
+// The text of a value, empty for an absent or null ('?', '.') one.
+std::string_view Text_Of(const CIF_Document& doc, const CIF_Value* v) {
+    if (!v || doc.Is_Null(*v)) return {};
+    return doc.Text(*v);
+}
+
+// The first line of a text field, or the stripped text of any other value.
+std::string Line_Text(const CIF_Document& doc, const CIF_Value* v) {
+    std::string_view t = Text_Of(doc, v);
+    if (v && v->kind == CIF_Value_Kind::Text_Field) {
+        while (!t.empty()) {
+            const std::size_t nl = t.find('\n');
+            const std::string_view first = Strip(t.substr(0, nl));
+            if (!first.empty() || nl == std::string_view::npos) return std::string(first);
+            t.remove_prefix(nl + 1);
+        }
+        return {};
+    }
+    return std::string(Strip(t));
+}
+
+// The first value of the name in the blocks of the document.
+const CIF_Value* Find_Any(const CIF_Document& doc, std::string_view name) {
+    for (const CIF_Block& block : doc.blocks)
+        if (const CIF_Value* v = block.Find_Value(name)) return v;
+    return nullptr;
+}
+
+bool Value_Std(const CIF_Document& doc, const CIF_Value* v, float& value, float& sigma) {
+    const std::string_view t = Text_Of(doc, v);
+    return !t.empty() && v->kind != CIF_Value_Kind::Text_Field && One_Value_Std(t, value, sigma);
+}
+
+constexpr std::array<std::string_view, 6> Cell_Names = {"_cell_length_a",   "_cell_length_b",
+                                                        "_cell_length_c",   "_cell_angle_alpha",
+                                                        "_cell_angle_beta", "_cell_angle_gamma"};
+
+// A symbol written without blanks, as it must be when it is not quoted
+// ("Pm-3m", "P21/c"), takes the blanks of the settings-table row it packs
+// to; "P21/c:b1" keeps its choice.
+std::string Spaced_HM(std::string_view symbol) {
+    namespace Tab = LTCX_Symmetry_Tables;
+    if (symbol.find(' ') != std::string_view::npos) return std::string(symbol);
+    const std::size_t colon = symbol.find(':');
+    const std::string_view body = symbol.substr(0, colon);
+    const std::string_view choice =
+        colon == std::string_view::npos ? std::string_view{} : symbol.substr(colon);
+    Tab::Set_Spgr_Info();
+    std::string spaced;
+    for (const Tab::Spgr_Info_Type& row : Tab::Spgr_Info) {
+        std::size_t k = 0;
+        bool same = true;
+        spaced.clear();
+        for (char c : Trimmed(row.HM_Symbol)) {
+            if (c == ' ') {
+                spaced += ' ';
+                continue;
+            }
+            if (k >= body.size() || Upper(body[k]) != Upper(c)) {
+                same = false;
+                break;
+            }
+            spaced += body[k++];  // the file's letter case
+        }
+        if (same && k == body.size()) return spaced + std::string(choice);
+    }
+    return std::string(symbol);
+}
+
+std::string HM_Of(const CIF_Document& doc, const CIF_Block& block, int& line) {
+    for (std::string_view name : {"_symmetry_space_group_name_h-m", "_space_group_name_h-m_alt"})
+        if (const CIF_Value* v = block.Find_Value(name); v && !Line_Text(doc, v).empty()) {
+            line = v->line;
+            return Normalise_CIF_HM(Spaced_HM(Line_Text(doc, v)));
+        }
+    return {};
+}
+
+std::string Hall_Of(const CIF_Document& doc, const CIF_Block& block, int& line) {
+    for (std::string_view name : {"_symmetry_space_group_name_hall", "_space_group_name_hall"})
+        if (const CIF_Value* v = block.Find_Value(name); v && !Line_Text(doc, v).empty()) {
+            line = v->line;
+            return Line_Text(doc, v);
+        }
+    return {};
+}
+
+void Symops_Of(const CIF_Document& doc, const CIF_Block& block, std::vector<std::string>& ops, int& line) {
+    ops.clear();
+    for (std::string_view name : {"_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz"}) {
+        int column;
+        if (const CIF_Loop* loop = block.Find_Loop(name, column)) {
+            for (int r = 0; r < loop->Rows(); ++r)
+                if (const std::string op = Line_Text(doc, &loop->At(r, column)); !op.empty()) {
+                    if (ops.empty()) line = loop->At(r, column).line;
+                    ops.push_back(op);
+                }
+        } else if (const CIF_Item* item = block.Find_Item(name)) {
+            if (const std::string op = Line_Text(doc, &item->value); !op.empty()) {
+                line = item->line;
+                ops.push_back(op);
+            }
+        }
+        if (!ops.empty()) return;
+    }
+}
+
+bool Bad_Atom_Value(std::string_view what, std::string_view label, const CIF_Document& doc,
+                    const CIF_Value& v, std::string_view file_name) {
+    return Report(" Error reading atoms: " + std::string(what) + " '" +
+                      std::string(doc.Text(v).substr(0, std::min<std::size_t>(doc.Text(v).size(), 20))) +
+                      "' of atom " + std::string(label),
+                  file_name, v.line);
+}
+
+// The _atom_site_ loop and the _atom_site_aniso_ loop of a block.
+bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_Type& atoms,
+                    std::string_view file_name, int& loop_line) {
+    atoms = Atom_List_Type{};
+    int c_label;
+    const CIF_Loop* loop = block.Find_Loop("_atom_site_label", c_label);
+    if (!loop) return Report(" Error reading atoms: no _atom_site_label loop", file_name, block.first_line);
+    loop_line = loop->line;
+    const int c_type = loop->Column("_atom_site_type_symbol");
+    const int c_x[3] = {loop->Column("_atom_site_fract_x"), loop->Column("_atom_site_fract_y"),
+                        loop->Column("_atom_site_fract_z")};
+    const int c_occ = loop->Column("_atom_site_occupancy");
+    const int c_u = loop->Column("_atom_site_u_iso_or_equiv"),
+              c_b = loop->Column("_atom_site_b_iso_or_equiv");
+    if (c_x[0] < 0 || c_x[1] < 0 || c_x[2] < 0)
+        return Report(" Error reading atoms: the atom loop lacks _atom_site_fract_x, _y or _z", file_name,
+                      loop->line);
+    const int rows = loop->Rows();
+    atoms.Atom.resize(std::size_t(rows));
+    for (int r = 0; r < rows; ++r) {
+        Atom_Type& atom = atoms.Atom[std::size_t(r)];
+        const std::string_view label = doc.Text(loop->At(r, c_label));
+        atom.Label = std::string(label.substr(0, std::min<std::size_t>(label.size(), 20)));
+        const std::string_view type = c_type >= 0 ? Text_Of(doc, &loop->At(r, c_type)) : std::string_view{};
+        if (!type.empty()) {
+            atom.Scatt_Symbol = std::string(type.substr(0, std::min<std::size_t>(type.size(), 4)));
+            atom.Chem_Symbol = Chem_Symbol_Of(type);
+        } else {
+            atom.Chem_Symbol = Chem_Symbol_Of(label);
+            atom.Scatt_Symbol = atom.Chem_Symbol;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const CIF_Value& v = loop->At(r, c_x[k]);
+            if (!Value_Std(doc, &v, atom.X[k], atom.X_Sigma[k]))
+                return Bad_Atom_Value("coordinate", atom.Label, doc, v, file_name);
+        }
+        atom.Occ = 1.0f;
+        if (c_occ >= 0 && !doc.Is_Null(loop->At(r, c_occ)) &&
+            !Value_Std(doc, &loop->At(r, c_occ), atom.Occ, atom.Occ_Sigma))
+            return Bad_Atom_Value("occupancy", atom.Label, doc, loop->At(r, c_occ), file_name);
+        const int c_iso = c_u >= 0 ? c_u : c_b;
+        if (c_iso >= 0 && !doc.Is_Null(loop->At(r, c_iso))) {
+            float value, sigma;
+            if (!Value_Std(doc, &loop->At(r, c_iso), value, sigma))
+                return Bad_Atom_Value("displacement parameter", atom.Label, doc, loop->At(r, c_iso),
+                                      file_name);
+            if (c_iso == c_u) {
+                atom.Uequiv = value;
+                atom.Biso = Eight_Pi2 * value;
+                atom.Biso_Sigma = Eight_Pi2 * sigma;
+            } else {
+                atom.Uequiv = value / Eight_Pi2;
+                atom.Biso = value;
+                atom.Biso_Sigma = sigma;
+            }
+        }
+        atom.Aniso_Kind = "u_ij";
+    }
+    atoms.N_Atoms = rows;
+
+    int c_alabel;
+    const CIF_Loop* aniso = block.Find_Loop("_atom_site_aniso_label", c_alabel);
+    if (!aniso) return true;
+    static constexpr std::array<std::string_view, 6> U = {"_atom_site_aniso_u_11", "_atom_site_aniso_u_22",
+                                                          "_atom_site_aniso_u_33", "_atom_site_aniso_u_12",
+                                                          "_atom_site_aniso_u_13", "_atom_site_aniso_u_23"};
+    static constexpr std::array<std::string_view, 6> B = {"_atom_site_aniso_b_11", "_atom_site_aniso_b_22",
+                                                          "_atom_site_aniso_b_33", "_atom_site_aniso_b_12",
+                                                          "_atom_site_aniso_b_13", "_atom_site_aniso_b_23"};
+    int c_aniso[6];
+    std::string_view kind = "u_ij";
+    bool all = true;
+    for (int k = 0; k < 6; ++k) all = (c_aniso[k] = aniso->Column(U[k])) >= 0 && all;
+    if (!all) {
+        kind = "b_ij";
+        all = true;
+        for (int k = 0; k < 6; ++k) all = (c_aniso[k] = aniso->Column(B[k])) >= 0 && all;
+    }
+    if (!all) return true;
+    // Labels through a map, so a large structure costs one look-up per row;
+    // a repeated label goes to the next atom of that label.
+    std::unordered_map<std::string_view, int> first_of;
+    first_of.reserve(std::size_t(rows) * 2);
+    std::vector<int> next_same(std::size_t(rows), -1);
+    for (int i = rows - 1; i >= 0; --i) {
+        auto [it, inserted] = first_of.try_emplace(atoms.Atom[std::size_t(i)].Label, i);
+        if (!inserted) {
+            next_same[std::size_t(i)] = it->second;
+            it->second = i;
+        }
+    }
+    for (int r = 0; r < aniso->Rows(); ++r) {
+        const std::string_view label = doc.Text(aniso->At(r, c_alabel));
+        const auto it = first_of.find(label.substr(0, std::min<std::size_t>(label.size(), 20)));
+        if (it == first_of.end()) continue;
+        int i = it->second;
+        while (i >= 0 && atoms.Atom[std::size_t(i)].Thermal_Kind == "aniso") i = next_same[std::size_t(i)];
+        if (i < 0) continue;
+        Atom_Type& atom = atoms.Atom[std::size_t(i)];
+        for (int k = 0; k < 6; ++k) {
+            const CIF_Value& v = aniso->At(r, c_aniso[k]);
+            if (!Value_Std(doc, &v, atom.Aniso[k], atom.Aniso_Sigma[k]))
+                return Bad_Atom_Value("anisotropic parameter", atom.Label, doc, v, file_name);
+        }
+        atom.Aniso_Kind = std::string(kind);
+        atom.Thermal_Kind = "aniso";
+        atom.Biso = 0.0f;
+        atom.Biso_Sigma = 0.0f;
+    }
+    return true;
+}
+
+// The blocks a structure may be read from: every data block but data_global.
+std::vector<const CIF_Block*> Structure_Blocks(const CIF_Document& doc) {
+    std::vector<const CIF_Block*> out;
+    for (const CIF_Block& block : doc.blocks)
+        if (!block.name.empty() && !Equal_No_Case(block.name, "global")) out.push_back(&block);
+    if (out.empty())
+        for (const CIF_Block& block : doc.blocks) out.push_back(&block);
+    return out;
+}
+
+// Scratch document of the range readers, reused from call to call.
+CIF_Document& Scratch() {
+    thread_local CIF_Document doc;
+    return doc;
+}
+
+}  // namespace
+
+std::string Normalise_CIF_HM(std::string_view symbol) {
+    std::string s(Strip(symbol));
+    const std::size_t l = s.size();
+    if (l < 2) return s;
+    const char last = Upper(s[l - 1]), prev = Upper(s[l - 2]);
+    // Without a choice the symbol loses its trailing blanks; a choice is
+    // appended to what is left ("R 3 R" gives "R 3 :R").
+    auto cut = [&](std::size_t n) { return std::string(Strip(s.substr(0, l - n))); };
+    auto with = [&](std::size_t n, const char* choice) { return s.substr(0, l - n) + choice; };
+    switch (last) {
+        case '1':
+            return prev == 'Z' || prev == 'S' ? with(2, ":1") : s;
+        case 'S':
+        case 'Z':
+            if (prev == 'H' || prev == ':') return cut(2);
+            if (prev == 'R') return with(2, ":R");
+            return cut(1);
+        case 'R':
+            if (prev == ':') return s;  // already ":R"
+            if (prev == 'H') return cut(2);
+            return with(1, ":R");
+        case 'H':
+            return prev == ':' ? cut(2) : cut(1);
+        default:
+            return s;
+    }
+}
+
+void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
+                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
+                        std::string_view file_name) {
+    atoms = Atom_List_Type{};
+    LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
+    Init_Err_Files();
+    nlines = std::min<int>(nlines, int(lines.size()));
+    CIF_Document& doc = Scratch();
+    if (!Parse(lines, 1, nlines, doc, file_name)) return;
+    const std::vector<const CIF_Block*> blocks = Structure_Blocks(doc);
+    if (blocks.empty()) {
+        Report(" => The file holds no data block", file_name, 0);
+        return;
+    }
+    if (iphase < 1 || iphase > int(blocks.size())) {
+        Report(" => Data block " + std::to_string(iphase) + " asked for, but the file holds " +
+                   std::to_string(blocks.size()),
+               file_name, 0);
+        return;
+    }
+    const CIF_Block& block = *blocks[std::size_t(iphase - 1)];
+
+    // Cell: lengths are required, angles default to 90.
+    float par[6] = {1.0f, 1.0f, 1.0f, 90.0f, 90.0f, 90.0f}, sig[6] = {};
+    int cell_line = block.first_line;
+    for (int k = 0; k < 6; ++k) {
+        const CIF_Value* v = block.Find_Value(Cell_Names[std::size_t(k)]);
+        if (k == 0 && v) cell_line = v->line;
+        if (Value_Std(doc, v, par[k], sig[k])) continue;
+        if (k < 3 || (v && !doc.Is_Null(*v))) {  // angles may be absent, never unreadable
+            Report(
+                std::string(k < 3 ? " => Missing or unreadable cell length " : " => Unreadable cell angle ") +
+                    std::string(Cell_Names[std::size_t(k)]),
+                file_name, v ? v->line : block.first_line);
+            return;
+        }
+    }
+    const LTCX_Math::Vec3<float> lengths{par[0], par[1], par[2]}, angles{par[3], par[4], par[5]};
+    const LTCX_Math::Vec3<float> ls{sig[0], sig[1], sig[2]}, as{sig[3], sig[4], sig[5]};
+    if (!Build_Cell(lengths, angles, cartesian_frame.value_or('A'), &ls, &as, cell, file_name, cell_line))
+        return;
+
+    int loop_line = 0;
+    if (!Atoms_Of_Block(doc, block, atoms, file_name, loop_line)) {
+        atoms = Atom_List_Type{};
+        return;
+    }
+
+    // Group: the H-M symbol, else the Hall symbol, else the operators; a
+    // source the group builder rejects gives way to the next one.
+    int hm_line = 0, hall_line = 0, ops_line = 0;
+    const std::string hm = HM_Of(doc, block, hm_line);
+    const std::string hall = Hall_Of(doc, block, hall_line);
+    std::vector<std::string> ops;
+    Symops_Of(doc, block, ops, ops_line);
+    if (hm.empty() && hall.empty() && ops.empty()) {
+        Report(" => No Space Group/No Symmetry information in this file ", file_name, block.first_line);
+        return;
+    }
+    bool built = false;
+    if (!hm.empty()) built = Build_Group(hm, spg, {}, 0, {}, file_name, hm_line);
+    if (!built && !hall.empty()) {
+        Init_Err_Files();
+        LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
+        built = Build_Group(hall, spg, {}, 0, {}, file_name, hall_line);
+    }
+    if (!built && !ops.empty()) {
+        Init_Err_Files();
+        LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
+        built = Build_Group(" ", spg, ops, int(ops.size()), "GEN", file_name, ops_line);
+    }
+    if (!built) return;
+
+    const float multip = float(std::max(spg.Multiplicity, 1));
+    for (Atom_Type& atom : atoms.Atom) {
+        atom.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, spg);
+        const float q = float(atom.Mult) * atom.Occ / multip;
+        atom.Occ_Sigma = float(atom.Mult) * atom.Occ_Sigma / multip;
+        atom.Occ = q < 1.0e-5f ? float(atom.Mult) / multip : q;
+        if (atom.Thermal_Kind == "aniso") {
+            Aniso_To_Betas(atom, cell);
+        } else {
+            atom.Biso = Eight_Pi2 * atom.Uequiv;
+            atom.Thermal_Kind = "isotr";
+        }
+    }
+}
+
+void Read_CIF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
+                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase) {
+    Read_CIF_Structure(file.line, file.nlines, cell, spg, atoms, cartesian_frame, iphase, file.name);
+}
+
+void Read_CIF_Atoms(Lines lines, int& start, int end, int& n_atoms, Atom_List_Type& atoms,
+                    std::string_view file_name) {
+    n_atoms = 0;
+    atoms = Atom_List_Type{};
+    CIF_Document& doc = Scratch();
+    if (!Parse(lines, start, end, doc, file_name)) return;
+    int column;
+    const CIF_Block* found = nullptr;
+    for (const CIF_Block& block : doc.blocks)
+        if (block.Find_Loop("_atom_site_label", column)) {
+            found = &block;
+            break;
+        }
+    if (!found) {
+        Report(" Error reading atoms: no _atom_site_label loop", file_name, start);
+        return;
+    }
+    int loop_line = 0;
+    if (!Atoms_Of_Block(doc, *found, atoms, file_name, loop_line)) {
+        atoms = Atom_List_Type{};
+        return;
+    }
+    start = loop_line;
+    n_atoms = atoms.N_Atoms;
+}
+
+namespace {
+// The first symbol of the range by `symbol_of` (H-M or Hall); start moves to its line.
+void Range_Symbol(Lines lines, int& start, int end, std::string& symbol,
+                  std::string (*symbol_of)(const CIF_Document&, const CIF_Block&, int&)) {
+    symbol.clear();
+    CIF_Document& doc = Scratch();
+    if (!Parse(lines, start, end, doc, {})) return;
+    for (const CIF_Block& block : doc.blocks) {
+        int line = 0;
+        if (std::string s = symbol_of(doc, block, line); !s.empty()) {
+            symbol = std::move(s);
+            start = line;
+            return;
+        }
+    }
+}
+}  // namespace
+
+void Read_CIF_HM(Lines lines, int& start, int end, std::string& symbol) {
+    Range_Symbol(lines, start, end, symbol, HM_Of);
+}
+
+void Read_CIF_Hall(Lines lines, int& start, int end, std::string& symbol) {
+    Range_Symbol(lines, start, end, symbol, Hall_Of);
+}
+
+void Read_CIF_Symops(Lines lines, int& start, int end, int& n_ops, std::vector<std::string>& ops) {
+    ops.clear();
+    n_ops = 0;
+    CIF_Document& doc = Scratch();
+    if (!Parse(lines, start, end, doc, {})) return;
+    for (const CIF_Block& block : doc.blocks) {
+        int line = 0;
+        Symops_Of(doc, block, ops, line);
+        if (!ops.empty()) {
+            n_ops = int(ops.size());
+            start = line;
+            return;
+        }
+    }
+}
+
+void Read_CIF_Cell(Lines lines, int& start, int end, std::array<float, 6>& cell_par,
+                   std::array<float, 6>* cell_sigma) {
+    cell_par = {1.0f, 1.0f, 1.0f, 90.0f, 90.0f, 90.0f};
+    std::array<float, 6> sig{};
+    CIF_Document& doc = Scratch();
+    if (Parse(lines, start, end, doc, {})) {
+        int last_line = start;
+        for (std::size_t k = 0; k < 6; ++k) {
+            const CIF_Value* v = Find_Any(doc, Cell_Names[k]);
+            float value, sigma;
+            if (Value_Std(doc, v, value, sigma)) cell_par[k] = value, sig[k] = sigma;
+            if (v) last_line = v->line;
+        }
+        start = last_line;
+    }
+    if (cell_sigma) *cell_sigma = sig;
+}
+
+void Read_CIF_ChemName(Lines lines, int& start, int end, std::string& name) {
+    name.clear();
+    CIF_Document& doc = Scratch();
+    if (!Parse(lines, start, end, doc, {})) return;
+    for (std::string_view key : {"_chemical_name_common", "_chemical_name_systematic"})
+        if (const CIF_Value* v = Find_Any(doc, key); v && !Line_Text(doc, v).empty()) {
+            name = Line_Text(doc, v);
+            start = v->line;
+            return;
+        }
+}
+
+void Read_CIF_Formula(Lines lines, int& start, int end, int& n_elements, std::vector<std::string>& elements,
+                      std::vector<float>* counts) {
+    n_elements = 0;
+    elements.clear();
+    if (counts) counts->clear();
+    CIF_Document& doc = Scratch();
+    if (!Parse(lines, start, end, doc, {})) return;
+    const CIF_Value* v = Find_Any(doc, "_chemical_formula_sum");
+    const std::string text = Line_Text(doc, v);
+    if (text.empty()) return;
+    start = v->line;
+    std::vector<std::string_view> words;
+    Split_Words(text, words);
+    for (std::string_view w : words) {
+        // Symbol: one letter, or two when the second is a letter; the rest the count.
+        std::size_t n = Is_Letter(w[0]) ? 1 : 0;
+        if (n == 1 && w.size() > 1 && Is_Letter(w[1])) n = 2;
+        float count = 1.0f, sigma;
+        if (n < w.size() && !One_Value_Std(w.substr(n), count, sigma)) count = 1.0f;
+        elements.emplace_back(w.substr(0, n == 0 ? w.size() : n));
+        if (counts) counts->push_back(count);
+    }
+    n_elements = int(elements.size());
+}
+
+void Read_CIF_Title(Lines lines, int& start, int end, std::string& title) {
+    title.clear();
+    CIF_Document& doc = Scratch();
+    if (!Parse(lines, start, end, doc, {})) return;
+    if (const CIF_Value* v = Find_Any(doc, "_publ_section_title")) {
+        title = Line_Text(doc, v);
+        start = v->line;
+    }
+}
+
+namespace {
+// One value(sigma) item of the range; false (defaults kept) when absent.
+bool Range_Value(Lines lines, int& start, int end, std::string_view name, float& value, float& sigma) {
+    CIF_Document& doc = Scratch();
+    if (!Parse(lines, start, end, doc, {})) return false;
+    const CIF_Value* v = Find_Any(doc, name);
+    float a, s;
+    if (!Value_Std(doc, v, a, s)) return false;
+    value = a;
+    sigma = s;
+    start = v->line;
+    return true;
+}
+}  // namespace
+
+void Read_CIF_Wavelength(Lines lines, int& start, int end, float& lambda) {
+    lambda = 0.71073f;
+    float sigma;
+    Range_Value(lines, start, end, "_diffrn_radiation_wavelength", lambda, sigma);
+}
+
+void Read_CIF_Pressure(Lines lines, int& start, int end, float& pressure, float& sigma) {
+    pressure = 0.0f;
+    sigma = 1.0e-5f;
+    if (Range_Value(lines, start, end, "_diffrn_ambient_pressure", pressure, sigma)) {
+        pressure *= 1.0e-6f;  // kPa to GPa
+        sigma *= 1.0e-6f;
+    }
+}
+
+void Read_CIF_Temperature(Lines lines, int& start, int end, float& temperature, float& sigma) {
+    temperature = 298.0f;
+    sigma = 1.0f;
+    Range_Value(lines, start, end, "_diffrn_ambient_temperature", temperature, sigma);
+}
+
+void Read_CIF_Z(Lines lines, int& start, int end, int& z) {
+    z = 0;
+    float value = 0.0f, sigma;
+    if (Range_Value(lines, start, end, "_cell_formula_units_z", value, sigma)) z = int(value);
+}
+
+void Locate_CIF_Blocks(std::string_view filename, int& n_phases, std::vector<std::string>& block_names,
+                       std::vector<std::array<int, 2>>& line_ranges) {
+    Init_Err_Files();
+    n_phases = 0;
+    block_names.clear();
+    line_ranges.clear();
+    File_Lines_Type file;
+    if (!Read_Located_File(filename, file)) return;
+    CIF_Document& doc = Scratch();
+    if (!Parse(file.line, 1, file.nlines, doc, file.name)) return;
+    for (const CIF_Block& block : doc.blocks) {
+        if (block.name.empty() || Equal_No_Case(block.name, "global")) continue;
+        block_names.push_back(block.name);
+        line_ranges.push_back({block.first_line, block.last_line});
+    }
+    n_phases = int(block_names.size());
+}
+
+}  // namespace LTCX_Structure_Files

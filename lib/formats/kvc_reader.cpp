@@ -1,0 +1,249 @@
+// The structure of one phase of a KVC refinement control file, the phases
+// of such a file, and the locator that chooses by the file's extension.
+#include <algorithm>
+#include <cmath>
+
+#include "formats/structure_files.hpp"
+#include "formats/structure_files_common.hpp"
+#include "symmetry/orbits.hpp"
+
+namespace LTCX_Structure_Files {
+
+using namespace Detail;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+using Lines = std::span<const std::string>;
+
+bool Comment(std::string_view s) { return !s.empty() && s[0] == '!'; }
+bool Comment_Or_Blank(std::string_view line) {
+    const std::string_view s = Strip(line);
+    return s.empty() || s[0] == '!';
+}
+bool Contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
+
+// Text from a '#' at the second character or later is a comment.
+std::string_view Before_Hash(std::string_view s) {
+    const std::size_t at = s.find('#', 1);
+    return at == std::string_view::npos ? s : s.substr(0, at);
+}
+
+// The title lines (first lines) of the phases, and the number of phases
+// the file declares; false with ERR_Files set when they cannot be found.
+bool Phase_Starts(Lines lines, int nlines, std::vector<int>& starts, int& declared,
+                  std::string_view file_name) {
+    starts.clear();
+    declared = 0;
+    bool multi = false;
+    for (int i = 1; i <= nlines && !multi; ++i) {
+        const std::string_view s = Strip(lines[std::size_t(i - 1)]);
+        multi = !s.empty() && !Comment(s) && Contains(s, "NPATT ");
+    }
+    float v[30];
+    int iv[30];
+    if (multi) {
+        for (int i = 1; i < nlines && declared == 0; ++i)
+            if (Strip(lines[std::size_t(i - 1)]).starts_with("!Nph") &&
+                Numbers(Strip(lines[std::size_t(i)]), v, iv) >= 2)
+                declared = iv[0] > 0 ? iv[0] : -1;
+    } else {
+        for (int i = 2; i <= nlines && declared == 0; ++i) {
+            const std::string_view s = Strip(lines[std::size_t(i - 1)]);
+            if (s.empty() || Comment(s)) continue;
+            if (Numbers(s, v, iv) >= 4) declared = iv[2] > 0 ? iv[2] : -1;
+        }
+    }
+    if (declared <= 0) {
+        declared = 0;
+        return Report(" No Phase information was found in this KVC file. Please, check it! ", file_name, 0);
+    }
+    bool taking = false;
+    for (int i = 1; i <= nlines && int(starts.size()) < declared; ++i) {
+        const std::string_view s = Strip(lines[std::size_t(i - 1)]);
+        if (!taking) {
+            taking = Contains(s, "Data for PHASE");
+        } else if (!Comment(s)) {
+            starts.push_back(i);
+            taking = false;
+        }
+    }
+    if (int(starts.size()) != declared)
+        return Report(" Locating Phases failed in this KVC. Please, check it! (" +
+                          std::to_string(starts.size()) + " of " + std::to_string(declared) +
+                          " phases found)",
+                      file_name, 0);
+    return true;
+}
+
+// The first line of first..last that is neither blank nor a comment, after line `after`.
+int Next_Data_Line(Lines lines, int after, int last) {
+    for (int i = after + 1; i <= last; ++i)
+        if (!Comment_Or_Blank(lines[std::size_t(i - 1)])) return i;
+    return 0;
+}
+
+}  // namespace
+
+void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
+                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
+                        std::string_view file_name) {
+    atoms = Atom_List_Type{};
+    LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
+    Init_Err_Files();
+    nlines = std::min<int>(nlines, int(lines.size()));
+    std::vector<int> starts;
+    int declared = 0;
+    if (!Phase_Starts(lines, nlines, starts, declared, file_name)) return;
+    if (iphase < 1 || iphase > declared)
+        return (void)Report(" Phase " + std::to_string(iphase) + " asked for, but the file holds " +
+                                std::to_string(declared) + (declared == 1 ? " phase" : " phases"),
+                            file_name, 0);
+    const int first = starts[std::size_t(iphase - 1)];
+    const int last = iphase < declared ? starts[std::size_t(iphase)] : nlines;
+    auto line_at = [&](int i) { return std::string_view(lines[std::size_t(i - 1)]); };
+
+    // Cell: the first data line after the line naming alpha and gamma.
+    for (int i = first; i <= last; ++i) {
+        if (!Contains(line_at(i), "alpha") || !Contains(line_at(i), "gamma")) continue;
+        const int at = Next_Data_Line(lines, i, last);
+        if (at == 0) break;
+        float v[8];
+        int iv[8];
+        if (Numbers(Before_Hash(Strip(line_at(at))), v, iv) != 6)
+            return (void)Report(" => Problems reading Cell Parameters on KVC file ", file_name, at);
+        if (!Build_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, cartesian_frame, nullptr, nullptr, cell,
+                        file_name, at))
+            return;
+        break;
+    }
+
+    for (int i = first; i <= last; ++i) {
+        const std::string_view s = Strip(line_at(i));
+        if (s.empty() || Comment(s)) continue;
+        const std::size_t at = s.find("<--Space");
+        if (at == std::string_view::npos) continue;
+        const std::string_view symbol = Strip(s.substr(0, at));
+        if (symbol.empty())
+            return (void)Report(" => Problems reading Space group on KVC file ", file_name, i);
+        if (!Build_Group(symbol, spg, {}, 0, {}, file_name, i)) return;
+        break;
+    }
+
+    int n_atoms = 0, count_line = 0;
+    for (int i = first; i <= last && count_line == 0; ++i)
+        if (Strip(line_at(i)).starts_with("!Nat")) {
+            count_line = Next_Data_Line(lines, i, last);
+            if (count_line == 0) break;
+            const std::string_view s = Strip(line_at(count_line));
+            float v[2];
+            int iv[2];
+            if (Numbers(s.substr(0, std::min<std::size_t>(s.size(), 5)), v, iv) >= 1) n_atoms = iv[0];
+        }
+    if (n_atoms < 1) return;
+
+    int header = 0;
+    for (int i = first; i <= last && header == 0; ++i)
+        if (Contains(line_at(i), "!Atom") && Contains(line_at(i), "Typ")) header = i;
+    if (header == 0)
+        return (void)Report(" => No atom block (!Atom ... Typ) for the " + std::to_string(n_atoms) +
+                                " atoms of this phase on KVC file ",
+                            file_name, count_line);
+
+    // The atom block: each atom line is followed by its codes line, and an
+    // atom given with betas (eighth number 2) by a betas line and its codes.
+    std::vector<Atom_Type> read;  // stored only when the block is complete
+    read.reserve(std::size_t(n_atoms));
+    std::vector<std::string_view> words;
+    int i = header;
+    while (int(read.size()) < n_atoms) {
+        const int at = Next_Data_Line(lines, i, last);
+        if (at == 0)
+            return (void)Report(" => The phase declares " + std::to_string(n_atoms) +
+                                    " atoms but its atom block holds " + std::to_string(read.size()),
+                                file_name, last);
+        Split_Words(Before_Hash(Strip(line_at(at))), words);
+        float v[30];
+        int iv[30];
+        int n = 0;
+        if (words.size() >= 2 && Is_Letter(words[0][0]) && Is_Letter(words[1][0])) {
+            const std::string_view s = Before_Hash(Strip(line_at(at)));
+            const std::size_t from = std::size_t(words[1].data() + words[1].size() - s.data());
+            n = Numbers(s.substr(from), v, iv);
+        }
+        if (n < 5 || !std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
+            return (void)Report(" => The phase declares " + std::to_string(n_atoms) +
+                                    " atoms but its atom block holds " + std::to_string(read.size()) +
+                                    ": this line is no atom line",
+                                file_name, at);
+        Atom_Type atom;
+        atom.Label = std::string(words[0].substr(0, std::min<std::size_t>(words[0].size(), 20)));
+        atom.Chem_Symbol = Chem_Symbol_Of(words[1]);
+        atom.X = {v[0], v[1], v[2]};
+        atom.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, spg);
+        atom.Biso = v[3];
+        atom.Occ = v[4];
+        atom.Thermal_Kind = "isotr";
+        atom.Aniso_Kind = "beta";
+        i = Next_Data_Line(lines, at, last);  // the codes line
+        if (i == 0) i = at;
+        if (n >= 8 && iv[7] == 2) {
+            const int betas = Next_Data_Line(lines, i, last);
+            float b[8];
+            int ib[8];
+            if (betas == 0 || Numbers(Before_Hash(Strip(line_at(betas))), b, ib) < 6)
+                return (void)Report(" => Six betas were expected for atom " + atom.Label + " on KVC file ",
+                                    file_name, betas ? betas : at);
+            std::copy(b, b + 6, atom.Aniso.begin());
+            atom.Thermal_Kind = "aniso";
+            i = Next_Data_Line(lines, betas, last);
+            if (i == 0) i = betas;
+        }
+        read.push_back(std::move(atom));
+    }
+    atoms.Atom = std::move(read);
+    atoms.N_Atoms = int(atoms.Atom.size());
+}
+
+void Read_KVC_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
+                        Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase) {
+    Read_KVC_Structure(file.line, file.nlines, cell, spg, atoms, cartesian_frame, iphase, file.name);
+}
+
+void Locate_KVC_Phases(std::string_view filename, int& n_phases, std::vector<std::string>& block_names,
+                       std::vector<std::array<int, 2>>& line_ranges) {
+    Init_Err_Files();
+    n_phases = 0;
+    block_names.clear();
+    line_ranges.clear();
+    File_Lines_Type file;
+    if (!Read_Located_File(filename, file)) return;
+    std::vector<int> starts;
+    int declared = 0;
+    if (!Phase_Starts(file.line, file.nlines, starts, declared, file.name)) return;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        block_names.emplace_back(Strip(file.line[std::size_t(starts[k] - 1)]));
+        line_ranges.push_back({starts[k], k + 1 < starts.size() ? starts[k + 1] - 1 : file.nlines});
+    }
+    n_phases = declared;
+}
+
+void Locate_Phases_In_File(std::string_view filename, int& n_phases, std::vector<std::string>& block_names,
+                           std::vector<std::array<int, 2>>& line_ranges) {
+    Init_Err_Files();
+    n_phases = 0;
+    block_names.clear();
+    line_ranges.clear();
+    const std::string_view name = Trimmed(filename);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return (void)LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess,
+                                           "No extension was found in the name of the file!");
+    std::string ext(name.substr(dot + 1, 3));
+    for (char& c : ext) c = Upper(c);
+    if (ext == "CIF") return Locate_CIF_Blocks(name, n_phases, block_names, line_ranges);
+    if (ext == "KVC") return Locate_KVC_Phases(name, n_phases, block_names, line_ranges);
+    LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess, "Extension for this file not valid!");
+}
+
+}  // namespace LTCX_Structure_Files

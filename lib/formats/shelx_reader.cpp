@@ -1,0 +1,418 @@
+// SHELX instruction and result files (.ins, .res): CELL, ZERR, LATT, SYMM,
+// SFAC, FVAR and the atom lines, with the free-variable coding of
+// coordinates, occupancies and U, and riding hydrogen U.
+#include <algorithm>
+#include <cmath>
+
+#include "formats/structure_files.hpp"
+#include "formats/structure_files_common.hpp"
+#include "symmetry/orbits.hpp"
+
+namespace LTCX_Structure_Files {
+
+using namespace Detail;
+
+namespace {
+
+using Lines = std::span<const std::string>;
+
+// SHELXS/SHELXL instruction names; an atom may not be named like one.
+constexpr std::string_view Instructions[] = {
+    "ABIN", "ACTA", "AFIX", "ANIS", "ANSC", "ANSR", "BASF", "BEDE", "BIND", "BLOC", "BOND", "BUMP", "CELL",
+    "CGLS", "CHIV", "CONF", "CONN", "DAMP", "DANG", "DEFS", "DELU", "DFIX", "DISP", "EADP", "EGEN", "END",
+    "EQIV", "ESEL", "EXTI", "EXYZ", "FEND", "FLAT", "FMAP", "FRAG", "FREE", "FVAR", "GRID", "HFIX", "HKLF",
+    "HOPE", "HTAB", "INIT", "ISOR", "L.S.", "LATT", "LAUE", "LIST", "LONE", "MERG", "MOLE", "MORE", "MOVE",
+    "MPLA", "NCSY", "NEUT", "OMIT", "PART", "PATT", "PHAN", "PLAN", "PRIG", "REM",  "RESI", "RIGU", "RTAB",
+    "SADI", "SAME", "SFAC", "SHEL", "SIMU", "SIZE", "SPEC", "STIR", "SUMP", "SWAT", "SYMM", "TEMP", "TEXP",
+    "TIME", "TITL", "TREF", "TWIN", "TWST", "UNIT", "VECT", "WGHT", "WIGL", "WPDB", "XNPD", "ZERR"};
+
+std::string Key_Of(std::string_view word) {
+    std::string key(word.substr(0, std::min(word.find('_'), word.size())));
+    for (char& c : key) c = Upper(c);
+    if (key.size() > 4) key.resize(4);
+    return key;
+}
+
+bool Is_Instruction(std::string_view word) {
+    const std::string key = Key_Of(word);
+    if (key.starts_with("REM")) return true;
+    return std::find(std::begin(Instructions), std::end(Instructions), key) != std::end(Instructions);
+}
+
+// Q1, Q2 ...: the difference-map peaks of a .res file.
+bool Is_Q_Peak(std::string_view word) {
+    if (word.size() < 2 || Upper(word[0]) != 'Q') return false;
+    return std::all_of(word.begin() + 1, word.end(), Is_Digit);
+}
+
+// One instruction or atom, its '=' continuation lines joined.
+struct Logical_Line {
+    std::string text;
+    int line = 0;  // first physical line
+    int last = 0;  // last physical line
+};
+
+// SHELX reads 80 columns of a line; what stands beyond them is no data.
+std::string_view Columns(std::string_view line) {
+    return Strip(line.substr(0, std::min<std::size_t>(line.size(), 80)));
+}
+
+// The logical line that starts at physical line i (from 1); false at the end.
+bool Next_Logical(Lines lines, int& i, int end, Logical_Line& out) {
+    while (i <= end) {
+        const std::string_view s = Columns(lines[std::size_t(i - 1)]);
+        if (s.empty() || s[0] == '!') {
+            ++i;
+            continue;
+        }
+        out.line = i;
+        out.text.assign(s);
+        while (!out.text.empty() && out.text.back() == '=' && i < end) {
+            out.text.pop_back();
+            out.text += ' ';
+            out.text.append(Columns(lines[std::size_t(i)]));
+            ++i;
+        }
+        if (!out.text.empty() && out.text.back() == '=') out.text.pop_back();
+        out.last = i;
+        ++i;
+        return true;
+    }
+    return false;
+}
+
+// The first line of start..end whose first word is the instruction.
+int Find_Instruction(Lines lines, int start, int end, std::string_view name, std::string_view& rest) {
+    end = std::min<int>(end, int(lines.size()));
+    for (int i = std::max(start, 1); i <= end; ++i)
+        if (Key_Of(First_Word(Columns(lines[std::size_t(i - 1)]), &rest)) == name) return i;
+    rest = {};
+    return 0;
+}
+
+// A SHELX number coded as 10m + p (|p| < 5): m = 0 free, m = 1 fixed at p,
+// m > 1 p x fv(m), m < -1 p x (fv(-m) - 1).
+bool Decode(float& v, std::span<const float> fvar, int n_fvar, int& missing) {
+    if (std::fabs(v) < 5.0f) return true;
+    if (!(std::fabs(v) < 1.0e6f)) {  // no free variable of that number (or no number at all)
+        missing = 0;
+        return false;
+    }
+    const int m = int(std::lround(v / 10.0f));
+    const float p = v - 10.0f * float(m);
+    if (m == 1 || m == -1) {
+        v = p;
+        return true;
+    }
+    const int k = std::abs(m);
+    if (k > n_fvar || k > int(fvar.size())) {
+        missing = k;
+        return false;
+    }
+    const float fv = fvar[std::size_t(k - 1)];
+    v = m > 0 ? p * fv : p * (fv - 1.0f);
+    return true;
+}
+
+constexpr std::array<const char*, 7> Lattice_Texts = {
+    "", "X+1/2,Y+1/2,Z+1/2", "X+2/3,Y+1/3,Z+1/3", "", "X,Y+1/2,Z+1/2", "X+1/2,Y,Z+1/2", "X+1/2,Y+1/2,Z"};
+
+}  // namespace
+
+void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<const float> fvar,
+                      std::span<const std::string> elements, const Cell_Type& cell, Atom_List_Type& atoms,
+                      std::string_view file_name) {
+    atoms = Atom_List_Type{};
+    end = std::min<int>(end, int(lines.size()));
+    Logical_Line l;
+    std::vector<std::string_view> words;
+    int i = std::max(start, 1);
+    while (Next_Logical(lines, i, end, l)) {
+        Split_Words(l.text, words);
+        if (words.empty()) continue;  // a lone continuation mark
+        const std::string key = Key_Of(words[0]);
+        if (key == "HKLF" || key == "END") break;  // what follows is no part of the model
+        if (Is_Instruction(words[0]) || Is_Q_Peak(words[0]) || words.size() < 2) continue;
+        float v[13];
+        int iv[13];
+        if (Numbers(words[1], v, iv) != 1) continue;  // not an atom: an instruction unknown here
+        const std::size_t n = words.size() - 1;       // numbers after the label
+        if (n != 4 && n != 5 && n != 6 && n != 7 && n != 11)
+            return (void)Report(" Bad atom line: " + std::to_string(n) + " numbers after the label " +
+                                    std::string(words[0]) + " (4 to 7, or 11 for an anisotropic atom)",
+                                file_name, l.line);
+        for (std::size_t k = 1; k <= n; ++k)
+            if (Numbers(words[k], std::span<float>(v + k - 1, 1), std::span<int>(iv + k - 1, 1)) != 1)
+                return (void)Report(" Bad atom line: '" + std::string(words[k]) + "' of atom " +
+                                        std::string(words[0]) + " is no number",
+                                    file_name, l.line);
+        Atom_Type atom;
+        atom.Label = std::string(words[0].substr(0, std::min<std::size_t>(words[0].size(), 20)));
+        const int sfac = iv[0];
+        if (sfac < 1 || sfac > int(elements.size()) || Strip(elements[std::size_t(sfac - 1)]).empty())
+            return (void)Report(" SFAC number " + std::to_string(sfac) + " of atom " + atom.Label +
+                                    " names no element of the SFAC list (" + std::to_string(elements.size()) +
+                                    ")",
+                                file_name, l.line);
+        atom.Chem_Symbol = Chem_Symbol_Of(elements[std::size_t(sfac - 1)]);
+        atom.Aniso_Kind = "u_ij";
+        atom.X = {v[1], v[2], v[3]};
+        if (n >= 5) atom.Occ = v[4];
+        if (n == 6 || n == 7) atom.Uequiv = v[5];
+        if (n == 11) {
+            // The file's order U11 U22 U33 U23 U13 U12; ours U11 U22 U33 U12 U13 U23.
+            atom.Aniso = {v[5], v[6], v[7], v[10], v[9], v[8]};
+            atom.Thermal_Kind = "aniso";
+        }
+        int missing = 0;
+        bool ok = true;
+        for (int k = 0; k < 3; ++k) ok = Decode(atom.X[k], fvar, n_fvar, missing) && ok;
+        ok = Decode(atom.Occ, fvar, n_fvar, missing) && ok;
+        if (n == 11)
+            for (float& u : atom.Aniso) ok = Decode(u, fvar, n_fvar, missing) && ok;
+        else if (atom.Uequiv >= 5.0f)
+            ok = Decode(atom.Uequiv, fvar, n_fvar, missing) && ok;
+        if (!ok && missing == 0)
+            return (void)Report(" Coded value out of range on the line of atom " + atom.Label, file_name,
+                                l.line);
+        if (!ok)
+            return (void)Report(" Free variable " + std::to_string(missing) + " of atom " + atom.Label +
+                                    " is not given on FVAR (" + std::to_string(n_fvar) + " values)",
+                                file_name, l.line);
+        if (!std::isfinite(atom.X[0]) || !std::isfinite(atom.X[1]) || !std::isfinite(atom.X[2]))
+            return (void)Report(" Bad atom line: coordinates of atom " + atom.Label + " are no numbers",
+                                file_name, l.line);
+        if (atom.Thermal_Kind == "aniso") {
+            atom.Uequiv = LTCX_Crystal_Metrics::U_Equiv(cell, atom.Aniso);
+        } else if (atom.Uequiv <= -0.5f && atom.Uequiv >= -5.0f) {
+            // A riding atom: a multiple of the U_eq of the last atom that is no hydrogen.
+            auto it = std::find_if(atoms.Atom.rbegin(), atoms.Atom.rend(),
+                                   [](const Atom_Type& a) { return a.Chem_Symbol != "H"; });
+            if (it == atoms.Atom.rend())
+                return (void)Report(" Riding atom " + atom.Label + " has no atom before it to ride on",
+                                    file_name, l.line);
+            atom.Uequiv = -atom.Uequiv * it->Uequiv;
+        }
+        atom.Biso = Eight_Pi2 * atom.Uequiv;
+        atoms.Atom.push_back(std::move(atom));
+    }
+    atoms.N_Atoms = int(atoms.Atom.size());
+    start = i;
+}
+
+void Read_SHELX_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
+                          Atom_List_Type& atoms, std::optional<char> cartesian_frame,
+                          std::string_view file_name) {
+    atoms = Atom_List_Type{};
+    LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
+    Init_Err_Files();
+    nlines = std::min<int>(nlines, int(lines.size()));
+
+    float par[7] = {}, sig[7] = {};
+    int cell_line = 0, latt = 1;
+    bool have_zerr = false, have_latt = false;
+    std::vector<std::string> gens, elements;
+    std::vector<float> fvar;
+    Logical_Line l;
+    std::vector<std::string_view> words;
+    float v[32];
+    int iv[32];
+    for (int i = 1; Next_Logical(lines, i, nlines, l);) {
+        std::string_view rest;
+        const std::string key = Key_Of(First_Word(l.text, &rest));
+        if (key == "HKLF" || key == "END") break;
+        if (key == "CELL" && cell_line == 0) {
+            if (Numbers(rest, v, iv) != 7)
+                return (void)Report(
+                    " Bad CELL instruction: the wavelength and six cell parameters were expected", file_name,
+                    l.line);
+            std::copy(v, v + 7, par);
+            cell_line = l.line;
+        } else if (key == "ZERR" && !have_zerr) {
+            if (Numbers(rest, v, iv) != 7)
+                return (void)Report(" Bad ZERR instruction: Z and six standard deviations were expected",
+                                    file_name, l.line);
+            std::copy(v, v + 7, sig);
+            have_zerr = true;
+        } else if (key == "LATT" && !have_latt) {
+            if (Numbers(rest, v, iv) != 1)
+                return (void)Report(" Bad LATT instruction: one lattice code was expected", file_name,
+                                    l.line);
+            latt = iv[0];
+            have_latt = true;
+        } else if (key == "SYMM") {
+            if (!rest.empty()) gens.emplace_back(rest);
+        } else if (key == "SFAC") {
+            // Symbols, or one symbol followed by its scattering-factor coefficients.
+            Split_Words(rest, words);
+            for (std::string_view w : words)
+                if (Numbers(w, v, iv) != 1) elements.emplace_back(w);
+        } else if (key == "FVAR") {
+            Split_Words(rest, words);
+            for (std::string_view w : words) {
+                if (Numbers(w, v, iv) != 1)
+                    return (void)Report(" Bad FVAR instruction: '" + std::string(w) + "' is no number",
+                                        file_name, l.line);
+                fvar.push_back(v[0]);
+            }
+        }
+    }
+    if (cell_line == 0) return (void)Report(" => No CELL instruction in this SHELX file", file_name, 0);
+    const LTCX_Math::Vec3<float> lengths{par[1], par[2], par[3]}, angles{par[4], par[5], par[6]};
+    const LTCX_Math::Vec3<float> ls{sig[1], sig[2], sig[3]}, as{sig[4], sig[5], sig[6]};
+    if (!Build_Cell(lengths, angles, cartesian_frame.value_or('A'), &ls, &as, cell, file_name, cell_line))
+        return;
+
+    if (latt > 0) gens.emplace_back("-X,-Y,-Z");
+    const int code = std::abs(latt);
+    if (code == 4) {
+        gens.emplace_back("X,Y+1/2,Z+1/2");
+        gens.emplace_back("X+1/2,Y,Z+1/2");
+        gens.emplace_back("X+1/2,Y+1/2,Z");
+    } else if (code == 3) {
+        gens.emplace_back("X+2/3,Y+1/3,Z+1/3");
+        gens.emplace_back("X+1/3,Y+2/3,Z+2/3");
+    } else if (code >= 2 && code <= 7) {
+        gens.emplace_back(Lattice_Texts[std::size_t(code - 1)]);
+    } else if (code != 1) {
+        return (void)Report(
+            " Bad LATT instruction: lattice code " + std::to_string(latt) + " is not one of 1 to 7",
+            file_name, 0);
+    }
+    if (gens.empty()) gens.emplace_back("X,Y,Z");
+    if (!Build_Group(" ", spg, gens, int(gens.size()), "gen", file_name, 0)) return;
+
+    if (fvar.empty()) fvar.push_back(1.0f);
+    int start = 1;
+    Read_SHELX_Atoms(lines, start, nlines, int(fvar.size()), fvar, elements, cell, atoms, file_name);
+    if (ERR_Files) {
+        atoms = Atom_List_Type{};
+        return;
+    }
+    for (Atom_Type& atom : atoms.Atom) {
+        atom.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, spg);
+        if (!std::isfinite(atom.X[0]) || !std::isfinite(atom.X[1]) || !std::isfinite(atom.X[2]))
+            return (void)Report(" Bad atom line: coordinates of atom " + atom.Label + " are no numbers",
+                                file_name, l.line);
+        if (atom.Thermal_Kind == "aniso") {
+            atom.Uequiv = LTCX_Crystal_Metrics::U_Equiv(cell, atom.Aniso);
+            atom.Biso = Eight_Pi2 * atom.Uequiv;
+            Aniso_To_Betas(atom, cell);
+        } else {
+            atom.Biso = Eight_Pi2 * atom.Uequiv;
+        }
+    }
+}
+
+void Read_SHELX_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,
+                          Atom_List_Type& atoms, std::optional<char> cartesian_frame) {
+    Read_SHELX_Structure(file.line, file.nlines, cell, spg, atoms, cartesian_frame, file.name);
+}
+
+void Read_SHELX_Cell(Lines lines, int& start, int end, std::array<float, 6>& cell_par,
+                     std::array<float, 6>* cell_sigma, float* lambda, int* z) {
+    cell_par.fill(0.0f);
+    if (cell_sigma) cell_sigma->fill(0.0f);
+    if (lambda) *lambda = 0.0f;
+    if (z) *z = 0;
+    float v[8];
+    int iv[8];
+    std::string_view rest;
+    if (const int at = Find_Instruction(lines, start, end, "CELL", rest); at && Numbers(rest, v, iv) == 7) {
+        if (lambda) *lambda = v[0];
+        std::copy(v + 1, v + 7, cell_par.begin());
+        start = at;
+    }
+    if (const int at = Find_Instruction(lines, start, end, "ZERR", rest); at && Numbers(rest, v, iv) == 7) {
+        if (z) *z = iv[0];
+        if (cell_sigma) std::copy(v + 1, v + 7, cell_sigma->begin());
+        start = at;
+    }
+}
+
+void Read_SHELX_Sfac_Unit(Lines lines, int& start, int end, int& n_elements,
+                          std::vector<std::string>& elements, std::vector<float>* counts) {
+    n_elements = 0;
+    elements.clear();
+    if (counts) counts->clear();
+    std::string_view rest;
+    std::vector<std::string_view> words;
+    float v[2];
+    int iv[2];
+    if (const int at = Find_Instruction(lines, start, end, "SFAC", rest)) {
+        Split_Words(rest, words);
+        for (std::string_view w : words)
+            if (Numbers(w, v, iv) != 1) elements.emplace_back(w);
+        start = at;
+    }
+    n_elements = int(elements.size());
+    if (!counts) return;
+    counts->assign(elements.size(), 0.0f);
+    if (const int at = Find_Instruction(lines, start, end, "UNIT", rest)) {
+        Split_Words(rest, words);
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            if (Numbers(words[k], v, iv) != 1) break;
+            if (k >= counts->size()) counts->push_back(0.0f);
+            (*counts)[k] = v[0];
+        }
+        start = at;
+    }
+}
+
+void Read_SHELX_Fvar(Lines lines, int& start, int end, int& n_fvar, std::vector<float>& fvar) {
+    fvar.assign(1, 1.0f);
+    n_fvar = 1;
+    std::string_view rest;
+    std::vector<std::string_view> words;
+    float v[2];
+    int iv[2];
+    const int at = Find_Instruction(lines, start, end, "FVAR", rest);
+    if (!at) return;
+    Split_Words(rest, words);
+    std::vector<float> read;
+    for (std::string_view w : words) {
+        if (Numbers(w, v, iv) != 1) break;
+        read.push_back(v[0]);
+    }
+    if (read.empty()) return;
+    fvar = std::move(read);
+    n_fvar = int(fvar.size());
+    start = at;
+}
+
+void Read_SHELX_Latt(Lines lines, int& start, int end, int& latt) {
+    latt = 1;
+    std::string_view rest;
+    float v[2];
+    int iv[2];
+    if (const int at = Find_Instruction(lines, start, end, "LATT", rest); at && Numbers(rest, v, iv) == 1) {
+        latt = iv[0];
+        start = at;
+    }
+}
+
+void Read_SHELX_Symm(Lines lines, int& start, int end, int& n_symm, std::vector<std::string>& symm) {
+    symm.clear();
+    n_symm = 0;
+    std::string_view rest;
+    int from = start, last = 0;
+    while (const int at = Find_Instruction(lines, from, end, "SYMM", rest)) {
+        if (rest.empty()) break;
+        symm.emplace_back(rest);
+        last = at;
+        from = at + 1;
+    }
+    n_symm = int(symm.size());
+    start = last > 0 ? last + 1 : 1;
+}
+
+void Read_SHELX_Titl(Lines lines, int& start, int end, std::string& title) {
+    title.clear();
+    std::string_view rest;
+    if (const int at = Find_Instruction(lines, start, end, "TITL", rest)) {
+        title = std::string(rest);
+        start = at;
+    }
+}
+
+}  // namespace LTCX_Structure_Files

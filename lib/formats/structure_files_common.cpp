@@ -1,0 +1,162 @@
+#include "formats/structure_files_common.hpp"
+
+#include <cmath>
+
+#include "math/string_numbers.hpp"
+#include "symmetry/space_group_builder.hpp"
+
+namespace LTCX_Structure_Files::Detail {
+
+using LTCX_Error::Set_Error;
+using LTCX_Text::Trimmed;
+
+std::string Where(std::string_view file_name, int line) {
+    const std::string_view name = Strip(file_name);
+    if (name.empty() && line <= 0) return {};
+    std::string out = " (";
+    out += name;
+    if (line > 0) {
+        if (!name.empty()) out += ", ";
+        out += "line " + std::to_string(line);
+    }
+    return out + ")";
+}
+
+bool Report(std::string_view text, std::string_view file_name, int line) {
+    return Set_Error(ERR_Files, ERR_Files_Mess, std::string(text) + Where(file_name, line));
+}
+
+namespace {
+inline bool Blank(char c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+std::string_view Strip(std::string_view line) {
+    std::size_t i = 0, n = line.size();
+    while (i < n && (Blank(line[i]) || line[i] == '\r')) ++i;
+    while (n > i && (Blank(line[n - 1]) || line[n - 1] == '\r')) --n;
+    return line.substr(i, n - i);
+}
+
+std::string_view First_Word(std::string_view line, std::string_view* rest) {
+    line = Strip(line);
+    std::size_t j = 0;
+    while (j < line.size() && !Blank(line[j])) ++j;
+    if (rest) *rest = Strip(line.substr(j));
+    return line.substr(0, j);
+}
+
+void Split_Words(std::string_view line, std::vector<std::string_view>& words) {
+    words.clear();
+    for (std::size_t i = 0; i < line.size();) {
+        while (i < line.size() && (Blank(line[i]) || line[i] == '\r')) ++i;
+        if (i >= line.size()) break;
+        std::size_t j = i;
+        while (j < line.size() && !Blank(line[j]) && line[j] != '\r') ++j;
+        words.push_back(line.substr(i, j - i));
+        i = j;
+    }
+}
+
+std::string Chem_Symbol_Of(std::string_view word) {
+    word = Strip(word);
+    if (word.empty()) return {};
+    std::string out(1, Upper(word[0]));
+    if (word.size() > 1 && Is_Letter(word[1])) out += Lower(word[1]);
+    return out;
+}
+
+namespace {
+// GetNum_Std and GetNum split on blanks only: tabs become blanks.
+std::string_view Detabbed(std::string_view text, std::string& buffer) {
+    if (text.find('\t') == std::string_view::npos) return text;
+    buffer.assign(text);
+    for (char& c : buffer)
+        if (c == '\t') c = ' ';
+    return buffer;
+}
+}  // namespace
+
+int Numbers_Std(std::string_view text, std::span<float> values, std::span<float> sigmas) {
+    thread_local std::string buffer;
+    int count = 0;
+    LTCX_String_Utilities::GetNum_Std(Detabbed(text, buffer), values, sigmas, count);
+    return count;
+}
+
+int Numbers(std::string_view text, std::span<float> values, std::span<int> ints) {
+    thread_local std::string buffer;
+    int count = 0;
+    LTCX_String_Utilities::GetNum(Detabbed(text, buffer), values, ints, count);
+    return count;
+}
+
+bool One_Value_Std(std::string_view word, float& value, float& sigma) {
+    float v[2], s[2];
+    int count = 0;
+    LTCX_String_Utilities::GetNum_Std(word, v, s, count);
+    if (count != 1 || LTCX_String_Utilities::ERR_String || !std::isfinite(v[0]) || !std::isfinite(s[0]))
+        return false;
+    value = v[0];
+    sigma = s[0];
+    return true;
+}
+
+bool Build_Cell(const LTCX_Math::Vec3<float>& lengths, const LTCX_Math::Vec3<float>& angles,
+                std::optional<char> frame, const LTCX_Math::Vec3<float>* length_sigmas,
+                const LTCX_Math::Vec3<float>* angle_sigmas, Cell_Type& cell, std::string_view file_name,
+                int line) {
+    for (int i = 0; i < 3; ++i) {
+        if (!(lengths[i] > 0.0f) || !std::isfinite(lengths[i]))
+            return Report(" Bad cell parameters: cell lengths must be positive", file_name, line);
+        if (!(angles[i] >= 0.0f && angles[i] < 180.0f))
+            return Report(" Bad cell parameters: cell angles must lie between 0 and 180 degrees", file_name,
+                          line);
+    }
+    LTCX_Crystal_Metrics::Init_Err_Crys();
+    const bool ok =
+        LTCX_Crystal_Metrics::Set_Crystal_Cell(lengths, angles, cell, frame, length_sigmas, angle_sigmas);
+    if (!ok || LTCX_Crystal_Metrics::ERR_Crys)
+        return Report(Trimmed(LTCX_Crystal_Metrics::ERR_Crys_Mess), file_name, line);
+    if (!(cell.volume > 0.0f) || !std::isfinite(cell.volume))
+        return Report(" Bad cell parameters: the angles give no cell volume", file_name, line);
+    return true;
+}
+
+bool Build_Group(std::string_view symbol, Space_Group_Type& spg, std::span<const std::string> gens,
+                 int n_gens, std::string_view mode, std::string_view file_name, int line) {
+    namespace Sym = LTCX_Crystallographic_Symmetry;
+    if (mode.empty())
+        Sym::Set_SpaceGroup(symbol, spg);
+    else
+        Sym::Set_SpaceGroup(symbol, spg, gens, n_gens, mode);
+    if (Sym::ERR_Symm || spg.Multiplicity < 1) {
+        std::string text =
+            Sym::ERR_Symm ? std::string(Trimmed(Sym::ERR_Symm_Mess)) : " Space group not built";
+        if (!Strip(symbol).empty()) text += " [" + std::string(Strip(symbol)) + "]";
+        return Report(text, file_name, line);
+    }
+    return true;
+}
+
+bool Read_Located_File(std::string_view filename, File_Lines_Type& file) {
+    const std::string name(Trimmed(filename));
+    Get_File_Lines(name, file);
+    if (!ERR_Files) return true;
+    Init_Err_Files();
+    return Set_Error(ERR_Files, ERR_Files_Mess, "No lines were readen for " + name + " !!");
+}
+
+void Aniso_To_Betas(Atom_Type& atom, const Cell_Type& cell) {
+    using LTCX_Crystal_Metrics::Convert_B_Betas;
+    using LTCX_Crystal_Metrics::Convert_U_Betas;
+    if (atom.Aniso_Kind == "u_ij") {
+        atom.Aniso = Convert_U_Betas(atom.Aniso, cell);
+        atom.Aniso_Sigma = Convert_U_Betas(atom.Aniso_Sigma, cell);
+    } else if (atom.Aniso_Kind == "b_ij") {
+        atom.Aniso = Convert_B_Betas(atom.Aniso, cell);
+        atom.Aniso_Sigma = Convert_B_Betas(atom.Aniso_Sigma, cell);
+    }
+    atom.Aniso_Kind = "beta";
+}
+
+}  // namespace LTCX_Structure_Files::Detail

@@ -1,0 +1,63 @@
+// Helpers shared by the structure-file readers (not part of the interface).
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "formats/structure_files.hpp"
+#include "formats/text_case.hpp"
+
+namespace LTCX_Structure_Files::Detail {
+
+using LTCX_Formats_Text::Equal_No_Case;
+using LTCX_Formats_Text::Lower;
+using LTCX_Formats_Text::Starts_No_Case;
+using LTCX_Formats_Text::Upper;
+inline bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
+inline bool Is_Letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// " (FILE, line N)", " (line N)", " (FILE)" or "" by what is known.
+std::string Where(std::string_view file_name, int line);
+// Sets ERR_Files with the text and where it happened; returns false.
+bool Report(std::string_view text, std::string_view file_name, int line);
+
+// The line without leading and trailing blanks (tabs count as blanks here,
+// since files from other programs carry them).
+std::string_view Strip(std::string_view line);
+// The first blank-delimited word of a stripped line, and what follows it.
+std::string_view First_Word(std::string_view line, std::string_view* rest = nullptr);
+// Splits into blank-delimited words (tabs too) into `words`, reused.
+void Split_Words(std::string_view line, std::vector<std::string_view>& words);
+
+// Chemical symbol of a species or label: one letter when the second
+// character is a digit, a sign or absent, else two (Fe3+, FE, O2-, Cl1).
+std::string Chem_Symbol_Of(std::string_view word);
+
+// value(sigma) pairs and plain numbers of a text, as many as read before
+// the first word that is not one.
+int Numbers_Std(std::string_view text, std::span<float> values, std::span<float> sigmas);
+int Numbers(std::string_view text, std::span<float> values, std::span<int> ints);
+// Exactly one value(sigma) in a word.
+bool One_Value_Std(std::string_view word, float& value, float& sigma);
+
+// Builds the cell; a cell the crystal module rejects, or one without a
+// positive finite volume, is reported in ERR_Files.
+bool Build_Cell(const LTCX_Math::Vec3<float>& lengths, const LTCX_Math::Vec3<float>& angles,
+                std::optional<char> frame, const LTCX_Math::Vec3<float>* length_sigmas,
+                const LTCX_Math::Vec3<float>* angle_sigmas, Cell_Type& cell, std::string_view file_name,
+                int line);
+// Builds the group; a failure of the symmetry module is reported in
+// ERR_Files with that module's message.
+bool Build_Group(std::string_view symbol, Space_Group_Type& spg, std::span<const std::string> gens,
+                 int n_gens, std::string_view mode, std::string_view file_name, int line);
+
+// The file of a locator; without lines: "No lines were readen for NAME !!".
+bool Read_Located_File(std::string_view filename, File_Lines_Type& file);
+
+// U_ij or B_ij parameters (and their standard deviations) to betas.
+void Aniso_To_Betas(Atom_Type& atom, const Cell_Type& cell);
+
+inline constexpr float Eight_Pi2 = 78.95683f;
+
+}  // namespace LTCX_Structure_Files::Detail

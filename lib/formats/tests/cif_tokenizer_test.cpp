@@ -1,0 +1,130 @@
+#include "formats/cif_tokenizer.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace LTCX_CIF;
+
+namespace {
+
+std::vector<std::string> Lines(std::initializer_list<const char*> l) { return {l.begin(), l.end()}; }
+
+std::string Text(const CIF_Document& doc, const CIF_Value* v) {
+    return v ? std::string(doc.Text(*v)) : "<absent>";
+}
+
+}  // namespace
+
+TEST(CifTokenizer, ValuesOfEveryKind) {
+    const auto lines = Lines({
+        "# a comment line",
+        "data_Test_1",
+        "_Name_Plain  a#b   # the '#' inside a word is part of it",
+        "_name_single 'it's here'",
+        "_name_double \"say \"hi\"\"",
+        "_name_text",
+        ";",
+        "first line",
+        "  second line",
+        ";",
+        "_name_unknown ?",
+        "_name_inapplicable .",
+        "_name_quoted_unknown '?'",
+        "_name_tab\t\tvalue",
+        "_name_words P 21/c  # an unquoted symbol with blanks",
+    });
+    CIF_Document doc;
+    CIF_Syntax_Error error;
+    ASSERT_TRUE(Parse_CIF(lines, 1, int(lines.size()), doc, error)) << error.message;
+    ASSERT_EQ(doc.blocks.size(), 1u);
+    const CIF_Block& b = doc.blocks[0];
+    EXPECT_EQ(b.name, "Test_1");
+    EXPECT_EQ(b.first_line, 2);
+    EXPECT_EQ(b.last_line, int(lines.size()));
+    EXPECT_EQ(Text(doc, b.Find_Value("_NAME_PLAIN")), "a#b");
+    EXPECT_EQ(Text(doc, b.Find_Value("_name_single")), "it's here");  // a quote closes only before a blank
+    EXPECT_EQ(Text(doc, b.Find_Value("_name_double")), "say \"hi\"");
+    const CIF_Value* text = b.Find_Value("_name_text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->kind, CIF_Value_Kind::Text_Field);
+    EXPECT_EQ(text->line, 7);
+    EXPECT_EQ(Text(doc, text), "first line\n  second line");
+    EXPECT_TRUE(doc.Is_Null(*b.Find_Value("_name_unknown")));
+    EXPECT_TRUE(doc.Is_Null(*b.Find_Value("_name_inapplicable")));
+    EXPECT_FALSE(doc.Is_Null(*b.Find_Value("_name_quoted_unknown")));
+    EXPECT_EQ(Text(doc, b.Find_Value("_name_tab")), "value");
+    EXPECT_EQ(Text(doc, b.Find_Value("_name_words")), "P 21/c");
+    EXPECT_EQ(b.Find_Item("_name_plain")->line, 3);
+    EXPECT_EQ(b.Find_Value("_absent"), nullptr);
+}
+
+TEST(CifTokenizer, LoopsRunOverLinesWithAnyNumberOfColumns) {
+    std::vector<std::string> lines = {"data_a", "loop_"};
+    for (int c = 0; c < 20; ++c) lines.push_back("_col_" + std::to_string(c));
+    std::string row1, row2;
+    for (int c = 0; c < 20; ++c) (c < 12 ? row1 : row2) += " r1c" + std::to_string(c);
+    lines.push_back(row1);
+    lines.push_back(row2);  // row 1 ends on the second line
+    std::string row3;
+    for (int c = 0; c < 20; ++c) row3 += c == 7 ? " 'two words'" : " r2c" + std::to_string(c);
+    lines.push_back(row3);
+    lines.push_back("data_b");
+    lines.push_back("loop_ _x _y 1 2 3 4");  // one line holds the whole loop
+    CIF_Document doc;
+    CIF_Syntax_Error error;
+    ASSERT_TRUE(Parse_CIF(lines, 1, int(lines.size()), doc, error)) << error.message;
+    ASSERT_EQ(doc.blocks.size(), 2u);
+    EXPECT_EQ(doc.blocks[0].last_line, int(lines.size()) - 2);
+    int column;
+    const CIF_Loop* loop = doc.blocks[0].Find_Loop("_COL_19", column);
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(column, 19);
+    ASSERT_EQ(loop->Rows(), 2);
+    EXPECT_EQ(doc.Text(loop->At(0, 19)), "r1c19");
+    EXPECT_EQ(loop->At(0, 19).line, 24);
+    EXPECT_EQ(doc.Text(loop->At(1, 7)), "two words");
+    const CIF_Loop* small = doc.blocks[1].Find_Loop("_y", column);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->Rows(), 2);
+    EXPECT_EQ(doc.Text(small->At(1, column)), "4");
+    EXPECT_EQ(Text(doc, doc.blocks[1].Find_Value("_x")), "1");  // a loop column gives its first row
+}
+
+TEST(CifTokenizer, TextBeforeAnyBlockAndRangesOfLines) {
+    const auto lines =
+        Lines({"_cell_length_a 5", "data_x", "_cell_length_a 6", "data_y", "_cell_length_a 7"});
+    CIF_Document doc;
+    CIF_Syntax_Error error;
+    ASSERT_TRUE(Parse_CIF(lines, 1, 5, doc, error));
+    ASSERT_EQ(doc.blocks.size(), 3u);
+    EXPECT_EQ(doc.blocks[0].name, "");  // what stands before the first data_ line
+    EXPECT_EQ(doc.blocks[0].last_line, 1);
+    ASSERT_TRUE(Parse_CIF(lines, 3, 99, doc, error));  // a range; its end cut to the lines
+    ASSERT_EQ(doc.blocks.size(), 2u);
+    EXPECT_EQ(Text(doc, doc.blocks[0].Find_Value("_cell_length_a")), "6");
+    EXPECT_EQ(doc.blocks[1].last_line, 5);
+    ASSERT_TRUE(Parse_CIF(lines, 4, 3, doc, error));
+    EXPECT_TRUE(doc.blocks.empty());
+}
+
+TEST(CifTokenizer, SyntaxErrorsNameTheirLine) {
+    struct Case {
+        std::vector<std::string> lines;
+        int line;
+        const char* start;
+    };
+    for (const auto& c : {Case{{"data_a", "_a 1", "2"}, 3, "value '2' without a data name"},
+                          Case{{"data_a", "_a '1' 2"}, 2, "value '2' without a data name"},
+                          Case{{"data_a", "_a", "_b 1"}, 2, "data name _a has no value"},
+                          Case{{"data_a", "_a", "data_b"}, 2, "data name _a has no value"},
+                          Case{{"data_a", "loop_", "1 2"}, 2, "loop_ without data names"},
+                          Case{{"data_a", "loop_ _x _y", "1 2 3"}, 2, "loop of 2 data names holds 3 values"},
+                          Case{{"data_a", "_a", ";", "open"}, 3, "text field opened by ';' is never closed"},
+                          Case{{"data_a", "_a 'open"}, 2, "quoted value opened by ' is not closed"},
+                          Case{{"data_a", "global_"}, 2, "reserved word global_"}}) {
+        CIF_Document doc;
+        CIF_Syntax_Error error;
+        EXPECT_FALSE(Parse_CIF(c.lines, 1, int(c.lines.size()), doc, error)) << c.start;
+        EXPECT_EQ(error.line, c.line) << c.start;
+        EXPECT_EQ(error.message.rfind(c.start, 0), 0u) << error.message;
+    }
+}

@@ -1,0 +1,11 @@
+# The readers compared with independent ones: gemmi for the CIF fixtures,
+# iotbx.shelx (cctbx) for the SHELX fixtures. structure_dump prints what our
+# readers make of a file; the scripts read the same file with the reference.
+add_executable(structure_dump "${CMAKE_CURRENT_SOURCE_DIR}/tests/structure_dump.cpp")
+target_link_libraries(structure_dump PRIVATE latticore_formats)
+latticore_warnings(structure_dump)
+set(data "${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+latticore_add_python_test(structure_files_gemmi "${CMAKE_CURRENT_SOURCE_DIR}/tests/gemmi_reference.py"
+  ARGS $<TARGET_FILE:structure_dump> ${data})
+latticore_add_python_test(structure_files_iotbx_shelx "${CMAKE_CURRENT_SOURCE_DIR}/tests/shelx_reference.py"
+  ARGS $<TARGET_FILE:structure_dump> ${data})

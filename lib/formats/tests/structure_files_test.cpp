@@ -1,0 +1,859 @@
+#include "formats/structure_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+
+#include "crystal/cell.hpp"
+#include "symmetry/symmetry_records.hpp"
+
+using namespace LTCX_Structure_Files;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+const std::string Data = KORVEL_TEST_DATA;
+
+File_Lines_Type Fixture(const std::string& name) {
+    File_Lines_Type f;
+    Get_File_Lines(Data + "/" + name, f);
+    EXPECT_FALSE(ERR_Files) << name << ": " << Trimmed(ERR_Files_Mess);
+    return f;
+}
+
+std::vector<std::string> Split(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::string Message() { return std::string(Trimmed(ERR_Files_Mess)); }
+
+// 2 pi^2 a*_i a*_j: the factor between U_ij and beta_ij of an orthogonal cell.
+double Beta_Factor(double ai, double aj) { return 2.0 * std::numbers::pi * std::numbers::pi / (ai * aj); }
+
+struct Structure {
+    Cell_Type cell;
+    Space_Group_Type spg;
+    Atom_List_Type atoms;
+};
+
+const Atom_Type* Find(const Atom_List_Type& atoms, std::string_view label) {
+    for (const Atom_Type& a : atoms.Atom)
+        if (a.Label == label) return &a;
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- file lines -----------------------------------------------------------------
+
+TEST(FileLines, MissingFileContainsNothingAndLongLinesStayWhole) {
+    File_Lines_Type f;
+    Get_File_Lines("/nonexistent/dir/x.cif", f);
+    EXPECT_TRUE(ERR_Files);
+    EXPECT_EQ(Message(), "The file /nonexistent/dir/x.cif contains nothing");
+    EXPECT_EQ(f.nlines, 0);
+    EXPECT_TRUE(f.line.empty());
+
+    const auto path = std::filesystem::temp_directory_path() / "structure_files_long.txt";
+    const std::string long_line(300, 'x');
+    { std::ofstream(path) << long_line << "\r\nsecond\n"; }
+    Get_File_Lines(path.string(), f);
+    ASSERT_FALSE(ERR_Files);
+    ASSERT_EQ(f.nlines, 2);
+    EXPECT_EQ(f.line[0], long_line);  // whole, and without the Windows '\r'
+    EXPECT_EQ(f.line[1], "second");
+    Get_File_Lines(Data + "/nacl.cif", f);  // a second read replaces the first
+    EXPECT_GT(f.nlines, 2);
+    EXPECT_EQ(f.line[1], "data_NaCl");
+    std::filesystem::remove(path);
+}
+
+// ---- job description ------------------------------------------------------------
+
+TEST(JobDescription, DefaultsWithoutKeywords) {
+    Job_Description_Type job;
+    const std::vector<std::string> lines = {"CELL 1 2 3 90 90 90"};
+    Get_Job_Description(lines, 1, 1, job);
+    EXPECT_EQ(job.title, " General Job: Latticore");
+    ASSERT_EQ(job.pattern_count, 1);
+    ASSERT_EQ(job.phase_count, 1);
+    EXPECT_EQ(job.command_count, 0);
+    EXPECT_EQ(job.phase_name[0], job.title);
+    EXPECT_EQ(job.pattern_kind[0], "XRAY_2THE");
+    EXPECT_FLOAT_EQ(job.wavelengths[0][0], 1.5405f);
+    EXPECT_FLOAT_EQ(job.two_theta_range[0][1], 120.0f);
+    EXPECT_FLOAT_EQ(job.stl_range[0][1], float(std::sin(60.0 * std::numbers::pi / 180.0) / 1.5405));
+}
+
+TEST(JobDescription, PatternsPhasesAndDerivedRanges) {
+    const auto lines = Split(
+        "TITLE My job\nNPATT 3\nPHASE_1 Quartz\nPHASE_2 Calcite\nCMDL  run fast\n"
+        "PATT_1 NEUT_2THE 0 0 0 10 5\nPATT_2 XRAY_ENER 0 0 0 0 0\nPATT_3 NEUT_TOF 5000 10 10000 20000 0\n"
+        "PATT_4 NEUT_TOF 4000 0 8000 16000 0\n");
+    Job_Description_Type job;
+    Get_Job_Description(lines, 1, int(lines.size()), job);
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_EQ(job.title, "MY JOB");
+    ASSERT_EQ(job.pattern_count, 4);  // NPATT is superseded by the PATT_ lines
+    ASSERT_EQ(job.phase_count, 2);
+    EXPECT_EQ(job.phase_name[0], " Quartz");
+    EXPECT_EQ(job.phase_name[1], " Calcite");
+    EXPECT_EQ(job.command_line[0], "run fast");
+    // Angle-dispersive defaults: lambda 1.5405 twice, ratio 0, 2theta maximum 120.
+    EXPECT_FLOAT_EQ(job.wavelengths[0][1], 1.5405f);
+    EXPECT_FLOAT_EQ(job.wavelength_ratio[0], 0.0f);
+    EXPECT_FLOAT_EQ(job.two_theta_range[0][0], 10.0f);
+    EXPECT_FLOAT_EQ(job.two_theta_range[0][1], 120.0f);
+    // Energy-dispersive: E d = 12.4 with E from 0.01 to 2 when not given.
+    EXPECT_FLOAT_EQ(job.dtt1[1], 12.4f);
+    EXPECT_NEAR(job.d_range[1][0], 6.2f, 1e-5);
+    EXPECT_NEAR(job.d_range[1][1], 1240.0f, 1e-2);
+    EXPECT_NEAR(job.stl_range[1][0], 0.000403f, 5e-7);
+    EXPECT_NEAR(job.stl_range[1][1], 0.0806f, 5e-5);
+    // TOF: d solves TOF = dtt1 d + dtt2 d^2, and d = TOF / dtt1 when dtt2 = 0.
+    for (int k = 0; k < 2; ++k) {
+        const double d = job.d_range[2][k], tof = job.tof_range[2][k];
+        EXPECT_NEAR(5000.0 * d + 10.0 * d * d, tof, 1e-3 * tof);
+    }
+    EXPECT_FLOAT_EQ(job.d_range[3][0], 2.0f);
+    EXPECT_FLOAT_EQ(job.d_range[3][1], 4.0f);
+    EXPECT_FLOAT_EQ(job.stl_range[3][0], 0.125f);
+    EXPECT_NEAR(job.q_range[3][1], 4.0 * std::numbers::pi * 0.25, 1e-5);
+}
+
+TEST(JobDescription, RejectedPattLineIsReported) {
+    const auto lines = Split("PHASE_1 A\nPATT_1 XRAY_2THE 1.54 abc 0 10 100\n");
+    Job_Description_Type job;
+    Get_Job_Description(lines, 1, 2, job, "job.lcf");
+    EXPECT_TRUE(ERR_Files);
+    EXPECT_NE(Message().find("(job.lcf, line 2)"), std::string::npos) << Message();
+}
+
+// ---- LCF -----------------------------------------------------------------------------
+
+TEST(LcfReader, TwoPhasesWithUijLinesAndIons) {
+    const File_Lines_Type f = Fixture("two_phases.lcf");
+    Structure s;
+    Job_Description_Type job;
+    Read_LCF_Structure(f, s.cell, s.spg, s.atoms, std::nullopt, 1, &job);
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_FLOAT_EQ(s.cell.lengths[0], 4.5937f);
+    EXPECT_FLOAT_EQ(s.cell.length_sigmas[2], 0.0001f);
+    EXPECT_EQ(s.spg.Multiplicity, 16);
+    EXPECT_EQ(job.phase_count, 2);  // phase 1 runs to the PHASE_2 line, both included
+    ASSERT_EQ(s.atoms.N_Atoms, 2);
+    const Atom_Type& ti = s.atoms.Atom[0];
+    EXPECT_EQ(ti.Label, "Ti1");
+    EXPECT_EQ(ti.Chem_Symbol, "Ti");
+    EXPECT_EQ(ti.Scatt_Symbol, "Ti4+");
+    EXPECT_FLOAT_EQ(ti.Charge, 4.0f);
+    EXPECT_EQ(ti.Info, " cation on 2a");
+    EXPECT_EQ(ti.Mult, 2);
+    EXPECT_FLOAT_EQ(ti.Occ, 2.0f / 16.0f);  // occupancy 0 in the file: Mult / Multip
+    EXPECT_EQ(ti.Aniso_Kind, "beta");
+    const double a = 4.5937, c = 2.9587;
+    EXPECT_NEAR(ti.Aniso[0], 0.0066 * Beta_Factor(a, a), 1e-8);
+    EXPECT_NEAR(ti.Aniso[2], 0.0043 * Beta_Factor(c, c), 1e-8);
+    EXPECT_NEAR(ti.Aniso_Sigma[0], 0.0002 * Beta_Factor(a, a), 1e-9);  // sigmas converted with the values
+    const Atom_Type& o = s.atoms.Atom[1];
+    EXPECT_FLOAT_EQ(o.Charge, -2.0f);
+    EXPECT_FLOAT_EQ(o.Biso, 0.42f);
+    EXPECT_NEAR(o.Biso_Sigma, 0.03f, 1e-7);
+    EXPECT_NEAR(o.X_Sigma[0], 0.00006f, 1e-9);
+    EXPECT_NEAR(o.Aniso[3], -0.0022 * Beta_Factor(a, a), 1e-8);
+
+    Read_LCF_Structure(f, s.cell, s.spg, s.atoms, std::nullopt, 2);
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_EQ(s.spg.Multiplicity, 192);
+    ASSERT_EQ(s.atoms.N_Atoms, 2);
+    EXPECT_FLOAT_EQ(s.atoms.Atom[0].Charge, 1.0f);  // Na+: a sign alone is one
+    EXPECT_FLOAT_EQ(s.atoms.Atom[1].Charge, -1.0f);
+    EXPECT_FLOAT_EQ(s.atoms.Atom[0].Occ, 4.0f / 192.0f);
+
+    Read_LCF_Structure(f, s.cell, s.spg, s.atoms, std::nullopt, 3);
+    EXPECT_TRUE(ERR_Files);
+    EXPECT_EQ(Message(), " Phase 3 asked for, but the file holds 2 phases (" + f.name + ")");
+}
+
+TEST(LcfReader, AtomLinesAndCharges) {
+    struct Case {
+        const char* line;
+        const char* label;
+        const char* chem;
+        float charge;
+        float occ;
+    };
+    for (auto c : {Case{"ATOM Fe1 FE3+ 0.1 0.2 0.3", "Fe1", "Fe", 3, 0},
+                   Case{"ATOM O1 O2- 0.25 0.25 0.25 0.5 1.0 0.0 -2.0", "O1", "O", -2, 1},
+                   Case{"atom Fe2 Fe+3 0 0 0", "Fe2", "Fe", 3, 0}, Case{"ATOM K1 K+ 0 0 0", "K1", "K", 1, 0},
+                   Case{"ATOM Cl1 Cl- 0 0 0", "Cl1", "Cl", -1, 0}, Case{"ATOM C1 C 0 0 0", "C1", "C", 0, 0},
+                   Case{"ATOMS Fe1_12 Fe 0 0 0", "Fe1_12", "Fe", 0, 0}}) {
+        Atom_Type atom;
+        Read_LCF_Atom_Line(c.line, atom);
+        ASSERT_FALSE(ERR_Files) << c.line << ": " << Message();
+        EXPECT_EQ(atom.Label, c.label) << c.line;
+        EXPECT_EQ(atom.Chem_Symbol, c.chem) << c.line;
+        EXPECT_FLOAT_EQ(atom.Charge, c.charge) << c.line;
+        EXPECT_FLOAT_EQ(atom.Occ, c.occ) << c.line;
+        EXPECT_EQ(atom.Info, "None") << c.line;
+    }
+    struct Bad {
+        const char* line;
+        std::string message;
+    };
+    const std::string label = "Fe1" + std::string(17, ' ');  // the label field: 20 characters
+    for (auto c :
+         {Bad{"CELL 1 2 3", " Error reading the ATOM keyword (x.lcf, line 7)"},
+          Bad{"ATOM Fe1 Fe", "Error reading parameters of atom:" + label + " (x.lcf, line 7)"},
+          Bad{"ATOM Fe1 Fe 0.1 0.2", "Error reading Coordinates of atom:" + label + " (x.lcf, line 7)"}}) {
+        Atom_Type atom;
+        Read_LCF_Atom_Line(c.line, atom, "x.lcf", 7);
+        EXPECT_TRUE(ERR_Files) << c.line;
+        EXPECT_EQ(Message(), c.message);
+    }
+}
+
+TEST(LcfReader, KeywordIsTheFirstWordAndBadLinesAreReported) {
+    Structure s;
+    // A title mentioning the cell is no CELL line; long labels stay apart.
+    auto lines = Split(
+        "TITLE the cell of iron\nCELL 2.8665 2.8665 2.8665 90 90 90\nSPGR I m -3 m\n"
+        "ATOM Fe1_12 Fe 0 0 0\n ATOM Fe9 Fe 0.5 0 0\nATOM Fe1_13 Fe 0.25 0.25 0.25\n");
+    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_FLOAT_EQ(s.cell.lengths[0], 2.8665f);
+    ASSERT_EQ(s.atoms.N_Atoms, 2);  // the indented ATOM line is no atom
+    EXPECT_EQ(s.atoms.Atom[0].Label, "Fe1_12");
+    EXPECT_EQ(s.atoms.Atom[1].Label, "Fe1_13");
+
+    // A bad ATOM line that is not the last one is reported with its line.
+    lines = Split("CELL 4 4 4 90 90 90\nSPGR P 1\nATOM A1 C 0 0 0\nATOM A2 C 0.5 x\nATOM A3 C 0.1 0.1 0.1\n");
+    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, "b.lcf");
+    EXPECT_TRUE(ERR_Files);
+    EXPECT_EQ(Message(), "Error reading Coordinates of atom:A2" + std::string(18, ' ') + " (b.lcf, line 4)");
+
+    // Generators without a symbol; no group at all; a symbol the group builder rejects.
+    lines = Split("CELL 5 6 7 90 100 90\nGEN x,y,z\nGEN -x,y+1/2,-z\n");
+    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
+    EXPECT_FALSE(ERR_Files) << Message();
+    EXPECT_EQ(s.spg.Multiplicity, 2);
+    EXPECT_EQ(s.atoms.N_Atoms, 0);
+    lines = Split("CELL 5 6 7 90 100 90\nATOM A1 C 0 0 0\n");
+    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, "c.lcf");
+    EXPECT_EQ(Message(), " Problems reading the Space Group symbol/number (c.lcf, line 1)");
+    lines = Split("CELL 5 6 7 90 100 90\nSPGR Q 9 9\n");
+    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, "d.lcf");
+    EXPECT_TRUE(ERR_Files);
+    EXPECT_NE(Message().find("[Q 9 9] (d.lcf, line 2)"), std::string::npos) << Message();
+    lines = Split("TITLE no cell\nSPGR P 1\n");
+    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
+    EXPECT_EQ(Message(), " Bad Cell Parameters... (line 1)");
+    lines = Split("CELL 5 6 -7 90 100 90\nSPGR P 1\n");
+    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, "e.lcf");
+    EXPECT_TRUE(ERR_Files);
+    EXPECT_NE(Message().find("(e.lcf, line 1)"), std::string::npos) << Message();
+}
+
+TEST(LcfReader, SingleKeywordReaders) {
+    auto lines = Split("! comment\nWAVE 1.5406 1.5444\nRNGSL 0.8\nTRANS 0 1 0 1 0 0 0 0 -1 0.5 0 0\n");
+    float l1, l2, ratio, smin, smax;
+    Read_LCF_Wave(lines, 1, 4, l1, l2, ratio);
+    EXPECT_FLOAT_EQ(l1, 1.5406f);
+    EXPECT_FLOAT_EQ(l2, 1.5444f);
+    EXPECT_FLOAT_EQ(ratio, 0.5f);
+    Read_LCF_Wave(lines, 3, 4, l1, l2, ratio);
+    EXPECT_FLOAT_EQ(l1, 1.54056f);
+    EXPECT_FLOAT_EQ(ratio, 0.0f);
+    Read_LCF_Rngsl(lines, 1, 4, smin, smax);
+    EXPECT_FLOAT_EQ(smin, 0.0f);
+    EXPECT_FLOAT_EQ(smax, 0.8f);
+    LTCX_Math::Mat3<float> m;
+    LTCX_Math::Vec3<float> o;
+    Read_LCF_Transf(lines, 1, 4, m, o);
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_FLOAT_EQ(m[0][1], 1.0f);
+    EXPECT_FLOAT_EQ(m[1][0], 1.0f);
+    EXPECT_FLOAT_EQ(m[2][2], -1.0f);
+    EXPECT_FLOAT_EQ(o[0], 0.5f);
+    lines = Split("TRANS a,b,c;0,0,0\nSPACEG P 21/c\nCELL 1 2 3 90 90\n");
+    Read_LCF_Transf(lines, 1, 3, m, o);
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_FLOAT_EQ(m[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(m[0][1], 0.0f);
+    std::string symbol;
+    Read_LCF_Spg(lines, 1, 3, symbol);
+    EXPECT_EQ(symbol, "P 21/c");
+    std::array<float, 6> values;
+    Read_LCF_Cell_Values(lines, 1, 3, values);
+    EXPECT_TRUE(ERR_Files);
+    Read_LCF_Cell_Keyword("CELL 1 2 3 90 90 120", values);
+    EXPECT_FALSE(ERR_Files);
+    EXPECT_FLOAT_EQ(values[5], 120.0f);
+    Read_LCF_Cell_Keyword("SPGR 1 2 3 90 90 120", values);
+    EXPECT_EQ(Message(), " Error reading the CELL keyword");
+
+    lines = Split("ATOM A1 C 0.1 0.2 0.3\nU_IJ 0.01 0.01 0.01 0 0 0\nATOM B1 O 0.4 0.5 0.6\n");
+    Atom_List_Type list;
+    LTCX_Atom_Lists::Allocate_Atom_List(1, list);
+    Read_LCF_Atoms(lines, 1, 3, list);
+    EXPECT_TRUE(ERR_Files);  // two ATOM lines, room for one
+    LTCX_Atom_Lists::Allocate_Atom_List(3, list);
+    Read_LCF_Atoms(lines, 1, 3, list);
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_EQ(list.N_Atoms, 2);
+    EXPECT_EQ(list.Atom[0].Aniso_Kind, "u_ij");  // not converted: no cell here
+    LTCX_Distances_Angles::Point_List_Type points;
+    int status;
+    LTCX_Distances_Angles::Allocate_Point_List(4, points, status);
+    Read_LCF_Atom_Lines(lines, 1, 3, points);
+    ASSERT_EQ(points.N_Points, 2);
+    EXPECT_EQ(points.Label[1], "B1");
+    EXPECT_FLOAT_EQ(points.X[1][2], 0.6f);
+}
+
+// ---- CIF -----------------------------------------------------------------------------
+
+TEST(CifReader, FixturesGiveTheirCellGroupAndAtoms) {
+    struct Case {
+        const char* file;
+        int block;
+        float a, c, sigma_a;
+        int multip, n_atoms;
+        const char* label;  // an atom and what it must hold
+        float x, occ;       // occ as stored: site occupancy x Mult / Multip
+    };
+    for (auto c : {Case{"nacl.cif", 1, 5.6402f, 5.6402f, 0.0001f, 192, 2, "Na1", 0.0f, 4.0f / 192},
+                   Case{"corundum_h.cif", 1, 4.7602f, 12.9933f, 0.0004f, 36, 2, "Al1", 0.0f, 12.0f / 36},
+                   Case{"corundum_colon_h.cif", 1, 4.7602f, 12.9933f, 0.0004f, 36, 2, "O1", 0.30624f, 0.5f},
+                   Case{"rutile_aniso.cif", 1, 4.5937f, 2.9587f, 0.0001f, 16, 2, "O1", 0.30478f, 0.25f},
+                   Case{"glycine.cif", 1, 5.1054f, 5.4645f, 0.0003f, 4, 10, "H4", -0.083f, 1.0f},
+                   Case{"multiblock.cif", 1, 5.6402f, 5.6402f, 0.0001f, 192, 2, "Cl1", 0.5f, 4.0f / 192},
+                   Case{"multiblock.cif", 2, 6.2917f, 6.2917f, 0.0002f, 192, 2, "K1", 0.0f, 0.5f * 4 / 192},
+                   Case{"srtio3_unquoted.cif", 1, 3.9053f, 3.9053f, 0.0002f, 48, 3, "Ti1", 0.5f, 0.98f / 48},
+                   Case{"p21c_operators.cif", 1, 7.123f, 11.789f, 0.002f, 4, 2, "O12", 0.5f, 0.5f}}) {
+        SCOPED_TRACE(std::string(c.file) + " block " + std::to_string(c.block));
+        const File_Lines_Type f = Fixture(c.file);
+        Structure s;
+        Read_CIF_Structure(f, s.cell, s.spg, s.atoms, std::nullopt, c.block);
+        ASSERT_FALSE(ERR_Files) << Message();
+        EXPECT_FLOAT_EQ(s.cell.lengths[0], c.a);
+        EXPECT_FLOAT_EQ(s.cell.lengths[2], c.c);
+        EXPECT_FLOAT_EQ(s.cell.length_sigmas[0], c.sigma_a);
+        EXPECT_EQ(s.spg.Multiplicity, c.multip);
+        ASSERT_EQ(s.atoms.N_Atoms, c.n_atoms);
+        const Atom_Type* atom = Find(s.atoms, c.label);
+        ASSERT_NE(atom, nullptr);
+        EXPECT_FLOAT_EQ(atom->X[0], c.x);
+        EXPECT_NEAR(atom->Occ, c.occ, 1e-6);
+    }
+}
+
+TEST(CifReader, KeepsOccupanciesOrderAndSigmas) {
+    // Occupancies are the file's (no scaling by the largest), in the file's order.
+    const auto lines = Split(
+        "data_x\n_cell_length_a 5.4307(12)\n_cell_length_b 5.4307(12)\n_cell_length_c 5.4307(12)\n"
+        "_symmetry_space_group_name_H-M 'P "
+        "1'\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+        "_atom_site_fract_z\n_atom_site_occupancy\n_atom_site_type_symbol\n"
+        "A 0.1 0.2 0.3 0.5 O2-\nB 0.4 0.5 0.6 1.0 Fe3+\nC 0.7 0.8 0.9 0.25(2) CA\n");
+    Structure s;
+    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_FLOAT_EQ(s.cell.lengths[1], 5.4307f);
+    EXPECT_FLOAT_EQ(s.cell.length_sigmas[1], 0.0012f);
+    EXPECT_FLOAT_EQ(s.cell.angles[1], 90.0f);
+    EXPECT_FLOAT_EQ(s.cell.angle_sigmas[1], 0.0f);
+    ASSERT_EQ(s.atoms.N_Atoms, 3);
+    EXPECT_EQ(s.atoms.Atom[0].Label, "A");
+    EXPECT_FLOAT_EQ(s.atoms.Atom[0].Occ, 0.5f);
+    EXPECT_FLOAT_EQ(s.atoms.Atom[2].Occ, 0.25f);
+    EXPECT_FLOAT_EQ(s.atoms.Atom[2].Occ_Sigma, 0.02f);
+    EXPECT_EQ(s.atoms.Atom[0].Chem_Symbol, "O");
+    EXPECT_EQ(s.atoms.Atom[0].Scatt_Symbol, "O2-");
+    EXPECT_EQ(s.atoms.Atom[1].Chem_Symbol, "Fe");
+    EXPECT_EQ(s.atoms.Atom[2].Chem_Symbol, "Ca");
+}
+
+TEST(CifReader, AnisotropicAtomsComeBackAsBetas) {
+    const File_Lines_Type f = Fixture("rutile_aniso.cif");
+    Structure s;
+    Read_CIF_Structure(f, s.cell, s.spg, s.atoms);
+    ASSERT_FALSE(ERR_Files) << Message();
+    const Atom_Type* ti = Find(s.atoms, "Ti1");
+    ASSERT_NE(ti, nullptr);
+    EXPECT_EQ(ti->Thermal_Kind, "aniso");
+    EXPECT_EQ(ti->Aniso_Kind, "beta");
+    EXPECT_FLOAT_EQ(ti->Biso, 0.0f);
+    const double a = 4.5937, c = 2.9587;
+    EXPECT_NEAR(ti->Aniso[0], 0.0066 * Beta_Factor(a, a), 1e-8);
+    EXPECT_NEAR(ti->Aniso[2], 0.0043 * Beta_Factor(c, c), 1e-8);
+    EXPECT_NEAR(ti->Aniso[3], 0.0003 * Beta_Factor(a, a), 1e-9);
+    EXPECT_NEAR(ti->Aniso_Sigma[3], 0.0001 * Beta_Factor(a, a), 1e-9);
+}
+
+TEST(CifReader, HermannMauguinEndings) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (auto c : {Case{"R -3 m H", "R -3 m"}, Case{"R -3 m :H", "R -3 m"}, Case{"R 3 R", "R 3 :R"},
+                   Case{"R 3 :R", "R 3 :R"}, Case{"P n -3 n S", "P n -3 n"},
+                   Case{"F d -3 m S1", "F d -3 m :1"}, Case{"P 21/c", "P 21/c"}, Case{"R -3 c :S", "R -3 c"},
+                   Case{"P 4/n Z", "P 4/n"}, Case{"F d -3 m :2", "F d -3 m :2"}})
+        EXPECT_EQ(Normalise_CIF_HM(c.in), c.out) << c.in;
+}
+
+TEST(CifReader, GroupSourcesAndTheirFailures) {
+    const std::string cell =
+        "data_g\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_beta 100\n"
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nFe1 0.1 0.2 "
+        "0.3\n";
+    struct Case {
+        std::string extra;
+        int multip;
+        const char* message;
+    };
+    for (const auto& c :
+         {Case{"_symmetry_space_group_name_Hall\n '-P 2ybc'\n", 4, ""},
+          Case{"_symmetry_space_group_name_H-M 'R 3 R'\n", 3, ""},  // rhombohedral axes: no centring
+          Case{"_symmetry_space_group_name_H-M P 21/c\n", 4, ""},   // unquoted, with blanks
+          Case{"_symmetry_space_group_name_H-M 'R 3 H'\n", 9, ""},
+          Case{"_symmetry_space_group_name_Hall ?\n_symmetry_equiv_pos_as_xyz 'x,y,z'\n", 1, ""},
+          Case{"_symmetry_space_group_name_H-M 'Q 9'\n_space_group_symop_operation_xyz -x,-y,-z\n", 2, ""},
+          Case{"_symmetry_space_group_name_H-M 'Q 9'\n", 0, "(g.cif, line 12)"},
+          Case{"_journal_year 2001\n", 0,
+               " => No Space Group/No Symmetry information in this file  (g.cif, line 1)"}}) {
+        const auto lines = Split(cell + c.extra);
+        Structure s;
+        Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, "g.cif");
+        if (c.multip > 0) {
+            EXPECT_FALSE(ERR_Files) << c.extra << Message();
+            EXPECT_EQ(s.spg.Multiplicity, c.multip) << c.extra;
+        } else {
+            EXPECT_TRUE(ERR_Files) << c.extra;
+            EXPECT_NE(Message().find(c.message), std::string::npos) << Message();
+        }
+    }
+}
+
+TEST(CifReader, BadBlocksAreReported) {
+    struct Case {
+        std::string text;
+        int block;
+        const char* message;
+    };
+    const std::string atoms =
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+    for (const auto& c :
+         {Case{"data_a\n_cell_angle_beta 90\n_symmetry_space_group_name_H-M 'P 1'\n" + atoms + "A 0 0 0\n", 1,
+               " => Missing or unreadable cell length _cell_length_a (f.cif, line 1)"},
+          Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + atoms + "A ? 0 0\n", 1,
+               " Error reading atoms: coordinate '?' of atom A (f.cif, line 10)"},
+          Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\nloop_\n_atom_site_label\nA\n",
+               1, " Error reading atoms: the atom loop lacks _atom_site_fract_x, _y or _z (f.cif, line 5)"},
+          Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + atoms + "A 0 0\n", 1,
+               " CIF syntax error: loop of 4 data names holds 3 values, not whole rows (f.cif, line 5)"},
+          Case{"data_a\n_publ_section_title\n;\nno end\n", 1,
+               " CIF syntax error: text field opened by ';' is never closed (f.cif, line 3)"},
+          Case{"data_a\n_chemical_name_common 'open\n", 1,
+               " CIF syntax error: quoted value opened by ' is not closed on its line (f.cif, line 2)"},
+          Case{"data_a\n_cell_length_a\n_cell_length_b 5\n", 1,
+               " CIF syntax error: data name _cell_length_a has no value (f.cif, line 2)"},
+          Case{"data_a\n_cell_length_a 5\n", 2, " => Data block 2 asked for, but the file holds 1 (f.cif)"},
+          Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n_cell_angle_beta 90 91\n", 1,
+               " => Unreadable cell angle _cell_angle_beta (f.cif, line 5)"}}) {
+        const auto lines = Split(c.text);
+        Structure s;
+        Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, c.block, "f.cif");
+        EXPECT_TRUE(ERR_Files) << c.text;
+        EXPECT_EQ(Message(), c.message);
+        EXPECT_EQ(s.atoms.N_Atoms, 0);
+    }
+}
+
+TEST(CifReader, FileWithoutDataLineIsOneBlock) {
+    const auto lines = Split(
+        "_cell_length_a 4\n_cell_length_b 4\n_cell_length_c 4\n_space_group_name_H-M_alt 'P 1'\nloop_\n"
+        "_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nC 0 0 0\n");
+    Structure s;
+    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_EQ(s.spg.Multiplicity, 1);
+    EXPECT_EQ(s.atoms.N_Atoms, 1);
+}
+
+TEST(CifReader, ManyBlocksAndNamesInAnyCase) {
+    std::string text;
+    for (int k = 1; k <= 300; ++k)
+        text += "data_b" + std::to_string(k) + "\n_CELL_LENGTH_A " + std::to_string(k) +
+                "\n_Cell_Length_B 3\n"
+                "_cell_length_c 3\n_symmetry_space_group_name_H-M "
+                "P1\nloop_\n_ATOM_SITE_LABEL\n_atom_site_fract_x\n"
+                "_atom_site_fract_y\n_ATOM_site_fract_z\nX 0.1 0.2\n  0.3\n";
+    const auto lines = Split(text);
+    Structure s;
+    Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 299);
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_FLOAT_EQ(s.cell.lengths[0], 299.0f);
+    ASSERT_EQ(s.atoms.N_Atoms, 1);
+    EXPECT_FLOAT_EQ(s.atoms.Atom[0].X[2], 0.3f);
+}
+
+TEST(CifItemReaders, ValuesAndDefaults) {
+    const File_Lines_Type f = Fixture("nacl.cif");
+    const int n = f.nlines;
+    int start = 1;
+    std::array<float, 6> par, sig;
+    const auto empty = Split("data_e\n_journal_year 1999\n");
+    Read_CIF_Cell(empty, start, 2, par, &sig);
+    EXPECT_FLOAT_EQ(par[0], 1.0f);
+    EXPECT_FLOAT_EQ(par[4], 90.0f);
+    EXPECT_FLOAT_EQ(sig[0], 0.0f);
+    const auto seven = Split("_cell_length_b 7.1(3)\n");
+    start = 1;
+    Read_CIF_Cell(seven, start, 1, par, &sig);
+    EXPECT_FLOAT_EQ(par[1], 7.1f);
+    EXPECT_FLOAT_EQ(sig[1], 0.3f);
+    const auto two = Split("_cell_length_a 5.43 5.44\n");  // two numbers are no value
+    start = 1;
+    Read_CIF_Cell(two, start, 1, par, &sig);
+    EXPECT_FLOAT_EQ(par[0], 1.0f);
+    start = 1;
+    std::string text;
+    Read_CIF_ChemName(f.line, start, n, text);
+    EXPECT_EQ(text, "Sodium chloride");
+    start = 1;
+    Read_CIF_Title(f.line, start, n, text);
+    EXPECT_EQ(text, "Rock salt at room temperature");
+    start = 1;
+    float value, sigma;
+    Read_CIF_Pressure(f.line, start, n, value, sigma);
+    EXPECT_FLOAT_EQ(value, 1.0e-4f);
+    EXPECT_FLOAT_EQ(sigma, 5.0e-6f);
+    start = 1;
+    Read_CIF_Temperature(f.line, start, n, value, sigma);
+    EXPECT_FLOAT_EQ(value, 295.0f);
+    EXPECT_FLOAT_EQ(sigma, 2.0f);
+    start = 1;
+    Read_CIF_Wavelength(f.line, start, n, value);
+    EXPECT_FLOAT_EQ(value, 1.54056f);
+    int z;
+    start = 1;
+    Read_CIF_Z(f.line, start, n, z);
+    EXPECT_EQ(z, 4);
+    start = 1;
+    Read_CIF_Pressure(empty, start, 2, value, sigma);
+    EXPECT_FLOAT_EQ(value, 0.0f);
+    EXPECT_FLOAT_EQ(sigma, 1.0e-5f);
+    Read_CIF_Temperature(empty, start, 2, value, sigma);
+    EXPECT_FLOAT_EQ(value, 298.0f);
+    EXPECT_FLOAT_EQ(sigma, 1.0f);
+    Read_CIF_Wavelength(empty, start, 2, value);
+    EXPECT_FLOAT_EQ(value, 0.71073f);
+
+    for (const char* formula : {"'C6 H12 O6'", "\"C6 H12 O6\"", "?"}) {
+        const std::vector<std::string> lines = {std::string("_chemical_formula_sum ") + formula};
+        int count;
+        std::vector<std::string> elements;
+        std::vector<float> counts;
+        start = 1;
+        Read_CIF_Formula(lines, start, 1, count, elements, &counts);
+        if (formula[0] == '?') {
+            EXPECT_EQ(count, 0);
+            continue;
+        }
+        ASSERT_EQ(count, 3) << formula;
+        EXPECT_EQ(elements[1], "H");
+        EXPECT_FLOAT_EQ(counts[1], 12.0f);
+        EXPECT_EQ(elements[2], "O");
+        EXPECT_FLOAT_EQ(counts[2], 6.0f);
+    }
+    {
+        const std::vector<std::string> lines = {"_chemical_formula_sum 'Si O2'"};
+        int count;
+        std::vector<std::string> elements;
+        std::vector<float> counts;
+        start = 1;
+        Read_CIF_Formula(lines, start, 1, count, elements, &counts);
+        ASSERT_EQ(count, 2);
+        EXPECT_EQ(elements[0], "Si");
+        EXPECT_FLOAT_EQ(counts[0], 1.0f);
+        EXPECT_FLOAT_EQ(counts[1], 2.0f);
+    }
+    const auto symbols = Split(
+        "_symmetry_space_group_name_H-M P21/c\n_space_group_name_Hall\n'-P "
+        "2ybc'\nloop_\n_symmetry_equiv_pos_site_id\n"
+        "_symmetry_equiv_pos_as_xyz\n1 x,y,z\n2 '-x, y+1/2, -z+1/2'\n");
+    start = 1;
+    Read_CIF_HM(symbols, start, 8, text);
+    EXPECT_EQ(text, "P 21/c");  // the blanks of the settings table, the file's letters
+    start = 1;
+    Read_CIF_Hall(symbols, start, 8, text);
+    EXPECT_EQ(text, "-P 2ybc");
+    EXPECT_EQ(start, 3);
+    std::vector<std::string> ops;
+    int n_ops;
+    start = 1;
+    Read_CIF_Symops(symbols, start, 8, n_ops, ops);
+    ASSERT_EQ(n_ops, 2);
+    EXPECT_EQ(ops[1], "-x, y+1/2, -z+1/2");
+    EXPECT_EQ(start, 7);
+}
+
+TEST(CifItemReaders, LocateBlocks) {
+    const auto path = std::filesystem::temp_directory_path() / "structure_files_blocks.cif";
+    {
+        std::ofstream out(path);
+        for (int i = 1; i <= 90; ++i) {
+            if (i == 1)
+                out << "data_global\n";
+            else if (i == 10)
+                out << "data_A\n";
+            else if (i == 50)
+                out << "DATA_B\n";
+            else
+                out << "# line " << i << "\n";
+        }
+    }
+    int n;
+    std::vector<std::string> names;
+    std::vector<std::array<int, 2>> ranges;
+    Locate_Phases_In_File(path.string(), n, names, ranges);
+    ASSERT_FALSE(ERR_Files) << Message();
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(names[0], "A");
+    EXPECT_EQ(names[1], "B");
+    EXPECT_EQ(ranges[0], (std::array<int, 2>{10, 49}));
+    EXPECT_EQ(ranges[1], (std::array<int, 2>{50, 90}));
+    std::filesystem::remove(path);
+    Locate_CIF_Blocks(path.string(), n, names, ranges);
+    EXPECT_EQ(Message(), "No lines were readen for " + path.string() + " !!");
+    Locate_Phases_In_File("structure.res", n, names, ranges);
+    EXPECT_EQ(Message(), "Extension for this file not valid!");
+    Locate_Phases_In_File("structure", n, names, ranges);
+    EXPECT_EQ(Message(), "No extension was found in the name of the file!");
+    EXPECT_EQ(n, 0);
+}
+
+// ---- SHELX ---------------------------------------------------------------------------
+
+TEST(ShelxReader, ResultFileWithPeaksFreeVariablesAndRidingH) {
+    const File_Lines_Type f = Fixture("glycine.res");
+    Structure s;
+    Read_SHELX_Structure(f, s.cell, s.spg, s.atoms);
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_FLOAT_EQ(s.cell.lengths[1], 11.9688f);  // the TITL line mentioning the cell is no CELL line
+    EXPECT_FLOAT_EQ(s.cell.angles[1], 111.697f);
+    EXPECT_FLOAT_EQ(s.cell.angle_sigmas[1], 0.003f);
+    EXPECT_EQ(s.spg.Multiplicity, 4);
+    // No Q-peak, no REM line, nothing after HKLF: eight atoms.
+    ASSERT_EQ(s.atoms.N_Atoms, 8);
+    EXPECT_EQ(Find(s.atoms, "Q1"), nullptr);
+    EXPECT_EQ(Find(s.atoms, "C9"), nullptr);
+    const Atom_Type& c2 = *Find(s.atoms, "C2");
+    const Atom_Type& c2b = *Find(s.atoms, "C2B");
+    EXPECT_FLOAT_EQ(c2.Occ, 0.7f);   // 21 with fv(2) = 0.7
+    EXPECT_FLOAT_EQ(c2b.Occ, 0.3f);  // -21: 1 - fv(2)
+    const Atom_Type& h2a = *Find(s.atoms, "H2A");
+    const Atom_Type& h2b = *Find(s.atoms, "H2B");
+    EXPECT_FLOAT_EQ(h2b.X[0], 0.25f);            // 30.5: 0.5 x fv(3)
+    EXPECT_FLOAT_EQ(h2a.Uequiv, 1.2f * 0.025f);  // rides on C2B, the last atom that is no H
+    EXPECT_FLOAT_EQ(h2b.Uequiv, 1.5f * 0.025f);
+    EXPECT_NEAR(h2a.Biso, 78.95683f * 0.03f, 1e-5);
+    const Atom_Type& o1 = s.atoms.Atom[0];
+    EXPECT_EQ(o1.Thermal_Kind, "aniso");
+    EXPECT_EQ(o1.Aniso_Kind, "beta");
+    // U back from the betas: U33 and U12 of the file (order U11 U22 U33 U23 U13 U12).
+    const auto u = LTCX_Crystal_Metrics::Convert_Betas_U(o1.Aniso, s.cell);
+    EXPECT_NEAR(u[2], 0.030, 1e-7);
+    EXPECT_NEAR(u[3], -0.002, 1e-7);
+    EXPECT_NEAR(u[5], 0.001, 1e-7);
+    EXPECT_EQ(Find(s.atoms, "N1")->Chem_Symbol, "N");
+}
+
+TEST(ShelxReader, LatticeCodes) {
+    struct Case {
+        const char* latt;
+        const char* symm;
+        int multip;
+    };
+    for (auto c :
+         {Case{"LATT 1", "", 2}, Case{"LATT -1", "", 1}, Case{"LATT -7", "SYMM X,-Y,1/2+Z\n", 4},
+          Case{"LATT 4", "", 8}, Case{"LATT -5", "", 2}, Case{"LATT 3", "", 6}, Case{"LATT 2", "", 4}}) {
+        const auto lines = Split(std::string("CELL 1.0 5 6 7 90 90 90\n") + c.latt + "\n" + c.symm +
+                                 "SFAC C\nC1 1 0.1 0.2 0.3 11 0.02\nEND\n");
+        Structure s;
+        Read_SHELX_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
+        ASSERT_FALSE(ERR_Files) << c.latt << ": " << Message();
+        EXPECT_EQ(s.spg.Multiplicity, c.multip) << c.latt;
+        EXPECT_EQ(s.atoms.N_Atoms, 1);
+    }
+}
+
+TEST(ShelxReader, BadFilesAreReported) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    for (auto c :
+         {Case{"TITL no cell\nLATT 1\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.02\n",
+               " => No CELL instruction in this SHELX file (s.res)"},
+          Case{"CELL 1 5 6 7 90 90\nSFAC C\n",
+               " Bad CELL instruction: the wavelength and six cell parameters "
+               "were expected (s.res, line 1)"},
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C H\nC1 3 0.1 0.2 0.3 11 0.02\n",
+               " SFAC number 3 of atom C1 names no element of the SFAC list (2) (s.res, line 3)"},
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nFVAR 1.0 0.5\nC1 1 0.1 0.2 0.3 31 0.02\n",
+               " Free variable 3 of atom C1 is not given on FVAR (2 values) (s.res, line 4)"},
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C H\nH1 2 0.1 0.2 0.3 11 -1.2\n",
+               " Riding atom H1 has no atom before it to ride on (s.res, line 3)"},
+          Case{"CELL 1 5 6 7 90 90 90\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.02 0.03 0.04\n",
+               " Bad atom line: 8 numbers after the label C1 (4 to 7, or 11 for an anisotropic atom) (s.res, "
+               "line 3)"},
+          Case{"CELL 1 5 6 7 90 90 90\nLATT 9\n",
+               " Bad LATT instruction: lattice code 9 is not one of 1 to 7 "
+               "(s.res)"}}) {
+        const auto lines = Split(c.text);
+        Structure s;
+        Read_SHELX_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, "s.res");
+        EXPECT_TRUE(ERR_Files) << c.text;
+        EXPECT_EQ(Message(), c.message);
+        EXPECT_EQ(s.atoms.N_Atoms, 0);
+    }
+}
+
+TEST(ShelxReader, ItemReaders) {
+    const File_Lines_Type f = Fixture("glycine.res");
+    int start = 1;
+    std::array<float, 6> par, sig;
+    float lambda;
+    int z;
+    Read_SHELX_Cell(f.line, start, f.nlines, par, &sig, &lambda, &z);
+    EXPECT_FLOAT_EQ(lambda, 0.71073f);
+    EXPECT_FLOAT_EQ(par[0], 5.1054f);
+    EXPECT_FLOAT_EQ(sig[1], 0.0006f);
+    EXPECT_EQ(z, 4);
+    EXPECT_EQ(start, 3);
+    start = 1;
+    int n;
+    std::vector<std::string> elements;
+    std::vector<float> counts;
+    Read_SHELX_Sfac_Unit(f.line, start, f.nlines, n, elements, &counts);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(elements[3], "O");
+    EXPECT_FLOAT_EQ(counts[1], 20.0f);
+    std::vector<float> fvar;
+    Read_SHELX_Fvar(f.line, start, f.nlines, n, fvar);
+    ASSERT_EQ(n, 3);
+    EXPECT_FLOAT_EQ(fvar[1], 0.7f);
+    start = 1;
+    int latt;
+    Read_SHELX_Latt(f.line, start, f.nlines, latt);
+    EXPECT_EQ(latt, 1);
+    std::vector<std::string> symm;
+    start = 1;
+    Read_SHELX_Symm(f.line, start, f.nlines, n, symm);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(symm[0], "0.5-X, 0.5+Y, 0.5-Z");
+    EXPECT_EQ(start, 6);
+    std::string title;
+    start = 1;
+    Read_SHELX_Titl(f.line, start, f.nlines, title);
+    EXPECT_EQ(title, "glycine: a test of the unit cell reader in P2(1)/n");
+}
+
+// ---- KVC -----------------------------------------------------------------------------
+
+TEST(KvcReader, TwoPhases) {
+    const File_Lines_Type f = Fixture("two_phases.kvc");
+    Structure s;
+    Read_KVC_Structure(f, s.cell, s.spg, s.atoms, std::nullopt, 1);
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_FLOAT_EQ(s.cell.lengths[2], 12.9933f);
+    EXPECT_FLOAT_EQ(s.cell.angles[2], 120.0f);
+    EXPECT_EQ(s.spg.Multiplicity, 36);
+    ASSERT_EQ(s.atoms.N_Atoms, 2);
+    EXPECT_EQ(s.atoms.Atom[0].Chem_Symbol, "Al");
+    EXPECT_EQ(s.atoms.Atom[0].Mult, 12);
+    EXPECT_FLOAT_EQ(s.atoms.Atom[0].Occ, 0.33333f);
+    EXPECT_FLOAT_EQ(s.atoms.Atom[0].Biso, 0.2053f);
+    const Atom_Type& o = s.atoms.Atom[1];
+    EXPECT_EQ(o.Thermal_Kind, "aniso");
+    EXPECT_FLOAT_EQ(o.Aniso[0], 0.00501f);
+    EXPECT_FLOAT_EQ(o.Aniso[5], 0.00024f);
+
+    Read_KVC_Structure(f, s.cell, s.spg, s.atoms, std::nullopt, 2);
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_FLOAT_EQ(s.cell.lengths[0], 5.6402f);
+    EXPECT_EQ(s.spg.Multiplicity, 192);
+    ASSERT_EQ(s.atoms.N_Atoms, 2);
+    EXPECT_EQ(s.atoms.Atom[0].Label, "Na1");
+    EXPECT_EQ(s.atoms.Atom[1].Chem_Symbol, "Cl");
+
+    int n;
+    std::vector<std::string> names;
+    std::vector<std::array<int, 2>> ranges;
+    Locate_Phases_In_File(f.name, n, names, ranges);  // by the extension .kvc
+    ASSERT_FALSE(ERR_Files) << Message();
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(names[0], "Corundum");
+    EXPECT_EQ(names[1], "Halite");
+    EXPECT_EQ(ranges[0][1] + 1, ranges[1][0]);
+    EXPECT_EQ(ranges[1][1], f.nlines);
+}
+
+TEST(KvcReader, PhaseCountOfBothLayouts) {
+    // Multi-pattern (an NPATT line): the line after "!Nph" gives the count,
+    // single-pattern: the third number of the first data line from line 2.
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    for (auto c : {Case{"title\nNPATT 2 1 1\n!Nph Dum\n3 0 0 0\n!Nph\n5 5\n",
+                        " Locating Phases failed in this KVC. Please, check it! (0 of 3 phases found)"},
+                   Case{"title\n1 2\n0 4 2 0 0 1\n",
+                        " Locating Phases failed in this KVC. Please, check it! (0 of 2 "
+                        "phases found)"},
+                   Case{"title\n!Nph\n3 0 0 0\n",
+                        " No Phase information was found in this KVC file. Please, "
+                        "check it!"}}) {
+        const auto lines = Split(c.text);
+        Structure s;
+        Read_KVC_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
+        EXPECT_EQ(Message(), c.message) << c.text;
+    }
+}
+
+TEST(KvcReader, FewerAtomLinesThanDeclaredIsReported) {
+    File_Lines_Type f = Fixture("two_phases.kvc");
+    for (std::string& line : f.line)
+        if (line.starts_with("   2   0   0 0.0 0.0 1.0")) {
+            line[3] = '3';  // three atoms declared for two atom lines
+            break;
+        }
+    Structure s;
+    Read_KVC_Structure(f, s.cell, s.spg, s.atoms, std::nullopt, 1);
+    EXPECT_TRUE(ERR_Files);
+    EXPECT_TRUE(Message().starts_with(" => The phase declares 3 atoms but its atom block holds 2"))
+        << Message();
+    Read_KVC_Structure(f, s.cell, s.spg, s.atoms, std::nullopt, 3);
+    EXPECT_TRUE(Message().starts_with(" Phase 3 asked for, but the file holds 2 phases")) << Message();
+
+    const auto lines = Split("title\n! nothing\n1 2\n");
+    Read_KVC_Structure(lines, 3, s.cell, s.spg, s.atoms, std::nullopt, 1, "k.kvc");
+    EXPECT_EQ(Message(), " No Phase information was found in this KVC file. Please, check it!  (k.kvc)");
+}

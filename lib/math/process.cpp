@@ -1,0 +1,83 @@
+#include "math/process.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+extern char** environ;
+
+namespace LTCX_Process {
+
+namespace {
+
+// Children started without waiting; reaped when they have ended, at the
+// next start, so that a long GUI session does not collect zombies.
+std::mutex unwaited_mutex;
+std::vector<pid_t> unwaited;
+
+void Reap_Finished() {
+    std::lock_guard lock(unwaited_mutex);
+    for (std::size_t k = 0; k < unwaited.size();) {
+        int status = 0;
+        const pid_t r = ::waitpid(unwaited[k], &status, WNOHANG);
+        if (r == unwaited[k] || (r < 0 && errno == ECHILD)) {
+            unwaited[k] = unwaited.back();
+            unwaited.pop_back();
+        } else {
+            ++k;
+        }
+    }
+}
+
+Process_Result Fail(Process_Result r, std::string text) {
+    r.message = std::move(text);
+    LTCX_Error::Set_Error(ERR_Process, ERR_Process_Mess, r.message);
+    return r;
+}
+
+}  // namespace
+
+Process_Result Start_Program(const std::vector<std::string>& argv, Wait_Mode wait) {
+    Process_Result result;
+    Reap_Finished();
+    if (argv.empty() || argv[0].empty()) return Fail(result, "No program given to start");
+
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    pid_t pid = 0;
+    // posix_spawnp reports a failed exec (missing or non-executable program)
+    // as its own return value, so the caller learns it here.
+    const int rc = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    if (rc != 0) return Fail(result, "Cannot start the program " + argv[0] + ": " + std::strerror(rc));
+    result.started = true;
+    result.pid = pid;
+
+    if (wait == Wait_Mode::No_Wait) {
+        std::lock_guard lock(unwaited_mutex);
+        unwaited.push_back(pid);
+        return result;
+    }
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return Fail(result, "Lost the program " + argv[0] + ": " + std::strerror(errno));
+    if (WIFEXITED(status)) {
+        result.exited = true;
+        result.exit_code = WEXITSTATUS(status);
+        result.message = argv[0] + " ended with exit code " + std::to_string(result.exit_code);
+    } else if (WIFSIGNALED(status)) {
+        result.message = argv[0] + " was ended by signal " + std::to_string(WTERMSIG(status));
+    }
+    return result;
+}
+
+}  // namespace LTCX_Process

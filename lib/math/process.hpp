@@ -1,0 +1,41 @@
+// Starting other programs.
+//
+// The one way the suite starts another program: the program and its
+// arguments are given as a list and handed to the system as they are, with
+// no shell and no command text in between, so a file name with blanks,
+// quotes, ';', '&' or "$(...)" reaches the program as one argument and
+// starts nothing else.
+//
+//     auto r = LTCX_Process::Start_Program({"tabrell", job + ".kvc"});
+//     if (!r.started) show(r.message);
+//
+// A program that cannot be started (not found, not executable) is reported
+// in the result and in the module error state; nothing is thrown.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "math/error_state.hpp"
+
+namespace LTCX_Process {
+
+LTCX_MODULE_ERR_STATE(ERR_Process, ERR_Process_Mess, Init_Err_Process)
+
+enum class Wait_Mode { No_Wait, Wait };
+
+struct Process_Result {
+    bool started = false;  // the program is running or ran
+    bool exited = false;   // waited for, and it ended by itself (not by a signal)
+    int exit_code = -1;    // its exit code when exited, else -1
+    long pid = 0;          // process id of the started program
+    std::string message;   // why it did not start, or how it ended
+};
+
+// Starts argv[0] (looked up on PATH when it holds no '/') with the arguments
+// argv[1...]. With Wait_Mode::Wait the call returns once the program has
+// ended. A program started without waiting is reaped by later calls, so it
+// leaves no zombie process behind.
+Process_Result Start_Program(const std::vector<std::string>& argv, Wait_Mode wait = Wait_Mode::No_Wait);
+
+}  // namespace LTCX_Process

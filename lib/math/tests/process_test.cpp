@@ -1,0 +1,104 @@
+#include "math/process.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace LTCX_Process;
+
+namespace {
+
+struct Scratch {
+    fs::path dir = fs::temp_directory_path() / ("process_test_" + std::to_string(::getpid()));
+    Scratch() { fs::create_directories(dir); }
+    ~Scratch() { fs::remove_all(dir); }
+};
+
+// What process_child wrote: one argument per entry, split by its length so
+// that embedded newlines or blanks cannot fake a split.
+std::vector<std::string> Received(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string s = all.str();
+    std::vector<std::string> args;
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        const std::size_t colon = s.find(':', pos);
+        const std::size_t n = std::stoul(s.substr(pos, colon - pos));
+        args.push_back(s.substr(colon + 1, n));
+        pos = colon + 1 + n + 1;
+    }
+    return args;
+}
+
+}  // namespace
+
+TEST(StartProgram, PassesHostileArgumentsUnchangedAndRunsNothingElse) {
+    Scratch scratch;
+    const fs::path out = scratch.dir / "args.txt";
+    const std::string d = scratch.dir.string();
+    const std::vector<std::string> hostile = {
+        "my job file.kvc",
+        "it's \"quoted\" here",
+        "a;touch " + d + "/semicolon",
+        "$(touch " + d + "/subst)",
+        "`touch " + d + "/backtick`",
+        "x & touch " + d + "/amp &",
+        "| touch " + d + "/pipe",
+        "> " + d + "/redirect",
+        "*",
+        "",
+        "two\nlines",
+        "back\\slash",
+    };
+    std::vector<std::string> argv = {KORVEL_PROCESS_CHILD, out.string()};
+    argv.insert(argv.end(), hostile.begin(), hostile.end());
+
+    const Process_Result r = Start_Program(argv, Wait_Mode::Wait);
+    ASSERT_TRUE(r.started) << r.message;
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(Received(out), hostile);
+    for (const char* name : {"semicolon", "subst", "backtick", "amp", "pipe", "redirect"})
+        EXPECT_FALSE(fs::exists(scratch.dir / name)) << name << " was created by a shell";
+}
+
+TEST(StartProgram, ReportsExitCodeOfAWaitedProgram) {
+    const Process_Result r = Start_Program({"false"}, Wait_Mode::Wait);
+    ASSERT_TRUE(r.started) << r.message;
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, 1);  // false(1) always exits with 1
+}
+
+TEST(StartProgram, ReportsAMissingProgramWithoutThrowing) {
+    for (const std::string prog : {"/no/such/dir/program", "korvel-no-such-program-on-path", ""}) {
+        Init_Err_Process();
+        Process_Result r;
+        EXPECT_NO_THROW(r = Start_Program({prog, "arg"}, Wait_Mode::Wait)) << prog;
+        EXPECT_FALSE(r.started) << prog;
+        EXPECT_FALSE(r.message.empty()) << prog;
+        EXPECT_TRUE(ERR_Process) << prog;
+    }
+    EXPECT_FALSE(Start_Program({}).started);
+}
+
+TEST(StartProgram, ReturnsAtOnceWithoutWaiting) {
+    Scratch scratch;
+    const fs::path out = scratch.dir / "args.txt";
+    const Process_Result r = Start_Program({KORVEL_PROCESS_CHILD, out.string(), "late"});
+    ASSERT_TRUE(r.started) << r.message;
+    EXPECT_GT(r.pid, 0);
+    EXPECT_FALSE(r.exited);
+    // The child finishes on its own; wait for its file rather than for it.
+    const std::vector<std::string> expected{"late"};
+    for (int k = 0; k < 500 && Received(out) != expected; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Received(out), expected);
+}

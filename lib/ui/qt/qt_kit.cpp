@@ -1,0 +1,980 @@
+#include "ui/qt/qt_kit.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+#include <climits>
+#include <cmath>
+#include <deque>
+#include <map>
+
+#include "ui/raster.hpp"
+
+namespace LTCX_UI {
+
+using LTCX_Error::Set_Error;
+
+namespace {
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+QImage Blank_Image(int w, int h) {
+    QImage img(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
+    img.fill(0xFFFFFFFFu);
+    return img;
+}
+
+Raster Raster_Of(QImage& img) {
+    return Raster{reinterpret_cast<std::uint32_t*>(img.bits()), img.width(), img.height(),
+                  img.bytesPerLine() / 4};
+}
+
+Mouse_Button Button_Of(Qt::MouseButton b) {
+    switch (b) {
+        case Qt::LeftButton:
+            return Mouse_Button::Left;
+        case Qt::RightButton:
+            return Mouse_Button::Right;
+        case Qt::MiddleButton:
+            return Mouse_Button::Middle;
+        default:
+            return Mouse_Button::None;
+    }
+}
+
+// Linear map of plot units to pixel positions on a target.
+struct Plot_Map {
+    double ax, bx, ay, by;
+    double X(double u) const { return ax * u + bx; }
+    double Y(double u) const { return ay * u + by; }
+};
+
+}  // namespace
+
+// A window's drawing surface: a retained image shown as it is, or a text
+// pane, or the splitter of its panes.
+class Pane : public QWidget {
+  public:
+    Pane(Qt_Kit::Impl* kit, Window_Id id, QWidget* parent) : QWidget(parent), kit_(kit), id_(id) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        setMinimumSize(40, 30);
+    }
+    Window_Id Id() const { return id_; }
+    QImage& Backing() {
+        if (backing_.size() != size()) {
+            QImage fresh = Blank_Image(width(), height());
+            if (!backing_.isNull()) {
+                QPainter p(&fresh);
+                p.drawImage(0, 0, backing_);
+            }
+            backing_ = fresh;
+        }
+        return backing_;
+    }
+    void Set_Backing(const QImage& img) { backing_ = img; }
+    QPlainTextEdit* editor = nullptr;
+    std::size_t lines = 0;  // lines appended to the editor
+    QSplitter* splitter = nullptr;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawImage(0, 0, Backing());
+    }
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void closeEvent(QCloseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+  private:
+    Qt_Kit::Impl* kit_;
+    Window_Id id_;
+    QImage backing_;
+};
+
+class Main_Frame : public QMainWindow {
+  public:
+    explicit Main_Frame(Qt_Kit::Impl* kit) : kit_(kit) {}
+
+  protected:
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    Qt_Kit::Impl* kit_;
+};
+
+struct Qt_Kit::Impl {
+    Qt_Kit* kit;
+    std::unique_ptr<QApplication> own_app;
+    std::deque<Message> queue;
+    bool report_moves = false;
+
+    Main_Frame* main = nullptr;
+    std::map<Window_Id, Pane*> panes;
+    Window_Id next_window = 1;
+    std::map<int, QAction*> actions;
+    std::map<int, bool> checks;
+
+    std::map<Image_Id, QImage> images;
+    Image_Id next_image = 1;
+    Pane* target_pane = nullptr;
+    QImage* target_image = nullptr;
+
+    QDialog* dialog = nullptr;
+    Dialog_Template dialog_table;
+    std::map<int, QWidget*> controls;
+    std::deque<int> pressed;
+    double unit_x = 1, unit_y = 1;
+
+    void Post(Message m) { queue.push_back(m); }
+
+    Pane* Find(Window_Id w, const char* caller) {
+        auto it = panes.find(w);
+        if (it != panes.end()) return it->second;
+        Set_Error(ERR_UI, ERR_UI_Mess, std::string(caller) + ": no window " + std::to_string(w));
+        return nullptr;
+    }
+
+    // The selected target, or null (with the error state) when none.
+    QImage* Target(const char* caller) {
+        if (target_image) return target_image;
+        if (target_pane) return &target_pane->Backing();
+        Set_Error(ERR_UI, ERR_UI_Mess, std::string(caller) + ": no window or image is selected");
+        return nullptr;
+    }
+    void Drawn() {
+        if (!target_image && target_pane) target_pane->update();
+    }
+    Point Mouse_Position(const Pane* p, QPointF at) const {
+        return kit->State().Pixel_To_Graphics({at.x(), at.y()}, {p->width(), p->height()});
+    }
+    Plot_Map Map_For(Pixel_Size t) const {
+        const Drawing_State& s = kit->State();
+        const Point a = s.Graphics_To_Pixel(s.Plot_To_Graphics({s.user_x1, s.user_y1}), t);
+        const Point b = s.Graphics_To_Pixel(s.Plot_To_Graphics({s.user_x2, s.user_y2}), t);
+        const double ax = (b.x - a.x) / (s.user_x2 - s.user_x1), ay = (b.y - a.y) / (s.user_y2 - s.user_y1);
+        return {ax, a.x - ax * s.user_x1, ay, a.y - ay * s.user_y1};
+    }
+    // Pixels of the plot area: data never spill over the axes and titles.
+    Pixel_Box Plot_Box(Pixel_Size t) const {
+        const Drawing_State& s = kit->State();
+        const double gx1 = s.units_x1 + s.plot_x1 * (s.units_x2 - s.units_x1);
+        const double gx2 = s.units_x1 + s.plot_x2 * (s.units_x2 - s.units_x1);
+        const double gy1 = s.units_y1 + s.plot_y1 * (s.units_y2 - s.units_y1);
+        const double gy2 = s.units_y1 + s.plot_y2 * (s.units_y2 - s.units_y1);
+        const Point a = s.Graphics_To_Pixel({gx1, gy1}, t), b = s.Graphics_To_Pixel({gx2, gy2}, t);
+        return Box_Between(a.x, a.y, b.x, b.y, t);
+    }
+    Pixel_Box Area_Box(Pixel_Size t) const {
+        const Drawing_State& s = kit->State();
+        const Point a = s.Graphics_To_Pixel({s.units_x1, s.units_y1}, t);
+        const Point b = s.Graphics_To_Pixel({s.units_x2, s.units_y2}, t);
+        return Box_Between(a.x, a.y, b.x, b.y, t);
+    }
+    double Area_Height_Px(Pixel_Size t) const {
+        return std::fabs(kit->State().area_y2 - kit->State().area_y1) * t.height;
+    }
+    QFont Text_Font(Pixel_Size t) const {
+        QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        f.setPixelSize(std::max(8, int(std::lround(kit->State().text_height * Area_Height_Px(t)))));
+        return f;
+    }
+    int Tick_Length(Pixel_Size t) const { return std::max(3, int(std::lround(0.012 * Area_Height_Px(t)))); }
+    QColor Pen() const {
+        const Colour c = kit->State().colour;
+        return QColor(c.red, c.green, c.blue);
+    }
+};
+
+void Pane::resizeEvent(QResizeEvent*) {
+    Backing();
+    if (isVisible())
+        kit_->Post(Message{Message_Type::Resize, id_, 0, Mouse_Button::None, 0, 0, width(), height()});
+}
+void Pane::showEvent(QShowEvent*) { kit_->Post(Message{Message_Type::Expose, id_}); }
+void Pane::closeEvent(QCloseEvent* e) {
+    // The program decides: the window stays until it closes it.
+    e->ignore();
+    kit_->Post(Message{Message_Type::Close_Request, id_});
+}
+void Pane::mousePressEvent(QMouseEvent* e) {
+    const Point g = kit_->Mouse_Position(this, e->position());
+    kit_->Post(Message{Message_Type::Mouse_Down, id_, 0, Button_Of(e->button()), g.x, g.y});
+}
+void Pane::mouseReleaseEvent(QMouseEvent* e) {
+    if (!kit_->report_moves) return;
+    const Point g = kit_->Mouse_Position(this, e->position());
+    kit_->Post(Message{Message_Type::Mouse_Up, id_, 0, Button_Of(e->button()), g.x, g.y});
+}
+void Pane::mouseMoveEvent(QMouseEvent* e) {
+    if (!kit_->report_moves) return;
+    const Point g = kit_->Mouse_Position(this, e->position());
+    kit_->Post(Message{Message_Type::Mouse_Move, id_, 0, Mouse_Button::None, g.x, g.y});
+}
+
+void Main_Frame::closeEvent(QCloseEvent* e) {
+    e->ignore();
+    kit_->Post(Message{Message_Type::Close_Request, Main_Window});
+}
+
+// ---------------------------------------------------------------- program and windows
+
+Qt_Kit::Qt_Kit(int& argc, char** argv) : d_(std::make_unique<Impl>()) {
+    d_->kit = this;
+    if (!QApplication::instance()) d_->own_app = std::make_unique<QApplication>(argc, argv);
+}
+
+Qt_Kit::~Qt_Kit() { Close(); }
+
+bool Qt_Kit::Open_Main_Window(const Main_Window_Spec& spec) {
+    Close();
+    Impl& d = *d_;
+    d.main = new Main_Frame(&d);
+    d.main->setWindowTitle(Q(spec.title));
+    for (const Menu_Item& item : spec.menu) {
+        auto add = [&](QWidget* where, const Menu_Item& it, bool in_popup) {
+            auto* action = new QAction(Q(it.text), where);
+            action->setCheckable(in_popup || it.checked);
+            action->setChecked(it.checked);
+            where->addAction(action);
+            d.actions[it.id] = action;
+            d.checks[it.id] = it.checked;
+            const int id = it.id;
+            QObject::connect(action, &QAction::triggered, [this, id](bool) {
+                // Check marks are the program's: undo Qt's own toggle.
+                d_->actions[id]->setChecked(d_->checks[id]);
+                d_->Post(Message{Message_Type::Menu_Command, Main_Window, id});
+            });
+        };
+        if (item.items.empty()) {
+            add(d.main->menuBar(), item, false);
+        } else {
+            QMenu* popup = d.main->menuBar()->addMenu(Q(item.text));
+            for (const Menu_Item& sub : item.items) add(popup, sub, true);
+        }
+    }
+    auto* central = new Pane(&d, Main_Window, d.main);
+    d.panes[Main_Window] = central;
+    d.main->setCentralWidget(central);
+    const Pixel_Size screen = Screen_Size();
+    const int w = int(std::lround(screen.width * spec.screen_fraction));
+    const int h = int(std::lround(screen.height * spec.screen_fraction));
+    d.main->resize(w, h);
+    if (!spec.resizable) d.main->setFixedSize(w, h);
+    d.main->show();
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void Qt_Kit::Close() {
+    Impl& d = *d_;
+    Dialog_Unload();
+    for (auto& [id, pane] : d.panes)
+        if (pane->isWindow()) delete pane;  // children of the main window go with it
+    d.panes.clear();
+    delete d.main;
+    d.main = nullptr;
+    d.actions.clear();
+    d.checks.clear();
+    d.images.clear();
+    d.target_pane = nullptr;
+    d.target_image = nullptr;
+    d.queue.clear();
+}
+
+Pixel_Size Qt_Kit::Screen_Size() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? Pixel_Size{s->size().width(), s->size().height()} : Pixel_Size{1024, 768};
+}
+
+Pixel_Size Qt_Kit::Window_Size(Window_Id w) {
+    const Pane* p = d_->Find(w, "Window_Size");
+    return p ? Pixel_Size{p->width(), p->height()} : Pixel_Size{};
+}
+
+void Qt_Kit::Set_Menu_Check(int id, bool checked) {
+    auto it = d_->actions.find(id);
+    if (it == d_->actions.end()) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Set_Menu_Check: no menu item " + std::to_string(id));
+        return;
+    }
+    d_->checks[id] = checked;
+    it->second->setCheckable(true);
+    it->second->setChecked(checked);
+}
+
+bool Qt_Kit::Menu_Check(int id) {
+    auto it = d_->checks.find(id);
+    return it != d_->checks.end() && it->second;
+}
+
+std::vector<Window_Id> Qt_Kit::Split_Window(Window_Id w, Split_Direction dir, int n) {
+    std::vector<Window_Id> ids;
+    Pane* host = d_->Find(w, "Split_Window");
+    if (!host || n < 1) return ids;
+    auto* splitter = new QSplitter(dir == Split_Direction::Stacked ? Qt::Vertical : Qt::Horizontal, host);
+    splitter->setChildrenCollapsible(false);
+    QList<int> sizes;
+    for (int k = 0; k < n; ++k) {
+        auto* pane = new Pane(d_.get(), d_->next_window, splitter);
+        splitter->addWidget(pane);
+        d_->panes[d_->next_window] = pane;
+        ids.push_back(d_->next_window++);
+        sizes << 1024;
+    }
+    splitter->setSizes(sizes);
+    host->layout()->addWidget(splitter);
+    host->splitter = splitter;
+    splitter->show();
+    QCoreApplication::processEvents();
+    return ids;
+}
+
+Window_Id Qt_Kit::Open_Child_Window(const Child_Window_Spec& spec) {
+    const Window_Id id = d_->next_window++;
+    auto* pane = new Pane(d_.get(), id, nullptr);
+    pane->setWindowTitle(Q(spec.title));
+    const Pixel_Size screen = Screen_Size();
+    pane->resize(spec.width > 0 ? spec.width : screen.width / 2,
+                 spec.height > 0 ? spec.height : screen.height / 2);
+    if (spec.x >= 0 && spec.y >= 0) pane->move(spec.x, spec.y);
+    d_->panes[id] = pane;
+    pane->show();
+    QCoreApplication::processEvents();
+    return id;
+}
+
+void Qt_Kit::Close_Child_Window(Window_Id w) {
+    Pane* p = d_->Find(w, "Close_Child_Window");
+    if (!p || !p->isWindow() || w == Main_Window) return;
+    if (d_->target_pane == p) d_->target_pane = nullptr;
+    d_->panes.erase(w);
+    delete p;
+}
+
+// ---------------------------------------------------------------- text panes
+
+bool Qt_Kit::Open_Text_Pane(Window_Id w) {
+    Pane* p = d_->Find(w, "Open_Text_Pane");
+    if (!p) return false;
+    if (!p->editor) {
+        p->editor = new QPlainTextEdit(p);
+        p->editor->setReadOnly(true);
+        p->editor->setUndoRedoEnabled(false);
+        p->editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+        p->editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        p->layout()->addWidget(p->editor);
+        p->editor->show();
+    }
+    p->editor->clear();
+    p->lines = 0;
+    return true;
+}
+
+namespace {
+QPlainTextEdit* Editor_Of(Qt_Kit::Impl& d, Window_Id w, const char* caller) {
+    Pane* p = d.Find(w, caller);
+    if (!p) return nullptr;
+    if (!p->editor)
+        Set_Error(ERR_UI, ERR_UI_Mess,
+                  std::string(caller) + ": window " + std::to_string(w) + " has no text pane");
+    return p->editor;
+}
+}  // namespace
+
+void Qt_Kit::Append_Line(Window_Id w, std::string_view line) {
+    QPlainTextEdit* e = Editor_Of(*d_, w, "Append_Line");
+    if (!e) return;
+    // An empty document already holds one empty line: the first line goes
+    // into it, every later one into a new block. (Qt's own append treats a
+    // document holding one empty line as empty, and loses that line.)
+    QTextCursor c = e->textCursor();
+    c.movePosition(QTextCursor::End);
+    if (d_->panes[w]->lines++ > 0) c.insertBlock();
+    c.insertText(Q(line));
+    e->setTextCursor(c);
+    e->ensureCursorVisible();
+}
+
+std::size_t Qt_Kit::Text_Length(Window_Id w) {
+    QPlainTextEdit* e = Editor_Of(*d_, w, "Text_Length");
+    return e ? std::size_t(std::max(0, e->document()->characterCount() - 1)) : 0;
+}
+
+std::string Qt_Kit::Pane_Text(Window_Id w) {
+    QPlainTextEdit* e = Editor_Of(*d_, w, "Pane_Text");
+    return e ? S(e->toPlainText()) : std::string();
+}
+
+// ---------------------------------------------------------------- boxes and selectors
+
+Answer Qt_Kit::Show_Message_Box(const Message_Box& box) {
+    QMessageBox mb(d_->main);
+    mb.setWindowTitle(Q(box.caption));
+    mb.setText(Q(box.text));
+    switch (box.icon) {
+        case Icon::Stop:
+            mb.setIcon(QMessageBox::Critical);
+            break;
+        case Icon::Question:
+            mb.setIcon(QMessageBox::Question);
+            break;
+        case Icon::Exclamation:
+            mb.setIcon(QMessageBox::Warning);
+            break;
+        case Icon::Information:
+            mb.setIcon(QMessageBox::Information);
+            break;
+    }
+    if (box.buttons == Buttons::Ok) {
+        mb.setStandardButtons(QMessageBox::Ok);
+        mb.setDefaultButton(QMessageBox::Ok);
+        mb.exec();
+        return Answer::Ok;
+    }
+    mb.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    mb.setDefaultButton(box.default_button == 2 ? QMessageBox::No : QMessageBox::Yes);
+    mb.setEscapeButton(QMessageBox::No);
+    return mb.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+File_Choice Qt_Kit::Select_Open_File(const File_Request& r) {
+    QFileDialog fd(d_->main, Q(r.title), Q(r.folder));
+    fd.setOption(QFileDialog::DontUseNativeDialog, true);
+    fd.setFileMode(QFileDialog::ExistingFile);
+    fd.setAcceptMode(QFileDialog::AcceptOpen);
+    QStringList filters;
+    for (const File_Filter& f : Parse_Filter(r.filter)) {
+        QStringList pats;
+        for (const std::string& p : f.patterns) pats << Q(p);
+        filters << Q(f.name) + " (" + pats.join(' ') + ")";
+    }
+    if (!filters.isEmpty()) fd.setNameFilters(filters);
+    if (!r.initial_name.empty()) fd.selectFile(Q(r.initial_name));
+    File_Choice c;
+    if (fd.exec() == QDialog::Accepted && !fd.selectedFiles().isEmpty()) {
+        c.confirmed = true;
+        c.path = S(fd.selectedFiles().front());
+    }
+    return c;
+}
+
+// ---------------------------------------------------------------- dialogs
+
+bool Qt_Kit::Dialog_Load(const Dialog_Template& t) {
+    Dialog_Unload();
+    Impl& d = *d_;
+    for (std::size_t a = 0; a < t.controls.size(); ++a)
+        for (std::size_t b = a + 1; b < t.controls.size(); ++b)
+            if (t.controls[a].id == t.controls[b].id)
+                return Set_Error(ERR_UI, ERR_UI_Mess,
+                                 "Dialog_Load: control " + std::to_string(t.controls[a].id) +
+                                     " appears twice in dialog " + std::to_string(t.id));
+    d.dialog_table = t;
+    d.dialog = new QDialog(d.main);
+    d.dialog->setWindowTitle(Q(t.caption));
+    // While it waits for its buttons the rest of the program takes no input,
+    // as with a modal dialog; it stays open between the presses.
+    d.dialog->setWindowModality(Qt::ApplicationModal);
+    QFont font(Q(t.font_name), t.font_size);
+    d.dialog->setFont(font);
+    // Dialog units: a quarter of the font's mean letter width, an eighth of
+    // its height.
+    const QFontMetricsF fm(font);
+    d.unit_x = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+               52.0 / 4.0;
+    d.unit_y = fm.height() / 8.0;
+    auto px = [&](int units, double unit) { return int(std::lround(units * unit)); };
+    d.dialog->setFixedSize(px(t.width, d.unit_x), px(t.height, d.unit_y));
+    const int cancel = t.cancel_id;
+    QObject::connect(d.dialog, &QDialog::rejected, [this, cancel] { d_->pressed.push_back(cancel); });
+    for (const Dialog_Control& c : t.controls) {
+        QWidget* w = nullptr;
+        switch (c.kind) {
+            case Control_Kind::Group_Box:
+                w = new QGroupBox(Q(c.text), d.dialog);
+                break;
+            case Control_Kind::Label:
+                w = new QLabel(Q(c.text), d.dialog);
+                break;
+            case Control_Kind::Edit_Field:
+                w = new QLineEdit(Q(c.text), d.dialog);
+                break;
+            case Control_Kind::Integer_Spin: {
+                auto* spin = new QSpinBox(d.dialog);
+                spin->setRange(INT_MIN, INT_MAX);
+                spin->setValue(Q(c.text).toInt());
+                w = spin;
+                break;
+            }
+            case Control_Kind::Check_Box:
+                w = new QCheckBox(Q(c.text), d.dialog);
+                break;
+            case Control_Kind::Push_Button:
+            case Control_Kind::Default_Push_Button: {
+                auto* button = new QPushButton(Q(c.text), d.dialog);
+                button->setAutoDefault(false);
+                button->setDefault(c.kind == Control_Kind::Default_Push_Button);
+                const int id = c.id;
+                QObject::connect(button, &QPushButton::clicked, [this, id] { d_->pressed.push_back(id); });
+                w = button;
+                break;
+            }
+        }
+        w->setObjectName(QString::number(c.id));
+        w->setGeometry(px(c.x, d.unit_x), px(c.y, d.unit_y), px(c.width, d.unit_x), px(c.height, d.unit_y));
+        if (c.kind == Control_Kind::Group_Box) w->lower();  // a frame behind the controls it holds
+        d.controls[c.id] = w;
+    }
+    return true;
+}
+
+void Qt_Kit::Dialog_Show() {
+    if (!d_->dialog) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Dialog_Show: no dialog is loaded");
+        return;
+    }
+    d_->dialog->show();
+    d_->dialog->raise();
+}
+
+int Qt_Kit::Dialog_Wait() {
+    Impl& d = *d_;
+    if (!d.dialog) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Dialog_Wait: no dialog is loaded");
+        return 0;
+    }
+    while (d.pressed.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const int id = d.pressed.front();
+    d.pressed.pop_front();
+    return id;
+}
+
+namespace {
+QWidget* Control_Of(Qt_Kit::Impl& d, int id, const char* caller) {
+    if (!d.dialog) {
+        Set_Error(ERR_UI, ERR_UI_Mess, std::string(caller) + ": no dialog is loaded");
+        return nullptr;
+    }
+    auto it = d.controls.find(id);
+    if (it != d.controls.end()) return it->second;
+    Set_Error(ERR_UI, ERR_UI_Mess,
+              std::string(caller) + ": dialog " + std::to_string(d.dialog_table.id) + " has no control " +
+                  std::to_string(id));
+    return nullptr;
+}
+void Wrong_Kind(int id, const char* caller) {
+    Set_Error(ERR_UI, ERR_UI_Mess,
+              std::string(caller) + ": control " + std::to_string(id) + " is of another kind");
+}
+}  // namespace
+
+std::string Qt_Kit::Dialog_Get_String(int id) {
+    QWidget* w = Control_Of(*d_, id, "Dialog_Get_String");
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return S(e->text());
+    if (auto* s = qobject_cast<QSpinBox*>(w)) return std::to_string(s->value());
+    if (w) Wrong_Kind(id, "Dialog_Get_String");
+    return {};
+}
+
+int Qt_Kit::Dialog_Get_Integer(int id) {
+    QWidget* w = Control_Of(*d_, id, "Dialog_Get_Integer");
+    if (auto* s = qobject_cast<QSpinBox*>(w)) return s->value();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        bool ok = false;
+        const int v = e->text().trimmed().toInt(&ok);
+        if (ok) return v;
+        Set_Error(ERR_UI, ERR_UI_Mess,
+                  "Dialog_Get_Integer: control " + std::to_string(id) + " holds no integer: " + S(e->text()));
+        return 0;
+    }
+    if (w) Wrong_Kind(id, "Dialog_Get_Integer");
+    return 0;
+}
+
+bool Qt_Kit::Dialog_Get_Check_Box(int id) {
+    QWidget* w = Control_Of(*d_, id, "Dialog_Get_Check_Box");
+    if (auto* c = qobject_cast<QCheckBox*>(w)) return c->isChecked();
+    if (w) Wrong_Kind(id, "Dialog_Get_Check_Box");
+    return false;
+}
+
+void Qt_Kit::Dialog_Put_String(int id, std::string_view text) {
+    QWidget* w = Control_Of(*d_, id, "Dialog_Put_String");
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->setText(Q(text));
+    if (auto* s = qobject_cast<QSpinBox*>(w)) {
+        bool ok = false;
+        const int v = Q(text).trimmed().toInt(&ok);
+        if (ok) return s->setValue(v);
+        return Wrong_Kind(id, "Dialog_Put_String");
+    }
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->setText(Q(text));
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->setText(Q(text));
+    if (auto* g = qobject_cast<QGroupBox*>(w)) return g->setTitle(Q(text));
+}
+
+void Qt_Kit::Dialog_Put_Integer(int id, int value) {
+    QWidget* w = Control_Of(*d_, id, "Dialog_Put_Integer");
+    if (auto* s = qobject_cast<QSpinBox*>(w)) return s->setValue(value);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->setText(QString::number(value));
+    if (w) Wrong_Kind(id, "Dialog_Put_Integer");
+}
+
+void Qt_Kit::Dialog_Put_Check_Box(int id, bool checked) {
+    QWidget* w = Control_Of(*d_, id, "Dialog_Put_Check_Box");
+    if (auto* c = qobject_cast<QCheckBox*>(w)) return c->setChecked(checked);
+    if (w) Wrong_Kind(id, "Dialog_Put_Check_Box");
+}
+
+void Qt_Kit::Dialog_Unload() {
+    Impl& d = *d_;
+    if (!d.dialog) return;
+    QObject::disconnect(d.dialog, nullptr, nullptr, nullptr);
+    delete d.dialog;
+    d.dialog = nullptr;
+    d.controls.clear();
+    d.pressed.clear();
+}
+
+// ---------------------------------------------------------------- messages
+
+Message Qt_Kit::Wait_Message() {
+    Impl& d = *d_;
+    while (d.queue.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const Message m = d.queue.front();
+    d.queue.pop_front();
+    return m;
+}
+
+void Qt_Kit::Report_Mouse_Moves(bool on) {
+    d_->report_moves = on;
+    for (auto& [id, pane] : d_->panes) pane->setMouseTracking(on);
+}
+
+void Qt_Kit::Process_Pending() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+// ---------------------------------------------------------------- targets
+
+void Qt_Kit::Select_Window(Window_Id w) {
+    Pane* p = d_->Find(w, "Select_Window");
+    if (!p) return;
+    d_->target_pane = p;
+    d_->target_image = nullptr;
+}
+
+Image_Id Qt_Kit::Create_Image(Pixel_Size size) {
+    if (size.width <= 0 || size.height <= 0) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Create_Image: empty size");
+        return 0;
+    }
+    const Image_Id id = d_->next_image++;
+    d_->images[id] = Blank_Image(size.width, size.height);
+    return id;
+}
+
+void Qt_Kit::Select_Image(Image_Id image) {
+    auto it = d_->images.find(image);
+    if (it == d_->images.end()) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Select_Image: no image " + std::to_string(image));
+        return;
+    }
+    d_->target_image = &it->second;
+    d_->target_pane = nullptr;
+}
+
+void Qt_Kit::Copy_Image(Image_Id image, Window_Id w) {
+    auto it = d_->images.find(image);
+    Pane* p = d_->Find(w, "Copy_Image");
+    if (it == d_->images.end()) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Copy_Image: no image " + std::to_string(image));
+        return;
+    }
+    if (!p) return;
+    if (it->second.size() == p->size()) {
+        p->Set_Backing(it->second);  // shared until either is drawn into again
+    } else {
+        QPainter painter(&p->Backing());
+        painter.drawImage(0, 0, it->second);
+    }
+    p->update();
+}
+
+void Qt_Kit::Destroy_Image(Image_Id image) {
+    auto it = d_->images.find(image);
+    if (it == d_->images.end()) return;
+    if (d_->target_image == &it->second) d_->target_image = nullptr;
+    d_->images.erase(it);
+}
+
+// ---------------------------------------------------------------- 2D drawing
+
+namespace {
+
+// What a drawing call needs of the selected target.
+struct Canvas {
+    QImage* image = nullptr;
+    Pixel_Size size;
+    Raster raster;
+    Plot_Map plot{};
+    Pixel_Box plot_box;
+};
+
+bool Open_Canvas(Qt_Kit::Impl& d, const char* caller, Canvas& c) {
+    c.image = d.Target(caller);
+    if (!c.image) return false;
+    c.size = {c.image->width(), c.image->height()};
+    c.raster = Raster_Of(*c.image);
+    c.plot = d.Map_For(c.size);
+    c.plot_box = d.Plot_Box(c.size);
+    return true;
+}
+
+// A rectangle of pixels, filled or outlined as the fill mode says.
+void Draw_Box(const Drawing_State& s, Canvas& c, Pixel_Box clip, Pixel_Box box) {
+    if (s.fill == Fill_Mode::Solid)
+        Fill_Box(c.raster, clip, box, Pixel_Value(s.colour), s.exclusive_or);
+    else
+        Outline_Box(c.raster, clip, box, Pixel_Value(s.colour), s.exclusive_or);
+}
+
+// A painter for text in the current colour and text size.
+void Prepare_Text(const Qt_Kit::Impl& d, QPainter& p, Pixel_Size t) {
+    p.setFont(d.Text_Font(t));
+    p.setPen(d.Pen());
+}
+
+}  // namespace
+
+void Qt_Kit::Clear() {
+    Canvas c;
+    if (!Open_Canvas(*d_, "Clear", c)) return;
+    Fill_Box(c.raster, Whole(c.raster), d_->Area_Box(c.size), 0xFFFFFFFFu, false);
+    d_->Drawn();
+}
+
+void Qt_Kit::Rectangle(double x1, double y1, double x2, double y2) {
+    Canvas c;
+    if (!Open_Canvas(*d_, "Rectangle", c)) return;
+    const Point a = state_.Graphics_To_Pixel({x1, y1}, c.size),
+                b = state_.Graphics_To_Pixel({x2, y2}, c.size);
+    Draw_Box(state_, c, Whole(c.raster), Box_Between(a.x, a.y, b.x, b.y, c.size));
+    d_->Drawn();
+}
+
+void Qt_Kit::Line(double x1, double y1, double x2, double y2) {
+    Canvas c;
+    if (!Open_Canvas(*d_, "Line", c)) return;
+    const Point a = state_.Graphics_To_Pixel({x1, y1}, c.size),
+                b = state_.Graphics_To_Pixel({x2, y2}, c.size);
+    Draw_Line(c.raster, Whole(c.raster), a.x, a.y, b.x, b.y, Pixel_Value(state_.colour), state_.exclusive_or);
+    d_->Drawn();
+}
+
+void Qt_Kit::Text(double x, double y, std::string_view text) {
+    Canvas c;
+    if (!Open_Canvas(*d_, "Text", c)) return;
+    const Point a = state_.Graphics_To_Pixel({x, y}, c.size);
+    QPainter p(c.image);
+    Prepare_Text(*d_, p, c.size);
+    p.drawText(QPointF(a.x, a.y - p.fontMetrics().descent()), Q(text));
+    d_->Drawn();
+}
+
+// ---------------------------------------------------------------- presentation plots
+
+void Qt_Kit::Plot_Data(const Data_Set& set) {
+    Canvas c;
+    if (!Open_Canvas(*d_, "Plot_Data", c)) return;
+    const Plot_Map& m = c.plot;
+    const Pixel_Box clip = c.plot_box;
+    Raster& r = c.raster;
+    const std::uint32_t value = Pixel_Value(set.colour);
+    const bool xor_mode = state_.exclusive_or;
+    const std::size_t n = std::min(set.x.size(), set.y.size());
+    if (set.style == Plot_Style::Lines) {
+        for (std::size_t k = 1; k < n; ++k)
+            Draw_Line(r, clip, m.X(set.x[k - 1]), m.Y(set.y[k - 1]), m.X(set.x[k]), m.Y(set.y[k]), value,
+                      xor_mode, k > 1);
+    } else {
+        const double area_w = std::fabs(state_.area_x2 - state_.area_x1) * c.size.width;
+        const double area_h = std::fabs(state_.area_y2 - state_.area_y1) * c.size.height;
+        const int mw = std::max(1, int(std::lround(set.marker_width * area_w)));
+        const int mh = std::max(1, int(std::lround(set.marker_height * area_h)));
+        for (std::size_t k = 0; k < n; ++k) {
+            const double px = m.X(set.x[k]), py = m.Y(set.y[k]);
+            if (!(std::fabs(px) < 1e9 && std::fabs(py) < 1e9)) continue;
+            const int cx = int(std::floor(px)), cy = int(std::floor(py));
+            const Pixel_Box box{cx - (mw - 1) / 2, cy - (mh - 1) / 2, cx - (mw - 1) / 2 + mw,
+                                cy - (mh - 1) / 2 + mh};
+            switch (set.marker) {
+                case Marker_Shape::Filled_Square:
+                    Fill_Box(r, clip, box, value, xor_mode);
+                    break;
+                case Marker_Shape::Plus:
+                    Fill_Box(r, clip, {box.x0, cy, box.x1, cy + 1}, value, xor_mode);
+                    Fill_Box(r, clip, {cx, box.y0, cx + 1, cy}, value, xor_mode);
+                    Fill_Box(r, clip, {cx, cy + 1, cx + 1, box.y1}, value, xor_mode);
+                    break;
+                case Marker_Shape::Cross:
+                    Draw_Line(r, clip, box.x0, box.y0, box.x1 - 1, box.y1 - 1, value, xor_mode);
+                    Draw_Line(r, clip, box.x1 - 1, box.y0, box.x0, box.y1 - 1, value, xor_mode);
+                    break;
+            }
+        }
+    }
+    d_->Drawn();
+}
+
+void Qt_Kit::Plot_Segments(std::span<const Segment> segments) {
+    Canvas c;
+    if (!Open_Canvas(*d_, "Plot_Segments", c)) return;
+    const std::uint32_t value = Pixel_Value(state_.colour);
+    for (const Segment& s : segments)
+        Draw_Line(c.raster, c.plot_box, c.plot.X(s.x1), c.plot.Y(s.y1), c.plot.X(s.x2), c.plot.Y(s.y2), value,
+                  state_.exclusive_or);
+    d_->Drawn();
+}
+
+void Qt_Kit::Plot_Rectangle(double x1, double y1, double x2, double y2) {
+    Canvas c;
+    if (!Open_Canvas(*d_, "Plot_Rectangle", c)) return;
+    Draw_Box(state_, c, c.plot_box,
+             Box_Between(c.plot.X(x1), c.plot.Y(y1), c.plot.X(x2), c.plot.Y(y2), c.size));
+    d_->Drawn();
+}
+
+void Qt_Kit::Plot_Axes(const Axes& axes) {
+    Canvas c;
+    if (!Open_Canvas(*d_, "Plot_Axes", c)) return;
+    const Plot_Map& m = c.plot;
+    Raster& r = c.raster;
+    const std::uint32_t value = Pixel_Value(state_.colour);
+    const Drawing_State& s = state_;
+    const double ax_y = m.Y(axes.x_axis_at), ax_x = m.X(axes.y_axis_at);
+    Draw_Line(r, Whole(r), m.X(s.user_x1), ax_y, m.X(s.user_x2), ax_y, value, false);
+    Draw_Line(r, Whole(r), ax_x, m.Y(s.user_y1), ax_x, m.Y(s.user_y2), value, false);
+    if (axes.style == Axis_Style::Line_Only) return d_->Drawn();
+
+    const int tick = d_->Tick_Length(c.size);
+    QPainter p(c.image);
+    Prepare_Text(*d_, p, c.size);
+    const QFontMetrics fm = p.fontMetrics();
+    const bool numbers = axes.style == Axis_Style::Ticks_And_Numbers;
+    double step = 0;
+    for (double v : Axis_Ticks(s.user_x1, s.user_x2, 8, step)) {
+        const double x = m.X(v);
+        Draw_Line(r, Whole(r), x, ax_y, x, ax_y + tick, value, false);
+        if (!numbers) continue;
+        const QString label = Q(Tick_Label(v, step));
+        p.drawText(QPointF(x - fm.horizontalAdvance(label) / 2.0, ax_y + tick + fm.ascent() + 1), label);
+    }
+    for (double v : Axis_Ticks(s.user_y1, s.user_y2, 6, step)) {
+        const double y = m.Y(v);
+        Draw_Line(r, Whole(r), ax_x - tick, y, ax_x, y, value, false);
+        if (!numbers) continue;
+        const QString label = Q(Tick_Label(v, step));
+        p.drawText(QPointF(ax_x - tick - 3 - fm.horizontalAdvance(label), y + fm.ascent() / 2.0 - 1), label);
+    }
+    d_->Drawn();
+}
+
+void Qt_Kit::Axis_Titles(std::string_view x_title, std::string_view y_title) {
+    Canvas c;
+    if (!Open_Canvas(*d_, "Axis_Titles", c)) return;
+    const Pixel_Box plot = c.plot_box;
+    QPainter p(c.image);
+    Prepare_Text(*d_, p, c.size);
+    const QFontMetrics fm = p.fontMetrics();
+    const int tick = d_->Tick_Length(c.size);
+    // Below the numbers of the x axis, and left of those of the y axis.
+    const QString xt = Q(x_title), yt = Q(y_title);
+    p.drawText(QPointF((plot.x0 + plot.x1) / 2.0 - fm.horizontalAdvance(xt) / 2.0,
+                       plot.y1 + tick + fm.height() + fm.ascent() + 2),
+               xt);
+    p.save();
+    p.translate(plot.x0 - tick - 6 - fm.horizontalAdvance(QStringLiteral("00000.0")) - fm.descent(),
+                (plot.y0 + plot.y1) / 2.0 + fm.horizontalAdvance(yt) / 2.0);
+    p.rotate(-90);
+    p.drawText(QPointF(0, 0), yt);
+    p.restore();
+    d_->Drawn();
+}
+
+void Qt_Kit::Plot_Title(std::string_view title) {
+    Canvas c;
+    if (!Open_Canvas(*d_, "Plot_Title", c)) return;
+    QPainter p(c.image);
+    Prepare_Text(*d_, p, c.size);
+    const QFontMetrics fm = p.fontMetrics();
+    const QString text = Q(title);
+    p.drawText(QPointF((c.plot_box.x0 + c.plot_box.x1) / 2.0 - fm.horizontalAdvance(text) / 2.0,
+                       c.plot_box.y0 - fm.descent() - 4),
+               text);
+    d_->Drawn();
+}
+
+// ---------------------------------------------------------------- test access
+
+const QImage* Qt_Kit::Image(Image_Id image) const {
+    auto it = d_->images.find(image);
+    return it == d_->images.end() ? nullptr : &it->second;
+}
+
+const QImage* Qt_Kit::Window_Image(Window_Id w) const {
+    auto it = d_->panes.find(w);
+    return it == d_->panes.end() ? nullptr : &it->second->Backing();
+}
+
+QWidget* Qt_Kit::Window_Widget(Window_Id w) const {
+    if (w == Main_Window && d_->main) return d_->main;
+    auto it = d_->panes.find(w);
+    return it == d_->panes.end() ? nullptr : it->second;
+}
+
+QWidget* Qt_Kit::Dialog_Widget() const { return d_->dialog; }
+
+QWidget* Qt_Kit::Dialog_Control_Widget(int id) const {
+    auto it = d_->controls.find(id);
+    return it == d_->controls.end() ? nullptr : it->second;
+}
+
+double Qt_Kit::Dialog_Unit_X() const { return d_->unit_x; }
+double Qt_Kit::Dialog_Unit_Y() const { return d_->unit_y; }
+
+bool Qt_Kit::Save_Screenshot(const std::string& png_path) {
+    QCoreApplication::processEvents();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return Set_Error(ERR_UI, ERR_UI_Mess, "Save_Screenshot: no screen");
+    const QPixmap shot = screen->grabWindow(0);
+    if (shot.isNull() || !shot.save(Q(png_path), "PNG"))
+        return Set_Error(ERR_UI, ERR_UI_Mess, "Save_Screenshot: cannot write " + png_path);
+    return true;
+}
+
+}  // namespace LTCX_UI

@@ -1,0 +1,101 @@
+// The desktop backend of the GUI layer, on Qt 6 Widgets: a QMainWindow with
+// a menu bar of actions, panes in splitters that either draw (a retained
+// image that is repainted from memory) or hold a read-only QPlainTextEdit,
+// QMessageBox, QFileDialog, dialogs built from their tables with widgets at
+// the table's positions, and drawing into QImage targets.
+//
+// Drawing into images is done by our own pixel routines (rectangles,
+// markers, one-pixel lines with Bresenham's steps), so exclusive-or drawing
+// touches each pixel once per call and a second call restores the image
+// exactly; only text goes through QPainter.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ui/ui.hpp"
+
+class QImage;
+class QWidget;
+
+namespace LTCX_UI {
+
+class Qt_Kit : public Kit {
+  public:
+    // Creates the QApplication unless one exists; argc and argv must outlive
+    // the kit (Qt keeps them).
+    Qt_Kit(int& argc, char** argv);
+    ~Qt_Kit() override;
+    Qt_Kit(const Qt_Kit&) = delete;
+    Qt_Kit& operator=(const Qt_Kit&) = delete;
+
+    bool Open_Main_Window(const Main_Window_Spec& spec) override;
+    void Close() override;
+    Pixel_Size Screen_Size() override;
+    Pixel_Size Window_Size(Window_Id w) override;
+    void Set_Menu_Check(int id, bool checked) override;
+    bool Menu_Check(int id) override;
+    std::vector<Window_Id> Split_Window(Window_Id w, Split_Direction d, int panes) override;
+    Window_Id Open_Child_Window(const Child_Window_Spec& spec) override;
+    void Close_Child_Window(Window_Id w) override;
+
+    bool Open_Text_Pane(Window_Id w) override;
+    void Append_Line(Window_Id w, std::string_view line) override;
+    std::size_t Text_Length(Window_Id w) override;
+    std::string Pane_Text(Window_Id w) override;
+
+    Answer Show_Message_Box(const Message_Box& box) override;
+    File_Choice Select_Open_File(const File_Request& request) override;
+
+    bool Dialog_Load(const Dialog_Template& t) override;
+    void Dialog_Show() override;
+    int Dialog_Wait() override;
+    std::string Dialog_Get_String(int id) override;
+    int Dialog_Get_Integer(int id) override;
+    bool Dialog_Get_Check_Box(int id) override;
+    void Dialog_Put_String(int id, std::string_view text) override;
+    void Dialog_Put_Integer(int id, int value) override;
+    void Dialog_Put_Check_Box(int id, bool checked) override;
+    void Dialog_Unload() override;
+
+    Message Wait_Message() override;
+    void Report_Mouse_Moves(bool on) override;
+    void Process_Pending() override;
+
+    void Select_Window(Window_Id w) override;
+    Image_Id Create_Image(Pixel_Size size) override;
+    void Select_Image(Image_Id image) override;
+    void Copy_Image(Image_Id image, Window_Id w) override;
+    void Destroy_Image(Image_Id image) override;
+
+    void Clear() override;
+    void Rectangle(double x1, double y1, double x2, double y2) override;
+    void Line(double x1, double y1, double x2, double y2) override;
+    void Text(double x, double y, std::string_view text) override;
+
+    void Plot_Data(const Data_Set& set) override;
+    void Plot_Segments(std::span<const Segment> segments) override;
+    void Plot_Rectangle(double x1, double y1, double x2, double y2) override;
+    void Plot_Axes(const Axes& axes) override;
+    void Axis_Titles(std::string_view x_title, std::string_view y_title) override;
+    void Plot_Title(std::string_view title) override;
+
+    // For tests and the demo: the pixels of an image or of a drawing pane,
+    // the widget of a window or of a dialog control, the size of a dialog
+    // unit in pixels, and a picture of the screen.
+    const QImage* Image(Image_Id image) const;
+    const QImage* Window_Image(Window_Id w) const;
+    QWidget* Window_Widget(Window_Id w) const;
+    QWidget* Dialog_Widget() const;
+    QWidget* Dialog_Control_Widget(int id) const;
+    double Dialog_Unit_X() const;
+    double Dialog_Unit_Y() const;
+    bool Save_Screenshot(const std::string& png_path);
+
+    struct Impl;
+
+  private:
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace LTCX_UI

@@ -1,0 +1,139 @@
+// The headless backend: every call is recorded with its arguments (and what
+// it returned) as one line of text, messages come from a queue the test
+// fills, and boxes, selectors and dialogs answer from a script. It keeps
+// just enough state to answer like a real kit: menu check marks, pane
+// texts, dialog fields, window and image sizes, and the drawing frame for
+// the unit conversions. When a script runs dry the kit answers as a user
+// who closes everything would (No/OK, cancel, Close_Request) and notes it
+// in `script_ran_out`, so a program under test never hangs.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ui/ui.hpp"
+
+namespace LTCX_UI {
+
+// What the scripted user does in a shown dialog before pressing a button.
+struct Dialog_Step {
+    std::vector<std::pair<int, std::string>> type_text;  // fields typed into (edit or spin)
+    std::vector<std::pair<int, bool>> set_check;         // check boxes clicked to a state
+    int press = 1;                                       // the push button pressed
+};
+
+class Recording_Kit : public Kit {
+  public:
+    // The record, one line a call: Name(arg, arg) or Name(arg) -> result.
+    std::vector<std::string> calls;
+
+    // The script.
+    std::deque<Message> messages;
+    std::deque<Answer> box_answers;
+    std::deque<File_Choice> file_choices;
+    std::deque<Dialog_Step> dialog_steps;
+    bool script_ran_out = false;
+
+    Pixel_Size screen{1920, 1080};
+
+    // Lines of the record whose name is `name` (the text before '(').
+    std::vector<std::string> Calls_Named(std::string_view name) const;
+
+    bool Open_Main_Window(const Main_Window_Spec& spec) override;
+    void Close() override;
+    Pixel_Size Screen_Size() override;
+    Pixel_Size Window_Size(Window_Id w) override;
+    void Set_Menu_Check(int id, bool checked) override;
+    bool Menu_Check(int id) override;
+    std::vector<Window_Id> Split_Window(Window_Id w, Split_Direction d, int panes) override;
+    Window_Id Open_Child_Window(const Child_Window_Spec& spec) override;
+    void Close_Child_Window(Window_Id w) override;
+
+    bool Open_Text_Pane(Window_Id w) override;
+    void Append_Line(Window_Id w, std::string_view line) override;
+    std::size_t Text_Length(Window_Id w) override;
+    std::string Pane_Text(Window_Id w) override;
+
+    Answer Show_Message_Box(const Message_Box& box) override;
+    File_Choice Select_Open_File(const File_Request& request) override;
+
+    bool Dialog_Load(const Dialog_Template& t) override;
+    void Dialog_Show() override;
+    int Dialog_Wait() override;
+    std::string Dialog_Get_String(int id) override;
+    int Dialog_Get_Integer(int id) override;
+    bool Dialog_Get_Check_Box(int id) override;
+    void Dialog_Put_String(int id, std::string_view text) override;
+    void Dialog_Put_Integer(int id, int value) override;
+    void Dialog_Put_Check_Box(int id, bool checked) override;
+    void Dialog_Unload() override;
+
+    Message Wait_Message() override;
+    void Report_Mouse_Moves(bool on) override;
+    void Process_Pending() override;
+
+    void Select_Window(Window_Id w) override;
+    Image_Id Create_Image(Pixel_Size size) override;
+    void Select_Image(Image_Id image) override;
+    void Copy_Image(Image_Id image, Window_Id w) override;
+    void Destroy_Image(Image_Id image) override;
+
+    void Set_Area(double x1, double y1, double x2, double y2) override;
+    void Set_Units(double x1, double y1, double x2, double y2) override;
+    void Clear() override;
+    void Set_Colour(Colour c) override;
+    void Set_Exclusive_Or(bool on) override;
+    void Set_Fill(Fill_Mode mode) override;
+    void Rectangle(double x1, double y1, double x2, double y2) override;
+    void Line(double x1, double y1, double x2, double y2) override;
+    void Set_Text_Size(double width, double height) override;
+    void Text(double x, double y, std::string_view text) override;
+    Point Graphics_To_Plot(double x, double y) override;
+    Point Plot_To_Graphics(double x, double y) override;
+
+    void Set_Plot_Area(double x1, double x2, double y1, double y2) override;
+    void Set_Plot_Units(double x1, double x2, double y1, double y2) override;
+    void Plot_Data(const Data_Set& set) override;
+    void Plot_Segments(std::span<const Segment> segments) override;
+    void Plot_Rectangle(double x1, double y1, double x2, double y2) override;
+    void Plot_Axes(const Axes& axes) override;
+    void Axis_Titles(std::string_view x_title, std::string_view y_title) override;
+    void Plot_Title(std::string_view title) override;
+
+    bool mouse_moves_reported() const { return report_moves_; }
+
+  private:
+    struct Window {
+        Pixel_Size size;
+        bool text_pane = false;
+        std::string text;
+        std::size_t lines = 0;  // so that a first empty line counts
+    };
+    struct Field {
+        Control_Kind kind;
+        std::string text;
+        bool checked = false;
+    };
+
+    void Record(std::string line) { calls.push_back(std::move(line)); }
+    Window* Find_Window(Window_Id w, const char* caller);
+    Field* Find_Field(int id, const char* caller);
+
+    std::map<Window_Id, Window> windows_;
+    std::map<Image_Id, Pixel_Size> images_;
+    std::map<int, bool> checks_;
+    Window_Id next_window_ = 1;
+    Image_Id next_image_ = 1;
+    bool report_moves_ = false;
+    bool dialog_loaded_ = false;
+    Dialog_Template dialog_;
+    std::map<int, Field> fields_;
+};
+
+// A number in the record: shortest round-trip form of a few digits.
+std::string Record_Number(double v);
+std::string Record_Text(std::string_view s);  // quoted
+
+}  // namespace LTCX_UI

@@ -1,0 +1,335 @@
+// The GUI layer of the suite's desktop programs.
+//
+// A program talks to one Kit: it opens the main window with a menu given as
+// data, splits it into panes, appends lines to read-only text panes, asks
+// through modal message boxes and file selectors, shows dialogs described as
+// tables, takes the next message from the message loop and draws 2D
+// graphics and presentation plots into windows or off-screen images.
+// Two backends implement it: Recording_Kit (recording_kit.hpp), which
+// records every call and answers from a script, for tests without a
+// display, and Qt_Kit (qt/qt_kit.hpp) for the desktop.
+//
+// Coordinates. Graphics units map the graphics area, a rectangle given as
+// fractions of the current target (0 to 1 both ways by default, x to the
+// right, y upwards). The plot area of the presentation plots is given as
+// fractions of the graphics area (0.15 to 0.85 by default) and carries the
+// plot's user units. Mouse positions arrive in graphics units. The drawing
+// settings (area, units, plot frame, colour, fill, exclusive-or, text size)
+// belong to the kit, not to a target: a plot set up while a window is
+// selected is drawn with the same frame into an image of that window's size.
+//
+// Failures (an unknown colour name, a field that is not in the loaded
+// dialog) are reported through ERR_UI; the kit never throws.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "math/error_state.hpp"
+
+namespace LTCX_UI {
+
+LTCX_MODULE_ERR_STATE(ERR_UI, ERR_UI_Mess, Init_Err_UI)
+
+using Window_Id = int;  // Main_Window, or a pane or child window the kit opened
+using Image_Id = int;   // an off-screen image; 0 is none
+inline constexpr Window_Id Main_Window = 0;
+inline constexpr Window_Id No_Window = -1;
+
+struct Pixel_Size {
+    int width = 0, height = 0;
+    bool operator==(const Pixel_Size&) const = default;
+};
+
+struct Point {
+    double x = 0, y = 0;
+};
+
+// ---------------------------------------------------------------- colours
+
+struct Colour {
+    unsigned char red = 0, green = 0, blue = 0;
+    bool operator==(const Colour&) const = default;
+};
+
+// RGB numbers hold red in the lowest byte: 255 red, 32768 green,
+// 16711680 blue, 16777215 white, 0 black.
+Colour Colour_From_RGB(long rgb_number);
+long RGB_Number(Colour c);
+// Black, White, Red, Green, Blue, Yellow, Cyan, Magenta, Grey (any case);
+// false for another name.
+bool Colour_By_Name(std::string_view name, Colour& c);
+
+// ---------------------------------------------------------------- windows and menus
+
+// A menu command (id not 0) or a popup (id 0, items below it).
+struct Menu_Item {
+    int id = 0;
+    std::string text;
+    bool checked = false;
+    std::vector<Menu_Item> items;
+};
+using Menu = std::vector<Menu_Item>;
+
+inline Menu_Item Command(int id, std::string text, bool checked = false) {
+    return Menu_Item{id, std::move(text), checked, {}};
+}
+inline Menu_Item Popup(std::string text, std::vector<Menu_Item> items) {
+    return Menu_Item{0, std::move(text), false, std::move(items)};
+}
+
+struct Main_Window_Spec {
+    std::string title;
+    double screen_fraction = 0.7;  // width and height as fractions of the screen's
+    bool resizable = true;
+    Menu menu;
+};
+
+struct Child_Window_Spec {
+    std::string title;
+    int width = 0, height = 0;  // pixels; 0 leaves it to the kit
+    int x = -1, y = -1;         // screen position; -1 leaves it to the kit
+};
+
+enum class Split_Direction { Stacked, Side_By_Side };
+
+// ---------------------------------------------------------------- boxes and selectors
+
+enum class Buttons { Ok, Yes_No };
+enum class Icon { Stop, Question, Exclamation, Information };
+enum class Answer { Ok, Yes, No };
+
+struct Message_Box {
+    std::string text, caption;
+    Buttons buttons = Buttons::Ok;
+    Icon icon = Icon::Information;
+    int default_button = 1;  // 1 the first button (OK or Yes), 2 the second
+};
+
+// The number a caller that keeps the old convention compares with: 1 for
+// OK and Yes, 2 for No.
+inline int Button_Number(Answer a) { return a == Answer::No ? 2 : 1; }
+
+struct File_Filter {
+    std::string name;
+    std::vector<std::string> patterns;
+    bool operator==(const File_Filter&) const = default;
+};
+// "Name|*.a;*.b|Other|*.c|" into its pairs; blanks around patterns dropped.
+std::vector<File_Filter> Parse_Filter(std::string_view filter);
+
+struct File_Request {
+    std::string title, filter, initial_name, folder;
+};
+struct File_Choice {
+    bool confirmed = false;
+    std::string path;  // full path of the chosen file when confirmed
+};
+
+// ---------------------------------------------------------------- dialogs as data
+
+enum class Control_Kind {
+    Group_Box,
+    Label,
+    Edit_Field,
+    Integer_Spin,
+    Check_Box,
+    Push_Button,
+    Default_Push_Button
+};
+
+// Positions and sizes in dialog units: a quarter of the dialog font's mean
+// character width across, an eighth of its height down.
+struct Dialog_Control {
+    int id = 0;
+    Control_Kind kind = Control_Kind::Label;
+    std::string text;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct Dialog_Template {
+    int id = 0;
+    std::string caption;
+    std::string font_name;
+    int font_size = 8;  // points
+    int width = 0, height = 0;
+    std::vector<Dialog_Control> controls;
+    int cancel_id = 2;  // the button that closing the dialog from its frame stands for
+};
+
+const Dialog_Control* Find_Control(const Dialog_Template& t, int id);
+
+// ---------------------------------------------------------------- messages
+
+enum class Message_Type { Menu_Command, Mouse_Down, Mouse_Up, Mouse_Move, Expose, Resize, Close_Request };
+enum class Mouse_Button { None, Left, Middle, Right };
+
+struct Message {
+    Message_Type type = Message_Type::Close_Request;
+    Window_Id window = Main_Window;
+    int command = 0;  // Menu_Command
+    Mouse_Button button = Mouse_Button::None;
+    double x = 0, y = 0;        // mouse position in graphics units
+    int width = 0, height = 0;  // Resize: new pixel size
+};
+
+// ---------------------------------------------------------------- drawing
+
+enum class Fill_Mode { Outline, Solid };
+enum class Plot_Style { Markers, Lines };
+enum class Marker_Shape { Filled_Square, Plus, Cross };
+enum class Axis_Style { Line_Only, Ticks, Ticks_And_Numbers };
+
+// A read-only view of float or double values, so both kinds of arrays plot
+// without a copy; the array must outlive the call that draws it.
+class Values {
+  public:
+    Values() = default;
+    Values(std::span<const double> v) : d_(v.data()), n_(v.size()) {}
+    Values(std::span<const float> v) : f_(v.data()), n_(v.size()) {}
+    Values(const std::vector<double>& v) : Values(std::span<const double>(v)) {}
+    Values(const std::vector<float>& v) : Values(std::span<const float>(v)) {}
+    std::size_t size() const { return n_; }
+    double operator[](std::size_t k) const { return d_ ? d_[k] : double(f_[k]); }
+
+  private:
+    const double* d_ = nullptr;
+    const float* f_ = nullptr;
+    std::size_t n_ = 0;
+};
+
+struct Data_Set {
+    Values x, y;  // plot units; the shorter length counts
+    Plot_Style style = Plot_Style::Markers;
+    Colour colour;
+    Marker_Shape marker = Marker_Shape::Filled_Square;
+    double marker_width = 0.01, marker_height = 0.01;  // fractions of the graphics area
+};
+
+struct Segment {
+    double x1, y1, x2, y2;
+};
+
+struct Axes {
+    double x_axis_at = 0;  // plot y where the x axis lies
+    double y_axis_at = 0;  // plot x where the y axis lies
+    Axis_Style style = Axis_Style::Ticks_And_Numbers;
+};
+
+// What the drawing calls share; both backends keep one and map through it.
+struct Drawing_State {
+    double area_x1 = 0, area_y1 = 0, area_x2 = 1, area_y2 = 1;              // fractions of the target
+    double units_x1 = 0, units_y1 = 0, units_x2 = 1, units_y2 = 1;          // graphics units
+    double plot_x1 = 0.15, plot_x2 = 0.85, plot_y1 = 0.15, plot_y2 = 0.85;  // of the area
+    double user_x1 = 0, user_x2 = 1, user_y1 = 0, user_y2 = 1;              // plot units
+    Colour colour;
+    Fill_Mode fill = Fill_Mode::Outline;
+    bool exclusive_or = false;
+    double text_width = 0.01, text_height = 0.02;  // fractions of the area
+
+    Point Graphics_To_Plot(Point g) const;
+    Point Plot_To_Graphics(Point p) const;
+    // Pixel position (x right, y down, pixel k spans k to k + 1) of a point
+    // in graphics units on a target of the given size, and back.
+    Point Graphics_To_Pixel(Point g, Pixel_Size target) const;
+    Point Pixel_To_Graphics(Point px, Pixel_Size target) const;
+};
+
+// Tick positions of an axis from lo to hi: steps of 1, 2 or 5 times a power
+// of ten, about `count` intervals, every tick within the range. Returns the
+// step through `step`.
+std::vector<double> Axis_Ticks(double lo, double hi, int count, double& step);
+// A tick number written with as many decimals as the step needs.
+std::string Tick_Label(double value, double step);
+
+// ---------------------------------------------------------------- the kit
+
+class Kit {
+  public:
+    virtual ~Kit() = default;
+
+    // Program and windows.
+    virtual bool Open_Main_Window(const Main_Window_Spec& spec) = 0;
+    virtual void Close() = 0;
+    virtual Pixel_Size Screen_Size() = 0;
+    virtual Pixel_Size Window_Size(Window_Id w) = 0;
+    virtual void Set_Menu_Check(int id, bool checked) = 0;
+    virtual bool Menu_Check(int id) = 0;
+    // Replaces the drawing surface of `w` by `panes` panes; their ids.
+    virtual std::vector<Window_Id> Split_Window(Window_Id w, Split_Direction d, int panes) = 0;
+    virtual Window_Id Open_Child_Window(const Child_Window_Spec& spec) = 0;
+    virtual void Close_Child_Window(Window_Id w) = 0;
+
+    // Text panes: a read-only pane on no file; lines are only appended.
+    virtual bool Open_Text_Pane(Window_Id w) = 0;
+    virtual void Append_Line(Window_Id w, std::string_view line) = 0;
+    virtual std::size_t Text_Length(Window_Id w) = 0;
+    virtual std::string Pane_Text(Window_Id w) = 0;  // lines joined by '\n'
+
+    // Modal boxes and selectors.
+    virtual Answer Show_Message_Box(const Message_Box& box) = 0;
+    virtual File_Choice Select_Open_File(const File_Request& request) = 0;
+
+    // Dialogs: one loaded at a time.
+    virtual bool Dialog_Load(const Dialog_Template& t) = 0;
+    virtual void Dialog_Show() = 0;
+    virtual int Dialog_Wait() = 0;  // id of the push button pressed
+    virtual std::string Dialog_Get_String(int id) = 0;
+    virtual int Dialog_Get_Integer(int id) = 0;
+    virtual bool Dialog_Get_Check_Box(int id) = 0;
+    virtual void Dialog_Put_String(int id, std::string_view text) = 0;
+    virtual void Dialog_Put_Integer(int id, int value) = 0;
+    virtual void Dialog_Put_Check_Box(int id, bool checked) = 0;
+    virtual void Dialog_Unload() = 0;
+
+    // The message loop.
+    virtual Message Wait_Message() = 0;
+    // Mouse moves and button releases are reported only while switched on.
+    virtual void Report_Mouse_Moves(bool on) = 0;
+    // Serves pending events (repaints) so a long computation inside a
+    // handler can show its progress between steps.
+    virtual void Process_Pending() = 0;
+
+    // Targets: a window or an off-screen image.
+    virtual void Select_Window(Window_Id w) = 0;
+    virtual Image_Id Create_Image(Pixel_Size size) = 0;
+    virtual void Select_Image(Image_Id image) = 0;
+    virtual void Copy_Image(Image_Id image, Window_Id w) = 0;  // at the window's origin
+    virtual void Destroy_Image(Image_Id image) = 0;
+
+    // 2D drawing on the selected target, in graphics units.
+    virtual void Set_Area(double x1, double y1, double x2, double y2);
+    virtual void Set_Units(double x1, double y1, double x2, double y2);
+    virtual void Clear() = 0;  // the graphics area of the target, white
+    virtual void Set_Colour(Colour c);
+    bool Set_Colour_By_Name(std::string_view name);  // false (and ERR_UI) when unknown
+    void Set_Colour_RGB(long rgb_number) { Set_Colour(Colour_From_RGB(rgb_number)); }
+    virtual void Set_Exclusive_Or(bool on);
+    virtual void Set_Fill(Fill_Mode mode);
+    virtual void Rectangle(double x1, double y1, double x2, double y2) = 0;
+    virtual void Line(double x1, double y1, double x2, double y2) = 0;
+    virtual void Set_Text_Size(double width, double height);
+    virtual void Text(double x, double y, std::string_view text) = 0;
+    virtual Point Graphics_To_Plot(double x, double y);
+    virtual Point Plot_To_Graphics(double x, double y);
+
+    // Presentation plots, in plot units.
+    virtual void Set_Plot_Area(double x1, double x2, double y1, double y2);
+    virtual void Set_Plot_Units(double x1, double x2, double y1, double y2);
+    virtual void Plot_Data(const Data_Set& set) = 0;
+    virtual void Plot_Segments(std::span<const Segment> segments) = 0;            // current colour
+    virtual void Plot_Rectangle(double x1, double y1, double x2, double y2) = 0;  // current fill
+    virtual void Plot_Axes(const Axes& axes) = 0;  // current colour and text size
+    virtual void Axis_Titles(std::string_view x_title, std::string_view y_title) = 0;
+    virtual void Plot_Title(std::string_view title) = 0;
+
+    const Drawing_State& State() const { return state_; }
+
+  protected:
+    Drawing_State state_;
+};
+
+}  // namespace LTCX_UI
