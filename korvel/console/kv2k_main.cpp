@@ -100,10 +100,12 @@ struct Shell {
     }
     void Pause(std::string_view prompt) {
         out << prompt << std::flush;
-        if (options.no_wait) return;
+        if (options.no_wait) {
+            out << '\n';
+            return;
+        }
         std::string reply;
         job.run.hooks->Read_Reply(reply);  // the end of the input ends the pause
-        out << '\n';
     }
     void Console(std::string_view line) { out << line << '\n' << std::flush; }
 
