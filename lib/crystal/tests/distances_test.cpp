@@ -328,7 +328,9 @@ TEST(Distances, SearchFindsEveryNeighbourOfABruteForceEnumeration) {
         atoms.N_Atoms = int(atoms.Atom.size());
         for (double dmax : c.dist_max > 0 ? std::vector<double>{c.dist_max} : std::vector<double>{3.5, 6.0}) {
             const auto ref = Brute_Force(c.cell, g, atoms, c.centre, dmax);
-            if (c.count > 0 && dmax == c.dist_max) EXPECT_EQ(ref.size(), c.count) << c.group;
+            if (c.count > 0 && dmax == c.dist_max) {
+                EXPECT_EQ(ref.size(), c.count) << c.group;
+            }
             for (bool sigma : {false, true}) {
                 if (sigma)
                     Calc_Distances_Angles_Sigma(float(dmax), 0.0f, cell, g, atoms);
