@@ -188,10 +188,15 @@ void Set_Magnetic_Space_Group(std::string_view spg, std::string_view setting, Ma
         for (int i = 0; i < 3; ++i) m.Latt_trans[j - 2][i] = float(v.Vec[i]) / float(v.Den);
     }
 
-    // 11. The general position.
+    // 11. The general position. A grey group lists each position once, with
+    // a zero moment (no moment survives 1'): its operators are the positions
+    // without, then with time reversal, and the moment matrices follow from
+    // the rotations.
     const DB::MagDB_Site& general = store->Sites[bns.First_Site];
-    const int listed = int(general.Pos_Count);
-    m.Multip = general.Mult;
+    const bool grey = m.MagType == 2;
+    const int positions = int(general.Pos_Count);
+    const int listed = grey ? 2 * positions : positions;
+    m.Multip = grey ? 2 * general.Mult : general.Mult;
     if (m.Num_Lat < 1 || listed < 1 || m.Multip != listed * m.Num_Lat) {
         Set_Error(ERR_MagSym, ERR_MagSym_Mess,
                   " => The magnetic database is inconsistent for group " + std::to_string(n) +
@@ -205,7 +210,7 @@ void Set_Magnetic_Space_Group(std::string_view spg, std::string_view setting, Ma
     m.MSymopSymb.resize(std::size_t(m.Multip));
     int anti = 0;
     for (int k = 0; k < listed; ++k) {
-        const DB::MagDB_Position& pos = store->Positions[general.First_Pos + k];
+        const DB::MagDB_Position& pos = store->Positions[general.First_Pos + (k % positions)];
         const DB::MagDB_Mat& xyz = store->Matrices[pos.Xyz];
         const DB::MagDB_Mat& mom = store->Matrices[pos.Mom];
         Symmetry_Operator_Type& op = m.SymOp[k];
@@ -216,9 +221,15 @@ void Set_Magnetic_Space_Group(std::string_view spg, std::string_view setting, Ma
                 mop.Rotation[i][j] = mom[j * 3 + i];
             }
         for (int i = 0; i < 3; ++i) op.Translation[i] = float(pos.Trans[i]) / float(pos.Den);
+        if (grey) {
+            const int time = k < positions ? 1 : -1;
+            const int d = LTCX_Math_3D::Determ_A_I(op.Rotation);
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) mop.Rotation[i][j] = time * d * op.Rotation[i][j];
+        }
         mop.Phase = float(Time_Reversal(op.Rotation, mop.Rotation));
         Operator_Texts(op.Rotation, mop.Rotation, op.Translation, mcif, m.SymopSymb[k], m.MSymopSymb[k]);
-        if (m.MagType != 2 && Is_Identity(op.Rotation) && mop.Phase < 0.0f) ++anti;
+        if (!grey && Is_Identity(op.Rotation) && mop.Phase < 0.0f) ++anti;
     }
 
     // 12. The listed positions again for every further centring vector.

@@ -90,8 +90,11 @@ bool Read_Int(std::string_view text, int& value) {
     const std::string_view item = Next_Item(text);
     if (item.empty()) return false;
     const char* begin = item.data() + (item[0] == '+' ? 1 : 0);
-    const auto [end, ec] = std::from_chars(begin, item.data() + item.size(), value);
-    return ec == std::errc() && end == item.data() + item.size();
+    int read = 0;
+    const auto [end, ec] = std::from_chars(begin, item.data() + item.size(), read);
+    if (ec != std::errc() || end != item.data() + item.size()) return false;
+    value = read;
+    return true;
 }
 
 bool Read_Reals(std::string_view text, float* values, int n) {
