@@ -30,6 +30,12 @@ const bool korvel_set = [] {
     return true;
 }();
 
+// Makes the database visible to the accessors the tests read it through.
+void Show_Database() {
+    DB::Read_Magnetic_Data();
+    ASSERT_FALSE(DB::ERR_MagDB) << DB::ERR_MagDB_Mess;
+}
+
 std::string Trim(const std::string& s) {
     const auto b = s.find_first_not_of(' ');
     return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
@@ -139,6 +145,7 @@ std::vector<std::string> Lines(std::initializer_list<const char*> l) { return {l
 }  // namespace
 
 TEST(MagneticGroupFromDatabase, EveryGroupByNumberIsAClosedGroupAsListed) {
+    Show_Database();
     for (int n = 1; n <= DB::MagDB_Num_Groups; ++n) {
         const Magnetic_Space_Group_Type g = From_Database(std::to_string(n));
         ASSERT_FALSE(ERR_MagSym);
@@ -188,6 +195,7 @@ TEST(MagneticGroupFromDatabase, EveryGroupByNumberIsAClosedGroupAsListed) {
 }
 
 TEST(MagneticGroupFromDatabase, SymbolsFindTheGroupOfTheirNumber) {
+    Show_Database();
     int og_elsewhere = 0;
     for (int n = 1; n <= DB::MagDB_Num_Groups; ++n) {
         const Magnetic_Space_Group_Type by_number = From_Database(std::to_string(n));
@@ -213,6 +221,7 @@ TEST(MagneticGroupFromDatabase, SymbolsFindTheGroupOfTheirNumber) {
 // w_BNS = P^-1 (w + (W - I) p). Every OG operator mapped so must be in the
 // group built in the BNS setting.
 TEST(MagneticGroupFromDatabase, OgOperatorsMapOntoTheBnsGroup) {
+    Show_Database();
     int checked = 0;
     for (int n = 1; n <= DB::MagDB_Num_Groups; ++n) {
         if (DB::MagDB_Group_Type(n) != 4) continue;
