@@ -108,10 +108,14 @@ void Set_Magnetic_Space_Group(std::string_view spg, std::string_view setting, Ma
     g = Magnetic_Space_Group_Type{};
     Init_Err_MagSym();
     const Database_Release release{keep_database};
-    DB::Alloc_Magnetic_Data();
-    DB::Read_Magnetic_Data();
+    // Tables kept in memory by an earlier call are used as they are.
     const DB::MagDB_Store* store = DB::MagDB_Tables();
-    if (DB::ERR_MagDB || !store) {
+    if (!store) {
+        DB::Alloc_Magnetic_Data();
+        DB::Read_Magnetic_Data();
+        store = DB::ERR_MagDB ? nullptr : DB::MagDB_Tables();
+    }
+    if (!store) {
         // Building from tables that were not filled would give a group that
         // looks valid; the reader's own message says what is missing.
         Set_Error(ERR_MagSym, ERR_MagSym_Mess,

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 #include "math/fixed_text.hpp"
 #include "math/math_3d.hpp"
@@ -30,10 +32,40 @@ std::string_view Next_Item(std::string_view& text) {
     return item;
 }
 
-}  // namespace
+// The texts of the same rotations and translations come up again and again
+// (every group of a family, every centring copy): they are made once per
+// thread and kept. Keys hold matrix entries in -3..3 and translations in
+// 24ths; anything else is made afresh.
+struct Text_Cache {
+    std::unordered_map<std::uint64_t, std::string> xyz, moment;
+};
+thread_local Text_Cache text_cache;
+constexpr std::size_t Cache_Limit = 200000;
 
-void Operator_Texts(const Mat3<int>& rot, const Mat3<int>& mom, const Vec3<float>& tr, bool mcif,
-                    std::string& symb, std::string& msymb) {
+bool Matrix_Key(const Mat3<int>& m, std::uint64_t& key) {
+    key = 0;
+    for (const auto& row : m)
+        for (int x : row) {
+            if (x < -3 || x > 3) return false;
+            key = key << 3 | std::uint64_t(x + 3);
+        }
+    return true;
+}
+
+bool Xyz_Key(const Mat3<int>& rot, const Vec3<float>& tr, std::uint64_t& key) {
+    if (!Matrix_Key(rot, key)) return false;
+    for (float t : tr) {
+        const float x = t * 24.0f;
+        const float k = std::round(x);
+        if (std::abs(x - k) > 1.0e-4f || k < 0.0f || k >= 32.0f) return false;
+        key = key << 5 | std::uint64_t(k);
+    }
+    return true;
+}
+
+// The two parts of the Shubnikov text of an operator.
+void Split_Texts(const Mat3<int>& rot, const Mat3<int>& mom, const Vec3<float>& tr, bool mcif, std::string& symb,
+                 std::string& msymb) {
     std::string text;
     LTCX_Crystallographic_Symmetry::Get_Shubnikov_Operator_Symbol(rot, mom, tr, text, mcif);
     if (mcif) {
@@ -48,18 +80,43 @@ void Operator_Texts(const Mat3<int>& rot, const Mat3<int>& mom, const Vec3<float
     }
 }
 
+const std::string& Cached(std::unordered_map<std::uint64_t, std::string>& map, std::uint64_t key, bool part_xyz,
+                          const Mat3<int>& rot, const Mat3<int>& mom, const Vec3<float>& tr, bool mcif) {
+    if (auto it = map.find(key); it != map.end()) return it->second;
+    if (map.size() >= Cache_Limit) map.clear();
+    std::string symb, msymb;
+    Split_Texts(rot, mom, tr, mcif, symb, msymb);
+    return map.emplace(key, part_xyz ? std::move(symb) : std::move(msymb)).first->second;
+}
+
+}  // namespace
+
+void Operator_Texts(const Mat3<int>& rot, const Mat3<int>& mom, const Vec3<float>& tr, bool mcif,
+                    std::string& symb, std::string& msymb) {
+    std::uint64_t xyz_key = 0, mom_key = 0;
+    if (!Xyz_Key(rot, tr, xyz_key) || !Matrix_Key(mom, mom_key)) return Split_Texts(rot, mom, tr, mcif, symb, msymb);
+    // The x,y,z part does not depend on the moment, nor the moment part on
+    // the rotation and translation.
+    symb = Cached(text_cache.xyz, xyz_key, true, rot, rot, tr, mcif);
+    msymb = Cached(text_cache.moment, mom_key << 1 | std::uint64_t(mcif), false, mom, mom, Vec3<float>{}, mcif);
+}
+
+std::string Xyz_Text(const Mat3<int>& rot, const Vec3<float>& tr) {
+    std::uint64_t key = 0;
+    if (!Xyz_Key(rot, tr, key)) {
+        std::string symb, msymb;
+        Split_Texts(rot, rot, tr, false, symb, msymb);
+        return symb;
+    }
+    return Cached(text_cache.xyz, key, true, rot, rot, tr, false);
+}
+
 int Time_Reversal(const Mat3<int>& rot, const Mat3<int>& mom) {
     const int d = LTCX_Math_3D::Determ_A_I(rot) > 0 ? 1 : -1;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             if (mom[i][j] != d * rot[i][j]) return -1;
     return 1;
-}
-
-std::string Xyz_Text(const Mat3<int>& rot, const Vec3<float>& tr) {
-    std::string symb, msymb;
-    Operator_Texts(rot, rot, tr, false, symb, msymb);
-    return symb;
 }
 
 void Classify_Centre(Magnetic_Space_Group_Type& g, int count) {

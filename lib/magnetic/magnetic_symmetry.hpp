@@ -26,7 +26,9 @@ namespace LTCX_Magnetic_Symmetry {
 // one). `parent` ("symbol [number] transformation") replaces the parent data
 // of the database. `mcif` makes the operator texts in the magnetic CIF
 // notation. Without `keep_database` the database tables are released before
-// returning. `to_standard` goes to Change_Magnetic_Setting.
+// returning; tables already in memory (kept by an earlier call) are used
+// without reading the file again. `to_standard` goes to
+// Change_Magnetic_Setting.
 void Set_Magnetic_Space_Group(std::string_view spg, std::string_view setting, Magnetic_Space_Group_Type& g,
                               std::optional<std::string_view> parent = std::nullopt, bool mcif = false,
                               bool keep_database = false, std::optional<bool> to_standard = std::nullopt);

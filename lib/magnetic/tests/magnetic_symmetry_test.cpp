@@ -348,6 +348,7 @@ TEST(MagneticGroupFromDatabase, BadKeysAndAMissingDatabaseAreReported) {
     Set_Magnetic_Space_Group("0", "", g);
     EXPECT_FALSE(DB::MagDB_Allocated);
 
+    DB::Dealloc_Magnetic_Data();
     const std::string korvel = std::getenv("KORVEL");
     setenv("KORVEL", "/nonexistent/korvel", 1);
     Set_Magnetic_Space_Group("10", "", g, std::nullopt, false, true);
