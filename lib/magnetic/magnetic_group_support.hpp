@@ -39,6 +39,15 @@ bool Read_Reals(std::string_view text, float* values, int n);
 // A text field: leading and trailing blanks dropped, cut to width.
 std::string Clean_Field(std::string_view text, std::size_t width);
 
+template <class T>
+Mat3<T> Mat_Product(const Mat3<T>& a, const Mat3<T>& b) {
+    Mat3<T> c{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
+    return c;
+}
+
 inline bool Is_Identity(const Mat3<int>& r) {
     return r == Mat3<int>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 }

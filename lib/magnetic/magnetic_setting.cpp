@@ -44,14 +44,6 @@ double Mod1(double x) {
 
 V3 Mod1(const V3& v) { return {Mod1(v[0]), Mod1(v[1]), Mod1(v[2])}; }
 
-M3 Mul(const M3& a, const M3& b) {
-    M3 c{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
-    return c;
-}
-
 V3 Mul(const M3& a, const V3& v) {
     V3 r{};
     for (int i = 0; i < 3; ++i)
@@ -219,7 +211,7 @@ void Change_Magnetic_Setting(std::string_view setting, const Magnetic_Space_Grou
         M3 Rd{};
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) Rd[i][j] = R[i][j];
-        const M3 Rn = Mul(Mul(Q, Rd), Pw);
+        const M3 Rn = Mat_Product(Mat_Product(Q, Rd), Pw);
         Entry e{};
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {

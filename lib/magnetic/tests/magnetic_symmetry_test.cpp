@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "magnetic/magnetic_database.hpp"
+#include "magnetic/magnetic_group_support.hpp"
 #include "math/math_3d.hpp"
 
 using namespace LTCX_Magnetic_Symmetry;
@@ -75,14 +76,6 @@ std::uint64_t Hash(const Op_Key& k) {
     return h * 2 + (std::get<2>(k) < 0);
 }
 
-Mat3<int> Mul(const Mat3<int>& a, const Mat3<int>& b) {
-    Mat3<int> c{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
-    return c;
-}
-
 // The properties every magnetic space group has, whoever built it: the
 // identity first, moments turning as axial vectors times the time reversal,
 // the operator set closed under composition (time reversals multiplying),
@@ -120,7 +113,7 @@ void Expect_Group(const Magnetic_Space_Group_Type& g, const std::string& what) {
                 for (int k = 0; k < 3; ++k) t[i] += A.Rotation[i][k] * B.Translation[k];
             }
             const int s = (g.MSymOp[a].Phase < 0) == (g.MSymOp[b].Phase < 0) ? 1 : -1;
-            if (!set.count(Hash(Key(Mul(A.Rotation, B.Rotation), t, s)))) {
+            if (!set.count(Hash(Key(LTCX_Magnetic_Symmetry::detail::Mat_Product(A.Rotation, B.Rotation), t, s)))) {
                 ADD_FAILURE() << "not closed: " << g.SymopSymb[a] << " * " << g.SymopSymb[b];
                 return;
             }
