@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "magnetic/magnetic_database.hpp"
 #include "magnetic/magnetic_group_support.hpp"
 #include "math/math_3d.hpp"
+#include "symmetry/operator_text.hpp"
 
 using namespace LTCX_Magnetic_Symmetry;
 namespace DB = LTCX_Magnetic_Database;
@@ -578,4 +580,42 @@ TEST(MagneticControlLines, IncompleteLinesAreReported) {
         EXPECT_TRUE(ERR_MagSym) << c.mess;
         EXPECT_EQ(Trim(ERR_MagSym_Mess), Trim(c.mess));
     }
+}
+
+// Settings against pymatgen's MagneticSpaceGroup (tools/gen_magnetic_setting_
+// cases.py): its operators, closed with the centrings the change found, are
+// the operators of the changed group.
+TEST(MagneticSetting, AgreesWithAnIndependentProgram) {
+    std::ifstream in(fs::path(KORVEL_TEST_DATA) / "magnetic_settings_pymatgen.txt");
+    ASSERT_TRUE(in) << "reference file";
+    std::string line, symbol, setting;
+    std::vector<std::pair<Mat3<int>, std::pair<Vec3<float>, int>>> reference;
+    int cases = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("case ", 0) == 0) {
+            const std::size_t b = line.find(' ', 5);
+            symbol = line.substr(5, b - 5);
+            setting = line.substr(b + 1);
+            reference.clear();
+        } else if (line.rfind("op ", 0) == 0) {
+            const std::size_t comma = line.rfind(',');
+            Mat3<int> r{};
+            Vec3<float> t{};
+            LTCX_Crystallographic_Symmetry::Read_Xsym(line.substr(3, comma - 3), 1, r, t);
+            ASSERT_FALSE(LTCX_Crystallographic_Symmetry::ERR_Symm) << line;
+            reference.push_back({r, {t, std::stoi(line.substr(comma + 1))}});
+        } else if (line == "end") {
+            SCOPED_TRACE(symbol + " " + setting);
+            Magnetic_Space_Group_Type changed;
+            Change_Magnetic_Setting(setting, From_Database(symbol), changed);
+            ASSERT_FALSE(ERR_MagSym) << Trim(ERR_MagSym_Mess);
+            std::set<Op_Key> expected;
+            for (const auto& [r, tt] : reference)
+                for (const auto& c : changed.Latt_trans)
+                    expected.insert(Key(r, {tt.first[0] + c[0], tt.first[1] + c[1], tt.first[2] + c[2]}, tt.second));
+            EXPECT_EQ(Op_Set(changed), expected);
+            ++cases;
+        }
+    }
+    EXPECT_EQ(cases, 9);
 }
