@@ -506,6 +506,21 @@ TEST(MagneticControlLines, ExplicitFormGivesTheDatabaseGroup) {
     EXPECT_EQ(g.Num_aLat, 1);
     EXPECT_EQ(g.Centred, 2);
     EXPECT_EQ(g.MSymopSymb[2], "-u,-v,-w");  // the anti-translated identity
+    // Stored order: the listed operators, their inversions, then all of them
+    // shifted by the centring. The two-word lines derive the moment matrix:
+    // the 2' along b gives u,-v,w.
+    Readn_Set_Magnetic_Space_Group(cases[3].lines, 1, int(cases[3].lines.size()), g, "kvc");
+    ASSERT_EQ(g.Multip, 8);
+    EXPECT_EQ(g.MSymopSymb[1], "u,-v,w");
+    EXPECT_EQ(g.MSymOp[1].Phase, -1.0f);
+    EXPECT_EQ(g.SymopSymb[2], "-x,-y,-z");
+    EXPECT_EQ(g.SymopSymb[3], "x,-y,z");
+    EXPECT_EQ(g.MSymOp[3].Phase, -1.0f);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(g.SymOp[4 + k].Rotation, g.SymOp[k].Rotation);
+        EXPECT_EQ(g.MSymOp[4 + k], g.MSymOp[k]);
+    }
+    EXPECT_EQ(g.SymopSymb[4], "x+1/2,y+1/2,z");
     // The u,v,w option keeps u,v,w texts for mx,my,mz lines.
     Readn_Set_Magnetic_Space_Group(cases[2].lines, 1, int(cases[2].lines.size()), g, "kvc", true);
     EXPECT_FALSE(g.MCIF_Symbols);
