@@ -52,6 +52,9 @@ std::string Numbered(std::string_view text, int line) { return std::string(text)
 
 enum class Notation { derived, uvw, mxmymz };
 
+// Comment lines, and blank ones, stand anywhere among the operator lines.
+bool Skipped(std::string_view line) { return line.starts_with('!') || LTCX_Text::Len_Trim(line) == 0; }
+
 // Explicit form; returns false after setting the error state.
 bool Explicit_Form(std::span<const std::string> lines, int first, int last, Magnetic_Space_Group_Type& g,
                    bool uvw_notation) {
@@ -85,7 +88,7 @@ bool Explicit_Form(std::span<const std::string> lines, int first, int last, Magn
             std::array<float, 4> c{};
             const std::string values = Line(lines, l + 1);
             if (!Read_Reals(values, c.data(), 4) || std::any_of(c.begin(), c.end(), [](float x) {
-                    return x != std::floor(x) || x < 0.0f || x > 1000.0f;
+                    return x != std::floor(x) || x < 0.0f || x > 1.0e6f;
                 }))
                 return Fail(Numbered(" Error reading Nsym, Cen, N_Clat, N_Ant in line: " +
                                          std::string(LTCX_Text::Trimmed(values)),
@@ -98,6 +101,12 @@ bool Explicit_Form(std::span<const std::string> lines, int first, int last, Magn
     }
     if (!counts || nsym == 0) return Fail(No_Count);
     if (cen > 2) return Fail(Numbered(" Cen must be 0, 1 or 2 in the KVC file: " + std::to_string(cen), next - 1));
+    // No magnetic group has more operators, nor a cell more centrings, than
+    // these; larger counts are typing errors, not groups.
+    if (nsym > 384 || nclat > 191 || nant > 192)
+        return Fail(Numbered(" Too many operators or centring vectors in the KVC file: " + std::to_string(nsym) + " " +
+                                 std::to_string(cen) + " " + std::to_string(nclat) + " " + std::to_string(nant),
+                             next - 1));
 
     g.Num_Lat = nclat + 1;
     g.Latt_trans.assign(std::size_t(g.Num_Lat), Vec3<float>{});
@@ -148,7 +157,7 @@ bool Explicit_Form(std::span<const std::string> lines, int first, int last, Magn
     Notation notation = Notation::derived;
     {
         int l = next;
-        while (l <= last && Line(lines, l).starts_with('!')) ++l;
+        while (l <= last && Skipped(Line(lines, l))) ++l;
         if (l > last)
             return Fail(Numbered(" Missing symmetry operators in the KVC file: 0 of " + std::to_string(nsym) +
                                      " found up to line " + std::to_string(last),
@@ -170,7 +179,7 @@ bool Explicit_Form(std::span<const std::string> lines, int first, int last, Magn
     int l = next;
     for (; l <= last; ++l) {
         const std::string input = Line(lines, l);
-        if (input.starts_with('!')) continue;
+        if (Skipped(input)) continue;
         std::string s = without_comment(input);
         const std::size_t blank = s.find(' ');
         s = blank == std::string::npos ? std::string() : std::string(LTCX_Text::Stripped(std::string_view(s).substr(blank)));

@@ -97,6 +97,10 @@ std::string With_Det(std::string_view text, double det) {
 
 void Change_Magnetic_Setting(std::string_view setting, const Magnetic_Space_Group_Type& in,
                              Magnetic_Space_Group_Type& out, std::optional<bool> to_standard) {
+    if (&in == &out) {
+        const Magnetic_Space_Group_Type copy = in;
+        return Change_Magnetic_Setting(setting, copy, out, to_standard);
+    }
     out = Magnetic_Space_Group_Type{};
     Init_Err_MagSym();
     const std::string_view text = LTCX_Text::Stripped(setting);

@@ -38,7 +38,7 @@ void Set_Magnetic_Space_Group(std::string_view spg, std::string_view setting, Ma
 // `in`, and the group is transformed with its inverse. The new centrings
 // (those of a larger cell too) are found, and the operator count checked
 // against the multiplicity the determinant of the applied transformation
-// implies. `in` may not be `out`.
+// implies. `in` may be `out`.
 void Change_Magnetic_Setting(std::string_view setting, const Magnetic_Space_Group_Type& in,
                              Magnetic_Space_Group_Type& out, std::optional<bool> to_standard = std::nullopt);
 

@@ -374,7 +374,8 @@ TEST(MagneticSetting, ChangeAndItsInverseGiveTheSameGroup) {
         EXPECT_EQ(changed.BNS_Symbol, g.BNS_Symbol);
         Expect_Group(changed, "changed");
         // Back with the same text, now read as the way to the standard setting.
-        Change_Magnetic_Setting(c.setting, changed, back, true);
+        back = changed;
+        Change_Magnetic_Setting(c.setting, back, back, true);  // in place
         ASSERT_FALSE(ERR_MagSym) << Trim(ERR_MagSym_Mess);
         EXPECT_EQ(Op_Set(back), Op_Set(g));
         EXPECT_EQ(back.Num_Lat, g.Num_Lat);
@@ -460,7 +461,7 @@ TEST(MagneticControlLines, ExplicitFormGivesTheDatabaseGroup) {
         {"P2_1/c1'",
          Lines({"P2_1/c1'  number:14.76     <--Magnetic Space group symbol (BNS symbol & number)",
                 "! Nsym   Cen  N_Clat N_Ant", "  4 2 0 0", "! Symmetry operators",
-                "  1 x,y,z u,v,w 1", "  2 -x,y+1/2,-z+1/2 -u,v,-w 1   ! the screw axis",
+                "  1 x,y,z u,v,w 1", "", "  2 -x,y+1/2,-z+1/2 -u,v,-w 1   ! the screw axis",
                 "! the time reversal", "  3 x,y,z -u,-v,-w -1", "  4 -x,y+1/2,-z+1/2 u,-v,w -1"}),
          8, 0, false},
         {"P2'/m'",
@@ -581,6 +582,8 @@ TEST(MagneticControlLines, IncompleteLinesAreReported) {
          " Error reading Nsym, Cen, N_Clat, N_Ant in line: 2 x 0 0 (line 3)"},
         {Lines({head, "! Nsym Cen N_Clat N_Ant", "4 2 0 0", "1 x,y,z,1", "2 -x,y,-z,-1"}), "kvc",
          " Missing symmetry operators in the KVC file: 2 of 4 found up to line 5 (line 5)"},
+        {Lines({head, "! Nsym Cen N_Clat N_Ant", "99999 2 0 0", "1 x,y,z,1"}), "kvc",
+         " Too many operators or centring vectors in the KVC file: 99999 2 0 0 (line 3)"},
         {Lines({head, "! Nsym Cen N_Clat N_Ant", "2 2 0 0", "1 x,y,z,1", "2 -x,y,-z,-1"}), "lcf",
          " => LCF file not yet implemented!"},
         {Lines({"P2'/m'  Magnetic Space group", "Parent space group: P2/m"}), "database",
