@@ -44,11 +44,15 @@ std::string_view Columns(std::string_view s, std::size_t from, std::size_t to_ex
     return s.substr(from, std::min(to_excl, s.size()) - from);
 }
 
-std::string_view After(std::string_view s, std::size_t from) { return from < s.size() ? s.substr(from) : std::string_view{}; }
+std::string_view After(std::string_view s, std::size_t from) {
+    return from < s.size() ? s.substr(from) : std::string_view{};
+}
 
 bool Fail(std::string_view text) { return Set_Error(ERR_MagSym, ERR_MagSym_Mess, text); }
 
-std::string Numbered(std::string_view text, int line) { return std::string(text) + " (line " + std::to_string(line) + ")"; }
+std::string Numbered(std::string_view text, int line) {
+    return std::string(text) + " (line " + std::to_string(line) + ")";
+}
 
 enum class Notation { derived, uvw, mxmymz };
 
@@ -100,13 +104,15 @@ bool Explicit_Form(std::span<const std::string> lines, int first, int last, Magn
         }
     }
     if (!counts || nsym == 0) return Fail(No_Count);
-    if (cen > 2) return Fail(Numbered(" Cen must be 0, 1 or 2 in the KVC file: " + std::to_string(cen), next - 1));
+    if (cen > 2)
+        return Fail(Numbered(" Cen must be 0, 1 or 2 in the KVC file: " + std::to_string(cen), next - 1));
     // No magnetic group has more operators, nor a cell more centrings, than
     // these; larger counts are typing errors, not groups.
     if (nsym > 384 || nclat > 191 || nant > 192)
-        return Fail(Numbered(" Too many operators or centring vectors in the KVC file: " + std::to_string(nsym) + " " +
-                                 std::to_string(cen) + " " + std::to_string(nclat) + " " + std::to_string(nant),
-                             next - 1));
+        return Fail(
+            Numbered(" Too many operators or centring vectors in the KVC file: " + std::to_string(nsym) +
+                         " " + std::to_string(cen) + " " + std::to_string(nclat) + " " + std::to_string(nant),
+                     next - 1));
 
     g.Num_Lat = nclat + 1;
     g.Latt_trans.assign(std::size_t(g.Num_Lat), Vec3<float>{});
@@ -131,18 +137,22 @@ bool Explicit_Form(std::span<const std::string> lines, int first, int last, Magn
         if (l > last) return Fail(missing);
         for (int v = 0; v < n; ++v) {
             const int at = l + 1 + v;
-            if (at > last) return Fail(Numbered(std::string(" Missing vector after '") + key + "' in the KVC file", l));
+            if (at > last)
+                return Fail(Numbered(std::string(" Missing vector after '") + key + "' in the KVC file", l));
             const std::string s = Line(lines, at);
             if (!Read_Reals(s, to[std::size_t(from_col + v)].data(), 3))
-                return Fail(Numbered(" Error reading a vector in line: " + std::string(LTCX_Text::Trimmed(s)), at));
+                return Fail(
+                    Numbered(" Error reading a vector in line: " + std::string(LTCX_Text::Trimmed(s)), at));
         }
         next = l + n + 1;
         return true;
     };
     if (nclat >= 1 &&
-        !read_vectors("Centring vectors", " 'Centring vectors' line is not provided in the KVC file! ", g.Latt_trans, 1, nclat))
+        !read_vectors("Centring vectors", " 'Centring vectors' line is not provided in the KVC file! ",
+                      g.Latt_trans, 1, nclat))
         return false;
-    if (nant >= 1 && !read_vectors("Anti-Centring vectors", " 'Anti-Centring vectors' line is not provided in the KVC file! ",
+    if (nant >= 1 && !read_vectors("Anti-Centring vectors",
+                                   " 'Anti-Centring vectors' line is not provided in the KVC file! ",
                                    g.aLatt_trans, 0, nant))
         return false;
 
@@ -171,7 +181,8 @@ bool Explicit_Form(std::span<const std::string> lines, int first, int last, Magn
         else if (s.find("mx") != std::string::npos || s.find("MX") != std::string::npos)
             notation = Notation::mxmymz;
         if (notation == Notation::derived && nwords == 3)
-            return Fail(" Error in Shubnikov operator (no time reversal): " + std::string(LTCX_Text::Trimmed(s)));
+            return Fail(" Error in Shubnikov operator (no time reversal): " +
+                        std::string(LTCX_Text::Trimmed(s)));
     }
     g.MCIF_Symbols = notation == Notation::mxmymz && !uvw_notation;
 
@@ -182,10 +193,12 @@ bool Explicit_Form(std::span<const std::string> lines, int first, int last, Magn
         if (Skipped(input)) continue;
         std::string s = without_comment(input);
         const std::size_t blank = s.find(' ');
-        s = blank == std::string::npos ? std::string() : std::string(LTCX_Text::Stripped(std::string_view(s).substr(blank)));
+        s = blank == std::string::npos ? std::string()
+                                       : std::string(LTCX_Text::Stripped(std::string_view(s).substr(blank)));
         if (++k > nsym) break;
         const std::string bad = " Error in Shubnikov operator: " + std::string(LTCX_Text::Trimmed(input));
-        const std::string bad_time = " Error reading the time inversion in line: " + std::string(LTCX_Text::Trimmed(input));
+        const std::string bad_time =
+            " Error reading the time inversion in line: " + std::string(LTCX_Text::Trimmed(input));
         std::string xyz, moment;
         int time = 0;
         bool has_time = false;
@@ -224,11 +237,23 @@ bool Explicit_Form(std::span<const std::string> lines, int first, int last, Magn
             } else {
                 for (char c : moment) {
                     switch (c) {
-                        case 'm': case 'M': break;
-                        case 'x': case 'X': text += 'u'; break;
-                        case 'y': case 'Y': text += 'v'; break;
-                        case 'z': case 'Z': text += 'w'; break;
-                        default: text += c;
+                        case 'm':
+                        case 'M':
+                            break;
+                        case 'x':
+                        case 'X':
+                            text += 'u';
+                            break;
+                        case 'y':
+                        case 'Y':
+                            text += 'v';
+                            break;
+                        case 'z':
+                        case 'Z':
+                            text += 'w';
+                            break;
+                        default:
+                            text += c;
                     }
                 }
                 text = LTCX_String_Utilities::Pack_String(text);
@@ -238,7 +263,8 @@ bool Explicit_Form(std::span<const std::string> lines, int first, int last, Magn
         }
         g.MSymOp[op].Phase = float(Time_Reversal(g.SymOp[op].Rotation, mom));
         std::string ignored;
-        Operator_Texts(g.SymOp[op].Rotation, mom, g.SymOp[op].Translation, g.MCIF_Symbols, ignored, g.MSymopSymb[op]);
+        Operator_Texts(g.SymOp[op].Rotation, mom, g.SymOp[op].Translation, g.MCIF_Symbols, ignored,
+                       g.MSymopSymb[op]);
     }
     if (k < nsym)
         // A short list would leave operators empty in a group that looks complete.
@@ -253,7 +279,8 @@ bool Explicit_Form(std::span<const std::string> lines, int first, int last, Magn
         const Symmetry_Operator_Type& src = g.SymOp[std::size_t(from)];
         for (int a = 0; a < 3; ++a) {
             for (int b = 0; b < 3; ++b) op.Rotation[a][b] = invert ? -src.Rotation[a][b] : src.Rotation[a][b];
-            op.Translation[a] = LTCX_Math_General::Modulo_Lat((invert ? -src.Translation[a] : src.Translation[a]) + shift[a]);
+            op.Translation[a] =
+                LTCX_Math_General::Modulo_Lat((invert ? -src.Translation[a] : src.Translation[a]) + shift[a]);
         }
         Magnetic_Operator_Type& mop = g.MSymOp[std::size_t(to)];
         mop = g.MSymOp[std::size_t(from)];
@@ -262,7 +289,8 @@ bool Explicit_Form(std::span<const std::string> lines, int first, int last, Magn
                 for (int& x : row) x = -x;
             mop.Phase = -mop.Phase;
         }
-        g.SymopSymb[std::size_t(to)] = Clean_Field(CS::Get_SymSymbI(op.Rotation, op.Translation), Op_Text_Width);
+        g.SymopSymb[std::size_t(to)] =
+            Clean_Field(CS::Get_SymSymbI(op.Rotation, op.Translation), Op_Text_Width);
         g.MSymopSymb[std::size_t(to)] =
             Get_Moment_Symb(CS::Get_SymSymbI(mop.Rotation, Vec3<float>{}), g.MCIF_Symbols, Op_Text_Width);
     };
@@ -299,7 +327,8 @@ bool Database_Form(std::span<const std::string> lines, int first, int last, Magn
         const std::size_t j = s2.find("IT_number:");
         if (s2.find("Parent space group:") != std::string::npos && j != std::string::npos) {
             parent = std::string(LTCX_Text::Trimmed(Columns(s2, 19, j))) + " ";
-            if (const std::size_t p = s2.find("<--"); p != std::string::npos) parent += Columns(s2, j + 10, p);
+            if (const std::size_t p = s2.find("<--"); p != std::string::npos)
+                parent += Columns(s2, j + 10, p);
         }
     }
     if (first + 3 <= last) {

@@ -40,12 +40,21 @@ std::string Point_Group_From(std::string_view bns, std::size_t from) {
     std::string s(bns.substr(std::min(from, bns.size())));
     for (std::size_t i = 0; i < s.size(); ++i) {
         switch (s[i]) {
-            case 'a': case 'b': case 'c': case 'd': case 'e': case 'g': case 'n': s[i] = 'm'; break;
+            case 'a':
+            case 'b':
+            case 'c':
+            case 'd':
+            case 'e':
+            case 'g':
+            case 'n':
+                s[i] = 'm';
+                break;
             case '_':
                 s[i] = ' ';
                 if (i + 1 < s.size()) s[++i] = ' ';
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return Without_Blanks(s);

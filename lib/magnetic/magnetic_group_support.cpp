@@ -64,8 +64,8 @@ bool Xyz_Key(const Mat3<int>& rot, const Vec3<float>& tr, std::uint64_t& key) {
 }
 
 // The two parts of the Shubnikov text of an operator.
-void Split_Texts(const Mat3<int>& rot, const Mat3<int>& mom, const Vec3<float>& tr, bool mcif, std::string& symb,
-                 std::string& msymb) {
+void Split_Texts(const Mat3<int>& rot, const Mat3<int>& mom, const Vec3<float>& tr, bool mcif,
+                 std::string& symb, std::string& msymb) {
     std::string text;
     LTCX_Crystallographic_Symmetry::Get_Shubnikov_Operator_Symbol(rot, mom, tr, text, mcif);
     if (mcif) {
@@ -80,8 +80,9 @@ void Split_Texts(const Mat3<int>& rot, const Mat3<int>& mom, const Vec3<float>& 
     }
 }
 
-const std::string& Cached(std::unordered_map<std::uint64_t, std::string>& map, std::uint64_t key, bool part_xyz,
-                          const Mat3<int>& rot, const Mat3<int>& mom, const Vec3<float>& tr, bool mcif) {
+const std::string& Cached(std::unordered_map<std::uint64_t, std::string>& map, std::uint64_t key,
+                          bool part_xyz, const Mat3<int>& rot, const Mat3<int>& mom, const Vec3<float>& tr,
+                          bool mcif) {
     if (auto it = map.find(key); it != map.end()) return it->second;
     if (map.size() >= Cache_Limit) map.clear();
     std::string symb, msymb;
@@ -94,11 +95,13 @@ const std::string& Cached(std::unordered_map<std::uint64_t, std::string>& map, s
 void Operator_Texts(const Mat3<int>& rot, const Mat3<int>& mom, const Vec3<float>& tr, bool mcif,
                     std::string& symb, std::string& msymb) {
     std::uint64_t xyz_key = 0, mom_key = 0;
-    if (!Xyz_Key(rot, tr, xyz_key) || !Matrix_Key(mom, mom_key)) return Split_Texts(rot, mom, tr, mcif, symb, msymb);
+    if (!Xyz_Key(rot, tr, xyz_key) || !Matrix_Key(mom, mom_key))
+        return Split_Texts(rot, mom, tr, mcif, symb, msymb);
     // The x,y,z part does not depend on the moment, nor the moment part on
     // the rotation and translation.
     symb = Cached(text_cache.xyz, xyz_key, true, rot, rot, tr, mcif);
-    msymb = Cached(text_cache.moment, mom_key << 1 | std::uint64_t(mcif), false, mom, mom, Vec3<float>{}, mcif);
+    msymb =
+        Cached(text_cache.moment, mom_key << 1 | std::uint64_t(mcif), false, mom, mom, Vec3<float>{}, mcif);
 }
 
 std::string Xyz_Text(const Mat3<int>& rot, const Vec3<float>& tr) {

@@ -48,9 +48,7 @@ Mat3<T> Mat_Product(const Mat3<T>& a, const Mat3<T>& b) {
     return c;
 }
 
-inline bool Is_Identity(const Mat3<int>& r) {
-    return r == Mat3<int>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-}
+inline bool Is_Identity(const Mat3<int>& r) { return r == Mat3<int>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
 inline bool Is_Minus_Identity(const Mat3<int>& r) {
     return r == Mat3<int>{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}};
 }

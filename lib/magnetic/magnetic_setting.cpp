@@ -82,7 +82,8 @@ bool Add_Centring(std::vector<Vec3<float>>& list, const V3& v, bool check_repeat
     if (std::abs(v[0]) + std::abs(v[1]) + std::abs(v[2]) < Centring_Tol) return true;
     if (check_repeat)
         for (const auto& u : list)
-            if (std::abs(u[0] - v[0]) + std::abs(u[1] - v[1]) + std::abs(u[2] - v[2]) < Centring_Tol) return true;
+            if (std::abs(u[0] - v[0]) + std::abs(u[1] - v[1]) + std::abs(u[2] - v[2]) < Centring_Tol)
+                return true;
     if (list.size() >= std::size_t(Max_Centrings)) return false;
     list.push_back({float(v[0]), float(v[1]), float(v[2])});
     return true;
@@ -105,12 +106,14 @@ void Change_Magnetic_Setting(std::string_view setting, const Magnetic_Space_Grou
     Init_Err_MagSym();
     const std::string_view text = LTCX_Text::Stripped(setting);
     if (text.empty())
-        return void(Set_Error(ERR_MagSym, ERR_MagSym_Mess, " => The string containing the setting change is empty!"));
+        return void(
+            Set_Error(ERR_MagSym, ERR_MagSym_Mess, " => The string containing the setting change is empty!"));
     if (text.size() > 63)
-        return void(Set_Error(ERR_MagSym, ERR_MagSym_Mess,
-                              " => The setting change is too long (at most 63 characters): " + std::string(text)));
-    if (in.Multip < 1 || in.Num_Lat < 1 || int(in.SymOp.size()) < in.Multip || int(in.MSymOp.size()) < in.Multip ||
-        int(in.Latt_trans.size()) < in.Num_Lat)
+        return void(
+            Set_Error(ERR_MagSym, ERR_MagSym_Mess,
+                      " => The setting change is too long (at most 63 characters): " + std::string(text)));
+    if (in.Multip < 1 || in.Num_Lat < 1 || int(in.SymOp.size()) < in.Multip ||
+        int(in.MSymOp.size()) < in.Multip || int(in.Latt_trans.size()) < in.Num_Lat)
         return void(Set_Error(ERR_MagSym, ERR_MagSym_Mess, " => The magnetic group to transform is empty!"));
 
     LTCX_Math::Mat3<float> mf{};
@@ -119,7 +122,8 @@ void Change_Magnetic_Setting(std::string_view setting, const Magnetic_Space_Grou
     LTCX_String_Utilities::Get_Transf(text, mf, pf);
     if (LTCX_String_Utilities::ERR_String)
         return void(Set_Error(ERR_MagSym, ERR_MagSym_Mess,
-                              " => Wrong setting! " + std::string(LTCX_Text::Stripped(LTCX_String_Utilities::ERR_String_Mess)) +
+                              " => Wrong setting! " +
+                                  std::string(LTCX_Text::Stripped(LTCX_String_Utilities::ERR_String_Mess)) +
                                   ": " + std::string(text)));
     M3 M{};
     V3 p{};
@@ -146,9 +150,11 @@ void Change_Magnetic_Setting(std::string_view setting, const Magnetic_Space_Grou
     LTCX_Math::Mat3<float> minv_f{};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) minv_f[i][j] = float(Minv[i][j]);
-    std::string origin = LTCX_String_Utilities::Frac_Trans_2Dig({float(pinv[0]), float(pinv[1]), float(pinv[2])});
-    origin.erase(std::remove_if(origin.begin(), origin.end(), [](char c) { return c == '(' || c == ')' || c == ' '; }),
-                 origin.end());
+    std::string origin =
+        LTCX_String_Utilities::Frac_Trans_2Dig({float(pinv[0]), float(pinv[1]), float(pinv[2])});
+    origin.erase(
+        std::remove_if(origin.begin(), origin.end(), [](char c) { return c == '(' || c == ')' || c == ' '; }),
+        origin.end());
     const std::string inverse = LTCX_String_Utilities::Get_Symb_From_Mat(minv_f, "abc") + ";" + origin;
 
     // The transformation applied: (P, p), or its inverse towards the standard.
@@ -183,13 +189,16 @@ void Change_Magnetic_Setting(std::string_view setting, const Magnetic_Space_Grou
         const V3 v{in.Latt_trans[j][0], in.Latt_trans[j][1], in.Latt_trans[j][2]};
         room = Add_Centring(centrings, Mod1(Mul(Q, v)), false);
     }
-    for (int i = 0; i < 3 && room; ++i) room = Add_Centring(centrings, Mod1(V3{Q[0][i], Q[1][i], Q[2][i]}), false);
+    for (int i = 0; i < 3 && room; ++i)
+        room = Add_Centring(centrings, Mod1(V3{Q[0][i], Q[1][i], Q[2][i]}), false);
     if (dw > 1.0 + 1.0e-6) {
         const int N = int(std::lround(dw));
         for (int u = 0; u < N && room; ++u)
             for (int w = 0; w < N && room; ++w)
                 for (int x = 0; x < N && room; ++x)
-                    if (u || w || x) room = Add_Centring(centrings, Mod1(Mul(Q, V3{double(u), double(w), double(x)})), true);
+                    if (u || w || x)
+                        room =
+                            Add_Centring(centrings, Mod1(Mul(Q, V3{double(u), double(w), double(x)})), true);
     }
     int count = int(centrings.size());
     std::string letter;
@@ -198,7 +207,8 @@ void Change_Magnetic_Setting(std::string_view setting, const Magnetic_Space_Grou
     LTCX_Crystallographic_Symmetry::Get_Centring_Vectors(count, centrings, letter);
     if (!room || LTCX_Crystallographic_Symmetry::ERR_Symm || count + 1 > multip)
         return void(Set_Error(ERR_MagSym, ERR_MagSym_Mess, Multiplicity_Lost));
-    LTCX_Crystallographic_Symmetry::Latsym(letter, count, std::span<const Vec3<float>>(centrings.data(), std::size_t(count)));
+    LTCX_Crystallographic_Symmetry::Latsym(
+        letter, count, std::span<const Vec3<float>>(centrings.data(), std::size_t(count)));
     out.Lattice_Type = letter;
     out.Lattice_Symbol = letter;
     out.Num_Lat = count + 1;
@@ -232,9 +242,10 @@ void Change_Magnetic_Setting(std::string_view setting, const Magnetic_Space_Grou
         room = Collect(ops, e, std::size_t(multip));
     }
     if (!integral)
-        return void(Set_Error(ERR_MagSym, ERR_MagSym_Mess,
-                              " => Wrong setting! The operators of the group are not integral in the new cell: " +
-                                  std::string(text)));
+        return void(
+            Set_Error(ERR_MagSym, ERR_MagSym_Mess,
+                      " => Wrong setting! The operators of the group are not integral in the new cell: " +
+                          std::string(text)));
     const std::size_t transformed = ops.size();
     for (int j = 0; j < count && room; ++j)
         for (std::size_t q = 0; q < transformed && room; ++q) {
@@ -242,7 +253,8 @@ void Change_Magnetic_Setting(std::string_view setting, const Magnetic_Space_Grou
             for (int i = 0; i < 3; ++i) e.T[i] = Mod1(e.T[i] + centrings[j][i]);
             room = Collect(ops, e, std::size_t(multip));
         }
-    if (!room || int(ops.size()) != multip) return void(Set_Error(ERR_MagSym, ERR_MagSym_Mess, Multiplicity_Lost));
+    if (!room || int(ops.size()) != multip)
+        return void(Set_Error(ERR_MagSym, ERR_MagSym_Mess, Multiplicity_Lost));
 
     out.SymOp.resize(std::size_t(multip));
     out.MSymOp.resize(std::size_t(multip));
@@ -277,8 +289,8 @@ void Change_Magnetic_Setting(std::string_view setting, const Magnetic_Space_Grou
     if (out.Centred == 2) out.NumOps /= 2;
 
     for (int k = 0; k < multip; ++k)
-        Operator_Texts(out.SymOp[k].Rotation, out.MSymOp[k].Rotation, out.SymOp[k].Translation, out.MCIF_Symbols,
-                       out.SymopSymb[k], out.MSymopSymb[k]);
+        Operator_Texts(out.SymOp[k].Rotation, out.MSymOp[k].Rotation, out.SymOp[k].Translation,
+                       out.MCIF_Symbols, out.SymopSymb[k], out.MSymopSymb[k]);
 }
 
 }  // namespace LTCX_Magnetic_Symmetry

@@ -28,7 +28,8 @@ namespace {
 
 // Points KORVEL at the repository's data folder for the whole test program.
 const bool korvel_set = [] {
-    const fs::path data = fs::weakly_canonical(fs::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / ".." / "data");
+    const fs::path data =
+        fs::weakly_canonical(fs::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / ".." / "data");
     setenv("KORVEL", data.c_str(), 1);
     return true;
 }();
@@ -100,7 +101,8 @@ void Expect_Group(const Magnetic_Space_Group_Type& g, const std::string& what) {
         EXPECT_EQ(std::abs(g.MSymOp[k].Phase), 1.0f);
         const int d = LTCX_Math_3D::Determ_A_I(R);
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) ASSERT_EQ(g.MSymOp[k].Rotation[i][j], s * d * R[i][j]) << "operator " << k + 1;
+            for (int j = 0; j < 3; ++j)
+                ASSERT_EQ(g.MSymOp[k].Rotation[i][j], s * d * R[i][j]) << "operator " << k + 1;
         EXPECT_TRUE(set.insert(Hash(Key(g, k))).second) << "operator " << k + 1 << " twice";
         EXPECT_FALSE(g.SymopSymb[k].empty());
         EXPECT_FALSE(g.MSymopSymb[k].empty());
@@ -115,7 +117,8 @@ void Expect_Group(const Magnetic_Space_Group_Type& g, const std::string& what) {
                 for (int k = 0; k < 3; ++k) t[i] += A.Rotation[i][k] * B.Translation[k];
             }
             const int s = (g.MSymOp[a].Phase < 0) == (g.MSymOp[b].Phase < 0) ? 1 : -1;
-            if (!set.count(Hash(Key(LTCX_Magnetic_Symmetry::detail::Mat_Product(A.Rotation, B.Rotation), t, s)))) {
+            if (!set.count(
+                    Hash(Key(LTCX_Magnetic_Symmetry::detail::Mat_Product(A.Rotation, B.Rotation), t, s)))) {
                 ADD_FAILURE() << "not closed: " << g.SymopSymb[a] << " * " << g.SymopSymb[b];
                 return;
             }
@@ -162,11 +165,13 @@ TEST(MagneticGroupFromDatabase, EveryGroupByNumberIsAClosedGroupAsListed) {
             Mat3<int> R{};
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j)
-                    R[i][j] = hexagonal ? DB::MagDB_HexRot_Mat(i + 1, j + 1, p) : DB::MagDB_Rot_Mat(i + 1, j + 1, p);
+                    R[i][j] = hexagonal ? DB::MagDB_HexRot_Mat(i + 1, j + 1, p)
+                                        : DB::MagDB_Rot_Mat(i + 1, j + 1, p);
             for (int c = 0; c < g.Num_Lat; ++c) {
                 std::array<double, 3> t{};
                 for (int i = 0; i < 3; ++i)
-                    t[i] = double(DB::MagDB_BNS_Op_Trans(i + 1, k, n)) / DB::MagDB_BNS_Op_Den(k, n) + g.Latt_trans[c][i];
+                    t[i] = double(DB::MagDB_BNS_Op_Trans(i + 1, k, n)) / DB::MagDB_BNS_Op_Den(k, n) +
+                           g.Latt_trans[c][i];
                 listed_ops.insert(Key(R, t, DB::MagDB_BNS_Op_Time(k, n)));
             }
         }
@@ -184,8 +189,10 @@ TEST(MagneticGroupFromDatabase, EveryGroupByNumberIsAClosedGroupAsListed) {
         }
         // Centred as in Space_Group_Type; an inversion at the origin halves NumOps.
         EXPECT_EQ(g.NumOps, g.Centred == 2 ? listed / 2 : listed) << g.BNS_Symbol;
-        if (g.Centred == 1) EXPECT_EQ(g.Centrosymmetry, "Non-Centrosymmetric");
-        if (g.Centred == 2) EXPECT_EQ(g.Centrosymmetry, "Centrosymmetric, -1@the origin");
+        const char* texts[] = {"Centrosymmetric, -1 not @the origin", "Non-Centrosymmetric",
+                               "Centrosymmetric, -1@the origin"};
+        ASSERT_TRUE(g.Centred >= 0 && g.Centred <= 2);
+        EXPECT_EQ(g.Centrosymmetry, texts[g.Centred]);
     }
 }
 
@@ -234,7 +241,8 @@ TEST(MagneticGroupFromDatabase, OgOperatorsMapOntoTheBnsGroup) {
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j) W[i][j] = DB::MagDB_OG_Pos_Xyz(i + 1, j + 1, q, 1, n);
             std::array<double, 3> w{}, shift{}, wb{};
-            for (int i = 0; i < 3; ++i) w[i] = double(DB::MagDB_OG_Pos_Trans(i + 1, q, 1, n)) / DB::MagDB_OG_Pos_Den(q, 1, n);
+            for (int i = 0; i < 3; ++i)
+                w[i] = double(DB::MagDB_OG_Pos_Trans(i + 1, q, 1, n)) / DB::MagDB_OG_Pos_Den(q, 1, n);
             for (int i = 0; i < 3; ++i) {
                 shift[i] = w[i];
                 for (int k = 0; k < 3; ++k) shift[i] += (W[i][k] - (i == k)) * p[k];
@@ -268,8 +276,14 @@ TEST(MagneticGroupFromDatabase, OgOperatorsMapOntoTheBnsGroup) {
 }
 
 TEST(MagneticGroupFromDatabase, DerivedFieldsOfTypicalGroups) {
-    struct Case { const char* spg; const char* system; const char* point_group; const char* parent; int parent_number;
-                  const char* lattice; };
+    struct Case {
+        const char* spg;
+        const char* system;
+        const char* point_group;
+        const char* parent;
+        int parent_number;
+        const char* lattice;
+    };
     for (auto c : {Case{"1", "Triclinic", "1", "P1", 1, "P"}, Case{"6", "Triclinic", "-1'", "P-1", 2, "P"},
                    Case{"8", "Monoclinic", "2", "P2", 3, "P"},
                    Case{"P2_1/c1'", "Monoclinic", "2/m1'", "P2_1/c", 14, "P"},
@@ -285,9 +299,16 @@ TEST(MagneticGroupFromDatabase, DerivedFieldsOfTypicalGroups) {
         EXPECT_EQ(g.Lattice_Symbol, c.lattice) << c.spg;
     }
     // The crystal-system ranges end at 7, 98, 660, 1230, 1338, 1502.
-    for (auto [n, s] : {std::pair{98, "Monoclinic"}, {99, "Orthorhombic"}, {660, "Orthorhombic"}, {661, "Tetragonal"},
-                        {1230, "Tetragonal"}, {1231, "Trigonal"}, {1338, "Trigonal"}, {1339, "Hexagonal"},
-                        {1502, "Hexagonal"}, {1503, "Cubic"}})
+    for (auto [n, s] : {std::pair{98, "Monoclinic"},
+                        {99, "Orthorhombic"},
+                        {660, "Orthorhombic"},
+                        {661, "Tetragonal"},
+                        {1230, "Tetragonal"},
+                        {1231, "Trigonal"},
+                        {1338, "Trigonal"},
+                        {1339, "Hexagonal"},
+                        {1502, "Hexagonal"},
+                        {1503, "Cubic"}})
         EXPECT_EQ(From_Database(std::to_string(n)).Crystal_System, s) << n;
     // P_S-1: P-1 with the anti-translation (0,0,1/2) of the doubled cell.
     const Magnetic_Space_Group_Type ps = From_Database("P_S-1");
@@ -298,9 +319,14 @@ TEST(MagneticGroupFromDatabase, DerivedFieldsOfTypicalGroups) {
 }
 
 TEST(MagneticGroupFromDatabase, ParentTextReplacesTheDerivedParent) {
-    struct Case { const char* text; const char* symbol; int number; const char* from; };
-    for (auto c : {Case{"Pnma 62 a,b,2c;0,0,0", "Pnma", 62, "a,b,2c;0,0,0"}, Case{"  Pbnm a,b,c;0,0,0", "Pbnm", 0, "a,b,c;0,0,0"},
-                   Case{"Pnma", "Pnma", 0, ""}}) {
+    struct Case {
+        const char* text;
+        const char* symbol;
+        int number;
+        const char* from;
+    };
+    for (auto c : {Case{"Pnma 62 a,b,2c;0,0,0", "Pnma", 62, "a,b,2c;0,0,0"},
+                   Case{"  Pbnm a,b,c;0,0,0", "Pbnm", 0, "a,b,c;0,0,0"}, Case{"Pnma", "Pnma", 0, ""}}) {
         Magnetic_Space_Group_Type g;
         Set_Magnetic_Space_Group("Pnma'", "", g, std::string_view(c.text), false, true);
         EXPECT_EQ(g.Parent_Symbol, c.symbol) << c.text;
@@ -323,7 +349,10 @@ TEST(MagneticGroupFromDatabase, McifOptionWritesMomentTexts) {
 }
 
 TEST(MagneticGroupFromDatabase, BadKeysAndAMissingDatabaseAreReported) {
-    struct Case { const char* spg; const char* mess; };
+    struct Case {
+        const char* spg;
+        const char* mess;
+    };
     for (auto c : {Case{"0", " => The number of the Shubnikov group:    0 is illegal!"},
                    Case{"1652", " => The number of the Shubnikov group: 1652 is illegal!"},
                    Case{"62.441", " => The BNS or OG symbol: 62.441 is illegal!"},
@@ -349,13 +378,19 @@ TEST(MagneticGroupFromDatabase, BadKeysAndAMissingDatabaseAreReported) {
     Set_Magnetic_Space_Group("10", "", g, std::nullopt, false, true);
     setenv("KORVEL", korvel.c_str(), 1);
     EXPECT_TRUE(ERR_MagSym);
-    EXPECT_NE(Trim(ERR_MagSym_Mess).find("magnetic database could not be read"), std::string::npos) << ERR_MagSym_Mess;
+    EXPECT_NE(Trim(ERR_MagSym_Mess).find("magnetic database could not be read"), std::string::npos)
+        << ERR_MagSym_Mess;
     EXPECT_NE(Trim(ERR_MagSym_Mess).find("/nonexistent/korvel"), std::string::npos);
     EXPECT_EQ(g, Magnetic_Space_Group_Type{});
 }
 
 TEST(MagneticSetting, ChangeAndItsInverseGiveTheSameGroup) {
-    struct Case { const char* spg; const char* setting; int det_times_4; const char* lattice; };
+    struct Case {
+        const char* spg;
+        const char* setting;
+        int det_times_4;
+        const char* lattice;
+    };
     for (auto c : {Case{"P2'/m'", "a,b,2c;0,0,0", 8, "Z"}, Case{"Pnma'", "2a,2b,c;0,0,0", 16, "Z"},
                    Case{"P2_1/c1'", "a,b,c;1/4,1/4,1/4", 4, "P"}, Case{"P_S-1", "a+b,a-b,-c;0,0,0", 8, "C"},
                    Case{"P4_2'/mnm'", "a-b,a+b,c;0,0,0", 8, "C"}, Case{"Fm-3m1'", "a,b,c;1/2,0,0", 4, "F"},
@@ -421,21 +456,28 @@ TEST(MagneticSetting, ToAPrimitiveCellHalvesTheOperators) {
 TEST(MagneticSetting, BadTransformationsAreRefused) {
     const Magnetic_Space_Group_Type g = From_Database("Pnma'");
     const Magnetic_Space_Group_Type cubic = From_Database("Pm-3m");
-    struct Case { const char* setting; const char* mess; bool on_cubic = false; };
-    for (auto c : {Case{"   ", " => The string containing the setting change is empty!"},
-                   Case{"-a,b,c;0,0,0", " => The transformation matrix should have a positive determinant!"},
-                   Case{"a,a,c;0,0,0", " => Wrong setting! Inversion Matrix Failed in Set_Magnetic_Space_Group!"},
-                   Case{"a,b,3c/2;0,0,0", " => Error! The total multiplicity has not been recovered"},
-                   // The glide translations along a are no lattice translations of a half cell.
-                   Case{"a/2,b,c;0,0,0", " => Error! The total multiplicity has not been recovered"},
-                   Case{"a,b;0,0,0", nullptr},
-                   // The threefold axes do not keep a cell doubled along a.
-                   Case{"2a,b,c;0,0,0", nullptr, true}}) {
+    struct Case {
+        const char* setting;
+        const char* mess;
+        bool on_cubic = false;
+    };
+    for (auto c :
+         {Case{"   ", " => The string containing the setting change is empty!"},
+          Case{"-a,b,c;0,0,0", " => The transformation matrix should have a positive determinant!"},
+          Case{"a,a,c;0,0,0", " => Wrong setting! Inversion Matrix Failed in Set_Magnetic_Space_Group!"},
+          Case{"a,b,3c/2;0,0,0", " => Error! The total multiplicity has not been recovered"},
+          // The glide translations along a are no lattice translations of a half cell.
+          Case{"a/2,b,c;0,0,0", " => Error! The total multiplicity has not been recovered"},
+          Case{"a,b;0,0,0", nullptr},
+          // The threefold axes do not keep a cell doubled along a.
+          Case{"2a,b,c;0,0,0", nullptr, true}}) {
         Magnetic_Space_Group_Type out = g;
         Change_Magnetic_Setting(c.setting, c.on_cubic ? cubic : g, out);
         EXPECT_TRUE(ERR_MagSym) << c.setting;
-        if (c.mess) EXPECT_EQ(Trim(ERR_MagSym_Mess), Trim(c.mess)) << c.setting;
-        else EXPECT_NE(Trim(ERR_MagSym_Mess).find("Wrong setting!"), std::string::npos) << ERR_MagSym_Mess;
+        if (c.mess)
+            EXPECT_EQ(Trim(ERR_MagSym_Mess), Trim(c.mess)) << c.setting;
+        else
+            EXPECT_NE(Trim(ERR_MagSym_Mess).find("Wrong setting!"), std::string::npos) << ERR_MagSym_Mess;
     }
     // A setting asked of Set_Magnetic_Space_Group goes through the change.
     Magnetic_Space_Group_Type s;
@@ -448,7 +490,13 @@ TEST(MagneticSetting, BadTransformationsAreRefused) {
 // Control-file lines as the magnetic CIF converter writes them, against the
 // database group of the same symbol.
 TEST(MagneticControlLines, ExplicitFormGivesTheDatabaseGroup) {
-    struct Case { const char* symbol; std::vector<std::string> lines; int multip; int mag_type; bool mcif; };
+    struct Case {
+        const char* symbol;
+        std::vector<std::string> lines;
+        int multip;
+        int mag_type;
+        bool mcif;
+    };
     const Case cases[] = {
         {"P_S-1",
          Lines({"P_S-1  number:2.7     <--Magnetic Space group symbol (BNS symbol & number)",
@@ -460,13 +508,14 @@ TEST(MagneticControlLines, ExplicitFormGivesTheDatabaseGroup) {
          4, 4, false},
         {"P2_1/c1'",
          Lines({"P2_1/c1'  number:14.76     <--Magnetic Space group symbol (BNS symbol & number)",
-                "! Nsym   Cen  N_Clat N_Ant", "  4 2 0 0", "! Symmetry operators",
-                "  1 x,y,z u,v,w 1", "", "  2 -x,y+1/2,-z+1/2 -u,v,-w 1   ! the screw axis",
-                "! the time reversal", "  3 x,y,z -u,-v,-w -1", "  4 -x,y+1/2,-z+1/2 u,-v,w -1"}),
+                "! Nsym   Cen  N_Clat N_Ant", "  4 2 0 0", "! Symmetry operators", "  1 x,y,z u,v,w 1", "",
+                "  2 -x,y+1/2,-z+1/2 -u,v,-w 1   ! the screw axis", "! the time reversal",
+                "  3 x,y,z -u,-v,-w -1", "  4 -x,y+1/2,-z+1/2 u,-v,w -1"}),
          8, 0, false},
         {"P2'/m'",
          Lines({"P2'/m'  number:10.46     <--Magnetic Space group symbol (BNS symbol & number)",
-                "! Nsym   Cen  N_Clat N_Ant", "  2 2 0 0", "  1 x,y,z mx,my,mz +1", "  2 -x,y,-z mx,-my,mz -1"}),
+                "! Nsym   Cen  N_Clat N_Ant", "  2 2 0 0", "  1 x,y,z mx,my,mz +1",
+                "  2 -x,y,-z mx,-my,mz -1"}),
          4, 0, true},
         {"C2'/m'",
          Lines({"C2'/m'  number:12.62     <--Magnetic Space group symbol (BNS symbol & number)",
@@ -530,10 +579,10 @@ TEST(MagneticControlLines, ExplicitFormGivesTheDatabaseGroup) {
 
 TEST(MagneticControlLines, DatabaseFormWithCellDoublingAndParent) {
     // The wanted cell doubles c: the text to the standard halves it again.
-    const std::vector<std::string> lines = {
-        "  P2'/m'  Magnetic Space group (BNS)", "  Transform to standard: a,b,c/2;0,0,0   <--",
-        "  Parent space group: P2/m IT_number:   10 <--", "  Transform from Parent: a,b,2c;0,0,0 <--",
-        "Atom ..."};
+    const std::vector<std::string> lines = {"  P2'/m'  Magnetic Space group (BNS)",
+                                            "  Transform to standard: a,b,c/2;0,0,0   <--",
+                                            "  Parent space group: P2/m IT_number:   10 <--",
+                                            "  Transform from Parent: a,b,2c;0,0,0 <--", "Atom ..."};
     Magnetic_Space_Group_Type g;
     Init_Err_MagSym();
     Readn_Set_Magnetic_Space_Group(lines, 1, 4, g, "kvc");  // the keywords choose the database form
@@ -562,12 +611,17 @@ TEST(MagneticControlLines, DatabaseFormWithCellDoublingAndParent) {
 
 TEST(MagneticControlLines, IncompleteLinesAreReported) {
     const char* head = "P2'/m'  number:10.46     <--Magnetic Space group symbol (BNS symbol & number)";
-    struct Case { std::vector<std::string> lines; const char* mode; const char* mess; };
+    struct Case {
+        std::vector<std::string> lines;
+        const char* mode;
+        const char* mess;
+    };
     const Case cases[] = {
-        {Lines({"P2'/m' number:10.46", "! Nsym Cen N_Clat N_Ant", "2 2 0 0", "1 x,y,z,1", "2 -x,y,-z,-1"}), "kvc",
-         " The Magnetic Space Group symbol is not provided in the KVC file!"},
+        {Lines({"P2'/m' number:10.46", "! Nsym Cen N_Clat N_Ant", "2 2 0 0", "1 x,y,z,1", "2 -x,y,-z,-1"}),
+         "kvc", " The Magnetic Space Group symbol is not provided in the KVC file!"},
         {Lines({head}), "kvc", " The number of symmetry operators is not provided in the KVC file!"},
-        {Lines({head, "1 x,y,z,1"}), "kvc", " The number of symmetry operators is not provided in the KVC file!"},
+        {Lines({head, "1 x,y,z,1"}), "kvc",
+         " The number of symmetry operators is not provided in the KVC file!"},
         {Lines({head, "! Nsym Cen N_Clat N_Ant", "0 2 0 0"}), "kvc",
          " The number of symmetry operators is not provided in the KVC file!"},
         {Lines({head, "! Nsym Cen N_Clat N_Ant", "2 2 1 0", "1 x,y,z,1", "2 -x,y,-z,-1"}), "kvc",
@@ -630,7 +684,8 @@ TEST(MagneticSetting, AgreesWithAnIndependentProgram) {
             std::set<Op_Key> expected;
             for (const auto& [r, tt] : reference)
                 for (const auto& c : changed.Latt_trans)
-                    expected.insert(Key(r, {tt.first[0] + c[0], tt.first[1] + c[1], tt.first[2] + c[2]}, tt.second));
+                    expected.insert(
+                        Key(r, {tt.first[0] + c[0], tt.first[1] + c[1], tt.first[2] + c[2]}, tt.second));
             EXPECT_EQ(Op_Set(changed), expected);
             ++cases;
         }
