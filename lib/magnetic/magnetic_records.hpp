@@ -52,7 +52,7 @@ struct Magnetic_Space_Group_Type {
     std::vector<Vec3<float>> Latt_trans;   // Num_Lat vectors, the first the zero vector
     std::vector<Vec3<float>> aLatt_trans;  // Num_aLat vectors
     std::string Centrosymmetry;    // 80
-    int Centred = 0;
+    int Centred = 0;               // as Space_Group_Type: 1 acentric, 2 -1 at the origin, 0 -1 at Centre_At
     Vec3<float> Centre_At{};
     int NumOps = 0;                // reduced set
     int Multip = 0;                // operators stored

@@ -71,7 +71,7 @@ void Write_Magnetic_Space_Group(const LTCX_Magnetic_Symmetry::Magnetic_Space_Gro
     Line(out, " => Number of reduced set of S.O.: " + Fmt_I(g.NumOps, 3));
     Line(out, " =>         General Multiplicitiy: " + Fmt_I(g.Multip, 3));
     Line(out, " =>                       Centred: " + Fmt_I(g.Centred, 3));
-    if (g.Centred == 1)
+    if (g.Centred == 0)
         Line(out, " =>                     Centre at: " +
                       Fmt_A(Trimmed(LTCX_String_Utilities::Frac_Trans_1Dig(g.Centre_At))));
     Line(out, " =>                Centrosymmetry: " + Field(g.Centrosymmetry, 80));

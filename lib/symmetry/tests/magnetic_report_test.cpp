@@ -49,7 +49,7 @@ Magnetic_Space_Group_Type C2p_mp() {
     g.Num_Lat = 2;
     g.Latt_trans = {{0, 0, 0}, {0.5f, 0.5f, 0}};
     g.Centrosymmetry = "Centric (-1 at origin)";
-    g.Centred = 1;
+    g.Centred = 0;  // the inversion away from the origin, as Space_Group_Type codes it
     g.NumOps = 4;
     g.Multip = 8;
     g.Num_Gen = 2;
