@@ -26,6 +26,7 @@
 #include "run/work_arrays.hpp"
 #include "setup/setup_tables.hpp"
 #include "structure_factors/formf_tables.hpp"
+#include "single_crystal/profile_agreement.hpp"
 #include "structure_factors/stfac_kernel_codes.hpp"
 
 namespace Korvel {
@@ -68,6 +69,9 @@ struct Job_State {
     Code_Numbering codes;
     Formf_Tables formf;
     Stfac_Kernel_Codes stfac;
+
+    // Single-crystal data and the agreement sums of step-scanned patterns.
+    Profile_Agreement_Table profile_agreement;
 };
 
 }  // namespace Korvel

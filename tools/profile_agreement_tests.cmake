@@ -1,0 +1,4 @@
+# The agreement sums of a synthetic pattern, computed with numpy, compared
+# with the committed reference (skipped when numpy is not installed).
+latticore_add_python_test(gen_profile_agreement_reference_check
+                          "${CMAKE_CURRENT_LIST_DIR}/gen_profile_agreement_reference.py" ARGS --check)
