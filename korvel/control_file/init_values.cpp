@@ -105,6 +105,11 @@ void INIT_VAL3(Job_State& job) {
         job.profile_agreement.row[std::size_t(i)] = Profile_Agreement{};
         job.profile_agreement.points[std::size_t(i)] = Pattern_Points{};
     }
+#pragma omp single nowait
+    {
+        job.int_data = Int_Data(job.npatt);
+        job.crystal = Phase_Crystal{};
+    }
 }
 
 void INIT_VAL4(Job_State& job) {

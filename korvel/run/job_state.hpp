@@ -26,6 +26,8 @@
 #include "run/work_arrays.hpp"
 #include "setup/setup_tables.hpp"
 #include "structure_factors/formf_tables.hpp"
+#include "control_file/phase/phase_crystal.hpp"
+#include "single_crystal/int_data.hpp"
 #include "single_crystal/profile_agreement.hpp"
 #include "structure_factors/stfac_kernel_codes.hpp"
 
@@ -70,8 +72,12 @@ struct Job_State {
     Formf_Tables formf;
     Stfac_Kernel_Codes stfac;
 
+    // The crystal of each phase.
+    Phase_Crystal crystal;
+
     // Single-crystal data and the agreement sums of step-scanned patterns.
     Profile_Agreement_Table profile_agreement;
+    Int_Data int_data;
 };
 
 }  // namespace Korvel

@@ -4,7 +4,6 @@
 
 namespace Korvel {
 
-void READ_INT_FILE(Job_State& job, int, int) { Note_Pending(job, "READ_INT_FILE"); }
 void READ_LAUE_INTENS(Job_State& job, int, int) { Note_Pending(job, "READ_LAUE_INTENS"); }
 void SET_LAUE_WAVELENGTHS(Job_State& job) { Note_Pending(job, "SET_LAUE_WAVELENGTHS"); }
 void CALC_INTINT_PATT(Job_State& job, int, std::span<float>) { Note_Pending(job, "CALC_INTINT_PATT"); }

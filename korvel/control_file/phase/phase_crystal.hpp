@@ -1,0 +1,32 @@
+// The crystal of each phase as the run uses it: the cell, the space group,
+// the magnetic group of a phase described by one, and the propagation
+// vectors. The control-file reader builds them from the phase lines; the
+// set-up and the readers of each phase's data read them.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "crystal/cell.hpp"
+#include "magnetic/magnetic_records.hpp"
+#include "math/matrix.hpp"
+#include "run/bounds.hpp"
+#include "symmetry/symmetry_records.hpp"
+
+namespace Korvel {
+
+struct Phase_Crystal_Entry {
+    LTCX_Crystal_Metrics::Cell_Type Cell{};
+    LTCX_Crystallographic_Symmetry::Space_Group_Type SpG{};
+    LTCX_Magnetic_Symmetry::Magnetic_Space_Group_Type MGp{};
+    std::vector<LTCX_Math::Vec3<float>> Kvec;   // the phase's propagation vectors
+    bool Magnetic_Symmetry_Text = false;        // its symmetry text names "Mag"
+    int MagMat = 0;                             // magnetic operator matrices given
+    int Ext_Model = 0;                          // extinction model 0 to 4
+};
+
+struct Phase_Crystal {
+    std::array<Phase_Crystal_Entry, NPHT> phase{};  // phase[p - 1]
+};
+
+}  // namespace Korvel

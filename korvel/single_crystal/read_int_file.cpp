@@ -1,0 +1,556 @@
+// Reading the integrated intensities of one phase of a pattern.
+#include <algorithm>
+#include <cmath>
+#include <istream>
+#include <string>
+
+#include "crystal/reflections.hpp"
+#include "math/degrees.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "math/free_format.hpp"
+#include "math/string_numbers.hpp"
+#include "run/job_state.hpp"
+#include "run/messages.hpp"
+#include "run/run_files.hpp"
+#include "single_crystal/int_data.hpp"
+#include "single_crystal/single_crystal.hpp"
+
+namespace Korvel {
+
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+using LTCX_Math::Mat3;
+using LTCX_Math::Vec3;
+using LTCX_Text::Stripped;
+using LTCX_Text::Trimmed;
+
+float LP_ABS(float sin2_theta, float muR, bool polarised, float pol_const, float cthm) {
+    const float t = sin2_theta;
+    const float transmission = std::exp(-(1.7133f - 0.0368f * t) * muR + (0.0927f + 0.375f * t) * muR * muR);
+    const float cos_theta = std::sqrt(std::max(0.0f, 1.0f - t));
+    float l = transmission / (2.0f * t * cos_theta);
+    if (polarised) {
+        const float cos2_2theta = (1.0f - 2.0f * t) * (1.0f - 2.0f * t);
+        l *= pol_const > 0.0f ? 1.0f - pol_const + pol_const * cos2_2theta : 1.0f + cthm * cos2_2theta;
+    }
+    return l;
+}
+
+namespace {
+
+constexpr int Int_Channel = 15;
+const char* const Ext_Names[5] = {"No correction            ", "Shelx-like Isotropic     ", "Becker-Coppens Gaussian  ",
+                                  "Becker-Coppens Lorentzian", "Shelx-like Anisotropic   "};
+
+// The lines of the open intensity file with their numbers, for messages.
+struct Lines {
+    std::istream& in;
+    std::string file;
+    int number = 0;
+    bool Next(std::string& line) {
+        if (!std::getline(in, line)) return false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ++number;
+        return true;
+    }
+    // The next line that is not blank and does not begin with "!" or "#".
+    bool Next_Data(std::string& line) {
+        while (Next(line)) {
+            const std::string_view s = Stripped(line);
+            if (!s.empty() && s[0] != '!' && s[0] != '#') return true;
+        }
+        return false;
+    }
+    std::string Where() const { return " (" + file + ", line " + std::to_string(number) + ")"; }
+};
+
+// The numbers at the start of a line (a word that is not one ends them).
+int Numbers(std::string_view line, float* v, int* iv, int room) {
+    std::vector<float> fv(std::size_t(room) + 1);
+    std::vector<int> ivv(std::size_t(room) + 1);
+    int n = 0;
+    LTCX_String_Utilities::GetNum(line, fv, ivv, n);
+    n = std::min(n, room);
+    for (int k = 0; k < n; ++k) v[k] = fv[std::size_t(k)], iv[k] = ivv[std::size_t(k)];
+    return n;
+}
+
+// Real descriptors of a record format, each with its repeat count.
+int Real_Fields(std::string_view format) {
+    int count = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != 'f' && format[i] != 'F') continue;
+        std::size_t j = i;
+        while (j > 0 && std::isdigit(static_cast<unsigned char>(format[j - 1]))) --j;
+        const bool after_comma = j > 0 && (format[j - 1] == ',' || format[j - 1] == '(');
+        int repeat = 1;
+        if (after_comma && j < i) repeat = std::stoi(std::string(format.substr(j, i - j)));
+        count += repeat;
+    }
+    return count;
+}
+
+bool Is_Magnetic_Group_Phase(int jbt, int isy) {
+    return ((jbt == 10 || jbt == -10) && isy == 2) || jbt == -6 || jbt == 7 || jbt == -7;
+}
+
+}  // namespace
+
+void READ_INT_FILE(Job_State& job, int pattern, int phase) {
+    Int_Phase_Data& d = job.int_data.At(pattern, phase);
+    const Phase_Pattern_Entry& pp = job.phase.In_Pattern(phase, pattern);
+    const Phase_Crystal_Entry& crys = job.crystal.phase[std::size_t(phase - 1)];
+    const Stfac_Codes& kernel = job.stfac.phase[std::size_t(phase - 1)];
+    Pattern_Entry& pf = job.patt.pattern[std::size_t(pattern - 1)];
+    auto& refl = job.work.refl;
+    const int max_reflx = job.dims.MaxREFLX;
+    const std::size_t col = std::size_t(pattern - 1);
+    const int nvk = int(crys.Kvec.size());
+
+    // R1: the intensity reflections of the earlier phases lie above this one's.
+    int l_before = 0;
+    for (int p = 1; p < phase; ++p) l_before += job.int_data.At(pattern, p).Nref;
+    const int m_other = 0;  // the pattern's other reflection lists fill the low slots
+    const int phase_code = phase;
+    const float lamb2 = job.phase_params.value[Phase_Params::Index(phase, 35, pattern)];
+    const float lamb2_code = job.phase_params.code[Phase_Params::Index(phase, 35, pattern)];
+    const bool half_lambda = lamb2_code != 0.0f || lamb2 > 1.0e-4f;
+    d.SumF2 = d.SumF2w = d.SumF2main = d.SumFR = d.SumFRw = d.SumF2w_main = d.SumF2sat = d.SumF2w_sat = 0.0f;
+    d.Nobs = d.Nobs_main = d.Nobs_sat = 0;
+    double sum_var = 0.0;
+
+    OPEN_RUN_FILE(job, 6, pattern, phase);
+    if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
+    Run_Channel* channel = job.run.files.Find(Int_Channel);
+    Lines lines{job.run.files.In(Int_Channel), channel ? channel->Name() : "", 0};
+    std::ostream& out = job.run.files.Out(7);
+    const auto stop = [&](const std::string& text) {
+        CLOSE_RUN_FILE(job, Int_Channel);
+        STOP_WARNING(job, text, true);
+    };
+
+    // R2: title and record format.
+    std::string title, line, format;
+    lines.Next(title);
+    if (title.size() > 120) title.resize(120);
+    for (;;) {
+        if (!lines.Next(line)) stop("Error reading the format item in the integrated intensity file" + lines.Where());
+        std::string f(Stripped(line.substr(0, std::min<std::size_t>(line.size(), 60))));
+        if (!f.empty() && f.front() == '(' && f.back() == ')') {
+            format = f;
+            break;
+        }
+    }
+
+    // R3: the header values. Values a short line does not give act as 0;
+    // the polarisations keep their run-wide values.
+    if (!lines.Next_Data(line)) stop("Error reading the header of the integrated intensity file" + lines.Where());
+    {
+        float v[8]{};
+        int iv[8]{};
+        const int n = Numbers(line, v, iv, 8);
+        if (n < 1) stop("Error reading the header values of the integrated intensity file" + lines.Where());
+        d.Lambda = v[0];
+        d.Itypdata = n > 1 ? iv[1] : 0;
+        d.iPow = n > 2 ? iv[2] : 0;
+        if (n > 3) job.int_data.polarp = v[3];
+        if (n > 4) job.int_data.polarm = v[4];
+        d.UB_mat = n > 5 ? iv[5] : 0;
+        d.iMosaic = n > 6 ? iv[6] : 0;
+        job.int_data.iNucSF = n > 7 ? iv[7] : 0;
+    }
+    if (d.iMosaic < 0 || d.iMosaic > 4) d.iMosaic = 0;
+    if (d.Itypdata == 2) {
+        out << " => Header of the Flipping Ratios file:\n";
+        d.iPow = 0;
+    } else {
+        out << " => Header of the Integrated Intensity file:\n";
+    }
+    out << " -> Title: " << Trimmed(title) << "\n -> Format of data: " << format << '\n';
+
+    // R4: the extra reals and the first column of the extra text.
+    int columns = 0;
+    LTCX_String_Utilities::NumCol_from_NumFmt(format, columns);
+    const std::size_t extra_column = std::size_t(std::max(columns, 0));
+
+    // R5, R6: the kind of data and the powder blocks.
+    const int jtyp = pp.Jtyp;
+    float muR = 0.0f;
+    if (jtyp == -1 && d.iPow == -2) {
+        out << " -> T.O.F. Powder data, Sin(Theta_BANK) : " << Fmt_F(d.Lambda, 8, 4) << '\n';
+    } else if (jtyp == -1) {
+        out << " -> T.O.F. Single Xtal data \n -> Extinction correction of type: "
+            << Ext_Names[std::clamp(crys.Ext_Model, 0, 4)] << '\n';
+    } else if (jtyp == 4) {
+        out << " -> Electron diffraction single crystal data, wavelength (Angstr.): " << Fmt_F(d.Lambda, 10, 5) << '\n';
+    } else {
+        out << " -> Wavelength (Angstr.): " << Fmt_F(d.Lambda, 8, 4) << '\n';
+        muR = job.int_data.polarp;
+        if (d.iPow == 2) out << " -> Absorption ( muR   ): " << Fmt_F(muR, 8, 4) << '\n';
+    }
+    const bool powder = std::abs(d.iPow) > 1;
+    if (powder) {
+        d.Itypdata = 0;
+        if (jtyp == 0) {
+            float v[3]{};
+            int iv[3]{};
+            if (!lines.Next_Data(line) || Numbers(line, v, iv, 3) != 3)
+                stop("Error reading the X-ray powder line of the integrated intensity file" + lines.Where());
+            d.Cthm_Mono = v[0], d.Pol_Const = v[1], d.muR = muR = v[2];
+            out << " -> X-ray Powder data:\n                     cos2(2theta_monok)=" << Fmt_F(v[0], 8, 4)
+                << "\n                  Polarization constant=" << Fmt_F(v[1], 8, 4)
+                << "\n             Absorption correction(muR)=" << Fmt_F(v[2], 8, 4) << '\n';
+        }
+    }
+    // R7: the orientation matrix, row by row.
+    if (d.UB_mat == 1) {
+        for (int i = 0; i < 3; ++i) {
+            float v[3]{};
+            int iv[3]{};
+            if (!lines.Next_Data(line) || Numbers(line, v, iv, 3) != 3)
+                stop("Error reading the orientation matrix of the integrated intensity file" + lines.Where());
+            d.UB[i] = {v[0], v[1], v[2]};
+        }
+    }
+
+    // R8: the type of data and the completion of the format.
+    std::string type_text;
+    if (d.Itypdata == 1) {
+        type_text = " F and Sig(F) have been converted to F2, Sig(F2)";
+    } else if (d.Itypdata == 2) {
+        type_text = " Flipping Ratios  R= I+/I- have been input";
+        if (std::abs(job.int_data.polarp) < 1.0e-5f) job.int_data.polarp = 1.0f;
+        if (std::abs(job.int_data.polarm) < 1.0e-5f) job.int_data.polarm = 1.0f;
+    } else {
+        type_text = d.iPow == 1 ? " F2 and Sig(F2) have been input (from powder or twinned crystal)"
+                                : " F2 and Sig(F2) have been input";
+    }
+    if (d.iPow == 2) type_text = " Powder integrated intensities of peak-clusters (C.W.)";
+    if (d.iPow == -2) type_text = " Powder F^2 of peak-clusters (T.O.F.)";
+    out << " -> Type of data: " << type_text << '\n';
+    const bool flipping = d.Itypdata == 2;
+    const bool nuc_sf = job.int_data.iNucSF != 0;
+    if (flipping) {
+        out << "   Polarization degree of beam +: " << Fmt_F(job.int_data.polarp, 8, 4) << '\n'
+            << "   Polarization degree of beam -: " << Fmt_F(job.int_data.polarm, 8, 4) << '\n';
+        if (nuc_sf) out << "   Nuclear structure factors read from input flipping-ratios file \n";
+    }
+    const int needed = flipping ? (nuc_sf ? 8 : 7) : 5;
+    const int have = Real_Fields(format);
+    if (have < needed) {
+        format = format.substr(0, format.size() - 1) + "," + std::to_string(needed - have) + "f8.0)";
+        WRITE_MESSAGE(job, flipping ? (nuc_sf ? " WARNING: For flipping ratio data the program expect to read 6 final real numbers"
+                                              : " WARNING: For flipping ratio data the program expect to read 5 final real numbers")
+                                    : " WARNING: For integrated intensity data the program expect to read 3 final real numbers");
+        WRITE_MESSAGE(job, " WARNING: The format has been changed accordingly to: " + format);
+    }
+    if (d.UB_mat == 1) {
+        out << " -> Orientation Matrix (UB): " << Fmt_F(d.UB[0][0], 9, 5) << Fmt_F(d.UB[0][1], 9, 5) << Fmt_F(d.UB[0][2], 9, 5) << '\n';
+        for (int i = 1; i < 3; ++i)
+            out << std::string(29, ' ') << Fmt_F(d.UB[i][0], 9, 5) << Fmt_F(d.UB[i][1], 9, 5) << Fmt_F(d.UB[i][2], 9, 5) << '\n';
+    }
+
+    // R9: the propagation vectors; the control file's stay in use.
+    if (nvk > 0) {
+        float v[4]{};
+        int iv[4]{};
+        if (!lines.Next_Data(line) || Numbers(line, v, iv, 1) != 1 || iv[0] != nvk) stop(" Wrong number of k-vectors!! ");
+        for (int i = 1; i <= nvk; ++i) {
+            if (!lines.Next_Data(line)) stop(" Error reading the k-vectors!! ");
+            const int n = Numbers(line, v, iv, 4);
+            Vec3<float> k;
+            if (n == 4)
+                k = {v[1], v[2], v[3]};
+            else if (n == 3)
+                k = {v[0], v[1], v[2]};
+            else
+                stop(" Error reading the k-vectors!! ");
+            const auto& given = crys.Kvec[std::size_t(i - 1)];
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(k[c] - given[c]) >= 1.0e-4f) {
+                    WRITE_MESSAGE(job, " Difference between read and supplied K-vectors: " + Fmt_I(i, 3));
+                    break;
+                }
+        }
+    }
+    if (pp.dmin > 0.001f)
+        out << " => Only reflections with d > dmin: " << Fmt_F(pp.dmin, 7, 4) << " Angstroms are considered\n";
+
+    // R10: the records.
+    LTCX_Format::Read_Format rf;
+    std::string error;
+    if (!rf.Compile(format, error)) stop("Error reading the format item in the integrated intensity file: " + error);
+    const bool magnetic_group = Is_Magnetic_Group_Phase(kernel.Jbt, kernel.Isy);
+    const bool tof = jtyp == -1;
+    const float volume = crys.Cell.volume;
+    int n_total = l_before;
+    int read_errors_line = 0;
+    const int npts = job.profile_agreement.points[col].NPTS;
+    while (lines.Next(line)) {
+        const std::string_view s = Stripped(line);
+        if (!s.empty() && (s[0] == '!' || s[0] == '#')) continue;
+        const std::string record = line.size() > 200 ? line.substr(0, 200) : line;
+        LTCX_Format::Formatted_Reader r(record, rf);
+        int h = 0, k = 0, l = 0, ivk = 0, cod = 0;
+        float value = 0, sigma = 0;
+        std::array<float, 6> c{};
+        const int n_extra = nvk > 0 ? (tof ? 4 : 3) : flipping ? (nuc_sf ? 6 : 5) : tof ? 4 : 3;
+        bool ok = r.Read(h) && r.Read(k) && r.Read(l) && (nvk == 0 || r.Read(ivk)) && r.Read(value) && r.Read(sigma) &&
+                  r.Read(cod);
+        for (int e = 0; ok && e < n_extra; ++e) ok = r.Read(c[std::size_t(e)]);
+        if (!ok) {
+            // The format relies on an unreadable record ending the data: keep
+            // that, but say so, since a damaged file is otherwise shortened silently.
+            read_errors_line = lines.number;
+            break;
+        }
+        if (h == 0 && k == 0 && l == 0 && ivk == 0) break;
+        if (h < -128 || h > 127 || k < -128 || k > 127 || l < -128 || l > 127)
+            stop(" Indices outside -128..127 in the integrated intensity file" + lines.Where() + ": " + Fmt_I(h, 5) +
+                 Fmt_I(k, 5) + Fmt_I(l, 5));
+        Vec3<float> pos{float(h), float(k), float(l)};
+        if (ivk > 0 && ivk <= nvk)
+            for (int q = 0; q < 3; ++q) pos[q] += crys.Kvec[std::size_t(ivk - 1)][q];
+        const float sv = LTCX_Reflections_Utilities::Hs_R(pos, crys.Cell);
+        if (pp.dmin > 0.5f / std::max(sv, 1.0e-30f)) continue;
+        // The capacity is tested before a slot is written: a long file must
+        // never reach below slot 1, nor put its magnetic parts (in BK,
+        // above MaxPOINT - MaxREFLX) on the pattern's own points.
+        if (n_total + m_other + 1 > max_reflx || (npts > 0 && job.dims.MaxPOINT - n_total <= npts)) {
+            out << " -> Too many reflections!!! More than :" << Fmt_I(max_reflx, 4) << '\n';
+            WRITE_MESSAGE(job, " Too many reflections, more than :" + Fmt_I(max_reflx, 8));
+            stop(" Too many reflections ");
+        }
+        ++n_total;
+        const std::size_t slot = std::size_t(max_reflx - n_total);  // from 0
+        if (powder && cod == 0) cod = 1;
+        if (cod < 0) cod = 0;
+        if (cod > 24 && !powder) cod = 0;
+        refl.IREFS(slot, col) = Pack_Int_Reflection(h, k, l, phase_code);
+        refl.FOBS(slot, col) = value;
+        refl.extraSXinfo(slot, col) = record.size() > extra_column ? record.substr(extra_column, 60) : std::string();
+        refl.SIGM(slot, col) = sigma < 1.0e-8f ? (nvk > 0 ? 0.001f : 2.0f) : sigma;
+        refl.REFS(slot, 3, col) = sv;
+        const Vec3<int> hkl{h, k, l};
+        auto& icod = refl.ICOD(slot, col);
+        auto& ihkl = refl.IHKL(slot, col);
+        if (nvk > 0) {
+            ihkl = ivk;
+            icod = cod;
+        } else {
+            ihkl = 0;
+            const auto forbidden = [&] {
+                out << " -> Reflection: (" << Fmt_I(h, 4) << Fmt_I(k, 4) << Fmt_I(l, 4) << ")  of domain " << Fmt_I(cod, 2)
+                    << " is forbidden (excluded)\n";
+            };
+            if (magnetic_group) {
+                ihkl = 2;
+                icod = cod;
+                if (LTCX_Reflections_Utilities::Hkl_Lat_Absent(hkl, crys.MGp.Latt_trans, crys.MGp.Num_Lat)) {
+                    forbidden();
+                    icod = 0;
+                }
+                const bool nuc_absent = LTCX_Reflections_Utilities::Hkl_Absent_Sh(hkl, crys.MGp);
+                const bool mag_absent = LTCX_Reflections_Utilities::Mhkl_Absent(hkl, crys.MGp);
+                if (nuc_absent && !mag_absent) {
+                    ihkl = 1;
+                    icod = -cod;
+                } else if (!nuc_absent && mag_absent) {
+                    ihkl = 0;
+                }
+            } else if (LTCX_Reflections_Utilities::Hkl_Absenti(hkl, crys.SpG) &&
+                       (kernel.Jbt == 0 || kernel.Jbt == 4 || kernel.Jbt == 10)) {
+                if (crys.Magnetic_Symmetry_Text || crys.MagMat > 0) {
+                    icod = -cod;
+                } else {
+                    forbidden();
+                    icod = 0;
+                }
+            } else {
+                icod = cod;
+            }
+            if (job.work.point.IWW.size() > slot + col * job.work.point.IWW.extent[0]) {
+                const bool harmonic = half_lambda && (!LTCX_Reflections_Utilities::Hkl_Absenti({2 * h, 2 * k, 2 * l}, crys.SpG) ||
+                                                      (kernel.Jbt != 0 && kernel.Jbt != 10));
+                job.work.point.IWW(slot, col) = harmonic ? cod : 0;
+            }
+        }
+        if (pp.Irf == -4) refl.ASFA(slot, col) = c[0], refl.BSFA(slot, col) = c[1];
+        if (nvk == 0 && job.patt.pattern[col].Int != 0) {
+            pf.Thmin = std::min(pf.Thmin, sv);
+            pf.Thmax = std::max(pf.Thmax, sv);
+        }
+        // R10.9: statistics of the reflections that stay coded.
+        if (icod != 0) {
+            if (flipping) {
+                if (pp.RMub * sigma <= std::abs(value - 1.0f)) {
+                    ++d.Nobs;
+                    d.SumFR += value;
+                    d.SumFRw += (value / sigma) * (value / sigma);
+                    d.SumF2 += std::abs(value - 1.0f);
+                    d.SumF2w += (std::abs(value - 1.0f) / sigma) * (std::abs(value - 1.0f) / sigma);
+                    sum_var += double(sigma) * sigma;
+                }
+            } else if (value >= pp.RMub * sigma) {
+                const float sg = refl.SIGM(slot, col);
+                ++d.Nobs;
+                d.SumF2 += value;
+                d.SumF2w += (value / sg) * (value / sg);
+                sum_var += double(sg) * sg;
+                if (nvk > 0) {
+                    if (ivk != 0)
+                        ++d.Nobs_sat, d.SumF2sat += value, d.SumF2w_sat += (value / sg) * (value / sg);
+                    else
+                        ++d.Nobs_main, d.SumF2main += value, d.SumF2w_main += (value / sg) * (value / sg);
+                }
+            }
+        }
+        // R10.10 and R10.11: the per-reflection corrections.
+        auto refs = [&](int item) -> float& { return refl.REFS(slot, std::size_t(item - 1), col); };
+        if (!powder) {
+            int e = 0;
+            if (flipping && nvk == 0) {
+                if (d.UB_mat == 1) {
+                    const Vec3<float> u{d.UB[0][0] * h + d.UB[0][1] * k + d.UB[0][2] * l,
+                                        d.UB[1][0] * h + d.UB[1][1] * k + d.UB[1][2] * l,
+                                        d.UB[2][0] * h + d.UB[2][1] * k + d.UB[2][2] * l};
+                    const float u2 = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+                    refl.GAM(slot, col) = u2 > 0.0f ? 1.0f - u[2] * u[2] / u2 : 0.0f;
+                } else {
+                    refl.GAM(slot, col) = c[std::size_t(e++)];
+                }
+                if (nuc_sf) refs(5) = c[std::size_t(e++)], refs(6) = c[std::size_t(e++)];
+                for (int q = 1; q <= 3; ++q) refs(q) = c[std::size_t(e++)];
+            } else if (tof) {
+                const float lambda = c[0], two_theta = c[1];
+                refs(5) = lambda;
+                if (nvk == 0) refs(6) = c[2];
+                const float s1 = LTCX_Math_General::Sind_sp(two_theta / 2.0f);
+                refs(1) = volume > 0.0f && s1 != 0.0f ? 1000.0f * c[3] * std::pow(lambda, 4.0f) / (volume * volume * s1 * s1) : 0.0f;
+                const float x = LTCX_Math_General::Cosd_sp(two_theta);
+                if (crys.Ext_Model == 2) refs(2) = Becker_Coppens_A_Gauss(x), refs(3) = Becker_Coppens_B_Gauss(x);
+                if (crys.Ext_Model == 3) refs(2) = Becker_Coppens_A_Lorentz(x), refs(3) = Becker_Coppens_B_Lorentz(x);
+            } else {
+                for (int q = 1; q <= 3; ++q) refs(q) = c[std::size_t(q - 1)];
+            }
+            if (nvk == 0 && !tof && d.iMosaic != 0) {
+                const float st = std::min(1.0f, sv * d.Lambda);
+                const float theta = LTCX_Math_General::Asind_sp(st);
+                const float s2t = LTCX_Math_General::Sind_sp(2.0f * theta);
+                refs(1) = volume > 0.0f && s2t != 0.0f ? 2000.0f * std::pow(d.Lambda, 3.0f) / (volume * volume * s2t) : 0.0f;
+                const float x = LTCX_Math_General::Cosd_sp(2.0f * theta);
+                if (d.iMosaic == 1) refs(2) = Becker_Coppens_A_Gauss(x), refs(3) = Becker_Coppens_B_Gauss(x);
+                if (d.iMosaic == 2) refs(2) = Becker_Coppens_A_Lorentz(x), refs(3) = Becker_Coppens_B_Lorentz(x);
+            }
+        } else {
+            icod = 1;
+            auto& mlt = refl.MLT(slot, col);
+            mlt = nvk > 0 ? cod : (d.iPow == 2 ? LTCX_Reflections_Utilities::Hkl_Multi(hkl, crys.SpG, true) : mlt);
+            if (d.iPow == 2) {
+                const float sin2 = (d.Lambda * sv) * (d.Lambda * sv);
+                if (sin2 > 1.0f) {
+                    const std::string text = " Error in the list of reflections (sin^2(Theta) > 1, Check unit cell!)  Reflection:" +
+                                             Fmt_F(pos[0], 6, 2) + Fmt_F(pos[1], 6, 2) + Fmt_F(pos[2], 6, 2);
+                    out << " -> " << Trimmed(text) << '\n';
+                    WRITE_MESSAGE(job, text);
+                    stop(" Error in the list of reflections ");
+                }
+                refs(1) = float(mlt) * LP_ABS(sin2, muR, jtyp == 0 || jtyp == 2, d.Pol_Const, d.Cthm_Mono);
+            } else {
+                refs(1) = 1.0f;
+            }
+        }
+    }
+    CLOSE_RUN_FILE(job, Int_Channel);
+    if (read_errors_line > 0)
+        WRITE_MESSAGE(job, " -> WARNING: reading of " + lines.file + " ended at the unreadable line " +
+                               std::to_string(read_errors_line) + " after " + std::to_string(n_total - l_before) +
+                               " reflections");
+
+    // R11.
+    if (n_total < 1) {
+        WRITE_MESSAGE(job, " No reflection read: Probably the format given in the INT file is wrong");
+        WRITE_MESSAGE(job, " The used format is: " + format);
+        WRITE_MESSAGE(job, " Remember that, even if not given, the program expect to read four real numbers after  F^2  & Sigma(F^2)");
+        WRITE_MESSAGE(job, " In the case of flipping ratio data, the program expect to read five/six real numbers after  F^2  & Sigma(F^2)");
+        STOP_WARNING(job, " Zero reflections!! ", true);
+    }
+    d.Nref = n_total - l_before;
+    const std::size_t first = std::size_t(max_reflx - l_before - 1), last = std::size_t(max_reflx - n_total);
+    const auto slots = [&](auto&& f) {
+        for (std::size_t s = first + 1; s-- > last;) f(s);
+    };
+    if (d.Itypdata == 1) {
+        d.SumF = d.SumF2, d.SumFmain = d.SumF2main, d.SumFsat = d.SumF2sat;
+        d.SumF2 = d.SumF2w = d.SumF2main = d.SumF2w_main = d.SumF2sat = d.SumF2w_sat = 0.0f;
+        sum_var = 0.0;
+        if (d.Nref > 0)
+            slots([&](std::size_t s) {
+                const float f = refl.FOBS(s, col);
+                if (f < 0.0f) return;  // a member of a peak cluster stays as read
+                refl.FOBS(s, col) = f * f;
+                refl.SIGM(s, col) = 2.0f * f * refl.SIGM(s, col);
+                const float f2 = f * f, sg = refl.SIGM(s, col);
+                const auto id = Unpack_Int_Reflection(refl.IREFS(s, col));
+                if (f2 >= pp.RMub * sg && refl.ICOD(s, col) != 0) {
+                    sum_var += double(sg) * sg;
+                    d.SumF2 += f2;
+                    float v = job.patt.pattern[col].Iwg == 1 ? 1.0f : sg * sg;
+                    if (pp.RMuc > 0.9f && d.Chi2 > 0.1f) v *= d.Chi2;
+                    const float w = f2 * f2 / v;
+                    d.SumF2w += w;
+                    if (refl.IHKL(s, col) == 0)
+                        d.SumF2main += f2, d.SumF2w_main += w;
+                    else
+                        d.SumF2sat += f2, d.SumF2w_sat += w;
+                } else {
+                    out << " -> Reflection: (" << Fmt_I(id.h, 4) << Fmt_I(id.k, 4) << Fmt_I(id.l, 4) << ")  of domain "
+                        << Fmt_I(refl.ICOD(s, col), 2) << " is excluded because fobs < " << Fmt_F(pp.RMub, 5, 1) << "*sigma\n";
+                    refl.ICOD(s, col) = 0;
+                }
+            });
+    } else if (d.Itypdata == 2) {
+        d.SumF = d.SumF2;
+    } else {
+        double sf = 0, sfm = 0, sfs = 0;
+        if (d.Nref > 0)
+            slots([&](std::size_t s) {
+                const float f2 = refl.FOBS(s, col);
+                if (f2 >= pp.RMub * refl.SIGM(s, col) && refl.ICOD(s, col) != 0 && f2 >= 0.0f) {
+                    const double f = std::sqrt(double(f2));
+                    sf += f;
+                    (refl.IHKL(s, col) == 0 ? sfm : sfs) += f;
+                }
+            });
+        d.SumF = float(sf), d.SumFmain = float(sfm), d.SumFsat = float(sfs);
+    }
+    // With no observed reflection there is no mean variance: 0, and the
+    // weighted sum is left undivided.
+    if (d.Nobs > 0) {
+        d.MeanVar = float(sum_var / d.Nobs);
+        if (job.patt.pattern[col].Iwg == 1 && d.MeanVar > 0.0f) {
+            d.SumF2w /= d.MeanVar;
+            if (nvk > 0) d.SumF2w_main /= d.MeanVar, d.SumF2w_sat /= d.MeanVar;
+        }
+    } else {
+        d.MeanVar = 0.0f;
+        WRITE_MESSAGE(job, " -> WARNING: no observed reflection in " + lines.file + ": the mean variance is set to 0");
+    }
+
+    // R12: the report.
+    out << " -> Reflections included only when F2>" << Fmt_F(pp.RMub, 4, 1) << "* sF2\n";
+    out << " -> Nobserv (I>n*sigma): " << Fmt_I(d.Nobs, 6) << " -> Total Number of reflections: " << Fmt_I(d.Nref, 10) << '\n';
+    out << " -> SumF:" << Fmt_F(d.SumF, 12, 1) << " SumF2:" << Fmt_F(d.SumF2, 12, 1) << " SumF2w:" << Fmt_F(d.SumF2w, 12, 1) << '\n';
+    out << "\n => Weighting Scheme:\n";
+    const int iwg = job.patt.pattern[col].Iwg;
+    if (iwg == 1)
+        out << " => Normalized Unit(equal) weight for all reflections: w=1.0/MeanVariance\n"
+            << "    Mean Variance for unit Weighting:" << Fmt_F(d.MeanVar, 12, 1) << '\n';
+    else if (iwg == 2)
+        out << " => Modified weight: w(H)=1.0/(Variance(GobsH)+0.01*GcalH)\n\n";
+    else
+        out << " => Conventional weight: w(H)=1.0/Variance(GobsH)\n\n";
+}
+
+}  // namespace Korvel
