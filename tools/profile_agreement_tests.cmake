@@ -2,3 +2,5 @@
 # with the committed reference (skipped when numpy is not installed).
 latticore_add_python_test(gen_profile_agreement_reference_check
                           "${CMAKE_CURRENT_LIST_DIR}/gen_profile_agreement_reference.py" ARGS --check)
+latticore_add_python_test(gen_int_file_reference_check
+                          "${CMAKE_CURRENT_LIST_DIR}/gen_int_file_reference.py" ARGS --check)

@@ -36,6 +36,8 @@ struct Pattern_Entry {
     std::array<std::string, N_SPE> Scatt_Names{};
     // Multiphase flag of the single-crystal and Laue block.
     int Multiphase = 0;
+    // Integrated-intensity pattern flag of the multi-pattern job line.
+    int Int = 0;
     // Multiplier of the calculated profile (set by the data-file reader).
     float Yc_Multiplier = 1.0f;
     bool operator==(const Pattern_Entry&) const = default;
