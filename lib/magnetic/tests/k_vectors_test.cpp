@@ -290,3 +290,15 @@ TEST(WriteGroupK, ReportsByteForByte) {
         EXPECT_EQ(out.str(), Slurp(c.golden)) << c.golden;
     }
 }
+
+TEST(WriteGroupK, ArmLabelsFromTenOnHaveNoTrailingBlank) {
+    Group_K_Type gk;
+    Set_Group_K({0.11f, 0.23f, 0.37f}, Group("P m -3 m"), gk);
+    std::ostringstream out;
+    Write_Group_K(gk, out);
+    const std::string text = out.str();
+    EXPECT_NE(text.find("           k_9  = ("), std::string::npos);
+    EXPECT_NE(text.find("           k_10 = ("), std::string::npos);
+    EXPECT_NE(text.find("           k_48 = ("), std::string::npos);
+    EXPECT_NE(text.find("{  1}\n"), std::string::npos);
+}
