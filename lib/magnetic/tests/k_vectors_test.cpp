@@ -300,5 +300,11 @@ TEST(WriteGroupK, ArmLabelsFromTenOnHaveNoTrailingBlank) {
     EXPECT_NE(text.find("           k_9  = ("), std::string::npos);
     EXPECT_NE(text.find("           k_10 = ("), std::string::npos);
     EXPECT_NE(text.find("           k_48 = ("), std::string::npos);
-    EXPECT_NE(text.find("{  1}\n"), std::string::npos);
+    // Built without the extension: the second half of the numerals is 0.
+    EXPECT_NE(text.find("operators:  {  1,  0 }\n"), std::string::npos);
+    // A single numeral closes without a blank.
+    Set_Group_K({0.11f, 0.23f, 0.37f}, Group("P 1"), gk);
+    std::ostringstream p1;
+    Write_Group_K(gk, p1);
+    EXPECT_NE(p1.str().find("operators:  {  1}\n"), std::string::npos);
 }
