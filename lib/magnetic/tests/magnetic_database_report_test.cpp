@@ -333,9 +333,7 @@ TEST_F(MagneticReport, ChangeOfSetting) {
         const std::string direct = Report(g, m, q, true, setting);
         EXPECT_EQ(direct, Report(g, m_inv, Vec3<float>{-0.25f, -0.5f, 0}, false, setting)) << setting;
         // A centring change written in exact fractions, not rounded.
-        EXPECT_TRUE(Has(direct, "standard setting to: (1/4,1/2,0; " +
-                                    LTCX_String_Utilities::Get_Symb_From_Mat(m, "abc") + ")\n"))
-            << direct;
+        EXPECT_TRUE(Has(direct, "standard setting to: (1/4,1/2,0; a/2+b/2,-a/2+b/2,c)\n")) << direct;
         EXPECT_FALSE(Has(direct, "(1/4,1/2,0; 0,0,c)"));
     }
 
