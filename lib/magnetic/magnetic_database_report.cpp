@@ -11,6 +11,7 @@
 #include "math/norms.hpp"
 #include "math/symmetry_text.hpp"
 #include "symmetry/operator_text.hpp"
+#include "symmetry/setting_math.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 
 namespace LTCX_Magnetic_Database {
@@ -20,6 +21,7 @@ using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 using LTCX_Math::Mat3;
 using LTCX_Math::Vec3;
+using LTCX_Crystallographic_Symmetry::Setting_Math::Mul;
 
 namespace {
 
@@ -126,19 +128,11 @@ bool Group_Available(int Num) {
     return true;
 }
 
-Mat3<float> Product(const Mat3<float>& a, const Mat3<float>& b) {
-    Mat3<float> c{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int l = 0; l < 3; ++l) c[i][j] += a[i][l] * b[l][j];
-    return c;
-}
-
 Mat3<int> Nint_Similar(const Mat3<float>& left, const Mat3<int>& m, const Mat3<float>& right) {
     Mat3<float> mf{};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) mf[i][j] = float(m[i][j]);
-    const Mat3<float> p = Product(Product(left, mf), right);
+    const Mat3<float> p = Mul(Mul(left, mf), right);
     Mat3<int> r{};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) r[i][j] = int(std::lround(p[i][j]));
@@ -164,10 +158,7 @@ struct Setting_Change {
             for (int j = 0; j < 3; ++j) ip -= float(w[i][j]) * p[j];
             v[i] = t[i] + sign * ip;
         }
-        for (int i = 0; i < 3; ++i) {
-            t[i] = 0.0f;
-            for (int j = 0; j < 3; ++j) t[i] += left[i][j] * v[j];
-        }
+        t = Mul(left, v);
     }
 };
 
