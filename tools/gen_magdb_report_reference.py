@@ -7,6 +7,7 @@ Source: python3-pymatgen, MagneticSpaceGroup([BNS1, BNS2]).data_str() (an
 integer argument would name the OG serial, not the BNS order). The text is
 parsed into one item per line:
   group BNS-NUMBER TYPE
+  transform          the OG-BNS transformation of a type-4 group, basis;origin
   bns_op / og_op     (label|t1,t2,t3) with a prime for time inversion
   bns_lat / og_lat   a lattice translation t1,t2,t3 (the BNS list without
                      the three unit translations, which data_str leaves out;
@@ -55,7 +56,9 @@ def items(text):
         m = re.match(r"BNS: (\S+) \S+\t\tOG:", line)
         if m:
             continue
-        if line.startswith("OG-BNS Transform"):
+        m = re.match(r"OG-BNS Transform: \((.*)\)$", line)
+        if m:
+            out.append("transform " + m.group(1))
             continue
         m = re.match(r"(Operators|Wyckoff Positions)( \((BNS|OG)\))?:(.*)", line)
         if m:

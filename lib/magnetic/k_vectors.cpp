@@ -84,6 +84,12 @@ void Set_Group_K(const Vec3<float>& k, const Space_Group_Type& spg, Group_K_Type
     const int considered = acentric ? n : 2 * n;
     // A record whose counts name operators it does not hold (or more than a
     // space group has) would give a truncated or overflowing star.
+    if (!std::isfinite(k[0]) || !std::isfinite(k[1]) || !std::isfinite(k[2])) {
+        gk.Num_Gk_Ops = 0;
+        gk.Num_Arms = 0;
+        LTCX_Error::Set_Error(ERR_KVec, ERR_KVec_Mess, " => Set_Group_K: the propagation vector is not a finite vector");
+        return;
+    }
     if (n < 1 || considered > int(spg.SymOp.size()) || considered > Max_Arms) {
         gk.Num_Gk_Ops = 0;
         gk.Num_Arms = 0;

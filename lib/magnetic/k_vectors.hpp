@@ -23,9 +23,9 @@ namespace LTCX_K_Vectors {
 using LTCX_Crystallographic_Symmetry::Space_Group_Type;
 using LTCX_Math::Vec3;
 
-// Set by Set_Group_K when the space group's operator list does not hold the
-// operators its counts name (a record that was never completed); cleared on
-// entry.
+// Set by Set_Group_K when k is not finite or the space group's operator list
+// does not hold the operators its counts name (a record that was never
+// completed); the group of k is then empty. Cleared on entry.
 LTCX_MODULE_ERR_STATE(ERR_KVec, ERR_KVec_Mess, Init_Err_KVec)
 
 inline constexpr int Max_Arms = 48;       // arms of a star, operators of a coset

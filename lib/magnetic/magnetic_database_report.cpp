@@ -1,6 +1,7 @@
 #include "magnetic/magnetic_database_report.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <string>
 
@@ -135,7 +136,7 @@ Mat3<int> Nint_Similar(const Mat3<float>& left, const Mat3<int>& m, const Mat3<f
     const Mat3<float> p = Mul(Mul(left, mf), right);
     Mat3<int> r{};
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r[i][j] = int(std::lround(p[i][j]));
+        for (int j = 0; j < 3; ++j) r[i][j] = int(std::lround(std::clamp(p[i][j], -1.0e6f, 1.0e6f)));
     return r;
 }
 
@@ -243,6 +244,16 @@ void write_magnetic_data(int Num, std::ostream* Lun, const std::optional<Mat3<fl
     std::optional<Setting_Change> change;
     std::string setting_text;
     if (Trans_Mat && Orig_Shift) {
+        bool finite = true;
+        for (int i = 0; i < 3; ++i) {
+            finite = finite && std::isfinite((*Orig_Shift)[i]);
+            for (int j = 0; j < 3; ++j) finite = finite && std::isfinite((*Trans_Mat)[i][j]);
+        }
+        if (!finite) {
+            LTCX_Error::Set_Error(ERR_MagDB, ERR_MagDB_Mess,
+                                  " => write_magnetic_data: the change of setting holds a value that is not finite");
+            return;
+        }
         Setting_Change c;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) c.R[i][j] = (*Trans_Mat)[j][i];

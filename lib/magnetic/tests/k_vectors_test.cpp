@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -197,6 +198,11 @@ TEST(SetGroupK, IncompleteRecordIsReported) {
     EXPECT_FALSE(Hkl_Equiv_Gk({1, 0, 0}, {1, 0, 0}, gk));
     Set_Group_K({0.1f, 0, 0}, Space_Group_Type{}, gk);
     EXPECT_TRUE(ERR_KVec);
+    Set_Group_K({std::nanf(""), 0, 0}, Group("P m -3 m"), gk);
+    EXPECT_TRUE(ERR_KVec);
+    EXPECT_EQ(gk.Num_Arms, 0);
+    Set_Group_K({0.1f, 0, 0}, Group("P m -3 m"), gk);
+    EXPECT_FALSE(ERR_KVec);
 }
 
 TEST(HklEquivGk, ImagesUnderGkAndFriedelPairs) {
@@ -242,7 +248,7 @@ TEST(SetSpaceGroupGk, KeepsProductsWithTheInversion) {
     Set_SpaceGroup_Gk(gk, gs);
     ASSERT_FALSE(ERR_Symm) << ERR_Symm_Mess;
     EXPECT_EQ(gs.Multiplicity, 16);
-    EXPECT_EQ(gs.Laue_Class, "4/mmm");
+    EXPECT_EQ(gs.Point_Group, "4/mmm");
     const Mat3<int> four_x{{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
     bool has_four_x = false;
     for (const auto& op : gs.SymOp) has_four_x = has_four_x || op.Rotation == four_x;
@@ -281,6 +287,7 @@ TEST(WriteGroupK, ReportsByteForByte) {
         const char* golden;
     };
     for (const Case& c : {Case{"P m -3 m", {0.5f, 0, 0}, "kvec_pm-3m_x.txt"},
+                          Case{"P m -3 m", {0, 0, 0}, "kvec_pm-3m_gamma.txt"},
                           Case{"P 1 2/m 1", {0, 0, 0}, "kvec_p2m_gamma.txt"},
                           Case{"P 1 2 1", {0, 0, 0.3f}, "kvec_p2_k.txt"}}) {
         Group_K_Type gk;

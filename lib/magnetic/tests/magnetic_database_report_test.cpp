@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,21 @@ std::string Translation_Key(const std::vector<float>& t) {
     return s.str();
 }
 
+// A setting text ("(0,0,0; 2b,c,a)" or "c,2a,b;0,0,0") as its matrix and
+// origin. pymatgen writes the columns of the stored BNS-OG matrix as the
+// new basis vectors, the report (like every setting text of the symmetry
+// routines) its rows: the reference's matrix is compared transposed.
+std::string Transform_Key(const std::string& text, bool columns) {
+    Mat3<float> m{};
+    Vec3<float> o{};
+    LTCX_String_Utilities::Get_Transf(text, m, o);
+    EXPECT_FALSE(LTCX_String_Utilities::ERR_String) << text;
+    std::vector<float> values;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) values.push_back(columns ? m[j][i] : m[i][j]);
+    return Translation_Key(values) + "; " + Translation_Key({o[0], o[1], o[2]});
+}
+
 std::vector<float> Fractions(const std::string& text) {
     std::vector<float> v;
     std::stringstream in(text);
@@ -119,7 +135,9 @@ std::vector<std::string> Report_Items(const std::string& text, bool positions_on
     std::istringstream in(text);
     static const std::regex op_re(R"(#\s*\d+:\s+(\S+))");
     for (std::string line; std::getline(in, line);) {
-        if (Has(line, "Number of") && Has(line, "operators")) {
+        if (Has(line, "OG-BNS transformation: (") && !positions_only) {
+            items.push_back("transform " + Transform_Key(line.substr(line.find('(')), false));
+        } else if (Has(line, "Number of") && Has(line, "operators")) {
             sect = "op", desc = Has(line, " OG ") ? "og" : "bns";
         } else if (Has(line, "lattice translations")) {
             sect = "lat", desc = Has(line, " OG ") ? "og" : "bns";
@@ -163,6 +181,7 @@ std::map<std::string, std::vector<std::string>> Reference() {
             groups[current];
             continue;
         }
+        if (line.rfind("transform ", 0) == 0) line = "transform " + Transform_Key(line.substr(10), true);
         if (line.find("_lat ") != std::string::npos) {
             const auto sp = line.find(' ');
             line = line.substr(0, sp) + " " + Translation_Key(Fractions(line.substr(sp + 1)));
@@ -345,6 +364,12 @@ TEST_F(MagneticReport, ChangeOfSetting) {
     EXPECT_EQ(text, "");
     EXPECT_TRUE(ERR_MagDB);
     EXPECT_EQ(Trim(ERR_MagDB_Mess), "=> Inversion Matrix Failed in: write_magnetic_data!");
+    Mat3<float> bad = Unit;
+    bad[1][2] = std::nanf("");
+    EXPECT_EQ(Report(pa2, bad, p), "");
+    EXPECT_TRUE(ERR_MagDB);
+    EXPECT_EQ(Report(pa2, Unit, Vec3<float>{0, INFINITY, 0}), "");
+    EXPECT_TRUE(ERR_MagDB);
 }
 
 TEST_F(MagneticReport, MomentFormPositionsAreWrittenWhole) {
