@@ -38,14 +38,22 @@ bool Integral_Vector_Of_Lattice(const Vec3<float>& d, char letter) {
     const int a = Residue6(d[0]), b = Residue6(d[1]), c = Residue6(d[2]);
     auto even = [](int n) { return n % 2 == 0; };
     switch (letter) {
-        case 'P': return true;
-        case 'A': return even(b + c);
-        case 'B': return even(a + c);
-        case 'C': return even(a + b);
-        case 'I': return even(a + b + c);
-        case 'R': return (6 - a + b + c) % 3 == 0;
-        case 'F': return even(a + b) && even(a + c) && even(b + c);
-        default: return false;
+        case 'P':
+            return true;
+        case 'A':
+            return even(b + c);
+        case 'B':
+            return even(a + c);
+        case 'C':
+            return even(a + b);
+        case 'I':
+            return even(a + b + c);
+        case 'R':
+            return (6 - a + b + c) % 3 == 0;
+        case 'F':
+            return even(a + b) && even(a + c) && even(b + c);
+        default:
+            return false;
     }
 }
 
@@ -87,7 +95,8 @@ void Set_Group_K(const Vec3<float>& k, const Space_Group_Type& spg, Group_K_Type
     if (!std::isfinite(k[0]) || !std::isfinite(k[1]) || !std::isfinite(k[2])) {
         gk.Num_Gk_Ops = 0;
         gk.Num_Arms = 0;
-        LTCX_Error::Set_Error(ERR_KVec, ERR_KVec_Mess, " => Set_Group_K: the propagation vector is not a finite vector");
+        LTCX_Error::Set_Error(ERR_KVec, ERR_KVec_Mess,
+                              " => Set_Group_K: the propagation vector is not a finite vector");
         return;
     }
     if (n < 1 || considered > int(spg.SymOp.size()) || considered > Max_Arms) {
@@ -175,16 +184,27 @@ void Set_SpaceGroup_Gk(const Group_K_Type& gk, Space_Group_Type& spg, std::optio
         for (int i = gk.Num_Gk_Ops + 1; i <= 2 * gk.Num_Gk_Ops && i <= Max_Numerals; ++i)
             if (gk.Op_Numerals[i - 1] != 0) generators.push_back(Op_Text(parent, gk.Op_Numerals[i - 1]));
     switch (Lattice_Letter(parent.Lattice_Type)) {
-        case 'A': generators.emplace_back("x,y+1/2,z+1/2"); break;
-        case 'B': generators.emplace_back("x+1/2,y,z+1/2"); break;
-        case 'C': generators.emplace_back("x+1/2,y+1/2,z"); break;
-        case 'I': generators.emplace_back("x+1/2,y+1/2,z+1/2"); break;
+        case 'A':
+            generators.emplace_back("x,y+1/2,z+1/2");
+            break;
+        case 'B':
+            generators.emplace_back("x+1/2,y,z+1/2");
+            break;
+        case 'C':
+            generators.emplace_back("x+1/2,y+1/2,z");
+            break;
+        case 'I':
+            generators.emplace_back("x+1/2,y+1/2,z+1/2");
+            break;
         case 'F':
             generators.emplace_back("x+1/2,y+1/2,z");
             generators.emplace_back("x+1/2,y,z+1/2");
             break;
-        case 'R': generators.emplace_back("x+2/3,y+1/3,z+1/3"); break;
-        default: break;
+        case 'R':
+            generators.emplace_back("x+2/3,y+1/3,z+1/3");
+            break;
+        default:
+            break;
     }
     // G_k = {1} in a primitive group is P1, not a missing list; a group of k
     // that was never built passes no generator and the builder's failure
@@ -234,14 +254,14 @@ void Write_Group_K(const Group_K_Type& gk, std::ostream& out) {
             K_Equiv_Modulo_Lattice(minus_k, gk.Star_Arms[m - 1], lat) ? "  Eqv. -K: " : std::string(11, ' ');
         const int first = gk.Coset_Ops[0][m - 1];
         out << "\n"
-            << prefix << label << " = (" << vec(gk.Star_Arms[m - 1]) << " )    Op: (" << Fmt_I(first, 3) << ") "
-            << text(first) << "\n";
+            << prefix << label << " = (" << vec(gk.Star_Arms[m - 1]) << " )    Op: (" << Fmt_I(first, 3)
+            << ") " << text(first) << "\n";
         for (int j = 2; j <= Max_Arms && gk.Coset_Ops[j - 1][m - 1] != 0; ++j) {
             const int c = gk.Coset_Ops[j - 1][m - 1];
             const bool known = c >= 1 && c <= int(parent.SymOp.size());
             const Vec3<float> kr = known ? Hr_R(k, parent.SymOp[c - 1].Rotation) : Vec3<float>{};
-            out << std::string(49, ' ') << "Op: (" << Fmt_I(c, 3) << ") " << LTCX_Text::Fixed_Text(text(c), width)
-                << "  -> ( " << vec(kr) << " )\n";
+            out << std::string(49, ' ') << "Op: (" << Fmt_I(c, 3) << ") "
+                << LTCX_Text::Fixed_Text(text(c), width) << "  -> ( " << vec(kr) << " )\n";
         }
     }
     out << "\n => G_k has the following symmetry operators: \n\n";

@@ -17,12 +17,12 @@
 
 namespace LTCX_Magnetic_Database {
 
+using LTCX_Crystallographic_Symmetry::Setting_Math::Mul;
 using LTCX_Format::Fmt_A;
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 using LTCX_Math::Mat3;
 using LTCX_Math::Vec3;
-using LTCX_Crystallographic_Symmetry::Setting_Math::Mul;
 
 namespace {
 
@@ -47,9 +47,9 @@ struct Description {
         for (int i = 1; i <= 3; ++i)
             t[i - 1] = float(og ? MagDB_OG_Op_Trans(i, k, g) : MagDB_BNS_Op_Trans(i, k, g)) / float(den);
         std::string text;
-        LTCX_Crystallographic_Symmetry::Get_Seitz_Symbol(og ? MagDB_OG_Op_Rot(k, g) : MagDB_BNS_Op_Rot(k, g),
-                                                         og ? MagDB_OG_Op_Time(k, g) : MagDB_BNS_Op_Time(k, g),
-                                                         t, text);
+        LTCX_Crystallographic_Symmetry::Get_Seitz_Symbol(
+            og ? MagDB_OG_Op_Rot(k, g) : MagDB_BNS_Op_Rot(k, g),
+            og ? MagDB_OG_Op_Time(k, g) : MagDB_BNS_Op_Time(k, g), t, text);
         return text;
     }
     Vec3<float> Lattice(int k) const {
@@ -62,7 +62,8 @@ struct Description {
     void Position(int q, int s, Mat3<int>& w, Mat3<int>& u, Vec3<float>& t) const {
         const int den = og ? MagDB_OG_Pos_Den(q, s, g) : MagDB_BNS_Pos_Den(q, s, g);
         for (int i = 1; i <= 3; ++i) {
-            t[i - 1] = float(og ? MagDB_OG_Pos_Trans(i, q, s, g) : MagDB_BNS_Pos_Trans(i, q, s, g)) / float(den);
+            t[i - 1] =
+                float(og ? MagDB_OG_Pos_Trans(i, q, s, g) : MagDB_BNS_Pos_Trans(i, q, s, g)) / float(den);
             for (int j = 1; j <= 3; ++j) {
                 w[i - 1][j - 1] = og ? MagDB_OG_Pos_Xyz(i, j, q, s, g) : MagDB_BNS_Pos_Xyz(i, j, q, s, g);
                 u[i - 1][j - 1] = og ? MagDB_OG_Pos_Mom(i, j, q, s, g) : MagDB_BNS_Pos_Mom(i, j, q, s, g);
@@ -88,7 +89,8 @@ std::string Position_Field(std::string_view text) {
 
 // The group texts of the heading: numbers with their 12 characters, or
 // trimmed for the compact listing.
-std::string Group_Text(std::string_view tag, const std::string& number, const std::string& symbol, bool trim) {
+std::string Group_Text(std::string_view tag, const std::string& number, const std::string& symbol,
+                       bool trim) {
     return std::string(tag) + (trim ? Trim(number) : LTCX_Text::Fixed_Text(number, MagDB_Number_Len)) + " " +
            Trim(symbol);
 }
@@ -250,8 +252,9 @@ void write_magnetic_data(int Num, std::ostream* Lun, const std::optional<Mat3<fl
             for (int j = 0; j < 3; ++j) finite = finite && std::isfinite((*Trans_Mat)[i][j]);
         }
         if (!finite) {
-            LTCX_Error::Set_Error(ERR_MagDB, ERR_MagDB_Mess,
-                                  " => write_magnetic_data: the change of setting holds a value that is not finite");
+            LTCX_Error::Set_Error(
+                ERR_MagDB, ERR_MagDB_Mess,
+                " => write_magnetic_data: the change of setting holds a value that is not finite");
             return;
         }
         Setting_Change c;
@@ -260,7 +263,8 @@ void write_magnetic_data(int Num, std::ostream* Lun, const std::optional<Mat3<fl
         int ierr = 0;
         LTCX_Math_3D::Matrix_Inverse(c.R, c.Q, ierr);
         if (ierr != 0) {
-            LTCX_Error::Set_Error(ERR_MagDB, ERR_MagDB_Mess, " => Inversion Matrix Failed in: write_magnetic_data!");
+            LTCX_Error::Set_Error(ERR_MagDB, ERR_MagDB_Mess,
+                                  " => Inversion Matrix Failed in: write_magnetic_data!");
             return;
         }
         c.p = *Orig_Shift;
@@ -285,12 +289,14 @@ void write_magnetic_data(int Num, std::ostream* Lun, const std::optional<Mat3<fl
     out << "         Magnetic Group type: " << Fmt_I(type, 4) << "\n";
     out << "      Magnetic Group Symbols: "
         << LTCX_Text::Fixed_Text(Group_Text("BNS:", MagDB_BNS_Number(g), MagDB_BNS_Symbol(g), false), 34)
-        << LTCX_Text::Fixed_Text(Group_Text(" OG:", MagDB_OG_Number(g), MagDB_OG_Symbol(g), false), 34) << "\n";
+        << LTCX_Text::Fixed_Text(Group_Text(" OG:", MagDB_OG_Number(g), MagDB_OG_Symbol(g), false), 34)
+        << "\n";
 
     if (!change) {
         if (type == 4) {
             out << "       OG-BNS transformation: " << Trim(BNS_OG_Transformation(g)) << "\n";
-            Write_Dashed_Title(out, "   ----------------------------------- ", "   Belov-Neronova-Smirnova Description ");
+            Write_Dashed_Title(out, "   ----------------------------------- ",
+                               "   Belov-Neronova-Smirnova Description ");
             out << "   Number of BNS operators: ";
         } else {
             Write_Dashed_Title(out, "   ------------------------- ", "   Common BNS-OG Description ");
@@ -306,7 +312,8 @@ void write_magnetic_data(int Num, std::ostream* Lun, const std::optional<Mat3<fl
         Write_Dashed_Title(out, dashes,
                            type == 4 ? "   Belov-Neronova-Smirnova Description in non-standard setting "
                                      : "   Common BNS/OG Description in non-standard setting ");
-        out << "   The operators are transformed from the standard setting to: " << Trim(setting_text) << "\n";
+        out << "   The operators are transformed from the standard setting to: " << Trim(setting_text)
+            << "\n";
     }
 
     if (bns)
@@ -325,7 +332,8 @@ void write_magnetic_data(int Num, std::ostream* Lun, const std::optional<Mat3<fl
     } else if (og) {
         const std::string_view dashes = "   --------------------------------------------------------- ";
         Write_Dashed_Title(out, dashes, "   Opechowski-Guccione Description in a non-standard setting ");
-        out << "   The operators are transformed from the standard setting to: " << Trim(setting_text) << "\n";
+        out << "   The operators are transformed from the standard setting to: " << Trim(setting_text)
+            << "\n";
     }
     if (og) Write_Positions(out, og_d, "  Number of OG Wyckoff positions: ", listed, moved);
     out << Closing;
@@ -364,8 +372,10 @@ void dump_magnetic_data(int Num, std::ostream& Lun) {
     if (!Group_Available(Num)) return;
     const int g = Num;
     const int type = MagDB_Group_Type(g);
-    Lun << " " << Num << "\n" << " " << type << "\n";
-    Lun << " " << LTCX_Text::Fixed_Text(Group_Text("BNS:", MagDB_BNS_Number(g), MagDB_BNS_Symbol(g), false), 34)
+    Lun << " " << Num << "\n"
+        << " " << type << "\n";
+    Lun << " "
+        << LTCX_Text::Fixed_Text(Group_Text("BNS:", MagDB_BNS_Number(g), MagDB_BNS_Symbol(g), false), 34)
         << "\n";
     Lun << " " << LTCX_Text::Fixed_Text(Group_Text(" OG:", MagDB_OG_Number(g), MagDB_OG_Symbol(g), false), 34)
         << "\n";

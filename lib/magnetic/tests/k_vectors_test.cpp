@@ -74,27 +74,27 @@ TEST(KEquivMinusK, ParityOfTwiceKByCentring) {
         const char* lattice;
         bool equivalent;
     };
-    const float eps_out = 0.5f + 1.0e-5f;   // 2k off an integer by 2.0e-5: beyond the tolerance
-    const float eps_in = 0.5f + 2.5e-6f;    // by 5.0e-6: within it
-    for (const Case& c : {Case{{0.5f, 0, 0}, "P", true}, Case{{0.5f, 0, 0}, "C", false},
-                          Case{{0.5f, 0, 0}, "I", false}, Case{{0.5f, 0, 0}, "F", false},
-                          Case{{0.5f, 0.5f, 0}, "C", true}, Case{{0.5f, 0.5f, 0}, "c", true},
-                          Case{{0, 0.5f, 0.5f}, "A", true}, Case{{0.5f, 0, 0.5f}, "B", true},
-                          Case{{0.5f, 0.5f, 0}, "B", false},
-                          Case{{0.5f, 0.5f, 0.5f}, "F", true}, Case{{0.5f, 0.5f, 0.5f}, "f", true},
-                          Case{{0.5f, 0.5f, 0.5f}, "I", false}, Case{{0.5f, 0.5f, 0}, "I", true},
-                          Case{{0, 0, 1.5f}, "R", true}, Case{{0, 0, 0.5f}, "R", false},
-                          Case{{1.0f / 3, 1.0f / 3, 0}, "R", false}, Case{{0, 0, 1.5f}, "r", true},
-                          Case{{0.3f, 0, 0}, "P", false}, Case{{0, 0, 0}, "X", false},
-                          Case{{0, 0, 0}, "", false}, Case{{eps_out, 0, 0}, "P", false},
-                          Case{{eps_in, 0, 0}, "P", true}, Case{{-0.5f, 0, 0}, "p", true}})
+    const float eps_out = 0.5f + 1.0e-5f;  // 2k off an integer by 2.0e-5: beyond the tolerance
+    const float eps_in = 0.5f + 2.5e-6f;   // by 5.0e-6: within it
+    for (const Case& c : {Case{{0.5f, 0, 0}, "P", true},       Case{{0.5f, 0, 0}, "C", false},
+                          Case{{0.5f, 0, 0}, "I", false},      Case{{0.5f, 0, 0}, "F", false},
+                          Case{{0.5f, 0.5f, 0}, "C", true},    Case{{0.5f, 0.5f, 0}, "c", true},
+                          Case{{0, 0.5f, 0.5f}, "A", true},    Case{{0.5f, 0, 0.5f}, "B", true},
+                          Case{{0.5f, 0.5f, 0}, "B", false},   Case{{0.5f, 0.5f, 0.5f}, "F", true},
+                          Case{{0.5f, 0.5f, 0.5f}, "f", true}, Case{{0.5f, 0.5f, 0.5f}, "I", false},
+                          Case{{0.5f, 0.5f, 0}, "I", true},    Case{{0, 0, 1.5f}, "R", true},
+                          Case{{0, 0, 0.5f}, "R", false},      Case{{1.0f / 3, 1.0f / 3, 0}, "R", false},
+                          Case{{0, 0, 1.5f}, "r", true},       Case{{0.3f, 0, 0}, "P", false},
+                          Case{{0, 0, 0}, "X", false},         Case{{0, 0, 0}, "", false},
+                          Case{{eps_out, 0, 0}, "P", false},   Case{{eps_in, 0, 0}, "P", true},
+                          Case{{-0.5f, 0, 0}, "p", true}})
         EXPECT_EQ(K_Equiv_Minus_K(c.k, c.lattice), c.equivalent)
             << c.k[0] << " " << c.k[1] << " " << c.k[2] << " " << c.lattice;
 }
 
 TEST(KEquivModuloLattice, DifferenceMustBeAReciprocalLatticeVector) {
     EXPECT_TRUE(K_Equiv_Modulo_Lattice({0.25f, 0, 0}, {1.25f, 0, 0}, "P"));
-    EXPECT_FALSE(K_Equiv_Modulo_Lattice({0.25f, 0, 0}, {1.25f, 0, 0}, "I"));   // (1,0,0) odd sum
+    EXPECT_FALSE(K_Equiv_Modulo_Lattice({0.25f, 0, 0}, {1.25f, 0, 0}, "I"));  // (1,0,0) odd sum
     EXPECT_TRUE(K_Equiv_Modulo_Lattice({0.25f, 0, 0}, {1.25f, 1, 0}, "I"));
     // Obverse rhombohedral centring on hexagonal axes: -h+k+l = 3n.
     EXPECT_FALSE(K_Equiv_Modulo_Lattice({0, 0, 0}, {1, 1, 1}, "R"));
@@ -114,14 +114,11 @@ TEST(SetGroupK, StarsAndLittleGroupsOfCubicPoints) {
         int arms, order;
         bool k_is_minus_k;
     };
-    for (const Case& c : {Case{"P m -3 m", {0.5f, 0, 0}, 3, 16, true},
-                          Case{"P m -3 m", {0.5f, 0.5f, 0}, 3, 16, true},
-                          Case{"P m -3 m", {0.5f, 0.5f, 0.5f}, 1, 48, true},
-                          Case{"P m -3 m", {0.1f, 0, 0}, 6, 8, false},
-                          Case{"P m -3 m", {0.11f, 0.23f, 0.37f}, 48, 1, false},
-                          Case{"F m -3 m", {0, 1, 0}, 3, 16, true},
-                          Case{"F m -3 m", {0.5f, 0.5f, 0.5f}, 4, 12, true},
-                          Case{"P 4 3 2", {0.1f, 0, 0}, 6, 4, false}}) {
+    for (const Case& c :
+         {Case{"P m -3 m", {0.5f, 0, 0}, 3, 16, true}, Case{"P m -3 m", {0.5f, 0.5f, 0}, 3, 16, true},
+          Case{"P m -3 m", {0.5f, 0.5f, 0.5f}, 1, 48, true}, Case{"P m -3 m", {0.1f, 0, 0}, 6, 8, false},
+          Case{"P m -3 m", {0.11f, 0.23f, 0.37f}, 48, 1, false}, Case{"F m -3 m", {0, 1, 0}, 3, 16, true},
+          Case{"F m -3 m", {0.5f, 0.5f, 0.5f}, 4, 12, true}, Case{"P 4 3 2", {0.1f, 0, 0}, 6, 4, false}}) {
         const Space_Group_Type g = Group(c.group);
         Group_K_Type gk;
         Set_Group_K(c.k, g, gk, true);
@@ -134,10 +131,10 @@ TEST(SetGroupK, StarsAndLittleGroupsOfCubicPoints) {
 }
 
 TEST(SetGroupK, CosetIdentityOverAllGroups) {
-    const std::vector<Vec3<float>> ks = {{0, 0, 0},       {0.5f, 0, 0},     {0, 0.5f, 0},   {0, 0, 0.5f},
-                                         {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, {0.3f, 0, 0},  {0, 0.3f, 0},
-                                         {0, 0, 0.3f},    {1.0f / 3, 1.0f / 3, 0}, {0.2f, 0.2f, 0.2f},
-                                         {0.1f, 0.2f, 0.35f}, {0, 1, 0}};
+    const std::vector<Vec3<float>> ks = {
+        {0, 0, 0},          {0.5f, 0, 0},        {0, 0.5f, 0}, {0, 0, 0.5f}, {0.5f, 0.5f, 0},
+        {0.5f, 0.5f, 0.5f}, {0.3f, 0, 0},        {0, 0.3f, 0}, {0, 0, 0.3f}, {1.0f / 3, 1.0f / 3, 0},
+        {0.2f, 0.2f, 0.2f}, {0.1f, 0.2f, 0.35f}, {0, 1, 0}};
     for (int n = 1; n <= 230; ++n) {
         const Space_Group_Type g = Group(std::to_string(n));
         for (const auto& k : ks) {

@@ -61,8 +61,9 @@ int Group_Of(const std::string& bns) {
     return 0;
 }
 
-std::string Report(int num, std::optional<Mat3<float>> m = std::nullopt, std::optional<Vec3<float>> p = std::nullopt,
-                   std::optional<bool> direct = std::nullopt, std::optional<std::string_view> setting = std::nullopt) {
+std::string Report(int num, std::optional<Mat3<float>> m = std::nullopt,
+                   std::optional<Vec3<float>> p = std::nullopt, std::optional<bool> direct = std::nullopt,
+                   std::optional<std::string_view> setting = std::nullopt) {
     std::ostringstream out;
     write_magnetic_data(num, &out, m, p, direct, setting);
     return out.str();
@@ -80,7 +81,11 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 
 std::string Moment_Letters(std::string s) {
     std::string out;
-    for (char c : s) out += c == 'u' ? std::string("mx") : c == 'v' ? std::string("my") : c == 'w' ? std::string("mz") : std::string(1, c);
+    for (char c : s)
+        out += c == 'u'   ? std::string("mx")
+               : c == 'v' ? std::string("my")
+               : c == 'w' ? std::string("mz")
+                          : std::string(1, c);
     return out;
 }
 
@@ -119,8 +124,9 @@ std::vector<float> Fractions(const std::string& text) {
     std::stringstream in(text);
     for (std::string part; std::getline(in, part, ',');) {
         const auto slash = part.find('/');
-        v.push_back(slash == std::string::npos ? std::stof(part)
-                                               : std::stof(part.substr(0, slash)) / std::stof(part.substr(slash + 1)));
+        v.push_back(slash == std::string::npos
+                        ? std::stof(part)
+                        : std::stof(part.substr(0, slash)) / std::stof(part.substr(slash + 1)));
     }
     return v;
 }
@@ -128,7 +134,8 @@ std::vector<float> Fractions(const std::string& text) {
 // The items of the report in the order of the reference: operators,
 // lattice translations (BNS without the three unit ones), sites and
 // positions per description.
-std::vector<std::string> Report_Items(const std::string& text, bool positions_only, const std::string& only_desc = "") {
+std::vector<std::string> Report_Items(const std::string& text, bool positions_only,
+                                      const std::string& only_desc = "") {
     std::vector<std::string> items;
     std::string sect, desc;
     std::vector<std::string> bns_lat;
@@ -217,7 +224,8 @@ TEST_F(MagneticReport, DescriptionsMatchAnIndependentFormatter) {
         LTCX_Crystallographic_Symmetry::Hex_Axes = it >= 143 && it <= 194;
         std::vector<std::string> ours = Report_Items(Report(g), false);
         if (MagDB_Group_Type(g) == 4) {
-            const auto og = Report_Items(Report(g, std::nullopt, std::nullopt, std::nullopt, "OG"), true, "og");
+            const auto og =
+                Report_Items(Report(g, std::nullopt, std::nullopt, std::nullopt, "OG"), true, "og");
             ours.insert(ours.end(), og.begin(), og.end());
         }
         Expect_Same_Items(ours, ref, bns);
@@ -230,7 +238,8 @@ TEST_F(MagneticReport, DescriptionsMatchAnIndependentFormatter) {
         bool og = false;
         for (std::string line; std::getline(in, line);) {
             if (Has(line, "(OG)")) og = true;
-            if (line.rfind("(", 0) == 0 && Has(line, ";") && !Has(line, "; ")) listed.push_back((og ? "og_pos " : "bns_pos ") + Moment_Letters(line));
+            if (line.rfind("(", 0) == 0 && Has(line, ";") && !Has(line, "; "))
+                listed.push_back((og ? "og_pos " : "bns_pos ") + Moment_Letters(line));
         }
         for (const auto& r : ref)
             if (Has(r, "_pos ")) ref_pos.push_back(r);
@@ -248,30 +257,37 @@ TEST_F(MagneticReport, OutlineOfEveryCase) {
         std::vector<std::string> present, absent;
     };
     const std::vector<Case> cases = {
-        {"type 1-3 standard", Report(p2),
-         {"   Common BNS-OG Description \n", "   Number of operators:   2\n", "  Number of lattice translations:   3\n",
-          "  Number of Wyckoff positions:   5\n", "   Wyckoff site #  1:    2   2e\n"},
+        {"type 1-3 standard",
+         Report(p2),
+         {"   Common BNS-OG Description \n", "   Number of operators:   2\n",
+          "  Number of lattice translations:   3\n", "  Number of Wyckoff positions:   5\n",
+          "   Wyckoff site #  1:    2   2e\n"},
          {"Opechowski", "non-standard", "OG-BNS"}},
-        {"type 1-3 non-standard", Report(p2, m, p),
+        {"type 1-3 non-standard",
+         Report(p2, m, p),
          {"   Common BNS/OG Description in non-standard setting \n",
           "   The operators are transformed from the standard setting to: (1/4,0,0; b,c,a)\n",
           "  Number of Wyckoff positions:   5\n"},
          {"Number of operators", "lattice translations", "Opechowski"}},
-        {"type 4 standard BNS", Report(pa2),
+        {"type 4 standard BNS",
+         Report(pa2),
          {"       OG-BNS transformation: (0,0,0; 2a,b,c)\n", "   Belov-Neronova-Smirnova Description \n",
           "   Number of BNS operators:   4\n", "  Number of BNS Wyckoff positions:   5\n",
           "   Opechowski-Guccione Description \n", "   Number of OG operators:   4\n",
           "  Number of OG lattice translations:   3\n"},
          {"Number of OG Wyckoff", "non-standard"}},
-        {"type 4 standard OG", Report(pa2, std::nullopt, std::nullopt, std::nullopt, "OG"),
+        {"type 4 standard OG",
+         Report(pa2, std::nullopt, std::nullopt, std::nullopt, "OG"),
          {"   Number of BNS operators:   4\n", "   Opechowski-Guccione Description \n",
           "  Number of OG Wyckoff positions:   5\n"},
          {"BNS Wyckoff"}},
-        {"type 4 non-standard BNS", Report(pa2, m, p, true, "BNS"),
+        {"type 4 non-standard BNS",
+         Report(pa2, m, p, true, "BNS"),
          {"   Belov-Neronova-Smirnova Description in non-standard setting \n",
           "  Number of BNS Wyckoff positions:   5\n"},
          {"Opechowski", "Number of BNS operators", "OG-BNS"}},
-        {"type 4 non-standard OG", Report(pa2, m, p, true, "OG"),
+        {"type 4 non-standard OG",
+         Report(pa2, m, p, true, "OG"),
          {"   Opechowski-Guccione Description in a non-standard setting \n",
           "   The operators are transformed from the standard setting to: (1/4,0,0; b,c,a)\n",
           "  Number of OG Wyckoff positions:   5\n"},
@@ -287,10 +303,11 @@ TEST_F(MagneticReport, OutlineOfEveryCase) {
         EXPECT_EQ(cases[i].text.substr(cases[i].text.size() - 3), "  \n") << cases[i].name;
 
     // The heading: 98 characters of group texts, numbers as stored.
-    EXPECT_TRUE(Has(cases[2].text, "      Magnetic Group Symbols: " +
-                                       LTCX_Text::Fixed_Text("BNS:" + LTCX_Text::Fixed_Text("3.4", 12) + " P_a2", 34) +
-                                       LTCX_Text::Fixed_Text(" OG:" + LTCX_Text::Fixed_Text("3.4.11", 12) + " P_2a2", 34) +
-                                       "\n"));
+    EXPECT_TRUE(Has(cases[2].text,
+                    "      Magnetic Group Symbols: " +
+                        LTCX_Text::Fixed_Text("BNS:" + LTCX_Text::Fixed_Text("3.4", 12) + " P_a2", 34) +
+                        LTCX_Text::Fixed_Text(" OG:" + LTCX_Text::Fixed_Text("3.4.11", 12) + " P_2a2", 34) +
+                        "\n"));
     // The choice is read without case; for types 1 to 3 it changes nothing;
     // a change of setting needs both the matrix and the origin.
     EXPECT_EQ(Report(pa2, std::nullopt, std::nullopt, std::nullopt, "og"), cases[3].text);
@@ -306,10 +323,13 @@ TEST_F(MagneticReport, ListsWithoutAUnitGoFourOrThreeToALine) {
     // three lattice translations without components, left open and ended
     // by the closing write before the positions.
     const std::string p2 = Report_To_Stdout(Group_Of("3.1"));
-    EXPECT_TRUE(Has(p2, "   Number of operators:   2\n   #  1: " + std::string(16, ' ') + "(1|0,0,0)   #  2: " +
-                            std::string(15, ' ') + "(2y|0,0,0)  \n  Number of lattice translations:   3\n"));
-    EXPECT_TRUE(Has(p2, "   #  1:             ( 1,0,0)   #  2:             (0, 1,0)   #  3:             (0,0, 1)  \n"
-                        "  Number of Wyckoff positions:   5\n"));
+    EXPECT_TRUE(Has(p2, "   Number of operators:   2\n   #  1: " + std::string(16, ' ') +
+                            "(1|0,0,0)   #  2: " + std::string(15, ' ') +
+                            "(2y|0,0,0)  \n  Number of lattice translations:   3\n"));
+    EXPECT_TRUE(
+        Has(p2,
+            "   #  1:             ( 1,0,0)   #  2:             (0, 1,0)   #  3:             (0,0, 1)  \n"
+            "  Number of Wyckoff positions:   5\n"));
     // With a unit: one translation per line with its components.
     EXPECT_TRUE(Has(Report(Group_Of("3.1")), "   #  1:             ( 1,0,0)      1.0000  0.0000  0.0000\n"));
 
@@ -386,8 +406,8 @@ TEST_F(MagneticReport, MomentFormPositionsAreWrittenWhole) {
         EXPECT_TRUE(pos.ends_with(" +1") || pos.ends_with(" -1")) << pos;
         // The moment part reads back as a triplet.
         Mat3<float> mm;
-        LTCX_String_Utilities::Get_Mat_From_Symb(pos.substr(pos.find(' ') + 1, pos.rfind(' ') - pos.find(' ') - 1), mm,
-                                                 "xyz");
+        LTCX_String_Utilities::Get_Mat_From_Symb(
+            pos.substr(pos.find(' ') + 1, pos.rfind(' ') - pos.find(' ') - 1), mm, "xyz");
     }
     EXPECT_GT(longest, 35u);
 }
@@ -420,7 +440,8 @@ TEST_F(MagneticReport, DumpAndListRecords) {
     list_magnetic_data(pa2, list);
     const std::string l = list.str();
     EXPECT_TRUE(l.rfind("Group Number:" + std::string(3, ' ') + std::to_string(pa2) +
-                            " BNS:3.4 P_a2  OG:3.4.11 P_2a2\nGroup Type:    4\n(0,0,0; 2a,b,c)\n# Operators:   4\n(1|0,0,0)\n",
+                            " BNS:3.4 P_a2  OG:3.4.11 P_2a2\nGroup Type:    4\n(0,0,0; 2a,b,c)\n# Operators: "
+                            "  4\n(1|0,0,0)\n",
                         0) == 0)
         << l;
     EXPECT_TRUE(Has(l, "# Wyckoff sites:   5\nWyckoff site #  1:    4   4e\n(x,y,z;u,v,w)\n"));
@@ -431,11 +452,12 @@ TEST_F(MagneticReport, DumpAndListRecords) {
     std::ostringstream dump;
     dump_magnetic_data(pa2, dump);
     const std::string d = dump.str();
-    EXPECT_TRUE(d.rfind(" " + std::to_string(pa2) + "\n 4\n " +
-                            LTCX_Text::Fixed_Text("BNS:" + LTCX_Text::Fixed_Text("3.4", 12) + " P_a2", 34) + "\n " +
-                            LTCX_Text::Fixed_Text(" OG:" + LTCX_Text::Fixed_Text("3.4.11", 12) + " P_2a2", 34) +
-                            "\n (0,0,0; 2a,b,c)\n 4\n " + LTCX_Text::Fixed_Text("(1|0,0,0)", 30) + "\n",
-                        0) == 0)
+    EXPECT_TRUE(
+        d.rfind(" " + std::to_string(pa2) + "\n 4\n " +
+                    LTCX_Text::Fixed_Text("BNS:" + LTCX_Text::Fixed_Text("3.4", 12) + " P_a2", 34) + "\n " +
+                    LTCX_Text::Fixed_Text(" OG:" + LTCX_Text::Fixed_Text("3.4.11", 12) + " P_2a2", 34) +
+                    "\n (0,0,0; 2a,b,c)\n 4\n " + LTCX_Text::Fixed_Text("(1|0,0,0)", 30) + "\n",
+                0) == 0)
         << d;
     EXPECT_TRUE(Has(d, "\n 5\n 4 4 e\n " + LTCX_Text::Fixed_Text("(x,y,z;u,v,w)", 35) + "\n"));
 
