@@ -102,7 +102,8 @@ public:
     void Flush() {
         const int n = used_;
         const int n_el = n_el_;
-#pragma omp parallel for schedule(static)
+        // A team costs more than scoring a few thousand solutions.
+#pragma omp parallel for schedule(static) if (n >= Parallel_Minimum)
         for (int b = 0; b < n; ++b) {
             const float* v = val_.data() + std::size_t(b) * std::size_t(n_el);
             bool keep = true;
@@ -131,7 +132,8 @@ public:
     Solution_Pool pool;
 
 private:
-    static constexpr int Block = 4096;
+    static constexpr int Block = 1 << 16;
+    static constexpr int Parallel_Minimum = 1 << 14;
     std::span<const Ion_Element_Type> el_;
     std::span<const double> weight_;
     bool test_neutral_;
