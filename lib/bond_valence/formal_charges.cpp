@@ -71,6 +71,9 @@ bool Ionwise(const LTCX_Crystallographic_Symmetry::Space_Group_Type& SpG, const 
     if (A.N_Atoms < 0 || std::size_t(A.N_Atoms) > A.Atom.size())
         return Set_Error(ERR_Charges, ERR_Charges_Mess,
                          " => The atom list holds fewer atoms than its count. Unable to set charges");
+    // Neighbours and energies need a cell with a volume.
+    if (!(Cell.volume > 0.0f) || !std::isfinite(Cell.volume))
+        return Set_Error(ERR_Charges, ERR_Charges_Mess, " => The cell has no volume. Unable to set charges");
     const int n_atoms = A.N_Atoms;
     std::vector<Atom_Type>& atoms = A.Atom;
 

@@ -419,8 +419,14 @@ TEST(SearchValenceCombinations, ManySolutionsAreCutToTheMinimumPenalty) {
     Search s({{"V", 23, 1, 1}, {"Cr", 24, 1, 1}, {"Mn", 25, 1, 1}, {"Fe", 26, 1, 1}, {"Co", 27, 1, 1},
               {"O", 8, -1, 5}});
     ASSERT_TRUE(s.Run()) << ERR_Charges_Mess;
-    int total = 0, usual = 0;
-    auto is_usual = [](std::initializer_list<int> us, int v) { return std::find(us.begin(), us.end(), v) != us.end(); };
+    // Penalty of a valence: 0 when usual, else its truncated distance from
+    // the nearest usual state.
+    auto penalty = [](std::initializer_list<int> us, int v) {
+        int p = 100;
+        for (int u : us) p = std::min(p, std::abs(v - u));
+        return p;
+    };
+    int total = 0, usual = 0, min_pen = 1000, n_min = 0;
     for (int v = 1; v <= 5; ++v)
         for (int cr = 1; cr <= 6; ++cr)
             for (int mn = 1; mn <= 7; ++mn)
@@ -428,8 +434,11 @@ TEST(SearchValenceCombinations, ManySolutionsAreCutToTheMinimumPenalty) {
                     for (int co = 1; co <= 5; ++co)
                         if (v + cr + mn + fe + co == 10) {
                             ++total;
-                            usual += is_usual({5}, v) && is_usual({3, 6}, cr) && is_usual({2, 4, 7}, mn) &&
-                                     is_usual({2, 3, 6}, fe) && is_usual({2, 3}, co);
+                            const int p = penalty({5}, v) + penalty({3, 6}, cr) + penalty({2, 4, 7}, mn) +
+                                          penalty({2, 3, 6}, fe) + penalty({2, 3}, co);
+                            usual += p == 0;
+                            if (p < min_pen) min_pen = p, n_min = 0;
+                            n_min += p == min_pen;
                         }
     ASSERT_GT(total, 100);
     std::ostringstream head;
@@ -450,7 +459,48 @@ TEST(SearchValenceCombinations, ManySolutionsAreCutToTheMinimumPenalty) {
         penalties.insert(std::stoi(line.substr(line.size() - 9)));
         ++n_rows;
     }
-    EXPECT_EQ(penalties.size(), 1u);
-    EXPECT_GT(n_rows, 0);
-    EXPECT_LT(n_rows, total);
+    EXPECT_EQ(penalties, std::set<int>{min_pen});
+    EXPECT_EQ(n_rows, n_min);
+}
+
+TEST(SearchValenceCombinations, EqualPenaltiesAreRankedByEnergy) {
+    // Fe and Co on two sites of a P1 cell with five fluorines: Fe2+Co3+ and
+    // Fe3+Co2+ are both usual; the one of lower Ewald energy wins.
+    Search s({{"Fe", 26, 1, 1}, {"Co", 27, 1, 1}, {"F", 9, -1, 5}});
+    const std::vector<LTCX_Math::Vec3<float>> x = {{0, 0, 0},          {0.5f, 0.5f, 0.5f}, {0.5f, 0, 0},
+                                                   {0, 0.5f, 0},       {0, 0, 0.5f},       {0.5f, 0.5f, 0},
+                                                   {0.25f, 0.25f, 0.25f}};
+    s.atoms.Atom[0].Mult = 1;
+    s.atoms.Atom[1].Mult = 1;
+    s.atoms.Atom[2].Mult = 5;
+    s.atoms.Atom[2].Occ = 5;
+    s.sites.X = x;
+    s.sites.Charge.assign(x.size(), 0.0f);
+    s.sites.N_Atoms = int(x.size());
+    const std::vector<int> entry_site = {1, 2, 3, 4, 5, 6, 7};
+    const std::vector<float> site_occ = {1, 1, 5, 5, 5, 5, 5};
+    std::ostringstream o;
+    ASSERT_TRUE(Search_Valence_Combinations(s.elements, s.index, s.atoms, entry_site, s.sites, site_occ, s.cell, o,
+                                            s.non_integer))
+        << ERR_Charges_Mess;
+    auto energy = [&](float fe, float co) {
+        Cell_Atoms_Type c;
+        c.X = x;
+        c.Charge = {fe, co, -1, -1, -1, -1, -1};
+        c.N_Atoms = 7;
+        double e = 0;
+        Calc_Ewald_Energy(s.cell.Cr_Orth_cel, s.cell.volume, c, e);
+        return e;
+    };
+    const double e23 = energy(2, 3), e32 = energy(3, 2);
+    ASSERT_GT(std::fabs(e23 - e32), 0.01);
+    const bool fe2 = e23 < e32;
+    EXPECT_EQ(s.atoms.Atom[0].Charge, fe2 ? 2.0f : 3.0f);
+    EXPECT_EQ(s.atoms.Atom[1].Charge, fe2 ? 3.0f : 2.0f);
+    // The table lists the winner first, then the other of penalty 0.
+    const std::string out = o.str();
+    const std::size_t first = out.find(fe2 ? "     2.00     3.00    -1.00" : "     3.00     2.00    -1.00");
+    const std::size_t second = out.find(fe2 ? "     3.00     2.00    -1.00" : "     2.00     3.00    -1.00");
+    EXPECT_LT(first, second) << out;
+    EXPECT_FALSE(s.non_integer);
 }
