@@ -328,6 +328,13 @@ TEST(SetIonwise, FailuresKeepChargesAndRestoreTheTolerance) {
               {{"Ba1", "Ba", {0, 0, 0}}, {"O1", "O", {0, 0, 0.39f}}}),
          " => Error in first-neighbor:  Cation-Cation or Anion-Anion first-neighbor pairs have been found",
          " => Error! The pair O1-O1 is an ANION-ANION pair\n"},
+        // Nitrogen bonded to hydrogen is an anion, bonded to oxygen a cation.
+        {"ammonium and nitrate nitrogen",
+         Cubic("P 1", 10.0f,
+               {{"N1", "N", {0, 0, 0}}, {"H1", "H", {0.1f, 0, 0}}, {"N2", "N", {0.5f, 0.5f, 0.5f}},
+                {"O1", "O", {0.62f, 0.5f, 0.5f}}}),
+         " => Error in element:  Cations and anions found for an element",
+         " => Error! Atom    1 and Atom    3 must be both cations or anions\n"},
         {"multiplicity", bad_mult, "Error in multiplicities. Check space group (or increase epsg)", nullptr},
         {"unknown element", unknown, " => Error! Unknown element \"Xx\" of atom M1: no oxidation states", nullptr},
         {"isolated atoms", Rock_Salt("Na", "Cl", 12.0f),
