@@ -73,15 +73,16 @@ bool Set_Ewald_Geometry(const Mat3<float>& Orth, float Volume, std::span<const V
         }
     }
 
-    // Reciprocal space: the phases of every site for every kept G.
-    for (int h = -g_max[0]; h <= g_max[0]; ++h)
-        for (int k = -g_max[1]; k <= g_max[1]; ++k)
-            for (int l = -g_max[2]; l <= g_max[2]; ++l) {
+    // Reciprocal space: the phases of every site for every kept G. G and -G
+    // give the same |S(G)|^2, so one of each pair is kept with twice the weight.
+    for (int h = 0; h <= g_max[0]; ++h)
+        for (int k = h == 0 ? 0 : -g_max[1]; k <= g_max[1]; ++k)
+            for (int l = (h == 0 && k == 0) ? 1 : -g_max[2]; l <= g_max[2]; ++l) {
                 Vec3<float> g;
                 for (int c = 0; c < 3; ++c) g[c] = float(h) * as[0][c] + float(k) * as[1][c] + float(l) * as[2][c];
                 const float g2 = Dot(g, g);
                 if (!(g2 > 0.0f) || g2 > float(Recip_Limit_Sq)) continue;
-                Geometry.Weight.push_back(std::exp(-double(g2) / Four_Alpha_Sq) / double(g2));
+                Geometry.Weight.push_back(2.0 * std::exp(-double(g2) / Four_Alpha_Sq) / double(g2));
                 for (int s = 0; s < n; ++s) {
                     const float phase = float(g[0] * r[s][0] + g[1] * r[s][1] + g[2] * r[s][2]);
                     Geometry.Cos_GR.push_back(std::cos(phase));

@@ -38,7 +38,7 @@ struct Ewald_Geometry {
     int N_Sites = 0;
     double Volume = 0.0;
     std::vector<double> Pair;       // N x N: sum over images of erfc(alpha d) / d
-    std::vector<double> Weight;     // per kept G: exp(-G^2 / 4 alpha^2) / G^2
+    std::vector<double> Weight;     // per kept G of one half-space: 2 exp(-G^2 / 4 alpha^2) / G^2
     std::vector<float> Cos_GR;      // per kept G, per site (site fastest)
     std::vector<float> Sin_GR;
 };
