@@ -2,6 +2,7 @@
 #include "bond_valence/formal_charges.hpp"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -510,4 +511,24 @@ TEST(SearchValenceCombinations, EqualPenaltiesAreRankedByEnergy) {
     const std::size_t second = out.find(fe2 ? "     3.00     2.00    -1.00" : "     2.00     3.00    -1.00");
     EXPECT_LT(first, second) << out;
     EXPECT_FALSE(s.non_integer);
+}
+
+TEST(SearchValenceCombinations, ParallelScoringGivesTheSerialResult) {
+    // 28224 combinations, none neutral: every one is made neutral by each of
+    // the five transition elements in turn, in blocks large enough for a team.
+    auto run = [](int threads) {
+        omp_set_num_threads(threads);
+        Search s({{"Ir", 77, 1, 1}, {"Os", 76, 1, 1}, {"Ru", 44, 1, 1}, {"Mn", 25, 1, 1}, {"Re", 75, 1, 1},
+                  {"O", 8, -1, 1}});
+        EXPECT_TRUE(s.Run()) << ERR_Charges_Mess;
+        std::string charges;
+        for (const auto& a : s.atoms.Atom) charges += std::to_string(a.Charge) + " ";
+        return s.out + charges;
+    };
+    const int threads = omp_get_max_threads();
+    const std::string serial = run(1);
+    const std::string parallel = run(4);
+    omp_set_num_threads(threads);
+    EXPECT_TRUE(Has(serial, "        141120 solutions found\n")) << serial.substr(0, 2000);
+    EXPECT_EQ(serial, parallel);
 }
