@@ -57,7 +57,8 @@ void BM_SET_IONWISE_Spinel(benchmark::State& state) {
     LTCX_Crystal_Metrics::Set_Crystal_Cell({8.0832f, 8.0832f, 8.0832f}, {90, 90, 90}, cell);
     LTCX_Atom_Lists::Atom_List_Type atoms;
     const char* symbols[] = {"Mg", "Al", "O"};
-    const LTCX_Math::Vec3<float> x[] = {{0.125f, 0.125f, 0.125f}, {0.5f, 0.5f, 0.5f}, {0.2624f, 0.2624f, 0.2624f}};
+    const LTCX_Math::Vec3<float> x[] = {
+        {0.125f, 0.125f, 0.125f}, {0.5f, 0.5f, 0.5f}, {0.2624f, 0.2624f, 0.2624f}};
     for (int k = 0; k < 3; ++k) {
         LTCX_Atom_Lists::Atom_Type a;
         a.Label = std::string(symbols[k]) + "1";

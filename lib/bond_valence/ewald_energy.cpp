@@ -12,7 +12,9 @@ Vec3<float> Column(const Mat3<float>& m, int j) { return {m[0][j], m[1][j], m[2]
 
 float Dot(const Vec3<float>& u, const Vec3<float>& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; }
 
-double Length(const Vec3<float>& u) { return std::sqrt(double(u[0]) * u[0] + double(u[1]) * u[1] + double(u[2]) * u[2]); }
+double Length(const Vec3<float>& u) {
+    return std::sqrt(double(u[0]) * u[0] + double(u[1]) * u[1] + double(u[2]) * u[2]);
+}
 
 }  // namespace
 
@@ -45,7 +47,8 @@ bool Set_Ewald_Geometry(const Mat3<float>& Orth, float Volume, std::span<const V
         Vec3<float> f = X[std::size_t(s)];
         for (float& v : f)
             if (v < 0.0f || v >= 1.0f) v -= std::floor(v);
-        for (int i = 0; i < 3; ++i) r[std::size_t(s)][i] = double(Orth[i][0] * f[0] + Orth[i][1] * f[1] + Orth[i][2] * f[2]);
+        for (int i = 0; i < 3; ++i)
+            r[std::size_t(s)][i] = double(Orth[i][0] * f[0] + Orth[i][1] * f[1] + Orth[i][2] * f[2]);
     }
 
     // Real space: the pair matrix is symmetric (the image t of j seen from i
@@ -61,7 +64,8 @@ bool Set_Ewald_Geometry(const Mat3<float>& Orth, float Volume, std::span<const V
                         if (i == j && t1 == 0 && t2 == 0 && t3 == 0) continue;
                         double d2 = 0.0;
                         for (int c = 0; c < 3; ++c) {
-                            const double d = rij[c] + t1 * double(a[0][c]) + t2 * double(a[1][c]) + t3 * double(a[2][c]);
+                            const double d =
+                                rij[c] + t1 * double(a[0][c]) + t2 * double(a[1][c]) + t3 * double(a[2][c]);
                             d2 += d * d;
                         }
                         if (d2 > Real_Limit_Sq) continue;
@@ -79,7 +83,8 @@ bool Set_Ewald_Geometry(const Mat3<float>& Orth, float Volume, std::span<const V
         for (int k = h == 0 ? 0 : -g_max[1]; k <= g_max[1]; ++k)
             for (int l = (h == 0 && k == 0) ? 1 : -g_max[2]; l <= g_max[2]; ++l) {
                 Vec3<float> g;
-                for (int c = 0; c < 3; ++c) g[c] = float(h) * as[0][c] + float(k) * as[1][c] + float(l) * as[2][c];
+                for (int c = 0; c < 3; ++c)
+                    g[c] = float(h) * as[0][c] + float(k) * as[1][c] + float(l) * as[2][c];
                 const float g2 = Dot(g, g);
                 if (!(g2 > 0.0f) || g2 > float(Recip_Limit_Sq)) continue;
                 Geometry.Weight.push_back(2.0 * std::exp(-double(g2) / Four_Alpha_Sq) / double(g2));

@@ -22,11 +22,11 @@ using LTCX_Math::Mat3;
 using LTCX_Math::Vec3;
 
 namespace Ewald {
-inline constexpr double Alpha = 0.4;               // 1 / A
-inline constexpr double Real_Limit_Sq = 144.0;     // A^2
-inline constexpr double Recip_Limit_Sq = 16.0;     // 1 / A^2
+inline constexpr double Alpha = 0.4;            // 1 / A
+inline constexpr double Real_Limit_Sq = 144.0;  // A^2
+inline constexpr double Recip_Limit_Sq = 16.0;  // 1 / A^2
 inline constexpr double Four_Alpha_Sq = 0.64;
-inline constexpr double Half_K = 7.199819885;      // k / 2, k = 14.39963977 eV A
+inline constexpr double Half_K = 7.199819885;  // k / 2, k = 14.39963977 eV A
 inline constexpr double Alpha_K = 5.759855908;
 inline constexpr double Sqrt_Pi = 1.7724538509055159;
 inline constexpr double Two_Pi_K = 90.47560503154284;
@@ -37,9 +37,9 @@ inline constexpr double Two_Pi = 6.283185307179586;
 struct Ewald_Geometry {
     int N_Sites = 0;
     double Volume = 0.0;
-    std::vector<double> Pair;       // N x N: sum over images of erfc(alpha d) / d
-    std::vector<double> Weight;     // per kept G of one half-space: 2 exp(-G^2 / 4 alpha^2) / G^2
-    std::vector<float> Cos_GR;      // per kept G, per site (site fastest)
+    std::vector<double> Pair;    // N x N: sum over images of erfc(alpha d) / d
+    std::vector<double> Weight;  // per kept G of one half-space: 2 exp(-G^2 / 4 alpha^2) / G^2
+    std::vector<float> Cos_GR;   // per kept G, per site (site fastest)
     std::vector<float> Sin_GR;
 };
 

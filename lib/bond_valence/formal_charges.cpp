@@ -19,8 +19,8 @@ namespace LTCX_BVS_Energy_Calc {
 using LTCX_Atom_Lists::Atom_Type;
 using LTCX_Error::Set_Error;
 using LTCX_Format::Fmt_F;
-using LTCX_Math::Vec3;
 using LTCX_Format::Fmt_I;
+using LTCX_Math::Vec3;
 using LTCX_Text::Fixed_Text;
 using LTCX_Text::Trimmed;
 
@@ -28,13 +28,15 @@ namespace {
 
 // The caller's global tolerance, back in place on every way out of a call.
 class Epss_Scope {
-public:
-    explicit Epss_Scope(float tol) : saved_(LTCX_Math_General::Epss_Val()) { LTCX_Math_General::Set_Epsg(tol); }
+  public:
+    explicit Epss_Scope(float tol) : saved_(LTCX_Math_General::Epss_Val()) {
+        LTCX_Math_General::Set_Epsg(tol);
+    }
     ~Epss_Scope() { LTCX_Math_General::Set_Epsg(saved_); }
     Epss_Scope(const Epss_Scope&) = delete;
     Epss_Scope& operator=(const Epss_Scope&) = delete;
 
-private:
+  private:
     float saved_;
 };
 
@@ -66,8 +68,9 @@ void Banner(std::ostream& Lun, const LTCX_Crystallographic_Symmetry::Space_Group
 
 // The body of a call; false after a failure (ERR_Charges set). Non_Integer
 // tells the exit to warn about fractional charges.
-bool Ionwise(const LTCX_Crystallographic_Symmetry::Space_Group_Type& SpG, const LTCX_Crystal_Metrics::Cell_Type& Cell,
-             LTCX_Atom_Lists::Atom_List_Type& A, std::ostream& Lun, bool& Non_Integer) {
+bool Ionwise(const LTCX_Crystallographic_Symmetry::Space_Group_Type& SpG,
+             const LTCX_Crystal_Metrics::Cell_Type& Cell, LTCX_Atom_Lists::Atom_List_Type& A,
+             std::ostream& Lun, bool& Non_Integer) {
     if (A.N_Atoms < 0 || std::size_t(A.N_Atoms) > A.Atom.size())
         return Set_Error(ERR_Charges, ERR_Charges_Mess,
                          " => The atom list holds fewer atoms than its count. Unable to set charges");
@@ -135,7 +138,8 @@ bool Ionwise(const LTCX_Crystallographic_Symmetry::Space_Group_Type& SpG, const 
         const Atom_Type& atom = atoms[std::size_t(unknown - 1)];
         return Set_Error(ERR_Charges, ERR_Charges_Mess,
                          " => Error! Unknown element \"" + atom.Chem_Symbol + "\" of atom " +
-                             std::string(Trimmed(atom.Label)) + ": no oxidation states. Unable to set charges");
+                             std::string(Trimmed(atom.Label)) +
+                             ": no oxidation states. Unable to set charges");
     }
     std::vector<int> element_index(std::size_t(n_atoms), 0);
     std::vector<char> anion_candidate(std::size_t(n_atoms), 0);
@@ -143,7 +147,8 @@ bool Ionwise(const LTCX_Crystallographic_Symmetry::Space_Group_Type& SpG, const 
     for (int i = 0; i < n_atoms; ++i) {
         const Atom_Type& atom = atoms[std::size_t(i)];
         for (int j = 0; j < i && element_index[std::size_t(i)] == 0; ++j)
-            if (atoms[std::size_t(j)].Chem_Symbol == atom.Chem_Symbol) element_index[std::size_t(i)] = element_index[std::size_t(j)];
+            if (atoms[std::size_t(j)].Chem_Symbol == atom.Chem_Symbol)
+                element_index[std::size_t(i)] = element_index[std::size_t(j)];
         for (int v : reported[std::size_t(atom.Atomic_Number - 1)])
             if (v < 0) anion_candidate[std::size_t(i)] = 1;
         if (element_index[std::size_t(i)] == 0) element_index[std::size_t(i)] = ++n_elements;
@@ -154,8 +159,8 @@ bool Ionwise(const LTCX_Crystallographic_Symmetry::Space_Group_Type& SpG, const 
     Lun << "    ----------------\n    Anion candidates\n    ----------------\n";
     bool any_anion = false;
     for (int i = 0; i < n_atoms; ++i) {
-        Lun << "    " << Label4(atoms[std::size_t(i)]) << "         " << (anion_candidate[std::size_t(i)] ? "YES" : " NO")
-            << '\n';
+        Lun << "    " << Label4(atoms[std::size_t(i)]) << "         "
+            << (anion_candidate[std::size_t(i)] ? "YES" : " NO") << '\n';
         any_anion = any_anion || anion_candidate[std::size_t(i)];
     }
     Lun << "    ----------------\n\n";
@@ -220,8 +225,8 @@ bool Ionwise(const LTCX_Crystallographic_Symmetry::Space_Group_Type& SpG, const 
     Lun << " => Anion / Cation assignment....\n\n";
     Lun << "    ----------------\n    Anions / Cations\n    ----------------\n";
     for (int i = 0; i < n_atoms; ++i)
-        Lun << "    " << Label4(atoms[std::size_t(i)]) << "      " << (ion_kind[std::size_t(i)] > 0 ? "CATION" : " ANION")
-            << '\n';
+        Lun << "    " << Label4(atoms[std::size_t(i)]) << "      "
+            << (ion_kind[std::size_t(i)] > 0 ? "CATION" : " ANION") << '\n';
     Lun << "    ----------------\n\n";
 
     bool same_kind = false;
@@ -229,20 +234,23 @@ bool Ionwise(const LTCX_Crystallographic_Symmetry::Space_Group_Type& SpG, const 
         const int j = first_neighbour[std::size_t(i)] - 1;
         if (ion_kind[std::size_t(i)] != ion_kind[std::size_t(j)]) continue;
         same_kind = true;
-        Lun << " => Error! The pair " << Trimmed(atoms[std::size_t(i)].Label) << "-" << Trimmed(atoms[std::size_t(j)].Label)
-            << (ion_kind[std::size_t(i)] > 0 ? " is a CATION-CATION pair" : " is an ANION-ANION pair") << '\n';
+        Lun << " => Error! The pair " << Trimmed(atoms[std::size_t(i)].Label) << "-"
+            << Trimmed(atoms[std::size_t(j)].Label)
+            << (ion_kind[std::size_t(i)] > 0 ? " is a CATION-CATION pair" : " is an ANION-ANION pair")
+            << '\n';
     }
     if (same_kind)
         return Set_Error(ERR_Charges, ERR_Charges_Mess,
-                         " => Error in first-neighbor:  Cation-Cation or Anion-Anion first-neighbor pairs have been found");
+                         " => Error in first-neighbor:  Cation-Cation or Anion-Anion first-neighbor pairs "
+                         "have been found");
 
     std::vector<Ion_Element_Type> elements(static_cast<std::size_t>(n_elements));
     bool mixed_kind = false;
     for (int e = 1; e <= n_elements; ++e) {
         int j = 0;
         while (element_index[std::size_t(j)] != e) ++j;
-        elements[std::size_t(e - 1)] = {atoms[std::size_t(j)].Chem_Symbol, atoms[std::size_t(j)].Atomic_Number,
-                                        ion_kind[std::size_t(j)]};
+        elements[std::size_t(e - 1)] = {atoms[std::size_t(j)].Chem_Symbol,
+                                        atoms[std::size_t(j)].Atomic_Number, ion_kind[std::size_t(j)]};
         for (int k = j + 1; k < n_atoms; ++k)
             if (element_index[std::size_t(k)] == e && ion_kind[std::size_t(k)] != ion_kind[std::size_t(j)]) {
                 mixed_kind = true;
@@ -254,8 +262,8 @@ bool Ionwise(const LTCX_Crystallographic_Symmetry::Space_Group_Type& SpG, const 
         return Set_Error(ERR_Charges, ERR_Charges_Mess,
                          " => Error in element:  Cations and anions found for an element");
 
-    return Search_Valence_Combinations(elements, element_index, A, entry_site, site_set, site_occupancy, Cell, Lun,
-                                       Non_Integer);
+    return Search_Valence_Combinations(elements, element_index, A, entry_site, site_set, site_occupancy, Cell,
+                                       Lun, Non_Integer);
 }
 
 }  // namespace

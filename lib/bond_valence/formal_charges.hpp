@@ -50,7 +50,7 @@ void SET_IONWISE(const LTCX_Crystallographic_Symmetry::Space_Group_Type& SpG,
 struct Ion_Element_Type {
     std::string Symbol;  // normalised chemical symbol ("Fe", "O")
     int Atomic_Number = 0;
-    int Ion_Kind = 0;    // +1 cation, -1 anion
+    int Ion_Kind = 0;  // +1 cation, -1 anion
 };
 
 // The second stage of SET_IONWISE, from the classified elements to the
@@ -61,9 +61,11 @@ struct Ion_Element_Type {
 // summed Occ on each. On success every atom's Charge is its element's
 // valence (mean over equivalent best solutions) and Non_Integer tells
 // whether one is not an integer; failures set ERR_Charges and return false.
-bool Search_Valence_Combinations(std::span<const Ion_Element_Type> Elements, std::span<const int> Element_Index,
-                                 LTCX_Atom_Lists::Atom_List_Type& A, std::span<const int> Entry_Site,
-                                 LTCX_Atom_Lists::Cell_Atoms_Type& Site_Set, std::span<const float> Site_Occupancy,
-                                 const LTCX_Crystal_Metrics::Cell_Type& Cell, std::ostream& Lun, bool& Non_Integer);
+bool Search_Valence_Combinations(std::span<const Ion_Element_Type> Elements,
+                                 std::span<const int> Element_Index, LTCX_Atom_Lists::Atom_List_Type& A,
+                                 std::span<const int> Entry_Site, LTCX_Atom_Lists::Cell_Atoms_Type& Site_Set,
+                                 std::span<const float> Site_Occupancy,
+                                 const LTCX_Crystal_Metrics::Cell_Type& Cell, std::ostream& Lun,
+                                 bool& Non_Integer);
 
 }  // namespace LTCX_BVS_Energy_Calc

@@ -86,7 +86,7 @@ struct Solution_Pool {
 // over a block (static schedule, each iteration writing only its own
 // entries), then the block is merged into the pool in order.
 class Block_Scorer {
-public:
+  public:
     Block_Scorer(std::span<const Ion_Element_Type> el, std::span<const double> weight, bool test_neutral)
         : el_(el), weight_(weight), test_neutral_(test_neutral), n_el_(int(el.size())) {
         val_.resize(std::size_t(Block) * std::size_t(n_el_));
@@ -131,7 +131,7 @@ public:
     }
     Solution_Pool pool;
 
-private:
+  private:
     static constexpr int Block = 1 << 16;
     static constexpr int Parallel_Minimum = 1 << 14;
     std::span<const Ion_Element_Type> el_;
@@ -168,10 +168,12 @@ std::string Rule_Line(int n_el) {
 
 }  // namespace
 
-bool Search_Valence_Combinations(std::span<const Ion_Element_Type> Elements, std::span<const int> Element_Index,
-                                 LTCX_Atom_Lists::Atom_List_Type& A, std::span<const int> Entry_Site,
-                                 LTCX_Atom_Lists::Cell_Atoms_Type& Site_Set, std::span<const float> Site_Occupancy,
-                                 const LTCX_Crystal_Metrics::Cell_Type& Cell, std::ostream& Lun, bool& Non_Integer) {
+bool Search_Valence_Combinations(std::span<const Ion_Element_Type> Elements,
+                                 std::span<const int> Element_Index, LTCX_Atom_Lists::Atom_List_Type& A,
+                                 std::span<const int> Entry_Site, LTCX_Atom_Lists::Cell_Atoms_Type& Site_Set,
+                                 std::span<const float> Site_Occupancy,
+                                 const LTCX_Crystal_Metrics::Cell_Type& Cell, std::ostream& Lun,
+                                 bool& Non_Integer) {
     Non_Integer = false;
     const int n_el = int(Elements.size());
     const int n_atoms = int(Element_Index.size());
@@ -179,21 +181,26 @@ bool Search_Valence_Combinations(std::span<const Ion_Element_Type> Elements, std
     // The tables have columns 1 to 108 only.
     for (const Ion_Element_Type& el : Elements)
         if (el.Atomic_Number < 1 || el.Atomic_Number > LTCX_BV_Tables::Num_Oxid_Elements)
-            return Set_Error(ERR_Charges, ERR_Charges_Mess,
-                             " => No oxidation states for element \"" + el.Symbol + "\". Unable to set charges");
+            return Set_Error(
+                ERR_Charges, ERR_Charges_Mess,
+                " => No oxidation states for element \"" + el.Symbol + "\". Unable to set charges");
     for (int i = 0; i < n_atoms; ++i)
-        if (Element_Index[std::size_t(i)] < 1 || Element_Index[std::size_t(i)] > n_el || i >= int(A.Atom.size()))
-            return Set_Error(ERR_Charges, ERR_Charges_Mess, " => Element index out of range for atom " + Fmt_I(i + 1, 0));
+        if (Element_Index[std::size_t(i)] < 1 || Element_Index[std::size_t(i)] > n_el ||
+            i >= int(A.Atom.size()))
+            return Set_Error(ERR_Charges, ERR_Charges_Mess,
+                             " => Element index out of range for atom " + Fmt_I(i + 1, 0));
     {
         const int n_sites = Site_Set.N_Atoms;
         bool sound = n_sites >= 0 && Site_Set.X.size() >= std::size_t(n_sites) &&
-                     Site_Set.Charge.size() >= std::size_t(n_sites) && Site_Occupancy.size() >= std::size_t(n_sites);
+                     Site_Set.Charge.size() >= std::size_t(n_sites) &&
+                     Site_Occupancy.size() >= std::size_t(n_sites);
         std::size_t entry = 0;
         for (int i = 0; i < n_atoms && sound; ++i)
             for (int m = 0; m < A.Atom[std::size_t(i)].Mult && sound; ++m, ++entry)
                 sound = entry < Entry_Site.size() && Entry_Site[entry] >= 1 && Entry_Site[entry] <= n_sites;
         if (!sound)
-            return Set_Error(ERR_Charges, ERR_Charges_Mess, " => The sites do not match the atoms. Unable to set charges");
+            return Set_Error(ERR_Charges, ERR_Charges_Mess,
+                             " => The sites do not match the atoms. Unable to set charges");
     }
     LTCX_BV_Tables::Set_Reported_Oxid_States_Table();
     LTCX_BV_Tables::Set_Usual_Oxid_States_Table();
@@ -219,7 +226,8 @@ bool Search_Valence_Combinations(std::span<const Ion_Element_Type> Elements, std
         std::string line = "    " + Fmt_A(Fixed_Text(el.Symbol, 2), 4);
         for (int k = 0; k < cand[std::size_t(e)].count; ++k) {
             const int v = cand[std::size_t(e)].v[std::size_t(k)];
-            line += Is_Usual(el.Atomic_Number, float(v)) ? "   " + Fmt_I(v, 2) + " " : "  (" + Fmt_I(v, 2) + ")";
+            line +=
+                Is_Usual(el.Atomic_Number, float(v)) ? "   " + Fmt_I(v, 2) + " " : "  (" + Fmt_I(v, 2) + ")";
         }
         Lun << line << '\n';
     }
@@ -233,8 +241,9 @@ bool Search_Valence_Combinations(std::span<const Ion_Element_Type> Elements, std
         double exact = 1.0;
         for (const Candidates& c : cand) exact *= c.count;
         const std::string count = exact < 1.0e18 ? Fmt_I((long long)exact, 0) : Fmt_ES(exact, 10, 3);
-        return Set_Error(ERR_Charges, ERR_Charges_Mess,
-                         " => Too many valence combinations: " + count + " (at most 1000000). Unable to set charges");
+        return Set_Error(
+            ERR_Charges, ERR_Charges_Mess,
+            " => Too many valence combinations: " + count + " (at most 1000000). Unable to set charges");
     }
 
     // Summed Occ of the atoms of each element: the neutrality weights.
@@ -263,7 +272,8 @@ bool Search_Valence_Combinations(std::span<const Ion_Element_Type> Elements, std
         Block_Scorer mixed(Elements, weight, false);
         for (int t = 0; t < n_el; ++t) {
             // No atom of it occupies the cell: it cannot restore neutrality.
-            if (!Mixed_Valence_Element(Elements[std::size_t(t)].Atomic_Number) || weight[std::size_t(t)] == 0.0)
+            if (!Mixed_Valence_Element(Elements[std::size_t(t)].Atomic_Number) ||
+                weight[std::size_t(t)] == 0.0)
                 continue;
             For_Each_Combination(cand, at, [&](const std::vector<int>& k) {
                 float* v = mixed.Slot();
@@ -319,11 +329,13 @@ bool Search_Valence_Combinations(std::span<const Ion_Element_Type> Elements, std
     // Penalty order, then energies.
     std::vector<std::size_t> order(n_sol);
     std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return pen[a] < pen[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return pen[a] < pen[b]; });
 
     Lun << " => Computing energies...\n\n";
     Ewald_Geometry geometry;
-    Set_Ewald_Geometry(Cell.Cr_Orth_cel, Cell.volume, std::span(Site_Set.X).first(std::size_t(n_sites)), geometry);
+    Set_Ewald_Geometry(Cell.Cr_Orth_cel, Cell.volume, std::span(Site_Set.X).first(std::size_t(n_sites)),
+                       geometry);
     std::vector<double> energy(n_sol, 0.0);
     for (std::size_t s : order) {
         const float* v = val.data() + s * std::size_t(n_el);
@@ -348,7 +360,8 @@ bool Search_Valence_Combinations(std::span<const Ion_Element_Type> Elements, std
     }
     for (std::size_t s : order) {
         std::string line = "    ";
-        for (int e = 0; e < n_el; ++e) line += Fmt_F(val[s * std::size_t(n_el) + std::size_t(e)], 5, 2) + "    ";
+        for (int e = 0; e < n_el; ++e)
+            line += Fmt_F(val[s * std::size_t(n_el) + std::size_t(e)], 5, 2) + "    ";
         Lun << line << "     " << Fmt_F(energy[s], 8, 3) << Fmt_I(pen[s], 9) << '\n';
     }
     Lun << rule << "\n\n";
@@ -365,7 +378,8 @@ bool Search_Valence_Combinations(std::span<const Ion_Element_Type> Elements, std
 
     std::vector<double> mean(std::size_t(n_el), 0.0);
     for (int j = 0; j < k_eq; ++j)
-        for (int e = 0; e < n_el; ++e) mean[std::size_t(e)] += val[order[std::size_t(j)] * n_el + std::size_t(e)];
+        for (int e = 0; e < n_el; ++e)
+            mean[std::size_t(e)] += val[order[std::size_t(j)] * n_el + std::size_t(e)];
     for (double& m : mean) m /= k_eq;
     for (int i = 0; i < n_atoms; ++i) {
         float& q = A.Atom[std::size_t(i)].Charge;

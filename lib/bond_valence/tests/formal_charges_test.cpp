@@ -8,8 +8,8 @@
 #include <cmath>
 #include <iomanip>
 #include <set>
-#include <tuple>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "bond_valence/ewald_energy.hpp"
@@ -110,10 +110,14 @@ Structure Rock_Salt(const char* cation, const char* anion, float a, float cation
 
 Structure Spinel(const char* a_site, const char* b_site, float a, float u) {
     return Cubic("F d -3 m:2", a,
-                 {{"A1", a_site, {0.125f, 0.125f, 0.125f}}, {"B1", b_site, {0.5f, 0.5f, 0.5f}}, {"O1", "O", {u, u, u}}});
+                 {{"A1", a_site, {0.125f, 0.125f, 0.125f}},
+                  {"B1", b_site, {0.5f, 0.5f, 0.5f}},
+                  {"O1", "O", {u, u, u}}});
 }
 
-bool Has(const std::string& text, const std::string& snippet) { return text.find(snippet) != std::string::npos; }
+bool Has(const std::string& text, const std::string& snippet) {
+    return text.find(snippet) != std::string::npos;
+}
 
 }  // namespace
 
@@ -159,7 +163,8 @@ TEST(OxidStatesTables, ColumnsFollowTheirRules) {
 TEST(CalcEwaldEnergy, MadelungEnergiesOfCaesiumChlorideAndRockSalt) {
     // E per site = -k M q^2 / (2 r0), r0 the nearest-neighbour distance.
     Structure cscl = Cubic("P m -3 m", 5.0f, {{"Cs1", "Cs", {0, 0, 0}}, {"Cl1", "Cl", {0.5f, 0.5f, 0.5f}}});
-    EXPECT_NEAR(Energy(cscl, Cell_Sites(cscl, {1, -1})), -K_Coulomb * 1.762675 / (2 * 2.5 * std::sqrt(3.0)), 5e-4);
+    EXPECT_NEAR(Energy(cscl, Cell_Sites(cscl, {1, -1})), -K_Coulomb * 1.762675 / (2 * 2.5 * std::sqrt(3.0)),
+                5e-4);
     Structure nacl = Rock_Salt("Na", "Cl", 5.64f);
     const Cell_Atoms_Type sites = Cell_Sites(nacl, {1, -1});
     ASSERT_EQ(sites.N_Atoms, 8);
@@ -216,7 +221,8 @@ TEST(SetIonwise, MagnesiumOxideWithItsReport) {
              "    Mg1       CATION\n    O1         ANION\n",
              "    Ion, Usual / (Reported) valences\n    ----------------------------------------------\n"
              "      Mg  ( 1)    2 \n      O    -2 \n",
-             "             1 solutions found\n             1 solutions with usual formal charges (penalty = 0)\n\n",
+             "             1 solutions found\n             1 solutions with usual formal charges (penalty = "
+             "0)\n\n",
              "     ---------------------------------------\n"
              "       Mg       O   Energy (eV/atom) Penalty\n"
              "     ---------------------------------------\n"
@@ -238,7 +244,9 @@ TEST(SetIonwise, IntegerChargesOfIonicStructures) {
     };
     Case cases[] = {
         // Both are anion candidates; chlorine is the more electronegative.
-        {"NaCl", Rock_Salt("Na", "Cl", 5.64f), {1, -1},
+        {"NaCl",
+         Rock_Salt("Na", "Cl", 5.64f),
+         {1, -1},
          {"    M1           YES\n    X1           YES\n", "    M1        CATION\n    X1         ANION\n"}},
         {"MgAl2O4", Spinel("Mg", "Al", 8.0832f, 0.2624f), {2, 3, -2}, {"             1 solutions found\n"}},
         // Lower-case and suffixed symbols are normalised.
@@ -248,7 +256,8 @@ TEST(SetIonwise, IntegerChargesOfIonicStructures) {
         const std::string out = Ionwise(c.s);
         ASSERT_FALSE(ERR_Charges) << c.name << ": " << ERR_Charges_Mess;
         EXPECT_EQ(Charges(c.s), c.charges) << c.name;
-        for (const char* snippet : c.snippets) EXPECT_TRUE(Has(out, snippet)) << c.name << " missing " << snippet;
+        for (const char* snippet : c.snippets)
+            EXPECT_TRUE(Has(out, snippet)) << c.name << " missing " << snippet;
     }
     EXPECT_EQ(cases[2].s.atoms.Atom[0].Chem_Symbol, "Mg");
     EXPECT_EQ(cases[2].s.atoms.Atom[1].Chem_Symbol, "O");
@@ -271,7 +280,8 @@ TEST(SetIonwise, MixedValenceIronAveragesEquivalentSolutions) {
              {"    No solution found with integer valences \n"
               "    Trying solutions with non-integer valences (mixed valence)\n\n",
               "             6 solutions found\n             0 solutions with usual formal charges",
-              "      6 equivalent solutions found.\n        final solution = average of equivalent solutions\n\n",
+              "      6 equivalent solutions found.\n        final solution = average of equivalent "
+              "solutions\n\n",
               "     2.67    -2.00    ", " => WARNING: Non-integer valences found\n\n"})
             EXPECT_TRUE(Has(out, snippet)) << "missing:\n" << snippet << "\nin:\n" << out;
     }
@@ -289,7 +299,8 @@ TEST(SetIonwise, TrivialStructuresGetZeroCharges) {
     out = Ionwise(alloy);
     EXPECT_FALSE(ERR_Charges);
     EXPECT_EQ(Charges(alloy), (std::vector<float>{0.0f, 0.0f}));
-    EXPECT_TRUE(Has(out, "\n => No anions candidates have been found\n    All charges have been set to zero\n"));
+    EXPECT_TRUE(
+        Has(out, "\n => No anions candidates have been found\n    All charges have been set to zero\n"));
 }
 
 TEST(SetIonwise, ImagesOnACellFaceAreOneSite) {
@@ -332,20 +343,26 @@ TEST(SetIonwise, FailuresKeepChargesAndRestoreTheTolerance) {
         // Nitrogen bonded to hydrogen is an anion, bonded to oxygen a cation.
         {"ammonium and nitrate nitrogen",
          Cubic("P 1", 10.0f,
-               {{"N1", "N", {0, 0, 0}}, {"H1", "H", {0.1f, 0, 0}}, {"N2", "N", {0.5f, 0.5f, 0.5f}},
+               {{"N1", "N", {0, 0, 0}},
+                {"H1", "H", {0.1f, 0, 0}},
+                {"N2", "N", {0.5f, 0.5f, 0.5f}},
                 {"O1", "O", {0.62f, 0.5f, 0.5f}}}),
          " => Error in element:  Cations and anions found for an element",
          " => Error! Atom    1 and Atom    3 must be both cations or anions\n"},
         {"multiplicity", bad_mult, "Error in multiplicities. Check space group (or increase epsg)", nullptr},
-        {"unknown element", unknown, " => Error! Unknown element \"Xx\" of atom M1: no oxidation states", nullptr},
+        {"unknown element", unknown, " => Error! Unknown element \"Xx\" of atom M1: no oxidation states",
+         nullptr},
         {"isolated atoms", Rock_Salt("Na", "Cl", 12.0f),
          " => Error! Coordination for atom: Na is zero. Increase Dmax!", nullptr},
     };
     for (Case& c : cases) {
         const std::string out = Ionwise(c.s);
         EXPECT_TRUE(ERR_Charges) << c.name;
-        EXPECT_TRUE(LTCX_Text::Trimmed(ERR_Charges_Mess).starts_with(c.message)) << c.name << ": " << ERR_Charges_Mess;
-        if (c.line) EXPECT_TRUE(Has(out, c.line)) << c.name << "\n" << out;
+        EXPECT_TRUE(LTCX_Text::Trimmed(ERR_Charges_Mess).starts_with(c.message))
+            << c.name << ": " << ERR_Charges_Mess;
+        if (c.line) {
+            EXPECT_TRUE(Has(out, c.line)) << c.name << "\n" << out;
+        }
         for (const auto& a : c.s.atoms.Atom) EXPECT_EQ(a.Charge, 99.0f) << c.name;
         EXPECT_EQ(LTCX_Math_General::Epss_Val(), caller_eps) << c.name;
     }
@@ -386,7 +403,8 @@ struct Search {
     }
     bool Run() {
         std::ostringstream o;
-        const bool ok = Search_Valence_Combinations(elements, index, atoms, {}, sites, {}, cell, o, non_integer);
+        const bool ok =
+            Search_Valence_Combinations(elements, index, atoms, {}, sites, {}, cell, o, non_integer);
         out = o.str();
         return ok;
     }
@@ -396,8 +414,14 @@ struct Search {
 
 TEST(SearchValenceCombinations, RefusesTooManyCombinations) {
     // 9 x 8 x 8 x 7 x 7 x 7 x 6 cation valences and one for oxygen.
-    Search s({{"Ir", 77, 1, 1}, {"Os", 76, 1, 1}, {"Ru", 44, 1, 1}, {"Mn", 25, 1, 1}, {"Re", 75, 1, 1},
-              {"Tc", 43, 1, 1}, {"Cr", 24, 1, 1}, {"O", 8, -1, 1}});
+    Search s({{"Ir", 77, 1, 1},
+              {"Os", 76, 1, 1},
+              {"Ru", 44, 1, 1},
+              {"Mn", 25, 1, 1},
+              {"Re", 75, 1, 1},
+              {"Tc", 43, 1, 1},
+              {"Cr", 24, 1, 1},
+              {"O", 8, -1, 1}});
     EXPECT_FALSE(s.Run());
     EXPECT_TRUE(ERR_Charges);
     EXPECT_TRUE(Has(ERR_Charges_Mess, "1185408")) << ERR_Charges_Mess;
@@ -418,13 +442,18 @@ TEST(SearchValenceCombinations, WithoutMixedValenceElementTheSearchFails) {
     // Li(0.5)F: no integer Li valence is neutral and nothing can take a mixed one.
     Search s({{"Li", 3, 1, 0.5f}, {"F", 9, -1, 1.0f}});
     EXPECT_FALSE(s.Run());
-    EXPECT_EQ(LTCX_Text::Trimmed(ERR_Charges_Mess), " => No transition / earth-rare ion found. Unable to set charges");
+    EXPECT_EQ(LTCX_Text::Trimmed(ERR_Charges_Mess),
+              " => No transition / earth-rare ion found. Unable to set charges");
 }
 
 TEST(SearchValenceCombinations, ManySolutionsAreCutToTheMinimumPenalty) {
     // Five cations on equal footing with five oxygens: every set of cation
     // valences summing to 10. Counted here by brute force.
-    Search s({{"V", 23, 1, 1}, {"Cr", 24, 1, 1}, {"Mn", 25, 1, 1}, {"Fe", 26, 1, 1}, {"Co", 27, 1, 1},
+    Search s({{"V", 23, 1, 1},
+              {"Cr", 24, 1, 1},
+              {"Mn", 25, 1, 1},
+              {"Fe", 26, 1, 1},
+              {"Co", 27, 1, 1},
               {"O", 8, -1, 5}});
     ASSERT_TRUE(s.Run()) << ERR_Charges_Mess;
     // Penalty of a valence: 0 when usual, else its truncated distance from
@@ -475,9 +504,9 @@ TEST(SearchValenceCombinations, EqualPenaltiesAreRankedByEnergy) {
     // Fe and Co on two sites of a P1 cell with five fluorines: Fe2+Co3+ and
     // Fe3+Co2+ are both usual; the one of lower Ewald energy wins.
     Search s({{"Fe", 26, 1, 1}, {"Co", 27, 1, 1}, {"F", 9, -1, 5}});
-    const std::vector<LTCX_Math::Vec3<float>> x = {{0, 0, 0},          {0.5f, 0.5f, 0.5f}, {0.5f, 0, 0},
-                                                   {0, 0.5f, 0},       {0, 0, 0.5f},       {0.5f, 0.5f, 0},
-                                                   {0.25f, 0.25f, 0.25f}};
+    const std::vector<LTCX_Math::Vec3<float>> x = {
+        {0, 0, 0},    {0.5f, 0.5f, 0.5f}, {0.5f, 0, 0},         {0, 0.5f, 0},
+        {0, 0, 0.5f}, {0.5f, 0.5f, 0},    {0.25f, 0.25f, 0.25f}};
     s.atoms.Atom[0].Mult = 1;
     s.atoms.Atom[1].Mult = 1;
     s.atoms.Atom[2].Mult = 5;
@@ -488,8 +517,8 @@ TEST(SearchValenceCombinations, EqualPenaltiesAreRankedByEnergy) {
     const std::vector<int> entry_site = {1, 2, 3, 4, 5, 6, 7};
     const std::vector<float> site_occ = {1, 1, 5, 5, 5, 5, 5};
     std::ostringstream o;
-    ASSERT_TRUE(Search_Valence_Combinations(s.elements, s.index, s.atoms, entry_site, s.sites, site_occ, s.cell, o,
-                                            s.non_integer))
+    ASSERT_TRUE(Search_Valence_Combinations(s.elements, s.index, s.atoms, entry_site, s.sites, site_occ,
+                                            s.cell, o, s.non_integer))
         << ERR_Charges_Mess;
     auto energy = [&](float fe, float co) {
         Cell_Atoms_Type c;
@@ -518,7 +547,11 @@ TEST(SearchValenceCombinations, ParallelScoringGivesTheSerialResult) {
     // the five transition elements in turn, in blocks large enough for a team.
     auto run = [](int threads) {
         omp_set_num_threads(threads);
-        Search s({{"Ir", 77, 1, 1}, {"Os", 76, 1, 1}, {"Ru", 44, 1, 1}, {"Mn", 25, 1, 1}, {"Re", 75, 1, 1},
+        Search s({{"Ir", 77, 1, 1},
+                  {"Os", 76, 1, 1},
+                  {"Ru", 44, 1, 1},
+                  {"Mn", 25, 1, 1},
+                  {"Re", 75, 1, 1},
                   {"O", 8, -1, 1}});
         EXPECT_TRUE(s.Run()) << ERR_Charges_Mess;
         std::string charges;
