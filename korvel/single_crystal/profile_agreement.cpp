@@ -90,14 +90,15 @@ void CALC_SCOR(Job_State& job, int pattern, int cycle, int final_mark) {
     for (int i = 1; i <= npts; ++i) {
         if (excluded(i, next)) continue;
         const std::size_t k = std::size_t(i - 1);
-        const double yo = Y[k], b = BK[k], w = 1.0 / VAR[k];
-        const double yc = YC[k] + b, d = yo - yc, c = d * std::sqrt(w);
+        // The quotients in single precision (the data are reals); the
+        // differences and the sums in double.
+        const double yo = Y[k], b = BK[k], yc = double(YC[k]) + b, d = yo - yc;
+        const float wf = 1.0f / VAR[k];
+        const double w = wf, c = d * double(std::sqrt(wf));
+        const bool tiny_yc = std::abs(yc) <= 1.0e-10;
+        const double inv = tiny_yc ? 0.0 : double(1.0f / float(yc));
         if (++counted > 1) dw += (c - c_prev) * (c - c_prev);
         c_prev = c;
-        const bool tiny_yc = std::abs(yc) <= 1.0e-10;
-        const double inv = tiny_yc ? 0.0 : 1.0 / yc;
-        // The logarithm in single precision: the table holds reals, and the
-        // term is the costliest of the pass.
         const double t =
             (tiny_yc || std::abs(yo) <= 1.0e-10) ? 0.0 : yo * double(std::log(std::abs(float(yo * inv)))) - d;
         all.Add(yo, yc, b, w, inv, t);
