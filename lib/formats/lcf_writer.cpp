@@ -82,12 +82,13 @@ void Write_LCF_Header(std::ostream& out, const Cell_Type& cell, const Space_Grou
     for (int k = 0; k < 3; ++k) out << Value_Field(cell.angles[k], cell.angle_sigmas[k], 16);
     out << '\n';
     out << "!     Space Group # " << Fmt_I(spg.IT_Number, 3) << '\n';
-    if (!Trimmed(spg.HM_Symbol).empty() || spg.SymopSymb.empty()) {
+    const bool identified = spg.IT_Number > 0 && !Trimmed(spg.HM_Symbol).empty();
+    if (identified || spg.SymopSymb.empty()) {
         out << "Spgr  " << Fixed_Text(spg.HM_Symbol, 20) << '\n';
     } else {
-        // A group without a symbol (built from operators in a setting of no
-        // table) is written as its full operator list, which the reader
-        // builds back; a blank Spgr line would read as no group at all.
+        // A group that no table identifies (built from operators in a
+        // setting of its own: symbol "unknown" or blank) is written as its
+        // full operator list, which the reader builds back.
         const std::size_t n = std::min<std::size_t>(std::size_t(std::max(spg.Multiplicity, 0)), spg.SymopSymb.size());
         for (std::size_t k = 0; k < n; ++k) out << "SYMM  " << Trimmed(spg.SymopSymb[k]) << '\n';
     }

@@ -54,8 +54,15 @@ bool Apply_Frame(std::string_view line, const Molecular_Crystal_Type& molcrys, M
         !std::isfinite(chi))
         return false;
     molecule.Centre = origin;
-    molecule.Orientation = {phi, theta, chi};
-    LTCX_Molecules::Get_Euler_Matrix(molecule.Rotation_Type, phi, theta, chi, molecule.Euler_Matrix);
+    // The frame gives polar angles; a molecule oriented by Euler angles
+    // gets the Euler angles of the same rotation (alp = phi - 90,
+    // gam = chi + 90), so its matrix is the frame whatever its angle type.
+    if (Starts_No_Case(molecule.Rotation_Type, "E"))
+        molecule.Orientation = {phi - 90.0f, theta, chi + 90.0f};
+    else
+        molecule.Orientation = {phi, theta, chi};
+    LTCX_Molecules::Get_Euler_Matrix(molecule.Rotation_Type, molecule.Orientation[0], molecule.Orientation[1],
+                                     molecule.Orientation[2], molecule.Euler_Matrix);
     molecule.In_Crystal = true;
     molecule.Has_Euler_Matrix = true;
     return true;
