@@ -82,10 +82,10 @@ void Read_LCF_Molecules(Lines lines, int nlines, Molecular_Crystal_Type& molcrys
     molcrys.Molecules.assign(std::size_t(count), Molecule_Type{});
     molcrys.N_Mol = count;
 
-    int cursor = first;
+    int cursor = first, read = 0;
     for (int k = 1; k <= count; ++k) {
         while (cursor <= last && !Holds_Mole(lines[std::size_t(cursor - 1)])) ++cursor;
-        if (cursor > last) continue;  // more MOLE lines than blocks: the rest stay at their defaults
+        if (cursor > last) break;
         const int start = cursor;
         Molecule_Type& molecule = molcrys.Molecules[std::size_t(k - 1)];
         LTCX_Molecules::Read_Molecule_Lines(lines.first(std::size_t(last)), cursor, last, molecule);
@@ -110,7 +110,13 @@ void Read_LCF_Molecules(Lines lines, int nlines, Molecular_Crystal_Type& molcrys
             if (Starts_No_Case(s, "MOLE")) break;
         }
         cursor = i;
+        read = k;
     }
+    // A line that only mentions MOLE (a title about "molecules") is counted
+    // above but holds no block: the crystal gets the molecules there are,
+    // not empty ones.
+    molcrys.Molecules.resize(std::size_t(read));
+    molcrys.N_Mol = read;
 }
 
 void Read_LCF_Molecules(const File_Lines_Type& file, Molecular_Crystal_Type& molcrys, int iphase) {

@@ -25,7 +25,9 @@ using LTCX_Molecules::Molecular_Crystal_Type;
 // XYZ_FRAME points). A phase without MOLE lines leaves molcrys as it was.
 // A molecule the molecule reader rejects ends the read with its message in
 // ERR_Files; the molecules before it stay. An XYZ_FRAME line that does not
-// give three points is skipped with a line in Warn_Files_Mess.
+// give three points is skipped with a line in Warn_Files_Mess. A line that
+// mentions MOLE without a block after it (a title about "molecules") adds
+// no molecule.
 void Read_LCF_Molecules(std::span<const std::string> lines, int nlines, Molecular_Crystal_Type& molcrys,
                         int iphase = 1, std::string_view file_name = {});
 void Read_LCF_Molecules(const File_Lines_Type& file, Molecular_Crystal_Type& molcrys, int iphase = 1);
