@@ -54,19 +54,22 @@ void Aniso_Lines(std::ostream& out, const Atom_Type& atom, const Cell_Type* cell
         out << "U_ij  " << Six_Fields(atom.Aniso, atom.Aniso_Sigma) << '\n';
         if (cell)
             out << "!Beta  "
-                << Six_Fields(Convert_U_Betas(atom.Aniso, *cell), Convert_U_Betas(atom.Aniso_Sigma, *cell)) << '\n';
+                << Six_Fields(Convert_U_Betas(atom.Aniso, *cell), Convert_U_Betas(atom.Aniso_Sigma, *cell))
+                << '\n';
     } else if (atom.Aniso_Kind == "beta") {
         out << "Beta  " << ' ' << Six_Fields(atom.Aniso, atom.Aniso_Sigma) << '\n';
         if (cell)
             out << "!U_ij  "
-                << Six_Fields(Convert_Betas_U(atom.Aniso, *cell), Convert_Betas_U(atom.Aniso_Sigma, *cell)) << '\n';
+                << Six_Fields(Convert_Betas_U(atom.Aniso, *cell), Convert_Betas_U(atom.Aniso_Sigma, *cell))
+                << '\n';
     } else if (atom.Aniso_Kind == "b_ij") {
         // The reader takes B_IJ lines too: without this line the atom would
         // come back isotropic.
         out << "B_ij  " << Six_Fields(atom.Aniso, atom.Aniso_Sigma) << '\n';
         if (cell)
             out << "!Beta  "
-                << Six_Fields(Convert_B_Betas(atom.Aniso, *cell), Convert_B_Betas(atom.Aniso_Sigma, *cell)) << '\n';
+                << Six_Fields(Convert_B_Betas(atom.Aniso, *cell), Convert_B_Betas(atom.Aniso_Sigma, *cell))
+                << '\n';
     }
 }
 
@@ -89,7 +92,8 @@ void Write_LCF_Header(std::ostream& out, const Cell_Type& cell, const Space_Grou
         // A group that no table identifies (built from operators in a
         // setting of its own: symbol "unknown" or blank) is written as its
         // full operator list, which the reader builds back.
-        const std::size_t n = std::min<std::size_t>(std::size_t(std::max(spg.Multiplicity, 0)), spg.SymopSymb.size());
+        const std::size_t n =
+            std::min<std::size_t>(std::size_t(std::max(spg.Multiplicity, 0)), spg.SymopSymb.size());
         for (std::size_t k = 0; k < n; ++k) out << "SYMM  " << Trimmed(spg.SymopSymb[k]) << '\n';
     }
 }
@@ -104,13 +108,17 @@ void Write_LCF_Atom_Block(std::ostream& out, std::span<const Atom_Type> atoms, c
     for (const Atom_Type& atom : atoms) width = std::max(width, Trimmed(atom.Label).size());
     const int L = int(width);
     out << "!     " << Fmt_X(L - 3)
-        << "Atom  Type     x/a           y/b           z/c           Biso          Occ           Spin    Charge    "
+        << "Atom  Type     x/a           y/b           z/c           Biso          Occ           Spin    "
+           "Charge    "
            "Info\n";
     for (const Atom_Type& atom : atoms) {
-        out << "Atom   " << Fmt_A(Trimmed(atom.Label), L + 1) << "  " << Fixed_Text(Type_Symbol(atom), 4) << ' ';
+        // Fmt_A right-justifies a label shorter than its L + 1 columns.
+        out << "Atom   " << Fmt_A(Trimmed(atom.Label), L + 1) << "  " << Fixed_Text(Type_Symbol(atom), 4)
+            << ' ';
         for (int k = 0; k < 3; ++k) out << Value_Field(atom.X[k], atom.X_Sigma[k], 14);
         out << Value_Field(atom.Biso, atom.Biso_Sigma, 14) << Value_Field(atom.Occ, atom.Occ_Sigma, 14);
-        out << Fmt_F(atom.Moment, 8, 2) << Fmt_F(atom.Charge, 8, 2) << "   # " << Fixed_Text(atom.Info, 40) << '\n';
+        out << Fmt_F(atom.Moment, 8, 2) << Fmt_F(atom.Charge, 8, 2) << "   # " << Fixed_Text(atom.Info, 40)
+            << '\n';
         if (atom.Thermal_Kind == "aniso") Aniso_Lines(out, atom, cell);
     }
 }
@@ -120,8 +128,8 @@ void Write_LCF_Atoms(const Atom_List_Type& atoms, std::ostream* out, const Cell_
     Write_LCF_Atom_Block(out ? *out : std::cout, std::span<const Atom_Type>(atoms.Atom.data(), n), cell);
 }
 
-void Write_LCF(std::ostream& out, const Cell_Type& cell, const Space_Group_Type& spg, const Atom_List_Type& atoms,
-               std::optional<std::string_view> title) {
+void Write_LCF(std::ostream& out, const Cell_Type& cell, const Space_Group_Type& spg,
+               const Atom_List_Type& atoms, std::optional<std::string_view> title) {
     Write_LCF_Header(out, cell, spg, title);
     Write_LCF_Atoms(atoms, &out, &cell);
 }

@@ -16,11 +16,12 @@
 namespace LTCX_Structure_Files {
 
 // Title (when given), cell with standard deviations, space group, atoms.
-void Write_LCF(std::ostream& out, const Cell_Type& cell, const Space_Group_Type& spg, const Atom_List_Type& atoms,
-               std::optional<std::string_view> title = std::nullopt);
+void Write_LCF(std::ostream& out, const Cell_Type& cell, const Space_Group_Type& spg,
+               const Atom_List_Type& atoms, std::optional<std::string_view> title = std::nullopt);
 // The atom block; the commented companion lines of anisotropic atoms (the
 // same parameters in the other form) only when a cell is given.
-void Write_LCF_Atoms(const Atom_List_Type& atoms, std::ostream* out = nullptr, const Cell_Type* cell = nullptr);
+void Write_LCF_Atoms(const Atom_List_Type& atoms, std::ostream* out = nullptr,
+                     const Cell_Type* cell = nullptr);
 
 // Write_LCF into a file through LTCX_Files::Output_File; false, with
 // ERR_Files naming the file, when it cannot be written (the old file stays).

@@ -102,8 +102,10 @@ void Read_LCF_Molecules(Lines lines, int nlines, Molecular_Crystal_Type& molcrys
             const std::string_view s = Strip(lines[std::size_t(i - 1)]);
             if (Starts_No_Case(s, "XYZ_FRAME")) {
                 if (!Apply_Frame(s, molcrys, molecule))
-                    Warn_Files_Mess.push_back(" XYZ_FRAME line skipped: three points (nine numbers) spanning a frame"
-                                              " were expected" + Where(file_name, i));
+                    Warn_Files_Mess.push_back(
+                        " XYZ_FRAME line skipped: three points (nine numbers) spanning a frame"
+                        " were expected" +
+                        Where(file_name, i));
                 ++i;
                 break;
             }
@@ -136,9 +138,15 @@ void Readn_set_Xtal_Structure_Mol(std::string_view filename, Molecular_Crystal_T
     Cell_Type& cell = molcrys.Crystal_Cell;
     Space_Group_Type& spg = molcrys.Crystal_SpG;
     switch (Reader_Of_Mode(mode)) {
-        case Structure_Reader::CIF: Read_CIF_Structure(lines, cell, spg, atoms, cartesian_frame, iphase); break;
-        case Structure_Reader::KVC: Read_KVC_Structure(lines, cell, spg, atoms, cartesian_frame, iphase); break;
-        case Structure_Reader::SHELX: Read_SHELX_Structure(lines, cell, spg, atoms, cartesian_frame); break;
+        case Structure_Reader::CIF:
+            Read_CIF_Structure(lines, cell, spg, atoms, cartesian_frame, iphase);
+            break;
+        case Structure_Reader::KVC:
+            Read_KVC_Structure(lines, cell, spg, atoms, cartesian_frame, iphase);
+            break;
+        case Structure_Reader::SHELX:
+            Read_SHELX_Structure(lines, cell, spg, atoms, cartesian_frame);
+            break;
         case Structure_Reader::LCF:
             Read_LCF_Structure(lines, cell, spg, atoms, cartesian_frame, iphase, job_info);
             // Molecules placed in a cell or group that failed would be
@@ -158,18 +166,24 @@ void Readn_set_Xtal_Structure_Mol(std::string_view filename, Molecular_Crystal_T
 namespace {
 
 std::span<const Atom_Type> Free_Atoms_Of(const Molecular_Crystal_Type& molcrys) {
-    const std::size_t n = std::min<std::size_t>(std::size_t(std::max(molcrys.N_Free, 0)), molcrys.Free_Atoms.size());
+    const std::size_t n =
+        std::min<std::size_t>(std::size_t(std::max(molcrys.N_Free, 0)), molcrys.Free_Atoms.size());
     return {molcrys.Free_Atoms.data(), n};
 }
 
 const char* Column_Header(std::string_view coordinates) {
     const char c = coordinates.empty() ? ' ' : Upper(coordinates[0]);
     switch (c) {
-        case 'C': return "!Atom   Type        XC          YC          ZC    N1  N2  N3      Biso        Occ ";
-        case 'F': return "!Atom   Type        X           Y           Z     N1  N2  N3      Biso        Occ ";
-        case 'S': return "!Atom   Type    distance      Theta       Phi     N1  N2  N3      Biso        Occ ";
-        case 'Z': return "!Atom   Type    distance  Bond-Angle Torsion-Ang  N1  N2  N3      Biso        Occ ";
-        default: return "!Atom   Type      Coor1       Coor2       Coor3   N1  N2  N3      Biso        Occ ";
+        case 'C':
+            return "!Atom   Type        XC          YC          ZC    N1  N2  N3      Biso        Occ ";
+        case 'F':
+            return "!Atom   Type        X           Y           Z     N1  N2  N3      Biso        Occ ";
+        case 'S':
+            return "!Atom   Type    distance      Theta       Phi     N1  N2  N3      Biso        Occ ";
+        case 'Z':
+            return "!Atom   Type    distance  Bond-Angle Torsion-Ang  N1  N2  N3      Biso        Occ ";
+        default:
+            return "!Atom   Type      Coor1       Coor2       Coor3   N1  N2  N3      Biso        Occ ";
     }
 }
 
@@ -195,9 +209,11 @@ void Write_Molex(std::ostream& out, const Molecule_Type& m) {
     // The tensors the thermal type announces: the reader takes the lines
     // after the codes as these, so leaving them out would misread the atoms.
     if (thermal[0] == 'T')
-        out << Row<6>(m.T_Tensor.data(), 11, 5) << "  ! T tensor\n" << Row<6>(m.T_Codes.data(), 10, 2) << '\n';
+        out << Row<6>(m.T_Tensor.data(), 11, 5) << "  ! T tensor\n"
+            << Row<6>(m.T_Codes.data(), 10, 2) << '\n';
     if (thermal[1] == 'L')
-        out << Row<6>(m.L_Tensor.data(), 11, 5) << "  ! L tensor\n" << Row<6>(m.L_Codes.data(), 10, 2) << '\n';
+        out << Row<6>(m.L_Tensor.data(), 11, 5) << "  ! L tensor\n"
+            << Row<6>(m.L_Codes.data(), 10, 2) << '\n';
     if (thermal[2] == 'S') {
         for (int i = 0; i < 3; ++i) out << Row<3>(m.S_Tensor[i].data(), 11, 5);
         out << "  ! S tensor\n";
@@ -222,7 +238,8 @@ void Write_Molex(std::ostream& out, const Molecule_Type& m) {
 void Write_LCF_Molecule_Atoms(const Molecular_Crystal_Type& molcrys, std::ostream* out) {
     std::ostream& os = out ? *out : std::cout;
     Write_LCF_Atom_Block(os, Free_Atoms_Of(molcrys), nullptr, false);
-    const std::size_t n = std::min<std::size_t>(std::size_t(std::max(molcrys.N_Mol, 0)), molcrys.Molecules.size());
+    const std::size_t n =
+        std::min<std::size_t>(std::size_t(std::max(molcrys.N_Mol, 0)), molcrys.Molecules.size());
     for (std::size_t k = 0; k < n; ++k) Write_Molex(os, molcrys.Molecules[k]);
 }
 

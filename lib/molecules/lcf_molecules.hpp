@@ -37,7 +37,8 @@ void Read_LCF_Molecules(const File_Lines_Type& file, Molecular_Crystal_Type& mol
 // A failing structure read is reported and no molecule is read after it.
 void Readn_set_Xtal_Structure_Mol(std::string_view filename, Molecular_Crystal_Type& molcrys,
                                   std::string_view mode = {}, int iphase = 1,
-                                  Job_Description_Type* job_info = nullptr, File_Lines_Type* file_list = nullptr,
+                                  Job_Description_Type* job_info = nullptr,
+                                  File_Lines_Type* file_list = nullptr,
                                   std::optional<char> cartesian_frame = std::nullopt);
 
 // Header, cell and group of molcrys, then Write_LCF_Molecule_Atoms.

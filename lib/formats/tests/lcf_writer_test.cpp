@@ -22,36 +22,41 @@ const char* const Empty_Golden =
     "Cell 4.00000         4.00000         4.00000         90.0000         90.0000         90.0000         \n"
     "!     Space Group # 221\n"
     "Spgr  P m -3 m            \n"
-    "!  No atoms ...\n"
-    ;
+    "!  No atoms ...\n";
 const char* const Two_Atoms_Golden =
     "!  Automatically generated LCF file (Write_LCF)\n"
     "!         a               b               c            alpha           beta            gamma\n"
     "Cell 4.00000(10)     4.00000(10)     4.00000(10)     90.0000         90.0000         90.0000         \n"
     "!     Space Group # 221\n"
     "Spgr  P m -3 m            \n"
-    "!      Atom  Type     x/a           y/b           z/c           Biso          Occ           Spin    Charge    Info\n"
-    "Atom     Fe1  FE3+ 0.12345(12)   0.25000       0.00000       0.50(3)       1.00000           4.50    3.00   # None                                    \n"
-    "Atom     O12  O    0.50000       0.50000       0.50000       1.00000       0.50000           0.00   -2.00   # apical                                  \n"
+    "!      Atom  Type     x/a           y/b           z/c           Biso          Occ           Spin    "
+    "Charge    Info\n"
+    "Atom     Fe1  FE3+ 0.12345(12)   0.25000       0.00000       0.50(3)       1.00000           4.50    "
+    "3.00   # None                                    \n"
+    "Atom     O12  O    0.50000       0.50000       0.50000       1.00000       0.50000           0.00   "
+    "-2.00   # apical                                  \n"
     "Beta   0.01000       0.01000       0.01000       0.00000       0.00000       0.00000       \n"
-    "!U_ij  0.00811       0.00811       0.00811       0.00000       0.00000       0.00000       \n"
-    ;
+    "!U_ij  0.00811       0.00811       0.00811       0.00000       0.00000       0.00000       \n";
 const char* const Long_Label_Golden =
-    "!            Atom  Type     x/a           y/b           z/c           Biso          Occ           Spin    Charge    Info\n"
-    "Atom    Fe1234567A  Fe   0.00000       0.00000       0.00000       0.00000       1.00000           0.00    0.00   # None                                    \n"
+    "!            Atom  Type     x/a           y/b           z/c           Biso          Occ           Spin  "
+    "  Charge    Info\n"
+    "Atom    Fe1234567A  Fe   0.00000       0.00000       0.00000       0.00000       1.00000           0.00 "
+    "   0.00   # None                                    \n"
     "U_ij  0.01000       0.01000       0.01000       0.00000       0.00000       0.00000       \n"
     "!Beta  0.01234       0.01234       0.01234       0.00000       0.00000       0.00000       \n"
-    "Atom            B1  B    0.00000       0.00000       0.00000       0.00000       1.00000           0.00    0.00   # None                                    \n"
+    "Atom            B1  B    0.00000       0.00000       0.00000       0.00000       1.00000           0.00 "
+    "   0.00   # None                                    \n"
     "B_ij  1.60000       1.60000       1.60000       0.00000       0.00000       0.00000       \n"
-    "!Beta  0.02500       0.02500       0.02500       0.00000       0.00000       0.00000       \n"
-    ;
+    "!Beta  0.02500       0.02500       0.02500       0.00000       0.00000       0.00000       \n";
 const char* const No_Cell_Golden =
-    "!            Atom  Type     x/a           y/b           z/c           Biso          Occ           Spin    Charge    Info\n"
-    "Atom    Fe1234567A  Fe   0.00000       0.00000       0.00000       0.00000       1.00000           0.00    0.00   # None                                    \n"
+    "!            Atom  Type     x/a           y/b           z/c           Biso          Occ           Spin  "
+    "  Charge    Info\n"
+    "Atom    Fe1234567A  Fe   0.00000       0.00000       0.00000       0.00000       1.00000           0.00 "
+    "   0.00   # None                                    \n"
     "U_ij  0.01000       0.01000       0.01000       0.00000       0.00000       0.00000       \n"
-    "Atom            B1  B    0.00000       0.00000       0.00000       0.00000       1.00000           0.00    0.00   # None                                    \n"
-    "B_ij  1.60000       1.60000       1.60000       0.00000       0.00000       0.00000       \n"
-    ;
+    "Atom            B1  B    0.00000       0.00000       0.00000       0.00000       1.00000           0.00 "
+    "   0.00   # None                                    \n"
+    "B_ij  1.60000       1.60000       1.60000       0.00000       0.00000       0.00000       \n";
 
 Cell_Type Cubic_Cell(float sigma) {
     Cell_Type cell;

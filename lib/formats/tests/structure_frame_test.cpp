@@ -117,7 +117,8 @@ TEST(StructureFrame, EmptyListReceivesTheLinesAndReadersSee132Characters) {
     // Columns past 132 hold a seventh cell number: a reader that saw them
     // would refuse the CELL line.
     const std::string cell_line = "CELL 5.6402 5.6402 5.6402 90 90 90";
-    const std::string long_cell = cell_line + std::string(132 - cell_line.size(), ' ') + "7.0" + std::string(65, ' ');
+    const std::string long_cell =
+        cell_line + std::string(132 - cell_line.size(), ' ') + "7.0" + std::string(65, ' ');
     ASSERT_EQ(long_cell.size(), 200u);
     const Temp_File file("long.lcf", long_cell + "\nSPGR F m -3 m\nATOM Na1 Na 0 0 0\n");
     File_Lines_Type list;
@@ -157,7 +158,6 @@ TEST(StructureFrame, MissingEmptyAndUnreadableFiles) {
     Readn_set_Xtal_Structure(std::filesystem::temp_directory_path().string(), s.cell, s.spg, s.atoms);
     EXPECT_TRUE(ERR_Files);
     EXPECT_NE(Message().find("is a directory"), std::string::npos) << Message();
-
 }
 
 TEST(StructureFrame, RejectedSpaceGroupFailsTheReadWithTheBuildersMessage) {
@@ -166,13 +166,14 @@ TEST(StructureFrame, RejectedSpaceGroupFailsTheReadWithTheBuildersMessage) {
         const char* text;
         const char* mode;
     };
-    for (auto c : {Case{"bad_group.lcf", "CELL 5 5 5 90 90 90\nSPGR Q 9 9\nATOM Na1 Na 0 0 0\n", ""},
-                   Case{"bad_group.cif",
-                        "data_x\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n_cell_angle_alpha 90\n"
-                        "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'Q 9 9'\n"
-                        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
-                        "Na1 0 0 0\n",
-                        "cif"}}) {
+    for (auto c :
+         {Case{"bad_group.lcf", "CELL 5 5 5 90 90 90\nSPGR Q 9 9\nATOM Na1 Na 0 0 0\n", ""},
+          Case{"bad_group.cif",
+               "data_x\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n_cell_angle_alpha 90\n"
+               "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'Q 9 9'\n"
+               "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+               "Na1 0 0 0\n",
+               "cif"}}) {
         const Temp_File file(c.name, c.text);
         const Structure s = Read(file.Name(), c.mode);
         EXPECT_TRUE(ERR_Files) << c.name;
@@ -204,7 +205,8 @@ float Symbol_Charge(std::string_view symbol) {
     const std::size_t sign = symbol.find_first_of("+-");
     if (sign == std::string_view::npos) return 0.0f;
     float magnitude = 1.0f;
-    if (sign > 0 && std::isdigit(static_cast<unsigned char>(symbol[sign - 1]))) magnitude = float(symbol[sign - 1] - '0');
+    if (sign > 0 && std::isdigit(static_cast<unsigned char>(symbol[sign - 1])))
+        magnitude = float(symbol[sign - 1] - '0');
     if (sign + 1 < symbol.size() && std::isdigit(static_cast<unsigned char>(symbol[sign + 1])))
         magnitude = float(symbol[sign + 1] - '0');
     return symbol[sign] == '+' ? magnitude : -magnitude;
@@ -222,10 +224,12 @@ std::vector<std::string> Sorted_Operators(const Space_Group_Type& spg) {
 
 void Expect_Same_Structure(const Structure& back, const Structure& s, const std::string& what) {
     for (int k = 0; k < 3; ++k) {
-        Expect_Printed(back.cell.lengths[k], s.cell.lengths[k], s.cell.length_sigmas[k], what + " cell length");
+        Expect_Printed(back.cell.lengths[k], s.cell.lengths[k], s.cell.length_sigmas[k],
+                       what + " cell length");
         Expect_Printed(back.cell.angles[k], s.cell.angles[k], s.cell.angle_sigmas[k], what + " cell angle");
         // Sigmas print with two significant units at most.
-        EXPECT_NEAR(back.cell.length_sigmas[k], s.cell.length_sigmas[k], 0.26 * s.cell.length_sigmas[k] + 1e-9)
+        EXPECT_NEAR(back.cell.length_sigmas[k], s.cell.length_sigmas[k],
+                    0.26 * s.cell.length_sigmas[k] + 1e-9)
             << what;
         EXPECT_NEAR(back.cell.angle_sigmas[k], s.cell.angle_sigmas[k], 0.26 * s.cell.angle_sigmas[k] + 1e-9)
             << what;
@@ -253,7 +257,8 @@ void Expect_Same_Structure(const Structure& back, const Structure& s, const std:
         EXPECT_EQ(b.Thermal_Kind, a.Thermal_Kind) << who;
         if (a.Thermal_Kind == "aniso") {
             EXPECT_EQ(b.Aniso_Kind, "beta") << who;
-            for (int k = 0; k < 6; ++k) Expect_Printed(b.Aniso[k], a.Aniso[k], a.Aniso_Sigma[k], who + " beta");
+            for (int k = 0; k < 6; ++k)
+                Expect_Printed(b.Aniso[k], a.Aniso[k], a.Aniso_Sigma[k], who + " beta");
         }
         EXPECT_EQ(LTCX_Text::Stripped(b.Info), LTCX_Text::Stripped(a.Info)) << who;
     }
@@ -321,13 +326,15 @@ Atom_Type& Add(Structure& s, const char* label, const char* chem, const char* sc
 TEST(StructureFrame, SmallStructuresWrittenAsLcfReadBackTheSame) {
     std::vector<std::pair<std::string, Structure>> cases;
     {
-        Structure s = Built("F m -3 m", {5.6402f, 5.6402f, 5.6402f}, {90, 90, 90}, {0.0003f, 0.0003f, 0.0003f}, {});
+        Structure s =
+            Built("F m -3 m", {5.6402f, 5.6402f, 5.6402f}, {90, 90, 90}, {0.0003f, 0.0003f, 0.0003f}, {});
         Add(s, "Na", "Na", "", {0, 0, 0}, {}, 1.3f, 1.0f / 48.0f);
         Add(s, "Cl", "Cl", "", {0.5f, 0.5f, 0.5f}, {}, 1.07f, 1.0f / 48.0f);
         cases.emplace_back("NaCl", s);
     }
     {
-        Structure s = Built("P 42/m n m", {4.5937f, 4.5937f, 2.9587f}, {90, 90, 90}, {1e-4f, 1e-4f, 1e-4f}, {});
+        Structure s =
+            Built("P 42/m n m", {4.5937f, 4.5937f, 2.9587f}, {90, 90, 90}, {1e-4f, 1e-4f, 1e-4f}, {});
         Add(s, "Ti1", "Ti", "Ti4+", {0, 0, 0}, {}, 0.45f, 0.125f).Charge = 4.0f;
         Atom_Type& o = Add(s, "O1", "O", "O2-", {0.30478f, 0.30478f, 0}, {6e-5f, 6e-5f, 0}, 0.42f, 0.25f);
         o.Biso_Sigma = 0.03f;
@@ -335,16 +342,18 @@ TEST(StructureFrame, SmallStructuresWrittenAsLcfReadBackTheSame) {
         cases.emplace_back("rutile", s);
     }
     {
-        Structure s = Built("R -3 c", {4.7602f, 4.7602f, 12.9933f}, {90, 90, 120}, {4e-4f, 4e-4f, 0.0011f}, {});
+        Structure s =
+            Built("R -3 c", {4.7602f, 4.7602f, 12.9933f}, {90, 90, 120}, {4e-4f, 4e-4f, 0.0011f}, {});
         Add(s, "Al1", "Al", "AL", {0, 0, 0.35216f}, {0, 0, 2e-5f}, 0.2053f, 1.0f / 3.0f);
         Add(s, "O1", "O", "", {0.30624f, 0, 0.25f}, {0.00011f, 0, 0}, 0.2368f, 0.5f);
         cases.emplace_back("corundum", s);
     }
     {
         // Monoclinic, with anisotropic atoms given as betas and their sigmas.
-        Structure s = Built("P 1 21/c 1", {7.1234f, 8.2345f, 9.3456f}, {90, 101.52f, 90}, {0.0012f, 0.0013f, 0.0015f},
-                            {0, 0.02f, 0});
-        Atom_Type& c1 = Add(s, "C1", "C", "", {0.1234f, 0.2345f, 0.3456f}, {0.0003f, 0.0004f, 0.0005f}, 1.9f, 1.0f);
+        Structure s = Built("P 1 21/c 1", {7.1234f, 8.2345f, 9.3456f}, {90, 101.52f, 90},
+                            {0.0012f, 0.0013f, 0.0015f}, {0, 0.02f, 0});
+        Atom_Type& c1 =
+            Add(s, "C1", "C", "", {0.1234f, 0.2345f, 0.3456f}, {0.0003f, 0.0004f, 0.0005f}, 1.9f, 1.0f);
         c1.Biso_Sigma = 0.11f;
         c1.Thermal_Kind = "aniso";
         c1.Aniso_Kind = "beta";
@@ -378,7 +387,8 @@ TEST(StructureFrame, GroupWithoutSymbolIsWrittenAsItsOperators) {
     Structure s = Built("P 1 21/c 1", {5, 6, 7}, {90, 95, 90}, {}, {});
     const std::vector<std::string> ops = {"x,y,z", "-x+1/2,y+1/2,-z+1/2", "-x+1/2,-y,-z", "x,-y+1/2,z+1/2"};
     LTCX_Crystallographic_Symmetry::Set_SpaceGroup(" ", s.spg, ops, int(ops.size()), "fix");
-    ASSERT_FALSE(LTCX_Crystallographic_Symmetry::ERR_Symm) << Trimmed(LTCX_Crystallographic_Symmetry::ERR_Symm_Mess);
+    ASSERT_FALSE(LTCX_Crystallographic_Symmetry::ERR_Symm)
+        << Trimmed(LTCX_Crystallographic_Symmetry::ERR_Symm_Mess);
     Add(s, "C1", "C", "", {0.1f, 0.2f, 0.3f}, {}, 1.0f, 1.0f);
     const Structure back = Written_And_Read(s, "operators.lcf");
     ASSERT_FALSE(ERR_Files) << Message();

@@ -108,7 +108,8 @@ TEST(LcfMolecules, XyzFramePlacesTheMoleculeBeforeIt) {
         const Molecule_Type& other = m.Molecules[std::size_t(2 - c.framed)];
         Expect_Frame_Orientation(framed, m.Crystal_Cell.Cr_Orth_cel, c.what);
         // The other keeps the centre and angles of its own block.
-        const Vec3<float> own = c.framed == 1 ? Vec3<float>{0.5f, 0.1f, 0.7f} : Vec3<float>{0.25f, 0.25f, 0.25f};
+        const Vec3<float> own =
+            c.framed == 1 ? Vec3<float>{0.5f, 0.1f, 0.7f} : Vec3<float>{0.25f, 0.25f, 0.25f};
         const Vec3<float> angles = c.framed == 1 ? Vec3<float>{40, 50, 60} : Vec3<float>{10, 20, 30};
         for (int k = 0; k < 3; ++k) {
             EXPECT_FLOAT_EQ(other.Centre[k], own[k]) << c.what;
@@ -137,8 +138,9 @@ TEST(LcfMolecules, CountingCommentsAndMoleculesLines) {
 
 TEST(LcfMolecules, FailingSecondMoleculeKeepsTheFirst) {
     Molecular_Crystal_Type m = Crystal();
-    const std::string bad = "MOLEX 2 broken F\n  0.5 0.1 0.7  40 50 60  E  NON\n  0 0 0 1 1 1\n"
-                            "C1 C 0.01 0.02 0.03 0 0 0 1.1 1 7 8\nO2 O 0.11 0.02 0.03 1 0 0 1.3 0.5\n";
+    const std::string bad =
+        "MOLEX 2 broken F\n  0.5 0.1 0.7  40 50 60  E  NON\n  0 0 0 1 1 1\n"
+        "C1 C 0.01 0.02 0.03 0 0 0 1.1 1 7 8\nO2 O 0.11 0.02 0.03 1 0 0 1.3 0.5\n";
     Read_LCF_Molecules(Lines(Water + bad), m);
     ASSERT_TRUE(ERR_Files);
     EXPECT_EQ(Message(), "Error reading the atoms in the molecule: broken (mol.lcf, line 7)");
@@ -147,7 +149,7 @@ TEST(LcfMolecules, FailingSecondMoleculeKeepsTheFirst) {
 }
 
 TEST(LcfMolecules, UnreadableFrameIsAWarningAndKeepsTheMolecule) {
-    for (const char* frame : {"XYZ_FRAME 0.3 0.1 0.2  0.1 0.4 0.3  0.1 0.1\n",     // eight numbers
+    for (const char* frame : {"XYZ_FRAME 0.3 0.1 0.2  0.1 0.4 0.3  0.1 0.1\n",      // eight numbers
                               "XYZ_FRAME 0.3 0.1 0.2  0.3 0.1 0.2  0.1 0.1 0.1\n",  // no plane
                               "XYZ_FRAME a b c\n"}) {
         Molecular_Crystal_Type m = Crystal();
@@ -188,7 +190,8 @@ TEST(LcfMolecules, FrontDoorReadsFreeAtomsAndMolecules) {
     EXPECT_FLOAT_EQ(m.Molecules[1].T_Tensor[2], 0.03f);
 
     // Other modes read the structure only.
-    Readn_set_Xtal_Structure_Mol(std::string(KORVEL_TEST_DATA) + "/../../../formats/tests/data/nacl.cif", m, "cif");
+    Readn_set_Xtal_Structure_Mol(std::string(KORVEL_TEST_DATA) + "/../../../formats/tests/data/nacl.cif", m,
+                                 "cif");
     ASSERT_FALSE(ERR_Files) << Message();
     EXPECT_EQ(m.N_Free, 2);
     EXPECT_EQ(m.N_Mol, 0);
@@ -211,8 +214,8 @@ TEST(LcfMolecules, FailedStructureReadIsReportedAndNoMoleculeIsRead) {
 
 TEST(LcfMolecules, MolexBlockColumns) {
     Molecular_Crystal_Type m = Crystal();
-    Read_LCF_Molecules(Lines("MOLEX 1 ion F\n 0.5 0.25 0 1 2 3 P NON\n 1 0 0 0 0 2\nNa1 Na 0.1 0.2 0.3 0 0 0 1.5 0.5\n"),
-                       m);
+    Read_LCF_Molecules(
+        Lines("MOLEX 1 ion F\n 0.5 0.25 0 1 2 3 P NON\n 1 0 0 0 0 2\nNa1 Na 0.1 0.2 0.3 0 0 0 1.5 0.5\n"), m);
     ASSERT_FALSE(ERR_Files) << Message();
     std::ostringstream out;
     Write_LCF_Molecule_Atoms(m, &out);
@@ -223,7 +226,8 @@ TEST(LcfMolecules, MolexBlockColumns) {
               "    0.50000    0.25000    0.00000    1.00000    2.00000    3.00000      P          NON\n"
               "      1.00      0.00      0.00      0.00      0.00      2.00   ! Refinemencodes\n"
               "!Atom   Type        X           Y           Z     N1  N2  N3      Biso        Occ \n"
-              "Na1                   Na       0.10000     0.20000     0.30000   0   0   0     1.50000     0.50000\n");
+              "Na1                   Na       0.10000     0.20000     0.30000   0   0   0     1.50000     "
+              "0.50000\n");
 }
 
 TEST(LcfMolecules, MolecularCrystalWrittenReadsBackTheSame) {
