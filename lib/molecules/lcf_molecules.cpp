@@ -77,14 +77,19 @@ void Read_LCF_Molecules(Lines lines, int nlines, Molecular_Crystal_Type& molcrys
     int first = 0, last = 0;
     if (!LCF_Phase_Range(lines, nlines, iphase, file_name, first, last)) return;
     int count = 0;
-    for (int i = first; i <= last; ++i) count += Holds_Mole(lines[std::size_t(i - 1)]);
+    // Lines are looked at as the structure readers see them.
+    const auto line = [&](int i) {
+        const std::string_view l = lines[std::size_t(i - 1)];
+        return l.substr(0, std::min(l.size(), Reader_Line_Length));
+    };
+    for (int i = first; i <= last; ++i) count += Holds_Mole(line(i));
     if (count == 0) return;
     molcrys.Molecules.assign(std::size_t(count), Molecule_Type{});
     molcrys.N_Mol = count;
 
     int cursor = first, read = 0;
     for (int k = 1; k <= count; ++k) {
-        while (cursor <= last && !Holds_Mole(lines[std::size_t(cursor - 1)])) ++cursor;
+        while (cursor <= last && !Holds_Mole(line(cursor))) ++cursor;
         if (cursor > last) break;
         const int start = cursor;
         Molecule_Type& molecule = molcrys.Molecules[std::size_t(k - 1)];
@@ -99,7 +104,7 @@ void Read_LCF_Molecules(Lines lines, int nlines, Molecular_Crystal_Type& molcrys
         // next molecule places this one.
         int i = cursor + 1;
         for (; i <= last; ++i) {
-            const std::string_view s = Strip(lines[std::size_t(i - 1)]);
+            const std::string_view s = Strip(line(i));
             if (Starts_No_Case(s, "XYZ_FRAME")) {
                 if (!Apply_Frame(s, molcrys, molecule))
                     Warn_Files_Mess.push_back(
