@@ -73,7 +73,13 @@ void Readn_set_Xtal_Structure(std::string_view filename, Cell_Type& cell, Space_
     Init_Warn_Files();
     File_Lines_Type lines;
     if (!Reader_Lines(filename, file_list, lines)) return;
-    switch (Reader_Of_Mode(mode)) {
+    Read_Structure_Lines(lines, Reader_Of_Mode(mode), cell, spg, atoms, iphase, job_info, cartesian_frame);
+}
+
+void Read_Structure_Lines(const File_Lines_Type& lines, Structure_Reader reader, Cell_Type& cell,
+                          Space_Group_Type& spg, Atom_List_Type& atoms, int iphase,
+                          Job_Description_Type* job_info, std::optional<char> cartesian_frame) {
+    switch (reader) {
         case Structure_Reader::CIF:
             Read_CIF_Structure(lines, cell, spg, atoms, cartesian_frame, iphase);
             break;

@@ -42,6 +42,12 @@ Structure_Reader Reader_Of_Mode(std::string_view mode);
 // ERR_Files set on failure.
 bool Reader_Lines(std::string_view filename, File_Lines_Type* file_list, File_Lines_Type& lines);
 
+// The reader's part of the front door: lines already obtained and cut.
+void Read_Structure_Lines(const File_Lines_Type& lines, Structure_Reader reader, Cell_Type& cell,
+                          Space_Group_Type& spg, Atom_List_Type& atoms, int iphase = 1,
+                          Job_Description_Type* job_info = nullptr,
+                          std::optional<char> cartesian_frame = std::nullopt);
+
 // Reads a structure file. iphase is the block (CIF), phase (KVC, LCF) to
 // read; the SHELX reader has one. job_info is filled by the LCF reader only.
 // cartesian_frame is the frame code of the cell ("A" for LCF when absent).

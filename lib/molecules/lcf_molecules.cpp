@@ -142,24 +142,11 @@ void Readn_set_Xtal_Structure_Mol(std::string_view filename, Molecular_Crystal_T
     Atom_List_Type atoms;
     Cell_Type& cell = molcrys.Crystal_Cell;
     Space_Group_Type& spg = molcrys.Crystal_SpG;
-    switch (Reader_Of_Mode(mode)) {
-        case Structure_Reader::CIF:
-            Read_CIF_Structure(lines, cell, spg, atoms, cartesian_frame, iphase);
-            break;
-        case Structure_Reader::KVC:
-            Read_KVC_Structure(lines, cell, spg, atoms, cartesian_frame, iphase);
-            break;
-        case Structure_Reader::SHELX:
-            Read_SHELX_Structure(lines, cell, spg, atoms, cartesian_frame);
-            break;
-        case Structure_Reader::LCF:
-            Read_LCF_Structure(lines, cell, spg, atoms, cartesian_frame, iphase, job_info);
-            // Molecules placed in a cell or group that failed would be
-            // reported as a success by the molecule reader.
-            if (ERR_Files) return;
-            Read_LCF_Molecules(lines, molcrys, iphase);
-            break;
-    }
+    const Structure_Reader reader = Reader_Of_Mode(mode);
+    Read_Structure_Lines(lines, reader, cell, spg, atoms, iphase, job_info, cartesian_frame);
+    // Molecules placed in a cell or group that failed would be reported as
+    // a success by the molecule reader: they are read only after a good read.
+    if (reader == Structure_Reader::LCF && !ERR_Files) Read_LCF_Molecules(lines, molcrys, iphase);
     if (ERR_Files) return;
     const std::size_t n = std::min<std::size_t>(std::size_t(std::max(atoms.N_Atoms, 0)), atoms.Atom.size());
     molcrys.N_Free = int(n);
