@@ -394,3 +394,29 @@ TEST(StructureFrame, GroupWithoutSymbolIsWrittenAsItsOperators) {
     ASSERT_FALSE(ERR_Files) << Message();
     Expect_Same_Structure(back, s, "shifted P 21/c");
 }
+
+TEST(StructureFrame, JobDescriptionAndCartesianFrameReachTheReaders) {
+    Structure s;
+    Job_Description_Type job;
+    Readn_set_Xtal_Structure(Data + "/two_phases.lcf", s.cell, s.spg, s.atoms, {}, 1, &job);
+    ASSERT_FALSE(ERR_Files) << Message();
+    // Block 1 runs from PHASE_1 to PHASE_2: the title and pattern lines
+    // before it are not in it, the next block's PHASE_ line is.
+    EXPECT_EQ(job.title, " General Job: Latticore");
+    ASSERT_EQ(job.phase_count, 2);
+    EXPECT_EQ(job.phase_name[0], " Rutile");
+    EXPECT_EQ(s.cell.frame_code, 'A');  // the LCF reader's own default
+
+    // Other readers leave the job description reset.
+    Readn_set_Xtal_Structure(Data + "/nacl.cif", s.cell, s.spg, s.atoms, "cif", 1, &job);
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_EQ(job.pattern_count, 0);
+    EXPECT_TRUE(job.title.empty());
+
+    for (const char* mode : {"", "cif"}) {
+        const std::string file = Data + (*mode ? "/nacl.cif" : "/two_phases.lcf");
+        Readn_set_Xtal_Structure(file, s.cell, s.spg, s.atoms, mode, 1, nullptr, nullptr, 'C');
+        ASSERT_FALSE(ERR_Files) << Message();
+        EXPECT_EQ(s.cell.frame_code, 'C') << mode;
+    }
+}
