@@ -106,14 +106,6 @@ bool Read_Atom_Range(Lines lines, int first, int last, std::vector<Atom_Type>& o
     return true;
 }
 
-// Line numbers of the PHASE_ lines; none: the whole file is one phase.
-std::vector<int> Phase_Starts(Lines lines, int nlines) {
-    std::vector<int> starts;
-    for (int i = 1; i <= nlines; ++i)
-        if (Starts_No_Case(Strip(lines[std::size_t(i - 1)]), "phase_")) starts.push_back(i);
-    return starts;
-}
-
 }  // namespace
 
 void Read_LCF_Atom_Line(std::string_view line, Atom_Type& atom, std::string_view file_name, int line_number) {
@@ -199,22 +191,8 @@ void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     atoms = Atom_List_Type{};
     LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
     Init_Err_Files();
-    nlines = std::min<int>(nlines, int(lines.size()));
-    if (nlines <= 0) {
-        Report(" The LCF file holds no lines", file_name, 0);
-        return;
-    }
-    // Phase k runs from its PHASE_ line to the next one, both included.
-    const std::vector<int> starts = Phase_Starts(lines, nlines);
-    const int n_phases = starts.empty() ? 1 : int(starts.size());
-    if (iphase < 1 || iphase > n_phases) {
-        Report(" Phase " + std::to_string(iphase) + " asked for, but the file holds " +
-                   std::to_string(n_phases) + (n_phases == 1 ? " phase" : " phases"),
-               file_name, 0);
-        return;
-    }
-    const int first = starts.empty() ? 1 : starts[std::size_t(iphase - 1)];
-    const int last = starts.empty() || iphase == n_phases ? nlines : starts[std::size_t(iphase)];
+    int first = 0, last = 0;
+    if (!LCF_Phase_Range(lines, nlines, iphase, file_name, first, last)) return;
 
     if (job_info) {
         Get_Job_Description(lines, first, last, *job_info, file_name);

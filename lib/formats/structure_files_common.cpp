@@ -138,6 +138,24 @@ bool Build_Group(std::string_view symbol, Space_Group_Type& spg, std::span<const
     return true;
 }
 
+bool LCF_Phase_Range(std::span<const std::string> lines, int nlines, int iphase, std::string_view file_name,
+                     int& first, int& last) {
+    nlines = std::min<int>(nlines, int(lines.size()));
+    if (nlines <= 0) return Report(" The LCF file holds no lines", file_name, 0);
+    // Phase k runs from its PHASE_ line to the next one, both included.
+    std::vector<int> starts;
+    for (int i = 1; i <= nlines; ++i)
+        if (Starts_No_Case(Strip(lines[std::size_t(i - 1)]), "phase_")) starts.push_back(i);
+    const int n_phases = starts.empty() ? 1 : int(starts.size());
+    if (iphase < 1 || iphase > n_phases)
+        return Report(" Phase " + std::to_string(iphase) + " asked for, but the file holds " +
+                          std::to_string(n_phases) + (n_phases == 1 ? " phase" : " phases"),
+                      file_name, 0);
+    first = starts.empty() ? 1 : starts[std::size_t(iphase - 1)];
+    last = starts.empty() || iphase == n_phases ? nlines : starts[std::size_t(iphase)];
+    return true;
+}
+
 bool Read_Located_File(std::string_view filename, File_Lines_Type& file) {
     const std::string name(Trimmed(filename));
     Get_File_Lines(name, file);

@@ -52,6 +52,12 @@ bool Build_Cell(const LTCX_Math::Vec3<float>& lengths, const LTCX_Math::Vec3<flo
 bool Build_Group(std::string_view symbol, Space_Group_Type& spg, std::span<const std::string> gens,
                  int n_gens, std::string_view mode, std::string_view file_name, int line);
 
+// Lines first..last (from 1) of phase iphase of an LCF file: from its
+// PHASE_ line to the next one, both included; the whole file without
+// PHASE_ lines. A phase the file does not hold is reported.
+bool LCF_Phase_Range(std::span<const std::string> lines, int nlines, int iphase, std::string_view file_name,
+                     int& first, int& last);
+
 // The file of a locator; without lines: "No lines were readen for NAME !!".
 bool Read_Located_File(std::string_view filename, File_Lines_Type& file);
 

@@ -1,0 +1,98 @@
+// The structure-file front door: lines, mode and the reader it selects.
+#include "formats/structure_frame.hpp"
+
+#include <filesystem>
+
+#include "formats/structure_files_common.hpp"
+#include "math/files.hpp"
+#include "math/keyword_lines.hpp"
+#include "math/string_utilities.hpp"
+#include "symmetry/symmetry_records.hpp"
+
+namespace LTCX_Structure_Files {
+
+using namespace Detail;
+using LTCX_Error::Set_Error;
+using LTCX_Text::Trimmed;
+
+Structure_Reader Reader_Of_Mode(std::string_view mode) {
+    const std::string_view key = mode.substr(0, std::min<std::size_t>(mode.size(), 3));
+    if (Equal_No_Case(key, "cif")) return Structure_Reader::CIF;
+    if (Equal_No_Case(key, "kvc")) return Structure_Reader::KVC;
+    if (Equal_No_Case(key, "shx")) return Structure_Reader::SHELX;
+    return Structure_Reader::LCF;
+}
+
+namespace {
+
+void Cut_Lines(File_Lines_Type& file) {
+    for (std::string& line : file.line)
+        if (line.size() > Reader_Line_Length) line.resize(Reader_Line_Length);
+}
+
+}  // namespace
+
+bool Reader_Lines(std::string_view filename, File_Lines_Type* file_list, File_Lines_Type& lines) {
+    const std::string name(Trimmed(filename));
+    if (file_list && file_list->nlines > 0) {
+        lines.nlines = std::min<int>(file_list->nlines, int(file_list->line.size()));
+        lines.line.assign(file_list->line.begin(), file_list->line.begin() + lines.nlines);
+        lines.name = file_list->name.empty() ? name : file_list->name;
+        Cut_Lines(lines);
+        return true;
+    }
+    // A user who mistyped the name is told so, not that the file is empty.
+    std::error_code ec;
+    const std::filesystem::path path = LTCX_Files::To_Path(name);
+    if (!std::filesystem::exists(path, ec))
+        return Set_Error(ERR_Files, ERR_Files_Mess, "The file " + name + " was not found");
+    if (std::filesystem::is_directory(path, ec))
+        return Set_Error(ERR_Files, ERR_Files_Mess, "The file " + name + " is a directory");
+    LTCX_String_Utilities::Init_Err_String();
+    Get_File_Lines(name, lines);
+    if (ERR_Files) {
+        // Get_File_Lines says "contains nothing" also when the file cannot
+        // be opened; the string module knows which.
+        if (LTCX_String_Utilities::ERR_String)
+            Set_Error(ERR_Files, ERR_Files_Mess, Trimmed(LTCX_String_Utilities::ERR_String_Mess));
+        return false;
+    }
+    Cut_Lines(lines);
+    if (file_list) *file_list = lines;
+    return true;
+}
+
+void Readn_set_Xtal_Structure(std::string_view filename, Cell_Type& cell, Space_Group_Type& spg,
+                              Atom_List_Type& atoms, std::string_view mode, int iphase,
+                              Job_Description_Type* job_info, File_Lines_Type* file_list,
+                              std::optional<char> cartesian_frame) {
+    if (job_info) *job_info = Job_Description_Type{};
+    atoms = Atom_List_Type{};
+    LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
+    Init_Err_Files();
+    Init_Warn_Files();
+    File_Lines_Type lines;
+    if (!Reader_Lines(filename, file_list, lines)) return;
+    Read_Structure_Lines(lines, Reader_Of_Mode(mode), cell, spg, atoms, iphase, job_info, cartesian_frame);
+}
+
+void Read_Structure_Lines(const File_Lines_Type& lines, Structure_Reader reader, Cell_Type& cell,
+                          Space_Group_Type& spg, Atom_List_Type& atoms, int iphase,
+                          Job_Description_Type* job_info, std::optional<char> cartesian_frame) {
+    switch (reader) {
+        case Structure_Reader::CIF:
+            Read_CIF_Structure(lines, cell, spg, atoms, cartesian_frame, iphase);
+            break;
+        case Structure_Reader::KVC:
+            Read_KVC_Structure(lines, cell, spg, atoms, cartesian_frame, iphase);
+            break;
+        case Structure_Reader::SHELX:
+            Read_SHELX_Structure(lines, cell, spg, atoms, cartesian_frame);
+            break;
+        case Structure_Reader::LCF:
+            Read_LCF_Structure(lines, cell, spg, atoms, cartesian_frame, iphase, job_info);
+            break;
+    }
+}
+
+}  // namespace LTCX_Structure_Files
