@@ -49,7 +49,10 @@ int Quartic_Terms(int laue, float h, float k, float l, float* t) {
             const float m2 = h2 + h * k + k2;
             t[0] = m2 * m2, t[1] = l2 * l2, t[2] = m2 * l2;
             if (laue > 7) return 3;
-            t[3] = h2 * k * l - h * k2 * l + h2 * h * l / 1.5f;
+            // (h^2 k - h k^2 + (h^3 - k^3)/1.5) l: the k^3 l term keeps the
+            // form invariant under the three-fold axis (without it, equivalent
+            // reflections get different widths and shifts).
+            t[3] = h2 * k * l - h * k2 * l + (h2 * h - k2 * k) * l / 1.5f;
             return 4;
         }
         case 13: case 14:
