@@ -300,6 +300,20 @@ bool Divisible(int N, int n4, int n5) { return n4 != 0 && (N - n5) % n4 == 0; }
 
 }  // namespace
 
+int Count_Zero_Conditions(const std::array<Shift_Condition, Max_Shift_Conditions>& c, int n) {
+    int nz = 0;
+    for (int i = 0; i < std::min(n, Max_Shift_Conditions); ++i)
+        nz += c[std::size_t(i)].n[0] == 0 && c[std::size_t(i)].n[1] == 0 && c[std::size_t(i)].n[2] == 0;
+    return nz;
+}
+
+int Count_Zero_Conditions(const std::array<Size_Condition, Max_Size_Conditions>& c, int n) {
+    int nz = 0;
+    for (int i = 0; i < std::min(n, Max_Size_Conditions); ++i)
+        nz += c[std::size_t(i)].n[0] == 0.0f && c[std::size_t(i)].n[1] == 0.0f && c[std::size_t(i)].n[2] == 0.0f;
+    return nz;
+}
+
 float Size_Scale_K1(const Microstructure_Model& m, int wavelength) {
     switch (m.Uni) {
         case 0: return 0.036475625f * m.Lambda[wavelength == 2 ? 1 : 0];  // 0.36/pi^2 lambda

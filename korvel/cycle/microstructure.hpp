@@ -90,6 +90,11 @@ void SIZE_BROADENING(const Microstructure_Model& m, int reflection, int waveleng
 void HKL_SHIFTS(const Microstructure_Model& m, int reflection, int wavelength, float h, float k, float l, float G,
                 float& result, float Q, const LTCX_Math::Mat3<float>& M, float* der = nullptr, float x_refl = 0.0f);
 
+// The set-up's counts Nz of the conditions whose n1, n2 and n3 are all 0,
+// among the first n.
+int Count_Zero_Conditions(const std::array<Shift_Condition, Max_Shift_Conditions>& c, int n);
+int Count_Zero_Conditions(const std::array<Size_Condition, Max_Size_Conditions>& c, int n);
+
 // The stop text of a reflection number above MaxREFLX.
 inline constexpr std::string_view Strain_Reflections_Text = "  Too many reflections passed to STRAIN!";
 

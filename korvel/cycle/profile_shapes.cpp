@@ -51,6 +51,14 @@ float Numerical_Shape(const Numerical_Profiles& np, float r, float pos, float& d
     return v;
 }
 
+// w PV(eta, t) and w PVD(eta, t) added to s and sd, from one exponential.
+inline void Add_Pseudo_Voigt(float w, float eta, float t, float& s, float& sd) {
+    const float g = std::exp(-Four_Ln2 * t);
+    const float l = 1.0f / (1.0f + 4.0f * t);
+    s += w * ((1.0f - eta) * Gauss_Peak * g + eta * Lorentz_Peak * l);
+    sd += w * (2.546479f * eta * l * l + (1.0f - eta) * 2.6046731f * g);
+}
+
 }  // namespace
 
 bool PROFILE_VALUE(const Job_State& job, PROFILE_POINT& pp, const Profile_Shape_Tables& shapes, int pattern,
@@ -86,20 +94,17 @@ bool PROFILE_VALUE(const Job_State& job, PROFILE_POINT& pp, const Profile_Shape_
             const float b = pp.DELTA / h, sep = pp.SEP / h;
             const float c = b + sep, f = b - sep;
             const float wm = 1.0f - pp.W1 - pp.W2;
-            const float s = pp.W1 * PSEUDO_VOIGT(eta, c * c) + wm * PSEUDO_VOIGT(eta, x2) +
-                            pp.W2 * PSEUDO_VOIGT(eta, f * f);
-            const float sd = pp.W1 * PSEUDO_VOIGT_DER(eta, c * c) + wm * PSEUDO_VOIGT_DER(eta, x2) +
-                             pp.W2 * PSEUDO_VOIGT_DER(eta, f * f);
+            float s = 0.0f, sd = 0.0f;
+            Add_Pseudo_Voigt(pp.W1, eta, c * c, s, sd);
+            Add_Pseudo_Voigt(wm, eta, x2, s, sd);
+            Add_Pseudo_Voigt(pp.W2, eta, f * f, s, sd);
             pp.DSHAPE = sd / s;
             value = s / h;
             return true;
         }
         case 5: {
-            // One exponential for value and derivative.
-            const float g = std::exp(-Four_Ln2 * x2);
-            const float l = 1.0f / (1.0f + 4.0f * x2);
-            const float pv = (1.0f - eta) * Gauss_Peak * g + eta * Lorentz_Peak * l;
-            const float pvd = 2.546479f * eta * l * l + (1.0f - eta) * 2.6046731f * g;
+            float pv = 0.0f, pvd = 0.0f;
+            Add_Pseudo_Voigt(1.0f, eta, x2, pv, pvd);
             pp.DSHAPE = pvd / pv;
             value = pv / h;
             return true;
@@ -108,7 +113,7 @@ bool PROFILE_VALUE(const Job_State& job, PROFILE_POINT& pp, const Profile_Shape_
             const PV7_COEFS& c = shapes.PV7[k];
             const float d = 1.0f + c.PV7_K * x2;
             pp.DSHAPE = c.PV7_MK / d;
-            value = c.PV7_C * std::exp(-eta * std::log(d)) / h;
+            value = c.PV7_C * std::pow(d, -eta) / h;
             return true;
         }
         case 7:

@@ -370,7 +370,8 @@ TEST(Size, AntiphaseConditionsInOrderAfterTheZeroCount) {
     m.Size_Conditions[0].n = {1, 1, 0, 2, 1};   // h + k odd
     m.Size_Conditions[1].n = {0, 0, 0, 1, 0};   // counted in Nz
     m.Size_Conditions[2].n = {0, 0, 1, 2, 0};   // l even
-    m.Size_Nz = 1;
+    m.Size_Nz = Count_Zero_Conditions(m.Size_Conditions, 3);
+    EXPECT_EQ(m.Size_Nz, 1);
     float der[21];
     EXPECT_FLOAT_EQ(Size(m, Refl(m, 1, 0, 0), der), K1 * 1.0f);
     EXPECT_FLOAT_EQ(der[0], K1);
@@ -449,7 +450,8 @@ TEST(HklShifts, LaueFormsAxialPerReflectionAndConditions) {
     m.D[0] = 0.9f;
     m.Shift_Conditions[0].n = {1, 1, 1, 2, 1};
     m.Shift_Conditions[1].n = {0, 0, 0, 1, 0};  // n1 = n2 = n3 = 0: counted in Nz
-    m.Shift_Nz = 1;
+    m.Shift_Nz = Count_Zero_Conditions(m.Shift_Conditions, 2);
+    EXPECT_EQ(m.Shift_Nz, 1);
     const auto r100 = Refl(m, 1, 0, 0);
     EXPECT_FLOAT_EQ(Shift(m, r100, G, der), 0.01f * 2 * G / r100.Q * 0.9f);
     EXPECT_FLOAT_EQ(der[0], 0.01f * 2 * G / r100.Q);
