@@ -308,7 +308,9 @@ TEST(Microstructure, LaueClassModelsAreInvariantUnderTheirGroups) {
                 m.Str = 4;
                 EXPECT_NEAR(Strain(m, r), y0, 1e-6f * std::fabs(y0)) << "harmonic " << at;
                 m.Str = 0;
-                if (c.size_code) EXPECT_NEAR(Size(m, r), z0, 1e-6f * std::fabs(z0)) << "size " << at;
+                if (c.size_code) {
+                    EXPECT_NEAR(Size(m, r), z0, 1e-6f * std::fabs(z0)) << "size " << at;
+                }
             }
         }
     }
