@@ -14,6 +14,9 @@ difference, 77 when scipy is missing).
 import pathlib
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from reference_file import write_or_check  # noqa: E402
+
 TARGET = pathlib.Path(__file__).resolve().parent.parent / "korvel" / "cycle" / "pv7_ratio_table_data.cpp"
 NODES = 52
 # m index (0-based) -> (B, B') kept as the program has always had them.
@@ -62,13 +65,7 @@ def main():
     except ImportError:
         print("scipy is not installed", file=sys.stderr)
         return 77
-    if "--check" in sys.argv[1:]:
-        if TARGET.read_text() != text:
-            print(f"{TARGET} differs from the generator output", file=sys.stderr)
-            return 1
-        return 0
-    TARGET.write_text(text)
-    return 0
+    return write_or_check(str(TARGET), text, "the generator output")
 
 
 if __name__ == "__main__":

@@ -12,6 +12,21 @@ namespace {
 
 constexpr float Deg = 0.017453292f;  // pi/180
 
+// h.u with the quadratic form M, on the real indices.
+float Dot_Form(const LTCX_Math::Mat3<float>& M, float h, float k, float l, const LTCX_Math::Vec3<float>& u) {
+    return M[0][0] * h * u[0] + M[1][1] * k * u[1] + M[2][2] * l * u[2] +
+           0.5f * (M[0][1] * (h * u[1] + k * u[0]) + M[0][2] * (h * u[2] + l * u[0]) + M[1][2] * (k * u[2] + l * u[1]));
+}
+
+// Two variances with a correlation: g (S1^2 p^2 + S2^2 q^2 + 2 S3 S1 S2 p q)
+// and its derivatives in S1, S2, S3.
+float Correlated_Pair(float g, const std::array<float, 15>& S, float p, float q, float* d) {
+    d[0] = g * (2.0f * S[0] * p * p + 2.0f * S[2] * S[1] * p * q);
+    d[1] = g * (2.0f * S[1] * q * q + 2.0f * S[2] * S[0] * p * q);
+    d[2] = g * 2.0f * S[0] * S[1] * p * q;
+    return g * (S[0] * S[0] * p * p + S[1] * S[1] * q * q + 2.0f * S[2] * S[0] * S[1] * p * q);
+}
+
 void Clear(float* der) {
     if (der)
         for (int j = 0; j < N_Micro_Derivatives; ++j) der[j] = 0.0f;
@@ -93,11 +108,7 @@ float Closed_Form(const Microstructure_Model& m, float K0, float h, float k, flo
             break;
         }
         case 5: {
-            const float x2 = (h / a) * (h / a), y2 = (k / b) * (k / b), g = 4.0f * f;
-            w = g * (S[0] * S[0] * x2 * x2 + S[1] * S[1] * y2 * y2 + 2.0f * S[2] * S[0] * S[1] * x2 * y2);
-            d[0] = g * (2.0f * S[0] * x2 * x2 + 2.0f * S[2] * S[1] * x2 * y2);
-            d[1] = g * (2.0f * S[1] * y2 * y2 + 2.0f * S[2] * S[0] * x2 * y2);
-            d[2] = g * 2.0f * S[0] * S[1] * x2 * y2, nd = 3;
+            w = Correlated_Pair(4.0f * f, S, (h / a) * (h / a), (k / b) * (k / b), d), nd = 3;
             break;
         }
         case 6: {
@@ -110,21 +121,14 @@ float Closed_Form(const Microstructure_Model& m, float K0, float h, float k, flo
             break;
         }
         case 7: {
-            const auto& u = m.Strain_Axis;
-            const float hu = M[0][0] * h * u[0] + M[1][1] * k * u[1] + M[2][2] * l * u[2] +
-                             0.5f * (M[0][1] * (h * u[1] + k * u[0]) + M[0][2] * (h * u[2] + l * u[0]) +
-                                     M[1][2] * (k * u[2] + l * u[1]));
+            const float hu = Dot_Form(M, h, k, l, m.Strain_Axis);
             const float c2 = hu * hu / (Q * m.Strain_Axis_N);
             w = K0 * (S[0] * c2) * (S[0] * c2);
             d[0] = 2.0f * K0 * S[0] * c2 * c2, nd = 1;
             break;
         }
         case 8: {
-            const float m2 = h * h + h * k + k * k, l2 = l * l;
-            w = f * (S[0] * S[0] * m2 * m2 + S[1] * S[1] * l2 * l2 + 2.0f * S[2] * S[0] * S[1] * m2 * l2);
-            d[0] = f * (2.0f * S[0] * m2 * m2 + 2.0f * S[2] * S[1] * m2 * l2);
-            d[1] = f * (2.0f * S[1] * l2 * l2 + 2.0f * S[2] * S[0] * m2 * l2);
-            d[2] = f * 2.0f * S[0] * S[1] * m2 * l2, nd = 3;
+            w = Correlated_Pair(f, S, h * h + h * k + k * k, l * l, d), nd = 3;
             break;
         }
         case 9: {
@@ -284,12 +288,6 @@ bool STRAIN(const Microstructure_Model& m, int reflection, float h, float k, flo
 namespace {
 
 int Nint(float x) { return static_cast<int>(std::lround(x)); }
-
-// h.u with the quadratic form M, on the real indices.
-float Dot_Form(const LTCX_Math::Mat3<float>& M, float h, float k, float l, const LTCX_Math::Vec3<float>& u) {
-    return M[0][0] * h * u[0] + M[1][1] * k * u[1] + M[2][2] * l * u[2] +
-           0.5f * (M[0][1] * (h * u[1] + k * u[0]) + M[0][2] * (h * u[2] + l * u[0]) + M[1][2] * (k * u[2] + l * u[1]));
-}
 
 int Sgn(int v) { return (v > 0) - (v < 0); }
 bool Odd(int v) { return v % 2 != 0; }
