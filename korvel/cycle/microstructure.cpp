@@ -15,7 +15,8 @@ constexpr float Deg = 0.017453292f;  // pi/180
 // h.u with the quadratic form M, on the real indices.
 float Dot_Form(const LTCX_Math::Mat3<float>& M, float h, float k, float l, const LTCX_Math::Vec3<float>& u) {
     return M[0][0] * h * u[0] + M[1][1] * k * u[1] + M[2][2] * l * u[2] +
-           0.5f * (M[0][1] * (h * u[1] + k * u[0]) + M[0][2] * (h * u[2] + l * u[0]) + M[1][2] * (k * u[2] + l * u[1]));
+           0.5f * (M[0][1] * (h * u[1] + k * u[0]) + M[0][2] * (h * u[2] + l * u[0]) +
+                   M[1][2] * (k * u[2] + l * u[1]));
 }
 
 // Two variances with a correlation: g (S1^2 p^2 + S2^2 q^2 + 2 S3 S1 S2 p q)
@@ -37,18 +38,21 @@ int Quartic_Terms(int laue, float h, float k, float l, float* t) {
     const float h2 = h * h, k2 = k * k, l2 = l * l;
     switch (laue) {
         case 1: {
-            const float v[15] = {h2 * h2, k2 * k2, l2 * l2, h2 * k2, h2 * l2, k2 * l2, h2 * k * l, h * k2 * l,
-                                 h * k * l2, h2 * h * k, h2 * h * l, h * k2 * k, h * l2 * l, k * l2 * l, k2 * k * l};
+            const float v[15] = {h2 * h2,    k2 * k2,    l2 * l2,    h2 * k2,    h2 * l2,
+                                 k2 * l2,    h2 * k * l, h * k2 * l, h * k * l2, h2 * h * k,
+                                 h2 * h * l, h * k2 * k, h * l2 * l, k * l2 * l, k2 * k * l};
             for (int j = 0; j < 15; ++j) t[j] = v[j];
             return 15;
         }
         case 2: {
-            const float v[9] = {h2 * h2, k2 * k2, l2 * l2, h2 * k2, h2 * l2, k2 * l2, h * k2 * l, h2 * h * l, h * l2 * l};
+            const float v[9] = {h2 * h2, k2 * k2,    l2 * l2,    h2 * k2,   h2 * l2,
+                                k2 * l2, h * k2 * l, h2 * h * l, h * l2 * l};
             for (int j = 0; j < 9; ++j) t[j] = v[j];
             return 9;
         }
         case -2: {
-            const float v[9] = {h2 * h2, k2 * k2, l2 * l2, h2 * k2, h2 * l2, k2 * l2, h * k * l2, h2 * h * k, h * k2 * k};
+            const float v[9] = {h2 * h2, k2 * k2,    l2 * l2,    h2 * k2,   h2 * l2,
+                                k2 * l2, h * k * l2, h2 * h * k, h * k2 * k};
             for (int j = 0; j < 9; ++j) t[j] = v[j];
             return 9;
         }
@@ -57,10 +61,17 @@ int Quartic_Terms(int laue, float h, float k, float l, float* t) {
             for (int j = 0; j < 6; ++j) t[j] = v[j];
             return 6;
         }
-        case 4: case 5:
+        case 4:
+        case 5:
             t[0] = h2 * h2 + k2 * k2, t[1] = l2 * l2, t[2] = h2 * k2, t[3] = (h2 + k2) * l2;
             return 4;
-        case 6: case 7: case 8: case 9: case 10: case 11: case 12: {
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 12: {
             const float m2 = h2 + h * k + k2;
             t[0] = m2 * m2, t[1] = l2 * l2, t[2] = m2 * l2;
             if (laue > 7) return 3;
@@ -70,10 +81,12 @@ int Quartic_Terms(int laue, float h, float k, float l, float* t) {
             t[3] = h2 * k * l - h * k2 * l + (h2 * h - k2 * k) * l / 1.5f;
             return 4;
         }
-        case 13: case 14:
+        case 13:
+        case 14:
             t[0] = h2 * h2 + k2 * k2 + l2 * l2, t[1] = h2 * k2 + h2 * l2 + k2 * l2;
             return 2;
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -87,10 +100,14 @@ float Closed_Form(const Microstructure_Model& m, float K0, float h, float k, flo
     int nd = 0;
     const float f = K0 / (Q * Q);
     switch (m.Strain_Model) {
-        case 1: case 2: case 3: {
+        case 1:
+        case 2:
+        case 3: {
             float t;
-            if (m.Strain_Model == 1) t = 2.0f * std::fabs(h * h - k * k) / (a * a * Q);
-            else if (m.Strain_Model == 2) t = 2.0f * h * h / (a * a * Q);
+            if (m.Strain_Model == 1)
+                t = 2.0f * std::fabs(h * h - k * k) / (a * a * Q);
+            else if (m.Strain_Model == 2)
+                t = 2.0f * h * h / (a * a * Q);
             else {
                 const float p = std::fabs(h + k) / (a * std::cos(0.5f * gamma * Deg));
                 t = p * p / (2.0f * Q);
@@ -134,11 +151,13 @@ float Closed_Form(const Microstructure_Model& m, float K0, float h, float k, flo
         case 9: {
             // Unscaled: the caller's value as it stands.
             const float n = h * h + k * k + l * l, n2 = n * n;
-            d[0] = 1.0f, d[1] = l * l * l * l / n2, d[2] = (h * h * k * k + k * k * l * l) / n2, d[3] = h * h * k * k / n2;
+            d[0] = 1.0f, d[1] = l * l * l * l / n2, d[2] = (h * h * k * k + k * k * l * l) / n2,
+            d[3] = h * h * k * k / n2;
             w = S[0] + S[1] * d[1] + S[2] * d[2] + S[3] * d[3], nd = 4;
             break;
         }
-        case 10: case 11: {
+        case 10:
+        case 11: {
             const float h2 = h * h, k2 = k * k, l2 = l * l;
             const float h4 = h2 * h2, k4 = k2 * k2, l4 = l2 * l2, hk = h2 * k2, hl = h2 * l2, kl = k2 * l2;
             if (m.Strain_Model == 10) {
@@ -147,18 +166,21 @@ float Closed_Form(const Microstructure_Model& m, float K0, float h, float k, flo
                 d[0] = 2.0f * S[0] * h4 + 2.0f * S[3] * S[1] * hk + 2.0f * S[4] * S[2] * hl;
                 d[1] = 2.0f * S[1] * k4 + 2.0f * S[3] * S[0] * hk + 2.0f * S[5] * S[2] * kl;
                 d[2] = 2.0f * S[2] * l4 + 2.0f * S[4] * S[0] * hl + 2.0f * S[5] * S[1] * kl;
-                d[3] = 2.0f * S[0] * S[1] * hk, d[4] = 2.0f * S[0] * S[2] * hl, d[5] = 2.0f * S[1] * S[2] * kl;
+                d[3] = 2.0f * S[0] * S[1] * hk, d[4] = 2.0f * S[0] * S[2] * hl,
+                d[5] = 2.0f * S[1] * S[2] * kl;
                 nd = 6;
             } else {
                 const float hkl2 = h * k * l2;
                 w = S[0] * S[0] * h4 + S[1] * S[1] * k4 + S[2] * S[2] * l4 + S[3] * S[3] * hk +
-                    2.0f * S[4] * S[0] * S[1] * hk + 2.0f * S[5] * S[0] * S[2] * hl + 2.0f * S[6] * S[1] * S[2] * kl +
-                    2.0f * S[7] * S[2] * S[3] * hkl2;
+                    2.0f * S[4] * S[0] * S[1] * hk + 2.0f * S[5] * S[0] * S[2] * hl +
+                    2.0f * S[6] * S[1] * S[2] * kl + 2.0f * S[7] * S[2] * S[3] * hkl2;
                 d[0] = 2.0f * S[0] * h4 + 2.0f * S[4] * S[1] * hk + 2.0f * S[5] * S[2] * hl;
                 d[1] = 2.0f * S[1] * k4 + 2.0f * S[4] * S[0] * hk + 2.0f * S[6] * S[2] * kl;
-                d[2] = 2.0f * S[2] * l4 + 2.0f * S[5] * S[0] * hl + 2.0f * S[6] * S[1] * kl + 2.0f * S[7] * S[3] * hkl2;
+                d[2] = 2.0f * S[2] * l4 + 2.0f * S[5] * S[0] * hl + 2.0f * S[6] * S[1] * kl +
+                       2.0f * S[7] * S[3] * hkl2;
                 d[3] = 2.0f * S[3] * hk + 2.0f * S[7] * S[2] * hkl2;
-                d[4] = 2.0f * S[0] * S[1] * hk, d[5] = 2.0f * S[0] * S[2] * hl, d[6] = 2.0f * S[1] * S[2] * kl;
+                d[4] = 2.0f * S[0] * S[1] * hk, d[5] = 2.0f * S[0] * S[2] * hl,
+                d[6] = 2.0f * S[1] * S[2] * kl;
                 d[7] = 2.0f * S[2] * S[3] * hkl2;
                 nd = 8;
             }
@@ -166,7 +188,8 @@ float Closed_Form(const Microstructure_Model& m, float K0, float h, float k, flo
             for (int j = 0; j < nd; ++j) d[j] *= f;
             break;
         }
-        default: return 0.0f;
+        default:
+            return 0.0f;
     }
     if (der)
         for (int j = 0; j < nd; ++j) der[j] = d[j];
@@ -236,10 +259,14 @@ void Load_Microstructure(const Job_State& job, int phase, int pattern, Microstru
 
 float Strain_Scale_K0(const Microstructure_Model& m) {
     switch (m.Uni) {
-        case 0: return 1.8203743e-4f;  // 8 ln2 (180/pi)^2 1e-8
-        case 1: return 2.5e-9f * m.Dtt1_Eff * m.Dtt1_Eff;
-        case 2: return 1.0e-8f * m.Dtt1_Eff;
-        default: return 0.0f;
+        case 0:
+            return 1.8203743e-4f;  // 8 ln2 (180/pi)^2 1e-8
+        case 1:
+            return 2.5e-9f * m.Dtt1_Eff * m.Dtt1_Eff;
+        case 2:
+            return 1.0e-8f * m.Dtt1_Eff;
+        default:
+            return 0.0f;
     }
 }
 
@@ -250,10 +277,13 @@ bool STRAIN(const Microstructure_Model& m, int reflection, float h, float k, flo
     if (reflection > m.MaxREFLX) return false;
     const float K0 = Strain_Scale_K0(m);
     switch (m.Str) {
-        case 0: result = Closed_Form(m, K0, h, k, l, Q, M, der); return true;
+        case 0:
+            result = Closed_Form(m, K0, h, k, l, Q, M, der);
+            return true;
         case 1: {
             float t[15];
-            const int n = m.Strain_Model == 0 || m.Strain_Model == -1 ? 0 : Quartic_Terms(m.Strain_Model, h, k, l, t);
+            const int n =
+                m.Strain_Model == 0 || m.Strain_Model == -1 ? 0 : Quartic_Terms(m.Strain_Model, h, k, l, t);
             if (n == 0) break;  // no Laue code: the generalized model
             const float f = K0 / (Q * Q);
             float s = 0.0f;
@@ -278,12 +308,12 @@ bool STRAIN(const Microstructure_Model& m, int reflection, float h, float k, flo
                 for (int j = 0; j < n; ++j) der[j] = 2.0f * K0 * s * y[j];
             return true;
         }
-        default: break;
+        default:
+            break;
     }
     result = Generalized(m, K0, h, k, l, Q, der);
     return true;
 }
-
 
 namespace {
 
@@ -308,21 +338,26 @@ int Count_Zero_Conditions(const std::array<Shift_Condition, Max_Shift_Conditions
 int Count_Zero_Conditions(const std::array<Size_Condition, Max_Size_Conditions>& c, int n) {
     int nz = 0;
     for (int i = 0; i < std::min(n, Max_Size_Conditions); ++i)
-        nz += c[std::size_t(i)].n[0] == 0.0f && c[std::size_t(i)].n[1] == 0.0f && c[std::size_t(i)].n[2] == 0.0f;
+        nz += c[std::size_t(i)].n[0] == 0.0f && c[std::size_t(i)].n[1] == 0.0f &&
+              c[std::size_t(i)].n[2] == 0.0f;
     return nz;
 }
 
 float Size_Scale_K1(const Microstructure_Model& m, int wavelength) {
     switch (m.Uni) {
-        case 0: return 0.036475625f * m.Lambda[wavelength == 2 ? 1 : 0];  // 0.36/pi^2 lambda
-        case 1: return 0.00063661975f * m.Dtt1_Eff;
-        case 2: return 0.00063661975f * m.Dtt1;
-        default: return 0.0f;
+        case 0:
+            return 0.036475625f * m.Lambda[wavelength == 2 ? 1 : 0];  // 0.36/pi^2 lambda
+        case 1:
+            return 0.00063661975f * m.Dtt1_Eff;
+        case 2:
+            return 0.00063661975f * m.Dtt1;
+        default:
+            return 0.0f;
     }
 }
 
-void SIZE_BROADENING(const Microstructure_Model& m, int, int wavelength, float h, float k, float l, float& result,
-                     float Q, const LTCX_Math::Mat3<float>& M, float* der, int kvec) {
+void SIZE_BROADENING(const Microstructure_Model& m, int, int wavelength, float h, float k, float l,
+                     float& result, float Q, const LTCX_Math::Mat3<float>& M, float* der, int kvec) {
     result = 0.0f;
     Clear(der);
     const float K1 = Size_Scale_K1(m, wavelength);
@@ -350,7 +385,8 @@ void SIZE_BROADENING(const Microstructure_Model& m, int, int wavelength, float h
         const LTCX_Math::Vec3<float> v = LTCX_Crystal_Metrics::Cart_Vector("r", {h, k, l}, m.cell);
         const float r = 1.0f / std::sqrt(Q);
         float y[9];
-        const int n = Micro_Harmonics::Evaluate(Micro_Harmonics::Size_Set(code), v[0] * r, v[1] * r, v[2] * r, y);
+        const int n =
+            Micro_Harmonics::Evaluate(Micro_Harmonics::Size_Set(code), v[0] * r, v[1] * r, v[2] * r, y);
         float s = 0.0f;
         for (int j = 0; j < n; ++j) {
             s += Z[std::size_t(j)] * y[j];
@@ -388,35 +424,56 @@ void SIZE_BROADENING(const Microstructure_Model& m, int, int wavelength, float h
             const bool all_even = !Odd(H) && !Odd(K) && !Odd(L), all_odd = Odd(H) && Odd(K) && Odd(L);
             return isotropic(!all_even && !all_odd);
         }
-        case 2: return isotropic(H == 0 && K == 0 && L != 0);
-        case 3: return isotropic(H == 0 && K != 0 && L == 0);
-        case 4: return isotropic(H != 0 && K == 0 && L == 0);
-        case 5: return isotropic(H != 0 && K != 0 && L == 0);
-        case 6: return isotropic(H != 0 && K == 0 && L != 0);
-        case 7: return isotropic(H == 0 && K != 0 && L != 0);
-        case 8: return isotropic(kvec != 0);
-        case 9: return isotropic(Odd(H) && Odd(K));
-        case 10: return isotropic(K == 0 && !Odd(H + L));
-        case 11: return isotropic(H != K);
-        case 12: return isotropic(Odd(H));
-        case 13: return isotropic(!Odd(H) && Odd(K));
-        case 14: return isotropic((Odd(H) || Odd(K)) && Odd(L));
-        default: return isotropic(true);  // codes without a model of their own
+        case 2:
+            return isotropic(H == 0 && K == 0 && L != 0);
+        case 3:
+            return isotropic(H == 0 && K != 0 && L == 0);
+        case 4:
+            return isotropic(H != 0 && K == 0 && L == 0);
+        case 5:
+            return isotropic(H != 0 && K != 0 && L == 0);
+        case 6:
+            return isotropic(H != 0 && K == 0 && L != 0);
+        case 7:
+            return isotropic(H == 0 && K != 0 && L != 0);
+        case 8:
+            return isotropic(kvec != 0);
+        case 9:
+            return isotropic(Odd(H) && Odd(K));
+        case 10:
+            return isotropic(K == 0 && !Odd(H + L));
+        case 11:
+            return isotropic(H != K);
+        case 12:
+            return isotropic(Odd(H));
+        case 13:
+            return isotropic(!Odd(H) && Odd(K));
+        case 14:
+            return isotropic((Odd(H) || Odd(K)) && Odd(L));
+        default:
+            return isotropic(true);  // codes without a model of their own
     }
 }
 
-void HKL_SHIFTS(const Microstructure_Model& m, int, int wavelength, float h, float k, float l, float G, float& result,
-                float Q, const LTCX_Math::Mat3<float>& M, float* der, float x_refl) {
+void HKL_SHIFTS(const Microstructure_Model& m, int, int wavelength, float h, float k, float l, float G,
+                float& result, float Q, const LTCX_Math::Mat3<float>& M, float* der, float x_refl) {
     result = 0.0f;
     Clear(der);
     const int mods = m.ModS;
     if (mods == 0) return;
     float F = 0.0f;
     switch (m.Uni) {
-        case 0: F = 0.01f * 2.0f * G / Q; break;
-        case 1: F = -0.01f * G * m.Dtt1_Eff / Q; break;
-        case 2: F = 0.01f * 0.5f * m.Dtt1 / G; break;
-        default: break;
+        case 0:
+            F = 0.01f * 2.0f * G / Q;
+            break;
+        case 1:
+            F = -0.01f * G * m.Dtt1_Eff / Q;
+            break;
+        case 2:
+            F = 0.01f * 0.5f * m.Dtt1 / G;
+            break;
+        default:
+            break;
     }
     if ((mods >= 101 && mods <= 114) || mods == -102) {
         const int laue = mods == -102 ? -2 : mods - 100;
@@ -424,13 +481,29 @@ void HKL_SHIFTS(const Microstructure_Model& m, int, int wavelength, float h, flo
         float q[6];
         int nq;
         switch (laue) {
-            case 1: q[0] = h2, q[1] = k2, q[2] = l2, q[3] = k * l, q[4] = h * l, q[5] = h * k, nq = 6; break;
-            case 2: q[0] = h2, q[1] = k2, q[2] = l2, q[3] = h * l, nq = 4; break;
-            case -2: q[0] = h2, q[1] = k2, q[2] = l2, q[3] = h * k, nq = 4; break;
-            case 3: q[0] = h2, q[1] = k2, q[2] = l2, nq = 3; break;
-            case 4: case 5: q[0] = h2 + k2, q[1] = l2, nq = 2; break;
-            case 13: case 14: q[0] = h2 + k2 + l2, nq = 1; break;
-            default: q[0] = h2 + h * k + k2, q[1] = l2, nq = 2; break;  // trigonal and hexagonal
+            case 1:
+                q[0] = h2, q[1] = k2, q[2] = l2, q[3] = k * l, q[4] = h * l, q[5] = h * k, nq = 6;
+                break;
+            case 2:
+                q[0] = h2, q[1] = k2, q[2] = l2, q[3] = h * l, nq = 4;
+                break;
+            case -2:
+                q[0] = h2, q[1] = k2, q[2] = l2, q[3] = h * k, nq = 4;
+                break;
+            case 3:
+                q[0] = h2, q[1] = k2, q[2] = l2, nq = 3;
+                break;
+            case 4:
+            case 5:
+                q[0] = h2 + k2, q[1] = l2, nq = 2;
+                break;
+            case 13:
+            case 14:
+                q[0] = h2 + k2 + l2, nq = 1;
+                break;
+            default:
+                q[0] = h2 + h * k + k2, q[1] = l2, nq = 2;
+                break;  // trigonal and hexagonal
         }
         float t[15];
         const int n4 = Quartic_Terms(laue, h, k, l, t);

@@ -45,22 +45,22 @@ struct Microstructure_Model {
     std::array<float, 2> Lambda{};  // first and second wavelength
     int MaxREFLX = 0;               // reflections STRAIN accepts
     // The phase.
-    int Str = 0;                    // strain/size model flag of the phase line
+    int Str = 0;  // strain/size model flag of the phase line
     int Strain_Model = 0, Size_Model = 0, ModS = 0;
-    int Laue = 0;                   // Laue class 1..14
+    int Laue = 0;                            // Laue class 1..14
     LTCX_Crystal_Metrics::Cell_Type cell{};  // direct cell and Cartesian frame
-    LTCX_Math::Vec3<float> Strain_Axis{};  // axial vector for microstrains
-    float Strain_Axis_N = 0.0f;            // its squared length
-    LTCX_Math::Vec3<float> Size_Axis{};    // platelet/needle vector
+    LTCX_Math::Vec3<float> Strain_Axis{};    // axial vector for microstrains
+    float Strain_Axis_N = 0.0f;              // its squared length
+    LTCX_Math::Vec3<float> Size_Axis{};      // platelet/needle vector
     float Size_Axis_N = 0.0f;
-    LTCX_Math::Vec3<float> Shift_Axis{};   // axis of shift models 1 and -1
+    LTCX_Math::Vec3<float> Shift_Axis{};  // axis of shift models 1 and -1
     float Shift_Axis_N = 0.0f;
     std::array<Size_Condition, Max_Size_Conditions> Size_Conditions{};
-    int Size_Nz = 0;                       // conditions with n1 = n2 = n3 = 0
+    int Size_Nz = 0;  // conditions with n1 = n2 = n3 = 0
     std::array<Shift_Condition, Max_Shift_Conditions> Shift_Conditions{};
     int Shift_Nz = 0;
     // Coefficients of the phase in the pattern.
-    std::array<float, 15> S{};                  // strain, slots 18..32
+    std::array<float, 15> S{};                   // strain, slots 18..32
     std::array<float, N_Micro_Derivatives> Z{};  // size, slots 51..71
     float Shift1 = 0.0f;                         // slot 38
     std::array<float, N_Micro_Derivatives> D{};  // shift coefficients, slots 64..84
@@ -83,12 +83,14 @@ bool STRAIN(const Microstructure_Model& m, int reflection, float h, float k, flo
 // respect to the size coefficients; kvec is the reflection's propagation-
 // vector number (0 for a fundamental reflection).
 void SIZE_BROADENING(const Microstructure_Model& m, int reflection, int wavelength, float h, float k, float l,
-                     float& result, float Q, const LTCX_Math::Mat3<float>& M, float* der = nullptr, int kvec = 0);
+                     float& result, float Q, const LTCX_Math::Mat3<float>& M, float* der = nullptr,
+                     int kvec = 0);
 
 // Peak shift in the pattern's x units; G is tan(theta), d or 1/d by data
 // kind, x_refl the reflection's value of shift model 2.
-void HKL_SHIFTS(const Microstructure_Model& m, int reflection, int wavelength, float h, float k, float l, float G,
-                float& result, float Q, const LTCX_Math::Mat3<float>& M, float* der = nullptr, float x_refl = 0.0f);
+void HKL_SHIFTS(const Microstructure_Model& m, int reflection, int wavelength, float h, float k, float l,
+                float G, float& result, float Q, const LTCX_Math::Mat3<float>& M, float* der = nullptr,
+                float x_refl = 0.0f);
 
 // The set-up's counts Nz of the conditions whose n1, n2 and n3 are all 0,
 // among the first n.

@@ -33,7 +33,8 @@ float Numerical_Shape(const Numerical_Profiles& np, float r, float pos, float& d
     float y0 = np.Shape[0][std::size_t(i - 1)], y1 = np.Shape[0][std::size_t(i)];
     const int nang = np.NP_NANG;
     if (nang >= 2 && nang <= INPR) {
-        int j = LTCX_Math_General::Locate_R(std::span<const float>(np.NP_ANGLES.data(), std::size_t(nang)), nang, pos);
+        int j = LTCX_Math_General::Locate_R(std::span<const float>(np.NP_ANGLES.data(), std::size_t(nang)),
+                                            nang, pos);
         // Beyond the last angle there is no upper one: extrapolate from the
         // last two, as below the first angle from the first two.
         if (j >= nang) j = nang - 1;
@@ -73,21 +74,22 @@ bool PROFILE_VALUE(const Job_State& job, PROFILE_POINT& pp, const Profile_Shape_
             value = Gauss_Peak * std::exp(-Four_Ln2 * x2) / h;
             return true;
         case 1: {
-            const float d = 1.0f / (1.0f + 4.0f * x2);
-            pp.DSHAPE = 4.0f * d;
-            value = Lorentz_Peak * d / h;
+            // One division for the value and the factor.
+            const float a = 1.0f + 4.0f * x2, r = 1.0f / (a * h);
+            pp.DSHAPE = 4.0f * h * r;
+            value = Lorentz_Peak * r;
             return true;
         }
         case 2: {
-            const float d = 1.0f / (1.0f + 1.6568543f * x2);
-            pp.DSHAPE = 3.3137085f * d;
-            value = 0.81944966f * d * d / h;
+            const float a = 1.0f + 1.6568543f * x2, r = 1.0f / (a * a * h);
+            pp.DSHAPE = 3.3137085f * a * h * r;
+            value = 0.81944966f * r;
             return true;
         }
         case 3: {
-            const float d = 1.0f / (1.0f + 2.3496041f * x2);
-            pp.DSHAPE = 3.5244062f * d;
-            value = 0.76642096f * d * std::sqrt(d) / h;
+            const float a = 1.0f + 2.3496041f * x2, r = 1.0f / (a * std::sqrt(a) * h);
+            pp.DSHAPE = 3.5244062f * std::sqrt(a) * h * r;
+            value = 0.76642096f * r;
             return true;
         }
         case 4: {
@@ -105,8 +107,9 @@ bool PROFILE_VALUE(const Job_State& job, PROFILE_POINT& pp, const Profile_Shape_
         case 5: {
             float pv = 0.0f, pvd = 0.0f;
             Add_Pseudo_Voigt(1.0f, eta, x2, pv, pvd);
-            pp.DSHAPE = pvd / pv;
-            value = pv / h;
+            const float r = 1.0f / (pv * h);
+            pp.DSHAPE = pvd * h * r;
+            value = pv * pv * r;
             return true;
         }
         case 6: {
@@ -119,9 +122,9 @@ bool PROFILE_VALUE(const Job_State& job, PROFILE_POINT& pp, const Profile_Shape_
         case 7:
         case 12: {
             float v = 0.0f;
-            LTCX_PowderProfiles_Finger::Prof_Val(eta, h, pp.ASYM_SL, pp.ASYM_DL, pp.TWOTH, pp.TWOTH0, pp.DP_POS,
-                                                 pp.DP_GAMMA, pp.DP_ETA, pp.DP_SL, pp.DP_DL, v, pp.USE_ASYM,
-                                                 pp.USE_HPS);
+            LTCX_PowderProfiles_Finger::Prof_Val(eta, h, pp.ASYM_SL, pp.ASYM_DL, pp.TWOTH, pp.TWOTH0,
+                                                 pp.DP_POS, pp.DP_GAMMA, pp.DP_ETA, pp.DP_SL, pp.DP_DL, v,
+                                                 pp.USE_ASYM, pp.USE_HPS);
             value = v;
             return true;
         }
@@ -158,7 +161,9 @@ bool PROFILE_VALUE(const Job_State& job, PROFILE_POINT& pp, const Profile_Shape_
             value = v;
             return true;
         }
-        default: value = 0.0f; return false;
+        default:
+            value = 0.0f;
+            return false;
     }
 }
 
@@ -173,12 +178,18 @@ void PV3_DERIVATIVE(const PROFILE_POINT& pp, const Profile_Shape_Tables& shapes,
             out = pp.W1 * PSEUDO_VOIGT_DETA(c * c) + (1.0f - pp.W1 - pp.W2) * PSEUDO_VOIGT_DETA(b * b) +
                   pp.W2 * PSEUDO_VOIGT_DETA(f * f);
             return;
-        case 2: out = PSEUDO_VOIGT(eta, c * c) - PSEUDO_VOIGT(eta, b * b); return;
-        case 3: out = PSEUDO_VOIGT(eta, f * f) - PSEUDO_VOIGT(eta, b * b); return;
-        case 4:
-            out = 2.0f * (-pp.W1 * c * PSEUDO_VOIGT_DER(eta, c * c) + pp.W2 * f * PSEUDO_VOIGT_DER(eta, f * f)) / h;
+        case 2:
+            out = PSEUDO_VOIGT(eta, c * c) - PSEUDO_VOIGT(eta, b * b);
             return;
-        default: return;
+        case 3:
+            out = PSEUDO_VOIGT(eta, f * f) - PSEUDO_VOIGT(eta, b * b);
+            return;
+        case 4:
+            out = 2.0f *
+                  (-pp.W1 * c * PSEUDO_VOIGT_DER(eta, c * c) + pp.W2 * f * PSEUDO_VOIGT_DER(eta, f * f)) / h;
+            return;
+        default:
+            return;
     }
 }
 

@@ -56,7 +56,9 @@ struct Profile_Shape_Tables {
         : ETA_CUR(std::size_t(NPHT) * npatt), ETA_RIGHT(ETA_CUR.size()), PV7(ETA_CUR.size()) {}
     std::vector<float> ETA_CUR, ETA_RIGHT;
     std::vector<PV7_COEFS> PV7;
-    static std::size_t Index(int phase, int pattern) { return std::size_t(phase - 1) + NPHT * std::size_t(pattern - 1); }
+    static std::size_t Index(int phase, int pattern) {
+        return std::size_t(phase - 1) + NPHT * std::size_t(pattern - 1);
+    }
 };
 
 // One node of the Pearson VII ratio table: B = Gamma(m)/Gamma(m - 1/2), dB/dm.
@@ -67,7 +69,8 @@ extern const std::array<PV7_Ratio_Node, 52> PV7_RATIO_TABLE;
 
 // The stop texts of the shapes.
 inline constexpr std::string_view Illegal_Profile_Text = " Illegal profile function request";
-inline constexpr std::string_view PV7_M_Listing_Text = " => Unacceptable M value in calculating Pearson VII function";
+inline constexpr std::string_view PV7_M_Listing_Text =
+    " => Unacceptable M value in calculating Pearson VII function";
 inline constexpr std::string_view PV7_M_Stop_Text = " Pearson VII M-value unacceptable!";
 
 inline constexpr bool Profile_Code_Valid(int code) { return code >= 0 && code <= 13; }

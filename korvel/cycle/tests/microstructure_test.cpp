@@ -53,12 +53,14 @@ float Strain(const Microstructure_Model& m, const Reflection& r, float* der = nu
     EXPECT_TRUE(STRAIN(m, 1, r.h, r.k, r.l, w, r.Q, r.M, der));
     return w;
 }
-float Size(const Microstructure_Model& m, const Reflection& r, float* der = nullptr, int wavelength = 1, int kvec = 0) {
+float Size(const Microstructure_Model& m, const Reflection& r, float* der = nullptr, int wavelength = 1,
+           int kvec = 0) {
     float w = -1.0f;
     SIZE_BROADENING(m, 1, wavelength, r.h, r.k, r.l, w, r.Q, r.M, der, kvec);
     return w;
 }
-float Shift(const Microstructure_Model& m, const Reflection& r, float G, float* der = nullptr, float x = 0.0f) {
+float Shift(const Microstructure_Model& m, const Reflection& r, float G, float* der = nullptr,
+            float x = 0.0f) {
     float w = -1.0f;
     HKL_SHIFTS(m, 1, 1, r.h, r.k, r.l, G, w, r.Q, r.M, der, x);
     return w;
@@ -67,7 +69,8 @@ float Shift(const Microstructure_Model& m, const Reflection& r, float G, float* 
 // Every derivative entry of value() against a central difference in the
 // coefficient array coefs (float arithmetic, so the tolerance is relative to
 // the largest term).
-void Check_Derivatives(const std::function<float(float*)>& value, float* coefs, int n, const std::string& what) {
+void Check_Derivatives(const std::function<float(float*)>& value, float* coefs, int n,
+                       const std::string& what) {
     float der[N_Micro_Derivatives];
     const float w = value(der);
     for (int j = 0; j < n; ++j) {
@@ -79,10 +82,12 @@ void Check_Derivatives(const std::function<float(float*)>& value, float* coefs, 
         const double dn = value(nullptr);
         coefs[j] = keep;
         const double fd = (up - dn) / (2.0 * double(e));
-        EXPECT_NEAR(der[j], fd, 2e-3 * (std::fabs(fd) + std::fabs(w) / std::max(1.0f, std::fabs(keep))) + 1e-12)
+        EXPECT_NEAR(der[j], fd,
+                    2e-3 * (std::fabs(fd) + std::fabs(w) / std::max(1.0f, std::fabs(keep))) + 1e-12)
             << what << " entry " << j + 1;
     }
-    for (int j = n; j < N_Micro_Derivatives; ++j) EXPECT_EQ(der[j], 0.0f) << what << " unused entry " << j + 1;
+    for (int j = n; j < N_Micro_Derivatives; ++j)
+        EXPECT_EQ(der[j], 0.0f) << what << " unused entry " << j + 1;
 }
 
 const double K0 = 8 * std::log(2.0) * std::pow(180 / M_PI, 2) * 1e-8;
@@ -161,7 +166,9 @@ TEST(Strain, DerivativesOfEveryModelAgreeWithDifferences) {
     m.Strain_Axis = {0.1f, 0.05f, 0.12f};
     m.Strain_Axis_N = Refl(m, 0.1f, 0.05f, 0.12f).Q;
     const auto r = Refl(m, 1, 2, 3);
-    struct Family { int str, code, n; };
+    struct Family {
+        int str, code, n;
+    };
     const int nmodel[12] = {0, 1, 1, 1, 2, 3, 3, 1, 3, 4, 6, 8};
     std::vector<Family> cases;
     for (int code = 1; code <= 11; ++code) cases.push_back({0, code, nmodel[code]});
@@ -181,7 +188,8 @@ TEST(Strain, DerivativesOfEveryModelAgreeWithDifferences) {
     }
     auto hx = Model({3.2f, 3.2f, 5.1f}, {90, 90, 120});
     hx.Str = 7, hx.Laue = 12, hx.S = {0.004f, 0.006f, 25.0f};
-    Check_Derivatives([&](float* der) { return Strain(hx, Refl(hx, 1, 1, 2), der); }, hx.S.data(), 3, "hexagonal");
+    Check_Derivatives([&](float* der) { return Strain(hx, Refl(hx, 1, 1, 2), der); }, hx.S.data(), 3,
+                      "hexagonal");
 }
 
 TEST(Strain, GeneralizedModelIsThePropagatedVarianceOfQ) {
@@ -197,7 +205,8 @@ TEST(Strain, GeneralizedModelIsThePropagatedVarianceOfQ) {
         float a, b, c, beta, h, k, l;
         double q, v;
         s >> laue >> a >> b >> c >> beta >> h >> k >> l;
-        Microstructure_Model m = laue == 12 ? Model({a, a, c}, {90, 90, 120}) : Model({a, b, c}, {90, beta, 90});
+        Microstructure_Model m =
+            laue == 12 ? Model({a, a, c}, {90, 90, 120}) : Model({a, b, c}, {90, beta, 90});
         for (int j = 0; j < 10; ++j) s >> m.S[std::size_t(j)];
         s >> q >> v;
         m.Str = 7, m.Laue = laue;
@@ -213,7 +222,10 @@ TEST(Strain, GeneralizedModelIsThePropagatedVarianceOfQ) {
 // harmonics of the same (l, m): one ratio over all directions.
 TEST(Harmonics, PolynomialsFollowTheSphericalHarmonics) {
     using namespace Micro_Harmonics;
-    struct Case { Id id; int l, m, p; };
+    struct Case {
+        Id id;
+        int l, m, p;
+    };
     for (auto c : {Case{Y20, 2, 0, 1}, Case{Y21p, 2, 1, 1}, Case{Y21m, 2, 1, 0}, Case{Y22p, 2, 2, 1},
                    Case{Y22m, 2, 2, 0}, Case{Y40, 4, 0, 1}, Case{Y42p, 4, 2, 1}, Case{Y42m, 4, 2, 0},
                    Case{Y43p, 4, 3, 1}, Case{Y43m, 4, 3, 0}, Case{Y44p, 4, 4, 1}, Case{Y44m, 4, 4, 0},
@@ -245,11 +257,11 @@ namespace Korvel {
 namespace {
 
 struct Class_Case {
-    int laue;             // strain Laue code
-    const char* group;    // a group of the class
+    int laue;           // strain Laue code
+    const char* group;  // a group of the class
     Vec3<float> lengths, angles;
     char frame;
-    int size_code;        // harmonic size model of the class (0: none)
+    int size_code;  // harmonic size model of the class (0: none)
 };
 
 // One group per Laue code. The trigonal harmonics Y43- and Y63- are even
@@ -320,15 +332,19 @@ TEST(Size, SelectionAxialAndQuadraticModels) {
     auto m = Model({4, 4, 4}, {90, 90, 90});
     m.Z[0] = 2.0f;
     const float K1 = Size_Scale_K1(m, 1), iso = K1 * 2.0f;
-    struct Case { int code; float h, k, l; bool broadened; };
-    for (auto c : {Case{2, 0, 0, 2, true}, Case{2, 1, 0, 2, false}, Case{-14, 1, 1, 1, false},
+    struct Case {
+        int code;
+        float h, k, l;
+        bool broadened;
+    };
+    for (auto c : {Case{2, 0, 0, 2, true},    Case{2, 1, 0, 2, false},  Case{-14, 1, 1, 1, false},
                    Case{-14, 2, 0, 0, false}, Case{-14, 1, 1, 0, true}, Case{11, 1, 1, 0, false},
-                   Case{11, 1, 2, 0, true}, Case{9, -3, 1, 0, true}, Case{9, 2, 1, 0, false},
-                   Case{10, 3, 0, 1, true}, Case{10, 3, 0, 2, false}, Case{12, -1, 0, 0, true},
-                   Case{13, 2, 1, 0, true}, Case{14, 0, 1, 1, true}, Case{14, 0, 2, 1, false},
-                   Case{3, 0, 2, 0, true}, Case{4, 2, 0, 0, true}, Case{5, 1, 1, 0, true}, Case{6, 1, 0, 1, true},
-                   Case{7, 0, 1, 1, true}, Case{7, 1, 1, 1, false}, Case{-12, 1, 0, 0, true},
-                   Case{25, 1, 0, 0, true}, Case{-20, 1, 0, 0, true}}) {
+                   Case{11, 1, 2, 0, true},   Case{9, -3, 1, 0, true},  Case{9, 2, 1, 0, false},
+                   Case{10, 3, 0, 1, true},   Case{10, 3, 0, 2, false}, Case{12, -1, 0, 0, true},
+                   Case{13, 2, 1, 0, true},   Case{14, 0, 1, 1, true},  Case{14, 0, 2, 1, false},
+                   Case{3, 0, 2, 0, true},    Case{4, 2, 0, 0, true},   Case{5, 1, 1, 0, true},
+                   Case{6, 1, 0, 1, true},    Case{7, 0, 1, 1, true},   Case{7, 1, 1, 1, false},
+                   Case{-12, 1, 0, 0, true},  Case{25, 1, 0, 0, true},  Case{-20, 1, 0, 0, true}}) {
         m.Size_Model = c.code;
         float der[21];
         EXPECT_FLOAT_EQ(Size(m, Refl(m, c.h, c.k, c.l), der), c.broadened ? iso : 0.0f)
@@ -369,9 +385,9 @@ TEST(Size, AntiphaseConditionsInOrderAfterTheZeroCount) {
     m.Z = {1.0f, 2.0f, 3.0f};
     const float K1 = Size_Scale_K1(m, 1);
     m.Size_Model = -3;
-    m.Size_Conditions[0].n = {1, 1, 0, 2, 1};   // h + k odd
-    m.Size_Conditions[1].n = {0, 0, 0, 1, 0};   // counted in Nz
-    m.Size_Conditions[2].n = {0, 0, 1, 2, 0};   // l even
+    m.Size_Conditions[0].n = {1, 1, 0, 2, 1};  // h + k odd
+    m.Size_Conditions[1].n = {0, 0, 0, 1, 0};  // counted in Nz
+    m.Size_Conditions[2].n = {0, 0, 1, 2, 0};  // l even
     m.Size_Nz = Count_Zero_Conditions(m.Size_Conditions, 3);
     EXPECT_EQ(m.Size_Nz, 1);
     float der[21];
@@ -428,7 +444,8 @@ TEST(HklShifts, LaueFormsAxialPerReflectionAndConditions) {
         // The value is linear in the coefficients: entry j times its coefficient sums to it.
         int nq = mods == 101 ? 6 : (mods == 102 || mods == -102) ? 4 : mods == 103 ? 3 : mods == 114 ? 1 : 2;
         double rebuilt = 0.0;
-        for (int j = 0; j < 21; ++j) rebuilt += d1[j] * (j < nq ? m.D[std::size_t(j)] : m.D[std::size_t(6 + j - nq)]);
+        for (int j = 0; j < 21; ++j)
+            rebuilt += d1[j] * (j < nq ? m.D[std::size_t(j)] : m.D[std::size_t(6 + j - nq)]);
         EXPECT_NEAR(rebuilt, w, 1e-5 * (std::fabs(w) + std::fabs(sum))) << mods;
     }
     // Axial models along c*.

@@ -88,7 +88,8 @@ TEST_F(Shapes, UnitAreaOfTheNormalisedCodes) {
     // Over the tabulated abscissae (below the first one the shape is
     // extrapolated from the first two).
     double area = 0.0;
-    for (int i = 0; i < 60000; ++i) area += At(8, H * (-3.0f + 6.0f * (float(i) + 0.5f) / 60000.0f), nullptr, 20.0f) * H * 6e-4 / 6.0;
+    for (int i = 0; i < 60000; ++i)
+        area += At(8, H * (-3.0f + 6.0f * (float(i) + 0.5f) / 60000.0f), nullptr, 20.0f) * H * 6e-4 / 6.0;
     EXPECT_NEAR(area, 1.0, 1e-4);
     for (float eta : {0.0f, 0.35f, 1.0f}) {
         Eta() = Eta_Right() = eta;
@@ -136,12 +137,15 @@ TEST_F(Shapes, DshapeIsMinusTheLogDerivativeInX2) {
             if (code == 8 && side < 0) continue;  // tabulated on r, one side is enough
             for (float x2 : {0.02f, 0.3f, 1.5f}) {
                 const float w = code == 11 && side > 0 ? pp.FWHM_R : pp.FWHM;
-                const auto ln_at = [&](double t) { return std::log(double(At(code, side * w * float(std::sqrt(t)), nullptr, 30.0f))); };
+                const auto ln_at = [&](double t) {
+                    return std::log(double(At(code, side * w * float(std::sqrt(t)), nullptr, 30.0f)));
+                };
                 float ds = 0.0f;
                 At(code, side * w * std::sqrt(x2), &ds, 30.0f);
                 const double e = 2e-3 * x2;
                 const double fd = -(ln_at(x2 + e) - ln_at(x2 - e)) / (2 * e);
-                EXPECT_NEAR(ds, fd, 2e-3 * std::fabs(fd) + 2e-3) << "code " << code << " x2 " << x2 << " side " << side;
+                EXPECT_NEAR(ds, fd, 2e-3 * std::fabs(fd) + 2e-3)
+                    << "code " << code << " x2 " << x2 << " side " << side;
             }
         }
     }
@@ -198,7 +202,10 @@ TEST_F(Shapes, ThreePseudoVoigtDerivativesAgreeWithDifferences) {
     pp.W1 = 0.25f, pp.W2 = 0.15f, pp.SEP = 0.08f;
     for (float delta : {-0.2f, 0.03f, 0.15f}) {
         const auto sum = [&]() { return double(At(4, delta)) * H; };
-        struct Case { int mode; float* p; };
+        struct Case {
+            int mode;
+            float* p;
+        };
         for (Case c : {Case{1, &Eta()}, Case{2, &pp.W1}, Case{3, &pp.W2}, Case{4, &pp.SEP}}) {
             const float keep = *c.p, e = 1e-3f;
             *c.p = keep + e;
@@ -219,9 +226,11 @@ TEST_F(Shapes, ThreePseudoVoigtDerivativesAgreeWithDifferences) {
 }
 
 TEST(AsymTerms, GaussianDerivativeForms) {
-    struct Case { float z, fa, fb; };  // 2 z exp(-z^2) and its product with 4 z^2 - 3, by hand
-    for (auto c : {Case{0.0f, 0.0f, 0.0f}, Case{0.5f, 0.7788008f, -1.5576016f}, Case{1.0f, 0.7357589f, 0.7357589f},
-                   Case{-1.0f, -0.7357589f, -0.7357589f}}) {
+    struct Case {
+        float z, fa, fb;
+    };  // 2 z exp(-z^2) and its product with 4 z^2 - 3, by hand
+    for (auto c : {Case{0.0f, 0.0f, 0.0f}, Case{0.5f, 0.7788008f, -1.5576016f},
+                   Case{1.0f, 0.7357589f, 0.7357589f}, Case{-1.0f, -0.7357589f, -0.7357589f}}) {
         float fa, fb;
         ASYM_TERMS(c.z, fa, fb);
         EXPECT_NEAR(fa, c.fa, 1e-6f) << c.z;
@@ -247,7 +256,8 @@ TEST(PearsonVii, NormalisationAgreesWithGammaFunctions) {
             // up to six.
             const double dm = 1e-5;
             const auto lnc = [](double x) {
-                return std::log(2 * std::tgamma(x) * std::sqrt(std::pow(2.0, 1 / x) - 1) / std::tgamma(x - 0.5));
+                return std::log(2 * std::tgamma(x) * std::sqrt(std::pow(2.0, 1 / x) - 1) /
+                                std::tgamma(x - 0.5));
             };
             EXPECT_NEAR(c.PV7_DLNC, (lnc(md + dm) - lnc(md - dm)) / (2 * dm), 4e-4) << m;
         }

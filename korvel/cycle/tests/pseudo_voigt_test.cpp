@@ -121,14 +121,17 @@ TEST(PseudoVoigt, ValuesAndDerivativesOfTheShape) {
             const double dx = (double(PSEUDO_VOIGT(eta, x2 + e)) - PSEUDO_VOIGT(eta, x2 - e)) / (2 * e);
             EXPECT_NEAR(PSEUDO_VOIGT_DER(eta, x2), -dx, 2e-3 * std::fabs(dx) + 1e-5) << eta << " " << x2;
             EXPECT_NEAR(PSEUDO_VOIGT_DETA(x2), PSEUDO_VOIGT(1, x2) - PSEUDO_VOIGT(0, x2), 1e-6f);
-            EXPECT_NEAR(PSEUDO_VOIGT_PEAK_DETA(x2), PSEUDO_VOIGT_PEAK(1, x2) - PSEUDO_VOIGT_PEAK(0, x2), 1e-6f);
+            EXPECT_NEAR(PSEUDO_VOIGT_PEAK_DETA(x2), PSEUDO_VOIGT_PEAK(1, x2) - PSEUDO_VOIGT_PEAK(0, x2),
+                        1e-6f);
             EXPECT_EQ(SPLIT_PV_DETA(x2), PSEUDO_VOIGT_PEAK_DETA(x2));
         }
     }
 }
 
 TEST(PvToVoigtWidths, TabulatedCasesWithWidthsNeverNegative) {
-    struct Case { float eta, hg, hl; };
+    struct Case {
+        float eta, hg, hl;
+    };
     for (auto c : {Case{0.0f, 1.0027765f, 0.0016577f}, Case{0.5f, 0.7374613f, 0.4359089f},
                    Case{1.0f, 0.0f, 0.9953080f}, Case{1.2f, 1.6308082f, 0.0f}}) {
         float hg, hl;
