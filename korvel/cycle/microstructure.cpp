@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "cycle/micro_harmonics.hpp"
+#include "run/fatal.hpp"
 #include "run/job_state.hpp"
+#include "run/messages.hpp"
 
 namespace Korvel {
 
@@ -255,6 +258,11 @@ void Load_Microstructure(const Job_State& job, int phase, int pattern, Microstru
     for (int j = 0; j < N_Micro_Derivatives; ++j) model.Z[std::size_t(j)] = slot(51 + j);
     model.Shift1 = slot(38);
     for (int j = 0; j < N_Micro_Derivatives; ++j) model.D[std::size_t(j)] = slot(64 + j);
+}
+
+void STRAIN_STOP(Job_State& job) {
+    STOP_WARNING(job, Strain_Reflections_Text, true);
+    throw Run_Stop(std::string(Strain_Reflections_Text));
 }
 
 float Strain_Scale_K0(const Microstructure_Model& m) {

@@ -9,7 +9,7 @@
 // conditions of the control file, and the current coefficients in slot
 // order), and they set no error state. A reflection number above MaxREFLX
 // makes STRAIN return false with zero results; the caller checks it before
-// its parallel loop and stops with Strain_Reflections_Text.
+// its parallel loop and stops with STRAIN_STOP.
 #pragma once
 
 #include <array>
@@ -97,8 +97,9 @@ void HKL_SHIFTS(const Microstructure_Model& m, int reflection, int wavelength, f
 int Count_Zero_Conditions(const std::array<Shift_Condition, Max_Shift_Conditions>& c, int n);
 int Count_Zero_Conditions(const std::array<Size_Condition, Max_Size_Conditions>& c, int n);
 
-// The stop text of a reflection number above MaxREFLX.
+// The stop of a reflection number above MaxREFLX (on the calling thread).
 inline constexpr std::string_view Strain_Reflections_Text = "  Too many reflections passed to STRAIN!";
+[[noreturn]] void STRAIN_STOP(Job_State& job);
 
 // Strain and size scales of a data kind.
 float Strain_Scale_K0(const Microstructure_Model& m);

@@ -14,7 +14,9 @@
 
 #include "cycle/micro_harmonics.hpp"
 #include "math/harmonics.hpp"
+#include "run/fatal.hpp"
 #include "run/job_state.hpp"
+#include "run/tests/recording.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {
@@ -146,6 +148,33 @@ TEST(Strain, HandWorkedCasesOfEachFamily) {
     }
 }
 
+// Along a cell axis each closed-form model reduces to the variance of that
+// axis alone: W = K0 (factor x S_axis)^2 whatever the other coefficients.
+TEST(Strain, ClosedFormsAlongTheAxes) {
+    struct Case { int model; Vec3<float> lengths, angles, hkl; int axis; double factor; };
+    const double a = 4.2, c = 6.1;
+    for (auto t : {Case{1, {4.2f, 4.2f, 6.1f}, {90, 90, 90}, {3, 0, 0}, 0, 2.0},
+                   Case{2, {4.2f, 4.2f, 6.1f}, {90, 90, 90}, {2, 0, 0}, 0, 2.0},
+                   Case{5, {4.2f, 5.3f, 6.1f}, {90, 90, 90}, {2, 0, 0}, 0, 2.0},
+                   Case{5, {4.2f, 5.3f, 6.1f}, {90, 90, 90}, {0, 3, 0}, 1, 2.0},
+                   Case{6, {4.2f, 5.3f, 6.1f}, {90, 90, 90}, {0, 0, 2}, 2, 2.0},
+                   Case{8, {4.2f, 4.2f, 6.1f}, {90, 90, 120}, {0, 0, 2}, 1, c * c},
+                   Case{10, {4.2f, 5.3f, 6.1f}, {90, 90, 90}, {2, 0, 0}, 0, a * a},
+                   Case{11, {4.2f, 5.3f, 6.1f}, {90, 90, 90}, {2, 0, 0}, 0, a * a},
+                   Case{7, {4.2f, 5.3f, 6.1f}, {90, 90, 90}, {0, 0, 3}, 0, 1.0}}) {
+        auto m = Model(t.lengths, t.angles);
+        m.S = {0.3f, 0.2f, 0.5f, 0.7f, 0.4f, 0.6f, 0.8f, 0.9f};
+        if (t.model == 6) m.S[0] = 0.0f;  // its correlations tie a to b and c
+        m.Strain_Model = t.model;
+        m.Strain_Axis = {0, 0, 1};
+        m.Strain_Axis_N = Refl(m, 0, 0, 1).Q;
+        const double sx = m.S[std::size_t(t.axis)];
+        EXPECT_NEAR(Strain(m, Refl(m, t.hkl[0], t.hkl[1], t.hkl[2])), K0 * std::pow(t.factor * sx, 2),
+                    2e-6 * K0 * std::pow(t.factor * sx, 2))
+            << "model " << t.model;
+    }
+}
+
 TEST(Strain, ReflectionBeyondMaxReflxIsRefused) {
     auto m = Model({4, 4, 4}, {90, 90, 90});
     m.S[0] = 1.0f, m.Strain_Model = 2;
@@ -156,6 +185,11 @@ TEST(Strain, ReflectionBeyondMaxReflxIsRefused) {
     EXPECT_FALSE(STRAIN(m, 101, r.h, r.k, r.l, w, r.Q, r.M, der));
     EXPECT_EQ(w, 0.0f);
     EXPECT_EQ(der[0], 0.0f);
+    Job_State job;
+    Recording_Hooks* hooks = Testing::Record_Messages(job);
+    EXPECT_THROW(STRAIN_STOP(job), Run_Stop);
+    ASSERT_EQ(hooks->stop_boxes.size(), 1u);
+    EXPECT_EQ(hooks->stop_boxes[0], "  Too many reflections passed to STRAIN!");
 }
 
 TEST(Strain, DerivativesOfEveryModelAgreeWithDifferences) {
@@ -375,8 +409,13 @@ TEST(Size, SelectionAxialAndQuadraticModels) {
     m.Str = 0;
     m.Size_Model = 30;
     EXPECT_NEAR(Size(m, r), K1 / r.Q * (0.5f + 1.6f + 2.7f + 0.2f * 12 + 0.1f * 6 + 0.05f * 4), 1e-6f);
-    m.Size_Model = 17;
-    Check_Derivatives([&](float* der) { return Size(m, r, der); }, m.Z.data(), 5, "cubic harmonic size");
+    const int nharm[8] = {9, 7, 5, 6, 6, 5, 8, 6};
+    for (int code = 15; code <= 22; ++code) {
+        m.Size_Model = code;
+        for (int j = 0; j < 9; ++j) m.Z[std::size_t(j)] = 0.1f * float(j + 1);
+        Check_Derivatives([&](float* der) { return Size(m, r, der); }, m.Z.data(), nharm[code - 15],
+                          "harmonic size " + std::to_string(code));
+    }
     EXPECT_FLOAT_EQ(Size(m, r, nullptr, 2), Size(m, r) * 1.5444f / 1.5406f);  // the second wavelength
 }
 
