@@ -114,9 +114,9 @@ bool PROFILE_VALUE(const Job_State& job, PROFILE_POINT& pp, const Profile_Shape_
         }
         case 6: {
             const PV7_COEFS& c = shapes.PV7[k];
-            const float d = 1.0f + c.PV7_K * x2;
-            pp.DSHAPE = c.PV7_MK / d;
-            value = c.PV7_C * std::pow(d, -eta) / h;
+            const float d = 1.0f + c.PV7_K * x2, r = 1.0f / (d * h);
+            pp.DSHAPE = c.PV7_MK * h * r;
+            value = c.PV7_C * std::pow(d, 1.0f - eta) * r;
             return true;
         }
         case 7:
@@ -147,10 +147,16 @@ bool PROFILE_VALUE(const Job_State& job, PROFILE_POINT& pp, const Profile_Shape_
             const float l = 1.0f / (1.0f + 4.0f * x2);
             const float g = std::exp(-Four_Ln2 * x2);
             const float v = es * l + (1.0f - es) * g;
-            if (std::fabs(v) > 1.0e-6f) pp.DSHAPE = (es * 4.0f * l * l + (1.0f - es) * Four_Ln2 * g) / v;
             const float area = 0.25f * ((1.0126586f * eta + 2.128934f) * pp.FWHM +
                                         (1.0126586f * shapes.ETA_RIGHT[k] + 2.128934f) * pp.FWHM_R);
-            value = v / area;
+            if (std::fabs(v) > 1.0e-6f) {
+                // One division for the value and the factor.
+                const float r = 1.0f / (v * area);
+                pp.DSHAPE = (es * 4.0f * l * l + (1.0f - es) * Four_Ln2 * g) * area * r;
+                value = v * v * r;
+            } else {
+                value = v / area;
+            }
             return true;
         }
         case 13: {
