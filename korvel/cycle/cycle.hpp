@@ -9,7 +9,5 @@ struct Job_State;
 void ITER(Job_State& job, int& abort, int nref);
 // Background intensity of pattern n at point i.
 float POINT_INDEX(Job_State& job, int i, int n);
-// Gaussian and Lorentzian widths of the Voigt equivalent to a pseudo-Voigt.
-void PV_TO_VOIGT_WIDTHS(Job_State& job, float fwhm, float eta, float& hg, float& hl);
 
 }  // namespace Korvel

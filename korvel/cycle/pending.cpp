@@ -9,9 +9,5 @@ float POINT_INDEX(Job_State& job, int, int) {
     Note_Pending(job, "POINT_INDEX");
     return 0.0f;
 }
-void PV_TO_VOIGT_WIDTHS(Job_State& job, float, float, float& hg, float& hl) {
-    Note_Pending(job, "PV_TO_VOIGT_WIDTHS");
-    hg = hl = 0.0f;
-}
 
 }  // namespace Korvel

@@ -10,8 +10,13 @@
 namespace Korvel {
 
 // INPR numerical peak shapes of NPR points (from the .shp file).
+// NUM_PROFILE of profile code 8: Shape[j][i] is the value at abscissa
+// NP_X[i] (in FWHM units, ascending) for the angle NP_ANGLES[j].
 struct Numerical_Profiles {
     std::array<std::array<float, NPR>, INPR> Shape{};
+    int NP_NPTS = 0, NP_NANG = 0;
+    std::array<float, NPR> NP_X{};
+    std::array<float, INPR> NP_ANGLES{};
     bool operator==(const Numerical_Profiles&) const = default;
 };
 
