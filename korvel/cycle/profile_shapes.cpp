@@ -218,8 +218,14 @@ bool Pearson_VII_Coefs(float m, PV7_COEFS& c) {
     const float t = mr - 0.58f - 0.02f * static_cast<float>(i);
     const PV7_Ratio_Node& n0 = PV7_RATIO_TABLE[std::size_t(i - 1)];
     const PV7_Ratio_Node& n1 = PV7_RATIO_TABLE[std::size_t(i)];
-    float b = n0.B + (n1.B - n0.B) * t / 0.02f;
-    float db = n0.dB + (n1.dB - n0.dB) * t / 0.02f;
+    // Cubic Hermite interpolation with the tabulated slopes: a straight
+    // line between the nodes is off by up to 8e-4 of the normalisation near
+    // m = 0.61, which shifts every Pearson VII intensity by as much.
+    const float h = 0.02f, s = t / h, s2 = s * s, s3 = s2 * s;
+    float b = (2 * s3 - 3 * s2 + 1) * n0.B + (s3 - 2 * s2 + s) * h * n0.dB + (3 * s2 - 2 * s3) * n1.B +
+              (s3 - s2) * h * n1.dB;
+    float db = (6 * s2 - 6 * s) / h * n0.B + (3 * s2 - 4 * s + 1) * n0.dB + (6 * s - 6 * s2) / h * n1.B +
+               (3 * s2 - 2 * s) * n1.dB;
     for (int step = 0; step < j0; ++step) {
         const float x = mr + static_cast<float>(step);
         const float xh = x - 0.5f;

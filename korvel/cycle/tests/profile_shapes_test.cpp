@@ -261,13 +261,14 @@ TEST(PearsonVii, NormalisationAgreesWithGammaFunctions) {
             };
             EXPECT_NEAR(c.PV7_DLNC, (lnc(md + dm) - lnc(md - dm)) / (2 * dm), 4e-4) << m;
         }
-    // Between the nodes the linear interpolation of the table holds to 1e-3.
-    for (float m = 0.61f; m < 6.0f; m += 0.1f) {
+    // Between the nodes too (interpolated with the tabulated slopes), from
+    // 0.6 to 20.
+    for (float m = 0.601f; m < 20.0f; m += 0.0137f) {
         PV7_COEFS c;
         ASSERT_TRUE(Pearson_VII_Coefs(m, c));
         const double ref = 2 * std::tgamma(double(m)) * std::sqrt(std::pow(2.0, 1 / double(m)) - 1) /
                            (std::sqrt(M_PI) * std::tgamma(double(m) - 0.5));
-        EXPECT_NEAR(c.PV7_C / ref, 1.0, 1e-3) << "m " << m;
+        EXPECT_NEAR(c.PV7_C / ref, 1.0, 2e-5) << "m " << m;
     }
 }
 
