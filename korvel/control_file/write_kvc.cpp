@@ -475,6 +475,7 @@ void Write_Kvc_Lines(Job_State& job, std::ostream& out) {
 }
 
 void WRITE_KVC(Job_State& job) {
+    FindFMT_State.code = 0;
     const Run_Channel* channel = job.run.files.Find(1);
     const std::string code = T(job.shell.CODEFIL[0]);
     const std::string target =
@@ -486,6 +487,8 @@ void WRITE_KVC(Job_State& job) {
     Write_Kvc_Lines(job, file.Stream());
     // A section not built yet leaves the file incomplete: it replaces nothing.
     if (job.run.pending.size() != pending) return;
+    file.Stream().flush();
+    if (!file.Stream()) return Write_Error("Error writing file: " + target);
     // The previous file is kept beside the new one.
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
