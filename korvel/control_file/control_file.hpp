@@ -3,8 +3,10 @@
 // Design rule: everything WRITE_KVC writes reads back into the same tables.
 #pragma once
 
+#include <istream>
 #include <optional>
 #include <ostream>
+#include <string>
 
 namespace Korvel {
 
@@ -15,6 +17,9 @@ class Kvc_Lines;
 // live plot on for pattern 1 when the file selects it for no pattern.
 // Result: the error record of the line reader (code 0 on success).
 void READ_KVC(Job_State& job, std::optional<int> Plot_Request = std::nullopt);
+// The same from a stream; `file_name` is the name the messages give.
+void Read_Kvc_Stream(Job_State& job, std::istream& file, const std::string& file_name,
+                     std::optional<int> Plot_Request = std::nullopt);
 // Writes the control file back with the current values: over the control
 // file when Kvc is 1 (the previous one kept as <name>.old), else to the job
 // code + ".new". Written under a temporary name and renamed only when

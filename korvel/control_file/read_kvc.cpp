@@ -536,9 +536,14 @@ bool Reading_Stopped(const Reading& r) { return r.in.Failed() || !r.job.run.pend
 }  // namespace
 
 void READ_KVC(Job_State& job, std::optional<int> Plot_Request) {
-    LTCX_String_Utilities::Init_FindFMT(0);
     const Run_Channel* channel = job.run.files.Find(1);
-    Kvc_Lines in(job.run.files.In(1), channel ? channel->Name() : std::string(Trimmed(job.shell.CODEFIL[0])) + ".kvc");
+    Read_Kvc_Stream(job, job.run.files.In(1),
+                    channel ? channel->Name() : std::string(Trimmed(job.shell.CODEFIL[0])) + ".kvc", Plot_Request);
+}
+
+void Read_Kvc_Stream(Job_State& job, std::istream& file, const std::string& file_name, std::optional<int> Plot_Request) {
+    LTCX_String_Utilities::Init_FindFMT(0);
+    Kvc_Lines in(file, file_name);
     Reading r{job, in};
     Kvc_Frame& frame = job.kvc_frame;
 
