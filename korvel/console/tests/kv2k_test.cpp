@@ -51,9 +51,9 @@ TEST_F(Kv2k, AStopInTheSetUpKeepsTheUsersFiles) {
 
 TEST_F(Kv2k, ExitCodes) {
     Write_File("abc.kvc", "My job\n");
-    // The shipped program: the control-file reader is not built yet.
+    // The shipped program: a control file of a title alone fails to read.
     EXPECT_EQ(Run({"abc"}), 1);
-    EXPECT_NE(console.str().find(" => Not yet built: READ_KVC\n"), std::string::npos);
+    EXPECT_NE(console.str().find(" Error reading the KVC file:"), std::string::npos);
     EXPECT_EQ(job.shell.CODEFIL[0], "abc");
 
     auto nothing = [](auto&&...) {};
