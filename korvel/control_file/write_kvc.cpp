@@ -67,6 +67,16 @@ struct Writer {
     bool Integrated(int n) const { return job.shell.INTEGRATED_DATA[std::size_t(n)]; }
     int Nba(int n) const { return P(n).Nba * P(n).Nba_Sign; }
     void Line(const std::string& s) { out << s << '\n'; }
+    // A values line and its codes line, entries first..last of pattern n.
+    void Values_And_Codes(int n, int first, int last, int width, int value_decimals, int code_decimals) {
+        std::string v, c;
+        for (int k = first; k <= last; ++k) {
+            v += Fmt_F(V(k, n), width, value_decimals);
+            c += Fmt_F(C(k, n), width, code_decimals);
+        }
+        Line(v);
+        Line(c);
+    }
     void Vary_Fix(int n, bool closing_line) {
         const Vary_Fix_Entry& vf = job.vary_fix.pattern[std::size_t(n - 1)];
         if (vf.Vary_Flag) {
@@ -334,15 +344,7 @@ void Write_Zero_Line(Writer& w, int n) {
     w.Line(s + Fmt_F(w.V(9, n), 9, 6) + Fmt_F(w.C(9, n), 8, 2) + Fmt_I(p.MORE, 4));
 }
 
-void Write_Group(Writer& w, int n, int first) {
-    std::string v, c;
-    for (int k = first; k < first + 6; ++k) {
-        v += Fmt_F(w.V(k, n), 12, 3);
-        c += Fmt_F(w.C(k, n), 12, 2);
-    }
-    w.Line(v);
-    w.Line(c);
-}
+void Write_Group(Writer& w, int n, int first) { w.Values_And_Codes(n, first, first + 5, 12, 3, 2); }
 
 void Write_Background(Writer& w, int n) {
     const int nba = w.Nba(n);
@@ -354,13 +356,7 @@ void Write_Background(Writer& w, int n) {
                                    : nullptr;
     if (nba == 1) {
         w.Line("!   Background Tranf_coefficients/codes for Pattern#" + Fmt_I(n, 3));
-        std::string v, c;
-        for (int k = 14; k <= 17; ++k) {
-            v += Fmt_F(w.V(k, n), 14, 5);
-            c += Fmt_F(w.C(k, n), 14, 5);
-        }
-        w.Line(v);
-        w.Line(c);
+        w.Values_And_Codes(n, 14, 17, 14, 5, 5);
         return;
     }
     if (!kind) return;
@@ -391,13 +387,7 @@ void Write_Pattern_Block(Writer& w, int n) {
             w.Line(s);
         }
         w.Line("!   Zerot/Code    Dtt1t/Code    Dtt2t/Code    x-cross/Code   Width/Code");
-        std::string v, c;
-        for (int k = 4; k <= 8; ++k) {
-            v += Fmt_F(w.V(k, n), 14, 4);
-            c += Fmt_F(w.C(k, n), 14, 2);
-        }
-        w.Line(v);
-        w.Line(c);
+        w.Values_And_Codes(n, 4, 8, 14, 4, 2);
     }
     if (p.MORE == 1 || p.MORE == 3) {
         w.Line("!");

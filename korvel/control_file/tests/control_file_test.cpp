@@ -199,6 +199,20 @@ TEST_F(Control_File, TimeOfFlightWithCrossOverAndExtraBackground) {
     EXPECT_FLOAT_EQ(G(job, 15, 1), -2.0f);
 }
 
+// The ninth value of the zero line: above 2 a 2theta in degrees, else 2 sin(theta).
+TEST_F(Control_File, BankAngleOfATimeOfFlightPattern) {
+    struct Case { const char* value; double two_theta, entry9; };
+    for (const Case& c : {Case{"90.0", 90.0, std::sqrt(2.0)}, Case{"1.41421", 90.0, 1.41421}, Case{"2.0", 180.0, 2.0}}) {
+        std::string text = Fixture("tof_crossover.kvc");
+        text.replace(text.find("90.0  0.0  2"), 4, c.value);
+        Write_File("job.kvc", text);
+        Read_Job a = Read("job");
+        ASSERT_EQ(FindFMT_State.code, 0) << Report();
+        EXPECT_NEAR(P(*a, 1).Bank_2Theta, c.two_theta, 1e-3) << c.value;
+        EXPECT_NEAR(G(*a, 9, 1), c.entry9, 1e-6) << c.value;
+    }
+}
+
 TEST_F(Control_File, EnergyDispersiveStE1FromTheBankAngle) {
     Read_Job a, b;
     Round_Trip("energy_dispersive.kvc", a, b);
@@ -306,6 +320,37 @@ TEST_F(Control_File, LineAfterNpattThatIsNoWeightLineIsGivenBack) {
     EXPECT_EQ(FindFMT_State.line_count, 5);
 }
 
+TEST_F(Control_File, SequentialModeAndSearchModesOverrideTheFlags) {
+    Write_File("job.kvc", Fixture("xray_neutron_multi.kvc"));
+    Read_Job seq;
+    seq->shell.SEQ_MODE = 1;
+    seq->shell.CODEFIL[0] = "job";
+    seq->shell.CODEFIL[1] = "series_01";
+    seq->shell.DATA_EXT[1] = ".dat";
+    OPEN_RUN_FILE(*seq, 1, 0, 1);
+    READ_KVC(*seq);
+    ASSERT_EQ(FindFMT_State.code, 0) << Report();
+    // Every pattern takes the data file the sequential mode gave pattern 1.
+    EXPECT_EQ(seq->shell.CODEFIL[2], "series_01");
+    const Run_Scalars& k = seq->kvc;
+    EXPECT_EQ(std::tuple(k.Kvc, k.Sho, k.Rpa, k.Sym, k.Mat), std::tuple(1, 1, -2, 0, 0));
+    EXPECT_EQ(std::tuple(P(*seq, 2).Ipr, P(*seq, 2).Ioc, P(*seq, 2).Fou), std::tuple(0, 1, 0));
+
+    // A calculation (Cry 4) of a neutron pattern: Job 3, one phase, no
+    // instrument line, no background, no refined parameters.
+    Write_File("job.kvc", "Calculation\n   1   5   2   4   1   0   0   3   0   0   0   1   0   2   4   0   0   0   0\n"
+                          "   0   1   0   1   1   0   0   0   0   1   0   0   0   0   0   1   0\n"
+                          "  1  0.10  1.00  1.00  1.00  1.00  10.0 0.05 120.0\n       5\nPhase\n!END-PHASE\n");
+    Read_Job calc = Read("job");
+    ASSERT_EQ(FindFMT_State.code, 0) << Report();
+    const Pattern_Entry& p = P(*calc, 1);
+    EXPECT_EQ(std::tuple(p.Job, calc->kvc.Nph, calc->kvc.Nre, calc->kvc.Num_Refined), std::tuple(3, 1, 0, 0));
+    EXPECT_EQ(std::tuple(p.Nba, p.Nex, p.Res, calc->kvc.Dum, calc->kvc.Sho, p.Ppl), std::tuple(0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(std::tuple(p.Lambda1_Weight, p.Ratio), std::tuple(1.0f, 0.0f));
+    EXPECT_TRUE(calc->shell.INTEGRATED_DATA[1]);
+    EXPECT_EQ(*calc.phase, (std::vector<std::string>{"Phase", "!END-PHASE"}));
+}
+
 TEST(DataFileName, SplitAtTheLastFullStopOfTheFileName) {
     struct Case { const char* text; const char* name; const char* ext; };
     for (const Case& c : {Case{"C:\\my.data\\run.dat", "C:\\my.data\\run", ".dat"}, Case{"run.x.xy", "run.x", ".xy"},
@@ -361,6 +406,11 @@ TEST_F(Control_File, FailedWriteLeavesTheControlFileAsItWas) {
     EXPECT_EQ(FindFMT_State.code, 0);
     EXPECT_EQ(Read_Text("job.kvc"), original);
     EXPECT_NE(Read_Text("job.new").find("COMM Neutron"), std::string::npos);
+    // A .new file that cannot be made.
+    a->shell.CODEFIL[0] = "no_folder/job";
+    WRITE_KVC(*a);
+    EXPECT_EQ(FindFMT_State.code, 100);
+    EXPECT_EQ(Report(), "Error opening file: no_folder/job.new\n");
 }
 
 TEST_F(Control_File, VaryFixLinesOfOneJobDoNotReachTheNext) {
