@@ -526,7 +526,15 @@ void Read_Plot_Range(Reading& r) {
         }
         break;
     }
-    if (r.Npatt() == 1) k.Pattern_to_plot = 1;
+    if (r.Npatt() == 1) {
+        k.Pattern_to_plot = 1;
+        if (k.Cry == 0) {
+            for (int ph = 1; ph <= k.Nph; ++ph)
+                if (r.job.phase.In_Pattern(ph, 1).Irf == 4) r.P(1).Ls2 = 0;
+        } else if (r.job.phase.In_Pattern(1, 1).Irf == 0) {
+            r.job.phase.In_Pattern(1, 1).Irf = 4;
+        }
+    }
     if (k.Pattern_to_plot == 0) k.Pattern_to_plot = 1;
     if (r.P(k.Pattern_to_plot).Ls2 == 0) r.P(k.Pattern_to_plot).Ls2 = 4;
 }

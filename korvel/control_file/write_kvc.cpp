@@ -60,6 +60,7 @@ struct Writer {
     Job_State& job;
     std::ostream& out;
     bool single;
+    int aut;   // Aut as written
     const Pattern_Entry& P(int n) const { return job.patt.pattern[std::size_t(n - 1)]; }
     float V(int k, int n) const { return job.globals.value[Pattern_Globals::Index(k, n)]; }
     float C(int k, int n) const { return job.globals.code[Pattern_Globals::Index(k, n)]; }
@@ -109,7 +110,7 @@ void Write_Job_Lines(Writer& w) {
         w.Line("!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut");
         std::string s;
         for (int v : {p.Job, p.Npr, k.Nph, w.Nba(1), p.Nex, p.Nsc, p.Nor, k.Dum, p.Iwg, p.Ilo, k.Ias, p.Res, p.Ste, k.Nre,
-                      k.Cry, p.Uni, p.Cor, k.Opt, k.Aut})
+                      k.Cry, p.Uni, p.Cor, k.Opt, w.aut})
             s += Fmt_I(v, 4);
         w.Line(s);
     } else {
@@ -121,7 +122,7 @@ void Write_Job_Lines(Writer& w) {
         w.Line(s);
         w.Line("!Nph Dum Ias Nre Cry Opt Aut");
         s.clear();
-        for (int v : {k.Nph, k.Dum, k.Ias, k.Nre, k.Cry, k.Opt, k.Aut}) s += Fmt_I(v, 4);
+        for (int v : {k.Nph, k.Dum, k.Ias, k.Nre, k.Cry, k.Opt, w.aut}) s += Fmt_I(v, 4);
         w.Line(s);
         w.Line("!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int");
         for (int n = 1; n <= w.Npatt(); ++n) {
@@ -445,7 +446,14 @@ void Write_Kvc_Lines(Job_State& job, std::ostream& out) {
     if (job.dims.NumPATT == 1 && job.kvc.Title.rfind("COMM", 0) != 0) f.Single_Pattern_Layout = false;
     if (job.dims.NumPATT > 1) f.Single_Pattern_Layout = false;
     if (job.codes.PARAM_NUMBERS_SET) RESTORE_CODES(job);
-    Writer w{job, out, f.Single_Pattern_Layout};
+    // A phase of Jbt 2 without the resolution file in some pattern: no
+    // automatic numbering and no count in the file written.
+    bool no_numbering = false;
+    for (int ph = 1; ph <= job.kvc.Nph && ph <= NPHT; ++ph)
+        for (int n = 1; n <= job.dims.NumPATT; ++n)
+            no_numbering = no_numbering || (job.stfac.phase[std::size_t(ph - 1)].Jbt == 2 && job.phase.In_Pattern(ph, n).Irf == 0);
+    if (no_numbering) job.kvc.Num_Refined = 0;
+    Writer w{job, out, f.Single_Pattern_Layout, no_numbering ? 0 : job.kvc.Aut};
     Write_Head(w);
     Write_Job_Lines(w);
     Write_File_Names(w);
@@ -454,7 +462,7 @@ void Write_Kvc_Lines(Job_State& job, std::ostream& out) {
     Write_Ranges(w);
     Write_Background_Points(w);
     Write_Scattering_Factors(w);
-    const int count = job.codes.PARAM_NUMBERS_SET ? job.codes.NUM_LSQ_PARAMS : job.kvc.Num_Refined;
+    const int count = no_numbering ? 0 : job.codes.PARAM_NUMBERS_SET ? job.codes.NUM_LSQ_PARAMS : job.kvc.Num_Refined;
     w.Line(Fmt_I(count, 8) + "    !Number of refined parameters");
     if (job.kvc.Cry == 0)
         for (int n = 1; n <= w.Npatt(); ++n)

@@ -37,6 +37,7 @@ struct Phase_Pattern_Entry {
     int Brind = 0;
     float RMua = 0.0f, RMub = 0.0f, RMuc = 0.0f;
     int Jtyp = 0, Nsp_Ref = 0, Npr = 0;
+    int Irf = 0;                   // use of the resolution file (4: integrated intensities)
     float Ph_Shift = 0.0f;
     std::string HKL_Check_File;    // FILE_HKL, 512 characters at most
     bool operator==(const Phase_Pattern_Entry&) const = default;

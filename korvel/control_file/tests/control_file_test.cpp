@@ -181,6 +181,21 @@ TEST_F(Control_File, TwoPatternsInTheMultiPatternLayout) {
     EXPECT_NE(written.find("  -6"), std::string::npos);
 }
 
+TEST_F(Control_File, PhaseOfJbt2WithoutResolutionFileClearsAutAndTheCount) {
+    Write_File("job.kvc", Fixture("xray_neutron_multi.kvc"));
+    Read_Job a = Read("job");
+    ASSERT_EQ(FindFMT_State.code, 0) << Report();
+    a->kvc.Num_Refined = 7;
+    for (int jbt : {0, 2}) {
+        a->stfac.phase[0].Jbt = jbt;
+        std::ostringstream out;
+        Write_Kvc_Lines(*a, out);
+        const std::string globals = jbt == 0 ? "\n   1   0   0   0   0   0   1\n" : "\n   1   0   0   0   0   0   0\n";
+        EXPECT_NE(out.str().find(globals), std::string::npos) << jbt;
+        EXPECT_NE(out.str().find(jbt == 0 ? "       7    !Number" : "       0    !Number"), std::string::npos) << jbt;
+    }
+}
+
 TEST_F(Control_File, TimeOfFlightWithCrossOverAndExtraBackground) {
     Read_Job a, b;
     Round_Trip("tof_crossover.kvc", a, b);
@@ -494,10 +509,12 @@ TEST_F(Control_File, BrokenFilesEndTheReadingNamingTheLine) {
         Write_File("job.kvc", c.file);
         Read_Job a = Read("job");
         const std::string report = Report();
-        EXPECT_EQ(FindFMT_State.code == 100 || FindFMT_State.code == -2 || FindFMT_State.code == -1,
-                  c.code == 100 || c.code == -2 || c.code == -1)
-            << c.text << " code " << FindFMT_State.code;
-        if (c.code <= 100 && c.code != 3) EXPECT_EQ(FindFMT_State.code, c.code) << c.text;
+        // Code 3 stands for the line reader's own codes of a field that does not read.
+        if (c.code == 3) {
+            EXPECT_TRUE(FindFMT_State.code > 0 && FindFMT_State.code < 100) << FindFMT_State.code;
+        } else {
+            EXPECT_EQ(FindFMT_State.code, c.code) << c.text;
+        }
         EXPECT_NE(report.find(LTCX_Text::Trimmed(c.text)), std::string::npos) << report;
         EXPECT_EQ(FindFMT_State.line_count, c.line) << c.text << "\n" << report;
         EXPECT_NE(report.find("job.kvc, line " + std::to_string(c.line)), std::string::npos) << report;
