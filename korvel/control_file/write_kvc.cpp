@@ -26,34 +26,43 @@ namespace {
 
 std::string T(std::string_view s) { return std::string(Trimmed(s)); }
 
-bool File_Exists(const std::string& name) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec);
-}
-
 // The data-file name of a numbered series advanced to the next file that
 // exists: run_0099 becomes run_0101 when run_0100 is missing and run_0101
-// is there; the name stays when no later number exists.
+// is there; the name stays when no later number of the same width exists.
+// The folder is listed once rather than probing every number, so a long
+// series of digits costs no more than a short one.
 std::string Advance_Numbered_Name(const std::string& name, const std::string& ext) {
     const std::size_t p = name.rfind('_');
     if (p == std::string::npos) return name;
     const std::size_t q = name.find('.', p);
     const std::size_t end = q == std::string::npos ? name.size() : q;
     const std::size_t d = end - p - 1;
-    if (d == 0 || d > 9) return name;
+    if (d == 0 || d > 18) return name;
     long long k = 0;
     for (std::size_t i = p + 1; i < end; ++i) {
         if (!std::isdigit(static_cast<unsigned char>(name[i]))) return name;
         k = 10 * k + (name[i] - '0');
     }
-    long long top = 1;
-    for (std::size_t i = 0; i < d; ++i) top *= 10;
-    const std::string head = name.substr(0, p + 1), tail = name.substr(end);
-    for (long long next = k + 1; next <= top - 1; ++next) {
-        const std::string candidate = head + Fmt_I(next, int(d), int(d)) + tail;
-        if (File_Exists(candidate + ext)) return candidate;
+    const std::filesystem::path path = LTCX_Files::To_Path(name.substr(0, p + 1));
+    const std::string head = path.filename().string(), tail = name.substr(end) + ext;
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    long long best = -1;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), stop; !ec && it != stop; it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        if (file.size() != head.size() + d + tail.size() || file.compare(0, head.size(), head) != 0 ||
+            file.compare(head.size() + d, tail.size(), tail) != 0 || !it->is_regular_file(ec))
+            continue;
+        long long v = 0;
+        bool digits = true;
+        for (std::size_t i = head.size(); i < head.size() + d && digits; ++i) {
+            digits = std::isdigit(static_cast<unsigned char>(file[i])) != 0;
+            v = 10 * v + (file[i] - '0');
+        }
+        if (digits && v > k && (best < 0 || v < best)) best = v;
     }
-    return name;
+    return best < 0 ? name : name.substr(0, p + 1) + Fmt_I(best, int(d), int(d)) + name.substr(end);
 }
 
 struct Writer {

@@ -385,6 +385,9 @@ TEST_F(Control_File, NumberedDataFilesAdvanceToTheNextThatExists) {
                              " 1 0 0 0 0 0\n 0 0 0 0 0 0\nPhase\n!END-PHASE\n";
     Write_File("job.kvc", file);
     Write_File("run_0099.dat", "");
+    // Neither another extension nor another width is a next file.
+    Write_File("run_0100.xy", "");
+    Write_File("run_00100.dat", "");
     for (bool later : {false, true}) {
         if (later) Write_File("run_0101.dat", "");
         Read_Job a = Read("job");
