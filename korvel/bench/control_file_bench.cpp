@@ -49,7 +49,7 @@ struct Bench_Job {
     Bench_Job() {
         std::filesystem::create_directories(folder);
         std::filesystem::current_path(folder);
-        std::ofstream("korvel.dim") << "MaxPOINT=1000\nMaxREFLX=1000\nMaxPARAM=100\nMaxOVERL=100\n";
+        std::ofstream("korvel.dim") << "MaxPOINT=1000 !\nMaxREFLX=1000 !\nMaxPARAM=100 !\nMaxOVERL=100 !\n";
         for (int n = 1; n <= Patterns; ++n) std::ofstream("bench" + std::to_string(n) + ".dat") << "1\n";
         job.run.hooks = std::make_unique<Korvel::Recording_Hooks>();
         job.shell.CODEFIL[0] = "bench";

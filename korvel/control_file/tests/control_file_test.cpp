@@ -92,7 +92,7 @@ protected:
     Temp_Folder folder{"control_file"};
     void SetUp() override {
         // Small work arrays: the reading allocates them for every job.
-        Write_File("korvel.dim", "MaxPOINT=200\nMaxREFLX=100\nMaxPARAM=50\nMaxOVERL=20\n");
+        Write_File("korvel.dim", "MaxPOINT=200 !\nMaxREFLX=100 !\nMaxPARAM=50 !\nMaxOVERL=20 !\n");
         for (const char* f : {"xray.dat", "neut.dat", "bank1.dat", "edx.dat", "nac.dat"}) Write_File(f, "1 2 3\n");
     }
     // Read, write over the control file, read again: the tables must agree.
@@ -366,6 +366,21 @@ TEST_F(Control_File, SequentialModeAndSearchModesOverrideTheFlags) {
     EXPECT_EQ(*calc.phase, (std::vector<std::string>{"Phase", "!END-PHASE"}));
 }
 
+TEST_F(Control_File, SinglePatternLayoutAsksForTheDataFile) {
+    Write_File("job.kvc", Fixture("neutron_single.kvc"));
+    for (const char* reply : {"runs.2024/nac.xy", ""}) {
+        Read_Job a;
+        a.hooks->replies.push_back(reply);
+        a->shell.CODEFIL[0] = "job";
+        OPEN_RUN_FILE(*a, 1, 0, 1);
+        READ_KVC(*a);
+        ASSERT_EQ(FindFMT_State.code, 0) << Report();
+        EXPECT_EQ(a.hooks->messages.back(), "                 (<cr> =job): ");
+        EXPECT_EQ(a->shell.CODEFIL[1], *reply ? "runs.2024/nac" : "job");
+        EXPECT_EQ(a->shell.DATA_EXT[1], *reply ? ".xy" : "");
+    }
+}
+
 TEST(DataFileName, SplitAtTheLastFullStopOfTheFileName) {
     struct Case { const char* text; const char* name; const char* ext; };
     for (const Case& c : {Case{"C:\\my.data\\run.dat", "C:\\my.data\\run", ".dat"}, Case{"run.x.xy", "run.x", ".xy"},
@@ -491,6 +506,8 @@ TEST_F(Control_File, BrokenFilesEndTheReadingNamingTheLine) {
         {"T\nNPATT      2\nW_PAT 1 1\n   1 0 0 0 0 0 0\n   0 7 0 0 0 0 0 0 0 0 0 0 0 0\n"
          "   0 7 0 0 0 0 0 0 0 0 0 0 0 0\nxray.dat\n",
          100, " Error reading the name of data file of pattern   2", 7},
+        {"T\nNPATT      1\nW_PAT 1\n   1 0 0 0 0 0 0\n   0 7 0 0 0 0 0 0 0 0 0 0 0 0\nnodata\n", 100,
+         " The data file: nodata.int does not exist! -> Pattern#  1", 6},
         {"T\n" + job_with(12, 1), 100, " Error reading the name of resolution file of pattern   1", 2},
         {"T\n" + job_with(12, 1) + "none.irf\n", 100, " The IRF file: none.irf does not exist! -> Pattern#  1", 3},
         {"T\n" + job_with(4, -378), 100, " Too many background points ", 2},
