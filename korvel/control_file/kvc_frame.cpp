@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::size_t Line_Length = 512;
 
+// In place: the data lines are adjusted without a new string each.
 void Left_Adjust(std::string& line) {
     const std::size_t lead = line.find_first_not_of(' ');
     line.erase(0, lead == std::string::npos ? line.size() : lead);

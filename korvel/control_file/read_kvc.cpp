@@ -36,10 +36,8 @@ bool File_Exists(const std::string& name) {
 bool Starts_With(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
 bool Contains(std::string_view s, std::string_view word) { return s.find(word) != std::string_view::npos; }
 
-std::string Left_Adjusted(std::string_view s) {
-    const std::size_t lead = s.find_first_not_of(' ');
-    return lead == std::string_view::npos ? std::string() : std::string(s.substr(lead));
-}
+// Leading and trailing blanks carry nothing on the lines read directly.
+std::string Left_Adjusted(std::string_view s) { return std::string(LTCX_Text::Stripped(s)); }
 
 // The running reading: the job, its lines and the shorthands of the tables.
 struct Reading {
