@@ -84,6 +84,10 @@ struct Diff {
         KORVEL_FIELD(Pattern_Weight)
 #undef KORVEL_FIELD
     }
+    // The shell's tables keep entry n for pattern n (entry 0 the job code).
+    void Shell(const std::string& name, const std::vector<std::string>& a, const std::vector<std::string>& b) {
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) (*this)(name + "[" + std::to_string(i) + "]", a[i], b[i]);
+    }
     // Tables compared as a whole (this readers leave them at their reset).
     template <class T>
     void Whole(const std::string& name, const T& a, const T& b) {
@@ -103,10 +107,10 @@ std::vector<std::string> Compare_Job_States(const Job_State& a, const Job_State&
     d("globals.value", a.globals.value, b.globals.value);
     d("globals.code", a.globals.code, b.globals.code);
     d("vary_fix", a.vary_fix.pattern, b.vary_fix.pattern);
-    d("shell.CODEFIL", a.shell.CODEFIL, b.shell.CODEFIL);
-    d("shell.DATA_EXT", a.shell.DATA_EXT, b.shell.DATA_EXT);
-    d("shell.IRF_FILE_NAME", a.shell.IRF_FILE_NAME, b.shell.IRF_FILE_NAME);
-    d("shell.TEMP_FILE", a.shell.TEMP_FILE, b.shell.TEMP_FILE);
+    d.Shell("shell.CODEFIL", a.shell.CODEFIL, b.shell.CODEFIL);
+    d.Shell("shell.DATA_EXT", a.shell.DATA_EXT, b.shell.DATA_EXT);
+    d.Shell("shell.IRF_FILE_NAME", a.shell.IRF_FILE_NAME, b.shell.IRF_FILE_NAME);
+    d.Shell("shell.TEMP_FILE", a.shell.TEMP_FILE, b.shell.TEMP_FILE);
     d("shell.INTEGRATED_DATA", a.shell.INTEGRATED_DATA, b.shell.INTEGRATED_DATA);
     d.Whole("globals.number", a.globals.number, b.globals.number);
     d.Whole("slack", a.slack, b.slack);

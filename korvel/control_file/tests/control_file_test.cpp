@@ -196,6 +196,64 @@ TEST_F(Control_File, PhaseOfJbt2WithoutResolutionFileClearsAutAndTheCount) {
     }
 }
 
+// Each kind of analytical background, read, written and read again.
+TEST_F(Control_File, BackgroundKindsReadBack) {
+    struct Case { int nba; const char* lines; int entry; float value; };
+    const std::string six = " 10 -1 0.5 0 0 0\n 21 0 0 0 0 0\n";
+    const Case cases[] = {
+        {0, " 10 -1 0.5 0 0 0\n 21 0 0 0 0 0\n", 16, 0.5f},
+        {-1, " 10 -1 0.5 0 0 0\n 21 0 0 0 0 0\n 1 2 3 4 5 6\n 0 0 0 0 0 0\n 0 2 0 0 0 0\n 0 0 0 0 0 0\n", 32, 1.0f},
+        {-2, "   25.0  window\n", 0, 25.0f},
+        {-3, " 10 -1 0.5 0 0 0\n 21 0 0 0 0 0\n 7 0 0 0 0 0\n 0 0 0 0 0 0\n", 20, 7.0f},
+        {-4, " 10 -1 0.5 0 0 0\n 21 0 0 0 0 0\n 7 0 0 0 0 0\n 0 0 0 0 0 0\n! no third group\n", 26, 0.0f},
+        {-5, " 10 -1 0.5 0 0 0\n 21 0 0 0 0 0\n 7 0 0 0 0 0\n 0 0 0 0 0 0\n 8 0 0 0 0 0\n 0 0 0 0 0 0\n"
+             " 9 0 0 0 0 0\n 0 0 0 0 0 0\n", 32, 9.0f},
+        {1, " 0 0.5 0.25 0.125\n 0 0 0 0\n", 14, 1.0f},
+    };
+    for (const Case& c : cases) {
+        std::string job_line;
+        for (int i = 1; i <= 19; ++i) job_line += LTCX_Format::Fmt_I(i == 2 ? 7 : i == 3 ? 1 : i == 4 ? c.nba : 0, 4);
+        const std::string file = "COMM background\n" + job_line + "\n   0   0   1   0   1   0   4   0   0   1   0   0   0   0   0   0   0\n"
+                                 " 1.54 1.54 0 40 8 0.8 0 0 0 0\nVARY back_2\n 1 0.1 1 1 1 1 10 0.02 100\n 0\n 0 0 0 0 0 0 1.54 0 0\n" +
+                                 std::string(c.lines) + "Phase\n!END-PHASE\n";
+        Write_File("job.kvc", file);
+        Read_Job a = Read("job");
+        ASSERT_EQ(FindFMT_State.code, 0) << Report() << c.nba;
+        const float got = c.entry == 0 ? P(*a, 1).Fourier_Window : G(*a, c.entry, 1);
+        EXPECT_FLOAT_EQ(got, c.value) << c.nba;
+        // VARY back_2 frees the first two coefficients of the polynomial kinds.
+        const bool keywords = c.nba == 0 || c.nba == -1 || c.nba == -3 || c.nba == -4 || c.nba == -5;
+        EXPECT_EQ(std::tuple(Gc(*a, 14, 1), Gc(*a, 15, 1)), keywords ? std::tuple(21.0f, 1.0f) : std::tuple(0.0f, 0.0f))
+            << c.nba;
+        std::ostringstream out;
+        Write_Kvc_Lines(*a, out);
+        Read_Job b;
+        b->shell.CODEFIL[0] = "job";
+        b->shell.CODEFIL[1] = "nac";
+        b->shell.DATA_EXT[1] = ".dat";
+        std::istringstream in(out.str());
+        Read_Kvc_Stream(*b, in, "job.kvc");
+        ASSERT_EQ(FindFMT_State.code, 0) << Report() << out.str();
+        const auto diff = Compare_Job_States(*a, *b);
+        EXPECT_TRUE(diff.empty()) << c.nba << " " << (diff.empty() ? "" : diff[0]) << "\n" << out.str();
+    }
+}
+
+TEST_F(Control_File, PlotRangeLineAndPlotRequest) {
+    const std::string file = Fixture("xray_neutron_multi.kvc") + "!  2Th1/TOF1    2Th2/TOF2  Pattern to plot\n 3.0 150.0 2\n";
+    Write_File("job.kvc", file);
+    for (bool request : {false, true}) {
+        Read_Job a;
+        a->shell.CODEFIL[0] = "job";
+        OPEN_RUN_FILE(*a, 1, 0, 1);
+        READ_KVC(*a, request ? std::optional<int>(1) : std::nullopt);
+        ASSERT_EQ(FindFMT_State.code, 0) << Report();
+        EXPECT_EQ(std::tuple(a->kvc.Pattern_to_plot, P(*a, 2).Plot_Low, P(*a, 2).Plot_High), std::tuple(2, 3.0f, 150.0f));
+        // The plot pattern is plotted; pattern 1 only on the plot request.
+        EXPECT_EQ(std::tuple(P(*a, 1).Ls2, P(*a, 2).Ls2), std::tuple(request ? 4 : 0, 4)) << request;
+    }
+}
+
 TEST_F(Control_File, TimeOfFlightWithCrossOverAndExtraBackground) {
     Read_Job a, b;
     Round_Trip("tof_crossover.kvc", a, b);
