@@ -48,8 +48,8 @@ struct Pattern_Entry {
     std::array<std::string, N_SPE> Scatt_Names{};
     // The entries of the additional scattering factors (|Nsc| of them).
     std::vector<Scatt_Factor> Scatt;
-    // Fields of the multi-pattern job line.
-    int Anm = 0, Int = 0;
+    // Anomalous-dispersion difference patterns (multi-pattern job line).
+    int Anm = 0;
     // Marks the reader derives: Debye-Scherrer geometry, the sign of Nba (Nba
     // is kept as its absolute value), a ratio given negative, some
     // background point refined, an X-ray pattern (set by the set-up).
@@ -67,6 +67,8 @@ struct Pattern_Entry {
     float Bank_2Theta = 0.0f, Dtt1_Eff = 0.0f, Dtt2_Eff = 0.0f, Dtt1t_Eff = 0.0f, Dtt2t_Eff = 0.0f;
     // Multiphase flag of the single-crystal and Laue block.
     int Multiphase = 0;
+    // Integrated-intensity pattern flag of the multi-pattern job line.
+    int Int = 0;
     // Multiplier of the calculated profile (set by the data-file reader).
     float Yc_Multiplier = 1.0f;
     bool operator==(const Pattern_Entry&) const = default;

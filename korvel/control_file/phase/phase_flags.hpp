@@ -38,6 +38,7 @@ struct Phase_Pattern_Entry {
     float RMua = 0.0f, RMub = 0.0f, RMuc = 0.0f;
     int Jtyp = 0, Nsp_Ref = 0, Npr = 0;
     int Irf = 0;                   // use of the resolution file (4: integrated intensities)
+    float dmin = 0.0f;             // integrated intensities: reflections with d below it are not kept
     float Ph_Shift = 0.0f;
     std::string HKL_Check_File;    // FILE_HKL, 512 characters at most
     bool operator==(const Phase_Pattern_Entry&) const = default;
