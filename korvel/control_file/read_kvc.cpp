@@ -1,9 +1,13 @@
 // READ_KVC: the frame of the reading, the head and job section, the
 // instrument lines, the ranges, background points, excluded regions and
 // additional scattering factors.
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "codes/codes.hpp"

@@ -1,5 +1,6 @@
 // WRITE_KVC: the control file written back from the tables, section by
 // section in the reader's order, so that it reads back into the same tables.
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <string>
