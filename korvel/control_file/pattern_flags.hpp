@@ -12,6 +12,18 @@
 
 namespace Korvel {
 
+// One additional scattering factor of a pattern: a value pair, its type,
+// and either a table of (x, y) pairs or nine coefficients.
+inline constexpr int N_SCATT_PAIRS = 59;
+struct Scatt_Factor {
+    float Value1 = 0.0f, Value2 = 0.0f;   // f' and f'', or the scattering length
+    int Type = 0;
+    int N_Pairs = 0;
+    std::array<float, N_SCATT_PAIRS> X{}, Y{};
+    std::array<float, 9> Coeff{};
+    bool operator==(const Scatt_Factor&) const = default;
+};
+
 struct Pattern_Entry {
     // Job line.
     int Job = 2, Npr = 7, Nba = 0, Nex = 0, Nsc = 0, Nor = 0, Iwg = 0, Ilo = 0, Res = 0, Ste = 0,
@@ -26,14 +38,33 @@ struct Pattern_Entry {
     float Lambda1_Weight = 0.0f;   // the partner of Ratio, not written in the file
     float Bkpos = 40.0f, Wdt = 8.0f, Cthm = 0.91f, muR = 0.0f, AsyLim = 0.0f, Rpolarz = 0.0f,
           muR2 = 0.0f;             // "2nd-muR"
-    int Iabscor = 2, PSD = 0;
-    float Sent0 = 0.0f;
+    int Iabscor = 2;
+    float PSD = 0.0f, Sent0 = 0.0f;
     // Excluded regions, background-point positions, plot range.
     std::array<float, IEXCL> Exc_Low{}, Exc_High{};
     std::array<float, IBACP> Bkg_Pos{};
     float Plot_Low = 0.0f, Plot_High = 0.0f;   // "2Th1/TOF1", "2Th2/TOF2"
     // Names (4 characters) of the additional scattering factors.
     std::array<std::string, N_SPE> Scatt_Names{};
+    // The entries of the additional scattering factors (|Nsc| of them).
+    std::vector<Scatt_Factor> Scatt;
+    // Anomalous-dispersion difference patterns (multi-pattern job line).
+    int Anm = 0;
+    // Marks the reader derives: Debye-Scherrer geometry, the sign of Nba (Nba
+    // is kept as its absolute value), a ratio given negative, some
+    // background point refined, an X-ray pattern (set by the set-up).
+    bool Debye_Scherrer = false;
+    int Nba_Sign = 1, Ratio_Sign = 0;
+    bool Bkg_Refined = false, Xray_Mark = false;
+    // The WGHT line: six coefficients of the weighting scheme Iwg 3.
+    std::array<float, 6> Wght{};
+    bool Wght_Refine = false;
+    float Dum_Factor = 0.0f;        // 1.0 for every pattern when Dum is 3
+    // The instrument and background block.
+    int MORE = 0, Nadd_Back = 0;
+    std::array<std::string, 10> Back_Profile_Codes{};   // 9 characters each
+    float Fourier_Window = 0.0f;
+    float Bank_2Theta = 0.0f, Dtt1_Eff = 0.0f, Dtt2_Eff = 0.0f, Dtt1t_Eff = 0.0f, Dtt2t_Eff = 0.0f;
     // Multiphase flag of the single-crystal and Laue block.
     int Multiphase = 0;
     // Integrated-intensity pattern flag of the multi-pattern job line.

@@ -18,6 +18,9 @@ struct Run_Scalars {
     int Cry = 0;               // run mode: |Cry| 3 annealing, 2 Monte Carlo, else cycles
     int Opt = 0, Aut = 0;
     int Mat = 0, NLI = 0, Sym = 0, Rpa = 0, Sho = 0;
+    int Num_Refined = 0;       // the count of the "Number of refined parameters" line
+    int Lsq_Flag = 0;          // set to 1 by each reading; tested by the cycles
+    float Chi2_Current = 0.0f; // global Chi2 of the run (the cycles set it)
     bool operator==(const Run_Scalars&) const = default;
 };
 

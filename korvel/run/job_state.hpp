@@ -8,6 +8,7 @@
 #pragma once
 
 #include "codes/code_numbering.hpp"
+#include "control_file/kvc_frame.hpp"
 #include "control_file/pattern_flags.hpp"
 #include "control_file/phase/atom_tables.hpp"
 #include "control_file/phase/mag_domains.hpp"
@@ -53,6 +54,8 @@ struct Job_State {
 
     // Control-file tables.
     Run_Scalars kvc;
+    Kvc_Frame kvc_frame;        // not reset by INIT_ALL_VALUES
+    Kvc_Sections kvc_sections;  // phase and closing blocks of the control file
     Pattern_Flags patt;
     Pattern_Globals globals;
     Vary_Fix_Lines vary_fix;

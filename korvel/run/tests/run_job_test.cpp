@@ -255,10 +255,11 @@ TEST_F(Run_Job_Test, NothingOfAFailedRunReachesTheNext) {
 
 TEST_F(Run_Job_Test, ARoutineNotBuiltYetEndsTheRunWithItsName) {
     job.entry_points = Default_Entry_Points();
+    job.entry_points.READ_KVC = [](Job_State&, std::optional<int>) {};
     EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
-    EXPECT_EQ(job.run.stop_text, " => Not yet built: READ_KVC");
+    EXPECT_EQ(job.run.stop_text, " => Not yet built: WRITE_OUT");
     const std::string listing = Read_File("abc.out");
-    EXPECT_EQ(listing.substr(listing.size() - 28), " => Not yet built: READ_KVC\n");
+    EXPECT_EQ(listing.substr(listing.size() - 29), " => Not yet built: WRITE_OUT\n");
 
     // Every pending routine a step reached is named, each once.
     job.entry_points = Entry_Points{};

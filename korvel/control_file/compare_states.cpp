@@ -1,0 +1,131 @@
+#include "control_file/compare_states.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "run/job_state.hpp"
+
+namespace Korvel {
+
+namespace {
+
+struct Diff {
+    std::vector<std::string>& out;
+    float tol;
+
+    template <class T>
+    void Report(const std::string& name, const T& a, const T& b) {
+        std::ostringstream s;
+        s << name << ": " << a << " / " << b;
+        out.push_back(s.str());
+    }
+    void operator()(const std::string& name, float a, float b) {
+        const float scale = std::max({1.0f, std::fabs(a), std::fabs(b)});
+        if (std::fabs(a - b) > tol * scale) Report(name, a, b);
+    }
+    void operator()(const std::string& name, int a, int b) {
+        if (a != b) Report(name, a, b);
+    }
+    void operator()(const std::string& name, bool a, bool b) {
+        if (a != b) Report(name, a, b);
+    }
+    void operator()(const std::string& name, const std::string& a, const std::string& b) {
+        if (a != b) Report(name, "\"" + a + "\"", "\"" + b + "\"");
+    }
+    template <class T, std::size_t N>
+    void operator()(const std::string& name, const std::array<T, N>& a, const std::array<T, N>& b) {
+        for (std::size_t i = 0; i < N; ++i) (*this)(name + "[" + std::to_string(i + 1) + "]", a[i], b[i]);
+    }
+    template <class T>
+    void operator()(const std::string& name, const std::vector<T>& a, const std::vector<T>& b) {
+        if (a.size() != b.size()) return Report(name + ".size", a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) (*this)(name + "[" + std::to_string(i + 1) + "]", a[i], b[i]);
+    }
+    void operator()(const std::string& name, const std::vector<bool>& a, const std::vector<bool>& b) {
+        if (a.size() != b.size()) return Report(name + ".size", a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) (*this)(name + "[" + std::to_string(i) + "]", bool(a[i]), bool(b[i]));
+    }
+    void operator()(const std::string& name, const Scatt_Factor& a, const Scatt_Factor& b) {
+#define KORVEL_FIELD(f) (*this)(name + "." #f, a.f, b.f);
+        KORVEL_FIELD(Value1) KORVEL_FIELD(Value2) KORVEL_FIELD(Type) KORVEL_FIELD(N_Pairs) KORVEL_FIELD(X)
+        KORVEL_FIELD(Y) KORVEL_FIELD(Coeff)
+    }
+    void operator()(const std::string& name, const Vary_Fix_Entry& a, const Vary_Fix_Entry& b) {
+        KORVEL_FIELD(Vary_Flag) KORVEL_FIELD(Fix_Flag) KORVEL_FIELD(Vary_Text) KORVEL_FIELD(Fix_Text)
+    }
+    // Every field of a pattern; a field added to Pattern_Entry is added here.
+    void operator()(const std::string& name, const Pattern_Entry& a, const Pattern_Entry& b) {
+        KORVEL_FIELD(Job) KORVEL_FIELD(Npr) KORVEL_FIELD(Nba) KORVEL_FIELD(Nex) KORVEL_FIELD(Nsc) KORVEL_FIELD(Nor)
+        KORVEL_FIELD(Iwg) KORVEL_FIELD(Ilo) KORVEL_FIELD(Res) KORVEL_FIELD(Ste) KORVEL_FIELD(Uni) KORVEL_FIELD(Cor)
+        KORVEL_FIELD(Ipr) KORVEL_FIELD(Ppl) KORVEL_FIELD(Ioc) KORVEL_FIELD(Ls1) KORVEL_FIELD(Ls2) KORVEL_FIELD(Ls3)
+        KORVEL_FIELD(Prf) KORVEL_FIELD(Ins) KORVEL_FIELD(Hkl) KORVEL_FIELD(Fou) KORVEL_FIELD(Ana)
+        KORVEL_FIELD(Thmin) KORVEL_FIELD(Step) KORVEL_FIELD(Thmax)
+        KORVEL_FIELD(Lambda1) KORVEL_FIELD(Lambda2) KORVEL_FIELD(Ratio) KORVEL_FIELD(Lambda1_Weight)
+        KORVEL_FIELD(Bkpos) KORVEL_FIELD(Wdt) KORVEL_FIELD(Cthm) KORVEL_FIELD(muR) KORVEL_FIELD(AsyLim)
+        KORVEL_FIELD(Rpolarz) KORVEL_FIELD(muR2) KORVEL_FIELD(Iabscor) KORVEL_FIELD(PSD) KORVEL_FIELD(Sent0)
+        KORVEL_FIELD(Exc_Low) KORVEL_FIELD(Exc_High) KORVEL_FIELD(Bkg_Pos) KORVEL_FIELD(Plot_Low)
+        KORVEL_FIELD(Plot_High) KORVEL_FIELD(Scatt_Names) KORVEL_FIELD(Scatt) KORVEL_FIELD(Anm) KORVEL_FIELD(Int)
+        KORVEL_FIELD(Debye_Scherrer) KORVEL_FIELD(Nba_Sign) KORVEL_FIELD(Ratio_Sign) KORVEL_FIELD(Bkg_Refined)
+        KORVEL_FIELD(Xray_Mark) KORVEL_FIELD(Wght) KORVEL_FIELD(Wght_Refine) KORVEL_FIELD(Dum_Factor)
+        KORVEL_FIELD(MORE) KORVEL_FIELD(Nadd_Back) KORVEL_FIELD(Back_Profile_Codes) KORVEL_FIELD(Fourier_Window)
+        KORVEL_FIELD(Bank_2Theta) KORVEL_FIELD(Dtt1_Eff) KORVEL_FIELD(Dtt2_Eff) KORVEL_FIELD(Dtt1t_Eff)
+        KORVEL_FIELD(Dtt2t_Eff) KORVEL_FIELD(Multiphase) KORVEL_FIELD(Yc_Multiplier)
+    }
+    void operator()(const std::string& name, const Run_Scalars& a, const Run_Scalars& b) {
+        KORVEL_FIELD(Title) KORVEL_FIELD(Nph) KORVEL_FIELD(Kvc) KORVEL_FIELD(NCY) KORVEL_FIELD(Eps) KORVEL_FIELD(R_at)
+        KORVEL_FIELD(R_an) KORVEL_FIELD(R_pr) KORVEL_FIELD(R_gl) KORVEL_FIELD(Pattern_to_plot) KORVEL_FIELD(Dum)
+        KORVEL_FIELD(Ias) KORVEL_FIELD(Nre) KORVEL_FIELD(Cry) KORVEL_FIELD(Opt) KORVEL_FIELD(Aut) KORVEL_FIELD(Mat)
+        KORVEL_FIELD(NLI) KORVEL_FIELD(Sym) KORVEL_FIELD(Rpa) KORVEL_FIELD(Sho) KORVEL_FIELD(Num_Refined)
+        KORVEL_FIELD(Lsq_Flag) KORVEL_FIELD(Chi2_Current)
+    }
+    void operator()(const std::string& name, const Kvc_Frame& a, const Kvc_Frame& b) {
+        KORVEL_FIELD(Single_Pattern_Layout) KORVEL_FIELD(Chi2_Read) KORVEL_FIELD(Pattern_Refined)
+        KORVEL_FIELD(Pattern_Weight)
+#undef KORVEL_FIELD
+    }
+    // The shell's tables keep entry n for pattern n (entry 0 the job code).
+    void Shell(const std::string& name, const std::vector<std::string>& a, const std::vector<std::string>& b) {
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) (*this)(name + "[" + std::to_string(i) + "]", a[i], b[i]);
+    }
+    // Tables compared as a whole (this readers leave them at their reset).
+    template <class T>
+    void Whole(const std::string& name, const T& a, const T& b) {
+        if (!(a == b)) out.push_back(name + ": tables differ");
+    }
+};
+
+}  // namespace
+
+std::vector<std::string> Compare_Job_States(const Job_State& a, const Job_State& b, float tolerance) {
+    std::vector<std::string> out;
+    Diff d{out, tolerance};
+    d("dims.NumPATT", a.dims.NumPATT, b.dims.NumPATT);
+    d("kvc", a.kvc, b.kvc);
+    d("kvc_frame", a.kvc_frame, b.kvc_frame);
+    d("patt", a.patt.pattern, b.patt.pattern);
+    d("globals.value", a.globals.value, b.globals.value);
+    d("globals.code", a.globals.code, b.globals.code);
+    d("vary_fix", a.vary_fix.pattern, b.vary_fix.pattern);
+    d.Shell("shell.CODEFIL", a.shell.CODEFIL, b.shell.CODEFIL);
+    d.Shell("shell.DATA_EXT", a.shell.DATA_EXT, b.shell.DATA_EXT);
+    d.Shell("shell.IRF_FILE_NAME", a.shell.IRF_FILE_NAME, b.shell.IRF_FILE_NAME);
+    d.Shell("shell.TEMP_FILE", a.shell.TEMP_FILE, b.shell.TEMP_FILE);
+    d("shell.INTEGRATED_DATA", a.shell.INTEGRATED_DATA, b.shell.INTEGRATED_DATA);
+    d.Whole("globals.number", a.globals.number, b.globals.number);
+    d.Whole("slack", a.slack, b.slack);
+    d.Whole("phase", a.phase, b.phase);
+    d.Whole("phase_params", a.phase_params, b.phase_params);
+    d.Whole("atoms", a.atoms, b.atoms);
+    d.Whole("domains", a.domains, b.domains);
+    d.Whole("modes", a.modes, b.modes);
+    d.Whole("special_refl", a.special_refl, b.special_refl);
+    d.Whole("irf", a.irf, b.irf);
+    d.Whole("formf", a.formf, b.formf);
+    d.Whole("stfac", a.stfac, b.stfac);
+    d.Whole("calc_mode", a.calc_mode, b.calc_mode);
+    d.Whole("codes", a.codes, b.codes);
+    return out;
+}
+
+}  // namespace Korvel

@@ -1,0 +1,175 @@
+#include "control_file/kvc_frame.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+
+#include "math/fixed_text.hpp"
+#include "run/job_state.hpp"
+#include "run/pending.hpp"
+
+namespace Korvel {
+
+using LTCX_String_Utilities::FindFMT_State;
+using LTCX_String_Utilities::FindFMT_Report_Length;
+using LTCX_Text::Fixed_Text;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+constexpr std::size_t Line_Length = 512;
+
+// In place: the data lines are adjusted without a new string each.
+void Left_Adjust(std::string& line) {
+    const std::size_t lead = line.find_first_not_of(' ');
+    line.erase(0, lead == std::string::npos ? line.size() : lead);
+}
+
+bool Is_Skipped_Data(const std::string& line) {
+    return LTCX_Text::Len_Trim(line) == 0 || line[0] == '!' || line[0] == '#';
+}
+
+}  // namespace
+
+bool Kvc_Lines::Raw(std::string& line) {
+    if (!back_.empty()) {
+        line = std::move(back_.front());
+        back_.pop_front();
+        ++FindFMT_State.line_count;
+        return true;
+    }
+    if (!std::getline(in_, line)) {
+        line.clear();
+        return false;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > Line_Length) line.resize(Line_Length);
+    ++FindFMT_State.line_count;
+    if (echo_ && *echo_) *echo_ << Trimmed(line) << '\n';
+    return true;
+}
+
+bool Kvc_Lines::Raw_Data(std::string& line) {
+    while (Raw(line)) {
+        Left_Adjust(line);
+        if (line.empty() || line[0] != '!') return true;
+    }
+    return false;
+}
+
+void Kvc_Lines::Give_Back(std::string line) {
+    back_.push_front(std::move(line));
+    --FindFMT_State.line_count;
+}
+
+bool Kvc_Lines::Data(std::string_view model, std::string& line, std::string& format) {
+    for (;;) {
+        if (!Raw(line)) {
+            FindFMT_State.code = 0;
+            return Fail_Code(-1, {" => Non FATAL End of file !,  logical unit: " + LTCX_Format::Fmt_I(1, 4)});
+        }
+        Left_Adjust(line);
+        if (!Is_Skipped_Data(line)) break;
+    }
+    // FindFMT counts the line it checks itself.
+    --FindFMT_State.line_count;
+    if (LTCX_String_Utilities::FindFMT(nullptr, line, model, format) != 0) {
+        Add_Place_Line();
+        return false;
+    }
+    return true;
+}
+
+bool Kvc_Lines::Fail_Code(int code, std::initializer_list<std::string> lines) {
+    auto& st = FindFMT_State;
+    st.code = code;
+    st.report_count = 0;
+    for (const std::string& text : lines)
+        if (st.report_count < int(st.report.size()))
+            st.report[std::size_t(st.report_count++)] = Fixed_Text(text, FindFMT_Report_Length);
+    Add_Place_Line();
+    return false;
+}
+
+void Kvc_Lines::Add_Place_Line() {
+    auto& st = FindFMT_State;
+    if (st.report_count >= int(st.report.size())) return;
+    st.report[std::size_t(st.report_count++)] =
+        Fixed_Text(" => Control file: " + file_ + ", line " + std::to_string(st.line_count), FindFMT_Report_Length);
+}
+
+// ---- free-format reads -------------------------------------------------------------
+
+namespace {
+
+// The next item of a free-format list, or empty at its end ('/' ends it too).
+std::string_view Next_Item(std::string_view text, std::size_t& pos) {
+    auto sep = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+    while (pos < text.size() && sep(text[pos])) ++pos;
+    if (pos >= text.size() || text[pos] == '/') return {};
+    const std::size_t start = pos;
+    while (pos < text.size() && !sep(text[pos])) ++pos;
+    return text.substr(start, pos - start);
+}
+
+bool Parse(std::string_view item, float& v) {
+    std::string s(item);
+    for (char& c : s)
+        if (c == 'd' || c == 'D') c = 'e';
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtof(s.c_str(), &end);
+    return end == s.c_str() + s.size() && !s.empty() && errno == 0;
+}
+
+bool Parse(std::string_view item, int& v) {
+    if (!item.empty() && item[0] == '+') item.remove_prefix(1);
+    const auto r = std::from_chars(item.data(), item.data() + item.size(), v);
+    return r.ec == std::errc{} && r.ptr == item.data() + item.size();
+}
+
+template <class T>
+bool Read_List(std::string_view text, std::span<T> values) {
+    std::size_t pos = 0;
+    for (T& v : values) {
+        const std::string_view item = Next_Item(text, pos);
+        if (item.empty() || !Parse(item, v)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Read_Free(std::string_view text, std::span<float> values) { return Read_List(text, values); }
+bool Read_Free(std::string_view text, std::span<int> values) { return Read_List(text, values); }
+
+void Split_Data_Name(std::string_view text, std::string& name, std::string& ext) {
+    const std::string_view t = Trimmed(text);
+    const std::size_t folder = t.find_last_of("/\\");
+    const std::size_t stop = t.rfind('.');
+    if (stop == std::string_view::npos || (folder != std::string_view::npos && stop < folder)) {
+        name = std::string(t);
+        ext.clear();
+        return;
+    }
+    name = std::string(t.substr(0, stop));
+    ext = std::string(t.substr(stop, 6));
+}
+
+// ---- the default section table -----------------------------------------------------
+
+Kvc_Sections Default_Kvc_Sections() {
+    Kvc_Sections s;
+    s.READ_KVC_PHASE = [](Job_State& job, Kvc_Lines&, int) { Note_Pending(job, "READ_KVC_PHASE"); };
+    s.READ_KVC_ATOMS = [](Job_State& job, Kvc_Lines&, int) { Note_Pending(job, "READ_KVC_ATOMS"); };
+    s.READ_KVC_PROFILE = [](Job_State& job, Kvc_Lines&, int) { Note_Pending(job, "READ_KVC_PROFILE"); };
+    s.READ_KVC_SOFT_CONSTRAINTS = [](Job_State& job, Kvc_Lines&, int) {
+        Note_Pending(job, "READ_KVC_SOFT_CONSTRAINTS");
+    };
+    s.READ_KVC_CLOSING = [](Job_State& job, Kvc_Lines&) { Note_Pending(job, "READ_KVC_CLOSING"); };
+    s.WRITE_KVC_PHASE = [](Job_State& job, std::ostream&, int) { Note_Pending(job, "WRITE_KVC_PHASE"); };
+    s.WRITE_KVC_CLOSING = [](Job_State& job, std::ostream&) { Note_Pending(job, "WRITE_KVC_CLOSING"); };
+    return s;
+}
+
+}  // namespace Korvel

@@ -1,0 +1,656 @@
+// READ_KVC: the frame of the reading, the head and job section, the
+// instrument lines, the ranges, background points, excluded regions and
+// additional scattering factors.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "codes/codes.hpp"
+#include "control_file/control_file.hpp"
+#include "control_file/init_values.hpp"
+#include "control_file/kvc_frame.hpp"
+#include "math/files.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
+#include "resolution/resolution.hpp"
+#include "run/job_state.hpp"
+#include "run/messages.hpp"
+#include "symmetry/symmetry_tables.hpp"
+
+namespace Korvel {
+
+using LTCX_Format::Fmt_I;
+using LTCX_String_Utilities::FindFMT_State;
+using LTCX_Text::Fixed_Text;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+bool File_Exists(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(LTCX_Files::To_Path(Trimmed(name)), ec);
+}
+
+bool Starts_With(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
+bool Contains(std::string_view s, std::string_view word) { return s.find(word) != std::string_view::npos; }
+
+// Leading and trailing blanks carry nothing on the lines read directly.
+std::string Left_Adjusted(std::string_view s) { return std::string(LTCX_Text::Stripped(s)); }
+
+// The running reading: the job, its lines and the shorthands of the tables.
+struct Reading {
+    Job_State& job;
+    Kvc_Lines& in;
+    Pattern_Entry& P(int n) { return job.patt.pattern[std::size_t(n - 1)]; }
+    float& Value(int k, int n) { return job.globals.value[Pattern_Globals::Index(k, n)]; }
+    float& Code(int k, int n) { return job.globals.code[Pattern_Globals::Index(k, n)]; }
+    bool Integrated(int n) const { return job.shell.INTEGRATED_DATA[std::size_t(n)]; }
+    int Npatt() const { return job.dims.NumPATT; }
+    bool Single() const { return job.kvc_frame.Single_Pattern_Layout; }
+};
+
+// ---- head ------------------------------------------------------------------------
+
+bool Read_Head_Comments(Reading& r, std::string& first_data_line) {
+    static constexpr std::string_view Chi2_Text = "! Current global Chi2 (Bragg contrib.) = ";
+    std::string line;
+    for (;;) {
+        if (!r.in.Raw(line))
+            return r.in.Fail({" The control file ends before its job line"});
+        line = Left_Adjusted(line);
+        if (line.empty() || line[0] != '!') break;
+        if (Contains(line, Chi2_Text)) {
+            float chi2 = 0.0f;
+            if (line.size() > Chi2_Text.size() && Read_Free(std::string_view(line).substr(Chi2_Text.size()), std::span<float>(&chi2, 1)))
+                r.job.kvc_frame.Chi2_Read = chi2;
+        }
+    }
+    first_data_line = line;
+    return true;
+}
+
+// The NPATT line and the W_PAT line after it.
+bool Read_Npatt_Lines(Reading& r, const std::string& line) {
+    Kvc_Frame& f = r.job.kvc_frame;
+    int count = 0;
+    if (!Read_Free(std::string_view(line).substr(5, 10), std::span<int>(&count, 1)))
+        return r.in.Fail({" Error reading the number of patterns of the NPATT line"});
+    if (count < 1 || count > r.job.npatt)
+        return r.in.Fail({" Number of patterns:" + Fmt_I(count, 6), " Maximum number of patterns:" + Fmt_I(r.job.npatt, 6),
+                          " Wrong number of patterns in the NPATT line"});
+    r.job.dims.NumPATT = count;
+    if (line.size() <= 14 || !Read_Free(std::string_view(line).substr(14), std::span(f.Pattern_Refined.data(), std::size_t(count))))
+        std::fill(f.Pattern_Refined.begin(), f.Pattern_Refined.end(), 1);
+
+    std::string w;
+    if (!r.in.Raw(w)) return r.in.Fail({" The control file ends after the NPATT line"});
+    // Only a W_PAT line gives weights: anything else is the next line of the file.
+    std::string key = Left_Adjusted(w).substr(0, 5);
+    for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::span<float> weights(f.Pattern_Weight.data(), std::size_t(count));
+    if (key != "W_PAT") {
+        r.in.Give_Back(w);
+        std::fill(weights.begin(), weights.end(), 1.0f);
+        return true;
+    }
+    const std::string text = Left_Adjusted(w);
+    if (!Read_Free(std::string_view(text).substr(5), weights)) std::fill(weights.begin(), weights.end(), 1.0f);
+    return true;
+}
+
+// The data-file name of pattern 1 asked for when the shell gave none.
+void Ask_Data_File(Reading& r) {
+    Shell_State& sh = r.job.shell;
+    WRITE_MESSAGE(r.job, "==> Give the name of data file (yy for yy.dat)  ");
+    WRITE_MESSAGE(r.job, "                           (yy.uxd, or yy.acq)  ");
+    WRITE_MESSAGE(r.job, "                 (<cr> =" + std::string(Trimmed(sh.CODEFIL[0])) + "): ");
+    std::string reply;
+    READ_REPLY(r.job, reply);
+    if (Trimmed(reply).empty()) {
+        sh.CODEFIL[1] = sh.CODEFIL[0];
+        sh.DATA_EXT[1].clear();
+        return;
+    }
+    Split_Data_Name(Left_Adjusted(reply), sh.CODEFIL[1], sh.DATA_EXT[1]);
+}
+
+// ---- job lines -------------------------------------------------------------------
+
+// WGHT lines: the single-pattern layout keeps the last of several; the
+// multi-pattern layout gives each pattern with Iwg 3 the next one.
+void Read_Wght(Reading& r, int n, bool keep_reading) {
+    Pattern_Entry& p = r.P(n);
+    std::string line;
+    while (r.in.Raw(line)) {
+        if (!line.empty() && line[0] == '!') continue;
+        const std::string_view key = std::string_view(line).substr(0, 4);
+        if (key != "WGHT" && key != "Wght" && key != "wght") {
+            r.in.Give_Back(line);
+            return;
+        }
+        const std::string_view rest = std::string_view(line).substr(4);
+        std::array<float, 6> w{};
+        if (Read_Free(rest, w)) {
+            p.Wght = w;
+            // The word after the six values: "refine" frees them, anything else not.
+            std::size_t pos = 0;
+            std::string_view text = rest;
+            for (int k = 0; k < 6; ++k) {
+                pos = text.find_first_not_of(" \t,", pos);
+                pos = text.find_first_of(" \t,", pos);
+            }
+            const std::string word =
+                pos == std::string_view::npos ? std::string() : Left_Adjusted(std::string(text.substr(pos)));
+            p.Wght_Refine = Starts_With(word, "refine");
+        } else {
+            p.Wght = {r.Single() ? 0.1f : 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.3333333f};
+            p.Wght_Refine = false;
+        }
+        if (!keep_reading) return;
+    }
+}
+
+bool Read_Job_Lines(Reading& r) {
+    Run_Scalars& k = r.job.kvc;
+    if (r.Single()) {
+        Pattern_Entry& p = r.P(1);
+        if (!r.in.Items("iiiiiiiiiiiiiiiiiii", p.Job, p.Npr, k.Nph, p.Nba, p.Nex, p.Nsc, p.Nor, k.Dum, p.Iwg, p.Ilo,
+                        k.Ias, p.Res, p.Ste, k.Nre, k.Cry, p.Uni, p.Cor, k.Opt, k.Aut))
+            return false;
+        if (p.Uni == 10 && k.Cry == 0) k.Cry = 1;
+        if (p.Iwg == 3) Read_Wght(r, 1, true);
+    } else {
+        if (!r.in.Items("iiiiiii", k.Nph, k.Dum, k.Ias, k.Nre, k.Cry, k.Opt, k.Aut)) return false;
+        for (int n = 1; n <= r.Npatt(); ++n) {
+            Pattern_Entry& p = r.P(n);
+            if (!r.in.Items("iiiiiiiiiiiiii", p.Job, p.Npr, p.Nba, p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste, p.Uni,
+                            p.Cor, p.Anm, p.Int))
+                return false;
+            if (p.Int != 0) r.job.shell.INTEGRATED_DATA[std::size_t(n)] = true;
+        }
+        for (int n = 1; n <= r.Npatt(); ++n)
+            if (r.P(n).Iwg == 3) Read_Wght(r, n, false);
+    }
+    k.Opt = k.Opt == 1 ? 1 : 0;
+    k.Aut = k.Aut == 1 ? 1 : 0;
+    for (int n = 1; n <= r.Npatt(); ++n) {
+        Pattern_Entry& p = r.P(n);
+        p.Debye_Scherrer = p.Job == 1 || p.Job == 3 || p.Ilo == 3 || p.Ilo == -2;
+    }
+    if (k.Cry >= 1) r.job.shell.INTEGRATED_DATA[1] = true;
+    if (k.Cry == 3) ALLOCATE_Y_SIMANNEAL(r.job);
+    return true;
+}
+
+bool Read_Data_Files(Reading& r) {
+    Shell_State& sh = r.job.shell;
+    for (int n = 1; n <= r.Npatt(); ++n) {
+        std::string line;
+        if (!r.in.Raw_Data(line))
+            return r.in.Fail({" Error reading the name of data file of pattern " + Fmt_I(n, 3)});
+        if (sh.SEQ_MODE == 1 && !sh.MULTI_PATTERN) {
+            sh.CODEFIL[std::size_t(n)] = sh.CODEFIL[1];
+            sh.DATA_EXT[std::size_t(n)] = sh.DATA_EXT[1];
+            continue;
+        }
+        std::string name, ext;
+        Split_Data_Name(line, name, ext);
+        if (ext.empty()) ext = File_Exists(name + ".dat") ? ".dat" : ".int";
+        const std::string file = std::string(Trimmed(name)) + std::string(Trimmed(ext));
+        if (!File_Exists(file))
+            return r.in.Fail({" The data file: " + file + " does not exist! -> Pattern#" + Fmt_I(n, 3)});
+        sh.CODEFIL[std::size_t(n)] = name;
+        sh.DATA_EXT[std::size_t(n)] = ext;
+    }
+    return true;
+}
+
+void Run_Wide_Adjustments(Reading& r) {
+    Run_Scalars& k = r.job.kvc;
+    if (k.Cry != 0) {
+        r.job.dims.NumPATT = 1;
+        for (Pattern_Entry& p : r.job.patt.pattern) p.Npr = p.Nba = p.Nex = p.Res = p.Ste = 0;
+        k.Dum = 0;
+    }
+    if (k.Dum == 3)
+        for (Pattern_Entry& p : r.job.patt.pattern) p.Dum_Factor = 1.0f;
+    if (k.Nph == 0) k.Nph = 1;
+}
+
+bool Read_Resolution_Names(Reading& r) {
+    for (int n = 1; n <= r.Npatt(); ++n) {
+        if (r.P(n).Res == 0) continue;
+        std::string line;
+        if (!r.in.Raw_Data(line))
+            return r.in.Fail({" Error reading the name of resolution file of pattern " + Fmt_I(n, 3)});
+        std::string& name = r.job.shell.IRF_FILE_NAME[std::size_t(n)];
+        name = std::string(Trimmed(line));
+        if (!File_Exists(name))
+            return r.in.Fail({" The IRF file: " + name + " does not exist! -> Pattern#" + Fmt_I(n, 3)});
+    }
+    return true;
+}
+
+// Signs and bounds of the per-pattern counts, then the resolution files.
+bool Check_Pattern_Counts(Reading& r) {
+    for (int n = 1; n <= r.Npatt(); ++n) {
+        Pattern_Entry& p = r.P(n);
+        p.Nba_Sign = p.Nba < 0 ? -1 : 1;
+        p.Nba = std::abs(p.Nba);
+        if (p.Nba > IBACP)
+            return r.in.Fail({"         Number of backg. points/pattern:" + Fmt_I(p.Nba, 4),
+                              " Maximum Number of backg. points/pattern:" + Fmt_I(IBACP, 4), " Too many background points "});
+        if (p.Nex > IEXCL || p.Nex < 0)
+            return r.in.Fail({"          Number of excl. regions/pattern: " + Fmt_I(p.Nex, 4),
+                              "  Maximum number of excl. regions/pattern: " + Fmt_I(IEXCL, 4), " Too many excluded regions "});
+        if (std::abs(p.Nsc) > N_SPE)
+            return r.in.Fail({"   Number of scattering factors/pattern: " + Fmt_I(std::abs(p.Nsc), 4),
+                              " Maximum number of scatt. factors/pattern: " + Fmt_I(N_SPE, 4),
+                              " Too many additional scattering factors "});
+        if (p.Res != 0) {
+            READ_IRF(r.job, n);
+            if (r.job.run.RUN_ERROR || !r.job.run.pending.empty()) return false;
+        }
+    }
+    if (r.job.kvc.Nph > NPHT || r.job.kvc.Nph < 0)
+        return r.in.Fail({" Number of phases:" + Fmt_I(r.job.kvc.Nph, 4), " Maximum number of phases:" + Fmt_I(NPHT, 4),
+                          " Too many phases "});
+    return true;
+}
+
+bool Read_Spr_Name(Reading& r, int n) {
+    Pattern_Entry& p = r.P(n);
+    if (p.Res != 0 && p.Ioc == 0) p.Ioc = 1;
+    std::string& name = r.job.shell.TEMP_FILE[std::size_t(n)];
+    if (p.Ipr == -2) {
+        std::string line;
+        if (!r.in.Raw_Data(line))
+            return r.in.Fail({" Error reading the name of *.spr file of pattern " + Fmt_I(n, 3)});
+        name = std::string(Trimmed(line));
+    } else if (p.Ipr == -1) {
+        name = r.job.shell.CODEFIL[0];
+    }
+    return true;
+}
+
+bool Read_Output_Flags(Reading& r, std::optional<int> plot_request) {
+    Run_Scalars& k = r.job.kvc;
+    if (r.Single()) {
+        Pattern_Entry& p = r.P(1);
+        if (!r.in.Items("iiiiiiiiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, k.Mat, k.Kvc, p.Ls1, p.Ls2, p.Ls3, k.NLI, p.Prf, p.Ins,
+                        k.Rpa, k.Sym, p.Hkl, p.Fou, k.Sho, p.Ana))
+            return false;
+        if (!Read_Spr_Name(r, 1)) return false;
+    } else {
+        if (!r.in.Items("iiiiii", k.Mat, k.Kvc, k.NLI, k.Rpa, k.Sym, k.Sho)) return false;
+        for (int n = 1; n <= r.Npatt(); ++n) {
+            Pattern_Entry& p = r.P(n);
+            if (!r.in.Items("iiiiiiiiiii", p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana))
+                return false;
+            if (!Read_Spr_Name(r, n)) return false;
+        }
+    }
+    if (plot_request) {
+        bool any = false;
+        for (int n = 1; n <= r.Npatt(); ++n) any = any || r.P(n).Ls2 == 4;
+        if (!any && *plot_request == 1) r.P(1).Ls2 = 4;
+    }
+    if (std::abs(k.Cry) >= 2) {
+        for (Pattern_Entry& p : r.job.patt.pattern) {
+            p.Ppl = p.Ls1 = p.Ls3 = p.Ana = p.Hkl = 0;
+            p.Ioc = 1;
+        }
+        k.Mat = k.Sho = 0;
+        if (k.Cry == 4) {
+            k.Nph = 1;
+            int& job = r.P(1).Job;
+            job = job == 0 ? 2 : job == 1 ? 3 : job == 4 ? -4 : job;
+        }
+    }
+    if (r.job.shell.SEQ_MODE == 1) {
+        k.Rpa = k.Rpa == 0 ? -2 : k.Rpa == -1 ? -4 : k.Rpa;
+        k.Sym = 0;
+        for (Pattern_Entry& p : r.job.patt.pattern) {
+            p.Ipr = p.Ppl = p.Ls1 = p.Ls3 = p.Hkl = p.Fou = p.Ana = 0;
+            p.Ioc = 1;
+        }
+        k.Mat = 0;
+        k.Kvc = 1;
+        k.Sho = 1;
+    }
+    return true;
+}
+
+// ---- instrument, range and background lines ---------------------------------------
+
+bool Read_Wavelength_Line(Reading& r, int n) {
+    Pattern_Entry& p = r.P(n);
+    const Irf_Entry& irf = r.job.irf.pattern[std::size_t(n - 1)];
+    float l1, l2, ratio, cthm, rpolarz;
+    if (!r.in.Items("ffffffffff", l1, l2, ratio, p.Bkpos, p.Wdt, cthm, p.muR, p.AsyLim, rpolarz, p.muR2)) return false;
+    const bool res = p.Res != 0;
+    if (!res || !irf.Has_Wave) {
+        p.Lambda1 = l1;
+        p.Lambda2 = l2;
+        p.Ratio = ratio;
+    }
+    if (!res || !irf.Has_Cthm) p.Cthm = cthm;
+    if (!res || !irf.Has_Rpolarz) p.Rpolarz = rpolarz;
+    if (p.muR < 0.0f) {
+        p.Iabscor = 4;
+        p.muR = -p.muR;
+    } else if (p.muR > 1e-4f) {
+        p.Iabscor = p.Ilo == 2 ? 1 : 2;
+    }
+    p.Ratio_Sign = p.Ratio < 0.0f ? 1 : 0;
+    p.Ratio = std::fabs(p.Ratio);
+    p.Lambda1_Weight = 1.0f;
+    if (p.Ratio > 0.0f && p.Ratio < 1.0f && p.muR2 < 1e-9f) p.muR2 = p.muR;
+    if (p.Wdt < 3.0f) p.Wdt = 3.0f;
+    READ_VARY_FIX(r.job, r.in, n);
+    const Vary_Fix_Entry& vf = r.job.vary_fix.pattern[std::size_t(n - 1)];
+    if (vf.Vary_Flag && Contains(vf.Vary_Text, "ratio")) {
+        r.Value(13, n) = p.Ratio;
+        r.Code(13, n) = 1.0f;
+    }
+    return true;
+}
+
+bool Read_Tof_Line(Reading& r, int n) {
+    Pattern_Entry& p = r.P(n);
+    if (!r.in.Items("ffi", p.Bkpos, p.Wdt, p.Iabscor)) return false;
+    READ_VARY_FIX(r.job, r.in, n);
+    p.Lambda1 = p.Lambda2 = p.Lambda1_Weight = p.Ratio = 1.0f;
+    if (p.Uni == 1) {
+        if (std::abs(p.Job) == 3 || p.Prf == 1) p.Prf = 3;
+        if (p.Npr != 7 && p.Npr != 9 && p.Npr != 10 && p.Npr != 13) p.Npr = 9;
+    }
+    return true;
+}
+
+bool Read_Instrument_Lines(Reading& r) {
+    if (r.job.kvc.Cry != 0 && r.P(1).Uni != 10) {
+        for (Pattern_Entry& p : r.job.patt.pattern) {
+            p.Lambda1_Weight = 1.0f;
+            p.Ratio = 0.0f;
+        }
+        return true;
+    }
+    for (int n = 1; n <= r.Npatt(); ++n) {
+        const int uni = r.P(n).Uni;
+        if (uni == 10) {
+            READ_KVC_LAUE(r.job, r.in, n);
+            if (r.in.Failed() || !r.job.run.pending.empty()) return false;
+        } else if (r.Integrated(n)) {
+            continue;
+        } else if (uni == 1 || uni == 2) {
+            if (!Read_Tof_Line(r, n)) return false;
+        } else if (!Read_Wavelength_Line(r, n)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A range read for a pattern with a resolution file keeps the larger of the
+// value read and the one the file gave.
+void Store_Range(Pattern_Entry& p, const std::array<float, 5>& v) {
+    float* dst[5] = {&p.Thmin, &p.Step, &p.Thmax, &p.PSD, &p.Sent0};
+    for (int i = 0; i < 5; ++i) *dst[i] = p.Res != 0 ? std::max(*dst[i], v[std::size_t(i)]) : v[std::size_t(i)];
+}
+
+bool Read_Cycle_And_Ranges(Reading& r) {
+    Run_Scalars& k = r.job.kvc;
+    std::array<float, 5> v{};
+    if (r.Single()) {
+        if (!r.in.Items("iffffffffff", k.NCY, k.Eps, k.R_at, k.R_an, k.R_pr, k.R_gl, v[0], v[1], v[2], v[3], v[4]))
+            return false;
+        if (r.P(1).Uni != 10) Store_Range(r.P(1), v);
+    } else {
+        if (!r.in.Items("ifffff", k.NCY, k.Eps, k.R_at, k.R_an, k.R_pr, k.R_gl)) return false;
+        for (int n = 1; n <= r.Npatt(); ++n) {
+            if (r.Integrated(n)) continue;
+            if (!r.in.Items("fffff", v[0], v[1], v[2], v[3], v[4])) return false;
+            Store_Range(r.P(n), v);
+        }
+    }
+    if (k.Eps < 0.001f) k.Eps = 0.01f;
+    if (k.NCY <= 1) k.NCY = 1;
+    return true;
+}
+
+bool Read_Background_Points(Reading& r) {
+    for (int n = 1; n <= r.Npatt(); ++n) {
+        Pattern_Entry& p = r.P(n);
+        if (p.Bkpos <= 0.0f) p.Bkpos = (p.Thmax - p.Thmin) * 0.5f;
+    }
+    for (int n = 1; n <= r.Npatt(); ++n) {
+        if (r.Integrated(n)) continue;
+        Pattern_Entry& p = r.P(n);
+        const int nba = p.Nba * p.Nba_Sign;
+        const bool points = nba >= 2 || nba <= -6;
+        if (points)
+            for (int i = 1; i <= p.Nba; ++i) {
+                if (!r.in.Items("fff", p.Bkg_Pos[std::size_t(i - 1)], r.Value(13 + i, n), r.Code(13 + i, n))) return false;
+                if (std::fabs(r.Code(13 + i, n)) > 0.5f) p.Bkg_Refined = true;
+            }
+        for (int i = 0; i < p.Nex; ++i)
+            if (!r.in.Items("ff", p.Exc_Low[std::size_t(i)], p.Exc_High[std::size_t(i)])) return false;
+        const Vary_Fix_Entry& vf = r.job.vary_fix.pattern[std::size_t(n - 1)];
+        if (vf.Vary_Flag && Contains(vf.Vary_Text, "backgd")) {
+            for (int i = 1; i <= p.Nba; ++i) {
+                const float pos = points ? p.Bkg_Pos[std::size_t(i - 1)] : 0.0f;
+                bool excluded = false;
+                for (int j = 0; j < p.Nex; ++j)
+                    excluded = excluded || (p.Exc_Low[std::size_t(j)] <= pos && pos <= p.Exc_High[std::size_t(j)]);
+                if (std::fabs(r.Code(13 + i, n)) < 0.05f && !excluded) r.Code(13 + i, n) = 1.0f;
+            }
+            p.Bkg_Refined = true;
+        }
+        if (vf.Fix_Flag && Contains(vf.Fix_Text, "backgd")) {
+            for (int i = 1; i <= p.Nba; ++i) r.Code(13 + i, n) = 0.0f;
+            p.Bkg_Refined = false;
+        }
+    }
+    return true;
+}
+
+bool Read_Scattering_Factors(Reading& r) {
+    for (int n = 1; n <= r.Npatt(); ++n) {
+        Pattern_Entry& p = r.P(n);
+        if (p.Nsc == 0) continue;
+        p.Scatt.assign(std::size_t(std::abs(p.Nsc)), Scatt_Factor{});
+        for (int e = 0; e < std::abs(p.Nsc); ++e) {
+            Scatt_Factor& s = p.Scatt[std::size_t(e)];
+            std::string& label = p.Scatt_Names[std::size_t(e)];
+            if (!r.in.Items("4ffi", label, s.Value1, s.Value2, s.Type)) return false;
+            label = std::string(Trimmed(label));
+            const bool neutron = std::abs(p.Job) == 1 || std::abs(p.Job) == 3;
+            if (s.Type == 0 && neutron) continue;
+            if (s.Type == 0) label = LTCX_String_Utilities::L_Case(label);
+            if (s.Type == 2) continue;
+            if (p.Nsc < 0) {
+                // Pairs until the terminator -100; a full table still has its terminator.
+                for (;;) {
+                    float x = 0.0f, y = 0.0f;
+                    if (!r.in.Items("ff", x, y)) return false;
+                    if (std::fabs(x + 100.0f) <= 1e-4f) break;
+                    if (s.N_Pairs == N_SCATT_PAIRS)
+                        return r.in.Fail({" More than" + Fmt_I(N_SCATT_PAIRS, 3) + " pairs in a scattering-factor table",
+                                          " Too many points in the scattering-factor table of pattern# " + Fmt_I(n, 3)});
+                    s.X[std::size_t(s.N_Pairs)] = x;
+                    s.Y[std::size_t(s.N_Pairs)] = y;
+                    ++s.N_Pairs;
+                }
+            } else {
+                for (int skipped = 0;;) {
+                    auto& c = s.Coeff;
+                    if (!r.in.Items("fffffffff", c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8])) return false;
+                    if (std::fabs(c[2]) > 1e-6f) break;
+                    if (++skipped == 60) return r.in.Fail({" Too many scattering factor entries "});
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// ---- plot range ------------------------------------------------------------------
+
+void Read_Plot_Range(Reading& r) {
+    Run_Scalars& k = r.job.kvc;
+    k.Pattern_to_plot = 1;
+    r.P(1).Plot_Low = r.P(1).Thmin;
+    r.P(1).Plot_High = r.P(1).Thmax;
+    std::string line;
+    while (r.in.Raw(line)) {
+        if (!Contains(line, "Pattern to plot")) continue;
+        if (!r.in.Raw(line)) break;
+        std::array<float, 2> range{};
+        int pattern = 0;
+        const std::string text = Left_Adjusted(line);
+        std::size_t pos = 0;
+        for (int i = 0; i < 2 && pos != std::string::npos; ++i) {
+            pos = text.find_first_not_of(" \t,", pos);
+            pos = pos == std::string::npos ? pos : text.find_first_of(" \t,", pos);
+        }
+        if (Read_Free(text, range) && pos != std::string::npos && Read_Free(std::string_view(text).substr(pos), std::span<int>(&pattern, 1)) &&
+            pattern >= 1 && pattern <= r.Npatt()) {
+            r.P(pattern).Plot_Low = range[0];
+            r.P(pattern).Plot_High = range[1];
+            k.Pattern_to_plot = pattern;
+        }
+        break;
+    }
+    if (r.Npatt() == 1) {
+        k.Pattern_to_plot = 1;
+        if (k.Cry == 0) {
+            for (int ph = 1; ph <= k.Nph; ++ph)
+                if (r.job.phase.In_Pattern(ph, 1).Irf == 4) r.P(1).Ls2 = 0;
+        } else if (r.job.phase.In_Pattern(1, 1).Irf == 0) {
+            r.job.phase.In_Pattern(1, 1).Irf = 4;
+        }
+    }
+    if (k.Pattern_to_plot == 0) k.Pattern_to_plot = 1;
+    if (r.P(k.Pattern_to_plot).Ls2 == 0) r.P(k.Pattern_to_plot).Ls2 = 4;
+}
+
+bool Reading_Stopped(const Reading& r) { return r.in.Failed() || !r.job.run.pending.empty(); }
+
+}  // namespace
+
+void READ_KVC(Job_State& job, std::optional<int> Plot_Request) {
+    const Run_Channel* channel = job.run.files.Find(1);
+    Read_Kvc_Stream(job, job.run.files.In(1),
+                    channel ? channel->Name() : std::string(Trimmed(job.shell.CODEFIL[0])) + ".kvc", Plot_Request);
+}
+
+void Read_Kvc_Stream(Job_State& job, std::istream& file, const std::string& file_name, std::optional<int> Plot_Request) {
+    LTCX_String_Utilities::Init_FindFMT(0);
+    Kvc_Lines in(file, file_name);
+    Reading r{job, in};
+    Kvc_Frame& frame = job.kvc_frame;
+
+    // 1. Start values (the reset below leaves them alone).
+    frame.Single_Pattern_Layout = true;
+    job.dims.NumPATT = 1;
+    std::fill(frame.Pattern_Refined.begin(), frame.Pattern_Refined.end(), 1);
+    std::fill(frame.Pattern_Weight.begin(), frame.Pattern_Weight.end(), 1.0f);
+    frame.Chi2_Read = 1.0e8f;
+
+    // 2. Title; the debug listing when it asks for one.
+    std::string title;
+    if (!in.Raw(title)) {
+        in.Fail_Code(-2, {"  Error reading the *.KVC at the first line"});
+        return;
+    }
+    title = std::string(Trimmed(Fixed_Text(title, 150)));
+    std::unique_ptr<LTCX_Files::Output_File> debug;
+    if (Contains(LTCX_String_Utilities::L_Case(title), "print_kvc")) {
+        debug = std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path("debug_KVC.lst"));
+        if (*debug) {
+            debug->Stream() << title << '\n';
+            in.Set_Echo(&debug->Stream());
+        }
+    }
+    // The debug listing is kept whether or not the reading succeeds: it is
+    // there to find the line in error.
+    struct Debug_Closer {
+        std::unique_ptr<LTCX_Files::Output_File>& file;
+        ~Debug_Closer() {
+            if (file && *file) file->Commit();
+        }
+    } closer{debug};
+
+    // 3, 4. Head comments and layout.
+    std::string line;
+    if (!Read_Head_Comments(r, line)) return;
+    if (Starts_With(line, "NPATT") || Starts_With(line, "npatt")) {
+        frame.Single_Pattern_Layout = false;
+        if (!Read_Npatt_Lines(r, line)) return;
+    } else {
+        in.Give_Back(line);
+        if (Trimmed(job.shell.CODEFIL[1]).empty()) Ask_Data_File(r);
+    }
+
+    // 5. Work arrays and the default state of every table.
+    DEALLOCATE_WORK_ARRAYS(job);
+    READ_DIMENSIONS(job);
+    ALLOCATE_WORK_ARRAYS(job);
+    INIT_ALL_VALUES(job);
+    job.kvc.Title = title;
+    job.kvc.Lsq_Flag = 1;
+    for (Pattern_Entry& p : job.patt.pattern) {
+        p.Dum_Factor = 0.0f;
+        p.Xray_Mark = false;
+    }
+    std::fill(job.shell.INTEGRATED_DATA.begin(), job.shell.INTEGRATED_DATA.end(), false);
+
+    // 6. Weights over the refined patterns (none refined: kept as read).
+    {
+        const int n = job.dims.NumPATT;
+        float sum = 0.0f;
+        for (int i = 0; i < n; ++i) {
+            float& w = frame.Pattern_Weight[std::size_t(i)];
+            if (frame.Pattern_Refined[std::size_t(i)] == 1) {
+                if (w < 1e-4f) w = 1.0f;
+                sum += w;
+            }
+        }
+        if (sum > 0.0f)
+            for (int i = 0; i < n; ++i) frame.Pattern_Weight[std::size_t(i)] /= sum;
+    }
+
+    // 7-12. Job lines, file names, counts, output flags.
+    if (!Read_Job_Lines(r)) return;
+    if (!frame.Single_Pattern_Layout && !Read_Data_Files(r)) return;
+    LTCX_Symmetry_Tables::Set_Spgr_Info();
+    Run_Wide_Adjustments(r);
+    if (!Read_Resolution_Names(r)) return;
+    if (!Check_Pattern_Counts(r)) return;
+    if (!Read_Output_Flags(r, Plot_Request)) return;
+
+    // 13, 14. Instrument lines, ranges, background points, scattering factors.
+    if (!Read_Instrument_Lines(r)) return;
+    if (!Read_Cycle_And_Ranges(r)) return;
+    if (job.kvc.Cry == 0 && !Read_Background_Points(r)) return;
+    if (!Read_Scattering_Factors(r)) return;
+
+    // 15, 16. The body, then the constraints of the space groups.
+    READ_KVC_BODY(job, in);
+    if (Reading_Stopped(r)) return;
+    int work = 0;
+    SYMMETRY_CONSTRAINTS(job, work);
+
+    // 17, 18.
+    Read_Plot_Range(r);
+    FindFMT_State.code = 0;
+}
+
+}  // namespace Korvel

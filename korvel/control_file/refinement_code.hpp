@@ -1,0 +1,31 @@
+// The refinement code beside every refinable value: c = 0 not refined,
+// else parameter number n = int(|c| / 10) and multiplier m = sign(c) *
+// (|c| - 10 n). Codes are stored as read; these two functions are the rule
+// in both directions.
+#pragma once
+
+#include <cmath>
+
+namespace Korvel {
+
+struct Code_Parts {
+    int n = 0;
+    float m = 0.0f;
+};
+
+inline Code_Parts Split_Code(float c) {
+    const float a = std::fabs(c);
+    const int n = int(a / 10.0f);
+    const float m = a - 10.0f * float(n);
+    return {n, c < 0.0f ? -m : m};
+}
+
+// A value without a parameter number is written with code 0, except in the
+// automatic numbering mode, where it keeps its multiplier.
+inline float Pack_Code(int n, float m, bool automatic) {
+    if (n == 0) return automatic ? m : 0.0f;
+    const float c = 10.0f * float(n) + std::fabs(m);
+    return m < 0.0f ? -c : c;
+}
+
+}  // namespace Korvel

@@ -1,0 +1,511 @@
+// WRITE_KVC: the control file written back from the tables, section by
+// section in the reader's order, so that it reads back into the same tables.
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "codes/codes.hpp"
+#include "control_file/control_file.hpp"
+#include "control_file/kvc_frame.hpp"
+#include "math/files.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "run/job_state.hpp"
+
+namespace Korvel {
+
+using LTCX_Format::Fmt_A;
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_G;
+using LTCX_Format::Fmt_I;
+using LTCX_Format::Fmt_X;
+using LTCX_String_Utilities::FindFMT_State;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+std::string T(std::string_view s) { return std::string(Trimmed(s)); }
+
+// The data-file name of a numbered series advanced to the next file that
+// exists: run_0099 becomes run_0101 when run_0100 is missing and run_0101
+// is there; the name stays when no later number of the same width exists.
+// The folder is listed once rather than probing every number, so a long
+// series of digits costs no more than a short one.
+std::string Advance_Numbered_Name(const std::string& name, const std::string& ext) {
+    const std::size_t p = name.rfind('_');
+    if (p == std::string::npos) return name;
+    const std::size_t q = name.find('.', p);
+    const std::size_t end = q == std::string::npos ? name.size() : q;
+    const std::size_t d = end - p - 1;
+    if (d == 0 || d > 18) return name;
+    long long k = 0;
+    for (std::size_t i = p + 1; i < end; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return name;
+        k = 10 * k + (name[i] - '0');
+    }
+    const std::filesystem::path path = LTCX_Files::To_Path(name.substr(0, p + 1));
+    const std::string head = path.filename().string(), tail = name.substr(end) + ext;
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    long long best = -1;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), stop; !ec && it != stop; it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        if (file.size() != head.size() + d + tail.size() || file.compare(0, head.size(), head) != 0 ||
+            file.compare(head.size() + d, tail.size(), tail) != 0 || !it->is_regular_file(ec))
+            continue;
+        long long v = 0;
+        bool digits = true;
+        for (std::size_t i = head.size(); i < head.size() + d && digits; ++i) {
+            digits = std::isdigit(static_cast<unsigned char>(file[i])) != 0;
+            v = 10 * v + (file[i] - '0');
+        }
+        if (digits && v > k && (best < 0 || v < best)) best = v;
+    }
+    return best < 0 ? name : name.substr(0, p + 1) + Fmt_I(best, int(d), int(d)) + name.substr(end);
+}
+
+struct Writer {
+    Job_State& job;
+    std::ostream& out;
+    bool single;
+    int aut;   // Aut as written
+    const Pattern_Entry& P(int n) const { return job.patt.pattern[std::size_t(n - 1)]; }
+    float V(int k, int n) const { return job.globals.value[Pattern_Globals::Index(k, n)]; }
+    float C(int k, int n) const { return job.globals.code[Pattern_Globals::Index(k, n)]; }
+    int Npatt() const { return job.dims.NumPATT; }
+    bool Integrated(int n) const { return job.shell.INTEGRATED_DATA[std::size_t(n)]; }
+    int Nba(int n) const { return P(n).Nba * P(n).Nba_Sign; }
+    void Line(const std::string& s) { out << s << '\n'; }
+    // A values line and its codes line, entries first..last of pattern n.
+    void Values_And_Codes(int n, int first, int last, int width, int value_decimals, int code_decimals) {
+        std::string v, c;
+        for (int k = first; k <= last; ++k) {
+            v += Fmt_F(V(k, n), width, value_decimals);
+            c += Fmt_F(C(k, n), width, code_decimals);
+        }
+        Line(v);
+        Line(c);
+    }
+    void Vary_Fix(int n, bool closing_line) {
+        const Vary_Fix_Entry& vf = job.vary_fix.pattern[std::size_t(n - 1)];
+        if (vf.Vary_Flag) {
+            Line("!");
+            Line(T(vf.Vary_Text));
+        }
+        if (vf.Fix_Flag) Line(T(vf.Fix_Text));
+        if (closing_line) Line("!");
+    }
+};
+
+// ---- head and job section --------------------------------------------------------
+
+void Write_Head(Writer& w) {
+    Job_State& job = w.job;
+    const Shell_State& sh = job.shell;
+    w.Line(T(job.kvc.Title));
+    if (job.kvc.Chi2_Current > 0.0f)
+        w.Line("! Current global Chi2 (Bragg contrib.) = " + Fmt_G(job.kvc.Chi2_Current, 14, 4));
+    if (w.single)
+        w.Line("! Files => DAT-file: " + T(sh.CODEFIL[1]) + T(sh.DATA_EXT[1]) + ",  KVC-file: " + T(sh.CODEFIL[0]));
+}
+
+void Write_Job_Lines(Writer& w) {
+    Job_State& job = w.job;
+    const Run_Scalars& k = job.kvc;
+    const Kvc_Frame& f = job.kvc_frame;
+    if (w.single) {
+        const Pattern_Entry& p = w.P(1);
+        w.Line("!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut");
+        std::string s;
+        for (int v : {p.Job, p.Npr, k.Nph, w.Nba(1), p.Nex, p.Nsc, p.Nor, k.Dum, p.Iwg, p.Ilo, k.Ias, p.Res, p.Ste, k.Nre,
+                      k.Cry, p.Uni, p.Cor, k.Opt, w.aut})
+            s += Fmt_I(v, 4);
+        w.Line(s);
+    } else {
+        std::string s = "NPATT  " + Fmt_I(w.Npatt(), 5) + Fmt_X(6);
+        for (int n = 1; n <= w.Npatt(); ++n) s += Fmt_I(f.Pattern_Refined[std::size_t(n - 1)], 2);
+        w.Line(T(s) + " <- Flags for patterns (1:refined, 0: excluded)");
+        s = "W_PAT  ";
+        for (int n = 1; n <= w.Npatt(); ++n) s += Fmt_F(f.Pattern_Weight[std::size_t(n - 1)], 6, 3);
+        w.Line(s);
+        w.Line("!Nph Dum Ias Nre Cry Opt Aut");
+        s.clear();
+        for (int v : {k.Nph, k.Dum, k.Ias, k.Nre, k.Cry, k.Opt, w.aut}) s += Fmt_I(v, 4);
+        w.Line(s);
+        w.Line("!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int");
+        for (int n = 1; n <= w.Npatt(); ++n) {
+            const Pattern_Entry& p = w.P(n);
+            s.clear();
+            for (int v : {p.Job, p.Npr, w.Nba(n), p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste, p.Uni, p.Cor, p.Anm, p.Int})
+                s += Fmt_I(v, 4);
+            w.Line(s + "  !-> Patt#:" + Fmt_I(n, 2));
+        }
+        w.Line("!");
+    }
+    for (int n = 1; n <= w.Npatt(); ++n) {
+        const Pattern_Entry& p = w.P(n);
+        if (p.Iwg != 3) continue;
+        std::string s = "WGHT ";
+        for (float v : p.Wght) s += Fmt_F(v, 9, 4);
+        w.Line(s + (p.Wght_Refine ? "  refine" : "  fixed"));
+    }
+}
+
+void Write_File_Names(Writer& w) {
+    Shell_State& sh = w.job.shell;
+    if (!w.single) {
+        w.Line("!File names of data(patterns) files");
+        for (int n = 1; n <= w.Npatt(); ++n) {
+            std::string& name = sh.CODEFIL[std::size_t(n)];
+            const std::string ext = T(sh.DATA_EXT[std::size_t(n)]);
+            if (sh.SEQ_MODE == 1 && sh.MULTI_PATTERN) name = Advance_Numbered_Name(T(name), ext);
+            w.Line(T(name) + ext);
+        }
+    }
+    w.Line("!");
+    for (int n = 1; n <= w.Npatt(); ++n) {
+        if (w.P(n).Res == 0) continue;
+        w.Line("!  Resolution file for Pattern# " + Fmt_I(n, 3));
+        w.Line(T(sh.IRF_FILE_NAME[std::size_t(n)]));
+    }
+}
+
+void Write_Output_Flags(Writer& w) {
+    const Run_Scalars& k = w.job.kvc;
+    const int rpa = k.Rpa == -5 || k.Rpa == -3 ? -2 : k.Rpa;
+    auto spr = [&](int n, const char* comment) {
+        if (w.P(n).Ipr != -2) return;
+        w.Line(comment);
+        w.Line(T(w.job.shell.TEMP_FILE[std::size_t(n)]));
+    };
+    std::string s;
+    if (w.single) {
+        const Pattern_Entry& p = w.P(1);
+        w.Line("!Ipr Ppl Ioc Mat Kvc Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana");
+        for (int v : {p.Ipr, p.Ppl, p.Ioc, k.Mat, k.Kvc, p.Ls1, p.Ls2, p.Ls3, k.NLI, p.Prf, p.Ins, rpa, k.Sym, p.Hkl, p.Fou,
+                      k.Sho, p.Ana})
+            s += Fmt_I(v, 4);
+        w.Line(s);
+        spr(1, "!  File name (or filecode) of the *.spr file containing profile points information");
+    } else {
+        w.Line("!Mat Kvc NLI Rpa Sym Sho");
+        for (int v : {k.Mat, k.Kvc, k.NLI, rpa, k.Sym, k.Sho}) s += Fmt_I(v, 4);
+        w.Line(s);
+        w.Line("!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana");
+        for (int n = 1; n <= w.Npatt(); ++n) {
+            const Pattern_Entry& p = w.P(n);
+            s.clear();
+            for (int v : {p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana}) s += Fmt_I(v, 4);
+            w.Line(s + "  !-> Patt#:" + Fmt_I(n, 2));
+            spr(n, "!  File name of the *.spr file containing profile points information");
+        }
+    }
+    w.Line("!");
+}
+
+// ---- instrument, ranges, background points, scattering factors -------------------
+
+void Write_Instrument_Lines(Writer& w) {
+    if (w.job.kvc.Cry != 0 && w.P(1).Uni != 10) return;
+    for (int n = 1; n <= w.Npatt(); ++n) {
+        const Pattern_Entry& p = w.P(n);
+        if (p.Uni == 10) {
+            WRITE_KVC_LAUE(w.job, w.out, n);
+        } else if (w.Integrated(n)) {
+            continue;
+        } else if (p.Uni == 1 || p.Uni == 2) {
+            w.Line("!  Bkpos        Wdt    Iabscor for Pattern#" + Fmt_I(n, 3));
+            w.Line(Fmt_F(p.Bkpos, 12, 3) + Fmt_F(p.Wdt, 8, 2) + Fmt_I(p.Iabscor, 6));
+            w.Vary_Fix(n, false);
+        } else {
+            w.Line("! Lambda1  Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt#" +
+                   Fmt_I(n, 2));
+            const float ratio = p.Ratio_Sign == 1 ? -p.Ratio : p.Ratio;
+            const float mur = p.Iabscor == 4 ? -p.muR : p.muR;
+            w.Line(Fmt_F(p.Lambda1, 9, 6) + Fmt_F(p.Lambda2, 9, 6) + Fmt_F(ratio, 9, 5) + Fmt_F(p.Bkpos, 9, 3) +
+                   Fmt_F(p.Wdt, 8, 4) + Fmt_F(p.Cthm, 8, 4) + Fmt_F(mur, 8, 4) + Fmt_F(p.AsyLim, 8, 2) + Fmt_X(1) +
+                   Fmt_F(p.Rpolarz, 9, 4) + Fmt_F(p.muR2, 8, 4));
+            w.Vary_Fix(n, true);
+        }
+    }
+}
+
+std::string Range_Text(const Pattern_Entry& p, bool with_geometry) {
+    if (p.Uni == 1) return Fmt_F(p.Thmin, 12, 4) + Fmt_F(p.Step, 12, 4) + Fmt_F(p.Thmax, 12, 4);
+    std::string s = Fmt_F(p.Thmin, 11, 4) + Fmt_F(p.Step, 11, 6) + Fmt_F(p.Thmax, 11, 4);
+    if (with_geometry) s += Fmt_F(p.PSD, 8, 3) + Fmt_F(p.Sent0, 8, 3);
+    return s;
+}
+
+void Write_Ranges(Writer& w) {
+    const Run_Scalars& k = w.job.kvc;
+    std::string cycle = Fmt_I(k.NCY, 3) + Fmt_X(1);
+    for (float v : {k.Eps, k.R_at, k.R_an, k.R_pr, k.R_gl}) cycle += Fmt_F(v, 5, 2) + Fmt_X(1);
+    if (w.single) {
+        const Pattern_Entry& p = w.P(1);
+        const char* head = p.Uni == 1    ? "    TOF-min      <Step>       TOF-max "
+                           : p.Uni == 10 ? ""
+                           : p.Uni == 2  ? "      Emin       <Step>       Emax    "
+                                         : "     Thmin       Step       Thmax    PSD    Sent0";
+        w.Line(std::string("!NCY  Eps  R_at  R_an  R_pr  R_gl") + head);
+        w.Line(cycle + (p.Uni == 10 ? std::string() : Range_Text(p, p.Uni != 2)));
+    } else {
+        w.Line("!NCY  Eps  R_at  R_an  R_pr  R_gl");
+        w.Line(cycle);
+        for (int n = 1; n <= w.Npatt(); ++n) {
+            if (w.Integrated(n)) continue;
+            const Pattern_Entry& p = w.P(n);
+            const char* head = p.Uni == 1   ? "!    TOF-min      <Step>       TOF-max  -> Patt#:"
+                               : p.Uni == 2 ? "!      Emin      <Step>       Emax    -> Patt#:"
+                                            : "!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#:";
+            w.Line(head + Fmt_I(n, 2));
+            w.Line(Range_Text(p, true));
+        }
+    }
+    w.Line("!");
+}
+
+void Write_Background_Points(Writer& w) {
+    if (w.job.kvc.Cry != 0) return;
+    for (int n = 1; n <= w.Npatt(); ++n) {
+        if (w.Integrated(n)) continue;
+        const Pattern_Entry& p = w.P(n);
+        const int nba = w.Nba(n);
+        if (nba >= 2 || nba <= -6) {
+            w.Line("!2Theta/TOF/E(Kev)   Background  for Pattern#" + Fmt_I(n, 3));
+            for (int i = 1; i <= p.Nba; ++i) {
+                std::string s = Fmt_X(1) + Fmt_F(p.Bkg_Pos[std::size_t(i - 1)], 14, 4) + Fmt_X(1) + Fmt_F(w.V(13 + i, n), 14, 4);
+                if (nba >= 2) s += Fmt_F(w.C(13 + i, n), 14, 2);
+                w.Line(s);
+            }
+            w.Line("! ");
+        }
+        if (p.Nex >= 1) {
+            w.Line("! Excluded regions (LowT  HighT) for Pattern#" + Fmt_I(n, 3));
+            for (int i = 0; i < p.Nex; ++i)
+                w.Line(Fmt_F(p.Exc_Low[std::size_t(i)], 12, 2) + Fmt_F(p.Exc_High[std::size_t(i)], 12, 2));
+            w.Line("! ");
+        }
+    }
+}
+
+void Write_Scattering_Factors(Writer& w) {
+    for (int n = 1; n <= w.Npatt(); ++n) {
+        const Pattern_Entry& p = w.P(n);
+        if (p.Nsc == 0) continue;
+        w.Line("! Additional scattering factors for Pattern#" + Fmt_I(n, 3));
+        const bool neutron = std::abs(p.Job) == 1 || std::abs(p.Job) == 3;
+        for (std::size_t e = 0; e < p.Scatt.size(); ++e) {
+            const Scatt_Factor& s = p.Scatt[e];
+            w.Line(T(p.Scatt_Names[e]) + Fmt_X(1) + Fmt_F(s.Value1, 10, 5) + Fmt_X(1) + Fmt_F(s.Value2, 10, 5) +
+                   Fmt_I(s.Type, 4));
+            if ((s.Type == 0 && neutron) || s.Type == 2) continue;
+            if (p.Nsc < 0) {
+                for (int i = 0; i < s.N_Pairs; ++i)
+                    w.Line(Fmt_F(s.X[std::size_t(i)], 8, 3) + Fmt_X(1) + Fmt_F(s.Y[std::size_t(i)], 12, 5));
+                w.Line("  -100.0");
+            } else {
+                std::string line;
+                for (int i = 0; i < 9; ++i) line += Fmt_F(s.Coeff[std::size_t(i)], 12, 5) + (i < 8 ? Fmt_X(1) : "");
+                w.Line(line);
+            }
+        }
+    }
+    w.Line("!");
+}
+
+// ---- the pattern instrument and background block ---------------------------------
+
+void Write_Zero_Line(Writer& w, int n) {
+    const Pattern_Entry& p = w.P(n);
+    const Irf_Entry& irf = w.job.irf.pattern[std::size_t(n - 1)];
+    auto sums = [&](int count) {
+        std::string s = "!";
+        const float v[5] = {irf.Zero_i + w.V(1, n), irf.Dtt1_i + w.V(2, n), irf.Dtt2_i + w.V(3, n), irf.TwoThetaBank};
+        for (int i = 0; i < count; ++i) s += Fmt_F(v[count == 3 && i == 2 ? 3 : i], 14, 5);
+        w.Line(s);
+    };
+    if (p.Uni == 1 || p.Uni == 2) {
+        const bool tof = p.Uni == 1;
+        if (tof && p.Res == 5) {
+            w.Line("!    Zero_i+SHF    Dtt1_i+SHF    Dtt2_i+SHF    TwoThetaBank (Only shifts are refined)");
+            sums(4);
+        } else if (tof && p.Res == 6) {
+            w.Line("! Zero_i+SHF      Dtt1_i+SHF     TwoThetaBank (Only shifts are refined)");
+            sums(3);
+        } else if (!tof && p.Res != 0) {
+            w.Line("!    Zero_i+SHF    StE1_i+SHF    StE2_i+SHF    TwoThetaBank (Only shifts are refined)");
+            sums(4);
+        }
+        // The bank is written as 2theta; the code of entry 9 and MORE follow,
+        // so the microabsorption and extra background lines read back.
+        w.Line(tof ? "!    Zero    Code      Dtt1    Code      Dtt2    Code   2ThetaBank    Code MORE  -> Patt#" + Fmt_I(n, 2)
+                   : "!    Zero    Code      StE1    Code      StE2    Code    2ThetaBank    Code MORE  -> Patt#" + Fmt_I(n, 2));
+        const int d = tof ? 3 : 5;
+        std::string s;
+        for (int k = 1; k <= 3; ++k) s += Fmt_F(w.V(k, n), 10, d) + Fmt_F(w.C(k, n), 8, 2);
+        w.Line(s + Fmt_F(p.Bank_2Theta, 10, 3) + Fmt_F(w.C(9, n), 8, 2) + Fmt_I(p.MORE, 4));
+        return;
+    }
+    w.Line("!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE ->Patt#" + Fmt_I(n, 2));
+    std::string s;
+    for (int k = 1; k <= 3; ++k) s += Fmt_F(w.V(k, n), 9, 5) + Fmt_F(w.C(k, n), 7, 1);
+    w.Line(s + Fmt_F(w.V(9, n), 9, 6) + Fmt_F(w.C(9, n), 8, 2) + Fmt_I(p.MORE, 4));
+}
+
+void Write_Group(Writer& w, int n, int first) { w.Values_And_Codes(n, first, first + 5, 12, 3, 2); }
+
+void Write_Background(Writer& w, int n) {
+    const int nba = w.Nba(n);
+    const char* kind = nba == 0    ? "  (Polynomial of 6th degree)"
+                       : nba == -1 ? "  (Debye-like + Polynomial of 6th degree)"
+                       : nba == -3 ? "  (Polynomial of 9th degree + terms 1/T, 1/T^2, and 1/T^3)"
+                       : nba == -4 ? "  (Fourier cosine series, up to 18 coefficients)"
+                       : nba == -5 ? "  (Chebychev polynomials, up to 24 coefficients)"
+                                   : nullptr;
+    if (nba == 1) {
+        w.Line("!   Background Tranf_coefficients/codes for Pattern#" + Fmt_I(n, 3));
+        w.Values_And_Codes(n, 14, 17, 14, 5, 5);
+        return;
+    }
+    if (!kind) return;
+    if (nba == -4 || nba == -5) w.Line("!");
+    w.Line("!   Background coefficients/codes  for Pattern#" + Fmt_I(n, 3) + kind);
+    Write_Group(w, n, 14);
+    if (nba == -1) {
+        w.Line("!  Additional background coefficients/codes for Pattern#" + Fmt_I(n, 3));
+        Write_Group(w, n, 26);
+        Write_Group(w, n, 32);
+    }
+    if (nba <= -3) Write_Group(w, n, 20);
+    if (nba <= -4) Write_Group(w, n, 26);
+    if (nba == -5) Write_Group(w, n, 32);
+}
+
+void Write_Pattern_Block(Writer& w, int n) {
+    const Pattern_Entry& p = w.P(n);
+    const Irf_Entry& irf = w.job.irf.pattern[std::size_t(n - 1)];
+    w.Line("!");
+    Write_Zero_Line(w, n);
+    if ((p.Uni == 1 || p.Uni == 2) && p.Npr == 10) {
+        if (p.Res == 6) {
+            std::string s = "!";
+            const float base[5] = {irf.Zerot_i, irf.Dtt1t_i, irf.Dtt2t_i, irf.xcross_i, irf.wcross_i};
+            for (int i = 0; i < 5; ++i) s += Fmt_F(base[i] + w.V(4 + i, n), 14, 5);
+            w.Line("! Zerot_i+SHF    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF");
+            w.Line(s);
+        }
+        w.Line("!   Zerot/Code    Dtt1t/Code    Dtt2t/Code    x-cross/Code   Width/Code");
+        w.Values_And_Codes(n, 4, 8, 14, 4, 2);
+    }
+    if (p.MORE == 1 || p.MORE == 3) {
+        w.Line("!");
+        w.Line("! Microabsorption coefficients for Pattern#" + Fmt_I(n, 3));
+        w.Line("!   P0    Cod_P0    Cp   Cod_Cp     Tau  Cod_Tau");
+        std::string s;
+        for (int k = 10; k <= 12; ++k) s += Fmt_F(w.V(k, n), 8, 4) + Fmt_F(w.C(k, n), 8, 2);
+        w.Line(s);
+    }
+    if (p.MORE == 2 || p.MORE == 3) {
+        w.Line("!");
+        w.Line("! Number and coefficients of profiles contributing to background of Pattern#" + Fmt_I(n, 3));
+        std::string v = Fmt_I(p.Nadd_Back, 4), c = Fmt_X(4);
+        for (int i = 0; i < p.Nadd_Back; ++i) {
+            v += Fmt_F(w.V(391 + i, n), 12, 4);
+            c += Fmt_F(w.C(391 + i, n), 12, 4);
+        }
+        w.Line(v);
+        w.Line(c);
+        if (!T(p.Back_Profile_Codes[0]).empty()) {
+            w.Line("! Codes of files containing additional background profiles");
+            std::string s = Fmt_X(4);
+            for (int i = 0; i < p.Nadd_Back; ++i) s += T(p.Back_Profile_Codes[std::size_t(i)]) + "  ";
+            w.Line(s);
+        }
+    }
+    if (w.Nba(n) == -2) {
+        w.Line("!");
+        w.Line(Fmt_F(p.Fourier_Window, 10, 2) + "    Window for Fourier filtering for Pattern#" + Fmt_I(n, 3));
+    }
+    Write_Background(w, n);
+}
+
+void Write_Plot_Range(Writer& w) {
+    const int k = w.job.kvc.Pattern_to_plot;
+    if (k < 1 || k > w.Npatt()) return;
+    const Pattern_Entry& p = w.P(k);
+    if (w.job.kvc.Rpa != 2 && std::abs(p.Ls2) != 4) return;
+    w.Line("!  2Th1/TOF1    2Th2/TOF2  Pattern to plot");
+    w.Line(Fmt_F(p.Plot_Low, 12, 3) + Fmt_F(p.Plot_High, 12, 3) + Fmt_I(k, 8));
+}
+
+void Write_Error(const std::string& text) {
+    auto& st = FindFMT_State;
+    st.code = 100;
+    st.report[0] = LTCX_Text::Fixed_Text(text, LTCX_String_Utilities::FindFMT_Report_Length);
+    st.report_count = 1;
+}
+
+}  // namespace
+
+void Write_Kvc_Lines(Job_State& job, std::ostream& out) {
+    // With one pattern the single-pattern layout is kept only under a title "COMM...".
+    Kvc_Frame& f = job.kvc_frame;
+    if (job.dims.NumPATT == 1 && job.kvc.Title.rfind("COMM", 0) != 0) f.Single_Pattern_Layout = false;
+    if (job.dims.NumPATT > 1) f.Single_Pattern_Layout = false;
+    if (job.codes.PARAM_NUMBERS_SET) RESTORE_CODES(job);
+    // A phase of Jbt 2 without the resolution file in some pattern: no
+    // automatic numbering and no count in the file written.
+    bool no_numbering = false;
+    for (int ph = 1; ph <= job.kvc.Nph && ph <= NPHT; ++ph)
+        for (int n = 1; n <= job.dims.NumPATT; ++n)
+            no_numbering = no_numbering || (job.stfac.phase[std::size_t(ph - 1)].Jbt == 2 && job.phase.In_Pattern(ph, n).Irf == 0);
+    if (no_numbering) job.kvc.Num_Refined = 0;
+    Writer w{job, out, f.Single_Pattern_Layout, no_numbering ? 0 : job.kvc.Aut};
+    Write_Head(w);
+    Write_Job_Lines(w);
+    Write_File_Names(w);
+    Write_Output_Flags(w);
+    Write_Instrument_Lines(w);
+    Write_Ranges(w);
+    Write_Background_Points(w);
+    Write_Scattering_Factors(w);
+    const int count = no_numbering ? 0 : job.codes.PARAM_NUMBERS_SET ? job.codes.NUM_LSQ_PARAMS : job.kvc.Num_Refined;
+    w.Line(Fmt_I(count, 8) + "    !Number of refined parameters");
+    if (job.kvc.Cry == 0)
+        for (int n = 1; n <= w.Npatt(); ++n)
+            if (!w.Integrated(n)) Write_Pattern_Block(w, n);
+    for (int ph = 1; ph <= job.kvc.Nph; ++ph) job.kvc_sections.WRITE_KVC_PHASE(job, out, ph);
+    job.kvc_sections.WRITE_KVC_CLOSING(job, out);
+    Write_Plot_Range(w);
+}
+
+void WRITE_KVC(Job_State& job) {
+    FindFMT_State.code = 0;
+    const Run_Channel* channel = job.run.files.Find(1);
+    const std::string code = T(job.shell.CODEFIL[0]);
+    const std::string target =
+        job.kvc.Kvc == 1 ? (channel ? channel->Name() : code + ".kvc") : code + ".new";
+    const std::filesystem::path path = LTCX_Files::To_Path(target);
+    LTCX_Files::Output_File file(path);
+    if (!file) return Write_Error("Error opening file: " + target);
+    const std::size_t pending = job.run.pending.size();
+    Write_Kvc_Lines(job, file.Stream());
+    // A section not built yet leaves the file incomplete: it replaces nothing.
+    if (job.run.pending.size() != pending) return;
+    file.Stream().flush();
+    if (!file.Stream()) return Write_Error("Error writing file: " + target);
+    // The previous file is kept beside the new one.
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        std::filesystem::path old = path;
+        old += ".old";
+        std::filesystem::copy_file(path, old, std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) return Write_Error("Error keeping the previous file as: " + old.string());
+    }
+    if (!file.Commit()) return Write_Error("Error writing file: " + target + " " + file.Error());
+}
+
+}  // namespace Korvel
