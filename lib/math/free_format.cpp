@@ -266,6 +266,7 @@ void TreatNumerField(int& field_code, std::string& line, int line_length, int& p
     // nothing after it, an exponent in an integer) is refused here rather
     // than left to fail in the caller's read.
     bool point = s[q] == '.', exponent = false;
+    bool mantissa_digit = !point;  // ".e5" has no value to scale
     unsigned char last = point ? C_Dot : C_Digit;
     for (;;) {
         // Runs of digits are the bulk of every number.
@@ -273,6 +274,7 @@ void TreatNumerField(int& field_code, std::string& line, int line_length, int& p
         while (n <= line_length && static_cast<unsigned char>(s[n] - '0') < 10) ++n;
         if (n > q + 1) {
             last = C_Digit;
+            if (!exponent) mantissa_digit = true;
             q = n - 1;
         }
         if (n > line_length) break;
@@ -296,6 +298,7 @@ void TreatNumerField(int& field_code, std::string& line, int line_length, int& p
             if (last == C_Sign) return fail(11, n);
             if (exponent) return fail(4, n);
             if (!real) return fail(5, n);
+            if (!mantissa_digit) return fail(12, n);
             exponent = true;
         } else {
             return fail(7, n);
@@ -305,6 +308,14 @@ void TreatNumerField(int& field_code, std::string& line, int line_length, int& p
     }
     if (last == C_Sign) return fail(12, q + 1);
     if (last == C_Exp) return fail(11, q + 1);
+    // The formatted reader has the last word on a number with an exponent
+    // (a value beyond the range of double): a line passed here must read.
+    if (exponent) {
+        double value;
+        if (!LTCX_Format::Read_Real_Field(std::string_view(line).substr(std::size_t(p0), std::size_t(q - p0)), 0,
+                                          value))
+            return fail(2, p0 + 1);
+    }
     count = q - p0;
     position = q;
 }
