@@ -14,11 +14,18 @@
 
 namespace LTCX_Crystallographic_Symmetry {
 
+// Largest magnitude of a rotation entry any reader accepts. A symmetry
+// operator's entries are small integers even in strongly skewed settings;
+// the bound keeps every product the symmetry code forms of one or two
+// operators, determinants of products included, far inside the int range.
+inline constexpr int Max_Rotation_Entry = 100;
+
 // Reads an operator text from position istart (from 1). Each component is a
 // sum of letter terms (x, y, z with an optional integer coefficient, "2x")
 // and constants (integers, decimals "0.25", fractions "1/12"); the constants
-// add up to the translation. With check (the default) a singular rotation is
-// refused.
+// add up to the translation. A coefficient, or a sum of them, beyond
+// Max_Rotation_Entry is refused. With check (the default) a singular
+// rotation is refused.
 void Read_Xsym(std::string_view info, int istart, Mat3<int>& rot, Vec3<float>* tr = nullptr,
                bool check = true);
 inline void Read_Xsym(std::string_view info, int istart, Mat3<int>& rot, Vec3<float>& tr, bool check = true) {
