@@ -248,6 +248,7 @@ void TreatNumerField(int& field_code, std::string& line, int line_length, int& p
         break;
     }
     // The first character of the number.
+    const int number_start = q + 1;
     {
         const int n = q + 1;
         if (p0 > 1 && q == p0) return fail(10, n);
@@ -314,7 +315,7 @@ void TreatNumerField(int& field_code, std::string& line, int line_length, int& p
         double value;
         if (!LTCX_Format::Read_Real_Field(std::string_view(line).substr(std::size_t(p0), std::size_t(q - p0)), 0,
                                           value))
-            return fail(2, p0 + 1);
+            return fail(2, number_start);
     }
     count = q - p0;
     position = q;
