@@ -90,10 +90,9 @@ void Get_SO_from_HMS(int& crystal_code, int& centre_code, int& ibravl, int& num_
     auto wrong = [&] {
         Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong space-group symbol: " + std::string(LTCX_Text::Trimmed(symbol)));
     };
-    // What the reader does not read is refused rather than dropped: text
-    // beyond 20 characters, a fourth direction ("P 21/c 2 2 2") or a
-    // direction of more than four characters.
-    if (LTCX_Text::Len_Trim(symbol) > 20) return wrong();
+    // What the reader cannot hold is refused rather than dropped: a fourth
+    // direction ("P 21/c 2 2 2") or a direction of more than four
+    // characters.
     std::string copy = LTCX_Text::Fixed_Text(symbol, 20);
     for (char& c : copy) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::size_t len = LTCX_Text::Len_Trim(copy);
