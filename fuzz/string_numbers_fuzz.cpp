@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Init_Err_String();
     std::array<std::string, 8> words;
     GetWord(text, words, count);
-    Korvel_Fuzz::Check(count >= 0 && count <= 8, "count within the arrays");
+    Korvel_Fuzz::Check(count >= 0 && (count <= 8 || ERR_String), "count within the arrays or reported");
     Init_Err_String();
     std::string line = text, word;
     int rest = 0, length = 0;

@@ -568,27 +568,32 @@ bool Formatted_Reader::Fail(std::string_view what) {
 
 namespace {
 
-// Blanks are ignored in a numeric field; an all-blank field is zero.
-// Returns cap + 1 when the field has more than cap other characters: such
-// a field is refused rather than read cut.
-std::size_t Squeeze(std::string_view f, char* buf, std::size_t cap) {
+// Blanks are ignored in a numeric field; an all-blank field is zero. The
+// other characters go to `small` when they fit, else to `large`: a field
+// is read whole, never cut.
+std::string_view Squeeze(std::string_view f, char* small, std::size_t cap, std::string& large) {
     std::size_t n = 0;
     for (char c : f)
         if (c != ' ' && c != '\t') {
-            if (n == cap) return cap + 1;
-            buf[n++] = c;
+            if (n == cap) {
+                large.clear();
+                for (char d : f)
+                    if (d != ' ' && d != '\t') large.push_back(d);
+                return large;
+            }
+            small[n++] = c;
         }
-    return n;
+    return {small, n};
 }
 
 bool Parse_Integer(std::string_view field, long long& v) {
-    char buf[64];
-    const std::size_t n = Squeeze(field, buf, sizeof buf);
+    char small[64];
+    thread_local std::string large;
+    const std::string_view t = Squeeze(field, small, sizeof small, large);
     v = 0;
-    if (n == 0) return true;
-    if (n > sizeof buf) return false;
-    const char* p = buf;
-    const char* end = buf + n;
+    if (t.empty()) return true;
+    const char* p = t.data();
+    const char* end = p + t.size();
     if (*p == '+') ++p;
     if (p == end) return false;
     const auto r = std::from_chars(p, end, v);
@@ -601,13 +606,21 @@ bool Parse_Integer(std::string_view field, long long& v) {
 // Real is refused; one below its smallest reads as zero.
 template <class Real>
 bool Parse_Real(std::string_view field, int decimals, Real& v) {
-    constexpr std::size_t Cap = 80;
-    char buf[Cap];
-    const std::size_t n = Squeeze(field, buf, Cap);
+    constexpr std::size_t Small = 80, Room = 24;  // room for the exponent written
+    char small[Small + Room];
+    thread_local std::string large;
+    const std::string_view t = Squeeze(field, small, Small, large);
     v = 0;
-    if (n == 0) return true;
-    if (n > Cap) return false;
-    char clean[Cap + 16];
+    if (t.empty()) return true;
+    const std::size_t n = t.size();
+    const char* buf = t.data();
+    // The number is rebuilt in place: it never runs ahead of what is read.
+    char* clean = small;
+    if (buf != small) {
+        large.append(Room, ' ');
+        clean = large.data();
+        buf = clean;
+    }
     std::size_t k = 0, i = 0;
     if (buf[i] == '+' || buf[i] == '-') {
         if (buf[i] == '-') clean[k++] = '-';
@@ -652,13 +665,16 @@ bool Parse_Real(std::string_view field, int decimals, Real& v) {
         if (negative) expo = -expo;
     }
     if (!point) expo -= decimals;
-    if (!nonzero) return true;  // zero with any exponent
+    if (!nonzero) {  // zero with any exponent, its sign kept
+        if (clean[0] == '-') v = -v;
+        return true;
+    }
     magnitude += expo;
     expo = std::clamp(expo, -100000000LL, 100000000LL);
     char* end = clean + k;
     if (expo != 0) {
         *end++ = 'e';
-        end = std::to_chars(end, clean + sizeof clean, expo).ptr;
+        end = std::to_chars(end, end + Room - 1, expo).ptr;
     }
     const auto res = std::from_chars(clean, end, v);
     if (res.ec == std::errc::result_out_of_range) {

@@ -483,7 +483,10 @@ void NumCol_from_NumFmt(std::string_view format_text, int& columns) {
             repeat = read_int(item.substr(0, letter));
             width = read_int(item.substr(letter + 1));
         }
-        columns += repeat * width;
+        // Counted wide: "(2000000000f8.2)" would overflow an int.
+        const long long total = (long long)columns + (long long)repeat * width;
+        if (total > 2147483647LL) return fail();
+        columns = int(total);
         if (comma == std::string::npos) break;
         from = comma + 1;
     }

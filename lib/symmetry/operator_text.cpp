@@ -298,6 +298,8 @@ void Read_Msymm(std::string_view info, Mat3<int>& rot, float& phase, bool check)
         Set_Error(ERR_Symm, ERR_Symm_Mess, " The above operator is wrong " + std::string(info));
 }
 
+constexpr long long Max_Code_Shift = 1LL << 62;
+
 // A shift outside -5..4 has no digit of its own; such codes carry the shifts
 // as signed integers, "_2(1,-7,0)", so that every written code reads back.
 std::string Write_SymTrans_Code(int n, const Vec3<float>& tr) {
@@ -306,7 +308,7 @@ std::string Write_SymTrans_Code(int n, const Vec3<float>& tr) {
     std::array<long long, 3> shift{};
     bool shifted = false, digits_fit = true;
     // Beyond 2^62 (or not a number) no integer stands for a shift.
-    auto integral = [&](int i) { return std::abs(tr[i]) < 4.6e18f; };
+    auto integral = [&](int i) { return std::abs(tr[i]) <= static_cast<float>(Max_Code_Shift); };
     for (int i = 0; i < 3; ++i) {
         if (!integral(i)) {
             shifted = true;
@@ -346,9 +348,9 @@ void Read_SymTrans_Code(std::string_view code, int& n, Vec3<float>& tr) {
     const std::size_t open = work.find('(', from);
     const std::size_t dot = open == std::string::npos ? work.find('.', from) : std::string::npos;
     const std::size_t to = open != std::string::npos ? open : dot == std::string::npos ? len : dot;
-    // The operator number is an int; a lattice shift is any 64-bit integer,
-    // as the writer gives the nearest integer of a single-precision shift
-    // (2147483647 is stored as 2147483648).
+    // The operator number is an int; a lattice shift any integer up to 2^62
+    // in size, as the writer gives the nearest integer of a single-precision
+    // shift (2147483647 is stored as 2147483648).
     auto read_long = [&](std::string_view s, long long& value, long long low, long long high) {
         const std::string t = Without_Blanks(s);
         if (t.empty()) return false;
@@ -361,7 +363,7 @@ void Read_SymTrans_Code(std::string_view code, int& n, Vec3<float>& tr) {
     };
     auto read_int = [&](std::string_view s, long long& value) { return read_long(s, value, INT_MIN, INT_MAX); };
     auto read_shift = [&](std::string_view s, long long& value) {
-        return read_long(s, value, LLONG_MIN, LLONG_MAX);
+        return read_long(s, value, -Max_Code_Shift, Max_Code_Shift);
     };
     auto wrong = [&] {
         Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong symmetry code: " + std::string(LTCX_Text::Trimmed(code)));

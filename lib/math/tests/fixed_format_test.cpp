@@ -194,9 +194,7 @@ TEST(FormattedRead, HostileFormatsAndFieldsAreRefused) {
         {"1+2147483647", "(f12.4)", "is not a real number"},
         {"1e4999999999", "(f12.0)", "is not a real number"},
         {"1e+-5", "(f5.0)", "is not a real number"},
-        {"00000000000000000000000000000000000000000000000000000000000000000000000000000000000005", "(f90.0)",
-         "is not a real number"},
-        {"00000000000000000000000000000000000000000000000000000000000000000005", "(i70)", "is not an integer"},
+        {"99999999999999999999", "(i20)", "is not an integer"},
     };
     for (const auto& c : cases) {
         std::string err;
@@ -216,7 +214,13 @@ TEST(FormattedRead, HostileFormatsAndFieldsAreRefused) {
 TEST(FormattedRead, ExponentsOfAnySize) {
     struct Case { const char* record; const char* format; double value; };
     for (auto c : {Case{"0-2147483648", "(f12.4)", 0.0}, Case{"1-2147483648", "(f12.4)", 0.0},
-                   Case{"5e-400", "(f6.0)", 0.0}, Case{"25-1", "(f4.1)", 0.25}, Case{"0e4999999999", "(f12.0)", 0.0}}) {
+                   Case{"5e-400", "(f6.0)", 0.0}, Case{"25-1", "(f4.1)", 0.25}, Case{"0e4999999999", "(f12.0)", 0.0},
+                   // Long fields are read whole, not cut.
+                   Case{"00000000000000000000000000000000000000000000000000000000000000000000000000000000000005.",
+                        "(f90.0)", 5.0},
+                   Case{"100000000000000000000000000000000000000000000000000000000000000000000000000000000000000000e-88",
+                        "(f100.0)", 10.0},
+                   Case{"00000000000000000000000000000000000000000000000000000000000000000000000000000005", "(i90)", 5.0}}) {
         std::string err;
         double x = 7.0;
         ASSERT_TRUE(Read_Formatted(c.record, c.format, err, x)) << c.record << " " << err;

@@ -146,11 +146,15 @@ TEST(NumColFromNumFmt, CountsColumnsOfNumericFormats) {
         EXPECT_FALSE(ERR_String) << c.fmt;
         EXPECT_EQ(n, c.columns) << c.fmt;
     }
-    int n = -1;
-    NumCol_from_NumFmt("(A10)", n);
-    EXPECT_TRUE(ERR_String);
-    EXPECT_EQ(n, 0);
-    EXPECT_EQ(LTCX_Text::Trimmed(ERR_String_Mess), "Illegal format string passed to subroutine:  NumCol_from_NumFmt");
+    // No letter to count, or more columns than an int holds.
+    for (const char* bad : {"(A10)", "(2000000000F8.2)", "(1000000000X,1500000000X)"}) {
+        int n = -1;
+        Init_Err_String();
+        NumCol_from_NumFmt(bad, n);
+        EXPECT_TRUE(ERR_String) << bad;
+        EXPECT_EQ(n, 0) << bad;
+        EXPECT_EQ(LTCX_Text::Trimmed(ERR_String_Mess), "Illegal format string passed to subroutine:  NumCol_from_NumFmt");
+    }
     Init_Err_String();
 }
 
