@@ -309,9 +309,10 @@ void TreatNumerField(int& field_code, std::string& line, int line_length, int& p
     }
     if (last == C_Sign) return fail(12, q + 1);
     if (last == C_Exp) return fail(11, q + 1);
-    // The formatted reader has the last word on a number with an exponent
-    // (a value beyond the range of double): a line passed here must read.
-    if (exponent) {
+    // The formatted reader has the last word on a value that may lie beyond
+    // the range of double (an exponent, or over 300 digits): a line passed
+    // here must read.
+    if (real && (exponent || q - p0 > 300)) {
         double value;
         if (!LTCX_Format::Read_Real_Field(std::string_view(line).substr(std::size_t(p0), std::size_t(q - p0)), 0,
                                           value))

@@ -169,4 +169,7 @@ TEST(FindFMT, EveryAcceptedRealReadsWithItsFormat) {
         ASSERT_TRUE(LTCX_Format::Read_Formatted(c.line, fmt, err, v)) << c.line << " " << fmt << " " << err;
         EXPECT_EQ(v, c.value) << c.line;
     }
+    // 10^400 is beyond the range of double: refused here as by the reader.
+    std::string fmt;
+    EXPECT_EQ(Find("1" + std::string(400, '0'), "f", fmt), 2);
 }
