@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "symmetry/space_group_builder.hpp"
+
 #include <set>
 
 #include "math/fixed_text.hpp"
@@ -157,4 +159,8 @@ TEST(GetSOFromHall, OriginShiftsOfAnySize) {
         }
         EXPECT_EQ(a.Centre_Coord, b.Centre_Coord) << c.large;
     }
+    Space_Group_Type g;
+    Set_SpaceGroup("P 2 (2147483647 0 0)", g);
+    EXPECT_FALSE(ERR_Symm) << Trimmed(ERR_Symm_Mess);
+    EXPECT_EQ(g.Multiplicity, 2);
 }
