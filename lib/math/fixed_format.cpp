@@ -209,32 +209,33 @@ void Put_Fixed(std::string& out, double x, int w, int d) {
     Right_Justify(out, s.data(), int(s.size()), w);
 }
 
-// Appends the exponent text of k with e digits (e = 0: the default form);
-// false when the exponent does not fit. Any e works: digits beyond the
-// tenth are leading zeros, as |k| never reaches 10^10.
-bool Exponent_Text(int k, int e, std::string& out) {
-    const int ak = k < 0 ? -k : k;
-    char digits[16];
-    const int nd = int(std::to_chars(digits, digits + sizeof digits, ak).ptr - digits);
+// Decimal digits of |k|, into buf (16 characters); returns their count.
+int Exponent_Digits(int k, char* buf) {
+    const unsigned ak = k < 0 ? 0u - unsigned(k) : unsigned(k);
+    return int(std::to_chars(buf, buf + 16, ak).ptr - buf);
+}
+
+// Whether the exponent k fits e digits (e = 0: the default form, two digits
+// after "E" or three without it).
+bool Exponent_Fits(int nd, int e) { return e <= 0 ? nd <= 3 : nd <= e; }
+
+// Appends the exponent text; any e works: digits beyond the tenth are
+// leading zeros, as |k| never reaches 10^10.
+void Append_Exponent(int k, int e, const char* digits, int nd, std::string& out) {
     if (e <= 0) {
-        if (ak <= 99) {
+        if (nd <= 2) {
             out.push_back('E');
             out.push_back(k < 0 ? '-' : '+');
             if (nd < 2) out.push_back('0');
-        } else if (ak <= 999) {
-            out.push_back(k < 0 ? '-' : '+');
         } else {
-            return false;
+            out.push_back(k < 0 ? '-' : '+');
         }
-        out.append(digits, std::size_t(nd));
-        return true;
+    } else {
+        out.push_back('E');
+        out.push_back(k < 0 ? '-' : '+');
+        out.append(std::size_t(e - nd), '0');
     }
-    if (nd > e) return false;
-    out.push_back('E');
-    out.push_back(k < 0 ? '-' : '+');
-    out.append(std::size_t(e - nd), '0');
     out.append(digits, std::size_t(nd));
-    return true;
 }
 
 // E (scientific = false: 0.ddd) and ES (scientific = true: d.ddd) editing.
@@ -248,12 +249,13 @@ void Put_Exp(std::string& out, double x, int w, int d, int e, bool scientific) {
         Round_Decimal(std::abs(x), false, sig, r);
         k = scientific ? r.point - 1 : r.point;
     }
-    thread_local std::string s, expo;
-    expo.clear();
-    if (!Exponent_Text(k, e, expo)) {
+    char expo[16];
+    const int nd = Exponent_Digits(k, expo);
+    if (!Exponent_Fits(nd, e)) {
         Asterisks(out, w);
         return;
     }
+    thread_local std::string s;
     s.clear();
     if (x < 0) s.push_back('-');
     const std::size_t zero_at = s.size();
@@ -266,7 +268,7 @@ void Put_Exp(std::string& out, double x, int w, int d, int e, bool scientific) {
         s += "0.";
         for (int i = 0; i < sig; ++i) s.push_back(digit(i));
     }
-    s += expo;
+    Append_Exponent(k, e, expo, nd, s);
     if (!scientific && w > 0 && int(s.size()) > w) s.erase(zero_at, 1);
     Right_Justify(out, s.data(), int(s.size()), w);
 }

@@ -91,12 +91,6 @@ const char* Header_Fault(const Space_Group_Type& g) {
 }
 
 constexpr const char* Entry_Fault = "rotation entry beyond any symmetry operator";
-bool Entries_Bounded(const Mat3<int>& r) {
-    for (const auto& row : r)
-        for (int e : row)
-            if (e > Max_Rotation_Entry || e < -Max_Rotation_Entry) return false;
-    return true;
-}
 
 bool Refuse(std::string_view why) {
     LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess,
@@ -115,7 +109,7 @@ bool Write_Bin_SpaceGroup(const Space_Group_Type& g, std::ostream& out) {
         return Refuse("fewer operators than the multiplicity");
     if (const char* fault = Header_Fault(g)) return Refuse(fault);
     for (int k = 0; k < g.Multiplicity; ++k)
-        if (!Entries_Bounded(g.SymOp[k].Rotation)) return Refuse(Entry_Fault);
+        if (!Within_Rotation_Bound(g.SymOp[k].Rotation)) return Refuse(Entry_Fault);
     if (g.Wyckoff.Num_Orbits < 0 || g.Wyckoff.Num_Orbits > static_cast<int>(Wyckoff_Type::Max_Orbits))
         return Refuse("wrong number of Wyckoff orbits");
     for (int k = 0; k < g.Wyckoff.Num_Orbits; ++k) {
@@ -217,7 +211,7 @@ void Read_Bin_SpaceGroup(Space_Group_Type& g, std::istream& in, bool& ok) {
             ended();
             return;
         }
-        if (!Entries_Bounded(op.Rotation)) {
+        if (!Within_Rotation_Bound(op.Rotation)) {
             Refuse(Entry_Fault);
             return;
         }

@@ -72,11 +72,12 @@ void Get_SO_from_Gener(int& crystal_code, int& centre_code, int& ibravl, int& nu
         return void(Set_Error(ERR_Symm, ERR_Symm_Mess,
                               " Dimension of Table exceeded (II): " +
                                   LTCX_Format::Fmt_I(static_cast<long long>(Max_Group) + 1, 5)));
-    // Generators of finite order may still generate an infinite group; its
-    // products grow (the closure wraps rather than overflows) and one of no
-    // finite order shows it.
+    // Generators of finite order may still generate an infinite group: its
+    // products grow (the closure wraps rather than overflows). A table whose
+    // entries all lie within the bound was closed with exact products, so
+    // it holds a finite group; any other is refused.
     for (const Op24& e : table)
-        if (Rotation_Order(e.r) == 0)
+        if (!Within_Rotation_Bound(e.r))
             return void(Set_Error(ERR_Symm, ERR_Symm_Mess,
                                   " The generators do not generate a finite group: " + Get_SymSymbI(e.r, To_Fraction(e.t))));
 

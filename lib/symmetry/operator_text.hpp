@@ -19,6 +19,12 @@ namespace LTCX_Crystallographic_Symmetry {
 // the bound keeps every product the symmetry code forms of one or two
 // operators, determinants of products included, far inside the int range.
 inline constexpr int Max_Rotation_Entry = 100;
+inline bool Within_Rotation_Bound(const Mat3<int>& r) {
+    for (const auto& row : r)
+        for (int v : row)
+            if (v > Max_Rotation_Entry || v < -Max_Rotation_Entry) return false;
+    return true;
+}
 
 // Reads an operator text from position istart (from 1). Each component is a
 // sum of letter terms (x, y, z with an optional integer coefficient, "2x")

@@ -109,9 +109,7 @@ void Get_SO_from_FIX(int& crystal_code, int& centre_code, int& ibravl, int num_o
 }
 
 int Rotation_Order(const Mat3<int>& r) {
-    for (const auto& row : r)
-        for (int e : row)
-            if (e > Max_Rotation_Entry || e < -Max_Rotation_Entry) return 0;
+    if (!Within_Rotation_Bound(r)) return 0;
     using Wide = long long;
     const Wide det = Wide(r[0][0]) * (Wide(r[1][1]) * r[2][2] - Wide(r[1][2]) * r[2][1]) -
                      Wide(r[0][1]) * (Wide(r[1][0]) * r[2][2] - Wide(r[1][2]) * r[2][0]) +
