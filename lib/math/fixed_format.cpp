@@ -222,19 +222,13 @@ bool Exponent_Fits(int nd, int e) { return e <= 0 ? nd <= 3 : nd <= e; }
 // Appends the exponent text; any e works: digits beyond the tenth are
 // leading zeros, as |k| never reaches 10^10.
 void Append_Exponent(int k, int e, const char* digits, int nd, std::string& out) {
-    if (e <= 0) {
-        if (nd <= 2) {
-            out.push_back('E');
-            out.push_back(k < 0 ? '-' : '+');
-            if (nd < 2) out.push_back('0');
-        } else {
-            out.push_back(k < 0 ? '-' : '+');
-        }
-    } else {
-        out.push_back('E');
-        out.push_back(k < 0 ? '-' : '+');
-        out.append(std::size_t(e - nd), '0');
-    }
+    char head[4];
+    int n = 0;
+    if (e > 0 || nd <= 2) head[n++] = 'E';
+    head[n++] = k < 0 ? '-' : '+';
+    if (e <= 0 && nd < 2) head[n++] = '0';
+    out.append(head, std::size_t(n));
+    if (e > nd) out.append(std::size_t(e - nd), '0');
     out.append(digits, std::size_t(nd));
 }
 
@@ -292,7 +286,7 @@ void Put_I(std::string& out, long long n, int w, int m) {
         return;
     }
     if (w > 0) out.append(std::size_t(w - len), ' ');
-    if (neg) out.push_back('-');
+    if (neg) out.append("-", 1);
     out.append(std::size_t(zeros), '0');
     out.append(digits, std::size_t(nd));
 }

@@ -267,7 +267,6 @@ void TreatNumerField(int& field_code, std::string& line, int line_length, int& p
     // nothing after it, an exponent in an integer) is refused here rather
     // than left to fail in the caller's read.
     bool point = s[q] == '.', exponent = false;
-    bool mantissa_digit = !point;  // ".e5" has no value to scale
     unsigned char last = point ? C_Dot : C_Digit;
     for (;;) {
         // Runs of digits are the bulk of every number.
@@ -275,7 +274,6 @@ void TreatNumerField(int& field_code, std::string& line, int line_length, int& p
         while (n <= line_length && static_cast<unsigned char>(s[n] - '0') < 10) ++n;
         if (n > q + 1) {
             last = C_Digit;
-            if (!exponent) mantissa_digit = true;
             q = n - 1;
         }
         if (n > line_length) break;
@@ -299,7 +297,8 @@ void TreatNumerField(int& field_code, std::string& line, int line_length, int& p
             if (last == C_Sign) return fail(11, n);
             if (exponent) return fail(4, n);
             if (!real) return fail(5, n);
-            if (!mantissa_digit) return fail(12, n);
+            // ".e5" has no digit to scale: the number was the point alone.
+            if (last == C_Dot && n - 1 == number_start) return fail(12, n);
             exponent = true;
         } else {
             return fail(7, n);

@@ -18,10 +18,13 @@ using LTCX_Error::Set_Error;
 
 namespace {
 
+// Column of a letter of the three (lower case) in either case; -1 for none.
+// Compared directly: this runs for every character of every operator text.
 int Letter_Column(char c, std::string_view letters) {
-    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const auto k = letters.find(lower);
-    return k == std::string_view::npos ? -1 : static_cast<int>(k);
+    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    for (int k = 0; k < 3; ++k)
+        if (letters[static_cast<std::size_t>(k)] == lower) return k;
+    return -1;
 }
 
 bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
