@@ -598,8 +598,11 @@ bool Parse_Integer(std::string_view field, long long& v) {
 
 // A real field: sign, digits, an optional point, and an optional exponent
 // (E, D or Q with an optional sign, or a bare sign). Without a point the
-// last `decimals` digits are the decimals. A value beyond the range of
-// Real is refused; one below its smallest reads as zero.
+// last `decimals` digits are the decimals. An exponent (decimals applied)
+// beyond the int range and a value beyond the range of Real are refused; a
+// value below its smallest reads as zero.
+constexpr long long Max_Exponent = 2147483647;
+
 template <class Real>
 bool Parse_Real(std::string_view field, int decimals, Real& v) {
     constexpr std::size_t Small = 80, Room = 24;  // room for the exponent written
@@ -655,18 +658,19 @@ bool Parse_Real(std::string_view field, int decimals, Real& v) {
         if (i >= n) return false;
         for (; i < n; ++i) {
             if (buf[i] < '0' || buf[i] > '9') return false;
-            // Saturates: beyond this every value has overflowed or vanished.
-            if (expo < 100000000) expo = 10 * expo + (buf[i] - '0');
+            if (expo <= Max_Exponent) expo = 10 * expo + (buf[i] - '0');
         }
         if (negative) expo = -expo;
     }
     if (!point) expo -= decimals;
+    // An exponent beyond the int range is no number a file means, whatever
+    // its mantissa ("0e4999999999" too): refused, never wrapped.
+    if (expo > Max_Exponent || expo < -Max_Exponent - 1) return false;
     if (!nonzero) {  // zero with any exponent, its sign kept
         if (clean[0] == '-') v = -v;
         return true;
     }
     magnitude += expo;
-    expo = std::clamp(expo, -100000000LL, 100000000LL);
     char* end = clean + k;
     if (expo != 0) {
         *end++ = 'e';

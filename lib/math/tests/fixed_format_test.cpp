@@ -193,6 +193,11 @@ TEST(FormattedRead, HostileFormatsAndFieldsAreRefused) {
         {"1", "((((((((((((((((((i1))))))))))))))))))", "groups nested too deeply"},
         {"1+2147483647", "(f12.4)", "is not a real number"},
         {"1e4999999999", "(f12.0)", "is not a real number"},
+        // Exponents beyond the int range, the decimals applied, whatever the
+        // mantissa: -2147483648 - 4 would wrap.
+        {"0-2147483648", "(f12.4)", "is not a real number"},
+        {"0e4999999999", "(f12.0)", "is not a real number"},
+        {"0e+2147483648", "(f13.0)", "is not a real number"},
         {"1e+-5", "(f5.0)", "is not a real number"},
         {"99999999999999999999", "(i20)", "is not an integer"},
     };
@@ -209,12 +214,12 @@ TEST(FormattedRead, HostileFormatsAndFieldsAreRefused) {
     }
 }
 
-// Exponents of any size: zero stays zero, a value below the range of double
-// is zero, one above it is refused (above).
-TEST(FormattedRead, ExponentsOfAnySize) {
+// Exponents up to the int range: zero stays zero, a value below the range
+// of double is zero, one above it is refused (above).
+TEST(FormattedRead, ExponentsUpToTheIntRange) {
     struct Case { const char* record; const char* format; double value; };
-    for (auto c : {Case{"0-2147483648", "(f12.4)", 0.0}, Case{"1-2147483648", "(f12.4)", 0.0},
-                   Case{"5e-400", "(f6.0)", 0.0}, Case{"25-1", "(f4.1)", 0.25}, Case{"0e4999999999", "(f12.0)", 0.0},
+    for (auto c : {Case{"0-2147483648", "(f12.0)", 0.0}, Case{"1-2147483644", "(f12.4)", 0.0},
+                   Case{"5e-400", "(f6.0)", 0.0}, Case{"25-1", "(f4.1)", 0.25}, Case{"0e2147483647", "(f12.0)", 0.0},
                    // Long fields are read whole, not cut.
                    Case{"00000000000000000000000000000000000000000000000000000000000000000000000000000000000005.",
                         "(f90.0)", 5.0},
