@@ -15,9 +15,10 @@
 namespace LTCX_Crystallographic_Symmetry {
 
 // Largest magnitude of a rotation entry any reader accepts. A symmetry
-// operator's entries are small integers even in strongly skewed settings;
-// the bound keeps every product the symmetry code forms of one or two
-// operators, determinants of products included, far inside the int range.
+// operator's entries are small integers even in strongly skewed settings
+// (rarely beyond 4). With 100, what the symmetry code forms in int stays
+// far inside its range: a determinant is at most 6e6, a product of two
+// operators has entries up to 3e4, of three up to 9e6.
 inline constexpr int Max_Rotation_Entry = 100;
 inline bool Within_Rotation_Bound(const Mat3<int>& r) {
     for (const auto& row : r)
