@@ -1,5 +1,6 @@
 #include "math/fixed_format.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,9 @@ namespace {
 
 // Enough significant digits to hold the exact expansion of any double.
 constexpr int Exact_Digits = 780;
+// Decimals beyond this many are zeros in any case; the cap keeps the digit
+// counts far from the int range.
+constexpr int Max_Decimals = 1 << 20;
 
 // |x| = 0.d1 d2 ... dn x 10^point once rounded; n = 0 is zero.
 struct Decimal {
@@ -192,7 +196,7 @@ void Fixed_Digits(double ax, int d, std::string& ip, std::string& fp) {
 
 void Put_Fixed(std::string& out, double x, int w, int d) {
     if (Put_Special(out, x, w)) return;
-    if (d < 0) d = 0;
+    d = std::clamp(d, 0, Max_Decimals);
     thread_local std::string ip, fp, s;
     Fixed_Digits(std::abs(x), d, ip, fp);
     s.clear();
@@ -205,43 +209,33 @@ void Put_Fixed(std::string& out, double x, int w, int d) {
     Right_Justify(out, s.data(), int(s.size()), w);
 }
 
-// Mantissa digits and exponent text; false when the exponent does not fit.
-bool Exponent_Text(int k, int e, char* buf, int& len) {
-    const int ak = k < 0 ? -k : k;
-    len = 0;
-    if (e <= 0) {
-        if (ak <= 99) {
-            buf[len++] = 'E';
-            buf[len++] = k < 0 ? '-' : '+';
-            buf[len++] = char('0' + ak / 10);
-            buf[len++] = char('0' + ak % 10);
-        } else if (ak <= 999) {
-            buf[len++] = k < 0 ? '-' : '+';
-            buf[len++] = char('0' + ak / 100);
-            buf[len++] = char('0' + ak / 10 % 10);
-            buf[len++] = char('0' + ak % 10);
-        } else {
-            return false;
-        }
-        return true;
-    }
-    int lim = 1;
-    for (int i = 0; i < e && lim < 1000000000; ++i) lim *= 10;
-    if (ak >= lim) return false;
-    buf[len++] = 'E';
-    buf[len++] = k < 0 ? '-' : '+';
-    for (int i = e - 1; i >= 0; --i) {
-        int p = 1;
-        for (int j = 0; j < i; ++j) p *= 10;
-        buf[len++] = char('0' + ak / p % 10);
-    }
-    return true;
+// Decimal digits of |k|, into buf (16 characters); returns their count.
+int Exponent_Digits(int k, char* buf) {
+    const unsigned ak = k < 0 ? 0u - unsigned(k) : unsigned(k);
+    return int(std::to_chars(buf, buf + 16, ak).ptr - buf);
+}
+
+// Whether the exponent k fits e digits (e = 0: the default form, two digits
+// after "E" or three without it).
+bool Exponent_Fits(int nd, int e) { return e <= 0 ? nd <= 3 : nd <= e; }
+
+// Appends the exponent text; any e works: digits beyond the tenth are
+// leading zeros, as |k| never reaches 10^10.
+void Append_Exponent(int k, int e, const char* digits, int nd, std::string& out) {
+    char head[4];
+    int n = 0;
+    if (e > 0 || nd <= 2) head[n++] = 'E';
+    head[n++] = k < 0 ? '-' : '+';
+    if (e <= 0 && nd < 2) head[n++] = '0';
+    out.append(head, std::size_t(n));
+    if (e > nd) out.append(std::size_t(e - nd), '0');
+    out.append(digits, std::size_t(nd));
 }
 
 // E (scientific = false: 0.ddd) and ES (scientific = true: d.ddd) editing.
 void Put_Exp(std::string& out, double x, int w, int d, int e, bool scientific) {
     if (Put_Special(out, x, w)) return;
-    if (d < 1) d = 1;
+    d = std::clamp(d, 1, Max_Decimals);
     const int sig = scientific ? d + 1 : d;
     Decimal r;
     int k = 0;
@@ -250,8 +244,8 @@ void Put_Exp(std::string& out, double x, int w, int d, int e, bool scientific) {
         k = scientific ? r.point - 1 : r.point;
     }
     char expo[16];
-    int elen;
-    if (!Exponent_Text(k, e, expo, elen)) {
+    const int nd = Exponent_Digits(k, expo);
+    if (!Exponent_Fits(nd, e)) {
         Asterisks(out, w);
         return;
     }
@@ -268,7 +262,7 @@ void Put_Exp(std::string& out, double x, int w, int d, int e, bool scientific) {
         s += "0.";
         for (int i = 0; i < sig; ++i) s.push_back(digit(i));
     }
-    s.append(expo, std::size_t(elen));
+    Append_Exponent(k, e, expo, nd, s);
     if (!scientific && w > 0 && int(s.size()) > w) s.erase(zero_at, 1);
     Right_Justify(out, s.data(), int(s.size()), w);
 }
@@ -276,22 +270,25 @@ void Put_Exp(std::string& out, double x, int w, int d, int e, bool scientific) {
 }  // namespace
 
 void Put_I(std::string& out, long long n, int w, int m) {
-    char buf[48];
-    const bool neg = n < 0;
-    unsigned long long u = neg ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-    char digits[24];
-    const auto r = std::to_chars(digits, digits + sizeof digits, u);
-    int nd = int(r.ptr - digits);
-    int len = 0;
     if (m == 0 && n == 0) {
         Right_Justify(out, "", 0, w);  // Iw.0 of zero is all blanks
         return;
     }
-    if (neg) buf[len++] = '-';
-    for (int i = nd; i < m && len < 40; ++i) buf[len++] = '0';
-    std::memcpy(buf + len, digits, std::size_t(nd));
-    len += nd;
-    Right_Justify(out, buf, len, w);
+    const bool neg = n < 0;
+    const unsigned long long u = neg ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    char digits[24];
+    const int nd = int(std::to_chars(digits, digits + sizeof digits, u).ptr - digits);
+    // Iw.m: at least m digits, zeros in front; any m a format can hold.
+    const long long zeros = m > nd ? (long long)m - nd : 0;
+    const long long len = (neg ? 1 : 0) + zeros + nd;
+    if (w != 0 && len > w) {
+        Asterisks(out, w);
+        return;
+    }
+    if (w > 0) out.append(std::size_t(w - len), ' ');
+    if (neg) out.append("-", 1);
+    out.append(std::size_t(zeros), '0');
+    out.append(digits, std::size_t(nd));
 }
 
 void Put_F(std::string& out, double x, int w, int d) { Put_Fixed(out, x, w, d); }
@@ -300,9 +297,15 @@ void Put_ES(std::string& out, double x, int w, int d, int e) { Put_Exp(out, x, w
 
 void Put_G(std::string& out, double x, int w, int d, int e) {
     if (Put_Special(out, x, w)) return;
-    const int n = (e > 0 ? e : 2) + 2;  // the blanks that stand for the exponent
+    const long long n = (e > 0 ? (long long)e : 2) + 2;  // the blanks that stand for the exponent
+    // A field with no room left for the number beside those blanks would
+    // come out wider than asked: it overflows like any other.
+    if (w > 0 && w <= n) {
+        Asterisks(out, w);
+        return;
+    }
     if (x == 0.0) {
-        Put_Fixed(out, x, w > 0 ? w - n : 0, d - 1);
+        Put_Fixed(out, x, w > 0 ? int(w - n) : 0, d > 0 ? d - 1 : 0);
         out.append(std::size_t(n), ' ');
         return;
     }
@@ -310,7 +313,7 @@ void Put_G(std::string& out, double x, int w, int d, int e) {
     Round_Decimal(std::abs(x), false, d < 1 ? 1 : d, r);
     const int k = r.point;  // rounded |x| = 0.ddd x 10^k
     if (k >= 0 && k <= d) {
-        Put_Fixed(out, x, w > 0 ? w - n : 0, d - k);
+        Put_Fixed(out, x, w > 0 ? int(w - n) : 0, d - k);
         out.append(std::size_t(n), ' ');
     } else {
         Put_Exp(out, x, w, d, e, false);
@@ -372,12 +375,23 @@ struct Format_Parser {
     void Skip() {
         while (i < s.size() && (s[i] == ' ' || s[i] == ',')) ++i;
     }
-    bool Number(int& v) {
+    // An unsigned number: false when there is none; `too_large` when it is
+    // beyond what any record can use (i99999999999 must not read as "no
+    // width").
+    bool Number(int& v, bool& too_large) {
         std::size_t j = i;
-        while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+        long long value = 0;
+        while (j < s.size() && s[j] >= '0' && s[j] <= '9') {
+            if (value <= Read_Format::Max_Number) value = 10 * value + (s[j] - '0');
+            ++j;
+        }
         if (j == i) return false;
-        std::from_chars(s.data() + i, s.data() + j, v);
         i = j;
+        if (value > Read_Format::Max_Number) {
+            too_large = true;
+            return false;
+        }
+        v = int(value);
         return true;
     }
     char Lower(std::size_t k) const {
@@ -388,8 +402,16 @@ struct Format_Parser {
         error = "Format \"" + std::string(s) + "\": " + std::string(why);
         return false;
     }
+    bool Too_Large() { return Fail("a count or width beyond what any record can use"); }
 
-    bool List(std::vector<Format_Item>& items, int depth) {
+    // The items of one list up to its closing parenthesis; `steps` receives
+    // the number of items a walk through the list visits.
+    bool List(std::vector<Format_Item>& items, int depth, long long& steps) {
+        steps = 0;
+        auto add_steps = [&](long long n) {
+            steps = std::min(steps + n, Read_Format::Max_Steps + 1);
+            return steps <= Read_Format::Max_Steps;
+        };
         for (;;) {
             Skip();
             if (i >= s.size()) return depth == 0 ? true : Fail("unbalanced parentheses");
@@ -399,13 +421,28 @@ struct Format_Parser {
                 return true;
             }
             int repeat = 1;
-            const bool has_repeat = Number(repeat);
+            bool too_large = false;
+            const bool has_repeat = Number(repeat, too_large);
+            if (too_large) return Too_Large();
             if (i >= s.size()) return Fail("descriptor missing after a repeat count");
             if (s[i] == '(') {
+                if (depth + 1 >= Read_Format::Max_Depth) return Fail("groups nested too deeply");
                 ++i;
-                std::vector<Format_Item> group;
-                if (!List(group, depth + 1)) return false;
-                for (int r = 0; r < repeat; ++r) items.insert(items.end(), group.begin(), group.end());
+                const std::size_t open = items.size();
+                Format_Item g;
+                g.code = '(';
+                g.repeat = repeat;
+                items.push_back(g);
+                long long inner = 0;
+                if (!List(items, depth + 1, inner)) return false;
+                Format_Item c;
+                c.code = ')';
+                c.link = int(open);
+                items[open].link = int(items.size());
+                items.push_back(c);
+                // Each pass visits the inner items and the closing one.
+                if (!add_steps(1 + (long long)repeat * (inner + 1)))
+                    return Fail("repeat counts beyond what any record can use");
                 continue;
             }
             Format_Item it;
@@ -415,12 +452,14 @@ struct Format_Parser {
                     it.code = 'X';
                     it.width = has_repeat ? repeat : 1;
                     items.push_back(it);
+                    if (!add_steps(1)) return Fail("repeat counts beyond what any record can use");
                     continue;
                 case 't': {
                     it.code = 'T';
                     if (i < s.size() && (Lower(i) == 'r' || Lower(i) == 'l')) it.code = Lower(i++) == 'r' ? 'R' : 'Z';
-                    if (!Number(it.width)) return Fail("a tab needs a column count");
+                    if (!Number(it.width, too_large)) return too_large ? Too_Large() : Fail("a tab needs a column count");
                     items.push_back(it);
+                    if (!add_steps(1)) return Fail("repeat counts beyond what any record can use");
                     continue;
                 }
                 case 'i': it.code = 'I'; break;
@@ -432,20 +471,23 @@ struct Format_Parser {
                 case 'l': it.code = 'L'; break;
                 default: return Fail(std::string("unknown descriptor '") + s[i - 1] + "'");
             }
-            if (!Number(it.width)) {
+            if (!Number(it.width, too_large)) {
+                if (too_large) return Too_Large();
                 if (it.code != 'A') return Fail("a field needs a width");
                 it.width = -1;
             }
             if (i < s.size() && s[i] == '.') {
                 ++i;
-                if (!Number(it.decimals)) return Fail("decimals missing after '.'");
+                if (!Number(it.decimals, too_large)) return too_large ? Too_Large() : Fail("decimals missing after '.'");
             }
             if (it.code == 'F' && i < s.size() && Lower(i) == 'e') {  // Ew.dEe
                 ++i;
                 int ee;
-                if (!Number(ee)) return Fail("exponent width missing");
+                if (!Number(ee, too_large)) return too_large ? Too_Large() : Fail("exponent width missing");
             }
-            for (int r = 0; r < repeat; ++r) items.push_back(it);
+            it.repeat = repeat;
+            items.push_back(it);
+            if (!add_steps(repeat > 0 ? repeat : 1)) return Fail("repeat counts beyond what any record can use");
         }
     }
 };
@@ -456,13 +498,15 @@ bool Read_Format::Compile(std::string_view format, std::string& error) {
     items.clear();
     std::size_t a = format.find_first_not_of(' ');
     std::size_t b = format.find_last_not_of(' ');
-    if (a == std::string_view::npos || format[a] != '(' || format[b] != ')') {
+    if (a == std::string_view::npos || format[a] != '(' || format[b] != ')' || b == a) {
         error = "Format \"" + std::string(format) + "\": must be enclosed in parentheses";
         return false;
     }
     Format_Parser p;
     p.s = format.substr(a + 1, b - a - 1);
-    if (!p.List(items, 0)) {
+    long long steps = 0;
+    if (!p.List(items, 0, steps)) {
+        items.clear();
         error = p.error;
         return false;
     }
@@ -470,16 +514,38 @@ bool Read_Format::Compile(std::string_view format, std::string& error) {
 }
 
 const Format_Item* Formatted_Reader::Next_Data_Item() {
-    while (item_ < fmt_.items.size()) {
-        const Format_Item& it = fmt_.items[item_++];
+    const auto& items = fmt_.items;
+    for (;;) {
+        if (left_ > 0) {
+            --left_;
+            ++field_;
+            return current_;
+        }
+        if (item_ >= items.size()) return nullptr;
+        const std::size_t k = item_++;
+        const Format_Item& it = items[k];
         switch (it.code) {
+            case '(':
+                if (it.repeat <= 0 || depth_ >= Read_Format::Max_Depth)
+                    item_ = std::size_t(it.link) + 1;  // a group repeated 0 times
+                else
+                    loops_[depth_++] = {k, it.repeat};
+                break;
+            case ')':
+                if (depth_ > 0 && --loops_[depth_ - 1].left > 0)
+                    item_ = loops_[depth_ - 1].open + 1;
+                else if (depth_ > 0)
+                    --depth_;
+                break;
             case 'X': case 'R': pos_ += std::size_t(it.width); break;
             case 'Z': pos_ = std::size_t(it.width) > pos_ ? 0 : pos_ - std::size_t(it.width); break;
             case 'T': pos_ = it.width > 1 ? std::size_t(it.width - 1) : 0; break;
-            default: ++field_; return &it;
+            default:
+                current_ = &it;
+                left_ = it.repeat;
+                break;
         }
     }
-    return nullptr;
 }
 
 std::string_view Formatted_Reader::Field(int width) {
@@ -498,21 +564,32 @@ bool Formatted_Reader::Fail(std::string_view what) {
 
 namespace {
 
-// Blanks are ignored in a numeric field; an all-blank field is zero.
-std::size_t Squeeze(std::string_view f, char* buf, std::size_t cap) {
+// Blanks are ignored in a numeric field; an all-blank field is zero. The
+// other characters go to `small` when they fit, else to `large`: a field
+// is read whole, never cut.
+std::string_view Squeeze(std::string_view f, char* small, std::size_t cap, std::string& large) {
     std::size_t n = 0;
     for (char c : f)
-        if (c != ' ' && c != '\t' && n < cap) buf[n++] = c;
-    return n;
+        if (c != ' ' && c != '\t') {
+            if (n == cap) {
+                large.clear();
+                for (char d : f)
+                    if (d != ' ' && d != '\t') large.push_back(d);
+                return large;
+            }
+            small[n++] = c;
+        }
+    return {small, n};
 }
 
 bool Parse_Integer(std::string_view field, long long& v) {
-    char buf[64];
-    const std::size_t n = Squeeze(field, buf, sizeof buf);
+    char small[64];
+    thread_local std::string large;
+    const std::string_view t = Squeeze(field, small, sizeof small, large);
     v = 0;
-    if (n == 0) return true;
-    const char* p = buf;
-    const char* end = buf + n;
+    if (t.empty()) return true;
+    const char* p = t.data();
+    const char* end = p + t.size();
     if (*p == '+') ++p;
     if (p == end) return false;
     const auto r = std::from_chars(p, end, v);
@@ -520,26 +597,45 @@ bool Parse_Integer(std::string_view field, long long& v) {
 }
 
 // A real field: sign, digits, an optional point, and an optional exponent
-// (E, D or Q with a sign, or a bare sign). Without a point the last
-// `decimals` digits are the decimals.
+// (E, D or Q with an optional sign, or a bare sign). Without a point the
+// last `decimals` digits are the decimals. An exponent (decimals applied)
+// beyond the int range and a value beyond the range of Real are refused; a
+// value below its smallest reads as zero.
+constexpr long long Max_Exponent = 2147483647;
+
 template <class Real>
 bool Parse_Real(std::string_view field, int decimals, Real& v) {
-    char buf[96];
-    const std::size_t n = Squeeze(field, buf, sizeof buf - 16);
+    constexpr std::size_t Small = 80, Room = 24;  // room for the exponent written
+    char small[Small + Room];
+    thread_local std::string large;
+    const std::string_view t = Squeeze(field, small, Small, large);
     v = 0;
-    if (n == 0) return true;
-    char clean[112];
+    if (t.empty()) return true;
+    const std::size_t n = t.size();
+    const char* buf = t.data();
+    // The number is rebuilt in place: it never runs ahead of what is read.
+    char* clean = small;
+    if (buf != small) {
+        large.append(Room, ' ');
+        clean = large.data();
+        buf = clean;
+    }
     std::size_t k = 0, i = 0;
     if (buf[i] == '+' || buf[i] == '-') {
         if (buf[i] == '-') clean[k++] = '-';
         ++i;
     }
-    bool point = false, digits = false;
+    bool point = false, digits = false, nonzero = false;
+    // Decimal position of the leading digit: |value| is below 10^magnitude.
+    long long magnitude = 0;
     for (; i < n; ++i) {
         const char c = buf[i];
         if (c >= '0' && c <= '9') {
             clean[k++] = c;
             digits = true;
+            if (c != '0' && !nonzero) nonzero = true;
+            if (!point && nonzero) ++magnitude;
+            if (point && !nonzero) --magnitude;
         } else if (c == '.' && !point) {
             clean[k++] = '.';
             point = true;
@@ -551,33 +647,44 @@ bool Parse_Real(std::string_view field, int decimals, Real& v) {
         if (i == n && (point || k <= 1)) return true;  // "-", "." read as zero
         return false;
     }
-    int expo = 0;
+    long long expo = 0;
     if (i < n) {
         char c = buf[i];
         if (c >= 'a' && c <= 'z') c = char(c - 32);
         if (c == 'E' || c == 'D' || c == 'Q') ++i;
         else if (c != '+' && c != '-') return false;
+        bool negative = false;
+        if (i < n && (buf[i] == '+' || buf[i] == '-')) negative = buf[i++] == '-';
         if (i >= n) return false;
-        const char* p = buf + i;
-        if (*p == '+') ++p;
-        const auto r = std::from_chars(p, buf + n, expo);
-        if (r.ec != std::errc() || r.ptr != buf + n) return false;
+        for (; i < n; ++i) {
+            if (buf[i] < '0' || buf[i] > '9') return false;
+            if (expo <= Max_Exponent) expo = 10 * expo + (buf[i] - '0');
+        }
+        if (negative) expo = -expo;
     }
     if (!point) expo -= decimals;
+    // An exponent beyond the int range is no number a file means, whatever
+    // its mantissa ("0e4999999999" too): refused, never wrapped.
+    if (expo > Max_Exponent || expo < -Max_Exponent - 1) return false;
+    if (!nonzero) {  // zero with any exponent, its sign kept
+        if (clean[0] == '-') v = -v;
+        return true;
+    }
+    magnitude += expo;
     char* end = clean + k;
     if (expo != 0) {
         *end++ = 'e';
-        end = std::to_chars(end, clean + sizeof clean, expo).ptr;
+        end = std::to_chars(end, end + Room - 1, expo).ptr;
     }
     const auto res = std::from_chars(clean, end, v);
     if (res.ec == std::errc::result_out_of_range) {
-        if (expo < 0) {
+        if (magnitude <= 0) {
             v = 0;
             return true;
         }
         return false;
     }
-    return res.ec == std::errc();
+    return res.ec == std::errc() && res.ptr == end;
 }
 
 }  // namespace
@@ -587,7 +694,9 @@ bool Formatted_Reader::Read(long long& v) {
     if (!it) return Fail("no descriptor left in the format");
     const std::string_view f = Field(it->width);
     if (it->code != 'I') return Fail("an integer is read with an I descriptor");
-    if (!Parse_Integer(f, v)) return Fail("'" + std::string(f) + "' is not an integer");
+    long long value;  // the caller's variable is set only by a field that reads
+    if (!Parse_Integer(f, value)) return Fail("'" + std::string(f) + "' is not an integer");
+    v = value;
     return true;
 }
 
@@ -611,12 +720,21 @@ bool Formatted_Reader::Read_Real(Real& v) {
         return true;
     }
     if (it->code != 'F') return Fail("a real is read with an F, E, D or G descriptor");
-    if (!Parse_Real(f, it->decimals, v)) return Fail("'" + std::string(f) + "' is not a real number");
+    Real value;
+    if (!Parse_Real(f, it->decimals, value)) return Fail("'" + std::string(f) + "' is not a real number");
+    v = value;
     return true;
 }
 
 bool Formatted_Reader::Read(double& v) { return Read_Real(v); }
 bool Formatted_Reader::Read(float& v) { return Read_Real(v); }
+
+bool Read_Real_Field(std::string_view field, int decimals, double& v) {
+    double value;
+    if (!Parse_Real(field, decimals, value)) return false;
+    v = value;
+    return true;
+}
 
 bool Formatted_Reader::Read(std::string& v) {
     const Format_Item* it = Next_Data_Item();

@@ -69,16 +69,25 @@ inline std::ostream& operator<<(std::ostream& os, const Record& r) { return os <
 // ---- input -----------------------------------------------------------------
 
 // One descriptor of a read format. code: 'I', 'F' (also E, D, G), 'A', 'L',
-// 'X' (nX), 'T' (Tn), 'R' (TRn), 'Z' (TLn).
+// 'X' (nX), 'T' (Tn), 'R' (TRn), 'Z' (TLn), and '(' / ')' around a group.
 struct Format_Item {
     char code = 0;
     int width = -1;     // -1: not given (A without width)
     int decimals = 0;
+    int repeat = 1;     // data items and groups: the repeat count
+    int link = 0;       // groups: index of the matching parenthesis
 };
 
 // A parsed read format. Repeat counts ("3f8.2") and groups ("2(i3,f5.1)")
-// are unrolled.
+// stay as they are written; the reader walks a group again for each repeat,
+// so a large count costs no memory.
 struct Read_Format {
+    // Limits of what any record can use: a count or width beyond
+    // Max_Number, groups nested deeper than Max_Depth, or a format whose
+    // walk would take more than Max_Steps items is refused.
+    static constexpr int Max_Number = 1000000;
+    static constexpr int Max_Depth = 16;
+    static constexpr long long Max_Steps = 1LL << 22;
     std::vector<Format_Item> items;
     // False, with a message, when the text is not a format this reader knows.
     bool Compile(std::string_view format, std::string& error);
@@ -101,19 +110,39 @@ private:
     const Format_Item* Next_Data_Item();
     std::string_view Field(int width);
     bool Fail(std::string_view what);
+    struct Loop { std::size_t open; int left; };
     std::string_view rec_;
     const Read_Format& fmt_;
     std::size_t item_ = 0, pos_ = 0, start_ = 0;
+    const Format_Item* current_ = nullptr;
+    int left_ = 0;  // repeats of current_ still to give
+    int depth_ = 0;
+    Loop loops_[Read_Format::Max_Depth];
     int field_ = 0;
     std::string error_;
 };
+
+// The value of a real field as the formatted reader reads it (blanks
+// ignored, blank field zero, without a point the last `decimals` digits
+// are decimals); false when the text is not a real or its value is beyond
+// the range of double. The one rule for what a real field is, shared with
+// the free-format line reader.
+bool Read_Real_Field(std::string_view field, int decimals, double& v);
 
 // Reads the items of a record with a format; false (with a message naming
 // the field) when a field does not hold what its descriptor says.
 template <class... Args>
 bool Read_Formatted(std::string_view record, std::string_view format, std::string& error, Args&... items) {
-    thread_local Read_Format f;  // keeps its storage from line to line
-    if (!f.Compile(format, error)) return false;
+    // The compiled format is kept from line to line: a file read with one
+    // format compiles it once.
+    thread_local Read_Format f;
+    thread_local std::string last;
+    thread_local bool compiled = false;
+    if (!compiled || format != last) {
+        compiled = f.Compile(format, error);
+        last.assign(format);
+        if (!compiled) return false;
+    }
     Formatted_Reader r(record, f);
     if ((r.Read(items) && ...)) return true;
     error = r.Error();

@@ -248,6 +248,7 @@ void TreatNumerField(int& field_code, std::string& line, int line_length, int& p
         break;
     }
     // The first character of the number.
+    const int number_start = q + 1;
     {
         const int n = q + 1;
         if (p0 > 1 && q == p0) return fail(10, n);
@@ -296,6 +297,8 @@ void TreatNumerField(int& field_code, std::string& line, int line_length, int& p
             if (last == C_Sign) return fail(11, n);
             if (exponent) return fail(4, n);
             if (!real) return fail(5, n);
+            // ".e5" has no digit to scale: the number was the point alone.
+            if (last == C_Dot && n - 1 == number_start) return fail(12, n);
             exponent = true;
         } else {
             return fail(7, n);
@@ -305,6 +308,15 @@ void TreatNumerField(int& field_code, std::string& line, int line_length, int& p
     }
     if (last == C_Sign) return fail(12, q + 1);
     if (last == C_Exp) return fail(11, q + 1);
+    // The formatted reader has the last word on a value that may lie beyond
+    // the range of double (an exponent, or over 300 digits): a line passed
+    // here must read.
+    if (real && (exponent || q - p0 > 300)) {
+        double value;
+        if (!LTCX_Format::Read_Real_Field(std::string_view(line).substr(std::size_t(p0), std::size_t(q - p0)), 0,
+                                          value))
+            return fail(2, number_start);
+    }
     count = q - p0;
     position = q;
 }
@@ -471,7 +483,10 @@ void NumCol_from_NumFmt(std::string_view format_text, int& columns) {
             repeat = read_int(item.substr(0, letter));
             width = read_int(item.substr(letter + 1));
         }
-        columns += repeat * width;
+        // Counted wide: "(2000000000f8.2)" would overflow an int.
+        const long long total = (long long)columns + (long long)repeat * width;
+        if (total > 2147483647LL) return fail();
+        columns = int(total);
         if (comma == std::string::npos) break;
         from = comma + 1;
     }

@@ -48,7 +48,7 @@ public:
 
     static Matrix identity(std::size_t n) {
         Matrix m(n, n);
-        for (std::size_t i = 0; i < n; ++i) m(i, i) = T(1);
+        for (std::size_t i = 0; i < n; ++i) m(i, i) = T{1};
         return m;
     }
 

@@ -15,6 +15,21 @@ void Overflow(const char* operation) {
                           std::string(operation) + ": the result exceeds the 64-bit integer range");
 }
 
+bool Add_Over_Lcm(Rational a, Rational b, int s, Rational& r) {
+    // Only reached with both denominators non-zero (each product is near
+    // 2^126). Signs go to the numerators, denominators become magnitudes.
+    Int128 an = a.Numerator, bn = b.Numerator;
+    if (a.Denominator < 0) an = -an;
+    if (b.Denominator < 0) bn = -bn;
+    if (s < 0) bn = -bn;
+    const UInt128 ad = Magnitude(Int128(a.Denominator)), bd = Magnitude(Int128(b.Denominator));
+    const UInt128 g = Gcd_Magnitude<UInt128>(ad, bd);
+    const Int128 ax = Int128(ad / g), bx = Int128(bd / g);
+    // |an bx + bn ax| <= 2^63 (ad + bd) / g < 2^127: ad and bd cannot both
+    // be 2^63 with g = 1.
+    return Make(an * bx + bn * ax, ax * Int128(bd), r);
+}
+
 void Zero_Division(const char* operation) {
     LTCX_Error::Set_Error(ERR_Rational, ERR_Rational_Mess, std::string(operation) + ": division by zero");
 }

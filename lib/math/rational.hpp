@@ -104,14 +104,22 @@ inline bool Make(Int128 n, Int128 d, Rational& r) {
     return Reduce_Wide<Int128, UInt128>(n, d, r);
 }
 
-inline bool Add(Rational a, Rational b, Rational& r) {
-    return Make(Int128(a.Numerator) * b.Denominator + Int128(a.Denominator) * b.Numerator,
-                Int128(a.Denominator) * b.Denominator, r);
+// a + s b for s = +1 or -1. Each cross product is below 2^126 in size, so
+// only a sum of two products near 2^126 of the same sign leaves 128 bits
+// ((-2^63)/(-2^63) + (-2^63)/(-2^63)); that case is formed over the least
+// common denominator instead, where the terms are smaller by the gcd of the
+// denominators and the sum always fits.
+bool Add_Over_Lcm(Rational a, Rational b, int s, Rational& r);
+inline bool Add_Signed(Rational a, Rational b, int s, Rational& r) {
+    const Int128 x = Int128(a.Numerator) * b.Denominator;
+    const Int128 y = Int128(a.Denominator) * b.Numerator;
+    Int128 n;
+    if (s > 0 ? __builtin_add_overflow(x, y, &n) : __builtin_sub_overflow(x, y, &n))
+        return Add_Over_Lcm(a, b, s, r);
+    return Make(n, Int128(a.Denominator) * b.Denominator, r);
 }
-inline bool Sub(Rational a, Rational b, Rational& r) {
-    return Make(Int128(a.Numerator) * b.Denominator - Int128(a.Denominator) * b.Numerator,
-                Int128(a.Denominator) * b.Denominator, r);
-}
+inline bool Add(Rational a, Rational b, Rational& r) { return Add_Signed(a, b, 1, r); }
+inline bool Sub(Rational a, Rational b, Rational& r) { return Add_Signed(a, b, -1, r); }
 inline bool Mul(Rational a, Rational b, Rational& r) {
     return Make(Int128(a.Numerator) * b.Numerator, Int128(a.Denominator) * b.Denominator, r);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "math/number_text.hpp"
 
@@ -99,7 +100,10 @@ bool Fract(std::string_view text, float& value) {
     if (!Read_Real(den, q)) return Set_Error(ERR_String, ERR_String_Mess, std::string(Illegal) + std::string(Trimmed(den)));
     // A zero denominator has no value to give.
     if (q == 0.0f) return Set_Error(ERR_String, ERR_String_Mess, std::string(Illegal) + std::string(t));
-    value = p / q;
+    // 1/1e-45 has no single-precision value: refused, never infinite.
+    const float quotient = p / q;
+    if (!std::isfinite(quotient)) return Set_Error(ERR_String, ERR_String_Mess, std::string(Illegal) + std::string(t));
+    value = quotient;
     return true;
 }
 

@@ -7,12 +7,16 @@
 #include <string_view>
 
 #include "math/fixed_text.hpp"
+#include "symmetry/lattice.hpp"
+#include "symmetry/operator_text.hpp"
 
 namespace LTCX_Crystallographic_Symmetry {
 
 namespace {
 
 namespace W = Widths;
+// More operators than any group the library builds (384 user-fixed ones).
+constexpr int Max_Record_Operators = 384;
 constexpr std::size_t Orbit_Text_Width = Wyckoff_Position_Type::Text_Width;
 
 // The record is assembled in memory and written in one piece, so that a
@@ -69,6 +73,25 @@ class Reader {
     std::istream& in_;
 };
 
+// Counts and codes of a record that no reader of it could use; null when
+// they are sound. The writer and the reader apply the same rules.
+const char* Header_Fault(const Space_Group_Type& g) {
+    if (g.Num_Lattice < 0 || g.Num_Lattice > Max_Lattice_Vectors) return "wrong number of centring vectors";
+    if (g.Centre_Code < 0 || g.Centre_Code > 2) return "centre code outside 0 to 2";
+    if (g.Multiplicity < 0 || g.Multiplicity > Max_Record_Operators) return "wrong multiplicity";
+    // The builder keeps Multiplicity = Num_Ops for user-fixed operators and
+    // Num_Ops times the centring vectors (times 2 with an inversion)
+    // otherwise; any other pair would send readers of SymOp past its end.
+    const long long expanded =
+        (long long)g.Num_Ops * std::max(g.Num_Lattice, 1) * (g.Centre_Code == 1 ? 1 : 2);
+    if (g.Num_Ops < 0 || g.Num_Ops > g.Multiplicity || (g.Multiplicity != g.Num_Ops && g.Multiplicity != expanded))
+        return "the number of operators does not agree with the multiplicity";
+    if (g.Num_Gen < 0 || g.Num_Gen > Max_Record_Operators) return "wrong number of generators";
+    return nullptr;
+}
+
+constexpr const char* Entry_Fault = "rotation entry beyond any symmetry operator";
+
 bool Refuse(std::string_view why) {
     LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess,
                           std::string(" Binary space-group record: ") + std::string(why));
@@ -84,6 +107,9 @@ bool Write_Bin_SpaceGroup(const Space_Group_Type& g, std::ostream& out) {
     if (g.Multiplicity < 0 || g.SymOp.size() < static_cast<std::size_t>(g.Multiplicity) ||
         g.SymopSymb.size() < static_cast<std::size_t>(g.Multiplicity))
         return Refuse("fewer operators than the multiplicity");
+    if (const char* fault = Header_Fault(g)) return Refuse(fault);
+    for (int k = 0; k < g.Multiplicity; ++k)
+        if (!Within_Rotation_Bound(g.SymOp[k].Rotation)) return Refuse(Entry_Fault);
     if (g.Wyckoff.Num_Orbits < 0 || g.Wyckoff.Num_Orbits > static_cast<int>(Wyckoff_Type::Max_Orbits))
         return Refuse("wrong number of Wyckoff orbits");
     for (int k = 0; k < g.Wyckoff.Num_Orbits; ++k) {
@@ -150,8 +176,8 @@ void Read_Bin_SpaceGroup(Space_Group_Type& g, std::istream& in, bool& ok) {
         ended();
         return;
     }
-    if (g.Num_Lattice < 0) {
-        Refuse("negative number of centring vectors");
+    if (g.Num_Lattice < 0 || g.Num_Lattice > Max_Lattice_Vectors) {
+        Refuse("wrong number of centring vectors");
         return;
     }
     // Vectors are appended as they arrive, so a corrupt count cannot
@@ -170,8 +196,8 @@ void Read_Bin_SpaceGroup(Space_Group_Type& g, std::istream& in, bool& ok) {
         ended();
         return;
     }
-    if (g.Multiplicity < 0) {
-        Refuse("negative multiplicity");
+    if (const char* fault = Header_Fault(g)) {
+        Refuse(fault);
         return;
     }
     for (int k = 0; k < g.Multiplicity; ++k) {
@@ -183,6 +209,10 @@ void Read_Bin_SpaceGroup(Space_Group_Type& g, std::istream& in, bool& ok) {
         for (int i = 0; i < 3 && read; ++i) read = r.Real(op.Translation[i]);
         if (!read || !r.Text(text, W::SymopSymb)) {
             ended();
+            return;
+        }
+        if (!Within_Rotation_Bound(op.Rotation)) {
+            Refuse(Entry_Fault);
             return;
         }
         g.SymOp.push_back(op);

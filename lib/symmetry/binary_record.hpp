@@ -34,9 +34,11 @@ namespace LTCX_Crystallographic_Symmetry {
 bool Write_Bin_SpaceGroup(const Space_Group_Type& spg, std::ostream& out);
 
 // Reads a record from the stream's position into a fresh spg. ok is false
-// when the stream ends or fails inside the record or a count is negative or
-// beyond the record's room; spg then keeps what was read up to there, and
-// ERR_Symm says what went wrong.
+// when the stream ends or fails inside the record, a count is negative or
+// beyond the record's room (centring vectors, operators, orbits, points),
+// Num_Ops and Multiplicity disagree, Centre_Code is outside 0..2 or a
+// rotation entry is beyond Max_Rotation_Entry; spg then keeps what was read
+// up to there, and ERR_Symm says what went wrong.
 void Read_Bin_SpaceGroup(Space_Group_Type& spg, std::istream& in, bool& ok);
 
 }  // namespace LTCX_Crystallographic_Symmetry

@@ -8,6 +8,7 @@
 #include "symmetry/lattice.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/seitz_table.hpp"
+#include "symmetry/user_operators.hpp"
 
 namespace LTCX_Crystallographic_Symmetry {
 
@@ -47,7 +48,7 @@ void Get_SO_from_Gener(int& crystal_code, int& centre_code, int& ibravl, int& nu
     const Tr24 origin{0, 0, 0};
     for (int k = 0; k < given; ++k) {
         if (rot[k] == Mat3<int>{}) continue;  // a deleted generator
-        if (Axes_Rotation(rot[k]) == 0)
+        if (Rotation_Order(rot[k]) == 0)
             return void(
                 Set_Error(ERR_Symm, ERR_Symm_Mess,
                           " Generator is not a crystallographic operator: " + Get_SymSymbI(rot[k], tr[k])));
@@ -71,6 +72,14 @@ void Get_SO_from_Gener(int& crystal_code, int& centre_code, int& ibravl, int& nu
         return void(Set_Error(ERR_Symm, ERR_Symm_Mess,
                               " Dimension of Table exceeded (II): " +
                                   LTCX_Format::Fmt_I(static_cast<long long>(Max_Group) + 1, 5)));
+    // Generators of finite order may still generate an infinite group: its
+    // products grow (the closure wraps rather than overflows). A table whose
+    // entries all lie within the bound was closed with exact products, so
+    // it holds a finite group; any other is refused.
+    for (const Op24& e : table)
+        if (!Within_Rotation_Bound(e.r))
+            return void(Set_Error(ERR_Symm, ERR_Symm_Mess,
+                                  " The generators do not generate a finite group: " + Get_SymSymbI(e.r, To_Fraction(e.t))));
 
     // Centring: the pure translations of the group.
     std::vector<Tr24> cent{origin};

@@ -228,7 +228,7 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
         std::string rest;
         for (int& v : shift) {
             if (!(in >> v)) return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong origin shift" + quoted()));
-            v = Mod(2 * v);
+            v = Mod(2 * (v % Den));  // twelfths to 24ths; any int, no overflow
         }
         if (in >> rest) return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong origin shift" + quoted()));
         text.erase(open);

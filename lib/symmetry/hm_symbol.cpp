@@ -87,6 +87,12 @@ void Get_SO_from_HMS(int& crystal_code, int& centre_code, int& ibravl, int& num_
     w.R = rot.first(24);
     w.t = tr.first(24);
     for (auto& dir : w.d) dir.fill(' ');
+    auto wrong = [&] {
+        Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong space-group symbol: " + std::string(LTCX_Text::Trimmed(symbol)));
+    };
+    // What the reader cannot hold is refused rather than dropped: a fourth
+    // direction ("P 21/c 2 2 2") or a direction of more than four
+    // characters.
     std::string copy = LTCX_Text::Fixed_Text(symbol, 20);
     for (char& c : copy) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::size_t len = LTCX_Text::Len_Trim(copy);
@@ -104,22 +110,20 @@ void Get_SO_from_HMS(int& crystal_code, int& centre_code, int& ibravl, int& num_
             constexpr std::string_view letters = "PABCFIR";
             constexpr int index[] = {1, 2, 3, 4, 7, 5, 6};
             const auto li = letters.find(c);
-            if (li == std::string_view::npos)
-                return void(
-                    Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong space-group symbol: " + std::string(symbol)));
+            if (li == std::string_view::npos) return wrong();
             ibravl = index[li];
             w.lattice = c;
             dir = 0;
             continue;
         }
-        if (!in_part) dir = std::min(dir + 1, 3);
-        pos = std::min(pos + 1, 4);
+        if (!in_part) ++dir;
+        ++pos;
+        if (dir > 3 || pos > 4) return wrong();
         w.d[static_cast<std::size_t>(dir - 1)][static_cast<std::size_t>(pos - 1)] = c;
         in_part = true;
         if (c == '/') w.acentric = 0;
     }
-    if (dir < 0)
-        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong space-group symbol: " + std::string(symbol)));
+    if (dir < 0) return wrong();
     w.ndir = dir;
 
     enum class System { Triclinic, Monoclinic, Orthorhombic, Tetragonal, Trig_Hex, Cubic } system{};

@@ -18,10 +18,13 @@ using LTCX_Error::Set_Error;
 
 namespace {
 
+// Column of a letter of the three (lower case) in either case; -1 for none.
+// Compared directly: this runs for every character of every operator text.
 int Letter_Column(char c, std::string_view letters) {
-    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const auto k = letters.find(lower);
-    return k == std::string_view::npos ? -1 : static_cast<int>(k);
+    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    for (int k = 0; k < 3; ++k)
+        if (letters[static_cast<std::size_t>(k)] == lower) return k;
+    return -1;
 }
 
 bool Is_Digit(char c) { return c >= '0' && c <= '9'; }
@@ -35,8 +38,9 @@ bool Read_Number(std::string_view text, std::size_t& pos, std::size_t end, doubl
     };
     double v = 0.0;
     integral = true;
+    bool digits = false;
     while (pos < end && (Is_Digit(text[pos]) || text[pos] == ' ')) {
-        if (text[pos] != ' ') v = 10.0 * v + (text[pos] - '0');
+        if (text[pos] != ' ') v = 10.0 * v + (text[pos] - '0'), digits = true;
         ++pos;
     }
     if (pos < end && text[pos] == '.') {
@@ -47,10 +51,13 @@ bool Read_Number(std::string_view text, std::size_t& pos, std::size_t end, doubl
             if (text[pos] != ' ') {
                 v += (text[pos] - '0') * scale;
                 scale /= 10.0;
+                digits = true;
             }
             ++pos;
         }
     }
+    // "." alone is no number, and "1.5.5" is not 2.
+    if (!digits || (pos < end && text[pos] == '.')) return false;
     skip();
     if (pos < end && text[pos] == '/') {
         ++pos;
@@ -62,6 +69,7 @@ bool Read_Number(std::string_view text, std::size_t& pos, std::size_t end, doubl
             ++pos;
         }
         if (d == 0.0) return false;
+        if (pos < end && text[pos] == '.') return false;  // "1/2.5"
         v /= d;
         integral = integral && std::floor(v) == v;
     }
@@ -84,6 +92,22 @@ std::string Without_Blanks(std::string_view s) {
 }
 
 void Put(std::string& text, std::string_view value) { text = std::string(value); }
+
+void Illegal_Entry(std::string_view info) {
+    Set_Error(ERR_Symm, ERR_Symm_Mess, " The provided symbol is illegal: " + std::string(LTCX_Text::Trimmed(info)));
+}
+
+// Adds a coefficient to a rotation entry; both stay within the bound, so
+// the sum cannot overflow, and a sum beyond it is refused.
+bool Add_Entry(int& entry, int term, std::string_view info) {
+    const int sum = entry + term;
+    if (sum > Max_Rotation_Entry || sum < -Max_Rotation_Entry) {
+        Illegal_Entry(info);
+        return false;
+    }
+    entry = sum;
+    return true;
+}
 
 }  // namespace
 
@@ -116,7 +140,7 @@ void Read_Xsym(std::string_view info, int istart, Mat3<int>& rot, Vec3<float>* t
                 sign = c == '-' ? -1 : 1;
                 ++pos;
             } else if (const int col = Letter_Column(c, "xyz"); col >= 0) {
-                rot[i][col] += sign;
+                if (!Add_Entry(rot[i][col], sign, info)) return;
                 sign = 1;
                 ++pos;
             } else if (Is_Digit(c) || c == '.') {
@@ -137,7 +161,8 @@ void Read_Xsym(std::string_view info, int istart, Mat3<int>& rot, Vec3<float>* t
                                   " Non-integer coefficient in operator string: " + std::string(info));
                         return;
                     }
-                    rot[i][col] += sign * static_cast<int>(value);
+                    if (value > Max_Rotation_Entry) return Illegal_Entry(info);
+                    if (!Add_Entry(rot[i][col], sign * static_cast<int>(value), info)) return;
                     pos = next + 1;
                 } else {
                     constant += sign * value;
@@ -153,6 +178,8 @@ void Read_Xsym(std::string_view info, int istart, Mat3<int>& rot, Vec3<float>* t
             Set_Error(ERR_Symm, ERR_Symm_Mess, " Blank operator field");
             return;
         }
+        // Hundreds of digits would make the translation infinite.
+        if (!std::isfinite(static_cast<float>(constant))) return Illegal_Entry(info);
         if (tr) (*tr)[i] = static_cast<float>(constant);
     }
     if (check && LTCX_Math_3D::Determ_A_I(rot) == 0)
@@ -274,22 +301,32 @@ void Read_Msymm(std::string_view info, Mat3<int>& rot, float& phase, bool check)
         Set_Error(ERR_Symm, ERR_Symm_Mess, " The above operator is wrong " + std::string(info));
 }
 
+constexpr long long Max_Code_Shift = 1LL << 62;
+
 // A shift outside -5..4 has no digit of its own; such codes carry the shifts
 // as signed integers, "_2(1,-7,0)", so that every written code reads back.
 std::string Write_SymTrans_Code(int n, const Vec3<float>& tr) {
     if (n < 1) return {};
     std::string code = "_" + std::to_string(n);
-    std::array<long, 3> shift{};
+    std::array<long long, 3> shift{};
     bool shifted = false, digits_fit = true;
+    // Beyond 2^62 (or not a number) no integer stands for a shift.
+    auto integral = [&](int i) { return std::abs(tr[i]) <= static_cast<float>(Max_Code_Shift); };
     for (int i = 0; i < 3; ++i) {
-        shift[i] = std::lround(tr[i]);
+        if (!integral(i)) {
+            shifted = true;
+            digits_fit = false;
+            continue;
+        }
+        shift[i] = std::llround(tr[i]);
         if (shift[i] != 0) shifted = true;
         if (shift[i] < -5 || shift[i] > 4) digits_fit = false;
     }
     if (!shifted) return code == "_1" ? std::string() : code;
-    if (!digits_fit)
-        return code + "(" + std::to_string(shift[0]) + "," + std::to_string(shift[1]) + "," +
-               std::to_string(shift[2]) + ")";
+    // A shift without an integer is written as "*", which no reader takes
+    // for a number: the fault shows where the code is read.
+    auto text = [&](int i) { return integral(i) ? std::to_string(shift[i]) : std::string("*"); };
+    if (!digits_fit) return code + "(" + text(0) + "," + text(1) + "," + text(2) + ")";
     code += ".";
     for (long d : shift) code += static_cast<char>('0' + d + 5);
     return code;
@@ -314,30 +351,37 @@ void Read_SymTrans_Code(std::string_view code, int& n, Vec3<float>& tr) {
     const std::size_t open = work.find('(', from);
     const std::size_t dot = open == std::string::npos ? work.find('.', from) : std::string::npos;
     const std::size_t to = open != std::string::npos ? open : dot == std::string::npos ? len : dot;
-    auto read_int = [&](std::string_view s, long& value) {
+    // The operator number is an int; a lattice shift any integer up to 2^62
+    // in size, as the writer gives the nearest integer of a single-precision
+    // shift (2147483647 is stored as 2147483648).
+    auto read_long = [&](std::string_view s, long long& value, long long low, long long high) {
         const std::string t = Without_Blanks(s);
         if (t.empty()) return false;
         char* end = nullptr;
         errno = 0;
-        const long v = std::strtol(t.c_str(), &end, 10);
-        if (end != t.c_str() + t.size() || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+        const long long v = std::strtoll(t.c_str(), &end, 10);
+        if (end != t.c_str() + t.size() || errno == ERANGE || v < low || v > high) return false;
         value = v;
         return true;
+    };
+    auto read_int = [&](std::string_view s, long long& value) { return read_long(s, value, INT_MIN, INT_MAX); };
+    auto read_shift = [&](std::string_view s, long long& value) {
+        return read_long(s, value, -Max_Code_Shift, Max_Code_Shift);
     };
     auto wrong = [&] {
         Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong symmetry code: " + std::string(LTCX_Text::Trimmed(code)));
     };
-    long number = 1, k = 0;
+    long long number = 1, k = 0;
     if (!read_int(std::string_view(work).substr(from, to - from), number)) return wrong();
     if (open != std::string::npos) {
         const std::size_t close = work.find(')', open);
         if (close == std::string::npos || close + 1 != len) return wrong();
-        std::array<long, 3> shift{};
+        std::array<long long, 3> shift{};
         std::size_t start = open + 1;
         for (int i = 0; i < 3; ++i) {
             const std::size_t end = i < 2 ? work.find(',', start) : close;
             if (end == std::string::npos || end > close) return wrong();
-            if (!read_int(std::string_view(work).substr(start, end - start), shift[i])) return wrong();
+            if (!read_shift(std::string_view(work).substr(start, end - start), shift[i])) return wrong();
             start = end + 1;
         }
         n = static_cast<int>(number);

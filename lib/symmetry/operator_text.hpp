@@ -14,11 +14,25 @@
 
 namespace LTCX_Crystallographic_Symmetry {
 
+// Largest magnitude of a rotation entry any reader accepts. A symmetry
+// operator's entries are small integers even in strongly skewed settings
+// (rarely beyond 4). With 100, what the symmetry code forms in int stays
+// far inside its range: a determinant is at most 6e6, a product of two
+// operators has entries up to 3e4, of three up to 9e6.
+inline constexpr int Max_Rotation_Entry = 100;
+inline bool Within_Rotation_Bound(const Mat3<int>& r) {
+    for (const auto& row : r)
+        for (int v : row)
+            if (v > Max_Rotation_Entry || v < -Max_Rotation_Entry) return false;
+    return true;
+}
+
 // Reads an operator text from position istart (from 1). Each component is a
 // sum of letter terms (x, y, z with an optional integer coefficient, "2x")
 // and constants (integers, decimals "0.25", fractions "1/12"); the constants
-// add up to the translation. With check (the default) a singular rotation is
-// refused.
+// add up to the translation. A coefficient, or a sum of them, beyond
+// Max_Rotation_Entry is refused. With check (the default) a singular
+// rotation is refused.
 void Read_Xsym(std::string_view info, int istart, Mat3<int>& rot, Vec3<float>* tr = nullptr,
                bool check = true);
 inline void Read_Xsym(std::string_view info, int istart, Mat3<int>& rot, Vec3<float>& tr, bool check = true) {

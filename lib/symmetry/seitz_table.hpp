@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -39,15 +40,20 @@ inline bool Is_Identity(const Mat3<int>& r) { return r == Identity(); }
 inline bool Is_Inversion(const Mat3<int>& r) { return r == Negated(Identity()); }
 
 // a o b (b first), translation reduced.
+// The arithmetic wraps: generators that close to no finite group make
+// products grow without bound, and the closure must stop on its size
+// limit, not on an overflow; the callers refuse such tables.
 inline Op24 Mul(const Op24& a, const Op24& b) {
+    using U = std::uint32_t;
     Op24 c;
     for (int i = 0; i < 3; ++i) {
-        int s = a.t[i];
+        U s = U(a.t[i]);
         for (int j = 0; j < 3; ++j) {
-            c.r[i][j] = a.r[i][0] * b.r[0][j] + a.r[i][1] * b.r[1][j] + a.r[i][2] * b.r[2][j];
-            s += a.r[i][j] * b.t[j];
+            c.r[i][j] = static_cast<int>(U(a.r[i][0]) * U(b.r[0][j]) + U(a.r[i][1]) * U(b.r[1][j]) +
+                                         U(a.r[i][2]) * U(b.r[2][j]));
+            s += U(a.r[i][j]) * U(b.t[j]);
         }
-        c.t[i] = Mod(s);
+        c.t[i] = Mod(static_cast<int>(s));
     }
     return c;
 }
@@ -111,7 +117,7 @@ class Table_Index {
     static std::size_t Hash(const Op24& op) {
         std::size_t h = 0;
         for (const auto& row : op.r)
-            for (int v : row) h = h * 3 + static_cast<std::size_t>(v + 1);
+            for (int v : row) h = h * 3 + static_cast<std::size_t>(v) + 1;
         for (int v : op.t) h = h * 31 + static_cast<std::size_t>(v);
         return (h * 0x9E3779B97F4A7C15ull >> 40) & (Size - 1);
     }

@@ -9,6 +9,7 @@
 #include "math/symmetry_text.hpp"
 #include "symmetry/crystal_system.hpp"
 #include "symmetry/lattice.hpp"
+#include "symmetry/operator_text.hpp"
 #include "symmetry/seitz_table.hpp"
 
 namespace LTCX_Crystallographic_Symmetry {
@@ -107,6 +108,46 @@ void Get_SO_from_FIX(int& crystal_code, int& centre_code, int& ibravl, int num_o
     bravais = std::string(1, family) + letter;
 }
 
+int Rotation_Order(const Mat3<int>& r) {
+    if (!Within_Rotation_Bound(r)) return 0;
+    using Wide = long long;
+    const Wide det = Wide(r[0][0]) * (Wide(r[1][1]) * r[2][2] - Wide(r[1][2]) * r[2][1]) -
+                     Wide(r[0][1]) * (Wide(r[1][0]) * r[2][2] - Wide(r[1][2]) * r[2][0]) +
+                     Wide(r[0][2]) * (Wide(r[1][0]) * r[2][1] - Wide(r[1][1]) * r[2][0]);
+    const Wide trace = Wide(r[0][0]) + r[1][1] + r[2][2];
+    int n = 0;
+    if (det == 1 && trace >= -1 && trace <= 3) {
+        constexpr int by_trace[] = {2, 3, 4, 6, 1};  // trace -1 .. 3
+        n = by_trace[trace + 1];
+    } else if (det == -1 && trace >= -3 && trace <= 1) {
+        constexpr int by_trace[] = {2, 6, 4, 6, 2};  // trace -3 .. 1
+        n = by_trace[trace + 3];
+    } else {
+        return 0;
+    }
+    // R^n in 64 bits with every step checked: a matrix of no finite order
+    // may grow, and then it is not the identity.
+    Mat3<Wide> p{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) p[i][j] = r[i][j];
+    for (int k = 1; k < n; ++k) {
+        Mat3<Wide> q{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int m = 0; m < 3; ++m) {
+                    Wide t;
+                    if (__builtin_mul_overflow(p[i][m], Wide(r[m][j]), &t) ||
+                        __builtin_add_overflow(q[i][j], t, &q[i][j]))
+                        return 0;
+                }
+        p = q;
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (p[i][j] != (i == j ? 1 : 0)) return 0;
+    return n;
+}
+
 void Check_Generator(std::string_view generator, bool& ok, std::string* gen_symbol) {
     Init_Err_Symm();
     ok = false;
@@ -121,6 +162,10 @@ void Check_Generator(std::string_view generator, bool& ok, std::string* gen_symb
     float off = 0.0f;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
+            if (!(std::abs(w[i][j]) <= static_cast<float>(Max_Rotation_Entry)))
+                return void(Set_Error(ERR_Symm, ERR_Symm_Mess,
+                                      " The provided symbol is illegal: " +
+                                          std::string(LTCX_Text::Trimmed(generator))));
             wi[i][j] = static_cast<int>(std::lround(w[i][j]));
             off += std::abs(static_cast<float>(wi[i][j]) - w[i][j]);
         }
@@ -179,18 +224,8 @@ void Check_Generator(std::string_view generator, bool& ok, std::string* gen_symb
         return void(Set_Error(ERR_Symm, ERR_Symm_Mess,
                               "The matrix corresponding to a generator has a determinant with absolute value "
                               "different of 1.0"));
-    // A rotation repeats after at most six steps; a shear never does.
-    Mat3<int> p = wi;
-    bool finite = false;
-    for (int k = 1; k <= 6 && !finite; ++k) {
-        if (Is_Identity(p)) finite = true;
-        Mat3<int> q{};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                for (int m = 0; m < 3; ++m) q[i][j] += p[i][m] * wi[m][j];
-        p = q;
-    }
-    if (!finite)
+    // Trace and determinant alone would take "y,x-y,z" for a -3.
+    if (Rotation_Order(wi) == 0)
         return void(Set_Error(ERR_Symm, ERR_Symm_Mess,
                               "The matrix corresponding to a generator is not a crystallographic rotation"));
     ok = true;

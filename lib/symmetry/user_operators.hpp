@@ -21,6 +21,13 @@ void Get_SO_from_FIX(int& crystal_code, int& centre_code, int& ibravl, int num_o
                      std::span<const Mat3<int>> rot, std::span<const Vec3<float>> tr, std::string& bravais,
                      Vec3<float>& centre_coord, std::string& lattice, char given_lattice = ' ');
 
+// The order of an integer rotation (1, 2, 3, 4 or 6: the least n with
+// R^n = I for the trace and determinant R has), 0 when R is no
+// crystallographic rotation: an entry beyond Max_Rotation_Entry, a
+// determinant other than +1 or -1, or R^n not the identity ("y,x-y,z" has
+// the trace and determinant of -3 but never repeats).
+int Rotation_Order(const Mat3<int>& r);
+
 // Checks a generator text ("-x+1/2,y,-z"): its rotation must be an integer
 // matrix of determinant +1 or -1 and of finite order. gen_symbol, when
 // given, receives the kind of rotation ("2 or 21  [undet. loc.]").

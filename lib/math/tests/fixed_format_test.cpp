@@ -132,3 +132,103 @@ TEST(FormattedRead, ReportsTheFieldThatDoesNotRead) {
     EXPECT_FALSE(Read_Formatted("1", "(q1)", err, i));
     EXPECT_FALSE(Read_Formatted("1", "(i1)", err, i, x));  // more items than descriptors
 }
+
+// Iw.m: at least m digits, zeros in front, right-justified in w; any w and
+// m a format can hold, asterisks when the digits and sign do not fit.
+TEST(FixedFormat, IntegerFieldsOfAnyWidthAndMinimumDigits) {
+    struct Case { long long n; int w, m; std::string text; };
+    const Case cases[] = {
+        {123456789, 60, 50, std::string(10, ' ') + std::string(41, '0') + "123456789"},
+        {-123456789, 60, 50, std::string(9, ' ') + "-" + std::string(41, '0') + "123456789"},
+        {7, 0, 45, std::string(44, '0') + "7"},
+        {-5, 4, 3, "-005"},
+        {-5, 3, 3, "***"},
+        {123456789, 49, 50, std::string(49, '*')},
+        {std::numeric_limits<long long>::min(), 20, -1, "-9223372036854775808"},
+        {std::numeric_limits<long long>::min(), 19, -1, std::string(19, '*')},
+        {0, 3, 0, "   "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Fmt_I(c.n, c.w, c.m), c.text) << c.n << " I" << c.w << "." << c.m;
+}
+
+// The exponent blanks of G editing are part of the field: a field with no
+// room beside them overflows; Ee with many digits pads the exponent with
+// zeros.
+TEST(FixedFormat, NarrowGAndWideExponentFields) {
+    EXPECT_EQ(Fmt_G(1.0, 4, 2), "****");
+    EXPECT_EQ(Fmt_G(0.0, 4, 2), "****");
+    EXPECT_EQ(Fmt_G(1.0, 3, 2, 1), "***");
+    EXPECT_EQ(Fmt_G(1.0, 8, 2), " 1.0    ");
+    EXPECT_EQ(Fmt_E(1.5e300, 20, 3, 12), " 0.150E+000000000301");
+    EXPECT_EQ(Fmt_ES(-2.5e-7, 22, 2, 15), "-2.50E-000000000000007");
+    EXPECT_EQ(Fmt_E(1.5e300, 8, 3, 2), "********");
+}
+
+TEST(FormattedRead, RepeatedGroupsAreWalkedAgain) {
+    std::string err;
+    int a = 0, b = 0, c = 0;
+    double x = 0, y = 0;
+    ASSERT_TRUE(Read_Formatted(" 1 2 3 4.5 6.5", "(3(i2),2f4.1)", err, a, b, c, x, y)) << err;
+    EXPECT_EQ(a + b + c, 6);
+    EXPECT_EQ(x, 4.5);
+    EXPECT_EQ(y, 6.5);
+    // A count far beyond the items read costs nothing.
+    ASSERT_TRUE(Read_Formatted("123", "(1000000(i1))", err, a, b, c)) << err;
+    EXPECT_EQ(a * 100 + b * 10 + c, 123);
+    ASSERT_TRUE(Read_Formatted("1 2", "(2(i1,1x,0(f9.2)),i1)", err, a, b, c)) << err;
+    EXPECT_EQ(a * 100 + b * 10 + c, 120);
+}
+
+// Formats that no record can use, and fields that do not read: refused with
+// a message, the variable as it was.
+TEST(FormattedRead, HostileFormatsAndFieldsAreRefused) {
+    struct Case { const char* record; const char* format; const char* message; };
+    const Case cases[] = {
+        {"1", "(2147483647f4.0)", "a count or width beyond"},
+        {"1", "(99(99(99(99i1))))", "repeat counts beyond"},
+        {"1", "(2147483647())", "a count or width beyond"},
+        {"1", "(999999(9999(i1)))", "repeat counts beyond"},
+        {"12", "(i99999999999)", "a count or width beyond"},
+        {"12", "(f4.99999999999)", "a count or width beyond"},
+        {"1", "((((((((((((((((((i1))))))))))))))))))", "groups nested too deeply"},
+        {"1+2147483647", "(f12.4)", "is not a real number"},
+        {"1e4999999999", "(f12.0)", "is not a real number"},
+        // Exponents beyond the int range, the decimals applied, whatever the
+        // mantissa: -2147483648 - 4 would wrap.
+        {"0-2147483648", "(f12.4)", "is not a real number"},
+        {"0e4999999999", "(f12.0)", "is not a real number"},
+        {"0e+2147483648", "(f13.0)", "is not a real number"},
+        {"1e+-5", "(f5.0)", "is not a real number"},
+        {"99999999999999999999", "(i20)", "is not an integer"},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        double x = 7.0;
+        int i = 7;
+        const bool integer = std::string(c.format).find('i') != std::string::npos;
+        const bool ok = integer ? Read_Formatted(c.record, c.format, err, i) : Read_Formatted(c.record, c.format, err, x);
+        EXPECT_FALSE(ok) << c.format;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.format << ": " << err;
+        EXPECT_EQ(x, 7.0) << c.format;
+        EXPECT_EQ(i, 7) << c.format;
+    }
+}
+
+// Exponents up to the int range: zero stays zero, a value below the range
+// of double is zero, one above it is refused (above).
+TEST(FormattedRead, ExponentsUpToTheIntRange) {
+    struct Case { const char* record; const char* format; double value; };
+    for (auto c : {Case{"0-2147483648", "(f12.0)", 0.0}, Case{"1-2147483644", "(f12.4)", 0.0},
+                   Case{"5e-400", "(f6.0)", 0.0}, Case{"25-1", "(f4.1)", 0.25}, Case{"0e2147483647", "(f12.0)", 0.0},
+                   // Long fields are read whole, not cut.
+                   Case{"00000000000000000000000000000000000000000000000000000000000000000000000000000000000005.",
+                        "(f90.0)", 5.0},
+                   Case{"100000000000000000000000000000000000000000000000000000000000000000000000000000000000000000e-88",
+                        "(f100.0)", 10.0},
+                   Case{"00000000000000000000000000000000000000000000000000000000000000000000000000000005", "(i90)", 5.0}}) {
+        std::string err;
+        double x = 7.0;
+        ASSERT_TRUE(Read_Formatted(c.record, c.format, err, x)) << c.record << " " << err;
+        EXPECT_EQ(x, c.value) << c.record;
+    }
+}

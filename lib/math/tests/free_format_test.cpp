@@ -41,7 +41,11 @@ TEST(FindFMT, ErrorCodesAndPositions) {
     for (auto c : {Case{"1.5 2.0", "fi", 3, 6}, Case{"1.5 2.0x", "ff", 7, 8}, Case{"abcdef", "3i", 10, 4},
                    Case{"12 3.5x abc", "IFA", 7, 7}, Case{"1 2", "iq", 6, 1}, Case{"1 --2", "ii", 4, 4},
                    Case{"1.5ee3", "f", 4, 5}, Case{"1.5e", "f", 11, 5}, Case{"1e5", "i", 5, 2},
-                   Case{"1 - 2", "ii", 12, 4}, Case{"1 x", "ii", 7, 3}, Case{"12", "1", 0, 0}}) {
+                   Case{"1 - 2", "ii", 12, 4}, Case{"1 x", "ii", 7, 3}, Case{"12", "1", 0, 0},
+                   // A real is what the formatted reader reads: digits before
+                   // the exponent, and a value within the range of double.
+                   Case{".d5", "f", 12, 2}, Case{"-.e5", "f", 12, 3}, Case{"1e4999999999", "f", 2, 1},
+                   Case{"2 1d400", "if", 2, 3}, Case{"0e4999999999", "f", 2, 1}}) {
         std::string fmt;
         const int code = Find(c.line, c.model, fmt);
         EXPECT_EQ(code, c.code) << c.line << " / " << c.model;
@@ -142,10 +146,30 @@ TEST(NumColFromNumFmt, CountsColumnsOfNumericFormats) {
         EXPECT_FALSE(ERR_String) << c.fmt;
         EXPECT_EQ(n, c.columns) << c.fmt;
     }
-    int n = -1;
-    NumCol_from_NumFmt("(A10)", n);
-    EXPECT_TRUE(ERR_String);
-    EXPECT_EQ(n, 0);
-    EXPECT_EQ(LTCX_Text::Trimmed(ERR_String_Mess), "Illegal format string passed to subroutine:  NumCol_from_NumFmt");
+    // No letter to count, or more columns than an int holds.
+    for (const char* bad : {"(A10)", "(2000000000F8.2)", "(1000000000X,1500000000X)"}) {
+        int n = -1;
+        Init_Err_String();
+        NumCol_from_NumFmt(bad, n);
+        EXPECT_TRUE(ERR_String) << bad;
+        EXPECT_EQ(n, 0) << bad;
+        EXPECT_EQ(LTCX_Text::Trimmed(ERR_String_Mess), "Illegal format string passed to subroutine:  NumCol_from_NumFmt");
+    }
     Init_Err_String();
+}
+
+TEST(FindFMT, EveryAcceptedRealReadsWithItsFormat) {
+    // Zero times any power of ten is zero; below the range of double a
+    // value reads as zero too.
+    struct Case { const char* line; double value; };
+    for (auto c : {Case{"0e2147483647", 0.0}, Case{"1e-2147483648", 0.0}, Case{".5e1", 5.0}, Case{"-.", 0.0}}) {
+        std::string fmt, err;
+        ASSERT_EQ(Find(c.line, "f", fmt), 0) << c.line;
+        double v = -1.0;
+        ASSERT_TRUE(LTCX_Format::Read_Formatted(c.line, fmt, err, v)) << c.line << " " << fmt << " " << err;
+        EXPECT_EQ(v, c.value) << c.line;
+    }
+    // 10^400 is beyond the range of double: refused here as by the reader.
+    std::string fmt;
+    EXPECT_EQ(Find("1" + std::string(400, '0'), "f", fmt), 2);
 }

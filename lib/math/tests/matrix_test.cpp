@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "math/rational.hpp"
+
 using LTCX_Math::Matrix;
 
 TEST(Matrix, StoresColumnByColumn) {
@@ -16,6 +18,13 @@ TEST(Matrix, StoresColumnByColumn) {
     EXPECT_EQ(a.data()[5], 6);
     EXPECT_EQ(a.col(2)[1], 6);
     EXPECT_EQ(Matrix<int>::identity(3)(2, 2), 1);
+    // Built with braces, so a type without a converting constructor from
+    // int in parentheses (an exact rational) has an identity with every
+    // compiler.
+    const auto q = Matrix<LTCX_Rational::Rational>::identity(2);
+    EXPECT_EQ(q(1, 1).Numerator, 1);
+    EXPECT_EQ(q(1, 1).Denominator, 1);
+    EXPECT_EQ(q(0, 1).Numerator, 0);
     EXPECT_EQ(Matrix<int>::identity(3)(0, 2), 0);
     EXPECT_TRUE(Matrix<int>(2, 2, 5) == Matrix<int>(2, 2, 5));
     EXPECT_FALSE(Matrix<int>(2, 2, 5) == Matrix<int>(2, 1, 5));

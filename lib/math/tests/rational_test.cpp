@@ -107,6 +107,16 @@ TEST(RationalArithmetic, ExactWhereIntermediatesLeaveTheIntegerRange) {
     EXPECT_FALSE(Reports([] { EXPECT_SAME(Rational_Sub_Int(R(I8_Max), 1), R(I8_Max - 1)); }));
     EXPECT_FALSE(Reports([] { EXPECT_SAME(Rational_Negate(R(I8_Max)), R(-I8_Max)); }));
     EXPECT_FALSE(Reports([] { EXPECT_SAME(Rational_Add_Int(R(I8_Min + 1), -1), R(I8_Min)); }));
+    // Each of (-2^63)/(-2^63) is 1: the sum is 2 and the difference 0, though
+    // the two cross products, 2^126 each, add up beyond 128 bits.
+    const Rational one_big = R(I8_Min, I8_Min);
+    EXPECT_FALSE(Reports([&] { EXPECT_SAME(Rational_Add(one_big, one_big), R(2, 1)); }));
+    EXPECT_FALSE(Reports([&] { EXPECT_SAME(one_big + one_big, R(2, 1)); }));
+    EXPECT_FALSE(Reports([&] { EXPECT_SAME(Rational_Sub(one_big, one_big), R(0, 1)); }));
+    EXPECT_FALSE(Reports([&] { EXPECT_SAME(Rational_Sub(one_big, R(-I8_Max, -I8_Max)), R(0, 1)); }));
+    // 1/(-2^63) is -1/2^63, whose reduced form has no 64-bit denominator;
+    // twice it, -1/2^62, has.
+    EXPECT_FALSE(Reports([&] { EXPECT_SAME(Rational_Add(R(1, I8_Min), R(1, I8_Min)), R(-1, std::int64_t(1) << 62)); }));
 }
 
 TEST(RationalArithmetic, OverflowAtTheEdgeOfTheIntegerTypeIsReported) {

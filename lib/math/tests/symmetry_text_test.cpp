@@ -36,6 +36,8 @@ TEST(ReadFract, IllegalSymbolsGiveZeroAndTheMessage) {
         {"1/0", " The provided symbol is illegal: 1/0"},  // no infinity from a zero denominator
         {"1/", " The provided symbol is illegal: "},
         {"1.5.2", " The provided symbol is illegal: 1.5.2"},
+        {"1/1e-45", " The provided symbol is illegal: 1/1e-45"},  // beyond single precision, not +inf
+        {"-1e38/1e-38", " The provided symbol is illegal: -1e38/1e-38"},
     };
     for (const auto& c : cases) {
         Init_Err_String();

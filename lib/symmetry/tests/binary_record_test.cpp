@@ -256,6 +256,44 @@ TEST(BinaryRecord, CountsBeyondTheRecordAreRefused) {
     }
 }
 
+// Codes outside their range, an operator count the multiplicity does not
+// hold, and a rotation entry no operator has: refused on reading, and a
+// record holding them is not written.
+TEST(BinaryRecord, CodesAndOperatorCountsBeyondTheRecordAreRefused) {
+    const std::string b = Bytes_Of(P21c_With_Orbits());
+    const std::size_t centre = 311, num_ops = 327, first_entry = 339;
+    ASSERT_EQ(Int_At(b, num_ops), 2);
+    ASSERT_EQ(Int_At(b, num_ops + 4), 4);
+    auto with_ints = [&](std::initializer_list<std::pair<std::size_t, std::int32_t>> changes) {
+        std::string c = b;
+        for (auto [pos, v] : changes)
+            for (int k = 0; k < 4; ++k)
+                c[pos + k] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * k)) & 0xFF);
+        return c;
+    };
+    struct Case { std::string bytes; const char* message; };
+    const Case cases[] = {
+        {with_ints({{centre, 7}, {num_ops, 1000}}), "centre code outside 0 to 2"},
+        {with_ints({{num_ops, 1000}}), "the number of operators does not agree with the multiplicity"},
+        {with_ints({{num_ops, 3}}), "the number of operators does not agree with the multiplicity"},
+        {with_ints({{num_ops, -1}}), "the number of operators does not agree with the multiplicity"},
+        {with_ints({{num_ops + 8, -1}}), "wrong number of generators"},
+        {with_ints({{first_entry, -2147483647 - 1}}), "rotation entry beyond any symmetry operator"},
+        {with_ints({{164, 193}}), "wrong number of centring vectors"},
+    };
+    for (const auto& c : cases) {
+        bool ok = true;
+        Read_Back(c.bytes, ok);
+        EXPECT_FALSE(ok) << c.message;
+        EXPECT_EQ(Trimmed(ERR_Symm_Mess), std::string(" Binary space-group record: ") + c.message);
+    }
+    Space_Group_Type bad = P21c_With_Orbits();
+    bad.Centre_Code = 7;
+    std::ostringstream out(std::ios::binary);
+    EXPECT_FALSE(Write_Bin_SpaceGroup(bad, out));
+    EXPECT_TRUE(out.str().empty());
+}
+
 TEST(BinaryRecord, NulPaddedRepresentativeReadsAsBlank) {
     Space_Group_Type g = P21c_With_Orbits();
     std::string b = Bytes_Of(g);

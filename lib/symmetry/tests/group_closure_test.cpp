@@ -139,6 +139,21 @@ TEST(GetSOFromGener, RefusesWhatItCannotClose) {
     // A centring of 1/12 along x with a cubic group is too large a group.
     Close_Texts({"x+1/12,y,z", "z,x,y", "-y,x,z", "-x,-y,-z"});
     EXPECT_TRUE(ERR_Symm);
+    // The trace and determinant of -3 without its order.
+    Close_Texts({"y,x-y,z"});
+    EXPECT_TRUE(ERR_Symm);
+    EXPECT_EQ(Trimmed(ERR_Symm_Mess), " Generator is not a crystallographic operator: y,x-y,z");
+    // Two reflections of order 2 whose product is of no finite order: the
+    // products grow geometrically, and the closure stops on its limits
+    // rather than on an integer overflow.
+    Close_Texts({"y,x,z", "-x,3x+y,z"});
+    EXPECT_TRUE(ERR_Symm);
+    // Entries beyond the bound, given as matrices.
+    rot = {{{{1, 0, 0}, {0, 2147483647, 0}, {0, 0, 1}}}};
+    tr = {{0, 0, 0}};
+    n = 1;
+    Get_SO_from_Gener(cc, centre, ib, n, rot, tr, bravais, coord, ng, lattice);
+    EXPECT_TRUE(ERR_Symm);
 }
 
 TEST(GetSOFromGener, GeneratorTableGivesTheGroupsOfTheStandardRows) {

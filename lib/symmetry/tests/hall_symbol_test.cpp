@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "symmetry/space_group_builder.hpp"
+
 #include <set>
 
 #include "math/fixed_text.hpp"
@@ -96,6 +98,7 @@ TEST(GetSOFromHall, RefusesMalformedSymbols) {
           Case{"P 3'", " Wrong generator 3' in the Hall symbol: P 3'"},
           Case{"P 4*", " Wrong generator 4* in the Hall symbol: P 4*"},
           Case{"P 2 2 (1 0)", " Wrong origin shift in the Hall symbol: P 2 2 (1 0)"},
+          Case{"P 2 (99999999999 0 0)", " Wrong origin shift in the Hall symbol: P 2 (99999999999 0 0)"},
           Case{"P", " No generator in the Hall symbol: P"}}) {
         const auto r = Get_SO_from_Hall(c.hall);
         EXPECT_TRUE(ERR_Symm) << c.hall;
@@ -137,4 +140,27 @@ TEST(GetSOFromHall, EverySettingGivesItsLatticeAndSystem) {
                 EXPECT_LT(t, 1.0f);
             }
     }
+}
+
+// An origin shift counts in twelfths modulo whole cells, for any int:
+// 2147483647 = 12 * 178956970 + 7 and -2147483648 = 12 * (-178956971) + 4.
+TEST(GetSOFromHall, OriginShiftsOfAnySize) {
+    struct Case { const char* large; const char* small; };
+    for (const Case c : {Case{"P 2 (2147483647 0 0)", "P 2 (7 0 0)"}, Case{"P 2 (0 -2147483648 0)", "P 2 (0 4 0)"},
+                         Case{"-P 4 2 (2147483647 2147483647 2147483647)", "-P 4 2 (7 7 7)"}}) {
+        const Hall_Result a = Get_SO_from_Hall(c.large);
+        ASSERT_FALSE(ERR_Symm) << c.large << Trimmed(ERR_Symm_Mess);
+        const Hall_Result b = Get_SO_from_Hall(c.small);
+        ASSERT_FALSE(ERR_Symm) << c.small;
+        ASSERT_EQ(a.Ops.size(), b.Ops.size()) << c.large;
+        for (std::size_t k = 0; k < a.Ops.size(); ++k) {
+            EXPECT_EQ(a.Ops[k].Rotation, b.Ops[k].Rotation) << c.large;
+            EXPECT_EQ(a.Ops[k].Translation, b.Ops[k].Translation) << c.large;
+        }
+        EXPECT_EQ(a.Centre_Coord, b.Centre_Coord) << c.large;
+    }
+    Space_Group_Type g;
+    Set_SpaceGroup("P 2 (2147483647 0 0)", g);
+    EXPECT_FALSE(ERR_Symm) << Trimmed(ERR_Symm_Mess);
+    EXPECT_EQ(g.Multiplicity, 2);
 }

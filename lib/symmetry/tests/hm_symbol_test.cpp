@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "symmetry/space_group_builder.hpp"
+
 #include <set>
 
 #include "math/fixed_text.hpp"
@@ -168,6 +170,18 @@ TEST(GetSOFromHMS, RefusedSymbols) {
     EXPECT_EQ(Trimmed(ERR_Symm_Mess), " Monoclinic symbol without a unique direction");
     r = HM("   ");
     EXPECT_TRUE(ERR_Symm);
+    // What the reader cannot hold is refused, as Set_SpaceGroup refuses it:
+    // a fourth direction, a direction of five characters.
+    for (const char* bad : {"P 21/c 2 2 2", "P 4/mmmm", "C 2/c 2/c 2/m 2/m"}) {
+        HM(bad);
+        EXPECT_TRUE(ERR_Symm) << bad;
+        EXPECT_EQ(Trimmed(ERR_Symm_Mess), std::string(" Wrong space-group symbol: ") + bad);
+        Space_Group_Type g;
+        Set_SpaceGroup(bad, g);
+        EXPECT_TRUE(ERR_Symm) << bad;
+        Set_SpaceGroup(bad, g, {}, std::nullopt, "HMS");
+        EXPECT_TRUE(ERR_Symm) << bad;
+    }
 }
 
 TEST(GetSOFromHMS, EverySymbolOfTheSettingsTableGivesTheGroupOfItsHallSymbol) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "math/fixed_text.hpp"
 
 using namespace LTCX_Crystallographic_Symmetry;
@@ -61,6 +63,18 @@ TEST(ReadXsym, RefusesBadTexts) {
         {"x+1/0,y,z", true, "Wrong fraction in operator string: x+1/0,y,z"},
         {"x+1/,y,z", true, "Wrong fraction in operator string: x+1/,y,z"},
         {"0.5x,y,z", true, "Non-integer coefficient in operator string: 0.5x,y,z"},
+        // Coefficients and their sums beyond the bound: an INT_MIN entry, a
+        // wrapped sum and a square beyond the int range would follow.
+        {"99999999999x,y,z", true, "The provided symbol is illegal: 99999999999x,y,z"},
+        {"2147483647x+x,y,z", true, "The provided symbol is illegal: 2147483647x+x,y,z"},
+        {"x,46341y,z", true, "The provided symbol is illegal: x,46341y,z"},
+        {"x,101y,z", false, "The provided symbol is illegal: x,101y,z"},
+        {"100x+x,y,z", false, "The provided symbol is illegal: 100x+x,y,z"},
+        {"-100x-y-x,y,z", false, "The provided symbol is illegal: -100x-y-x,y,z"},
+        // One number per constant: "1.5.5" is not 2.
+        {"x,y,z+1.5.5", true, "Wrong fraction in operator string: x,y,z+1.5.5"},
+        {"x,y,z+.", true, "Wrong fraction in operator string: x,y,z+."},
+        {"x,y,z+1/2.5", true, "Wrong fraction in operator string: x,y,z+1/2.5"},
     };
     for (const auto& c : cases) {
         Mat3<int> rot;
@@ -72,6 +86,11 @@ TEST(ReadXsym, RefusesBadTexts) {
     Mat3<int> rot;
     Read_Xsym("x,x,z", 1, rot, nullptr, false);
     EXPECT_FALSE(ERR_Symm);
+    // The bound itself is accepted, in a sum too.
+    Read_Xsym("x,100y,-99z-z", 1, rot, nullptr);
+    EXPECT_FALSE(ERR_Symm) << Mess();
+    EXPECT_EQ(rot[1][1], Max_Rotation_Entry);
+    EXPECT_EQ(rot[2][2], -Max_Rotation_Entry);
 }
 
 TEST(GetSymSymbI, PrintsAndReadsBack) {
@@ -167,9 +186,19 @@ TEST(SymTransCode, EveryWrittenCodeReadsBack) {
                     EXPECT_EQ(back_n, n) << code;
                     EXPECT_EQ(back_tr, tr) << code;
                 }
+    // 2147483647 has no single-precision value: it is stored as 2^31, and
+    // the code written for it reads back to the same shift.
+    const Vec3<float> large{0, 0, 2147483647.0f};
+    EXPECT_EQ(Write_SymTrans_Code(1, large), "_1(0,0,2147483648)");
     int n = 0;
     Vec3<float> tr;
-    for (const char* bad : {"_2(1,2)", "_2(1,2,3", "_2(1,a,3)", "_2(1,2,3)x"}) {
+    Read_SymTrans_Code(Write_SymTrans_Code(1, large), n, tr);
+    EXPECT_FALSE(ERR_Symm) << Mess();
+    EXPECT_EQ(tr, large);
+    // A shift with no integer value is written so that its reader refuses it.
+    Read_SymTrans_Code(Write_SymTrans_Code(3, {0, std::numeric_limits<float>::infinity(), 0}), n, tr);
+    EXPECT_TRUE(ERR_Symm);
+    for (const char* bad : {"_2(1,2)", "_2(1,2,3", "_2(1,a,3)", "_2(1,2,3)x", "_2147483648", "_1(0,0,9223372036854775808)"}) {
         Read_SymTrans_Code(bad, n, tr);
         EXPECT_TRUE(ERR_Symm) << bad;
         EXPECT_EQ(n, 1) << bad;

@@ -134,6 +134,13 @@ TEST(CheckGenerator, KindsAndFailures) {
          "The matrix corresponding to a generator has a determinant with absolute value different of 1.0"},
         {"x+y,y,z", false, "1  [undet. loc.]",
          "The matrix corresponding to a generator is not a crystallographic rotation"},
+        // Trace and determinant of a rotation, but no finite order: the
+        // powers of the first grow past any integer.
+        {"-y,x-42y,z", false, "", "The matrix corresponding to a generator is not a crystallographic rotation"},
+        {"y,x-y,z", false, "-3  [undet. loc.]",
+         "The matrix corresponding to a generator is not a crystallographic rotation"},
+        {"99999999999x,y,z", false, "", " The provided symbol is illegal: 99999999999x,y,z"},
+        {"x,101y,z", false, "", " The provided symbol is illegal: x,101y,z"},
     };
     for (const auto& c : cases) {
         bool ok = !c.ok;
@@ -153,4 +160,23 @@ TEST(CheckGenerator, KindsAndFailures) {
     EXPECT_FALSE(ok);
     EXPECT_TRUE(ERR_Symm);
     EXPECT_FALSE(LTCX_String_Utilities::ERR_String);
+}
+
+// Orders of the crystallographic rotations (proper and improper) in
+// standard and hexagonal settings; matrices with a rotation's trace and
+// determinant but no finite order, and entries beyond the bound, have none.
+TEST(RotationOrder, OrdersOfCrystallographicRotations) {
+    struct Case { const char* text; int order; };
+    for (const Case c : {Case{"x,y,z", 1}, Case{"-x,-y,z", 2}, Case{"-y,x-y,z", 3}, Case{"-y,x,z", 4},
+                         Case{"x-y,x,z", 6}, Case{"-x,-y,-z", 2}, Case{"x,y,-z", 2}, Case{"y,-x+y,-z", 6},
+                         Case{"y,-x,-z", 4}, Case{"-x+y,-x,-z", 6}, Case{"z,x,y", 3}, Case{"-x,-z,-y", 2},
+                         Case{"y,x-y,z", 0}, Case{"x+y,y,z", 0}, Case{"-y,x-42y,z", 0}, Case{"2x,y,z", 0},
+                         Case{"x,-100y,z", 0}}) {
+        Mat3<int> r;
+        Read_Xsym(c.text, 1, r, nullptr, false);
+        ASSERT_FALSE(ERR_Symm) << c.text;
+        EXPECT_EQ(Rotation_Order(r), c.order) << c.text;
+    }
+    const Mat3<int> huge{{{1, 0, 0}, {0, 2147483647, 0}, {0, 0, 1}}};
+    EXPECT_EQ(Rotation_Order(huge), 0);
 }

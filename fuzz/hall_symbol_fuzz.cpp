@@ -1,0 +1,18 @@
+// Hall symbols ("-P 2ac 2n", "P 31 2c (0 0 1)"): Get_SO_from_Hall and
+// Set_SpaceGroup in Hall mode.
+#include <string>
+
+#include "fuzz_input.hpp"
+#include "symmetry/hall_symbol.hpp"
+#include "symmetry/space_group_builder.hpp"
+
+using namespace LTCX_Crystallographic_Symmetry;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const Hall_Result r = Get_SO_from_Hall(text);
+    if (!ERR_Symm) Korvel_Fuzz::Check(!r.Ops.empty() && r.Ops.size() <= 24, "a reduced set of at most 24");
+    Space_Group_Type g;
+    Set_SpaceGroup(text, g, {}, std::nullopt, "HAL");
+    return 0;
+}
