@@ -68,6 +68,12 @@ void Complete_Magnetic_Space_Group(Magnetic_Space_Group_Type& g) {
     g.MSymopSymb.resize(std::max<std::size_t>(g.MSymopSymb.size(), n));
 
     // 1. Increasing translation key; equal keys keep the order of the list.
+    // Translations are taken into the cell first: x+1 is the operator x.
+    for (int k = 0; k < n; ++k)
+        for (float& t : g.SymOp[k].Translation) {
+            t = LTCX_Math_General::Modulo_Lat(t);
+            if (t > 1.0f - 1.0e-5f) t = 0.0f;
+        }
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::vector<float> key(n);

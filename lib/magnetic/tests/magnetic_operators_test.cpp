@@ -1,0 +1,234 @@
+#include "magnetic/magnetic_operators.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "magnetic/magnetic_database.hpp"
+#include "magnetic/magnetic_symmetry.hpp"
+#include "math/math_3d.hpp"
+#include "symmetry/operator_text.hpp"
+
+using namespace LTCX_Magnetic_Symmetry;
+namespace DB = LTCX_Magnetic_Database;
+namespace fs = std::filesystem;
+using LTCX_Math::Mat3;
+
+namespace {
+
+const bool korvel_set = [] {
+    const fs::path data =
+        fs::weakly_canonical(fs::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / ".." / "data");
+    setenv("KORVEL", data.c_str(), 1);
+    return true;
+}();
+
+// An operator modulo the lattice: rotation, translation in 24ths, time reversal.
+using Op_Key = std::tuple<Mat3<int>, std::array<int, 3>, int>;
+
+Op_Key Key(const Mat3<int>& r, const Vec3<float>& t, float phase) {
+    std::array<int, 3> q{};
+    for (int i = 0; i < 3; ++i) q[i] = ((int(std::lround(t[i] * 24.0f)) % 24) + 24) % 24;
+    return {r, q, phase < 0 ? -1 : 1};
+}
+
+std::multiset<Op_Key> Op_Set(const Magnetic_Space_Group_Type& g) {
+    std::multiset<Op_Key> s;
+    for (int k = 0; k < g.Multip; ++k) s.insert(Key(g.SymOp[k].Rotation, g.SymOp[k].Translation, g.MSymOp[k].Phase));
+    return s;
+}
+
+// A raw operator list as a file gives it: "x,y,z,+1" texts, the moment
+// matrix det(R) R times the time reversal.
+Magnetic_Space_Group_Type Raw_Group(const std::vector<std::string>& texts) {
+    Magnetic_Space_Group_Type g;
+    for (const auto& t : texts) {
+        const auto comma = t.rfind(',');
+        Symmetry_Operator_Type so;
+        LTCX_Crystallographic_Symmetry::Read_Xsym(t.substr(0, comma), 1, so.Rotation, so.Translation);
+        const int time = std::stoi(t.substr(comma + 1));
+        const int d = LTCX_Math_3D::Determ_A_I(so.Rotation);
+        Magnetic_Operator_Type mo;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) mo.Rotation[i][j] = time * d * so.Rotation[i][j];
+        mo.Phase = float(time);
+        g.SymOp.push_back(so);
+        g.MSymOp.push_back(mo);
+        g.SymopSymb.push_back(t.substr(0, comma));
+        g.MSymopSymb.push_back("");
+    }
+    g.Multip = int(texts.size());
+    return g;
+}
+
+Magnetic_Space_Group_Type Completed(const std::vector<std::string>& texts) {
+    Magnetic_Space_Group_Type g = Raw_Group(texts);
+    Complete_Magnetic_Space_Group(g);
+    EXPECT_FALSE(ERR_MagSym) << ERR_MagSym_Mess;
+    return g;
+}
+
+// The operator (-1, 2c) is one of the group's when c is an inversion centre.
+bool Is_Centre(const Magnetic_Space_Group_Type& g, const Vec3<float>& c) {
+    const Mat3<int> minus{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}};
+    return Op_Set(g).count(Key(minus, {2 * c[0], 2 * c[1], 2 * c[2]}, 1)) > 0;
+}
+
+}  // namespace
+
+TEST(CompleteMagneticGroup, EveryDatabaseGroupComesBackFromItsShuffledOperators) {
+    DB::Read_Magnetic_Data();
+    ASSERT_FALSE(DB::ERR_MagDB) << DB::ERR_MagDB_Mess;
+    std::mt19937 rng(26);
+    for (int n = 1; n <= DB::MagDB_Num_Groups; ++n) {
+        Magnetic_Space_Group_Type db;
+        Set_Magnetic_Space_Group(std::to_string(n), "", db, std::nullopt, true, true);
+        ASSERT_FALSE(ERR_MagSym) << n;
+        // The raw list a file would give: any order, translations off by
+        // whole cells, no texts of ours.
+        Magnetic_Space_Group_Type g;
+        std::vector<int> perm(db.Multip);
+        for (int k = 0; k < db.Multip; ++k) perm[k] = k;
+        std::shuffle(perm.begin(), perm.end(), rng);
+        for (int k : perm) {
+            Symmetry_Operator_Type so = db.SymOp[k];
+            if (k % 3 == 1) so.Translation[k % 2] += 1.0f;
+            g.SymOp.push_back(so);
+            g.MSymOp.push_back(db.MSymOp[k]);
+        }
+        g.SymopSymb.assign(db.Multip, "");
+        g.MSymopSymb.assign(db.Multip, "");
+        g.Multip = db.Multip;
+        Complete_Magnetic_Space_Group(g);
+        ASSERT_FALSE(ERR_MagSym) << db.BNS_Symbol << ": " << ERR_MagSym_Mess;
+        SCOPED_TRACE(db.BNS_Symbol);
+        EXPECT_EQ(g.Multip, db.Multip);
+        EXPECT_EQ(g.MagType, db.MagType);
+        EXPECT_EQ(g.Num_Lat, db.Num_Lat);
+        EXPECT_EQ(g.Num_aLat, db.Num_aLat);
+        // Centred from the operators themselves: the database builder looks
+        // at the listed operators only, and misses an inversion at the origin
+        // that a centring brings (Ccca: -x+1/2,-y+1/2,-z with C).
+        const Mat3<int> minus{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}};
+        int centred = 1;
+        for (const auto& k : Op_Set(db))
+            if (std::get<0>(k) == minus && std::get<2>(k) > 0 && centred == 1) centred = 0;
+        if (Op_Set(db).count(Key(minus, {0, 0, 0}, 1))) centred = 2;
+        EXPECT_EQ(g.Centred, centred);
+        if (g.Centred != db.Centred) {
+            EXPECT_TRUE(g.Centred == 2 && db.Centred == 0);
+        }
+        if (g.Centred == 0) {
+            EXPECT_TRUE(Is_Centre(g, g.Centre_At));
+            EXPECT_TRUE(Is_Centre(g, db.Centre_At));
+        }
+        EXPECT_EQ(Op_Set(g), Op_Set(db));
+        // Identity first, without time reversal; texts of the operators.
+        EXPECT_EQ(g.SymopSymb[0], "x,y,z");
+        EXPECT_EQ(g.MSymopSymb[0], "mx,my,mz");
+        EXPECT_EQ(g.MSymOp[0].Phase, 1.0f);
+        EXPECT_EQ(g.NumOps * (g.Centred == 2 ? 2 : 1) * (g.MagType == 2 ? 2 : 1) * (g.Num_Lat + g.Num_aLat),
+                  g.Multip);
+        for (int k = 0; k < g.Multip; k += 7) {
+            Mat3<int> r;
+            Vec3<float> t;
+            LTCX_Crystallographic_Symmetry::Read_Xsym(g.SymopSymb[k], 1, r, t);
+            EXPECT_EQ(Key(r, t, 1), Key(g.SymOp[k].Rotation, g.SymOp[k].Translation, 1)) << g.SymopSymb[k];
+        }
+        if (HasFailure()) return;
+    }
+}
+
+TEST(CompleteMagneticGroup, CentringsAntiTranslationsAndCentres) {
+    // C-centred, anti-translations (0,0,1/2) and (1/2,1/2,1/2), -1 at the origin.
+    std::vector<std::string> ops;
+    for (const char* t : {"0,0,0,+1", "1/2,1/2,0,+1", "0,0,1/2,-1", "1/2,1/2,1/2,-1"}) {
+        const std::string s(t);
+        const auto c = s.rfind(',');
+        const std::string v = s.substr(0, c), time = s.substr(c + 1);
+        const std::string a = v.substr(0, v.find(',')), rest = v.substr(v.find(',') + 1);
+        const std::string b = rest.substr(0, rest.find(',')), z = rest.substr(rest.find(',') + 1);
+        ops.push_back("x+" + a + ",y+" + b + ",z+" + z + "," + time);
+        ops.push_back("-x+" + a + ",-y+" + b + ",-z+" + z + "," + time);
+    }
+    std::reverse(ops.begin(), ops.end());
+    auto g = Completed(ops);
+    EXPECT_EQ(g.Multip, 8);
+    EXPECT_EQ(g.MagType, 4);
+    EXPECT_EQ(g.Num_Lat, 2);
+    EXPECT_EQ(g.Num_aLat, 2);
+    EXPECT_EQ(g.Latt_trans[0], (Vec3<float>{0, 0, 0}));
+    EXPECT_EQ(g.Latt_trans[1], (Vec3<float>{0.5f, 0.5f, 0}));
+    EXPECT_EQ(g.Centred, 2);
+    EXPECT_EQ(g.NumOps, 1);
+    EXPECT_EQ(g.SymopSymb[1], "-x,-y,-z");
+
+    // An inversion at (1/2,0,0) stays in the reduced set, centre at (1/4,0,0).
+    g = Completed({"-x+1/2,-y,-z,+1", "x,y,z,+1"});
+    EXPECT_EQ(g.Centred, 0);
+    EXPECT_EQ(g.Centrosymmetry, "Centric (-1 not at origin)");
+    EXPECT_EQ(g.Centre_At, (Vec3<float>{0.25f, 0, 0}));
+    EXPECT_EQ(g.NumOps, 2);
+
+    // -1' at the origin goes second; acentric.
+    g = Completed({"x,y,-z,+1", "-x,-y,z,-1", "-x,-y,-z,-1", "x,y,z,+1"});
+    EXPECT_EQ(g.SymopSymb[1], "-x,-y,-z");
+    EXPECT_EQ(g.MSymopSymb[1], "-mx,-my,-mz");
+    EXPECT_EQ(g.MagType, 3);
+    EXPECT_EQ(g.Centred, 1);
+    EXPECT_EQ(g.Centrosymmetry, "Acentric");
+}
+
+TEST(CompleteMagneticGroup, GreyGroupsDoNotDependOnTheOrderOfTheirOperators) {
+    const std::vector<std::string> ops = {"x,y,z,-1", "-x,-y,-z,-1", "x,y,z,+1", "-x,-y,-z,+1"};
+    std::vector<int> p = {0, 1, 2, 3};
+    do {
+        std::vector<std::string> shuffled;
+        for (int k : p) shuffled.push_back(ops[k]);
+        const auto g = Completed(shuffled);
+        EXPECT_EQ(g.MagType, 2);
+        EXPECT_EQ(g.Num_Lat, 1);
+        EXPECT_EQ(g.Num_aLat, 0);
+        EXPECT_EQ(g.Centred, 2);
+        EXPECT_EQ(g.MSymOp[0].Phase, 1.0f);
+        EXPECT_EQ(g.MSymopSymb[0], "mx,my,mz");
+        EXPECT_EQ(Op_Set(g), Op_Set(Raw_Group(ops)));
+    } while (std::next_permutation(p.begin(), p.end()));
+}
+
+TEST(CompleteMagneticGroup, ListsThatAreNoGroupAreReported) {
+    struct Case {
+        std::vector<std::string> ops;
+        const char* message;
+    };
+    for (const Case& c : {Case{{"-x,-y,z,+1", "x,y,z,-1"}, "The identity operator is not provided in the mCIF file"},
+                          Case{{"x,y,z,+1", "x+1/2,y+1/2,z,+1", "-x,-y,z,+1"},
+                               " Warning! Multip=   3 Calculated Multip:    4"}}) {
+        auto g = Raw_Group(c.ops);
+        Complete_Magnetic_Space_Group(g);
+        EXPECT_TRUE(ERR_MagSym);
+        EXPECT_EQ(LTCX_Text::Trimmed(ERR_MagSym_Mess), c.message);
+    }
+    Magnetic_Space_Group_Type empty;
+    Complete_Magnetic_Space_Group(empty);
+    EXPECT_TRUE(ERR_MagSym);
+}
+
+TEST(IsLatticeVector, IntegerOrListedModuloIntegers) {
+    const std::vector<Vec3<float>> list = {{0.5f, 0.5f, 0}, {0, 0.5f, 0.5f}};
+    int idx = -1;
+    EXPECT_TRUE(Is_Lattice_Vector({1, -2, 0}, list, idx));
+    EXPECT_EQ(idx, 0);
+    EXPECT_TRUE(Is_Lattice_Vector({0, -0.5f, 1.5f}, list, idx));
+    EXPECT_EQ(idx, 2);
+    EXPECT_FALSE(Is_Lattice_Vector({0.5f, 0, 0}, list, idx));
+}
