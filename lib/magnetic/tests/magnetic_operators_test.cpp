@@ -16,6 +16,7 @@
 #include "magnetic/magnetic_database.hpp"
 #include "magnetic/magnetic_symmetry.hpp"
 #include "math/math_3d.hpp"
+#include "math/norms.hpp"
 #include "symmetry/operator_text.hpp"
 
 using namespace LTCX_Magnetic_Symmetry;
@@ -231,4 +232,150 @@ TEST(IsLatticeVector, IntegerOrListedModuloIntegers) {
     EXPECT_TRUE(Is_Lattice_Vector({0, -0.5f, 1.5f}, list, idx));
     EXPECT_EQ(idx, 2);
     EXPECT_FALSE(Is_Lattice_Vector({0.5f, 0, 0}, list, idx));
+}
+
+namespace {
+
+Vec3<float> Times(const Mat3<int>& m, const Vec3<float>& v) {
+    Vec3<float> r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r[i] += float(m[i][j]) * v[j];
+    return r;
+}
+
+}  // namespace
+
+TEST(MomentConstraints, SitesOfTypicalGroups) {
+    Magnetic_Space_Group_Type grey_cubic;
+    Set_Magnetic_Space_Group("Pm-3m1'", "", grey_cubic, std::nullopt, true, true);
+    ASSERT_FALSE(ERR_MagSym) << ERR_MagSym_Mess;
+    ASSERT_EQ(grey_cubic.Multip, 96);
+    struct Case {
+        const char* what;
+        Magnetic_Space_Group_Type g;
+        Vec3<float> x;
+        Vec3<float> codes;  // from the starting codes 1, 2, 3, last code 1
+    };
+    const std::vector<Case> cases = {
+        {"general position", Completed({"x,y,z,+1"}), {0.1f, 0.2f, 0.3f}, {21, 31, 41}},
+        {"2 along c", Completed({"x,y,z,+1", "-x,-y,z,+1"}), {0, 0, 0.3f}, {0, 0, 41}},
+        {"2' along c", Completed({"x,y,z,+1", "-x,-y,z,-1"}), {0, 1, 0.3f}, {21, 31, 0}},
+        {"-1' at the origin", Completed({"x,y,z,+1", "-x,-y,-z,-1"}), {0, 0, 0}, {0, 0, 0}},
+        {"m' normal to c", Completed({"x,y,z,+1", "x,y,-z,-1"}), {0.1f, 0.2f, 0}, {21, 31, 0}},
+        {"4 along c", Completed({"x,y,z,+1", "-y,x,z,+1", "-x,-y,z,+1", "y,-x,z,+1"}), {0.5f, 0.5f, 0.1f},
+         {0, 0, 41}},
+        // (17, 7, 5) -> (7, 17, -5): the second component follows the first.
+        {"2 along [110]", Completed({"x,y,z,+1", "y,x,-z,+1"}), {0.3f, 0.3f, 0}, {21, 21, 0}},
+        // Hexagonal axes: m1 = 2 m2 on the axis [210].
+        {"2 along [210]", Completed({"x,y,z,+1", "x,x-y,-z,+1"}), {0.4f, 0.2f, 0}, {32, 31, 0}},
+        {"3 along [111]", Completed({"x,y,z,+1", "z,x,y,+1", "y,z,x,+1"}), {0.2f, 0.2f, 0.2f}, {21, 21, 21}},
+        // The third component opposite to the first two.
+        {"3 along [11-1]", Completed({"x,y,z,+1", "-z,x,-y,+1", "y,-z,-x,+1"}), {0.2f, 0.2f, -0.2f},
+         {21, 21, -21}},
+        {"m-3m1' at the origin", grey_cubic, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto& g = c.g;
+        Vec3<float> moment{1.3f, -0.7f, 2.1f};
+        Vec3<float> codes{1, 2, 3};
+        int last = 1;
+        std::ostringstream report;
+        ASSERT_TRUE(Get_Moment_Constraints(c.x, moment, g, last, codes, nullptr, &report));
+        EXPECT_EQ(codes, c.codes);
+        EXPECT_EQ(last, 4);
+        EXPECT_NE(report.str().find("     Codes on Moments     : "), std::string::npos);
+
+        // Invariant under every operator of the stabiliser; as many free
+        // parameters as the invariant subspace has dimensions (the trace of
+        // the averaged moment matrices, a projector).
+        std::vector<int> ops(g.Multip);
+        std::vector<Vec3<float>> tr(g.Multip);
+        int order = 0;
+        ASSERT_TRUE(Get_Magnetic_Stabilizer(LTCX_Math_General::Modulo_Lat(c.x), g, order, ops, tr));
+        float trace = 0;
+        for (int j = 0; j < order; ++j) {
+            const auto& m = g.MSymOp[ops[j] - 1].Rotation;
+            trace += float(m[0][0] + m[1][1] + m[2][2]);
+            const Vec3<float> image = Times(m, moment);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(image[i], moment[i], 1e-5) << "operator " << ops[j];
+        }
+        std::set<int> free;
+        for (float code : codes)
+            if (code != 0) free.insert(int(std::abs(code)) / 10);
+        EXPECT_EQ(int(free.size()), int(std::lround(trace / float(order))));
+
+        int count = 0;
+        std::vector<Vec3<float>> orbit(g.Multip);
+        ASSERT_TRUE(Get_Magnetic_Position_Orbit(c.x, g, count, orbit));
+        EXPECT_EQ(count * order, g.Multip);
+    }
+}
+
+TEST(MomentConstraints, CodesSignsAndUnrefinedMoments) {
+    const auto p1 = Completed({"x,y,z,+1"});
+    Vec3<float> moment{1, 2, 3}, codes{-21, 0, 0.5f};
+    int last = 2;
+    ASSERT_TRUE(Get_Moment_Constraints({0.1f, 0.2f, 0.3f}, moment, p1, last, codes));
+    EXPECT_EQ(codes, (Vec3<float>{-21, 0, 31}));  // a multiplier of 0.5 comes back as 1
+    EXPECT_EQ(last, 3);
+    codes = {0, 0, 0};
+    ASSERT_TRUE(Get_Moment_Constraints({0.1f, 0.2f, 0.3f}, moment, p1, last, codes));
+    EXPECT_EQ(codes, (Vec3<float>{0, 0, 0}));
+    EXPECT_EQ(last, 3);
+    EXPECT_EQ(moment, (Vec3<float>{1, 2, 3}));
+}
+
+TEST(MomentConstraints, StabilizerOfTheCallerIsChecked) {
+    const auto g = Completed({"x,y,z,+1", "-x,-y,z,+1", "x,y,-z,+1", "-x,-y,-z,+1"});
+    const Vec3<float> x{0, 0, 0.3f};
+    // Right: the same as computed here.
+    const std::vector<int> ops = {1, 2};
+    const std::vector<Vec3<float>> tr = {{0, 0, 0}, {0, 0, 0}};
+    Magnetic_Stabilizer_Ref s{2, ops, tr};
+    Vec3<float> moment{1, 1, 1}, codes{1, 2, 3};
+    int last = 0;
+    ASSERT_TRUE(Get_Moment_Constraints(x, moment, g, last, codes, &s));
+    EXPECT_EQ(codes, (Vec3<float>{0, 0, 31}));
+    struct Bad {
+        int order;
+        std::vector<int> ops;
+    };
+    for (const Bad& b : {Bad{2, {1, 9}}, Bad{2, {1, 0}}, Bad{3, {1, 2}}, Bad{2, {1, 3}}}) {
+        Init_Err_MagSym();
+        Magnetic_Stabilizer_Ref bad{b.order, b.ops, tr};
+        moment = {1, 1, 1};
+        codes = {1, 2, 3};
+        EXPECT_FALSE(Get_Moment_Constraints(x, moment, g, last, codes, &bad));
+        EXPECT_TRUE(ERR_MagSym);
+        EXPECT_EQ(codes, (Vec3<float>{1, 2, 3}));
+        EXPECT_EQ(moment, (Vec3<float>{1, 1, 1}));
+    }
+}
+
+TEST(MagneticOrbit, MomentsFollowTheOperatorsAndRoomIsChecked) {
+    const auto g = Completed({"x,y,z,+1", "-x,-y,-z,-1", "x+1/2,y+1/2,z,+1", "-x+1/2,-y+1/2,-z,-1"});
+    std::vector<Vec3<float>> orbit(4), moments(4);
+    std::vector<int> ops(4);
+    int count = 0;
+    ASSERT_TRUE(Get_Magnetic_Orbit({0.1f, 0.2f, 0.3f}, {1, 2, 3}, g, count, orbit, moments, ops));
+    ASSERT_EQ(count, 4);
+    for (int k = 0; k < count; ++k) {
+        const float s = g.MSymOp[ops[k] - 1].Phase;
+        EXPECT_EQ(moments[k], (Vec3<float>{s * 1, s * 2, s * 3}));
+    }
+    // A site on the centre: two positions per cell.
+    ASSERT_TRUE(Get_Magnetic_Position_Orbit({0, 0, 0}, g, count, orbit));
+    EXPECT_EQ(count, 2);
+    // The caller's lists too short: reported, nothing written beyond them.
+    std::vector<Vec3<float>> small(3);
+    Init_Err_MagSym();
+    EXPECT_FALSE(Get_Magnetic_Position_Orbit({0.1f, 0.2f, 0.3f}, g, count, small));
+    EXPECT_TRUE(ERR_MagSym);
+    std::vector<int> one(1);
+    std::vector<Vec3<float>> one_t(1);
+    int order = 0;
+    Init_Err_MagSym();
+    EXPECT_FALSE(Get_Magnetic_Stabilizer({0, 0, 0}, g, order, one, one_t));
+    EXPECT_TRUE(ERR_MagSym);
 }
