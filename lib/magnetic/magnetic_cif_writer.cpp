@@ -44,7 +44,8 @@ void Write_Magnetic_Structure_MCIF(std::ostream& out, const Cell_Type& magnetic_
     out << std::string(LTCX_Text::Trimmed("# " + MCIF_Web_Address)) << '\n';
     std::string stamp;
     Write_Date_Time(nullptr, &stamp);
-    out << LTCX_Text::Trimmed(stamp) << "\n \ndata_\n";
+    // A data block needs a name: CIF readers refuse a bare "data_".
+    out << LTCX_Text::Trimmed(stamp) << "\n \ndata_magnetic_structure\n";
     out << "_citation_journal_abbrev ?\n_citation_journal_volume ?\n_citation_page_first     ?\n"
            "_citation_page_last      ?\n_citation_article_id     ?\n_citation_year           ?\n";
     out << "loop_\n_citation_author_name\n?\n\n";
