@@ -430,3 +430,45 @@ TEST(MagneticCifWriter, WrittenFilesReadBackAndParseElsewhere) {
     EXPECT_TRUE(res.exited);
     EXPECT_EQ(res.exit_code, 0) << res.message;
 }
+
+TEST(MagneticCifWriter, SkeletonRowsAndWholeLabels) {
+    Read_Result r = Read_Text(std::string(Small_Group) +
+                              "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                              "Fe1_long_a 0.1 0.2 0.3\nFe1_long_b 0.3 0.2 0.1\nO1 0 0 0\n"
+                              "loop_\n_atom_site_moment_label\n_atom_site_moment_crystalaxis_x\n"
+                              "_atom_site_moment_crystalaxis_y\n_atom_site_moment_crystalaxis_z\nFe1_long_a 1 0 0\n"
+                              "Fe1_long_b 0 1 0\n");
+    ASSERT_FALSE(ERR_MagSym) << ERR_MagSym_Mess;
+    r.g.Moment_Constraints = true;  // but no atom has a constraint row
+    std::ostringstream out;
+    Write_Magnetic_Structure_MCIF(out, r.cell, r.g, r.atoms);
+    const std::string text = out.str();
+    EXPECT_NE(text.find("\n ?  ?  ?  ?  ?  ?\n"), std::string::npos);
+    EXPECT_EQ(text.find("_space_group.magn_number_OG"), std::string::npos);
+    EXPECT_EQ(text.find("_cell_length_a"), std::string::npos);
+    EXPECT_EQ(text.find("_magnetic_atom_site_moment_symmetry_constraints_label"), std::string::npos);
+    EXPECT_NE(text.find("\n  2 -x,-y,-z,-1 -mx,-my,-mz\n"), std::string::npos);
+    EXPECT_NE(text.find("\n  1 x,y,z,+1 mx,my,mz\n"), std::string::npos);
+    const Read_Result b = Read_Text(text);
+    ASSERT_FALSE(ERR_MagSym) << ERR_MagSym_Mess;
+    EXPECT_EQ(Atom(b, "Fe1_long_a")->SkR[0], (Vec3<float>{1, 0, 0}));
+    EXPECT_EQ(Atom(b, "Fe1_long_b")->SkR[0], (Vec3<float>{0, 1, 0}));
+    EXPECT_EQ(Atom(b, "O1")->Moment, 0.0f);
+
+    // Representations: the header's columns in every row, "?" where missing.
+    r.g.Num_Irreps = 2;
+    r.g.Irrep_Id = {"mGM1", "mGM2"};
+    r.g.Irrep_Dim = {2, 1};
+    r.g.Small_Irrep_Dim = {0, 1};
+    r.g.Irrep_Modes_Number = {3, 0};
+    r.g.Irrep_Direction = {"(a,0)", "(a)"};
+    r.g.Irrep_Action = {"primary", "secondary"};
+    std::ostringstream out2;
+    Write_Magnetic_Structure_MCIF(out2, r.cell, r.g, r.atoms);
+    const Read_Result c = Read_Text(out2.str());
+    ASSERT_FALSE(ERR_MagSym) << ERR_MagSym_Mess;
+    ASSERT_EQ(c.g.Num_Irreps, 2);
+    EXPECT_EQ(c.g.Small_Irrep_Dim, (std::vector<int>{0, 1}));
+    EXPECT_EQ(c.g.Irrep_Modes_Number, (std::vector<int>{3, 0}));
+    EXPECT_EQ(c.g.Irrep_Action[1], "secondary");
+}
