@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <set>
 #include <sstream>
@@ -21,17 +20,12 @@
 
 using namespace LTCX_Magnetic_Symmetry;
 namespace DB = LTCX_Magnetic_Database;
-namespace fs = std::filesystem;
 using LTCX_Math::Mat3;
 
 namespace {
 
-const bool korvel_set = [] {
-    const fs::path data =
-        fs::weakly_canonical(fs::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / ".." / "data");
-    setenv("KORVEL", data.c_str(), 1);
-    return true;
-}();
+// KORVEL points at the repository's data folder for the whole test program
+// (set where the database tests are).
 
 // An operator modulo the lattice: rotation, translation in 24ths, time reversal.
 using Op_Key = std::tuple<Mat3<int>, std::array<int, 3>, int>;
