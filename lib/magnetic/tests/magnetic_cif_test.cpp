@@ -349,6 +349,11 @@ TEST(MagneticCifReader, BadFilesAreReportedWithFileAndLine) {
                         "_atom_site_moment_crystalaxis_z\nNd1 1 0 0\n",
                   " No magnetic form factor for the atom Nd1 (Nd4+ -> MND4) (test.mcif, line 13)"},
              Case{ops + "_cell_length_a 5.1(x\n", " Error reading the magnetic unit cell parameter 'a' -> "},
+             Case{ops + "_parent_space_group.IT_number 6x\n",
+                  " Error reading the number of the parent space group (test.mcif, line 7)"},
+             Case{ops + "loop_\n_space_group_symop_magn_centering.xyz\nx,y,z,+1\n"
+                        "loop_\n_space_group_symop.magn_centering_xyz\nx+1/2,y,z,+1\n",
+                  " A second loop of centring operators in the MCIF file"},
          }) {
         const Read_Result r = Read_Text(c.text);
         EXPECT_TRUE(ERR_MagSym) << c.text;
@@ -400,6 +405,8 @@ TEST(MagneticCifWriter, WrittenFilesReadBackAndParseElsewhere) {
         EXPECT_EQ(b.g.SymOp, a.g.SymOp);
         EXPECT_EQ(b.g.MSymOp, a.g.MSymOp);
         EXPECT_EQ(b.g.Num_Kvec, a.g.Num_Kvec);
+        EXPECT_EQ(b.g.Kvec, a.g.Kvec);
+        EXPECT_EQ(b.g.Moment_Constraints, a.g.Moment_Constraints);
         ASSERT_EQ(b.atoms.N_Atoms, a.atoms.N_Atoms);
         for (int k = 0; k < a.atoms.N_Atoms; ++k) {
             const auto &p = a.atoms.Atom[k], &q = b.atoms.Atom[k];
@@ -463,6 +470,9 @@ TEST(MagneticCifWriter, SkeletonRowsAndWholeLabels) {
     r.g.Irrep_Modes_Number = {3, 0};
     r.g.Irrep_Direction = {"(a,0)", "(a)"};
     r.g.Irrep_Action = {"primary", "secondary"};
+    r.g.Num_Kvec = 1;
+    r.g.Kvec_Label = {"k1"};
+    r.g.Kvec = {{0, 0.5f, -1.0f / 3.0f}};
     std::ostringstream out2;
     Write_Magnetic_Structure_MCIF(out2, r.cell, r.g, r.atoms);
     const Read_Result c = Read_Text(out2.str());
@@ -471,4 +481,7 @@ TEST(MagneticCifWriter, SkeletonRowsAndWholeLabels) {
     EXPECT_EQ(c.g.Small_Irrep_Dim, (std::vector<int>{0, 1}));
     EXPECT_EQ(c.g.Irrep_Modes_Number, (std::vector<int>{3, 0}));
     EXPECT_EQ(c.g.Irrep_Action[1], "secondary");
+    ASSERT_EQ(c.g.Num_Kvec, 1);
+    EXPECT_NEAR(c.g.Kvec[0][1], 0.5f, 1e-6);
+    EXPECT_NEAR(c.g.Kvec[0][2], -1.0f / 3.0f, 1e-6);
 }
