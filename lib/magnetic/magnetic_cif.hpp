@@ -23,8 +23,8 @@ using LTCX_Atom_Lists::Magnetic_Atom_List_Type;
 using LTCX_Crystal_Metrics::Cell_Type;
 
 // The cell is filled only when the file gives cell tags (Magnetic_Cell).
-void Readn_Set_Magnetic_Structure_MCIF(std::string_view file_name, Cell_Type& cell, Magnetic_Space_Group_Type& g,
-                                       Magnetic_Atom_List_Type& atoms);
+void Readn_Set_Magnetic_Structure_MCIF(std::string_view file_name, Cell_Type& cell,
+                                       Magnetic_Space_Group_Type& g, Magnetic_Atom_List_Type& atoms);
 // The same from lines already in memory (their name is used in messages).
 void Readn_Set_Magnetic_Structure_MCIF(const LTCX_Structure_Files::File_Lines_Type& lines, Cell_Type& cell,
                                        Magnetic_Space_Group_Type& g, Magnetic_Atom_List_Type& atoms);

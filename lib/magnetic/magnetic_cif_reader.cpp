@@ -15,12 +15,12 @@
 #include "magnetic/magnetic_operators.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "math/tolerance_predicates.hpp"
-#include "math/norms.hpp"
 #include "math/math_3d.hpp"
+#include "math/norms.hpp"
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
 #include "math/symmetry_text.hpp"
+#include "math/tolerance_predicates.hpp"
 #include "symmetry/operator_text.hpp"
 
 namespace LTCX_Magnetic_Symmetry {
@@ -77,7 +77,8 @@ bool Read_Number(std::string_view s, float& value, float& sigma) {
     int ic = 0;
     LTCX_String_Utilities::Init_Err_String();
     LTCX_String_Utilities::GetNum_Std(s, v, d, ic);
-    if (LTCX_String_Utilities::ERR_String || ic != 1 || !std::isfinite(v[0]) || !std::isfinite(d[0])) return false;
+    if (LTCX_String_Utilities::ERR_String || ic != 1 || !std::isfinite(v[0]) || !std::isfinite(d[0]))
+        return false;
     value = v[0];
     sigma = d[0];
     return true;
@@ -95,13 +96,13 @@ struct Loop_View {
 };
 
 class Reader {
-public:
+  public:
     Reader(const LTCX_Structure_Files::File_Lines_Type& f, Cell_Type& cell, Magnetic_Space_Group_Type& g,
            Magnetic_Atom_List_Type& atoms)
         : f_(f), cell_(cell), g_(g), atoms_(atoms) {}
     bool Run();
 
-private:
+  private:
     bool Fail(const std::string& text, int line) {
         Set_Error(ERR_MagSym, ERR_MagSym_Mess, text + Where(f_.name, line));
         return false;
@@ -116,7 +117,8 @@ private:
     int Line(const Loop_View& l, int row) const { return l.loop->At(row, 0).line; }
     std::string Row_Text(const Loop_View& l, int row) const {
         std::string s;
-        for (int c = 0; c < l.loop->Columns(); ++c) s += (c ? " " : "") + std::string(Text(l.loop->At(row, c)));
+        for (int c = 0; c < l.loop->Columns(); ++c)
+            s += (c ? " " : "") + std::string(Text(l.loop->At(row, c)));
         return s;
     }
     const Loop_View* Find(std::initializer_list<const char*> tags) const {
@@ -166,7 +168,8 @@ bool Reader::Items() {
     text({"_magnetic_space_group_bns_name", "_space_group_magn_name_bns"}, g_.BNS_Symbol, 34, true);
     text({"_magnetic_space_group_og_number", "_space_group_magn_number_og"}, g_.OG_Number, 15, false);
     text({"_magnetic_space_group_og_name", "_space_group_magn_name_og"}, g_.OG_Symbol, 34, true);
-    text({"_magnetic_space_group_point_group", "_space_group_magn_point_group"}, g_.Mag_Point_Group, 34, true);
+    text({"_magnetic_space_group_point_group", "_space_group_magn_point_group"}, g_.Mag_Point_Group, 34,
+         true);
     text({"_magnetic_space_group_transform_from_parent_pp_abc", "_parent_space_group_child_transform_pp_abc"},
          g_.Trans_From_Parent, 80, true);
     text({"_parent_space_group_transform_pp_abc"}, g_.Trans_To_Parent, 80, true);
@@ -178,20 +181,22 @@ bool Reader::Items() {
     const char* tags[6] = {"length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"};
     float value[6] = {}, sigma[6] = {};
     for (int i = 0; i < 6; ++i)
-        for (const std::string& t : {std::string("_magnetic_cell_") + tags[i], std::string("_cell_") + tags[i]}) {
+        for (const std::string& t :
+             {std::string("_magnetic_cell_") + tags[i], std::string("_cell_") + tags[i]}) {
             auto it = items_.find(t);
             if (it == items_.end()) continue;
             if (!Read_Number(Text(*it->second), value[i], sigma[i]))
-                return Fail(std::string(" Error reading the magnetic unit cell parameter '") + names[i] + "' -> " +
-                                std::string(LTCX_Text::Trimmed(LTCX_String_Utilities::ERR_String_Mess)) + " " +
-                                std::string(Text(*it->second)),
+                return Fail(std::string(" Error reading the magnetic unit cell parameter '") + names[i] +
+                                "' -> " +
+                                std::string(LTCX_Text::Trimmed(LTCX_String_Utilities::ERR_String_Mess)) +
+                                " " + std::string(Text(*it->second)),
                             it->second->line);
             g_.Magnetic_Cell = true;
         }
     if (g_.Magnetic_Cell) {
         LTCX_Crystal_Metrics::Init_Err_Crys();
-        if (!LTCX_Crystal_Metrics::Set_Crystal_Cell({value[0], value[1], value[2]}, {value[3], value[4], value[5]},
-                                                    cell_))
+        if (!LTCX_Crystal_Metrics::Set_Crystal_Cell({value[0], value[1], value[2]},
+                                                    {value[3], value[4], value[5]}, cell_))
             return Fail(" Error in the magnetic unit cell: " +
                             std::string(LTCX_Text::Trimmed(LTCX_Crystal_Metrics::ERR_Crys_Mess)),
                         0);
@@ -203,7 +208,8 @@ bool Reader::Items() {
     if (const Loop_View* l = Find({"_space_group_magn_transforms_id"})) {
         const int abc = l->Column({"_space_group_magn_transforms_pp_abc"});
         const int what = l->Column({"_space_group_magn_transforms_description"});
-        if (abc < 0 || what < 0) return Fail(" Error reading _space_group_magn_transforms in loop", l->loop->line);
+        if (abc < 0 || what < 0)
+            return Fail(" Error reading _space_group_magn_transforms in loop", l->loop->line);
         for (int r = 0; r < l->loop->Rows(); ++r)
             if (Cell(*l, r, what).substr(0, 3) == "BNS") g_.Trans_To_Standard = Packed(Cell(*l, r, abc), 80);
     }
@@ -235,8 +241,8 @@ bool Reader::Operator_Row(const Loop_View& l, int row, int xyz, int time_col, Ma
 }
 
 bool Reader::Operators() {
-    const auto xyz_tags = {"_magnetic_space_group_symop_operation_xyz", "_space_group_symop_magn_operation_xyz",
-                           "_space_group_magn_symop_operation_xyz"};
+    const auto xyz_tags = {"_magnetic_space_group_symop_operation_xyz",
+                           "_space_group_symop_magn_operation_xyz", "_space_group_magn_symop_operation_xyz"};
     const auto id_tags = {"_magnetic_space_group_symop_id", "_space_group_symop_magn_operation_id",
                           "_space_group_symop_magn_id", "_space_group_magn_symop_operation_id"};
     const auto cen_xyz = {"_space_group_symop_magn_centering_xyz"};
@@ -256,8 +262,9 @@ bool Reader::Operators() {
         return Fail(" A second loop of symmetry operators in the MCIF file", Find(xyz_tags)->loop->line);
     if (Count(cen_xyz) > 1) return Fail(" A second loop of centring operators in the MCIF file", 0);
     const int xyz = ops->Column(xyz_tags);
-    const int mom = ops->Column({"_magnetic_space_group_symop_operation_mxmymz", "_space_group_symop_magn_operation_mxmymz",
-                                 "_space_group_magn_symop_operation_mxmymz"});
+    const int mom =
+        ops->Column({"_magnetic_space_group_symop_operation_mxmymz",
+                     "_space_group_symop_magn_operation_mxmymz", "_space_group_magn_symop_operation_mxmymz"});
     const int time_col = ops->Column({"_magnetic_space_group_symop_operation_timereversal"});
     const int nsym = ops->loop->Rows();
     if (nsym < 1) return Fail(" No symmetry operators have been provided in the MCIF file " + f_.name, 0);
@@ -278,7 +285,8 @@ bool Reader::Operators() {
                                 Row_Text(*cl, r),
                             Line(*cl, r));
             const bool identity = w == 1 && LTCX_Math_General::Zbelongv(t);
-            if (identity && !cen_t.empty() && cen_w[0] == 1 && LTCX_Math_General::Zbelongv(cen_t[0])) continue;
+            if (identity && !cen_t.empty() && cen_w[0] == 1 && LTCX_Math_General::Zbelongv(cen_t[0]))
+                continue;
             cen_t.insert(identity ? cen_t.begin() : cen_t.end(), t);
             cen_w.insert(identity ? cen_w.begin() : cen_w.end(), w);
         }
@@ -298,7 +306,8 @@ bool Reader::Operators() {
         auto& so = g_.SymOp[k];
         auto& mo = g_.MSymOp[k];
         int time = 1;
-        if (!Operator_Row(*ops, k, xyz, time_col, so.Rotation, so.Translation, time, g_.SymopSymb[k])) return false;
+        if (!Operator_Row(*ops, k, xyz, time_col, so.Rotation, so.Translation, time, g_.SymopSymb[k]))
+            return false;
         mo.Phase = float(time);
         const std::string_view m = LTCX_Text::Stripped(Cell(*ops, k, mom));
         if (!m.empty()) {
@@ -316,8 +325,8 @@ bool Reader::Operators() {
             const int d = LTCX_Math_3D::Determ_A_I(so.Rotation) > 0 ? 1 : -1;
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j) mo.Rotation[i][j] = time * d * so.Rotation[i][j];
-            g_.MSymopSymb[k] =
-                Get_Moment_Symb(LTCX_Crystallographic_Symmetry::Get_SymSymbI(mo.Rotation, Vec3<float>{}), true);
+            g_.MSymopSymb[k] = Get_Moment_Symb(
+                LTCX_Crystallographic_Symmetry::Get_SymSymbI(mo.Rotation, Vec3<float>{}), true);
         }
     }
     // Every operator times every further centring, block by block.
@@ -333,8 +342,8 @@ bool Reader::Operators() {
                 for (int j = 0; j < 3; ++j) mo.Rotation[i][j] = cen_w[l] * g_.MSymOp[k].Rotation[i][j];
             mo.Phase = float(cen_w[l]) * g_.MSymOp[k].Phase;
             g_.SymopSymb[m] = LTCX_Crystallographic_Symmetry::Get_SymSymbI(so.Rotation, so.Translation);
-            g_.MSymopSymb[m] =
-                Get_Moment_Symb(LTCX_Crystallographic_Symmetry::Get_SymSymbI(mo.Rotation, Vec3<float>{}), true);
+            g_.MSymopSymb[m] = Get_Moment_Symb(
+                LTCX_Crystallographic_Symmetry::Get_SymSymbI(mo.Rotation, Vec3<float>{}), true);
         }
     Complete_Magnetic_Space_Group(g_);
     if (ERR_MagSym) {
@@ -443,18 +452,21 @@ bool Reader::Atoms() {
     const int uc = col("_atom_site_u_iso_or_equiv"), bc = col("_atom_site_b_iso_or_equiv");
     const int occ = col("_atom_site_occupancy"), mult = col("_atom_site_symmetry_multiplicity");
     const int wyck = col("_atom_site_wyckoff_label");
-    if (xc[0] < 0 || xc[1] < 0 || xc[2] < 0) return Fail(" Error reading the asymmetric unit of magnetic atoms", l->loop->line);
+    if (xc[0] < 0 || xc[1] < 0 || xc[2] < 0)
+        return Fail(" Error reading the asymmetric unit of magnetic atoms", l->loop->line);
     const int n = l->loop->Rows();
     LTCX_Atom_Lists::Allocate_Magnetic_Atom_List(n, atoms_);
     std::vector<Vec3<float>> orbit(std::max(g_.Multip, 1));
     for (int r = 0; r < n; ++r) {
         Magnetic_Atom_Type& a = atoms_.Atom[r];
         const auto bad = [&](const char* what) {
-            return Fail(std::string(" Error reading the ") + what + " of the atom " + a.Label + ": " + Row_Text(*l, r),
+            return Fail(std::string(" Error reading the ") + what + " of the atom " + a.Label + ": " +
+                            Row_Text(*l, r),
                         Line(*l, r));
         };
         a.Label = Field(Cell(*l, r, label), 10);
-        const std::string_view sym = type >= 0 && !Cell(*l, r, type).empty() ? Cell(*l, r, type) : Cell(*l, r, label);
+        const std::string_view sym =
+            type >= 0 && !Cell(*l, r, type).empty() ? Cell(*l, r, type) : Cell(*l, r, label);
         if (sym.empty()) return bad("label");
         a.Chem_Symbol = std::string(1, LTCX_Formats_Text::Upper(sym[0]));
         if (sym.size() > 1 && std::string_view("1234567890+-").find(sym[1]) == std::string_view::npos)
@@ -482,12 +494,14 @@ bool Reader::Atoms() {
         // Multiplicity: the file's, or the size of the orbit under the group.
         int m = 0;
         if (mult < 0 || !Read_Integer(Cell(*l, r, mult), m) || m < 1) {
-            if (!Get_Magnetic_Position_Orbit(a.X, g_, m, orbit)) return Fail(std::string(LTCX_Text::Trimmed(ERR_MagSym_Mess)), Line(*l, r));
+            if (!Get_Magnetic_Position_Orbit(a.X, g_, m, orbit))
+                return Fail(std::string(LTCX_Text::Trimmed(ERR_MagSym_Mess)), Line(*l, r));
         }
         a.Mult = m;
         a.Occ = float(m) * a.Occ / float(g_.Multip);
         a.Occ_Sigma = float(m) * a.Occ_Sigma / float(g_.Multip);
-        if (wyck >= 0 && !Cell(*l, r, wyck).empty()) a.Wyckoff = std::string(1, LTCX_Text::Stripped(Cell(*l, r, wyck))[0]);
+        if (wyck >= 0 && !Cell(*l, r, wyck).empty())
+            a.Wyckoff = std::string(1, LTCX_Text::Stripped(Cell(*l, r, wyck))[0]);
     }
 
     // Moments: every atom of the label.
@@ -500,7 +514,8 @@ bool Reader::Atoms() {
             const std::string tm = "_magnetic" + t;
             mc[i] = ml->Column({t.c_str(), tm.c_str()});
         }
-        if (mc[0] < 0 || mc[1] < 0 || mc[2] < 0) return Fail(" Error reading the magnetic_atom_site_moment loop", ml->loop->line);
+        if (mc[0] < 0 || mc[1] < 0 || mc[2] < 0)
+            return Fail(" Error reading the magnetic_atom_site_moment loop", ml->loop->line);
         for (int r = 0; r < ml->loop->Rows(); ++r) {
             Vec3<float> mv{}, ms{};
             for (int i = 0; i < 3; ++i)
@@ -525,7 +540,8 @@ bool Reader::Atoms() {
         const int lab = cl->Column({"_magnetic_atom_site_moment_symmetry_constraints_label"});
         const int con = cl->Column({"_atom_site_magnetic_moment_symmetry_constraints_mxmymz"});
         if (con < 0)
-            return Fail(" Error reading the magnetic_atom_site_moment_symmetry_constraints loop", cl->loop->line);
+            return Fail(" Error reading the magnetic_atom_site_moment_symmetry_constraints loop",
+                        cl->loop->line);
         g_.Moment_Constraints = true;
         for (int r = 0; r < cl->loop->Rows(); ++r) {
             std::string c(LTCX_Text::Stripped(Cell(*cl, r, con)));
@@ -565,8 +581,8 @@ bool Reader::Atoms() {
     }
 
     // Atom types: the form-factor symbol of every atom of the element.
-    if (const Loop_View* tl = Find({"_atom_type_symbol"}); tl && tl->loop->Columns() >= 2 &&
-                                                           tl->names[1].find("_atom_type_symbol") != std::string::npos) {
+    if (const Loop_View* tl = Find({"_atom_type_symbol"});
+        tl && tl->loop->Columns() >= 2 && tl->names[1].find("_atom_type_symbol") != std::string::npos) {
         for (int r = 0; r < tl->loop->Rows(); ++r) {
             const std::string el(LTCX_Text::Stripped(Cell(*tl, r, 0)));
             const CIF_Value& form = tl->loop->At(r, 1);
@@ -586,7 +602,8 @@ bool Reader::Atoms() {
         const std::string code = Write_Magnetic_Form_Code(a.Scatt_Symbol);
         a.Index[1] = LTCX_Element_Tables::Find_Magnetic_Form_J0(code);
         if (a.Index[1] == 0 && a.Moment > 0.001f)
-            return Fail(" No magnetic form factor for the atom " + a.Label + " (" + a.Scatt_Symbol + " -> " + code + ")",
+            return Fail(" No magnetic form factor for the atom " + a.Label + " (" + a.Scatt_Symbol + " -> " +
+                            code + ")",
                         Line(*l, r));
     }
     return true;
@@ -624,8 +641,8 @@ void Readn_Set_Magnetic_Structure_MCIF(const LTCX_Structure_Files::File_Lines_Ty
     Reader(lines, cell, g, atoms).Run();
 }
 
-void Readn_Set_Magnetic_Structure_MCIF(std::string_view file_name, Cell_Type& cell, Magnetic_Space_Group_Type& g,
-                                       Magnetic_Atom_List_Type& atoms) {
+void Readn_Set_Magnetic_Structure_MCIF(std::string_view file_name, Cell_Type& cell,
+                                       Magnetic_Space_Group_Type& g, Magnetic_Atom_List_Type& atoms) {
     LTCX_Structure_Files::File_Lines_Type lines;
     LTCX_Structure_Files::Init_Err_Files();
     LTCX_Structure_Files::Get_File_Lines(file_name, lines);
@@ -633,7 +650,8 @@ void Readn_Set_Magnetic_Structure_MCIF(std::string_view file_name, Cell_Type& ce
         g = Magnetic_Space_Group_Type{};
         Init_Magnetic_Space_Group(g);
         atoms = Magnetic_Atom_List_Type{};
-        Set_Error(ERR_MagSym, ERR_MagSym_Mess, std::string(LTCX_Text::Trimmed(LTCX_Structure_Files::ERR_Files_Mess)));
+        Set_Error(ERR_MagSym, ERR_MagSym_Mess,
+                  std::string(LTCX_Text::Trimmed(LTCX_Structure_Files::ERR_Files_Mess)));
         return;
     }
     if (lines.name.empty()) lines.name = std::string(file_name);
@@ -648,7 +666,8 @@ std::string Write_Magnetic_Form_Code(std::string_view symbol) {
     const std::size_t el = s.size() > 1 && s[1] >= 'a' && s[1] <= 'z' ? 2 : 1;
     const std::string element = s.substr(0, std::min(el, s.size()));
     std::string rest = s.substr(element.size());
-    static const char* rare_earths[] = {"ce", "pr", "nd", "sm", "eu", "gd", "tb", "dy", "ho", "er", "tm", "yb"};
+    static const char* rare_earths[] = {"ce", "pr", "nd", "sm", "eu", "gd",
+                                        "tb", "dy", "ho", "er", "tm", "yb"};
     const bool rare = std::find_if(std::begin(rare_earths), std::end(rare_earths),
                                    [&](const char* r) { return element == r; }) != std::end(rare_earths);
     auto upper = [](std::string t) {
@@ -672,8 +691,10 @@ std::string Write_Magnetic_Form_Code(std::string_view symbol) {
     if (plus != std::string::npos) {
         int charge = 3;
         if (plus == 0 || !Read_Integer(rest.substr(plus - 1, 1), charge)) charge = 3;
-        if (plus > 0) rest.erase(plus - 1, 2);
-        else rest.erase(0, 1);
+        if (plus > 0)
+            rest.erase(plus - 1, 2);
+        else
+            rest.erase(0, 1);
         return upper("m" + element + std::string(LTCX_Text::Stripped(rest)) + std::to_string(charge));
     }
     return upper("m" + element + std::string(LTCX_Text::Stripped(rest)) + "2");

@@ -29,7 +29,9 @@ std::string Word(std::string_view s) {
     return q + std::string(s) + q;
 }
 
-std::string Num(float v, float sigma) { return std::string(LTCX_Text::Stripped(LTCX_String_Utilities::SetNum_Std(v, sigma))); }
+std::string Num(float v, float sigma) {
+    return std::string(LTCX_Text::Stripped(LTCX_String_Utilities::SetNum_Std(v, sigma)));
+}
 
 std::string Int4(int n) { return LTCX_Format::Fmt_I(n, 4); }
 
@@ -50,7 +52,8 @@ void Write_Magnetic_Structure_MCIF(std::ostream& out, const Cell_Type& magnetic_
            "_citation_page_last      ?\n_citation_article_id     ?\n_citation_year           ?\n";
     out << "loop_\n_citation_author_name\n?\n\n";
     out << "_atomic_positions_source_database_code_ICSD  ?\n_atomic_positions_source_other    .  \n\n";
-    out << "_Neel_temperature  ?\n_magn_diffrn_temperature  ?\n_exptl_crystal_magnetic_properties_details\n;\n;\n"
+    out << "_Neel_temperature  ?\n_magn_diffrn_temperature  "
+           "?\n_exptl_crystal_magnetic_properties_details\n;\n;\n"
            "_active_magnetic_irreps_details\n;\n;\n \n";
     out << "_magnetic_space_group_standard_setting  " << (g.Standard_Setting ? "'yes'" : "'no'") << '\n';
     out << "_parent_space_group.name_H-M  \"" << LTCX_Text::Stripped(g.Parent_Symbol) << "\"\n";
@@ -71,9 +74,10 @@ void Write_Magnetic_Structure_MCIF(std::ostream& out, const Cell_Type& magnetic_
 
     // Representations: every row has every column of the header ("?" where
     // a representation has no value).
-    const int ni = std::min<int>(g.Num_Irreps, int(std::min({g.Irrep_Id.size(), g.Irrep_Dim.size(),
-                                                              g.Small_Irrep_Dim.size(), g.Irrep_Modes_Number.size(),
-                                                              g.Irrep_Direction.size(), g.Irrep_Action.size()})));
+    const int ni = std::min<int>(
+        g.Num_Irreps,
+        int(std::min({g.Irrep_Id.size(), g.Irrep_Dim.size(), g.Small_Irrep_Dim.size(),
+                      g.Irrep_Modes_Number.size(), g.Irrep_Direction.size(), g.Irrep_Action.size()})));
     if (ni > 0) {
         bool small = false, modes = false;
         for (int i = 0; i < ni; ++i) {
@@ -88,12 +92,14 @@ void Write_Magnetic_Structure_MCIF(std::ostream& out, const Cell_Type& magnetic_
             std::string row = Word(g.Irrep_Id[i]) + " " + Int4(g.Irrep_Dim[i]);
             if (small) row += g.Small_Irrep_Dim[i] >= 1 ? Int4(g.Small_Irrep_Dim[i]) : std::string("   ?");
             row += "   " + Word(g.Irrep_Direction[i]) + "  " + Word(g.Irrep_Action[i]);
-            if (modes) row += g.Irrep_Modes_Number[i] >= 1 ? Int4(g.Irrep_Modes_Number[i]) : std::string("   ?");
+            if (modes)
+                row += g.Irrep_Modes_Number[i] >= 1 ? Int4(g.Irrep_Modes_Number[i]) : std::string("   ?");
             out << row << '\n';
         }
         out << '\n';
     } else {
-        out << "loop_\n_irrep_id\n_irrep_dimension\n_small_irrep_dimension\n_irrep_direction_type\n_irrep_action\n"
+        out << "loop_\n_irrep_id\n_irrep_dimension\n_small_irrep_dimension\n_irrep_direction_type\n_irrep_"
+               "action\n"
                "_irrep_modes_number\n ?  ?  ?  ?  ?  ?\n\n";
     }
 
@@ -136,7 +142,8 @@ void Write_Magnetic_Structure_MCIF(std::ostream& out, const Cell_Type& magnetic_
 
     out << "loop_\n_space_group_magn_symop_operation.id\n_space_group_magn_symop_operation.xyz\n"
            "_space_group_magn_symop_operation.mxmymz\n";
-    const int nops = std::min<int>(g.Multip, int(std::min({g.SymopSymb.size(), g.MSymopSymb.size(), g.MSymOp.size()})));
+    const int nops =
+        std::min<int>(g.Multip, int(std::min({g.SymopSymb.size(), g.MSymopSymb.size(), g.MSymOp.size()})));
     for (int h = 0; h < nops; ++h) {
         const long t = std::lround(g.MSymOp[h].Phase);
         out << LTCX_Format::Fmt_I(h + 1, 3) << ' ' << LTCX_Text::Stripped(g.SymopSymb[h]) << ','
@@ -146,21 +153,24 @@ void Write_Magnetic_Structure_MCIF(std::ostream& out, const Cell_Type& magnetic_
 
     if (!atoms.Atom.empty())
         out << "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
-           "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_occupancy\n_atom_site_symmetry_multiplicity\n"
-           "_atom_site_Wyckoff_label\n";
+               "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_occupancy\n_atom_site_symmetry_"
+               "multiplicity\n"
+               "_atom_site_Wyckoff_label\n";
     for (const auto& a : atoms.Atom) {
         const float f = a.Mult > 0 ? float(g.Multip) / float(a.Mult) : 1.0f;
         out << Word(a.Label) << ' ' << Word(a.Scatt_Symbol);
         for (int i = 0; i < 3; ++i) out << ' ' << Num(a.X[i], a.X_Sigma[i]);
-        out << ' ' << Num(a.Biso / B_From_U, a.Biso_Sigma / B_From_U) << ' ' << Num(f * a.Occ, f * a.Occ_Sigma)
-            << ' ' << a.Mult << ' ' << Word(a.Wyckoff) << '\n';
+        out << ' ' << Num(a.Biso / B_From_U, a.Biso_Sigma / B_From_U) << ' '
+            << Num(f * a.Occ, f * a.Occ_Sigma) << ' ' << a.Mult << ' ' << Word(a.Wyckoff) << '\n';
     }
     out << '\n';
 
     // A loop without rows is no CIF: the moment loop only with moments.
-    const bool magnetic = std::any_of(atoms.Atom.begin(), atoms.Atom.end(), [](const auto& a) { return a.Moment >= 0.01f; });
+    const bool magnetic =
+        std::any_of(atoms.Atom.begin(), atoms.Atom.end(), [](const auto& a) { return a.Moment >= 0.01f; });
     if (magnetic)
-        out << "loop_\n_atom_site_moment_label\n_atom_site_moment_crystalaxis_x\n_atom_site_moment_crystalaxis_y\n"
+        out << "loop_\n_atom_site_moment_label\n_atom_site_moment_crystalaxis_x\n_atom_site_moment_"
+               "crystalaxis_y\n"
                "_atom_site_moment_crystalaxis_z\n";
     for (const auto& a : atoms.Atom) {
         if (a.Moment < 0.01f) continue;

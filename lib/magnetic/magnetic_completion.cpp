@@ -17,10 +17,10 @@ namespace LTCX_Magnetic_Symmetry {
 
 namespace {
 
-using LTCX_Error::Set_Error;
-using LTCX_Math::Mat3;
 using detail::Is_Identity;
 using detail::Is_Minus_Identity;
+using LTCX_Error::Set_Error;
+using LTCX_Math::Mat3;
 
 constexpr float Zero_Key = 1.0e-4f;
 
@@ -184,8 +184,7 @@ void Complete_Magnetic_Space_Group(Magnetic_Space_Group_Type& g) {
                     redundant[k] = 1;
             } else if (origin >= 0 && ops[k].so.Rotation == minus_i) {
                 Vec3<float> v;
-                for (int q = 0; q < 3; ++q)
-                    v[q] = c[q] - ops[k].so.Translation[q] - ops[i].so.Translation[q];
+                for (int q = 0; q < 3; ++q) v[q] = c[q] - ops[k].so.Translation[q] - ops[i].so.Translation[q];
                 if (Is_Lattice_Vector(v, same_time ? std::span<const Vec3<float>>(centrings) : anti, idx))
                     redundant[k] = 1;
             }
@@ -218,7 +217,8 @@ void Complete_Magnetic_Space_Group(Magnetic_Space_Group_Type& g) {
         for (int m = 0; m < g.NumOps; ++m) {
             Op p = reduced[m];
             p.so.Rotation = Negated(p.so.Rotation);
-            for (int q = 0; q < 3; ++q) p.so.Translation[q] = LTCX_Math_General::Modulo_Lat(c[q] - p.so.Translation[q]);
+            for (int q = 0; q < 3; ++q)
+                p.so.Translation[q] = LTCX_Math_General::Modulo_Lat(c[q] - p.so.Translation[q]);
             full.push_back(p);
         }
     } else if (inversion >= 0) {
@@ -234,7 +234,8 @@ void Complete_Magnetic_Space_Group(Magnetic_Space_Group_Type& g) {
     for (const auto& a : anti)
         for (std::size_t m = 0; m < base && full.size() < std::size_t(n) + 1; ++m) {
             Op p = full[m];
-            for (int q = 0; q < 3; ++q) p.so.Translation[q] = LTCX_Math_General::Modulo_Lat(p.so.Translation[q] + a[q]);
+            for (int q = 0; q < 3; ++q)
+                p.so.Translation[q] = LTCX_Math_General::Modulo_Lat(p.so.Translation[q] + a[q]);
             p.mo.Rotation = Negated(p.mo.Rotation);
             p.mo.Phase = -p.mo.Phase;
             full.push_back(p);
@@ -242,14 +243,15 @@ void Complete_Magnetic_Space_Group(Magnetic_Space_Group_Type& g) {
     for (const auto& l : centrings)
         for (std::size_t m = 0; m < base && full.size() < std::size_t(n) + 1; ++m) {
             Op p = full[m];
-            for (int q = 0; q < 3; ++q) p.so.Translation[q] = LTCX_Math_General::Modulo_Lat(p.so.Translation[q] + l[q]);
+            for (int q = 0; q < 3; ++q)
+                p.so.Translation[q] = LTCX_Math_General::Modulo_Lat(p.so.Translation[q] + l[q]);
             full.push_back(p);
         }
     ops = std::move(full);
     if (ops.size() != std::size_t(n)) {
         store(int(std::min(ops.size(), std::size_t(n))));
-        Fail(" => Problem! the multiplicity " + Fmt_I(n, 3) + " has not been recovered, value of ng=" +
-             Fmt_I(int(ops.size()), 3));
+        Fail(" => Problem! the multiplicity " + Fmt_I(n, 3) +
+             " has not been recovered, value of ng=" + Fmt_I(int(ops.size()), 3));
         return;
     }
 

@@ -45,8 +45,8 @@ bool Get_Magnetic_Stabilizer(const Vec3<float>& x, const Magnetic_Space_Group_Ty
 // A stabiliser computed by the caller: the first `order` entries are used.
 struct Magnetic_Stabilizer_Ref {
     int order = 0;
-    std::span<const int> ops;                    // operator numbers of g, from 1
-    std::span<const Vec3<float>> translations;   // lattice translation of each entry
+    std::span<const int> ops;                   // operator numbers of g, from 1
+    std::span<const Vec3<float>> translations;  // lattice translation of each entry
 };
 
 // Constrains the moment at x and its codes (+-(10 n + |m|), 0 not refined)
@@ -55,6 +55,7 @@ struct Magnetic_Stabilizer_Ref {
 // not fit the group is reported and nothing is changed (false).
 bool Get_Moment_Constraints(const Vec3<float>& x, Vec3<float>& moment, const Magnetic_Space_Group_Type& g,
                             int& last_code, Vec3<float>& codes,
-                            const Magnetic_Stabilizer_Ref* stabilizer = nullptr, std::ostream* report = nullptr);
+                            const Magnetic_Stabilizer_Ref* stabilizer = nullptr,
+                            std::ostream* report = nullptr);
 
 }  // namespace LTCX_Magnetic_Symmetry

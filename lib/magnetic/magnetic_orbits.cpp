@@ -14,9 +14,9 @@ namespace LTCX_Magnetic_Symmetry {
 
 namespace {
 
+using LTCX_Crystallographic_Symmetry::ApplySO;
 using LTCX_Error::Set_Error;
 using LTCX_Math::Mat3;
-using LTCX_Crystallographic_Symmetry::ApplySO;
 using LTCX_Math_General::Modulo_Lat;
 
 bool Fail(const std::string& text) {
@@ -59,8 +59,9 @@ bool Orbit(const Vec3<float>& x, const Vec3<float>* moment, const Magnetic_Space
         bool seen = false;
         for (int p = 0; p < count && !seen; ++p) seen = Same_Point(orbit[p], image);
         if (seen) continue;
-        if (!room(count)) return Fail(" No room for the orbit of the magnetic site: more than " +
-                                      std::to_string(count) + " positions");
+        if (!room(count))
+            return Fail(" No room for the orbit of the magnetic site: more than " + std::to_string(count) +
+                        " positions");
         orbit[count] = image;
         if (!ops.empty()) ops[count] = j + 1;
         if (moment) moments[count] = Times(g.MSymOp[j].Rotation, *moment);
@@ -123,8 +124,9 @@ bool Get_Magnetic_Stabilizer(const Vec3<float>& x, const Magnetic_Space_Group_Ty
         translations[order] = t;
         ++order;
     });
-    if (!room) return Fail(" No room for the stabilizer of the magnetic site: more than " + std::to_string(order) +
-                           " operators");
+    if (!room)
+        return Fail(" No room for the stabilizer of the magnetic site: more than " + std::to_string(order) +
+                    " operators");
     return true;
 }
 
@@ -186,9 +188,11 @@ bool Get_Moment_Constraints(const Vec3<float>& x, Vec3<float>& moment, const Mag
         if (report) {
             std::string line = "     Operator " + Fmt_I(j + 1, 2) + ": ";
             line.resize(19, ' ');
-            line += std::string(LTCX_Text::Trimmed(g.SymopSymb.size() > std::size_t(k) ? g.SymopSymb[k] : ""));
+            line +=
+                std::string(LTCX_Text::Trimmed(g.SymopSymb.size() > std::size_t(k) ? g.SymopSymb[k] : ""));
             if (line.size() < 54) line.resize(54, ' ');
-            line += std::string(LTCX_Text::Trimmed(g.MSymopSymb.size() > std::size_t(k) ? g.MSymopSymb[k] : ""));
+            line +=
+                std::string(LTCX_Text::Trimmed(g.MSymopSymb.size() > std::size_t(k) ? g.MSymopSymb[k] : ""));
             for (int i = 0; i < 3; ++i) line += Fmt_F(v[i], 8, 1);
             *report << line << '\n';
         }

@@ -99,10 +99,50 @@ TEST(MagneticCifReader, FixturesGiveTheirCellGroupAtomsAndMoments) {
         const char* form_code;
     };
     for (const Case& c : {
-             Case{"lamno3_old_tags.mcif", "Pn'ma'", 8, 3, 1, 0, 4, {5.7385f, 7.6994f, 5.5378f}, "Mn1", {3.87f, 0, 0}, "MMN3"},
-             Case{"lamno3_new_tags.mcif", "Pn'ma'", 8, 3, 1, 0, 4, {5.7385f, 7.6994f, 5.5378f}, "Mn1", {3.87f, 0, 0}, "MMN3"},
-             Case{"mnf2.mcif", "P4_2'/mnm'", 16, 3, 1, 0, 2, {4.8734f, 4.8734f, 3.2995f}, "Mn1", {0, 0, 4.6f}, "MMN2"},
-             Case{"cr_type4.mcif", "P_I4/mm'm'", 32, 4, 1, 1, 1, {2.8839f, 2.8839f, 2.8839f}, "Cr1", {0, 0, 0.62f}, "MCR2"},
+             Case{"lamno3_old_tags.mcif",
+                  "Pn'ma'",
+                  8,
+                  3,
+                  1,
+                  0,
+                  4,
+                  {5.7385f, 7.6994f, 5.5378f},
+                  "Mn1",
+                  {3.87f, 0, 0},
+                  "MMN3"},
+             Case{"lamno3_new_tags.mcif",
+                  "Pn'ma'",
+                  8,
+                  3,
+                  1,
+                  0,
+                  4,
+                  {5.7385f, 7.6994f, 5.5378f},
+                  "Mn1",
+                  {3.87f, 0, 0},
+                  "MMN3"},
+             Case{"mnf2.mcif",
+                  "P4_2'/mnm'",
+                  16,
+                  3,
+                  1,
+                  0,
+                  2,
+                  {4.8734f, 4.8734f, 3.2995f},
+                  "Mn1",
+                  {0, 0, 4.6f},
+                  "MMN2"},
+             Case{"cr_type4.mcif",
+                  "P_I4/mm'm'",
+                  32,
+                  4,
+                  1,
+                  1,
+                  1,
+                  {2.8839f, 2.8839f, 2.8839f},
+                  "Cr1",
+                  {0, 0, 0.62f},
+                  "MCR2"},
          }) {
         SCOPED_TRACE(c.file);
         const Read_Result r = Read_File(Fixture(c.file));
@@ -195,8 +235,8 @@ TEST(MagneticCifReader, CellContentsAgreeWithPymatgenAndSpglib) {
         for (const Site& s : ref) {
             bool found = false;
             for (const Site& o : ours) found = found || Same_Site(s, o);
-            EXPECT_TRUE(found) << s.element << " " << s.x[0] << " " << s.x[1] << " " << s.x[2] << " moment " << s.m[0]
-                               << " " << s.m[1] << " " << s.m[2];
+            EXPECT_TRUE(found) << s.element << " " << s.x[0] << " " << s.x[1] << " " << s.x[2] << " moment "
+                               << s.m[0] << " " << s.m[1] << " " << s.m[2];
         }
         ++files;
     }
@@ -225,10 +265,11 @@ TEST(MagneticCifReader, OperatorRowsCentringsAndVectors) {
     // With a centring row carrying time reversal: Multip 4, the shifted
     // operators with moment matrices and phases negated; the centrings are
     // applied on every operator path, and in any case of tags and values.
-    for (const char* centring : {"loop_\n_space_group_symop_magn_centering.id\n_space_group_symop_magn_centering.xyz\n"
-                                 "1 x,y,z,+1\n2 x+1/2,y+1/2,z,-1\n",
-                                 "loop_\n_SPACE_GROUP_SYMOP.MAGN_CENTERING_ID\n_space_group_symop.magn_centering_xyz\n"
-                                 "1 'x,y,z,+1'\n2 \"x+1/2,y+1/2,z,-1\"\n"}) {
+    for (const char* centring :
+         {"loop_\n_space_group_symop_magn_centering.id\n_space_group_symop_magn_centering.xyz\n"
+          "1 x,y,z,+1\n2 x+1/2,y+1/2,z,-1\n",
+          "loop_\n_SPACE_GROUP_SYMOP.MAGN_CENTERING_ID\n_space_group_symop.magn_centering_xyz\n"
+          "1 'x,y,z,+1'\n2 \"x+1/2,y+1/2,z,-1\"\n"}) {
         r = Read_Text(std::string(Small_Group) + centring);
         ASSERT_FALSE(ERR_MagSym) << ERR_MagSym_Mess;
         EXPECT_EQ(r.g.Multip, 4);
@@ -236,12 +277,13 @@ TEST(MagneticCifReader, OperatorRowsCentringsAndVectors) {
         ASSERT_EQ(r.g.Num_aLat, 1);
         EXPECT_EQ(r.g.aLatt_trans[0], (Vec3<float>{0.5f, 0.5f, 0}));
     }
-    const std::string four_col = "data_t\nloop_\n_magnetic_space_group_symop_id\n"
-                                 "_magnetic_space_group_symop_operation_xyz\n_magnetic_space_group_symop_operation_mxmymz\n"
-                                 "_magnetic_space_group_symop_operation_timereversal\n1 x,y,z mx,my,mz 1\n"
-                                 "2 -x,-y,-z -mx,-my,-mz -1\n"
-                                 "loop_\n_space_group_symop.magn_centering_id\n_space_group_symop.magn_centering_xyz\n"
-                                 "1 x,y,z,+1\n2 x+1/2,y+1/2,z,+1\n";
+    const std::string four_col =
+        "data_t\nloop_\n_magnetic_space_group_symop_id\n"
+        "_magnetic_space_group_symop_operation_xyz\n_magnetic_space_group_symop_operation_mxmymz\n"
+        "_magnetic_space_group_symop_operation_timereversal\n1 x,y,z mx,my,mz 1\n"
+        "2 -x,-y,-z -mx,-my,-mz -1\n"
+        "loop_\n_space_group_symop.magn_centering_id\n_space_group_symop.magn_centering_xyz\n"
+        "1 x,y,z,+1\n2 x+1/2,y+1/2,z,+1\n";
     r = Read_Text(four_col);
     ASSERT_FALSE(ERR_MagSym) << ERR_MagSym_Mess;
     EXPECT_EQ(r.g.Multip, 4);
@@ -251,10 +293,14 @@ TEST(MagneticCifReader, OperatorRowsCentringsAndVectors) {
         const char* loop;
         Vec3<float> k;
     };
-    for (const K& k : {K{"_magnetic_propagation_vector_seq_id\n_magnetic_propagation_vector_kxkykz\n1 '0,0,1/2'\n", {0, 0, 0.5f}},
-                       K{"_magnetic_propagation_vector_seq_id\n_magnetic_propagation_vector_kxkykz\n1 '0,  0.5,\t0'\n", {0, 0.5f, 0}},
-                       K{"_magnetic_propagation_vector_seq_id\n_magnetic_propagation_vector_kx\n"
-                         "_magnetic_propagation_vector_ky\n_magnetic_propagation_vector_kz\n1 0   0  0.5\n", {0, 0, 0.5f}}}) {
+    for (const K& k :
+         {K{"_magnetic_propagation_vector_seq_id\n_magnetic_propagation_vector_kxkykz\n1 '0,0,1/2'\n",
+            {0, 0, 0.5f}},
+          K{"_magnetic_propagation_vector_seq_id\n_magnetic_propagation_vector_kxkykz\n1 '0,  0.5,\t0'\n",
+            {0, 0.5f, 0}},
+          K{"_magnetic_propagation_vector_seq_id\n_magnetic_propagation_vector_kx\n"
+            "_magnetic_propagation_vector_ky\n_magnetic_propagation_vector_kz\n1 0   0  0.5\n",
+            {0, 0, 0.5f}}}) {
         r = Read_Text(std::string(Small_Group) + "loop_\n" + k.loop);
         ASSERT_FALSE(ERR_MagSym) << ERR_MagSym_Mess;
         ASSERT_EQ(r.g.Num_Kvec, 1);
@@ -268,9 +314,10 @@ TEST(MagneticCifReader, OperatorRowsCentringsAndVectors) {
     EXPECT_EQ(r.g.Parent_Symbol, "Pnma");
     EXPECT_EQ(r.g.BNS_Symbol, "Pn'ma");
     // Representations, with a ? row.
-    r = Read_Text(std::string(Small_Group) +
-                  "loop_\n_irrep_id\n_irrep_dimension\n_small_irrep_dimension\n_irrep_direction_type\n_irrep_action\n"
-                  "mGM1+ 2 1 (a,0) primary\n");
+    r = Read_Text(
+        std::string(Small_Group) +
+        "loop_\n_irrep_id\n_irrep_dimension\n_small_irrep_dimension\n_irrep_direction_type\n_irrep_action\n"
+        "mGM1+ 2 1 (a,0) primary\n");
     ASSERT_EQ(r.g.Num_Irreps, 1);
     EXPECT_EQ(r.g.Irrep_Id[0], "mGM1+");
     EXPECT_EQ(r.g.Irrep_Dim[0], 2);
@@ -281,13 +328,14 @@ TEST(MagneticCifReader, OperatorRowsCentringsAndVectors) {
 }
 
 TEST(MagneticCifReader, AtomRowsConstraintsAndAtomTypes) {
-    const std::string atoms = "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
-                              "Fe1 0.1 0.2 0.3\nFe2 0 0 0\nO1 0.25 0.1 0.1\n"
-                              "loop_\n_atom_site_moment_label\n_atom_site_moment_crystalaxis_x\n"
-                              "_atom_site_moment_crystalaxis_y\n_atom_site_moment_crystalaxis_z\nFe1 1 3 2\nFe2 1 3 2\n"
-                              "loop_\n_magnetic_atom_site_moment_symmetry_constraints_label\n"
-                              "_atom_site_magnetic_moment_symmetry_constraints_mxmymz\nFe1 mx,mx,0\nFe2 'mx mx 0'\n"
-                              "loop_\n_atom_type_symbol\n_atom_type_symbol_magn\nFe Fe3\nO .\n";
+    const std::string atoms =
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+        "Fe1 0.1 0.2 0.3\nFe2 0 0 0\nO1 0.25 0.1 0.1\n"
+        "loop_\n_atom_site_moment_label\n_atom_site_moment_crystalaxis_x\n"
+        "_atom_site_moment_crystalaxis_y\n_atom_site_moment_crystalaxis_z\nFe1 1 3 2\nFe2 1 3 2\n"
+        "loop_\n_magnetic_atom_site_moment_symmetry_constraints_label\n"
+        "_atom_site_magnetic_moment_symmetry_constraints_mxmymz\nFe1 mx,mx,0\nFe2 'mx mx 0'\n"
+        "loop_\n_atom_type_symbol\n_atom_type_symbol_magn\nFe Fe3\nO .\n";
     const Read_Result r = Read_Text(std::string(Small_Group) + atoms);
     ASSERT_FALSE(ERR_MagSym) << ERR_MagSym_Mess;
     EXPECT_EQ(Atom(r, "Fe1")->SkR[0], (Vec3<float>{1, 1, 0}));
@@ -309,8 +357,8 @@ TEST(MagneticFormCode, CodesOfIonsAndTheirRows) {
     LTCX_Element_Tables::Set_Magnetic_Form_Tables();
     for (const Case& c : {Case{"Mn3+", "MMN3"}, Case{"Ho3+", "JHO3"}, Case{"Ho", "JHO3"}, Case{"Mn", "MMN2"},
                           Case{"Fe3", "MFE3"}, Case{"Fe3+", "MFE3"}, Case{"Fe", "MFE2"}, Case{"Sm3+", "MSM3"},
-                          Case{"Eu3+", "MEU3"}, Case{"Nd3+", "JND3"}, Case{"Co2+", "MCO2"}, Case{"Cr", "MCR2"},
-                          Case{"Ndx", "JND3"}}) {
+                          Case{"Eu3+", "MEU3"}, Case{"Nd3+", "JND3"}, Case{"Co2+", "MCO2"},
+                          Case{"Cr", "MCR2"}, Case{"Ndx", "JND3"}}) {
         EXPECT_EQ(Write_Magnetic_Form_Code(c.symbol), c.code) << c.symbol;
         EXPECT_GT(LTCX_Element_Tables::Find_Magnetic_Form_J0(c.code), 0) << c.code;
     }
@@ -326,24 +374,32 @@ TEST(MagneticCifReader, BadFilesAreReportedWithFileAndLine) {
         const char* message;
     };
     const std::string ops = Small_Group;
-    const std::string atom_head = "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+    const std::string atom_head =
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
     for (const Case& c : {
-             Case{"data_t\n_space_group_magn.name_BNS P1\n", " No symmetry operators have been provided in the MCIF file test.mcif"},
-             Case{"data_t\nloop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1 x,y,z,+2\n",
+             Case{"data_t\n_space_group_magn.name_BNS P1\n",
+                  " No symmetry operators have been provided in the MCIF file test.mcif"},
+             Case{"data_t\nloop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation."
+                  "xyz\n1 x,y,z,+2\n",
                   " Error reading the time inversion in line: 1 x,y,z,+2 (test.mcif, line 5)"},
-             Case{"data_t\nloop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1 x,y,q,+1\n",
+             Case{"data_t\nloop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation."
+                  "xyz\n1 x,y,q,+1\n",
                   " Error reading the symmetry operator in line: 1 x,y,q,+1 (test.mcif, line 5)"},
-             Case{"data_t\nloop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1 -x,y,z,+1\n",
+             Case{"data_t\nloop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation."
+                  "xyz\n1 -x,y,z,+1\n",
                   "The identity operator is not provided in the mCIF file (test.mcif, line 2)"},
-             Case{ops + ops.substr(7), " A second loop of symmetry operators in the MCIF file (test.mcif, line 2)"},
+             Case{ops + ops.substr(7),
+                  " A second loop of symmetry operators in the MCIF file (test.mcif, line 2)"},
              Case{ops + atom_head + "Fe1 0.1 abc 0.3\n",
                   " Error reading the coordinates of the atom Fe1: Fe1 0.1 abc 0.3 (test.mcif, line 12)"},
              Case{ops + "loop_\n_atom_site_label\n_atom_site_fract_x\nFe1 0.1\n",
                   " Error reading the asymmetric unit of magnetic atoms (test.mcif, line 7)"},
-             Case{ops + atom_head + "Nd1 0 0 0\nloop_\n_atom_site_moment_label\n_atom_site_moment_crystalaxis_x\n"
-                                    "_atom_site_moment_crystalaxis_y\n_atom_site_moment_crystalaxis_z\nNd1 1 ? 0\n",
+             Case{ops + atom_head +
+                      "Nd1 0 0 0\nloop_\n_atom_site_moment_label\n_atom_site_moment_crystalaxis_x\n"
+                      "_atom_site_moment_crystalaxis_y\n_atom_site_moment_crystalaxis_z\nNd1 1 ? 0\n",
                   " Error reading magnetic moment #   1 -> Nd1 1 ? 0 (test.mcif, line 18)"},
-             Case{ops + "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+             Case{ops + "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_"
+                        "fract_y\n"
                         "_atom_site_fract_z\nNd1 Nd4+ 0 0 0\nloop_\n_atom_site_moment_label\n"
                         "_atom_site_moment_crystalaxis_x\n_atom_site_moment_crystalaxis_y\n"
                         "_atom_site_moment_crystalaxis_z\nNd1 1 0 0\n",
@@ -439,12 +495,13 @@ TEST(MagneticCifWriter, WrittenFilesReadBackAndParseElsewhere) {
 }
 
 TEST(MagneticCifWriter, SkeletonRowsAndWholeLabels) {
-    Read_Result r = Read_Text(std::string(Small_Group) +
-                              "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
-                              "Fe1_long_a 0.1 0.2 0.3\nFe1_long_b 0.3 0.2 0.1\nO1 0 0 0\n"
-                              "loop_\n_atom_site_moment_label\n_atom_site_moment_crystalaxis_x\n"
-                              "_atom_site_moment_crystalaxis_y\n_atom_site_moment_crystalaxis_z\nFe1_long_a 1 0 0\n"
-                              "Fe1_long_b 0 1 0\n");
+    Read_Result r =
+        Read_Text(std::string(Small_Group) +
+                  "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                  "Fe1_long_a 0.1 0.2 0.3\nFe1_long_b 0.3 0.2 0.1\nO1 0 0 0\n"
+                  "loop_\n_atom_site_moment_label\n_atom_site_moment_crystalaxis_x\n"
+                  "_atom_site_moment_crystalaxis_y\n_atom_site_moment_crystalaxis_z\nFe1_long_a 1 0 0\n"
+                  "Fe1_long_b 0 1 0\n");
     ASSERT_FALSE(ERR_MagSym) << ERR_MagSym_Mess;
     r.g.Moment_Constraints = true;  // but no atom has a constraint row
     std::ostringstream out;

@@ -38,7 +38,8 @@ Op_Key Key(const Mat3<int>& r, const Vec3<float>& t, float phase) {
 
 std::multiset<Op_Key> Op_Set(const Magnetic_Space_Group_Type& g) {
     std::multiset<Op_Key> s;
-    for (int k = 0; k < g.Multip; ++k) s.insert(Key(g.SymOp[k].Rotation, g.SymOp[k].Translation, g.MSymOp[k].Phase));
+    for (int k = 0; k < g.Multip; ++k)
+        s.insert(Key(g.SymOp[k].Rotation, g.SymOp[k].Translation, g.MSymOp[k].Phase));
     return s;
 }
 
@@ -205,9 +206,10 @@ TEST(CompleteMagneticGroup, ListsThatAreNoGroupAreReported) {
         std::vector<std::string> ops;
         const char* message;
     };
-    for (const Case& c : {Case{{"-x,-y,z,+1", "x,y,z,-1"}, "The identity operator is not provided in the mCIF file"},
-                          Case{{"x,y,z,+1", "x+1/2,y+1/2,z,+1", "-x,-y,z,+1"},
-                               " Warning! Multip=   3 Calculated Multip:    4"}}) {
+    for (const Case& c :
+         {Case{{"-x,-y,z,+1", "x,y,z,-1"}, "The identity operator is not provided in the mCIF file"},
+          Case{{"x,y,z,+1", "x+1/2,y+1/2,z,+1", "-x,-y,z,+1"},
+               " Warning! Multip=   3 Calculated Multip:    4"}}) {
         auto g = Raw_Group(c.ops);
         Complete_Magnetic_Space_Group(g);
         EXPECT_TRUE(ERR_MagSym);
@@ -256,7 +258,9 @@ TEST(MomentConstraints, SitesOfTypicalGroups) {
         {"2' along c", Completed({"x,y,z,+1", "-x,-y,z,-1"}), {0, 1, 0.3f}, {21, 31, 0}},
         {"-1' at the origin", Completed({"x,y,z,+1", "-x,-y,-z,-1"}), {0, 0, 0}, {0, 0, 0}},
         {"m' normal to c", Completed({"x,y,z,+1", "x,y,-z,-1"}), {0.1f, 0.2f, 0}, {21, 31, 0}},
-        {"4 along c", Completed({"x,y,z,+1", "-y,x,z,+1", "-x,-y,z,+1", "y,-x,z,+1"}), {0.5f, 0.5f, 0.1f},
+        {"4 along c",
+         Completed({"x,y,z,+1", "-y,x,z,+1", "-x,-y,z,+1", "y,-x,z,+1"}),
+         {0.5f, 0.5f, 0.1f},
          {0, 0, 41}},
         // (17, 7, 5) -> (7, 17, -5): the second component follows the first.
         {"2 along [110]", Completed({"x,y,z,+1", "y,x,-z,+1"}), {0.3f, 0.3f, 0}, {21, 21, 0}},
@@ -264,7 +268,9 @@ TEST(MomentConstraints, SitesOfTypicalGroups) {
         {"2 along [210]", Completed({"x,y,z,+1", "x,x-y,-z,+1"}), {0.4f, 0.2f, 0}, {32, 31, 0}},
         {"3 along [111]", Completed({"x,y,z,+1", "z,x,y,+1", "y,z,x,+1"}), {0.2f, 0.2f, 0.2f}, {21, 21, 21}},
         // The third component opposite to the first two.
-        {"3 along [11-1]", Completed({"x,y,z,+1", "-z,x,-y,+1", "y,-z,-x,+1"}), {0.2f, 0.2f, -0.2f},
+        {"3 along [11-1]",
+         Completed({"x,y,z,+1", "-z,x,-y,+1", "y,-z,-x,+1"}),
+         {0.2f, 0.2f, -0.2f},
          {21, 21, -21}},
         {"m-3m1' at the origin", grey_cubic, {0, 0, 0}, {0, 0, 0}},
     };
