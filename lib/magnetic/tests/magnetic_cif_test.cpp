@@ -347,6 +347,16 @@ TEST(MagneticCifReader, AtomRowsConstraintsAndAtomTypes) {
     EXPECT_EQ(Atom(r, "Fe1")->Scatt_Symbol, "Fe3");
     EXPECT_EQ(Atom(r, "O1")->Moment, 0.0f);
     EXPECT_EQ(LTCX_Element_Tables::Magnetic_Form_J0[Atom(r, "Fe1")->Index[1] - 1].Symb, "MFE3");
+
+    // Columns found by name after an unknown tag, in any order.
+    const Read_Result u = Read_Text(std::string(Small_Group) +
+                                    "loop_\n_atom_site_label\n_atom_site_calc_flag\n_atom_site_fract_z\n"
+                                    "_atom_site_occupancy\n_atom_site_fract_y\n_atom_site_fract_x\n"
+                                    "_Atom_Site_Symmetry_Multiplicity\nCo1 d 0.3 0.5(1) 0.2 0.1 2\n");
+    ASSERT_FALSE(ERR_MagSym) << ERR_MagSym_Mess;
+    EXPECT_EQ(Atom(u, "Co1")->X, (Vec3<float>{0.1f, 0.2f, 0.3f}));
+    EXPECT_FLOAT_EQ(Atom(u, "Co1")->Occ, 0.5f);
+    EXPECT_FLOAT_EQ(Atom(u, "Co1")->Occ_Sigma, 0.1f);
 }
 
 TEST(MagneticFormCode, CodesOfIonsAndTheirRows) {
