@@ -1,0 +1,294 @@
+// Orbits, stabilisers and moment constraints of one site of a magnetic group.
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "magnetic/magnetic_operators.hpp"
+#include "math/fixed_format.hpp"
+#include "math/norms.hpp"
+#include "symmetry/lattice.hpp"
+#include "symmetry/operator_algebra.hpp"
+
+namespace LTCX_Magnetic_Symmetry {
+
+namespace {
+
+using LTCX_Crystallographic_Symmetry::ApplySO;
+using LTCX_Error::Set_Error;
+using LTCX_Math::Mat3;
+using LTCX_Math_General::Modulo_Lat;
+
+bool Fail(const std::string& text) {
+    Set_Error(ERR_MagSym, ERR_MagSym_Mess, text);
+    return false;
+}
+
+bool Same_Point(const Vec3<float>& a, const Vec3<float>& b) {
+    return LTCX_Crystallographic_Symmetry::Lattice_Trans({a[0] - b[0], a[1] - b[1], a[2] - b[2]}, "P");
+}
+
+Vec3<float> Times(const Mat3<int>& m, const Vec3<float>& v) {
+    Vec3<float> r{};
+    for (int i = 0; i < 3; ++i) r[i] = float(m[i][0]) * v[0] + float(m[i][1]) * v[1] + float(m[i][2]) * v[2];
+    return r;
+}
+
+bool Group_Held(const Magnetic_Space_Group_Type& g) {
+    if (g.Multip < 1 || g.SymOp.size() < std::size_t(g.Multip) || g.MSymOp.size() < std::size_t(g.Multip))
+        return Fail(" The magnetic group holds no operators for an orbit");
+    return true;
+}
+
+// The orbit walk of both orbit routines; moments only when asked for.
+bool Orbit(const Vec3<float>& x, const Vec3<float>* moment, const Magnetic_Space_Group_Type& g, int& count,
+           std::span<Vec3<float>> orbit, std::span<Vec3<float>> moments, std::span<int> ops) {
+    count = 0;
+    if (!Group_Held(g)) return false;
+    const auto room = [&](int k) {
+        return std::size_t(k) < orbit.size() && (ops.empty() || std::size_t(k) < ops.size()) &&
+               (!moment || std::size_t(k) < moments.size());
+    };
+    if (!room(0)) return Fail(" No room for the orbit of the magnetic site");
+    count = 1;
+    orbit[0] = x;
+    if (!ops.empty()) ops[0] = 1;
+    if (moment) moments[0] = *moment;
+    for (int j = 1; j < g.Multip; ++j) {
+        const Vec3<float> image = Modulo_Lat(ApplySO(g.SymOp[j], x));
+        bool seen = false;
+        for (int p = 0; p < count && !seen; ++p) seen = Same_Point(orbit[p], image);
+        if (seen) continue;
+        if (!room(count))
+            return Fail(" No room for the orbit of the magnetic site: more than " + std::to_string(count) +
+                        " positions");
+        orbit[count] = image;
+        if (!ops.empty()) ops[count] = j + 1;
+        if (moment) moments[count] = Times(g.MSymOp[j].Rotation, *moment);
+        ++count;
+    }
+    return true;
+}
+
+// The stabiliser walk: translations outermost, operators innermost.
+template <class Add>
+void Stabilizer_Walk(const Vec3<float>& x, const Magnetic_Space_Group_Type& g, Add add) {
+    for (int t1 = -1; t1 <= 1; ++t1)
+        for (int t2 = -1; t2 <= 1; ++t2)
+            for (int t3 = -1; t3 <= 1; ++t3) {
+                const Vec3<float> t{float(t1), float(t2), float(t3)};
+                for (int k = 1; k < g.Multip; ++k) {
+                    const Vec3<float> y = ApplySO(g.SymOp[k], x);
+                    float s = 0.0f;
+                    for (int i = 0; i < 3; ++i) s += std::abs(y[i] + t[i] - x[i]);
+                    if (s <= 0.001f) add(k + 1, t);
+                }
+            }
+}
+
+std::string Label_Of(int q, char letter) {
+    if (q == 1) return std::string(1, letter);
+    if (q == -1) return std::string("-") + letter;
+    return LTCX_Format::Fmt_I(q, 2) + letter;
+}
+
+}  // namespace
+
+bool Get_Magnetic_Position_Orbit(const Vec3<float>& x, const Magnetic_Space_Group_Type& g, int& count,
+                                 std::span<Vec3<float>> orbit, std::span<int> ops) {
+    return Orbit(x, nullptr, g, count, orbit, {}, ops);
+}
+
+bool Get_Magnetic_Orbit(const Vec3<float>& x, const Vec3<float>& moment, const Magnetic_Space_Group_Type& g,
+                        int& count, std::span<Vec3<float>> orbit, std::span<Vec3<float>> moments,
+                        std::span<int> ops) {
+    return Orbit(x, &moment, g, count, orbit, moments, ops);
+}
+
+bool Get_Magnetic_Stabilizer(const Vec3<float>& x, const Magnetic_Space_Group_Type& g, int& order,
+                             std::span<int> ops, std::span<Vec3<float>> translations) {
+    order = 0;
+    if (!Group_Held(g)) return false;
+    for (auto& o : ops) o = 0;
+    for (auto& t : translations) t = {};
+    if (ops.empty() || translations.empty()) return Fail(" No room for the stabilizer of the magnetic site");
+    order = 1;
+    ops[0] = 1;
+    bool room = true;
+    Stabilizer_Walk(x, g, [&](int k, const Vec3<float>& t) {
+        if (std::size_t(order) >= ops.size() || std::size_t(order) >= translations.size()) {
+            room = false;
+            return;
+        }
+        ops[order] = k;
+        translations[order] = t;
+        ++order;
+    });
+    if (!room)
+        return Fail(" No room for the stabilizer of the magnetic site: more than " + std::to_string(order) +
+                    " operators");
+    return true;
+}
+
+bool Get_Moment_Constraints(const Vec3<float>& x, Vec3<float>& moment, const Magnetic_Space_Group_Type& g,
+                            int& last_code, Vec3<float>& codes, const Magnetic_Stabilizer_Ref* stabilizer,
+                            std::ostream* report) {
+    using LTCX_Format::Fmt_F;
+    using LTCX_Format::Fmt_I;
+    // 1. Code numbers and multipliers of the codes received.
+    int num[3];
+    float mult[3];
+    float s = 0.0f;
+    for (int i = 0; i < 3; ++i) s += std::abs(codes[i]);
+    if (s < 0.01f) return true;
+    if (!Group_Held(g)) return false;
+    const Vec3<float> xr = Modulo_Lat(x);
+
+    // Stabiliser: the caller's, checked against the group, or our own, as
+    // large as the group needs (96 for a site of a grey m-3m1' group).
+    std::vector<int> own_ops;
+    std::vector<Vec3<float>> own_tr;
+    std::span<const int> st_ops;
+    int order = 0;
+    if (stabilizer) {
+        order = stabilizer->order;
+        if (order < 1 || std::size_t(order) > stabilizer->ops.size() ||
+            std::size_t(order) > stabilizer->translations.size())
+            return Fail(" Stabilizer of order " + std::to_string(order) + " does not fit the lists given");
+        for (int j = 0; j < order; ++j) {
+            const int k = stabilizer->ops[j];
+            if (k < 1 || k > g.Multip)
+                return Fail(" Stabilizer operator " + std::to_string(k) + " is not an operator of the group");
+            if (!Same_Point(Modulo_Lat(ApplySO(g.SymOp[k - 1], xr)), xr))
+                return Fail(" Stabilizer operator " + std::to_string(k) + " does not keep the site");
+        }
+        st_ops = stabilizer->ops.first(order);
+    } else {
+        own_ops.assign(g.Multip, 0);
+        own_tr.assign(g.Multip, Vec3<float>{});
+        if (!Get_Magnetic_Stabilizer(xr, g, order, own_ops, own_tr)) return false;
+        st_ops = std::span<const int>(own_ops).first(order);
+    }
+
+    for (int i = 0; i < 3; ++i) {
+        const float c = codes[i];
+        num[i] = int(std::abs(c) / 10.0f);
+        mult[i] = c - 10.0f * std::trunc(c / 10.0f);
+        if (num[i] < 1 && std::abs(mult[i]) > 0.01f) num[i] = ++last_code;
+    }
+    if (report) *report << " => Magnetic stabilizer without identity, order:" << Fmt_I(order, 3) << '\n';
+
+    // 6. The generic moment averaged over the stabiliser.
+    const Vec3<float> generic{17.0f, 7.0f, 5.0f};
+    Vec3<float> total = generic;
+    for (int j = 1; j < order; ++j) {
+        const int k = st_ops[j] - 1;
+        const Vec3<float> v = Times(g.MSymOp[k].Rotation, generic);
+        for (int i = 0; i < 3; ++i) total[i] += v[i];
+        if (report) {
+            std::string line = "     Operator " + Fmt_I(j + 1, 2) + ": ";
+            line.resize(19, ' ');
+            line +=
+                std::string(LTCX_Text::Trimmed(g.SymopSymb.size() > std::size_t(k) ? g.SymopSymb[k] : ""));
+            if (line.size() < 54) line.resize(54, ' ');
+            line +=
+                std::string(LTCX_Text::Trimmed(g.MSymopSymb.size() > std::size_t(k) ? g.MSymopSymb[k] : ""));
+            for (int i = 0; i < 3; ++i) line += Fmt_F(v[i], 8, 1);
+            *report << line << '\n';
+        }
+    }
+    if (order > 1)
+        for (int i = 0; i < 3; ++i) total[i] /= float(order);
+
+    // 7-8. Which components vanish, which are equal or opposite, which
+    // are integer multiples of another.
+    const int N[3] = {int(std::lround(1000.0f * total[0])), int(std::lround(1000.0f * total[1])),
+                      int(std::lround(1000.0f * total[2]))};
+    std::string label[3] = {"a", "b", "c"};
+    float M[3] = {1.0f, 1.0f, 1.0f};
+    const char letter[3] = {'a', 'b', 'c'};
+    auto fix = [&](int i) {
+        num[i] = 0;
+        moment[i] = 0.0f;
+        M[i] = 0.0f;
+        label[i] = "0";
+    };
+    // A component tied to one that is itself tied keeps the product of
+    // both factors, so that its value stays a multiple of the parameter.
+    auto tie = [&](int j, int i, float f, const std::string& lab) {
+        num[j] = num[i];
+        M[j] = f * M[i];
+        moment[j] = f * moment[i];
+        label[j] = lab;
+    };
+    auto pair = [&](int i, int j) {
+        const float r = float(N[i]) / float(N[j]);
+        if (std::abs(r) < 1.0f) {
+            const int q = N[j] / N[i];
+            if (std::abs(1.0f / r - float(q)) < 0.01f) tie(j, i, 1.0f / r, Label_Of(q, letter[i]));
+        } else {
+            const int q = N[i] / N[j];
+            if (std::abs(r - float(q)) < 0.01f) tie(i, j, r, Label_Of(q, letter[j]));
+        }
+    };
+    if (N[0] == N[1] && N[1] == N[2]) {
+        label[1] = label[2] = "a";
+        num[1] = num[2] = num[0];
+        if (N[0] == 0) {
+            fix(0), fix(1), fix(2);
+        } else {
+            moment[1] = moment[2] = moment[0];
+        }
+    } else if (N[0] == N[1] || N[0] == N[2] || N[1] == N[2]) {
+        // The pair (p, q) equal, r the third component.
+        const int p = N[0] == N[1] ? 0 : N[0] == N[2] ? 0 : 1;
+        const int q = N[0] == N[1] ? 1 : 2;
+        const int r = 3 - p - q;
+        label[q] = letter[p];
+        num[q] = num[p];
+        if (N[p] == 0) {
+            fix(p), fix(q);
+        } else {
+            moment[q] = moment[p];
+            if (N[r] == 0)
+                fix(r);
+            else if (N[r] == -N[p])
+                tie(r, p, -1.0f, std::string("-") + letter[p]);
+        }
+    } else {
+        for (int i = 0; i < 3; ++i)
+            if (N[i] == 0) fix(i);
+        if (N[0] != 0 && N[1] != 0) {
+            pair(0, 1);
+            if (N[2] != 0) pair(0, 2);
+            if (N[1] != 0 && N[2] != 0) pair(1, 2);
+        } else if (N[0] != 0 && N[2] != 0) {
+            pair(0, 2);
+        } else if (N[1] != 0 && N[2] != 0) {
+            pair(1, 2);
+        }
+    }
+
+    // 9. Codes out.
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(mult[i]) < 0.01f || label[i] == "0") {
+            codes[i] = 0.0f;
+            continue;
+        }
+        const float mag = 10.0f * float(std::abs(num[i])) + std::abs(M[i]);
+        codes[i] = mult[i] < 0.0f || M[i] < 0.0f ? -mag : mag;
+    }
+    if (report) {
+        *report << "     Codes on Moments     : " << Fmt_F(codes[0], 10, 4) << Fmt_F(codes[1], 10, 4)
+                << Fmt_F(codes[2], 10, 4) << '\n';
+        std::string line = "     Codes and multipliers: ";
+        for (int i = 0; i < 3; ++i) line += LTCX_Text::Fixed_Text(label[i], 4) + " ";
+        for (int i = 0; i < 3; ++i) line += Fmt_F(M[i], 7, 3);
+        *report << line << '\n';
+        *report << "     Moment_TOT vector    : " << Fmt_F(total[0], 12, 4) << Fmt_F(total[1], 12, 4)
+                << Fmt_F(total[2], 12, 4) << '\n';
+    }
+    return true;
+}
+
+}  // namespace LTCX_Magnetic_Symmetry
