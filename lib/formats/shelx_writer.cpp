@@ -13,6 +13,14 @@ using LTCX_Format::Fmt_I;
 using LTCX_Text::Fixed_Text;
 using LTCX_Text::Trimmed;
 
+namespace {
+
+// SHELX reads free format: a number that fills its field (an angle of 100
+// degrees or more in F7.3) would run into the one before it.
+std::string Apart(std::string field) { return field.empty() || field[0] == ' ' ? field : " " + field; }
+
+}  // namespace
+
 void Write_SHELX_Template(std::string_view filename, int code, std::string_view title, float lambda, int z,
                           const Cell_Type& cell, const Space_Group_Type& spg, const Atom_List_Type& atoms) {
     Init_Err_Files();
@@ -27,12 +35,12 @@ void Write_SHELX_Template(std::string_view filename, int code, std::string_view 
     std::vector<std::string> l;
     l.push_back("TITL " + std::string(Trimmed(title)));
     std::string s = "CELL " + Fmt_F(lambda, 8, 5);
-    for (int k = 0; k < 3; ++k) s += Fmt_F(cell.lengths[k], 9, 4);
-    for (int k = 0; k < 3; ++k) s += Fmt_F(cell.angles[k], 7, 3);
+    for (int k = 0; k < 3; ++k) s += Apart(Fmt_F(cell.lengths[k], 9, 4));
+    for (int k = 0; k < 3; ++k) s += Apart(Fmt_F(cell.angles[k], 7, 3));
     l.push_back(s);
     s = "ZERR " + Fmt_I(z, 3) + "     ";
-    for (int k = 0; k < 3; ++k) s += Fmt_F(cell.length_sigmas[k], 8, 4);
-    for (int k = 0; k < 3; ++k) s += Fmt_F(cell.angle_sigmas[k], 7, 3);
+    for (int k = 0; k < 3; ++k) s += Apart(Fmt_F(cell.length_sigmas[k], 8, 4));
+    for (int k = 0; k < 3; ++k) s += Apart(Fmt_F(cell.angle_sigmas[k], 7, 3));
     l.push_back(s);
     int n = 1;
     const char lat = spg.Lattice_Type.empty() ? 'P' : spg.Lattice_Type[0];
