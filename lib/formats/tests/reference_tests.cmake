@@ -15,3 +15,5 @@ target_link_libraries(writer_dump PRIVATE latticore_formats)
 latticore_warnings(writer_dump)
 latticore_add_python_test(structure_writers_reference "${CMAKE_CURRENT_SOURCE_DIR}/tests/writer_reference.py"
   ARGS $<TARGET_FILE:writer_dump>)
+latticore_add_python_test(grid_export_reference "${CMAKE_CURRENT_SOURCE_DIR}/tests/grid_reference.py"
+  ARGS $<TARGET_FILE:writer_dump>)

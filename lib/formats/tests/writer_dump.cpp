@@ -6,8 +6,12 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "symmetry/orbits.hpp"
 
 #include "crystal/distances.hpp"
+#include "formats/grid_export.hpp"
 #include "formats/structure_writers.hpp"
 #include "writer_structures.hpp"
 
@@ -89,6 +93,38 @@ int main(int argc, char** argv) {
         for (int k = 0; k < s.spg.Multiplicity; ++k)
             json += std::string(k ? ", " : "") + "\"" + s.spg.SymopSymb[std::size_t(k)] + "\"";
         json += "]}";
+        first = false;
+    }
+    json += "],\n \"grids\": [";
+    // A 3 x 4 x 5 grid over part of a triclinic cell, and every structure as a PDB file.
+    {
+        const auto s = Writer_Structures::All()[2];
+        std::vector<float> v(60);
+        for (std::size_t k = 0; k < v.size(); ++k) v[k] = 0.5f * float(k) - 3.0f;
+        LTCX_Grid_Export::Write_VTS_File({v, 3, 4, 5}, s.cell, 0.1f, 0.7f, -0.2f, 0.6f, 0.0f, 1.0f, dir + "/grid");
+        LTCX_Grid_Export::Write_Grid_File({v, 3, 4, 5}, s.cell, "Bond Valence Map", dir + "/grid", "P");
+        json += "{\"name\": \"grid\", \"n\": [3, 4, 5], \"from\": [0.1, -0.2, 0.0], \"to\": [0.7, 0.6, 1.0], "
+                "\"cell\": " + List(s.cell.lengths) + ", \"angles\": " + List(s.cell.angles) + ", \"values\": " +
+                List(v) + "}";
+    }
+    json += "],\n \"pdb\": [";
+    first = true;
+    for (const auto& s : Writer_Structures::All()) {
+        LTCX_Grid_Export::Write_PDB_File(s.cell, s.spg, s.atoms, dir + "/" + s.name);
+        if (LTCX_Grid_Export::ERR_Grid_Export) {
+            std::cerr << LTCX_Grid_Export::ERR_Grid_Export_Mess << "\n";
+            return 1;
+        }
+        int total = 0;
+        std::vector<LTCX_Math::Vec3<float>> orb(std::size_t(s.spg.Multiplicity));
+        for (const auto& a : s.atoms.Atom) {
+            int m = 0;
+            LTCX_Crystallographic_Symmetry::Get_Orbit(a.X, s.spg, m, orb);
+            total += m;
+        }
+        json += std::string(first ? "" : ",") + "\n {\"file\": \"" + s.name + ".pdb\", \"symbol\": \"" +
+                s.spg.HM_Symbol + "\", \"cell\": " + List(s.cell.lengths) + ", \"angles\": " +
+                List(s.cell.angles) + ", \"atoms\": " + std::to_string(total) + "}";
         first = false;
     }
     json += "]}\n";
