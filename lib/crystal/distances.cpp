@@ -323,9 +323,9 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                     Angle_Sigma(cell, deriv, x0, Pu, Ps, ai.X_Sigma, Su, Ss, ang, s2);
                     Angle_Sigma(cell, deriv, x0, Ps, Pu, ai.X_Sigma, Ss, Su, ang, s3);
                     Init_Err_Geometry();  // the search has no failure pending here
-                    if (rw) rw->Pair(i, {ps, ct.Neighbour_Op[base + std::size_t(s - 1)],
+                    if (rw) rw->Pair(i, {s, ps, ct.Neighbour_Op[base + std::size_t(s - 1)],
                                          ct.Neighbour_Trans[base + std::size_t(s - 1)]},
-                                     {pu, ct.Neighbour_Op[base + std::size_t(u - 1)],
+                                     {u, pu, ct.Neighbour_Op[base + std::size_t(u - 1)],
                                       ct.Neighbour_Trans[base + std::size_t(u - 1)]},
                                      a1, s1, a2, s2, a3, s3);
                     if (!listing) continue;

@@ -154,6 +154,28 @@ void Restraint_Writer::Neighbour(int i, int p, int j, const Vec3<float>& t, floa
 void Restraint_Writer::Angle_Header(int i) {
     if (file_ && *file_)
         file_->Stream() << "=> Help for possible angle restraints around atom " << Head(Label(i), 20) << "\n";
+    for (auto& t : slots_) t.ready = false;
+    centre_padded_ = Padded_Label(Label(i));
+    centre_trimmed_ = Trim(Label(i));
+    centre6_ = Head(Label(i), 6);
+    centre5_ = " " + Head(Label(i), 5);
+}
+
+const Restraint_Writer::Slot_Texts& Restraint_Writer::Texts_Of(const Slot& s) {
+    if (std::size_t(s.number) > slots_.size()) slots_.resize(std::size_t(s.number) + 16);
+    Slot_Texts& t = slots_[std::size_t(s.number - 1)];
+    if (t.ready) return t;
+    t.ready = true;
+    t.padded = Padded_Label(Label(s.atom));
+    t.stripped = std::string(Stripped(t.padded));
+    const bool known = std::size_t(s.op - 1) < itnum_.size();
+    t.itnum = known ? itnum_[std::size_t(s.op - 1)] : 0;
+    const Vec3<float> full = Full_Translation(s.op, s.t);
+    t.translation = F3(full, 8, 4);
+    t.untranslated_identity = known && identity_[std::size_t(s.op - 1)] && Abs_Sum(full) < 0.001f;
+    t.lcf_code = LTCX_Crystallographic_Symmetry::Write_SymTrans_Code(s.op, s.t);
+    t.cif_code = Cif_Code(s.op, s.t);
+    return t;
 }
 
 void Restraint_Writer::Add_Afix(std::string line, bool unchecked) {
@@ -170,46 +192,41 @@ void Restraint_Writer::Add_Afix(std::string line, bool unchecked) {
     afix_.push_back(std::move(line));
 }
 
-void Restraint_Writer::Pair(int i, const Slot& s, const Slot& u, float a1, float s1, float a2, float s2, float a3,
+void Restraint_Writer::Pair(int, const Slot& s, const Slot& u, float a1, float s1, float a2, float s2, float a3,
                             float s3) {
-    const std::string ls = Padded_Label(Label(s.atom)), lu = Padded_Label(Label(u.atom));
+    const Slot_Texts& ts = Texts_Of(s);
+    const Slot_Texts& tu = Texts_Of(u);
     if (file_) {
-        const int its = std::size_t(s.op - 1) < itnum_.size() ? itnum_[std::size_t(s.op - 1)] : 0;
-        const int itu = std::size_t(u.op - 1) < itnum_.size() ? itnum_[std::size_t(u.op - 1)] : 0;
-        const bool ids = std::size_t(s.op - 1) < identity_.size() && identity_[std::size_t(s.op - 1)];
-        const bool idu = std::size_t(u.op - 1) < identity_.size() && identity_[std::size_t(u.op - 1)];
-        const Vec3<float> ts = Full_Translation(s.op, s.t), tu = Full_Translation(u.op, u.t);
-        const std::string& li = Label(i);
-        const std::string code_s = LTCX_Crystallographic_Symmetry::Write_SymTrans_Code(s.op, s.t);
-        const std::string code_u = LTCX_Crystallographic_Symmetry::Write_SymTrans_Code(u.op, u.t);
-        const std::string tli = Trim(li), tls = std::string(Stripped(ls)), tlu = std::string(Stripped(lu));
-        auto kvc = [&](const std::string& f1, const std::string& f2, const std::string& f3, int n1, int n2,
-                       const Vec3<float>& t1, const Vec3<float>& t2, float a, float sa) {
-            file_->Stream() << Head(f1, 6) << ' ' << Head(f2, 6) << ' ' << Head(f3, 6) << ' ' << Fmt_I(n1, 3)
-                            << Fmt_I(n2, 4) << ' ' << F3(t1, 8, 4) << ' ' << F3(t2, 8, 4) << Fmt_F(a, 7, 2)
-                            << Fmt_F(sa, 7, 2) << "\n";
-        };
         const bool kind_a = a3 >= angle_min_, kind_b = a2 >= angle_min_;
-        const bool kind_c = a1 >= angle_min_ && ids && Abs_Sum(ts) < 0.001f;
-        const bool kind_d = a1 >= angle_min_ && idu && Abs_Sum(tu) < 0.001f;
-        if (kind_a) kvc(Head(li, 6), ls, lu, its, itu, ts, tu, a3, s3);
-        if (kind_b) kvc(Head(li, 6), lu, ls, itu, its, tu, ts, a2, s2);
-        if (kind_c) kvc(tls, Head(li, 6), lu, its, itu, ts, tu, a1, s1);
-        if (kind_d) kvc(tlu, " " + Head(li, 5), ls, itu, its, tu, ts, a1, s1);
-
-        auto afix = [&](float a, float sa, const std::string& atoms) {
-            return "AFIX " + Fmt_F(a, 9, 3) + Fmt_F(sa, 9, 3) + atoms;
+        const bool kind_c = a1 >= angle_min_ && ts.untranslated_identity;
+        const bool kind_d = a1 >= angle_min_ && tu.untranslated_identity;
+        std::string v1, v2, v3, w1, w2, w3;  // the angles for the KVC columns and for AFIX
+        if (kind_a) v3 = Fmt_F(a3, 7, 2) + Fmt_F(s3, 7, 2), w3 = Fmt_F(a3, 9, 3) + Fmt_F(s3, 9, 3);
+        if (kind_b) v2 = Fmt_F(a2, 7, 2) + Fmt_F(s2, 7, 2), w2 = Fmt_F(a2, 9, 3) + Fmt_F(s2, 9, 3);
+        if (kind_c || kind_d) v1 = Fmt_F(a1, 7, 2) + Fmt_F(s1, 7, 2), w1 = Fmt_F(a1, 9, 3) + Fmt_F(s1, 9, 3);
+        auto& f = file_->Stream();
+        auto kvc = [&](std::string_view f1, std::string_view f2, std::string_view f3, const Slot_Texts& x,
+                       const Slot_Texts& y, const std::string& angle) {
+            line_.assign(Head(f1, 6)).append(" ").append(Head(f2, 6)).append(" ").append(Head(f3, 6)).append(" ");
+            line_.append(Fmt_I(x.itnum, 3)).append(Fmt_I(y.itnum, 4)).append(" ").append(x.translation);
+            line_.append(" ").append(y.translation).append(angle).append("\n");
+            f << line_;
         };
+        if (kind_a) kvc(centre6_, ts.padded, tu.padded, ts, tu, v3);
+        if (kind_b) kvc(centre6_, tu.padded, ts.padded, tu, ts, v2);
+        if (kind_c) kvc(ts.stripped, centre6_, tu.padded, ts, tu, v1);
+        if (kind_d) kvc(tu.stripped, centre5_, ts.padded, tu, ts, v1);
         const bool unchecked = afix_.empty();
-        if (kind_a) Add_Afix(afix(a3, s3, "  " + tli + " " + tls + code_s + " " + tlu + code_u), unchecked);
-        if (kind_b) Add_Afix(afix(a2, s2, "  " + tli + " " + tlu + code_u + " " + tls + code_s), unchecked);
-        if (kind_c) Add_Afix(afix(a1, s1, " " + tls + "  " + tli + " " + tlu + code_u), unchecked);
-        if (kind_d) Add_Afix(afix(a1, s1, " " + tlu + "  " + tli + " " + tls + code_s), unchecked);
+        const std::string& li = centre_trimmed_;
+        if (kind_a) Add_Afix("AFIX " + w3 + "  " + li + " " + ts.stripped + ts.lcf_code + " " + tu.stripped + tu.lcf_code, unchecked);
+        if (kind_b) Add_Afix("AFIX " + w2 + "  " + li + " " + tu.stripped + tu.lcf_code + " " + ts.stripped + ts.lcf_code, unchecked);
+        if (kind_c) Add_Afix("AFIX " + w1 + " " + ts.stripped + "  " + li + " " + tu.stripped + tu.lcf_code, unchecked);
+        if (kind_d) Add_Afix("AFIX " + w1 + " " + tu.stripped + "  " + li + " " + ts.stripped + ts.lcf_code, unchecked);
     }
     if (cif_ && a1 > 45.0f)
-        angles_.push_back(Head(ls, 4) + " " + Head(Padded_Label(Label(i)), 4) + " " + lu +
-                          Head(LTCX_String_Utilities::SetNum_Std(a1, s1), 12) + " " + Trim(Cif_Code(s.op, s.t)) +
-                          " " + Cif_Code(u.op, u.t) + " ?");
+        angles_.push_back(Head(ts.padded, 4) + " " + Head(centre_padded_, 4) + " " + tu.padded +
+                          Head(LTCX_String_Utilities::SetNum_Std(a1, s1), 12) + " " + Trim(ts.cif_code) + " " +
+                          tu.cif_code + " ?");
 }
 
 bool Restraint_Writer::End(std::string& error) {

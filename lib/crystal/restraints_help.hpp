@@ -48,6 +48,7 @@ public:
     // Slot s and u of centre i: partner atoms, operators and cell translations;
     // a1 at the centre, a2 at u, a3 at s.
     struct Slot {
+        int number;  // the slot of the centre atom, from 1
         int atom, op;
         LTCX_Math::Vec3<float> t;
     };
@@ -69,6 +70,19 @@ private:
     std::vector<std::string> kvc_, dfix_, afix_, bonds_, angles_;
     std::unordered_set<std::string> kvc_keys_;
     std::set<std::string> afix_index_;
+
+    // What a slot contributes to every angle line it takes part in, built
+    // once per centre atom: an atom has many angles, a slot few texts.
+    struct Slot_Texts {
+        bool ready = false;
+        std::string padded, stripped, translation, lcf_code, cif_code;
+        int itnum = 0;
+        bool untranslated_identity = false;
+    };
+    std::vector<Slot_Texts> slots_;
+    std::string centre_padded_, centre_trimmed_, centre6_, centre5_;
+    std::string line_;
+    const Slot_Texts& Texts_Of(const Slot& s);
 
     const std::string& Label(int k) const { return atoms_.Atom[std::size_t(k - 1)].Label; }
     LTCX_Math::Vec3<float> Full_Translation(int j, const LTCX_Math::Vec3<float>& t) const;
