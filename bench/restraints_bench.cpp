@@ -27,12 +27,14 @@ struct Setup {
     LTCX_Atom_Lists::Atom_List_Type atoms;
 };
 
-const Setup& Structure() {
-    static const Setup s = [] {
+// 300 atoms at random in the asymmetric unit, 31 A^3 per atom of the cell.
+Setup Structure(const char* group, float scale) {
+    {
         Setup s;
         const LTCX_Math::Vec3<float> ls{0.001f, 0.001f, 0.001f}, as{0.01f, 0.01f, 0.01f};
-        LTCX_Crystal_Metrics::Set_Crystal_Cell({20.0f, 21.0f, 22.0f}, {90, 95, 90}, s.cell, std::nullopt, &ls, &as);
-        LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P 1", s.g);
+        LTCX_Crystal_Metrics::Set_Crystal_Cell({20.0f * scale, 21.0f * scale, 22.0f * scale}, {90, 95, 90}, s.cell,
+                                               std::nullopt, &ls, &as);
+        LTCX_Crystallographic_Symmetry::Set_SpaceGroup(group, s.g);
         std::mt19937 rng(22);
         std::uniform_real_distribution<float> u(0.0f, 1.0f);
         for (int k = 0; k < 300; ++k) {
@@ -44,12 +46,10 @@ const Setup& Structure() {
         }
         s.atoms.N_Atoms = 300;
         return s;
-    }();
-    return s;
+    }
 }
 
-void Run(benchmark::State& state, bool restraints) {
-    const Setup& s = Structure();
+void Run(benchmark::State& state, const Setup& s, bool restraints) {
     Null_Buffer nb;
     std::ostream listing(&nb);
     const auto file = std::filesystem::temp_directory_path() / "ltcx_restraints_bench.tkvc";
@@ -65,14 +65,27 @@ void Run(benchmark::State& state, bool restraints) {
         benchmark::DoNotOptimize(Coord_Tables.Neighbour_Count.data());
     }
     std::filesystem::remove(file);
-    state.SetItemsProcessed(state.iterations() * 300LL * 300LL);
+    state.SetItemsProcessed(state.iterations() * 300LL * 300LL * s.g.Multiplicity);
 }
 
-void BM_Sigma_Listing(benchmark::State& st) { Run(st, false); }
-void BM_Sigma_Listing_Restraints_Cif(benchmark::State& st) { Run(st, true); }
+const Setup& P1() {
+    static const Setup s = Structure("P 1", 1.0f);
+    return s;
+}
+const Setup& P21c() {
+    static const Setup s = Structure("P 21/c", 1.5874f);  // 4^(1/3): four times the cell
+    return s;
+}
+
+void BM_Sigma_Listing_P1(benchmark::State& st) { Run(st, P1(), false); }
+void BM_Sigma_Listing_Restraints_Cif_P1(benchmark::State& st) { Run(st, P1(), true); }
+void BM_Sigma_Listing_P21c(benchmark::State& st) { Run(st, P21c(), false); }
+void BM_Sigma_Listing_Restraints_Cif_P21c(benchmark::State& st) { Run(st, P21c(), true); }
 
 }  // namespace
 
-BENCHMARK(BM_Sigma_Listing)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sigma_Listing_Restraints_Cif)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sigma_Listing_P1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sigma_Listing_Restraints_Cif_P1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sigma_Listing_P21c)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sigma_Listing_Restraints_Cif_P21c)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

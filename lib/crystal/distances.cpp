@@ -259,12 +259,14 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                                 ct.Neighbour_Trans[k] = T;
                                 pos[std::size_t(c - 1)] = x1;
                                 psig[std::size_t(c - 1)] = ap.X_Sigma;
+                                // The distance text is shared by the listing and the CIF bond line.
+                                if (With_Sigma && (listing || rw)) LTCX_String_Utilities::SetNum_Std(d, sd, text);
                                 if (listing) {
                                     Record r;
                                     r << " " << Fmt_I(i, 4) << Fmt_I(p, 4) << Fmt_I(j, 4) << "  (" << li
                                       << ")-(" << lp << "):";
                                     if (With_Sigma)
-                                        r << Pad(LTCX_String_Utilities::SetNum_Std(d, sd), 12);
+                                        r << Pad(text, 12);
                                     else
                                         r << Fmt_F(d, 9, 4) << Fmt_X(3);
                                     r << F3(x1, 8, 4) << Fmt_X(2)
@@ -272,7 +274,7 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                                       << Pad(Symbol(g, j), 50);
                                     *out << r << '\n';
                                 }
-                                if (rw) rw->Neighbour(i, p, j, T, d, sd);
+                                if (rw) rw->Neighbour(i, p, j, T, d, sd, text);
                             }
                         }
                     }
@@ -323,16 +325,17 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                     Angle_Sigma(cell, deriv, x0, Pu, Ps, ai.X_Sigma, Su, Ss, ang, s2);
                     Angle_Sigma(cell, deriv, x0, Ps, Pu, ai.X_Sigma, Ss, Su, ang, s3);
                     Init_Err_Geometry();  // the search has no failure pending here
+                    SetNum_Std(a1, s1, text);
                     if (rw) rw->Pair(i, {s, ps, ct.Neighbour_Op[base + std::size_t(s - 1)],
                                          ct.Neighbour_Trans[base + std::size_t(s - 1)]},
                                      {u, pu, ct.Neighbour_Op[base + std::size_t(u - 1)],
                                       ct.Neighbour_Trans[base + std::size_t(u - 1)]},
-                                     a1, s1, a2, s2, a3, s3);
+                                     a1, s1, a2, s2, a3, s3, text);
                     if (!listing) continue;
                     *out << "\n     Atm-1   Atm-2   Atm-3           "
                          << Pad(" d12 =" + SetNum_Std(ds, ss), 21) << Pad("  d23 =" + SetNum_Std(du, su), 21)
                          << Pad("   d13 =" + SetNum_Std(dsu, ssu), 21) << '\n';
-                    *out << "    (" << ls << ")-(" << li << ")-(" << lu << "):" << Pad(SetNum_Std(a1, s1), 12)
+                    *out << "    (" << ls << ")-(" << li << ")-(" << lu << "):" << Pad(text, 12)
                          << '\n';
                     *out << "    (" << li << ")-(" << lu << ")-(" << ls << "):" << Pad(SetNum_Std(a2, s2), 12)
                          << '\n';

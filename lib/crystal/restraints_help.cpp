@@ -24,6 +24,12 @@ std::string Head(std::string_view s, std::size_t n) { return Fixed_Text(s, n); }
 
 std::string Trim(std::string_view s) { return std::string(Trimmed(s)); }
 
+// The first n characters of s, blank-padded, appended to out.
+void Append_Head(std::string& out, std::string_view s, std::size_t n) {
+    const std::size_t k = std::min(n, s.size());
+    out.append(s.substr(0, k)).append(n - k, ' ');
+}
+
 std::string F3(const Vec3<float>& v, int w, int d) {
     return Fmt_F(v[0], w, d) + Fmt_F(v[1], w, d) + Fmt_F(v[2], w, d);
 }
@@ -129,7 +135,8 @@ void Restraint_Writer::Start() {
     }
 }
 
-void Restraint_Writer::Neighbour(int i, int p, int j, const Vec3<float>& t, float d, float sd) {
+void Restraint_Writer::Neighbour(int i, int p, int j, const Vec3<float>& t, float d, float sd,
+                                 std::string_view d_text) {
     if (file_ && d <= dist_max_) {
         const int it = std::size_t(j - 1) < itnum_.size() ? itnum_[std::size_t(j - 1)] : 0;
         const std::string name_i = Head(Label(i), 4), name_p = Head(Label(p), 4);
@@ -146,17 +153,29 @@ void Restraint_Writer::Neighbour(int i, int p, int j, const Vec3<float>& t, floa
             dfix_.push_back(Trim(dfix));
         }
     }
-    if (cif_)
-        bonds_.push_back(Head(Label(i), 4) + "  " + Head(Label(p), 4) + " " +
-                         Head(LTCX_String_Utilities::SetNum_Std(d, sd), 12) + Head(Cif_Code(j, t) + " ?", 12));
+    if (cif_) {
+        line_.clear();
+        Append_Head(line_, Label(i), 4);
+        line_ += "  ";
+        Append_Head(line_, Label(p), 4);
+        line_ += ' ';
+        Append_Head(line_, d_text, 12);
+        line_ += Cif_Code(j, t);
+        line_ += " ?";
+        bonds_.append(Trimmed(line_)).push_back('\n');
+    }
 }
 
 void Restraint_Writer::Angle_Header(int i) {
-    if (file_ && *file_)
-        file_->Stream() << "=> Help for possible angle restraints around atom " << Head(Label(i), 20) << "\n";
+    if (file_) {
+        buffer_ += "=> Help for possible angle restraints around atom ";
+        Append_Head(buffer_, Label(i), 20);
+        buffer_ += '\n';
+    }
     for (auto& t : slots_) t.ready = false;
+    lead_ab_ = "  " + Trim(Label(i)) + " ";
+    sep_cd_ = "  " + Trim(Label(i));
     centre_padded_ = Padded_Label(Label(i));
-    centre_trimmed_ = Trim(Label(i));
     centre6_ = Head(Label(i), 6);
     centre5_ = " " + Head(Label(i), 5);
 }
@@ -178,55 +197,84 @@ const Restraint_Writer::Slot_Texts& Restraint_Writer::Texts_Of(const Slot& s) {
     return t;
 }
 
-void Restraint_Writer::Add_Afix(std::string line, bool unchecked) {
-    line = Trim(line);
-    // A line repeats a stored one when the stored one starts with its text up
-    // to its first "_" (the whole text when it has none).
+// A new line repeats a stored one when the stored one starts with its text
+// up to its first "_" (the whole text when it has none). With a "_" that
+// means the stored line has the same text up to its own first "_"; without,
+// that the stored text before its "_" has the same stem (everything up to
+// its last blank) and a last word that begins with the new last word.
+void Restraint_Writer::Add_Afix(std::string_view line, bool unchecked) {
+    line = Trimmed(line);
     const std::size_t under = line.find('_');
-    const std::string key = under == std::string::npos ? line : line.substr(0, under + 1);
     if (!unchecked) {
-        auto it = afix_index_.lower_bound(key);
-        if (it != afix_index_.end() && it->compare(0, key.size(), key) == 0) return;
+        if (under != std::string_view::npos) {
+            if (afix_heads_.count(line.substr(0, under + 1))) return;
+        } else {
+            const std::size_t blank = line.rfind(' ');
+            const std::string_view stem = line.substr(0, blank + 1), last = line.substr(blank + 1);
+            if (auto it = afix_stems_.find(stem); it != afix_stems_.end())
+                for (std::string_view w : it->second)
+                    if (w.substr(0, last.size()) == last) return;
+        }
     }
-    afix_index_.insert(line);
-    afix_.push_back(std::move(line));
+    const std::string_view kept = afix_.emplace_back(line);
+    if (under != std::string_view::npos) afix_heads_.insert(kept.substr(0, under + 1));
+    const std::string_view head = kept.substr(0, under);
+    const std::size_t blank = head.rfind(' ');
+    afix_stems_[head.substr(0, blank + 1)].push_back(head.substr(blank + 1));
+}
+
+void Restraint_Writer::Flush_Buffer(bool all) {
+    if (!file_ || (!all && buffer_.size() < (1u << 16))) return;
+    if (*file_) file_->Stream().write(buffer_.data(), std::streamsize(buffer_.size()));
+    buffer_.clear();
 }
 
 void Restraint_Writer::Pair(int, const Slot& s, const Slot& u, float a1, float s1, float a2, float s2, float a3,
-                            float s3) {
+                            float s3, std::string_view a1_text) {
     const Slot_Texts& ts = Texts_Of(s);
     const Slot_Texts& tu = Texts_Of(u);
     if (file_) {
         const bool kind_a = a3 >= angle_min_, kind_b = a2 >= angle_min_;
         const bool kind_c = a1 >= angle_min_ && ts.untranslated_identity;
         const bool kind_d = a1 >= angle_min_ && tu.untranslated_identity;
-        std::string v1, v2, v3, w1, w2, w3;  // the angles for the KVC columns and for AFIX
-        if (kind_a) v3 = Fmt_F(a3, 7, 2) + Fmt_F(s3, 7, 2), w3 = Fmt_F(a3, 9, 3) + Fmt_F(s3, 9, 3);
-        if (kind_b) v2 = Fmt_F(a2, 7, 2) + Fmt_F(s2, 7, 2), w2 = Fmt_F(a2, 9, 3) + Fmt_F(s2, 9, 3);
-        if (kind_c || kind_d) v1 = Fmt_F(a1, 7, 2) + Fmt_F(s1, 7, 2), w1 = Fmt_F(a1, 9, 3) + Fmt_F(s1, 9, 3);
-        auto& f = file_->Stream();
         auto kvc = [&](std::string_view f1, std::string_view f2, std::string_view f3, const Slot_Texts& x,
-                       const Slot_Texts& y, const std::string& angle) {
-            line_.assign(Head(f1, 6)).append(" ").append(Head(f2, 6)).append(" ").append(Head(f3, 6)).append(" ");
-            line_.append(Fmt_I(x.itnum, 3)).append(Fmt_I(y.itnum, 4)).append(" ").append(x.translation);
-            line_.append(" ").append(y.translation).append(angle).append("\n");
-            f << line_;
+                       const Slot_Texts& y, float a, float sa) {
+            std::string& b = buffer_;
+            Append_Head(b, f1, 6), b += ' ', Append_Head(b, f2, 6), b += ' ', Append_Head(b, f3, 6), b += ' ';
+            LTCX_Format::Put_I(b, x.itnum, 3), LTCX_Format::Put_I(b, y.itnum, 4);
+            b += ' ', b += x.translation, b += ' ', b += y.translation;
+            LTCX_Format::Put_F(b, a, 7, 2), LTCX_Format::Put_F(b, sa, 7, 2), b += '\n';
         };
-        if (kind_a) kvc(centre6_, ts.padded, tu.padded, ts, tu, v3);
-        if (kind_b) kvc(centre6_, tu.padded, ts.padded, tu, ts, v2);
-        if (kind_c) kvc(ts.stripped, centre6_, tu.padded, ts, tu, v1);
-        if (kind_d) kvc(tu.stripped, centre5_, ts.padded, tu, ts, v1);
+        if (kind_a) kvc(centre6_, ts.padded, tu.padded, ts, tu, a3, s3);
+        if (kind_b) kvc(centre6_, tu.padded, ts.padded, tu, ts, a2, s2);
+        if (kind_c) kvc(ts.stripped, centre6_, tu.padded, ts, tu, a1, s1);
+        if (kind_d) kvc(tu.stripped, centre5_, ts.padded, tu, ts, a1, s1);
+        Flush_Buffer(false);
+
         const bool unchecked = afix_.empty();
-        const std::string& li = centre_trimmed_;
-        if (kind_a) Add_Afix("AFIX " + w3 + "  " + li + " " + ts.stripped + ts.lcf_code + " " + tu.stripped + tu.lcf_code, unchecked);
-        if (kind_b) Add_Afix("AFIX " + w2 + "  " + li + " " + tu.stripped + tu.lcf_code + " " + ts.stripped + ts.lcf_code, unchecked);
-        if (kind_c) Add_Afix("AFIX " + w1 + " " + ts.stripped + "  " + li + " " + tu.stripped + tu.lcf_code, unchecked);
-        if (kind_d) Add_Afix("AFIX " + w1 + " " + tu.stripped + "  " + li + " " + ts.stripped + ts.lcf_code, unchecked);
+        auto afix = [&](float a, float sa, const std::string& lead, const std::string& sep,
+                        const Slot_Texts* first, const std::string& first_text, const Slot_Texts& last) {
+            line_.assign("AFIX ");
+            LTCX_Format::Put_F(line_, a, 9, 3), LTCX_Format::Put_F(line_, sa, 9, 3);
+            line_ += lead, line_ += first_text, line_ += sep;
+            if (first) line_ += first->lcf_code;
+            line_ += ' ', line_ += last.stripped, line_ += last.lcf_code;
+            Add_Afix(line_, unchecked);
+        };
+        static const std::string none, one = " ";
+        if (kind_a) afix(a3, s3, lead_ab_, none, &ts, ts.stripped, tu);
+        if (kind_b) afix(a2, s2, lead_ab_, none, &tu, tu.stripped, ts);
+        if (kind_c) afix(a1, s1, one, sep_cd_, nullptr, ts.stripped, tu);
+        if (kind_d) afix(a1, s1, one, sep_cd_, nullptr, tu.stripped, ts);
     }
-    if (cif_ && a1 > 45.0f)
-        angles_.push_back(Head(ts.padded, 4) + " " + Head(centre_padded_, 4) + " " + tu.padded +
-                          Head(LTCX_String_Utilities::SetNum_Std(a1, s1), 12) + " " + Trim(ts.cif_code) + " " +
-                          tu.cif_code + " ?");
+    if (cif_ && a1 > 45.0f) {
+        std::string& b = angles_;
+        const std::size_t at = b.size();
+        Append_Head(b, ts.padded, 4), b += ' ', Append_Head(b, centre_padded_, 4), b += ' ', b += tu.padded;
+        Append_Head(b, a1_text, 12), b += ' ', b += Trimmed(ts.cif_code), b += ' ', b += tu.cif_code, b += " ?";
+        b.resize(at + Trimmed(std::string_view(b).substr(at)).size());
+        b += '\n';
+    }
 }
 
 bool Restraint_Writer::End(std::string& error) {
@@ -240,7 +288,7 @@ bool Restraint_Writer::End(std::string& error) {
               << "   _geom_bond_distance\n"
               << "   _geom_bond_site_symmetry_2\n"
               << "   _geom_bond_publ_flag\n";
-            for (const auto& l : bonds_) c << Trimmed(l) << "\n";
+            c << bonds_;
         }
         if (!angles_.empty()) {
             c << "\n"
@@ -252,7 +300,7 @@ bool Restraint_Writer::End(std::string& error) {
               << "   _geom_angle_site_symmetry_1\n"
               << "   _geom_angle_site_symmetry_3\n"
               << "   _geom_angle_publ_flag\n";
-            for (const auto& l : angles_) c << Trimmed(l) << "\n";
+            c << angles_;
         }
     }
     if (!file_) return true;
@@ -260,6 +308,7 @@ bool Restraint_Writer::End(std::string& error) {
         error = file_->Error();
         return false;
     }
+    Flush_Buffer(true);
     auto& f = file_->Stream();
     const int n = int(kvc_.size());
     f << "\n=> Total number of independent distances: " << Fmt_I(n, 5) << "\n";

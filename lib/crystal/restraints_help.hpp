@@ -4,11 +4,13 @@
 // atom, each angle Pair, and End.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <set>
+#include <unordered_map>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -43,7 +45,9 @@ public:
 
     bool Active() const { return file_wanted_ || cif_ != nullptr; }
     void Start();
-    void Neighbour(int i, int p, int j, const LTCX_Math::Vec3<float>& t, float d, float sd);
+    // d_text: the value(sigma) text of d and sd (the listing's own).
+    void Neighbour(int i, int p, int j, const LTCX_Math::Vec3<float>& t, float d, float sd,
+                   std::string_view d_text);
     void Angle_Header(int i);
     // Slot s and u of centre i: partner atoms, operators and cell translations;
     // a1 at the centre, a2 at u, a3 at s.
@@ -52,7 +56,9 @@ public:
         int atom, op;
         LTCX_Math::Vec3<float> t;
     };
-    void Pair(int i, const Slot& s, const Slot& u, float a1, float s1, float a2, float s2, float a3, float s3);
+    // a1_text: the value(sigma) text of a1 and s1.
+    void Pair(int i, const Slot& s, const Slot& u, float a1, float s1, float a2, float s2, float a3, float s3,
+              std::string_view a1_text);
     // Writes the listings and the CIF loops and puts the file in place; a
     // failure to write the file comes back as its message.
     bool End(std::string& error);
@@ -67,9 +73,16 @@ private:
     std::unique_ptr<LTCX_Files::Output_File> file_;
     std::vector<int> itnum_;
     std::vector<bool> identity_;
-    std::vector<std::string> kvc_, dfix_, afix_, bonds_, angles_;
+    std::vector<std::string> kvc_, dfix_;
+    std::string bonds_, angles_;  // CIF loop rows, one per line
+    std::string buffer_;          // angle lines on their way to the file
+    // Stored AFIX lines (a deque keeps them in place) and their index: the
+    // texts up to and with the first "_", and the texts before it split at
+    // their last blank (stem -> last words).
+    std::deque<std::string> afix_;
+    std::unordered_set<std::string_view> afix_heads_;
+    std::unordered_map<std::string_view, std::vector<std::string_view>> afix_stems_;
     std::unordered_set<std::string> kvc_keys_;
-    std::set<std::string> afix_index_;
 
     // What a slot contributes to every angle line it takes part in, built
     // once per centre atom: an atom has many angles, a slot few texts.
@@ -80,14 +93,15 @@ private:
         bool untranslated_identity = false;
     };
     std::vector<Slot_Texts> slots_;
-    std::string centre_padded_, centre_trimmed_, centre6_, centre5_;
+    std::string centre_padded_, centre6_, centre5_, lead_ab_, sep_cd_;
     std::string line_;
     const Slot_Texts& Texts_Of(const Slot& s);
 
     const std::string& Label(int k) const { return atoms_.Atom[std::size_t(k - 1)].Label; }
     LTCX_Math::Vec3<float> Full_Translation(int j, const LTCX_Math::Vec3<float>& t) const;
     std::string Cif_Code(int j, const LTCX_Math::Vec3<float>& t) const;
-    void Add_Afix(std::string line, bool unchecked);
+    void Add_Afix(std::string_view line, bool unchecked);
+    void Flush_Buffer(bool all);
 };
 
 }  // namespace Detail
