@@ -143,7 +143,7 @@ TEST(CIFWriter, UequivAndItsSigmaOfACubicTensor) {
     const auto lines = CIF_Template_Lines(2, "x", s.cell, s.spg, s.atoms);
     // sqrt(3) * 0.0003 / 3 = 0.000173 -> "0.01200(17)".
     bool found = false;
-    for (const auto& l : lines) found = found || l.rfind(" Na1", 0) == 0 && l.find(" 0.01200(17) ") != std::string::npos;
+    for (const auto& l : lines) found = found || (l.rfind(" Na1", 0) == 0 && l.find(" 0.01200(17) ") != std::string::npos);
     EXPECT_TRUE(found);
 }
 

@@ -23,16 +23,21 @@ struct Site {
     LTCX_Crystal_Metrics::Six aniso, saniso;
 };
 
-struct Structure {
+struct Spec {
     std::string name, group;
     LTCX_Math::Vec3<float> lengths, angles, slengths, sangles;
     std::vector<Site> sites;
+};
+
+struct Structure : Spec {
     LTCX_Crystal_Metrics::Cell_Type cell;
     LTCX_Crystallographic_Symmetry::Space_Group_Type spg;
     LTCX_Atom_Lists::Atom_List_Type atoms;
 };
 
-inline Structure Build(Structure s) {
+inline Structure Build(const Spec& spec) {
+    Structure s;
+    static_cast<Spec&>(s) = spec;
     LTCX_Crystal_Metrics::Set_Crystal_Cell(s.lengths, s.angles, s.cell, std::nullopt, &s.slengths, &s.sangles);
     LTCX_Crystallographic_Symmetry::Set_SpaceGroup(s.group, s.spg);
     LTCX_Atom_Lists::Allocate_Atom_List(int(s.sites.size()), s.atoms);
