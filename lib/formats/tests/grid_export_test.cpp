@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_files.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,8 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <vector>
-
-#include <unistd.h>
 
 #include "symmetry/space_group_builder.hpp"
 
@@ -21,21 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Scratch_Files::Read;
 
-struct Scratch {
-    fs::path dir = fs::temp_directory_path() / ("ltcx_grid_" + std::to_string(::getpid()));
-    Scratch() {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Scratch() { fs::remove_all(dir); }
-    std::string operator/(const std::string& name) const { return (dir / name).string(); }
+struct Scratch : Scratch_Files::Scratch {
+    Scratch() : Scratch_Files::Scratch("grid") {}
 };
 
 std::int32_t I32(const std::string& b, std::size_t at) {

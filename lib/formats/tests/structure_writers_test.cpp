@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_files.hpp"
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <unistd.h>
 
 #include "math/fixed_format.hpp"
 #include "writer_structures.hpp"
@@ -18,21 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Scratch_Files::Read;
 
-struct Scratch {
-    fs::path dir = fs::temp_directory_path() / ("ltcx_writers_" + std::to_string(::getpid()));
-    Scratch() {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Scratch() { fs::remove_all(dir); }
-    std::string operator/(const std::string& name) const { return (dir / name).string(); }
+struct Scratch : Scratch_Files::Scratch {
+    Scratch() : Scratch_Files::Scratch("writers") {}
 };
 
 // Compares with a golden file of tests/data; KORVEL_WRITE_GOLDEN=1 rewrites it.
