@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -189,6 +190,7 @@ const Restraint_Writer::Slot_Texts& Restraint_Writer::Texts_Of(const Slot& s) {
     t.stripped = std::string(Stripped(t.padded));
     const bool known = std::size_t(s.op - 1) < itnum_.size();
     t.itnum = known ? itnum_[std::size_t(s.op - 1)] : 0;
+    t.itnum3 = Fmt_I(t.itnum, 3), t.itnum4 = Fmt_I(t.itnum, 4);
     const Vec3<float> full = Full_Translation(s.op, s.t);
     t.translation = F3(full, 8, 4);
     t.untranslated_identity = known && identity_[std::size_t(s.op - 1)] && Abs_Sum(full) < 0.001f;
@@ -211,16 +213,30 @@ void Restraint_Writer::Add_Afix(std::string_view line, bool unchecked) {
         } else {
             const std::size_t blank = line.rfind(' ');
             const std::string_view stem = line.substr(0, blank + 1), last = line.substr(blank + 1);
-            if (auto it = afix_stems_.find(stem); it != afix_stems_.end())
-                for (std::string_view w : it->second)
-                    if (w.substr(0, last.size()) == last) return;
+            for (auto [it, end] = afix_stems_.equal_range(stem); it != end; ++it)
+                if (it->second.substr(0, last.size()) == last) return;
         }
     }
-    const std::string_view kept = afix_.emplace_back(line);
+    const std::string_view kept = Keep(line);
+    afix_.push_back(kept);
     if (under != std::string_view::npos) afix_heads_.insert(kept.substr(0, under + 1));
     const std::string_view head = kept.substr(0, under);
     const std::size_t blank = head.rfind(' ');
-    afix_stems_[head.substr(0, blank + 1)].push_back(head.substr(blank + 1));
+    afix_stems_.emplace(head.substr(0, blank + 1), head.substr(blank + 1));
+}
+
+std::string_view Restraint_Writer::Keep(std::string_view line) {
+    constexpr std::size_t Block = 1 << 16;
+    if (line.size() > arena_left_) {
+        const std::size_t n = std::max(Block, line.size());
+        arena_.push_back(std::make_unique<char[]>(n));
+        arena_left_ = n;
+    }
+    // A block fills from its end: the free bytes are its first arena_left_.
+    arena_left_ -= line.size();
+    char* at = arena_.back().get() + arena_left_;
+    std::memcpy(at, line.data(), line.size());
+    return {at, line.size()};
 }
 
 void Restraint_Writer::Flush_Buffer(bool all) {
@@ -237,35 +253,43 @@ void Restraint_Writer::Pair(int, const Slot& s, const Slot& u, float a1, float s
         const bool kind_a = a3 >= angle_min_, kind_b = a2 >= angle_min_;
         const bool kind_c = a1 >= angle_min_ && ts.untranslated_identity;
         const bool kind_d = a1 >= angle_min_ && tu.untranslated_identity;
+        // Each angle is formatted once for the KVC columns (F7.2) and once for AFIX (F9.3).
+        const float angle[3] = {a1, a2, a3}, sigma[3] = {s1, s2, s3};
+        const bool used[3] = {kind_c || kind_d, kind_b, kind_a};
+        for (int k = 0; k < 3; ++k) {
+            if (!used[k]) continue;
+            angle7_[k].clear(), angle9_[k].clear();
+            LTCX_Format::Put_F(angle7_[k], angle[k], 7, 2), LTCX_Format::Put_F(angle7_[k], sigma[k], 7, 2);
+            LTCX_Format::Put_F(angle9_[k], angle[k], 9, 3), LTCX_Format::Put_F(angle9_[k], sigma[k], 9, 3);
+        }
         auto kvc = [&](std::string_view f1, std::string_view f2, std::string_view f3, const Slot_Texts& x,
-                       const Slot_Texts& y, float a, float sa) {
+                       const Slot_Texts& y, const std::string& a) {
             std::string& b = buffer_;
             Append_Head(b, f1, 6), b += ' ', Append_Head(b, f2, 6), b += ' ', Append_Head(b, f3, 6), b += ' ';
-            LTCX_Format::Put_I(b, x.itnum, 3), LTCX_Format::Put_I(b, y.itnum, 4);
-            b += ' ', b += x.translation, b += ' ', b += y.translation;
-            LTCX_Format::Put_F(b, a, 7, 2), LTCX_Format::Put_F(b, sa, 7, 2), b += '\n';
+            b += x.itnum3, b += y.itnum4, b += ' ', b += x.translation, b += ' ', b += y.translation;
+            b += a, b += '\n';
         };
-        if (kind_a) kvc(centre6_, ts.padded, tu.padded, ts, tu, a3, s3);
-        if (kind_b) kvc(centre6_, tu.padded, ts.padded, tu, ts, a2, s2);
-        if (kind_c) kvc(ts.stripped, centre6_, tu.padded, ts, tu, a1, s1);
-        if (kind_d) kvc(tu.stripped, centre5_, ts.padded, tu, ts, a1, s1);
+        if (kind_a) kvc(centre6_, ts.padded, tu.padded, ts, tu, angle7_[2]);
+        if (kind_b) kvc(centre6_, tu.padded, ts.padded, tu, ts, angle7_[1]);
+        if (kind_c) kvc(ts.stripped, centre6_, tu.padded, ts, tu, angle7_[0]);
+        if (kind_d) kvc(tu.stripped, centre5_, ts.padded, tu, ts, angle7_[0]);
         Flush_Buffer(false);
 
         const bool unchecked = afix_.empty();
-        auto afix = [&](float a, float sa, const std::string& lead, const std::string& sep,
+        auto afix = [&](const std::string& a, const std::string& lead, const std::string& sep,
                         const Slot_Texts* first, const std::string& first_text, const Slot_Texts& last) {
             line_.assign("AFIX ");
-            LTCX_Format::Put_F(line_, a, 9, 3), LTCX_Format::Put_F(line_, sa, 9, 3);
+            line_ += a;
             line_ += lead, line_ += first_text, line_ += sep;
             if (first) line_ += first->lcf_code;
             line_ += ' ', line_ += last.stripped, line_ += last.lcf_code;
             Add_Afix(line_, unchecked);
         };
         static const std::string none, one = " ";
-        if (kind_a) afix(a3, s3, lead_ab_, none, &ts, ts.stripped, tu);
-        if (kind_b) afix(a2, s2, lead_ab_, none, &tu, tu.stripped, ts);
-        if (kind_c) afix(a1, s1, one, sep_cd_, nullptr, ts.stripped, tu);
-        if (kind_d) afix(a1, s1, one, sep_cd_, nullptr, tu.stripped, ts);
+        if (kind_a) afix(angle9_[2], lead_ab_, none, &ts, ts.stripped, tu);
+        if (kind_b) afix(angle9_[1], lead_ab_, none, &tu, tu.stripped, ts);
+        if (kind_c) afix(angle9_[0], one, sep_cd_, nullptr, ts.stripped, tu);
+        if (kind_d) afix(angle9_[0], one, sep_cd_, nullptr, tu.stripped, ts);
     }
     if (cif_ && a1 > 45.0f) {
         std::string& b = angles_;

@@ -4,7 +4,6 @@
 // atom, each angle Pair, and End.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -76,25 +75,28 @@ private:
     std::vector<std::string> kvc_, dfix_;
     std::string bonds_, angles_;  // CIF loop rows, one per line
     std::string buffer_;          // angle lines on their way to the file
-    // Stored AFIX lines (a deque keeps them in place) and their index: the
+    // Stored AFIX lines and their index: the
     // texts up to and with the first "_", and the texts before it split at
     // their last blank (stem -> last words).
-    std::deque<std::string> afix_;
+    std::vector<std::string_view> afix_;            // in the order stored
+    std::vector<std::unique_ptr<char[]>> arena_;     // their bytes, in blocks that never move
+    std::size_t arena_left_ = 0;
     std::unordered_set<std::string_view> afix_heads_;
-    std::unordered_map<std::string_view, std::vector<std::string_view>> afix_stems_;
+    std::unordered_multimap<std::string_view, std::string_view> afix_stems_;
+    std::string_view Keep(std::string_view line);
     std::unordered_set<std::string> kvc_keys_;
 
     // What a slot contributes to every angle line it takes part in, built
     // once per centre atom: an atom has many angles, a slot few texts.
     struct Slot_Texts {
         bool ready = false;
-        std::string padded, stripped, translation, lcf_code, cif_code;
+        std::string padded, stripped, translation, lcf_code, cif_code, itnum3, itnum4;
         int itnum = 0;
         bool untranslated_identity = false;
     };
     std::vector<Slot_Texts> slots_;
     std::string centre_padded_, centre6_, centre5_, lead_ab_, sep_cd_;
-    std::string line_;
+    std::string line_, angle7_[3], angle9_[3];
     const Slot_Texts& Texts_Of(const Slot& s);
 
     const std::string& Label(int k) const { return atoms_.Atom[std::size_t(k - 1)].Label; }
