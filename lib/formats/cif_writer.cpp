@@ -135,7 +135,8 @@ void Atom_Sites(std::vector<std::string>& l, const Cell_Type& cell, const Space_
         const float f = a.Mult > 0 ? float(g.Multiplicity) / float(a.Mult) : 1.0f;
         std::string row = std::string(Trimmed(" " + Fixed_Text(a.Label, 20) + "  " + a.Scatt_Symbol));
         for (int m = 0; m < 3; ++m) row += " " + Num(a.X[m], a.X_Sigma[m]);
-        row += " " + Num(d.uiso, d.suiso);
+        // No displacement parameter of a kind we know: CIF's unknown.
+        row += d.type == "." ? std::string(" ?") : " " + Num(d.uiso, d.suiso);
         row += " " + Num(a.Occ * f, a.Occ_Sigma * f);
         row = Fixed_Text(row, 132);
         row = std::string(Trimmed(row)) + " " + d.type;

@@ -114,6 +114,11 @@ void Write_VTS_File(const Grid_3D<float>& grid, const Cell_Type& cell, float x_f
     long long nx, ny, nz;
     if (!Extents(grid, nx, ny, nz, name)) return;
     const long long n = nx * ny * nz;
+    // The byte counts of the appended blocks are 32-bit integers.
+    if (12 * n + 4 > 2147483647LL) {
+        LTCX_Error::Set_Error(ERR_Grid_Export, ERR_Grid_Export_Mess, "Grid too large for a .vts file: " + name);
+        return;
+    }
     LTCX_Files::Output_File out(LTCX_Files::To_Path(name));
     if (!Open(out, name)) return;
     auto& s = out.Stream();

@@ -134,6 +134,12 @@ TEST(CIFWriter, UequivAndItsSigmaOfACubicTensor) {
     bool found = false;
     for (const auto& l : lines) found = found || (l.rfind(" Na1", 0) == 0 && l.find(" 0.01200(17) ") != std::string::npos);
     EXPECT_TRUE(found);
+    // An atom without displacement parameters of a known kind has no value.
+    s.atoms.Atom[1].Thermal_Kind = "none";
+    const auto none = CIF_Template_Lines(2, "x", s.cell, s.spg, s.atoms);
+    bool unknown = false;
+    for (const auto& l : none) unknown = unknown || (l.rfind(" Cl1", 0) == 0 && l.ends_with(" ?  1.00000 ."));
+    EXPECT_TRUE(unknown);
 }
 
 TEST(CIFWriter, UnwritableFileIsReported) {
