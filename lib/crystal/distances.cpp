@@ -284,7 +284,7 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
         ct.Neighbour_Count[std::size_t(i - 1)] = c;
 
         if (!angles || (!listing && !rw)) continue;
-        if (rw) rw->Angle_Header(i);
+        if (rw) rw->Angle_Header(i, c);
         if (listing) Angle_Header(*out, li, x0);
         for (int s = 1; s < c; ++s) {
             const float ds = ct.Neighbour_Dist[base + std::size_t(s - 1)];

@@ -167,12 +167,14 @@ void Restraint_Writer::Neighbour(int i, int p, int j, const Vec3<float>& t, floa
     }
 }
 
-void Restraint_Writer::Angle_Header(int i) {
+void Restraint_Writer::Angle_Header(int i, int n_neighbours) {
     if (file_) {
         buffer_ += "=> Help for possible angle restraints around atom ";
         Append_Head(buffer_, Label(i), 20);
         buffer_ += '\n';
     }
+    // Sized here, so that the texts of one slot stay in place while another's are made.
+    if (slots_.size() < std::size_t(n_neighbours)) slots_.resize(std::size_t(n_neighbours));
     for (auto& t : slots_) t.ready = false;
     lead_ab_ = "  " + Trim(Label(i)) + " ";
     sep_cd_ = "  " + Trim(Label(i));
@@ -182,7 +184,6 @@ void Restraint_Writer::Angle_Header(int i) {
 }
 
 const Restraint_Writer::Slot_Texts& Restraint_Writer::Texts_Of(const Slot& s) {
-    if (std::size_t(s.number) > slots_.size()) slots_.resize(std::size_t(s.number) + 16);
     Slot_Texts& t = slots_[std::size_t(s.number - 1)];
     if (t.ready) return t;
     t.ready = true;

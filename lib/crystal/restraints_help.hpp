@@ -47,7 +47,7 @@ public:
     // d_text: the value(sigma) text of d and sd (the listing's own).
     void Neighbour(int i, int p, int j, const LTCX_Math::Vec3<float>& t, float d, float sd,
                    std::string_view d_text);
-    void Angle_Header(int i);
+    void Angle_Header(int i, int n_neighbours);
     // Slot s and u of centre i: partner atoms, operators and cell translations;
     // a1 at the centre, a2 at u, a3 at s.
     struct Slot {

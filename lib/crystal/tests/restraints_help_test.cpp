@@ -161,3 +161,34 @@ TEST(RestraintsHelp, EmptyAtomListGivesHeaderAndEmptyListings) {
     EXPECT_NE(r.restraints.find("=> Total number of possible angle restraints:     0\n"), std::string::npos);
     EXPECT_EQ(r.cif.find("_geom_bond"), std::string::npos);
 }
+
+// No list stops at a fixed size: every bond of a large structure is a CIF
+// row, and thousands of angle restraints are all listed.
+TEST(RestraintsHelp, LargeStructureKeepsEveryLine) {
+    Cell_Type cell;
+    ASSERT_TRUE(Set_Crystal_Cell({20.0f, 21.0f, 22.0f}, {90, 95, 90}, cell));
+    Atom_List_Type atoms;
+    unsigned seed = 22;
+    auto next = [&] { return float((seed = seed * 1103515245u + 12345u) >> 8 & 0xffff) / 65536.0f; };
+    for (int k = 0; k < 300; ++k) {
+        LTCX_Atom_Lists::Atom_Type a;
+        a.Label = "A" + std::to_string(k + 1);
+        a.X = {next(), next(), next()};
+        atoms.Atom.push_back(a);
+    }
+    atoms.N_Atoms = 300;
+    const Outputs r = Restraints_Of(cell, Group("P 1"), atoms, 3.9f, 3.9f, 45.0f, "large");
+    int bonds = 0;
+    for (int i = 1; i <= 300; ++i) bonds += Coord_Tables.Count(i);
+    ASSERT_GT(bonds, 1500);
+    const std::size_t loop = r.cif.find("   _geom_bond_publ_flag\n");
+    const std::size_t angles = r.cif.find("\nloop_\n   _geom_angle");
+    ASSERT_NE(loop, std::string::npos);
+    EXPECT_EQ(Count(r.cif.substr(loop, angles - loop), "\n") - 1, bonds);
+    const std::size_t total = r.restraints.find("=> Total number of possible angle restraints: ");
+    ASSERT_NE(total, std::string::npos);
+    const int afix = std::stoi(r.restraints.substr(total + 46, 5));
+    EXPECT_GT(afix, 3500);
+    EXPECT_EQ(Count(r.restraints, "\nAFIX "), afix);
+    EXPECT_GT(Count(r.cif.substr(angles), "\n"), 6000);
+}
