@@ -1,4 +1,5 @@
 #include "crystal/distances.hpp"
+#include "crystal/restraints_help.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -33,16 +34,7 @@ constexpr long long Max_Slots = 1 << 20;
 
 std::string Label5(const std::string& l) { return Pad(l, 5); }
 
-// First 6 characters, one or two blanks in front of short labels.
-std::string Label6(const std::string& l) {
-    std::string t = l.substr(0, std::min<std::size_t>(l.size(), 6));
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    if (t.size() == 1)
-        t = "  " + t;
-    else if (t.size() < 6)
-        t = " " + t;
-    return Pad(t, 6);
-}
+std::string Label6(const std::string& l) { return Detail::Padded_Label(l); }
 
 std::string Dashes(int lead, int n) {
     return std::string(std::size_t(lead), ' ') + std::string(std::size_t(n), '-');
@@ -123,9 +115,10 @@ bool Seen(const Search_Frame& f, const Cell_Type& cell, const std::vector<Vec3<f
 // The common search. With sigmas: every operator of the general position and
 // no centring loop, Distance_Sigma for each surviving candidate. Without:
 // the operators of one lattice point and the centring vectors innermost.
+// False when a centre atom has more neighbours than the tables hold.
 template <bool With_Sigma>
-void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const Space_Group_Type& g,
-            const Atom_List_Type& atoms, std::ostream* out) {
+bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const Space_Group_Type& g,
+            const Atom_List_Type& atoms, std::ostream* out, Detail::Restraint_Writer* rw = nullptr) {
     Init_Err_Geometry();
     const int n_atoms = std::min<int>(atoms.N_Atoms, int(atoms.Atom.size()));
     int max_coord = 0;
@@ -145,6 +138,7 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
     const Search_Frame fr = Frame_Of(cell, dist_max);
     const bool listing = out != nullptr;
     const bool angles = angle_dist_max > 0.001f;
+    if (rw) rw->Start();
 
     Deriv_Orth deriv{};
     if (With_Sigma) LTCX_Crystal_Metrics::Get_Deriv_Orth_Cell(cell, deriv);  // the cell's own frame
@@ -165,7 +159,7 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
         for (int l = 0; l <= last; ++l) *out << block[std::size_t(l)] << '\n';
     }
 
-    if (n_atoms == 0) return;
+    if (n_atoms == 0) return true;
 
     std::vector<Vec3<float>> accepted;
     accepted.reserve(64);
@@ -254,7 +248,7 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                                     Too_Many(With_Sigma ? Label6(ai.Label) : Label5(ai.Label));
                                     for (int k = i; k <= n_atoms; ++k)
                                         ct.Neighbour_Count[std::size_t(k - 1)] = 0;
-                                    return;
+                                    return false;
                                 }
                                 accepted.push_back(x1);
                                 const std::size_t k = base + std::size_t(c - 1);
@@ -265,12 +259,14 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                                 ct.Neighbour_Trans[k] = T;
                                 pos[std::size_t(c - 1)] = x1;
                                 psig[std::size_t(c - 1)] = ap.X_Sigma;
+                                // The distance text is shared by the listing and the CIF bond line.
+                                if (With_Sigma && (listing || rw)) LTCX_String_Utilities::SetNum_Std(d, sd, text);
                                 if (listing) {
                                     Record r;
                                     r << " " << Fmt_I(i, 4) << Fmt_I(p, 4) << Fmt_I(j, 4) << "  (" << li
                                       << ")-(" << lp << "):";
                                     if (With_Sigma)
-                                        r << Pad(LTCX_String_Utilities::SetNum_Std(d, sd), 12);
+                                        r << Pad(text, 12);
                                     else
                                         r << Fmt_F(d, 9, 4) << Fmt_X(3);
                                     r << F3(x1, 8, 4) << Fmt_X(2)
@@ -278,6 +274,7 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                                       << Pad(Symbol(g, j), 50);
                                     *out << r << '\n';
                                 }
+                                if (rw) rw->Neighbour(i, p, j, T, d, sd, text);
                             }
                         }
                     }
@@ -286,8 +283,9 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
         }
         ct.Neighbour_Count[std::size_t(i - 1)] = c;
 
-        if (!angles || !listing) continue;
-        Angle_Header(*out, li, x0);
+        if (!angles || (!listing && !rw)) continue;
+        if (rw) rw->Angle_Header(i, c);
+        if (listing) Angle_Header(*out, li, x0);
         for (int s = 1; s < c; ++s) {
             const float ds = ct.Neighbour_Dist[base + std::size_t(s - 1)];
             if (ds < 0.001f || ds > angle_dist_max) continue;
@@ -327,10 +325,17 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                     Angle_Sigma(cell, deriv, x0, Pu, Ps, ai.X_Sigma, Su, Ss, ang, s2);
                     Angle_Sigma(cell, deriv, x0, Ps, Pu, ai.X_Sigma, Ss, Su, ang, s3);
                     Init_Err_Geometry();  // the search has no failure pending here
+                    SetNum_Std(a1, s1, text);
+                    if (rw) rw->Pair(i, {s, ps, ct.Neighbour_Op[base + std::size_t(s - 1)],
+                                         ct.Neighbour_Trans[base + std::size_t(s - 1)]},
+                                     {u, pu, ct.Neighbour_Op[base + std::size_t(u - 1)],
+                                      ct.Neighbour_Trans[base + std::size_t(u - 1)]},
+                                     a1, s1, a2, s2, a3, s3, text);
+                    if (!listing) continue;
                     *out << "\n     Atm-1   Atm-2   Atm-3           "
                          << Pad(" d12 =" + SetNum_Std(ds, ss), 21) << Pad("  d23 =" + SetNum_Std(du, su), 21)
                          << Pad("   d13 =" + SetNum_Std(dsu, ssu), 21) << '\n';
-                    *out << "    (" << ls << ")-(" << li << ")-(" << lu << "):" << Pad(SetNum_Std(a1, s1), 12)
+                    *out << "    (" << ls << ")-(" << li << ")-(" << lu << "):" << Pad(text, 12)
                          << '\n';
                     *out << "    (" << li << ")-(" << lu << ")-(" << ls << "):" << Pad(SetNum_Std(a2, s2), 12)
                          << '\n';
@@ -350,6 +355,7 @@ void Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
             }
         }
     }
+    return true;
 }
 
 }  // namespace
@@ -386,6 +392,17 @@ void Calc_Distances_Angles(float dist_max, float angle_dist_max, const Cell_Type
 void Calc_Distances_Angles_Sigma(float dist_max, float angle_dist_max, const Cell_Type& cell,
                                  const Space_Group_Type& g, const Atom_List_Type& atoms, std::ostream* out) {
     Search<true>(dist_max, angle_dist_max, cell, g, atoms, out);
+}
+
+void Calc_Distances_Angles_Sigma(float dist_max, float angle_dist_max, const Cell_Type& cell,
+                                 const Space_Group_Type& g, const Atom_List_Type& atoms, std::ostream* out,
+                                 const Restraint_Options& restraints) {
+    Detail::Restraint_Writer rw(restraints, dist_max, g, atoms);
+    // A failed search leaves no restraints file: the earlier one stays.
+    if (!Search<true>(dist_max, angle_dist_max, cell, g, atoms, out, rw.Active() ? &rw : nullptr)) return;
+    std::string error;
+    if (rw.Active() && !rw.End(error))
+        LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess, "Restraints file not written: " + error);
 }
 
 }  // namespace LTCX_Distances_Angles

@@ -9,6 +9,7 @@
 #include "crystal/atoms.hpp"
 #include "crystal/cell.hpp"
 #include "crystal/geometry_primitives.hpp"
+#include "crystal/restraints_help.hpp"
 #include "symmetry/symmetry_records.hpp"
 
 namespace LTCX_Distances_Angles {
@@ -57,5 +58,12 @@ void Calc_Distances_Angles(float dist_max, float angle_dist_max, const Cell_Type
 void Calc_Distances_Angles_Sigma(float dist_max, float angle_dist_max, const Cell_Type& cell,
                                  const LTCX_Crystallographic_Symmetry::Space_Group_Type& space_group,
                                  const LTCX_Atom_Lists::Atom_List_Type& atoms, std::ostream* out = nullptr);
+// With a restraints help file and/or the CIF geometry text. The file is put
+// in place only when the search completes; a search that fails leaves an
+// earlier file as it was and writes no CIF loops.
+void Calc_Distances_Angles_Sigma(float dist_max, float angle_dist_max, const Cell_Type& cell,
+                                 const LTCX_Crystallographic_Symmetry::Space_Group_Type& space_group,
+                                 const LTCX_Atom_Lists::Atom_List_Type& atoms, std::ostream* out,
+                                 const Restraint_Options& restraints);
 
 }  // namespace LTCX_Distances_Angles

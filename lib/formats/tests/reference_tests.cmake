@@ -9,3 +9,11 @@ latticore_add_python_test(structure_files_gemmi "${CMAKE_CURRENT_SOURCE_DIR}/tes
   ARGS $<TARGET_FILE:structure_dump> ${data})
 latticore_add_python_test(structure_files_iotbx_shelx "${CMAKE_CURRENT_SOURCE_DIR}/tests/shelx_reference.py"
   ARGS $<TARGET_FILE:structure_dump> ${data})
+# The files of the structure writers read by gemmi, PyCifRW and iotbx.shelx.
+add_executable(writer_dump "${CMAKE_CURRENT_SOURCE_DIR}/tests/writer_dump.cpp")
+target_link_libraries(writer_dump PRIVATE latticore_formats)
+latticore_warnings(writer_dump)
+latticore_add_python_test(structure_writers_reference "${CMAKE_CURRENT_SOURCE_DIR}/tests/writer_reference.py"
+  ARGS $<TARGET_FILE:writer_dump>)
+latticore_add_python_test(grid_export_reference "${CMAKE_CURRENT_SOURCE_DIR}/tests/grid_reference.py"
+  ARGS $<TARGET_FILE:writer_dump>)

@@ -1,0 +1,91 @@
+// The distance search with standard deviations on 300 atoms, with the
+// angle listing alone and with the restraints help file and the CIF
+// geometry text besides.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <streambuf>
+
+#include "crystal/distances.hpp"
+#include "symmetry/space_group_builder.hpp"
+
+namespace {
+
+using namespace LTCX_Distances_Angles;
+
+struct Null_Buffer : std::streambuf {
+    int overflow(int c) override { return c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+struct Setup {
+    Cell_Type cell;
+    LTCX_Crystallographic_Symmetry::Space_Group_Type g;
+    LTCX_Atom_Lists::Atom_List_Type atoms;
+};
+
+// 300 atoms at random in the asymmetric unit, 31 A^3 per atom of the cell.
+Setup Structure(const char* group, float scale) {
+    {
+        Setup s;
+        const LTCX_Math::Vec3<float> ls{0.001f, 0.001f, 0.001f}, as{0.01f, 0.01f, 0.01f};
+        LTCX_Crystal_Metrics::Set_Crystal_Cell({20.0f * scale, 21.0f * scale, 22.0f * scale}, {90, 95, 90}, s.cell,
+                                               std::nullopt, &ls, &as);
+        LTCX_Crystallographic_Symmetry::Set_SpaceGroup(group, s.g);
+        std::mt19937 rng(22);
+        std::uniform_real_distribution<float> u(0.0f, 1.0f);
+        for (int k = 0; k < 300; ++k) {
+            LTCX_Atom_Lists::Atom_Type t;
+            t.Label = "A" + std::to_string(k + 1);
+            t.X = {u(rng), u(rng), u(rng)};
+            t.X_Sigma = {0.001f, 0.001f, 0.001f};
+            s.atoms.Atom.push_back(t);
+        }
+        s.atoms.N_Atoms = 300;
+        return s;
+    }
+}
+
+void Run(benchmark::State& state, const Setup& s, bool restraints) {
+    Null_Buffer nb;
+    std::ostream listing(&nb);
+    const auto file = std::filesystem::temp_directory_path() / "ltcx_restraints_bench.tkvc";
+    for (auto _ : state) {
+        std::ostringstream cif;
+        Restraint_Options o;
+        if (restraints) {
+            o.Write_Restraints = true;
+            o.Restraints_File = file.string();
+            o.Cif = &cif;
+        }
+        Calc_Distances_Angles_Sigma(3.2f, 3.2f, s.cell, s.g, s.atoms, &listing, o);
+        benchmark::DoNotOptimize(Coord_Tables.Neighbour_Count.data());
+    }
+    std::filesystem::remove(file);
+    state.SetItemsProcessed(state.iterations() * 300LL * 300LL * s.g.Multiplicity);
+}
+
+const Setup& P1() {
+    static const Setup s = Structure("P 1", 1.0f);
+    return s;
+}
+const Setup& P21c() {
+    static const Setup s = Structure("P 21/c", 1.5874f);  // 4^(1/3): four times the cell
+    return s;
+}
+
+void BM_Sigma_Listing_P1(benchmark::State& st) { Run(st, P1(), false); }
+void BM_Sigma_Listing_Restraints_Cif_P1(benchmark::State& st) { Run(st, P1(), true); }
+void BM_Sigma_Listing_P21c(benchmark::State& st) { Run(st, P21c(), false); }
+void BM_Sigma_Listing_Restraints_Cif_P21c(benchmark::State& st) { Run(st, P21c(), true); }
+
+}  // namespace
+
+BENCHMARK(BM_Sigma_Listing_P1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sigma_Listing_Restraints_Cif_P1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sigma_Listing_P21c)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sigma_Listing_Restraints_Cif_P21c)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

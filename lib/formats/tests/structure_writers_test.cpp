@@ -1,0 +1,204 @@
+#include "formats/structure_writers.hpp"
+
+#include <gtest/gtest.h>
+
+#include "scratch_files.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "math/fixed_format.hpp"
+#include "writer_structures.hpp"
+
+using namespace LTCX_Structure_Files;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Scratch_Files::Read;
+
+struct Scratch : Scratch_Files::Scratch {
+    Scratch() : Scratch_Files::Scratch("writers") {}
+};
+
+// Compares with a golden file of tests/data; KORVEL_WRITE_GOLDEN=1 rewrites it.
+void Expect_Golden(const std::string& file, const std::string& name) {
+    const fs::path golden = fs::path(KORVEL_TEST_DATA) / name;
+    if (std::getenv("KORVEL_WRITE_GOLDEN")) fs::copy_file(file, golden, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Read(file), Read(golden)) << name;
+}
+
+Writer_Structures::Structure Named(const std::string& name) {
+    for (auto& s : Writer_Structures::All())
+        if (s.name == name) return s;
+    ADD_FAILURE() << name;
+    return {};
+}
+
+}  // namespace
+
+TEST(CIFWriter, GoldenKindsAndPowderProfile) {
+    Scratch tmp;
+    const auto s = Named("triclinic");
+    for (int kind : {0, 1, 2}) {
+        const std::string f = tmp / ("k" + std::to_string(kind) + ".cif");
+        Write_CIF_Template(f, kind, "triclinic", s.cell, s.spg, s.atoms);
+        ASSERT_FALSE(ERR_Files) << ERR_Files_Mess;
+        Expect_Golden(f, "cif_template_kind" + std::to_string(kind) + ".cif");
+    }
+    for (int id : {0, 7}) {
+        const std::string f = tmp / "p.cif";
+        Write_CIF_Powder_Profile(f, id);
+        Expect_Golden(f, "cif_powder_profile_" + std::to_string(id) + ".cif");
+    }
+    const std::string k0 = Read(tmp / "k0.cif");
+    EXPECT_NE(k0.find("\n#" + std::string(78, '=') + "\n \n# 3. TITLE AND AUTHOR LIST\n"), std::string::npos);
+    EXPECT_EQ(k0.find("# 2."), std::string::npos);
+    EXPECT_NE(k0.find("\n# !@#$%^&*()_+{}:\"~<>?|\\-=[];'`,./ \n"), std::string::npos);
+    EXPECT_NE(Read(tmp / "p.cif").find("\n_pd_block_id         7\n"), std::string::npos);
+}
+
+// Block names become one CIF word; kind 2 ends with the atom sites.
+TEST(CIFWriter, BlockNamesAndKindTwoEnd) {
+    Scratch tmp;
+    const auto s = Named("cubic");
+    struct Case {
+        const char* name;
+        const char* line;
+    };
+    for (const Case& c : {Case{"  Valdris job  title ", "\ndata_Valdris_job_title\n"}, Case{"   ", "\ndata_?\n"},
+                          Case{"phase_01", "\ndata_phase_01\n"}}) {
+        Write_CIF_Template(tmp / "b.cif", 2, c.name, s.cell, s.spg, s.atoms);
+        const std::string text = Read(tmp / "b.cif");
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.name;
+        // Cl1: Biso 0.87(1) is U = 0.87 / 8 pi^2 = 0.011019(127).
+        EXPECT_EQ(text.substr(text.size() - 26), "0.01102(13)  1.00000 Uiso\n") << text;
+        EXPECT_EQ(text.find("abcdefghij"), std::string::npos);
+    }
+}
+
+// Kind 2 read back by our CIF reader: cell, positions, occupancies (in the
+// stored form) and displacement parameters within the printed digits.
+TEST(CIFWriter, KindTwoRoundTripThroughTheReader) {
+    Scratch tmp;
+    for (const auto& s : Writer_Structures::All()) {
+        SCOPED_TRACE(s.name);
+        const std::string f = tmp / (s.name + ".cif");
+        Write_CIF_Template(f, 2, s.name, s.cell, s.spg, s.atoms);
+        ASSERT_FALSE(ERR_Files);
+        File_Lines_Type lines;
+        Get_File_Lines(f, lines);
+        Cell_Type cell;
+        Space_Group_Type spg;
+        Atom_List_Type atoms;
+        Read_CIF_Structure(lines, cell, spg, atoms);
+        ASSERT_FALSE(ERR_Files) << ERR_Files_Mess;
+        EXPECT_EQ(spg.Multiplicity, s.spg.Multiplicity);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(cell.lengths[k], s.cell.lengths[k], 1e-4);
+            EXPECT_NEAR(cell.angles[k], s.cell.angles[k], 1e-3);
+        }
+        ASSERT_EQ(atoms.N_Atoms, s.atoms.N_Atoms);
+        for (int i = 0; i < atoms.N_Atoms; ++i) {
+            const auto& a = atoms.Atom[std::size_t(i)];
+            const auto& b = s.atoms.Atom[std::size_t(i)];
+            EXPECT_EQ(a.Label, b.Label);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.X[k], b.X[k], 1e-4);
+            // Site occupancy as given (0.3/0.7 split, a half-occupied first atom).
+            EXPECT_NEAR(a.Occ * float(spg.Multiplicity) / float(a.Mult), s.sites[std::size_t(i)].occ, 1e-4)
+                << a.Label;
+            if (b.Thermal_Kind == "aniso") {
+                const auto ub = b.Aniso_Kind == "beta" ? LTCX_Crystal_Metrics::Convert_Betas_U(b.Aniso, s.cell) : b.Aniso;
+                const auto ua = LTCX_Crystal_Metrics::Convert_Betas_U(a.Aniso, cell);
+                for (int k = 0; k < 6; ++k) EXPECT_NEAR(ua[std::size_t(k)], ub[std::size_t(k)], 2e-4) << k;
+            } else {
+                EXPECT_NEAR(a.Biso, b.Biso, 0.005f);
+            }
+        }
+    }
+}
+
+// The U_iso_or_equiv of an anisotropic atom is its U_eq; a diagonal U in a
+// cubic cell has U_eq = U11 and sigma(U_eq) = sqrt(sum sigma_ii^2) / 3.
+TEST(CIFWriter, UequivAndItsSigmaOfACubicTensor) {
+    auto s = Named("cubic");
+    auto& a = s.atoms.Atom[0];
+    a.Thermal_Kind = "aniso", a.Aniso_Kind = "u_ij";
+    a.Aniso = {0.012f, 0.012f, 0.012f, 0, 0, 0};
+    a.Aniso_Sigma = {0.0003f, 0.0003f, 0.0003f, 0.0001f, 0.0001f, 0.0001f};
+    const auto lines = CIF_Template_Lines(2, "x", s.cell, s.spg, s.atoms);
+    // sqrt(3) * 0.0003 / 3 = 0.000173 -> "0.01200(17)".
+    bool found = false;
+    for (const auto& l : lines) found = found || (l.rfind(" Na1", 0) == 0 && l.find(" 0.01200(17) ") != std::string::npos);
+    EXPECT_TRUE(found);
+    // An atom without displacement parameters of a known kind has no value.
+    s.atoms.Atom[1].Thermal_Kind = "none";
+    const auto none = CIF_Template_Lines(2, "x", s.cell, s.spg, s.atoms);
+    bool unknown = false;
+    for (const auto& l : none) unknown = unknown || (l.rfind(" Cl1", 0) == 0 && l.ends_with(" ?  1.00000 ."));
+    EXPECT_TRUE(unknown);
+}
+
+TEST(CIFWriter, UnwritableFileIsReported) {
+    const auto s = Named("cubic");
+    Write_CIF_Template("/nonexistent_dir_ltcx/x.cif", 2, "x", s.cell, s.spg, s.atoms);
+    ASSERT_TRUE(ERR_Files);
+    EXPECT_NE(ERR_Files_Mess.find("Error opening the file: /nonexistent_dir_ltcx/x.cif"), std::string::npos);
+    Write_CIF_Powder_Profile("/nonexistent_dir_ltcx/p.cif", 0);
+    EXPECT_TRUE(ERR_Files);
+}
+
+TEST(SHELXTemplate, LatticeCodesAndReadBack) {
+    Scratch tmp;
+    struct Case {
+        const char* group;
+        int latt;
+    };
+    for (const Case& c : {Case{"P 21/c", 1}, Case{"C c", -7}, Case{"F m -3 m", 4}, Case{"I a -3", 2}}) {
+        SCOPED_TRACE(c.group);
+        auto s = Writer_Structures::Build({"s", c.group, {7, 8, 9}, {90, 90, 90}, {}, {}, {}});
+        if (std::string(c.group) != "P 21/c") s.cell = Named("cubic").cell;
+        const std::string f = tmp / "t.ins";
+        Write_SHELX_Template(f, 1, "  title  ", 0.71073f, 4, s.cell, s.spg, s.atoms);
+        ASSERT_FALSE(ERR_Files);
+        const std::string text = Read(f);
+        EXPECT_NE(text.find("\nLATT " + LTCX_Format::Fmt_I(c.latt, 2) + "\n"), std::string::npos) << text;
+        EXPECT_EQ(text.rfind("TITL   title\n", 0), 0u);
+        EXPECT_NE(text.find("\nTREF \nHKLF 4\nEND \n"), std::string::npos);
+        File_Lines_Type lines;
+        Get_File_Lines(f, lines);
+        Cell_Type cell;
+        Space_Group_Type spg;
+        Atom_List_Type atoms;
+        Read_SHELX_Structure(lines, cell, spg, atoms);
+        ASSERT_FALSE(ERR_Files) << ERR_Files_Mess;
+        EXPECT_EQ(spg.Multiplicity, s.spg.Multiplicity);
+        EXPECT_EQ(spg.Centre_Code, s.spg.Centre_Code);
+        EXPECT_EQ(spg.Lattice_Type, s.spg.Lattice_Type);
+        EXPECT_NEAR(cell.lengths[0], s.cell.lengths[0], 1e-3);
+    }
+    // P 21/c: one SYMM line of 55 characters; the atom line of the least-squares job.
+    auto s = Writer_Structures::Build({"s", "P 21/c", {7, 8, 9}, {90, 100, 90}, {}, {}, {}});
+    LTCX_Atom_Lists::Allocate_Atom_List(1, s.atoms);
+    s.atoms.Atom[0].Label = "Fe12xx", s.atoms.Atom[0].X = {0.25f, 0.25f, 0.25f}, s.atoms.Atom[0].Occ = 0.5f;
+    Write_SHELX_Template(tmp / "ls.ins", 2, "t", 1.5406f, 4, s.cell, s.spg, s.atoms);
+    const std::string text = Read(tmp / "ls.ins");
+    EXPECT_NE(text.find("\nSYMM -X,Y+1/2,-Z+1/2" + std::string(55 - 20, ' ') + "\nSFAC \n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nFe12  0    0.25000    0.25000    0.25000   10.50000\nHKLF 4\n"), std::string::npos);
+}
+
+TEST(SHELXTemplate, OffOriginCentreIsReportedAndWritesNoFile) {
+    Scratch tmp;
+    auto s = Writer_Structures::Build({"s", "P n n n:1", {6, 7, 8}, {90, 90, 90}, {}, {}, {}});
+    ASSERT_EQ(s.spg.Centre_Code, 0);
+    const std::string f = tmp / "old.ins";
+    std::ofstream(f) << "earlier\n";
+    Write_SHELX_Template(f, 0, "t", 1.0f, 1, s.cell, s.spg, s.atoms);
+    EXPECT_TRUE(ERR_Files);
+    EXPECT_NE(ERR_Files_Mess.find("inversion centre is not at the origin"), std::string::npos);
+    EXPECT_EQ(Read(f), "earlier\n");
+}
