@@ -77,7 +77,7 @@ struct Diff {
         KORVEL_FIELD(R_an) KORVEL_FIELD(R_pr) KORVEL_FIELD(R_gl) KORVEL_FIELD(Pattern_to_plot) KORVEL_FIELD(Dum)
         KORVEL_FIELD(Ias) KORVEL_FIELD(Nre) KORVEL_FIELD(Cry) KORVEL_FIELD(Opt) KORVEL_FIELD(Aut) KORVEL_FIELD(Mat)
         KORVEL_FIELD(NLI) KORVEL_FIELD(Sym) KORVEL_FIELD(Rpa) KORVEL_FIELD(Sho) KORVEL_FIELD(Num_Refined)
-        KORVEL_FIELD(Lsq_Flag) KORVEL_FIELD(Chi2_Current)
+        KORVEL_FIELD(Lsq_Flag)
     }
     void operator()(const std::string& name, const Kvc_Frame& a, const Kvc_Frame& b) {
         KORVEL_FIELD(Single_Pattern_Layout) KORVEL_FIELD(Chi2_Read) KORVEL_FIELD(Pattern_Refined)

@@ -20,7 +20,6 @@ struct Run_Scalars {
     int Mat = 0, NLI = 0, Sym = 0, Rpa = 0, Sho = 0;
     int Num_Refined = 0;       // the count of the "Number of refined parameters" line
     int Lsq_Flag = 0;          // set to 1 by each reading; tested by the cycles
-    float Chi2_Current = 0.0f; // global Chi2 of the run (the cycles set it)
     bool operator==(const Run_Scalars&) const = default;
 };
 

@@ -105,8 +105,8 @@ void Write_Head(Writer& w) {
     Job_State& job = w.job;
     const Shell_State& sh = job.shell;
     w.Line(T(job.kvc.Title));
-    if (job.kvc.Chi2_Current > 0.0f)
-        w.Line("! Current global Chi2 (Bragg contrib.) = " + Fmt_G(job.kvc.Chi2_Current, 14, 4));
+    if (job.run.GLOBAL_CHI2 > 0.0f)
+        w.Line("! Current global Chi2 (Bragg contrib.) = " + Fmt_G(job.run.GLOBAL_CHI2, 14, 4));
     if (w.single)
         w.Line("! Files => DAT-file: " + T(sh.CODEFIL[1]) + T(sh.DATA_EXT[1]) + ",  KVC-file: " + T(sh.CODEFIL[0]));
 }

@@ -104,13 +104,13 @@ protected:
         first->run.files.Close(1, false);
         // The head holds the Chi2 of the run: here the one read.
         const float chi2 = first->kvc_frame.Chi2_Read < 1e8f ? first->kvc_frame.Chi2_Read : 0.0f;
-        first->kvc.Chi2_Current = chi2;
+        first->run.GLOBAL_CHI2 = chi2;
         WRITE_KVC(*first);
         ASSERT_EQ(FindFMT_State.code, 0) << Report();
         EXPECT_EQ(Read_Text("job.kvc.old"), original);
         second = Read("job");
         ASSERT_EQ(FindFMT_State.code, 0) << Report() << Read_Text("job.kvc");
-        second->kvc.Chi2_Current = chi2;
+        second->run.GLOBAL_CHI2 = chi2;
         const auto diff = Compare_Job_States(*first, *second);
         std::string all;
         for (const std::string& d : diff) all += d + "\n";
