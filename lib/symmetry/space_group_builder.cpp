@@ -367,7 +367,13 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
 
     std::string symbol(symbol_text);
     LTCX_Text::Adjust_Left(symbol);
-    symbol = Upper(Trimmed(symbol.substr(0, std::min<std::size_t>(symbol.size(), 20))));
+    // A symbol is read whole or refused: cutting it at 20 (or matching the
+    // table on its first 12) characters would take "P 1 21/c 1 ... 1" for
+    // P 1 21/c 1 and quietly drop what follows.
+    if (LTCX_Text::Len_Trim(symbol) > 20)
+        return void(Fail(" The space-group symbol is longer than 20 characters: " + std::string(Trimmed(symbol))));
+    symbol = Upper(Trimmed(symbol));
+    const auto table_key = [](const std::string& s) { return s.size() <= 12 ? s : std::string(); };
     const std::string saved = symbol;
     // The part before ":" and the choice after it.
     std::string base = symbol, choice;
@@ -392,7 +398,7 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
         LTCX_Text::Adjust_Left(m);
         mode = Upper(m.substr(0, std::min<std::size_t>(m.size(), 3)));
         if (mode == "HMS") {
-            row = First_Row_HM(symbol.substr(0, std::min<std::size_t>(symbol.size(), 12)));
+            row = First_Row_HM(table_key(symbol));
         } else if (mode == "ITC") {
             if (const auto n = Single_Number(base)) {
                 if (*n < 1 || *n > 230)
@@ -407,7 +413,7 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
                 }
                 work = std::to_string(*n);
             } else {
-                row = First_Row_HM(saved.substr(0, std::min<std::size_t>(saved.size(), 12)));
+                row = First_Row_HM(table_key(saved));
                 work = saved;
             }
         } else if (mode == "HAL") {
@@ -427,7 +433,7 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
     } else {
         // The symbol as given, suffix included, or its base with the choice
         // as setting code; the choice is never dropped.
-        row = First_Row_HM(symbol.substr(0, std::min<std::size_t>(symbol.size(), 12)));
+        row = First_Row_HM(table_key(symbol));
         if (row < 0 && has_choice) {
             const int first = First_Row_HM(base);
             if (first > 0) {

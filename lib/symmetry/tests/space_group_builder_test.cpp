@@ -224,6 +224,14 @@ TEST(SetSpaceGroup, FixGenAndFailures) {
     Space_Group_Type f;
     Set_SpaceGroup("", f, gens, 7, "GEN");
     EXPECT_TRUE(ERR_Symm);
+    // A symbol is read whole: what follows a known symbol is not dropped.
+    for (const char* text : {"P 1 21/c 1              1", "P 1 21/c 1    junk", "Fm-3m and more words here"}) {
+        Set_SpaceGroup(text, f);
+        EXPECT_TRUE(ERR_Symm) << text;
+    }
+    Set_SpaceGroup("  P 1 21/c 1   ", f);
+    EXPECT_FALSE(ERR_Symm) << ERR_Symm_Mess;
+    EXPECT_EQ(f.IT_Number, 14);
 }
 
 // The standard generators of every number close to the operators of its
