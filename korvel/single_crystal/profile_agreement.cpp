@@ -83,6 +83,13 @@ void CALC_SCOR(Job_State& job, int pattern, int cycle, int final_mark) {
         return kr != 0 && kr != max_reflx;
     };
 
+    // Scor, in cycle NCY and in the final pass: runs of residuals of one
+    // sign are correlated blocks (Berar and Lelann). With c = r/sigma the
+    // block terms need one root and one division per Bragg point; point 1
+    // never takes part.
+    const bool want_scor = final_mark == 123 || cycle == job.kvc.NCY;
+    double sa = 0.0, sb = 0.0, sc_prev = 0.0;
+    bool in_run = false;
     Sums all, no_bragg;
     double dw = 0.0, dw_bragg = 0.0, c_prev = 0.0, cb_prev = 0.0;
     long long counted = 0, counted_bragg = 0;
@@ -109,6 +116,25 @@ void CALC_SCOR(Job_State& job, int pattern, int cycle, int final_mark) {
             // background-only points stepped over.
             if (++counted_bragg > 1) dw_bragg += (c - cb_prev) * (c - cb_prev);
             cb_prev = c;
+            if (want_scor && i >= 2) {
+                const double q = sc_prev * sc_prev;
+                if (sc_prev * c > 0.0) {
+                    if (!in_run) {
+                        sa += sb * sb;
+                        sb = 0.0;
+                        in_run = true;
+                    }
+                    const double sq = std::sqrt(2.0 * M_PI * (c * c + q));
+                    const double rho = sq / (2.0 + sq);
+                    sb += std::abs(sc_prev) * rho;
+                    sa += q * (1.0 - rho * rho);
+                } else {
+                    sa += sb * sb;
+                    sb = std::abs(sc_prev);
+                    in_run = false;
+                }
+                sc_prev = c;
+            }
         }
     }
     Sums br;
@@ -149,35 +175,8 @@ void CALC_SCOR(Job_State& job, int pattern, int cycle, int final_mark) {
     row.DW_Stat = all.residual > 0.0 ? float(dw / all.residual) : 0.0f;
     row.DW_Stat_B = br.residual > 0.0 ? float(dw_bragg / br.residual) : 0.0f;
 
-    if (final_mark != 123 && cycle != job.kvc.NCY) return;
-    // Runs of residuals of one sign are correlated blocks (Berar and Lelann).
-    double a = 0.0, bsum = 0.0, rp_ = 0.0, vp = 1.0;
-    bool in_run = false;
-    next = 0;
-    for (int i = 2; i <= npts; ++i) {
-        if (excluded(i, next) || !bragg(i)) continue;
-        const std::size_t k = std::size_t(i - 1);
-        const double r = double(Y[k]) - BK[k] - YC[k], v = VAR[k];
-        if (rp_ * r > 0.0) {
-            if (!in_run) {
-                a += bsum * bsum;
-                bsum = 0.0;
-                in_run = true;
-            }
-            const double q = rp_ * rp_ / vp;
-            const double s = std::sqrt(2.0 * M_PI * (r * r / v + q));
-            const double rho = s / (2.0 + s);
-            bsum += std::sqrt(q) * rho;
-            a += q * (1.0 - rho * rho);
-        } else {
-            a += bsum * bsum;
-            bsum = std::abs(rp_) / std::sqrt(vp);
-            in_run = false;
-        }
-        rp_ = r;
-        vp = v;
-    }
-    row.Scor = br.residual > 0.0 ? float(std::sqrt((a + bsum * bsum) / br.residual)) : 0.0f;
+    if (!want_scor) return;
+    row.Scor = br.residual > 0.0 ? float(std::sqrt((sa + sb * sb) / br.residual)) : 0.0f;
 
     using LTCX_Format::Fmt_F;
     job.run.files.Out(8) << " => Scor:" << Fmt_F(row.Scor, 7, 4) << '\n';
