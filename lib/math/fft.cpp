@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <numbers>
@@ -348,6 +349,15 @@ void Make_Twiddles(Pass_Work& w, int n, float sign) {
     w.twiddle_inverse = sign > 0;
 }
 
+// A row of a batch; a full one with a constant length, so that it becomes
+// a few vector moves instead of a library call.
+inline void Copy_Row(const Complex* from, Complex* to, int batch) {
+    if (batch == Batch)
+        std::memcpy(static_cast<void*>(to), from, sizeof(Complex) * Batch);
+    else
+        std::copy_n(from, batch, to);
+}
+
 // One pass over the dimension of length n, span nspan; w is large enough
 // for n * Batch values.
 void Run_Pass(std::span<Complex> array, int ntot, int n, int nspan, bool inverse, Pass_Work& w) {
@@ -370,8 +380,21 @@ void Run_Pass(std::span<Complex> array, int ntot, int n, int nspan, bool inverse
         }
         Complex* cur = w.line.data();
         Complex* out = w.other.data();
+        // The batch's lines side by side in memory (a strided dimension) or
+        // one after the other (the first dimension): plain block copies.
+        const bool adjacent = base[batch - 1] - base[0] == batch - 1;
+        const bool stacked = stride == 1 && base[batch - 1] - base[0] == static_cast<std::ptrdiff_t>(batch - 1) * n;
         if (batch == 1) {
             for (int j = 0; j < n; ++j) cur[j] = base[0][static_cast<std::ptrdiff_t>(j) * stride];
+        } else if (adjacent) {
+            for (int j = 0; j < n; ++j)
+                Copy_Row(base[0] + static_cast<std::ptrdiff_t>(j) * stride, cur + static_cast<std::ptrdiff_t>(j) * batch,
+                         batch);
+        } else if (stacked) {
+            for (int b = 0; b < batch; ++b) {
+                const Complex* line = base[0] + static_cast<std::ptrdiff_t>(b) * n;
+                for (int j = 0; j < n; ++j) cur[static_cast<std::ptrdiff_t>(j) * batch + b] = line[j];
+            }
         } else {
             for (int j = 0; j < n; ++j) {
                 const std::ptrdiff_t off = static_cast<std::ptrdiff_t>(j) * stride;
@@ -396,6 +419,15 @@ void Run_Pass(std::span<Complex> array, int ntot, int n, int nspan, bool inverse
         }
         if (batch == 1) {
             for (int j = 0; j < n; ++j) base[0][static_cast<std::ptrdiff_t>(j) * stride] = cur[j];
+        } else if (adjacent) {
+            for (int j = 0; j < n; ++j)
+                Copy_Row(cur + static_cast<std::ptrdiff_t>(j) * batch, base[0] + static_cast<std::ptrdiff_t>(j) * stride,
+                         batch);
+        } else if (stacked) {
+            for (int b = 0; b < batch; ++b) {
+                Complex* line = base[0] + static_cast<std::ptrdiff_t>(b) * n;
+                for (int j = 0; j < n; ++j) line[j] = cur[static_cast<std::ptrdiff_t>(j) * batch + b];
+            }
         } else {
             for (int j = 0; j < n; ++j) {
                 const std::ptrdiff_t off = static_cast<std::ptrdiff_t>(j) * stride;
