@@ -370,6 +370,24 @@ void Run_Pass(std::span<Complex> array, int ntot, int n, int nspan, bool inverse
     const long long lines = static_cast<long long>(outer) * stride;
     int odd_p = 0;  // the general odd factor whose cosines are in cos_p
     std::array<Complex*, Batch> base{};
+    // Every stage of the factor list; the result ends in cur.
+    auto Run_Stages = [&](Complex*& cur, Complex*& out, int batch) {
+        int len = n, s = 1;
+        for (int p : fl.factors) {
+            if (p > 5 && p != odd_p) {
+                const double a = 2.0 * std::numbers::pi / p;
+                for (int r = 0; r < p; ++r) {
+                    w.cos_p[r] = static_cast<float>(std::cos(a * r));
+                    w.sin_p[r] = static_cast<float>(sign * std::sin(a * r));
+                }
+                odd_p = p;
+            }
+            Stage(cur, out, len, s, batch, p, sign, w);
+            std::swap(cur, out);
+            len /= p;
+            s *= p;
+        }
+    };
     // Lines are numbered o * stride + i; consecutive ones are adjacent in
     // memory for a strided dimension, one span apart for the first.
     for (long long first = 0; first < lines; first += Batch) {
@@ -380,6 +398,16 @@ void Run_Pass(std::span<Complex> array, int ntot, int n, int nspan, bool inverse
         }
         Complex* cur = w.line.data();
         Complex* out = w.other.data();
+        if (batch == 1 && stride == 1) {
+            // One contiguous line: the stages alternate between the array
+            // itself and one buffer, so the line is never copied in and, with
+            // an even number of stages, never copied out.
+            cur = base[0];
+            out = w.line.data();
+            Run_Stages(cur, out, 1);
+            if (cur != base[0]) std::copy_n(cur, n, base[0]);
+            continue;
+        }
         // The batch's lines side by side in memory (a strided dimension) or
         // one after the other (the first dimension): plain block copies.
         const bool adjacent = base[batch - 1] - base[0] == batch - 1;
@@ -402,21 +430,7 @@ void Run_Pass(std::span<Complex> array, int ntot, int n, int nspan, bool inverse
                 for (int b = 0; b < batch; ++b) row[b] = base[b][off];
             }
         }
-        int len = n, s = 1;
-        for (int p : fl.factors) {
-            if (p > 5 && p != odd_p) {
-                const double a = 2.0 * std::numbers::pi / p;
-                for (int r = 0; r < p; ++r) {
-                    w.cos_p[r] = static_cast<float>(std::cos(a * r));
-                    w.sin_p[r] = static_cast<float>(sign * std::sin(a * r));
-                }
-                odd_p = p;
-            }
-            Stage(cur, out, len, s, batch, p, sign, w);
-            std::swap(cur, out);
-            len /= p;
-            s *= p;
-        }
+        Run_Stages(cur, out, batch);
         if (batch == 1) {
             for (int j = 0; j < n; ++j) base[0][static_cast<std::ptrdiff_t>(j) * stride] = cur[j];
         } else if (adjacent) {
