@@ -134,6 +134,37 @@ LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int
             break;
         }
         case 4: {
+            if (sd == 1) {
+                // The first stage of a single line: one butterfly per j, so
+                // the loop runs over j (the q loop would be of length one).
+                for (int j = 0; j < m; ++j) {
+                    const float* x = xf + 2 * static_cast<std::ptrdiff_t>(j);
+                    float* y = yf + 8 * static_cast<std::ptrdiff_t>(j);
+                    const std::ptrdiff_t js2 = 2 * static_cast<std::ptrdiff_t>(j) * s;
+                    const float w1r = tf[js2], w1i = tf[js2 + 1];
+                    const float w2r = tf[2 * js2], w2i = tf[2 * js2 + 1];
+                    const float w3r = tf[3 * js2], w3i = tf[3 * js2 + 1];
+                    const float ar = x[0], ai = x[1];
+                    const float br = x[sm2], bi = x[sm2 + 1];
+                    const float cr = x[2 * sm2], ci = x[2 * sm2 + 1];
+                    const float dr = x[3 * sm2], di = x[3 * sm2 + 1];
+                    const float t0r = ar + cr, t0i = ai + ci, t1r = ar - cr, t1i = ai - ci;
+                    const float t2r = br + dr, t2i = bi + di;
+                    const float t3r = -sign * (bi - di), t3i = sign * (br - dr);
+                    const float x1r = t1r + t3r, x1i = t1i + t3i;
+                    const float x2r = t0r - t2r, x2i = t0i - t2i;
+                    const float x3r = t1r - t3r, x3i = t1i - t3i;
+                    y[0] = t0r + t2r;
+                    y[1] = t0i + t2i;
+                    y[2] = x1r * w1r - x1i * w1i;
+                    y[3] = x1r * w1i + x1i * w1r;
+                    y[4] = x2r * w2r - x2i * w2i;
+                    y[5] = x2r * w2i + x2i * w2r;
+                    y[6] = x3r * w3r - x3i * w3i;
+                    y[7] = x3r * w3i + x3i * w3r;
+                }
+                break;
+            }
             for (int j = 0; j < m; ++j) {
                 const float* x = xf + static_cast<std::ptrdiff_t>(q2) * j;
                 float* y = yf + static_cast<std::ptrdiff_t>(q2) * 4 * j;
