@@ -70,6 +70,31 @@ void Release_If_Large(Pass_Work& w) {
 #define LTCX_FFT_CLONES
 #endif
 
+// One radix-4 butterfly: inputs at x, x + sm2, x + 2 sm2, x + 3 sm2 (re, im
+// pairs), outputs times their twiddles at y0 .. y3.
+[[gnu::always_inline]] inline void Radix_4(const float* x, std::ptrdiff_t sm2, float* y0, float* y1, float* y2,
+                                           float* y3, float w1r, float w1i, float w2r, float w2i, float w3r,
+                                           float w3i, float sign) {
+    const float ar = x[0], ai = x[1];
+    const float br = x[sm2], bi = x[sm2 + 1];
+    const float cr = x[2 * sm2], ci = x[2 * sm2 + 1];
+    const float dr = x[3 * sm2], di = x[3 * sm2 + 1];
+    const float t0r = ar + cr, t0i = ai + ci, t1r = ar - cr, t1i = ai - ci;
+    const float t2r = br + dr, t2i = bi + di;
+    const float t3r = -sign * (bi - di), t3i = sign * (br - dr);  // sign i (b - d)
+    const float x1r = t1r + t3r, x1i = t1i + t3i;
+    const float x2r = t0r - t2r, x2i = t0i - t2i;
+    const float x3r = t1r - t3r, x3i = t1i - t3i;
+    y0[0] = t0r + t2r;
+    y0[1] = t0i + t2i;
+    y1[0] = x1r * w1r - x1i * w1i;
+    y1[1] = x1r * w1i + x1i * w1r;
+    y2[0] = x2r * w2r - x2i * w2i;
+    y2[1] = x2r * w2i + x2i * w2r;
+    y3[0] = x3r * w3r - x3i * w3i;
+    y3[1] = x3r * w3i + x3i * w3r;
+}
+
 // One self-sorting (Stockham) stage of radix p: reads cur, writes out in
 // the order that leaves the final stage in natural order. The data hold
 // `batch` lines interleaved (element e of line b at e * batch + b), so a
@@ -144,24 +169,7 @@ LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int
                     const float w1r = tf[js2], w1i = tf[js2 + 1];
                     const float w2r = tf[2 * js2], w2i = tf[2 * js2 + 1];
                     const float w3r = tf[3 * js2], w3i = tf[3 * js2 + 1];
-                    const float ar = x[0], ai = x[1];
-                    const float br = x[sm2], bi = x[sm2 + 1];
-                    const float cr = x[2 * sm2], ci = x[2 * sm2 + 1];
-                    const float dr = x[3 * sm2], di = x[3 * sm2 + 1];
-                    const float t0r = ar + cr, t0i = ai + ci, t1r = ar - cr, t1i = ai - ci;
-                    const float t2r = br + dr, t2i = bi + di;
-                    const float t3r = -sign * (bi - di), t3i = sign * (br - dr);
-                    const float x1r = t1r + t3r, x1i = t1i + t3i;
-                    const float x2r = t0r - t2r, x2i = t0i - t2i;
-                    const float x3r = t1r - t3r, x3i = t1i - t3i;
-                    y[0] = t0r + t2r;
-                    y[1] = t0i + t2i;
-                    y[2] = x1r * w1r - x1i * w1i;
-                    y[3] = x1r * w1i + x1i * w1r;
-                    y[4] = x2r * w2r - x2i * w2i;
-                    y[5] = x2r * w2i + x2i * w2r;
-                    y[6] = x3r * w3r - x3i * w3i;
-                    y[7] = x3r * w3i + x3i * w3r;
+                    Radix_4(x, sm2, y, y + 2, y + 4, y + 6, w1r, w1i, w2r, w2i, w3r, w3i, sign);
                 }
                 break;
             }
@@ -176,26 +184,8 @@ LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int
                 float* y2 = y + 2 * q2;
                 float* y3 = y + 3 * q2;
 #pragma omp simd
-                for (int q = 0; q < q2; q += 2) {
-                    const float ar = x[q], ai = x[q + 1];
-                    const float br = x[q + sm2], bi = x[q + sm2 + 1];
-                    const float cr = x[q + 2 * sm2], ci = x[q + 2 * sm2 + 1];
-                    const float dr = x[q + 3 * sm2], di = x[q + 3 * sm2 + 1];
-                    const float t0r = ar + cr, t0i = ai + ci, t1r = ar - cr, t1i = ai - ci;
-                    const float t2r = br + dr, t2i = bi + di;
-                    const float t3r = -sign * (bi - di), t3i = sign * (br - dr);  // sign i (b - d)
-                    const float x1r = t1r + t3r, x1i = t1i + t3i;
-                    const float x2r = t0r - t2r, x2i = t0i - t2i;
-                    const float x3r = t1r - t3r, x3i = t1i - t3i;
-                    y[q] = t0r + t2r;
-                    y[q + 1] = t0i + t2i;
-                    y1[q] = x1r * w1r - x1i * w1i;
-                    y1[q + 1] = x1r * w1i + x1i * w1r;
-                    y2[q] = x2r * w2r - x2i * w2i;
-                    y2[q + 1] = x2r * w2i + x2i * w2r;
-                    y3[q] = x3r * w3r - x3i * w3i;
-                    y3[q + 1] = x3r * w3i + x3i * w3r;
-                }
+                for (int q = 0; q < q2; q += 2)
+                    Radix_4(x + q, sm2, y + q, y1 + q, y2 + q, y3 + q, w1r, w1i, w2r, w2i, w3r, w3i, sign);
             }
             break;
         }
