@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_inputs.hpp"
 #include "crystal/distances.hpp"
 #include "crystal/reciprocal_asu.hpp"
 #include "crystal/reflection_generation.hpp"
@@ -47,6 +48,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using LTCX_FFT::Complex;
 using LTCX_Math::Matrix;
+using namespace Bench_Inputs;
 
 double Seconds(const std::function<void()>& f, int reps) {
     const auto t0 = Clock::now();
@@ -86,21 +88,13 @@ void Print(const char* name, Row_Result r, double target, const char* unit = "ms
     std::fflush(stdout);
 }
 
-std::vector<Complex> Data(std::size_t n) {
-    std::mt19937 gen(1);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::vector<Complex> v(n);
-    for (auto& z : v) z = Complex(u(gen), u(gen));
-    return v;
-}
-
 // ---------------------------------------------------------------- FFT rows
 void FFT_Rows() {
     fftwf_init_threads();
     fftwf_plan_with_nthreads(1);
     {
         const int n = 128;
-        auto a = Data(std::size_t(n) * n * n);
+        auto a = Random_Complex(std::size_t(n) * n * n);
         auto b = a;
         const std::array<int, 3> dim{n, n, n};
         auto* fb = reinterpret_cast<fftwf_complex*>(b.data());
@@ -111,7 +105,7 @@ void FFT_Rows() {
         fftwf_destroy_plan(p);
     }
     for (int n : {57600, 1 << 16}) {
-        auto a = Data(n);
+        auto a = Random_Complex(n);
         auto b = a;
         const std::array<int, 1> dim{n};
         auto* fb = reinterpret_cast<fftwf_complex*>(b.data());
@@ -123,7 +117,7 @@ void FFT_Rows() {
     }
     {
         const int n = 1 << 16;
-        auto a = Data(n);
+        auto a = Random_Complex(n);
         auto b = a;
         auto* fb = reinterpret_cast<fftwf_complex*>(b.data());
         fftwf_plan pf = fftwf_plan_dft_1d(n, fb, fb, FFTW_FORWARD, FFTW_MEASURE);
@@ -145,7 +139,7 @@ void FFT_Rows() {
     {
         // The parallel form on every thread, for information.
         const int n = 128, threads = omp_get_max_threads();
-        auto a = Data(std::size_t(n) * n * n);
+        auto a = Random_Complex(std::size_t(n) * n * n);
         auto b = a;
         fftwf_plan_with_nthreads(threads);
         auto* fb = reinterpret_cast<fftwf_complex*>(b.data());
@@ -160,21 +154,6 @@ void FFT_Rows() {
 }
 
 // ------------------------------------------------------------ dense algebra
-template <class Real>
-Matrix<Real> Normal_Matrix(std::size_t n) {
-    Matrix<Real> m(n, n);
-    unsigned state = 2024u;
-    for (std::size_t j = 0; j < n; ++j)
-        for (std::size_t i = 0; i <= j; ++i) {
-            state = state * 1664525u + 1013904223u;
-            const Real v = Real((state >> 9) % 2001) / Real(1000) - Real(1);
-            m(i, j) = v;
-            m(j, i) = v;
-        }
-    for (std::size_t i = 0; i < n; ++i) m(i, i) += Real(n);
-    return m;
-}
-
 void Algebra_Rows() {
     openblas_set_num_threads(1);
     const int n = 500;
@@ -215,17 +194,6 @@ void Algebra_Rows() {
 }
 
 // ------------------------------------------------------- free-format lines
-std::string Make_File(int lines) {
-    std::string s;
-    s.reserve(std::size_t(lines) * 80);
-    for (int i = 0; i < lines; ++i) {
-        if (i % 20 == 0) s += "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n";
-        s += "O" + std::to_string(i % 97) + "      OXY   0.12345  0." + std::to_string(10000 + i % 89999) +
-             "  -0.25000  0.54321   1.00000   0   0   0    0\n";
-    }
-    return s;
-}
-
 // The plain reader a peer would write: words split on blanks, numbers by
 // std::from_chars, comment lines skipped.
 void Plain_Read(const std::string& text, double& sink) {
@@ -262,7 +230,7 @@ void Plain_Read(const std::string& text, double& sink) {
 
 void Format_Row() {
     const int lines = 100000;
-    const std::string text = Make_File(lines);
+    const std::string text = Atom_Line_File(lines);
     std::string line, fmt, err, label, species;
     float x, y, z, b, occ;
     int c1, c2, c3, c4;
@@ -309,15 +277,7 @@ std::function<void()> Our_Pass(const std::string& kind) {
         auto s = std::make_shared<Setup>();
         LTCX_Crystal_Metrics::Set_Crystal_Cell({20, 21, 22}, {90, 90, 90}, s->cell);
         Set_SpaceGroup("P 1", s->g);
-        std::mt19937 rng(14);
-        std::uniform_real_distribution<float> u(0.0f, 1.0f);
-        for (int k = 0; k < 100; ++k) {
-            LTCX_Atom_Lists::Atom_Type t;
-            t.Label = "A" + std::to_string(k + 1);
-            t.X = {u(rng), u(rng), u(rng)};
-            s->atoms.Atom.push_back(t);
-        }
-        s->atoms.N_Atoms = 100;
+        s->atoms = Bench_Inputs::Random_Atoms(100, 14);
         return [s] { LTCX_Distances_Angles::Calc_Distances_Angles(3.5f, 0.0f, s->cell, s->g, s->atoms); };
     }
     if (kind == "refl") {
