@@ -44,7 +44,7 @@ struct Split_Radix_Tables {
         std::vector<int> starts;
     };
     std::vector<Stage_Table> stages;
-    std::vector<std::pair<int, int>> swaps;
+    std::vector<int> order;  // 1-based: output i is the butterflies' element order[i] (bit reversal)
 };
 
 Split_Radix_Tables Build_Tables(int m) {
@@ -69,8 +69,13 @@ Split_Radix_Tables Build_Tables(int m) {
             for (int i0 = is; i0 <= n - 1; i0 += id) st.starts.push_back(i0);
         t.stages.push_back(std::move(st));
     }
+    // The exchanges of the classic in-place bit reversal, applied to the
+    // identity: the output then reads its elements straight from the work
+    // arrays in natural order, with no scattered exchanges per call.
+    t.order.resize(n + 1);
+    for (int i = 0; i <= n; ++i) t.order[i] = i;
     for (int i = 1, j = 1; i <= n - 1; ++i) {
-        if (i < j) t.swaps.emplace_back(i, j);
+        if (i < j) std::swap(t.order[i], t.order[j]);
         int k = n / 2;
         while (k < j) {
             j -= k;
@@ -158,19 +163,13 @@ void Split_Radix(std::span<Complex> array, int m, bool inverse) {
         }
     }
 
-    for (const auto& [i, j] : tab.swaps) {
-        std::swap(xs[i], xs[j]);
-        std::swap(ys[i], ys[j]);
-    }
-
+    const int* order = tab.order.data();
     if (inverse) {
         const float r = 1.0f / static_cast<float>(n);
-        for (int i = 1; i <= n; ++i) {
-            xs[i] *= r;
-            ys[i] = -ys[i] * r;
-        }
+        for (int i = 1; i <= n; ++i) array[i - 1] = Complex(xs[order[i]] * r, -ys[order[i]] * r);
+    } else {
+        for (int i = 1; i <= n; ++i) array[i - 1] = Complex(xs[order[i]], ys[order[i]]);
     }
-    for (int i = 1; i <= n; ++i) array[i - 1] = Complex(xs[i], ys[i]);
     if (n > (1 << 18)) {  // very long lengths give their work space back
         X = {};
         Y = {};
