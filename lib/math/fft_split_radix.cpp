@@ -93,7 +93,11 @@ const Split_Radix_Tables& Tables(int m) {
     return *tables[m];
 }
 
-// The transform proper on a length 2^m (m >= 1).
+// The transform proper on a length 2^m (m >= 1); an AVX2 build beside the
+// baseline, chosen at load time (no fused multiply-adds: the same bits).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void Split_Radix(std::span<Complex> array, int m, bool inverse) {
     const int n = static_cast<int>(array.size());
     const Split_Radix_Tables& tab = Tables(m);
