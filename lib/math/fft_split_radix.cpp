@@ -44,8 +44,19 @@ struct Split_Radix_Tables {
         std::vector<int> starts;
     };
     std::vector<Stage_Table> stages;
-    std::vector<int> order;  // 1-based: output i is the butterflies' element order[i] (bit reversal)
+    std::vector<int> order;     // 1-based: output i is the butterflies' element order[i] (bit reversal)
+    std::vector<int> rev_tile;  // reversal of Tile_Bits bits
+    std::vector<int> rev_mid;   // reversal of the m - 2 Tile_Bits middle bits
 };
+
+constexpr int Tile_Bits = 4;
+
+int Reverse_Bits(int v, int bits) {
+    int out = 0;
+    for (int b = 0; b < bits; ++b)
+        if (v & (1 << b)) out |= 1 << (bits - 1 - b);
+    return out;
+}
 
 Split_Radix_Tables Build_Tables(int m) {
     const int n = 1 << m;
@@ -72,6 +83,11 @@ Split_Radix_Tables Build_Tables(int m) {
     // The exchanges of the classic in-place bit reversal, applied to the
     // identity: the output then reads its elements straight from the work
     // arrays in natural order, with no scattered exchanges per call.
+    if (m >= 2 * Tile_Bits) {
+        for (int v = 0; v < (1 << Tile_Bits); ++v) t.rev_tile.push_back(Reverse_Bits(v, Tile_Bits));
+        for (int v = 0; v < (1 << (m - 2 * Tile_Bits)); ++v) t.rev_mid.push_back(Reverse_Bits(v, m - 2 * Tile_Bits));
+        return t;
+    }
     t.order.resize(n + 1);
     for (int i = 0; i <= n; ++i) t.order[i] = i;
     for (int i = 1, j = 1; i <= n - 1; ++i) {
@@ -167,12 +183,28 @@ void Split_Radix(std::span<Complex> array, int m, bool inverse) {
         }
     }
 
-    const int* order = tab.order.data();
-    if (inverse) {
-        const float r = 1.0f / static_cast<float>(n);
-        for (int i = 1; i <= n; ++i) array[i - 1] = Complex(xs[order[i]] * r, -ys[order[i]] * r);
+    // Element j + 1 of the work arrays is output rev(j), rev the m-bit
+    // reversal. With j = (hi, mid, lo), rev(j) = (rev lo, rev mid, rev hi):
+    // walking tiles of 16 x 16 (hi, lo) for each mid keeps both the reads
+    // and the writes of a tile within 32 cache lines.
+    const float r = inverse ? 1.0f / static_cast<float>(n) : 1.0f;
+    auto put = [&](int j, int k) {
+        array[k] = inverse ? Complex(xs[j + 1] * r, -ys[j + 1] * r) : Complex(xs[j + 1], ys[j + 1]);
+    };
+    if (m >= 2 * Tile_Bits) {
+        const int* rq = tab.rev_tile.data();
+        const int* rmid = tab.rev_mid.data();
+        const int mid_bits = m - 2 * Tile_Bits, tile = 1 << Tile_Bits;
+        for (int b = 0; b < (1 << mid_bits); ++b) {
+            const int jb = b << Tile_Bits, kb = rmid[b] << Tile_Bits;
+            for (int hi = 0; hi < tile; ++hi) {
+                const int j0 = (hi << (m - Tile_Bits)) | jb, k0 = kb | rq[hi];
+                for (int lo = 0; lo < tile; ++lo) put(j0 | lo, (rq[lo] << (m - Tile_Bits)) | k0);
+            }
+        }
     } else {
-        for (int i = 1; i <= n; ++i) array[i - 1] = Complex(xs[order[i]], ys[order[i]]);
+        const int* order = tab.order.data();
+        for (int i = 1; i <= n; ++i) put(order[i] - 1, i - 1);
     }
     if (n > (1 << 18)) {  // very long lengths give their work space back
         X = {};
