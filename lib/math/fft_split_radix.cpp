@@ -185,26 +185,31 @@ void Split_Radix(std::span<Complex> array, int m, bool inverse) {
 
     // Element j + 1 of the work arrays is output rev(j), rev the m-bit
     // reversal. With j = (hi, mid, lo), rev(j) = (rev lo, rev mid, rev hi):
-    // walking tiles of 16 x 16 (hi, lo) for each mid keeps both the reads
-    // and the writes of a tile within 32 cache lines.
+    // for each mid, a tile of 16 x 16 (hi, lo) is read row by row into a
+    // small buffer and written out row by row, 16 adjacent outputs each
+    // (writing straight through would hit 16 lines a power of two apart).
     const float r = inverse ? 1.0f / static_cast<float>(n) : 1.0f;
-    auto put = [&](int j, int k) {
-        array[k] = inverse ? Complex(xs[j + 1] * r, -ys[j + 1] * r) : Complex(xs[j + 1], ys[j + 1]);
+    auto value = [&](int j) {
+        return inverse ? Complex(xs[j + 1] * r, -ys[j + 1] * r) : Complex(xs[j + 1], ys[j + 1]);
     };
     if (m >= 2 * Tile_Bits) {
+        constexpr int tile = 1 << Tile_Bits;
         const int* rq = tab.rev_tile.data();
         const int* rmid = tab.rev_mid.data();
-        const int mid_bits = m - 2 * Tile_Bits, tile = 1 << Tile_Bits;
+        const int mid_bits = m - 2 * Tile_Bits;
+        std::array<Complex, tile * tile> buffer;
         for (int b = 0; b < (1 << mid_bits); ++b) {
             const int jb = b << Tile_Bits, kb = rmid[b] << Tile_Bits;
             for (int hi = 0; hi < tile; ++hi) {
-                const int j0 = (hi << (m - Tile_Bits)) | jb, k0 = kb | rq[hi];
-                for (int lo = 0; lo < tile; ++lo) put(j0 | lo, (rq[lo] << (m - Tile_Bits)) | k0);
+                const int j0 = (hi << (m - Tile_Bits)) | jb;
+                for (int lo = 0; lo < tile; ++lo) buffer[rq[lo] * tile + rq[hi]] = value(j0 | lo);
             }
+            for (int row = 0; row < tile; ++row)
+                std::copy_n(buffer.data() + row * tile, tile, array.data() + ((row << (m - Tile_Bits)) | kb));
         }
     } else {
         const int* order = tab.order.data();
-        for (int i = 1; i <= n; ++i) put(order[i] - 1, i - 1);
+        for (int i = 1; i <= n; ++i) array[i - 1] = value(order[i] - 1);
     }
     if (n > (1 << 18)) {  // very long lengths give their work space back
         X = {};
