@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "bench_inputs.hpp"
 #include "crystal/distances.hpp"
 #include "symmetry/space_group_builder.hpp"
 
@@ -20,16 +21,7 @@ Setup Make(const char* group, float a, float b, float c) {
     Setup s;
     LTCX_Crystal_Metrics::Set_Crystal_Cell({a, b, c}, {90, 90, 90}, s.cell);
     LTCX_Crystallographic_Symmetry::Set_SpaceGroup(group, s.g);
-    std::mt19937 rng(14);
-    std::uniform_real_distribution<float> u(0.0f, 1.0f);
-    for (int k = 0; k < 100; ++k) {
-        LTCX_Atom_Lists::Atom_Type t;
-        t.Label = "A" + std::to_string(k + 1);
-        t.X = {u(rng), u(rng), u(rng)};
-        t.X_Sigma = {0.001f, 0.001f, 0.001f};
-        s.atoms.Atom.push_back(t);
-    }
-    s.atoms.N_Atoms = 100;
+    s.atoms = Bench_Inputs::Random_Atoms(100, 14);
     return s;
 }
 

@@ -6,23 +6,18 @@
 #include <cmath>
 #include <random>
 
+#include "bench_inputs.hpp"
 #include "math/fft.hpp"
 
 using namespace LTCX_FFT;
 
 namespace {
 
-std::vector<Complex> Data(std::size_t n) {
-    std::mt19937 gen(1);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::vector<Complex> v(n);
-    for (auto& z : v) z = Complex(u(gen), u(gen));
-    return v;
-}
+using Bench_Inputs::Random_Complex;
 
 void BM_FFT_Multidim_1D(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    auto a = Data(n);
+    auto a = Random_Complex(n);
     const std::array<int, 1> dim{n};
     for (auto _ : state) {
         FFT_Multidim(a, dim);
@@ -34,7 +29,7 @@ BENCHMARK(BM_FFT_Multidim_1D)->Arg(1 << 16)->Arg(3600 * 16)->Unit(benchmark::kMi
 
 void BM_FFT_1D_Generic(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const auto a = Data(n);
+    const auto a = Random_Complex(n);
     for (auto _ : state) benchmark::DoNotOptimize(FFT_1D(a));
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -42,7 +37,7 @@ BENCHMARK(BM_FFT_1D_Generic)->Arg(1 << 16)->Unit(benchmark::kMicrosecond);
 
 void BM_Split_Radix_FFT(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    auto a = Data(n);
+    auto a = Random_Complex(n);
     for (auto _ : state) {
         Split_Radix_FFT(a);
         benchmark::DoNotOptimize(a.data());
@@ -56,7 +51,7 @@ void BM_HFFT_128(benchmark::State& state) {
     const int saved = omp_get_max_threads();
     omp_set_num_threads(threads);
     const std::array<int, 3> n{128, 128, 128};
-    auto a = Data(std::size_t{128} * 128 * 128);
+    auto a = Random_Complex(std::size_t{128} * 128 * 128);
     int iferr = 0;
     for (auto _ : state) {
         HFFT(a, n, -1, iferr);
@@ -77,7 +72,7 @@ BENCHMARK(BM_HFFT_128)
 
 void BM_FFT_Multidim_3D_128(benchmark::State& state) {
     const std::array<int, 3> dim{128, 128, 128};
-    auto a = Data(std::size_t{128} * 128 * 128);
+    auto a = Random_Complex(std::size_t{128} * 128 * 128);
     for (auto _ : state) {
         FFT_Multidim(a, dim);
         benchmark::DoNotOptimize(a.data());

@@ -4,27 +4,17 @@
 #include <sstream>
 #include <string>
 
+#include "bench_inputs.hpp"
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
 
 namespace {
 
-// A control-file-like block: atom lines with a label, a species, five reals
-// and four integer codes, with a comment line every 20 lines.
-std::string Make_File(int lines) {
-    std::string s;
-    s.reserve(std::size_t(lines) * 80);
-    for (int i = 0; i < lines; ++i) {
-        if (i % 20 == 0) s += "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n";
-        s += "O" + std::to_string(i % 97) + "      OXY   0.12345  0." + std::to_string(10000 + i % 89999) +
-             "  -0.25000  0.54321   1.00000   0   0   0    0\n";
-    }
-    return s;
-}
+using Bench_Inputs::Atom_Line_File;
 
 void BM_FindFMT_File(benchmark::State& state) {
     const int n = int(state.range(0));
-    const std::string text = Make_File(n);
+    const std::string text = Atom_Line_File(n);
     std::string line, fmt;
     for (auto _ : state) {
         std::istringstream in(text);
@@ -41,7 +31,7 @@ BENCHMARK(BM_FindFMT_File)->Arg(100000)->Unit(benchmark::kMillisecond);
 // FindFMT and then reading the values with the format it built.
 void BM_FindFMT_And_Read(benchmark::State& state) {
     const int n = int(state.range(0));
-    const std::string text = Make_File(n);
+    const std::string text = Atom_Line_File(n);
     std::string line, fmt, err, label, species;
     float x, y, z, b, occ;
     int c1, c2, c3, c4;

@@ -2,6 +2,7 @@
 // matrix (up to 500 parameters) and the symmetric eigenvalue problem.
 #include <benchmark/benchmark.h>
 
+#include "bench_inputs.hpp"
 #include "math/eigen.hpp"
 #include "math/lu.hpp"
 #include "math/svd.hpp"
@@ -10,24 +11,11 @@ using LTCX_Math::Matrix;
 
 namespace {
 
-// A symmetric positive definite matrix like a least-squares normal matrix.
-template <class Real> Matrix<Real> normal_matrix(std::size_t n) {
-    Matrix<Real> m(n, n);
-    unsigned state = 2024u;
-    for (std::size_t j = 0; j < n; ++j)
-        for (std::size_t i = 0; i <= j; ++i) {
-            state = state * 1664525u + 1013904223u;
-            const Real v = Real((state >> 9) % 2001) / Real(1000) - Real(1);
-            m(i, j) = v;
-            m(j, i) = v;
-        }
-    for (std::size_t i = 0; i < n; ++i) m(i, i) += Real(n);
-    return m;
-}
+using Bench_Inputs::Normal_Matrix;
 
 void BM_Invert_Matrix_dp(benchmark::State& state) {
     const auto n = std::size_t(state.range(0));
-    const auto a = normal_matrix<double>(n);
+    const auto a = Normal_Matrix<double>(n);
     Matrix<double> b;
     bool singular;
     for (auto _ : state) {
@@ -40,7 +28,7 @@ BENCHMARK(BM_Invert_Matrix_dp)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond
 
 void BM_LU_Decomp_dp(benchmark::State& state) {
     const auto n = std::size_t(state.range(0));
-    const auto a = normal_matrix<double>(n);
+    const auto a = Normal_Matrix<double>(n);
     Matrix<double> w;
     double parity;
     bool singular;
@@ -55,7 +43,7 @@ BENCHMARK(BM_LU_Decomp_dp)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
 void BM_Invert_Matrix_sp(benchmark::State& state) {
     const auto n = std::size_t(state.range(0));
-    const auto a = normal_matrix<float>(n);
+    const auto a = Normal_Matrix<float>(n);
     Matrix<float> b;
     bool singular;
     for (auto _ : state) {
@@ -68,7 +56,7 @@ BENCHMARK(BM_Invert_Matrix_sp)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond
 
 void BM_Diagonalize_SYMM_vectors(benchmark::State& state) {
     const auto n = int(state.range(0));
-    const auto a = normal_matrix<float>(std::size_t(n));
+    const auto a = Normal_Matrix<float>(std::size_t(n));
     std::vector<float> w(static_cast<std::size_t>(n));
     Matrix<float> v;
     for (auto _ : state) {
@@ -81,7 +69,7 @@ BENCHMARK(BM_Diagonalize_SYMM_vectors)->Arg(100)->Arg(500)->Unit(benchmark::kMil
 
 void BM_Diagonalize_SYMM_values(benchmark::State& state) {
     const auto n = int(state.range(0));
-    const auto a = normal_matrix<float>(std::size_t(n));
+    const auto a = Normal_Matrix<float>(std::size_t(n));
     std::vector<float> w(static_cast<std::size_t>(n));
     for (auto _ : state) {
         LTCX_Math_General::Diagonalize_SYMM(a, n, w);
@@ -93,7 +81,7 @@ BENCHMARK(BM_Diagonalize_SYMM_values)->Arg(100)->Arg(500)->Unit(benchmark::kMill
 
 void BM_SVDcmp_dp(benchmark::State& state) {
     const auto n = std::size_t(state.range(0));
-    const auto a0 = normal_matrix<double>(n);
+    const auto a0 = Normal_Matrix<double>(n);
     Matrix<double> a, v(n, n);
     std::vector<double> w(n);
     for (auto _ : state) {

@@ -25,7 +25,7 @@ bool fits(const Matrix<float>& a, int n, std::size_t nd, std::size_t ne, const c
 // Householder reduction. The products with the lower triangle run down its
 // columns (contiguous storage) and keep the order of every sum, so the
 // result is that of the row-wise formulation.
-void tred(Matrix<float>& am, int n, std::span<float> d, std::span<float> e, bool keep) {
+[[gnu::always_inline]] inline void tred(Matrix<float>& am, int n, std::span<float> d, std::span<float> e, bool keep) {
     const std::size_t ld = am.rows();
     float* const base = am.data();
     auto a = [&](int i, int j) -> float& { return base[std::size_t(j - 1) * ld + (i - 1)]; };
@@ -107,7 +107,8 @@ void tred(Matrix<float>& am, int n, std::span<float> d, std::span<float> e, bool
     }
 }
 
-void tqli(std::span<float> d, std::span<float> e, int n, Matrix<float>* z, const char* message) {
+[[gnu::always_inline]] inline void tqli(std::span<float> d, std::span<float> e, int n, Matrix<float>* z,
+                                        const char* message) {
     Init_Err_MathGen();
     if (n < 1) return;
     for (int i = 1; i < n; ++i) e[i - 1] = e[i];
@@ -224,6 +225,12 @@ void Eigsrt(std::span<float> d, Matrix<float>& v, int n, int option) {
     eigsrt(d, option == 1 ? &v : nullptr, n, std::size_t(n));
 }
 
+// Built for AVX2 beside the baseline and chosen at load time; the reduction
+// and the rotations are inlined into it so that their loops get the wider
+// vectors (no fused multiply-adds: the same bits).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void Diagonalize_SYMM(const Matrix<float>& a, int n, std::span<float> eigenvalues, Matrix<float>* eigenvectors,
                       bool no_sort) {
     std::fill(eigenvalues.begin(), eigenvalues.end(), 0.0f);

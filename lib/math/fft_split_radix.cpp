@@ -1,7 +1,11 @@
 // Power-of-two split-radix transform (decimation in frequency, L-shaped
 // butterflies) and the convolutions of two sampled profiles built on it.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include "math/fft.hpp"
 #include "math/fixed_text.hpp"
@@ -29,39 +33,117 @@ inline void Sin_Cos(float a, float& s, float& c) {
 
 bool Is_Inverse(std::string_view inv) { return LTCX_Text::Trimmed(inv) == "INV"; }
 
-// The transform proper on a length 2^m (m >= 1).
+// What depends only on the length: per stage, the cosines and sines of a
+// and 3a and the first indices of the L-shaped blocks; the pairs the bit
+// reversal swaps. Built once per length and then only read, so any number
+// of threads may share it.
+struct Split_Radix_Tables {
+    struct Stage_Table {
+        int quarter = 0;
+        std::vector<float> cc1, ss1, cc3, ss3;  // 1-based, as the butterflies read
+        std::vector<int> starts;
+    };
+    std::vector<Stage_Table> stages;
+    std::vector<int> order;     // 1-based: output i is the butterflies' element order[i] (bit reversal)
+    std::vector<int> rev_tile;  // reversal of Tile_Bits bits
+    std::vector<int> rev_mid;   // reversal of the m - 2 Tile_Bits middle bits
+};
+
+constexpr int Tile_Bits = 4;
+
+int Reverse_Bits(int v, int bits) {
+    int out = 0;
+    for (int b = 0; b < bits; ++b)
+        if (v & (1 << b)) out |= 1 << (bits - 1 - b);
+    return out;
+}
+
+Split_Radix_Tables Build_Tables(int m) {
+    const int n = 1 << m;
+    Split_Radix_Tables t;
+    int span = 2 * n;
+    for (int stage = 1; stage <= m - 1; ++stage) {
+        span /= 2;
+        Split_Radix_Tables::Stage_Table st;
+        st.quarter = span / 4;
+        st.cc1.resize(st.quarter + 1);
+        st.ss1.resize(st.quarter + 1);
+        st.cc3.resize(st.quarter + 1);
+        st.ss3.resize(st.quarter + 1);
+        const float e = 6.2831855f / static_cast<float>(span);
+        for (int j = 1; j <= st.quarter; ++j) {
+            const float a = static_cast<float>(j - 1) * e;
+            Sin_Cos(a, st.ss1[j], st.cc1[j]);
+            Sin_Cos(3.0f * a, st.ss3[j], st.cc3[j]);
+        }
+        for (int is = 1, id = 2 * span; is < n; is = 2 * id - span + 1, id *= 4)
+            for (int i0 = is; i0 <= n - 1; i0 += id) st.starts.push_back(i0);
+        t.stages.push_back(std::move(st));
+    }
+    // The exchanges of the classic in-place bit reversal, applied to the
+    // identity: the output then reads its elements straight from the work
+    // arrays in natural order, with no scattered exchanges per call.
+    if (m >= 2 * Tile_Bits) {
+        for (int v = 0; v < (1 << Tile_Bits); ++v) t.rev_tile.push_back(Reverse_Bits(v, Tile_Bits));
+        for (int v = 0; v < (1 << (m - 2 * Tile_Bits)); ++v) t.rev_mid.push_back(Reverse_Bits(v, m - 2 * Tile_Bits));
+        return t;
+    }
+    t.order.resize(n + 1);
+    for (int i = 0; i <= n; ++i) t.order[i] = i;
+    for (int i = 1, j = 1; i <= n - 1; ++i) {
+        if (i < j) std::swap(t.order[i], t.order[j]);
+        int k = n / 2;
+        while (k < j) {
+            j -= k;
+            k /= 2;
+        }
+        j += k;
+    }
+    return t;
+}
+
+const Split_Radix_Tables& Tables(int m) {
+    static std::array<std::once_flag, 21> once;
+    static std::array<std::unique_ptr<const Split_Radix_Tables>, 21> tables;
+    std::call_once(once[m], [m] { tables[m] = std::make_unique<const Split_Radix_Tables>(Build_Tables(m)); });
+    return *tables[m];
+}
+
+// The transform proper on a length 2^m (m >= 1); an AVX2 build beside the
+// baseline, chosen at load time (no fused multiply-adds: the same bits).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void Split_Radix(std::span<Complex> array, int m, bool inverse) {
     const int n = static_cast<int>(array.size());
-    // 1-based work arrays, as the butterfly indexing reads.
-    std::vector<float> X(n + 1), Y(n + 1);
+    const Split_Radix_Tables& tab = Tables(m);
+    // 1-based work arrays, as the butterfly indexing reads; kept per thread
+    // so that repeated calls do not allocate.
+    thread_local std::vector<float> X, Y;
+    if (X.size() < static_cast<std::size_t>(n + 1)) {
+        X.resize(n + 1);
+        Y.resize(n + 1);
+    }
+    float* xs = X.data();
+    float* ys = Y.data();
     for (int i = 1; i <= n; ++i) {
-        X[i] = array[i - 1].real();
-        Y[i] = inverse ? -array[i - 1].imag() : array[i - 1].imag();
+        xs[i] = array[i - 1].real();
+        ys[i] = inverse ? -array[i - 1].imag() : array[i - 1].imag();
     }
 
     // The L-shaped index sets of angle j are those of j = 1 shifted by j - 1,
     // and no two butterflies of a stage share an element; so each stage runs
-    // block by block with j innermost (contiguous, vectorisable), the
-    // cosines and sines of a and 3a formed once per j.
-    std::vector<float> cc1(n / 4 + 1), ss1(n / 4 + 1), cc3(n / 4 + 1), ss3(n / 4 + 1);
-    std::vector<int> starts;
-    int span = 2 * n;
-    for (int stage = 1; stage <= m - 1; ++stage) {
-        span /= 2;
-        const int quarter = span / 4;
-        const float e = 6.2831855f / static_cast<float>(span);
-        for (int j = 1; j <= quarter; ++j) {
-            const float a = static_cast<float>(j - 1) * e;
-            Sin_Cos(a, ss1[j], cc1[j]);
-            Sin_Cos(3.0f * a, ss3[j], cc3[j]);
-        }
-        starts.clear();
-        for (int is = 1, id = 2 * span; is < n; is = 2 * id - span + 1, id *= 4)
-            for (int i0 = is; i0 <= n - 1; i0 += id) starts.push_back(i0);
-        for (int first : starts) {
+    // block by block with j innermost (contiguous, vectorisable).
+    for (const auto& st : tab.stages) {
+        const int quarter = st.quarter;
+        const float* cc1 = st.cc1.data();
+        const float* ss1 = st.ss1.data();
+        const float* cc3 = st.cc3.data();
+        const float* ss3 = st.ss3.data();
+        for (int first : st.starts) {
             const int last_j = std::min(quarter, n - first);  // i0 = first + j - 1 <= n - 1
-            float* x0 = X.data() + first - 1;
-            float* y0 = Y.data() + first - 1;
+            float* x0 = xs + first - 1;
+            float* y0 = ys + first - 1;
             float* x1 = x0 + quarter;
             float* y1 = y0 + quarter;
             float* x2 = x1 + quarter;
@@ -93,35 +175,46 @@ void Split_Radix(std::span<Complex> array, int m, bool inverse) {
     for (int is = 1, id = 4; is < n; is = 2 * id - 1, id *= 4) {
         for (int i0 = is; i0 <= n; i0 += id) {
             if (i0 + 1 > n) break;
-            const float x = X[i0], y = Y[i0];
-            X[i0] = x + X[i0 + 1];
-            X[i0 + 1] = x - X[i0 + 1];
-            Y[i0] = y + Y[i0 + 1];
-            Y[i0 + 1] = y - Y[i0 + 1];
+            const float x = xs[i0], y = ys[i0];
+            xs[i0] = x + xs[i0 + 1];
+            xs[i0 + 1] = x - xs[i0 + 1];
+            ys[i0] = y + ys[i0 + 1];
+            ys[i0 + 1] = y - ys[i0 + 1];
         }
     }
 
-    for (int i = 1, j = 1; i <= n - 1; ++i) {
-        if (i < j) {
-            std::swap(X[i], X[j]);
-            std::swap(Y[i], Y[j]);
+    // Element j + 1 of the work arrays is output rev(j), rev the m-bit
+    // reversal. With j = (hi, mid, lo), rev(j) = (rev lo, rev mid, rev hi):
+    // for each mid, a tile of 16 x 16 (hi, lo) is read row by row into a
+    // small buffer and written out row by row, 16 adjacent outputs each
+    // (writing straight through would hit 16 lines a power of two apart).
+    const float r = inverse ? 1.0f / static_cast<float>(n) : 1.0f;
+    auto value = [&](int j) {
+        return inverse ? Complex(xs[j + 1] * r, -ys[j + 1] * r) : Complex(xs[j + 1], ys[j + 1]);
+    };
+    if (m >= 2 * Tile_Bits) {
+        constexpr int tile = 1 << Tile_Bits;
+        const int* rq = tab.rev_tile.data();
+        const int* rmid = tab.rev_mid.data();
+        const int mid_bits = m - 2 * Tile_Bits;
+        std::array<Complex, tile * tile> buffer;
+        for (int b = 0; b < (1 << mid_bits); ++b) {
+            const int jb = b << Tile_Bits, kb = rmid[b] << Tile_Bits;
+            for (int hi = 0; hi < tile; ++hi) {
+                const int j0 = (hi << (m - Tile_Bits)) | jb;
+                for (int lo = 0; lo < tile; ++lo) buffer[rq[lo] * tile + rq[hi]] = value(j0 | lo);
+            }
+            for (int row = 0; row < tile; ++row)
+                std::copy_n(buffer.data() + row * tile, tile, array.data() + ((row << (m - Tile_Bits)) | kb));
         }
-        int k = n / 2;
-        while (k < j) {
-            j -= k;
-            k /= 2;
-        }
-        j += k;
+    } else {
+        const int* order = tab.order.data();
+        for (int i = 1; i <= n; ++i) array[i - 1] = value(order[i] - 1);
     }
-
-    if (inverse) {
-        const float r = 1.0f / static_cast<float>(n);
-        for (int i = 1; i <= n; ++i) {
-            X[i] *= r;
-            Y[i] = -Y[i] * r;
-        }
+    if (n > (1 << 18)) {  // very long lengths give their work space back
+        X = {};
+        Y = {};
     }
-    for (int i = 1; i <= n; ++i) array[i - 1] = Complex(X[i], Y[i]);
 }
 
 }  // namespace

@@ -11,6 +11,19 @@ namespace {
 
 using LTCX_Error::Set_Error;
 
+// The factorisation and the inversion are built twice, for AVX2 and for the
+// baseline, and the processor picks at load time. The kernels are inlined
+// into those entry points so that their loops get the wider vectors; no
+// contraction into fused multiply-adds is allowed, so both builds give the
+// same bits.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define LTCX_LU_CLONES __attribute__((target_clones("avx2", "default")))
+#define LTCX_LU_INLINE [[gnu::always_inline]] inline
+#else
+#define LTCX_LU_CLONES
+#define LTCX_LU_INLINE inline
+#endif
+
 template <class Real> struct LU_Limits;
 template <> struct LU_Limits<float> {
     static constexpr float tiny_pivot = 1.0e-7f;
@@ -22,7 +35,7 @@ template <> struct LU_Limits<double> {
 };
 
 template <class Real>
-void lu_decomp(Matrix<Real>& a, Real& parity, bool& singular, std::span<int> pivot, const char* name) {
+LTCX_LU_INLINE void lu_decomp(Matrix<Real>& a, Real& parity, bool& singular, std::span<int> pivot, const char* name) {
     const std::size_t n = a.rows();
     singular = false;
     parity = Real(1);
@@ -197,7 +210,7 @@ template <class Real> void determinant_r(const Matrix<Real>& a, int n, Real& det
 // cache, and four columns of the factors are applied in one pass down a
 // column of b, so each element of b is loaded and stored once per four
 // multiply-adds.
-template <class Real> void solve_identity(const Matrix<Real>& w, const std::vector<int>& piv, Matrix<Real>& b) {
+template <class Real> LTCX_LU_INLINE void solve_identity(const Matrix<Real>& w, const std::vector<int>& piv, Matrix<Real>& b) {
     const std::size_t n = w.rows();
     constexpr std::size_t cols_per_block = 32, step = 4;
     const Real* const f = w.data();
@@ -209,28 +222,55 @@ template <class Real> void solve_identity(const Matrix<Real>& w, const std::vect
             x[c] = b.data() + (c0 + c) * n;
             for (std::size_t i = 0; i < n; ++i) std::swap(x[c][i], x[c][piv[i] - 1]);
         }
-        // Forward: unit lower factor.
+        // Forward: unit lower factor. Two columns of b share each load of
+        // the factors; each element gets the products of a single column.
         for (std::size_t k0 = 0; k0 < n; k0 += step) {
             const std::size_t kb = std::min(step, n - k0), k1 = k0 + kb;
             const Real* __restrict l0 = f + k0 * n;
+            const Real *__restrict la = l0, *__restrict lb = l0 + n, *__restrict lc = l0 + 2 * n,
+                                   *__restrict ld = l0 + 3 * n;
+            auto one = [&](Real* __restrict xc) {
+                const Real x0 = xc[k0], x1 = xc[k0 + 1], x2 = xc[k0 + 2], x3 = xc[k0 + 3];
+                _Pragma("omp simd") for (std::size_t i = k1; i < n; ++i) xc[i] -=
+                    la[i] * x0 + lb[i] * x1 + lc[i] * x2 + ld[i] * x3;
+            };
+            auto zero = [&](const Real* xc) {
+                return xc[k0] == Real(0) && xc[k0 + 1] == Real(0) && xc[k0 + 2] == Real(0) && xc[k0 + 3] == Real(0);
+            };
             for (std::size_t c = 0; c < nb; ++c) {
                 Real* __restrict xc = x[c];
                 for (std::size_t k = k0; k < k1; ++k)
                     for (std::size_t i = k + 1; i < k1; ++i) xc[i] -= at(i, k) * xc[k];
-                if (kb == step) {
-                    const Real x0 = xc[k0], x1 = xc[k0 + 1], x2 = xc[k0 + 2], x3 = xc[k0 + 3];
-                    if (x0 == Real(0) && x1 == Real(0) && x2 == Real(0) && x3 == Real(0)) continue;
-                    const Real *__restrict la = l0, *__restrict lb = l0 + n, *__restrict lc = l0 + 2 * n,
-                                           *__restrict ld = l0 + 3 * n;
-                    _Pragma("omp simd") for (std::size_t i = k1; i < n; ++i) xc[i] -=
-                        la[i] * x0 + lb[i] * x1 + lc[i] * x2 + ld[i] * x3;
-                } else {
+            }
+            if (kb != step) {
+                for (std::size_t c = 0; c < nb; ++c)
                     for (std::size_t k = k0; k < k1; ++k)
-                        for (std::size_t i = k1; i < n; ++i) xc[i] -= at(i, k) * xc[k];
+                        for (std::size_t i = k1; i < n; ++i) x[c][i] -= at(i, k) * x[c][k];
+                continue;
+            }
+            std::size_t c = 0;
+            for (; c + 2 <= nb; c += 2) {
+                Real* __restrict xc = x[c];
+                Real* __restrict yc = x[c + 1];
+                const bool zx = zero(xc), zy = zero(yc);
+                if (zx && zy) continue;
+                if (zx || zy) {
+                    one(zx ? yc : xc);
+                    continue;
+                }
+                const Real x0 = xc[k0], x1 = xc[k0 + 1], x2 = xc[k0 + 2], x3 = xc[k0 + 3];
+                const Real y0 = yc[k0], y1 = yc[k0 + 1], y2 = yc[k0 + 2], y3 = yc[k0 + 3];
+                _Pragma("omp simd") for (std::size_t i = k1; i < n; ++i) {
+                    const Real a = la[i], b2 = lb[i], c2 = lc[i], d = ld[i];
+                    xc[i] -= a * x0 + b2 * x1 + c2 * x2 + d * x3;
+                    yc[i] -= a * y0 + b2 * y1 + c2 * y2 + d * y3;
                 }
             }
+            for (; c < nb; ++c)
+                if (!zero(x[c])) one(x[c]);
         }
-        // Backward: upper factor, from the last row up.
+        // Backward: upper factor, from the last row up; two columns of b at
+        // once as above.
         for (std::size_t k1 = n; k1 > 0;) {
             const std::size_t k0 = k1 >= step ? k1 - step : 0, kb = k1 - k0;
             const Real* __restrict u0 = f + k0 * n;
@@ -240,16 +280,32 @@ template <class Real> void solve_identity(const Matrix<Real>& w, const std::vect
                     xc[k] /= at(k, k);
                     for (std::size_t i = k0; i < k; ++i) xc[i] -= at(i, k) * xc[k];
                 }
-                if (kb == step) {
+            }
+            if (kb == step) {
+                const Real *__restrict ua = u0, *__restrict ub = u0 + n, *__restrict uc = u0 + 2 * n,
+                                       *__restrict ud = u0 + 3 * n;
+                std::size_t c = 0;
+                for (; c + 2 <= nb; c += 2) {
+                    Real* __restrict xc = x[c];
+                    Real* __restrict yc = x[c + 1];
                     const Real x0 = xc[k0], x1 = xc[k0 + 1], x2 = xc[k0 + 2], x3 = xc[k0 + 3];
-                    const Real *__restrict ua = u0, *__restrict ub = u0 + n, *__restrict uc = u0 + 2 * n,
-                                           *__restrict ud = u0 + 3 * n;
+                    const Real y0 = yc[k0], y1 = yc[k0 + 1], y2 = yc[k0 + 2], y3 = yc[k0 + 3];
+                    _Pragma("omp simd") for (std::size_t i = 0; i < k0; ++i) {
+                        const Real a = ua[i], b2 = ub[i], c2 = uc[i], d = ud[i];
+                        xc[i] -= a * x0 + b2 * x1 + c2 * x2 + d * x3;
+                        yc[i] -= a * y0 + b2 * y1 + c2 * y2 + d * y3;
+                    }
+                }
+                for (; c < nb; ++c) {
+                    Real* __restrict xc = x[c];
+                    const Real x0 = xc[k0], x1 = xc[k0 + 1], x2 = xc[k0 + 2], x3 = xc[k0 + 3];
                     _Pragma("omp simd") for (std::size_t i = 0; i < k0; ++i) xc[i] -=
                         ua[i] * x0 + ub[i] * x1 + uc[i] * x2 + ud[i] * x3;
-                } else {
-                    for (std::size_t k = k0; k < k1; ++k)
-                        for (std::size_t i = 0; i < k0; ++i) xc[i] -= at(i, k) * xc[k];
                 }
+            } else {
+                for (std::size_t c = 0; c < nb; ++c)
+                    for (std::size_t k = k0; k < k1; ++k)
+                        for (std::size_t i = 0; i < k0; ++i) x[c][i] -= at(i, k) * x[c][k];
             }
             k1 = k0;
         }
@@ -257,7 +313,7 @@ template <class Real> void solve_identity(const Matrix<Real>& w, const std::vect
 }
 
 template <class Real>
-void invert_matrix(const Matrix<Real>& a, Matrix<Real>& b, bool& singular, std::span<int> pivot, const char* name) {
+LTCX_LU_INLINE void invert_matrix(const Matrix<Real>& a, Matrix<Real>& b, bool& singular, std::span<int> pivot, const char* name) {
     const std::size_t n = a.rows();
     singular = true;
     if (a.cols() != n || (!pivot.empty() && pivot.size() < n)) {
@@ -303,10 +359,10 @@ template <class Real> Matrix<Real> outerprod(std::span<const Real> a, std::span<
 
 }  // namespace
 
-void LU_Decomp(Matrix<float>& a, float& parity, bool& singular, std::span<int> pivot) {
+LTCX_LU_CLONES void LU_Decomp(Matrix<float>& a, float& parity, bool& singular, std::span<int> pivot) {
     lu_decomp(a, parity, singular, pivot, "LU_Decomp");
 }
-void LU_Decomp_dp(Matrix<double>& a, double& parity, bool& singular, std::span<int> pivot) {
+LTCX_LU_CLONES void LU_Decomp_dp(Matrix<double>& a, double& parity, bool& singular, std::span<int> pivot) {
     lu_decomp(a, parity, singular, pivot, "LU_Decomp_dp");
 }
 void LU_Backsub(const Matrix<float>& a, std::span<const int> pivot, std::span<float> b) {
@@ -369,10 +425,11 @@ void Determinant_C(const Matrix<std::complex<float>>& a, int n, std::complex<flo
     det = phase * std::exp(logsum);
 }
 
-void Invert_Matrix(const Matrix<float>& a, Matrix<float>& b, bool& singular, std::span<int> pivot) {
+LTCX_LU_CLONES void Invert_Matrix(const Matrix<float>& a, Matrix<float>& b, bool& singular, std::span<int> pivot) {
     invert_matrix(a, b, singular, pivot, "Invert_Matrix");
 }
-void Invert_Matrix_dp(const Matrix<double>& a, Matrix<double>& b, bool& singular, std::span<int> pivot) {
+LTCX_LU_CLONES void Invert_Matrix_dp(const Matrix<double>& a, Matrix<double>& b, bool& singular,
+                                     std::span<int> pivot) {
     invert_matrix(a, b, singular, pivot, "Invert_Matrix_dp");
 }
 

@@ -5,10 +5,17 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "math/fixed_text.hpp"
+#include "math/math_3d.hpp"
+#include "math/math_general.hpp"
 #include "math/norms.hpp"
+#include "math/rational.hpp"
 #include "math/string_utilities.hpp"
 #include "symmetry/group_closure.hpp"
 #include "symmetry/hall_from_generators.hpp"
@@ -357,8 +364,9 @@ int Wyckoff_Row_Of_Setting(int r) {
     return r >= 1 && r < static_cast<int>(rows.size()) ? rows[r] : 0;
 }
 
-void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span<const std::string> gen_texts,
-                    std::optional<int> num_gen_texts, std::string_view build_mode, bool force_hall) {
+void Set_SpaceGroup_Uncached(std::string_view symbol_text, Space_Group_Type& g,
+                             std::span<const std::string> gen_texts, std::optional<int> num_gen_texts,
+                             std::string_view build_mode, bool force_hall) {
     Reset_Record(g);
     Init_Err_Symm();
     for (auto& a : g.Asym_Unit) a[1] = 1.0f;
@@ -615,6 +623,167 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
         return;
     }
     Complete(g, w, mode, row);
+}
+
+namespace {
+
+// Records already built, by their input. A record built from a symbol or a
+// number depends on nothing else (the tables are constant), and the
+// refinement set-up and the structure readers build the same few groups
+// over and over; so each is built once and then copied. Entries are never
+// changed once stored, so readers on any number of threads share them.
+struct Cached_Build {
+    Space_Group_Type record;
+    // What a build leaves behind besides the record, restored on a hit.
+    bool err = false;
+    std::string err_mess;
+    std::string lat_ch;
+    int inlat = 0, nlat = 0;
+    std::vector<Vec3<float>> lat_tr;  // the Nlat vectors in use
+    bool hex_axes = false;
+};
+
+constexpr std::size_t Max_Cached_Builds = 1024;  // about 45 KB a record: bounds the memory for callers with endless inputs
+
+struct Build_Cache {
+    std::shared_mutex lock;
+    std::unordered_map<std::string, std::shared_ptr<const Cached_Build>> entries;
+};
+Build_Cache& Cache() {
+    static Build_Cache cache;
+    return cache;
+}
+
+void Cache_Key(std::string& key, std::string_view symbol_text, std::optional<int> num_gen_texts,
+               std::string_view build_mode, bool force_hall) {
+    key.assign(symbol_text);
+    key += '\0';
+    key += build_mode;
+    key += '\0';
+    key += force_hall ? '1' : '0';
+    key += num_gen_texts ? std::to_string(*num_gen_texts) : std::string("-");
+}
+
+// The error states of the other modules a build may reach; a build that
+// changes any of them is not cached, so a hit never misses a side effect.
+struct Other_States {
+    bool math, string, tables, math3d, rational;
+    std::string math_mess, string_mess, tables_mess, math3d_mess, rational_mess;
+    static Other_States Now() {
+        return {LTCX_Math_General::ERR_MathGen,
+                LTCX_String_Utilities::ERR_String,
+                LTCX_Symmetry_Tables::ERR_SymTables,
+                LTCX_Math_3D::ERR_Math3D,
+                LTCX_Rational::ERR_Rational,
+                LTCX_Math_General::ERR_MathGen_Mess,
+                LTCX_String_Utilities::ERR_String_Mess,
+                LTCX_Symmetry_Tables::ERR_SymTables_Mess,
+                LTCX_Math_3D::ERR_Math3D_Mess,
+                LTCX_Rational::ERR_Rational_Mess};
+    }
+    friend bool operator==(const Other_States&, const Other_States&) = default;
+};
+
+// dst = src as a fresh build into dst would leave it, without the plain
+// copy's walk over all 1,248 texts of the Wyckoff block: like Reset_Record,
+// only the orbits and points in use in either record are touched (the
+// others are empty in both).
+void Copy_Record(const Space_Group_Type& src, Space_Group_Type& dst) {
+    dst.IT_Number = src.IT_Number;
+    dst.HM_Symbol = src.HM_Symbol;
+    dst.Hall_Symbol = src.Hall_Symbol;
+    dst.Gen_Hall_Symbol = src.Gen_Hall_Symbol;
+    dst.Crystal_System = src.Crystal_System;
+    dst.Laue_Class = src.Laue_Class;
+    dst.Point_Group = src.Point_Group;
+    dst.Setting_Code = src.Setting_Code;
+    dst.Setting_Text = src.Setting_Text;
+    dst.Is_Hexagonal = src.Is_Hexagonal;
+    dst.Lattice_Type = src.Lattice_Type;
+    dst.Lattice_Symbol = src.Lattice_Symbol;
+    dst.Num_Lattice = src.Num_Lattice;
+    dst.Latt_trans = src.Latt_trans;
+    dst.Bravais_Text = src.Bravais_Text;
+    dst.Centre_Text = src.Centre_Text;
+    dst.Centre_Code = src.Centre_Code;
+    dst.Centre_Coord = src.Centre_Coord;
+    dst.Num_Ops = src.Num_Ops;
+    dst.Multiplicity = src.Multiplicity;
+    dst.Num_Gen = src.Num_Gen;
+    dst.SymOp = src.SymOp;
+    dst.SymopSymb = src.SymopSymb;
+    const int orbits = std::max(src.Wyckoff.Num_Orbits, dst.Wyckoff.Num_Orbits);
+    dst.Wyckoff.Num_Orbits = src.Wyckoff.Num_Orbits;
+    for (int k = 0; k < orbits; ++k) {
+        const auto& a = src.Wyckoff.Orbits[k];
+        auto& b = dst.Wyckoff.Orbits[k];
+        const int points = std::clamp(std::max(a.Num_Points, b.Num_Points), 0,
+                                      static_cast<int>(Wyckoff_Position_Type::Max_Points));
+        b.Multiplicity = a.Multiplicity;
+        b.Site_Symbol = a.Site_Symbol;
+        b.Num_Points = a.Num_Points;
+        b.Representative = a.Representative;
+        for (int p = 0; p < points; ++p) b.Orbit_Texts[p] = a.Orbit_Texts[p];
+    }
+    dst.Asym_Unit = src.Asym_Unit;
+}
+
+}  // namespace
+
+std::shared_ptr<const Space_Group_Type> Cached_SpaceGroup(std::string_view symbol_text,
+                                                          std::optional<int> num_gen_texts,
+                                                          std::string_view build_mode, bool force_hall) {
+    thread_local std::string key;
+    Cache_Key(key, symbol_text, num_gen_texts, build_mode, force_hall);
+    Build_Cache& cache = Cache();
+    std::shared_lock read(cache.lock);
+    const auto it = cache.entries.find(key);
+    if (it == cache.entries.end()) return {};
+    return std::shared_ptr<const Space_Group_Type>(it->second, &it->second->record);
+}
+
+void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span<const std::string> gen_texts,
+                    std::optional<int> num_gen_texts, std::string_view build_mode, bool force_hall) {
+    // Generators and operator lists are the caller's own data: always built.
+    if (!gen_texts.empty())
+        return Set_SpaceGroup_Uncached(symbol_text, g, gen_texts, num_gen_texts, build_mode, force_hall);
+    LTCX_Symmetry_Tables::Set_Spgr_Info();
+    LTCX_Symmetry_Tables::Set_Wyckoff_Info();
+
+    thread_local std::string key;
+    Cache_Key(key, symbol_text, num_gen_texts, build_mode, force_hall);
+    Build_Cache& cache = Cache();
+    std::shared_ptr<const Cached_Build> hit;
+    {
+        std::shared_lock read(cache.lock);
+        if (const auto it = cache.entries.find(key); it != cache.entries.end()) hit = it->second;
+    }
+    if (hit) {
+        Copy_Record(hit->record, g);
+        ERR_Symm = hit->err;
+        ERR_Symm_Mess = hit->err_mess;
+        Lat_Ch = hit->lat_ch;
+        Inlat = hit->inlat;
+        Nlat = hit->nlat;
+        std::copy(hit->lat_tr.begin(), hit->lat_tr.end(), Lat_Tr.begin());
+        Hex_Axes = hit->hex_axes;
+        return;
+    }
+
+    const Other_States before = Other_States::Now();
+    Set_SpaceGroup_Uncached(symbol_text, g, gen_texts, num_gen_texts, build_mode, force_hall);
+    if (ERR_Symm || !(Other_States::Now() == before)) return;
+    auto entry = std::make_shared<Cached_Build>();
+    entry->record = g;
+    entry->err = ERR_Symm;
+    entry->err_mess = ERR_Symm_Mess;
+    entry->lat_ch = Lat_Ch;
+    entry->inlat = Inlat;
+    entry->nlat = Nlat;
+    entry->lat_tr.assign(Lat_Tr.begin(), Lat_Tr.begin() + std::clamp(Nlat, 0, Max_Lattice_Vectors));
+    entry->hex_axes = Hex_Axes;
+    std::unique_lock write(cache.lock);
+    if (cache.entries.size() < Max_Cached_Builds) cache.entries.emplace(key, std::move(entry));
 }
 
 }  // namespace LTCX_Crystallographic_Symmetry

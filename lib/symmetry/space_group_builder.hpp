@@ -3,6 +3,7 @@
 // a Hall symbol, generators or a full list of operators.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +27,22 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& spacegroup,
                     std::span<const std::string> gen_texts = {},
                     std::optional<int> num_gen_texts = std::nullopt, std::string_view build_mode = {},
                     bool force_hall = false);
+
+// Set_SpaceGroup keeps every record it built from a symbol or a number (not
+// from generators or operator lists), with the lattice state, Hex_Axes and
+// ERR_Symm the build left, and later calls with the same arguments copy it.
+// The uncached builder is the reference the cache is tested against.
+void Set_SpaceGroup_Uncached(std::string_view symbol_text, Space_Group_Type& spacegroup,
+                             std::span<const std::string> gen_texts = {},
+                             std::optional<int> num_gen_texts = std::nullopt, std::string_view build_mode = {},
+                             bool force_hall = false);
+
+// The record kept for these arguments, or null when none is (never built,
+// or a failed build). Safe to call from any number of threads.
+std::shared_ptr<const Space_Group_Type> Cached_SpaceGroup(std::string_view symbol_text,
+                                                          std::optional<int> num_gen_texts = std::nullopt,
+                                                          std::string_view build_mode = {},
+                                                          bool force_hall = false);
 
 // The row of the Wyckoff table (from 1) for the settings row r (from 1):
 // the row whose key is the symbol of r or of another spelling of the same

@@ -406,3 +406,48 @@ TEST(Convolve, GaussiansGiveUnitAreaAndTheWiderGaussian) {
     EXPECT_EQ(Convolve_Padded(zero, s1, zero, s1, 5.0f, 10), std::vector<float>(10, 0.0f));
     EXPECT_EQ(Convolve_Padded(gauss, {}, gauss, s1, 5.0f, 10), std::vector<float>(10, 0.0f));
 }
+
+// Lines go through the passes in batches; extents whose line counts are not
+// multiples of a batch, with radices 2, 3, 4, 5 and 17, check every
+// position of every batch against the direct 3D transform.
+TEST(FFTMultidim, EveryLineOfEveryDimensionMatchesDirectTransform) {
+    const std::array<int, 3> n{12, 17, 5};
+    const auto x = Random_Data(std::size_t(n[0]) * n[1] * n[2], 11);
+    for (int sign : {-1, +1}) {
+        auto a = x;
+        ASSERT_EQ(FFT_Multidim(a, n, std::nullopt, sign > 0), 0);
+        const double scale = 1 / std::sqrt(double(a.size()));
+        double err = 0, big = 0;
+        for (int k3 = 0; k3 < n[2]; ++k3)
+            for (int k2 = 0; k2 < n[1]; ++k2)
+                for (int k1 = 0; k1 < n[0]; ++k1) {
+                    const CD ref = Direct_3D(x, n, k1, k2, k3, sign) * scale;
+                    err = std::max(err, std::abs(CD(a[k1 + n[0] * (k2 + n[1] * k3)]) - ref));
+                    big = std::max(big, std::abs(ref));
+                }
+        EXPECT_LT(err / big, 1e-5) << sign;
+    }
+}
+
+// The split-radix tables are built once per length and shared: eight
+// threads building and reading them at once, each through the lengths in
+// its own order, get the serial results.
+TEST(SplitRadixFFT, SharedTablesGiveTheSerialResultOnEightThreads) {
+    constexpr int top = 17;
+    auto transform = [](int m) {
+        auto a = Random_Data(std::size_t{1} << m, 100 + m);
+        Split_Radix_FFT(a, m % 2 ? "INV" : "");
+        return a;
+    };
+    std::vector<std::vector<std::vector<Complex>>> got(8, std::vector<std::vector<Complex>>(top + 1));
+#pragma omp parallel for num_threads(8)
+    for (int t = 0; t < 8; ++t)
+        for (int i = 0; i < top; ++i) {
+            const int m = top - (i + 3 * t) % top;
+            got[t][m] = transform(m);
+        }
+    for (int m = 1; m <= top; ++m) {
+        const auto serial = transform(m);
+        for (int t = 0; t < 8; ++t) EXPECT_EQ(got[t][m], serial) << "thread " << t << " m " << m;
+    }
+}

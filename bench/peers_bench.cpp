@@ -1,0 +1,326 @@
+// Our kernels side by side with the fastest peers installed on this
+// machine: FFTW (single precision, with its OpenMP part) and OpenBLAS (one
+// thread). Built only when both are found. Each row alternates our call and
+// the peer's, 15 runs each, and prints the medians and their ratio.
+//
+//   peers_bench                  every row
+//   peers_bench --time KIND N    N timings (seconds) of one pass of ours,
+//                                KIND = sg | nb | refl, for peers_gemmi.py
+//   peers_bench --list-hall      the Hall symbols of the 612 settings
+#include <fftw3.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench_inputs.hpp"
+#include "crystal/distances.hpp"
+#include "crystal/reciprocal_asu.hpp"
+#include "crystal/reflection_generation.hpp"
+#include "math/eigen.hpp"
+#include "math/fft.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "math/free_format.hpp"
+#include "math/lu.hpp"
+#include "symmetry/space_group_builder.hpp"
+#include "symmetry/symmetry_tables.hpp"
+
+extern "C" {
+void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
+void dgetri_(const int* n, double* a, const int* lda, const int* ipiv, double* work, const int* lwork, int* info);
+void ssyevd_(const char* jobz, const char* uplo, const int* n, float* a, const int* lda, float* w, float* work,
+             const int* lwork, int* iwork, const int* liwork, int* info);
+void openblas_set_num_threads(int);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using LTCX_FFT::Complex;
+using LTCX_Math::Matrix;
+using namespace Bench_Inputs;
+
+double Seconds(const std::function<void()>& f, int reps) {
+    const auto t0 = Clock::now();
+    for (int r = 0; r < reps; ++r) f();
+    return std::chrono::duration<double>(Clock::now() - t0).count() / reps;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Repetitions that make one run last about 20 ms.
+int Reps_For(const std::function<void()>& f) {
+    const double t = Seconds(f, 1);
+    return std::max(1, static_cast<int>(0.02 / std::max(t, 1e-9)));
+}
+
+struct Row_Result {
+    double ours, peer;
+};
+
+Row_Result Compare(const std::function<void()>& ours, const std::function<void()>& peer) {
+    const int ro = Reps_For(ours), rp = Reps_For(peer);
+    std::vector<double> to, tp;
+    for (int k = 0; k < 15; ++k) {
+        to.push_back(Seconds(ours, ro));
+        tp.push_back(Seconds(peer, rp));
+    }
+    return {Median(to), Median(tp)};
+}
+
+void Print(const char* name, Row_Result r, double target, const char* unit = "ms", double scale = 1e3) {
+    const double ratio = r.ours / r.peer;
+    std::printf("%-44s %10.3f %10.3f %s %7.2f  (target <= %.1f: %s)\n", name, r.ours * scale, r.peer * scale, unit,
+                ratio, target, ratio <= target ? "met" : "not met");
+    std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------- FFT rows
+void FFT_Rows() {
+    fftwf_init_threads();
+    fftwf_plan_with_nthreads(1);
+    {
+        const int n = 128;
+        auto a = Random_Complex(std::size_t(n) * n * n);
+        auto b = a;
+        const std::array<int, 3> dim{n, n, n};
+        auto* fb = reinterpret_cast<fftwf_complex*>(b.data());
+        fftwf_plan p = fftwf_plan_dft_3d(n, n, n, fb, fb, FFTW_FORWARD, FFTW_MEASURE);
+        Print("FFT_Multidim 3D 128^3, 1 thread", Compare([&] { LTCX_FFT::FFT_Multidim(a, dim); },
+                                                        [&] { fftwf_execute(p); }),
+              2.0);
+        fftwf_destroy_plan(p);
+    }
+    for (int n : {57600, 1 << 16}) {
+        auto a = Random_Complex(n);
+        auto b = a;
+        const std::array<int, 1> dim{n};
+        auto* fb = reinterpret_cast<fftwf_complex*>(b.data());
+        fftwf_plan p = fftwf_plan_dft_1d(n, fb, fb, FFTW_FORWARD, FFTW_MEASURE);
+        const std::string name = "FFT_Multidim 1D " + std::to_string(n);
+        Print(name.c_str(), Compare([&] { LTCX_FFT::FFT_Multidim(a, dim); }, [&] { fftwf_execute(p); }),
+              n == 57600 ? 2.0 : 1.5);
+        fftwf_destroy_plan(p);
+    }
+    {
+        const int n = 1 << 16;
+        auto a = Random_Complex(n);
+        auto b = a;
+        auto* fb = reinterpret_cast<fftwf_complex*>(b.data());
+        fftwf_plan pf = fftwf_plan_dft_1d(n, fb, fb, FFTW_FORWARD, FFTW_MEASURE);
+        fftwf_plan pb = fftwf_plan_dft_1d(n, fb, fb, FFTW_BACKWARD, FFTW_MEASURE);
+        Print("Split_Radix_FFT 2^16 forward + inverse",
+              Compare(
+                  [&] {
+                      LTCX_FFT::Split_Radix_FFT(a);
+                      LTCX_FFT::Split_Radix_FFT(a, "INV");
+                  },
+                  [&] {
+                      fftwf_execute(pf);
+                      fftwf_execute(pb);
+                  }),
+              2.0);
+        fftwf_destroy_plan(pf);
+        fftwf_destroy_plan(pb);
+    }
+    {
+        // The parallel form on every thread, for information.
+        const int n = 128, threads = omp_get_max_threads();
+        auto a = Random_Complex(std::size_t(n) * n * n);
+        auto b = a;
+        fftwf_plan_with_nthreads(threads);
+        auto* fb = reinterpret_cast<fftwf_complex*>(b.data());
+        fftwf_plan p = fftwf_plan_dft_3d(n, n, n, fb, fb, FFTW_FORWARD, FFTW_MEASURE);
+        int iferr = 0;
+        const std::string name = "HFFT 3D 128^3, " + std::to_string(threads) + " threads (info)";
+        Print(name.c_str(), Compare([&] { LTCX_FFT::HFFT(a, {n, n, n}, -1, iferr); }, [&] { fftwf_execute(p); }),
+              99.0);
+        fftwf_destroy_plan(p);
+        fftwf_plan_with_nthreads(1);
+    }
+}
+
+// ------------------------------------------------------------ dense algebra
+void Algebra_Rows() {
+    openblas_set_num_threads(1);
+    const int n = 500;
+    {
+        const auto a = Normal_Matrix<double>(n);
+        Matrix<double> b, w;
+        bool singular = false;
+        std::vector<int> ipiv(n);
+        std::vector<double> work(std::size_t(64) * n);
+        const int lwork = static_cast<int>(work.size());
+        Print("Invert_Matrix_dp n = 500 (dgetrf + dgetri)",
+              Compare([&] { LTCX_Math_General::Invert_Matrix_dp(a, b, singular); },
+                      [&] {
+                          w = a;
+                          int info = 0;
+                          dgetrf_(&n, &n, w.data(), &n, ipiv.data(), &info);
+                          dgetri_(&n, w.data(), &n, ipiv.data(), work.data(), &lwork, &info);
+                      }),
+              1.5);
+    }
+    {
+        const auto a = Normal_Matrix<float>(n);
+        std::vector<float> ev(n);
+        Matrix<float> v, w;
+        int lwork = 1 + 6 * n + 2 * n * n, liwork = 3 + 5 * n;
+        std::vector<float> work(lwork);
+        std::vector<int> iwork(liwork);
+        Print("Diagonalize_SYMM n = 500 with vectors (ssyevd)",
+              Compare([&] { LTCX_Math_General::Diagonalize_SYMM(a, n, ev, &v); },
+                      [&] {
+                          w = a;
+                          int info = 0;
+                          ssyevd_("V", "U", &n, w.data(), &n, ev.data(), work.data(), &lwork, iwork.data(), &liwork,
+                                  &info);
+                      }),
+              2.0);
+    }
+}
+
+// ------------------------------------------------------- free-format lines
+// The plain reader a peer would write: words split on blanks, numbers by
+// std::from_chars, comment lines skipped.
+void Plain_Read(const std::string& text, double& sink) {
+    std::istringstream in(text);
+    std::string line;
+    float f[5];
+    int c[4];
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '!') continue;
+        const char* p = line.data();
+        const char* end = p + line.size();
+        auto word = [&](const char*& b, const char*& e) {
+            while (p < end && *p == ' ') ++p;
+            b = p;
+            while (p < end && *p != ' ') ++p;
+            e = p;
+        };
+        const char *b, *e;
+        word(b, e);
+        std::string label(b, e);
+        word(b, e);
+        std::string species(b, e);
+        for (float& x : f) {
+            word(b, e);
+            std::from_chars(b, e, x);
+        }
+        for (int& x : c) {
+            word(b, e);
+            std::from_chars(b, e, x);
+        }
+        sink += f[1] + c[0] + static_cast<double>(label.size() + species.size());
+    }
+}
+
+void Format_Row() {
+    const int lines = 100000;
+    const std::string text = Atom_Line_File(lines);
+    std::string line, fmt, err, label, species;
+    float x, y, z, b, occ;
+    int c1, c2, c3, c4;
+    double sink = 0;
+    const auto r = Compare(
+        [&] {
+            std::istringstream in(text);
+            LTCX_String_Utilities::Init_FindFMT();
+            while (LTCX_String_Utilities::FindFMT(&in, line, "6afffffiiii", fmt) == 0)
+                LTCX_Format::Read_Formatted(line, fmt, err, label, species, x, y, z, b, occ, c1, c2, c3, c4);
+            sink += y;
+        },
+        [&] { Plain_Read(text, sink); });
+    // Rates: lines per microsecond = M lines/s; the ratio is of times.
+    const double ratio = r.ours / r.peer;
+    std::printf("%-44s %10.3f %10.3f %s %7.2f  (target <= 2.0: %s)\n", "FindFMT + Read_Formatted, M lines/s",
+                lines / r.ours * 1e-6, lines / r.peer * 1e-6, "  ", ratio, ratio <= 2.0 ? "met" : "not met");
+    if (sink == 0.12345) std::puts("");
+}
+
+// ---------------------------------------------- rows timed by peers_gemmi.py
+std::vector<std::string> Hall_Symbols() {
+    LTCX_Symmetry_Tables::Set_Spgr_Info();
+    std::vector<std::string> out;
+    for (const auto& r : LTCX_Symmetry_Tables::Spgr_Info) out.emplace_back(LTCX_Text::Trimmed(r.Hall_Symbol));
+    return out;
+}
+
+std::function<void()> Our_Pass(const std::string& kind) {
+    using namespace LTCX_Crystallographic_Symmetry;
+    if (kind == "sg") {
+        auto symbols = std::make_shared<std::vector<std::string>>(Hall_Symbols());
+        auto g = std::make_shared<Space_Group_Type>();
+        return [symbols, g] {
+            for (const auto& s : *symbols) Set_SpaceGroup(s, *g, {}, std::nullopt, "HAL");
+        };
+    }
+    if (kind == "nb") {
+        struct Setup {
+            LTCX_Crystal_Metrics::Cell_Type cell;
+            Space_Group_Type g;
+            LTCX_Atom_Lists::Atom_List_Type atoms;
+        };
+        auto s = std::make_shared<Setup>();
+        LTCX_Crystal_Metrics::Set_Crystal_Cell({20, 21, 22}, {90, 90, 90}, s->cell);
+        Set_SpaceGroup("P 1", s->g);
+        s->atoms = Bench_Inputs::Random_Atoms(100, 14);
+        return [s] { LTCX_Distances_Angles::Calc_Distances_Angles(3.5f, 0.0f, s->cell, s->g, s->atoms); };
+    }
+    if (kind == "refl") {
+        struct Setup {
+            LTCX_Crystal_Metrics::Cell_Type cell;
+            Space_Group_Type g;
+            std::vector<LTCX_Reflections_Utilities::Reflect_Type> r;
+            int n = 0;
+        };
+        auto s = std::make_shared<Setup>();
+        LTCX_Crystal_Metrics::Set_Crystal_Cell({20, 20, 20}, {90, 90, 90}, s->cell);
+        Set_SpaceGroup("1", s->g);
+        const int laue = s->g.Multiplicity * (s->g.Centre_Code == 1 ? 2 : 1);
+        s->r.resize(std::size_t(LTCX_Reflections_Utilities::Get_Maxnumref(1.0f, s->cell.volume, std::nullopt, laue)));
+        return [s] { LTCX_Reflections_Utilities::Hkl_Uni_Reflect(s->cell, s->g, true, 0.0f, 1.0f, 's', s->n, s->r); };
+    }
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--list-hall") == 0) {
+        for (const auto& s : Hall_Symbols()) std::puts(s.c_str());
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--time") == 0) {
+        const auto pass = Our_Pass(argv[2]);
+        if (!pass) return 2;
+        const int n = std::max(1, std::atoi(argv[3]));
+        const int reps = Reps_For(pass);
+        for (int k = 0; k < n; ++k) std::printf("%.9g\n", Seconds(pass, reps));
+        return 0;
+    }
+    if (argc != 1) {
+        std::fputs("usage: peers_bench [--time sg|nb|refl N | --list-hall]\n", stderr);
+        return 2;
+    }
+    omp_set_dynamic(0);
+    std::printf("%-44s %10s %10s    %7s\n", "row (medians of 15 alternating runs)", "ours", "peer", "ratio");
+    FFT_Rows();
+    Algebra_Rows();
+    Format_Row();
+    std::puts("Space groups, neighbour search and P 1 reflections: bench/peers_gemmi.py");
+    return 0;
+}
