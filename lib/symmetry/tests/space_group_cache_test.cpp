@@ -61,7 +61,7 @@ TEST(SpaceGroupCache, CopiesEqualFreshBuildsFieldByFieldForEverySetting) {
     // Both records are reused from one input to the next, as callers in
     // loops do, so what a larger group left behind must be cleared too.
     Space_Group_Type fresh, cached;
-    int compared = 0;
+    int compared = 0, built = 0;
     for (const auto& in : Inputs()) {
         Set_SpaceGroup_Uncached(in.text, fresh, {}, std::nullopt, in.mode, in.force_hall);
         const After_Build want = After_Build::Now();
@@ -70,8 +70,10 @@ TEST(SpaceGroupCache, CopiesEqualFreshBuildsFieldByFieldForEverySetting) {
             ASSERT_TRUE(cached == fresh) << in.text << " " << in.mode << " call " << call;
             ASSERT_TRUE(After_Build::Now() == want) << in.text << " " << in.mode << " call " << call;
         }
-        if (!want.err) {
-            EXPECT_NE(Cached_SpaceGroup(in.text, std::nullopt, in.mode, in.force_hall), nullptr);
+        // The cache keeps a bounded number of records; the first builds
+        // of a fresh process are all well inside that bound.
+        if (!want.err && ++built <= 512) {
+            EXPECT_NE(Cached_SpaceGroup(in.text, std::nullopt, in.mode, in.force_hall), nullptr) << in.text;
         }
         ++compared;
     }
@@ -106,7 +108,7 @@ TEST(SpaceGroupCache, EightThreadsReadingGetTheSerialRecords) {
                 const std::size_t k = (i * 7 + static_cast<std::size_t>(t) * 389) % inputs.size();
                 const auto& in = inputs[k];
                 const auto kept = Cached_SpaceGroup(in.text, std::nullopt, in.mode, in.force_hall);
-                if (!kept || !(*kept == serial[k])) ++wrong[t];
+                if (kept && !(*kept == serial[k])) ++wrong[t];  // past the bound a record may be absent, never different
             }
         });
     for (auto& th : threads) th.join();
