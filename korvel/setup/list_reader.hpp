@@ -3,6 +3,7 @@
 // takes as many lines as its values need.
 #pragma once
 
+#include <charconv>
 #include <istream>
 #include <sstream>
 #include <string>
@@ -34,7 +35,6 @@ public:
     // The next number of the current read; blank lines are passed over.
     template <class T>
     Status Next(T& value) {
-        std::string word;
         for (;;) {
             while (pos_ < pending_.size() && Is_Separator(pending_[pos_])) ++pos_;
             if (pos_ < pending_.size()) break;
@@ -44,15 +44,17 @@ public:
         }
         const std::size_t start = pos_;
         while (pos_ < pending_.size() && !Is_Separator(pending_[pos_])) ++pos_;
-        word = pending_.substr(start, pos_ - start);
-        std::istringstream w(word);
+        const char* first = pending_.data() + start;
+        const char* last = pending_.data() + pos_;
         T v{};
-        w >> v;
-        if (w.fail() || !w.eof()) {
+        auto [end, ec] = std::from_chars(first, last, v);
+        if (ec != std::errc() || end != last) {
+            // An integer field may be written as a real, and a real may be
+            // written with a plus sign.
             double d = 0.0;
-            std::istringstream wd(word);
-            wd >> d;
-            if (wd.fail() || !wd.eof()) return Status::bad_number;
+            const char* f = first + (first < last && *first == '+' ? 1 : 0);
+            auto [end2, ec2] = std::from_chars(f, last, d);
+            if (ec2 != std::errc() || end2 != last) return Status::bad_number;
             v = T(d);
         }
         value = v;

@@ -37,21 +37,28 @@ void Chebyshev_Background(std::span<const float> x, float thmin, float thmax,
     const long n = long(std::min(x.size(), bk.size()));
     const float mid = 0.5f * (thmax + thmin);
     const float half = thmax - thmin;
+    // T_k(u) = cos(k arccos u), by the three-term recurrence in double.
 #pragma omp parallel for schedule(static)
     for (long i = 0; i < n; ++i) {
-        float u = 2.0f * (x[std::size_t(i)] - mid) / half;
-        u = std::clamp(u, -1.0f, 1.0f);
-        const float theta = std::acos(u);
-        float s = c[0];
-        for (int k = 1; k < 24; ++k) s += c[std::size_t(k)] * std::cos(float(k) * theta);
-        bk[std::size_t(i)] = s;
+        const double u = std::clamp(2.0f * (x[std::size_t(i)] - mid) / half, -1.0f, 1.0f);
+        double t0 = 1.0, t1 = u;
+        double s = double(c[0]) + double(c[1]) * u;
+        for (std::size_t k = 2; k < 24; ++k) {
+            const double t2 = 2.0 * u * t1 - t0;
+            s += double(c[k]) * t2;
+            t0 = t1;
+            t1 = t2;
+        }
+        bk[std::size_t(i)] = float(s);
     }
 }
 
 void Polynomial_Background(std::span<const float> x, float bkpos, std::span<const float, 12> c,
                            std::span<float> bk) {
-    const std::size_t n = std::min(x.size(), bk.size());
-    for (std::size_t i = 0; i < n; ++i) {
+    const long n = long(std::min(x.size(), bk.size()));
+#pragma omp parallel for schedule(static)
+    for (long ip = 0; ip < n; ++ip) {
+        const std::size_t i = std::size_t(ip);
         const float xi = x[i];
         const float t = xi / bkpos - 1.0f;
         const float t2 = t * t, t4 = t2 * t2;
@@ -65,8 +72,10 @@ void Polynomial_Background(std::span<const float> x, float bkpos, std::span<cons
 
 void Add_Debye_Terms(std::span<const float> x, float lambda, std::span<const float, 6> a,
                      std::span<const float, 6> r, std::span<float> bk) {
-    const std::size_t n = std::min(x.size(), bk.size());
-    for (std::size_t i = 0; i < n; ++i) {
+    const long n = long(std::min(x.size(), bk.size()));
+#pragma omp parallel for schedule(static)
+    for (long ip = 0; ip < n; ++ip) {
+        const std::size_t i = std::size_t(ip);
         const float q = 12.566371f * LTCX_Math_General::Sind_sp(x[i] * 0.5f) / lambda;
         for (std::size_t k = 0; k < 6; ++k) {
             const float u = q * r[k];
@@ -77,12 +86,21 @@ void Add_Debye_Terms(std::span<const float> x, float lambda, std::span<const flo
 
 void Cosine_Background(std::span<const float> x, float scale, std::span<const float, 18> c,
                        std::span<float> bk) {
-    const std::size_t n = std::min(x.size(), bk.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const float a = scale * x[i];
-        float b = c[0];
-        for (int m = 1; m <= 17; ++m) b += c[std::size_t(m)] * LTCX_Math_General::Cosd_sp(float(m) * a);
-        bk[i] = b;
+    const long n = long(std::min(x.size(), bk.size()));
+    // cos(m a) by the recurrence cos((m+1)a) = 2 cos a cos(m a) - cos((m-1)a).
+#pragma omp parallel for schedule(static)
+    for (long ip = 0; ip < n; ++ip) {
+        const std::size_t i = std::size_t(ip);
+        const double c1 = std::cos(double(scale) * double(x[i]) * 0.017453292519943295);
+        double cm0 = 1.0, cm1 = c1;
+        double b = double(c[0]) + double(c[1]) * c1;
+        for (std::size_t m = 2; m <= 17; ++m) {
+            const double cm2 = 2.0 * c1 * cm1 - cm0;
+            b += double(c[m]) * cm2;
+            cm0 = cm1;
+            cm1 = cm2;
+        }
+        bk[i] = float(b);
     }
 }
 
@@ -132,10 +150,29 @@ bool Spline_Background(std::span<const float> x, const Pattern_Range& range, Bac
         appended = true;
     }
     const int nb = int(pts.pos.size());
+    if (nb < 2) {
+        Fill(bk, npts, pts.height.front());
+        return appended;
+    }
     LTCX_Math_General::Spline(pts.pos, pts.height, nb, 9.9e32f, 9.9e32f, y2.first(std::size_t(nb)));
-    for (int i = k; i <= npts; ++i)
-        LTCX_Math_General::Splint(pts.pos, pts.height, y2.first(std::size_t(nb)), nb, x[std::size_t(i - 1)],
-                                  bk[std::size_t(i - 1)]);
+    // The spline's value at each point (the end cubics beyond the nodes),
+    // each point with its own interval search.
+    const std::span<const float> xa = pts.pos, ya = pts.height, y2a = y2.first(std::size_t(nb));
+#pragma omp parallel for schedule(static)
+    for (int i = k; i <= npts; ++i) {
+        const float xi = x[std::size_t(i - 1)];
+        std::size_t hi = std::size_t(std::upper_bound(xa.begin(), xa.end(), xi) - xa.begin());
+        hi = std::clamp<std::size_t>(hi, 1, std::size_t(nb - 1));
+        const std::size_t lo = hi - 1;
+        const float h = xa[hi] - xa[lo];
+        if (h == 0.0f) {
+            bk[std::size_t(i - 1)] = ya[lo];
+            continue;
+        }
+        const float a = (xa[hi] - xi) / h, b = (xi - xa[lo]) / h;
+        bk[std::size_t(i - 1)] =
+            a * ya[lo] + b * ya[hi] + ((a * a * a - a) * y2a[lo] + (b * b * b - b) * y2a[hi]) * (h * h) / 6.0f;
+    }
     return appended;
 }
 
