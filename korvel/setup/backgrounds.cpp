@@ -12,6 +12,7 @@
 #include "run/job_state.hpp"
 #include "run/messages.hpp"
 #include "setup/list_reader.hpp"
+#include "setup/listing.hpp"
 #include "setup/point_columns.hpp"
 #include "setup/point_kernels.hpp"
 #include "setup/setup.hpp"
@@ -24,7 +25,7 @@ using LTCX_Text::Trimmed;
 
 namespace {
 
-constexpr int Listing = 7, Background_Channel = 12;
+constexpr int Background_Channel = 12;
 
 // Global value k of pattern n.
 float& Global(Job_State& job, int k, int n) { return job.globals.value[Pattern_Globals::Index(k, n)]; }
@@ -147,7 +148,7 @@ void READ_ADD_BACK_PROFILES(Job_State& job, int n) {
                 }
         }
     }
-    std::ostream& out = job.run.files.Out(Listing);
+    std::ostream& out = Setup_Listing::Out(job);
     out << "\n => Additional background profiles read : " << Fmt_I(m, 2) << '\n'
         << "    Coefficients of the linear combination and codes : \n";
     for (int j = 1; j <= m; ++j) out << Fmt_F(Global(job, 390 + j, n), 12, 4);

@@ -15,6 +15,7 @@
 #include "run/job_state.hpp"
 #include "run/messages.hpp"
 #include "setup/list_reader.hpp"
+#include "setup/listing.hpp"
 #include "setup/point_columns.hpp"
 #include "setup/point_kernels.hpp"
 #include "setup/setup.hpp"
@@ -25,12 +26,10 @@ using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 using LTCX_Text::Trimmed;
 
+using Setup_Listing::Out;
+using Setup_Listing::Sum;
+
 namespace {
-
-constexpr int Listing = 7, Summary = 8;
-
-std::ostream& Out(Job_State& job) { return job.run.files.Out(Listing); }
-std::ostream& Sum(Job_State& job) { return job.run.files.Out(Summary); }
 
 std::string Data_Name(const Job_State& job, int n) {
     return std::string(Trimmed(job.shell.CODEFIL[std::size_t(n)]));

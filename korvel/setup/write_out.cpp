@@ -15,6 +15,7 @@
 #include "run/job_state.hpp"
 #include "run/messages.hpp"
 #include "setup/list_reader.hpp"
+#include "setup/listing.hpp"
 #include "setup/option_texts.hpp"
 #include "setup/point_kernels.hpp"
 #include "setup/setup.hpp"
@@ -28,11 +29,10 @@ using LTCX_Text::Trimmed;
 
 namespace {
 
-constexpr int Listing = 7, Summary = 8;
 constexpr int Profile_Channel = 24, Correction_Channel = 25;
 
-void Out(Job_State& job, const std::string& s) { job.run.files.Out(Listing) << s << '\n'; }
-void Sum(Job_State& job, const std::string& s) { job.run.files.Out(Summary) << s << '\n'; }
+void Out(Job_State& job, const std::string& s) { Setup_Listing::Out(job) << s << '\n'; }
+void Sum(Job_State& job, const std::string& s) { Setup_Listing::Sum(job) << s << '\n'; }
 void Both(Job_State& job, const std::string& s) {
     Out(job, s);
     Sum(job, s);

@@ -7,8 +7,7 @@
 
 #include "run/job_state.hpp"
 #include "run/run_files.hpp"
-#include "run/tests/recording.hpp"
-#include "run/tests/temp_folder.hpp"
+#include "setup/tests/setup_job.hpp"
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
 
@@ -18,23 +17,10 @@ namespace {
 using Testing::Read_File;
 using Testing::Write_File;
 
-struct Observed_Test : ::testing::Test {
-    Testing::Temp_Folder dir{"observed"};
-    Job_State job;
+struct Observed_Test : ::testing::Test, Testing::Setup_Job {
     std::span<float> x, y, var;
 
-    void SetUp() override {
-        Testing::Record_Messages(job);
-        job.shell.CODEFIL[0] = "job";
-        job.shell.CODEFIL[1] = "tof";
-        job.dims.MaxPOINT = 6000;
-        job.dims.MaxREFLX = 100;
-        job.dims.MaxOVERL = 100;
-        job.dims.MaxPARAM = 50;
-        ALLOCATE_WORK_ARRAYS(job);
-        OPEN_RUN_FILE(job, 2, 0, 1);
-    }
-    Pattern_Entry& P() { return job.patt.pattern[0]; }
+    Observed_Test() : Setup_Job(6000) { job.shell.CODEFIL[1] = "tof"; }
     void Points(int n, float first, float step, float variance) {
         job.setup.pattern[0].NPTS = n;
         x = Point_Column(job.work.point.TXV, 1, n);
@@ -45,10 +31,6 @@ struct Observed_Test : ::testing::Test {
             y[std::size_t(i)] = 100.0f;
             var[std::size_t(i)] = variance;
         }
-    }
-    std::string Out() {
-        job.run.files.Out(7).flush();
-        return Read_File("job.out");
     }
     // Column `col` (1-based) of test_var.xy.
     static std::vector<double> Column(int col) {

@@ -9,45 +9,21 @@
 #include "run/fatal.hpp"
 #include "run/job_state.hpp"
 #include "run/run_files.hpp"
-#include "run/tests/recording.hpp"
-#include "run/tests/temp_folder.hpp"
+#include "setup/tests/setup_job.hpp"
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
 
 namespace Korvel {
 namespace {
 
-using Testing::Read_File;
 using Testing::Write_File;
 
-struct Setup_Job {
-    Testing::Temp_Folder dir{"write_out"};
-    Job_State job;
-    Recording_Hooks* hooks = nullptr;
-
+struct Setup_Job : Testing::Setup_Job {
     Setup_Job() {
-        hooks = Testing::Record_Messages(job);
-        job.shell.CODEFIL[0] = "job";
         job.shell.CODEFIL[1] = "sample";
-        job.dims.MaxPOINT = 10000;
-        job.dims.MaxREFLX = 100;
-        job.dims.MaxOVERL = 100;
-        job.dims.MaxPARAM = 50;
-        ALLOCATE_WORK_ARRAYS(job);
-        OPEN_RUN_FILE(job, 2, 0, 1);
         P().Job = 0;
         P().Npr = 5;
         job.kvc.Nph = 0;
-    }
-    Pattern_Entry& P(int n = 1) { return job.patt.pattern[std::size_t(n - 1)]; }
-    Setup_Pattern& S(int n = 1) { return job.setup.pattern[std::size_t(n - 1)]; }
-    std::string Out() {
-        job.run.files.Out(7).flush();
-        return Read_File("job.out");
-    }
-    std::string Sum() {
-        job.run.files.Out(8).flush();
-        return Read_File("job.sum");
     }
     // The stop text of a call, empty when it does not stop.
     static std::string Stop_Of(const std::function<void()>& f) {
