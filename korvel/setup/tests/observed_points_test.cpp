@@ -136,7 +136,9 @@ TEST_F(Observed_Test, CorrectionsUnitWeightsAndRangeLines) {
     c.CORR_COEF(2) = 0.5f;
     Points(2750, 5.0f, 0.02f, 100.0f);
     y[3] = 0.0f;
+    job.shell.DATA_EXT[1] = "_b";
     READ_OBSERVED_POINTS(job, 1);
+    EXPECT_EQ(hooks->lines.front().find(" => Reading intensity file of pattern  1  tof_b"), 0u) << hooks->lines.front();
     EXPECT_FLOAT_EQ(y[0], 100.0f / (2.0f + 0.5f * 5.0f));
     EXPECT_EQ(y[3], 0.0f);
     EXPECT_EQ(job.setup.pattern[0].zero_count_points, std::vector<int>{4});

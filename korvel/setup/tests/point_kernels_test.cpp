@@ -107,6 +107,13 @@ TEST(LinearBackground, InterpolatesExactlyAndCopiesTheLastPoint) {
         ASSERT_NEAR(bk[i], want, 1e-4) << x;
     }
     EXPECT_EQ(bk.back(), bk[bk.size() - 2]);
+
+    // A first point inside the range: the points before it take its height.
+    Background_Points inside{{10.0f, 120.0f}, {7.0f, 17.0f}};
+    EXPECT_TRUE(Linear_Background(p.x, p.range, inside, bk));
+    for (std::size_t i = 0; i <= p.Index(10.0); ++i) ASSERT_EQ(bk[i], 7.0f);
+    EXPECT_NEAR(bk[p.Index(65.0)], 12.0f, 1e-4f);
+    EXPECT_EQ(bk[p.Index(125.0)], 17.0f);
 }
 
 TEST(PolynomialBackground, FollowsTAboutBkposAndInverseTerms) {

@@ -311,6 +311,18 @@ TEST_F(Write_Out_Test, AdditionalProfilesAreReadAndAddedWithTheirCoefficients) {
     READ_ADD_BACK_PROFILES(job, 1);
     EXPECT_EQ(job.setup.add_back.max_points, 5);
     EXPECT_FLOAT_EQ(job.setup.add_back(5, 1, 1), 5.0f);
+
+    // The X-Y form: six lines of header, then an abscissa and a value per line;
+    // an unreadable line leaves its point at zero and says so.
+    P().Ins = 10;
+    P().Nadd_Back = 1;
+    job.setup.add_back = Add_Back_Profiles{};
+    Write_File("sample_1.bac", "1\n2\n3\n4\n5\n6\n20 7\n21 x\n22 9\n23 10\n24 11\n");
+    READ_ADD_BACK_PROFILES(job, 1);
+    EXPECT_FLOAT_EQ(job.setup.add_back(1, 1, 1), 7.0f);
+    EXPECT_FLOAT_EQ(job.setup.add_back(2, 1, 1), 0.0f);
+    EXPECT_FLOAT_EQ(job.setup.add_back(3, 1, 1), 9.0f);
+    EXPECT_TRUE(Console_Has(" Read background has been nullified at point:      2"));
 }
 
 }  // namespace
