@@ -12,16 +12,27 @@ namespace Korvel {
 // INPR numerical peak shapes of NPR points (from the .shp file).
 // NUM_PROFILE of profile code 8: Shape[j][i] is the value at abscissa
 // NP_X[i] (in FWHM units, ascending) for the angle NP_ANGLES[j].
+// The file holds per point the abscissa and a pair of values per column: the
+// first of each pair is Shape, the second Shape_Pair2.
 struct Numerical_Profiles {
     std::array<std::array<float, NPR>, INPR> Shape{};
+    std::array<std::array<float, NPR>, INPR> Shape_Pair2{};
     int NP_NPTS = 0, NP_NANG = 0;
     std::array<float, NPR> NP_X{};
     std::array<float, INPR> NP_ANGLES{};
     bool operator==(const Numerical_Profiles&) const = default;
 };
 
-// The intensity-correction table of a pattern (from its .cor file).
+// The intensity-correction table of a pattern (from its .cor file):
+// Header = CORR_FUNCTION, CORR_FORM, NUM_CORR_COEF; Pair[i] = CORR_COEF,
+// CORR_SIGMA of term i + 1.
 struct Correction_Table {
+    int& CORR_FUNCTION() { return Header[0]; }
+    int& CORR_FORM() { return Header[1]; }
+    int& NUM_CORR_COEF() { return Header[2]; }
+    int NUM_CORR_COEF() const { return Header[2]; }
+    float& CORR_COEF(int i) { return Pair[std::size_t(i - 1)][0]; }
+    float& CORR_SIGMA(int i) { return Pair[std::size_t(i - 1)][1]; }
     std::array<int, 3> Header{0, 1, 1};
     std::array<std::array<float, 2>, NPRC> Pair = Ones();
     static std::array<std::array<float, 2>, NPRC> Ones() {
@@ -32,12 +43,42 @@ struct Correction_Table {
     bool operator==(const Correction_Table&) const = default;
 };
 
+// What the set-up derives for each pattern before the cycles.
+struct Setup_Pattern {
+    int NPTS = 0;                 // points of the pattern (read or generated)
+    int CONST_STEP = 1;           // 1: equally spaced abscissae
+    int Xray = 0;                 // X-ray flag (JOBTYP 0 and 2)
+    bool BACK_FROM_FILE = false;  // background read from the pattern's .bac file
+    bool Generated = false;       // points generated from the range (pattern calculation)
+    int Anomalous_Index = 0;      // tabulated wavelength of the anomalous-dispersion table, 0 none
+    float SAMPLE_TEMP = 0.0f;
+    float Relative_Contribution = 1.0f;   // weight of the pattern in a multi-pattern job
+    std::vector<int> zero_count_points;   // points a correction left unchanged (Y = 0)
+    bool operator==(const Setup_Pattern&) const = default;
+};
+
+// ADD_BACK_PROFILES(i, j, n): value at point i of additional background
+// profile j of pattern n. Sized per job, so a later job with more points or
+// profiles gets the room it needs.
+struct Add_Back_Profiles {
+    int max_points = 0, max_profiles = 0, npatt = 0;
+    std::vector<float> value;
+    std::size_t Index(int i, int j, int n) const {
+        return std::size_t(i - 1) + std::size_t(max_points) * (std::size_t(j - 1) + std::size_t(max_profiles) * std::size_t(n - 1));
+    }
+    float& operator()(int i, int j, int n) { return value[Index(i, j, n)]; }
+    float operator()(int i, int j, int n) const { return value[Index(i, j, n)]; }
+    bool operator==(const Add_Back_Profiles&) const = default;
+};
+
 struct Setup_Tables {
     explicit Setup_Tables(int npatt)
-        : correction(std::size_t(npatt)), r_factor_sums(std::size_t(npatt)) {}
+        : correction(std::size_t(npatt)), r_factor_sums(std::size_t(npatt)), pattern(std::size_t(npatt)) {}
     Numerical_Profiles profiles;
     std::vector<Correction_Table> correction;        // correction[n - 1]
     std::vector<std::array<double, N_R_FACTOR_SUMS>> r_factor_sums;  // per pattern
+    std::vector<Setup_Pattern> pattern;              // pattern[n - 1]
+    Add_Back_Profiles add_back;
     bool operator==(const Setup_Tables&) const = default;
 };
 

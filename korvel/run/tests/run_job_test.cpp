@@ -256,10 +256,11 @@ TEST_F(Run_Job_Test, NothingOfAFailedRunReachesTheNext) {
 TEST_F(Run_Job_Test, ARoutineNotBuiltYetEndsTheRunWithItsName) {
     job.entry_points = Default_Entry_Points();
     job.entry_points.READ_KVC = [](Job_State&, std::optional<int>) {};
+    job.entry_points.WRITE_OUT = [](Job_State&) {};
     EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
-    EXPECT_EQ(job.run.stop_text, " => Not yet built: WRITE_OUT");
+    EXPECT_EQ(job.run.stop_text, " => Not yet built: ITER");
     const std::string listing = Read_File("abc.out");
-    EXPECT_EQ(listing.substr(listing.size() - 29), " => Not yet built: WRITE_OUT\n");
+    EXPECT_EQ(listing.substr(listing.size() - 24), " => Not yet built: ITER\n");
 
     // Every pending routine a step reached is named, each once.
     job.entry_points = Entry_Points{};

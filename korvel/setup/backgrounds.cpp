@@ -1,0 +1,204 @@
+// Steps 21 and 22 of the set-up: the additional background profiles and the
+// initial background of every profile pattern.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "control_file/kvc_frame.hpp"
+#include "math/files.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "run/fatal.hpp"
+#include "run/job_state.hpp"
+#include "run/messages.hpp"
+#include "setup/list_reader.hpp"
+#include "setup/listing.hpp"
+#include "setup/point_columns.hpp"
+#include "setup/point_kernels.hpp"
+#include "setup/setup.hpp"
+
+namespace Korvel {
+
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+constexpr int Background_Channel = 12;
+
+// Global value k of pattern n.
+float& Global(Job_State& job, int k, int n) { return job.globals.value[Pattern_Globals::Index(k, n)]; }
+
+template <std::size_t N>
+std::array<float, N> Globals_From(Job_State& job, int first, int n) {
+    std::array<float, N> a{};
+    for (std::size_t k = 0; k < N; ++k) a[k] = Global(job, first + int(k), n);
+    return a;
+}
+
+[[noreturn]] void Stop_With(Job_State& job, const std::string& message, const std::string& stop) {
+    WRITE_MESSAGE(job, message);
+    STOP_WARNING(job, stop, true);
+    throw Run_Stop(stop);
+}
+
+void Read_Background_File(Job_State& job, int n, std::span<float> bk) {
+    OPEN_RUN_FILE(job, 12, n, 1);
+    if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
+    Run_Channel* ch = job.run.files.Find(Background_Channel);
+    List_Reader r(job.run.files.In(Background_Channel), ch ? ch->Name() : std::string());
+    const auto fail = [&](const std::string& what) {
+        CLOSE_RUN_FILE(job, Background_Channel);
+        Stop_With(job, " => " + what + r.Where(), " End of file *.BAC ");
+    };
+    if (!r.Skip()) fail("The background file ends before its first line");
+    if (job.setup.pattern[std::size_t(n - 1)].CONST_STEP == 1) {
+        r.New_Read();
+        for (float& v : bk) {
+            const auto s = r.Next(v);
+            if (s == List_Reader::Status::end_of_file) fail("The background file ends before the last point");
+            if (s == List_Reader::Status::bad_number) fail("Error reading the background file: not a number");
+        }
+    } else {
+        std::string line;
+        std::size_t i = 0;
+        while (i < bk.size() && r.Line(line)) {
+            const std::string_view s = LTCX_Text::Trimmed(line);
+            if (s.empty() || s.front() == '!') continue;
+            float v[2];
+            if (!Read_Free(s, std::span<float>(v, 2)))
+                fail("Error reading the background file: two numbers expected");
+            bk[i++] = v[1];
+        }
+    }
+    CLOSE_RUN_FILE(job, Background_Channel);
+}
+
+Background_Points Points_Of(Job_State& job, int n) {
+    const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
+    Background_Points pts;
+    const int nb = std::min(p.Nba, IBACP);
+    for (int j = 1; j <= nb; ++j) {
+        pts.pos.push_back(p.Bkg_Pos[std::size_t(j - 1)]);
+        pts.height.push_back(Global(job, 13 + j, n));
+    }
+    return pts;
+}
+
+// The point appended at the end of the range stays in the pattern's tables.
+void Keep_Appended(Job_State& job, int n, const Background_Points& pts) {
+    const int nb = int(pts.pos.size()) - 1;
+    Global(job, 14 + nb, n) = pts.height.back();
+    Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
+    if (nb < IBACP) p.Bkg_Pos[std::size_t(nb)] = pts.pos.back();
+}
+
+}  // namespace
+
+std::string Add_Back_File_Name(const std::string& code, const std::string& data_file, int j) {
+    const std::string_view c = Trimmed(code);
+    if (!c.empty()) return std::string(c) + ".bac";
+    return std::string(Trimmed(data_file)) + "_" + std::to_string(j) + ".bac";
+}
+
+void READ_ADD_BACK_PROFILES(Job_State& job, int n) {
+    Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
+    const int npts = job.setup.pattern[std::size_t(n - 1)].NPTS;
+    const int m = std::clamp(p.Nadd_Back, 0, 10);
+    Add_Back_Profiles& t = job.setup.add_back;
+    if (t.value.empty()) {
+        // Sized for this job's largest pattern and profile count.
+        int maxp = 0, maxj = 0;
+        for (int k = 1; k <= job.npatt; ++k) {
+            maxp = std::max(maxp, job.setup.pattern[std::size_t(k - 1)].NPTS);
+            maxj = std::max(maxj, job.patt.pattern[std::size_t(k - 1)].Nadd_Back);
+        }
+        t.max_points = std::max(maxp, 0);
+        t.max_profiles = std::clamp(maxj, 0, 10);
+        t.npatt = job.npatt;
+        t.value.assign(std::size_t(t.max_points) * std::size_t(t.max_profiles) * std::size_t(t.npatt), 0.0f);
+        job.run.ARRAY_MEMORY += std::int64_t(4) * std::int64_t(t.value.size());
+    }
+    const std::string data = std::string(Trimmed(job.shell.CODEFIL[std::size_t(n)]));
+    std::vector<std::string> names;
+    for (int j = 1; j <= m; ++j) {
+        const std::string name = Add_Back_File_Name(p.Back_Profile_Codes[std::size_t(j - 1)], data, j);
+        names.push_back(name);
+        std::ifstream in(LTCX_Files::To_Path(name));
+        if (!in) Stop_With(job, " Error opening the file: " + name, " Error opening additional background file: " + name);
+        List_Reader r(in, name);
+        if (p.Ins == 10) {
+            for (int k = 0; k < 6; ++k) r.Skip();
+            std::string line;
+            for (int i = 1; i <= npts; ++i) {
+                float v[2];
+                if (r.Line(line) && Read_Free(line, std::span<float>(v, 2)))
+                    t(i, j, n) = v[1];
+                else
+                    WRITE_MESSAGE(job, " Read background has been nullified at point: " + Fmt_I(i, 6));
+            }
+        } else {
+            r.Skip();
+            r.New_Read();
+            for (int i = 1; i <= npts; ++i)
+                if (r.Next(t(i, j, n)) != List_Reader::Status::ok) {
+                    const std::string text = " Error reading background profile in the file: " + name;
+                    Stop_With(job, text + r.Where(), text);
+                }
+        }
+    }
+    std::ostream& out = Setup_Listing::Out(job);
+    out << "\n => Additional background profiles read : " << Fmt_I(m, 2) << '\n'
+        << "    Coefficients of the linear combination and codes : \n";
+    for (int j = 1; j <= m; ++j) out << Fmt_F(Global(job, 390 + j, n), 12, 4);
+    out << '\n';
+    for (int j = 1; j <= m; ++j) out << Fmt_F(job.globals.code[Pattern_Globals::Index(390 + j, n)], 12, 4);
+    out << "\n\n";
+    for (int j = 1; j <= m; ++j)
+        out << "    Background profile #" << j << " read from file: " << names[std::size_t(j - 1)] << '\n';
+    out << " \n";
+}
+
+void INITIAL_BACKGROUND(Job_State& job, int n) {
+    Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
+    const Setup_Pattern& sp = job.setup.pattern[std::size_t(n - 1)];
+    const int npts = sp.NPTS;
+    const std::span<float> x = Point_Column(job.work.point.TXV, n, npts);
+    const std::span<float> bk = Point_Column(job.work.point.BK, n, npts);
+    if (x.empty() || bk.size() != x.size()) return;
+    const int nb = p.Nba;
+    const bool negative = p.Nba_Sign < 0;
+    if (nb == 0 || ((nb == 1 || nb == 3) && negative)) {
+        Polynomial_Background(x, p.Bkpos, Globals_From<12>(job, 14, n), bk);
+        if (nb == 1) Add_Debye_Terms(x, p.Lambda1, Globals_From<6>(job, 26, n), Globals_From<6>(job, 32, n), bk);
+    } else if (nb == 4 && negative) {
+        Cosine_Background(x, p.Uni == 1 ? 180.0f / p.Thmax : 1.0f, Globals_From<18>(job, 14, n), bk);
+    } else if (nb == 5 && negative) {
+        Chebyshev_Background(x, p.Thmin, p.Thmax, Globals_From<24>(job, 14, n), bk);
+    } else if (sp.BACK_FROM_FILE) {
+        Read_Background_File(job, n, bk);
+    } else {
+        Background_Points pts = Points_Of(job, n);
+        const Pattern_Range range{p.Thmin, p.Step, p.Thmax, sp.CONST_STEP == 1};
+        bool appended = false;
+        if (negative) {
+            std::array<float, IBACP_WORK> y2{};
+            appended = Spline_Background(x, range, pts, y2, bk);
+        } else {
+            appended = Linear_Background(x, range, pts, bk);
+        }
+        if (appended) Keep_Appended(job, n, pts);
+    }
+    if (p.MORE == 2 || p.MORE == 3) {
+        const Add_Back_Profiles& t = job.setup.add_back;
+        const int m = std::min(std::clamp(p.Nadd_Back, 0, 10), t.max_profiles);
+        const int np = std::min(npts, t.max_points);
+        for (int j = 1; j <= m; ++j) {
+            const float a = Global(job, 390 + j, n);
+            for (int i = 1; i <= np; ++i) bk[std::size_t(i - 1)] += a * t(i, j, n);
+        }
+    }
+}
+
+}  // namespace Korvel

@@ -1,0 +1,192 @@
+#include "setup/option_texts.hpp"
+
+#include "math/fixed_format.hpp"
+
+namespace Korvel {
+
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+
+Text_Lines Geometry_Text(int ilor) {
+    switch (ilor) {
+        case 0: return {"    Bragg-Brentano(X-rays) or Debye-Scherrer geometry(Neutrons)"};
+        case -1: return {"    Lorentz-Polarisation not applied: profile LP-corrected"};
+        case 1: return {"    Flat plate with PSD"};
+        case 2: return {"    Transmission Geometry (Flat Sample)"};
+        case -2: return {"    Debye-Scherrer Geometry (X-rays)"};
+        case 3: return {"    Synchrotron Debye-Scherrer Geometry"};
+        default: return {};
+    }
+}
+
+Text_Lines Abscissa_Text(int ixunit) {
+    switch (ixunit) {
+        case 1: return {" => Abcisa variable is T.O.F. in microsecs"};
+        case 2: return {" => Abcisa variable is Energy in Kev"};
+        case 3: return {" => Abcisa variable is Q in recipr. Angstr"};
+        case 4: return {" => Abcisa variable is S in recipr. Angstr"};
+        default: return {};
+    }
+}
+
+Text_Lines Orientation_Text(int nori) {
+    switch (nori) {
+        case 1: return {" => March-Dollase model for preferred orientation"};
+        case 2: return {" => Multi-axial March-Dollase model for preferred orientation"};
+        case 3: return {" => Multi-axial March-Dollase-Wright model for preferred orientation"};
+        default: return {};
+    }
+}
+
+Text_Lines Background_Text(int nbckgd, int sign) {
+    if (nbckgd <= 0) return {" => Background refined by polynomial function"};
+    if (sign > 0) return nbckgd == 1 ? Text_Lines{" => Background read from file"} : Text_Lines{};
+    switch (nbckgd) {
+        case 1: return {" => Background refined by Debye-like and Polynomial functions"};
+        case 2: return {" => Background adjusted by Fourier filtering "};
+        case 3: return {" => Background adjusted by 12-terms polynomial function "};
+        case 4: return {" => Background adjusted by 12/18-terms cosine Fourier series "};
+        case 5: return {" => Background adjusted by 24-terms Chebychev polynomials "};
+        default:
+            return {" => Background interpolated by cubic splines between the " + Fmt_I(nbckgd, 4) + " points given"};
+    }
+}
+
+namespace {
+
+const Text_Lines& Axial_Asymmetry_Lines() {
+    static const Text_Lines lines{
+        "    This function is convoluted with asymmetry due to axial ",
+        "    divergence as formulated by: ",
+        "    a published treatment of axial-divergence asymmetry of powder peaks",
+        "    and using the method of:",
+        "    a published numerical convolution over the divergence angles",
+        "    The implementation follows a published profile routine",
+        "    described in the literature on powder-profile asymmetry",
+    };
+    return lines;
+}
+
+const Text_Lines& Pseudo_Voigt_Eta_Lines() {
+    static const Text_Lines lines{" => Pseudo-Voigt function (ETA variable)",
+                                  "                 X-parameter correspond to: ETA=ETA0+X*2theta",
+                                  "                       pV(x)= ETA*L(x)+(1-ETA)*G(x)"};
+    return lines;
+}
+
+}  // namespace
+
+Text_Lines Profile_Text(int nprof, int ixunit, bool& needs_tables) {
+    needs_tables = false;
+    switch (nprof) {
+        case 4:
+            return {" => Tripled pseudo-Voigt function (ETA unique)",
+                    "      p4(x) = X*pV(x-D) + (1-X-Y)*pV(x) + Y*pV(x+D) ", "          D = Shp1*tan(theta)      ",
+                    "      pV(x) = ETA*L(x)+(1-ETA)*G(x)"};
+        case 5: return Pseudo_Voigt_Eta_Lines();
+        case 6:
+            return {" => Normalized Pearson VII (m exponent variable)", "                 X and Y parameters correspond to:",
+                    "                m=m0+100*X/2theta+10000*Y/2theta**2 "};
+        case 7: {
+            needs_tables = true;
+            if (ixunit == 1)
+                return {" => T-C-H Pseudo-Voigt function for Time-of-flight",
+                        "    This function is supposedly appropriate for pulse-shaping TOF machines ", ""};
+            Text_Lines t{" => T-C-H Pseudo-Voigt function "};
+            t.insert(t.end(), Axial_Asymmetry_Lines().begin(), Axial_Asymmetry_Lines().end());
+            t.push_back("");
+            return t;
+        }
+        case 8: return {" => Numerical profile provided by user in file GLOBAL.SHP"};
+        case 9:
+        case 10:
+            return {" => T.O.F Profile Function #1 ", "    Decay double Exponential convoluted with pseudo-Voigt:",
+                    "    Omega(DT) = (1-eta)N {Exp(u).Erfc(y)+ Exp(v).Erfc(z)} +  ",
+                    "                2N eta/pi{-Im[Exp(p)E1(p)]-Im[Exp(q)E1(q)]}  "};
+        case 11:
+            return {" => Split pseudo-Voigt function ", "    For x<=0 eta and FWHM (H) are different than for x>0",
+                    "     x<=0    pV(x)= {ETAl*L(x,Hl)+(1-ETAl)*G(x,Hl)}/(N/4)",
+                    "     x>0     pV(x)= {ETAr*L(x,Hr)+(1-ETAr)*G(x,Hr)}/(N/4)",
+                    "   L(x,H)=1/{1+4*(x/H)^2};  G(x,H)= exp{-4Ln2*(x/H)^2}",
+                    "   N ={Hl*((pi-a)*ETAl+a)+Hr*((pi-a)*ETAr+a)}; a=sqrt(pi/Ln2)"};
+        case 12: {
+            needs_tables = true;
+            Text_Lines t = Pseudo_Voigt_Eta_Lines();
+            t.insert(t.end(), Axial_Asymmetry_Lines().begin(), Axial_Asymmetry_Lines().end());
+            t.push_back("");
+            return t;
+        }
+        case 13:
+            return {" => T.O.F Profile Function #3 ", "    Ikeda-Carpenter function convoluted with pseudo-Voigt:",
+                    "    Omega(DT) =  (1+delta(t)*R) <*> TCH-Pseudo-Voigt  "};
+        default: return {};
+    }
+}
+
+Text_Lines Plot_Option_Text(int ipl) {
+    switch (ipl) {
+        case 1: return {" => Generate line printer plot"};
+        case 2: return {" => Generate bacground file *.bac"};
+        case 3: return {" => Difference curve in file *.bac "};
+        default: return {};
+    }
+}
+
+Text_Lines Corrected_Data_Text(int lst2) {
+    if (lst2 == 1) return {" => Print corrected data"};
+    if (lst2 == 4 || lst2 == -4) return {" => Plot pattern at each cycle"};
+    return {};
+}
+
+Text_Lines Analysis_Text(int ianaly) {
+    return ianaly == 1 ? Text_Lines{" => Analysis of refinement at the end"} : Text_Lines{};
+}
+
+Text_Lines Data_Format_Text(int instr) {
+    switch (instr) {
+        case 2: return {" => Data in VR2(Vintor) format, Step=0.2 in 2theta for pattern:"};
+        case 3: return {" => Data in VR2,VR0 format for pattern:"};
+        case 4: return {" => Data in BNBL(Synchrotron) format for pattern:"};
+        case 5: return {" => Data in GENERAL FORMAT for TWO AXIS instrument for pattern:"};
+        case 6: return {" => Data in VR1,VR3 format as prepared by VR1(VR3)SUM for pattern:"};
+        case 7: return {" => Data in VR5,VR0L format for pattern:"};
+        case 8: return {" => Data in DMC format at Wurenlingen for pattern:"};
+        case 9: return {" => UXD data from Socabim Eva-2 Software for pattern:"};
+        case 10: return {" => X-Y type of data: 2theta/TOF/E(Kev) Intens sigma for pattern:"};
+        case 11: return {" => Variable time data collection (format as LHPM) for pattern:"};
+        case 12: return {" => Data read from GSAS file for pattern:"};
+        default: return {};
+    }
+}
+
+Text_Lines Absorption_Kind_Text(int kind) {
+    switch (kind) {
+        case 1: return {" => AC : Transmission geometry (STOE)"};
+        case 2: return {" => AC : Cylinder Debye-Scherrer (Hewat formula)"};
+        case 4: return {" => AC : Cylinder Debye-Scherrer (published interpolation formula)"};
+        default: return {};
+    }
+}
+
+const std::string& Asymmetry_Text() {
+    static const std::string text = " => Asymmetry correction as in J. Appl. Cryst. 26, 128 (1993)";
+    return text;
+}
+
+void Wavelength_Block(const Wavelength_Block_Values& v, Text_Lines& out, Text_Lines& sum) {
+    const auto both = [&](const std::string& s) {
+        out.push_back(s);
+        sum.push_back(s);
+    };
+    both(" => Wavelengths: " + Fmt_F(v.lambda1, 8, 5) + Fmt_F(v.lambda2, 8, 5));
+    out.push_back(" => Alpha2/Alpha1 ratio: " + Fmt_F(v.ratio, 8, 4));
+    if (v.second_uvw) out.push_back(" => Different U,V,W parameters for Lambda(2) will be read");
+    both(" => Cos(Monochromator angle)= " + Fmt_F(v.cthm, 8, 4));
+    if (v.instr == 4) both(" => Polarization= " + Fmt_F(v.rpolarz, 8, 4));
+    out.push_back(" => Asymmetry correction for angles lower than " + Fmt_F(v.asylim, 8, 3) + " degrees");
+    both(" => Absorption correction (AC), muR-eff = " + Fmt_F(v.mur, 8, 4) + Fmt_F(v.mur2, 8, 4));
+    if (v.mur > 1.0e-6f)
+        for (const auto& s : Absorption_Kind_Text(v.absorption_kind)) both(s);
+}
+
+}  // namespace Korvel

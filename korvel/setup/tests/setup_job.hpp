@@ -1,0 +1,41 @@
+// A small job in a scratch folder for the set-up tests: work arrays for a
+// few thousand points, the listing and summary open, messages recorded.
+#pragma once
+
+#include <string>
+
+#include "run/job_state.hpp"
+#include "run/run_files.hpp"
+#include "run/tests/recording.hpp"
+#include "run/tests/temp_folder.hpp"
+
+namespace Korvel::Testing {
+
+struct Setup_Job {
+    Temp_Folder dir{"setup"};
+    Job_State job;
+    Recording_Hooks* hooks = nullptr;
+
+    explicit Setup_Job(int max_point = 10000) {
+        hooks = Record_Messages(job);
+        job.shell.CODEFIL[0] = "job";
+        job.dims.MaxPOINT = max_point;
+        job.dims.MaxREFLX = 100;
+        job.dims.MaxOVERL = 100;
+        job.dims.MaxPARAM = 50;
+        ALLOCATE_WORK_ARRAYS(job);
+        OPEN_RUN_FILE(job, 2, 0, 1);
+    }
+    Pattern_Entry& P(int n = 1) { return job.patt.pattern[std::size_t(n - 1)]; }
+    Setup_Pattern& S(int n = 1) { return job.setup.pattern[std::size_t(n - 1)]; }
+    std::string Out() {
+        job.run.files.Out(7).flush();
+        return Read_File("job.out");
+    }
+    std::string Sum() {
+        job.run.files.Out(8).flush();
+        return Read_File("job.sum");
+    }
+};
+
+}  // namespace Korvel::Testing
