@@ -1,0 +1,248 @@
+#include "bond_valence/bvs_maps.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "bond_valence/bvel_tables.hpp"
+#include "math/fixed_format.hpp"
+#include "symmetry/space_group_builder.hpp"
+
+using namespace LTCX_BVS_Energy_Calc;
+using LTCX_Atom_Lists::Atom_Type;
+using LTCX_Crystal_Metrics::Cell_Type;
+using LTCX_Crystallographic_Symmetry::Space_Group_Type;
+
+namespace {
+
+struct Ion {
+    const char* label;
+    const char* symbol;
+    float charge;
+    std::array<float, 3> x{};
+};
+
+Atoms_Conf_List Conf(std::initializer_list<Ion> ions, bool energy = true) {
+    Atoms_Conf_List conf;
+    LTCX_Atom_Lists::Allocate_Atoms_Conf_List(int(ions.size()), conf);
+    std::size_t k = 0;
+    for (const Ion& ion : ions) {
+        Atom_Type& a = conf.Atom[k++];
+        a.Label = ion.label;
+        a.Chem_Symbol = ion.symbol;
+        a.Scatt_Symbol = ion.symbol;
+        a.Charge = ion.charge;
+        a.Mult = 1;
+        a.Occ = 1.0f;
+        a.X = ion.x;
+    }
+    Init_Err_BVS();
+    Set_Species_Table(conf, std::nullopt, std::nullopt, energy);
+    EXPECT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    return conf;
+}
+
+int Species(const Atoms_Conf_List& c, std::string_view s) {
+    for (int k = 0; k < c.N_Species; ++k)
+        if (c.Species[std::size_t(k)] == s) return k;
+    ADD_FAILURE() << "no species " << s;
+    return 0;
+}
+
+Cell_Type Cubic(float a) {
+    Cell_Type cell;
+    EXPECT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({a, a, a}, {90, 90, 90}, cell));
+    return cell;
+}
+
+Space_Group_Type Group(const char* symbol) {
+    Space_Group_Type g;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup(symbol, g);
+    return g;
+}
+
+std::string Temp(const std::string& name) {
+    return (std::filesystem::path(testing::TempDir()) / name).string();
+}
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Pair_Values {
+    float nc, r0, cutoff, d0, rmin, alpha;
+    int ref;
+};
+
+void Expect_Pair(const Atoms_Conf_List& c, std::string_view cat, std::string_view an, const Pair_Values& v,
+                 float tol = 1.0e-4f) {
+    const std::size_t i = std::size_t(Species(c, cat)), j = std::size_t(Species(c, an));
+    for (auto [a, b] : {std::pair{i, j}, std::pair{j, i}}) {
+        EXPECT_NEAR(BVEL_Nc(a, b), v.nc, tol) << cat << "-" << an;
+        EXPECT_NEAR(BVEL_R0(a, b), v.r0, tol) << cat << "-" << an;
+        EXPECT_NEAR(BVEL_Cutoff(a, b), v.cutoff, tol) << cat << "-" << an;
+        EXPECT_NEAR(BVEL_D0(a, b), v.d0, tol) << cat << "-" << an;
+        EXPECT_NEAR(BVEL_Rmin(a, b), v.rmin, tol) << cat << "-" << an;
+        EXPECT_NEAR(BVEL_Alpha(a, b), v.alpha, tol) << cat << "-" << an;
+        EXPECT_EQ(Pair_Ref(a, b), v.ref) << cat << "-" << an;
+    }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ oxide table
+
+TEST(BVELOxideTable, PrintedRowsAndAmmonium) {
+    using namespace LTCX_BV_Tables;
+    Set_BVEL_Oxide_Table();
+    ASSERT_EQ(BVEL_Oxide_Table.size(), 132u);
+    EXPECT_EQ(Find_BVEL_Oxide_Row("H+1"), 1);
+    EXPECT_EQ(Find_BVEL_Oxide_Row("MG+2"), 11);
+    EXPECT_EQ(Find_BVEL_Oxide_Row("W+6"), 132);
+    // Ammonium is NH+1 as a species, NH4+1 as the row key.
+    EXPECT_EQ(Find_BVEL_Oxide_Row("NH+1"), 9);
+    EXPECT_EQ(Find_BVEL_Oxide_Row("NH4+1"), 9);
+    EXPECT_EQ(Find_BVEL_Oxide_Row("XX+1"), 0);
+    const auto& cs = BVEL_Oxide_Table[110];
+    EXPECT_EQ(cs.Symb, "CS+1");
+    EXPECT_FLOAT_EQ(cs.Nc, 11.79f);
+    EXPECT_FLOAT_EQ(cs.Rmin, 3.13121f);
+    EXPECT_FLOAT_EQ(cs.D0, 0.23307f);
+    for (const auto& r : BVEL_Oxide_Table) EXPECT_EQ(r.Ref_Num, 33) << r.Symb;
+    Remove_BVEL_Oxide_Table();
+    EXPECT_TRUE(BVEL_Oxide_Table.empty());
+}
+
+// --------------------------------------------------------- Set_BVEL_Table
+
+TEST(SetBVELTable, SourcesAndGaps) {
+    // Zero species: message, earlier matrices untouched.
+    auto lio = Conf({{"Li1", "Li", 1}, {"O1", "O", -2}});
+    Set_BVEL_Table(lio);
+    ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    Expect_Pair(lio, "LI+1", "O-2", {5.021f, 1.17096f, 5.5f, 0.98816f, 1.94001f, 1.937984f, 33});
+    Atoms_Conf_List empty;
+    Set_BVEL_Table(empty);
+    EXPECT_TRUE(ERR_BVS);
+    EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_BVS_Mess)),
+              " The number of different species is zero, tables cannot be set");
+    EXPECT_EQ(BVEL_D0.rows(), 2u);
+
+    // Only anions: allocated, all zero, no error.
+    auto anions = Conf({{"O1", "O", -2}, {"F1", "F", -1}});
+    Set_BVEL_Table(anions);
+    EXPECT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    EXPECT_EQ(BVEL_D0.rows(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+        for (std::size_t j = 0; j < 2; ++j) EXPECT_EQ(BVEL_D0(i, j), 0.0f);
+
+    // FE+3 with O-2 and F-1: the anion message without lines; with lines
+    // that do not name FE+3-F-1, record 40 for O-2 and 0 for F-1.
+    auto fe = Conf({{"Fe1", "Fe", 3}, {"O1", "O", -2}, {"F1", "F", -1}});
+    Set_BVEL_Table(fe);
+    EXPECT_TRUE(ERR_BVS);
+    EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_BVS_Mess)), " Anion not found on the internal list: F-1");
+    const std::vector<std::string> none = {"   "};
+    Set_BVEL_Table(fe, 1, none);
+    EXPECT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    Expect_Pair(fe, "FE+3", "O-2", {5.733f, 1.7084f, 5.0f, 1.66681f, 1.86647f, 2.380952f, 33});
+    Expect_Pair(fe, "FE+3", "F-1", {0, 0, 0, 0, 0, 0, 0});
+
+    // H+1: cutoff 4.0 from the oxide table, 4.5 on the derived source.
+    auto h = Conf({{"H1", "H", 1}, {"O1", "O", -2}});
+    Set_BVEL_Table(h);
+    EXPECT_FLOAT_EQ(BVEL_Cutoff(0, 1), 4.0f);
+    Set_BVEL_Table(h, std::nullopt, {}, true);
+    EXPECT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    EXPECT_FLOAT_EQ(BVEL_Cutoff(0, 1), 4.5f);
+
+    // The derived source reproduces the oxide row of MG+2.
+    auto mg = Conf({{"Mg1", "Mg", 2}, {"O1", "O", -2}});
+    Set_BVEL_Table(mg, std::nullopt, {}, true);
+    EXPECT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    Expect_Pair(mg, "MG+2", "O-2", {5.897f, 1.48398f, 5.5f, 1.57554f, 1.95627f, 1.953125f, 33});
+
+    // A soft slot with Nc 0 (AG+1 with SE-2) gets 6.0.
+    auto ag = Conf({{"Ag1", "Ag", 1}, {"Se1", "Se", -2}});
+    Set_BVEL_Table(ag, std::nullopt, {}, true);
+    EXPECT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    EXPECT_FLOAT_EQ(BVEL_Nc(0, 1), 6.0f);
+}
+
+TEST(SetBVELTable, UserEnergyLines) {
+    auto lio = Conf({{"Li1", "Li", 1}, {"O1", "O", -2}, {"F1", "F", -1}});
+    // The gap at F-1 applies the lines; the user's LI+1-O-2 line then wins
+    // over the table row, although the row is stored after nothing else.
+    const std::vector<std::string> lines = {"o-2 li+1 5 1.17 5.5 0.99 1.94 1.94",
+                                            "LI+1 F-1 4 1.1 5.0 0.5 1.8 2.0"};
+    Set_BVEL_Table(lio, 2, lines);
+    ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    Expect_Pair(lio, "LI+1", "O-2", {5, 1.17f, 5.5f, 0.99f, 1.94f, 1.94f, 0});
+    Expect_Pair(lio, "LI+1", "F-1", {4, 1.1f, 5.0f, 0.5f, 1.8f, 2.0f, 0});
+
+    // Without a gap the lines are never applied.
+    auto only_o = Conf({{"Li1", "Li", 1}, {"O1", "O", -2}});
+    Set_BVEL_Table(only_o, 1, lines);
+    Expect_Pair(only_o, "LI+1", "O-2", {5.021f, 1.17096f, 5.5f, 0.98816f, 1.94001f, 1.937984f, 33});
+
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    for (const Case& c : {Case{"LI+1 F-1 4 1.1 5.0 0.5 1.8", "Cation-Anion {Nc,R0,Cutoff,D0,Rmin,alpha} parameters must be provided"},
+                          Case{"O-2 F-1 4 1.1 5.0 0.5 1.8 2.0", "One of the given cations is not found in the atom list"},
+                          Case{"NA+1 F-1 4 1.1 5.0 0.5 1.8 2.0", "The given Cation or Anion cannot be found in the atom list"},
+                          Case{"LI+1 F-1 4 1.1 5.0 x 1.8 2.0",
+                               "Cation-Anion {Nc,R0,Cutoff,D0,Rmin,alpha} are not numbers in: LI+1 F-1 4 1.1 5.0 x 1.8 2.0"}}) {
+        const std::vector<std::string> bad = {"", c.line};
+        Set_BVEL_Table(lio, 2, bad);
+        EXPECT_TRUE(ERR_BVS) << c.line;
+        EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_BVS_Mess)), c.message);
+    }
+    // The next call starts clean.
+    Set_BVEL_Table(only_o);
+    EXPECT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+}
+
+TEST(SetBVELTable, UserBondValenceLinesOnTheDerivedSource) {
+    auto kn = Conf({{"K1", "K", 1}, {"N1", "N", -3}});
+    // K+1-N-3 has no soft parameters.
+    Set_BVEL_Table(kn, std::nullopt, {}, true);
+    EXPECT_TRUE(ERR_BVS);
+    EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_BVS_Mess)), " Bond-Valence parameters not found for pair: K+1-N-3");
+
+    // Rmin = 2.1 (0.9185 + 0.2285 |0.07328 - 0.197|) - 0.4 ln(1/6) = 2.70492;
+    // D0 = 14.4 x 0.4^2 x 1 x 3 / (2 x 2.70492 x sqrt(4 x 2)) = 0.45173.
+    const std::vector<std::string> lines = {"K+1 N-3 2.1 0.4 6"};
+    Set_BVEL_Table(kn, std::nullopt, lines, true, 1);
+    ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    Expect_Pair(kn, "K+1", "N-3", {6.0f, 2.1f, 4.5f, 0.45173f, 2.70492f, 2.5f, 0});
+
+    // A line is taken for the pair its two species name, not for a symbol
+    // inside another one (C+4 is not TC+4); C+4-CL-1 has no soft parameters.
+    auto ctc = Conf({{"C1", "C", 4}, {"Tc1", "Tc", 4}, {"Cl1", "Cl", -1}});
+    const std::vector<std::string> tc_only = {"TC+4 CL-1 2.0 0.4 6"};
+    Set_BVEL_Table(ctc, std::nullopt, tc_only, true, 1);
+    EXPECT_TRUE(ERR_BVS);
+    EXPECT_NE(std::string(ERR_BVS_Mess).find("there's no pair: C+4-CL-1"), std::string::npos) << ERR_BVS_Mess;
+
+    struct Case {
+        const char* line;
+        const char* start;
+    };
+    for (const Case& c : {Case{"K+1 N-3 2.1 0 6", "The softness b of a bond-valence line must be positive"},
+                          Case{"K+1 N-3 2.1 abc 6", "A bond-valence line needs the numbers R0, b and Nc"},
+                          Case{"K+1 N-3 2.1 0.4", "A bond-valence line needs the numbers R0, b and Nc"}}) {
+        const std::vector<std::string> bad = {c.line};
+        Set_BVEL_Table(kn, std::nullopt, bad, true, 1);
+        EXPECT_TRUE(ERR_BVS) << c.line;
+        EXPECT_EQ(std::string(ERR_BVS_Mess).rfind(c.start, 0), 0u) << ERR_BVS_Mess;
+        EXPECT_NE(std::string(ERR_BVS_Mess).find(c.line), std::string::npos) << ERR_BVS_Mess;
+    }
+}
