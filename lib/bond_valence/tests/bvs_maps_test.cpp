@@ -1,6 +1,7 @@
 #include "bond_valence/bvs_maps.hpp"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <filesystem>
@@ -245,4 +246,218 @@ TEST(SetBVELTable, UserBondValenceLinesOnTheDerivedSource) {
         EXPECT_EQ(std::string(ERR_BVS_Mess).rfind(c.start, 0), 0u) << ERR_BVS_Mess;
         EXPECT_NE(std::string(ERR_BVS_Mess).find(c.line), std::string::npos) << ERR_BVS_Mess;
     }
+}
+
+// ------------------------------------------------------------ energy map
+
+namespace {
+
+// Li+1 (the test ion, left out of the frame), Mg+2 at the origin and O-2
+// 2.5 A along a in a 20 A cubic cell, radii set by hand.
+Atoms_Conf_List Line_Frame(float o_x = 0.125f) {
+    auto c = Conf({{"Li1", "Li", 1, {0.5f, 0.5f, 0.5f}}, {"Mg1", "Mg", 2}, {"O1", "O", -2, {o_x, 0, 0}}});
+    c.Radius[std::size_t(Species(c, "LI+1"))] = 0.9f;
+    c.Radius[std::size_t(Species(c, "MG+2"))] = 0.86f;
+    c.Radius[std::size_t(Species(c, "O-2"))] = 1.26f;
+    Set_BVEL_Table(c);
+    EXPECT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    return c;
+}
+
+}  // namespace
+
+TEST(CalcMapBVEL, EnergyAlongALineMatchesTheFormulas) {
+    const auto c = Line_Frame();
+    const auto cell = Cubic(20);
+    const auto g = Group("P 1");
+    // E at x = i/16: Morse to O-2 (LI+1-O-2: D0 0.98816, Rmin 1.94001,
+    // alpha 1.937984) plus 14.3996448 x 2/sqrt(1 x 3) x (erfc(d/rho)/d -
+    // erfc(8/rho)/8) to Mg+2, rho = 0.74 (0.9 + 0.86), over every image
+    // within 8 A, d at least 1e-4 A, principal quantum numbers 1 (Li)
+    // and 3 (Mg) of the softBV ion data; numpy and scipy.special.erfc.
+    const double want[16] = {166257.81554976985,      9.129550560029763,     1736.1642498189406,
+                             6.8061794579484625,      -0.554864850569275,    -0.05833279017566972,
+                             -0.005245918285711663,   -0.00046588440240880004, -4.132902225108069e-05,
+                             0.0,                     8.408614853950528e-16, 3.054819565403197e-11,
+                             -4.1140840394462986e-05, -0.0002591641683216896, 0.03888280011311784,
+                             2.2652450321091697};
+    std::vector<float> E;
+    BVEL_Window w{0.06f};
+    Calc_Map_BVEL(c, g, cell, Temp("line"), 16, 1, 1, "li+1", 8.0f, &w, std::nullopt, &E);
+    ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    ASSERT_EQ(E.size(), 16u);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(E[std::size_t(i)], want[i], 2e-5 * std::abs(want[i]) + 2e-6) << i;
+    EXPECT_NEAR(w.Emin, want[4], 1e-5);
+    EXPECT_EQ(w.Npix, 1);
+    EXPECT_NEAR(w.Volume, 20.0f / 16 * 20 * 20, 1e-3);
+    // Points up to 0.0452 eV: i = 4 to 14.
+    BVEL_Window wide{0.6f};
+    Calc_Map_BVEL(c, g, cell, Temp("line"), 16, 1, 1, "LI+1", 8.0f, &wide);
+    EXPECT_EQ(wide.Npix, 11);
+    EXPECT_TRUE(std::filesystem::exists(Temp("line_bvel.pgrid")));
+    EXPECT_FALSE(std::filesystem::exists(Temp("line.map")));  // no Density_Output, no map
+}
+
+TEST(CalcMapBVEL, ImageAtTheCutoffCountsOneBeyondDoesNot) {
+    // O-2 at x = 0.5: the points x = 0.25 and 0.75 lie exactly 5 A away.
+    const auto c = Line_Frame(0.5f);
+    const auto cell = Cubic(20);
+    const auto g = Group("P 1");
+    std::vector<float> at, beyond;
+    Calc_Map_BVEL(c, g, cell, Temp("edge"), 4, 1, 1, "LI+1", 5.0f, nullptr, false, &at);
+    ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    // 0.98816 ((exp(1.937984 (1.94001 - 5)) - 1)^2 - 1)
+    const double morse5 = 0.98816 * (std::pow(std::exp(1.937984 * (1.94001 - 5.0)) - 1.0, 2) - 1.0);
+    EXPECT_NEAR(at[1], morse5, 1e-6);
+    EXPECT_NEAR(at[3], morse5, 1e-6);
+    // The point list shows both terms at x = 0.25 (the shifted Coulomb
+    // term of Mg+2, 5 A away, is 0 there).
+    const std::string map = Read(Temp("edge.map"));
+    EXPECT_NE(map.find("   0.25000   0.00000   0.00000     -0.005246           2\n"), std::string::npos) << map;
+    Calc_Map_BVEL(c, g, cell, Temp("edge"), 4, 1, 1, "LI+1", 4.9999f, nullptr, std::nullopt, &beyond);
+    EXPECT_EQ(beyond[1], 0.0f);
+    EXPECT_EQ(beyond[3], 0.0f);
+}
+
+TEST(CalcMapBVEL, WindowOnAnEmptyFrameAndThreadCounts) {
+    // Only test-ion atoms: every value 0, Delta 0 keeps all 64 points, whose
+    // cells fill the unit cell.
+    auto c = Conf({{"Li1", "Li", 1}, {"Li2", "Li", 1, {0.5f, 0.5f, 0.5f}}});
+    Set_BVEL_Table(c);
+    const auto cell = Cubic(5);
+    BVEL_Window w{0.0f};
+    std::vector<float> E;
+    Calc_Map_BVEL(c, Group("P 1"), cell, Temp("empty"), 4, 4, 4, "LI+1", 6.0f, &w, std::nullopt, &E);
+    ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    EXPECT_EQ(w.Emin, 0.0f);
+    EXPECT_EQ(w.Npix, 64);
+    EXPECT_NEAR(w.Volume, 125.0f, 1e-3);
+
+    // The same grid on one thread and on several.
+    const auto line = Line_Frame(0.3f);
+    std::vector<float> one, many;
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    Calc_Map_BVEL(line, Group("P 1"), Cubic(20), Temp("t"), 6, 5, 7, "LI+1", 8.0f, nullptr, std::nullopt, &one);
+    omp_set_num_threads(4);
+    Calc_Map_BVEL(line, Group("P 1"), Cubic(20), Temp("t"), 6, 5, 7, "LI+1", 8.0f, nullptr, std::nullopt, &many);
+    omp_set_num_threads(threads);
+    EXPECT_EQ(one, many);
+}
+
+TEST(CalcMapBVEL, RefusedInputs) {
+    auto c = Line_Frame();
+    const auto cell = Cubic(20);
+    const auto g = Group("P 1");
+    std::vector<float> E{1.0f};
+    Calc_Map_BVEL(c, g, cell, Temp("x"), 4, 4, 4, "O-2 ", 8.0f, nullptr, std::nullopt, &E);
+    // O-2 is in the species table: it is a valid test ion.
+    EXPECT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    Calc_Map_BVEL(c, g, cell, Temp("x"), 4, 4, 4, "NA+1", 8.0f, nullptr, std::nullopt, &E);
+    EXPECT_TRUE(ERR_BVS);
+    EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_BVS_Mess)), "The point atom NA+1 is not in the Species Table");
+    EXPECT_TRUE(E.empty());
+    // A stale error does not end the next call.
+    Calc_Map_BVEL(c, g, cell, Temp("x"), 4, 4, 4, "LI+1", 8.0f);
+    EXPECT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    // A species without principal quantum number and a same-sign frame.
+    c.Species[std::size_t(Species(c, "MG+2"))] = "QQ+2";
+    Calc_Map_BVEL(c, g, cell, Temp("x"), 4, 4, 4, "LI+1", 8.0f);
+    EXPECT_TRUE(ERR_BVS);
+    EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_BVS_Mess)),
+              "No principal quantum number for species QQ+2: the Coulomb term cannot be formed");
+    // A map that cannot be written is reported.
+    c = Line_Frame();
+    Calc_Map_BVEL(c, g, cell, Temp("no/such/dir/x"), 4, 4, 4, "LI+1", 8.0f, nullptr, true);
+    EXPECT_TRUE(ERR_BVS);
+    EXPECT_EQ(std::string(ERR_BVS_Mess).rfind("Cannot create the map file", 0), 0u) << ERR_BVS_Mess;
+}
+
+// -------------------------------------------------------------- BVS map
+
+namespace {
+
+Atoms_Conf_List MgO_Frame() {
+    auto c = Conf({{"Mg1", "Mg", 2}, {"O1", "O", -2, {0.5f, 0.5f, 0.5f}}}, false);
+    Set_BVS_Table(c);
+    EXPECT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    return c;
+}
+
+std::vector<std::string> Position_Lines(const std::string& map) {
+    std::vector<std::string> out;
+    std::istringstream in(map);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] == '#') out.push_back(line);
+    return out;
+}
+
+}  // namespace
+
+TEST(CalcMapBVS, MgOSumAtTheMgSitesAndFavourablePositions) {
+    const auto c = MgO_Frame();
+    const auto cell = Cubic(4.212f);
+    const auto g = Group("F m -3 m");
+    std::vector<float> B;
+    Calc_Map_BVS(c, g, cell, Temp("mgo"), 8, 8, 8, "MG+2", 3.0f, std::nullopt, nullptr, &B);
+    ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    // Six O-2 at a/2: 6 exp((1.693 - 2.106)/0.37) = 1.965 (Brown and Altermatt).
+    const double bvs = 6.0 * std::exp((1.693 - 4.212 / 2) / 0.37);
+    EXPECT_NEAR(B[0], bvs, 1e-4);
+    EXPECT_NEAR(B[0], 1.965, 5e-4);
+    const std::string map = Read(Temp("mgo.map"));
+    EXPECT_EQ(map.rfind("BVS Map Calculations using Valdris Program\n"
+                        "BVS Map for species MG+2\n"
+                        "CELL       4.2120      4.2120      4.2120     90.000  90.000  90.000\n"
+                        "SPGR  F m -3 m\n"
+                        " => Global distance cutoff:    3.0000 angstroms\n",
+                        0),
+              0u)
+        << map;
+    EXPECT_NE(map.find("GRID      8     8     8     0     7     0     7     0     7\nDENSITY_MAP\n"),
+              std::string::npos);
+    // The four Mg sites, each once, in grid order (equal deviations).
+    const auto sites = Position_Lines(map);
+    ASSERT_EQ(sites.size(), 4u) << map;
+    EXPECT_EQ(sites[0], "#   1  Position: (   0.00000   0.00000   0.00000)  Valence:    1.965");
+    EXPECT_EQ(sites[1], "#   2  Position: (   0.50000   0.50000   0.00000)  Valence:    1.965");
+    EXPECT_EQ(sites[2], "#   3  Position: (   0.50000   0.00000   0.50000)  Valence:    1.965");
+    EXPECT_EQ(sites[3], "#   4  Position: (   0.00000   0.50000   0.50000)  Valence:    1.965");
+
+    // On a finer grid candidates around the origin also stand below the
+    // upper cell faces; measured through the lattice they are one site.
+    Calc_Map_BVS(c, g, cell, Temp("mgo32"), 32, 32, 32, "MG+2", 3.0f);
+    ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    EXPECT_EQ(Position_Lines(Read(Temp("mgo32.map"))).size(), 4u);
+}
+
+TEST(CalcMapBVS, WindowVolumeAndErrors) {
+    const auto c = MgO_Frame();
+    const auto cell = Cubic(4.212f);
+    const auto g = Group("F m -3 m");
+    // Deviation 0.035 at the four Mg sites: only they are kept with Delta 0.05.
+    float volume = -1;
+    std::vector<float> B;
+    ERR_BVS = true;  // a stale error does not end the call
+    Calc_Map_BVS(c, g, cell, Temp("win"), 8, 8, 8, "MG+2", 3.0f, 0.05f, &volume, &B);
+    ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    EXPECT_NEAR(volume, 4 * std::pow(4.212 / 8, 3), 1e-4);
+    EXPECT_EQ(std::count_if(B.begin(), B.end(), [](float b) { return b != 0.0f; }), 4);
+    EXPECT_TRUE(std::filesystem::exists(Temp("win_bvs.pgrid")));
+
+    Calc_Map_BVS(c, g, cell, Temp("no/such/dir/win"), 8, 8, 8, "MG+2", 3.0f);
+    EXPECT_TRUE(ERR_BVS);
+    EXPECT_EQ(std::string(ERR_BVS_Mess).rfind("Cannot create the map file", 0), 0u) << ERR_BVS_Mess;
+    Calc_Map_BVS(c, g, cell, Temp("x"), 8, 8, 8, "O-1", 3.0f);
+    EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_BVS_Mess)), "The point atom O-1 is not in the Species Table");
+}
+
+TEST(MapFile, GeneralNumberForm) {
+    struct Case {
+        double v;
+        const char* text;
+    };
+    for (const Case& c : {Case{0.5, "   0.50000    "}, Case{12.345, "    12.345    "},
+                          Case{123456.0, "   0.12346E+06"}, Case{1.0e-7, "   0.10000E-06"}})
+        EXPECT_EQ(LTCX_Format::Fmt_G(c.v, 14, 5), c.text) << c.v;
 }
