@@ -70,12 +70,14 @@ bool User_BV_Pair(const Atoms_Conf_List& conf, int cation, int anion, std::span<
         const int p = Species_Number(conf, words[0]), q = Species_Number(conf, words[1]);
         if (!((p == cation && q == anion) || (p == anion && q == cation))) continue;
         if (count < 5 || !Word_Real(words[2], r0) || !Word_Real(words[3], b) || !Word_Real(words[4], nc))
-            return Set_Error(ERR_BVS, ERR_BVS_Mess,
-                             "A bond-valence line needs the numbers R0, b and Nc: " + std::string(Trimmed(line)));
+            return Set_Error(
+                ERR_BVS, ERR_BVS_Mess,
+                "A bond-valence line needs the numbers R0, b and Nc: " + std::string(Trimmed(line)));
         // alpha = 1/b: a softness of 0 has no energy landscape.
         if (!(b > 0.0f))
-            return Set_Error(ERR_BVS, ERR_BVS_Mess,
-                             "The softness b of a bond-valence line must be positive: " + std::string(Trimmed(line)));
+            return Set_Error(
+                ERR_BVS, ERR_BVS_Mess,
+                "The softness b of a bond-valence line must be positive: " + std::string(Trimmed(line)));
         found = true;
         return true;
     }
@@ -114,15 +116,16 @@ void Set_BVEL_User_Pairs(const Atoms_Conf_List& Conf, int N_Lines, std::span<con
         for (auto& w : words) w = Fixed_Text(w, 12);
         const int p = Species_Number(Conf, words[0]), q = Species_Number(Conf, words[1]);
         if (Conf.N_Species < 1 || p == 0 || q == 0)
-            return void(
-                Set_Error(ERR_BVS, ERR_BVS_Mess, "The given Cation or Anion cannot be found in the atom list"));
+            return void(Set_Error(ERR_BVS, ERR_BVS_Mess,
+                                  "The given Cation or Anion cannot be found in the atom list"));
         const int lo = std::min(p, q), hi = std::max(p, q);
         if (lo > Conf.N_Cations)
             return void(
                 Set_Error(ERR_BVS, ERR_BVS_Mess, "One of the given cations is not found in the atom list"));
         if (BVEL_D0.rows() < std::size_t(Conf.N_Species))
-            return void(Set_Error(ERR_BVS, ERR_BVS_Mess,
-                                  "The energy pair tables are not set for this atom list: run Set_BVEL_Table"));
+            return void(
+                Set_Error(ERR_BVS, ERR_BVS_Mess,
+                          "The energy pair tables are not set for this atom list: run Set_BVEL_Table"));
         Energy_Pair e;
         if (!Word_Real(words[2], e.Nc) || !Word_Real(words[3], e.R0) || !Word_Real(words[4], e.Cutoff) ||
             !Word_Real(words[5], e.D0) || !Word_Real(words[6], e.Rmin) || !Word_Real(words[7], e.Alpha))
@@ -134,15 +137,15 @@ void Set_BVEL_User_Pairs(const Atoms_Conf_List& Conf, int N_Lines, std::span<con
     }
 }
 
-void Set_BVEL_Table(const Atoms_Conf_List& Conf, std::optional<int> N_Lines, std::span<const std::string> Lines,
-                    bool Soft, std::optional<int> N_BV_Lines) {
+void Set_BVEL_Table(const Atoms_Conf_List& Conf, std::optional<int> N_Lines,
+                    std::span<const std::string> Lines, bool Soft, std::optional<int> N_BV_Lines) {
     namespace T = LTCX_BV_Tables;
     // A stale error from an earlier call must not end this one early.
     Init_Err_BVS();
     const int n = Conf.N_Species;
     if (n <= 0)
-        return void(
-            Set_Error(ERR_BVS, ERR_BVS_Mess, " The number of different species is zero, tables cannot be set"));
+        return void(Set_Error(ERR_BVS, ERR_BVS_Mess,
+                              " The number of different species is zero, tables cannot be set"));
     for (auto* m : {&BVEL_Nc, &BVEL_R0, &BVEL_Cutoff, &BVEL_D0, &BVEL_Rmin, &BVEL_Alpha})
         m->resize(std::size_t(n), std::size_t(n), 0.0f);
     Pair_Ref.resize(std::size_t(n), std::size_t(n), 0);
@@ -164,8 +167,9 @@ void Set_BVEL_Table(const Atoms_Conf_List& Conf, std::optional<int> N_Lines, std
             const int row = T::Find_BVEL_Oxide_Row(symbol(c));
             if (row == 0) {
                 if (!N_Lines)
-                    return void(Set_Error(ERR_BVS, ERR_BVS_Mess,
-                                          " Cation not found on the internal list: " + Fixed_Text(symbol(c), 4)));
+                    return void(
+                        Set_Error(ERR_BVS, ERR_BVS_Mess,
+                                  " Cation not found on the internal list: " + Fixed_Text(symbol(c), 4)));
                 if (!apply_user()) return;
                 continue;
             }
@@ -177,8 +181,9 @@ void Set_BVEL_Table(const Atoms_Conf_List& Conf, std::optional<int> N_Lines, std
                 } else if (N_Lines) {
                     if (!apply_user()) return;
                 } else {
-                    return void(Set_Error(ERR_BVS, ERR_BVS_Mess,
-                                          " Anion not found on the internal list: " + Fixed_Text(symbol(v), 4)));
+                    return void(
+                        Set_Error(ERR_BVS, ERR_BVS_Mess,
+                                  " Anion not found on the internal list: " + Fixed_Text(symbol(v), 4)));
                 }
             }
         }
@@ -209,8 +214,9 @@ void Set_BVEL_Table(const Atoms_Conf_List& Conf, std::optional<int> N_Lines, std
             const int an_row = slot > 0 ? T::Find_Atomic_Properties_Row(symbol(v)) : 0;
             if (an_row == 0) {
                 if (!N_Lines)
-                    return void(Set_Error(ERR_BVS, ERR_BVS_Mess,
-                                          " Anion not found on the internal list: " + Fixed_Text(symbol(v), 4)));
+                    return void(
+                        Set_Error(ERR_BVS, ERR_BVS_Mess,
+                                  " Anion not found on the internal list: " + Fixed_Text(symbol(v), 4)));
                 if (!apply_user()) return;
                 continue;
             }
@@ -227,13 +233,14 @@ void Set_BVEL_Table(const Atoms_Conf_List& Conf, std::optional<int> N_Lines, std
                     continue;
                 }
                 if (!N_BV_Lines)
-                    return void(
-                        Set_Error(ERR_BVS, ERR_BVS_Mess, " Bond-Valence parameters not found for pair: " + pair));
+                    return void(Set_Error(ERR_BVS, ERR_BVS_Mess,
+                                          " Bond-Valence parameters not found for pair: " + pair));
                 bool found = false;
                 if (!User_BV_Pair(Conf, c, v, bv_lines, found, r0, b, nc)) return;
                 if (!found)
-                    return void(Set_Error(ERR_BVS, ERR_BVS_Mess,
-                                          " In the user-provided bond-Valence parameters there's no pair: " + pair));
+                    return void(
+                        Set_Error(ERR_BVS, ERR_BVS_Mess,
+                                  " In the user-provided bond-Valence parameters there's no pair: " + pair));
                 cutoff = 0.0f;
                 ref = 0;
             }

@@ -2,6 +2,8 @@
 // run one grid engine: for every grid point, the lattice translations that
 // can bring an atom of the cell within the cutoff, and a per-point sum over
 // the atoms in list order, so the values never depend on the thread count.
+#include "bond_valence/bvs_maps.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "bond_valence/bvs_maps.hpp"
 #include "crystal/atoms_in_cell.hpp"
 #include "crystal/geometry_primitives.hpp"
 #include "formats/grid_export.hpp"
@@ -23,7 +24,6 @@
 namespace LTCX_BVS_Energy_Calc {
 
 using LTCX_Atom_Lists::Atom_List_Type;
-using LTCX_Math::Vec3;
 using LTCX_Crystal_Metrics::Cell_Type;
 using LTCX_Crystallographic_Symmetry::Space_Group_Type;
 using LTCX_Error::Set_Error;
@@ -34,6 +34,7 @@ using LTCX_Format::Fmt_I;
 using LTCX_Format::Fmt_T;
 using LTCX_Format::Fmt_X;
 using LTCX_Format::Record;
+using LTCX_Math::Vec3;
 using LTCX_Text::Fixed_Text;
 using LTCX_Text::Trimmed;
 
@@ -58,7 +59,8 @@ std::string Upper4(std::string_view s) { return Fixed_Text(LTCX_String_Utilities
 bool Set_Frame(const Atoms_Conf_List& conf, const Space_Group_Type& spg, const Cell_Type& cell,
                std::string_view test, Frame& f) {
     LTCX_Atom_Lists::Allocate_Atom_List(conf.N_Atoms, f.work);
-    for (int i = 0; i < conf.N_Atoms && i < int(conf.Atom.size()); ++i) f.work.Atom[std::size_t(i)] = conf.Atom[std::size_t(i)];
+    for (int i = 0; i < conf.N_Atoms && i < int(conf.Atom.size()); ++i)
+        f.work.Atom[std::size_t(i)] = conf.Atom[std::size_t(i)];
     f.P = Upper4(test);
     const std::string_view key = Trimmed(f.P);
     for (auto& atom : f.work.Atom) {
@@ -120,16 +122,18 @@ void Run_Grid(const Cell_Type& cell, const std::vector<Vec3<float>>& x, int nx, 
                     for (int tz = lz; tz <= hz; ++tz)
                         for (int ty = ly; ty <= hy; ++ty)
                             for (int tx = lx; tx <= hx; ++tx) {
-                                const Vec3<float> image{xm[0] + float(tx), xm[1] + float(ty), xm[2] + float(tz)};
-                                const float d =
-                                    std::max(LTCX_Distances_Angles::Distance_In_Cell(p, image, cell), Min_Distance);
+                                const Vec3<float> image{xm[0] + float(tx), xm[1] + float(ty),
+                                                        xm[2] + float(tz)};
+                                const float d = std::max(
+                                    LTCX_Distances_Angles::Distance_In_Cell(p, image, cell), Min_Distance);
                                 if (d <= cutoff) {
                                     ++terms;
                                     kernel.Add(sum, m, d);
                                 }
                             }
                 }
-                const std::size_t index = std::size_t(i) + std::size_t(nx) * (std::size_t(j) + std::size_t(ny) * std::size_t(k));
+                const std::size_t index =
+                    std::size_t(i) + std::size_t(nx) * (std::size_t(j) + std::size_t(ny) * std::size_t(k));
                 kernel.Value(sum, index);
                 if (counts) (*counts)[index] = terms;
             }
@@ -168,8 +172,8 @@ struct BVEL_Kernel {
 
 struct BVS_Atom {
     bool same_sign;
-    float R;             // repulsion radius
-    float w, d0, B0;     // bond valence
+    float R;          // repulsion radius
+    float w, d0, B0;  // bond valence
 };
 
 struct BVS_Kernel {
@@ -195,7 +199,8 @@ struct BVS_Kernel {
 };
 
 float Grid_Cell_Volume(const Cell_Type& cell, int nx, int ny, int nz) {
-    const float ca = LTCX_Math_General::Cosd_sp(cell.angles[0]), cb = LTCX_Math_General::Cosd_sp(cell.angles[1]),
+    const float ca = LTCX_Math_General::Cosd_sp(cell.angles[0]),
+                cb = LTCX_Math_General::Cosd_sp(cell.angles[1]),
                 cg = LTCX_Math_General::Cosd_sp(cell.angles[2]);
     return cell.lengths[0] / float(nx) * cell.lengths[1] / float(ny) * cell.lengths[2] / float(nz) *
            std::sqrt(std::abs(1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg));
@@ -227,14 +232,14 @@ std::string Reference(int k) {
 
 void Write_Radii(std::ostream& out, const Atoms_Conf_List& conf, int u, int v) {
     out << "   Cation (Eff. radius): " << Fmt_A(conf.Species[std::size_t(u - 1)]) << "("
-        << Fmt_F(conf.Radius[std::size_t(u - 1)], 6, 3) << ")   " << "   Anion  (Eff. radius): "
-        << Fmt_A(conf.Species[std::size_t(v - 1)]) << "(" << Fmt_F(conf.Radius[std::size_t(v - 1)], 6, 3)
-        << ")\n\n";
+        << Fmt_F(conf.Radius[std::size_t(u - 1)], 6, 3) << ")   "
+        << "   Anion  (Eff. radius): " << Fmt_A(conf.Species[std::size_t(v - 1)]) << "("
+        << Fmt_F(conf.Radius[std::size_t(v - 1)], 6, 3) << ")\n\n";
 }
 
 std::string Pair_Head(const Atoms_Conf_List& conf, int u, int v) {
-    return "   Type" + Fmt_I(u, 3) + ": " + Fmt_A(Fixed_Text(conf.Species[std::size_t(u - 1)], 4), 4) + " with type" +
-           Fmt_I(v, 3) + ": " + Fmt_A(Fixed_Text(conf.Species[std::size_t(v - 1)], 4), 4);
+    return "   Type" + Fmt_I(u, 3) + ": " + Fmt_A(Fixed_Text(conf.Species[std::size_t(u - 1)], 4), 4) +
+           " with type" + Fmt_I(v, 3) + ": " + Fmt_A(Fixed_Text(conf.Species[std::size_t(v - 1)], 4), 4);
 }
 
 void Write_Grid_Head(std::ostream& out, int nx, int ny, int nz) {
@@ -263,11 +268,10 @@ bool Write_Map_File(std::string_view base, const Body& body) {
 
 bool Write_PGrid(const std::vector<float>& grid, int nx, int ny, int nz, const Cell_Type& cell,
                  std::string_view title, std::string_view base, std::string_view suffix) {
-    LTCX_Grid_Export::Write_Grid_File({grid, nx, ny, nz}, cell, title, std::string(Trimmed(base)) + std::string(suffix),
-                                      "P");
+    LTCX_Grid_Export::Write_Grid_File({grid, nx, ny, nz}, cell, title,
+                                      std::string(Trimmed(base)) + std::string(suffix), "P");
     if (LTCX_Grid_Export::ERR_Grid_Export)
-        return Set_Error(ERR_BVS, ERR_BVS_Mess,
-                         std::string(Trimmed(LTCX_Grid_Export::ERR_Grid_Export_Mess)));
+        return Set_Error(ERR_BVS, ERR_BVS_Mess, std::string(Trimmed(LTCX_Grid_Export::ERR_Grid_Export_Mess)));
     return true;
 }
 
@@ -280,8 +284,9 @@ float Periodic_Distance(const Vec3<float>& a, const Vec3<float>& b, const Cell_T
     for (int tz = -1; tz <= 1; ++tz)
         for (int ty = -1; ty <= 1; ++ty)
             for (int tx = -1; tx <= 1; ++tx)
-                best = std::min(best, LTCX_Distances_Angles::Distance_In_Cell(
-                                          {0, 0, 0}, {d[0] + float(tx), d[1] + float(ty), d[2] + float(tz)}, cell));
+                best = std::min(best,
+                                LTCX_Distances_Angles::Distance_In_Cell(
+                                    {0, 0, 0}, {d[0] + float(tx), d[1] + float(ty), d[2] + float(tz)}, cell));
     return best;
 }
 
@@ -342,7 +347,8 @@ void Calc_Map_BVEL(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, con
             if (!(b.rho > 0.0f))
                 return void(Set_Error(ERR_BVS, ERR_BVS_Mess,
                                       "The radii of " + std::string(Trimmed(Conf.Species[a])) + " and " +
-                                          std::string(Trimmed(Conf.Species[t])) + " give no screening length"));
+                                          std::string(Trimmed(Conf.Species[t])) +
+                                          " give no screening length"));
             b.C = atom.Charge * f.q_t / std::sqrt(n_t * n[a]) * w;
             b.shift = std::erfc(Dist_Cutoff / b.rho) / Dist_Cutoff;
         }
@@ -352,7 +358,8 @@ void Calc_Map_BVEL(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, con
     const std::size_t npts = std::size_t(ndimx) * std::size_t(ndimy) * std::size_t(ndimz);
     std::vector<float> E(npts, 0.0f);
     std::vector<std::int32_t> contr(npts, 0);
-    Run_Grid(Cell, Positions(f.expanded), ndimx, ndimy, ndimz, Dist_Cutoff, BVEL_Kernel{&atoms, E.data()}, &contr);
+    Run_Grid(Cell, Positions(f.expanded), ndimx, ndimy, ndimz, Dist_Cutoff, BVEL_Kernel{&atoms, E.data()},
+             &contr);
 
     if (Window) {
         Window->Emin = *std::min_element(E.begin(), E.end());
@@ -363,8 +370,8 @@ void Calc_Map_BVEL(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, con
 
     if (Density_Output) {
         const bool ok = Write_Map_File(File_Base, [&](std::ostream& out) {
-            Write_Head(out, "BVEL Map Calculations using Valdris Program", "BVEL Map for species ", f, Cell, SpG,
-                       Dist_Cutoff);
+            Write_Head(out, "BVEL Map Calculations using Valdris Program", "BVEL Map for species ", f, Cell,
+                       SpG, Dist_Cutoff);
             out << " Bond-Valence Energy parameters (D0,Rmin,alpha) for Morse Potential:  "
                    "D0*[{exp(alpha(dmin-d))-1}^2-1]\n"
                 << "   (data read from internal table or provided by the user)\n\n";
@@ -372,9 +379,11 @@ void Calc_Map_BVEL(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, con
                 for (int v = Conf.N_Cations + 1; v <= Conf.N_Cations + Conf.N_Anions; ++v) {
                     const std::size_t a = std::size_t(u - 1), b = std::size_t(v - 1);
                     out << Pair_Head(Conf, u, v) << '\n'
-                        << "    D0  =" << Fmt_F(BVEL_D0(a, b), 9, 5) << "       Rmin =" << Fmt_F(BVEL_Rmin(a, b), 9, 5)
+                        << "    D0  =" << Fmt_F(BVEL_D0(a, b), 9, 5)
+                        << "       Rmin =" << Fmt_F(BVEL_Rmin(a, b), 9, 5)
                         << "  Alpha =" << Fmt_F(BVEL_Alpha(a, b), 9, 5) << '\n'
-                        << "  Av. Coord.=" << Fmt_F(BVEL_Nc(a, b), 9, 5) << "    R0  =" << Fmt_F(BVEL_R0(a, b), 9, 5)
+                        << "  Av. Coord.=" << Fmt_F(BVEL_Nc(a, b), 9, 5)
+                        << "    R0  =" << Fmt_F(BVEL_R0(a, b), 9, 5)
                         << "   R-cutoff =" << Fmt_F(BVEL_Cutoff(a, b), 9, 5) << "   => Reference: "
                         << Reference(Pair_Ref.rows() > a && Pair_Ref.cols() > b ? Pair_Ref(a, b) : 0) << '\n';
                     Write_Radii(out, Conf, u, v);
@@ -385,16 +394,19 @@ void Calc_Map_BVEL(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, con
                 out << "   Principal Quantum Number: " << Fmt_I(std::lround(n[std::size_t(s)]), 3)
                     << " for species: " << Fixed_Text(Conf.Species[std::size_t(s)], 4) << '\n';
             out << " List of atoms  \n"
-                << "      Label  Species       X           Y           Z         Biso     OccFactor    Occupancy \n";
+                << "      Label  Species       X           Y           Z         Biso     OccFactor    "
+                   "Occupancy \n";
             for (const auto& a : f.work.Atom) {
                 if (!a.Active) continue;
                 Record r;
-                r << Fmt_A("Atom ", 5) << Fmt_A(Trimmed(a.Label), 6) << Fmt_A(" " + a.Scatt_Symbol, 6) << Fmt_T{20};
+                r << Fmt_A("Atom ", 5) << Fmt_A(Trimmed(a.Label), 6) << Fmt_A(" " + a.Scatt_Symbol, 6)
+                  << Fmt_T{20};
                 for (float v : {a.X[0], a.X[1], a.X[2], a.Biso, a.Occ, a.Free[0]}) r << Fmt_F(v, 12, 5);
                 out << r << '\n';
             }
             out << "\n Expanded List of atoms  \n"
-                << "    #      Label  Species     X           Y           Z         Biso     OccFactor    Occupancy \n";
+                << "    #      Label  Species     X           Y           Z         Biso     OccFactor    "
+                   "Occupancy \n";
             int count = 0;
             for (const auto& a : f.expanded.Atom) {
                 Record r;
@@ -410,7 +422,8 @@ void Calc_Map_BVEL(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, con
                     << "Volume  fraction for ion mobility in the unit cell:"
                     << Fmt_F(Window->Volume / Cell.volume * 100.0f, 10, 4) << "%\n"
                     << "Minum Energy (in eV):" << Fmt_F(Window->Emin, 10, 4)
-                    << "  Number of pixels with Emin < Energy < Emin+Delta: " << Fmt_I(Window->Npix, 8) << '\n';
+                    << "  Number of pixels with Emin < Energy < Emin+Delta: " << Fmt_I(Window->Npix, 8)
+                    << '\n';
             }
             Write_Grid_Head(out, ndimx, ndimy, ndimz);
             if (*Density_Output) {
@@ -421,14 +434,16 @@ void Calc_Map_BVEL(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, con
                 for (int k = 0; k < ndimz; ++k)
                     for (int j = 0; j < ndimy; ++j)
                         for (int i = 0; i < ndimx; ++i, ++idx)
-                            out << Fmt_F(float(i) / float(ndimx), 10, 5) << Fmt_F(float(j) / float(ndimy), 10, 5)
+                            out << Fmt_F(float(i) / float(ndimx), 10, 5)
+                                << Fmt_F(float(j) / float(ndimy), 10, 5)
                                 << Fmt_F(float(k) / float(ndimz), 10, 5) << Fmt_F(E[idx], 14, 6)
                                 << Fmt_I(contr[idx], 12) << '\n';
             }
         });
         if (!ok) return;
     }
-    if (!Write_PGrid(E, ndimx, ndimy, ndimz, Cell, "Bond Valence Energy Landscape", File_Base, "_bvel")) return;
+    if (!Write_PGrid(E, ndimx, ndimy, ndimz, Cell, "Bond Valence Energy Landscape", File_Base, "_bvel"))
+        return;
     if (Energy_Map) *Energy_Map = std::move(E);
 }
 
@@ -440,8 +455,9 @@ void Calc_Map_BVS(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, cons
     if (Conf.N_Atoms < 1 || ndimx < 1 || ndimy < 1 || ndimz < 1) return;
     const int ns = Conf.N_Species;
     if (!Matrices_Fit(BVS_d0, ns) || !Matrices_Fit(BVS_B0, ns))
-        return void(Set_Error(ERR_BVS, ERR_BVS_Mess,
-                              "The bond-valence pair tables are not set for this atom list: run Set_BVS_Table"));
+        return void(
+            Set_Error(ERR_BVS, ERR_BVS_Mess,
+                      "The bond-valence pair tables are not set for this atom list: run Set_BVS_Table"));
     Frame f;
     if (!Set_Frame(Conf, SpG, Cell, Test_Species, f)) return;
 
@@ -451,7 +467,8 @@ void Calc_Map_BVS(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, cons
     if (sign == std::string_view::npos) sign = sym.find('-');
     float V = 0.0f;
     {
-        const std::string digits = sign == std::string_view::npos ? std::string() : std::string(sym.substr(sign + 1));
+        const std::string digits =
+            sign == std::string_view::npos ? std::string() : std::string(sym.substr(sign + 1));
         char* end = nullptr;
         V = digits.empty() ? 0.0f : std::strtof(digits.c_str(), &end);
         if (digits.empty() || end != digits.c_str() + digits.size())
@@ -472,15 +489,15 @@ void Calc_Map_BVS(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, cons
         b.B0 = BVS_B0(t, a);
         if (!b.same_sign && !(b.B0 > 0.0f))
             return void(Set_Error(ERR_BVS, ERR_BVS_Mess,
-                                  "No bond-valence B0 for the pair " + std::string(Trimmed(Conf.Species[t])) + "-" +
-                                      std::string(Trimmed(Conf.Species[a]))));
+                                  "No bond-valence B0 for the pair " + std::string(Trimmed(Conf.Species[t])) +
+                                      "-" + std::string(Trimmed(Conf.Species[a]))));
         atoms.push_back(b);
     }
 
     const std::size_t npts = std::size_t(ndimx) * std::size_t(ndimy) * std::size_t(ndimz);
     std::vector<float> B(npts, 0.0f), rep(npts, 0.0f);
-    Run_Grid(Cell, Positions(f.expanded), ndimx, ndimy, ndimz, Dist_Cutoff, BVS_Kernel{&atoms, B.data(), rep.data()},
-             nullptr);
+    Run_Grid(Cell, Positions(f.expanded), ndimx, ndimy, ndimz, Dist_Cutoff,
+             BVS_Kernel{&atoms, B.data(), rep.data()}, nullptr);
 
     struct Site {
         Vec3<float> x;
@@ -506,7 +523,8 @@ void Calc_Map_BVS(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, cons
                 for (int i = 0; i < ndimx; ++i, ++idx) {
                     const float dev = std::abs(B[idx] - V);
                     if (!(dev < 0.15f)) continue;
-                    const Vec3<float> p{float(i) / float(ndimx), float(j) / float(ndimy), float(k) / float(ndimz)};
+                    const Vec3<float> p{float(i) / float(ndimx), float(j) / float(ndimy),
+                                        float(k) / float(ndimz)};
                     auto same = std::find_if(sites.begin(), sites.end(), [&](const Site& s) {
                         return Periodic_Distance(s.x, p, Cell) < 0.8f;
                     });
@@ -529,8 +547,8 @@ void Calc_Map_BVS(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, cons
         for (int u = 1; u <= Conf.N_Cations; ++u)
             for (int v = Conf.N_Cations + 1; v <= Conf.N_Cations + Conf.N_Anions; ++v) {
                 const std::size_t a = std::size_t(u - 1), b = std::size_t(v - 1);
-                out << Pair_Head(Conf, u, v) << " d0=" << Fmt_F(BVS_d0(a, b), 6, 3) << "    B0="
-                    << Fmt_F(BVS_B0(a, b), 6, 3) << "   => Reference: "
+                out << Pair_Head(Conf, u, v) << " d0=" << Fmt_F(BVS_d0(a, b), 6, 3)
+                    << "    B0=" << Fmt_F(BVS_B0(a, b), 6, 3) << "   => Reference: "
                     << Reference(Pair_Ref.rows() > a && Pair_Ref.cols() > b ? Pair_Ref(a, b) : 0) << '\n';
                 Write_Radii(out, Conf, u, v);
             }
@@ -544,7 +562,8 @@ void Calc_Map_BVS(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, cons
         }
         if (Delta && Volume) {
             out << "\nValue of delta for volumen calculation:" << Fmt_F(*Delta, 10, 4) << " valence units\n"
-                << "Available volume for ion mobility in the unit cell:" << Fmt_F(*Volume, 10, 4) << " angstroms^3\n"
+                << "Available volume for ion mobility in the unit cell:" << Fmt_F(*Volume, 10, 4)
+                << " angstroms^3\n"
                 << "Volume  fraction for ion mobility in the unit cell:"
                 << Fmt_F(*Volume / Cell.volume * 100.0f, 10, 4) << "%\n";
         }
@@ -552,8 +571,9 @@ void Calc_Map_BVS(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, cons
             out << "! List ot favourable positions for inserting the species " << sym << '\n';
             for (std::size_t k = 0; k < order.size(); ++k) {
                 const Site& s = sites[order[k]];
-                out << "#" << Fmt_I(long(k + 1), 4) << "  Position: (" << Fmt_F(s.x[0], 10, 5) << Fmt_F(s.x[1], 10, 5)
-                    << Fmt_F(s.x[2], 10, 5) << ")  Valence: " << Fmt_F(s.sum, 8, 3) << '\n';
+                out << "#" << Fmt_I(long(k + 1), 4) << "  Position: (" << Fmt_F(s.x[0], 10, 5)
+                    << Fmt_F(s.x[1], 10, 5) << Fmt_F(s.x[2], 10, 5) << ")  Valence: " << Fmt_F(s.sum, 8, 3)
+                    << '\n';
             }
         }
         Write_Grid_Head(out, ndimx, ndimy, ndimz);

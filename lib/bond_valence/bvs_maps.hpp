@@ -56,9 +56,10 @@ struct BVEL_Window {
 // when given, receives the grid (empty after an error). An empty atom list
 // or grid returns at once without error or file.
 void Calc_Map_BVEL(const Atoms_Conf_List& Conf, const LTCX_Crystallographic_Symmetry::Space_Group_Type& SpG,
-                   const LTCX_Crystal_Metrics::Cell_Type& Cell, std::string_view File_Base, int ndimx, int ndimy,
-                   int ndimz, std::string_view Test_Species, float Dist_Cutoff, BVEL_Window* Window = nullptr,
-                   std::optional<bool> Density_Output = std::nullopt, std::vector<float>* Energy_Map = nullptr);
+                   const LTCX_Crystal_Metrics::Cell_Type& Cell, std::string_view File_Base, int ndimx,
+                   int ndimy, int ndimz, std::string_view Test_Species, float Dist_Cutoff,
+                   BVEL_Window* Window = nullptr, std::optional<bool> Density_Output = std::nullopt,
+                   std::vector<float>* Energy_Map = nullptr);
 
 // The bond-valence-sum map of Test_Species, written to <File_Base>.map and
 // <File_Base>_bvs.pgrid. With Delta only points within Delta of the ion's
@@ -67,8 +68,8 @@ void Calc_Map_BVEL(const Atoms_Conf_List& Conf, const LTCX_Crystallographic_Symm
 // 0.15, one per site within 0.8 A through lattice translations) are listed.
 // BVS_Map, when given, receives the grid.
 void Calc_Map_BVS(const Atoms_Conf_List& Conf, const LTCX_Crystallographic_Symmetry::Space_Group_Type& SpG,
-                  const LTCX_Crystal_Metrics::Cell_Type& Cell, std::string_view File_Base, int ndimx, int ndimy,
-                  int ndimz, std::string_view Test_Species, float Dist_Cutoff,
+                  const LTCX_Crystal_Metrics::Cell_Type& Cell, std::string_view File_Base, int ndimx,
+                  int ndimy, int ndimz, std::string_view Test_Species, float Dist_Cutoff,
                   std::optional<float> Delta = std::nullopt, float* Volume = nullptr,
                   std::vector<float>* BVS_Map = nullptr);
 

@@ -187,6 +187,15 @@ TEST(SetBVELTable, UserEnergyLines) {
     Expect_Pair(lio, "LI+1", "O-2", {5, 1.17f, 5.5f, 0.99f, 1.94f, 1.94f, 0});
     Expect_Pair(lio, "LI+1", "F-1", {4, 1.1f, 5.0f, 0.5f, 1.8f, 2.0f, 0});
 
+    // A gap met before a table row (AG+2 is no row) still lets the user's
+    // LI+1-O-2 line win over the row stored after it.
+    auto ag_li = Conf({{"Ag1", "Ag", 2}, {"Li1", "Li", 1}, {"O1", "O", -2}});
+    const std::vector<std::string> both = {"AG+2 O-2 6 2.0 5.0 1.0 2.0 2.0", lines[0]};
+    Set_BVEL_Table(ag_li, 2, both);
+    ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    Expect_Pair(ag_li, "AG+2", "O-2", {6, 2.0f, 5.0f, 1.0f, 2.0f, 2.0f, 0});
+    Expect_Pair(ag_li, "LI+1", "O-2", {5, 1.17f, 5.5f, 0.99f, 1.94f, 1.94f, 0});
+
     // Without a gap the lines are never applied.
     auto only_o = Conf({{"Li1", "Li", 1}, {"O1", "O", -2}});
     Set_BVEL_Table(only_o, 1, lines);
@@ -196,11 +205,15 @@ TEST(SetBVELTable, UserEnergyLines) {
         const char* line;
         const char* message;
     };
-    for (const Case& c : {Case{"LI+1 F-1 4 1.1 5.0 0.5 1.8", "Cation-Anion {Nc,R0,Cutoff,D0,Rmin,alpha} parameters must be provided"},
-                          Case{"O-2 F-1 4 1.1 5.0 0.5 1.8 2.0", "One of the given cations is not found in the atom list"},
-                          Case{"NA+1 F-1 4 1.1 5.0 0.5 1.8 2.0", "The given Cation or Anion cannot be found in the atom list"},
-                          Case{"LI+1 F-1 4 1.1 5.0 x 1.8 2.0",
-                               "Cation-Anion {Nc,R0,Cutoff,D0,Rmin,alpha} are not numbers in: LI+1 F-1 4 1.1 5.0 x 1.8 2.0"}}) {
+    for (const Case& c :
+         {Case{"LI+1 F-1 4 1.1 5.0 0.5 1.8",
+               "Cation-Anion {Nc,R0,Cutoff,D0,Rmin,alpha} parameters must be provided"},
+          Case{"O-2 F-1 4 1.1 5.0 0.5 1.8 2.0", "One of the given cations is not found in the atom list"},
+          Case{"NA+1 F-1 4 1.1 5.0 0.5 1.8 2.0",
+               "The given Cation or Anion cannot be found in the atom list"},
+          Case{"LI+1 F-1 4 1.1 5.0 x 1.8 2.0",
+               "Cation-Anion {Nc,R0,Cutoff,D0,Rmin,alpha} are not numbers in: LI+1 F-1 4 1.1 5.0 x 1.8 "
+               "2.0"}}) {
         const std::vector<std::string> bad = {"", c.line};
         Set_BVEL_Table(lio, 2, bad);
         EXPECT_TRUE(ERR_BVS) << c.line;
@@ -216,7 +229,8 @@ TEST(SetBVELTable, UserBondValenceLinesOnTheDerivedSource) {
     // K+1-N-3 has no soft parameters.
     Set_BVEL_Table(kn, std::nullopt, {}, true);
     EXPECT_TRUE(ERR_BVS);
-    EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_BVS_Mess)), " Bond-Valence parameters not found for pair: K+1-N-3");
+    EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_BVS_Mess)),
+              " Bond-Valence parameters not found for pair: K+1-N-3");
 
     // Rmin = 2.1 (0.9185 + 0.2285 |0.07328 - 0.197|) - 0.4 ln(1/6) = 2.70492;
     // D0 = 14.4 x 0.4^2 x 1 x 3 / (2 x 2.70492 x sqrt(4 x 2)) = 0.45173.
@@ -275,18 +289,21 @@ TEST(CalcMapBVEL, EnergyAlongALineMatchesTheFormulas) {
     // erfc(8/rho)/8) to Mg+2, rho = 0.74 (0.9 + 0.86), over every image
     // within 8 A, d at least 1e-4 A, principal quantum numbers 1 (Li)
     // and 3 (Mg) of the softBV ion data; numpy and scipy.special.erfc.
-    const double want[16] = {166257.81554976985,      9.129550560029763,     1736.1642498189406,
-                             6.8061794579484625,      -0.554864850569275,    -0.05833279017566972,
-                             -0.005245918285711663,   -0.00046588440240880004, -4.132902225108069e-05,
-                             0.0,                     8.408614853950528e-16, 3.054819565403197e-11,
-                             -4.1140840394462986e-05, -0.0002591641683216896, 0.03888280011311784,
-                             2.2652450321091697};
+    const double want[16] = {166257.81554976985,      9.129550560029763,
+                             1736.1642498189406,      6.8061794579484625,
+                             -0.554864850569275,      -0.05833279017566972,
+                             -0.005245918285711663,   -0.00046588440240880004,
+                             -4.132902225108069e-05,  0.0,
+                             8.408614853950528e-16,   3.054819565403197e-11,
+                             -4.1140840394462986e-05, -0.0002591641683216896,
+                             0.03888280011311784,     2.2652450321091697};
     std::vector<float> E;
     BVEL_Window w{0.06f};
     Calc_Map_BVEL(c, g, cell, Temp("line"), 16, 1, 1, "li+1", 8.0f, &w, std::nullopt, &E);
     ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
     ASSERT_EQ(E.size(), 16u);
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(E[std::size_t(i)], want[i], 2e-5 * std::abs(want[i]) + 2e-6) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(E[std::size_t(i)], want[i], 2e-5 * std::abs(want[i]) + 2e-6) << i;
     EXPECT_NEAR(w.Emin, want[4], 1e-5);
     EXPECT_EQ(w.Npix, 1);
     EXPECT_NEAR(w.Volume, 20.0f / 16 * 20 * 20, 1e-3);
@@ -313,7 +330,8 @@ TEST(CalcMapBVEL, ImageAtTheCutoffCountsOneBeyondDoesNot) {
     // The point list shows both terms at x = 0.25 (the shifted Coulomb
     // term of Mg+2, 5 A away, is 0 there).
     const std::string map = Read(Temp("edge.map"));
-    EXPECT_NE(map.find("   0.25000   0.00000   0.00000     -0.005246           2\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("   0.25000   0.00000   0.00000     -0.005246           2\n"), std::string::npos)
+        << map;
     Calc_Map_BVEL(c, g, cell, Temp("edge"), 4, 1, 1, "LI+1", 4.9999f, nullptr, std::nullopt, &beyond);
     EXPECT_EQ(beyond[1], 0.0f);
     EXPECT_EQ(beyond[3], 0.0f);
@@ -338,9 +356,11 @@ TEST(CalcMapBVEL, WindowOnAnEmptyFrameAndThreadCounts) {
     std::vector<float> one, many;
     const int threads = omp_get_max_threads();
     omp_set_num_threads(1);
-    Calc_Map_BVEL(line, Group("P 1"), Cubic(20), Temp("t"), 6, 5, 7, "LI+1", 8.0f, nullptr, std::nullopt, &one);
+    Calc_Map_BVEL(line, Group("P 1"), Cubic(20), Temp("t"), 6, 5, 7, "LI+1", 8.0f, nullptr, std::nullopt,
+                  &one);
     omp_set_num_threads(4);
-    Calc_Map_BVEL(line, Group("P 1"), Cubic(20), Temp("t"), 6, 5, 7, "LI+1", 8.0f, nullptr, std::nullopt, &many);
+    Calc_Map_BVEL(line, Group("P 1"), Cubic(20), Temp("t"), 6, 5, 7, "LI+1", 8.0f, nullptr, std::nullopt,
+                  &many);
     omp_set_num_threads(threads);
     EXPECT_EQ(one, many);
 }
@@ -355,7 +375,8 @@ TEST(CalcMapBVEL, RefusedInputs) {
     EXPECT_FALSE(ERR_BVS) << ERR_BVS_Mess;
     Calc_Map_BVEL(c, g, cell, Temp("x"), 4, 4, 4, "NA+1", 8.0f, nullptr, std::nullopt, &E);
     EXPECT_TRUE(ERR_BVS);
-    EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_BVS_Mess)), "The point atom NA+1 is not in the Species Table");
+    EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_BVS_Mess)),
+              "The point atom NA+1 is not in the Species Table");
     EXPECT_TRUE(E.empty());
     // A stale error does not end the next call.
     Calc_Map_BVEL(c, g, cell, Temp("x"), 4, 4, 4, "LI+1", 8.0f);
@@ -449,7 +470,8 @@ TEST(CalcMapBVS, WindowVolumeAndErrors) {
     EXPECT_TRUE(ERR_BVS);
     EXPECT_EQ(std::string(ERR_BVS_Mess).rfind("Cannot create the map file", 0), 0u) << ERR_BVS_Mess;
     Calc_Map_BVS(c, g, cell, Temp("x"), 8, 8, 8, "O-1", 3.0f);
-    EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_BVS_Mess)), "The point atom O-1 is not in the Species Table");
+    EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_BVS_Mess)),
+              "The point atom O-1 is not in the Species Table");
 }
 
 TEST(MapFile, GeneralNumberForm) {
@@ -460,4 +482,30 @@ TEST(MapFile, GeneralNumberForm) {
     for (const Case& c : {Case{0.5, "   0.50000    "}, Case{12.345, "    12.345    "},
                           Case{123456.0, "   0.12346E+06"}, Case{1.0e-7, "   0.10000E-06"}})
         EXPECT_EQ(LTCX_Format::Fmt_G(c.v, 14, 5), c.text) << c.v;
+}
+
+TEST(CalcMapBVEL, ManyTermsAndGridFileFailure) {
+    // One O-2 per 2 A cell and a 40 A cutoff: the point at the origin meets
+    // every lattice point n with |n| <= 20, more than a 16-bit counter holds.
+    auto c = Conf({{"Li1", "Li", 1, {0.5f, 0.5f, 0.5f}}, {"O1", "O", -2}});
+    Set_BVEL_Table(c);
+    const auto cell = Cubic(2);
+    const auto g = Group("P 1");
+    long want = 0;
+    for (int x = -20; x <= 20; ++x)
+        for (int y = -20; y <= 20; ++y)
+            for (int z = -20; z <= 20; ++z) want += x * x + y * y + z * z <= 400;
+    ASSERT_GT(want, 32767);
+    Calc_Map_BVEL(c, g, cell, Temp("many"), 1, 1, 1, "LI+1", 40.0f, nullptr, false);
+    ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    const std::string map = Read(Temp("many.map"));
+    const std::string tail = LTCX_Format::Fmt_I(want, 12) + "\n";
+    ASSERT_GE(map.size(), tail.size());
+    EXPECT_EQ(map.substr(map.size() - tail.size()), tail) << map.substr(map.size() - 80);
+
+    // Without a map file the grid file is the first write; its failure is
+    // reported too.
+    Calc_Map_BVEL(c, g, cell, Temp("no/such/dir/many"), 1, 1, 1, "LI+1", 4.0f);
+    EXPECT_TRUE(ERR_BVS);
+    EXPECT_FALSE(std::string(LTCX_Text::Trimmed(ERR_BVS_Mess)).empty());
 }
