@@ -332,6 +332,15 @@ TEST(CalcMapBVEL, ImageAtTheCutoffCountsOneBeyondDoesNot) {
     const std::string map = Read(Temp("edge.map"));
     EXPECT_NE(map.find("   0.25000   0.00000   0.00000     -0.005246           2\n"), std::string::npos)
         << map;
+    // The pair block of LI+1-O-2 (oxide row 2) and the grid head.
+    EXPECT_NE(map.find("   Type  1: LI+1 with type  3: O-2 \n"
+                       "    D0  =  0.98816       Rmin =  1.94001  Alpha =  1.93798\n"
+                       "  Av. Coord.=  5.02100    R0  =  1.17096   R-cutoff =  5.50000   => Reference: Adams"),
+              std::string::npos)
+        << map;
+    EXPECT_NE(map.find("GRID      4     1     1     0     3     0     0     0     0\n"
+                       "    X         Y         Z        Energy(eV)   #Contr.Terms\n"),
+              std::string::npos);
     Calc_Map_BVEL(c, g, cell, Temp("edge"), 4, 1, 1, "LI+1", 4.9999f, nullptr, std::nullopt, &beyond);
     EXPECT_EQ(beyond[1], 0.0f);
     EXPECT_EQ(beyond[3], 0.0f);
