@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "magnetic/magnetic_k_structures.hpp"
+#include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "math/symmetry_text.hpp"
 
@@ -19,7 +20,7 @@ std::string Uvw_Text(std::string_view mcif) {
         else if (c == 'y') c = 'v';
         else if (c == 'z') c = 'w';
     }
-    t = LTCX_String_Utilities::Pack_String(t) + ", 0.0";
+    t = std::string(LTCX_Text::Trimmed(LTCX_String_Utilities::Pack_String(t))) + ", 0.0";
     if (t.size() > 40) t.resize(40);
     return t;
 }
