@@ -65,7 +65,6 @@ void MagSymm_k_From_Magnetic_Group(const Magnetic_Space_Group_Type& g, std::stri
     mag.Parent_Number = g.Parent_Number;
     mag.Parent_Symbol = g.Parent_Symbol;
     mag.Lattice_Type = m == "mc" || g.Parent_Symbol.empty() ? "P" : g.Parent_Symbol.substr(0, 1);
-    if (m == "cc" && !g.Parent_Symbol.empty() && g.Parent_Symbol[0] == ' ') mag.Lattice_Type = "P";
     mag.NumOps = mag.Multip = g.Multip;
     mag.Num_Irreps = 0;
     mag.Num_Mag_Ops = 1;

@@ -54,3 +54,18 @@ std::array<std::complex<float>, 3> Transform_Fourier_Coefficient(const Magnetic_
                                                                  const std::array<std::complex<float>, 3>& sk);
 
 }  // namespace LTCX_Magnetic_Symmetry
+
+namespace LTCX_Crystal_Metrics { struct Cell_Type; }
+namespace LTCX_Atom_Lists { struct Magnetic_Atom_List_Type; }
+
+namespace LTCX_Magnetic_Symmetry {
+
+// Moments induced by a field of `strength` along `direction` (crystal
+// components): each atom's Chi is first constrained to its site symmetry,
+// then M = Chi·H goes to SkR(:,1), SkI(:,1) = 0. With `out` the field, the
+// tensors, their constraints and the moments are listed.
+void Set_Induced_Moments(const LTCX_Crystal_Metrics::Cell_Type& cell, const Space_Group_Type& spg, float strength,
+                         const Vec3<float>& direction, LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms,
+                         std::ostream* out = nullptr);
+
+}  // namespace LTCX_Magnetic_Symmetry
