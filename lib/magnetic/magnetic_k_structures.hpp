@@ -69,3 +69,38 @@ void Set_Induced_Moments(const LTCX_Crystal_Metrics::Cell_Type& cell, const Spac
                          std::ostream* out = nullptr);
 
 }  // namespace LTCX_Magnetic_Symmetry
+
+namespace LTCX_Structure_Files { struct File_Lines_Type; }
+
+namespace LTCX_Magnetic_Symmetry {
+
+// The magnetic S-domains of a structure (up to 24), each with its operator,
+// translation and one population per chirality.
+struct Magnetic_Domain_Type {
+    static constexpr int Max_Domains = 24;
+    int Num_Domains = 0;
+    bool Chirality = false;
+    bool With_Translation = false;
+    bool Twin_Domains = false;
+    std::array<LTCX_Math::Mat3<int>, Max_Domains> Domain_Rot{};
+    std::array<Vec3<float>, Max_Domains> Domain_Trans{};
+    std::array<std::array<float, 2>, Max_Domains> Population{};  // [domain][chirality]
+    std::array<std::array<int, 2>, Max_Domains> Pop_Code{};       // refinement bookkeeping
+    std::array<std::array<float, 2>, Max_Domains> Pop_Std{}, Pop_Mult{};
+    std::array<std::array<std::string, 2>, Max_Domains> Domain_Label{};  // 10
+    friend bool operator==(const Magnetic_Domain_Type&, const Magnetic_Domain_Type&) = default;
+};
+
+// The magnetic block ("mag_structure" .. "end_mag") of the lines between
+// first and last (1-based; 0 means the file's bounds). On return first and
+// last hold the block's lines. Passing `shubnikov` requires a shubnikov
+// line; magdom lines are read only when `domains` is given; `cell` converts
+// spherical Fourier coefficients. Failures set ERR_MagSym with the file's
+// name and line.
+void ReadN_Set_Magnetic_Structure_LCF(const LTCX_Structure_Files::File_Lines_Type& file, int& first, int& last,
+                                      MagSymm_k_Type& mag, LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms,
+                                      Shubnikov_Group_Type* shubnikov = nullptr,
+                                      Magnetic_Domain_Type* domains = nullptr,
+                                      const LTCX_Crystal_Metrics::Cell_Type* cell = nullptr);
+
+}  // namespace LTCX_Magnetic_Symmetry
