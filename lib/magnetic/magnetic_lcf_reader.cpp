@@ -160,7 +160,9 @@ void ReadN_Set_Magnetic_Structure_LCF(const LTCX_Structure_Files::File_Lines_Typ
         cur = start;
         return fail(" More than 8 magnetic operators (msym lines) per operator");
     }
-    const int stride = std::max(1, nmsym);
+    const int stride0 = std::max(1, nmsym);
+    int stride_now = stride0;
+    const int& stride = stride_now;
     if (nsym > 0) {
         mag.SymOp.assign(2 * nsym, {});
         mag.SymopSymb.assign(2 * nsym, {});
@@ -458,6 +460,44 @@ void ReadN_Set_Magnetic_Structure_LCF(const LTCX_Structure_Files::File_Lines_Typ
     cur = 0;
 
     if (iat == 0 && nk == 0 && !shub) return fail(" No information on magnetic structure is really provided! ");
+
+    // A structure induced by a field takes its operators from the file's
+    // space group, one moment operator (the rotation on u,v,w) each.
+    if (atoms.Field_Applied) {
+        for (int i = 1; i <= nfile; ++i) {
+            const std::string t = Lower_Left(file.line[i - 1]);
+            if (!Starts(t, "spg") && !Starts(t, "spaceg")) continue;
+            const std::size_t b = t.find(' ');
+            const std::string symbol(LTCX_Text::Stripped(b == std::string::npos ? std::string() : t.substr(b)));
+            Space_Group_Type spg;
+            LTCX_Crystallographic_Symmetry::Set_SpaceGroup(symbol, spg);
+            if (ERR_Symm) {
+                cur = i;
+                return fail(" Error reading symmetry: " + std::string(LTCX_Text::Trimmed(ERR_Symm_Mess)));
+            }
+            mag.Centred = spg.Centre_Code;
+            mag.Mag_Centred = 1;
+            mag.Lattice_Type = spg.HM_Symbol.substr(0, 1);
+            const int n = spg.Num_Ops;
+            // Room for the inverted half whatever the centring code.
+            mag.SymOp.assign(2 * n, {});
+            mag.SymopSymb.assign(2 * n, {});
+            mag.MSymOp.assign(2 * n, {});
+            mag.MSymopSymb.assign(2 * n, {});
+            for (int k = 0; k < n; ++k) {
+                mag.SymopSymb[k] = LTCX_Text::Fixed_Text(spg.SymopSymb[k], 40);
+                mag.SymopSymb[k] = std::string(LTCX_Text::Trimmed(mag.SymopSymb[k]));
+                std::string u = LTCX_Crystallographic_Symmetry::Get_SymSymbI(spg.SymOp[k].Rotation, {0, 0, 0});
+                for (char& c : u) c = c == 'x' ? 'u' : c == 'y' ? 'v' : c == 'z' ? 'w' : c;
+                mag.MSymopSymb[k] = std::string(LTCX_Text::Trimmed(u)) + ", 0.0";
+            }
+            isym = n;
+            jmsym = 1;
+            nk = 1;
+            stride_now = 1;
+            break;
+        }
+    }
 
     LTCX_Element_Tables::Set_Magnetic_Form_Tables();
     for (auto& a : atoms.Atom) {

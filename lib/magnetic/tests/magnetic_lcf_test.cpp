@@ -226,3 +226,21 @@ TEST(MagneticLcf, RefusedBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MagneticLcf, FieldInducedStructureTakesTheFileSpaceGroup) {
+    const auto f = From_Text("Spgr  P 4/m m m\n" + Block("mag_field 1.0 0 0 1\nmatom A Fe 0 0 0 0 1\n"));
+    auto r = Read(f);
+    ASSERT_FALSE(ERR_MagSym) << Mess();
+    EXPECT_TRUE(r.atoms.Field_Applied);
+    EXPECT_EQ(r.mag.NumOps, 8);
+    EXPECT_EQ(r.mag.Num_Mag_Ops, 1);
+    EXPECT_EQ(r.mag.Num_Kvec, 1);
+    EXPECT_EQ(r.mag.Centred, 2);
+    EXPECT_EQ(r.mag.Multip, 16);
+    // Every moment operator is the rotation of its operator.
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(r.mag.MSymOp[k].Rotation, r.mag.SymOp[k].Rotation) << k;
+}
+
+}  // namespace
