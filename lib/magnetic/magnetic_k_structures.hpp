@@ -104,3 +104,15 @@ void ReadN_Set_Magnetic_Structure_LCF(const LTCX_Structure_Files::File_Lines_Typ
                                       const LTCX_Crystal_Metrics::Cell_Type* cell = nullptr);
 
 }  // namespace LTCX_Magnetic_Symmetry
+
+namespace LTCX_Magnetic_Symmetry {
+
+// The report of a structure by propagation vectors: its symmetry, the
+// magnetic asymmetric unit (basis functions, induced moments or Fourier
+// coefficients), all atoms of the primitive cell and, when given, the domains.
+void Write_Magnetic_Structure(std::ostream& out, const MagSymm_k_Type& mag,
+                              const LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms,
+                              const Magnetic_Domain_Type* domains = nullptr,
+                              const LTCX_Crystal_Metrics::Cell_Type* cell = nullptr);
+
+}  // namespace LTCX_Magnetic_Symmetry
