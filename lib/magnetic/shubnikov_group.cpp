@@ -12,6 +12,7 @@
 #include "math/number_text.hpp"
 #include "math/string_utilities.hpp"
 #include "symmetry/geometric_symbol.hpp"
+#include "symmetry/operator_algebra.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace LTCX_Magnetic_Symmetry {
@@ -85,21 +86,6 @@ bool Same_Op(const Symmetry_Operator_Type& a, const Symmetry_Operator_Type& b) {
     return true;
 }
 
-Symmetry_Operator_Type Product(const Symmetry_Operator_Type& a, const Symmetry_Operator_Type& b) {
-    Symmetry_Operator_Type c;
-    for (int i = 0; i < 3; ++i) {
-        float t = a.Translation[i];
-        for (int j = 0; j < 3; ++j) {
-            int r = 0;
-            for (int k = 0; k < 3; ++k) r += a.Rotation[i][k] * b.Rotation[k][j];
-            c.Rotation[i][j] = r;
-            t += float(a.Rotation[i][j]) * b.Translation[j];
-        }
-        c.Translation[i] = t - std::floor(t);
-    }
-    return c;
-}
-
 // Flags of the whole group from the flags of generators (pairs of operator
 // index and flag): the closure multiplies flags along with operators. False
 // when two products of one operator carry different flags.
@@ -126,7 +112,7 @@ bool Close_Flags(const std::vector<Symmetry_Operator_Type>& ops, const std::vect
         for (int b = 0; b < n; ++b) {
             if (flag[b] == 0) continue;
             for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
-                const int c = find(Product(ops[x], ops[y]));
+                const int c = find(LTCX_Crystallographic_Symmetry::Product_SymOp(ops[x], ops[y]));
                 if (c < 0) continue;
                 const int f = flag[x] * flag[y];
                 if (flag[c] == 0) {
