@@ -31,7 +31,7 @@ bool Has(const std::string& t, std::string_view s) { return t.find(s) != std::st
 
 // Whether the operator of geometric symbol t realises element e in a group
 // of crystal system crys (first four characters).
-bool Realises(const std::string& t, const Element& el, std::string_view crys) {
+bool Realises(const std::string& t, const LTCX_Math::Mat3<int>& rot, const Element& el, std::string_view crys) {
     const std::string& e = el.text;
     const int d = el.dir;
     if (e.empty()) return false;
@@ -61,6 +61,19 @@ bool Realises(const std::string& t, const Element& el, std::string_view crys) {
     if (crys == "Hexa" || crys == "Trig" || crys == "Rhom") {
         if (e == "6" || e == "61" || e == "62" || e == "63" || e == "64" || e == "65") return Has(t, "6+");
         if (e == "3" || e == "31" || e == "32") return Has(t, "3+");
+        // The symbol texts of the side axes do not tell [100] from [1-10] or
+        // a mirror normal to a from one normal to a*: decide by the matrix,
+        // a two-fold keeping the direction, a mirror reversing it.
+        if ((two || e == "m" || e == "c") && (d == 2 || d == 3)) {
+            const int v[3] = {1, d == 2 ? 0 : -1, 0};
+            int rv[3] = {};
+            for (int i = 0; i < 3; ++i) rv[i] = rot[i][0] * v[0] + rot[i][1] * v[1] + rot[i][2] * v[2];
+            const int tr = rot[0][0] + rot[1][1] + rot[2][2];
+            const int sign = two ? 1 : -1;
+            for (int i = 0; i < 3; ++i)
+                if (rv[i] != sign * v[i]) return false;
+            return two ? tr == -1 && Has(t, "2") : tr == 1 && Has(t, first);
+        }
         if (two) return Has(t, "2") && ((d == 2 && Has(t, "x,0")) || (d == 3 && Has(t, "-x")));
         if (e == "m" || e == "c")
             return Has(t, first) && ((d == 1 && !Has(t, "z")) || (d == 2 && !Has(t, "x")) || (d == 3 && !Has(t, "-x")));
@@ -209,7 +222,7 @@ void Set_Shubnikov_Group(std::string_view symbol, Shubnikov_Group_Type& group, M
     for (int w = 1; w < n; ++w) {
         if (taken[w]) continue;
         for (std::size_t j = 0; j < elements.size(); ++j) {
-            if (done[j] || !Realises(geo[w], elements[j], crys)) continue;
+            if (done[j] || !Realises(geo[w], g.SymOp[w].Rotation, elements[j], crys)) continue;
             gens.push_back({w, elements[j].primed ? -1 : 1});
             done[j] = taken[w] = true;
             break;

@@ -39,6 +39,8 @@ TEST(ShubnikovGroup, FlagsEqualTheDatabaseGroupOfTheSameSymbol) {
         {"P 1 2'/m 1", "P2'/m"},  {"P n' m a'", "Pn'ma'"}, {"P n m a'", "Pnma'"},  {"P 4' m m'", "P4'mm'"},
         {"F m -3 m'", "Fm-3m'"},  {"P -1'", "P-1'"},       {"P 6'/m", "P6'/m"},    {"P 63'/m", "P6_3'/m"},
         {"C 1 2/c' 1", "C2/c'"},  {"P n m a", "Pnma"},     {"P 4'/m", "P4'/m"},    {"P -3' 1 m", "P-3'1m"},
+        {"R -3 m'", "R-3m'"},     {"P 6' m' m", "P6'm'm"}, {"P 6' m m'", "P6'mm'"},  {"P -3 1 m'", "P-31m'"},
+        {"P 3 2' 1", "P32'1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shubnikov);
