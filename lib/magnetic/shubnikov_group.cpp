@@ -29,6 +29,17 @@ struct Element {
 
 bool Has(const std::string& t, std::string_view s) { return t.find(s) != std::string::npos; }
 
+// Whether the operator is a two-fold along v (two) or a mirror or glide
+// normal to v whose symbol begins with `letter`.
+bool Side_Axis(const std::string& t, const LTCX_Math::Mat3<int>& rot, std::array<int, 3> v, bool two,
+               const std::string& letter) {
+    const int sign = two ? 1 : -1;
+    for (int i = 0; i < 3; ++i)
+        if (rot[i][0] * v[0] + rot[i][1] * v[1] + rot[i][2] * v[2] != sign * v[i]) return false;
+    const int tr = rot[0][0] + rot[1][1] + rot[2][2];
+    return two ? tr == -1 && Has(t, "2") : tr == 1 && Has(t, letter);
+}
+
 // Whether the operator of geometric symbol t realises element e in a group
 // of crystal system crys (first four characters).
 bool Realises(const std::string& t, const LTCX_Math::Mat3<int>& rot, const Element& el, std::string_view crys) {
@@ -52,6 +63,11 @@ bool Realises(const std::string& t, const LTCX_Math::Mat3<int>& rot, const Eleme
     }
     if (crys == "Tetr") {
         if (e == "4" || e == "41" || e == "42" || e == "43") return Has(t, "4+");
+        // Side axes by the matrix, as for hexagonal groups: [110] and [1-10]
+        // are equivalent in every tetragonal group with side positions.
+        if ((two || glide) && (d == 2 || d == 3))
+            return d == 2 ? Side_Axis(t, rot, {1, 0, 0}, two, first)
+                          : Side_Axis(t, rot, {1, -1, 0}, two, first) || Side_Axis(t, rot, {1, 1, 0}, two, first);
         if (two) return Has(t, "2") && ((d == 2 && Has(t, "x")) || (d == 3 && Has(t, "-x")));
         if (glide)
             return Has(t, first) && ((d == 1 && !Has(t, "z")) || (d == 2 && !Has(t, "x")) || (d == 3 && !Has(t, "-x")));
@@ -64,16 +80,8 @@ bool Realises(const std::string& t, const LTCX_Math::Mat3<int>& rot, const Eleme
         // The symbol texts of the side axes do not tell [100] from [1-10] or
         // a mirror normal to a from one normal to a*: decide by the matrix,
         // a two-fold keeping the direction, a mirror reversing it.
-        if ((two || e == "m" || e == "c") && (d == 2 || d == 3)) {
-            const int v[3] = {1, d == 2 ? 0 : -1, 0};
-            int rv[3] = {};
-            for (int i = 0; i < 3; ++i) rv[i] = rot[i][0] * v[0] + rot[i][1] * v[1] + rot[i][2] * v[2];
-            const int tr = rot[0][0] + rot[1][1] + rot[2][2];
-            const int sign = two ? 1 : -1;
-            for (int i = 0; i < 3; ++i)
-                if (rv[i] != sign * v[i]) return false;
-            return two ? tr == -1 && Has(t, "2") : tr == 1 && Has(t, first);
-        }
+        if ((two || e == "m" || e == "c") && (d == 2 || d == 3))
+            return Side_Axis(t, rot, {1, d == 2 ? 0 : -1, 0}, two, first);
         if (two) return Has(t, "2") && ((d == 2 && Has(t, "x,0")) || (d == 3 && Has(t, "-x")));
         if (e == "m" || e == "c")
             return Has(t, first) && ((d == 1 && !Has(t, "z")) || (d == 2 && !Has(t, "x")) || (d == 3 && !Has(t, "-x")));

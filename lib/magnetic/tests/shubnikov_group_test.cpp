@@ -41,6 +41,9 @@ TEST(ShubnikovGroup, FlagsEqualTheDatabaseGroupOfTheSameSymbol) {
         {"C 1 2/c' 1", "C2/c'"},  {"P n m a", "Pnma"},     {"P 4'/m", "P4'/m"},    {"P -3' 1 m", "P-3'1m"},
         {"R -3 m'", "R-3m'"},     {"P 6' m' m", "P6'm'm"}, {"P 6' m m'", "P6'mm'"},  {"P -3 1 m'", "P-31m'"},
         {"P 3 2' 1", "P32'1"},
+        {"P 4' 2 2'", "P4'22'"}, {"P 4/m' m m", "P4/m'mm"}, {"P -4' 2 m'", "P-4'2m'"}, {"P -4' m 2'", "P-4'm2'"},
+        {"P m' -3' m", "Pm'-3'm"}, {"I a -3 d'", "Ia-3d'"}, {"P 42'/m n m'", "P4_2'/mnm'"}, {"C m' c' m", "Cm'c'm"},
+        {"P b' a 2'", "Pb'a2'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shubnikov);
