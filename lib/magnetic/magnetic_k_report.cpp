@@ -101,7 +101,7 @@ void Write_Magnetic_Structure(std::ostream& o, const MagSymm_k_Type& m,
                 for (int j = 0; j < m.Num_Mag_Ops; ++j)
                     o << "    MSYMM(" << Fmt_I(i + 1, 2) << "," << Fmt_I(j + 1, 2)
                       << "): " + Tr(m.MSymopSymb[std::size_t(i) * nmag + j]) << '\n';
-            } else {
+            } else if (i < MagSymm_k_Type::Max_Ops) {  // basis functions are stored for 48 operators
                 for (int r = 0; r < m.Num_Irreps; ++r) {
                     const int nb = std::abs(m.Num_Basis[r]);
                     for (int part = 0; part < (m.Num_Basis[r] < 0 ? 2 : 1); ++part) {
@@ -203,7 +203,7 @@ void Write_Magnetic_Structure(std::ostream& o, const MagSymm_k_Type& m,
                     o << prefix << Fmt_I(d + 1, 2) << ") :" << F3(xp, 9, 5) << '\n';
                     for (int f = 0; f < at.N_Vk; ++f) {
                         const int r = at.Mag_Matrix[f];
-                        if (r < 1 || r > m.Num_Irreps) continue;
+                        if (r < 1 || r > m.Num_Irreps || d >= MagSymm_k_Type::Max_Ops) continue;
                         Cvec s{};
                         for (int b = 0; b < std::abs(m.Num_Basis[r - 1]); ++b) {
                             const int ic = m.Icomp[b][r - 1];
