@@ -81,6 +81,9 @@ TEST(MagSymmKFromGroup, MagneticCellGroupAndMomentTexts) {
     ASSERT_FALSE(ERR_MagSym) << Mess();
     EXPECT_EQ(mag.Model_Name, "Using the magnetic cell");
     EXPECT_EQ(mag.Lattice_Type, "P");
+    EXPECT_EQ(mag.Num_Kvec, 1);
+    EXPECT_EQ(mag.Kvec[0], (Vec3<float>{0, 0, 0}));
+    EXPECT_EQ(mag.Num_Mag_Ops, 1);
     ASSERT_EQ(mag.MSymopSymb.size(), 4u);
     for (int k = 0; k < 4; ++k) {
         // The u,v,w text of each moment operator, with a zero phase.
