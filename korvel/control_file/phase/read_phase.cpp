@@ -1,0 +1,417 @@
+// The head of a phase block: name, COMMANDS, flag lines, distance lines and
+// the space-group line with the operators that follow it.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "control_file/control_file.hpp"
+#include "control_file/kvc_frame.hpp"
+#include "control_file/phase/phase_sections.hpp"
+#include "formats/element_tables.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
+#include "run/job_state.hpp"
+#include "symmetry/laue_point_group.hpp"
+#include "symmetry/operator_text.hpp"
+#include "symmetry/space_group_builder.hpp"
+
+namespace Korvel {
+
+using LTCX_Format::Fmt_I;
+using LTCX_Math::Mat3;
+using LTCX_Math::Vec3;
+using LTCX_String_Utilities::U_Case;
+using LTCX_Text::Stripped;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+std::string Left(std::string_view s) { return std::string(Stripped(s)); }
+
+std::string Cut(std::string_view s, std::size_t n) { return std::string(Trimmed(s.substr(0, std::min(n, s.size())))); }
+
+// Shortens every run of blanks to one.
+std::string One_Blank(std::string_view s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
+    return std::string(Trimmed(out));
+}
+
+struct Phase_Reader {
+    Job_State& job;
+    Kvc_Lines& in;
+    int p;
+    Phase_Entry& ph;
+    Stfac_Codes& codes;
+
+    bool Commands();
+    bool Command_Line(const std::string& line, const std::string& up);
+    bool Flag_Lines();
+    void Derived();
+    bool Distance_Lines();
+    bool Space_Group_Line();
+    bool Operators();
+    bool Fail(std::initializer_list<std::string> l) { return in.Fail(l); }
+    std::string P3() const { return Fmt_I(p, 3); }
+};
+
+bool Phase_Reader::Commands() {
+    std::string line;
+    for (;;) {
+        if (!in.Raw(line)) return Fail({" Error reading the command lines of Phase: " + P3()});
+        const std::string up = U_Case(Left(line));
+        if (up.empty() || up[0] == '!' || up[0] == '#') continue;
+        if (up.rfind("COMMANDS", 0) != 0) {
+            in.Give_Back(line);
+            return true;
+        }
+        break;
+    }
+    int count = 0;
+    for (;;) {
+        if (!in.Raw(line)) return Fail({" Error reading the command lines of Phase: " + P3()});
+        const std::string up = U_Case(Left(line));
+        if (up.rfind("END", 0) == 0) break;
+        ++count;
+        if (count > N_COMMAND_LINES) continue;   // counted, not kept
+        ph.Command_Lines[std::size_t(count - 1)] = Cut(line, 132);
+        if (!Command_Line(ph.Command_Lines[std::size_t(count - 1)], up)) return false;
+    }
+    if (count > N_COMMAND_LINES)
+        return Fail({" Too many command lines for Phase: " + P3() + " # limited to: " + Fmt_I(N_COMMAND_LINES, 3)});
+    ph.N_Commands = count;
+    return true;
+}
+
+// The integers after `key` on the upper-cased line, in free format.
+bool After_Key(const std::string& up, std::string_view key, std::span<int> values) {
+    const std::size_t k = up.find(key);
+    return Read_Free(std::string_view(up).substr(k + key.size()), values);
+}
+
+bool Phase_Reader::Command_Line(const std::string& line, const std::string& up) {
+    if (up.find("CONTENT") != std::string::npos) {
+        // Pairs of a 2-character symbol and a count from column 8.
+        std::vector<Phase_Flags::Content_Species> content;
+        std::string_view rest = line.size() > 7 ? std::string_view(line).substr(7) : std::string_view();
+        bool ok = true;
+        for (std::size_t pos = 0; pos < rest.size() && content.size() < 16;) {
+            while (pos < rest.size() && rest[pos] == ' ') ++pos;
+            if (pos >= rest.size()) break;
+            const std::size_t end = rest.find(' ', pos);
+            std::string symbol(rest.substr(pos, std::min<std::size_t>(2, end - pos)));
+            pos = end == std::string_view::npos ? rest.size() : end;
+            while (pos < rest.size() && rest[pos] == ' ') ++pos;
+            const std::size_t end2 = std::min(rest.find(' ', pos), rest.size());
+            int n = 0;
+            if (!Read_Free(rest.substr(pos, end2 - pos), std::span<int>(&n, 1))) { ok = false; break; }
+            pos = end2;
+            if (n == 0) break;
+            Phase_Flags::Content_Species c{symbol, n, 0};
+            std::string s;
+            LTCX_Element_Tables::Get_Element_Z(symbol, s, c.Z);
+            content.push_back(c);
+        }
+        if (ok) {
+            job.phase.Cell_Content = std::move(content);
+            ph.Content_Given = true;
+        }
+    }
+    if (up.find("NN_GRID") != std::string::npos && !After_Key(up, "NN_GRID", ph.NN_Grid))
+        return Fail({" Error reading the grid for density map in phase number: " + P3()});
+    for (int axis = 1; axis <= 3; ++axis) {
+        const std::string key = std::string("LAYER_") + char('A' + axis - 1);
+        if (up.find(key) == std::string::npos) continue;
+        int order = 0;
+        if (!After_Key(up, key, std::span<int>(&order, 1)))
+            return Fail({" Error reading the order of the supercell in layered structure. Phase: " + P3()});
+        ph.Layer_Axis = axis;
+        ph.Layer_Order = order;
+        return true;
+    }
+    if (up.find("MAG_MERGE") != std::string::npos) ph.Mag_Merge = true;
+    else if (up.find("EFF_MOMENT") != std::string::npos) ph.Eff_Moment = true;
+    else if (up.find("SAVE_MAG_STRF") != std::string::npos) ph.Save_Mag_Strf = true;
+    else if (up.find("MAG_ONLY") != std::string::npos) ph.Mag_Only = true;
+    return true;
+}
+
+bool Phase_Reader::Flag_Lines() {
+    const int npatt = job.dims.NumPATT;
+    const bool layout_a = npatt == 1 && job.kvc_frame.Single_Pattern_Layout;
+    if (layout_a) {
+        Phase_Pattern_Entry& e = job.phase.In_Pattern(p, 1);
+        float irf = 0;
+        if (!in.Items("iiifffiiiiifiii", ph.Nat, ph.Dis, ph.Ang, e.Pr[0], e.Pr[1], e.Pr[2], codes.Jbt, e.Irf, codes.Isy,
+                      ph.Str, ph.Furth, ph.ATZ, ph.Nvk, e.Npr, ph.More))
+            return false;
+        (void)irf;
+        const int job1 = job.patt.pattern[0].Job;
+        e.Jtyp = job1;
+        if (std::abs(codes.Jbt) == 2 && e.Irf == 0 && job1 >= 2)
+            return Fail({"  ERROR: You are trying to perform a calculation of intensities without atoms for phase " +
+                             Fmt_I(p, 2),
+                         "  Introduce atoms or, if you have experimental data, just do a Profile Matching refinement!!! "});
+        if (ph.More != 0) {
+            int jtyp = 0;
+            if (!in.Items("iiiiiiffffiiii", ph.Jvi, ph.Jdi, codes.Hel, ph.Sol, ph.Mom, ph.Ter, e.Brind, e.RMua, e.RMub,
+                          e.RMuc, jtyp, e.Nsp_Ref, e.Ph_Shift, ph.N_Domains))
+                return false;
+            e.Jtyp = job1;
+        }
+        e.Contribution = 1;
+    } else {
+        if (!in.Items("iiiiiiifii", ph.Nat, ph.Dis, ph.Ang, codes.Jbt, codes.Isy, ph.Str, ph.Furth, ph.ATZ, ph.Nvk,
+                      ph.More))
+            return false;
+        if (ph.More != 0 && !in.Items("iiiiiii", ph.Jvi, ph.Jdi, codes.Hel, ph.Sol, ph.Mom, ph.Ter, ph.N_Domains))
+            return false;
+        std::string line, format;
+        if (!in.Data(std::string(82, 'i'), line, format)) return false;
+        std::vector<int> contrib(std::size_t(npatt), 0);
+        {
+            // Fields missing at the end read as 0.
+            std::vector<int> all(82, 0);
+            std::string_view t = line;
+            std::size_t n = 0, pos = 0;
+            while (n < all.size() && pos < t.size()) {
+                while (pos < t.size() && (t[pos] == ' ' || t[pos] == ',' || t[pos] == '\t')) ++pos;
+                if (pos >= t.size()) break;
+                std::size_t end = pos;
+                while (end < t.size() && t[end] != ' ' && t[end] != ',' && t[end] != '\t') ++end;
+                if (!Read_Free(t.substr(pos, end - pos), std::span<int>(&all[n], 1)))
+                    return Fail({" => Unreadable contributions line"});
+                ++n;
+                pos = end;
+            }
+            for (int k = 0; k < npatt; ++k) contrib[std::size_t(k)] = all[std::size_t(k)];
+        }
+        for (int n = 1; n <= npatt; ++n) {
+            Phase_Pattern_Entry& e = job.phase.In_Pattern(p, n);
+            e.Contribution = contrib[std::size_t(n - 1)];
+            if (e.Contribution == 0) continue;
+            if (!in.Items("iiiii", e.Irf, e.Npr, e.Jtyp, e.Nsp_Ref, e.Ph_Shift)) return false;
+            const int jobn = job.patt.pattern[std::size_t(n - 1)].Job;
+            if (std::abs(codes.Jbt) == 2 && e.Irf == 0 && jobn >= 2)
+                return Fail({"  ERROR: You are trying to perform a calculation of intensities without atoms for phase " +
+                                 Fmt_I(p, 2) + " and pattern #" + Fmt_I(n, 2),
+                             "  Introduce atoms or, if you have experimental data, just do a Profile Matching refinement!!! "});
+            e.Jtyp = jobn;
+            if (!in.Items("fffffff", e.Pr[0], e.Pr[1], e.Pr[2], e.Brind, e.RMua, e.RMub, e.RMuc)) return false;
+        }
+    }
+    // Values that could not be written back as read are refused here.
+    if (ph.N_Domains < 0 || ph.N_Domains > N_DOMAINS)
+        return Fail({" The number of domain fractions must be 0 to " + Fmt_I(N_DOMAINS, 2) + ". Phase: " + P3()});
+    if (ph.Sol != 0 && ph.Sol != 1) return Fail({" Sol must be 0 or 1. Phase: " + P3()});
+    if (ph.Nat < 0) return Fail({" Negative number of atoms. Phase: " + P3()});
+    if (ph.N_Domains != 0) job.phase.Domain_Fractions_Present = true;
+    return true;
+}
+
+void Phase_Reader::Derived() {
+    const int jbt = std::abs(codes.Jbt);
+    for (int n = 1; n <= job.dims.NumPATT; ++n) {
+        Phase_Pattern_Entry& e = job.phase.In_Pattern(p, n);
+        const Pattern_Entry& pat = job.patt.pattern[std::size_t(n - 1)];
+        if (job.shell.INTEGRATED_DATA[std::size_t(n)]) e.Irf = 4;
+        if (std::abs(e.Irf) == 4 || job.kvc.Cry == 4) {
+            job.phase.Irf4_Used = 1;
+            if (jbt == 1 && e.Irf == -4) e.Irf = 4;
+        } else if (job.kvc.Cry != 0) {
+            e.Irf = 4;
+        }
+        if (std::abs(e.Pr[0]) + std::abs(e.Pr[1]) + std::abs(e.Pr[2]) < 0.01f) e.Pr[2] = 1.0f;
+        if (ph.Sol == 1 && e.Irf == 1) job.patt.pattern[std::size_t(n - 1)].Fou = 0;
+        if (std::abs(e.Irf) == 4 || job.kvc.Cry == 4) {
+            ph.Sol = 0;
+            if (std::abs(e.Irf) == 4 && e.RMua < 1.0e-5f) e.RMua = 1.0f;
+        }
+        if (e.Brind < 1.0e-15f) e.Brind = 1.0f;
+        if (e.Npr == 0) e.Npr = pat.Npr;
+        if (e.Jtyp == 0 && ph.More == 0) e.Jtyp = pat.Job;
+    }
+    if (ph.Dis != 0 || ph.Mom != 0 || ph.Ang != 0) job.phase.Soft_Constraints_Present = true;
+    if (ph.Nvk < 0) {
+        ph.Nvk = -ph.Nvk;
+        ph.Nvk_Sign = "Y";
+    } else {
+        ph.Nvk_Sign = "N";
+    }
+    ph.Magnetic_SG_Phase = (jbt == 10 && codes.Isy == 2) || codes.Jbt == -6 || jbt == 7;
+    ph.Superspace_Phase = jbt == 7;
+    if (jbt == 6) {
+        std::string& name = ph.Name;
+        if (const std::size_t k = name.find("VARY xyz"); k != std::string::npos) name.replace(k, 8, 8, ' ');
+        if (name.find("FIX xyz") == std::string::npos) {
+            const std::size_t len = LTCX_Text::Len_Trim(name);
+            const std::size_t at = len <= 30 ? 31 : len + 1;
+            if (name.size() < at + 7) name.resize(at + 7, ' ');
+            name.replace(at, 7, "FIX xyz");
+        }
+        name = std::string(Trimmed(name));
+    }
+    if (codes.Isy == -2 && codes.Jbt == -1) codes.Jbt = 1;
+}
+
+bool Phase_Reader::Distance_Lines() {
+    if (ph.More == 0 || (ph.Jdi != 3 && ph.Jdi != 4)) return true;
+    if (!in.Items("ff3", ph.Max_dst, ph.Max_ang, ph.BV_Calc)) return false;
+    ph.BV_Calc = std::string(Trimmed(U_Case(ph.BV_Calc)));
+    if (ph.BV_Calc != "BVS") return true;
+    if (!in.Items("iif", ph.N_cations, ph.N_anions, ph.BV_Tolerance)) return false;
+    if (ph.N_cations < 0 || ph.N_cations > 16 || ph.N_anions < 0 || ph.N_anions > 16)
+        return Fail({" At most 16 cation and 16 anion names. Phase: " + P3()});
+    for (auto* names : {&ph.Cation_Names, &ph.Anion_Names}) {
+        const int count = names == &ph.Cation_Names ? ph.N_cations : ph.N_anions;
+        std::string line, format;
+        if (!in.Data("4444444444444444", line, format)) return false;
+        names->clear();
+        std::size_t pos = 0;
+        for (int k = 0; k < count; ++k) {
+            while (pos < line.size() && line[pos] == ' ') ++pos;
+            const std::size_t end = std::min(line.find(' ', pos), line.size());
+            if (pos >= line.size()) return Fail({" Fewer species names than announced. Phase: " + P3()});
+            names->push_back(line.substr(pos, std::min<std::size_t>(4, end - pos)));
+            pos = end;
+        }
+    }
+    return true;
+}
+
+bool Phase_Reader::Space_Group_Line() {
+    using namespace LTCX_Crystallographic_Symmetry;
+    std::string line;
+    if (!in.Raw_Data(line)) return Fail({"  Error reading the space group symbol of phase " + Fmt_I(p, 2)});
+    const int jbt = std::abs(codes.Jbt);
+    if (ph.Magnetic_SG_Phase) ph.Magnetic_SG_Lines.assign(1, Cut(line, 256));
+    if (ph.Superspace_Phase) ph.Superspace_Symbol = Cut(line, 60);
+    std::string symbol = Cut(line, 20);
+    const std::string aux = line.size() > 20 ? line.substr(20, 10) : std::string();
+    if (!ph.Magnetic_SG_Phase) {
+        if (const std::size_t k = symbol.find('<'); k != std::string::npos) symbol.erase(k);
+        symbol = One_Blank(Left(symbol));
+    }
+    if (jbt == 3) {
+        for (int n = 1; n <= job.dims.NumPATT; ++n)
+            if (!job.phase.In_Pattern(p, n).HKL_Check_File.empty())
+                return Fail({" The FILE_HKL space-group check is not available yet. Phase: " + P3()});
+    }
+    if (jbt == 2) {
+        job.kvc.Ias = 1;
+        if (job.kvc.Dum == 0) job.kvc.Dum = 1;
+    }
+    ph.Shubnikov_Below = 0;
+    if (jbt == 10 || jbt == 15 || ph.Magnetic_SG_Phase) {
+        const std::size_t k = aux.find("Mag");
+        if (k != std::string::npos && k < 8) ph.Shubnikov_Below = 1;
+    }
+    Space_Group_Type& spg = job.crystal.phase[std::size_t(p - 1)].SpG;
+    if (ph.Magnetic_SG_Phase)
+        return Fail({" Phases described by a magnetic space group are not read yet. Phase: " + P3()});
+    if (codes.Isy == 0) {
+        if (U_Case(symbol.substr(0, 4)) == "HALL") {
+            ph.Symbol_Kind = 1;
+            symbol = Left(symbol.substr(4));
+            Set_SpaceGroup(symbol, spg, {}, std::nullopt, "HAL");
+        } else {
+            ph.Symbol_Kind = 0;
+            Set_SpaceGroup(symbol, spg);
+        }
+        ph.SpaceGroup_Symbol = symbol;
+        if (ERR_Symm)
+            return Fail({" " + std::string(Trimmed(ERR_Symm_Mess)),
+                         " Error in the space group symbol \"" + symbol + "\" of phase " + Fmt_I(p, 2)});
+        ph.Nsym = spg.Num_Ops;
+        ph.Cen = std::max(spg.Centre_Code, 1);
+        ph.Laue = Get_Laue_Num(spg.Laue_Class);
+        ph.F_Mult = float(spg.Num_Lattice * ph.Cen);
+        ph.Fsq_Mult = (spg.Num_Lattice * ph.Cen) * (spg.Num_Lattice * ph.Cen);
+        if ((jbt == 10 || jbt == 15) && ph.Shubnikov_Below == 1)
+            return Fail({" Time-reversal lines are not read yet. Phase: " + P3()});
+        return true;
+    }
+    ph.SpaceGroup_Symbol = symbol;
+    ph.Symbol_Kind = 2;
+    return Operators();
+}
+
+// Operators given as matrices (Isy 1): the count line, then one line per
+// operator and its magnetic matrices.
+bool Phase_Reader::Operators() {
+    using namespace LTCX_Crystallographic_Symmetry;
+    if (codes.Isy != 1) return Fail({" Symmetry given with Isy = " + Fmt_I(codes.Isy, 2) + " is not read yet. Phase: " + P3()});
+    const int jbt = std::abs(codes.Jbt);
+    if (jbt == 15) return Fail({" Modulated magnetic phases are not read yet. Phase: " + P3()});
+    if (!in.Items("iiii", ph.Nsym, ph.Cen, ph.Laue, ph.MagMat)) return false;
+    ph.Cen = std::max(ph.Cen, 1);
+    const bool magnetic = jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15;
+    if (!magnetic) ph.MagMat = 0;
+    ph.DepMat = 0;
+    if (ph.MagMat > 8 || ph.MagMat < 0) return Fail({" Too many magnetic rotation matrices in phase " + Fmt_I(p, 2)});
+    if (ph.Nsym < 1 || ph.Nsym > 384) return Fail({" The number of operators must be 1 to 384. Phase: " + P3()});
+    Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(p - 1)];
+    std::vector<std::string> texts;
+    cr.Mag_Rot.clear();
+    cr.Mag_Phase.clear();
+    for (int k = 1; k <= ph.Nsym; ++k) {
+        Mat3<int> r{};
+        Vec3<float> t{};
+        if (!in.Items("iiifiiifiiif", r[0][0], r[0][1], r[0][2], t[0], r[1][0], r[1][1], r[1][2], t[1], r[2][0], r[2][1],
+                      r[2][2], t[2]))
+            return false;
+        texts.push_back(Get_SymSymbI(r, t));
+        for (int m = 1; m <= ph.MagMat; ++m) {
+            Mat3<int> mr{};
+            float phase = 0;
+            if (!in.Items("iiiiiiiiif", mr[0][0], mr[0][1], mr[0][2], mr[1][0], mr[1][1], mr[1][2], mr[2][0], mr[2][1],
+                          mr[2][2], phase))
+                return false;
+            cr.Mag_Rot.push_back(mr);
+            cr.Mag_Phase.push_back(phase);
+        }
+    }
+    Set_SpaceGroup(ph.SpaceGroup_Symbol, cr.SpG, texts, int(texts.size()), "FIX");
+    if (ERR_Symm)
+        return Fail({" " + std::string(Trimmed(ERR_Symm_Mess)), " Error in the symmetry operators of phase " + Fmt_I(p, 2)});
+    ph.Fixed_Operator_List = true;
+    cr.SpG_Operators = std::move(texts);
+    return true;
+}
+
+}  // namespace
+
+void READ_KVC_PHASE(Job_State& job, Kvc_Lines& in, int p) {
+    Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
+    Phase_Reader r{job, in, p, ph, job.stfac.phase[std::size_t(p - 1)]};
+    std::string line;
+    for (;;) {
+        if (!in.Raw(line)) {
+            r.Fail({" Error reading the phase name in KVC file. Phase: " + r.P3()});
+            return;
+        }
+        if (!line.empty() && line[0] == '!') continue;
+        break;
+    }
+    ph.Name = Cut(line, 164);
+    if (U_Case(Left(ph.Name)).find("MAG_ONLY") != std::string::npos) ph.Mag_Only = true;
+    if (!r.Commands() || !r.Flag_Lines()) return;
+    r.Derived();
+    if (!r.Distance_Lines()) return;
+    const int jbt = std::abs(r.codes.Jbt);
+    if (jbt == 3 && ph.Nat > 0) {
+        r.Fail({" A profile-matching phase with Jbt 3 or -3 takes no atoms (give Nat 0). Phase: " + r.P3()});
+        return;
+    }
+    int total = 0;
+    for (int q = 1; q <= p; ++q) total += job.phase.phase[std::size_t(q - 1)].Nat;
+    if (total > NATS) {
+        r.Fail({" Too many atoms: at most " + Fmt_I(NATS, 3) + " in all phases. Phase: " + r.P3()});
+        return;
+    }
+    r.Space_Group_Line();
+}
+
+}  // namespace Korvel
