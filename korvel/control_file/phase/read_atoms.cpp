@@ -174,7 +174,7 @@ void READ_KVC_ATOMS(Job_State& job, Kvc_Lines& in, int p) {
     const int first = First_Atom_Of_Phase(job, p);
     if (jbt == 0 || jbt == 2 || jbt == -2) {
         READ_KVC_PLAIN_ATOMS(job, in, p, first);
-    } else {
+    } else if (ph.Nat > 0) {
         in.Fail({" The atom format of Jbt = " + Fmt_I(jbt, 3) + " is not available yet. Phase: " + Fmt_I(p, 3)});
         return;
     }

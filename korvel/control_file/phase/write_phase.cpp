@@ -27,11 +27,11 @@ void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
     const Stfac_Codes& codes = job.stfac.phase[std::size_t(p - 1)];
     const int jbt = std::abs(codes.Jbt);
     if (ph.Shubnikov_Below) {
-        out << Fmt_A(ph.SpaceGroup_Symbol, 20) << " Magnetic symmetry below\n";
+        out << LTCX_Text::Fixed_Text(ph.SpaceGroup_Symbol, 20) << " Magnetic symmetry below\n";
     } else if (ph.Symbol_Kind == 1) {
-        out << "HALL " << Fmt_A(ph.SpaceGroup_Symbol, 20) << '\n';
+        out << "HALL " << LTCX_Text::Fixed_Text(ph.SpaceGroup_Symbol, 20) << '\n';
     } else {
-        out << "!\n" << Fmt_A(ph.SpaceGroup_Symbol, 20)
+        out << "!\n" << LTCX_Text::Fixed_Text(ph.SpaceGroup_Symbol, 20)
             << (jbt == 1 || jbt == 5 ? "     <--Space group symbol for hkl generation" : "     <--Space group symbol")
             << '\n';
     }
@@ -117,13 +117,13 @@ void Write_Head(Job_State& job, std::ostream& out, int p) {
     }
     if (ph.Jdi == 3 || ph.Jdi == 4) {
         out << "! Max_dst(dist) (angles)  Bond-Valence Calc.\n"
-            << Fmt_F(ph.Max_dst, 12, 4) << Fmt_F(ph.Max_ang, 12, 4) << Fmt_X(8) << Fmt_A(ph.BV_Calc, 3) << '\n';
+            << Fmt_F(ph.Max_dst, 12, 4) << Fmt_F(ph.Max_ang, 12, 4) << Fmt_X(8) << LTCX_Text::Fixed_Text(ph.BV_Calc, 3) << '\n';
         if (ph.BV_Calc == "BVS") {
             out << "!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions\n"
                 << Fmt_I(ph.N_cations, 8) << Fmt_X(4) << Fmt_I(ph.N_anions, 8) << Fmt_X(4) << Fmt_X(8)
                 << Fmt_F(ph.BV_Tolerance, 8, 2) << '\n';
             for (const auto* names : {&ph.Cation_Names, &ph.Anion_Names}) {
-                for (const std::string& s : *names) out << Fmt_A(s, 4) << ' ';
+                for (const std::string& s : *names) out << LTCX_Text::Fixed_Text(s, 4) << ' ';
                 out << '\n';
             }
         }
@@ -148,7 +148,7 @@ void WRITE_KVC_ATOMS(Job_State& job, std::ostream& out, int p, int first) {
         const int i = first + n;
         auto v = [&](int k) { return at.value[Atom_Tables::Index(i, k)]; };
         auto c = [&](int k) { return at.code[Atom_Tables::Index(i, k)]; };
-        out << Fmt_A(at.Label[i - 1], 6) << ' ' << Fmt_A(at.Species[i - 1], 4) << Fmt_X(2);
+        out << LTCX_Text::Fixed_Text(at.Label[i - 1], 6) << ' ' << LTCX_Text::Fixed_Text(at.Species[i - 1], 4) << Fmt_X(2);
         for (int k = 1; k <= 4; ++k) out << Fmt_F(v(k) * factor[std::size_t(k - 1)], 9, 5);
         out << Fmt_F(v(5), 10, 5) << Fmt_I(at.In[i - 1], 4) << Fmt_I(at.Fin[i - 1], 4) << Fmt_I(at.N_t[i - 1], 4)
             << Fmt_I(at.Spc[i - 1], 5);
@@ -169,7 +169,7 @@ void WRITE_KVC_ATOMS(Job_State& job, std::ostream& out, int p, int first) {
                 Formf_Tables& f = job.formf;
                 const Sash_Description& d = f.Sash[std::size_t(f.N_Sash)];
                 ++f.N_Sash;
-                out << Fmt_A(d.Kind, 4) << Fmt_I(d.N_Harm, 3);
+                out << LTCX_Text::Fixed_Text(d.Kind, 4) << Fmt_I(d.N_Harm, 3);
                 for (int col = 0; col < 3; ++col)
                     for (int row = 0; row < 3; ++row) out << Fmt_F(d.Matrix[std::size_t(row)][std::size_t(col)], 8, 4);
                 out << '\n';
