@@ -1,6 +1,7 @@
 // The head of a phase block: name, COMMANDS, flag lines, distance lines and
 // the space-group line with the operators that follow it.
 #include <algorithm>
+#include <fstream>
 #include <cmath>
 #include <string>
 
@@ -11,7 +12,9 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
+#include "math/files.hpp"
 #include "run/job_state.hpp"
+#include "run/messages.hpp"
 #include "symmetry/laue_point_group.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -48,6 +51,9 @@ struct Phase_Reader {
 
     bool Commands();
     bool Command_Line(const std::string& line, const std::string& up);
+    bool Domain_Line(const std::string& line, const std::string& up);
+    bool File_Hkl_Lines();
+    void Check_Hkl_Files(std::string& symbol);
     bool Flag_Lines();
     void Derived();
     bool Distance_Lines();
@@ -135,6 +141,85 @@ bool Phase_Reader::Command_Line(const std::string& line, const std::string& up) 
     else if (up.find("EFF_MOMENT") != std::string::npos) ph.Eff_Moment = true;
     else if (up.find("SAVE_MAG_STRF") != std::string::npos) ph.Save_Mag_Strf = true;
     else if (up.find("MAG_ONLY") != std::string::npos) ph.Mag_Only = true;
+    else if (up.find("MAGDOM") != std::string::npos) return Domain_Line(line, up);
+    return true;
+}
+
+bool Phase_Reader::Domain_Line(const std::string& line, const std::string& up) {
+    Mag_Domains& doms = job.domains;
+    if (ph.Domain_Set == 0) {
+        int last = 0;
+        for (int q = 1; q < p; ++q) last = std::max(last, job.phase.phase[std::size_t(q - 1)].Domain_Set);
+        // Beyond the last set the lines are only kept.
+        if (last + 1 > N_DOMAIN_SETS) return true;
+        ph.Domain_Set = last + 1;
+        doms.N_Sets = std::max(doms.N_Sets, ph.Domain_Set);
+    }
+    Mag_Domain_Set& set = doms.Set[std::size_t(ph.Domain_Set - 1)];
+    const std::string error = " Error reading population of magnetic domains. Phase: " + P3();
+    if (set.N_Dom >= N_DOMAINS)
+        return Fail({" Too many magnetic domains (at most " + Fmt_I(N_DOMAINS, 2) + "). Phase: " + P3()});
+    const std::size_t c = up.find(':');
+    if (c == std::string::npos) return Fail({error});
+    Mag_Domain& d = set.Domain[std::size_t(set.N_Dom)];
+    ++set.N_Dom;
+    if (up.find("TWIN") != std::string::npos) set.Twin = true;
+    const bool crystal = up.find("MAGDOMT") != std::string::npos;
+    const std::size_t key = up.find(crystal ? "MAGDOMT" : "MAGDOM") + (crystal ? 7 : 6);
+    // The operator as written (the upper-cased copy only finds the places).
+    const std::string as_read = Left(line);
+    const std::string op = key < c ? Left(as_read.substr(key, std::min<std::size_t>(c - key, 30))) : std::string();
+    float phase = 0.0f;
+    using LTCX_Crystallographic_Symmetry::ERR_Symm;
+    LTCX_Crystallographic_Symmetry::Init_Err_Symm();
+    if (crystal) {
+        Vec3<float> t{};
+        LTCX_Crystallographic_Symmetry::Read_Xsym(op, 1, d.Rot, t);
+        d.Tr = t;
+        set.Translation = true;
+    } else {
+        LTCX_Crystallographic_Symmetry::Read_Msymm(op, d.Rot, phase);
+        d.Tr = {};
+    }
+    if (ERR_Symm) return Fail({" " + std::string(Trimmed(LTCX_Crystallographic_Symmetry::ERR_Symm_Mess)), error});
+    if (phase > 0.001f) set.Chirality = true;
+    const std::string_view rest = std::string_view(up).substr(c + 1);
+    if (set.Chirality) {
+        std::array<float, 4> v{};
+        if (!Read_Free(rest, v)) return Fail({error});
+        d.Pop = {v[0], v[1]};
+        d.Pop_Code = {v[2], v[3]};
+    } else {
+        std::array<float, 2> v{};
+        if (!Read_Free(rest, v)) return Fail({error});
+        d.Pop = {v[0], 0.0f};
+        d.Pop_Code = {v[1], 0.0f};
+    }
+    return true;
+}
+
+// FILE_HKL lines of a profile-matching phase: pattern, phase to look for, file.
+bool Phase_Reader::File_Hkl_Lines() {
+    for (int k = 0; k < ph.N_Commands; ++k) {
+        const std::string& line = ph.Command_Lines[std::size_t(k)];
+        if (U_Case(Left(line)).rfind("FILE_HKL", 0) != 0) continue;
+        const std::string_view rest = line.size() > 8 ? std::string_view(line).substr(8) : std::string_view();
+        std::array<int, 2> v{};
+        int pattern = 1;
+        if (Read_Free(rest, v)) {
+            pattern = v[0];
+            ph.HKL_Check_Phase = v[1];
+        } else {
+            ph.HKL_Check_Phase = 1;
+            if (!Read_Free(rest, std::span<int>(&pattern, 1))) pattern = 1;
+        }
+        if (pattern < 1 || pattern > job.dims.NumPATT)
+            return Fail({" FILE_HKL names pattern " + Fmt_I(pattern, 3) + ", outside 1 to " + Fmt_I(job.dims.NumPATT, 3) +
+                         ". Phase: " + P3()});
+        const std::string_view t = Trimmed(line);
+        const std::size_t b = t.find_last_of(' ');
+        job.phase.In_Pattern(p, pattern).HKL_Check_File = std::string(b == std::string_view::npos ? t : t.substr(b + 1));
+    }
     return true;
 }
 
@@ -281,6 +366,36 @@ bool Phase_Reader::Distance_Lines() {
     return true;
 }
 
+// The symbol that a reflection file of a FILE_HKL line gives for the phase
+// replaces the one of the control file.
+void Phase_Reader::Check_Hkl_Files(std::string& symbol) {
+    for (int n = 1; n <= job.dims.NumPATT; ++n) {
+        const std::string& name = job.phase.In_Pattern(p, n).HKL_Check_File;
+        if (name.empty()) continue;
+        std::ifstream file(LTCX_Files::To_Path(name));
+        if (!file) STOP_WARNING(job, " => Error opening the file " + name + " when checking space group", true);
+        std::string line;
+        for (;;) {
+            if (!std::getline(file, line))
+                STOP_WARNING(job, " => Error reading the phase number in the file " + name + " when checking space group",
+                             true);
+            const std::size_t k = line.find("Phase No.:");
+            if (k == std::string::npos) continue;
+            int number = 0;
+            if (!Read_Free(std::string_view(line).substr(k + 10), std::span<int>(&number, 1)) ||
+                number != ph.HKL_Check_Phase)
+                continue;
+            break;
+        }
+        if (!std::getline(file, line)) line.clear();
+        const std::size_t colon = line.find(':');
+        const std::size_t semi = colon == std::string::npos ? std::string::npos : line.find(';', colon + 1);
+        if (semi == std::string::npos) continue;
+        const std::string between = line.substr(colon + 1, semi - colon - 1);
+        if (between.find(std::string(Trimmed(symbol))) == std::string::npos) symbol = Left(between);
+    }
+}
+
 bool Phase_Reader::Space_Group_Line() {
     using namespace LTCX_Crystallographic_Symmetry;
     std::string line;
@@ -294,11 +409,7 @@ bool Phase_Reader::Space_Group_Line() {
         if (const std::size_t k = symbol.find('<'); k != std::string::npos) symbol.erase(k);
         symbol = One_Blank(Left(symbol));
     }
-    if (jbt == 3) {
-        for (int n = 1; n <= job.dims.NumPATT; ++n)
-            if (!job.phase.In_Pattern(p, n).HKL_Check_File.empty())
-                return Fail({" The FILE_HKL space-group check is not available yet. Phase: " + P3()});
-    }
+    if (jbt == 3) Check_Hkl_Files(symbol);
     if (jbt == 2) {
         job.kvc.Ias = 1;
         if (job.kvc.Dum == 0) job.kvc.Dum = 1;
@@ -401,6 +512,7 @@ void READ_KVC_PHASE(Job_State& job, Kvc_Lines& in, int p) {
     r.Derived();
     if (!r.Distance_Lines()) return;
     const int jbt = std::abs(r.codes.Jbt);
+    if (jbt == 3 && !r.File_Hkl_Lines()) return;
     if (jbt == 3 && ph.Nat > 0) {
         r.Fail({" A profile-matching phase with Jbt 3 or -3 takes no atoms (give Nat 0). Phase: " + r.P3()});
         return;

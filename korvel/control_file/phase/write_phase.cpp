@@ -8,6 +8,7 @@
 #include "control_file/phase/phase_sections.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
 #include "run/job_state.hpp"
 #include "run/pending.hpp"
 #include "symmetry/operator_text.hpp"
@@ -60,6 +61,34 @@ void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
     }
 }
 
+// The stored lines; a domain line gets the current population and code
+// after its ":", the last domain of the set with code 0 (populations add up
+// to 1, so the last one follows from the others).
+void Write_Commands(Job_State& job, std::ostream& out, int p) {
+    Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
+    Mag_Domain_Set* set = ph.Domain_Set > 0 ? &job.domains.Set[std::size_t(ph.Domain_Set - 1)] : nullptr;
+    if (set && set->N_Dom > 0) set->Domain[std::size_t(set->N_Dom - 1)].Pop_Code[set->Chirality ? 1 : 0] = 0.0f;
+    out << "COMMANDS\n";
+    int k = 0;
+    for (int n = 0; n < ph.N_Commands; ++n) {
+        const std::string& line = ph.Command_Lines[std::size_t(n)];
+        const std::size_t c = line.find(':');
+        if (!set || c == std::string::npos || LTCX_String_Utilities::U_Case(line).find("MAGDOM") == std::string::npos ||
+            k >= set->N_Dom) {
+            out << Trimmed(line) << '\n';
+            continue;
+        }
+        const Mag_Domain& d = set->Domain[std::size_t(k++)];
+        out << line.substr(0, c + 1);
+        if (set->Chirality)
+            out << Fmt_F(d.Pop[0], 10, 5) << Fmt_F(d.Pop[1], 10, 5) << Fmt_F(d.Pop_Code[0], 8, 2) << Fmt_F(d.Pop_Code[1], 8, 2);
+        else
+            out << Fmt_F(d.Pop[0], 10, 5) << Fmt_F(d.Pop_Code[0], 8, 2);
+        out << Fmt_X(4) << (set->Twin ? "TWIN" : "") << '\n';
+    }
+    out << "END COMMANDS\n";
+}
+
 void Write_Head(Job_State& job, std::ostream& out, int p) {
     const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
     const Stfac_Codes& codes = job.stfac.phase[std::size_t(p - 1)];
@@ -71,11 +100,7 @@ void Write_Head(Job_State& job, std::ostream& out, int p) {
             out << "!  Data for PHASE number: " << Fmt_I(p, 3) << "  ==> Current R_Bragg for Pattern#" << Fmt_I(n, 3)
                 << ": " << Fmt_F(0.0, 8, 2) << '\n';
     out << sep << '\n' << Trimmed(ph.Name) << "\n!\n";
-    if (ph.N_Commands > 0) {
-        out << "COMMANDS\n";
-        for (int k = 0; k < ph.N_Commands; ++k) out << Trimmed(ph.Command_Lines[std::size_t(k)]) << '\n';
-        out << "END COMMANDS\n";
-    }
+    if (ph.N_Commands > 0) Write_Commands(job, out, p);
     const int nvk = ph.Nvk_Sign == "Y" ? -(ph.Nvk / 2) : ph.Nvk;
     if (npatt == 1 && job.kvc_frame.Single_Pattern_Layout) {
         const Phase_Pattern_Entry& e = job.phase.In_Pattern(p, 1);

@@ -343,3 +343,142 @@ TEST(AtomLabels, FirstLabelAndNoDigit) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// A flag line of layout A: Nat, Jbt, Isy, More; the rest 0 (Npr 5).
+std::string Flags(int nat, int jbt, int isy = 0, int more = 0) {
+    char b[120];
+    std::snprintf(b, sizeof b, "%4d   0   0 0.0 0.0 1.0%4d   0%4d   0   0          0.000   0   5%4d\n", nat, jbt, isy, more);
+    return b;
+}
+const std::string Atom_O1 =
+    "O1     O       0.10000  0.20000  0.30000  0.50000   1.00000   0   0   0    0\n"
+    "                 0.00     0.00     0.00     0.00      0.00\n";
+
+TEST(PhaseErrors, EachMessageNamesItsLine) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;   // the message lines, then the place
+        int job_type = 0;
+        bool single = true;
+    };
+    std::string commands21 = "Name\nCOMMANDS\n";
+    for (int k = 0; k < 21; ++k) commands21 += "VARY x\n";
+    commands21 += "END COMMANDS\n";
+    const std::string sash_head =
+        "SASH1  SASH    0.10000  0.20000  0.30000  0.50000   1.00000   0   0   4    0\n"
+        "                 0.00     0.00     0.00     0.00      0.00\n" +
+        std::string(4, '\n').replace(0, 4, "") +
+        "  1 2 3 4 5 6 7\n 0 0 0 0 0 0 0\n 1 2 3 4 5 6 7\n 0 0 0 0 0 0 0\n";
+    const Case cases[] = {
+        {"! only a comment\n", {" Error reading the phase name in KVC file. Phase:   1", " => Control file: test.kvc, line 1"}},
+        {"Name\nCOMMANDS\nVARY x\n", {" Error reading the command lines of Phase:   1", " => Control file: test.kvc, line 3"}},
+        {commands21, {" Too many command lines for Phase:   1 # limited to:  20", " => Control file: test.kvc, line 24"}},
+        {"Name\nCOMMANDS\nNN_GRID 24 x\nEND\n",
+         {" Error reading the grid for density map in phase number:   1", " => Control file: test.kvc, line 3"}},
+        {"Name\nCOMMANDS\nLAYER_B\nEND\n",
+         {" Error reading the order of the supercell in layered structure. Phase:   1",
+          " => Control file: test.kvc, line 3"}},
+        {"Name\nCOMMANDS\nMAGDOM -u,-v,w,+1  0.5 0.0\nEND\n",
+         {" Error reading population of magnetic domains. Phase:   1", " => Control file: test.kvc, line 3"}},
+        {"Name\n" + Flags(0, 2) + "P 1\n",
+         {"  ERROR: You are trying to perform a calculation of intensities without atoms for phase  1",
+          "  Introduce atoms or, if you have experimental data, just do a Profile Matching refinement!!!",
+          " => Control file: test.kvc, line 2"},
+         2},
+        {"Name\n   0   0   0   2   0   0   0          0.0000   0   0\n 1\n   0   5    0      0      0\n",
+         {"  ERROR: You are trying to perform a calculation of intensities without atoms for phase  1 and pattern # 1",
+          "  Introduce atoms or, if you have experimental data, just do a Profile Matching refinement!!!",
+          " => Control file: test.kvc, line 4"},
+         2,
+         false},
+        {"Name\n" + Flags(0, 0, 0, 1) + "   0   0   0   0   0   0  1.0  0.0  0.0  0.0  0  0  0  25\n",
+         {" The number of domain fractions must be 0 to 24. Phase:   1", " => Control file: test.kvc, line 3"}},
+        {"Name\n" + Flags(0, 0, 0, 1) + "   0   0   0   2   0   0  1.0  0.0  0.0  0.0  0  0  0  0\n",
+         {" Sol must be 0 or 1. Phase:   1", " => Control file: test.kvc, line 3"}},
+        {"Name\n" + Flags(0, 0) + "! no symbol\n",
+         {"  Error reading the space group symbol of phase  1", " => Control file: test.kvc, line 3"}},
+        {"Name\n" + Flags(1, 3) + "P 1\n",
+         {" A profile-matching phase with Jbt 3 or -3 takes no atoms (give Nat 0). Phase:   1",
+          " => Control file: test.kvc, line 2"}},
+        {"Name\n" + Flags(831, 0) + "P 1\n",
+         {" Too many atoms: at most 830 in all phases. Phase:   1", " => Control file: test.kvc, line 2"}},
+        {"Name\n" + Flags(0, 1, 1) + "P 1\n   1   1   1   9\n",
+         {" Too many magnetic rotation matrices in phase  1", " => Control file: test.kvc, line 4"}},
+        {"Name\n" + Flags(0, 0, 1) + "P 1\n 385   1   1   0\n",
+         {" The number of operators must be 1 to 384. Phase:   1", " => Control file: test.kvc, line 4"}},
+        {"Name\n" + Flags(1, 0) + "P 1\n" + sash_head + "xyz   1\n",
+         {" Error in the type of SASH! allowed types: ylmp or klj !", " => Control file: test.kvc, line 10"}},
+        {"Name\n" + Flags(1, 0) + "P 1\n" + sash_head + "ylmp 13\n",
+         {" Too many harmonics in a SASH description (at most 12). Phase:   1", " => Control file: test.kvc, line 10"}},
+        {"Name\n" + Flags(1, 4) + "P 1\n" + Atom_O1,
+         {" The atom format of Jbt =   4 is not available yet. Phase:   1", " => Control file: test.kvc, line 3"}},
+        {"Name\nCOMMANDS\nFILE_HKL 2 1 other.hkl\nEND\n" + Flags(0, 3) + "P 1\n",
+         {" FILE_HKL names pattern   2, outside 1 to   1. Phase:   1", " => Control file: test.kvc, line 5"}},
+        // The first error of the atom list ends the reading: nothing after it is read.
+        {"Name\n" + Flags(2, 0) + "P 1\n" + Atom_O1 + "O2  O  x\n",
+         {" FindFMT: invalid character in a numeric field !", " 'O2  O  x'", " --------^",
+          " => Please check your input file at line:      6 !", " => Control file: test.kvc, line 6"}},
+    };
+    for (const Case& c : cases) {
+        Phase_Job a = Fresh(c.single, c.job_type);
+        EXPECT_FALSE(Read_Phases(*a, c.text)) << c.text;
+        EXPECT_NE(FindFMT_State.code, 0) << c.text;
+        EXPECT_EQ(Report(), c.lines) << c.text;
+    }
+}
+
+TEST(PhaseWarnings, PlausibilityOfAtomValues) {
+    const std::string atoms =
+        "O1     O       1.25000  0.20000 -1.30000 -1.50000  -0.50000   0   0   2    0\n"
+        "                 0.00     0.00     0.00     0.00      0.00\n"
+        "     0.60000  0.00200  0.00200  0.00000  0.00000 -0.70000\n"
+        "        0.00     0.00     0.00     0.00     0.00      0.00\n"
+        "O2     O       0.25000  0.20000  0.30000 -0.50000   0.50000   0   0   0    0\n"
+        "                 0.00     0.00     0.00     0.00      0.00\n";
+    Phase_Job a = Fresh();
+    ASSERT_TRUE(Read_Phases(*a, "Name\n" + Flags(2, 0) + "P 1\n" + atoms)) << ::testing::PrintToString(Report());
+    EXPECT_EQ(a.hooks->messages, (std::vector<std::string>{
+                                     " Warning!!, Fractional coordidate of atom O1     exceeds 1.2!",
+                                     " Warning!!, Fractional coordidate of atom O1     exceeds 1.2!",
+                                     " Warning!!, Isotropic temperature factor of atom O1     is strongly negative !",
+                                     " Warning!!, Occupation factor of atom O1     is negative !",
+                                     " Warning!!, Some anisotropic Beta of atom O1     exceeds 0.5!",
+                                     " Warning!!, Some anisotropic Beta of atom O1     exceeds 0.5!",
+                                 }));
+    // Along a layer axis the coordinates are lengths: no coordinate warning.
+    Phase_Job b = Fresh();
+    ASSERT_TRUE(Read_Phases(*b, "Name\nCOMMANDS\nLAYER_A 2\nEND COMMANDS\n" + Flags(2, 0) + "P 1\n" + atoms));
+    EXPECT_EQ(b.hooks->messages.size(), 4u);
+}
+
+TEST(PhaseRoundTrip, DomainSetsAndLayerAxis) {
+    // Two MAGDOM sets in two phases; the last domain of each set has code 0.
+    const std::string phase =
+        "COMMANDS\n"
+        "MAGDOM  u,v,w,0.0 :   0.60000   21.00    TWIN\n"
+        "MAGDOM  -u,-v,w,0.0 :   0.40000    0.00    TWIN\n"
+        "END COMMANDS\n" +
+        Flags(1, 0) + "P 1\n" + Atom_O1;
+    Round_Trip("First\n" + phase + "Second\n" + phase, 2);
+    Phase_Job a = Fresh();
+    ASSERT_TRUE(Read_Phases(*a, "First\n" + phase + "Second\n" + phase, 2));
+    EXPECT_EQ(a->domains.N_Sets, 2);
+    EXPECT_EQ(a->phase.phase[1].Domain_Set, 2);
+    const Mag_Domain_Set& s = a->domains.Set[0];
+    EXPECT_EQ(s.N_Dom, 2);
+    EXPECT_TRUE(s.Twin);
+    EXPECT_EQ(s.Domain[1].Rot, (LTCX_Math::Mat3<int>{{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}));
+    EXPECT_FLOAT_EQ(s.Domain[0].Pop_Code[0], 21.0f);
+    // A coordinate along the layer axis is written as a length: z 0.25 of c = 20.
+    Phase_Job b = Fresh();
+    ASSERT_TRUE(Read_Phases(*b, "Layers\nCOMMANDS\nLAYER_C 2\nEND COMMANDS\n" + Flags(1, 0) + "P 1\n" + Atom_O1));
+    b->atoms.value[Atom_Tables::Index(1, 3)] = 0.25f;
+    b->crystal.phase[0].Cell.lengths = {5, 5, 20};
+    EXPECT_NE(Write_Phases(*b).find("  0.10000  0.20000  5.00000"), std::string::npos) << Write_Phases(*b);
+}
+
+}  // namespace
+}  // namespace Korvel
