@@ -13,6 +13,7 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "math/files.hpp"
+#include "magnetic/magnetic_symmetry.hpp"
 #include "run/job_state.hpp"
 #include "run/messages.hpp"
 #include "symmetry/laue_point_group.hpp"
@@ -59,6 +60,7 @@ struct Phase_Reader {
     bool Distance_Lines();
     bool Space_Group_Line();
     bool Operators();
+    bool Magnetic_Group_Lines();
     bool Fail(std::initializer_list<std::string> l) { return in.Fail(l); }
     std::string P3() const { return Fmt_I(p, 3); }
 };
@@ -420,8 +422,10 @@ bool Phase_Reader::Space_Group_Line() {
         if (k != std::string::npos && k < 8) ph.Shubnikov_Below = 1;
     }
     Space_Group_Type& spg = job.crystal.phase[std::size_t(p - 1)].SpG;
-    if (ph.Magnetic_SG_Phase)
-        return Fail({" Phases described by a magnetic space group are not read yet. Phase: " + P3()});
+    if (ph.Magnetic_SG_Phase && codes.Isy != 0) {
+        ph.SpaceGroup_Symbol = symbol;
+        return Magnetic_Group_Lines();
+    }
     if (codes.Isy == 0) {
         if (U_Case(symbol.substr(0, 4)) == "HALL") {
             ph.Symbol_Kind = 1;
@@ -440,6 +444,7 @@ bool Phase_Reader::Space_Group_Line() {
         ph.Laue = Get_Laue_Num(spg.Laue_Class);
         ph.F_Mult = float(spg.Num_Lattice * ph.Cen);
         ph.Fsq_Mult = (spg.Num_Lattice * ph.Cen) * (spg.Num_Lattice * ph.Cen);
+        if (ph.Magnetic_SG_Phase) return true;
         if ((jbt == 10 || jbt == 15) && ph.Shubnikov_Below == 1)
             return Fail({" Time-reversal lines are not read yet. Phase: " + P3()});
         return true;
@@ -447,6 +452,30 @@ bool Phase_Reader::Space_Group_Line() {
     ph.SpaceGroup_Symbol = symbol;
     ph.Symbol_Kind = 2;
     return Operators();
+}
+
+// The lines of a magnetic space group, up to the header of the atoms.
+bool Phase_Reader::Magnetic_Group_Lines() {
+    using namespace LTCX_Magnetic_Symmetry;
+    std::string line;
+    for (;;) {
+        if (!in.Raw(line)) return Fail({"Error trying to read Shubnikov Group information "});
+        if (line.find("Atom") != std::string::npos) break;
+        if (int(ph.Magnetic_SG_Lines.size()) >= N_MAG_SG_LINES)
+            return Fail({" Too many magnetic space-group lines (at most " + std::to_string(N_MAG_SG_LINES) + "). Phase: " + P3()});
+        ph.Magnetic_SG_Lines.push_back(Cut(line, 256));
+    }
+    if (ph.Superspace_Phase) return true;
+    Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(p - 1)];
+    Init_Err_MagSym();
+    Readn_Set_Magnetic_Space_Group(ph.Magnetic_SG_Lines, 1, int(ph.Magnetic_SG_Lines.size()), cr.MGp, "KVC", true);
+    if (ERR_MagSym) return Fail({std::string(Trimmed(ERR_MagSym_Mess))});
+    ph.Cen = std::max(cr.MGp.Centred, 1);
+    const int l = cr.MGp.Num_Lat + cr.MGp.Num_aLat;
+    ph.F_Mult = float(ph.Cen * l);
+    ph.Fsq_Mult = (ph.Cen * l) * (ph.Cen * l);
+    ph.Nsym = cr.MGp.NumOps;
+    return true;
 }
 
 // Operators given as matrices (Isy 1): the count line, then one line per

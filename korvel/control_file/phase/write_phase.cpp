@@ -27,6 +27,13 @@ void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
     const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
     const Stfac_Codes& codes = job.stfac.phase[std::size_t(p - 1)];
     const int jbt = std::abs(codes.Jbt);
+    if (ph.Magnetic_SG_Phase && codes.Isy != 0) {
+        // The stored lines read back as they stand, whatever the group's form;
+        // the line naming the atoms closes them even without atoms.
+        for (const std::string& l : ph.Magnetic_SG_Lines) out << l << '\n';
+        if (ph.Nat == 0) out << "!Atoms: none\n";
+        return;
+    }
     if (ph.Shubnikov_Below) {
         out << LTCX_Text::Fixed_Text(ph.SpaceGroup_Symbol, 20) << " Magnetic symmetry below\n";
     } else if (ph.Symbol_Kind == 1) {

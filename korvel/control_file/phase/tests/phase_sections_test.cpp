@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -478,6 +479,53 @@ TEST(PhaseRoundTrip, DomainSetsAndLayerAxis) {
     b->atoms.value[Atom_Tables::Index(1, 3)] = 0.25f;
     b->crystal.phase[0].Cell.lengths = {5, 5, 20};
     EXPECT_NE(Write_Phases(*b).find("  0.10000  0.20000  5.00000"), std::string::npos) << Write_Phases(*b);
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// The magnetic groups come from the database the run finds through KORVEL.
+struct Magnetic_Phases : ::testing::Test {
+    void SetUp() override {
+        const auto root = (std::filesystem::path(__FILE__).parent_path() / "../../../..").lexically_normal();
+        setenv("KORVEL", (root / "data").string().c_str(), 1);
+    }
+};
+
+TEST_F(Magnetic_Phases, GroupLinesByDatabaseAndExplicitForm) {
+    const std::string by_database =
+        "By database\n" + Flags(0, 10, 2) +
+        "P2'/m'  Magnetic Space group (BNS)\n"
+        "  Transform to standard: a,b,c;0,0,0   <--\n"
+        "  Parent space group: P2/m IT_number:   10 <--nonmagnetic parent\n"
+        "!Atom  Typ  Mag Vek    X      Y      Z       Biso    Occ      Rx      Ry      Rz\n";
+    Round_Trip(by_database);
+    Phase_Job a = Fresh();
+    ASSERT_TRUE(Read_Phases(*a, by_database)) << ::testing::PrintToString(Report());
+    const auto& mgp = a->crystal.phase[0].MGp;
+    EXPECT_EQ(mgp.BNS_Symbol, "P2'/m'");
+    // P2'/m': four operators, centric at the origin.
+    EXPECT_EQ(mgp.Multip, 4);
+    EXPECT_EQ(a->phase.phase[0].Cen, 2);
+    EXPECT_EQ(a->phase.phase[0].Magnetic_SG_Lines.size(), 3u);
+    const std::string explicit_form =
+        "Explicit\n" + Flags(0, 10, 2) +
+        "C2'/m'  number:12.62     <--Magnetic Space group symbol (BNS symbol & number)\n"
+        "! Nsym   Cen  N_Clat N_Ant\n"
+        "  2 2 1 0\n"
+        "! Centring vectors\n"
+        "  0.5 0.5 0.0\n"
+        "  1 x,y,z,1\n"
+        "  2 -x,y,-z,-1\n"
+        "!Atom  Typ  Mag Vek    X      Y      Z\n";
+    Round_Trip(explicit_form);
+    Phase_Job b = Fresh();
+    ASSERT_TRUE(Read_Phases(*b, explicit_form)) << ::testing::PrintToString(Report());
+    EXPECT_EQ(b->crystal.phase[0].MGp.Multip, 8);
+    EXPECT_FLOAT_EQ(b->phase.phase[0].F_Mult, 4.0f);   // centric, two centrings
 }
 
 }  // namespace
