@@ -29,6 +29,9 @@ struct Phase_Crystal_Entry {
     std::vector<std::string> SpG_Operators;
     std::vector<LTCX_Math::Mat3<int>> Mag_Rot;
     std::vector<float> Mag_Phase;
+    // Basis functions (Isy -2): per operator, representation and function, in
+    // that order with the function fastest; the imaginary parts when asked.
+    std::vector<LTCX_Math::Vec3<float>> Basis_Real, Basis_Imag;
 };
 
 struct Phase_Crystal {

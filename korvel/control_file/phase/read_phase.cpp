@@ -11,6 +11,8 @@
 #include "formats/element_tables.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/math_3d.hpp"
+#include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
 #include "math/files.hpp"
 #include "magnetic/magnetic_symmetry.hpp"
@@ -478,46 +480,172 @@ bool Phase_Reader::Magnetic_Group_Lines() {
     return true;
 }
 
-// Operators given as matrices (Isy 1): the count line, then one line per
-// operator and its magnetic matrices.
+// The symmetry after the space-group line when operators are given: the
+// count line, then the operators as matrices (Isy 1), Shubnikov operators
+// (Isy 2) or texts with basis functions (Isy -2) or magnetic matrices.
 bool Phase_Reader::Operators() {
     using namespace LTCX_Crystallographic_Symmetry;
-    if (codes.Isy != 1) return Fail({" Symmetry given with Isy = " + Fmt_I(codes.Isy, 2) + " is not read yet. Phase: " + P3()});
     const int jbt = std::abs(codes.Jbt);
     if (jbt == 15) return Fail({" Modulated magnetic phases are not read yet. Phase: " + P3()});
-    if (!in.Items("iiii", ph.Nsym, ph.Cen, ph.Laue, ph.MagMat)) return false;
+    const bool basis = codes.Isy == -2;
+    if (basis) {
+        if (!in.Items("iiiii", ph.Nsym, ph.Cen, ph.Laue, ph.MagMat, ph.N_Bas)) return false;
+        if (ph.N_Bas < 0 || ph.N_Bas > 12) return Fail({" At most 12 basis functions. Phase: " + P3()});
+        std::array<int, 12>& r = ph.Real_Imag_Ind;
+        if (!in.Items("iiiiiiiiiiii", r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11]))
+            return false;
+        // Only the indicators of the functions given are kept (and written).
+        for (int k = ph.N_Bas; k < 12; ++k) r[std::size_t(k)] = 0;
+    } else if (!in.Items("iiii", ph.Nsym, ph.Cen, ph.Laue, ph.MagMat)) {
+        return false;
+    }
     ph.Cen = std::max(ph.Cen, 1);
+    if (codes.Isy == 2) ph.MagMat = 1;
     const bool magnetic = jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15;
+    if (basis && magnetic) {
+        int total = std::abs(ph.MagMat);
+        for (int q = 1; q < p; ++q) {
+            const int jq = std::abs(job.stfac.phase[std::size_t(q - 1)].Jbt);
+            if (jq == 1 || jq == 5 || jq == 10 || jq == 15) total += std::abs(job.phase.phase[std::size_t(q - 1)].MagMat);
+        }
+        if (total > 9) return Fail({" Too many irreducible representations. Phase: " + P3()});
+    }
     if (!magnetic) ph.MagMat = 0;
     ph.DepMat = 0;
-    if (ph.MagMat > 8 || ph.MagMat < 0) return Fail({" Too many magnetic rotation matrices in phase " + Fmt_I(p, 2)});
+    if (std::abs(ph.MagMat) > 8 || (!basis && ph.MagMat < 0))
+        return Fail({" Too many magnetic rotation matrices in phase " + Fmt_I(p, 2)});
     if (ph.Nsym < 1 || ph.Nsym > 384) return Fail({" The number of operators must be 1 to 384. Phase: " + P3()});
     Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(p - 1)];
     std::vector<std::string> texts;
     cr.Mag_Rot.clear();
     cr.Mag_Phase.clear();
+    cr.Basis_Real.clear();
+    cr.Basis_Imag.clear();
+    ph.Magnetic_SG_Lines.clear();
+    bool generators = false, integer_form = false;
+    // The next data line, kept as a group line.
+    const auto next = [&](std::string& line) {
+        if (!in.Raw_Data(line)) return Fail({"  Error reading the symmetry operators of phase " + Fmt_I(p, 2)});
+        if (int(ph.Magnetic_SG_Lines.size()) >= N_MAG_SG_LINES)
+            return Fail({" Too many symmetry lines (at most " + std::to_string(N_MAG_SG_LINES) + "). Phase: " + P3()});
+        ph.Magnetic_SG_Lines.push_back(Cut(line, 256));
+        return true;
+    };
     for (int k = 1; k <= ph.Nsym; ++k) {
         Mat3<int> r{};
         Vec3<float> t{};
-        if (!in.Items("iiifiiifiiif", r[0][0], r[0][1], r[0][2], t[0], r[1][0], r[1][1], r[1][2], t[1], r[2][0], r[2][1],
-                      r[2][2], t[2]))
-            return false;
+        Init_Err_Symm();
+        if (codes.Isy == 1) {
+            if (!in.Items("iiifiiifiiif", r[0][0], r[0][1], r[0][2], t[0], r[1][0], r[1][1], r[1][2], t[1], r[2][0],
+                          r[2][1], r[2][2], t[2]))
+                return false;
+        } else {
+            std::string line;
+            if (!next(line)) return false;
+            if (k == 1) generators = U_Case(line.substr(0, 3)) == "GEN";
+            if (codes.Isy == 2) {
+                std::string body = line;
+                if (const std::size_t bang = body.find('!', 1); bang != std::string::npos) body.erase(bang);
+                std::array<std::string, 5> words;
+                int count = 0;
+                LTCX_String_Utilities::GetWord(body, words, count);
+                if (count < 2 || count > 4)
+                    return Fail({" Error in Shubnikov operator: " + std::string(Trimmed(line)) + ", for phase: " + Fmt_I(p, 2)});
+                Mat3<int> mr{};
+                int tr = 0;
+                bool plain_time = count == 2 || integer_form;
+                std::string op = words[1];
+                std::string mag = count >= 3 ? words[2] : std::string();
+                if (count == 2) {
+                    const std::size_t c = op.rfind(',');
+                    if (c == std::string::npos ||
+                        !Read_Free(std::string_view(op).substr(c + 1), std::span<int>(&tr, 1)))
+                        return Fail({" Error Reading the time inversion part of the operator: " + op +
+                                     "  for phase: " + Fmt_I(p, 2)});
+                    op.erase(c);
+                }
+                Read_Xsym(op, 1, r, t);
+                if (count >= 3 && !integer_form) {
+                    const std::string um = U_Case(mag);
+                    if (um.find("MX") != std::string::npos) {
+                        std::string m;
+                        for (char ch : mag) {
+                            if (ch == 'm' || ch == 'M' || ch == ' ') continue;
+                            const char lc = char(std::tolower((unsigned char)ch));
+                            m += lc == 'x' ? 'u' : lc == 'y' ? 'v' : lc == 'z' ? 'w' : ch;
+                        }
+                        mag = m;
+                    }
+                    if (um.find('U') != std::string::npos || um.find("MX") != std::string::npos) {
+                        float phase = 0;
+                        Read_Msymm(mag + ",0.0", mr, phase);
+                    } else {
+                        plain_time = true;
+                    }
+                }
+                if (plain_time && count >= 3) {
+                    if (!Read_Free(mag, std::span<int>(&tr, 1)))
+                        return Fail({" Error Reading the time inversion part of the operator: " + mag +
+                                     "  for phase: " + Fmt_I(p, 2)});
+                    integer_form = true;
+                }
+                if (plain_time) {
+                    const int f = LTCX_Math_3D::Determ_A_I(r) * tr;
+                    for (int i = 0; i < 3; ++i)
+                        for (int j = 0; j < 3; ++j) mr[std::size_t(i)][std::size_t(j)] = f * r[std::size_t(i)][std::size_t(j)];
+                }
+                cr.Mag_Rot.push_back(mr);
+                cr.Mag_Phase.push_back(0.0f);
+            } else {
+                Read_Xsym(line, 6, r, t);
+            }
+        }
+        if (ERR_Symm)
+            return Fail({" " + std::string(Trimmed(ERR_Symm_Mess)), " Error in the symmetry operators of phase " + Fmt_I(p, 2)});
         texts.push_back(Get_SymSymbI(r, t));
+        if (codes.Isy == 2) continue;
+        if (basis && magnetic) {
+            for (int rep = 0; rep < std::abs(ph.MagMat); ++rep)
+                for (int part = 0; part < (ph.MagMat < 0 ? 2 : 1); ++part) {
+                    std::string line;
+                    if (!next(line)) return false;
+                    std::vector<float> v(std::size_t(3 * ph.N_Bas));
+                    if (!Read_Free(line.size() > 4 ? std::string_view(line).substr(4) : std::string_view(), v))
+                        return Fail({std::string(part == 0 ? " Error Reading BASR!" : " Error Reading BASI!") +
+                                     " ...less Basis Functions than asked. Phase: " + Fmt_I(p, 2)});
+                    for (int b = 0; b < ph.N_Bas; ++b)
+                        (part == 0 ? cr.Basis_Real : cr.Basis_Imag)
+                            .push_back({v[std::size_t(3 * b)], v[std::size_t(3 * b + 1)], v[std::size_t(3 * b + 2)]});
+                }
+            continue;
+        }
         for (int m = 1; m <= ph.MagMat; ++m) {
             Mat3<int> mr{};
             float phase = 0;
-            if (!in.Items("iiiiiiiiif", mr[0][0], mr[0][1], mr[0][2], mr[1][0], mr[1][1], mr[1][2], mr[2][0], mr[2][1],
-                          mr[2][2], phase))
-                return false;
+            if (codes.Isy == 1) {
+                if (!in.Items("iiiiiiiiif", mr[0][0], mr[0][1], mr[0][2], mr[1][0], mr[1][1], mr[1][2], mr[2][0], mr[2][1],
+                              mr[2][2], phase))
+                    return false;
+            } else {
+                std::string line;
+                if (!next(line)) return false;
+                Init_Err_Symm();
+                const std::string u = U_Case(line);
+                Read_Msymm(u.rfind("MSYM", 0) == 0 ? std::string_view(line).substr(4) : std::string_view(line), mr, phase);
+                if (ERR_Symm)
+                    return Fail({" " + std::string(Trimmed(ERR_Symm_Mess)), " Error in the magnetic matrices of phase " + Fmt_I(p, 2)});
+            }
             cr.Mag_Rot.push_back(mr);
             cr.Mag_Phase.push_back(phase);
         }
     }
-    Set_SpaceGroup(ph.SpaceGroup_Symbol, cr.SpG, texts, int(texts.size()), "FIX");
+    Init_Err_Symm();
+    Set_SpaceGroup(ph.SpaceGroup_Symbol, cr.SpG, texts, int(texts.size()), generators ? "GEN" : "FIX");
     if (ERR_Symm)
         return Fail({" " + std::string(Trimmed(ERR_Symm_Mess)), " Error in the symmetry operators of phase " + Fmt_I(p, 2)});
-    ph.Fixed_Operator_List = true;
+    ph.Fixed_Operator_List = !generators;
     cr.SpG_Operators = std::move(texts);
+    if (codes.Isy == 1) ph.Magnetic_SG_Lines.clear();
     return true;
 }
 

@@ -43,10 +43,25 @@ void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
             << (jbt == 1 || jbt == 5 ? "     <--Space group symbol for hkl generation" : "     <--Space group symbol")
             << '\n';
     }
-    if (codes.Isy != 1) return;
+    if (codes.Isy == 0) return;
     const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(p - 1)];
-    out << "!Nsym Cen Laue MagMat\n"
-        << Fmt_I(ph.Nsym, 4) << Fmt_I(ph.Cen, 4) << Fmt_I(ph.Laue, 4) << Fmt_I(ph.MagMat, 4) << '\n';
+    if (codes.Isy == -2) {
+        out << "! Nsym   Cen  Laue Ireps N_Bas\n"
+            << Fmt_I(ph.Nsym, 6) << Fmt_I(ph.Cen, 6) << Fmt_I(ph.Laue, 6) << Fmt_I(ph.MagMat, 6) << Fmt_I(ph.N_Bas, 6)
+            << "\n! Real(0)-Imaginary(1) indicator for Ci\n";
+        for (int k = 0; k < ph.N_Bas; ++k) out << Fmt_I(ph.Real_Imag_Ind[std::size_t(k)], 3);
+        out << '\n';
+    } else {
+        out << "!Nsym Cen Laue MagMat\n"
+            << Fmt_I(ph.Nsym, 4) << Fmt_I(ph.Cen, 4) << Fmt_I(ph.Laue, 4) << Fmt_I(codes.Isy == 2 ? 0 : ph.MagMat, 4)
+            << '\n';
+    }
+    if (codes.Isy != 1) {
+        out << "!\n";
+        for (const std::string& l : ph.Magnetic_SG_Lines) out << Trimmed(l) << '\n';
+        out << "!\n";
+        return;
+    }
     if (ph.Nsym == 0) return;
     out << "!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3\n";
     if (ph.MagMat != 0) out << "!M11 M12 M13  M21 M22 M23  M31 M32 M33     Ph\n";

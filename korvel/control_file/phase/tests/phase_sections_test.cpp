@@ -530,3 +530,84 @@ TEST_F(Magnetic_Phases, GroupLinesByDatabaseAndExplicitForm) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+TEST(PhaseRoundTrip, OperatorTextsShubnikovAndBasisFunctions) {
+    // Shubnikov operators in the three forms of their magnetic part.
+    const std::string shubnikov = "Shubnikov\n" + Flags(0, 1, 2) +
+                                  "P 21/c\n"
+                                  "   4   1   0   1\n"
+                                  "SHUB  x,y,z,+1\n"
+                                  "SHUB  -x,-y,-z  -u,-v,-w\n"
+                                  "SHUB  x,-y+1/2,z+1/2  mx,-my,mz   ! a comment\n"
+                                  "SHUB  -x,y+1/2,-z+1/2  -1\n";
+    Round_Trip(shubnikov);
+    Phase_Job a = Fresh();
+    ASSERT_TRUE(Read_Phases(*a, shubnikov)) << ::testing::PrintToString(Report());
+    const auto& cr = a->crystal.phase[0];
+    ASSERT_EQ(cr.Mag_Rot.size(), 4u);
+    using M = LTCX_Math::Mat3<int>;
+    EXPECT_EQ(cr.Mag_Rot[1], (M{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}));
+    EXPECT_EQ(cr.Mag_Rot[2], (M{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}));
+    // det(R) t R: the 2-fold along b (det +1) with t = -1 gives -R.
+    EXPECT_EQ(cr.Mag_Rot[3], (M{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}));
+    EXPECT_EQ(cr.SpG.Multiplicity, 4);
+
+    // Basis functions: two representations with imaginary parts.
+    const std::string basis = "Basis\n" + Flags(0, 1, -2) +
+                              "P 2\n"
+                              "     2     1     3    -2     2\n"
+                              "  0  1\n"
+                              "SYMM x,y,z\n"
+                              "BASR  1 0 0   0 1 0\n"
+                              "BASI  0 0 0   0 0 0\n"
+                              "BASR  0 0 1   0 0 0\n"
+                              "BASI  0 0 0   0 0 1\n"
+                              "SYMM -x,y,-z\n"
+                              "BASR -1 0 0   0 1 0\n"
+                              "BASI  0 0 0   0 0 0\n"
+                              "BASR  0 0 -1  0 0 0\n"
+                              "BASI  0 0 0   0 0 -1\n";
+    Round_Trip(basis);
+    Phase_Job b = Fresh();
+    ASSERT_TRUE(Read_Phases(*b, basis)) << ::testing::PrintToString(Report());
+    const auto& cb = b->crystal.phase[0];
+    ASSERT_EQ(cb.Basis_Real.size(), 8u);   // 2 operators x 2 representations x 2 functions
+    EXPECT_EQ(cb.Basis_Real[4], (LTCX_Math::Vec3<float>{-1, 0, 0}));
+    EXPECT_EQ(cb.Basis_Imag[7], (LTCX_Math::Vec3<float>{0, 0, -1}));
+    EXPECT_EQ(b->phase.phase[0].Real_Imag_Ind[1], 1);
+
+    // Operators as text with magnetic matrices.
+    Round_Trip("Text ops\n" + Flags(0, 1, 3) +
+               "P -1\n"
+               "   2   1   1   1\n"
+               "SYMM x,y,z\n"
+               "MSYM u,v,w,0.0\n"
+               "SYMM -x,-y,-z\n"
+               "MSYM -u,-v,-w,0.5\n");
+}
+
+TEST(PhaseErrors, OperatorAndBasisMessages) {
+    struct Case { std::string text; std::string first; };
+    const Case cases[] = {
+        {"S\n" + Flags(0, 1, 2) + "P 1\n   1   1   0   1\nSHUB\n", " Error in Shubnikov operator: SHUB, for phase:  1"},
+        {"S\n" + Flags(0, 1, 2) + "P 1\n   1   1   0   1\nSHUB x,y,z,a\n",
+         " Error Reading the time inversion part of the operator: x,y,z,a  for phase:  1"},
+        {"B\n" + Flags(0, 1, -2) + "P 1\n 1 1 1 1 2\n 0 0\nSYMM x,y,z\nBASR 1 0 0\n",
+         " Error Reading BASR! ...less Basis Functions than asked. Phase:  1"},
+        {"B\n" + Flags(0, 1, -2) + "P 1\n 1 1 1 10 1\n 0\n", " Too many irreducible representations. Phase:   1"},
+        {"B\n" + Flags(0, 1, -2) + "P 1\n 1 1 1 1 13\n", " At most 12 basis functions. Phase:   1"},
+    };
+    for (const Case& c : cases) {
+        Phase_Job a = Fresh();
+        EXPECT_FALSE(Read_Phases(*a, c.text)) << c.text;
+        const auto r = Report();
+        ASSERT_FALSE(r.empty());
+        EXPECT_EQ(r[0], c.first) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace Korvel
