@@ -49,6 +49,7 @@ struct Phase_Entry {
     std::string Superspace_Symbol;
     int Nsym = 0, Cen = 1, Laue = 0, MagMat = 0, DepMat = 0, N_Bas = 0;
     std::array<int, 12> Real_Imag_Ind{};
+    std::array<int, 25> Time_Reversal{};   // per operator, the last for the centre
     float F_Mult = 1.0f;
     int Fsq_Mult = 1;
     bool Fixed_Operator_List = false;

@@ -63,6 +63,7 @@ struct Phase_Reader {
     bool Space_Group_Line();
     bool Operators();
     bool Magnetic_Group_Lines();
+    bool Time_Reversal_Line();
     bool Fail(std::initializer_list<std::string> l) { return in.Fail(l); }
     std::string P3() const { return Fmt_I(p, 3); }
 };
@@ -447,13 +448,29 @@ bool Phase_Reader::Space_Group_Line() {
         ph.F_Mult = float(spg.Num_Lattice * ph.Cen);
         ph.Fsq_Mult = (spg.Num_Lattice * ph.Cen) * (spg.Num_Lattice * ph.Cen);
         if (ph.Magnetic_SG_Phase) return true;
-        if ((jbt == 10 || jbt == 15) && ph.Shubnikov_Below == 1)
-            return Fail({" Time-reversal lines are not read yet. Phase: " + P3()});
+        if ((jbt == 10 || jbt == 15) && ph.Shubnikov_Below == 1) return Time_Reversal_Line();
         return true;
     }
     ph.SpaceGroup_Symbol = symbol;
     ph.Symbol_Kind = 2;
     return Operators();
+}
+
+// One sign per operator of the space group (and one for the centre).
+bool Phase_Reader::Time_Reversal_Line() {
+    ph.MagMat = 1;
+    const int n = ph.Cen == 1 ? ph.Nsym : ph.Nsym + 1;
+    if (n > 25) return Fail({" At most 25 time-reversal symbols. Phase: " + P3()});
+    auto& t = ph.Time_Reversal;
+    if (!in.Items(std::string(25, 'i'), t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11], t[12],
+                  t[13], t[14], t[15], t[16], t[17], t[18], t[19], t[20], t[21], t[22], t[23], t[24]))
+        return false;
+    for (int k = 0; k < n; ++k)
+        if (t[std::size_t(k)] == 0)
+            return Fail({" Error Reading time reversal symbols! ...please provide +1 or -1 for the first " + Fmt_I(n, 2) +
+                         " symmetry operators"});
+    for (int k = n; k < 25; ++k) t[std::size_t(k)] = 0;
+    return true;
 }
 
 // The lines of a magnetic space group, up to the header of the atoms.

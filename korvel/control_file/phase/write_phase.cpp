@@ -43,7 +43,15 @@ void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
             << (jbt == 1 || jbt == 5 ? "     <--Space group symbol for hkl generation" : "     <--Space group symbol")
             << '\n';
     }
-    if (codes.Isy == 0) return;
+    if (codes.Isy == 0) {
+        if (ph.Shubnikov_Below && (jbt == 10 || jbt == 15)) {
+            const int n = ph.Cen == 1 ? ph.Nsym : ph.Nsym + 1;
+            out << "! Time Reversal Operations on Crystal Space Group\n";
+            for (int k = 0; k < n && k < 25; ++k) out << Fmt_I(ph.Time_Reversal[std::size_t(k)], 3);
+            out << '\n';
+        }
+        return;
+    }
     const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(p - 1)];
     if (codes.Isy == -2) {
         out << "! Nsym   Cen  Laue Ireps N_Bas\n"

@@ -579,6 +579,21 @@ TEST(PhaseRoundTrip, OperatorTextsShubnikovAndBasisFunctions) {
     EXPECT_EQ(cb.Basis_Imag[7], (LTCX_Math::Vec3<float>{0, 0, -1}));
     EXPECT_EQ(b->phase.phase[0].Real_Imag_Ind[1], 1);
 
+    // A space group with time-reversal signs; centric, so one more for the centre.
+    const std::string signs = "Signs\n" + Flags(0, 10) +
+                              "P 21/c              Magnetic symmetry below\n"
+                              "  1 -1  1\n";
+    Round_Trip(signs);
+    Phase_Job c = Fresh();
+    ASSERT_TRUE(Read_Phases(*c, signs)) << ::testing::PrintToString(Report());
+    EXPECT_EQ(c->phase.phase[0].Shubnikov_Below, 1);
+    EXPECT_EQ(c->phase.phase[0].Time_Reversal[1], -1);
+    EXPECT_EQ(c->phase.phase[0].MagMat, 1);
+    Phase_Job d = Fresh();
+    EXPECT_FALSE(Read_Phases(*d, "Signs\n" + Flags(0, 10) + "P 21/c              Magnetic symmetry below\n  1 -1\n"));
+    EXPECT_EQ(Report()[0],
+              " Error Reading time reversal symbols! ...please provide +1 or -1 for the first  3 symmetry operators");
+
     // Operators as text with magnetic matrices.
     Round_Trip("Text ops\n" + Flags(0, 1, 3) +
                "P -1\n"
