@@ -23,6 +23,11 @@ void READ_KVC_PLAIN_ATOMS(Job_State& job, Kvc_Lines& in, int phase, int first_at
 void WRITE_KVC_PHASE_HEAD(Job_State& job, std::ostream& out, int phase);
 void WRITE_KVC_ATOMS(Job_State& job, std::ostream& out, int phase, int first_atom);
 
+// The further lines of a plain atom by its N_t, one rule for the reader and
+// the writer: betas for |N_t| 2, 3 and 5; form-factor lines for 4 and 5.
+inline bool Has_Betas(int n_t) { return n_t == 2 || n_t == -2 || n_t == 3 || n_t == -3 || n_t == 5 || n_t == -5; }
+inline bool Has_Form_Factor(int n_t) { return n_t == 4 || n_t == -4 || n_t == 5 || n_t == -5; }
+
 // A label whose number is 1 (C1, Fe1, OW1, O01); the digit 0 starts no number.
 bool IS_FIRST_LABEL(std::string_view label);
 // A label without any of the digits 1 to 9.

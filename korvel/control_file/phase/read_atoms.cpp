@@ -22,9 +22,6 @@ using LTCX_Text::Trimmed;
 
 namespace {
 
-// The kinds of further lines an atom carries, one rule for reader and writer.
-bool Has_Betas(int n_t) { return std::abs(n_t) == 2 || std::abs(n_t) == 3 || std::abs(n_t) == 5; }
-bool Has_Form_Factor(int n_t) { return std::abs(n_t) == 4 || std::abs(n_t) == 5; }
 
 void Warn(Job_State& job, std::string_view first, const std::string& label, std::string_view second) {
     WRITE_MESSAGE(job, std::string(first) + Fixed_Text(label, 6) + std::string(second));

@@ -20,8 +20,6 @@ using LTCX_Text::Trimmed;
 
 namespace {
 
-bool Has_Betas(int n_t) { return std::abs(n_t) == 2 || std::abs(n_t) == 3 || std::abs(n_t) == 5; }
-bool Has_Form_Factor(int n_t) { return std::abs(n_t) == 4 || std::abs(n_t) == 5; }
 
 void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
     const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
