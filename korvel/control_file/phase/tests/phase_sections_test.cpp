@@ -626,3 +626,42 @@ TEST(PhaseErrors, OperatorAndBasisMessages) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+TEST(AtomList, ConnSymbolsAndProfileMatchingCodes) {
+    struct Case { const char* comment; const char* stored; };
+    for (auto c : {Case{"# conn fe+3 o-2 2.5", "# conn Fe   O   2.5"}, Case{"#CONN o", "#CONN O"},
+                   Case{"# CONN cu o  s", "# CONN Cu O  s"}}) {
+        Phase_Job a = Fresh();
+        const std::string text = "Name\n" + Flags(1, 0) + "P 1\n" +
+                                 "O1     O       0.10000  0.20000  0.30000  0.50000   1.00000   0   0   0    0  " +
+                                 c.comment + "\n                 0.00     0.00     0.00     0.00      0.00\n";
+        ASSERT_TRUE(Read_Phases(*a, text)) << ::testing::PrintToString(Report());
+        EXPECT_EQ(a->atoms.Comment_Text[0], c.stored);
+    }
+    // Atoms of a profile-matching phase are never refined: their codes read as 0.
+    Phase_Job b = Fresh(true, 0);
+    const std::string coded =
+        "O1     O       0.10000  0.20000  0.30000  0.50000   1.00000   0   0   0    0\n"
+        "                11.00    21.00     0.00     0.00      0.00\n";
+    ASSERT_TRUE(Read_Phases(*b, "Name\n" + Flags(1, 2) + "P 1\n" + coded)) << ::testing::PrintToString(Report());
+    EXPECT_EQ(b->atoms.code[Atom_Tables::Index(1, 1)], 0.0f);
+    // A phase of Jbt 2 without atoms has no atom list and no transformation lines.
+    Phase_Job c = Fresh();
+    ASSERT_TRUE(Read_Phases(*c, "Name\n" + Flags(0, 2, 0, 1) +
+                                    "   0   2   0   0   0   0  1.0  0.0  0.0  0.0  0  0  0  0\nP 1\n"));
+    EXPECT_EQ(Write_Phases(*c).find("Multiple Cell"), std::string::npos);
+    // Jbt 0 without atoms but with |Jdi| 2 reads the lines, and writes them.
+    Phase_Job d = Fresh();
+    const std::string no_atoms = "Name\n" + Flags(0, 0, 0, 1) +
+                                 "   0  -2   0   0   0   0  1.0  0.0  0.0  0.0  0  0  0  0\nP 1\n"
+                                 " 2 0 0 0.5\n 0 1 0 0\n 0 0 1 0\n";
+    Round_Trip(no_atoms);
+    ASSERT_TRUE(Read_Phases(*d, no_atoms));
+    EXPECT_NE(Write_Phases(*d).find("! Transpose of IT convention"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace Korvel
