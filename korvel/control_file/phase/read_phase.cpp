@@ -45,6 +45,31 @@ std::string One_Blank(std::string_view s) {
     return std::string(Trimmed(out));
 }
 
+// The space group of a phase given by its magnetic group, as the readers
+// of the phase's data use it: the parent group's identity, the magnetic
+// cell's centrings (anti-translations after the translations) and operators.
+void SPG_FROM_MAGNETIC_GROUP(const LTCX_Magnetic_Symmetry::Magnetic_Space_Group_Type& m,
+                             LTCX_Crystallographic_Symmetry::Space_Group_Type& g) {
+    g = {};
+    g.IT_Number = m.Parent_Number;
+    g.HM_Symbol = m.Parent_Symbol;
+    g.Crystal_System = m.Crystal_System;
+    g.Lattice_Type = m.BNS_Symbol.substr(0, std::min<std::size_t>(1, m.BNS_Symbol.size()));
+    g.Lattice_Symbol = m.BNS_Symbol.substr(0, std::min<std::size_t>(2, m.BNS_Symbol.size()));
+    g.Setting_Text = std::string(Trimmed(m.Trans_From_Parent));
+    g.Latt_trans = m.Latt_trans;
+    g.Latt_trans.insert(g.Latt_trans.end(), m.aLatt_trans.begin(), m.aLatt_trans.end());
+    g.Num_Lattice = int(g.Latt_trans.size());
+    g.Bravais_Text = m.BNS_Symbol;
+    g.Centre_Text = m.Centrosymmetry;
+    g.Centre_Code = m.Centred;
+    g.Centre_Coord = m.Centre_At;
+    g.Num_Ops = m.NumOps;
+    g.Multiplicity = m.Multip;
+    g.SymOp = m.SymOp;
+    g.SymopSymb = m.SymopSymb;
+}
+
 struct Phase_Reader {
     Job_State& job;
     Kvc_Lines& in;
@@ -494,6 +519,7 @@ bool Phase_Reader::Magnetic_Group_Lines() {
     ph.F_Mult = float(ph.Cen * l);
     ph.Fsq_Mult = (ph.Cen * l) * (ph.Cen * l);
     ph.Nsym = cr.MGp.NumOps;
+    SPG_FROM_MAGNETIC_GROUP(cr.MGp, cr.SpG);
     return true;
 }
 

@@ -525,6 +525,9 @@ TEST_F(Magnetic_Phases, GroupLinesByDatabaseAndExplicitForm) {
     Phase_Job b = Fresh();
     ASSERT_TRUE(Read_Phases(*b, explicit_form)) << ::testing::PrintToString(Report());
     EXPECT_EQ(b->crystal.phase[0].MGp.Multip, 8);
+    // The space group of the phase follows from the magnetic group.
+    EXPECT_EQ(b->crystal.phase[0].SpG.Multiplicity, 8);
+    EXPECT_EQ(b->crystal.phase[0].SpG.Num_Lattice, 2);
     EXPECT_FLOAT_EQ(b->phase.phase[0].F_Mult, 4.0f);   // centric, two centrings
 }
 
