@@ -258,11 +258,9 @@ bool Phase_Reader::Flag_Lines() {
     const bool layout_a = npatt == 1 && job.kvc_frame.Single_Pattern_Layout;
     if (layout_a) {
         Phase_Pattern_Entry& e = job.phase.In_Pattern(p, 1);
-        float irf = 0;
         if (!in.Items("iiifffiiiiifiii", ph.Nat, ph.Dis, ph.Ang, e.Pr[0], e.Pr[1], e.Pr[2], codes.Jbt, e.Irf, codes.Isy,
                       ph.Str, ph.Furth, ph.ATZ, ph.Nvk, e.Npr, ph.More))
             return false;
-        (void)irf;
         const int job1 = job.patt.pattern[0].Job;
         e.Jtyp = job1;
         if (std::abs(codes.Jbt) == 2 && e.Irf == 0 && job1 >= 2)
