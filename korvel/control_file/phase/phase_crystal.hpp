@@ -32,6 +32,10 @@ struct Phase_Crystal_Entry {
     // Basis functions (Isy -2): per operator, representation and function, in
     // that order with the function fastest; the imaginary parts when asked.
     std::vector<LTCX_Math::Vec3<float>> Basis_Real, Basis_Imag;
+    // The operators the structure factors use: the signed row of each
+    // rotation in the table of 36 rotations, and its translation.
+    std::vector<int> Op_Index;
+    std::vector<LTCX_Math::Vec3<float>> Op_Trans;
 };
 
 struct Phase_Crystal {

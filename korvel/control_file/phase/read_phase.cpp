@@ -19,6 +19,8 @@
 #include "run/job_state.hpp"
 #include "run/messages.hpp"
 #include "symmetry/laue_point_group.hpp"
+#include "symmetry/lattice.hpp"
+#include "symmetry/tabulated_rotations.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/space_group_builder.hpp"
 
@@ -68,6 +70,56 @@ void SPG_FROM_MAGNETIC_GROUP(const LTCX_Magnetic_Symmetry::Magnetic_Space_Group_
     g.Multiplicity = m.Multip;
     g.SymOp = m.SymOp;
     g.SymopSymb = m.SymopSymb;
+}
+
+// The stored operator list of a phase: operators that differ from an
+// earlier one by a centring vector are kept once (not for Shubnikov lists),
+// at most 384; with the centre at the origin only proper halves are kept.
+void Operator_Table(Job_State& job, int p, const std::vector<LTCX_Crystallographic_Symmetry::Symmetry_Operator_Type>& ops,
+                    int n_lattice, bool hexagonal, int isy, int cen) {
+    using namespace LTCX_Crystallographic_Symmetry;
+    Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(p - 1)];
+    cr.Op_Index.clear();
+    cr.Op_Trans.clear();
+    const int first = hexagonal ? 25 : 1, last = hexagonal ? 36 : 24;
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        int isl = 0;
+        SearchOp(ops[k].Rotation, first, last, isl);
+        const Vec3<float>& t = ops[k].Translation;
+        bool duplicate = false;
+        if (k > 0 && n_lattice > 1 && isy != 2)
+            for (std::size_t j = 0; j < cr.Op_Index.size() && !duplicate; ++j) {
+                if (cr.Op_Index[j] != isl) continue;
+                for (int l = 1; l < n_lattice && !duplicate; ++l) {
+                    float sum = 0;
+                    for (int i = 0; i < 3; ++i) {
+                        float v = cr.Op_Trans[j][std::size_t(i)] + Lat_Tr[std::size_t(l)][std::size_t(i)];
+                        if (v >= 1.0f) v -= 1.0f;
+                        sum += std::abs(v - t[std::size_t(i)]);
+                    }
+                    duplicate = sum < 1e-4f;
+                }
+            }
+        if (duplicate) continue;
+        if (cr.Op_Index.size() >= 384) {
+            WRITE_MESSAGE(job, " Warning!!, symmetry op. are possibly wrong!");
+            WRITE_MESSAGE(job, " Please, supply your own symmetry operators");
+            continue;
+        }
+        cr.Op_Index.push_back(isl);
+        cr.Op_Trans.push_back(t);
+    }
+    if (isy == 0 && cen == 2) {
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < cr.Op_Index.size(); ++k)
+            if (cr.Op_Index[k] >= 0) {
+                cr.Op_Index[kept] = cr.Op_Index[k];
+                cr.Op_Trans[kept++] = cr.Op_Trans[k];
+            }
+        cr.Op_Index.resize(kept);
+        cr.Op_Trans.resize(kept);
+    }
+    Init_Err_Symm();
 }
 
 struct Phase_Reader {
@@ -471,6 +523,9 @@ bool Phase_Reader::Space_Group_Line() {
         ph.F_Mult = float(spg.Num_Lattice * ph.Cen);
         ph.Fsq_Mult = (spg.Num_Lattice * ph.Cen) * (spg.Num_Lattice * ph.Cen);
         if (ph.Magnetic_SG_Phase) return true;
+        Latsym(spg.Hall_Symbol.empty() ? symbol : spg.Hall_Symbol);
+        Operator_Table(job, p, spg.SymOp, Nlat, spg.Is_Hexagonal, 0, ph.Cen);
+        ph.Nsym = int(job.crystal.phase[std::size_t(p - 1)].Op_Index.size());
         if ((jbt == 10 || jbt == 15) && ph.Shubnikov_Below == 1) return Time_Reversal_Line();
         return true;
     }
@@ -686,6 +741,26 @@ bool Phase_Reader::Operators() {
         return Fail({" " + std::string(Trimmed(ERR_Symm_Mess)), " Error in the symmetry operators of phase " + Fmt_I(p, 2)});
     ph.Fixed_Operator_List = !generators;
     cr.SpG_Operators = std::move(texts);
+    // The multiplicity factors, and the centrings the operator list is
+    // reduced by: none when no magnetic matrices are given.
+    Latsym(ph.SpaceGroup_Symbol);
+    const int n = std::max(Nlat, 1);
+    int n_lattice = n;
+    if (ph.MagMat != 0) {
+        ph.F_Mult = float(n);
+        ph.Fsq_Mult = n * n;
+    } else {
+        ph.F_Mult = float(n * ph.Cen);
+        ph.Fsq_Mult = (n * ph.Cen) * (n * ph.Cen);
+        n_lattice = 1;
+    }
+    std::vector<Symmetry_Operator_Type> read;
+    for (const std::string& text : cr.SpG_Operators) {
+        Symmetry_Operator_Type op;
+        Read_Xsym(text, 1, op.Rotation, op.Translation);
+        read.push_back(op);
+    }
+    Operator_Table(job, p, read, n_lattice, ph.Laue >= 8 && ph.Laue <= 12, codes.Isy, ph.Cen);
     if (codes.Isy == 1) ph.Magnetic_SG_Lines.clear();
     return true;
 }

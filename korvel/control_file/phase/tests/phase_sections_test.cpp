@@ -302,6 +302,11 @@ TEST(PhaseSymmetry, GroupsFromPhaseLinesAgreeWithGemmi) {
         if (laue.rfind("-3m", 0) == 0 || laue.rfind("-31m", 0) == 0) laue = "-3m";
         EXPECT_EQ(laue, g.laue) << g.symbol;
         EXPECT_EQ(a->phase.phase[0].Symbol_Kind, g.hall ? 1 : 0);
+        // The stored list: one operator per centring coset, the proper half
+        // only with the centre at the origin.
+        const int stored = g.ops / spg.Num_Lattice / (spg.Centre_Code == 2 ? 2 : 1);
+        EXPECT_EQ(a->phase.phase[0].Nsym, stored) << g.symbol;
+        for (int isl : a->crystal.phase[0].Op_Index) EXPECT_NE(isl, 0) << g.symbol;
     }
 }
 
