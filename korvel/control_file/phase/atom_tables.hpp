@@ -19,6 +19,10 @@ struct Atom_Tables {
     std::vector<float> value = std::vector<float>(std::size_t(NATS) * NAT_P);
     std::vector<float> code = std::vector<float>(value.size());
     std::vector<std::int32_t> number = std::vector<std::int32_t>(value.size());
+    // First and last operator of the atom, kind of its further lines, and
+    // its form-factor index (a SASH atom: the number of its description).
+    std::vector<int> In = std::vector<int>(NATS), Fin = std::vector<int>(NATS);
+    std::vector<int> N_t = std::vector<int>(NATS), Spc = std::vector<int>(NATS);
     // Storage index of parameter k (1 to NAT_P) of atom i (1 to NATS).
     static std::size_t Index(int i, int k) { return std::size_t(i - 1) + std::size_t(NATS) * (k - 1); }
     bool operator==(const Atom_Tables&) const = default;

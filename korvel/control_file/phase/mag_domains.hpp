@@ -19,7 +19,9 @@ struct Mag_Domain {
 
 struct Mag_Domain_Set {
     int N_Dom = 0;
-    bool Chirality = false, Translation = false;
+    // Chirality: two populations per domain; Translation: the domains are
+    // crystallographic operators (MAGDOMT); Twin: a TWIN line was read.
+    bool Chirality = false, Translation = false, Twin = false;
     std::array<Mag_Domain, N_DOMAINS> Domain{};
     bool operator==(const Mag_Domain_Set&) const = default;
 };

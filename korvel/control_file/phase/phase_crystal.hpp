@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "crystal/cell.hpp"
@@ -23,6 +24,18 @@ struct Phase_Crystal_Entry {
     bool Magnetic_Symmetry_Text = false;        // its symmetry text names "Mag"
     int MagMat = 0;                             // magnetic operator matrices given
     int Ext_Model = 0;                          // extinction model 0 to 4
+    // Operators given as matrices: their texts, and the magnetic matrices
+    // (MagMat per operator, in operator order) with their phases.
+    std::vector<std::string> SpG_Operators;
+    std::vector<LTCX_Math::Mat3<int>> Mag_Rot;
+    std::vector<float> Mag_Phase;
+    // Basis functions (Isy -2): per operator, representation and function, in
+    // that order with the function fastest; the imaginary parts when asked.
+    std::vector<LTCX_Math::Vec3<float>> Basis_Real, Basis_Imag;
+    // The operators the structure factors use: the signed row of each
+    // rotation in the table of 36 rotations, and its translation.
+    std::vector<int> Op_Index;
+    std::vector<LTCX_Math::Vec3<float>> Op_Trans;
 };
 
 struct Phase_Crystal {

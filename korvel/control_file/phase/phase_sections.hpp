@@ -1,0 +1,42 @@
+// The phase sections of the control file: the head (name, COMMANDS, flag
+// lines, distance lines), the symmetry lines and the atom list of a phase,
+// read and written so that a written file reads back into the same tables.
+#pragma once
+
+#include <ostream>
+#include <string_view>
+
+namespace Korvel {
+
+struct Job_State;
+class Kvc_Lines;
+struct Kvc_Sections;
+
+// Head and symmetry lines of phase `phase`; errors end the reading (code 100).
+void READ_KVC_PHASE(Job_State& job, Kvc_Lines& in, int phase);
+// The atom list of the phase, by its Jbt, then the cell-transformation lines
+// and the CONN normalisation.
+void READ_KVC_ATOMS(Job_State& job, Kvc_Lines& in, int phase);
+void READ_KVC_PLAIN_ATOMS(Job_State& job, Kvc_Lines& in, int phase, int first_atom);
+
+// Head, symmetry lines and atom block of the phase (the profile block follows).
+void WRITE_KVC_PHASE_HEAD(Job_State& job, std::ostream& out, int phase);
+void WRITE_KVC_ATOMS(Job_State& job, std::ostream& out, int phase, int first_atom);
+
+// The further lines of a plain atom by its N_t, one rule for the reader and
+// the writer: betas for |N_t| 2, 3 and 5; form-factor lines for 4 and 5.
+inline bool Has_Betas(int n_t) { return n_t == 2 || n_t == -2 || n_t == 3 || n_t == -3 || n_t == 5 || n_t == -5; }
+inline bool Has_Form_Factor(int n_t) { return n_t == 4 || n_t == -4 || n_t == 5 || n_t == -5; }
+
+// A label whose number is 1 (C1, Fe1, OW1, O01); the digit 0 starts no number.
+bool IS_FIRST_LABEL(std::string_view label);
+// A label without any of the digits 1 to 9.
+bool NO_DIGIT_LABEL(std::string_view label);
+
+// Index in ATOM_TABLES of the first atom of the phase, less one.
+int First_Atom_Of_Phase(const Job_State& job, int phase);
+
+// Puts the phase readers and writer of this folder into the section table.
+void Install_Phase_Sections(Kvc_Sections& sections);
+
+}  // namespace Korvel

@@ -1,0 +1,278 @@
+// Writes the head, the symmetry lines and the atom block of a phase in the
+// form its readers take back.
+#include <cmath>
+#include <string>
+
+#include "control_file/control_file.hpp"
+#include "control_file/kvc_frame.hpp"
+#include "control_file/phase/phase_sections.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
+#include "run/job_state.hpp"
+#include "run/pending.hpp"
+#include "symmetry/operator_text.hpp"
+
+namespace Korvel {
+
+using namespace LTCX_Format;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+
+void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
+    const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
+    const Stfac_Codes& codes = job.stfac.phase[std::size_t(p - 1)];
+    const int jbt = std::abs(codes.Jbt);
+    if (ph.Magnetic_SG_Phase && codes.Isy != 0) {
+        // The stored lines read back as they stand, whatever the group's form;
+        // the line naming the atoms closes them even without atoms.
+        for (const std::string& l : ph.Magnetic_SG_Lines) out << l << '\n';
+        if (ph.Nat == 0) out << "!Atoms: none\n";
+        return;
+    }
+    if (ph.Shubnikov_Below) {
+        out << LTCX_Text::Fixed_Text(ph.SpaceGroup_Symbol, 20) << " Magnetic symmetry below\n";
+    } else if (ph.Symbol_Kind == 1) {
+        out << "HALL " << LTCX_Text::Fixed_Text(ph.SpaceGroup_Symbol, 20) << '\n';
+    } else {
+        out << "!\n" << LTCX_Text::Fixed_Text(ph.SpaceGroup_Symbol, 20)
+            << (jbt == 1 || jbt == 5 ? "     <--Space group symbol for hkl generation" : "     <--Space group symbol")
+            << '\n';
+    }
+    if (codes.Isy == 0) {
+        if (ph.Shubnikov_Below && (jbt == 10 || jbt == 15)) {
+            const int n = ph.Cen == 1 ? ph.Nsym : ph.Nsym + 1;
+            out << "! Time Reversal Operations on Crystal Space Group\n";
+            for (int k = 0; k < n && k < 25; ++k) out << Fmt_I(ph.Time_Reversal[std::size_t(k)], 3);
+            out << '\n';
+        }
+        return;
+    }
+    const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(p - 1)];
+    if (codes.Isy == -2) {
+        out << "! Nsym   Cen  Laue Ireps N_Bas\n"
+            << Fmt_I(ph.Nsym, 6) << Fmt_I(ph.Cen, 6) << Fmt_I(ph.Laue, 6) << Fmt_I(ph.MagMat, 6) << Fmt_I(ph.N_Bas, 6)
+            << "\n! Real(0)-Imaginary(1) indicator for Ci\n";
+        for (int k = 0; k < ph.N_Bas; ++k) out << Fmt_I(ph.Real_Imag_Ind[std::size_t(k)], 3);
+        out << '\n';
+    } else {
+        out << "!Nsym Cen Laue MagMat\n"
+            << Fmt_I(ph.Nsym, 4) << Fmt_I(ph.Cen, 4) << Fmt_I(ph.Laue, 4) << Fmt_I(codes.Isy == 2 ? 0 : ph.MagMat, 4)
+            << '\n';
+    }
+    if (codes.Isy != 1) {
+        out << "!\n";
+        for (const std::string& l : ph.Magnetic_SG_Lines) out << Trimmed(l) << '\n';
+        out << "!\n";
+        return;
+    }
+    if (ph.Nsym == 0) return;
+    out << "!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3\n";
+    if (ph.MagMat != 0) out << "!M11 M12 M13  M21 M22 M23  M31 M32 M33     Ph\n";
+    for (int k = 1; k <= ph.Nsym; ++k) {
+        LTCX_Math::Mat3<int> r{};
+        LTCX_Math::Vec3<float> t{};
+        LTCX_Crystallographic_Symmetry::Read_Xsym(cr.SpG_Operators[std::size_t(k - 1)], 1, r, t);
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) out << Fmt_I(r[std::size_t(i)][std::size_t(j)], 4);
+            out << Fmt_F(t[std::size_t(i)], 12, 6);
+        }
+        out << '\n';
+        for (int m = 0; m < ph.MagMat; ++m) {
+            const std::size_t e = std::size_t((k - 1) * ph.MagMat + m);
+            for (const auto& row : cr.Mag_Rot[e])
+                for (int x : row) out << Fmt_I(x, 4);
+            out << Fmt_F(cr.Mag_Phase[e], 12, 6) << '\n';
+        }
+    }
+}
+
+// The stored lines; a domain line gets the current population and code
+// after its ":", the last domain of the set with code 0 (populations add up
+// to 1, so the last one follows from the others).
+void Write_Commands(Job_State& job, std::ostream& out, int p) {
+    Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
+    Mag_Domain_Set* set = ph.Domain_Set > 0 ? &job.domains.Set[std::size_t(ph.Domain_Set - 1)] : nullptr;
+    if (set && set->N_Dom > 0) set->Domain[std::size_t(set->N_Dom - 1)].Pop_Code[set->Chirality ? 1 : 0] = 0.0f;
+    out << "COMMANDS\n";
+    int k = 0;
+    for (int n = 0; n < ph.N_Commands; ++n) {
+        const std::string& line = ph.Command_Lines[std::size_t(n)];
+        const std::size_t c = line.find(':');
+        if (!set || c == std::string::npos || LTCX_String_Utilities::U_Case(line).find("MAGDOM") == std::string::npos ||
+            k >= set->N_Dom) {
+            out << Trimmed(line) << '\n';
+            continue;
+        }
+        const Mag_Domain& d = set->Domain[std::size_t(k++)];
+        out << line.substr(0, c + 1);
+        if (set->Chirality)
+            out << Fmt_F(d.Pop[0], 10, 5) << Fmt_F(d.Pop[1], 10, 5) << Fmt_F(d.Pop_Code[0], 8, 2) << Fmt_F(d.Pop_Code[1], 8, 2);
+        else
+            out << Fmt_F(d.Pop[0], 10, 5) << Fmt_F(d.Pop_Code[0], 8, 2);
+        out << Fmt_X(4) << (set->Twin ? "TWIN" : "") << '\n';
+    }
+    out << "END COMMANDS\n";
+}
+
+void Write_Head(Job_State& job, std::ostream& out, int p) {
+    const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
+    const Stfac_Codes& codes = job.stfac.phase[std::size_t(p - 1)];
+    const std::string sep = "!" + std::string(ph.Magnetic_SG_Phase ? 105 : 79, '-');
+    const int npatt = job.dims.NumPATT;
+    out << sep << '\n';
+    for (int n = 1; n <= npatt; ++n)
+        if (job.kvc_frame.Pattern_Refined[std::size_t(n - 1)] != 0 && job.phase.In_Pattern(p, n).Contribution != 0)
+            out << "!  Data for PHASE number: " << Fmt_I(p, 3) << "  ==> Current R_Bragg for Pattern#" << Fmt_I(n, 3)
+                << ": " << Fmt_F(0.0, 8, 2) << '\n';
+    out << sep << '\n' << Trimmed(ph.Name) << "\n!\n";
+    if (ph.N_Commands > 0) Write_Commands(job, out, p);
+    const int nvk = ph.Nvk_Sign == "Y" ? -(ph.Nvk / 2) : ph.Nvk;
+    if (npatt == 1 && job.kvc_frame.Single_Pattern_Layout) {
+        const Phase_Pattern_Entry& e = job.phase.In_Pattern(p, 1);
+        out << "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n"
+            << Fmt_I(ph.Nat, 4) << Fmt_I(ph.Dis, 4) << Fmt_I(ph.Ang, 4) << Fmt_F(e.Pr[0], 4, 1) << Fmt_F(e.Pr[1], 4, 1)
+            << Fmt_F(e.Pr[2], 4, 1) << Fmt_I(codes.Jbt, 4) << Fmt_I(e.Irf, 4) << Fmt_I(codes.Isy, 4) << Fmt_I(ph.Str, 4)
+            << Fmt_I(ph.Furth, 4) << Fmt_F(ph.ATZ, 15, 3) << Fmt_I(nvk, 4) << Fmt_I(e.Npr, 4) << Fmt_I(ph.More, 4)
+            << "\n!\n";
+        if (ph.More != 0)
+            out << "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
+                << Fmt_I(ph.Jvi, 4) << Fmt_I(ph.Jdi, 4) << Fmt_I(codes.Hel, 4) << Fmt_I(ph.Sol, 4) << Fmt_I(ph.Mom, 4)
+                << Fmt_I(ph.Ter, 4) << Fmt_F(e.Brind, 8, 4) << Fmt_F(e.RMua, 8, 4) << Fmt_F(e.RMub, 8, 4)
+                << Fmt_F(e.RMuc, 8, 4) << Fmt_I(e.Jtyp, 5) << Fmt_I(e.Nsp_Ref, 7) << Fmt_I(e.Ph_Shift, 7)
+                << Fmt_I(ph.N_Domains, 7) << "\n!\n";
+    } else {
+        out << "!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More\n"
+            << Fmt_I(ph.Nat, 4) << Fmt_I(ph.Dis, 4) << Fmt_I(ph.Ang, 4) << Fmt_I(codes.Jbt, 4) << Fmt_I(codes.Isy, 4)
+            << Fmt_I(ph.Str, 4) << Fmt_I(ph.Furth, 4) << Fmt_F(ph.ATZ, 16, 4) << Fmt_I(nvk, 4) << Fmt_I(ph.More, 4)
+            << '\n';
+        if (ph.More != 0)
+            out << "!Jvi Jdi Hel Sol Mom Ter  N_Domains\n"
+                << Fmt_I(ph.Jvi, 4) << Fmt_I(ph.Jdi, 4) << Fmt_I(codes.Hel, 4) << Fmt_I(ph.Sol, 4) << Fmt_I(ph.Mom, 4)
+                << Fmt_I(ph.Ter, 4) << Fmt_I(ph.N_Domains, 7) << '\n';
+        out << "!Contributions (0/1) of this phase to the" << Fmt_I(npatt, 3) << " patterns\n";
+        for (int n = 1; n <= npatt; ++n) out << Fmt_I(job.phase.In_Pattern(p, n).Contribution, 2);
+        out << '\n';
+        for (int n = 1; n <= npatt; ++n) {
+            Phase_Pattern_Entry& e = job.phase.In_Pattern(p, n);
+            if (e.Contribution == 0) continue;
+            if (std::abs(codes.Jbt) == 2) e.Irf = 2;
+            out << "!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#" << Fmt_I(n, 3) << '\n'
+                << Fmt_I(e.Irf, 4) << Fmt_I(e.Npr, 4) << Fmt_I(e.Jtyp, 5) << Fmt_I(e.Nsp_Ref, 7)
+                << Fmt_I(e.Ph_Shift, 7) << '\n'
+                << "! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#" << Fmt_I(n, 3) << '\n';
+            for (float x : {e.Pr[0], e.Pr[1], e.Pr[2], e.Brind, e.RMua, e.RMub, e.RMuc}) out << Fmt_F(x, 7, 3);
+            out << '\n';
+        }
+        out << "!\n";
+    }
+    if (ph.Jdi == 3 || ph.Jdi == 4) {
+        out << "! Max_dst(dist) (angles)  Bond-Valence Calc.\n"
+            << Fmt_F(ph.Max_dst, 12, 4) << Fmt_F(ph.Max_ang, 12, 4) << Fmt_X(8) << LTCX_Text::Fixed_Text(ph.BV_Calc, 3) << '\n';
+        if (ph.BV_Calc == "BVS") {
+            out << "!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions\n"
+                << Fmt_I(ph.N_cations, 8) << Fmt_X(4) << Fmt_I(ph.N_anions, 8) << Fmt_X(4) << Fmt_X(8)
+                << Fmt_F(ph.BV_Tolerance, 8, 2) << '\n';
+            for (const auto* names : {&ph.Cation_Names, &ph.Anion_Names}) {
+                for (const std::string& s : *names) out << LTCX_Text::Fixed_Text(s, 4) << ' ';
+                out << '\n';
+            }
+        }
+        out << "!\n";
+    }
+}
+
+}  // namespace
+
+void WRITE_KVC_ATOMS(Job_State& job, std::ostream& out, int p, int first) {
+    const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
+    const Atom_Tables& at = job.atoms;
+    // The coordinate along a layer axis is held as a length.
+    std::array<float, 5> factor{1, 1, 1, 1, 1};
+    if (ph.Layer_Axis >= 1 && ph.Layer_Axis <= 3)
+        factor[std::size_t(ph.Layer_Axis - 1)] = job.crystal.phase[std::size_t(p - 1)].Cell.lengths[std::size_t(ph.Layer_Axis - 1)];
+    out << "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n";
+    bool aniso = false;
+    for (int n = 1; n <= ph.Nat; ++n) aniso = aniso || Has_Betas(at.N_t[std::size_t(first + n - 1)]);
+    if (aniso) out << "!    beta11   beta22   beta33   beta12   beta13   beta23  /Codes\n";
+    for (int n = 1; n <= ph.Nat; ++n) {
+        const int i = first + n;
+        auto v = [&](int k) { return at.value[Atom_Tables::Index(i, k)]; };
+        auto c = [&](int k) { return at.code[Atom_Tables::Index(i, k)]; };
+        out << LTCX_Text::Fixed_Text(at.Label[i - 1], 6) << ' ' << LTCX_Text::Fixed_Text(at.Species[i - 1], 4) << Fmt_X(2);
+        for (int k = 1; k <= 4; ++k) out << Fmt_F(v(k) * factor[std::size_t(k - 1)], 9, 5);
+        out << Fmt_F(v(5), 10, 5) << Fmt_I(at.In[i - 1], 4) << Fmt_I(at.Fin[i - 1], 4) << Fmt_I(at.N_t[i - 1], 4)
+            << Fmt_I(at.Spc[i - 1], 5);
+        if (!at.Comment_Text[i - 1].empty()) out << Fmt_X(2) << Trimmed(at.Comment_Text[i - 1]);
+        out << '\n' << Fmt_X(13);
+        for (int k = 1; k <= 4; ++k) out << Fmt_F(c(k), 9, 2);
+        out << Fmt_F(c(5), 10, 2) << '\n';
+        const int n_t = at.N_t[i - 1];
+        if (Has_Form_Factor(n_t)) {
+            out << "! Form-factor refinable parameters\n";
+            for (int s : {19, 26}) {
+                for (int k = 0; k < 7; ++k) out << Fmt_F(v(s + k), 10, 4);
+                out << '\n';
+                for (int k = 0; k < 7; ++k) out << Fmt_F(c(s + k), 10, 2);
+                out << '\n';
+            }
+            if (at.Species[i - 1] == "SASH") {
+                Formf_Tables& f = job.formf;
+                const Sash_Description& d = f.Sash[std::size_t(f.N_Sash)];
+                ++f.N_Sash;
+                out << LTCX_Text::Fixed_Text(d.Kind, 4) << Fmt_I(d.N_Harm, 3);
+                for (int col = 0; col < 3; ++col)
+                    for (int row = 0; row < 3; ++row) out << Fmt_F(d.Matrix[std::size_t(row)][std::size_t(col)], 8, 4);
+                out << '\n';
+                if (d.Kind == "ylmp" || d.Kind == "klj") {
+                    for (int k = 0; k < d.N_Harm; ++k) {
+                        const auto& e = d.Indices[std::size_t(k)];
+                        if (d.Kind == "ylmp") out << ' ' << Fmt_I(e[0], 3) << Fmt_I(e[1], 3) << Fmt_I(e[2], 3);
+                        else out << Fmt_X(2) << Fmt_I(e[0], 3) << Fmt_I(e[1], 3);
+                    }
+                    out << '\n';
+                }
+            }
+        }
+        if (Has_Betas(n_t)) {
+            out << Fmt_X(4);
+            for (int k = 13; k <= 17; ++k) out << Fmt_F(v(k), 9, 5);
+            out << Fmt_F(v(18), 10, 5) << (std::abs(n_t) == 5 ? " <- Betas 11,22,33,12,13,21" : "") << '\n' << Fmt_X(4);
+            for (int k = 13; k <= 17; ++k) out << Fmt_F(c(k), 9, 2);
+            out << Fmt_F(c(18), 10, 2) << '\n';
+        }
+    }
+}
+
+void WRITE_KVC_PHASE_HEAD(Job_State& job, std::ostream& out, int p) {
+    if (p == 1) job.formf.N_Sash = 0;
+    Write_Head(job, out, p);
+    Write_Symmetry(job, out, p);
+    const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
+    const int jbt = std::abs(job.stfac.phase[std::size_t(p - 1)].Jbt);
+    // Written exactly when READ_KVC_BODY reads an atom list for the phase.
+    if (jbt == 3 || (jbt == 2 && ph.Nat == 0)) return;
+    if (ph.Nat != 0) WRITE_KVC_ATOMS(job, out, p, First_Atom_Of_Phase(job, p));
+    if (std::abs(ph.Jdi) == 2) {
+        out << "! Multiple Cell Transformation (origin in old cell)\n"
+            << (ph.Jdi == 2 ? "! IT convention : (a',b',c') = (a, b, c) . M \n"
+                            : "! Transpose of IT convention : (a',b',c')t = M . (a, b, c)t  \n");
+        for (int r = 0; r < 3; ++r) {
+            for (float x : ph.Cell_Transform[std::size_t(r)]) out << Fmt_F(x, 6, 1);
+            out << Fmt_F(ph.Cell_Origin[std::size_t(r)], 9, 4) << '\n';
+        }
+    }
+}
+
+void Install_Phase_Sections(Kvc_Sections& s) {
+    s.READ_KVC_PHASE = READ_KVC_PHASE;
+    s.READ_KVC_ATOMS = READ_KVC_ATOMS;
+    s.WRITE_KVC_PHASE = [](Job_State& job, std::ostream& out, int p) {
+        WRITE_KVC_PHASE_HEAD(job, out, p);
+        Note_Pending(job, "WRITE_KVC_PROFILE");
+    };
+}
+
+}  // namespace Korvel
