@@ -31,6 +31,17 @@ struct Code_Numbering {
     std::vector<int> N_t = std::vector<int>(NATS, 0);
     std::vector<int> Pattern_Use = std::vector<int>(NPATT, 1);
     std::array<Kvec_Codes, NPHT> Kvec{};
+    // The cell being read: a, b, c, alpha, beta, gamma and the coefficients
+    // A, B, C (diagonal), F, E, D (upper triangle) of its reciprocal form,
+    // shared by the profile and cell reader and CELL_CONSTRAINTS; whether
+    // each phase's cell record (Phase_Crystal_Entry::Cell) has been set.
+    std::array<float, 6> Working_Cell{};
+    std::array<std::array<float, 3>, 3> Working_Metric{};
+    std::array<bool, NPHT> Cell_Set{};
+    // Minimum d-spacing of each phase's nuclear and magnetic reflections in
+    // each pattern, [(p - 1) + NPHT * (n - 1)]; 0 when not limited.
+    std::vector<float> Dlim = std::vector<float>(std::size_t(NPHT) * NPATT, 0.0f);
+    std::vector<float> Mag_Dlim = std::vector<float>(std::size_t(NPHT) * NPATT, 0.0f);
     bool operator==(const Code_Numbering&) const = default;
 };
 

@@ -5,6 +5,5 @@
 namespace Korvel {
 
 void SYMMETRY_CONSTRAINTS(Job_State& job, int&) { Note_Pending(job, "SYMMETRY_CONSTRAINTS"); }
-void CELL_CONSTRAINTS(Job_State& job, int, int, int*) { Note_Pending(job, "CELL_CONSTRAINTS"); }
 
 }  // namespace Korvel
