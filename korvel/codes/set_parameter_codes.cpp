@@ -48,6 +48,11 @@ struct Splitter {
     bool failed = false;
     bool operator()(const Slot& s) {
         if (failed) return false;
+        if (s.code == 0.0f) {   // most slots: no number, no multiplier
+            s.Set(0);
+            s.code = 0.0f;
+            return true;
+        }
         const Code_Parts c = Split_Code(s.code);
         if (c.n > job.dims.MaxPARAM) {
             Code_Error(s.code, job.dims.MaxPARAM);
