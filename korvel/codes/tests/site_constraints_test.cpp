@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "codes/codes.hpp"
 #include "codes/site_constraints.hpp"
 #include "codes/tests/code_fixture.hpp"
 #include "control_file/refinement_code.hpp"
@@ -218,4 +219,43 @@ TEST(BisoToBetas, IsotropicBetasAreBOverFourTimesTheReciprocalMetric) {
     std::array<float, 6> b{}, c{1, 1, 1, 1, 1, 1};
     BISO_TO_BETAS(*job, 1, 1.0f, 0.00001f, b, c);
     EXPECT_EQ(c, (std::array<float, 6>{}));
+}
+
+TEST(BisoToBetas, AgreeWithCctbxAndTheHexagonalMetricWithGemmi) {
+    std::ifstream in(std::string(KORVEL_TEST_DATA) + "/biso_beta_cases.txt");
+    ASSERT_TRUE(in);
+    std::string line;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream ss(line);
+        std::array<float, 6> cell{};
+        float B = 0;
+        std::string bar;
+        std::array<double, 6> beta{}, gstar{};
+        for (float& v : cell) ss >> v;
+        ss >> B >> bar;
+        for (double& v : beta) ss >> v;
+        ss >> bar;
+        for (double& v : gstar) ss >> v;
+        auto job = Korvel::Testing::Code_Job(1, 1, 0);
+        LTCX_Crystal_Metrics::Set_Crystal_Cell({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]},
+                                               job->crystal.phase[0].Cell, 'A');
+        std::array<float, 6> b{}, c{};
+        BISO_TO_BETAS(*job, 1, B, 21.0f, b, c);
+        for (int k = 0; k < 6; ++k) EXPECT_NEAR(b[std::size_t(k)], beta[std::size_t(k)], 2e-7) << line << " " << k;
+        if (cell[5] == 120.0f) {
+            // The hexagonal tie F = A: 2 a* b* cos(gamma*) = a*^2.
+            LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P 63/m m c", job->crystal.phase[0].SpG);
+            job->codes.Working_Cell = cell;
+            CELL_CONSTRAINTS(*job, 1, 1);
+            const auto& g = job->codes.Working_Metric;
+            EXPECT_NEAR(g[0][0], gstar[0], 1e-7);
+            EXPECT_NEAR(g[0][1], 2.0 * gstar[3], 1e-7);
+            EXPECT_NEAR(2.0 * gstar[3], gstar[0], 1e-9);
+            EXPECT_NEAR(g[2][2], gstar[2], 1e-7);
+        }
+        ++rows;
+    }
+    EXPECT_EQ(rows, 7);
 }
