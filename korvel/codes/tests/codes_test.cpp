@@ -324,3 +324,32 @@ TEST(MarkFixedStructures, PhasesWithNothingStructuralRefined) {
     EXPECT_FALSE(job->codes.Fixed_Structure[1]);
     EXPECT_FALSE(job->codes.Fixed_Structure[2]);
 }
+
+TEST(SetParameterCodes, SphericalMomentsOfAHelix) {
+    struct Case { float theta_r, theta_i; bool applied; float phi_i; };
+    // |thetaR - thetaI| > 90: phi_I = phi_R and theta_I = thetaR + 90. Else
+    // phi_I = phi_R + acos(-cot thetaR cot thetaI), when that is defined.
+    const double d = 0.017453292519943295;
+    const float acos_case = float(30.0 + std::acos(-1.0 / std::tan(80 * d) / std::tan(100 * d)) / d);
+    for (auto c : {Case{10, 150, true, 30}, Case{80, 100, true, acos_case}, Case{10, 20, false, 5}}) {
+        auto job = Code_Job(1, 1, 1);
+        auto* rec = Record_Messages(*job);
+        job->stfac.phase[0].Jbt = -1;
+        job->stfac.phase[0].Hel = 1;
+        job->crystal.phase[0].Cell.angles = {90, 90, 90};
+        Atom_Value(*job, 1, 7) = 30.0f;       // phi_R
+        Atom_Value(*job, 1, 8) = c.theta_r;
+        Atom_Value(*job, 1, 10) = 5.0f;       // phi_I
+        Atom_Value(*job, 1, 11) = c.theta_i;
+        Atom_Code(*job, 1, 7) = 11.0f;
+        Atom_Code(*job, 1, 10) = 21.0f;
+        job->kvc.Num_Refined = 2;
+        SET_PARAMETER_CODES(*job);
+        EXPECT_NEAR(Atom_Value(*job, 1, 10), c.phi_i, 1e-3) << c.theta_r << " " << c.theta_i;
+        EXPECT_EQ(Atom_Number(*job, 1, 10) == 0, c.applied);
+        EXPECT_EQ(rec->messages.size(), c.applied ? 0u : 1u);
+        if (c.theta_i == 150) {
+            EXPECT_FLOAT_EQ(Atom_Value(*job, 1, 11), 100.0f);
+        }
+    }
+}
