@@ -23,9 +23,10 @@ void RESTORE_CODES(Job_State& job) {
             const std::size_t ix = Atom_Tables::Index(i, k);
             at.code[ix] = Pack_Code(at.number[ix], at.code[ix], automatic);
         }
-    for (int p = 1; p <= nph; ++p) {
+    // PHASE_PARAMS pattern by pattern in storage order (all phases at once).
 #pragma omp parallel for schedule(static)
-        for (int n = 1; n <= np; ++n) Phase_Slots(job, p, n, pack);
+    for (int n = 1; n <= np; ++n) Phase_Block(job, n, pack);
+    for (int p = 1; p <= nph; ++p) {
         Kvecs(job, p, pack);
         Domains(job, p, pack);
     }

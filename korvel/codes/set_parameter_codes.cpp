@@ -195,7 +195,7 @@ void NUMBER_BARE_CODES(Job_State& job, int N) {
     // One counting pass gives the holes; the walks never visit a slot once
     // per number.
     std::vector<int> count(std::size_t(N) + 1, 0);
-    Numbering_Walk(job, [&](const Slot& s) {
+    Any_Order_Walk(job, [&](const Slot& s) {
         const int m = s.Get();
         if (m >= 1 && m <= N) ++count[std::size_t(m)];
     });

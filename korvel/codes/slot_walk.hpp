@@ -86,6 +86,30 @@ template <class F> void Globals(Job_State& job, int n, F&& f) {
     }
 }
 
+// Every slot once in storage order, for the passes in which the order does
+// not matter (counting numbers, packing codes): the PHASE_PARAMS of one
+// pattern with the phase fastest, as they are stored.
+template <class F> void Phase_Block(Job_State& job, int n, F&& f) {
+    auto& pp = job.phase_params;
+    const int nph = Phases(job);
+    for (int k = 1; k <= MPAR; ++k) {
+        const std::size_t ix = Phase_Params::Index(1, k, n);
+        for (int p = 0; p < nph; ++p) f(Slot{pp.value[ix + p], pp.code[ix + p], &pp.number[ix + p]});
+    }
+}
+template <class F> void Any_Order_Walk(Job_State& job, F&& f) {
+    const int np = Patterns(job), nph = Phases(job);
+    for (int n = 1; n <= np; ++n) {
+        Globals(job, n, f);
+        Phase_Block(job, n, f);
+    }
+    for (int p = 1; p <= nph; ++p) {
+        Kvecs(job, p, f);
+        Domains(job, p, f);
+        if (Atoms_Split(job, p)) Atoms(job, p, f);
+    }
+}
+
 // The numbering walk: globals by pattern; then per phase its PHASE_PARAMS
 // by pattern, propagation vectors, domain populations and split atoms.
 template <class F> void Numbering_Walk(Job_State& job, F&& f) {
