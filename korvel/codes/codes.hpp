@@ -1,4 +1,11 @@
-// Refinement codes: numbering, restoring, symmetry and cell constraints.
+// Refinement codes (KORVEL_CODES): the split of every code into a parameter
+// number and a multiplier, the numbering of bare codes, the restoration of
+// packed codes, and the symmetry and cell constraints of the control file.
+//
+// The slot groups, walked in this order by the split: per phase its atoms
+// (64 slots each), propagation vectors (3 per vector) and domain
+// populations (2 per domain); then per pattern the PHASE_PARAMS of every
+// phase (MPAR each) and the PATTERN_GLOBALS (NGL).
 #pragma once
 
 namespace Korvel {
@@ -10,5 +17,18 @@ void RESTORE_CODES(Job_State& job);
 void SYMMETRY_CONSTRAINTS(Job_State& job, int& work);
 void CELL_CONSTRAINTS(Job_State& job, int phase, int pattern, int* code_counter = nullptr);
 void MARK_FIXED_STRUCTURES(Job_State& job);
+
+// Pieces of SET_PARAMETER_CODES. SPLIT_CODES sets Phase_Excluded and splits
+// every group, returning the highest number in max_n (false, with the error
+// record set, on a code beyond MaxPARAM). SPLIT_ATOM_CODES splits the atoms
+// of one phase (atom_offset atoms precede them), clearing the codes first
+// when asked. NUMBER_BARE_CODES numbers the bare codes and closes the holes
+// below max_n, and sets npar.
+bool SPLIT_CODES(Job_State& job, int& max_n);
+bool SPLIT_ATOM_CODES(Job_State& job, int phase, int n_atoms, int atom_offset, int& max_n, bool clear);
+void NUMBER_BARE_CODES(Job_State& job, int max_n);
+
+// The highest parameter number that any packed code names.
+void GET_CODE_MAX(Job_State& job, int& max_n);   // reads only
 
 }  // namespace Korvel

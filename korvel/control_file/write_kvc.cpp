@@ -455,7 +455,7 @@ void Write_Kvc_Lines(Job_State& job, std::ostream& out) {
     Kvc_Frame& f = job.kvc_frame;
     if (job.dims.NumPATT == 1 && job.kvc.Title.rfind("COMM", 0) != 0) f.Single_Pattern_Layout = false;
     if (job.dims.NumPATT > 1) f.Single_Pattern_Layout = false;
-    if (job.codes.PARAM_NUMBERS_SET) RESTORE_CODES(job);
+    if (job.codes.Codes_Split) RESTORE_CODES(job);
     // A phase of Jbt 2 without the resolution file in some pattern: no
     // automatic numbering and no count in the file written.
     bool no_numbering = false;
@@ -472,7 +472,7 @@ void Write_Kvc_Lines(Job_State& job, std::ostream& out) {
     Write_Ranges(w);
     Write_Background_Points(w);
     Write_Scattering_Factors(w);
-    const int count = no_numbering ? 0 : job.codes.PARAM_NUMBERS_SET ? job.codes.NUM_LSQ_PARAMS : job.kvc.Num_Refined;
+    const int count = no_numbering ? 0 : job.codes.Codes_Split ? job.codes.NUM_LSQ_PARAMS : job.kvc.Num_Refined;
     w.Line(Fmt_I(count, 8) + "    !Number of refined parameters");
     if (job.kvc.Cry == 0)
         for (int n = 1; n <= w.Npatt(); ++n)

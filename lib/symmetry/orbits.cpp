@@ -1,8 +1,10 @@
 #include "symmetry/orbits.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "math/fixed_text.hpp"
 #include "math/math_general.hpp"
@@ -94,12 +96,22 @@ void Get_Stabilizer(const Vec3<float>& x, const Space_Group_Type& g, int& order,
     op_index[0] = 1;
     order = 1;
     const int n = std::min<int>(g.Multiplicity, static_cast<int>(g.SymOp.size()));
+    // The images once, not once per lattice shift; the order of the results
+    // is that of the shifts, then the operators.
+    std::array<Vec3<float>, 192> image_room;
+    std::vector<Vec3<float>> image_heap;
+    Vec3<float>* images = image_room.data();
+    if (n > int(image_room.size())) {
+        image_heap.resize(std::size_t(n));
+        images = image_heap.data();
+    }
+    for (int m = 1; m < n; ++m) images[m] = Image(g.SymOp[m], x);
     for (int l1 = -1; l1 <= 1; ++l1)
         for (int l2 = -1; l2 <= 1; ++l2)
             for (int l3 = -1; l3 <= 1; ++l3) {
                 const Vec3<float> l{static_cast<float>(l1), static_cast<float>(l2), static_cast<float>(l3)};
                 for (int m = 1; m < n; ++m) {
-                    const Vec3<float> y = Image(g.SymOp[m], x);
+                    const Vec3<float>& y = images[m];
                     const float d = std::fabs(y[0] + l[0] - x[0]) + std::fabs(y[1] + l[1] - x[1]) +
                                     std::fabs(y[2] + l[2] - x[2]);
                     if (d > 0.0004f) continue;

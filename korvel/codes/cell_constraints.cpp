@@ -1,0 +1,110 @@
+// CELL_CONSTRAINTS: the cell of a phase in a pattern and its six codes
+// after the phase's Laue class.
+#include <cmath>
+#include <string>
+
+#include "codes/codes.hpp"
+#include "control_file/refinement_code.hpp"
+#include "crystal/cell.hpp"
+#include "math/fixed_text.hpp"
+#include "math/free_format.hpp"
+#include "run/job_state.hpp"
+#include "symmetry/laue_point_group.hpp"
+
+namespace Korvel {
+
+namespace {
+
+// The monoclinic unique axis named by the setting: its first character, or
+// the second after a "-".
+char Unique_Axis(const std::string& setting) {
+    if (setting.empty()) return ' ';
+    if (setting[0] == '-') return setting.size() > 1 ? setting[1] : ' ';
+    return setting[0];
+}
+
+bool Bare(float c) { return int(std::fabs(c) / 10.0f) == 0 && std::fabs(c) >= 0.01f; }
+
+}  // namespace
+
+void CELL_CONSTRAINTS(Job_State& job, int phase, int pattern, int* counter) {
+    float* code = &job.phase_params.code[Phase_Params::Index(phase, 6, pattern)];
+    // Slots 6 to 11 of one phase are NPHT apart.
+    auto C = [&](int k) -> float& { return code[std::size_t(NPHT) * std::size_t(k)]; };
+    float &A = C(0), &B = C(1), &Cc = C(2), &D = C(3), &E = C(4), &F = C(5);
+    if (counter && Bare(A)) A = 10.0f * float(++*counter) + 1.0f;
+
+    auto& entry = job.crystal.phase[std::size_t(phase - 1)];
+    auto& w = job.codes.Working_Cell;   // a b c alpha beta gamma
+    switch (LTCX_Crystallographic_Symmetry::Get_Laue_Num(entry.SpG.Laue_Class)) {
+        case 2:
+            switch (Unique_Axis(entry.SpG.Setting_Code)) {
+                case 'b': w[3] = w[5] = 90.0f; D = F = 0.0f; break;
+                case 'c': w[3] = w[4] = 90.0f; D = E = 0.0f; break;
+                case 'a': w[4] = w[5] = 90.0f; E = F = 0.0f; break;
+                default: break;
+            }
+            break;
+        case 3: w[3] = w[4] = w[5] = 90.0f; D = E = F = 0.0f; break;
+        case 4:
+        case 5:
+            w[1] = w[0];
+            w[3] = w[4] = w[5] = 90.0f;
+            B = A;
+            D = E = F = 0.0f;
+            break;
+        case 6:
+        case 7:
+            w[1] = w[2] = w[0];
+            w[4] = w[5] = w[3];
+            if (counter && Bare(D)) D = 10.0f * float(++*counter) + 1.0f;
+            B = Cc = A;
+            E = F = D;
+            break;
+        case 8: case 9: case 10: case 11: case 12:
+            w[1] = w[0];
+            w[3] = w[4] = 90.0f;
+            w[5] = 120.0f;
+            B = A;
+            D = E = 0.0f;
+            F = A;
+            break;
+        case 13:
+        case 14:
+            w[1] = w[2] = w[0];
+            w[3] = w[4] = w[5] = 90.0f;
+            B = Cc = A;
+            D = E = F = 0.0f;
+            break;
+        default: break;
+    }
+    if (counter) return;
+
+    LTCX_Crystal_Metrics::Cell_Type cell;
+    if (!LTCX_Crystal_Metrics::Set_Crystal_Cell({w[0], w[1], w[2]}, {w[3], w[4], w[5]}, cell, 'A')) {
+        // An impossible cell must not reach the cycles: the reading ends.
+        auto& st = LTCX_String_Utilities::FindFMT_State;
+        st.code = 100;
+        st.report_count = 2;
+        st.report[0] = LTCX_Text::Fixed_Text(" => Impossible cell of phase " + std::to_string(phase) + " in pattern " +
+                                                 std::to_string(pattern),
+                                             LTCX_String_Utilities::FindFMT_Report_Length);
+        st.report[1] = LTCX_Text::Fixed_Text(" => " + std::string(LTCX_Text::Trimmed(LTCX_Crystal_Metrics::ERR_Crys_Mess)),
+                                             LTCX_String_Utilities::FindFMT_Report_Length);
+        return;
+    }
+    auto& g = job.codes.Working_Metric;
+    g = {};
+    g[0][0] = cell.GR[0][0];
+    g[1][1] = cell.GR[1][1];
+    g[2][2] = cell.GR[2][2];
+    g[0][1] = 2.0f * cell.GR[0][1];
+    g[0][2] = 2.0f * cell.GR[0][2];
+    g[1][2] = 2.0f * cell.GR[1][2];
+    if (!job.codes.Cell_Set[std::size_t(phase - 1)]) {
+        entry.Cell = cell;
+        job.codes.Cell_Set[std::size_t(phase - 1)] = true;
+    }
+}
+
+}  // namespace Korvel
