@@ -29,6 +29,9 @@ struct Phase_Crystal_Entry {
     std::vector<std::string> SpG_Operators;
     std::vector<LTCX_Math::Mat3<int>> Mag_Rot;
     std::vector<float> Mag_Phase;
+    // Each magnetic matrix (or, from a time-reversal line, each operator's)
+    // as its signed row among the 36 tabulated rotations, 0 when none.
+    std::vector<int> Mag_Index;
     // Basis functions (Isy -2): per operator, representation and function, in
     // that order with the function fastest; the imaginary parts when asked.
     std::vector<LTCX_Math::Vec3<float>> Basis_Real, Basis_Imag;

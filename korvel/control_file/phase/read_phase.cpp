@@ -526,6 +526,7 @@ bool Phase_Reader::Space_Group_Line() {
         Latsym(spg.Hall_Symbol.empty() ? symbol : spg.Hall_Symbol);
         Operator_Table(job, p, spg.SymOp, Nlat, spg.Is_Hexagonal, 0, ph.Cen);
         ph.Nsym = int(job.crystal.phase[std::size_t(p - 1)].Op_Index.size());
+        job.crystal.phase[std::size_t(p - 1)].Mag_Index.clear();
         if ((jbt == 10 || jbt == 15) && ph.Shubnikov_Below == 1) return Time_Reversal_Line();
         return true;
     }
@@ -548,6 +549,16 @@ bool Phase_Reader::Time_Reversal_Line() {
             return Fail({" Error Reading time reversal symbols! ...please provide +1 or -1 for the first " + Fmt_I(n, 2) +
                          " symmetry operators"});
     for (int k = n; k < 25; ++k) t[std::size_t(k)] = 0;
+    // The magnetic rotation of operator j is s det(R) R; the tabulated rows
+    // are proper, so its signed row is s |Op_Index|. A last sign -1 (the
+    // centre) gives the second half the negated rows.
+    Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(p - 1)];
+    const std::size_t nsym = std::min(std::size_t(std::max(ph.Nsym, 0)), cr.Op_Index.size());
+    cr.Mag_Index.assign(nsym, 0);
+    for (std::size_t j = 0; j < nsym; ++j) cr.Mag_Index[j] = t[std::min(j, std::size_t(24))] * std::abs(cr.Op_Index[j]);
+    if (n > 0 && t[std::size_t(n - 1)] == -1)
+        for (std::size_t j = 0; j < nsym; ++j) cr.Mag_Index.push_back(-cr.Mag_Index[j]);
+    cr.Mag_Phase.assign(cr.Mag_Index.size(), 0.0f);
     return true;
 }
 
@@ -615,6 +626,7 @@ bool Phase_Reader::Operators() {
     std::vector<std::string> texts;
     cr.Mag_Rot.clear();
     cr.Mag_Phase.clear();
+    cr.Mag_Index.clear();
     cr.Basis_Real.clear();
     cr.Basis_Imag.clear();
     ph.Magnetic_SG_Lines.clear();
@@ -735,6 +747,18 @@ bool Phase_Reader::Operators() {
             cr.Mag_Phase.push_back(phase);
         }
     }
+    // Each magnetic matrix by its signed row among all 36 tabulated rotations;
+    // one that is none of them is reported and left as 0.
+    if (magnetic && !basis)
+        for (const Mat3<int>& mr : cr.Mag_Rot) {
+            int isl = 0;
+            SearchOp(mr, 1, 36, isl);
+            if (ERR_Symm) {
+                WRITE_MESSAGE(job, ERR_Symm_Mess);
+                Init_Err_Symm();
+            }
+            cr.Mag_Index.push_back(isl);
+        }
     Init_Err_Symm();
     Set_SpaceGroup(ph.SpaceGroup_Symbol, cr.SpG, texts, int(texts.size()), generators ? "GEN" : "FIX");
     if (ERR_Symm)

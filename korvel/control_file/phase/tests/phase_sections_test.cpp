@@ -15,6 +15,7 @@
 #include "run/job_state.hpp"
 #include "run/tests/recording.hpp"
 #include "symmetry/operator_text.hpp"
+#include "symmetry/tabulated_rotations.hpp"
 
 namespace Korvel {
 namespace {
@@ -562,6 +563,19 @@ TEST(PhaseRoundTrip, OperatorTextsShubnikovAndBasisFunctions) {
     // det(R) t R: the 2-fold along b (det +1) with t = -1 gives -R.
     EXPECT_EQ(cr.Mag_Rot[3], (M{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}));
     EXPECT_EQ(cr.SpG.Multiplicity, 4);
+    // Each magnetic rotation by its signed row of the rotation table.
+    ASSERT_EQ(cr.Mag_Index.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        const int idx = cr.Mag_Index[k];
+        ASSERT_NE(idx, 0) << k;
+        M row = LTCX_Crystallographic_Symmetry::Rotation_Table()[std::size_t(std::abs(idx) - 1)];
+        if (idx < 0)
+            for (auto& line : row)
+                for (int& v : line) v = -v;
+        EXPECT_EQ(row, cr.Mag_Rot[k]) << k;
+    }
+    EXPECT_EQ(cr.Mag_Index[0], 1);   // the identity is the table's first row
+    EXPECT_EQ(cr.Mag_Index[1], -1);  // -1 with time reversal +1: minus the identity
 
     // Basis functions: two representations with imaginary parts.
     const std::string basis = "Basis\n" + Flags(0, 1, -2) +
@@ -597,6 +611,22 @@ TEST(PhaseRoundTrip, OperatorTextsShubnikovAndBasisFunctions) {
     EXPECT_EQ(c->phase.phase[0].Shubnikov_Below, 1);
     EXPECT_EQ(c->phase.phase[0].Time_Reversal[1], -1);
     EXPECT_EQ(c->phase.phase[0].MagMat, 1);
+    {
+        // Signs 1 -1 on x,y,z and the 2-fold screw along b (-x,y+1/2,-z+1/2);
+        // the centre's sign +1 adds nothing.
+        const auto& cc = c->crystal.phase[0];
+        ASSERT_EQ(cc.Op_Index.size(), 2u);
+        EXPECT_EQ(cc.Mag_Index, (std::vector<int>{1, -std::abs(cc.Op_Index[1])}));
+        EXPECT_EQ(LTCX_Crystallographic_Symmetry::Rotation_Table()[std::size_t(std::abs(cc.Op_Index[1]) - 1)],
+                  (LTCX_Math::Mat3<int>{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}));
+        EXPECT_EQ(cc.Mag_Phase, (std::vector<float>{0, 0}));
+        // A centre with time reversal -1 gives the second half the negated rows.
+        Phase_Job e = Fresh();
+        ASSERT_TRUE(Read_Phases(*e, "Signs\n" + Flags(0, 10) + "P 21/c              Magnetic symmetry below\n  1 -1 -1\n"))
+            << ::testing::PrintToString(Report());
+        const int b2 = std::abs(e->crystal.phase[0].Op_Index[1]);
+        EXPECT_EQ(e->crystal.phase[0].Mag_Index, (std::vector<int>{1, -b2, -1, b2}));
+    }
     Phase_Job d = Fresh();
     EXPECT_FALSE(Read_Phases(*d, "Signs\n" + Flags(0, 10) + "P 21/c              Magnetic symmetry below\n  1 -1\n"));
     EXPECT_EQ(Report()[0],
