@@ -87,14 +87,14 @@ void BM_Symmetry_Constraints(benchmark::State& state) {
         job.atoms.value[Atom_Tables::Index(i, 1)] = x;
         job.atoms.value[Atom_Tables::Index(i, 2)] = y;
         job.atoms.value[Atom_Tables::Index(i, 3)] = z;
-        job.codes.N_t[std::size_t(i - 1)] = i % 2 == 0 ? 2 : 0;
+        job.atoms.N_t[std::size_t(i - 1)] = i % 2 == 0 ? 2 : 0;
     }
     const auto codes = job.atoms.code;
-    const auto nt = job.codes.N_t;
+    const auto nt = job.atoms.N_t;
     for (auto _ : state) {
         state.PauseTiming();
         job.atoms.code = codes;
-        job.codes.N_t = nt;
+        job.atoms.N_t = nt;
         state.ResumeTiming();
         int work = 0;
         SYMMETRY_CONSTRAINTS(job, work);

@@ -26,9 +26,8 @@ struct Code_Numbering {
     std::array<int, NPHT> Atom_Level{};        // atom-record layout 0 to 3
     std::array<bool, NPHT> Fixed_Structure{};  // nothing structural refined
     // Inputs the phase and pattern tables do not carry yet; the readers fill
-    // them. N_t per atom (1 to NATS), the use flag of each pattern from the
-    // NPATT line (1 takes part), the propagation-vector codes of each phase.
-    std::vector<int> N_t = std::vector<int>(NATS, 0);
+    // them. The use flag of each pattern from the NPATT line (1 takes part),
+    // the propagation-vector codes of each phase. (N_t is the atom table's.)
     std::vector<int> Pattern_Use = std::vector<int>(NPATT, 1);
     std::array<Kvec_Codes, NPHT> Kvec{};
     // The cell being read: a, b, c, alpha, beta, gamma and the coefficients

@@ -117,7 +117,7 @@ bool SPLIT_ATOM_CODES(Job_State& job, int p, int n_atoms, int atom_offset, int& 
     level = 0;
     auto& at = job.atoms;
     for (int i = atom_offset + 1; i <= std::min(atom_offset + n_atoms, NATS); ++i) {
-        const int nt = job.codes.N_t[std::size_t(i - 1)];
+        const int nt = job.atoms.N_t[std::size_t(i - 1)];
         if (nt == 2 || nt == 3 || std::abs(jbt) == 4) level = std::max(level, 1);
         if (nt == 4 || nt == 5) level = std::max(level, 3);
         for (int k = 1; k <= NAT_P; ++k) {

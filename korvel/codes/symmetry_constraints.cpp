@@ -300,7 +300,7 @@ void Phase_Constraints::Atoms() {
     int off = 0;
     for (int q = 1; q < p_; ++q) off += std::max(job_.phase.phase[std::size_t(q - 1)].Nat, 0);
     const int nat = std::clamp(job_.phase.phase[std::size_t(p_ - 1)].Nat, 0, std::max(NATS - off, 0));
-    auto& N_t = job_.codes.N_t;
+    auto& N_t = job_.atoms.N_t;
     for (int a = off + 1; a <= off + nat; ++a) {
         int& nt = N_t[std::size_t(a - 1)];
         const std::string& label = job_.atoms.Label[std::size_t(a - 1)];

@@ -260,7 +260,7 @@ TEST(SetParameterCodes, AtomLevel) {
                    Case{0, 5, 10, 0.5f, 3}, Case{-4, 0, 1, 0.0f, 1}}) {
         auto job = Code_Job(1, 1, 1);
         job->stfac.phase[0].Jbt = c.jbt;
-        job->codes.N_t[0] = c.nt;
+        job->atoms.N_t[0] = c.nt;
         Atom_Value(*job, 1, c.slot) = c.value;
         SET_PARAMETER_CODES(*job);
         EXPECT_EQ(job->codes.Atom_Level[0], c.level) << c.jbt << " " << c.nt;

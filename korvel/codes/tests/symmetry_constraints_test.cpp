@@ -29,7 +29,7 @@ std::unique_ptr<Job_State> Phase_Job(const char* group, std::vector<Atom> atoms,
         const int a = int(i) + 1;
         job->atoms.Label[i] = atoms[i].label;
         job->atoms.Species[i] = atoms[i].species;
-        job->codes.N_t[i] = atoms[i].nt;
+        job->atoms.N_t[i] = atoms[i].nt;
         Atom_Value(*job, a, 1) = atoms[i].x;
         Atom_Value(*job, a, 2) = atoms[i].y;
         Atom_Value(*job, a, 3) = atoms[i].z;
@@ -171,7 +171,7 @@ TEST(SymmetryConstraints, BetasFromBisoOnACubicSite) {
     LTCX_Crystal_Metrics::Set_Crystal_Cell({4, 4, 4}, {90, 90, 90}, job->crystal.phase[0].Cell, 'A');
     Atom_Code(*job, 1, 4) = 1.0f;
     Constrain(*job);
-    EXPECT_EQ(job->codes.N_t[0], 2);
+    EXPECT_EQ(job->atoms.N_t[0], 2);
     EXPECT_FLOAT_EQ(Atom_Value(*job, 1, 4), 0.0f);
     EXPECT_FLOAT_EQ(Atom_Code(*job, 1, 4), 0.0f);
     EXPECT_NEAR(Atom_Value(*job, 1, 13), 0.64 / 64, 1e-7);   // B / (4 a^2)
