@@ -305,7 +305,7 @@ void Phase_Constraints::Atoms() {
         int& nt = N_t[std::size_t(a - 1)];
         const std::string& label = job_.atoms.Label[std::size_t(a - 1)];
         const std::string species = Cut(job_.atoms.Species[std::size_t(a - 1)], 4);
-        // 1. Betas from Biso.
+        // Betas from Biso.
         if (nt == -2 || nt == -3 || nt == -5) {
             nt = -nt;
             std::array<float, 6> b{}, bc{};
@@ -315,14 +315,14 @@ void Phase_Constraints::Atoms() {
             Code(a, 4) = 0.0f;
         }
         const bool betas = nt == 2 || nt == 3 || nt == 5;
-        // 2. vary-b.
+        // vary-b.
         if (c_.vary.b || c_.vary_lists.Has(4, label)) {
             if (betas)
                 for (int k = 13; k <= 18; ++k) New_Code(Code(a, k));
             else
                 New_Code(Code(a, 4));
         }
-        // 3. An earlier atom on the same site: its position and codes.
+        // An earlier atom on the same site: its position and codes.
         bool shared = false;
         for (int q = a - 1; q > off && !shared; --q) {
             if (N_t[std::size_t(q - 1)] != nt) continue;
@@ -336,10 +336,10 @@ void Phase_Constraints::Atoms() {
             shared = true;
         }
         if (shared) continue;
-        // 4. The site and its stabiliser.
+        // The site and its stabiliser.
         const LTCX_Math::Vec3<float> x{Value(a, 1), Value(a, 2), Value(a, 3)};
         const Site_Stabilizer st = Find_Stabilizer(x, g);
-        // 5, 6. VARY lists and global targets.
+        // VARY lists and global targets.
         if (c_.vary_lists.Has(0, label))
             for (int k = 1; k <= 3; ++k) Free(Code(a, k), 1.0f);
         for (int k = 1; k <= 3; ++k)
@@ -348,10 +348,10 @@ void Phase_Constraints::Atoms() {
             for (int k = 1; k <= 3; ++k) Free(Code(a, k), c_.vary.m_xyz);
         if (c_.vary.moment && (nt == 1 || nt == 3))
             for (int k = 6; k <= 8; ++k) Free(Code(a, k), c_.vary.m_moment);
-        // 7. FIX_ species.
+        // FIX_ species.
         if (std::find(c_.fix_species.begin(), c_.fix_species.end(), species) != c_.fix_species.end())
             for (int k = 1; k <= NAT_P; ++k) Code(a, k) = 0.0f;
-        // 8. SAME: one Biso parameter per species.
+        // SAME: one Biso parameter per species.
         for (std::size_t i = 0; i < c_.same.size(); ++i) {
             if (Cut(c_.same[i].first, 4) != species) continue;
             float v = 0.0f;
@@ -359,7 +359,7 @@ void Phase_Constraints::Atoms() {
             Code(a, 4) = 10.0f * float(c_.same_number[i]) + 1.0f;
             break;
         }
-        // 9. FIX lists and global targets.
+        // FIX lists and global targets.
         if (c_.fix_lists.Has(0, label))
             for (int k = 1; k <= 3; ++k) Code(a, k) = 0.0f;
         for (int k = 1; k <= 3; ++k)
@@ -379,18 +379,18 @@ void Phase_Constraints::Atoms() {
             if (betas)
                 for (int k = 13; k <= 18; ++k) Code(a, k) = 0.0f;
         }
-        // 10. Position codes after the site.
+        // Position codes after the site.
         std::array<float, 3> pc{Code(a, 1), Code(a, 2), Code(a, 3)};
         Get_atompos_ctr(x, g, max_, pc, &st);
         for (int k = 0; k < 3; ++k) Code(a, 1 + k) = pc[std::size_t(k)];
-        // 11. Betas after the site.
+        // Betas after the site.
         if (betas) {
             std::array<float, 6> b{}, bc{};
             for (int k = 0; k < 6; ++k) b[std::size_t(k)] = Value(a, 13 + k), bc[std::size_t(k)] = Code(a, 13 + k);
             get_atombet_ctr(x, b, g, max_, bc, &st);
             for (int k = 0; k < 6; ++k) Value(a, 13 + k) = b[std::size_t(k)], Code(a, 13 + k) = bc[std::size_t(k)];
         }
-        // 12. Moments after the magnetic site.
+        // Moments after the magnetic site.
         if ((nt == 1 || nt == 3) && crys.Magnetic_Symmetry_Text && jbt != -10) {
             LTCX_Math::Vec3<float> m{Value(a, 6), Value(a, 7), Value(a, 8)}, mc{Code(a, 6), Code(a, 7), Code(a, 8)};
             if (LTCX_Magnetic_Symmetry::Get_Moment_Constraints(LTCX_Math_General::Modulo_Lat(x), m, crys.MGp, max_, mc))

@@ -14,7 +14,7 @@
 #include "control_file/phase/mag_domains.hpp"
 #include "control_file/phase/phase_flags.hpp"
 #include "control_file/phase/phase_params.hpp"
-#include "control_file/phase/special_reflections.hpp"
+#include "control_file/phase/listed_reflections.hpp"
 #include "control_file/phase/symmetry_modes.hpp"
 #include "control_file/run_scalars.hpp"
 #include "control_file/slack_constraints.hpp"
