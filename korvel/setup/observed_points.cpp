@@ -1,4 +1,4 @@
-// Step 20 of the set-up: the observed (or generated) points of a pattern,
+// The set-up of the observed (or generated) points of a pattern,
 // their corrections and ranges, the sample temperature and the check of the
 // Fourier-filter size; and the variance correction from a .wgt file.
 #include <algorithm>

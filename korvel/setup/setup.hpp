@@ -25,7 +25,7 @@ void WRITE_RUN_CONDITIONS(Job_State& job, int pattern);
 // The title as the listing shows it (a leading "COMM" dropped).
 std::string Title_Line(const std::string& title);
 
-// Step 20: observed or generated points of a pattern, with their
+// Observed or generated points of a pattern, with their
 // corrections, the temperature and the Fourier-size check.
 void READ_OBSERVED_POINTS(Job_State& job, int pattern);
 void GENERATE_PATTERN_POINTS(Job_State& job, int pattern);
