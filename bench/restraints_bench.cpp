@@ -49,7 +49,7 @@ Setup Structure(const char* group, float scale) {
     }
 }
 
-void Run(benchmark::State& state, const Setup& s, bool restraints) {
+void Run(benchmark::State& state, const Setup& s, bool restraints, bool want_file = true, bool want_cif = true) {
     Null_Buffer nb;
     std::ostream listing(&nb);
     const auto file = std::filesystem::temp_directory_path() / "ltcx_restraints_bench.tkvc";
@@ -57,9 +57,9 @@ void Run(benchmark::State& state, const Setup& s, bool restraints) {
         std::ostringstream cif;
         Restraint_Options o;
         if (restraints) {
-            o.Write_Restraints = true;
+            o.Write_Restraints = want_file;
             o.Restraints_File = file.string();
-            o.Cif = &cif;
+            if (want_cif) o.Cif = &cif;
         }
         Calc_Distances_Angles_Sigma(3.2f, 3.2f, s.cell, s.g, s.atoms, &listing, o);
         benchmark::DoNotOptimize(Coord_Tables.Neighbour_Count.data());
@@ -79,6 +79,8 @@ const Setup& P21c() {
 
 void BM_Sigma_Listing_P1(benchmark::State& st) { Run(st, P1(), false); }
 void BM_Sigma_Listing_Restraints_Cif_P1(benchmark::State& st) { Run(st, P1(), true); }
+void BM_File_P1(benchmark::State& st) { Run(st, P1(), true, true, false); }
+void BM_Cif_P1(benchmark::State& st) { Run(st, P1(), true, false, true); }
 void BM_Sigma_Listing_P21c(benchmark::State& st) { Run(st, P21c(), false); }
 void BM_Sigma_Listing_Restraints_Cif_P21c(benchmark::State& st) { Run(st, P21c(), true); }
 
@@ -86,6 +88,8 @@ void BM_Sigma_Listing_Restraints_Cif_P21c(benchmark::State& st) { Run(st, P21c()
 
 BENCHMARK(BM_Sigma_Listing_P1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sigma_Listing_Restraints_Cif_P1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_File_P1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cif_P1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sigma_Listing_P21c)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sigma_Listing_Restraints_Cif_P21c)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -194,9 +194,44 @@ void Fixed_Digits(double ax, int d, std::string& ip, std::string& fp) {
     for (int i = 0; i < d; ++i) fp.push_back(r.n == 0 ? '0' : digit(r.point + i));
 }
 
+// The common case of Put_Fixed in one stack buffer: the same digits as the
+// fast path of Fixed_Digits, false where that path does not apply.
+bool Put_Fixed_Fast(std::string& out, double x, int w, int d) {
+    if (d > 16) return false;
+    const double ax = std::abs(x);
+    const double y = ax * Pow10[d];
+    if (!(y < 1099511627776.0)) return false;  // 2^40
+    const double fl = std::floor(y);
+    const double fr = y - fl;
+    if (ax != 0.0 && !(std::abs(fr - 0.5) > 4.8828125e-4)) return false;  // 2^-11
+    const std::uint64_t n = std::uint64_t(fl) + (fr > 0.5 ? 1 : 0);
+    const std::uint64_t ipart = n / Pow10_U[d], fpart = n % Pow10_U[d];
+    char buf[64];
+    char* p = buf;
+    if (x < 0) *p++ = '-';
+    char* const int_at = p;
+    p = std::to_chars(p, buf + 24, ipart).ptr;
+    *p++ = '.';
+    if (d > 0) {
+        char digits[24];
+        const char* e = std::to_chars(digits, digits + sizeof digits, fpart).ptr;
+        const int nd = int(e - digits);
+        for (int k = nd; k < d; ++k) *p++ = '0';
+        for (const char* q = digits; q < e; ++q) *p++ = *q;
+    }
+    int len = int(p - buf);
+    if (w > 0 && len > w && ipart == 0) {  // the optional leading zero
+        std::memmove(int_at, int_at + 1, std::size_t(p - int_at - 1));
+        --len;
+    }
+    Right_Justify(out, buf, len, w);
+    return true;
+}
+
 void Put_Fixed(std::string& out, double x, int w, int d) {
     if (Put_Special(out, x, w)) return;
     d = std::clamp(d, 0, Max_Decimals);
+    if (Put_Fixed_Fast(out, x, w, d)) return;
     thread_local std::string ip, fp, s;
     Fixed_Digits(std::abs(x), d, ip, fp);
     s.clear();

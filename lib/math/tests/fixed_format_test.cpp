@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
+#include <string>
 
 using namespace LTCX_Format;
 
@@ -27,6 +30,36 @@ TEST(FixedFormat, FFieldsRoundHalfAwayAndOverflowToAsterisks) {
         {5e-324, 8, 3, "   0.000"},
     };
     for (const auto& c : cases) EXPECT_EQ(Fmt_F(c.x, c.w, c.d), c.text) << c.x << " F" << c.w << "." << c.d;
+}
+
+// Random values of every magnitude against the C library's exact decimal
+// conversion: the same digits wherever the binary value is not an exact
+// half at the last decimal (there printf rounds to even, F editing away).
+TEST(FixedFormat, FFieldsAgreeWithExactDecimalConversion) {
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> mant(-1.0, 1.0);
+    std::uniform_int_distribution<int> expo(-8, 14), dec(0, 9), width(0, 14);
+    int compared = 0;
+    for (int k = 0; k < 200000; ++k) {
+        const double x = mant(rng) * std::pow(10.0, expo(rng));
+        const int d = dec(rng), w = width(rng);
+        char exact[512];
+        std::snprintf(exact, sizeof exact, "%.*f", d + 40, x);
+        const std::string tail = std::string(exact).substr(std::string(exact).size() - 40);
+        if (tail.find_first_not_of('0', 1) == std::string::npos && tail[0] == '5') continue;  // a tie
+        char buf[512];
+        std::snprintf(buf, sizeof buf, "%.*f", d, x);
+        std::string t = buf;
+        if (d == 0) t += '.';
+        if (w > 0 && int(t.size()) > w) {  // the leading zero is optional
+            const std::size_t z = t[0] == '-' ? 1 : 0;
+            if (t.compare(z, 2, "0.") == 0) t.erase(z, 1);
+        }
+        if (w > 0) t = int(t.size()) > w ? std::string(std::size_t(w), '*') : std::string(std::size_t(w) - t.size(), ' ') + t;
+        ASSERT_EQ(Fmt_F(x, w, d), t) << exact << " F" << w << "." << d;
+        ++compared;
+    }
+    EXPECT_GT(compared, 190000);
 }
 
 TEST(FixedFormat, EAndEsFields) {
