@@ -35,7 +35,7 @@ struct Stfac_Workspace {
     std::vector<float> K1, K2, K3, K4;
     // Rotated indices per operator of the current reflection, and H.t.
     std::vector<std::array<float, 3>> hr;
-    std::vector<float> ht;
+    std::vector<double> ht;
     std::array<float, NAT_P> dfr{}, dfi{};
 };
 void Size_Stfac_Workspace(Stfac_Workspace& ws, int max_atoms, int max_operators);

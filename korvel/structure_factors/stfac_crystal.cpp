@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "run/pending.hpp"
+#include "symmetry/tabulated_rotations.hpp"
 #include "structure_factors/scattering_factor.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 
@@ -62,13 +63,29 @@ void Clear_Structure_Cache(Job_State& job, int phase) {
 void PREPARE_STFAC_PHASE(Job_State& job, int phase) {
     if (job.stfac.Structure_Ready[std::size_t(phase - 1)]) return;
     Stfac_Phase_Cache& c = job.stfac.cache[std::size_t(phase - 1)];
-    const auto& ops = job.crystal.phase[std::size_t(phase - 1)].SpG.SymOp;
-    c.R.resize(ops.size());
-    c.t.resize(ops.size());
-    for (std::size_t s = 0; s < ops.size(); ++s) {
+    // The phase reader's operator list (rows of the rotation table, signed,
+    // with their translations) when it has one; else the group's own list.
+    const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(phase - 1)];
+    const bool tabulated = !cr.Op_Index.empty() && cr.Op_Index.size() == cr.Op_Trans.size() &&
+                           std::none_of(cr.Op_Index.begin(), cr.Op_Index.end(), [](int k) { return k == 0; });
+    const auto& ops = cr.SpG.SymOp;
+    const std::size_t n = tabulated ? cr.Op_Index.size() : ops.size();
+    c.R.resize(n);
+    c.t.resize(n);
+    const auto& table = LTCX_Crystallographic_Symmetry::Rotation_Table();
+    for (std::size_t s = 0; s < n; ++s) {
+        const int k = tabulated ? cr.Op_Index[s] : 0;
+        const auto& rot = tabulated ? table[std::size_t(std::abs(k) - 1)] : ops[s].Rotation;
+        const float sign = k < 0 ? -1.0f : 1.0f;
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) c.R[s][std::size_t(3 * i + j)] = float(ops[s].Rotation[std::size_t(i)][std::size_t(j)]);
-        for (int i = 0; i < 3; ++i) c.t[s][std::size_t(i)] = ops[s].Translation[std::size_t(i)];
+            for (int j = 0; j < 3; ++j) c.R[s][std::size_t(3 * i + j)] = sign * float(rot[std::size_t(i)][std::size_t(j)]);
+        const auto& t = tabulated ? cr.Op_Trans[s] : ops[s].Translation;
+        // Translations are kept in single precision: the crystallographic
+        // ones (multiples of 1/24) are restored exactly.
+        for (int i = 0; i < 3; ++i) {
+            const double v = t[std::size_t(i)], n24 = std::round(v * 24.0);
+            c.t[s][std::size_t(i)] = std::abs(v * 24.0 - n24) < 1e-4 ? n24 / 24.0 : v;
+        }
     }
     const int nat = job.phase.phase[std::size_t(phase - 1)].Nat, ioff = Atom_Offset(job, phase);
     const Atom_Tables& at = job.atoms;
@@ -139,7 +156,11 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
             float fr = 1.0f, fi = 0.0f;
             if (special)
                 a.special->Evaluate(a.IPAT, a.IPH, species, at.A, a.SS, hr, fr, fi, ws.dfr, ws.dfi);
-            const float phi = TWO_PI * (h1 * at.x + ws.ht[std::size_t(s)] + h2 * at.y + h3 * at.z);
+            // The phase in cycles, formed in double and reduced to [0, 1): in
+            // single precision the weak reflections would lose their digits.
+            const double cycles =
+                double(h1) * at.x + ws.ht[std::size_t(s)] + double(h2) * at.y + double(h3) * at.z;
+            const float phi = TWO_PI * float(cycles - std::floor(cycles));
             const float cs = std::cos(phi), sn = std::sin(phi);
             const float P1 = T * fr * cs, P2 = T * fi * cs, Q2 = T * fr * sn, Q1 = T * fi * sn;
             C1 += P1;
@@ -310,7 +331,10 @@ void STFAC_CRYSTAL(Job_State& job, const Stfac_Args& a, float& F2) {
     if (fou != 0 || rpa == -5 || rpa == -4 || rpa == -1) {
         double phase = std::atan2(B, A);
         if (phase < 0) phase += 2.0 * 3.14159265358979323846;
-        r.FHASEN(ir, pt) = float(phase);
+        // A phase just below 2 pi rounds to 2 pi in single precision: that is 0.
+        float stored = float(phase);
+        if (stored >= TWO_PI) stored = 0.0f;
+        r.FHASEN(ir, pt) = stored;
     }
     const float M = float(ph.Fsq_Mult);
     F2 = float(f2) * M;

@@ -32,7 +32,7 @@ struct Stfac_Atom {
 // operators as reals (R(i, j) row i, column j) and translations, the atoms.
 struct Stfac_Phase_Cache {
     std::vector<std::array<float, 9>> R;
-    std::vector<std::array<float, 3>> t;
+    std::vector<std::array<double, 3>> t;   // exact fractions where the list holds them
     std::vector<Stfac_Atom> atoms;
     bool any_special = false;           // an atom with a special form factor in some pattern
     bool operator==(const Stfac_Phase_Cache&) const = default;
