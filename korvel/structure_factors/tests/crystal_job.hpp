@@ -15,6 +15,9 @@
 #include "formats/element_tables.hpp"
 #include "math/string_utilities.hpp"
 #include "run/job_state.hpp"
+#include "run/run_files.hpp"
+#include "run/tests/recording.hpp"
+#include "run/tests/temp_folder.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/structure_factors.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -125,8 +128,10 @@ struct Crystal_Job {
     std::array<double, 6> cell{};
 
     // job_code: 0 X-rays, 1 neutrons, 4 electrons.
+    // With set_up false the species are left for the test to set up (after
+    // Open_Listing, or to see it stop).
     Crystal_Job(const std::string& group, const std::vector<Test_Atom>& atoms, const std::vector<Test_Species>& species,
-                int job_code, int max_reflections = 600) {
+                int job_code, int max_reflections = 600, bool set_up = true) {
         job.dims.NumPATT = 1;
         job.dims.MaxPOINT = 1000;
         job.dims.MaxREFLX = max_reflections;
@@ -158,9 +163,24 @@ struct Crystal_Job {
         pp.Jtyp = job_code;
         pp.Contribution = 1;
         for (std::size_t j = 0; j < atoms.size(); ++j) Set_Atom(int(j) + 1, atoms[j]);
-        if (!species.empty()) LOAD_USER_SPECIES(job, 1);
-        SET_SCATT_FACTORS(job, 1, 1, ph.Nat, int(species.size()), 0, job_code);
         Size_Stfac_Workspace(ws, 64, 192);
+        if (set_up) Set_Up_Species();
+    }
+    void Set_Up_Species(int iwave = 0) {
+        const Pattern_Entry& p = job.patt.pattern[0];
+        LOAD_USER_SPECIES(job, 1);
+        SET_SCATT_FACTORS(job, 1, 1, job.phase.phase[0].Nat, std::abs(p.Nsc), iwave, std::abs(p.Job));
+    }
+    // The listing (job.out) and summary in the current folder; messages recorded.
+    Recording_Hooks* Open_Listing() {
+        Recording_Hooks* hooks = Record_Messages(job);
+        job.shell.CODEFIL[0] = "job";
+        OPEN_RUN_FILE(job, 2, 0, 1);
+        return hooks;
+    }
+    std::string Listing() {
+        job.run.files.Out(7).flush();
+        return Read_File("job.out");
     }
 
     void Set_Group(const std::string& symbol) {
