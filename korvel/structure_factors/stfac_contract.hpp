@@ -33,9 +33,11 @@ struct Stfac_Workspace {
     // Per atom and slot: K[(j - 1) * NAT_P + (q - 1)], the four derivative
     // sums of the operator loop.
     std::vector<float> K1, K2, K3, K4;
-    // Rotated indices per operator of the current reflection, and H.t.
+    // Rotated indices per operator of the current reflection.
     std::vector<std::array<float, 3>> hr;
-    std::vector<double> ht;
+    // Per operator of the current atom: exponent, phase in cycles, then the
+    // anisotropic factor, cosine and sine.
+    std::vector<float> arg, cyc, T, cs, sn;
     std::array<float, NAT_P> dfr{}, dfi{};
 };
 void Size_Stfac_Workspace(Stfac_Workspace& ws, int max_atoms, int max_operators);

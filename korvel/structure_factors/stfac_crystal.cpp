@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "run/pending.hpp"
 #include "symmetry/tabulated_rotations.hpp"
@@ -21,6 +22,35 @@ constexpr int BETA_FIRST = 13, BETA_LAST = 18, SPECIAL_FIRST = 19;
 
 float Atom_Value(const Atom_Tables& at, int a, int q) { return at.value[Atom_Tables::Index(a, q)]; }
 
+// exp(x) for x <= 0 in single precision (relative error below 2e-7), in a
+// form the compiler vectorises: 2^n by the exponent bits, 2^f by a polynomial.
+inline float Exp_Neg(float x) {
+    x = x < -87.0f ? -87.0f : x > 88.0f ? 88.0f : x;
+    const float t = x * 1.44269504f;
+    const float n = float(int(t + (t >= 0.0f ? 0.5f : -0.5f)));   // nearest integer
+    const float f = (t - n) * 0.69314718f;                         // |f| <= ln 2 / 2
+    float p = 1.0f + f * (1.0f + f * (0.5f + f * (0.16666667f + f * (0.041666668f + f * (0.0083333338f +
+                     f * (0.0013888889f + f * 0.00019841270f))))));
+    const int e = (int(n) + 127) << 23;
+    float scale;
+    std::memcpy(&scale, &e, sizeof scale);
+    return p * scale;
+}
+
+// cos and sin of 2 pi r, r in cycles, |r| < 2^22 (absolute error near 1e-7).
+inline void Cos_Sin_Cycles(float r, float& c, float& s) {
+    r -= float(int(r));                              // (-1, 1)
+    const float q = float(int(r * 4.0f + (r >= 0.0f ? 0.5f : -0.5f)));   // nearest quarter
+    const float y = (r - 0.25f * q) * 6.28318531f;  // [-pi/4, pi/4]
+    const float y2 = y * y;
+    const float sy = y * (1.0f + y2 * (-0.16666667f + y2 * (0.0083333333f + y2 * (-0.00019841270f + y2 * 2.7557319e-6f))));
+    const float cy = 1.0f + y2 * (-0.5f + y2 * (0.041666667f + y2 * (-0.0013888889f + y2 * (2.4801587e-5f -
+                     y2 * 2.7557319e-7f))));
+    const int k = int(q) & 3;                        // quadrant of the quarter turn
+    c = k == 0 ? cy : k == 1 ? -sy : k == 2 ? -cy : sy;
+    s = k == 0 ? sy : k == 1 ? cy : k == 2 ? -sy : -cy;
+}
+
 }  // namespace
 
 void Size_Stfac_Workspace(Stfac_Workspace& ws, int max_atoms, int max_operators) {
@@ -30,7 +60,7 @@ void Size_Stfac_Workspace(Stfac_Workspace& ws, int max_atoms, int max_operators)
     for (auto* v : {&ws.C1, &ws.C2, &ws.S1, &ws.S2, &ws.u, &ws.v, &ws.u0, &ws.v0}) v->assign(std::size_t(max_atoms), 0.0f);
     for (auto* v : {&ws.K1, &ws.K2, &ws.K3, &ws.K4}) v->assign(std::size_t(max_atoms) * NAT_P, 0.0f);
     ws.hr.assign(std::size_t(max_operators), {});
-    ws.ht.assign(std::size_t(max_operators), 0.0f);
+    for (auto* v : {&ws.arg, &ws.cyc, &ws.T, &ws.cs, &ws.sn}) v->assign(std::size_t(max_operators), 0.0f);
 }
 
 int Atom_Offset(const Job_State& job, int phase) {
@@ -109,6 +139,42 @@ void PREPARE_STFAC_PHASE(Job_State& job, int phase) {
         for (int p = 1; p <= NPATT; ++p)
             if (job.formf.ISPC(A, 1, p) < 0) c.any_special = true;
     }
+    c.n_ops = int(n);
+    c.pos.assign(std::size_t(nat > 0 ? nat : 0) * 6 * n, 0.0f);
+    c.beta.assign(c.pos.size(), 0.0f);
+    for (int j = 0; j < nat; ++j) {
+        const Stfac_Atom& at = c.atoms[std::size_t(j)];
+        const double x[3] = {at.x, at.y, at.z};
+        const auto& b = at.beta;
+        const double B[3][3] = {{b[0], b[3], b[4]}, {b[3], b[1], b[5]}, {b[4], b[5], b[2]}};
+        for (std::size_t s = 0; s < n; ++s) {
+            const auto& R = c.R[s];
+            auto at_pos = [&](int comp) -> float& { return c.pos[(std::size_t(j) * 6 + std::size_t(comp)) * n + s]; };
+            auto at_beta = [&](int comp) -> float& { return c.beta[(std::size_t(j) * 6 + std::size_t(comp)) * n + s]; };
+            for (int i = 0; i < 3; ++i) {
+                double v = c.t[s][std::size_t(i)];
+                for (int m = 0; m < 3; ++m) v += double(R[std::size_t(3 * i + m)]) * x[m];
+                v -= std::floor(v);
+                const double hi = std::floor(v * 65536.0) / 65536.0;
+                at_pos(i) = float(hi);
+                at_pos(3 + i) = float(v - hi);
+            }
+            double RB[3][3] = {};
+            for (int i = 0; i < 3; ++i)
+                for (int m = 0; m < 3; ++m)
+                    for (int q = 0; q < 3; ++q) RB[i][m] += double(R[std::size_t(3 * i + q)]) * B[q][m];
+            double S[3][3] = {};
+            for (int i = 0; i < 3; ++i)
+                for (int m = 0; m < 3; ++m)
+                    for (int q = 0; q < 3; ++q) S[i][m] += RB[i][q] * double(R[std::size_t(3 * m + q)]);
+            at_beta(0) = float(S[0][0]);
+            at_beta(1) = float(S[1][1]);
+            at_beta(2) = float(S[2][2]);
+            at_beta(3) = float(S[0][1]);
+            at_beta(4) = float(S[0][2]);
+            at_beta(5) = float(S[1][2]);
+        }
+    }
     if (c.any_special) Note_Pending(job, "FORMF_OBJECTS");
     job.stfac.Structure_Ready[std::size_t(phase - 1)] = true;
 }
@@ -119,14 +185,14 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
     Crystal_Sums sums;
     const int ns = std::min<int>(a.NS, int(cache.R.size()));
     const float h = a.HKL[0], k = a.HKL[1], l = a.HKL[2];
-    // H R_s and H.t_s once per reflection for all atoms.
-    for (int s = 0; s < ns; ++s) {
-        const auto& R = cache.R[std::size_t(s)];
-        ws.hr[std::size_t(s)] = {R[0] * h + R[3] * k + R[6] * l, R[1] * h + R[4] * k + R[7] * l,
-                                 R[2] * h + R[5] * k + R[8] * l};
-        const auto& t = cache.t[std::size_t(s)];
-        ws.ht[std::size_t(s)] = t[0] * h + t[1] * k + t[2] * l;
-    }
+    // H R_s once per reflection for all atoms (derivatives and special form
+    // factors need the rotated indices; the phases use the equivalent positions).
+    if (derivatives || cache.any_special)
+        for (int s = 0; s < ns; ++s) {
+            const auto& R = cache.R[std::size_t(s)];
+            ws.hr[std::size_t(s)] = {R[0] * h + R[3] * k + R[6] * l, R[1] * h + R[4] * k + R[7] * l,
+                                     R[2] * h + R[5] * k + R[8] * l};
+        }
     const Pattern_Entry& pe = job.patt.pattern[std::size_t(a.IPAT - 1)];
     const bool electrons = std::abs(job.phase.In_Pattern(a.IPH, a.IPAT).Jtyp) == 4;
     const bool centric_sums = a.ICENT == 1;
@@ -146,22 +212,49 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
             for (int q = 0; q < last_slot; ++q) K1[q] = K2[q] = K3[q] = K4[q] = 0.0f;
         }
         float C1 = 0, C2 = 0, S1 = 0, S2 = 0;
-        const int first = at.all_ops ? 1 : at.first, last = at.all_ops ? ns : std::min(at.last, ns);
-        const auto& b = at.beta;
-        for (int s = first - 1; s < last; ++s) {
+        const int first = at.all_ops ? 1 : std::max(at.first, 1), last = at.all_ops ? ns : std::min(at.last, ns);
+        const int n_ops = cache.n_ops, lo = first - 1, hi = last;
+        // Phase and anisotropic exponent of every operator, then the
+        // exponentials and the cosines and sines, each pass vectorised.
+        const float* px = &cache.pos[std::size_t(j) * 6 * std::size_t(n_ops)];
+        const float* bx = &cache.beta[std::size_t(j) * 6 * std::size_t(n_ops)];
+        const float hh = h * h, kk = k * k, ll = l * l, hk2 = 2 * h * k, hl2 = 2 * h * l, kl2 = 2 * k * l;
+        float* arg = ws.arg.data();
+        float* cyc = ws.cyc.data();
+        float* Tv = ws.T.data();
+        float* cv = ws.cs.data();
+        float* sv = ws.sn.data();
+#pragma omp simd
+        for (int s = lo; s < hi; ++s) {
+            const float a1 = h * px[s], a2 = k * px[n_ops + s], a3 = l * px[2 * n_ops + s];
+            cyc[s] = (a1 - float(int(a1))) + (a2 - float(int(a2))) + (a3 - float(int(a3))) +
+                     (h * px[3 * n_ops + s] + k * px[4 * n_ops + s] + l * px[5 * n_ops + s]);
+            arg[s] = -(bx[s] * hh + bx[n_ops + s] * kk + bx[2 * n_ops + s] * ll + bx[3 * n_ops + s] * hk2 +
+                       bx[4 * n_ops + s] * hl2 + bx[5 * n_ops + s] * kl2);
+        }
+#pragma omp simd
+        for (int s = lo; s < hi; ++s) {
+            Tv[s] = Exp_Neg(arg[s]);
+            Cos_Sin_Cycles(cyc[s], cv[s], sv[s]);
+        }
+        if (!special && !derivatives) {
+            float c1 = 0, s2 = 0;
+#pragma omp simd reduction(+ : c1, s2)
+            for (int s = lo; s < hi; ++s) {
+                c1 += Tv[s] * cv[s];
+                s2 += Tv[s] * sv[s];
+            }
+            C1 = c1;
+            if (centric_sums) S2 = s2;
+        }
+        for (int s = lo; s < hi && (special || derivatives); ++s) {
             const auto& hr = ws.hr[std::size_t(s)];
             const float h1 = hr[0], h2 = hr[1], h3 = hr[2];
-            const float T = std::exp(-(b[0] * h1 * h1 + b[1] * h2 * h2 + b[2] * h3 * h3 +
-                                       2.0f * (b[3] * h1 * h2 + b[4] * h1 * h3 + b[5] * h2 * h3)));
+            const float T = Tv[s];
             float fr = 1.0f, fi = 0.0f;
             if (special)
                 a.special->Evaluate(a.IPAT, a.IPH, species, at.A, a.SS, hr, fr, fi, ws.dfr, ws.dfi);
-            // The phase in cycles, formed in double and reduced to [0, 1): in
-            // single precision the weak reflections would lose their digits.
-            const double cycles =
-                double(h1) * at.x + ws.ht[std::size_t(s)] + double(h2) * at.y + double(h3) * at.z;
-            const float phi = TWO_PI * float(cycles - std::floor(cycles));
-            const float cs = std::cos(phi), sn = std::sin(phi);
+            const float cs = cv[s], sn = sv[s];
             const float P1 = T * fr * cs, P2 = T * fi * cs, Q2 = T * fr * sn, Q1 = T * fi * sn;
             C1 += P1;
             C2 += P2;

@@ -34,6 +34,14 @@ struct Stfac_Phase_Cache {
     std::vector<std::array<float, 9>> R;
     std::vector<std::array<double, 3>> t;   // exact fractions where the list holds them
     std::vector<Stfac_Atom> atoms;
+    // Per atom j and operator s (s fastest, n_ops per row): the equivalent
+    // position R_s x + t_s in [0, 1) split into a part of 16 bits and the
+    // rest (so that h x_hi is exact for integer h), and the rotated tensor
+    // R_s beta R_s^T (11, 22, 33, 12, 13, 23): the phase and the anisotropic
+    // factor then use the unrotated indices.
+    int n_ops = 0;
+    std::vector<float> pos;    // [(j * 6 + c) * n_ops + s]: x_hi, y_hi, z_hi, x_lo, y_lo, z_lo
+    std::vector<float> beta;   // [(j * 6 + c) * n_ops + s]
     bool any_special = false;           // an atom with a special form factor in some pattern
     bool operator==(const Stfac_Phase_Cache&) const = default;
 };

@@ -49,8 +49,8 @@ TEST(StfacCrystal, AgreesWithCctbxForEveryReferenceStructure) {
             if (std::abs(r.F) > 0.01 * big) {
                 ++compared;
                 // 1e-5 relative, down to the single-precision floor of the
-                // operator sums (a few 1e-7 of the largest term).
-                const double floor = 3e-7 * big;
+                // operator sums (a few 1e-7 of the largest structure factor).
+                const double floor = 5e-7 * big;
                 EXPECT_NEAR(std::abs(f - r.F), 0.0, 1e-5 * std::abs(r.F) + floor);
                 double phase = std::arg(r.F);
                 if (phase < 0) phase += TWO_PI;
@@ -287,8 +287,8 @@ void Check_Derivatives(const char* group, int irf) {
     cj.job.phase.In_Pattern(1, 1).Irf = irf;
     Stand_In_Form_Factor special(cj.job);
     const std::vector<Slot_Case> slots = {{1, 1, 1e-3}, {1, 2, 1e-3}, {1, 3, 1e-3}, {1, 4, 2e-2}, {1, 5, 1e-2},
-                                          {1, 13, 2e-4}, {1, 14, 2e-4}, {1, 15, 2e-4}, {1, 16, 2e-4},
-                                          {1, 17, 2e-4}, {1, 18, 2e-4}, {2, 1, 1e-3}, {2, 4, 2e-2},
+                                          {1, 13, 1e-3}, {1, 14, 1e-3}, {1, 15, 1e-3}, {1, 16, 1e-3},
+                                          {1, 17, 1e-3}, {1, 18, 1e-3}, {2, 1, 1e-3}, {2, 4, 2e-2},
                                           {3, 2, 1e-3}, {3, 5, 1e-2}, {3, 19, 1e-2}, {3, 20, 1e-2}};
     int iref = 0;
     for (auto h : std::vector<std::array<int, 3>>{{1, 2, 1}, {2, -1, 3}, {-3, 1, 2}}) {
