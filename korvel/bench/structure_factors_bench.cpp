@@ -17,7 +17,7 @@ namespace {
 using namespace Korvel;
 using namespace Korvel::Testing;
 
-constexpr int N_ATOMS = 50, N_REFL = 2000, N_THREADS = 8;
+constexpr int N_ATOMS = 50, N_REFL = 2000, MAX_THREADS = 8;
 
 std::unique_ptr<Crystal_Job> Make_Job() {
     std::vector<Test_Atom> atoms;
@@ -45,18 +45,20 @@ std::vector<std::array<int, 3>> Reflections() {
     return r;
 }
 
+// state.range(0): threads (8, the target; 1, the cost of one thread).
 void Run(benchmark::State& state, bool derivatives) {
+    const int n_threads = int(state.range(0));
     auto cj = Make_Job();
     const auto refl = Reflections();
     std::vector<Stfac_Args> args;
     for (std::size_t n = 0; n < refl.size(); ++n) args.push_back(cj->Args(int(n) + 1, refl[n][0], refl[n][1], refl[n][2]));
-    std::vector<Stfac_Workspace> ws(N_THREADS);
+    std::vector<Stfac_Workspace> ws(MAX_THREADS);
     for (auto& w : ws) Size_Stfac_Workspace(w, N_ATOMS, 48);
-    std::vector<std::vector<float>> deriv(N_THREADS, std::vector<float>(600, 0.0f));
+    std::vector<std::vector<float>> deriv(MAX_THREADS, std::vector<float>(600, 0.0f));
     std::vector<float> f2(refl.size());
     Job_State& job = cj->job;
     for (auto _ : state) {
-#pragma omp parallel num_threads(N_THREADS)
+#pragma omp parallel num_threads(n_threads)
         {
             const int t = omp_get_thread_num();
 #pragma omp for schedule(static)
@@ -80,5 +82,5 @@ void BM_StfacCrystal_ValueOnly(benchmark::State& state) { Run(state, false); }
 
 }  // namespace
 
-BENCHMARK(BM_StfacCrystal)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StfacCrystal_ValueOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StfacCrystal)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StfacCrystal_ValueOnly)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "run/job_state.hpp"
+#include "structure_factors/scattering_factor.hpp"
 
 namespace Korvel {
 
@@ -35,6 +36,8 @@ struct Stfac_Workspace {
     std::vector<float> K1, K2, K3, K4;
     // Rotated indices per operator of the current reflection.
     std::vector<std::array<float, 3>> hr;
+    std::array<std::vector<float>, 3> hq;   // the same, component by component
+    std::array<Species_Factor, N_SPE> species{};   // the pattern's species at this reflection
     // Per operator of the current atom: exponent, phase in cycles, then the
     // anisotropic factor, cosine and sine.
     std::vector<float> arg, cyc, T, cs, sn;

@@ -3,6 +3,7 @@
 // form factors, with the derivatives of the squared modulus.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -22,33 +23,46 @@ constexpr int BETA_FIRST = 13, BETA_LAST = 18, SPECIAL_FIRST = 19;
 
 float Atom_Value(const Atom_Tables& at, int a, int q) { return at.value[Atom_Tables::Index(a, q)]; }
 
-// exp(x) for x <= 0 in single precision (relative error below 2e-7), in a
-// form the compiler vectorises: 2^n by the exponent bits, 2^f by a polynomial.
-inline float Exp_Neg(float x) {
-    x = x < -87.0f ? -87.0f : x > 88.0f ? 88.0f : x;
-    const float t = x * 1.44269504f;
-    const float n = float(int(t + (t >= 0.0f ? 0.5f : -0.5f)));   // nearest integer
-    const float f = (t - n) * 0.69314718f;                         // |f| <= ln 2 / 2
-    float p = 1.0f + f * (1.0f + f * (0.5f + f * (0.16666667f + f * (0.041666668f + f * (0.0083333338f +
-                     f * (0.0013888889f + f * 0.00019841270f))))));
-    const int e = (int(n) + 127) << 23;
-    float scale;
-    std::memcpy(&scale, &e, sizeof scale);
-    return p * scale;
+// Rounds to the nearest integer (ties to even) without a branch: adding
+// 1.5 * 2^23 leaves no fraction bits. Valid for |x| < 2^22.
+inline float Nearest(float x) {
+    constexpr float magic = 12582912.0f;
+    return (x + magic) - magic;
 }
 
-// cos and sin of 2 pi r, r in cycles, |r| < 2^22 (absolute error near 1e-7).
-inline void Cos_Sin_Cycles(float r, float& c, float& s) {
-    r -= float(int(r));                              // (-1, 1)
-    const float q = float(int(r * 4.0f + (r >= 0.0f ? 0.5f : -0.5f)));   // nearest quarter
-    const float y = (r - 0.25f * q) * 6.28318531f;  // [-pi/4, pi/4]
+// exp(x) in single precision (relative error near 2e-7 for -87 < x < 88), in a
+// branch-free form the compiler vectorises: 2^n by the exponent bits, 2^f by
+// its series.
+inline float Exp_Fast(float x) {
+    const float t = x * 1.44269504f;
+    const float n = Nearest(t);
+    const float f = (t - n) * 0.69314718f;   // |f| <= ln 2 / 2
+    const float p = 1.0f + f * (1.0f + f * (0.5f + f * (0.16666667f + f * (0.041666668f + f * (0.0083333338f +
+                    f * (0.0013888889f + f * 0.00019841270f))))));
+    // 2^n from its exponent bits; below the normal range the factor is 0.
+    int e = int(n) + 127;
+    e = e < 0 ? 0 : e;
+    e = e > 254 ? 254 : e;
+    return p * std::bit_cast<float>(e << 23);
+}
+
+// cos and sin of 2 pi r, r in cycles, |r| < 2^22 (absolute error near 1e-7),
+// branch-free: the nearest quarter turn, then the series on [-pi/4, pi/4].
+struct Cos_Sin {
+    float c, s;
+};
+inline Cos_Sin Cos_Sin_Cycles(float r) {
+    r -= float(int(r));                          // (-1, 1)
+    const float q = Nearest(4.0f * r);
+    const float y = (r - 0.25f * q) * 6.28318531f;
     const float y2 = y * y;
     const float sy = y * (1.0f + y2 * (-0.16666667f + y2 * (0.0083333333f + y2 * (-0.00019841270f + y2 * 2.7557319e-6f))));
     const float cy = 1.0f + y2 * (-0.5f + y2 * (0.041666667f + y2 * (-0.0013888889f + y2 * (2.4801587e-5f -
                      y2 * 2.7557319e-7f))));
-    const int k = int(q) & 3;                        // quadrant of the quarter turn
-    c = k == 0 ? cy : k == 1 ? -sy : k == 2 ? -cy : sy;
-    s = k == 0 ? sy : k == 1 ? cy : k == 2 ? -sy : -cy;
+    const int k = int(q) & 3;                    // quarter turns: (c, s) = (cy, sy), (-sy, cy), (-cy, -sy), (sy, -cy)
+    const float swap = float(k & 1);
+    const float a = cy + swap * (sy - cy), b = sy + swap * (cy - sy);
+    return {(1.0f - 2.0f * float(((k + 1) >> 1) & 1)) * a, (1.0f - 2.0f * float((k >> 1) & 1)) * b};
 }
 
 }  // namespace
@@ -60,6 +74,7 @@ void Size_Stfac_Workspace(Stfac_Workspace& ws, int max_atoms, int max_operators)
     for (auto* v : {&ws.C1, &ws.C2, &ws.S1, &ws.S2, &ws.u, &ws.v, &ws.u0, &ws.v0}) v->assign(std::size_t(max_atoms), 0.0f);
     for (auto* v : {&ws.K1, &ws.K2, &ws.K3, &ws.K4}) v->assign(std::size_t(max_atoms) * NAT_P, 0.0f);
     ws.hr.assign(std::size_t(max_operators), {});
+    for (auto& v : ws.hq) v.assign(std::size_t(max_operators), 0.0f);
     for (auto* v : {&ws.arg, &ws.cyc, &ws.T, &ws.cs, &ws.sn}) v->assign(std::size_t(max_operators), 0.0f);
 }
 
@@ -192,15 +207,21 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
             const auto& R = cache.R[std::size_t(s)];
             ws.hr[std::size_t(s)] = {R[0] * h + R[3] * k + R[6] * l, R[1] * h + R[4] * k + R[7] * l,
                                      R[2] * h + R[5] * k + R[8] * l};
+            for (int c = 0; c < 3; ++c) ws.hq[std::size_t(c)][std::size_t(s)] = ws.hr[std::size_t(s)][std::size_t(c)];
         }
     const Pattern_Entry& pe = job.patt.pattern[std::size_t(a.IPAT - 1)];
     const bool electrons = std::abs(job.phase.In_Pattern(a.IPH, a.IPAT).Jtyp) == 4;
     const bool centric_sums = a.ICENT == 1;
     const int nat = std::min<int>(a.Nat, int(cache.atoms.size()));
+    // The scattering factor of each species once per reflection.
+    const int nspec = std::min(job.formf.pattern[std::size_t(a.IPAT - 1)].NSPEC, N_SPE);
+    for (int sp = 1; sp <= nspec; ++sp)
+        ws.species[std::size_t(sp - 1)] = Scattering_Factor(job.formf, a.IPAT, sp, pe.Nsc, electrons, a.SS, a.NO_FPP);
     for (int j = 0; j < nat; ++j) {
         const Stfac_Atom& at = cache.atoms[std::size_t(j)];
         const int species = job.formf.ISPC(at.A, 1, a.IPAT);
-        const Species_Factor sf = Scattering_Factor(job.formf, a.IPAT, species, pe.Nsc, electrons, a.SS, a.NO_FPP);
+        const Species_Factor sf = species >= 1 && species <= nspec ? ws.species[std::size_t(species - 1)]
+                                  : Scattering_Factor(job.formf, a.IPAT, species, pe.Nsc, electrons, a.SS, a.NO_FPP);
         const float tiso = std::exp(-at.Biso * a.SS);
         float* K1 = &ws.K1[std::size_t(j) * NAT_P];
         float* K2 = &ws.K2[std::size_t(j) * NAT_P];
@@ -234,8 +255,13 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
         }
 #pragma omp simd
         for (int s = lo; s < hi; ++s) {
-            Tv[s] = Exp_Neg(arg[s]);
-            Cos_Sin_Cycles(cyc[s], cv[s], sv[s]);
+            const Cos_Sin cs = Cos_Sin_Cycles(cyc[s]);
+            cv[s] = cs.c;
+            sv[s] = cs.s;
+        }
+#pragma omp simd
+        for (int s = lo; s < hi; ++s) {
+            Tv[s] = Exp_Fast(arg[s]);
         }
         if (!special && !derivatives) {
             float c1 = 0, s2 = 0;
@@ -247,7 +273,52 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
             C1 = c1;
             if (centric_sums) S2 = s2;
         }
-        for (int s = lo; s < hi && (special || derivatives); ++s) {
+        if (!special && derivatives) {
+            // A plain atom (fr = 1, fi = 0): C2, S1, K2 and K4 stay 0.
+            const float* q1 = ws.hq[0].data();
+            const float* q2 = ws.hq[1].data();
+            const float* q3 = ws.hq[2].data();
+            float c1 = 0, s2 = 0, x1 = 0, y1 = 0, z1 = 0, x3 = 0, y3 = 0, z3 = 0;
+            float b1[6] = {}, b3[6] = {};
+            float m11 = 0, m22 = 0, m33 = 0, m12 = 0, m13 = 0, m23 = 0;
+            float n11 = 0, n22 = 0, n33 = 0, n12 = 0, n13 = 0, n23 = 0;
+#pragma omp simd reduction(+ : c1, s2, x1, y1, z1, x3, y3, z3, m11, m22, m33, m12, m13, m23, n11, n22, n33, n12, n13, n23)
+            for (int s = lo; s < hi; ++s) {
+                const float P1 = Tv[s] * cv[s], Q2 = Tv[s] * sv[s];
+                const float g1 = q1[s], g2 = q2[s], g3 = q3[s];
+                c1 += P1;
+                s2 += Q2;
+                x1 += Q2 * g1;
+                y1 += Q2 * g2;
+                z1 += Q2 * g3;
+                x3 += P1 * g1;
+                y3 += P1 * g2;
+                z3 += P1 * g3;
+                m11 += P1 * g1 * g1;
+                m22 += P1 * g2 * g2;
+                m33 += P1 * g3 * g3;
+                m12 += P1 * g1 * g2;
+                m13 += P1 * g1 * g3;
+                m23 += P1 * g2 * g3;
+                n11 += Q2 * g1 * g1;
+                n22 += Q2 * g2 * g2;
+                n33 += Q2 * g3 * g3;
+                n12 += Q2 * g1 * g2;
+                n13 += Q2 * g1 * g3;
+                n23 += Q2 * g2 * g3;
+            }
+            b1[0] = m11, b1[1] = m22, b1[2] = m33, b1[3] = m12, b1[4] = m13, b1[5] = m23;
+            b3[0] = n11, b3[1] = n22, b3[2] = n33, b3[3] = n12, b3[4] = n13, b3[5] = n23;
+            C1 = c1;
+            K1[0] = x1, K1[1] = y1, K1[2] = z1;
+            for (int q = 0; q < 6; ++q) K1[BETA_FIRST - 1 + q] = b1[q];
+            if (centric_sums) {
+                S2 = s2;
+                K3[0] = x3, K3[1] = y3, K3[2] = z3;
+                for (int q = 0; q < 6; ++q) K3[BETA_FIRST - 1 + q] = b3[q];
+            }
+        }
+        for (int s = lo; s < hi && special; ++s) {
             const auto& hr = ws.hr[std::size_t(s)];
             const float h1 = hr[0], h2 = hr[1], h3 = hr[2];
             const float T = Tv[s];
