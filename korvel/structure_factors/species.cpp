@@ -61,13 +61,16 @@ bool Is_One_Of(const std::array<std::string_view, N>& list, std::string_view typ
     return std::find(list.begin(), list.end(), Key(typ)) != list.end();
 }
 
-// Room for one more species; the run ends before anything is stored past N_SPE.
-int New_Species(Job_State& job, int& n) {
+// A fresh species n + 1; the run ends before anything is stored past N_SPE.
+Species_Entry& New_Species(Job_State& job, Pattern_Species& ps, int& n) {
     if (n + 1 > N_SPE) {
         WRITE_MESSAGE(job, " => Maximum number of chemical species: " + Fmt_I(N_SPE, 2));
         STOP_WARNING(job, " Too many chemical species", true);
     }
-    return ++n;
+    Species_Entry& e = ps.species[std::size_t(n)];
+    e = Species_Entry{};
+    ++n;
+    return e;
 }
 
 [[noreturn]] void Not_Found(Job_State& job, std::string_view what, std::string_view name, std::string_view stop) {
@@ -220,9 +223,8 @@ void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int 
                 continue;
             }
             if (const int row = ET::Find_Xray_Form_Row(s)) {
-                const int k = New_Species(job, n);
-                Species_Entry& e = ps.species[std::size_t(k - 1)];
-                e = Species_Entry{};
+                Species_Entry& e = New_Species(job, ps, n);
+                const int k = n;
                 Fill_Xray(e, ET::Xray_Form_Coef[std::size_t(row - 1)]);
                 if (jtyp != 4) Anomalous_Terms(e, int(e.FFV[10]), iwave);
                 t.ISPC(a, 1, pattern) = k;
@@ -237,9 +239,8 @@ void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int 
                 int k = Find_Species(ps, n, chem);
                 bool listed = k != 0;
                 if (k == 0) {
-                    k = New_Species(job, n);
-                    Species_Entry& e = ps.species[std::size_t(k - 1)];
-                    e = Species_Entry{};
+                    Species_Entry& e = New_Species(job, ps, n);
+                    k = n;
                     e.SYMB = chem;
                     e.Dfp = 1.0f;
                     if (const int row = ET::Find_Xray_Form_Row(chem)) {
@@ -276,9 +277,8 @@ void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int 
                     continue;
                 }
                 if (const int row = ET::Find_Element_Row(U_Case(s))) {
-                    const int k = New_Species(job, n);
-                    Species_Entry& e = ps.species[std::size_t(k - 1)];
-                    e = Species_Entry{};
+                    Species_Entry& e = New_Species(job, ps, n);
+                    const int k = n;
                     e.Dfp = ET::Element_Info[std::size_t(row - 1)].Fermi_Length;
                     e.SYMB = s;
                     t.ISPC(a, 1, pattern) = k;
@@ -296,9 +296,8 @@ void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int 
                     int k = Find_Species(ps, n, chem);
                     bool listed = k != 0;
                     if (k == 0) {
-                        k = New_Species(job, n);
-                        Species_Entry& e = ps.species[std::size_t(k - 1)];
-                        e = Species_Entry{};
+                        Species_Entry& e = New_Species(job, ps, n);
+                        k = n;
                         e.SYMB = chem;
                         if (const int row = ET::Find_Element_Row(chem); row != 0 && !chem.empty()) {
                             e.Dfp = ET::Element_Info[std::size_t(row - 1)].Fermi_Length;
@@ -332,9 +331,8 @@ void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int 
                     continue;
                 }
                 if (const int r = ET::Find_Magnetic_Form_J0(l)) {
-                    const int k = New_Species(job, n);
-                    Species_Entry& e = ps.species[std::size_t(k - 1)];
-                    e = Species_Entry{};
+                    Species_Entry& e = New_Species(job, ps, n);
+                    const int k = n;
                     std::copy_n(ET::Magnetic_Form_J0[std::size_t(r - 1)].Coef.begin(), 7, e.FFV.begin());
                     e.SYMB = l;
                     t.ISPC(a, 2, pattern) = k;
@@ -359,9 +357,8 @@ void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int 
                     if (r == 0)
                         Not_Found(job, " => Scattering coefficients NOT FOUND for * ", Four(typ),
                                   " Some scattering coefficients NOT FOUND");
-                    const int k = New_Species(job, n);
-                    Species_Entry& e = ps.species[std::size_t(k - 1)];
-                    e = Species_Entry{};
+                    Species_Entry& e = New_Species(job, ps, n);
+                    const int k = n;
                     std::copy_n(ET::Magnetic_Form_J0[std::size_t(r - 1)].Coef.begin(), 7, e.FFV.begin());
                     const int r2 = ET::Magnetic_Form_J2_Row(r), r6 = ET::Magnetic_Form_J6_Row(r);
                     if (r2 != 0) {
