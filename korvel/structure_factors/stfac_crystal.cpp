@@ -151,8 +151,12 @@ void PREPARE_STFAC_PHASE(Job_State& job, int phase) {
         s.first = in;
         s.last = fin;
         s.N_t = at.N_t[std::size_t(A - 1)];
-        for (int p = 1; p <= NPATT; ++p)
-            if (job.formf.ISPC(A, 1, p) < 0) c.any_special = true;
+        bool special = false;
+        for (int p = 1; p <= NPATT; ++p) special = special || job.formf.ISPC(A, 1, p) < 0;
+        // Their form factors come with their own issue; until then the run
+        // ends with the routine's name rather than a silent (1, 0).
+        if (special) Note_Pending(job, at.Species[std::size_t(A - 1)] == "SASH" ? "FORMF_SASH" : "FORMF_OBJECTS");
+        c.any_special = c.any_special || special;
     }
     c.n_ops = int(n);
     c.pos.assign(std::size_t(nat > 0 ? nat : 0) * 6 * n, 0.0f);
@@ -190,7 +194,6 @@ void PREPARE_STFAC_PHASE(Job_State& job, int phase) {
             at_beta(5) = float(S[1][2]);
         }
     }
-    if (c.any_special) Note_Pending(job, "FORMF_OBJECTS");
     job.stfac.Structure_Ready[std::size_t(phase - 1)] = true;
 }
 

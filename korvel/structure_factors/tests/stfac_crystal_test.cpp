@@ -380,7 +380,10 @@ TEST(StfacCrystal, ClosedGateLeavesDerivUntouched) {
     }
 }
 
-TEST(PhaseFactors, ReducedOperatorsTimesLatticeTimesCentreIsTheGeneralMultiplicity) {
+TEST(PhaseFactors, ReducedSumTimesFactorsIsTheWholeGroup) {
+    // One atom at a general position: AMPFAC (A + iB) over the NS operators
+    // equals the sum over every operator of the group (centrings and the
+    // centre included), and F2 = MULTFAC |A + iB|^2 is its squared modulus.
     struct Case {
         const char* symbol;
         int multiplicity;
@@ -389,12 +392,40 @@ TEST(PhaseFactors, ReducedOperatorsTimesLatticeTimesCentreIsTheGeneralMultiplici
                           Case{"F d -3 m:1", 192}, Case{"F d -3 m:2", 192}, Case{"R -3 c", 36}, Case{"R -3 c:R", 12},
                           Case{"I 41/a m d", 32}, Case{"P 63/m m c", 24}}) {
         SCOPED_TRACE(c.symbol);
-        Crystal_Job cj(c.symbol, {}, {}, 1, 2);
+        const double x = 0.0731, y = 0.1892, z = 0.3217, b = 0.5;
+        Crystal_Job cj(c.symbol, {{"C1", "C", x, y, z, 0.0, 1.0, {}, 0}}, {Neutron("C", float(b))}, 1, 10);
+        cj.cell = {5, 6, 7, 90, 90, 90};
+        const auto& g = cj.job.crystal.phase[0].SpG;
         const Phase_Entry& ph = cj.job.phase.phase[0];
-        const int lattice = cj.job.crystal.phase[0].SpG.Num_Lattice;
-        EXPECT_EQ(ph.Nsym * lattice * ph.Cen, c.multiplicity);
-        EXPECT_EQ(ph.F_Mult, float(lattice * ph.Cen));
-        EXPECT_EQ(ph.Fsq_Mult, lattice * ph.Cen * lattice * ph.Cen);
+        ASSERT_EQ(g.Multiplicity, c.multiplicity);
+        EXPECT_EQ(ph.Nsym * g.Num_Lattice * ph.Cen, c.multiplicity);
+        for (bool tabulated : {false, true}) {
+            if (tabulated) cj.Tabulate_Operators();
+            int iref = 0;
+            for (auto h : std::vector<std::array<int, 3>>{{1, 1, 1}, {2, 0, 0}, {1, 2, 3}, {-2, 1, 4}, {3, -1, 2},
+                                                          {2, 2, 0}, {4, 2, 2}, {1, -1, 3}}) {
+                // The callers pass only reflections the lattice allows.
+                bool allowed = true;
+                for (const auto& t : g.Latt_trans) {
+                    const double ht = h[0] * t[0] + h[1] * t[1] + h[2] * t[2];
+                    allowed = allowed && std::abs(ht - std::round(ht)) < 1e-4;
+                }
+                if (!allowed) continue;
+                cd F = 0;
+                for (const auto& op : g.SymOp) {
+                    double phase = 0;
+                    for (int i = 0; i < 3; ++i) {
+                        const double xi = op.Rotation[std::size_t(i)][0] * x + op.Rotation[std::size_t(i)][1] * y +
+                                          op.Rotation[std::size_t(i)][2] * z + op.Translation[std::size_t(i)];
+                        phase += h[std::size_t(i)] * xi;
+                    }
+                    F += b * std::exp(cd(0, TWO_PI * phase));
+                }
+                const float f2 = cj.F2(cj.Args(++iref, h[0], h[1], h[2]));
+                EXPECT_NEAR(std::abs(cj.F(iref) - F), 0.0, 1e-5 * c.multiplicity) << h[0] << h[1] << h[2];
+                EXPECT_NEAR(f2, std::norm(F), 1e-5 * c.multiplicity * c.multiplicity) << h[0] << h[1] << h[2];
+            }
+        }
     }
 }
 
