@@ -202,7 +202,8 @@ TEST(SetScattFactors, ListingsOfEveryKindOfPattern) {
         {"listing_electrons.txt", 4, 0, {Atom("Si1", "Si"), Atom("O1", "O")}},
         {"listing_neutrons.txt", 1, 0, {Atom("Si1", "Si"), Atom("O1", "O"), Atom("C1", "SPHE", 2)}},
         {"listing_magnetic.txt", 1, 10, {Atom("Fe1", "MFE3", 1), Atom("O1", "O")}},
-        {"listing_multipole.txt", 1, 1, {Atom("Ni1", "MPOL", 1), Atom("Ni2", "MPOL", 1)}},
+        {"listing_multipole.txt", 1, 1, {Atom("Ni1", "MPOL", 1), Atom("Ni2", "MPOL", 1), Atom("Ho3", "MPOL", 1),
+                                          Atom("Ni1", "MPOL", 1)}},
     };
     for (const Case& c : cases) {
         Temp_Folder dir("species");
