@@ -9,6 +9,10 @@
 #include <numbers>
 #include <vector>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/tests/crystal_job.hpp"
 
@@ -378,6 +382,43 @@ TEST(StfacCrystal, ClosedGateLeavesDerivUntouched) {
             EXPECT_FLOAT_EQ(cj.F2(a), f2);
         }
     }
+}
+
+TEST(StfacCrystal, ReflectionsOnSeveralThreadsGiveTheSerialResults) {
+    const auto all = Read_Reference(std::string(KORVEL_TEST_DATA) + "/structure_factor_reference.txt");
+    const Reference_Structure& s = all.at(12);   // the triclinic structure, X-rays
+    ASSERT_EQ(s.name, "Triclinic");
+    Crystal_Job cj(s.group, s.atoms, s.species, 0, int(s.refl.size()));
+    cj.cell = s.cell;
+    int p = 0;
+    for (int j = 1; j <= int(s.atoms.size()); ++j)
+        for (int q : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18}) cj.Refine(j, q, ++p);
+    PREPARE_STFAC_PHASE(cj.job, 1);
+    const int n = int(s.refl.size());
+    auto run = [&](int threads, std::vector<float>& f2, std::vector<float>& derivs) {
+        std::vector<Stfac_Workspace> ws(static_cast<std::size_t>(threads));
+        for (auto& w : ws) Size_Stfac_Workspace(w, 8, 8);
+        f2.assign(std::size_t(n), 0.0f);
+        derivs.assign(std::size_t(n) * std::size_t(p), 0.0f);
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 7)
+        for (int r = 0; r < n; ++r) {
+            Stfac_Args a = cj.Args(r + 1, s.refl[std::size_t(r)].h, s.refl[std::size_t(r)].k, s.refl[std::size_t(r)].l,
+                                   std::span<float>(derivs).subspan(std::size_t(r) * std::size_t(p), std::size_t(p)));
+#ifdef _OPENMP
+            a.work = &ws[std::size_t(omp_get_thread_num())];
+#else
+            a.work = &ws[0];
+#endif
+            STFAC_CRYSTAL(cj.job, a, f2[std::size_t(r)]);
+        }
+    };
+    std::vector<float> f1, d1, f4, d4;
+    run(1, f1, d1);
+    const std::vector<float> asfa(cj.job.work.refl.ASFA.data.begin(), cj.job.work.refl.ASFA.data.begin() + n);
+    run(4, f4, d4);
+    EXPECT_EQ(f1, f4);
+    EXPECT_EQ(d1, d4);
+    EXPECT_TRUE(std::equal(asfa.begin(), asfa.end(), cj.job.work.refl.ASFA.data.begin()));
 }
 
 TEST(PhaseFactors, ReducedSumTimesFactorsIsTheWholeGroup) {
