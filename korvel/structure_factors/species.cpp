@@ -194,6 +194,12 @@ void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int 
     t.NSPECIAL[std::size_t(phase - 1)] = 0;
     std::vector<bool> special(std::size_t(std::max(n_atoms, 0)), false);
     auto mark_special = [&](int j) { special[std::size_t(j - 1)] = true; };
+    // A species already defined in the pattern: the atom takes its number.
+    auto known = [&](int a, int kind, const std::string& symbol) {
+        const int k = Find_Species(ps, n, symbol);
+        if (k != 0) t.ISPC(a, kind, pattern) = k;
+        return k != 0;
+    };
 
     Out(job, " => Scattering coefficients from internal table");
     Out(job, "");
@@ -218,10 +224,7 @@ void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int 
             const int nt = at.N_t[std::size_t(a - 1)];
             std::string s = Key(L_Case(typ));
             if (magnetic_type && (nt == 1 || nt == 3)) s = Two_Chars(s, 1);
-            if (const int k = Find_Species(ps, n, s)) {
-                t.ISPC(a, 1, pattern) = k;
-                continue;
-            }
+            if (known(a, 1, s)) continue;
             if (const int row = ET::Find_Xray_Form_Row(s)) {
                 Species_Entry& e = New_Species(job, ps, n);
                 const int k = n;
@@ -272,10 +275,7 @@ void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int 
                 const int nt = at.N_t[std::size_t(a - 1)];
                 std::string s = Key(typ);
                 if ((ajbt == 10 || ajbt == 15 || jbt == -6) && (nt == 1 || nt == 3)) s = Two_Chars(s, 1);
-                if (const int k = Find_Species(ps, n, s)) {
-                    t.ISPC(a, 1, pattern) = k;
-                    continue;
-                }
+                if (known(a, 1, s)) continue;
                 if (const int row = ET::Find_Element_Row(U_Case(s))) {
                     Species_Entry& e = New_Species(job, ps, n);
                     const int k = n;
@@ -326,10 +326,7 @@ void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int 
                 n = std::max(n, n_scat);
                 const std::string& typ = at.Species[std::size_t(a - 1)];
                 const std::string l = Key(typ);
-                if (const int k = Find_Species(ps, n, l)) {
-                    t.ISPC(a, 2, pattern) = k;
-                    continue;
-                }
+                if (known(a, 2, l)) continue;
                 if (const int r = ET::Find_Magnetic_Form_J0(l)) {
                     Species_Entry& e = New_Species(job, ps, n);
                     const int k = n;
