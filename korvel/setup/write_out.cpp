@@ -19,6 +19,7 @@
 #include "setup/option_texts.hpp"
 #include "setup/point_kernels.hpp"
 #include "setup/setup.hpp"
+#include "structure_factors/structure_factors.hpp"
 #include "single_crystal/single_crystal.hpp"
 
 namespace Korvel {
@@ -414,6 +415,7 @@ void WRITE_OUT(Job_State& job) {
             SETUP_PHASE_PATTERN(job, ph, n);
         }
     }
+    SETUP_SCATTERING_DATA(job);
     for (const Pattern_Entry& p : job.patt.pattern)
         if (p.Uni == 10) {
             SET_LAUE_WAVELENGTHS(job);

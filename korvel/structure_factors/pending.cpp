@@ -1,10 +1,25 @@
 // Bodies of the structure-factor routines not built yet (see run/pending.hpp).
 #include "run/pending.hpp"
-#include "structure_factors/structure_factors.hpp"
+#include "structure_factors/stfac_kernels.hpp"
 
 namespace Korvel {
 
-void SET_SCATT_FACTORS(Job_State& job, int, int, int, int, int, int) { Note_Pending(job, "SET_SCATT_FACTORS"); }
-void GET_XRAY_COEFF(Job_State& job, int, int) { Note_Pending(job, "GET_XRAY_COEFF"); }
+void STFAC_RIGID(Job_State& job, const Stfac_Args&, float&) { Note_Pending(job, "STFAC_RIGID"); }
+void STFAC_MODES(Job_State& job, const Stfac_Args&, float&) { Note_Pending(job, "STFAC_MODES"); }
+void MOD_STFAC(Job_State& job, const Stfac_Args&, float&) { Note_Pending(job, "MOD_STFAC"); }
+void STFAC_MAG(Job_State& job, const Stfac_Args&, float&, const Mag_Kernel_Options&) { Note_Pending(job, "STFAC_MAG"); }
+void STFAC_MAG_BASIS(Job_State& job, const Stfac_Args&, float&, const Mag_Kernel_Options&) {
+    Note_Pending(job, "STFAC_MAG_BASIS");
+}
+void STFAC_MAG_HELIX(Job_State& job, const Stfac_Args&, float&, const Mag_Kernel_Options&) {
+    Note_Pending(job, "STFAC_MAG_HELIX");
+}
+void STFAC_CONICAL(Job_State& job, const Stfac_Args&, const std::array<int, 3>&, float&) {
+    Note_Pending(job, "STFAC_CONICAL");
+}
+void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args&, float&, float&) { Note_Pending(job, "STFAC_CRYSTAL_MAG"); }
+void STFAC_NUC_MAG_MODES(Job_State& job, const Stfac_Args&, float&, float&) {
+    Note_Pending(job, "STFAC_NUC_MAG_MODES");
+}
 
 }  // namespace Korvel

@@ -1,0 +1,86 @@
+// The crystal structure factor of one cycle: 2,000 reflections of a phase
+// with 50 anisotropic atoms in P n -3 n (origin 1: 48 operators summed,
+// sine sums formed), 550 refined atom parameters, on 8 threads, each with
+// its own workspace and derivative vector.
+#include <benchmark/benchmark.h>
+
+#include <omp.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "structure_factors/tests/crystal_job.hpp"
+
+namespace {
+
+using namespace Korvel;
+using namespace Korvel::Testing;
+
+constexpr int N_ATOMS = 50, N_REFL = 2000, MAX_THREADS = 8;
+
+std::unique_ptr<Crystal_Job> Make_Job() {
+    std::vector<Test_Atom> atoms;
+    const char* el[] = {"Fe", "O", "Si", "Ca", "Mg"};
+    for (int j = 0; j < N_ATOMS; ++j) {
+        Test_Atom a{std::string(el[j % 5]) + std::to_string(j + 1), el[j % 5], 0.013 + 0.019 * j,
+                    0.071 + 0.013 * j, 0.29 + 0.007 * j, 0.0, 1.0, {0.004, 0.003, 0.005, 0.0004, -0.0003, 0.0002}, 2};
+        atoms.push_back(a);
+    }
+    auto cj = std::make_unique<Crystal_Job>("P n -3 n:1", atoms, std::vector<Test_Species>{}, 0, N_REFL);
+    cj->cell = {12.1, 12.1, 12.1, 90, 90, 90};
+    int p = 0;
+    for (int j = 1; j <= N_ATOMS; ++j)
+        for (int q : {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18}) cj->Refine(j, q, ++p);
+    PREPARE_STFAC_PHASE(cj->job, 1);
+    return cj;
+}
+
+std::vector<std::array<int, 3>> Reflections() {
+    std::vector<std::array<int, 3>> r;
+    for (int h = 0; h < 20 && int(r.size()) < N_REFL; ++h)
+        for (int k = 0; k <= h && int(r.size()) < N_REFL; ++k)
+            for (int l = 0; l <= k && int(r.size()) < N_REFL; ++l)
+                if (h + k + l > 0) r.push_back({h, k, l});
+    return r;
+}
+
+// state.range(0): threads (8, the target; 1, the cost of one thread).
+void Run(benchmark::State& state, bool derivatives) {
+    const int n_threads = int(state.range(0));
+    auto cj = Make_Job();
+    const auto refl = Reflections();
+    std::vector<Stfac_Args> args;
+    for (std::size_t n = 0; n < refl.size(); ++n) args.push_back(cj->Args(int(n) + 1, refl[n][0], refl[n][1], refl[n][2]));
+    std::vector<Stfac_Workspace> ws(MAX_THREADS);
+    for (auto& w : ws) Size_Stfac_Workspace(w, N_ATOMS, 48);
+    std::vector<std::vector<float>> deriv(MAX_THREADS, std::vector<float>(600, 0.0f));
+    std::vector<float> f2(refl.size());
+    Job_State& job = cj->job;
+    for (auto _ : state) {
+#pragma omp parallel num_threads(n_threads)
+        {
+            const int t = omp_get_thread_num();
+#pragma omp for schedule(static)
+            for (int n = 0; n < int(refl.size()); ++n) {
+                Stfac_Args a = args[std::size_t(n)];
+                a.work = &ws[std::size_t(t)];
+                if (derivatives) {
+                    std::fill(deriv[std::size_t(t)].begin(), deriv[std::size_t(t)].end(), 0.0f);
+                    a.DERIV = deriv[std::size_t(t)];
+                }
+                STFAC_CRYSTAL(job, a, f2[std::size_t(n)]);
+            }
+        }
+        benchmark::DoNotOptimize(f2.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(refl.size()));
+}
+
+void BM_StfacCrystal(benchmark::State& state) { Run(state, true); }
+void BM_StfacCrystal_ValueOnly(benchmark::State& state) { Run(state, false); }
+
+}  // namespace
+
+BENCHMARK(BM_StfacCrystal)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StfacCrystal_ValueOnly)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,172 @@
+// The one choice of structure-factor kernel by structure type and caller,
+// and the set-up steps of the scattering data.
+#include <cstdlib>
+#include <string>
+
+#include "math/fixed_format.hpp"
+#include "run/messages.hpp"
+#include "structure_factors/stfac_contract.hpp"
+#include "structure_factors/structure_factors.hpp"
+
+namespace Korvel {
+
+namespace {
+
+using K = Stfac_Kernel;
+using C = Stfac_Caller;
+
+// The magnetic kernel of the +1/-1 row.
+K Magnetic_Kernel(const Stfac_Codes& c) {
+    if (c.Hel == 2) return K::Mag_Helix;
+    if (c.Isy == -2) return K::Mag_Basis;
+    return K::Mag;
+}
+
+bool Has_Crystal_Mag_Branch(C c) {
+    return c == C::Constant_Wavelength || c == C::Time_Of_Flight || c == C::Single_Crystal || c == C::Final_Output;
+}
+
+// Whether the caller has the row of |Jbt| (or of Jbt 6 / -6).
+bool Serves_Row(C c, int jbt) {
+    const int aj = std::abs(jbt);
+    if (aj == 2 || aj == 3) return true;   // profile matching: no kernel, FF kept
+    switch (c) {
+        case C::Constant_Wavelength:
+        case C::Final_Output: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 6 || aj == 10 || aj == 15;
+        case C::Pseudo_Voigt: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 10 || aj == 15;
+        case C::Time_Of_Flight: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 6 || aj == 10;
+        case C::Energy_Dispersive: return aj == 0 || aj == 4;
+        case C::Monte_Carlo: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 10;
+        case C::Laue: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 6 || aj == 10;
+        case C::Single_Crystal: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 6 || aj == 10 || aj == 15;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string_view Kernel_Name(Stfac_Kernel k) {
+    switch (k) {
+        case K::None: return "none";
+        case K::Not_Served: return "not served";
+        case K::Profile_Matching: return "profile matching";
+        case K::Crystal: return "STFAC_CRYSTAL";
+        case K::Rigid: return "STFAC_RIGID";
+        case K::Modes: return "STFAC_MODES";
+        case K::Mod_Stfac: return "MOD_STFAC";
+        case K::Mag: return "STFAC_MAG";
+        case K::Mag_Basis: return "STFAC_MAG_BASIS";
+        case K::Mag_Helix: return "STFAC_MAG_HELIX";
+        case K::Conical: return "STFAC_CONICAL";
+        case K::Crystal_Mag: return "STFAC_CRYSTAL_MAG";
+        case K::Nuc_Mag_Modes: return "STFAC_NUC_MAG_MODES";
+    }
+    return "";
+}
+
+std::string_view Caller_Name(Stfac_Caller c) {
+    switch (c) {
+        case C::Constant_Wavelength: return "constant-wavelength pattern";
+        case C::Pseudo_Voigt: return "pseudo-Voigt pattern";
+        case C::Time_Of_Flight: return "time-of-flight pattern";
+        case C::Energy_Dispersive: return "energy-dispersive pattern";
+        case C::Single_Crystal: return "integrated-intensity data";
+        case C::Laue: return "Laue data";
+        case C::Monte_Carlo: return "Monte Carlo search";
+        case C::Final_Output: return "final calculations";
+    }
+    return "";
+}
+
+Stfac_Route Select_Stfac_Kernel(Stfac_Caller caller, const Stfac_Codes& codes, const Stfac_Reflection_Kind& kind) {
+    Stfac_Route r;
+    const int jbt = codes.Jbt, aj = std::abs(jbt);
+    if (!Serves_Row(caller, jbt)) {
+        r.nuclear = K::Not_Served;
+        return r;
+    }
+    switch (aj) {
+        case 0: r.nuclear = K::Crystal; break;
+        case 1: r.nuclear = Magnetic_Kernel(codes); break;
+        case 2:
+        case 3: r.nuclear = K::Profile_Matching; break;
+        case 4: r.nuclear = K::Rigid; break;
+        case 5: r.nuclear = K::Conical; break;
+        case 6:
+            // The Laue routine evaluates both mode descriptions with STFAC_MODES.
+            r.nuclear = jbt == 6 || caller == C::Laue ? K::Modes : K::Nuc_Mag_Modes;
+            break;
+        case 10:
+            if (codes.Isy == 2 && Has_Crystal_Mag_Branch(caller)) {
+                r.nuclear = K::Crystal_Mag;
+            } else if (kind.satellite) {
+                r.nuclear = K::None;
+                r.magnetic = Magnetic_Kernel(codes);
+            } else {
+                r.nuclear = K::Crystal;
+                if (kind.magnetic_k0) r.magnetic = codes.Isy == -2 ? K::Mag_Basis : K::Mag;
+            }
+            break;
+        case 15:
+            r.nuclear = K::Mod_Stfac;
+            if (kind.magnetic_vector) r.magnetic = K::Mag;
+            break;
+        default: r.nuclear = K::Not_Served;
+    }
+    return r;
+}
+
+bool Stfac_Served(Stfac_Caller caller, const Stfac_Codes& codes) {
+    return Select_Stfac_Kernel(caller, codes).Served();
+}
+
+Stfac_Caller Pattern_Caller(const Job_State& job, int pattern) {
+    const Pattern_Entry& p = job.patt.pattern[std::size_t(pattern - 1)];
+    if (p.Uni == 10) return C::Laue;
+    if (job.shell.INTEGRATED_DATA[std::size_t(pattern)]) return C::Single_Crystal;
+    if (std::abs(job.kvc.Cry) == 2) return C::Monte_Carlo;
+    if (p.Uni == 2) return C::Energy_Dispersive;
+    if (p.Job < 0 && std::abs(p.Job) != 4) return C::Time_Of_Flight;
+    return C::Constant_Wavelength;
+}
+
+void CHECK_STFAC_SERVICE(Job_State& job) {
+    bool refused = false;
+    for (int n = 1; n <= job.dims.NumPATT; ++n) {
+        const Stfac_Caller caller = Pattern_Caller(job, n);
+        for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
+            if (job.phase.In_Pattern(ph, n).Contribution == 0) continue;
+            const Stfac_Codes& c = job.stfac.phase[std::size_t(ph - 1)];
+            if (Stfac_Served(caller, c)) continue;
+            WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(ph, 3) + " (Jbt =" + LTCX_Format::Fmt_I(c.Jbt, 4) +
+                                   ") cannot be calculated in pattern#" + LTCX_Format::Fmt_I(n, 3) + " (" +
+                                   std::string(Caller_Name(caller)) + ")");
+            refused = true;
+        }
+    }
+    if (refused) STOP_WARNING(job, " Structure type not available for this kind of pattern", true);
+}
+
+void SETUP_SCATTERING_DATA(Job_State& job) {
+    const int npatt = job.dims.NumPATT;
+    for (int n = 1; n <= npatt; ++n) {
+        LOAD_USER_SPECIES(job, n);
+        const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
+        const int nsc = std::min(std::abs(p.Nsc), N_SPE);
+        for (int k = 1; k <= nsc; ++k)
+            if (job.formf.Species(k, n).SF_FLAG == 2) GET_XRAY_COEFF(job, n, k);
+    }
+    for (int n = 1; n <= npatt; ++n) {
+        const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
+        const int iwave = job.setup.pattern[std::size_t(n - 1)].Anomalous_Index;
+        for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
+            const int aj = std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt);
+            if (aj == 2 || aj == 3) continue;
+            SET_SCATT_FACTORS(job, n, ph, job.phase.phase[std::size_t(ph - 1)].Nat, std::abs(p.Nsc), iwave,
+                              std::abs(job.phase.In_Pattern(ph, n).Jtyp));
+        }
+    }
+    CHECK_STFAC_SERVICE(job);
+}
+
+}  // namespace Korvel

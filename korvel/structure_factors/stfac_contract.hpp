@@ -1,0 +1,145 @@
+// What every structure-factor kernel shares: its arguments, its workspace,
+// the derivative gate and sign, and the one choice of kernel by structure
+// type and caller.
+//
+// A kernel computes one reflection of one phase in one pattern. It reads
+// the job tables and the phase's prepared cache, writes only its own
+// reflection's entries (ASFA, BSFA, FHASEN, Mhv) and adds into the
+// derivative span its caller passes, so a caller may run reflections on
+// several threads, each with its own workspace and derivative vector.
+// Kernels set no error state and write no message.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdlib>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "run/job_state.hpp"
+#include "structure_factors/scattering_factor.hpp"
+
+namespace Korvel {
+
+// Scratch of one thread's kernel calls, sized once for the largest phase
+// (Size_Stfac_Workspace), so a call allocates nothing.
+struct Stfac_Workspace {
+    int max_atoms = 0;
+    // Per atom: cosine and sine sums, weights.
+    std::vector<float> C1, C2, S1, S2, u, v;
+    // Per atom the weights without the occupancy (the occupancy derivative
+    // of an atom with Occ 0 stays finite).
+    std::vector<float> u0, v0;
+    // Per atom and slot: K[(j - 1) * NAT_P + (q - 1)], the four derivative
+    // sums of the operator loop.
+    std::vector<float> K1, K2, K3, K4;
+    // Rotated indices per operator of the current reflection.
+    std::vector<std::array<float, 3>> hr;
+    std::array<std::vector<float>, 3> hq;   // the same, component by component
+    std::array<Species_Factor, N_SPE> species{};   // the pattern's species at this reflection
+    // Per operator of the current atom: exponent, phase in cycles, then the
+    // anisotropic factor, cosine and sine.
+    std::vector<float> arg, cyc, T, cs, sn;
+    std::array<float, NAT_P> dfr{}, dfi{};
+};
+void Size_Stfac_Workspace(Stfac_Workspace& ws, int max_atoms, int max_operators);
+
+// The complex form factor (fr, fi) of a special atom (objects, harmonic
+// atoms) at the rotated indices hr, with its derivatives with respect to
+// slots 19..64 (dfr[q - 1], dfi[q - 1]; the others are left alone).
+class Special_Form_Factor {
+public:
+    virtual ~Special_Form_Factor() = default;
+    virtual void Evaluate(int pattern, int phase, int species, int atom, float ss, const std::array<float, 3>& hr,
+                          float& fr, float& fi, std::span<float, NAT_P> dfr, std::span<float, NAT_P> dfi) const = 0;
+};
+
+// The common arguments of a kernel call (the names of the contract).
+struct Stfac_Args {
+    int IPAT = 1, IREF = 1, IPH = 1;
+    int NS = 1, Nat = 0, IOFF = 0, ICENT = 1;
+    std::array<float, 3> HKL{};
+    float SS = 0.0f;                 // (sin(theta)/lambda)^2
+    bool NO_FPP = false;             // f'' taken as 0, no derivatives
+    std::span<float> DERIV;          // DERIV(p) is DERIV[p - 1]; only added to
+    Stfac_Workspace* work = nullptr; // the calling thread's workspace
+    // Form factors of special atoms; without one they scatter as (1, 0)
+    // (the preparation step then notes their routines as not built).
+    const Special_Form_Factor* special = nullptr;
+};
+
+// The arguments of phase `phase` from PHASE_FLAGS (NS, Nat, IOFF, ICENT).
+Stfac_Args Phase_Args(const Job_State& job, int pattern, int phase);
+// Atoms of the phases before `phase`.
+int Atom_Offset(const Job_State& job, int phase);
+
+// The phase computes nuclear and magnetic structure factors in one call.
+inline bool NUC_MAG_PH(const Job_State& job, int phase) {
+    const Stfac_Codes& c = job.stfac.phase[std::size_t(phase - 1)];
+    return (std::abs(c.Jbt) == 10 && c.Isy == 2) || c.Jbt == -6 || std::abs(c.Jbt) == 7;
+}
+
+// Derivatives are formed only when something is refined in a cycle run,
+// the phase's structure is not fixed and the call is not the final one.
+inline bool Derivative_Gate(const Job_State& job, const Stfac_Args& a, bool tests_fixed = true) {
+    return job.codes.NUM_LSQ_PARAMS != 0 && std::abs(job.kvc.Cry) < 2 && !a.NO_FPP && !a.DERIV.empty() &&
+           !(tests_fixed && job.codes.Fixed_Structure[std::size_t(a.IPH - 1)]);
+}
+// Crystal-type kernels use the sign of a slot's multiplier (0 counts as
+// positive), magnetic kernels its value.
+inline float Crystal_Derivative_Sign(float atcode) { return atcode >= 0.0f ? 1.0f : -1.0f; }
+inline float Magnetic_Derivative_Factor(float atcode) { return atcode; }
+
+// ------------------------------------------------------------ dispatch
+
+enum class Stfac_Kernel {
+    None,               // nothing for this part
+    Not_Served,         // the caller has no kernel for the structure type
+    Profile_Matching,   // FF keeps its value
+    Crystal, Rigid, Modes, Mod_Stfac,
+    Mag, Mag_Basis, Mag_Helix, Conical,
+    Crystal_Mag, Nuc_Mag_Modes,
+};
+std::string_view Kernel_Name(Stfac_Kernel k);
+
+enum class Stfac_Caller {
+    Constant_Wavelength, Pseudo_Voigt, Time_Of_Flight, Energy_Dispersive,
+    Single_Crystal, Laue, Monte_Carlo, Final_Output,
+};
+std::string_view Caller_Name(Stfac_Caller c);
+
+// What the reflection is: a satellite of a propagation vector (IHKL not 0);
+// the phase has magnetic matrix sets and no propagation vector (k = 0); the
+// reflection's vector is a magnetic one and the phase has matrix sets.
+struct Stfac_Reflection_Kind {
+    bool satellite = false;
+    bool magnetic_k0 = false;
+    bool magnetic_vector = false;
+};
+
+// The kernels of one reflection: the nuclear (or only) part and the
+// magnetic part; a combined kernel is the nuclear entry with magnetic None.
+struct Stfac_Route {
+    Stfac_Kernel nuclear = Stfac_Kernel::None;
+    Stfac_Kernel magnetic = Stfac_Kernel::None;
+    bool Served() const { return nuclear != Stfac_Kernel::Not_Served; }
+};
+
+Stfac_Route Select_Stfac_Kernel(Stfac_Caller caller, const Stfac_Codes& codes, const Stfac_Reflection_Kind& kind = {});
+// Whether the caller serves the structure type at all (any reflection).
+bool Stfac_Served(Stfac_Caller caller, const Stfac_Codes& codes);
+// The caller of the reflections of pattern n (from its job line and data kind).
+Stfac_Caller Pattern_Caller(const Job_State& job, int pattern);
+// Refuses, before the first cycle, a phase whose structure type the caller of
+// a pattern it contributes to does not serve: names both and ends the run.
+void CHECK_STFAC_SERVICE(Job_State& job);
+
+// ------------------------------------------------------ per-phase caches
+
+// Cleared for all phases at the start of every cycle, for the evaluated
+// phase by the cost function, and by the control-file initialisation.
+void Clear_Structure_Caches(Job_State& job);
+void Clear_Structure_Cache(Job_State& job, int phase);
+
+}  // namespace Korvel

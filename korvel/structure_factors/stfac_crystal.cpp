@@ -1,0 +1,511 @@
+// The crystal structure factor of one reflection: free atoms with isotropic
+// and anisotropic displacements, occupancies, anomalous terms and special
+// form factors, with the derivatives of the squared modulus.
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "run/pending.hpp"
+#include "symmetry/tabulated_rotations.hpp"
+#include "structure_factors/scattering_factor.hpp"
+#include "structure_factors/stfac_crystal.hpp"
+
+namespace Korvel {
+
+namespace {
+
+constexpr float TWO_PI = 6.2831855f;
+// Slots of the coordinates, displacements and special form factors.
+constexpr int BETA_FIRST = 13, BETA_LAST = 18, SPECIAL_FIRST = 19;
+
+float Atom_Value(const Atom_Tables& at, int a, int q) { return at.value[Atom_Tables::Index(a, q)]; }
+
+// Rounds to the nearest integer (ties to even) without a branch: adding
+// 1.5 * 2^23 leaves no fraction bits. Valid for |x| < 2^22.
+inline float Nearest(float x) {
+    constexpr float magic = 12582912.0f;
+    return (x + magic) - magic;
+}
+
+// exp(x) in single precision (relative error near 2e-7 for -87 < x < 88), in a
+// branch-free form the compiler vectorises: 2^n by the exponent bits, 2^f by
+// its series.
+inline float Exp_Fast(float x) {
+    const float t = x * 1.44269504f;
+    const float n = Nearest(t);
+    const float f = (t - n) * 0.69314718f;   // |f| <= ln 2 / 2
+    const float p = 1.0f + f * (1.0f + f * (0.5f + f * (0.16666667f + f * (0.041666668f + f * (0.0083333338f +
+                    f * (0.0013888889f + f * 0.00019841270f))))));
+    // 2^n from its exponent bits; below the normal range the factor is 0.
+    int e = int(n) + 127;
+    e = e < 0 ? 0 : e;
+    e = e > 254 ? 254 : e;
+    return p * std::bit_cast<float>(e << 23);
+}
+
+// cos and sin of 2 pi r, r in cycles, |r| < 2^22 (absolute error near 1e-7),
+// branch-free: the nearest quarter turn, then the series on [-pi/4, pi/4].
+struct Cos_Sin {
+    float c, s;
+};
+inline Cos_Sin Cos_Sin_Cycles(float r) {
+    r -= float(int(r));                          // (-1, 1)
+    const float q = Nearest(4.0f * r);
+    const float y = (r - 0.25f * q) * 6.28318531f;
+    const float y2 = y * y;
+    const float sy = y * (1.0f + y2 * (-0.16666667f + y2 * (0.0083333333f + y2 * (-0.00019841270f + y2 * 2.7557319e-6f))));
+    const float cy = 1.0f + y2 * (-0.5f + y2 * (0.041666667f + y2 * (-0.0013888889f + y2 * (2.4801587e-5f -
+                     y2 * 2.7557319e-7f))));
+    const int k = int(q) & 3;                    // quarter turns: (c, s) = (cy, sy), (-sy, cy), (-cy, -sy), (sy, -cy)
+    const float swap = float(k & 1);
+    const float a = cy + swap * (sy - cy), b = sy + swap * (cy - sy);
+    return {(1.0f - 2.0f * float(((k + 1) >> 1) & 1)) * a, (1.0f - 2.0f * float((k >> 1) & 1)) * b};
+}
+
+}  // namespace
+
+void Size_Stfac_Workspace(Stfac_Workspace& ws, int max_atoms, int max_operators) {
+    max_atoms = std::max(max_atoms, 1);
+    max_operators = std::max(max_operators, 1);
+    ws.max_atoms = max_atoms;
+    for (auto* v : {&ws.C1, &ws.C2, &ws.S1, &ws.S2, &ws.u, &ws.v, &ws.u0, &ws.v0}) v->assign(std::size_t(max_atoms), 0.0f);
+    for (auto* v : {&ws.K1, &ws.K2, &ws.K3, &ws.K4}) v->assign(std::size_t(max_atoms) * NAT_P, 0.0f);
+    ws.hr.assign(std::size_t(max_operators), {});
+    for (auto& v : ws.hq) v.assign(std::size_t(max_operators), 0.0f);
+    for (auto* v : {&ws.arg, &ws.cyc, &ws.T, &ws.cs, &ws.sn}) v->assign(std::size_t(max_operators), 0.0f);
+}
+
+int Atom_Offset(const Job_State& job, int phase) {
+    int n = 0;
+    for (int p = 1; p < phase; ++p) n += job.phase.phase[std::size_t(p - 1)].Nat;
+    return n;
+}
+
+Stfac_Args Phase_Args(const Job_State& job, int pattern, int phase) {
+    const Phase_Entry& e = job.phase.phase[std::size_t(phase - 1)];
+    Stfac_Args a;
+    a.IPAT = pattern;
+    a.IPH = phase;
+    a.NS = e.Nsym;
+    a.Nat = e.Nat;
+    a.IOFF = Atom_Offset(job, phase);
+    a.ICENT = std::max(1, e.Cen);
+    return a;
+}
+
+void Clear_Structure_Caches(Job_State& job) {
+    job.stfac.Structure_Ready.fill(false);
+    job.stfac.Moments_Converted.fill(false);
+}
+void Clear_Structure_Cache(Job_State& job, int phase) {
+    job.stfac.Structure_Ready[std::size_t(phase - 1)] = false;
+    job.stfac.Moments_Converted[std::size_t(phase - 1)] = false;
+}
+
+void PREPARE_STFAC_PHASE(Job_State& job, int phase) {
+    if (job.stfac.Structure_Ready[std::size_t(phase - 1)]) return;
+    Stfac_Phase_Cache& c = job.stfac.cache[std::size_t(phase - 1)];
+    // The phase reader's operator list (rows of the rotation table, signed,
+    // with their translations) when it has one; else the group's own list.
+    const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(phase - 1)];
+    const bool tabulated = !cr.Op_Index.empty() && cr.Op_Index.size() == cr.Op_Trans.size() &&
+                           std::none_of(cr.Op_Index.begin(), cr.Op_Index.end(), [](int k) { return k == 0; });
+    const auto& ops = cr.SpG.SymOp;
+    const std::size_t n = tabulated ? cr.Op_Index.size() : ops.size();
+    c.R.resize(n);
+    c.t.resize(n);
+    const auto& table = LTCX_Crystallographic_Symmetry::Rotation_Table();
+    for (std::size_t s = 0; s < n; ++s) {
+        const int k = tabulated ? cr.Op_Index[s] : 0;
+        const auto& rot = tabulated ? table[std::size_t(std::abs(k) - 1)] : ops[s].Rotation;
+        const float sign = k < 0 ? -1.0f : 1.0f;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) c.R[s][std::size_t(3 * i + j)] = sign * float(rot[std::size_t(i)][std::size_t(j)]);
+        const auto& t = tabulated ? cr.Op_Trans[s] : ops[s].Translation;
+        // Translations are kept in single precision: the crystallographic
+        // ones (multiples of 1/24) are restored exactly.
+        for (int i = 0; i < 3; ++i) {
+            const double v = t[std::size_t(i)], n24 = std::round(v * 24.0);
+            c.t[s][std::size_t(i)] = std::abs(v * 24.0 - n24) < 1e-4 ? n24 / 24.0 : v;
+        }
+    }
+    const int nat = job.phase.phase[std::size_t(phase - 1)].Nat, ioff = Atom_Offset(job, phase);
+    const Atom_Tables& at = job.atoms;
+    c.atoms.resize(std::size_t(std::max(nat, 0)));
+    c.any_special = false;
+    for (int j = 1; j <= nat; ++j) {
+        const int A = ioff + j;
+        Stfac_Atom& s = c.atoms[std::size_t(j - 1)];
+        s.A = A;
+        s.x = Atom_Value(at, A, 1);
+        s.y = Atom_Value(at, A, 2);
+        s.z = Atom_Value(at, A, 3);
+        s.Biso = Atom_Value(at, A, 4);
+        s.Occ = Atom_Value(at, A, 5);
+        for (int q = 0; q < 6; ++q) s.beta[std::size_t(q)] = Atom_Value(at, A, BETA_FIRST + q);
+        const int in = at.In[std::size_t(A - 1)], fin = at.Fin[std::size_t(A - 1)];
+        s.all_ops = in == 0 || fin == 0;
+        s.first = in;
+        s.last = fin;
+        s.N_t = at.N_t[std::size_t(A - 1)];
+        bool special = false;
+        for (int p = 1; p <= NPATT; ++p) special = special || job.formf.ISPC(A, 1, p) < 0;
+        // Their form factors come with their own issue; until then the run
+        // ends with the routine's name rather than a silent (1, 0).
+        if (special) Note_Pending(job, at.Species[std::size_t(A - 1)] == "SASH" ? "FORMF_SASH" : "FORMF_OBJECTS");
+        c.any_special = c.any_special || special;
+    }
+    c.n_ops = int(n);
+    c.pos.assign(std::size_t(nat > 0 ? nat : 0) * 6 * n, 0.0f);
+    c.beta.assign(c.pos.size(), 0.0f);
+    for (int j = 0; j < nat; ++j) {
+        const Stfac_Atom& at = c.atoms[std::size_t(j)];
+        const double x[3] = {at.x, at.y, at.z};
+        const auto& b = at.beta;
+        const double B[3][3] = {{b[0], b[3], b[4]}, {b[3], b[1], b[5]}, {b[4], b[5], b[2]}};
+        for (std::size_t s = 0; s < n; ++s) {
+            const auto& R = c.R[s];
+            auto at_pos = [&](int comp) -> float& { return c.pos[(std::size_t(j) * 6 + std::size_t(comp)) * n + s]; };
+            auto at_beta = [&](int comp) -> float& { return c.beta[(std::size_t(j) * 6 + std::size_t(comp)) * n + s]; };
+            for (int i = 0; i < 3; ++i) {
+                double v = c.t[s][std::size_t(i)];
+                for (int m = 0; m < 3; ++m) v += double(R[std::size_t(3 * i + m)]) * x[m];
+                v -= std::floor(v);
+                const double hi = std::floor(v * 65536.0) / 65536.0;
+                at_pos(i) = float(hi);
+                at_pos(3 + i) = float(v - hi);
+            }
+            double RB[3][3] = {};
+            for (int i = 0; i < 3; ++i)
+                for (int m = 0; m < 3; ++m)
+                    for (int q = 0; q < 3; ++q) RB[i][m] += double(R[std::size_t(3 * i + q)]) * B[q][m];
+            double S[3][3] = {};
+            for (int i = 0; i < 3; ++i)
+                for (int m = 0; m < 3; ++m)
+                    for (int q = 0; q < 3; ++q) S[i][m] += RB[i][q] * double(R[std::size_t(3 * m + q)]);
+            at_beta(0) = float(S[0][0]);
+            at_beta(1) = float(S[1][1]);
+            at_beta(2) = float(S[2][2]);
+            at_beta(3) = float(S[0][1]);
+            at_beta(4) = float(S[0][2]);
+            at_beta(5) = float(S[1][2]);
+        }
+    }
+    job.stfac.Structure_Ready[std::size_t(phase - 1)] = true;
+}
+
+Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
+                                       bool derivatives) {
+    Stfac_Workspace& ws = *a.work;
+    Crystal_Sums sums;
+    const int ns = std::min<int>(a.NS, int(cache.R.size()));
+    const float h = a.HKL[0], k = a.HKL[1], l = a.HKL[2];
+    // H R_s once per reflection for all atoms (derivatives and special form
+    // factors need the rotated indices; the phases use the equivalent positions).
+    if (derivatives || cache.any_special)
+        for (int s = 0; s < ns; ++s) {
+            const auto& R = cache.R[std::size_t(s)];
+            ws.hr[std::size_t(s)] = {R[0] * h + R[3] * k + R[6] * l, R[1] * h + R[4] * k + R[7] * l,
+                                     R[2] * h + R[5] * k + R[8] * l};
+            for (int c = 0; c < 3; ++c) ws.hq[std::size_t(c)][std::size_t(s)] = ws.hr[std::size_t(s)][std::size_t(c)];
+        }
+    const Pattern_Entry& pe = job.patt.pattern[std::size_t(a.IPAT - 1)];
+    const bool electrons = std::abs(job.phase.In_Pattern(a.IPH, a.IPAT).Jtyp) == 4;
+    const bool centric_sums = a.ICENT == 1;
+    const int nat = std::min<int>(a.Nat, int(cache.atoms.size()));
+    // The scattering factor of each species once per reflection.
+    const int nspec = std::min(job.formf.pattern[std::size_t(a.IPAT - 1)].NSPEC, N_SPE);
+    for (int sp = 1; sp <= nspec; ++sp)
+        ws.species[std::size_t(sp - 1)] = Scattering_Factor(job.formf, a.IPAT, sp, pe.Nsc, electrons, a.SS, a.NO_FPP);
+    for (int j = 0; j < nat; ++j) {
+        const Stfac_Atom& at = cache.atoms[std::size_t(j)];
+        const int species = job.formf.ISPC(at.A, 1, a.IPAT);
+        const Species_Factor sf = species >= 1 && species <= nspec ? ws.species[std::size_t(species - 1)]
+                                  : Scattering_Factor(job.formf, a.IPAT, species, pe.Nsc, electrons, a.SS, a.NO_FPP);
+        const float tiso = std::exp(-at.Biso * a.SS);
+        float* K1 = &ws.K1[std::size_t(j) * NAT_P];
+        float* K2 = &ws.K2[std::size_t(j) * NAT_P];
+        float* K3 = &ws.K3[std::size_t(j) * NAT_P];
+        float* K4 = &ws.K4[std::size_t(j) * NAT_P];
+        const bool special = species < 0 && a.special != nullptr;
+        if (derivatives) {
+            const int last_slot = special ? NAT_P : BETA_LAST;
+            for (int q = 0; q < last_slot; ++q) K1[q] = K2[q] = K3[q] = K4[q] = 0.0f;
+        }
+        float C1 = 0, C2 = 0, S1 = 0, S2 = 0;
+        const int first = at.all_ops ? 1 : std::max(at.first, 1), last = at.all_ops ? ns : std::min(at.last, ns);
+        const int n_ops = cache.n_ops, lo = first - 1, hi = last;
+        // Phase and anisotropic exponent of every operator, then the
+        // exponentials and the cosines and sines, each pass vectorised.
+        const float* px = &cache.pos[std::size_t(j) * 6 * std::size_t(n_ops)];
+        const float* bx = &cache.beta[std::size_t(j) * 6 * std::size_t(n_ops)];
+        const float hh = h * h, kk = k * k, ll = l * l, hk2 = 2 * h * k, hl2 = 2 * h * l, kl2 = 2 * k * l;
+        float* arg = ws.arg.data();
+        float* cyc = ws.cyc.data();
+        float* Tv = ws.T.data();
+        float* cv = ws.cs.data();
+        float* sv = ws.sn.data();
+#pragma omp simd
+        for (int s = lo; s < hi; ++s) {
+            const float a1 = h * px[s], a2 = k * px[n_ops + s], a3 = l * px[2 * n_ops + s];
+            cyc[s] = (a1 - float(int(a1))) + (a2 - float(int(a2))) + (a3 - float(int(a3))) +
+                     (h * px[3 * n_ops + s] + k * px[4 * n_ops + s] + l * px[5 * n_ops + s]);
+            arg[s] = -(bx[s] * hh + bx[n_ops + s] * kk + bx[2 * n_ops + s] * ll + bx[3 * n_ops + s] * hk2 +
+                       bx[4 * n_ops + s] * hl2 + bx[5 * n_ops + s] * kl2);
+        }
+#pragma omp simd
+        for (int s = lo; s < hi; ++s) {
+            const Cos_Sin cs = Cos_Sin_Cycles(cyc[s]);
+            cv[s] = cs.c;
+            sv[s] = cs.s;
+        }
+#pragma omp simd
+        for (int s = lo; s < hi; ++s) {
+            Tv[s] = Exp_Fast(arg[s]);
+        }
+        if (!special && !derivatives) {
+            float c1 = 0, s2 = 0;
+#pragma omp simd reduction(+ : c1, s2)
+            for (int s = lo; s < hi; ++s) {
+                c1 += Tv[s] * cv[s];
+                s2 += Tv[s] * sv[s];
+            }
+            C1 = c1;
+            if (centric_sums) S2 = s2;
+        }
+        if (!special && derivatives) {
+            // A plain atom (fr = 1, fi = 0): C2, S1, K2 and K4 stay 0.
+            const float* q1 = ws.hq[0].data();
+            const float* q2 = ws.hq[1].data();
+            const float* q3 = ws.hq[2].data();
+            float c1 = 0, s2 = 0, x1 = 0, y1 = 0, z1 = 0, x3 = 0, y3 = 0, z3 = 0;
+            float b1[6] = {}, b3[6] = {};
+            float m11 = 0, m22 = 0, m33 = 0, m12 = 0, m13 = 0, m23 = 0;
+            float n11 = 0, n22 = 0, n33 = 0, n12 = 0, n13 = 0, n23 = 0;
+#pragma omp simd reduction(+ : c1, s2, x1, y1, z1, x3, y3, z3, m11, m22, m33, m12, m13, m23, n11, n22, n33, n12, n13, n23)
+            for (int s = lo; s < hi; ++s) {
+                const float P1 = Tv[s] * cv[s], Q2 = Tv[s] * sv[s];
+                const float g1 = q1[s], g2 = q2[s], g3 = q3[s];
+                c1 += P1;
+                s2 += Q2;
+                x1 += Q2 * g1;
+                y1 += Q2 * g2;
+                z1 += Q2 * g3;
+                x3 += P1 * g1;
+                y3 += P1 * g2;
+                z3 += P1 * g3;
+                m11 += P1 * g1 * g1;
+                m22 += P1 * g2 * g2;
+                m33 += P1 * g3 * g3;
+                m12 += P1 * g1 * g2;
+                m13 += P1 * g1 * g3;
+                m23 += P1 * g2 * g3;
+                n11 += Q2 * g1 * g1;
+                n22 += Q2 * g2 * g2;
+                n33 += Q2 * g3 * g3;
+                n12 += Q2 * g1 * g2;
+                n13 += Q2 * g1 * g3;
+                n23 += Q2 * g2 * g3;
+            }
+            b1[0] = m11, b1[1] = m22, b1[2] = m33, b1[3] = m12, b1[4] = m13, b1[5] = m23;
+            b3[0] = n11, b3[1] = n22, b3[2] = n33, b3[3] = n12, b3[4] = n13, b3[5] = n23;
+            C1 = c1;
+            K1[0] = x1, K1[1] = y1, K1[2] = z1;
+            for (int q = 0; q < 6; ++q) K1[BETA_FIRST - 1 + q] = b1[q];
+            if (centric_sums) {
+                S2 = s2;
+                K3[0] = x3, K3[1] = y3, K3[2] = z3;
+                for (int q = 0; q < 6; ++q) K3[BETA_FIRST - 1 + q] = b3[q];
+            }
+        }
+        for (int s = lo; s < hi && special; ++s) {
+            const auto& hr = ws.hr[std::size_t(s)];
+            const float h1 = hr[0], h2 = hr[1], h3 = hr[2];
+            const float T = Tv[s];
+            float fr = 1.0f, fi = 0.0f;
+            if (special)
+                a.special->Evaluate(a.IPAT, a.IPH, species, at.A, a.SS, hr, fr, fi, ws.dfr, ws.dfi);
+            const float cs = cv[s], sn = sv[s];
+            const float P1 = T * fr * cs, P2 = T * fi * cs, Q2 = T * fr * sn, Q1 = T * fi * sn;
+            C1 += P1;
+            C2 += P2;
+            if (centric_sums) {
+                S2 += Q2;
+                S1 += Q1;
+            }
+            if (!derivatives) continue;
+            const float hq[3] = {h1, h2, h3};
+            for (int q = 0; q < 3; ++q) {
+                K1[q] += Q2 * hq[q];
+                K2[q] += Q1 * hq[q];
+                if (centric_sums) {
+                    K3[q] += P1 * hq[q];
+                    K4[q] += P2 * hq[q];
+                }
+            }
+            const float m[6] = {h1 * h1, h2 * h2, h3 * h3, h1 * h2, h1 * h3, h2 * h3};
+            for (int q = 0; q < 6; ++q) {
+                const int i = BETA_FIRST - 1 + q;
+                K1[i] += P1 * m[q];
+                K2[i] += P2 * m[q];
+                if (centric_sums) {
+                    K3[i] += Q2 * m[q];
+                    K4[i] += Q1 * m[q];
+                }
+            }
+            if (special) {
+                const float tc = T * cs, ts = T * sn;
+                for (int q = SPECIAL_FIRST - 1; q < NAT_P; ++q) {
+                    K1[q] -= ws.dfr[std::size_t(q)] * tc;
+                    K2[q] -= ws.dfi[std::size_t(q)] * tc;
+                    if (centric_sums) {
+                        K3[q] -= ws.dfr[std::size_t(q)] * ts;
+                        K4[q] -= ws.dfi[std::size_t(q)] * ts;
+                    }
+                }
+            }
+        }
+        const float u0 = sf.f * tiso, v0 = sf.fpp * tiso;
+        const float u = at.Occ * u0, v = at.Occ * v0;
+        ws.C1[std::size_t(j)] = C1;
+        ws.C2[std::size_t(j)] = C2;
+        ws.S1[std::size_t(j)] = S1;
+        ws.S2[std::size_t(j)] = S2;
+        ws.u[std::size_t(j)] = u;
+        ws.v[std::size_t(j)] = v;
+        ws.u0[std::size_t(j)] = u0;
+        ws.v0[std::size_t(j)] = v0;
+        sums.a += double(u * C1);
+        sums.d += double(v * C2);
+        sums.e += double(v * C1);
+        sums.i += double(u * C2);
+        if (centric_sums) {
+            sums.b += double(u * S1);
+            sums.c += double(v * S2);
+            sums.g += double(v * S1);
+            sums.h += double(u * S2);
+        }
+    }
+    return sums;
+}
+
+void Crystal_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
+                         const Crystal_Sums& s, double A, double B, bool averaged, float M) {
+    const Stfac_Workspace& ws = *a.work;
+    const Atom_Tables& at = job.atoms;
+    // F2/M as a function of the per-atom C1, C2, S1, S2, u, v. Averaged:
+    // (a - d)^2 + (b + c)^2 + (e + i)^2 + (h - g)^2, the mean of |F(h)|^2 and
+    // |F_m(h)|^2 with its cross terms; otherwise A^2 + B^2.
+    const double X = s.a - s.d, Y = s.b + s.c, Z = s.e + s.i, W = s.h - s.g;
+    const double P = A, Q = B;
+    const int nat = std::min<int>(a.Nat, int(cache.atoms.size()));
+    const int nderiv = int(a.DERIV.size());
+    auto add = [&](int A_row, int q, double value) {
+        const int p = at.number[Atom_Tables::Index(A_row, q)];
+        if (p < 1 || p > nderiv) return;
+        a.DERIV[std::size_t(p - 1)] += Crystal_Derivative_Sign(at.code[Atom_Tables::Index(A_row, q)]) * float(value);
+    };
+    for (int j = 0; j < nat; ++j) {
+        const Stfac_Atom& atom = cache.atoms[std::size_t(j)];
+        const double u = ws.u[std::size_t(j)], v = ws.v[std::size_t(j)];
+        const double C1 = ws.C1[std::size_t(j)], C2 = ws.C2[std::size_t(j)];
+        const double S1 = ws.S1[std::size_t(j)], S2 = ws.S2[std::size_t(j)];
+        // Gradient of F2/M with respect to the atom's sums and weights.
+        double gC1, gC2, gS1, gS2, gu, gv;
+        if (averaged) {
+            gC1 = 2 * (u * X + v * Z);
+            gC2 = 2 * (u * Z - v * X);
+            gS1 = 2 * (u * Y - v * W);
+            gS2 = 2 * (v * Y + u * W);
+            gu = 2 * (X * C1 + Y * S1 + Z * C2 + W * S2);
+            gv = 2 * (Z * C1 - X * C2 + Y * S2 - W * S1);
+        } else {
+            gC1 = 2 * (P * u + Q * v);
+            gS1 = -gC1;
+            gC2 = 2 * (Q * u - P * v);
+            gS2 = gC2;
+            gu = 2 * (P * (C1 - S1) + Q * (C2 + S2));
+            gv = 2 * (Q * (C1 - S1) - P * (C2 + S2));
+        }
+        const int A_row = atom.A;
+        const float* K1 = &ws.K1[std::size_t(j) * NAT_P];
+        const float* K2 = &ws.K2[std::size_t(j) * NAT_P];
+        const float* K3 = &ws.K3[std::size_t(j) * NAT_P];
+        const float* K4 = &ws.K4[std::size_t(j) * NAT_P];
+        // Coordinates: dC1 = -2 pi K1, dC2 = -2 pi K2, dS2 = 2 pi K3, dS1 = 2 pi K4.
+        for (int q = 1; q <= 3; ++q)
+            add(A_row, q,
+                double(M) * double(TWO_PI) *
+                    (-gC1 * K1[q - 1] - gC2 * K2[q - 1] + gS2 * K3[q - 1] + gS1 * K4[q - 1]));
+        // Biso: u and v scale with exp(-Biso SS).
+        add(A_row, 4, -double(M) * double(a.SS) * (gu * u + gv * v));
+        // Occ from the weights without the occupancy.
+        add(A_row, 5, double(M) * (gu * ws.u0[std::size_t(j)] + gv * ws.v0[std::size_t(j)]));
+        if (atom.N_t > 1) {
+            const bool special = job.formf.ISPC(A_row, 1, a.IPAT) < 0 && a.special != nullptr;
+            const int last = special ? NAT_P : BETA_LAST;
+            // Displacements and form-factor slots: dC1 = -K1, dC2 = -K2, dS2 = -K3, dS1 = -K4;
+            // beta12, beta13, beta23 enter the exponent twice.
+            for (int q = BETA_FIRST; q <= last; ++q) {
+                const double twice = q >= 16 && q <= 18 ? 2.0 : 1.0;
+                add(A_row, q,
+                    -double(M) * twice * (gC1 * K1[q - 1] + gC2 * K2[q - 1] + gS2 * K3[q - 1] + gS1 * K4[q - 1]));
+            }
+        }
+    }
+}
+
+void STFAC_CRYSTAL(Job_State& job, const Stfac_Args& a, float& F2) {
+    const int ip = a.IPH;
+    if (!job.stfac.Structure_Ready[std::size_t(ip - 1)]) {
+        // A caller that skipped the preparation step: prepare here, once,
+        // whichever thread gets there first.
+#pragma omp critical(korvel_stfac_prepare)
+        PREPARE_STFAC_PHASE(job, ip);
+    }
+    const Stfac_Phase_Cache& cache = job.stfac.cache[std::size_t(ip - 1)];
+    const Phase_Entry& ph = job.phase.phase[std::size_t(ip - 1)];
+    const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ip, a.IPAT);
+    const bool derivatives = Derivative_Gate(job, a);
+    const Crystal_Sums s0 = Crystal_Atom_Operator_Sum(job, cache, a, derivatives);
+    Crystal_Sums s = s0;
+    double A = s.a - s.b - s.c - s.d, B = s.e - s.g + s.h + s.i;
+    Reflection_Arrays& r = job.work.refl;
+    const std::size_t ir = std::size_t(a.IREF - 1), pt = std::size_t(a.IPAT - 1);
+    const float ampfac = ph.F_Mult;
+    if (pp.Irf == 3 || pp.Irf == -4) {
+        const double A0 = r.ASFA(ir, pt) / ampfac, B0 = r.BSFA(ir, pt) / ampfac;
+        A += A0;
+        s.a += A0;
+        B += B0;
+        s.e += B0;
+    } else {
+        r.ASFA(ir, pt) = float(A * ampfac);
+        r.BSFA(ir, pt) = float(B * ampfac);
+    }
+    const bool averaged = !(std::abs(pp.Irf) == 4 && std::abs(job.int_data.At(a.IPAT, ip).Itypdata) < 2);
+    double f2;
+    if (averaged) {
+        const double X = s.a - s.d, Y = s.b + s.c, Z = s.e + s.i, W = s.h - s.g;
+        f2 = X * X + Y * Y + Z * Z + W * W;
+    } else {
+        f2 = A * A + B * B;
+    }
+    const int fou = job.patt.pattern[pt].Fou, rpa = job.kvc.Rpa;
+    if (fou != 0 || rpa == -5 || rpa == -4 || rpa == -1) {
+        double phase = std::atan2(B, A);
+        if (phase < 0) phase += 2.0 * 3.14159265358979323846;
+        // A phase just below 2 pi rounds to 2 pi in single precision: that is 0.
+        float stored = float(phase);
+        if (stored >= TWO_PI) stored = 0.0f;
+        r.FHASEN(ir, pt) = stored;
+    }
+    const float M = float(ph.Fsq_Mult);
+    F2 = float(f2) * M;
+    if (derivatives) Crystal_Derivatives(job, cache, a, s, A, B, averaged, M);
+}
+
+}  // namespace Korvel

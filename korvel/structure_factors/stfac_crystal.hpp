@@ -1,0 +1,35 @@
+// The crystal structure factor of free atoms (STFAC_CRYSTAL) and the atom x
+// operator sum that the other crystal-type kernels share.
+#pragma once
+
+#include "structure_factors/stfac_contract.hpp"
+
+namespace Korvel {
+
+// Gathers the operators and atoms of a phase once per cycle (a no-op while
+// its structure-ready flag is set); called before a reflection loop, on one
+// thread.
+void PREPARE_STFAC_PHASE(Job_State& job, int phase);
+
+// The eight phase-wide sums of one reflection.
+struct Crystal_Sums {
+    double a = 0, b = 0, c = 0, d = 0, e = 0, g = 0, h = 0, i = 0;
+};
+
+// The sum over atoms and operators of one reflection for the atoms of
+// `cache`: per atom j the cosine and sine sums and weights in ws (and with
+// `derivatives` its derivative sums K1..K4), and the phase-wide sums.
+// `ops` operators of the cache are summed (the atom's own range inside).
+Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
+                                       bool derivatives);
+
+// Adds to a.DERIV the derivatives of F2 = M |F|^2 (averaged: M/2 (|F|^2 +
+// |F_m|^2), else M |A + iB|^2) from the sums left in the workspace.
+void Crystal_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
+                         const Crystal_Sums& s, double A, double B, bool averaged, float M);
+
+// F2 of one reflection; ASFA, BSFA, FHASEN of (IREF, IPAT); derivatives
+// added into a.DERIV under the gate.
+void STFAC_CRYSTAL(Job_State& job, const Stfac_Args& a, float& F2);
+
+}  // namespace Korvel

@@ -1,0 +1,32 @@
+// The structure-factor kernels of the other phase descriptions. Each takes
+// the common arguments (stfac_contract.hpp); kernels with two results give
+// the nuclear and the magnetic part.
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "structure_factors/stfac_crystal.hpp"
+
+namespace Korvel {
+
+// The optional arguments of the magnetic kernels.
+struct Mag_Kernel_Options {
+    bool chirality = false;
+    std::optional<LTCX_Math::Mat3<float>> domain_matrix;
+    std::optional<std::array<float, 3>> domain_translation;
+    char domain_mode = ' ';
+    int kvec = 0;
+};
+
+void STFAC_RIGID(Job_State& job, const Stfac_Args& a, float& F2);
+void STFAC_MODES(Job_State& job, const Stfac_Args& a, float& F2);
+void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2);
+void STFAC_MAG(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o = {});
+void STFAC_MAG_BASIS(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o = {});
+void STFAC_MAG_HELIX(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o = {});
+void STFAC_CONICAL(Job_State& job, const Stfac_Args& a, const std::array<int, 3>& ihkl, float& F2);
+void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float& F_mag);
+void STFAC_NUC_MAG_MODES(Job_State& job, const Stfac_Args& a, float& F_nuc, float& F_mag);
+
+}  // namespace Korvel
