@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <vector>
 
+#include <omp.h>
+
 #include "run/job_state.hpp"
 #include "run/messages.hpp"
 
 namespace Korvel {
 
-bool Invert_Normal_Kernel(float* a, int lda, float* v, int n, float& cond) {
+bool Invert_Normal_Kernel(float* a, int lda, float* v, int n, float& cond, std::vector<int>* pivots) {
     if (n <= 0) {
         cond = 0.0f;
         return true;
@@ -35,40 +37,55 @@ bool Invert_Normal_Kernel(float* a, int lda, float* v, int n, float& cond) {
         for (std::size_t j = 0; j < N; ++j) M[k * N + j] /= big;
         perm[k] = int(k);
     }
+    // One parallel region for the whole elimination: the pivot steps stay
+    // in order (one thread chooses, all wait), the rows of a step are shared.
+    bool singular = false;
+    const long nn = long(N);
+    // A step has only N rows of work: a few threads, and none for small N.
+    const int threads = std::max(1, std::min(omp_get_max_threads(), int(N / 64)));
+#pragma omp parallel num_threads(threads) if (nn >= 192)
     for (std::size_t K = 0; K < N; ++K) {
-        // The earliest position wins a tie: a later row must be strictly larger.
-        std::size_t l = K;
-        double best = std::fabs(M[std::size_t(perm[K]) * N + K]);
-        for (std::size_t m = K + 1; m < N; ++m) {
-            const double x = std::fabs(M[std::size_t(perm[m]) * N + K]);
-            if (x > best) {
-                best = x;
-                l = m;
+#pragma omp single
+        {
+            // The earliest position wins a tie: a later row must be strictly larger.
+            std::size_t l = K;
+            double best = std::fabs(M[std::size_t(perm[K]) * N + K]);
+            for (std::size_t m = K + 1; m < N; ++m) {
+                const double x = std::fabs(M[std::size_t(perm[m]) * N + K]);
+                if (x > best) {
+                    best = x;
+                    l = m;
+                }
+            }
+            std::swap(perm[K], perm[l]);
+            const std::size_t p = std::size_t(perm[K]);
+            if (pivots) pivots->push_back(int(p));
+            double* const Mp = M.data() + p * N;
+            const double piv = Mp[K];
+            if (!(std::fabs(piv) >= 1.0e-40)) {
+                singular = true;
+            } else {
+                const double inv = 1.0 / piv;
+                b[p] /= piv;
+                for (std::size_t j = 0; j < N; ++j) Mp[j] *= inv;
+                Mp[K] = inv;
             }
         }
-        std::swap(perm[K], perm[l]);
+        if (singular) break;   // every thread sees the flag after the single's barrier
         const std::size_t p = std::size_t(perm[K]);
-        double* const Mp = M.data() + p * N;
-        const double piv = Mp[K];
-        if (!(std::fabs(piv) >= 1.0e-40)) return false;
-        Mp[K] = 1.0 / piv;
-        b[p] /= piv;
-        for (std::size_t j = 0; j < N; ++j)
-            if (j != K) Mp[j] *= Mp[K];
-        // The pivot order is fixed; the other rows are independent.
-        const long nn = long(N);
-#pragma omp parallel for schedule(static) if (nn >= 128)
+        const double* const Mp = M.data() + p * N;
+#pragma omp for schedule(static)
         for (long R = 0; R < nn; ++R) {
             if (std::size_t(R) == K) continue;
             const std::size_t S = std::size_t(perm[std::size_t(R)]);
             double* const Ms = M.data() + S * N;
             const double U = Ms[K];
             b[S] -= b[p] * U;
-            for (std::size_t j = 0; j < N; ++j)
-                if (j != K) Ms[j] -= Mp[j] * U;
+            for (std::size_t j = 0; j < N; ++j) Ms[j] -= Mp[j] * U;
             Ms[K] = -Mp[K] * U;
         }
     }
+    if (singular) return false;
     // Check before storing, so a failed inversion leaves the caller's arrays.
     for (std::size_t i = 0; i < N; ++i) {
         if (!std::isfinite(float(b[std::size_t(perm[i])]))) return false;

@@ -13,8 +13,9 @@ struct Job_State;
 // leading dimension lda, both triangles filled) after row equilibration, in
 // double; `v` becomes the solution. `cond` is ||A||_inf ||A^-1||_inf. Returns
 // false (a and v unchanged) when a pivot falls below 1.0e-40 or a result is
-// not finite. No error state, no messages: safe on any thread.
-bool Invert_Normal_Kernel(float* a, int lda, float* v, int n, float& cond);
+// not finite. No error state, no messages: safe on any thread. `pivots`,
+// when given, receives the row (0-based) taken at each pivot step.
+bool Invert_Normal_Kernel(float* a, int lda, float* v, int n, float& cond, std::vector<int>* pivots = nullptr);
 
 // The cycle's inversion: the kernel, and on failure the listing line, the
 // message and the box " Singular Matrix!! " (not stopping); the caller ends
