@@ -23,7 +23,7 @@ struct Cycle_Job {
         Job_State& j = *job;
         hooks = Record_Messages(j);
         j.dims.NumPATT = npatt;
-        j.dims.MaxPOINT = std::max(npts, 10);
+        j.dims.MaxPOINT = npts + 10;   // slots past NPTS, as in a real run
         j.dims.MaxREFLX = maxreflx;
         j.dims.MaxPARAM = maxparam > 0 ? maxparam : std::max(nparam, 2);
         j.dims.MaxOVERL = 50;
