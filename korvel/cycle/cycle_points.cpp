@@ -14,6 +14,7 @@
 #include "cycle/cycle.hpp"
 #include "cycle/cycle_access.hpp"
 #include "cycle/normal_matrix.hpp"
+#include "run/messages.hpp"
 #include "run/pending.hpp"
 
 namespace Korvel {
@@ -74,9 +75,11 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     if (max_last > 0 && !pair.width) Note_Pending(job, pair.width_name);
     if ((max_last > 0 || cp.BKG_ANALYTIC) && !pair.profile) Note_Pending(job, pair.profile_name);
 
-    // Widths of reflections 1..max_last, reported in reflection order.
+    // Widths of reflections 1..max_last, reported in reflection order; a
+    // refused request stops the run here, before any point.
+    std::vector<Width_Result> results;
     if (pair.width && max_last > 0) {
-        std::vector<Width_Result> results(static_cast<std::size_t>(max_last));
+        results.resize(std::size_t(max_last));
 #pragma omp parallel for schedule(dynamic, 16)
         for (int j = 1; j <= max_last; ++j) pair.width(job, j, n, results[std::size_t(j - 1)]);
         std::ostream& listing = job.run.files.Out(7);
@@ -84,6 +87,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             if (!r.listing.empty()) listing << r.listing;
             neg_gauss = neg_gauss || r.neg_gauss;
             neg_lorentz = neg_lorentz || r.neg_lorentz;
+            if (!r.stop.empty()) STOP_WARNING(job, r.stop, true);
         }
     }
 
@@ -111,6 +115,8 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     {
         Point_Context ctx;
         ctx.nparam = nparam;
+        ctx.widths = results.data();
+        ctx.nwidths = int(results.size());
         for (int start = 1; start <= npts; start += Block_Points) {
             const int len = std::min(Block_Points, npts - start + 1);
 #pragma omp for schedule(static)

@@ -49,11 +49,16 @@ struct Cycle_State {
     bool operator==(const Cycle_State&) const = default;
 };
 
-// What a width routine reports for one reflection; the pass writes the
-// listing lines and ORs the flags in reflection order afterwards.
+// What a width routine leaves for one reflection: its stored derivative
+// row, which the profile routine reads at every point the reflection
+// reaches (sparse: parameter numbers and values), and what the pass reports
+// afterwards in reflection order (listing lines, the flags, a stop).
 struct Width_Result {
     bool neg_gauss = false, neg_lorentz = false;
     std::string listing;   // lines for the listing, each ending in '\n'
+    std::string stop;      // a refused request: the run stops with this text
+    std::vector<int> deriv_number;
+    std::vector<float> deriv_value;
 };
 
 // The per-thread work of a point: its derivative row (NPARAM entries, zero
@@ -62,6 +67,10 @@ struct Point_Context {
     float* deriv = nullptr;
     int nparam = 0;
     PROFILE_POINT point;
+    // The width results of this pass, widths[j - 1] for reflection j
+    // (empty when no width routine ran).
+    const Width_Result* widths = nullptr;
+    int nwidths = 0;
 };
 
 // Width routine of reflection j (1-based) of pattern n. Called in parallel

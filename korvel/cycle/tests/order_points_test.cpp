@@ -147,6 +147,44 @@ TEST(PointPass, CountersExcludedPointsAndWeights) {
     EXPECT_FLOAT_EQ(c.VAR(80, 1), 10.0f);
 }
 
+TEST(PointPass, WidthRowsReachTheProfileAndStopsComeFirst) {
+    Order c;
+    Job_State& j = *c.job;
+    for (float pos : {12.0f, 15.0f, 18.0f}) c.Add_Reflection(1, 1, pos, 0.5f);
+    ORDER_REFLECTIONS(j, 1, 101);
+    j.cycle_routines.cw_general.width = [](Job_State&, int r, int, Width_Result& w) {
+        w.deriv_number = {2};
+        w.deriv_value = {float(r)};
+        w.listing = "refl " + std::to_string(r) + "\n";
+    };
+    j.cycle_routines.cw_general.profile = [](const Job_State&, int, int, float, int first, int last, Point_Context& ctx) {
+        for (int r = first; r <= last && first > 0; ++r) {
+            const Width_Result& w = ctx.widths[r - 1];
+            for (std::size_t k = 0; k < w.deriv_number.size(); ++k) ctx.deriv[w.deriv_number[k] - 1] += w.deriv_value[k];
+        }
+        return 1.0f;
+    };
+    bool g = false, l = false;
+    POINTS_PROFILE_CW(j, 1, g, l);
+    // RJAC(2,2) = sum over points of (sum of r over the point's reflections)^2 / 100.
+    double expect = 0.0;
+    for (int i = 1; i <= 101; ++i) {
+        const auto [f, la] = Range(c, i);
+        double s = 0.0;
+        for (int r = f; r <= la && f > 0; ++r) s += r;
+        expect += s * s / 100.0;
+    }
+    EXPECT_NEAR(c.RJAC(2, 2), expect, 1e-3 * expect);
+    // A refused width stops the pass before any point is touched.
+    j.cycle_routines.cw_general.width = [](Job_State&, int r, int, Width_Result& w) {
+        if (r >= 2) w.stop = " Refused at reflection " + std::to_string(r);
+    };
+    c.YC(60, 1) = -3.0f;
+    EXPECT_THROW(POINTS_PROFILE_CW(j, 1, g, l), Run_Stop);
+    EXPECT_EQ(j.run.stop_text, " Refused at reflection 2");
+    EXPECT_EQ(c.YC(60, 1), -3.0f);
+}
+
 // A fake job of the size: 20,000 points, 2,000 reflections, 150
 // parameters, each reflection with a Gaussian and a dense derivative row.
 struct Big : Cycle_Job {
