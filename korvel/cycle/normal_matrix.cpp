@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include <omp.h>
@@ -130,6 +131,18 @@ void Point_Rows::Resize(int nparam, int rows) {
     if (active.size() < std::size_t(rows)) active.assign(std::size_t(rows), 0);
 }
 
+namespace {
+// Four floats as one register (GCC and Clang vector extension); each lane
+// rounds like the scalar a + g * f, so the sums keep their bits.
+using V4 = float __attribute__((vector_size(16)));
+inline V4 Load4(const float* p) {
+    V4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void Store4(float* p, V4 v) { std::memcpy(p, &v, sizeof v); }
+}  // namespace
+
 void Add_Point_Rows(const Point_Rows& rows, float* rjac, int ld, float* vx) {
     const int n = rows.n, count = rows.count;
     const std::size_t stride = std::size_t(rows.stride);
@@ -138,24 +151,63 @@ void Add_Point_Rows(const Point_Rows& rows, float* rjac, int ld, float* vx) {
     const float* const D = rows.d.data();
     const float* const R = rows.r.data();
     const int* const act = rows.active.data();
-    constexpr int C = 16;   // entries of a column kept in registers over the rows
-    // Column q (0-based) of the upper triangle, plus VX as column n.
-#pragma omp for schedule(dynamic, 2)
-    for (int q = 0; q <= n; ++q) {
-        const int len = q < n ? q + 1 : n;
-        float* const col = q < n ? rjac + std::size_t(ld) * std::size_t(q) : vx;
+    // Tiles of C rows of Q columns stay in registers over all the points, so
+    // each g chunk loaded serves Q columns. Column groups (and VX, the last
+    // task) are the units of work: every entry belongs to one of them.
+    constexpr int C = 8, Q = 4;
+    const int groups = (n + Q - 1) / Q;
+#pragma omp for schedule(dynamic, 1)
+    for (int task = 0; task <= groups; ++task) {
+        if (task == groups) {
+            // VX(p) += r g(p), in point order.
+            for (int p0 = 0; p0 < n; p0 += C) {
+                const int m = std::min(C, n - p0);
+                float acc[C];
+                for (int t = 0; t < C; ++t) acc[t] = t < m ? vx[p0 + t] : 0.0f;
+                for (int a = 0; a < count; ++a) {
+                    const std::size_t k = std::size_t(act[a]);
+                    const float* const g = G + k * stride + std::size_t(p0);
+                    const float f = R[k];
+#pragma omp simd
+                    for (int t = 0; t < C; ++t) acc[t] += g[t] * f;
+                }
+                for (int t = 0; t < m; ++t) vx[p0 + t] = acc[t];
+            }
+            continue;
+        }
+        const int q0 = task * Q, qn = std::min(Q, n - q0);
+        const int len = q0 + qn;   // rows 0 .. len - 1 reach the group's last column
         for (int p0 = 0; p0 < len; p0 += C) {
-            const int m = std::min(C, len - p0);
-            float acc[C];
-            for (int t = 0; t < C; ++t) acc[t] = t < m ? col[p0 + t] : 0.0f;
+            // The tile: rows p0 .. p0 + 7 of columns q0 .. q0 + 3, two
+            // 4-float vectors per column (entries below the diagonal or past
+            // the last column are computed and dropped).
+            float init[Q][C];
+            for (int c = 0; c < Q; ++c) {
+                const float* const col = rjac + std::size_t(ld) * std::size_t(q0 + c);
+                for (int t = 0; t < C; ++t) init[c][t] = c < qn && p0 + t <= q0 + c ? col[p0 + t] : 0.0f;
+            }
+            V4 acc[Q][2];
+            for (int c = 0; c < Q; ++c) {
+                acc[c][0] = Load4(init[c]);
+                acc[c][1] = Load4(init[c] + 4);
+            }
             for (int a = 0; a < count; ++a) {
                 const std::size_t k = std::size_t(act[a]);
                 const float* const g = G + k * stride + std::size_t(p0);
-                const float f = q < n ? D[k * stride + std::size_t(q)] : R[k];
-#pragma omp simd
-                for (int t = 0; t < C; ++t) acc[t] += g[t] * f;
+                const float* const d = D + k * stride + std::size_t(q0);   // padded: 4 entries readable
+                const V4 g0 = Load4(g), g1 = Load4(g + 4);
+                for (int c = 0; c < Q; ++c) {
+                    const V4 f = V4{} + d[c];
+                    acc[c][0] += g0 * f;
+                    acc[c][1] += g1 * f;
+                }
             }
-            for (int t = 0; t < m; ++t) col[p0 + t] = acc[t];
+            for (int c = 0; c < qn; ++c) {
+                Store4(init[c], acc[c][0]);
+                Store4(init[c] + 4, acc[c][1]);
+                float* const col = rjac + std::size_t(ld) * std::size_t(q0 + c);
+                for (int t = 0; t < C && p0 + t <= q0 + c; ++t) col[p0 + t] = init[c][t];
+            }
         }
     }
 }
