@@ -9,6 +9,8 @@
 #include "cycle/cycle.hpp"
 #include "run/fatal.hpp"
 #include "cycle/tests/cycle_job.hpp"
+#include "run/run_files.hpp"
+#include "run/tests/temp_folder.hpp"
 
 namespace Korvel {
 namespace {
@@ -290,6 +292,57 @@ TEST(PointPass, SameBitsForAnyThreadCountAndCloseToThePlainLoops) {
         }
     }
     omp_set_num_threads(omp_get_num_procs());
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+TEST(OrderReflections, ReflectionAndPointListings) {
+    Testing::Temp_Folder folder("order_listing");
+    Testing::Cycle_Job c(1, 5, 1);
+    Job_State& j = *c.job;
+    j.kvc.Nph = 1;
+    auto& pf = j.patt.pattern[0];
+    pf.Ls2 = 1, pf.Ls3 = 1, pf.Nba = 2;
+    c.Add_Reflection(1, 1, 10.2f, 0.05f);
+    auto channel = std::make_unique<Run_Channel>("job.out", Run_Channel::Kind::write_in_place);
+    ASSERT_TRUE(channel->Open());
+    j.run.files.Attach(7, std::move(channel));
+    ORDER_REFLECTIONS(j, 1, 5);
+    j.run.files.Close(7);
+    EXPECT_EQ(Testing::Read_File("job.out"), Testing::Read_File(std::string(KORVEL_TEST_DATA) + "/order_listing.lst"));
+}
+
+TEST(PointPass, WeightingSchemes) {
+    // One point: Y 100, VAR 50, yc 30, background 10 (yt 40); RJAC(1,1) = w.
+    struct Case { int iwg, job; std::array<float, 6> c; float w; };
+    const float s2 = 0.2f * (2 * 40 + 100) / 3;
+    for (const Case& k : {Case{0, 0, {}, 1 / 50.0f}, Case{2, 0, {}, 1 / (s2 * s2 + 50)},
+                          Case{3, 0, {0, 0, 0, 0, 0, 1}, 1 / 50.0f},
+                          Case{3, 0, {0.1f, 2, 0, 3, 0, 0.5f}, 1 / (7.0f * 7.0f + 50 + 2 * 70 + 3)},
+                          Case{0, 2, {}, 0.0f}}) {
+        Testing::Cycle_Job c(1, 20, 1);
+        Job_State& j = *c.job;
+        j.kvc.Nph = 1;
+        auto& pf = j.patt.pattern[0];
+        pf.Iwg = k.iwg, pf.Job = k.job, pf.Wght = k.c;
+        c.Add_Reflection(1, 1, 10.0f, 0.01f);   // point 1 only
+        ORDER_REFLECTIONS(j, 1, 20);
+        c.VAR(1, 1) = 50.0f;
+        c.BK(1, 1) = 10.0f;
+        pf.Nba = 2;   // the background stays as set
+        j.cycle_routines.cw_general.profile = [](const Job_State&, int, int, float, int, int, Point_Context& x) {
+            x.deriv[0] = 1.0f;
+            return 30.0f;
+        };
+        bool g = false, l = false;
+        POINTS_PROFILE_CW(j, 1, g, l);
+        EXPECT_NEAR(c.RJAC(1, 1), k.w, 1e-7f) << k.iwg << " " << k.job;
+        EXPECT_FLOAT_EQ(c.YC(1, 1), 30.0f);
+    }
 }
 
 }  // namespace
