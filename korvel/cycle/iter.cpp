@@ -136,6 +136,9 @@ void Cycles::Integrated_Intensities() {
             }
             continue;
         }
+        // Only the patterns that hold intensities: a profile pattern's rows
+        // are already in the normal equations.
+        if (!Intint(job_, n)) continue;
         if (job_.kvc_frame.Single_Pattern_Layout)
             WRITE_MESSAGE(job_, " Calculation of Integrated intensities/Flipping ratios + Normal Matrix & vector...");
         const bool domains = job_.phase.Domain_Fractions_Present;

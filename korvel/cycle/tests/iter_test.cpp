@@ -242,6 +242,29 @@ TEST(Iter, NegativeWidthWarningsOfEveryPatternReachTheClosingLines) {
     EXPECT_TRUE(Has(s.hooks->messages, "Negative GAUSSIAN and/or LORENTZIAN FWHM detected ..."));
 }
 
+TEST(Iter, IntegratedIntensityPatternsAddTheirPhaseChiSquare) {
+    // Pattern 1 a profile, pattern 2 integrated intensities of phase 1.
+    Scripted s(1, 2);
+    Job_State& j = *s.job;
+    j.kvc.NCY = 1;
+    j.shell.INTEGRATED_DATA[2] = true;
+    j.phase.In_Pattern(1, 2).Contribution = 1;
+    j.phase.In_Pattern(1, 2).Irf = 4;
+    j.kvc_frame.Pattern_Weight[1] = 0.5f;
+    auto& r = j.cycle_routines;
+    r.CALC_INTINT = [&](Job_State&, int n, int np) { s.calls.push_back("INTINT " + std::to_string(n) + " " + std::to_string(np)); };
+    r.RFACT_INTINT = [&](Job_State& jj, int n, int k, int mode, int c) {
+        s.calls.push_back("RFACT " + std::to_string(n) + " " + std::to_string(k) + " " + std::to_string(mode) + " " +
+                          std::to_string(c));
+        jj.cycle.Phase_Chi2(k, n) = 8.0f;
+    };
+    s.S = {0.0f};
+    s.Run();
+    EXPECT_EQ(s.calls[0], "INTINT 2 1");
+    EXPECT_EQ(s.calls[1], "RFACT 2 1 2 1");
+    EXPECT_FLOAT_EQ(j.cycle.CHI2, 4.0f);   // W_PAT 0.5 times 8
+}
+
 TEST(MatrixDumps, GoldenListings) {
     // RJAC before the symmetric fill: upper triangle only.
     const std::vector<float> rjac = {4.0f, 0.0f, 2.0f, 3.0f};
