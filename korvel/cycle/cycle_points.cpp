@@ -80,7 +80,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     std::vector<Width_Result> results;
     if (pair.width && max_last > 0) {
         results.resize(std::size_t(max_last));
-#pragma omp parallel for schedule(dynamic, 16)
+#pragma omp parallel for schedule(dynamic, 16) if (max_last >= 64)
         for (int j = 1; j <= max_last; ++j) pair.width(job, j, n, results[std::size_t(j - 1)]);
         std::ostream& listing = job.run.files.Out(7);
         for (const Width_Result& r : results) {
@@ -111,7 +111,8 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     rows.Resize(nparam, Block_Points);
     std::vector<signed char> state(static_cast<std::size_t>(Block_Points));   // 0 nothing to add, 1 a row, 2 a bad weight
     int bad = 0;
-#pragma omp parallel
+    // A small pattern is not worth the threads' start and barriers.
+#pragma omp parallel if (npts > 2 * Block_Points)
     {
         Point_Context ctx;
         ctx.nparam = nparam;
@@ -160,8 +161,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                     if (state[std::size_t(k)] == 2) ++bad;
                 }
             }
-            if (nparam > 0) Add_Point_Rows(rows, rjac, ld, vx);
-#pragma omp barrier
+            if (nparam > 0) Add_Point_Rows(rows, rjac, ld, vx);   // ends with a barrier
         }
     }
     cp.Bad_Weights = bad;
