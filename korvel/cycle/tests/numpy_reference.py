@@ -11,6 +11,10 @@ import subprocess
 import sys
 import tempfile
 
+# One BLAS thread: the cases are small, and the machine runs other tests.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+os.environ.setdefault("OMP_NUM_THREADS", "1")
+
 try:
     import numpy as np
     from numpy.polynomial import chebyshev
@@ -107,7 +111,9 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         inversion_cases(folder, rng)
         lsq_cases(folder, rng)
+        # Two threads: the parallel paths run, and the test stays light beside others.
         env = dict(os.environ, KORVEL_CYCLE_CASES=folder)
+        env["OMP_NUM_THREADS"] = "2"
         return subprocess.call([sys.argv[1], "--gtest_filter=NumpyReference.*"], env=env)
 
 
