@@ -1,5 +1,6 @@
 #include "cycle/normal_matrix.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -11,6 +12,85 @@
 #include "run/messages.hpp"
 
 namespace Korvel {
+
+namespace {
+
+// Gauss-Jordan elimination of M (row by row) and b in place, pivots chosen
+// in order among the rows not yet used, by the largest |M(row, K)|, the
+// earliest on a tie. The rows are updated panel by panel: the panel's
+// columns of every row are kept current (they give the pivots and the
+// multipliers), and each row receives the panel's pivots together at its
+// end, while it is in cache. Every element sees the same operations in the
+// same order as with one pivot at a time, so the result has the same bits.
+bool Eliminate(std::vector<double>& M, std::vector<double>& b, std::vector<int>& perm, std::size_t N,
+               std::vector<int>* pivots) {
+    constexpr std::size_t W = 8;
+    std::vector<double> L(N * W), U(N * W), snap(W * N), bsnap(W);
+    std::vector<std::size_t> done(N);   // panel pivots already applied to the whole row
+    // A panel's rows are shared among a few threads; none for small N.
+    const int threads = std::max(1, std::min(omp_get_max_threads(), int(N / 64)));
+    const auto apply = [&](std::size_t S, std::size_t K0, std::size_t from, std::size_t to) {
+        double* const Ms = M.data() + S * N;
+        for (std::size_t j = from; j < to; ++j) {
+            const double u = U[S * W + j];
+            const double* const Mp = snap.data() + j * N;   // a copy: no overlap with Ms
+#pragma omp simd
+            for (std::size_t c = 0; c < N; ++c) Ms[c] -= Mp[c] * u;
+            Ms[K0 + j] = -Mp[K0 + j] * u;
+        }
+    };
+    for (std::size_t K0 = 0; K0 < N; K0 += W) {
+        const std::size_t w = std::min(W, N - K0);
+        for (std::size_t S = 0; S < N; ++S) {
+            for (std::size_t j = 0; j < w; ++j) L[S * W + j] = M[S * N + K0 + j];
+            done[S] = 0;
+        }
+        for (std::size_t k = 0; k < w; ++k) {
+            const std::size_t K = K0 + k;
+            std::size_t l = K;
+            double best = std::fabs(L[std::size_t(perm[K]) * W + k]);
+            for (std::size_t m = K + 1; m < N; ++m) {
+                const double x = std::fabs(L[std::size_t(perm[m]) * W + k]);
+                if (x > best) {
+                    best = x;
+                    l = m;
+                }
+            }
+            std::swap(perm[K], perm[l]);
+            const std::size_t p = std::size_t(perm[K]);
+            if (pivots) pivots->push_back(int(p));
+            const double piv = L[p * W + k];
+            if (!(std::fabs(piv) >= 1.0e-40)) return false;
+            apply(p, K0, done[p], k);
+            double* const Mp = M.data() + p * N;
+            const double inv = 1.0 / piv;
+            b[p] /= piv;
+#pragma omp simd
+            for (std::size_t c = 0; c < N; ++c) Mp[c] *= inv;
+            Mp[K] = inv;
+            done[p] = k + 1;
+            std::copy(Mp, Mp + N, snap.begin() + std::ptrdiff_t(k * N));
+            bsnap[k] = b[p];
+            for (std::size_t j = k + 1; j < w; ++j) L[p * W + j] = Mp[K0 + j];
+            // The other rows: multiplier, right-hand side, panel columns.
+            for (std::size_t R = 0; R < N; ++R) {
+                if (R == K) continue;
+                const std::size_t S = std::size_t(perm[R]);
+                const double u = L[S * W + k];
+                U[S * W + k] = u;
+                b[S] -= bsnap[k] * u;
+                for (std::size_t j = k + 1; j < w; ++j) L[S * W + j] -= Mp[K0 + j] * u;
+                L[S * W + k] = -Mp[K] * u;
+            }
+        }
+        const long nn = long(N);
+#pragma omp parallel for schedule(static) num_threads(threads) if (nn >= 192)
+        for (long S = 0; S < nn; ++S) apply(std::size_t(S), K0, done[std::size_t(S)], w);
+    }
+    return true;
+}
+
+}  // namespace
 
 bool Invert_Normal_Kernel(float* a, int lda, float* v, int n, float& cond, std::vector<int>* pivots) {
     if (n <= 0) {
@@ -38,55 +118,7 @@ bool Invert_Normal_Kernel(float* a, int lda, float* v, int n, float& cond, std::
         for (std::size_t j = 0; j < N; ++j) M[k * N + j] /= big;
         perm[k] = int(k);
     }
-    // One parallel region for the whole elimination: the pivot steps stay
-    // in order (one thread chooses, all wait), the rows of a step are shared.
-    bool singular = false;
-    const long nn = long(N);
-    // A step has only N rows of work: a few threads, and none for small N.
-    const int threads = std::max(1, std::min(omp_get_max_threads(), int(N / 64)));
-#pragma omp parallel num_threads(threads) if (nn >= 192)
-    for (std::size_t K = 0; K < N; ++K) {
-#pragma omp single
-        {
-            // The earliest position wins a tie: a later row must be strictly larger.
-            std::size_t l = K;
-            double best = std::fabs(M[std::size_t(perm[K]) * N + K]);
-            for (std::size_t m = K + 1; m < N; ++m) {
-                const double x = std::fabs(M[std::size_t(perm[m]) * N + K]);
-                if (x > best) {
-                    best = x;
-                    l = m;
-                }
-            }
-            std::swap(perm[K], perm[l]);
-            const std::size_t p = std::size_t(perm[K]);
-            if (pivots) pivots->push_back(int(p));
-            double* const Mp = M.data() + p * N;
-            const double piv = Mp[K];
-            if (!(std::fabs(piv) >= 1.0e-40)) {
-                singular = true;
-            } else {
-                const double inv = 1.0 / piv;
-                b[p] /= piv;
-                for (std::size_t j = 0; j < N; ++j) Mp[j] *= inv;
-                Mp[K] = inv;
-            }
-        }
-        if (singular) break;   // every thread sees the flag after the single's barrier
-        const std::size_t p = std::size_t(perm[K]);
-        const double* const Mp = M.data() + p * N;
-#pragma omp for schedule(static)
-        for (long R = 0; R < nn; ++R) {
-            if (std::size_t(R) == K) continue;
-            const std::size_t S = std::size_t(perm[std::size_t(R)]);
-            double* const Ms = M.data() + S * N;
-            const double U = Ms[K];
-            b[S] -= b[p] * U;
-            for (std::size_t j = 0; j < N; ++j) Ms[j] -= Mp[j] * U;
-            Ms[K] = -Mp[K] * U;
-        }
-    }
-    if (singular) return false;
+    if (!Eliminate(M, b, perm, N, pivots)) return false;
     // Check before storing, so a failed inversion leaves the caller's arrays.
     for (std::size_t i = 0; i < N; ++i) {
         if (!std::isfinite(float(b[std::size_t(perm[i])]))) return false;

@@ -94,6 +94,66 @@ TEST(InvertNormalMatrix, LargeRandomSystemsSolveTheirEquations) {
     }
 }
 
+// The inversion one pivot at a time, as written for the cycle: equilibrated
+// rows, Gauss-Jordan in double, unscrambled and unscaled.
+bool Plain_Inverse(std::vector<float>& a, std::vector<float>& v, int n) {
+    const std::size_t N = std::size_t(n);
+    std::vector<double> M(N * N), s(N), b(N);
+    std::vector<int> perm(N);
+    for (std::size_t k = 0; k < N; ++k) {
+        double big = 0.0;
+        for (std::size_t j = 0; j < N; ++j) big = std::max(big, std::fabs(double(a[k + N * j])));
+        s[k] = big;
+        b[k] = double(v[k]) / big;
+        for (std::size_t j = 0; j < N; ++j) M[k * N + j] = double(a[k + N * j]) / big;
+        perm[k] = int(k);
+    }
+    for (std::size_t K = 0; K < N; ++K) {
+        std::size_t l = K;
+        for (std::size_t m = K + 1; m < N; ++m)
+            if (std::fabs(M[std::size_t(perm[m]) * N + K]) > std::fabs(M[std::size_t(perm[l]) * N + K])) l = m;
+        std::swap(perm[K], perm[l]);
+        const std::size_t p = std::size_t(perm[K]);
+        const double piv = M[p * N + K];
+        if (!(std::fabs(piv) >= 1.0e-40)) return false;
+        M[p * N + K] = 1.0 / piv;
+        b[p] /= piv;
+        for (std::size_t j = 0; j < N; ++j)
+            if (j != K) M[p * N + j] *= M[p * N + K];
+        for (std::size_t R = 0; R < N; ++R) {
+            if (R == K) continue;
+            const std::size_t S = std::size_t(perm[R]);
+            const double U = M[S * N + K];
+            b[S] -= b[p] * U;
+            M[S * N + K] = -M[p * N + K] * U;
+            for (std::size_t j = 0; j < N; ++j)
+                if (j != K) M[S * N + j] -= M[p * N + j] * U;
+        }
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        v[i] = float(b[std::size_t(perm[i])]);
+        for (std::size_t j = 0; j < N; ++j)
+            a[i + N * std::size_t(perm[j])] = float(M[std::size_t(perm[i]) * N + j] / s[std::size_t(perm[j])]);
+    }
+    return true;
+}
+
+TEST(InvertNormalMatrix, PanelsGiveTheBitsOfOnePivotAtATime) {
+    std::mt19937 gen(9);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int n : {1, 2, 7, 8, 9, 16, 23, 64, 200}) {
+        std::vector<float> a(static_cast<std::size_t>(n * n)), v(static_cast<std::size_t>(n));
+        for (float& x : a) x = u(gen);   // general matrices: pivots move rows around
+        for (float& x : v) x = u(gen);
+        std::vector<float> a1 = a, v1 = v, a2 = a, v2 = v;
+        float cond = 0.0f;
+        ASSERT_TRUE(Invert_Normal_Kernel(a1.data(), n, v1.data(), n, cond)) << n;
+        ASSERT_TRUE(Plain_Inverse(a2, v2, n)) << n;
+        EXPECT_EQ(std::memcmp(a1.data(), a2.data(), a1.size() * sizeof(float)), 0) << n;
+        EXPECT_EQ(std::memcmp(v1.data(), v2.data(), v1.size() * sizeof(float)), 0) << n;
+    }
+}
+
 // The plain rank-1 updates of the normal equations, point after point.
 void Serial_Rows(const Point_Rows& rows, std::vector<float>& rjac, int ld, std::vector<float>& vx) {
     for (int a = 0; a < rows.count; ++a) {
