@@ -27,8 +27,10 @@ bool Eliminate(std::vector<double>& M, std::vector<double>& b, std::vector<int>&
     constexpr std::size_t W = 8;
     std::vector<double> L(N * W), U(N * W), snap(W * N), bsnap(W);
     std::vector<std::size_t> done(N);   // panel pivots already applied to the whole row
-    // A panel's rows are shared among a few threads; none for small N.
-    const int threads = std::max(1, std::min(omp_get_max_threads(), int(N / 64)));
+    // A panel's rows are shared among a few threads, only for large N: at the
+    // standard MaxPARAM (500) one thread takes about 40 ms, and a step's
+    // barrier costs more than it saves on a busy machine.
+    const int threads = std::max(1, std::min(omp_get_max_threads(), int(N / 128)));
     const auto apply = [&](std::size_t S, std::size_t K0, std::size_t from, std::size_t to) {
         double* const Ms = M.data() + S * N;
         for (std::size_t j = from; j < to; ++j) {
@@ -84,7 +86,7 @@ bool Eliminate(std::vector<double>& M, std::vector<double>& b, std::vector<int>&
             }
         }
         const long nn = long(N);
-#pragma omp parallel for schedule(static) num_threads(threads) if (nn >= 192)
+#pragma omp parallel for schedule(static) num_threads(threads) if (nn >= 1024)
         for (long S = 0; S < nn; ++S) apply(std::size_t(S), K0, done[std::size_t(S)], w);
     }
     return true;
