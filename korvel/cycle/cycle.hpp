@@ -4,10 +4,37 @@
 namespace Korvel {
 
 struct Job_State;
+struct Width_Result;
 
-// The cycle loop; `abort` becomes 1 when the cycles end abnormally.
+// The cycle loop; `abort` becomes 1 when the cycles end abnormally. `nref`
+// is the number of refined parameters.
 void ITER(Job_State& job, int& abort, int nref);
-// Background intensity of pattern n at point i.
-float POINT_INDEX(Job_State& job, int i, int n);
+
+// Background of pattern n at point i: BK(i, n), or for a background read
+// from a file (Nba +1) its scaled, shifted and stretched interpolation.
+float BACKGROUND_AT_POINT(const Job_State& job, int i, int n);
+// The same; the name the other routines of the program call it by.
+inline float POINT_INDEX(const Job_State& job, int i, int n) { return BACKGROUND_AT_POINT(job, i, n); }
+// The background of pattern n for this cycle (BK of every point).
+void CYCLE_BACKGROUND(Job_State& job, int n);
+// The scattering variable q of x on the pattern's axis (0 for Laue and
+// other axes without one).
+float Debye_Q(const Job_State& job, int n, float x);
+
+// The point passes of pattern n: widths of the reflections reached, then
+// every point with its profile, background derivatives and normal-equation
+// rows. The flags are set when a width came out negative.
+void POINTS_PROFILE_CW(Job_State& job, int n, bool& neg_gauss, bool& neg_lorentz);
+void POINTS_PROFILE_TOF(Job_State& job, int n, bool& neg_gauss, bool& neg_lorentz);
+void POINTS_PROFILE_EDX(Job_State& job, int n, bool& neg_gauss, bool& neg_lorentz);
+
+// Background entries of the derivative row of point i of pattern n at x.
+void Background_Derivatives(const Job_State& job, int i, int n, float x, float* deriv);
+
+// The reflections reaching each point of pattern n, packed into KR.
+void ORDER_REFLECTIONS(Job_State& job, int n, int npts);
+// Sorts the reflections of one phase (code 1 to Nph) or of all phases of
+// pattern n (code 1000) by position, carrying their arrays.
+void SORT_REFLECTIONS(Job_State& job, int pattern, int limit, int code);
 
 }  // namespace Korvel

@@ -1,13 +1,40 @@
-// Bodies of the cycle routines not built yet (see run/pending.hpp).
-#include "cycle/cycle.hpp"
+// The routines the cycle calls whose own issues have not built them yet:
+// each default only records its name (see run/pending.hpp). The width and
+// profile pairs are empty functions, which the point pass reports by name.
+#include "cycle/cycle_tables.hpp"
+#include "run/job_state.hpp"
+#include "run/messages.hpp"
 #include "run/pending.hpp"
+#include "single_crystal/profile_agreement.hpp"
 
 namespace Korvel {
 
-void ITER(Job_State& job, int&, int) { Note_Pending(job, "ITER"); }
-float POINT_INDEX(Job_State& job, int, int) {
-    Note_Pending(job, "POINT_INDEX");
-    return 0.0f;
+Cycle_Routines::Cycle_Routines()
+    : tof{"REFL_WIDTHS_TOF", "PROFILE_TOF", {}, {}},
+      edx{"REFL_WIDTHS_EDX", "PROFILE_EDX", {}, {}},
+      cw_nx{"REFL_WIDTHS_NX", "PROFILE_NX", {}, {}},
+      cw_general{"REFL_WIDTHS_CW", "PROFILE_CW", {}, {}},
+      cw_pv{"REFL_WIDTHS_PV", "PROFILE_PV", {}, {}} {
+    UPDATE_PARAMETERS = [](Job_State& job, int, int) { Note_Pending(job, "UPDATE_PARAMETERS"); };
+    CALC_SCOR = [](Job_State& job, int n, int cycle, int final_mark) {
+        Korvel::CALC_SCOR(job, n, cycle, final_mark);
+        return job.profile_agreement.row[std::size_t(n - 1)].Residual;
+    };
+    DISTANCE_CONSTRAINTS = [](Job_State& job, float) { Note_Pending(job, "DISTANCE_CONSTRAINTS"); };
+    LINEAR_RESTRAINTS = [](Job_State& job, float) { Note_Pending(job, "LINEAR_RESTRAINTS"); };
+    CALC_INTINT = [](Job_State& job, int, int) { Note_Pending(job, "CALC_INTINT"); };
+    CALC_INTINT_DOM = [](Job_State& job, int, int) { Note_Pending(job, "CALC_INTINT_DOM"); };
+    CALC_INTINT_LAUE = [](Job_State& job, int, int) { Note_Pending(job, "CALC_INTINT_LAUE"); };
+    CALC_INTINT_LAUE_DOM = [](Job_State& job, int, int) { Note_Pending(job, "CALC_INTINT_LAUE_DOM"); };
+    CALC_INTINT_PATT = [](Job_State& job, int) { Note_Pending(job, "CALC_INTINT_PATT"); };
+    SIMUL_SX_INTENS = [](Job_State& job, int) { Note_Pending(job, "SIMUL_SX_INTENS"); };
+    RFACT_INTINT = [](Job_State& job, int, int, int, int) { Note_Pending(job, "RFACT_INTINT"); };
+    RFACT_INTINT_LAUE = [](Job_State& job, int, int, int, int) { Note_Pending(job, "RFACT_INTINT_LAUE"); };
+    GEN_KVW_FILE = [](Job_State& job, int, int, std::ostream&, int) { Note_Pending(job, "GEN_KVW_FILE"); };
+    PLOT_CYCLE = [](Job_State& job, int cycle) { Korvel::PLOT_CYCLE(job, cycle); };
+    CHECK_STOP_REQUEST = [](Job_State& job, int& cycle) { Korvel::CHECK_STOP_REQUEST(job, cycle); };
+    // The kernels keep no precomputation between cycles yet.
+    CLEAR_STFAC_FLAGS = [](Job_State&) {};
 }
 
 }  // namespace Korvel

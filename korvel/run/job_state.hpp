@@ -20,6 +20,7 @@
 #include "control_file/slack_constraints.hpp"
 #include "control_file/vary_fix.hpp"
 #include "cycle/calc_mode.hpp"
+#include "cycle/cycle_tables.hpp"
 #include "resolution/irf_data.hpp"
 #include "run/bounds.hpp"
 #include "run/entry_points.hpp"
@@ -71,6 +72,8 @@ struct Job_State {
     // Set-up, cycle, codes, structure factors.
     Setup_Tables setup;
     Calc_Mode calc_mode;
+    Cycle_State cycle;
+    Cycle_Routines cycle_routines;   // fakes in tests of the cycle
     Code_Numbering codes;
     Formf_Tables formf;
     Stfac_Kernel_Codes stfac;

@@ -257,10 +257,11 @@ TEST_F(Run_Job_Test, ARoutineNotBuiltYetEndsTheRunWithItsName) {
     job.entry_points = Default_Entry_Points();
     job.entry_points.READ_KVC = [](Job_State&, std::optional<int>) {};
     job.entry_points.WRITE_OUT = [](Job_State&) {};
+    job.entry_points.ITER = [](Job_State&, int&, int) {};
     EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
-    EXPECT_EQ(job.run.stop_text, " => Not yet built: ITER");
+    EXPECT_EQ(job.run.stop_text, " => Not yet built: EXPUT");
     const std::string listing = Read_File("abc.out");
-    EXPECT_EQ(listing.substr(listing.size() - 24), " => Not yet built: ITER\n");
+    EXPECT_EQ(listing.substr(listing.size() - 25), " => Not yet built: EXPUT\n");
 
     // Every pending routine a step reached is named, each once.
     job.entry_points = Entry_Points{};

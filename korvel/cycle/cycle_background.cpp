@@ -1,0 +1,259 @@
+// The background of each cycle and the background of a point.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "cycle/cycle.hpp"
+#include "cycle/cycle_access.hpp"
+#include "math/degrees.hpp"
+#include "math/sorting.hpp"
+#include "setup/point_kernels.hpp"
+
+namespace Korvel {
+
+using namespace Cycle_Access;
+
+namespace {
+
+// Coefficients Bck_0 .. Bck_(count - 1) of pattern n.
+template <std::size_t N>
+std::array<float, N> Coefficients(const Job_State& job, int n, int first_global = 14) {
+    std::array<float, N> c{};
+    for (std::size_t k = 0; k < N; ++k) c[k] = Global(job, first_global + int(k), n);
+    return c;
+}
+
+bool Is_Chebyshev(const Pattern_Entry& pf) { return pf.Nba == 5 && pf.Nba_Sign == -1; }
+bool Is_Cosine(const Pattern_Entry& pf) { return pf.Nba == 4 && pf.Nba_Sign == -1; }
+bool Has_Debye(const Pattern_Entry& pf) { return pf.Nba == 1 && pf.Nba_Sign == -1; }
+
+// Background points in use: the pattern's Nba positions and, when the last
+// does not reach past THMAX, the extension point at THMAX.
+int Points_Used(const Pattern_Entry& pf) {
+    const int nb = std::clamp(pf.Nba, 0, IBACP);
+    if (nb == 0) return 0;
+    return pf.Bkg_Pos[std::size_t(nb - 1)] - pf.Thmax <= 0.0f && nb < IBACP ? nb + 1 : nb;
+}
+float Bkg_Position(const Pattern_Entry& pf, int j) {
+    const int nb = std::clamp(pf.Nba, 0, IBACP);
+    return j <= nb ? pf.Bkg_Pos[std::size_t(j - 1)] : pf.Thmax;
+}
+float Bkg_Height(const Job_State& job, int n, int j) {
+    const int nb = std::clamp(job.patt.pattern[std::size_t(n - 1)].Nba, 0, IBACP);
+    return Global(job, 13 + std::min(j, nb), n);
+}
+
+// Interval j (1-based, the points j and j + 1) holding x: the last j with
+// position(j) < x, at least 1 and at most used - 1.
+int Interval(const Pattern_Entry& pf, int used, float x) {
+    int lo = 1, hi = used;   // position(lo) < x <= position(hi) once narrowed
+    if (!(Bkg_Position(pf, 1) < x)) return 1;
+    if (Bkg_Position(pf, used) < x) return used - 1;
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        if (Bkg_Position(pf, mid) < x) lo = mid;
+        else hi = mid;
+    }
+    return lo;
+}
+
+void Interpolated_Background(Job_State& job, int n, float* bk, const float* txv, int npts) {
+    Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
+    const int nb = std::clamp(pf.Nba, 0, IBACP);
+    if (nb == 0 || npts <= 0) return;
+    int b = 1;
+    if (pf.Bkg_Pos[0] - pf.Thmin >= 0.0f) {
+        b = Const_Step(job, n) && pf.Step != 0.0f
+                ? int((pf.Bkg_Pos[0] - pf.Thmin) / pf.Step + 1.5f)
+                : LTCX_Math_General::Locate_R(std::span<const float>(txv, std::size_t(npts)), npts, pf.Bkg_Pos[0]);
+        b = std::clamp(b, 1, npts);
+        std::fill(bk, bk + b, Global(job, 14, n));
+    }
+    const int used = Points_Used(pf);
+    // The extension point (at THMAX, see Bkg_Position) takes the height of
+    // the last point, written back every cycle.
+    if (used > nb) Global(job, 14 + nb, n) = Global(job, 13 + nb, n);
+    for (int i = b; i <= npts; ++i) {
+        const float x = txv[i - 1];
+        // A point at the last position takes the last height.
+        if (x == Bkg_Position(pf, used)) {
+            bk[i - 1] = Bkg_Height(job, n, used);
+            continue;
+        }
+        if (!(Bkg_Position(pf, used) - x > 0.0f)) continue;   // no bracket: keeps its value
+        const int j = Interval(pf, used, x) + 1;
+        const float p0 = Bkg_Position(pf, j - 1), p1 = Bkg_Position(pf, j);
+        const float h0 = Bkg_Height(job, n, j - 1), h1 = Bkg_Height(job, n, j);
+        const float delta = p1 - p0;
+        const float slope = std::fabs(delta) > 1.0e-4f ? (h1 - h0) / delta : 0.0f;
+        bk[i - 1] = h0 + (x - p0) * slope;
+    }
+}
+
+}  // namespace
+
+float Debye_Q(const Job_State& job, int n, float x) {
+    const Pattern_Entry& pf = Pattern(job, n);
+    switch (pf.Uni) {
+        case 0: return pf.Lambda1 != 0.0f ? 12.566371f * std::sin(x / 114.59156f) / pf.Lambda1 : 0.0f;
+        case 1: return x != 0.0f ? 6.2831853f * pf.Dtt1_Eff / x : 0.0f;
+        case 2: return pf.Dtt1_Eff != 0.0f ? 6.2831853f * x / pf.Dtt1_Eff : 0.0f;
+        case 3: return x;
+        case 4: return 6.2831853f * x;   // x is 1/d
+        default: return 0.0f;
+    }
+}
+
+void CYCLE_BACKGROUND(Job_State& job, int n) {
+    const Pattern_Entry& pf = Pattern(job, n);
+    const int npts = std::min<int>(Npts(job, n), int(job.work.point.BK.extent[0]));
+    if (npts <= 0) return;
+    float* const bk = Column(job.work.point.BK, n);
+    const float* const txv = Column(job.work.point.TXV, n);
+    const std::span<const float> x(txv, std::size_t(npts));
+    const std::span<float> out(bk, std::size_t(npts));
+    bool debye = false;
+    if (pf.Bkg_Refined) {
+        Interpolated_Background(job, n, bk, txv, npts);
+        debye = Has_Debye(pf);
+    } else if (Is_Chebyshev(pf)) {
+        const auto c = Coefficients<24>(job, n);
+        Chebyshev_Background(x, pf.Thmin, pf.Thmax, c, out);
+    } else if (Is_Cosine(pf)) {
+        const auto c = Coefficients<18>(job, n);
+        Cosine_Background(x, pf.Uni == 1 && pf.Thmax != 0.0f ? 180.0f / pf.Thmax : 1.0f, c, out);
+    } else {
+        // The polynomial and its derivatives both take x at least 0.1.
+        std::vector<float> xc(x.begin(), x.end());
+        for (float& v : xc) v = std::max(0.1f, v);
+        const auto c = Coefficients<12>(job, n);
+        Polynomial_Background(xc, pf.Bkpos, c, out);
+        debye = Has_Debye(pf);
+    }
+    if (debye) {
+        const auto a = Coefficients<6>(job, n, 26), r = Coefficients<6>(job, n, 32);
+        for (int i = 0; i < npts; ++i) {
+            const float q = Debye_Q(job, n, txv[i]);
+            if (!(q > 0.0f)) continue;
+            float add = 0.0f;
+            for (std::size_t k = 0; k < 6; ++k) {
+                const float u = q * r[k];
+                add += u != 0.0f ? a[k] * std::sin(u) / u : a[k];   // sin(u)/u -> 1
+            }
+            bk[i] += add;
+        }
+    }
+    if ((pf.MORE == 2 || pf.MORE == 3) && pf.Nadd_Back > 0) {
+        const auto& add = job.setup.add_back;
+        const int nadd = std::min({pf.Nadd_Back, 10, add.max_profiles});
+        if (add.npatt >= n)
+            for (int m = 1; m <= nadd; ++m) {
+                const float coef = Global(job, 390 + m, n);
+                for (int i = 1; i <= std::min(npts, add.max_points); ++i) bk[i - 1] += coef * add(i, m, n);
+            }
+    }
+    if (std::abs(pf.Job) < 2) {
+        const float ymax = Cycle(job, n).YMAX;
+        const std::size_t slots = job.work.point.BK.extent[0];
+        for (std::size_t i = 0; i < slots; ++i)
+            if (bk[i] < 0.0f || bk[i] > ymax) bk[i] = 0.0f;
+    }
+}
+
+float BACKGROUND_AT_POINT(const Job_State& job, int i, int n) {
+    const float* const bk = Column(job.work.point.BK, n);
+    const Pattern_Entry& pf = Pattern(job, n);
+    const int npts = Npts(job, n);
+    if (!(pf.Nba == 1 && pf.Nba_Sign == 1) || npts < 2) return bk[i - 1];
+    const float* const txv = Column(job.work.point.TXV, n);
+    const float g14 = Global(job, 14, n), g15 = Global(job, 15, n), g16 = Global(job, 16, n),
+                g17 = Global(job, 17, n);
+    const float x = txv[i - 1];
+    const float xp = (1.0f + g16) * x + g17;
+    float r = 1.0f;
+    if (Const_Step(job, n)) {
+        r = pf.Step != 0.0f ? (xp - pf.Thmin) / pf.Step + 1.0f : float(i);
+    } else if (i >= 2) {
+        r = x != pf.Thmin ? 1.0f + float(i - 1) * (xp - pf.Thmin) / (x - pf.Thmin) : float(i);
+    }
+    const float rc = std::clamp(r, 1.0f, float(npts - 1));   // the end intervals extrapolate
+    const int j = std::clamp(int(rc), 1, npts - 1);
+    return (bk[j - 1] + (bk[j] - bk[j - 1]) * (r - float(j))) * g14 + g15;
+}
+
+void Background_Derivatives(const Job_State& job, int i, int n, float x, float* deriv) {
+    const Pattern_Entry& pf = Pattern(job, n);
+    const Cycle_Pattern& cp = Cycle(job, n);
+    const auto add = [&](int g, float v) {
+        const int num = Global_Number(job, g, n);
+        if (num > 0) deriv[num - 1] += v;
+    };
+    if (cp.BKG_ANALYTIC && !pf.Bkg_Refined) {
+        add(14, 1.0f);
+        if (Is_Cosine(pf)) {
+            const float f = pf.Uni == 1 && pf.Thmax != 0.0f ? 180.0f / pf.Thmax : 1.0f;
+            for (int j = 1; j <= 17; ++j) add(14 + j, LTCX_Math_General::Cosd_sp(f * x * float(j)));
+        } else if (Is_Chebyshev(pf)) {
+            const float t = std::clamp(2.0f * (x - 0.5f * (pf.Thmin + pf.Thmax)) / (pf.Thmax - pf.Thmin), -1.0f, 1.0f);
+            const float phi = std::acos(t);
+            for (int j = 1; j <= 23; ++j) add(14 + j, std::cos(float(j) * phi));
+        } else {
+            const float xc = std::max(0.1f, x);
+            const float t = xc / pf.Bkpos - 1.0f;
+            float tp = 1.0f;
+            for (int j = 1; j <= 8; ++j) add(14 + j, tp *= t);
+            add(23, 1.0f / xc);
+            add(24, 1.0f / (xc * xc));
+            add(25, 1.0f / (xc * xc * xc));
+            if (Has_Debye(pf)) {
+                const float q = Debye_Q(job, n, x);
+                if (q > 0.0f)
+                    for (int u = 1; u <= 6; ++u) {
+                        const float a = Global(job, 25 + u, n), r = Global(job, 31 + u, n);
+                        const float rq = r * q;
+                        if (rq == 0.0f) {
+                            add(25 + u, 1.0f);   // the limit of sin(rq)/(rq); its r derivative is 0
+                            continue;
+                        }
+                        add(25 + u, std::sin(rq) / rq);
+                        add(31 + u, a * (rq * std::cos(rq) - std::sin(rq)) / (rq * r));
+                    }
+            }
+        }
+    } else if (cp.BKG_ANALYTIC && pf.Bkg_Refined) {
+        const int used = Points_Used(pf);
+        if (used >= 2) {
+            // Each point finds its own interval, whatever the order of the points.
+            const int j = std::clamp(x <= Bkg_Position(pf, 1) ? 1 : Interval(pf, used, x), 1, used - 1);
+            const float p0 = Bkg_Position(pf, j), p1 = Bkg_Position(pf, j + 1);
+            float f = std::fabs(p1 - p0) > 1.0e-4f ? (x - p0) / (p1 - p0) : 0.0f;
+            f = std::clamp(f, 0.0f, 1.0f);
+            add(13 + j, 1.0f - f);
+            add(14 + j, f);
+        }
+    }
+    if (cp.BKG_FROM_FILE) {
+        const int npts = Npts(job, n);
+        const float g14 = Global(job, 14, n), g15 = Global(job, 15, n);
+        // The slope from the neighbour above (below at the last point).
+        const int i2 = i < npts ? i + 1 : i - 1;
+        const float* const txv = Column(job.work.point.TXV, n);
+        const float b0 = BACKGROUND_AT_POINT(job, i, n);
+        const float b1 = i2 >= 1 ? BACKGROUND_AT_POINT(job, i2, n) : b0;
+        const float dx = i2 >= 1 ? txv[i2 - 1] - txv[i - 1] : 0.0f;
+        if (g14 != 0.0f) add(14, (b0 - g15) / g14);
+        add(15, 1.0f);
+        // b0, b1 already carry g14: the slope of g14 B(x') is (b1 - b0)/dx.
+        const float slope = dx != 0.0f ? (b1 - b0) / dx : 0.0f;
+        add(16, x * slope);
+        add(17, slope);
+    }
+    if ((pf.MORE == 2 || pf.MORE == 3) && pf.Nadd_Back > 0) {
+        const auto& ab = job.setup.add_back;
+        if (ab.npatt >= n && i <= ab.max_points)
+            for (int u = 1; u <= std::min(pf.Nadd_Back, ab.max_profiles); ++u) add(390 + u, ab(i, u, n));
+    }
+}
+
+}  // namespace Korvel

@@ -1,0 +1,187 @@
+// The point passes of a pattern: the widths of the reflections reached, then
+// every point's profile, background derivatives, weight and rows of the
+// normal equations.
+//
+// Both passes run in parallel and give the same bits for any number of
+// threads: each reflection and each point writes only its own entries, and
+// the rows of a block of points are added with every matrix entry owned by
+// one thread and summed in point order.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "cycle/cycle.hpp"
+#include "cycle/cycle_access.hpp"
+#include "cycle/normal_matrix.hpp"
+#include "run/messages.hpp"
+#include "run/pending.hpp"
+
+namespace Korvel {
+
+using namespace Cycle_Access;
+
+namespace {
+
+constexpr int Block_Points = 256;
+
+// The weight of a point, false when its denominator is not positive.
+bool Point_Weight(const Pattern_Entry& pf, float varfac, float yo, float yt, float& var, int iww, float& w) {
+    float den = var;
+    switch (pf.Iwg) {
+        case 1:
+            if (iww == 0) return false;
+            var = std::fabs(yt / float(iww)) * varfac;
+            den = var;
+            break;
+        case 2: {
+            const float s = 0.2f * (2.0f * yt + yo) / 3.0f;
+            den = s * s + var;
+            break;
+        }
+        case 3: {
+            const auto& c = pf.Wght;
+            const float t = c[5] * yo + (1.0f - c[5]) * yt;
+            den = (c[0] * t) * (c[0] * t) + var + c[1] * t + c[3];
+            break;
+        }
+        default: break;
+    }
+    if (!(den > 0.0f) || !std::isfinite(den)) return false;
+    w = 1.0f / den;
+    return true;
+}
+
+void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss, bool& neg_lorentz) {
+    const int npts = std::min<int>(Npts(job, n), int(job.work.point.KR.extent[0]));
+    const int maxr = job.dims.MaxREFLX;
+    const std::int64_t* const KR = Column(job.work.point.KR, n);
+    Cycle_Pattern& cp = Cycle(job, n);
+
+    // Counters, the range of the last point and the last reflection reached.
+    int max_last = 0;
+    for (int i = 1; i <= npts; ++i) {
+        const std::int64_t v = KR[i - 1];
+        if (v == maxr) continue;
+        const int first = int(v % maxr), last = int((v / maxr) % maxr);
+        cp.CUR_FIRST_REFL = first;
+        cp.CUR_LAST_REFL = last;
+        ++cp.N_POINTS_SEEN;
+        if (first != 0 && last != 0) {
+            ++cp.N_POINTS_REFL;
+            max_last = std::max(max_last, last);
+        }
+    }
+    if (max_last > 0 && !pair.width) Note_Pending(job, pair.width_name);
+    if ((max_last > 0 || cp.BKG_ANALYTIC) && !pair.profile) Note_Pending(job, pair.profile_name);
+
+    // Widths of reflections 1..max_last, reported in reflection order; a
+    // refused request stops the run here, before any point.
+    std::vector<Width_Result> results;
+    if (pair.width && max_last > 0) {
+        results.resize(std::size_t(max_last));
+#pragma omp parallel for schedule(dynamic, 16) if (max_last >= 64)
+        for (int j = 1; j <= max_last; ++j) pair.width(job, j, n, results[std::size_t(j - 1)]);
+        std::ostream& listing = job.run.files.Out(7);
+        for (const Width_Result& r : results) {
+            if (!r.listing.empty()) listing << r.listing;
+            neg_gauss = neg_gauss || r.neg_gauss;
+            neg_lorentz = neg_lorentz || r.neg_lorentz;
+            if (!r.stop.empty()) STOP_WARNING(job, r.stop, true);
+        }
+    }
+
+    const Pattern_Entry& pf = Pattern(job, n);
+    const int nparam = std::max(0, job.codes.NUM_LSQ_PARAMS);
+    const float wpat = job.kvc_frame.Pattern_Weight[std::size_t(n - 1)];
+    const float varfac = cp.VARFAC;
+    const bool accumulate = std::abs(pf.Job) < 2;
+    const bool analytic = cp.BKG_ANALYTIC;
+    float* const YC = Column(job.work.point.YC, n);
+    float* const VAR = Column(job.work.point.VAR, n);
+    const float* const Y = Column(job.work.point.Y, n);
+    const float* const TXV = Column(job.work.point.TXV, n);
+    const std::int32_t* const IWW = Column(job.work.point.IWW, n);
+    float* const rjac = job.work.lsq.RJAC.data.data();
+    const int ld = int(job.work.lsq.RJAC.extent[0]);
+    float* const vx = job.work.param.VX.data.data();
+    const Job_State& cjob = job;
+
+    Point_Rows rows;
+    rows.Resize(nparam, Block_Points);
+    std::vector<signed char> state(static_cast<std::size_t>(Block_Points));   // 0 nothing to add, 1 a row, 2 a bad weight
+    int bad = 0;
+    // A small pattern is not worth the threads' start and barriers.
+#pragma omp parallel if (npts > 2 * Block_Points)
+    {
+        Point_Context ctx;
+        ctx.nparam = nparam;
+        ctx.widths = results.data();
+        ctx.nwidths = int(results.size());
+        for (int start = 1; start <= npts; start += Block_Points) {
+            const int len = std::min(Block_Points, npts - start + 1);
+#pragma omp for schedule(static)
+            for (int k = 0; k < len; ++k) {
+                const int i = start + k;
+                state[std::size_t(k)] = 0;
+                const std::int64_t v = KR[i - 1];
+                if (v == maxr) continue;
+                const int first = int(v % maxr), last = int((v / maxr) % maxr);
+                const bool reflections = first != 0 && last != 0;
+                if (!reflections && !analytic) continue;
+                float* const d = rows.D(k);
+                std::fill(d, d + nparam, 0.0f);
+                ctx.deriv = d;
+                const float x = TXV[i - 1];
+                const float ycalc =
+                    pair.profile ? pair.profile(cjob, i, n, x, reflections ? first : 0, reflections ? last : 0, ctx)
+                                 : 0.0f;
+                Background_Derivatives(cjob, i, n, x, d);
+                YC[i - 1] = ycalc;
+                if (!accumulate) continue;
+                const float b = BACKGROUND_AT_POINT(cjob, i, n);
+                const float r = Y[i - 1] - ycalc - b;
+                ctx.point.DELTA = r;
+                float w = 0.0f;
+                if (!Point_Weight(pf, varfac, Y[i - 1], ycalc + b, VAR[i - 1], IWW[i - 1], w)) {
+                    state[std::size_t(k)] = 2;
+                    continue;
+                }
+                const float f = w * wpat;
+                float* const g = rows.G(k);
+                for (int p = 0; p < nparam; ++p) g[p] = d[p] * f;
+                rows.r[std::size_t(k)] = r;
+                state[std::size_t(k)] = 1;
+            }
+#pragma omp single
+            {
+                rows.count = 0;
+                for (int k = 0; k < len; ++k) {
+                    if (state[std::size_t(k)] == 1) rows.active[std::size_t(rows.count++)] = k;
+                    if (state[std::size_t(k)] == 2) ++bad;
+                }
+            }
+            if (nparam > 0) Add_Point_Rows(rows, rjac, ld, vx);   // ends with a barrier
+        }
+    }
+    cp.Bad_Weights = bad;
+}
+
+}  // namespace
+
+void POINTS_PROFILE_CW(Job_State& job, int n, bool& neg_gauss, bool& neg_lorentz) {
+    const int mode = job.calc_mode.mode[std::size_t(n - 1)];
+    const Cycle_Routines& r = job.cycle_routines;
+    const Profile_Pair& pair = mode == 1 || mode == 5 ? r.cw_nx : mode >= 10 ? r.cw_pv : r.cw_general;
+    Point_Pass(job, n, pair, neg_gauss, neg_lorentz);
+}
+
+void POINTS_PROFILE_TOF(Job_State& job, int n, bool& neg_gauss, bool& neg_lorentz) {
+    Point_Pass(job, n, job.cycle_routines.tof, neg_gauss, neg_lorentz);
+}
+
+void POINTS_PROFILE_EDX(Job_State& job, int n, bool& neg_gauss, bool& neg_lorentz) {
+    Point_Pass(job, n, job.cycle_routines.edx, neg_gauss, neg_lorentz);
+}
+
+}  // namespace Korvel

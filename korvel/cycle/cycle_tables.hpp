@@ -1,0 +1,112 @@
+// The cycle's job-state tables: the values ITER leaves program-wide, the
+// per-pattern cycle values the profile routines read, and the table of the
+// routines the cycle calls (the built ones by default, pending bodies for the
+// others; tests put fakes there).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cycle/profile_shapes.hpp"
+#include "run/bounds.hpp"
+
+namespace Korvel {
+
+struct Job_State;
+
+// Per pattern, set by ITER and the point pass.
+struct Cycle_Pattern {
+    int CUR_FIRST_REFL = 0, CUR_LAST_REFL = 0;
+    int N_POINTS_SEEN = 0, N_POINTS_REFL = 0;
+    bool BKG_ANALYTIC = false, BKG_FROM_FILE = false;
+    // The largest observed intensity (set with the observed points).
+    float YMAX = 0.0f;
+    // NREF(k, n): reflections of phase k in this pattern (set by the list
+    // builders); the phases lie one after another from slot 1.
+    std::array<int, NPHT> NREF{};
+    // Variance factor of the observed points (set with them).
+    float VARFAC = 1.0f;
+    // Points whose weight had no positive denominator in the last pass.
+    int Bad_Weights = 0;
+    bool operator==(const Cycle_Pattern&) const = default;
+};
+
+struct Cycle_State {
+    explicit Cycle_State(int npatt) : pattern(std::size_t(npatt)), PHASE_CHI2(std::size_t(NPHT) * npatt) {}
+    int ICYCLE = 0;
+    float CHI2 = 0.0f, CHI2_INITIAL = 0.0f, CHI2_WSUM = 0.0f, COND_NUMBER = 0.0f;
+    // False when some phase is refined by profile matching with a fixed scale.
+    bool CONV_TEST = true;
+    std::vector<Cycle_Pattern> pattern;        // pattern[n - 1]
+    std::vector<std::string> TITLES;           // line 0 the job, line n pattern n
+    // chi2 of phase k in pattern n of the integrated-intensity R-factor routines.
+    std::vector<float> PHASE_CHI2;
+    float& Phase_Chi2(int k, int n) { return PHASE_CHI2[std::size_t(k - 1) + NPHT * std::size_t(n - 1)]; }
+    bool operator==(const Cycle_State&) const = default;
+};
+
+// What a width routine leaves for one reflection: its stored derivative
+// row, which the profile routine reads at every point the reflection
+// reaches (sparse: parameter numbers and values), and what the pass reports
+// afterwards in reflection order (listing lines, the flags, a stop).
+struct Width_Result {
+    bool neg_gauss = false, neg_lorentz = false;
+    std::string listing;   // lines for the listing, each ending in '\n'
+    std::string stop;      // a refused request: the run stops with this text
+    std::vector<int> deriv_number;
+    std::vector<float> deriv_value;
+};
+
+// The per-thread work of a point: its derivative row (NPARAM entries, zero
+// on entry) and the shape record of the profile routines.
+struct Point_Context {
+    float* deriv = nullptr;
+    int nparam = 0;
+    PROFILE_POINT point;
+    // The width results of this pass, widths[j - 1] for reflection j
+    // (empty when no width routine ran).
+    const Width_Result* widths = nullptr;
+    int nwidths = 0;
+};
+
+// Width routine of reflection j (1-based) of pattern n. Called in parallel
+// for distinct reflections: it writes only that reflection's entries and
+// sets no error state.
+using Width_Routine = std::function<void(Job_State&, int j, int n, Width_Result&)>;
+// Profile routine of point i of pattern n at x over reflections first..last
+// (0..0: none): returns the reflection sum without background and adds the
+// derivatives of that sum to ctx.deriv. Called in parallel for distinct
+// points; reads the job only.
+using Profile_Routine =
+    std::function<float(const Job_State&, int i, int n, float x, int first, int last, Point_Context& ctx)>;
+
+// A width and profile routine pair; an empty function is not yet built.
+struct Profile_Pair {
+    std::string width_name, profile_name;
+    Width_Routine width;
+    Profile_Routine profile;
+};
+
+struct Cycle_Routines {
+    Cycle_Routines();
+    Profile_Pair tof, edx, cw_nx, cw_general, cw_pv;
+    std::function<void(Job_State&, int cycle, int final_mark)> UPDATE_PARAMETERS;
+    // CALC_SCOR, returning S(n) = sum (yo - yc)^2 / var.
+    std::function<float(Job_State&, int n, int cycle, int final_mark)> CALC_SCOR;
+    std::function<void(Job_State&, float chi2)> DISTANCE_CONSTRAINTS, LINEAR_RESTRAINTS;
+    std::function<void(Job_State&, int n, int nparam)> CALC_INTINT, CALC_INTINT_DOM, CALC_INTINT_LAUE,
+        CALC_INTINT_LAUE_DOM;
+    std::function<void(Job_State&, int n)> CALC_INTINT_PATT, SIMUL_SX_INTENS;
+    std::function<void(Job_State&, int n, int phase, int mode, int cycle)> RFACT_INTINT, RFACT_INTINT_LAUE;
+    std::function<void(Job_State&, int phase, int offset, std::ostream& out, int mode)> GEN_KVW_FILE;
+    std::function<void(Job_State&, int cycle)> PLOT_CYCLE;
+    std::function<void(Job_State&, int& cycle)> CHECK_STOP_REQUEST;
+    // Clears the structure-factor kernels' per-phase precomputation flags.
+    std::function<void(Job_State&)> CLEAR_STFAC_FLAGS;
+};
+
+}  // namespace Korvel

@@ -1,0 +1,415 @@
+// The least-squares cycles of one refinement job.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cycle/cycle.hpp"
+#include "cycle/cycle_access.hpp"
+#include "cycle/cycle_listing.hpp"
+#include "cycle/normal_matrix.hpp"
+#include "math/files.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "run/messages.hpp"
+
+namespace Korvel {
+
+using namespace Cycle_Access;
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_G;
+using LTCX_Format::Fmt_I;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+bool Refined(const Job_State& job, int n) { return job.kvc_frame.Pattern_Refined[std::size_t(n - 1)] == 1; }
+bool Intint(const Job_State& job, int n) { return job.shell.INTEGRATED_DATA[std::size_t(n)]; }
+float W_Pat(const Job_State& job, int n) { return job.kvc_frame.Pattern_Weight[std::size_t(n - 1)]; }
+std::string Name_Of(const Job_State& job, int i) {
+    const auto& names = job.work.param.NAMPAR;
+    return i >= 1 && std::size_t(i) <= names.size() ? std::string(Trimmed(names(std::size_t(i - 1)))) : std::string();
+}
+
+class Cycles {
+public:
+    Cycles(Job_State& job, int nref)
+        : job_(job), r_(job.cycle_routines), npatt_(std::max(1, job.dims.NumPATT)),
+          nparam_(std::max(0, job.codes.NUM_LSQ_PARAMS)), previous_(std::size_t(std::max({nref, nparam_, 0}))) {}
+
+    // 0 a normal end, 1 an abnormal one.
+    int Run();
+
+private:
+    Job_State& job_;
+    const Cycle_Routines& r_;
+    const int npatt_, nparam_;
+    std::vector<float> previous_;    // the last accepted shift of each parameter
+    bool width_warning_ = false;     // some pattern had a negative width
+    float chi2_ref_ = 0.0f, chi2_prev_ = 1.0e38f;
+
+    float* Rjac() { return job_.work.lsq.RJAC.data.data(); }
+    int Ld() const { return int(job_.work.lsq.RJAC.extent[0]); }
+    float& A(int i, int j) { return Rjac()[std::size_t(i - 1) + std::size_t(Ld()) * std::size_t(j - 1)]; }
+    float& VX(int i) { return job_.work.param.VX.data[std::size_t(i - 1)]; }
+    std::ostream& Listing() { return job_.run.files.Out(7); }
+
+    void Before_Cycles();
+    void Profile_Patterns(int c);
+    void Integrated_Intensities();
+    float Chi2(int c, int final_mark);
+    void Dumps(int c, int which);
+    bool Solve();
+    void Damp();
+    void Scene_Files();
+    void Strong_Divergence(int c, float chi2);
+    void Singular(int i);
+    void After_Cycles();
+};
+
+void Cycles::Before_Cycles() {
+    auto& t = job_.cycle.TITLES;
+    t.assign(std::size_t(npatt_) + 1, std::string());
+    t[0] = "Control file *.kvc: " + std::string(Trimmed(job_.shell.CODEFIL[0]));
+    for (int n = 1; n <= npatt_; ++n) {
+        if (!Refined(job_, n)) continue;
+        const Pattern_Entry& pf = Pattern(job_, n);
+        Cycle_Pattern& cp = Cycle(job_, n);
+        cp.BKG_ANALYTIC = pf.Nba == 0 ||
+                          (pf.Nba_Sign == -1 && (pf.Nba == 1 || pf.Nba == 3 || pf.Nba == 4 || pf.Nba == 5)) ||
+                          pf.Bkg_Refined;
+        cp.BKG_FROM_FILE = pf.Nba == 1 && pf.Nba_Sign == 1;
+        const std::string& name = std::size_t(n) < job_.shell.CODEFIL.size() ? job_.shell.CODEFIL[std::size_t(n)] : "";
+        t[std::size_t(n)] = "Pattern: " + Fmt_I(n, 3) + "  " + std::string(Trimmed(name));
+    }
+    std::fill(previous_.begin(), previous_.end(), 0.0f);
+}
+
+void Cycles::Profile_Patterns(int c) {
+    std::vector<int> patterns;
+    for (int n = 1; n <= npatt_; ++n)
+        if (Refined(job_, n) && !Intint(job_, n)) patterns.push_back(n);
+    if (job_.kvc.Ias == 1 || c == 1)
+        for (int n : patterns) ORDER_REFLECTIONS(job_, n, Npts(job_, n));
+    for (int n : patterns) {
+        Cycle_Pattern& cp = Cycle(job_, n);
+        cp.N_POINTS_SEEN = 0;
+        cp.N_POINTS_REFL = 0;
+        if (cp.BKG_ANALYTIC) CYCLE_BACKGROUND(job_, n);
+    }
+    WRITE_MESSAGE(job_, "Calculation of Yi for all points + Normal Matrix & Vector...");
+    for (int n : patterns) {
+        WRITE_MESSAGE_VALUES(job_, " Calculation for pattern:", n, 0.0f, 1);
+        bool gauss = false, lorentz = false;
+        const int uni = Pattern(job_, n).Uni;
+        if (uni == 1) POINTS_PROFILE_TOF(job_, n, gauss, lorentz);
+        else if (uni == 2) POINTS_PROFILE_EDX(job_, n, gauss, lorentz);
+        else POINTS_PROFILE_CW(job_, n, gauss, lorentz);
+        if (gauss) {
+            WRITE_MESSAGE_VALUES(job_, " W A R N I N G: negative GAUSSIAN FWHM somewhere in pattern:", n, 0.0f, 1);
+            WRITE_MESSAGE(job_, " The program continue ... but check FWHM parameters next run!");
+        }
+        if (lorentz) {
+            WRITE_MESSAGE_VALUES(job_, " W A R N I N G: negative LORENTZIAN FWHM somewhere in pattern:", n, 0.0f, 1);
+            WRITE_MESSAGE(job_, " The program continue ... but check FWHM parameters next run!");
+        }
+        // Every pattern's negative widths reach the closing warning.
+        width_warning_ = width_warning_ || gauss || lorentz;
+        const int bad = Cycle(job_, n).Bad_Weights;
+        if (bad > 0)
+            WRITE_MESSAGE_VALUES(job_, " W A R N I N G: points without a positive weight denominator, skipped:", bad,
+                                 0.0f, 1, " in pattern " + std::to_string(n));
+    }
+}
+
+void Cycles::Integrated_Intensities() {
+    for (int n = 1; n <= npatt_; ++n) {
+        if (!Refined(job_, n)) continue;
+        if (job_.kvc.Cry == 4) {
+            if (job_.phase.In_Pattern(1, n).Irf == 2) {
+                WRITE_MESSAGE(job_, " Simulation of flipping ratios");
+                r_.CALC_INTINT_PATT(job_, n);
+            } else {
+                WRITE_MESSAGE(job_, " Simulation of single crystal intensities");
+                r_.SIMUL_SX_INTENS(job_, n);
+            }
+            continue;
+        }
+        // Only the patterns that hold intensities: a profile pattern's rows
+        // are already in the normal equations.
+        if (!Intint(job_, n)) continue;
+        if (job_.kvc_frame.Single_Pattern_Layout)
+            WRITE_MESSAGE(job_, " Calculation of Integrated intensities/Flipping ratios + Normal Matrix & vector...");
+        const bool domains = job_.phase.Domain_Fractions_Present;
+        if (Pattern(job_, n).Uni == 10) (domains ? r_.CALC_INTINT_LAUE_DOM : r_.CALC_INTINT_LAUE)(job_, n, nparam_);
+        else (domains ? r_.CALC_INTINT_DOM : r_.CALC_INTINT)(job_, n, nparam_);
+    }
+}
+
+float Cycles::Chi2(int c, int final_mark) {
+    float chi2 = 0.0f;
+    job_.cycle.CHI2_WSUM = 0.0f;
+    const auto phases = [&](int n, bool call) {
+        for (int k = 1; k <= job_.kvc.Nph; ++k) {
+            const Phase_Pattern_Entry& e = job_.phase.In_Pattern(k, n);
+            if (e.Contribution == 0) continue;
+            if (call) (Pattern(job_, n).Uni == 10 ? r_.RFACT_INTINT_LAUE : r_.RFACT_INTINT)(job_, n, k, 2, c);
+            if (std::abs(e.Irf) == 4) chi2 += W_Pat(job_, n) * job_.cycle.Phase_Chi2(k, n);
+        }
+    };
+    const bool call = final_mark != 123;
+    for (int n = 1; n <= npatt_; ++n) {
+        if (!Refined(job_, n)) continue;
+        if (job_.kvc.Cry != 0) {
+            if (Intint(job_, n) || job_.kvc_frame.Single_Pattern_Layout) phases(n, call);
+            continue;
+        }
+        if (Intint(job_, n)) {
+            phases(n, call);
+            continue;
+        }
+        job_.cycle.CHI2 = chi2;
+        const float s = r_.CALC_SCOR(job_, n, c, final_mark);
+        const int free = Cycle(job_, n).N_POINTS_REFL - nparam_ / npatt_;
+        if (free <= 0) {
+            Listing() << " => Pattern" << Fmt_I(n, 3) << ": " << Cycle(job_, n).N_POINTS_REFL
+                      << " points with reflections leave no degree of freedom for " << nparam_
+                      << " refined parameters\n";
+            STOP_WARNING(job_,
+                         " Too few points with reflections in pattern " + std::to_string(n) +
+                             " for the refined parameters: fix some of them",
+                         true);
+        }
+        job_.cycle.CHI2_WSUM += W_Pat(job_, n) * s;
+        chi2 += W_Pat(job_, n) * s / float(free);
+    }
+    job_.cycle.CHI2 = chi2;
+    return chi2;
+}
+
+void Cycles::Dumps(int c, int which) {
+    const int n = nparam_;
+    if (which == 1) {
+        const std::string_view h = " => LSQ matrix and vector before applying restraints and inversion at cycle:";
+        Write_Dump_Header(Listing(), h, c);
+        CONSOLE_LINE(job_, std::string(h) + Fmt_I(c, 5));
+        Write_Matrix_Rows(Listing(), Rjac(), Ld(), job_.work.param.VX.data.data(), n);
+    } else if (which == 2) {
+        Write_Diagonal_Dump(Listing(), c, Rjac(), Ld(), n);
+    } else {
+        Write_Matrix_Dump(Listing(), " => LSQ matrix and vector before inversion at cycle:", c, Rjac(), Ld(),
+                          job_.work.param.VX.data.data(), n);
+    }
+}
+
+void Cycles::Singular(int i) {
+    Listing() << " ==> Singular matrix!!, problem with parameter no.:" << Fmt_I(i, 5) << " ->" << Name_Of(job_, i)
+              << '\n';
+    WRITE_MESSAGE_VALUES(job_, " ==> Singular matrix!!, problem with " + Name_Of(job_, i) + " no.:", i, 0.0f, 1);
+    STOP_WARNING(job_, " Singular Matrix!! ", false);
+}
+
+// Symmetric fill, singular test and solution; false on a singular matrix.
+bool Cycles::Solve() {
+    const int n = nparam_;
+    for (int j = 1; j <= n; ++j)
+        for (int i = j + 1; i <= n; ++i) A(i, j) = A(j, i);
+    for (int i = 1; i <= n; ++i)
+        if (!(A(i, i) >= 1.0e-30f)) {   // NaN counts as singular too
+            Singular(i);
+            return false;
+        }
+    if (n == 1) {
+        const float inv = 1.0f / A(1, 1);
+        if (!std::isfinite(inv) || !std::isfinite(VX(1) * inv)) {
+            Singular(1);
+            return false;
+        }
+        A(1, 1) = inv;
+        VX(1) *= inv;
+        job_.cycle.COND_NUMBER = 1.0f;
+    } else if (n >= 2) {
+        float cond = 0.0f;
+        if (!INVERT_NORMAL_MATRIX(job_, Rjac(), Ld(), job_.work.param.VX.data.data(), n, cond)) return false;
+        job_.cycle.COND_NUMBER = cond;
+    }
+    return true;
+}
+
+void Cycles::Damp() {
+    const auto sign = [](float x) { return x < 0.0f ? -1 : 1; };
+    for (int i = 1; i <= nparam_; ++i) {
+        const float s = VX(i);
+        float& t = previous_[std::size_t(i - 1)];
+        if (sign(s) == sign(t) || std::fabs(s) < 0.75f * std::fabs(t)) t = s;
+        else VX(i) = 0.5f * s;
+    }
+}
+
+void Cycles::Scene_Files() {
+    const int nph = std::clamp(job_.kvc.Nph, 0, NPHT);
+    std::vector<std::unique_ptr<LTCX_Files::Output_File>> files(std::size_t(nph) + 1);
+    const std::string code(Trimmed(job_.shell.CODEFIL[0]));
+    int offset = 0;
+    for (int k = 1; k <= nph; ++k) {
+        const int jbt = std::abs(job_.stfac.phase[std::size_t(k - 1)].Jbt);
+        int mode = 0;
+        if (jbt == 1 || jbt == 5) {
+            mode = -1;
+            const std::string label = LTCX_Text::Fixed_Text("magph" + std::to_string(k), 7);
+            for (int j = 1; j < k; ++j)
+                if (job_.phase.phase[std::size_t(j - 1)].Name.find(label) != std::string::npos && files[std::size_t(j)]) {
+                    r_.GEN_KVW_FILE(job_, k, offset, files[std::size_t(j)]->Stream(), j);
+                    mode = j;
+                    break;
+                }
+        } else if (jbt == 10) {
+            mode = -10;
+        }
+        if (mode <= 0) {
+            auto file = std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path(code + std::to_string(k) + ".kvw"));
+            if (*file) {
+                r_.GEN_KVW_FILE(job_, k, offset, file->Stream(), mode);
+                files[std::size_t(k)] = std::move(file);
+            }
+        }
+        offset += job_.phase.phase[std::size_t(k - 1)].Nat;
+    }
+    for (auto& f : files)
+        if (f) f->Commit();
+}
+
+void Cycles::Strong_Divergence(int c, float chi2) {
+    Listing() << " ==> Strong DIVERGENCE!!, at cycle no.:" << Fmt_I(c, 3) << '\n'
+              << "  -> Please, fix some parameters in order to determine the origin of divergence\n"
+              << "  -> Check wrong box constraints, 0-initial values, etc\n"
+              << " => Chi2_Previous: " << Fmt_G(chi2_ref_, 14, 3) << '\n'
+              << " => Chi2__Current: " << Fmt_G(chi2, 14, 3) << '\n';
+    WRITE_MESSAGE_VALUES(job_, "==> Strong DIVERGENCE!!, at cycle no.:", c, 0.0f, 1);
+    WRITE_MESSAGE(job_, "==> Please, fix some parameters in order to determine the origin of divergence");
+    WRITE_MESSAGE(job_, "==> Check wrong box constraints, 0-initial values, etc");
+    STOP_WARNING(job_, "Unrecoverable divergence!! ", false);
+    WRITE_MESSAGE(job_, "WARNING: Abnormal end, final calculations and writing...");
+}
+
+void Cycles::After_Cycles() {
+    const Pattern_Entry& p1 = Pattern(job_, 1);
+    if (std::abs(p1.Ls2) == 4 && std::abs(p1.Job) > 1 && job_.kvc.Cry != 4) {
+        float* const y = Column(job_.work.point.Y, 1);
+        const float* const yc = Column(job_.work.point.YC, 1);
+        const float* const bk = Column(job_.work.point.BK, 1);
+        for (int i = 0; i < Npts(job_, 1); ++i) y[i] = yc[i] + bk[i];
+        r_.PLOT_CYCLE(job_, 1);
+    }
+    if (width_warning_) {
+        WRITE_MESSAGE(job_, "Negative GAUSSIAN and/or LORENTZIAN FWHM detected ...");
+        WRITE_MESSAGE(job_, "Check the FWHM in the list of reflections given in the OUT file ...");
+        WRITE_MESSAGE(job_, "Restart, eventually, with new values of half-width parameters ...");
+    }
+    WRITE_MESSAGE(job_, "Normal end, final calculations and writing...");
+}
+
+int Cycles::Run() {
+    Before_Cycles();
+    const int ncy = job_.kvc.NCY;
+    const int n = nparam_;
+    for (int c = 1; c <= ncy; ++c) {
+        r_.CLEAR_STFAC_FLAGS(job_);
+        job_.cycle.ICYCLE = c;
+        WRITE_MESSAGE(job_, "   ");
+        WRITE_MESSAGE_VALUES(job_, " ===================>>> CYCLE:", c, 0.0f, 1);
+        WRITE_MESSAGE(job_, "   ");
+        for (const std::string& t : job_.cycle.TITLES)
+            if (!t.empty()) WRITE_MESSAGE(job_, t);
+        if (n > 0) {
+            std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);
+            for (int j = 1; j <= n; ++j) std::fill_n(&A(1, j), n, 0.0f);
+        }
+        if (job_.kvc.Cry == 0) Profile_Patterns(c);
+        bool intint = false;
+        for (int p = 1; p <= npatt_; ++p) intint = intint || (Refined(job_, p) && Intint(job_, p));
+        if (intint) Integrated_Intensities();
+        const int job1 = Pattern(job_, 1).Job;
+        if (std::abs(job1) > 1 && job1 != 4) break;
+        if (n > 0) WRITE_MESSAGE(job_, " Solving L.S. equations...");
+        const float chi2 = Chi2(c, 0);
+        if (c == 1) {
+            if (job_.cycle.CHI2_INITIAL < 1.0e-4f) job_.cycle.CHI2_INITIAL = chi2;
+            chi2_ref_ = chi2;
+        } else if (chi2 > 5000.0f * chi2_ref_) {
+            Strong_Divergence(c, chi2);
+            return 1;
+        }
+        if (job_.phase.Soft_Constraints_Present) r_.DISTANCE_CONSTRAINTS(job_, chi2);
+        if (job_.kvc.Mat == 3) Dumps(c, 1);
+        if (job_.kvc.NLI > 0) r_.LINEAR_RESTRAINTS(job_, chi2);
+        if (job_.kvc.Mat == 2) Dumps(c, 2);
+        if (job_.kvc.Mat == 3) Dumps(c, 3);
+        if (!Solve()) {
+            WRITE_MESSAGE(job_, "WARNING: Abnormal end, final calculations and writing...");
+            return 1;
+        }
+        const float scale = std::max(1.0f, chi2);
+        for (int j = 1; j <= n; ++j)
+            for (int i = 1; i <= n; ++i) A(i, j) *= scale;
+        Damp();
+        WRITE_MESSAGE_VALUES(job_, " Writing results for cycle", c, 0.0f, 1);
+        r_.UPDATE_PARAMETERS(job_, c, 0);
+        const int ls2 = Pattern(job_, 1).Ls2;
+        if (std::abs(ls2) == 4) r_.PLOT_CYCLE(job_, job_.cycle.ICYCLE);
+        else if (ls2 == 5) Scene_Files();
+        if (ls2 == -4) r_.CHECK_STOP_REQUEST(job_, job_.cycle.ICYCLE);
+        if (job_.kvc.NCY < job_.cycle.ICYCLE) {
+            WRITE_MESSAGE_VALUES(job_, " Termination forced by user at cycle", c, 0.0f, 1);
+            WRITE_MESSAGE(job_, " The program proceeds with final calculations");
+            break;
+        }
+        bool converged = false;
+        if (!job_.cycle.CONV_TEST) {
+            if (std::fabs(chi2_prev_ - chi2) > 0.001f) chi2_prev_ = chi2;
+            else converged = true;
+        } else {
+            if (job_.kvc.Dum == 2) {
+                if (chi2_prev_ - chi2 > 0.0f) {
+                    chi2_prev_ = chi2;
+                } else {
+                    WRITE_MESSAGE_VALUES(job_, " STOP at cycle", c, 0.0f, 1, " because of divergence");
+                    STOP_WARNING(job_, " STOP because of divergence", true);
+                }
+            }
+            float big = 0.0f, kept = 0.0f;
+            int at = 0;
+            for (int i = 1; i <= n; ++i) {
+                const float ri = VX(i) / std::max(job_.kvc.Eps * std::sqrt(std::fabs(A(i, i))), 1.0e-7f);
+                if (std::fabs(ri) > big) {
+                    big = std::fabs(ri);
+                    kept = ri;
+                    at = i;
+                }
+            }
+            if (big > 1.0f)
+                WRITE_MESSAGE(job_, " Conv. not yet reached -> [Max] Shift(" + Name_Of(job_, at) +
+                                        ")/(eps*Sigma)=" + Fmt_F(kept, 8, 2) + " abs> 1");
+            else converged = true;
+        }
+        if (converged) {
+            if (n > 0) std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);
+            job_.cycle.ICYCLE = job_.kvc.NCY;
+            if (job_.kvc.Cry == 0) Chi2(c, 123);
+            r_.UPDATE_PARAMETERS(job_, c, 123);
+            break;
+        }
+    }
+    After_Cycles();
+    return 0;
+}
+
+}  // namespace
+
+void ITER(Job_State& job, int& abort, int nref) {
+    Cycles cycles(job, nref);
+    if (cycles.Run() == 1) abort = 1;
+}
+
+}  // namespace Korvel

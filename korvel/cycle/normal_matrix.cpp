@@ -1,0 +1,249 @@
+#include "cycle/normal_matrix.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include <omp.h>
+
+#include "run/job_state.hpp"
+#include "run/messages.hpp"
+
+namespace Korvel {
+
+namespace {
+
+// Gauss-Jordan elimination of M (row by row) and b in place, pivots chosen
+// in order among the rows not yet used, by the largest |M(row, K)|, the
+// earliest on a tie. The rows are updated panel by panel: the panel's
+// columns of every row are kept current (they give the pivots and the
+// multipliers), and each row receives the panel's pivots together at its
+// end, while it is in cache. Every element sees the same operations in the
+// same order as with one pivot at a time, so the result has the same bits.
+bool Eliminate(std::vector<double>& M, std::vector<double>& b, std::vector<int>& perm, std::size_t N,
+               std::vector<int>* pivots) {
+    constexpr std::size_t W = 8;
+    std::vector<double> L(N * W), U(N * W), snap(W * N), bsnap(W);
+    std::vector<std::size_t> done(N);   // panel pivots already applied to the whole row
+    // A panel's rows are shared among a few threads, only for large N: at the
+    // standard MaxPARAM (500) one thread takes about 40 ms, and a step's
+    // barrier costs more than it saves on a busy machine.
+    const int threads = std::max(1, std::min(omp_get_max_threads(), int(N / 128)));
+    const auto apply = [&](std::size_t S, std::size_t K0, std::size_t from, std::size_t to) {
+        double* const Ms = M.data() + S * N;
+        for (std::size_t j = from; j < to; ++j) {
+            const double u = U[S * W + j];
+            const double* const Mp = snap.data() + j * N;   // a copy: no overlap with Ms
+#pragma omp simd
+            for (std::size_t c = 0; c < N; ++c) Ms[c] -= Mp[c] * u;
+            Ms[K0 + j] = -Mp[K0 + j] * u;
+        }
+    };
+    for (std::size_t K0 = 0; K0 < N; K0 += W) {
+        const std::size_t w = std::min(W, N - K0);
+        for (std::size_t S = 0; S < N; ++S) {
+            for (std::size_t j = 0; j < w; ++j) L[S * W + j] = M[S * N + K0 + j];
+            done[S] = 0;
+        }
+        for (std::size_t k = 0; k < w; ++k) {
+            const std::size_t K = K0 + k;
+            std::size_t l = K;
+            double best = std::fabs(L[std::size_t(perm[K]) * W + k]);
+            for (std::size_t m = K + 1; m < N; ++m) {
+                const double x = std::fabs(L[std::size_t(perm[m]) * W + k]);
+                if (x > best) {
+                    best = x;
+                    l = m;
+                }
+            }
+            std::swap(perm[K], perm[l]);
+            const std::size_t p = std::size_t(perm[K]);
+            if (pivots) pivots->push_back(int(p));
+            const double piv = L[p * W + k];
+            if (!(std::fabs(piv) >= 1.0e-40)) return false;
+            apply(p, K0, done[p], k);
+            double* const Mp = M.data() + p * N;
+            const double inv = 1.0 / piv;
+            b[p] /= piv;
+#pragma omp simd
+            for (std::size_t c = 0; c < N; ++c) Mp[c] *= inv;
+            Mp[K] = inv;
+            done[p] = k + 1;
+            std::copy(Mp, Mp + N, snap.begin() + std::ptrdiff_t(k * N));
+            bsnap[k] = b[p];
+            for (std::size_t j = k + 1; j < w; ++j) L[p * W + j] = Mp[K0 + j];
+            // The other rows: multiplier, right-hand side, panel columns.
+            for (std::size_t R = 0; R < N; ++R) {
+                if (R == K) continue;
+                const std::size_t S = std::size_t(perm[R]);
+                const double u = L[S * W + k];
+                U[S * W + k] = u;
+                b[S] -= bsnap[k] * u;
+                for (std::size_t j = k + 1; j < w; ++j) L[S * W + j] -= Mp[K0 + j] * u;
+                L[S * W + k] = -Mp[K] * u;
+            }
+        }
+        const long nn = long(N);
+#pragma omp parallel for schedule(static) num_threads(threads) if (nn >= 1024)
+        for (long S = 0; S < nn; ++S) apply(std::size_t(S), K0, done[std::size_t(S)], w);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Invert_Normal_Kernel(float* a, int lda, float* v, int n, float& cond, std::vector<int>* pivots) {
+    if (n <= 0) {
+        cond = 0.0f;
+        return true;
+    }
+    const std::size_t N = std::size_t(n);
+    // M row by row (row r at r * N), so a pivot row and the rows it updates
+    // are contiguous.
+    std::vector<double> M(N * N), s(N), b(N);
+    std::vector<int> perm(N);
+    double anorm = 0.0;
+    for (std::size_t k = 0; k < N; ++k) {
+        double big = 0.0, sum = 0.0;
+        for (std::size_t j = 0; j < N; ++j) {
+            const double x = a[k + std::size_t(lda) * j];
+            M[k * N + j] = x;
+            big = std::max(big, std::fabs(x));
+            sum += std::fabs(x);
+        }
+        anorm = std::max(anorm, sum);
+        if (!(big > 0.0)) return false;   // a zero row: no pivot can come from it
+        s[k] = big;
+        b[k] = double(v[k]) / big;
+        for (std::size_t j = 0; j < N; ++j) M[k * N + j] /= big;
+        perm[k] = int(k);
+    }
+    if (!Eliminate(M, b, perm, N, pivots)) return false;
+    // Check before storing, so a failed inversion leaves the caller's arrays.
+    for (std::size_t i = 0; i < N; ++i) {
+        if (!std::isfinite(float(b[std::size_t(perm[i])]))) return false;
+        for (std::size_t j = 0; j < N; ++j)
+            if (!std::isfinite(float(M[std::size_t(perm[i]) * N + j] / s[std::size_t(perm[j])]))) return false;
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        v[i] = float(b[std::size_t(perm[i])]);
+        for (std::size_t j = 0; j < N; ++j)
+            a[i + std::size_t(lda) * std::size_t(perm[j])] =
+                float(M[std::size_t(perm[i]) * N + j] / s[std::size_t(perm[j])]);
+    }
+    double ainv = 0.0;
+    for (std::size_t i = 0; i < N; ++i) {
+        float sum = 0.0f;
+        for (std::size_t j = 0; j < N; ++j) sum += std::fabs(a[i + std::size_t(lda) * j]);
+        ainv = std::max(ainv, double(sum));
+    }
+    cond = float(anorm * ainv);
+    return true;
+}
+
+bool INVERT_NORMAL_MATRIX(Job_State& job, float* a, int lda, float* v, int n, float& cond) {
+    if (Invert_Normal_Kernel(a, lda, v, n, cond)) return true;
+    job.run.files.Out(7) << " ==> Singular matrix!!, fix some parameters!\n";
+    WRITE_MESSAGE(job, " Singular matrix!!, fix some parameters!");
+    STOP_WARNING(job, " Singular Matrix!! ", false);
+    return false;
+}
+
+void Point_Rows::Resize(int nparam, int rows) {
+    n = nparam;
+    // Rows padded to 16 floats, so the column chunks of Add_Point_Rows stay
+    // inside a row.
+    stride = ((std::max(nparam, 1) + 15) / 16) * 16;
+    const std::size_t size = std::size_t(stride) * std::size_t(rows);
+    if (d.size() < size) {
+        d.assign(size, 0.0f);
+        g.assign(size, 0.0f);
+    }
+    if (r.size() < std::size_t(rows)) r.assign(std::size_t(rows), 0.0f);
+    if (active.size() < std::size_t(rows)) active.assign(std::size_t(rows), 0);
+}
+
+namespace {
+// Four floats as one register (GCC and Clang vector extension); each lane
+// rounds like the scalar a + g * f, so the sums keep their bits.
+using V4 = float __attribute__((vector_size(16)));
+inline V4 Load4(const float* p) {
+    V4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void Store4(float* p, V4 v) { std::memcpy(p, &v, sizeof v); }
+}  // namespace
+
+void Add_Point_Rows(const Point_Rows& rows, float* rjac, int ld, float* vx) {
+    const int n = rows.n, count = rows.count;
+    const std::size_t stride = std::size_t(rows.stride);
+    if (n <= 0 || count <= 0) return;
+    const float* const G = rows.g.data();
+    const float* const D = rows.d.data();
+    const float* const R = rows.r.data();
+    const int* const act = rows.active.data();
+    // Tiles of C rows of Q columns stay in registers over all the points, so
+    // each g chunk loaded serves Q columns. Column groups (and VX, the last
+    // task) are the units of work: every entry belongs to one of them.
+    constexpr int C = 8, Q = 4;
+    const int groups = (n + Q - 1) / Q;
+#pragma omp for schedule(dynamic, 1)
+    for (int task = 0; task <= groups; ++task) {
+        if (task == groups) {
+            // VX(p) += r g(p), in point order.
+            for (int p0 = 0; p0 < n; p0 += C) {
+                const int m = std::min(C, n - p0);
+                float acc[C];
+                for (int t = 0; t < C; ++t) acc[t] = t < m ? vx[p0 + t] : 0.0f;
+                for (int a = 0; a < count; ++a) {
+                    const std::size_t k = std::size_t(act[a]);
+                    const float* const g = G + k * stride + std::size_t(p0);
+                    const float f = R[k];
+#pragma omp simd
+                    for (int t = 0; t < C; ++t) acc[t] += g[t] * f;
+                }
+                for (int t = 0; t < m; ++t) vx[p0 + t] = acc[t];
+            }
+            continue;
+        }
+        const int q0 = task * Q, qn = std::min(Q, n - q0);
+        const int len = q0 + qn;   // rows 0 .. len - 1 reach the group's last column
+        for (int p0 = 0; p0 < len; p0 += C) {
+            // The tile: rows p0 .. p0 + 7 of columns q0 .. q0 + 3, two
+            // 4-float vectors per column (entries below the diagonal or past
+            // the last column are computed and dropped).
+            float init[Q][C];
+            for (int c = 0; c < Q; ++c) {
+                const float* const col = rjac + std::size_t(ld) * std::size_t(q0 + c);
+                for (int t = 0; t < C; ++t) init[c][t] = c < qn && p0 + t <= q0 + c ? col[p0 + t] : 0.0f;
+            }
+            V4 acc[Q][2];
+            for (int c = 0; c < Q; ++c) {
+                acc[c][0] = Load4(init[c]);
+                acc[c][1] = Load4(init[c] + 4);
+            }
+            for (int a = 0; a < count; ++a) {
+                const std::size_t k = std::size_t(act[a]);
+                const float* const g = G + k * stride + std::size_t(p0);
+                const float* const d = D + k * stride + std::size_t(q0);   // padded: 4 entries readable
+                const V4 g0 = Load4(g), g1 = Load4(g + 4);
+                for (int c = 0; c < Q; ++c) {
+                    const V4 f = V4{} + d[c];
+                    acc[c][0] += g0 * f;
+                    acc[c][1] += g1 * f;
+                }
+            }
+            for (int c = 0; c < qn; ++c) {
+                Store4(init[c], acc[c][0]);
+                Store4(init[c] + 4, acc[c][1]);
+                float* const col = rjac + std::size_t(ld) * std::size_t(q0 + c);
+                for (int t = 0; t < C && p0 + t <= q0 + c; ++t) col[p0 + t] = init[c][t];
+            }
+        }
+    }
+}
+
+}  // namespace Korvel

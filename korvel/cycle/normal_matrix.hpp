@@ -1,0 +1,43 @@
+// The normal equations of a cycle: the inversion with its shifts, and the
+// accumulation of point rows into the upper triangle.
+#pragma once
+
+#include <span>
+#include <vector>
+
+namespace Korvel {
+
+struct Job_State;
+
+// Gauss-Jordan inversion of the leading n x n block of `a` (column-major,
+// leading dimension lda, both triangles filled) after row equilibration, in
+// double; `v` becomes the solution. `cond` is ||A||_inf ||A^-1||_inf. Returns
+// false (a and v unchanged) when a pivot falls below 1.0e-40 or a result is
+// not finite. No error state, no messages: safe on any thread. `pivots`,
+// when given, receives the row (0-based) taken at each pivot step.
+bool Invert_Normal_Kernel(float* a, int lda, float* v, int n, float& cond, std::vector<int>* pivots = nullptr);
+
+// The cycle's inversion: the kernel, and on failure the listing line, the
+// message and the box " Singular Matrix!! " (not stopping); the caller ends
+// its cycles abnormally on false.
+bool INVERT_NORMAL_MATRIX(Job_State& job, float* a, int lda, float* v, int n, float& cond);
+
+// The rows of a block of points, ready to be added: for each point k the
+// derivative row d_k, the weighted row g_k = w W d_k and the residual r_k.
+// Rows are `stride` floats apart.
+struct Point_Rows {
+    int n = 0, stride = 0, count = 0;
+    std::vector<float> d, g, r;
+    std::vector<int> active;   // the rows to add (count of them), in point order
+    void Resize(int nparam, int rows);
+    float* D(int k) { return d.data() + std::size_t(k) * std::size_t(stride); }
+    float* G(int k) { return g.data() + std::size_t(k) * std::size_t(stride); }
+};
+
+// RJAC(p, q) += sum_k g_k(p) d_k(q) for p <= q, VX(p) += sum_k r_k g_k(p)
+// over the active rows: every entry adds them in their order, so the result does not
+// depend on how the entries are shared among threads. Call from inside a
+// parallel region (an orphaned worksharing loop) or outside one.
+void Add_Point_Rows(const Point_Rows& rows, float* rjac, int ld, float* vx);
+
+}  // namespace Korvel

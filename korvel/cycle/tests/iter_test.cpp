@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cycle/cycle.hpp"
+#include "cycle/cycle_listing.hpp"
+#include "run/fatal.hpp"
+#include "run/tests/temp_folder.hpp"
+#include "cycle/tests/cycle_job.hpp"
+
+namespace Korvel {
+namespace {
+
+using Testing::Cycle_Job;
+
+bool Has(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+bool Contains(const std::vector<std::string>& v, const std::string& s) {
+    return std::any_of(v.begin(), v.end(), [&](const std::string& m) { return m.find(s) != std::string::npos; });
+}
+bool Has_Prefix(const std::vector<std::string>& v, const std::string& s) {
+    return std::any_of(v.begin(), v.end(), [&](const std::string& m) { return m.rfind(s, 0) == 0; });
+}
+
+// A job whose normal equations come from a scripted "restraint" (diagonal
+// d_i and right-hand side b_i per cycle) and whose S per cycle is scripted.
+struct Scripted : Cycle_Job {
+    std::vector<std::vector<float>> diag, rhs;
+    std::vector<float> S;
+    std::vector<std::vector<float>> shifts;   // VX seen by UPDATE_PARAMETERS per call
+    int points = 0;
+
+    explicit Scripted(int nparam, int npatt = 1) : Cycle_Job(npatt, 200, nparam) {
+        Job_State& j = *job;
+        for (int n = 1; n <= npatt; ++n) Add_Reflection(n, 1, 20.0f, 1.0f);   // points 61 to 141
+        j.kvc.Nph = 1;
+        j.kvc.NCY = 5;
+        j.kvc.Eps = 1.0f;
+        j.phase.Soft_Constraints_Present = true;
+        auto& r = j.cycle_routines;
+        r.DISTANCE_CONSTRAINTS = [this](Job_State& jj, float) {
+            const std::size_t c = std::size_t(jj.cycle.ICYCLE - 1);
+            for (int i = 1; i <= jj.codes.NUM_LSQ_PARAMS; ++i) {
+                RJAC(i, i) += diag.empty() ? 1.0f : diag[std::min(c, diag.size() - 1)][std::size_t(i - 1)];
+                VX(i) += rhs.empty() ? 0.0f : rhs[std::min(c, rhs.size() - 1)][std::size_t(i - 1)];
+            }
+        };
+        r.CALC_SCOR = [this](Job_State& jj, int, int c, int) {
+            points = jj.cycle.pattern[0].N_POINTS_REFL;
+            return S.empty() ? 1.0f : S[std::min(std::size_t(c - 1), S.size() - 1)];
+        };
+        r.UPDATE_PARAMETERS = [this](Job_State& jj, int c, int f) {
+            calls.push_back("UPDATE " + std::to_string(c) + " " + std::to_string(f));
+            std::vector<float> v;
+            for (int i = 1; i <= jj.codes.NUM_LSQ_PARAMS; ++i) v.push_back(VX(i));
+            shifts.push_back(v);
+        };
+    }
+    int Run() {
+        int abort = 0;
+        ITER(*job, abort, job->codes.NUM_LSQ_PARAMS);
+        return abort;
+    }
+};
+
+TEST(Iter, NoCycleWhenNcyIsZero) {
+    Scripted s(2);
+    s.job->kvc.NCY = 0;
+    EXPECT_EQ(s.Run(), 0);
+    EXPECT_TRUE(s.calls.empty());
+    EXPECT_EQ(s.hooks->messages.back(), "Normal end, final calculations and writing...");
+}
+
+TEST(Iter, NoParametersConvergesInTheFirstCycle) {
+    Scripted s(0);
+    EXPECT_EQ(s.Run(), 0);
+    EXPECT_EQ(s.calls, (std::vector<std::string>{"UPDATE 1 0", "UPDATE 1 123"}));
+    EXPECT_FALSE(Has(s.hooks->messages, " Solving L.S. equations..."));
+    EXPECT_EQ(s.job->cycle.ICYCLE, 5);   // NCY after the final pass
+}
+
+TEST(Iter, ChiSquareRuleWithoutShiftTest) {
+    // CONV_TEST false: cycle 1 never converges; cycle 2 does when chi2 moved
+    // by at most 0.001, and the shifts of the final pass are zero.
+    Scripted s(1);
+    s.job->cycle.CONV_TEST = false;
+    s.rhs = {{1.0f}};
+    EXPECT_EQ(s.Run(), 0);
+    EXPECT_EQ(s.calls, (std::vector<std::string>{"UPDATE 1 0", "UPDATE 2 0", "UPDATE 2 123"}));
+    EXPECT_EQ(s.shifts.back(), std::vector<float>{0.0f});
+}
+
+TEST(Iter, StrongDivergenceEndsAbnormallyOnlyAboveFiveThousandTimesCycleOne) {
+    struct Case { float s2; int abort; };
+    for (Case c : {Case{5000.0f, 0}, Case{5001.0f, 1}}) {
+        Scripted s(1);
+        s.job->cycle.CONV_TEST = false;
+        s.job->kvc.NCY = 2;
+        s.S = {1.0f, c.s2};
+        EXPECT_EQ(s.Run(), c.abort) << c.s2;
+        EXPECT_EQ(Has(s.hooks->stop_boxes, "Unrecoverable divergence!!"), c.abort == 1);
+        EXPECT_EQ(Has(s.hooks->messages, "WARNING: Abnormal end, final calculations and writing..."), c.abort == 1);
+        EXPECT_EQ(s.calls.size(), c.abort == 1 ? 1u : 2u);
+    }
+}
+
+TEST(Iter, DumTwoStopsWhenChiSquareDoesNotDecrease) {
+    Scripted s(1);
+    s.job->kvc.Dum = 2;
+    s.job->kvc.Eps = 1.0e-6f;   // the shift test never converges
+    s.rhs = {{1.0f}};
+    s.S = {4.0f, 3.0f, 3.0f};
+    EXPECT_THROW(s.Run(), Run_Stop);
+    EXPECT_EQ(s.calls.size(), 3u);   // cycles 1 and 2 pass, cycle 3 stops after its update
+    EXPECT_TRUE(Has(s.hooks->stop_boxes, " STOP because of divergence"));
+}
+
+TEST(Iter, ShiftRatioOfExactlyOneConverges) {
+    // RJAC 4, VX 2: shift 0.5, variance 0.25, ratio 0.5/(1 * 0.5) = 1.
+    Scripted s(1);
+    s.S = {0.5f};
+    s.diag = {{4.0f}};
+    s.rhs = {{2.0f}};
+    EXPECT_EQ(s.Run(), 0);
+    EXPECT_EQ(s.calls, (std::vector<std::string>{"UPDATE 1 0", "UPDATE 1 123"}));
+    EXPECT_FLOAT_EQ(s.shifts[0][0], 0.5f);
+    EXPECT_FLOAT_EQ(s.job->cycle.COND_NUMBER, 1.0f);
+}
+
+TEST(Iter, DampingHalvesShiftsAgainstThePreviousDirection) {
+    // Parameter 1: -1 first (halved, previous 0 counts positive), parameter
+    // 2: 1 then -1 (halved) then -0.5 after the accepted 1 (0.5 < 0.75: kept).
+    Scripted s(2);
+    s.job->kvc.Eps = 1.0e-6f;
+    s.job->kvc.NCY = 3;
+    s.rhs = {{-1.0f, 1.0f}, {-1.0f, -1.0f}, {-1.0f, -0.5f}};
+    EXPECT_EQ(s.Run(), 0);
+    ASSERT_EQ(s.shifts.size(), 3u);
+    EXPECT_EQ(s.shifts[0], (std::vector<float>{-0.5f, 1.0f}));
+    EXPECT_EQ(s.shifts[1], (std::vector<float>{-0.5f, -0.5f}));
+    EXPECT_EQ(s.shifts[2], (std::vector<float>{-0.5f, -0.5f}));
+    EXPECT_TRUE(Has_Prefix(s.hooks->messages, " Conv. not yet reached -> [Max] Shift(Par_"));
+}
+
+TEST(Iter, ChiSquareSubtractsIntegerShareOfParametersPerPattern) {
+    // 10 parameters over 3 patterns: 3 per pattern, not 3.33.
+    Scripted s(10, 3);
+    s.job->dims.NumPATT = 3;
+    s.job->kvc.NCY = 1;
+    s.S = {100.0f};
+    s.Run();
+    const int npr = s.job->cycle.pattern[0].N_POINTS_REFL;
+    ASSERT_GT(npr, 3);
+    EXPECT_FLOAT_EQ(s.job->cycle.CHI2, 3.0f * 100.0f / float(npr - 3));
+    EXPECT_FLOAT_EQ(s.job->cycle.CHI2_WSUM, 300.0f);
+}
+
+TEST(Iter, TooFewPointsForTheParametersEndsTheRun) {
+    Scripted s(200);
+    EXPECT_THROW(s.Run(), Run_Stop);
+    EXPECT_TRUE(Has_Prefix(s.hooks->stop_boxes, " Too few points with reflections in pattern 1"));
+}
+
+TEST(Iter, SingularDiagonalAndSingularPivotEndAbnormally) {
+    struct Case { std::vector<float> diag; std::vector<float> off; std::string message; };
+    for (const Case& c : {Case{{1.0f, 0.0f}, {0.0f}, " ==> Singular matrix!!, problem with Par_2 no.:"},
+                          Case{{1.0f, 1.0f}, {1.0f}, " Singular matrix!!, fix some parameters!"}}) {
+        Scripted s(2);
+        s.diag = {c.diag};
+        auto restraint = s.job->cycle_routines.DISTANCE_CONSTRAINTS;
+        s.job->cycle_routines.DISTANCE_CONSTRAINTS = [&, restraint](Job_State& j, float chi2) {
+            restraint(j, chi2);
+            s.RJAC(1, 2) += c.off[0];
+        };
+        EXPECT_EQ(s.Run(), 1);
+        EXPECT_TRUE(Has(s.hooks->messages, c.message) || Contains(s.hooks->lines, c.message)) << c.message;
+        EXPECT_TRUE(Has(s.hooks->stop_boxes, " Singular Matrix!!"));
+        EXPECT_TRUE(s.calls.empty());   // no shift reaches the update
+    }
+}
+
+TEST(Iter, UserFinishAndCalculationOnlyJobs) {
+    {
+        Scripted s(1);
+        s.job->kvc.Eps = 1.0e-6f;
+        s.rhs = {{1.0f}};
+        s.job->patt.pattern[0].Ls2 = -4;
+        s.job->cycle_routines.CHECK_STOP_REQUEST = [&](Job_State& j, int& c) {
+            s.calls.push_back("POLL " + std::to_string(c));
+            if (c == 2) c = j.kvc.NCY + 1;
+        };
+        EXPECT_EQ(s.Run(), 0);
+        EXPECT_EQ(s.calls, (std::vector<std::string>{"UPDATE 1 0", "PLOT 1", "POLL 1", "UPDATE 2 0", "PLOT 2", "POLL 2"}));
+        EXPECT_TRUE(Has_Prefix(s.hooks->lines, " => Termination forced by user at cycle"));
+    }
+    {
+        // Job 2 with the live plot: no solution, and Y of pattern 1 shows YC + BK.
+        Scripted s(1);
+        s.job->patt.pattern[0].Job = 2;
+        s.job->patt.pattern[0].Ls2 = 4;
+        s.job->patt.pattern[0].Nba = 2;   // fixed background points: BK stays
+        s.BK(5, 1) = 7.0f;
+        EXPECT_EQ(s.Run(), 0);
+        EXPECT_EQ(s.calls, (std::vector<std::string>{"PLOT 1"}));
+        EXPECT_FLOAT_EQ(s.Y(5, 1), 7.0f);
+    }
+}
+
+TEST(Iter, SceneFilesWriteAMagneticPhaseIntoItsHost) {
+    Testing::Temp_Folder folder("iter_scene");
+    Scripted s(1);
+    Job_State& j = *s.job;
+    j.kvc.NCY = 1;
+    j.kvc.Nph = 3;
+    j.patt.pattern[0].Ls2 = 5;
+    j.phase.phase[0].Name = "nuclear and magph3 together";
+    j.phase.phase[0].Nat = 4;
+    j.phase.phase[1].Nat = 2;
+    j.stfac.phase[2].Jbt = -1;
+    s.Run();
+    EXPECT_TRUE(Has(s.calls, "KVW 1 0 0"));
+    EXPECT_TRUE(Has(s.calls, "KVW 2 4 0"));
+    EXPECT_TRUE(Has(s.calls, "KVW 3 6 1"));
+    EXPECT_EQ(Testing::Read_File("job1.kvw"), "phase 1\nphase 3\n");
+    EXPECT_TRUE(Testing::Exists("job2.kvw"));
+    EXPECT_FALSE(Testing::Exists("job3.kvw"));
+}
+
+TEST(Iter, NegativeWidthWarningsOfEveryPatternReachTheClosingLines) {
+    // Pattern 1 has a negative width, pattern 2 none: the closing warning stays.
+    Scripted s(1, 2);
+    s.job->dims.NumPATT = 2;
+    s.job->kvc.NCY = 1;
+    s.job->cycle_routines.cw_general.width = [](Job_State&, int, int n, Width_Result& r) { r.neg_gauss = n == 1; };
+    s.Run();
+    EXPECT_TRUE(Has_Prefix(s.hooks->lines, " => W A R N I N G: negative GAUSSIAN FWHM somewhere in pattern:"));
+    EXPECT_TRUE(Has(s.hooks->messages, "Negative GAUSSIAN and/or LORENTZIAN FWHM detected ..."));
+}
+
+TEST(Iter, IntegratedIntensityPatternsAddTheirPhaseChiSquare) {
+    // Pattern 1 a profile, pattern 2 integrated intensities of phase 1.
+    Scripted s(1, 2);
+    Job_State& j = *s.job;
+    j.kvc.NCY = 1;
+    j.shell.INTEGRATED_DATA[2] = true;
+    j.phase.In_Pattern(1, 2).Contribution = 1;
+    j.phase.In_Pattern(1, 2).Irf = 4;
+    j.kvc_frame.Pattern_Weight[1] = 0.5f;
+    auto& r = j.cycle_routines;
+    r.CALC_INTINT = [&](Job_State&, int n, int np) { s.calls.push_back("INTINT " + std::to_string(n) + " " + std::to_string(np)); };
+    r.RFACT_INTINT = [&](Job_State& jj, int n, int k, int mode, int c) {
+        s.calls.push_back("RFACT " + std::to_string(n) + " " + std::to_string(k) + " " + std::to_string(mode) + " " +
+                          std::to_string(c));
+        jj.cycle.Phase_Chi2(k, n) = 8.0f;
+    };
+    s.S = {0.0f};
+    s.Run();
+    EXPECT_EQ(s.calls[0], "INTINT 2 1");
+    EXPECT_EQ(s.calls[1], "RFACT 2 1 2 1");
+    EXPECT_FLOAT_EQ(j.cycle.CHI2, 4.0f);   // W_PAT 0.5 times 8
+}
+
+TEST(MatrixDumps, GoldenListings) {
+    // RJAC before the symmetric fill: upper triangle only.
+    const std::vector<float> rjac = {4.0f, 0.0f, 2.0f, 3.0f};
+    const std::vector<float> vx = {2.0f, 0.5f};
+    std::ostringstream out;
+    Write_Matrix_Dump(out, " => LSQ matrix and vector before inversion at cycle:", 3, rjac.data(), 2, vx.data(), 2);
+    Write_Diagonal_Dump(out, 3, rjac.data(), 2, 2);
+    EXPECT_EQ(out.str(), Testing::Read_File(std::string(KORVEL_TEST_DATA) + "/matrix_dumps.lst"));
+}
+
+}  // namespace
+}  // namespace Korvel

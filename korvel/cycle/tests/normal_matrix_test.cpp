@@ -1,0 +1,199 @@
+#include "cycle/normal_matrix.hpp"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace Korvel {
+namespace {
+
+TEST(InvertNormalMatrix, TwoByTwoGivesInverseShiftAndCondition) {
+    // Column-major, leading dimension 3 (a larger MaxPARAM than n).
+    std::vector<float> a = {4, 2, 99, 2, 3, 99};
+    std::vector<float> v = {2, 1};
+    float cond = 0.0f;
+    ASSERT_TRUE(Invert_Normal_Kernel(a.data(), 3, v.data(), 2, cond));
+    EXPECT_FLOAT_EQ(a[0], 0.375f);
+    EXPECT_FLOAT_EQ(a[1], -0.25f);
+    EXPECT_FLOAT_EQ(a[3], -0.25f);
+    EXPECT_FLOAT_EQ(a[4], 0.5f);
+    EXPECT_EQ(a[2], 99.0f);   // outside the block: untouched
+    EXPECT_FLOAT_EQ(v[0], 0.5f);
+    EXPECT_NEAR(v[1], 0.0f, 1e-7f);
+    EXPECT_FLOAT_EQ(cond, 4.5f);   // ||A|| 6 times ||A^-1|| 0.75
+}
+
+TEST(InvertNormalMatrix, PivotChoiceFollowsScaledRowsAndEarliestTie) {
+    struct Case {
+        std::vector<float> a;   // column-major 2 x 2
+        std::vector<int> pivots;
+    };
+    // Rows [1 1] and [1 -1]: equal scaled candidates, the earlier row wins.
+    // Rows [2 4] and [1e-3 1e-4]: scaled [0.5 1] and [1 0.1], so the small
+    // row is the pivot although its raw entry is 2000 times smaller.
+    for (const Case& c : {Case{{1, 1, 1, -1}, {0, 1}}, Case{{2, 1e-3f, 4, 1e-4f}, {1, 0}}}) {
+        std::vector<float> a = c.a, v = {1, 1};
+        std::vector<int> piv;
+        float cond = 0.0f;
+        ASSERT_TRUE(Invert_Normal_Kernel(a.data(), 2, v.data(), 2, cond, &piv));
+        EXPECT_EQ(piv, c.pivots);
+        // A A^-1 = I whatever the order.
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j) {
+                const double s = double(c.a[i]) * a[2 * j] + double(c.a[i + 2]) * a[2 * j + 1];
+                EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 1e-5);
+            }
+    }
+}
+
+TEST(InvertNormalMatrix, SingularOrNonFiniteLeavesTheArrays) {
+    for (std::vector<float> a : {std::vector<float>{1, 2, 2, 4}, std::vector<float>{0, 0, 0, 0},
+                                 std::vector<float>{1, NAN, NAN, 1}}) {
+        const std::vector<float> a0 = a;
+        std::vector<float> v = {1, 2};
+        float cond = -1.0f;
+        EXPECT_FALSE(Invert_Normal_Kernel(a.data(), 2, v.data(), 2, cond));
+        EXPECT_EQ(std::memcmp(a.data(), a0.data(), sizeof(float) * 4), 0);
+        EXPECT_EQ(v, (std::vector<float>{1, 2}));
+    }
+}
+
+TEST(InvertNormalMatrix, LargeRandomSystemsSolveTheirEquations) {
+    // Residual check in double against the float input; the comparison with
+    // numpy runs in the reference test.
+    std::mt19937 gen(7);
+    std::normal_distribution<double> g;
+    for (int n : {3, 64, 257}) {
+        std::vector<double> B(std::size_t(n * n));
+        for (double& x : B) x = g(gen);
+        std::vector<float> a(static_cast<std::size_t>(n * n)), v(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            v[std::size_t(i)] = float(g(gen));
+            for (int j = 0; j < n; ++j) {
+                double s = i == j ? n : 0.0;
+                for (int k = 0; k < n; ++k) s += B[std::size_t(i * n + k)] * B[std::size_t(j * n + k)];
+                a[std::size_t(i + n * j)] = float(s);
+            }
+        }
+        const std::vector<float> a0 = a, v0 = v;
+        float cond = 0.0f;
+        ASSERT_TRUE(Invert_Normal_Kernel(a.data(), n, v.data(), n, cond));
+        double worst = 0.0, vmax = 0.0;
+        for (int i = 0; i < n; ++i) {
+            double s = 0.0;
+            for (int j = 0; j < n; ++j) s += double(a0[std::size_t(i + n * j)]) * v[std::size_t(j)];
+            worst = std::max(worst, std::fabs(s - v0[std::size_t(i)]));
+            vmax = std::max(vmax, double(std::fabs(v0[std::size_t(i)])));
+        }
+        EXPECT_LT(worst / vmax, 1e-4) << n;
+        EXPECT_GT(cond, 1.0f);
+    }
+}
+
+// The inversion one pivot at a time, as written for the cycle: equilibrated
+// rows, Gauss-Jordan in double, unscrambled and unscaled.
+bool Plain_Inverse(std::vector<float>& a, std::vector<float>& v, int n) {
+    const std::size_t N = std::size_t(n);
+    std::vector<double> M(N * N), s(N), b(N);
+    std::vector<int> perm(N);
+    for (std::size_t k = 0; k < N; ++k) {
+        double big = 0.0;
+        for (std::size_t j = 0; j < N; ++j) big = std::max(big, std::fabs(double(a[k + N * j])));
+        s[k] = big;
+        b[k] = double(v[k]) / big;
+        for (std::size_t j = 0; j < N; ++j) M[k * N + j] = double(a[k + N * j]) / big;
+        perm[k] = int(k);
+    }
+    for (std::size_t K = 0; K < N; ++K) {
+        std::size_t l = K;
+        for (std::size_t m = K + 1; m < N; ++m)
+            if (std::fabs(M[std::size_t(perm[m]) * N + K]) > std::fabs(M[std::size_t(perm[l]) * N + K])) l = m;
+        std::swap(perm[K], perm[l]);
+        const std::size_t p = std::size_t(perm[K]);
+        const double piv = M[p * N + K];
+        if (!(std::fabs(piv) >= 1.0e-40)) return false;
+        M[p * N + K] = 1.0 / piv;
+        b[p] /= piv;
+        for (std::size_t j = 0; j < N; ++j)
+            if (j != K) M[p * N + j] *= M[p * N + K];
+        for (std::size_t R = 0; R < N; ++R) {
+            if (R == K) continue;
+            const std::size_t S = std::size_t(perm[R]);
+            const double U = M[S * N + K];
+            b[S] -= b[p] * U;
+            M[S * N + K] = -M[p * N + K] * U;
+            for (std::size_t j = 0; j < N; ++j)
+                if (j != K) M[S * N + j] -= M[p * N + j] * U;
+        }
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        v[i] = float(b[std::size_t(perm[i])]);
+        for (std::size_t j = 0; j < N; ++j)
+            a[i + N * std::size_t(perm[j])] = float(M[std::size_t(perm[i]) * N + j] / s[std::size_t(perm[j])]);
+    }
+    return true;
+}
+
+TEST(InvertNormalMatrix, PanelsGiveTheBitsOfOnePivotAtATime) {
+    std::mt19937 gen(9);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int n : {1, 2, 7, 8, 9, 16, 23, 64, 200}) {
+        std::vector<float> a(static_cast<std::size_t>(n * n)), v(static_cast<std::size_t>(n));
+        for (float& x : a) x = u(gen);   // general matrices: pivots move rows around
+        for (float& x : v) x = u(gen);
+        std::vector<float> a1 = a, v1 = v, a2 = a, v2 = v;
+        float cond = 0.0f;
+        ASSERT_TRUE(Invert_Normal_Kernel(a1.data(), n, v1.data(), n, cond)) << n;
+        ASSERT_TRUE(Plain_Inverse(a2, v2, n)) << n;
+        EXPECT_EQ(std::memcmp(a1.data(), a2.data(), a1.size() * sizeof(float)), 0) << n;
+        EXPECT_EQ(std::memcmp(v1.data(), v2.data(), v1.size() * sizeof(float)), 0) << n;
+    }
+}
+
+// The plain rank-1 updates of the normal equations, point after point.
+void Serial_Rows(const Point_Rows& rows, std::vector<float>& rjac, int ld, std::vector<float>& vx) {
+    for (int a = 0; a < rows.count; ++a) {
+        const int k = rows.active[std::size_t(a)];
+        const float* g = rows.g.data() + std::size_t(k) * std::size_t(rows.stride);
+        const float* d = rows.d.data() + std::size_t(k) * std::size_t(rows.stride);
+        for (int p = 0; p < rows.n; ++p) {
+            vx[std::size_t(p)] += rows.r[std::size_t(k)] * g[p];
+            for (int q = p; q < rows.n; ++q) rjac[std::size_t(p) + std::size_t(ld) * std::size_t(q)] += g[p] * d[q];
+        }
+    }
+}
+
+TEST(AddPointRows, SameBitsAsSerialUpdatesForAnyThreadCount) {
+    const int n = 37, ld = 40, count = 90;
+    Point_Rows rows;
+    rows.Resize(n, count);
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    rows.count = 0;
+    for (int k = 0; k < count; ++k) {
+        for (int p = 0; p < n; ++p) {
+            rows.D(k)[p] = u(gen);
+            rows.G(k)[p] = rows.D(k)[p] * 0.37f;
+        }
+        rows.r[std::size_t(k)] = u(gen);
+        if (k % 7 != 3) rows.active[std::size_t(rows.count++)] = k;   // some points add nothing
+    }
+    std::vector<float> ref(static_cast<std::size_t>(ld * n), 0.5f), vref(std::size_t(n), 0.25f);
+    Serial_Rows(rows, ref, ld, vref);
+    for (int threads : {1, 2, 5, 8}) {
+        std::vector<float> rjac(static_cast<std::size_t>(ld * n), 0.5f), vx(std::size_t(n), 0.25f);
+        omp_set_num_threads(threads);
+#pragma omp parallel
+        Add_Point_Rows(rows, rjac.data(), ld, vx.data());
+        EXPECT_EQ(std::memcmp(rjac.data(), ref.data(), rjac.size() * sizeof(float)), 0) << threads;
+        EXPECT_EQ(std::memcmp(vx.data(), vref.data(), vx.size() * sizeof(float)), 0) << threads;
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+}  // namespace
+}  // namespace Korvel

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "cycle/cycle.hpp"
+#include "run/fatal.hpp"
+#include "cycle/tests/cycle_job.hpp"
+#include "run/run_files.hpp"
+#include "run/tests/temp_folder.hpp"
+
+namespace Korvel {
+namespace {
+
+using Testing::Cycle_Job;
+
+std::pair<int, int> Range(Cycle_Job& c, int i) {
+    std::int64_t f = 0, l = 0;
+    Unpack_KR(c.KR(i, 1), c.job->dims.MaxREFLX, f, l);
+    return {int(f), int(l)};
+}
+
+// 101 points from 10 to 20 in steps of 0.1; Wdt 4.
+struct Order : Cycle_Job {
+    Order() : Cycle_Job(1, 101, 2) { job->kvc.Nph = 1; }
+};
+
+TEST(SortReflections, StableByPositionWithNanLastCarryingArrays) {
+    Cycle_Job c(1, 10, 1);
+    c.job->kvc.Nph = 2;
+    const std::vector<float> pos = {5, 3, NAN, 3, 1};
+    for (int j = 1; j <= 5; ++j) {
+        c.Add_Reflection(1, j <= 3 ? 1 : 2, pos[std::size_t(j - 1)], 0.1f);
+        c.Refl(c.job->work.refl.FHASEN, j, 1) = float(j);   // the phase read per reflection
+        c.Refl(c.job->work.refl.MLT, j, 1) = 10 * j;
+        c.Refl(c.job->work.refl.HALFL, j, 1) = float(j);
+    }
+    c.job->phase.In_Pattern(1, 1).Npr = 5;
+    SORT_REFLECTIONS(*c.job, 1, c.job->dims.MaxREFLX, 1);   // phase 1: 5, 3, NaN
+    std::vector<float> got;
+    for (int j = 1; j <= 3; ++j) got.push_back(c.Refl(c.job->work.refl.FHASEN, j, 1));
+    EXPECT_EQ(got, (std::vector<float>{2, 1, 3}));
+    EXPECT_EQ(c.Refl(c.job->work.refl.MLT, 1, 1), 20);
+    EXPECT_EQ(c.Refl(c.job->work.refl.HALFL, 1, 1), 1.0f);   // Npr 5: widths stay
+    SORT_REFLECTIONS(*c.job, 1, c.job->dims.MaxREFLX, 1000);   // all: 3, 5, NaN, 3, 1
+    std::vector<float> order;
+    for (int j = 1; j <= 5; ++j) order.push_back(c.Refl(c.job->work.refl.FHASEN, j, 1));
+    // Equal positions 3 keep their order (reflection 2 before 4); NaN last.
+    EXPECT_EQ(order, (std::vector<float>{5, 2, 4, 1, 3}));
+    EXPECT_EQ(c.Refl(c.job->work.refl.HALFL, 1, 1), 5.0f);   // code 1000 moves the widths
+    EXPECT_TRUE(std::isnan(c.REFS(5, 2, 1)));
+}
+
+TEST(OrderReflections, RangesExclusionsAndFirstPointRule) {
+    Order c;
+    auto& pf = c.job->patt.pattern[0];
+    // Half-ranges Wdt * H = 2.
+    c.Add_Reflection(1, 1, 5.0f, 0.5f);    // 3 to 7, wholly below: no point
+    c.Add_Reflection(1, 1, 12.0f, 0.5f);   // 10 to 14: points 1 to 41
+    c.Add_Reflection(1, 1, 13.0f, 0.5f);   // 11 to 15: points 11 to 51
+    c.Add_Reflection(1, 1, 30.0f, 0.5f);   // wholly above: clamped to the last point
+    pf.Nex = 1;
+    pf.Exc_Low[0] = 13.0f, pf.Exc_High[0] = 13.5f;
+    ORDER_REFLECTIONS(*c.job, 1, 101);
+    EXPECT_EQ(Range(c, 1), std::make_pair(1, 2));    // the first first > 1 becomes 1
+    EXPECT_EQ(Range(c, 2), std::make_pair(2, 2));    // ... and only that one
+    EXPECT_EQ(Range(c, 21), std::make_pair(2, 3));
+    EXPECT_EQ(Range(c, 45), std::make_pair(3, 3));
+    EXPECT_EQ(c.KR(33, 1), c.job->dims.MaxREFLX);    // excluded (points 31 to 36): the region wins
+    EXPECT_EQ(Range(c, 30), std::make_pair(2, 3));
+    EXPECT_EQ(Range(c, 37), std::make_pair(2, 3));
+    EXPECT_EQ(Range(c, 101), std::make_pair(4, 4));
+    EXPECT_EQ(Range(c, 90), std::make_pair(0, 0));
+}
+
+TEST(OrderReflections, StopsOnOverlapNoReflectionsAndInvalidSettings) {
+    {
+        Order c;
+        c.job->dims.MaxOVERL = 2;
+        for (int j = 0; j < 3; ++j) c.Add_Reflection(1, 1, 15.0f, 0.5f);
+        ORDER_REFLECTIONS(*c.job, 1, 101);   // last - first = 2 = MaxOVERL passes
+        c.Add_Reflection(1, 1, 15.0f, 0.5f);
+        EXPECT_THROW(ORDER_REFLECTIONS(*c.job, 1, 101), Run_Stop);
+        EXPECT_EQ(c.job->run.stop_text, " Excessive peak overlap");
+    }
+    {
+        Order c;
+        EXPECT_THROW(ORDER_REFLECTIONS(*c.job, 1, 101), Run_Stop);
+        EXPECT_EQ(c.job->run.stop_text, " NO REFLECTIONS FOUND -> Check your input data");
+    }
+    {
+        Order c;
+        c.Add_Reflection(1, 1, 15.0f, 0.5f);
+        c.job->phase_params.number[Phase_Params::Index(1, 13, 1)] = 3;   // Pref2 refined from zero
+        EXPECT_THROW(ORDER_REFLECTIONS(*c.job, 1, 101), Run_Stop);
+        EXPECT_EQ(c.job->run.stop_text, " Preferred orientation usage invalid !!");
+    }
+    {
+        Order c;
+        c.Add_Reflection(1, 1, 15.0f, 0.5f);
+        c.job->patt.pattern[0].AsyLim = 10.0f;
+        c.job->phase_params.number[Phase_Params::Index(1, 14, 1)] = 1;
+        EXPECT_THROW(ORDER_REFLECTIONS(*c.job, 1, 101), Run_Stop);
+        EXPECT_EQ(c.job->run.stop_text, " Asymmetry parameters usage invalid !!");
+    }
+}
+
+TEST(PointPass, CountersExcludedPointsAndWeights) {
+    Order c;
+    Job_State& j = *c.job;
+    c.Add_Reflection(1, 1, 15.0f, 0.5f);   // 13 to 17: points 31 to 71
+    auto& pf = j.patt.pattern[0];
+    pf.Nex = 1;
+    pf.Exc_Low[0] = 10.0f, pf.Exc_High[0] = 10.45f;   // points 1 to 5
+    ORDER_REFLECTIONS(j, 1, 101);
+    j.cycle.pattern[0].BKG_ANALYTIC = true;
+    c.Global_Number(14, 1) = 1;   // Bck_0 refined
+    c.Global(14, 1) = 10.0f;
+    CYCLE_BACKGROUND(j, 1);
+    int widths = 0;
+    j.cycle_routines.cw_general.width = [&](Job_State&, int, int, Width_Result&) {
+#pragma omp atomic
+        ++widths;
+    };
+    j.cycle_routines.cw_general.profile = [](const Job_State&, int, int, float, int first, int, Point_Context& ctx) {
+        ctx.deriv[1] += first != 0 ? 1.0f : 0.0f;
+        return first != 0 ? 30.0f : 0.0f;
+    };
+    c.VAR(50, 1) = 0.0f;   // no positive denominator: skipped and counted
+    bool g = false, l = false;
+    POINTS_PROFILE_CW(j, 1, g, l);
+    const auto& cp = j.cycle.pattern[0];
+    EXPECT_EQ(cp.N_POINTS_SEEN, 96);
+    EXPECT_EQ(cp.N_POINTS_REFL, 41);
+    EXPECT_EQ(widths, 1);
+    EXPECT_EQ(cp.Bad_Weights, 1);
+    EXPECT_FLOAT_EQ(c.YC(45, 1), 30.0f);
+    // RJAC(1,1) = sum of w over the 95 weighted points, w = 1/100.
+    EXPECT_NEAR(c.RJAC(1, 1), 95.0f / 100.0f, 1e-5f);
+    EXPECT_NEAR(c.RJAC(1, 2), 40.0f / 100.0f, 1e-5f);
+    EXPECT_NEAR(c.VX(1), (55.0f * 90.0f + 40.0f * 60.0f) / 100.0f, 1e-3f);   // r = 100 - yc - 10
+    // Iwg 1: VAR becomes |yc + b| / IWW.
+    pf.Iwg = 1;
+    POINTS_PROFILE_CW(j, 1, g, l);
+    EXPECT_FLOAT_EQ(c.VAR(45, 1), 40.0f);
+    EXPECT_FLOAT_EQ(c.VAR(80, 1), 10.0f);
+}
+
+TEST(PointPass, WidthRowsReachTheProfileAndStopsComeFirst) {
+    Order c;
+    Job_State& j = *c.job;
+    for (float pos : {12.0f, 15.0f, 18.0f}) c.Add_Reflection(1, 1, pos, 0.5f);
+    ORDER_REFLECTIONS(j, 1, 101);
+    j.cycle_routines.cw_general.width = [](Job_State&, int r, int, Width_Result& w) {
+        w.deriv_number = {2};
+        w.deriv_value = {float(r)};
+        w.listing = "refl " + std::to_string(r) + "\n";
+    };
+    j.cycle_routines.cw_general.profile = [](const Job_State&, int, int, float, int first, int last, Point_Context& ctx) {
+        for (int r = first; r <= last && first > 0; ++r) {
+            const Width_Result& w = ctx.widths[r - 1];
+            for (std::size_t k = 0; k < w.deriv_number.size(); ++k) ctx.deriv[w.deriv_number[k] - 1] += w.deriv_value[k];
+        }
+        return 1.0f;
+    };
+    bool g = false, l = false;
+    POINTS_PROFILE_CW(j, 1, g, l);
+    // RJAC(2,2) = sum over points of (sum of r over the point's reflections)^2 / 100.
+    double expect = 0.0;
+    for (int i = 1; i <= 101; ++i) {
+        const auto [f, la] = Range(c, i);
+        double s = 0.0;
+        for (int r = f; r <= la && f > 0; ++r) s += r;
+        expect += s * s / 100.0;
+    }
+    EXPECT_NEAR(c.RJAC(2, 2), expect, 1e-3 * expect);
+    // A refused width stops the pass before any point is touched.
+    j.cycle_routines.cw_general.width = [](Job_State&, int r, int, Width_Result& w) {
+        if (r >= 2) w.stop = " Refused at reflection " + std::to_string(r);
+    };
+    c.YC(60, 1) = -3.0f;
+    EXPECT_THROW(POINTS_PROFILE_CW(j, 1, g, l), Run_Stop);
+    EXPECT_EQ(j.run.stop_text, " Refused at reflection 2");
+    EXPECT_EQ(c.YC(60, 1), -3.0f);
+}
+
+// A fake job of the size: 20,000 points, 2,000 reflections, 150
+// parameters, each reflection with a Gaussian and a dense derivative row.
+struct Big : Cycle_Job {
+    Big() : Cycle_Job(1, 20000, 150, 2100, 150) {
+        Job_State& j = *job;
+        j.kvc.Nph = 1;
+        std::mt19937 gen(11);
+        std::uniform_real_distribution<float> u(10.0f, 2009.0f);
+        for (int r = 0; r < 2000; ++r) Add_Reflection(1, 1, u(gen), 0.4f);
+        job->patt.pattern[0].Wdt = 6.0f;
+        SORT_REFLECTIONS(j, 1, j.dims.MaxREFLX, 1);
+        auto& pf = j.patt.pattern[0];
+        pf.Nba = 5, pf.Nba_Sign = -1;
+        for (int g = 14; g <= 37; ++g) Global(g, 1) = 1.0f / float(g);
+        for (int g = 14; g <= 19; ++g) Global_Number(g, 1) = 145 + (g - 14);
+        j.cycle.pattern[0].BKG_ANALYTIC = true;
+        for (int i = 1; i <= 20000; ++i) Y(i, 1) = 50.0f + float(i % 13);
+        j.cycle_routines.cw_general.profile = &Profile;
+    }
+    static float Profile(const Job_State& j, int, int n, float x, int first, int last, Point_Context& ctx) {
+        float y = 0.0f;
+        const std::size_t R = j.work.refl.MLT.extent[0];
+        for (int r = first; r <= last && first > 0; ++r) {
+            const float pos = j.work.refl.REFS.data[std::size_t(r - 1) + R * (1 + 6 * std::size_t(n - 1))];
+            const float t = (x - pos) / 0.4f;
+            const float g = 100.0f * std::exp(-2.7725887f * t * t);
+            y += g;
+            for (int p = 0; p < 144; ++p) ctx.deriv[p] += g * std::cos(float(r * (p + 1)) * 0.01f);
+        }
+        return y;
+    }
+};
+
+TEST(PointPass, SameBitsForAnyThreadCountAndCloseToThePlainLoops) {
+    Big ref;
+    Job_State& rj = *ref.job;
+    ORDER_REFLECTIONS(rj, 1, 20000);
+    CYCLE_BACKGROUND(rj, 1);
+    // The plain loops of the Parts: point after point, rank-1 updates.
+    const int np = 150;
+    // In single precision, as the Parts hold RJAC and VX; a double sum
+    // bounds the rounding of both.
+    std::vector<float> rjac(np * np, 0.0f), vx(np, 0.0f);
+    std::vector<double> rjac_dp(np * np, 0.0);
+    std::vector<float> d(np);
+    for (int i = 1; i <= 20000; ++i) {
+        std::int64_t f = 0, l = 0;
+        Unpack_KR(ref.KR(i, 1), rj.dims.MaxREFLX, f, l);
+        std::fill(d.begin(), d.end(), 0.0f);
+        Point_Context ctx;
+        ctx.deriv = d.data();
+        const float x = ref.TXV(i, 1);
+        const float yc = Big::Profile(rj, i, 1, x, int(f), int(l), ctx);
+        const float t = std::clamp(2.0f * (x - 0.5f * (10.0f + 2009.9f)) / (2009.9f - 10.0f), -1.0f, 1.0f);
+        d[144] += 1.0f;
+        for (int k = 1; k <= 5; ++k) d[std::size_t(144 + k)] += std::cos(float(k) * std::acos(t));
+        const float r = ref.Y(i, 1) - yc - ref.BK(i, 1);
+        const float w = 1.0f / ref.VAR(i, 1);
+        for (int p = 0; p < np; ++p) {
+            const float gp = d[std::size_t(p)] * w * 1.0f;   // DERIV(p) w W_PAT
+            vx[std::size_t(p)] += r * gp;
+            for (int q = p; q < np; ++q) {
+                rjac[std::size_t(p + np * q)] += gp * d[std::size_t(q)];
+                rjac_dp[std::size_t(p + np * q)] += double(w) * d[std::size_t(p)] * d[std::size_t(q)];
+            }
+        }
+    }
+    std::vector<float> first_rjac, first_vx, first_yc, first_bk;
+    for (int threads : {1, 2, 8, 15}) {
+        Big b;
+        omp_set_num_threads(threads);
+        ORDER_REFLECTIONS(*b.job, 1, 20000);
+        CYCLE_BACKGROUND(*b.job, 1);
+        bool g = false, l = false;
+        POINTS_PROFILE_CW(*b.job, 1, g, l);
+        const auto& lsq = b.job->work.lsq.RJAC.data;
+        const auto& v = b.job->work.param.VX.data;
+        const auto& yc = b.job->work.point.YC.data;
+        const auto& bk = b.job->work.point.BK.data;
+        if (first_rjac.empty()) {
+            first_rjac = lsq, first_vx = v, first_yc = yc, first_bk = bk;
+            double worst = 0.0, worst_dp = 0.0;
+            for (int p = 0; p < np; ++p)
+                for (int q = p; q < np; ++q) {
+                    const std::size_t k = std::size_t(p + np * q);
+                    const double scale = std::sqrt(rjac_dp[std::size_t(p + np * p)] * rjac_dp[std::size_t(q + np * q)]);
+                    worst = std::max(worst, std::fabs(lsq[k] - double(rjac[k])) / scale);
+                    worst_dp = std::max(worst_dp, std::fabs(lsq[k] - rjac_dp[k]) / scale);
+                }
+            EXPECT_LT(worst, 1e-5);
+            EXPECT_LT(worst_dp, 1e-3);
+            double vworst = 0.0, vmax = 0.0;
+            for (int p = 0; p < np; ++p) {
+                vworst = std::max(vworst, double(std::fabs(v[std::size_t(p)] - vx[std::size_t(p)])));
+                vmax = std::max(vmax, double(std::fabs(vx[std::size_t(p)])));
+            }
+            EXPECT_LT(vworst / vmax, 1e-5);
+        } else {
+            EXPECT_EQ(std::memcmp(lsq.data(), first_rjac.data(), lsq.size() * sizeof(float)), 0) << threads;
+            EXPECT_EQ(std::memcmp(v.data(), first_vx.data(), v.size() * sizeof(float)), 0) << threads;
+            EXPECT_EQ(std::memcmp(yc.data(), first_yc.data(), yc.size() * sizeof(float)), 0) << threads;
+            EXPECT_EQ(std::memcmp(bk.data(), first_bk.data(), bk.size() * sizeof(float)), 0) << threads;
+        }
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+TEST(OrderReflections, ReflectionAndPointListings) {
+    Testing::Temp_Folder folder("order_listing");
+    Testing::Cycle_Job c(1, 5, 1);
+    Job_State& j = *c.job;
+    j.kvc.Nph = 1;
+    auto& pf = j.patt.pattern[0];
+    pf.Ls2 = 1, pf.Ls3 = 1, pf.Nba = 2;
+    c.Add_Reflection(1, 1, 10.2f, 0.05f);
+    auto channel = std::make_unique<Run_Channel>("job.out", Run_Channel::Kind::write_in_place);
+    ASSERT_TRUE(channel->Open());
+    j.run.files.Attach(7, std::move(channel));
+    ORDER_REFLECTIONS(j, 1, 5);
+    j.run.files.Close(7);
+    EXPECT_EQ(Testing::Read_File("job.out"), Testing::Read_File(std::string(KORVEL_TEST_DATA) + "/order_listing.lst"));
+}
+
+TEST(PointPass, WeightingSchemes) {
+    // One point: Y 100, VAR 50, yc 30, background 10 (yt 40); RJAC(1,1) = w.
+    struct Case { int iwg, job; std::array<float, 6> c; float w; };
+    const float s2 = 0.2f * (2 * 40 + 100) / 3;
+    for (const Case& k : {Case{0, 0, {}, 1 / 50.0f}, Case{2, 0, {}, 1 / (s2 * s2 + 50)},
+                          Case{3, 0, {0, 0, 0, 0, 0, 1}, 1 / 50.0f},
+                          Case{3, 0, {0.1f, 2, 0, 3, 0, 0.5f}, 1 / (7.0f * 7.0f + 50 + 2 * 70 + 3)},
+                          Case{0, 2, {}, 0.0f}}) {
+        Testing::Cycle_Job c(1, 20, 1);
+        Job_State& j = *c.job;
+        j.kvc.Nph = 1;
+        auto& pf = j.patt.pattern[0];
+        pf.Iwg = k.iwg, pf.Job = k.job, pf.Wght = k.c;
+        c.Add_Reflection(1, 1, 10.0f, 0.01f);   // point 1 only
+        ORDER_REFLECTIONS(j, 1, 20);
+        c.VAR(1, 1) = 50.0f;
+        c.BK(1, 1) = 10.0f;
+        pf.Nba = 2;   // the background stays as set
+        j.cycle_routines.cw_general.profile = [](const Job_State&, int, int, float, int, int, Point_Context& x) {
+            x.deriv[0] = 1.0f;
+            return 30.0f;
+        };
+        bool g = false, l = false;
+        POINTS_PROFILE_CW(j, 1, g, l);
+        EXPECT_NEAR(c.RJAC(1, 1), k.w, 1e-7f) << k.iwg << " " << k.job;
+        EXPECT_FLOAT_EQ(c.YC(1, 1), 30.0f);
+    }
+}
+
+}  // namespace
+}  // namespace Korvel

@@ -1,0 +1,5 @@
+# The least-squares cycle against numpy: inversions and linear problems
+# (the script writes the cases and runs the cycle tests on them).
+latticore_add_python_test(korvel_cycle_numpy_reference
+                          "${CMAKE_CURRENT_SOURCE_DIR}/korvel/cycle/tests/numpy_reference.py"
+                          ARGS $<TARGET_FILE:korvel_cycle_tests>)
