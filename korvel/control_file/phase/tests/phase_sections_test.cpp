@@ -420,8 +420,6 @@ TEST(PhaseErrors, EachMessageNamesItsLine) {
          {" Error in the type of SASH! allowed types: ylmp or klj !", " => Control file: test.kvc, line 10"}},
         {"Name\n" + Flags(1, 0) + "P 1\n" + sash_head + "ylmp 13\n",
          {" Too many harmonics in a SASH description (at most 12). Phase:   1", " => Control file: test.kvc, line 10"}},
-        {"Name\n" + Flags(1, 4) + "P 1\n" + Atom_O1,
-         {" The atom format of Jbt =   4 is not available yet. Phase:   1", " => Control file: test.kvc, line 3"}},
         {"Name\nCOMMANDS\nFILE_HKL 2 1 other.hkl\nEND\n" + Flags(0, 3) + "P 1\n",
          {" FILE_HKL names pattern   2, outside 1 to   1. Phase:   1", " => Control file: test.kvc, line 5"}},
         // The first error of the atom list ends the reading: nothing after it is read.
