@@ -126,7 +126,12 @@ void READ_KVC_ATOMS(Job_State& job, Kvc_Lines& in, int p) {
             auto& m = ph.Cell_Transform[std::size_t(r)];
             if (!in.Items("ffff", m[0], m[1], m[2], ph.Cell_Origin[std::size_t(r)])) return;
         }
-    for (int n = 1; n <= ph.Nat; ++n) Normalise_Conn(job.atoms.Comment_Text[std::size_t(first + n - 1)]);
+    for (int n = 1; n <= ph.Nat; ++n) {
+        // A blanked charge at the end leaves no trailing blanks in the text.
+        std::string& text = job.atoms.Comment_Text[std::size_t(first + n - 1)];
+        Normalise_Conn(text);
+        text = std::string(Trimmed(text));
+    }
 }
 
 bool IS_FIRST_LABEL(std::string_view label) {
