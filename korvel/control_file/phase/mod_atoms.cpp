@@ -78,8 +78,8 @@ void READ_KVC_MOD_ATOMS(Job_State& job, Kvc_Lines& in, int p, int first) {
             int& dep = at.Dep[Atom_Tables::Component_Index(i, j)];
             int& dvek = at.Dvek[Atom_Tables::Component_Index(i, j)];
             if (!in.Items("fffffffii", v(s), v(s + 1), v(s + 2), v(s + 3), v(s + 4), v(s + 5), v(s + 6), dep, dvek)) return;
-            if (!in.Items("fffffff", c(s), c(s + 1), c(s + 2), c(s + 3), c(s + 4), c(s + 5), c(s + 6))) return;
             if (!Atom_Lines::Check_Vector(in, job, p, i, dvek, "Dvek")) return;
+            if (!in.Items("fffffff", c(s), c(s + 1), c(s + 2), c(s + 3), c(s + 4), c(s + 5), c(s + 6))) return;
             if (dep != 0) Atom_Lines::Mark(ph.Dvek_In_Use, dvek);
         }
     }

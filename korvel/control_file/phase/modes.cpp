@@ -25,11 +25,17 @@ namespace {
 constexpr int Max_Flags_Read = 100;
 constexpr int Max_Amplitudes = MPAR - 97;   // 1703
 
-// Adds a line to the report after the one naming the place.
+// Adds a line to the report after the one naming the place. A full report
+// gives up the line before the place line (the line reader's own pointer to
+// the same line), so the reason is always shown.
 bool Append(std::string_view text) {
     auto& st = FindFMT_State;
-    if (st.report_count < int(st.report.size()))
-        st.report[std::size_t(st.report_count++)] = Fixed_Text(text, LTCX_String_Utilities::FindFMT_Report_Length);
+    const int room = int(st.report.size());
+    if (st.report_count >= room) {
+        st.report[std::size_t(room - 2)] = st.report[std::size_t(room - 1)];
+        st.report_count = room - 1;
+    }
+    st.report[std::size_t(st.report_count++)] = Fixed_Text(text, LTCX_String_Utilities::FindFMT_Report_Length);
     return false;
 }
 

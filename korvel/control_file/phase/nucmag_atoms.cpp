@@ -33,11 +33,8 @@ int Model_Groups(const std::string& typ) { return typ == "MULT" ? 5 : typ == "HX
 
 // The exponent line and the frame line (angle and axis, or two integers and
 // four atom labels kept as text).
-bool Read_Multipole_Lines(Job_State& job, Kvc_Lines& in, int p, int i) {
+bool Read_Multipole_Lines(Job_State& job, Kvc_Lines& in, int i) {
     Formf_Tables& f = job.formf;
-    if (f.N_Multipole >= N_MULTIPOLE)
-        return in.Fail({" Too many multipole form-factor atoms: at most " + Fmt_I(N_MULTIPOLE, 2) +
-                        " in all phases. Phase: " + Fmt_I(p, 3)});
     Multipole_Model_Record r;
     auto& e = r.Radial;
     if (!in.Items("iiiiii", e[0], e[1], e[2], e[3], e[4], e[5])) return false;
@@ -152,6 +149,12 @@ void READ_KVC_NUCMAG_ATOMS(Job_State& job, Kvc_Lines& in, int p, int first) {
         Atom_Lines::Store_Words(at, i, label, species, line);
         if (ph.Nvk == 0) at.Vek[std::size_t(i - 1)] = 0;
         if (!Atom_Lines::Check_Vector(in, job, p, i, at.Vek[std::size_t(i - 1)], "Vek")) return;
+        // The records of the models have a fixed room in the job.
+        if (Has_Model(n_type) && Is_Multipole(at.Species[std::size_t(i - 1)]) && job.formf.N_Multipole >= N_MULTIPOLE) {
+            in.Fail({" Too many multipole form-factor atoms: at most " + Fmt_I(N_MULTIPOLE, 2) +
+                     " in all phases. Phase: " + Fmt_I(p, 3)});
+            return;
+        }
         Atom_Lines::Position_Warnings(job, i, true, Atom_Lines::Coordinate);
         if (!in.Items("fffff", c(1), c(2), c(3), c(4), c(5))) return;
         if (Has_Moment(n_type)) {
@@ -162,7 +165,7 @@ void READ_KVC_NUCMAG_ATOMS(Job_State& job, Kvc_Lines& in, int p, int first) {
         if (Has_Model(n_type)) {
             const std::string& typ = at.Species[std::size_t(i - 1)];
             if (!Atom_Lines::Read_Form_Factor_Groups(in, at, i, Model_Groups(typ))) return;
-            if (Is_Multipole(typ) && !Read_Multipole_Lines(job, in, p, i)) return;
+            if (Is_Multipole(typ) && !Read_Multipole_Lines(job, in, i)) return;
             if (typ == "SASH" && !Atom_Lines::Read_Sash_Lines(job, in, p, i)) return;
             if (n_type == 5 && !Atom_Lines::Read_Beta_Lines(job, in, i)) return;
         }

@@ -238,7 +238,7 @@ TEST(MagneticAtoms, NuclearAndMagneticModels) {
     const std::string written = Round_Trip(Fixture("nucmag_phase.kvc"));
     // N_type -3 is written with its moment line, -5 with its model lines.
     EXPECT_NE(written.find("   4.00000   5.00000   6.00000"), std::string::npos) << written;
-    EXPECT_NE(written.find("  30.0000    0.0000  0.0000  1.0000"), std::string::npos) << written;
+    EXPECT_NE(written.find("\n 30.0000    0.0000  0.0000  1.0000\n"), std::string::npos) << written;
     EXPECT_NE(written.find("! Ia  Ip   Atom1   Atom2   Atom3   Atom4  <-- Info to calculate local Cartesian frame\n"
                            "1   2  Cu1     O1      Fe1     Fe2\n"),
               std::string::npos);
@@ -257,24 +257,22 @@ TEST(MagneticAtoms, MomentMarksAndWarnings) {
     EXPECT_FLOAT_EQ(Value(*j, 1, 15), 0.003f);
     EXPECT_TRUE(j.hooks->messages.empty());
     // A component above 14: a warning for Jbt 1 and 15, none for -1 and -15.
-    struct Case { std::string from, to, phase; std::size_t warnings; };
-    const std::string big = "  15.000   2.000   3.000";
-    const std::string jbt1 = magnetic.substr(0, magnetic.find("Cone Jbt 5"));
-    const std::string mod = Fixture("modulated_phase.kvc");
-    for (const Case& c : {Case{"   1.000   2.000   3.000", big, jbt1, 1},
-                          Case{"   1   0   0 0.0 0.0 0.0   1", "   1   0   0 0.0 0.0 0.0  -1", jbt1, 0},
-                          Case{"   1.00000   2.00000   3.00000   0.50000", "  15.20000   2.00000   3.00000   0.50000", mod, 1},
-                          Case{"  15   0   0   0   0", " -15   0   0   0   0", mod, 0}}) {
-        std::string text = c.phase;
-        text.replace(text.find(c.from), c.from.size(), c.to);
-        if (c.warnings == 0) {   // the sign change of Jbt, on the text that warned
-            const std::string& w = c.phase == mod ? "   1.00000   2.00000   3.00000   0.50000" : "   1.000   2.000   3.000";
-            text.replace(text.find(w), w.size(), c.phase == mod ? "  15.20000   2.00000   3.00000   0.50000" : big);
-        }
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::string jbt1 = replaced(magnetic.substr(0, magnetic.find("Cone Jbt 5")), "   1.000   2.000   3.000",
+                                      "  15.000   2.000   3.000");
+    const std::string mod = replaced(Fixture("modulated_phase.kvc"), "   1.00000   2.00000   3.00000   0.50000",
+                                     "   1.00000  15.20000   3.00000   0.50000");
+    struct Case { std::string text; std::size_t warnings; };
+    for (const Case& c : {Case{jbt1, 1}, Case{replaced(jbt1, "0.0 0.0 0.0   1   0", "0.0 0.0 0.0  -1   0"), 0},
+                          Case{mod, 1}, Case{replaced(mod, "0.0 0.0 0.0  15   0", "0.0 0.0 0.0 -15   0"), 0}}) {
         Test_Job k;
-        ASSERT_TRUE(Read_Phases(*k, text)) << text << ::testing::PrintToString(Report());
-        EXPECT_EQ(k.hooks->messages.size(), c.warnings) << text << ::testing::PrintToString(k.hooks->messages);
-        for (const std::string& m : k.hooks->messages) EXPECT_NE(m.find(" exceeds 14 muB!"), std::string::npos) << m;
+        ASSERT_TRUE(Read_Phases(*k, c.text)) << c.text << ::testing::PrintToString(Report());
+        EXPECT_EQ(k.hooks->messages.size(), c.warnings) << c.text << ::testing::PrintToString(k.hooks->messages);
+        for (const std::string& m : k.hooks->messages)
+            EXPECT_EQ(m, std::string(" Warning!!, Some magnetic moment component of atom ") +
+                             (c.text == mod ? "Mn1abc" : "Fe1   ") + " exceeds 14 muB!");
     }
 }
 
@@ -434,7 +432,7 @@ TEST(AtomFormatErrors, EachMessageNamesItsLine) {
         {Head(1, 1, 2) + "Fe1    MFE3  1  3  0.1 0.2 0.3 0.5 1.0 1.0 2.0 3.0\n",
          {" Vek =   3 of atom Fe1 is not a propagation vector of phase  1 (Nvk =  2)", place + "4"}},
         {multipoles,
-         {" Too many multipole form-factor atoms: at most 50 in all phases. Phase:   1", place + "410"}},
+         {" Too many multipole form-factor atoms: at most 50 in all phases. Phase:   1", place + "404"}},
     };
     for (const Case& c : cases) {
         Test_Job j;
@@ -447,9 +445,9 @@ TEST(AtomFormatErrors, ModeBlockMessages) {
     struct Case { std::string text; int jbt; std::vector<std::string> last; };
     std::string many = Modes_Text("1704", 1704);
     const Case cases[] = {
-        {"V_MODES 0\n", 6, {" Number of vector modes equal to ZERO ! ", " => Control file: test.kvc, line 1"}},
+        {"V_MODES 0\n", 6, {" Number of vector modes equal to ZERO !", " => Control file: test.kvc, line 1"}},
         {"V_MODES 2\n   1  Ti1     GM4-   0.0 0.0 1.0 0.5\nA_MODES 1\n", 6,
-         {" => Is the number of given polarisation vectors correct? Reading pol.vec. #      2"}},
+         {" => Control file: test.kvc, line 3", " Is the number of given polarisation vectors correct? Reading pol.vec. #      2"}},
         {"V_MODES 1\n   1  Ti1     GM4-   0.0 0.0 1.0 0.5\n", 6,
          {" End of the control file while looking for the O_MODES or A_MODES line", " => Control file: test.kvc, line 2"}},
         {"V_MODES 1\n   1  Ti1     GM4-   0.0 0.0 1.0 0.5\nO_MODES x\n", 6,
@@ -466,13 +464,17 @@ TEST(AtomFormatErrors, ModeBlockMessages) {
         EXPECT_NE(FindFMT_State.code, 0);
         const std::vector<std::string> r = Report();
         ASSERT_GE(r.size(), c.last.size());
-        EXPECT_EQ(std::vector<std::string>(r.end() - std::ptrdiff_t(c.last.size()), r.end()), c.last) << c.text.substr(0, 200);
+        EXPECT_EQ(std::vector<std::string>(r.end() - std::ptrdiff_t(c.last.size()), r.end()), c.last)
+            << c.text.substr(0, 200) << ::testing::PrintToString(r);
     }
     // A later phase may not have more vectors than the phase before it.
     Test_Job two;
     two->modes.phase[0].N_vector_modes = 1;
     EXPECT_FALSE(Read_Modes(*two, Modes_Text("1", 1).replace(0, 12, "V_MODES    2\n   2  O1 X5+ 1.0 0.0 0.0 1.0\n"), 6, 2));
-    EXPECT_EQ(Report()[0], " Allocation problem: The first phase must have the highest number of modes!");
+    EXPECT_EQ(Report(), (std::vector<std::string>{
+                            " Allocation problem: The first phase must have the highest number of modes!",
+                            " Change the order of phases in order to have N_vector_modes(Phase-1) > N_vector_modes(Phase-n)",
+                            " => Control file: test.kvc, line 1"}));
 }
 
 }  // namespace
