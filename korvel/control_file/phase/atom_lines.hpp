@@ -9,11 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "control_file/kvc_frame.hpp"
+
 namespace Korvel {
 
 struct Job_State;
 struct Atom_Tables;
-class Kvc_Lines;
 
 namespace Atom_Lines {
 
@@ -26,6 +27,18 @@ bool Room(Kvc_Lines& in, int i, int phase);
 
 // Label, species and, when the line holds "#", the comment text of atom i.
 void Store_Words(Atom_Tables& at, int i, const std::string& label, const std::string& species, const std::string& line);
+
+// The first line of atom i by the format's template: label, species, then
+// `items`; the words and the comment are stored.
+template <class... Items>
+bool Read_First_Line(Kvc_Lines& in, Atom_Tables& at, int i, std::string_view model, Items&... items) {
+    std::string line, format, error, label, species;
+    if (!in.Data(model, line, format)) return false;
+    if (!LTCX_Format::Read_Formatted(line, format, error, label, species, items...))
+        return in.Fail({" => Unreadable line: " + error});
+    Store_Words(at, i, label, species, line);
+    return true;
+}
 
 // One warning line: the first text, the label in 6 characters, the second.
 void Warn(Job_State& job, std::string_view first, const std::string& label, std::string_view second);

@@ -27,14 +27,9 @@ void READ_KVC_MAGNETIC_ATOMS(Job_State& job, Kvc_Lines& in, int p, int first) {
         auto v = [&](int k) -> float& { return Atom_Lines::V(at, i, k); };
         auto c = [&](int k) -> float& { return Atom_Lines::C(at, i, k); };
         at.N_t[std::size_t(i - 1)] = 1;
-        std::string line, format, error, label, species;
-        if (!in.Data("64iiffffffff", line, format)) return;
-        if (!Read_Formatted(line, format, error, label, species, at.Mag[std::size_t(i - 1)], at.Vek[std::size_t(i - 1)], v(1),
-                            v(2), v(3), v(4), v(5), v(6), v(7), v(8))) {
-            in.Fail({" => Unreadable line: " + error});
+        if (!Atom_Lines::Read_First_Line(in, at, i, "64iiffffffff", at.Mag[std::size_t(i - 1)], at.Vek[std::size_t(i - 1)],
+                                         v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8)))
             return;
-        }
-        Atom_Lines::Store_Words(at, i, label, species, line);
         if (ph.Nvk == 0) at.Vek[std::size_t(i - 1)] = 0;
         if (!Atom_Lines::Check_Vector(in, job, p, i, at.Vek[std::size_t(i - 1)], "Vek")) return;
         if (!in.Items("ffffffff", c(1), c(2), c(3), c(4), c(5), c(6), c(7), c(8))) return;

@@ -39,17 +39,12 @@ void READ_KVC_MOD_ATOMS(Job_State& job, Kvc_Lines& in, int p, int first) {
         if (!Atom_Lines::Room(in, i, p)) return;
         auto v = [&](int k) -> float& { return Atom_Lines::V(at, i, k); };
         auto c = [&](int k) -> float& { return Atom_Lines::C(at, i, k); };
-        std::string line, format, error, label, species;
-        // The label is a word of 6 characters, as the writer writes it.
-        if (!in.Data("64iifffffii", line, format)) return;
         int& n_type = at.N_t[std::size_t(i - 1)];
         int& nki = at.Nki[std::size_t(i - 1)];
-        if (!Read_Formatted(line, format, error, label, species, at.Mag[std::size_t(i - 1)], at.Vek[std::size_t(i - 1)], v(1),
-                            v(2), v(3), v(4), v(5), n_type, nki)) {
-            in.Fail({" => Unreadable line: " + error});
+        // The label is a word of 6 characters, as the writer writes it.
+        if (!Atom_Lines::Read_First_Line(in, at, i, "64iifffffii", at.Mag[std::size_t(i - 1)], at.Vek[std::size_t(i - 1)],
+                                         v(1), v(2), v(3), v(4), v(5), n_type, nki))
             return;
-        }
-        Atom_Lines::Store_Words(at, i, label, species, line);
         if (nki < 0 || nki > MAX_NKI) {
             in.Fail({" Nki =" + Fmt_I(nki, 4) + " of atom " + at.Label[std::size_t(i - 1)] + ": at most" + Fmt_I(MAX_NKI, 2) +
                      " further Fourier components. Phase: " + Fmt_I(p, 3)});

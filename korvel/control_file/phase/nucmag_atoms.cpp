@@ -138,15 +138,10 @@ void READ_KVC_NUCMAG_ATOMS(Job_State& job, Kvc_Lines& in, int p, int first) {
         if (!Atom_Lines::Room(in, i, p)) return;
         auto v = [&](int k) -> float& { return Atom_Lines::V(at, i, k); };
         auto c = [&](int k) -> float& { return Atom_Lines::C(at, i, k); };
-        std::string line, format, error, label, species;
-        if (!in.Data("64iifffffii", line, format)) return;
         int& n_type = at.N_t[std::size_t(i - 1)];
-        if (!Read_Formatted(line, format, error, label, species, at.Mag[std::size_t(i - 1)], at.Vek[std::size_t(i - 1)], v(1),
-                            v(2), v(3), v(4), v(5), n_type, at.Spc[std::size_t(i - 1)])) {
-            in.Fail({" => Unreadable line: " + error});
+        if (!Atom_Lines::Read_First_Line(in, at, i, "64iifffffii", at.Mag[std::size_t(i - 1)], at.Vek[std::size_t(i - 1)],
+                                         v(1), v(2), v(3), v(4), v(5), n_type, at.Spc[std::size_t(i - 1)]))
             return;
-        }
-        Atom_Lines::Store_Words(at, i, label, species, line);
         if (ph.Nvk == 0) at.Vek[std::size_t(i - 1)] = 0;
         if (!Atom_Lines::Check_Vector(in, job, p, i, at.Vek[std::size_t(i - 1)], "Vek")) return;
         // The records of the models have a fixed room in the job.

@@ -81,15 +81,9 @@ void READ_KVC_PLAIN_ATOMS(Job_State& job, Kvc_Lines& in, int p, int first) {
         if (!Atom_Lines::Room(in, i, p)) return;
         auto v = [&](int k) -> float& { return Atom_Lines::V(at, i, k); };
         auto c = [&](int k) -> float& { return Atom_Lines::C(at, i, k); };
-        std::string line, format, error;
-        if (!in.Data("64fffffiiii", line, format)) return;
-        std::string label, species;
-        if (!LTCX_Format::Read_Formatted(line, format, error, label, species, v(1), v(2), v(3), v(4), v(5), at.In[i - 1],
-                                         at.Fin[i - 1], at.N_t[i - 1], at.Spc[i - 1])) {
-            in.Fail({" => Unreadable line: " + error});
+        if (!Atom_Lines::Read_First_Line(in, at, i, "64fffffiiii", v(1), v(2), v(3), v(4), v(5), at.In[i - 1], at.Fin[i - 1],
+                                         at.N_t[i - 1], at.Spc[i - 1]))
             return;
-        }
-        Atom_Lines::Store_Words(at, i, label, species, line);
         Atom_Lines::Position_Warnings(job, i, ph.Layer_Axis == 0, Atom_Lines::Coordidate);
         if (!in.Items("fffff", c(1), c(2), c(3), c(4), c(5))) return;
         if (!Read_Plain_Further_Lines(job, in, p, i)) return;

@@ -112,14 +112,9 @@ void READ_KVC_RIGID_ATOMS(Job_State& job, Kvc_Lines& in, int p, int first) {
         int& deg = at.DEG[std::size_t(i - 1)];
         int& kind = at.KIND[std::size_t(i - 1)];
         at.N_t[std::size_t(i - 1)] = 0;
-        std::string line, format, error, label, species;
-        if (!in.Data("64ffffffffi", line, format)) return;
-        if (!Read_Formatted(line, format, error, label, species, v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8),
-                            at.Spc[std::size_t(i - 1)])) {
-            in.Fail({" => Unreadable line: " + error});
+        if (!Atom_Lines::Read_First_Line(in, at, i, "64ffffffffi", v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8),
+                                         at.Spc[std::size_t(i - 1)]))
             return;
-        }
-        Atom_Lines::Store_Words(at, i, label, species, line);
         const std::string& lab = at.Label[std::size_t(i - 1)];
         const Rigid_Kind rk = Kind_Of(lab);
         if (rk == Rigid_Kind::free) {

@@ -18,6 +18,7 @@
 #include "math/point_sets.hpp"
 #include "run/job_state.hpp"
 #include "run/tests/recording.hpp"
+#include "control_file/phase/tests/phase_reading.hpp"
 
 namespace Korvel {
 namespace {
@@ -27,6 +28,7 @@ using LTCX_String_Utilities::FindFMT_State;
 struct Test_Job {
     std::unique_ptr<Job_State> job = std::make_unique<Job_State>();
     Recording_Hooks* hooks = Testing::Record_Messages(*job);
+    Test_Job() { job->kvc_frame.Single_Pattern_Layout = true; }
     Job_State& operator*() { return *job; }
     Job_State* operator->() { return job.get(); }
 };
@@ -38,38 +40,9 @@ std::string Fixture(const std::string& name) {
     return s.str();
 }
 
-std::vector<std::string> Report() {
-    std::vector<std::string> r;
-    for (int k = 0; k < FindFMT_State.report_count; ++k)
-        r.emplace_back(LTCX_Text::Trimmed(FindFMT_State.report[std::size_t(k)]));
-    return r;
-}
-
-// The phases of `text` as READ_KVC_BODY reads them (one pattern, single
-// layout); false at the first error.
-bool Read_Phases(Job_State& job, const std::string& text, int nph = 1) {
-    std::istringstream in(text);
-    Kvc_Lines lines(in, "test.kvc");
-    FindFMT_State = {};
-    job.kvc_frame.Single_Pattern_Layout = true;
-    job.kvc.Nph = nph;
-    for (int p = 1; p <= nph; ++p) {
-        READ_KVC_PHASE(job, lines, p);
-        if (FindFMT_State.code != 0) return false;
-        const int jbt = std::abs(job.stfac.phase[std::size_t(p - 1)].Jbt);
-        if (jbt != 3 && !(jbt == 2 && job.phase.phase[std::size_t(p - 1)].Nat == 0)) {
-            READ_KVC_ATOMS(job, lines, p);
-            if (FindFMT_State.code != 0) return false;
-        }
-    }
-    return true;
-}
-
-std::string Write_Phases(Job_State& job) {
-    std::ostringstream out;
-    for (int p = 1; p <= job.kvc.Nph; ++p) WRITE_KVC_PHASE_HEAD(job, out, p);
-    return out.str();
-}
+using Testing::Read_Phases;
+using Testing::Report;
+using Testing::Write_Phases;
 
 // What the run set-up does to rigid-body angles after reading: radians.
 void Angles_To_Radians(Job_State& job) {
