@@ -163,6 +163,18 @@ void Mark_Moment_Vector(Job_State& job, int p, int i) {
     Mark(job.phase.phase[std::size_t(p - 1)].Vek_In_Use, (vek == 0 ? 1 : vek) - 1);
 }
 
+void Write_Magnetic_Atom_Lines(std::ostream& out, Atom_Tables& at, int i, const std::array<float, 5>& factor, int last) {
+    const std::size_t a = std::size_t(i - 1);
+    out << Fixed_Text(at.Label[a], 6) << ' ' << Fixed_Text(at.Species[a], 4) << Fmt_X(3) << Fmt_I(at.Mag[a], 4) << ' '
+        << Fmt_I(at.Vek[a], 2) << ' ';
+    for (int k = 1; k <= 5; ++k) out << Fmt_F(V(at, i, k) * factor[std::size_t(k - 1)], 10, 5);
+    out << Fmt_I(at.N_t[a], 5) << Fmt_I(last, 5);
+    if (!at.Comment_Text[a].empty()) out << Fmt_X(2) << Trimmed(at.Comment_Text[a]);
+    out << '\n' << Fmt_X(22);
+    for (int k = 1; k <= 5; ++k) out << Fmt_F(C(at, i, k), 10, 2);
+    out << '\n';
+}
+
 void Write_Group(std::ostream& out, Atom_Tables& at, int i, int first, int n, int room, int w, int d,
                  std::string_view lead, std::string_view marker) {
     int count = n;

@@ -71,6 +71,11 @@ void Mark(std::vector<int>& marks, int k);
 // The moment mark of a magnetic atom (vector Vek, 1 when Vek is 0).
 void Mark_Moment_Vector(Job_State& job, int phase, int i);
 
+// The atom line and code line of the nuclear-and-magnetic and modulated
+// formats: label, species, Mag, Vek, X Y Z Biso Occ (times `factor`),
+// N_type, `last` (Spc or Nki), comment; the five codes.
+void Write_Magnetic_Atom_Lines(std::ostream& out, Atom_Tables& at, int i, const std::array<float, 5>& factor, int last);
+
 // `n` values of atom i from slot `first` in `w`.`d` and their codes in `w`.2;
 // the values past `n` up to `room` (those its reader takes) are written too
 // when one of them or its code is set, so nothing read is lost.

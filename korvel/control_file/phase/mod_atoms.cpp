@@ -97,14 +97,8 @@ void WRITE_KVC_MAG_ATOMS(Job_State& job, std::ostream& out, int p, int first) {
         auto v = [&](int k) { return Atom_Lines::V(at, i, k); };
         auto c = [&](int k) { return Atom_Lines::C(at, i, k); };
         const int n_type = at.N_t[std::size_t(i - 1)];
-        out << Fixed_Text(at.Label[std::size_t(i - 1)], 6) << ' ' << Fixed_Text(at.Species[std::size_t(i - 1)], 4)
-            << Fmt_X(3) << Fmt_I(at.Mag[std::size_t(i - 1)], 4) << ' ' << Fmt_I(at.Vek[std::size_t(i - 1)], 2) << ' ';
-        for (int k = 1; k <= 5; ++k) out << Fmt_F(v(k), 10, 5);
-        out << Fmt_I(n_type, 5) << Fmt_I(at.Nki[std::size_t(i - 1)], 5);
-        if (!at.Comment_Text[std::size_t(i - 1)].empty()) out << Fmt_X(2) << Trimmed(at.Comment_Text[std::size_t(i - 1)]);
-        out << '\n' << Fmt_X(22);
-        for (int k = 1; k <= 5; ++k) out << Fmt_F(c(k), 10, 2);
-        out << '\n';
+        // The values as they stand: this format has no layer-axis factors.
+        Atom_Lines::Write_Magnetic_Atom_Lines(out, at, i, {1, 1, 1, 1, 1}, at.Nki[std::size_t(i - 1)]);
         if (Has_Model(n_type))
             for (int s : {19, 26}) Atom_Lines::Write_Group(out, at, i, s, 7, 7, 10, 5, "", "");
         if (Has_Moment(n_type)) Atom_Lines::Write_Group(out, at, i, 6, 7, 7, 10, 5, "", " <-MagPar");

@@ -186,17 +186,8 @@ void WRITE_KVC_NUCMAG_ATOMS(Job_State& job, std::ostream& out, int p, int first)
     const std::array<float, 5> factor = Atom_Lines::Coordinate_Factors(job, p);
     for (int n = 1; n <= ph.Nat; ++n) {
         const int i = first + n;
-        auto v = [&](int k) { return Atom_Lines::V(at, i, k); };
-        auto c = [&](int k) { return Atom_Lines::C(at, i, k); };
         const int n_type = at.N_t[std::size_t(i - 1)];
-        out << Fixed_Text(at.Label[std::size_t(i - 1)], 6) << ' ' << Fixed_Text(at.Species[std::size_t(i - 1)], 4)
-            << Fmt_X(3) << Fmt_I(at.Mag[std::size_t(i - 1)], 4) << ' ' << Fmt_I(at.Vek[std::size_t(i - 1)], 2) << ' ';
-        for (int k = 1; k <= 5; ++k) out << Fmt_F(v(k) * factor[std::size_t(k - 1)], 10, 5);
-        out << Fmt_I(n_type, 5) << Fmt_I(at.Spc[std::size_t(i - 1)], 5);
-        if (!at.Comment_Text[std::size_t(i - 1)].empty()) out << Fmt_X(2) << Trimmed(at.Comment_Text[std::size_t(i - 1)]);
-        out << '\n' << Fmt_X(22);
-        for (int k = 1; k <= 5; ++k) out << Fmt_F(c(k), 10, 2);
-        out << '\n';
+        Atom_Lines::Write_Magnetic_Atom_Lines(out, at, i, factor, at.Spc[std::size_t(i - 1)]);
         if (Has_Moment(n_type)) Atom_Lines::Write_Group(out, at, i, 6, 7, 7, 10, 5, "  ", " <-MagPar");
         if (Has_Leading_Betas(n_type)) Atom_Lines::Write_Group(out, at, i, 13, 6, 6, 10, 5, "  ", " <-Betas");
         if (Has_Model(n_type)) {
