@@ -39,7 +39,7 @@ void WRITE_KVC_MAG_ATOMS(Job_State& job, std::ostream& out, int phase, int first
 void WRITE_KVC_NUCMAG_ATOMS(Job_State& job, std::ostream& out, int phase, int first_atom);
 void WRITE_KVC_MAGNETIC_ATOMS(Job_State& job, std::ostream& out, int phase, int first_atom);
 void WRITE_KVC_MODES(Job_State& job, std::ostream& out, int phase);
-void Write_Plain_Further_Lines(Job_State& job, std::ostream& out, int atom);
+void Write_Plain_Further_Lines(Job_State& job, std::ostream& out, int atom, bool rigid_body);
 
 // The slots of rigid-body atom i that hold angles of its group while the
 // run works in radians (DEG positive): THETA, PHI, CHI of a first atom and

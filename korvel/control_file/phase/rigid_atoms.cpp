@@ -214,7 +214,7 @@ void WRITE_KVC_RIGID_BODY(Job_State& job, std::ostream& out, int p, int first) {
         for (int k = 1; k <= ncodes; ++k) out << Fmt_F(c(k), 9, 2);
         out << '\n';
         if (rk == Rigid_Kind::free) {
-            Write_Plain_Further_Lines(job, out, i);
+            Write_Plain_Further_Lines(job, out, i, true);
             continue;
         }
         out << Fmt_X(4);

@@ -207,11 +207,11 @@ void WRITE_KVC_ATOMS(Job_State& job, std::ostream& out, int p, int first) {
         out << '\n' << Fmt_X(13);
         for (int k = 1; k <= 4; ++k) out << Fmt_F(c(k), 9, 2);
         out << Fmt_F(c(5), 10, 2) << '\n';
-        Write_Plain_Further_Lines(job, out, i);
+        Write_Plain_Further_Lines(job, out, i, false);
     }
 }
 
-void Write_Plain_Further_Lines(Job_State& job, std::ostream& out, int i) {
+void Write_Plain_Further_Lines(Job_State& job, std::ostream& out, int i, bool rigid) {
     Atom_Tables& at = job.atoms;
     auto v = [&](int k) { return at.value[Atom_Tables::Index(i, k)]; };
     auto c = [&](int k) { return at.code[Atom_Tables::Index(i, k)]; };
@@ -222,11 +222,13 @@ void Write_Plain_Further_Lines(Job_State& job, std::ostream& out, int i) {
         if (at.Species[std::size_t(i - 1)] == "SASH") Atom_Lines::Write_Sash_Lines(job, out);
     }
     if (Has_Betas(n_t)) {
+        // The free atoms of a rigid-body phase write betas alone in six equal columns.
+        const int last = rigid && n_t == 2 ? 9 : 10;
         out << Fmt_X(4);
         for (int k = 13; k <= 17; ++k) out << Fmt_F(v(k), 9, 5);
-        out << Fmt_F(v(18), 10, 5) << (std::abs(n_t) == 5 ? " <- Betas 11,22,33,12,13,21" : "") << '\n' << Fmt_X(4);
+        out << Fmt_F(v(18), last, 5) << (std::abs(n_t) == 5 ? " <- Betas 11,22,33,12,13,21" : "") << '\n' << Fmt_X(4);
         for (int k = 13; k <= 17; ++k) out << Fmt_F(c(k), 9, 2);
-        out << Fmt_F(c(18), 10, 2) << '\n';
+        out << Fmt_F(c(18), last, 2) << '\n';
     }
 }
 

@@ -85,7 +85,9 @@ std::string Round_Trip(const std::string& text, bool radians = false) {
     if (radians) Angles_To_Radians(*b);
     EXPECT_EQ(Compare_Job_States(*a, *b), std::vector<std::string>{}) << written;
     // Values converted on reading may print a rounded sign differently.
-    if (!radians) EXPECT_EQ(Write_Phases(*b), written);
+    if (!radians) {
+        EXPECT_EQ(Write_Phases(*b), written);
+    }
     return written;
 }
 
