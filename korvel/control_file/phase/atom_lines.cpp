@@ -27,6 +27,16 @@ bool Read_Ints(Kvc_Lines& in, std::array<int, N>& v, std::index_sequence<I...>) 
 
 }  // namespace
 
+std::string F(double x, int w, int d) {
+    std::string s = Fmt_F(x, w, d);
+    return s.find('*') == std::string::npos ? s : " " + Fmt_F(x, 0, d);
+}
+
+std::string I(long long n, int w) {
+    std::string s = Fmt_I(n, w);
+    return s.find('*') == std::string::npos ? s : " " + Fmt_I(n, 0);
+}
+
 float& V(Atom_Tables& at, int i, int k) { return at.value[Atom_Tables::Index(i, k)]; }
 float& C(Atom_Tables& at, int i, int k) { return at.code[Atom_Tables::Index(i, k)]; }
 
@@ -122,15 +132,15 @@ void Write_Sash_Lines(Job_State& job, std::ostream& out) {
     if (f.N_Sash >= N_SASH) return;
     const Sash_Description& d = f.Sash[std::size_t(f.N_Sash)];
     ++f.N_Sash;
-    out << Fixed_Text(d.Kind, 4) << Fmt_I(d.N_Harm, 3);
+    out << Fixed_Text(d.Kind, 4) << I(d.N_Harm, 3);
     for (int col = 0; col < 3; ++col)
-        for (int row = 0; row < 3; ++row) out << Fmt_F(d.Matrix[std::size_t(row)][std::size_t(col)], 8, 4);
+        for (int row = 0; row < 3; ++row) out << F(d.Matrix[std::size_t(row)][std::size_t(col)], 8, 4);
     out << '\n';
     if (d.Kind != "ylmp" && d.Kind != "klj") return;
     for (int k = 0; k < d.N_Harm; ++k) {
         const auto& e = d.Indices[std::size_t(k)];
-        if (d.Kind == "ylmp") out << ' ' << Fmt_I(e[0], 3) << Fmt_I(e[1], 3) << Fmt_I(e[2], 3);
-        else out << Fmt_X(2) << Fmt_I(e[0], 3) << Fmt_I(e[1], 3);
+        if (d.Kind == "ylmp") out << ' ' << I(e[0], 3) << I(e[1], 3) << I(e[2], 3);
+        else out << Fmt_X(2) << I(e[0], 3) << I(e[1], 3);
     }
     out << '\n';
 }
@@ -165,13 +175,13 @@ void Mark_Moment_Vector(Job_State& job, int p, int i) {
 
 void Write_Magnetic_Atom_Lines(std::ostream& out, Atom_Tables& at, int i, const std::array<float, 5>& factor, int last) {
     const std::size_t a = std::size_t(i - 1);
-    out << Fixed_Text(at.Label[a], 6) << ' ' << Fixed_Text(at.Species[a], 4) << Fmt_X(3) << Fmt_I(at.Mag[a], 4) << ' '
-        << Fmt_I(at.Vek[a], 2) << ' ';
-    for (int k = 1; k <= 5; ++k) out << Fmt_F(V(at, i, k) * factor[std::size_t(k - 1)], 10, 5);
-    out << Fmt_I(at.N_t[a], 5) << Fmt_I(last, 5);
+    out << Fixed_Text(at.Label[a], 6) << ' ' << Fixed_Text(at.Species[a], 4) << Fmt_X(3) << I(at.Mag[a], 4) << ' '
+        << I(at.Vek[a], 2) << ' ';
+    for (int k = 1; k <= 5; ++k) out << F(V(at, i, k) * factor[std::size_t(k - 1)], 10, 5);
+    out << I(at.N_t[a], 5) << I(last, 5);
     if (!at.Comment_Text[a].empty()) out << Fmt_X(2) << Trimmed(at.Comment_Text[a]);
     out << '\n' << Fmt_X(22);
-    for (int k = 1; k <= 5; ++k) out << Fmt_F(C(at, i, k), 10, 2);
+    for (int k = 1; k <= 5; ++k) out << F(C(at, i, k), 10, 2);
     out << '\n';
 }
 
@@ -181,9 +191,9 @@ void Write_Group(std::ostream& out, Atom_Tables& at, int i, int first, int n, in
     for (int k = n; k < room; ++k)
         if (V(at, i, first + k) != 0.0f || C(at, i, first + k) != 0.0f) count = k + 1;
     out << lead;
-    for (int k = 0; k < count; ++k) out << Fmt_F(V(at, i, first + k), w, d);
+    for (int k = 0; k < count; ++k) out << F(V(at, i, first + k), w, d);
     out << marker << '\n' << lead;
-    for (int k = 0; k < count; ++k) out << Fmt_F(C(at, i, first + k), w, 2);
+    for (int k = 0; k < count; ++k) out << F(C(at, i, first + k), w, 2);
     out << '\n';
 }
 

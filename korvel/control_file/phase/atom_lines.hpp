@@ -18,6 +18,12 @@ struct Atom_Tables;
 
 namespace Atom_Lines {
 
+// Fw.d and Iw as the writers' columns, but a value too wide for its column
+// is written in as many columns as it needs, after a blank, so the file
+// always reads back (never asterisks).
+std::string F(double x, int w, int d);
+std::string I(long long n, int w);
+
 // Value and code of parameter k of atom i.
 float& V(Atom_Tables& at, int i, int k);
 float& C(Atom_Tables& at, int i, int k);

@@ -68,20 +68,20 @@ void WRITE_KVC_MAGNETIC_ATOMS(Job_State& job, std::ostream& out, int p, int firs
         auto v = [&](int k) { return Atom_Lines::V(at, i, k); };
         auto c = [&](int k) { return Atom_Lines::C(at, i, k); };
         out << Fixed_Text(at.Label[std::size_t(i - 1)], 6) << ' ' << Fixed_Text(at.Species[std::size_t(i - 1)], 4)
-            << Fmt_I(at.Mag[std::size_t(i - 1)], 3) << ' ' << Fmt_I(at.Vek[std::size_t(i - 1)], 2) << ' ';
-        for (int k = 1; k <= 4; ++k) out << Fmt_F(v(k) * factor[std::size_t(k - 1)], 8, 5);
-        out << Fmt_F(v(5) * factor[4], 9, 5);
-        for (int k = 6; k <= 8; ++k) out << Fmt_F(v(k), 8, 3);
+            << Atom_Lines::I(at.Mag[std::size_t(i - 1)], 3) << ' ' << Atom_Lines::I(at.Vek[std::size_t(i - 1)], 2) << ' ';
+        for (int k = 1; k <= 4; ++k) out << Atom_Lines::F(v(k) * factor[std::size_t(k - 1)], 8, 5);
+        out << Atom_Lines::F(v(5) * factor[4], 9, 5);
+        for (int k = 6; k <= 8; ++k) out << Atom_Lines::F(v(k), 8, 3);
         if (!at.Comment_Text[std::size_t(i - 1)].empty()) out << Fmt_X(2) << Trimmed(at.Comment_Text[std::size_t(i - 1)]);
         out << '\n' << Fmt_X(18);
-        for (int k = 1; k <= 4; ++k) out << Fmt_F(c(k), 8, 2);
-        out << Fmt_F(c(5), 9, 2);
-        for (int k = 6; k <= 8; ++k) out << Fmt_F(c(k), 8, 2);
+        for (int k = 1; k <= 4; ++k) out << Atom_Lines::F(c(k), 8, 2);
+        out << Atom_Lines::F(c(5), 9, 2);
+        for (int k = 6; k <= 8; ++k) out << Atom_Lines::F(c(k), 8, 2);
         out << '\n' << Fmt_X(2);
-        for (int k : {9, 10, 11, 13, 14, 15}) out << Fmt_F(v(k), 8, 3);
-        out << Fmt_F(v(12), 9, 5) << '\n' << Fmt_X(2);
-        for (int k : {9, 10, 11, 13, 14, 15}) out << Fmt_F(c(k), 8, 2);
-        out << Fmt_F(c(12), 9, 2) << '\n';
+        for (int k : {9, 10, 11, 13, 14, 15}) out << Atom_Lines::F(v(k), 8, 3);
+        out << Atom_Lines::F(v(12), 9, 5) << '\n' << Fmt_X(2);
+        for (int k : {9, 10, 11, 13, 14, 15}) out << Atom_Lines::F(c(k), 8, 2);
+        out << Atom_Lines::F(c(12), 9, 2) << '\n';
     }
 }
 

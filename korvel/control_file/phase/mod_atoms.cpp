@@ -105,10 +105,10 @@ void WRITE_KVC_MAG_ATOMS(Job_State& job, std::ostream& out, int p, int first) {
         if (Has_Mod_Betas(n_type)) Atom_Lines::Write_Group(out, at, i, 13, 6, 6, 10, 5, "", " <-Betas");
         for (int j = 1; j <= std::min(at.Nki[std::size_t(i - 1)], MAX_NKI); ++j) {
             const int s = Component_Slot(j);
-            for (int k = 0; k < 7; ++k) out << Fmt_F(v(s + k), 10, 5);
-            out << Fmt_I(at.Dep[Atom_Tables::Component_Index(i, j)], 5) << Fmt_I(at.Dvek[Atom_Tables::Component_Index(i, j)], 5)
+            for (int k = 0; k < 7; ++k) out << Atom_Lines::F(v(s + k), 10, 5);
+            out << Atom_Lines::I(at.Dep[Atom_Tables::Component_Index(i, j)], 5) << Atom_Lines::I(at.Dvek[Atom_Tables::Component_Index(i, j)], 5)
                 << " <-DepPar\n";
-            for (int k = 0; k < 7; ++k) out << Fmt_F(c(s + k), 10, 2);
+            for (int k = 0; k < 7; ++k) out << Atom_Lines::F(c(s + k), 10, 2);
             out << '\n';
         }
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "control_file/kvc_frame.hpp"
+#include "control_file/phase/atom_lines.hpp"
 #include "control_file/phase/phase_sections.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -144,7 +145,7 @@ void Interpret_Flags(std::vector<std::int32_t>& flags, int n) {
 // never n, -n or -3.
 std::string Flag_List(const std::vector<std::int32_t>& flags, int n) {
     auto flag = [&](int k) { return k <= int(flags.size()) ? int(flags[std::size_t(k - 1)]) : 0; };
-    auto put = [](std::string& s, int x) { s += Fmt_I(x, std::max(3, int(std::to_string(x).size()) + 1)); };
+    auto put = [](std::string& s, int x) { s += Atom_Lines::I(x, std::max(3, int(std::to_string(x).size()) + 1)); };
     std::string s;
     // Without amplitudes no flags are read.
     if (n < 1) return s;
@@ -299,50 +300,50 @@ void WRITE_KVC_MODES(Job_State& job, std::ostream& out, int p) {
     const bool magnetic = job.stfac.phase[std::size_t(p - 1)].Jbt == -6;
     auto vectors = [&](const std::vector<Mode_Vector>& t) {
         for (const Mode_Vector& r : t)
-            out << Fmt_I(r.Nm, 4) << Fmt_X(2) << Fixed_Text(r.Atm, 6) << Fmt_X(2) << Fixed_Text(r.Irrep, 12) << Fmt_X(2)
-                << Fmt_F(r.V[0], 10, 6) << Fmt_F(r.V[1], 10, 6) << Fmt_F(r.V[2], 10, 6) << Fmt_F(r.Coeff, 12, 6) << '\n';
+            out << Atom_Lines::I(r.Nm, 4) << Fmt_X(2) << Fixed_Text(r.Atm, 6) << Fmt_X(2) << Fixed_Text(r.Irrep, 12) << Fmt_X(2)
+                << Atom_Lines::F(r.V[0], 10, 6) << Atom_Lines::F(r.V[1], 10, 6) << Atom_Lines::F(r.V[2], 10, 6) << Atom_Lines::F(r.Coeff, 12, 6) << '\n';
     };
     auto amplitudes = [&](int from, int count, int w) {
         for (int k = from + 1; k <= from + count && k <= Max_Amplitudes; ++k) {
             const std::string label = k <= int(pm.Further_Param_Labels.size()) ? pm.Further_Param_Labels[std::size_t(k - 1)] : "";
-            out << Fmt_X(6) << Fixed_Text(label, 14) << Fmt_F(job.phase_params.value[Phase_Params::Index(p, 97 + k, 1)], w, 6)
-                << Fmt_F(job.phase_params.code[Phase_Params::Index(p, 97 + k, 1)], w, 6) << '\n';
+            out << Fmt_X(6) << Fixed_Text(label, 14) << Atom_Lines::F(job.phase_params.value[Phase_Params::Index(p, 97 + k, 1)], w, 6)
+                << Atom_Lines::F(job.phase_params.code[Phase_Params::Index(p, 97 + k, 1)], w, 6) << '\n';
         }
     };
     out << "! Polarisation Vectors of Symmetry Modes for each atom \n"
-        << "V_MODES " << Fmt_I(pm.N_vector_modes, 4) << '\n'
+        << "V_MODES " << Atom_Lines::I(pm.N_vector_modes, 4) << '\n'
         << "! Nm  Atm     Irrep               Vx        Vy        Vz         Coeff\n";
     vectors(pm.Vector_Modes);
     if (magnetic) {
         out << "! Basis Vectors of Magnetic Symmetry Modes for each atom \n"
-            << "M_MODES " << Fmt_I(pm.N_magnetic_modes, 4) << '\n'
+            << "M_MODES " << Atom_Lines::I(pm.N_magnetic_modes, 4) << '\n'
             << "! Nm  Atm     Irrep               Mx        My        Mz         Coeff\n";
         vectors(pm.Magnetic_Modes);
     }
     if (pm.N_scalar_modes > 0) {
         out << "! Basis functions of Occupational Symmetry Modes for each atom \n"
-            << "O_MODES " << Fmt_I(pm.N_scalar_modes, 4) << '\n'
+            << "O_MODES " << Atom_Lines::I(pm.N_scalar_modes, 4) << '\n'
             << "! No  Atm     Irrep          Occ_funct\n";
         for (const Mode_Scalar& r : pm.Scalar_Modes)
-            out << Fmt_I(r.No, 4) << Fmt_X(2) << Fixed_Text(r.Atm, 6) << Fmt_X(2) << Fixed_Text(r.Irrep, 12) << Fmt_X(2)
-                << Fmt_F(r.Occ_funct, 10, 6) << '\n';
+            out << Atom_Lines::I(r.No, 4) << Fmt_X(2) << Fixed_Text(r.Atm, 6) << Fmt_X(2) << Fixed_Text(r.Irrep, 12) << Fmt_X(2)
+                << Atom_Lines::F(r.Occ_funct, 10, 6) << '\n';
     }
     const int n = pm.N_amplitudes;
     out << "! Amplitudes of Symmetry Modes  \n"
-        << "A_MODES " << Fmt_I(n, 4) << Fmt_X(4) << Flag_List(pm.Mode_Output_Flags, n) << '\n';
-    if (pm.Max_Amplitude_Given) out << "Max_Amplitude " << Fmt_F(ph.Max_Amplitude, 9, 4) << '\n';
+        << "A_MODES " << Atom_Lines::I(n, 4) << Fmt_X(4) << Flag_List(pm.Mode_Output_Flags, n) << '\n';
+    if (pm.Max_Amplitude_Given) out << "Max_Amplitude " << Atom_Lines::F(ph.Max_Amplitude, 9, 4) << '\n';
     amplitudes(0, n, 14);
     int mag = 0;
     if (magnetic) {
         mag = pm.N_magnetic_amplitudes;
         out << "! Amplitudes of Magnetic Symmetry Modes  \n"
-            << "MA_MODES " << Fmt_I(mag, 4) << '\n';
-        if (pm.Max_Magnetic_Amplitude_Given) out << "Max_Amplitude " << Fmt_F(pm.Max_Magnetic_Amplitude, 9, 4) << '\n';
+            << "MA_MODES " << Atom_Lines::I(mag, 4) << '\n';
+        if (pm.Max_Magnetic_Amplitude_Given) out << "Max_Amplitude " << Atom_Lines::F(pm.Max_Magnetic_Amplitude, 9, 4) << '\n';
         amplitudes(n, mag, 18);
     }
     if (pm.N_scalar_modes > 0 && pm.N_scalar_amplitudes > 0) {
         out << "! Amplitudes of Occupational Symmetry Modes \n"
-            << "OA_MODES " << Fmt_I(pm.N_scalar_amplitudes, 4) << '\n'
+            << "OA_MODES " << Atom_Lines::I(pm.N_scalar_amplitudes, 4) << '\n'
             << "! No  Atm     Irrep               Occ_funct       \n";
         amplitudes(n + mag, pm.N_scalar_amplitudes, 14);
     }

@@ -116,15 +116,15 @@ void Write_Model(Job_State& job, std::ostream& out, int i) {
     for (int k = exponents; k < 6; ++k)
         if (r.Radial[std::size_t(k)] != 0) exponents = k + 1;
     out << exp_comment << '\n';
-    for (int k = 0; k < exponents; ++k) out << Fmt_I(r.Radial[std::size_t(k)], 3);
+    for (int k = 0; k < exponents; ++k) out << Atom_Lines::I(r.Radial[std::size_t(k)], 3);
     out << '\n';
     if (r.Axes_From_Atoms) {
         out << "! Ia  Ip   Atom1   Atom2   Atom3   Atom4  <-- Info to calculate local Cartesian frame\n"
             << Trimmed(r.Frame) << '\n';
     } else {
         out << "! Angle and axis of rotation matrix to local orthogonal frame\n"
-            << Fmt_F(r.Angle, 8, 4) << Fmt_X(2) << Fmt_F(r.Axis[0], 8, 4) << Fmt_F(r.Axis[1], 8, 4)
-            << Fmt_F(r.Axis[2], 8, 4) << '\n';
+            << Atom_Lines::F(r.Angle, 8, 4) << Fmt_X(2) << Atom_Lines::F(r.Axis[0], 8, 4) << Atom_Lines::F(r.Axis[1], 8, 4)
+            << Atom_Lines::F(r.Axis[2], 8, 4) << '\n';
     }
 }
 

@@ -80,7 +80,7 @@ void Write_Internal(std::ostream& out, const std::array<float, 3>& s, int kind, 
     std::array<int, 3> d{5, 5, 5};
     if (degrees && (kind == 0 || kind == 3)) d = {5, 3, 3};
     else if (degrees && kind == 2) d = {5, 3, 5};
-    for (int k = 0; k < 3; ++k) out << Fmt_F(s[std::size_t(k)], 9, d[std::size_t(k)]);
+    for (int k = 0; k < 3; ++k) out << Atom_Lines::F(s[std::size_t(k)], 9, d[std::size_t(k)]);
 }
 
 }  // namespace
@@ -197,21 +197,21 @@ void WRITE_KVC_RIGID_BODY(Job_State& job, std::ostream& out, int p, int first) {
         const int deg = at.DEG[std::size_t(i - 1)], kind = at.KIND[std::size_t(i - 1)];
         const Rigid_Kind rk = Kind_Of(lab);
         out << Fixed_Text(lab, 6) << ' ' << Fixed_Text(at.Species[std::size_t(i - 1)], 4) << Fmt_X(2);
-        for (int k = 1; k <= 5; ++k) out << Fmt_F(v[std::size_t(k)] * factor[std::size_t(k - 1)], 9, 5);
+        for (int k = 1; k <= 5; ++k) out << Atom_Lines::F(v[std::size_t(k)] * factor[std::size_t(k - 1)], 9, 5);
         if (rk == Rigid_Kind::free) {
-            out << Fmt_X(20) << Fmt_I(at.N_t[std::size_t(i - 1)], 3) << Fmt_I(0, 3) << Fmt_I(0, 3);
+            out << Fmt_X(20) << Atom_Lines::I(at.N_t[std::size_t(i - 1)], 3) << Atom_Lines::I(0, 3) << Atom_Lines::I(0, 3);
         } else if (rk == Rigid_Kind::first) {
-            out << Fmt_F(v[6], 9, 5) << Fmt_F(v[7], 9, deg > 0 ? 3 : 5) << Fmt_F(v[8], 9, deg > 0 ? 3 : 5);
+            out << Atom_Lines::F(v[6], 9, 5) << Atom_Lines::F(v[7], 9, deg > 0 ? 3 : 5) << Atom_Lines::F(v[8], 9, deg > 0 ? 3 : 5);
         } else {
             out << Fmt_X(8);
-            for (int k = 6; k <= 8; ++k) out << Fmt_I(std::lround(v[std::size_t(k)]), 4);
+            for (int k = 6; k <= 8; ++k) out << Atom_Lines::I(std::lround(v[std::size_t(k)]), 4);
             out << Fmt_X(7);
         }
-        out << Fmt_I(at.Spc[std::size_t(i - 1)], 3);
+        out << Atom_Lines::I(at.Spc[std::size_t(i - 1)], 3);
         if (!at.Comment_Text[std::size_t(i - 1)].empty()) out << Fmt_X(2) << Trimmed(at.Comment_Text[std::size_t(i - 1)]);
         out << '\n' << Fmt_X(13);
         const int ncodes = rk == Rigid_Kind::first ? 8 : 5;
-        for (int k = 1; k <= ncodes; ++k) out << Fmt_F(c(k), 9, 2);
+        for (int k = 1; k <= ncodes; ++k) out << Atom_Lines::F(c(k), 9, 2);
         out << '\n';
         if (rk == Rigid_Kind::free) {
             Write_Plain_Further_Lines(job, out, i, true);
@@ -220,12 +220,12 @@ void WRITE_KVC_RIGID_BODY(Job_State& job, std::ostream& out, int p, int first) {
         out << Fmt_X(4);
         Write_Internal(out, {v[9], v[10], v[11]}, kind, deg > 0);
         if (rk == Rigid_Kind::first) {
-            for (int k = 12; k <= 14; ++k) out << Fmt_F(v[std::size_t(k)] * factor[std::size_t(k - 12)], 9, 5);
-            for (int k = 15; k <= 16; ++k) out << Fmt_F(v[std::size_t(k)], 9, deg > 0 ? 3 : 5);
-            out << Fmt_I(deg, 6) << Fmt_I(kind, 6);
+            for (int k = 12; k <= 14; ++k) out << Atom_Lines::F(v[std::size_t(k)] * factor[std::size_t(k - 12)], 9, 5);
+            for (int k = 15; k <= 16; ++k) out << Atom_Lines::F(v[std::size_t(k)], 9, deg > 0 ? 3 : 5);
+            out << Atom_Lines::I(deg, 6) << Atom_Lines::I(kind, 6);
         }
         out << '\n' << Fmt_X(4);
-        for (int k = 9; k <= (rk == Rigid_Kind::first ? 15 : 11); ++k) out << Fmt_F(c(k), 9, 2);
+        for (int k = 9; k <= (rk == Rigid_Kind::first ? 15 : 11); ++k) out << Atom_Lines::F(c(k), 9, 2);
         out << '\n';
     }
 }

@@ -200,13 +200,13 @@ void WRITE_KVC_ATOMS(Job_State& job, std::ostream& out, int p, int first) {
         auto v = [&](int k) { return at.value[Atom_Tables::Index(i, k)]; };
         auto c = [&](int k) { return at.code[Atom_Tables::Index(i, k)]; };
         out << LTCX_Text::Fixed_Text(at.Label[i - 1], 6) << ' ' << LTCX_Text::Fixed_Text(at.Species[i - 1], 4) << Fmt_X(2);
-        for (int k = 1; k <= 4; ++k) out << Fmt_F(v(k) * factor[std::size_t(k - 1)], 9, 5);
-        out << Fmt_F(v(5), 10, 5) << Fmt_I(at.In[i - 1], 4) << Fmt_I(at.Fin[i - 1], 4) << Fmt_I(at.N_t[i - 1], 4)
-            << Fmt_I(at.Spc[i - 1], 5);
+        for (int k = 1; k <= 4; ++k) out << Atom_Lines::F(v(k) * factor[std::size_t(k - 1)], 9, 5);
+        out << Atom_Lines::F(v(5), 10, 5) << Atom_Lines::I(at.In[i - 1], 4) << Atom_Lines::I(at.Fin[i - 1], 4) << Atom_Lines::I(at.N_t[i - 1], 4)
+            << Atom_Lines::I(at.Spc[i - 1], 5);
         if (!at.Comment_Text[i - 1].empty()) out << Fmt_X(2) << Trimmed(at.Comment_Text[i - 1]);
         out << '\n' << Fmt_X(13);
-        for (int k = 1; k <= 4; ++k) out << Fmt_F(c(k), 9, 2);
-        out << Fmt_F(c(5), 10, 2) << '\n';
+        for (int k = 1; k <= 4; ++k) out << Atom_Lines::F(c(k), 9, 2);
+        out << Atom_Lines::F(c(5), 10, 2) << '\n';
         Write_Plain_Further_Lines(job, out, i, false);
     }
 }
@@ -225,10 +225,10 @@ void Write_Plain_Further_Lines(Job_State& job, std::ostream& out, int i, bool ri
         // The free atoms of a rigid-body phase write betas alone in six equal columns.
         const int last = rigid && n_t == 2 ? 9 : 10;
         out << Fmt_X(4);
-        for (int k = 13; k <= 17; ++k) out << Fmt_F(v(k), 9, 5);
-        out << Fmt_F(v(18), last, 5) << (std::abs(n_t) == 5 ? " <- Betas 11,22,33,12,13,21" : "") << '\n' << Fmt_X(4);
-        for (int k = 13; k <= 17; ++k) out << Fmt_F(c(k), 9, 2);
-        out << Fmt_F(c(18), last, 2) << '\n';
+        for (int k = 13; k <= 17; ++k) out << Atom_Lines::F(v(k), 9, 5);
+        out << Atom_Lines::F(v(18), last, 5) << (std::abs(n_t) == 5 ? " <- Betas 11,22,33,12,13,21" : "") << '\n' << Fmt_X(4);
+        for (int k = 13; k <= 17; ++k) out << Atom_Lines::F(c(k), 9, 2);
+        out << Atom_Lines::F(c(18), last, 2) << '\n';
     }
 }
 

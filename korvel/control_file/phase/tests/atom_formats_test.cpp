@@ -251,6 +251,18 @@ TEST(MagneticAtoms, MomentMarksAndWarnings) {
     }
 }
 
+TEST(MagneticAtoms, ValuesWiderThanTheirColumnsReadBack) {
+    // Asterisks would not read back: a wide value takes the columns it needs.
+    std::string text = Fixture("nucmag_phase.kvc");
+    const std::string from = "   8.00000   9.00000  10.00000\n";
+    text.replace(text.find(from), from.size(), "   8.00000 123456.5  10.00000\n");
+    const std::string mag = "O1     O         0  0";
+    text.replace(text.find(mag), mag.size(), "O1     O    123456  0");
+    const std::string written = Round_Trip(text);
+    EXPECT_NE(written.find("   8.00000 123456.50000  10.00000"), std::string::npos) << written;
+    EXPECT_NE(written.find("O1     O       123456  0"), std::string::npos) << written;
+}
+
 // ---- symmetry modes ----------------------------------------------------------------
 
 // The mode blocks of phase `p` read directly, with the Jbt given; the line
