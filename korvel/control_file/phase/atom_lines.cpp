@@ -27,14 +27,17 @@ bool Read_Ints(Kvc_Lines& in, std::array<int, N>& v, std::index_sequence<I...>) 
 
 }  // namespace
 
+// The fields are read back in free format, so each needs a blank before it.
 std::string F(double x, int w, int d) {
     std::string s = Fmt_F(x, w, d);
-    return s.find('*') == std::string::npos ? s : " " + Fmt_F(x, 0, d);
+    if (s.find('*') != std::string::npos) return " " + Fmt_F(x, 0, d);
+    return s.empty() || s[0] == ' ' ? s : " " + s;
 }
 
 std::string I(long long n, int w) {
     std::string s = Fmt_I(n, w);
-    return s.find('*') == std::string::npos ? s : " " + Fmt_I(n, 0);
+    if (s.find('*') != std::string::npos) return " " + Fmt_I(n, 0);
+    return s.empty() || s[0] == ' ' ? s : " " + s;
 }
 
 float& V(Atom_Tables& at, int i, int k) { return at.value[Atom_Tables::Index(i, k)]; }

@@ -18,9 +18,9 @@ struct Atom_Tables;
 
 namespace Atom_Lines {
 
-// Fw.d and Iw as the writers' columns, but a value too wide for its column
-// is written in as many columns as it needs, after a blank, so the file
-// always reads back (never asterisks).
+// Fw.d and Iw as the writers' columns, but a value that fills its column is
+// written after a blank, and one too wide for it in as many columns as it
+// needs (never asterisks), so the file always reads back.
 std::string F(double x, int w, int d);
 std::string I(long long n, int w);
 

@@ -247,8 +247,9 @@ void WRITE_KVC_PHASE_HEAD(Job_State& job, std::ostream& out, int p) {
         else if (jbt == 4) WRITE_KVC_RIGID_BODY(job, out, p, first);
         else if (jbt == 15) WRITE_KVC_MAG_ATOMS(job, out, p, first);
         else WRITE_KVC_MAGNETIC_ATOMS(job, out, p, first);
-        if (jbt == 6) WRITE_KVC_MODES(job, out, p);
     }
+    // The reader takes the mode blocks of a mode phase with or without atoms.
+    if (jbt == 6) WRITE_KVC_MODES(job, out, p);
     if (std::abs(ph.Jdi) == 2) {
         out << "! Multiple Cell Transformation (origin in old cell)\n"
             << (ph.Jdi == 2 ? "! IT convention : (a',b',c') = (a, b, c) . M \n"
