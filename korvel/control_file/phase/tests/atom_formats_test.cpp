@@ -306,6 +306,14 @@ TEST(SymmetryModes, PhaseWithModesReadsBack) {
     EXPECT_NE(written.find("A_MODES    3      1  0  1\nMax_Amplitude    1.5000\n"), std::string::npos) << written;
 }
 
+TEST(SymmetryModes, PhaseWithoutAtomsKeepsItsModes) {
+    std::string text = Fixture("mode_phase.kvc");
+    text.replace(text.find("   2   0   0 0.0"), 4, "   0");
+    const std::size_t from = text.find("Ti1    TI"), to = text.find("! Polarisation");
+    text.erase(from, to - from);
+    EXPECT_NE(Round_Trip(text).find("V_MODES    3"), std::string::npos);
+}
+
 TEST(SymmetryModes, FlagFormsReadAndWriteBack) {
     struct Case { std::string line; int n; std::vector<int> flags; };
     const std::vector<int> all_m1(12, -1), all_1(12, 1), all_0(12, 0);
