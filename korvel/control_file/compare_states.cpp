@@ -79,6 +79,13 @@ struct Diff {
         KORVEL_FIELD(NLI) KORVEL_FIELD(Sym) KORVEL_FIELD(Rpa) KORVEL_FIELD(Sho) KORVEL_FIELD(Num_Refined)
         KORVEL_FIELD(Lsq_Flag)
     }
+    // The atoms field by field: converted rigid-body coordinates are held
+    // to more digits than the file.
+    void operator()(const std::string& name, const Atom_Tables& a, const Atom_Tables& b) {
+        KORVEL_FIELD(Label) KORVEL_FIELD(Species) KORVEL_FIELD(Comment_Text) KORVEL_FIELD(value) KORVEL_FIELD(code)
+        KORVEL_FIELD(number) KORVEL_FIELD(In) KORVEL_FIELD(Fin) KORVEL_FIELD(N_t) KORVEL_FIELD(Spc) KORVEL_FIELD(Mag)
+        KORVEL_FIELD(Vek) KORVEL_FIELD(Nki) KORVEL_FIELD(Dep) KORVEL_FIELD(Dvek) KORVEL_FIELD(DEG) KORVEL_FIELD(KIND)
+    }
     void operator()(const std::string& name, const Kvc_Frame& a, const Kvc_Frame& b) {
         KORVEL_FIELD(Single_Pattern_Layout) KORVEL_FIELD(Chi2_Read) KORVEL_FIELD(Pattern_Refined)
         KORVEL_FIELD(Pattern_Weight)
@@ -116,7 +123,7 @@ std::vector<std::string> Compare_Job_States(const Job_State& a, const Job_State&
     d.Whole("slack", a.slack, b.slack);
     d.Whole("phase", a.phase, b.phase);
     d.Whole("phase_params", a.phase_params, b.phase_params);
-    d.Whole("atoms", a.atoms, b.atoms);
+    d("atoms", a.atoms, b.atoms);
     d.Whole("domains", a.domains, b.domains);
     d.Whole("modes", a.modes, b.modes);
     d.Whole("special_refl", a.special_refl, b.special_refl);

@@ -41,5 +41,6 @@ inline constexpr int N_DOMAINS = 24;            // domains of one set
 inline constexpr int N_IRF_LIST = 400;          // rows of a resolution look-up table
 inline constexpr int N_R_FACTOR_SUMS = 41;      // agreement sums of a pattern
 inline constexpr int N_MODE_FLAGS = 830;        // output flags of symmetry-mode amplitudes
+inline constexpr int MAX_NKI = 6;               // further Fourier components of a modulated atom
 
 }  // namespace Korvel

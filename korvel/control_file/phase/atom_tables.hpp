@@ -23,8 +23,19 @@ struct Atom_Tables {
     // its form-factor index (a SASH atom: the number of its description).
     std::vector<int> In = std::vector<int>(NATS), Fin = std::vector<int>(NATS);
     std::vector<int> N_t = std::vector<int>(NATS), Spc = std::vector<int>(NATS);
+    // Magnetic atoms: the magnetic matrix (0 none) and propagation vector of
+    // the moment; modulated atoms: their further Fourier components, each
+    // with Dep and its vector Dvek, [Component_Index(i, j)].
+    std::vector<int> Mag = std::vector<int>(NATS), Vek = std::vector<int>(NATS);
+    std::vector<int> Nki = std::vector<int>(NATS);
+    std::vector<int> Dep = std::vector<int>(std::size_t(NATS) * MAX_NKI), Dvek = std::vector<int>(Dep.size());
+    // Rigid-body atoms: group angles in degrees (DEG > 0) and the
+    // representation of the internal coordinates (KIND 0 to 3).
+    std::vector<int> DEG = std::vector<int>(NATS), KIND = std::vector<int>(NATS);
     // Storage index of parameter k (1 to NAT_P) of atom i (1 to NATS).
     static std::size_t Index(int i, int k) { return std::size_t(i - 1) + std::size_t(NATS) * (k - 1); }
+    // Component j (1 to MAX_NKI) of atom i.
+    static std::size_t Component_Index(int i, int j) { return std::size_t(i - 1) + std::size_t(NATS) * (j - 1); }
     bool operator==(const Atom_Tables&) const = default;
 };
 

@@ -56,6 +56,10 @@ struct Phase_Entry {
     // Multiple-cell transformation after the atoms (|Jdi| 2): rows of M, then t.
     std::array<std::array<float, 3>, 3> Cell_Transform{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     std::array<float, 3> Cell_Origin{};
+    // Propagation vectors used by magnetic atoms: [v - 1] set for vector v
+    // of a moment; [v] for a modulated component's Dvek, [0] for every phase
+    // of modulated atoms. Sized when first marked.
+    std::vector<int> Vek_In_Use, Dvek_In_Use;
     bool operator==(const Phase_Entry&) const = default;
 };
 

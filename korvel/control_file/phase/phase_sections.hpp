@@ -3,6 +3,7 @@
 // read and written so that a written file reads back into the same tables.
 #pragma once
 
+#include <array>
 #include <ostream>
 #include <string_view>
 
@@ -18,10 +19,32 @@ void READ_KVC_PHASE(Job_State& job, Kvc_Lines& in, int phase);
 // and the CONN normalisation.
 void READ_KVC_ATOMS(Job_State& job, Kvc_Lines& in, int phase);
 void READ_KVC_PLAIN_ATOMS(Job_State& job, Kvc_Lines& in, int phase, int first_atom);
+// The other atom formats: rigid bodies (Jbt 4), modulated magnetic atoms
+// (15), nuclear-and-magnetic atoms (10, -6), magnetic atoms (the rest), and
+// the symmetry-mode blocks after the atoms of a mode phase (6, -6).
+void READ_KVC_RIGID_ATOMS(Job_State& job, Kvc_Lines& in, int phase, int first_atom);
+void READ_KVC_MOD_ATOMS(Job_State& job, Kvc_Lines& in, int phase, int first_atom);
+void READ_KVC_NUCMAG_ATOMS(Job_State& job, Kvc_Lines& in, int phase, int first_atom);
+void READ_KVC_MAGNETIC_ATOMS(Job_State& job, Kvc_Lines& in, int phase, int first_atom);
+void READ_KVC_MODES(Job_State& job, Kvc_Lines& in, int phase);
+// The lines after a plain atom's codes by its N_t (form factor, SASH, betas);
+// the free atoms of a rigid-body phase carry the same.
+bool Read_Plain_Further_Lines(Job_State& job, Kvc_Lines& in, int phase, int atom);
 
 // Head, symmetry lines and atom block of the phase (the profile block follows).
 void WRITE_KVC_PHASE_HEAD(Job_State& job, std::ostream& out, int phase);
 void WRITE_KVC_ATOMS(Job_State& job, std::ostream& out, int phase, int first_atom);
+void WRITE_KVC_RIGID_BODY(Job_State& job, std::ostream& out, int phase, int first_atom);
+void WRITE_KVC_MAG_ATOMS(Job_State& job, std::ostream& out, int phase, int first_atom);   // modulated
+void WRITE_KVC_NUCMAG_ATOMS(Job_State& job, std::ostream& out, int phase, int first_atom);
+void WRITE_KVC_MAGNETIC_ATOMS(Job_State& job, std::ostream& out, int phase, int first_atom);
+void WRITE_KVC_MODES(Job_State& job, std::ostream& out, int phase);
+void Write_Plain_Further_Lines(Job_State& job, std::ostream& out, int atom, bool rigid_body);
+
+// The slots of rigid-body atom i that hold angles of its group while the
+// run works in radians (DEG positive): THETA, PHI, CHI of a first atom and
+// the angles of its internal coordinates by KIND. Returns their number.
+int Rigid_Angle_Slots(const Job_State& job, int atom, std::array<int, 5>& slots);
 
 // The further lines of a plain atom by its N_t, one rule for the reader and
 // the writer: betas for |N_t| 2, 3 and 5; form-factor lines for 4 and 5.

@@ -5,6 +5,7 @@
 
 #include "control_file/control_file.hpp"
 #include "control_file/kvc_frame.hpp"
+#include "control_file/phase/atom_lines.hpp"
 #include "control_file/phase/phase_sections.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -188,11 +189,8 @@ void Write_Head(Job_State& job, std::ostream& out, int p) {
 
 void WRITE_KVC_ATOMS(Job_State& job, std::ostream& out, int p, int first) {
     const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
-    const Atom_Tables& at = job.atoms;
-    // The coordinate along a layer axis is held as a length.
-    std::array<float, 5> factor{1, 1, 1, 1, 1};
-    if (ph.Layer_Axis >= 1 && ph.Layer_Axis <= 3)
-        factor[std::size_t(ph.Layer_Axis - 1)] = job.crystal.phase[std::size_t(p - 1)].Cell.lengths[std::size_t(ph.Layer_Axis - 1)];
+    Atom_Tables& at = job.atoms;
+    const std::array<float, 5> factor = Atom_Lines::Coordinate_Factors(job, p);
     out << "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n";
     bool aniso = false;
     for (int n = 1; n <= ph.Nat; ++n) aniso = aniso || Has_Betas(at.N_t[std::size_t(first + n - 1)]);
@@ -202,59 +200,56 @@ void WRITE_KVC_ATOMS(Job_State& job, std::ostream& out, int p, int first) {
         auto v = [&](int k) { return at.value[Atom_Tables::Index(i, k)]; };
         auto c = [&](int k) { return at.code[Atom_Tables::Index(i, k)]; };
         out << LTCX_Text::Fixed_Text(at.Label[i - 1], 6) << ' ' << LTCX_Text::Fixed_Text(at.Species[i - 1], 4) << Fmt_X(2);
-        for (int k = 1; k <= 4; ++k) out << Fmt_F(v(k) * factor[std::size_t(k - 1)], 9, 5);
-        out << Fmt_F(v(5), 10, 5) << Fmt_I(at.In[i - 1], 4) << Fmt_I(at.Fin[i - 1], 4) << Fmt_I(at.N_t[i - 1], 4)
-            << Fmt_I(at.Spc[i - 1], 5);
+        for (int k = 1; k <= 4; ++k) out << Atom_Lines::F(v(k) * factor[std::size_t(k - 1)], 9, 5);
+        out << Atom_Lines::F(v(5), 10, 5) << Atom_Lines::I(at.In[i - 1], 4) << Atom_Lines::I(at.Fin[i - 1], 4) << Atom_Lines::I(at.N_t[i - 1], 4)
+            << Atom_Lines::I(at.Spc[i - 1], 5);
         if (!at.Comment_Text[i - 1].empty()) out << Fmt_X(2) << Trimmed(at.Comment_Text[i - 1]);
         out << '\n' << Fmt_X(13);
-        for (int k = 1; k <= 4; ++k) out << Fmt_F(c(k), 9, 2);
-        out << Fmt_F(c(5), 10, 2) << '\n';
-        const int n_t = at.N_t[i - 1];
-        if (Has_Form_Factor(n_t)) {
-            out << "! Form-factor refinable parameters\n";
-            for (int s : {19, 26}) {
-                for (int k = 0; k < 7; ++k) out << Fmt_F(v(s + k), 10, 4);
-                out << '\n';
-                for (int k = 0; k < 7; ++k) out << Fmt_F(c(s + k), 10, 2);
-                out << '\n';
-            }
-            if (at.Species[i - 1] == "SASH") {
-                Formf_Tables& f = job.formf;
-                const Sash_Description& d = f.Sash[std::size_t(f.N_Sash)];
-                ++f.N_Sash;
-                out << LTCX_Text::Fixed_Text(d.Kind, 4) << Fmt_I(d.N_Harm, 3);
-                for (int col = 0; col < 3; ++col)
-                    for (int row = 0; row < 3; ++row) out << Fmt_F(d.Matrix[std::size_t(row)][std::size_t(col)], 8, 4);
-                out << '\n';
-                if (d.Kind == "ylmp" || d.Kind == "klj") {
-                    for (int k = 0; k < d.N_Harm; ++k) {
-                        const auto& e = d.Indices[std::size_t(k)];
-                        if (d.Kind == "ylmp") out << ' ' << Fmt_I(e[0], 3) << Fmt_I(e[1], 3) << Fmt_I(e[2], 3);
-                        else out << Fmt_X(2) << Fmt_I(e[0], 3) << Fmt_I(e[1], 3);
-                    }
-                    out << '\n';
-                }
-            }
-        }
-        if (Has_Betas(n_t)) {
-            out << Fmt_X(4);
-            for (int k = 13; k <= 17; ++k) out << Fmt_F(v(k), 9, 5);
-            out << Fmt_F(v(18), 10, 5) << (std::abs(n_t) == 5 ? " <- Betas 11,22,33,12,13,21" : "") << '\n' << Fmt_X(4);
-            for (int k = 13; k <= 17; ++k) out << Fmt_F(c(k), 9, 2);
-            out << Fmt_F(c(18), 10, 2) << '\n';
-        }
+        for (int k = 1; k <= 4; ++k) out << Atom_Lines::F(c(k), 9, 2);
+        out << Atom_Lines::F(c(5), 10, 2) << '\n';
+        Write_Plain_Further_Lines(job, out, i, false);
+    }
+}
+
+void Write_Plain_Further_Lines(Job_State& job, std::ostream& out, int i, bool rigid) {
+    Atom_Tables& at = job.atoms;
+    auto v = [&](int k) { return at.value[Atom_Tables::Index(i, k)]; };
+    auto c = [&](int k) { return at.code[Atom_Tables::Index(i, k)]; };
+    const int n_t = at.N_t[std::size_t(i - 1)];
+    if (Has_Form_Factor(n_t)) {
+        out << "! Form-factor refinable parameters\n";
+        for (int s : {19, 26}) Atom_Lines::Write_Group(out, at, i, s, 7, 7, 10, 4, "", "");
+        if (at.Species[std::size_t(i - 1)] == "SASH") Atom_Lines::Write_Sash_Lines(job, out);
+    }
+    if (Has_Betas(n_t)) {
+        // The free atoms of a rigid-body phase write betas alone in six equal columns.
+        const int last = rigid && n_t == 2 ? 9 : 10;
+        out << Fmt_X(4);
+        for (int k = 13; k <= 17; ++k) out << Atom_Lines::F(v(k), 9, 5);
+        out << Atom_Lines::F(v(18), last, 5) << (std::abs(n_t) == 5 ? " <- Betas 11,22,33,12,13,21" : "") << '\n' << Fmt_X(4);
+        for (int k = 13; k <= 17; ++k) out << Atom_Lines::F(c(k), 9, 2);
+        out << Atom_Lines::F(c(18), last, 2) << '\n';
     }
 }
 
 void WRITE_KVC_PHASE_HEAD(Job_State& job, std::ostream& out, int p) {
-    if (p == 1) job.formf.N_Sash = 0;
+    if (p == 1) job.formf.N_Sash = job.formf.N_Multipole = 0;
     Write_Head(job, out, p);
     Write_Symmetry(job, out, p);
     const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
     const int jbt = std::abs(job.stfac.phase[std::size_t(p - 1)].Jbt);
     // Written exactly when READ_KVC_BODY reads an atom list for the phase.
     if (jbt == 3 || (jbt == 2 && ph.Nat == 0)) return;
-    if (ph.Nat != 0) WRITE_KVC_ATOMS(job, out, p, First_Atom_Of_Phase(job, p));
+    if (ph.Nat != 0) {
+        const int signed_jbt = job.stfac.phase[std::size_t(p - 1)].Jbt, first = First_Atom_Of_Phase(job, p);
+        if (signed_jbt == 0 || jbt == 2 || signed_jbt == 6) WRITE_KVC_ATOMS(job, out, p, first);
+        else if (signed_jbt == -6 || jbt == 10) WRITE_KVC_NUCMAG_ATOMS(job, out, p, first);
+        else if (jbt == 4) WRITE_KVC_RIGID_BODY(job, out, p, first);
+        else if (jbt == 15) WRITE_KVC_MAG_ATOMS(job, out, p, first);
+        else WRITE_KVC_MAGNETIC_ATOMS(job, out, p, first);
+    }
+    // The reader takes the mode blocks of a mode phase with or without atoms.
+    if (jbt == 6) WRITE_KVC_MODES(job, out, p);
     if (std::abs(ph.Jdi) == 2) {
         out << "! Multiple Cell Transformation (origin in old cell)\n"
             << (ph.Jdi == 2 ? "! IT convention : (a',b',c') = (a, b, c) . M \n"

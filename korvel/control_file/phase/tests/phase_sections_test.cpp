@@ -14,6 +14,7 @@
 #include "math/free_format.hpp"
 #include "run/job_state.hpp"
 #include "run/tests/recording.hpp"
+#include "control_file/phase/tests/phase_reading.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 
@@ -38,36 +39,9 @@ Phase_Job Fresh(bool single = true, int job_type = 0) {
     return j;
 }
 
-// The phases of `text` read as READ_KVC_BODY reads them; false at the first error.
-bool Read_Phases(Job_State& job, const std::string& text, int nph = 1) {
-    std::istringstream in(text);
-    Kvc_Lines lines(in, "test.kvc");
-    FindFMT_State = {};
-    job.kvc.Nph = nph;
-    for (int p = 1; p <= nph; ++p) {
-        READ_KVC_PHASE(job, lines, p);
-        if (FindFMT_State.code != 0) return false;
-        const int jbt = std::abs(job.stfac.phase[std::size_t(p - 1)].Jbt);
-        if (jbt != 3 && !(jbt == 2 && job.phase.phase[std::size_t(p - 1)].Nat == 0)) {
-            READ_KVC_ATOMS(job, lines, p);
-            if (FindFMT_State.code != 0) return false;
-        }
-    }
-    return true;
-}
-
-std::string Write_Phases(Job_State& job) {
-    std::ostringstream out;
-    for (int p = 1; p <= job.kvc.Nph; ++p) WRITE_KVC_PHASE_HEAD(job, out, p);
-    return out.str();
-}
-
-std::vector<std::string> Report() {
-    std::vector<std::string> r;
-    for (int k = 0; k < FindFMT_State.report_count; ++k)
-        r.emplace_back(LTCX_Text::Trimmed(FindFMT_State.report[std::size_t(k)]));
-    return r;
-}
+using Testing::Read_Phases;
+using Testing::Report;
+using Testing::Write_Phases;
 
 // Reads, writes, reads the written text, and compares the two states.
 void Round_Trip(const std::string& text, int nph = 1, bool single = true) {
@@ -420,8 +394,6 @@ TEST(PhaseErrors, EachMessageNamesItsLine) {
          {" Error in the type of SASH! allowed types: ylmp or klj !", " => Control file: test.kvc, line 10"}},
         {"Name\n" + Flags(1, 0) + "P 1\n" + sash_head + "ylmp 13\n",
          {" Too many harmonics in a SASH description (at most 12). Phase:   1", " => Control file: test.kvc, line 10"}},
-        {"Name\n" + Flags(1, 4) + "P 1\n" + Atom_O1,
-         {" The atom format of Jbt =   4 is not available yet. Phase:   1", " => Control file: test.kvc, line 3"}},
         {"Name\nCOMMANDS\nFILE_HKL 2 1 other.hkl\nEND\n" + Flags(0, 3) + "P 1\n",
          {" FILE_HKL names pattern   2, outside 1 to   1. Phase:   1", " => Control file: test.kvc, line 5"}},
         // The first error of the atom list ends the reading: nothing after it is read.
