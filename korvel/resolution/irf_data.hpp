@@ -32,6 +32,12 @@ struct Irf_Data {
     explicit Irf_Data(int npatt) : pattern(std::size_t(npatt)) {}
     std::vector<Irf_Entry> pattern;
     bool IRF_Open = false;   // the file stays open for the next pattern
+    // While the file stays open: the number of its last line read, and a
+    // line read past the end of one pattern's section that belongs to the
+    // next (held, not lost).
+    int IRF_Line = 0;
+    bool Has_Held_Line = false;
+    std::string Held_Line;
     bool operator==(const Irf_Data&) const = default;
 };
 
