@@ -182,6 +182,7 @@ void Write_Irf_Lines(Job_State& job, std::ostream& out, int pattern) {
     if (pattern < 1 || pattern > job.npatt) return;
     Irf_Entry& e = job.irf.pattern[std::size_t(pattern - 1)];
     const Pattern_Entry& p = job.patt.pattern[std::size_t(pattern - 1)];
+    if (p.Res == 0) return;   // no resolution file
     Lines L{out};
     L(" => Instrumental Resolution read from file: " + std::string(Trimmed(job.shell.IRF_FILE_NAME[std::size_t(pattern)])));
     L(" => Title of data: " + std::string(Trimmed(e.IRF_Title)));

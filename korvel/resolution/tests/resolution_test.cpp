@@ -438,5 +438,65 @@ TEST(ReadIrf, RefusesPatternsBeyondTheTablesAndMissingFiles) {
     EXPECT_EQ(k.job.run.RUN_ERROR_TEXT, "Error opening Instrumental Resolution File: none.irf");
 }
 
+// ---- WRITE_IRF ---------------------------------------------------------------------
+
+TEST(WriteIrf, ListingBlocksByResolutionKind) {
+    struct Case { const char* irf; int res, uni, npr; const char* golden; };
+    for (Case c : {Case{"cw.irf", 1, 0, 7, "irf_res1.lst"}, Case{"edx4.irf", 4, 2, 7, "irf_res4_energy.lst"},
+                   Case{"res8.irf", 8, 0, 7, "irf_res8.lst"}, Case{"tof.irf", 5, 1, 9, "irf_res5_tof.lst"},
+                   Case{"tof6.irf", 6, 1, 9, "irf_res6_tof.lst"}}) {
+        Irf_Job j;
+        j.Use_Fixture(1, c.irf);
+        j.P().Res = c.res, j.P().Uni = c.uni, j.P().Npr = c.npr;
+        READ_IRF(j.job, 1);
+        ASSERT_FALSE(j.job.run.RUN_ERROR) << j.job.run.RUN_ERROR_TEXT;
+        std::ostringstream out;
+        Write_Irf_Lines(j.job, out, 1);
+        EXPECT_EQ(out.str(), Fixture(c.golden)) << c.golden;
+    }
+}
+
+TEST(WriteIrf, TimeOfFlightTablesReplaceTheirCoefficients) {
+    // Res 5, Npr 9, a sigma/gamma list: the six coefficients become 0.
+    Irf_Job j;
+    j.Name(1, "s.irf", "t\nSIGMA 1 2 3\nGAMMA 4 5 6\nALFBE 7 8 9 10\nLISTSIGGAM 3\n0.5 1 1 1.0 2 2\n2.0 3 3\nEND\n");
+    j.P().Res = 5, j.P().Uni = 1, j.P().Npr = 9;
+    READ_IRF(j.job, 1);
+    ASSERT_FALSE(j.job.run.RUN_ERROR) << j.job.run.RUN_ERROR_TEXT;
+    std::ostringstream out;
+    Write_Irf_Lines(j.job, out, 1);
+    const Irf_Entry& e = j.E();
+    EXPECT_EQ(e.Sig2_i + e.Sig1_i + e.Sig0_i + e.Gamma2_i + e.Gamma1_i + e.Gamma0_i, 0.0f);
+    EXPECT_FLOAT_EQ(e.Alpha0_i, 7.0f);
+    EXPECT_NE(out.str().find("          d-spacing          Sigma            Gamma\n"
+                             "            0.50000        1.000000        1.000000\n"
+                             "            1.00000        2.000000        2.000000\n"
+                             "            2.00000        3.000000        3.000000\n \n"),
+              std::string::npos)
+        << out.str();
+    // The lines before the table show the values read, not the zeros.
+    EXPECT_NE(out.str().find("       1.00000       2.00000       3.00000\n"), std::string::npos) << out.str();
+    // With Npr 7 no table is listed and nothing is set to 0.
+    Irf_Job k;
+    k.Name(1, "s.irf", "t\nSIGMA 1 2 3\nLISTSIGGAM 1\n0.5 1 1\nEND\n");
+    k.P().Res = 5, k.P().Uni = 1, k.P().Npr = 7;
+    READ_IRF(k.job, 1);
+    std::ostringstream out7;
+    Write_Irf_Lines(k.job, out7, 1);
+    EXPECT_FLOAT_EQ(k.E().Sig2_i, 1.0f);
+    EXPECT_EQ(out7.str().find("d-spacing"), std::string::npos);
+    // Res -1: five columns with Eta-inst, two lines of values, an empty line.
+    Irf_Job m;
+    m.Name(1, "pv.irf", "t\n0.1 0.2 0.3 0.4 0.5 0.6\n");
+    m.P().Res = -1;
+    READ_IRF(m.job, 1);
+    std::ostringstream pv;
+    Write_Irf_Lines(m.job, pv, 1);
+    const std::string tail = "\n   U-inst    V-inst     W-inst     Eta-inst    X-inst   \n"
+                             "    0.10000    0.20000    0.30000    0.40000    0.50000\n"
+                             "    0.10000    0.20000    0.30000    0.40000    0.50000\n\n";
+    EXPECT_EQ(pv.str().substr(pv.str().size() - tail.size()), tail);
+}
+
 }  // namespace
 }  // namespace Korvel
