@@ -20,32 +20,45 @@ int Rows(const Irf_Entry& e, const std::vector<float>& column) {
 }
 
 // The look-up rule of every table: row 1 below its first x, the last row at
-// or above its last x, else linear interpolation in the first interval that
-// brackets s. Calls take(i, j, f) with 0-based rows i, j and the fraction f
-// towards j; false (nothing to take) when no interval brackets s, as in a
-// table that is not ascending.
-template <class Take>
-bool Look_Up(const float* x, int n, float s, Take&& take) {
+// or above its last x, else linear interpolation in the first interval
+// i, i+1 with x(i) <= s < x(i+1). That interval always ends at the first
+// row j >= 2 with x(j) > s (every row before it is at or below s), so one
+// comparison per row finds it, for any order of the rows. Gives the 0-based
+// rows i, j and the fraction f towards j; false for an empty table or an s
+// that compares with nothing (NaN).
+struct Bracket {
+    int i = 0, j = 0;
+    float f = 0.0f;
+};
+
+bool Find_Bracket(const float* x, int n, float s, Bracket& b) {
     if (n <= 0) return false;
     if (s < x[0]) {
-        take(0, 0, 0.0f);
+        b = {0, 0, 0.0f};
         return true;
     }
     if (s >= x[n - 1]) {
-        take(n - 1, n - 1, 0.0f);
+        b = {n - 1, n - 1, 0.0f};
         return true;
     }
-    for (int i = 0; i < n - 1; ++i) {
-        if (x[i] <= s && s < x[i + 1]) {
-            take(i, i + 1, (s - x[i]) / (x[i + 1] - x[i]));
-            return true;
-        }
+    if (!(s >= x[0])) return false;
+    // Blocks of 16 rows tested without a branch each, so the scan runs on
+    // vector compares; the row is then found inside the block.
+    constexpr int Block = 16;
+    int j = 1;
+    for (; j + Block <= n; j += Block) {
+        int above = 0;
+#pragma omp simd reduction(| : above)
+        for (int k = 0; k < Block; ++k) above |= int(x[j + k] > s);
+        if (above) break;
     }
-    return false;
+    while (j < n - 1 && !(x[j] > s)) ++j;
+    b = {j - 1, j, (s - x[j - 1]) / (x[j] - x[j - 1])};
+    return true;
 }
 
-inline float Lerp(const std::vector<float>& y, int i, int j, float f) {
-    return y[std::size_t(i)] + (y[std::size_t(j)] - y[std::size_t(i)]) * f;
+inline float Lerp(const std::vector<float>& y, const Bracket& b) {
+    return y[std::size_t(b.i)] + (y[std::size_t(b.j)] - y[std::size_t(b.i)]) * b.f;
 }
 
 // The slot of a reflection in the per-reflection tables; false outside them.
@@ -99,16 +112,16 @@ void IRF_INTERPOLATE(Job_State& job, int pattern, int wavelength, int reflection
         case 8: {
             const int n = std::min(Rows(e, e.List_Sig2), Rows(e, e.List_Gam));
             const bool asym = res == 8 && has_asym_slots && Rows(e, e.List_SL) >= n && Rows(e, e.List_DL) >= n;
-            Look_Up(e.List_X.data(), n, s, [&](int i, int j, float f) {
-                // The Gaussian half width is interpolated, then squared.
-                const float g = Lerp(e.List_Sig2, i, j, f);
-                ggi = g * g;
-                cci = Lerp(e.List_Gam, i, j, f);
-                if (asym) {
-                    refl.SL_I(k) = Lerp(e.List_SL, i, j, f);
-                    refl.DL_I(k) = Lerp(e.List_DL, i, j, f);
-                }
-            });
+            Bracket b;
+            if (!Find_Bracket(e.List_X.data(), n, s, b)) return;
+            // The Gaussian half width is interpolated, then squared.
+            const float g = Lerp(e.List_Sig2, b);
+            ggi = g * g;
+            cci = Lerp(e.List_Gam, b);
+            if (asym) {
+                refl.SL_I(k) = Lerp(e.List_SL, b);
+                refl.DL_I(k) = Lerp(e.List_DL, b);
+            }
             return;
         }
         default: return;
@@ -125,23 +138,27 @@ void IRF_SHIFT_INTERPOLATE(Job_State& job, int pattern, int reflection, float d)
     if (pattern > job.npatt || !Slot(refl.GGI, pattern, reflection, k)) return;
     const Irf_Entry& e = job.irf.pattern[std::size_t(pattern - 1)];
     const float* x = e.List_X.data();
-    if (e.Has_SigGam_List && k < refl.CCI.size()) {
+    // The three lists share the d column: one search serves all that have
+    // the same number of rows.
+    Bracket b;
+    int found_rows = -1;
+    auto bracket = [&](int n) {
+        if (n != found_rows) {
+            if (!Find_Bracket(x, n, d, b)) return false;
+            found_rows = n;
+        }
+        return true;
+    };
+    if (e.Has_SigGam_List && bracket(std::min(Rows(e, e.List_Sig2), Rows(e, e.List_Gam)))) {
         // sigma^2 is tabulated as such: interpolated, not squared.
-        Look_Up(x, std::min(Rows(e, e.List_Sig2), Rows(e, e.List_Gam)), d, [&](int i, int j, float f) {
-            refl.GGI(k) = Lerp(e.List_Sig2, i, j, f);
-            refl.CCI(k) = Lerp(e.List_Gam, i, j, f);
-        });
+        refl.GGI(k) = Lerp(e.List_Sig2, b);
+        refl.CCI(k) = Lerp(e.List_Gam, b);
     }
-    if (e.Has_AlfBet_List && k < refl.ALFI.size() && k < refl.BETI.size()) {
-        Look_Up(x, std::min(Rows(e, e.List_Alf), Rows(e, e.List_Bet)), d, [&](int i, int j, float f) {
-            refl.ALFI(k) = Lerp(e.List_Alf, i, j, f);
-            refl.BETI(k) = Lerp(e.List_Bet, i, j, f);
-        });
+    if (e.Has_AlfBet_List && bracket(std::min(Rows(e, e.List_Alf), Rows(e, e.List_Bet)))) {
+        refl.ALFI(k) = Lerp(e.List_Alf, b);
+        refl.BETI(k) = Lerp(e.List_Bet, b);
     }
-    if (e.Has_Shift_List && k < refl.SL_I.size()) {
-        Look_Up(x, Rows(e, e.List_Shift), d,
-                [&](int i, int j, float f) { refl.SL_I(k) = Lerp(e.List_Shift, i, j, f); });
-    }
+    if (e.Has_Shift_List && bracket(Rows(e, e.List_Shift))) refl.SL_I(k) = Lerp(e.List_Shift, b);
 }
 
 }  // namespace Korvel
