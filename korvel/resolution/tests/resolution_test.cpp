@@ -193,6 +193,13 @@ TEST(IrfInterpolate, WritesOnlyWhatItsKindGives) {
         IRF_INTERPOLATE(j.job, 1, 1, 2, 30, 1, 1, 1);
         EXPECT_EQ(j.GGI(2), -7) << res;
     }
+    // Rows out of order: the first interval that brackets s is used.
+    j.P().Res = 4;
+    Set_Table(e, {{10, 1, 1}, {50, 2, 2}, {30, 3, 3}, {60, 4, 4}});
+    IRF_INTERPOLATE(j.job, 1, 1, 2, 40, 1, 1, 1);
+    EXPECT_FLOAT_EQ(j.CCI(2), 1.75f);
+    IRF_INTERPOLATE(j.job, 1, 1, 2, 55, 1, 1, 1);
+    EXPECT_FLOAT_EQ(j.CCI(2), 3.0f + 25.0f / 30.0f);
     // A reflection outside the tables is refused, not written past them.
     IRF_INTERPOLATE(j.job, 1, 1, 51, 30, 1, 1, 1);
     IRF_INTERPOLATE(j.job, 1, 1, 0, 30, 1, 1, 1);
