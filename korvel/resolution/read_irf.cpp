@@ -35,6 +35,7 @@ struct Irf_Reader {
     Irf_Data& irf;
     std::istream& in;
     std::string name;
+    std::ostream* echo = nullptr;
 
     // The next line, cut to 132 characters and shifted left.
     bool Next(std::string& line) {
@@ -278,6 +279,7 @@ bool Read_Row_Table(Irf_Reader& r, Irf_Entry& e, std::string_view line, std::str
     if (!Integer_After(line, keyword, n)) return r.Fail("The row count of " + std::string(keyword) + " does not read");
     if (!Check_Count(r, n)) return false;
     Size_Lists(e, n);
+    if (r.echo) *r.echo << Trimmed(line) << '\n';
     std::string row;
     for (int i = 0; i < n; ++i) {
         std::array<float, 6> v{};
@@ -286,6 +288,7 @@ bool Read_Row_Table(Irf_Reader& r, Irf_Entry& e, std::string_view line, std::str
             return r.Fail(with_shift
                               ? "Error reading the LOOKUP table with items: d-spacing, sigma^2, gamma, alpha, beta & Shift"
                               : "Error reading the LOOKUP table with items: d-spacing, sigma^2, gamma, alpha & beta");
+        if (r.echo) *r.echo << Fmt_I(i + 1, 8) << "  " << Trimmed(row) << '\n';
         const std::size_t k = std::size_t(i);
         e.List_X[k] = v[0], e.List_Sig2[k] = v[1], e.List_Gam[k] = v[2];
         e.List_Alf[k] = v[3], e.List_Bet[k] = v[4], e.List_Shift[k] = v[5];
@@ -434,7 +437,7 @@ void Close_Irf(Job_State& job) {
 
 }  // namespace
 
-void READ_IRF(Job_State& job, int pattern) {
+void READ_IRF(Job_State& job, int pattern, std::ostream* echo) {
     Run_State& run = job.run;
     if (pattern < 1 || pattern > job.npatt) {
         run.RUN_ERROR = true;
@@ -456,7 +459,7 @@ void READ_IRF(Job_State& job, int pattern) {
         OPEN_RUN_FILE(job, IRF_Channel, pattern, 1);
         if (run.RUN_ERROR) return;
     }
-    Irf_Reader reader{job, irf, job.run.files.In(IRF_Channel), name};
+    Irf_Reader reader{job, irf, job.run.files.In(IRF_Channel), name, echo};
     if (!continued) {
         std::string title;
         if (!std::getline(reader.in, title)) {

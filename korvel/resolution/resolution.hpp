@@ -10,8 +10,10 @@ struct Job_State;
 
 // Reads the resolution file named for pattern `pattern` into IRF_DATA; a
 // failure sets the run's file-error flag and text (naming the file and its
-// line). Patterns sharing one file read consecutive sections of it.
-void READ_IRF(Job_State& job, int pattern);
+// line). Patterns sharing one file read consecutive sections of it. With
+// an echo (the control file's debug listing) the rows of the
+// LIST_SIG_GAM_ALF_BET tables are copied there.
+void READ_IRF(Job_State& job, int pattern, std::ostream* echo = nullptr);
 
 // The instrumental widths of one reflection (1-based) of a constant-
 // wavelength or energy-dispersive pattern by its Res: GGI (HG^2), CCI (HL)

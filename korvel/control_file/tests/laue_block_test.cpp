@@ -1,5 +1,6 @@
-// The single-crystal and Laue block: reading, the hidden codes of its VARY
-// and FIX keywords, writing, and the read-write-read comparison.
+// Blocks of a pattern with files of their own: the single-crystal and Laue
+// block (reading, the hidden codes of its VARY and FIX keywords, writing)
+// and the resolution file, each with the read-write-read comparison.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -64,9 +65,9 @@ std::unique_ptr<Job_State> Read(const std::string& code) {
     return job;
 }
 
-class Laue_Block : public ::testing::Test {
+class Pattern_Blocks : public ::testing::Test {
 protected:
-    Temp_Folder folder{"laue_block"};
+    Temp_Folder folder{"pattern_blocks"};
     void SetUp() override {
         Write_File("korvel.dim", "MaxPOINT=200 !\nMaxREFLX=100 !\nMaxPARAM=50 !\nMaxOVERL=20 !\n");
         for (const char* f : {"nac.dat", "set1.int", "set2.int", "flux.his"}) Write_File(f, "1 2 3\n");
@@ -76,9 +77,13 @@ protected:
         auto first = Read("job");
         EXPECT_EQ(FindFMT_State.code, 0) << Report();
         EXPECT_TRUE(first->run.pending.empty());
+        // The head holds the Chi2 of the run: here the one read.
+        const float chi2 = first->kvc_frame.Chi2_Read < 1e8f ? first->kvc_frame.Chi2_Read : 0.0f;
+        first->run.GLOBAL_CHI2 = chi2;
         WRITE_KVC(*first);
         EXPECT_EQ(FindFMT_State.code, 0) << Report();
         auto second = Read("job");
+        second->run.GLOBAL_CHI2 = chi2;
         EXPECT_EQ(FindFMT_State.code, 0) << Report() << Read_Text("job.kvc");
         std::string all;
         for (const std::string& d : Compare_Job_States(*first, *second)) all += d + "\n";
@@ -90,7 +95,7 @@ protected:
 float Code(const Job_State& job, int k) { return job.globals.code[Pattern_Globals::Index(k, 1)]; }
 float Value(const Job_State& job, int k) { return job.globals.value[Pattern_Globals::Index(k, 1)]; }
 
-TEST_F(Laue_Block, TwoDataSetsAndAHistogramReadWriteAndReadBack) {
+TEST_F(Pattern_Blocks, TwoDataSetsAndAHistogramReadWriteAndReadBack) {
     auto job = Round_Trip("laue_histogram.kvc");
     const Pattern_Entry& p = job->patt.pattern[0];
     EXPECT_EQ(p.Laue_Sets, 2);
@@ -133,7 +138,7 @@ TEST_F(Laue_Block, TwoDataSetsAndAHistogramReadWriteAndReadBack) {
     EXPECT_EQ(written.find("synchrotron polarisation"), std::string::npos);
 }
 
-TEST_F(Laue_Block, SpectrumFromAFileAndPseudoSphericalAbsorption) {
+TEST_F(Pattern_Blocks, SpectrumFromAFileAndPseudoSphericalAbsorption) {
     auto job = Round_Trip("laue_file_spectrum.kvc");
     const Pattern_Entry& p = job->patt.pattern[0];
     EXPECT_EQ(p.Histogram_File, "flux.his");
@@ -151,7 +156,7 @@ TEST_F(Laue_Block, SpectrumFromAFileAndPseudoSphericalAbsorption) {
         << written;
 }
 
-TEST_F(Laue_Block, MonochromaticBlockHasItsOwnHeaders) {
+TEST_F(Pattern_Blocks, MonochromaticBlockHasItsOwnHeaders) {
     Job_State job;
     Pattern_Entry& p = job.patt.pattern[0];
     p.Laue_Sets = 1, p.Thmin = 0.05f, p.Thmax = 0.7f, p.Delta_SinTL = 0.01f, p.Job = 2;
@@ -172,7 +177,7 @@ TEST_F(Laue_Block, MonochromaticBlockHasItsOwnHeaders) {
     EXPECT_NE(laue.str().find("! The First coefficient is the synchrotron polarisation: rho \n"), std::string::npos);
 }
 
-TEST_F(Laue_Block, ImpossibleCountsAndMissingFilesEndTheReading) {
+TEST_F(Pattern_Blocks, ImpossibleCountsAndMissingFilesEndTheReading) {
     const std::string head =
         "T\n   1   0   1   0   0   0   0   0   0   0   0   0   0   0   1  10   0   0   0\n"
         "   0   0   1   0   1   0   0   0   0   0   0   0   0   0   0   0   0\n";
@@ -205,6 +210,21 @@ TEST_F(Laue_Block, ImpossibleCountsAndMissingFilesEndTheReading) {
             << c.block;
         EXPECT_NE(Report().find(" => Control file: bad.kvc, line "), std::string::npos) << Report();
     }
+}
+
+TEST_F(Pattern_Blocks, ResolutionFileGivesWhatTheInstrumentLineDoesNot) {
+    Write_File("d2b.irf", "D2B high resolution\nJOBT NEUTRON\nWAVE 1.5944 1.5944 0.0\nGEOM deby\n"
+                          "0.0089 -0.0144 0.0102 0.0 0.073 0.0\n");
+    auto job = Round_Trip("neutron_resolution.kvc");
+    const Pattern_Entry& p = job->patt.pattern[0];
+    const Irf_Entry& e = job->irf.pattern[0];
+    EXPECT_EQ(e.IRF_Title, "D2B high resolution");
+    // The file's wavelength stands; the instrument line's 1.594 does not replace it.
+    EXPECT_FLOAT_EQ(p.Lambda1, 1.5944f);
+    EXPECT_EQ(p.Ilo, -2);
+    EXPECT_FLOAT_EQ(p.Cthm, 0.0f);
+    EXPECT_FLOAT_EQ(e.W_inst[1], 0.0102f);
+    EXPECT_FALSE(job->irf.IRF_Open);
 }
 
 }  // namespace

@@ -320,6 +320,20 @@ TEST(ReadIrf, TimeOfFlightKeywordsAndLookUpTable) {
     EXPECT_EQ(e.List_Bet, (std::vector<float>{0.05f, 0.04f, 0.03f}));
 }
 
+TEST(ReadIrf, LookUpRowsReachTheDebugListing) {
+    Irf_Job j;
+    j.Use_Fixture(1, "tof.irf");
+    j.P().Res = 5, j.P().Uni = 1;
+    std::ostringstream echo;
+    READ_IRF(j.job, 1, &echo);
+    ASSERT_FALSE(j.job.run.RUN_ERROR) << j.job.run.RUN_ERROR_TEXT;
+    EXPECT_EQ(echo.str(),
+              "LIST_SIG_GAM_ALF_BET_SHIFT 3\n"
+              "       1  0.50   12.0   1.0   0.30   0.050   -0.5\n"
+              "       2  1.00   30.0   2.0   0.20   0.040    0.0\n"
+              "       3  2.00   90.0   4.0   0.10   0.030    1.5\n");
+}
+
 TEST(ReadIrf, DttLinesByResolutionKind) {
     struct Case { int res; const char* line; float dtt1, dtt2, zero; int npr; };
     for (Case c : {Case{5, "D2TOF 6000.0 -1.5 3.2", 6000, -1.5f, 3.2f, 9},
