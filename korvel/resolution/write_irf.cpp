@@ -1,4 +1,6 @@
 // WRITE_IRF: what the resolution file of a pattern gave, in the listing.
+#include <algorithm>
+#include <array>
 #include <ostream>
 #include <string>
 
@@ -49,11 +51,27 @@ void Alpha_Beta_Lines(Lines& L, const Irf_Entry& e) {
     L("");
 }
 
+std::size_t Listed_Rows(const Irf_Entry& e) { return std::size_t(std::max(0, std::min(e.N_List, int(e.List_X.size())))); }
+float Column(const std::vector<float>& c, std::size_t i) { return i < c.size() ? c[i] : 0.0f; }
+
+// A d-spacing table of two columns: its title, header, rows and the two
+// closing notes.
+void Two_Column_Table(Lines& L, const Irf_Entry& e, const std::vector<float>& a, const std::vector<float>& b,
+                      const std::array<const char*, 4>& texts) {
+    L("");
+    L(texts[0]);
+    L(texts[1]);
+    for (std::size_t i = 0; i < Listed_Rows(e); ++i)
+        L(Fmt_F(e.List_X[i], 19, 5) + "  " + Fmt_F(Column(a, i), 14, 6) + "  " + Fmt_F(Column(b, i), 14, 6));
+    L(" ");
+    L(texts[2]);
+    L(texts[3]);
+}
+
 // A time-of-flight look-up table replaces the analytic coefficients of what
 // it tabulates: those are set to 0 here, so the calculation uses the table.
 void Tof_Lists(Lines& L, Irf_Entry& e) {
-    const std::size_t n = std::size_t(std::max(0, std::min(e.N_List, int(e.List_X.size()))));
-    auto col = [&](const std::vector<float>& c, std::size_t i) { return i < c.size() ? c[i] : 0.0f; };
+    const std::size_t n = Listed_Rows(e);
     if (e.Has_AlfBet_List && e.Has_SigGam_List) {
         e.Sig2_i = e.Sig1_i = e.Sig0_i = e.Gamma2_i = e.Gamma1_i = e.Gamma0_i = 0.0f;
         e.Alpha0_i = e.Beta0_i = e.Alpha1_i = e.Beta1_i = 0.0f;
@@ -63,7 +81,7 @@ void Tof_Lists(Lines& L, Irf_Entry& e) {
         for (std::size_t i = 0; i < n; ++i) {
             std::string s = Fmt_F(e.List_X[i], 19, 5);
             for (const std::vector<float>* c : {&e.List_Sig2, &e.List_Gam, &e.List_Alf, &e.List_Bet, &e.List_Shift})
-                s += "  " + Fmt_F(col(*c, i), 14, 6);
+                s += "  " + Fmt_F(Column(*c, i), 14, 6);
             L(s);
         }
         L(" ");
@@ -72,28 +90,20 @@ void Tof_Lists(Lines& L, Irf_Entry& e) {
           "reflection");
     } else if (e.Has_AlfBet_List) {
         e.Alpha0_i = e.Beta0_i = e.Alpha1_i = e.Beta1_i = 0.0f;
-        L("");
-        L("      Variation of alpha and beta decay parameters with d-spacing:");
-        L("          d-spacing          Alpha            Beta");
-        for (std::size_t i = 0; i < n; ++i)
-            L(Fmt_F(e.List_X[i], 19, 5) + "  " + Fmt_F(col(e.List_Alf, i), 14, 6) + "  " +
-              Fmt_F(col(e.List_Bet, i), 14, 6));
-        L(" ");
-        L("  The instrumental coefficients: Alfa0_i, Beta0_i, Alfa1_i & Beta1_i have been put to zero! ");
-        L("  The calculation of the instrumental Alpha and Beta are done by interpolating the above  values for each "
-          "reflection");
+        Two_Column_Table(L, e, e.List_Alf, e.List_Bet,
+                         {"      Variation of alpha and beta decay parameters with d-spacing:",
+                          "          d-spacing          Alpha            Beta",
+                          "  The instrumental coefficients: Alfa0_i, Beta0_i, Alfa1_i & Beta1_i have been put to zero! ",
+                          "  The calculation of the instrumental Alpha and Beta are done by interpolating the above  "
+                          "values for each reflection"});
     } else if (e.Has_SigGam_List) {
         e.Sig2_i = e.Sig1_i = e.Sig0_i = e.Gamma2_i = e.Gamma1_i = e.Gamma0_i = 0.0f;
-        L("");
-        L("      Variation of Sigma and Gamma FWHM parameters with d-spacing:");
-        L("          d-spacing          Sigma            Gamma");
-        for (std::size_t i = 0; i < n; ++i)
-            L(Fmt_F(e.List_X[i], 19, 5) + "  " + Fmt_F(col(e.List_Sig2, i), 14, 6) + "  " +
-              Fmt_F(col(e.List_Gam, i), 14, 6));
-        L(" ");
-        L("  The instrumental coefficients: sig_i and gamma_i have been put to zero! ");
-        L("  The calculation of the instrumental Sigma and Gamma are done by interpolating the above  values for each "
-          "reflection");
+        Two_Column_Table(L, e, e.List_Sig2, e.List_Gam,
+                         {"      Variation of Sigma and Gamma FWHM parameters with d-spacing:",
+                          "          d-spacing          Sigma            Gamma",
+                          "  The instrumental coefficients: sig_i and gamma_i have been put to zero! ",
+                          "  The calculation of the instrumental Sigma and Gamma are done by interpolating the above  "
+                          "values for each reflection"});
     } else {
         Alpha_Beta_Lines(L, e);
     }
@@ -140,17 +150,15 @@ void Tables(Lines& L, const Irf_Entry& e, const Pattern_Entry& p) {
     L(asym ? "   2-Theta/Energy    Gaussian-HW   Lorentzian-HW      S_L(ins)    D_L(ins)"
            : "   2-Theta/Energy    Gaussian-HW   Lorentzian-HW");
     L("");
-    const std::size_t n = std::size_t(std::max(0, std::min(e.N_List, int(e.List_X.size()))));
-    auto col = [&](const std::vector<float>& c, std::size_t i) { return i < c.size() ? c[i] : 0.0f; };
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < Listed_Rows(e); ++i) {
         if (asym) {
             std::string s = Fmt_F(e.List_X[i], 12, 4) + "  ";
             for (const std::vector<float>* c : {&e.List_Sig2, &e.List_Gam, &e.List_SL, &e.List_DL})
-                s += "  " + Fmt_F(col(*c, i), 12, 6);
+                s += "  " + Fmt_F(Column(*c, i), 12, 6);
             L(s);
         } else {
-            L(Fmt_F(e.List_X[i], 12, 4) + "    " + Fmt_F(col(e.List_Sig2, i), 12, 6) + "   " +
-              Fmt_F(col(e.List_Gam, i), 12, 6));
+            L(Fmt_F(e.List_X[i], 12, 4) + "    " + Fmt_F(Column(e.List_Sig2, i), 12, 6) + "   " +
+              Fmt_F(Column(e.List_Gam, i), 12, 6));
         }
     }
     L(" ");

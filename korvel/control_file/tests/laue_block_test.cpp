@@ -14,6 +14,7 @@
 #include "math/free_format.hpp"
 #include "run/job_state.hpp"
 #include "run/run_files.hpp"
+#include "control_file/tests/kvc_test_support.hpp"
 #include "run/tests/recording.hpp"
 #include "run/tests/temp_folder.hpp"
 
@@ -24,38 +25,15 @@ using LTCX_String_Utilities::FindFMT_State;
 using Testing::Temp_Folder;
 using Testing::Write_File;
 
-std::string Read_Text(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Report() {
-    std::string s;
-    for (int i = 0; i < FindFMT_State.report_count; ++i)
-        s += std::string(LTCX_Text::Trimmed(FindFMT_State.report[std::size_t(i)])) + "\n";
-    return s;
-}
+using Testing::Fixture;
+using Testing::Read_File;
+std::string Report() { return Testing::Reading_Report(); }
 
 // A job whose phase block is kept as lines and written back unchanged.
 std::unique_ptr<Job_State> Read(const std::string& code) {
     auto job = std::make_unique<Job_State>();
     Testing::Record_Messages(*job);
-    auto lines = std::make_shared<std::vector<std::string>>();
-    Kvc_Sections& s = job->kvc_sections;
-    s.READ_KVC_PHASE = [lines](Job_State&, Kvc_Lines& in, int) {
-        for (std::string line; in.Raw(line);) {
-            lines->push_back(line);
-            if (line.rfind("!END-PHASE", 0) == 0) break;
-        }
-    };
-    s.READ_KVC_ATOMS = s.READ_KVC_PROFILE = s.READ_KVC_SOFT_CONSTRAINTS = [](Job_State&, Kvc_Lines&, int) {};
-    s.READ_KVC_CLOSING = [](Job_State&, Kvc_Lines&) {};
-    s.WRITE_KVC_PHASE = [lines](Job_State&, std::ostream& out, int) {
-        for (const std::string& l : *lines) out << l << '\n';
-    };
-    s.WRITE_KVC_CLOSING = [](Job_State&, std::ostream&) {};
+    Testing::Keep_Phase_Lines(*job);
     job->shell.CODEFIL[0] = code;
     job->shell.CODEFIL[1] = "nac";
     job->shell.DATA_EXT[1] = ".dat";
@@ -73,7 +51,7 @@ protected:
         for (const char* f : {"nac.dat", "set1.int", "set2.int", "flux.his"}) Write_File(f, "1 2 3\n");
     }
     std::unique_ptr<Job_State> Round_Trip(const std::string& fixture) {
-        Write_File("job.kvc", Read_Text(std::string(KORVEL_TEST_DATA) + "/" + fixture));
+        Write_File("job.kvc", Fixture(fixture));
         auto first = Read("job");
         EXPECT_EQ(FindFMT_State.code, 0) << Report();
         EXPECT_TRUE(first->run.pending.empty());
@@ -84,10 +62,10 @@ protected:
         EXPECT_EQ(FindFMT_State.code, 0) << Report();
         auto second = Read("job");
         second->run.GLOBAL_CHI2 = chi2;
-        EXPECT_EQ(FindFMT_State.code, 0) << Report() << Read_Text("job.kvc");
+        EXPECT_EQ(FindFMT_State.code, 0) << Report() << Read_File("job.kvc");
         std::string all;
         for (const std::string& d : Compare_Job_States(*first, *second)) all += d + "\n";
-        EXPECT_TRUE(all.empty()) << all << "---- written:\n" << Read_Text("job.kvc");
+        EXPECT_TRUE(all.empty()) << all << "---- written:\n" << Read_File("job.kvc");
         return first;
     }
 };
@@ -124,7 +102,7 @@ TEST_F(Pattern_Blocks, TwoDataSetsAndAHistogramReadWriteAndReadBack) {
     EXPECT_EQ(Code(*job, 16), 41.0f);
     EXPECT_FLOAT_EQ(Value(*job, 29), 1.0f);
     EXPECT_FLOAT_EQ(Value(*job, 12), 0.7f);
-    const std::string written = Read_Text("job.kvc");
+    const std::string written = Read_File("job.kvc");
     EXPECT_NE(written.find("!   Information about Laue patterns\n"
                            "! Laue_Sets   Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    "
                            "Delta(SinT/Lamb)\n"
@@ -146,7 +124,7 @@ TEST_F(Pattern_Blocks, SpectrumFromAFileAndPseudoSphericalAbsorption) {
     EXPECT_EQ(Code(*job, 18), -21.0f);
     EXPECT_FLOAT_EQ(Value(*job, 17), 0.5f);
     EXPECT_EQ(p.Lambda_min, 0.0f);
-    const std::string written = Read_Text("job.kvc");
+    const std::string written = Read_File("job.kvc");
     EXPECT_NE(written.find("! The incident spectrum is fixed and stored in the file below\nW_HISTOGRAM  flux.his\n!\n"),
               std::string::npos)
         << written;

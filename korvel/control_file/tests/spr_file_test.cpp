@@ -9,6 +9,7 @@
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "run/job_state.hpp"
+#include "control_file/tests/kvc_test_support.hpp"
 #include "run/tests/temp_folder.hpp"
 
 namespace Korvel {
@@ -17,19 +18,8 @@ namespace {
 using LTCX_String_Utilities::FindFMT_State;
 using Testing::Write_File;
 
-std::string Fixture(const std::string& name) {
-    std::ifstream in(std::string(KORVEL_TEST_DATA) + "/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Report() {
-    std::string s;
-    for (int i = 0; i < FindFMT_State.report_count; ++i)
-        s += std::string(LTCX_Text::Trimmed(FindFMT_State.report[std::size_t(i)])) + "\n";
-    return s;
-}
+using Testing::Fixture;
+std::string Report() { return Testing::Reading_Report(); }
 
 struct Spr_Job {
     Testing::Temp_Folder dir{"spr"};

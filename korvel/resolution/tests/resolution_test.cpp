@@ -21,13 +21,9 @@ namespace {
 using Testing::Temp_Folder;
 using Testing::Write_File;
 
-std::string Read_Text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+std::string Fixture(const std::string& name) {
+    return Testing::Read_File(std::string(KORVEL_TEST_DATA) + "/" + name);
 }
-std::string Fixture(const std::string& name) { return Read_Text(std::string(KORVEL_TEST_DATA) + "/" + name); }
 
 // A job with small work arrays in a scratch folder; pattern files are
 // copied from the fixtures.
@@ -497,6 +493,21 @@ TEST(WriteIrf, TimeOfFlightTablesReplaceTheirCoefficients) {
         << out.str();
     // The lines before the table show the values read, not the zeros.
     EXPECT_NE(out.str().find("       1.00000       2.00000       3.00000\n"), std::string::npos) << out.str();
+    // An alpha/beta list alone replaces only the four decay coefficients.
+    Irf_Job a;
+    a.Name(1, "a.irf", "t\nSIGMA 1 2 3\nALFBE 7 8 9 10\nLISTALFBET 1\n0.5 0.25 0.125\nEND\n");
+    a.P().Res = 5, a.P().Uni = 1, a.P().Npr = 9;
+    READ_IRF(a.job, 1);
+    std::ostringstream alf;
+    Write_Irf_Lines(a.job, alf, 1);
+    EXPECT_EQ(a.E().Alpha0_i + a.E().Beta0_i + a.E().Alpha1_i + a.E().Beta1_i, 0.0f);
+    EXPECT_FLOAT_EQ(a.E().Sig2_i, 1.0f);
+    EXPECT_NE(alf.str().find("\n      Variation of alpha and beta decay parameters with d-spacing:\n"
+                             "          d-spacing          Alpha            Beta\n"
+                             "            0.50000        0.250000        0.125000\n \n"
+                             "  The instrumental coefficients: Alfa0_i, Beta0_i, Alfa1_i & Beta1_i have been put to zero! \n"),
+              std::string::npos)
+        << alf.str();
     // With Npr 7 no table is listed and nothing is set to 0.
     Irf_Job k;
     k.Name(1, "s.irf", "t\nSIGMA 1 2 3\nLISTSIGGAM 1\n0.5 1 1\nEND\n");
