@@ -68,16 +68,17 @@ struct Laue_Reading {
 };
 
 bool Read_Names(Laue_Reading& r) {
-    r.p.Laue_Files.assign(std::size_t(r.p.Laue_Sets), std::string());
+    // Grown name by name: a count no file can hold ends at the file's end.
+    r.p.Laue_Files.clear();
     std::string line;
-    for (int k = 0; k < r.p.Laue_Sets;) {
+    while (int(r.p.Laue_Files.size()) < r.p.Laue_Sets) {
         if (!r.in.Raw(line))
             return r.in.Fail({" Error reading the names of Laue reflections files of pattern " + Fmt_I(r.n, 3)});
         const std::string name = Name_Line(line);
         if (Is_Comment(name)) continue;
         if (!Is_File(name))
             return r.in.Fail({" The LAUE reflection file: " + name + " does not exist! -> Pattern#" + Fmt_I(r.n, 3)});
-        r.p.Laue_Files[std::size_t(k++)] = name;
+        r.p.Laue_Files.push_back(name);
     }
     return true;
 }
