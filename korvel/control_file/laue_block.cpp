@@ -47,17 +47,11 @@ struct Laue_Reading {
     Pattern_Entry& p;
     float& V(int k) { return job.globals.value[Pattern_Globals::Index(k, n)]; }
     float& C(int k) { return job.globals.code[Pattern_Globals::Index(k, n)]; }
-    // A line of `count` reals (at most six) into entries first.. of the
-    // values or the codes.
+    // A line of four or six reals into entries first.. of the values or the codes.
     bool Reals(int first, int count, bool codes) {
-        float* t[6];
-        for (int i = 0; i < 6; ++i) t[i] = codes ? &C(first + std::min(i, count - 1)) : &V(first + std::min(i, count - 1));
-        static constexpr const char* Models[] = {"", "f", "ff", "fff", "ffff", "fffff", "ffffff"};
-        switch (count) {
-            case 4: return in.Items(Models[4], *t[0], *t[1], *t[2], *t[3]);
-            case 6: return in.Items(Models[6], *t[0], *t[1], *t[2], *t[3], *t[4], *t[5]);
-            default: return false;
-        }
+        auto at = [&](int i) -> float& { return codes ? C(first + i) : V(first + i); };
+        if (count == 4) return in.Items("ffff", at(0), at(1), at(2), at(3));
+        return in.Items("ffffff", at(0), at(1), at(2), at(3), at(4), at(5));
     }
     // The number after a keyword of a VARY or FIX text.
     static bool Keyword_Number(const std::string& text, std::string_view word, int& number) {
