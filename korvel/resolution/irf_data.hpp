@@ -25,6 +25,10 @@ struct Irf_Entry {
     // Look-up table of N_List rows (at most N_IRF_LIST).
     int N_List = 0;
     std::vector<float> List_X, List_Sig2, List_Gam, List_Alf, List_Bet, List_Shift, List_SL, List_DL;
+    // A time-of-flight reflection takes its values from the d-spacing lists
+    // (IRF_SHIFT_INTERPOLATE) when any of the three is given: a shift list
+    // alone counts too.
+    bool Has_D_Lists() const { return Has_SigGam_List || Has_AlfBet_List || Has_Shift_List; }
     bool operator==(const Irf_Entry&) const = default;
 };
 

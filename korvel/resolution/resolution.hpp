@@ -24,7 +24,8 @@ void READ_IRF(Job_State& job, int pattern, std::ostream* echo = nullptr);
 void IRF_INTERPOLATE(Job_State& job, int pattern, int wavelength, int reflection, float s, float t2, float t,
                      float c);
 // Time of flight: GGI (sigma^2), CCI (gamma), ALFI, BETI and SL_I (shift)
-// interpolated in d-spacing from the look-up tables present.
+// interpolated in d-spacing from the look-up tables present; the reflection
+// set-up calls it when Irf_Entry::Has_D_Lists().
 void IRF_SHIFT_INTERPOLATE(Job_State& job, int pattern, int reflection, float d);
 
 // The block of pattern `pattern` in the listing (channel 7). Coefficients

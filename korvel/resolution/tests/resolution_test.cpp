@@ -216,9 +216,11 @@ TEST(IrfShiftInterpolate, EachListOnlyItsOwnColumns) {
     EXPECT_FLOAT_EQ(j.ALFI(1), 0.3f);
     EXPECT_FLOAT_EQ(j.BETI(1), 0.03f);
     EXPECT_EQ(j.SL(1), 0.0f);
-    // A shift list alone has its effect.
+    // A shift list alone has its effect, and it calls for the look-up.
     e.Has_AlfBet_List = false;
+    EXPECT_FALSE(e.Has_D_Lists());
     e.Has_Shift_List = true;
+    EXPECT_TRUE(e.Has_D_Lists());
     IRF_SHIFT_INTERPOLATE(j.job, 1, 2, 1.25f);
     EXPECT_FLOAT_EQ(j.SL(2), -0.5f);
     EXPECT_EQ(j.ALFI(2), 0.0f);
