@@ -25,7 +25,8 @@ inline std::string Reading_Report() {
     return s;
 }
 
-inline void Keep_Phase_Lines(Job_State& job) {
+// Returns the lines kept, for tests that compare the phase blocks.
+inline std::shared_ptr<std::vector<std::string>> Keep_Phase_Lines(Job_State& job) {
     auto lines = std::make_shared<std::vector<std::string>>();
     Kvc_Sections& s = job.kvc_sections;
     s.READ_KVC_PHASE = [lines](Job_State&, Kvc_Lines& in, int) {
@@ -40,6 +41,7 @@ inline void Keep_Phase_Lines(Job_State& job) {
         for (const std::string& l : *lines) out << l << '\n';
     };
     s.WRITE_KVC_CLOSING = [](Job_State&, std::ostream&) {};
+    return lines;
 }
 
 }  // namespace Korvel::Testing
