@@ -71,6 +71,9 @@ struct Diff {
         KORVEL_FIELD(MORE) KORVEL_FIELD(Nadd_Back) KORVEL_FIELD(Back_Profile_Codes) KORVEL_FIELD(Fourier_Window)
         KORVEL_FIELD(Bank_2Theta) KORVEL_FIELD(Dtt1_Eff) KORVEL_FIELD(Dtt2_Eff) KORVEL_FIELD(Dtt1t_Eff)
         KORVEL_FIELD(Dtt2t_Eff) KORVEL_FIELD(Multiphase) KORVEL_FIELD(Yc_Multiplier)
+        KORVEL_FIELD(Laue_Sets) KORVEL_FIELD(Inc_Spect) KORVEL_FIELD(Abs_Model) KORVEL_FIELD(Det_Eff)
+        KORVEL_FIELD(Delta_SinTL) KORVEL_FIELD(Lambda_min) KORVEL_FIELD(Lambda_max) KORVEL_FIELD(Lambda_norm)
+        KORVEL_FIELD(Laue_Files) KORVEL_FIELD(Histogram_File)
     }
     void operator()(const std::string& name, const Run_Scalars& a, const Run_Scalars& b) {
         KORVEL_FIELD(Title) KORVEL_FIELD(Nph) KORVEL_FIELD(Kvc) KORVEL_FIELD(NCY) KORVEL_FIELD(Eps) KORVEL_FIELD(R_at)

@@ -42,6 +42,7 @@ public:
     Kvc_Lines(std::istream& in, std::string file_name, std::ostream* echo = nullptr)
         : in_(in), file_(std::move(file_name)), echo_(echo) {}
     void Set_Echo(std::ostream* echo) { echo_ = echo; }
+    std::ostream* Echo() const { return echo_; }   // the debug listing, or none
     const std::string& File() const { return file_; }
 
     // The next line as it stands (no '\r', at most 512 characters); false at

@@ -67,6 +67,13 @@ struct Pattern_Entry {
     float Bank_2Theta = 0.0f, Dtt1_Eff = 0.0f, Dtt2_Eff = 0.0f, Dtt1t_Eff = 0.0f, Dtt2t_Eff = 0.0f;
     // Multiphase flag of the single-crystal and Laue block.
     int Multiphase = 0;
+    // The rest of that block: data sets, spectrum, absorption and efficiency
+    // models, the sin(theta)/lambda step, the spectrum's wavelengths, the
+    // intensity files (Laue_Sets names) and the histogram file.
+    int Laue_Sets = 0, Inc_Spect = 0, Abs_Model = 0, Det_Eff = 0;
+    float Delta_SinTL = 0.0f, Lambda_min = 0.0f, Lambda_max = 0.0f, Lambda_norm = 0.0f;
+    std::vector<std::string> Laue_Files;
+    std::string Histogram_File;
     // Integrated-intensity pattern flag of the multi-pattern job line.
     int Int = 0;
     // Multiplier of the calculated profile (set by the data-file reader).

@@ -4,7 +4,4 @@
 
 namespace Korvel {
 
-void READ_KVC_LAUE(Job_State& job, Kvc_Lines&, int) { Note_Pending(job, "READ_KVC_LAUE"); }
-void WRITE_KVC_LAUE(Job_State& job, std::ostream&, int) { Note_Pending(job, "WRITE_KVC_LAUE"); }
-
 }  // namespace Korvel

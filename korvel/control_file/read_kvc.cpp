@@ -254,7 +254,7 @@ bool Check_Pattern_Counts(Reading& r) {
                               " Maximum number of scatt. factors/pattern: " + Fmt_I(N_SPE, 4),
                               " Too many additional scattering factors "});
         if (p.Res != 0) {
-            READ_IRF(r.job, n);
+            READ_IRF(r.job, n, r.in.Echo());
             if (r.job.run.RUN_ERROR || !r.job.run.pending.empty()) return false;
         }
     }

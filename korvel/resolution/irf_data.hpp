@@ -25,6 +25,10 @@ struct Irf_Entry {
     // Look-up table of N_List rows (at most N_IRF_LIST).
     int N_List = 0;
     std::vector<float> List_X, List_Sig2, List_Gam, List_Alf, List_Bet, List_Shift, List_SL, List_DL;
+    // A time-of-flight reflection takes its values from the d-spacing lists
+    // (IRF_SHIFT_INTERPOLATE) when any of the three is given: a shift list
+    // alone counts too.
+    bool Has_D_Lists() const { return Has_SigGam_List || Has_AlfBet_List || Has_Shift_List; }
     bool operator==(const Irf_Entry&) const = default;
 };
 
@@ -32,6 +36,12 @@ struct Irf_Data {
     explicit Irf_Data(int npatt) : pattern(std::size_t(npatt)) {}
     std::vector<Irf_Entry> pattern;
     bool IRF_Open = false;   // the file stays open for the next pattern
+    // While the file stays open: the number of its last line read, and a
+    // line read past the end of one pattern's section that belongs to the
+    // next (held, not lost).
+    int IRF_Line = 0;
+    bool Has_Held_Line = false;
+    std::string Held_Line;
     bool operator==(const Irf_Data&) const = default;
 };
 

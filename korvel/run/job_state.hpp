@@ -18,6 +18,7 @@
 #include "control_file/phase/symmetry_modes.hpp"
 #include "control_file/run_scalars.hpp"
 #include "control_file/slack_constraints.hpp"
+#include "control_file/spr_file.hpp"
 #include "control_file/vary_fix.hpp"
 #include "cycle/calc_mode.hpp"
 #include "cycle/cycle_tables.hpp"
@@ -68,6 +69,7 @@ struct Job_State {
     Symmetry_Modes modes;
     Special_Reflections special_refl;
     Irf_Data irf;
+    Spr_Points spr;             // the profile-points file of an annealing job
 
     // Set-up, cycle, codes, structure factors.
     Setup_Tables setup;

@@ -17,7 +17,6 @@ void WRITE_CYCLES(Job_State& job) { Note_Pending(job, "WRITE_CYCLES"); }
 void WRITE_LOW_ANGLE_SCALE(Job_State& job, int) { Note_Pending(job, "WRITE_LOW_ANGLE_SCALE"); }
 void WRITE_BACKGROUND_POINTS(Job_State& job, int) { Note_Pending(job, "WRITE_BACKGROUND_POINTS"); }
 void WRITE_SCATTERING_DATA(Job_State& job, int) { Note_Pending(job, "WRITE_SCATTERING_DATA"); }
-void WRITE_IRF(Job_State& job, int) { Note_Pending(job, "WRITE_IRF"); }
 void WRITE_PARAMETER_COUNT(Job_State& job) { Note_Pending(job, "WRITE_PARAMETER_COUNT"); }
 void WRITE_PATTERN_GLOBALS(Job_State& job, int) { Note_Pending(job, "WRITE_PATTERN_GLOBALS"); }
 void WRITE_LAUE_CONDITIONS(Job_State& job, int) { Note_Pending(job, "WRITE_LAUE_CONDITIONS"); }

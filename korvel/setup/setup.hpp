@@ -53,7 +53,6 @@ void WRITE_CYCLES(Job_State& job);
 void WRITE_LOW_ANGLE_SCALE(Job_State& job, int pattern);
 void WRITE_BACKGROUND_POINTS(Job_State& job, int pattern);
 void WRITE_SCATTERING_DATA(Job_State& job, int pattern);
-void WRITE_IRF(Job_State& job, int pattern);
 void WRITE_PARAMETER_COUNT(Job_State& job);
 void WRITE_PATTERN_GLOBALS(Job_State& job, int pattern);
 void WRITE_LAUE_CONDITIONS(Job_State& job, int pattern);

@@ -11,6 +11,7 @@
 #include "math/fixed_text.hpp"
 #include "math/profile_finger.hpp"
 #include "math/free_format.hpp"
+#include "resolution/resolution.hpp"
 #include "run/fatal.hpp"
 #include "run/job_state.hpp"
 #include "run/messages.hpp"
