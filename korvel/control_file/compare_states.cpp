@@ -115,7 +115,14 @@ std::vector<std::string> Compare_Job_States(const Job_State& a, const Job_State&
     d.Whole("globals.number", a.globals.number, b.globals.number);
     d.Whole("slack", a.slack, b.slack);
     d.Whole("phase", a.phase, b.phase);
-    d.Whole("phase_params", a.phase_params, b.phase_params);
+    d("phase_params.value", a.phase_params.value, b.phase_params.value);
+    d("phase_params.code", a.phase_params.code, b.phase_params.code);
+    d.Whole("phase_params.number", a.phase_params.number, b.phase_params.number);
+    d.Whole("profile", a.profile, b.profile);
+    d.Whole("closing", a.closing, b.closing);
+    for (int p = 1; p <= NPHT; ++p)
+        d("crystal[" + std::to_string(p) + "].Kvec", a.crystal.phase[std::size_t(p - 1)].Kvec,
+          b.crystal.phase[std::size_t(p - 1)].Kvec);
     d.Whole("atoms", a.atoms, b.atoms);
     d.Whole("domains", a.domains, b.domains);
     d.Whole("modes", a.modes, b.modes);

@@ -1,0 +1,121 @@
+// Whole control files with their profile blocks, propagation vectors and
+// closing blocks: read, write back, read again, and the tables agree.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "control_file/compare_states.hpp"
+#include "control_file/control_file.hpp"
+#include "control_file/kvc_frame.hpp"
+#include "math/fixed_text.hpp"
+#include "math/free_format.hpp"
+#include "run/job_state.hpp"
+#include "run/run_files.hpp"
+#include "run/tests/recording.hpp"
+#include "run/tests/temp_folder.hpp"
+
+namespace Korvel {
+namespace {
+
+using LTCX_String_Utilities::FindFMT_State;
+using Testing::Temp_Folder;
+using Testing::Write_File;
+
+std::string Read_Text(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Report() {
+    std::string s;
+    for (int i = 0; i < FindFMT_State.report_count; ++i)
+        s += std::string(LTCX_Text::Trimmed(FindFMT_State.report[std::size_t(i)])) + "\n";
+    return s;
+}
+
+struct Job {
+    std::unique_ptr<Job_State> job = std::make_unique<Job_State>();
+    Recording_Hooks* hooks = Testing::Record_Messages(*job);
+    Job_State& operator*() { return *job; }
+    Job_State* operator->() { return job.get(); }
+};
+
+// Reads job.kvc of the current folder as the run driver does.
+Job Read() {
+    Job r;
+    r->shell.CODEFIL[0] = "job";
+    r->shell.CODEFIL[1] = "nac";
+    r->shell.DATA_EXT[1] = ".dat";
+    OPEN_RUN_FILE(*r, 1, 0, 1);
+    READ_KVC(*r);
+    r->run.files.Close(1, false);
+    return r;
+}
+
+float V(const Job_State& job, int p, int k, int n = 1) { return job.phase_params.value[Phase_Params::Index(p, k, n)]; }
+float C(const Job_State& job, int p, int k, int n = 1) { return job.phase_params.code[Phase_Params::Index(p, k, n)]; }
+
+class Whole_File : public ::testing::Test {
+protected:
+    Temp_Folder folder{"whole_kvc"};
+    void SetUp() override {
+        Write_File("korvel.dim", "MaxPOINT=200 !\nMaxREFLX=100 !\nMaxPARAM=50 !\nMaxOVERL=20 !\n");
+        for (const char* f : {"nac.dat", "xray.dat", "neut.dat", "bank1.dat"}) Write_File(f, "1 2 3\n");
+    }
+    // Reads the fixture, writes it back, reads that; returns the first state.
+    Job Round_Trip(const std::string& fixture, std::string* written = nullptr) {
+        Write_File("job.kvc", Read_Text(std::string(KORVEL_TEST_DATA) + "/" + fixture));
+        Job a = Read();
+        EXPECT_EQ(FindFMT_State.code, 0) << fixture << "\n" << Report();
+        EXPECT_TRUE(a->run.pending.empty()) << a->run.pending.front();
+        // The head holds the Chi2 of the run: here the one read.
+        a->run.GLOBAL_CHI2 = a->kvc_frame.Chi2_Read < 1e8f ? a->kvc_frame.Chi2_Read : 0.0f;
+        WRITE_KVC(*a);
+        EXPECT_EQ(FindFMT_State.code, 0) << Report();
+        const std::string text = Read_Text("job.kvc");
+        if (written) *written = text;
+        Job b = Read();
+        EXPECT_EQ(FindFMT_State.code, 0) << text << "\n" << Report();
+        EXPECT_EQ(Compare_Job_States(*a, *b), std::vector<std::string>{}) << text;
+        // Written once more, the file is the same.
+        b->run.GLOBAL_CHI2 = a->run.GLOBAL_CHI2;
+        WRITE_KVC(*b);
+        EXPECT_EQ(Read_Text("job.kvc"), text);
+        return a;
+    }
+};
+
+TEST_F(Whole_File, NeutronConstantWavelengthPhaseWithSoftConstraints) {
+    std::string text;
+    Job a = Round_Trip("neutron_spinel.kvc", &text);
+    EXPECT_FLOAT_EQ(V(*a, 1, 1), 1.2345f);
+    EXPECT_FLOAT_EQ(V(*a, 1, 17), 0.45f);   // Shape1 of Npr 5
+    EXPECT_FLOAT_EQ(C(*a, 1, 1), 11.0f);
+    EXPECT_FLOAT_EQ(V(*a, 1, 12), 0.0f);    // Pref1 1 with code 0 under Nor 0
+    EXPECT_NEAR(V(*a, 1, 6), 1.0 / (8.083 * 8.083), 1e-7);
+    EXPECT_EQ(a->profile.phase[0].Cell_Info, "# room temperature");
+    // Special reflections after the 97 fixed parameters.
+    EXPECT_EQ(a->special_refl.hkl_nvk[1], (std::array<int, 4>{2, 2, 0, 0}));
+    EXPECT_FLOAT_EQ(V(*a, 1, 98), 0.0012f);
+    EXPECT_FLOAT_EQ(C(*a, 1, 100), 111.0f);
+    EXPECT_FLOAT_EQ(V(*a, 1, 107), 0.01f);
+    // Sigma 0 is stored as the floor of its kind; labels found among the atoms.
+    const Soft_Constraints& s = a->closing.soft[0];
+    ASSERT_EQ(s.Dist.size(), 2u);
+    EXPECT_FLOAT_EQ(s.Dist[0].Sigma, 1.0e-5f);
+    EXPECT_EQ(s.Dist[0].Atom, (std::array<int, 2>{1, 3}));
+    EXPECT_FLOAT_EQ(s.Dist[1].T[2], 0.5f);
+    ASSERT_EQ(s.Ang.size(), 1u);
+    EXPECT_FLOAT_EQ(s.Ang[0].Sigma, 1.0e-4f);
+    EXPECT_EQ(s.Ang[0].Atom, (std::array<int, 3>{3, 1, 3}));
+    EXPECT_EQ(s.Ang[0].Op3, 3);
+    EXPECT_FLOAT_EQ(a->patt.pattern[0].Plot_Low, 12.0f);
+}
+
+}  // namespace
+}  // namespace Korvel
