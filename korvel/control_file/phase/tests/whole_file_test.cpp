@@ -119,3 +119,51 @@ TEST_F(Whole_File, NeutronConstantWavelengthPhaseWithSoftConstraints) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+TEST_F(Whole_File, TwoPhaseXrayWithOrientationShiftModelsAndStrain) {
+    Job a = Round_Trip("xray_two_phase.kvc");
+    EXPECT_FLOAT_EQ(V(*a, 1, 12), 0.95f);     // Pref1 under Nor 1
+    EXPECT_FLOAT_EQ(V(*a, 2, 12), 1.0f);      // Pref1 0 becomes 1 under Nor 1
+    EXPECT_FLOAT_EQ(V(*a, 1, 17), 0.0f);      // Shape1 of Npr 7
+    EXPECT_FLOAT_EQ(V(*a, 1, 42), 0.015f);    // D_L of Npr 7
+    EXPECT_FLOAT_EQ(V(*a, 1, 97), -0.003f);   // SySin_ph
+    EXPECT_FLOAT_EQ(V(*a, 1, 45), 0.003f);    // W2
+    EXPECT_FLOAT_EQ(V(*a, 1, 65), 0.022f);    // D2_002
+    EXPECT_FLOAT_EQ(V(*a, 1, 72), 0.0033f);   // D4_112
+    EXPECT_FLOAT_EQ(V(*a, 1, 20), 0.34f);     // S_112
+    EXPECT_FLOAT_EQ(C(*a, 1, 19), 191.0f);
+    EXPECT_FLOAT_EQ(V(*a, 1, 33), 0.05f);
+    EXPECT_EQ(a->profile.phase[0].ModS, 112);
+    EXPECT_EQ(a->profile.phase[0].Strain_Model, 12);
+    EXPECT_EQ(a->profile.phase[1].Shift_Cond[1], (std::array<int, 5>{0, 0, 1, 2, 1}));
+    EXPECT_FLOAT_EQ(V(*a, 2, 65), -0.02f);
+    EXPECT_FLOAT_EQ(a->profile.phase[1].Platelet[2], 1.0f);
+    EXPECT_NEAR(a->profile.phase[1].Platelet[3], 1.0 / (12.9918 * 12.9918), 1e-7);
+    // The hexagonal cell keeps its constraint: the code of b is that of a.
+    EXPECT_FLOAT_EQ(C(*a, 1, 7), 101.0f);
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+TEST_F(Whole_File, TimeOfFlightPhasesWithShapeAndDecayLines) {
+    Job a = Round_Trip("tof_two_phase.kvc");
+    EXPECT_FLOAT_EQ(V(*a, 1, 4), 12.5f);     // Sig-1
+    EXPECT_FLOAT_EQ(V(*a, 1, 47), 2.5f);     // Gam-1
+    EXPECT_FLOAT_EQ(V(*a, 1, 36), 0.412f);   // alph1
+    EXPECT_FLOAT_EQ(V(*a, 1, 41), 0.15f);
+    EXPECT_FLOAT_EQ(C(*a, 1, 41), 71.0f);
+    EXPECT_FLOAT_EQ(V(*a, 2, 62), 0.003f);   // alph1t of Npr 10
+    EXPECT_FLOAT_EQ(C(*a, 2, 61), 81.0f);
+    EXPECT_FLOAT_EQ(C(*a, 2, 42), 91.0f);
+    EXPECT_FLOAT_EQ(V(*a, 1, 60), 0.0f);     // no decay line for Npr 9
+}
+
+}  // namespace
+}  // namespace Korvel
