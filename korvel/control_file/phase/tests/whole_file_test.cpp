@@ -167,3 +167,40 @@ TEST_F(Whole_File, TimeOfFlightPhasesWithShapeAndDecayLines) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+TEST_F(Whole_File, SimulatedAnnealingWithLimitsStepsAndLinearRestraints) {
+    std::string text;
+    Job a = Round_Trip("anneal_limits.kvc", &text);
+    const Closing_Blocks& cb = a->closing;
+    ASSERT_EQ(cb.limits.size(), 3u);
+    EXPECT_FLOAT_EQ(cb.limits[0].Step, 0.5f);
+    EXPECT_TRUE(cb.limits[0].Negative_Step);
+    EXPECT_EQ(cb.limits[2].Name, "X_O1");
+    EXPECT_EQ(a->work.param.ILI(2), 1);
+    EXPECT_FLOAT_EQ(a->work.param.VLIM2(2), 0.3f);
+    EXPECT_EQ(a->kvc.Num_Refined, 3);   // the largest number of the limit lines
+    // Step -0.5 is written back as -0.5; a negative step below 0.001 as -0.001.
+    EXPECT_NE(text.find("   1      0.1000      0.2000     -0.5000   1  Mg1_B\n"), std::string::npos) << text;
+    a->closing.limits[1].Step = 0.0001f;
+    std::ostringstream closing;
+    WRITE_KVC_CLOSING(*a, closing);
+    EXPECT_NE(closing.str().find("   2      0.0000      1.0000     -0.0010   0  Al1_B\n"), std::string::npos) << closing.str();
+    EXPECT_FLOAT_EQ(cb.search.Accept, 0.9f);
+    EXPECT_TRUE(cb.search.Accept_Negative);
+    EXPECT_NE(text.find("  2.50000   0.9000 -0.90000       90        5        0        12345\n"), std::string::npos);
+    EXPECT_EQ(cb.search.Seed_Random[7], 12345);
+    EXPECT_EQ(cb.search.Nconfg, 100);
+    EXPECT_EQ(cb.search.Num_Ref, 200);
+    ASSERT_EQ(cb.restraints.size(), 2u);
+    EXPECT_EQ(cb.restraints[0].Id, "Occ_sum");
+    EXPECT_EQ(cb.restraints[0].Param, (std::array<int, 10>{1, 2}));
+    EXPECT_FLOAT_EQ(cb.restraints[1].Value, 1000012.0f);
+    EXPECT_NE(text.find("!  Set of  2 linear restraints:\n"), std::string::npos);
+    EXPECT_FLOAT_EQ(a->patt.pattern[0].Plot_High, 140.0f);
+}
+
+}  // namespace
+}  // namespace Korvel
