@@ -354,3 +354,63 @@ TEST(ProfileBlock, PropagationVectorsAgainstTheirOpposites) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// Two vectors of a magnetic phase, one not equivalent to its opposite: the
+// chiral block (one line per pattern of the run) reads and writes back.
+TEST(ProfileBlock, TwoPropagationVectorsWithTheChiralBlockWriteBack) {
+    Flags f;
+    f.group = "P m m m";
+    f.jbt = 1;
+    f.nvk = 2;
+    f.npatt = 2;
+    auto a = Block_Job(f);
+    a->phase.In_Pattern(1, 2).Contribution = 0;
+    const std::string tail =
+        "   0.5000000   0.0000000   0.0000000          Propagation Vector  1\n    0.000000    0.000000    0.000000\n"
+        "   0.3333333   0.0000000   0.1250000          Propagation Vector  2\n   11.000000    0.000000   21.000000\n"
+        "! Chiral fraction + code\n       0.25000       0.00000\n! Chiral fraction + code\n       0.75000      31.00000\n";
+    ASSERT_TRUE(Read_Text(*a, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", tail))) << Report();
+    EXPECT_EQ(a->profile.phase[0].Nonequiv, -1);
+    EXPECT_FLOAT_EQ(a->crystal.phase[0].Kvec[1][2], 0.125f);
+    EXPECT_FLOAT_EQ(a->codes.Kvec[0].code[1][2], 21.0f);
+    EXPECT_FLOAT_EQ(V(*a, 39, 2), 0.75f);
+    const std::string text = Written(*a);
+    EXPECT_NE(text.find(tail), std::string::npos) << text;
+    auto b = Block_Job(f);
+    b->phase.In_Pattern(1, 2).Contribution = 0;
+    ASSERT_TRUE(Read_Text(*b, text)) << Report();
+    EXPECT_EQ(Compare_Job_States(*a, *b), std::vector<std::string>{});
+}
+
+// The special-reflection table is the job's: a later phase with more
+// reflections than the first one had finds room, and what the first put
+// there stays.
+TEST(ProfileBlock, SpecialReflectionTableGrowsForALaterPhase) {
+    Flags f;
+    auto job = Block_Job(f);
+    job->phase.In_Pattern(1, 1).Nsp_Ref = 1;
+    std::istringstream one("   1   1   1    0  0.1 0.0 0.2 0.0 0.3 0.0 0.4 0.0 0.5 0.0\n");
+    Kvc_Lines in1(one, "a.kvc");
+    FindFMT_State = {};
+    READ_SPECIAL_REFLECTIONS(*job, in1, 1, 1);
+    ASSERT_EQ(FindFMT_State.code, 0);
+    job->phase.In_Pattern(2, 1).Nsp_Ref = 250;
+    std::string many;
+    for (int i = 1; i <= 250; ++i) many += Fmt_I(i, 4) + "   0   0    1  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n";
+    std::istringstream two(many);
+    Kvc_Lines in2(two, "a.kvc");
+    READ_SPECIAL_REFLECTIONS(*job, in2, 2, 1);
+    ASSERT_EQ(FindFMT_State.code, 0) << Report();
+    const Special_Reflections& t = job->special_refl;
+    ASSERT_GE(t.room, 250);
+    EXPECT_EQ(t.hkl_nvk[0], (std::array<int, 4>{1, 1, 1, 0}));
+    EXPECT_EQ(t.hkl_nvk[std::size_t(249) + std::size_t(t.room)], (std::array<int, 4>{250, 0, 0, 1}));
+    // Phase 2's parameters follow the five of phase 1's reflection.
+    EXPECT_FLOAT_EQ(job->phase_params.value[Phase_Params::Index(1, 102, 1)], 0.5f);
+}
+
+}  // namespace
+}  // namespace Korvel

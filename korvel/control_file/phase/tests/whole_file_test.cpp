@@ -204,3 +204,33 @@ TEST_F(Whole_File, SimulatedAnnealingWithLimitsStepsAndLinearRestraints) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+TEST_F(Whole_File, TwentyFourDomainFractionsAndTheSingleCrystalBlock) {
+    std::string text;
+    Job a = Round_Trip("domains_cry4.kvc", &text);
+    EXPECT_FLOAT_EQ(V(*a, 1, 1), 1.5f);
+    EXPECT_FLOAT_EQ(C(*a, 1, 12), 21.0f);    // domain 5
+    EXPECT_FLOAT_EQ(C(*a, 1, 21), 31.0f);    // domain 7
+    EXPECT_FLOAT_EQ(V(*a, 1, 31), 0.05f);    // domain 17
+    EXPECT_FLOAT_EQ(C(*a, 1, 34), 51.0f);    // domain 20
+    EXPECT_FLOAT_EQ(V(*a, 1, 38), 0.03f);    // domain 23, as the x-Lambda/2 line gives it
+    EXPECT_FLOAT_EQ(V(*a, 1, 35), 0.01f);
+    for (int k = 6; k <= 11; ++k) EXPECT_EQ(C(*a, 1, k), 0.0f);
+    // The last fraction is derived, 1 - (21 x 0.04 + 0.05 + 0.03): written, not read back.
+    EXPECT_NE(text.find("   0.040000    0.040000    0.040000    0.040000    0.040000    0.030000    0.080000\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("!       Dom18       Dom19       Dom20       Dom21       Dom22       Dom23       Dom24\n"),
+              std::string::npos);
+    const Sxtal_Calc_Params& x = a->closing.sxtal;
+    EXPECT_FLOAT_EQ(x.Lambda, 0.83f);
+    EXPECT_EQ(x.itypd, 1);
+    EXPECT_TRUE(x.UB_Given);
+    EXPECT_FLOAT_EQ(x.UB[0][2], -0.01f);
+    EXPECT_FLOAT_EQ(x.UB[2][0], 0.02f);
+}
+
+}  // namespace
+}  // namespace Korvel
