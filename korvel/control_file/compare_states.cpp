@@ -42,6 +42,14 @@ struct Diff {
         if (a.size() != b.size()) return Report(name + ".size", a.size(), b.size());
         for (std::size_t i = 0; i < a.size(); ++i) (*this)(name + "[" + std::to_string(i + 1) + "]", a[i], b[i]);
     }
+    // Large tables: the name of an entry is made only where it differs.
+    void operator()(const std::string& name, const std::vector<float>& a, const std::vector<float>& b) {
+        if (a.size() != b.size()) return Report(name + ".size", a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const float scale = std::max({1.0f, std::fabs(a[i]), std::fabs(b[i])});
+            if (std::fabs(a[i] - b[i]) > tol * scale) Report(name + "[" + std::to_string(i + 1) + "]", a[i], b[i]);
+        }
+    }
     void operator()(const std::string& name, const std::vector<bool>& a, const std::vector<bool>& b) {
         if (a.size() != b.size()) return Report(name + ".size", a.size(), b.size());
         for (std::size_t i = 0; i < a.size(); ++i) (*this)(name + "[" + std::to_string(i) + "]", bool(a[i]), bool(b[i]));

@@ -73,7 +73,6 @@ bool Kvc_Lines::Data(std::string_view model, std::string& line, std::string& for
         Left_Adjust(line);
         if (!Is_Skipped_Data(line)) break;
     }
-    if (std::getenv("KVC_DEBUG")) fprintf(stderr, "DATA %.*s <%s>\n", int(model.size()), model.data(), line.c_str());
     // FindFMT counts the line it checks itself.
     --FindFMT_State.line_count;
     if (LTCX_String_Utilities::FindFMT(nullptr, line, model, format) != 0) {
