@@ -234,3 +234,49 @@ TEST_F(Whole_File, TwentyFourDomainFractionsAndTheSingleCrystalBlock) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+std::string Replaced(std::string s, const std::string& from, const std::string& to) {
+    const std::size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? s : s.replace(at, from.size(), to);
+}
+
+// Counts beyond their tables end the reading with a message naming the line.
+TEST_F(Whole_File, CountsBeyondTheirTablesAreReadingErrors) {
+    const std::string spinel = Read_Text(std::string(KORVEL_TEST_DATA) + "/neutron_spinel.kvc");
+    const std::string anneal = Read_Text(std::string(KORVEL_TEST_DATA) + "/anneal_limits.kvc");
+    struct Case { std::string text; const char* message; };
+    const Case cases[] = {
+        {Replaced(spinel, "   3   2   1 0.0 0.0 1.0", "   3 501   1 0.0 0.0 1.0"),
+         " => Too many distance constraints (Dis) in phase 1: 501 (at most 500)"},
+        {Replaced(anneal, "   0   0   1   0   1   0   4   0   2", "   0   0   1   0   1   0   4   0  31"),
+         " => Too many linear restraints (NLI): 31 (at most 30)"},
+        {Replaced(anneal, "Occ_sum         2", "Occ_sum        11"), " Error reading the  2 linear restraints#"},
+    };
+    for (const Case& c : cases) {
+        Write_File("job.kvc", c.text);
+        Job a = Read();
+        EXPECT_EQ(FindFMT_State.code, 100) << c.message;
+        ASSERT_GE(FindFMT_State.report_count, 2);
+        EXPECT_EQ(std::string(LTCX_Text::Trimmed(FindFMT_State.report[0])), c.message);
+        const std::string place(LTCX_Text::Trimmed(FindFMT_State.report[std::size_t(FindFMT_State.report_count - 1)]));
+        EXPECT_EQ(place.rfind(" => Control file: job.kvc, line ", 0), 0u) << place;
+    }
+}
+
+TEST_F(Whole_File, PlotPatternOutsideTheJobFallsBackToPatternOne) {
+    const std::string spinel = Read_Text(std::string(KORVEL_TEST_DATA) + "/neutron_spinel.kvc");
+    Write_File("job.kvc", Replaced(spinel, "      12.000     140.000       1", "      12.000     140.000       7"));
+    Job a = Read();
+    ASSERT_EQ(FindFMT_State.code, 0) << Report();
+    EXPECT_EQ(a->kvc.Pattern_to_plot, 1);
+    EXPECT_FLOAT_EQ(a->patt.pattern[0].Plot_High, 140.0f);
+    ASSERT_FALSE(a.hooks->messages.empty());
+    EXPECT_NE(a.hooks->messages.back().find("pattern to plot (7)"), std::string::npos) << a.hooks->messages.back();
+}
+
+}  // namespace
+}  // namespace Korvel
