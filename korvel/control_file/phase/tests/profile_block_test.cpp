@@ -58,7 +58,7 @@ std::unique_ptr<Job_State> Block_Job(const Flags& f) {
 }
 
 // A profile-layout block up to the shift line's codes, then `tail`.
-std::string Block_Text(const Flags& f, const std::string& cell, const std::string& tail) {
+std::string Block_Text(const Flags& f, const std::string& cell, const std::string& tail, const std::string& after_po = "") {
     std::string s = "!-------> Profile Parameters for Pattern #  1\n";
     s += "  0.1234E-01  0.00000  0.50000  0.00000  0.00000  0.00000" + Fmt_I(f.strain, 8) + "\n";
     s += "     11.00     0.000     0.000     0.000     0.000     0.000\n";
@@ -66,6 +66,7 @@ std::string Block_Text(const Flags& f, const std::string& cell, const std::strin
     s += "      0.000      0.000      0.000      0.000      0.000      0.000      0.000\n";
     s += cell + "\n    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000\n";
     s += "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000\n     0.00     0.00     0.00     0.00     0.00     0.00\n";
+    s += after_po;
     s += "   0.00000   0.00000   0.00000" + Fmt_I(f.mods, 8) + "\n      0.00      0.00      0.00\n";
     return s + tail;
 }
@@ -410,6 +411,108 @@ TEST(ProfileBlock, SpecialReflectionTableGrowsForALaterPhase) {
     EXPECT_EQ(t.hkl_nvk[std::size_t(249) + std::size_t(t.room)], (std::array<int, 4>{250, 0, 0, 1}));
     // Phase 2's parameters follow the five of phase 1's reflection.
     EXPECT_FLOAT_EQ(job->phase_params.value[Phase_Params::Index(1, 102, 1)], 0.5f);
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+TEST(ProfileBlock, VaryAndFixKeywordsOfThePattern) {
+    struct Case { const char* vary; const char* fix; int aut; float scale, cell, ysize; };
+    // The scale code of the block is 11, the cell codes 0, the Y code 0.
+    const Case cases[] = {
+        {"VARY Scale_Factors Cells Ysize", "", 0, 11.0f, 0.0f, 1.0f},
+        {"VARY Cells", "", 1, 11.0f, 1.0f, 0.0f},
+        {"VARY Ysize Cells", "FIX Ysize Scale_Factors", 1, 0.0f, 1.0f, 0.0f},
+        {"", "FIX Cells", 1, 11.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.vary) + " / " + c.fix);
+        Flags f;
+        auto job = Block_Job(f);
+        Vary_Fix_Entry& vf = job->vary_fix.pattern[0];
+        vf.Vary_Flag = *c.vary != 0;
+        vf.Vary_Text = c.vary;
+        vf.Fix_Flag = *c.fix != 0;
+        vf.Fix_Text = c.fix;
+        job->kvc.Aut = c.aut;
+        ASSERT_TRUE(Read_Text(*job, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", ""))) << Report();
+        EXPECT_EQ(C(*job, 1), c.scale);
+        EXPECT_EQ(C(*job, 6), c.cell);   // P -1: the codes stay as the keywords leave them
+        EXPECT_EQ(C(*job, 16), c.ysize);
+    }
+}
+
+TEST(ProfileBlock, PeakShapeCodesByNpr) {
+    struct Case { int npr; float shape, shape_code, str_code; };
+    const Case cases[] = {{2, 0.0f, 0.0f, 0.0f}, {7, 0.0f, 51.0f, 61.0f}, {5, 1.0e-5f, 51.0f, 61.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.npr);
+        Flags f;
+        f.npr = c.npr;
+        f.str = 0;
+        auto job = Block_Job(f);
+        std::string text = Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", c.npr == 7 ? "" : "");
+        // Shape1 0 (or 0.3 for Npr 2 and 7) with code 51, Str1 with code 61.
+        text.replace(text.find("  0.00000  0.50000"), 18, c.npr == 5 ? "  0.00000  0.50000" : "  0.30000  0.50000");
+        text.replace(text.find("     11.00     0.000     0.000     0.000"), 39, "     11.00    51.000     0.000    61.000");
+        ASSERT_TRUE(Read_Text(*job, text)) << Report();
+        EXPECT_FLOAT_EQ(V(*job, 17), c.shape);
+        EXPECT_EQ(C(*job, 17), c.shape_code);
+        EXPECT_EQ(C(*job, 18), c.str_code);
+    }
+}
+
+TEST(ProfileBlock, MultiAxialPreferredOrientation) {
+    Flags f;
+    auto job = Block_Job(f);
+    job->patt.pattern[0].Nor = 3;
+    const std::string axes = "     2\n  1.00  0.00  0.00      0.8000   31.000      0.6000   41.000\n"
+                             "  0.00  0.00  1.00      0.0000    0.000      0.4000   51.000\n";
+    ASSERT_TRUE(Read_Text(*job, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", "", axes))) << Report();
+    const auto& pp = job->profile.In_Pattern(1, 1);
+    EXPECT_EQ(pp.naxes, 2);
+    EXPECT_EQ(pp.N_Int_steps, 20);                 // none given under Nor 3
+    EXPECT_FLOAT_EQ(V(*job, 87), 1.0f);           // MD-r 0 becomes 1
+    EXPECT_EQ(C(*job, 86), 41.0f);
+    EXPECT_EQ(C(*job, 88), 0.0f);                 // the last fraction is not refined
+    EXPECT_NEAR(pp.PO_Axes[1][3], 1.0 / 49.0, 1e-7);
+    auto b = Block_Job(f);
+    b->patt.pattern[0].Nor = 3;
+    ASSERT_TRUE(Read_Text(*b, Written(*job))) << Report();
+    EXPECT_TRUE(job->profile == b->profile);
+
+    auto six = Block_Job(f);
+    six->patt.pattern[0].Nor = 2;
+    EXPECT_FALSE(Read_Text(*six, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", "", "     6\n")));
+    EXPECT_EQ(FindFMT_State.code, -2);
+    EXPECT_EQ(std::string(LTCX_Text::Trimmed(FindFMT_State.report[0])), "  Maximum 5 preferred orientation directions");
+}
+
+// TLS parameters of a rigid-body phase take slots 98 on; its special
+// reflections then start after them.
+TEST(ProfileBlock, TlsLinesMoveTheSpecialReflections) {
+    Flags f;
+    f.jbt = 4;
+    auto job = Block_Job(f);
+    job->phase.phase[0].Furth = 3;
+    job->phase.In_Pattern(1, 1).Nsp_Ref = 1;
+    const std::string tail = "! TLS parameters: \nT11_Grp1       0.010000     81.000000\nT22_Grp1       0.020000      0.000000\n"
+                             "L33_Grp1       0.030000      0.000000\n   1   0   0    1  0.5 11.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n";
+    ASSERT_TRUE(Read_Text(*job, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", tail))) << Report();
+    EXPECT_EQ(job->phase.phase[0].N_phase_params, 100);
+    EXPECT_EQ(job->profile.phase[0].TLS_Labels[2], "L33_Grp1      ");
+    EXPECT_FLOAT_EQ(V(*job, 100), 0.03f);
+    EXPECT_FLOAT_EQ(V(*job, 101), 0.5f);
+    EXPECT_EQ(C(*job, 101), 11.0f);
+    auto b = Block_Job(f);
+    b->phase.phase[0].Furth = 3;
+    b->phase.In_Pattern(1, 1).Nsp_Ref = 1;
+    const std::string text = Written(*job);
+    ASSERT_TRUE(Read_Text(*b, text)) << Report() << text;
+    EXPECT_EQ(Compare_Job_States(*job, *b), std::vector<std::string>{}) << text;
 }
 
 }  // namespace
