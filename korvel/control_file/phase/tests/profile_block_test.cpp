@@ -16,8 +16,10 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
+#include "run/fatal.hpp"
 #include "run/job_state.hpp"
 #include "run/tests/recording.hpp"
+#include "run/tests/temp_folder.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {
@@ -513,6 +515,39 @@ TEST(ProfileBlock, TlsLinesMoveTheSpecialReflections) {
     const std::string text = Written(*job);
     ASSERT_TRUE(Read_Text(*b, text)) << Report() << text;
     EXPECT_EQ(Compare_Job_States(*job, *b), std::vector<std::string>{}) << text;
+}
+
+}  // namespace
+}  // namespace Korvel
+
+
+namespace Korvel {
+namespace {
+
+// A phase of Jbt 3 takes the cell of its FILE_HKL reflection file when the
+// two differ by more than 4 in the sum over the six values.
+TEST(ProfileBlock, CellCheckAgainstTheReflectionFile) {
+    Testing::Temp_Folder folder("cell_check");
+    struct Case { float delta; bool taken; };
+    for (const Case c : {Case{0.5f, false}, Case{2.0f, true}}) {
+        SCOPED_TRACE(c.delta);
+        const float a = 5.0f + c.delta, b = 6.0f + c.delta, cc = 7.0f + c.delta;
+        Testing::Write_File("refl.hkl", "Reflections\nPhase No.:  2\nCELL: 1 1 1 90 90 90\nPhase No.:  1\nCELL:  " +
+                                            std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(cc) +
+                                            " 90 90 90\n 1 0 0 10.0\n");
+        Flags f;
+        f.jbt = 3;
+        auto job = Block_Job(f);
+        job->phase.In_Pattern(1, 1).HKL_Check_File = "refl.hkl";
+        ASSERT_TRUE(Read_Text(*job, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", ""))) << Report();
+        EXPECT_FLOAT_EQ(job->profile.In_Pattern(1, 1).Cell[0], c.taken ? a : 5.0f);
+        EXPECT_FLOAT_EQ(job->profile.In_Pattern(1, 1).Cell[2], c.taken ? cc : 7.0f);
+    }
+    Flags f;
+    f.jbt = 3;
+    auto job = Block_Job(f);
+    job->phase.In_Pattern(1, 1).HKL_Check_File = "missing.hkl";
+    EXPECT_THROW(Read_Text(*job, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", "")), Run_Stop);
 }
 
 }  // namespace
