@@ -331,7 +331,7 @@ bool Block::Complete_Cell() {
     // A magnetic phase on hexagonal axes whose gamma is refined is taken as -31m.
     if ((jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15) && (laue < 8 || laue > 12) &&
         std::fabs(w[3] - 90.0f) + std::fabs(w[4] - 90.0f) + std::fabs(w[5] - 120.0f) < 0.001f && std::fabs(C(11)) > 0.5f)
-        spg.Laue_Class = "-31m";
+        LTCX_Crystallographic_Symmetry::Get_Laue_Str(10, spg.Laue_Class);
     const auto& g = job.codes.Working_Metric;
     V(6) = g[0][0];
     V(7) = g[1][1];

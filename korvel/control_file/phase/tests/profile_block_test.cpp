@@ -20,6 +20,7 @@
 #include "run/job_state.hpp"
 #include "run/tests/recording.hpp"
 #include "run/tests/temp_folder.hpp"
+#include "symmetry/laue_point_group.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {
@@ -548,6 +549,27 @@ TEST(ProfileBlock, CellCheckAgainstTheReflectionFile) {
     auto job = Block_Job(f);
     job->phase.In_Pattern(1, 1).HKL_Check_File = "missing.hkl";
     EXPECT_THROW(Read_Text(*job, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", "")), Run_Stop);
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+TEST(ProfileBlock, MagneticPhaseOnHexagonalAxesWithRefinedGammaBecomesClassTen) {
+    for (float gamma_code : {0.0f, 11.0f}) {
+        Flags f;
+        f.group = "P 1 1 2/m";
+        f.jbt = 1;
+        auto job = Block_Job(f);
+        std::string text = Block_Text(f, "   5.0 5.0 7.0 90.0 90.0 120.0", "");
+        const std::string codes = "    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000\n";
+        text.replace(text.find(codes), codes.size(),
+                     "    0.00000    0.00000    0.00000    0.00000    0.00000" + Fmt_F(gamma_code, 11, 5) + "\n");
+        ASSERT_TRUE(Read_Text(*job, text)) << Report();
+        EXPECT_EQ(LTCX_Crystallographic_Symmetry::Get_Laue_Num(job->crystal.phase[0].SpG.Laue_Class), gamma_code > 0 ? 10 : 2);
+    }
 }
 
 }  // namespace
