@@ -20,6 +20,7 @@
 #include "run/job_state.hpp"
 #include "run/tests/recording.hpp"
 #include "run/tests/temp_folder.hpp"
+#include "control_file/tests/kvc_text.hpp"
 #include "symmetry/laue_point_group.hpp"
 #include "symmetry/space_group_builder.hpp"
 
@@ -29,6 +30,7 @@ namespace {
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 using LTCX_String_Utilities::FindFMT_State;
+using Testing::Report;
 
 struct Flags {
     const char* group = "P -1";
@@ -88,12 +90,6 @@ std::string Written(Job_State& job) {
     return out.str();
 }
 
-std::string Report() {
-    std::string s;
-    for (int i = 0; i < FindFMT_State.report_count; ++i)
-        s += std::string(LTCX_Text::Trimmed(FindFMT_State.report[std::size_t(i)])) + "\n";
-    return s;
-}
 
 float V(const Job_State& job, int k, int n = 1) { return job.phase_params.value[Phase_Params::Index(1, k, n)]; }
 float C(const Job_State& job, int k, int n = 1) { return job.phase_params.code[Phase_Params::Index(1, k, n)]; }

@@ -16,27 +16,18 @@
 #include "run/run_files.hpp"
 #include "run/tests/recording.hpp"
 #include "run/tests/temp_folder.hpp"
+#include "control_file/tests/kvc_text.hpp"
 
 namespace Korvel {
 namespace {
 
 using LTCX_String_Utilities::FindFMT_State;
 using Testing::Temp_Folder;
+using Testing::Read_Text;
+using Testing::Report;
 using Testing::Write_File;
 
-std::string Read_Text(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
-std::string Report() {
-    std::string s;
-    for (int i = 0; i < FindFMT_State.report_count; ++i)
-        s += std::string(LTCX_Text::Trimmed(FindFMT_State.report[std::size_t(i)])) + "\n";
-    return s;
-}
 
 struct Job {
     std::unique_ptr<Job_State> job = std::make_unique<Job_State>();
