@@ -100,17 +100,20 @@ void Writer::Profile_Lines() {
     const int size = Pe().Size_Model;
     const bool own_lorsiz = !(size >= 15 || (size >= -9 && size <= -2));
     const float v51 = own_lorsiz ? V(51) : 0.0f, c51 = own_lorsiz ? C(51) : 0.0f;
+    // The seven widths with Size-Model, then their codes.
+    auto Widths = [&](int vd, int cd, int iw) {
+        std::string wv, wc;
+        for (int n : {3, 4, 5, 15, 16, 34}) {
+            wv += Fmt_F(V(n), 11, vd);
+            wc += Fmt_F(C(n), 11, cd);
+        }
+        Line(wv + Fmt_F(v51, 11, vd) + Fmt_I(size, iw));
+        Line(wc + Fmt_F(c51, 11, cd));
+    };
     if (!tof) {
         Line(npr == 11 ? "!       Ul        Vl         Wl          Xl         Y        GauSiz    LorSiz Size-Model"
                        : "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model");
-        v.clear();
-        c.clear();
-        for (int n : {3, 4, 5, 15, 16, 34}) {
-            v += Fmt_F(V(n), 11, 6);
-            c += Fmt_F(C(n), 11, 3);
-        }
-        Line(v + Fmt_F(v51, 11, 6) + Fmt_I(size, 5));
-        Line(c + Fmt_F(c51, 11, 3));
+        Widths(6, 3, 5);
         if (npr == 11) {
             Line("!       Ur        Vr         Wr        Etar0       Xr   ");
             Pair({46, 47, 48, 49, 50}, 11, 6, 11, 2);
@@ -127,14 +130,7 @@ void Writer::Profile_Lines() {
             Line("!" + Fmt_F(irf.Sig2_i + V(3), 10, 3) + Fmt_F(irf.Sig1_i + V(4), 11, 3) + Fmt_F(irf.Sig0_i + V(5), 11, 3) +
                  " <- Instr. par. + shifts. Only shifts are refined");
     }
-    v.clear();
-    c.clear();
-    for (int n : {3, 4, 5, 15, 16, 34}) {
-        v += Fmt_F(V(n), 11, 3);
-        c += Fmt_F(C(n), 11, 2);
-    }
-    Line(v + Fmt_F(v51, 11, 3) + Fmt_I(size, 4));
-    Line(c + Fmt_F(c51, 11, 2));
+    Widths(3, 2, 4);
     Line("!    Gam-2     Gam-1     Gam-0     LStr       LSiz  ");
     if (res) {
         if (irf.Has_SigGam_List)
