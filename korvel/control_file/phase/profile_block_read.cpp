@@ -310,7 +310,7 @@ bool Block::Tls_Lines() {
     for (int j = 1; j <= ph_e.Furth; ++j) {
         std::string word;
         if (!in.Items("9ff", word, V(97 + j), C(97 + j))) return false;
-        labels[std::size_t(j - 1)] = LTCX_Text::Fixed_Text(word, 14);
+        labels[std::size_t(j - 1)] = std::string(Trimmed(std::string_view(word).substr(0, std::min<std::size_t>(14, word.size()))));
     }
     ph_e.N_phase_params = 97 + ph_e.Furth;
     return true;

@@ -376,7 +376,7 @@ void Writer::Tail_Lines() {
         Line("! TLS parameters: ");
         const auto& labels = Pe().TLS_Labels;
         for (int j = 1; j <= e.Furth && 97 + j <= MPAR; ++j)
-            Line((std::size_t(j) <= labels.size() ? labels[std::size_t(j - 1)] : std::string(14, ' ')) +
+            Line(LTCX_Text::Fixed_Text(std::size_t(j) <= labels.size() ? labels[std::size_t(j - 1)] : std::string(), 14) +
                  Fmt_F(V(97 + j), 14, 6) + Fmt_F(C(97 + j), 14, 6));
     }
     const int n = E().Nsp_Ref;

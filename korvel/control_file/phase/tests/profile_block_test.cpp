@@ -502,7 +502,7 @@ TEST(ProfileBlock, TlsLinesMoveTheSpecialReflections) {
                              "L33_Grp1       0.030000      0.000000\n   1   0   0    1  0.5 11.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n";
     ASSERT_TRUE(Read_Text(*job, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", tail))) << Report();
     EXPECT_EQ(job->phase.phase[0].N_phase_params, 100);
-    EXPECT_EQ(job->profile.phase[0].TLS_Labels[2], "L33_Grp1      ");
+    EXPECT_EQ(job->profile.phase[0].TLS_Labels[2], "L33_Grp1");
     EXPECT_FLOAT_EQ(V(*job, 100), 0.03f);
     EXPECT_FLOAT_EQ(V(*job, 101), 0.5f);
     EXPECT_EQ(C(*job, 101), 11.0f);
