@@ -221,9 +221,14 @@ void WRITE_KVC_CLOSING(Job_State& job, std::ostream& out) {
     const bool search = std::abs(k.Cry) >= 3;
     if (!cb.limits.empty()) {
         out << (search ? "! Limits for selected parameters (+ steps & BoundCond for SA):\n" : "! Limits for selected parameters :\n");
+        // The limits as the run holds them (the set-up may have set those of cell parameters).
+        const auto& pa = job.work.param;
         for (const Limit_Line& l : cb.limits) {
+            const std::size_t i = std::size_t(l.Number - 1);
+            const bool held = l.Number >= 1 && i < pa.VLIM1.size() && i < pa.VLIM2.size();
+            const float low = held ? pa.VLIM1(i) : l.Low, high = held ? pa.VLIM2(i) : l.High;
             const float step = !search ? 0.0f : l.Negative_Step ? -std::max(l.Step, 0.001f) : l.Step;
-            out << Fmt_I(l.Number, 4) << Fmt_F(l.Low, 12, 4) << Fmt_F(l.High, 12, 4) << Fmt_F(step, 12, 4)
+            out << Fmt_I(l.Number, 4) << Fmt_F(low, 12, 4) << Fmt_F(high, 12, 4) << Fmt_F(step, 12, 4)
                 << Fmt_I(search ? l.Bound_Cond : 0, 4) << Fmt_X(2) << l.Name << '\n';
         }
     }
