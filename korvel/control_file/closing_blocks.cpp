@@ -9,6 +9,7 @@
 
 #include "control_file/kvc_frame.hpp"
 #include "control_file/phase/phase_sections.hpp"
+#include "control_file/kvc_fields.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "run/job_state.hpp"
@@ -72,23 +73,23 @@ void WRITE_KVC_SOFT_CONSTRAINTS(const Job_State& job, std::ostream& out, int pha
     const Soft_Constraints& s = job.closing.soft[std::size_t(phase - 1)];
     if (!s.Dist.empty()) out << "! Soft distance constraints:\n";
     for (const Distance_Constraint& d : s.Dist) {
-        out << Fixed_Text(d.Label[0], 6) << ' ' << Fixed_Text(d.Label[1], 6) << ' ' << Fmt_I(d.Op, 3);
-        for (float x : {d.T[0], d.T[1], d.T[2], d.Dist, d.Sigma}) out << ' ' << Fmt_F(x, 10, 5);
+        out << Fixed_Text(d.Label[0], 6) << ' ' << Fixed_Text(d.Label[1], 6) << ' ' << Kvc_I(d.Op, 3);
+        for (float x : {d.T[0], d.T[1], d.T[2], d.Dist, d.Sigma}) out << ' ' << Kvc_F(x, 10, 5);
         out << '\n';
     }
     if (!s.Ang.empty()) out << "! Soft angle constraints:\n";
     for (const Angle_Constraint& a : s.Ang) {
         for (const std::string& l : a.Label) out << Fixed_Text(l, 4) << ' ';
-        out << Fmt_I(a.Op2, 3) << Fmt_I(a.Op3, 4);
+        out << Kvc_I(a.Op2, 3) << Kvc_I(a.Op3, 4);
         for (const auto* t : {&a.T2, &a.T3}) {
             out << ' ';
-            for (float x : *t) out << Fmt_F(x, 7, 4);
+            for (float x : *t) out << Kvc_F(x, 7, 4);
         }
-        out << Fmt_F(a.Angle, 7, 2) << Fmt_F(a.Sigma, 5, 2) << '\n';
+        out << Kvc_F(a.Angle, 7, 2) << Kvc_F(a.Sigma, 5, 2) << '\n';
     }
     if (!s.Mom.empty()) out << "! Soft moment constraints:\n";
     for (const Moment_Constraint& m : s.Mom)
-        out << Fixed_Text(m.Label, 6) << Fmt_F(m.Moment, 8, 3) << Fmt_F(m.Sigma, 8, 5) << '\n';
+        out << Fixed_Text(m.Label, 6) << Kvc_F(m.Moment, 8, 3) << Kvc_F(m.Sigma, 8, 5) << '\n';
 }
 
 namespace {
@@ -228,39 +229,39 @@ void WRITE_KVC_CLOSING(Job_State& job, std::ostream& out) {
             const bool held = l.Number >= 1 && i < pa.VLIM1.size() && i < pa.VLIM2.size();
             const float low = held ? pa.VLIM1(i) : l.Low, high = held ? pa.VLIM2(i) : l.High;
             const float step = !search ? 0.0f : l.Negative_Step ? -std::max(l.Step, 0.001f) : l.Step;
-            out << Fmt_I(l.Number, 4) << Fmt_F(low, 12, 4) << Fmt_F(high, 12, 4) << Fmt_F(step, 12, 4)
-                << Fmt_I(search ? l.Bound_Cond : 0, 4) << Fmt_X(2) << l.Name << '\n';
+            out << Kvc_I(l.Number, 4) << Kvc_F(low, 12, 4) << Kvc_F(high, 12, 4) << Kvc_F(step, 12, 4)
+                << Kvc_I(search ? l.Bound_Cond : 0, 4) << Fmt_X(2) << l.Name << '\n';
         }
     }
     const Search_Params& s = cb.search;
     if (k.Cry == 2) {
         out << "! Nconfg   Nsolu  Num_Ref  Nscalef\n"
-            << Fmt_I(s.Nconfg, 8) << Fmt_I(s.Nsolu, 8) << Fmt_I(s.Num_Ref, 8) << Fmt_I(s.Nscalef, 8) << '\n';
+            << Kvc_I(s.Nconfg, 8) << Kvc_I(s.Nsolu, 8) << Kvc_I(s.Num_Ref, 8) << Kvc_I(s.Nscalef, 8) << '\n';
     } else if (k.Cry == 3) {
         const bool seed = s.Seed_Random[0] != 0;
         out << (seed ? "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf  Seed_Random\n"
                      : "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf\n")
-            << Fmt_F(s.T_ini, 9, 5) << Fmt_F(s.Anneal, 9, 4) << Fmt_F(s.Accept_Negative ? -s.Accept : s.Accept, 9, 5)
-            << Fmt_I(s.NumTemps, 9) << Fmt_I(s.NumThCyc, 9) << Fmt_I(s.InitConf, 9);
-        if (seed) out << Fmt_I(s.Seed_Random[0], 13);
+            << Kvc_F(s.T_ini, 9, 5) << Kvc_F(s.Anneal, 9, 4) << Kvc_F(s.Accept_Negative ? -s.Accept : s.Accept, 9, 5)
+            << Kvc_I(s.NumTemps, 9) << Kvc_I(s.NumThCyc, 9) << Kvc_I(s.InitConf, 9);
+        if (seed) out << Kvc_I(s.Seed_Random[0], 13);
         out << "\n! NCyclM   Nsolu Num_Ref Nscalef  NAlgor\n"
-            << Fmt_I(s.Nconfg, 8) << Fmt_I(s.Nsolu, 8) << Fmt_I(s.Num_Ref, 8) << Fmt_I(s.Nscalef, 8) << Fmt_I(s.NAlgor, 8)
+            << Kvc_I(s.Nconfg, 8) << Kvc_I(s.Nsolu, 8) << Kvc_I(s.Num_Ref, 8) << Kvc_I(s.Nscalef, 8) << Kvc_I(s.NAlgor, 8)
             << "\n! ISwap     Var-Real/Imag\n"
-            << Fmt_I(s.ISwap, 8) << Fmt_I(s.Var_Real_Imag, 8) << '\n';
+            << Kvc_I(s.ISwap, 8) << Kvc_I(s.Var_Real_Imag, 8) << '\n';
         if (s.Var_Real_Imag != 0 && job.stfac.phase[0].Isy == -2) {
             out << "! Coefficients for Real/Imag switch\n";
             for (int i = 0; i < std::clamp(s.Var_Real_Imag, 0, Max_Real_Imag_Coeff); ++i)
-                out << Fmt_I(s.Real_Imag_Coeff[std::size_t(i)], 8);
+                out << Kvc_I(s.Real_Imag_Coeff[std::size_t(i)], 8);
             out << '\n';
         }
     } else if (k.Cry == 4) {
         const Sxtal_Calc_Params& x = cb.sxtal;
         out << "! Parameters for Single X-tal calculations\n! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\n"
-            << Fmt_F(x.Lambda, 8, 4) << Fmt_I(x.itypd, 8) << Fmt_I(x.ipow, 8) << Fmt_F(x.Polarp, 10, 5)
-            << Fmt_F(x.Polarm, 10, 5) << Fmt_I(x.UB_Given ? 1 : 0, 5) << '\n';
+            << Kvc_F(x.Lambda, 8, 4) << Kvc_I(x.itypd, 8) << Kvc_I(x.ipow, 8) << Kvc_F(x.Polarp, 10, 5)
+            << Kvc_F(x.Polarm, 10, 5) << Kvc_I(x.UB_Given ? 1 : 0, 5) << '\n';
         if (x.UB_Given) {
             out << "! UB_matrix\n";
-            for (const auto& row : x.UB) out << Fmt_F(row[0], 12, 6) << Fmt_F(row[1], 12, 6) << Fmt_F(row[2], 12, 6) << '\n';
+            for (const auto& row : x.UB) out << Kvc_F(row[0], 12, 6) << Kvc_F(row[1], 12, 6) << Kvc_F(row[2], 12, 6) << '\n';
         }
     }
     if (cb.restraints.empty()) return;
@@ -274,10 +275,10 @@ void WRITE_KVC_CLOSING(Job_State& job, std::ostream& out) {
             const long n = std::lround(l.Value - 1.0e6f);
             if (n >= 0 && std::size_t(n) < valx.size()) obs = valx(std::size_t(n));
         }
-        out << Fixed_Text(l.Id, 14) << Fmt_I(l.N, 3) << Fmt_F(l.Value, 14, 5) << Fmt_F(l.Sigma, 14, 5)
-            << "  -> Current Obs/Calc values: " << Fmt_F(obs, 12, 5) << " / " << Fmt_F(l.Calc, 12, 5) << '\n';
+        out << Fixed_Text(l.Id, 14) << Kvc_I(l.N, 3) << Kvc_F(l.Value, 14, 5) << Kvc_F(l.Sigma, 14, 5)
+            << "  -> Current Obs/Calc values: " << Kvc_F(obs, 12, 5) << " / " << Kvc_F(l.Calc, 12, 5) << '\n';
         for (int i = 0; i < l.N; ++i)
-            out << Fmt_F(l.Coeff[std::size_t(i)], 8, 4) << Fmt_I(l.Param[std::size_t(i)], 3) << ' ';
+            out << Kvc_F(l.Coeff[std::size_t(i)], 8, 4) << Kvc_I(l.Param[std::size_t(i)], 3) << ' ';
         out << '\n';
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "control_file/phase/profile_block.hpp"
+#include "control_file/kvc_fields.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "run/job_state.hpp"
@@ -33,8 +34,8 @@ struct Writer {
     void Pair(std::initializer_list<int> slots, int vw, int vd, int cw, int cd) {
         std::string v, c;
         for (int n : slots) {
-            v += Fmt_F(V(n), vw, vd);
-            c += Fmt_F(C(n), cw, cd);
+            v += Kvc_F(V(n), vw, vd);
+            c += Kvc_F(C(n), cw, cd);
         }
         Line(v);
         Line(c);
@@ -43,8 +44,8 @@ struct Writer {
         Line(l.header);
         std::string v, c;
         for (int i = 0; i < l.names; ++i) {
-            v += Fmt_F(V(l.start + i), l.vw, l.vd);
-            c += Fmt_F(C(l.start + i), l.cw, l.cd);
+            v += Kvc_F(V(l.start + i), l.vw, l.vd);
+            c += Kvc_F(C(l.start + i), l.cw, l.cd);
         }
         Line(v);
         Line(c);
@@ -53,13 +54,13 @@ struct Writer {
         for (const Param_Line& l : row) Group(l);
     }
     void Vector(const std::array<float, 4>& x, const char* text) {
-        Line(Fmt_F(x[0], 8, 4) + Fmt_F(x[1], 8, 4) + Fmt_F(x[2], 8, 4) + Fmt_X(12) + text);
+        Line(Kvc_F(x[0], 8, 4) + Kvc_F(x[1], 8, 4) + Kvc_F(x[2], 8, 4) + Fmt_X(12) + text);
     }
     void General(bool header, std::initializer_list<int> slots) {
         std::string v, c;
         for (int n : slots) {
-            v += Fmt_G(V(n), 13, 5);
-            c += Fmt_F(C(n), 13, 2);
+            v += Kvc_G(V(n), 13, 5);
+            c += Kvc_F(C(n), 13, 2);
         }
         if (header) {
             Line("! Generalised size parameters (quadratic form): ");
@@ -88,13 +89,13 @@ void Writer::Profile_Lines() {
     const int fw = tof ? 9 : 10;
     Line(tof ? "!  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model"
              : "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model");
-    std::string v = Fmt_G(V(1), 12, 5) + Fmt_F(V(17), fw, tof ? 4 : 5) + Fmt_F(V(2), fw, tof ? 4 : 5);
-    std::string c = Fmt_F(C(1), 12, 5) + Fmt_F(C(17), fw, tof ? 2 : 3) + Fmt_F(C(2), fw, tof ? 2 : 3);
+    std::string v = Kvc_G(V(1), 12, 5) + Kvc_F(V(17), fw, tof ? 4 : 5) + Kvc_F(V(2), fw, tof ? 4 : 5);
+    std::string c = Kvc_F(C(1), 12, 5) + Kvc_F(C(17), fw, tof ? 2 : 3) + Kvc_F(C(2), fw, tof ? 2 : 3);
     for (int n = 18; n <= 20; ++n) {
-        v += Fmt_F(S(n, false), fw, tof ? 4 : 5);
-        c += Fmt_F(S(n, true), fw, tof ? 2 : 3);
+        v += Kvc_F(S(n, false), fw, tof ? 4 : 5);
+        c += Kvc_F(S(n, true), fw, tof ? 2 : 3);
     }
-    Line(v + Fmt_I(Pe().Strain_Model, 8));
+    Line(v + Kvc_I(Pe().Strain_Model, 8));
     Line(c);
 
     const int size = Pe().Size_Model;
@@ -104,11 +105,11 @@ void Writer::Profile_Lines() {
     auto Widths = [&](int vd, int cd, int iw) {
         std::string wv, wc;
         for (int n : {3, 4, 5, 15, 16, 34}) {
-            wv += Fmt_F(V(n), 11, vd);
-            wc += Fmt_F(C(n), 11, cd);
+            wv += Kvc_F(V(n), 11, vd);
+            wc += Kvc_F(C(n), 11, cd);
         }
-        Line(wv + Fmt_F(v51, 11, vd) + Fmt_I(size, iw));
-        Line(wc + Fmt_F(c51, 11, cd));
+        Line(wv + Kvc_F(v51, 11, vd) + Kvc_I(size, iw));
+        Line(wc + Kvc_F(c51, 11, cd));
     };
     if (!tof) {
         Line(npr == 11 ? "!       Ul        Vl         Wl          Xl         Y        GauSiz    LorSiz Size-Model"
@@ -127,7 +128,7 @@ void Writer::Profile_Lines() {
         if (irf.Has_SigGam_List)
             Line("!  Instrumental Sigma interpolated from list in IRF file (Only sample contribution is refined)");
         else
-            Line("!" + Fmt_F(irf.Sig2_i + V(3), 10, 3) + Fmt_F(irf.Sig1_i + V(4), 11, 3) + Fmt_F(irf.Sig0_i + V(5), 11, 3) +
+            Line("!" + Kvc_F(irf.Sig2_i + V(3), 10, 3) + Kvc_F(irf.Sig1_i + V(4), 11, 3) + Kvc_F(irf.Sig0_i + V(5), 11, 3) +
                  " <- Instr. par. + shifts. Only shifts are refined");
     }
     Widths(3, 2, 4);
@@ -136,8 +137,8 @@ void Writer::Profile_Lines() {
         if (irf.Has_SigGam_List)
             Line("!  Instrumental Gamma interpolated from list in IRF file (Only sample contribution is refined)");
         else
-            Line("!" + Fmt_F(irf.Gamma2_i + V(46), 9, 3) + Fmt_F(irf.Gamma1_i + V(47), 10, 3) +
-                 Fmt_F(irf.Gamma0_i + V(48), 10, 3) + " <- Instr. par. + shifts. Only shifts are refined");
+            Line("!" + Kvc_F(irf.Gamma2_i + V(46), 9, 3) + Kvc_F(irf.Gamma1_i + V(47), 10, 3) +
+                 Kvc_F(irf.Gamma0_i + V(48), 10, 3) + " <- Instr. par. + shifts. Only shifts are refined");
     }
     Pair({46, 47, 48, 49, 50}, 10, 3, 10, 2);
 }
@@ -159,13 +160,13 @@ void Writer::Fractions() {
     auto group = [&](int first, int last, bool with_scale) {
         std::string head = with_scale ? "!    Scale   " : "!";
         std::string v = Fmt_X(1), c = Fmt_X(1);
-        if (with_scale) v += Fmt_G(V(1), 12, 4);
+        if (with_scale) v += Kvc_G(V(1), 12, 4);
         for (int i = first; i <= last; ++i) {
             head += with_scale ? "        Dom" + std::to_string(i % 10) : "       Dom" + Fmt_I(i, 2);
-            v += Fmt_F(f[std::size_t(i)], 12, 6);
+            v += Kvc_F(f[std::size_t(i)], 12, 6);
         }
-        if (with_scale) c += Fmt_F(C(1), 12, 2);
-        for (int i = first; i <= std::min(last, n - 1); ++i) c += Fmt_F(C(Domain_Slot(i)), 12, 2);
+        if (with_scale) c += Kvc_F(C(1), 12, 2);
+        for (int i = first; i <= std::min(last, n - 1); ++i) c += Kvc_F(C(Domain_Slot(i)), 12, 2);
         Line(Trimmed(head));
         Line(v);
         Line(c);
@@ -190,10 +191,10 @@ void Writer::Scale_Lines() {
             Line(header);
             std::string v, c;
             for (int s : slots) {
-                v += Fmt_G(V(s), 12, 4);
-                c += Fmt_F(C(s), 12, 2);
+                v += Kvc_G(V(s), 12, 4);
+                c += Kvc_F(C(s), 12, 2);
             }
-            Line(count ? v + Fmt_I(nsf, 6) : v);
+            Line(count ? v + Kvc_I(nsf, 6) : v);
             Line(c);
         };
         six(nsf == 0 ? "!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6"
@@ -207,10 +208,10 @@ void Writer::Scale_Lines() {
     Line("! Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model");
     std::string v, c;
     for (int s = 13; s <= 19; ++s) {
-        v += Fmt_G(V(s), 11, 4);
-        c += Fmt_F(C(s), 11, 2);
+        v += Kvc_G(V(s), 11, 4);
+        c += Kvc_F(C(s), 11, 2);
     }
-    Line(v + Fmt_I(job.crystal.phase[std::size_t(ph - 1)].Ext_Model, 4));
+    Line(v + Kvc_I(job.crystal.phase[std::size_t(ph - 1)].Ext_Model, 4));
     Line(c);
 }
 
@@ -218,8 +219,8 @@ void Writer::Cell_Lines() {
     Line("!     a          b         c        alpha      beta       gamma      #Cell Info");
     std::string v, c;
     for (int i = 0; i < 6; ++i) {
-        v += Fmt_F(Pp().Cell[std::size_t(i)], 11, 6);
-        c += Fmt_F(C(6 + i), 11, 5);
+        v += Kvc_F(Pp().Cell[std::size_t(i)], 11, 6);
+        c += Kvc_F(C(6 + i), 11, 5);
     }
     Line(v + Fmt_X(3) + std::string(Trimmed(Pe().Cell_Info)));
     Line(c);
@@ -236,15 +237,15 @@ void Writer::Orientation_Lines() {
             if (irf.Has_AlfBet_List)
                 Line("!  Instrumental alpha & beta interpolated from list in IRF file (Only shifts can be refined)");
             else
-                Line("!  Instr. par. + shifts:" + Fmt_F(irf.Alpha0_i + V(14), 12, 6) + Fmt_F(irf.Beta0_i + V(35), 12, 6) +
-                     Fmt_F(irf.Alpha1_i + V(36), 12, 6) + Fmt_F(irf.Beta1_i + V(37), 12, 6) + " <- Only shifts are refined");
+                Line("!  Instr. par. + shifts:" + Kvc_F(irf.Alpha0_i + V(14), 12, 6) + Kvc_F(irf.Beta0_i + V(35), 12, 6) +
+                     Kvc_F(irf.Alpha1_i + V(36), 12, 6) + Kvc_F(irf.Beta1_i + V(37), 12, 6) + " <- Only shifts are refined");
         }
         Pair({12, 13, 14, 35, 36, 37}, 12, 6, 12, 2);
         if (npr == 10) {
             Line("!     alph0t      beta0t      alph1t      beta1t");
             if (res)
-                Line("!  Instr. par. + shifts:" + Fmt_F(irf.Alpha0t_i + V(60), 12, 6) + Fmt_F(irf.Beta0t_i + V(61), 12, 6) +
-                     Fmt_F(irf.Alpha1t_i + V(62), 12, 6) + Fmt_F(irf.Beta1t_i + V(63), 12, 6) + " <- Only shifts are refined");
+                Line("!  Instr. par. + shifts:" + Kvc_F(irf.Alpha0t_i + V(60), 12, 6) + Kvc_F(irf.Beta0t_i + V(61), 12, 6) +
+                     Kvc_F(irf.Alpha1t_i + V(62), 12, 6) + Kvc_F(irf.Beta1t_i + V(63), 12, 6) + " <- Only shifts are refined");
             Pair({60, 61, 62, 63}, 12, 6, 12, 2);
         }
     } else if (npr == 7) {
@@ -264,29 +265,29 @@ void Writer::Orientation_Lines() {
     const Profile_Pattern_Entry& pp = Pp();
     if (nor == 2) {
         Line("!  March-Dollase multi-axial model for preferred orientation (naxes)");
-        Line(Fmt_I(pp.naxes, 6));
+        Line(Kvc_I(pp.naxes, 6));
     } else {
         Line("!  March-Dollase-Wright multi-axial model for preferred orientation (naxes, N_Int_steps)");
-        Line(Fmt_I(pp.naxes, 6) + Fmt_I(pp.N_Int_steps, 6));
+        Line(Kvc_I(pp.naxes, 6) + Kvc_I(pp.N_Int_steps, 6));
     }
     Line("!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)");
     for (int j = 1; j <= pp.naxes && j <= Max_PO_Axes; ++j) {
         const auto& a = pp.PO_Axes[std::size_t(j - 1)];
         const int md = 83 + 2 * j, fr = 84 + 2 * j;
-        Line(Fmt_F(a[0], 6, 2) + Fmt_F(a[1], 6, 2) + Fmt_F(a[2], 6, 2) + Fmt_F(V(md), 12, 4) + Fmt_F(C(md), 9, 3) +
-             Fmt_F(V(fr), 12, 4) + Fmt_F(C(fr), 9, 3));
+        Line(Kvc_F(a[0], 6, 2) + Kvc_F(a[1], 6, 2) + Kvc_F(a[2], 6, 2) + Kvc_F(V(md), 12, 4) + Kvc_F(C(md), 9, 3) +
+             Kvc_F(V(fr), 12, 4) + Kvc_F(C(fr), 9, 3));
     }
 }
 
 void Writer::Shift_Lines() {
     if (P().Ratio_Sign == 1) {
         Line("!Additional U,V,W parameters for Lambda2");
-        Line(Fmt_F(V(43), 11, 6) + Fmt_F(V(44), 11, 6) + Fmt_F(V(45), 11, 6) + "   <--  U2,V2,W2 for lambda(2) ");
-        Line(Fmt_F(C(43), 11, 6) + Fmt_F(C(44), 11, 6) + Fmt_F(C(45), 11, 6));
+        Line(Kvc_F(V(43), 11, 6) + Kvc_F(V(44), 11, 6) + Kvc_F(V(45), 11, 6) + "   <--  U2,V2,W2 for lambda(2) ");
+        Line(Kvc_F(C(43), 11, 6) + Kvc_F(C(44), 11, 6) + Kvc_F(C(45), 11, 6));
     }
     const int npr = E().Npr;
     if (npr == 4 || npr > 7) {
-        const std::string items = Fmt_F(V(41), 10, 5) + Fmt_F(C(41), 8, 2) + Fmt_F(V(42), 10, 5) + Fmt_F(C(42), 8, 2);
+        const std::string items = Kvc_F(V(41), 10, 5) + Kvc_F(C(41), 8, 2) + Kvc_F(V(42), 10, 5) + Kvc_F(C(42), 8, 2);
         if (P().Job == -1) {
             Line("!Absorption correction parameters");
             Line(items + "            ABS: ABSCOR1  ABSCOR2");
@@ -299,16 +300,16 @@ void Writer::Shift_Lines() {
     if (Ph().Sol != 1) return;
     const Profile_Phase_Entry& pe = Pe();
     Line("!   Shift1    Shift2    Shift3    ModS");
-    Line(Fmt_F(V(38), 10, 5) + Fmt_F(V(39), 10, 5) + Fmt_F(V(40), 10, 5) + Fmt_I(pe.ModS, 8));
-    Line(Fmt_F(C(38), 10, 2) + Fmt_F(C(39), 10, 2) + Fmt_F(C(40), 10, 2));
+    Line(Kvc_F(V(38), 10, 5) + Kvc_F(V(39), 10, 5) + Kvc_F(V(40), 10, 5) + Kvc_I(pe.ModS, 8));
+    Line(Kvc_F(C(38), 10, 2) + Kvc_F(C(39), 10, 2) + Kvc_F(C(40), 10, 2));
     const int mods = pe.ModS;
     if (mods == 1 || mods == -1) return Vector(pe.Shift_Axis, " Shift-cos(1) or Shift-sin(-1) axis");
     if (mods <= -2 && mods >= -10) {
         Line("! Shift integers (n1.h + n2.k + n3.l = n4.n + n5)   Shift-par    Code ");
         for (int i = 1; i <= -mods; ++i) {
             std::string s = Fmt_X(13);
-            for (int x : pe.Shift_Cond[std::size_t(i - 1)]) s += Fmt_I(x, 7);
-            Line(s + Fmt_F(V(63 + i), 12, 5) + Fmt_F(C(63 + i), 10, 3));
+            for (int x : pe.Shift_Cond[std::size_t(i - 1)]) s += Kvc_I(x, 7);
+            Line(s + Kvc_F(V(63 + i), 12, 5) + Kvc_F(C(63 + i), 10, 3));
         }
         return;
     }
@@ -326,10 +327,10 @@ void Writer::Micro_Lines() {
             Line("! hkl cond.      (n1.h + n2.k + n3.l=n n4 +/- n5)   Size-par      Code");
             for (int i = 1; i <= -size; ++i) {
                 std::string s;
-                for (int x : pe.Size_Sign[std::size_t(i - 1)]) s += Fmt_I(x, 3);
+                for (int x : pe.Size_Sign[std::size_t(i - 1)]) s += Kvc_I(x, 3);
                 s += Fmt_X(4);
-                for (float x : pe.Size_Cond[std::size_t(i - 1)]) s += Fmt_F(x, 7, 2);
-                Line(s + Fmt_F(V(50 + i), 12, 5) + Fmt_F(C(50 + i), 10, 3));
+                for (float x : pe.Size_Cond[std::size_t(i - 1)]) s += Kvc_F(x, 7, 2);
+                Line(s + Kvc_F(V(50 + i), 12, 5) + Kvc_F(C(50 + i), 10, 3));
             }
         } else {
             Row(Size_Row(size));
@@ -366,7 +367,7 @@ void Writer::Micro_Lines() {
     }
     if (E().Npr >= 7 && (strain != 0 || str == 1 || str == 3)) {
         Line("!  Lorentzian strain coeff.+ code ");
-        Line(Fmt_F(V(33), 14, 5) + Fmt_F(C(33), 14, 5));
+        Line(Kvc_F(V(33), 14, 5) + Kvc_F(C(33), 14, 5));
     }
 }
 
@@ -377,7 +378,7 @@ void Writer::Tail_Lines() {
         const auto& labels = Pe().TLS_Labels;
         for (int j = 1; j <= e.Furth && 97 + j <= MPAR; ++j)
             Line(LTCX_Text::Fixed_Text(std::size_t(j) <= labels.size() ? labels[std::size_t(j - 1)] : std::string(), 14) +
-                 Fmt_F(V(97 + j), 14, 6) + Fmt_F(C(97 + j), 14, 6));
+                 Kvc_F(V(97 + j), 14, 6) + Kvc_F(C(97 + j), 14, 6));
     }
     const int n = E().Nsp_Ref;
     if (n <= 0) return;
@@ -394,9 +395,9 @@ void Writer::Tail_Lines() {
         if (i <= t.room && ph <= t.phases && k <= t.patterns)
             h = t.hkl_nvk[std::size_t(i - 1) + std::size_t(t.room) * (std::size_t(ph - 1) + std::size_t(t.phases) * std::size_t(k - 1))];
         const int b = base + 5 * (i - 1);
-        std::string s = Fmt_I(h[0], 4) + Fmt_I(h[1], 4) + Fmt_I(h[2], 4) + Fmt_I(h[3], 5);
-        s += (tof ? Fmt_F(V(b + 1), 12, 3) : Fmt_G(V(b + 1), 13, 5)) + Fmt_F(C(b + 1), 12, 3);
-        for (int j = 2; j <= 5; ++j) s += Fmt_F(V(b + j), 12, 5) + Fmt_F(C(b + j), 12, 3);
+        std::string s = Kvc_I(h[0], 4) + Kvc_I(h[1], 4) + Kvc_I(h[2], 4) + Kvc_I(h[3], 5);
+        s += (tof ? Kvc_F(V(b + 1), 12, 3) : Kvc_G(V(b + 1), 13, 5)) + Kvc_F(C(b + 1), 12, 3);
+        for (int j = 2; j <= 5; ++j) s += Kvc_F(V(b + j), 12, 5) + Kvc_F(C(b + j), 12, 3);
         Line(s);
     }
 }
@@ -436,16 +437,16 @@ void WRITE_KVC_PROFILE(Job_State& job, std::ostream& out, int ph) {
         for (int v = 1; v <= m && std::size_t(v) <= kv.size(); ++v) {
             const auto& x = kv[std::size_t(v - 1)];
             const std::array<float, 3> c = std::size_t(v) <= kc.size() ? kc[std::size_t(v - 1)] : std::array<float, 3>{};
-            out << Fmt_F(x[0], 12, 7) << Fmt_F(x[1], 12, 7) << Fmt_F(x[2], 12, 7) << Fmt_X(10) << "Propagation Vector "
+            out << Kvc_F(x[0], 12, 7) << Kvc_F(x[1], 12, 7) << Kvc_F(x[2], 12, 7) << Fmt_X(10) << "Propagation Vector "
                 << Fmt_I(v, 2) << '\n'
-                << Fmt_F(c[0], 12, 6) << Fmt_F(c[1], 12, 6) << Fmt_F(c[2], 12, 6) << '\n';
+                << Kvc_F(c[0], 12, 6) << Kvc_F(c[1], 12, 6) << Kvc_F(c[2], 12, 6) << '\n';
         }
     }
     if (job.profile.phase[std::size_t(ph - 1)].Nonequiv == -1)
         for (int p = 1; p <= job.dims.NumPATT; ++p) {
             const std::size_t at = Phase_Params::Index(ph, 39, p);
             out << "! Chiral fraction + code\n"
-                << Fmt_F(job.phase_params.value[at], 14, 5) << Fmt_F(job.phase_params.code[at], 14, 5) << '\n';
+                << Kvc_F(job.phase_params.value[at], 14, 5) << Kvc_F(job.phase_params.code[at], 14, 5) << '\n';
         }
 }
 

@@ -570,3 +570,31 @@ TEST(ProfileBlock, MagneticPhaseOnHexagonalAxesWithRefinedGammaBecomesClassTen) 
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// A value that fills its field, or is too wide for it, still reads back:
+// it is not run into its neighbour nor written as asterisks.
+TEST(ProfileBlock, WideValuesReadBack) {
+    Flags f;
+    f.str = 2;
+    auto a = Block_Job(f);
+    ASSERT_TRUE(Read_Text(*a, Block_Text(f, Triclinic_Cell, Row_Lines({{51, 6}}))));
+    a->phase_params.value[Phase_Params::Index(1, 3, 1)] = 123456.5f;     // U, F11.6
+    a->phase_params.code[Phase_Params::Index(1, 14, 1)] = 101.0f;        // code of Asy1, F9.2
+    a->phase_params.value[Phase_Params::Index(1, 13, 1)] = -123.25f;     // Pref2, F9.5
+    a->phase_params.value[Phase_Params::Index(1, 52, 1)] = -1.2345e-5f;  // G13.5 beside G13.5
+    a->phase_params.value[Phase_Params::Index(1, 53, 1)] = -2.5e-5f;
+    const std::string text = Written(*a);
+    auto b = Block_Job(f);
+    ASSERT_TRUE(Read_Text(*b, text)) << Report() << text;
+    EXPECT_FLOAT_EQ(V(*b, 3), 123456.5f);
+    EXPECT_FLOAT_EQ(C(*b, 14), 101.0f);
+    EXPECT_FLOAT_EQ(V(*b, 13), -123.25f);
+    EXPECT_NEAR(V(*b, 52), -1.2345e-5, 1e-10);
+    EXPECT_NEAR(V(*b, 53), -2.5e-5, 1e-10);
+}
+
+}  // namespace
+}  // namespace Korvel
