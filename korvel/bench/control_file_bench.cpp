@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/bench_folder.hpp"
 #include "control_file/control_file.hpp"
 #include "control_file/kvc_frame.hpp"
 #include "math/fixed_format.hpp"
@@ -43,14 +44,10 @@ std::string Control_File_Text() {
 }
 
 struct Bench_Job {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvel_control_file_bench";
     Korvel::Job_State job;
     std::string text = Control_File_Text();
     Bench_Job() {
-        std::filesystem::create_directories(folder);
-        std::filesystem::current_path(folder);
-        std::ofstream("korvel.dim") << "MaxPOINT=1000 !\nMaxREFLX=1000 !\nMaxPARAM=100 !\nMaxOVERL=100 !\n";
-        for (int n = 1; n <= Patterns; ++n) std::ofstream("bench" + std::to_string(n) + ".dat") << "1\n";
+        Korvel::Bench::Enter_Bench_Folder("korvel_control_file_bench", Patterns);
         job.run.hooks = std::make_unique<Korvel::Recording_Hooks>();
         job.shell.CODEFIL[0] = "bench";
         Korvel::Kvc_Sections& s = job.kvc_sections;

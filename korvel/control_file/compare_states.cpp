@@ -42,6 +42,14 @@ struct Diff {
         if (a.size() != b.size()) return Report(name + ".size", a.size(), b.size());
         for (std::size_t i = 0; i < a.size(); ++i) (*this)(name + "[" + std::to_string(i + 1) + "]", a[i], b[i]);
     }
+    // Large tables: the name of an entry is made only where it differs.
+    void operator()(const std::string& name, const std::vector<float>& a, const std::vector<float>& b) {
+        if (a.size() != b.size()) return Report(name + ".size", a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const float scale = std::max({1.0f, std::fabs(a[i]), std::fabs(b[i])});
+            if (std::fabs(a[i] - b[i]) > tol * scale) Report(name + "[" + std::to_string(i + 1) + "]", a[i], b[i]);
+        }
+    }
     void operator()(const std::string& name, const std::vector<bool>& a, const std::vector<bool>& b) {
         if (a.size() != b.size()) return Report(name + ".size", a.size(), b.size());
         for (std::size_t i = 0; i < a.size(); ++i) (*this)(name + "[" + std::to_string(i) + "]", bool(a[i]), bool(b[i]));
@@ -125,7 +133,14 @@ std::vector<std::string> Compare_Job_States(const Job_State& a, const Job_State&
     d.Whole("globals.number", a.globals.number, b.globals.number);
     d.Whole("slack", a.slack, b.slack);
     d.Whole("phase", a.phase, b.phase);
-    d.Whole("phase_params", a.phase_params, b.phase_params);
+    d("phase_params.value", a.phase_params.value, b.phase_params.value);
+    d("phase_params.code", a.phase_params.code, b.phase_params.code);
+    d.Whole("phase_params.number", a.phase_params.number, b.phase_params.number);
+    d.Whole("profile", a.profile, b.profile);
+    d.Whole("closing", a.closing, b.closing);
+    for (int p = 1; p <= NPHT; ++p)
+        d("crystal[" + std::to_string(p) + "].Kvec", a.crystal.phase[std::size_t(p - 1)].Kvec,
+          b.crystal.phase[std::size_t(p - 1)].Kvec);
     d("atoms", a.atoms, b.atoms);
     d.Whole("domains", a.domains, b.domains);
     d.Whole("modes", a.modes, b.modes);

@@ -97,6 +97,8 @@ void INIT_VAL3(Job_State& job) {
         job.formf = Formf_Tables{};
         // The special-reflection table is made again by the job that needs it.
         job.special_refl = Special_Reflections{};
+        job.profile = Profile_Tables(job.npatt);
+        job.closing = Closing_Blocks{};
     }
     const int n = job.npatt;
 #pragma omp for schedule(static) nowait

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "control_file/closing_blocks.hpp"
 #include "control_file/phase/phase_sections.hpp"
 #include "math/fixed_text.hpp"
 #include "run/job_state.hpp"
@@ -161,12 +162,9 @@ void Split_Data_Name(std::string_view text, std::string& name, std::string& ext)
 
 Kvc_Sections Default_Kvc_Sections() {
     Kvc_Sections s;
-    s.READ_KVC_PROFILE = [](Job_State& job, Kvc_Lines&, int) { Note_Pending(job, "READ_KVC_PROFILE"); };
-    s.READ_KVC_SOFT_CONSTRAINTS = [](Job_State& job, Kvc_Lines&, int) {
-        Note_Pending(job, "READ_KVC_SOFT_CONSTRAINTS");
-    };
-    s.READ_KVC_CLOSING = [](Job_State& job, Kvc_Lines&) { Note_Pending(job, "READ_KVC_CLOSING"); };
-    s.WRITE_KVC_CLOSING = [](Job_State& job, std::ostream&) { Note_Pending(job, "WRITE_KVC_CLOSING"); };
+    s.READ_KVC_SOFT_CONSTRAINTS = READ_KVC_SOFT_CONSTRAINTS;
+    s.READ_KVC_CLOSING = READ_KVC_CLOSING;
+    s.WRITE_KVC_CLOSING = WRITE_KVC_CLOSING;
     Install_Phase_Sections(s);
     return s;
 }

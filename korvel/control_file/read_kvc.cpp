@@ -520,8 +520,12 @@ void Read_Plot_Range(Reading& r) {
             pos = text.find_first_not_of(" \t,", pos);
             pos = pos == std::string::npos ? pos : text.find_first_of(" \t,", pos);
         }
-        if (Read_Free(text, range) && pos != std::string::npos && Read_Free(std::string_view(text).substr(pos), std::span<int>(&pattern, 1)) &&
-            pattern >= 1 && pattern <= r.Npatt()) {
+        if (Read_Free(text, range) && pos != std::string::npos && Read_Free(std::string_view(text).substr(pos), std::span<int>(&pattern, 1))) {
+            // A number outside the job's patterns would index past the tables.
+            if (pattern < 1 || pattern > r.Npatt()) {
+                WRITE_MESSAGE(r.job, " Warning!!, the pattern to plot (" + std::to_string(pattern) + ") is not a pattern of the job: pattern 1 is plotted");
+                pattern = 1;
+            }
             r.P(pattern).Plot_Low = range[0];
             r.P(pattern).Plot_High = range[1];
             k.Pattern_to_plot = pattern;

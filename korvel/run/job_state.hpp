@@ -15,6 +15,8 @@
 #include "control_file/phase/phase_flags.hpp"
 #include "control_file/phase/phase_params.hpp"
 #include "control_file/phase/listed_reflections.hpp"
+#include "control_file/phase/profile_tables.hpp"
+#include "control_file/closing_blocks.hpp"
 #include "control_file/phase/symmetry_modes.hpp"
 #include "control_file/run_scalars.hpp"
 #include "control_file/slack_constraints.hpp"
@@ -68,6 +70,8 @@ struct Job_State {
     Mag_Domains domains;
     Symmetry_Modes modes;
     Special_Reflections special_refl;
+    Profile_Tables profile;     // profile-block items beside PHASE_PARAMS
+    Closing_Blocks closing;     // soft constraints, limits, search and restraint blocks
     Irf_Data irf;
     Spr_Points spr;             // the profile-points file of an annealing job
 

@@ -1,6 +1,8 @@
 // The special reflections of the profile blocks: h, k, l and nvk of each
-// special reflection of a phase in a pattern. Created at the first phase and
-// pattern that has any; the reset of a job releases it.
+// special reflection of a phase in a pattern. Made at the first phase and
+// pattern that has any, with room for at least 200 per phase and pattern,
+// and made larger (keeping its entries) when a later one has more; the
+// reset of a job releases it.
 #pragma once
 
 #include <array>

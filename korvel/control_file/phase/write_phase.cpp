@@ -6,7 +6,9 @@
 #include "control_file/control_file.hpp"
 #include "control_file/kvc_frame.hpp"
 #include "control_file/phase/atom_lines.hpp"
+#include "control_file/closing_blocks.hpp"
 #include "control_file/phase/phase_sections.hpp"
+#include "control_file/phase/profile_block.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
@@ -264,9 +266,11 @@ void WRITE_KVC_PHASE_HEAD(Job_State& job, std::ostream& out, int p) {
 void Install_Phase_Sections(Kvc_Sections& s) {
     s.READ_KVC_PHASE = READ_KVC_PHASE;
     s.READ_KVC_ATOMS = READ_KVC_ATOMS;
+    s.READ_KVC_PROFILE = READ_KVC_PROFILE;
     s.WRITE_KVC_PHASE = [](Job_State& job, std::ostream& out, int p) {
         WRITE_KVC_PHASE_HEAD(job, out, p);
-        Note_Pending(job, "WRITE_KVC_PROFILE");
+        WRITE_KVC_PROFILE(job, out, p);
+        WRITE_KVC_SOFT_CONSTRAINTS(job, out, p);
     };
 }
 

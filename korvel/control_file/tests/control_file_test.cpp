@@ -17,20 +17,17 @@
 #include "run/run_files.hpp"
 #include "run/tests/recording.hpp"
 #include "run/tests/temp_folder.hpp"
+#include "control_file/tests/kvc_text.hpp"
 
 namespace Korvel {
 namespace {
 
 using LTCX_String_Utilities::FindFMT_State;
 using Testing::Temp_Folder;
+using Testing::Read_Text;
+using Testing::Report;
 using Testing::Write_File;
 
-std::string Read_Text(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string Fixture(const std::string& name) { return Read_Text(std::string(KORVEL_TEST_DATA) + "/" + name); }
 
@@ -77,11 +74,6 @@ Read_Job Read(const std::string& code, const std::string& data = "nac") {
     return r;
 }
 
-std::string Report() {
-    std::string s;
-    for (int i = 0; i < FindFMT_State.report_count; ++i) s += std::string(LTCX_Text::Trimmed(FindFMT_State.report[std::size_t(i)])) + "\n";
-    return s;
-}
 
 float G(const Job_State& job, int k, int n) { return job.globals.value[Pattern_Globals::Index(k, n)]; }
 float Gc(const Job_State& job, int k, int n) { return job.globals.code[Pattern_Globals::Index(k, n)]; }

@@ -95,6 +95,10 @@ void Fill_Like_A_Three_Phase_Job(Job_State& job) {
     job.irf.pattern[0].List_X = {1, 2};
     job.irf.IRF_Open = true;
     job.special_refl = {200, 3, 2, std::vector<std::array<int, 4>>(1200, {1, 0, 0, 1})};
+    job.profile.phase[2].ModS = 101;
+    job.profile.In_Pattern(3, 2).Cell = {5, 5, 5, 90, 90, 90};
+    job.closing.soft[1].Dist.resize(3);
+    job.closing.search.Accept_Negative = true;
     job.setup.r_factor_sums[1][40] = 3.0;
     job.setup.profiles.Shape[24][149] = 1.0f;
     job.calc_mode.mode[0] = 5;
@@ -137,6 +141,8 @@ TEST(Defaults, AResetJobEqualsAFreshOneTableByTable) {
     EXPECT_TRUE(job.domains == fresh.domains);
     EXPECT_TRUE(job.modes == fresh.modes);
     EXPECT_TRUE(job.special_refl == fresh.special_refl);
+    EXPECT_TRUE(job.profile == fresh.profile);
+    EXPECT_TRUE(job.closing == fresh.closing);
     EXPECT_TRUE(job.irf == fresh.irf);
     EXPECT_TRUE(job.setup == fresh.setup);
     EXPECT_TRUE(job.calc_mode == fresh.calc_mode);

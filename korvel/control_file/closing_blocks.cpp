@@ -1,0 +1,286 @@
+// The closing blocks of the control file: soft constraints after each phase,
+// then limits, the Monte Carlo / annealing / single-crystal block and the
+// linear restraints after the last phase.
+#include "control_file/closing_blocks.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "control_file/kvc_frame.hpp"
+#include "control_file/phase/phase_sections.hpp"
+#include "control_file/kvc_fields.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "run/job_state.hpp"
+#include "run/pending.hpp"
+
+namespace Korvel {
+
+using namespace LTCX_Format;
+using LTCX_Text::Fixed_Text;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+// A count of a phase line or job line checked against its table before any
+// of its lines is read.
+bool Count_Fits(Kvc_Lines& in, int count, int max, const std::string& what) {
+    if (count <= max) return true;
+    return in.Fail({" => Too many " + what + ": " + std::to_string(count) + " (at most " + std::to_string(max) + ")"});
+}
+
+// Run-wide number of the atom of the phase whose label is `label`, 0 when none.
+int Atom_Of(const Job_State& job, int phase, const std::string& label) {
+    const int first = First_Atom_Of_Phase(job, phase);
+    const int nat = job.phase.phase[std::size_t(phase - 1)].Nat;
+    const std::string key = Fixed_Text(label, 6);
+    for (int i = 1; i <= nat && first + i <= NATS; ++i)
+        if (Fixed_Text(job.atoms.Label[std::size_t(first + i - 1)], 6) == key) return first + i;
+    return 0;
+}
+
+}  // namespace
+
+void READ_KVC_SOFT_CONSTRAINTS(Job_State& job, Kvc_Lines& in, int phase) {
+    const Phase_Entry& e = job.phase.phase[std::size_t(phase - 1)];
+    Soft_Constraints& s = job.closing.soft[std::size_t(phase - 1)];
+    s = {};
+    if (!Count_Fits(in, e.Dis, Max_Soft_Constraints, "distance constraints (Dis) in phase " + std::to_string(phase)) ||
+        !Count_Fits(in, e.Ang, Max_Soft_Constraints, "angle constraints (Ang) in phase " + std::to_string(phase)) ||
+        !Count_Fits(in, e.Mom, Max_Soft_Constraints, "moment constraints (Mom) in phase " + std::to_string(phase)))
+        return;
+    s.Dist.resize(std::size_t(std::max(e.Dis, 0)));
+    for (Distance_Constraint& d : s.Dist) {
+        if (!in.Items("66ifffff", d.Label[0], d.Label[1], d.Op, d.T[0], d.T[1], d.T[2], d.Dist, d.Sigma)) return;
+        if (d.Sigma < 1.0e-8f) d.Sigma = 1.0e-5f;
+        for (int i = 0; i < 2; ++i) d.Atom[std::size_t(i)] = Atom_Of(job, phase, d.Label[std::size_t(i)]);
+    }
+    s.Ang.resize(std::size_t(std::max(e.Ang, 0)));
+    for (Angle_Constraint& a : s.Ang) {
+        if (!in.Items("444iiffffffff", a.Label[0], a.Label[1], a.Label[2], a.Op2, a.Op3, a.T2[0], a.T2[1], a.T2[2], a.T3[0],
+                      a.T3[1], a.T3[2], a.Angle, a.Sigma))
+            return;
+        if (a.Sigma < 1.0e-7f) a.Sigma = 1.0e-4f;
+        for (int i = 0; i < 3; ++i) a.Atom[std::size_t(i)] = Atom_Of(job, phase, a.Label[std::size_t(i)]);
+    }
+    s.Mom.resize(std::size_t(std::max(e.Mom, 0)));
+    for (Moment_Constraint& m : s.Mom)
+        if (!in.Items("6ff", m.Label, m.Moment, m.Sigma)) return;
+}
+
+void WRITE_KVC_SOFT_CONSTRAINTS(const Job_State& job, std::ostream& out, int phase) {
+    const Soft_Constraints& s = job.closing.soft[std::size_t(phase - 1)];
+    if (!s.Dist.empty()) out << "! Soft distance constraints:\n";
+    for (const Distance_Constraint& d : s.Dist) {
+        out << Fixed_Text(d.Label[0], 6) << ' ' << Fixed_Text(d.Label[1], 6) << ' ' << Kvc_I(d.Op, 3);
+        for (float x : {d.T[0], d.T[1], d.T[2], d.Dist, d.Sigma}) out << ' ' << Kvc_F(x, 10, 5);
+        out << '\n';
+    }
+    if (!s.Ang.empty()) out << "! Soft angle constraints:\n";
+    for (const Angle_Constraint& a : s.Ang) {
+        for (const std::string& l : a.Label) out << Fixed_Text(l, 4) << ' ';
+        out << Kvc_I(a.Op2, 3) << Kvc_I(a.Op3, 4);
+        for (const auto* t : {&a.T2, &a.T3}) {
+            out << ' ';
+            for (float x : *t) out << Kvc_F(x, 7, 4);
+        }
+        out << Kvc_F(a.Angle, 7, 2) << Kvc_F(a.Sigma, 5, 2) << '\n';
+    }
+    if (!s.Mom.empty()) out << "! Soft moment constraints:\n";
+    for (const Moment_Constraint& m : s.Mom)
+        out << Fixed_Text(m.Label, 6) << Kvc_F(m.Moment, 8, 3) << Kvc_F(m.Sigma, 8, 5) << '\n';
+}
+
+namespace {
+
+bool Read_Limits(Job_State& job, Kvc_Lines& in) {
+    Run_Scalars& k = job.kvc;
+    auto& pa = job.work.param;
+    const int max_param = job.dims.MaxPARAM;
+    auto in_arrays = [&](int n) { return n >= 1 && std::size_t(n) <= pa.ILI.size() && std::size_t(n) <= pa.VLIM1.size() &&
+                                         std::size_t(n) <= pa.VLIM2.size(); };
+    for (int n = 1; n <= k.Num_Refined; ++n)
+        if (in_arrays(n)) {
+            pa.ILI(std::size_t(n - 1)) = 0;
+            pa.VLIM1(std::size_t(n - 1)) = pa.VLIM2(std::size_t(n - 1)) = 0.0f;
+        }
+    auto& limits = job.closing.limits;
+    limits.clear();
+    if (k.Nre <= 0) return true;
+    if (!Count_Fits(in, k.Nre, max_param, "limit lines (Nre)")) return false;
+    limits.resize(std::size_t(k.Nre));
+    for (Limit_Line& l : limits) {
+        if (!in.Items("ifffi8", l.Number, l.Low, l.High, l.Step, l.Bound_Cond, l.Name)) return false;
+        // The number indexes the parameter tables.
+        if (l.Number < 1 || l.Number > max_param)
+            return in.Fail({" => Parameter number " + std::to_string(l.Number) + " of a limit line outside 1 to " +
+                            std::to_string(max_param)});
+        if (l.Step < 0.0f) {
+            l.Step = -l.Step;
+            l.Negative_Step = true;
+        }
+        const std::size_t i = std::size_t(l.Number - 1);
+        if (in_arrays(l.Number)) {
+            pa.ILI(i) = 1;
+            pa.VLIM1(i) = l.Low;
+            pa.VLIM2(i) = l.High;
+        }
+        if (i < pa.NAMPAR.size()) pa.NAMPAR(i) = std::string(Trimmed(l.Name));
+    }
+    return true;
+}
+
+int Largest_Limit_Number(const Job_State& job) {
+    int n = 0;
+    for (const Limit_Line& l : job.closing.limits) n = std::max(n, l.Number);
+    return n;
+}
+
+bool Read_Search_Block(Job_State& job, Kvc_Lines& in) {
+    Run_Scalars& k = job.kvc;
+    Search_Params& s = job.closing.search;
+    if (k.Cry == 2) {
+        k.Num_Refined = Largest_Limit_Number(job);
+        return in.Items("iiii", s.Nconfg, s.Nsolu, s.Num_Ref, s.Nscalef);
+    }
+    if (k.Cry == 3) {
+        k.Num_Refined = Largest_Limit_Number(job);
+        if (!in.Items("fffiiii", s.T_ini, s.Anneal, s.Accept, s.NumTemps, s.NumThCyc, s.InitConf, s.Seed_Random[0]))
+            return false;
+        std::fill(s.Seed_Random.begin() + 1, s.Seed_Random.end(), s.Seed_Random[0]);
+        if (s.Accept < 0.0f) {
+            s.Accept = -s.Accept;
+            s.Accept_Negative = true;
+        }
+        if (!in.Items("iiiii", s.Nconfg, s.Nsolu, s.Num_Ref, s.Nscalef, s.NAlgor)) return false;
+        int unused[3]{};
+        if (!in.Items("iiiii", s.ISwap, s.Var_Real_Imag, unused[0], unused[1], unused[2])) return false;
+        if (s.Var_Real_Imag != 0 && job.stfac.phase[0].Isy == -2) {
+            if (!Count_Fits(in, s.Var_Real_Imag, Max_Real_Imag_Coeff, "real/imaginary coefficients (Var-Real/Imag)"))
+                return false;
+            auto& c = s.Real_Imag_Coeff;
+            std::array<int, Max_Real_Imag_Coeff> r{};
+            if (!in.Items("iiiiiiiiiiii", r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11]))
+                return false;
+            c = {};
+            std::copy_n(r.begin(), std::max(s.Var_Real_Imag, 0), c.begin());
+        }
+        const int ipr = job.patt.pattern[0].Ipr;
+        if (ipr == -1 || ipr == -2) Note_Pending(job, "READ_SPR");
+        return true;
+    }
+    if (k.Cry == 4) {
+        Sxtal_Calc_Params& x = job.closing.sxtal;
+        int ub = 0;
+        if (!in.Items("fiiffi", x.Lambda, x.itypd, x.ipow, x.Polarp, x.Polarm, ub)) return false;
+        if (ub != 0) {
+            for (auto& row : x.UB)
+                if (!in.Items("fff", row[0], row[1], row[2])) return false;
+            x.UB_Given = true;
+        }
+    }
+    return true;
+}
+
+bool Read_Restraints(Job_State& job, Kvc_Lines& in) {
+    const int nli = job.kvc.NLI;
+    auto& r = job.closing.restraints;
+    r.clear();
+    if (nli < 1) return true;
+    if (!Count_Fits(in, nli, Max_Linear_Restraints, "linear restraints (NLI)")) return false;
+    const std::string failure = " Error reading the" + Fmt_I(nli, 3) + " linear restraints# ";
+    r.resize(std::size_t(nli));
+    for (Linear_Restraint& l : r) {
+        if (!in.Items("eiff", l.Id, l.N, l.Value, l.Sigma)) return in.Fail({failure});
+        if (l.N < 0 || l.N > Max_Restraint_Terms)
+            return in.Fail({failure, " => A linear restraint has " + std::to_string(l.N) + " coefficients (at most 10)"});
+        auto& c = l.Coeff;
+        auto& p = l.Param;
+        if (!in.Items("fifififififififififi", c[0], p[0], c[1], p[1], c[2], p[2], c[3], p[3], c[4], p[4], c[5], p[5], c[6],
+                      p[6], c[7], p[7], c[8], p[8], c[9], p[9]))
+            return in.Fail({failure});
+        for (int i = l.N; i < Max_Restraint_Terms; ++i) {
+            c[std::size_t(i)] = 0.0f;
+            p[std::size_t(i)] = 0;
+        }
+        l.Id = std::string(Trimmed(l.Id));
+    }
+    return true;
+}
+
+}  // namespace
+
+void READ_KVC_CLOSING(Job_State& job, Kvc_Lines& in) {
+    if (!Read_Limits(job, in) || !Read_Search_Block(job, in)) return;
+    Read_Restraints(job, in);
+}
+
+void WRITE_KVC_CLOSING(Job_State& job, std::ostream& out) {
+    const Run_Scalars& k = job.kvc;
+    const Closing_Blocks& cb = job.closing;
+    const bool search = std::abs(k.Cry) >= 3;
+    if (!cb.limits.empty()) {
+        out << (search ? "! Limits for selected parameters (+ steps & BoundCond for SA):\n" : "! Limits for selected parameters :\n");
+        // The limits as the run holds them (the set-up may have set those of cell parameters).
+        const auto& pa = job.work.param;
+        for (const Limit_Line& l : cb.limits) {
+            const std::size_t i = std::size_t(l.Number - 1);
+            const bool held = l.Number >= 1 && i < pa.VLIM1.size() && i < pa.VLIM2.size();
+            const float low = held ? pa.VLIM1(i) : l.Low, high = held ? pa.VLIM2(i) : l.High;
+            const float step = !search ? 0.0f : l.Negative_Step ? -std::max(l.Step, 0.001f) : l.Step;
+            out << Kvc_I(l.Number, 4) << Kvc_F(low, 12, 4) << Kvc_F(high, 12, 4) << Kvc_F(step, 12, 4)
+                << Kvc_I(search ? l.Bound_Cond : 0, 4) << Fmt_X(2) << l.Name << '\n';
+        }
+    }
+    const Search_Params& s = cb.search;
+    if (k.Cry == 2) {
+        out << "! Nconfg   Nsolu  Num_Ref  Nscalef\n"
+            << Kvc_I(s.Nconfg, 8) << Kvc_I(s.Nsolu, 8) << Kvc_I(s.Num_Ref, 8) << Kvc_I(s.Nscalef, 8) << '\n';
+    } else if (k.Cry == 3) {
+        const bool seed = s.Seed_Random[0] != 0;
+        out << (seed ? "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf  Seed_Random\n"
+                     : "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf\n")
+            << Kvc_F(s.T_ini, 9, 5) << Kvc_F(s.Anneal, 9, 4) << Kvc_F(s.Accept_Negative ? -s.Accept : s.Accept, 9, 5)
+            << Kvc_I(s.NumTemps, 9) << Kvc_I(s.NumThCyc, 9) << Kvc_I(s.InitConf, 9);
+        if (seed) out << Kvc_I(s.Seed_Random[0], 13);
+        out << "\n! NCyclM   Nsolu Num_Ref Nscalef  NAlgor\n"
+            << Kvc_I(s.Nconfg, 8) << Kvc_I(s.Nsolu, 8) << Kvc_I(s.Num_Ref, 8) << Kvc_I(s.Nscalef, 8) << Kvc_I(s.NAlgor, 8)
+            << "\n! ISwap     Var-Real/Imag\n"
+            << Kvc_I(s.ISwap, 8) << Kvc_I(s.Var_Real_Imag, 8) << '\n';
+        if (s.Var_Real_Imag != 0 && job.stfac.phase[0].Isy == -2) {
+            out << "! Coefficients for Real/Imag switch\n";
+            for (int i = 0; i < std::clamp(s.Var_Real_Imag, 0, Max_Real_Imag_Coeff); ++i)
+                out << Kvc_I(s.Real_Imag_Coeff[std::size_t(i)], 8);
+            out << '\n';
+        }
+    } else if (k.Cry == 4) {
+        const Sxtal_Calc_Params& x = cb.sxtal;
+        out << "! Parameters for Single X-tal calculations\n! Lambda   itypd    ipow    Polarp    Polarm  UB_mat\n"
+            << Kvc_F(x.Lambda, 8, 4) << Kvc_I(x.itypd, 8) << Kvc_I(x.ipow, 8) << Kvc_F(x.Polarp, 10, 5)
+            << Kvc_F(x.Polarm, 10, 5) << Kvc_I(x.UB_Given ? 1 : 0, 5) << '\n';
+        if (x.UB_Given) {
+            out << "! UB_matrix\n";
+            for (const auto& row : x.UB) out << Kvc_F(row[0], 12, 6) << Kvc_F(row[1], 12, 6) << Kvc_F(row[2], 12, 6) << '\n';
+        }
+    }
+    if (cb.restraints.empty()) return;
+    out << "!  Set of " << Fmt_I(int(cb.restraints.size()), 2) << " linear restraints:\n"
+        << "!  Identifier, number of coeff., value, sigma / List of coeff & Parameters \n";
+    const auto& valx = job.work.param.VALX;
+    for (const Linear_Restraint& l : cb.restraints) {
+        float obs = l.Value;
+        // A value above 1e6 names a parameter whose current value is the target.
+        if (l.Value > 1.0e6f) {
+            const long n = std::lround(l.Value - 1.0e6f);
+            if (n >= 0 && std::size_t(n) < valx.size()) obs = valx(std::size_t(n));
+        }
+        out << Fixed_Text(l.Id, 14) << Kvc_I(l.N, 3) << Kvc_F(l.Value, 14, 5) << Kvc_F(l.Sigma, 14, 5)
+            << "  -> Current Obs/Calc values: " << Kvc_F(obs, 12, 5) << " / " << Kvc_F(l.Calc, 12, 5) << '\n';
+        for (int i = 0; i < l.N; ++i)
+            out << Kvc_F(l.Coeff[std::size_t(i)], 8, 4) << Kvc_I(l.Param[std::size_t(i)], 3) << ' ';
+        out << '\n';
+    }
+}
+
+}  // namespace Korvel

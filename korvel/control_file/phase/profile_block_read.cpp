@@ -1,0 +1,464 @@
+// Reads the profile blocks of a phase (one per contributing pattern) and
+// the propagation vectors after them.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "codes/codes.hpp"
+#include "control_file/kvc_frame.hpp"
+#include "control_file/phase/profile_block.hpp"
+#include "magnetic/k_vectors.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "run/job_state.hpp"
+#include "run/messages.hpp"
+#include "symmetry/laue_point_group.hpp"
+
+namespace Korvel {
+
+using LTCX_Format::Fmt_I;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+bool Contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
+
+// One block of phase `ph` in pattern `k`.
+struct Block {
+    Job_State& job;
+    Kvc_Lines& in;
+    int ph, k;
+    float& V(int n) { return job.phase_params.value[Phase_Params::Index(ph, n, k)]; }
+    float& C(int n) { return job.phase_params.code[Phase_Params::Index(ph, n, k)]; }
+    Phase_Entry& Ph() { return job.phase.phase[std::size_t(ph - 1)]; }
+    Phase_Pattern_Entry& E() { return job.phase.In_Pattern(ph, k); }
+    Profile_Phase_Entry& Pe() { return job.profile.phase[std::size_t(ph - 1)]; }
+    Profile_Pattern_Entry& Pp() { return job.profile.In_Pattern(ph, k); }
+    const Pattern_Entry& P() { return job.patt.pattern[std::size_t(k - 1)]; }
+    int Jbt() { return std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt); }
+
+    // n reals of one data line (a template of n 'f'), missing ones 0.
+    bool Reals(int n, float* v, std::string* text = nullptr) {
+        std::string line, format;
+        if (!in.Data(std::string(std::size_t(n), 'f'), line, format)) return false;
+        LTCX_Format::Read_Format f;
+        std::string error;
+        if (!f.Compile(format, error)) return in.Fail({" => Unreadable line: " + error});
+        LTCX_Format::Formatted_Reader r(line, f);
+        for (int i = 0; i < n; ++i)
+            if (!r.Read(v[i])) return in.Fail({" => Unreadable line: " + r.Error()});
+        if (text) *text = std::move(line);
+        return true;
+    }
+    // Values (or codes) of the listed parameters from one line.
+    bool Slots(std::initializer_list<int> slots, bool codes) {
+        float v[16]{};
+        if (!Reals(int(slots.size()), v)) return false;
+        int i = 0;
+        for (int n : slots) (codes ? C(n) : V(n)) = v[i++];
+        return true;
+    }
+    bool Pair(std::initializer_list<int> slots) { return Slots(slots, false) && Slots(slots, true); }
+    // A group line of a table row: `read` values from `start`, then as many codes.
+    bool Group(const Param_Line& l) {
+        float v[16]{};
+        if (!Reals(l.read, v)) return false;
+        for (int i = 0; i < l.read; ++i) V(l.start + i) = v[i];
+        if (!Reals(l.read, v)) return false;
+        for (int i = 0; i < l.read; ++i) C(l.start + i) = v[i];
+        return true;
+    }
+    bool Row(std::span<const Param_Line> row) {
+        for (const Param_Line& l : row)
+            if (!Group(l)) return false;
+        return true;
+    }
+    bool Vector3(std::array<float, 4>& x) { return Reals(3, x.data()); }
+
+    bool Profile_Lines();
+    bool Scale_Lines();
+    bool Cell_Lines();
+    void Check_Cell_File();
+    void Keywords();
+    bool Orientation_Lines();
+    bool Shift_Lines();
+    bool Micro_Lines();
+    bool Tls_Lines();
+    bool Complete_Cell();
+    bool Read();
+};
+
+bool Block::Profile_Lines() {
+    const int npr = E().Npr, uni = P().Uni;
+    if (!in.Items("ffffffi", V(1), V(17), V(2), V(18), V(19), V(20), Pe().Strain_Model)) return false;
+    if (npr < 4 || npr == 7) V(17) = 0.0f;
+    else if (npr == 5) V(17) = std::max(V(17), 1.0e-5f);
+    if (!Slots({1, 17, 2, 18, 19, 20}, true)) return false;
+    if (npr < 4) C(17) = C(18) = C(19) = C(20) = 0.0f;
+    if (Jbt() == 2 && uni == 1) V(17) = C(17) = 0.0f;
+
+    if (!in.Items("fffffffi", V(3), V(4), V(5), V(15), V(16), V(34), V(51), Pe().Size_Model)) return false;
+    float sum = 0.0f;
+    for (int n : {3, 4, 5, 15, 16, 34, 51}) sum += std::fabs(V(n));
+    if (sum < 1.0e-6f && P().Res == 0)
+        return in.Fail({" Zero half-width parameters for phase" + Fmt_I(ph, 2) + " and NO resolution-file provided! ",
+                        " Please provide a resolution file (Res/=0) or give appropriate values for U,V,W,X,Y .."});
+    if (!Slots({3, 4, 5, 15, 16, 34, 51}, true)) return false;
+    if (npr == 11 || uni == 1) return Pair({46, 47, 48, 49, 50});
+    return true;
+}
+
+bool Block::Scale_Lines() {
+    Pe().Strain_Model = 0;
+    const int nd = Ph().N_Domains;
+    if (nd == 0) {
+        if (!in.Items("ffffffi", V(1), V(2), V(3), V(4), V(5), V(12), Pp().Num_ScaleFact)) return false;
+    } else if (!Slots({1, 2, 3, 4, 5, 12}, false)) {
+        return false;
+    }
+    if (!Slots({1, 2, 3, 4, 5, 12}, true)) return false;
+    const int nsf = Pp().Num_ScaleFact;
+    if (nsf > 6 || nd > 6) {
+        if (!Pair({20, 21, 22, 23, 24, 25})) return false;
+        if (nsf > 12 || nd > 12) {
+            if (!Pair({26, 27, 28, 29, 30, 31})) return false;
+            if ((nsf > 18 || nd > 18) && !Pair({32, 33, 34, 36, 37, 38})) return false;
+        }
+    }
+    Pe().Size_Model = 0;
+    int& model = job.crystal.phase[std::size_t(ph - 1)].Ext_Model;
+    if (!in.Items("fffffffi", V(13), V(14), V(15), V(16), V(17), V(18), V(19), model)) return false;
+    if (!Slots({13, 14, 15, 16, 17, 18, 19}, true)) return false;
+    if (std::fabs(C(13)) > 0.001f && model == 0) model = 1;
+    return true;
+}
+
+// The cell stored with the reflections of a FILE_HKL file: taken when it
+// differs much from the control file's.
+void Block::Check_Cell_File() {
+    const std::string name(Trimmed(E().HKL_Check_File));
+    std::ifstream file(name);
+    if (!file) return STOP_WARNING(job, " => Error opening the file " + name + " when checking cell parameters", true);
+    std::string line;
+    bool found = false;
+    while (std::getline(file, line)) {
+        const std::size_t at = line.find("Phase No.:");
+        if (at == std::string::npos) continue;
+        int number = 0;
+        if (Read_Free(std::string_view(line).substr(at + 10), std::span<int>(&number, 1)) &&
+            number == Ph().HKL_Check_Phase) {
+            found = true;
+            break;
+        }
+    }
+    if (!found || !std::getline(file, line))
+        return STOP_WARNING(job, " => Error reading the phase number in the file " + name + " when checking cell parameters",
+                            true);
+    const std::size_t at = line.find("CELL:");
+    if (at == std::string::npos || at + 6 > line.size()) return;
+    std::array<float, 6> cell{};
+    if (!Read_Free(std::string_view(line).substr(at + 6), cell)) return;
+    float diff = 0.0f;
+    for (int i = 0; i < 6; ++i) diff += std::fabs(V(6 + i) - cell[std::size_t(i)]);
+    if (diff > 4.0f)
+        for (int i = 0; i < 6; ++i) V(6 + i) = cell[std::size_t(i)];
+}
+
+void Block::Keywords() {
+    const Vary_Fix_Entry& vf = job.vary_fix.pattern[std::size_t(k - 1)];
+    const bool cw = P().Uni == 0;
+    struct Key { const char* word; int first, last; bool cw_only; };
+    static const Key keys[] = {{"Scale_Factors", 1, 1, false}, {"Boveralls", 2, 2, false}, {"Ysize", 16, 16, true},
+                               {"Gsize", 34, 34, true},        {"Xstrain", 15, 15, true},  {"Ustrain", 3, 3, true}};
+    auto apply = [&](const std::string& text, bool vary) {
+        for (const Key& key : keys) {
+            if (!Contains(text, key.word) || (key.cw_only && !cw)) continue;
+            for (int n = key.first; n <= key.last; ++n)
+                if (!vary) C(n) = 0.0f;
+                else if (std::fabs(C(n)) < 1.0e-5f) C(n) = 1.0f;
+        }
+        if (!Contains(text, "Cells")) return;
+        for (int n = 6; n <= 11; ++n)
+            if (!vary) C(n) = 0.0f;
+            else if (job.kvc.Aut != 0 && std::fabs(C(n)) < 1.0e-5f) C(n) = 1.0f;
+    };
+    if (vf.Vary_Flag) apply(vf.Vary_Text, true);
+    if (vf.Fix_Flag) apply(vf.Fix_Text, false);
+}
+
+bool Block::Cell_Lines() {
+    std::string text;
+    float cell[6]{};
+    if (!Reals(6, cell, &text)) return false;
+    for (int i = 0; i < 6; ++i) V(6 + i) = cell[i];
+    const std::size_t hash = text.find('#');
+    if (hash != std::string::npos && k == 1)
+        Pe().Cell_Info = std::string(Trimmed(std::string_view(text).substr(hash, 80)));
+    if (Jbt() == 3 && !Trimmed(E().HKL_Check_File).empty()) Check_Cell_File();
+    if (!Slots({6, 7, 8, 9, 10, 11}, true)) return false;
+    Keywords();
+    return true;
+}
+
+bool Block::Orientation_Lines() {
+    const int npr = E().Npr, uni = P().Uni;
+    if (npr == 7) {
+        if (!Pair({12, 13, 14, 35, 36, 37, 41, 42})) return false;
+        if (uni == 1)
+            for (int n : {14, 35, 36, 37, 41, 42}) V(n) = C(n) = 0.0f;
+    } else if (!Pair({12, 13, 14, 35, 36, 37})) {
+        return false;
+    }
+    if (uni == 1 && npr == 10) {
+        float v[6]{};
+        if (!Reals(6, v)) return false;
+        for (int i = 0; i < 4; ++i) V(60 + i) = v[i];
+        if (!Reals(6, v)) return false;
+        for (int i = 0; i < 4; ++i) C(60 + i) = v[i];
+    }
+    if (E().Ph_Shift != 0 && !Pair({95, 96, 97})) return false;
+    const int nor = P().Nor;
+    if (nor == 0) {
+        if (V(12) - 1.0f < 1.0e-5f && std::fabs(C(12)) < 1.0e-4f) V(12) = 0.0f;
+    } else if (nor == 1) {
+        if (V(12) < 1.0e-5f) V(12) = 1.0f;
+    } else if (nor == 2 || nor == 3) {
+        Profile_Pattern_Entry& pp = Pp();
+        if (!in.Items("ii", pp.naxes, pp.N_Int_steps)) return false;
+        if (pp.N_Int_steps == 0 && nor == 3) pp.N_Int_steps = 20;
+        if (pp.naxes > Max_PO_Axes) return in.Fail_Code(-2, {"  Maximum 5 preferred orientation directions"});
+        for (int j = 1; j <= pp.naxes; ++j) {
+            auto& axis = pp.PO_Axes[std::size_t(j - 1)];
+            const int md = 83 + 2 * j, fr = 84 + 2 * j;
+            if (!in.Items("fffffff", axis[0], axis[1], axis[2], V(md), C(md), V(fr), C(fr))) return false;
+            if (V(md) < 1.0e-5f) V(md) = 1.0f;
+        }
+        if (pp.naxes >= 1) C(84 + 2 * pp.naxes) = 0.0f;
+    }
+    return true;
+}
+
+bool Block::Shift_Lines() {
+    if (P().Ratio_Sign == 1 && !Pair({43, 44, 45})) return false;
+    const int npr = E().Npr;
+    if ((npr == 4 || npr > 7) && !in.Items("ffff", V(41), C(41), V(42), C(42))) return false;
+    if (Ph().Sol != 1) return true;
+    Profile_Phase_Entry& pe = Pe();
+    if (!in.Items("fffi", V(38), V(39), V(40), pe.ModS)) return false;
+    if (!Slots({38, 39, 40}, true)) return false;
+    const int mods = pe.ModS;
+    if (mods == 1 || mods == -1) return Vector3(pe.Shift_Axis);
+    if (mods < -10 && mods != -102) return in.Fail({" Too many shift conditions! "});
+    if (mods <= -2 && mods >= -10) {
+        for (int i = 1; i <= -mods; ++i) {
+            auto& c = pe.Shift_Cond[std::size_t(i - 1)];
+            if (!in.Items("iiiiiff", c[0], c[1], c[2], c[3], c[4], V(63 + i), C(63 + i))) return false;
+        }
+        return true;
+    }
+    return Row(Shift_Row(mods));
+}
+
+bool Block::Micro_Lines() {
+    Profile_Phase_Entry& pe = Pe();
+    const int str = Ph().Str, size = pe.Size_Model, strain = pe.Strain_Model;
+    if (str < 2 || str == 4) {
+        if (size == 1 || size == -1) {
+            if (!Vector3(pe.Platelet)) return false;
+        } else if (size <= -2 && size >= -Max_Size_Lines) {
+            pe.Size_Zero_Count = 0;
+            for (int i = 1; i <= -size; ++i) {
+                auto& s = pe.Size_Sign[std::size_t(i - 1)];
+                auto& n = pe.Size_Cond[std::size_t(i - 1)];
+                if (!in.Items("iiifffffff", s[0], s[1], s[2], n[0], n[1], n[2], n[3], n[4], V(50 + i), C(50 + i)))
+                    return false;
+                if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f) ++pe.Size_Zero_Count;
+            }
+        } else if (!Row(Size_Row(size))) {
+            return false;
+        }
+    }
+    if (str == 0) {
+        if (strain == 7 && !Vector3(pe.Axial)) return false;
+        if (strain >= 9 && !Pair({21, 22, 23, 24, 25})) return false;
+    }
+    const std::initializer_list<int> general{51, 52, 53, 54, 55, 56};
+    if ((str == 2 || size == 30) && !Pair(general)) return false;
+    const std::initializer_list<int> twelve_a{21, 22, 23, 24, 25, 26}, twelve_b{27, 28, 29, 30, 31, 32};
+    if (str == 1 || str == -1 || str == 4) {
+        if (strain != 0) {
+            if (str == -1 && !Pair(general)) return false;
+            if (!Row(Strain_Row(str, strain))) return false;
+        } else if (!Pair(twelve_a) || !Pair(twelve_b)) {
+            return false;
+        }
+    } else if (str == 3) {
+        if (!Pair(general) || !Pair(twelve_a) || !Pair(twelve_b)) return false;
+    }
+    if (E().Npr >= 7 && (strain != 0 || str == 1 || str == 3)) return in.Items("ff", V(33), C(33));
+    return true;
+}
+
+bool Block::Tls_Lines() {
+    Phase_Entry& ph_e = Ph();
+    if (ph_e.Furth == 0 || Jbt() != 4) return true;
+    if (ph_e.Furth < 0 || 97 + ph_e.Furth > MPAR)
+        return in.Fail({" => Too many further parameters (Furth) for phase " + std::to_string(ph)});
+    auto& labels = Pe().TLS_Labels;
+    labels.assign(std::size_t(ph_e.Furth), std::string());
+    for (int j = 1; j <= ph_e.Furth; ++j) {
+        std::string word;
+        if (!in.Items("9ff", word, V(97 + j), C(97 + j))) return false;
+        labels[std::size_t(j - 1)] = std::string(Trimmed(std::string_view(word).substr(0, std::min<std::size_t>(14, word.size()))));
+    }
+    ph_e.N_phase_params = 97 + ph_e.Furth;
+    return true;
+}
+
+float Squared_Length(const std::array<std::array<float, 3>, 3>& g, float x, float y, float z) {
+    return g[0][0] * x * x + g[1][1] * y * y + g[2][2] * z * z + g[0][1] * x * y + g[0][2] * x * z + g[1][2] * y * z;
+}
+
+bool Block::Complete_Cell() {
+    auto& w = job.codes.Working_Cell;
+    for (int i = 0; i < 6; ++i) w[std::size_t(i)] = V(6 + i);
+    CELL_CONSTRAINTS(job, ph, k);
+    if (in.Failed()) return false;
+    std::copy(w.begin(), w.end(), Pp().Cell.begin());
+    auto& spg = job.crystal.phase[std::size_t(ph - 1)].SpG;
+    const int jbt = Jbt(), laue = LTCX_Crystallographic_Symmetry::Get_Laue_Num(spg.Laue_Class);
+    // A magnetic phase on hexagonal axes whose gamma is refined is taken as -31m.
+    if ((jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15) && (laue < 8 || laue > 12) &&
+        std::fabs(w[3] - 90.0f) + std::fabs(w[4] - 90.0f) + std::fabs(w[5] - 120.0f) < 0.001f && std::fabs(C(11)) > 0.5f)
+        LTCX_Crystallographic_Symmetry::Get_Laue_Str(10, spg.Laue_Class);
+    const auto& g = job.codes.Working_Metric;
+    V(6) = g[0][0];
+    V(7) = g[1][1];
+    V(8) = g[2][2];
+    V(9) = g[1][2];
+    V(10) = g[0][2];
+    V(11) = g[0][1];
+    Profile_Phase_Entry& pe = Pe();
+    for (auto* x : {&pe.Platelet, &pe.Axial, &pe.Shift_Axis}) (*x)[3] = Squared_Length(g, (*x)[0], (*x)[1], (*x)[2]);
+    const auto& pr = E().Pr;
+    Pp().Pr_Length = Squared_Length(g, pr[0], pr[1], pr[2]);
+    const int nor = P().Nor;
+    if (nor == 2 || nor == 3)
+        for (int j = 0; j < Pp().naxes; ++j) {
+            auto& a = Pp().PO_Axes[std::size_t(j)];
+            a[3] = Squared_Length(g, a[0], a[1], a[2]);
+        }
+    return true;
+}
+
+bool Block::Read() {
+    const bool scale_layout = std::abs(E().Irf) == 4 || job.kvc.Cry == 4;
+    if (!(scale_layout ? Scale_Lines() : Profile_Lines())) return false;
+    if (!Cell_Lines()) return false;
+    if (scale_layout) {
+        for (int n = 6; n <= 11; ++n) C(n) = 0.0f;
+        if (!Pair({35, 36, 37, 38, 39})) return false;
+    } else if (!Orientation_Lines()) {
+        return false;
+    }
+    if (!Shift_Lines() || !Micro_Lines() || !Tls_Lines() || !Complete_Cell()) return false;
+    if (E().Nsp_Ref != 0) READ_SPECIAL_REFLECTIONS(job, in, ph, k);
+    return !in.Failed();
+}
+
+bool Read_Propagation_Vectors(Job_State& job, Kvc_Lines& in, int ph) {
+    Phase_Entry& e = job.phase.phase[std::size_t(ph - 1)];
+    const int nvk = std::max(e.Nvk, 0);
+    if (nvk == 0) return true;
+    auto& kv = job.crystal.phase[std::size_t(ph - 1)].Kvec;
+    auto& kc = job.codes.Kvec[std::size_t(ph - 1)];
+    kv.assign(std::size_t(nvk), {});
+    kc.code.assign(std::size_t(nvk), {});
+    kc.number.assign(std::size_t(nvk), {});
+    for (int v = 0; v < nvk; ++v) {
+        auto& x = kv[std::size_t(v)];
+        auto& c = kc.code[std::size_t(v)];
+        if (!in.Items("fff", x[0], x[1], x[2]) || !in.Items("fff", c[0], c[1], c[2])) return false;
+    }
+    if (std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt) != 1) return true;
+    int& mark = job.profile.phase[std::size_t(ph - 1)].Nonequiv;
+    mark = 0;
+    const std::string& lattice = job.crystal.phase[std::size_t(ph - 1)].SpG.Lattice_Type;
+    for (const auto& x : kv)
+        if (!LTCX_K_Vectors::K_Equiv_Minus_K(x, lattice)) {
+            mark = -1;
+            break;
+        }
+    if (mark == -1 && nvk == 1 && e.Nvk_Sign != "Y")
+        return in.Fail_Code(-2, {"  K is not equivalent to -K and you have provided only a single vector: put Nvk=-1!"});
+    const int npatt = job.dims.NumPATT;
+    if (mark == -1) {
+        std::string line;
+        if (!in.Raw(line)) {
+            mark = 0;
+        } else if (Contains(line, "Chiral")) {
+            for (int p = 1; p <= npatt; ++p) {
+                const std::size_t at = Phase_Params::Index(ph, 39, p);
+                if (!in.Items("ff", job.phase_params.value[at], job.phase_params.code[at])) return false;
+            }
+        } else {
+            mark = 0;
+            in.Give_Back(std::move(line));
+        }
+    }
+    for (int p = 1; p <= npatt; ++p)
+        if (job.phase.In_Pattern(ph, p).Irf == 0) job.phase.In_Pattern(ph, p).Irf = -1;
+    return true;
+}
+
+}  // namespace
+
+void READ_SPECIAL_REFLECTIONS(Job_State& job, Kvc_Lines& in, int ph, int k) {
+    const int n = job.phase.In_Pattern(ph, k).Nsp_Ref;
+    if (n <= 0) return;
+    // Sized for the job: room for the largest count of any phase and
+    // pattern, made larger (keeping what it holds) when a later one needs it.
+    Special_Reflections& t = job.special_refl;
+    const int phases = NPHT, patterns = std::max(job.dims.NumPATT, 1);
+    if (t.room < n || t.phases != phases || t.patterns < patterns) {
+        Special_Reflections grown;
+        grown.room = std::max({200, n, t.room});
+        grown.phases = phases;
+        grown.patterns = std::max(patterns, t.patterns);
+        grown.hkl_nvk.assign(std::size_t(grown.room) * std::size_t(grown.phases) * std::size_t(grown.patterns), {});
+        for (int pn = 1; pn <= t.patterns; ++pn)
+            for (int p = 1; p <= t.phases; ++p)
+                for (int r = 1; r <= t.room; ++r)
+                    grown.hkl_nvk[std::size_t(r - 1) + std::size_t(grown.room) * (std::size_t(p - 1) + std::size_t(grown.phases) * std::size_t(pn - 1))] =
+                        t.hkl_nvk[std::size_t(r - 1) + std::size_t(t.room) * (std::size_t(p - 1) + std::size_t(t.phases) * std::size_t(pn - 1))];
+        t = std::move(grown);
+    }
+    int below = 0;
+    for (int p = 1; p < ph; ++p) below += job.phase.In_Pattern(p, k).Nsp_Ref;
+    const int base = job.phase.phase[std::size_t(ph - 1)].N_phase_params + 5 * below;
+    if (base + 5 * n > MPAR) {
+        in.Fail({" => Too many special reflections for phase " + std::to_string(ph) + " in pattern " + std::to_string(k)});
+        return;
+    }
+    auto V = [&](int i) -> float& { return job.phase_params.value[Phase_Params::Index(ph, i, k)]; };
+    auto C = [&](int i) -> float& { return job.phase_params.code[Phase_Params::Index(ph, i, k)]; };
+    for (int i = 1; i <= n; ++i) {
+        auto& h = t.hkl_nvk[std::size_t(i - 1) + std::size_t(t.room) * (std::size_t(ph - 1) + std::size_t(t.phases) * std::size_t(k - 1))];
+        const int b = base + 5 * (i - 1);
+        if (!in.Items("iiiiffffffffff", h[0], h[1], h[2], h[3], V(b + 1), C(b + 1), V(b + 2), C(b + 2), V(b + 3), C(b + 3),
+                      V(b + 4), C(b + 4), V(b + 5), C(b + 5)))
+            return;
+    }
+}
+
+void READ_KVC_PROFILE(Job_State& job, Kvc_Lines& in, int ph) {
+    for (int k = 1; k <= job.dims.NumPATT; ++k) {
+        if (job.phase.In_Pattern(ph, k).Contribution == 0) continue;
+        Block b{job, in, ph, k};
+        if (!b.Read()) return;
+    }
+    Read_Propagation_Vectors(job, in, ph);
+}
+
+}  // namespace Korvel

@@ -1,0 +1,453 @@
+// Writes the profile blocks of a phase and its propagation vectors in the
+// layout READ_KVC_PROFILE takes back.
+#include <cmath>
+#include <string>
+
+#include "control_file/phase/profile_block.hpp"
+#include "control_file/kvc_fields.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "run/job_state.hpp"
+
+namespace Korvel {
+
+using namespace LTCX_Format;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+struct Writer {
+    Job_State& job;
+    std::ostream& out;
+    int ph, k;
+    float V(int n) const { return job.phase_params.value[Phase_Params::Index(ph, n, k)]; }
+    float C(int n) const { return job.phase_params.code[Phase_Params::Index(ph, n, k)]; }
+    const Phase_Entry& Ph() const { return job.phase.phase[std::size_t(ph - 1)]; }
+    const Phase_Pattern_Entry& E() const { return job.phase.In_Pattern(ph, k); }
+    const Profile_Phase_Entry& Pe() const { return job.profile.phase[std::size_t(ph - 1)]; }
+    const Profile_Pattern_Entry& Pp() const { return job.profile.In_Pattern(ph, k); }
+    const Pattern_Entry& P() const { return job.patt.pattern[std::size_t(k - 1)]; }
+    const Irf_Entry& Irf() const { return job.irf.pattern[std::size_t(k - 1)]; }
+
+    void Line(std::string_view s) { out << s << '\n'; }
+    // Values of the listed slots with Fw.d, then their codes with Fcw.cd.
+    void Pair(std::initializer_list<int> slots, int vw, int vd, int cw, int cd) {
+        std::string v, c;
+        for (int n : slots) {
+            v += Kvc_F(V(n), vw, vd);
+            c += Kvc_F(C(n), cw, cd);
+        }
+        Line(v);
+        Line(c);
+    }
+    void Group(const Param_Line& l) {
+        Line(l.header);
+        std::string v, c;
+        for (int i = 0; i < l.names; ++i) {
+            v += Kvc_F(V(l.start + i), l.vw, l.vd);
+            c += Kvc_F(C(l.start + i), l.cw, l.cd);
+        }
+        Line(v);
+        Line(c);
+    }
+    void Row(std::span<const Param_Line> row) {
+        for (const Param_Line& l : row) Group(l);
+    }
+    void Vector(const std::array<float, 4>& x, const char* text) {
+        Line(Kvc_F(x[0], 8, 4) + Kvc_F(x[1], 8, 4) + Kvc_F(x[2], 8, 4) + Fmt_X(12) + text);
+    }
+    void General(bool header, std::initializer_list<int> slots) {
+        std::string v, c;
+        for (int n : slots) {
+            v += Kvc_G(V(n), 13, 5);
+            c += Kvc_F(C(n), 13, 2);
+        }
+        if (header) {
+            Line("! Generalised size parameters (quadratic form): ");
+            Line("!      h2           k2           l2          2hk          2hl          2kl");
+        }
+        Line(v);
+        Line(c);
+    }
+
+    void Profile_Lines();
+    void Scale_Lines();
+    void Fractions();
+    void Cell_Lines();
+    void Orientation_Lines();
+    void Shift_Lines();
+    void Micro_Lines();
+    void Tail_Lines();
+    void Write();
+};
+
+void Writer::Profile_Lines() {
+    const bool tof = P().Uni == 1;
+    const int str = Ph().Str, npr = E().Npr;
+    const bool own_str = str == 0 || str == 3 || (str == 1 && Pe().Strain_Model == 0);
+    auto S = [&](int n, bool code) { return own_str ? (code ? C(n) : V(n)) : 0.0f; };
+    const int fw = tof ? 9 : 10;
+    Line(tof ? "!  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model"
+             : "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model");
+    std::string v = Kvc_G(V(1), 12, 5) + Kvc_F(V(17), fw, tof ? 4 : 5) + Kvc_F(V(2), fw, tof ? 4 : 5);
+    std::string c = Kvc_F(C(1), 12, 5) + Kvc_F(C(17), fw, tof ? 2 : 3) + Kvc_F(C(2), fw, tof ? 2 : 3);
+    for (int n = 18; n <= 20; ++n) {
+        v += Kvc_F(S(n, false), fw, tof ? 4 : 5);
+        c += Kvc_F(S(n, true), fw, tof ? 2 : 3);
+    }
+    Line(v + Kvc_I(Pe().Strain_Model, 8));
+    Line(c);
+
+    const int size = Pe().Size_Model;
+    const bool own_lorsiz = !(size >= 15 || (size >= -9 && size <= -2));
+    const float v51 = own_lorsiz ? V(51) : 0.0f, c51 = own_lorsiz ? C(51) : 0.0f;
+    // The seven widths with Size-Model, then their codes.
+    auto Widths = [&](int vd, int cd, int iw) {
+        std::string wv, wc;
+        for (int n : {3, 4, 5, 15, 16, 34}) {
+            wv += Kvc_F(V(n), 11, vd);
+            wc += Kvc_F(C(n), 11, cd);
+        }
+        Line(wv + Kvc_F(v51, 11, vd) + Kvc_I(size, iw));
+        Line(wc + Kvc_F(c51, 11, cd));
+    };
+    if (!tof) {
+        Line(npr == 11 ? "!       Ul        Vl         Wl          Xl         Y        GauSiz    LorSiz Size-Model"
+                       : "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model");
+        Widths(6, 3, 5);
+        if (npr == 11) {
+            Line("!       Ur        Vr         Wr        Etar0       Xr   ");
+            Pair({46, 47, 48, 49, 50}, 11, 6, 11, 2);
+        }
+        return;
+    }
+    const Irf_Entry& irf = Irf();
+    const bool res = P().Res != 0;
+    Line("!     Sig-2      Sig-1      Sig-0        Xt         Yt         Z1      Z0      Size-Model");
+    if (res) {
+        if (irf.Has_SigGam_List)
+            Line("!  Instrumental Sigma interpolated from list in IRF file (Only sample contribution is refined)");
+        else
+            Line("!" + Kvc_F(irf.Sig2_i + V(3), 10, 3) + Kvc_F(irf.Sig1_i + V(4), 11, 3) + Kvc_F(irf.Sig0_i + V(5), 11, 3) +
+                 " <- Instr. par. + shifts. Only shifts are refined");
+    }
+    Widths(3, 2, 4);
+    Line("!    Gam-2     Gam-1     Gam-0     LStr       LSiz  ");
+    if (res) {
+        if (irf.Has_SigGam_List)
+            Line("!  Instrumental Gamma interpolated from list in IRF file (Only sample contribution is refined)");
+        else
+            Line("!" + Kvc_F(irf.Gamma2_i + V(46), 9, 3) + Kvc_F(irf.Gamma1_i + V(47), 10, 3) +
+                 Kvc_F(irf.Gamma0_i + V(48), 10, 3) + " <- Instr. par. + shifts. Only shifts are refined");
+    }
+    Pair({46, 47, 48, 49, 50}, 10, 3, 10, 2);
+}
+
+// Domain i (1 to 24) sits at this slot.
+int Domain_Slot(int i) {
+    static const int slot[] = {2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38, 39};
+    return slot[i - 1];
+}
+
+void Writer::Fractions() {
+    const int n = Ph().N_Domains;
+    if (n < 1 || n > 24) return;
+    std::vector<float> f(std::size_t(n + 1), 0.0f);
+    float sum = 0.0f;
+    for (int i = 1; i < n; ++i) sum += f[std::size_t(i)] = V(Domain_Slot(i));
+    f[std::size_t(n)] = 1.0f - sum;
+    // Domains first..last on one line; the derived last fraction has no code.
+    auto group = [&](int first, int last, bool with_scale) {
+        std::string head = with_scale ? "!    Scale   " : "!";
+        std::string v = Fmt_X(1), c = Fmt_X(1);
+        if (with_scale) v += Kvc_G(V(1), 12, 4);
+        for (int i = first; i <= last; ++i) {
+            head += with_scale ? "        Dom" + std::to_string(i % 10) : "       Dom" + Fmt_I(i, 2);
+            v += Kvc_F(f[std::size_t(i)], 12, 6);
+        }
+        if (with_scale) c += Kvc_F(C(1), 12, 2);
+        for (int i = first; i <= std::min(last, n - 1); ++i) c += Kvc_F(C(Domain_Slot(i)), 12, 2);
+        Line(Trimmed(head));
+        Line(v);
+        Line(c);
+    };
+    if (n <= 6) return group(1, n, true);
+    group(1, 5, true);
+    // Six domains a line; the last line may carry a seventh, the derived one.
+    for (int first = 6;; first += 6) {
+        if (n - first + 1 <= 7) return group(first, n, false);
+        group(first, first + 5, false);
+    }
+}
+
+void Writer::Scale_Lines() {
+    const int nd = Ph().N_Domains, nsf = Pp().Num_ScaleFact;
+    if (nd != 0) {
+        Line("!  Scale Factor + Domain Fractions ");
+        Fractions();
+    } else {
+        Line("!  Scale Factors ");
+        auto six = [&](const char* header, std::initializer_list<int> slots, bool count) {
+            Line(header);
+            std::string v, c;
+            for (int s : slots) {
+                v += Kvc_G(V(s), 12, 4);
+                c += Kvc_F(C(s), 12, 2);
+            }
+            Line(count ? v + Kvc_I(nsf, 6) : v);
+            Line(c);
+        };
+        six(nsf == 0 ? "!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6"
+                     : "!   Sc1        Sc2         Sc3         Sc4         Sc5         Sc6   Num_ScaleFact",
+            {1, 2, 3, 4, 5, 12}, nsf != 0);
+        if (nsf > 6) six("!   Sc7        Sc8         Sc9         Sc10        Sc11        Sc12  ", {20, 21, 22, 23, 24, 25}, false);
+        if (nsf > 12) six("!   Sc13       Sc14        Sc15        Sc16        Sc17        Sc18  ", {26, 27, 28, 29, 30, 31}, false);
+        if (nsf > 18) six("!   Sc19       Sc20        Sc21        Sc22        Sc23        Sc24  ", {32, 33, 34, 36, 37, 38}, false);
+    }
+    Line("!  Extinction Parameters ");
+    Line("! Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model");
+    std::string v, c;
+    for (int s = 13; s <= 19; ++s) {
+        v += Kvc_G(V(s), 11, 4);
+        c += Kvc_F(C(s), 11, 2);
+    }
+    Line(v + Kvc_I(job.crystal.phase[std::size_t(ph - 1)].Ext_Model, 4));
+    Line(c);
+}
+
+void Writer::Cell_Lines() {
+    Line("!     a          b         c        alpha      beta       gamma      #Cell Info");
+    std::string v, c;
+    for (int i = 0; i < 6; ++i) {
+        v += Kvc_F(Pp().Cell[std::size_t(i)], 11, 6);
+        c += Kvc_F(C(6 + i), 11, 5);
+    }
+    Line(v + Fmt_X(3) + std::string(Trimmed(Pe().Cell_Info)));
+    Line(c);
+}
+
+void Writer::Orientation_Lines() {
+    const int npr = E().Npr;
+    const bool res = P().Res != 0;
+    const Irf_Entry& irf = Irf();
+    if (P().Uni == 1) {
+        Line(npr == 13 ? "!      Pref1      Pref2        alph0       beta0       alph1       Kappa"
+                       : "!      Pref1      Pref2        alph0       beta0       alph1       beta1");
+        if (res) {
+            if (irf.Has_AlfBet_List)
+                Line("!  Instrumental alpha & beta interpolated from list in IRF file (Only shifts can be refined)");
+            else
+                Line("!  Instr. par. + shifts:" + Kvc_F(irf.Alpha0_i + V(14), 12, 6) + Kvc_F(irf.Beta0_i + V(35), 12, 6) +
+                     Kvc_F(irf.Alpha1_i + V(36), 12, 6) + Kvc_F(irf.Beta1_i + V(37), 12, 6) + " <- Only shifts are refined");
+        }
+        Pair({12, 13, 14, 35, 36, 37}, 12, 6, 12, 2);
+        if (npr == 10) {
+            Line("!     alph0t      beta0t      alph1t      beta1t");
+            if (res)
+                Line("!  Instr. par. + shifts:" + Kvc_F(irf.Alpha0t_i + V(60), 12, 6) + Kvc_F(irf.Beta0t_i + V(61), 12, 6) +
+                     Kvc_F(irf.Alpha1t_i + V(62), 12, 6) + Kvc_F(irf.Beta1t_i + V(63), 12, 6) + " <- Only shifts are refined");
+            Pair({60, 61, 62, 63}, 12, 6, 12, 2);
+        }
+    } else if (npr == 7) {
+        Line("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L");
+        Pair({12, 13, 14, 35, 36, 37, 41, 42}, 9, 5, 9, 2);
+    } else {
+        Line("!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4  ");
+        Pair({12, 13, 14, 35, 36, 37}, 9, 5, 9, 2);
+    }
+    if (E().Ph_Shift != 0) {
+        Line("!      Zero_ph      SyCos_ph      SySin_ph ");
+        Pair({95, 96, 97}, 14, 6, 14, 6);
+    }
+    const int nor = P().Nor;
+    // Only the models whose lines the reader takes have axis lines.
+    if (nor != 2 && nor != 3) return;
+    const Profile_Pattern_Entry& pp = Pp();
+    if (nor == 2) {
+        Line("!  March-Dollase multi-axial model for preferred orientation (naxes)");
+        Line(Kvc_I(pp.naxes, 6));
+    } else {
+        Line("!  March-Dollase-Wright multi-axial model for preferred orientation (naxes, N_Int_steps)");
+        Line(Kvc_I(pp.naxes, 6) + Kvc_I(pp.N_Int_steps, 6));
+    }
+    Line("!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)");
+    for (int j = 1; j <= pp.naxes && j <= Max_PO_Axes; ++j) {
+        const auto& a = pp.PO_Axes[std::size_t(j - 1)];
+        const int md = 83 + 2 * j, fr = 84 + 2 * j;
+        Line(Kvc_F(a[0], 6, 2) + Kvc_F(a[1], 6, 2) + Kvc_F(a[2], 6, 2) + Kvc_F(V(md), 12, 4) + Kvc_F(C(md), 9, 3) +
+             Kvc_F(V(fr), 12, 4) + Kvc_F(C(fr), 9, 3));
+    }
+}
+
+void Writer::Shift_Lines() {
+    if (P().Ratio_Sign == 1) {
+        Line("!Additional U,V,W parameters for Lambda2");
+        Line(Kvc_F(V(43), 11, 6) + Kvc_F(V(44), 11, 6) + Kvc_F(V(45), 11, 6) + "   <--  U2,V2,W2 for lambda(2) ");
+        Line(Kvc_F(C(43), 11, 6) + Kvc_F(C(44), 11, 6) + Kvc_F(C(45), 11, 6));
+    }
+    const int npr = E().Npr;
+    if (npr == 4 || npr > 7) {
+        const std::string items = Kvc_F(V(41), 10, 5) + Kvc_F(C(41), 8, 2) + Kvc_F(V(42), 10, 5) + Kvc_F(C(42), 8, 2);
+        if (P().Job == -1) {
+            Line("!Absorption correction parameters");
+            Line(items + "            ABS: ABSCOR1  ABSCOR2");
+        } else {
+            Line(npr == 12 ? "!Additional asymmetry parameters (S_L, D_L)" : "!Additional shape parameters");
+            Line(items + "            Shape: Shp1 CShp1 & Shp2 CShp2");
+        }
+    }
+    // The reader takes the shift line for Sol 1 only; so does the writer.
+    if (Ph().Sol != 1) return;
+    const Profile_Phase_Entry& pe = Pe();
+    Line("!   Shift1    Shift2    Shift3    ModS");
+    Line(Kvc_F(V(38), 10, 5) + Kvc_F(V(39), 10, 5) + Kvc_F(V(40), 10, 5) + Kvc_I(pe.ModS, 8));
+    Line(Kvc_F(C(38), 10, 2) + Kvc_F(C(39), 10, 2) + Kvc_F(C(40), 10, 2));
+    const int mods = pe.ModS;
+    if (mods == 1 || mods == -1) return Vector(pe.Shift_Axis, " Shift-cos(1) or Shift-sin(-1) axis");
+    if (mods <= -2 && mods >= -10) {
+        Line("! Shift integers (n1.h + n2.k + n3.l = n4.n + n5)   Shift-par    Code ");
+        for (int i = 1; i <= -mods; ++i) {
+            std::string s = Fmt_X(13);
+            for (int x : pe.Shift_Cond[std::size_t(i - 1)]) s += Kvc_I(x, 7);
+            Line(s + Kvc_F(V(63 + i), 12, 5) + Kvc_F(C(63 + i), 10, 3));
+        }
+        return;
+    }
+    Row(Shift_Row(mods));
+}
+
+void Writer::Micro_Lines() {
+    const Profile_Phase_Entry& pe = Pe();
+    const int str = Ph().Str, size = pe.Size_Model, strain = pe.Strain_Model;
+    if (str < 2 || str == 4) {
+        if (size == 1 || size == -1) {
+            Vector(pe.Platelet, " Platelet-Needle vector (Size)");
+        } else if (size <= -2 && size >= -Max_Size_Lines) {
+            Line("! Selective Size-Broadening:");
+            Line("! hkl cond.      (n1.h + n2.k + n3.l=n n4 +/- n5)   Size-par      Code");
+            for (int i = 1; i <= -size; ++i) {
+                std::string s;
+                for (int x : pe.Size_Sign[std::size_t(i - 1)]) s += Kvc_I(x, 3);
+                s += Fmt_X(4);
+                for (float x : pe.Size_Cond[std::size_t(i - 1)]) s += Kvc_F(x, 7, 2);
+                Line(s + Kvc_F(V(50 + i), 12, 5) + Kvc_F(C(50 + i), 10, 3));
+            }
+        } else {
+            Row(Size_Row(size));
+        }
+    }
+    if (str == 0) {
+        if (strain == 7) Vector(pe.Axial, " Axial vector for microstrains");
+        if (strain >= 9) {
+            Line("! 5 additional strain parameters (IstrainModel>8)");
+            Pair({21, 22, 23, 24, 25}, 14, 5, 14, 2);
+        }
+    }
+    const std::initializer_list<int> general{51, 52, 53, 54, 55, 56};
+    if (str == 2 || size == 30) General(true, general);
+    auto twelve = [&](const char* title) {
+        Line(title);
+        General(false, {21, 22, 23, 24, 25, 26});
+        General(false, {27, 28, 29, 30, 31, 32});
+    };
+    if (str == 1 || str == -1 || str == 4) {
+        if (strain != 0) {
+            if (str == -1) {
+                Line("! Generalised size parameters (quadratic form):");
+                General(false, general);
+            }
+            Row(Strain_Row(str, strain));
+        } else {
+            twelve("! 12 General strain parameters:");
+        }
+    } else if (str == 3) {
+        Line("! Generalised size parameters (quadratic form):");
+        General(false, general);
+        twelve("! 12 Additional strain parameters:");
+    }
+    if (E().Npr >= 7 && (strain != 0 || str == 1 || str == 3)) {
+        Line("!  Lorentzian strain coeff.+ code ");
+        Line(Kvc_F(V(33), 14, 5) + Kvc_F(C(33), 14, 5));
+    }
+}
+
+void Writer::Tail_Lines() {
+    const Phase_Entry& e = Ph();
+    if (e.Furth != 0 && std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt) == 4) {
+        Line("! TLS parameters: ");
+        const auto& labels = Pe().TLS_Labels;
+        for (int j = 1; j <= e.Furth && 97 + j <= MPAR; ++j)
+            Line(LTCX_Text::Fixed_Text(std::size_t(j) <= labels.size() ? labels[std::size_t(j - 1)] : std::string(), 14) +
+                 Kvc_F(V(97 + j), 14, 6) + Kvc_F(C(97 + j), 14, 6));
+    }
+    const int n = E().Nsp_Ref;
+    if (n <= 0) return;
+    const Special_Reflections& t = job.special_refl;
+    int below = 0;
+    for (int p = 1; p < ph; ++p) below += job.phase.In_Pattern(p, k).Nsp_Ref;
+    const int base = e.N_phase_params + 5 * below;
+    const bool tof = P().Uni == 1;
+    Line("! Special reflections: ");
+    Line("!  h   k   l  nvk       D-HG^2  Cod_D-HG^2      D-HL      Cod_D-HL      Shift    Cod_Shift    Del_U/sig1      "
+         "Code     Del_Y/gam2     Code");
+    for (int i = 1; i <= n && base + 5 * i <= MPAR; ++i) {
+        std::array<int, 4> h{};
+        if (i <= t.room && ph <= t.phases && k <= t.patterns)
+            h = t.hkl_nvk[std::size_t(i - 1) + std::size_t(t.room) * (std::size_t(ph - 1) + std::size_t(t.phases) * std::size_t(k - 1))];
+        const int b = base + 5 * (i - 1);
+        std::string s = Kvc_I(h[0], 4) + Kvc_I(h[1], 4) + Kvc_I(h[2], 4) + Kvc_I(h[3], 5);
+        s += (tof ? Kvc_F(V(b + 1), 12, 3) : Kvc_G(V(b + 1), 13, 5)) + Kvc_F(C(b + 1), 12, 3);
+        for (int j = 2; j <= 5; ++j) s += Kvc_F(V(b + j), 12, 5) + Kvc_F(C(b + j), 12, 3);
+        Line(s);
+    }
+}
+
+void Writer::Write() {
+    const bool scale_layout = std::abs(E().Irf) == 4 || job.kvc.Cry == 4;
+    Line((scale_layout ? "!-------> Scale, Extinction and  Cell Parameters for Pattern #" : "!-------> Profile Parameters for Pattern #") +
+         Fmt_I(k, 3));
+    if (scale_layout) Scale_Lines();
+    else Profile_Lines();
+    Cell_Lines();
+    if (scale_layout) {
+        Line("! x-Lambda/2  +          Not yet used parameters");
+        Pair({35, 36, 37, 38, 39}, 12, 5, 12, 2);
+    } else {
+        Orientation_Lines();
+    }
+    Shift_Lines();
+    Micro_Lines();
+    Tail_Lines();
+}
+
+}  // namespace
+
+void WRITE_KVC_PROFILE(Job_State& job, std::ostream& out, int ph) {
+    for (int k = 1; k <= job.dims.NumPATT; ++k) {
+        if (job.phase.In_Pattern(ph, k).Contribution == 0) continue;
+        Writer{job, out, ph, k}.Write();
+    }
+    const Phase_Entry& e = job.phase.phase[std::size_t(ph - 1)];
+    if (e.Nvk != 0) {
+        // Vectors given negative were doubled with their opposites after reading.
+        const int m = e.Nvk_Sign == "Y" ? e.Nvk / 2 : e.Nvk;
+        const auto& kv = job.crystal.phase[std::size_t(ph - 1)].Kvec;
+        const auto& kc = job.codes.Kvec[std::size_t(ph - 1)].code;
+        out << "! Propagation vectors: \n";
+        for (int v = 1; v <= m && std::size_t(v) <= kv.size(); ++v) {
+            const auto& x = kv[std::size_t(v - 1)];
+            const std::array<float, 3> c = std::size_t(v) <= kc.size() ? kc[std::size_t(v - 1)] : std::array<float, 3>{};
+            out << Kvc_F(x[0], 12, 7) << Kvc_F(x[1], 12, 7) << Kvc_F(x[2], 12, 7) << Fmt_X(10) << "Propagation Vector "
+                << Fmt_I(v, 2) << '\n'
+                << Kvc_F(c[0], 12, 6) << Kvc_F(c[1], 12, 6) << Kvc_F(c[2], 12, 6) << '\n';
+        }
+    }
+    if (job.profile.phase[std::size_t(ph - 1)].Nonequiv == -1)
+        for (int p = 1; p <= job.dims.NumPATT; ++p) {
+            const std::size_t at = Phase_Params::Index(ph, 39, p);
+            out << "! Chiral fraction + code\n"
+                << Kvc_F(job.phase_params.value[at], 14, 5) << Kvc_F(job.phase_params.code[at], 14, 5) << '\n';
+        }
+}
+
+}  // namespace Korvel
