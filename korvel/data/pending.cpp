@@ -4,12 +4,13 @@
 
 namespace Korvel {
 
-void READ_PATTERN_DATA(Job_State& job, int) { Note_Pending(job, "READ_PATTERN_DATA"); }
-void READ_REFLECTIONS(Job_State& job, int, int, int) { Note_Pending(job, "READ_REFLECTIONS"); }
-void GENERATE_HKL_LAUE(Job_State& job, int, int, int) { Note_Pending(job, "GENERATE_HKL_LAUE"); }
 void GENERATE_HKL_DRANGE(Job_State& job, int, int, const std::optional<std::array<std::array<float, 3>, 3>>&) {
     Note_Pending(job, "GENERATE_HKL_DRANGE");
 }
-void CYLINDER_ABSORPTION(Job_State& job, float) { Note_Pending(job, "CYLINDER_ABSORPTION"); }
+// Built with the least-squares cycle; it replaces this stand-in.
+void SORT_REFLECTIONS(Job_State& job, int, int, int) { Note_Pending(job, "SORT_REFLECTIONS"); }
+// Built with the resolution files; they replace these stand-ins.
+void IRF_INTERPOLATE(Job_State& job, int, int, int, float, float, float, float) { Note_Pending(job, "IRF_INTERPOLATE"); }
+void IRF_SHIFT_INTERPOLATE(Job_State& job, int, int, float) { Note_Pending(job, "IRF_SHIFT_INTERPOLATE"); }
 
 }  // namespace Korvel

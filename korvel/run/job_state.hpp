@@ -20,6 +20,7 @@
 #include "control_file/slack_constraints.hpp"
 #include "control_file/vary_fix.hpp"
 #include "cycle/calc_mode.hpp"
+#include "data/data_tables.hpp"
 #include "resolution/irf_data.hpp"
 #include "run/bounds.hpp"
 #include "run/entry_points.hpp"
@@ -71,6 +72,7 @@ struct Job_State {
     // Set-up, cycle, codes, structure factors.
     Setup_Tables setup;
     Calc_Mode calc_mode;
+    Data_Tables data;           // data-file readers and reflection corrections
     Code_Numbering codes;
     Formf_Tables formf;
     Stfac_Kernel_Codes stfac;
