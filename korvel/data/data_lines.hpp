@@ -33,6 +33,7 @@ public:
     std::istream& Stream() { return in_; }
     const std::string& File() const { return file_; }
     int& Line() { return line_; }
+    int Line_Number() const { return line_; }
     // " (FILE, line N)".
     std::string Where() const { return " (" + file_ + ", line " + std::to_string(line_) + ")"; }
 

@@ -42,7 +42,7 @@ constexpr const char* Data_Error = " Error on Intensity file, check your instr p
 
 // A fatal read error: the place in the file, then the stop box.
 [[noreturn]] void Stop_At(Job_State& job, const Data_Lines& in, std::string_view text) {
-    WRITE_MESSAGE(job, " => Data file" + in.Where().substr(1, in.Where().size() - 2));
+    WRITE_MESSAGE(job, " => Data file " + in.File() + ", line " + std::to_string(in.Line_Number()));
     Stop(job, text);
 }
 
@@ -68,15 +68,17 @@ struct Points {
     }
 };
 
+[[noreturn]] void Stop_At(Job_State& job, const Data_Lines& in, std::string_view text);
+
 // The point limit: the messages and the stop when `count` exceeds MaxPOINT.
-void Point_Check(Job_State& job, int count) {
+void Point_Check(Job_State& job, const Data_Lines& in, int count) {
     const int maxp = job.dims.MaxPOINT;
     if (count <= maxp) return;
     std::ostream& out = job.run.files.Out(Listing);
     out << " => Program can handle" << Fmt_I(maxp, 5) << " points, \n"
         << std::string(22, ' ') << Fmt_I(count, 5) << " points were input\n";
     WRITE_MESSAGE(job, " => Program can handle" + Fmt_I(maxp, 5) + " points, " + Fmt_I(count, 5) + " points were input");
-    Stop(job, " Too many points ");
+    Stop_At(job, in, " Too many points ");
 }
 
 void Datt_Line(Job_State& job, int numor, int setnum, float tsamp) {
@@ -228,7 +230,7 @@ void Read_XY_Sigma(Job_State& job, int n, Data_Lines& in) {
             int total = data_lines;
             while (in.Get(line))
                 if (!Comment_Or_Blank(line)) ++total;
-            Point_Check(job, total);
+            Point_Check(job, in, total);
         }
         float x, y, s;
         if (!Fast_Triplet(line, x, y, s)) {
@@ -275,7 +277,7 @@ void Read_XY_Sigma(Job_State& job, int n, Data_Lines& in) {
     }
     pe.Step = stepint;
     const int ni = int((pt.X(np) - pe.Thmin) / stepint + 1.05f);
-    Point_Check(job, ni);
+    Point_Check(job, in, ni);
     sp.NPTS = ni;
     // Natural cubic splines of Y and VAR, evaluated at the constant step; BK
     // holds the second derivatives and YC the new values meanwhile.
@@ -369,7 +371,7 @@ void Read_Format0(Job_State& job, int n, Data_Lines& in) {
         if (++unusable > 7) Stop_At(job, in, Data_Error);
     }
     if (sp.NPTS < 1) Stop_At(job, in, Data_Error);
-    Point_Check(job, sp.NPTS);
+    Point_Check(job, in, sp.NPTS);
     Points pt{job, n};
     Need(job, in, Read_List(in, pt.Column(job.work.point.Y, sp.NPTS)));
     for (int i = 1; i <= sp.NPTS; ++i) pt.V(i) = pt.Y(i);
@@ -412,7 +414,7 @@ void Read_Format5(Job_State& job, int n, Data_Lines& in) {
     out << "   -> THMIN,STEP,THMAX,MONITs: " << Fmt_F(r[0], 12, 5) << Fmt_F(r[1], 12, 5) << Fmt_F(r[2], 12, 5)
         << Fmt_F(mon1, 12, 1) << Fmt_F(mon2, 12, 1) << '\n';
     if (sp.NPTS < 1) Stop_At(job, in, Data_Error);
-    Point_Check(job, sp.NPTS);
+    Point_Check(job, in, sp.NPTS);
     Points pt{job, n};
     Need(job, in, Read_List(in, pt.Column(job.work.point.Y, sp.NPTS)));
     if (sigma_flag != 0) {
@@ -488,7 +490,7 @@ void Read_Format8(Job_State& job, int n, Data_Lines& in) {
     pe.Thmax = r[2];
     sp.NPTS = Range_Points(job, in, r[0], r[1], r[2], 1.005f);
     if (sp.NPTS < 20) Stop_At(job, in, Data_Error);
-    Point_Check(job, sp.NPTS);
+    Point_Check(job, in, sp.NPTS);
     Points pt{job, n};
     // A file that ends before its intensities is an error; one without the
     // block of deviations takes the counts as variances.
@@ -529,7 +531,7 @@ void Read_Format11(Job_State& job, int n, Data_Lines& in) {
     sp.NPTS = Range_Points(job, in, r[0], r[1], r[2], 1.5f);
     out << "   -> THMIN,STEP,THMAX, NPTS: " << Fmt_F(r[0], 10, 4) << Fmt_F(r[1], 10, 4) << Fmt_F(r[2], 10, 4)
         << Fmt_I(sp.NPTS, 8) << '\n';
-    Point_Check(job, sp.NPTS);
+    Point_Check(job, in, sp.NPTS);
     Points pt{job, n};
     // Pairs (time, counts) in 5(F6.0,F10.0).
     std::vector<float> pairs(std::size_t(2 * sp.NPTS));

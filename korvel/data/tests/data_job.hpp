@@ -1,0 +1,73 @@
+// A small job in a scratch folder for the data-file and reflection tests:
+// work arrays for a few thousand points and reflections, the listing open,
+// messages recorded, and the fixtures of tests/data at hand.
+#pragma once
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "data/data.hpp"
+#include "run/fatal.hpp"
+#include "run/job_state.hpp"
+#include "run/run_files.hpp"
+#include "run/tests/recording.hpp"
+#include "run/tests/temp_folder.hpp"
+
+namespace Korvel::Testing {
+
+struct Data_Job {
+    Temp_Folder dir{"data"};
+    Job_State job;
+    Recording_Hooks* hooks = nullptr;
+
+    explicit Data_Job(int max_point = 5000, int max_reflx = 20000) {
+        hooks = Record_Messages(job);
+        job.shell.CODEFIL[0] = "job";
+        job.dims.MaxPOINT = max_point;
+        job.dims.MaxREFLX = max_reflx;
+        job.dims.MaxOVERL = 100;
+        job.dims.MaxPARAM = 60;
+        ALLOCATE_WORK_ARRAYS(job);
+        OPEN_RUN_FILE(job, 2, 0, 1);
+    }
+    Pattern_Entry& P(int n = 1) { return job.patt.pattern[std::size_t(n - 1)]; }
+    Setup_Pattern& S(int n = 1) { return job.setup.pattern[std::size_t(n - 1)]; }
+    Data_Pattern& D(int n = 1) { return job.data.pattern[std::size_t(n - 1)]; }
+    float X(int i, int n = 1) { return job.work.point.TXV(std::size_t(i - 1), std::size_t(n - 1)); }
+    float Y(int i, int n = 1) { return job.work.point.Y(std::size_t(i - 1), std::size_t(n - 1)); }
+    float V(int i, int n = 1) { return job.work.point.VAR(std::size_t(i - 1), std::size_t(n - 1)); }
+    // Pattern n reads `name` (name and extension split as the control file does).
+    void Data_File(int n, const std::string& name, int instr) {
+        const std::size_t dot = name.rfind('.');
+        job.shell.CODEFIL[std::size_t(n)] = dot == std::string::npos ? name : name.substr(0, dot);
+        job.shell.DATA_EXT[std::size_t(n)] = dot == std::string::npos ? "" : name.substr(dot);
+        P(n).Ins = instr;
+    }
+    static void Copy_Fixture(const std::string& name, const std::string& as) {
+        std::filesystem::copy_file(std::filesystem::path(KORVEL_TEST_DATA) / name, as,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    // Reads pattern n; the text of the stop, or empty when the reading ends normally.
+    std::string Read(int n = 1) {
+        try {
+            READ_PATTERN_DATA(job, n);
+        } catch (const Run_Stop& e) {
+            return e.what();
+        }
+        return {};
+    }
+    std::string Out() {
+        job.run.files.Out(7).flush();
+        return Read_File("job.out");
+    }
+    std::string Messages() const {
+        std::string all;
+        for (const auto& l : hooks->lines) all += l + "\n";
+        return all;
+    }
+};
+
+inline bool Near_Rel(double a, double b, double rel) { return std::fabs(a - b) <= rel * std::max(std::fabs(b), 1.0e-30); }
+
+}  // namespace Korvel::Testing
