@@ -84,6 +84,7 @@ TEST(Generation, TwoHundredThirtyGroupsAgreeWithCctbx) {
     ASSERT_TRUE(in) << "hkl_laue_reference.txt";
     std::string line;
     int groups = 0;
+    Testing::Data_Job j(100, 5000);
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream s(line);
@@ -103,7 +104,7 @@ TEST(Generation, TwoHundredThirtyGroupsAgreeWithCctbx) {
             int h, k, l, m;
             if (is >> h >> k >> l >> m) expected.emplace_back(h, k, l, m);
         }
-        Testing::Data_Job j(100, 5000);
+        j.job.data.NREF(1, 1) = 0;
         Set_Phase(j.job, ps);
         GENERATE_HKL_LAUE(j.job, 1, j.job.dims.MaxREFLX, 1);
         std::vector<std::tuple<int, int, int, int>> got;

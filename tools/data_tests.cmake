@@ -9,3 +9,7 @@ latticore_add_python_test(data_reader_xyconv
 latticore_add_python_test(hkl_laue_cctbx
   "${CMAKE_SOURCE_DIR}/tools/gen_hkl_laue_reference.py"
   ARGS --check "${CMAKE_SOURCE_DIR}/korvel/data/tests/data/hkl_laue_reference.txt")
+# Lorentz-polarisation factors of every geometry, evaluated with numpy.
+latticore_add_python_test(lp_factor_numpy
+  "${CMAKE_SOURCE_DIR}/tools/gen_lp_factor_reference.py"
+  ARGS --check "${CMAKE_SOURCE_DIR}/korvel/data/tests/data/lp_factor_reference.txt")
