@@ -18,13 +18,20 @@ public:
 
     // The next line (no '\r'); false at the end of the file.
     bool Get(std::string& text) {
+        if (!std::getline(in_, text)) return false;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        ++line_;
+        return true;
+    }
+    // The same, keeping the place of the line for Back.
+    bool Get_Marked(std::string& text) {
         last_ = in_.tellg();
         if (!std::getline(in_, text)) return false;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         ++line_;
         return true;
     }
-    // The line just read is read again by the next Get.
+    // The line just read by Get_Marked is read again by the next Get.
     void Back() {
         in_.clear();
         in_.seekg(last_);

@@ -153,7 +153,7 @@ void Read_XY_Sigma(Job_State& job, int n, Data_Lines& in) {
     float stepint = 0.0f;
     std::string line;
     auto get = [&](std::string& l) {
-        if (!in.Get(l)) Stop_At(job, in, " => End of file in the heading of the data file ");
+        if (!in.Get_Marked(l)) Stop_At(job, in, " => End of file in the heading of the data file ");
         if (l.size() > 132) l.resize(132);
     };
     in.Line() = 0;
