@@ -12,6 +12,7 @@
 #include "crystal/cell.hpp"
 #include "crystal/reflections.hpp"
 #include "data/tests/data_job.hpp"
+#include "run/pending.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {
@@ -218,6 +219,37 @@ TEST(Setup, LayerFactorAndBroadeningOfAStackingAxis) {
             EXPECT_NEAR(r.REFS(i, 0, 0), 0.1f, 1.0e-6);
         }
     }
+}
+
+TEST(Setup, NegativeLorentzianWidthIsClampedAndShiftListsAreInterpolated) {
+    Testing::Data_Job j(100, 100);
+    Set_Phase(j.job, {"P m -3 m", "HM", {4, 4, 4, 90, 90, 90}});
+    j.job.phase.In_Pattern(1, 1).Npr = 7;
+    j.job.phase_params.value[Phase_Params::Index(1, 15, 1)] = 0.0f;
+    j.job.phase_params.value[Phase_Params::Index(1, 16, 1)] = -0.5f;   // Y
+    const Reflection_Limits lim = Setup_Limits(j.job, 1, 1);
+    Reflection_Candidate c;
+    c.hkl = {1, 1, 0};
+    c.g = {1, 1, 0};
+    c.s = LTCX_Reflections_Utilities::Hs_R({1, 1, 0}, j.job.crystal.phase[0].Cell);
+    int nref = 0;
+    ASSERT_EQ(Setup_Reflection(j.job, 1, 1, lim, c, nref), 1);
+    EXPECT_FLOAT_EQ(j.job.work.refl.HALFL(0, 0), 1.0e-10f);
+    EXPECT_TRUE(std::isfinite(j.job.work.refl.REFS(0, 0, 0)));
+    // A time-of-flight pattern whose resolution file has a shift list alone.
+    Testing::Data_Job t(100, 100);
+    Set_Phase(t.job, {"P m -3 m", "HM", {4, 4, 4, 90, 90, 90}});
+    Pattern_Entry& p = t.P();
+    p.Uni = 1;
+    p.Res = 1;
+    p.Thmin = 2000.0f;
+    p.Thmax = 20000.0f;
+    t.job.globals.value[Pattern_Globals::Index(2, 1)] = 5000.0f;   // Dtt1
+    t.job.irf.pattern[0].Has_Shift_List = true;
+    const Reflection_Limits tl = Setup_Limits(t.job, 1, 1);
+    nref = 0;
+    ASSERT_EQ(Setup_Reflection(t.job, 1, 1, tl, c, nref), 1);
+    EXPECT_NE(Pending_Message(t.job).find("IRF_SHIFT_INTERPOLATE"), std::string::npos);
 }
 
 TEST(Setup, PackedCodeRoundTrip) {
