@@ -70,6 +70,23 @@ struct Points {
 
 [[noreturn]] void Stop_At(Job_State& job, const Data_Lines& in, std::string_view text);
 
+// What every layout reads and sets: the reader state, the pattern's
+// tables, the listing and the points.
+struct Pattern_Parts {
+    Job_State& job;
+    int n;
+    Data_Reader_State& st;
+    Data_Pattern& dp;
+    Pattern_Entry& pe;
+    Setup_Pattern& sp;
+    std::ostream& out;
+    Points pt;
+    Pattern_Parts(Job_State& j, int p)
+        : job(j), n(p), st(j.data.reader), dp(j.data.pattern[std::size_t(p - 1)]),
+          pe(j.patt.pattern[std::size_t(p - 1)]), sp(j.setup.pattern[std::size_t(p - 1)]),
+          out(j.run.files.Out(Listing)), pt{j, p} {}
+};
+
 // The point limit: the messages and the stop when `count` exceeds MaxPOINT.
 void Point_Check(Job_State& job, const Data_Lines& in, int count) {
     const int maxp = job.dims.MaxPOINT;
@@ -141,14 +158,10 @@ bool Comment_Or_Blank(std::string_view line) {
 
 // ---- INSTR 10: x, y, sigma ----------------------------------------------------------
 
-void Read_XY_Sigma(Job_State& job, int n, Data_Lines& in) {
-    Data_Reader_State& st = job.data.reader;
-    Data_Pattern& dp = job.data.pattern[std::size_t(n - 1)];
-    Pattern_Entry& pe = job.patt.pattern[std::size_t(n - 1)];
-    Setup_Pattern& sp = job.setup.pattern[std::size_t(n - 1)];
-    std::ostream& out = job.run.files.Out(Listing);
-    Points pt{job, n};
-    st.FAC_X = st.FAC_Y = 1.0f;
+void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
+    Job_State& job = f.job;
+    const int n = f.n;
+    f.st.FAC_X = f.st.FAC_Y = 1.0f;
     int mode = 0;
     float stepint = 0.0f;
     std::string line;
@@ -158,9 +171,9 @@ void Read_XY_Sigma(Job_State& job, int n, Data_Lines& in) {
     };
     in.Line() = 0;
     get(line);
-    sp.CONST_STEP = 0;
+    f.sp.CONST_STEP = 0;
     if (Starts(line, 6) != "XYDATA") {
-        out << " -> No recognizable heading in input data file X,Y,sigma\n"
+        f.out << " -> No recognizable heading in input data file X,Y,sigma\n"
             << "    First 6 lines are considered as COMMENTS (except for TSAMP keyword)\n"
             << " -> COMMENT: " << line << '\n';
         for (int j = 0; j < 5; ++j) {
@@ -168,14 +181,14 @@ void Read_XY_Sigma(Job_State& job, int n, Data_Lines& in) {
             float t = 0.0f;
             bool present = false;
             const bool ok = Keyword_Value(line, "TSAMP", t, present);
-            if (present) dp.TSAMP = ok ? t : 0.0f;
-            out << " -> COMMENT: " << line << '\n';
+            if (present) f.dp.TSAMP = ok ? t : 0.0f;
+            f.out << " -> COMMENT: " << line << '\n';
         }
     } else {
-        out << " => Heading of input data file X,Y,sigma\n\n";
+        f.out << " => Heading of input data file X,Y,sigma\n\n";
         for (int j = 0; j < 5; ++j) {
             get(line);
-            out << " -> " << line << '\n';
+            f.out << " -> " << line << '\n';
             if (Starts(line, 5) == "INTER") {
                 std::string text = line, format(LTCX_String_Utilities::FindFMT_Format_Length, ' ');
                 LTCX_String_Utilities::Init_FindFMT(in.Line() - 1);
@@ -185,18 +198,18 @@ void Read_XY_Sigma(Job_State& job, int n, Data_Lines& in) {
                 int iinter = 0;
                 if (!LTCX_Format::Read_Formatted(text, Trimmed(format), error, key, fx, fy, iinter, stepint))
                     Stop_At(job, in, Data_Error);
-                st.FAC_X = fx <= 0.0f ? 1.0f : fx;
-                st.FAC_Y = fy <= 0.0f ? 1.0f : fy;
+                f.st.FAC_X = fx <= 0.0f ? 1.0f : fx;
+                f.st.FAC_Y = fy <= 0.0f ? 1.0f : fy;
                 mode = iinter;
-                out << " -> Input X-values multiplied internally by " << Fmt_F(st.FAC_X, 10, 5) << '\n'
-                    << " -> Input Y & Sigma-values multiplied internally by " << Fmt_F(st.FAC_Y, 10, 5) << '\n';
+                f.out << " -> Input X-values multiplied internally by " << Fmt_F(f.st.FAC_X, 10, 5) << '\n'
+                    << " -> Input Y & Sigma-values multiplied internally by " << Fmt_F(f.st.FAC_Y, 10, 5) << '\n';
             } else if (Starts(line, 4) == "TEMP") {
                 float t = 0.0f;
                 if (!Read_Free(Columns(line, 5, 80), std::span<float>(&t, 1)))
                     Stop_At(job, in, " => Unreadable temperature on the TEMP line ");
-                dp.TSAMP = t;
-                st.SETNUM = 1;
-                dp.NUMOR = 1;
+                f.dp.TSAMP = t;
+                f.st.SETNUM = 1;
+                f.dp.NUMOR = 1;
                 Datt_Line(job, 1, 1, t);
             }
         }
@@ -210,16 +223,16 @@ void Read_XY_Sigma(Job_State& job, int n, Data_Lines& in) {
         in.Back();
     }
     if (mode == 1)
-        out << " -> Internal interpolation for constant STEP =" << Fmt_F(stepint, 9, 5) << '\n';
+        f.out << " -> Internal interpolation for constant STEP =" << Fmt_F(stepint, 9, 5) << '\n';
     else if (mode == 2)
-        out << " -> XY-DATA are supplied with constant STEP =" << Fmt_F(stepint, 9, 5) << '\n';
-    if (mode == 1 || mode == 2) sp.CONST_STEP = 1;
+        f.out << " -> XY-DATA are supplied with constant STEP =" << Fmt_F(stepint, 9, 5) << '\n';
+    if (mode == 1 || mode == 2) f.sp.CONST_STEP = 1;
     if ((mode == 1 || mode == 2) && !(stepint > 0.0f))
         Stop_At(job, in, " => The interpolation step of the INTER line must be positive ");
 
     const Irf_Entry& irf = job.irf.pattern[std::size_t(n - 1)];
     const int maxp = job.dims.MaxPOINT;
-    dp.VARFAC = 0.0f;
+    f.dp.VARFAC = 0.0f;
     double S = 0.0, D = 0.0;
     int kept = 0, data_lines = 0;
     std::string format(LTCX_String_Utilities::FindFMT_Format_Length, ' ');
@@ -243,53 +256,53 @@ void Read_XY_Sigma(Job_State& job, int n, Data_Lines& in) {
         if ((irf.TOF_Min_i > 1.0f && x < irf.TOF_Min_i) || (irf.TOF_Max_i > 1.0f && x > irf.TOF_Max_i)) continue;
         if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) continue;
         const int k = ++kept;
-        pt.X(k) = st.FAC_X * x;
-        float v = (st.FAC_Y * s) * (st.FAC_Y * s);
+        f.pt.X(k) = f.st.FAC_X * x;
+        float v = (f.st.FAC_Y * s) * (f.st.FAC_Y * s);
         S += v;
-        float yp = st.FAC_Y * y;
+        float yp = f.st.FAC_Y * y;
         if (v < 1.0e-5f) v = 1.0f;
         if (yp < 1.0e-5f) {
             yp = 1.0e-5f;
             v = 1.0f;
         }
-        pt.Y(k) = yp;
-        pt.V(k) = v;
-        dp.VARFAC += v / std::max(yp, 0.001f);
-        if (k > 1) D += pt.X(k) - pt.X(k - 1);
+        f.pt.Y(k) = yp;
+        f.pt.V(k) = v;
+        f.dp.VARFAC += v / std::max(yp, 0.001f);
+        if (k > 1) D += f.pt.X(k) - f.pt.X(k - 1);
     }
     // A step needs two points.
     if (kept < 2)
         Stop(job, " => The data file " + in.File() + " holds " + std::to_string(kept) +
                       " usable point(s): at least two are needed ");
     const int np = kept;
-    pe.Thmin = pt.X(1);
-    pe.Thmax = pt.X(np);
+    f.pe.Thmin = f.pt.X(1);
+    f.pe.Thmax = f.pt.X(np);
     if (S < 1.0e-5) {
-        for (int i = 1; i <= np; ++i) pt.V(i) = pt.Y(i);
-        dp.VARFAC = 1.0f;
+        for (int i = 1; i <= np; ++i) f.pt.V(i) = f.pt.Y(i);
+        f.dp.VARFAC = 1.0f;
     } else {
-        dp.VARFAC /= float(np);
+        f.dp.VARFAC /= float(np);
     }
     if (mode != 1 && mode != 2) {
-        sp.NPTS = np;
-        pe.Step = float(D / double(np - 1));
+        f.sp.NPTS = np;
+        f.pe.Step = float(D / double(np - 1));
         return;
     }
-    pe.Step = stepint;
-    const int ni = int((pt.X(np) - pe.Thmin) / stepint + 1.05f);
+    f.pe.Step = stepint;
+    const int ni = int((f.pt.X(np) - f.pe.Thmin) / stepint + 1.05f);
     Point_Check(job, in, ni);
-    sp.NPTS = ni;
+    f.sp.NPTS = ni;
     // Natural cubic splines of Y and VAR, evaluated at the constant step; BK
     // holds the second derivatives and YC the new values meanwhile.
-    auto x = pt.Column(job.work.point.TXV, np);
-    auto bk = pt.Column(job.work.point.BK, np);
-    auto yc = pt.Column(job.work.point.YC, std::max(ni, np));
+    auto x = f.pt.Column(job.work.point.TXV, np);
+    auto bk = f.pt.Column(job.work.point.BK, np);
+    auto yc = f.pt.Column(job.work.point.YC, std::max(ni, np));
     auto resample = [&](Work_Array<float>& a, float floor) {
-        auto col = pt.Column(a, std::max(ni, np));
+        auto col = f.pt.Column(a, std::max(ni, np));
         LTCX_Math_General::Spline(x, col.first(std::size_t(np)), np, 9.9e32f, 9.9e32f, bk);
         for (int j = 1; j <= ni; ++j) {
             float v = 0.0f;
-            LTCX_Math_General::Splint(x, col.first(std::size_t(np)), bk, np, pe.Thmin + float(j - 1) * pe.Step, v);
+            LTCX_Math_General::Splint(x, col.first(std::size_t(np)), bk, np, f.pe.Thmin + float(j - 1) * f.pe.Step, v);
             yc[std::size_t(j - 1)] = std::max(floor, v);
         }
         for (int j = 1; j <= ni; ++j) {
@@ -302,8 +315,8 @@ void Read_XY_Sigma(Job_State& job, int n, Data_Lines& in) {
     // survive; variances keep theirs.
     resample(job.work.point.Y, 1.0e-5f);
     resample(job.work.point.VAR, 1.0f);
-    for (int j = 1; j <= ni; ++j) pt.X(j) = pe.Thmin + float(j - 1) * pe.Step;
-    pe.Thmax = pe.Thmin + float(ni - 1) * pe.Step;
+    for (int j = 1; j <= ni; ++j) f.pt.X(j) = f.pe.Thmin + float(j - 1) * f.pe.Step;
+    f.pe.Thmax = f.pe.Thmin + float(ni - 1) * f.pe.Step;
 }
 
 // ---- INSTR 0, 5, 8, +-11: constant step -----------------------------------------------
@@ -314,6 +327,14 @@ void Constant_Step_X(Job_State& job, int n) {
     for (int i = 1; i <= job.setup.pattern[std::size_t(n - 1)].NPTS; ++i) pt.X(i) = pe.Thmin + float(i - 1) * pe.Step;
 }
 
+// THMIN, STEP and THMAX in free format, from the next line on.
+void Read_Range(Pattern_Parts& f, Data_Lines& in, float r[3]) {
+    Need(f.job, in, Read_List(in, std::span<float>(r, 3)));
+    f.pe.Thmin = r[0];
+    f.pe.Step = r[1];
+    f.pe.Thmax = r[2];
+}
+
 // NPTS from the range, refusing a step that cannot give one.
 int Range_Points(Job_State& job, const Data_Lines& in, float thmin, float step, float thmax, float add) {
     if (step == 0.0f || !std::isfinite(step)) Stop_At(job, in, " => The step of the data file is zero ");
@@ -322,11 +343,9 @@ int Range_Points(Job_State& job, const Data_Lines& in, float thmin, float step, 
     return int(v);
 }
 
-void Read_Format0(Job_State& job, int n, Data_Lines& in) {
-    Data_Reader_State& st = job.data.reader;
-    Data_Pattern& dp = job.data.pattern[std::size_t(n - 1)];
-    Pattern_Entry& pe = job.patt.pattern[std::size_t(n - 1)];
-    Setup_Pattern& sp = job.setup.pattern[std::size_t(n - 1)];
+void Read_Format0(Pattern_Parts& f, Data_Lines& in) {
+    Job_State& job = f.job;
+    const int n = f.n;
     const bool mdi = LTCX_String_Utilities::L_Case(std::string(Trimmed(job.shell.DATA_EXT[std::size_t(n)]))) == ".mdi";
     std::string line;
     int unusable = 0;
@@ -339,108 +358,100 @@ void Read_Format0(Job_State& job, int n, Data_Lines& in) {
             float rv[2] = {0.0f, 0.0f};
             Need(job, in, Read_Free(Columns(line, 5, 41), std::span<int>(iv, 2)) &&
                               Read_Free(Columns(line, 47, 90), std::span<float>(rv, 2)));
-            st.SETNUM = iv[0];
-            sp.NPTS = iv[1];
-            pe.Thmin = rv[0];
-            pe.Step = rv[1];
-            pe.Thmax = pe.Thmin + float(sp.NPTS - 1) * pe.Step;
+            f.st.SETNUM = iv[0];
+            f.sp.NPTS = iv[1];
+            f.pe.Thmin = rv[0];
+            f.pe.Step = rv[1];
+            f.pe.Thmax = f.pe.Thmin + float(f.sp.NPTS - 1) * f.pe.Step;
             break;
         }
         if (mdi) {
             float a[2], b[2];
             Need(job, in, in.Get(line));
             Need(job, in, Read_Free(line, std::span<float>(a, 2)) && Read_Free(Columns(line, 33, 132), std::span<float>(b, 2)));
-            pe.Thmin = a[0];
-            pe.Step = a[1];
-            pe.Thmax = b[0];
-            sp.NPTS = int(b[1]);
+            f.pe.Thmin = a[0];
+            f.pe.Step = a[1];
+            f.pe.Thmax = b[0];
+            f.sp.NPTS = int(b[1]);
             break;
         }
         float v[3];
         if (Read_Free(line, std::span<float>(v, 3))) {
-            pe.Thmin = v[0];
-            pe.Step = v[1];
-            pe.Thmax = v[2];
+            f.pe.Thmin = v[0];
+            f.pe.Step = v[1];
+            f.pe.Thmax = v[2];
             float t = 0.0f;
             bool present = false;
-            if (Keyword_Value(line, "TSAMP", t, present)) dp.TSAMP = t;
-            else if (present) dp.TSAMP = 0.0f;
-            sp.NPTS = Range_Points(job, in, pe.Thmin, pe.Step, pe.Thmax, 1.5f);
+            if (Keyword_Value(line, "TSAMP", t, present)) f.dp.TSAMP = t;
+            else if (present) f.dp.TSAMP = 0.0f;
+            f.sp.NPTS = Range_Points(job, in, f.pe.Thmin, f.pe.Step, f.pe.Thmax, 1.5f);
             break;
         }
         if (++unusable > 7) Stop_At(job, in, Data_Error);
     }
-    if (sp.NPTS < 1) Stop_At(job, in, Data_Error);
-    Point_Check(job, in, sp.NPTS);
-    Points pt{job, n};
-    Need(job, in, Read_List(in, pt.Column(job.work.point.Y, sp.NPTS)));
-    for (int i = 1; i <= sp.NPTS; ++i) pt.V(i) = pt.Y(i);
+    if (f.sp.NPTS < 1) Stop_At(job, in, Data_Error);
+    Point_Check(job, in, f.sp.NPTS);
+    Need(job, in, Read_List(in, f.pt.Column(job.work.point.Y, f.sp.NPTS)));
+    for (int i = 1; i <= f.sp.NPTS; ++i) f.pt.V(i) = f.pt.Y(i);
     Constant_Step_X(job, n);
-    Datt_Line(job, dp.NUMOR, st.SETNUM, dp.TSAMP);
+    Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);
 }
 
-void Read_Format5(Job_State& job, int n, Data_Lines& in) {
-    Data_Reader_State& st = job.data.reader;
-    Data_Pattern& dp = job.data.pattern[std::size_t(n - 1)];
-    Pattern_Entry& pe = job.patt.pattern[std::size_t(n - 1)];
-    Setup_Pattern& sp = job.setup.pattern[std::size_t(n - 1)];
-    std::ostream& out = job.run.files.Out(Listing);
-    out << " -> Heading of input data:\n\n";
+void Read_Format5(Pattern_Parts& f, Data_Lines& in) {
+    Job_State& job = f.job;
+    const int n = f.n;
+    f.out << " -> Heading of input data:\n\n";
     std::string line;
     for (int j = 0; j < 3; ++j) {
         Need(job, in, in.Get(line));
-        out << "   -> " << line << '\n';
+        f.out << "   -> " << line << '\n';
     }
     for (;;) {
         Need(job, in, in.Get(line));
         const std::size_t p = line.find_first_not_of(' ');
         line.erase(0, std::min(p, line.size()));
         if (line.empty() || line[0] != '!') break;
-        out << "   -> " << line << '\n';
+        f.out << "   -> " << line << '\n';
     }
     float v[6];
     Need(job, in, Read_Free(line, std::span<float>(v, 6)));
-    sp.NPTS = int(v[0]);
-    dp.TSAMP = v[1];
+    f.sp.NPTS = int(v[0]);
+    f.dp.TSAMP = v[1];
     const int sigma_flag = int(v[3]);
     const float mon1 = v[4], mon2 = v[5];
-    out << "   -> NPTS: " << Fmt_I(sp.NPTS, 5) << " Temperature (Sample & Regul): " << Fmt_F(v[1], 8, 2)
+    f.out << "   -> NPTS: " << Fmt_I(f.sp.NPTS, 5) << " Temperature (Sample & Regul): " << Fmt_F(v[1], 8, 2)
         << Fmt_F(v[2], 8, 2) << '\n';
     float r[3];
-    Need(job, in, Read_List(in, std::span<float>(r, 3)));
-    pe.Thmin = r[0];
-    pe.Step = r[1];
-    pe.Thmax = r[2];
-    out << "   -> THMIN,STEP,THMAX,MONITs: " << Fmt_F(r[0], 12, 5) << Fmt_F(r[1], 12, 5) << Fmt_F(r[2], 12, 5)
+    Read_Range(f, in, r);
+    f.out << "   -> THMIN,STEP,THMAX,MONITs: " << Fmt_F(r[0], 12, 5) << Fmt_F(r[1], 12, 5) << Fmt_F(r[2], 12, 5)
         << Fmt_F(mon1, 12, 1) << Fmt_F(mon2, 12, 1) << '\n';
-    if (sp.NPTS < 1) Stop_At(job, in, Data_Error);
-    Point_Check(job, in, sp.NPTS);
-    Points pt{job, n};
-    Need(job, in, Read_List(in, pt.Column(job.work.point.Y, sp.NPTS)));
+    if (f.sp.NPTS < 1) Stop_At(job, in, Data_Error);
+    Point_Check(job, in, f.sp.NPTS);
+    Need(job, in, Read_List(in, f.pt.Column(job.work.point.Y, f.sp.NPTS)));
     if (sigma_flag != 0) {
-        out << "   -> Standard deviations of Yi read from file \n\n";
-        Need(job, in, Read_List(in, pt.Column(job.work.point.VAR, sp.NPTS)));
+        f.out << "   -> Standard deviations of Yi read from file \n\n";
+        Need(job, in, Read_List(in, f.pt.Column(job.work.point.VAR, f.sp.NPTS)));
         double sum = 0.0;
-        for (int i = 1; i <= sp.NPTS; ++i) {
-            pt.V(i) *= pt.V(i);
-            pt.Y(i) = std::max(pt.Y(i), 1.0e-4f);
-            if (pt.V(i) < 1.0e-6f) pt.V(i) = 1.0f;
-            sum += pt.V(i) / pt.Y(i);
+        for (int i = 1; i <= f.sp.NPTS; ++i) {
+            f.pt.V(i) *= f.pt.V(i);
+            f.pt.Y(i) = std::max(f.pt.Y(i), 1.0e-4f);
+            if (f.pt.V(i) < 1.0e-6f) f.pt.V(i) = 1.0f;
+            sum += f.pt.V(i) / f.pt.Y(i);
         }
-        dp.VARFAC = float(sum / sp.NPTS);
+        f.dp.VARFAC = float(sum / f.sp.NPTS);
     } else {
         float cnorm = 1.0f;
         if (mon1 > 1.0f && mon2 > 1.0f) {
             cnorm = mon1 / mon2;
-            out << "   -> Standard deviations of Yi assumed SQRT(Yi*Cnorm/Monitor) \n\n";
+            f.out << "   -> Standard deviations of Yi assumed SQRT(Yi*Cnorm/Monitor) \n\n";
         } else {
-            out << "   -> Standard deviations of Yi assumed SQRT(Yi) \n\n";
+            f.out << "   -> Standard deviations of Yi assumed SQRT(Yi) \n\n";
         }
-        dp.VARFAC = cnorm;
-        for (int i = 1; i <= sp.NPTS; ++i) pt.V(i) = cnorm * pt.Y(i);
+        f.dp.VARFAC = cnorm;
+        for (int i = 1; i <= f.sp.NPTS; ++i) f.pt.V(i) = cnorm * f.pt.Y(i);
     }
     Constant_Step_X(job, n);
-    Datt_Line(job, dp.NUMOR, st.SETNUM, dp.TSAMP);
+    Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);
 }
 
 // Heading line 1 of formats 8 and 11: its TSAMP value, 0 when unreadable.
@@ -471,70 +482,58 @@ int Read_Fixed_Fields(Data_Lines& in, std::span<float> values, int per_line, int
     return 0;
 }
 
-void Read_Format8(Job_State& job, int n, Data_Lines& in) {
-    Data_Reader_State& st = job.data.reader;
-    Data_Pattern& dp = job.data.pattern[std::size_t(n - 1)];
-    Pattern_Entry& pe = job.patt.pattern[std::size_t(n - 1)];
-    Setup_Pattern& sp = job.setup.pattern[std::size_t(n - 1)];
-    std::ostream& out = job.run.files.Out(Listing);
-    out << " -> Heading of input data:\n\n";
+void Read_Format8(Pattern_Parts& f, Data_Lines& in) {
+    Job_State& job = f.job;
+    const int n = f.n;
+    f.out << " -> Heading of input data:\n\n";
     std::string t1, t2;
     Need(job, in, in.Get(t1));
     Title_Temperature(job, n, t1);
     Need(job, in, in.Get(t2));
-    out << "   -> " << t1 << "\n   -> " << t2 << "\n\n";
+    f.out << "   -> " << t1 << "\n   -> " << t2 << "\n\n";
     float r[3];
-    Need(job, in, Read_List(in, std::span<float>(r, 3)));
-    pe.Thmin = r[0];
-    pe.Step = r[1];
-    pe.Thmax = r[2];
-    sp.NPTS = Range_Points(job, in, r[0], r[1], r[2], 1.005f);
-    if (sp.NPTS < 20) Stop_At(job, in, Data_Error);
-    Point_Check(job, in, sp.NPTS);
-    Points pt{job, n};
+    Read_Range(f, in, r);
+    f.sp.NPTS = Range_Points(job, in, r[0], r[1], r[2], 1.005f);
+    if (f.sp.NPTS < 20) Stop_At(job, in, Data_Error);
+    Point_Check(job, in, f.sp.NPTS);
     // A file that ends before its intensities is an error; one without the
     // block of deviations takes the counts as variances.
-    const int yread = Read_Fixed_Fields(in, pt.Column(job.work.point.Y, sp.NPTS), 10, 8);
+    const int yread = Read_Fixed_Fields(in, f.pt.Column(job.work.point.Y, f.sp.NPTS), 10, 8);
     if (yread == 1 || yread == 2) Stop_At(job, in, " => The data file ends before its intensities ");
     Need(job, in, yread == 0);
-    const int vread = Read_Fixed_Fields(in, pt.Column(job.work.point.VAR, sp.NPTS), 10, 8);
+    const int vread = Read_Fixed_Fields(in, f.pt.Column(job.work.point.VAR, f.sp.NPTS), 10, 8);
     if (vread == 2) Stop_At(job, in, " => The data file ends inside its standard deviations ");
     Need(job, in, vread != 3);
     double sum = 0.0;
-    for (int i = 1; i <= sp.NPTS; ++i) {
-        if (vread == 0) pt.V(i) *= pt.V(i);
-        else pt.V(i) = pt.Y(i);
-        pt.W(i) = 1;
-        sum += pt.V(i) / std::max(pt.Y(i), 0.001f);
+    for (int i = 1; i <= f.sp.NPTS; ++i) {
+        if (vread == 0) f.pt.V(i) *= f.pt.V(i);
+        else f.pt.V(i) = f.pt.Y(i);
+        f.pt.W(i) = 1;
+        sum += f.pt.V(i) / std::max(f.pt.Y(i), 0.001f);
     }
-    dp.VARFAC = float(sum / sp.NPTS);
+    f.dp.VARFAC = float(sum / f.sp.NPTS);
     Constant_Step_X(job, n);
-    Datt_Line(job, dp.NUMOR, st.SETNUM, dp.TSAMP);
+    Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);
 }
 
-void Read_Format11(Job_State& job, int n, Data_Lines& in) {
-    Pattern_Entry& pe = job.patt.pattern[std::size_t(n - 1)];
-    Setup_Pattern& sp = job.setup.pattern[std::size_t(n - 1)];
-    std::ostream& out = job.run.files.Out(Listing);
-    out << " -> Heading of input data:\n\n";
+void Read_Format11(Pattern_Parts& f, Data_Lines& in) {
+    Job_State& job = f.job;
+    const int n = f.n;
+    f.out << " -> Heading of input data:\n\n";
     std::string line;
     for (int j = 0; j < 4; ++j) {
         Need(job, in, in.Get(line));
         if (j == 0) Title_Temperature(job, n, line);
-        out << "   -> " << line << '\n';
+        f.out << "   -> " << line << '\n';
     }
     float r[3];
-    Need(job, in, Read_List(in, std::span<float>(r, 3)));
-    pe.Thmin = r[0];
-    pe.Step = r[1];
-    pe.Thmax = r[2];
-    sp.NPTS = Range_Points(job, in, r[0], r[1], r[2], 1.5f);
-    out << "   -> THMIN,STEP,THMAX, NPTS: " << Fmt_F(r[0], 10, 4) << Fmt_F(r[1], 10, 4) << Fmt_F(r[2], 10, 4)
-        << Fmt_I(sp.NPTS, 8) << '\n';
-    Point_Check(job, in, sp.NPTS);
-    Points pt{job, n};
+    Read_Range(f, in, r);
+    f.sp.NPTS = Range_Points(job, in, r[0], r[1], r[2], 1.5f);
+    f.out << "   -> THMIN,STEP,THMAX, NPTS: " << Fmt_F(r[0], 10, 4) << Fmt_F(r[1], 10, 4) << Fmt_F(r[2], 10, 4)
+        << Fmt_I(f.sp.NPTS, 8) << '\n';
+    Point_Check(job, in, f.sp.NPTS);
     // Pairs (time, counts) in 5(F6.0,F10.0).
-    std::vector<float> pairs(std::size_t(2 * sp.NPTS));
+    std::vector<float> pairs(std::size_t(2 * f.sp.NPTS));
     {
         std::string l;
         std::size_t k = 0;
@@ -550,20 +549,20 @@ void Read_Format11(Job_State& job, int n, Data_Lines& in) {
         }
     }
     double sum = 0.0;
-    for (int i = 1; i <= sp.NPTS; ++i) {
-        pt.B(i) = pairs[std::size_t(2 * (i - 1))];
-        pt.Y(i) = pairs[std::size_t(2 * (i - 1) + 1)];
-        if (pt.B(i) < 1.0e-6f) Stop_At(job, in, " Zero time in *.DAT ");
-        sum += pt.B(i);
+    for (int i = 1; i <= f.sp.NPTS; ++i) {
+        f.pt.B(i) = pairs[std::size_t(2 * (i - 1))];
+        f.pt.Y(i) = pairs[std::size_t(2 * (i - 1) + 1)];
+        if (f.pt.B(i) < 1.0e-6f) Stop_At(job, in, " Zero time in *.DAT ");
+        sum += f.pt.B(i);
     }
-    const float T = float(sum / sp.NPTS);
-    for (int i = 1; i <= sp.NPTS; ++i) {
-        pt.Y(i) = T * pt.Y(i) / pt.B(i);
-        pt.V(i) = pt.Y(i);
-        pt.B(i) = 0.0f;
+    const float T = float(sum / f.sp.NPTS);
+    for (int i = 1; i <= f.sp.NPTS; ++i) {
+        f.pt.Y(i) = T * f.pt.Y(i) / f.pt.B(i);
+        f.pt.V(i) = f.pt.Y(i);
+        f.pt.B(i) = 0.0f;
     }
     Constant_Step_X(job, n);
-    out << " => Variable time data collection, Normalizing Time: " << Fmt_F(T, 10, 4) << '\n';
+    f.out << " => Variable time data collection, Normalizing Time: " << Fmt_F(T, 10, 4) << '\n';
 }
 
 // The readers of the layouts not built yet end the run by name.
@@ -634,22 +633,18 @@ void READ_PATTERN_DATA(Job_State& job, int n) {
         OPEN_RUN_FILE(job, 5, n);
         if (job.run.RUN_ERROR) Stop(job, job.run.RUN_ERROR_TEXT);
     }
-    std::ostream& out = job.run.files.Out(Listing);
+    Pattern_Parts f(job, n);
+    std::ostream& out = f.out;
     out << "\n => Reading Intensity data  =>>\n\n";
-    {
-        Points pt{job, n};
-        auto w = std::span<std::int32_t>(&job.work.point.IWW(0, std::size_t(n - 1)), std::size_t(job.dims.MaxPOINT));
-        std::fill(w.begin(), w.end(), 1);
-        (void)pt;
-    }
+    std::fill_n(&job.work.point.IWW(0, std::size_t(n - 1)), std::size_t(job.dims.MaxPOINT), 1);
     Run_Channel* file = job.run.files.Find(Data_Channel);
     Data_Lines in(job.run.files.In(Data_Channel), file ? file->Name() : Data_File_Name(job, n), st.LINE_NUMBER);
     switch (pe.Ins) {
-        case 10: Read_XY_Sigma(job, n, in); break;
-        case 0: Read_Format0(job, n, in); break;
-        case 5: Read_Format5(job, n, in); break;
-        case 8: Read_Format8(job, n, in); break;
-        case 11: case -11: Read_Format11(job, n, in); break;
+        case 10: Read_XY_Sigma(f, in); break;
+        case 0: Read_Format0(f, in); break;
+        case 5: Read_Format5(f, in); break;
+        case 8: Read_Format8(f, in); break;
+        case 11: case -11: Read_Format11(f, in); break;
         case 1: case 3: case 6: Not_Built(job, "READ_CELL_COUNT_DATA");
         case 2: case 4: case -4: case 7: Not_Built(job, "READ_FIXED_COLUMN_DATA");
         case 14: case -14: Not_Built(job, "READ_MULTIBANK_TOF_DATA");

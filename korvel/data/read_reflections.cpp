@@ -10,6 +10,7 @@
 #include "control_file/kvc_frame.hpp"
 #include "crystal/reflections.hpp"
 #include "data/data.hpp"
+#include "data/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -62,22 +63,6 @@ bool Int_Token(std::string_view s, int& v) {
     return ec == std::errc() && end == s.data() + s.size();
 }
 
-class Hkl_Lines {
-public:
-    Hkl_Lines(std::istream& in, std::string file) : in_(in), file_(std::move(file)) {}
-    bool Get(std::string& line) {
-        if (!std::getline(in_, line)) return false;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        ++number_;
-        return true;
-    }
-    std::string Where() const { return " (" + file_ + ", line " + std::to_string(number_) + ")"; }
-
-private:
-    std::istream& in_;
-    std::string file_;
-    int number_ = 0;
-};
 
 }  // namespace
 
@@ -111,7 +96,8 @@ void READ_REFLECTIONS(Job_State& job, int n, int max_reflections, int k) {
         Run_Channel* c = job.run.files.Find(Hkl_Channel);
         file_name = c ? c->Name() : std::string("reflection file");
     }
-    Hkl_Lines in(*src, file_name);
+    int line_number = 0;
+    Data_Lines in(*src, file_name, line_number);
     std::string line;
     if (!name.empty()) {
         for (;;) {

@@ -1,6 +1,5 @@
-// A small job in a scratch folder for the data-file and reflection tests:
-// work arrays for a few thousand points and reflections, the listing open,
-// messages recorded, and the fixtures of tests/data at hand.
+// The set-up tests' small job with room for the reflections of the
+// data-file and reflection tests, and the fixtures of tests/data at hand.
 #pragma once
 
 #include <cmath>
@@ -11,28 +10,15 @@
 #include "run/fatal.hpp"
 #include "run/job_state.hpp"
 #include "run/run_files.hpp"
-#include "run/tests/recording.hpp"
-#include "run/tests/temp_folder.hpp"
+#include "setup/tests/setup_job.hpp"
 
 namespace Korvel::Testing {
 
-struct Data_Job {
-    Temp_Folder dir{"data"};
-    Job_State job;
-    Recording_Hooks* hooks = nullptr;
-
-    explicit Data_Job(int max_point = 5000, int max_reflx = 20000) {
-        hooks = Record_Messages(job);
-        job.shell.CODEFIL[0] = "job";
-        job.dims.MaxPOINT = max_point;
+struct Data_Job : Setup_Job {
+    explicit Data_Job(int max_point = 5000, int max_reflx = 20000) : Setup_Job(max_point) {
         job.dims.MaxREFLX = max_reflx;
-        job.dims.MaxOVERL = 100;
-        job.dims.MaxPARAM = 60;
         ALLOCATE_WORK_ARRAYS(job);
-        OPEN_RUN_FILE(job, 2, 0, 1);
     }
-    Pattern_Entry& P(int n = 1) { return job.patt.pattern[std::size_t(n - 1)]; }
-    Setup_Pattern& S(int n = 1) { return job.setup.pattern[std::size_t(n - 1)]; }
     Data_Pattern& D(int n = 1) { return job.data.pattern[std::size_t(n - 1)]; }
     float X(int i, int n = 1) { return job.work.point.TXV(std::size_t(i - 1), std::size_t(n - 1)); }
     float Y(int i, int n = 1) { return job.work.point.Y(std::size_t(i - 1), std::size_t(n - 1)); }
@@ -56,10 +42,6 @@ struct Data_Job {
             return e.what();
         }
         return {};
-    }
-    std::string Out() {
-        job.run.files.Out(7).flush();
-        return Read_File("job.out");
     }
     std::string Messages() const {
         std::string all;
