@@ -202,6 +202,10 @@ TEST_F(Reader_Test, ConstantStepFormats) {
         ASSERT_EQ(j.Read(), "");
         EXPECT_EQ(j.S().NPTS, 201);
         EXPECT_FLOAT_EQ(j.D().TSAMP, 300.0f);
+        // A word after the keyword gives 0.
+        Write_File("p.dat", "10.0 0.05 20.0 TSAMP warm\n" + text.substr(text.find('\n') + 1));
+        ASSERT_EQ(j.Read(), "");
+        EXPECT_FLOAT_EQ(j.D().TSAMP, 0.0f);
     }
     {
         Data_Job j;

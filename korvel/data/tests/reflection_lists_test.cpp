@@ -252,6 +252,31 @@ TEST(Setup, NegativeLorentzianWidthIsClampedAndShiftListsAreInterpolated) {
     EXPECT_NE(Pending_Message(t.job).find("IRF_SHIFT_INTERPOLATE"), std::string::npos);
 }
 
+TEST(Setup, ASpecialReflectionListedTwiceTakesTheLaterSlot) {
+    Testing::Data_Job j(100, 100);
+    Set_Phase(j.job, {"P m -3 m", "HM", {4, 4, 4, 90, 90, 90}});
+    Special_Reflections& sr = j.job.special_refl;
+    sr.room = 3;
+    sr.phases = 1;
+    sr.patterns = 1;
+    sr.hkl_nvk = {{1, 1, 0, 0}, {2, 0, 0, 0}, {1, 1, 0, 0}};
+    j.job.phase.In_Pattern(1, 1).Nsp_Ref = 3;
+    const Reflection_Limits lim = Setup_Limits(j.job, 1, 1);
+    int nref = 0;
+    for (const std::array<int, 3> h : {std::array<int, 3>{1, 1, 0}, std::array<int, 3>{1, 1, 1}}) {
+        Reflection_Candidate c;
+        c.hkl = h;
+        c.g = {float(h[0]), float(h[1]), float(h[2])};
+        c.s = LTCX_Reflections_Utilities::Hs_R({c.g[0], c.g[1], c.g[2]}, j.job.crystal.phase[0].Cell);
+        ASSERT_EQ(Setup_Reflection(j.job, 1, 1, lim, c, nref), 1);
+    }
+    const auto& r = j.job.work.refl;
+    // Slot 5 (3 - 1) + 1 after the phase's 97 parameters.
+    EXPECT_EQ(r.SPEC_REF(0, 0), 1);
+    EXPECT_EQ(r.ICOD(0, 0), 5 * 2 + 97 + 1);
+    EXPECT_EQ(r.SPEC_REF(1, 0), 0);
+}
+
 TEST(Setup, PackedCodeRoundTrip) {
     struct Case { int h, k, l, w, p; };
     for (const Case c : {Case{-128, 127, 0, 1, 1}, Case{127, -128, -128, 2, 8}, Case{-128, -128, 127, 1, 9},
