@@ -280,11 +280,14 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             TCH_FWHM_ETA(std::sqrt(5.5451775f * std::max(sig2, 0.0f)), std::max(gam, 1.0e-10f), h, eta);
             H = h;
             r.GAM(row, col) = eta;
-            float al = 0.0f, be = 0.0f;
-            bool set = true;
+            // Exponential coefficients by the pattern's profile code; profile
+            // function 7 has none.
             const float a0 = v.P(14) + irf.Alpha0_i, b0 = v.P(35) + irf.Beta0_i, a1 = v.P(36) + irf.Alpha1_i,
                         b1 = v.P(37) + irf.Beta1_i;
+            float& al = r.REFS(row, 4, col);
+            float& be = r.REFS(row, 5, col);
             if (npr == 7) {
+                al = be = 0.0f;
             } else if (p.Npr == 10) {
                 al = 1.0f / (Q * (a0 + a1 * d) + (1.0f - Q) * (v.P(60) + irf.Alpha0t_i - (v.P(62) + irf.Alpha1t_i) / d));
                 be = 1.0f / (Q * (b0 + b1 * d) + (1.0f - Q) * (v.P(61) + irf.Beta0t_i - (v.P(63) + irf.Beta1t_i) / d));
@@ -294,12 +297,6 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             } else if (p.Npr == 13) {
                 al = 1.0f / (a0 + a1 * d * G9) + r.ALFI(row, col);
                 be = 1.0f / b0 + r.BETI(row, col);
-            } else {
-                set = false;
-            }
-            if (set) {
-                r.REFS(row, 4, col) = al;
-                r.REFS(row, 5, col) = be;
             }
         } else if (npr == 7 && (p.Uni == 0 || p.Uni == 2)) {
             float hg2, hl;
@@ -356,7 +353,8 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             else if (p.Uni == 1) PREF_ORIENT_TOF(job, n, i, k, q2, s * s, g, M, product, 0);
             else if (p.Uni == 2) PREF_ORIENT_EDX(job, n, i, k, q2, s * s, g, M, product, 0);
         };
-        auto from_pattern = [&](float phi) {
+        auto from_pattern = [&]() {
+            const float phi = lim.Vf;
             const Setup_Pattern& sp = job.setup.pattern[std::size_t(n - 1)];
             const int np = sp.NPTS;
             if (np < 1) return 0.001f;
@@ -382,7 +380,7 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
                     Note_Pending(job, "STFAC_CRYSTAL");
                 } else {
                     correction();
-                    r.FF(row, col) = from_pattern(lim.Vf);
+                    r.FF(row, col) = from_pattern();
                 }
             }
             continue;
@@ -394,7 +392,7 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             const float den = m * LP * r.CORR(row, col);
             if (jbt == 3 && den != 0.0f) r.FF(row, col) = I * ratio / den;
             if (jbt == 2 && irfv == 2 && den * scale != 0.0f) r.FF(row, col) = I * ratio / (den * scale);
-            if (std::abs(jbt) == 2 && irfv == 1) r.FF(row, col) = from_pattern(lim.Vf);
+            if (std::abs(jbt) == 2 && irfv == 1) r.FF(row, col) = from_pattern();
         } else if (irfv == 2) {
             r.REFS(row, 2, col) = LP * c.value[0];
         }
