@@ -154,6 +154,46 @@ TEST(Generation, SatellitesOfOneVectorWithoutDuplicates) {
     for (const Stored& r : List(s.job)) EXPECT_EQ(r.vector, 1);
 }
 
+// The magnetic group of a crystal group without time reversal (type 1).
+LTCX_Magnetic_Symmetry::Magnetic_Space_Group_Type Type1_Group(const CS::Space_Group_Type& g) {
+    LTCX_Magnetic_Symmetry::Magnetic_Space_Group_Type m;
+    m.MagType = 1;
+    m.NumOps = g.Num_Ops;
+    m.Num_Lat = g.Num_Lattice;
+    m.Latt_trans = g.Latt_trans;
+    m.BNS_Symbol = "P1";
+    for (const auto& op : g.SymOp) {
+        m.SymOp.push_back(op);
+        CS::Magnetic_Operator_Type mo;
+        mo.Rotation = op.Rotation;
+        mo.Phase = 1.0f;
+        m.MSymOp.push_back(mo);
+    }
+    m.Multip = int(m.SymOp.size());
+    return m;
+}
+
+TEST(Generation, ShubnikovPhasesUseTheMagneticGroupAndItsFlags) {
+    Testing::Data_Job a(100, 5000);
+    Set_Phase(a.job, {"P 1", "HAL", {5, 6, 7, 90, 90, 90}});
+    GENERATE_HKL_LAUE(a.job, 1, a.job.dims.MaxREFLX, 1);
+    const std::size_t crystal = List(a.job).size();
+    for (bool mag_only : {false, true}) {
+        Testing::Data_Job j(100, 5000);
+        Set_Phase(j.job, {"P 1", "HAL", {5, 6, 7, 90, 90, 90}});
+        j.job.phase.phase[0].Magnetic_SG_Phase = true;
+        j.job.phase.phase[0].Mag_Only = mag_only;
+        j.job.crystal.phase[0].MGp = Type1_Group(j.job.crystal.phase[0].SpG);
+        GENERATE_HKL_LAUE(j.job, 1, j.job.dims.MaxREFLX, 1);
+        const auto list = List(j.job);
+        // Nuclear and magnetic reflections alike (flag 2): none is magnetic only.
+        EXPECT_EQ(list.size(), mag_only ? 0u : crystal);
+        for (const Stored& r : list) EXPECT_EQ(r.vector, 2);
+        EXPECT_NE(j.Out().find(" => Full List of symmetry operators for the Shubnikov group P1 will be used"),
+                  std::string::npos);
+    }
+}
+
 TEST(Generation, FailuresStopNamingThePhase) {
     // A list beyond the capacity, and a symbol no group is built from.
     Testing::Data_Job j(100, 50);
