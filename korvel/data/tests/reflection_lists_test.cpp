@@ -11,6 +11,7 @@
 
 #include "crystal/cell.hpp"
 #include "crystal/reflections.hpp"
+#include "math/fixed_format.hpp"
 #include "data/tests/data_job.hpp"
 #include "run/pending.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -19,6 +20,7 @@ namespace Korvel {
 namespace {
 
 namespace CS = LTCX_Crystallographic_Symmetry;
+using LTCX_Format::Fmt_I;
 using Testing::Write_File;
 
 struct Phase_Setup {
@@ -351,6 +353,46 @@ TEST(Read_Reflections, BlocksOfANamedFileAndTheJobFile) {
         READ_REFLECTIONS(j.job, 1, j.job.dims.MaxREFLX, 1);
         EXPECT_EQ(j.job.data.NREF(1, 1), 1);
         EXPECT_FLOAT_EQ(j.job.phase.phase[0].ATZ, atz);
+    }
+}
+
+TEST(Read_Reflections, EmptyPartsRangeAndPropagationVectors) {
+    // An empty reflection part, and a reflection beyond the range read but not stored.
+    for (auto [text, count] : {std::pair{"title\nheader\n", 0}, std::pair{"title\nheader\n 1 0 0 6\n 9 9 9 48\n", 1}}) {
+        Testing::Data_Job j(100, 500);
+        Write_File("job1.hkl", text);
+        Set_Phase(j.job, {"P m -3 m", "HM", {4, 4, 4, 90, 90, 90}});
+        j.job.phase.In_Pattern(1, 1).Irf = 1;
+        READ_REFLECTIONS(j.job, 1, j.job.dims.MaxREFLX, 1);
+        EXPECT_EQ(j.job.data.NREF(1, 1), count);
+        EXPECT_NE(j.Out().find(" => The Number of Reflections read for phase   1 and pattern#   1 is: " + Fmt_I(count, 6)),
+                  std::string::npos);
+    }
+    // One propagation vector: its header, a vector that differs by less than
+    // 1e-4 (no warning), and the satellite of a line h k l v m.
+    const std::string header = std::string(" Number of propagation vectors:") + "  1\n";
+    for (auto [vector, warned] : {std::pair{"  1  0.50005  0.0  0.0\n", false}, std::pair{"  1  0.6  0.0  0.0\n", true}}) {
+        Testing::Data_Job j(100, 500);
+        Write_File("job1.hkl", "title\nheader\n" + header + vector + " 1 0 0 1 2\n");
+        Set_Phase(j.job, {"P m -3 m", "HM", {4, 4, 4, 90, 90, 90}});
+        j.job.phase.In_Pattern(1, 1).Irf = 1;
+        j.job.phase.phase[0].Nvk = 1;
+        j.job.crystal.phase[0].Kvec = {{0.5f, 0.0f, 0.0f}};
+        READ_REFLECTIONS(j.job, 1, j.job.dims.MaxREFLX, 1);
+        ASSERT_EQ(j.job.data.NREF(1, 1), 1);
+        EXPECT_EQ(List(j.job).front().vector, 1);
+        EXPECT_EQ(j.Messages().find("difference between read and supplied K-vectors") != std::string::npos, warned);
+    }
+    Testing::Data_Job j(100, 500);
+    Write_File("job1.hkl", "title\nheader\n Number of propagation vectors:  2\n");
+    Set_Phase(j.job, {"P m -3 m", "HM", {4, 4, 4, 90, 90, 90}});
+    j.job.phase.In_Pattern(1, 1).Irf = 1;
+    j.job.phase.phase[0].Nvk = 1;
+    try {
+        READ_REFLECTIONS(j.job, 1, j.job.dims.MaxREFLX, 1);
+        ADD_FAILURE() << "no stop";
+    } catch (const Run_Stop& e) {
+        EXPECT_STREQ(e.what(), " Wrong number of k-vectors!!");
     }
 }
 
