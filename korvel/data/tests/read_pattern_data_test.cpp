@@ -191,6 +191,15 @@ TEST_F(Reader_Test, ErrorsNameTheFile) {
     EXPECT_NE(j.Messages().find("Program can handle    3 points,     5 points were input"), std::string::npos) << j.Messages();
 }
 
+TEST_F(Reader_Test, PanalyticalExtensionsOfAnyCaseChooseTheirReader) {
+    for (auto [ext, reader] : {std::pair{".cSv", "READ_CSV_DATA"}, std::pair{".XrDmL", "READ_XRDML_DATA"}}) {
+        Data_Job j;
+        Write_File(std::string("p") + ext, "x\n");
+        j.Data_File(1, std::string("p") + ext, 13);
+        EXPECT_EQ(j.Read(), std::string(" => Not yet built: ") + reader);
+    }
+}
+
 TEST_F(Reader_Test, ConstantStepFormats) {
     // Format 0: the TSAMP keyword of the heading, and the BANK line.
     {
