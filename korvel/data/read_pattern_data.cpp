@@ -288,6 +288,11 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         f.pe.Step = float(D / double(np - 1));
         return;
     }
+    // The spline needs increasing x values.
+    for (int i = 2; i <= np; ++i)
+        if (!(f.pt.X(i) > f.pt.X(i - 1)))
+            Stop(job, " => The x values of the data file " + in.File() + " do not increase (point " + std::to_string(i) +
+                          "): they cannot be interpolated to a constant step ");
     f.pe.Step = stepint;
     const int ni = int((f.pt.X(np) - f.pe.Thmin) / stepint + 1.05f);
     Point_Check(job, in, ni);

@@ -159,6 +159,8 @@ TEST_F(Reader_Test, ErrorsNameTheFile) {
     const std::string plain = "c1\nc2\nc3\nc4\nc5\nc6\n";
     const std::vector<Case> cases = {
         {"one point has no step", plain + "10 5 1\n", 10, ".xy", 100, "holds 1 usable point"},
+        {"interpolation of decreasing x", Xy_Heading("INTER 1 1 1 0.05") + "17.6 5 1\n10.1 5 1\n", 10, ".xy", 100,
+         "do not increase (point 2)"},
         {"beyond MaxPOINT", plain + "1 1 1\n2 1 1\n3 1 1\n4 1 1\n", 10, ".xy", 3, " Too many points"},
         {"format 0 beyond MaxPOINT by one", "10 1 13\n1 1 1 1\n", 0, ".dat", 3, " Too many points"},
         {"format 0, eight lines before the heading", "a\nb\nc\nd\ne\nf\ng\nh\n10 1 12\n1 2 3\n", 0, ".dat", 100,
