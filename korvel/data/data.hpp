@@ -105,6 +105,10 @@ Reflection_Limits Setup_Limits(Job_State& job, int k, int n);
 // count of stored reflections, updated. Returns the number stored.
 int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim, const Reflection_Candidate& c,
                      int& nref);
+// The points of pattern n that the point arrays hold (NPTS within 0..MaxPOINT).
+int Points_Held(const Job_State& job, int n);
+// The mean step of pattern n from its first and last x (its STEP below two points).
+float Mean_Step(const Job_State& job, int n);
 // The phase's reciprocal metric [[A, F, E], [F, B, D], [E, D, C]] from its
 // cell parameters in the pattern.
 Metric3 Phase_Metric(const Job_State& job, int k, int n);

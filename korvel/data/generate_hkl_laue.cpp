@@ -86,10 +86,7 @@ void GENERATE_HKL_LAUE(Job_State& job, int n, int limit, int k) {
     const bool dlim_on = dlim > 0.001f;
 
     // 2. Generation range.
-    const int np = job.setup.pattern[std::size_t(n - 1)].NPTS;
-    const float step = np >= 2 ? (job.work.point.TXV(std::size_t(np - 1), std::size_t(n - 1)) -
-                                  job.work.point.TXV(0, std::size_t(n - 1))) / float(np - 1)
-                               : p.Step;
+    const float step = Mean_Step(job, n);
     const float l1 = p.Lambda1, l2 = p.Lambda2;
     const float C = G(2) + irf.Dtt1_i;
     float smin = 0.0f, smax = 0.0f, dmin = 0.0f, dmax = 0.0f, xmin = p.Thmin, xmax = p.Thmax, phi = V;

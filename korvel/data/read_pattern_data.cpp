@@ -88,9 +88,13 @@ struct Pattern_Parts {
 };
 
 // The point limit: the messages and the stop when `count` exceeds MaxPOINT.
-void Point_Check(Job_State& job, const Data_Lines& in, int count) {
+// The count is cleared first, so a stopped pattern never claims more points
+// than its arrays hold.
+void Point_Check(Job_State& job, const Data_Lines& in, int& npts) {
     const int maxp = job.dims.MaxPOINT;
+    const int count = npts;
     if (count <= maxp) return;
+    npts = 0;
     std::ostream& out = job.run.files.Out(Listing);
     out << " => Program can handle" << Fmt_I(maxp, 5) << " points, \n"
         << std::string(22, ' ') << Fmt_I(count, 5) << " points were input\n";
@@ -294,7 +298,7 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
             Stop(job, " => The x values of the data file " + in.File() + " do not increase (point " + std::to_string(i) +
                           "): they cannot be interpolated to a constant step ");
     f.pe.Step = stepint;
-    const int ni = int((f.pt.X(np) - f.pe.Thmin) / stepint + 1.05f);
+    int ni = int((f.pt.X(np) - f.pe.Thmin) / stepint + 1.05f);
     Point_Check(job, in, ni);
     f.sp.NPTS = ni;
     // Natural cubic splines of Y and VAR, evaluated at the constant step; BK

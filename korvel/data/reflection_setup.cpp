@@ -41,12 +41,6 @@ struct Job_View {
     float Dtt2t() const { return G(6) + irf().Dtt2t_i; }
 };
 
-float Mean_Step(const Job_State& job, int n) {
-    const int np = job.setup.pattern[std::size_t(n - 1)].NPTS;
-    if (np < 2) return job.patt.pattern[std::size_t(n - 1)].Step;
-    const auto& x = job.work.point.TXV;
-    return (x(std::size_t(np - 1), std::size_t(n - 1)) - x(0, std::size_t(n - 1))) / float(np - 1);
-}
 
 void Too_Many(Job_State& job, int n) {
     const int maxr = job.dims.MaxREFLX;
@@ -58,6 +52,17 @@ void Too_Many(Job_State& job, int n) {
 }
 
 }  // namespace
+
+int Points_Held(const Job_State& job, int n) {
+    return std::clamp(job.setup.pattern[std::size_t(n - 1)].NPTS, 0, job.dims.MaxPOINT);
+}
+
+float Mean_Step(const Job_State& job, int n) {
+    const int np = Points_Held(job, n);
+    if (np < 2) return job.patt.pattern[std::size_t(n - 1)].Step;
+    const auto& x = job.work.point.TXV;
+    return (x(std::size_t(np - 1), std::size_t(n - 1)) - x(0, std::size_t(n - 1))) / float(np - 1);
+}
 
 std::int64_t Reflection_Code(int h, int k, int l, int w, int phase) {
     const bool high = phase >= 9;
@@ -356,7 +361,7 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
         auto from_pattern = [&]() {
             const float phi = lim.Vf;
             const Setup_Pattern& sp = job.setup.pattern[std::size_t(n - 1)];
-            const int np = sp.NPTS;
+            const int np = Points_Held(job, n);
             if (np < 1) return 0.001f;
             int ip;
             if (sp.CONST_STEP == 1 && p.Step != 0.0f)
