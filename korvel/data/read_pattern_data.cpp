@@ -120,6 +120,12 @@ bool Read_List(Data_Lines& in, std::span<T> values) {
     return true;
 }
 
+// A count read as a real; one beyond any count is the data-error stop.
+int Count_Of(Job_State& job, const Data_Lines& in, float v) {
+    if (!(v > -1.0e9f && v < 1.0e9f)) Stop_At(job, in, Data_Error);
+    return int(v);
+}
+
 // The data-error stop unless `ok`.
 void Need(Job_State& job, const Data_Lines& in, bool ok) {
     if (!ok) Stop_At(job, in, Data_Error);
@@ -298,7 +304,7 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
             Stop(job, " => The x values of the data file " + in.File() + " do not increase (point " + std::to_string(i) +
                           "): they cannot be interpolated to a constant step ");
     f.pe.Step = stepint;
-    int ni = int((f.pt.X(np) - f.pe.Thmin) / stepint + 1.05f);
+    int ni = Count_Of(job, in, (f.pt.X(np) - f.pe.Thmin) / stepint + 1.05f);
     Point_Check(job, in, ni);
     f.sp.NPTS = ni;
     // Natural cubic splines of Y and VAR, evaluated at the constant step; BK
@@ -381,7 +387,7 @@ void Read_Format0(Pattern_Parts& f, Data_Lines& in) {
             f.pe.Thmin = a[0];
             f.pe.Step = a[1];
             f.pe.Thmax = b[0];
-            f.sp.NPTS = int(b[1]);
+            f.sp.NPTS = Count_Of(job, in, b[1]);
             break;
         }
         float v[3];
@@ -424,9 +430,9 @@ void Read_Format5(Pattern_Parts& f, Data_Lines& in) {
     }
     float v[6];
     Need(job, in, Read_Free(line, std::span<float>(v, 6)));
-    f.sp.NPTS = int(v[0]);
+    f.sp.NPTS = Count_Of(job, in, v[0]);
     f.dp.TSAMP = v[1];
-    const int sigma_flag = int(v[3]);
+    const int sigma_flag = Count_Of(job, in, v[3]);
     const float mon1 = v[4], mon2 = v[5];
     f.out << "   -> NPTS: " << Fmt_I(f.sp.NPTS, 5) << " Temperature (Sample & Regul): " << Fmt_F(v[1], 8, 2)
         << Fmt_F(v[2], 8, 2) << '\n';
