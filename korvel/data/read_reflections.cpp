@@ -137,7 +137,7 @@ void READ_REFLECTIONS(Job_State& job, int n, int max_reflections, int k) {
             if (std::size_t(j - 1) < cr.Kvec.size()) {
                 const auto& kv = cr.Kvec[std::size_t(j - 1)];
                 if (std::fabs(kv[0] - v[1]) >= 1.0e-4f || std::fabs(kv[1] - v[2]) >= 1.0e-4f || std::fabs(kv[2] - v[3]) >= 1.0e-4f)
-                    WRITE_MESSAGE_VALUES(job, " Warning! difference between read and supplied K-vectors:", int(std::clamp(v[0], -1.0e9f, 1.0e9f)), 0.0f, 1);
+                    WRITE_MESSAGE_VALUES(job, " Warning! difference between read and supplied K-vectors:", std::isfinite(v[0]) ? int(std::clamp(v[0], -1.0e9f, 1.0e9f)) : 0, 0.0f, 1);
             }
         }
     }
