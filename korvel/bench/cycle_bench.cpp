@@ -98,7 +98,7 @@ std::unique_ptr<Job_State> Order_Job() {
         job->work.refl.IREFS.data[std::size_t(j)] = Pack_IREFS({1, 0, 0, 0, phase});
     }
     for (int k = 1; k <= 3; ++k) job->phase.In_Pattern(k, 1).Npr = 7;
-    job->cycle.pattern[0].NREF = {6667, 6667, 6666};
+    job->data.NREF(1, 1) = 6667, job->data.NREF(2, 1) = 6667, job->data.NREF(3, 1) = 6666;
     return job;
 }
 

@@ -196,6 +196,7 @@ void INIT_VAL_GLOBALS(Job_State& job) {
     {
         std::fill(job.calc_mode.mode.begin(), job.calc_mode.mode.end(), 0);
         job.codes = Code_Numbering{};
+        job.data = Data_Tables(job.npatt);
     }
 }
 

@@ -154,7 +154,7 @@ void CYCLE_BACKGROUND(Job_State& job, int n) {
             }
     }
     if (std::abs(pf.Job) < 2) {
-        const float ymax = Cycle(job, n).YMAX;
+        const float ymax = job.data.pattern[std::size_t(n - 1)].YMAX;
         const std::size_t slots = job.work.point.BK.extent[0];
         for (std::size_t i = 0; i < slots; ++i)
             if (bk[i] < 0.0f || bk[i] > ymax) bk[i] = 0.0f;

@@ -94,7 +94,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     const Pattern_Entry& pf = Pattern(job, n);
     const int nparam = std::max(0, job.codes.NUM_LSQ_PARAMS);
     const float wpat = job.kvc_frame.Pattern_Weight[std::size_t(n - 1)];
-    const float varfac = cp.VARFAC;
+    const float varfac = job.data.pattern[std::size_t(n - 1)].VARFAC;
     const bool accumulate = std::abs(pf.Job) < 2;
     const bool analytic = cp.BKG_ANALYTIC;
     float* const YC = Column(job.work.point.YC, n);

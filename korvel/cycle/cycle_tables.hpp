@@ -23,13 +23,6 @@ struct Cycle_Pattern {
     int CUR_FIRST_REFL = 0, CUR_LAST_REFL = 0;
     int N_POINTS_SEEN = 0, N_POINTS_REFL = 0;
     bool BKG_ANALYTIC = false, BKG_FROM_FILE = false;
-    // The largest observed intensity (set with the observed points).
-    float YMAX = 0.0f;
-    // NREF(k, n): reflections of phase k in this pattern (set by the list
-    // builders); the phases lie one after another from slot 1.
-    std::array<int, NPHT> NREF{};
-    // Variance factor of the observed points (set with them).
-    float VARFAC = 1.0f;
     // Points whose weight had no positive denominator in the last pass.
     int Bad_Weights = 0;
     bool operator==(const Cycle_Pattern&) const = default;

@@ -45,14 +45,13 @@ std::string Axis_Name(int uni) {
 
 void ORDER_REFLECTIONS(Job_State& job, int n, int npts_in) {
     const Pattern_Entry& pf = Pattern(job, n);
-    const Cycle_Pattern& cp = Cycle(job, n);
     const int nph = std::clamp(job.kvc.Nph, 0, NPHT);
     const int maxr = job.dims.MaxREFLX;
     Reflection_Arrays& ra = job.work.refl;
     const std::size_t R = ra.MLT.extent[0];
     const int npts = std::clamp(npts_in, 0, int(job.work.point.KR.extent[0]));
     int d = 0;
-    for (int k = 1; k <= nph; ++k) d += cp.NREF[std::size_t(k - 1)];
+    for (int k = 1; k <= nph; ++k) d += job.data.NREF(k, n);
     d = std::clamp(d, 0, int(R));
     WRITE_MESSAGE_VALUES(job, " Ordering reflections contributing to each point for pattern:", n, 0.0f, 1);
     if (nph > 1) SORT_REFLECTIONS(job, n, maxr, 1000);

@@ -28,15 +28,14 @@ void Permute(Work_Array<T>& a, std::size_t offset, const std::vector<int>& perm)
 
 void SORT_REFLECTIONS(Job_State& job, int pattern, int limit, int code) {
     const int n = pattern;
-    const Cycle_Pattern& cp = Cycle(job, n);
     const int nph = std::clamp(job.kvc.Nph, 0, NPHT);
     int first = 1, m = 0, width_code = 7;
     if (code == 1000) {
-        for (int k = 1; k <= nph; ++k) m += cp.NREF[std::size_t(k - 1)];
+        for (int k = 1; k <= nph; ++k) m += job.data.NREF(k, n);
     } else {
         if (code < 1 || code > NPHT) return;
-        for (int k = 1; k < code; ++k) first += cp.NREF[std::size_t(k - 1)];
-        m = cp.NREF[std::size_t(code - 1)];
+        for (int k = 1; k < code; ++k) first += job.data.NREF(k, n);
+        m = job.data.NREF(code, n);
         width_code = job.phase.In_Pattern(code, n).Npr;
     }
     Reflection_Arrays& ra = job.work.refl;

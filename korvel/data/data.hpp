@@ -2,17 +2,108 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace Korvel {
 
 struct Job_State;
 
+using Metric3 = std::array<std::array<float, 3>, 3>;
+using Hkl3 = std::array<float, 3>;
+
+// ---- observed patterns ------------------------------------------------------------
+
+// Fills the points of pattern `pattern` from its data file, in the layout its
+// INSTR selects; consecutive patterns naming one file read its data sets in turn.
 void READ_PATTERN_DATA(Job_State& job, int pattern);
+
+// ---- reflection lists -----------------------------------------------------------
+
 void READ_REFLECTIONS(Job_State& job, int pattern, int max_reflections, int phase);
 void GENERATE_HKL_LAUE(Job_State& job, int pattern, int max_reflections, int phase);
 void GENERATE_HKL_DRANGE(Job_State& job, int max_reflections, int phase,
                          const std::optional<std::array<std::array<float, 3>, 3>>& hkl_to_reciprocal = std::nullopt);
-void CYLINDER_ABSORPTION(Job_State& job, float muR);
+// The spaced Hermann-Mauguin form of a Laue class (" m -3 m" for "m-3m").
+std::string Spaced_Laue_Class(std::string_view laue);
+
+// The packed code of a reflection: phases 1 to 8 positive, 9 to 16 negative
+// with the phase less 8, so the code keeps to 31 bits.
+std::int64_t Reflection_Code(int h, int k, int l, int wavelength, int phase);
+struct Decoded_Reflection {
+    int h = 0, k = 0, l = 0, wavelength = 0, phase = 0;
+    bool operator==(const Decoded_Reflection&) const = default;
+};
+Decoded_Reflection Decode_Reflection(std::int64_t code);
+
+
+// ---- corrections of one reflection -----------------------------------------------
+
+// Lorentz-polarisation, absorption and incident-spectrum factor. q is d for
+// time-of-flight and energy patterns, sin^2(theta) otherwise; x the position
+// (2theta in degrees or time of flight); w the wavelength number.
+float LP_FACTOR(const Job_State& job, int phase, int pattern, float q, float sinth, float costh, float x, int w);
+
+// Extinction factor of a mosaic crystal; record = {c0, lambda/sin(2theta), A, B}.
+void EXTINCTION_FACTOR(float q, const std::array<float, 4>& record, float r, float g, int model, float& y,
+                       float* dy_dr = nullptr, float* dy_dg = nullptr);
+
+// The ten coefficients of the cylinder-absorption approximation at x.
+std::array<float, 10> Cylinder_Coefficients(float x);
+// Stores them for pattern `pattern` (x = sin(theta) of its bank).
+void CYLINDER_ABSORPTION(Job_State& job, int pattern, float x);
+// Transmission of a cylinder by the coefficients' model 2 or 4 at mu.
+float Cylinder_Model2(const std::array<float, 10>& a, float mu);
+float Cylinder_Model4(const std::array<float, 10>& a, float mu);
+
+// Sample correction of reflection slot i of pattern n (overall temperature,
+// preferred orientation, and by data kind the second-wavelength ratio and
+// microabsorption, or the TOF absorption and extinction). Stores CORR(i, n),
+// multiplies `product` by it and, with `derivatives`, updates DERIV.
+void PREF_ORIENT_CW(Job_State& job, int n, int i, int w, int k, float q2, float s2, const Hkl3& h, const Metric3& M,
+                    float sinth, float& product, int derivatives);
+void PREF_ORIENT_TOF(Job_State& job, int n, int i, int k, float q2, float s2, const Hkl3& h, const Metric3& M,
+                     float& product, int derivatives);
+void PREF_ORIENT_EDX(Job_State& job, int n, int i, int k, float q2, float s2, const Hkl3& h, const Metric3& M,
+                     float& product, int derivatives);
+
+// ---- the per-reflection set-up ---------------------------------------------------
+
+// One candidate of a list builder: integer part, vector number, multiplicity,
+// the scattering vector (indices plus the propagation vector) and the values
+// a reflection file gives (F, or A and B, or phi).
+struct Reflection_Candidate {
+    std::array<int, 3> hkl{};
+    int vector = 0, mult = 1;
+    Hkl3 g{};
+    float s = 0.0f;               // sin(theta)/lambda
+    std::array<float, 2> value{};
+    int ihkl = 0;                  // IHKL: the vector number, or the magnetic flag of a Shubnikov phase
+};
+
+// The limits of the set-up of phase k in pattern n.
+struct Reflection_Limits {
+    float s_max = 0.0f, lower = 0.0f, upper = 0.0f, Vf = 0.0f, z0 = 0.0f;
+    bool active = false;           // Uni 0 to 4
+    bool keep_outside = false;     // positions outside the range are kept (satellite lists)
+    bool generator = false;        // the generator tests s and the room itself
+    float layer_multiplier = 1.0f; // further factor of REFS column 3
+};
+
+// Pattern limits of the set-up (with the Dlim lines of the listing).
+Reflection_Limits Setup_Limits(Job_State& job, int k, int n);
+// Sets up one candidate for each wavelength; `nref` is the pattern's running
+// count of stored reflections, updated. Returns the number stored.
+int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim, const Reflection_Candidate& c,
+                     int& nref);
+// The points of pattern n that the point arrays hold (NPTS within 0..MaxPOINT).
+int Points_Held(const Job_State& job, int n);
+// The mean step of pattern n from its first and last x (its STEP below two points).
+float Mean_Step(const Job_State& job, int n);
+// The phase's reciprocal metric [[A, F, E], [F, B, D], [E, D, C]] from its
+// cell parameters in the pattern.
+Metric3 Phase_Metric(const Job_State& job, int k, int n);
 
 }  // namespace Korvel

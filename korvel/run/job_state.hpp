@@ -24,6 +24,7 @@
 #include "control_file/vary_fix.hpp"
 #include "cycle/calc_mode.hpp"
 #include "cycle/cycle_tables.hpp"
+#include "data/data_tables.hpp"
 #include "resolution/irf_data.hpp"
 #include "run/bounds.hpp"
 #include "run/entry_points.hpp"
@@ -80,6 +81,7 @@ struct Job_State {
     Calc_Mode calc_mode;
     Cycle_State cycle;
     Cycle_Routines cycle_routines;   // fakes in tests of the cycle
+    Data_Tables data;           // data-file readers and reflection corrections
     Code_Numbering codes;
     Formf_Tables formf;
     Stfac_Kernel_Codes stfac;

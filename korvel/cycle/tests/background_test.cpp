@@ -97,7 +97,7 @@ TEST(CycleBackground, ClippingOnlyInRefinementJobs) {
     for (int job : {0, 2}) {
         Points p;
         p.pf().Job = job;
-        p.job->cycle.pattern[0].YMAX = 5.0f;
+        p.job->data.pattern[0].YMAX = 5.0f;
         p.Global(14, 1) = 7.0f;   // constant polynomial above YMAX
         p.BK(20, 1) = -1.0f;      // a slot past NPTS
         CYCLE_BACKGROUND(*p.job, 1);

@@ -40,7 +40,7 @@ struct Cycle_Job {
             j.setup.pattern[std::size_t(n - 1)].NPTS = npts;
             j.setup.pattern[std::size_t(n - 1)].CONST_STEP = 1;
             j.shell.CODEFIL[std::size_t(n)] = "data" + std::to_string(n);
-            j.cycle.pattern[std::size_t(n - 1)].YMAX = 1.0e30f;
+            j.data.pattern[std::size_t(n - 1)].YMAX = 1.0e30f;
             for (int i = 1; i <= npts; ++i) {
                 TXV(i, n) = 10.0f + 0.1f * float(i - 1);
                 Y(i, n) = 100.0f;
@@ -101,11 +101,10 @@ struct Cycle_Job {
 
     // Reflection j of phase k in pattern n at `pos` with width `fwhm`.
     void Add_Reflection(int n, int k, float pos, float fwhm) {
-        auto& cp = job->cycle.pattern[std::size_t(n - 1)];
         int j = 0;
-        for (int q = 0; q < NPHT; ++q) j += cp.NREF[std::size_t(q)];
+        for (int q = 1; q <= NPHT; ++q) j += job->data.NREF(q, n);
         ++j;
-        ++cp.NREF[std::size_t(k - 1)];
+        ++job->data.NREF(k, n);
         REFS(j, 1, n) = fwhm;
         REFS(j, 2, n) = pos;
         Refl(job->work.refl.IREFS, j, n) = Pack_IREFS({1, 0, 0, 0, k});

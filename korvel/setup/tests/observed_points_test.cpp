@@ -1,5 +1,5 @@
 // The observed-point corrections and the variance correction from a .wgt
-// file, on patterns filled in place (the data reader is not involved).
+// file, on patterns filled in place (one read through the data reader).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -135,7 +135,10 @@ TEST_F(Observed_Test, CorrectionsUnitWeightsAndRangeLines) {
     c.CORR_COEF(1) = 2.0f;
     c.CORR_COEF(2) = 0.5f;
     Points(2750, 5.0f, 0.02f, 100.0f);
-    y[3] = 0.0f;
+    // The pattern comes from its data file: 2750 counts of 100 from 5 by 0.02, the fourth 0.
+    std::string data = "5.0 0.02 59.98\n";
+    for (int i = 0; i < 2750; ++i) data += i == 3 ? "0\n" : "100\n";
+    Write_File("tof_b", data);
     job.shell.DATA_EXT[1] = "_b";
     READ_OBSERVED_POINTS(job, 1);
     EXPECT_EQ(hooks->lines.front().find(" => Reading intensity file of pattern  1  tof_b"), 0u) << hooks->lines.front();
@@ -144,7 +147,7 @@ TEST_F(Observed_Test, CorrectionsUnitWeightsAndRangeLines) {
     EXPECT_EQ(job.setup.pattern[0].zero_count_points, std::vector<int>{4});
     for (float v : var) ASSERT_EQ(v, 1.0f);
     const std::string out = Out();
-    EXPECT_NE(out.find(" ==> Energy range, and number of points:\n   Emin:       5.000000  Emax:      60.000000\n"
+    EXPECT_NE(out.find(" ==> Energy range, and number of points:\n   Emin:       5.000000  Emax:      59.980000\n"
                        "    No. of points:   2750\n"),
               std::string::npos);
     EXPECT_NE(out.find("points with zero intensity"), std::string::npos);

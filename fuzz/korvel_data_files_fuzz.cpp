@@ -1,0 +1,71 @@
+// Any bytes as a diffraction data file of one of the built layouts (the
+// first byte chooses INSTR 10, 0, 5, 8 or 11) or as a reflection file: the
+// readers end normally or with their stop, never crash or hang, and a
+// pattern read normally holds between 1 and MaxPOINT points.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "data/data.hpp"
+#include "fuzz_input.hpp"
+#include "run/fatal.hpp"
+#include "run/job_state.hpp"
+#include "run/message_hooks.hpp"
+#include "run/run_files.hpp"
+
+using namespace Korvel;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    static const std::filesystem::path dir = [] {
+        auto d = std::filesystem::temp_directory_path() / "korvel_data_files_fuzz";
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    static Job_State* job = [] {
+        auto* j = new Job_State();
+        j->run.hooks = std::make_unique<Recording_Hooks>();
+        j->dims.MaxPOINT = 2000;
+        j->dims.MaxREFLX = 2000;
+        j->dims.MaxOVERL = 10;
+        j->dims.MaxPARAM = 10;
+        ALLOCATE_WORK_ARRAYS(*j);
+        return j;
+    }();
+    const std::string base = (dir / "fuzz").string();
+    job->shell.CODEFIL[0] = base;
+    job->shell.CODEFIL[1] = base;
+    const int choice = data[0] % 6;
+    {
+        std::ofstream f(base + (choice == 5 ? "1.hkl" : ".dat"), std::ios::binary);
+        f.write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
+    }
+    job->run.pending.clear();
+    try {
+        if (choice < 5) {
+            static const int instr[5] = {10, 0, 5, 8, 11};
+            job->shell.DATA_EXT[1] = ".dat";
+            job->patt.pattern[0].Ins = instr[choice];
+            READ_PATTERN_DATA(*job, 1);
+            const int n = job->setup.pattern[0].NPTS;
+            Korvel_Fuzz::Check(n >= 1 && n <= job->dims.MaxPOINT, "points of a pattern read normally");
+        } else {
+            Pattern_Entry& p = job->patt.pattern[0];
+            p.Uni = 0;
+            p.Lambda1 = 1.5406f;
+            p.Thmin = 5.0f;
+            p.Thmax = 120.0f;
+            job->phase.In_Pattern(1, 1).Irf = 1 + data[0] % 3;
+            job->phase.phase[0].Nvk = data[0] % 2;
+            job->data.NREF(1, 1) = 0;
+            READ_REFLECTIONS(*job, 1, job->dims.MaxREFLX, 1);
+            Korvel_Fuzz::Check(job->data.NREF(1, 1) <= job->dims.MaxREFLX, "reflections within the arrays");
+        }
+    } catch (const Run_Stop&) {
+    }
+    job->run.files.Close_All(false);
+    return 0;
+}

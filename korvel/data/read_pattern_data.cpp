@@ -1,0 +1,686 @@
+// The observed pattern of one pattern slot from its data file: the common
+// opening and closing steps of every format, and the formats with free x
+// values (INSTR 10) and with a constant step and a free-format heading
+// (INSTR 0, 5, 8, +-11).
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "control_file/kvc_frame.hpp"
+#include "data/data.hpp"
+#include "data/data_lines.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "math/free_format.hpp"
+#include "math/interpolation.hpp"
+#include "math/string_utilities.hpp"
+#include "run/fatal.hpp"
+#include "run/job_state.hpp"
+#include "run/messages.hpp"
+#include "run/pending.hpp"
+#include "run/run_files.hpp"
+#include "setup/list_reader.hpp"
+
+namespace Korvel {
+
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+constexpr int Data_Channel = 4, Listing = 7, Rpa_Channel = 2;
+constexpr const char* Data_Error = " Error on Intensity file, check your instr parameter! ";
+
+[[noreturn]] void Stop(Job_State& job, std::string_view text) {
+    STOP_WARNING(job, text, true);
+    throw Run_Stop(std::string(text));  // not reached
+}
+
+// A fatal read error: the place in the file, then the stop box.
+[[noreturn]] void Stop_At(Job_State& job, const Data_Lines& in, std::string_view text) {
+    WRITE_MESSAGE(job, " => Data file " + in.File() + ", line " + std::to_string(in.Line_Number()));
+    Stop(job, text);
+}
+
+std::string Starts(std::string_view line, std::size_t n) { return std::string(line.substr(0, std::min(n, line.size()))); }
+std::string_view Columns(std::string_view line, std::size_t first, std::size_t last) {
+    if (line.size() < first) return {};
+    return line.substr(first - 1, std::min(last, line.size()) - (first - 1));
+}
+
+// The pattern's view of the point arrays.
+struct Points {
+    Job_State& job;
+    int n;
+    std::size_t col() const { return std::size_t(n - 1); }
+    float& X(int i) { return job.work.point.TXV(std::size_t(i - 1), col()); }
+    float& Y(int i) { return job.work.point.Y(std::size_t(i - 1), col()); }
+    float& V(int i) { return job.work.point.VAR(std::size_t(i - 1), col()); }
+    float& B(int i) { return job.work.point.BK(std::size_t(i - 1), col()); }
+    float& C(int i) { return job.work.point.YC(std::size_t(i - 1), col()); }
+    std::int32_t& W(int i) { return job.work.point.IWW(std::size_t(i - 1), col()); }
+    std::span<float> Column(Work_Array<float>& a, int count) {
+        return std::span<float>(&a(0, col()), std::size_t(std::max(count, 0)));
+    }
+};
+
+[[noreturn]] void Stop_At(Job_State& job, const Data_Lines& in, std::string_view text);
+
+// What every layout reads and sets: the reader state, the pattern's
+// tables, the listing and the points.
+struct Pattern_Parts {
+    Job_State& job;
+    int n;
+    Data_Reader_State& st;
+    Data_Pattern& dp;
+    Pattern_Entry& pe;
+    Setup_Pattern& sp;
+    std::ostream& out;
+    Points pt;
+    Pattern_Parts(Job_State& j, int p)
+        : job(j), n(p), st(j.data.reader), dp(j.data.pattern[std::size_t(p - 1)]),
+          pe(j.patt.pattern[std::size_t(p - 1)]), sp(j.setup.pattern[std::size_t(p - 1)]),
+          out(j.run.files.Out(Listing)), pt{j, p} {}
+};
+
+// The point limit: the messages and the stop when `count` exceeds MaxPOINT.
+// The count is cleared first, so a stopped pattern never claims more points
+// than its arrays hold.
+void Point_Check(Job_State& job, const Data_Lines& in, int& npts) {
+    const int maxp = job.dims.MaxPOINT;
+    const int count = npts;
+    if (count <= maxp) return;
+    npts = 0;
+    std::ostream& out = job.run.files.Out(Listing);
+    out << " => Program can handle" << Fmt_I(maxp, 5) << " points, \n"
+        << std::string(22, ' ') << Fmt_I(count, 5) << " points were input\n";
+    WRITE_MESSAGE(job, " => Program can handle" + Fmt_I(maxp, 5) + " points, " + Fmt_I(count, 5) + " points were input");
+    Stop_At(job, in, " Too many points ");
+}
+
+void Datt_Line(Job_State& job, int numor, int setnum, float tsamp) {
+    if (job.kvc.Rpa < 1) return;
+    job.run.files.Out(Rpa_Channel) << "DATT " << Fmt_I(numor, 8) << Fmt_I(setnum, 4) << Fmt_F(tsamp, 12, 2) << '\n';
+}
+
+// Free-format values across lines, from the next line on.
+template <class T>
+bool Read_List(Data_Lines& in, std::span<T> values) {
+    List_Reader r(in.Stream(), in.File());
+    for (T& v : values)
+        if (r.Next(v) != List_Reader::Status::ok) {
+            in.Line() += r.Line_Number();
+            return false;
+        }
+    in.Line() += r.Line_Number();
+    return true;
+}
+
+// A count read as a real; one beyond any count is the data-error stop.
+int Count_Of(Job_State& job, const Data_Lines& in, float v) {
+    if (!(v > -1.0e9f && v < 1.0e9f)) Stop_At(job, in, Data_Error);
+    return int(v);
+}
+
+// The data-error stop unless `ok`.
+void Need(Job_State& job, const Data_Lines& in, bool ok) {
+    if (!ok) Stop_At(job, in, Data_Error);
+}
+
+// Three numbers of a data line (x, y, sigma; missing ones 0). False when the
+// line holds a field that is no number.
+bool Fast_Triplet(std::string_view line, float& x, float& y, float& s) {
+    float v[3] = {0.0f, 0.0f, 0.0f};
+    std::size_t p = 0;
+    for (int f = 0; f < 3; ++f) {
+        while (p < line.size() && (line[p] == ' ' || line[p] == '\t' || line[p] == ',')) ++p;
+        if (p >= line.size()) break;
+        std::size_t e = p;
+        while (e < line.size() && line[e] != ' ' && line[e] != '\t' && line[e] != ',') ++e;
+        const char* first = line.data() + p + (line[p] == '+' ? 1 : 0);
+        auto [end, ec] = std::from_chars(first, line.data() + e, v[f]);
+        if (ec != std::errc() || end != line.data() + e) return false;
+        p = e;
+    }
+    x = v[0];
+    y = v[1];
+    s = v[2];
+    return true;
+}
+
+bool Comment_Or_Blank(std::string_view line) {
+    const std::size_t p = line.find_first_not_of(" \t");
+    return p == std::string_view::npos || line[0] == '!' || line[0] == '#';
+}
+
+// The line reader's failure: its report, then " Program interrupted".
+[[noreturn]] void Line_Reader_Stop(Job_State& job) {
+    using LTCX_String_Utilities::FindFMT_State;
+    WRITE_MESSAGE(job, " Error reading a profile DATA file:");
+    for (int j = 0; j < std::min(FindFMT_State.report_count, 3); ++j)
+        WRITE_MESSAGE(job, Trimmed(FindFMT_State.report[std::size_t(j)]));
+    Stop(job, " Program interrupted");
+}
+
+// ---- INSTR 10: x, y, sigma ----------------------------------------------------------
+
+void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
+    Job_State& job = f.job;
+    const int n = f.n;
+    f.st.FAC_X = f.st.FAC_Y = 1.0f;
+    int mode = 0;
+    float stepint = 0.0f;
+    std::string line;
+    auto get = [&](std::string& l) {
+        if (!in.Get_Marked(l)) Stop_At(job, in, " => End of file in the heading of the data file ");
+        if (l.size() > 132) l.resize(132);
+    };
+    in.Line() = 0;
+    get(line);
+    f.sp.CONST_STEP = 0;
+    if (Starts(line, 6) != "XYDATA") {
+        f.out << " -> No recognizable heading in input data file X,Y,sigma\n"
+            << "    First 6 lines are considered as COMMENTS (except for TSAMP keyword)\n"
+            << " -> COMMENT: " << line << '\n';
+        for (int j = 0; j < 5; ++j) {
+            get(line);
+            float t = 0.0f;
+            bool present = false;
+            const bool ok = Keyword_Value(line, "TSAMP", t, present);
+            if (present) f.dp.TSAMP = ok ? t : 0.0f;
+            f.out << " -> COMMENT: " << line << '\n';
+        }
+    } else {
+        f.out << " => Heading of input data file X,Y,sigma\n\n";
+        for (int j = 0; j < 5; ++j) {
+            get(line);
+            f.out << " -> " << line << '\n';
+            if (Starts(line, 5) == "INTER") {
+                std::string text = line, format(LTCX_String_Utilities::FindFMT_Format_Length, ' ');
+                LTCX_String_Utilities::Init_FindFMT(in.Line() - 1);
+                if (LTCX_String_Utilities::FindFMT(nullptr, text, "5ffif", format) != 0) Line_Reader_Stop(job);
+                std::string key, error;
+                float fx = 1.0f, fy = 1.0f;
+                int iinter = 0;
+                if (!LTCX_Format::Read_Formatted(text, Trimmed(format), error, key, fx, fy, iinter, stepint))
+                    Stop_At(job, in, Data_Error);
+                f.st.FAC_X = fx <= 0.0f ? 1.0f : fx;
+                f.st.FAC_Y = fy <= 0.0f ? 1.0f : fy;
+                mode = iinter;
+                f.out << " -> Input X-values multiplied internally by " << Fmt_F(f.st.FAC_X, 10, 5) << '\n'
+                    << " -> Input Y & Sigma-values multiplied internally by " << Fmt_F(f.st.FAC_Y, 10, 5) << '\n';
+            } else if (Starts(line, 4) == "TEMP") {
+                float t = 0.0f;
+                if (!Read_Free(Columns(line, 5, 80), std::span<float>(&t, 1)))
+                    Stop_At(job, in, " => Unreadable temperature on the TEMP line ");
+                f.dp.TSAMP = t;
+                f.st.SETNUM = 1;
+                f.dp.NUMOR = 1;
+                Datt_Line(job, 1, 1, t);
+            }
+        }
+        // Passed over up to the first line that starts with two numbers.
+        for (;;) {
+            get(line);
+            const std::string_view t = Trimmed(std::string_view(line).substr(std::min(line.find_first_not_of(' '), line.size())));
+            float two[2];
+            if (t != "!" && t != "#" && Read_Free(t, std::span<float>(two, 2))) break;
+        }
+        in.Back();
+    }
+    if (mode == 1)
+        f.out << " -> Internal interpolation for constant STEP =" << Fmt_F(stepint, 9, 5) << '\n';
+    else if (mode == 2)
+        f.out << " -> XY-DATA are supplied with constant STEP =" << Fmt_F(stepint, 9, 5) << '\n';
+    if (mode == 1 || mode == 2) f.sp.CONST_STEP = 1;
+    if ((mode == 1 || mode == 2) && !(stepint > 0.0f))
+        Stop_At(job, in, " => The interpolation step of the INTER line must be positive ");
+
+    const Irf_Entry& irf = job.irf.pattern[std::size_t(n - 1)];
+    const int maxp = job.dims.MaxPOINT;
+    f.dp.VARFAC = 0.0f;
+    double S = 0.0, D = 0.0;
+    int kept = 0, data_lines = 0;
+    std::string format(LTCX_String_Utilities::FindFMT_Format_Length, ' ');
+    while (in.Get(line)) {
+        if (Comment_Or_Blank(line)) continue;
+        if (++data_lines > maxp) {
+            // Counts the rest, so the message gives the true number of points.
+            int total = data_lines;
+            while (in.Get(line))
+                if (!Comment_Or_Blank(line)) ++total;
+            Point_Check(job, in, total);
+        }
+        float x, y, s;
+        if (!Fast_Triplet(line, x, y, s)) {
+            LTCX_String_Utilities::Init_FindFMT(in.Line() - 1);
+            std::string text = line, error;
+            if (LTCX_String_Utilities::FindFMT(nullptr, text, "fff", format) != 0 ||
+                !LTCX_Format::Read_Formatted(text, Trimmed(format), error, x, y, s))
+                Line_Reader_Stop(job);
+        }
+        if ((irf.TOF_Min_i > 1.0f && x < irf.TOF_Min_i) || (irf.TOF_Max_i > 1.0f && x > irf.TOF_Max_i)) continue;
+        if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) continue;
+        const int k = ++kept;
+        f.pt.X(k) = f.st.FAC_X * x;
+        float v = (f.st.FAC_Y * s) * (f.st.FAC_Y * s);
+        S += v;
+        float yp = f.st.FAC_Y * y;
+        if (v < 1.0e-5f) v = 1.0f;
+        if (yp < 1.0e-5f) {
+            yp = 1.0e-5f;
+            v = 1.0f;
+        }
+        f.pt.Y(k) = yp;
+        f.pt.V(k) = v;
+        f.dp.VARFAC += v / std::max(yp, 0.001f);
+        if (k > 1) D += f.pt.X(k) - f.pt.X(k - 1);
+    }
+    // A step needs two points.
+    if (kept < 2)
+        Stop(job, " => The data file " + in.File() + " holds " + std::to_string(kept) +
+                      " usable point(s): at least two are needed ");
+    const int np = kept;
+    f.pe.Thmin = f.pt.X(1);
+    f.pe.Thmax = f.pt.X(np);
+    if (S < 1.0e-5) {
+        for (int i = 1; i <= np; ++i) f.pt.V(i) = f.pt.Y(i);
+        f.dp.VARFAC = 1.0f;
+    } else {
+        f.dp.VARFAC /= float(np);
+    }
+    if (mode != 1 && mode != 2) {
+        f.sp.NPTS = np;
+        f.pe.Step = float(D / double(np - 1));
+        return;
+    }
+    // The spline needs increasing x values.
+    for (int i = 2; i <= np; ++i)
+        if (!(f.pt.X(i) > f.pt.X(i - 1)))
+            Stop(job, " => The x values of the data file " + in.File() + " do not increase (point " + std::to_string(i) +
+                          "): they cannot be interpolated to a constant step ");
+    f.pe.Step = stepint;
+    int ni = Count_Of(job, in, (f.pt.X(np) - f.pe.Thmin) / stepint + 1.05f);
+    Point_Check(job, in, ni);
+    f.sp.NPTS = ni;
+    // Natural cubic splines of Y and VAR, evaluated at the constant step; BK
+    // holds the second derivatives and YC the new values meanwhile.
+    auto x = f.pt.Column(job.work.point.TXV, np);
+    auto bk = f.pt.Column(job.work.point.BK, np);
+    auto yc = f.pt.Column(job.work.point.YC, std::max(ni, np));
+    auto resample = [&](Work_Array<float>& a, float floor) {
+        auto col = f.pt.Column(a, std::max(ni, np));
+        LTCX_Math_General::Spline(x, col.first(std::size_t(np)), np, 9.9e32f, 9.9e32f, bk);
+        for (int j = 1; j <= ni; ++j) {
+            float v = 0.0f;
+            LTCX_Math_General::Splint(x, col.first(std::size_t(np)), bk, np, f.pe.Thmin + float(j - 1) * f.pe.Step, v);
+            yc[std::size_t(j - 1)] = std::max(floor, v);
+        }
+        for (int j = 1; j <= ni; ++j) {
+            col[std::size_t(j - 1)] = yc[std::size_t(j - 1)];
+            yc[std::size_t(j - 1)] = 0.0f;
+        }
+        std::fill(bk.begin(), bk.end(), 0.0f);
+    };
+    // Intensities keep the floor of the points read, so normalised data
+    // survive; variances keep theirs.
+    resample(job.work.point.Y, 1.0e-5f);
+    resample(job.work.point.VAR, 1.0f);
+    for (int j = 1; j <= ni; ++j) f.pt.X(j) = f.pe.Thmin + float(j - 1) * f.pe.Step;
+    f.pe.Thmax = f.pe.Thmin + float(ni - 1) * f.pe.Step;
+}
+
+// ---- INSTR 0, 5, 8, +-11: constant step -----------------------------------------------
+
+void Constant_Step_X(Job_State& job, int n) {
+    Pattern_Entry& pe = job.patt.pattern[std::size_t(n - 1)];
+    Points pt{job, n};
+    for (int i = 1; i <= job.setup.pattern[std::size_t(n - 1)].NPTS; ++i) pt.X(i) = pe.Thmin + float(i - 1) * pe.Step;
+}
+
+// THMIN, STEP and THMAX in free format, from the next line on.
+void Read_Range(Pattern_Parts& f, Data_Lines& in, float r[3]) {
+    Need(f.job, in, Read_List(in, std::span<float>(r, 3)));
+    f.pe.Thmin = r[0];
+    f.pe.Step = r[1];
+    f.pe.Thmax = r[2];
+}
+
+// NPTS from the range, refusing a step that cannot give one.
+int Range_Points(Job_State& job, const Data_Lines& in, float thmin, float step, float thmax, float add) {
+    if (step == 0.0f || !std::isfinite(step)) Stop_At(job, in, " => The step of the data file is zero ");
+    const float v = (thmax - thmin) / step + add;
+    if (!(v >= 1.0f) || v > float(std::numeric_limits<int>::max())) Stop_At(job, in, Data_Error);
+    return int(v);
+}
+
+void Read_Format0(Pattern_Parts& f, Data_Lines& in) {
+    Job_State& job = f.job;
+    const int n = f.n;
+    const bool mdi = LTCX_String_Utilities::L_Case(std::string(Trimmed(job.shell.DATA_EXT[std::size_t(n)]))) == ".mdi";
+    std::string line;
+    int unusable = 0;
+    for (;;) {
+        if (!in.Get(line)) Stop_At(job, in, " End of file *.DAT ");
+        if (line.size() > 132) line.resize(132);
+        if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
+        if (Starts(line, 4) == "BANK") {
+            int iv[2] = {0, 0};
+            float rv[2] = {0.0f, 0.0f};
+            Need(job, in, Read_Free(Columns(line, 5, 41), std::span<int>(iv, 2)) &&
+                              Read_Free(Columns(line, 47, 90), std::span<float>(rv, 2)));
+            f.st.SETNUM = iv[0];
+            f.sp.NPTS = iv[1];
+            f.pe.Thmin = rv[0];
+            f.pe.Step = rv[1];
+            f.pe.Thmax = f.pe.Thmin + float(f.sp.NPTS - 1) * f.pe.Step;
+            break;
+        }
+        if (mdi) {
+            float a[2], b[2];
+            Need(job, in, in.Get(line));
+            Need(job, in, Read_Free(line, std::span<float>(a, 2)) && Read_Free(Columns(line, 33, 132), std::span<float>(b, 2)));
+            f.pe.Thmin = a[0];
+            f.pe.Step = a[1];
+            f.pe.Thmax = b[0];
+            f.sp.NPTS = Count_Of(job, in, b[1]);
+            break;
+        }
+        float v[3];
+        if (Read_Free(line, std::span<float>(v, 3))) {
+            f.pe.Thmin = v[0];
+            f.pe.Step = v[1];
+            f.pe.Thmax = v[2];
+            float t = 0.0f;
+            bool present = false;
+            if (Keyword_Value(line, "TSAMP", t, present)) f.dp.TSAMP = t;
+            else if (present) f.dp.TSAMP = 0.0f;
+            f.sp.NPTS = Range_Points(job, in, f.pe.Thmin, f.pe.Step, f.pe.Thmax, 1.5f);
+            break;
+        }
+        if (++unusable > 7) Stop_At(job, in, Data_Error);
+    }
+    if (f.sp.NPTS < 1) Stop_At(job, in, Data_Error);
+    Point_Check(job, in, f.sp.NPTS);
+    Need(job, in, Read_List(in, f.pt.Column(job.work.point.Y, f.sp.NPTS)));
+    for (int i = 1; i <= f.sp.NPTS; ++i) f.pt.V(i) = f.pt.Y(i);
+    Constant_Step_X(job, n);
+    Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);
+}
+
+void Read_Format5(Pattern_Parts& f, Data_Lines& in) {
+    Job_State& job = f.job;
+    const int n = f.n;
+    f.out << " -> Heading of input data:\n\n";
+    std::string line;
+    for (int j = 0; j < 3; ++j) {
+        Need(job, in, in.Get(line));
+        f.out << "   -> " << line << '\n';
+    }
+    for (;;) {
+        Need(job, in, in.Get(line));
+        const std::size_t p = line.find_first_not_of(' ');
+        line.erase(0, std::min(p, line.size()));
+        if (line.empty() || line[0] != '!') break;
+        f.out << "   -> " << line << '\n';
+    }
+    float v[6];
+    Need(job, in, Read_Free(line, std::span<float>(v, 6)));
+    f.sp.NPTS = Count_Of(job, in, v[0]);
+    f.dp.TSAMP = v[1];
+    const int sigma_flag = Count_Of(job, in, v[3]);
+    const float mon1 = v[4], mon2 = v[5];
+    f.out << "   -> NPTS: " << Fmt_I(f.sp.NPTS, 5) << " Temperature (Sample & Regul): " << Fmt_F(v[1], 8, 2)
+        << Fmt_F(v[2], 8, 2) << '\n';
+    float r[3];
+    Read_Range(f, in, r);
+    f.out << "   -> THMIN,STEP,THMAX,MONITs: " << Fmt_F(r[0], 12, 5) << Fmt_F(r[1], 12, 5) << Fmt_F(r[2], 12, 5)
+        << Fmt_F(mon1, 12, 1) << Fmt_F(mon2, 12, 1) << '\n';
+    if (f.sp.NPTS < 1) Stop_At(job, in, Data_Error);
+    Point_Check(job, in, f.sp.NPTS);
+    Need(job, in, Read_List(in, f.pt.Column(job.work.point.Y, f.sp.NPTS)));
+    if (sigma_flag != 0) {
+        f.out << "   -> Standard deviations of Yi read from file \n\n";
+        Need(job, in, Read_List(in, f.pt.Column(job.work.point.VAR, f.sp.NPTS)));
+        double sum = 0.0;
+        for (int i = 1; i <= f.sp.NPTS; ++i) {
+            f.pt.V(i) *= f.pt.V(i);
+            f.pt.Y(i) = std::max(f.pt.Y(i), 1.0e-4f);
+            if (f.pt.V(i) < 1.0e-6f) f.pt.V(i) = 1.0f;
+            sum += f.pt.V(i) / f.pt.Y(i);
+        }
+        f.dp.VARFAC = float(sum / f.sp.NPTS);
+    } else {
+        float cnorm = 1.0f;
+        if (mon1 > 1.0f && mon2 > 1.0f) {
+            cnorm = mon1 / mon2;
+            f.out << "   -> Standard deviations of Yi assumed SQRT(Yi*Cnorm/Monitor) \n\n";
+        } else {
+            f.out << "   -> Standard deviations of Yi assumed SQRT(Yi) \n\n";
+        }
+        f.dp.VARFAC = cnorm;
+        for (int i = 1; i <= f.sp.NPTS; ++i) f.pt.V(i) = cnorm * f.pt.Y(i);
+    }
+    Constant_Step_X(job, n);
+    Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);
+}
+
+// Heading line 1 of formats 8 and 11: its TSAMP value, 0 when unreadable.
+void Title_Temperature(Job_State& job, int n, const std::string& line) {
+    float t = 0.0f;
+    bool present = false;
+    if (Keyword_Value(line, "TSAMP", t, present)) job.data.pattern[std::size_t(n - 1)].TSAMP = t;
+    else if (present) job.data.pattern[std::size_t(n - 1)].TSAMP = 0.0f;
+}
+
+// `count` values of fixed fields (`per_line` fields of `width` columns a
+// line). Returns 0 when all were read, 1 when the file ended before the
+// first value, 2 when it ended part way, 3 on an unreadable field.
+int Read_Fixed_Fields(Data_Lines& in, std::span<float> values, int per_line, int width, int group = 1) {
+    std::string line;
+    std::size_t k = 0;
+    while (k < values.size()) {
+        if (!in.Get(line)) return k == 0 ? 1 : 2;
+        for (int f = 0; f < per_line * group && k < values.size(); ++f) {
+            const std::size_t w = std::size_t(width);
+            const std::size_t start = std::size_t(f) * w;
+            const std::string_view field = start < line.size() ? std::string_view(line).substr(start, w) : std::string_view{};
+            double v = 0.0;
+            if (!LTCX_Format::Read_Real_Field(field, 0, v)) return 3;
+            values[k++] = float(v);
+        }
+    }
+    return 0;
+}
+
+void Read_Format8(Pattern_Parts& f, Data_Lines& in) {
+    Job_State& job = f.job;
+    const int n = f.n;
+    f.out << " -> Heading of input data:\n\n";
+    std::string t1, t2;
+    Need(job, in, in.Get(t1));
+    Title_Temperature(job, n, t1);
+    Need(job, in, in.Get(t2));
+    f.out << "   -> " << t1 << "\n   -> " << t2 << "\n\n";
+    float r[3];
+    Read_Range(f, in, r);
+    f.sp.NPTS = Range_Points(job, in, r[0], r[1], r[2], 1.005f);
+    if (f.sp.NPTS < 20) Stop_At(job, in, Data_Error);
+    Point_Check(job, in, f.sp.NPTS);
+    // A file that ends before its intensities is an error; one without the
+    // block of deviations takes the counts as variances.
+    const int yread = Read_Fixed_Fields(in, f.pt.Column(job.work.point.Y, f.sp.NPTS), 10, 8);
+    if (yread == 1 || yread == 2) Stop_At(job, in, " => The data file ends before its intensities ");
+    Need(job, in, yread == 0);
+    const int vread = Read_Fixed_Fields(in, f.pt.Column(job.work.point.VAR, f.sp.NPTS), 10, 8);
+    if (vread == 2) Stop_At(job, in, " => The data file ends inside its standard deviations ");
+    Need(job, in, vread != 3);
+    double sum = 0.0;
+    for (int i = 1; i <= f.sp.NPTS; ++i) {
+        if (vread == 0) f.pt.V(i) *= f.pt.V(i);
+        else f.pt.V(i) = f.pt.Y(i);
+        f.pt.W(i) = 1;
+        sum += f.pt.V(i) / std::max(f.pt.Y(i), 0.001f);
+    }
+    f.dp.VARFAC = float(sum / f.sp.NPTS);
+    Constant_Step_X(job, n);
+    Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);
+}
+
+void Read_Format11(Pattern_Parts& f, Data_Lines& in) {
+    Job_State& job = f.job;
+    const int n = f.n;
+    f.out << " -> Heading of input data:\n\n";
+    std::string line;
+    for (int j = 0; j < 4; ++j) {
+        Need(job, in, in.Get(line));
+        if (j == 0) Title_Temperature(job, n, line);
+        f.out << "   -> " << line << '\n';
+    }
+    float r[3];
+    Read_Range(f, in, r);
+    f.sp.NPTS = Range_Points(job, in, r[0], r[1], r[2], 1.5f);
+    f.out << "   -> THMIN,STEP,THMAX, NPTS: " << Fmt_F(r[0], 10, 4) << Fmt_F(r[1], 10, 4) << Fmt_F(r[2], 10, 4)
+        << Fmt_I(f.sp.NPTS, 8) << '\n';
+    Point_Check(job, in, f.sp.NPTS);
+    // Pairs (time, counts) in 5(F6.0,F10.0).
+    std::vector<float> pairs(std::size_t(2 * f.sp.NPTS));
+    {
+        std::string l;
+        std::size_t k = 0;
+        while (k < pairs.size()) {
+            Need(job, in, in.Get(l));
+            for (int f = 0; f < 10 && k < pairs.size(); ++f) {
+                const std::size_t start = std::size_t(f / 2) * 16 + (f % 2 ? 6 : 0), w = f % 2 ? 10 : 6;
+                const std::string_view field = start < l.size() ? std::string_view(l).substr(start, w) : std::string_view{};
+                double v = 0.0;
+                Need(job, in, LTCX_Format::Read_Real_Field(field, 0, v));
+                pairs[k++] = float(v);
+            }
+        }
+    }
+    double sum = 0.0;
+    for (int i = 1; i <= f.sp.NPTS; ++i) {
+        f.pt.B(i) = pairs[std::size_t(2 * (i - 1))];
+        f.pt.Y(i) = pairs[std::size_t(2 * (i - 1) + 1)];
+        if (f.pt.B(i) < 1.0e-6f) Stop_At(job, in, " Zero time in *.DAT ");
+        sum += f.pt.B(i);
+    }
+    const float T = float(sum / f.sp.NPTS);
+    for (int i = 1; i <= f.sp.NPTS; ++i) {
+        f.pt.Y(i) = T * f.pt.Y(i) / f.pt.B(i);
+        f.pt.V(i) = f.pt.Y(i);
+        f.pt.B(i) = 0.0f;
+    }
+    Constant_Step_X(job, n);
+    f.out << " => Variable time data collection, Normalizing Time: " << Fmt_F(T, 10, 4) << '\n';
+}
+
+// The readers of the layouts not built yet end the run by name.
+[[noreturn]] void Not_Built(Job_State& job, std::string_view name) {
+    Note_Pending(job, name);
+    Stop(job, Pending_Message(job));
+}
+
+std::string Data_File_Name(const Job_State& job, int n) {
+    return std::string(Trimmed(job.shell.CODEFIL[std::size_t(n)])) + std::string(Trimmed(job.shell.DATA_EXT[std::size_t(n)]));
+}
+
+void Closing_Steps(Job_State& job, int n) {
+    Data_Reader_State& st = job.data.reader;
+    Pattern_Entry& pe = job.patt.pattern[std::size_t(n - 1)];
+    Setup_Pattern& sp = job.setup.pattern[std::size_t(n - 1)];
+    const int npatt = job.dims.NumPATT;
+    if (npatt <= 1 || n >= npatt || Data_File_Name(job, n + 1) != Data_File_Name(job, n)) {
+        CLOSE_RUN_FILE(job, Data_Channel);
+        st.DATA_FILE_OPEN = false;
+    } else {
+        st.DATA_FILE_OPEN = true;
+    }
+    Points pt{job, n};
+    if (pe.Ste >= 2) {
+        const int s = pe.Ste;
+        sp.NPTS /= s;
+        pe.Step *= float(s);
+        pe.Thmax = pe.Thmin + float(sp.NPTS - 1) * pe.Step;
+        for (int i = 2; i <= sp.NPTS; ++i) {
+            const int old = 1 + (i - 1) * s;
+            pt.Y(i) = pt.Y(old);
+            pt.V(i) = pt.V(old);
+            pt.W(i) = pt.W(old);
+            pt.X(i) = pt.X(old);
+        }
+    }
+    const int maxp = job.dims.MaxPOINT;
+    float ymax = -std::numeric_limits<float>::max();
+    for (int i = 1; i <= maxp; ++i) ymax = std::max(ymax, pt.Y(i));
+    job.data.pattern[std::size_t(n - 1)].YMAX = ymax;
+    auto yc = pt.Column(job.work.point.YC, maxp);
+    std::fill(yc.begin(), yc.end(), 0.0f);
+    if (sp.NPTS >= 2 && sp.NPTS < maxp) pt.X(sp.NPTS + 1) = 2.0f * pt.X(sp.NPTS) - pt.X(sp.NPTS - 1);
+}
+
+}  // namespace
+
+bool Keyword_Value(std::string_view line, std::string_view key, float& value, bool& present) {
+    const std::size_t at = line.find(key);
+    present = at != std::string_view::npos;
+    if (!present) return false;
+    return Read_Free(line.substr(at + key.size()), std::span<float>(&value, 1));
+}
+
+void READ_PATTERN_DATA(Job_State& job, int n) {
+    Data_Reader_State& st = job.data.reader;
+    Pattern_Entry& pe = job.patt.pattern[std::size_t(n - 1)];
+    Setup_Pattern& sp = job.setup.pattern[std::size_t(n - 1)];
+    // A run starts with pattern 1 and a closed data file.
+    if (n == 1 || !job.run.files.Is_Open(Data_Channel)) st.DATA_FILE_OPEN = false;
+    sp.CONST_STEP = 1;
+    job.data.pattern[std::size_t(n - 1)].VARFAC = 1.0f;
+    if (!st.DATA_FILE_OPEN) {
+        st.LINE_NUMBER = 0;
+        LTCX_String_Utilities::Init_FindFMT();
+        job.run.RUN_ERROR = false;
+        OPEN_RUN_FILE(job, 5, n);
+        if (job.run.RUN_ERROR) Stop(job, job.run.RUN_ERROR_TEXT);
+    }
+    Pattern_Parts f(job, n);
+    std::ostream& out = f.out;
+    out << "\n => Reading Intensity data  =>>\n\n";
+    std::fill_n(&job.work.point.IWW(0, std::size_t(n - 1)), std::size_t(job.dims.MaxPOINT), 1);
+    Run_Channel* file = job.run.files.Find(Data_Channel);
+    Data_Lines in(job.run.files.In(Data_Channel), file ? file->Name() : Data_File_Name(job, n), st.LINE_NUMBER);
+    switch (pe.Ins) {
+        case 10: Read_XY_Sigma(f, in); break;
+        case 0: Read_Format0(f, in); break;
+        case 5: Read_Format5(f, in); break;
+        case 8: Read_Format8(f, in); break;
+        case 11: case -11: Read_Format11(f, in); break;
+        case 1: case 3: case 6: Not_Built(job, "READ_CELL_COUNT_DATA");
+        case 2: case 4: case -4: case 7: Not_Built(job, "READ_FIXED_COLUMN_DATA");
+        case 14: case -14: Not_Built(job, "READ_MULTIBANK_TOF_DATA");
+        case 9: Not_Built(job, "READ_UXD_DATA");
+        case 12: Not_Built(job, "READ_GSAS_DATA");
+        case 13: {
+            const std::string ext = LTCX_Text::Fixed_Text(job.shell.DATA_EXT[std::size_t(n)], 6);
+            out << "      Data from PANalytical formats\n      Extension:  " << ext << '\n';
+            // Any spelling of the known extensions; another one is an error,
+            // never a run on the arrays of an earlier pattern.
+            const std::string low = LTCX_String_Utilities::L_Case(std::string(Trimmed(ext)));
+            if (low == ".csv") Not_Built(job, "READ_CSV_DATA");
+            if (low == ".udf") Not_Built(job, "READ_UDF_DATA");
+            if (low == ".jcp") Not_Built(job, "READ_JCP_DATA");
+            if (low == ".xrdml") Not_Built(job, "READ_XRDML_DATA");
+            Stop(job, " => Unknown extension \"" + std::string(Trimmed(ext)) + "\" of the data file " + in.File() +
+                          " (INSTR 13 reads .csv, .udf, .jcp and .xrdml) ");
+        }
+        default: Stop(job, " Invalid INSTR parameter ");
+    }
+    Closing_Steps(job, n);
+}
+
+}  // namespace Korvel
