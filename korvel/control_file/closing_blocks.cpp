@@ -9,11 +9,11 @@
 
 #include "control_file/kvc_frame.hpp"
 #include "control_file/phase/phase_sections.hpp"
+#include "control_file/spr_file.hpp"
 #include "control_file/kvc_fields.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "run/job_state.hpp"
-#include "run/pending.hpp"
 
 namespace Korvel {
 
@@ -167,7 +167,10 @@ bool Read_Search_Block(Job_State& job, Kvc_Lines& in) {
             std::copy_n(r.begin(), std::max(s.Var_Real_Imag, 0), c.begin());
         }
         const int ipr = job.patt.pattern[0].Ipr;
-        if (ipr == -1 || ipr == -2) Note_Pending(job, "READ_SPR");
+        if (ipr == -1 || ipr == -2) {
+            READ_SPR(job, 1, s.Num_Ref);
+            return !in.Failed();
+        }
         return true;
     }
     if (k.Cry == 4) {

@@ -108,6 +108,25 @@ TEST_F(Whole_File, NeutronConstantWavelengthPhaseWithSoftConstraints) {
     EXPECT_FLOAT_EQ(a->patt.pattern[0].Plot_Low, 12.0f);
 }
 
+// Ipr -1 of an annealing job: the profile-points file of the job's name is
+// read after the annealing lines, and a missing one ends the reading.
+TEST_F(Whole_File, AnnealingJobReadsItsProfilePointsFile) {
+    std::string text = Read_Text(std::string(KORVEL_TEST_DATA) + "/anneal_limits.kvc");
+    const std::string flags = "   0   0   1   0   1   0   4   0   2   1";
+    ASSERT_NE(text.find(flags), std::string::npos);
+    text.replace(text.find(flags), 4, "  -1");
+    Write_File("job.kvc", text);
+    Job missing = Read();
+    EXPECT_EQ(FindFMT_State.code, 100);
+    EXPECT_NE(Report().find("Error reading the profile intensity file: job"), std::string::npos) << Report();
+    Write_File("job.spr", Read_Text(std::string(KORVEL_TEST_DATA) + "/../../../tests/data/anneal.spr"));
+    Job a = Read();
+    ASSERT_EQ(FindFMT_State.code, 0) << Report();
+    EXPECT_TRUE(a->run.pending.empty());
+    EXPECT_EQ(a->spr.point.size(), 4u);
+    EXPECT_EQ(a->closing.search.Num_Ref, 200);   // given by the annealing lines
+}
+
 }  // namespace
 }  // namespace Korvel
 
