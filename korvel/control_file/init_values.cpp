@@ -101,7 +101,7 @@ void INIT_VAL3(Job_State& job) {
     const int n = job.npatt;
 #pragma omp for schedule(static) nowait
     for (int i = 0; i < n; ++i) {
-        job.setup.r_factor_sums[std::size_t(i)].fill(0.0);
+        job.setup.agreement[std::size_t(i)] = Pattern_Agreement{};
         job.profile_agreement.row[std::size_t(i)] = Profile_Agreement{};
         job.profile_agreement.points[std::size_t(i)] = Pattern_Points{};
     }

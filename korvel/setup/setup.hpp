@@ -1,7 +1,13 @@
 // The run set-up and listing.
 #pragma once
 
+#include <array>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/bounds.hpp"
 
 namespace Korvel {
 
@@ -9,9 +15,36 @@ struct Job_State;
 
 // Sets the run up after the control file is read and writes the input listing.
 void WRITE_OUT(Job_State& job);
-// Agreement indices of a pattern, and their listing after a cycle.
+// Agreement indices of a pattern, and their listing after a cycle: `out`
+// asks for the .out sections, `sum` for the .sum and .rpa ones; kinds[n - 1]
+// names the refinement of pattern n ("L.S."). An index whose denominator is
+// 0 is 0, and the listing names it.
 void CALC_R_FACTORS(Job_State& job, int pattern);
-void WRITE_R_FACTORS(Job_State& job, int pattern);
+void WRITE_R_FACTORS(Job_State& job, int pattern, bool out, bool sum, int cycle,
+                     std::span<const std::string> kinds);
+
+// The calculation mode of every pattern (CALC_MODE), chosen once per job,
+// and the 15-character name of a code (empty outside 0..18).
+void SET_CALC_MODE(Job_State& job);
+std::string_view Calc_Mode_Name(int code);
+
+// ---- the final checks of the set-up ------------------------------------------------
+
+// The hole test: the parameter numbers 1..n_params that no refinement code
+// uses, in ascending order, and per phase the refined atom parameters (a
+// number counts for the atom where the search meets it first). One marking
+// pass over the tables.
+struct Hole_Result {
+    std::vector<int> missing;
+    std::array<int, NPHT> atom_params{};
+};
+Hole_Result Find_Holes(const Job_State& job, int n_params);
+// Points of pattern n whose variance is not above 1.0E-6 get Y 1.0 and
+// VAR 1.0E6, each with a listing line.
+void REPAIR_ZERO_VARIANCES(Job_State& job, int pattern);
+// Brings the intensity phases (Irf 4) of pattern n to the level of the
+// observations, from the ratio of observed to calculated sums of each phase.
+void RESCALE_INTENSITY_PHASES(Job_State& job, int pattern, std::span<const float> ratio);
 
 // ---- steps of WRITE_OUT built here ------------------------------------------------
 
@@ -61,7 +94,9 @@ void WRITE_PHASE_SECTIONS(Job_State& job, int phase);
 void SETUP_PHASE_PATTERN(Job_State& job, int phase, int pattern);
 void WRITE_LIMITS_AND_SEARCH(Job_State& job);
 void WRITE_REFINED_PARAMETERS(Job_State& job);
+// The hole test, the zero variances, the MaxPOINT test and the rescale of
+// the intensity phases (closing .sym, releasing the tables and the modes
+// follow in WRITE_OUT).
 void FINAL_SETUP_CHECKS(Job_State& job);
-void SET_CALC_MODE(Job_State& job);
 
 }  // namespace Korvel

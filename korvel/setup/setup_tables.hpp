@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "run/bounds.hpp"
@@ -71,14 +72,42 @@ struct Add_Back_Profiles {
     bool operator==(const Add_Back_Profiles&) const = default;
 };
 
+// PATTERN_AGREEMENT: what CALC_R_FACTORS and WRITE_R_FACTORS derive from the
+// agreement sums of a cycle, for set A (all non-excluded points) and set B
+// (the points with a Bragg contribution). N is counted by the cycle.
+struct Agreement_Set {
+    int N = 0;
+    float nu = 0, Rexp = 0, Chi2 = 0, DevStar = 0, DWexp = 0, NSigma = 0;
+    float Re_net = 0;   // expected R from net intensities (set A read by the CIF writers)
+    // Indices left at 0 because their denominator was 0 (names, for the listing).
+    std::string Zeroed;
+    bool operator==(const Agreement_Set&) const = default;
+};
+struct Pattern_Agreement {
+    Agreement_Set A, B;
+    bool operator==(const Pattern_Agreement&) const = default;
+};
+
 struct Setup_Tables {
     explicit Setup_Tables(int npatt)
-        : correction(std::size_t(npatt)), r_factor_sums(std::size_t(npatt)), pattern(std::size_t(npatt)) {}
+        : correction(std::size_t(npatt)), agreement(std::size_t(npatt)), pattern(std::size_t(npatt)),
+          Reflection_Count(std::size_t(NPHT) * npatt) {}
     Numerical_Profiles profiles;
     std::vector<Correction_Table> correction;        // correction[n - 1]
-    std::vector<std::array<double, N_R_FACTOR_SUMS>> r_factor_sums;  // per pattern
+    std::vector<Pattern_Agreement> agreement;        // agreement[n - 1]
+    float Condition = 0.0f;                          // condition value of the last LSQ matrix (printed)
     std::vector<Setup_Pattern> pattern;              // pattern[n - 1]
     Add_Back_Profiles add_back;
+    // Reflections of phase p in pattern n, [(p - 1) + NPHT * (n - 1)], as the
+    // reflection readers and generators leave them.
+    std::vector<int> Reflection_Count;
+    // Refined atom parameters of each phase (the hole test counts them; the
+    // intensity R-factors and the search cost subtract them).
+    std::array<int, NPHT> Refined_Atom_Params{};
+    // The size- and strain-model codes of each phase, until the profile-block
+    // tables carry them (the mode selection reads them).
+    std::array<int, NPHT> Size_Model{}, Strain_Model{};
+    int& Reflections(int p, int n) { return Reflection_Count[std::size_t(p - 1) + NPHT * std::size_t(n - 1)]; }
     bool operator==(const Setup_Tables&) const = default;
 };
 

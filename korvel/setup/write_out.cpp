@@ -310,6 +310,7 @@ void WRITE_OUT(Job_State& job) {
     // The additional profiles are sized again for this job.
     job.run.ARRAY_MEMORY -= std::int64_t(4) * std::int64_t(job.setup.add_back.value.size());
     job.setup.add_back = Add_Back_Profiles{};
+    job.setup.Refined_Atom_Params.fill(0);
 
     // 1-2
     LTCX_Element_Tables::Set_Element_Table();
@@ -430,10 +431,10 @@ void WRITE_OUT(Job_State& job) {
     WRITE_LIMITS_AND_SEARCH(job);
     if (job.codes.NUM_LSQ_PARAMS > 0) WRITE_REFINED_PARAMETERS(job);
     WRITE_MESSAGE(job, " => End of preliminary calculations !");
-    for (int n = 1; n <= npatt; ++n)
-        if (std::abs(job.patt.pattern[std::size_t(n - 1)].Job) > 1) return;
 
-    // 32-35
+    // 32-35: every job, a calculated pattern among them or not, gets its
+    // checks (the hole test skipped then), releases the tables and has its
+    // calculation modes chosen.
     FINAL_SETUP_CHECKS(job);
     if (job.kvc.Sym == 1) CLOSE_RUN_FILE(job, 3);
     LTCX_Element_Tables::Remove_Element_Table();

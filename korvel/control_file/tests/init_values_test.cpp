@@ -95,7 +95,7 @@ void Fill_Like_A_Three_Phase_Job(Job_State& job) {
     job.irf.pattern[0].List_X = {1, 2};
     job.irf.IRF_Open = true;
     job.special_refl = {200, 3, 2, std::vector<std::array<int, 4>>(1200, {1, 0, 0, 1})};
-    job.setup.r_factor_sums[1][40] = 3.0;
+    job.setup.agreement[1].B.Chi2 = 3.0f;
     job.setup.profiles.Shape[24][149] = 1.0f;
     job.calc_mode.mode[0] = 5;
     job.codes = {true, 17};
