@@ -116,7 +116,7 @@ TEST_F(Write_Out_Test, FourierSizeFitsWithRoomEnough) {
     EXPECT_EQ(Stop(), " End of file *.BAC");
 }
 
-TEST_F(Write_Out_Test, PatternCalculationGeneratesPointsAndReturnsEarly) {
+TEST_F(Write_Out_Test, PatternCalculationGeneratesPointsAndIsChecked) {
     P().Job = 2;
     P().Thmin = 10.0f;
     P().Step = 0.05f;
@@ -131,11 +131,9 @@ TEST_F(Write_Out_Test, PatternCalculationGeneratesPointsAndReturnsEarly) {
     EXPECT_FLOAT_EQ(x[40], 12.0f);
     EXPECT_NEAR(x[20], 11.0f, 1e-5f);
     EXPECT_TRUE(Console_Has(" => End of preliminary calculations !"));
-    // Returned before the final checks and the calculation modes.
-    for (const auto& name : job.run.pending) {
-        EXPECT_NE(name, "FINAL_SETUP_CHECKS");
-        EXPECT_NE(name, "SET_CALC_MODE");
-    }
+    // A calculated pattern still reaches the release of the tables and the
+    // choice of the calculation modes.
+    EXPECT_NE(Out().find(" => No optimization for routine tasks\n"), std::string::npos);
 }
 
 TEST_F(Write_Out_Test, NeutronPatternHasNoAnomalousIndex) {
