@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,20 @@ void WRITE_R_FACTORS(Job_State& job, int pattern, bool out, bool sum, int cycle,
 // and the 15-character name of a code (empty outside 0..18).
 void SET_CALC_MODE(Job_State& job);
 std::string_view Calc_Mode_Name(int code);
+
+// The distance, angle and moment constraints of a phase: to the listing with
+// the operator applied to the partner atoms, to the summary without it.
+void WRITE_CONSTRAINT_LISTING(Job_State& job, int phase);
+// The operator line of an operator number ITnum (1..24 the proper cubic
+// operations, -1..-24 with the inversion, 25..48 the hexagonal entries 1..24,
+// -25..-36 the hexagonal entries 13..24), from the table of `hexagonal`. A
+// number with no entry there gives a marked placeholder.
+std::string Operator_Line(int itnum, bool hexagonal, const std::array<float, 3>& trans);
+
+// The symmetry report of a phase, to the listing or the .sym file; sets the
+// phase's Laue class and centring (symbol given) and the hexagonal flag. An
+// illegal space-group symbol stops the run.
+void WRITE_PHASE_SYMMETRY(Job_State& job, int phase, std::ostream& out);
 
 // ---- the final checks of the set-up ------------------------------------------------
 

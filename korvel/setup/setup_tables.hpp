@@ -88,6 +88,35 @@ struct Pattern_Agreement {
     bool operator==(const Pattern_Agreement&) const = default;
 };
 
+// The soft constraints of a phase as the listing shows them, until the
+// control-file tables carry them: target distances (atom 2 moved by operator
+// ITnum and a translation), angles (atoms 2 and 3 moved) and moments.
+struct Distance_Constraint {
+    std::string Atom1, Atom2;     // 6 characters
+    float Value = 0, Sigma = 0;
+    int ITnum = 0;
+    std::array<float, 3> Trans{};
+    bool operator==(const Distance_Constraint&) const = default;
+};
+struct Angle_Constraint {
+    std::string Atom1, Atom2, Atom3;
+    float Value = 0, Sigma = 0;
+    int ITnum2 = 0, ITnum3 = 0;
+    std::array<float, 3> Trans2{}, Trans3{};
+    bool operator==(const Angle_Constraint&) const = default;
+};
+struct Moment_Constraint {
+    std::string Atom;
+    float Value = 0, Sigma = 0;
+    bool operator==(const Moment_Constraint&) const = default;
+};
+struct Phase_Soft_Constraints {
+    std::vector<Distance_Constraint> Distance;   // Dis of the phase are listed
+    std::vector<Angle_Constraint> Angle;         // Ang
+    std::vector<Moment_Constraint> Moment;       // Mom
+    bool operator==(const Phase_Soft_Constraints&) const = default;
+};
+
 struct Setup_Tables {
     explicit Setup_Tables(int npatt)
         : correction(std::size_t(npatt)), agreement(std::size_t(npatt)), pattern(std::size_t(npatt)),
@@ -107,6 +136,7 @@ struct Setup_Tables {
     // The size- and strain-model codes of each phase, until the profile-block
     // tables carry them (the mode selection reads them).
     std::array<int, NPHT> Size_Model{}, Strain_Model{};
+    std::array<Phase_Soft_Constraints, NPHT> Constraints{};   // Constraints[p - 1]
     int& Reflections(int p, int n) { return Reflection_Count[std::size_t(p - 1) + NPHT * std::size_t(n - 1)]; }
     bool operator==(const Setup_Tables&) const = default;
 };

@@ -1,0 +1,111 @@
+// The soft constraints of a phase (distances, angles, moments) in the
+// listing, each with the operator applied to its partner atoms.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "run/job_state.hpp"
+#include "setup/listing.hpp"
+#include "setup/setup.hpp"
+#include "symmetry/tabulated_rotations.hpp"
+
+namespace Korvel {
+
+namespace {
+
+using LTCX_Format::Fmt_A;
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+
+bool Hexagonal_Number(int t) { return std::abs(t) > 24; }
+
+std::string Trimmed(const std::string& s) { return std::string(LTCX_Text::Trimmed(s)); }
+
+}  // namespace
+
+std::string Operator_Line(int t, bool hexagonal, const std::array<float, 3>& trans) {
+    namespace S = LTCX_Crystallographic_Symmetry;
+    // Table entry j, 1-based; 0 when the number has none in this table.
+    int j = 0;
+    std::string_view text;
+    if (hexagonal) {
+        j = t > 0 ? t - 24 : std::abs(t) - 12;
+        if (Hexagonal_Number(t) && j >= 1 && j <= int(S::Rotation_Texts_Hex.size()))
+            text = S::Rotation_Texts_Hex[std::size_t(j - 1)];
+    } else {
+        j = t >= 0 ? t : std::abs(t) + 24;
+        if (!Hexagonal_Number(t) && j >= 1 && j <= int(S::Rotation_Texts_Cub.size()))
+            text = S::Rotation_Texts_Cub[std::size_t(j - 1)];
+    }
+    std::string line = "     (";
+    if (text.empty())
+        // No such operator: the number as given, and a mark in place of the text.
+        line += Fmt_I(t, 2) + ") " + Fmt_A("(no operator)", 14);
+    else
+        line += Fmt_I(j, 2) + ") " + Fmt_A(text, 14);
+    line += " + {";
+    for (const float v : trans) line += Fmt_F(v, 8, 4);
+    return line + "}";
+}
+
+void WRITE_CONSTRAINT_LISTING(Job_State& job, int ph) {
+    if (ph < 1 || ph > NPHT) return;
+    std::ostream& out = Setup_Listing::Out(job);
+    std::ostream& sum = Setup_Listing::Sum(job);
+    const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
+    const Phase_Soft_Constraints& c = job.setup.Constraints[std::size_t(ph - 1)];
+    const char* const header = "    ITnum  Rotation part       Associated Translation";
+    const char* const see = "    (See output file *.OUT for symmetry details)";
+
+    if (pe.Dis != 0) {
+        out << "\n => Constraints on distances for phase" << Fmt_I(ph, 3) << "\n\n";
+        sum << " => Constraints on distances for phase" << Fmt_I(ph, 3) << '\n';
+        const int n = std::min<int>(std::abs(pe.Dis), int(c.Distance.size()));
+        for (int i = 0; i < n; ++i) {
+            const Distance_Constraint& d = c.Distance[std::size_t(i)];
+            const std::string line = "    Distance between " + Trimmed(d.Atom1) + " and " + Trimmed(d.Atom2) + " is " +
+                                     Fmt_F(d.Value, 9, 5) + " with standard error: " + Fmt_F(d.Sigma, 9, 5);
+            out << line << "\n -> The following operation will be applied to the second atom:\n"
+                << header << '\n'
+                << Operator_Line(d.ITnum, Hexagonal_Number(d.ITnum), d.Trans) << '\n';
+            sum << line << '\n';
+        }
+        sum << see << '\n';
+    }
+    if (pe.Ang != 0) {
+        out << "\n => Constraints on angles for phase" << Fmt_I(ph, 3) << "\n\n";
+        sum << " => Constraints on angles for phase" << Fmt_I(ph, 3) << '\n';
+        const int n = std::min<int>(std::abs(pe.Ang), int(c.Angle.size()));
+        for (int i = 0; i < n; ++i) {
+            const Angle_Constraint& a = c.Angle[std::size_t(i)];
+            const std::string line = "    Angle between atoms " + Trimmed(a.Atom1) + ", " + Trimmed(a.Atom2) + " and " +
+                                     Trimmed(a.Atom3) + " is " + Fmt_F(a.Value, 9, 5) +
+                                     " with standard error: " + Fmt_F(a.Sigma, 9, 5);
+            // One table for both partners, chosen by the operator of atom 2:
+            // an atom-3 operator of the other family gets the placeholder.
+            const bool hex = Hexagonal_Number(a.ITnum2);
+            out << line << "\n -> The following operation will be applied to the second and third atoms:\n"
+                << header << '\n'
+                << Operator_Line(a.ITnum2, hex, a.Trans2) << '\n'
+                << Operator_Line(a.ITnum3, hex, a.Trans3) << '\n';
+            sum << line << '\n';
+        }
+        sum << see << '\n';
+    }
+    if (pe.Mom != 0) {
+        out << "\n => Constraints on magnetic moments for phase" << Fmt_I(ph, 3) << "\n\n";
+        sum << " => Constraints on magnetic moments for phase" << Fmt_I(ph, 3) << '\n';
+        const int n = std::min<int>(std::abs(pe.Mom), int(c.Moment.size()));
+        for (int i = 0; i < n; ++i) {
+            const Moment_Constraint& m = c.Moment[std::size_t(i)];
+            const std::string line = "    Moment of " + Trimmed(m.Atom) + " is " + Fmt_F(m.Value, 8, 3) +
+                                     " with standard error: " + Fmt_F(m.Sigma, 8, 5) + "\n\n";
+            out << line;
+            sum << line;
+        }
+    }
+}
+
+}  // namespace Korvel
