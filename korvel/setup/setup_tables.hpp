@@ -137,6 +137,9 @@ struct Setup_Tables {
     // tables carry them (the mode selection reads them).
     std::array<int, NPHT> Size_Model{}, Strain_Model{};
     std::array<Phase_Soft_Constraints, NPHT> Constraints{};   // Constraints[p - 1]
+    // Centrosymmetry of each phase's magnetic structure: 1 centrosymmetric,
+    // -1 not, other values not told (the symmetry report reads it).
+    std::array<int, NPHT> Magnetic_Centre{};
     int& Reflections(int p, int n) { return Reflection_Count[std::size_t(p - 1) + NPHT * std::size_t(n - 1)]; }
     bool operator==(const Setup_Tables&) const = default;
 };
