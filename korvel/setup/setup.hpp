@@ -43,6 +43,23 @@ std::string Operator_Line(int itnum, bool hexagonal, const std::array<float, 3>&
 // illegal space-group symbol stops the run.
 void WRITE_PHASE_SYMMETRY(Job_State& job, int phase, std::ostream& out);
 
+// The set-up of a phase in a pattern it contributes to: widths, tensor,
+// reflections, plotting range, anomalous index, scattering tables, initial
+// magnetic form factors, the reflection list and REFS(3) times MLT.
+void SETUP_PHASE_PATTERN(Job_State& job, int phase, int pattern);
+// The reflections of a phase in a pattern, read, generated or taken from
+// its intensity file by the reflection-source code Irf and the run mode.
+void REFLECTION_SOURCE(Job_State& job, int phase, int pattern);
+// The listing of the reflections first..last of a pattern (a head before
+// reflections 1, 61, 121 ... of the pattern), in the layout of the phase.
+void WRITE_REFLECTION_LIST(Job_State& job, int phase, int pattern, int first, int last);
+// The plotting range of a pattern: its data range clipped by the first and
+// last excluded regions, when the range given is unset or too narrow.
+void CLIP_PLOT_RANGE(Job_State& job, int pattern);
+// The anomalous-dispersion wavelength (1 to 5) of a phase in a pattern: from
+// the wavelength of its intensity data, else the pattern's.
+int Phase_Anomalous_Index(const Job_State& job, int phase, int pattern);
+
 // ---- the final checks of the set-up ------------------------------------------------
 
 // The hole test: the parameter numbers 1..n_params that no refinement code
@@ -106,7 +123,6 @@ void WRITE_PARAMETER_COUNT(Job_State& job);
 void WRITE_PATTERN_GLOBALS(Job_State& job, int pattern);
 void WRITE_LAUE_CONDITIONS(Job_State& job, int pattern);
 void WRITE_PHASE_SECTIONS(Job_State& job, int phase);
-void SETUP_PHASE_PATTERN(Job_State& job, int phase, int pattern);
 void WRITE_LIMITS_AND_SEARCH(Job_State& job);
 void WRITE_REFINED_PARAMETERS(Job_State& job);
 // The hole test, the zero variances, the MaxPOINT test and the rescale of

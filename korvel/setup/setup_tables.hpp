@@ -54,6 +54,10 @@ struct Setup_Pattern {
     int Anomalous_Index = 0;      // tabulated wavelength of the anomalous-dispersion table, 0 none
     float SAMPLE_TEMP = 0.0f;
     float Relative_Contribution = 1.0f;   // weight of the pattern in a multi-pattern job
+    // The working widths of the last phase set up in the pattern: U, V, W for
+    // lambda 1 and lambda 2, and X, Y of profile function 7.
+    std::array<float, 3> UVW{}, UVW2{};
+    float X = 0.0f, Y = 0.0f;
     std::vector<int> zero_count_points;   // points a correction left unchanged (Y = 0)
     bool operator==(const Setup_Pattern&) const = default;
 };
@@ -140,6 +144,9 @@ struct Setup_Tables {
     // Centrosymmetry of each phase's magnetic structure: 1 centrosymmetric,
     // -1 not, other values not told (the symmetry report reads it).
     std::array<int, NPHT> Magnetic_Centre{};
+    // The symmetric tensor of the phase being set up (upper triangle
+    // written), read by the reflection readers and the intensity routines.
+    std::array<std::array<float, 3>, 3> Run_Tensor{};
     int& Reflections(int p, int n) { return Reflection_Count[std::size_t(p - 1) + NPHT * std::size_t(n - 1)]; }
     bool operator==(const Setup_Tables&) const = default;
 };

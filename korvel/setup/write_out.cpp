@@ -267,39 +267,6 @@ void WRITE_RUN_CONDITIONS(Job_State& job, int n) {
     if (needs_tables && !LTCX_PowderProfiles_Finger::GL_Tables_Ready()) LTCX_PowderProfiles_Finger::Init_Prof_Val();
 }
 
-namespace {
-
-// The reflection source of a phase in a pattern.
-void Phase_Reflections(Job_State& job, int p, int n) {
-    const Phase_Pattern_Entry& pp = job.phase.In_Pattern(p, n);
-    const int maxr = job.dims.MaxREFLX;
-    if (job.kvc.Cry == 4) {
-        GENERATE_HKL_DRANGE(job, maxr, p);
-        return;
-    }
-    switch (pp.Irf) {
-        case 0:
-        case -1:
-            WRITE_MESSAGE(job, "Generating reflections for pattern: " + Fmt_I(p, 3));
-            GENERATE_HKL_LAUE(job, n, maxr, p);
-            break;
-        case 1: case 2: case 3: case -2: case -3:
-            WRITE_MESSAGE(job, " Reading reflections for pattern: " + Fmt_I(p, 3));
-            READ_REFLECTIONS(job, n, maxr, p);
-            break;
-        case 4:
-        case -4:
-            if (job.patt.pattern[std::size_t(n - 1)].Uni == 10)
-                READ_LAUE_INTENS(job, n, p);
-            else
-                READ_INT_FILE(job, n, p);
-            break;
-        default: STOP_WARNING(job, " Illegal IRF value ", true);
-    }
-}
-
-}  // namespace
-
 void WRITE_OUT(Job_State& job) {
     const int npatt = job.dims.NumPATT;
     for (Setup_Pattern& sp : job.setup.pattern) {
@@ -411,7 +378,6 @@ void WRITE_OUT(Job_State& job) {
         WRITE_PHASE_SECTIONS(job, ph);
         for (int n = 1; n <= npatt; ++n) {
             if (job.phase.In_Pattern(ph, n).Contribution == 0) continue;
-            Phase_Reflections(job, ph, n);
             SETUP_PHASE_PATTERN(job, ph, n);
         }
     }
