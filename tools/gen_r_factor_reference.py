@@ -12,16 +12,13 @@ expected value and the N-sigma of the goodness of fit.
   gen_r_factor_reference.py --check  compare with the committed file
 """
 import math
-import os
 import sys
 
-try:
-    import numpy as np
-except ImportError:
-    sys.exit(77)
+from gen_table_support import finish, require
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "korvel", "setup", "tests", "data", "r_factors_reference.txt")
+(np,) = require("numpy")
+
+TARGET = "korvel/setup/tests/data/r_factors_reference.txt"
 MAX_REFLX = 100
 N_PARAMS, N_PATT = 23, 2
 ITEMS = ["Rp", "Rwp", "Rexp", "Chi2", "Rp_net", "Rwp_net", "Re_net", "Chi2_net", "D", "DevStar", "DW", "DWexp",
@@ -79,18 +76,5 @@ def text():
     return "\n".join(lines) + "\n"
 
 
-def main():
-    new = text()
-    if "--check" in sys.argv:
-        with open(OUT) as f:
-            if f.read() != new:
-                print("r_factors_reference.txt differs from what numpy gives")
-                return 1
-        return 0
-    with open(OUT, "w") as f:
-        f.write(new)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(finish(TARGET, text(), sys.argv, []))

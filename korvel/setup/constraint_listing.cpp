@@ -58,10 +58,15 @@ void WRITE_CONSTRAINT_LISTING(Job_State& job, int ph) {
     const Phase_Soft_Constraints& c = job.setup.Constraints[std::size_t(ph - 1)];
     const char* const header = "    ITnum  Rotation part       Associated Translation";
     const char* const see = "    (See output file *.OUT for symmetry details)";
+    // The section head: after an empty line in .out, plain in .sum.
+    const auto head = [&](const char* kind) {
+        const std::string text = std::string(" => Constraints on ") + kind + " for phase" + Fmt_I(ph, 3);
+        out << '\n' << text << "\n\n";
+        sum << text << '\n';
+    };
 
     if (pe.Dis != 0) {
-        out << "\n => Constraints on distances for phase" << Fmt_I(ph, 3) << "\n\n";
-        sum << " => Constraints on distances for phase" << Fmt_I(ph, 3) << '\n';
+        head("distances");
         const int n = std::min<int>(std::abs(pe.Dis), int(c.Distance.size()));
         for (int i = 0; i < n; ++i) {
             const Distance_Constraint& d = c.Distance[std::size_t(i)];
@@ -75,8 +80,7 @@ void WRITE_CONSTRAINT_LISTING(Job_State& job, int ph) {
         sum << see << '\n';
     }
     if (pe.Ang != 0) {
-        out << "\n => Constraints on angles for phase" << Fmt_I(ph, 3) << "\n\n";
-        sum << " => Constraints on angles for phase" << Fmt_I(ph, 3) << '\n';
+        head("angles");
         const int n = std::min<int>(std::abs(pe.Ang), int(c.Angle.size()));
         for (int i = 0; i < n; ++i) {
             const Angle_Constraint& a = c.Angle[std::size_t(i)];
@@ -95,8 +99,7 @@ void WRITE_CONSTRAINT_LISTING(Job_State& job, int ph) {
         sum << see << '\n';
     }
     if (pe.Mom != 0) {
-        out << "\n => Constraints on magnetic moments for phase" << Fmt_I(ph, 3) << "\n\n";
-        sum << " => Constraints on magnetic moments for phase" << Fmt_I(ph, 3) << '\n';
+        head("magnetic moments");
         const int n = std::min<int>(std::abs(pe.Mom), int(c.Moment.size()));
         for (int i = 0; i < n; ++i) {
             const Moment_Constraint& m = c.Moment[std::size_t(i)];

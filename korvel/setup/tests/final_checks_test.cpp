@@ -16,20 +16,14 @@
 namespace Korvel {
 namespace {
 
+using Testing::Stop_Of;
+
 struct Final_Checks_Test : ::testing::Test, Testing::Setup_Job {
     Final_Checks_Test() {
         job.dims.NumPATT = 1;
         job.kvc.Nph = 1;
         P().Job = 1;
         job.phase.phase[0].Nat = 2;
-    }
-    static std::string Stop_Of(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const Run_Stop& e) {
-            return e.what();
-        }
-        return "";
     }
     std::int32_t& Global(int k, int n = 1) { return job.globals.number[Pattern_Globals::Index(k, n)]; }
     std::int32_t& Phase_Number(int ph, int k, int n = 1) {

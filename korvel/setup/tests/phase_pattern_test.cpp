@@ -55,12 +55,7 @@ TEST_F(Phase_Pattern_Test, ReflectionSourceByIrfAndRunMode) {
     }
     job.kvc.Cry = 0;
     job.phase.In_Pattern(2, 1).Irf = 5;
-    try {
-        REFLECTION_SOURCE(job, 2, 1);
-        FAIL();
-    } catch (const Run_Stop& e) {
-        EXPECT_EQ(std::string(e.what()), " Illegal IRF value");
-    }
+    EXPECT_EQ(Testing::Stop_Of([&] { REFLECTION_SOURCE(job, 2, 1); }), " Illegal IRF value");
 }
 
 TEST_F(Phase_Pattern_Test, ReflectionListReadsEveryPackedIdentity) {

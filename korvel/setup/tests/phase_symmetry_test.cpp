@@ -59,12 +59,8 @@ TEST_F(Phase_Symmetry_Test, SpaceGroupSymbolSetsLaueCentringAndTheHexagonalFlag)
 
 TEST_F(Phase_Symmetry_Test, AnIllegalSymbolStops) {
     pe.SpaceGroup_Symbol = "Q 99";
-    try {
-        Report();
-        FAIL() << "no stop";
-    } catch (const Run_Stop& e) {
-        EXPECT_EQ(std::string(e.what()), " Space Group Symbol Q 99 is illegal: reflections cannot be generated!");
-    }
+    EXPECT_EQ(Testing::Stop_Of([&] { Report(); }),
+              " Space Group Symbol Q 99 is illegal: reflections cannot be generated!");
 }
 
 TEST_F(Phase_Symmetry_Test, HexagonalOperatorsWithTheirMomentMatrices) {

@@ -16,6 +16,8 @@
 namespace Korvel {
 namespace {
 
+using Testing::Stop_Of;
+
 using Testing::Write_File;
 
 struct Setup_Job : Testing::Setup_Job {
@@ -24,15 +26,6 @@ struct Setup_Job : Testing::Setup_Job {
         P().Job = 0;
         P().Npr = 5;
         job.kvc.Nph = 0;
-    }
-    // The stop text of a call, empty when it does not stop.
-    static std::string Stop_Of(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const Run_Stop& e) {
-            return e.what();
-        }
-        return "";
     }
     std::string Stop() { return Stop_Of([&] { WRITE_OUT(job); }); }
     bool Console_Has(const std::string& part) const {
