@@ -109,6 +109,7 @@ void INIT_VAL3(Job_State& job) {
     {
         job.int_data = Int_Data(job.npatt);
         job.crystal = Phase_Crystal{};
+        job.setup.Reset_Phase_Values();
     }
 }
 

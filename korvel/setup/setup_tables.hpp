@@ -148,6 +148,16 @@ struct Setup_Tables {
     // written), read by the reflection readers and the intensity routines.
     std::array<std::array<float, 3>, 3> Run_Tensor{};
     int& Reflections(int p, int n) { return Reflection_Count[std::size_t(p - 1) + NPHT * std::size_t(n - 1)]; }
+    // The per-phase values a new job starts without (the control-file reset).
+    void Reset_Phase_Values() {
+        Refined_Atom_Params.fill(0);
+        Size_Model.fill(0);
+        Strain_Model.fill(0);
+        Constraints.fill(Phase_Soft_Constraints{});
+        Magnetic_Centre.fill(0);
+        Run_Tensor = {};
+        Condition = 0.0f;
+    }
     bool operator==(const Setup_Tables&) const = default;
 };
 

@@ -1,6 +1,7 @@
 // WRITE_OUT: the run set-up driver, with the data-file, title and
 // run-condition lines of each pattern and its numerical-profile and
 // correction files.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -278,6 +279,8 @@ void WRITE_OUT(Job_State& job) {
     job.run.ARRAY_MEMORY -= std::int64_t(4) * std::int64_t(job.setup.add_back.value.size());
     job.setup.add_back = Add_Back_Profiles{};
     job.setup.Refined_Atom_Params.fill(0);
+    // Counted again by this job's reflection readers.
+    std::fill(job.setup.Reflection_Count.begin(), job.setup.Reflection_Count.end(), 0);
 
     // 1-2
     LTCX_Element_Tables::Set_Element_Table();
