@@ -3,6 +3,7 @@
 // intensity phases.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -43,17 +44,25 @@ Hole_Result Find_Holes(const Job_State& job, int n_params) {
     // first atom that uses a number (and no pattern or phase slot) owns it.
     std::vector<unsigned char> found(std::size_t(n_params) + 1, 0);
     const auto mark = [&](long long k) {
-        if (k < 1 || k > n_params || found[std::size_t(k)]) return false;
+        if (static_cast<unsigned long long>(k - 1) >= static_cast<unsigned long long>(n_params) ||
+            found[std::size_t(k)])
+            return false;
         found[std::size_t(k)] = 1;
         return true;
     };
+    // Slots where the order of meeting does not matter: marked in storage order.
+    const auto mark_block = [&](const std::int32_t* v, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (static_cast<std::uint32_t>(v[i] - 1) < static_cast<std::uint32_t>(n_params)) found[std::size_t(v[i])] = 1;
+    };
     const int npatt = Patterns(job), nphase = Phases(job);
     for (int n = 1; n <= npatt; ++n) {
-        const std::int32_t* g = job.globals.number.data() + Pattern_Globals::Index(1, n);
-        for (int k = 0; k < NGL; ++k) mark(g[k]);
-        for (int k = 1; k <= MPAR; ++k) {
-            const std::int32_t* p = job.phase_params.number.data() + Phase_Params::Index(1, k, n);
-            for (int ph = 0; ph < nphase; ++ph) mark(p[ph]);
+        mark_block(job.globals.number.data() + Pattern_Globals::Index(1, n), NGL);
+        const std::int32_t* p = job.phase_params.number.data() + Phase_Params::Index(1, 1, n);
+        if (nphase == NPHT) {
+            mark_block(p, Phase_Params::Slot_Size);
+        } else {
+            for (int k = 0; k < MPAR; ++k) mark_block(p + std::size_t(k) * NPHT, std::size_t(nphase));
         }
     }
     int atom = 0;
