@@ -14,14 +14,19 @@ namespace Korvel {
 
 namespace {
 
+// A phase without size, strain or Str model (the model codes of its
+// profile blocks).
+bool No_Microstructure(const Job_State& job, int ph) {
+    const std::size_t p = std::size_t(ph - 1);
+    return job.setup.Size_Model[p] == 0 && job.phase.phase[p].Str == 0 && job.setup.Strain_Model[p] == 0;
+}
+
 // The kind of phase ph in pattern n (codes 0 to 7 of the mode table).
 int Phase_Kind(const Job_State& job, int ph, int n) {
     const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
     const int jbt = job.stfac.phase[std::size_t(ph - 1)].Jbt;
     const int jtyp = pp.Jtyp;
-    const bool simple = job.setup.Size_Model[std::size_t(ph - 1)] == 0 &&
-                        job.phase.phase[std::size_t(ph - 1)].Str == 0 &&
-                        job.setup.Strain_Model[std::size_t(ph - 1)] == 0 &&
+    const bool simple = No_Microstructure(job, ph) &&
                         (pp.Npr == 5 || pp.Npr == 12 ||
                          (pp.Npr == 7 && job.patt.pattern[std::size_t(n - 1)].Uni == 0));
     switch (jbt) {

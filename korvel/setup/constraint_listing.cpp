@@ -55,7 +55,7 @@ void WRITE_CONSTRAINT_LISTING(Job_State& job, int ph) {
     std::ostream& out = Setup_Listing::Out(job);
     std::ostream& sum = Setup_Listing::Sum(job);
     const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
-    const Phase_Soft_Constraints& c = job.setup.Constraints[std::size_t(ph - 1)];
+    const auto& c = job.setup.Constraints[std::size_t(ph - 1)];
     const char* const header = "    ITnum  Rotation part       Associated Translation";
     const char* const see = "    (See output file *.OUT for symmetry details)";
     // The section head: after an empty line in .out, plain in .sum.
@@ -67,43 +67,43 @@ void WRITE_CONSTRAINT_LISTING(Job_State& job, int ph) {
 
     if (pe.Dis != 0) {
         head("distances");
-        const int n = std::min<int>(std::abs(pe.Dis), int(c.Distance.size()));
+        const int n = std::min<int>(std::abs(pe.Dis), int(c.Dist.size()));
         for (int i = 0; i < n; ++i) {
-            const Distance_Constraint& d = c.Distance[std::size_t(i)];
-            const std::string line = "    Distance between " + Trimmed(d.Atom1) + " and " + Trimmed(d.Atom2) + " is " +
-                                     Fmt_F(d.Value, 9, 5) + " with standard error: " + Fmt_F(d.Sigma, 9, 5);
+            const auto& d = c.Dist[std::size_t(i)];
+            const std::string line = "    Distance between " + Trimmed(d.Label[0]) + " and " + Trimmed(d.Label[1]) + " is " +
+                                     Fmt_F(d.Dist, 9, 5) + " with standard error: " + Fmt_F(d.Sigma, 9, 5);
             out << line << "\n -> The following operation will be applied to the second atom:\n"
                 << header << '\n'
-                << Operator_Line(d.ITnum, Hexagonal_Number(d.ITnum), d.Trans) << '\n';
+                << Operator_Line(d.Op, Hexagonal_Number(d.Op), d.T) << '\n';
             sum << line << '\n';
         }
         sum << see << '\n';
     }
     if (pe.Ang != 0) {
         head("angles");
-        const int n = std::min<int>(std::abs(pe.Ang), int(c.Angle.size()));
+        const int n = std::min<int>(std::abs(pe.Ang), int(c.Ang.size()));
         for (int i = 0; i < n; ++i) {
-            const Angle_Constraint& a = c.Angle[std::size_t(i)];
-            const std::string line = "    Angle between atoms " + Trimmed(a.Atom1) + ", " + Trimmed(a.Atom2) + " and " +
-                                     Trimmed(a.Atom3) + " is " + Fmt_F(a.Value, 9, 5) +
+            const auto& a = c.Ang[std::size_t(i)];
+            const std::string line = "    Angle between atoms " + Trimmed(a.Label[0]) + ", " + Trimmed(a.Label[1]) + " and " +
+                                     Trimmed(a.Label[2]) + " is " + Fmt_F(a.Angle, 9, 5) +
                                      " with standard error: " + Fmt_F(a.Sigma, 9, 5);
             // One table for both partners, chosen by the operator of atom 2:
             // an atom-3 operator of the other family gets the placeholder.
-            const bool hex = Hexagonal_Number(a.ITnum2);
+            const bool hex = Hexagonal_Number(a.Op2);
             out << line << "\n -> The following operation will be applied to the second and third atoms:\n"
                 << header << '\n'
-                << Operator_Line(a.ITnum2, hex, a.Trans2) << '\n'
-                << Operator_Line(a.ITnum3, hex, a.Trans3) << '\n';
+                << Operator_Line(a.Op2, hex, a.T2) << '\n'
+                << Operator_Line(a.Op3, hex, a.T3) << '\n';
             sum << line << '\n';
         }
         sum << see << '\n';
     }
     if (pe.Mom != 0) {
         head("magnetic moments");
-        const int n = std::min<int>(std::abs(pe.Mom), int(c.Moment.size()));
+        const int n = std::min<int>(std::abs(pe.Mom), int(c.Mom.size()));
         for (int i = 0; i < n; ++i) {
-            const Moment_Constraint& m = c.Moment[std::size_t(i)];
-            const std::string line = "    Moment of " + Trimmed(m.Atom) + " is " + Fmt_F(m.Value, 8, 3) +
+            const auto& m = c.Mom[std::size_t(i)];
+            const std::string line = "    Moment of " + Trimmed(m.Label) + " is " + Fmt_F(m.Moment, 8, 3) +
                                      " with standard error: " + Fmt_F(m.Sigma, 8, 5) + "\n\n";
             out << line;
             sum << line;

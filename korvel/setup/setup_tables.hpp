@@ -92,33 +92,34 @@ struct Pattern_Agreement {
     bool operator==(const Pattern_Agreement&) const = default;
 };
 
-// The soft constraints of a phase as the listing shows them, until the
-// control-file tables carry them: target distances (atom 2 moved by operator
-// ITnum and a translation), angles (atoms 2 and 3 moved) and moments.
-struct Distance_Constraint {
-    std::string Atom1, Atom2;     // 6 characters
-    float Value = 0, Sigma = 0;
-    int ITnum = 0;
-    std::array<float, 3> Trans{};
-    bool operator==(const Distance_Constraint&) const = default;
+// The soft constraints of a phase as the listing reads them, until the
+// set-up reads the control file's own table (same fields): target
+// distances (atom 2 moved by operator Op and translation T), angles (atoms 2
+// and 3 moved) and moments.
+struct Setup_Distance_Constraint {
+    std::array<std::string, 2> Label{};   // 6 characters
+    int Op = 0;
+    std::array<float, 3> T{};
+    float Dist = 0.0f, Sigma = 0.0f;
+    bool operator==(const Setup_Distance_Constraint&) const = default;
 };
-struct Angle_Constraint {
-    std::string Atom1, Atom2, Atom3;
-    float Value = 0, Sigma = 0;
-    int ITnum2 = 0, ITnum3 = 0;
-    std::array<float, 3> Trans2{}, Trans3{};
-    bool operator==(const Angle_Constraint&) const = default;
+struct Setup_Angle_Constraint {
+    std::array<std::string, 3> Label{};
+    int Op2 = 0, Op3 = 0;
+    std::array<float, 3> T2{}, T3{};
+    float Angle = 0.0f, Sigma = 0.0f;
+    bool operator==(const Setup_Angle_Constraint&) const = default;
 };
-struct Moment_Constraint {
-    std::string Atom;
-    float Value = 0, Sigma = 0;
-    bool operator==(const Moment_Constraint&) const = default;
+struct Setup_Moment_Constraint {
+    std::string Label;
+    float Moment = 0.0f, Sigma = 0.0f;
+    bool operator==(const Setup_Moment_Constraint&) const = default;
 };
-struct Phase_Soft_Constraints {
-    std::vector<Distance_Constraint> Distance;   // Dis of the phase are listed
-    std::vector<Angle_Constraint> Angle;         // Ang
-    std::vector<Moment_Constraint> Moment;       // Mom
-    bool operator==(const Phase_Soft_Constraints&) const = default;
+struct Setup_Soft_Constraints {
+    std::vector<Setup_Distance_Constraint> Dist;   // Dis of the phase are listed
+    std::vector<Setup_Angle_Constraint> Ang;       // Ang
+    std::vector<Setup_Moment_Constraint> Mom;      // Mom
+    bool operator==(const Setup_Soft_Constraints&) const = default;
 };
 
 struct Setup_Tables {
@@ -140,7 +141,7 @@ struct Setup_Tables {
     // The size- and strain-model codes of each phase, until the profile-block
     // tables carry them (the mode selection reads them).
     std::array<int, NPHT> Size_Model{}, Strain_Model{};
-    std::array<Phase_Soft_Constraints, NPHT> Constraints{};   // Constraints[p - 1]
+    std::array<Setup_Soft_Constraints, NPHT> Constraints{};   // Constraints[p - 1]
     // Centrosymmetry of each phase's magnetic structure: 1 centrosymmetric,
     // -1 not, other values not told (the symmetry report reads it).
     std::array<int, NPHT> Magnetic_Centre{};
@@ -153,7 +154,7 @@ struct Setup_Tables {
         Refined_Atom_Params.fill(0);
         Size_Model.fill(0);
         Strain_Model.fill(0);
-        Constraints.fill(Phase_Soft_Constraints{});
+        Constraints.fill(Setup_Soft_Constraints{});
         Magnetic_Centre.fill(0);
         Run_Tensor = {};
         Condition = 0.0f;

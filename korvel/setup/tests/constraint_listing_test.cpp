@@ -27,11 +27,11 @@ struct Constraint_Listing_Test : ::testing::Test, Testing::Setup_Job {};
 
 TEST_F(Constraint_Listing_Test, AnglesOnlyWithOneTableForBothPartners) {
     job.phase.phase[1].Ang = 1;
-    Angle_Constraint a;
-    a.Atom1 = "O1", a.Atom2 = "Fe2", a.Atom3 = "O3";
-    a.Value = 109.5f, a.Sigma = 0.1f;
-    a.ITnum2 = 26, a.ITnum3 = 2;   // hexagonal, then a cubic number: no entry
-    job.setup.Constraints[1].Angle.push_back(a);
+    Setup_Angle_Constraint a;
+    a.Label = {"O1", "Fe2", "O3"};
+    a.Angle = 109.5f, a.Sigma = 0.1f;
+    a.Op2 = 26, a.Op3 = 2;   // hexagonal, then a cubic number: no entry
+    job.setup.Constraints[1].Ang.push_back(a);
     WRITE_CONSTRAINT_LISTING(job, 2);
     EXPECT_EQ(Out(),
               "\n => Constraints on angles for phase  2\n\n"
@@ -49,8 +49,8 @@ TEST_F(Constraint_Listing_Test, AnglesOnlyWithOneTableForBothPartners) {
 TEST_F(Constraint_Listing_Test, DistancesAndMoments) {
     job.phase.phase[0].Dis = 1;
     job.phase.phase[0].Mom = 1;
-    job.setup.Constraints[0].Distance.push_back({"Cu1", "O2", 1.95f, 0.01f, -3, {0.0f, 1.0f, 0.0f}});
-    job.setup.Constraints[0].Moment.push_back({"Cu1", 0.6f, 0.05f});
+    job.setup.Constraints[0].Dist.push_back({{"Cu1", "O2"}, -3, {0.0f, 1.0f, 0.0f}, 1.95f, 0.01f});
+    job.setup.Constraints[0].Mom.push_back({"Cu1", 0.6f, 0.05f});
     WRITE_CONSTRAINT_LISTING(job, 1);
     const std::string out = Out();
     EXPECT_NE(out.find("    Distance between Cu1 and O2 is   1.95000 with standard error:   0.01000\n"
