@@ -98,7 +98,7 @@ void REFLECTION_SOURCE(Job_State& job, int ph, int n) {
 
 void WRITE_REFLECTION_LIST(Job_State& job, int ph, int n, int first, int last) {
     const auto& ra = job.work.refl;
-    if (last < first || !ra.IREFS.allocated) return;
+    if (last < first || !ra.IREFS.allocated || std::size_t(n) > ra.IREFS.extent[1]) return;
     std::ostream& out = Setup_Listing::Out(job);
     const bool pv = job.phase.In_Pattern(ph, n).Npr == 7;
     const bool kvec = job.phase.phase[std::size_t(ph - 1)].Nvk > 0;
@@ -191,7 +191,7 @@ void SETUP_PHASE_PATTERN(Job_State& job, int ph, int n) {
     const int last = first - 1 + job.setup.Reflections(ph, n);
     if (job.patt.pattern[std::size_t(n - 1)].Ls1 == 1) WRITE_REFLECTION_LIST(job, ph, n, first, last);
     auto& ra = job.work.refl;
-    if (!ra.REFS.allocated || !ra.MLT.allocated) return;
+    if (!ra.REFS.allocated || !ra.MLT.allocated || std::size_t(n) > ra.REFS.extent[2]) return;
     const std::size_t rows = ra.REFS.extent[0];
     for (int r = first; r <= std::min<int>(last, int(rows)); ++r)
         ra.REFS.data[std::size_t(r - 1) + rows * (2 + 6 * std::size_t(n - 1))] *=
