@@ -67,3 +67,32 @@ BENCHMARK(BM_Initial_Background)->ArgNames({"nba", "sign", "threads"})
     ->Args({300, 1, 8})->Args({300, -1, 8})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The hole test of 500 refined parameters over full tables: 16 phases, 830
+// atoms, 80 patterns (every slot of every table visited once).
+static void BM_Hole_Test(benchmark::State& state) {
+    using namespace Korvel;
+    static Job_State job;
+    constexpr int N = 500;
+    job.dims.NumPATT = NPATT;
+    job.kvc.Nph = NPHT;
+    for (int ph = 1; ph <= NPHT; ++ph) job.phase.phase[std::size_t(ph - 1)].Nat = ph <= 14 ? 52 : 51;
+    // Numbers spread over the pattern, phase and atom slots; one left out.
+    for (int k = 1; k <= N; ++k) {
+        if (k == 377) continue;
+        if (k % 3 == 0)
+            job.globals.number[Pattern_Globals::Index(1 + k % NGL, 1 + k % NPATT)] = k;
+        else if (k % 3 == 1)
+            job.phase_params.number[Phase_Params::Index(1 + k % NPHT, 1 + (7 * k) % MPAR, 1 + k % NPATT)] = k;
+        else
+            job.atoms.number[Atom_Tables::Index(1 + (13 * k) % NATS, 1 + k % NAT_P)] = k;
+    }
+    for (auto _ : state) {
+        Hole_Result r = Find_Holes(job, N);
+        benchmark::DoNotOptimize(r.missing.data());
+        if (r.missing.size() != 1) state.SkipWithError("wrong holes");
+    }
+    const double slots = double(NGL) * NPATT + double(MPAR) * NPHT * NPATT + double(NATS) * NAT_P;
+    state.SetItemsProcessed(std::int64_t(state.iterations() * slots));
+}
+BENCHMARK(BM_Hole_Test)->Unit(benchmark::kMillisecond);

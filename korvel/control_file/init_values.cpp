@@ -103,7 +103,7 @@ void INIT_VAL3(Job_State& job) {
     const int n = job.npatt;
 #pragma omp for schedule(static) nowait
     for (int i = 0; i < n; ++i) {
-        job.setup.r_factor_sums[std::size_t(i)].fill(0.0);
+        job.setup.agreement[std::size_t(i)] = Pattern_Agreement{};
         job.profile_agreement.row[std::size_t(i)] = Profile_Agreement{};
         job.profile_agreement.points[std::size_t(i)] = Pattern_Points{};
     }
@@ -111,6 +111,7 @@ void INIT_VAL3(Job_State& job) {
     {
         job.int_data = Int_Data(job.npatt);
         job.crystal = Phase_Crystal{};
+        job.setup.Reset_Phase_Values();
     }
 }
 

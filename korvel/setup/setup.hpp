@@ -1,7 +1,14 @@
 // The run set-up and listing.
 #pragma once
 
+#include <array>
+#include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/bounds.hpp"
 
 namespace Korvel {
 
@@ -9,9 +16,67 @@ struct Job_State;
 
 // Sets the run up after the control file is read and writes the input listing.
 void WRITE_OUT(Job_State& job);
-// Agreement indices of a pattern, and their listing after a cycle.
+// Agreement indices of a pattern, and their listing after a cycle: `out`
+// asks for the .out sections, `sum` for the .sum and .rpa ones; kinds[n - 1]
+// names the refinement of pattern n ("L.S."). An index whose denominator is
+// 0 is 0, and the listing names it.
 void CALC_R_FACTORS(Job_State& job, int pattern);
-void WRITE_R_FACTORS(Job_State& job, int pattern);
+void WRITE_R_FACTORS(Job_State& job, int pattern, bool out, bool sum, int cycle,
+                     std::span<const std::string> kinds);
+
+// The calculation mode of every pattern (CALC_MODE), chosen once per job,
+// and the 15-character name of a code (empty outside 0..18).
+void SET_CALC_MODE(Job_State& job);
+std::string_view Calc_Mode_Name(int code);
+
+// The distance, angle and moment constraints of a phase: to the listing with
+// the operator applied to the partner atoms, to the summary without it.
+void WRITE_CONSTRAINT_LISTING(Job_State& job, int phase);
+// The operator line of an operator number ITnum (1..24 the proper cubic
+// operations, -1..-24 with the inversion, 25..48 the hexagonal entries 1..24,
+// -25..-36 the hexagonal entries 13..24), from the table of `hexagonal`. A
+// number with no entry there gives a marked placeholder.
+std::string Operator_Line(int itnum, bool hexagonal, const std::array<float, 3>& trans);
+
+// The symmetry report of a phase, to the listing or the .sym file; sets the
+// phase's Laue class and centring (symbol given) and the hexagonal flag. An
+// illegal space-group symbol stops the run.
+void WRITE_PHASE_SYMMETRY(Job_State& job, int phase, std::ostream& out);
+
+// The set-up of a phase in a pattern it contributes to: widths, tensor,
+// reflections, plotting range, anomalous index, scattering tables, initial
+// magnetic form factors, the reflection list and REFS(3) times MLT.
+void SETUP_PHASE_PATTERN(Job_State& job, int phase, int pattern);
+// The reflections of a phase in a pattern, read, generated or taken from
+// its intensity file by the reflection-source code Irf and the run mode.
+void REFLECTION_SOURCE(Job_State& job, int phase, int pattern);
+// The listing of the reflections first..last of a pattern (a head before
+// reflections 1, 61, 121 ... of the pattern), in the layout of the phase.
+void WRITE_REFLECTION_LIST(Job_State& job, int phase, int pattern, int first, int last);
+// The plotting range of a pattern: its data range clipped by the first and
+// last excluded regions, when the range given is unset or too narrow.
+void CLIP_PLOT_RANGE(Job_State& job, int pattern);
+// The anomalous-dispersion wavelength (1 to 5) of a phase in a pattern: from
+// the wavelength of its intensity data, else the pattern's.
+int Phase_Anomalous_Index(const Job_State& job, int phase, int pattern);
+
+// ---- the final checks of the set-up ------------------------------------------------
+
+// The hole test: the parameter numbers 1..n_params that no refinement code
+// uses, in ascending order, and per phase the refined atom parameters (a
+// number counts for the atom where the search meets it first). One marking
+// pass over the tables.
+struct Hole_Result {
+    std::vector<int> missing;
+    std::array<int, NPHT> atom_params{};
+};
+Hole_Result Find_Holes(const Job_State& job, int n_params);
+// Points of pattern n whose variance is not above 1.0E-6 get Y 1.0 and
+// VAR 1.0E6, each with a listing line.
+void REPAIR_ZERO_VARIANCES(Job_State& job, int pattern);
+// Brings the intensity phases (Irf 4) of pattern n to the level of the
+// observations, from the ratio of observed to calculated sums of each phase.
+void RESCALE_INTENSITY_PHASES(Job_State& job, int pattern, std::span<const float> ratio);
 
 // ---- steps of WRITE_OUT built here ------------------------------------------------
 
@@ -57,10 +122,11 @@ void WRITE_PARAMETER_COUNT(Job_State& job);
 void WRITE_PATTERN_GLOBALS(Job_State& job, int pattern);
 void WRITE_LAUE_CONDITIONS(Job_State& job, int pattern);
 void WRITE_PHASE_SECTIONS(Job_State& job, int phase);
-void SETUP_PHASE_PATTERN(Job_State& job, int phase, int pattern);
 void WRITE_LIMITS_AND_SEARCH(Job_State& job);
 void WRITE_REFINED_PARAMETERS(Job_State& job);
+// The hole test, the zero variances, the MaxPOINT test and the rescale of
+// the intensity phases (closing .sym, releasing the tables and the modes
+// follow in WRITE_OUT).
 void FINAL_SETUP_CHECKS(Job_State& job);
-void SET_CALC_MODE(Job_State& job);
 
 }  // namespace Korvel

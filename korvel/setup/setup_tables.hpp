@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "run/bounds.hpp"
@@ -53,6 +54,10 @@ struct Setup_Pattern {
     int Anomalous_Index = 0;      // tabulated wavelength of the anomalous-dispersion table, 0 none
     float SAMPLE_TEMP = 0.0f;
     float Relative_Contribution = 1.0f;   // weight of the pattern in a multi-pattern job
+    // The working widths of the last phase set up in the pattern: U, V, W for
+    // lambda 1 and lambda 2, and X, Y of profile function 7.
+    std::array<float, 3> UVW{}, UVW2{};
+    float X = 0.0f, Y = 0.0f;
     std::vector<int> zero_count_points;   // points a correction left unchanged (Y = 0)
     bool operator==(const Setup_Pattern&) const = default;
 };
@@ -71,14 +76,47 @@ struct Add_Back_Profiles {
     bool operator==(const Add_Back_Profiles&) const = default;
 };
 
+// PATTERN_AGREEMENT: what CALC_R_FACTORS and WRITE_R_FACTORS derive from the
+// agreement sums of a cycle, for set A (all non-excluded points) and set B
+// (the points with a Bragg contribution). N is counted by the cycle.
+struct Agreement_Set {
+    int N = 0;
+    float nu = 0, Rexp = 0, Chi2 = 0, DevStar = 0, DWexp = 0, NSigma = 0;
+    float Re_net = 0;   // expected R from net intensities (set A read by the CIF writers)
+    // Indices left at 0 because their denominator was 0 (names, for the listing).
+    std::string Zeroed;
+    bool operator==(const Agreement_Set&) const = default;
+};
+struct Pattern_Agreement {
+    Agreement_Set A, B;
+    bool operator==(const Pattern_Agreement&) const = default;
+};
+
 struct Setup_Tables {
     explicit Setup_Tables(int npatt)
-        : correction(std::size_t(npatt)), r_factor_sums(std::size_t(npatt)), pattern(std::size_t(npatt)) {}
+        : correction(std::size_t(npatt)), agreement(std::size_t(npatt)), pattern(std::size_t(npatt)) {}
     Numerical_Profiles profiles;
     std::vector<Correction_Table> correction;        // correction[n - 1]
-    std::vector<std::array<double, N_R_FACTOR_SUMS>> r_factor_sums;  // per pattern
+    std::vector<Pattern_Agreement> agreement;        // agreement[n - 1]
+    float Condition = 0.0f;                          // condition value of the last LSQ matrix (printed)
     std::vector<Setup_Pattern> pattern;              // pattern[n - 1]
     Add_Back_Profiles add_back;
+    // Refined atom parameters of each phase (the hole test counts them; the
+    // intensity R-factors and the search cost subtract them).
+    std::array<int, NPHT> Refined_Atom_Params{};
+    // Centrosymmetry of each phase's magnetic structure: 1 centrosymmetric,
+    // -1 not, other values not told (the symmetry report reads it).
+    std::array<int, NPHT> Magnetic_Centre{};
+    // The symmetric tensor of the phase being set up (upper triangle
+    // written), read by the reflection readers and the intensity routines.
+    std::array<std::array<float, 3>, 3> Run_Tensor{};
+    // The per-phase values a new job starts without (the control-file reset).
+    void Reset_Phase_Values() {
+        Refined_Atom_Params.fill(0);
+        Magnetic_Centre.fill(0);
+        Run_Tensor = {};
+        Condition = 0.0f;
+    }
     bool operator==(const Setup_Tables&) const = default;
 };
 

@@ -1,6 +1,7 @@
 // WRITE_OUT: the run set-up driver, with the data-file, title and
 // run-condition lines of each pattern and its numerical-profile and
 // correction files.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -269,39 +270,6 @@ void WRITE_RUN_CONDITIONS(Job_State& job, int n) {
     if (needs_tables && !LTCX_PowderProfiles_Finger::GL_Tables_Ready()) LTCX_PowderProfiles_Finger::Init_Prof_Val();
 }
 
-namespace {
-
-// The reflection source of a phase in a pattern.
-void Phase_Reflections(Job_State& job, int p, int n) {
-    const Phase_Pattern_Entry& pp = job.phase.In_Pattern(p, n);
-    const int maxr = job.dims.MaxREFLX;
-    if (job.kvc.Cry == 4) {
-        GENERATE_HKL_DRANGE(job, maxr, p);
-        return;
-    }
-    switch (pp.Irf) {
-        case 0:
-        case -1:
-            WRITE_MESSAGE(job, "Generating reflections for pattern: " + Fmt_I(p, 3));
-            GENERATE_HKL_LAUE(job, n, maxr, p);
-            break;
-        case 1: case 2: case 3: case -2: case -3:
-            WRITE_MESSAGE(job, " Reading reflections for pattern: " + Fmt_I(p, 3));
-            READ_REFLECTIONS(job, n, maxr, p);
-            break;
-        case 4:
-        case -4:
-            if (job.patt.pattern[std::size_t(n - 1)].Uni == 10)
-                READ_LAUE_INTENS(job, n, p);
-            else
-                READ_INT_FILE(job, n, p);
-            break;
-        default: STOP_WARNING(job, " Illegal IRF value ", true);
-    }
-}
-
-}  // namespace
-
 void WRITE_OUT(Job_State& job) {
     const int npatt = job.dims.NumPATT;
     for (Setup_Pattern& sp : job.setup.pattern) {
@@ -312,6 +280,9 @@ void WRITE_OUT(Job_State& job) {
     // The additional profiles are sized again for this job.
     job.run.ARRAY_MEMORY -= std::int64_t(4) * std::int64_t(job.setup.add_back.value.size());
     job.setup.add_back = Add_Back_Profiles{};
+    job.setup.Refined_Atom_Params.fill(0);
+    // Counted again by this job's reflection readers.
+    std::fill(job.data.nref.begin(), job.data.nref.end(), 0);
 
     // 1-2
     LTCX_Element_Tables::Set_Element_Table();
@@ -412,7 +383,6 @@ void WRITE_OUT(Job_State& job) {
         WRITE_PHASE_SECTIONS(job, ph);
         for (int n = 1; n <= npatt; ++n) {
             if (job.phase.In_Pattern(ph, n).Contribution == 0) continue;
-            Phase_Reflections(job, ph, n);
             SETUP_PHASE_PATTERN(job, ph, n);
         }
     }
@@ -433,10 +403,10 @@ void WRITE_OUT(Job_State& job) {
     WRITE_LIMITS_AND_SEARCH(job);
     if (job.codes.NUM_LSQ_PARAMS > 0) WRITE_REFINED_PARAMETERS(job);
     WRITE_MESSAGE(job, " => End of preliminary calculations !");
-    for (int n = 1; n <= npatt; ++n)
-        if (std::abs(job.patt.pattern[std::size_t(n - 1)].Job) > 1) return;
 
-    // 32-35
+    // 32-35: every job, a calculated pattern among them or not, gets its
+    // checks (the hole test skipped then), releases the tables and has its
+    // calculation modes chosen.
     FINAL_SETUP_CHECKS(job);
     if (job.kvc.Sym == 1) CLOSE_RUN_FILE(job, 3);
     LTCX_Element_Tables::Remove_Element_Table();

@@ -99,7 +99,7 @@ void Fill_Like_A_Three_Phase_Job(Job_State& job) {
     job.profile.In_Pattern(3, 2).Cell = {5, 5, 5, 90, 90, 90};
     job.closing.soft[1].Dist.resize(3);
     job.closing.search.Accept_Negative = true;
-    job.setup.r_factor_sums[1][40] = 3.0;
+    job.setup.agreement[1].B.Chi2 = 3.0f;
     job.setup.profiles.Shape[24][149] = 1.0f;
     job.calc_mode.mode[0] = 5;
     job.codes = {true, 17};

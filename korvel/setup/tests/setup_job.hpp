@@ -2,7 +2,10 @@
 // few thousand points, the listing and summary open, messages recorded.
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "run/fatal.hpp"
 
 #include "run/job_state.hpp"
 #include "run/run_files.hpp"
@@ -37,5 +40,15 @@ struct Setup_Job {
         return Read_File("job.sum");
     }
 };
+
+// The stop text of a call, empty when it does not stop.
+inline std::string Stop_Of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Run_Stop& e) {
+        return e.what();
+    }
+    return "";
+}
 
 }  // namespace Korvel::Testing

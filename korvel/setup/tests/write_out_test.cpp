@@ -16,6 +16,8 @@
 namespace Korvel {
 namespace {
 
+using Testing::Stop_Of;
+
 using Testing::Write_File;
 
 struct Setup_Job : Testing::Setup_Job {
@@ -24,15 +26,6 @@ struct Setup_Job : Testing::Setup_Job {
         P().Job = 0;
         P().Npr = 5;
         job.kvc.Nph = 0;
-    }
-    // The stop text of a call, empty when it does not stop.
-    static std::string Stop_Of(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const Run_Stop& e) {
-            return e.what();
-        }
-        return "";
     }
     std::string Stop() { return Stop_Of([&] { WRITE_OUT(job); }); }
     bool Console_Has(const std::string& part) const {
@@ -116,7 +109,7 @@ TEST_F(Write_Out_Test, FourierSizeFitsWithRoomEnough) {
     EXPECT_EQ(Stop(), " End of file *.BAC");
 }
 
-TEST_F(Write_Out_Test, PatternCalculationGeneratesPointsAndReturnsEarly) {
+TEST_F(Write_Out_Test, PatternCalculationGeneratesPointsAndIsChecked) {
     P().Job = 2;
     P().Thmin = 10.0f;
     P().Step = 0.05f;
@@ -131,11 +124,9 @@ TEST_F(Write_Out_Test, PatternCalculationGeneratesPointsAndReturnsEarly) {
     EXPECT_FLOAT_EQ(x[40], 12.0f);
     EXPECT_NEAR(x[20], 11.0f, 1e-5f);
     EXPECT_TRUE(Console_Has(" => End of preliminary calculations !"));
-    // Returned before the final checks and the calculation modes.
-    for (const auto& name : job.run.pending) {
-        EXPECT_NE(name, "FINAL_SETUP_CHECKS");
-        EXPECT_NE(name, "SET_CALC_MODE");
-    }
+    // A calculated pattern still reaches the release of the tables and the
+    // choice of the calculation modes.
+    EXPECT_NE(Out().find(" => No optimization for routine tasks\n"), std::string::npos);
 }
 
 TEST_F(Write_Out_Test, NeutronPatternHasNoAnomalousIndex) {

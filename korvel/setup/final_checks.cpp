@@ -1,0 +1,196 @@
+// The last checks of the set-up before the cycles: holes in the numbering,
+// zero variances, the room of the point arrays and the starting scale of
+// intensity phases.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "math/fixed_format.hpp"
+#include "run/job_state.hpp"
+#include "run/messages.hpp"
+#include "setup/listing.hpp"
+#include "setup/point_columns.hpp"
+#include "setup/setup.hpp"
+#include "single_crystal/int_data.hpp"
+#include "single_crystal/single_crystal.hpp"
+
+namespace Korvel {
+
+namespace {
+
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+
+bool Integrated(const Job_State& job, int n) { return job.shell.INTEGRATED_DATA[std::size_t(n)]; }
+
+// A pattern whose points were read from a data file (not generated).
+bool Observed(const Job_State& job, int n) {
+    const int j = job.patt.pattern[std::size_t(n - 1)].Job;
+    return std::abs(j) <= 1 || j == 4;
+}
+
+int Patterns(const Job_State& job) { return std::clamp(job.dims.NumPATT, 0, job.npatt); }
+int Phases(const Job_State& job) { return std::clamp(job.kvc.Nph, 0, NPHT); }
+
+}  // namespace
+
+Hole_Result Find_Holes(const Job_State& job, int n_params) {
+    Hole_Result r;
+    if (n_params <= 0) return r;
+    // Where each number is met first: 0 nowhere yet, else found. The places
+    // are marked in the order a number-by-number search visits them, so the
+    // first atom that uses a number (and no pattern or phase slot) owns it.
+    std::vector<unsigned char> found(std::size_t(n_params) + 1, 0);
+    const auto mark = [&](long long k) {
+        if (static_cast<unsigned long long>(k - 1) >= static_cast<unsigned long long>(n_params) ||
+            found[std::size_t(k)])
+            return false;
+        found[std::size_t(k)] = 1;
+        return true;
+    };
+    // Slots where the order of meeting does not matter: marked in storage order.
+    const auto mark_block = [&](const std::int32_t* v, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (static_cast<std::uint32_t>(v[i] - 1) < static_cast<std::uint32_t>(n_params)) found[std::size_t(v[i])] = 1;
+    };
+    const int npatt = Patterns(job), nphase = Phases(job);
+    for (int n = 1; n <= npatt; ++n) {
+        mark_block(job.globals.number.data() + Pattern_Globals::Index(1, n), NGL);
+        const std::int32_t* p = job.phase_params.number.data() + Phase_Params::Index(1, 1, n);
+        if (nphase == NPHT) {
+            mark_block(p, Phase_Params::Slot_Size);
+        } else {
+            for (int k = 0; k < MPAR; ++k) mark_block(p + std::size_t(k) * NPHT, std::size_t(nphase));
+        }
+    }
+    int atom = 0;
+    for (int ph = 1; ph <= nphase; ++ph) {
+        const int nat = job.phase.phase[std::size_t(ph - 1)].Nat;
+        for (int i = 0; i < nat && atom < NATS; ++i) {
+            ++atom;
+            for (int k = 1; k <= NAT_P; ++k)
+                if (mark(job.atoms.number[Atom_Tables::Index(atom, k)])) ++r.atom_params[std::size_t(ph - 1)];
+        }
+    }
+    for (int ph = 1; ph <= nphase; ++ph) {
+        const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
+        const Kvec_Codes& kv = job.codes.Kvec[std::size_t(ph - 1)];
+        const int nvk = std::min<int>(pe.Nvk, int(kv.number.size()));
+        for (int j = 0; j < nvk; ++j)
+            for (int c = 0; c < 3; ++c) mark(kv.number[std::size_t(j)][std::size_t(c)]);
+        if (pe.Domain_Set < 1 || pe.Domain_Set > N_DOMAIN_SETS) continue;
+        const Mag_Domain_Set& set = job.domains.Set[std::size_t(pe.Domain_Set - 1)];
+        for (int d = 0; d < std::min(set.N_Dom, N_DOMAINS); ++d)
+            for (const float code : set.Domain[std::size_t(d)].Pop_Number)
+                // Held as a real: only a whole number names a parameter.
+                if (code >= 1.0f && code <= float(n_params) && code == std::floor(code)) mark((long long)code);
+    }
+    for (int k = 1; k <= n_params; ++k)
+        if (!found[std::size_t(k)]) r.missing.push_back(k);
+    return r;
+}
+
+void REPAIR_ZERO_VARIANCES(Job_State& job, int n) {
+    const int npts = job.setup.pattern[std::size_t(n - 1)].NPTS;
+    auto y = Point_Column(job.work.point.Y, n, npts);
+    auto var = Point_Column(job.work.point.VAR, n, npts);
+    auto x = Point_Column(job.work.point.TXV, n, npts);
+    std::ostream& out = Setup_Listing::Out(job);
+    const std::size_t m = std::min({y.size(), var.size(), x.size()});
+    for (std::size_t i = 0; i < m; ++i) {
+        if (!(var[i] > 1.0e-6f)) {   // a NaN variance is repaired too
+            out << " => Zero counts at step no." << Fmt_I(static_cast<long long>(i + 1), 7) << " at 2theta/TOF/E(KeV): "
+                << Fmt_F(x[i], 14, 4) << "  Intensity fixed to 1.0 and variance to 1E6\n";
+            y[i] = 1.0f;
+            var[i] = 1.0e6f;
+        }
+    }
+}
+
+void RESCALE_INTENSITY_PHASES(Job_State& job, int n, std::span<const float> ratio) {
+    const int nphase = std::min<int>(Phases(job), int(ratio.size()));
+    const bool refined = job.codes.NUM_LSQ_PARAMS != 0;
+    int first_atom = 1;
+    for (int ph = 1; ph <= nphase; ++ph) {
+        const int nat = job.phase.phase[std::size_t(ph - 1)].Nat;
+        const int atoms_from = first_atom;
+        first_atom += nat;
+        const float r = ratio[std::size_t(ph - 1)];
+        if (job.phase.In_Pattern(ph, n).Irf != 4 || !(100.0f * std::abs(r - 1.0f) > 50.0f)) continue;
+        const int jbt = job.stfac.phase[std::size_t(ph - 1)].Jbt;
+        if (job.phase_params.number[Phase_Params::Index(ph, Phase_Params::Scale, n)] == 0 && refined) {
+            // Fixed scale: the moments carry the level.
+            if (jbt != 1 && jbt != 10 && jbt != -1 && jbt != -10) continue;
+            const float f = std::sqrt(r);
+            for (int a = atoms_from; a < atoms_from + nat && a <= NATS; ++a) {
+                const int nt = job.atoms.N_t[std::size_t(a - 1)];
+                if (nt != 1 && nt != 3) continue;
+                for (int k = 6; k <= 11; ++k) {
+                    if (jbt < 0 && k != 6 && k != 9) continue;   // spherical: the two moduli
+                    const std::size_t i = Atom_Tables::Index(a, k);
+                    if (job.atoms.number[i] != 0) job.atoms.value[i] *= f;
+                }
+            }
+        } else if (std::abs(jbt) != 1) {
+            // The scale factor and the domain fractions.
+            for (std::size_t s = 1; s < SCALE_CODE_TABLE.size(); ++s) {
+                const std::size_t i = Phase_Params::Index(ph, SCALE_CODE_TABLE[s], n);
+                if (job.phase_params.number[i] != 0) job.phase_params.value[i] *= r;
+            }
+        }
+    }
+}
+
+void FINAL_SETUP_CHECKS(Job_State& job) {
+    const int npatt = Patterns(job), nphase = Phases(job);
+    const int n_params = job.codes.NUM_LSQ_PARAMS;
+    bool calculation = false;
+    for (int n = 1; n <= npatt; ++n) calculation = calculation || std::abs(job.patt.pattern[std::size_t(n - 1)].Job) > 1;
+
+    // A job with a calculated pattern has no normal matrix to check.
+    if (std::abs(job.kvc.Cry) < 2 && !calculation) {
+        job.setup.Refined_Atom_Params.fill(0);
+        if (n_params > 0) {
+            const Hole_Result holes = Find_Holes(job, n_params);
+            for (int ph = 1; ph <= nphase; ++ph)
+                job.setup.Refined_Atom_Params[std::size_t(ph - 1)] = holes.atom_params[std::size_t(ph - 1)];
+            for (const int k : holes.missing) {
+                WRITE_MESSAGE_VALUES(job, " => Hole in the matrix!, missing element:", k, 0.0f, 1);
+                Setup_Listing::Out(job) << " => Hole in the matrix!, element " << Fmt_I(k, 3)
+                                        << "in the Normal matrix is missing\n";
+            }
+            if (!holes.missing.empty()) STOP_WARNING(job, " Hole(s) in the Normal Matrix ", true);
+        }
+    }
+    if (job.kvc.Cry == 0)
+        for (int n = 1; n <= npatt; ++n)
+            if (!Integrated(job, n) && Observed(job, n) && job.setup.pattern[std::size_t(n - 1)].NPTS > 0)
+                REPAIR_ZERO_VARIANCES(job, n);
+
+    bool domains = false;
+    for (int ph = 1; ph <= nphase; ++ph) domains = domains || job.phase.phase[std::size_t(ph - 1)].N_Domains != 0;
+    bool rescale = false;   // never reset inside the loop
+    std::array<float, NPHT> ratio{};
+    for (int n = 1; n <= npatt; ++n) {
+        if (!Observed(job, n)) continue;
+        int observations = 0, reflections = 0;
+        for (int ph = 1; ph <= nphase; ++ph) {
+            observations += job.int_data.At(n, ph).Nobs;
+            reflections += job.data.NREF(ph, n);
+            Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
+            if (std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt) == 2) pp.Irf = 2;
+            if (pp.Irf == 4 && job.kvc.Cry != 4) rescale = true;
+        }
+        if (job.setup.pattern[std::size_t(n - 1)].NPTS >= job.dims.MaxPOINT - observations - reflections)
+            STOP_WARNING(job, " Too many reflections or too many points! ", true);
+        if (rescale && !domains && job.dims.NumPATT < 2 && job.patt.pattern[std::size_t(n - 1)].Uni != 10) {
+            ratio.fill(0.0f);
+            CALC_INTINT_PATT(job, n, ratio);
+            RESCALE_INTENSITY_PHASES(job, n, ratio);
+        }
+    }
+}
+
+}  // namespace Korvel
