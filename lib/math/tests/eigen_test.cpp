@@ -103,6 +103,23 @@ TEST(DiagonalizeSymm, RandomMatricesGiveOrthonormalEigenvectorsInDescendingOrder
     }
 }
 
+// Orders beyond the row blocks of the rotations and the lanes of the dot
+// products, with ragged tails.
+TEST(DiagonalizeSymm, LargerOrdersKeepResidualAndOrthonormality) {
+    for (int n : {150, 257}) {
+        const auto a = random_symmetric(n, unsigned(n));
+        std::vector<float> w(n), wv(n);
+        Matrix<float> v;
+        Diagonalize_SYMM(a, n, wv, &v);
+        ASSERT_FALSE(ERR_MathGen);
+        EXPECT_TRUE(std::is_sorted(wv.rbegin(), wv.rend())) << n;
+        EXPECT_LT(residual(a, wv, v), 2e-5f * n) << n;
+        EXPECT_LT(orthonormality(v), 2e-5f * n) << n;
+        Diagonalize_SYMM(a, n, w);
+        for (int k = 0; k < n; ++k) EXPECT_NEAR(w[k], wv[k], 1e-5f * n);
+    }
+}
+
 TEST(DiagonalizeSymm, KnownEigenvaluesAndEqualValues) {
     // [[2, 1], [1, 2]]: 3 and 1; the tridiagonal matrix of order 4 with 2 on
     // the diagonal and -1 beside it: 2 - 2 cos(k pi / 5).
