@@ -275,7 +275,8 @@ void Put_I(std::string& out, long long n, int w, int m) {
         return;
     }
     const bool neg = n < 0;
-    const unsigned long long u = neg ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    const unsigned long long u =
+        neg ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
     char digits[24];
     const int nd = int(std::to_chars(digits, digits + sizeof digits, u).ptr - digits);
     // Iw.m: at least m digits, zeros in front; any m a format can hold.
@@ -456,20 +457,32 @@ struct Format_Parser {
                     continue;
                 case 't': {
                     it.code = 'T';
-                    if (i < s.size() && (Lower(i) == 'r' || Lower(i) == 'l')) it.code = Lower(i++) == 'r' ? 'R' : 'Z';
-                    if (!Number(it.width, too_large)) return too_large ? Too_Large() : Fail("a tab needs a column count");
+                    if (i < s.size() && (Lower(i) == 'r' || Lower(i) == 'l'))
+                        it.code = Lower(i++) == 'r' ? 'R' : 'Z';
+                    if (!Number(it.width, too_large))
+                        return too_large ? Too_Large() : Fail("a tab needs a column count");
                     items.push_back(it);
                     if (!add_steps(1)) return Fail("repeat counts beyond what any record can use");
                     continue;
                 }
-                case 'i': it.code = 'I'; break;
-                case 'f': case 'e': case 'd': case 'g':
+                case 'i':
+                    it.code = 'I';
+                    break;
+                case 'f':
+                case 'e':
+                case 'd':
+                case 'g':
                     it.code = 'F';
                     if (c == 'e' && i < s.size() && (Lower(i) == 's' || Lower(i) == 'n')) ++i;
                     break;
-                case 'a': it.code = 'A'; break;
-                case 'l': it.code = 'L'; break;
-                default: return Fail(std::string("unknown descriptor '") + s[i - 1] + "'");
+                case 'a':
+                    it.code = 'A';
+                    break;
+                case 'l':
+                    it.code = 'L';
+                    break;
+                default:
+                    return Fail(std::string("unknown descriptor '") + s[i - 1] + "'");
             }
             if (!Number(it.width, too_large)) {
                 if (too_large) return Too_Large();
@@ -478,7 +491,8 @@ struct Format_Parser {
             }
             if (i < s.size() && s[i] == '.') {
                 ++i;
-                if (!Number(it.decimals, too_large)) return too_large ? Too_Large() : Fail("decimals missing after '.'");
+                if (!Number(it.decimals, too_large))
+                    return too_large ? Too_Large() : Fail("decimals missing after '.'");
             }
             if (it.code == 'F' && i < s.size() && Lower(i) == 'e') {  // Ew.dEe
                 ++i;
@@ -487,7 +501,8 @@ struct Format_Parser {
             }
             it.repeat = repeat;
             items.push_back(it);
-            if (!add_steps(repeat > 0 ? repeat : 1)) return Fail("repeat counts beyond what any record can use");
+            if (!add_steps(repeat > 0 ? repeat : 1))
+                return Fail("repeat counts beyond what any record can use");
         }
     }
 };
@@ -537,9 +552,16 @@ const Format_Item* Formatted_Reader::Next_Data_Item() {
                 else if (depth_ > 0)
                     --depth_;
                 break;
-            case 'X': case 'R': pos_ += std::size_t(it.width); break;
-            case 'Z': pos_ = std::size_t(it.width) > pos_ ? 0 : pos_ - std::size_t(it.width); break;
-            case 'T': pos_ = it.width > 1 ? std::size_t(it.width - 1) : 0; break;
+            case 'X':
+            case 'R':
+                pos_ += std::size_t(it.width);
+                break;
+            case 'Z':
+                pos_ = std::size_t(it.width) > pos_ ? 0 : pos_ - std::size_t(it.width);
+                break;
+            case 'T':
+                pos_ = it.width > 1 ? std::size_t(it.width - 1) : 0;
+                break;
             default:
                 current_ = &it;
                 left_ = it.repeat;
@@ -558,7 +580,8 @@ std::string_view Formatted_Reader::Field(int width) {
 }
 
 bool Formatted_Reader::Fail(std::string_view what) {
-    error_ = "Field " + std::to_string(field_) + " (column " + std::to_string(start_ + 1) + "): " + std::string(what);
+    error_ = "Field " + std::to_string(field_) + " (column " + std::to_string(start_ + 1) +
+             "): " + std::string(what);
     return false;
 }
 
@@ -582,7 +605,25 @@ std::string_view Squeeze(std::string_view f, char* small, std::size_t cap, std::
     return {small, n};
 }
 
+// The field without its leading and trailing blanks, when nothing but
+// digits, a sign, a point or an exponent lies between (no blank or tab
+// inside): such a field reads as it stands, with no copy.
+bool Plain_Field(std::string_view f, std::string_view& t) {
+    std::size_t a = 0, b = f.size();
+    while (a < b && f[a] == ' ') ++a;
+    while (b > a && f[b - 1] == ' ') --b;
+    for (std::size_t k = a; k < b; ++k)
+        if (f[k] == ' ' || f[k] == '\t') return false;
+    t = f.substr(a, b - a);
+    return true;
+}
+
 bool Parse_Integer(std::string_view field, long long& v) {
+    std::string_view plain;
+    if (Plain_Field(field, plain) && !plain.empty() && plain[0] != '+') {
+        const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), v);
+        if (r.ec == std::errc() && r.ptr == plain.data() + plain.size()) return true;
+    }
     char small[64];
     thread_local std::string large;
     const std::string_view t = Squeeze(field, small, sizeof small, large);
@@ -603,8 +644,32 @@ bool Parse_Integer(std::string_view field, long long& v) {
 // value below its smallest reads as zero.
 constexpr long long Max_Exponent = 2147483647;
 
+// The common real field, an optional minus, digits and a point (no plus,
+// no exponent, no blank inside, at least one digit): the text the general
+// path rebuilds is the field itself, so it is read straight away.
+template <class Real>
+bool Plain_Real(std::string_view field, Real& v) {
+    std::string_view t;
+    if (!Plain_Field(field, t) || t.empty() || t.size() > 64) return false;
+    std::size_t k = t[0] == '-' ? 1 : 0;
+    bool point = false, digit = false;
+    for (; k < t.size(); ++k) {
+        const char c = t[k];
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    if (!point || !digit) return false;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size();
+}
+
 template <class Real>
 bool Parse_Real(std::string_view field, int decimals, Real& v) {
+    if (Plain_Real(field, v)) return true;
     constexpr std::size_t Small = 80, Room = 24;  // room for the exponent written
     char small[Small + Room];
     thread_local std::string large;
@@ -651,8 +716,10 @@ bool Parse_Real(std::string_view field, int decimals, Real& v) {
     if (i < n) {
         char c = buf[i];
         if (c >= 'a' && c <= 'z') c = char(c - 32);
-        if (c == 'E' || c == 'D' || c == 'Q') ++i;
-        else if (c != '+' && c != '-') return false;
+        if (c == 'E' || c == 'D' || c == 'Q')
+            ++i;
+        else if (c != '+' && c != '-')
+            return false;
         bool negative = false;
         if (i < n && (buf[i] == '+' || buf[i] == '-')) negative = buf[i++] == '-';
         if (i >= n) return false;
@@ -754,9 +821,12 @@ bool Formatted_Reader::Read(bool& v) {
     std::size_t i = f.find_first_not_of(' ');
     if (i != std::string_view::npos && f[i] == '.') ++i;
     const char c = i < f.size() ? f[i] : 'F';
-    if (c == 'T' || c == 't') v = true;
-    else if (c == 'F' || c == 'f' || c == ' ') v = false;
-    else return Fail("'" + std::string(f) + "' is not a logical value");
+    if (c == 'T' || c == 't')
+        v = true;
+    else if (c == 'F' || c == 'f' || c == ' ')
+        v = false;
+    else
+        return Fail("'" + std::string(f) + "' is not a logical value");
     return true;
 }
 
