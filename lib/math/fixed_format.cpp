@@ -275,8 +275,7 @@ void Put_I(std::string& out, long long n, int w, int m) {
         return;
     }
     const bool neg = n < 0;
-    const unsigned long long u =
-        neg ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    const unsigned long long u = neg ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
     char digits[24];
     const int nd = int(std::to_chars(digits, digits + sizeof digits, u).ptr - digits);
     // Iw.m: at least m digits, zeros in front; any m a format can hold.
@@ -457,32 +456,20 @@ struct Format_Parser {
                     continue;
                 case 't': {
                     it.code = 'T';
-                    if (i < s.size() && (Lower(i) == 'r' || Lower(i) == 'l'))
-                        it.code = Lower(i++) == 'r' ? 'R' : 'Z';
-                    if (!Number(it.width, too_large))
-                        return too_large ? Too_Large() : Fail("a tab needs a column count");
+                    if (i < s.size() && (Lower(i) == 'r' || Lower(i) == 'l')) it.code = Lower(i++) == 'r' ? 'R' : 'Z';
+                    if (!Number(it.width, too_large)) return too_large ? Too_Large() : Fail("a tab needs a column count");
                     items.push_back(it);
                     if (!add_steps(1)) return Fail("repeat counts beyond what any record can use");
                     continue;
                 }
-                case 'i':
-                    it.code = 'I';
-                    break;
-                case 'f':
-                case 'e':
-                case 'd':
-                case 'g':
+                case 'i': it.code = 'I'; break;
+                case 'f': case 'e': case 'd': case 'g':
                     it.code = 'F';
                     if (c == 'e' && i < s.size() && (Lower(i) == 's' || Lower(i) == 'n')) ++i;
                     break;
-                case 'a':
-                    it.code = 'A';
-                    break;
-                case 'l':
-                    it.code = 'L';
-                    break;
-                default:
-                    return Fail(std::string("unknown descriptor '") + s[i - 1] + "'");
+                case 'a': it.code = 'A'; break;
+                case 'l': it.code = 'L'; break;
+                default: return Fail(std::string("unknown descriptor '") + s[i - 1] + "'");
             }
             if (!Number(it.width, too_large)) {
                 if (too_large) return Too_Large();
@@ -491,8 +478,7 @@ struct Format_Parser {
             }
             if (i < s.size() && s[i] == '.') {
                 ++i;
-                if (!Number(it.decimals, too_large))
-                    return too_large ? Too_Large() : Fail("decimals missing after '.'");
+                if (!Number(it.decimals, too_large)) return too_large ? Too_Large() : Fail("decimals missing after '.'");
             }
             if (it.code == 'F' && i < s.size() && Lower(i) == 'e') {  // Ew.dEe
                 ++i;
@@ -501,8 +487,7 @@ struct Format_Parser {
             }
             it.repeat = repeat;
             items.push_back(it);
-            if (!add_steps(repeat > 0 ? repeat : 1))
-                return Fail("repeat counts beyond what any record can use");
+            if (!add_steps(repeat > 0 ? repeat : 1)) return Fail("repeat counts beyond what any record can use");
         }
     }
 };
@@ -552,16 +537,9 @@ const Format_Item* Formatted_Reader::Next_Data_Item() {
                 else if (depth_ > 0)
                     --depth_;
                 break;
-            case 'X':
-            case 'R':
-                pos_ += std::size_t(it.width);
-                break;
-            case 'Z':
-                pos_ = std::size_t(it.width) > pos_ ? 0 : pos_ - std::size_t(it.width);
-                break;
-            case 'T':
-                pos_ = it.width > 1 ? std::size_t(it.width - 1) : 0;
-                break;
+            case 'X': case 'R': pos_ += std::size_t(it.width); break;
+            case 'Z': pos_ = std::size_t(it.width) > pos_ ? 0 : pos_ - std::size_t(it.width); break;
+            case 'T': pos_ = it.width > 1 ? std::size_t(it.width - 1) : 0; break;
             default:
                 current_ = &it;
                 left_ = it.repeat;
@@ -580,8 +558,7 @@ std::string_view Formatted_Reader::Field(int width) {
 }
 
 bool Formatted_Reader::Fail(std::string_view what) {
-    error_ = "Field " + std::to_string(field_) + " (column " + std::to_string(start_ + 1) +
-             "): " + std::string(what);
+    error_ = "Field " + std::to_string(field_) + " (column " + std::to_string(start_ + 1) + "): " + std::string(what);
     return false;
 }
 
@@ -655,12 +632,9 @@ bool Plain_Real(std::string_view field, Real& v) {
     bool point = false, digit = false;
     for (; k < t.size(); ++k) {
         const char c = t[k];
-        if (c >= '0' && c <= '9')
-            digit = true;
-        else if (c == '.' && !point)
-            point = true;
-        else
-            return false;
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c == '.' && !point) point = true;
+        else return false;
     }
     if (!point || !digit) return false;
     const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
@@ -716,10 +690,8 @@ bool Parse_Real(std::string_view field, int decimals, Real& v) {
     if (i < n) {
         char c = buf[i];
         if (c >= 'a' && c <= 'z') c = char(c - 32);
-        if (c == 'E' || c == 'D' || c == 'Q')
-            ++i;
-        else if (c != '+' && c != '-')
-            return false;
+        if (c == 'E' || c == 'D' || c == 'Q') ++i;
+        else if (c != '+' && c != '-') return false;
         bool negative = false;
         if (i < n && (buf[i] == '+' || buf[i] == '-')) negative = buf[i++] == '-';
         if (i >= n) return false;
@@ -821,12 +793,9 @@ bool Formatted_Reader::Read(bool& v) {
     std::size_t i = f.find_first_not_of(' ');
     if (i != std::string_view::npos && f[i] == '.') ++i;
     const char c = i < f.size() ? f[i] : 'F';
-    if (c == 'T' || c == 't')
-        v = true;
-    else if (c == 'F' || c == 'f' || c == ' ')
-        v = false;
-    else
-        return Fail("'" + std::string(f) + "' is not a logical value");
+    if (c == 'T' || c == 't') v = true;
+    else if (c == 'F' || c == 'f' || c == ' ') v = false;
+    else return Fail("'" + std::string(f) + "' is not a logical value");
     return true;
 }
 

@@ -12,35 +12,16 @@ using namespace LTCX_Format;
 // 2.5 and 99.5 are exact halves and go away from zero; 1.005 and 2.675 lie
 // just below their halves in binary and go down.
 TEST(FixedFormat, FFieldsRoundHalfAwayAndOverflowToAsterisks) {
-    struct Case {
-        double x;
-        int w, d;
-        const char* text;
-    };
+    struct Case { double x; int w, d; const char* text; };
     const Case cases[] = {
-        {3.14159265, 10, 5, "   3.14159"},
-        {0.125, 5, 2, " 0.13"},
-        {-0.125, 6, 2, " -0.13"},
-        {0.375, 5, 2, " 0.38"},
-        {2.5, 4, 0, "  3."},
-        {-2.5, 4, 0, " -3."},
-        {1.005, 6, 2, "  1.00"},
-        {2.675, 6, 2, "  2.67"},
-        {9.996, 6, 2, " 10.00"},
-        {0.5, 3, 2, ".50"},
-        {-0.5, 4, 2, "-.50"},
-        {-0.5, 3, 2, "***"},
-        {1234.5, 5, 1, "*****"},
-        {-0.001, 6, 2, " -0.00"},
-        {-0.0, 6, 2, "  0.00"},
-        {0.0, 6, 2, "  0.00"},
-        {123.456, 8, 0, "    123."},
-        {1.5, 0, 3, "1.500"},
-        {0.5, 0, 3, "0.500"},
-        {-12.25, 0, 1, "-12.3"},
-        {0.004999, 5, 2, " 0.00"},
-        {0.005, 5, 2, " 0.01"},
-        {1e20, 25, 2, " 100000000000000000000.00"},
+        {3.14159265, 10, 5, "   3.14159"}, {0.125, 5, 2, " 0.13"},      {-0.125, 6, 2, " -0.13"},
+        {0.375, 5, 2, " 0.38"},            {2.5, 4, 0, "  3."},          {-2.5, 4, 0, " -3."},
+        {1.005, 6, 2, "  1.00"},           {2.675, 6, 2, "  2.67"},      {9.996, 6, 2, " 10.00"},
+        {0.5, 3, 2, ".50"},                {-0.5, 4, 2, "-.50"},         {-0.5, 3, 2, "***"},
+        {1234.5, 5, 1, "*****"},           {-0.001, 6, 2, " -0.00"},     {-0.0, 6, 2, "  0.00"},
+        {0.0, 6, 2, "  0.00"},             {123.456, 8, 0, "    123."},  {1.5, 0, 3, "1.500"},
+        {0.5, 0, 3, "0.500"},              {-12.25, 0, 1, "-12.3"},      {0.004999, 5, 2, " 0.00"},
+        {0.005, 5, 2, " 0.01"},            {1e20, 25, 2, " 100000000000000000000.00"},
         {1.0 / 3.0, 20, 17, " 0.33333333333333331"},
         {double(0.1f), 12, 9, " 0.100000001"},
         {5e-324, 8, 3, "   0.000"},
@@ -49,43 +30,25 @@ TEST(FixedFormat, FFieldsRoundHalfAwayAndOverflowToAsterisks) {
 }
 
 TEST(FixedFormat, EAndEsFields) {
-    struct Case {
-        double x;
-        int w, d, e;
-        bool es;
-        const char* text;
-    };
+    struct Case { double x; int w, d, e; bool es; const char* text; };
     const Case cases[] = {
-        {1234.5678, 12, 5, 0, false, " 0.12346E+04"},
-        {-1234.5678, 12, 5, 0, false, "-0.12346E+04"},
-        {1234.5678, 10, 5, 0, false, ".12346E+04"},
-        {0.0, 12, 5, 0, false, " 0.00000E+00"},
-        {0.125, 10, 2, 0, false, "  0.13E+00"},
-        {0.95, 8, 1, 0, false, " 0.9E+00"},
-        {99.5, 10, 2, 0, false, "  0.10E+03"},
-        {1e-100, 12, 5, 0, false, " 0.10000E-99"},
-        {1e-101, 12, 5, 0, false, " 0.10000-100"},
-        {1234.5678, 13, 5, 3, false, " 0.12346E+004"},
-        {1e100, 12, 5, 2, false, "************"},
-        {1234.5678, 12, 4, 0, true, "  1.2346E+03"},
-        {0.0, 10, 3, 0, true, " 0.000E+00"},
-        {-0.0048828125, 13, 6, 0, true, "-4.882813E-03"},
-        {-0.0009765625, 11, 3, 0, true, " -9.766E-04"},
+        {1234.5678, 12, 5, 0, false, " 0.12346E+04"}, {-1234.5678, 12, 5, 0, false, "-0.12346E+04"},
+        {1234.5678, 10, 5, 0, false, ".12346E+04"},   {0.0, 12, 5, 0, false, " 0.00000E+00"},
+        {0.125, 10, 2, 0, false, "  0.13E+00"},       {0.95, 8, 1, 0, false, " 0.9E+00"},
+        {99.5, 10, 2, 0, false, "  0.10E+03"},        {1e-100, 12, 5, 0, false, " 0.10000E-99"},
+        {1e-101, 12, 5, 0, false, " 0.10000-100"},    {1234.5678, 13, 5, 3, false, " 0.12346E+004"},
+        {1e100, 12, 5, 2, false, "************"},     {1234.5678, 12, 4, 0, true, "  1.2346E+03"},
+        {0.0, 10, 3, 0, true, " 0.000E+00"},          {-0.0048828125, 13, 6, 0, true, "-4.882813E-03"}, {-0.0009765625, 11, 3, 0, true, " -9.766E-04"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.es ? Fmt_ES(c.x, c.w, c.d, c.e) : Fmt_E(c.x, c.w, c.d, c.e), c.text) << c.x;
 }
 
 TEST(FixedFormat, GFieldsChooseFixedOrExponentByMagnitude) {
-    struct Case {
-        double x;
-        int w, d;
-        const char* text;
-    };
+    struct Case { double x; int w, d; const char* text; };
     const Case cases[] = {
-        {1234.5678, 12, 5, "  1234.6    "}, {0.0, 12, 5, "  0.0000    "},
-        {1.0e6, 12, 5, " 0.10000E+07"},     {0.01, 12, 5, " 0.10000E-01"},
-        {99999.5, 12, 5, " 0.10000E+06"},   {0.099999, 12, 3, "   0.100    "},
+        {1234.5678, 12, 5, "  1234.6    "}, {0.0, 12, 5, "  0.0000    "},   {1.0e6, 12, 5, " 0.10000E+07"},
+        {0.01, 12, 5, " 0.10000E-01"},     {99999.5, 12, 5, " 0.10000E+06"}, {0.099999, 12, 3, "   0.100    "},
         {-2.5, 10, 2, "  -2.5    "},
     };
     for (const auto& c : cases) EXPECT_EQ(Fmt_G(c.x, c.w, c.d), c.text) << c.x;
@@ -208,11 +171,7 @@ TEST(FormattedRead, ReportsTheFieldThatDoesNotRead) {
 // Iw.m: at least m digits, zeros in front, right-justified in w; any w and
 // m a format can hold, asterisks when the digits and sign do not fit.
 TEST(FixedFormat, IntegerFieldsOfAnyWidthAndMinimumDigits) {
-    struct Case {
-        long long n;
-        int w, m;
-        std::string text;
-    };
+    struct Case { long long n; int w, m; std::string text; };
     const Case cases[] = {
         {123456789, 60, 50, std::string(10, ' ') + std::string(41, '0') + "123456789"},
         {-123456789, 60, 50, std::string(9, ' ') + "-" + std::string(41, '0') + "123456789"},
@@ -258,11 +217,7 @@ TEST(FormattedRead, RepeatedGroupsAreWalkedAgain) {
 // Formats that no record can use, and fields that do not read: refused with
 // a message, the variable as it was.
 TEST(FormattedRead, HostileFormatsAndFieldsAreRefused) {
-    struct Case {
-        const char* record;
-        const char* format;
-        const char* message;
-    };
+    struct Case { const char* record; const char* format; const char* message; };
     const Case cases[] = {
         {"1", "(2147483647f4.0)", "a count or width beyond"},
         {"1", "(99(99(99(99i1))))", "repeat counts beyond"},
@@ -286,8 +241,7 @@ TEST(FormattedRead, HostileFormatsAndFieldsAreRefused) {
         double x = 7.0;
         int i = 7;
         const bool integer = std::string(c.format).find('i') != std::string::npos;
-        const bool ok =
-            integer ? Read_Formatted(c.record, c.format, err, i) : Read_Formatted(c.record, c.format, err, x);
+        const bool ok = integer ? Read_Formatted(c.record, c.format, err, i) : Read_Formatted(c.record, c.format, err, x);
         EXPECT_FALSE(ok) << c.format;
         EXPECT_NE(err.find(c.message), std::string::npos) << c.format << ": " << err;
         EXPECT_EQ(x, 7.0) << c.format;
@@ -298,22 +252,15 @@ TEST(FormattedRead, HostileFormatsAndFieldsAreRefused) {
 // Exponents up to the int range: zero stays zero, a value below the range
 // of double is zero, one above it is refused (above).
 TEST(FormattedRead, ExponentsUpToTheIntRange) {
-    struct Case {
-        const char* record;
-        const char* format;
-        double value;
-    };
-    for (auto c :
-         {Case{"0-2147483648", "(f12.0)", 0.0}, Case{"1-2147483644", "(f12.4)", 0.0},
-          Case{"5e-400", "(f6.0)", 0.0}, Case{"25-1", "(f4.1)", 0.25}, Case{"0e2147483647", "(f12.0)", 0.0},
-          // Long fields are read whole, not cut.
-          Case{"00000000000000000000000000000000000000000000000000000000000000000000000000000000000005.",
-               "(f90.0)", 5.0},
-          Case{"100000000000000000000000000000000000000000000000000000000000000000000000000000000000000000e-"
-               "88",
-               "(f100.0)", 10.0},
-          Case{"00000000000000000000000000000000000000000000000000000000000000000000000000000005", "(i90)",
-               5.0}}) {
+    struct Case { const char* record; const char* format; double value; };
+    for (auto c : {Case{"0-2147483648", "(f12.0)", 0.0}, Case{"1-2147483644", "(f12.4)", 0.0},
+                   Case{"5e-400", "(f6.0)", 0.0}, Case{"25-1", "(f4.1)", 0.25}, Case{"0e2147483647", "(f12.0)", 0.0},
+                   // Long fields are read whole, not cut.
+                   Case{"00000000000000000000000000000000000000000000000000000000000000000000000000000000000005.",
+                        "(f90.0)", 5.0},
+                   Case{"100000000000000000000000000000000000000000000000000000000000000000000000000000000000000000e-88",
+                        "(f100.0)", 10.0},
+                   Case{"00000000000000000000000000000000000000000000000000000000000000000000000000000005", "(i90)", 5.0}}) {
         std::string err;
         double x = 7.0;
         ASSERT_TRUE(Read_Formatted(c.record, c.format, err, x)) << c.record << " " << err;
