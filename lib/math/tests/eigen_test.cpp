@@ -85,7 +85,9 @@ TEST(DiagonalizeSymm, OneByOneAndDiagonal) {
 }
 
 TEST(DiagonalizeSymm, RandomMatricesGiveOrthonormalEigenvectorsInDescendingOrder) {
-    for (int n : {2, 3, 10, 60}) {
+    // 150 and 257: beyond the row blocks of the rotations and the lanes of
+    // the dot products, with ragged tails.
+    for (int n : {2, 3, 10, 60, 150, 257}) {
         const auto a = random_symmetric(n, unsigned(n));
         std::vector<float> w(n), wv(n);
         Matrix<float> v;
@@ -100,23 +102,6 @@ TEST(DiagonalizeSymm, RandomMatricesGiveOrthonormalEigenvectorsInDescendingOrder
         float trace = 0, sum = 0;
         for (int k = 0; k < n; ++k) trace += a(k, k), sum += w[k];
         EXPECT_NEAR(trace, sum, 1e-4f * n);
-    }
-}
-
-// Orders beyond the row blocks of the rotations and the lanes of the dot
-// products, with ragged tails.
-TEST(DiagonalizeSymm, LargerOrdersKeepResidualAndOrthonormality) {
-    for (int n : {150, 257}) {
-        const auto a = random_symmetric(n, unsigned(n));
-        std::vector<float> w(n), wv(n);
-        Matrix<float> v;
-        Diagonalize_SYMM(a, n, wv, &v);
-        ASSERT_FALSE(ERR_MathGen);
-        EXPECT_TRUE(std::is_sorted(wv.rbegin(), wv.rend())) << n;
-        EXPECT_LT(residual(a, wv, v), 2e-5f * n) << n;
-        EXPECT_LT(orthonormality(v), 2e-5f * n) << n;
-        Diagonalize_SYMM(a, n, w);
-        for (int k = 0; k < n; ++k) EXPECT_NEAR(w[k], wv[k], 1e-5f * n);
     }
 }
 
