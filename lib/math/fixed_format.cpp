@@ -582,22 +582,19 @@ std::string_view Squeeze(std::string_view f, char* small, std::size_t cap, std::
     return {small, n};
 }
 
-// The field without its leading and trailing blanks, when nothing but
-// digits, a sign, a point or an exponent lies between (no blank or tab
-// inside): such a field reads as it stands, with no copy.
-bool Plain_Field(std::string_view f, std::string_view& t) {
+// The field without its leading and trailing blanks. A field read from it
+// as it stands, with no copy, is one that nothing else (an inner blank or
+// tab, a plus) would have to be removed from: the readers below check that.
+std::string_view Trim_Blanks(std::string_view f) {
     std::size_t a = 0, b = f.size();
     while (a < b && f[a] == ' ') ++a;
     while (b > a && f[b - 1] == ' ') --b;
-    for (std::size_t k = a; k < b; ++k)
-        if (f[k] == ' ' || f[k] == '\t') return false;
-    t = f.substr(a, b - a);
-    return true;
+    return f.substr(a, b - a);
 }
 
 bool Parse_Integer(std::string_view field, long long& v) {
-    std::string_view plain;
-    if (Plain_Field(field, plain) && !plain.empty() && plain[0] != '+') {
+    const std::string_view plain = Trim_Blanks(field);
+    if (!plain.empty() && plain[0] != '+') {  // from_chars stops at any blank or tab inside
         const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), v);
         if (r.ec == std::errc() && r.ptr == plain.data() + plain.size()) return true;
     }
@@ -626,8 +623,8 @@ constexpr long long Max_Exponent = 2147483647;
 // path rebuilds is the field itself, so it is read straight away.
 template <class Real>
 bool Plain_Real(std::string_view field, Real& v) {
-    std::string_view t;
-    if (!Plain_Field(field, t) || t.empty() || t.size() > 64) return false;
+    const std::string_view t = Trim_Blanks(field);
+    if (t.empty() || t.size() > 64) return false;
     std::size_t k = t[0] == '-' ? 1 : 0;
     bool point = false, digit = false;
     for (; k < t.size(); ++k) {
