@@ -1,11 +1,13 @@
 #include "crystal/distances.hpp"
-#include "crystal/restraints_help.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string>
+#include <type_traits>
 
+#include "crystal/restraints_help.hpp"
 #include "math/degrees.hpp"
 #include "math/error_state.hpp"
 #include "math/fixed_format.hpp"
@@ -28,6 +30,15 @@ namespace {
 
 // A text cut or blank-padded on the right to its field.
 std::string Pad(std::string_view s, int w) { return LTCX_Text::Fixed_Text(s, std::size_t(w)); }
+
+// n elements, all bytes 0 (0 and 0.0f alike); one block clear of the
+// storage already there rather than an element-wise fill.
+template <class T>
+void Zeroed(std::vector<T>& v, std::size_t n) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    v.resize(n);
+    if (n > 0) std::memset(static_cast<void*>(v.data()), 0, n * sizeof(T));
+}
 
 // Beyond this many slots per atom a search is hopeless anyway.
 constexpr long long Max_Slots = 1 << 20;
@@ -112,6 +123,188 @@ bool Seen(const Search_Frame& f, const Cell_Type& cell, const std::vector<Vec3<f
     return false;
 }
 
+// One image of a partner atom that may lie within the cutoff of a centre:
+// atom p (from 1), operator j (from 1), whole-cell translation t and
+// centring vector l (from 0). Sorted, candidates come in the order of the
+// nested loops p, j, t1, t2, t3, l, which fixes the order of the tables.
+struct Candidate {
+    int p, j;
+    Vec3<int> t;
+    int l;
+    bool operator<(const Candidate& o) const {
+        if (p != o.p) return p < o.p;
+        if (j != o.j) return j < o.j;
+        if (t[0] != o.t[0]) return t[0] < o.t[0];
+        if (t[1] != o.t[1]) return t[1] < o.t[1];
+        if (t[2] != o.t[2]) return t[2] < o.t[2];
+        return l < o.l;
+    }
+};
+
+// Positions this far from the origin (in cells) keep fractional steps well
+// above their rounding, so the binned search finds what the full one finds.
+constexpr float Bin_Coordinate_Limit = 100.0f;
+// Margin of the bin search over the exact per-axis test (fractional units).
+constexpr float Bin_Margin = 1.0e-3f;
+
+// Every image y_pj + L of every atom, reduced into the cell and binned by
+// the per-axis extent of the cutoff, so a centre visits only the images of
+// its own and the neighbouring bins instead of every atom and operator.
+class Image_Bins {
+  public:
+    // False when the cell or the positions are unfit for bins (a degenerate
+    // cell, positions far outside the cell): the caller visits every pair.
+    bool Build(const std::vector<Vec3<float>>& images, int n_ops, const std::vector<Vec3<float>>& latt,
+               const Cell_Type& cell, float dist_max) {
+        if (!(dist_max > 0.0f) || !std::isfinite(dist_max)) return false;
+        const std::size_t n_latt = latt.size();
+        const std::size_t n = images.size() * n_latt;
+        for (int m = 0; m < 3; ++m) {
+            const float r = dist_max * cell.rlengths[m];
+            if (!(cell.rlengths[m] > 0.0f) || !std::isfinite(r)) return false;
+            reach_[m] = r + Bin_Margin;
+            nb_[m] = int(std::clamp(1.0f / reach_[m], 1.0f, 1024.0f));
+        }
+        // Never many more bins than images: bigger bins only add candidates.
+        while (double(nb_[0]) * nb_[1] * nb_[2] > 2.0 * double(n) + 27.0) {
+            const int m = int(std::max_element(nb_.begin(), nb_.end()) - nb_.begin());
+            nb_[m] = std::max(1, nb_[m] / 2);
+        }
+        const std::size_t n_bins = std::size_t(nb_[0]) * std::size_t(nb_[1]) * std::size_t(nb_[2]);
+        red_.resize(n);
+        shift_.resize(n);
+        bin_.resize(n);
+        for (std::size_t k = 0; k < images.size(); ++k)
+            for (std::size_t l = 0; l < n_latt; ++l) {
+                const std::size_t q = k * n_latt + l;
+                std::size_t b = 0;
+                for (int m = 0; m < 3; ++m) {
+                    const float w = images[k][m] + latt[l][m];
+                    if (!(std::fabs(w) <= Bin_Coordinate_Limit)) return false;
+                    const float s = std::floor(w);
+                    red_[q][m] = w - s;
+                    shift_[q][m] = int(s);
+                    b = b * std::size_t(nb_[m]) +
+                        std::size_t(std::min(nb_[m] - 1, int(red_[q][m] * float(nb_[m]))));
+                }
+                bin_[q] = b;
+            }
+        // Counting sort of the images by bin.
+        first_.assign(n_bins + 1, 0);
+        for (std::size_t q = 0; q < n; ++q) ++first_[bin_[q] + 1];
+        for (std::size_t b = 0; b < n_bins; ++b) first_[b + 1] += first_[b];
+        order_.resize(n);
+        fill_.assign(first_.begin(), first_.end() - 1);
+        for (std::size_t q = 0; q < n; ++q) order_[fill_[bin_[q]]++] = q;
+        n_ops_ = n_ops;
+        n_latt_ = int(n_latt);
+        return true;
+    }
+
+    // The candidates around x0, sorted; a superset of the images that pass
+    // the exact per-axis test, each once.
+    bool Gather(const Vec3<float>& x0, std::vector<Candidate>& out) const {
+        out.clear();
+        Vec3<float> c0;
+        Vec3<int> f0, g_lo, g_hi;
+        for (int m = 0; m < 3; ++m) {
+            if (!(std::fabs(x0[m]) <= Bin_Coordinate_Limit)) return false;
+            const float f = std::floor(x0[m]);
+            f0[m] = int(f);
+            c0[m] = x0[m] - f;
+            g_lo[m] = int(std::floor((c0[m] - reach_[m]) * float(nb_[m])));
+            g_hi[m] = int(std::floor((c0[m] + reach_[m]) * float(nb_[m])));
+        }
+        const auto floor_div = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+        for (int g0 = g_lo[0]; g0 <= g_hi[0]; ++g0) {
+            const int u0 = floor_div(g0, nb_[0]);
+            const std::size_t b0 = std::size_t(g0 - u0 * nb_[0]);
+            for (int g1 = g_lo[1]; g1 <= g_hi[1]; ++g1) {
+                const int u1 = floor_div(g1, nb_[1]);
+                const std::size_t b1 = b0 * std::size_t(nb_[1]) + std::size_t(g1 - u1 * nb_[1]);
+                for (int g2 = g_lo[2]; g2 <= g_hi[2]; ++g2) {
+                    const int u2 = floor_div(g2, nb_[2]);
+                    const std::size_t b = b1 * std::size_t(nb_[2]) + std::size_t(g2 - u2 * nb_[2]);
+                    const Vec3<float> off{float(u0) - c0[0], float(u1) - c0[1], float(u2) - c0[2]};
+                    for (std::size_t k = first_[b]; k < first_[b + 1]; ++k) {
+                        const std::size_t q = order_[k];
+                        const Vec3<float>& w = red_[q];
+                        if (std::fabs(w[0] + off[0]) > reach_[0] || std::fabs(w[1] + off[1]) > reach_[1] ||
+                            std::fabs(w[2] + off[2]) > reach_[2])
+                            continue;
+                        const int l = int(q % std::size_t(n_latt_));
+                        const int pj = int(q / std::size_t(n_latt_));
+                        const Vec3<int>& s = shift_[q];
+                        out.push_back({pj / n_ops_ + 1,
+                                       pj % n_ops_ + 1,
+                                       {u0 + f0[0] - s[0], u1 + f0[1] - s[1], u2 + f0[2] - s[2]},
+                                       l});
+                    }
+                }
+            }
+        }
+        std::sort(out.begin(), out.end());
+        return true;
+    }
+
+  private:
+    Vec3<float> reach_{};
+    Vec3<int> nb_{};
+    int n_ops_ = 1, n_latt_ = 1;
+    std::vector<Vec3<float>> red_;
+    std::vector<Vec3<int>> shift_;
+    std::vector<std::size_t> bin_, first_, fill_, order_;
+};
+
+// The candidates around x0 without bins: every partner and operator, the
+// translations within the plane limits of some centring image. Only
+// translations that can bring some centring image within the limits are
+// visited; the limits are counted from the centre itself, so atoms given
+// outside the cell lose no neighbours; they never span more than the
+// translation range of the plane spacings.
+void Gather_All(const Search_Frame& fr, float dist_max, const std::vector<Vec3<float>>& images, int n_atoms,
+                int n_ops, const std::vector<Vec3<float>>& latt, const Vec3<float>& x0,
+                std::vector<Candidate>& out) {
+    out.clear();
+    for (int p = 1; p <= n_atoms; ++p)
+        for (int j = 1; j <= n_ops; ++j) {
+            const Vec3<float>& y = images[std::size_t(p - 1) * std::size_t(n_ops) + std::size_t(j - 1)];
+            Vec3<int> lo, hi;
+            for (int m = 0; m < 3; ++m) {
+                const float r = fr.spacing[m] > 0.0f ? dist_max / fr.spacing[m] + 1.0e-4f : 1.0e30f;
+                float a = 1.0e30f, b = -1.0e30f;
+                for (const auto& L : latt) {
+                    a = std::min(a, x0[m] - y[m] - L[m] - r);
+                    b = std::max(b, x0[m] - y[m] - L[m] + r);
+                }
+                lo[m] = int(std::max(std::ceil(a), -1.0e6f));
+                hi[m] = int(std::min(std::floor(b), 1.0e6f));
+                if (hi[m] - lo[m] > 2 * fr.range[m]) {
+                    // No plane spacing to bound the axis (a degenerate cell):
+                    // the range around the nearest translation.
+                    const int near = int(std::round(std::clamp(x0[m] - y[m], -1.0e6f, 1.0e6f)));
+                    lo[m] = std::max(lo[m], near - fr.range[m]);
+                    hi[m] = std::min(hi[m], near + fr.range[m]);
+                }
+            }
+            // Whole slabs along one axis fall outside the cutoff for every
+            // centring vector: skip them before the inner loops.
+            const auto near_slab = [&](int m, int t) {
+                for (const auto& L : latt)
+                    if (std::fabs(y[m] + L[m] + float(t) - x0[m]) * fr.spacing[m] <= dist_max) return true;
+                return false;
+            };
+            for (int t1 = lo[0]; t1 <= hi[0]; ++t1) {
+                if (!near_slab(0, t1)) continue;
+                for (int t2 = lo[1]; t2 <= hi[1]; ++t2) {
+                    if (!near_slab(1, t2)) continue;
+                    for (int t3 = lo[2]; t3 <= hi[2]; ++t3)
+                        for (int l = 0; l < int(latt.size()); ++l) out.push_back({p, j, {t1, t2, t3}, l});
+                }
+            }
+        }
+}
+
 // The common search. With sigmas: every operator of the general position and
 // no centring loop, Distance_Sigma for each surviving candidate. Without:
 // the operators of one lattice point and the centring vectors innermost.
@@ -161,13 +354,25 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
 
     if (n_atoms == 0) return true;
 
+    // The image of every partner through every operator, once per search.
+    std::vector<Vec3<float>> images(std::size_t(n_atoms) * std::size_t(std::max(n_ops, 0)));
+    for (int p = 0; p < n_atoms; ++p)
+        for (int j = 0; j < n_ops; ++j)
+            images[std::size_t(p) * std::size_t(n_ops) + std::size_t(j)] =
+                LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(j)],
+                                                        atoms.Atom[std::size_t(p)].X);
+    Image_Bins bins;
+    const bool binned = n_ops > 0 && bins.Build(images, n_ops, latt, cell, dist_max);
+    std::vector<Candidate> candidates;
+    candidates.reserve(256);
+
     std::vector<Vec3<float>> accepted;
     accepted.reserve(64);
     std::vector<Vec3<float>> pos(static_cast<std::size_t>(max_coord));
     std::vector<Vec3<float>> psig(static_cast<std::size_t>(max_coord));
     const float dmax2 = dist_max * dist_max;
     const Mat3<float>& M = cell.Cr_Orth_cel;
-    std::string text;
+    std::string text, lp;
 
     for (int i = 1; i <= n_atoms; ++i) {
         const auto& ai = atoms.Atom[std::size_t(i - 1)];
@@ -176,110 +381,69 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
         if (listing) Atom_Header(*out, dist_max, li, x0);
         int c = 0;
         const std::size_t base = std::size_t(i - 1) * std::size_t(max_coord);
-        for (int p = 1; p <= n_atoms; ++p) {
+        if (!binned || !bins.Gather(x0, candidates))
+            Gather_All(fr, dist_max, images, n_atoms, n_ops, latt, x0, candidates);
+        int last_p = 0;
+        for (const Candidate& cand : candidates) {
+            const int p = cand.p, j = cand.j;
             const auto& ap = atoms.Atom[std::size_t(p - 1)];
-            accepted.assign(1, x0);
-            const std::string lp =
-                listing ? (With_Sigma ? Label6(ap.Label) : Label5(ap.Label)) : std::string();
-            for (int j = 1; j <= n_ops; ++j) {
-                const Vec3<float> y =
-                    LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(j - 1)], ap.X);
-                // Only translations that can bring some centring image within
-                // the plane limits are visited; the order stays t1, t2, t3, L.
-                // The limits are counted from the centre itself, so atoms given
-                // outside the cell lose no neighbours; they never span more
-                // than the translation range of the plane spacings.
-                Vec3<int> lo, hi;
-                for (int m = 0; m < 3; ++m) {
-                    const float r = fr.spacing[m] > 0.0f ? dist_max / fr.spacing[m] + 1.0e-4f : 1.0e30f;
-                    float a = 1.0e30f, b = -1.0e30f;
-                    for (const auto& L : latt) {
-                        a = std::min(a, x0[m] - y[m] - L[m] - r);
-                        b = std::max(b, x0[m] - y[m] - L[m] + r);
-                    }
-                    lo[m] = int(std::max(std::ceil(a), -1.0e6f));
-                    hi[m] = int(std::min(std::floor(b), 1.0e6f));
-                    if (hi[m] - lo[m] > 2 * fr.range[m]) {
-                        // No plane spacing to bound the axis (a degenerate cell):
-                        // the range around the nearest translation.
-                        const int near = int(std::round(std::clamp(x0[m] - y[m], -1.0e6f, 1.0e6f)));
-                        lo[m] = std::max(lo[m], near - fr.range[m]);
-                        hi[m] = std::min(hi[m], near + fr.range[m]);
-                    }
-                }
-                for (int t1 = lo[0]; t1 <= hi[0]; ++t1) {
-                    // Whole slabs along one axis fall outside the cutoff for every
-                    // centring vector: skip them before the inner loops.
-                    bool any = false;
-                    for (const auto& L : latt)
-                        any = any || std::fabs(y[0] + L[0] + float(t1) - x0[0]) * fr.spacing[0] <= dist_max;
-                    if (!any) continue;
-                    for (int t2 = lo[1]; t2 <= hi[1]; ++t2) {
-                        any = false;
-                        for (const auto& L : latt)
-                            any =
-                                any || std::fabs(y[1] + L[1] + float(t2) - x0[1]) * fr.spacing[1] <= dist_max;
-                        if (!any) continue;
-                        for (int t3 = lo[2]; t3 <= hi[2]; ++t3) {
-                            for (const auto& L : latt) {
-                                const Vec3<float> T{L[0] + float(t1), L[1] + float(t2), L[2] + float(t3)};
-                                const Vec3<float> x1{y[0] + T[0], y[1] + T[1], y[2] + T[2]};
-                                const Vec3<float> dx{x1[0] - x0[0], x1[1] - x0[1], x1[2] - x0[2]};
-                                if (std::fabs(dx[0]) * fr.spacing[0] > dist_max ||
-                                    std::fabs(dx[1]) * fr.spacing[1] > dist_max ||
-                                    std::fabs(dx[2]) * fr.spacing[2] > dist_max)
-                                    continue;
-                                if (Seen(fr, cell, accepted, x1)) continue;
-                                const Vec3<float> v = Cart(M, dx);
-                                const float d2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-                                if (d2 > dmax2 * 1.0001f + 1.0e-6f) continue;
-                                float d = std::sqrt(d2), sd = 0.0f;
-                                if constexpr (With_Sigma) {
-                                    // An image of the centre atom itself moves with it.
-                                    if (p == i)
-                                        Image_Distance_Sigma(cell, deriv, x0, x1,
-                                                             g.SymOp[std::size_t(j - 1)].Rotation, ai.X_Sigma,
-                                                             d, sd);
-                                    else
-                                        Distance_Sigma(cell, deriv, x0, x1, ai.X_Sigma, ap.X_Sigma, d, sd);
-                                }
-                                if (d < 0.001f || d > dist_max) continue;
-                                if (++c > max_coord) {
-                                    Too_Many(With_Sigma ? Label6(ai.Label) : Label5(ai.Label));
-                                    for (int k = i; k <= n_atoms; ++k)
-                                        ct.Neighbour_Count[std::size_t(k - 1)] = 0;
-                                    return false;
-                                }
-                                accepted.push_back(x1);
-                                const std::size_t k = base + std::size_t(c - 1);
-                                ct.Neighbour_Dist[k] = d;
-                                ct.Neighbour_Sigma[k] = sd;
-                                ct.Neighbour_Atom[k] = p;
-                                ct.Neighbour_Op[k] = With_Sigma ? j : 0;
-                                ct.Neighbour_Trans[k] = T;
-                                pos[std::size_t(c - 1)] = x1;
-                                psig[std::size_t(c - 1)] = ap.X_Sigma;
-                                // The distance text is shared by the listing and the CIF bond line.
-                                if (With_Sigma && (listing || rw)) LTCX_String_Utilities::SetNum_Std(d, sd, text);
-                                if (listing) {
-                                    Record r;
-                                    r << " " << Fmt_I(i, 4) << Fmt_I(p, 4) << Fmt_I(j, 4) << "  (" << li
-                                      << ")-(" << lp << "):";
-                                    if (With_Sigma)
-                                        r << Pad(text, 12);
-                                    else
-                                        r << Fmt_F(d, 9, 4) << Fmt_X(3);
-                                    r << F3(x1, 8, 4) << Fmt_X(2)
-                                      << Pad(LTCX_String_Utilities::Frac_Trans_1Dig(T), 40) << Fmt_T{85}
-                                      << Pad(Symbol(g, j), 50);
-                                    *out << r << '\n';
-                                }
-                                if (rw) rw->Neighbour(i, p, j, T, d, sd, text);
-                            }
-                        }
-                    }
-                }
+            if (p != last_p) {
+                // Images of one partner met through several operators (a
+                // special position) are one neighbour.
+                accepted.assign(1, x0);
+                if (listing) lp = With_Sigma ? Label6(ap.Label) : Label5(ap.Label);
+                last_p = p;
             }
+            const Vec3<float>& y = images[std::size_t(p - 1) * std::size_t(n_ops) + std::size_t(j - 1)];
+            const Vec3<float>& L = latt[std::size_t(cand.l)];
+            const Vec3<float> T{L[0] + float(cand.t[0]), L[1] + float(cand.t[1]), L[2] + float(cand.t[2])};
+            const Vec3<float> x1{y[0] + T[0], y[1] + T[1], y[2] + T[2]};
+            const Vec3<float> dx{x1[0] - x0[0], x1[1] - x0[1], x1[2] - x0[2]};
+            if (std::fabs(dx[0]) * fr.spacing[0] > dist_max || std::fabs(dx[1]) * fr.spacing[1] > dist_max ||
+                std::fabs(dx[2]) * fr.spacing[2] > dist_max)
+                continue;
+            if (Seen(fr, cell, accepted, x1)) continue;
+            const Vec3<float> v = Cart(M, dx);
+            const float d2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+            if (d2 > dmax2 * 1.0001f + 1.0e-6f) continue;
+            float d = std::sqrt(d2), sd = 0.0f;
+            if constexpr (With_Sigma) {
+                // An image of the centre atom itself moves with it.
+                if (p == i)
+                    Image_Distance_Sigma(cell, deriv, x0, x1, g.SymOp[std::size_t(j - 1)].Rotation,
+                                         ai.X_Sigma, d, sd);
+                else
+                    Distance_Sigma(cell, deriv, x0, x1, ai.X_Sigma, ap.X_Sigma, d, sd);
+            }
+            if (d < 0.001f || d > dist_max) continue;
+            if (++c > max_coord) {
+                Too_Many(With_Sigma ? Label6(ai.Label) : Label5(ai.Label));
+                for (int k = i; k <= n_atoms; ++k) ct.Neighbour_Count[std::size_t(k - 1)] = 0;
+                return false;
+            }
+            accepted.push_back(x1);
+            const std::size_t k = base + std::size_t(c - 1);
+            ct.Neighbour_Dist[k] = d;
+            ct.Neighbour_Sigma[k] = sd;
+            ct.Neighbour_Atom[k] = p;
+            ct.Neighbour_Op[k] = With_Sigma ? j : 0;
+            ct.Neighbour_Trans[k] = T;
+            pos[std::size_t(c - 1)] = x1;
+            psig[std::size_t(c - 1)] = ap.X_Sigma;
+            // The distance text is shared by the listing and the CIF bond line.
+            if (With_Sigma && (listing || rw)) LTCX_String_Utilities::SetNum_Std(d, sd, text);
+            if (listing) {
+                Record r;
+                r << " " << Fmt_I(i, 4) << Fmt_I(p, 4) << Fmt_I(j, 4) << "  (" << li << ")-(" << lp << "):";
+                if (With_Sigma)
+                    r << Pad(text, 12);
+                else
+                    r << Fmt_F(d, 9, 4) << Fmt_X(3);
+                r << F3(x1, 8, 4) << Fmt_X(2) << Pad(LTCX_String_Utilities::Frac_Trans_1Dig(T), 40)
+                  << Fmt_T{85} << Pad(Symbol(g, j), 50);
+                *out << r << '\n';
+            }
+            if (rw) rw->Neighbour(i, p, j, T, d, sd, text);
         }
         ct.Neighbour_Count[std::size_t(i - 1)] = c;
 
@@ -326,17 +490,18 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                     Angle_Sigma(cell, deriv, x0, Ps, Pu, ai.X_Sigma, Ss, Su, ang, s3);
                     Init_Err_Geometry();  // the search has no failure pending here
                     SetNum_Std(a1, s1, text);
-                    if (rw) rw->Pair(i, {s, ps, ct.Neighbour_Op[base + std::size_t(s - 1)],
-                                         ct.Neighbour_Trans[base + std::size_t(s - 1)]},
-                                     {u, pu, ct.Neighbour_Op[base + std::size_t(u - 1)],
-                                      ct.Neighbour_Trans[base + std::size_t(u - 1)]},
-                                     a1, s1, a2, s2, a3, s3, text);
+                    if (rw)
+                        rw->Pair(i,
+                                 {s, ps, ct.Neighbour_Op[base + std::size_t(s - 1)],
+                                  ct.Neighbour_Trans[base + std::size_t(s - 1)]},
+                                 {u, pu, ct.Neighbour_Op[base + std::size_t(u - 1)],
+                                  ct.Neighbour_Trans[base + std::size_t(u - 1)]},
+                                 a1, s1, a2, s2, a3, s3, text);
                     if (!listing) continue;
                     *out << "\n     Atm-1   Atm-2   Atm-3           "
                          << Pad(" d12 =" + SetNum_Std(ds, ss), 21) << Pad("  d23 =" + SetNum_Std(du, su), 21)
                          << Pad("   d13 =" + SetNum_Std(dsu, ssu), 21) << '\n';
-                    *out << "    (" << ls << ")-(" << li << ")-(" << lu << "):" << Pad(text, 12)
-                         << '\n';
+                    *out << "    (" << ls << ")-(" << li << ")-(" << lu << "):" << Pad(text, 12) << '\n';
                     *out << "    (" << li << ")-(" << lu << ")-(" << ls << "):" << Pad(SetNum_Std(a2, s2), 12)
                          << '\n';
                     *out << "    (" << li << ")-(" << ls << ")-(" << lu << "):" << Pad(SetNum_Std(a3, s3), 12)
@@ -374,12 +539,12 @@ void Allocate_Coord_Tables(int n_atoms, int n_ops, float dist_max, int& max_coor
     ct.Num_Atoms = int(na);
     ct.Max_Coord = max_coord;
     const std::size_t n = std::size_t(m) * std::size_t(na);
-    ct.Neighbour_Count.assign(std::size_t(na), 0);
-    ct.Neighbour_Atom.assign(n, 0);
-    ct.Neighbour_Op.assign(n, 0);
-    ct.Neighbour_Dist.assign(n, 0.0f);
-    ct.Neighbour_Sigma.assign(n, 0.0f);
-    ct.Neighbour_Trans.assign(n, Vec3<float>{});
+    Zeroed(ct.Neighbour_Count, std::size_t(na));
+    Zeroed(ct.Neighbour_Atom, n);
+    Zeroed(ct.Neighbour_Op, n);
+    Zeroed(ct.Neighbour_Dist, n);
+    Zeroed(ct.Neighbour_Sigma, n);
+    Zeroed(ct.Neighbour_Trans, n);
 }
 
 void Deallocate_Coord_Tables() { Coord_Tables = Coord_Tables_Type{}; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -19,13 +20,72 @@ bool fits(const Matrix<float>& a, int n, std::size_t nd, std::size_t ne, const c
     if (n >= 0 && a.rows() >= std::size_t(n) && a.cols() >= std::size_t(n) && nd >= std::size_t(n) &&
         ne >= std::size_t(n))
         return true;
-    return Set_Error(ERR_MathGen, ERR_MathGen_Mess, std::string(" ") + name + ": arrays smaller than the order n");
+    return Set_Error(ERR_MathGen, ERR_MathGen_Mess,
+                     std::string(" ") + name + ": arrays smaller than the order n");
 }
 
+// Partial sums in four vectors of eight lanes, so the additions do not wait
+// on one another; the lanes are added at the end.
+using Lanes8 = float __attribute__((vector_size(32)));
+// The helpers are always inlined into their caller, built for AVX2 beside
+// the baseline: no vector crosses a call, whatever the ABI note says.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+[[gnu::always_inline]] inline Lanes8 Load8(const float* p) {
+    Lanes8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline float Sum8(Lanes8 v) {
+    float s = 0.0f;
+    for (int q = 0; q < 8; ++q) s += v[q];
+    return s;
+}
+
+[[gnu::always_inline]] inline float Dot(const float* __restrict a, const float* __restrict b, int n) {
+    Lanes8 s0{}, s1{}, s2{}, s3{};
+    int k = 0;
+    for (; k + 32 <= n; k += 32) {
+        s0 += Load8(a + k) * Load8(b + k);
+        s1 += Load8(a + k + 8) * Load8(b + k + 8);
+        s2 += Load8(a + k + 16) * Load8(b + k + 16);
+        s3 += Load8(a + k + 24) * Load8(b + k + 24);
+    }
+    float s = 0.0f;
+    for (; k < n; ++k) s += a[k] * b[k];
+    return s + Sum8((s0 + s1) + (s2 + s3));
+}
+
+// The dot product of col and u over n elements, with p += col * uc on the
+// way (one pass over the column).
+[[gnu::always_inline]] inline float Dot_Axpy(const float* __restrict col, const float* __restrict u,
+                                             float* __restrict p, float uc, int n) {
+    Lanes8 s0{}, s1{};
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const Lanes8 c0 = Load8(col + k), c1 = Load8(col + k + 8);
+        s0 += c0 * Load8(u + k);
+        s1 += c1 * Load8(u + k + 8);
+        const Lanes8 p0 = Load8(p + k) + c0 * uc, p1 = Load8(p + k + 8) + c1 * uc;
+        std::memcpy(p + k, &p0, sizeof p0);
+        std::memcpy(p + k + 8, &p1, sizeof p1);
+    }
+    float s = 0.0f;
+    for (; k < n; ++k) {
+        s += col[k] * u[k];
+        p[k] += col[k] * uc;
+    }
+    return s + Sum8(s0 + s1);
+}
+#pragma GCC diagnostic pop
+
 // Householder reduction. The products with the lower triangle run down its
-// columns (contiguous storage) and keep the order of every sum, so the
-// result is that of the row-wise formulation.
-[[gnu::always_inline]] inline void tred(Matrix<float>& am, int n, std::span<float> d, std::span<float> e, bool keep) {
+// columns (contiguous storage); the dot products are summed in lanes, so
+// they differ from a sum in row order by rounding only.
+[[gnu::always_inline]] inline void tred(Matrix<float>& am, int n, std::span<float> d, std::span<float> e,
+                                        bool keep) {
     const std::size_t ld = am.rows();
     float* const base = am.data();
     auto a = [&](int i, int j) -> float& { return base[std::size_t(j - 1) * ld + (i - 1)]; };
@@ -51,17 +111,17 @@ bool fits(const Matrix<float>& a, int n, std::size_t nd, std::size_t ne, const c
                 for (int k = 1; k <= l; ++k) u[k - 1] = a(i, k);
                 if (keep)
                     for (int j = 1; j <= l; ++j) a(j, i) = u[j - 1] / h;
-                // p = (symmetric matrix of the lower triangle) u, column by column.
+                // p = (symmetric matrix of the lower triangle) u, column by column:
+                // one pass down each column gives its dot product with u and
+                // adds its share to the later elements of p.
                 std::fill(p.begin(), p.begin() + l, 0.0f);
+                float* const pp = p.data();
+                const float* const uu = u.data();
                 for (int c = 1; c <= l; ++c) {
                     const float* col = &a(1, c);
-                    const float uc = u[c - 1];
-                    float pc = p[c - 1] + col[c - 1] * uc;
-                    for (int r = c + 1; r <= l; ++r) {
-                        pc += col[r - 1] * u[r - 1];
-                        p[r - 1] += col[r - 1] * uc;
-                    }
-                    p[c - 1] = pc;
+                    const float uc = uu[c - 1];
+                    const float dot = Dot_Axpy(col + c, uu + c, pp + c, uc, l - c);
+                    pp[c - 1] = pp[c - 1] + col[c - 1] * uc + dot;
                 }
                 f = 0.0f;
                 for (int j = 1; j <= l; ++j) {
@@ -73,7 +133,8 @@ bool fits(const Matrix<float>& a, int n, std::size_t nd, std::size_t ne, const c
                 for (int k = 1; k <= l; ++k) {
                     float* col = &a(1, k);
                     const float ek = e[k - 1], uk = u[k - 1];
-                    _Pragma("omp simd") for (int j = k; j <= l; ++j) col[j - 1] = col[j - 1] - u[j - 1] * ek - e[j - 1] * uk;
+                    _Pragma("omp simd") for (int j = k; j <= l; ++j) col[j - 1] =
+                        col[j - 1] - u[j - 1] * ek - e[j - 1] * uk;
                 }
             }
         } else {
@@ -96,14 +157,44 @@ bool fits(const Matrix<float>& a, int n, std::size_t nd, std::size_t ne, const c
             const float* coli = &a(1, i);
             for (int j = 1; j <= l; ++j) {
                 float* colj = &a(1, j);
-                float g = 0.0f;
-                for (int k = 1; k <= l; ++k) g += u[k - 1] * colj[k - 1];
+                const float g = Dot(u.data(), colj, l);
                 _Pragma("omp simd") for (int k = 1; k <= l; ++k) colj[k - 1] -= g * coli[k - 1];
             }
         }
         d[i - 1] = a(i, i);
         a(i, i) = 1.0f;
         for (int j = 1; j <= l; ++j) a(j, i) = a(i, j) = 0.0f;
+    }
+}
+
+// The plane rotations of one QL sweep applied to the columns of z: rotation
+// r (from 0) mixes columns m - 1 - r and m - r (from 1). Row blocks are taken
+// through the whole sweep in turn, the column just rotated kept in a small
+// buffer, so each element is read and written once per rotation and the
+// block stays in the first-level cache. Every element gets the operations of
+// the rotation-by-rotation form in the same order: the same bits.
+[[gnu::always_inline]] inline void Rotate_Columns(Matrix<float>& z, int nz, int m, int n_rot, const float* rc,
+                                                  const float* rs) {
+    constexpr int Block = 64;
+    const std::size_t rows = z.rows();
+    float carry[Block];
+    for (int k0 = 0; k0 < nz; k0 += Block) {
+        const int kb = std::min(Block, nz - k0);
+        const float* top = z.data() + std::size_t(m - 1) * rows + std::size_t(k0);
+        for (int k = 0; k < kb; ++k) carry[k] = top[k];
+        for (int r = 0; r < n_rot; ++r) {
+            const int i = m - 1 - r;  // the rotation of columns i and i + 1 (from 1)
+            float* __restrict zi = z.data() + std::size_t(i - 1) * rows + std::size_t(k0);
+            float* __restrict zi1 = zi + rows;
+            const float c = rc[r], s = rs[r];
+            _Pragma("omp simd") for (int k = 0; k < kb; ++k) {
+                const float x = zi[k], t = carry[k];
+                zi1[k] = s * x + c * t;
+                carry[k] = c * x - s * t;
+            }
+        }
+        float* last = z.data() + std::size_t(m - 1 - n_rot) * rows + std::size_t(k0);
+        for (int k = 0; k < kb; ++k) last[k] = carry[k];
     }
 }
 
@@ -115,6 +206,8 @@ bool fits(const Matrix<float>& a, int n, std::size_t nd, std::size_t ne, const c
     e[n - 1] = 0.0f;
     const std::size_t rows = z ? z->rows() : 0;
     const int nz = z ? int(std::min<std::size_t>(rows, std::size_t(n))) : 0;
+    // The rotations of one sweep, applied to z together (see Rotate_Columns).
+    std::vector<float> rot_c(z ? std::size_t(n) : 0), rot_s(z ? std::size_t(n) : 0);
     for (int l = 1; l <= n; ++l) {
         int iter = 0;
         for (;;) {
@@ -135,6 +228,7 @@ bool fits(const Matrix<float>& a, int n, std::size_t nd, std::size_t ne, const c
             g = d[m - 1] - d[l - 1] + e[l - 1] / (g >= 0.0f ? g + r : g - r);
             float s = 1.0f, c = 1.0f, p = 0.0f;
             bool restart = false;
+            int n_rot = 0;
             for (int i = m - 1; i >= l; --i) {
                 const float f = s * e[i - 1];
                 const float b = c * e[i - 1];
@@ -154,15 +248,12 @@ bool fits(const Matrix<float>& a, int n, std::size_t nd, std::size_t ne, const c
                 d[i] = g + p;
                 g = c * r - b;
                 if (z) {
-                    float* __restrict zi = z->data() + std::size_t(i - 1) * rows;
-                    float* __restrict zi1 = zi + rows;
-                    _Pragma("omp simd") for (int k = 0; k < nz; ++k) {
-                        const float t = zi1[k];
-                        zi1[k] = s * zi[k] + c * t;
-                        zi[k] = c * zi[k] - s * t;
-                    }
+                    rot_c[std::size_t(n_rot)] = c;
+                    rot_s[std::size_t(n_rot)] = s;
+                    ++n_rot;
                 }
             }
+            if (z && n_rot > 0) Rotate_Columns(*z, nz, m, n_rot, rot_c.data(), rot_s.data());
             if (restart) continue;
             d[l - 1] -= p;
             e[l - 1] = g;
@@ -184,7 +275,8 @@ void eigsrt(std::span<float> d, Matrix<float>* v, int n, std::size_t vrows) {
             d[k - 1] = d[i - 1];
             d[i - 1] = p;
             if (v)
-                for (std::size_t r = 0; r < vrows; ++r) std::swap((*v)(r, std::size_t(i - 1)), (*v)(r, std::size_t(k - 1)));
+                for (std::size_t r = 0; r < vrows; ++r)
+                    std::swap((*v)(r, std::size_t(i - 1)), (*v)(r, std::size_t(k - 1)));
         }
     }
 }
@@ -235,7 +327,8 @@ void Diagonalize_SYMM(const Matrix<float>& a, int n, std::span<float> eigenvalue
                       bool no_sort) {
     std::fill(eigenvalues.begin(), eigenvalues.end(), 0.0f);
     Init_Err_MathGen();
-    if (n < 0 || a.rows() < std::size_t(n) || a.cols() < std::size_t(n) || eigenvalues.size() < std::size_t(n)) {
+    if (n < 0 || a.rows() < std::size_t(n) || a.cols() < std::size_t(n) ||
+        eigenvalues.size() < std::size_t(n)) {
         Set_Error(ERR_MathGen, ERR_MathGen_Mess,
                   " Diagonalize_SYMM: Error in dimension of input matrix: A(m,m) with m < n ");
         return;
@@ -265,7 +358,8 @@ void Diagonalize_HERM(const Matrix<std::complex<float>>& a, int n, std::span<flo
     using C = std::complex<float>;
     std::fill(eigenvalues.begin(), eigenvalues.end(), 0.0f);
     Init_Err_MathGen();
-    if (n < 0 || a.rows() < std::size_t(n) || a.cols() < std::size_t(n) || eigenvalues.size() < std::size_t(n)) {
+    if (n < 0 || a.rows() < std::size_t(n) || a.cols() < std::size_t(n) ||
+        eigenvalues.size() < std::size_t(n)) {
         Set_Error(ERR_MathGen, ERR_MathGen_Mess,
                   " Diagonalize_HERM: Error in dimension of input matrix: A(m,m) with m < n ");
         return;
@@ -284,7 +378,8 @@ void Diagonalize_HERM(const Matrix<std::complex<float>>& a, int n, std::span<flo
     std::vector<float> d(n2), e(n2);
     const bool vectors = eigenvectors != nullptr;
     tred(m, n2, d, e, vectors);
-    tqli(d, e, n2, vectors ? &m : nullptr, vectors ? " Too many iterations in TQLI2" : " Too many iterations in TQLI1");
+    tqli(d, e, n2, vectors ? &m : nullptr,
+         vectors ? " Too many iterations in TQLI2" : " Too many iterations in TQLI1");
 
     // Which of the 2n values (each eigenvalue of a appears twice) to return.
     std::vector<int> chosen(n);
@@ -331,7 +426,8 @@ void Diagonalize_HERM(const Matrix<std::complex<float>>& a, int n, std::span<flo
         for (const C& x : v) norm2 += std::norm(x);
         return std::pair<double, bool>(norm2, projected);
     };
-    if (eigenvectors->rows() < std::size_t(n) || eigenvectors->cols() < std::size_t(n)) eigenvectors->resize(n, n);
+    if (eigenvectors->rows() < std::size_t(n) || eigenvectors->cols() < std::size_t(n))
+        eigenvectors->resize(n, n);
     for (int k = 0; k < n; ++k) {
         const float value = d[chosen[k]];
         column(chosen[k], z);

@@ -85,7 +85,8 @@ Split_Radix_Tables Build_Tables(int m) {
     // arrays in natural order, with no scattered exchanges per call.
     if (m >= 2 * Tile_Bits) {
         for (int v = 0; v < (1 << Tile_Bits); ++v) t.rev_tile.push_back(Reverse_Bits(v, Tile_Bits));
-        for (int v = 0; v < (1 << (m - 2 * Tile_Bits)); ++v) t.rev_mid.push_back(Reverse_Bits(v, m - 2 * Tile_Bits));
+        for (int v = 0; v < (1 << (m - 2 * Tile_Bits)); ++v)
+            t.rev_mid.push_back(Reverse_Bits(v, m - 2 * Tile_Bits));
         return t;
     }
     t.order.resize(n + 1);
@@ -109,6 +110,168 @@ const Split_Radix_Tables& Tables(int m) {
     return *tables[m];
 }
 
+// Element j + 1 of the work arrays is output rev(j), rev the m-bit
+// reversal, its value made by value(x, y). With j = (hi, mid, lo),
+// rev(j) = (rev lo, rev mid, rev hi): for each mid, a tile of 16 x 16
+// (hi, lo) is read row by row into a small buffer and written out row by
+// row, 16 adjacent outputs each (writing straight through would hit 16
+// lines a power of two apart).
+template <class Value>
+[[gnu::always_inline]] inline void Reorder(std::span<Complex> array, int m, const Split_Radix_Tables& tab,
+                                           const float* xs, const float* ys, Value value) {
+    const int n = 1 << m;
+    if (m >= 2 * Tile_Bits) {
+        constexpr int tile = 1 << Tile_Bits;
+        const int* rq = tab.rev_tile.data();
+        const int* rmid = tab.rev_mid.data();
+        const int mid_bits = m - 2 * Tile_Bits;
+        std::array<Complex, tile * tile> buffer;
+        for (int b = 0; b < (1 << mid_bits); ++b) {
+            const int jb = b << Tile_Bits, kb = rmid[b] << Tile_Bits;
+            for (int hi = 0; hi < tile; ++hi) {
+                const int j0 = (hi << (m - Tile_Bits)) | jb;
+                const float* x = xs + (j0 + 1);
+                const float* y = ys + (j0 + 1);
+                Complex* column = buffer.data() + rq[hi];
+                for (int lo = 0; lo < tile; ++lo) column[rq[lo] * tile] = value(x[lo], y[lo]);
+            }
+            for (int row = 0; row < tile; ++row)
+                std::copy_n(buffer.data() + row * tile, tile, array.data() + ((row << (m - Tile_Bits)) | kb));
+        }
+    } else {
+        const int* order = tab.order.data();
+        for (int i = 1; i <= n; ++i) array[i - 1] = value(xs[order[i]], ys[order[i]]);
+    }
+}
+
+// One L-shaped butterfly: the four elements of one angle in the quarters
+// of a block.
+[[gnu::always_inline]] inline void Butterfly(float& x0, float& x1, float& x2, float& x3, float& y0, float& y1,
+                                             float& y2, float& y3, float cc1, float ss1, float cc3,
+                                             float ss3) {
+    float r1 = x0 - x2;
+    x0 += x2;
+    float r2 = x1 - x3;
+    x1 += x3;
+    float s1 = y0 - y2;
+    y0 += y2;
+    float s2 = y1 - y3;
+    y1 += y3;
+    const float s3 = r1 - s2;
+    r1 += s2;
+    s2 = r2 - s1;
+    r2 += s1;
+    x2 = r1 * cc1 - s2 * ss1;
+    y2 = -s2 * cc1 - r1 * ss1;
+    x3 = s3 * cc3 + r2 * ss3;
+    y3 = r2 * cc3 - s3 * ss3;
+}
+
+// The butterflies of one L-shaped block of a stage: elements first ..
+// first + span - 1 (from 1). The index sets of angle j are those of j = 1
+// shifted by j - 1, and no two butterflies of a stage share an element; so
+// the block runs with j innermost (contiguous, vectorisable).
+[[gnu::always_inline]] inline void L_Block(float* xs, float* ys, const Split_Radix_Tables::Stage_Table& st,
+                                           int first, int n) {
+    const int quarter = st.quarter;
+    const float* cc1 = st.cc1.data();
+    const float* ss1 = st.ss1.data();
+    const float* cc3 = st.cc3.data();
+    const float* ss3 = st.ss3.data();
+    const int last_j = std::min(quarter, n - first);  // i0 = first + j - 1 <= n - 1
+    float* x0 = xs + first - 1;
+    float* y0 = ys + first - 1;
+    float* x1 = x0 + quarter;
+    float* y1 = y0 + quarter;
+    float* x2 = x1 + quarter;
+    float* y2 = y1 + quarter;
+    float* x3 = x2 + quarter;
+    float* y3 = y2 + quarter;
+#pragma omp simd
+    for (int j = 1; j <= last_j; ++j)
+        Butterfly(x0[j], x1[j], x2[j], x3[j], y0[j], y1[j], y2[j], y3[j], cc1[j], ss1[j], cc3[j], ss3[j]);
+}
+
+// A stage of quarter Q (1, 2 or 4): the angles read once, the blocks
+// unrolled.
+template <int Q>
+[[gnu::always_inline]] inline void Short_Stage(float* xs, float* ys,
+                                               const Split_Radix_Tables::Stage_Table& st) {
+    float c1[Q], s1[Q], c3[Q], s3[Q];
+    for (int j = 0; j < Q; ++j) {
+        c1[j] = st.cc1[std::size_t(j + 1)];
+        s1[j] = st.ss1[std::size_t(j + 1)];
+        c3[j] = st.cc3[std::size_t(j + 1)];
+        s3[j] = st.ss3[std::size_t(j + 1)];
+    }
+    for (int first : st.starts) {
+        float* x = xs + first;
+        float* y = ys + first;
+        for (int j = 0; j < Q; ++j)
+            Butterfly(x[j], x[j + Q], x[j + 2 * Q], x[j + 3 * Q], y[j], y[j + Q], y[j + 2 * Q], y[j + 3 * Q],
+                      c1[j], s1[j], c3[j], s3[j]);
+    }
+}
+
+// The whole transform of length n = 2^m on xs(1..n), ys(1..n) stage by
+// stage, then the closing two-point butterflies.
+[[gnu::always_inline]] inline void Stages(float* xs, float* ys, const Split_Radix_Tables& tab, int n) {
+    for (const auto& st : tab.stages) {
+        // The short stages have many small blocks: their angles are held
+        // for the whole stage and each block is unrolled.
+        switch (st.quarter) {
+            case 1:
+                Short_Stage<1>(xs, ys, st);
+                break;
+            case 2:
+                Short_Stage<2>(xs, ys, st);
+                break;
+            case 4:
+                Short_Stage<4>(xs, ys, st);
+                break;
+            default:
+                for (int first : st.starts) L_Block(xs, ys, st, first, n);
+        }
+    }
+    for (int is = 1, id = 4; is < n; is = 2 * id - 1, id *= 4) {
+        for (int i0 = is; i0 <= n; i0 += id) {
+            if (i0 + 1 > n) break;
+            const float x = xs[i0], y = ys[i0];
+            xs[i0] = x + xs[i0 + 1];
+            xs[i0 + 1] = x - xs[i0 + 1];
+            ys[i0] = y + ys[i0 + 1];
+            ys[i0 + 1] = y - ys[i0 + 1];
+        }
+    }
+}
+
+// Blocks of 2^Leaf_Bits elements (two arrays of 16 kB) stay in the
+// first-level cache through all their stages.
+constexpr int Leaf_Bits = 11;
+
+// The blocks of a stage are aligned to their span, and a block of the next
+// stage lies inside one of them or outside them all. So the transform may go
+// depth first: the block of span 2^k at offset f, then its half and its two
+// quarters, each element getting the same operations in the same order as
+// stage by stage (the same bits). Below Leaf_Bits a block is a transform of
+// its own length on its own elements. Built for AVX2 beside the baseline,
+// like the transform that calls it.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void Block(float* xs, float* ys, const Split_Radix_Tables& tab, int m, int f, int k,
+           const Split_Radix_Tables* const* leaf) {
+    if (k <= Leaf_Bits) {
+        if (k >= 1) Stages(xs + f, ys + f, *leaf[k], 1 << k);
+        return;
+    }
+    const int span = 1 << k;
+    L_Block(xs, ys, tab.stages[std::size_t(m - k)], f + 1, 1 << m);
+    Block(xs, ys, tab, m, f, k - 1, leaf);
+    Block(xs, ys, tab, m, f + span / 2, k - 2, leaf);
+    Block(xs, ys, tab, m, f + 3 * span / 4, k - 2, leaf);
+}
+
 // The transform proper on a length 2^m (m >= 1); an AVX2 build beside the
 // baseline, chosen at load time (no fused multiply-adds: the same bits).
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
@@ -126,91 +289,35 @@ void Split_Radix(std::span<Complex> array, int m, bool inverse) {
     }
     float* xs = X.data();
     float* ys = Y.data();
-    for (int i = 1; i <= n; ++i) {
-        xs[i] = array[i - 1].real();
-        ys[i] = inverse ? -array[i - 1].imag() : array[i - 1].imag();
-    }
-
-    // The L-shaped index sets of angle j are those of j = 1 shifted by j - 1,
-    // and no two butterflies of a stage share an element; so each stage runs
-    // block by block with j innermost (contiguous, vectorisable).
-    for (const auto& st : tab.stages) {
-        const int quarter = st.quarter;
-        const float* cc1 = st.cc1.data();
-        const float* ss1 = st.ss1.data();
-        const float* cc3 = st.cc3.data();
-        const float* ss3 = st.ss3.data();
-        for (int first : st.starts) {
-            const int last_j = std::min(quarter, n - first);  // i0 = first + j - 1 <= n - 1
-            float* x0 = xs + first - 1;
-            float* y0 = ys + first - 1;
-            float* x1 = x0 + quarter;
-            float* y1 = y0 + quarter;
-            float* x2 = x1 + quarter;
-            float* y2 = y1 + quarter;
-            float* x3 = x2 + quarter;
-            float* y3 = y2 + quarter;
-#pragma omp simd
-            for (int j = 1; j <= last_j; ++j) {
-                float r1 = x0[j] - x2[j];
-                x0[j] += x2[j];
-                float r2 = x1[j] - x3[j];
-                x1[j] += x3[j];
-                float s1 = y0[j] - y2[j];
-                y0[j] += y2[j];
-                float s2 = y1[j] - y3[j];
-                y1[j] += y3[j];
-                const float s3 = r1 - s2;
-                r1 += s2;
-                s2 = r2 - s1;
-                r2 += s1;
-                x2[j] = r1 * cc1[j] - s2 * ss1[j];
-                y2[j] = -s2 * cc1[j] - r1 * ss1[j];
-                x3[j] = s3 * cc3[j] + r2 * ss3[j];
-                y3[j] = r2 * cc3[j] - s3 * ss3[j];
-            }
-        }
-    }
-
-    for (int is = 1, id = 4; is < n; is = 2 * id - 1, id *= 4) {
-        for (int i0 = is; i0 <= n; i0 += id) {
-            if (i0 + 1 > n) break;
-            const float x = xs[i0], y = ys[i0];
-            xs[i0] = x + xs[i0 + 1];
-            xs[i0 + 1] = x - xs[i0 + 1];
-            ys[i0] = y + ys[i0 + 1];
-            ys[i0 + 1] = y - ys[i0 + 1];
-        }
-    }
-
-    // Element j + 1 of the work arrays is output rev(j), rev the m-bit
-    // reversal. With j = (hi, mid, lo), rev(j) = (rev lo, rev mid, rev hi):
-    // for each mid, a tile of 16 x 16 (hi, lo) is read row by row into a
-    // small buffer and written out row by row, 16 adjacent outputs each
-    // (writing straight through would hit 16 lines a power of two apart).
-    const float r = inverse ? 1.0f / static_cast<float>(n) : 1.0f;
-    auto value = [&](int j) {
-        return inverse ? Complex(xs[j + 1] * r, -ys[j + 1] * r) : Complex(xs[j + 1], ys[j + 1]);
-    };
-    if (m >= 2 * Tile_Bits) {
-        constexpr int tile = 1 << Tile_Bits;
-        const int* rq = tab.rev_tile.data();
-        const int* rmid = tab.rev_mid.data();
-        const int mid_bits = m - 2 * Tile_Bits;
-        std::array<Complex, tile * tile> buffer;
-        for (int b = 0; b < (1 << mid_bits); ++b) {
-            const int jb = b << Tile_Bits, kb = rmid[b] << Tile_Bits;
-            for (int hi = 0; hi < tile; ++hi) {
-                const int j0 = (hi << (m - Tile_Bits)) | jb;
-                for (int lo = 0; lo < tile; ++lo) buffer[rq[lo] * tile + rq[hi]] = value(j0 | lo);
-            }
-            for (int row = 0; row < tile; ++row)
-                std::copy_n(buffer.data() + row * tile, tile, array.data() + ((row << (m - Tile_Bits)) | kb));
+    // One loop per direction, so that each is a plain vector loop.
+    const float* __restrict in = reinterpret_cast<const float*>(array.data());
+    float* __restrict xr = xs + 1;
+    float* __restrict yr = ys + 1;
+    if (inverse) {
+        for (int i = 0; i < n; ++i) {
+            xr[i] = in[2 * i];
+            yr[i] = -in[2 * i + 1];
         }
     } else {
-        const int* order = tab.order.data();
-        for (int i = 1; i <= n; ++i) array[i - 1] = value(order[i] - 1);
+        for (int i = 0; i < n; ++i) {
+            xr[i] = in[2 * i];
+            yr[i] = in[2 * i + 1];
+        }
     }
+
+    if (m <= Leaf_Bits) {
+        Stages(xs, ys, tab, n);
+    } else {
+        std::array<const Split_Radix_Tables*, Leaf_Bits + 1> leaf{};
+        for (int k = 1; k <= Leaf_Bits; ++k) leaf[std::size_t(k)] = &Tables(k);
+        Block(xs, ys, tab, m, 0, m, leaf.data());
+    }
+
+    const float r = inverse ? 1.0f / static_cast<float>(n) : 1.0f;
+    if (inverse)
+        Reorder(array, m, tab, xs, ys, [r](float x, float y) { return Complex(x * r, -y * r); });
+    else
+        Reorder(array, m, tab, xs, ys, [](float x, float y) { return Complex(x, y); });
     if (n > (1 << 18)) {  // very long lengths give their work space back
         X = {};
         Y = {};

@@ -617,7 +617,22 @@ std::string_view Squeeze(std::string_view f, char* small, std::size_t cap, std::
     return {small, n};
 }
 
+// The field without its leading and trailing blanks. A field read from it
+// as it stands, with no copy, is one that nothing else (an inner blank or
+// tab, a plus) would have to be removed from: the readers below check that.
+std::string_view Trim_Blanks(std::string_view f) {
+    std::size_t a = 0, b = f.size();
+    while (a < b && f[a] == ' ') ++a;
+    while (b > a && f[b - 1] == ' ') --b;
+    return f.substr(a, b - a);
+}
+
 bool Parse_Integer(std::string_view field, long long& v) {
+    const std::string_view plain = Trim_Blanks(field);
+    if (!plain.empty() && plain[0] != '+') {  // from_chars stops at any blank or tab inside
+        const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), v);
+        if (r.ec == std::errc() && r.ptr == plain.data() + plain.size()) return true;
+    }
     char small[64];
     thread_local std::string large;
     const std::string_view t = Squeeze(field, small, sizeof small, large);
@@ -638,8 +653,29 @@ bool Parse_Integer(std::string_view field, long long& v) {
 // value below its smallest reads as zero.
 constexpr long long Max_Exponent = 2147483647;
 
+// The common real field, an optional minus, digits and a point (no plus,
+// no exponent, no blank inside, at least one digit): the text the general
+// path rebuilds is the field itself, so it is read straight away.
+template <class Real>
+bool Plain_Real(std::string_view field, Real& v) {
+    const std::string_view t = Trim_Blanks(field);
+    if (t.empty() || t.size() > 64) return false;
+    std::size_t k = t[0] == '-' ? 1 : 0;
+    bool point = false, digit = false;
+    for (; k < t.size(); ++k) {
+        const char c = t[k];
+        if (c >= '0' && c <= '9') digit = true;
+        else if (c == '.' && !point) point = true;
+        else return false;
+    }
+    if (!point || !digit) return false;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size();
+}
+
 template <class Real>
 bool Parse_Real(std::string_view field, int decimals, Real& v) {
+    if (Plain_Real(field, v)) return true;
     constexpr std::size_t Small = 80, Room = 24;  // room for the exponent written
     char small[Small + Room];
     thread_local std::string large;

@@ -398,3 +398,74 @@ TEST(Distances, SigmaOfAnImageOfTheSameAtomIsPropagatedThroughItsOperator) {
     EXPECT_GT(images, 0);
     EXPECT_GT(others, 0);
 }
+
+// Atoms given far outside the cell are searched pair by pair over all their
+// translations; atoms near the cell through bins of the cutoff. Both must
+// find the same partners at the same distances, in every kind of lattice.
+TEST(Distances, BinnedSearchFindsWhatThePairByPairSearchFinds) {
+    struct Case {
+        const char* group;
+        std::array<float, 6> cell;
+        float dist_max;
+    };
+    const std::vector<Case> cases = {
+        {"P 1", {20, 21, 22, 90, 90, 90}, 3.5f},
+        {"P -1", {4.2f, 11, 5.6f, 80, 165, 95}, 5.0f},
+        {"F d -3 m:2", {8.1f, 8.1f, 8.1f, 90, 90, 90}, 3.5f},
+        {"R -3 c", {6, 6, 14, 90, 90, 120}, 4.0f},
+        {"C 1 2/c 1", {12, 6, 9, 90, 110, 90}, 7.0f},
+        {"P 1", {3, 3.2f, 3.1f, 90, 90, 90}, 7.5f},
+    };
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-0.4f, 1.4f);
+    for (const Case& c : cases) {
+        Cell_Type cell;
+        ASSERT_TRUE(
+            Set_Crystal_Cell({c.cell[0], c.cell[1], c.cell[2]}, {c.cell[3], c.cell[4], c.cell[5]}, cell));
+        Space_Group_Type g;
+        Set_SpaceGroup(c.group, g);
+        Atom_List_Type near, far;
+        for (int k = 0; k < 30; ++k) {
+            Atom_Type t;
+            t.Label = "A" + std::to_string(k + 1);
+            t.X = k == 0 ? Vec3<float>{0, 0, 0} : Vec3<float>{u(rng), u(rng), u(rng)};
+            near.Atom.push_back(t);
+            t.X = {t.X[0] + 150.0f, t.X[1] - 150.0f, t.X[2] + 150.0f};
+            far.Atom.push_back(t);
+        }
+        near.N_Atoms = far.N_Atoms = 30;
+        for (bool sigma : {false, true}) {
+            const auto search = [&](const Atom_List_Type& a) {
+                if (sigma)
+                    Calc_Distances_Angles_Sigma(c.dist_max, 0.0f, cell, g, a);
+                else
+                    Calc_Distances_Angles(c.dist_max, 0.0f, cell, g, a);
+                EXPECT_FALSE(ERR_Geometry);
+                return Coord_Tables;
+            };
+            const auto a = search(near), b = search(far);
+            std::size_t total = 0;
+            for (int i = 1; i <= 30; ++i) {
+                // Every neighbour of one search has its partner at the same
+                // distance in the other. Far from the origin the positions
+                // lose digits, so a distance at the cutoff itself may fall
+                // either side of it.
+                const auto covered = [&](const Coord_Tables_Type& x, const Coord_Tables_Type& y) {
+                    std::vector<bool> used(std::size_t(y.Count(i)), false);
+                    for (int s = 1; s <= x.Count(i); ++s) {
+                        bool found = x.Dist(s, i) > c.dist_max - 0.005f;
+                        for (int r = 1; r <= y.Count(i) && !found; ++r)
+                            if (!used[std::size_t(r - 1)] && y.Atom(r, i) == x.Atom(s, i) &&
+                                std::fabs(y.Dist(r, i) - x.Dist(s, i)) < 2e-3f)
+                                found = used[std::size_t(r - 1)] = true;
+                        if (!found) return false;
+                    }
+                    return true;
+                };
+                EXPECT_TRUE(covered(a, b) && covered(b, a)) << c.group << " atom " << i << " sigma " << sigma;
+                total += std::size_t(a.Count(i));
+            }
+            EXPECT_GT(total, 0u) << c.group;
+        }
+    }
+}

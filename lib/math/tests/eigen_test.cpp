@@ -85,7 +85,9 @@ TEST(DiagonalizeSymm, OneByOneAndDiagonal) {
 }
 
 TEST(DiagonalizeSymm, RandomMatricesGiveOrthonormalEigenvectorsInDescendingOrder) {
-    for (int n : {2, 3, 10, 60}) {
+    // 150 and 257: beyond the row blocks of the rotations and the lanes of
+    // the dot products, with ragged tails.
+    for (int n : {2, 3, 10, 60, 150, 257}) {
         const auto a = random_symmetric(n, unsigned(n));
         std::vector<float> w(n), wv(n);
         Matrix<float> v;

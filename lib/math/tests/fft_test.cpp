@@ -374,6 +374,23 @@ TEST(SplitRadixFFT, MatchesDirectTransformAndRoundTrips) {
     }
 }
 
+// Lengths whose blocks go through several levels before they fit the
+// cache, against the mixed-radix transform (an independent code).
+TEST(SplitRadixFFT, LongLengthsMatchTheMixedRadixTransform) {
+    for (int m : {13, 15, 16}) {
+        const int n = 1 << m;
+        const auto x = Random_Data(std::size_t(n), unsigned(m));
+        auto a = x, b = x;
+        Split_Radix_FFT(a);
+        ASSERT_EQ(FFT_Mixed_Radix(b, n, n, n, false), FFT_Status_Ok);
+        std::vector<CD> ref(b.begin(), b.end());
+        EXPECT_LT(Max_Rel_Error(a, ref), 3e-6 * m) << n;
+        Split_Radix_FFT(a, "INV");
+        std::vector<CD> xd(x.begin(), x.end());
+        EXPECT_LT(Max_Rel_Error(a, xd), 3e-6 * m) << n;
+    }
+}
+
 TEST(Convolve, GaussiansGiveUnitAreaAndTheWiderGaussian) {
     // Two centred normal densities of sigma 1 and 2 convolve to sigma sqrt(5).
     const Profile_Function gauss = [](float x, std::span<const float> p) {

@@ -153,6 +153,41 @@ TEST(FormattedRead, ReadsFieldsByColumns) {
     EXPECT_EQ(i, 12);
 }
 
+// Fields read as they stand and fields rebuilt first (inner blanks, a plus,
+// no point, an exponent) follow one rule.
+TEST(FormattedRead, PlainAndRebuiltFieldsReadAlike) {
+    struct Case {
+        const char* field;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"  0.12345", true, 0.12345}, {" -0.25000", true, -0.25}, {"+0.5", true, 0.5},
+        {"1 2.5", true, 12.5},        {"  .5", true, 0.5},        {"  5.", true, 5.0},
+        {"-.5", true, -0.5},          {"12345", true, 123.45},    {"1.5e3", true, 1500.0},
+        {"1e400", false, 0.0},        {"1.2.3", false, 0.0},      {"1e-400", true, 0.0},
+        {"   ", true, 0.0},           {"-", true, 0.0},           {"0.1-2", true, 0.001},
+    };
+    for (const Case& c : cases) {
+        std::string err, fmt = "(f" + std::to_string(std::string(c.field).size()) + ".2)";
+        double v = -99;
+        EXPECT_EQ(Read_Formatted(c.field, fmt, err, v), c.ok) << c.field;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.field;
+        }
+    }
+    std::string err;
+    double z = 1;
+    ASSERT_TRUE(Read_Formatted(" -0.000", "(f7.0)", err, z));
+    EXPECT_TRUE(z == 0.0 && std::signbit(z));  // the sign of a zero is kept
+    long long i = 0, j = 0, k = 0;
+    ASSERT_TRUE(Read_Formatted("  -42 +7 1 2", "(i5,i3,i4)", err, i, j, k)) << err;
+    EXPECT_EQ(i, -42);
+    EXPECT_EQ(j, 7);
+    EXPECT_EQ(k, 12);
+    EXPECT_FALSE(Read_Formatted("99999999999999999999", "(i20)", err, i));
+}
+
 TEST(FormattedRead, ReportsTheFieldThatDoesNotRead) {
     std::string err;
     int i;
