@@ -112,9 +112,9 @@ void Phase_Loop_A(Job_State& job) {
     for (int ch : open_scene) CLOSE_RUN_FILE(job, ch);
 }
 
-// The mean monitor count and the re-read counts of an Ins -11 pattern; false
-// (with a message naming file and line) when the file cannot be read.
-bool Rescale_By_Monitor(Job_State& job, int n) {
+}  // namespace
+
+bool RESCALE_BY_MONITOR(Job_State& job, int n) {
     const std::string name = Trim(job.shell.CODEFIL[std::size_t(n)]) + ".dat";
     std::ifstream in(LTCX_Files::To_Path(name));
     if (!in) {
@@ -174,12 +174,7 @@ bool Rescale_By_Monitor(Job_State& job, int n) {
     return true;
 }
 
-struct Pattern_Pass {
-    Job_State& job;
-    int n;
-    std::vector<float> background;   // the final background of every point
-    Profile_Shape_Tables shapes{1};
-};
+namespace {
 
 // Step 10.7: the reflections of phase ph in pattern n.
 void Phase_Reflections(Job_State& job, int n, int ph, const std::vector<float>& bgd, Profile_Shape_Tables& shapes,
@@ -465,7 +460,7 @@ void EXPUT(Job_State& job, int nphases) {
         if (job.kvc.Cry != 0) continue;
         if (job.shell.CALC_FILES && job.shell.SEQ_MODE == 1) WRITE_CALC_FILE(job, n);
         if (pf.Prf != 0 && pf.Int == 0) {
-            if (pf.Ins == -11) Rescale_By_Monitor(job, n);
+            if (pf.Ins == -11) RESCALE_BY_MONITOR(job, n);
             int nr = 0, nvk_total = 0;
             for (int j = 1; j <= NPHT; ++j) nr += job.data.NREF(j, n);
             for (int j = 1; j <= nph; ++j) nvk_total += job.phase.phase[std::size_t(j - 1)].Nvk;

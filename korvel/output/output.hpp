@@ -105,6 +105,11 @@ void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, 
 
 // ---- the control file at the end ----------------------------------------------------
 
+// Ins -11: the counts of the data file read again into Y and the calculated
+// profile scaled by the monitor counts over their mean. false, with a
+// message naming the file and line, when it cannot be read or the mean is 0
+// (nothing is changed then).
+bool RESCALE_BY_MONITOR(Job_State& job, int pattern);
 // True when the control file goes to .new instead of being rewritten.
 bool Kvc_To_New(const Job_State& job);
 // The three supercell multipliers after "MULTCELL" in a cell-information
