@@ -176,9 +176,10 @@ bool RESCALE_BY_MONITOR(Job_State& job, int n) {
 
 namespace {
 
-// Step 10.7: the reflections of phase ph in pattern n.
-void Phase_Reflections(Job_State& job, int n, int ph, const std::vector<float>& bgd, Profile_Shape_Tables& shapes,
-                       std::ostream& out) {
+}  // namespace
+
+void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<float>& bgd, Profile_Shape_Tables& shapes,
+                             std::ostream& out) {
     const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
     auto& pe = job.phase.In_Pattern(ph, n);
     const auto& phase = job.phase.phase[std::size_t(ph - 1)];
@@ -280,8 +281,6 @@ void Phase_Reflections(Job_State& job, int n, int ph, const std::vector<float>& 
     }
     if (pf.Res != 0) WRITE_MIC_SUMMARY(job, ph, n);
 }
-
-}  // namespace
 
 bool Kvc_To_New(const Job_State& job) {
     if (job.kvc.Kvc == 0 || job.kvc.Kvc == 2) return false;
@@ -442,7 +441,7 @@ void EXPUT(Job_State& job, int nphases) {
             if (job.codes.Phase_Excluded[std::size_t(ph - 1)] || job.phase.In_Pattern(ph, n).Contribution == 0) continue;
             if (std::abs(pf.Fou) == 6) WRITE_MEM_PREF(job, ph, n);
             if (Abs_Jbt(job, ph) == 2) Open_Or_Stop(job, 10, n, ph);
-            Phase_Reflections(job, n, ph, background[std::size_t(n - 1)], shapes, out);
+            PHASE_REFLECTIONS_FINAL(job, n, ph, background[std::size_t(n - 1)], shapes, out);
         }
         if (job.kvc.Cry == 0 && pf.Int == 0) WRITE_BRAGG_BLOCK(job, n, W, sW, out, sum, rpa);
         if (job.kvc.Rpa == 2) {

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cycle/profile_shapes.hpp"
 
@@ -80,6 +81,12 @@ void WRITE_BRAGG_BLOCK(Job_State& job, int pattern, const std::array<float, NPHT
 // The final values of the mixing table for reflection r (before its partition).
 void Mixing_Values(Job_State& job, int phase, int pattern, int r, Profile_Shape_Tables& shapes, float& hwg,
                    float& hwl);
+
+// The pass of phase ph in pattern n: its listing header, the partition of
+// every reflection in range, its listing lines, FOBS and the phase
+// R-factors. `background`: the final background of the pattern's points.
+void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<float>& background,
+                             Profile_Shape_Tables& shapes, std::ostream& out);
 
 // ---- the reflection listing ----------------------------------------------------
 
