@@ -2,7 +2,9 @@
 // fractions, reflection listing, profile file and the control-file rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -543,6 +545,40 @@ TEST(ControlFileRule, NewFileOnlyForADivergedLeastSquaresRun) {
     p.job.codes.NUM_LSQ_PARAMS = 1;
     p.job.work.param.VALX(1) = std::nanf("");
     EXPECT_TRUE(Kvc_To_New(p.job));
+}
+
+std::string File_Text(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(Exput, DivergedRunWritesNewAndLeavesTheControlFileAsItWas) {
+    for (const float final_chi2 : {12.0f, 5.0f}) {
+        Exput_Job e(3, 1);
+        e.job.kvc_sections.WRITE_KVC_PHASE = [](Job_State&, std::ostream&, int) {};
+        e.job.kvc_sections.WRITE_KVC_CLOSING = [](Job_State&, std::ostream&) {};
+        e.job.kvc.Kvc = 1;
+        e.job.cycle.CHI2_INITIAL = 10.0f;
+        e.job.cycle.CHI2 = final_chi2;
+        std::ofstream("job.kvc") << "the user's control file\n";
+        e.Listing();
+        const auto& msgs = e.cj.hooks->messages;
+        const bool warned =
+            std::find(msgs.begin(), msgs.end(), " Current parameters are saved in a file of extension NEW ") != msgs.end();
+        if (final_chi2 > 11.0f) {
+            EXPECT_TRUE(warned);
+            EXPECT_EQ(File_Text("job.kvc"), "the user's control file\n");
+            EXPECT_TRUE(std::filesystem::exists("job.new"));
+            EXPECT_EQ(e.job.kvc.Kvc, 2);
+        } else {
+            EXPECT_FALSE(warned);
+            EXPECT_EQ(File_Text("job.kvc.old"), "the user's control file\n");
+            EXPECT_NE(File_Text("job.kvc"), "the user's control file\n");
+            EXPECT_FALSE(std::filesystem::exists("job.new"));
+        }
+    }
 }
 
 TEST(Exput, MulticellAndMagneticSceneHost) {
