@@ -12,6 +12,7 @@
 #include "cycle/cycle.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
 #include "run/job_state.hpp"
@@ -22,20 +23,14 @@ namespace Korvel {
 
 namespace {
 
+std::string Trim(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
+
 int Abs_Jbt(const Job_State& job, int ph) { return std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt); }
 int Jbt(const Job_State& job, int ph) { return job.stfac.phase[std::size_t(ph - 1)].Jbt; }
 bool Included(const Job_State& job, int n) {
     return job.kvc_frame.Pattern_Refined.size() < std::size_t(n) || job.kvc_frame.Pattern_Refined[std::size_t(n - 1)] != 0;
 }
 bool Simulated(const Pattern_Entry& pf) { return std::abs(pf.Job) > 1 && pf.Job != 4; }
-bool Magnetic_Group_Description(const Job_State& job, int ph) {
-    const auto& s = job.stfac.phase[std::size_t(ph - 1)];
-    return (std::abs(s.Jbt) == 10 && s.Isy == 2) || s.Jbt == -6 || std::abs(s.Jbt) == 7;
-}
-std::string Trim(std::string_view s) {
-    const auto e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
-}
 float* Column(Work_Array<float>& a, int n) { return a.data.data() + a.extent[0] * std::size_t(n - 1); }
 
 void Open_Or_Stop(Job_State& job, int code, int pattern, int index = 1,

@@ -23,6 +23,9 @@ struct Job_State;
 // `nphases`: the number of phase slots (NPHT).
 void EXPUT(Job_State& job, int nphases);
 
+// Jbt +-10 with Isy 2, Jbt -6 and Jbt +-7 describe a phase by a magnetic group.
+bool Magnetic_Group_Description(const Job_State& job, int phase);
+
 // ---- the partition of the observed intensity -----------------------------------
 
 // The per-reflection values of the final calculations.

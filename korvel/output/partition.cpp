@@ -5,6 +5,7 @@
 #include <span>
 
 #include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
 #include "math/sorting.hpp"
 #include "output/output.hpp"
 #include "run/job_state.hpp"
@@ -278,20 +279,10 @@ void WEIGHT_FRACTIONS(Job_State& job, int pattern, std::array<float, NPHT>& W, s
     }
 }
 
-namespace {
-
-// Jbt +-10 with Isy 2, Jbt -6 and Jbt +-7 describe a phase by a magnetic group.
 bool Magnetic_Group_Description(const Job_State& job, int ph) {
     const auto& s = job.stfac.phase[std::size_t(ph - 1)];
     return (std::abs(s.Jbt) == 10 && s.Isy == 2) || s.Jbt == -6 || std::abs(s.Jbt) == 7;
 }
-
-std::string Trimmed(std::string_view s) {
-    const auto e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
-}
-
-}  // namespace
 
 void WRITE_BRAGG_BLOCK(Job_State& job, int pattern, const std::array<float, NPHT>& W,
                        const std::array<float, NPHT>& sW, std::ostream& out, std::ostream& sum, std::ostream& rpa) {
@@ -307,7 +298,7 @@ void WRITE_BRAGG_BLOCK(Job_State& job, int pattern, const std::array<float, NPHT
         const std::size_t k = Output_Tables::Index(ph, pattern);
         const auto& o = job.output;
         const int jbt = std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt);
-        const std::string name = Trimmed(job.phase.phase[std::size_t(ph - 1)].Name);
+        const std::string name(LTCX_Text::Trimmed(job.phase.phase[std::size_t(ph - 1)].Name));
         std::string text = "\n => Phase:" + Fmt_I(ph, 3) + "     " + name + "\n";
         const float atz = job.phase.phase[std::size_t(ph - 1)].ATZ;
         if (jbt == 1 || jbt == 5) {

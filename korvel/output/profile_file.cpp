@@ -5,6 +5,7 @@
 
 #include "cycle/cycle.hpp"
 #include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
 #include "output/output.hpp"
 #include "run/job_state.hpp"
 
@@ -12,15 +13,6 @@ namespace Korvel {
 
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
-
-namespace {
-
-std::string Trim(std::string_view s) {
-    const auto e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
-}
-
-}  // namespace
 
 void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, float bmin, float ymax) {
     Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
@@ -48,7 +40,7 @@ void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, 
     for (int j = 0; j < 3; ++j) celltext += Fmt_F(cell.lengths[std::size_t(j)], 10, 5);
     for (int j = 0; j < 3; ++j) celltext += Fmt_F(cell.angles[std::size_t(j)], 10, 4);
     celltext += "   SPGR: " + sg + "   TEMP:  " + Fmt_F(job.setup.pattern[0].SAMPLE_TEMP, 8, 2);
-    out << Trim(title) << "  " << Trim(celltext) << '\n';
+    out << LTCX_Text::Trimmed(title) << "  " << LTCX_Text::Trimmed(celltext) << '\n';
 
     // 2. Counts and constants.
     out << Fmt_I(nph, 3) << Fmt_I(npts, 7) << Fmt_F(pf.Lambda1, 12, 5) << Fmt_F(pf.Lambda2, 12, 5);
