@@ -39,6 +39,13 @@ void Open_Or_Stop(Job_State& job, int code, int pattern, int index = 1,
     if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
 }
 
+// A file that cannot be completed ends the run: the target keeps its
+// earlier content, and the failure is never reported as success.
+void Close_Or_Stop(Job_State& job, int channel) {
+    CLOSE_RUN_FILE(job, channel);
+    if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
+}
+
 int Atom_Offset(const Job_State& job, int ph) {
     int off = 0;
     for (int j = 1; j < ph; ++j) off += job.phase.phase[std::size_t(j - 1)].Nat;
@@ -104,7 +111,7 @@ void Phase_Loop_A(Job_State& job) {
         }
         if (pe.Jdi == 3 || pe.Jdi == 4) WRITE_LCF_DISTANCES(job, ph);
     }
-    for (int ch : open_scene) CLOSE_RUN_FILE(job, ch);
+    for (int ch : open_scene) Close_Or_Stop(job, ch);
 }
 
 }  // namespace
@@ -271,7 +278,7 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
     }
     PHASE_R_FACTORS_FINAL(job, ph, n, sums);
     if (std::abs(jbt) == 2) {
-        CLOSE_RUN_FILE(job, 16);
+        Close_Or_Stop(job, 16);
         if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12) WRITE_EXTRACTED_INT(job, ph, n);
     }
     if (pf.Res != 0) WRITE_MIC_SUMMARY(job, ph, n);
@@ -441,7 +448,7 @@ void EXPUT(Job_State& job, int nphases) {
         if (job.kvc.Cry == 0 && pf.Int == 0) WRITE_BRAGG_BLOCK(job, n, W, sW, out, sum, rpa);
         if (job.kvc.Rpa == 2) {
             WRITE_SAV_END(job, n);
-            CLOSE_RUN_FILE(job, 11);
+            Close_Or_Stop(job, 11);
         }
         if (std::abs(pf.Job) >= 2 && job.kvc.Dum != 0) WRITE_SIMULATED_NOISE(job, n);
         for (int ph = 1; ph <= nph; ++ph) {
@@ -462,7 +469,7 @@ void EXPUT(Job_State& job, int nphases) {
                 Open_Or_Stop(job, 11, n, 1);
                 WRITE_PRF(job, job.run.files.Out(17), n, nr, nvk_total, o.BMIN[std::size_t(n - 1)],
                           o.YMAX[std::size_t(n - 1)]);
-                CLOSE_RUN_FILE(job, 17);
+                Close_Or_Stop(job, 17);
             } else if (pf.Prf == 1 || pf.Prf == 2 || (pf.Prf >= 4 && pf.Prf <= 7)) {
                 WRITE_OTHER_PROFILE_FILE(job, n, pf.Prf);
             }
@@ -476,7 +483,7 @@ void EXPUT(Job_State& job, int nphases) {
     }
     // Step 11.
     for (int ch : {9, 10})
-        if (job.run.files.Is_Open(ch)) CLOSE_RUN_FILE(job, ch);
+        if (job.run.files.Is_Open(ch)) Close_Or_Stop(job, ch);
     // Step 12.
     if (job.kvc.Cry == 0)
         for (int n = 1; n <= npatt; ++n) {

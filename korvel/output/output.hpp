@@ -52,6 +52,7 @@ struct Partition_Context {
     float zero_ph = 0.0f, sycos_ph = 0.0f, sysin_ph = 0.0f;
     float thmin = 0.0f, step = 1.0f, thmax = 0.0f, wdt = 8.0f, asylim = 0.0f, ymax_obs = 0.0f;
     std::array<float, 4> asym{};     // P1..P4
+    float asym_sl = 0.0f, asym_dl = 0.0f;   // S_L, D_L of function 7
     int nex = 0;
     const float* exc_low = nullptr;
     const float* exc_high = nullptr;

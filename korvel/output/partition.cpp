@@ -66,6 +66,8 @@ Partition_Context Make_Partition_Context(const Job_State& job, int phase, int pa
     c.ymax_obs = job.data.pattern[std::size_t(pattern - 1)].YMAX;
     c.asym = {Phase_Param(job, phase, 14, pattern), Phase_Param(job, phase, 35, pattern),
               Phase_Param(job, phase, 36, pattern), Phase_Param(job, phase, 37, pattern)};
+    c.asym_sl = Phase_Param(job, phase, 41, pattern);
+    c.asym_dl = Phase_Param(job, phase, 42, pattern);
     c.nex = std::clamp(pf.Nex, 0, IEXCL);
     c.exc_low = pf.Exc_Low.data();
     c.exc_high = pf.Exc_High.data();
@@ -141,8 +143,21 @@ void PARTITION_REFLECTION(const Job_State& job, const Partition_Context& c, cons
     const float wdt2 = c.wdt * c.wdt;
     const float small = 1.0e-6f * c.ymax_obs;
     double N = 0.0, R = 0.0, s2 = 0.0;
+    // What the shapes read of the reflection: its width and position, the
+    // axial-divergence asymmetry of function 7, the back-to-back exponentials
+    // and mixing value of the time-of-flight functions.
+    pp.IPH = c.phase;
     pp.FWHM = H;
     pp.FWHM_R = hr;
+    pp.TWOTH0 = x;
+    pp.ASYM_SL = c.asym_sl;
+    pp.ASYM_DL = c.asym_dl;
+    pp.USE_ASYM = c.asym_sl != 0.0f || c.asym_dl != 0.0f;
+    pp.TOF_ALPHA = Refs(job, r, 5, n);
+    pp.TOF_BETA = Refs(job, r, 6, n);
+    pp.TOF_WIDTH = H;
+    pp.TOF_ETA = Refl(refl.GAM, r, n);
+    pp.TOF_D = Refs(job, r, 4, n);
     for (int i = i1; i <= i2; ++i) {
         if (c.iww && c.iww[i - 1] == 0) continue;
         const float delta = c.txv[i - 1] - x;
@@ -151,6 +166,7 @@ void PARTITION_REFLECTION(const Job_State& job, const Partition_Context& c, cons
         const float x2 = delta * delta / (h * h);
         if (x2 > wdt2) continue;
         pp.DELTA = delta;
+        pp.TWOTH = c.txv[i - 1];
         float omega = 0.0f;
         PROFILE_VALUE(job, pp, shapes, n, c.npr, x2, c.txv[i - 1], omega);
         if (asym) {

@@ -13,6 +13,7 @@
 #include "cycle/tests/cycle_job.hpp"
 #include "math/fixed_format.hpp"
 #include "output/output.hpp"
+#include "run/fatal.hpp"
 #include "run/tests/temp_folder.hpp"
 
 namespace Korvel {
@@ -344,6 +345,13 @@ struct Exput_Job : Peak_Job {
     }
 };
 
+std::string File_Text(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 int Count(const std::string& s, const std::string& what) {
     int n = 0;
     for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
@@ -374,6 +382,55 @@ TEST(Exput, IocDecidesTheListingAndTheStoredFobs) {
         EXPECT_EQ(out.find("\n      5   0") != std::string::npos, ioc == 2) << ioc;
         EXPECT_EQ(out.find("\n      4   0") != std::string::npos, ioc >= 1) << ioc;
     }
+}
+
+TEST(Exput, TimeOfFlightListingShowsTheGaussianWidth) {
+    Exput_Job e(3, 1);
+    e.job.patt.pattern[0].Uni = 1;
+    e.job.patt.pattern[0].Res = 1;   // no look-up table
+    e.job.phase.In_Pattern(1, 1).Npr = 9;
+    for (int r = 1; r <= 3; ++r) {
+        e.cj.REFS(r, 5, 1) = 2.0f;
+        e.cj.REFS(r, 6, 1) = 1.0f;
+        e.cj.Refl(e.job.work.refl.HALFG, r, 1) = 0.04f;   // the Gaussian variance
+    }
+    e.job.cycle_routines.GEN_KVW_FILE = nullptr;
+    const std::string out = e.Listing();
+    // HwG = sqrt(8 ln2 sigma^2) = sqrt(5.5451775 * 0.04) = 0.471.
+    const auto at = out.find("\n      1   0");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string line = out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+    EXPECT_EQ(line.substr(1 + 6 + 4 + 3 + 12 + 6 + 10 + 12 + 33, 8), "   0.471") << line;
+    // The line ends with CORR (F14.6) after TOF_alpha and TOF_beta.
+    EXPECT_EQ(line.substr(line.size() - 34), "  2.000000  1.000000      1.000000") << line;
+}
+
+TEST(Exput, MagneticDescriptionChoosesTheExplainedLayoutOnlyInGroupA) {
+    for (const int npr : {7, 11}) {
+        Exput_Job e(3, 1);
+        e.job.stfac.phase[0].Jbt = -6;
+        e.job.phase.In_Pattern(1, 1).Npr = npr;
+        e.job.phase.phase[0].Jvi = 1;
+        const std::string out = e.Listing();
+        EXPECT_EQ(out.find("Code=0 -> pure nuclear") != std::string::npos, npr == 7) << npr;
+    }
+}
+
+TEST(Exput, AProfileFileThatCannotBeOpenedEndsTheRunThroughTheFatalPath) {
+    Exput_Job e(3, 1);
+    e.job.patt.pattern[0].Prf = 3;
+    std::filesystem::create_directory("job.prf");   // a folder where the file should go
+    EXPECT_THROW(e.Listing(), Run_Stop);
+    EXPECT_TRUE(std::filesystem::is_directory("job.prf"));
+    Exput_Job missing(3, 1);
+    missing.job.patt.pattern[0].Prf = 3;
+    missing.job.shell.CODEFIL[0] = "no_such_folder/job";
+    EXPECT_THROW(missing.Listing(), Run_Stop);
+    Exput_Job ok(3, 1);
+    std::filesystem::remove("job.prf");
+    ok.job.patt.pattern[0].Prf = 3;
+    ok.Listing();
+    EXPECT_NE(File_Text("job.prf").find(" 2Theta\tYobs"), std::string::npos);
 }
 
 TEST(Exput, YcCarriesTheBackgroundAndSimulatedYEqualsIt) {
@@ -545,13 +602,6 @@ TEST(ControlFileRule, NewFileOnlyForADivergedLeastSquaresRun) {
     p.job.codes.NUM_LSQ_PARAMS = 1;
     p.job.work.param.VALX(1) = std::nanf("");
     EXPECT_TRUE(Kvc_To_New(p.job));
-}
-
-std::string File_Text(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 TEST(Exput, DivergedRunWritesNewAndLeavesTheControlFileAsItWas) {
