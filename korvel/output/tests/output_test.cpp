@@ -246,6 +246,13 @@ TEST(WeightFractions, EqualPhasesShareAndMagneticPhaseGetsNothing) {
     }
     job.stfac.phase[2].Jbt = 1;
     std::array<float, NPHT> W{}, sW{};
+    // A fourth phase that does not contribute to the pattern gets nothing.
+    job.kvc.Nph = 4;
+    job.phase.phase[3] = job.phase.phase[0];
+    job.phase.In_Pattern(4, 1).Contribution = 0;
+    WEIGHT_FRACTIONS(job, 1, W, sW);
+    EXPECT_EQ(W[3], 0.0f);
+    job.kvc.Nph = 3;
     WEIGHT_FRACTIONS(job, 1, W, sW);
     EXPECT_NEAR(W[0], 50.0f, 1e-4);
     EXPECT_NEAR(W[1], 50.0f, 1e-4);
@@ -306,6 +313,38 @@ TEST(ReflectionListing, LinesKeepTheirColumns) {
     std::ostringstream h;
     Write_Listing_Header(h, Listing_Layout::A3, 1);
     EXPECT_NE(h.str().find("TOF_alpha  TOF_beta     CORR"), std::string::npos);
+}
+
+TEST(ReflectionListing, EveryLayoutHasTheWidthOfItsEditDescriptors) {
+    // 1X,I6,I4,3X,3I4 and then the fields of each layout's descriptors.
+    struct Case { Listing_Layout layout; int uni, width; };
+    using L = Listing_Layout;
+    const int head = 1 + 6 + 4 + 3 + 12;
+    for (const Case c : {Case{L::A1, 1, 5 + 6 + 8 + 12 + 22 + 11 + 24 + 24 + 10 + 14},
+                         Case{L::A1, 0, 5 + 6 + 10 + 12 + 22 + 11 + 30 + 30 + 10 + 14},
+                         Case{L::A2, 1, 6 + 10 + 12 + 33 + 11 + 24 + 10 + 14},
+                         Case{L::A2, 0, 6 + 10 + 12 + 33 + 11 + 40 + 14},
+                         Case{L::A3, 1, 6 + 10 + 12 + 22 + 11 + 24 + 30 + 14},
+                         Case{L::A3, 0, 6 + 10 + 12 + 22 + 11 + 30 + 10 + 14},
+                         Case{L::B1, 0, 5 + 6 + 8 + 12 + 22 + 11 + 32 + 24 + 10 + 14},
+                         Case{L::B2, 0, 6 + 8 + 12 + 33 + 11 + 32 + 10 + 14},
+                         Case{L::B3, 0, 6 + 8 + 12 + 22 + 11 + 32 + 10 + 14},
+                         Case{L::C1, 0, 5 + 6 + 20 + 12 + 22 + 11 + 24 + 10 + 14},
+                         Case{L::C2, 0, 6 + 20 + 12 + 33 + 11 + 10 + 14},
+                         Case{L::C3, 0, 6 + 20 + 12 + 22 + 11 + 16 + 10 + 14}}) {
+        std::ostringstream out;
+        Write_Listing_Line(out, c.layout, c.uni, Listing_Values{});
+        EXPECT_EQ(out.str().size(), std::size_t(head + c.width + 1)) << int(c.layout) << " " << c.uni;
+    }
+    // A2 carries IHKL in the Code column.
+    Listing_Values v;
+    v.code = 3;
+    v.ivk = 1;
+    std::ostringstream a2, b2;
+    Write_Listing_Line(a2, L::A2, 0, v);
+    Write_Listing_Line(b2, L::B2, 0, v);
+    EXPECT_EQ(a2.str().substr(7, 4), "   1");
+    EXPECT_EQ(b2.str().substr(7, 4), "   3");
 }
 
 TEST(ReflectionListing, PhaseHeaderIsWrittenWithItsRules) {
@@ -431,6 +470,34 @@ TEST(Exput, AProfileFileThatCannotBeOpenedEndsTheRunThroughTheFatalPath) {
     ok.job.patt.pattern[0].Prf = 3;
     ok.Listing();
     EXPECT_NE(File_Text("job.prf").find(" 2Theta\tYobs"), std::string::npos);
+}
+
+TEST(Exput, StepsRunInTheirOrder) {
+    Exput_Job e(3, 1);
+    auto& pf = e.job.patt.pattern[0];
+    pf.Ppl = 2;
+    pf.Ipr = -1;
+    pf.Prf = 1;
+    e.job.stfac.phase[0].Jbt = 0;
+    e.job.kvc.Mat = 1;
+    e.job.codes.NUM_LSQ_PARAMS = 2;
+    e.Listing();
+    EXPECT_EQ(e.job.run.pending,
+              (std::vector<std::string>{"WRITE_BACKGROUND_FILES", "WRITE_ATOM_MASSES", "WRITE_CORRELATIONS", "WRITE_SPR",
+                                        "WRITE_SCH", "WRITE_OTHER_PROFILE_FILE", "WRITE_PARAMETER_LISTING",
+                                        "WRITE_ARRAY_DIMENSIONS"}));
+}
+
+TEST(Exput, ReportCifOfTheDataFileNameKeepsTheUsersFile) {
+    Exput_Job e(3, 1);
+    e.job.kvc.Rpa = -4;
+    e.job.shell.CODEFIL[1] = "data1";
+    std::ofstream("data1.cif") << "user's cif\n";
+    e.Listing();
+    EXPECT_EQ(File_Text("data1.cif.old"), "user's cif\n");
+    const auto& p = e.job.run.pending;
+    EXPECT_NE(std::find(p.begin(), p.end(), "WRITE_CIF_REPORT"), p.end());
+    EXPECT_NE(std::find(p.begin(), p.end(), "WRITE_POWDER_CIF"), p.end());
 }
 
 TEST(Exput, YcCarriesTheBackgroundAndSimulatedYEqualsIt) {
