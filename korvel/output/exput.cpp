@@ -286,7 +286,10 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
 
 bool Kvc_To_New(const Job_State& job) {
     if (job.kvc.Kvc == 0 || job.kvc.Kvc == 2) return false;
-    const float final_chi2 = job.cycle.CHI2, initial = job.cycle.CHI2_INITIAL;
+    // The Chi2 of the control file's head (1e8 without the line); the first
+    // cycle's Chi2 when the head's is below 1e-4.
+    const float read = job.kvc_frame.Chi2_Read;
+    const float final_chi2 = job.cycle.CHI2, initial = read < 1.0e-4f ? job.cycle.CHI2_INITIAL : read;
     // A diverged run must never feed NaN into the file the next run starts from.
     bool finite = std::isfinite(final_chi2);
     const int nref = job.codes.NUM_LSQ_PARAMS;

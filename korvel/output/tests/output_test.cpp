@@ -642,6 +642,21 @@ TEST(ProfileFile, NinePhasesTakeTwoCountLinesAndExcludedPointsNoDifference) {
     EXPECT_EQ(rows[7][3], " -250.00");
 }
 
+TEST(ProfileFile, PropagationVectorsFollowTheCounts) {
+    Prf_Job p(0, 3);
+    p.job.phase.phase[0].Nvk = 1;
+    p.job.crystal.phase[0].Kvec = {{0.5f, 0.0f, 0.25f}};
+    std::ostringstream with;
+    WRITE_PRF(p.job, with, 1, 2, 1, 50.0f, 1000.0f);
+    const auto rows = Split_Tabs(with.str());
+    EXPECT_EQ(rows[2][0], "     2     1     0");
+    EXPECT_EQ(rows[3][0], "   0.50000   0.00000   0.25000");
+    EXPECT_EQ(rows[4][0], " 2Theta");
+    std::ostringstream none;
+    WRITE_PRF(p.job, none, 1, 2, 0, 50.0f, 1000.0f);   // no vector lines when the total is 0
+    EXPECT_EQ(Split_Tabs(none.str())[3][0], " 2Theta");
+}
+
 // ---- the control file at the end -------------------------------------------------------
 
 TEST(ControlFileRule, NewFileOnlyForADivergedLeastSquaresRun) {
@@ -652,18 +667,19 @@ TEST(ControlFileRule, NewFileOnlyForADivergedLeastSquaresRun) {
                          Case{10, 13, 1, 0, 1, false, false}, Case{10, 13, 1, 0, 0, true, false},
                          Case{10, 13, 2, 0, 0, false, false}, Case{10, 13, 1, 3, 0, false, false},
                          Case{10, 13, 1, -1, 0, false, true}, Case{10, nan, 1, 0, 1, false, true},
-                         Case{10, nan, 0, 0, 0, false, false}}) {
+                         Case{10, nan, 0, 0, 0, false, false}, Case{0.0f, 13, 1, 0, 0, false, true}}) {
         Peak_Job p;
-        p.job.cycle.CHI2_INITIAL = c.initial;
+        p.job.kvc_frame.Chi2_Read = c.initial;
         p.job.cycle.CHI2 = c.final_chi2;
         p.job.kvc.Kvc = c.kvc;
         p.job.kvc.Cry = c.cry;
         p.job.shell.SEQ_MODE = c.seq;
+        p.job.cycle.CHI2_INITIAL = 10.0f;   // the first cycle's, used when the head's is below 1e-4
         p.job.output.NO_SIMULATION = !c.simulation;
         EXPECT_EQ(Kvc_To_New(p.job), c.expected) << c.initial << " " << c.final_chi2 << " " << c.kvc << " " << c.cry;
     }
     Peak_Job p;
-    p.job.cycle.CHI2_INITIAL = 10;
+    p.job.kvc_frame.Chi2_Read = 10;
     p.job.cycle.CHI2 = 5;
     p.job.shell.SEQ_MODE = 1;
     p.job.codes.NUM_LSQ_PARAMS = 1;
@@ -677,7 +693,7 @@ TEST(Exput, DivergedRunWritesNewAndLeavesTheControlFileAsItWas) {
         e.job.kvc_sections.WRITE_KVC_PHASE = [](Job_State&, std::ostream&, int) {};
         e.job.kvc_sections.WRITE_KVC_CLOSING = [](Job_State&, std::ostream&) {};
         e.job.kvc.Kvc = 1;
-        e.job.cycle.CHI2_INITIAL = 10.0f;
+        e.job.kvc_frame.Chi2_Read = 10.0f;
         e.job.cycle.CHI2 = final_chi2;
         std::ofstream("job.kvc") << "the user's control file\n";
         e.Listing();
