@@ -377,19 +377,9 @@ struct Exput_Job : Peak_Job {
         job.run.files.Attach(7, std::move(file));
         EXPUT(job, NPHT);
         job.run.files.Close(7);
-        std::ifstream in("job.out");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return Testing::Read_File("job.out");
     }
 };
-
-std::string File_Text(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 int Count(const std::string& s, const std::string& what) {
     int n = 0;
@@ -469,7 +459,7 @@ TEST(Exput, AProfileFileThatCannotBeOpenedEndsTheRunThroughTheFatalPath) {
     std::filesystem::remove("job.prf");
     ok.job.patt.pattern[0].Prf = 3;
     ok.Listing();
-    EXPECT_NE(File_Text("job.prf").find(" 2Theta\tYobs"), std::string::npos);
+    EXPECT_NE(Testing::Read_File("job.prf").find(" 2Theta\tYobs"), std::string::npos);
 }
 
 TEST(Exput, StepsRunInTheirOrder) {
@@ -494,7 +484,7 @@ TEST(Exput, ReportCifOfTheDataFileNameKeepsTheUsersFile) {
     e.job.shell.CODEFIL[1] = "data1";
     std::ofstream("data1.cif") << "user's cif\n";
     e.Listing();
-    EXPECT_EQ(File_Text("data1.cif.old"), "user's cif\n");
+    EXPECT_EQ(Testing::Read_File("data1.cif.old"), "user's cif\n");
     const auto& p = e.job.run.pending;
     EXPECT_NE(std::find(p.begin(), p.end(), "WRITE_CIF_REPORT"), p.end());
     EXPECT_NE(std::find(p.begin(), p.end(), "WRITE_POWDER_CIF"), p.end());
@@ -702,13 +692,13 @@ TEST(Exput, DivergedRunWritesNewAndLeavesTheControlFileAsItWas) {
             std::find(msgs.begin(), msgs.end(), " Current parameters are saved in a file of extension NEW ") != msgs.end();
         if (final_chi2 > 11.0f) {
             EXPECT_TRUE(warned);
-            EXPECT_EQ(File_Text("job.kvc"), "the user's control file\n");
+            EXPECT_EQ(Testing::Read_File("job.kvc"), "the user's control file\n");
             EXPECT_TRUE(std::filesystem::exists("job.new"));
             EXPECT_EQ(e.job.kvc.Kvc, 2);
         } else {
             EXPECT_FALSE(warned);
-            EXPECT_EQ(File_Text("job.kvc.old"), "the user's control file\n");
-            EXPECT_NE(File_Text("job.kvc"), "the user's control file\n");
+            EXPECT_EQ(Testing::Read_File("job.kvc.old"), "the user's control file\n");
+            EXPECT_NE(Testing::Read_File("job.kvc"), "the user's control file\n");
             EXPECT_FALSE(std::filesystem::exists("job.new"));
         }
     }
