@@ -1,5 +1,20 @@
 // The final calculations and the output files of a run.
+//
+// EXPUT runs the end-of-run steps in their fixed order. The pieces that can
+// be called on their own (the partition of the observed intensity, the
+// phase R-factors, the weight fractions, the reflection listing and the
+// profile file) are declared here for the tests and the benchmark.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cycle/profile_shapes.hpp"
 
 namespace Korvel {
 
@@ -7,5 +22,111 @@ struct Job_State;
 
 // `nphases`: the number of phase slots (NPHT).
 void EXPUT(Job_State& job, int nphases);
+
+// Jbt +-10 with Isy 2, Jbt -6 and Jbt +-7 describe a phase by a magnetic group.
+bool Magnetic_Group_Description(const Job_State& job, int phase);
+
+// ---- the partition of the observed intensity -----------------------------------
+
+// The per-reflection values of the final calculations.
+struct Reflection_Result {
+    float x = 0.0f;                  // corrected position
+    float Icalc0 = 0.0f, Icalc = 0.0f, Iobs = 0.0f, sIobs = 0.0f;
+    float Fobs = 0.0f, Fcalc = 0.0f, sFobs = 0.0f;
+    float R = 0.0f, N = 0.0f, s2 = 0.0f, rf = 1.0f;
+    float sig_aux = 0.0f;            // the auxiliary sigma of the partition
+    float V = 0.0f, sV = 0.0f;       // the value of a profile-matching phase and its sigma
+};
+
+// The sums of one phase over its reflections.
+struct Phase_Sums {
+    double Iobs = 0.0, dI = 0.0, chi2 = 0.0, Fobs = 0.0, dF = 0.0;
+};
+
+// What the partition needs of one phase in one pattern, gathered once.
+struct Partition_Context {
+    int pattern = 1, phase = 1, npr = 0, uni = 0, npts = 0;
+    bool const_step = true, simulated = false, geometry = false;
+    float scale = 1.0f, vS = 0.0f, pn = 1.0f;
+    float zero = 0.0f, sycos = 0.0f, sysin = 0.0f, dtt2 = 0.0f;
+    float zero_ph = 0.0f, sycos_ph = 0.0f, sysin_ph = 0.0f;
+    float thmin = 0.0f, step = 1.0f, thmax = 0.0f, wdt = 8.0f, asylim = 0.0f, ymax_obs = 0.0f;
+    std::array<float, 4> asym{};     // P1..P4
+    float asym_sl = 0.0f, asym_dl = 0.0f;   // S_L, D_L of function 7
+    int nex = 0;
+    const float* exc_low = nullptr;
+    const float* exc_high = nullptr;
+    const float *txv = nullptr, *y = nullptr, *yc = nullptr, *var = nullptr;
+    const std::int32_t* iww = nullptr;   // 0 marks an excluded point
+    int jbt = 0;
+};
+Partition_Context Make_Partition_Context(const Job_State& job, int phase, int pattern, float vS);
+
+// Corrected position of reflection r (1-based); false when the reflection is
+// skipped (beyond Thmax or inside an excluded region).
+bool Reflection_Position(const Job_State& job, const Partition_Context& c, int r, float& x);
+// The observed intensity of reflection r and its derived values; `b` the
+// background of the pattern's points (1-based by point in b[i - 1]).
+void PARTITION_REFLECTION(const Job_State& job, const Partition_Context& c, const float* b, int r, float x,
+                          PROFILE_POINT& pp, const Profile_Shape_Tables& shapes, Reflection_Result& out);
+// Adds a reflection to the phase's sums (sets them for a simulated pattern).
+void Add_To_Phase_Sums(const Partition_Context& c, const Reflection_Result& res, Phase_Sums& sums);
+// RB and RF of the phase from its sums, stored in the output tables; the
+// "Sum(Iobs)=0" message when the phase has no observed intensity.
+void PHASE_R_FACTORS_FINAL(Job_State& job, int phase, int pattern, Phase_Sums sums);
+
+// Weight fractions (%) and their sigmas of every phase in pattern p.
+void WEIGHT_FRACTIONS(Job_State& job, int pattern, std::array<float, NPHT>& W, std::array<float, NPHT>& sW);
+// The Bragg R-factor block of pattern p in the listing and the summary, and
+// the .rpa lines when Rpa > 0.
+void WRITE_BRAGG_BLOCK(Job_State& job, int pattern, const std::array<float, NPHT>& W,
+                       const std::array<float, NPHT>& sW, std::ostream& out, std::ostream& sum, std::ostream& rpa);
+
+// The final values of the mixing table for reflection r (before its partition).
+void Mixing_Values(Job_State& job, int phase, int pattern, int r, Profile_Shape_Tables& shapes, float& hwg,
+                   float& hwl);
+
+// The pass of phase ph in pattern n: its listing header, the partition of
+// every reflection in range, its listing lines, FOBS and the phase
+// R-factors. `background`: the final background of the pattern's points.
+void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<float>& background,
+                             Profile_Shape_Tables& shapes, std::ostream& out);
+
+// ---- the reflection listing ----------------------------------------------------
+
+void Write_Phase_Header(std::ostream& out, int pattern, int phase, std::string_view name);
+// The listing of one phase's reflections: the layout and its headers, one
+// line per admitted reflection. `admitted` counts admissions (0 at the phase's start).
+enum class Listing_Layout { A1, A2, A3, B1, B2, B3, C1, C2, C3 };
+Listing_Layout Choose_Layout(int npr, int nvk, int jbt);
+void Write_Listing_Header(std::ostream& out, Listing_Layout layout, int uni);
+struct Listing_Values {
+    int number = 0, code = 0, h = 0, k = 0, l = 0, ivk = 0, mult = 0;
+    float hw = 0.0f, x0 = 0.0f, Icalc = 0.0f, Imag = 0.0f, Iobs = 0.0f, sigma = 0.0f;
+    float hwg = 0.0f, hwl = 0.0f, eta = 0.0f, hwr = 0.0f, etar = 0.0f;
+    std::array<float, 3> H{};
+    float ff = 0.0f, d = 0.0f, tof_alpha = 0.0f, tof_beta = 0.0f, corr = 0.0f;
+};
+void Write_Listing_Line(std::ostream& out, Listing_Layout layout, int uni, const Listing_Values& v);
+
+// ---- the profile file ----------------------------------------------------------
+
+// The tab-separated profile file of pattern n (Prf 3 and -3).
+void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, float bmin, float ymax);
+
+// ---- the control file at the end ----------------------------------------------------
+
+// Ins -11: the counts of the data file read again into Y and the calculated
+// profile scaled by the monitor counts over their mean. false, with a
+// message naming the file and line, when it cannot be read or the mean is 0
+// (nothing is changed then).
+bool RESCALE_BY_MONITOR(Job_State& job, int pattern);
+// True when the control file goes to .new instead of being rewritten.
+bool Kvc_To_New(const Job_State& job);
+// The three supercell multipliers after "MULTCELL" in a cell-information
+// comment; nullopt without the word, {1,1,1} when they cannot be read.
+std::optional<std::array<int, 3>> Multcell_Vector(std::string_view cell_info, bool& read_failed);
+// The "magph" search: the phase j < ph whose name holds the key of ph, 0 none.
+int Magph_Host(const Job_State& job, int ph);
 
 }  // namespace Korvel

@@ -1,9 +1,51 @@
 // Bodies of the output routines not built yet (see run/pending.hpp).
-#include "output/output.hpp"
+#include "output/pending_writers.hpp"
 #include "run/pending.hpp"
 
 namespace Korvel {
 
-void EXPUT(Job_State& job, int) { Note_Pending(job, "EXPUT"); }
+void Output_Stand_In_WRITE_ATOM_MASSES(Job_State& job, int) { Note_Pending(job, "WRITE_ATOM_MASSES"); }
+void WRITE_BACKGROUND_FILES(Job_State& job, int, float) { Note_Pending(job, "WRITE_BACKGROUND_FILES"); }
+void WRITE_ANOMALOUS_DIFF_SGF(Job_State& job, int, int) { Note_Pending(job, "WRITE_ANOMALOUS_DIFF_SGF"); }
+void WRITE_ANOMALOUS_PRF(Job_State& job, int, int) { Note_Pending(job, "WRITE_ANOMALOUS_PRF"); }
+void WRITE_SIMPLE_CIF(Job_State& job, std::string_view, int) { Note_Pending(job, "WRITE_SIMPLE_CIF"); }
+void WRITE_MODE_STRUCTURES(Job_State& job, int) { Note_Pending(job, "WRITE_MODE_STRUCTURES"); }
+void GEN_DOMAIN_KVW_FILES(Job_State& job, int) { Note_Pending(job, "GEN_DOMAIN_KVW_FILES"); }
+void WRITE_CORRELATIONS(Job_State& job) { Note_Pending(job, "WRITE_CORRELATIONS"); }
+void WRITE_SPR(Job_State& job, int) { Note_Pending(job, "WRITE_SPR"); }
+void WRITE_TOF_IRF_HEAD(Job_State& job) { Note_Pending(job, "WRITE_TOF_IRF_HEAD"); }
+void WRITE_TOF_IRF_BANK(Job_State& job, int) { Note_Pending(job, "WRITE_TOF_IRF_BANK"); }
+void GENERATE_P1_MCIF(Job_State& job, int, const int*) { Note_Pending(job, "GENERATE_P1_MCIF"); }
+void WRITE_VESTA_FILE(Job_State& job, int) { Note_Pending(job, "WRITE_VESTA_FILE"); }
+void WRITE_MCIF(Job_State& job, std::string_view, int) { Note_Pending(job, "WRITE_MCIF"); }
+void WRITE_SCH(Job_State& job, int) { Note_Pending(job, "WRITE_SCH"); }
+void WRITE_LCF_DISTANCES(Job_State& job, int) { Note_Pending(job, "WRITE_LCF_DISTANCES"); }
+void WRITE_OUTSIDE_PROGRAM_INPUTS(Job_State& job, int) { Note_Pending(job, "WRITE_OUTSIDE_PROGRAM_INPUTS"); }
+void WRITE_SAV_HEAD(Job_State& job, int) { Note_Pending(job, "WRITE_SAV_HEAD"); }
+void WRITE_SAV_END(Job_State& job, int) { Note_Pending(job, "WRITE_SAV_END"); }
+void WRITE_MEM_PREF(Job_State& job, int, int) { Note_Pending(job, "WRITE_MEM_PREF"); }
+void WRITE_MEM_DATA(Job_State& job, int, int) { Note_Pending(job, "WRITE_MEM_DATA"); }
+void WRITE_HKL_PHASE_HEAD(Job_State& job, int, int) { Note_Pending(job, "WRITE_HKL_PHASE_HEAD"); }
+void WRITE_HKL_REFLECTION(Job_State& job, int, int, int) { Note_Pending(job, "WRITE_HKL_REFLECTION"); }
+void WRITE_MIC_HEAD(Job_State& job, int, int) { Note_Pending(job, "WRITE_MIC_HEAD"); }
+void WRITE_MIC_REFLECTION(Job_State& job, int, int, int) { Note_Pending(job, "WRITE_MIC_REFLECTION"); }
+void WRITE_MIC_SUMMARY(Job_State& job, int, int) { Note_Pending(job, "WRITE_MIC_SUMMARY"); }
+void WRITE_TOF_IRF_REFLECTION(Job_State& job, int, int) { Note_Pending(job, "WRITE_TOF_IRF_REFLECTION"); }
+void WRITE_TOF_IRF_END(Job_State& job, int) { Note_Pending(job, "WRITE_TOF_IRF_END"); }
+void WRITE_EXTRACTED_INT(Job_State& job, int, int) { Note_Pending(job, "WRITE_EXTRACTED_INT"); }
+void WRITE_SIMULATED_NOISE(Job_State& job, int) { Note_Pending(job, "WRITE_SIMULATED_NOISE"); }
+void GEN_FOURIER_DENSITY(Job_State& job, int, int) { Note_Pending(job, "GEN_FOURIER_DENSITY"); }
+void WRITE_ATM_FILE(Job_State& job, int) { Note_Pending(job, "WRITE_ATM_FILE"); }
+void WRITE_CALC_FILE(Job_State& job, int) { Note_Pending(job, "WRITE_CALC_FILE"); }
+void WRITE_OTHER_PROFILE_FILE(Job_State& job, int, int) { Note_Pending(job, "WRITE_OTHER_PROFILE_FILE"); }
+void WRITE_PRF_OLD(Job_State& job, int) { Note_Pending(job, "WRITE_PRF_OLD"); }
+void WRITE_MSTF(Job_State& job, int, int) { Note_Pending(job, "WRITE_MSTF"); }
+void WRITE_ANALYSIS(Job_State& job, int) { Note_Pending(job, "WRITE_ANALYSIS"); }
+void WRITE_PARAMETER_LISTING(Job_State& job) { Note_Pending(job, "WRITE_PARAMETER_LISTING"); }
+void WRITE_CIF_REPORT(Job_State& job, std::string_view, int) { Note_Pending(job, "WRITE_CIF_REPORT"); }
+void WRITE_POWDER_CIF(Job_State& job, std::string_view, int) { Note_Pending(job, "WRITE_POWDER_CIF"); }
+void WRITE_SEQUENTIAL_SUMMARY(Job_State& job) { Note_Pending(job, "WRITE_SEQUENTIAL_SUMMARY"); }
+void WRITE_PHASE_CONTRIBUTIONS(Job_State& job, int, int, int) { Note_Pending(job, "WRITE_PHASE_CONTRIBUTIONS"); }
+void WRITE_ARRAY_DIMENSIONS(Job_State& job) { Note_Pending(job, "WRITE_ARRAY_DIMENSIONS"); }
 
 }  // namespace Korvel

@@ -25,6 +25,7 @@
 #include "cycle/calc_mode.hpp"
 #include "cycle/cycle_tables.hpp"
 #include "data/data_tables.hpp"
+#include "output/output_tables.hpp"
 #include "resolution/irf_data.hpp"
 #include "run/bounds.hpp"
 #include "run/entry_points.hpp"
@@ -92,6 +93,9 @@ struct Job_State {
     // Single-crystal data and the agreement sums of step-scanned patterns.
     Profile_Agreement_Table profile_agreement;
     Int_Data int_data;
+
+    // The end-of-run result tables.
+    Output_Tables output;
 };
 
 }  // namespace Korvel

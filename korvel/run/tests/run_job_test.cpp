@@ -258,6 +258,8 @@ TEST_F(Run_Job_Test, ARoutineNotBuiltYetEndsTheRunWithItsName) {
     job.entry_points.READ_KVC = [](Job_State&, std::optional<int>) {};
     job.entry_points.WRITE_OUT = [](Job_State&) {};
     job.entry_points.ITER = [](Job_State&, int&, int) {};
+    // A step that reaches a pending routine (EXPUT itself is built).
+    job.entry_points.EXPUT = [](Job_State& j, int) { Note_Pending(j, "EXPUT"); };
     EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
     EXPECT_EQ(job.run.stop_text, " => Not yet built: EXPUT");
     const std::string listing = Read_File("abc.out");

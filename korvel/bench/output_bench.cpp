@@ -1,0 +1,83 @@
+// The end-of-run partition and reflection listing of a large two-phase
+// pattern: 20,000 points, 5,000 reflections, on one thread.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "output/output.hpp"
+#include "run/job_state.hpp"
+#include "run/message_hooks.hpp"
+#include "run/work_arrays.hpp"
+
+namespace {
+
+using namespace Korvel;
+
+std::unique_ptr<Job_State> Make_Pattern(int npts, int nrefl) {
+    auto job = std::make_unique<Job_State>();
+    Job_State& j = *job;
+    j.dims.NumPATT = 1;
+    j.dims.MaxPOINT = npts + 10;
+    j.dims.MaxREFLX = nrefl;
+    j.dims.MaxPARAM = 10;
+    j.dims.MaxOVERL = 50;
+    ALLOCATE_WORK_ARRAYS(j);
+    j.kvc.Nph = 2;
+    auto& pf = j.patt.pattern[0];
+    pf.Job = 0, pf.Thmin = 5.0f, pf.Step = 0.007f, pf.Thmax = 5.0f + 0.007f * float(npts - 1), pf.Wdt = 8.0f;
+    pf.Ioc = 1;
+    j.setup.pattern[0].NPTS = npts;
+    j.setup.pattern[0].CONST_STEP = 1;
+    j.data.pattern[0].YMAX = 1.0e4f;
+    auto& pt = j.work.point;
+    for (int i = 0; i < npts; ++i) {
+        const float x = pf.Thmin + pf.Step * float(i);
+        pt.TXV(std::size_t(i)) = x;
+        pt.BK(std::size_t(i)) = 100.0f;
+        pt.Y(std::size_t(i)) = 150.0f + 50.0f * std::sin(x);
+        pt.YC(std::size_t(i)) = 140.0f + 45.0f * std::sin(x);
+        pt.VAR(std::size_t(i)) = pt.Y(std::size_t(i));
+        pt.IWW(std::size_t(i)) = 1;
+    }
+    auto& r = j.work.refl;
+    for (int ph = 1; ph <= 2; ++ph) {
+        j.phase.In_Pattern(ph, 1).Npr = 7;
+        j.phase.In_Pattern(ph, 1).Contribution = 1;
+        j.phase_params.value[Phase_Params::Index(ph, 1, 1)] = 1.0f;
+        j.data.NREF(ph, 1) = nrefl / 2;
+    }
+    for (int k = 0; k < nrefl; ++k) {
+        const int ph = k % 2 + 1;
+        const std::size_t kk = std::size_t(k);
+        r.REFS(kk, 0, 0) = 0.05f + 0.00001f * float(k);
+        r.REFS(kk, 1, 0) = 6.0f + 0.026f * float(k);
+        r.REFS(kk, 2, 0) = 1.0f;
+        r.REFS(kk, 3, 0) = 2.0f;
+        r.FF(kk) = 100.0f, r.CORR(kk) = 1.0f, r.MLT(kk) = 4;
+        r.GAM(kk) = 0.4f, r.HALFG(kk) = 0.04f, r.HALFL(kk) = 0.02f;
+        r.IREFS(kk) = Pack_IREFS({1, 2, 3, 0, ph});
+    }
+    return job;
+}
+
+void BM_ExputPartition(benchmark::State& state) {
+    omp_set_num_threads(1);
+    const int npts = 20000, nrefl = 5000;
+    auto job = Make_Pattern(npts, nrefl);
+    std::vector<float> background(std::size_t(npts), 100.0f);
+    Profile_Shape_Tables shapes;
+    std::ostringstream out;
+    for (auto _ : state) {
+        out.str("");
+        for (int ph = 1; ph <= 2; ++ph) PHASE_REFLECTIONS_FINAL(*job, 1, ph, background, shapes, out);
+        benchmark::DoNotOptimize(job->output.RB[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * nrefl);
+}
+BENCHMARK(BM_ExputPartition)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,553 @@
+// EXPUT: the end-of-run steps in their fixed order.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "control_file/control_file.hpp"
+#include "control_file/kvc_frame.hpp"
+#include "cycle/cycle.hpp"
+#include "math/files.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "output/output.hpp"
+#include "output/pending_writers.hpp"
+#include "run/job_state.hpp"
+#include "run/messages.hpp"
+#include "run/run_files.hpp"
+
+namespace Korvel {
+
+namespace {
+
+std::string Trim(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
+
+int Abs_Jbt(const Job_State& job, int ph) { return std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt); }
+int Jbt(const Job_State& job, int ph) { return job.stfac.phase[std::size_t(ph - 1)].Jbt; }
+bool Included(const Job_State& job, int n) {
+    return job.kvc_frame.Pattern_Refined.size() < std::size_t(n) || job.kvc_frame.Pattern_Refined[std::size_t(n - 1)] != 0;
+}
+bool Simulated(const Pattern_Entry& pf) { return std::abs(pf.Job) > 1 && pf.Job != 4; }
+float* Column(Work_Array<float>& a, int n) { return a.data.data() + a.extent[0] * std::size_t(n - 1); }
+
+void Open_Or_Stop(Job_State& job, int code, int pattern, int index = 1,
+                  std::optional<std::string_view> variant = std::nullopt) {
+    OPEN_RUN_FILE(job, code, pattern, index, variant);
+    if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
+}
+
+// A file that cannot be completed ends the run: the target keeps its
+// earlier content, and the failure is never reported as success.
+void Close_Or_Stop(Job_State& job, int channel) {
+    CLOSE_RUN_FILE(job, channel);
+    if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
+}
+
+int Atom_Offset(const Job_State& job, int ph) {
+    int off = 0;
+    for (int j = 1; j < ph; ++j) off += job.phase.phase[std::size_t(j - 1)].Nat;
+    return off;
+}
+
+// Step 5: the control file written back, or to .new.
+void Write_Control_File(Job_State& job) {
+    if (job.kvc.Kvc == 0) return;
+    if (Kvc_To_New(job)) {
+        job.kvc.Kvc = 2;
+        WRITE_KVC(job);
+        WRITE_MESSAGE(job, " W A R N I N G! ");
+        WRITE_MESSAGE(job, " Current parameters not saved to the current KVC file: final(Chi2) > 1.2*initial(Chi2) ");
+        WRITE_MESSAGE(job, " Current parameters are saved in a file of extension NEW ");
+    } else {
+        WRITE_KVC(job);
+    }
+}
+
+// Step 10.3: the magnetic CIF, the scene files and the distance files of each phase.
+void Phase_Loop_A(Job_State& job) {
+    const int nph = std::clamp(job.kvc.Nph, 0, NPHT);
+    const std::string code = Trim(job.shell.CODEFIL[0]);
+    std::vector<int> open_scene;
+    for (int ph = 1; ph <= nph; ++ph) {
+        const int jbt = Abs_Jbt(job, ph);
+        const auto& pe = job.phase.phase[std::size_t(ph - 1)];
+        const bool mgd = Magnetic_Group_Description(job, ph);
+        if ((jbt == 1 || jbt == 5 || jbt == 10) && pe.Nvk <= 2 && !mgd) {
+            bool failed = false;
+            const auto v = Multcell_Vector(job.profile.phase[std::size_t(ph - 1)].Cell_Info, failed);
+            if (failed)
+                WRITE_MESSAGE(job, " => Warning: the MULTCELL multipliers of phase " + std::to_string(ph) +
+                                       " cannot be read; 1 1 1 is used");
+            GENERATE_P1_MCIF(job, ph, v ? v->data() : nullptr);
+        } else if (mgd) {
+            WRITE_VESTA_FILE(job, ph);
+            WRITE_MCIF(job, code + std::to_string(ph) + ".mcif", ph);
+        }
+        if (pe.Jvi == 1 || pe.Jvi == 2) {
+            WRITE_SCH(job, ph);
+        } else if (jbt != 2 && jbt != 3) {
+            int mode = (jbt == 10 || Jbt(job, ph) == -6) ? -10 : 0;
+            bool needs_file = true;
+            if (jbt == 1 || jbt == 5) {
+                const int host = Magph_Host(job, ph);
+                if (host != 0 && job.run.files.Is_Open(130 + host)) {
+                    job.cycle_routines.GEN_KVW_FILE(job, ph, Atom_Offset(job, ph), job.run.files.Out(130 + host), host);
+                    needs_file = false;
+                } else {
+                    mode = -1;
+                }
+            }
+            if (needs_file) {
+                const std::string name = code + std::to_string(ph) + ".kvw";
+                auto file = std::make_unique<Run_Channel>(name, Run_Channel::Kind::write_committed);
+                if (!file->Open()) STOP_WARNING(job, " => Error opening file: " + name, true);
+                job.run.files.Attach(130 + ph, std::move(file));
+                open_scene.push_back(130 + ph);
+                job.cycle_routines.GEN_KVW_FILE(job, ph, Atom_Offset(job, ph), job.run.files.Out(130 + ph), mode);
+            }
+        }
+        if (pe.Jdi == 3 || pe.Jdi == 4) WRITE_LCF_DISTANCES(job, ph);
+    }
+    for (int ch : open_scene) Close_Or_Stop(job, ch);
+}
+
+}  // namespace
+
+bool RESCALE_BY_MONITOR(Job_State& job, int n) {
+    const std::string name = Trim(job.shell.CODEFIL[std::size_t(n)]) + ".dat";
+    std::ifstream in(LTCX_Files::To_Path(name));
+    if (!in) {
+        WRITE_MESSAGE(job, " => Error opening the data file for the count normalisation: " + name);
+        return false;
+    }
+    std::string line;
+    int line_no = 0;
+    auto fail = [&](std::string_view what) {
+        WRITE_MESSAGE(job, std::string(" => ") + std::string(what) + " in file " + name + ", line " +
+                               std::to_string(line_no) + ": profile not rescaled");
+        return false;
+    };
+    for (int k = 0; k < 4; ++k) {
+        if (!std::getline(in, line)) return fail("Unexpected end of file");
+        ++line_no;
+    }
+    if (!std::getline(in, line)) return fail("Unexpected end of file");
+    ++line_no;
+    std::array<float, 3> sse{};
+    if (!Read_Free(line, std::span<float>(sse))) return fail("Unreadable start, step and end");
+    if (sse[1] == 0.0f) return fail("Zero step");
+    const int npts = job.setup.pattern[std::size_t(n - 1)].NPTS;
+    const double count = double(sse[2] - sse[0]) / sse[1] + 1.5;
+    if (!(count >= 1.0) || count > 1.0e9) return fail("Impossible number of points");
+    const int want = std::min(int(count), npts);
+    std::vector<float> monitor, counts;
+    monitor.reserve(std::size_t(want));
+    counts.reserve(std::size_t(want));
+    while (int(monitor.size()) < want && std::getline(in, line)) {
+        ++line_no;
+        for (int f = 0; f < 5 && int(monitor.size()) < want; ++f) {
+            const std::size_t at = std::size_t(f) * 16;
+            if (at >= line.size()) break;
+            double m = 0.0, c = 0.0;
+            const std::string_view rec(line);
+            if (!LTCX_Format::Read_Real_Field(rec.substr(at, 6), 0, m) ||
+                !LTCX_Format::Read_Real_Field(rec.substr(std::min(rec.size(), at + 6), 10), 0, c))
+                return fail("Unreadable counts");
+            monitor.push_back(float(m));
+            counts.push_back(float(c));
+        }
+    }
+    if (monitor.empty()) return fail("No counts");
+    double mean = 0.0;
+    for (float m : monitor) mean += m;
+    mean /= double(monitor.size());
+    if (mean == 0.0) return fail("Mean monitor count 0");
+    // The monitor counts stay in a work array: VAR keeps the variances the
+    // powder CIF writes.
+    float* y = Column(job.work.point.Y, n);
+    float* yc = Column(job.work.point.YC, n);
+    for (std::size_t i = 0; i < monitor.size(); ++i) {
+        y[i] = counts[i];
+        yc[i] = float(yc[i] * monitor[i] / mean);
+    }
+    return true;
+}
+
+namespace {
+
+}  // namespace
+
+void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<float>& bgd, Profile_Shape_Tables& shapes,
+                             std::ostream& out) {
+    const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
+    auto& pe = job.phase.In_Pattern(ph, n);
+    const auto& phase = job.phase.phase[std::size_t(ph - 1)];
+    Write_Phase_Header(out, n, ph, phase.Name);
+    if (std::abs(pe.Irf) == 4 || job.kvc.Cry == 4) {
+        auto& rt = pf.Uni == 10 ? job.cycle_routines.RFACT_INTINT_LAUE : job.cycle_routines.RFACT_INTINT;
+        if (rt) rt(job, n, ph, 1, 1);
+        return;
+    }
+    float vS = 0.0f;
+    if (std::abs(pf.Fou) == 6) {
+        const int num = job.phase_params.number[Phase_Params::Index(ph, Phase_Params::Scale, n)];
+        const float v = job.phase_params.value[Phase_Params::Index(ph, Phase_Params::Scale, n)];
+        if (num > 0 && std::size_t(num) < job.work.param.SVALX.size() && v != 0.0f) {
+            const float rs = job.work.param.SVALX(std::size_t(num)) / v;
+            vS = rs * rs;
+        }
+        WRITE_MEM_DATA(job, ph, n);
+    }
+    if (pf.Res != 0) WRITE_MIC_HEAD(job, ph, n);
+    const bool files = pf.Fou != 0 || (pf.Hkl != 0 && pf.Hkl != 10);
+    if (files) WRITE_HKL_PHASE_HEAD(job, ph, n);
+
+    const Partition_Context c = Make_Partition_Context(job, ph, n, vS);
+    const std::size_t k = Output_Tables::Index(ph, n);
+    job.output.ETA_LIST[k] = job.phase_params.value[Phase_Params::Index(ph, 17, n)];
+    int nref = 0;
+    for (int j = 1; j <= NPHT; ++j) nref += job.data.NREF(j, n);
+    nref = std::min(nref, job.dims.MaxREFLX);
+    const int npr = pe.Npr, nvk = phase.Nvk, jbt = Jbt(job, ph);
+    const Listing_Layout layout = Choose_Layout(npr, nvk, jbt);
+    auto& refl = job.work.refl;
+    Phase_Sums sums;
+    PROFILE_POINT pp;
+    pp.IPH = ph;
+    Reflection_Result res;
+    Listing_Values lv;
+    int admitted = 0;
+    float hwg = 0.0f, hwl = 0.0f;
+    const std::size_t bk_mag = std::size_t(std::max(0, job.dims.MaxPOINT - job.dims.MaxREFLX));
+    for (int r = 1; r <= nref; ++r) {
+        const std::int64_t code = refl.IREFS(std::size_t(r - 1), std::size_t(n - 1));
+        const Reflection_Identity id = Unpack_IREFS(code);
+        const int rph = code >= 0 ? id.phase : 8 + id.phase;
+        if (rph != ph) continue;
+        float x = 0.0f;
+        if (!Reflection_Position(job, c, r, x)) continue;
+        Mixing_Values(job, ph, n, r, shapes, hwg, hwl);
+        PARTITION_REFLECTION(job, c, bgd.data(), r, x, pp, shapes, res);
+        Add_To_Phase_Sums(c, res, sums);
+        if (files) WRITE_HKL_REFLECTION(job, ph, n, r);
+        if (id.code == 2 && pf.Ioc < 2) continue;
+        ++admitted;
+        if (pf.Ioc == 0) continue;
+        if ((admitted - 1) % 60 == 0) Write_Listing_Header(out, layout, pf.Uni);
+        const std::size_t rr = std::size_t(r - 1), nn = std::size_t(n - 1);
+        lv.number = admitted;
+        lv.code = id.code;
+        lv.h = id.h, lv.k = id.k, lv.l = id.l;
+        lv.ivk = refl.IHKL(rr, nn);
+        lv.mult = refl.MLT(rr, nn);
+        lv.x0 = refl.REFS(rr, 1, nn);
+        lv.d = refl.REFS(rr, 3, nn);
+        lv.Icalc = res.Icalc, lv.Iobs = res.Iobs, lv.sigma = res.sIobs;
+        lv.ff = refl.FF(rr, nn);
+        lv.corr = refl.CORR(rr, nn);
+        if (layout == Listing_Layout::A3 && pf.Uni != 1) lv.corr *= refl.REFS(rr, 2, nn);
+        lv.tof_alpha = refl.REFS(rr, 4, nn);
+        lv.tof_beta = refl.REFS(rr, 5, nn);
+        lv.eta = job.output.ETA_LIST[k];
+        lv.etar = job.output.ETAR_LIST[k];
+        lv.hwg = hwg;
+        lv.hwl = hwl;
+        if (pf.Uni == 1 && !c.simulated && (npr == 7 || npr == 9 || npr == 10 || npr == 13))
+            lv.hwg = std::sqrt(std::fabs(5.5451775f * hwg));
+        lv.hw = refl.REFS(rr, 0, nn);
+        lv.hwr = refl.HALFL(rr, nn);
+        if (npr == 11) {
+            lv.hwl = lv.hw;
+            lv.hw = 0.5f * (lv.hw + lv.hwr);
+        }
+        const float* bk = Column(job.work.point.BK, n);
+        const float fm2 = bk_mag + rr < job.work.point.BK.extent[0] ? bk[bk_mag + rr] : 0.0f;
+        lv.Imag = c.scale * refl.REFS(rr, 2, nn) * lv.corr * (c.simulated ? 1.0f : res.N) * fm2;
+        lv.H = {float(id.h), float(id.k), float(id.l)};
+        const auto& kv = job.crystal.phase[std::size_t(ph - 1)].Kvec;
+        if (nvk != 0 && lv.ivk > 0 && std::size_t(lv.ivk) <= kv.size())
+            for (int j = 0; j < 3; ++j) lv.H[std::size_t(j)] += kv[std::size_t(lv.ivk - 1)][std::size_t(j)];
+        Write_Listing_Line(out, layout, pf.Uni, lv);
+        if (layout == Listing_Layout::A3 && pf.Uni == 1 && job.output.TOF_MARK[nn]) WRITE_TOF_IRF_REFLECTION(job, n, r);
+        if ((npr == 7 || npr == 9 || npr == 10 || npr == 13) && pf.Res != 0) WRITE_MIC_REFLECTION(job, ph, n, r);
+        // The measured F2 beside the calculated one: FF Iobs / Icalc.
+        if (std::abs(jbt) != 2) refl.FOBS(rr, nn) = res.N > 0.0f ? lv.ff * res.R / res.N : 0.0f;
+    }
+    PHASE_R_FACTORS_FINAL(job, ph, n, sums);
+    if (std::abs(jbt) == 2) {
+        Close_Or_Stop(job, 16);
+        if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12) WRITE_EXTRACTED_INT(job, ph, n);
+    }
+    if (pf.Res != 0) WRITE_MIC_SUMMARY(job, ph, n);
+}
+
+bool Kvc_To_New(const Job_State& job) {
+    if (job.kvc.Kvc == 0 || job.kvc.Kvc == 2) return false;
+    // The Chi2 of the control file's head (1e8 without the line); the first
+    // cycle's Chi2 when the head's is below 1e-4.
+    const float read = job.kvc_frame.Chi2_Read;
+    const float final_chi2 = job.cycle.CHI2, initial = read < 1.0e-4f ? job.cycle.CHI2_INITIAL : read;
+    // A diverged run must never feed NaN into the file the next run starts from.
+    bool finite = std::isfinite(final_chi2);
+    const int nref = job.codes.NUM_LSQ_PARAMS;
+    for (int i = 1; finite && i <= nref && std::size_t(i) < job.work.param.VALX.size(); ++i)
+        finite = std::isfinite(job.work.param.VALX(std::size_t(i)));
+    if (!finite) return true;
+    if (std::abs(job.kvc.Cry) >= 2 || !job.output.NO_SIMULATION || job.shell.SEQ_MODE == 1) return false;
+    return !(1.2f * initial > final_chi2);
+}
+
+std::optional<std::array<int, 3>> Multcell_Vector(std::string_view cell_info, bool& read_failed) {
+    read_failed = false;
+    std::string up(cell_info.substr(0, std::min<std::size_t>(80, cell_info.size())));
+    for (char& ch : up) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    const auto at = up.find("MULTCELL");
+    if (at == std::string::npos) return std::nullopt;
+    std::array<int, 3> v{1, 1, 1};
+    if (!Read_Free(std::string_view(up).substr(at + 8), std::span<int>(v))) {
+        read_failed = true;
+        v = {1, 1, 1};
+    }
+    return v;
+}
+
+int Magph_Host(const Job_State& job, int ph) {
+    // "magph" and the phase number, padded to two places by a blank.
+    const std::string d = std::to_string(ph);
+    const std::string key_blank = ph < 10 ? "magph " + d : "magph" + d;
+    const std::string key_tight = "magph" + d;
+    for (int j = 1; j < ph; ++j) {
+        const std::string& name = job.phase.phase[std::size_t(j - 1)].Name;
+        if (name.find(key_blank) != std::string::npos) return j;
+        for (auto at = name.find(key_tight); at != std::string::npos; at = name.find(key_tight, at + 1)) {
+            const std::size_t end = at + key_tight.size();
+            if (end >= name.size() || !std::isdigit(static_cast<unsigned char>(name[end]))) return j;
+        }
+    }
+    return 0;
+}
+
+void EXPUT(Job_State& job, int nphases) {
+    auto& o = job.output;
+    const int npatt = std::min(job.dims.NumPATT, job.npatt);
+    const int nph = std::clamp(std::min(job.kvc.Nph, nphases), 0, NPHT);
+    // Step 1: the result tables of this job, and the per-run values.
+    const int cols = job.npatt;
+#pragma omp parallel for schedule(static)
+    for (int n = 0; n < cols; ++n)
+        for (int ph = 0; ph < NPHT; ++ph) {
+            const std::size_t k = std::size_t(ph) + NPHT * std::size_t(n);
+            o.RB[k] = o.CHI2I[k] = o.SUM_IOBS[k] = o.RF[k] = 0.0f;
+        }
+    std::fill(o.YMAX.begin(), o.YMAX.end(), 0.0f);
+    std::fill(o.BMIN.begin(), o.BMIN.end(), 1.0e20f);
+    std::fill(o.TOF_MARK.begin(), o.TOF_MARK.end(), false);
+    o.ANOMALOUS = false;
+    o.ANOMALOUS_REF = 0;
+    o.NO_SIMULATION = true;
+
+    // Step 2.
+    for (int n = 1; n <= npatt; ++n) {
+        if (!Included(job, n)) continue;
+        const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
+        if (Simulated(pf)) o.NO_SIMULATION = false;
+        const float z = job.globals.value[Pattern_Globals::Index(1, n)] + job.irf.pattern[std::size_t(n - 1)].Zero_i;
+        if (pf.Ppl >= 2 && pf.Ppl <= 4) WRITE_BACKGROUND_FILES(job, n, z);
+        if (pf.Anm == -1) {
+            o.ANOMALOUS = true;
+            o.ANOMALOUS_REF = n;
+        }
+    }
+    // Step 3.
+    if (o.ANOMALOUS)
+        for (int n = 1; n <= npatt; ++n) {
+            const int anm = job.patt.pattern[std::size_t(n - 1)].Anm;
+            if (anm == 1) {
+                WRITE_ANOMALOUS_DIFF_SGF(job, n, o.ANOMALOUS_REF);
+                WRITE_MESSAGE(job, " Calculating Anomalous_Difference_Patterns ");
+            } else if (anm == 2) {
+                WRITE_ANOMALOUS_PRF(job, n, o.ANOMALOUS_REF);
+                WRITE_MESSAGE(job, " Calculating Anomalous_Simulated_Difference_Patterns ");
+            }
+        }
+    // Step 4.
+    for (int ph = 1; ph <= nph; ++ph) {
+        const int j = Abs_Jbt(job, ph);
+        if (Jbt(job, ph) == 0 || j == 4 || j == 6 || j == 10) Output_Stand_In_WRITE_ATOM_MASSES(job, ph);
+    }
+    // Step 5.
+    Write_Control_File(job);
+    if (job.run.files.Is_Open(1)) CLOSE_RUN_FILE(job, 1);
+    // Step 6.
+    bool first_mode = true;
+    for (int ph = 1; ph <= nph; ++ph)
+        if (Abs_Jbt(job, ph) == 6) {
+            if (first_mode) WRITE_SIMPLE_CIF(job, Trim(job.shell.CODEFIL[0]) + "_parent.cif", 1);
+            first_mode = false;
+            WRITE_MODE_STRUCTURES(job, ph);
+        }
+    for (int ph = 1; ph <= nph; ++ph)
+        if (job.phase.phase[std::size_t(ph - 1)].Domain_Set != 0) GEN_DOMAIN_KVW_FILES(job, ph);
+    // Step 7.
+    if (job.codes.NUM_LSQ_PARAMS >= 2 && job.kvc.Mat != 0) WRITE_CORRELATIONS(job);
+    // Step 8: the calculated profiles with background.
+    std::vector<std::vector<float>> background(std::size_t(std::max(npatt, 0)));
+    for (int n = 1; n <= npatt; ++n) {
+        if (!Included(job, n)) continue;
+        Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
+        if (pf.Ipr == -1 && job.kvc.Cry == 0) WRITE_SPR(job, n);
+        const int npts = job.setup.pattern[std::size_t(n - 1)].NPTS;
+        auto& bg = background[std::size_t(n - 1)];
+        bg.resize(std::size_t(std::max(npts, 0)));
+        float* y = Column(job.work.point.Y, n);
+        float* yc = Column(job.work.point.YC, n);
+        const bool sim = Simulated(pf);
+        for (int i = 1; i <= npts; ++i) {
+            const float b = BACKGROUND_AT_POINT(job, i, n);
+            bg[std::size_t(i - 1)] = b;
+            o.BMIN[std::size_t(n - 1)] = std::min(o.BMIN[std::size_t(n - 1)], b);
+            yc[i - 1] += b;
+            o.YMAX[std::size_t(n - 1)] = std::max({y[i - 1], yc[i - 1], o.YMAX[std::size_t(n - 1)]});
+            if (sim) y[i - 1] = yc[i - 1];
+        }
+    }
+    // Step 9.
+    bool any_tof = false;
+    for (int n = 1; n <= npatt; ++n) {
+        const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
+        if (Included(job, n) && pf.Res == 0 && pf.Uni == 1) o.TOF_MARK[std::size_t(n - 1)] = any_tof = true;
+    }
+    if (any_tof) WRITE_TOF_IRF_HEAD(job);
+
+    // Step 10.
+    Profile_Shape_Tables shapes(job.npatt);
+    std::ostream& out = job.run.files.Out(7);
+    std::ostream& sum = job.run.files.Out(8);
+    std::ostream& rpa = job.run.files.Out(2);
+    for (int n = 1; n <= npatt; ++n) {
+        if (!Included(job, n)) continue;
+        Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
+        if (o.TOF_MARK[std::size_t(n - 1)]) WRITE_TOF_IRF_BANK(job, n);
+        std::array<float, NPHT> W{}, sW{};
+        WEIGHT_FRACTIONS(job, n, W, sW);
+        Phase_Loop_A(job);
+        if (pf.Fou != 0) {
+            const bool msf = std::abs(pf.Fou) == 6 && job.phase.In_Pattern(1, n).Jtyp == 2;
+            Open_Or_Stop(job, 7, n, 1, msf ? std::optional<std::string_view>(".msf") : std::nullopt);
+        }
+        if (pf.Hkl != 0 && pf.Hkl != 10) Open_Or_Stop(job, 8, n);
+        if (job.kvc.Rpa == 2) Open_Or_Stop(job, 9, n);
+        if (std::abs(pf.Fou) >= 2) WRITE_OUTSIDE_PROGRAM_INPUTS(job, n);
+        if (job.kvc.Rpa == 2) WRITE_SAV_HEAD(job, n);
+        for (int ph = 1; ph <= nph; ++ph) {
+            if (job.codes.Phase_Excluded[std::size_t(ph - 1)] || job.phase.In_Pattern(ph, n).Contribution == 0) continue;
+            if (std::abs(pf.Fou) == 6) WRITE_MEM_PREF(job, ph, n);
+            if (Abs_Jbt(job, ph) == 2) Open_Or_Stop(job, 10, n, ph);
+            PHASE_REFLECTIONS_FINAL(job, n, ph, background[std::size_t(n - 1)], shapes, out);
+        }
+        if (job.kvc.Cry == 0 && pf.Int == 0) WRITE_BRAGG_BLOCK(job, n, W, sW, out, sum, rpa);
+        if (job.kvc.Rpa == 2) {
+            WRITE_SAV_END(job, n);
+            Close_Or_Stop(job, 11);
+        }
+        if (std::abs(pf.Job) >= 2 && job.kvc.Dum != 0) WRITE_SIMULATED_NOISE(job, n);
+        for (int ph = 1; ph <= nph; ++ph) {
+            if (job.phase.In_Pattern(ph, n).Jtyp == 2 && n == 1 && (std::abs(pf.Fou) == 4 || std::abs(pf.Fou) == 6)) {
+                WRITE_MESSAGE(job, " => Generating binary file with calculated electron or spin density ...");
+                GEN_FOURIER_DENSITY(job, n, ph);
+            }
+            if (job.phase.phase[std::size_t(ph - 1)].Jdi != 0 && n == 1) WRITE_ATM_FILE(job, ph);
+        }
+        if (job.kvc.Cry != 0) continue;
+        if (job.shell.CALC_FILES && job.shell.SEQ_MODE == 1) WRITE_CALC_FILE(job, n);
+        if (pf.Prf != 0 && pf.Int == 0) {
+            if (pf.Ins == -11) RESCALE_BY_MONITOR(job, n);
+            int nr = 0, nvk_total = 0;
+            for (int j = 1; j <= NPHT; ++j) nr += job.data.NREF(j, n);
+            for (int j = 1; j <= nph; ++j) nvk_total += job.phase.phase[std::size_t(j - 1)].Nvk;
+            if (std::abs(pf.Prf) == 3) {
+                Open_Or_Stop(job, 11, n, 1);
+                WRITE_PRF(job, job.run.files.Out(17), n, nr, nvk_total, o.BMIN[std::size_t(n - 1)],
+                          o.YMAX[std::size_t(n - 1)]);
+                Close_Or_Stop(job, 17);
+            } else if (pf.Prf == 1 || pf.Prf == 2 || (pf.Prf >= 4 && pf.Prf <= 7)) {
+                WRITE_OTHER_PROFILE_FILE(job, n, pf.Prf);
+            }
+        }
+        if (pf.Ipr == 1) WRITE_PRF_OLD(job, n);
+        for (int ph = 1; ph <= nph; ++ph) {
+            const int irf = job.phase.In_Pattern(ph, n).Irf;
+            if (job.stfac.phase[std::size_t(ph - 1)].Isy != 0 && irf <= 0 && irf != -4) WRITE_MSTF(job, n, ph);
+        }
+        if (o.TOF_MARK[std::size_t(n - 1)]) WRITE_TOF_IRF_END(job, n);
+    }
+    // Step 11.
+    for (int ch : {9, 10})
+        if (job.run.files.Is_Open(ch)) Close_Or_Stop(job, ch);
+    // Step 12.
+    if (job.kvc.Cry == 0)
+        for (int n = 1; n <= npatt; ++n) {
+            const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
+            if (pf.Int == 0 && std::abs(pf.Job) < 2 && job.codes.NUM_LSQ_PARAMS >= 1 && pf.Ana != 0) WRITE_ANALYSIS(job, n);
+        }
+    // Step 13.
+    WRITE_PARAMETER_LISTING(job);
+    // Step 14: the background stored explicitly.
+    for (int n = 1; n <= npatt; ++n) {
+        if (!Included(job, n)) continue;
+        float* bk = Column(job.work.point.BK, n);
+        const auto& bg = background[std::size_t(n - 1)];
+        for (std::size_t i = 0; i < bg.size(); ++i) bk[i] = bg[i];
+    }
+    // Step 15: the CIF files. A user's CIF of the report's name is kept as .old.
+    const int rpa_v = job.kvc.Rpa;
+    if ((rpa_v == -1 || rpa_v == -4 || rpa_v == -5) && !job.phase.phase[0].Mag_Only) {
+        WRITE_VESTA_FILE(job, 0);
+        const std::string code = Trim(job.shell.CODEFIL[0]);
+        auto keep_old = [&](const std::string& name) {
+            std::error_code ec;
+            const auto path = LTCX_Files::To_Path(name);
+            if (std::filesystem::exists(path, ec)) {
+                auto old = path;
+                old += ".old";
+                std::filesystem::copy_file(path, old, std::filesystem::copy_options::overwrite_existing, ec);
+            }
+        };
+        auto data_name = [&](int n) { return Trim(job.shell.CODEFIL[std::size_t(n)]); };
+        if (job.kvc.Cry != 0) {
+            WRITE_CIF_REPORT(job, code + ".cif", 1);
+        } else if (npatt == 1) {
+            const std::string name = (rpa_v == -1 ? code : data_name(1)) + ".cif";
+            if (rpa_v != -1) keep_old(name);
+            WRITE_CIF_REPORT(job, name, 1);
+            if (job.patt.pattern[0].Int == 0) WRITE_POWDER_CIF(job, data_name(1) + "_prof.cif", 1);
+        } else {
+            for (int n = 1; n <= npatt; ++n) {
+                const std::string name = (rpa_v == -1 ? code : data_name(n)) + "_" + std::to_string(n) + ".cif";
+                if (job.patt.pattern[std::size_t(n - 1)].Int == 0)
+                    WRITE_POWDER_CIF(job, data_name(n) + "_prof.cif", n);
+                if (rpa_v != -1) keep_old(name);
+                WRITE_CIF_REPORT(job, name, n);
+            }
+        }
+    }
+    // Step 16.
+    if (job.kvc.Rpa <= -2) WRITE_SEQUENTIAL_SUMMARY(job);
+    // Step 17.
+    if (job.kvc.Rpa > 0) rpa << std::string(80, '-') << '\n';
+    // Step 18.
+    for (int n = 1; n <= npatt; ++n) {
+        if (job.patt.pattern[std::size_t(n - 1)].Ipr <= 1) continue;
+        for (int ph = 1; ph <= nph; ++ph)
+            if (job.phase.In_Pattern(ph, n).Contribution != 0)
+                WRITE_PHASE_CONTRIBUTIONS(job, n, ph,
+                                          Abs_Jbt(job, ph) == 10 && job.stfac.phase[std::size_t(ph - 1)].Isy == 2 ? -1 : 0);
+    }
+    // Step 19.
+    WRITE_ARRAY_DIMENSIONS(job);
+}
+
+}  // namespace Korvel

@@ -1,0 +1,58 @@
+// The writers EXPUT calls whose issues have not been built yet, and the
+// stand-ins for routines of other folders not declared there yet. Each body
+// in pending.cpp only records its name (see run/pending.hpp).
+#pragma once
+
+#include <string_view>
+
+namespace Korvel {
+
+struct Job_State;
+
+// Stand-in until run set-up part 5 declares WRITE_ATOM_MASSES in setup/.
+void Output_Stand_In_WRITE_ATOM_MASSES(Job_State& job, int phase);
+
+void WRITE_BACKGROUND_FILES(Job_State& job, int pattern, float zero);      // .bac, difference, XY
+void WRITE_ANOMALOUS_DIFF_SGF(Job_State& job, int pattern, int reference);
+void WRITE_ANOMALOUS_PRF(Job_State& job, int pattern, int reference);
+void WRITE_SIMPLE_CIF(Job_State& job, std::string_view name, int pattern);
+void WRITE_MODE_STRUCTURES(Job_State& job, int phase);
+void GEN_DOMAIN_KVW_FILES(Job_State& job, int phase);
+void WRITE_CORRELATIONS(Job_State& job);
+void WRITE_SPR(Job_State& job, int pattern);
+void WRITE_TOF_IRF_HEAD(Job_State& job);
+void WRITE_TOF_IRF_BANK(Job_State& job, int pattern);
+void GENERATE_P1_MCIF(Job_State& job, int phase, const int* multcell);
+void WRITE_VESTA_FILE(Job_State& job, int phase);
+void WRITE_MCIF(Job_State& job, std::string_view name, int phase);
+void WRITE_SCH(Job_State& job, int phase);
+void WRITE_LCF_DISTANCES(Job_State& job, int phase);
+void WRITE_OUTSIDE_PROGRAM_INPUTS(Job_State& job, int pattern);
+void WRITE_SAV_HEAD(Job_State& job, int pattern);
+void WRITE_SAV_END(Job_State& job, int pattern);
+void WRITE_MEM_PREF(Job_State& job, int phase, int pattern);
+void WRITE_MEM_DATA(Job_State& job, int phase, int pattern);
+void WRITE_HKL_PHASE_HEAD(Job_State& job, int phase, int pattern);
+void WRITE_HKL_REFLECTION(Job_State& job, int phase, int pattern, int r);
+void WRITE_MIC_HEAD(Job_State& job, int phase, int pattern);
+void WRITE_MIC_REFLECTION(Job_State& job, int phase, int pattern, int r);
+void WRITE_MIC_SUMMARY(Job_State& job, int phase, int pattern);
+void WRITE_TOF_IRF_REFLECTION(Job_State& job, int pattern, int r);
+void WRITE_TOF_IRF_END(Job_State& job, int pattern);
+void WRITE_EXTRACTED_INT(Job_State& job, int phase, int pattern);
+void WRITE_SIMULATED_NOISE(Job_State& job, int pattern);
+void GEN_FOURIER_DENSITY(Job_State& job, int pattern, int phase);
+void WRITE_ATM_FILE(Job_State& job, int phase);
+void WRITE_CALC_FILE(Job_State& job, int pattern);
+void WRITE_OTHER_PROFILE_FILE(Job_State& job, int pattern, int prf);  // Prf 1, 2, 4 to 7
+void WRITE_PRF_OLD(Job_State& job, int pattern);
+void WRITE_MSTF(Job_State& job, int pattern, int phase);
+void WRITE_ANALYSIS(Job_State& job, int pattern);
+void WRITE_PARAMETER_LISTING(Job_State& job);
+void WRITE_CIF_REPORT(Job_State& job, std::string_view name, int pattern);
+void WRITE_POWDER_CIF(Job_State& job, std::string_view name, int pattern);
+void WRITE_SEQUENTIAL_SUMMARY(Job_State& job);
+void WRITE_PHASE_CONTRIBUTIONS(Job_State& job, int pattern, int phase, int mode);
+void WRITE_ARRAY_DIMENSIONS(Job_State& job);
+
+}  // namespace Korvel

@@ -1,0 +1,176 @@
+// The tab-separated profile file of a pattern (Prf 3 and -3).
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "cycle/cycle.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "output/output.hpp"
+#include "run/job_state.hpp"
+
+namespace Korvel {
+
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+
+void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, float bmin, float ymax) {
+    Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
+    const int npts = job.setup.pattern[std::size_t(n - 1)].NPTS;
+    const int nph = std::clamp(job.kvc.Nph, 0, NPHT);
+    int total_refl = 0;
+    for (int ph = 1; ph <= NPHT; ++ph) total_refl += job.data.NREF(ph, n);
+    if (pf.Prf == -3 && total_refl > npts) pf.Prf = 3;
+    const bool combined = pf.Prf == -3;
+    const int cw = combined ? 5 : 6;
+
+    auto G = [&](int k) { return job.globals.value[Pattern_Globals::Index(k, n)]; };
+    const Irf_Entry& irf = job.irf.pattern[std::size_t(n - 1)];
+    const float zero = G(1), zero_i = irf.Zero_i;
+    const float c1 = G(2) + irf.Dtt1_i, c2 = G(3) + irf.Dtt2_i;
+    const bool geometry = pf.Job == 1 || pf.Job == 3 || pf.Ilo == 3 || pf.Ilo == -2;
+
+    // 1. Title and cell of phase 1.
+    std::string title = job.kvc.Title;
+    if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
+    const auto& cell = job.crystal.phase[0].Cell;
+    std::string sg = job.phase.phase[0].SpaceGroup_Symbol;
+    sg.resize(20, ' ');
+    std::string celltext = "  CELL: ";
+    for (int j = 0; j < 3; ++j) celltext += Fmt_F(cell.lengths[std::size_t(j)], 10, 5);
+    for (int j = 0; j < 3; ++j) celltext += Fmt_F(cell.angles[std::size_t(j)], 10, 4);
+    celltext += "   SPGR: " + sg + "   TEMP:  " + Fmt_F(job.setup.pattern[0].SAMPLE_TEMP, 8, 2);
+    out << LTCX_Text::Trimmed(title) << "  " << LTCX_Text::Trimmed(celltext) << '\n';
+
+    // 2. Counts and constants.
+    out << Fmt_I(nph, 3) << Fmt_I(npts, 7) << Fmt_F(pf.Lambda1, 12, 5) << Fmt_F(pf.Lambda2, 12, 5);
+    if (pf.Uni == 0)
+        out << Fmt_F(zero, 12, 5) << Fmt_F(G(2), 12, 5) << Fmt_F(G(3), 12, 5);
+    else
+        out << Fmt_F(zero + zero_i, 12, 5) << Fmt_F(c1, 12, 5) << Fmt_F(c2, 12, 5);
+    out << Fmt_I(pf.Uni, 5) << '\n';
+
+    // 3. Reflection counts and propagation-vector counts, eight phases a line.
+    auto nvk = [&](int ph) { return job.phase.phase[std::size_t(ph - 1)].Nvk; };
+    const int nex = std::clamp(pf.Nex, 0, IEXCL);
+    if (nph <= 8) {
+        for (int ph = 1; ph <= nph; ++ph) out << Fmt_I(job.data.NREF(ph, n), cw);
+        for (int ph = 1; ph <= nph; ++ph) out << Fmt_I(nvk(ph), cw);
+        out << Fmt_I(nex, cw) << '\n';
+    } else {
+        for (int ph = 1; ph <= 8; ++ph) out << Fmt_I(job.data.NREF(ph, n), cw);
+        for (int ph = 1; ph <= 8; ++ph) out << Fmt_I(nvk(ph), cw);
+        out << '\n';
+        for (int ph = 9; ph <= nph; ++ph) out << Fmt_I(job.data.NREF(ph, n), cw);
+        for (int ph = 9; ph <= nph; ++ph) out << Fmt_I(nvk(ph), cw);
+        out << Fmt_I(nex, cw) << '\n';
+    }
+    // 4. Propagation vectors.
+    if (nvk_total != 0)
+        for (int ph = 1; ph <= nph; ++ph) {
+            const auto& kv = job.crystal.phase[std::size_t(ph - 1)].Kvec;
+            for (int j = 0; j < nvk(ph) && j < int(kv.size()); ++j)
+                out << Fmt_F(kv[std::size_t(j)][0], 10, 5) << Fmt_F(kv[std::size_t(j)][1], 10, 5)
+                    << Fmt_F(kv[std::size_t(j)][2], 10, 5) << '\n';
+        }
+    // 5. Excluded regions.
+    for (int e = 0; e < nex; ++e)
+        out << Fmt_F(pf.Exc_Low[std::size_t(e)], 14, 5) << Fmt_F(pf.Exc_High[std::size_t(e)], 14, 5) << '\n';
+    // 6. Column titles.
+    const char* first = pf.Uni == 0 ? " 2Theta" : pf.Uni == 1 ? " T.O.F." : pf.Uni == 2 ? " Energy" : nullptr;
+    if (first) {
+        out << first << "\tYobs\tYcal\tYobs-Ycal\tBackg";
+        if (combined) out << "\tBragg";
+        out << "\tPosr\t(hkl)\tK\n";
+    }
+
+    // 2-4. Scale, decimals, tick unit and offsets.
+    double b = 1.0, a = ymax;
+    while (a >= 1.0e6) {
+        b *= 0.1;
+        a *= 0.1;
+    }
+    const int dec = a < 100.0 ? 4 : a < 1000.0 ? 3 : a < 10000.0 ? 2 : a < 100000.0 ? 1 : 0;
+    const int tick = int(a / 16.0);
+    const double od = a / 4.0, ob = b * bmin / 4.0;
+
+    const float* txv = job.work.point.TXV.data.data() + job.work.point.TXV.extent[0] * std::size_t(n - 1);
+    const float* y = job.work.point.Y.data.data() + job.work.point.Y.extent[0] * std::size_t(n - 1);
+    const float* yc = job.work.point.YC.data.data() + job.work.point.YC.extent[0] * std::size_t(n - 1);
+    std::string line;
+    line.reserve(128);
+    auto point = [&](int i) {
+        const float x = txv[i - 1];
+        double d = b * (double(y[i - 1]) - yc[i - 1]);
+        for (int e = 0; e < nex; ++e)
+            if (pf.Exc_Low[std::size_t(e)] <= x && x <= pf.Exc_High[std::size_t(e)]) d = 0.0;
+        line += Fmt_F(x, 12, 4);
+        line += '\t';
+        line += Fmt_F(b * y[i - 1], 8, dec);
+        line += '\t';
+        line += Fmt_F(b * yc[i - 1], 8, dec);
+        line += '\t';
+        line += Fmt_F(d - od, 8, dec);
+        line += '\t';
+        line += Fmt_F(b * BACKGROUND_AT_POINT(job, i, n) - ob, 8, dec);
+    };
+    auto reflection = [&](int j, bool tail) {
+        const std::int64_t c = job.work.refl.IREFS(std::size_t(j - 1), std::size_t(n - 1));
+        const std::int64_t u = c < 0 ? -c : c;
+        const int p = c >= 0 ? int(c >> 27) : int(8 + (u >> 27));
+        const int h = int((u >> 16) % 256) - 128, k = int((u >> 8) % 256) - 128, l = int(u % 256) - 128;
+        const int s = int((u >> 24) % 8);
+        const float x0 = job.work.refl.REFS(std::size_t(j - 1), 1, std::size_t(n - 1));
+        const float dsp = job.work.refl.REFS(std::size_t(j - 1), 3, std::size_t(n - 1));
+        float P = x0;
+        if (pf.Uni == 1) {
+            if (job.phase.In_Pattern(std::clamp(p, 1, NPHT), n).Npr != 10) P = x0 + zero + zero_i + c2 * dsp * dsp;
+        } else if (pf.Uni == 2) {
+            // The zero is added in both layouts.
+            P = x0 + zero + (dsp != 0.0f ? c2 / (dsp * dsp) : 0.0f);
+        } else {
+            const int pp = std::clamp(p, 1, NPHT);
+            auto PP = [&](int k) { return job.phase_params.value[Phase_Params::Index(pp, k, n)]; };
+            const float T = x0 / 57.2958f;
+            const float g = geometry ? std::cos(T) : std::cos(0.5f * T);
+            P = x0 + zero + PP(95) + (G(2) + PP(96)) * g + (G(3) + PP(97)) * std::sin(T);
+        }
+        if (tail) line += '\t';
+        line += Fmt_F(P, 12, 4);
+        if (!tail) line += "\t        \t        \t        \t        ";
+        line += '\t';
+        line += Fmt_I((1 - p) * tick, 8);
+        line += "\t(";
+        line += Fmt_I(h, 3) + Fmt_I(k, 3) + Fmt_I(l, 3);
+        line += ")\t";
+        line += Fmt_I(job.work.refl.IHKL(std::size_t(j - 1), std::size_t(n - 1)), 3);
+        line += Fmt_I(s, 3);
+    };
+    if (!combined) {
+        for (int i = 1; i <= npts; ++i) {
+            line.clear();
+            point(i);
+            out << line << '\n';
+        }
+        for (int j = 1; j <= nr; ++j) {
+            line.clear();
+            reflection(j, false);
+            out << line << '\n';
+        }
+    } else {
+        const int m = std::min(npts, nr);
+        for (int j = 1; j <= m; ++j) {
+            line.clear();
+            point(j);
+            reflection(j, true);
+            out << line << '\n';
+        }
+        for (int i = m + 1; i <= npts; ++i) {
+            line.clear();
+            point(i);
+            out << line << '\n';
+        }
+    }
+}
+
+}  // namespace Korvel

@@ -1,0 +1,748 @@
+// The end-of-run calculations and files: partition, R-factors, weight
+// fractions, reflection listing, profile file and the control-file rule.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cycle/tests/cycle_job.hpp"
+#include "math/fixed_format.hpp"
+#include "output/output.hpp"
+#include "run/fatal.hpp"
+#include "run/tests/temp_folder.hpp"
+
+namespace Korvel {
+namespace {
+
+using Testing::Cycle_Job;
+
+// A pattern of 400 points from 10 to 49.9 (step 0.1) with a linear
+// background, one phase of pseudo-Voigt peaks (function 5, eta 0.4).
+struct Peak_Job {
+    Cycle_Job cj{1, 400, 0, 200};
+    Profile_Shape_Tables shapes{NPATT};
+    Job_State& job = *cj;
+    Peak_Job() {
+        job.kvc.Nph = 1;
+        job.patt.pattern[0].Wdt = 8.0f;
+        job.patt.pattern[0].Thmax = 49.9f;
+        job.phase.In_Pattern(1, 1).Contribution = 1;
+        job.phase_params.value[Phase_Params::Index(1, Phase_Params::Scale, 1)] = 2.0f;
+        job.phase_params.value[Phase_Params::Index(1, 17, 1)] = 0.4f;   // eta
+        job.data.pattern[0].YMAX = 1000.0f;
+        for (int i = 1; i <= 400; ++i) {
+            cj.BK(i, 1) = 50.0f + 0.1f * float(i);
+            cj.YC(i, 1) = cj.BK(i, 1);   // the final background is added below
+        }
+    }
+    // Adds a reflection and its peak to YC (background included).
+    int Add(float x0, float H, float ff, float scale_y = 1.0f, int phase = 1) {
+        int j = 0;
+        for (int q = 1; q <= NPHT; ++q) j += job.data.NREF(q, 1);
+        ++j;
+        ++job.data.NREF(phase, 1);
+        cj.REFS(j, 1, 1) = H;
+        cj.REFS(j, 2, 1) = x0;
+        cj.REFS(j, 3, 1) = 1.5f;   // L
+        cj.REFS(j, 4, 1) = 2.0f;   // d
+        cj.Refl(job.work.refl.FF, j, 1) = ff;
+        cj.Refl(job.work.refl.CORR, j, 1) = 1.0f;
+        cj.Refl(job.work.refl.MLT, j, 1) = 6;
+        cj.Refl(job.work.refl.IREFS, j, 1) = Pack_IREFS({1, 1, j, 0, phase});
+        job.phase.In_Pattern(phase, 1).Npr = 5;
+        const float icalc0 = 1.5f * 2.0f * ff;
+        float hwg = 0, hwl = 0;
+        Mixing_Values(job, phase, 1, j, shapes, hwg, hwl);
+        PROFILE_POINT pp;
+        pp.IPH = phase;
+        pp.FWHM = H;
+        for (int i = 1; i <= 400; ++i) {
+            const float d = cj.TXV(i, 1) - x0;
+            pp.DELTA = d;
+            float om = 0.0f;
+            PROFILE_VALUE(job, pp, shapes, 1, 5, d * d / (H * H), cj.TXV(i, 1), om);
+            cj.YC(i, 1) += icalc0 * om;
+            cj.Y(i, 1) += icalc0 * om * scale_y;
+        }
+        return j;
+    }
+    void Observed_Background() {
+        for (int i = 1; i <= 400; ++i) cj.Y(i, 1) = cj.BK(i, 1);
+    }
+    Reflection_Result Run(int r, float vS = 0.0f) {
+        const Partition_Context c = Make_Partition_Context(job, 1, 1, vS);
+        std::vector<float> b(400);
+        for (int i = 1; i <= 400; ++i) b[std::size_t(i - 1)] = cj.BK(i, 1);
+        float x = 0.0f;
+        EXPECT_TRUE(Reflection_Position(job, c, r, x));
+        PROFILE_POINT pp;
+        float hwg = 0, hwl = 0;
+        Mixing_Values(job, 1, 1, r, shapes, hwg, hwl);
+        Reflection_Result res;
+        PARTITION_REFLECTION(job, c, b.data(), r, x, pp, shapes, res);
+        return res;
+    }
+};
+
+TEST(Partition, ObservedEqualToCalculatedGivesIcalcAndZeroRFactors) {
+    Peak_Job p;
+    p.Observed_Background();
+    const int r1 = p.Add(25.0f, 0.4f, 100.0f), r2 = p.Add(35.0f, 0.5f, 60.0f);
+    Phase_Sums sums;
+    const Partition_Context c = Make_Partition_Context(p.job, 1, 1, 0.0f);
+    for (int r : {r1, r2}) {
+        const Reflection_Result res = p.Run(r);
+        EXPECT_NEAR(res.Iobs, res.Icalc, 1e-4 * res.Icalc);
+        EXPECT_NEAR(res.Fobs, res.Fcalc, 1e-4 * res.Fcalc);
+        Add_To_Phase_Sums(c, res, sums);
+    }
+    PHASE_R_FACTORS_FINAL(p.job, 1, 1, sums);
+    EXPECT_NEAR(p.job.output.RB[0], 0.0f, 1e-3);
+    EXPECT_NEAR(p.job.output.RF[0], 0.0f, 1e-3);
+    EXPECT_EQ(p.job.output.BRAGG_R[0], p.job.output.RB[0]);
+}
+
+TEST(Partition, ScaledIsolatedPeakGivesScaledIobsAndItsBraggR) {
+    Peak_Job p;
+    // Gaussian peaks, so that no tail reaches the other window.
+    p.job.phase_params.value[Phase_Params::Index(1, 17, 1)] = 0.0f;
+    p.Observed_Background();
+    const int r1 = p.Add(20.0f, 0.4f, 100.0f, 1.3f), r2 = p.Add(40.0f, 0.4f, 50.0f);
+    const Reflection_Result a = p.Run(r1), b = p.Run(r2);
+    // Single-precision profiles: a few 1e-4 of the intensity.
+    EXPECT_NEAR(a.Iobs, 1.3 * a.Icalc, 1e-3 * a.Icalc);
+    EXPECT_NEAR(b.Iobs, b.Icalc, 1e-3 * b.Icalc);
+    Phase_Sums sums;
+    const Partition_Context c = Make_Partition_Context(p.job, 1, 1, 0.0f);
+    Add_To_Phase_Sums(c, a, sums);
+    Add_To_Phase_Sums(c, b, sums);
+    PHASE_R_FACTORS_FINAL(p.job, 1, 1, sums);
+    const double expected = 100.0 * 0.3 * a.Icalc / (1.3 * a.Icalc + b.Icalc);
+    EXPECT_NEAR(p.job.output.RB[0], expected, 1e-3 * expected);
+}
+
+TEST(Partition, IsolatedPeakIobsIsTheIntegralOfYMinusBackgroundOverItsWindow) {
+    Peak_Job p;
+    p.Observed_Background();
+    const int r = p.Add(30.0f, 0.5f, 80.0f);
+    // An observed peak of another shape and position: the partition shares
+    // it by the calculated one, so Iobs = sum (Y - b) dx over the window.
+    for (int i = 1; i <= 400; ++i) {
+        const double x = p.cj.TXV(i, 1);
+        p.cj.Y(i, 1) = p.cj.BK(i, 1) + float(300.0 / (1.0 + (x - 30.2) * (x - 30.2) / 0.09));
+    }
+    const Reflection_Result res = p.Run(r);
+    double integral = 0.0, s2 = 0.0;
+    for (int i = 1; i <= 400; ++i) {
+        const double d = p.cj.TXV(i, 1) - 30.0;
+        if (d * d / 0.25 > 64.0) continue;
+        integral += (p.cj.Y(i, 1) - p.cj.BK(i, 1)) * 0.1;
+        const double dc = p.cj.YC(i, 1) - p.cj.BK(i, 1);
+        s2 += (0.1 / (1.5 * 2.0 * 80.0)) * (0.1 / (1.5 * 2.0 * 80.0)) * p.cj.VAR(i, 1) / 1.0 * (dc > 0 ? 1.0 : 1.0);
+    }
+    EXPECT_NEAR(res.Iobs, integral, 2e-3 * integral);
+    // Fobs from Iobs: sqrt(Iobs / (L S)).
+    EXPECT_NEAR(res.Fobs, std::sqrt(res.Iobs / 3.0), 1e-4 * res.Fobs);
+    // s2 = sum (w/dc)^2 VAR with w/dc = dx / Icalc0 at every point.
+    EXPECT_NEAR(res.s2, s2, 1e-3 * s2);
+    const double sI = std::sqrt(s2) * res.Icalc;
+    EXPECT_NEAR(res.sIobs, sI, 1e-3 * sI);
+    const double sF = std::sqrt(s2 / 3.0 + res.Fcalc * res.Fcalc) - res.Fcalc;
+    EXPECT_NEAR(res.sFobs, sF, 1e-3 * sF);
+}
+
+TEST(Partition, SimulatedPatternListsZeroRFactors) {
+    Peak_Job p;
+    p.job.patt.pattern[0].Job = 2;
+    const int r = p.Add(25.0f, 0.4f, 100.0f, 1.7f);
+    const Reflection_Result res = p.Run(r);
+    EXPECT_FLOAT_EQ(res.Iobs, res.Icalc);
+    EXPECT_FLOAT_EQ(res.Icalc, 1.5f * 2.0f * 100.0f);
+    Phase_Sums sums;
+    Add_To_Phase_Sums(Make_Partition_Context(p.job, 1, 1, 0.0f), res, sums);
+    PHASE_R_FACTORS_FINAL(p.job, 1, 1, sums);
+    EXPECT_EQ(p.job.output.RB[0], 0.0f);
+    EXPECT_EQ(p.job.output.RF[0], 0.0f);
+}
+
+TEST(Partition, SmallIntensityScaleKeepsItsBraggR) {
+    // Sums below 1 are divided by themselves, not by 1.
+    Peak_Job p;
+    Phase_Sums sums;
+    sums.Iobs = 0.5;
+    sums.dI = 0.05;
+    sums.Fobs = 0.2;
+    sums.dF = 0.01;
+    PHASE_R_FACTORS_FINAL(p.job, 1, 1, sums);
+    EXPECT_NEAR(p.job.output.RB[0], 10.0f, 1e-4);
+    EXPECT_NEAR(p.job.output.RF[0], 5.0f, 1e-4);
+}
+
+TEST(Partition, PhaseWithoutReflectionsWritesZeroAndTheMessage) {
+    Peak_Job p;
+    PHASE_R_FACTORS_FINAL(p.job, 1, 1, Phase_Sums{});
+    EXPECT_EQ(p.job.output.RB[0], 0.0f);
+    ASSERT_FALSE(p.cj.hooks->lines.empty());
+    EXPECT_NE(p.cj.hooks->lines.back().find("Sum(Iobs)=0 for one of the phases: have you really reflections?"),
+              std::string::npos);
+}
+
+TEST(Partition, ThmaxIsKeptAndAnExcludedLimitSkipped) {
+    Peak_Job p;
+    auto& pf = p.job.patt.pattern[0];
+    pf.Thmax = 30.0f;
+    pf.Nex = 1;
+    pf.Exc_Low[0] = 40.0f;
+    pf.Exc_High[0] = 45.0f;
+    const int at_max = p.Add(30.0f, 0.4f, 10.0f), beyond = p.Add(30.5f, 0.4f, 10.0f),
+              at_limit = p.Add(40.0f, 0.4f, 10.0f);
+    const Partition_Context c = Make_Partition_Context(p.job, 1, 1, 0.0f);
+    float x = 0.0f;
+    EXPECT_TRUE(Reflection_Position(p.job, c, at_max, x));
+    EXPECT_FALSE(Reflection_Position(p.job, c, beyond, x));
+    EXPECT_FALSE(Reflection_Position(p.job, c, at_limit, x));
+}
+
+TEST(Partition, PointsWithoutCalculatedIntensityAddTheirWeightUndivided) {
+    Peak_Job p;
+    const int r = p.Add(30.0f, 0.5f, 80.0f);
+    // No calculated peak at all: YC = b, so every point falls below 1e-6 Ymax.
+    for (int i = 1; i <= 400; ++i) p.cj.YC(i, 1) = p.cj.BK(i, 1);
+    for (int i = 1; i <= 400; ++i) p.cj.Y(i, 1) = p.cj.BK(i, 1) + 2.0f;
+    const Reflection_Result res = p.Run(r);
+    // R = sum w (Y - b) = 2 N.
+    EXPECT_NEAR(res.R, 2.0f * res.N, 1e-4 * res.N);
+}
+
+TEST(Partition, LastPointTakesTheStepBeforeIt) {
+    Peak_Job p;
+    p.Observed_Background();
+    const int r = p.Add(49.8f, 0.5f, 80.0f);
+    p.job.patt.pattern[0].Thmax = 60.0f;
+    const Reflection_Result res = p.Run(r);
+    EXPECT_TRUE(std::isfinite(res.N));
+    EXPECT_NEAR(res.Iobs, res.Icalc, 1e-4 * res.Icalc);
+}
+
+// ---- weight fractions --------------------------------------------------------------
+
+TEST(WeightFractions, EqualPhasesShareAndMagneticPhaseGetsNothing) {
+    Peak_Job p;
+    Job_State& job = p.job;
+    job.kvc.Nph = 3;
+    for (int ph = 1; ph <= 3; ++ph) {
+        job.phase.In_Pattern(ph, 1).Contribution = 1;
+        job.phase.In_Pattern(ph, 1).Brind = 0.0f;
+        job.phase_params.value[Phase_Params::Index(ph, 1, 1)] = 0.01f;
+        job.phase.phase[std::size_t(ph - 1)].ATZ = 250.0f;
+        job.output.VOL[Output_Tables::Index(ph, 1)] = 160.0f;
+        job.output.VAR_SCALE[Output_Tables::Index(ph, 1)] = 1.0e-8f;   // sigma S / S = 0.01
+        job.output.VAR_VOL[Output_Tables::Index(ph, 1)] = 0.0256f;     // sigma V / V = 0.001
+    }
+    job.stfac.phase[2].Jbt = 1;
+    std::array<float, NPHT> W{}, sW{};
+    // A fourth phase that does not contribute to the pattern gets nothing.
+    job.kvc.Nph = 4;
+    job.phase.phase[3] = job.phase.phase[0];
+    job.phase.In_Pattern(4, 1).Contribution = 0;
+    WEIGHT_FRACTIONS(job, 1, W, sW);
+    EXPECT_EQ(W[3], 0.0f);
+    job.kvc.Nph = 3;
+    WEIGHT_FRACTIONS(job, 1, W, sW);
+    EXPECT_NEAR(W[0], 50.0f, 1e-4);
+    EXPECT_NEAR(W[1], 50.0f, 1e-4);
+    EXPECT_EQ(W[2], 0.0f);
+    EXPECT_EQ(sW[2], 0.0f);
+    // r = 1e-4 + 1e-6; e = 2 (x^2 r) / (2x)^2 = r / 2; sW = sqrt(1.5 r) W.
+    EXPECT_NEAR(sW[0], std::sqrt(1.5 * 1.01e-4) * 50.0, 1e-4);
+    EXPECT_EQ(job.phase.In_Pattern(1, 1).Brind, 1.0f);
+    std::ostringstream out, sum, rpa;
+    job.kvc.Rpa = 1;
+    WRITE_BRAGG_BLOCK(job, 1, W, sW, out, sum, rpa);
+    EXPECT_NE(out.str().find("Fract(%):   50.00( 0.62)"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(" => Magnetic R-factor: "), std::string::npos);
+    EXPECT_EQ(out.str(), sum.str());
+}
+
+TEST(WeightFractions, BragLineWritesPhaseNumbersAboveNineInFull) {
+    Peak_Job p;
+    p.job.kvc.Nph = 12;
+    p.job.kvc.Rpa = 1;
+    std::array<float, NPHT> W{}, sW{};
+    std::ostringstream out, sum, rpa;
+    WRITE_BRAGG_BLOCK(p.job, 1, W, sW, out, sum, rpa);
+    std::istringstream lines(rpa.str());
+    std::string line;
+    std::vector<std::string> heads;
+    while (std::getline(lines, line)) heads.push_back(line.substr(0, 6));
+    ASSERT_EQ(heads.size(), 12u);
+    EXPECT_EQ(heads[8], "BRAG9 ");
+    EXPECT_EQ(heads[9], "BRAG10");
+    EXPECT_EQ(heads[11], "BRAG12");
+}
+
+// ---- the reflection listing ------------------------------------------------------------
+
+TEST(ReflectionListing, LayoutChoiceFollowsFunctionVectorsAndMagneticDescription) {
+    struct Case { int npr, nvk, jbt; Listing_Layout layout; };
+    using L = Listing_Layout;
+    for (const Case c : {Case{7, 1, 0, L::A1}, Case{9, 0, 10, L::A2}, Case{13, 0, -6, L::A2}, Case{10, 0, 0, L::A3},
+                         Case{11, 2, 0, L::B1}, Case{11, 0, -10, L::B2}, Case{11, 0, -6, L::B3},
+                         Case{5, 1, 0, L::C1}, Case{5, 0, 10, L::C2}, Case{0, 0, -6, L::C3}})
+        EXPECT_EQ(Choose_Layout(c.npr, c.nvk, c.jbt), c.layout) << c.npr << " " << c.nvk << " " << c.jbt;
+}
+
+TEST(ReflectionListing, LinesKeepTheirColumns) {
+    Listing_Values v;
+    v.number = 3, v.code = 0, v.h = 1, v.k = -1, v.l = 2, v.mult = 12;
+    v.hw = 0.123456f, v.eta = 0.5f, v.x0 = 35.25f, v.Icalc = 1234.5f, v.Iobs = 1200.25f, v.sigma = 12.5f;
+    v.ff = 99.5f, v.d = 2.5f, v.corr = 1.25f, v.tof_alpha = 0.1f, v.tof_beta = 0.05f;
+    std::ostringstream c3, a3;
+    Write_Listing_Line(c3, Listing_Layout::C3, 0, v);
+    EXPECT_EQ(c3.str(), "      3   0      1  -1   2    12  0.123456  0.500000      35.250     1234.5     1200.3"
+                        "     12.500         99.5000  2.500000      1.250000\n");
+    // The time-of-flight layout A3 ends with CORR, as its header says.
+    Write_Listing_Line(a3, Listing_Layout::A3, 1, v);
+    EXPECT_EQ(a3.str(), "      3   0      1  -1   2    12     0.123      35.250     1234.5     1200.3     12.500"
+                        "   0.000   0.000   0.500  2.500000  0.100000  0.050000      1.250000\n");
+    std::ostringstream h;
+    Write_Listing_Header(h, Listing_Layout::A3, 1);
+    EXPECT_NE(h.str().find("TOF_alpha  TOF_beta     CORR"), std::string::npos);
+}
+
+TEST(ReflectionListing, EveryLayoutHasTheWidthOfItsEditDescriptors) {
+    // 1X,I6,I4,3X,3I4 and then the fields of each layout's descriptors.
+    struct Case { Listing_Layout layout; int uni, width; };
+    using L = Listing_Layout;
+    const int head = 1 + 6 + 4 + 3 + 12;
+    for (const Case c : {Case{L::A1, 1, 5 + 6 + 8 + 12 + 22 + 11 + 24 + 24 + 10 + 14},
+                         Case{L::A1, 0, 5 + 6 + 10 + 12 + 22 + 11 + 30 + 30 + 10 + 14},
+                         Case{L::A2, 1, 6 + 10 + 12 + 33 + 11 + 24 + 10 + 14},
+                         Case{L::A2, 0, 6 + 10 + 12 + 33 + 11 + 40 + 14},
+                         Case{L::A3, 1, 6 + 10 + 12 + 22 + 11 + 24 + 30 + 14},
+                         Case{L::A3, 0, 6 + 10 + 12 + 22 + 11 + 30 + 10 + 14},
+                         Case{L::B1, 0, 5 + 6 + 8 + 12 + 22 + 11 + 32 + 24 + 10 + 14},
+                         Case{L::B2, 0, 6 + 8 + 12 + 33 + 11 + 32 + 10 + 14},
+                         Case{L::B3, 0, 6 + 8 + 12 + 22 + 11 + 32 + 10 + 14},
+                         Case{L::C1, 0, 5 + 6 + 20 + 12 + 22 + 11 + 24 + 10 + 14},
+                         Case{L::C2, 0, 6 + 20 + 12 + 33 + 11 + 10 + 14},
+                         Case{L::C3, 0, 6 + 20 + 12 + 22 + 11 + 16 + 10 + 14}}) {
+        std::ostringstream out;
+        Write_Listing_Line(out, c.layout, c.uni, Listing_Values{});
+        EXPECT_EQ(out.str().size(), std::size_t(head + c.width + 1)) << int(c.layout) << " " << c.uni;
+    }
+    // A2 carries IHKL in the Code column.
+    Listing_Values v;
+    v.code = 3;
+    v.ivk = 1;
+    std::ostringstream a2, b2;
+    Write_Listing_Line(a2, L::A2, 0, v);
+    Write_Listing_Line(b2, L::B2, 0, v);
+    EXPECT_EQ(a2.str().substr(7, 4), "   1");
+    EXPECT_EQ(b2.str().substr(7, 4), "   3");
+}
+
+TEST(ReflectionListing, PhaseHeaderIsWrittenWithItsRules) {
+    std::ostringstream out;
+    Write_Phase_Header(out, 2, 1, "Silicon standard");
+    const std::string rule(110, '-');
+    EXPECT_EQ(out.str(), "\n " + rule + "\n Pattern#  2 Phase No.:   1 Phase name: Silicon standard              \n " +
+                             rule + "\n");
+}
+
+// ---- the whole end-of-run on one pattern --------------------------------------------------
+
+struct Exput_Job : Peak_Job {
+    Testing::Temp_Folder dir{"exput"};
+    Exput_Job(int nrefl, int ioc) {
+        job.kvc.Kvc = 0;
+        job.kvc.Nph = 1;
+        job.phase.phase[0].Jvi = 1;   // no scene file
+        job.stfac.phase[0].Jbt = 3;   // no magnetic CIF
+        job.patt.pattern[0].Prf = 0;
+        job.patt.pattern[0].Ioc = ioc;
+        for (int i = 1; i <= 400; ++i) cj.YC(i, 1) = 0.0f;   // YC without background during the cycles
+        Observed_Background();
+        for (int j = 0; j < nrefl; ++j) Add(12.0f + 0.25f * float(j), 0.1f, 10.0f + float(j), 1.0f);
+        job.work.refl.IREFS(1, 0) = Pack_IREFS({1, 1, 2, 2, 1});   // reflection 2 of code 2
+    }
+    std::string Listing() {
+        auto file = std::make_unique<Run_Channel>("job.out", Run_Channel::Kind::write_in_place);
+        file->Open();
+        job.run.files.Attach(7, std::move(file));
+        EXPUT(job, NPHT);
+        job.run.files.Close(7);
+        return Testing::Read_File("job.out");
+    }
+};
+
+int Count(const std::string& s, const std::string& what) {
+    int n = 0;
+    for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(Exput, HeadersStandBeforeReflections1And61And121) {
+    Exput_Job e(130, 2);
+    const std::string out = e.Listing();
+    EXPECT_EQ(Count(out, "StrFactor^2"), 3) << out.substr(0, 2000);
+    EXPECT_EQ(Count(out, " Pattern#  1 Phase No.:   1"), 1);
+    EXPECT_NE(out.find("\n    121   0"), std::string::npos);
+    EXPECT_NE(out.find("BRAGG R-Factors and weight fractions for Pattern #  1"), std::string::npos);
+    // FOBS = FF Iobs / Icalc: Y = YC gives FF itself.
+    EXPECT_NEAR(e.job.work.refl.FOBS(4, 0), e.job.work.refl.FF(4, 0), 1e-3 * e.job.work.refl.FF(4, 0));
+}
+
+TEST(Exput, IocDecidesTheListingAndTheStoredFobs) {
+    for (int ioc : {0, 1, 2}) {
+        Exput_Job e(5, ioc);
+        for (int r = 0; r < 5; ++r) e.job.work.refl.FOBS(std::size_t(r), 0) = -7.0f;
+        const std::string out = e.Listing();
+        EXPECT_EQ(Count(out, " Phase No.:   1"), 1) << ioc;
+        EXPECT_EQ(Count(out, "StrFactor^2"), ioc == 0 ? 0 : 1) << ioc;
+        // Reflection 2 (code 2) is listed and stored only for Ioc 2.
+        EXPECT_EQ(e.job.work.refl.FOBS(1, 0) == -7.0f, ioc < 2) << ioc;
+        EXPECT_EQ(e.job.work.refl.FOBS(0, 0) == -7.0f, ioc == 0) << ioc;
+        EXPECT_EQ(out.find("\n      5   0") != std::string::npos, ioc == 2) << ioc;
+        EXPECT_EQ(out.find("\n      4   0") != std::string::npos, ioc >= 1) << ioc;
+    }
+}
+
+TEST(Exput, TimeOfFlightListingShowsTheGaussianWidth) {
+    Exput_Job e(3, 1);
+    e.job.patt.pattern[0].Uni = 1;
+    e.job.patt.pattern[0].Res = 1;   // no look-up table
+    e.job.phase.In_Pattern(1, 1).Npr = 9;
+    for (int r = 1; r <= 3; ++r) {
+        e.cj.REFS(r, 5, 1) = 2.0f;
+        e.cj.REFS(r, 6, 1) = 1.0f;
+        e.cj.Refl(e.job.work.refl.HALFG, r, 1) = 0.04f;   // the Gaussian variance
+    }
+    e.job.cycle_routines.GEN_KVW_FILE = nullptr;
+    const std::string out = e.Listing();
+    // HwG = sqrt(8 ln2 sigma^2) = sqrt(5.5451775 * 0.04) = 0.471.
+    const auto at = out.find("\n      1   0");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string line = out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+    EXPECT_EQ(line.substr(1 + 6 + 4 + 3 + 12 + 6 + 10 + 12 + 33, 8), "   0.471") << line;
+    // The line ends with CORR (F14.6) after TOF_alpha and TOF_beta.
+    EXPECT_EQ(line.substr(line.size() - 34), "  2.000000  1.000000      1.000000") << line;
+}
+
+TEST(Exput, MagneticDescriptionChoosesTheExplainedLayoutOnlyInGroupA) {
+    for (const int npr : {7, 11}) {
+        Exput_Job e(3, 1);
+        e.job.stfac.phase[0].Jbt = -6;
+        e.job.phase.In_Pattern(1, 1).Npr = npr;
+        e.job.phase.phase[0].Jvi = 1;
+        const std::string out = e.Listing();
+        EXPECT_EQ(out.find("Code=0 -> pure nuclear") != std::string::npos, npr == 7) << npr;
+    }
+}
+
+TEST(Exput, AProfileFileThatCannotBeOpenedEndsTheRunThroughTheFatalPath) {
+    Exput_Job e(3, 1);
+    e.job.patt.pattern[0].Prf = 3;
+    std::filesystem::create_directory("job.prf");   // a folder where the file should go
+    EXPECT_THROW(e.Listing(), Run_Stop);
+    EXPECT_TRUE(std::filesystem::is_directory("job.prf"));
+    Exput_Job missing(3, 1);
+    missing.job.patt.pattern[0].Prf = 3;
+    missing.job.shell.CODEFIL[0] = "no_such_folder/job";
+    EXPECT_THROW(missing.Listing(), Run_Stop);
+    Exput_Job ok(3, 1);
+    std::filesystem::remove("job.prf");
+    ok.job.patt.pattern[0].Prf = 3;
+    ok.Listing();
+    EXPECT_NE(Testing::Read_File("job.prf").find(" 2Theta\tYobs"), std::string::npos);
+}
+
+TEST(Exput, StepsRunInTheirOrder) {
+    Exput_Job e(3, 1);
+    auto& pf = e.job.patt.pattern[0];
+    pf.Ppl = 2;
+    pf.Ipr = -1;
+    pf.Prf = 1;
+    e.job.stfac.phase[0].Jbt = 0;
+    e.job.kvc.Mat = 1;
+    e.job.codes.NUM_LSQ_PARAMS = 2;
+    e.Listing();
+    EXPECT_EQ(e.job.run.pending,
+              (std::vector<std::string>{"WRITE_BACKGROUND_FILES", "WRITE_ATOM_MASSES", "WRITE_CORRELATIONS", "WRITE_SPR",
+                                        "WRITE_SCH", "WRITE_OTHER_PROFILE_FILE", "WRITE_PARAMETER_LISTING",
+                                        "WRITE_ARRAY_DIMENSIONS"}));
+}
+
+TEST(Exput, ReportCifOfTheDataFileNameKeepsTheUsersFile) {
+    Exput_Job e(3, 1);
+    e.job.kvc.Rpa = -4;
+    e.job.shell.CODEFIL[1] = "data1";
+    std::ofstream("data1.cif") << "user's cif\n";
+    e.Listing();
+    EXPECT_EQ(Testing::Read_File("data1.cif.old"), "user's cif\n");
+    const auto& p = e.job.run.pending;
+    EXPECT_NE(std::find(p.begin(), p.end(), "WRITE_CIF_REPORT"), p.end());
+    EXPECT_NE(std::find(p.begin(), p.end(), "WRITE_POWDER_CIF"), p.end());
+}
+
+TEST(Exput, YcCarriesTheBackgroundAndSimulatedYEqualsIt) {
+    Exput_Job e(3, 1);
+    e.job.patt.pattern[0].Job = 2;
+    const float yc0 = e.cj.YC(100, 1), b = e.cj.BK(100, 1);
+    e.Listing();
+    EXPECT_FLOAT_EQ(e.cj.YC(100, 1), yc0 + b);
+    EXPECT_FLOAT_EQ(e.cj.Y(100, 1), e.cj.YC(100, 1));
+    EXPECT_LE(e.job.output.BMIN[0], 50.1f + 1e-4f);
+}
+
+// ---- the profile file ----------------------------------------------------------------
+
+std::vector<std::vector<std::string>> Split_Tabs(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::size_t at = 0;
+        for (auto t = line.find('\t'); t != std::string::npos; t = line.find('\t', at)) {
+            f.push_back(line.substr(at, t - at));
+            at = t + 1;
+        }
+        f.push_back(line.substr(at));
+        rows.push_back(f);
+    }
+    return rows;
+}
+
+struct Prf_Job : Peak_Job {
+    Prf_Job(int uni, int prf) {
+        job.patt.pattern[0].Uni = uni;
+        job.patt.pattern[0].Prf = prf;
+        job.kvc.Title = "COMMENT silicon";
+        Observed_Background();
+        Add(20.0f, 0.3f, 100.0f);
+        Add(30.0f, 0.3f, 50.0f);
+        cj.Refl(job.work.refl.IREFS, 2, 1) = -Pack_IREFS({2, 0, 0, 3, 2});   // phase 10, s 3
+        cj.Refl(job.work.refl.IHKL, 2, 1) = 1;
+    }
+    std::vector<std::vector<std::string>> Write(float ymax, float bmin = 50.0f) {
+        std::ostringstream out;
+        WRITE_PRF(job, out, 1, 2, 0, bmin, ymax);
+        text = out.str();
+        return Split_Tabs(text);
+    }
+    std::string text;
+};
+
+TEST(ProfileFile, SeparateLinesReproducePointsAndReflections) {
+    Prf_Job p(0, 3);
+    p.cj.Global(1, 1) = 0.05f;
+    const auto rows = p.Write(2.5e6f);
+    EXPECT_EQ(p.text.substr(0, 11), "ENT silicon");
+    // Title, counts, phase counts, titles, 400 points, 2 reflections.
+    ASSERT_EQ(rows.size(), 4u + 400u + 2u);
+    EXPECT_EQ(rows[3], (std::vector<std::string>{" 2Theta", "Yobs", "Ycal", "Yobs-Ycal", "Backg", "Posr", "(hkl)", "K"}));
+    // b = 0.1, a = 250000: decimals 0, tick 15625, difference offset 62500.
+    const auto& pt = rows[4 + 99];
+    ASSERT_EQ(pt.size(), 5u);
+    EXPECT_NEAR(std::stod(pt[1]), 0.1 * p.cj.Y(100, 1), 0.5);
+    EXPECT_NEAR(std::stod(pt[2]), 0.1 * p.cj.YC(100, 1), 0.5);
+    EXPECT_NEAR(std::stod(pt[3]), 0.1 * (p.cj.Y(100, 1) - p.cj.YC(100, 1)) - 62500.0, 0.5);
+    EXPECT_NEAR(std::stod(pt[4]), 0.1 * p.cj.BK(100, 1) - 0.1 * 50.0 / 4.0, 0.5);
+    const auto& r1 = rows[404];
+    ASSERT_EQ(r1.size(), 8u);
+    const double T = 20.0 / 57.2958;
+    EXPECT_NEAR(std::stod(r1[0]), 20.0 + 0.05 + 0.0 * std::cos(T / 2), 1e-4);
+    EXPECT_EQ(r1[5], "       0");
+    EXPECT_EQ(r1[6], "(  1  1  1)");
+    const auto& r2 = rows[405];
+    EXPECT_EQ(r2[5], LTCX_Format::Fmt_I(-9 * 15625, 8));
+    EXPECT_EQ(r2[6], "(  2  0  0)");
+    EXPECT_EQ(r2[7], "  1  3");
+}
+
+TEST(ProfileFile, ScaleDecimalsAndTicksFollowTheLargestIntensity) {
+    struct Case { float ymax; double b; int decimals, tick; };
+    for (const Case c : {Case{2.5e6f, 0.1, 0, 15625}, Case{5.0e7f, 0.01, 0, 31250}, Case{99.99f, 1.0, 4, 6}}) {
+        Prf_Job p(0, 3);
+        const auto rows = p.Write(c.ymax);
+        EXPECT_EQ(rows[4][1], LTCX_Format::Fmt_F(c.b * p.cj.Y(1, 1), 8, c.decimals)) << c.ymax;
+        EXPECT_EQ(rows[405][5], LTCX_Format::Fmt_I(-9 * c.tick, 8)) << c.ymax;
+    }
+}
+
+TEST(ProfileFile, CombinedLayoutAndItsFallBack) {
+    Prf_Job p(0, -3);
+    auto rows = p.Write(1000.0f);
+    EXPECT_EQ(p.job.patt.pattern[0].Prf, -3);
+    EXPECT_EQ(rows[3][5], "Bragg");
+    ASSERT_EQ(rows.size(), 4u + 400u);
+    EXPECT_EQ(rows[4].size(), 9u);    // point 1 with reflection 1
+    EXPECT_EQ(rows[6].size(), 5u);    // point 3 alone
+    // More reflections than points: layout 3, and Prf reads 3 afterwards.
+    p.job.setup.pattern[0].NPTS = 1;
+    rows = p.Write(1000.0f);
+    EXPECT_EQ(p.job.patt.pattern[0].Prf, 3);
+    EXPECT_EQ(rows.size(), 4u + 1u + 2u);
+    EXPECT_EQ(rows[2][0], "     2     0     0");
+}
+
+TEST(ProfileFile, EnergyAndTimeOfFlightPositions) {
+    for (int prf : {3, -3}) {
+        Prf_Job p(2, prf);
+        p.cj.Global(1, 1) = 0.2f;
+        p.cj.Global(3, 1) = 4.0f;
+        const auto rows = p.Write(1000.0f);
+        EXPECT_EQ(rows[3][0], " Energy");
+        const double P = 20.0 + 0.2 + 4.0 / (2.0 * 2.0);   // the zero in both layouts
+        const auto& r = prf == 3 ? rows[404][0] : rows[4][5];
+        EXPECT_NEAR(std::stod(r), P, 1e-4) << prf;
+    }
+    Prf_Job t(1, 3);
+    t.cj.Global(1, 1) = 1.0f;
+    t.cj.Global(3, 1) = -0.5f;
+    t.job.irf.pattern[0].Zero_i = 2.0f;
+    auto rows = t.Write(1000.0f);
+    EXPECT_EQ(rows[3][0], " T.O.F.");
+    EXPECT_NEAR(std::stod(rows[404][0]), 20.0 + 1.0 + 2.0 - 0.5 * 4.0, 1e-4);
+    t.job.phase.In_Pattern(1, 1).Npr = 10;
+    rows = t.Write(1000.0f);
+    EXPECT_NEAR(std::stod(rows[404][0]), 20.0, 1e-4);
+}
+
+TEST(ProfileFile, NinePhasesTakeTwoCountLinesAndExcludedPointsNoDifference) {
+    Prf_Job p(0, 3);
+    p.job.kvc.Nph = 9;
+    auto& pf = p.job.patt.pattern[0];
+    pf.Nex = 1;
+    pf.Exc_Low[0] = 10.0f;
+    pf.Exc_High[0] = 10.1f;
+    p.cj.Y(1, 1) += 10.0f;
+    const auto rows = p.Write(1000.0f);
+    EXPECT_EQ(rows[2][0].size(), 16u * 6u);
+    EXPECT_EQ(rows[3][0], "     0     0     1");
+    EXPECT_EQ(rows[4][0], "      10.00000      10.10000");
+    // a = 1000: two decimals (the bound is strict); the offset 250 only.
+    EXPECT_EQ(rows[6][3], " -250.00");
+    EXPECT_EQ(rows[7][3], " -250.00");
+}
+
+TEST(ProfileFile, PropagationVectorsFollowTheCounts) {
+    Prf_Job p(0, 3);
+    p.job.phase.phase[0].Nvk = 1;
+    p.job.crystal.phase[0].Kvec = {{0.5f, 0.0f, 0.25f}};
+    std::ostringstream with;
+    WRITE_PRF(p.job, with, 1, 2, 1, 50.0f, 1000.0f);
+    const auto rows = Split_Tabs(with.str());
+    EXPECT_EQ(rows[2][0], "     2     1     0");
+    EXPECT_EQ(rows[3][0], "   0.50000   0.00000   0.25000");
+    EXPECT_EQ(rows[4][0], " 2Theta");
+    std::ostringstream none;
+    WRITE_PRF(p.job, none, 1, 2, 0, 50.0f, 1000.0f);   // no vector lines when the total is 0
+    EXPECT_EQ(Split_Tabs(none.str())[3][0], " 2Theta");
+}
+
+// ---- the control file at the end -------------------------------------------------------
+
+TEST(ControlFileRule, NewFileOnlyForADivergedLeastSquaresRun) {
+    struct Case { float initial, final_chi2; int kvc, cry, seq; bool simulation, expected; };
+    const float nan = std::nanf("");
+    for (const Case c : {Case{10, 12, 1, 0, 0, false, true}, Case{10, 11.9f, 1, 0, 0, false, false},
+                         Case{10, 13, 1, 0, 0, false, true}, Case{1.0e8f, 5, 1, 0, 0, false, false},
+                         Case{10, 13, 1, 0, 1, false, false}, Case{10, 13, 1, 0, 0, true, false},
+                         Case{10, 13, 2, 0, 0, false, false}, Case{10, 13, 1, 3, 0, false, false},
+                         Case{10, 13, 1, -1, 0, false, true}, Case{10, nan, 1, 0, 1, false, true},
+                         Case{10, nan, 0, 0, 0, false, false}, Case{0.0f, 13, 1, 0, 0, false, true}}) {
+        Peak_Job p;
+        p.job.kvc_frame.Chi2_Read = c.initial;
+        p.job.cycle.CHI2 = c.final_chi2;
+        p.job.kvc.Kvc = c.kvc;
+        p.job.kvc.Cry = c.cry;
+        p.job.shell.SEQ_MODE = c.seq;
+        p.job.cycle.CHI2_INITIAL = 10.0f;   // the first cycle's, used when the head's is below 1e-4
+        p.job.output.NO_SIMULATION = !c.simulation;
+        EXPECT_EQ(Kvc_To_New(p.job), c.expected) << c.initial << " " << c.final_chi2 << " " << c.kvc << " " << c.cry;
+    }
+    Peak_Job p;
+    p.job.kvc_frame.Chi2_Read = 10;
+    p.job.cycle.CHI2 = 5;
+    p.job.shell.SEQ_MODE = 1;
+    p.job.codes.NUM_LSQ_PARAMS = 1;
+    p.job.work.param.VALX(1) = std::nanf("");
+    EXPECT_TRUE(Kvc_To_New(p.job));
+}
+
+TEST(Exput, DivergedRunWritesNewAndLeavesTheControlFileAsItWas) {
+    for (const float final_chi2 : {12.0f, 5.0f}) {
+        Exput_Job e(3, 1);
+        e.job.kvc_sections.WRITE_KVC_PHASE = [](Job_State&, std::ostream&, int) {};
+        e.job.kvc_sections.WRITE_KVC_CLOSING = [](Job_State&, std::ostream&) {};
+        e.job.kvc.Kvc = 1;
+        e.job.kvc_frame.Chi2_Read = 10.0f;
+        e.job.cycle.CHI2 = final_chi2;
+        std::ofstream("job.kvc") << "the user's control file\n";
+        e.Listing();
+        const auto& msgs = e.cj.hooks->messages;
+        const bool warned =
+            std::find(msgs.begin(), msgs.end(), " Current parameters are saved in a file of extension NEW ") != msgs.end();
+        if (final_chi2 > 11.0f) {
+            EXPECT_TRUE(warned);
+            EXPECT_EQ(Testing::Read_File("job.kvc"), "the user's control file\n");
+            EXPECT_TRUE(std::filesystem::exists("job.new"));
+            EXPECT_EQ(e.job.kvc.Kvc, 2);
+        } else {
+            EXPECT_FALSE(warned);
+            EXPECT_EQ(Testing::Read_File("job.kvc.old"), "the user's control file\n");
+            EXPECT_NE(Testing::Read_File("job.kvc"), "the user's control file\n");
+            EXPECT_FALSE(std::filesystem::exists("job.new"));
+        }
+    }
+}
+
+TEST(Exput, MulticellAndMagneticSceneHost) {
+    bool failed = false;
+    EXPECT_EQ(Multcell_Vector("#Cell Info: multcell 2 2 1", failed), (std::array<int, 3>{2, 2, 1}));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(Multcell_Vector("MULTCELL x", failed), (std::array<int, 3>{1, 1, 1}));
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(Multcell_Vector("no vector", failed).has_value());
+    Peak_Job p;
+    p.job.phase.phase[0].Name = "Nuclear magph3";
+    p.job.phase.phase[1].Name = "Other magph 31";
+    EXPECT_EQ(Magph_Host(p.job, 3), 1);
+    EXPECT_EQ(Magph_Host(p.job, 2), 0);
+    p.job.phase.phase[0].Name = "Nuclear magph 3 done";
+    EXPECT_EQ(Magph_Host(p.job, 3), 1);
+    EXPECT_EQ(Magph_Host(p.job, 4), 0);
+}
+
+TEST(Exput, MonitorRescaleKeepsVarianceAndRefusesBadFiles) {
+    Testing::Temp_Folder dir("monitor");
+    Peak_Job p;
+    p.job.shell.CODEFIL[1] = "counts";
+    p.job.setup.pattern[0].NPTS = 6;
+    for (int i = 1; i <= 6; ++i) p.cj.YC(i, 1) = 10.0f;
+    auto write = [](const std::string& body) {
+        std::ofstream f("counts.dat");
+        f << "a\nb\nc\nd\n10.0 0.1 10.5\n" << body;
+    };
+    auto pair = [](double m, double c) { return LTCX_Format::Fmt_F(m, 6, 0) + LTCX_Format::Fmt_F(c, 10, 0); };
+    write(pair(1, 100) + pair(3, 200) + pair(2, 300) + pair(2, 400) + pair(1, 500) + "\n" + pair(3, 600) + "\n");
+    ASSERT_TRUE(RESCALE_BY_MONITOR(p.job, 1));
+    EXPECT_FLOAT_EQ(p.cj.YC(2, 1), 10.0f * 3.0f / 2.0f);
+    EXPECT_FLOAT_EQ(p.cj.Y(6, 1), 600.0f);
+    EXPECT_FLOAT_EQ(p.cj.VAR(2, 1), 100.0f);
+    write(pair(0, 100) + pair(0, 200) + "\n");
+    EXPECT_FALSE(RESCALE_BY_MONITOR(p.job, 1));
+    write(pair(1, 100) + "   xx." + "      200.\n");
+    EXPECT_FALSE(RESCALE_BY_MONITOR(p.job, 1));
+    EXPECT_NE(p.cj.hooks->messages.back().find("counts.dat, line 6"), std::string::npos) << p.cj.hooks->messages.back();
+}
+
+}  // namespace
+}  // namespace Korvel
