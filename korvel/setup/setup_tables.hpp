@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "run/bounds.hpp"
+#include "setup/local_axes.hpp"
 
 namespace Korvel {
 
@@ -71,14 +72,25 @@ struct Add_Back_Profiles {
     bool operator==(const Add_Back_Profiles&) const = default;
 };
 
+// The fixed incident-spectrum histogram of a Laue pattern: the wavelengths
+// of its NUM_HIST_POINTS rows (the fluxes are in the pattern's BK column).
+struct Laue_Histogram {
+    int NUM_HIST_POINTS = 0;
+    std::vector<float> HISTOGRAM_LAMBDA;   // sized for the file read
+    bool operator==(const Laue_Histogram&) const = default;
+};
+
 struct Setup_Tables {
     explicit Setup_Tables(int npatt)
-        : correction(std::size_t(npatt)), r_factor_sums(std::size_t(npatt)), pattern(std::size_t(npatt)) {}
+        : correction(std::size_t(npatt)), r_factor_sums(std::size_t(npatt)), pattern(std::size_t(npatt)),
+          histogram(std::size_t(npatt)) {}
     Numerical_Profiles profiles;
     std::vector<Correction_Table> correction;        // correction[n - 1]
     std::vector<std::array<double, N_R_FACTOR_SUMS>> r_factor_sums;  // per pattern
     std::vector<Setup_Pattern> pattern;              // pattern[n - 1]
     Add_Back_Profiles add_back;
+    User_Cell_Limit_Table user_cell_limits{};
+    std::vector<Laue_Histogram> histogram;           // histogram[n - 1]        // read back by the control-file writer
     bool operator==(const Setup_Tables&) const = default;
 };
 
