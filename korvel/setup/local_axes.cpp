@@ -104,10 +104,13 @@ void ROTATION_MATRIX_FROM_ATOMS(Job_State& job, int atom_offset, int phase, cons
     int status = 0;
     ORTHONORMAL_FRAME(u, w, n, status);
     if (status != 0) return Warn_Identity(job, line);
+    // (u, t, n) is right-handed; for an odd order of the axes the third one
+    // points along -n, so the matrix stays a proper rotation.
+    const float third = (b - a + 3) % 3 == 1 ? 1.0f : -1.0f;
     for (int k = 0; k < 3; ++k) {
         rot[std::size_t(k)][std::size_t(a - 1)] = u[std::size_t(k)];
         rot[std::size_t(k)][std::size_t(b - 1)] = w[std::size_t(k)];
-        rot[std::size_t(k)][std::size_t(c - 1)] = n[std::size_t(k)];
+        rot[std::size_t(k)][std::size_t(c - 1)] = third * n[std::size_t(k)];
     }
 }
 
