@@ -77,7 +77,9 @@ void WRITE_LINEAR_RESTRAINTS(Job_State& job) {
 void WRITE_IO_OPTIONS_HEADER(Job_State& job) {
     Setup_Listing::Out(job) << "\n ==> INPUT/OUTPUT OPTIONS:\n\n";
     const Run_Scalars& k = job.kvc;
-    const std::string title = Title_Line(k.Title).substr(10);   // the title after " => Title:"
+    std::string title = Title_Line(k.Title).substr(10);   // the title after " => Title:"
+    LTCX_Text::Adjust_Left(title);
+    title = std::string(Trimmed(title));
     if (k.Sym == 1) job.run.files.Out(Symmetry_Channel) << ' ' << title << '\n';
     if (k.Rpa <= 0) return;
 
