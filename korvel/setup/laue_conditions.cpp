@@ -24,7 +24,7 @@ using LTCX_Text::Trimmed;
 
 namespace {
 
-void Out(Job_State& job, const std::string& s) { Setup_Listing::Out(job) << s << '\n'; }
+using Setup_Listing::Out;
 
 struct Laue_Globals {
     const Job_State& job;

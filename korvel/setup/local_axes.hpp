@@ -24,9 +24,9 @@ using User_Cell_Limit_Table = std::array<User_Cell_Limits, NPHT>;   // [p - 1]
 
 // Builds the rotation matrix (column k the unit vector of local axis k) from
 // "a b P1 P2 P3 P4": axis a along P2 - P1, axis b in the plane of P1P2 and
-// P3P4, the third axis their normal (the
-// sign that keeps the matrix a proper rotation). An unusable text (axis words that are
-// not distinct numbers 1 to 3, a label that names no atom of the phase,
+// P3P4, the third axis along their normal with the sign that keeps the
+// matrix a proper rotation. An unusable text (axis words that are not
+// distinct numbers 1 to 3, a label that names no atom of the phase,
 // coincident or parallel directions) gives the warning and the identity.
 void ROTATION_MATRIX_FROM_ATOMS(Job_State& job, int atom_offset, int phase, const std::string& text,
                                 LTCX_Math::Mat3<float>& rot, int length = 80);

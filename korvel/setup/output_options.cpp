@@ -21,15 +21,11 @@ using LTCX_Text::Trimmed;
 
 namespace {
 
-void Out(Job_State& job, const std::string& s) { Setup_Listing::Out(job) << s << '\n'; }
-void Sum(Job_State& job, const std::string& s) { Setup_Listing::Sum(job) << s << '\n'; }
-void Both(Job_State& job, const std::string& s) {
-    Out(job, s);
-    Sum(job, s);
-}
-void Out_Lines(Job_State& job, const Text_Lines& t) {
-    for (const auto& s : t) Out(job, s);
-}
+using Setup_Listing::Both;
+using Setup_Listing::Out;
+using Setup_Listing::Out_Lines;
+using Setup_Listing::Sum;
+using Setup_Listing::Sum_Lines;
 
 bool Integrated(const Job_State& job, int n) { return job.shell.INTEGRATED_DATA[std::size_t(n)]; }
 Pattern_Entry& P(Job_State& job, int n) { return job.patt.pattern[std::size_t(n - 1)]; }
@@ -75,7 +71,7 @@ void WRITE_DATA_FORMAT(Job_State& job, int n) {
     else if (p.Ls3 != 0)
         Out(job, " => Print merged reflection list");
     Out_Lines(job, Corrected_Data_Text(p.Ls2));
-    for (const auto& s : Analysis_Text(p.Ana)) Sum(job, s);
+    Sum_Lines(job, Analysis_Text(p.Ana));
     if (p.Uni <= 0) {
         Wavelength_Block_Values v;
         v.lambda1 = p.Lambda1;
@@ -92,7 +88,7 @@ void WRITE_DATA_FORMAT(Job_State& job, int n) {
         Text_Lines out, sum;
         Wavelength_Block(v, out, sum);
         Out_Lines(job, out);
-        for (const auto& s : sum) Sum(job, s);
+        Sum_Lines(job, sum);
     } else {
         Both(job, " => Absorption correction type:" + Fmt_I(p.Iabscor, 2));
     }

@@ -35,8 +35,8 @@ struct Globals_Of {
     }
 };
 
-void Out(Job_State& job, const std::string& s) { Setup_Listing::Out(job) << s << '\n'; }
-void Sum(Job_State& job, const std::string& s) { Setup_Listing::Sum(job) << s << '\n'; }
+using Setup_Listing::Out;
+using Setup_Listing::Sum;
 
 }  // namespace
 

@@ -21,10 +21,7 @@ namespace {
 
 constexpr int Symmetry_Channel = 3, Results_Channel = 2;
 
-void Both(Job_State& job, const std::string& s) {
-    Setup_Listing::Out(job) << s << '\n';
-    Setup_Listing::Sum(job) << s << '\n';
-}
+using Setup_Listing::Both;
 
 // Integers each in `w` columns followed by `gap` blanks.
 std::string Counts(std::initializer_list<int> v, int w, int gap) {
