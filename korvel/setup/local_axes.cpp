@@ -149,6 +149,7 @@ bool Reciprocal_Metric(const std::array<float, 6>& cell, Mat3<float>& g) {
 
 void CELL_LIMITS_TO_METRIC(Job_State& job, bool& changed) {
     changed = false;
+    job.setup.user_cell_limits = {};
     auto& pa = job.work.param;
     for (int n = 1; n <= job.dims.NumPATT; ++n)
         for (int ph = 1; ph <= job.kvc.Nph; ++ph) {

@@ -305,6 +305,9 @@ void WRITE_OUT(Job_State& job) {
     // The additional profiles are sized again for this job.
     job.run.ARRAY_MEMORY -= std::int64_t(4) * std::int64_t(job.setup.add_back.value.size());
     job.setup.add_back = Add_Back_Profiles{};
+    // Nothing of an earlier job's cell limits or histograms is carried over.
+    job.setup.user_cell_limits = {};
+    for (Laue_Histogram& h : job.setup.histogram) h = Laue_Histogram{};
 
     // 1-2
     LTCX_Element_Tables::Set_Element_Table();

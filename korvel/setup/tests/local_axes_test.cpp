@@ -160,8 +160,13 @@ TEST(CellLimits, NoCellLimitChangesNothing) {
     t.job.kvc.Nph = 1;
     t.Cell({4.05f, 4.05f, 4.05f, 90.0f, 90.0f, 90.0f});
     t.Number(1, 6, 5);
+    t.Limit(5, 4.0f, 4.1f);
+    bool changed = false;
+    CELL_LIMITS_TO_METRIC(t.job, changed);
+    ASSERT_TRUE(changed);
+    // The next job has no cell limit: nothing of the first one is left.
+    t.job.closing.limits.clear();
     t.Limit(7, 0.1f, 0.2f);
-    bool changed = true;
     CELL_LIMITS_TO_METRIC(t.job, changed);
     EXPECT_FALSE(changed);
     EXPECT_EQ(t.job.work.param.VLIM1(6), 0.1f);
