@@ -230,6 +230,29 @@ TEST(SetupGolden, AnnealingWithLimits) {
     t.Check("annealing_limits");
 }
 
+// WRITE_OUT reaches every listing step of the pattern calculation and
+// leaves none of them pending.
+TEST(SetupGolden, DriverRunsTheListingSteps) {
+    Golden_Job t;
+    auto& p = t.P();
+    p.Job = 2;
+    p.Thmin = 10.0f;
+    p.Step = 0.05f;
+    p.Thmax = 12.0f;
+    p.Lambda1 = p.Lambda2 = 1.5406f;
+    t.job.kvc.Nph = 0;
+    WRITE_OUT(t.job);
+    for (const auto& name : t.job.run.pending)
+        for (const char* built : {"WRITE_IO_OPTIONS_HEADER", "WRITE_CYCLES", "WRITE_PATTERN_GLOBALS", "WRITE_LIMITS_AND_SEARCH"})
+            EXPECT_NE(name, built);
+    const std::string out = t.Out();
+    for (const char* line : {" ==> INPUT/OUTPUT OPTIONS:\n", " => Number of cycles:    1\n",
+                             " =>------->  PATTERN number:  1\n", " => Number of Least-Squares parameters varied:"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    CLOSE_RUN_FILE(t.job, 2);
+    EXPECT_EQ(Read_File("job.rpa").substr(0, 20), "TITL Golden listing\n");
+}
+
 // The results file keeps its old content, and a run that fails keeps it as it was.
 TEST(SetupGolden, ResultsFileIsAppendedOnlyByACompleteRun) {
     {
