@@ -78,14 +78,14 @@ void ROTATION_MATRIX_FROM_ATOMS(Job_State& job, int atom_offset, int phase, cons
     for (std::string& w : words) w = std::string(LTCX_Text::Trimmed(LTCX_Text::Fixed_Text(w, 6)));
     const int a = nw >= 1 ? Axis_Number(words[0]) : 0;
     const int b = nw >= 2 ? Axis_Number(words[1]) : 0;
-    if (nw < 6 || a < 1 || a > 3 || b < 1 || b > 3 || a == b) return Warn_Identity(job, line);
+    if (nw < 6 || a < 1 || a > 3 || b < 1 || b > 3 || a == b || phase < 1 || phase > NPHT) return Warn_Identity(job, line);
     const int c = 6 - a - b;
 
     std::array<Vec3<float>, 4> pt{};
-    const int nat = job.phase.phase[std::size_t(phase - 1)].Nat;
+    const int last = std::min(atom_offset + job.phase.phase[std::size_t(phase - 1)].Nat, int(job.atoms.Label.size()));
     for (int e = 0; e < 4; ++e) {
         bool found = false;
-        for (int i = atom_offset + 1; i <= atom_offset + nat && !found; ++i)
+        for (int i = std::max(atom_offset, 0) + 1; i <= last && !found; ++i)
             if (LTCX_Text::Trimmed(job.atoms.Label[std::size_t(i - 1)]) == words[std::size_t(2 + e)]) {
                 for (int k = 0; k < 3; ++k) pt[std::size_t(e)][std::size_t(k)] = job.atoms.value[Atom_Tables::Index(i, k + 1)];
                 found = true;
