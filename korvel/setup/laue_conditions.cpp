@@ -46,7 +46,7 @@ struct Laue_Globals {
 
 [[noreturn]] void Stop(Job_State& job, const std::string& text) {
     STOP_WARNING(job, text, true);
-    throw Run_Stop(text);   // STOP_WARNING with the stop flag does not return
+    throw Run_Stop(text);  // STOP_WARNING with the stop flag does not return
 }
 
 }  // namespace
@@ -69,8 +69,8 @@ void READ_LAUE_HISTOGRAM(Job_State& job, int n) {
         if (!Read_Free(line, v)) continue;
         // The fluxes go into the background column, which has MaxPOINT rows.
         if (std::size_t(h.NUM_HIST_POINTS) >= flux.size())
-            Stop(job, " => Too many points in the histogram file " + name + " (at most " + std::to_string(flux.size()) +
-                          "), line " + std::to_string(line_number));
+            Stop(job, " => Too many points in the histogram file " + name + " (at most " +
+                          std::to_string(flux.size()) + "), line " + std::to_string(line_number));
         h.HISTOGRAM_LAMBDA.push_back(v[0]);
         flux[std::size_t(h.NUM_HIST_POINTS)] = v[1];
         ++h.NUM_HIST_POINTS;
@@ -82,7 +82,8 @@ void READ_LAUE_HISTOGRAM(Job_State& job, int n) {
     Out(job, "");
     Out(job, " => Modelling of incident spectrum with FIXED Histogram");
     Out(job, "    The histogram is stored in file: " + name);
-    Out(job, "    It contains " + Fmt_I(h.NUM_HIST_POINTS, 5) + " points between Lambda_min =" + Fmt_F(p.Lambda_min, 10, 5) +
+    Out(job, "    It contains " + Fmt_I(h.NUM_HIST_POINTS, 5) +
+                 " points between Lambda_min =" + Fmt_F(p.Lambda_min, 10, 5) +
                  " and lambda_max =" + Fmt_F(p.Lambda_max, 10, 5) + " angstroms");
 }
 
@@ -93,10 +94,11 @@ void WRITE_LAUE_CONDITIONS(Job_State& job, int n) {
     Out(job, "");
     Out(job, " => Number of Integrated intensity files to be read: " + Fmt_I(p.Laue_Sets, 4));
     for (int k = 1; k <= int(p.Laue_Files.size()); ++k)
-        Out(job, "      -> File #" + Fmt_I(k, 4) + ":" + std::string(Trimmed(p.Laue_Files[std::size_t(k - 1)])));
+        Out(job,
+            "      -> File #" + Fmt_I(k, 4) + ":" + std::string(Trimmed(p.Laue_Files[std::size_t(k - 1)])));
     Out(job, "");
-    Out(job, " => Calculated intensities to be generated in the sinTheta/Lambda range: " + Fmt_F(p.Thmin, 9, 5) +
-                 Fmt_F(p.Thmax, 9, 5) + " reciprocal angstroms");
+    Out(job, " => Calculated intensities to be generated in the sinTheta/Lambda range: " +
+                 Fmt_F(p.Thmin, 9, 5) + Fmt_F(p.Thmax, 9, 5) + " reciprocal angstroms");
     Out(job, " => The width for indexing is Delta(sinTheta/Lambda): " + Fmt_F(p.Delta_SinTL, 9, 5) +
                  " reciprocal angstroms");
 
@@ -151,7 +153,8 @@ void WRITE_LAUE_CONDITIONS(Job_State& job, int n) {
             Out(job, " =>  Absorption Coefficients for pseudo-spherical correction ");
             g.Pair(job, 13, 6);
             break;
-        default: break;
+        default:
+            break;
     }
 
     if (p.Det_Eff == 0) {
@@ -160,7 +163,8 @@ void WRITE_LAUE_CONDITIONS(Job_State& job, int n) {
     } else if (p.Det_Eff == 1) {
         Out(job, "");
         Out(job, " => Detector Efficiency correction coefficients and codes");
-        if (p.Job == 0 || p.Job == 2) Out(job, " -> The First coefficient is the synchrotron polarisation: rho ");
+        if (p.Job == 0 || p.Job == 2)
+            Out(job, " -> The First coefficient is the synchrotron polarisation: rho ");
         g.Pair(job, 1, 6);
         g.Pair(job, 7, 6);
     }

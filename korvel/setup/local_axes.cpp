@@ -43,7 +43,8 @@ void Warn_Identity(Job_State& job, const std::string& text) {
     std::ostream& out = Setup_Listing::Out(job);
     out << '\n'
         << "  => WARNING! The given atom information cannot be used for calculating the rotation matrix\n"
-        << "     The input line is:" << LTCX_Text::Trimmed(text) << " -> The rotation matrix is fixed to be the unit matrix\n"
+        << "     The input line is:" << LTCX_Text::Trimmed(text)
+        << " -> The rotation matrix is fixed to be the unit matrix\n"
         << '\n';
 }
 
@@ -68,26 +69,30 @@ void ORTHONORMAL_FRAME(Vec3<float>& u, Vec3<float>& w, Vec3<float>& n, int& stat
     w = LTCX_Math_3D::Cross_Product_Sp(n, u);
 }
 
-void ROTATION_MATRIX_FROM_ATOMS(Job_State& job, int atom_offset, int phase, const std::string& text, Mat3<float>& rot,
-                                int length) {
+void ROTATION_MATRIX_FROM_ATOMS(Job_State& job, int atom_offset, int phase, const std::string& text,
+                                Mat3<float>& rot, int length) {
     rot = Identity();
-    const std::string line = text.substr(0, std::min<std::size_t>(text.size(), std::size_t(std::max(length, 0))));
+    const std::string line =
+        text.substr(0, std::min<std::size_t>(text.size(), std::size_t(std::max(length, 0))));
     std::array<std::string, 6> words{};
     int nw = 0;
     LTCX_String_Utilities::GetWord(line, words, nw);
     for (std::string& w : words) w = std::string(LTCX_Text::Trimmed(LTCX_Text::Fixed_Text(w, 6)));
     const int a = nw >= 1 ? Axis_Number(words[0]) : 0;
     const int b = nw >= 2 ? Axis_Number(words[1]) : 0;
-    if (nw < 6 || a < 1 || a > 3 || b < 1 || b > 3 || a == b || phase < 1 || phase > NPHT) return Warn_Identity(job, line);
+    if (nw < 6 || a < 1 || a > 3 || b < 1 || b > 3 || a == b || phase < 1 || phase > NPHT)
+        return Warn_Identity(job, line);
     const int c = 6 - a - b;
 
     std::array<Vec3<float>, 4> pt{};
-    const int last = std::min(atom_offset + job.phase.phase[std::size_t(phase - 1)].Nat, int(job.atoms.Label.size()));
+    const int last =
+        std::min(atom_offset + job.phase.phase[std::size_t(phase - 1)].Nat, int(job.atoms.Label.size()));
     for (int e = 0; e < 4; ++e) {
         bool found = false;
         for (int i = std::max(atom_offset, 0) + 1; i <= last && !found; ++i)
             if (LTCX_Text::Trimmed(job.atoms.Label[std::size_t(i - 1)]) == words[std::size_t(2 + e)]) {
-                for (int k = 0; k < 3; ++k) pt[std::size_t(e)][std::size_t(k)] = job.atoms.value[Atom_Tables::Index(i, k + 1)];
+                for (int k = 0; k < 3; ++k)
+                    pt[std::size_t(e)][std::size_t(k)] = job.atoms.value[Atom_Tables::Index(i, k + 1)];
                 found = true;
             }
         // A label that names no atom would leave a meaningless frame.
@@ -128,18 +133,25 @@ std::array<float, 6> Direct_Cell(const Job_State& job, int ph, int n) {
 // The internal coefficient of cell slot s (6 to 11) in the reciprocal metric.
 float Metric_Term(const Mat3<float>& g, int s) {
     switch (s) {
-        case 6: return g[0][0];
-        case 7: return g[1][1];
-        case 8: return g[2][2];
-        case 9: return 2.0f * g[1][2];    // alpha: the (2,3) term
-        case 10: return 2.0f * g[0][2];   // beta: the (1,3) term
-        default: return 2.0f * g[0][1];   // gamma: the (1,2) term
+        case 6:
+            return g[0][0];
+        case 7:
+            return g[1][1];
+        case 8:
+            return g[2][2];
+        case 9:
+            return 2.0f * g[1][2];  // alpha: the (2,3) term
+        case 10:
+            return 2.0f * g[0][2];  // beta: the (1,3) term
+        default:
+            return 2.0f * g[0][1];  // gamma: the (1,2) term
     }
 }
 
 bool Reciprocal_Metric(const std::array<float, 6>& cell, Mat3<float>& g) {
     LTCX_Crystal_Metrics::Cell_Type c;
-    if (!LTCX_Crystal_Metrics::Set_Crystal_Cell({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, c, 'A'))
+    if (!LTCX_Crystal_Metrics::Set_Crystal_Cell({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, c,
+                                                'A'))
         return false;
     g = c.GR;
     return true;

@@ -20,7 +20,7 @@ struct User_Cell_Limits {
     std::array<int, 6> Number{};
     bool operator==(const User_Cell_Limits&) const = default;
 };
-using User_Cell_Limit_Table = std::array<User_Cell_Limits, NPHT>;   // [p - 1]
+using User_Cell_Limit_Table = std::array<User_Cell_Limits, NPHT>;  // [p - 1]
 
 // Builds the rotation matrix (column k the unit vector of local axis k) from
 // "a b P1 P2 P3 P4": axis a along P2 - P1, axis b in the plane of P1P2 and
@@ -31,7 +31,8 @@ using User_Cell_Limit_Table = std::array<User_Cell_Limits, NPHT>;   // [p - 1]
 void ROTATION_MATRIX_FROM_ATOMS(Job_State& job, int atom_offset, int phase, const std::string& text,
                                 LTCX_Math::Mat3<float>& rot, int length = 80);
 // u normalised, n = unit(u x w), w = n x u; status 1 when u or u x w vanishes.
-void ORTHONORMAL_FRAME(LTCX_Math::Vec3<float>& u, LTCX_Math::Vec3<float>& w, LTCX_Math::Vec3<float>& n, int& status);
+void ORTHONORMAL_FRAME(LTCX_Math::Vec3<float>& u, LTCX_Math::Vec3<float>& w, LTCX_Math::Vec3<float>& n,
+                       int& status);
 // Converts the limits of cell parameters into limits of the internal cell
 // terms; `changed` is set when some limit belongs to a cell parameter.
 void CELL_LIMITS_TO_METRIC(Job_State& job, bool& changed);

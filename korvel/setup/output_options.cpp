@@ -165,14 +165,16 @@ void WRITE_SCATTERING_DATA(Job_State& job, int n) {
         if (s.Type == 2) GET_XRAY_COEFF(job, n, j);
         other_kind = other_kind || s.Type != 0;
     }
-    auto anomalous = [](const Scatt_Factor& s) { return " Dfp=" + Fmt_F(s.Value1, 10, 6) + " Dfpp=" + Fmt_F(s.Value2, 10, 6); };
+    auto anomalous = [](const Scatt_Factor& s) {
+        return " Dfp=" + Fmt_F(s.Value1, 10, 6) + " Dfpp=" + Fmt_F(s.Value2, 10, 6);
+    };
     const bool factors = p.Job == 0 || p.Job == 2 || other_kind || job_kind == 4;
     if (!factors) {
         Out(job, " => Scattering lengths (real & imaginary parts) ==>");
         for (int j = 1; j <= m; ++j) {
             Scatt_Factor& s = p.Scatt[std::size_t(j - 1)];
-            Out(job, "    For " + LTCX_Text::Fixed_Text(p.Scatt_Names[std::size_t(j - 1)], 4) + " " + Fmt_F(s.Value1, 10, 6) +
-                         Fmt_F(s.Value2, 10, 6));
+            Out(job, "    For " + LTCX_Text::Fixed_Text(p.Scatt_Names[std::size_t(j - 1)], 4) + " " +
+                         Fmt_F(s.Value1, 10, 6) + Fmt_F(s.Value2, 10, 6));
         }
         for (int j = 1; j <= m; ++j) p.Scatt[std::size_t(j - 1)].Coeff.fill(0.0f);
         return;
@@ -187,15 +189,20 @@ void WRITE_SCATTERING_DATA(Job_State& job, int n) {
             Out(job, " => For " + LTCX_Text::Fixed_Text(p.Scatt_Names[std::size_t(j - 1)], 4) + anomalous(s));
             Out(job, " =>  R*=1000/d       F(R*)   ");
             for (int i = 0; i < std::min(s.N_Pairs, N_SCATT_PAIRS); ++i)
-                Out(job, "    " + Fmt_F(s.X[std::size_t(i)], 10, 5) + "    " + Fmt_F(s.Y[std::size_t(i)], 10, 5));
+                Out(job,
+                    "    " + Fmt_F(s.X[std::size_t(i)], 10, 5) + "    " + Fmt_F(s.Y[std::size_t(i)], 10, 5));
             Out(job, " ");
         }
         return;
     }
     if (job_kind == 4) {
-        Out(job, " => Electron diffraction, scattering factors calculated using the Mott formula fe=(Z-fx(s))/s^2");
-        Out(job, "    The coefficients below correspond to the calculation of fx(s)= Sum{a(i)exp(-b(i)*s^2)}+c  ");
-        for (int j = 1; j <= m; ++j) p.Scatt[std::size_t(j - 1)].Value1 = p.Scatt[std::size_t(j - 1)].Value2 = 0.0f;
+        Out(job,
+            " => Electron diffraction, scattering factors calculated using the Mott formula "
+            "fe=(Z-fx(s))/s^2");
+        Out(job,
+            "    The coefficients below correspond to the calculation of fx(s)= Sum{a(i)exp(-b(i)*s^2)}+c  ");
+        for (int j = 1; j <= m; ++j)
+            p.Scatt[std::size_t(j - 1)].Value1 = p.Scatt[std::size_t(j - 1)].Value2 = 0.0f;
     }
     for (int j = 1; j <= m; ++j) {
         const Scatt_Factor& s = p.Scatt[std::size_t(j - 1)];

@@ -35,7 +35,8 @@ void Write_Search(Job_State& job, std::ostream& out) {
     out << "\n  => SIMULATED ANNELING PARAMETERS    \n\n";
     out << "  => The Initial temperature for SA is    :" << Fmt_F(s.T_ini, 9, 5) << '\n';
     out << "  => The annealing parameter        is    :" << Fmt_F(s.Anneal, 9, 3) << '\n';
-    out << "  => The minimun accepted conf.(%)  is    :" << Fmt_F(s.Accept_Negative ? -s.Accept : s.Accept, 9, 5) << '\n';
+    out << "  => The minimun accepted conf.(%)  is    :"
+        << Fmt_F(s.Accept_Negative ? -s.Accept : s.Accept, 9, 5) << '\n';
     out << "  => The maximum number of temperatures is:" << Fmt_I(s.NumTemps, 9) << '\n';
     out << (s.InitConf == 0 ? "  => The initial configuration is selected at random\n"
                             : "  => The initial configuration is read from KVC file\n");
@@ -47,7 +48,8 @@ void Write_Search(Job_State& job, std::ostream& out) {
     if (s.ISwap != 0) out << "  => Swaping of coordinates are allowed in this SAn run\n";
     if (s.Var_Real_Imag != 0) {
         out << " => Coefficients allowed to switch Real/Imaginary:";
-        for (int i = 0; i < std::min(s.Var_Real_Imag, Max_Real_Imag_Coeff); ++i) out << Fmt_I(s.Real_Imag_Coeff[std::size_t(i)], 4);
+        for (int i = 0; i < std::min(s.Var_Real_Imag, Max_Real_Imag_Coeff); ++i)
+            out << Fmt_I(s.Real_Imag_Coeff[std::size_t(i)], 4);
         out << '\n';
     }
     out << (s.Nscalef != 0 ? scale_line : "     The scale factor is fixed (or in the parameter set)\n");
@@ -64,9 +66,10 @@ void WRITE_LIMITS_AND_SEARCH(Job_State& job) {
     if (!limits.empty()) {
         out << "\n => The following parameter limits have been read:\n\n";
         for (const Limit_Line& l : limits)
-            out << "  -> Parameter no.: " << Fmt_I(l.Number, 4) << " Limits: " << Fmt_F(Held(pa.VLIM1, l.Number), 10, 4)
-                << Fmt_F(Held(pa.VLIM2, l.Number), 10, 4) << " Step for SA & BoundaryCond: " << Fmt_F(l.Step, 10, 4)
-                << Fmt_I(l.Bound_Cond, 5) << '\n';
+            out << "  -> Parameter no.: " << Fmt_I(l.Number, 4)
+                << " Limits: " << Fmt_F(Held(pa.VLIM1, l.Number), 10, 4)
+                << Fmt_F(Held(pa.VLIM2, l.Number), 10, 4)
+                << " Step for SA & BoundaryCond: " << Fmt_F(l.Step, 10, 4) << Fmt_I(l.Bound_Cond, 5) << '\n';
         bool changed = false;
         CELL_LIMITS_TO_METRIC(job, changed);
         if (changed)
@@ -75,7 +78,8 @@ void WRITE_LIMITS_AND_SEARCH(Job_State& job) {
                     for (const Limit_Line& l : limits)
                         for (int s = 6; s <= 11; ++s)
                             if (l.Number >= 1 && l.Number == Cycle_Access::Phase_Param_Number(job, ph, s, n))
-                                out << "  -> Modified internal limit for cell parameter no.: " << Fmt_I(l.Number, 4)
+                                out << "  -> Modified internal limit for cell parameter no.: "
+                                    << Fmt_I(l.Number, 4)
                                     << " Limits: " << Fmt_F(Held(pa.VLIM1, l.Number), 12, 5)
                                     << Fmt_F(Held(pa.VLIM2, l.Number), 12, 5) << '\n';
     }

@@ -1,6 +1,8 @@
 // The pattern header and the global parameters of a profile pattern: zero
 // point, refined wavelength, microabsorption, background coefficients by
 // kind, the time-of-flight and energy coefficients, the peak shifts.
+#include "setup/pattern_globals.hpp"
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -8,7 +10,6 @@
 #include "math/fixed_format.hpp"
 #include "run/job_state.hpp"
 #include "setup/listing.hpp"
-#include "setup/pattern_globals.hpp"
 #include "setup/setup.hpp"
 
 namespace Korvel {
@@ -128,7 +129,9 @@ void WRITE_BACKGROUND_PARAMETERS(Job_State& job, int n) {
 void WRITE_ABSCISSA_COEFFICIENTS(Job_State& job, int n) {
     const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
     const Globals_Of g{job, n};
-    auto line = [&](const char* text, float v, float c) { Out(job, text + Fmt_F(v, 10, 3) + Fmt_F(c, 10, 3)); };
+    auto line = [&](const char* text, float v, float c) {
+        Out(job, text + Fmt_F(v, 10, 3) + Fmt_F(c, 10, 3));
+    };
     if (p.Uni == 2) {
         line(" =>    s=1/d to Energy(Kev) coefficient dtt1 and code: ", g.V(2), g.C(2));
         line(" =>    s=1/d to Energy(Kev) coefficient dtt2 and code: ", g.V(3), g.C(3));
@@ -162,11 +165,15 @@ void WRITE_PATTERN_GLOBALS(Job_State& job, int n) {
         return;
     }
     if (p.Debye_Scherrer) {
-        Out(job, " => Perpendicular Displacement parameter and code: " + Fmt_F(g.V(2), 8, 2) + Fmt_F(g.C(2), 8, 2));
-        Out(job, " => Parallel      Displacement parameter and code: " + Fmt_F(g.V(3), 8, 2) + Fmt_F(g.C(3), 8, 2));
+        Out(job, " => Perpendicular Displacement parameter and code: " + Fmt_F(g.V(2), 8, 2) +
+                     Fmt_F(g.C(2), 8, 2));
+        Out(job, " => Parallel      Displacement parameter and code: " + Fmt_F(g.V(3), 8, 2) +
+                     Fmt_F(g.C(3), 8, 2));
     } else {
-        Out(job, " => Displacement peak-shift parameter and code: " + Fmt_F(g.V(2), 8, 2) + Fmt_F(g.C(2), 8, 2));
-        Out(job, " => Transparency peak-shift parameter and code: " + Fmt_F(g.V(3), 8, 2) + Fmt_F(g.C(3), 8, 2));
+        Out(job,
+            " => Displacement peak-shift parameter and code: " + Fmt_F(g.V(2), 8, 2) + Fmt_F(g.C(2), 8, 2));
+        Out(job,
+            " => Transparency peak-shift parameter and code: " + Fmt_F(g.V(3), 8, 2) + Fmt_F(g.C(3), 8, 2));
     }
 }
 

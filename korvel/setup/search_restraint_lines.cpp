@@ -57,7 +57,8 @@ void WRITE_LINEAR_RESTRAINTS(Job_State& job) {
         out << "    Restraint named: \"" << Trimmed(r.Id) << "\" with " << Fmt_I(r.N, 3) << " coefficients\n";
         std::string eq;
         for (int t = 0; t < nt; ++t)
-            eq += Fmt_F(r.Coeff[std::size_t(t)], 8, 4) + " * Par(" + Fmt_I(r.Param[std::size_t(t)], 3) + ") +";
+            eq +=
+                Fmt_F(r.Coeff[std::size_t(t)], 8, 4) + " * Par(" + Fmt_I(r.Param[std::size_t(t)], 3) + ") +";
         // The last "+" and the blank after it become "->".
         eq = std::string(Trimmed(eq));
         if (!eq.empty()) eq = eq.substr(0, eq.size() - 1) + "->";
@@ -74,7 +75,7 @@ void WRITE_LINEAR_RESTRAINTS(Job_State& job) {
 void WRITE_IO_OPTIONS_HEADER(Job_State& job) {
     Setup_Listing::Out(job) << "\n ==> INPUT/OUTPUT OPTIONS:\n\n";
     const Run_Scalars& k = job.kvc;
-    std::string title = Title_Line(k.Title).substr(10);   // the title after " => Title:"
+    std::string title = Title_Line(k.Title).substr(10);  // the title after " => Title:"
     LTCX_Text::Adjust_Left(title);
     title = std::string(Trimmed(title));
     if (k.Sym == 1) job.run.files.Out(Symmetry_Channel) << ' ' << title << '\n';
@@ -114,7 +115,8 @@ void WRITE_IO_OPTIONS_HEADER(Job_State& job) {
     r << "REM   IOT   IPL   IPC   MAT   NXT  lst1  lst2  lst3  NLIN  PL_PRF\n";
     for (int n = 0; n < npatt; ++n) {
         const Pattern_Entry& p = pat[std::size_t(n)];
-        r << "OUT1 " << Counts({p.Ipr, p.Ppl, p.Ioc, k.Mat, k.Kvc, p.Ls1, p.Ls2, p.Ls3, k.NLI, p.Prf}, 4, 2) << '\n';
+        r << "OUT1 " << Counts({p.Ipr, p.Ppl, p.Ioc, k.Mat, k.Kvc, p.Ls1, p.Ls2, p.Ls3, k.NLI, p.Prf}, 4, 2)
+          << '\n';
     }
     r << "REM   instr  JCIL  JSY  jlkh  jfou ISHOR ianaly\n";
     for (int n = 0; n < npatt; ++n) {

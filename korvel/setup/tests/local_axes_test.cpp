@@ -1,5 +1,7 @@
 // Local frames from four atoms, and the conversion of direct-cell limits
 // into bounds of the reciprocal-metric coefficients (checked against gemmi).
+#include "setup/local_axes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include "control_file/closing_blocks.hpp"
 #include "crystal/cell.hpp"
 #include "run/job_state.hpp"
-#include "setup/local_axes.hpp"
 #include "setup/tests/setup_job.hpp"
 
 namespace Korvel {
@@ -34,7 +35,9 @@ struct Phase_Job : Testing::Setup_Job {
         job.work.param.VLIM1(std::size_t(number - 1)) = low;
         job.work.param.VLIM2(std::size_t(number - 1)) = high;
     }
-    void Number(int ph, int slot, int number) { job.phase_params.number[Phase_Params::Index(ph, slot, 1)] = number; }
+    void Number(int ph, int slot, int number) {
+        job.phase_params.number[Phase_Params::Index(ph, slot, 1)] = number;
+    }
 };
 
 // ---- local frames ------------------------------------------------------------------
@@ -62,9 +65,10 @@ TEST(LocalAxes, FrameIsOrthonormalWithAxisAAlongP1P2) {
                 EXPECT_NEAR(d, i == j ? 1.0 : 0.0, 1e-6) << text;
             }
         }
-        det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+        det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+              r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
               r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
-        EXPECT_NEAR(det, 1.0, 1e-5) << text;   // a proper rotation for either order of the axes
+        EXPECT_NEAR(det, 1.0, 1e-5) << text;  // a proper rotation for either order of the axes
         std::istringstream in(text);
         int a = 0, b = 0;
         std::string p1, p2;
@@ -73,24 +77,27 @@ TEST(LocalAxes, FrameIsOrthonormalWithAxisAAlongP1P2) {
         auto pos = [&](const std::string& l) {
             for (int i = 1; i <= 5; ++i)
                 if (t.job.atoms.Label[std::size_t(i - 1)] == l)
-                    return Vec3<float>{t.job.atoms.value[Atom_Tables::Index(i, 1)], t.job.atoms.value[Atom_Tables::Index(i, 2)],
+                    return Vec3<float>{t.job.atoms.value[Atom_Tables::Index(i, 1)],
+                                       t.job.atoms.value[Atom_Tables::Index(i, 2)],
                                        t.job.atoms.value[Atom_Tables::Index(i, 3)]};
             return Vec3<float>{};
         };
         const Vec3<float> x1 = pos(p1), x2 = pos(p2);
         Vec3<double> u{};
         for (int i = 0; i < 3; ++i)
-            for (int k = 0; k < 3; ++k) u[std::size_t(i)] += double(m[i][k]) * (x2[std::size_t(k)] - x1[std::size_t(k)]);
+            for (int k = 0; k < 3; ++k)
+                u[std::size_t(i)] += double(m[i][k]) * (x2[std::size_t(k)] - x1[std::size_t(k)]);
         const double lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(r[std::size_t(i)][std::size_t(a - 1)], u[std::size_t(i)] / lu, 1e-6) << text;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(r[std::size_t(i)][std::size_t(a - 1)], u[std::size_t(i)] / lu, 1e-6) << text;
     }
     EXPECT_EQ(t.Out().find("WARNING"), std::string::npos);
 }
 
 TEST(LocalAxes, UnusableTextGivesTheWarningAndTheIdentity) {
-    const char* texts[] = {"2 2 Cu1 O1 Cu1 O2", "0 1 Cu1 O1 Cu1 O2", "4 1 Cu1 O1 Cu1 O2", "x 2 Cu1 O1 Cu1 O2",
-                           "1.5 2 Cu1 O1 Cu1 O2", "1 2 Cu1 Cu1 O1 O2", "1 2 Cu1 O1 O2 O3", "1 2 Cu1 O1 Cu1 Zn9",
-                           "1 2 Cu1 O1"};
+    const char* texts[] = {"2 2 Cu1 O1 Cu1 O2", "0 1 Cu1 O1 Cu1 O2",   "4 1 Cu1 O1 Cu1 O2",
+                           "x 2 Cu1 O1 Cu1 O2", "1.5 2 Cu1 O1 Cu1 O2", "1 2 Cu1 Cu1 O1 O2",
+                           "1 2 Cu1 O1 O2 O3",  "1 2 Cu1 O1 Cu1 Zn9",  "1 2 Cu1 O1"};
     for (const char* text : texts) {
         Phase_Job t;
         t.job.kvc.Nph = 1;
@@ -99,13 +106,14 @@ TEST(LocalAxes, UnusableTextGivesTheWarningAndTheIdentity) {
         t.Atom(1, "Cu1", {0.0f, 0.0f, 0.0f});
         t.Atom(2, "O1", {0.5f, 0.0f, 0.0f});
         t.Atom(3, "O2", {0.0f, 0.5f, 0.0f});
-        t.Atom(4, "O3", {0.5f, 0.5f, 0.0f});   // O2 -> O3 parallel to Cu1 -> O1
+        t.Atom(4, "O3", {0.5f, 0.5f, 0.0f});  // O2 -> O3 parallel to Cu1 -> O1
         Mat3<float> r{};
         r[0][1] = 7.0f;
         ROTATION_MATRIX_FROM_ATOMS(t.job, 0, 1, text, r);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) EXPECT_EQ(r[i][j], i == j ? 1.0f : 0.0f) << text;
-        EXPECT_EQ(t.Out(), std::string("\n  => WARNING! The given atom information cannot be used for calculating the rotation matrix\n"
+        EXPECT_EQ(t.Out(), std::string("\n  => WARNING! The given atom information cannot be used for "
+                                       "calculating the rotation matrix\n"
                                        "     The input line is:") +
                                text + " -> The rotation matrix is fixed to be the unit matrix\n\n")
             << text;
@@ -140,7 +148,7 @@ TEST(CellLimits, CubicALimitBoundsEverySlotThatCarriesItsNumber) {
     t.Cell({4.05f, 4.05f, 4.05f, 90.0f, 90.0f, 90.0f});
     for (int s = 6; s <= 8; ++s) t.Number(1, s, 5);
     t.Limit(5, 4.0f, 4.1f);
-    t.Limit(9, 0.1f, 0.2f);   // not a cell parameter: kept as it is
+    t.Limit(9, 0.1f, 0.2f);  // not a cell parameter: kept as it is
     bool changed = false;
     CELL_LIMITS_TO_METRIC(t.job, changed);
     EXPECT_TRUE(changed);
@@ -187,7 +195,7 @@ TEST(CellLimits, ConvertedLimitsMatchTheReciprocalMetricOfGemmi) {
         std::array<float, 6> cell{};
         for (float& x : cell) words >> x;
         Phase_Job t;
-        t.job.kvc.Nph = 2;   // the limits belong to the second phase
+        t.job.kvc.Nph = 2;  // the limits belong to the second phase
         t.Cell({3.0f, 3.0f, 3.0f, 90.0f, 90.0f, 90.0f}, 1);
         t.Cell(cell, 2);
         std::vector<int> limited;

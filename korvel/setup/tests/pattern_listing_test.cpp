@@ -46,11 +46,11 @@ TEST(RefinedWavelength, ReplacesTheWavelengthsOnlyWhenRefinedOn2ThetaData) {
         float lambda1, lambda2;
     };
     const Case cases[] = {
-        {1.5406f, 81.0f, 0.0f, 0, 1.5406f, 1.5406f},     // single wavelength: both lines
-        {1.5406f, 0.0f, 0.0f, 0, 1.54f, 1.544f},         // not refined
-        {1.5406f, 81.0f, 0.0f, 1, 1.54f, 1.544f},        // time of flight
-        {0.005f, 81.0f, 0.0f, 0, 1.54f, 1.544f},         // too small to be a wavelength
-        {1.5406f, 81.0f, 0.5f, 0, 1.5406f, 1.5406f * 1.544f / 1.54f},   // doublet keeps lambda2/lambda1
+        {1.5406f, 81.0f, 0.0f, 0, 1.5406f, 1.5406f},                   // single wavelength: both lines
+        {1.5406f, 0.0f, 0.0f, 0, 1.54f, 1.544f},                       // not refined
+        {1.5406f, 81.0f, 0.0f, 1, 1.54f, 1.544f},                      // time of flight
+        {0.005f, 81.0f, 0.0f, 0, 1.54f, 1.544f},                       // too small to be a wavelength
+        {1.5406f, 81.0f, 0.5f, 0, 1.5406f, 1.5406f * 1.544f / 1.54f},  // doublet keeps lambda2/lambda1
     };
     for (const Case& c : cases) {
         Listing_Job t;
@@ -75,7 +75,7 @@ TEST(PatternGlobals, TimeOfFlightThermalLinesReplaceThePeakShifts) {
     Listing_Job t;
     t.P().Uni = 1;
     t.P().Npr = 10;
-    t.P().Nba = 7;   // points: listed elsewhere
+    t.P().Nba = 7;  // points: listed elsewhere
     t.P().Bank_2Theta = 145.0f;
     t.V(2) = 7300.5f;
     t.C(2) = 21.0f;
@@ -138,7 +138,8 @@ TEST(PatternGlobals, MicroabsorptionOnlyForItsGeometries) {
         t.V(10) = 0.5f;
         t.C(10) = 31.0f;
         WRITE_PATTERN_GLOBALS(t.job, 1);
-        const std::string line = " => Microabsorption parameters P0,Cp,Tau:   0.5000   31.00  0.0000    0.00  0.0000    0.00";
+        const std::string line =
+            " => Microabsorption parameters P0,Cp,Tau:   0.5000   31.00  0.0000    0.00  0.0000    0.00";
         EXPECT_EQ(t.Out().find(line) != std::string::npos, ilo == 0);
         EXPECT_EQ(t.Sum(), ilo == 0 ? " => Microabsorption is refined\n" : "");
     }
@@ -156,14 +157,17 @@ TEST(BackgroundPoints, CodesInsideExcludedRegionsBecomeZero) {
         t.C(13 + i) = 10.0f * (20 + i) + 1.0f;
     }
     t.P().Exc_Low = {0.0f, 30.0f};
-    t.P().Exc_High = {10.0f, 35.0f};   // 10 and 30 lie on the edges
+    t.P().Exc_High = {10.0f, 35.0f};  // 10 and 30 lie on the edges
     WRITE_BACKGROUND_POINTS(t.job, 1);
-    for (int i = 1; i <= 6; ++i) EXPECT_EQ(t.C(13 + i), (i <= 2 || i == 4) ? 0.0f : 10.0f * (20 + i) + 1.0f) << i;
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_EQ(t.C(13 + i), (i <= 2 || i == 4) ? 0.0f : 10.0f * (20 + i) + 1.0f) << i;
     const std::string out = t.Out();
     EXPECT_NE(out.find("       30.00      104.00      241.00\n"), std::string::npos) << out;
-    EXPECT_NE(out.find(" => Background height fixed to      104.00 at point (in excluded region):        30.00\n"),
-              std::string::npos);
-    EXPECT_NE(out.find(" => Excluded regions for Pattern#  1\n    From     to\n      0.0000     10.0000\n     30.0000     35.0000\n\n"),
+    EXPECT_NE(
+        out.find(" => Background height fixed to      104.00 at point (in excluded region):        30.00\n"),
+        std::string::npos);
+    EXPECT_NE(out.find(" => Excluded regions for Pattern#  1\n    From     to\n      0.0000     10.0000\n    "
+                       " 30.0000     35.0000\n\n"),
               std::string::npos);
 }
 
@@ -199,7 +203,8 @@ TEST(LaueConditions, FixedHistogramIsReadIntoTheJobTables) {
     t.P().Inc_Spect = 2;
     t.P().Histogram_File = "spectrum.his";
     std::string file = "TITLE of the spectrum\n! lambda flux\n";
-    for (int i = 0; i < 300; ++i) file += std::to_string(0.8 + 0.01 * i) + " " + std::to_string(100 + i) + "\n";
+    for (int i = 0; i < 300; ++i)
+        file += std::to_string(0.8 + 0.01 * i) + " " + std::to_string(100 + i) + "\n";
     Write_File("spectrum.his", file);
     WRITE_LAUE_CONDITIONS(t.job, 1);
     const Laue_Histogram& h = t.job.setup.histogram[0];
@@ -209,7 +214,8 @@ TEST(LaueConditions, FixedHistogramIsReadIntoTheJobTables) {
     EXPECT_FLOAT_EQ(t.P().Lambda_max, 3.79f);
     EXPECT_FLOAT_EQ(t.P().Lambda_norm, (0.8f + 3.79f) / 2);
     EXPECT_FLOAT_EQ(Point_Column(t.job.work.point.BK, 1, 300)[299], 399.0f);
-    EXPECT_NE(t.Out().find("    It contains   300 points between Lambda_min =   0.80000 and lambda_max =   3.79000 angstroms\n"),
+    EXPECT_NE(t.Out().find("    It contains   300 points between Lambda_min =   0.80000 and lambda_max =   "
+                           "3.79000 angstroms\n"),
               std::string::npos)
         << t.Out();
 }

@@ -191,9 +191,11 @@ TEST(SetupGolden, MonteCarloWithLimits) {
     t.job.kvc.Cry = 2;
     t.job.kvc.Nre = 2;
     t.job.kvc.Nph = 1;
-    LTCX_Crystal_Metrics::Set_Crystal_Cell({4.05f, 4.05f, 4.05f}, {90.0f, 90.0f, 90.0f}, t.job.crystal.phase[0].Cell);
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({4.05f, 4.05f, 4.05f}, {90.0f, 90.0f, 90.0f},
+                                           t.job.crystal.phase[0].Cell);
     for (int s = 6; s <= 8; ++s) t.job.phase_params.number[Phase_Params::Index(1, s, 1)] = 1;
-    t.job.closing.limits = {Limit_Line{1, 4.0f, 4.1f, 0.01f, false, 0, "Cell_A"}, Limit_Line{2, 0.1f, 0.3f, 0.02f, false, 1, "X_O1"}};
+    t.job.closing.limits = {Limit_Line{1, 4.0f, 4.1f, 0.01f, false, 0, "Cell_A"},
+                            Limit_Line{2, 0.1f, 0.3f, 0.02f, false, 1, "X_O1"}};
     for (const Limit_Line& l : t.job.closing.limits) {
         t.job.work.param.VLIM1(std::size_t(l.Number - 1)) = l.Low;
         t.job.work.param.VLIM2(std::size_t(l.Number - 1)) = l.High;
@@ -243,11 +245,13 @@ TEST(SetupGolden, DriverRunsTheListingSteps) {
     t.job.kvc.Nph = 0;
     WRITE_OUT(t.job);
     for (const auto& name : t.job.run.pending)
-        for (const char* built : {"WRITE_IO_OPTIONS_HEADER", "WRITE_CYCLES", "WRITE_PATTERN_GLOBALS", "WRITE_LIMITS_AND_SEARCH"})
+        for (const char* built :
+             {"WRITE_IO_OPTIONS_HEADER", "WRITE_CYCLES", "WRITE_PATTERN_GLOBALS", "WRITE_LIMITS_AND_SEARCH"})
             EXPECT_NE(name, built);
     const std::string out = t.Out();
-    for (const char* line : {" ==> INPUT/OUTPUT OPTIONS:\n", " => Number of cycles:    1\n",
-                             " =>------->  PATTERN number:  1\n", " => Number of Least-Squares parameters varied:"})
+    for (const char* line :
+         {" ==> INPUT/OUTPUT OPTIONS:\n", " => Number of cycles:    1\n", " =>------->  PATTERN number:  1\n",
+          " => Number of Least-Squares parameters varied:"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
     CLOSE_RUN_FILE(t.job, 2);
     EXPECT_EQ(Read_File("job.rpa").substr(0, 20), "TITL Golden listing\n");
@@ -260,7 +264,7 @@ TEST(SetupGolden, ResultsFileIsAppendedOnlyByACompleteRun) {
         Write_File("job.rpa", "OLD RECORD\n");
         OPEN_RUN_FILE(t.job, 4, 0, 1);
         WRITE_IO_OPTIONS_HEADER(t.job);
-        t.job.run.files.Close(2, false);   // the run failed: nothing of it is kept
+        t.job.run.files.Close(2, false);  // the run failed: nothing of it is kept
         EXPECT_EQ(Read_File("job.rpa"), "OLD RECORD\n");
         OPEN_RUN_FILE(t.job, 4, 0, 1);
         WRITE_IO_OPTIONS_HEADER(t.job);
