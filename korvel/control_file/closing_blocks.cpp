@@ -14,6 +14,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "run/job_state.hpp"
+#include "setup/local_axes.hpp"
 
 namespace Korvel {
 
@@ -230,7 +231,8 @@ void WRITE_KVC_CLOSING(Job_State& job, std::ostream& out) {
         for (const Limit_Line& l : cb.limits) {
             const std::size_t i = std::size_t(l.Number - 1);
             const bool held = l.Number >= 1 && i < pa.VLIM1.size() && i < pa.VLIM2.size();
-            const float low = held ? pa.VLIM1(i) : l.Low, high = held ? pa.VLIM2(i) : l.High;
+            float low = held ? pa.VLIM1(i) : l.Low, high = held ? pa.VLIM2(i) : l.High;
+            COPY_CELL_LIMITS(job, l.Number, low, high);   // the user's cell limits, not the internal ones
             const float step = !search ? 0.0f : l.Negative_Step ? -std::max(l.Step, 0.001f) : l.Step;
             out << Kvc_I(l.Number, 4) << Kvc_F(low, 12, 4) << Kvc_F(high, 12, 4) << Kvc_F(step, 12, 4)
                 << Kvc_I(search ? l.Bound_Cond : 0, 4) << Fmt_X(2) << l.Name << '\n';

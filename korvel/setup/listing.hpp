@@ -2,6 +2,8 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "run/job_state.hpp"
 
@@ -11,5 +13,22 @@ inline constexpr int Listing = 7, Summary = 8;
 
 inline std::ostream& Out(Job_State& job) { return job.run.files.Out(Listing); }
 inline std::ostream& Sum(Job_State& job) { return job.run.files.Out(Summary); }
+
+// One line (or several) to the listing, the summary or both.
+inline void Out(Job_State& job, const std::string& s) { Out(job) << s << '\n'; }
+inline void Sum(Job_State& job, const std::string& s) { Sum(job) << s << '\n'; }
+inline void Both(Job_State& job, const std::string& s) {
+    Out(job, s);
+    Sum(job, s);
+}
+inline void Out_Lines(Job_State& job, const std::vector<std::string>& t) {
+    for (const auto& s : t) Out(job, s);
+}
+inline void Sum_Lines(Job_State& job, const std::vector<std::string>& t) {
+    for (const auto& s : t) Sum(job, s);
+}
+inline void Both_Lines(Job_State& job, const std::vector<std::string>& t) {
+    for (const auto& s : t) Both(job, s);
+}
 
 }  // namespace Korvel::Setup_Listing

@@ -106,7 +106,8 @@ void INITIAL_BACKGROUND(Job_State& job, int pattern);
 // File name of additional profile j of a pattern (code, or data file + "_j").
 std::string Add_Back_File_Name(const std::string& code, const std::string& data_file, int j);
 
-// ---- steps of later set-up issues (pending until built) -------------------------
+// ---- further steps (each in the file of its topic; pending.cpp keeps the bodies
+// of those not built yet) -----------------------------------------------------------
 
 void WRITE_MONTECARLO_LINE(Job_State& job);
 void WRITE_LINEAR_RESTRAINTS(Job_State& job);

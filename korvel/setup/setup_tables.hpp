@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run/bounds.hpp"
+#include "setup/local_axes.hpp"
 
 namespace Korvel {
 
@@ -92,9 +93,18 @@ struct Pattern_Agreement {
     bool operator==(const Pattern_Agreement&) const = default;
 };
 
+// The fixed incident-spectrum histogram of a Laue pattern: the wavelengths
+// of its NUM_HIST_POINTS rows (the fluxes are in the pattern's BK column).
+struct Laue_Histogram {
+    int NUM_HIST_POINTS = 0;
+    std::vector<float> HISTOGRAM_LAMBDA;   // sized for the file read
+    bool operator==(const Laue_Histogram&) const = default;
+};
+
 struct Setup_Tables {
     explicit Setup_Tables(int npatt)
-        : correction(std::size_t(npatt)), agreement(std::size_t(npatt)), pattern(std::size_t(npatt)) {}
+        : correction(std::size_t(npatt)), agreement(std::size_t(npatt)), pattern(std::size_t(npatt)),
+          histogram(std::size_t(npatt)) {}
     Numerical_Profiles profiles;
     std::vector<Correction_Table> correction;        // correction[n - 1]
     std::vector<Pattern_Agreement> agreement;        // agreement[n - 1]
@@ -117,6 +127,8 @@ struct Setup_Tables {
         Run_Tensor = {};
         Condition = 0.0f;
     }
+    User_Cell_Limit_Table user_cell_limits{};   // read back by the control-file writer
+    std::vector<Laue_Histogram> histogram;      // histogram[n - 1]
     bool operator==(const Setup_Tables&) const = default;
 };
 

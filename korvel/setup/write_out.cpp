@@ -34,18 +34,11 @@ namespace {
 
 constexpr int Profile_Channel = 24, Correction_Channel = 25;
 
-void Out(Job_State& job, const std::string& s) { Setup_Listing::Out(job) << s << '\n'; }
-void Sum(Job_State& job, const std::string& s) { Setup_Listing::Sum(job) << s << '\n'; }
-void Both(Job_State& job, const std::string& s) {
-    Out(job, s);
-    Sum(job, s);
-}
-void Out_Lines(Job_State& job, const Text_Lines& t) {
-    for (const auto& s : t) Out(job, s);
-}
-void Both_Lines(Job_State& job, const Text_Lines& t) {
-    for (const auto& s : t) Both(job, s);
-}
+using Setup_Listing::Both;
+using Setup_Listing::Both_Lines;
+using Setup_Listing::Out;
+using Setup_Listing::Out_Lines;
+using Setup_Listing::Sum;
 
 void Stop_On_Open_Error(Job_State& job) {
     if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
@@ -283,6 +276,9 @@ void WRITE_OUT(Job_State& job) {
     job.setup.Refined_Atom_Params.fill(0);
     // Counted again by this job's reflection readers.
     std::fill(job.data.nref.begin(), job.data.nref.end(), 0);
+    // Nothing of an earlier job's cell limits or histograms is carried over.
+    job.setup.user_cell_limits = {};
+    for (Laue_Histogram& h : job.setup.histogram) h = Laue_Histogram{};
 
     // 1-2
     LTCX_Element_Tables::Set_Element_Table();
