@@ -20,7 +20,9 @@ void WRITE_SCATTERING_DATA(Job_State& job, int) { Note_Pending(job, "WRITE_SCATT
 void WRITE_PARAMETER_COUNT(Job_State& job) { Note_Pending(job, "WRITE_PARAMETER_COUNT"); }
 void WRITE_PATTERN_GLOBALS(Job_State& job, int) { Note_Pending(job, "WRITE_PATTERN_GLOBALS"); }
 void WRITE_LAUE_CONDITIONS(Job_State& job, int) { Note_Pending(job, "WRITE_LAUE_CONDITIONS"); }
-void WRITE_PHASE_SECTIONS(Job_State& job, int) { Note_Pending(job, "WRITE_PHASE_SECTIONS"); }
+void WRITE_PHASE_SYMMETRY_REPORT(Job_State& job, int, std::ostream&) { Note_Pending(job, "WRITE_PHASE_SYMMETRY_REPORT"); }
+void WRITE_PHASE_PROFILE(Job_State& job, int, int) { Note_Pending(job, "WRITE_PHASE_PROFILE"); }
+void WRITE_PHASE_CONSTRAINTS(Job_State& job, int) { Note_Pending(job, "WRITE_PHASE_CONSTRAINTS"); }
 void SETUP_PHASE_PATTERN(Job_State& job, int, int) { Note_Pending(job, "SETUP_PHASE_PATTERN"); }
 void WRITE_LIMITS_AND_SEARCH(Job_State& job) { Note_Pending(job, "WRITE_LIMITS_AND_SEARCH"); }
 void WRITE_REFINED_PARAMETERS(Job_State& job) { Note_Pending(job, "WRITE_REFINED_PARAMETERS"); }

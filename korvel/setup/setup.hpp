@@ -1,7 +1,10 @@
 // The run set-up and listing.
 #pragma once
 
+#include <ostream>
 #include <string>
+
+#include "setup/phase_setup.hpp"
 
 namespace Korvel {
 
@@ -40,6 +43,10 @@ void READ_ADD_BACK_PROFILES(Job_State& job, int pattern);
 void INITIAL_BACKGROUND(Job_State& job, int pattern);
 // File name of additional profile j of a pattern (code, or data file + "_j").
 std::string Add_Back_File_Name(const std::string& code, const std::string& data_file, int j);
+
+// Cell mass and ATZ of a phase from its atoms (OccScale and Mult rewritten);
+// with a listing, one line per atom with its element and mass.
+void WRITE_ATOM_MASSES(Job_State& job, int phase, float& cell_mass, float& atz, std::ostream* listing = nullptr);
 
 // ---- steps of later set-up issues (pending until built) -------------------------
 

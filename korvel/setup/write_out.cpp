@@ -312,6 +312,8 @@ void WRITE_OUT(Job_State& job) {
     // The additional profiles are sized again for this job.
     job.run.ARRAY_MEMORY -= std::int64_t(4) * std::int64_t(job.setup.add_back.value.size());
     job.setup.add_back = Add_Back_Profiles{};
+    job.setup.phase = {};   // the phase steps convert the tables READ_KVC just filled, once
+    job.setup.Mdom_Open = false;
 
     // 1-2
     LTCX_Element_Tables::Set_Element_Table();
