@@ -54,7 +54,7 @@ def density_cases():
     corundum = Structure.from_spacegroup("R-3c", Lattice.hexagonal(4.759, 12.991), ["Al", "O"],
                                          [[0, 0, 0.352], [0.306, 0, 0.25]])
     spinel = Structure.from_spacegroup(
-        "Fd-3m", Lattice.cubic(8.08),
+        "Fd-3m:2", Lattice.cubic(8.08),
         [{"Mg": 0.8, "Al": 0.2}, {"Al": 0.9, "Mg": 0.1}, "O"],
         [[0.125, 0.125, 0.125], [0.5, 0.5, 0.5], [0.2624, 0.2624, 0.2624]])
     # pymatgen's density is mass / (V * N_A) in amu 1.66053907e-24 g.

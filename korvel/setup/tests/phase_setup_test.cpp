@@ -169,10 +169,11 @@ TEST(PhaseContent, DensityAgreesWithPymatgenAndOccupanciesAsMOverMGiveScaleOne) 
         EXPECT_NE(j.Sum().find(" => The density (volumic mass) of phase 1 is: " + LTCX_Format::Fmt_F(rho, 8, 3) + " g/cm3"),
                   std::string::npos)
             << c.name;
-        // Every site is full, so the site fractions are 1 and the mean says so.
-        EXPECT_NE(j.Out().find("    The given occupation factors have been obtained mutiplying m/M by   1.0000"),
-                  std::string::npos)
-            << c.name;
+        // Full sites give site fractions of 1 and the mean says so; the
+        // mixed sites of the spinel are partly occupied by each atom.
+        const std::string message = c.name == "spinel" ? "    The phase contains sites partially occupied"
+                                                       : "    The given occupation factors have been obtained mutiplying m/M by   1.0000";
+        EXPECT_NE(j.Out().find(message), std::string::npos) << c.name;
         EXPECT_FLOAT_EQ(LTCX_Math_General::Epss_Val(), 1.0e-5f);
     }
 }
@@ -270,7 +271,7 @@ TEST(PhaseBanners, StructureTypesThatChangeTheRun) {
         j.Phase(1, "P 1", {3, 4, 5}, {90, 90, 90}, {});
         j.Jbt() = 3;
         j.job.phase.In_Pattern(1, 1).Irf = 0;
-        EXPECT_EQ(j.Stop([&] { WRITE_PHASE_HEADER(j.job, 1); }), " Illegal JBT and IRF ");
+        EXPECT_EQ(j.Stop([&] { WRITE_PHASE_HEADER(j.job, 1); }), " Illegal JBT and IRF");
     }
     {
         Phase_Job j;
