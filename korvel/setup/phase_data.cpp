@@ -297,7 +297,7 @@ void WRITE_PHASE_DATA(Job_State& job, int p) {
     job.setup.SiteFraction.assign(std::size_t(std::max(ph.Nat, 0)), 0.0f);
     if (jbt == 0 || ajbt == 2 || ajbt == 6 || codes.Isy == 2) {
         Nuclear_List(job, p, n0);
-        if (ajbt == 6) Note_Pending(job, "WRITE_MODE_LISTINGS");
+        if (ajbt == 6) WRITE_MODE_LISTINGS(job, p);
     } else if (ajbt == 4) {
         Rigid_Body_List(job, p, n0);
     } else if (ajbt == 10 || ajbt == 15) {

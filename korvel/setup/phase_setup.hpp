@@ -40,6 +40,8 @@ std::string Mdom_Label_Line(int n_domains, bool chirality);
 void WRITE_PHASE_SYMMETRY_REPORT(Job_State& job, int phase, std::ostream& out);
 void WRITE_PHASE_PROFILE(Job_State& job, int phase, int pattern);
 void WRITE_PHASE_CONSTRAINTS(Job_State& job, int phase);
+// The symmetry-mode vectors and amplitudes of a mode phase (|Jbt| 6).
+void WRITE_MODE_LISTINGS(Job_State& job, int phase);
 // The multiple-cell transformation matrix (|Jdi| 2).
 void WRITE_CELL_TRANSFORM(Job_State& job, int phase);
 

@@ -35,6 +35,14 @@ void GENERATE_PATTERN_POINTS(Job_State& job, int pattern);
 void READ_SAMPLE_TEMPERATURE(Job_State& job, int pattern);
 void CHECK_POINT_COUNT(Job_State& job, int pattern);
 void CHECK_FOURIER_SIZE(Job_State& job, int pattern);
+// The set-up's own steps as routines of their own: the correction of a
+// pattern's points by its correction function (form 1 or 2; points with Y or
+// F of 0 keep their values and are listed), the temperature of a pattern from
+// the temperature file, and the comment blocks of rigid-body and conical phases.
+void CORR_PROF(Job_State& job, int pattern);
+inline void READ_PATTERN_TEMPERATURE(Job_State& job, int pattern) { READ_SAMPLE_TEMPERATURE(job, pattern); }
+void RIGID_BODY_BANNER(Job_State& job, int phase);
+void CONICAL_MODEL_COMMENTS(Job_State& job, int phase);
 // Variances of an IWGT 3 pattern from its .wgt file (or corr_var.wgt).
 void CORRECT_VARIANCES(Job_State& job, int pattern, int npts);
 

@@ -355,3 +355,30 @@ TEST(MagneticDomainFile, OneFileHoldsTheHeadOfEveryPhase) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+TEST(ModeListings, AVectorNamingNoAtomOfThePhaseIsReportedOnce) {
+    Phase_Job j;
+    j.Phase(1, "P 1", {3, 4, 5}, {90, 90, 90}, {{"Ti1", "TI", 0, 0, 0, 1.0f}});
+    j.Jbt() = 6;
+    Phase_Modes& m = j.job.modes.phase[0];
+    m.Vector_Modes = {{1, "Ti1", "GM4-", 1.0f, {0, 0, 1}}, {1, "O9", "GM4-", 1.0f, {0, 0, -1}}};
+    m.N_amplitudes = 1;
+    m.Further_Param_Labels = {"A1"};
+    m.Scalar_Modes = {{1, "Ti1", "GM1+", 0.5f}};   // no occupational amplitude: not listed
+    j.job.phase_params.value[Phase_Params::Index(1, 98, 1)] = 0.25f;
+    WRITE_MODE_LISTINGS(j.job, 1);
+    const std::string out = j.Out();
+    EXPECT_NE(out.find("  The atom label O9     is not in the asymmetric unit! "), std::string::npos);
+    EXPECT_EQ(out.find("Ti1    is not in"), std::string::npos);
+    EXPECT_EQ(out.find("Occupational"), std::string::npos);
+    EXPECT_NE(out.find("      A1" + std::string(21, ' ') + "0.250000"), std::string::npos);   // (6X, A14, 3X, F14.6)
+    int warnings = 0;
+    for (const auto& l : j.hooks->lines) warnings += l.find("W A R N I N G! The atom label O9") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+}
+
+}  // namespace
+}  // namespace Korvel
