@@ -79,6 +79,8 @@ float Site_Fraction(Job_State& job, int n, int mult, int big_m) {
     return P(job, n, 5) / (float(mult) / float(big_m));
 }
 
+void Mark_Used_Kvec(Job_State& job, int p, int n);
+
 void Nuclear_List(Job_State& job, int p, int n0) {
     const auto& g = job.crystal.phase[std::size_t(p - 1)].SpG;
     const int nat = job.phase.phase[std::size_t(p - 1)].Nat;
@@ -106,7 +108,96 @@ void Nuclear_List(Job_State& job, int p, int n0) {
             Out(job, Lead("Codes: ") + Codes(job, n, {19, 20, 21, 22, 23, 24, 25}, 5));
             Out(job, Lead("Formf: ") + Values(job, n, {26, 27, 28, 29, 30, 31, 32}));
             Out(job, Lead("Codes: ") + Codes(job, n, {26, 27, 28, 29, 30, 31, 32}, 5));
+            if (LTCX_Text::Trimmed(job.atoms.Species[a]) == "SASH") WRITE_SASH_DESCRIPTION(job, job.atoms.Spc[a]);
         }
+    }
+}
+
+// Form-factor groups of seven parameters from slot `first`, with their codes.
+void Form_Factor_Lines(Job_State& job, int n, int groups, const char* tag = "Formf: ") {
+    for (int g = 0; g < groups; ++g) {
+        const int k = 19 + 7 * g;
+        Out(job, Lead(tag) + Values(job, n, {k, k + 1, k + 2, k + 3, k + 4, k + 5, k + 6}));
+        Out(job, Lead("Codes: ") + Codes(job, n, {k, k + 1, k + 2, k + 3, k + 4, k + 5, k + 6}));
+    }
+}
+
+bool Density_Species(const std::string& s) {
+    return s == "MULT" || s == "DIPO" || s == "QUAD" || s == "HXAP" || s == "DISP";
+}
+
+// Crystal + magnetic atoms (|Jbt| 10).
+void Nucmag_List(Job_State& job, int p, int n0) {
+    const auto& g = job.crystal.phase[std::size_t(p - 1)].SpG;
+    const int nat = job.phase.phase[std::size_t(p - 1)].Nat;
+    Out(job, "");
+    Out(job, " => Initial parameters ==>");
+    Out(job, " Atom    Ntyp  Imag  Ikv      x         y         z         B         occ.     Icod  Spc  Mult");
+    for (int i = 1; i <= nat; ++i) {
+        const int n = n0 + i;
+        const std::size_t a = std::size_t(n - 1);
+        job.atoms.Mult[a] = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(Position(job, n), g);
+        job.setup.SiteFraction[std::size_t(i - 1)] = Site_Fraction(job, n, job.atoms.Mult[a], g.Multiplicity);
+        if (job.kvc.Sym == 1) WRITE_SITE_SYMMETRY(job, p, n, job.run.files.Out(3), 10);
+        const std::string species(LTCX_Text::Trimmed(job.atoms.Species[a]));
+        const int nt = job.atoms.N_t[a];
+        Out(job, " " + Fixed_Text(job.atoms.Label[a], 6) + " " + Fixed_Text(job.atoms.Species[a], 4) +
+                     Fmt_I(job.atoms.Mag[a], 4) + Fmt_I(job.atoms.Vek[a], 2) + Values(job, n, {1, 2, 3, 4, 5}) +
+                     Fmt_I(nt, 8) + Fmt_I(job.atoms.Spc[a], 5) + Fmt_I(job.atoms.Mult[a], 5));
+        Out(job, Lead("Codes: ") + Codes(job, n, {1, 2, 3, 4, 5}));
+        const bool magnetic = nt == 1 || nt == 3, betas = nt == 2 || nt == 3 || nt == 5, formf = nt == 4 || nt == 5;
+        if (magnetic) {
+            Out(job, std::string(16, ' ') + "Mag Par " + Values(job, n, {6, 7, 8, 9, 10, 11, 12}));
+            Out(job, Lead("Codes: ") + Codes(job, n, {6, 7, 8, 9, 10, 11, 12}));
+        }
+        if (betas) {
+            Out(job, Lead("Betas: ") + Values(job, n, {13, 14, 15, 16, 17, 18}));
+            Out(job, Lead("Codes: ") + Codes(job, n, {13, 14, 15, 16, 17, 18}));
+        }
+        if (formf) {
+            Form_Factor_Lines(job, n, species == "MULT" ? 5 : 2);
+            if (species == "SASH") WRITE_SASH_DESCRIPTION(job, job.atoms.Spc[a]);
+            if (Density_Species(species)) WRITE_DENSITY_MODEL(job, species, job.atoms.Spc[a]);
+        }
+        Mark_Used_Kvec(job, p, n);
+    }
+}
+
+// Modulated atoms (|Jbt| 15) with their displacement waves.
+void Modulated_List(Job_State& job, int p, int n0) {
+    const auto& g = job.crystal.phase[std::size_t(p - 1)].SpG;
+    const int nat = job.phase.phase[std::size_t(p - 1)].Nat;
+    Out(job, "");
+    Out(job, " => Initial parameters ==>");
+    Out(job, " Atom    Ntyp  Imag  Ikv      x         y         z         B         occ.     Icod   Mult ");
+    for (int i = 1; i <= nat; ++i) {
+        const int n = n0 + i;
+        const std::size_t a = std::size_t(n - 1);
+        job.atoms.Mult[a] = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(Position(job, n), g);
+        job.setup.SiteFraction[std::size_t(i - 1)] = Site_Fraction(job, n, job.atoms.Mult[a], g.Multiplicity);
+        const int nt = job.atoms.N_t[a], waves = std::clamp(job.atoms.Nki[a], 0, MAX_NKI);
+        Out(job, " " + Fixed_Text(job.atoms.Label[a], 6) + " " + Fixed_Text(job.atoms.Species[a], 4) +
+                     Fmt_I(job.atoms.Mag[a], 4) + Fmt_I(job.atoms.Vek[a], 2) + Values(job, n, {1, 2, 3, 4, 5}) +
+                     Fmt_I(nt, 4) + Fmt_I(waves, 4) + Fmt_I(job.atoms.Mult[a], 5));
+        Out(job, Lead("Codes: ") + Codes(job, n, {1, 2, 3, 4, 5}));
+        if (nt == 4) {
+            Form_Factor_Lines(job, n, 2);
+        } else if (nt == 2) {
+            Out(job, Lead("Betas: ") + Values(job, n, {13, 14, 15, 16, 17, 18}));
+            Out(job, Lead("Codes: ") + Codes(job, n, {13, 14, 15, 16, 17, 18}));
+        } else if (nt != 0) {
+            Out(job, std::string(16, ' ') + "Mag Par " + Values(job, n, {6, 7, 8, 9, 10, 11, 12}));
+            Out(job, Lead("Codes: ") + Codes(job, n, {6, 7, 8, 9, 10, 11, 12}));
+        }
+        for (int w = 1; w <= waves; ++w) {
+            const int k = 19 + 7 * (w - 1);
+            if (k + 6 > NAT_P) break;
+            const std::size_t c = Atom_Tables::Component_Index(n, w);
+            Out(job, Lead("depla: ") + Values(job, n, {k, k + 1, k + 2, k + 3, k + 4, k + 5, k + 6}) +
+                         Fmt_I(job.atoms.Dep[c], 4) + Fmt_I(job.atoms.Dvek[c], 4));
+            Out(job, Lead("Codes: ") + Codes(job, n, {k, k + 1, k + 2, k + 3, k + 4, k + 5, k + 6}));
+        }
+        Mark_Used_Kvec(job, p, n);
     }
 }
 
@@ -301,7 +392,10 @@ void WRITE_PHASE_DATA(Job_State& job, int p) {
     } else if (ajbt == 4) {
         Rigid_Body_List(job, p, n0);
     } else if (ajbt == 10 || ajbt == 15) {
-        Note_Pending(job, ajbt == 10 ? "WRITE_NUCMAG_ATOMS" : "WRITE_MODULATED_ATOMS");
+        if (ajbt == 10)
+            Nucmag_List(job, p, n0);
+        else
+            Modulated_List(job, p, n0);
     } else {
         if (jbt == 1 || jbt == -1 || ajbt == 5) Magnetic_Headers(job, p);
         Magnetic_List(job, p, n0);

@@ -40,6 +40,10 @@ std::string Mdom_Label_Line(int n_domains, bool chirality);
 void WRITE_PHASE_SYMMETRY_REPORT(Job_State& job, int phase, std::ostream& out);
 void WRITE_PHASE_PROFILE(Job_State& job, int phase, int pattern);
 void WRITE_PHASE_CONSTRAINTS(Job_State& job, int phase);
+// The harmonics description of a SASH atom and the density-model
+// description of a MULT, DIPO, QUAD, HXAP or DISP atom (by its Spc).
+void WRITE_SASH_DESCRIPTION(Job_State& job, int spc);
+void WRITE_DENSITY_MODEL(Job_State& job, const std::string& species, int spc);
 // The symmetry-mode vectors and amplitudes of a mode phase (|Jbt| 6).
 void WRITE_MODE_LISTINGS(Job_State& job, int phase);
 // The multiple-cell transformation matrix (|Jdi| 2).
