@@ -7,7 +7,9 @@
 #include "magnetic/k_vectors.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "control_file/phase/phase_sections.hpp"
 #include "run/job_state.hpp"
+#include "run/pending.hpp"
 #include "setup/phase_listing.hpp"
 #include "setup/setup.hpp"
 
@@ -22,13 +24,43 @@ void WRITE_CELL_REPORT(Job_State& job, int p, bool first) {
     Setup_Phase& sp = job.setup.phase[std::size_t(p - 1)];
     Out(job, "");
     Out(job, " => Cell constraints according to Laue symmetry: " + cr.SpG.Laue_Class);
-    if (first) LTCX_Crystal_Metrics::Write_Crystal_Cell(cr.Cell, Setup_Listing::Out(job));
+    if (first) {
+        LTCX_Crystal_Metrics::Write_Crystal_Cell(cr.Cell, Setup_Listing::Out(job));
+        WRITE_LOCAL_AXES(job, p);
+    }
     for (std::size_t i = 0; i < 3; ++i)
         for (std::size_t j = 0; j < 3; ++j) {
             sp.Cr_Orth[i][j] = cr.Cell.Cr_Orth_cel[i][j];
             sp.Orth_Cr[i][j] = cr.Cell.Orth_Cr_cel[i][j];
             sp.Orth_Cr_T[i][j] = cr.Cell.Orth_Cr_cel[j][i];
         }
+}
+
+void WRITE_LOCAL_AXES(Job_State& job, int p) {
+    const auto& cr = job.crystal.phase[std::size_t(p - 1)];
+    const int nat = job.phase.phase[std::size_t(p - 1)].Nat, n0 = First_Atom_Of_Phase(job, p);
+    for (int i = 1; i <= nat; ++i) {
+        const std::size_t a = std::size_t(n0 + i - 1);
+        const std::string species(LTCX_Text::Trimmed(job.atoms.Species[a]));
+        if (species != "MULT" && species != "DIPO" && species != "QUAD" && species != "HXAP" && species != "DISP") continue;
+        const int m = job.atoms.Spc[a];
+        if (m < 1 || m > N_MULTIPOLE) continue;
+        Multipole_Model_Record& r = job.formf.Multipole[std::size_t(m - 1)];
+        if (r.Axes_From_Atoms) {
+            // The frame built from atom positions comes with the local-axes step.
+            Note_Pending(job, "LOCAL_AXES_FROM_ATOMS");
+        } else {
+            const LTCX_Math::Vec3<float> axis{r.Axis[0], r.Axis[1], r.Axis[2]};
+            r.Rotation = LTCX_Crystal_Metrics::Rot_Matrix(axis, -r.Angle, &cr.Cell);
+        }
+        Out(job, "");
+        Out(job, " => Rotation matrix to local cartesian axis for atom: " + LTCX_Text::Fixed_Text(job.atoms.Label[a], 6) + "  " +
+                     LTCX_Text::Fixed_Text(job.atoms.Species[a], 4));
+        // Storage order, the first index fastest: column j of the matrix on line j.
+        for (std::size_t j = 0; j < 3; ++j)
+            Out(job, Fmt_F(r.Rotation[0][j], 12, 4) + Fmt_F(r.Rotation[1][j], 12, 4) + Fmt_F(r.Rotation[2][j], 12, 4));
+        Out(job, "");
+    }
 }
 
 void WRITE_PROPAGATION_VECTORS(Job_State& job, int p) {

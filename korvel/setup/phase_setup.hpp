@@ -29,6 +29,8 @@ void WRITE_SITE_SYMMETRY(Job_State& job, int phase, int atom, std::ostream& sym,
 // The Laue-class line of a pattern and, the first time, the cell report and
 // the orthogonalisation copies.
 void WRITE_CELL_REPORT(Job_State& job, int phase, bool first);
+// The rotation matrices to the local axes of the phase's multipolar atoms.
+void WRITE_LOCAL_AXES(Job_State& job, int phase);
 // K against -K and the list of the propagation vectors.
 void WRITE_PROPAGATION_VECTORS(Job_State& job, int phase);
 // The head of the magnetic-domain contributions file of the job.
