@@ -382,3 +382,64 @@ TEST(ModeListings, AVectorNamingNoAtomOfThePhaseIsReportedOnce) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// The phase section of four kinds of phase in .out, .sum and .sym, against
+// golden files (KORVEL_WRITE_GOLDEN=1 writes them afresh for review).
+void Golden(const std::string& name, const std::string& text) {
+    const std::string path = Data_Path(name);
+    if (std::getenv("KORVEL_WRITE_GOLDEN")) {
+        std::ofstream(path, std::ios::binary) << text;
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, expected) << name;
+}
+
+TEST(PhaseSections, GoldenListingsOfNuclearMagneticRigidBodyAndModePhases) {
+    Phase_Job j;
+    j.job.kvc.Nph = 4;
+    j.job.kvc.Sym = 1;
+    j.job.kvc.Aut = 1;
+    OPEN_RUN_FILE(j.job, 3, 0, 1);
+    ASSERT_FALSE(j.job.run.RUN_ERROR);
+    // 1: rutile with anisotropic atoms.
+    j.Phase(1, "P 42/m n m", {4.594f, 4.594f, 2.959f}, {90, 90, 90},
+            {{"Ti", "TI", 0, 0, 0, 0.125f, 2}, {"O", "O", 0.3048f, 0.3048f, 0, 0.25f, 2}});
+    for (int n = 1; n <= 2; ++n)
+        for (int k = 13; k <= 18; ++k) j.V(n, k) = k <= 15 ? 0.004f * float(n) : 0.0005f;
+    j.job.phase.phase[0].Name = "Rutile TiO2";
+    // 2: crystal + magnetic atoms with time-reversal operators.
+    j.Phase(2, "P 21/c", {5.0f, 6.0f, 7.0f}, {90, 101.5f, 90}, {{"Fe1", "MFE3", 0.1f, 0.2f, 0.3f, 1.0f, 1}});
+    j.Jbt(2) = 10;
+    j.job.phase.phase[1].Shubnikov_Below = 1;
+    j.job.atoms.Mag[2] = 1;
+    j.job.atoms.Vek[2] = 1;
+    j.V(3, 6) = 2.5f;
+    // 3: a rigid body in degrees.
+    j.Phase(3, "P 1", {10, 10, 10}, {90, 90, 90}, {{"C1", "C", 0.1f, 0.2f, 0.3f, 1.0f}});
+    j.Jbt(3) = 4;
+    j.job.atoms.DEG[3] = 1;
+    j.V(4, 7) = 30.0f;
+    j.V(4, 8) = 60.0f;
+    // 4: a mode phase.
+    j.Phase(4, "P m -3 m", {3.9f, 3.9f, 3.9f}, {90, 90, 90}, {{"Ti1", "TI", 0.5f, 0.5f, 0.5f, 1.0f / 48}});
+    j.Jbt(4) = 6;
+    Phase_Modes& m = j.job.modes.phase[3];
+    m.Vector_Modes = {{1, "Ti1", "GM4-", 1.0f, {0, 0, 1}}};
+    m.N_amplitudes = 1;
+    m.Further_Param_Labels = {"A1"};
+    for (int p = 1; p <= 4; ++p) WRITE_PHASE_SECTIONS(j.job, p);
+    j.job.run.files.Out(3).flush();
+    Golden("phase_sections.out", j.Out());
+    Golden("phase_sections.sum", j.Sum());
+    CLOSE_RUN_FILE(j.job, 3);
+    Golden("phase_sections.sym", Testing::Read_File("job.sym"));
+}
+
+}  // namespace
+}  // namespace Korvel
