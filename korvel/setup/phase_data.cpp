@@ -81,8 +81,20 @@ float Site_Fraction(Job_State& job, int n, int mult, int big_m) {
 
 void Mark_Used_Kvec(Job_State& job, int p, int n);
 
-void Nuclear_List(Job_State& job, int p, int n0) {
+// Mult of atom n (atom i of its phase) and, unless `mult_only`, its site fraction.
+int Site_Of(Job_State& job, int p, int n, int i, bool mult_only = false) {
     const auto& g = job.crystal.phase[std::size_t(p - 1)].SpG;
+    int& mult = job.atoms.Mult[std::size_t(n - 1)];
+    mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(Position(job, n), g);
+    if (!mult_only) job.setup.SiteFraction[std::size_t(i - 1)] = Site_Fraction(job, n, mult, g.Multiplicity);
+    return mult;
+}
+// " label species" at the start of an atom line.
+std::string Atom_Name(const Job_State& job, std::size_t a) {
+    return " " + Fixed_Text(job.atoms.Label[a], 6) + " " + Fixed_Text(job.atoms.Species[a], 4);
+}
+
+void Nuclear_List(Job_State& job, int p, int n0) {
     const int nat = job.phase.phase[std::size_t(p - 1)].Nat;
     Out(job, "");
     Out(job, " => Initial parameters ==>");
@@ -91,11 +103,9 @@ void Nuclear_List(Job_State& job, int p, int n0) {
     for (int i = 1; i <= nat; ++i) {
         const int n = n0 + i;
         const std::size_t a = std::size_t(n - 1);
-        int& mult = job.atoms.Mult[a];
-        mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(Position(job, n), g);
-        job.setup.SiteFraction[std::size_t(i - 1)] = Site_Fraction(job, n, mult, g.Multiplicity);
+        const int mult = Site_Of(job, p, n, i);
         if (job.kvc.Sym == 1) WRITE_SITE_SYMMETRY(job, p, n, job.run.files.Out(3), 12);
-        Out(job, " " + Fixed_Text(job.atoms.Label[a], 6) + " " + Fixed_Text(job.atoms.Species[a], 4) + std::string(12, ' ') +
+        Out(job, Atom_Name(job, a) + std::string(12, ' ') +
                      Values(job, n, {1, 2, 3, 4, 5}) + std::string(7, ' ') + Fmt_I(job.atoms.In[a], 5) +
                      Fmt_I(job.atoms.Fin[a], 5) + Fmt_I(job.atoms.Spc[a], 5) + Fmt_I(mult, 5));
         Out(job, Lead("Codes: ") + Codes(job, n, {1, 2, 3, 4, 5}, 5));
@@ -128,7 +138,6 @@ bool Density_Species(const std::string& s) {
 
 // Crystal + magnetic atoms (|Jbt| 10).
 void Nucmag_List(Job_State& job, int p, int n0) {
-    const auto& g = job.crystal.phase[std::size_t(p - 1)].SpG;
     const int nat = job.phase.phase[std::size_t(p - 1)].Nat;
     Out(job, "");
     Out(job, " => Initial parameters ==>");
@@ -136,12 +145,11 @@ void Nucmag_List(Job_State& job, int p, int n0) {
     for (int i = 1; i <= nat; ++i) {
         const int n = n0 + i;
         const std::size_t a = std::size_t(n - 1);
-        job.atoms.Mult[a] = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(Position(job, n), g);
-        job.setup.SiteFraction[std::size_t(i - 1)] = Site_Fraction(job, n, job.atoms.Mult[a], g.Multiplicity);
+        Site_Of(job, p, n, i);
         if (job.kvc.Sym == 1) WRITE_SITE_SYMMETRY(job, p, n, job.run.files.Out(3), 10);
         const std::string species(LTCX_Text::Trimmed(job.atoms.Species[a]));
         const int nt = job.atoms.N_t[a];
-        Out(job, " " + Fixed_Text(job.atoms.Label[a], 6) + " " + Fixed_Text(job.atoms.Species[a], 4) +
+        Out(job, Atom_Name(job, a) +
                      Fmt_I(job.atoms.Mag[a], 4) + Fmt_I(job.atoms.Vek[a], 2) + Values(job, n, {1, 2, 3, 4, 5}) +
                      Fmt_I(nt, 8) + Fmt_I(job.atoms.Spc[a], 5) + Fmt_I(job.atoms.Mult[a], 5));
         Out(job, Lead("Codes: ") + Codes(job, n, {1, 2, 3, 4, 5}));
@@ -165,7 +173,6 @@ void Nucmag_List(Job_State& job, int p, int n0) {
 
 // Modulated atoms (|Jbt| 15) with their displacement waves.
 void Modulated_List(Job_State& job, int p, int n0) {
-    const auto& g = job.crystal.phase[std::size_t(p - 1)].SpG;
     const int nat = job.phase.phase[std::size_t(p - 1)].Nat;
     Out(job, "");
     Out(job, " => Initial parameters ==>");
@@ -173,10 +180,9 @@ void Modulated_List(Job_State& job, int p, int n0) {
     for (int i = 1; i <= nat; ++i) {
         const int n = n0 + i;
         const std::size_t a = std::size_t(n - 1);
-        job.atoms.Mult[a] = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(Position(job, n), g);
-        job.setup.SiteFraction[std::size_t(i - 1)] = Site_Fraction(job, n, job.atoms.Mult[a], g.Multiplicity);
+        Site_Of(job, p, n, i);
         const int nt = job.atoms.N_t[a], waves = std::clamp(job.atoms.Nki[a], 0, MAX_NKI);
-        Out(job, " " + Fixed_Text(job.atoms.Label[a], 6) + " " + Fixed_Text(job.atoms.Species[a], 4) +
+        Out(job, Atom_Name(job, a) +
                      Fmt_I(job.atoms.Mag[a], 4) + Fmt_I(job.atoms.Vek[a], 2) + Values(job, n, {1, 2, 3, 4, 5}) +
                      Fmt_I(nt, 4) + Fmt_I(waves, 4) + Fmt_I(job.atoms.Mult[a], 5));
         Out(job, Lead("Codes: ") + Codes(job, n, {1, 2, 3, 4, 5}));
@@ -238,14 +244,13 @@ void Magnetic_Headers(Job_State& job, int p) {
 
 void Magnetic_List(Job_State& job, int p, int n0) {
     const auto& codes = job.stfac.phase[std::size_t(p - 1)];
-    const auto& g = job.crystal.phase[std::size_t(p - 1)].SpG;
     const int nat = job.phase.phase[std::size_t(p - 1)].Nat;
     const std::string tag = std::abs(codes.Jbt) == 5 ? "P9-15->" : (codes.Isy == -2 || codes.Hel == 2) ? "       " : " Imm-> ";
     for (int i = 1; i <= nat; ++i) {
         const int n = n0 + i;
         const std::size_t a = std::size_t(n - 1);
-        job.atoms.Mult[a] = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(Position(job, n), g);
-        Out(job, " " + Fixed_Text(job.atoms.Label[a], 6) + " " + Fixed_Text(job.atoms.Species[a], 4) + "   " +
+        Site_Of(job, p, n, i, true);
+        Out(job, Atom_Name(job, a) + "   " +
                      Fmt_I(job.atoms.Mag[a], 4) + "  " + Fmt_I(job.atoms.Vek[a], 2) + " " +
                      Values(job, n, {1, 2, 3, 4, 5, 6, 7, 8}) + Fmt_I(job.atoms.Mult[a], 5));
         Out(job, Lead("Codes: ") + Codes(job, n, {1, 2, 3, 4, 5, 6, 7, 8}));
@@ -258,7 +263,6 @@ void Magnetic_List(Job_State& job, int p, int n0) {
 // Rigid bodies: the list, and the one conversion of the group angles and of
 // the annealing limits of angular parameters to radians for the run.
 void Rigid_Body_List(Job_State& job, int p, int n0) {
-    const auto& g = job.crystal.phase[std::size_t(p - 1)].SpG;
     const int nat = job.phase.phase[std::size_t(p - 1)].Nat;
     Setup_Phase& sp = job.setup.phase[std::size_t(p - 1)];
     Out(job, "");
@@ -276,11 +280,10 @@ void Rigid_Body_List(Job_State& job, int p, int n0) {
     for (int i = 1; i <= nat; ++i) {
         const int n = n0 + i;
         const std::size_t a = std::size_t(n - 1);
-        job.atoms.Mult[a] = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(Position(job, n), g);
-        job.setup.SiteFraction[std::size_t(i - 1)] = Site_Fraction(job, n, job.atoms.Mult[a], g.Multiplicity);
+        Site_Of(job, p, n, i);
         const bool internal = job.atoms.Vek[a] != 0;
         const int d78 = internal ? 3 : 5;
-        std::string line = " " + Fixed_Text(job.atoms.Label[a], 6) + " " + Fixed_Text(job.atoms.Species[a], 4) +
+        std::string line = Atom_Name(job, a) +
                            std::string(12, ' ') + Values(job, n, {1, 2, 3, 4, 5, 6}) + Values(job, n, {7, 8}, d78) +
                            Fmt_I(job.atoms.Spc[a], 5) + Fmt_I(job.atoms.Mult[a], 5);
         Out(job, line);
