@@ -31,6 +31,19 @@ using LTCX_Math::Vec3;
 
 std::string Data_Path(const std::string& name) { return std::string(KORVEL_TEST_DATA) + "/" + name; }
 
+// A text against its golden file (KORVEL_WRITE_GOLDEN=1 writes it afresh for review).
+void Golden(const std::string& name, const std::string& text) {
+    const std::string path = Data_Path(name);
+    if (std::getenv("KORVEL_WRITE_GOLDEN")) {
+        std::ofstream(path, std::ios::binary) << text;
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, expected) << name;
+}
+
 struct Atom {
     std::string label, species;
     float x, y, z, occ;
@@ -351,6 +364,22 @@ TEST(MagneticDomainFile, OneFileHoldsTheHeadOfEveryPhase) {
     const std::string labels = Mdom_Label_Line(24, true);
     EXPECT_EQ(labels.size(), 31u + 48u * 10u);
     EXPECT_EQ(labels.substr(labels.size() - 10), "     Ch:24");
+    Golden("phase_mdom.hkl", f);
+}
+
+TEST(MagneticDomainFile, AFailedOpenIsReportedAndTheRunGoesOn) {
+    Phase_Job j;
+    j.job.shell.CODEFIL[0] = "no_such_folder/job";
+    j.P().Hkl = 10;
+    j.Phase(1, "P 1", {3, 4, 5}, {90, 90, 90}, {});
+    j.job.phase.phase[0].Domain_Set = 1;
+    j.job.domains.Set[0].N_Dom = 1;
+    EXPECT_EQ(j.Stop([&] { WRITE_PHASE_HEADER(j.job, 1); }), "");
+    EXPECT_FALSE(j.job.run.files.Is_Open(30));
+    bool reported = false;
+    for (const auto& l : j.hooks->stop_boxes)
+        reported = reported || l.find("cannot be opened: no_such_folder/job_mdom.hkl") != std::string::npos;
+    EXPECT_TRUE(reported);
 }
 
 }  // namespace
@@ -386,20 +415,7 @@ TEST(ModeListings, AVectorNamingNoAtomOfThePhaseIsReportedOnce) {
 namespace Korvel {
 namespace {
 
-// The phase section of four kinds of phase in .out, .sum and .sym, against
-// golden files (KORVEL_WRITE_GOLDEN=1 writes them afresh for review).
-void Golden(const std::string& name, const std::string& text) {
-    const std::string path = Data_Path(name);
-    if (std::getenv("KORVEL_WRITE_GOLDEN")) {
-        std::ofstream(path, std::ios::binary) << text;
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path;
-    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, expected) << name;
-}
-
+// The phase section of four kinds of phase in .out, .sum and .sym.
 TEST(PhaseSections, GoldenListingsOfNuclearMagneticRigidBodyAndModePhases) {
     Phase_Job j;
     j.job.kvc.Nph = 4;
