@@ -221,6 +221,15 @@ TEST(PhaseContent, APhaseWithoutAtomsHasNoMassAndDensityZero) {
     EXPECT_NE(j.Sum().find(" => The density (volumic mass) of phase 1 is:    0.000 g/cm3"), std::string::npos);
 }
 
+TEST(PhaseContent, AnEmptyFirstSiteGivesAFiniteMass) {
+    Phase_Job j;
+    j.Phase(1, "P 1", {3, 4, 5}, {90, 90, 90}, {{"Va1", "FE", 0, 0, 0, 0.0f}, {"Fe2", "FE", 0.5f, 0.5f, 0.5f, 1.0f}});
+    float mass = 0, atz = 0;
+    WRITE_ATOM_MASSES(j.job, 1, mass, atz);
+    EXPECT_TRUE(std::isfinite(mass));
+    EXPECT_NEAR(mass, 55.847f, 0.01f);   // one iron atom, the scale left at 1
+}
+
 // A listing that stops half way leaves the library tolerance as it was.
 struct Stop_At : std::streambuf {
     std::string text, seen;
