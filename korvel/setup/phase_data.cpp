@@ -81,6 +81,17 @@ float Site_Fraction(Job_State& job, int n, int mult, int big_m) {
 
 void Mark_Used_Kvec(Job_State& job, int p, int n);
 
+// The six betas and their codes (codes with `code_decimals`).
+void Beta_Lines(Job_State& job, int n, int code_decimals) {
+    Out(job, Lead("Betas: ") + Values(job, n, {13, 14, 15, 16, 17, 18}));
+    Out(job, Lead("Codes: ") + Codes(job, n, {13, 14, 15, 16, 17, 18}, code_decimals));
+}
+// The magnetic parameters P6 to P12 and their codes.
+void Mag_Par_Lines(Job_State& job, int n) {
+    Out(job, std::string(16, ' ') + "Mag Par " + Values(job, n, {6, 7, 8, 9, 10, 11, 12}));
+    Out(job, Lead("Codes: ") + Codes(job, n, {6, 7, 8, 9, 10, 11, 12}));
+}
+
 // Mult of atom n (atom i of its phase) and, unless `mult_only`, its site fraction.
 int Site_Of(Job_State& job, int p, int n, int i, bool mult_only = false) {
     const auto& g = job.crystal.phase[std::size_t(p - 1)].SpG;
@@ -111,8 +122,7 @@ void Nuclear_List(Job_State& job, int p, int n0) {
         Out(job, Lead("Codes: ") + Codes(job, n, {1, 2, 3, 4, 5}, 5));
         const int nt = std::abs(job.atoms.N_t[a]);
         if (nt == 2 || nt == 3 || nt == 5) {
-            Out(job, Lead("Betas: ") + Values(job, n, {13, 14, 15, 16, 17, 18}));
-            Out(job, Lead("Codes: ") + Codes(job, n, {13, 14, 15, 16, 17, 18}, 5));
+            Beta_Lines(job, n, 5);
         } else if (nt == 4) {
             Out(job, Lead("Formf: ") + Values(job, n, {19, 20, 21, 22, 23, 24, 25}));
             Out(job, Lead("Codes: ") + Codes(job, n, {19, 20, 21, 22, 23, 24, 25}, 5));
@@ -155,12 +165,10 @@ void Nucmag_List(Job_State& job, int p, int n0) {
         Out(job, Lead("Codes: ") + Codes(job, n, {1, 2, 3, 4, 5}));
         const bool magnetic = nt == 1 || nt == 3, betas = nt == 2 || nt == 3 || nt == 5, formf = nt == 4 || nt == 5;
         if (magnetic) {
-            Out(job, std::string(16, ' ') + "Mag Par " + Values(job, n, {6, 7, 8, 9, 10, 11, 12}));
-            Out(job, Lead("Codes: ") + Codes(job, n, {6, 7, 8, 9, 10, 11, 12}));
+            Mag_Par_Lines(job, n);
         }
         if (betas) {
-            Out(job, Lead("Betas: ") + Values(job, n, {13, 14, 15, 16, 17, 18}));
-            Out(job, Lead("Codes: ") + Codes(job, n, {13, 14, 15, 16, 17, 18}));
+            Beta_Lines(job, n, 2);
         }
         if (formf) {
             Form_Factor_Lines(job, n, species == "MULT" ? 5 : 2);
@@ -189,11 +197,9 @@ void Modulated_List(Job_State& job, int p, int n0) {
         if (nt == 4) {
             Form_Factor_Lines(job, n, 2);
         } else if (nt == 2) {
-            Out(job, Lead("Betas: ") + Values(job, n, {13, 14, 15, 16, 17, 18}));
-            Out(job, Lead("Codes: ") + Codes(job, n, {13, 14, 15, 16, 17, 18}));
+            Beta_Lines(job, n, 2);
         } else if (nt != 0) {
-            Out(job, std::string(16, ' ') + "Mag Par " + Values(job, n, {6, 7, 8, 9, 10, 11, 12}));
-            Out(job, Lead("Codes: ") + Codes(job, n, {6, 7, 8, 9, 10, 11, 12}));
+            Mag_Par_Lines(job, n);
         }
         for (int w = 1; w <= waves; ++w) {
             const int k = 19 + 7 * (w - 1);
