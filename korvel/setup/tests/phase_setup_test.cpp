@@ -424,8 +424,8 @@ TEST(ModeListings, AVectorNamingNoAtomOfThePhaseIsReportedOnce) {
 namespace Korvel {
 namespace {
 
-// The phase section of four kinds of phase in .out, .sum and .sym.
-TEST(PhaseSections, GoldenListingsOfNuclearMagneticRigidBodyAndModePhases) {
+// The phase section of five kinds of phase in .out, .sum and .sym.
+TEST(PhaseSections, GoldenListingsOfNuclearMagneticRigidBodyModeAndMagneticPhases) {
     Phase_Job j;
     j.job.kvc.Nph = 4;
     j.job.kvc.Sym = 1;
@@ -458,7 +458,18 @@ TEST(PhaseSections, GoldenListingsOfNuclearMagneticRigidBodyAndModePhases) {
     m.Vector_Modes = {{1, "Ti1", "GM4-", 1.0f, {0, 0, 1}}};
     m.N_amplitudes = 1;
     m.Further_Param_Labels = {"A1"};
-    for (int p = 1; p <= 4; ++p) WRITE_PHASE_SECTIONS(j.job, p);
+    // 5: a magnetic phase of operators with a propagation vector.
+    j.Phase(5, "P b n m", {5.3f, 5.6f, 7.5f}, {90, 90, 90}, {{"Mn1", "MMN3", 0.5f, 0.0f, 0.0f, 0.5f, 1}});
+    j.Jbt(5) = 1;
+    j.job.atoms.Mag[5] = 1;
+    j.job.atoms.Vek[5] = 1;
+    j.V(6, 6) = 3.8f;
+    j.job.phase.phase[4].Nvk = 1;
+    j.job.phase.phase[4].Nvk_Sign = "N";
+    j.job.phase.phase[4].SpaceGroup_Symbol = "P b n m";
+    j.job.crystal.phase[4].Kvec = {{0.5f, 0, 0}};
+    j.job.kvc.Nph = 5;
+    for (int p = 1; p <= 5; ++p) WRITE_PHASE_SECTIONS(j.job, p);
     j.job.run.files.Out(3).flush();
     Golden("phase_sections.out", j.Out());
     Golden("phase_sections.sum", j.Sum());
