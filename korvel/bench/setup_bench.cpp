@@ -10,7 +10,9 @@
 #include "run/job_state.hpp"
 #include "run/run_files.hpp"
 #include "setup/point_columns.hpp"
+#include "setup/point_kernels.hpp"
 #include "setup/setup.hpp"
+#include "symmetry/space_group_builder.hpp"
 
 namespace {
 
@@ -65,6 +67,47 @@ void BM_Initial_Background(benchmark::State& state) {
 BENCHMARK(BM_Initial_Background)->ArgNames({"nba", "sign", "threads"})
     ->Args({0, 1, 8})->Args({1, -1, 8})->Args({1, 1, 8})->Args({4, -1, 8})->Args({5, -1, 1})->Args({5, -1, 8})
     ->Args({300, 1, 8})->Args({300, -1, 8})->Unit(benchmark::kMicrosecond);
+
+// The correction of a pattern's points by a form-2 function (a Maxwellian
+// and two Gaussians), as CORR_PROF runs it, on 1 and 8 threads.
+void BM_Corr_Prof(benchmark::State& state) {
+    omp_set_num_threads(int(state.range(0)));
+    std::vector<float> x(Points), y(Points), var(Points);
+    for (int i = 0; i < Points; ++i) x[std::size_t(i)] = 1.0f + 0.0001f * float(i);
+    const std::vector<float> coef{1.0f, 0.5f, 2.0f, 0.1f, 0.3f, 0.05f, 0.7f}, sigma(7, 0.01f);
+    std::vector<int> kept;
+    for (auto _ : state) {
+        std::fill(y.begin(), y.end(), 100.0f);
+        std::fill(var.begin(), var.end(), 100.0f);
+        Korvel::Apply_Correction(x, y, var, Korvel::Correction_Function{2, 6, coef, sigma}, kept);
+        benchmark::DoNotOptimize(y.data());
+    }
+    state.SetItemsProcessed(state.iterations() * Points);
+}
+BENCHMARK(BM_Corr_Prof)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Cell mass and ATZ of a 200-atom phase in Fd-3m (multiplicities included).
+void BM_Write_Atom_Masses(benchmark::State& state) {
+    Korvel::Job_State job;
+    constexpr int Atoms = 200;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("F d -3 m:2", job.crystal.phase[0].SpG);
+    job.phase.phase[0].Nat = Atoms;
+    const char* species[] = {"MG", "AL", "O", "FE"};
+    for (int i = 1; i <= Atoms; ++i) {
+        job.atoms.Species[std::size_t(i - 1)] = species[i % 4];
+        job.atoms.value[Korvel::Atom_Tables::Index(i, 1)] = 0.01f * float(i % 50);
+        job.atoms.value[Korvel::Atom_Tables::Index(i, 2)] = 0.013f * float(i % 37);
+        job.atoms.value[Korvel::Atom_Tables::Index(i, 3)] = 0.017f * float(i % 29);
+        job.atoms.value[Korvel::Atom_Tables::Index(i, 5)] = 1.0f;
+    }
+    float mass = 0, atz = 0;
+    for (auto _ : state) {
+        Korvel::WRITE_ATOM_MASSES(job, 1, mass, atz);
+        benchmark::DoNotOptimize(mass);
+    }
+    state.SetItemsProcessed(state.iterations() * Atoms);
+}
+BENCHMARK(BM_Write_Atom_Masses)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -39,7 +39,7 @@ std::string Data_Name(const Job_State& job, int n) {
 void List_Zero_Points(Job_State& job, int n, const std::vector<int>& points) {
     if (points.empty()) return;
     Out(job) << " => Pattern" << Fmt_I(n, 3) << ":" << Fmt_I(long(points.size()), 7)
-             << " points with zero intensity keep their intensity and variance (no correction):\n";
+             << " points with zero intensity or zero correction keep their intensity and variance (no correction):\n";
     std::string line;
     for (std::size_t k = 0; k < points.size(); ++k) {
         line += Fmt_I(points[k], 8);
@@ -52,6 +52,28 @@ void List_Zero_Points(Job_State& job, int n, const std::vector<int>& points) {
 
 }  // namespace
 
+void CORR_PROF(Job_State& job, int n) {
+    Setup_Pattern& sp = job.setup.pattern[std::size_t(n - 1)];
+    Correction_Table& c = job.setup.correction[std::size_t(n - 1)];
+    const int npts = sp.NPTS;
+    if ((c.CORR_FORM() != 1 && c.CORR_FORM() != 2) || npts < 1) return;
+    auto& pts = job.work.point;
+    const int m = std::clamp(c.NUM_CORR_COEF(), 0, NPRC);
+    std::vector<float> coef(static_cast<std::size_t>(m)), sigma(static_cast<std::size_t>(m));
+    for (int k = 1; k <= m; ++k) {
+        coef[std::size_t(k - 1)] = c.CORR_COEF(k);
+        sigma[std::size_t(k - 1)] = c.CORR_SIGMA(k);
+    }
+    // The next entry of the table stands in for a missing last exponent.
+    if (m < NPRC) {
+        coef.push_back(c.CORR_COEF(m + 1));
+        sigma.push_back(c.CORR_SIGMA(m + 1));
+    }
+    Apply_Correction(Point_Column(pts.TXV, n, npts), Point_Column(pts.Y, n, npts), Point_Column(pts.VAR, n, npts),
+                     Correction_Function{c.CORR_FORM(), m, coef, sigma}, sp.zero_count_points);
+    List_Zero_Points(job, n, sp.zero_count_points);
+}
+
 void READ_OBSERVED_POINTS(Job_State& job, int n) {
     Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
     Setup_Pattern& sp = job.setup.pattern[std::size_t(n - 1)];
@@ -63,23 +85,7 @@ void READ_OBSERVED_POINTS(Job_State& job, int n) {
 
     auto& pts = job.work.point;
     const int npts = sp.NPTS;
-    Correction_Table& c = job.setup.correction[std::size_t(n - 1)];
-    if (p.Cor == 2 && c.CORR_FUNCTION() == 2 && npts > 0) {
-        const int m = std::clamp(c.NUM_CORR_COEF(), 0, NPRC);
-        std::vector<float> coef(static_cast<std::size_t>(m)), sigma(static_cast<std::size_t>(m));
-        for (int k = 1; k <= m; ++k) {
-            coef[std::size_t(k - 1)] = c.CORR_COEF(k);
-            sigma[std::size_t(k - 1)] = c.CORR_SIGMA(k);
-        }
-        // The next entry of the table stands in for a missing last exponent.
-        if (m < NPRC) {
-            coef.push_back(c.CORR_COEF(m + 1));
-            sigma.push_back(c.CORR_SIGMA(m + 1));
-        }
-        Apply_Correction(Point_Column(pts.TXV, n, npts), Point_Column(pts.Y, n, npts), Point_Column(pts.VAR, n, npts),
-                         Correction_Function{c.CORR_FORM(), m, coef, sigma}, sp.zero_count_points);
-        List_Zero_Points(job, n, sp.zero_count_points);
-    }
+    if (p.Cor == 2 && job.setup.correction[std::size_t(n - 1)].CORR_FUNCTION() == 2) CORR_PROF(job, n);
     if (sp.CONST_STEP == 0 && p.Prf == 1) p.Prf = -3;
     if (p.Iwg == 2)
         for (float& v : Point_Column(pts.VAR, n, npts)) v = 1.0f;

@@ -4,7 +4,7 @@
 
 namespace Korvel {
 
-void WRITE_PHASE_SECTIONS(Job_State& job, int) { Note_Pending(job, "WRITE_PHASE_SECTIONS"); }
+void WRITE_PHASE_PROFILE(Job_State& job, int, int) { Note_Pending(job, "WRITE_PHASE_PROFILE"); }
 void WRITE_REFINED_PARAMETERS(Job_State& job) { Note_Pending(job, "WRITE_REFINED_PARAMETERS"); }
 
 }  // namespace Korvel

@@ -214,18 +214,24 @@ inline void Correction_At(const Correction_Function& f, float t, float& F, float
 void Apply_Correction(std::span<const float> x, std::span<float> y, std::span<float> var,
                       const Correction_Function& f, std::vector<int>& zero_points) {
     const long n = long(std::min({x.size(), y.size(), var.size()}));
-    zero_points.clear();
-    for (long i = 0; i < n; ++i)
-        if (y[std::size_t(i)] == 0.0f) zero_points.push_back(int(i + 1));
+    // A point with Y = 0 or a correction of 0 (or one that is not a number)
+    // keeps its values; the marks are gathered after the loop, in point order.
+    std::vector<unsigned char> kept(std::size_t(n), 0);
 #pragma omp parallel for schedule(static) if (f.form == 2)
     for (long i = 0; i < n; ++i) {
         const std::size_t p = std::size_t(i);
-        if (y[p] == 0.0f) continue;
-        float F, S;
-        Correction_At(f, x[p], F, S);
+        float F = 0.0f, S = 0.0f;
+        if (y[p] != 0.0f) Correction_At(f, x[p], F, S);
+        if (y[p] == 0.0f || F == 0.0f || !std::isfinite(F) || !std::isfinite(S)) {
+            kept[p] = 1;
+            continue;
+        }
         var[p] = var[p] / (F * F) + S / y[p];
         y[p] = y[p] / F;
     }
+    zero_points.clear();
+    for (long i = 0; i < n; ++i)
+        if (kept[std::size_t(i)]) zero_points.push_back(int(i + 1));
 }
 
 int Anomalous_Index(float lambda) {

@@ -56,9 +56,9 @@ struct Correction_Function {
     int form = 1, m = 0;
     std::span<const float> coef, sigma;   // at least m entries each
 };
-// Divides Y by F(x) and sets VAR = VAR/F^2 + S/Y. Points whose Y is 0 keep Y
-// and VAR (their numbers, 1-based, go to `zero_points`). Form 2 runs as a
-// parallel loop.
+// Divides Y by F(x) and sets VAR = VAR/F^2 + S/Y. Points whose Y or F is 0
+// keep Y and VAR (their numbers, 1-based, go to `zero_points`). Form 2 runs
+// as a parallel loop.
 void Apply_Correction(std::span<const float> x, std::span<float> y, std::span<float> var,
                       const Correction_Function& f, std::vector<int>& zero_points);
 

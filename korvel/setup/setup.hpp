@@ -10,6 +10,8 @@
 
 #include "run/bounds.hpp"
 
+#include "setup/phase_setup.hpp"
+
 namespace Korvel {
 
 struct Job_State;
@@ -97,6 +99,14 @@ void GENERATE_PATTERN_POINTS(Job_State& job, int pattern);
 void READ_SAMPLE_TEMPERATURE(Job_State& job, int pattern);
 void CHECK_POINT_COUNT(Job_State& job, int pattern);
 void CHECK_FOURIER_SIZE(Job_State& job, int pattern);
+// The set-up's own steps as routines of their own: the correction of a
+// pattern's points by its correction function (form 1 or 2; points with Y or
+// F of 0 keep their values and are listed), the temperature of a pattern from
+// the temperature file, and the comment blocks of rigid-body and conical phases.
+void CORR_PROF(Job_State& job, int pattern);
+inline void READ_PATTERN_TEMPERATURE(Job_State& job, int pattern) { READ_SAMPLE_TEMPERATURE(job, pattern); }
+void RIGID_BODY_BANNER(Job_State& job, int phase);
+void CONICAL_MODEL_COMMENTS(Job_State& job, int phase);
 // Variances of an IWGT 3 pattern from its .wgt file (or corr_var.wgt).
 void CORRECT_VARIANCES(Job_State& job, int pattern, int npts);
 
@@ -105,6 +115,10 @@ void READ_ADD_BACK_PROFILES(Job_State& job, int pattern);
 void INITIAL_BACKGROUND(Job_State& job, int pattern);
 // File name of additional profile j of a pattern (code, or data file + "_j").
 std::string Add_Back_File_Name(const std::string& code, const std::string& data_file, int j);
+
+// Cell mass and ATZ of a phase from its atoms (OccScale and Mult rewritten);
+// with a listing, one line per atom with its element and mass.
+void WRITE_ATOM_MASSES(Job_State& job, int phase, float& cell_mass, float& atz, std::ostream* listing = nullptr);
 
 // ---- further steps (each in the file of its topic; pending.cpp keeps the bodies
 // of those not built yet) -----------------------------------------------------------

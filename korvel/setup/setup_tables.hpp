@@ -101,6 +101,18 @@ struct Laue_Histogram {
     bool operator==(const Laue_Histogram&) const = default;
 };
 
+// What the set-up derives for each phase (phase[p - 1]).
+struct Setup_Phase {
+    float OccScale = 1.0f;            // given occupancies over m/M times the chemical occupancy
+    float Cell_Mass = 0.0f;
+    std::vector<int> UsedKvec;        // [v - 1]: a magnetic atom uses vector v
+    std::vector<int> KeqMinusK;       // [v - 1]: 1 when k(v) is equivalent to -k(v)
+    std::array<std::array<float, 3>, 3> Cr_Orth{}, Orth_Cr{}, Orth_Cr_T{};   // copies of the cell's matrices
+    bool Layers_Converted = false;    // the layer axis was turned to fractions once
+    bool Angles_In_Radians = false;   // the rigid-body angles were converted once
+    bool operator==(const Setup_Phase&) const = default;
+};
+
 struct Setup_Tables {
     explicit Setup_Tables(int npatt)
         : correction(std::size_t(npatt)), agreement(std::size_t(npatt)), pattern(std::size_t(npatt)),
@@ -129,6 +141,9 @@ struct Setup_Tables {
     }
     User_Cell_Limit_Table user_cell_limits{};   // read back by the control-file writer
     std::vector<Laue_Histogram> histogram;      // histogram[n - 1]
+    std::array<Setup_Phase, NPHT> phase{};           // phase[p - 1]
+    std::vector<float> SiteFraction;                 // the atoms of the phase being set up
+    bool Mdom_Open = false;                          // the _mdom.hkl file of the job is open
     bool operator==(const Setup_Tables&) const = default;
 };
 

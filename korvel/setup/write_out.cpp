@@ -279,6 +279,8 @@ void WRITE_OUT(Job_State& job) {
     // Nothing of an earlier job's cell limits or histograms is carried over.
     job.setup.user_cell_limits = {};
     for (Laue_Histogram& h : job.setup.histogram) h = Laue_Histogram{};
+    job.setup.phase = {};   // the phase steps convert the tables READ_KVC just filled, once
+    job.setup.Mdom_Open = false;
 
     // 1-2
     LTCX_Element_Tables::Set_Element_Table();

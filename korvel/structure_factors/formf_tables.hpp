@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "math/matrix.hpp"
 #include "run/bounds.hpp"
 
 namespace Korvel {
@@ -51,6 +52,7 @@ struct Multipole_Model_Record {
     std::array<int, 6> Radial{};
     float Angle = 0.0f;
     std::array<float, 3> Axis{};
+    LTCX_Math::Mat3<float> Rotation{};  // to the local Cartesian axes, set by the run set-up
     bool operator==(const Multipole_Model_Record&) const = default;
 };
 

@@ -26,4 +26,18 @@ inline void Set_Epsg_Default() { Epss = 1.0e-5f; }
 inline float Epss_Val() { return Epss; }
 inline double Epss_Val_dp() { return Epss_dp; }
 
+// Sets Epss for a scope and puts the previous value back when the scope ends,
+// on a return or an exception alike, so a stopped step cannot leave its
+// tolerance behind for the rest of the process.
+class Scoped_Epsg {
+public:
+    explicit Scoped_Epsg(float eps) : saved_(Epss) { Epss = eps; }
+    ~Scoped_Epsg() { Epss = saved_; }
+    Scoped_Epsg(const Scoped_Epsg&) = delete;
+    Scoped_Epsg& operator=(const Scoped_Epsg&) = delete;
+
+private:
+    float saved_;
+};
+
 }  // namespace LTCX_Math_General

@@ -32,6 +32,9 @@ struct Atom_Tables {
     // Rigid-body atoms: group angles in degrees (DEG > 0) and the
     // representation of the internal coordinates (KIND 0 to 3).
     std::vector<int> DEG = std::vector<int>(NATS), KIND = std::vector<int>(NATS);
+    // Set by the run set-up: site multiplicity and atomic radius.
+    std::vector<int> Mult = std::vector<int>(NATS);
+    std::vector<float> Radius = std::vector<float>(NATS);
     // Storage index of parameter k (1 to NAT_P) of atom i (1 to NATS).
     static std::size_t Index(int i, int k) { return std::size_t(i - 1) + std::size_t(NATS) * (k - 1); }
     // Component j (1 to MAX_NKI) of atom i.

@@ -217,5 +217,19 @@ TEST(SetupNumbers, RangeAnomalousIndexAndFourierSize) {
     EXPECT_EQ(Fourier_Size(1024, 0.0f), 2048);
 }
 
+TEST(CorrectionForm1, APointWithZeroIntensityOrZeroCorrectionKeepsItsValuesAndIsListed) {
+    std::vector<float> coef{1.0f, -1.0f}, sigma{0.0f, 0.0f};   // F = 1 - x
+    std::vector<float> x{0.5f, 1.0f, 2.0f, 3.0f}, y{10.0f, 10.0f, 0.0f, 8.0f}, var{10.0f, 10.0f, 1.0f, 8.0f};
+    std::vector<int> kept;
+    Apply_Correction(x, y, var, Correction_Function{1, 2, coef, sigma}, kept);
+    EXPECT_EQ(kept, (std::vector<int>{2, 3}));
+    EXPECT_FLOAT_EQ(y[0], 20.0f);
+    EXPECT_FLOAT_EQ(y[1], 10.0f);
+    EXPECT_FLOAT_EQ(var[1], 10.0f);
+    EXPECT_FLOAT_EQ(y[2], 0.0f);
+    EXPECT_FLOAT_EQ(y[3], -4.0f);
+    for (float v : y) EXPECT_TRUE(std::isfinite(v));
+}
+
 }  // namespace
 }  // namespace Korvel

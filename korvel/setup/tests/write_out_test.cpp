@@ -12,6 +12,7 @@
 #include "setup/tests/setup_job.hpp"
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
+#include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {
 namespace {
@@ -83,6 +84,9 @@ TEST_F(Write_Out_Test, EachStopOfTheDriverEndsTheRunWithItsText) {
          [](Setup_Job& t) {
              t.P().Job = 2; t.job.kvc.Nph = 1; t.job.phase.In_Pattern(1, 1).Contribution = 1;
              t.job.phase.In_Pattern(1, 1).Irf = 7;
+             // A phase with a group, so that its sections reach the reflection source.
+             t.job.phase.phase[0].SpaceGroup_Symbol = "P m -3 m";
+             LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P m -3 m", t.job.crystal.phase[0].SpG);
          },
          " Illegal IRF value "},
     };

@@ -83,3 +83,19 @@ TEST(Degrees, RtanQuadrantsAndDeadZone) {
         EXPECT_NEAR(f, float(c.expected), c.deg ? 1e-4f : 1e-6f) << c.y << "," << c.x;
     }
 }
+
+TEST(ScopedEpsg, RestoresTheToleranceOnReturnAndOnException) {
+    using namespace LTCX_Math_General;
+    Set_Epsg_Default();
+    {
+        Scoped_Epsg guard(0.001f);
+        EXPECT_FLOAT_EQ(Epss_Val(), 0.001f);
+    }
+    EXPECT_FLOAT_EQ(Epss_Val(), 1.0e-5f);
+    try {
+        Scoped_Epsg guard(0.001f);
+        throw 1;
+    } catch (int) {
+    }
+    EXPECT_FLOAT_EQ(Epss_Val(), 1.0e-5f);
+}
