@@ -16,6 +16,7 @@
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
 #include "run/job_state.hpp"
+#include "setup/setup.hpp"
 #include "run/messages.hpp"
 #include "run/run_files.hpp"
 
@@ -376,7 +377,13 @@ void EXPUT(Job_State& job, int nphases) {
     // Step 4.
     for (int ph = 1; ph <= nph; ++ph) {
         const int j = Abs_Jbt(job, ph);
-        if (Jbt(job, ph) == 0 || j == 4 || j == 6 || j == 10) Output_Stand_In_WRITE_ATOM_MASSES(job, ph);
+        if (Jbt(job, ph) == 0 || j == 4 || j == 6 || j == 10) {
+            // ATZ for the weight fractions, and the phase's occupancy normalisation.
+            float cell_mass = 0.0f, atz = 0.0f;
+            WRITE_ATOM_MASSES(job, ph, cell_mass, atz);
+            job.phase.phase[std::size_t(ph - 1)].ATZ = atz;
+            job.output.PN[std::size_t(ph - 1)] = job.setup.phase[std::size_t(ph - 1)].OccScale;
+        }
     }
     // Step 5.
     Write_Control_File(job);

@@ -4,7 +4,6 @@
 
 namespace Korvel {
 
-void Output_Stand_In_WRITE_ATOM_MASSES(Job_State& job, int) { Note_Pending(job, "WRITE_ATOM_MASSES"); }
 void WRITE_BACKGROUND_FILES(Job_State& job, int, float) { Note_Pending(job, "WRITE_BACKGROUND_FILES"); }
 void WRITE_ANOMALOUS_DIFF_SGF(Job_State& job, int, int) { Note_Pending(job, "WRITE_ANOMALOUS_DIFF_SGF"); }
 void WRITE_ANOMALOUS_PRF(Job_State& job, int, int) { Note_Pending(job, "WRITE_ANOMALOUS_PRF"); }

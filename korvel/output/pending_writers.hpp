@@ -9,8 +9,6 @@ namespace Korvel {
 
 struct Job_State;
 
-// Stand-in until run set-up part 5 declares WRITE_ATOM_MASSES in setup/.
-void Output_Stand_In_WRITE_ATOM_MASSES(Job_State& job, int phase);
 
 void WRITE_BACKGROUND_FILES(Job_State& job, int pattern, float zero);      // .bac, difference, XY
 void WRITE_ANOMALOUS_DIFF_SGF(Job_State& job, int pattern, int reference);

@@ -473,7 +473,7 @@ TEST(Exput, StepsRunInTheirOrder) {
     e.job.codes.NUM_LSQ_PARAMS = 2;
     e.Listing();
     EXPECT_EQ(e.job.run.pending,
-              (std::vector<std::string>{"WRITE_BACKGROUND_FILES", "WRITE_ATOM_MASSES", "WRITE_CORRELATIONS", "WRITE_SPR",
+              (std::vector<std::string>{"WRITE_BACKGROUND_FILES", "WRITE_CORRELATIONS", "WRITE_SPR",
                                         "WRITE_SCH", "WRITE_OTHER_PROFILE_FILE", "WRITE_PARAMETER_LISTING",
                                         "WRITE_ARRAY_DIMENSIONS"}));
 }
