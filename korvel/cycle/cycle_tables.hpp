@@ -52,6 +52,14 @@ struct Width_Result {
     std::string stop;      // a refused request: the run stops with this text
     std::vector<int> deriv_number;
     std::vector<float> deriv_value;
+    // The quantity each entry acts on (Cw_Role of cw_general.hpp; empty:
+    // the routine pair does not tag its entries).
+    std::vector<std::uint8_t> deriv_role;
+    // False when the reflection was left out of this pass (beyond the
+    // wavelength limit): it contributes nothing to the points.
+    bool computed = true;
+    // tan(theta), tan(2 theta) and sqrt(|strain|) of the reflection.
+    float TANN = 0.0f, TANN2 = 0.0f, HSS = 0.0f;
 };
 
 // The per-thread work of a point: its derivative row (NPARAM entries, zero
@@ -60,6 +68,8 @@ struct Point_Context {
     float* deriv = nullptr;
     int nparam = 0;
     PROFILE_POINT point;
+    // This thread's shape values (ETA_CUR, ETA_RIGHT, PV7_COEFS).
+    Profile_Shape_Tables shapes;
     // The width results of this pass, widths[j - 1] for reflection j
     // (empty when no width routine ran).
     const Width_Result* widths = nullptr;
