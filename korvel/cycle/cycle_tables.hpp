@@ -28,8 +28,21 @@ struct Cycle_Pattern {
     bool operator==(const Cycle_Pattern&) const = default;
 };
 
+// The agreement factors of every phase in every pattern after a cycle (in
+// percent): Bragg R, RF, and for a phase of a magnetic space group the
+// nuclear, magnetic and purely magnetic R-factors.
+struct Phase_R_Table {
+    explicit Phase_R_Table(int npatt)
+        : RBRAGG(std::size_t(NPHT) * npatt), RF(RBRAGG.size()), RNUC(RBRAGG.size()), RMAG(RBRAGG.size()),
+          RPMAG(RBRAGG.size()) {}
+    std::vector<float> RBRAGG, RF, RNUC, RMAG, RPMAG;
+    static std::size_t Index(int k, int n) { return std::size_t(k - 1) + NPHT * std::size_t(n - 1); }
+    bool operator==(const Phase_R_Table&) const = default;
+};
+
 struct Cycle_State {
-    explicit Cycle_State(int npatt) : pattern(std::size_t(npatt)), PHASE_CHI2(std::size_t(NPHT) * npatt) {}
+    explicit Cycle_State(int npatt)
+        : pattern(std::size_t(npatt)), PHASE_CHI2(std::size_t(NPHT) * npatt), phase_r(npatt) {}
     int ICYCLE = 0;
     float CHI2 = 0.0f, CHI2_INITIAL = 0.0f, CHI2_WSUM = 0.0f, COND_NUMBER = 0.0f;
     // False when some phase is refined by profile matching with a fixed scale.
@@ -39,6 +52,7 @@ struct Cycle_State {
     // chi2 of phase k in pattern n of the integrated-intensity R-factor routines.
     std::vector<float> PHASE_CHI2;
     float& Phase_Chi2(int k, int n) { return PHASE_CHI2[std::size_t(k - 1) + NPHT * std::size_t(n - 1)]; }
+    Phase_R_Table phase_r;                     // PHASE_R_FACTORS
     bool operator==(const Cycle_State&) const = default;
 };
 
