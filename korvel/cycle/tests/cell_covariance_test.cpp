@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "cycle/tests/case_file.hpp"
 #include "cycle/tests/cycle_job.hpp"
 
 namespace Korvel {
@@ -74,16 +75,7 @@ TEST(CellCovariance, TriclinicCellAgainstGemmiAndMonteCarlo) {
     if (!dir) GTEST_SKIP() << "run by cell_covariance.py";
     int seen = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        std::map<std::string, std::vector<double>> c;
-        std::ifstream in(e.path());
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream s(line);
-            std::string key;
-            s >> key;
-            double v;
-            while (s >> v) c[key].push_back(v);
-        }
+        Testing::Case c = Testing::Read_Case(e.path());
         ++seen;
         std::array<double, 6> g{};
         std::array<double, 36> cov{};

@@ -12,25 +12,14 @@
 #include <sstream>
 
 #include "cycle/cw_general.hpp"
+#include "cycle/tests/case_file.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "data/data.hpp"
 
 namespace Korvel {
 namespace {
 
-std::map<std::string, std::vector<double>> Read_Case(const std::filesystem::path& p) {
-    std::map<std::string, std::vector<double>> c;
-    std::ifstream in(p);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream s(line);
-        std::string key;
-        s >> key;
-        double v = 0.0;
-        while (s >> v) c[key].push_back(v);
-    }
-    return c;
-}
+using Testing::Read_Case;
 
 TEST(CwSimulation, ProfileMatchingSiliconMatchesNumpy) {
     const char* dir = std::getenv("KORVEL_CW_CASES");
