@@ -1,6 +1,7 @@
 // The routines the cycle calls whose own issues have not built them yet:
 // each default only records its name (see run/pending.hpp). The width and
-// profile pairs are empty functions, which the point pass reports by name.
+// profile pairs not built are empty functions, which the point pass reports
+// by name; the general constant-wavelength pair is built.
 #include "cycle/cw_general.hpp"
 #include "cycle/cycle_tables.hpp"
 #include "run/job_state.hpp"
