@@ -6,6 +6,7 @@
 
 #include "cycle/tests/cw_general_fixture.hpp"
 #include "cycle/pseudo_voigt.hpp"
+#include "run/pending.hpp"
 
 namespace Korvel {
 namespace {
@@ -235,6 +236,27 @@ TEST(ProfileCw, TchBelowTheFloorKeepsTheIntensityDerivatives) {
     EXPECT_EQ(f[std::size_t(Cw_Role::Intensity)], 1.0f);
     EXPECT_EQ(f[std::size_t(Cw_Role::Position)], 0.0f);
     EXPECT_EQ(f[std::size_t(Cw_Role::Gauss2)], 0.0f);
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// The cycle's point pass runs the general pair by default, on several
+// threads, and gives the routines' own YC.
+TEST(ProfileCw, PointPassOfTheCycleRunsTheGeneralPair) {
+    Testing::Cw_Pattern pat(7, true, false, true);
+    Job_State& j = pat.job();
+    const std::vector<float> direct = pat.Compute();
+    j.cycle_routines.cw_general = Cycle_Routines().cw_general;
+    for (int i = 1; i <= Testing::Cw_Pattern::Npts; ++i) pat.cj->KR(i, 1) = Pack_KR(1, pat.nref, j.dims.MaxREFLX);
+    bool neg_gauss = false, neg_lorentz = false;
+    POINTS_PROFILE_CW(j, 1, neg_gauss, neg_lorentz);
+    for (int i = 1; i <= Testing::Cw_Pattern::Npts; ++i) EXPECT_EQ(pat.cj->YC(i, 1), direct[std::size_t(i - 1)]) << i;
+    EXPECT_FALSE(neg_gauss);
+    EXPECT_EQ(Pending_Message(j).find("PROFILE_CW"), std::string::npos);
 }
 
 }  // namespace
