@@ -127,7 +127,9 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
 
     const Metric3 M = Phase_Metric(job, ph, n);
     const float cA = P(6), cB = P(7), cC = P(8), cD = P(9), cE = P(10), cF = P(11);
-    const int su = 3;   // the width slots U, V, W
+    // The width slots: U, V, W, or U2, V2, W2 for the second wavelength of a
+    // pattern whose ratio was given negative.
+    const int su = w == 2 && pf.Ratio_Sign == 1 ? 43 : 3;
     const float U = P(su), V = P(su + 1), W = P(su + 2), IG = P(34);
     int m = 0;
     std::array<float, 5> s{};

@@ -47,6 +47,7 @@ struct Cw_Pattern {
         pf.Lambda1 = 1.54056f;
         pf.Lambda2 = two_wavelengths ? 1.54439f : 0.0f;
         pf.Ratio = 0.5f;
+        pf.Ratio_Sign = two_wavelengths ? 1 : 0;   // the second wavelength's own U, V, W
         j.kvc.Num_Refined = j.codes.NUM_LSQ_PARAMS;
         for (int i = 1; i <= Npts; ++i) cj->TXV(i, 1) = 25.0f + 0.02f * float(i - 1);
         j.phase.In_Pattern(1, 1).Contribution = 1;
@@ -98,6 +99,9 @@ struct Cw_Pattern {
         slot("Asy4", 37, -0.01f, 1.0e-3f);
         slot("S_L", 41, 0.02f, 1.0e-4f);
         slot("D_L", 42, 0.015f, 5.0e-4f);
+        slot("U2", 43, 0.025f, 1.0e-3f);
+        slot("V2", 44, -0.012f, 1.0e-3f);
+        slot("W2", 45, 0.013f, 5.0e-4f);
         slot("Ur", 46, 0.02f, 1.0e-3f);
         slot("Vr", 47, -0.01f, 1.0e-3f);
         slot("Wr", 48, 0.015f, 5.0e-4f);

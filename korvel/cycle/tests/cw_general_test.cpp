@@ -98,14 +98,14 @@ TEST(ProfileCw, EveryParameterKindHasADerivativeWhereItActs) {
         {7, true, {"Scale", "U", "V", "W", "GauSiz", "X", "Y", "LorStr", "Strain1", "Size1", "Cell_A", "Cell_D",
                    "Asy1", "Asy2", "Asy3", "Asy4", "S_L", "D_L", "DHG2_ref", "DHLo_ref", "Shft_ref", "DUS1_ref",
                    "DYG2_ref", "Zero", "SyCos", "SySin", "Lambda", "Zero_ph", "SyCos_ph", "SySin_ph", "Kvec1",
-                   "Kvec3"}},
+                   "Kvec3", "U2", "V2", "W2"}},
         {5, false, {"Shape1", "X", "LorStr", "U", "Strain1", "DHG2_ref", "Shft_ref"}},
         {11, false, {"Ur", "Vr", "Wr", "Etar0", "Xr", "Shape1", "U"}},
         {4, false, {"Shape1", "X", "Y", "S_L", "D_L"}},
         {6, false, {"Shape1", "X", "Y"}},
     };
     for (const Need& nd : needs) {
-        Cw_Pattern pat(nd.code, nd.asym, false, false);
+        Cw_Pattern pat(nd.code, nd.asym, false, nd.code == 7);
         std::vector<float> an;
         pat.Compute(&an);
         for (const std::string& name : nd.names) {
