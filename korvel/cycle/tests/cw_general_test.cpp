@@ -261,3 +261,30 @@ TEST(ProfileCw, PointPassOfTheCycleRunsTheGeneralPair) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+TEST(ReflWidthsCw, NegativeLorentzianWidthAndRefusedPearsonM) {
+    {
+        Testing::Cw_Pattern pat(7, false, false, false);
+        pat.Slot(16) = -5.0f;   // Y
+        Width_Result r;
+        REFL_WIDTHS_CW(pat.job(), 1, 1, r);
+        EXPECT_TRUE(r.neg_lorentz);
+        EXPECT_NE(r.listing.find(" => Lorentzian FWHM < 0 at 2theta: "), std::string::npos);
+        EXPECT_NE(r.listing.find(" for phase no.    1 -> Fixing to HL=1.0e-10\n"), std::string::npos);
+        EXPECT_FLOAT_EQ(pat.job().work.refl.HALFL(0, 0), 1.0e-10f);
+    }
+    {
+        Testing::Cw_Pattern pat(6, false, false, false);
+        pat.Slot(17) = 0.1f;   // m below 0.6
+        pat.Slot(15) = pat.Slot(16) = 0.0f;
+        Width_Result r;
+        REFL_WIDTHS_CW(pat.job(), 1, 1, r);
+        EXPECT_EQ(r.stop, std::string(PV7_M_Stop_Text));
+    }
+}
+
+}  // namespace
+}  // namespace Korvel
