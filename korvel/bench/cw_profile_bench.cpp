@@ -105,6 +105,6 @@ void Run(benchmark::State& state, int npts, int nref, int nparam) {
 void BM_Cw_Cycle_5000(benchmark::State& state) { Run(state, 5000, 500, 30); }
 void BM_Cw_Cycle_10000(benchmark::State& state) { Run(state, 10000, 1000, 100); }
 BENCHMARK(BM_Cw_Cycle_5000)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Cw_Cycle_10000)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Cw_Cycle_10000)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
