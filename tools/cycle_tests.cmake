@@ -3,3 +3,12 @@
 latticore_add_python_test(korvel_cycle_numpy_reference
                           "${CMAKE_CURRENT_SOURCE_DIR}/korvel/cycle/tests/numpy_reference.py"
                           ARGS $<TARGET_FILE:korvel_cycle_tests>)
+# The general constant-wavelength profile against a numpy simulation with
+# positions from gemmi.UnitCell.
+latticore_add_python_test(korvel_cycle_cw_simulation
+                          "${CMAKE_CURRENT_SOURCE_DIR}/korvel/cycle/tests/cw_simulation.py"
+                          ARGS $<TARGET_FILE:korvel_cycle_tests>)
+# Cell lengths, angles and deviations against gemmi and a Monte-Carlo run.
+latticore_add_python_test(korvel_cycle_cell_covariance
+                          "${CMAKE_CURRENT_SOURCE_DIR}/korvel/cycle/tests/cell_covariance.py"
+                          ARGS $<TARGET_FILE:korvel_cycle_tests>)

@@ -28,8 +28,21 @@ struct Cycle_Pattern {
     bool operator==(const Cycle_Pattern&) const = default;
 };
 
+// The agreement factors of every phase in every pattern after a cycle (in
+// percent): Bragg R, RF, and for a phase of a magnetic space group the
+// nuclear, magnetic and purely magnetic R-factors.
+struct Phase_R_Table {
+    explicit Phase_R_Table(int npatt)
+        : RBRAGG(std::size_t(NPHT) * npatt), RF(RBRAGG.size()), RNUC(RBRAGG.size()), RMAG(RBRAGG.size()),
+          RPMAG(RBRAGG.size()) {}
+    std::vector<float> RBRAGG, RF, RNUC, RMAG, RPMAG;
+    static std::size_t Index(int k, int n) { return std::size_t(k - 1) + NPHT * std::size_t(n - 1); }
+    bool operator==(const Phase_R_Table&) const = default;
+};
+
 struct Cycle_State {
-    explicit Cycle_State(int npatt) : pattern(std::size_t(npatt)), PHASE_CHI2(std::size_t(NPHT) * npatt) {}
+    explicit Cycle_State(int npatt)
+        : pattern(std::size_t(npatt)), PHASE_CHI2(std::size_t(NPHT) * npatt), phase_r(npatt) {}
     int ICYCLE = 0;
     float CHI2 = 0.0f, CHI2_INITIAL = 0.0f, CHI2_WSUM = 0.0f, COND_NUMBER = 0.0f;
     // False when some phase is refined by profile matching with a fixed scale.
@@ -39,6 +52,7 @@ struct Cycle_State {
     // chi2 of phase k in pattern n of the integrated-intensity R-factor routines.
     std::vector<float> PHASE_CHI2;
     float& Phase_Chi2(int k, int n) { return PHASE_CHI2[std::size_t(k - 1) + NPHT * std::size_t(n - 1)]; }
+    Phase_R_Table phase_r;                     // PHASE_R_FACTORS
     bool operator==(const Cycle_State&) const = default;
 };
 
@@ -52,6 +66,14 @@ struct Width_Result {
     std::string stop;      // a refused request: the run stops with this text
     std::vector<int> deriv_number;
     std::vector<float> deriv_value;
+    // The quantity each entry acts on (Cw_Role of cw_general.hpp; empty:
+    // the routine pair does not tag its entries).
+    std::vector<std::uint8_t> deriv_role;
+    // False when the reflection was left out of this pass (beyond the
+    // wavelength limit): it contributes nothing to the points.
+    bool computed = true;
+    // tan(theta), tan(2 theta) and sqrt(|strain|) of the reflection.
+    float TANN = 0.0f, TANN2 = 0.0f, HSS = 0.0f;
 };
 
 // The per-thread work of a point: its derivative row (NPARAM entries, zero
@@ -60,6 +82,8 @@ struct Point_Context {
     float* deriv = nullptr;
     int nparam = 0;
     PROFILE_POINT point;
+    // This thread's shape values (ETA_CUR, ETA_RIGHT, PV7_COEFS).
+    Profile_Shape_Tables shapes;
     // The width results of this pass, widths[j - 1] for reflection j
     // (empty when no width routine ran).
     const Width_Result* widths = nullptr;

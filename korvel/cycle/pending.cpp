@@ -1,6 +1,8 @@
 // The routines the cycle calls whose own issues have not built them yet:
 // each default only records its name (see run/pending.hpp). The width and
-// profile pairs are empty functions, which the point pass reports by name.
+// profile pairs not built are empty functions, which the point pass reports
+// by name; the general constant-wavelength pair is built.
+#include "cycle/cw_general.hpp"
 #include "cycle/cycle_tables.hpp"
 #include "run/job_state.hpp"
 #include "run/messages.hpp"
@@ -13,7 +15,7 @@ Cycle_Routines::Cycle_Routines()
     : tof{"REFL_WIDTHS_TOF", "PROFILE_TOF", {}, {}},
       edx{"REFL_WIDTHS_EDX", "PROFILE_EDX", {}, {}},
       cw_nx{"REFL_WIDTHS_NX", "PROFILE_NX", {}, {}},
-      cw_general{"REFL_WIDTHS_CW", "PROFILE_CW", {}, {}},
+      cw_general{"REFL_WIDTHS_CW", "PROFILE_CW", REFL_WIDTHS_CW, PROFILE_CW},
       cw_pv{"REFL_WIDTHS_PV", "PROFILE_PV", {}, {}} {
     UPDATE_PARAMETERS = [](Job_State& job, int, int) { Note_Pending(job, "UPDATE_PARAMETERS"); };
     CALC_SCOR = [](Job_State& job, int n, int cycle, int final_mark) {

@@ -13,26 +13,14 @@
 
 #include "cycle/cycle.hpp"
 #include "cycle/normal_matrix.hpp"
+#include "cycle/tests/case_file.hpp"
 #include "cycle/tests/cycle_job.hpp"
 
 namespace Korvel {
 namespace {
 
-using Case = std::map<std::string, std::vector<double>>;
-
-Case Read_Case(const std::filesystem::path& p) {
-    Case c;
-    std::ifstream in(p);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream s(line);
-        std::string key;
-        s >> key;
-        double v = 0.0;
-        while (s >> v) c[key].push_back(v);
-    }
-    return c;
-}
+using Testing::Case;
+using Testing::Read_Case;
 
 std::vector<std::filesystem::path> Cases(const std::string& prefix) {
     std::vector<std::filesystem::path> found;

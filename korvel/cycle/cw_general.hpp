@@ -1,0 +1,78 @@
+// The width and profile routines of constant-wavelength patterns in the
+// general calculation modes (every mode but 1, 5 and 10 and above).
+//
+// The width routine stores, per reflection, its derivative row: for each
+// refined parameter the reflection's intensity times the derivative of the
+// one quantity the parameter acts on, each entry tagged with that quantity.
+// The profile routine then needs, per reflection and point, only the
+// relative derivative of the profile with respect to each quantity, and the
+// loop over the row is a plain multiply-add through the tag.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "cycle/profile_shapes.hpp"
+
+namespace Korvel {
+
+struct Job_State;
+struct Width_Result;
+struct Point_Context;
+
+// The quantity a stored derivative entry acts on.
+enum class Cw_Role : std::uint8_t {
+    Intensity,  // the reflection's intensity (scale, structure, sample)
+    Gauss2,     // HG^2 (the left squared width of the split pseudo-Voigt)
+    Lorentz,    // HL of the TCH pseudo-Voigt
+    Position,   // the peak position
+    Eta,        // the shape value: eta, the left eta of code 11, m of code 6
+    Right2,     // the right squared width of code 11
+    Eta_Right,  // the right eta of code 11
+    Asym_SL,    // S_L and D_L of the axial-divergence shapes
+    Asym_DL,
+    Asy_Fa,     // the entries of the asymmetry factor A = 1 - corr
+    Asy_Fb,
+    W1,         // the side weights and separation of code 4
+    W2,
+    Sep,
+};
+inline constexpr int Cw_Role_Count = 14;
+using Role_Factors = std::array<float, Cw_Role_Count>;
+
+// The asymmetry factor of a reflection at a point and its relative
+// derivatives (all 0 when it does not apply or was floored).
+struct Asym_Point {
+    float A = 1.0f, Fa = 0.0f, Fb = 0.0f;
+    float corr = 0.0f;
+    float dlnA_dP = 0.0f;   // with respect to the peak position
+    float dlnA_dH = 0.0f;   // with respect to the width in z = DELTA/H
+    bool varies = false;    // A depends on its parameters (not floored, in use)
+};
+// A = 1 - (a1 Fa + a2 Fb)/tan(theta) - (a3 Fa + a4 Fb)/tan(2 theta) at
+// z = delta/h, floored at 1.0e-4.
+Asym_Point Asymmetry_At(float delta, float h, float tann, float tann2, const std::array<float, 4>& asy);
+
+// Relative derivatives of the TCH pseudo-Voigt through Prof_Val (code 7)
+// with respect to every quantity, from the DP_ fields of the point, the
+// profile value omega and the Gaussian and Lorentzian widths. OA = omega A at
+// or below 1.0e-6 leaves only the intensity factor.
+void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, float hl, float omega, const Asym_Point& a,
+                      Role_Factors& f);
+// The same for the pseudo-Voigt through Prof_Val (code 12), whose eta grows
+// with the width by LorStr.
+void DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, float lorstr, Role_Factors& f);
+// deriv[p - 1] += value c f(role) over the stored row of a reflection.
+void Add_Role_Derivatives(const Width_Result& w, float c, const Role_Factors& f, float* deriv);
+
+// Reflection k of pattern n: position, widths, mixing, F^2 and the stored
+// derivative row (Width_Routine of the cycle).
+void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r);
+// Point i of pattern n at x over reflections first..last (Profile_Routine).
+float PROFILE_CW(const Job_State& job, int i, int n, float x, int first, int last, Point_Context& ctx);
+
+// The listing lines of the clamped widths.
+inline constexpr const char* Neg_Gauss_Text = " => Square of FWHM(G) < 0 at 2theta: ";
+inline constexpr const char* Neg_Lorentz_Text = " => Lorentzian FWHM < 0 at 2theta: ";
+
+}  // namespace Korvel

@@ -1,0 +1,222 @@
+// PHASE_R_FACTORS, on the run's thread after the cycle's update.
+#include "cycle/phase_r_factors.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <span>
+
+#include "cycle/cw_general.hpp"
+#include "cycle/cycle.hpp"
+#include "cycle/cycle_access.hpp"
+#include "data/data.hpp"
+#include "math/fixed_format.hpp"
+#include "math/sorting.hpp"
+#include "run/job_state.hpp"
+#include "run/messages.hpp"
+
+namespace Korvel {
+
+using namespace Cycle_Access;
+using LTCX_Format::Fmt_G;
+using LTCX_Format::Fmt_I;
+
+namespace {
+
+constexpr float Rad = 57.29578f;
+
+struct Sums {
+    double SIo = 0, SdI = 0, SFo = 0, SdF = 0, SdM = 0, SMc = 0, SdP = 0, SPc = 0, SdN = 0, SNo = 0;
+};
+
+void Value_Lines(Job_State& job, bool to_listing, int ph, std::initializer_list<std::pair<const char*, float>> rows) {
+    std::ostream* out = to_listing ? &job.run.files.Out(7) : nullptr;
+    if (out) *out << " => Phase:" << Fmt_I(ph, 3) << '\n';
+    WRITE_MESSAGE_VALUES(job, " => Phase:", ph, 0.0f, 1);
+    for (const auto& [text, v] : rows) {
+        if (out) *out << text << Fmt_G(v, 10, 3) << '\n';
+        WRITE_MESSAGE_VALUES(job, text, 0, v, 2);
+    }
+}
+
+// Phase ph of constant-wavelength pattern n.
+void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums& s) {
+    const Pattern_Entry& pf = Pattern(job, n);
+    auto& refl = job.work.refl;
+    const std::size_t col = std::size_t(n - 1);
+    const int npts = Npts(job, n), maxr = job.dims.MaxREFLX;
+    const float* const TXV = Column(job.work.point.TXV, n);
+    const float* const Y = Column(job.work.point.Y, n);
+    const float* const YC = Column(job.work.point.YC, n);
+    const std::int64_t* const KR = Column(job.work.point.KR, n);
+    const int code = job.phase.In_Pattern(ph, n).Npr;
+    const int jbt = job.stfac.phase[std::size_t(ph - 1)].Jbt;
+    const bool shubnikov = job.phase.phase[std::size_t(ph - 1)].Magnetic_SG_Phase;
+    auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
+    const float scale = P(1);
+    const float z0 = Global(job, 1, n), sycos = Global(job, 2, n) + P(96), sysin = Global(job, 3, n) + P(97);
+    const float wdt = pf.Wdt, margin = pf.Dum_Factor;
+    PROFILE_POINT pp;
+    pp.IPH = ph;
+    Profile_Shape_Tables sh;
+    const std::size_t si = Profile_Shape_Tables::Index(ph, n);
+    for (int k = 1; k <= nref; ++k) {
+        const std::size_t row = std::size_t(k - 1);
+        const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
+        if (id.phase != ph) continue;
+        const float T = refl.REFS(row, 1, col), H = refl.REFS(row, 0, col);
+        if (!(H > 0.0f)) continue;
+        pp.FWHM = H;
+        pp.USE_ASYM = T <= pf.AsyLim;
+        float wl = wdt * H, wr = wdt * H, HR = H;
+        if (code == 11) {
+            sh.ETA_RIGHT[si] = P(50) * T + P(49);
+            HR = refl.HALFL(row, col);
+            pp.FWHM_R = HR;
+            wr = wdt * HR;
+        } else if (code == 7 || code == 12) {
+            pp.ASYM_SL = P(41) + refl.SL_I(row, col);
+            pp.ASYM_DL = P(42) + refl.DL_I(row, col);
+        }
+        const float c = pf.Debye_Scherrer ? std::cos(T / Rad) : std::cos(0.5f * T / Rad);
+        const float pos = T + z0 + P(95) + sysin * std::sin(T / Rad) + sycos * c;
+        pp.TWOTH0 = pos;
+        bool excluded = false;
+        for (int u = 0; u < std::min(pf.Nex, IEXCL); ++u)
+            if (pf.Exc_Low[std::size_t(u)] - margin * wl <= pos && pos <= pf.Exc_High[std::size_t(u)] + margin * wr)
+                excluded = true;
+        if (excluded) continue;
+        const float x1 = pos - wl, x2 = pos + wr;
+        int i1, i2;
+        if (Const_Step(job, n)) {
+            i1 = int((x1 - pf.Thmin) / pf.Step + 1.5f);
+            i2 = int((x2 - pf.Thmin) / pf.Step + 1.5f);
+        } else {
+            const std::span<const float> xs(TXV, std::size_t(npts));
+            i1 = LTCX_Math_General::Locate_R(xs, npts, x1);
+            i2 = LTCX_Math_General::Locate_R(xs, npts, x2);
+        }
+        if (i1 < 2) i1 = 1;
+        i1 = std::min(i1, npts);
+        i2 = std::min(i2, npts);
+        switch (code) {
+            case 5: case 11: case 12: sh.ETA_CUR[si] = P(15) * T + P(17) + P(33) * H; break;
+            case 6: {
+                const float m = 100.0f * P(15) / T + P(17) + 10000.0f * P(16) / (T * T);
+                sh.ETA_CUR[si] = m;
+                if (!Pearson_VII_Coefs(m, sh.PV7[si])) PEARSON_VII_STOP(job, m);
+                break;
+            }
+            case 7: sh.ETA_CUR[si] = refl.GAM(row, col); break;
+            default: break;
+        }
+        const float base = scale * refl.REFS(row, 2, col) * refl.CORR(row, col);
+        const float Icalc = base * refl.FF(row, col);
+        const float th = std::tan(0.5f * T / Rad), t2 = std::tan(T / Rad);
+        if (code == 4) {
+            pp.W2 = P(42) * th + P(16);
+            pp.SEP = P(41) * Rad * th;
+            pp.W1 = P(15);
+            sh.ETA_CUR[si] = P(17);
+        }
+        double Sw = 0.0, So = 0.0;
+        for (int i = i1; i <= i2 && i >= 1; ++i) {
+            const std::int64_t kr = KR[i - 1];
+            if (kr == 0 || kr == maxr) continue;
+            const float x = TXV[i - 1];
+            pp.TWOTH = x;
+            // The last point has no next one: it takes the previous step.
+            const float dx = i < npts ? TXV[i] - x : (npts > 1 ? x - TXV[i - 2] : 0.0f);
+            pp.DELTA = x - pos;
+            const float h2 = code == 11 && pp.DELTA > 0.0f ? HR * HR : H * H;
+            const float xx = pp.DELTA * pp.DELTA / h2;
+            if (xx > wdt * wdt) continue;
+            float v = 0.0f;
+            if (!PROFILE_VALUE(job, pp, sh, n, code, xx, x, v)) PROFILE_CODE_STOP(job);
+            if (pp.USE_ASYM) v *= Asymmetry_At(pp.DELTA, H, th, t2, {P(14), P(35), P(36), P(37)}).A;
+            const double w = double(dx) * v;
+            Sw += w;
+            const double b = BACKGROUND_AT_POINT(job, i, n);
+            if (std::fabs(YC[i - 1]) <= tiny) So += w * (Y[i - 1] - b);
+            else So += w * (Y[i - 1] - b) / YC[i - 1];
+        }
+        double Ic = Sw * Icalc;
+        double Io = Icalc > 1.0e-4f ? So * Icalc : So;
+        Io = std::max(Io, 1.0e-8);
+        double ratio = 1.0;
+        if (Ic > 1.0e-8) ratio = Io / Ic;
+        else Ic = 1.0e-8;
+        const double lp = double(refl.REFS(row, 2, col)) * scale;
+        const double Fo = lp != 0.0 ? std::sqrt(std::fabs(Io / lp)) : 0.0;
+        const double Fc = lp != 0.0 ? std::sqrt(std::fabs(Ic / lp)) : 0.0;
+        s.SIo += Io;
+        s.SdI += std::fabs(Io - Ic);
+        s.SFo += Fo;
+        s.SdF += std::fabs(Fo - Fc);
+        if (shubnikov) {
+            // The kernels that split F^2 are not built: every part is nuclear.
+            const int ihkl = refl.IHKL(row, col);
+            if (ihkl != 1) {
+                s.SdN += std::fabs(Io - Ic);
+                s.SNo += Io;
+            }
+        }
+        if (std::abs(jbt) == 2) {
+            int twin = 0;
+            if (id.wavelength == 2)
+                for (int q = k - 1; q >= 1 && twin == 0; --q) {
+                    const Decoded_Reflection e = Decode_Reflection(refl.IREFS(std::size_t(q - 1), col));
+                    if (e.phase == ph && e.h == id.h && e.k == id.k && e.l == id.l &&
+                        refl.IHKL(std::size_t(q - 1), col) == refl.IHKL(row, col))
+                        twin = q;
+                }
+            refl.FF(row, col) = twin > 0 ? refl.FF(std::size_t(twin - 1), col) : float(ratio * refl.FF(row, col));
+        }
+    }
+}
+
+}  // namespace
+
+void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra) {
+    Phase_R_Table& t = job.cycle.phase_r;
+    for (int n = 1; n <= job.dims.NumPATT; ++n) {
+        if (job.kvc_frame.Pattern_Refined[std::size_t(n - 1)] == 0) continue;
+        if (to_listing) job.run.files.Out(7) << "\n => ---------> Pattern#" << Fmt_I(n, 3) << '\n';
+        WRITE_MESSAGE_VALUES(job, " => ---------> Pattern#", n, 0.0f, 1);
+        int nref = 0;
+        for (int q = 1; q <= NPHT; ++q) nref += job.data.NREF(q, n);
+        const float tiny = 1.0e-6f * job.data.pattern[std::size_t(n - 1)].YMAX;
+        for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
+            const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
+            if ((std::abs(pp.Irf) == 4 && pp.Contribution != 0) || job.kvc.Cry == 4) {
+                job.cycle_routines.RFACT_INTINT(job, n, ph, 0, extra);
+                continue;
+            }
+            if (pp.Contribution == 0) continue;
+            Sums s;
+            // Time-of-flight and energy positions belong to their own issue.
+            if (Pattern(job, n).Uni == 0) Phase_Of_Pattern(job, n, ph, nref, tiny, s);
+            const std::size_t ix = Phase_R_Table::Index(ph, n);
+            t.RBRAGG[ix] = float(100.0 * s.SdI / std::max(1.0, s.SIo));
+            t.RF[ix] = float(100.0 * s.SdF / std::max(1.0, s.SFo));
+            const bool shub = job.phase.phase[std::size_t(ph - 1)].Magnetic_SG_Phase;
+            if (shub) {
+                t.RMAG[ix] = float(100.0 * s.SdM / std::max(1.0, s.SMc));
+                t.RNUC[ix] = float(100.0 * s.SdN / std::max(1.0, s.SNo));
+                t.RPMAG[ix] = float(100.0 * s.SdP / std::max(1.0, s.SPc));
+            }
+            const int jbt = std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt);
+            if (jbt == 1 || jbt == 5) {
+                Value_Lines(job, to_listing, ph, {{" => Magnetic R-factor:", t.RBRAGG[ix]}});
+                continue;
+            }
+            Value_Lines(job, to_listing, ph, {{" =>    Bragg R-factor:", t.RBRAGG[ix]}, {" =>    RF-factor     :", t.RF[ix]}});
+            if (shub)
+                Value_Lines(job, to_listing, ph,
+                            {{" =>       Nuclear R-factor:", t.RNUC[ix]}, {" =>      Magnetic R-factor:", t.RMAG[ix]},
+                             {" => Pure Magnetic R-factor:", t.RPMAG[ix]}});
+        }
+    }
+}
+
+}  // namespace Korvel

@@ -1,0 +1,259 @@
+// PROFILE_CW: one point of a constant-wavelength pattern in the general
+// modes, summed over the reflections that reach it, with the derivative of
+// the sum with respect to every refined parameter. Reads the job only; the
+// point's shape record and shape values are the calling thread's.
+//
+// Each reflection's stored entries are tagged with the quantity they act on
+// (width, position, shape value, ...), so per reflection and point only the
+// relative derivative of the profile with respect to each quantity is
+// formed, and the row is added by one multiply-add per entry.
+#include <cmath>
+
+#include "cycle/cw_general.hpp"
+#include "cycle/cycle_access.hpp"
+#include "cycle/cycle_tables.hpp"
+#include "cycle/pseudo_voigt.hpp"
+#include "data/data.hpp"
+#include "run/job_state.hpp"
+
+namespace Korvel {
+
+using namespace Cycle_Access;
+
+namespace {
+
+constexpr float Rad = 57.29578f;
+constexpr float Shape_Floor = 1.0e-10f;   // below it the shape factors are 0
+constexpr float Tch_Floor = 1.0e-6f;      // the same for the TCH pseudo-Voigt
+
+inline float& F(Role_Factors& f, Cw_Role r) { return f[std::size_t(r)]; }
+
+void Asym_Factors(const Asym_Point& a, Role_Factors& f) {
+    if (!a.varies) return;
+    F(f, Cw_Role::Asy_Fa) = a.Fa / a.A;
+    F(f, Cw_Role::Asy_Fb) = a.Fb / a.A;
+}
+
+// Code 4: the three pseudo-Voigts, exactly (each side moves with DELTA, H
+// and SEP). s = omega H is the undivided sum.
+void Three_PV_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int n, float omega,
+                      const Asym_Point& a, Role_Factors& f) {
+    const float h = pp.FWHM, s = omega * h;
+    if (!(std::fabs(s) > Shape_Floor)) return;
+    const float eta = sh.ETA_CUR[Profile_Shape_Tables::Index(pp.IPH, n)];
+    const float b = pp.DELTA / h, sep = pp.SEP / h, c = b + sep, e = b - sep;
+    const float wm = 1.0f - pp.W1 - pp.W2;
+    const float dc = PSEUDO_VOIGT_DER(eta, c * c), db = PSEUDO_VOIGT_DER(eta, b * b), de = PSEUDO_VOIGT_DER(eta, e * e);
+    const float q = pp.W1 * c * dc + wm * b * db + pp.W2 * e * de;
+    const float tq = pp.W1 * c * c * dc + wm * b * b * db + pp.W2 * e * e * de;
+    const float dlnH = -1.0f / h + 2.0f * tq / (h * s) + a.dlnA_dH;
+    F(f, Cw_Role::Gauss2) = dlnH / (2.0f * h);
+    F(f, Cw_Role::Position) = 2.0f * q / (h * s) + a.dlnA_dP;
+    float m1 = 0.0f, m2 = 0.0f, m3 = 0.0f, m4 = 0.0f;
+    PV3_DERIVATIVE(pp, sh, n, 1, m1);
+    PV3_DERIVATIVE(pp, sh, n, 2, m2);
+    PV3_DERIVATIVE(pp, sh, n, 3, m3);
+    PV3_DERIVATIVE(pp, sh, n, 4, m4);
+    F(f, Cw_Role::Eta) = m1 / s;
+    F(f, Cw_Role::W1) = m2 / s;
+    F(f, Cw_Role::W2) = m3 / s;
+    F(f, Cw_Role::Sep) = m4 / s;
+}
+
+// Code 11: both sides share the area, so every width and eta acts on
+// every point of the reflection.
+void Split_PV_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int n, float x2, float lorstr,
+                      const Asym_Point& a, Role_Factors& f) {
+    const std::size_t k = Profile_Shape_Tables::Index(pp.IPH, n);
+    const float eL = sh.ETA_CUR[k], eR = sh.ETA_RIGHT[k];
+    const float H = pp.FWHM, HR = pp.FWHM_R;
+    const float NL = 0.25f * (1.0126586f * eL + 2.128934f), NR = 0.25f * (1.0126586f * eR + 2.128934f);
+    const float area = NL * H + NR * HR;
+    if (!(area > 0.0f)) return;
+    const bool left = pp.DELTA <= 0.0f;
+    const float es = left ? eL : eR;
+    const float v = es / (1.0f + 4.0f * x2) + (1.0f - es) * std::exp(-2.7725887f * x2);
+    const float deta = std::fabs(v) > 1.0e-6f ? SPLIT_PV_DETA(x2) / v : 0.0f;
+    const float dH = (left ? 2.0f * pp.DSHAPE * x2 / H : 0.0f) - NL / area + a.dlnA_dH;
+    const float dHR = (left ? 0.0f : 2.0f * pp.DSHAPE * x2 / HR) - NR / area;
+    const float deL = (left ? deta : 0.0f) - 0.2531646f * H / area;
+    const float deR = (left ? 0.0f : deta) - 0.2531646f * HR / area;
+    const float Hs = left ? H : HR;
+    F(f, Cw_Role::Gauss2) = (dH + lorstr * deL) / (2.0f * H);
+    F(f, Cw_Role::Right2) = dHR / (2.0f * HR);
+    F(f, Cw_Role::Eta) = deL;
+    F(f, Cw_Role::Eta_Right) = deR;
+    F(f, Cw_Role::Position) = 2.0f * pp.DELTA * pp.DSHAPE / (Hs * Hs) + a.dlnA_dP;
+}
+
+// The other codes (0 to 3, 5, 6, 8): a shape of x2 alone divided by H.
+void Plain_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int n, int code, float x2,
+                   float omega, float lorstr, const Asym_Point& a, Role_Factors& f) {
+    const float H = pp.FWHM, H2 = H * H;
+    float deta = 0.0f;
+    const std::size_t k = Profile_Shape_Tables::Index(pp.IPH, n);
+    if (code == 5) {
+        const float pv = omega * H;
+        if (std::fabs(pv) > Shape_Floor) deta = PSEUDO_VOIGT_DETA(x2) / pv;
+    } else if (code == 6) {
+        const PV7_COEFS& c = sh.PV7[k];
+        const float D = 1.0f + c.PV7_K * x2;
+        deta = c.PV7_DM * x2 / D + c.PV7_DLNC - std::log(D);
+    }
+    const float dH = (2.0f * pp.DSHAPE * x2 - 1.0f) / H + a.dlnA_dH;
+    F(f, Cw_Role::Gauss2) = (dH + (code == 5 ? lorstr * deta : 0.0f)) / (2.0f * H);
+    F(f, Cw_Role::Position) = 2.0f * pp.DELTA * pp.DSHAPE / H2 + a.dlnA_dP;
+    F(f, Cw_Role::Eta) = deta;
+}
+
+}  // namespace
+
+Asym_Point Asymmetry_At(float delta, float h, float tann, float tann2, const std::array<float, 4>& asy) {
+    Asym_Point a;
+    const float z = delta / h;
+    ASYM_TERMS(z, a.Fa, a.Fb);
+    a.corr = (asy[0] * a.Fa + asy[1] * a.Fb) / tann + (asy[2] * a.Fa + asy[3] * a.Fb) / tann2;
+    a.A = 1.0f - a.corr;
+    if (!(a.A > 0.0f)) {
+        // The floor keeps the profile positive; A is then constant.
+        a.A = 1.0e-4f;
+        return a;
+    }
+    a.varies = true;
+    const float ez = std::exp(-z * z);
+    const float dfa = 2.0f * ez * (1.0f - 2.0f * z * z);
+    const float dfb = dfa * (4.0f * z * z - 3.0f) + a.Fa * 8.0f * z;
+    const float dcorr = (asy[0] * dfa + asy[1] * dfb) / tann + (asy[2] * dfa + asy[3] * dfb) / tann2;
+    a.dlnA_dP = dcorr / (h * a.A);
+    a.dlnA_dH = dcorr * z / (h * a.A);
+    return a;
+}
+
+void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, float hl, float omega, const Asym_Point& a,
+                      Role_Factors& f) {
+    f.fill(0.0f);
+    F(f, Cw_Role::Intensity) = 1.0f;
+    if (!(omega * a.A > Tch_Floor)) return;
+    float dhdhg, dhdhl, detadhg, detadhl;
+    TCH_DERIVATIVES(hg, hl, pp.FWHM, dhdhg, dhdhl, detadhg, detadhl);
+    const float dH = pp.DP_GAMMA / omega + a.dlnA_dH, dE = pp.DP_ETA / omega;
+    if (hg > 0.0f) F(f, Cw_Role::Gauss2) = (dH * dhdhg + dE * detadhg) / (2.0f * hg);
+    F(f, Cw_Role::Lorentz) = dH * dhdhl + dE * detadhl;
+    F(f, Cw_Role::Position) = pp.DP_POS / omega + a.dlnA_dP;
+    F(f, Cw_Role::Asym_SL) = pp.DP_SL / omega;
+    F(f, Cw_Role::Asym_DL) = pp.DP_DL / omega;
+    Asym_Factors(a, f);
+}
+
+void DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, float lorstr, Role_Factors& f) {
+    f.fill(0.0f);
+    F(f, Cw_Role::Intensity) = 1.0f;
+    if (!(omega * a.A > Shape_Floor)) return;
+    const float H = pp.FWHM, dE = pp.DP_ETA / omega;
+    F(f, Cw_Role::Gauss2) = (pp.DP_GAMMA / omega + a.dlnA_dH + lorstr * dE) / (2.0f * H);
+    F(f, Cw_Role::Eta) = dE;
+    F(f, Cw_Role::Position) = pp.DP_POS / omega + a.dlnA_dP;
+    F(f, Cw_Role::Asym_SL) = pp.DP_SL / omega;
+    F(f, Cw_Role::Asym_DL) = pp.DP_DL / omega;
+    Asym_Factors(a, f);
+}
+
+void Add_Role_Derivatives(const Width_Result& w, float c, const Role_Factors& f, float* deriv) {
+    const std::size_t m = w.deriv_number.size();
+    const int* const num = w.deriv_number.data();
+    const float* const val = w.deriv_value.data();
+    const std::uint8_t* const role = w.deriv_role.data();
+    for (std::size_t j = 0; j < m; ++j) deriv[num[j] - 1] += val[j] * c * f[role[j]];
+}
+
+float PROFILE_CW(const Job_State& job, int, int n, float x, int first, int last, Point_Context& ctx) {
+    if (first <= 0 || last < first) return 0.0f;
+    const Pattern_Entry& pf = Pattern(job, n);
+    const auto& refl = job.work.refl;
+    const std::size_t col = std::size_t(n - 1);
+    const float wdt2 = pf.Wdt * pf.Wdt;
+    const bool ds = pf.Debye_Scherrer;
+    const float zero = Global(job, 1, n), sycos = Global(job, 2, n), sysin = Global(job, 3, n);
+    const bool derivs = std::abs(pf.Job) < 2 && ctx.deriv != nullptr && ctx.nparam > 0;
+    PROFILE_POINT& pp = ctx.point;
+    Profile_Shape_Tables& sh = ctx.shapes;
+    pp.TWOTH = x;
+    float ycalc = 0.0f;
+    Role_Factors f{};
+    for (int k = first; k <= std::min(last, ctx.nwidths); ++k) {
+        const Width_Result& wr = ctx.widths[k - 1];
+        if (!wr.computed) continue;
+        const std::size_t row = std::size_t(k - 1);
+        const int ph = Decode_Reflection(refl.IREFS(row, col)).phase;
+        if (ph < 1 || ph > NPHT) continue;
+        auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
+        const int code = job.phase.In_Pattern(ph, n).Npr;
+        pp.IPH = ph;
+        const float T = refl.REFS(row, 1, col), H = refl.REFS(row, 0, col);
+        if (!(H > 0.0f)) continue;
+        const std::size_t si = Profile_Shape_Tables::Index(ph, n);
+        const float lorstr = P(33);
+        switch (code) {
+            case 5: case 11: case 12:
+                sh.ETA_CUR[si] = P(17) + P(15) * T + lorstr * H;
+                if (code == 11) sh.ETA_RIGHT[si] = P(50) * T + P(49);
+                break;
+            case 6: {
+                const float m = P(17) + 100.0f * P(15) / T + 10000.0f * P(16) / (T * T);
+                sh.ETA_CUR[si] = m;
+                // The width pass stopped the run for a refused m.
+                if (!Pearson_VII_Coefs(m, sh.PV7[si])) continue;
+                break;
+            }
+            case 7: sh.ETA_CUR[si] = refl.GAM(row, col); break;
+            default: break;
+        }
+        pp.USE_ASYM = T <= pf.AsyLim;
+        pp.FWHM = H;
+        const float ct = ds ? std::cos(T / Rad) : std::cos(0.5f * T / Rad), st = std::sin(T / Rad);
+        const float pos = T + zero + P(95) + (sysin + P(97)) * st + (sycos + P(96)) * ct;
+        pp.DELTA = x - pos;
+        pp.TWOTH0 = pos;
+        float H2 = H * H;
+        if (code == 7 || code == 12) {
+            pp.ASYM_SL = refl.SL_I(row, col) + P(41);
+            pp.ASYM_DL = refl.DL_I(row, col) + P(42);
+        } else if (code == 11) {
+            pp.FWHM_R = refl.HALFL(row, col);
+            if (pp.DELTA > 0.0f) H2 = pp.FWHM_R * pp.FWHM_R;
+        }
+        const float x2 = pp.DELTA * pp.DELTA / H2;
+        if (x2 > wdt2) continue;
+        if (code == 4) {
+            pp.SEP = P(41) * wr.TANN * Rad;
+            pp.W2 = P(42) * wr.TANN + P(16);
+            sh.ETA_CUR[si] = P(17);
+            pp.W1 = P(15);
+        }
+        Asym_Point a;
+        if (pp.USE_ASYM) a = Asymmetry_At(pp.DELTA, H, wr.TANN, wr.TANN2, {P(14), P(35), P(36), P(37)});
+        float omega = 0.0f;
+        if (!PROFILE_VALUE(job, pp, sh, n, code, x2, x, omega)) continue;
+        const float c = omega * refl.REFS(row, 2, col) * a.A * P(1);
+        ycalc += refl.FF(row, col) * refl.CORR(row, col) * c;
+        if (!derivs) continue;
+        switch (code) {
+            case 7: DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), refl.HALFL(row, col), omega, a, f); break;
+            case 12: DERIV_WIDTHS(pp, omega, a, lorstr, f); break;
+            default:
+                f.fill(0.0f);
+                F(f, Cw_Role::Intensity) = 1.0f;
+                if (omega * a.A > Shape_Floor) {
+                    if (code == 4) Three_PV_Factors(pp, sh, n, omega, a, f);
+                    else if (code == 11) Split_PV_Factors(pp, sh, n, x2, lorstr, a, f);
+                    else Plain_Factors(pp, sh, n, code, x2, omega, lorstr, a, f);
+                    Asym_Factors(a, f);
+                }
+                break;
+        }
+        Add_Role_Derivatives(wr, c, f, ctx.deriv);
+    }
+    return ycalc;
+}
+
+}  // namespace Korvel

@@ -1,0 +1,398 @@
+// REFL_WIDTHS_CW: one reflection of a constant-wavelength pattern in the
+// general modes, once per cycle, on any thread of the width pass. It writes
+// only its reflection's entries and its Width_Result; what would stop the
+// run goes into the result's stop text for the caller's thread.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "cycle/cw_general.hpp"
+#include "cycle/cycle_access.hpp"
+#include "cycle/cycle_tables.hpp"
+#include "cycle/microstructure.hpp"
+#include "cycle/pseudo_voigt.hpp"
+#include "data/data.hpp"
+#include "math/fixed_format.hpp"
+#include "run/job_state.hpp"
+#include "run/pending.hpp"
+#include "structure_factors/stfac_kernels.hpp"
+
+namespace Korvel {
+
+using namespace Cycle_Access;
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+
+namespace {
+
+constexpr float Rad = 57.29578f;       // degrees per radian
+constexpr float Two_Rad = 114.59155f;  // 360/pi
+
+// The phase part of the microstructure model, from the profile tables.
+void Load_Phase_Micro(const Job_State& job, int ph, int n, Microstructure_Model& m) {
+    Load_Microstructure(job, ph, n, m);
+    const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
+    const Profile_Phase_Entry& pr = job.profile.phase[std::size_t(ph - 1)];
+    m.Str = pe.Str;
+    m.Laue = pe.Laue;
+    m.Strain_Model = pr.Strain_Model;
+    m.Size_Model = pr.Size_Model;
+    m.ModS = pr.ModS;
+    m.cell = job.crystal.phase[std::size_t(ph - 1)].Cell;
+    m.Strain_Axis = {pr.Axial[0], pr.Axial[1], pr.Axial[2]};
+    m.Strain_Axis_N = pr.Axial[3];
+    m.Size_Axis = {pr.Platelet[0], pr.Platelet[1], pr.Platelet[2]};
+    m.Size_Axis_N = pr.Platelet[3];
+    m.Shift_Axis = {pr.Shift_Axis[0], pr.Shift_Axis[1], pr.Shift_Axis[2]};
+    m.Shift_Axis_N = pr.Shift_Axis[3];
+}
+
+// The stored row of the reflection being built.
+struct Row {
+    Width_Result& r;
+    int nparam;
+    void Add(int number, float value, Cw_Role role) {
+        if (number <= 0 || number > nparam || value == 0.0f) return;
+        r.deriv_number.push_back(number);
+        r.deriv_value.push_back(value);
+        r.deriv_role.push_back(std::uint8_t(role));
+    }
+};
+
+// The structure-factor kernels of the later issues: only their names are
+// recorded, on one thread at a time.
+void Pending_Kernel(Job_State& job, const char* name) {
+#pragma omp critical(korvel_cw_pending_kernel)
+    Note_Pending(job, name);
+}
+
+// F^2 of the reflection by the structure type, its kernel derivatives
+// added to deriv.
+float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
+                       std::vector<float>& deriv, bool derivatives) {
+    const std::size_t row = std::size_t(k - 1), col = std::size_t(n - 1);
+    float F2 = job.work.refl.FF(row, col);
+    const int jbt = job.stfac.phase[std::size_t(ph - 1)].Jbt;
+    switch (jbt) {
+        case 0: {
+            thread_local Stfac_Workspace ws;
+            const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
+            if (ws.max_atoms < pe.Nat) Size_Stfac_Workspace(ws, std::max(pe.Nat, 1), 192);
+            Stfac_Args a = Phase_Args(job, n, ph);
+            a.IREF = k;
+            a.HKL = hkl;
+            a.SS = ss;
+            a.work = &ws;
+            if (derivatives) a.DERIV = deriv;
+            STFAC_CRYSTAL(job, a, F2);
+            return F2;
+        }
+        case 2: case 3: case -2: case -3: return F2;   // profile matching keeps FF
+        case 4: Pending_Kernel(job, "STFAC_RIGID"); return F2;
+        case 6: Pending_Kernel(job, "STFAC_MODES"); return F2;
+        case -6: Pending_Kernel(job, "STFAC_NUC_MAG_MODES"); return F2;
+        case 15: case -15: Pending_Kernel(job, "MOD_STFAC"); return F2;
+        case 10: case -10: Pending_Kernel(job, "STFAC_CRYSTAL_MAG"); return F2;
+        case 5: case -5: Pending_Kernel(job, "STFAC_CONICAL"); return F2;
+        case 1: case -1: Pending_Kernel(job, "STFAC_MAG"); return F2;
+        default: return F2;
+    }
+}
+
+}  // namespace
+
+void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
+    r.deriv_number.clear();
+    r.deriv_value.clear();
+    r.deriv_role.clear();
+    r.computed = false;
+    const std::size_t row = std::size_t(k - 1), col = std::size_t(n - 1);
+    auto& refl = job.work.refl;
+    const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
+    const int ph = id.phase, w = id.wavelength == 2 ? 2 : 1;
+    if (ph < 1 || ph > NPHT || job.phase.In_Pattern(ph, n).Contribution == 0) return;
+    const Pattern_Entry& pf = Pattern(job, n);
+    const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
+    const int npr = job.phase.In_Pattern(ph, n).Npr;
+    if (!Profile_Code_Valid(npr)) {
+        r.stop = std::string(Illegal_Profile_Text);
+        return;
+    }
+    if (pf.Nor < 0 || pf.Nor > 3) {
+        r.stop = " Illegal value of NORI  ";
+        return;
+    }
+    auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
+    auto N = [&](int slot) { return Phase_Param_Number(job, ph, slot, n); };
+
+    const Metric3 M = Phase_Metric(job, ph, n);
+    const float cA = P(6), cB = P(7), cC = P(8), cD = P(9), cE = P(10), cF = P(11);
+    // The width slots: U, V, W, or U2, V2, W2 for the second wavelength of a
+    // pattern whose ratio was given negative.
+    const int su = w == 2 && pf.Ratio_Sign == 1 ? 43 : 3;
+    const float U = P(su), V = P(su + 1), W = P(su + 2), IG = P(34);
+    int m = 0;
+    std::array<float, 5> s{};
+    if (refl.SPEC_REF(row, col) != 0) {
+        m = refl.ICOD(row, col);
+        for (int j = 0; j < 5; ++j) s[std::size_t(j)] = P(m + j);
+    }
+    const int v = refl.IHKL(row, col);
+    std::array<float, 3> h{float(id.h), float(id.k), float(id.l)};
+    const auto& kvec = job.crystal.phase[std::size_t(ph - 1)].Kvec;
+    if (v > 0 && std::size_t(v) <= kvec.size())
+        for (int j = 0; j < 3; ++j) h[std::size_t(j)] += kvec[std::size_t(v - 1)][std::size_t(j)];
+    const float H1 = h[0], H2 = h[1], H3 = h[2];
+
+    const float Q = cA * H1 * H1 + cB * H2 * H2 + cC * H3 * H3 + cF * H1 * H2 + cE * H1 * H3 + cD * H2 * H3;
+    const float lam = w == 2 ? pf.Lambda2 : pf.Lambda1;
+    const float sin2 = Q * lam * lam / 4.0f;
+    // Beyond the wavelength limit (or a degenerate metric) the reflection
+    // takes no part in this cycle.
+    if (!(sin2 > 0.0f) || sin2 > 1.0f || !(Q > 0.0f)) return;
+    const float d = std::sqrt(1.0f / Q);
+    const float cos2 = 1.0f - sin2;
+    const float tan2 = sin2 / std::max(cos2, 1.0e-30f);
+    const float tn = std::sqrt(tan2), cs = std::sqrt(cos2), sn = std::sqrt(sin2);
+    const float theta = std::atan(tn);
+    const float sin2t = 2.0f * sn * cs, cos2t = cos2 - sin2;
+    const float tan2t = sin2t / cos2t;
+    r.TANN = tn;
+    r.TANN2 = tan2t;
+
+    // Layer broadening of the phase's layer axis.
+    float t = 0.0f;
+    auto nint = [](float x) { return int(std::lround(x)); };
+    switch (pe.Layer_Axis) {
+        case 1: if (!(nint(H2) == 0 && nint(H3) == 0)) t = H1 * cA * d; break;
+        case 2: if (!(nint(H1) == 0 && nint(H3) == 0)) t = H2 * cB * d; break;
+        case 3: if (!(nint(H2) == 0 && nint(H1) == 0)) t = H3 * cC * d; break;
+        default: break;
+    }
+    const float Hlay = lam * Two_Rad * t / cs;
+
+    Microstructure_Model micro;
+    Load_Phase_Micro(job, ph, n, micro);
+    const LTCX_Math::Mat3<float> Mu{{{M[0][0], M[0][1], M[0][2]}, {0.0f, M[1][1], M[1][2]}, {0.0f, 0.0f, M[2][2]}}};
+    std::array<float, N_Micro_Derivatives> sder{}, zder{}, shder{};
+    float S = 0.0f, Z = 0.0f, dT = 0.0f;
+    if (!STRAIN(micro, k, H1, H2, H3, S, Q, Mu, sder.data())) {
+        r.stop = std::string(Strain_Reflections_Text);
+        return;
+    }
+    SIZE_BROADENING(micro, k, w, H1, H2, H3, Z, Q, Mu, zder.data(), v);
+
+    const float X = P(15), Y = P(16), xi = P(33);
+    const float hss = std::sqrt(std::fabs(S));
+    float Ue = U + S, Xe = 0.0f, Ye = 0.0f;
+    if (npr == 7) {
+        r.HSS = hss;
+        Xe = X + xi * hss;
+        Ye = Y + s[4] + Z;
+        Ue = U + s[3] + S * (1.0f - xi) * (1.0f - xi);
+    }
+    HKL_SHIFTS(micro, k, w, H1, H2, H3, tn, dT, Q, Mu, shder.data());
+    const float T = 2.0f * theta * Rad + dT + s[2];
+    refl.REFS(row, 1, col) = T;
+    refl.REFS(row, 3, col) = d;
+    const bool use_asym = T <= pf.AsyLim;
+    const bool ds = pf.Debye_Scherrer;
+    const float c_t = ds ? cos2t : cs;
+
+    float HG2 = Ue * tan2 + V * tn + W + IG / cos2 + refl.GGI(row, col) + s[0] + Hlay * Hlay;
+    const float SL = P(41), DL = P(42);
+    const float Tp = T + Global(job, 2, n) * c_t + Global(job, 3, n) * sin2t;
+    if (npr == 11 && Tp <= 90.0f) HG2 += SL / tan2;
+    float HG;
+    if (HG2 < 0.0f) {
+        r.neg_gauss = true;
+        HG = 1.0e-10f;
+        r.listing += std::string(Neg_Gauss_Text) + Fmt_F(T, 8, 3) + " for phase no. " + Fmt_I(ph, 4) +
+                     " -> Fixing to HG=1.0e-10\n";
+    } else {
+        HG = std::sqrt(HG2);
+    }
+    refl.HALFG(row, col) = HG;
+    float H = HG;
+    float HL = 0.0f;
+    if (npr == 7) {
+        HL = s[1] + refl.CCI(row, col) + Xe * tn + Ye / cs;
+        if (HL < 0.0f) {
+            HL = 1.0e-10f;
+            r.neg_lorentz = true;
+            r.listing += std::string(Neg_Lorentz_Text) + Fmt_F(T, 8, 3) + " for phase no. " + Fmt_I(ph, 4) +
+                         " -> Fixing to HL=1.0e-10\n";
+        }
+        refl.HALFL(row, col) = HL;
+        float eta = 0.0f;
+        TCH_FWHM_ETA(HG, HL, H, eta);
+        refl.GAM(row, col) = eta;
+    }
+    if (npr == 11) {
+        float HR2 = IG / cos2 + tn * ((S + P(46)) * tn + P(47)) + P(48);
+        if (Tp > 90.0f) HR2 += DL / tan2;
+        refl.HALFL(row, col) = HR2 < 0.0f ? 1.0e-10f : std::sqrt(HR2);
+    }
+    refl.REFS(row, 0, col) = H;
+    // Pearson VII: a shape value that the normalisation refuses stops the
+    // run before any point.
+    if (npr == 6) {
+        const float mp = P(17) + 100.0f * X / T + 10000.0f * Y / (T * T);
+        if (!(mp >= 0.6f)) {
+            r.listing += std::string(PV7_M_Listing_Text) + '\n';
+            r.stop = std::string(PV7_M_Stop_Text);
+            return;
+        }
+    }
+
+    // The intensity and the derivatives the kernels and the sample
+    // correction give.
+    const int nparam = std::max(0, job.codes.NUM_LSQ_PARAMS);
+    thread_local std::vector<float> kernel;
+    kernel.assign(std::size_t(std::max(nparam, 1)), 0.0f);
+    float F2 = Structure_Factor(job, k, n, ph, h, Q / 4.0f, kernel, nparam > 0);
+    refl.FF(row, col) = F2;
+    const Hkl3 g{H1, H2, H3};
+    float I = F2;
+    Row out{r, nparam};
+    if (nparam == 0) {
+        PREF_ORIENT_CW(job, n, k, w, ph, Q, Q / 4.0f, g, M, sn, I, 0);
+        r.computed = true;
+        return;
+    }
+    // The sample correction accumulates into the job's DERIV: one
+    // reflection at a time.
+#pragma omp critical(korvel_cw_pref_orient)
+    {
+        auto& D = job.work.param.DERIV.data;
+        std::fill(D.begin(), D.end(), 0.0f);
+        std::copy_n(kernel.begin(), std::min(kernel.size(), D.size()), D.begin());
+        PREF_ORIENT_CW(job, n, k, w, ph, Q, Q / 4.0f, g, M, sn, I, 1);
+        for (int p = 1; p <= std::min<int>(nparam, int(D.size())); ++p) out.Add(p, D[std::size_t(p - 1)], Cw_Role::Intensity);
+        std::fill(D.begin(), D.end(), 0.0f);
+    }
+
+    // Step 21: intensity times the derivative of the quantity each
+    // parameter acts on.
+    const float scale = P(1);
+    if (scale != 0.0f) out.Add(N(1), I / scale, Cw_Role::Intensity);
+    if (micro.ModS != 0) {
+        for (int j = 0; j < 3; ++j) out.Add(N(38 + j), shder[std::size_t(j)] * I, Cw_Role::Position);
+        for (int j = 0; j < 21; ++j) out.Add(N(64 + j), shder[std::size_t(j)] * I, Cw_Role::Position);
+    }
+    const float f = I * Rad * lam * lam / (4.0f * sn * cs);   // dT/dQ
+    out.Add(N(6), f * H1 * H1, Cw_Role::Position);
+    out.Add(N(7), f * H2 * H2, Cw_Role::Position);
+    out.Add(N(8), f * H3 * H3, Cw_Role::Position);
+    out.Add(N(9), f * H2 * H3, Cw_Role::Position);
+    out.Add(N(10), f * H1 * H3, Cw_Role::Position);
+    out.Add(N(11), f * H1 * H2, Cw_Role::Position);
+    if (v > 0) {
+        const Kvec_Codes& kc = job.codes.Kvec[std::size_t(ph - 1)];
+        if (std::size_t(v) <= kc.number.size()) {
+            const auto& num = kc.number[std::size_t(v - 1)];
+            const auto& code = kc.code[std::size_t(v - 1)];
+            const float q[3] = {cE * H3 + cF * H2 + 2.0f * cA * H1, cD * H3 + 2.0f * cB * H2 + cF * H1,
+                                2.0f * cC * H3 + cD * H2 + cE * H1};
+            for (int j = 0; j < 3; ++j)
+                out.Add(num[std::size_t(j)], q[j] * (code[std::size_t(j)] >= 0.0f ? 1.0f : -1.0f) * f,
+                        Cw_Role::Position);
+        }
+    }
+    // The Gaussian width and its second-wavelength twin.
+    out.Add(N(su), I * tan2, Cw_Role::Gauss2);
+    out.Add(N(su + 1), I * tn, Cw_Role::Gauss2);
+    out.Add(N(su + 2), I, Cw_Role::Gauss2);
+    out.Add(N(34), I / cos2, Cw_Role::Gauss2);
+    if (npr == 7) {
+        // The strain splits between the widths by LorStr.
+        const float sg = S >= 0.0f ? 1.0f : -1.0f;
+        const float gq = (1.0f - xi) * (1.0f - xi) * tan2;
+        const float lq = hss > 0.0f ? xi * tn * sg * 0.5f / hss : 0.0f;
+        for (int j = 0; j < 15; ++j) {
+            out.Add(N(18 + j), sder[std::size_t(j)] * gq * I, Cw_Role::Gauss2);
+            out.Add(N(18 + j), sder[std::size_t(j)] * lq * I, Cw_Role::Lorentz);
+        }
+        out.Add(N(33), -2.0f * (1.0f - xi) * S * tan2 * I, Cw_Role::Gauss2);
+        out.Add(N(33), tn * hss * I, Cw_Role::Lorentz);
+        out.Add(N(15), tn * I, Cw_Role::Lorentz);
+        out.Add(N(16), I / cs, Cw_Role::Lorentz);
+        if (micro.Size_Model != 0 || micro.Str == 2 || micro.Str == 3)
+            for (int j = 0; j < 9; ++j) out.Add(N(51 + j), zder[std::size_t(j)] * I / cs, Cw_Role::Lorentz);
+        if (use_asym) {
+            out.Add(N(41), I, Cw_Role::Asym_SL);
+            out.Add(N(42), I, Cw_Role::Asym_DL);
+        }
+    } else {
+        for (int j = 0; j < 15; ++j) out.Add(N(18 + j), sder[std::size_t(j)] * tan2 * I, Cw_Role::Gauss2);
+        const float H_ = H;
+        switch (npr) {
+            case 4:
+                out.Add(N(17), I, Cw_Role::Eta);
+                out.Add(N(15), I, Cw_Role::W1);
+                out.Add(N(16), I, Cw_Role::W2);
+                out.Add(N(41), I * tn * Rad, Cw_Role::Sep);
+                out.Add(N(42), I * tn, Cw_Role::W2);
+                break;
+            case 5:
+            case 12:
+                out.Add(N(17), I, Cw_Role::Eta);
+                out.Add(N(15), I * T, Cw_Role::Eta);
+                out.Add(N(33), I * H_, Cw_Role::Eta);
+                if (npr == 12 && use_asym) {
+                    out.Add(N(41), I, Cw_Role::Asym_SL);
+                    out.Add(N(42), I, Cw_Role::Asym_DL);
+                }
+                break;
+            case 6:
+                out.Add(N(17), I, Cw_Role::Eta);
+                out.Add(N(15), 100.0f * I / T, Cw_Role::Eta);
+                out.Add(N(16), 10000.0f * I / (T * T), Cw_Role::Eta);
+                break;
+            case 11:
+                out.Add(N(46), I * tan2, Cw_Role::Right2);
+                out.Add(N(47), I * tn, Cw_Role::Right2);
+                out.Add(N(48), I, Cw_Role::Right2);
+                out.Add(N(34), I / cos2, Cw_Role::Right2);
+                for (int j = 0; j < 15; ++j) out.Add(N(18 + j), sder[std::size_t(j)] * tan2 * I, Cw_Role::Right2);
+                out.Add(N(17), I, Cw_Role::Eta);
+                out.Add(N(15), I * T, Cw_Role::Eta);
+                out.Add(N(33), I * H_, Cw_Role::Eta);
+                out.Add(N(49), I, Cw_Role::Eta_Right);
+                out.Add(N(50), I * T, Cw_Role::Eta_Right);
+                if (Tp <= 90.0f) out.Add(N(41), I / tan2, Cw_Role::Gauss2);
+                else out.Add(N(42), I / tan2, Cw_Role::Right2);
+                break;
+            default: break;
+        }
+    }
+    if (m > 0) {
+        out.Add(N(m), I, Cw_Role::Gauss2);
+        out.Add(N(m + 2), I, Cw_Role::Position);
+        if (npr == 7) {
+            out.Add(N(m + 1), I, Cw_Role::Lorentz);
+            out.Add(N(m + 3), I * tan2, Cw_Role::Gauss2);
+            out.Add(N(m + 4), I / cs, Cw_Role::Lorentz);
+        }
+    }
+    // The pattern's position terms, with the profile's own trigonometry of T.
+    const float ct = ds ? std::cos(T / Rad) : std::cos(0.5f * T / Rad), st = std::sin(T / Rad);
+    out.Add(Global_Number(job, 1, n), I, Cw_Role::Position);
+    out.Add(Global_Number(job, 2, n), I * ct, Cw_Role::Position);
+    out.Add(Global_Number(job, 3, n), I * st, Cw_Role::Position);
+    if (pf.Lambda1 != 0.0f) out.Add(Global_Number(job, 9, n), I * Two_Rad * tn / pf.Lambda1, Cw_Role::Position);
+    if (job.phase.In_Pattern(ph, n).Ph_Shift != 0) {
+        out.Add(N(95), I, Cw_Role::Position);
+        out.Add(N(96), I * ct, Cw_Role::Position);
+        out.Add(N(97), I * st, Cw_Role::Position);
+    }
+    if (use_asym) {
+        out.Add(N(14), -I / tn, Cw_Role::Asy_Fa);
+        out.Add(N(35), -I / tn, Cw_Role::Asy_Fb);
+        out.Add(N(36), -I / tan2t, Cw_Role::Asy_Fa);
+        out.Add(N(37), -I / tan2t, Cw_Role::Asy_Fb);
+    }
+    r.computed = true;
+}
+
+}  // namespace Korvel

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "cycle/tests/cw_general_fixture.hpp"
+#include "cycle/pseudo_voigt.hpp"
+#include "run/pending.hpp"
+
+namespace Korvel {
+namespace {
+
+using Testing::Cw_Pattern;
+
+struct Deriv_Case {
+    int code;
+    bool asym, sycos_2theta, two_wavelengths;
+};
+
+std::string Case_Name(const Deriv_Case& c) {
+    std::ostringstream s;
+    s << "code " << c.code << (c.asym ? " asym" : "") << (c.sycos_2theta ? " cos2t" : "")
+      << (c.two_wavelengths ? " two wavelengths" : "");
+    return s.str();
+}
+
+// The analytic derivative of YC at every point against central differences
+// of the two routines themselves, for every parameter kind.
+void Check_Derivatives(const Deriv_Case& c) {
+    Cw_Pattern pat(c.code, c.asym, c.sycos_2theta, c.two_wavelengths);
+    // Every reflection reaches every point: the edge of a window would make
+    // the differences jump.
+    pat.job().patt.pattern[0].Wdt = 400.0f;
+    // The metric and wavelength move the peak only: the widths' own change
+    // with theta is left out of their derivatives, so the split shape's
+    // S_L/tan^2 and Ur, Vr width terms are kept small here.
+    if (c.code == 11) {
+        pat.Slot(41) = pat.Slot(42) = 0.0f;
+        pat.Slot(46) = 0.002f;
+        pat.Slot(47) = -0.001f;
+    }
+    std::vector<float> an;
+    const std::vector<float> y0 = pat.Compute(&an);
+    const float ymax = *std::max_element(y0.begin(), y0.end());
+    ASSERT_GT(ymax, 0.0f) << Case_Name(c);
+    const int npts = Cw_Pattern::Npts;
+    for (std::size_t p = 0; p < pat.params.size(); ++p) {
+        const Testing::Cw_Param& par = pat.params[p];
+        const Pattern_Entry saved = pat.job().patt.pattern[0];
+        const float v = par.value(pat.job());
+        pat.Shift(par, par.step);
+        const std::vector<float> yp = pat.Compute();
+        pat.job().patt.pattern[0] = saved;
+        par.value(pat.job()) = v;
+        pat.Shift(par, -par.step);
+        const std::vector<float> ym = pat.Compute();
+        pat.job().patt.pattern[0] = saved;
+        par.value(pat.job()) = v;
+        float big = 0.0f, worst = 0.0f;
+        int at = 0;
+        for (int i = 0; i < npts; ++i) {
+            const float num = (yp[std::size_t(i)] - ym[std::size_t(i)]) / (2.0f * par.step);
+            const float a = an[std::size_t(i) + std::size_t(npts) * p];
+            big = std::max({big, std::fabs(a), std::fabs(num)});
+            if (std::fabs(a - num) > worst) {
+                worst = std::fabs(a - num);
+                at = i;
+            }
+        }
+        // The rounding of YC in single precision bounds what the
+        // differences can resolve.
+        const float noise = 8.0f * 6.0e-8f * ymax / (2.0f * par.step);
+        EXPECT_LE(worst, 1.0e-2f * big + noise)
+            << Case_Name(c) << ", " << par.name << ": largest " << big << ", worst at point " << at + 1 << " analytic "
+            << an[std::size_t(at) + std::size_t(npts) * p] << " numeric "
+            << (yp[std::size_t(at)] - ym[std::size_t(at)]) / (2.0f * par.step);
+    }
+}
+
+TEST(ProfileCw, DerivativesOfEveryParameterMatchCentralDifferences) {
+    std::vector<Deriv_Case> cases;
+    // Code 8 is left out: its tabulated shape is piecewise linear, so its
+    // differences jump at every node; its factors are those of codes 0 to 3.
+    for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 11, 12})
+        for (bool asym : {false, true}) cases.push_back({code, asym, false, false});
+    for (int code : {5, 7, 11, 12}) {
+        cases.push_back({code, true, true, false});
+        cases.push_back({code, true, false, true});
+    }
+    for (const Deriv_Case& c : cases) Check_Derivatives(c);
+}
+
+// Each kind acts where it should: a derivative exists for it.
+TEST(ProfileCw, EveryParameterKindHasADerivativeWhereItActs) {
+    struct Need { int code; bool asym; std::vector<std::string> names; };
+    const std::vector<Need> needs = {
+        {7, true, {"Scale", "U", "V", "W", "GauSiz", "X", "Y", "LorStr", "Strain1", "Size1", "Cell_A", "Cell_D",
+                   "Asy1", "Asy2", "Asy3", "Asy4", "S_L", "D_L", "DHG2_ref", "DHLo_ref", "Shft_ref", "DUS1_ref",
+                   "DYG2_ref", "Zero", "SyCos", "SySin", "Lambda", "Zero_ph", "SyCos_ph", "SySin_ph", "Kvec1",
+                   "Kvec3", "U2", "V2", "W2"}},
+        {5, false, {"Shape1", "X", "LorStr", "U", "Strain1", "DHG2_ref", "Shft_ref"}},
+        {11, false, {"Ur", "Vr", "Wr", "Etar0", "Xr", "Shape1", "U"}},
+        {4, false, {"Shape1", "X", "Y", "S_L", "D_L"}},
+        {6, false, {"Shape1", "X", "Y"}},
+    };
+    for (const Need& nd : needs) {
+        Cw_Pattern pat(nd.code, nd.asym, false, nd.code == 7);
+        std::vector<float> an;
+        pat.Compute(&an);
+        for (const std::string& name : nd.names) {
+            const auto it = std::find_if(pat.params.begin(), pat.params.end(),
+                                         [&](const Testing::Cw_Param& p) { return p.name == name; });
+            ASSERT_NE(it, pat.params.end()) << name;
+            const std::size_t p = std::size_t(it - pat.params.begin());
+            float big = 0.0f;
+            for (int i = 0; i < Cw_Pattern::Npts; ++i)
+                big = std::max(big, std::fabs(an[std::size_t(i) + std::size_t(Cw_Pattern::Npts) * p]));
+            EXPECT_GT(big, 0.0f) << "code " << nd.code << " " << name;
+        }
+    }
+}
+
+Width_Result Widths_Of(Cw_Pattern& pat, int k) {
+    Width_Result r;
+    REFL_WIDTHS_CW(pat.job(), k, 1, r);
+    return r;
+}
+
+TEST(ReflWidthsCw, CagliotiWidthOfWAloneAndItsTotalWidth) {
+    Cw_Pattern pat(5, false, false, false);
+    for (int s : {3, 4, 18, 34, 98, 99, 100, 101, 102}) pat.Slot(s) = 0.0f;
+    pat.Slot(5) = 0.01f;
+    for (int k = 1; k <= pat.nref; ++k) {
+        Widths_Of(pat, k);
+        EXPECT_NEAR(pat.job().work.refl.HALFG(std::size_t(k - 1), 0), 0.1f, 1e-6f);
+        EXPECT_NEAR(pat.cj->REFS(k, 1, 1), 0.1f, 1e-6f);
+    }
+}
+
+TEST(ReflWidthsCw, NegativeSquaredGaussianWidthIsClampedWithItsListingLine) {
+    Cw_Pattern pat(5, false, false, false);
+    Job_State& j = pat.job();
+    // Phase 2 with one reflection at 2theta 12.5 and HG^2 = -0.01.
+    j.phase.In_Pattern(2, 1).Contribution = 1;
+    j.phase.In_Pattern(2, 1).Npr = 5;
+    j.stfac.phase[1].Jbt = 2;
+    const float lam = j.patt.pattern[0].Lambda1;
+    const float s = std::sin(0.5f * 12.5f / 57.29578f);
+    const float Q = 4.0f * s * s / (lam * lam);
+    auto P2 = [&](int slot) -> float& { return j.phase_params.value[Phase_Params::Index(2, slot, 1)]; };
+    P2(6) = P2(7) = P2(8) = Q;   // (1, 0, 0) at Q
+    P2(5) = -0.01f;
+    const int k = pat.nref + 1;
+    pat.cj->Refl(j.work.refl.IREFS, k, 1) = Reflection_Code(1, 0, 0, 1, 2);
+    const Width_Result r = Widths_Of(pat, k);
+    EXPECT_TRUE(r.neg_gauss);
+    EXPECT_EQ(r.listing, " => Square of FWHM(G) < 0 at 2theta:   12.500 for phase no.    2 -> Fixing to HG=1.0e-10\n");
+    EXPECT_FLOAT_EQ(j.work.refl.HALFG(std::size_t(k - 1), 0), 1.0e-10f);
+}
+
+TEST(ReflWidthsCw, LayerBroadeningOnlyOffTheLayerAxis) {
+    // LAYER_A: (2, 0, 0) is not broadened, (2, 1, 0) by t = 2 a*^2 d.
+    for (bool layer : {false, true}) {
+        Cw_Pattern pat(5, false, false, false);
+        for (int s : {3, 4, 5, 9, 10, 11, 18, 34, 98, 99, 100, 101, 102}) pat.Slot(s) = 0.0f;
+        pat.Slot(7) = pat.Slot(8) = pat.Slot(6);
+        pat.job().phase.phase[0].Layer_Axis = layer ? 1 : 0;
+        Widths_Of(pat, 2);
+        Widths_Of(pat, 3);
+        const float hg200 = pat.job().work.refl.HALFG(1, 0), hg210 = pat.job().work.refl.HALFG(2, 0);
+        if (!layer) {
+            EXPECT_FLOAT_EQ(hg210, 0.0f);
+            continue;
+        }
+        EXPECT_FLOAT_EQ(hg200, 0.0f);
+        const float A = pat.Slot(6), lam = pat.job().patt.pattern[0].Lambda1;
+        const float Q = 5.0f * A, d = 1.0f / std::sqrt(Q);
+        const float cs = std::sqrt(1.0f - Q * lam * lam / 4.0f);
+        EXPECT_NEAR(hg210, lam * 114.59155f * 2.0f * A * d / cs, 1e-4f);
+    }
+}
+
+TEST(ReflWidthsCw, SatelliteUsesThePropagationVectorInItsPosition) {
+    Cw_Pattern pat(5, false, false, false);
+    Job_State& j = pat.job();
+    for (int s : {9, 10, 11, 100}) pat.Slot(s) = 0.0f;
+    pat.Slot(7) = pat.Slot(8) = pat.Slot(6);
+    j.crystal.phase[0].Kvec = {{0.0f, 0.0f, 0.5f}};
+    const int k = pat.nref + 1;
+    pat.cj->Refl(j.work.refl.IREFS, k, 1) = Reflection_Code(1, 0, 0, 1, 1);
+    pat.cj->Refl(j.work.refl.IHKL, k, 1) = 1;
+    Widths_Of(pat, k);
+    const float Q = pat.Slot(6) * 1.25f, lam = j.patt.pattern[0].Lambda1;
+    EXPECT_NEAR(pat.cj->REFS(k, 2, 1), 2.0f * std::asin(lam * std::sqrt(Q) / 2.0f) * 57.29578f, 1e-4f);
+    EXPECT_NEAR(pat.cj->REFS(k, 4, 1), 1.0f / std::sqrt(Q), 1e-5f);
+}
+
+TEST(ReflWidthsCw, NoParametersStoresNoRowButTheWidths) {
+    Cw_Pattern pat(7, true, false, false);
+    pat.job().codes.NUM_LSQ_PARAMS = 0;
+    const Width_Result r = Widths_Of(pat, 1);
+    EXPECT_TRUE(r.computed);
+    EXPECT_TRUE(r.deriv_number.empty());
+    EXPECT_GT(r.TANN, 0.0f);
+    EXPECT_GT(pat.cj->REFS(1, 1, 1), 0.0f);
+    EXPECT_GT(pat.cj->REFS(1, 2, 1), 0.0f);
+}
+
+TEST(ReflWidthsCw, ReflectionBeyondTheWavelengthLimitContributesNothing) {
+    Cw_Pattern pat(5, false, false, false);
+    std::vector<float> before = pat.Compute();
+    // A reflection with sin^2(theta) > 1 placed where the others are.
+    Job_State& j = pat.job();
+    const int k = pat.nref + 1;
+    pat.cj->Refl(j.work.refl.IREFS, k, 1) = Reflection_Code(12, 12, 12, 1, 1);
+    pat.cj->Refl(j.work.refl.FF, k, 1) = 1.0e6f;
+    pat.cj->REFS(k, 1, 1) = 0.2f;
+    pat.cj->REFS(k, 2, 1) = 30.0f;
+    pat.cj->REFS(k, 3, 1) = 1.0f;
+    j.work.refl.CORR(std::size_t(k - 1), 0) = 1.0f;
+    ++pat.nref;
+    const Width_Result r = Widths_Of(pat, k);
+    EXPECT_FALSE(r.computed);
+    const std::vector<float> after = pat.Compute();
+    for (int i = 0; i < Cw_Pattern::Npts; ++i) EXPECT_EQ(before[std::size_t(i)], after[std::size_t(i)]);
+}
+
+TEST(ProfileCw, TchBelowTheFloorKeepsTheIntensityDerivatives) {
+    PROFILE_POINT pp;
+    pp.FWHM = 0.1f;
+    pp.DP_POS = 3.0f;
+    Asym_Point a;
+    Role_Factors f{};
+    DERIV_WIDTHS_TCH(pp, 0.08f, 0.03f, 5.0e-7f, a, f);
+    EXPECT_EQ(f[std::size_t(Cw_Role::Intensity)], 1.0f);
+    EXPECT_EQ(f[std::size_t(Cw_Role::Position)], 0.0f);
+    EXPECT_EQ(f[std::size_t(Cw_Role::Gauss2)], 0.0f);
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// The cycle's point pass runs the general pair by default, on several
+// threads, and gives the routines' own YC.
+TEST(ProfileCw, PointPassOfTheCycleRunsTheGeneralPair) {
+    Testing::Cw_Pattern pat(7, true, false, true);
+    Job_State& j = pat.job();
+    const std::vector<float> direct = pat.Compute();
+    j.cycle_routines.cw_general = Cycle_Routines().cw_general;
+    for (int i = 1; i <= Testing::Cw_Pattern::Npts; ++i) pat.cj->KR(i, 1) = Pack_KR(1, pat.nref, j.dims.MaxREFLX);
+    bool neg_gauss = false, neg_lorentz = false;
+    POINTS_PROFILE_CW(j, 1, neg_gauss, neg_lorentz);
+    for (int i = 1; i <= Testing::Cw_Pattern::Npts; ++i) EXPECT_EQ(pat.cj->YC(i, 1), direct[std::size_t(i - 1)]) << i;
+    EXPECT_FALSE(neg_gauss);
+    EXPECT_EQ(Pending_Message(j).find("PROFILE_CW"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+TEST(ReflWidthsCw, NegativeLorentzianWidthAndRefusedPearsonM) {
+    {
+        Testing::Cw_Pattern pat(7, false, false, false);
+        pat.Slot(16) = -5.0f;   // Y
+        Width_Result r;
+        REFL_WIDTHS_CW(pat.job(), 1, 1, r);
+        EXPECT_TRUE(r.neg_lorentz);
+        EXPECT_NE(r.listing.find(" => Lorentzian FWHM < 0 at 2theta: "), std::string::npos);
+        EXPECT_NE(r.listing.find(" for phase no.    1 -> Fixing to HL=1.0e-10\n"), std::string::npos);
+        EXPECT_FLOAT_EQ(pat.job().work.refl.HALFL(0, 0), 1.0e-10f);
+    }
+    {
+        Testing::Cw_Pattern pat(6, false, false, false);
+        pat.Slot(17) = 0.1f;   // m below 0.6
+        pat.Slot(15) = pat.Slot(16) = 0.0f;
+        Width_Result r;
+        REFL_WIDTHS_CW(pat.job(), 1, 1, r);
+        EXPECT_EQ(r.stop, std::string(PV7_M_Stop_Text));
+    }
+}
+
+}  // namespace
+}  // namespace Korvel

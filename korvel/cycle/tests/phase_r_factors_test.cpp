@@ -1,0 +1,129 @@
+#include "cycle/phase_r_factors.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cycle/cw_general.hpp"
+#include "cycle/tests/cycle_job.hpp"
+#include "data/data.hpp"
+
+namespace Korvel {
+namespace {
+
+// Two profile-matching phases of well separated peaks (code 5) on a
+// constant-step pattern from 20 to 60 degrees.
+struct Two_Phases {
+    static constexpr int Npts = 2001;
+    Testing::Cycle_Job cj{1, Npts, 0, 40, 2};
+    int nref = 0;
+    Job_State& j = *cj;
+
+    Two_Phases() {
+        auto& pf = j.patt.pattern[0];
+        pf.Job = 0;
+        pf.Wdt = 10.0f;
+        pf.Thmin = 20.0f;
+        pf.Step = 0.02f;
+        pf.Lambda1 = 1.54056f;
+        j.kvc.Nph = 2;
+        j.data.pattern[0].YMAX = 1000.0f;
+        for (int i = 1; i <= Npts; ++i) cj.TXV(i, 1) = 20.0f + 0.02f * float(i - 1);
+        for (int ph = 1; ph <= 2; ++ph) {
+            j.phase.In_Pattern(ph, 1).Contribution = 1;
+            j.phase.In_Pattern(ph, 1).Npr = 5;
+            j.stfac.phase[std::size_t(ph - 1)].Jbt = 2;
+            const float a = ph == 1 ? 5.431f : 4.05f;
+            P(ph, 6) = P(ph, 7) = P(ph, 8) = 1.0f / (a * a);
+            P(ph, 1) = 1.0f;
+            P(ph, 5) = 0.01f;
+            P(ph, 17) = 0.5f;
+        }
+        // Si (111), (220) at 28.4 and 47.3; Al (111), (200) at 38.5 and 44.7.
+        Add(1, 1, 1, 1, 500.0f);
+        Add(1, 2, 2, 0, 300.0f);
+        Add(2, 1, 1, 1, 400.0f);
+        Add(2, 2, 0, 0, 200.0f);
+    }
+    float& P(int ph, int s) { return j.phase_params.value[Phase_Params::Index(ph, s, 1)]; }
+    void Add(int ph, int h, int k, int l, float ff) {
+        const int r = ++nref;
+        ++j.data.NREF(ph, 1);
+        cj.Refl(j.work.refl.IREFS, r, 1) = Reflection_Code(h, k, l, 1, ph);
+        cj.Refl(j.work.refl.FF, r, 1) = ff;
+        cj.REFS(r, 3, 1) = 1.0f;
+    }
+    // YC of the current parameters into `out` (YC or Y).
+    void Pattern_Into(bool observed) {
+        std::vector<Width_Result> w(static_cast<std::size_t>(nref));
+        for (int k = 1; k <= nref; ++k) REFL_WIDTHS_CW(j, k, 1, w[std::size_t(k - 1)]);
+        Point_Context ctx;
+        ctx.widths = w.data();
+        ctx.nwidths = nref;
+        for (int i = 1; i <= Npts; ++i) {
+            const float y = PROFILE_CW(j, i, 1, cj.TXV(i, 1), 1, nref, ctx);
+            (observed ? cj.Y(i, 1) : cj.YC(i, 1)) = y;
+            cj.KR(i, 1) = Pack_KR(1, nref, j.dims.MaxREFLX);
+        }
+    }
+    float R(int ph) const { return j.cycle.phase_r.RBRAGG[Phase_R_Table::Index(ph, 1)]; }
+    float RF(int ph) const { return j.cycle.phase_r.RF[Phase_R_Table::Index(ph, 1)]; }
+};
+
+TEST(PhaseRFactors, PerfectFitGivesZero) {
+    Two_Phases t;
+    t.Pattern_Into(true);
+    t.Pattern_Into(false);
+    PHASE_R_FACTORS(t.j, true, 0);
+    EXPECT_NEAR(t.R(1), 0.0f, 1e-4f);
+    EXPECT_NEAR(t.R(2), 0.0f, 1e-4f);
+    EXPECT_NEAR(t.RF(1), 0.0f, 1e-4f);
+}
+
+TEST(PhaseRFactors, WrongScaleOfOnePhaseGivesTwentyPercentWhateverTheWindow) {
+    for (float wdt : {4.0f, 8.0f, 12.0f}) {
+        Two_Phases t;
+        t.j.patt.pattern[0].Wdt = wdt;
+        t.Pattern_Into(true);
+        t.P(2, 1) = 1.2f;
+        t.Pattern_Into(false);
+        PHASE_R_FACTORS(t.j, false, 0);
+        EXPECT_NEAR(t.R(1), 0.0f, 1e-3f) << wdt;
+        EXPECT_NEAR(t.R(2), 20.0f, 1e-3f) << wdt;
+    }
+}
+
+TEST(PhaseRFactors, ProfileMatchingTakesTheObservedShareAndKeepsAnEmptyWindow) {
+    Two_Phases t;
+    t.Pattern_Into(true);
+    t.P(2, 1) = 1.2f;
+    // A reflection of phase 1 beyond the pattern's end.
+    t.Add(1, 4, 4, 4, 77.0f);
+    t.Pattern_Into(false);
+    PHASE_R_FACTORS(t.j, false, 0);
+    EXPECT_NEAR(t.cj.Refl(t.j.work.refl.FF, 3, 1), 400.0f / 1.2f, 0.05f);
+    EXPECT_NEAR(t.cj.Refl(t.j.work.refl.FF, 1, 1), 500.0f, 0.05f);
+    EXPECT_EQ(t.cj.Refl(t.j.work.refl.FF, 5, 1), 77.0f);
+}
+
+TEST(PhaseRFactors, ExcludedReflectionsAndTheMargin) {
+    // Phase 2 wrong by 20 %; its (200) at 44.7 lies just outside an excluded
+    // region that its window overlaps.
+    for (float margin : {0.0f, 1.0f}) {
+        Two_Phases t;
+        auto& pf = t.j.patt.pattern[0];
+        t.Pattern_Into(true);
+        t.P(2, 1) = 1.2f;
+        t.Pattern_Into(false);
+        pf.Nex = 2;
+        pf.Exc_Low[0] = 35.0f, pf.Exc_High[0] = 40.0f;   // phase 2's (111)
+        pf.Exc_Low[1] = 44.0f, pf.Exc_High[1] = 44.6f;
+        pf.Dum_Factor = margin;
+        PHASE_R_FACTORS(t.j, false, 0);
+        EXPECT_NEAR(t.R(2), margin == 0.0f ? 20.0f : 0.0f, 1e-3f) << margin;
+    }
+}
+
+
+}  // namespace
+}  // namespace Korvel
