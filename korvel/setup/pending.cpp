@@ -19,6 +19,5 @@ void WRITE_PATTERN_GLOBALS(Job_State& job, int) { Note_Pending(job, "WRITE_PATTE
 void WRITE_LAUE_CONDITIONS(Job_State& job, int) { Note_Pending(job, "WRITE_LAUE_CONDITIONS"); }
 void WRITE_PHASE_SECTIONS(Job_State& job, int) { Note_Pending(job, "WRITE_PHASE_SECTIONS"); }
 void WRITE_LIMITS_AND_SEARCH(Job_State& job) { Note_Pending(job, "WRITE_LIMITS_AND_SEARCH"); }
-void WRITE_REFINED_PARAMETERS(Job_State& job) { Note_Pending(job, "WRITE_REFINED_PARAMETERS"); }
 
 }  // namespace Korvel
