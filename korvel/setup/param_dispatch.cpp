@@ -63,11 +63,7 @@ public:
             }
         }
         for (int pat = 1; pat <= npatt && !Done(); ++pat) {
-            for (int ph = 1; ph <= nph; ++ph)
-                for (int s = 1; s <= MPAR; ++s) {
-                    const std::size_t k = Phase_Params::Index(ph, s, pat);
-                    Claim(job.phase_params.code[k], float(job.phase_params.number[k]), {Owner_Kind::phase, ph, s, pat, 0});
-                }
+            Claim_Phase_Slots(nph, pat);
             for (int s = 1; s <= NGL; ++s) {
                 const std::size_t k = Pattern_Globals::Index(s, pat);
                 Claim(job.globals.code[k], float(job.globals.number[k]), {Owner_Kind::global, s, pat, 0, 0});
@@ -78,6 +74,35 @@ public:
     const Owner& Of(int p) const { return owner[std::size_t(p)]; }
 
 private:
+    // The phase slots of one pattern in storage order (phase fastest); the
+    // claim goes to the first in naming order (phase, then slot), the
+    // smallest rank (ph - 1) * MPAR + (s - 1).
+    void Claim_Phase_Slots(int nph, int pat) {
+        if (rank.empty()) rank.assign(std::size_t(n) + 1, -1);
+        touched.clear();
+        const bool split = job.codes.Codes_Split;
+        const std::int32_t* number = job.phase_params.number.data() + Phase_Params::Index(1, 1, pat);
+        const float* code = job.phase_params.code.data() + Phase_Params::Index(1, 1, pat);
+        for (int s = 1; s <= MPAR; ++s) {
+            const std::size_t k0 = std::size_t(NPHT) * std::size_t(s - 1);
+            for (int ph = 1; ph <= nph; ++ph) {
+                const std::size_t k = k0 + std::size_t(ph - 1);
+                const int p = split ? number[k] : Refined_Number(job, code[k], 0.0f);
+                if (p < 1 || p > n || owner[std::size_t(p)].kind != Owner_Kind::none) continue;
+                const int r = (ph - 1) * MPAR + (s - 1);
+                int& best = rank[std::size_t(p)];
+                if (best < 0) touched.push_back(p);
+                if (best < 0 || r < best) best = r;
+            }
+        }
+        for (int p : touched) {
+            const int r = rank[std::size_t(p)];
+            owner[std::size_t(p)] = {Owner_Kind::phase, r / MPAR + 1, r % MPAR + 1, pat, 0};
+            rank[std::size_t(p)] = -1;
+            ++claimed;
+        }
+    }
+
     bool Done() const { return claimed == n; }
     void Claim(float code, float number, const Owner& who) {
         const int p = Refined_Number(job, code, number);
@@ -89,6 +114,7 @@ private:
     const Job_State& job;
     int n, claimed = 0;
     std::vector<Owner> owner;
+    std::vector<int> rank, touched;   // the pattern being walked
 };
 
 std::string Name_Of(const Job_State& job, const Owner& o, std::size_t length) {
