@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #include "setup/param_names.hpp"
 
@@ -25,8 +26,6 @@ struct Owner {
     std::int32_t a = 0, b = 0, c = 0, d = 0;
 };
 
-int Phase_Count(const Job_State& job) { return std::clamp(job.kvc.Nph, 0, NPHT); }
-int Pattern_Count(const Job_State& job) { return std::clamp(job.dims.NumPATT, 0, job.npatt); }
 
 // One pass over the tables in the naming order; each number is claimed by
 // the first quantity refined under it, and the pass ends once all are.
@@ -35,7 +34,7 @@ public:
     Claims(const Job_State& job, int n) : job(job), n(n), owner(std::size_t(n) + 1) {}
 
     void Walk() {
-        const int nph = Phase_Count(job), npatt = Pattern_Count(job);
+        const int nph = Job_Phase_Count(job), npatt = Job_Pattern_Count(job);
         int first_atom = 0;
         for (int ph = 1; ph <= nph && !Done(); ++ph) {
             const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
@@ -143,7 +142,7 @@ void PARAM_NAME(Job_State& job, int n) {
 void ALL_PARAM_NAMES(const Job_State& job, int& count, std::vector<std::string>& list) {
     count = 0;
     list.clear();
-    const int nph = Phase_Count(job), npatt = Pattern_Count(job);
+    const int nph = Job_Phase_Count(job), npatt = Job_Pattern_Count(job);
     const bool profile = job.kvc.Cry <= 0;
     auto background_names = [&](int pat) {
         const int nba = job.patt.pattern[std::size_t(pat - 1)].Nba;
@@ -163,7 +162,12 @@ void ALL_PARAM_NAMES(const Job_State& job, int& count, std::vector<std::string>&
         size += 20LL * nph;
     }
     if (size <= 0) return;
-    list.assign(std::size_t(size), std::string());
+    try {
+        list.assign(std::size_t(size), std::string());
+    } catch (const std::bad_alloc&) {
+        list.clear();   // no list: count stays 0
+        return;
+    }
     const auto full = [&] { return count >= size; };
     const auto add = [&](std::string name) {
         if (!full()) list[std::size_t(count++)] = std::move(name);

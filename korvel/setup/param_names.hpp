@@ -11,6 +11,7 @@
 // driver, so the control-file editor links it on its own.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ namespace Korvel {
 
 inline constexpr std::size_t Param_Name_Length = 20;       // NAMPAR
 inline constexpr std::size_t Param_Name_List_Length = 30;  // PARAM_NAME_LIST
+
+// NPHASE and NPATT of the job, kept inside its tables.
+inline int Job_Phase_Count(const Job_State& job) { return std::clamp(job.kvc.Nph, 0, NPHT); }
+inline int Job_Pattern_Count(const Job_State& job) { return std::clamp(job.dims.NumPATT, 0, job.npatt); }
 
 // A composed name fitted to `length`: unchanged when it fits, else the part
 // that fits before " ..?" followed by the mark.

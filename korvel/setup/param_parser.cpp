@@ -125,10 +125,8 @@ int Table_Slot(const Stem_Table& table, std::string_view part) {
     return 0;
 }
 
-int Phase_Count(const Job_State& job) { return std::clamp(job.kvc.Nph, 0, NPHT); }
-int Pattern_Count(const Job_State& job) { return std::clamp(job.dims.NumPATT, 0, job.npatt); }
-bool Phase_In_Job(const Job_State& job, int ph) { return ph >= 1 && ph <= Phase_Count(job); }
-bool Pattern_In_Job(const Job_State& job, int n) { return n >= 1 && n <= Pattern_Count(job); }
+bool Phase_In_Job(const Job_State& job, int ph) { return ph >= 1 && ph <= Job_Phase_Count(job); }
+bool Pattern_In_Job(const Job_State& job, int n) { return n >= 1 && n <= Job_Pattern_Count(job); }
 
 bool Parse_Phase(const Job_State& job, std::string_view name, std::string_view upper, std::size_t i_ph,
                  std::size_t i_pat, Param_Name_Key& key, int& status) {

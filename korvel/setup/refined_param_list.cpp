@@ -18,7 +18,7 @@ namespace {
 // shared by several slots, phases or patterns keeps the last assignment.
 void Cell_Start_Values(Job_State& job) {
     auto& valx = job.work.param.VALX;
-    const int npatt = std::clamp(job.dims.NumPATT, 0, job.npatt), nph = std::clamp(job.kvc.Nph, 0, NPHT);
+    const int npatt = Job_Pattern_Count(job), nph = Job_Phase_Count(job);
     for (int n = 1; n <= npatt; ++n)
         for (int ph = 1; ph <= nph; ++ph) {
             const int laue = job.phase.phase[std::size_t(ph - 1)].Laue;
@@ -28,7 +28,7 @@ void Cell_Start_Values(Job_State& job) {
             for (int k = 0; k < 6; ++k) {
                 if (hexagonal && k != 0 && k != 2) continue;
                 const int p = job.phase_params.number[Phase_Params::Index(ph, 6 + k, n)];
-                if (p != 0 && p > 0 && std::size_t(p) < valx.size()) valx(std::size_t(p)) = cell[std::size_t(k)];
+                if (p > 0 && std::size_t(p) < valx.size()) valx(std::size_t(p)) = cell[std::size_t(k)];
             }
         }
 }
