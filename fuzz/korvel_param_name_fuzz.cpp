@@ -21,13 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Korvel_Fuzz::Check(key == Param_Name_Key{} && status == 1, "not recognised: all zero, status 1");
         return 0;
     }
-    const bool in_job = key.kind == 1   ? key.pattern >= 1 && key.pattern <= NPATT && key.slot >= 0 && key.slot <= NGL
-                        : key.kind == 2 ? key.phase >= 1 && key.phase <= NPHT && key.atom >= 1 && key.atom <= NATS &&
-                                              key.slot >= 1 && key.slot <= NAT_P
+    const bool in_job = key.kind == 1
+                            ? key.pattern >= 1 && key.pattern <= NPATT && key.slot >= 0 && key.slot <= NGL
+                        : key.kind == 2 ? key.phase >= 1 && key.phase <= NPHT && key.atom >= 1 &&
+                                              key.atom <= NATS && key.slot >= 1 && key.slot <= NAT_P
                         : key.kind == 3 ? key.phase >= 1 && key.phase <= NPHT && key.pattern >= 1 &&
                                               key.pattern <= NPATT && key.slot >= 1 && key.slot <= MPAR
-                                        : key.kind == 4 && key.phase >= 1 && key.phase <= NPHT && key.vector >= 1 &&
-                                              key.slot >= 1 && key.slot <= 3;
+                                        : key.kind == 4 && key.phase >= 1 && key.phase <= NPHT &&
+                                              key.vector >= 1 && key.slot >= 1 && key.slot <= 3;
     Korvel_Fuzz::Check(in_job, "a recognised key inside the job's tables");
     return 0;
 }

@@ -16,11 +16,13 @@ std::unique_ptr<Korvel::Job_State> Numbered_Job() {
     Job_State& j = *job;
     j.codes.Codes_Split = true;
     int p = 0;
-    for (int atom = 1; atom <= NATS && p < 200; atom += 4, ++p) j.atoms.number[Atom_Tables::Index(atom, 1 + p % 18)] = p + 1;
+    for (int atom = 1; atom <= NATS && p < 200; atom += 4, ++p)
+        j.atoms.number[Atom_Tables::Index(atom, 1 + p % 18)] = p + 1;
     for (int n = 1; n <= NPATT && p < Params - 100; n += 2)
         for (int ph = 1; ph <= NPHT && p < Params - 100; ph += 3, ++p)
             j.phase_params.number[Phase_Params::Index(ph, 1 + p % 97, n)] = p + 1;
-    for (int n = 1; n <= NPATT && p < Params - 1; ++n, ++p) j.globals.number[Pattern_Globals::Index(1 + p % 20, n)] = p + 1;
+    for (int n = 1; n <= NPATT && p < Params - 1; ++n, ++p)
+        j.globals.number[Pattern_Globals::Index(1 + p % 20, n)] = p + 1;
     j.globals.number[Pattern_Globals::Index(NGL, NPATT)] = ++p;
     j.work.param.NAMPAR.data.assign(Params, std::string());
     j.work.param.NAMPAR.extent = {std::size_t(Params), 1, 1};
@@ -43,7 +45,8 @@ void BM_Parse_Param_Name(benchmark::State& state) {
     Korvel::Param_Name_Key key;
     int status = 0;
     for (auto _ : state) {
-        for (const std::string& name : job->work.param.NAMPAR.data) Korvel::PARSE_PARAM_NAME(*job, name, key, status);
+        for (const std::string& name : job->work.param.NAMPAR.data)
+            Korvel::PARSE_PARAM_NAME(*job, name, key, status);
         benchmark::DoNotOptimize(key);
     }
     state.SetItemsProcessed(state.iterations() * Params);

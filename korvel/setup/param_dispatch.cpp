@@ -26,11 +26,10 @@ struct Owner {
     std::int32_t a = 0, b = 0, c = 0, d = 0;
 };
 
-
 // One pass over the tables in the naming order; each number is claimed by
 // the first quantity refined under it, and the pass ends once all are.
 class Claims {
-public:
+  public:
     Claims(const Job_State& job, int n) : job(job), n(n), owner(std::size_t(n) + 1) {}
 
     void Walk() {
@@ -50,7 +49,8 @@ public:
             for (int v = 1; v <= nvk; ++v)
                 for (int c = 1; c <= 3; ++c)
                     Claim(kv.code[std::size_t(v - 1)][std::size_t(c - 1)],
-                          float(kv.number[std::size_t(v - 1)][std::size_t(c - 1)]), {Owner_Kind::kvec, ph, v, c, 0});
+                          float(kv.number[std::size_t(v - 1)][std::size_t(c - 1)]),
+                          {Owner_Kind::kvec, ph, v, c, 0});
             if (pe.Domain_Set >= 1 && pe.Domain_Set <= N_DOMAIN_SETS) {
                 const Mag_Domain_Set& set = job.domains.Set[std::size_t(pe.Domain_Set - 1)];
                 for (int d = 1; d <= std::clamp(set.N_Dom, 0, N_DOMAINS); ++d)
@@ -72,7 +72,7 @@ public:
 
     const Owner& Of(int p) const { return owner[std::size_t(p)]; }
 
-private:
+  private:
     // The phase slots of one pattern in storage order (phase fastest); the
     // claim goes to the first in naming order (phase, then slot), the
     // smallest rank (ph - 1) * MPAR + (s - 1).
@@ -113,17 +113,23 @@ private:
     const Job_State& job;
     int n, claimed = 0;
     std::vector<Owner> owner;
-    std::vector<int> rank, touched;   // the pattern being walked
+    std::vector<int> rank, touched;  // the pattern being walked
 };
 
 std::string Name_Of(const Job_State& job, const Owner& o, std::size_t length) {
     switch (o.kind) {
-        case Owner_Kind::atom: return ATOM_PARAM_NAME(job, o.a, o.b, o.c, length);
-        case Owner_Kind::kvec: return KVEC_PARAM_NAME(o.a, o.b, o.c, length);
-        case Owner_Kind::domain: return MAGDOM_PARAM_NAME(o.a, o.b, o.c, length);
-        case Owner_Kind::phase: return PHASE_PARAM_NAME(job, o.a, o.b, o.c, length);
-        case Owner_Kind::global: return GLOBAL_PARAM_NAME(job, o.a, o.b, length);
-        case Owner_Kind::none: break;
+        case Owner_Kind::atom:
+            return ATOM_PARAM_NAME(job, o.a, o.b, o.c, length);
+        case Owner_Kind::kvec:
+            return KVEC_PARAM_NAME(o.a, o.b, o.c, length);
+        case Owner_Kind::domain:
+            return MAGDOM_PARAM_NAME(o.a, o.b, o.c, length);
+        case Owner_Kind::phase:
+            return PHASE_PARAM_NAME(job, o.a, o.b, o.c, length);
+        case Owner_Kind::global:
+            return GLOBAL_PARAM_NAME(job, o.a, o.b, length);
+        case Owner_Kind::none:
+            break;
     }
     return "";
 }
@@ -136,7 +142,8 @@ void PARAM_NAME(Job_State& job, int n) {
     claims.Walk();
     auto& names = job.work.param.NAMPAR;
     for (int p = 1; p <= n && std::size_t(p - 1) < names.size(); ++p)
-        if (claims.Of(p).kind != Owner_Kind::none) names(std::size_t(p - 1)) = Name_Of(job, claims.Of(p), Param_Name_Length);
+        if (claims.Of(p).kind != Owner_Kind::none)
+            names(std::size_t(p - 1)) = Name_Of(job, claims.Of(p), Param_Name_Length);
 }
 
 void ALL_PARAM_NAMES(const Job_State& job, int& count, std::vector<std::string>& list) {
@@ -165,7 +172,7 @@ void ALL_PARAM_NAMES(const Job_State& job, int& count, std::vector<std::string>&
     try {
         list.assign(std::size_t(size), std::string());
     } catch (const std::bad_alloc&) {
-        list.clear();   // no list: count stays 0
+        list.clear();  // no list: count stays 0
         return;
     }
     const auto full = [&] { return count >= size; };
@@ -176,7 +183,8 @@ void ALL_PARAM_NAMES(const Job_State& job, int& count, std::vector<std::string>&
 
     if (profile)
         for (int pat = 1; pat <= npatt && !full(); ++pat)
-            for (int s = 1; s <= background_names(pat) && !full(); ++s) add(GLOBAL_PARAM_NAME(job, s, pat, len));
+            for (int s = 1; s <= background_names(pat) && !full(); ++s)
+                add(GLOBAL_PARAM_NAME(job, s, pat, len));
 
     int atom = 0, slots = 0;
     for (int ph = 1; ph <= nph && !full(); ++ph) {
@@ -187,11 +195,22 @@ void ALL_PARAM_NAMES(const Job_State& job, int& count, std::vector<std::string>&
             // The slots an atom's further lines carry; an unknown kind keeps
             // the count of the atom before.
             switch (job.atoms.N_t[std::size_t(atom - 1)]) {
-                case 0: slots = rigid ? 15 : 5; break;
-                case 1: slots = 12; break;
-                case 2: case 3: slots = 18; break;
-                case 4: case 5: slots = 32; break;
-                default: break;
+                case 0:
+                    slots = rigid ? 15 : 5;
+                    break;
+                case 1:
+                    slots = 12;
+                    break;
+                case 2:
+                case 3:
+                    slots = 18;
+                    break;
+                case 4:
+                case 5:
+                    slots = 32;
+                    break;
+                default:
+                    break;
             }
             for (int s = 1; s <= slots && !full(); ++s) add(ATOM_PARAM_NAME(job, atom, s, ph, len));
         }

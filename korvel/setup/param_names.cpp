@@ -40,13 +40,18 @@ const char* Atom_Prefix(int slot, int jbt, int isy, int hel, float slot12) {
     const bool basis = isy == -2, helix = hel == 2;
     const bool cart = jbt == 1 || jbt == 10, sph = jbt == -1 || jbt == -10;
     const int ajbt = std::abs(jbt);
-    const bool spherical_modes = slot12 > 1.0f;   // false for NaN too
+    const bool spherical_modes = slot12 > 1.0f;  // false for NaN too
     switch (slot) {
-        case 1: return "X_";
-        case 2: return "Y_";
-        case 3: return "Z_";
-        case 4: return "Biso_";
-        case 5: return "Occ_";
+        case 1:
+            return "X_";
+        case 2:
+            return "Y_";
+        case 3:
+            return "Z_";
+        case 4:
+            return "Biso_";
+        case 5:
+            return "Occ_";
         case 6:
             if (basis) return "C1_";
             if (helix) return "Mr_";
@@ -87,14 +92,22 @@ const char* Atom_Prefix(int slot, int jbt, int isy, int hel, float slot12) {
             if (cart) return "Iz_";
             if (sph) return "IThet_";
             return "PhiIn_";
-        case 12: return ajbt == 1 || ajbt == 10 ? "Mphas_" : "X_RGB_";
-        case 13: return basis ? "C7_" : ajbt == 4 ? "Y_RGB_" : "bet11_";
-        case 14: return basis ? "C8_" : ajbt == 4 ? "Z_RGB_" : "bet22_";
-        case 15: return basis ? "C9_" : ajbt == 4 ? "ChRGB_" : "bet33_";
-        case 16: return "bet12_";
-        case 17: return "bet13_";
-        case 18: return "bet23_";
-        default: return "";
+        case 12:
+            return ajbt == 1 || ajbt == 10 ? "Mphas_" : "X_RGB_";
+        case 13:
+            return basis ? "C7_" : ajbt == 4 ? "Y_RGB_" : "bet11_";
+        case 14:
+            return basis ? "C8_" : ajbt == 4 ? "Z_RGB_" : "bet22_";
+        case 15:
+            return basis ? "C9_" : ajbt == 4 ? "ChRGB_" : "bet33_";
+        case 16:
+            return "bet12_";
+        case 17:
+            return "bet13_";
+        case 18:
+            return "bet23_";
+        default:
+            return "";
     }
 }
 
@@ -103,7 +116,8 @@ const char* Atom_Prefix(int slot, int jbt, int isy, int hel, float slot12) {
 std::string Amplitude_Name(const Job_State& job, int phase, int j) {
     if (phase < 1 || phase > NPHT || j < 1) return "";
     const auto& modes = job.modes.phase[std::size_t(phase - 1)].Further_Param_Labels;
-    if (j <= int(modes.size()) && !modes[std::size_t(j - 1)].empty()) return Cut(modes[std::size_t(j - 1)], 14);
+    if (j <= int(modes.size()) && !modes[std::size_t(j - 1)].empty())
+        return Cut(modes[std::size_t(j - 1)], 14);
     const auto& tls = job.profile.phase[std::size_t(phase - 1)].TLS_Labels;
     if (j <= int(tls.size())) return Cut(tls[std::size_t(j - 1)], 14);
     return "";
@@ -120,63 +134,110 @@ std::string Numbered(const char* stem, int k) { return stem + std::to_string(k);
 // Stem of phase slots 1 to 97; empty for a blank name.
 std::string Phase_Stem(int s, bool integrated, bool domains, int ixunit, int npr, int mods) {
     const bool tof = ixunit == 1, tth = ixunit == 0;
-    auto ii = [&](int dom_x, int scale) { return domains ? Numbered("Dom_x", dom_x) : Numbered("Scale", scale); };
+    auto ii = [&](int dom_x, int scale) {
+        return domains ? Numbered("Dom_x", dom_x) : Numbered("Scale", scale);
+    };
     auto peak = [&](const char* t, const char* left, const char* other) -> std::string {
         if (tof) return t;
         if (tth) return npr == 11 ? left : other;
         return "";
     };
     switch (s) {
-        case 1: return integrated && !domains ? "Scale1" : "Scale";
-        case 2: return integrated ? ii(1, 2) : "Bover";
-        case 3: return integrated ? ii(2, 3) : peak("Sig-2", "U-left", "U-Cagl");
-        case 4: return integrated ? ii(3, 4) : peak("Sig-1", "V-left", "V-Cagl");
-        case 5: return integrated ? ii(4, 5) : peak("Sig-0", "W-left", "W-Cagl");
-        case 6: return "Cell_A";
-        case 7: return "Cell_B";
-        case 8: return "Cell_C";
-        case 9: return "Cell_D";
-        case 10: return "Cell_E";
-        case 11: return "Cell_F";
-        case 12: return integrated ? ii(5, 6) : "Or1";
-        case 13: return integrated ? "Ext1" : "Or2";
-        case 14: return integrated ? "Ext2" : tof ? "Alpha0" : "Asym1";
-        case 15: return integrated ? "Ext3" : peak("XTOF", "X-left", "X-tan");
-        case 16: return integrated ? "Ext4" : peak("YTOF", "Y-left", "Y-cos");
+        case 1:
+            return integrated && !domains ? "Scale1" : "Scale";
+        case 2:
+            return integrated ? ii(1, 2) : "Bover";
+        case 3:
+            return integrated ? ii(2, 3) : peak("Sig-2", "U-left", "U-Cagl");
+        case 4:
+            return integrated ? ii(3, 4) : peak("Sig-1", "V-left", "V-Cagl");
+        case 5:
+            return integrated ? ii(4, 5) : peak("Sig-0", "W-left", "W-Cagl");
+        case 6:
+            return "Cell_A";
+        case 7:
+            return "Cell_B";
+        case 8:
+            return "Cell_C";
+        case 9:
+            return "Cell_D";
+        case 10:
+            return "Cell_E";
+        case 11:
+            return "Cell_F";
+        case 12:
+            return integrated ? ii(5, 6) : "Or1";
+        case 13:
+            return integrated ? "Ext1" : "Or2";
+        case 14:
+            return integrated ? "Ext2" : tof ? "Alpha0" : "Asym1";
+        case 15:
+            return integrated ? "Ext3" : peak("XTOF", "X-left", "X-tan");
+        case 16:
+            return integrated ? "Ext4" : peak("YTOF", "Y-left", "Y-cos");
         case 17:
             if (integrated) return "Ext5";
             if (tof) return "ExtTOF";
             if (tth) return npr == 5 || npr == 12 ? "EtaPV" : npr == 6 ? "MPears" : "";
             return "";
-        case 18: return integrated ? "Ext6" : "Strain1";
-        case 19: return integrated ? "Ext7" : "Strain2";
-        case 33: return integrated ? ii(19, 20) : "LorStr";
-        case 34: return integrated ? ii(20, 21) : tof ? "Z1" : "G-Size";
-        case 35: return tof ? "Beta0" : integrated ? "x-Lamb1_2" : "Asym2";
-        case 36: return integrated ? ii(21, 22) : tof ? "Alpha1" : "Asym3";
-        case 37: return integrated ? ii(22, 23) : tof ? "Beta1" : "Asym4";
-        case 38: return integrated ? ii(23, 24) : "Shift1";
-        case 39: return integrated ? "Chir_frac" : "Shift2";
-        case 40: return integrated ? "" : "Shift3";
-        case 41: return tof ? "TOF_Abs1" : npr == 7 || npr == 12 ? "SL_asym" : "Shp1";
-        case 42: return tof ? "TOF_Abs2" : npr == 7 || npr == 12 ? "DL_asym" : "Shp2";
-        case 43: return "U-Lam2";
-        case 44: return "V-Lam2";
-        case 45: return "W-Lam2";
-        case 46: return tof ? "Gam-2" : "U-Rght";
-        case 47: return tof ? "Gam-1" : "V-Rght";
-        case 48: return tof ? "Gam-0" : "W-Rght";
-        case 49: return tof ? "LStr" : "EtaRght0";
-        case 50: return tof ? "LSiz" : "X-Rght";
-        case 51: return tof ? "Z0" : "L-Size";
-        case 60: return "Alph0t";
-        case 61: return "Beta0t";
-        case 62: return "Alph1t";
-        case 63: return "Beta1t";
-        case 95: return "phZero";
-        case 96: return "phSyCos";
-        case 97: return "phSySin";
-        default: break;
+        case 18:
+            return integrated ? "Ext6" : "Strain1";
+        case 19:
+            return integrated ? "Ext7" : "Strain2";
+        case 33:
+            return integrated ? ii(19, 20) : "LorStr";
+        case 34:
+            return integrated ? ii(20, 21) : tof ? "Z1" : "G-Size";
+        case 35:
+            return tof ? "Beta0" : integrated ? "x-Lamb1_2" : "Asym2";
+        case 36:
+            return integrated ? ii(21, 22) : tof ? "Alpha1" : "Asym3";
+        case 37:
+            return integrated ? ii(22, 23) : tof ? "Beta1" : "Asym4";
+        case 38:
+            return integrated ? ii(23, 24) : "Shift1";
+        case 39:
+            return integrated ? "Chir_frac" : "Shift2";
+        case 40:
+            return integrated ? "" : "Shift3";
+        case 41:
+            return tof ? "TOF_Abs1" : npr == 7 || npr == 12 ? "SL_asym" : "Shp1";
+        case 42:
+            return tof ? "TOF_Abs2" : npr == 7 || npr == 12 ? "DL_asym" : "Shp2";
+        case 43:
+            return "U-Lam2";
+        case 44:
+            return "V-Lam2";
+        case 45:
+            return "W-Lam2";
+        case 46:
+            return tof ? "Gam-2" : "U-Rght";
+        case 47:
+            return tof ? "Gam-1" : "V-Rght";
+        case 48:
+            return tof ? "Gam-0" : "W-Rght";
+        case 49:
+            return tof ? "LStr" : "EtaRght0";
+        case 50:
+            return tof ? "LSiz" : "X-Rght";
+        case 51:
+            return tof ? "Z0" : "L-Size";
+        case 60:
+            return "Alph0t";
+        case 61:
+            return "Beta0t";
+        case 62:
+            return "Alph1t";
+        case 63:
+            return "Beta1t";
+        case 95:
+            return "phZero";
+        case 96:
+            return "phSyCos";
+        case 97:
+            return "phSySin";
+        default:
+            break;
     }
     if (s >= 20 && s <= 32) return integrated ? ii(s - 14, s - 13) : Numbered("Strain", s - 17);
     if (s >= 52 && s <= 59) return Numbered("Size", s - 50);
@@ -185,7 +246,8 @@ std::string Phase_Stem(int s, bool integrated, bool domains, int ixunit, int npr
         if (std::abs(mods) >= 100) return k <= 6 ? Numbered("D2_Shf", k) : Numbered("D4_Shf", k - 6);
         return Numbered("Shf", k);
     }
-    if (s >= 85 && s <= 94) return s % 2 == 1 ? Numbered("PO_MDol_", (s - 83) / 2) : Numbered("PO_Frac_", (s - 84) / 2);
+    if (s >= 85 && s <= 94)
+        return s % 2 == 1 ? Numbered("PO_MDol_", (s - 83) / 2) : Numbered("PO_Frac_", (s - 84) / 2);
     return "";
 }
 
@@ -231,8 +293,8 @@ void TWO_INDEX_FORMAT(int first, int second, std::string& format) {
 std::string PHASE_PARAM_NAME(const Job_State& job, int phase, int slot, int pattern, std::size_t length) {
     // Fields of three characters with the blanks squeezed out: numbers of up
     // to three digits come out whole.
-    const std::string suffix =
-        std::string(Trimmed(LTCX_String_Utilities::Pack_String("_ph" + Fmt_I(phase, 3) + "_pat" + Fmt_I(pattern, 3))));
+    const std::string suffix = std::string(
+        Trimmed(LTCX_String_Utilities::Pack_String("_ph" + Fmt_I(phase, 3) + "_pat" + Fmt_I(pattern, 3))));
     if (slot <= 0) return Fit_Param_Name("PAR_unknown" + suffix, length);
     const bool known = phase >= 1 && phase <= NPHT && pattern >= 1 && pattern <= job.npatt;
     if (slot <= 97) {
@@ -261,7 +323,8 @@ std::string PHASE_PARAM_NAME(const Job_State& job, int phase, int slot, int patt
 }
 
 std::string GLOBAL_PARAM_NAME(const Job_State& job, int slot, int pattern, std::size_t length) {
-    const int ixunit = pattern >= 1 && pattern <= job.npatt ? job.patt.pattern[std::size_t(pattern - 1)].Uni : 0;
+    const int ixunit =
+        pattern >= 1 && pattern <= job.npatt ? job.patt.pattern[std::size_t(pattern - 1)].Uni : 0;
     const std::string pat = "_pat" + Fmt_I(pattern, Width_2(pattern));
     if (ixunit == 10) {
         if (slot <= 0) return "";
@@ -274,8 +337,9 @@ std::string GLOBAL_PARAM_NAME(const Job_State& job, int slot, int pattern, std::
         const int index = slot - 14;
         return Fit_Param_Name("Bck_" + Fmt_I(index, Width_3(index)) + pat, length);
     }
-    static constexpr const char* stems[] = {"Zero",   "SyCos",   "SySin",   "Ztherm",  "Dtt1t",    "Dtt2t",     "Xcross",
-                                            "Wcross", "Lambda",  "P0_mabs", "Cp_mabs", "Tau_mabs", "Lambda_rat"};
+    static constexpr const char* stems[] = {"Zero",    "SyCos",    "SySin",     "Ztherm", "Dtt1t",
+                                            "Dtt2t",   "Xcross",   "Wcross",    "Lambda", "P0_mabs",
+                                            "Cp_mabs", "Tau_mabs", "Lambda_rat"};
     std::string stem = stems[slot - 1];
     if (ixunit != 0 && slot == 2) stem = "Dtt1";
     if (ixunit != 0 && slot == 3) stem = "Dtt2";

@@ -46,7 +46,8 @@ void TWO_INDEX_FORMAT(int first, int second, std::string& format);
 std::string PHASE_PARAM_NAME(const Job_State& job, int phase, int slot, int pattern,
                              std::size_t length = Param_Name_Length);
 // Slot of PATTERN_GLOBALS of a pattern.
-std::string GLOBAL_PARAM_NAME(const Job_State& job, int slot, int pattern, std::size_t length = Param_Name_Length);
+std::string GLOBAL_PARAM_NAME(const Job_State& job, int slot, int pattern,
+                              std::size_t length = Param_Name_Length);
 
 // The symmetry-mode amplitudes (or TLS parameters) of a phase, slots 98 on,
 // and the name of amplitude j (1 to the count), from the phase's label tables.

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <span>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "math/fixed_text.hpp"
@@ -19,58 +19,122 @@ using LTCX_Text::Trimmed;
 
 struct Stem {
     const char* text;
-    int slot;        // the slot of the stem, or of number 1 of a family
-    int step = 0;    // a family: slot = slot + step * (number - 1)
-    int count = 0;   // numbers 1 to count of a family
+    int slot;       // the slot of the stem, or of number 1 of a family
+    int step = 0;   // a family: slot = slot + step * (number - 1)
+    int count = 0;  // numbers 1 to count of a family
 };
 
 // Phase stems. The numbered families take their number; the special
 // reflections are read by their own step, whose slots depend on the phase's
 // amplitudes.
 const Stem Phase_Stems[] = {
-    {"Scale1", 1},    {"Scale", 1},     {"Scale2", 2},     {"Bover", 2},     {"Scale3", 3},    {"Sig-2", 3},
-    {"U-left", 3},    {"U-cagl", 3},    {"Scale4", 4},     {"Sig-1", 4},     {"V-left", 4},    {"V-cagl", 4},
-    {"Scale5", 5},    {"Sig-0", 5},     {"W-left", 5},     {"W-cagl", 5},    {"Cell_A", 6},    {"Cell_B", 7},
-    {"Cell_C", 8},    {"Cell_D", 9},    {"Cell_E", 10},    {"Cell_F", 11},   {"Scale6", 12},   {"Or1", 12},
-    {"Ext1", 13},     {"Or2", 13},      {"Ext2", 14},      {"Alpha0", 14},   {"Asym1", 14},    {"Ext3", 15},
-    {"XTOF", 15},     {"X-left", 15},   {"X-tan", 15},     {"Ext4", 16},     {"YTOF", 16},     {"Y-left", 16},
-    {"Y-cos", 16},    {"Ext5", 17},     {"ExtTOF", 17},    {"EtaPV", 17},    {"MPears", 17},   {"Ext6", 18},
-    {"Strain1", 18},  {"Ext7", 19},     {"Strain2", 19},   {"Strain3", 20},  {"Strain4", 21},  {"Strain5", 22},
-    {"Strain6", 23},  {"Strain7", 24},  {"Strain8", 25},   {"Strain9", 26},  {"Strain10", 27}, {"Strain11", 28},
-    {"Strain12", 29}, {"Strain13", 30}, {"Strain14", 31},  {"Strain15", 32}, {"LorStr", 33},   {"Z1", 34},
-    {"G-Size", 34},   {"Beta0", 35},    {"Asym2", 35},     {"Alpha1", 36},   {"Asym3", 36},    {"Beta1", 37},
-    {"Asym4", 37},    {"Shift1", 38},   {"Shift2", 39},    {"Shift3", 40},   {"TOF_Abs1", 41}, {"SL_asym", 41},
-    {"Shp1", 41},     {"TOF_Abs2", 42}, {"DL_asym", 42},   {"Shp2", 42},     {"U-Lam2", 43},   {"V-Lam2", 44},
-    {"W-Lam2", 45},   {"Gam-2", 46},    {"U-Rght", 46},    {"Gam-1", 47},    {"V-Rght", 47},   {"Gam-0", 48},
-    {"W-Rght", 48},   {"LStr", 49},     {"EtaRght0", 49},  {"LSiz", 50},     {"X-Rght", 50},   {"Z0", 51},
-    {"L-Size", 51},   {"Size1", 51},    {"Size2", 52},     {"Size3", 53},    {"Size4", 54},    {"Size5", 55},
-    {"Size6", 56},    {"Size7", 57},    {"Size8", 58},     {"Size9", 59},    {"Alph0t", 60},   {"Beta0t", 61},
-    {"Alph1t", 62},   {"Beta1t", 63},   {"D2_Shf", 64, 1, 6}, {"D4_Shf", 70, 1, 15}, {"Shf", 64, 1, 21},
-    {"PO_MDol_", 85, 2, 5}, {"PO_Frac_", 86, 2, 5}, {"phZero", 95}, {"phSyCos", 96}, {"phSySin", 97},
-    {"Scale7", 20},   {"Scale8", 21},   {"Scale9", 22},    {"Scale10", 23},  {"Scale11", 24},  {"Scale12", 25},
-    {"Scale13", 26},  {"Scale14", 27},  {"Scale15", 28},   {"Scale16", 29},  {"Scale17", 30},  {"Scale18", 31},
-    {"Scale19", 32},  {"Scale20", 33},  {"Scale21", 34},   {"Scale22", 36},  {"Scale23", 37},  {"Scale24", 38},
+    {"Scale1", 1},          {"Scale", 1},       {"Scale2", 2},
+    {"Bover", 2},           {"Scale3", 3},      {"Sig-2", 3},
+    {"U-left", 3},          {"U-cagl", 3},      {"Scale4", 4},
+    {"Sig-1", 4},           {"V-left", 4},      {"V-cagl", 4},
+    {"Scale5", 5},          {"Sig-0", 5},       {"W-left", 5},
+    {"W-cagl", 5},          {"Cell_A", 6},      {"Cell_B", 7},
+    {"Cell_C", 8},          {"Cell_D", 9},      {"Cell_E", 10},
+    {"Cell_F", 11},         {"Scale6", 12},     {"Or1", 12},
+    {"Ext1", 13},           {"Or2", 13},        {"Ext2", 14},
+    {"Alpha0", 14},         {"Asym1", 14},      {"Ext3", 15},
+    {"XTOF", 15},           {"X-left", 15},     {"X-tan", 15},
+    {"Ext4", 16},           {"YTOF", 16},       {"Y-left", 16},
+    {"Y-cos", 16},          {"Ext5", 17},       {"ExtTOF", 17},
+    {"EtaPV", 17},          {"MPears", 17},     {"Ext6", 18},
+    {"Strain1", 18},        {"Ext7", 19},       {"Strain2", 19},
+    {"Strain3", 20},        {"Strain4", 21},    {"Strain5", 22},
+    {"Strain6", 23},        {"Strain7", 24},    {"Strain8", 25},
+    {"Strain9", 26},        {"Strain10", 27},   {"Strain11", 28},
+    {"Strain12", 29},       {"Strain13", 30},   {"Strain14", 31},
+    {"Strain15", 32},       {"LorStr", 33},     {"Z1", 34},
+    {"G-Size", 34},         {"Beta0", 35},      {"Asym2", 35},
+    {"Alpha1", 36},         {"Asym3", 36},      {"Beta1", 37},
+    {"Asym4", 37},          {"Shift1", 38},     {"Shift2", 39},
+    {"Shift3", 40},         {"TOF_Abs1", 41},   {"SL_asym", 41},
+    {"Shp1", 41},           {"TOF_Abs2", 42},   {"DL_asym", 42},
+    {"Shp2", 42},           {"U-Lam2", 43},     {"V-Lam2", 44},
+    {"W-Lam2", 45},         {"Gam-2", 46},      {"U-Rght", 46},
+    {"Gam-1", 47},          {"V-Rght", 47},     {"Gam-0", 48},
+    {"W-Rght", 48},         {"LStr", 49},       {"EtaRght0", 49},
+    {"LSiz", 50},           {"X-Rght", 50},     {"Z0", 51},
+    {"L-Size", 51},         {"Size1", 51},      {"Size2", 52},
+    {"Size3", 53},          {"Size4", 54},      {"Size5", 55},
+    {"Size6", 56},          {"Size7", 57},      {"Size8", 58},
+    {"Size9", 59},          {"Alph0t", 60},     {"Beta0t", 61},
+    {"Alph1t", 62},         {"Beta1t", 63},     {"D2_Shf", 64, 1, 6},
+    {"D4_Shf", 70, 1, 15},  {"Shf", 64, 1, 21}, {"PO_MDol_", 85, 2, 5},
+    {"PO_Frac_", 86, 2, 5}, {"phZero", 95},     {"phSyCos", 96},
+    {"phSySin", 97},        {"Scale7", 20},     {"Scale8", 21},
+    {"Scale9", 22},         {"Scale10", 23},    {"Scale11", 24},
+    {"Scale12", 25},        {"Scale13", 26},    {"Scale14", 27},
+    {"Scale15", 28},        {"Scale16", 29},    {"Scale17", 30},
+    {"Scale18", 31},        {"Scale19", 32},    {"Scale20", 33},
+    {"Scale21", 34},        {"Scale22", 36},    {"Scale23", 37},
+    {"Scale24", 38},
 };
 
 // Atom stems; "FF" is followed by the form-factor number and "_".
 const Stem Atom_Stems[] = {
-    {"X_", 1},      {"Y_", 2},      {"Z_", 3},      {"Biso_", 4},   {"Occ_", 5},    {"C1_", 6},     {"Rx_", 6},
-    {"Rmom_", 6},   {"Mr_", 6},     {"C2_", 7},     {"Ry_", 7},     {"RPhi_", 7},   {"ThRGB_", 7},  {"Mi_", 7},
-    {"C3_", 8},     {"Rz_", 8},     {"RThet_", 8},  {"PhRGB_", 8},  {"HChi_", 8},   {"C4_", 9},     {"Ix_", 9},
-    {"Imon_", 9},   {"Dm_In_", 9},  {"HPhi_", 9},   {"C5_", 10},    {"Iy_", 10},    {"IPhi_", 10},  {"TheIn_", 10},
-    {"HThet_", 10}, {"C6_", 11},    {"Iz_", 11},    {"IThet_", 11}, {"PhiIn_", 11}, {"Mphas_", 12}, {"X_RGB_", 12},
-    {"C7_", 13},    {"bet11_", 13}, {"Y_RGB_", 13}, {"C8_", 14},    {"bet22_", 14}, {"Z_RGB_", 14}, {"C9_", 15},
-    {"bet33_", 15}, {"ChRGB_", 15}, {"bet12_", 16}, {"bet13_", 17}, {"bet23_", 18}, {"FF", 19},
+    {"X_", 1},
+    {"Y_", 2},
+    {"Z_", 3},
+    {"Biso_", 4},
+    {"Occ_", 5},
+    {"C1_", 6},
+    {"Rx_", 6},
+    {"Rmom_", 6},
+    {"Mr_", 6},
+    {"C2_", 7},
+    {"Ry_", 7},
+    {"RPhi_", 7},
+    {"ThRGB_", 7},
+    {"Mi_", 7},
+    {"C3_", 8},
+    {"Rz_", 8},
+    {"RThet_", 8},
+    {"PhRGB_", 8},
+    {"HChi_", 8},
+    {"C4_", 9},
+    {"Ix_", 9},
+    {"Imon_", 9},
+    {"Dm_In_", 9},
+    {"HPhi_", 9},
+    {"C5_", 10},
+    {"Iy_", 10},
+    {"IPhi_", 10},
+    {"TheIn_", 10},
+    {"HThet_", 10},
+    {"C6_", 11},
+    {"Iz_", 11},
+    {"IThet_", 11},
+    {"PhiIn_", 11},
+    {"Mphas_", 12},
+    {"X_RGB_", 12},
+    {"C7_", 13},
+    {"bet11_", 13},
+    {"Y_RGB_", 13},
+    {"C8_", 14},
+    {"bet22_", 14},
+    {"Z_RGB_", 14},
+    {"C9_", 15},
+    {"bet33_", 15},
+    {"ChRGB_", 15},
+    {"bet12_", 16},
+    {"bet13_", 17},
+    {"bet23_", 18},
+    {"FF", 19},
     // The conical names, which the naming routine gives and the editor must
     // read back too ("Mphas_" is slot 8 in a conical phase).
-    {"PhCon_", 9},  {"ThCon_", 10},
+    {"PhCon_", 9},
+    {"ThCon_", 10},
 };
 
 // Global stems of patterns that are not Laue patterns; "Bck_" takes the
 // coefficient number from 0.
 const Stem Global_Stems[] = {
-    {"Zero", 1},    {"SyCos", 2},   {"Dtt1", 2},    {"SySin", 3},       {"Dtt2", 3},    {"Ztherm", 4},
-    {"Dtt1t", 5},   {"Dtt2t", 6},   {"Xcross", 7},  {"Wcross", 8},      {"Lambda", 9},  {"TOF_2Theta", 9},
+    {"Zero", 1},     {"SyCos", 2},    {"Dtt1", 2},      {"SySin", 3},       {"Dtt2", 3},   {"Ztherm", 4},
+    {"Dtt1t", 5},    {"Dtt2t", 6},    {"Xcross", 7},    {"Wcross", 8},      {"Lambda", 9}, {"TOF_2Theta", 9},
     {"P0_mabs", 10}, {"Cp_mabs", 11}, {"Tau_mabs", 12}, {"Lambda_rat", 13},
 };
 
@@ -91,7 +155,8 @@ int Read_Integer(std::string_view text, int& value) {
 }
 
 bool All_Digits(std::string_view s) {
-    return !s.empty() && s.size() <= 4 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() && s.size() <= 4 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A stem table with its stems in upper case, the longest first (table
@@ -105,9 +170,18 @@ struct Stem_Table {
     }
 };
 
-const Stem_Table& Phase_Table() { static const Stem_Table t(Phase_Stems); return t; }
-const Stem_Table& Atom_Table() { static const Stem_Table t(Atom_Stems); return t; }
-const Stem_Table& Global_Table() { static const Stem_Table t(Global_Stems); return t; }
+const Stem_Table& Phase_Table() {
+    static const Stem_Table t(Phase_Stems);
+    return t;
+}
+const Stem_Table& Atom_Table() {
+    static const Stem_Table t(Atom_Stems);
+    return t;
+}
+const Stem_Table& Global_Table() {
+    static const Stem_Table t(Global_Stems);
+    return t;
+}
 
 // The slot of the longest stem that matches the whole stem part (upper
 // case); a family stem takes the number that follows it. 0 when none.
@@ -120,7 +194,8 @@ int Table_Slot(const Stem_Table& table, std::string_view part) {
             continue;
         }
         int k = 0;
-        if (All_Digits(rest) && Read_Integer(rest, k) == 0 && k >= 1 && k <= e->count) return e->slot + e->step * (k - 1);
+        if (All_Digits(rest) && Read_Integer(rest, k) == 0 && k >= 1 && k <= e->count)
+            return e->slot + e->step * (k - 1);
     }
     return 0;
 }
@@ -174,7 +249,8 @@ bool Parse_Global(const Job_State& job, std::string_view name, std::string_view 
     return true;
 }
 
-bool Parse_Kvec(const Job_State& job, std::string_view name, std::size_t i_ph, Param_Name_Key& key, int& status) {
+bool Parse_Kvec(const Job_State& job, std::string_view name, std::size_t i_ph, Param_Name_Key& key,
+                int& status) {
     key.kind = 4;
     key.slot = name[1] == 'x' ? 1 : name[1] == 'y' ? 2 : 3;
     status = Read_Integer(i_ph == std::string_view::npos ? name.substr(2) : name.substr(i_ph + 3), key.phase);

@@ -46,17 +46,22 @@ void WRITE_REFINED_PARAMETERS(Job_State& job) {
             for (int i = 1; i <= n && std::size_t(i - 1) < names.size(); ++i)
                 names(std::size_t(i - 1)) = Shorten_Param_Name(names(std::size_t(i - 1)));
         const std::string dashes = "     " + std::string(62, '-');
-        out << '\n' << dashes << "\n     " << " SYMBOLIC NAMES AND INITIAL VALUES OF PARAMETERS TO BE VARIED:\n"
+        out << '\n'
+            << dashes << "\n     "
+            << " SYMBOLIC NAMES AND INITIAL VALUES OF PARAMETERS TO BE VARIED:\n"
             << dashes << "\n\n";
         Cell_Start_Values(job);
         const auto& valx = job.work.param.VALX;
         for (int i = 1; i <= n; ++i) {
-            const std::string name = std::size_t(i - 1) < names.size() ? names(std::size_t(i - 1)) : std::string();
+            const std::string name =
+                std::size_t(i - 1) < names.size() ? names(std::size_t(i - 1)) : std::string();
             const std::string field = LTCX_Text::Fixed_Text(name, Param_Name_Length);
             const std::size_t used = LTCX_Text::Len_Trim(field);
             const float value = std::size_t(i) < valx.size() ? valx(std::size_t(i)) : 0.0f;
-            out << "     " << " ->  Parameter number " << Fmt_I(i, 4) << "   -> Symbolic Name: "
-                << std::string(Param_Name_Length - used, ' ') << field.substr(0, used) << Fmt_G(value, 18, 8) << '\n';
+            out << "     "
+                << " ->  Parameter number " << Fmt_I(i, 4)
+                << "   -> Symbolic Name: " << std::string(Param_Name_Length - used, ' ')
+                << field.substr(0, used) << Fmt_G(value, 18, 8) << '\n';
         }
     }
     out << "  \n";

@@ -1,12 +1,13 @@
 // Symbolic parameter names: the naming routines, the dispatcher, the parser
 // and the list of refined parameters.
+#include "setup/param_names.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "run/job_state.hpp"
-#include "setup/param_names.hpp"
 #include "setup/setup.hpp"
 #include "setup/tests/param_job.hpp"
 #include "setup/tests/setup_job.hpp"
@@ -66,7 +67,11 @@ TEST_F(Small, NamesOfTheExamples) {
 }
 
 TEST_F(Small, AtomPrefixesFollowTheStructureType) {
-    struct Case { int jbt, isy, hel; float slot12; const char* prefixes; };   // slots 6 to 15
+    struct Case {
+        int jbt, isy, hel;
+        float slot12;
+        const char* prefixes;
+    };  // slots 6 to 15
     for (const Case& c : {
              Case{1, 0, 0, 0.0f, "Rx_ Ry_ Rz_ Ix_ Iy_ Iz_ Mphas_ bet11_ bet22_ bet33_"},
              Case{-1, 0, 0, 0.0f, "Rmom_ RPhi_ RThet_ Imon_ IPhi_ IThet_ Mphas_ bet11_ bet22_ bet33_"},
@@ -158,7 +163,8 @@ TEST_F(Small, OverflowEndsInTheMarkAtTwentyCharacters) {
     std::string format = "keep";
     TWO_INDEX_FORMAT(0, 5, format);
     EXPECT_EQ(format, "keep");
-    for (auto [a, b, f] : {std::tuple{9, 9, "(a,i1,a,i1)"}, {10, 10, "(a,i2,a,i2)"}, {100, 1, "(a,i3,a,i1)"}}) {
+    for (auto [a, b, f] :
+         {std::tuple{9, 9, "(a,i1,a,i1)"}, {10, 10, "(a,i2,a,i2)"}, {100, 1, "(a,i3,a,i1)"}}) {
         TWO_INDEX_FORMAT(a, b, format);
         EXPECT_EQ(format, f);
     }
@@ -168,7 +174,10 @@ TEST_F(Small, ParserCases) {
     job.phase.phase[0].Furth = 2;
     job.modes.phase[0].Further_Param_Labels = {"A1", "A2"};
     job.phase.In_Pattern(1, 1).Nsp_Ref = 3;
-    struct Case { const char* name; Param_Name_Key key; };
+    struct Case {
+        const char* name;
+        Param_Name_Key key;
+    };
     for (const Case& c : {
              Case{"Cell_C_ph2_pat1", {3, 8, 0, 0, 2, 1}},
              Case{"cell_c_ph2_pat1", {3, 8, 0, 0, 2, 1}},
@@ -203,8 +212,9 @@ TEST_F(Small, ParserCases) {
         EXPECT_EQ(key, c.key) << c.name;
         EXPECT_EQ(status, 0) << c.name;
     }
-    for (const char* name : {"Pop_MagD_1_ph1", "Laue_DEff_1_pat1", "Dom_x2_ph1_pat1", "CELL_C_PH2_PAT1",
-                             "Cell_C_ph4_pat1", "Cell_C_ph1_pat4", "X_Fe9_ph1", "Scale2x_ph1_pat1", "Shf22_ph1_pat1"}) {
+    for (const char* name :
+         {"Pop_MagD_1_ph1", "Laue_DEff_1_pat1", "Dom_x2_ph1_pat1", "CELL_C_PH2_PAT1", "Cell_C_ph4_pat1",
+          "Cell_C_ph1_pat4", "X_Fe9_ph1", "Scale2x_ph1_pat1", "Shf22_ph1_pat1"}) {
         Param_Name_Key key{9, 9, 9, 9, 9, 9};
         int status = 0;
         PARSE_PARAM_NAME(job, name, key, status);
@@ -238,7 +248,8 @@ TEST(ParamNamesFullJob, RoundTripOverEveryRefinableSlot) {
     for (int ph = 1; ph <= NPHT; ++ph) {
         for (int i = 1; i <= job.phase.phase[std::size_t(ph - 1)].Nat; ++i) {
             ++atom;
-            for (int s = 1; s <= NAT_P; ++s) check(ATOM_PARAM_NAME(job, atom, s, ph), {2, s, atom, 0, ph, 0}, false);
+            for (int s = 1; s <= NAT_P; ++s)
+                check(ATOM_PARAM_NAME(job, atom, s, ph), {2, s, atom, 0, ph, 0}, false);
         }
         for (int v = 1; v <= 12; ++v)
             for (int c = 1; c <= 3; ++c) check(KVEC_PARAM_NAME(ph, v, c), {4, c, 0, v, ph, 0}, false);
@@ -248,7 +259,8 @@ TEST(ParamNamesFullJob, RoundTripOverEveryRefinableSlot) {
         for (int ph = 1; ph <= NPHT; ++ph)
             for (int s = 1; s <= MPAR; ++s) {
                 const std::string name = PHASE_PARAM_NAME(job, ph, s, n);
-                const bool excluded = name.starts_with("Dom_x") || name.starts_with("Chir_frac") || name.starts_with("x-Lamb1_2");
+                const bool excluded = name.starts_with("Dom_x") || name.starts_with("Chir_frac") ||
+                                      name.starts_with("x-Lamb1_2");
                 check(name, {3, s, 0, 0, ph, n}, excluded);
             }
         const bool laue = job.patt.pattern[std::size_t(n - 1)].Uni == 10;
@@ -289,8 +301,8 @@ TEST_F(Dispatch, NamesFromCodesBeforeTheNumbering) {
     job.codes.Codes_Split = false;
     job.phase_params.code[Phase_Params::Index(1, 1, 1)] = 11.0f;
     job.globals.code[Pattern_Globals::Index(1, 1)] = 21.0f;
-    job.globals.code[Pattern_Globals::Index(2, 1)] = 5.0f;   // a multiplier only
-    job.globals.code[Pattern_Globals::Index(3, 1)] = -21.5f; // shares number 2
+    job.globals.code[Pattern_Globals::Index(2, 1)] = 5.0f;    // a multiplier only
+    job.globals.code[Pattern_Globals::Index(3, 1)] = -21.5f;  // shares number 2
     PARAM_NAME(job, 3);
     EXPECT_EQ(Name(1), "Scale_ph1_pat1");
     EXPECT_EQ(Name(2), "Zero_pat1");
@@ -299,7 +311,9 @@ TEST_F(Dispatch, NamesFromCodesBeforeTheNumbering) {
 
 TEST_F(Dispatch, FirstQuantityOfANumberNamesIt) {
     job.codes.Codes_Split = true;
-    auto phase_number = [&](int ph, int s, int n) -> std::int32_t& { return job.phase_params.number[Phase_Params::Index(ph, s, n)]; };
+    auto phase_number = [&](int ph, int s, int n) -> std::int32_t& {
+        return job.phase_params.number[Phase_Params::Index(ph, s, n)];
+    };
     // An atom coordinate and a phase slot: the atom's name.
     phase_number(1, 1, 1) = 1;
     job.atoms.number[Atom_Tables::Index(3, 1)] = 1;
@@ -364,7 +378,7 @@ struct Refined_List : ::testing::Test {
 };
 
 TEST_F(Refined_List, HexagonalCellTakesAAndCFromTheLastPattern) {
-    job.phase.phase[0].Laue = 12;   // 6/mmm
+    job.phase.phase[0].Laue = 12;  // 6/mmm
     job.profile.In_Pattern(1, 1).Cell = {4.0f, 4.0f, 6.0f, 90.0f, 90.0f, 120.0f};
     job.profile.In_Pattern(1, 2).Cell = {4.25f, 4.25f, 6.5f, 90.0f, 90.0f, 120.0f};
     for (int n : {1, 2}) {
@@ -382,10 +396,13 @@ TEST_F(Refined_List, HexagonalCellTakesAAndCFromTheLastPattern) {
                        "\n      SYMBOLIC NAMES AND INITIAL VALUES OF PARAMETERS TO BE VARIED:\n     " +
                        std::string(62, '-') + "\n\n"),
               std::string::npos);
-    EXPECT_NE(out.find("      ->  Parameter number    1   -> Symbolic Name:      Cell_A_ph1_pat1     4.2500000    \n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find(
+            "      ->  Parameter number    1   -> Symbolic Name:      Cell_A_ph1_pat1     4.2500000    \n"),
+        std::string::npos)
         << out;
-    EXPECT_NE(out.find("   2   -> Symbolic Name:      Cell_C_ph1_pat1     6.5000000    \n  \n"), std::string::npos);
+    EXPECT_NE(out.find("   2   -> Symbolic Name:      Cell_C_ph1_pat1     6.5000000    \n  \n"),
+              std::string::npos);
     EXPECT_TRUE(Console_Has(" => End of preliminary calculations !"));
 }
 
