@@ -5,6 +5,5 @@
 namespace Korvel {
 
 void WRITE_PHASE_PROFILE(Job_State& job, int, int) { Note_Pending(job, "WRITE_PHASE_PROFILE"); }
-void WRITE_REFINED_PARAMETERS(Job_State& job) { Note_Pending(job, "WRITE_REFINED_PARAMETERS"); }
 
 }  // namespace Korvel

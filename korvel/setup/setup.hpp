@@ -138,6 +138,8 @@ void WRITE_PATTERN_GLOBALS(Job_State& job, int pattern);
 void WRITE_LAUE_CONDITIONS(Job_State& job, int pattern);
 void WRITE_PHASE_SECTIONS(Job_State& job, int phase);
 void WRITE_LIMITS_AND_SEARCH(Job_State& job);
+// The refined parameters by name and initial value, then the closing line
+// " => End of preliminary calculations !" (refined_param_list.cpp).
 void WRITE_REFINED_PARAMETERS(Job_State& job);
 // The hole test, the zero variances, the MaxPOINT test and the rescale of
 // the intensity phases (closing .sym, releasing the tables and the modes

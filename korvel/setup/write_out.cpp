@@ -399,8 +399,7 @@ void WRITE_OUT(Job_State& job) {
     }
     MARK_FIXED_STRUCTURES(job);
     WRITE_LIMITS_AND_SEARCH(job);
-    if (job.codes.NUM_LSQ_PARAMS > 0) WRITE_REFINED_PARAMETERS(job);
-    WRITE_MESSAGE(job, " => End of preliminary calculations !");
+    WRITE_REFINED_PARAMETERS(job);   // ends with " => End of preliminary calculations !"
 
     // 32-35: every job, a calculated pattern among them or not, gets its
     // checks (the hole test skipped then), releases the tables and has its
