@@ -69,8 +69,36 @@ std::string_view Text(const std::string& store, std::size_t at, std::size_t size
 void Restraint_Writer::Flat_Index::Reset(std::size_t capacity) {
     std::size_t n = 16;
     while (n < capacity) n *= 2;
-    slots_.assign(n, Entry{});
+    // A table grown by an earlier search keeps its size.
+    if (slots_.size() < n)
+        slots_.assign(n, Entry{});
+    else
+        std::fill(slots_.begin(), slots_.end(), Entry{});
     used_ = 0;
+}
+
+struct Restraint_Writer::Spare {
+    std::string kvc, dfix, kvc_keys, bonds, angles, buffer, afix, line, values;
+    std::vector<Range> kvc_key_ranges, afix_heads;
+    std::vector<Stem> afix_stems;
+    std::vector<Last_Word> afix_lasts;
+    std::vector<Atom_Texts> atom_texts;
+    Flat_Index kvc_index, afix_head_index, afix_stem_index;
+};
+
+Restraint_Writer::Spare& Restraint_Writer::Spare_Of_Thread() {
+    thread_local Spare s;
+    return s;
+}
+
+void Restraint_Writer::Exchange(Spare& s) {
+    using std::swap;
+    swap(kvc_, s.kvc), swap(dfix_, s.dfix), swap(kvc_keys_, s.kvc_keys), swap(bonds_, s.bonds);
+    swap(angles_, s.angles), swap(buffer_, s.buffer), swap(afix_, s.afix), swap(line_, s.line);
+    swap(values_, s.values), swap(kvc_key_ranges_, s.kvc_key_ranges), swap(afix_heads_, s.afix_heads);
+    swap(afix_stems_, s.afix_stems), swap(afix_lasts_, s.afix_lasts), swap(atom_texts_, s.atom_texts);
+    swap(kvc_index_, s.kvc_index), swap(afix_head_index_, s.afix_head_index);
+    swap(afix_stem_index_, s.afix_stem_index);
 }
 
 void Restraint_Writer::Flat_Index::Insert(std::size_t at, std::uint64_t h, long item) {
@@ -105,9 +133,28 @@ Restraint_Writer::Restraint_Writer(const Restraint_Options& o, float dist_max,
       path_(Trim(o.Restraints_File).empty() ? "LTCX_Restraints.tkvc" : Trim(o.Restraints_File)),
       cif_(o.Cif),
       dist_max_(o.Restraint_Dist_Max.value_or(dist_max)),
-      angle_min_(o.Restraint_Angle_Min.value_or(45.0f)) {}
+      angle_min_(o.Restraint_Angle_Min.value_or(45.0f)) {
+    Exchange(Spare_Of_Thread());
+}
 
-Restraint_Writer::~Restraint_Writer() = default;
+Restraint_Writer::~Restraint_Writer() {
+    // Emptied, with their storage, unless one search made them larger than
+    // is worth holding on to.
+    constexpr std::size_t Keep_Max = std::size_t(1) << 26;
+    auto empty = [&](auto& v, std::size_t bytes) {
+        v.clear();
+        if (bytes > Keep_Max) std::remove_reference_t<decltype(v)>().swap(v);
+    };
+    for (std::string* t : {&kvc_, &dfix_, &kvc_keys_, &bonds_, &angles_, &buffer_, &afix_, &line_, &values_})
+        empty(*t, t->capacity());
+    empty(kvc_key_ranges_, kvc_key_ranges_.capacity() * sizeof(Range));
+    empty(afix_heads_, afix_heads_.capacity() * sizeof(Range));
+    empty(afix_stems_, afix_stems_.capacity() * sizeof(Stem));
+    empty(afix_lasts_, afix_lasts_.capacity() * sizeof(Last_Word));
+    for (Flat_Index* x : {&kvc_index_, &afix_head_index_, &afix_stem_index_})
+        if (x->Capacity() * 16 > Keep_Max) *x = Flat_Index{};
+    Exchange(Spare_Of_Thread());
+}
 
 Vec3<float> Restraint_Writer::Full_Translation(int j, const Vec3<float>& t) const {
     const auto& tr = g_.SymOp[std::size_t(j - 1)].Translation;

@@ -84,6 +84,7 @@ private:
             }
         }
         void Insert(std::size_t at, std::uint64_t h, long item);
+        std::size_t Capacity() const { return slots_.size(); }
 
     private:
         struct Entry {
@@ -157,6 +158,12 @@ private:
     const Atom_Texts* centre_ = nullptr;
     std::string line_, values_, angle7_[3], angle9_[3];
     const Slot_Texts& Texts_Of(const Slot& s);
+
+    // The storage of one search is kept by its thread for the next, so that
+    // repeated searches neither grow their texts again nor fault in fresh pages.
+    struct Spare;
+    static Spare& Spare_Of_Thread();
+    void Exchange(Spare& s);
 
     LTCX_Math::Vec3<float> Full_Translation(int j, const LTCX_Math::Vec3<float>& t) const;
     void Put_Cif_Code(std::string& out, int j, const LTCX_Math::Vec3<float>& t) const;
