@@ -67,14 +67,31 @@ std::string_view Text(const std::string& store, std::size_t at, std::size_t size
 }  // namespace
 
 void Restraint_Writer::Flat_Index::Reset(std::size_t capacity) {
+    // Room for as many keys as the last search stored, at half load.
+    capacity = std::max(capacity, 2 * std::max(used_, last_used_));
     std::size_t n = 16;
     while (n < capacity) n *= 2;
-    // A table grown by an earlier search keeps its size.
-    if (slots_.size() < n)
-        slots_.assign(n, Entry{});
-    else
-        std::fill(slots_.begin(), slots_.end(), Entry{});
+    last_used_ = std::max(used_, last_used_ / 2);
+    slots_.assign(n, Entry{});
     used_ = 0;
+}
+
+// Items are numbered within an int: no listing comes near 2^31 lines.
+void Restraint_Writer::Flat_Index::Insert(std::size_t at, std::uint64_t h, long item) {
+    slots_[at] = {Tag(h), std::int32_t(item)};
+    if (++used_ * 2 > slots_.size()) Grow();
+}
+
+void Restraint_Writer::Flat_Index::Grow() {
+    std::vector<Entry> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Entry& e : old) {
+        if (e.item < 0) continue;
+        std::size_t k = e.tag & mask;
+        while (slots_[k].item >= 0) k = (k + 1) & mask;
+        slots_[k] = e;
+    }
 }
 
 struct Restraint_Writer::Spare {
@@ -99,20 +116,6 @@ void Restraint_Writer::Exchange(Spare& s) {
     swap(afix_stems_, s.afix_stems), swap(afix_lasts_, s.afix_lasts), swap(atom_texts_, s.atom_texts);
     swap(kvc_index_, s.kvc_index), swap(afix_head_index_, s.afix_head_index);
     swap(afix_stem_index_, s.afix_stem_index);
-}
-
-void Restraint_Writer::Flat_Index::Insert(std::size_t at, std::uint64_t h, long item) {
-    slots_[at] = {h, item};
-    if (++used_ * 2 <= slots_.size()) return;
-    std::vector<Entry> old(slots_.size() * 2);
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (const Entry& e : old) {
-        if (e.item < 0) continue;
-        std::size_t k = std::size_t(e.hash) & mask;
-        while (slots_[k].item >= 0) k = (k + 1) & mask;
-        slots_[k] = e;
-    }
 }
 
 std::string Padded_Label(const std::string& label) {
@@ -152,7 +155,7 @@ Restraint_Writer::~Restraint_Writer() {
     empty(afix_stems_, afix_stems_.capacity() * sizeof(Stem));
     empty(afix_lasts_, afix_lasts_.capacity() * sizeof(Last_Word));
     for (Flat_Index* x : {&kvc_index_, &afix_head_index_, &afix_stem_index_})
-        if (x->Capacity() * 16 > Keep_Max) *x = Flat_Index{};
+        if (x->Capacity() * 8 > Keep_Max) *x = Flat_Index{};
     Exchange(Spare_Of_Thread());
 }
 
@@ -190,6 +193,7 @@ void Restraint_Writer::Start() {
         t.blank_head5 = " " + Fixed_Text(l, 5);
         t.padded = Padded_Label(l);
         t.stripped = std::string(Stripped(t.padded));
+        t.stripped6 = Fixed_Text(t.stripped, 6);
         t.trimmed = Trim(l);
     }
     if (file_wanted_) {
@@ -414,17 +418,18 @@ void Restraint_Writer::Pair(int, const Slot& s, const Slot& u, float a1, float s
         }
         const Atom_Texts& c = *centre_;
         const Atom_Texts &as = *ts.atom, &au = *tu.atom;
-        auto kvc = [&](std::string_view f1, std::string_view f2, std::string_view f3, const Slot_Texts& x,
+        // Every label text here has six characters.
+        auto kvc = [&](const std::string& f1, const std::string& f2, const std::string& f3, const Slot_Texts& x,
                        const Slot_Texts& y, const std::string& a) {
             std::string& b = buffer_;
-            Append_Head(b, f1, 6), b += ' ', Append_Head(b, f2, 6), b += ' ', Append_Head(b, f3, 6), b += ' ';
+            b += f1, b += ' ', b += f2, b += ' ', b += f3, b += ' ';
             b += x.itnum3, b += y.itnum4, b += ' ', b += x.translation, b += ' ', b += y.translation;
             b += a, b += '\n';
         };
         if (kind_a) kvc(c.head6, as.padded, au.padded, ts, tu, angle7_[2]);
         if (kind_b) kvc(c.head6, au.padded, as.padded, tu, ts, angle7_[1]);
-        if (kind_c) kvc(as.stripped, c.head6, au.padded, ts, tu, angle7_[0]);
-        if (kind_d) kvc(au.stripped, c.blank_head5, as.padded, tu, ts, angle7_[0]);
+        if (kind_c) kvc(as.stripped6, c.head6, au.padded, ts, tu, angle7_[0]);
+        if (kind_d) kvc(au.stripped6, c.blank_head5, as.padded, tu, ts, angle7_[0]);
         Flush_Buffer(false);
 
         const bool unchecked = n_afix_ == 0;

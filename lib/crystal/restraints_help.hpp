@@ -74,25 +74,29 @@ private:
         template <class Same>
         long Find(std::uint64_t h, Same same, std::size_t& at) const {
             const std::size_t mask = slots_.size() - 1;
-            for (std::size_t k = std::size_t(h) & mask;; k = (k + 1) & mask) {
+            const std::uint32_t tag = Tag(h);
+            for (std::size_t k = tag & mask;; k = (k + 1) & mask) {
                 const Entry& e = slots_[k];
                 if (e.item < 0) {
                     at = k;
                     return -1;
                 }
-                if (e.hash == h && same(e.item)) return e.item;
+                if (e.tag == tag && same(long(e.item))) return e.item;
             }
         }
         void Insert(std::size_t at, std::uint64_t h, long item);
         std::size_t Capacity() const { return slots_.size(); }
 
     private:
+        // Eight bytes a slot: 32 bits of the hash, which also place it, and the item.
+        static std::uint32_t Tag(std::uint64_t h) { return std::uint32_t(h ^ (h >> 32)); }
         struct Entry {
-            std::uint64_t hash = 0;
-            long item = -1;
+            std::uint32_t tag = 0;
+            std::int32_t item = -1;
         };
         std::vector<Entry> slots_;
-        std::size_t used_ = 0;
+        std::size_t used_ = 0, last_used_ = 0;
+        void Grow();
     };
     struct Range {
         std::size_t at, size;
@@ -110,7 +114,7 @@ private:
 
     // The label texts of every atom, made once at Start.
     struct Atom_Texts {
-        std::string head4, head6, blank_head5, padded, stripped, trimmed;
+        std::string head4, head6, blank_head5, padded, stripped, stripped6, trimmed;
     };
     std::vector<Atom_Texts> atom_texts_;
     const Atom_Texts& Texts_Of_Atom(int k) const { return atom_texts_[std::size_t(k - 1)]; }
