@@ -1,6 +1,7 @@
 #include "crystal/restraints_help.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -26,10 +27,6 @@ std::string Trim(std::string_view s) { return std::string(Trimmed(s)); }
 void Append_Head(std::string& out, std::string_view s, std::size_t n) {
     const std::size_t k = std::min(n, s.size());
     out.append(s.substr(0, k)).append(n - k, ' ');
-}
-
-void Put_F3(std::string& out, const Vec3<float>& v, int w, int d) {
-    LTCX_Format::Put_F(out, v[0], w, d), LTCX_Format::Put_F(out, v[1], w, d), LTCX_Format::Put_F(out, v[2], w, d);
 }
 
 float Abs_Sum(const Vec3<float>& v) { return std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2]); }
@@ -60,6 +57,33 @@ std::uint64_t Hash(std::string_view s) {
     }
     h *= K;
     return h ^ (h >> 32);
+}
+
+// The F7.2 text of a value appended to out from its F9.3 text: the two
+// decimals follow from the three unless the third is a 5. False, with
+// nothing appended, there and wherever the text is not a plain number of
+// at most four digits before the point.
+bool Put_F72_Of_F93(std::string& out, std::string_view f93) {
+    if (f93.size() != 9 || f93[5] != '.' || f93[8] == '5') return false;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!digit(f93[6]) || !digit(f93[7]) || !digit(f93[8])) return false;
+    unsigned ip = 0;
+    bool any = false;
+    for (int k = 0; k < 5; ++k) {
+        const char c = f93[std::size_t(k)];
+        if (c == ' ' && !any) continue;
+        if (!digit(c)) return false;
+        ip = ip * 10 + unsigned(c - '0'), any = true;
+    }
+    if (!any) return false;
+    const unsigned n = ip * 100 + unsigned(f93[6] - '0') * 10 + unsigned(f93[7] - '0') + (f93[8] > '5' ? 1 : 0);
+    if (n >= 1000000) return false;
+    char buf[8];
+    char* e = std::to_chars(buf, buf + 4, n / 100).ptr;
+    *e++ = '.', *e++ = char('0' + n / 10 % 10), *e++ = char('0' + n % 10);
+    const std::size_t len = std::size_t(e - buf);
+    out.append(7 - len, ' ').append(buf, len);
+    return true;
 }
 
 std::string_view Text(const std::string& store, std::size_t at, std::size_t size) { return {store.data() + at, size}; }
@@ -182,6 +206,24 @@ void Restraint_Writer::Put_Cif_Code(std::string& out, int j, const Vec3<float>& 
     out.append(digits, 3);
 }
 
+const Restraint_Writer::Component_Texts& Restraint_Writer::Component(float x) {
+    for (const auto& c : components_)
+        if (std::memcmp(&c.x, &x, sizeof x) == 0) return c;
+    // Beyond a few dozen values the last place is made over for each new one.
+    if (components_.size() >= 32) components_.pop_back();
+    Component_Texts& c = components_.emplace_back();
+    c.x = x;
+    LTCX_Format::Put_F(c.f8, x, 8, 4), LTCX_Format::Put_F(c.f10, x, 10, 5);
+    return c;
+}
+
+void Restraint_Writer::Put_Translation(std::string& out, const Vec3<float>& v, bool wide) {
+    for (int m = 0; m < 3; ++m) {
+        const Component_Texts& c = Component(v[m]);
+        out += wide ? c.f10 : c.f8;
+    }
+}
+
 void Restraint_Writer::Start() {
     const std::size_t n_labels = atoms_.Atom.size();
     atom_texts_.resize(n_labels);
@@ -280,7 +322,7 @@ void Restraint_Writer::Neighbour(int i, int p, int j, const Vec3<float>& t, floa
             line_.clear();
             line_ += ai.head4, line_ += "  ", line_ += ap.head4;
             LTCX_Format::Put_I(line_, it, 5);
-            Put_F3(line_, Full_Translation(j, t), 10, 5);
+            Put_Translation(line_, Full_Translation(j, t), true);
             line_ += "     ", line_ += values_;
             kvc_ += "  ", kvc_ += Trimmed(line_), kvc_ += '\n';
             line_.assign("DFIX ");
@@ -324,7 +366,7 @@ const Restraint_Writer::Slot_Texts& Restraint_Writer::Texts_Of(const Slot& s) {
         LTCX_Format::Put_I(t.itnum3, t.itnum, 3), LTCX_Format::Put_I(t.itnum4, t.itnum, 4);
         const Vec3<float> full = Full_Translation(s.op, s.t);
         t.translation.clear();
-        Put_F3(t.translation, full, 8, 4);
+        Put_Translation(t.translation, full, false);
         t.untranslated_identity = known && identity_[std::size_t(s.op - 1)] && Abs_Sum(full) < 0.001f;
         t.lcf_code = LTCX_Crystallographic_Symmetry::Write_SymTrans_Code(s.op, s.t);
     }
@@ -413,8 +455,10 @@ void Restraint_Writer::Pair(int, const Slot& s, const Slot& u, float a1, float s
         for (int k = 0; k < 3; ++k) {
             if (!used[k]) continue;
             angle7_[k].clear(), angle9_[k].clear();
-            LTCX_Format::Put_F(angle7_[k], angle[k], 7, 2), LTCX_Format::Put_F(angle7_[k], sigma[k], 7, 2);
             LTCX_Format::Put_F(angle9_[k], angle[k], 9, 3), LTCX_Format::Put_F(angle9_[k], sigma[k], 9, 3);
+            const std::string_view a9(angle9_[k]);
+            if (!Put_F72_Of_F93(angle7_[k], a9.substr(0, 9))) LTCX_Format::Put_F(angle7_[k], angle[k], 7, 2);
+            if (!Put_F72_Of_F93(angle7_[k], a9.substr(9))) LTCX_Format::Put_F(angle7_[k], sigma[k], 7, 2);
         }
         const Atom_Texts& c = *centre_;
         const Atom_Texts &as = *ts.atom, &au = *tu.atom;

@@ -161,6 +161,14 @@ private:
     std::vector<Slot_Texts> slots_;
     const Atom_Texts* centre_ = nullptr;
     std::string line_, values_, angle7_[3], angle9_[3];
+    // Translations take few values in a search: their F8.4 and F10.5 texts are made once.
+    struct Component_Texts {
+        float x;
+        std::string f8, f10;
+    };
+    std::vector<Component_Texts> components_;
+    const Component_Texts& Component(float x);
+    void Put_Translation(std::string& out, const LTCX_Math::Vec3<float>& v, bool wide);
     const Slot_Texts& Texts_Of(const Slot& s);
 
     // The storage of one search is kept by its thread for the next, so that
