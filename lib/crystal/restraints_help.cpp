@@ -1,6 +1,7 @@
 #include "crystal/restraints_help.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -12,7 +13,6 @@
 
 namespace LTCX_Distances_Angles::Detail {
 
-using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 using LTCX_Math::Vec3;
 using LTCX_Text::Fixed_Text;
@@ -21,18 +21,12 @@ using LTCX_Text::Trimmed;
 
 namespace {
 
-std::string Head(std::string_view s, std::size_t n) { return Fixed_Text(s, n); }
-
 std::string Trim(std::string_view s) { return std::string(Trimmed(s)); }
 
 // The first n characters of s, blank-padded, appended to out.
 void Append_Head(std::string& out, std::string_view s, std::size_t n) {
     const std::size_t k = std::min(n, s.size());
     out.append(s.substr(0, k)).append(n - k, ' ');
-}
-
-std::string F3(const Vec3<float>& v, int w, int d) {
-    return Fmt_F(v[0], w, d) + Fmt_F(v[1], w, d) + Fmt_F(v[2], w, d);
 }
 
 float Abs_Sum(const Vec3<float>& v) { return std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2]); }
@@ -44,7 +38,109 @@ bool Is_Identity(const LTCX_Math::Mat3<int>& r) {
     return true;
 }
 
+// A hash of a short text, eight bytes at a time.
+std::uint64_t Hash(std::string_view s) {
+    constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = s.size() * K;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ w) * K;
+        h ^= h >> 29;
+    }
+    if (i < s.size()) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, s.data() + i, s.size() - i);
+        h = (h ^ w) * K;
+        h ^= h >> 29;
+    }
+    h *= K;
+    return h ^ (h >> 32);
+}
+
+// The F7.2 text of a value appended to out from its F9.3 text: the two
+// decimals follow from the three unless the third is a 5. False, with
+// nothing appended, there and wherever the text is not a plain number of
+// at most four digits before the point.
+bool Put_F72_Of_F93(std::string& out, std::string_view f93) {
+    if (f93.size() != 9 || f93[5] != '.' || f93[8] == '5') return false;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!digit(f93[6]) || !digit(f93[7]) || !digit(f93[8])) return false;
+    unsigned ip = 0;
+    bool any = false;
+    for (int k = 0; k < 5; ++k) {
+        const char c = f93[std::size_t(k)];
+        if (c == ' ' && !any) continue;
+        if (!digit(c)) return false;
+        ip = ip * 10 + unsigned(c - '0'), any = true;
+    }
+    if (!any) return false;
+    const unsigned n = ip * 100 + unsigned(f93[6] - '0') * 10 + unsigned(f93[7] - '0') + (f93[8] > '5' ? 1 : 0);
+    if (n >= 1000000) return false;
+    char buf[8];
+    char* e = std::to_chars(buf, buf + 4, n / 100).ptr;
+    *e++ = '.', *e++ = char('0' + n / 10 % 10), *e++ = char('0' + n % 10);
+    const std::size_t len = std::size_t(e - buf);
+    out.append(7 - len, ' ').append(buf, len);
+    return true;
+}
+
+std::string_view Text(const std::string& store, std::size_t at, std::size_t size) { return {store.data() + at, size}; }
+
 }  // namespace
+
+void Restraint_Writer::Flat_Index::Reset(std::size_t capacity) {
+    // Room for as many keys as the last search stored, at half load.
+    capacity = std::max(capacity, 2 * std::max(used_, last_used_));
+    std::size_t n = 16;
+    while (n < capacity) n *= 2;
+    last_used_ = std::max(used_, last_used_ / 2);
+    slots_.assign(n, Entry{});
+    used_ = 0;
+}
+
+// Items are numbered within an int: no listing comes near 2^31 lines.
+void Restraint_Writer::Flat_Index::Insert(std::size_t at, std::uint64_t h, long item) {
+    slots_[at] = {Tag(h), std::int32_t(item)};
+    if (++used_ * 2 > slots_.size()) Grow();
+}
+
+void Restraint_Writer::Flat_Index::Grow() {
+    std::vector<Entry> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Entry& e : old) {
+        if (e.item < 0) continue;
+        std::size_t k = e.tag & mask;
+        while (slots_[k].item >= 0) k = (k + 1) & mask;
+        slots_[k] = e;
+    }
+}
+
+struct Restraint_Writer::Spare {
+    std::string kvc, dfix, kvc_keys, bonds, angles, buffer, afix, line, values;
+    std::vector<Range> kvc_key_ranges, afix_heads;
+    std::vector<Stem> afix_stems;
+    std::vector<Last_Word> afix_lasts;
+    std::vector<Atom_Texts> atom_texts;
+    Flat_Index kvc_index, afix_head_index, afix_stem_index;
+};
+
+Restraint_Writer::Spare& Restraint_Writer::Spare_Of_Thread() {
+    thread_local Spare s;
+    return s;
+}
+
+void Restraint_Writer::Exchange(Spare& s) {
+    using std::swap;
+    swap(kvc_, s.kvc), swap(dfix_, s.dfix), swap(kvc_keys_, s.kvc_keys), swap(bonds_, s.bonds);
+    swap(angles_, s.angles), swap(buffer_, s.buffer), swap(afix_, s.afix), swap(line_, s.line);
+    swap(values_, s.values), swap(kvc_key_ranges_, s.kvc_key_ranges), swap(afix_heads_, s.afix_heads);
+    swap(afix_stems_, s.afix_stems), swap(afix_lasts_, s.afix_lasts), swap(atom_texts_, s.atom_texts);
+    swap(kvc_index_, s.kvc_index), swap(afix_head_index_, s.afix_head_index);
+    swap(afix_stem_index_, s.afix_stem_index);
+}
 
 std::string Padded_Label(const std::string& label) {
     std::string t(Trimmed(std::string_view(label).substr(0, std::min<std::size_t>(label.size(), 6))));
@@ -64,9 +160,28 @@ Restraint_Writer::Restraint_Writer(const Restraint_Options& o, float dist_max,
       path_(Trim(o.Restraints_File).empty() ? "LTCX_Restraints.tkvc" : Trim(o.Restraints_File)),
       cif_(o.Cif),
       dist_max_(o.Restraint_Dist_Max.value_or(dist_max)),
-      angle_min_(o.Restraint_Angle_Min.value_or(45.0f)) {}
+      angle_min_(o.Restraint_Angle_Min.value_or(45.0f)) {
+    Exchange(Spare_Of_Thread());
+}
 
-Restraint_Writer::~Restraint_Writer() = default;
+Restraint_Writer::~Restraint_Writer() {
+    // Emptied, with their storage, unless one search made them larger than
+    // is worth holding on to.
+    constexpr std::size_t Keep_Max = std::size_t(1) << 26;
+    auto empty = [&](auto& v, std::size_t bytes) {
+        v.clear();
+        if (bytes > Keep_Max) std::remove_reference_t<decltype(v)>().swap(v);
+    };
+    for (std::string* t : {&kvc_, &dfix_, &kvc_keys_, &bonds_, &angles_, &buffer_, &afix_, &line_, &values_})
+        empty(*t, t->capacity());
+    empty(kvc_key_ranges_, kvc_key_ranges_.capacity() * sizeof(Range));
+    empty(afix_heads_, afix_heads_.capacity() * sizeof(Range));
+    empty(afix_stems_, afix_stems_.capacity() * sizeof(Stem));
+    empty(afix_lasts_, afix_lasts_.capacity() * sizeof(Last_Word));
+    for (Flat_Index* x : {&kvc_index_, &afix_head_index_, &afix_stem_index_})
+        if (x->Capacity() * 8 > Keep_Max) *x = Flat_Index{};
+    Exchange(Spare_Of_Thread());
+}
 
 Vec3<float> Restraint_Writer::Full_Translation(int j, const Vec3<float>& t) const {
     const auto& tr = g_.SymOp[std::size_t(j - 1)].Translation;
@@ -75,18 +190,56 @@ Vec3<float> Restraint_Writer::Full_Translation(int j, const Vec3<float>& t) cons
 
 // " NNN_abc", each digit the cell translation plus 5. A translation whose
 // digit would not be 0..9 cannot be coded, so the code is CIF's unknown.
-std::string Restraint_Writer::Cif_Code(int j, const Vec3<float>& t) const {
-    std::string digits;
+void Restraint_Writer::Put_Cif_Code(std::string& out, int j, const Vec3<float>& t) const {
+    char digits[3];
     for (int m = 0; m < 3; ++m) {
         const long k = std::lround(t[m] + 5.0f);
-        if (k < 0 || k > 9) return "       ?";
-        digits += char('0' + k);
+        if (k < 0 || k > 9) {
+            out += "       ?";
+            return;
+        }
+        digits[m] = char('0' + k);
     }
-    return " " + Fmt_I(j, 3) + "_" + digits;
+    out += ' ';
+    LTCX_Format::Put_I(out, j, 3);
+    out += '_';
+    out.append(digits, 3);
+}
+
+const Restraint_Writer::Component_Texts& Restraint_Writer::Component(float x) {
+    for (const auto& c : components_)
+        if (std::memcmp(&c.x, &x, sizeof x) == 0) return c;
+    // Beyond a few dozen values the last place is made over for each new one.
+    if (components_.size() >= 32) components_.pop_back();
+    Component_Texts& c = components_.emplace_back();
+    c.x = x;
+    LTCX_Format::Put_F(c.f8, x, 8, 4), LTCX_Format::Put_F(c.f10, x, 10, 5);
+    return c;
+}
+
+void Restraint_Writer::Put_Translation(std::string& out, const Vec3<float>& v, bool wide) {
+    for (int m = 0; m < 3; ++m) {
+        const Component_Texts& c = Component(v[m]);
+        out += wide ? c.f10 : c.f8;
+    }
 }
 
 void Restraint_Writer::Start() {
+    const std::size_t n_labels = atoms_.Atom.size();
+    atom_texts_.resize(n_labels);
+    for (std::size_t k = 0; k < n_labels; ++k) {
+        const std::string& l = atoms_.Atom[k].Label;
+        Atom_Texts& t = atom_texts_[k];
+        t.head4 = Fixed_Text(l, 4);
+        t.head6 = Fixed_Text(l, 6);
+        t.blank_head5 = " " + Fixed_Text(l, 5);
+        t.padded = Padded_Label(l);
+        t.stripped = std::string(Stripped(t.padded));
+        t.stripped6 = Fixed_Text(t.stripped, 6);
+        t.trimmed = Trim(l);
+    }
     if (file_wanted_) {
+        kvc_index_.Reset(1024), afix_head_index_.Reset(1024), afix_stem_index_.Reset(1024);
         // The earlier file stays until End has written the whole new one.
         file_ = std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path(path_));
         if (*file_) {
@@ -138,30 +291,52 @@ void Restraint_Writer::Start() {
 
 void Restraint_Writer::Neighbour(int i, int p, int j, const Vec3<float>& t, float d, float sd,
                                  std::string_view d_text) {
+    const Atom_Texts& ai = Texts_Of_Atom(i);
+    const Atom_Texts& ap = Texts_Of_Atom(p);
     if (file_ && d <= dist_max_) {
         const int it = std::size_t(j - 1) < itnum_.size() ? itnum_[std::size_t(j - 1)] : 0;
-        const std::string name_i = Head(Label(i), 4), name_p = Head(Label(p), 4);
-        const std::string values = Fmt_F(d, 7, 4) + Fmt_F(sd, 7, 4);
+        values_.clear();
+        LTCX_Format::Put_F(values_, d, 7, 4), LTCX_Format::Put_F(values_, sd, 7, 4);
         // The same two names, either way round, with the same printed values
         // is one restraint.
-        std::string key = std::min(name_i, name_p) + '\n' + std::max(name_i, name_p) + '\n' + values;
-        if (kvc_keys_.insert(std::move(key)).second) {
-            kvc_.push_back(name_i + "  " + name_p + Fmt_I(it, 5) + F3(Full_Translation(j, t), 10, 5) + "     " +
-                           values);
-            std::string dfix = "DFIX " + Fmt_F(d, 9, 5) + Fmt_F(sd, 9, 5) + "  " + Trim(Label(i)) + "  " +
-                               Trim(Label(p));
-            dfix += LTCX_Crystallographic_Symmetry::Write_SymTrans_Code(j, t);
-            dfix_.push_back(Trim(dfix));
+        const bool in_order = !(ap.head4 < ai.head4);
+        const std::size_t key_at = kvc_keys_.size();
+        kvc_keys_.append(in_order ? ai.head4 : ap.head4).append(1, '\n');
+        kvc_keys_.append(in_order ? ap.head4 : ai.head4).append(1, '\n').append(values_);
+        const std::string_view key = Text(kvc_keys_, key_at, kvc_keys_.size() - key_at);
+        const std::uint64_t h = Hash(key);
+        std::size_t at = 0;
+        const long seen = kvc_index_.Find(
+            h,
+            [&](long item) {
+                const Range& r = kvc_key_ranges_[std::size_t(item)];
+                return Text(kvc_keys_, r.at, r.size) == key;
+            },
+            at);
+        if (seen >= 0) {
+            kvc_keys_.resize(key_at);
+        } else {
+            kvc_index_.Insert(at, h, long(kvc_key_ranges_.size()));
+            kvc_key_ranges_.push_back({key_at, key.size()});
+            ++n_kvc_;
+            line_.clear();
+            line_ += ai.head4, line_ += "  ", line_ += ap.head4;
+            LTCX_Format::Put_I(line_, it, 5);
+            Put_Translation(line_, Full_Translation(j, t), true);
+            line_ += "     ", line_ += values_;
+            kvc_ += "  ", kvc_ += Trimmed(line_), kvc_ += '\n';
+            line_.assign("DFIX ");
+            LTCX_Format::Put_F(line_, d, 9, 5), LTCX_Format::Put_F(line_, sd, 9, 5);
+            line_ += "  ", line_ += ai.trimmed, line_ += "  ", line_ += ap.trimmed;
+            line_ += LTCX_Crystallographic_Symmetry::Write_SymTrans_Code(j, t);
+            dfix_ += Trimmed(line_), dfix_ += '\n';
         }
     }
     if (cif_) {
         line_.clear();
-        Append_Head(line_, Label(i), 4);
-        line_ += "  ";
-        Append_Head(line_, Label(p), 4);
-        line_ += ' ';
+        line_ += ai.head4, line_ += "  ", line_ += ap.head4, line_ += ' ';
         Append_Head(line_, d_text, 12);
-        line_ += Cif_Code(j, t);
+        Put_Cif_Code(line_, j, t);
         line_ += " ?";
         bonds_.append(Trimmed(line_)).push_back('\n');
     }
@@ -170,33 +345,35 @@ void Restraint_Writer::Neighbour(int i, int p, int j, const Vec3<float>& t, floa
 void Restraint_Writer::Angle_Header(int i, int n_neighbours) {
     if (file_) {
         buffer_ += "=> Help for possible angle restraints around atom ";
-        Append_Head(buffer_, Label(i), 20);
+        Append_Head(buffer_, atoms_.Atom[std::size_t(i - 1)].Label, 20);
         buffer_ += '\n';
     }
     // Sized here, so that the texts of one slot stay in place while another's are made.
     if (slots_.size() < std::size_t(n_neighbours)) slots_.resize(std::size_t(n_neighbours));
     for (auto& t : slots_) t.ready = false;
-    lead_ab_ = "  " + Trim(Label(i)) + " ";
-    sep_cd_ = "  " + Trim(Label(i));
-    centre_padded_ = Padded_Label(Label(i));
-    centre6_ = Head(Label(i), 6);
-    centre5_ = " " + Head(Label(i), 5);
+    centre_ = &Texts_Of_Atom(i);
 }
 
 const Restraint_Writer::Slot_Texts& Restraint_Writer::Texts_Of(const Slot& s) {
     Slot_Texts& t = slots_[std::size_t(s.number - 1)];
     if (t.ready) return t;
     t.ready = true;
-    t.padded = Padded_Label(Label(s.atom));
-    t.stripped = std::string(Stripped(t.padded));
-    const bool known = std::size_t(s.op - 1) < itnum_.size();
-    t.itnum = known ? itnum_[std::size_t(s.op - 1)] : 0;
-    t.itnum3 = Fmt_I(t.itnum, 3), t.itnum4 = Fmt_I(t.itnum, 4);
-    const Vec3<float> full = Full_Translation(s.op, s.t);
-    t.translation = F3(full, 8, 4);
-    t.untranslated_identity = known && identity_[std::size_t(s.op - 1)] && Abs_Sum(full) < 0.001f;
-    t.lcf_code = LTCX_Crystallographic_Symmetry::Write_SymTrans_Code(s.op, s.t);
-    t.cif_code = Cif_Code(s.op, s.t);
+    t.atom = &Texts_Of_Atom(s.atom);
+    if (file_) {
+        const bool known = std::size_t(s.op - 1) < itnum_.size();
+        t.itnum = known ? itnum_[std::size_t(s.op - 1)] : 0;
+        t.itnum3.clear(), t.itnum4.clear();
+        LTCX_Format::Put_I(t.itnum3, t.itnum, 3), LTCX_Format::Put_I(t.itnum4, t.itnum, 4);
+        const Vec3<float> full = Full_Translation(s.op, s.t);
+        t.translation.clear();
+        Put_Translation(t.translation, full, false);
+        t.untranslated_identity = known && identity_[std::size_t(s.op - 1)] && Abs_Sum(full) < 0.001f;
+        t.lcf_code = LTCX_Crystallographic_Symmetry::Write_SymTrans_Code(s.op, s.t);
+    }
+    if (cif_) {
+        t.cif_code.clear();
+        Put_Cif_Code(t.cif_code, s.op, s.t);
+    }
     return t;
 }
 
@@ -208,36 +385,55 @@ const Restraint_Writer::Slot_Texts& Restraint_Writer::Texts_Of(const Slot& s) {
 void Restraint_Writer::Add_Afix(std::string_view line, bool unchecked) {
     line = Trimmed(line);
     const std::size_t under = line.find('_');
-    if (!unchecked) {
-        if (under != std::string_view::npos) {
-            if (afix_heads_.count(line.substr(0, under + 1))) return;
-        } else {
-            const std::size_t blank = line.rfind(' ');
-            const std::string_view stem = line.substr(0, blank + 1), last = line.substr(blank + 1);
-            for (auto [it, end] = afix_stems_.equal_range(stem); it != end; ++it)
-                if (it->second.substr(0, last.size()) == last) return;
+    const std::string_view head = line.substr(0, under);
+    const std::size_t blank = head.rfind(' ');
+    const std::string_view stem = head.substr(0, blank + 1), last = head.substr(blank + 1);
+    const std::uint64_t stem_hash = Hash(stem);
+    std::size_t stem_at = 0;
+    const long stem_item = afix_stem_index_.Find(
+        stem_hash,
+        [&](long item) {
+            const Range& r = afix_stems_[std::size_t(item)].text;
+            return Text(afix_, r.at, r.size) == stem;
+        },
+        stem_at);
+    std::uint64_t head_hash = 0;
+    std::size_t head_at = 0;
+    long head_item = -1;
+    if (under != std::string_view::npos) {
+        const std::string_view with_under = line.substr(0, under + 1);
+        head_hash = Hash(with_under);
+        head_item = afix_head_index_.Find(
+            head_hash,
+            [&](long item) {
+                const Range& r = afix_heads_[std::size_t(item)];
+                return Text(afix_, r.at, r.size) == with_under;
+            },
+            head_at);
+        if (head_item >= 0 && !unchecked) return;
+    } else if (!unchecked && stem_item >= 0) {
+        for (long k = afix_stems_[std::size_t(stem_item)].first_last; k >= 0; k = afix_lasts_[std::size_t(k)].next) {
+            const Range& r = afix_lasts_[std::size_t(k)].text;
+            if (Text(afix_, r.at, std::min(r.size, last.size())) == last) return;
         }
     }
-    const std::string_view kept = Keep(line);
-    afix_.push_back(kept);
-    if (under != std::string_view::npos) afix_heads_.insert(kept.substr(0, under + 1));
-    const std::string_view head = kept.substr(0, under);
-    const std::size_t blank = head.rfind(' ');
-    afix_stems_.emplace(head.substr(0, blank + 1), head.substr(blank + 1));
-}
-
-std::string_view Restraint_Writer::Keep(std::string_view line) {
-    constexpr std::size_t Block = 1 << 16;
-    if (line.size() > arena_left_) {
-        const std::size_t n = std::max(Block, line.size());
-        arena_.push_back(std::make_unique<char[]>(n));
-        arena_left_ = n;
+    const std::size_t at = afix_.size();
+    afix_.append(line).push_back('\n');
+    ++n_afix_;
+    // Unchecked lines may repeat a stored head: it is indexed once.
+    if (under != std::string_view::npos && head_item < 0) {
+        afix_head_index_.Insert(head_at, head_hash, long(afix_heads_.size()));
+        afix_heads_.push_back({at, under + 1});
     }
-    // A block fills from its end: the free bytes are its first arena_left_.
-    arena_left_ -= line.size();
-    char* at = arena_.back().get() + arena_left_;
-    std::memcpy(at, line.data(), line.size());
-    return {at, line.size()};
+    long stem_k = stem_item;
+    if (stem_k < 0) {
+        stem_k = long(afix_stems_.size());
+        afix_stems_.push_back({{at, stem.size()}, -1});
+        afix_stem_index_.Insert(stem_at, stem_hash, stem_k);
+    }
+    Stem& st = afix_stems_[std::size_t(stem_k)];
+    afix_lasts_.push_back({{at + stem.size(), last.size()}, st.first_last});
+    st.first_last = long(afix_lasts_.size() - 1);
 }
 
 void Restraint_Writer::Flush_Buffer(bool all) {
@@ -245,7 +441,6 @@ void Restraint_Writer::Flush_Buffer(bool all) {
     if (*file_) file_->Stream().write(buffer_.data(), std::streamsize(buffer_.size()));
     buffer_.clear();
 }
-
 void Restraint_Writer::Pair(int, const Slot& s, const Slot& u, float a1, float s1, float a2, float s2, float a3,
                             float s3, std::string_view a1_text) {
     const Slot_Texts& ts = Texts_Of(s);
@@ -260,42 +455,51 @@ void Restraint_Writer::Pair(int, const Slot& s, const Slot& u, float a1, float s
         for (int k = 0; k < 3; ++k) {
             if (!used[k]) continue;
             angle7_[k].clear(), angle9_[k].clear();
-            LTCX_Format::Put_F(angle7_[k], angle[k], 7, 2), LTCX_Format::Put_F(angle7_[k], sigma[k], 7, 2);
             LTCX_Format::Put_F(angle9_[k], angle[k], 9, 3), LTCX_Format::Put_F(angle9_[k], sigma[k], 9, 3);
+            const std::string_view a9(angle9_[k]);
+            if (!Put_F72_Of_F93(angle7_[k], a9.substr(0, 9))) LTCX_Format::Put_F(angle7_[k], angle[k], 7, 2);
+            if (!Put_F72_Of_F93(angle7_[k], a9.substr(9))) LTCX_Format::Put_F(angle7_[k], sigma[k], 7, 2);
         }
-        auto kvc = [&](std::string_view f1, std::string_view f2, std::string_view f3, const Slot_Texts& x,
+        const Atom_Texts& c = *centre_;
+        const Atom_Texts &as = *ts.atom, &au = *tu.atom;
+        // Every label text here has six characters.
+        auto kvc = [&](const std::string& f1, const std::string& f2, const std::string& f3, const Slot_Texts& x,
                        const Slot_Texts& y, const std::string& a) {
             std::string& b = buffer_;
-            Append_Head(b, f1, 6), b += ' ', Append_Head(b, f2, 6), b += ' ', Append_Head(b, f3, 6), b += ' ';
+            b += f1, b += ' ', b += f2, b += ' ', b += f3, b += ' ';
             b += x.itnum3, b += y.itnum4, b += ' ', b += x.translation, b += ' ', b += y.translation;
             b += a, b += '\n';
         };
-        if (kind_a) kvc(centre6_, ts.padded, tu.padded, ts, tu, angle7_[2]);
-        if (kind_b) kvc(centre6_, tu.padded, ts.padded, tu, ts, angle7_[1]);
-        if (kind_c) kvc(ts.stripped, centre6_, tu.padded, ts, tu, angle7_[0]);
-        if (kind_d) kvc(tu.stripped, centre5_, ts.padded, tu, ts, angle7_[0]);
+        if (kind_a) kvc(c.head6, as.padded, au.padded, ts, tu, angle7_[2]);
+        if (kind_b) kvc(c.head6, au.padded, as.padded, tu, ts, angle7_[1]);
+        if (kind_c) kvc(as.stripped6, c.head6, au.padded, ts, tu, angle7_[0]);
+        if (kind_d) kvc(au.stripped6, c.blank_head5, as.padded, tu, ts, angle7_[0]);
         Flush_Buffer(false);
 
-        const bool unchecked = afix_.empty();
-        auto afix = [&](const std::string& a, const std::string& lead, const std::string& sep,
-                        const Slot_Texts* first, const std::string& first_text, const Slot_Texts& last) {
+        const bool unchecked = n_afix_ == 0;
+        // Centre first (kinds a, b): "  C F_code L_code"; kinds c, d: " F  C L_code".
+        auto afix_centre_first = [&](const std::string& a, const Slot_Texts& first, const Slot_Texts& last) {
             line_.assign("AFIX ");
-            line_ += a;
-            line_ += lead, line_ += first_text, line_ += sep;
-            if (first) line_ += first->lcf_code;
-            line_ += ' ', line_ += last.stripped, line_ += last.lcf_code;
+            line_ += a, line_ += "  ", line_ += c.trimmed, line_ += ' ', line_ += first.atom->stripped;
+            line_ += first.lcf_code, line_ += ' ', line_ += last.atom->stripped, line_ += last.lcf_code;
             Add_Afix(line_, unchecked);
         };
-        static const std::string none, one = " ";
-        if (kind_a) afix(angle9_[2], lead_ab_, none, &ts, ts.stripped, tu);
-        if (kind_b) afix(angle9_[1], lead_ab_, none, &tu, tu.stripped, ts);
-        if (kind_c) afix(angle9_[0], one, sep_cd_, nullptr, ts.stripped, tu);
-        if (kind_d) afix(angle9_[0], one, sep_cd_, nullptr, tu.stripped, ts);
+        auto afix_centre_second = [&](const std::string& a, const Slot_Texts& first, const Slot_Texts& last) {
+            line_.assign("AFIX ");
+            line_ += a, line_ += ' ', line_ += first.atom->stripped, line_ += "  ", line_ += c.trimmed;
+            line_ += ' ', line_ += last.atom->stripped, line_ += last.lcf_code;
+            Add_Afix(line_, unchecked);
+        };
+        if (kind_a) afix_centre_first(angle9_[2], ts, tu);
+        if (kind_b) afix_centre_first(angle9_[1], tu, ts);
+        if (kind_c) afix_centre_second(angle9_[0], ts, tu);
+        if (kind_d) afix_centre_second(angle9_[0], tu, ts);
     }
     if (cif_ && a1 > 45.0f) {
         std::string& b = angles_;
         const std::size_t at = b.size();
-        Append_Head(b, ts.padded, 4), b += ' ', Append_Head(b, centre_padded_, 4), b += ' ', b += tu.padded;
+        Append_Head(b, ts.atom->padded, 4), b += ' ', Append_Head(b, centre_->padded, 4), b += ' ';
+        b += tu.atom->padded;
         Append_Head(b, a1_text, 12), b += ' ', b += Trimmed(ts.cif_code), b += ' ', b += tu.cif_code, b += " ?";
         b.resize(at + Trimmed(std::string_view(b).substr(at)).size());
         b += '\n';
@@ -335,20 +539,19 @@ bool Restraint_Writer::End(std::string& error) {
     }
     Flush_Buffer(true);
     auto& f = file_->Stream();
-    const int n = int(kvc_.size());
-    f << "\n=> Total number of independent distances: " << Fmt_I(n, 5) << "\n";
+    f << "\n=> Total number of independent distances: " << Fmt_I(n_kvc_, 5) << "\n";
     f << "   List of possible restraints: \n\n";
     f << " At1   At2  ITnum     T1        T2        T3          DIST   SIGMA\n";
-    for (const auto& l : kvc_) f << "  " << Trimmed(l) << "\n";
+    f.write(kvc_.data(), std::streamsize(kvc_.size()));
     f << "\n"
       << "   ========================================= \n"
       << "   List of possible restraints in LCF format \n"
       << "   ========================================= \n"
       << "\n";
-    f << "\n=> Total number of independent distance restraints: " << Fmt_I(n, 5) << "\n";
-    for (const auto& l : dfix_) f << l << "\n";
-    f << "\n=> Total number of possible angle restraints: " << Fmt_I(int(afix_.size()), 5) << "\n";
-    for (const auto& l : afix_) f << l << "\n";
+    f << "\n=> Total number of independent distance restraints: " << Fmt_I(n_kvc_, 5) << "\n";
+    f.write(dfix_.data(), std::streamsize(dfix_.size()));
+    f << "\n=> Total number of possible angle restraints: " << Fmt_I(n_afix_, 5) << "\n";
+    f.write(afix_.data(), std::streamsize(afix_.size()));
     if (!file_->Commit()) {
         error = file_->Error();
         return false;

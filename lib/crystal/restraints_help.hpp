@@ -4,13 +4,13 @@
 // atom, each angle Pair, and End.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <unordered_map>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "crystal/atoms.hpp"
@@ -63,6 +63,45 @@ public:
     bool End(std::string& error);
 
 private:
+    // Open addressing over texts kept elsewhere: a slot holds a hash and the
+    // number of an item, and the caller says whether an item is the key.
+    // No node per entry, so a long listing costs no allocation per line.
+    class Flat_Index {
+    public:
+        void Reset(std::size_t capacity);
+        // The item whose key has hash h and passes same(item), or -1 with
+        // `at` the free slot where that key goes.
+        template <class Same>
+        long Find(std::uint64_t h, Same same, std::size_t& at) const {
+            const std::size_t mask = slots_.size() - 1;
+            const std::uint32_t tag = Tag(h);
+            for (std::size_t k = tag & mask;; k = (k + 1) & mask) {
+                const Entry& e = slots_[k];
+                if (e.item < 0) {
+                    at = k;
+                    return -1;
+                }
+                if (e.tag == tag && same(long(e.item))) return e.item;
+            }
+        }
+        void Insert(std::size_t at, std::uint64_t h, long item);
+        std::size_t Capacity() const { return slots_.size(); }
+
+    private:
+        // Eight bytes a slot: 32 bits of the hash, which also place it, and the item.
+        static std::uint32_t Tag(std::uint64_t h) { return std::uint32_t(h ^ (h >> 32)); }
+        struct Entry {
+            std::uint32_t tag = 0;
+            std::int32_t item = -1;
+        };
+        std::vector<Entry> slots_;
+        std::size_t used_ = 0, last_used_ = 0;
+        void Grow();
+    };
+    struct Range {
+        std::size_t at, size;
+    };
+
     const LTCX_Atom_Lists::Atom_List_Type& atoms_;
     const LTCX_Crystallographic_Symmetry::Space_Group_Type& g_;
     bool file_wanted_;
@@ -72,36 +111,74 @@ private:
     std::unique_ptr<LTCX_Files::Output_File> file_;
     std::vector<int> itnum_;
     std::vector<bool> identity_;
-    std::vector<std::string> kvc_, dfix_;
+
+    // The label texts of every atom, made once at Start.
+    struct Atom_Texts {
+        std::string head4, head6, blank_head5, padded, stripped, stripped6, trimmed;
+    };
+    std::vector<Atom_Texts> atom_texts_;
+    const Atom_Texts& Texts_Of_Atom(int k) const { return atom_texts_[std::size_t(k - 1)]; }
+
+    // The distance listings, line after line as they go to the file, and the
+    // keys of the distance restraints met so far.
+    std::string kvc_, dfix_;
+    int n_kvc_ = 0;
+    std::string kvc_keys_;
+    std::vector<Range> kvc_key_ranges_;
+    Flat_Index kvc_index_;
+
     std::string bonds_, angles_;  // CIF loop rows, one per line
     std::string buffer_;          // angle lines on their way to the file
-    // Stored AFIX lines and their index: the
-    // texts up to and with the first "_", and the texts before it split at
-    // their last blank (stem -> last words).
-    std::vector<std::string_view> afix_;            // in the order stored
-    std::vector<std::unique_ptr<char[]>> arena_;     // their bytes, in blocks that never move
-    std::size_t arena_left_ = 0;
-    std::unordered_set<std::string_view> afix_heads_;
-    std::unordered_multimap<std::string_view, std::string_view> afix_stems_;
-    std::string_view Keep(std::string_view line);
-    std::unordered_set<std::string> kvc_keys_;
+
+    // Stored AFIX lines, one per line in the order stored, and their index:
+    // the texts up to and with the first "_", and the texts before it split
+    // at their last blank (stem -> last words, chained).
+    std::string afix_;
+    int n_afix_ = 0;
+    std::vector<Range> afix_heads_;
+    Flat_Index afix_head_index_;
+    struct Stem {
+        Range text;
+        long first_last;  // the chain of last words, -1 at its end
+    };
+    struct Last_Word {
+        Range text;
+        long next;
+    };
+    std::vector<Stem> afix_stems_;
+    std::vector<Last_Word> afix_lasts_;
+    Flat_Index afix_stem_index_;
 
     // What a slot contributes to every angle line it takes part in, built
     // once per centre atom: an atom has many angles, a slot few texts.
     struct Slot_Texts {
         bool ready = false;
-        std::string padded, stripped, translation, lcf_code, cif_code, itnum3, itnum4;
+        const Atom_Texts* atom = nullptr;
+        std::string translation, lcf_code, cif_code, itnum3, itnum4;
         int itnum = 0;
         bool untranslated_identity = false;
     };
     std::vector<Slot_Texts> slots_;
-    std::string centre_padded_, centre6_, centre5_, lead_ab_, sep_cd_;
-    std::string line_, angle7_[3], angle9_[3];
+    const Atom_Texts* centre_ = nullptr;
+    std::string line_, values_, angle7_[3], angle9_[3];
+    // Translations take few values in a search: their F8.4 and F10.5 texts are made once.
+    struct Component_Texts {
+        float x;
+        std::string f8, f10;
+    };
+    std::vector<Component_Texts> components_;
+    const Component_Texts& Component(float x);
+    void Put_Translation(std::string& out, const LTCX_Math::Vec3<float>& v, bool wide);
     const Slot_Texts& Texts_Of(const Slot& s);
 
-    const std::string& Label(int k) const { return atoms_.Atom[std::size_t(k - 1)].Label; }
+    // The storage of one search is kept by its thread for the next, so that
+    // repeated searches neither grow their texts again nor fault in fresh pages.
+    struct Spare;
+    static Spare& Spare_Of_Thread();
+    void Exchange(Spare& s);
+
     LTCX_Math::Vec3<float> Full_Translation(int j, const LTCX_Math::Vec3<float>& t) const;
-    std::string Cif_Code(int j, const LTCX_Math::Vec3<float>& t) const;
+    void Put_Cif_Code(std::string& out, int j, const LTCX_Math::Vec3<float>& t) const;
     void Add_Afix(std::string_view line, bool unchecked);
     void Flush_Buffer(bool all);
 };
