@@ -39,7 +39,8 @@ void Value_Lines(Job_State& job, bool to_listing, int ph, std::initializer_list<
     }
 }
 
-// Phase ph of constant-wavelength pattern n.
+// Phase ph of pattern n: constant wavelength (Uni 0), time of flight (1) or
+// energy (2).
 void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums& s) {
     const Pattern_Entry& pf = Pattern(job, n);
     auto& refl = job.work.refl;
@@ -54,7 +55,13 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums&
     const bool shubnikov = job.phase.phase[std::size_t(ph - 1)].Magnetic_SG_Phase;
     auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
     const float scale = P(1);
+    const int uni = pf.Uni;
     const float z0 = Global(job, 1, n), sycos = Global(job, 2, n) + P(96), sysin = Global(job, 3, n) + P(97);
+    // Time of flight and energy: Dtt2 is global 3; the resolution file adds its
+    // zero and its beta1.
+    const float dtt2 = Global(job, 3, n);
+    const Irf_Entry& irf = job.irf.pattern[std::size_t(n - 1)];
+    const float tof_extra = irf.Beta1_i + P(37);
     const float wdt = pf.Wdt, margin = pf.Dum_Factor;
     PROFILE_POINT pp;
     pp.IPH = ph;
@@ -67,7 +74,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums&
         const float T = refl.REFS(row, 1, col), H = refl.REFS(row, 0, col);
         if (!(H > 0.0f)) continue;
         pp.FWHM = H;
-        pp.USE_ASYM = T <= pf.AsyLim;
+        pp.USE_ASYM = uni == 0 && T <= pf.AsyLim;
         float wl = wdt * H, wr = wdt * H, HR = H;
         if (code == 11) {
             sh.ETA_RIGHT[si] = P(50) * T + P(49);
@@ -78,8 +85,29 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums&
             pp.ASYM_SL = P(41) + refl.SL_I(row, col);
             pp.ASYM_DL = P(42) + refl.DL_I(row, col);
         }
-        const float c = pf.Debye_Scherrer ? std::cos(T / Rad) : std::cos(0.5f * T / Rad);
-        const float pos = T + z0 + P(95) + sysin * std::sin(T / Rad) + sycos * c;
+        float pos = T;
+        if (uni == 1) {
+            const float d = refl.REFS(row, 3, col), alpha = refl.REFS(row, 4, col), beta = refl.REFS(row, 5, col);
+            pp.TOF_D = d;
+            pp.TOF_ETA = refl.GAM(row, col);
+            pp.TOF_EXTRA = tof_extra;
+            pp.TOF_ALPHA = alpha;
+            pp.TOF_BETA = beta;
+            pp.TOF_WIDTH = H;
+            if (code != 10) pos = T + z0 + dtt2 * d * d + irf.Zero_i;
+            if (code != 7) {
+                // The exponential tails widen the window (1.3862944 = 2 ln 2).
+                wl = wdt * ((alpha > 0.0f ? 1.3862944f / alpha : 0.0f) + H);
+                wr = wdt * (H + (beta > 0.0f ? 1.3862944f / beta : 0.0f));
+            }
+        } else if (uni == 2) {
+            const float d4 = refl.REFS(row, 3, col);
+            pp.TOF_D = d4 != 0.0f ? 1.0f / d4 : 0.0f;
+            pos = T + z0 + dtt2 * pp.TOF_D * pp.TOF_D;
+        } else {
+            const float c = pf.Debye_Scherrer ? std::cos(T / Rad) : std::cos(0.5f * T / Rad);
+            pos = T + z0 + P(95) + sysin * std::sin(T / Rad) + sycos * c;
+        }
         pp.TWOTH0 = pos;
         bool excluded = false;
         for (int u = 0; u < std::min(pf.Nex, IEXCL); ++u)
@@ -113,7 +141,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums&
         const float base = scale * refl.REFS(row, 2, col) * refl.CORR(row, col);
         const float Icalc = base * refl.FF(row, col);
         const float th = std::tan(0.5f * T / Rad), t2 = std::tan(T / Rad);
-        if (code == 4) {
+        if (uni == 0 && code == 4) {
             pp.W2 = P(42) * th + P(16);
             pp.SEP = P(41) * Rad * th;
             pp.W1 = P(15);
@@ -194,8 +222,7 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra) {
             }
             if (pp.Contribution == 0) continue;
             Sums s;
-            // Time-of-flight and energy positions belong to their own issue.
-            if (Pattern(job, n).Uni == 0) Phase_Of_Pattern(job, n, ph, nref, tiny, s);
+            if (Pattern(job, n).Uni <= 2) Phase_Of_Pattern(job, n, ph, nref, tiny, s);
             const std::size_t ix = Phase_R_Table::Index(ph, n);
             t.RBRAGG[ix] = float(100.0 * s.SdI / std::max(1.0, s.SIo));
             t.RF[ix] = float(100.0 * s.SdF / std::max(1.0, s.SFo));

@@ -100,13 +100,19 @@ bool PROFILE_VALUE(const Job_State& job, PROFILE_POINT& pp, const Profile_Shape_
             Add_Pseudo_Voigt(pp.W1, eta, c * c, s, sd);
             Add_Pseudo_Voigt(wm, eta, x2, s, sd);
             Add_Pseudo_Voigt(pp.W2, eta, f * f, s, sd);
-            pp.DSHAPE = sd / s;
+            pp.DSHAPE = s > 0.0f ? sd / s : 0.0f;   // 0 where the tails underflow
             value = s / h;
             return true;
         }
         case 5: {
             float pv = 0.0f, pvd = 0.0f;
             Add_Pseudo_Voigt(1.0f, eta, x2, pv, pvd);
+            // Far out in a wide window a Gaussian tail falls below the range
+            // where 1/(pv h) exists in single precision: the plain value there.
+            if (!(pv > 1.0e-30f)) {
+                value = pv / h;
+                return true;
+            }
             const float r = 1.0f / (pv * h);
             pp.DSHAPE = pvd * h * r;
             value = pv * pv * r;

@@ -93,6 +93,59 @@ TEST(PhaseRFactors, WrongScaleOfOnePhaseGivesTwentyPercentWhateverTheWindow) {
     }
 }
 
+// Time of flight and energy: the position of a reflection by its data kind.
+// Y is 1.25 times YC over the whole peak, so whatever the profile values in
+// the window, Io = 1.25 Ic and R_Bragg = 100 (1 - 1/1.25) = 20; a position
+// that the kind's shift moves into an excluded region leaves the phase at 0.
+TEST(PhaseRFactors, TimeOfFlightAndEnergyPositions) {
+    struct Case { int uni, code; float d, dtt2, zero_irf; bool excluded; };
+    for (const Case c : {Case{1, 9, 2.0f, 0.0f, 0.0f, false}, Case{1, 9, 2.0f, 12.5f, 0.0f, true},
+                         Case{1, 9, 2.0f, 0.0f, 50.0f, true}, Case{2, 5, 0.5f, 0.0f, 0.0f, false},
+                         Case{2, 5, 0.5f, 12.5f, 0.0f, true}}) {
+        constexpr int Npts = 1001;
+        Testing::Cycle_Job cj{1, Npts, 0, 10, 2};
+        Job_State& j = *cj;
+        auto& pf = j.patt.pattern[0];
+        pf.Job = 1;
+        pf.Uni = c.uni;
+        pf.Wdt = 8.0f;
+        pf.Thmin = 9000.0f;
+        pf.Step = 2.0f;
+        pf.Nex = 1;
+        pf.Exc_Low[0] = 10045.0f, pf.Exc_High[0] = 10055.0f;
+        j.kvc.Nph = 1;
+        j.data.pattern[0].YMAX = 1000.0f;
+        j.irf.pattern[0].Zero_i = c.zero_irf;
+        cj.Global(3, 1) = c.dtt2;
+        j.phase.In_Pattern(1, 1).Contribution = 1;
+        j.phase.In_Pattern(1, 1).Npr = c.code;
+        j.stfac.phase[0].Jbt = 2;
+        j.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.0f;
+        for (int slot : {15, 17, 33}) j.phase_params.value[Phase_Params::Index(1, slot, 1)] = 0.0f;   // eta 0
+        ++j.data.NREF(1, 1);
+        cj.Refl(j.work.refl.IREFS, 1, 1) = Reflection_Code(1, 1, 1, 1, 1);
+        cj.Refl(j.work.refl.FF, 1, 1) = 100.0f;
+        cj.Refl(j.work.refl.GAM, 1, 1) = 0.5f;
+        cj.Refl(j.work.refl.CORR, 1, 1) = 1.0f;
+        cj.REFS(1, 1, 1) = 20.0f;      // FWHM
+        cj.REFS(1, 2, 1) = 10000.0f;   // position before the kind's shift
+        cj.REFS(1, 3, 1) = 1.0f;
+        cj.REFS(1, 4, 1) = c.d;
+        cj.REFS(1, 5, 1) = 0.1f;       // alpha, beta of the exponentials
+        cj.REFS(1, 6, 1) = 0.05f;
+        for (int i = 1; i <= Npts; ++i) {
+            const float x = 9000.0f + 2.0f * float(i - 1);
+            cj.TXV(i, 1) = x;
+            cj.YC(i, 1) = 1.0f + 500.0f * std::exp(-0.5f * (x - 10000.0f) * (x - 10000.0f) / 400.0f);
+            cj.Y(i, 1) = 1.25f * cj.YC(i, 1);
+            cj.KR(i, 1) = Pack_KR(1, 1, j.dims.MaxREFLX);
+        }
+        PHASE_R_FACTORS(j, false, 0);
+        const float r = j.cycle.phase_r.RBRAGG[Phase_R_Table::Index(1, 1)];
+        EXPECT_NEAR(r, c.excluded ? 0.0f : 20.0f, 1e-3f) << c.uni << " " << c.dtt2 << " " << c.zero_irf;
+    }
+}
+
 TEST(PhaseRFactors, ProfileMatchingTakesTheObservedShareAndKeepsAnEmptyWindow) {
     Two_Phases t;
     t.Pattern_Into(true);

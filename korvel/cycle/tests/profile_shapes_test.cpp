@@ -125,6 +125,21 @@ TEST_F(Shapes, LimitsOfTheMixedShapesAreThePureOnes) {
     }
 }
 
+// Far in a wide window a Gaussian underflows to 0 in single precision
+// (exp(-4 ln2 x2) < 1e-45 beyond about 6.3 widths): the mixed shapes give 0
+// there, as their pure Gaussian limit does, and never 0/0.
+TEST_F(Shapes, GaussianTailsUnderflowToZeroNotNan) {
+    Eta() = 0.0f;
+    pp.W1 = 0.3f, pp.W2 = 0.2f, pp.SEP = 0.0f;
+    for (int code : {0, 4, 5})
+        for (float delta : {6.08f * H, 8.0f * H}) {   // a denormal value, and 0
+            float d = 1.0f;
+            const float v = At(code, delta, &d);
+            EXPECT_TRUE(std::isfinite(v) && v >= 0.0f && v < 1.0e-30f) << code << " " << delta;
+            EXPECT_TRUE(std::isfinite(d)) << code << " " << delta;
+        }
+}
+
 TEST_F(Shapes, DshapeIsMinusTheLogDerivativeInX2) {
     Eta() = 0.4f;
     Eta_Right() = 0.7f;
