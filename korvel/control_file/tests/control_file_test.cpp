@@ -17,6 +17,7 @@
 #include "run/run_files.hpp"
 #include "run/tests/recording.hpp"
 #include "run/tests/temp_folder.hpp"
+#include "control_file/tests/kvc_test_support.hpp"
 #include "control_file/tests/kvc_text.hpp"
 
 namespace Korvel {
@@ -35,24 +36,7 @@ std::string Fixture(const std::string& name) { return Read_Text(std::string(KORV
 // block is every line up to "!END-PHASE".
 using Phase_Lines = std::shared_ptr<std::vector<std::string>>;
 
-Phase_Lines Install_Fake_Sections(Job_State& job) {
-    auto lines = std::make_shared<std::vector<std::string>>();
-    Kvc_Sections& s = job.kvc_sections;
-    s.READ_KVC_PHASE = [lines](Job_State&, Kvc_Lines& in, int) {
-        std::string line;
-        while (in.Raw(line)) {
-            lines->push_back(line);
-            if (line.rfind("!END-PHASE", 0) == 0) break;
-        }
-    };
-    s.READ_KVC_ATOMS = s.READ_KVC_PROFILE = s.READ_KVC_SOFT_CONSTRAINTS = [](Job_State&, Kvc_Lines&, int) {};
-    s.READ_KVC_CLOSING = [](Job_State&, Kvc_Lines&) {};
-    s.WRITE_KVC_PHASE = [lines](Job_State&, std::ostream& out, int) {
-        for (const std::string& l : *lines) out << l << '\n';
-    };
-    s.WRITE_KVC_CLOSING = [](Job_State&, std::ostream&) {};
-    return lines;
-}
+Phase_Lines Install_Fake_Sections(Job_State& job) { return Testing::Keep_Phase_Lines(job); }
 
 struct Read_Job {
     std::unique_ptr<Job_State> job = std::make_unique<Job_State>();
