@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 namespace LTCX_Format {
 
@@ -545,11 +547,80 @@ bool Read_Format::Compile(std::string_view format, std::string& error) {
         error = p.error;
         return false;
     }
+    Flatten();
     return true;
+}
+
+void Read_Format::Flatten() {
+    steps.clear();
+    flat = false;
+    long long column = 0;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const Format_Item& it = items[k];
+        switch (it.code) {
+            case '(': case ')': steps.clear(); return;
+            case 'X': case 'R': column += it.width; break;
+            case 'Z': column = it.width > column ? 0 : column - it.width; break;
+            case 'T': column = it.width > 1 ? it.width - 1 : 0; break;
+            default:
+                // A field without a width ends where the record ends.
+                if (it.width < 0) {
+                    steps.clear();
+                    return;
+                }
+                for (int r = 0; r < it.repeat; ++r) {
+                    if (steps.size() >= Max_Flat_Steps || column > Max_Number) {
+                        steps.clear();
+                        return;
+                    }
+                    steps.push_back({int(k), int(column)});
+                    column += it.width;
+                }
+        }
+    }
+    flat = true;
+}
+
+Checked_Record& Last_Checked_Record() {
+    thread_local Checked_Record c;
+    return c;
+}
+
+const Read_Format* Cached_Format(std::string_view format, std::string& error) {
+    struct Entry {
+        std::string text;
+        Read_Format format;
+        bool ok = false;
+    };
+    constexpr int Slots = 8;
+    thread_local Entry cache[Slots];
+    thread_local int last = 0, next = 0;
+    if (cache[last].ok && cache[last].text == format) return &cache[last].format;
+    for (int k = 0; k < Slots; ++k)
+        if (cache[k].ok && cache[k].text == format) {
+            last = k;
+            return &cache[k].format;
+        }
+    // The oldest slot takes the new format (a text that does not compile
+    // leaves it empty).
+    Entry& e = cache[next];
+    e.ok = e.format.Compile(format, error);
+    if (!e.ok) return nullptr;
+    e.text.assign(format);
+    last = next;
+    next = (next + 1) % Slots;
+    return &e.format;
 }
 
 const Format_Item* Formatted_Reader::Next_Data_Item() {
     const auto& items = fmt_.items;
+    if (fmt_.flat) {
+        if (item_ >= fmt_.steps.size()) return nullptr;
+        const Format_Step& st = fmt_.steps[item_++];
+        pos_ = std::size_t(st.column);
+        ++field_;
+        return &items[std::size_t(st.item)];
+    }
     for (;;) {
         if (left_ > 0) {
             --left_;
@@ -758,7 +829,56 @@ bool Parse_Real(std::string_view field, int decimals, Real& v) {
     return res.ec == std::errc() && res.ptr == end;
 }
 
+// A field the line checker found plain is the text the parsers above would
+// read straight away: read it from the record without looking again. Any
+// failure goes the general way, which gives the same answer.
+//
+// A mantissa and a power of ten that are both exact in Real give, with one
+// division, the correctly rounded value: what from_chars gives for the
+// text. Larger ones are read from the text.
+template <class Real>
+struct Exact_Powers;
+template <>
+struct Exact_Powers<float> {
+    static constexpr unsigned long long Max_Mantissa = 1ULL << 24;
+    static constexpr float Ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+};
+template <>
+struct Exact_Powers<double> {
+    static constexpr unsigned long long Max_Mantissa = 1ULL << 53;
+    static constexpr double Ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+};
+
+template <class Number>
+bool Read_Checked(std::string_view record, const Checked_Field& c, Number& v) {
+    if constexpr (std::is_floating_point_v<Number>) {
+        using P = Exact_Powers<Number>;
+        if (c.digits <= 18 && c.mantissa <= P::Max_Mantissa && c.decimals < int(std::size(P::Ten))) {
+            const Number x = Number(c.mantissa) / P::Ten[c.decimals];
+            v = c.negative ? -x : x;
+            return true;
+        }
+    } else {
+        if (c.digits <= 18) {
+            v = c.negative ? -Number(c.mantissa) : Number(c.mantissa);
+            return true;
+        }
+    }
+    const char* b = record.data() + c.from;
+    const char* e = record.data() + c.to;
+    const auto r = std::from_chars(b, e, v);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
 }  // namespace
+
+// checked_[field_ - 1] is the entry of the field just taken (flat formats
+// count their fields in order).
+bool Formatted_Reader::Read_Integer(std::string_view f, long long& v) const {
+    if (checked_ && checked_[field_ - 1].plain == 'I' && Read_Checked(rec_, checked_[field_ - 1], v)) return true;
+    return Parse_Integer(f, v);
+}
 
 bool Formatted_Reader::Read(long long& v) {
     const Format_Item* it = Next_Data_Item();
@@ -766,7 +886,7 @@ bool Formatted_Reader::Read(long long& v) {
     const std::string_view f = Field(it->width);
     if (it->code != 'I') return Fail("an integer is read with an I descriptor");
     long long value;  // the caller's variable is set only by a field that reads
-    if (!Parse_Integer(f, value)) return Fail("'" + std::string(f) + "' is not an integer");
+    if (!Read_Integer(f, value)) return Fail("'" + std::string(f) + "' is not an integer");
     v = value;
     return true;
 }
@@ -786,13 +906,14 @@ bool Formatted_Reader::Read_Real(Real& v) {
     const std::string_view f = Field(it->width);
     if (it->code == 'I') {
         long long w;
-        if (!Parse_Integer(f, w)) return Fail("'" + std::string(f) + "' is not an integer");
+        if (!Read_Integer(f, w)) return Fail("'" + std::string(f) + "' is not an integer");
         v = Real(w);
         return true;
     }
     if (it->code != 'F') return Fail("a real is read with an F, E, D or G descriptor");
     Real value;
-    if (!Parse_Real(f, it->decimals, value)) return Fail("'" + std::string(f) + "' is not a real number");
+    const bool plain = checked_ && checked_[field_ - 1].plain == 'F' && Read_Checked(rec_, checked_[field_ - 1], value);
+    if (!plain && !Parse_Real(f, it->decimals, value)) return Fail("'" + std::string(f) + "' is not a real number");
     v = value;
     return true;
 }

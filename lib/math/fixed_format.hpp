@@ -78,6 +78,13 @@ struct Format_Item {
     int link = 0;       // groups: index of the matching parenthesis
 };
 
+// Where a field of a flat format (below) starts: its item and the column
+// (from 0) the reader stands at when it takes the field.
+struct Format_Step {
+    int item = 0;
+    int column = 0;
+};
+
 // A parsed read format. Repeat counts ("3f8.2") and groups ("2(i3,f5.1)")
 // stay as they are written; the reader walks a group again for each repeat,
 // so a large count costs no memory.
@@ -88,16 +95,57 @@ struct Read_Format {
     static constexpr int Max_Number = 1000000;
     static constexpr int Max_Depth = 16;
     static constexpr long long Max_Steps = 1LL << 22;
+    // Flat formats with at most this many fields get their steps.
+    static constexpr std::size_t Max_Flat_Steps = 256;
     std::vector<Format_Item> items;
+    // A format without groups whose fields all have a width puts every
+    // field at a column known before any record is seen: `steps` lists the
+    // fields in order, and the reader takes them from it (`flat`).
+    std::vector<Format_Step> steps;
+    bool flat = false;
     // False, with a message, when the text is not a format this reader knows.
     bool Compile(std::string_view format, std::string& error);
+    // Fills `steps` and `flat` from `items` (Compile calls it).
+    void Flatten();
 };
 
+// What a line checker (the free-format line reader) found in one field of
+// a record it accepted: the number in it stands in columns [from, to) (from
+// 0), and `plain` says it is one the readers below take as it stands: 'I'
+// an integer without plus, 'F' a real with a point, no plus and no
+// exponent; 0 anything else. A plain number also comes with its digits as
+// an integer (`mantissa`, exact when `digits` <= 18), the number of them
+// after the point and its sign.
+struct Checked_Field {
+    int from = 0, to = 0;
+    char plain = 0;
+    bool negative = false;
+    int digits = 0, decimals = 0;
+    unsigned long long mantissa = 0;
+};
+
+// The last record a line checker accepted, with the format it built for it
+// (already compiled) and the fields it checked, one per step of the format.
+// Read_Formatted uses them, instead of compiling the format and scanning
+// the fields again, only when it is given that very record and format text.
+// One per thread.
+struct Checked_Record {
+    std::string record;
+    std::string format_text;
+    Read_Format format;
+    std::vector<Checked_Field> fields;
+    bool valid = false;
+};
+Checked_Record& Last_Checked_Record();
+
 // Reads fields of one record in turn. Columns beyond the end of the record
-// read as blanks; a numeric field of blanks reads as 0.
+// read as blanks; a numeric field of blanks reads as 0. `checked`, when
+// given, holds one entry per step of the flat `format`, found in this very
+// record.
 class Formatted_Reader {
 public:
-    Formatted_Reader(std::string_view record, const Read_Format& format) : rec_(record), fmt_(format) {}
+    Formatted_Reader(std::string_view record, const Read_Format& format, const Checked_Field* checked = nullptr)
+        : rec_(record), fmt_(format), checked_(format.flat ? checked : nullptr) {}
     bool Read(int& v);
     bool Read(long long& v);
     bool Read(float& v);
@@ -107,20 +155,28 @@ public:
     const std::string& Error() const { return error_; }
 private:
     template <class Real> bool Read_Real(Real& v);
+    bool Read_Integer(std::string_view f, long long& v) const;
     const Format_Item* Next_Data_Item();
     std::string_view Field(int width);
     bool Fail(std::string_view what);
     struct Loop { std::size_t open; int left; };
     std::string_view rec_;
     const Read_Format& fmt_;
-    std::size_t item_ = 0, pos_ = 0, start_ = 0;
+    const Checked_Field* checked_;
+    std::size_t pos_ = 0, start_ = 0;
+    int field_ = 0;  // apart from pos_: the two are written one after the other
+    std::size_t item_ = 0;
     const Format_Item* current_ = nullptr;
     int left_ = 0;  // repeats of current_ still to give
     int depth_ = 0;
     Loop loops_[Read_Format::Max_Depth];
-    int field_ = 0;
     std::string error_;
 };
+
+// The compiled form of a format text, from a small per-thread cache keyed by
+// the text: a file read with a few formats compiles each once. Null, with
+// the message in `error`, when the text is not a format.
+const Read_Format* Cached_Format(std::string_view format, std::string& error);
 
 // The value of a real field as the formatted reader reads it (blanks
 // ignored, blank field zero, without a point the last `decimals` digits
@@ -133,17 +189,11 @@ bool Read_Real_Field(std::string_view field, int decimals, double& v);
 // the field) when a field does not hold what its descriptor says.
 template <class... Args>
 bool Read_Formatted(std::string_view record, std::string_view format, std::string& error, Args&... items) {
-    // The compiled format is kept from line to line: a file read with one
-    // format compiles it once.
-    thread_local Read_Format f;
-    thread_local std::string last;
-    thread_local bool compiled = false;
-    if (!compiled || format != last) {
-        compiled = f.Compile(format, error);
-        last.assign(format);
-        if (!compiled) return false;
-    }
-    Formatted_Reader r(record, f);
+    const Checked_Record& c = Last_Checked_Record();
+    const bool checked = c.valid && format == c.format_text && record == c.record;
+    const Read_Format* f = checked ? &c.format : Cached_Format(format, error);
+    if (!f) return false;
+    Formatted_Reader r(record, *f, checked ? c.fields.data() : nullptr);
     if ((r.Read(items) && ...)) return true;
     error = r.Error();
     return false;
