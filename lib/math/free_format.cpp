@@ -207,6 +207,8 @@ namespace {
 void Treat_Numeric(int& field_code, std::string& line, int line_length, int& position, int& count,
                    LTCX_Format::Checked_Field* checked) {
     auto& st = FindFMT_State;
+    // A field of blanks only (before a tab, at the end) has no number.
+    if (checked) checked->plain = 0;
     const bool real = field_code == Code_Real;
     const int p0 = position;
     char* const s = line.data() - 1;  // s[n] is the character at position n
@@ -419,7 +421,8 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     if (steps.size() < room) steps.resize(room);
     if (checked.fields.size() < room) checked.fields.resize(room);
     int n_items = 0, n_steps = 0, column = 0;
-    auto add_item = [&](int code, int count, const LTCX_Format::Checked_Field& number) {
+    // The entry of the next field is filled in place by the field check.
+    auto add_item = [&](int code, int count) {
         LTCX_Format::Format_Item it;
         if (code < 0) {
             it.code = code == Code_Integer ? 'I' : 'F';
@@ -434,8 +437,7 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
             it.code = 'A';
             it.width = code - 48;
         }
-        steps[std::size_t(n_steps)] = {n_items, column};
-        checked.fields[std::size_t(n_steps++)] = number;
+        steps[std::size_t(n_steps++)] = {n_items, column};
         items[std::size_t(n_items++)] = it;
         column += it.width;
     };
@@ -489,17 +491,19 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
             return unfinished();
         }
         int count = 0;
-        LTCX_Format::Checked_Field number;
-        if (code < 0)
+        LTCX_Format::Checked_Field& number = checked.fields[std::size_t(n_steps)];
+        if (code < 0) {
             Treat_Numeric(code, line, line_length, p, count, &number);
-        else
+        } else {
+            number.plain = 0;
             TreatMCharField(code, line, line_length, p, count);
+        }
         if (st.code == 0 && !fmt.Descriptor(code, count)) st.code = 9;
         if (st.code != 0) {
             Report(line, p);
             return unfinished();
         }
-        add_item(code, count, number);
+        add_item(code, count);
         if (p >= line_length) {
             // The line is used up: the remaining fields read as zero or blank.
             for (int j = k + 1; j <= nfields; ++j) {
@@ -514,7 +518,8 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
                     Report(line, p);
                     return unfinished();
                 }
-                add_item(rest, 1, {});  // a blank field
+                checked.fields[std::size_t(n_steps)].plain = 0;  // a blank field
+                add_item(rest, 1);
             }
             break;
         }
