@@ -612,15 +612,8 @@ const Read_Format* Cached_Format(std::string_view format, std::string& error) {
     return &e.format;
 }
 
-const Format_Item* Formatted_Reader::Next_Data_Item() {
+const Format_Item* Formatted_Reader::Walk_To_Data_Item() {
     const auto& items = fmt_.items;
-    if (fmt_.flat) {
-        if (item_ >= fmt_.steps.size()) return nullptr;
-        const Format_Step& st = fmt_.steps[item_++];
-        pos_ = std::size_t(st.column);
-        ++field_;
-        return &items[std::size_t(st.item)];
-    }
     for (;;) {
         if (left_ > 0) {
             --left_;
@@ -654,14 +647,6 @@ const Format_Item* Formatted_Reader::Next_Data_Item() {
     }
 }
 
-std::string_view Formatted_Reader::Field(int width) {
-    const std::size_t w = width < 0 ? (pos_ < rec_.size() ? rec_.size() - pos_ : 0) : std::size_t(width);
-    const std::size_t from = pos_;
-    start_ = from;
-    pos_ += w;
-    if (from >= rec_.size()) return {};
-    return rec_.substr(from, std::min(w, rec_.size() - from));  // missing columns are blanks
-}
 
 bool Formatted_Reader::Fail(std::string_view what) {
     error_ = "Field " + std::to_string(field_) + " (column " + std::to_string(start_ + 1) + "): " + std::string(what);

@@ -18,6 +18,7 @@
 // line, field by field, as the free-format line reader builds them.
 #pragma once
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -125,7 +126,8 @@ struct Checked_Field {
 };
 
 // The last record a line checker accepted, with the format it built for it
-// (already compiled) and the fields it checked, one per step of the format.
+// (already compiled) and the fields it checked, one per step of the format
+// (the array may be longer).
 // Read_Formatted uses them, instead of compiling the format and scanning
 // the fields again, only when it is given that very record and format text.
 // One per thread.
@@ -156,8 +158,24 @@ public:
 private:
     template <class Real> bool Read_Real(Real& v);
     bool Read_Integer(std::string_view f, long long& v) const;
-    const Format_Item* Next_Data_Item();
-    std::string_view Field(int width);
+    // The next data item; flat formats take it from their steps.
+    const Format_Item* Next_Data_Item() {
+        if (!fmt_.flat) return Walk_To_Data_Item();
+        if (item_ >= fmt_.steps.size()) return nullptr;
+        const Format_Step& st = fmt_.steps[item_++];
+        pos_ = std::size_t(st.column);
+        ++field_;
+        return &fmt_.items[std::size_t(st.item)];
+    }
+    const Format_Item* Walk_To_Data_Item();
+    std::string_view Field(int width) {
+        const std::size_t w = width < 0 ? (pos_ < rec_.size() ? rec_.size() - pos_ : 0) : std::size_t(width);
+        const std::size_t from = pos_;
+        start_ = from;
+        pos_ += w;
+        if (from >= rec_.size()) return {};
+        return {rec_.data() + from, std::min(w, rec_.size() - from)};  // missing columns are blanks
+    }
     bool Fail(std::string_view what);
     struct Loop { std::size_t open; int left; };
     std::string_view rec_;

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -222,6 +223,44 @@ void Treat_Numeric(int& field_code, std::string& line, int line_length, int& pos
     // Before the number: blanks, a sign, a separating tab.
     if (!sign)  // leading blanks before the number
         while (q + 1 <= line_length && s[q + 1] == ' ') ++q;
+    // The common number, an optional minus, digits and (in a real) one
+    // point, ended by a blank, a tab, a sign or the end of the line, is
+    // taken in one run; anything else goes the general way below.
+    if (checked && !(p0 > 1 && q == p0)) {
+        int n = q + 1;
+        const bool negative = n <= line_length && s[n] == '-';
+        if (negative) ++n;
+        const int first = n;
+        unsigned long long mantissa = 0;
+        int digits = 0, decimals = 0;
+        bool point = false;
+        for (; n <= line_length; ++n) {
+            const unsigned d = static_cast<unsigned char>(s[n] - '0');
+            if (d < 10) {
+                mantissa = 10 * mantissa + d;
+                ++digits;
+                decimals += point;
+            } else if (s[n] == '.' && real && !point) {
+                point = true;
+            } else {
+                break;
+            }
+        }
+        const bool ended = n > line_length || s[n] == ' ' || s[n] == '\t' || s[n] == '+' || s[n] == '-';
+        if (ended && digits > 0 && digits <= 18) {
+            q = n - 1;
+            count = q - p0;
+            position = q;
+            checked->from = first - 1 - (negative ? 1 : 0);
+            checked->to = q;
+            checked->plain = !real ? 'I' : point && q - checked->from <= 64 ? 'F' : 0;
+            checked->negative = negative;
+            checked->digits = digits;
+            checked->decimals = decimals;
+            checked->mantissa = mantissa;
+            return;
+        }
+    }
     for (;;) {
         const int n = q + 1;
         if (n > line_length) {
@@ -414,8 +453,10 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     // gives at most two items; the arrays keep their room from line to line.
     LTCX_Format::Checked_Record& checked = LTCX_Format::Last_Checked_Record();
     checked.valid = false;
-    auto& items = checked.format.items;
-    auto& steps = checked.format.steps;
+    // Built in arrays that only grow, then copied: the format's own arrays
+    // keep their exact sizes without being filled anew on every line.
+    thread_local std::vector<LTCX_Format::Format_Item> items;
+    thread_local std::vector<LTCX_Format::Format_Step> steps;
     const std::size_t room = 2 * Len_Trim(model) + 2;
     if (items.size() < room) items.resize(room);
     if (steps.size() < room) steps.resize(room);
@@ -528,8 +569,8 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     format.assign(fmt.text, std::size_t(fmt.length));
     // What Compile would make of the text: a flat format, every field at
     // the column counted here.
-    items.resize(std::size_t(n_items));
-    steps.resize(std::size_t(n_steps));
+    checked.format.items.assign(items.begin(), items.begin() + n_items);
+    checked.format.steps.assign(steps.begin(), steps.begin() + n_steps);
     checked.format.flat = true;
     checked.format_text = format;
     checked.record = line;

@@ -219,6 +219,35 @@ std::string Read_All(LTCX_Format::Formatted_Reader r, std::string_view model, bo
     return out;
 }
 
+// The format of `line` built field by field through the public checks (the
+// general way, without the shortcut FindFMT takes for common numbers).
+std::string Field_By_Field(std::string line, const char* model, int& code) {
+    FindFMT_State.code = 0;
+    std::string fmt(FindFMT_Format_Length, ' ');
+    fmt[0] = '(';
+    int length = 1, p = 0, position = 0;
+    const int line_length = int(LTCX_Text::Len_Trim(line)), nfields = int(std::strlen(model));
+    for (int k = 1; k <= nfields; ++k) {
+        int field = 0, count = 0;
+        SGetFtmField(field, model, position, nfields);
+        if (field < 0)
+            TreatNumerField(field, line, line_length, p, count);
+        else
+            TreatMCharField(field, line, line_length, p, count);
+        if (FindFMT_State.code == 0) BuildFmt(field, count, length, fmt);
+        if ((code = FindFMT_State.code) != 0) return "error at " + std::to_string(p);
+        if (p >= line_length) {
+            for (int j = k + 1; j <= nfields; ++j) {
+                SGetFtmField(field, model, position, nfields);
+                BuildFmt(field, 1, length, fmt);
+            }
+            break;
+        }
+    }
+    fmt[std::size_t(length - 1)] = ')';
+    return fmt.substr(0, std::size_t(length));
+}
+
 }  // namespace
 
 TEST(FindFMT, WhatItHandsTheReaderIsWhatTheFormatText) {
@@ -239,8 +268,13 @@ TEST(FindFMT, WhatItHandsTheReaderIsWhatTheFormatText) {
         for (int k = 0; k < n; ++k) line += pieces[rng() % std::size(pieces)];
         const char* model = models[rng() % std::size(models)];
         std::string fmt;
+        int general_code = 0;
+        const std::string general_format = Field_By_Field(line, model, general_code);
         Init_FindFMT();
-        if (FindFMT(nullptr, line, model, fmt) != 0) continue;
+        const int code = FindFMT(nullptr, line, model, fmt);
+        ASSERT_EQ(code, general_code) << "'" << line << "' " << model;
+        if (code != 0) continue;
+        ASSERT_EQ(fmt, general_format) << "'" << line << "' " << model;
         ++accepted;
         const auto& c = LTCX_Format::Last_Checked_Record();
         ASSERT_TRUE(c.valid) << line;
