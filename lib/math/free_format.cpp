@@ -205,8 +205,8 @@ namespace {
 
 // The field check of TreatNumerField; `checked` (when given) receives where
 // the number stands and whether the readers take it as it stands.
-void Treat_Numeric(int& field_code, std::string& line, int line_length, int& position, int& count,
-                   LTCX_Format::Checked_Field* checked) {
+[[gnu::always_inline]] inline void Treat_Numeric(int& field_code, std::string& line, int line_length, int& position,
+                                                int& count, LTCX_Format::Checked_Field* checked) {
     auto& st = FindFMT_State;
     // A field of blanks only (before a tab, at the end) has no number.
     if (checked) checked->plain = 0;
@@ -512,7 +512,7 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
             if (!line.empty() && line.back() == '\r') line.pop_back();  // files written on Windows
             if (line.size() > std::size_t(FindFMT_Format_Length)) line.resize(FindFMT_Format_Length);
             const std::size_t lead = line.find_first_not_of(' ');
-            line.erase(0, lead == std::string::npos ? line.size() : lead);
+            if (lead != 0) line.erase(0, lead == std::string::npos ? line.size() : lead);
             if (echo && *echo) *echo << LTCX_Text::Trimmed(line) << '\n';
             if (Len_Trim(line) == 0 || line[0] == '!' || line[0] == '#') {
                 ++st.line_count;
