@@ -821,24 +821,10 @@ bool Parse_Real(std::string_view field, int decimals, Real& v) {
 // A mantissa and a power of ten that are both exact in Real give, with one
 // division, the correctly rounded value: what from_chars gives for the
 // text. Larger ones are read from the text.
-template <class Real>
-struct Exact_Powers;
-template <>
-struct Exact_Powers<float> {
-    static constexpr unsigned long long Max_Mantissa = 1ULL << 24;
-    static constexpr float Ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-};
-template <>
-struct Exact_Powers<double> {
-    static constexpr unsigned long long Max_Mantissa = 1ULL << 53;
-    static constexpr double Ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-};
-
 template <class Number>
 bool Read_Checked(std::string_view record, const Checked_Field& c, Number& v) {
     if constexpr (std::is_floating_point_v<Number>) {
-        using P = Exact_Powers<Number>;
+        using P = Exact_Powers<Number>;  // see the header
         if (c.digits <= 18 && c.mantissa <= P::Max_Mantissa && c.decimals < int(std::size(P::Ten))) {
             const Number x = Number(c.mantissa) / P::Ten[c.decimals];
             v = c.negative ? -x : x;
@@ -865,7 +851,7 @@ bool Formatted_Reader::Read_Integer(std::string_view f, long long& v) const {
     return Parse_Integer(f, v);
 }
 
-bool Formatted_Reader::Read(long long& v) {
+bool Formatted_Reader::Read_Slow(long long& v) {
     const Format_Item* it = Next_Data_Item();
     if (!it) return Fail("no descriptor left in the format");
     const std::string_view f = Field(it->width);
@@ -876,9 +862,9 @@ bool Formatted_Reader::Read(long long& v) {
     return true;
 }
 
-bool Formatted_Reader::Read(int& v) {
+bool Formatted_Reader::Read_Slow(int& v) {
     long long w;
-    if (!Read(w)) return false;
+    if (!Read_Slow(w)) return false;
     if (w > 2147483647LL || w < -2147483648LL) return Fail("integer out of range");
     v = int(w);
     return true;
@@ -903,8 +889,8 @@ bool Formatted_Reader::Read_Real(Real& v) {
     return true;
 }
 
-bool Formatted_Reader::Read(double& v) { return Read_Real(v); }
-bool Formatted_Reader::Read(float& v) { return Read_Real(v); }
+bool Formatted_Reader::Read_Slow(double& v) { return Read_Real(v); }
+bool Formatted_Reader::Read_Slow(float& v) { return Read_Real(v); }
 
 bool Read_Real_Field(std::string_view field, int decimals, double& v) {
     double value;

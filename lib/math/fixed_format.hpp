@@ -19,9 +19,12 @@
 #pragma once
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace LTCX_Format {
@@ -140,6 +143,23 @@ struct Checked_Record {
 };
 Checked_Record& Last_Checked_Record();
 
+// A mantissa and a power of ten that are both exact in Real give, with one
+// division, the correctly rounded value of the decimal: what from_chars
+// gives for its text.
+template <class Real>
+struct Exact_Powers;
+template <>
+struct Exact_Powers<float> {
+    static constexpr unsigned long long Max_Mantissa = 1ULL << 24;
+    static constexpr float Ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+};
+template <>
+struct Exact_Powers<double> {
+    static constexpr unsigned long long Max_Mantissa = 1ULL << 53;
+    static constexpr double Ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+};
+
 // Reads fields of one record in turn. Columns beyond the end of the record
 // read as blanks; a numeric field of blanks reads as 0. `checked`, when
 // given, holds one entry per step of the flat `format`, found in this very
@@ -148,14 +168,47 @@ class Formatted_Reader {
 public:
     Formatted_Reader(std::string_view record, const Read_Format& format, const Checked_Field* checked = nullptr)
         : rec_(record), fmt_(format), checked_(format.flat ? checked : nullptr) {}
-    bool Read(int& v);
-    bool Read(long long& v);
-    bool Read(float& v);
-    bool Read(double& v);
+    bool Read(int& v) { return Take_Checked<'I'>(v) || Read_Slow(v); }
+    bool Read(long long& v) { return Take_Checked<'I'>(v) || Read_Slow(v); }
+    bool Read(float& v) { return Take_Checked<'F'>(v) || Read_Slow(v); }
+    bool Read(double& v) { return Take_Checked<'F'>(v) || Read_Slow(v); }
     bool Read(std::string& v);
     bool Read(bool& v);
     const std::string& Error() const { return error_; }
 private:
+    // A field the line checker found plain, read by its descriptor's kind
+    // (Code), taken whole here; false, with nothing changed, for any other
+    // (the general reader then reads it and reports what does not read).
+    template <char Code, class Number>
+    bool Take_Checked(Number& v) {
+        if (!checked_ || item_ >= fmt_.steps.size()) return false;
+        const Format_Step& st = fmt_.steps[item_];
+        const Format_Item& it = fmt_.items[std::size_t(st.item)];
+        const Checked_Field& c = checked_[item_];
+        if (it.code != Code || c.plain != Code || c.digits > 18) return false;
+        Number x;
+        if constexpr (std::is_floating_point_v<Number>) {
+            using P = Exact_Powers<Number>;
+            if (c.mantissa > P::Max_Mantissa || c.decimals >= int(std::size(P::Ten))) return false;
+            x = Number(c.mantissa) / P::Ten[c.decimals];
+            if (c.negative) x = -x;
+        } else {
+            const long long w = c.negative ? -(long long)c.mantissa : (long long)c.mantissa;
+            if (w > std::numeric_limits<Number>::max() || w < std::numeric_limits<Number>::min()) return false;
+            x = Number(w);
+        }
+        // What taking the field the general way leaves behind.
+        ++item_;
+        ++field_;
+        start_ = std::size_t(st.column);
+        pos_ = start_ + std::size_t(it.width);
+        v = x;
+        return true;
+    }
+    bool Read_Slow(int& v);
+    bool Read_Slow(long long& v);
+    bool Read_Slow(float& v);
+    bool Read_Slow(double& v);
     template <class Real> bool Read_Real(Real& v);
     bool Read_Integer(std::string_view f, long long& v) const;
     // The next data item; flat formats take it from their steps.

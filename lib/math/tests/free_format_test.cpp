@@ -195,7 +195,11 @@ std::string Read_All(LTCX_Format::Formatted_Reader r, std::string_view model, bo
     for (char m : model) {
         const char c = char(std::toupper(static_cast<unsigned char>(m)));
         bool ok;
-        if (c == 'I') {
+        if (c == 'I' && !as_double) {
+            int v = -7;  // beyond the int range: an error naming the field
+            ok = r.Read(v);
+            bits(v);
+        } else if (c == 'I') {
             long long v = -7;
             ok = r.Read(v);
             bits(v);
@@ -216,7 +220,11 @@ std::string Read_All(LTCX_Format::Formatted_Reader r, std::string_view model, bo
         }
         if (!ok) return out + "error: " + r.Error();
     }
-    return out;
+    // One field more than the format has: the error names the last field
+    // taken and its column.
+    std::string extra;
+    r.Read(extra);
+    return out + "then: " + r.Error();
 }
 
 // The format of `line` built field by field through the public checks (the
