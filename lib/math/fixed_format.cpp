@@ -816,26 +816,11 @@ bool Parse_Real(std::string_view field, int decimals, Real& v) {
 
 // A field the line checker found plain is the text the parsers above would
 // read straight away: read it from the record without looking again. Any
-// failure goes the general way, which gives the same answer.
-//
-// A mantissa and a power of ten that are both exact in Real give, with one
-// division, the correctly rounded value: what from_chars gives for the
-// text. Larger ones are read from the text.
+// failure goes the general way, which gives the same answer. Digits beyond
+// what Checked_Value makes exact are read from the text.
 template <class Number>
 bool Read_Checked(std::string_view record, const Checked_Field& c, Number& v) {
-    if constexpr (std::is_floating_point_v<Number>) {
-        using P = Exact_Powers<Number>;  // see the header
-        if (c.digits <= 18 && c.mantissa <= P::Max_Mantissa && c.decimals < int(std::size(P::Ten))) {
-            const Number x = Number(c.mantissa) / P::Ten[c.decimals];
-            v = c.negative ? -x : x;
-            return true;
-        }
-    } else {
-        if (c.digits <= 18) {
-            v = c.negative ? -Number(c.mantissa) : Number(c.mantissa);
-            return true;
-        }
-    }
+    if (Checked_Value(c, v)) return true;
     const char* b = record.data() + c.from;
     const char* e = record.data() + c.to;
     const auto r = std::from_chars(b, e, v);

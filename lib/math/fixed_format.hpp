@@ -160,6 +160,24 @@ struct Exact_Powers<double> {
                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 };
 
+// The value of a plain checked number from its digits alone; false when
+// they are beyond what Exact_Powers makes exact (then read the text).
+template <class Number>
+inline bool Checked_Value(const Checked_Field& c, Number& v) {
+    if (c.digits > 18) return false;
+    if constexpr (std::is_floating_point_v<Number>) {
+        using P = Exact_Powers<Number>;
+        if (c.mantissa > P::Max_Mantissa || c.decimals >= int(std::size(P::Ten))) return false;
+        const Number x = Number(c.mantissa) / P::Ten[c.decimals];
+        v = c.negative ? -x : x;
+    } else {
+        const long long w = c.negative ? -(long long)c.mantissa : (long long)c.mantissa;
+        if (w > std::numeric_limits<Number>::max() || w < std::numeric_limits<Number>::min()) return false;
+        v = Number(w);
+    }
+    return true;
+}
+
 // Reads fields of one record in turn. Columns beyond the end of the record
 // read as blanks; a numeric field of blanks reads as 0. `checked`, when
 // given, holds one entry per step of the flat `format`, found in this very
@@ -185,18 +203,8 @@ private:
         const Format_Step& st = fmt_.steps[item_];
         const Format_Item& it = fmt_.items[std::size_t(st.item)];
         const Checked_Field& c = checked_[item_];
-        if (it.code != Code || c.plain != Code || c.digits > 18) return false;
         Number x;
-        if constexpr (std::is_floating_point_v<Number>) {
-            using P = Exact_Powers<Number>;
-            if (c.mantissa > P::Max_Mantissa || c.decimals >= int(std::size(P::Ten))) return false;
-            x = Number(c.mantissa) / P::Ten[c.decimals];
-            if (c.negative) x = -x;
-        } else {
-            const long long w = c.negative ? -(long long)c.mantissa : (long long)c.mantissa;
-            if (w > std::numeric_limits<Number>::max() || w < std::numeric_limits<Number>::min()) return false;
-            x = Number(w);
-        }
+        if (it.code != Code || c.plain != Code || !Checked_Value(c, x)) return false;
         // What taking the field the general way leaves behind.
         ++item_;
         ++field_;
