@@ -4,6 +4,7 @@
 // the peer's, 15 runs each, and prints the medians and their ratio.
 //
 //   peers_bench                  every row
+//   peers_bench --rows GROUP     the rows of one group: fft | algebra | format
 //   peers_bench --time KIND N    N timings (seconds) of one pass of ours,
 //                                KIND = sg | nb | refl, for peers_gemmi.py
 //   peers_bench --list-hall      the Hall symbols of the 612 settings
@@ -312,15 +313,18 @@ int main(int argc, char** argv) {
         for (int k = 0; k < n; ++k) std::printf("%.9g\n", Seconds(pass, reps));
         return 0;
     }
-    if (argc != 1) {
-        std::fputs("usage: peers_bench [--time sg|nb|refl N | --list-hall]\n", stderr);
+    // --rows fft|algebra|format: one group of rows only.
+    const std::string only = argc == 3 && std::strcmp(argv[1], "--rows") == 0 ? argv[2] : "";
+    if (argc != 1 && (only != "fft" && only != "algebra" && only != "format")) {
+        std::fputs("usage: peers_bench [--rows fft|algebra|format | --time sg|nb|refl N | --list-hall]\n", stderr);
         return 2;
     }
     omp_set_dynamic(0);
     std::printf("%-44s %10s %10s    %7s\n", "row (medians of 15 alternating runs)", "ours", "peer", "ratio");
-    FFT_Rows();
-    Algebra_Rows();
-    Format_Row();
+    if (only.empty() || only == "fft") FFT_Rows();
+    if (only.empty() || only == "algebra") Algebra_Rows();
+    if (only.empty() || only == "format") Format_Row();
+    if (!only.empty()) return 0;
     std::puts("Space groups, neighbour search and P 1 reflections: bench/peers_gemmi.py");
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 namespace LTCX_Format {
 
@@ -545,10 +547,72 @@ bool Read_Format::Compile(std::string_view format, std::string& error) {
         error = p.error;
         return false;
     }
+    Flatten();
     return true;
 }
 
-const Format_Item* Formatted_Reader::Next_Data_Item() {
+void Read_Format::Flatten() {
+    steps.clear();
+    flat = false;
+    long long column = 0;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const Format_Item& it = items[k];
+        switch (it.code) {
+            case '(': case ')': steps.clear(); return;
+            case 'X': case 'R': column += it.width; break;
+            case 'Z': column = it.width > column ? 0 : column - it.width; break;
+            case 'T': column = it.width > 1 ? it.width - 1 : 0; break;
+            default:
+                // A field without a width ends where the record ends.
+                if (it.width < 0) {
+                    steps.clear();
+                    return;
+                }
+                for (int r = 0; r < it.repeat; ++r) {
+                    if (steps.size() >= Max_Flat_Steps || column > Max_Number) {
+                        steps.clear();
+                        return;
+                    }
+                    steps.push_back({int(k), int(column)});
+                    column += it.width;
+                }
+        }
+    }
+    flat = true;
+}
+
+Checked_Record& Last_Checked_Record() {
+    thread_local Checked_Record c;
+    return c;
+}
+
+const Read_Format* Cached_Format(std::string_view format, std::string& error) {
+    struct Entry {
+        std::string text;
+        Read_Format format;
+        bool ok = false;
+    };
+    constexpr int Slots = 8;
+    thread_local Entry cache[Slots];
+    thread_local int last = 0, next = 0;
+    if (cache[last].ok && cache[last].text == format) return &cache[last].format;
+    for (int k = 0; k < Slots; ++k)
+        if (cache[k].ok && cache[k].text == format) {
+            last = k;
+            return &cache[k].format;
+        }
+    // The oldest slot takes the new format (a text that does not compile
+    // leaves it empty).
+    Entry& e = cache[next];
+    e.ok = e.format.Compile(format, error);
+    if (!e.ok) return nullptr;
+    e.text.assign(format);
+    last = next;
+    next = (next + 1) % Slots;
+    return &e.format;
+}
+
+const Format_Item* Formatted_Reader::Walk_To_Data_Item() {
     const auto& items = fmt_.items;
     for (;;) {
         if (left_ > 0) {
@@ -583,14 +647,6 @@ const Format_Item* Formatted_Reader::Next_Data_Item() {
     }
 }
 
-std::string_view Formatted_Reader::Field(int width) {
-    const std::size_t w = width < 0 ? (pos_ < rec_.size() ? rec_.size() - pos_ : 0) : std::size_t(width);
-    const std::size_t from = pos_;
-    start_ = from;
-    pos_ += w;
-    if (from >= rec_.size()) return {};
-    return rec_.substr(from, std::min(w, rec_.size() - from));  // missing columns are blanks
-}
 
 bool Formatted_Reader::Fail(std::string_view what) {
     error_ = "Field " + std::to_string(field_) + " (column " + std::to_string(start_ + 1) + "): " + std::string(what);
@@ -758,22 +814,42 @@ bool Parse_Real(std::string_view field, int decimals, Real& v) {
     return res.ec == std::errc() && res.ptr == end;
 }
 
+// A field the line checker found plain is the text the parsers above would
+// read straight away: read it from the record without looking again. Any
+// failure goes the general way, which gives the same answer. Digits beyond
+// what Checked_Value makes exact are read from the text.
+template <class Number>
+bool Read_Checked(std::string_view record, const Checked_Field& c, Number& v) {
+    if (Checked_Value(c, v)) return true;
+    const char* b = record.data() + c.from;
+    const char* e = record.data() + c.to;
+    const auto r = std::from_chars(b, e, v);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
 }  // namespace
 
-bool Formatted_Reader::Read(long long& v) {
+// checked_[field_ - 1] is the entry of the field just taken (flat formats
+// count their fields in order).
+bool Formatted_Reader::Read_Integer(std::string_view f, long long& v) const {
+    if (checked_ && checked_[field_ - 1].plain == 'I' && Read_Checked(rec_, checked_[field_ - 1], v)) return true;
+    return Parse_Integer(f, v);
+}
+
+bool Formatted_Reader::Read_Slow(long long& v) {
     const Format_Item* it = Next_Data_Item();
     if (!it) return Fail("no descriptor left in the format");
     const std::string_view f = Field(it->width);
     if (it->code != 'I') return Fail("an integer is read with an I descriptor");
     long long value;  // the caller's variable is set only by a field that reads
-    if (!Parse_Integer(f, value)) return Fail("'" + std::string(f) + "' is not an integer");
+    if (!Read_Integer(f, value)) return Fail("'" + std::string(f) + "' is not an integer");
     v = value;
     return true;
 }
 
-bool Formatted_Reader::Read(int& v) {
+bool Formatted_Reader::Read_Slow(int& v) {
     long long w;
-    if (!Read(w)) return false;
+    if (!Read_Slow(w)) return false;
     if (w > 2147483647LL || w < -2147483648LL) return Fail("integer out of range");
     v = int(w);
     return true;
@@ -786,19 +862,20 @@ bool Formatted_Reader::Read_Real(Real& v) {
     const std::string_view f = Field(it->width);
     if (it->code == 'I') {
         long long w;
-        if (!Parse_Integer(f, w)) return Fail("'" + std::string(f) + "' is not an integer");
+        if (!Read_Integer(f, w)) return Fail("'" + std::string(f) + "' is not an integer");
         v = Real(w);
         return true;
     }
     if (it->code != 'F') return Fail("a real is read with an F, E, D or G descriptor");
     Real value;
-    if (!Parse_Real(f, it->decimals, value)) return Fail("'" + std::string(f) + "' is not a real number");
+    const bool plain = checked_ && checked_[field_ - 1].plain == 'F' && Read_Checked(rec_, checked_[field_ - 1], value);
+    if (!plain && !Parse_Real(f, it->decimals, value)) return Fail("'" + std::string(f) + "' is not a real number");
     v = value;
     return true;
 }
 
-bool Formatted_Reader::Read(double& v) { return Read_Real(v); }
-bool Formatted_Reader::Read(float& v) { return Read_Real(v); }
+bool Formatted_Reader::Read_Slow(double& v) { return Read_Real(v); }
+bool Formatted_Reader::Read_Slow(float& v) { return Read_Real(v); }
 
 bool Read_Real_Field(std::string_view field, int decimals, double& v) {
     double value;

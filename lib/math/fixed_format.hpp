@@ -18,9 +18,13 @@
 // line, field by field, as the free-format line reader builds them.
 #pragma once
 
+#include <algorithm>
+#include <iterator>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace LTCX_Format {
@@ -78,6 +82,13 @@ struct Format_Item {
     int link = 0;       // groups: index of the matching parenthesis
 };
 
+// Where a field of a flat format (below) starts: its item and the column
+// (from 0) the reader stands at when it takes the field.
+struct Format_Step {
+    int item = 0;
+    int column = 0;
+};
+
 // A parsed read format. Repeat counts ("3f8.2") and groups ("2(i3,f5.1)")
 // stay as they are written; the reader walks a group again for each repeat,
 // so a large count costs no memory.
@@ -88,39 +99,163 @@ struct Read_Format {
     static constexpr int Max_Number = 1000000;
     static constexpr int Max_Depth = 16;
     static constexpr long long Max_Steps = 1LL << 22;
+    // Flat formats with at most this many fields get their steps.
+    static constexpr std::size_t Max_Flat_Steps = 256;
     std::vector<Format_Item> items;
+    // A format without groups whose fields all have a width puts every
+    // field at a column known before any record is seen: `steps` lists the
+    // fields in order, and the reader takes them from it (`flat`).
+    std::vector<Format_Step> steps;
+    bool flat = false;
     // False, with a message, when the text is not a format this reader knows.
     bool Compile(std::string_view format, std::string& error);
+    // Fills `steps` and `flat` from `items` (Compile calls it).
+    void Flatten();
 };
 
+// What a line checker (the free-format line reader) found in one field of
+// a record it accepted: the number in it stands in columns [from, to) (from
+// 0), and `plain` says it is one the readers below take as it stands: 'I'
+// an integer without plus, 'F' a real with a point, no plus and no
+// exponent; 0 anything else. A plain number also comes with its digits as
+// an integer (`mantissa`, exact when `digits` <= 18), the number of them
+// after the point and its sign.
+struct Checked_Field {
+    int from = 0, to = 0;
+    char plain = 0;
+    bool negative = false;
+    int digits = 0, decimals = 0;
+    unsigned long long mantissa = 0;
+};
+
+// The last record a line checker accepted, with the format it built for it
+// (already compiled) and the fields it checked, one per step of the format
+// (the array may be longer).
+// Read_Formatted uses them, instead of compiling the format and scanning
+// the fields again, only when it is given that very record and format text.
+// One per thread.
+struct Checked_Record {
+    std::string record;
+    std::string format_text;
+    Read_Format format;
+    std::vector<Checked_Field> fields;
+    bool valid = false;
+};
+Checked_Record& Last_Checked_Record();
+
+// A mantissa and a power of ten that are both exact in Real give, with one
+// division, the correctly rounded value of the decimal: what from_chars
+// gives for its text.
+template <class Real>
+struct Exact_Powers;
+template <>
+struct Exact_Powers<float> {
+    static constexpr unsigned long long Max_Mantissa = 1ULL << 24;
+    static constexpr float Ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+};
+template <>
+struct Exact_Powers<double> {
+    static constexpr unsigned long long Max_Mantissa = 1ULL << 53;
+    static constexpr double Ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+};
+
+// The value of a plain checked number from its digits alone; false when
+// they are beyond what Exact_Powers makes exact (then read the text).
+template <class Number>
+inline bool Checked_Value(const Checked_Field& c, Number& v) {
+    if (c.digits > 18) return false;
+    if constexpr (std::is_floating_point_v<Number>) {
+        using P = Exact_Powers<Number>;
+        if (c.mantissa > P::Max_Mantissa || c.decimals >= int(std::size(P::Ten))) return false;
+        const Number x = Number(c.mantissa) / P::Ten[c.decimals];
+        v = c.negative ? -x : x;
+    } else {
+        const long long w = c.negative ? -(long long)c.mantissa : (long long)c.mantissa;
+        if (w > std::numeric_limits<Number>::max() || w < std::numeric_limits<Number>::min()) return false;
+        v = Number(w);
+    }
+    return true;
+}
+
 // Reads fields of one record in turn. Columns beyond the end of the record
-// read as blanks; a numeric field of blanks reads as 0.
+// read as blanks; a numeric field of blanks reads as 0. `checked`, when
+// given, holds one entry per step of the flat `format`, found in this very
+// record.
 class Formatted_Reader {
 public:
-    Formatted_Reader(std::string_view record, const Read_Format& format) : rec_(record), fmt_(format) {}
-    bool Read(int& v);
-    bool Read(long long& v);
-    bool Read(float& v);
-    bool Read(double& v);
+    Formatted_Reader(std::string_view record, const Read_Format& format, const Checked_Field* checked = nullptr)
+        : rec_(record), fmt_(format), checked_(format.flat ? checked : nullptr) {}
+    bool Read(int& v) { return Take_Checked<'I'>(v) || Read_Slow(v); }
+    bool Read(long long& v) { return Take_Checked<'I'>(v) || Read_Slow(v); }
+    bool Read(float& v) { return Take_Checked<'F'>(v) || Read_Slow(v); }
+    bool Read(double& v) { return Take_Checked<'F'>(v) || Read_Slow(v); }
     bool Read(std::string& v);
     bool Read(bool& v);
     const std::string& Error() const { return error_; }
 private:
+    // A field the line checker found plain, read by its descriptor's kind
+    // (Code), taken whole here; false, with nothing changed, for any other
+    // (the general reader then reads it and reports what does not read).
+    template <char Code, class Number>
+    bool Take_Checked(Number& v) {
+        if (!checked_ || item_ >= fmt_.steps.size()) return false;
+        const Format_Step& st = fmt_.steps[item_];
+        const Format_Item& it = fmt_.items[std::size_t(st.item)];
+        const Checked_Field& c = checked_[item_];
+        Number x;
+        if (it.code != Code || c.plain != Code || !Checked_Value(c, x)) return false;
+        // What taking the field the general way leaves behind.
+        ++item_;
+        ++field_;
+        start_ = std::size_t(st.column);
+        pos_ = start_ + std::size_t(it.width);
+        v = x;
+        return true;
+    }
+    bool Read_Slow(int& v);
+    bool Read_Slow(long long& v);
+    bool Read_Slow(float& v);
+    bool Read_Slow(double& v);
     template <class Real> bool Read_Real(Real& v);
-    const Format_Item* Next_Data_Item();
-    std::string_view Field(int width);
+    bool Read_Integer(std::string_view f, long long& v) const;
+    // The next data item; flat formats take it from their steps.
+    const Format_Item* Next_Data_Item() {
+        if (!fmt_.flat) return Walk_To_Data_Item();
+        if (item_ >= fmt_.steps.size()) return nullptr;
+        const Format_Step& st = fmt_.steps[item_++];
+        pos_ = std::size_t(st.column);
+        ++field_;
+        return &fmt_.items[std::size_t(st.item)];
+    }
+    const Format_Item* Walk_To_Data_Item();
+    std::string_view Field(int width) {
+        const std::size_t w = width < 0 ? (pos_ < rec_.size() ? rec_.size() - pos_ : 0) : std::size_t(width);
+        const std::size_t from = pos_;
+        start_ = from;
+        pos_ += w;
+        if (from >= rec_.size()) return {};
+        return {rec_.data() + from, std::min(w, rec_.size() - from)};  // missing columns are blanks
+    }
     bool Fail(std::string_view what);
     struct Loop { std::size_t open; int left; };
     std::string_view rec_;
     const Read_Format& fmt_;
-    std::size_t item_ = 0, pos_ = 0, start_ = 0;
+    const Checked_Field* checked_;
+    std::size_t pos_ = 0, start_ = 0;
+    int field_ = 0;  // apart from pos_: the two are written one after the other
+    std::size_t item_ = 0;
     const Format_Item* current_ = nullptr;
     int left_ = 0;  // repeats of current_ still to give
     int depth_ = 0;
     Loop loops_[Read_Format::Max_Depth];
-    int field_ = 0;
     std::string error_;
 };
+
+// The compiled form of a format text, from a small per-thread cache keyed by
+// the text: a file read with a few formats compiles each once. Null, with
+// the message in `error`, when the text is not a format.
+const Read_Format* Cached_Format(std::string_view format, std::string& error);
 
 // The value of a real field as the formatted reader reads it (blanks
 // ignored, blank field zero, without a point the last `decimals` digits
@@ -133,17 +268,11 @@ bool Read_Real_Field(std::string_view field, int decimals, double& v);
 // the field) when a field does not hold what its descriptor says.
 template <class... Args>
 bool Read_Formatted(std::string_view record, std::string_view format, std::string& error, Args&... items) {
-    // The compiled format is kept from line to line: a file read with one
-    // format compiles it once.
-    thread_local Read_Format f;
-    thread_local std::string last;
-    thread_local bool compiled = false;
-    if (!compiled || format != last) {
-        compiled = f.Compile(format, error);
-        last.assign(format);
-        if (!compiled) return false;
-    }
-    Formatted_Reader r(record, f);
+    const Checked_Record& c = Last_Checked_Record();
+    const bool checked = c.valid && format == c.format_text && record == c.record;
+    const Read_Format* f = checked ? &c.format : Cached_Format(format, error);
+    if (!f) return false;
+    Formatted_Reader r(record, *f, checked ? c.fields.data() : nullptr);
     if ((r.Read(items) && ...)) return true;
     error = r.Error();
     return false;

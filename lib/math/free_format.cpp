@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -62,7 +63,10 @@ void Report(std::string_view line, int position) {
 
 // The format under construction, in a fixed buffer of the declared length.
 struct Format_Buffer {
-    char text[FindFMT_Format_Length];
+    // Room past the declared length: a descriptor is written in place
+    // before its length is checked.
+    static constexpr int Slack = 16;
+    char text[FindFMT_Format_Length + Slack];
     int length = 0;
 
     // Appends n with at most max_digits digits (the widths of the format).
@@ -88,7 +92,8 @@ struct Format_Buffer {
     }
     // One descriptor and its comma; false (code 9) when it does not fit.
     bool Descriptor(int field_code, int count) {
-        char d[16];  // the longest descriptor, "tr99,a14,", has 9 characters
+        // The longest descriptor, "tr99,a14,", has 9 characters.
+        char* const d = text + length;
         char* p = d;
         if (field_code == Code_Integer) {
             *p++ = 'i';
@@ -111,7 +116,6 @@ struct Format_Buffer {
         *p++ = ',';
         const int n = int(p - d);
         if (length + n > FindFMT_Format_Length) return false;
-        std::memcpy(text + length, d, std::size_t(n));
         length += n;
         return true;
     }
@@ -197,8 +201,15 @@ constexpr std::array<unsigned char, 256> Char_Classes = [] {
 
 }  // namespace
 
-void TreatNumerField(int& field_code, std::string& line, int line_length, int& position, int& count) {
+namespace {
+
+// The field check of TreatNumerField; `checked` (when given) receives where
+// the number stands and whether the readers take it as it stands.
+[[gnu::always_inline]] inline void Treat_Numeric(int& field_code, std::string& line, int line_length, int& position,
+                                                int& count, LTCX_Format::Checked_Field* checked) {
     auto& st = FindFMT_State;
+    // A field of blanks only (before a tab, at the end) has no number.
+    if (checked) checked->plain = 0;
     const bool real = field_code == Code_Real;
     const int p0 = position;
     char* const s = line.data() - 1;  // s[n] is the character at position n
@@ -208,10 +219,48 @@ void TreatNumerField(int& field_code, std::string& line, int line_length, int& p
         count = at - p0;
     };
     int q = p0;  // the last position taken
-    bool sign = false;
+    bool sign = false, plus = false;
     // Before the number: blanks, a sign, a separating tab.
     if (!sign)  // leading blanks before the number
         while (q + 1 <= line_length && s[q + 1] == ' ') ++q;
+    // The common number, an optional minus, digits and (in a real) one
+    // point, ended by a blank, a tab, a sign or the end of the line, is
+    // taken in one run; anything else goes the general way below.
+    if (checked && !(p0 > 1 && q == p0)) {
+        int n = q + 1;
+        const bool negative = n <= line_length && s[n] == '-';
+        if (negative) ++n;
+        const int first = n;
+        unsigned long long mantissa = 0;
+        int digits = 0, decimals = 0;
+        bool point = false;
+        for (; n <= line_length; ++n) {
+            const unsigned d = static_cast<unsigned char>(s[n] - '0');
+            if (d < 10) {
+                mantissa = 10 * mantissa + d;
+                ++digits;
+                decimals += point;
+            } else if (s[n] == '.' && real && !point) {
+                point = true;
+            } else {
+                break;
+            }
+        }
+        const bool ended = n > line_length || s[n] == ' ' || s[n] == '\t' || s[n] == '+' || s[n] == '-';
+        if (ended && digits > 0 && digits <= 18) {
+            q = n - 1;
+            count = q - p0;
+            position = q;
+            checked->from = first - 1 - (negative ? 1 : 0);
+            checked->to = q;
+            checked->plain = !real ? 'I' : point && q - checked->from <= 64 ? 'F' : 0;
+            checked->negative = negative;
+            checked->digits = digits;
+            checked->decimals = decimals;
+            checked->mantissa = mantissa;
+            return;
+        }
+    }
     for (;;) {
         const int n = q + 1;
         if (n > line_length) {
@@ -229,6 +278,7 @@ void TreatNumerField(int& field_code, std::string& line, int line_length, int& p
             case C_Sign:
                 if (sign) return fail(4, n);
                 sign = true;
+                plus = s[n] == '+';
                 q = n;
                 continue;
             case C_Tab:
@@ -266,14 +316,28 @@ void TreatNumerField(int& field_code, std::string& line, int line_length, int& p
     // (a second exponent, a point after the exponent, an exponent letter with
     // nothing after it, an exponent in an integer) is refused here rather
     // than left to fail in the caller's read.
-    bool point = s[q] == '.', exponent = false;
+    bool point = s[q] == '.', exponent = false, digit = !point;
     unsigned char last = point ? C_Dot : C_Digit;
+    // The digits before any exponent, as an integer, for the reader.
+    unsigned long long mantissa = point ? 0 : unsigned(s[q] - '0');
+    int digits = point ? 0 : 1, decimals = 0;
     for (;;) {
         // Runs of digits are the bulk of every number.
         int n = q + 1;
-        while (n <= line_length && static_cast<unsigned char>(s[n] - '0') < 10) ++n;
+        if (!exponent) {
+            unsigned d;
+            while (n <= line_length && (d = static_cast<unsigned char>(s[n] - '0')) < 10) {
+                mantissa = 10 * mantissa + d;  // wraps harmlessly past 18 digits: not used then
+                ++n;
+            }
+            digits += n - (q + 1);
+            if (point) decimals += n - (q + 1);
+        } else {
+            while (n <= line_length && static_cast<unsigned char>(s[n] - '0') < 10) ++n;
+        }
         if (n > q + 1) {
             last = C_Digit;
+            digit = true;
             q = n - 1;
         }
         if (n > line_length) break;
@@ -319,6 +383,23 @@ void TreatNumerField(int& field_code, std::string& line, int line_length, int& p
     }
     count = q - p0;
     position = q;
+    if (checked) {
+        // Columns from 0: the number with its sign, to its last character.
+        checked->from = number_start - 1 - (sign ? 1 : 0);
+        checked->to = q;
+        const bool plain_real = point && digit && !exponent && checked->to - checked->from <= 64;
+        checked->plain = plus ? 0 : !real ? 'I' : plain_real ? 'F' : 0;
+        checked->negative = sign && !plus;
+        checked->digits = digits;
+        checked->decimals = decimals;
+        checked->mantissa = mantissa;
+    }
+}
+
+}  // namespace
+
+void TreatNumerField(int& field_code, std::string& line, int line_length, int& position, int& count) {
+    Treat_Numeric(field_code, line, line_length, position, count, nullptr);
 }
 
 void TreatMCharField(int& field_code, std::string& line, int line_length, int& position, int& count) {
@@ -367,6 +448,40 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     fmt.Put('(');
     st.code = 0;
     ++st.line_count;
+    // The format is compiled as it is built, and each number's place kept,
+    // for the formatted reader of this line (see Checked_Record). A field
+    // gives at most two items; the arrays keep their room from line to line.
+    LTCX_Format::Checked_Record& checked = LTCX_Format::Last_Checked_Record();
+    checked.valid = false;
+    // Built in arrays that only grow, then copied: the format's own arrays
+    // keep their exact sizes without being filled anew on every line.
+    thread_local std::vector<LTCX_Format::Format_Item> items;
+    thread_local std::vector<LTCX_Format::Format_Step> steps;
+    const std::size_t room = 2 * Len_Trim(model) + 2;
+    if (items.size() < room) items.resize(room);
+    if (steps.size() < room) steps.resize(room);
+    if (checked.fields.size() < room) checked.fields.resize(room);
+    int n_items = 0, n_steps = 0, column = 0;
+    // The entry of the next field is filled in place by the field check.
+    auto add_item = [&](int code, int count) {
+        LTCX_Format::Format_Item it;
+        if (code < 0) {
+            it.code = code == Code_Integer ? 'I' : 'F';
+            it.width = count;
+        } else {
+            if (count != 0) {
+                it.code = 'R';
+                it.width = count;
+                items[std::size_t(n_items++)] = it;
+                column += count;
+            }
+            it.code = 'A';
+            it.width = code - 48;
+        }
+        steps[std::size_t(n_steps++)] = {n_items, column};
+        items[std::size_t(n_items++)] = it;
+        column += it.width;
+    };
     auto unfinished = [&] {
         format.assign(fmt.text, std::size_t(fmt.length));
         return st.code;
@@ -397,7 +512,7 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
             if (!line.empty() && line.back() == '\r') line.pop_back();  // files written on Windows
             if (line.size() > std::size_t(FindFMT_Format_Length)) line.resize(FindFMT_Format_Length);
             const std::size_t lead = line.find_first_not_of(' ');
-            line.erase(0, lead == std::string::npos ? line.size() : lead);
+            if (lead != 0) line.erase(0, lead == std::string::npos ? line.size() : lead);
             if (echo && *echo) *echo << LTCX_Text::Trimmed(line) << '\n';
             if (Len_Trim(line) == 0 || line[0] == '!' || line[0] == '#') {
                 ++st.line_count;
@@ -417,15 +532,19 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
             return unfinished();
         }
         int count = 0;
-        if (code < 0)
-            TreatNumerField(code, line, line_length, p, count);
-        else
+        LTCX_Format::Checked_Field& number = checked.fields[std::size_t(n_steps)];
+        if (code < 0) {
+            Treat_Numeric(code, line, line_length, p, count, &number);
+        } else {
+            number.plain = 0;
             TreatMCharField(code, line, line_length, p, count);
+        }
         if (st.code == 0 && !fmt.Descriptor(code, count)) st.code = 9;
         if (st.code != 0) {
             Report(line, p);
             return unfinished();
         }
+        add_item(code, count);
         if (p >= line_length) {
             // The line is used up: the remaining fields read as zero or blank.
             for (int j = k + 1; j <= nfields; ++j) {
@@ -440,12 +559,22 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
                     Report(line, p);
                     return unfinished();
                 }
+                checked.fields[std::size_t(n_steps)].plain = 0;  // a blank field
+                add_item(rest, 1);
             }
             break;
         }
     }
     fmt.text[fmt.length - 1] = ')';
     format.assign(fmt.text, std::size_t(fmt.length));
+    // What Compile would make of the text: a flat format, every field at
+    // the column counted here.
+    checked.format.items.assign(items.begin(), items.begin() + n_items);
+    checked.format.steps.assign(steps.begin(), steps.begin() + n_steps);
+    checked.format.flat = true;
+    checked.format_text = format;
+    checked.record = line;
+    checked.valid = true;
     return st.code;
 }
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
+#include <random>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "math/fixed_format.hpp"
 #include "math/string_numbers.hpp"
@@ -172,4 +177,174 @@ TEST(FindFMT, EveryAcceptedRealReadsWithItsFormat) {
     // 10^400 is beyond the range of double: refused here as by the reader.
     std::string fmt;
     EXPECT_EQ(Find("1" + std::string(400, '0'), "f", fmt), 2);
+}
+
+namespace {
+
+// Reads every field of `line` with `reader` as the model says (an integer
+// also as a real, a real as float and double) and describes what came out,
+// bit for bit.
+std::string Read_All(LTCX_Format::Formatted_Reader r, std::string_view model, bool as_double) {
+    std::string out;
+    auto bits = [&](auto v) {
+        unsigned char b[sizeof v];
+        std::memcpy(b, &v, sizeof v);
+        for (unsigned char c : b) out += std::to_string(c) + ".";
+        out += " ";
+    };
+    for (char m : model) {
+        const char c = char(std::toupper(static_cast<unsigned char>(m)));
+        bool ok;
+        if (c == 'I' && !as_double) {
+            int v = -7;  // beyond the int range: an error naming the field
+            ok = r.Read(v);
+            bits(v);
+        } else if (c == 'I') {
+            long long v = -7;
+            ok = r.Read(v);
+            bits(v);
+        } else if (c == 'F') {
+            if (as_double) {
+                double v = -7;
+                ok = r.Read(v);
+                bits(v);
+            } else {
+                float v = -7;
+                ok = r.Read(v);
+                bits(v);
+            }
+        } else {
+            std::string v;
+            ok = r.Read(v);
+            out += "'" + v + "' ";
+        }
+        if (!ok) return out + "error: " + r.Error();
+    }
+    // One field more than the format has: the error names the last field
+    // taken and its column.
+    std::string extra;
+    r.Read(extra);
+    return out + "then: " + r.Error();
+}
+
+// The format of `line` built field by field through the public checks (the
+// general way, without the shortcut FindFMT takes for common numbers).
+std::string Field_By_Field(std::string line, const char* model, int& code) {
+    FindFMT_State.code = 0;
+    std::string fmt(FindFMT_Format_Length, ' ');
+    fmt[0] = '(';
+    int length = 1, p = 0, position = 0;
+    const int line_length = int(LTCX_Text::Len_Trim(line)), nfields = int(std::strlen(model));
+    for (int k = 1; k <= nfields; ++k) {
+        int field = 0, count = 0;
+        SGetFtmField(field, model, position, nfields);
+        if (field < 0)
+            TreatNumerField(field, line, line_length, p, count);
+        else
+            TreatMCharField(field, line, line_length, p, count);
+        if (FindFMT_State.code == 0) BuildFmt(field, count, length, fmt);
+        if ((code = FindFMT_State.code) != 0) return "error at " + std::to_string(p);
+        if (p >= line_length) {
+            for (int j = k + 1; j <= nfields; ++j) {
+                SGetFtmField(field, model, position, nfields);
+                BuildFmt(field, 1, length, fmt);
+            }
+            break;
+        }
+    }
+    fmt[std::size_t(length - 1)] = ')';
+    return fmt.substr(0, std::size_t(length));
+}
+
+}  // namespace
+
+TEST(FindFMT, WhatItHandsTheReaderIsWhatTheFormatText) {
+    // The compiled format and the number places FindFMT keeps for the
+    // reader must give what the format text, compiled and read field by
+    // field, gives: the same items and columns, the same bits, the same
+    // errors. Random lines of numbers, near the limits of the shortcuts
+    // (mantissas beyond 2^24 and 2^53, more than 10 and 22 decimals).
+    std::mt19937 rng(19);
+    const std::string pieces[] = {"0",  "7",   "-",   "+",  ".",   "e",     "E-",  " ", "  ", "\t", "x", "12345678",
+                                  "16777217", "9007199254740993", "0000000000000000000001", "-0", ".00000000001",
+                                  "123456789012345678901234", "3.14159", "-0.5", "1.", "99", "d+3"};
+    const char* models[] = {"iff", "fff", "iiii", "6afff", "ffiif", "f", "3if", "2fi"};
+    int accepted = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        std::string line;
+        const int n = 1 + int(rng() % 12);
+        for (int k = 0; k < n; ++k) line += pieces[rng() % std::size(pieces)];
+        const char* model = models[rng() % std::size(models)];
+        std::string fmt;
+        int general_code = 0;
+        const std::string general_format = Field_By_Field(line, model, general_code);
+        Init_FindFMT();
+        const int code = FindFMT(nullptr, line, model, fmt);
+        ASSERT_EQ(code, general_code) << "'" << line << "' " << model;
+        if (code != 0) continue;
+        ASSERT_EQ(fmt, general_format) << "'" << line << "' " << model;
+        ++accepted;
+        const auto& c = LTCX_Format::Last_Checked_Record();
+        ASSERT_TRUE(c.valid) << line;
+        LTCX_Format::Read_Format compiled;
+        std::string err;
+        ASSERT_TRUE(compiled.Compile(fmt, err)) << fmt;
+        ASSERT_EQ(c.format.items.size(), compiled.items.size()) << fmt;
+        for (std::size_t k = 0; k < compiled.items.size(); ++k) {
+            const auto &a = c.format.items[k], &b = compiled.items[k];
+            EXPECT_TRUE(a.code == b.code && a.width == b.width && a.decimals == b.decimals && a.repeat == b.repeat &&
+                        a.link == b.link)
+                << fmt << " item " << k;
+        }
+        ASSERT_TRUE(compiled.flat) << fmt;
+        ASSERT_EQ(c.format.steps.size(), compiled.steps.size()) << fmt;
+        for (std::size_t k = 0; k < compiled.steps.size(); ++k)
+            EXPECT_TRUE(c.format.steps[k].item == compiled.steps[k].item &&
+                        c.format.steps[k].column == compiled.steps[k].column)
+                << fmt << " step " << k;
+        for (bool as_double : {false, true}) {
+            const std::string general = Read_All(LTCX_Format::Formatted_Reader(line, compiled), model, as_double);
+            EXPECT_EQ(Read_All(LTCX_Format::Formatted_Reader(line, c.format, c.fields.data()), model, as_double),
+                      general)
+                << "'" << line << "' " << fmt;
+        }
+    }
+    EXPECT_GT(accepted, 1000);
+}
+
+TEST(FindFMT, LinesReadOnEightThreadsAtOnceReadAsOnOne) {
+    // The compiled formats (more of them than the cache holds) and the
+    // checked line are kept per thread: eight threads reading at once read
+    // what one thread reads.
+    struct Job { std::string line, format; };
+    std::vector<Job> jobs;
+    Init_FindFMT();
+    for (int i = 0; i < 300; ++i) {
+        std::string line = "A" + std::to_string(i % 1000) + std::string(std::size_t(1 + i % 11), ' ') +
+                           std::to_string(-0.5 * i) + " " + std::to_string(i * 7) + " " + std::to_string(1.0 / (i + 3));
+        std::string fmt;
+        ASSERT_EQ(FindFMT(nullptr, line, "5fif", fmt), 0) << line;
+        jobs.push_back({line, fmt});
+    }
+    auto read = [](const Job& j) {
+        std::string err, label;
+        float x, z;
+        int k;
+        if (!LTCX_Format::Read_Formatted(j.line, j.format, err, label, x, k, z)) return err;
+        return label + " " + std::to_string(x) + " " + std::to_string(k) + " " + std::to_string(z);
+    };
+    std::vector<std::string> serial;
+    for (const Job& j : jobs) serial.push_back(read(j));
+    std::vector<std::vector<std::string>> got(8, std::vector<std::string>(jobs.size()));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int pass = 0; pass < 20; ++pass)
+                for (std::size_t k = 0; k < jobs.size(); ++k) {
+                    const std::size_t i = (k * 7 + std::size_t(t) * 37) % jobs.size();
+                    got[std::size_t(t)][i] = read(jobs[i]);
+                }
+        });
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(got[std::size_t(t)], serial) << "thread " << t;
 }
