@@ -1,0 +1,45 @@
+// The rule every update block follows for one refinable slot: its standard
+// deviation and shift, the shift applied freely or inside the box limits of
+// its parameter, and the first positive occurrence recorded in VALX, SVALX
+// and DVX for the final outputs.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace Korvel {
+
+struct Job_State;
+
+// What the per-cycle update hands every block; rebuilt at each cycle.
+struct Update_Cycle {
+    bool list_flag = false;     // the cycle is written to the listing
+    bool summary_flag = false;  // the final cycle: summary and keyword file
+    int out_of_limits_count = 0;
+    // By parameter number, 0 to MaxPARAM: VALX, SVALX, DVX of n written in
+    // this cycle.
+    std::vector<std::uint8_t> recorded;
+};
+
+// The shift and standard deviation of a slot, kept for its listing lines.
+struct Slot_Change {
+    float shift = 0.0f;
+    float sigma = 0.0f;
+};
+
+// Moves `value` (parameter number n, multiplier m) with the relaxation
+// factor r; n = 0 leaves it alone. Returns the shift applied (clamped at a
+// limit) and the standard deviation |m| sqrt|RJAC(n, n)|.
+Slot_Change Update_Slot(Job_State& job, Update_Cycle& uc, float& value, int n, float m, float r);
+
+// The box rule of a limited parameter: the first slot of n is clamped to
+// [VLIM1, VLIM2]; SHF(n) keeps the clamped shift per unit of the parameter
+// so every later slot moves by its own multiplier times it. Returns the
+// shift given to `value`.
+float APPLY_SHIFT(Job_State& job, float& value, float shift, float multiplier, int n, int& out_of_limits_count);
+
+// The parameters stopped at a limit in this cycle, to the listing and, on the
+// final cycle, to the summary.
+void WRITE_OUT_OF_LIMITS(Job_State& job, bool summary_flag, int out_of_limits_count, int npar);
+
+}  // namespace Korvel
