@@ -8,6 +8,7 @@
 #include "run/messages.hpp"
 #include "run/pending.hpp"
 #include "single_crystal/profile_agreement.hpp"
+#include "update/update.hpp"
 
 namespace Korvel {
 
@@ -17,7 +18,7 @@ Cycle_Routines::Cycle_Routines()
       cw_nx{"REFL_WIDTHS_NX", "PROFILE_NX", {}, {}},
       cw_general{"REFL_WIDTHS_CW", "PROFILE_CW", REFL_WIDTHS_CW, PROFILE_CW},
       cw_pv{"REFL_WIDTHS_PV", "PROFILE_PV", {}, {}} {
-    UPDATE_PARAMETERS = [](Job_State& job, int, int) { Note_Pending(job, "UPDATE_PARAMETERS"); };
+    UPDATE_PARAMETERS = [](Job_State& job, int cycle, int state) { Korvel::UPDATE_PARAMETERS(job, cycle, state); };
     CALC_SCOR = [](Job_State& job, int n, int cycle, int final_mark) {
         Korvel::CALC_SCOR(job, n, cycle, final_mark);
         return job.profile_agreement.row[std::size_t(n - 1)].Residual;

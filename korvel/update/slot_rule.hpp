@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Korvel {
@@ -19,6 +20,8 @@ struct Update_Cycle {
     // By parameter number, 0 to MaxPARAM: VALX, SVALX, DVX of n written in
     // this cycle.
     std::vector<std::uint8_t> recorded;
+    // "L.S." or "M.L." per pattern, for WRITE_R_FACTORS.
+    std::vector<std::string> method_label;
 };
 
 // The shift and standard deviation of a slot, kept for its listing lines.

@@ -1,0 +1,24 @@
+// The update blocks whose own issues have not built them yet: each records
+// its name, so a run that reaches one ends with " => Not yet built".
+#include "run/job_state.hpp"
+#include "run/pending.hpp"
+#include "update/update.hpp"
+
+namespace Korvel {
+
+void UPDATE_ATOMS(Job_State& job, Update_Cycle&, const Update_Phase&) { Note_Pending(job, "UPDATE_ATOMS"); }
+void UPDATE_MODULATION(Job_State& job, Update_Cycle&, const Update_Phase&) { Note_Pending(job, "UPDATE_MODULATION"); }
+void UPDATE_ANISOTROPIC(Job_State& job, Update_Cycle&, const Update_Phase&) {
+    Note_Pending(job, "UPDATE_ANISOTROPIC");
+}
+void UPDATE_FORM_FACTORS(Job_State& job, Update_Cycle&, const Update_Phase&) {
+    Note_Pending(job, "UPDATE_FORM_FACTORS");
+}
+void LIST_RESTRAINTS(Job_State& job, Update_Cycle&, const Update_Phase&) { Note_Pending(job, "LIST_RESTRAINTS"); }
+void MAG_WRITE(Job_State& job, Update_Cycle&, const Update_Phase&) { Note_Pending(job, "MAG_WRITE"); }
+void NEW_PROFILE_PARAMETERS(Job_State& job, Update_Cycle&, int, int) { Note_Pending(job, "NEW_PROFILE_PARAMETERS"); }
+void UPDATE_GLOBAL_PARAMETERS(Job_State& job, Update_Cycle&, int) { Note_Pending(job, "UPDATE_GLOBAL_PARAMETERS"); }
+void UPDATE_LINEAR_RESTRAINTS(Job_State& job, Update_Cycle&) { Note_Pending(job, "UPDATE_LINEAR_RESTRAINTS"); }
+void FILTER_BACKGROUND(Job_State& job, int, int) { Note_Pending(job, "FILTER_BACKGROUND"); }
+
+}  // namespace Korvel
