@@ -201,5 +201,80 @@ TEST(PhaseProfile, CellVolumeOfATriclinicCell) {
     EXPECT_NEAR(Cell_Volume({4.0f, 5.0f, 6.0f, 90.0f, 90.0f, 90.0f}), 120.0, 1e-4);
 }
 
+TEST(PhaseProfile, NegativeXAndYOfFunctionSevenBecomeSmallPositive) {
+    struct Case { int npr, uni; float x, y, x_after, y_after; bool sl_dl; };
+    const Case cases[] = {{7, 0, -0.1f, 0.2f, 0.001f, 0.2f, true},
+                          {7, 1, -0.1f, -0.3f, 0.001f, 0.001f, false},
+                          {7, 0, 0.05f, 0.0f, 0.05f, 0.0f, true},
+                          {5, 0, -0.1f, -0.2f, -0.1f, -0.2f, false}};
+    for (const Case& c : cases) {
+        Profile_Job j;
+        j.job.phase.In_Pattern(1, 1).Npr = c.npr;
+        j.P().Uni = c.uni;
+        j.V(15) = c.x;
+        j.V(16) = c.y;
+        const std::string out = j.Block();
+        EXPECT_FLOAT_EQ(j.V(15), c.x_after) << c.npr << " " << c.uni;
+        EXPECT_FLOAT_EQ(j.V(16), c.y_after) << c.npr << " " << c.uni;
+        EXPECT_EQ(out.find(" => Further shape parameters (S_L and D_L):") != std::string::npos, c.sl_dl);
+    }
+}
+
+TEST(PhaseProfile, TimeOfFlightBlockAndThermalLine) {
+    for (int npr : {9, 10}) {
+        Profile_Job j;
+        j.P().Uni = 1;
+        j.job.phase.In_Pattern(1, 1).Npr = npr;
+        j.V(1) = 1.0f;
+        j.V(3) = 12.5f;
+        j.V(4) = j.V(5) = 0.0f;   // the constant-wavelength defaults otherwise
+        j.V(14) = 0.0625f;
+        j.V(60) = 0.5f;
+        const std::string expected =
+            "\n"
+            " =>-------> PROFILE PARAMETERS FOR PATTERN:  1\n"
+            "\n"
+            " => Overall scale factor:    1.00000    \n"
+            " => T.O.F. Extinction parameter:   0.0000\n"
+            " => Overall temperature factor:      0.00000\n"
+            " => T.O.F. Gaussian variances Sig-2, Sig-1, Sig-0:     12.50000     0.00000     0.00000\n"
+            " => T.O.F. <Unused> Xt,Yt parameters:       0.0000      0.0000\n"
+            " => T.O.F. Gaussian and <unused> Size parameters Z1,Z0  :      0.00000     0.00000\n"
+            " => T.O.F. Lorentzian FWHM Gam-2, Gam-1, Gam-0:      0.00000     0.00000     0.00000\n"
+            " => T.O.F. Lorentzian strain and size parameters (LStr,LSiz):      0.00000     0.00000\n"
+            " => Direct cell parameters:    5.0000   6.0000   7.0000  90.0000  90.0000  90.0000\n"
+            " => Preferred orientation parameters:   0.0000  0.0000\n"
+            " => T.O.F. Peak shape parameter alpha0,beta0,alpha1,beta1/kappa:      0.06250     0.00000     0.00000     0.00000\n"
+            " => Strain parameters s2,s1,s0:      0.00000     0.00000     0.00000\n";
+        const std::string thermal =
+            " => T.O.F. thermal shape parameters alpha0t,beta0t,alpha1t,beta1t (thermal-neutron formulation):     0.5000"
+            "    0.0000    0.0000    0.0000\n";
+        EXPECT_EQ(j.Block(), npr == 10 ? expected + thermal : expected) << npr;
+    }
+}
+
+TEST(PhaseProfile, MultiAxialPreferredOrientationTable) {
+    Profile_Job j;
+    j.P().Nor = 2;
+    auto& pr = j.job.profile.In_Pattern(1, 1);
+    pr.naxes = 2;
+    pr.N_Int_steps = 20;
+    pr.PO_Axes[0] = {0, 0, 1, 0};
+    pr.PO_Axes[1] = {1, 1, 0, 0};
+    j.V(85) = 0.9f;
+    j.C(85) = 11.0f;
+    j.V(86) = 0.75f;
+    j.V(87) = 1.1f;
+    j.V(88) = 0.25f;
+    const std::string out = j.Block();
+    const std::string table =
+        " =>  March-Dollase multi-axial model for preferred orientation (naxes, NOrstp)\n"
+        "     2    20\n"
+        "!    Pref-hkl           MD-r   Code(MD-r)    Fraction  Code(Fract.)\n"
+        "  0.00  0.00  1.00      0.9000   11.000      0.7500    0.000\n"
+        "  1.00  1.00  0.00      1.1000    0.000      0.2500    0.000\n";
+    EXPECT_NE(out.find(table), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace Korvel
