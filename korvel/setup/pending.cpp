@@ -4,7 +4,6 @@
 
 namespace Korvel {
 
-void WRITE_PROFILE_CODEWORDS(Job_State& job, int, int) { Note_Pending(job, "WRITE_PROFILE_CODEWORDS"); }
 void WRITE_SIZE_STRAIN_LINES(Job_State& job, int, int) { Note_Pending(job, "WRITE_SIZE_STRAIN_LINES"); }
 void WRITE_SHIFT_AXIS(Job_State& job, int) { Note_Pending(job, "WRITE_SHIFT_AXIS"); }
 
