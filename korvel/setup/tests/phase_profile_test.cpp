@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "control_file/phase/profile_block.hpp"
 #include "run/job_state.hpp"
 #include "setup/setup.hpp"
 #include "setup/tests/setup_job.hpp"
@@ -282,6 +285,59 @@ TEST(PhaseProfile, MultiAxialPreferredOrientationTable) {
         "  0.00  0.00  1.00      0.9000   11.000      0.7500    0.000\n"
         "  1.00  1.00  0.00      1.1000    0.000      0.2500    0.000\n";
     EXPECT_NE(out.find(table), std::string::npos) << out;
+}
+
+// The coefficient names of a header line, in order.
+std::vector<std::string> Names(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string w; in >> w;)
+        if (w.rfind("S_", 0) == 0) out.push_back(w);
+    return out;
+}
+
+TEST(PhaseProfile, StrainRowsOfEachLaueClassNameTheControlFileCoefficients) {
+    for (int M : {-2, 1, 2, 3, 4, 5, 6, 7, 8, 12, 13, 14}) {
+        Profile_Job j;
+        j.job.phase.phase[0].Str = 1;
+        j.job.profile.phase[0].Strain_Model = M;
+        const std::string out = j.Block();
+        std::vector<std::string> listed, file;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (line.find("S_400") != std::string::npos || (!listed.empty() && line.find(" S_") != std::string::npos &&
+                                                             line.find("=>") == std::string::npos))
+                for (auto& w : Names(line)) listed.push_back(w);
+        for (const Param_Line& row : Strain_Row(1, M))
+            for (auto& w : Names(row.header)) file.push_back(w);
+        EXPECT_FALSE(file.empty()) << M;
+        EXPECT_EQ(listed, file) << M;
+    }
+}
+
+TEST(PhaseProfile, StrainModelBeyondTheLaueTableGetsABlankSymbol) {
+    Profile_Job j;
+    j.job.phase.phase[0].Str = 1;
+    j.job.profile.phase[0].Strain_Model = 17;
+    const std::string out = j.Block();
+    EXPECT_NE(out.find(" => Generalized S_HKL Strain parameters and codes for Laue Class      \n"), std::string::npos);
+}
+
+TEST(PhaseProfile, ModeAmplitudesOutsideTheLimitAreClampedInsideKept) {
+    Profile_Job j;
+    j.job.stfac.phase[0].Jbt = 6;
+    j.job.phase.phase[0].Furth = 3;
+    j.job.phase.phase[0].Max_Amplitude = 0.5f;
+    j.job.modes.phase[0].Max_Amplitude_Given = true;
+    j.job.modes.phase[0].N_amplitudes = 3;
+    j.V(98) = 0.75f;
+    j.V(99) = -0.25f;
+    j.V(100) = -2.0f;
+    const std::string out = j.Block();
+    EXPECT_NE(out.find(" => Amplitudes of symmetry modes limited to interval: ( -0.5000  0.5000 )"), std::string::npos);
+    EXPECT_FLOAT_EQ(j.V(98), 0.5f);
+    EXPECT_FLOAT_EQ(j.V(99), -0.25f);
+    EXPECT_FLOAT_EQ(j.V(100), -0.5f);
 }
 
 }  // namespace
