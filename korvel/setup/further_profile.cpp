@@ -8,6 +8,7 @@
 #include "run/job_state.hpp"
 #include "run/messages.hpp"
 #include "setup/phase_listing.hpp"
+#include "setup/profile_params.hpp"
 #include "setup/setup.hpp"
 
 namespace Korvel {
@@ -19,19 +20,7 @@ using namespace Phase_Listing;
 
 namespace {
 
-struct Params {
-    Job_State& job;
-    int p, n;
-    float& V(int k) const { return job.phase_params.value[Phase_Params::Index(p, k, n)]; }
-    float C(int k) const { return job.phase_params.code[Phase_Params::Index(p, k, n)]; }
-    std::string F(std::initializer_list<int> ks, int w, int d) const {
-        std::string s;
-        for (int k : ks) s += Fmt_F(V(k), w, d);
-        return s;
-    }
-};
-
-void SL_DL_Block(Job_State& job, const Params& a) {
+void SL_DL_Block(Job_State& job, const Profile_Params& a) {
     Out(job, " => Further shape parameters (S_L and D_L):" + a.F({41, 42}, 10, 5));
     Out(job, "    S_L is source width/detector distance");
     Out(job, "    D_L is detector width/detector distance");
@@ -40,7 +29,7 @@ void SL_DL_Block(Job_State& job, const Params& a) {
 }  // namespace
 
 void WRITE_TOF_PROFILE(Job_State& job, int p, int n) {
-    const Params a{job, p, n};
+    const Profile_Params a{job, p, n};
     std::string cell = " => Direct cell parameters: ";
     for (float v : job.profile.In_Pattern(p, n).Cell) cell += Fmt_F(v, 9, 4);
     Out(job, "");
@@ -62,7 +51,7 @@ void WRITE_TOF_PROFILE(Job_State& job, int p, int n) {
 }
 
 void WRITE_FURTHER_PROFILE(Job_State& job, int p, int n) {
-    const Params a{job, p, n};
+    const Profile_Params a{job, p, n};
     const Pattern_Entry& pat = job.patt.pattern[std::size_t(n - 1)];
     const int npr = job.phase.In_Pattern(p, n).Npr;
     // A ratio given negative asks for separate lambda(2) widths.

@@ -12,6 +12,7 @@
 #include "run/job_state.hpp"
 #include "run/messages.hpp"
 #include "setup/phase_listing.hpp"
+#include "setup/profile_params.hpp"
 #include "setup/setup.hpp"
 
 namespace Korvel {
@@ -23,23 +24,11 @@ using namespace Phase_Listing;
 
 namespace {
 
-struct Profile_Access {
-    Job_State& job;
-    int p, n;
-    float& V(int k) { return job.phase_params.value[Phase_Params::Index(p, k, n)]; }
-    float& C(int k) { return job.phase_params.code[Phase_Params::Index(p, k, n)]; }
-    std::string F(std::initializer_list<int> ks, int w, int d) {
-        std::string s;
-        for (int k : ks) s += Fmt_F(V(k), w, d);
-        return s;
-    }
-};
-
 // The scale-factor numbers of a phase with several scales, in the order of
 // the listing; the domain fractions are the same list without the first.
 constexpr int Scale_Numbers[24] = {1, 2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
 
-void Scale_Extinction_Cell(Job_State& job, int p, int n, Profile_Access& a) {
+void Scale_Extinction_Cell(Job_State& job, int p, int n, Profile_Params& a) {
     const int ndom = job.phase.phase[std::size_t(p - 1)].N_Domains;
     if (ndom == 0) {
         const int nsf = job.profile.In_Pattern(p, n).Num_ScaleFact;
@@ -122,7 +111,7 @@ void Shift_Description(Job_State& job, int mods) {
     else Out(job, " ==> Sorry, no shift model available! " + Fmt_I(mods, 3));
 }
 
-void Shift_Model(Job_State& job, int p, Profile_Access& a) {
+void Shift_Model(Job_State& job, int p, Profile_Params& a) {
     Profile_Phase_Entry& pr = job.profile.phase[std::size_t(p - 1)];
     const int mods = pr.ModS;
     Out(job, "");
@@ -165,7 +154,7 @@ void WRITE_PHASE_PROFILE(Job_State& job, int p, int n) {
     const Profile_Pattern_Entry& prn = job.profile.In_Pattern(p, n);
     const int jbt = job.stfac.phase[std::size_t(p - 1)].Jbt;
     const bool integrated = pp.Irf == 4 || job.kvc.Cry == 4;
-    Profile_Access a{job, p, n};
+    Profile_Params a{job, p, n};
 
     Out(job, "");
     if (integrated)

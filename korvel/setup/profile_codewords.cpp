@@ -11,6 +11,7 @@
 #include "math/fixed_text.hpp"
 #include "run/job_state.hpp"
 #include "setup/phase_listing.hpp"
+#include "setup/profile_params.hpp"
 #include "setup/setup.hpp"
 
 namespace Korvel {
@@ -26,19 +27,7 @@ namespace {
 constexpr std::array<const char*, 14> Laue_Of_Strain = {" -1  ", " 2/m ", " mmm ", " 4/m ", "4/mmm", " -3 R", "-3m R",
                                                         " -3  ", " -3m1", " -31m", " 6/m ", "6/mmm", " m3  ", " m3m "};
 
-struct Codes {
-    Job_State& job;
-    int p, n;
-    float& V(int k) const { return job.phase_params.value[Phase_Params::Index(p, k, n)]; }
-    float C(int k) const { return job.phase_params.code[Phase_Params::Index(p, k, n)]; }
-    std::string Cs(std::initializer_list<int> ks, int w = 8, int d = 3) const {
-        std::string s;
-        for (int k : ks) s += Fmt_F(C(k), w, d);
-        return s;
-    }
-};
-
-void Clamp_Modes(Job_State& job, const Codes& a, int p) {
+void Clamp_Modes(Job_State& job, const Profile_Params& a, int p) {
     const Phase_Modes& m = job.modes.phase[std::size_t(p - 1)];
     const float A = job.phase.phase[std::size_t(p - 1)].Max_Amplitude;
     if (m.Max_Amplitude_Given) {
@@ -61,7 +50,7 @@ void Clamp_Modes(Job_State& job, const Codes& a, int p) {
     }
 }
 
-void Tail(Job_State& job, const Codes& a, int p, int S, int M, int npr) {
+void Tail(Job_State& job, const Profile_Params& a, int p, int S, int M, int npr) {
     const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
     const int jbt = std::abs(job.stfac.phase[std::size_t(p - 1)].Jbt);
     auto vals = [&](int from, int to, int w, int d, bool g) {
@@ -141,7 +130,7 @@ void Tail(Job_State& job, const Codes& a, int p, int S, int M, int npr) {
 void WRITE_PROFILE_CODEWORDS(Job_State& job, int p, int n) {
     const Phase_Pattern_Entry& pp = job.phase.In_Pattern(p, n);
     if (pp.Contribution == 0) return;
-    const Codes a{job, p, n};
+    const Profile_Params a{job, p, n};
     const int S = job.phase.phase[std::size_t(p - 1)].Str;
     const int M = job.profile.phase[std::size_t(p - 1)].Strain_Model;
     const std::string strain = S == 0 ? a.Cs({18, 19, 20}) : Fmt_F(0.0, 8, 3) + Fmt_F(0.0, 8, 3) + Fmt_F(0.0, 8, 3);
