@@ -4,7 +4,8 @@
 
 namespace Korvel {
 
-void WRITE_SIZE_STRAIN_LINES(Job_State& job, int, int) { Note_Pending(job, "WRITE_SIZE_STRAIN_LINES"); }
-void WRITE_SHIFT_AXIS(Job_State& job, int) { Note_Pending(job, "WRITE_SHIFT_AXIS"); }
+void WRITE_SIZE_MODEL(Job_State& job, int) { Note_Pending(job, "WRITE_SIZE_MODEL"); }
+void WRITE_STRAIN_MODEL(Job_State& job, int) { Note_Pending(job, "WRITE_STRAIN_MODEL"); }
+void WRITE_SIZE_HARMONICS(Job_State& job, int, int) { Note_Pending(job, "WRITE_SIZE_HARMONICS"); }
 
 }  // namespace Korvel

@@ -340,5 +340,47 @@ TEST(PhaseProfile, ModeAmplitudesOutsideTheLimitAreClampedInsideKept) {
     EXPECT_FLOAT_EQ(j.V(100), -0.5f);
 }
 
+TEST(PhaseProfile, SizeConditionsPlateletAndStrainAxes) {
+    Profile_Job j;
+    j.job.phase.phase[0].Str = 0;
+    auto& pr = j.job.profile.phase[0];
+    pr.Size_Model = -3;
+    pr.Size_Cond[0] = {0, 0, 1, 2, 0};
+    pr.Size_Cond[1] = {1, 1, 0, 2, 1};
+    pr.Size_Cond[2] = {0, 0, 0, 1, 0};
+    pr.Size_Sign[0] = {1, 0, -1};
+    pr.Strain_Model = 7;
+    pr.Axial = {0, 0, 1, 0};
+    for (int k : {51, 52, 53, 54}) j.V(k) = 0.125f * float(k - 50);
+    std::string out = j.Block();
+    const std::string want =
+        " => The -3th model for size is used\n"
+        "\n"
+        " => Size-Broadening hkl-conditions and corresponding size parameter (p=1000/D): \n"
+        "     0.00 H +   0.00 K +   1.00 L =   2.00 n +/-   0.00 ;    Size-param:     0.12500  Code:      0.000"
+        "  Additional condition:  1  0 -1\n"
+        "     1.00 H +   1.00 K +   0.00 L =   2.00 n +/-   1.00 ;    Size-param:     0.25000  Code:      0.000"
+        "  Additional condition:  0  0  0\n"
+        "     0.00 H +   0.00 K +   0.00 L =   1.00 n +/-   0.00 ;    Size-param:     0.37500  Code:      0.000"
+        "  Additional condition:  0  0  0\n"
+        " => The  7th model for strain is used\n"
+        "\n"
+        " => Microstrain axis:   0.0000  0.0000  1.0000\n";
+    EXPECT_NE(out.find(want), std::string::npos) << out;
+    EXPECT_EQ(out.find("Size-param:     0.50000"), std::string::npos);
+
+    Profile_Job k;   // Str 1: size lines only; the platelet axis for -1 as for 1; the shift axis of ModS 1
+    k.job.phase.phase[0].Str = 1;
+    k.job.profile.phase[0].Size_Model = -1;
+    k.job.profile.phase[0].Platelet = {1, 0, 0, 0};
+    k.job.profile.phase[0].Strain_Model = 7;
+    k.job.profile.phase[0].ModS = 1;
+    k.job.profile.phase[0].Shift_Axis = {0, 1, 0, 0};
+    out = k.Block();
+    EXPECT_NE(out.find(" => Platelet(1) or Needle(-1) axis:   1.0000  0.0000  0.0000\n\n"), std::string::npos);
+    EXPECT_EQ(out.find("model for strain"), std::string::npos);
+    EXPECT_NE(out.find(" => Shift-cos(1) or Shift-sin(-1) axis:   0.0000  1.0000  0.0000\n\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace Korvel
