@@ -4,6 +4,8 @@
 
 namespace Korvel {
 
-void WRITE_PHASE_PROFILE(Job_State& job, int, int) { Note_Pending(job, "WRITE_PHASE_PROFILE"); }
+void WRITE_SIZE_MODEL(Job_State& job, int) { Note_Pending(job, "WRITE_SIZE_MODEL"); }
+void WRITE_STRAIN_MODEL(Job_State& job, int) { Note_Pending(job, "WRITE_STRAIN_MODEL"); }
+void WRITE_SIZE_HARMONICS(Job_State& job, int, int) { Note_Pending(job, "WRITE_SIZE_HARMONICS"); }
 
 }  // namespace Korvel

@@ -3,6 +3,7 @@
 // the propagation vectors, the magnetic-domain file and the mode listings.
 #pragma once
 
+#include <array>
 #include <ostream>
 #include <string>
 
@@ -37,9 +38,24 @@ void WRITE_PROPAGATION_VECTORS(Job_State& job, int phase);
 void WRITE_MDOM_HEAD(Job_State& job, int phase, int pattern);
 // Its line of domain labels (31 blanks, then D: and Ch: per domain).
 std::string Mdom_Label_Line(int n_domains, bool chirality);
-// Steps of the phase built elsewhere (pending until then): the symmetry
-// report on a stream, the profile block of a pattern and the constraint listing.
+// The profile block of a phase in a pattern: volume, profile or scale,
+// extinction and cell lines, codewords, size and strain lines, shift model.
 void WRITE_PHASE_PROFILE(Job_State& job, int phase, int pattern);
+// V of a cell (a, b, c, alpha, beta, gamma in degrees).
+double Cell_Volume(const std::array<float, 6>& cell);
+// Pieces of the profile block: the TOF lines, the
+// further profile lines, the codewords, the size and strain model lines
+// and the shift axis.
+void WRITE_TOF_PROFILE(Job_State& job, int phase, int pattern);
+void WRITE_FURTHER_PROFILE(Job_State& job, int phase, int pattern);
+void WRITE_PROFILE_CODEWORDS(Job_State& job, int phase, int pattern);
+void WRITE_SIZE_STRAIN_LINES(Job_State& job, int phase, int pattern);
+void WRITE_SHIFT_AXIS(Job_State& job, int phase);
+// The descriptions of a size and a strain model and the size-harmonics
+// table of |Size-Model| 15 to 22 (pending until built).
+void WRITE_SIZE_MODEL(Job_State& job, int model);
+void WRITE_STRAIN_MODEL(Job_State& job, int model);
+void WRITE_SIZE_HARMONICS(Job_State& job, int phase, int pattern);
 // The harmonics description of a SASH atom and the density-model
 // description of a MULT, DIPO, QUAD, HXAP or DISP atom (by its Spc).
 void WRITE_SASH_DESCRIPTION(Job_State& job, int spc);

@@ -26,6 +26,7 @@ struct Profile_Phase_Entry {
     std::array<std::array<int, 3>, Max_Shift_Lines> Size_Sign{};     // sign(h), 2 sign(k), 3 sign(l)
     std::array<std::array<float, 5>, Max_Shift_Lines> Size_Cond{};   // n1..n5
     int Size_Zero_Count = 0;               // selective conditions with n1 = n2 = n3 = 0
+    int Shift_Zero_Count = 0;              // shift conditions with n1 = n2 = n3 = 0 (set by the set-up)
     std::vector<std::string> TLS_Labels;   // 14 characters at most, Furth of them
     int Nonequiv = 0;                      // -1: some k not equivalent to -k, chiral block read
     bool operator==(const Profile_Phase_Entry&) const = default;
