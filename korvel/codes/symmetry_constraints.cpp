@@ -351,7 +351,7 @@ void Phase_Constraints::Atoms() {
         // FIX_ species.
         if (std::find(c_.fix_species.begin(), c_.fix_species.end(), species) != c_.fix_species.end())
             for (int k = 1; k <= NAT_P; ++k) Code(a, k) = 0.0f;
-        // SAME: one Biso parameter per species.
+        // Species named on a SAME line share one Biso parameter.
         for (std::size_t i = 0; i < c_.same.size(); ++i) {
             if (Cut(c_.same[i].first, 4) != species) continue;
             float v = 0.0f;

@@ -164,28 +164,6 @@ void Fixed_Digits(double ax, int d, std::string& ip, std::string& fp) {
         fp.assign(std::size_t(d), '0');
         return;
     }
-    // Fast path: the scaled value is far from a half and small enough that
-    // its rounding error cannot cross one.
-    if (d <= 16) {
-        const double y = ax * Pow10[d];
-        if (y < 1099511627776.0) {  // 2^40
-            const double fl = std::floor(y);
-            const double fr = y - fl;
-            if (std::abs(fr - 0.5) > 4.8828125e-4) {  // 2^-11
-                const std::uint64_t n = std::uint64_t(fl) + (fr > 0.5 ? 1 : 0);
-                const std::uint64_t ipart = n / Pow10_U[d], fpart = n % Pow10_U[d];
-                char buf[32];
-                auto r = std::to_chars(buf, buf + sizeof buf, ipart);
-                ip.assign(buf, r.ptr);
-                if (d > 0) {
-                    r = std::to_chars(buf, buf + sizeof buf, fpart);
-                    fp.assign(std::size_t(d) - std::size_t(r.ptr - buf), '0');
-                    fp.append(buf, r.ptr);
-                }
-                return;
-            }
-        }
-    }
     Decimal r;
     Round_Decimal(ax, true, d, r);
     auto digit = [&](int i) { return i >= 0 && i < r.n ? r.digits[i] : '0'; };
@@ -196,8 +174,9 @@ void Fixed_Digits(double ax, int d, std::string& ip, std::string& fp) {
     for (int i = 0; i < d; ++i) fp.push_back(r.n == 0 ? '0' : digit(r.point + i));
 }
 
-// The common case of Put_Fixed in one stack buffer: the same digits as the
-// fast path of Fixed_Digits, false where that path does not apply.
+// The common case of Put_Fixed in one stack buffer: the scaled value is far
+// from a half and small enough that its rounding error cannot cross one;
+// false otherwise (Fixed_Digits then rounds the exact decimal expansion).
 bool Put_Fixed_Fast(std::string& out, double x, int w, int d) {
     if (d > 16) return false;
     const double ax = std::abs(x);

@@ -117,7 +117,7 @@ TEST_F(Pattern_Blocks, TwoDataSetsAndAHistogramReadWriteAndReadBack) {
 }
 
 TEST_F(Pattern_Blocks, SpectrumFromAFileAndPseudoSphericalAbsorption) {
-    auto job = Round_Trip("laue_file_spectrum.kvc");
+    auto job = Round_Trip("laue_flux_from_file.kvc");
     const Pattern_Entry& p = job->patt.pattern[0];
     EXPECT_EQ(p.Histogram_File, "flux.his");
     EXPECT_FLOAT_EQ(p.Delta_SinTL, 0.005f);
