@@ -11,28 +11,12 @@
 #include "control_file/phase/profile_block.hpp"
 #include "run/job_state.hpp"
 #include "setup/setup.hpp"
-#include "setup/tests/setup_job.hpp"
+#include "setup/tests/profile_job.hpp"
 
 namespace Korvel {
 namespace {
 
-struct Profile_Job : Testing::Setup_Job {
-    Profile_Job() {
-        job.kvc.Nph = 1;
-        job.dims.NumPATT = 1;
-        P().Job = 0;
-        job.phase.In_Pattern(1, 1).Contribution = 1;
-        job.phase.In_Pattern(1, 1).Npr = 5;
-        job.profile.In_Pattern(1, 1).Cell = {5.0f, 6.0f, 7.0f, 90.0f, 90.0f, 90.0f};
-        V(15) = 0.0f;   // X starts at its default otherwise
-    }
-    float& V(int k) { return job.phase_params.value[Phase_Params::Index(1, k, 1)]; }
-    float& C(int k) { return job.phase_params.code[Phase_Params::Index(1, k, 1)]; }
-    std::string Block() {
-        WRITE_PHASE_PROFILE(job, 1, 1);
-        return Out();
-    }
-};
+using Testing::Profile_Job;
 
 TEST(PhaseProfile, RefinedMarchDollaseAtOneMovesOffItAndAFixedOneStays) {
     for (float code : {0.0f, 0.1f, 21.0f, -31.0f}) {
@@ -356,6 +340,14 @@ TEST(PhaseProfile, SizeConditionsPlateletAndStrainAxes) {
     const std::string want =
         " => The -3th model for size is used\n"
         "\n"
+        " =>  Broadening of Bragg reflections according to the expressions: \n"
+        "     HL(size) =  SZ * (0.360/pi^2)*Lambda/CosTheta   (TwoTheta space)\n"
+        "     HL(size) =  SZ * (2.0/pi) d^5* Dtt1 *1.E-03     (T.O.F.   space)\n"
+        "     HL(size) =  SZ * 0.5* Dtt1/d        *1.E-03     (Energy   space)\n"
+        "     SZ is the refined parameter for reflections with hkl satisfying the \n"
+        "     conditions given below, of the form: n1.H+n2.K+n3.L = n4. n + n5\n"
+        "     The presence of this type of broadening is typical of antiphase domains \n"
+        "\n"
         " => Size-Broadening hkl-conditions and corresponding size parameter (p=1000/D): \n"
         "     0.00 H +   0.00 K +   1.00 L =   2.00 n +/-   0.00 ;    Size-param:     0.12500  Code:      0.000"
         "  Additional condition:  1  0 -1\n"
@@ -364,6 +356,11 @@ TEST(PhaseProfile, SizeConditionsPlateletAndStrainAxes) {
         "     0.00 H +   0.00 K +   0.00 L =   1.00 n +/-   0.00 ;    Size-param:     0.37500  Code:      0.000"
         "  Additional condition:  0  0  0\n"
         " => The  7th model for strain is used\n"
+        "\n"
+        " => Uniaxial strain along a direction [S1,S2,S3] \n"
+        "    Gaussian FWHM= P.E.cos(Phi)\n"
+        "    where E is the refined parameter and Phi=[hkl]^[S1,S2,S3]\n"
+        "    P = 180/pi*sqrt(8 Ln2) 1.E-03 tan(theta)\n"
         "\n"
         " => Microstrain axis:   0.0000  0.0000  1.0000\n";
     EXPECT_NE(out.find(want), std::string::npos) << out;
