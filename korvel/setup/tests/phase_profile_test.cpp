@@ -3,7 +3,9 @@
 // intensities, the shift models with their conditions and the cell volume.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -191,6 +193,33 @@ TEST(PhaseProfile, CellVolumeOfATriclinicCell) {
     j.Block();
     EXPECT_NEAR(j.job.output.VOL[Output_Tables::Index(1, 1)], v, 1e-4 * v);
     EXPECT_NEAR(Cell_Volume({4.0f, 5.0f, 6.0f, 90.0f, 90.0f, 90.0f}), 120.0, 1e-4);
+}
+
+TEST(PhaseProfile, CellVolumesAgainstTheFormulaAndGemmi) {
+    // Cells and gemmi's UnitCell.volume (tools/gen_cell_volume_cases.py).
+    std::ifstream in(std::string(KORVEL_TEST_DATA) + "/cell_volume_cases.txt");
+    ASSERT_TRUE(in);
+    const double d = 3.14159265358979323846 / 180.0;
+    int count = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::array<double, 6> cell{};
+        double gemmi = 0;
+        for (double& x : cell) words >> x;
+        words >> gemmi;
+        const double ca = std::cos(cell[3] * d), cb = std::cos(cell[4] * d), cg = std::cos(cell[5] * d);
+        const double formula =
+            cell[0] * cell[1] * cell[2] * std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);
+        Profile_Job j;
+        for (int i = 0; i < 6; ++i) j.job.profile.In_Pattern(1, 1).Cell[std::size_t(i)] = float(cell[std::size_t(i)]);
+        j.Block();
+        const double listed = j.job.output.VOL[Output_Tables::Index(1, 1)];
+        EXPECT_NEAR(listed, formula, 2e-6 * formula) << line;
+        EXPECT_NEAR(listed, gemmi, 2e-6 * gemmi) << line;
+        ++count;
+    }
+    EXPECT_GE(count, 5);
 }
 
 TEST(PhaseProfile, NegativeXAndYOfFunctionSevenBecomeSmallPositive) {

@@ -133,6 +133,18 @@ TEST_F(Write_Out_Test, PatternCalculationGeneratesPointsAndIsChecked) {
     EXPECT_NE(Out().find(" => No optimization for routine tasks\n"), std::string::npos);
 }
 
+TEST_F(Write_Out_Test, NextJobStartsWithTheConvergenceTestSet) {
+    // As a fixed-scale profile-matching phase of the previous job left it.
+    job.cycle.CONV_TEST = false;
+    P().Job = 2;
+    P().Thmin = 10.0f;
+    P().Step = 0.05f;
+    P().Thmax = 12.0f;
+    P().Lambda1 = 1.5406f;
+    EXPECT_EQ(Stop(), "");
+    EXPECT_TRUE(job.cycle.CONV_TEST);
+}
+
 TEST_F(Write_Out_Test, NeutronPatternHasNoAnomalousIndex) {
     P().Job = 3;
     P().Lambda1 = 1.5406f;
