@@ -1,5 +1,6 @@
 // A text against its golden file in the test data folder, compared byte
-// for byte; KORVEL_UPDATE_GOLDEN=1 writes the file afresh (review it).
+// for byte; KORVEL_UPDATE_GOLDEN=1 (or the library tests' KORVEL_WRITE_GOLDEN=1)
+// writes the file afresh (review it).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ namespace Korvel::Testing {
 
 inline void Golden(const std::string& name, const std::string& text) {
     const std::string path = std::string(KORVEL_TEST_DATA) + "/" + name;
-    if (std::getenv("KORVEL_UPDATE_GOLDEN")) {
+    if (std::getenv("KORVEL_UPDATE_GOLDEN") || std::getenv("KORVEL_WRITE_GOLDEN")) {
         std::ofstream(path, std::ios::binary) << text;
         return;
     }

@@ -14,16 +14,8 @@ namespace {
 using Testing::Profile_Job;
 using Testing::Setup_Job;
 
-std::string Size_Text(int m) {
-    Setup_Job j;
-    WRITE_SIZE_MODEL(j.job, m);
-    return j.Out();
-}
-std::string Strain_Text(int s) {
-    Setup_Job j;
-    WRITE_STRAIN_MODEL(j.job, s);
-    return j.Out();
-}
+std::string Size_Text(int m) { return Testing::Size_Model_Text(m); }
+std::string Strain_Text(int s) { return Testing::Strain_Model_Text(s); }
 std::string Shift_Text(int s) {
     Setup_Job j;
     WRITE_SHIFT_MODEL(j.job, s);

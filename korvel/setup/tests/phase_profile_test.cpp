@@ -368,15 +368,8 @@ TEST(PhaseProfile, SizeConditionsPlateletAndStrainAxes) {
     std::string out = j.Block();
     const std::string want =
         " => The -3th model for size is used\n"
-        "\n"
-        " =>  Broadening of Bragg reflections according to the expressions: \n"
-        "     HL(size) =  SZ * (0.360/pi^2)*Lambda/CosTheta   (TwoTheta space)\n"
-        "     HL(size) =  SZ * (2.0/pi) d^5* Dtt1 *1.E-03     (T.O.F.   space)\n"
-        "     HL(size) =  SZ * 0.5* Dtt1/d        *1.E-03     (Energy   space)\n"
-        "     SZ is the refined parameter for reflections with hkl satisfying the \n"
-        "     conditions given below, of the form: n1.H+n2.K+n3.L = n4. n + n5\n"
-        "     The presence of this type of broadening is typical of antiphase domains \n"
-        "\n"
+        "\n" +
+        Testing::Size_Model_Text(-3) +
         " => Size-Broadening hkl-conditions and corresponding size parameter (p=1000/D): \n"
         "     0.00 H +   0.00 K +   1.00 L =   2.00 n +/-   0.00 ;    Size-param:     0.12500  Code:      0.000"
         "  Additional condition:  1  0 -1\n"
@@ -385,12 +378,8 @@ TEST(PhaseProfile, SizeConditionsPlateletAndStrainAxes) {
         "     0.00 H +   0.00 K +   0.00 L =   1.00 n +/-   0.00 ;    Size-param:     0.37500  Code:      0.000"
         "  Additional condition:  0  0  0\n"
         " => The  7th model for strain is used\n"
-        "\n"
-        " => Uniaxial strain along a direction [S1,S2,S3] \n"
-        "    Gaussian FWHM= P.E.cos(Phi)\n"
-        "    where E is the refined parameter and Phi=[hkl]^[S1,S2,S3]\n"
-        "    P = 180/pi*sqrt(8 Ln2) 1.E-03 tan(theta)\n"
-        "\n"
+        "\n" +
+        Testing::Strain_Model_Text(7) +
         " => Microstrain axis:   0.0000  0.0000  1.0000\n";
     EXPECT_NE(out.find(want), std::string::npos) << out;
     EXPECT_EQ(out.find("Size-param:     0.50000"), std::string::npos);

@@ -28,4 +28,16 @@ struct Profile_Job : Setup_Job {
     }
 };
 
+// What the description of a size or strain model writes, on its own.
+inline std::string Size_Model_Text(int model) {
+    Setup_Job j;
+    WRITE_SIZE_MODEL(j.job, model);
+    return j.Out();
+}
+inline std::string Strain_Model_Text(int model) {
+    Setup_Job j;
+    WRITE_STRAIN_MODEL(j.job, model);
+    return j.Out();
+}
+
 }  // namespace Korvel::Testing
