@@ -2,8 +2,10 @@
 // the banner to the shift model, for one phase of each kind.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
+#include "data/data.hpp"
 #include "run/job_state.hpp"
 #include "setup/setup.hpp"
 #include "setup/tests/golden.hpp"
@@ -47,7 +49,11 @@ TEST(ProfileGolden, TimeOfFlightPhasesOfFunctionsNineAndTen) {
         j.job.phase.phase[0].Str = 0;
         j.job.profile.phase[0].Strain_Model = 9;
         Number_Slots(j, 1, 63);
+        j.job.globals.value[Pattern_Globals::Index(9, 1)] = 150.0f;
         out += j.Block();
+        // The cylinder correction of the pattern at half its parameter 9.
+        EXPECT_EQ(j.job.data.pattern[0].CYL_ABS_COEFS, Cylinder_Coefficients(75.0f)) << npr;
+        EXPECT_NE(j.job.data.pattern[0].CYL_ABS_COEFS, (std::array<float, 10>{})) << npr;
     }
     Golden("golden/profile_tof.out", out);
 }
