@@ -21,7 +21,7 @@ using Setup_Listing::Out_Lines;
 constexpr const char Harmonics_Reference[] = "    Ref: M. Jarvinen, J. Appl. Cryst. (1993) 26, 525";
 static_assert(sizeof(Harmonics_Reference) - 1 == 52);
 // The article of the LaNi5-like strain formula.
-constexpr const char LaNi5_Reference[] = "    Thompson, Reilly, Hastings, J.Appl.Cryst.20,79-83,1987";
+constexpr const char LaNi5_Reference[] = "    Thompson,Reilly,Hastings, J.Appl.Cryst.22,256-260,1989";
 static_assert(sizeof(LaNi5_Reference) - 1 == 58);
 
 }  // namespace
