@@ -14,6 +14,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "output/output.hpp"
+#include "output/listings.hpp"
 #include "output/pending_writers.hpp"
 #include "run/job_state.hpp"
 #include "setup/setup.hpp"

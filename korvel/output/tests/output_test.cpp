@@ -471,11 +471,15 @@ TEST(Exput, StepsRunInTheirOrder) {
     e.job.stfac.phase[0].Jbt = 0;
     e.job.kvc.Mat = 1;
     e.job.codes.NUM_LSQ_PARAMS = 2;
-    e.Listing();
-    EXPECT_EQ(e.job.run.pending,
-              (std::vector<std::string>{"WRITE_BACKGROUND_FILES", "WRITE_CORRELATIONS", "WRITE_SPR",
-                                        "WRITE_SCH", "WRITE_OTHER_PROFILE_FILE", "WRITE_PARAMETER_LISTING",
-                                        "WRITE_ARRAY_DIMENSIONS"}));
+    const std::string out = e.Listing();
+    EXPECT_EQ(e.job.run.pending, (std::vector<std::string>{"WRITE_BACKGROUND_FILES", "WRITE_SPR", "WRITE_SCH",
+                                                           "WRITE_OTHER_PROFILE_FILE"}));
+    // Correlations (step 7), the parameter table (13), the dimensions (19).
+    const auto corr = out.find("Parameters with Correlation"), table = out.find("SYMBOLIC NAMES"),
+               dims = out.find("Dimensions of fixed arrays");
+    ASSERT_NE(dims, std::string::npos);
+    EXPECT_LT(corr, table);
+    EXPECT_LT(table, dims);
 }
 
 TEST(Exput, ReportCifOfTheDataFileNameKeepsTheUsersFile) {
