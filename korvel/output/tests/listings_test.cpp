@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cycle/tests/case_file.hpp"
+#include "math/fixed_format.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "run/tests/temp_folder.hpp"
 
@@ -130,6 +137,43 @@ TEST(ArrayDimensions, ATotalBeyondNineDigitsIsWrittenInFull) {
     EXPECT_NE(out.str().find(" => Total approximate array memory (dynamic + static): 12345678901 bytes\n"),
               std::string::npos);
     EXPECT_EQ(out.str().find('*'), std::string::npos);
+}
+
+// ---- against numpy (run through numpy_reference.py) -----------------------
+
+TEST(NumpyReference, CorrelationsMatchCorrcoef) {
+    std::vector<std::filesystem::path> files;
+    if (const char* dir = std::getenv("KORVEL_OUTPUT_CASES"))
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path().filename().string().rfind("correlation_", 0) == 0) files.push_back(e.path());
+    if (files.empty()) GTEST_SKIP() << "run through numpy_reference.py";
+    for (const auto& file : files) {
+        auto c = Testing::Read_Case(file);
+        const int n = int(c["n"][0]);
+        Cycle_Job cj(1, 10, n);
+        for (int j = 1; j <= n; ++j)
+            for (int i = 1; i <= n; ++i) cj.RJAC(i, j) = float(c["cov"][std::size_t(i - 1 + n * (j - 1))]);
+        std::set<std::string> got, want, unsure;
+        for (const auto& line : Lines(Correlations(cj, n, 1)))
+            if (line.rfind(" -> Correlation", 0) == 0) got.insert(line);
+        int listed = 0;
+        for (int i = 1; i < n; ++i)
+            for (int j = i + 1; j <= n; ++j) {
+                const double r = 100.0 * c["corr"][std::size_t(i - 1 + n * (j - 1))];
+                const long k = std::lround(r);
+                if (std::abs(k) <= 50) continue;
+                ++listed;
+                const std::string line = " -> Correlation of parameter: Par_" + std::to_string(i) +
+                                         std::string(i < 10 ? 15 : 14, ' ') + "      with: Par_" + std::to_string(j) +
+                                         std::string(j < 10 ? 15 : 14, ' ') + "  -> " +
+                                         LTCX_Format::Fmt_I(k, 4) + "%";
+                // A value this close to a half may round either way in single precision.
+                (std::fabs(std::fabs(r - std::trunc(r)) - 0.5) < 1e-3 ? unsure : want).insert(line);
+            }
+        EXPECT_GT(listed, 0) << file;
+        for (const auto& l : want) EXPECT_EQ(got.count(l), 1u) << file << "\n" << l;
+        for (const auto& l : got) EXPECT_TRUE(want.count(l) || unsure.count(l)) << file << "\n" << l;
+    }
 }
 
 }  // namespace
