@@ -3,6 +3,7 @@
 // in pending.cpp only records its name (see run/pending.hpp).
 #pragma once
 
+#include <ostream>
 #include <string_view>
 
 namespace Korvel {
@@ -16,6 +17,9 @@ void WRITE_ANOMALOUS_PRF(Job_State& job, int pattern, int reference);
 void WRITE_SIMPLE_CIF(Job_State& job, std::string_view name, int pattern);
 void WRITE_MODE_STRUCTURES(Job_State& job, int phase);
 void GEN_DOMAIN_KVW_FILES(Job_State& job, int phase);
+// The magnetic block of a scene file (propagation vectors, magnetic
+// symmetry, moments), written by GEN_KVW_FILE in its modes -1, -10 and j > 0.
+void GEN_KVW_MAGNETIC_BLOCK(Job_State& job, int phase, int offset, std::ostream& out, int mode);
 void WRITE_SPR(Job_State& job, int pattern);
 void WRITE_TOF_IRF_HEAD(Job_State& job);
 void WRITE_TOF_IRF_BANK(Job_State& job, int pattern);
