@@ -15,6 +15,9 @@ void WRITE_BACKGROUND_FILES(Job_State& job, int pattern, float zero);      // .b
 void WRITE_ANOMALOUS_DIFF_SGF(Job_State& job, int pattern, int reference);
 void WRITE_ANOMALOUS_PRF(Job_State& job, int pattern, int reference);
 void WRITE_SIMPLE_CIF(Job_State& job, std::string_view name, int pattern);
+// Leaves the distorted positions in the atom tables and then sets
+// output.MODE_POSITIONS_DISPLACED[phase - 1], so the scene file adds no
+// mode displacement to them.
 void WRITE_MODE_STRUCTURES(Job_State& job, int phase);
 void GEN_DOMAIN_KVW_FILES(Job_State& job, int phase);
 // The magnetic block of a scene file (propagation vectors, magnetic

@@ -796,5 +796,30 @@ TEST(Exput, SceneFilesOfTheCrystalPhasesMatchTheGoldenFiles) {
     for (const char* none : {"abc1.kvw", "abc2.kvw", "abc4.kvw"}) EXPECT_FALSE(std::filesystem::exists(none)) << none;
 }
 
+// A magnetic phase named by "magph2" in an earlier title joins that phase's
+// file; "magph23" names phase 23, not 2.
+TEST(Exput, MagneticPhaseJoinsTheSceneFileOfTheTitleThatNamesIt) {
+    for (const char* title : {"Fe3O4 magph2 VIEW 0 0 1", "Fe3O4 magph23 VIEW 0 0 1"}) {
+        Exput_Job e(3, 1);
+        Job_State& job = e.job;
+        job.cycle_routines.GEN_KVW_FILE = Cycle_Routines{}.GEN_KVW_FILE;
+        job.shell.CODEFIL[0] = "abc";
+        job.kvc.Nph = 2;
+        job.phase.phase[0].Name = title;
+        job.phase.phase[0].Jvi = 0;
+        job.stfac.phase[0].Jbt = 0;
+        job.phase.phase[1].Name = "magnetic";
+        job.stfac.phase[1].Jbt = 1;
+        e.Listing();
+        const bool joined = std::string(title).find("magph23") == std::string::npos;
+        EXPECT_EQ(Testing::Read_File("abc1.kvw").rfind("!   FILE for Vistaro", 0), 0u) << title;
+        EXPECT_EQ(std::filesystem::exists("abc2.kvw"), !joined) << title;
+        const auto& p = job.run.pending;
+        EXPECT_NE(std::find(p.begin(), p.end(), "GEN_KVW_MAGNETIC_BLOCK"), p.end()) << title;
+        std::filesystem::remove("abc1.kvw");
+        std::filesystem::remove("abc2.kvw");
+    }
+}
+
 }  // namespace
 }  // namespace Korvel
