@@ -12,6 +12,7 @@
 
 #include "cycle/tests/case_file.hpp"
 #include "cycle/tests/cycle_job.hpp"
+#include "output/tests/output_cases.hpp"
 #include "run/fatal.hpp"
 #include "update/update.hpp"
 
@@ -167,18 +168,8 @@ TEST(FilterBackground, ASlowResidualIsAddedTwice) {
 
 // ---- against numpy (run through fourier_reference.py) -----------------------
 
-std::vector<std::filesystem::path> Cases(const std::string& prefix) {
-    std::vector<std::filesystem::path> found;
-    const char* dir = std::getenv("KORVEL_OUTPUT_CASES");
-    if (!dir) return found;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 TEST(NumpyReference, FourierFilterMatchesRfftWithTheParabolicWindow) {
-    const auto files = Cases("filter_");
+    const auto files = Testing::Output_Cases("filter_");
     if (files.empty()) GTEST_SKIP() << "run through numpy_reference.py";
     for (const auto& file : files) {
         auto c = Testing::Read_Case(file);

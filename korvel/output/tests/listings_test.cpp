@@ -16,6 +16,7 @@
 #include "cycle/tests/case_file.hpp"
 #include "math/fixed_format.hpp"
 #include "cycle/tests/cycle_job.hpp"
+#include "output/tests/output_cases.hpp"
 #include "run/tests/temp_folder.hpp"
 
 namespace Korvel {
@@ -23,12 +24,7 @@ namespace {
 
 using Testing::Cycle_Job;
 
-std::vector<std::string> Lines(const std::string& s) {
-    std::vector<std::string> v;
-    std::istringstream in(s);
-    for (std::string l; std::getline(in, l);) v.push_back(l);
-    return v;
-}
+using Testing::Lines;
 
 std::string Correlations(Cycle_Job& cj, int n, int mat) {
     std::ostringstream out;
@@ -142,10 +138,7 @@ TEST(ArrayDimensions, ATotalBeyondNineDigitsIsWrittenInFull) {
 // ---- against numpy (run through numpy_reference.py) -----------------------
 
 TEST(NumpyReference, CorrelationsMatchCorrcoef) {
-    std::vector<std::filesystem::path> files;
-    if (const char* dir = std::getenv("KORVEL_OUTPUT_CASES"))
-        for (const auto& e : std::filesystem::directory_iterator(dir))
-            if (e.path().filename().string().rfind("correlation_", 0) == 0) files.push_back(e.path());
+    const auto files = Testing::Output_Cases("correlation_");
     if (files.empty()) GTEST_SKIP() << "run through numpy_reference.py";
     for (const auto& file : files) {
         auto c = Testing::Read_Case(file);

@@ -11,17 +11,13 @@
 
 #include "crystal/cell.hpp"
 #include "output/moment_helpers.hpp"
+#include "output/tests/output_cases.hpp"
 #include "run/job_state.hpp"
 
 namespace Korvel {
 namespace {
 
-std::vector<std::string> Lines(const std::string& s) {
-    std::vector<std::string> v;
-    std::istringstream in(s);
-    for (std::string l; std::getline(in, l);) v.push_back(l);
-    return v;
-}
+using Testing::Lines;
 
 TEST(SceneFile, ViewAndBackgroundTextsOfTitles) {
     struct Case { const char* title; const char* view; const char* bkg; };
