@@ -111,7 +111,8 @@ void REAL_FFT(float* y, int m, int sign) {
 }
 
 int Fourier_Filter_Length(int n, float w) {
-    const double target = std::trunc(double(n) + 2.0 * double(w));
+    // Never shorter than the values themselves (a negative width would cut them).
+    const double target = std::max(double(n), std::trunc(double(n) + 2.0 * double(w)));
     long m = 2;
     while (double(m) < target && m < (1L << 30)) m *= 2;
     return int(m);

@@ -76,7 +76,7 @@ TEST(ComplexFft, LibraryAndRadix2FormsAgreeWithTheDefinition) {
 TEST(FourierFilter, PaddedLengthIsThePowerOfTwoOfTheTruncatedTarget) {
     struct Case { int n; float w; int m; };
     for (auto c : {Case{100, 10.0f, 128}, Case{126, 1.0f, 128}, Case{100, 14.95f, 256}, Case{1, 0.0f, 2},
-                   Case{129, 0.0f, 256}})
+                   Case{129, 0.0f, 256}, Case{100, -20.0f, 128}})
         EXPECT_EQ(Fourier_Filter_Length(c.n, c.w), c.m) << c.n << " " << c.w;
 }
 
