@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks the Fourier filter and the correlation listing against numpy.
+"""Checks the Fourier filter, the correlation listing and the crystal
+components of a moment against numpy.
 
 Writes cases (inputs and numpy's answers) to a scratch folder and runs the
 NumpyReference tests of the output test program on them:
@@ -59,6 +60,30 @@ def correlation_cases(folder, rng):
             put(out, "corr", np.corrcoef(obs).T)
 
 
+def moment_cases(folder, rng):
+    # A triclinic cell built by numpy (c along z, b in the y-z plane); the
+    # crystal components are the fractional components times the lengths.
+    a, b, c = 5.1, 6.3, 7.7
+    al, be, ga = np.radians([78.0, 95.5, 112.0])
+    cv = np.array([0.0, 0.0, c])
+    bv = b * np.array([0.0, np.sin(al), np.cos(al)])
+    ax = np.cos(be)
+    ay = (np.cos(ga) - np.cos(al) * np.cos(be)) / np.sin(al)
+    av = a * np.array([np.sqrt(1.0 - ax * ax - ay * ay), ay, ax])
+    basis = np.column_stack([av, bv, cv])
+    to_fractional = np.linalg.inv(basis)
+    lengths = np.array([a, b, c])
+    for k in range(4):
+        m, phi, theta = rng.uniform(0.5, 5.0), rng.uniform(0.0, 360.0), rng.uniform(0.0, 180.0)
+        p, t = np.radians(phi), np.radians(theta)
+        v = m * np.array([np.sin(t) * np.cos(p), np.sin(t) * np.sin(p), np.cos(t)])
+        with open(os.path.join(folder, "moment_%d.txt" % k), "w") as out:
+            put(out, "angles", [m, phi, theta])
+            put(out, "matrix", to_fractional)   # row by row
+            put(out, "lengths", lengths)
+            put(out, "components", lengths * (to_fractional @ v))
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -67,6 +92,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         filter_cases(folder, rng)
         correlation_cases(folder, rng)
+        moment_cases(folder, rng)
         env = dict(os.environ, KORVEL_OUTPUT_CASES=folder)
         return subprocess.call([sys.argv[1], "--gtest_filter=NumpyReference.*"], env=env)
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crystal/cell.hpp"
+#include "cycle/tests/case_file.hpp"
 #include "output/moment_helpers.hpp"
 #include "output/tests/output_cases.hpp"
 #include "run/job_state.hpp"
@@ -206,6 +207,23 @@ TEST(MomentHelpers, TriclinicComponentsRebuildTheCartesianMoment) {
             for (int i = 0; i < 3; ++i) sum += double(out[i]) / cell.lengths[i] * cell.Cr_Orth_cel[r][i];
             EXPECT_NEAR(sum, v[r], 1e-5 * m) << r;
         }
+    }
+}
+
+TEST(NumpyReference, CrystalComponentsOfMomentsInATriclinicCell) {
+    const auto files = Testing::Output_Cases("moment_");
+    if (files.empty()) GTEST_SKIP() << "run through numpy_reference.py";
+    for (const auto& file : files) {
+        auto c = Testing::Read_Case(file);
+        Mat3f M{};
+        Vec3f s{}, out{};
+        for (int i = 0; i < 3; ++i) {
+            s[i] = float(c["lengths"][std::size_t(i)]);
+            for (int j = 0; j < 3; ++j) M[i][j] = float(c["matrix"][std::size_t(3 * i + j)]);
+        }
+        const auto& a = c["angles"];
+        SPHER_TO_CRYST(float(a[0]), float(a[1]), float(a[2]), M, s, out);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(out[i], c["components"][std::size_t(i)], 2e-5 * a[0] * s[i]) << file;
     }
 }
 
