@@ -32,7 +32,7 @@ std::string Name(const Job_State& job, int i) {
 
 // The parameters the tables hold: never more than the arrays were sized for.
 int Held(const Job_State& job, int nparam) {
-    const int rows = int(std::min(job.work.lsq.RJAC.extent[0], job.work.param.NAMPAR.size()));
+    const int rows = int(std::min({job.work.lsq.RJAC.extent[0], job.work.param.NAMPAR.size(), job.work.param.VX.size()}));
     return std::clamp(nparam, 0, rows);
 }
 
