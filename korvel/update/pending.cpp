@@ -18,6 +18,5 @@ void MAG_WRITE(Job_State& job, Update_Cycle&, const Update_Phase&) { Note_Pendin
 void NEW_PROFILE_PARAMETERS(Job_State& job, Update_Cycle&, int, int) { Note_Pending(job, "NEW_PROFILE_PARAMETERS"); }
 void UPDATE_GLOBAL_PARAMETERS(Job_State& job, Update_Cycle&, int) { Note_Pending(job, "UPDATE_GLOBAL_PARAMETERS"); }
 void UPDATE_LINEAR_RESTRAINTS(Job_State& job, Update_Cycle&) { Note_Pending(job, "UPDATE_LINEAR_RESTRAINTS"); }
-void FILTER_BACKGROUND(Job_State& job, int, int) { Note_Pending(job, "FILTER_BACKGROUND"); }
 
 }  // namespace Korvel
