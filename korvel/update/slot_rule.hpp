@@ -16,6 +16,7 @@ struct Job_State;
 struct Update_Cycle {
     bool list_flag = false;     // the cycle is written to the listing
     bool summary_flag = false;  // the final cycle: summary and keyword file
+    int cycle = 0;
     int out_of_limits_count = 0;
     // By parameter number, 0 to MaxPARAM: VALX, SVALX, DVX of n written in
     // this cycle.
