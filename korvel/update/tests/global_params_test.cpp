@@ -9,42 +9,12 @@
 
 #include "run/pending.hpp"
 #include "run/run_files.hpp"
-#include "setup/tests/setup_job.hpp"
-#include "update/update.hpp"
+#include "update/tests/global_job.hpp"
 
 namespace Korvel {
 namespace {
 
-struct Global_Params_Test : ::testing::Test, Testing::Setup_Job {
-    Update_Cycle uc;
-    Global_Params_Test() {
-        job.dims.NumPATT = 1;
-        job.kvc.NCY = 1;
-        job.kvc.R_gl = 1.0f;
-        job.codes.NUM_LSQ_PARAMS = 20;
-        uc.list_flag = uc.summary_flag = true;
-        uc.cycle = 1;
-        uc.recorded.assign(std::size_t(job.dims.MaxPARAM) + 1, 0);
-        uc.method_label.assign(1, "L.S.");
-    }
-    float& V(int k) { return job.globals.value[Pattern_Globals::Index(k, 1)]; }
-    float& C(int k) { return job.globals.code[Pattern_Globals::Index(k, 1)]; }
-    // Slot k refined as parameter n with multiplier m: the cycle's solution
-    // vx, the variance var.
-    void Refine(int k, int n, float value, float vx, float var = 0.0f, float m = 1.0f) {
-        V(k) = value;
-        C(k) = m;
-        job.globals.number[Pattern_Globals::Index(k, 1)] = n;
-        job.work.param.VX(std::size_t(n - 1)) = vx;
-        job.work.lsq.RJAC(std::size_t(n - 1), std::size_t(n - 1)) = var;
-    }
-    void Run() { UPDATE_GLOBAL_PARAMETERS(job, uc, 1); }
-    static int Count(const std::string& text, const std::string& part) {
-        int n = 0;
-        for (auto i = text.find(part); i != std::string::npos; i = text.find(part, i + 1)) ++n;
-        return n;
-    }
-};
+using Global_Params_Test = Testing::Global_Job;
 
 TEST_F(Global_Params_Test, RefinedWavelengthKeepsTheDoubletRatio) {
     struct Case {
@@ -62,7 +32,7 @@ TEST_F(Global_Params_Test, RefinedWavelengthKeepsTheDoubletRatio) {
         P().Ratio = c.ratio;
         uc.recorded.assign(uc.recorded.size(), 0);
         Refine(9, 1, c.start, c.vx);
-        Run();
+        Update();
         EXPECT_NEAR(P().Lambda1, c.lambda1_after, 1e-6f);
         EXPECT_NEAR(P().Lambda2, c.lambda2_after, 1e-6f);
         EXPECT_NEAR(V(9), c.start + c.vx, 1e-6f);   // the slot keeps its new value
@@ -72,7 +42,7 @@ TEST_F(Global_Params_Test, RefinedWavelengthKeepsTheDoubletRatio) {
 TEST_F(Global_Params_Test, RefinedRatioIsCopiedWhenPositive) {
     P().Ratio = 0.5f;
     Refine(13, 1, 0.5f, 0.02f);
-    Run();
+    Update();
     EXPECT_NEAR(P().Ratio, 0.52f, 1e-6f);
     EXPECT_NE(Out().find(" => Refined ratio(Lamba2/Lambda1):   0.520000  0.020000  0.000000\n"), std::string::npos)
         << Out();
@@ -107,7 +77,7 @@ TEST_F(Global_Params_Test, MicroabsorptionRepairs) {
         }
         Refine(11, 2, 0.2f, 0.0f);
         Refine(12, 3, c.tau, c.dtau);
-        Run();
+        Update();
         EXPECT_NEAR(V(10), c.p0_after, 1e-6f);
         EXPECT_NEAR(V(12), c.tau_after, 1e-6f);
         EXPECT_FLOAT_EQ(C(10), c.p0_code);
@@ -148,7 +118,7 @@ TEST_F(Global_Params_Test, ConstantWavelengthLinesInOrder) {
     V(11) = 0.25f;
     V(12) = 0.125f;
     V(2) = 0.05f;
-    Run();
+    Update();
     CLOSE_RUN_FILE(job, 2);
     const std::string out = Out(), sum = Sum(), rpa = Testing::Read_File("job.rpa");
     const std::string expected_out =
@@ -184,7 +154,7 @@ TEST_F(Global_Params_Test, ConstantWavelengthLinesInOrder) {
 
 TEST_F(Global_Params_Test, ThetaShiftLabelWithoutDebyeScherrer) {
     uc.summary_flag = false;
-    Run();
+    Update();
     EXPECT_NE(Out().find(" => Cos( theta)-shift parameter : "), std::string::npos);
     EXPECT_EQ(Sum().find("Cos("), std::string::npos);
 }
@@ -196,7 +166,7 @@ TEST_F(Global_Params_Test, ClampedSlotListsTheShiftApplied) {
     pa.NUMPAR(0) = 1;
     pa.VLIM1(0) = -0.1f;
     pa.VLIM2(0) = 0.1f;
-    Run();
+    Update();
     EXPECT_NEAR(V(1), 0.1f, 1e-6f);
     EXPECT_NEAR(pa.DVX(0), 0.1f, 1e-6f);
     EXPECT_NE(Out().find(" => Zero-point:     0.1000    0.1000    0.0000\n"), std::string::npos) << Out();
@@ -215,7 +185,7 @@ TEST_F(Global_Params_Test, TimeOfFlightConstantsReachTheProfileTables) {
     V(3) = 1.5f;
     V(5) = 4000.0f;
     V(6) = 3.0f;
-    Run();
+    Update();
     EXPECT_FLOAT_EQ(P().Dtt1_Eff, 5125.0f);
     EXPECT_FLOAT_EQ(P().Dtt2_Eff, -0.5f);
     EXPECT_FLOAT_EQ(P().Dtt1t_Eff, 4010.0f);
@@ -235,14 +205,14 @@ TEST_F(Global_Params_Test, TimeOfFlightConstantsReachTheProfileTables) {
 TEST_F(Global_Params_Test, TimeOfFlightWithoutResolutionFileAndEnergy) {
     P().Uni = 1;
     Refine(2, 1, 6000.0f, 0.0f);
-    Run();
+    Update();
     EXPECT_FLOAT_EQ(P().Dtt1_Eff, 6000.0f);
     EXPECT_EQ(Out().find("Zero-Thermal"), std::string::npos);   // Npr is not 10
 
     P().Uni = 2;
     job.irf.pattern[0].Dtt1_i = 0.5f;
     V(3) = 0.25f;
-    Run();
+    Update();
     EXPECT_FLOAT_EQ(P().Dtt1_Eff, 6000.5f);
     EXPECT_FLOAT_EQ(P().Dtt2_Eff, 0.25f);
     EXPECT_NE(Out().find("\n => Energy-StE1 (       Eo=StE1*s       ):  6000.00000     0.00000     0.00000\n"
@@ -254,7 +224,7 @@ TEST_F(Global_Params_Test, TimeOfFlightWithoutResolutionFileAndEnergy) {
 TEST_F(Global_Params_Test, LauePatternIsMovedThenItsListingIsPending) {
     P().Uni = 10;
     Refine(41, 1, 2.0f, 0.5f);
-    Run();
+    Update();
     EXPECT_FLOAT_EQ(V(41), 2.5f);
     EXPECT_NE(Pending_Message(job).find("UPDATE_LAUE_GLOBALS"), std::string::npos);
     EXPECT_NE(Out().find(" ==> GLOBAL PARAMETERS FOR PATTERN#  1\n"), std::string::npos);
@@ -266,7 +236,7 @@ TEST_F(Global_Params_Test, SharedParameterRecordedByTheFirstPositiveSlot) {
     job.kvc.R_gl = 0.5f;
     Refine(2, 4, 1.0f, 0.2f, 0.01f, -2.0f);
     Refine(3, 4, 1.0f, 0.2f, 0.01f, 3.0f);
-    Run();
+    Update();
     EXPECT_NEAR(V(2), 0.8f, 1e-6f);
     EXPECT_NEAR(V(3), 1.3f, 1e-6f);
     EXPECT_NEAR(job.work.param.VALX(4), 1.3f, 1e-6f);
