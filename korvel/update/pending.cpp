@@ -6,7 +6,6 @@
 
 namespace Korvel {
 
-void UPDATE_MODULATION(Job_State& job, Update_Cycle&, const Update_Phase&) { Note_Pending(job, "UPDATE_MODULATION"); }
 void UPDATE_ANISOTROPIC(Job_State& job, Update_Cycle&, const Update_Phase&) {
     Note_Pending(job, "UPDATE_ANISOTROPIC");
 }
