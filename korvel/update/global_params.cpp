@@ -68,40 +68,35 @@ void Repair_Microabsorption(Job_State& job, int pattern, Global_Changes& g) {
     }
 }
 
-void Time_Of_Flight_Constants(Job_State& job, const Update_Cycle& uc, int pattern, const Global_Values& v) {
+// The two constants of the abscissa (dtt1, dtt2 or StE1, StE2): their lines,
+// then the effective values the profile routines read.
+void Abscissa_Constants(Job_State& job, const Update_Cycle& uc, int pattern, const Global_Values& v,
+                        const char* first, const char* second, int w, int d) {
     std::ostream& out = job.run.files.Out(7);
     std::ostream& sum = job.run.files.Out(8);
     Pattern_Entry& p = job.patt.pattern[std::size_t(pattern - 1)];
     const Irf_Entry& irf = job.irf.pattern[std::size_t(pattern - 1)];
-    const char* dtt1 = " => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):";
-    const char* dtt2 = " => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):";
-    if (uc.list_flag) out << '\n' << dtt1 << v.VSD(2, 10, 2) << '\n' << dtt2 << v.VSD(3, 10, 2) << '\n';
-    if (uc.summary_flag) sum << '\n' << dtt1 << v.VS(2, 10, 2) << '\n' << dtt2 << v.VS(3, 10, 2) << '\n';
+    if (uc.list_flag) out << '\n' << first << v.VSD(2, w, d) << '\n' << second << v.VSD(3, w, d) << '\n';
+    if (uc.summary_flag) sum << '\n' << first << v.VS(2, w, d) << '\n' << second << v.VS(3, w, d) << '\n';
     p.Dtt1_Eff = v.V(2) + irf.Dtt1_i;
     p.Dtt2_Eff = v.V(3) + irf.Dtt2_i;
+}
+
+void Time_Of_Flight_Constants(Job_State& job, const Update_Cycle& uc, int pattern, const Global_Values& v) {
+    Abscissa_Constants(job, uc, pattern, v, " => T.O.F.- dtt1 (    TOFo=dtt1*dsp    ):",
+                       " => T.O.F.- dtt2 (TOF=TOFo+dtt2*dsp*dsp):", 10, 2);
+    Pattern_Entry& p = job.patt.pattern[std::size_t(pattern - 1)];
     if (p.Npr != 10) return;
     const char* labels[5] = {" => T.O.F.- Zero-Thermal component      :", " => T.O.F.- dtt1t(    TOFo=dtt1t*dsp   ):",
                              " => T.O.F.- dtt2t(TOF= TOFo - dtt2t/dsp):", " => T.O.F.- X-cross-over (in 1/dsp)     :",
                              " => T.O.F.- Width of cross-over in  dsp :"};
     if (uc.list_flag)
-        for (int k = 4; k <= 8; ++k) out << labels[k - 4] << v.VSD(k, 10, 4) << '\n';
+        for (int k = 4; k <= 8; ++k) job.run.files.Out(7) << labels[k - 4] << v.VSD(k, 10, 4) << '\n';
     if (uc.summary_flag)
-        for (int k = 4; k <= 8; ++k) sum << labels[k - 4] << v.VS(k, 10, 4) << '\n';
+        for (int k = 4; k <= 8; ++k) job.run.files.Out(8) << labels[k - 4] << v.VS(k, 10, 4) << '\n';
+    const Irf_Entry& irf = job.irf.pattern[std::size_t(pattern - 1)];
     p.Dtt1t_Eff = v.V(5) + irf.Dtt1t_i;
     p.Dtt2t_Eff = v.V(6) + irf.Dtt2t_i;
-}
-
-void Energy_Constants(Job_State& job, const Update_Cycle& uc, int pattern, const Global_Values& v) {
-    std::ostream& out = job.run.files.Out(7);
-    std::ostream& sum = job.run.files.Out(8);
-    Pattern_Entry& p = job.patt.pattern[std::size_t(pattern - 1)];
-    const Irf_Entry& irf = job.irf.pattern[std::size_t(pattern - 1)];
-    const char* ste1 = " => Energy-StE1 (       Eo=StE1*s       ):";
-    const char* ste2 = " => Energy-StE2 (E(Kev)=Eo(Kev)+StE2*s^2):";
-    if (uc.list_flag) out << '\n' << ste1 << v.VSD(2, 12, 5) << '\n' << ste2 << v.VSD(3, 12, 5) << '\n';
-    if (uc.summary_flag) sum << '\n' << ste1 << v.VS(2, 12, 5) << '\n' << ste2 << v.VS(3, 12, 5) << '\n';
-    p.Dtt1_Eff = v.V(2) + irf.Dtt1_i;
-    p.Dtt2_Eff = v.V(3) + irf.Dtt2_i;
 }
 
 void Peak_Shift_Lines(Job_State& job, const Update_Cycle& uc, int pattern, const Global_Values& v) {
@@ -187,7 +182,8 @@ void UPDATE_GLOBAL_PARAMETERS(Job_State& job, Update_Cycle& uc, int pattern) {
     if (p.Uni == 1)
         Time_Of_Flight_Constants(job, uc, pattern, v);
     else if (p.Uni == 2)
-        Energy_Constants(job, uc, pattern, v);
+        Abscissa_Constants(job, uc, pattern, v, " => Energy-StE1 (       Eo=StE1*s       ):",
+                           " => Energy-StE2 (E(Kev)=Eo(Kev)+StE2*s^2):", 12, 5);
     else
         Peak_Shift_Lines(job, uc, pattern, v);
 

@@ -6,13 +6,10 @@
 // KORVEL_UPDATE_GOLDEN=1 rewrites the files (review them).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "run/pending.hpp"
 #include "run/run_files.hpp"
+#include "run/tests/golden_file.hpp"
 #include "setup/tests/setup_job.hpp"
 #include "update/update.hpp"
 
@@ -100,13 +97,7 @@ struct Update_Golden_Job : Testing::Setup_Job {
         const std::string dir = std::string(KORVEL_TEST_DATA) + "/golden/";
         const std::string got[3] = {Out(), Sum(), Testing::Read_File("job.rpa")};
         const char* ext[3] = {".out", ".sum", ".rpa"};
-        for (int i = 0; i < 3; ++i) {
-            const std::string path = dir + name + ext[i];
-            if (std::getenv("KORVEL_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << got[i];
-            std::ifstream in(path, std::ios::binary);
-            const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            EXPECT_EQ(got[i], want) << path;
-        }
+        for (int i = 0; i < 3; ++i) Testing::Expect_Golden(dir + name + ext[i], got[i]);
     }
     float V(int a, int k) const { return job.atoms.value[Atom_Tables::Index(a, k)]; }
 };
