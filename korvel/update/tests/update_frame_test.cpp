@@ -82,5 +82,12 @@ TEST_F(Update_Frame_Test, PhaseLinesIdlePhaseAndDoublet) {
     EXPECT_NE(out.find(" ==> GLOBAL PARAMETERS FOR PATTERN#  1\n"), std::string::npos);
 }
 
+TEST_F(Update_Frame_Test, FourierFilteredBackgroundReachesItsFilter) {
+    P().Nba = 2;   // Nba -2: kept as its size and sign
+    P().Nba_Sign = -1;
+    UPDATE_PARAMETERS(job, 5, 0);
+    EXPECT_NE(Pending_Message(job).find("FILTER_BACKGROUND"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace Korvel
