@@ -31,17 +31,21 @@ void Set_Refined_Wavelength(Pattern_Entry& p, float lambda) {
     p.Lambda1 = lambda;
 }
 
-// Takes back this cycle's shift of slot k and halves its multiplier; the
-// parameter records the value it is left with. The shift is taken back once
-// only, however many tests the slot fails, and is listed as 0.
+// Takes back this cycle's shift of slot k and halves its multiplier, with
+// those of every slot tied to the same parameter; the parameter records the
+// value it is left with. The shift is taken back once only, however many
+// tests the slot fails, and is listed as 0.
 void Restore_Slot(Job_State& job, int pattern, int k, Global_Changes& g) {
     const std::size_t ix = Pattern_Globals::Index(k, pattern);
     auto& gl = job.globals;
+    const int n = gl.number[ix];
     gl.value[ix] -= g.Shift(k);
     g.shift[std::size_t(k - 1)] = 0.0f;
-    gl.code[ix] *= 0.5f;
+    if (n > 0)
+        Halve_Multipliers(job, n);
+    else
+        gl.code[ix] *= 0.5f;
     if (g.recorded_here[std::size_t(k - 1)]) {
-        const int n = gl.number[ix];
         job.work.param.VALX(std::size_t(n)) = gl.value[ix];
         job.work.param.DVX(std::size_t(n - 1)) = 0.0f;
     }

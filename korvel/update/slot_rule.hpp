@@ -42,6 +42,10 @@ Slot_Change Update_Slot(Job_State& job, Update_Cycle& uc, float& value, int n, f
 // shift given to `value`.
 float APPLY_SHIFT(Job_State& job, float& value, float shift, float multiplier, int n, int& out_of_limits_count);
 
+// Halves the multiplier of every slot that carries parameter n (n > 0), so
+// slots tied to a repaired parameter stay tied.
+void Halve_Multipliers(Job_State& job, int n);
+
 // The parameters stopped at a limit in this cycle, to the listing and, on the
 // final cycle, to the summary.
 void WRITE_OUT_OF_LIMITS(Job_State& job, bool summary_flag, int out_of_limits_count, int npar);

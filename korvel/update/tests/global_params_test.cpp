@@ -106,6 +106,19 @@ TEST_F(Global_Params_Test, MicroabsorptionRepairs) {
               3);
 }
 
+TEST_F(Global_Params_Test, RepairHalvesEverySlotOfTheParameter) {
+    job.dims.NumPATT = 2;
+    P().MORE = P(2).MORE = 1;
+    Refine(10, 1, 0.9f, 0.25f);
+    const std::size_t other = Pattern_Globals::Index(10, 2);
+    job.globals.number[other] = 1;      // pattern 2 refines the same P0, tied with 2
+    job.globals.code[other] = 2.0f;
+    Update();
+    EXPECT_NEAR(V(10), 0.9f, 1e-6f);
+    EXPECT_FLOAT_EQ(C(10), 0.5f);
+    EXPECT_FLOAT_EQ(job.globals.code[other], 1.0f);   // the tie of 2 to 1 is kept
+}
+
 TEST_F(Global_Params_Test, ConstantWavelengthLinesInOrder) {
     job.kvc.Rpa = 1;
     OPEN_RUN_FILE(job, 4, 0, 1);
