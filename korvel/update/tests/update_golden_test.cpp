@@ -6,7 +6,10 @@
 // KORVEL_UPDATE_GOLDEN=1 rewrites the files (review them).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+
+#include "crystal/cell.hpp"
 
 #include "run/run_files.hpp"
 #include "run/tests/golden_file.hpp"
@@ -32,6 +35,9 @@ struct Update_Golden_Job : Testing::Setup_Job {
         job.codes.Phase_Excluded[1] = true;
         job.phase.In_Pattern(1, 1).Contribution = job.phase.In_Pattern(1, 2).Contribution = 1;
         job.phase.In_Pattern(3, 1).Contribution = 1;
+        Cell(1, 1, {4.7589f, 4.7589f, 12.991f, 90.0f, 90.0f, 120.0f});
+        Cell(1, 2, {4.7589f, 4.7589f, 12.991f, 90.0f, 90.0f, 120.0f});
+        Cell(3, 1, {3.2496f, 3.2496f, 5.2066f, 90.0f, 90.0f, 120.0f});
         job.data.NREF(1, 1) = 180;
         job.data.NREF(1, 2) = 412;
         job.data.NREF(3, 1) = 95;
@@ -75,6 +81,17 @@ struct Update_Golden_Job : Testing::Setup_Job {
         f.SpaceGroup_Symbol = group;
         f.Nat = nat;
         job.stfac.phase[std::size_t(p - 1)].Jbt = jbt;
+    }
+    // The cell of phase p in pattern n as its profile slots hold it: the
+    // reciprocal-form coefficients A, B, C, D (kl), E (hl), F (hk) in slots
+    // 6 to 11, the direct cell beside them.
+    void Cell(int p, int n, const std::array<float, 6>& c) {
+        LTCX_Crystal_Metrics::Cell_Type cell;
+        LTCX_Crystal_Metrics::Set_Crystal_Cell({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, cell);
+        const auto& g = cell.GR;
+        const float a[6] = {g[0][0], g[1][1], g[2][2], 2.0f * g[1][2], 2.0f * g[0][2], 2.0f * g[0][1]};
+        for (int i = 0; i < 6; ++i) job.phase_params.value[Phase_Params::Index(p, 6 + i, n)] = a[i];
+        job.profile.In_Pattern(p, n).Cell = c;
     }
     // A slot refined (number > 0) with the cycle's solution vx.
     void Refined(float& value, float& code, std::int32_t& number, float v, float vx) {
