@@ -16,12 +16,17 @@ struct Job_State;
 struct Update_Cycle {
     bool list_flag = false;     // the cycle is written to the listing
     bool summary_flag = false;  // the final cycle: summary and keyword file
+    int cycle = 0;
     int out_of_limits_count = 0;
     // By parameter number, 0 to MaxPARAM: VALX, SVALX, DVX of n written in
     // this cycle.
     std::vector<std::uint8_t> recorded;
     // "L.S." or "M.L." per pattern, for WRITE_R_FACTORS.
     std::vector<std::string> method_label;
+    // Parameter numbers repaired in this cycle: every profile slot carrying
+    // one has its multiplier halved once the cycle's shifts are all applied,
+    // so constrained slots keep their tie.
+    std::vector<int> halved;
 };
 
 // The shift and standard deviation of a slot, kept for its listing lines.

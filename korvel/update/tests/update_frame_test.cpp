@@ -9,6 +9,7 @@
 #include "run/pending.hpp"
 #include "run/run_files.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "update/tests/profile_job.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {
@@ -28,6 +29,7 @@ struct Update_Frame_Test : ::testing::Test, Testing::Setup_Job {
         job.phase.phase[std::size_t(p - 1)].SpaceGroup_Symbol = "P m -3 m";
         job.stfac.phase[std::size_t(p - 1)].Jbt = jbt;
         job.phase.In_Pattern(p, 1).Contribution = 1;
+        Testing::Give_Cell(job, p, 1, {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f});
     }
     static int Count(const std::string& text, const std::string& part) {
         int n = 0;
@@ -78,7 +80,7 @@ TEST_F(Update_Frame_Test, PhaseLinesIdlePhaseAndDoublet) {
     EXPECT_EQ(rpa.find('*'), std::string::npos);
     // The profile and global blocks are not built yet: named, never silent.
     const std::string pending = Pending_Message(job);
-    EXPECT_NE(pending.find("NEW_PROFILE_PARAMETERS"), std::string::npos) << pending;
+    EXPECT_EQ(pending.find("NEW_PROFILE_PARAMETERS"), std::string::npos) << pending;
     EXPECT_NE(pending.find("UPDATE_GLOBAL_PARAMETERS"), std::string::npos);
 }
 
