@@ -32,6 +32,14 @@ double Cell_Volume_Variance(const std::array<double, 6>& g, const std::array<dou
     return std::max(var, 0.0);
 }
 
+void Snap_Cell_Angles(std::array<float, 6>& cell) {
+    for (std::size_t i = 3; i < 6; ++i) {
+        float& a = cell[i];
+        if (std::fabs(a - 90.0f) < 2.0e-5f) a = 90.0f;
+        if (std::fabs(a - 120.0f) < 2.0e-5f) a = 120.0f;
+    }
+}
+
 void UPDATE_PROPAGATION_VECTORS(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, int p) {
     const int nvk = std::min(job.phase.phase[std::size_t(p - 1)].Nvk, Max_Listed_Kvec);
     auto& kv = job.crystal.phase[std::size_t(p - 1)].Kvec;
@@ -57,11 +65,7 @@ void UPDATE_CELL(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, int n, int
     std::array<float, 36> V{};
     std::array<float, 6> cell{};
     CELL_COVARIANCE(job, n, V, cell, p);
-    for (int i = 3; i < 6; ++i) {
-        float& a = cell[std::size_t(i)];
-        if (std::fabs(a - 90.0f) < 2.0e-5f) a = 90.0f;
-        if (std::fabs(a - 120.0f) < 2.0e-5f) a = 120.0f;
-    }
+    Snap_Cell_Angles(cell);
     auto& stored = job.profile.In_Pattern(p, n).Cell;
     for (int i = 0; i < 6; ++i) {
         ps.cell_shift[std::size_t(i)] = cell[std::size_t(i)] - stored[std::size_t(i)];

@@ -64,6 +64,8 @@ void WRITE_PROFILE_SUMMARY(Job_State& job, const Update_Cycle& uc, const Profile
 // Halves the multiplier of every profile slot whose parameter was repaired
 // in this cycle; UPDATE_PARAMETERS calls it after the last group.
 void HALVE_REPAIRED_MULTIPLIERS(Job_State& job, Update_Cycle& uc);
+// Angles within 2e-5 degrees of 90, then of 120, made exact.
+void Snap_Cell_Angles(std::array<float, 6>& cell);
 // The variance of V = 1 / sqrt(det G*) from the coefficients A..F of the
 // reciprocal form and their covariance (6 x 6, column-major).
 double Cell_Volume_Variance(const std::array<double, 6>& g, const std::array<double, 36>& cov);
