@@ -54,16 +54,33 @@ struct Block {
         Put_F(line, ps.sigma[std::size_t(k - 1)], w, d);
         return line;
     }
-    // The last domain fraction closes the sum of the others.
-    void Last_Domain(int nd, float& fraction, float& sigma) const {
-        fraction = 1.0f;
+    // The last domain fraction closes the sum of the others; its deviation
+    // adds theirs in quadrature.
+    std::string Last_Domain(int nd) const {
+        float fraction = 1.0f;
         double var = 0.0;
         for (int d = 1; d < nd && d <= 23; ++d) {
             const int k = Domain_Slots[d - 1];
             fraction -= V(k);
             var += double(ps.sigma[std::size_t(k - 1)]) * ps.sigma[std::size_t(k - 1)];
         }
-        sigma = float(std::sqrt(var));
+        std::string s;
+        Put_F(s, fraction, 16, 6);
+        Put_F(s, std::sqrt(var), 16, 6);
+        return s;
+    }
+    // The scale factors in groups of six, as many groups as the phase has
+    // factors: triples in the listing, pairs in the summary.
+    void Scale_Factors(std::ostream& o, bool triples) {
+        const char* labels[4] = {" => Scale factors ( 1: 6): ", " => Scale factors ( 7:12): ",
+                                 " => Scale factors (13:18): ", " => Scale factors (19:24): "};
+        const int count = job.profile.In_Pattern(p, n).Num_ScaleFact;
+        for (int g = 0; g < 4; ++g) {
+            if (g > 0 && count <= 6 * g) break;
+            o << '\n' << labels[g] << '\n';
+            for (int k : Scale_Groups[g]) o << "     " << (triples ? Triple(k, 16, 6) : Pair(k, 16, 6)) << '\n';
+            o << '\n';
+        }
     }
 };
 
@@ -166,22 +183,9 @@ void WRITE_PROFILE_LISTING(Job_State& job, const Update_Cycle& uc, const Profile
                 out << labels[g] << '\n';
                 for (int r = g == 0 ? 1 : 0; r < 6; ++r) out << "     " << b.Triple(Scale_Groups[g][r], 16, 6) << '\n';
             }
-            float last = 0.0f, sigma = 0.0f;
-            b.Last_Domain(nd, last, sigma);
-            std::string s = " => Domain Fraction  ( " + Fmt_I(nd, 2) + "): ";
-            Put_F(s, last, 16, 6);
-            Put_F(s, sigma, 16, 6);
-            out << s << "\n\n";
+            out << " => Domain Fraction  ( " << Fmt_I(nd, 2) << "): " << b.Last_Domain(nd) << "\n\n";
         } else {
-            const char* labels[4] = {" => Scale factors ( 1: 6): ", " => Scale factors ( 7:12): ",
-                                     " => Scale factors (13:18): ", " => Scale factors (19:24): "};
-            const int count = job.profile.In_Pattern(p, n).Num_ScaleFact;
-            for (int g = 0; g < 4; ++g) {
-                if (g > 0 && count <= 6 * g) break;
-                out << '\n' << labels[g] << '\n';
-                for (int r = 0; r < 6; ++r) out << "     " << b.Triple(Scale_Groups[g][r], 16, 6) << '\n';
-                out << '\n';
-            }
+            b.Scale_Factors(out, true);
         }
         out << "\n => Extinction Parameters: \n";
         Rows({13, 14, 15, 16, 17, 18, 19}, "     ", 16, 6);
@@ -222,26 +226,11 @@ void WRITE_PROFILE_SUMMARY(Job_State& job, const Update_Cycle& uc, const Profile
             sum << "\n => Scale factor           : " << b.Pair(1, 16, 6) << "\n\n";
             for (int d = 1; d <= nd && d <= 24; ++d) {
                 std::string s = " => Domain fraction ( " + Fmt_I(d, 2) + "):  ";
-                if (d < nd) {
-                    s += b.Pair(Domain_Slots[d - 1], 16, 6);
-                } else {
-                    float last = 0.0f, sigma = 0.0f;
-                    b.Last_Domain(nd, last, sigma);
-                    Put_F(s, last, 16, 6);
-                    Put_F(s, sigma, 16, 6);
-                }
+                s += d < nd ? b.Pair(Domain_Slots[d - 1], 16, 6) : b.Last_Domain(nd);
                 sum << s << '\n';
             }
         } else {
-            const char* labels[4] = {" => Scale factors ( 1: 6): ", " => Scale factors ( 7:12): ",
-                                     " => Scale factors (13:18): ", " => Scale factors (19:24): "};
-            const int count = job.profile.In_Pattern(p, n).Num_ScaleFact;
-            for (int g = 0; g < 4; ++g) {
-                if (g > 0 && count <= 6 * g) break;
-                sum << '\n' << labels[g] << '\n';
-                for (int r = 0; r < 6; ++r) sum << "     " << b.Pair(Scale_Groups[g][r], 16, 6) << '\n';
-                sum << '\n';
-            }
+            b.Scale_Factors(sum, false);
         }
         sum << "\n => Extinction parameters: \n";
         for (int k = 13; k <= 19; ++k) sum << "     " << b.Pair(k, 16, 6) << '\n';
