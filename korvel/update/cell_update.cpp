@@ -18,10 +18,20 @@ namespace Korvel {
 
 using LTCX_Format::Fmt_I;
 
-double Cell_Volume_Variance(const std::array<double, 6>& g, const std::array<double, 36>& cov) {
-    // G* = [[A, F/2, E/2], [F/2, B, D/2], [E/2, D/2, C]], V = det^(-1/2).
+namespace {
+
+// det G*, G* = [[A, F/2, E/2], [F/2, B, D/2], [E/2, D/2, C]].
+double Metric_Determinant(const std::array<double, 6>& g) {
     const double A = g[0], B = g[1], C = g[2], D = g[3], E = g[4], F = g[5];
-    const double det = A * B * C + 0.25 * D * E * F - 0.25 * (A * D * D + B * E * E + C * F * F);
+    return A * B * C + 0.25 * D * E * F - 0.25 * (A * D * D + B * E * E + C * F * F);
+}
+
+}  // namespace
+
+double Cell_Volume_Variance(const std::array<double, 6>& g, const std::array<double, 36>& cov) {
+    // V = det^(-1/2).
+    const double A = g[0], B = g[1], C = g[2], D = g[3], E = g[4], F = g[5];
+    const double det = Metric_Determinant(g);
     if (!(det > 0.0)) return 0.0;
     const double ddet[6] = {B * C - 0.25 * D * D, A * C - 0.25 * E * E, A * B - 0.25 * F * F,
                             0.25 * E * F - 0.5 * A * D, 0.25 * D * F - 0.5 * B * E, 0.25 * D * E - 0.5 * C * F};
@@ -101,9 +111,13 @@ void UPDATE_CELL(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, int n, int
     const LTCX_Math::Vec3<float> as = hexagonal ? LTCX_Math::Vec3<float>{}
                                                 : LTCX_Math::Vec3<float>{ps.cell_sigma[3], ps.cell_sigma[4], ps.cell_sigma[5]};
     Cell_Type rebuilt = job.crystal.phase[std::size_t(p - 1)].Cell;
-    if (!LTCX_Crystal_Metrics::Set_Crystal_Cell(lengths, angles, rebuilt, 'A', &ls, &as)) {
+    // A reciprocal form that is not positive definite describes no lattice,
+    // whatever lengths and angles it gives.
+    const bool lattice = Metric_Determinant(g) > 0.0;
+    if (!lattice || !LTCX_Crystal_Metrics::Set_Crystal_Cell(lengths, angles, rebuilt, 'A', &ls, &as)) {
         // Carrying on with the old cell would mix two geometries in the next cycle.
-        const std::string why(LTCX_Text::Trimmed(LTCX_Crystal_Metrics::ERR_Crys_Mess));
+        const std::string why(lattice ? LTCX_Text::Trimmed(LTCX_Crystal_Metrics::ERR_Crys_Mess)
+                                      : std::string_view(" the reciprocal metric is not positive definite"));
         STOP_WARNING(job, " => The refined cell of phase" + Fmt_I(p, 3) + " in cycle" + Fmt_I(uc.cycle, 4) +
                               " is impossible:" + why, true);
         return;

@@ -254,10 +254,14 @@ TEST_F(Profile_Test, CellRecordVolumeAndListing) {
     EXPECT_NE(Pending_Message(job).find("UPDATE_MICROSTRUCTURE"), std::string::npos);
 }
 
-TEST_F(Profile_Test, RefusedCellEndsTheRunNamingPhaseAndCycle) {
-    for (int k = 6; k <= 11; ++k) V(k) = 0.0f;
-    const std::string stop = Testing::Stop_Of([&] { Update(); });
-    EXPECT_NE(stop.find("phase  1 in cycle   2"), std::string::npos) << stop;
+TEST(Refused_Cell, EndsTheRunNamingPhaseAndCycle) {
+    // No metric at all, and one that is not positive definite.
+    for (const std::array<float, 6> g : {std::array<float, 6>{}, std::array<float, 6>{0.04f, 0.04f, 0.04f, -0.08f, -0.08f, -0.08f}}) {
+        Profile_Job t;
+        for (int k = 6; k <= 11; ++k) t.V(k) = g[std::size_t(k - 6)];
+        const std::string stop = Testing::Stop_Of([&] { t.Update(); });
+        EXPECT_NE(stop.find("phase  1 in cycle   2"), std::string::npos) << stop;
+    }
 }
 
 TEST_F(Profile_Test, PropagationVectorsDeviationAndListing) {
