@@ -333,12 +333,12 @@ void WRITE_PROFILE_SUMMARY(Job_State& job, const Update_Cycle& uc, const Profile
     if (job.patt.pattern[std::size_t(n - 1)].Ratio_Sign == 1) {
         sum << " => U,V,W for Lambda(2)  : \n";
         for (int k : {43, 44, 45}) sum << pad << b.Pair(k, 10, 5) << '\n';
-        sum << "\n";
+        sum << "\n\n";   // the closing slash and the end of the format
     }
     if (npr == 4 || npr >= 7) {
         sum << '\n' << (tof ? " => Absorption parameters: " : " => Add. shape parameters: ") << '\n';
         for (int k : {41, 42}) sum << pad << b.Pair(k, 10, 5) << '\n';
-        sum << "\n";
+        sum << "\n\n";
     }
 }
 
