@@ -33,8 +33,9 @@ double Cell_Volume_Variance(const std::array<double, 6>& g, const std::array<dou
     const double A = g[0], B = g[1], C = g[2], D = g[3], E = g[4], F = g[5];
     const double det = Metric_Determinant(g);
     if (!(det > 0.0)) return 0.0;
-    const double ddet[6] = {B * C - 0.25 * D * D, A * C - 0.25 * E * E, A * B - 0.25 * F * F,
-                            0.25 * E * F - 0.5 * A * D, 0.25 * D * F - 0.5 * B * E, 0.25 * D * E - 0.5 * C * F};
+    const double ddet[6] = {B * C - 0.25 * D * D,       A * C - 0.25 * E * E,
+                            A * B - 0.25 * F * F,       0.25 * E * F - 0.5 * A * D,
+                            0.25 * D * F - 0.5 * B * E, 0.25 * D * E - 0.5 * C * F};
     const double scale = -0.5 * std::pow(det, -1.5);
     double var = 0.0;
     for (int i = 0; i < 6; ++i)
@@ -58,7 +59,8 @@ void UPDATE_PROPAGATION_VECTORS(Job_State& job, Update_Cycle& uc, Profile_Slots&
         auto& sig = ps.vector_sigma[std::size_t(j - 1)];
         auto& sh = ps.vector_shift[std::size_t(j - 1)];
         sig = sh = {};
-        if (std::size_t(j) > kv.size() || std::size_t(j) > codes.number.size() || std::size_t(j) > codes.code.size())
+        if (std::size_t(j) > kv.size() || std::size_t(j) > codes.number.size() ||
+            std::size_t(j) > codes.code.size())
             continue;
         for (int c = 0; c < 3; ++c) {
             // The multiplier enters the deviation as in every other slot.
@@ -108,8 +110,9 @@ void UPDATE_CELL(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, int n, int
     using LTCX_Crystal_Metrics::Cell_Type;
     const LTCX_Math::Vec3<float> lengths{cell[0], cell[1], cell[2]}, angles{cell[3], cell[4], cell[5]};
     const LTCX_Math::Vec3<float> ls{ps.cell_sigma[0], ps.cell_sigma[1], ps.cell_sigma[2]};
-    const LTCX_Math::Vec3<float> as = hexagonal ? LTCX_Math::Vec3<float>{}
-                                                : LTCX_Math::Vec3<float>{ps.cell_sigma[3], ps.cell_sigma[4], ps.cell_sigma[5]};
+    const LTCX_Math::Vec3<float> as =
+        hexagonal ? LTCX_Math::Vec3<float>{}
+                  : LTCX_Math::Vec3<float>{ps.cell_sigma[3], ps.cell_sigma[4], ps.cell_sigma[5]};
     Cell_Type rebuilt = job.crystal.phase[std::size_t(p - 1)].Cell;
     // A reciprocal form that is not positive definite describes no lattice,
     // whatever lengths and angles it gives.
@@ -118,8 +121,10 @@ void UPDATE_CELL(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, int n, int
         // Carrying on with the old cell would mix two geometries in the next cycle.
         const std::string why(lattice ? LTCX_Text::Trimmed(LTCX_Crystal_Metrics::ERR_Crys_Mess)
                                       : std::string_view(" the reciprocal metric is not positive definite"));
-        STOP_WARNING(job, " => The refined cell of phase" + Fmt_I(p, 3) + " in cycle" + Fmt_I(uc.cycle, 4) +
-                              " is impossible:" + why, true);
+        STOP_WARNING(job,
+                     " => The refined cell of phase" + Fmt_I(p, 3) + " in cycle" + Fmt_I(uc.cycle, 4) +
+                         " is impossible:" + why,
+                     true);
         return;
     }
     job.crystal.phase[std::size_t(p - 1)].Cell = rebuilt;

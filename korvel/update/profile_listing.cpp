@@ -22,15 +22,16 @@ namespace {
 
 // The slots of the scale factors of an integrated-intensity phase in groups
 // of six (domain fractions 1 to 5 are the first five after the scale).
-constexpr int Scale_Groups[4][6] = {{1, 2, 3, 4, 5, 12}, {20, 21, 22, 23, 24, 25}, {26, 27, 28, 29, 30, 31},
-                                    {32, 33, 34, 36, 37, 38}};
-constexpr int Domain_Slots[23] = {2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+constexpr int Scale_Groups[4][6] = {
+    {1, 2, 3, 4, 5, 12}, {20, 21, 22, 23, 24, 25}, {26, 27, 28, 29, 30, 31}, {32, 33, 34, 36, 37, 38}};
+constexpr int Domain_Slots[23] = {2,  3,  4,  5,  12, 20, 21, 22, 23, 24, 25, 26,
+                                  27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
 
 struct Block {
     const Job_State& job;
     const Profile_Slots& ps;
     int p, n;
-    std::string line;   // reused for every row
+    std::string line;  // reused for every row
 
     float V(int k) const { return job.phase_params.value[Phase_Params::Index(p, k, n)]; }
     // Value, shift, deviation of slot k (the cell: of direct parameter k - 5).
@@ -78,7 +79,8 @@ struct Block {
         for (int g = 0; g < 4; ++g) {
             if (g > 0 && count <= 6 * g) break;
             o << '\n' << labels[g] << '\n';
-            for (int k : Scale_Groups[g]) o << "     " << (triples ? Triple(k, 16, 6) : Pair(k, 16, 6)) << '\n';
+            for (int k : Scale_Groups[g])
+                o << "     " << (triples ? Triple(k, 16, 6) : Pair(k, 16, 6)) << '\n';
             o << '\n';
         }
     }
@@ -96,7 +98,8 @@ void Vector_Listing(const Job_State& job, const Profile_Slots& ps, int p, std::o
         const bool eq = std::size_t(j) <= keq.size() && keq[std::size_t(j - 1)] == 1;
         if (!(j <= nvk / 2 || !eq)) continue;
         if (!header) {
-            out << '\n' << std::string(35, ' ')
+            out << '\n'
+                << std::string(35, ' ')
                 << "Kx     dKx     sKx       Ky     dKy     sKy       Kz     dKz     sKz\n";
             header = true;
         }
@@ -181,7 +184,8 @@ void WRITE_PROFILE_LISTING(Job_State& job, const Update_Cycle& uc, const Profile
             for (int g = 0; g < 4; ++g) {
                 if (g > 0 && nd <= 6 * g) break;
                 out << labels[g] << '\n';
-                for (int r = g == 0 ? 1 : 0; r < 6; ++r) out << "     " << b.Triple(Scale_Groups[g][r], 16, 6) << '\n';
+                for (int r = g == 0 ? 1 : 0; r < 6; ++r)
+                    out << "     " << b.Triple(Scale_Groups[g][r], 16, 6) << '\n';
             }
             out << " => Domain Fraction  ( " << Fmt_I(nd, 2) << "): " << b.Last_Domain(nd) << "\n\n";
         } else {
@@ -199,8 +203,9 @@ void WRITE_PROFILE_LISTING(Job_State& job, const Update_Cycle& uc, const Profile
             out << '\n';
         }
         if (npr == 4 || npr >= 7) {
-            out << (tof ? " => Absorption parameters: "
-                        : npr == 7 ? " => Further shape parameters (S_L and D_L): " : " => Further shape parameters : ");
+            out << (tof        ? " => Absorption parameters: "
+                    : npr == 7 ? " => Further shape parameters (S_L and D_L): "
+                               : " => Further shape parameters : ");
             for (int k : {41, 42}) out << "\n     " << b.Triple(k, 10, 6);
             out << '\n';
         }
@@ -270,7 +275,10 @@ void WRITE_PROFILE_SUMMARY(Job_State& job, const Update_Cycle& uc, const Profile
                 Put_F(s, ps.vector_sigma[std::size_t(j - 1)][std::size_t(c)], 10, 5);
             }
             sum << Fmt_I(j, 5) << v << " ->"
-                << (jbt == 5 ? " " : eq ? " K equivalent to -K " : "K non-equivalent to -K (1/2 * Fourier_C)") << '\n'
+                << (jbt == 5 ? " "
+                    : eq     ? " K equivalent to -K "
+                             : "K non-equivalent to -K (1/2 * Fourier_C)")
+                << '\n'
                 << "     " << s << '\n';
             if (keywords) rpa << "VECK" << Fmt_I(j, 2) << v << "\nSIGM " << s << '\n';
         }
@@ -292,7 +300,8 @@ void WRITE_PROFILE_SUMMARY(Job_State& job, const Update_Cycle& uc, const Profile
     Group(" => Preferred orientation: ", {12, 13}, 10, 5);
     Group(tof ? " => T.O.F.   a0,b0,a1,b1 : " : " => Asymmetry parameters : ", {14, 35, 36, 37}, 10, 5);
     Group(tof ? " => Xtof and ytof params : " : " => X and y parameters   : ", {15, 16}, 10, 5);
-    if (f.Str == 0) Group(tof ? " => Strain par. s2,s1,s0 : " : " => Strain parameters    : ", {18, 19, 20}, 10, 5);
+    if (f.Str == 0)
+        Group(tof ? " => Strain par. s2,s1,s0 : " : " => Strain parameters    : ", {18, 19, 20}, 10, 5);
     Group(tof ? " => Size parameters z1,z0: " : " => Size parameters (G,L): ", {34, 51}, 10, 5);
     if (f.Str == 0) {
         if (npr == 11) {
@@ -333,7 +342,7 @@ void WRITE_PROFILE_SUMMARY(Job_State& job, const Update_Cycle& uc, const Profile
     if (job.patt.pattern[std::size_t(n - 1)].Ratio_Sign == 1) {
         sum << " => U,V,W for Lambda(2)  : \n";
         for (int k : {43, 44, 45}) sum << pad << b.Pair(k, 10, 5) << '\n';
-        sum << "\n\n";   // the closing slash and the end of the format
+        sum << "\n\n";  // the closing slash and the end of the format
     }
     if (npr == 4 || npr >= 7) {
         sum << '\n' << (tof ? " => Absorption parameters: " : " => Add. shape parameters: ") << '\n';

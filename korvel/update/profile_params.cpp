@@ -55,8 +55,9 @@ bool Check_Slot(Job_State& job, Update_Cycle& uc, int k, float& value, float& si
             value = 0.0001f;
             sigma = 1.0f;
         } else if ((k == 47 || k == 4) && pat.Res == 0) {
-            text = k == 47 ? " WARNING, Lorentzian gamma-1 < 0, fixed to previous value: Multiplier divided by 2"
-                           : " WARNING, Gaussian sigma-1 < 0, fixed to previous value: Multiplier divided by 2";
+            text = k == 47
+                       ? " WARNING, Lorentzian gamma-1 < 0, fixed to previous value: Multiplier divided by 2"
+                       : " WARNING, Gaussian sigma-1 < 0, fixed to previous value: Multiplier divided by 2";
             value -= shift;
             sigma = 0.0f;
         }
@@ -70,7 +71,8 @@ bool Check_Slot(Job_State& job, Update_Cycle& uc, int k, float& value, float& si
 
 // The slots of the scale factors of an integrated-intensity phase, in order,
 // with the number each is reported by.
-constexpr int Scale_Slots[24] = {1, 2, 3, 4, 5, 12, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+constexpr int Scale_Slots[24] = {1,  2,  3,  4,  5,  12, 20, 21, 22, 23, 24, 25,
+                                 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
 
 int Scale_Number(int slot) { return slot <= 5 ? slot : slot == 12 ? 6 : slot; }
 
@@ -91,7 +93,8 @@ void UPDATE_PROFILE_SLOTS(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, i
         }
         float& value = pp.value[s];
         const float m = pp.code[s];
-        const bool records = m > 0.0f && std::size_t(num) < uc.recorded.size() && !uc.recorded[std::size_t(num)];
+        const bool records =
+            m > 0.0f && std::size_t(num) < uc.recorded.size() && !uc.recorded[std::size_t(num)];
         const Slot_Change c = Update_Slot(job, uc, value, num, m, r);
         float sigma = c.sigma;
         // Limited or not, an impossible value is repaired, and what is
@@ -121,7 +124,8 @@ void REPAIR_PROFILE_PARAMETERS(Job_State& job, Update_Cycle& uc, int n, int p) {
         Halve(uc, pp.code[s], num);
     };
     const auto V = [&](int k) { return pp.value[Phase_Params::Index(p, k, n)]; };
-    const char* fixing_scale = " Program is fixing SCALE to 1.E-10 and dividing by 2 the multiplier of shifts";
+    const char* fixing_scale =
+        " Program is fixing SCALE to 1.E-10 and dividing by 2 the multiplier of shifts";
     const char* scale_line = " WARNING, Scale factor <0, fixed to 1.E-10: Multiplier divided by 2";
 
     if (std::abs(job.phase.In_Pattern(p, n).Irf) == 4) {
@@ -144,12 +148,14 @@ void REPAIR_PROFILE_PARAMETERS(Job_State& job, Update_Cycle& uc, int n, int p) {
         if (V(17) < 0.0f) {
             Repair(17, 0.0001f);
             WRITE_MESSAGE_VALUES(job, " WARNING, Negative Extinction for phase:", p, 0.0f, 1);
-            WRITE_MESSAGE(job, " Program is fixing Extinction to 0.0001 and dividing by 2 the multiplier of shifts");
+            WRITE_MESSAGE(
+                job, " Program is fixing Extinction to 0.0001 and dividing by 2 the multiplier of shifts");
             Listing_Line(job, " WARNING, Extinction <0, fixed to 0.0001: Multiplier divided by 2");
         }
         if (pat.Iabscor == 4 && V(41) < 0.0f) {
             Repair(41, 0.0001f);
-            WRITE_MESSAGE(job, " WARNING, Absorption parameter < 0, fixed to 0.0001: Multiplier divided by 2");
+            WRITE_MESSAGE(job,
+                          " WARNING, Absorption parameter < 0, fixed to 0.0001: Multiplier divided by 2");
             Listing_Line(job, " WARNING, Absorption <0, fixed to 0.0001: Multiplier divided by 2");
         }
     }
@@ -158,8 +164,10 @@ void REPAIR_PROFILE_PARAMETERS(Job_State& job, Update_Cycle& uc, int n, int p) {
         WRITE_MESSAGE(job, text);
         Listing_Line(job, text);
     };
-    if (V(13) < 0.0f) Both(13, 0.0f, " WARNING, Pref. Or. parameter < 0, fixed to 0.0: Multiplier divided by 2");
-    if (V(13) > 1.0f) Both(13, 1.0f, " WARNING, Fraction Pref. Or. parameter > 1, fixed to 1.0: Multiplier divided by 2");
+    if (V(13) < 0.0f)
+        Both(13, 0.0f, " WARNING, Pref. Or. parameter < 0, fixed to 0.0: Multiplier divided by 2");
+    if (V(13) > 1.0f)
+        Both(13, 1.0f, " WARNING, Fraction Pref. Or. parameter > 1, fixed to 1.0: Multiplier divided by 2");
     if (pat.Nor == 1 && V(12) < 0.0f)
         Both(12, 1.0f, " WARNING, M-D Pref. Or. parameter < 0, fixed to 1.0: Multiplier divided by 2");
 }
@@ -167,9 +175,11 @@ void REPAIR_PROFILE_PARAMETERS(Job_State& job, Update_Cycle& uc, int n, int p) {
 void HALVE_REPAIRED_MULTIPLIERS(Job_State& job, Update_Cycle& uc) {
     if (uc.halved.empty()) return;
     auto& pp = job.phase_params;
-    const std::size_t used = std::min(pp.number.size(), Phase_Params::Slot_Size * std::size_t(std::max(job.dims.NumPATT, 1)));
+    const std::size_t used =
+        std::min(pp.number.size(), Phase_Params::Slot_Size * std::size_t(std::max(job.dims.NumPATT, 1)));
     for (std::size_t s = 0; s < used; ++s)
-        if (pp.number[s] > 0 && std::find(uc.halved.begin(), uc.halved.end(), pp.number[s]) != uc.halved.end())
+        if (pp.number[s] > 0 &&
+            std::find(uc.halved.begin(), uc.halved.end(), pp.number[s]) != uc.halved.end())
             pp.code[s] *= 0.5f;
     uc.halved.clear();
 }

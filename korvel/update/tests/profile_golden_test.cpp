@@ -5,9 +5,6 @@
 // (review them).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "codes/code_numbering.hpp"
@@ -56,13 +53,8 @@ struct Golden_Profile : Testing::Setup_Job {
         const std::string dir = std::string(KORVEL_TEST_DATA) + "/golden/";
         const std::string got[3] = {Out(), Sum(), Read_File("job.rpa")};
         const char* ext[3] = {".out", ".sum", ".rpa"};
-        for (int i = 0; i < 3; ++i) {
-            const std::string path = dir + name + ext[i];
-            if (std::getenv("KORVEL_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << got[i];
-            std::ifstream in(path, std::ios::binary);
-            const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            EXPECT_EQ(got[i], want) << path;
-        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(got[i], Testing::Golden_File(dir + name + ext[i], got[i])) << name << ext[i];
     }
 };
 
@@ -72,7 +64,7 @@ TEST(ProfileGolden, ConstantWavelengthDoubletWithVectors) {
     t.job.phase.In_Pattern(1, 1).Npr = 7;
     t.Refine(1, 2.5f, 0.125f, 0.01f);
     t.Refine(3, 0.02f, 0.001f, 0.0005f);
-    t.Refine(15, 0.01f, -0.02f, 0.002f);   // X < 0: repaired, sigma 1
+    t.Refine(15, 0.01f, -0.02f, 0.002f);  // X < 0: repaired, sigma 1
     t.Refine(17, 0.6f, 0.05f, 0.01f);
     t.V(43) = 0.03f;
     t.job.phase.phase[0].Nvk = 2;
@@ -94,7 +86,7 @@ TEST(ProfileGolden, TimeOfFlightSplitPseudoVoigt) {
     t.Refine(5, 3.0f, 0.5f, 0.1f);
     t.Refine(46, 1.0f, 0.1f, 0.05f);
     t.Refine(49, 0.2f, 0.01f, 0.005f);
-    t.V(41) = -0.5f;   // fixed negative absorption: repaired after the update
+    t.V(41) = -0.5f;  // fixed negative absorption: repaired after the update
     t.Check("profile_tof");
 }
 

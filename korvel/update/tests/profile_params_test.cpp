@@ -35,7 +35,7 @@ struct Profile_Job : Testing::Setup_Job {
             job.phase.In_Pattern(1, n).Npr = 7;
             Testing::Give_Cell(job, 1, n, {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f});
         }
-        V(1) = 1.0f;   // a positive scale
+        V(1) = 1.0f;  // a positive scale
         uc.recorded.assign(std::size_t(job.dims.MaxPARAM) + 1, 0);
         uc.list_flag = true;
         uc.cycle = 2;
@@ -67,11 +67,14 @@ TEST_F(Profile_Test, ChecksAfterTheShiftRepairAndRecord) {
     };
     const Case cases[] = {
         {"X < 0 with Npr 7", 15, 7, 0, 2, 0, 0, 0.01f, -0.05f, 0.0001f, 1.0f, " WARNING, parameter X < 0"},
-        {"X < 0 through the limits", 15, 7, 0, 2, 0, 1, 0.01f, -0.05f, 0.0001f, 1.0f, " WARNING, parameter X < 0"},
+        {"X < 0 through the limits", 15, 7, 0, 2, 0, 1, 0.01f, -0.05f, 0.0001f, 1.0f,
+         " WARNING, parameter X < 0"},
         {"X < 0 with Npr 5 is kept", 15, 5, 0, 2, 0, 0, 0.01f, -0.05f, -0.04f, 0.1f, nullptr},
-        {"L_Aniso_Strain", 33, 4, 0, 2, 0, 0, 0.01f, -0.05f, 0.00001f, 1.0f, " WARNING, parameter L_Aniso_Strain"},
+        {"L_Aniso_Strain", 33, 4, 0, 2, 0, 0, 0.01f, -0.05f, 0.00001f, 1.0f,
+         " WARNING, parameter L_Aniso_Strain"},
         {"Y < 0", 16, 7, 0, 2, 0, 0, 0.01f, -0.05f, 0.0001f, 1.0f, " WARNING, parameter Y < 0"},
-        {"TOF absorption", 41, 5, 1, 4, 0, 0, 0.01f, -0.05f, 0.0001f, 1.0f, " WARNING, Absorption parameter < 0"},
+        {"TOF absorption", 41, 5, 1, 4, 0, 0, 0.01f, -0.05f, 0.0001f, 1.0f,
+         " WARNING, Absorption parameter < 0"},
         {"gamma-1 back to the previous value", 47, 5, 1, 2, 0, 0, 0.01f, -0.05f, 0.01f, 0.0f,
          " WARNING, Lorentzian gamma-1 < 0"},
         {"gamma-1 with a resolution file is kept", 47, 5, 1, 2, 1, 0, 0.01f, -0.05f, -0.04f, 0.1f, nullptr},
@@ -115,7 +118,7 @@ TEST_F(Profile_Test, RepairHalvesEverySlotOfTheParameterOnce) {
     NEW_PROFILE_PARAMETERS(job, uc, 1, 1);
     // The tie holds in this cycle: pattern 2 moves by its own multiplier.
     NEW_PROFILE_PARAMETERS(job, uc, 2, 1);
-    EXPECT_NEAR(V(15, 2), 0.0001f, 1e-7f);   // repaired too (0.01 - 0.1 < 0)
+    EXPECT_NEAR(V(15, 2), 0.0001f, 1e-7f);  // repaired too (0.01 - 0.1 < 0)
     HALVE_REPAIRED_MULTIPLIERS(job, uc);
     EXPECT_FLOAT_EQ(C(15, 1), 0.5f);
     EXPECT_FLOAT_EQ(C(15, 2), 1.0f);
@@ -129,7 +132,8 @@ TEST_F(Profile_Test, RepairsAfterTheUpdate) {
         const char* listing;
     };
     const Case cases[] = {
-        {"fixed negative scale", 1, 0, -0.3f, 1.0e-10f, " WARNING, Scale factor <0, fixed to 1.E-10: Multiplier divided by 2"},
+        {"fixed negative scale", 1, 0, -0.3f, 1.0e-10f,
+         " WARNING, Scale factor <0, fixed to 1.E-10: Multiplier divided by 2"},
         {"Pref2 above 1", 13, 0, 1.3f, 1.0f, " WARNING, Fraction Pref. Or. parameter > 1"},
         {"Pref2 below 0 stays 0", 13, 0, -0.2f, 0.0f, " WARNING, Pref. Or. parameter < 0, fixed to 0.0"},
         {"March-Dollase below 0", 12, 1, -0.2f, 1.0f, " WARNING, M-D Pref. Or. parameter < 0, fixed to 1.0"},
@@ -140,7 +144,7 @@ TEST_F(Profile_Test, RepairsAfterTheUpdate) {
         Profile_Job t;
         t.P().Nor = c.nor;
         t.V(c.slot) = c.start;
-        t.C(c.slot) = 0.8f;   // not refined: the slot's own multiplier is halved
+        t.C(c.slot) = 0.8f;  // not refined: the slot's own multiplier is halved
         t.Update();
         EXPECT_FLOAT_EQ(t.V(c.slot), c.value);
         EXPECT_FLOAT_EQ(t.C(c.slot), c.listing ? 0.4f : 0.8f);
@@ -158,7 +162,7 @@ TEST_F(Profile_Test, IntegratedPhaseScaleFactorsReportedByNumber) {
     job.phase.phase[0].Str = 0;
     V(25) = -1.0f;
     V(12) = -2.0f;
-    V(13) = -1.0f;   // an extinction parameter, not a fraction here
+    V(13) = -1.0f;  // an extinction parameter, not a fraction here
     Update();
     EXPECT_FLOAT_EQ(V(25), 1.0e-10f);
     EXPECT_FLOAT_EQ(V(12), 1.0e-10f);
@@ -168,7 +172,8 @@ TEST_F(Profile_Test, IntegratedPhaseScaleFactorsReportedByNumber) {
     EXPECT_NE(screen.find("Negative Scale factor number:       6"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Negative Scale factor number:      25"), std::string::npos) << screen;
     const std::string out = Out();
-    EXPECT_NE(out.find("\n ==> SCALE, EXTINCTION, CELL PARAMETERS FOR PATTERN#  1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n ==> SCALE, EXTINCTION, CELL PARAMETERS FOR PATTERN#  1\n"), std::string::npos)
+        << out;
 }
 
 TEST(Cell_Angles, SnapToRightAndHexagonalAngles) {
@@ -244,8 +249,12 @@ TEST_F(Profile_Test, CellRecordVolumeAndListing) {
     const std::string out = Out(), sum = Sum(), rpa = Testing::Read_File("job.rpa");
     // The listed cell shift is the direct one, 0.01 in a.
     EXPECT_NE(out.find(" => Cell parameters: \n        5.010000    0.010000"), std::string::npos) << out;
-    EXPECT_NE(sum.find("\n => Cell parameters      :\n                              5.01000"), std::string::npos) << sum;
-    EXPECT_NE(rpa.find("CELL    5.01000   5.01000   8.00000  90.00000  90.00000 120.00000\n"), std::string::npos) << rpa;
+    EXPECT_NE(sum.find("\n => Cell parameters      :\n                              5.01000"),
+              std::string::npos)
+        << sum;
+    EXPECT_NE(rpa.find("CELL    5.01000   5.01000   8.00000  90.00000  90.00000 120.00000\n"),
+              std::string::npos)
+        << rpa;
     EXPECT_NE(rpa.find("\nNNVK     0\n"), std::string::npos) << rpa;
     // Str 1: the values stop after XYPA and the keyword STRA stands alone.
     EXPECT_NE(rpa.find("\nXYPA "), std::string::npos) << rpa;
@@ -256,7 +265,8 @@ TEST_F(Profile_Test, CellRecordVolumeAndListing) {
 
 TEST(Refused_Cell, EndsTheRunNamingPhaseAndCycle) {
     // No metric at all, and one that is not positive definite.
-    for (const std::array<float, 6> g : {std::array<float, 6>{}, std::array<float, 6>{0.04f, 0.04f, 0.04f, -0.08f, -0.08f, -0.08f}}) {
+    for (const std::array<float, 6> g :
+         {std::array<float, 6>{}, std::array<float, 6>{0.04f, 0.04f, 0.04f, -0.08f, -0.08f, -0.08f}}) {
         Profile_Job t;
         for (int k = 6; k <= 11; ++k) t.V(k) = g[std::size_t(k - 6)];
         const std::string stop = Testing::Stop_Of([&] { t.Update(); });
@@ -282,8 +292,10 @@ TEST_F(Profile_Test, PropagationVectorsDeviationAndListing) {
     EXPECT_NE(out.find(" => Propagation Vector  1 [K]=  0.5100  0.0100  0.0100 "), std::string::npos) << out;
     EXPECT_EQ(out.find(" => Propagation Vector  2"), std::string::npos) << out;
     EXPECT_NE(sum.find("    1   0.51000   0.00000   0.00000 ->K non-equivalent to -K (1/2 * Fourier_C)\n"),
-              std::string::npos) << sum;
-    EXPECT_NE(sum.find("    2   0.00000   0.50000   0.00000 -> K equivalent to -K \n"), std::string::npos) << sum;
+              std::string::npos)
+        << sum;
+    EXPECT_NE(sum.find("    2   0.00000   0.50000   0.00000 -> K equivalent to -K \n"), std::string::npos)
+        << sum;
 }
 
 TEST_F(Profile_Test, ListingLayouts) {
@@ -293,17 +305,43 @@ TEST_F(Profile_Test, ListingLayouts) {
         std::vector<std::string> present, absent;
     };
     const std::vector<Case> cases{
-        {"Str 0 narrows Eta", 0, 0, 0, 0,
-         {" => Eta(p-Voigt) or m(Pearson VII):   0.000000  0.000000  0.000000\n", " => Strain parameters: \n"}, {}},
-        {"Str 1 keeps Eta wide", 0, 1, 0, 0, {" => Eta(p-Voigt) or m(Pearson VII):     0.000000"},
-         {" => Strain parameters"}},
-        {"Irf -4 keeps the profile heading", -4, 0, 0, 0,
-         {" ==> PROFILE PARAMETERS FOR PATTERN#  1\n", " => Scale factors ( 1: 6): \n", " => Lambda/2 param: \n"},
-         {" => Overall scale factor"}},
-        {"Irf 4 with Str 1 writes both blocks", 4, 1, 0, 0, {" => Overall scale factor", " => Extinction Parameters: \n"},
+        {"Str 0 narrows Eta",
+         0,
+         0,
+         0,
+         0,
+         {" => Eta(p-Voigt) or m(Pearson VII):   0.000000  0.000000  0.000000\n",
+          " => Strain parameters: \n"},
          {}},
-        {"three domains", 4, 0, 3, 0,
-         {" => Domain Fractions ( 1: 5): \n", " => Domain Fraction  (  3):         0.500000        0.000000\n"},
+        {"Str 1 keeps Eta wide",
+         0,
+         1,
+         0,
+         0,
+         {" => Eta(p-Voigt) or m(Pearson VII):     0.000000"},
+         {" => Strain parameters"}},
+        {"Irf -4 keeps the profile heading",
+         -4,
+         0,
+         0,
+         0,
+         {" ==> PROFILE PARAMETERS FOR PATTERN#  1\n", " => Scale factors ( 1: 6): \n",
+          " => Lambda/2 param: \n"},
+         {" => Overall scale factor"}},
+        {"Irf 4 with Str 1 writes both blocks",
+         4,
+         1,
+         0,
+         0,
+         {" => Overall scale factor", " => Extinction Parameters: \n"},
+         {}},
+        {"three domains",
+         4,
+         0,
+         3,
+         0,
+         {" => Domain Fractions ( 1: 5): \n",
+          " => Domain Fraction  (  3):         0.500000        0.000000\n"},
          {" => Domain Fractions ( 6:11)"}},
         {"Laue pattern without lambda/2", 4, 0, 0, 10, {" => Extinction Parameters"}, {"Lambda/2"}},
     };
@@ -314,7 +352,7 @@ TEST_F(Profile_Test, ListingLayouts) {
         t.job.phase.phase[0].Str = c.str;
         t.job.phase.phase[0].N_Domains = c.domains;
         t.P().Uni = c.uni;
-        t.V(2) = 0.2f;   // fractions 1 and 2: the third closes the sum
+        t.V(2) = 0.2f;  // fractions 1 and 2: the third closes the sum
         t.V(3) = 0.3f;
         t.Update();
         const std::string out = t.Out();
