@@ -20,12 +20,9 @@ using LTCX_Format::Put_F;
 
 namespace {
 
-// The slots of the scale factors of an integrated-intensity phase in groups
-// of six (domain fractions 1 to 5 are the first five after the scale).
-constexpr int Scale_Groups[4][6] = {
-    {1, 2, 3, 4, 5, 12}, {20, 21, 22, 23, 24, 25}, {26, 27, 28, 29, 30, 31}, {32, 33, 34, 36, 37, 38}};
-constexpr int Domain_Slots[23] = {2,  3,  4,  5,  12, 20, 21, 22, 23, 24, 25, 26,
-                                  27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+// Scale factor r (0 to 5) of group g (0 to 3); domain fraction d (1 to 23).
+constexpr int Scale_Slot(int g, int r) { return Scale_Factor_Slots[6 * g + r]; }
+constexpr int Domain_Slot(int d) { return Scale_Factor_Slots[d]; }
 
 struct Block {
     const Job_State& job;
@@ -61,7 +58,7 @@ struct Block {
         float fraction = 1.0f;
         double var = 0.0;
         for (int d = 1; d < nd && d <= 23; ++d) {
-            const int k = Domain_Slots[d - 1];
+            const int k = Domain_Slot(d);
             fraction -= V(k);
             var += double(ps.sigma[std::size_t(k - 1)]) * ps.sigma[std::size_t(k - 1)];
         }
@@ -79,8 +76,9 @@ struct Block {
         for (int g = 0; g < 4; ++g) {
             if (g > 0 && count <= 6 * g) break;
             o << '\n' << labels[g] << '\n';
-            for (int k : Scale_Groups[g])
-                o << "     " << (triples ? Triple(k, 16, 6) : Pair(k, 16, 6)) << '\n';
+            for (int r = 0; r < 6; ++r)
+                o << "     " << (triples ? Triple(Scale_Slot(g, r), 16, 6) : Pair(Scale_Slot(g, r), 16, 6))
+                  << '\n';
             o << '\n';
         }
     }
@@ -185,7 +183,7 @@ void WRITE_PROFILE_LISTING(Job_State& job, const Update_Cycle& uc, const Profile
                 if (g > 0 && nd <= 6 * g) break;
                 out << labels[g] << '\n';
                 for (int r = g == 0 ? 1 : 0; r < 6; ++r)
-                    out << "     " << b.Triple(Scale_Groups[g][r], 16, 6) << '\n';
+                    out << "     " << b.Triple(Scale_Slot(g, r), 16, 6) << '\n';
             }
             out << " => Domain Fraction  ( " << Fmt_I(nd, 2) << "): " << b.Last_Domain(nd) << "\n\n";
         } else {
@@ -231,7 +229,7 @@ void WRITE_PROFILE_SUMMARY(Job_State& job, const Update_Cycle& uc, const Profile
             sum << "\n => Scale factor           : " << b.Pair(1, 16, 6) << "\n\n";
             for (int d = 1; d <= nd && d <= 24; ++d) {
                 std::string s = " => Domain fraction ( " + Fmt_I(d, 2) + "):  ";
-                s += d < nd ? b.Pair(Domain_Slots[d - 1], 16, 6) : b.Last_Domain(nd);
+                s += d < nd ? b.Pair(Domain_Slot(d), 16, 6) : b.Last_Domain(nd);
                 sum << s << '\n';
             }
         } else {

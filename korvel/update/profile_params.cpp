@@ -69,10 +69,7 @@ bool Check_Slot(Job_State& job, Update_Cycle& uc, int k, float& value, float& si
     return true;
 }
 
-// The slots of the scale factors of an integrated-intensity phase, in order,
-// with the number each is reported by.
-constexpr int Scale_Slots[24] = {1,  2,  3,  4,  5,  12, 20, 21, 22, 23, 24, 25,
-                                 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+// The number a scale-factor slot is reported by.
 
 int Scale_Number(int slot) { return slot <= 5 ? slot : slot == 12 ? 6 : slot; }
 
@@ -129,7 +126,7 @@ void REPAIR_PROFILE_PARAMETERS(Job_State& job, Update_Cycle& uc, int n, int p) {
     const char* scale_line = " WARNING, Scale factor <0, fixed to 1.E-10: Multiplier divided by 2";
 
     if (std::abs(job.phase.In_Pattern(p, n).Irf) == 4) {
-        for (int k : Scale_Slots) {
+        for (int k : Scale_Factor_Slots) {
             if (V(k) >= 0.0f) continue;
             Repair(k, 1.0e-10f);
             WRITE_MESSAGE_VALUES(job, " WARNING, Negative Scale factor number:", Scale_Number(k), 0.0f, 1);

@@ -45,6 +45,11 @@ void FILTER_BACKGROUND(Job_State& job, int pattern, int m);
 // every slot's standard deviation and applied shift (0 when not refined),
 // the direct cell's shifts and deviations, the propagation vectors'.
 inline constexpr int Max_Listed_Kvec = 24;
+// The slots of the 24 scale factors of an integrated-intensity phase (Irf
+// +-4), in order; with twin domains the first is the scale and the others
+// the domain fractions.
+inline constexpr int Scale_Factor_Slots[24] = {1,  2,  3,  4,  5,  12, 20, 21, 22, 23, 24, 25,
+                                               26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
 struct Profile_Slots {
     std::array<float, MPAR> sigma{}, shift{};
     std::array<float, 6> cell_shift{}, cell_sigma{};
