@@ -6,6 +6,13 @@
 
 namespace Korvel {
 
+void UPDATE_FURTHER_PARAMETERS(Job_State& job, Update_Cycle&, const Profile_Slots&, int) {
+    Note_Pending(job, "UPDATE_FURTHER_PARAMETERS");
+}
+void UPDATE_MICROSTRUCTURE(Job_State& job, Update_Cycle&, const Profile_Slots&, int, int) {
+    Note_Pending(job, "UPDATE_MICROSTRUCTURE");
+}
+
 void UPDATE_MODULATION(Job_State& job, Update_Cycle&, const Update_Phase&) { Note_Pending(job, "UPDATE_MODULATION"); }
 void UPDATE_ANISOTROPIC(Job_State& job, Update_Cycle&, const Update_Phase&) {
     Note_Pending(job, "UPDATE_ANISOTROPIC");
@@ -18,11 +25,5 @@ void MAG_WRITE(Job_State& job, Update_Cycle&, const Update_Phase&) { Note_Pendin
 void UPDATE_GLOBAL_PARAMETERS(Job_State& job, Update_Cycle&, int) { Note_Pending(job, "UPDATE_GLOBAL_PARAMETERS"); }
 void UPDATE_LINEAR_RESTRAINTS(Job_State& job, Update_Cycle&) { Note_Pending(job, "UPDATE_LINEAR_RESTRAINTS"); }
 void FILTER_BACKGROUND(Job_State& job, int, int) { Note_Pending(job, "FILTER_BACKGROUND"); }
-void UPDATE_FURTHER_PARAMETERS(Job_State& job, Update_Cycle&, const Profile_Slots&, int) {
-    Note_Pending(job, "UPDATE_FURTHER_PARAMETERS");
-}
-void UPDATE_MICROSTRUCTURE(Job_State& job, Update_Cycle&, const Profile_Slots&, int, int) {
-    Note_Pending(job, "UPDATE_MICROSTRUCTURE");
-}
 
 }  // namespace Korvel
