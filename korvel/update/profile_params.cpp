@@ -170,14 +170,7 @@ void REPAIR_PROFILE_PARAMETERS(Job_State& job, Update_Cycle& uc, int n, int p) {
 }
 
 void HALVE_REPAIRED_MULTIPLIERS(Job_State& job, Update_Cycle& uc) {
-    if (uc.halved.empty()) return;
-    auto& pp = job.phase_params;
-    const std::size_t used =
-        std::min(pp.number.size(), Phase_Params::Slot_Size * std::size_t(std::max(job.dims.NumPATT, 1)));
-    for (std::size_t s = 0; s < used; ++s)
-        if (pp.number[s] > 0 &&
-            std::find(uc.halved.begin(), uc.halved.end(), pp.number[s]) != uc.halved.end())
-            pp.code[s] *= 0.5f;
+    for (int n : uc.halved) Halve_Multipliers(job, n);
     uc.halved.clear();
 }
 
