@@ -81,6 +81,53 @@ using Lanes8 = float __attribute__((vector_size(32)));
 }
 #pragma GCC diagnostic pop
 
+// The product of the Householder reflections of the reduction, in place of
+// its vectors (the diagonal into d). Column j of the product is e_j with the
+// reflections i = j + 1 .. n applied in turn: x -= (u_i . x) v_i over the
+// first i - 1 rows, u_i the vector kept in row i of the lower triangle, v_i
+// = u_i / h_i kept above the diagonal in column i. The columns do not depend
+// on one another, so they are built in blocks of Columns: each u_i and v_i
+// is then read once per block, not once per column, and every element gets
+// the operations of the column-by-column form in the same order.
+[[gnu::always_inline]] inline void Accumulate(Matrix<float>& am, int n, std::span<float> d) {
+    constexpr int Columns = 16;
+    const std::size_t ld = am.rows();
+    float* const base = am.data();
+    auto a = [&](int i, int j) -> float& { return base[std::size_t(j - 1) * ld + (i - 1)]; };
+    // u_i contiguous (row i of the lower triangle, i - 1 values), packed.
+    auto u_of = [](int i) { return std::size_t(i - 1) * std::size_t(i - 2) / 2; };
+    std::vector<float> u(u_of(n + 1));
+    std::vector<unsigned char> reflect(std::size_t(n) + 1, 0);
+    for (int i = 2; i <= n; ++i) {
+        float* ui = u.data() + u_of(i);
+        for (int k = 1; k < i; ++k) ui[k - 1] = a(i, k);
+        reflect[std::size_t(i)] = std::abs(double(d[i - 1])) > Epss_dp;
+    }
+    for (int i = 1; i <= n; ++i) d[i - 1] = a(i, i);
+    std::vector<float> x(std::size_t(n) * Columns);
+    for (int j0 = 1; j0 <= n; j0 += Columns) {
+        const int j1 = std::min(n, j0 + Columns - 1);
+        std::fill(x.begin(), x.end(), 0.0f);
+        for (int j = j0; j <= j1; ++j) x[std::size_t(j - j0) * n + std::size_t(j - 1)] = 1.0f;
+        for (int i = j0 + 1; i <= n; ++i) {
+            if (!reflect[std::size_t(i)]) continue;
+            const int l = i - 1;
+            const float* ui = u.data() + u_of(i);
+            const float* vi = &a(1, i);
+            for (int j = j0; j <= std::min(j1, l); ++j) {
+                float* xj = x.data() + std::size_t(j - j0) * n;
+                const float g = Dot(ui, xj, l);
+                _Pragma("omp simd") for (int k = 0; k < l; ++k) xj[k] -= g * vi[k];
+            }
+        }
+        // Columns j0..j1 are written only now: the later blocks still read
+        // the v_i above the diagonal of columns beyond j1 (never these), and
+        // the u_i were copied out.
+        for (int j = j0; j <= j1; ++j)
+            std::copy_n(x.data() + std::size_t(j - j0) * n, n, &a(1, j));
+    }
+}
+
 // Householder reduction. The products with the lower triangle run down its
 // columns (contiguous storage); the dot products are summed in lanes, so
 // they differ from a sum in row order by rounding only.
@@ -150,52 +197,93 @@ using Lanes8 = float __attribute__((vector_size(32)));
     if (n < 1) return;
     d[0] = 0.0f;
     e[0] = 0.0f;
-    for (int i = 1; i <= n; ++i) {
-        const int l = i - 1;
-        if (std::abs(double(d[i - 1])) > Epss_dp) {
-            for (int k = 1; k <= l; ++k) u[k - 1] = a(i, k);
-            const float* coli = &a(1, i);
-            for (int j = 1; j <= l; ++j) {
-                float* colj = &a(1, j);
-                const float g = Dot(u.data(), colj, l);
-                _Pragma("omp simd") for (int k = 1; k <= l; ++k) colj[k - 1] -= g * coli[k - 1];
-            }
-        }
-        d[i - 1] = a(i, i);
-        a(i, i) = 1.0f;
-        for (int j = 1; j <= l; ++j) a(j, i) = a(i, j) = 0.0f;
-    }
+    Accumulate(am, n, d);
 }
 
-// The plane rotations of one QL sweep applied to the columns of z: rotation
-// r (from 0) mixes columns m - 1 - r and m - r (from 1). Row blocks are taken
-// through the whole sweep in turn, the column just rotated kept in a small
-// buffer, so each element is read and written once per rotation and the
-// block stays in the first-level cache. Every element gets the operations of
-// the rotation-by-rotation form in the same order: the same bits.
-[[gnu::always_inline]] inline void Rotate_Columns(Matrix<float>& z, int nz, int m, int n_rot, const float* rc,
-                                                  const float* rs) {
+// The plane rotations of the QL sweeps applied to the columns of z. Sweep
+// q rotates columns m - 1 - r and m - r (from 1) by rotation r (from 0) in
+// turn. The rotations depend on the tridiagonal matrix only, so those of
+// many sweeps are collected and applied together: rows are independent of
+// one another, and each block of rows is taken through all the collected
+// sweeps in turn, in registers, before the next block. The matrix is then
+// read once per batch, not once per sweep, and every element gets the
+// operations of the sweep-by-sweep form in the same order: the same bits.
+struct Rotation_Batch {
+    struct Sweep {
+        int m, n_rot;
+        std::size_t first;
+    };
+    std::vector<Sweep> sweeps;
+    std::vector<float> c, s;
+};
+
+// One sweep on rows k0 .. k0 + kb - 1 (any kb up to Block), plain loops.
+[[gnu::always_inline]] inline void Rotate_Rows(Matrix<float>& z, int k0, int kb, int m, int n_rot,
+                                               const float* rc, const float* rs) {
     constexpr int Block = 64;
     const std::size_t rows = z.rows();
     float carry[Block];
-    for (int k0 = 0; k0 < nz; k0 += Block) {
-        const int kb = std::min(Block, nz - k0);
-        const float* top = z.data() + std::size_t(m - 1) * rows + std::size_t(k0);
-        for (int k = 0; k < kb; ++k) carry[k] = top[k];
-        for (int r = 0; r < n_rot; ++r) {
-            const int i = m - 1 - r;  // the rotation of columns i and i + 1 (from 1)
-            float* __restrict zi = z.data() + std::size_t(i - 1) * rows + std::size_t(k0);
-            float* __restrict zi1 = zi + rows;
-            const float c = rc[r], s = rs[r];
-            _Pragma("omp simd") for (int k = 0; k < kb; ++k) {
-                const float x = zi[k], t = carry[k];
-                zi1[k] = s * x + c * t;
-                carry[k] = c * x - s * t;
-            }
+    const float* top = z.data() + std::size_t(m - 1) * rows + std::size_t(k0);
+    for (int k = 0; k < kb; ++k) carry[k] = top[k];
+    for (int r = 0; r < n_rot; ++r) {
+        const int i = m - 1 - r;  // the rotation of columns i and i + 1 (from 1)
+        float* __restrict zi = z.data() + std::size_t(i - 1) * rows + std::size_t(k0);
+        float* __restrict zi1 = zi + rows;
+        const float c = rc[r], s = rs[r];
+        _Pragma("omp simd") for (int k = 0; k < kb; ++k) {
+            const float x = zi[k], t = carry[k];
+            zi1[k] = s * x + c * t;
+            carry[k] = c * x - s * t;
         }
-        float* last = z.data() + std::size_t(m - 1 - n_rot) * rows + std::size_t(k0);
-        for (int k = 0; k < kb; ++k) last[k] = carry[k];
     }
+    float* last = z.data() + std::size_t(m - 1 - n_rot) * rows + std::size_t(k0);
+    for (int k = 0; k < kb; ++k) last[k] = carry[k];
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+[[gnu::always_inline]] inline void Store8(float* p, Lanes8 v) { std::memcpy(p, &v, sizeof v); }
+
+// One sweep on V * 8 rows from k0, the carried column in registers.
+template <int V>
+[[gnu::always_inline]] inline void Rotate_Rows_Lanes(float* __restrict z, std::size_t rows, int m, int n_rot,
+                                                     const float* rc, const float* rs) {
+    Lanes8 carry[V];
+    const float* top = z + std::size_t(m - 1) * rows;
+#pragma GCC unroll 16
+    for (int q = 0; q < V; ++q) carry[q] = Load8(top + 8 * q);
+    for (int r = 0; r < n_rot; ++r) {
+        const int i = m - 1 - r;
+        const float* zi = z + std::size_t(i - 1) * rows;
+        float* zi1 = z + std::size_t(i) * rows;
+        const float c = rc[r], s = rs[r];
+    #pragma GCC unroll 16
+    for (int q = 0; q < V; ++q) {
+            const Lanes8 x = Load8(zi + 8 * q), t = carry[q];
+            Store8(zi1 + 8 * q, s * x + c * t);
+            carry[q] = c * x - s * t;
+        }
+    }
+    float* last = z + std::size_t(m - 1 - n_rot) * rows;
+#pragma GCC unroll 16
+    for (int q = 0; q < V; ++q) Store8(last + 8 * q, carry[q]);
+}
+#pragma GCC diagnostic pop
+
+[[gnu::always_inline]] inline void Apply_Rotations(Matrix<float>& z, int nz, Rotation_Batch& batch) {
+    constexpr int V = 8, Rows = 8 * V;
+    const std::size_t rows = z.rows();
+    int k0 = 0;
+    for (; k0 + Rows <= nz; k0 += Rows)
+        for (const auto& q : batch.sweeps)
+            Rotate_Rows_Lanes<V>(z.data() + k0, rows, q.m, q.n_rot, batch.c.data() + q.first,
+                                 batch.s.data() + q.first);
+    if (k0 < nz)
+        for (const auto& q : batch.sweeps)
+            Rotate_Rows(z, k0, nz - k0, q.m, q.n_rot, batch.c.data() + q.first, batch.s.data() + q.first);
+    batch.sweeps.clear();
+    batch.c.clear();
+    batch.s.clear();
 }
 
 [[gnu::always_inline]] inline void tqli(std::span<float> d, std::span<float> e, int n, Matrix<float>* z,
@@ -206,8 +294,13 @@ using Lanes8 = float __attribute__((vector_size(32)));
     e[n - 1] = 0.0f;
     const std::size_t rows = z ? z->rows() : 0;
     const int nz = z ? int(std::min<std::size_t>(rows, std::size_t(n))) : 0;
-    // The rotations of one sweep, applied to z together (see Rotate_Columns).
-    std::vector<float> rot_c(z ? std::size_t(n) : 0), rot_s(z ? std::size_t(n) : 0);
+    // The rotations of many sweeps, applied to z together (see Rotation_Batch).
+    constexpr std::size_t Batch_Rotations = 16384;
+    Rotation_Batch batch;
+    if (z) {
+        batch.c.reserve(Batch_Rotations + std::size_t(n));
+        batch.s.reserve(Batch_Rotations + std::size_t(n));
+    }
     for (int l = 1; l <= n; ++l) {
         int iter = 0;
         for (;;) {
@@ -229,6 +322,7 @@ using Lanes8 = float __attribute__((vector_size(32)));
             float s = 1.0f, c = 1.0f, p = 0.0f;
             bool restart = false;
             int n_rot = 0;
+            const std::size_t first = batch.c.size();
             for (int i = m - 1; i >= l; --i) {
                 const float f = s * e[i - 1];
                 const float b = c * e[i - 1];
@@ -248,18 +342,22 @@ using Lanes8 = float __attribute__((vector_size(32)));
                 d[i] = g + p;
                 g = c * r - b;
                 if (z) {
-                    rot_c[std::size_t(n_rot)] = c;
-                    rot_s[std::size_t(n_rot)] = s;
+                    batch.c.push_back(c);
+                    batch.s.push_back(s);
                     ++n_rot;
                 }
             }
-            if (z && n_rot > 0) Rotate_Columns(*z, nz, m, n_rot, rot_c.data(), rot_s.data());
+            if (n_rot > 0) {
+                batch.sweeps.push_back({m, n_rot, first});
+                if (batch.c.size() >= Batch_Rotations) Apply_Rotations(*z, nz, batch);
+            }
             if (restart) continue;
             d[l - 1] -= p;
             e[l - 1] = g;
             e[m - 1] = 0.0f;
         }
     }
+    if (z && !batch.sweeps.empty()) Apply_Rotations(*z, nz, batch);
 }
 
 void eigsrt(std::span<float> d, Matrix<float>* v, int n, std::size_t vrows) {
