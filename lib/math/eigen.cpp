@@ -79,6 +79,103 @@ using Lanes8 = float __attribute__((vector_size(32)));
     }
     return s + Sum8(s0 + s1);
 }
+
+// x -= g v over la elements, then the dot product of u and x over ld >= la
+// elements, summed exactly as Dot sums it; the two share one pass over x.
+[[gnu::always_inline]] inline float Axpy_Dot(float* __restrict x, const float* __restrict v, float g, int la,
+                                             const float* __restrict u, int ld) {
+    Lanes8 s0{}, s1{}, s2{}, s3{};
+    int k = 0;
+    for (; k + 32 <= la; k += 32) {
+        Lanes8 x0 = Load8(x + k), x1 = Load8(x + k + 8), x2 = Load8(x + k + 16), x3 = Load8(x + k + 24);
+        x0 -= g * Load8(v + k);
+        x1 -= g * Load8(v + k + 8);
+        x2 -= g * Load8(v + k + 16);
+        x3 -= g * Load8(v + k + 24);
+        std::memcpy(x + k, &x0, sizeof x0);
+        std::memcpy(x + k + 8, &x1, sizeof x1);
+        std::memcpy(x + k + 16, &x2, sizeof x2);
+        std::memcpy(x + k + 24, &x3, sizeof x3);
+        s0 += Load8(u + k) * x0;
+        s1 += Load8(u + k + 8) * x1;
+        s2 += Load8(u + k + 16) * x2;
+        s3 += Load8(u + k + 24) * x3;
+    }
+    for (int q = k; q < la; ++q) x[q] -= g * v[q];
+    for (; k + 32 <= ld; k += 32) {
+        s0 += Load8(u + k) * Load8(x + k);
+        s1 += Load8(u + k + 8) * Load8(x + k + 8);
+        s2 += Load8(u + k + 16) * Load8(x + k + 16);
+        s3 += Load8(u + k + 24) * Load8(x + k + 24);
+    }
+    float s = 0.0f;
+    for (; k < ld; ++k) s += u[k] * x[k];
+    return s + Sum8((s0 + s1) + (s2 + s3));
+}
+
+// Axpy_Dot on two vectors x[0], x[1] with their own g and the same v and u:
+// each vector gets the operations of Axpy_Dot (the same bits); v and u are
+// read once for both, and the two sums of the tails run side by side.
+[[gnu::always_inline]] inline void Axpy_Dot_2(float* const* x, const float* __restrict v, const float* g, int la,
+                                              const float* __restrict u, int ld, float* dot) {
+    float* __restrict xa = x[0];
+    float* __restrict xb = x[1];
+    const float ga = g[0], gb = g[1];
+    Lanes8 a0{}, a1{}, a2{}, a3{}, b0{}, b1{}, b2{}, b3{};
+    int k = 0;
+    for (; k + 32 <= la; k += 32) {
+        const Lanes8 v0 = Load8(v + k), v1 = Load8(v + k + 8), v2 = Load8(v + k + 16), v3 = Load8(v + k + 24);
+        const Lanes8 xa0 = Load8(xa + k) - ga * v0, xa1 = Load8(xa + k + 8) - ga * v1;
+        const Lanes8 xa2 = Load8(xa + k + 16) - ga * v2, xa3 = Load8(xa + k + 24) - ga * v3;
+        const Lanes8 xb0 = Load8(xb + k) - gb * v0, xb1 = Load8(xb + k + 8) - gb * v1;
+        const Lanes8 xb2 = Load8(xb + k + 16) - gb * v2, xb3 = Load8(xb + k + 24) - gb * v3;
+        std::memcpy(xa + k, &xa0, sizeof xa0);
+        std::memcpy(xa + k + 8, &xa1, sizeof xa1);
+        std::memcpy(xa + k + 16, &xa2, sizeof xa2);
+        std::memcpy(xa + k + 24, &xa3, sizeof xa3);
+        std::memcpy(xb + k, &xb0, sizeof xb0);
+        std::memcpy(xb + k + 8, &xb1, sizeof xb1);
+        std::memcpy(xb + k + 16, &xb2, sizeof xb2);
+        std::memcpy(xb + k + 24, &xb3, sizeof xb3);
+        const Lanes8 u0 = Load8(u + k), u1 = Load8(u + k + 8), u2 = Load8(u + k + 16), u3 = Load8(u + k + 24);
+        a0 += u0 * xa0;
+        a1 += u1 * xa1;
+        a2 += u2 * xa2;
+        a3 += u3 * xa3;
+        b0 += u0 * xb0;
+        b1 += u1 * xb1;
+        b2 += u2 * xb2;
+        b3 += u3 * xb3;
+    }
+    for (int q = k; q < la; ++q) {
+        xa[q] -= ga * v[q];
+        xb[q] -= gb * v[q];
+    }
+    for (; k + 32 <= ld; k += 32) {
+        const Lanes8 u0 = Load8(u + k), u1 = Load8(u + k + 8), u2 = Load8(u + k + 16), u3 = Load8(u + k + 24);
+        a0 += u0 * Load8(xa + k);
+        a1 += u1 * Load8(xa + k + 8);
+        a2 += u2 * Load8(xa + k + 16);
+        a3 += u3 * Load8(xa + k + 24);
+        b0 += u0 * Load8(xb + k);
+        b1 += u1 * Load8(xb + k + 8);
+        b2 += u2 * Load8(xb + k + 16);
+        b3 += u3 * Load8(xb + k + 24);
+    }
+    float sa = 0.0f, sb = 0.0f;
+    for (; k < ld; ++k) {
+        sa += u[k] * xa[k];
+        sb += u[k] * xb[k];
+    }
+    const Lanes8 la8 = (a0 + a1) + (a2 + a3), lb8 = (b0 + b1) + (b2 + b3);
+    float ta = 0.0f, tb = 0.0f;
+    for (int q = 0; q < 8; ++q) {
+        ta += la8[q];
+        tb += lb8[q];
+    }
+    dot[0] = sa + ta;
+    dot[1] = sb + tb;
+}
 #pragma GCC diagnostic pop
 
 // The product of the Householder reflections of the reduction, in place of
@@ -104,21 +201,48 @@ using Lanes8 = float __attribute__((vector_size(32)));
         reflect[std::size_t(i)] = std::abs(double(d[i - 1])) > Epss_dp;
     }
     for (int i = 1; i <= n; ++i) d[i - 1] = a(i, i);
+    // next[i]: the first step after i that reflects (n + 1 for none).
+    std::vector<int> next(std::size_t(n) + 2, n + 1);
+    for (int i = n - 1; i >= 0; --i) next[std::size_t(i)] = reflect[std::size_t(i + 1)] ? i + 1 : next[std::size_t(i + 1)];
     std::vector<float> x(std::size_t(n) * Columns);
     for (int j0 = 1; j0 <= n; j0 += Columns) {
         const int j1 = std::min(n, j0 + Columns - 1);
         std::fill(x.begin(), x.end(), 0.0f);
         for (int j = j0; j <= j1; ++j) x[std::size_t(j - j0) * n + std::size_t(j - 1)] = 1.0f;
-        for (int i = j0 + 1; i <= n; ++i) {
-            if (!reflect[std::size_t(i)]) continue;
-            const int l = i - 1;
+        // g[c]: the dot product of column c with the u of the step to come,
+        // made with the update of the step before (one pass over x).
+        float g[Columns];
+        bool known[Columns] = {};
+        int i = next[std::size_t(j0)];
+        while (i <= n) {
+            const int l = i - 1, i_next = next[std::size_t(i)];
             const float* ui = u.data() + u_of(i);
             const float* vi = &a(1, i);
-            for (int j = j0; j <= std::min(j1, l); ++j) {
-                float* xj = x.data() + std::size_t(j - j0) * n;
-                const float g = Dot(ui, xj, l);
-                _Pragma("omp simd") for (int k = 0; k < l; ++k) xj[k] -= g * vi[k];
+            const float* un = i_next <= n ? u.data() + u_of(i_next) : nullptr;
+            const int active = std::min(j1, l) - j0 + 1;
+            for (int c = 0; c < active; ++c)
+                if (!known[c]) {
+                    g[c] = Dot(ui, x.data() + std::size_t(c) * n, l);
+                    known[c] = true;
+                }
+            if (!un) {
+                for (int c = 0; c < active; ++c) {
+                    float* xj = x.data() + std::size_t(c) * n;
+                    const float gj = g[c];
+                    _Pragma("omp simd") for (int k = 0; k < l; ++k) xj[k] -= gj * vi[k];
+                }
+            } else {
+                int c = 0;
+                for (; c + 2 <= active; c += 2) {
+                    float* xs[2] = {x.data() + std::size_t(c) * n, x.data() + std::size_t(c + 1) * n};
+                    float dots[2];
+                    Axpy_Dot_2(xs, vi, g + c, l, un, i_next - 1, dots);
+                    g[c] = dots[0];
+                    g[c + 1] = dots[1];
+                }
+                if (c < active) g[c] = Axpy_Dot(x.data() + std::size_t(c) * n, vi, g[c], l, un, i_next - 1);
             }
+            i = i_next;
         }
         // Columns j0..j1 are written only now: the later blocks still read
         // the v_i above the diagonal of columns beyond j1 (never these), and
