@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include "math/fft.hpp"
@@ -146,18 +149,20 @@ template <class Value>
 
 // One L-shaped butterfly: the four elements of one angle in the quarters
 // of a block.
-[[gnu::always_inline]] inline void Butterfly(float& x0, float& x1, float& x2, float& x3, float& y0, float& y1,
-                                             float& y2, float& y3, float cc1, float ss1, float cc3,
-                                             float ss3) {
-    float r1 = x0 - x2;
+// T is a float or a short vector of floats (butterflies side by side, each
+// lane with the operations of the float form).
+template <class T>
+[[gnu::always_inline]] inline void Butterfly(T& x0, T& x1, T& x2, T& x3, T& y0, T& y1, T& y2, T& y3, T cc1, T ss1,
+                                             T cc3, T ss3) {
+    T r1 = x0 - x2;
     x0 += x2;
-    float r2 = x1 - x3;
+    T r2 = x1 - x3;
     x1 += x3;
-    float s1 = y0 - y2;
+    T s1 = y0 - y2;
     y0 += y2;
-    float s2 = y1 - y3;
+    T s2 = y1 - y3;
     y1 += y3;
-    const float s3 = r1 - s2;
+    const T s3 = r1 - s2;
     r1 += s2;
     s2 = r2 - s1;
     r2 += s1;
@@ -192,26 +197,50 @@ template <class Value>
         Butterfly(x0[j], x1[j], x2[j], x3[j], y0[j], y1[j], y2[j], y3[j], cc1[j], ss1[j], cc3[j], ss3[j]);
 }
 
+// Two and four floats side by side.
+using Lanes2 = float __attribute__((vector_size(8)));
+using Lanes4 = float __attribute__((vector_size(16)));
+
 // A stage of quarter Q (1, 2 or 4): the angles read once, the blocks
-// unrolled.
+// unrolled; for Q = 2 and 4 the Q butterflies of a block run as one vector
+// butterfly.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 template <int Q>
 [[gnu::always_inline]] inline void Short_Stage(float* xs, float* ys,
                                                const Split_Radix_Tables::Stage_Table& st) {
-    float c1[Q], s1[Q], c3[Q], s3[Q];
-    for (int j = 0; j < Q; ++j) {
-        c1[j] = st.cc1[std::size_t(j + 1)];
-        s1[j] = st.ss1[std::size_t(j + 1)];
-        c3[j] = st.cc3[std::size_t(j + 1)];
-        s3[j] = st.ss3[std::size_t(j + 1)];
-    }
-    for (int first : st.starts) {
-        float* x = xs + first;
-        float* y = ys + first;
-        for (int j = 0; j < Q; ++j)
-            Butterfly(x[j], x[j + Q], x[j + 2 * Q], x[j + 3 * Q], y[j], y[j + Q], y[j + 2 * Q], y[j + 3 * Q],
-                      c1[j], s1[j], c3[j], s3[j]);
+    if constexpr (Q == 1) {
+        const float c1 = st.cc1[1], s1 = st.ss1[1], c3 = st.cc3[1], s3 = st.ss3[1];
+        for (int first : st.starts) {
+            float* x = xs + first;
+            float* y = ys + first;
+            Butterfly(x[0], x[1], x[2], x[3], y[0], y[1], y[2], y[3], c1, s1, c3, s3);
+        }
+    } else {
+        using V = std::conditional_t<Q == 2, Lanes2, Lanes4>;
+        static_assert(sizeof(V) == sizeof(float) * Q);
+        V c1, s1, c3, s3;
+        std::memcpy(&c1, st.cc1.data() + 1, sizeof c1);
+        std::memcpy(&s1, st.ss1.data() + 1, sizeof s1);
+        std::memcpy(&c3, st.cc3.data() + 1, sizeof c3);
+        std::memcpy(&s3, st.ss3.data() + 1, sizeof s3);
+        for (int first : st.starts) {
+            float* x = xs + first;
+            float* y = ys + first;
+            V v[8];
+            for (int q = 0; q < 4; ++q) {
+                std::memcpy(&v[q], x + q * Q, sizeof(V));
+                std::memcpy(&v[4 + q], y + q * Q, sizeof(V));
+            }
+            Butterfly(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], c1, s1, c3, s3);
+            for (int q = 0; q < 4; ++q) {
+                std::memcpy(x + q * Q, &v[q], sizeof(V));
+                std::memcpy(y + q * Q, &v[4 + q], sizeof(V));
+            }
+        }
     }
 }
+#pragma GCC diagnostic pop
 
 // The whole transform of length n = 2^m on xs(1..n), ys(1..n) stage by
 // stage, then the closing two-point butterflies.
@@ -280,15 +309,17 @@ __attribute__((target_clones("avx2", "default")))
 void Split_Radix(std::span<Complex> array, int m, bool inverse) {
     const int n = static_cast<int>(array.size());
     const Split_Radix_Tables& tab = Tables(m);
-    // 1-based work arrays, as the butterfly indexing reads; kept per thread
-    // so that repeated calls do not allocate.
-    thread_local std::vector<float> X, Y;
-    if (X.size() < static_cast<std::size_t>(n + 1)) {
-        X.resize(n + 1);
-        Y.resize(n + 1);
-    }
-    float* xs = X.data();
-    float* ys = Y.data();
+    // 1-based work arrays, as the butterfly indexing reads, in one buffer
+    // kept per thread so that repeated calls do not allocate. Element 1 of
+    // each starts a cache line, and the two lie 2 kB + 64 B apart modulo 4
+    // kB, so that a load from one never waits on a store to the same offset
+    // of the other (4 kB aliasing).
+    thread_local std::vector<float> work;
+    const std::size_t stride = (static_cast<std::size_t>(n) + 16) / 16 * 16 + 528;
+    if (work.size() < 2 * stride + 32) work.resize(2 * stride + 32);
+    const std::size_t misalign = (reinterpret_cast<std::uintptr_t>(work.data()) / sizeof(float)) % 16;
+    float* xs = work.data() + (31 - misalign) % 16;
+    float* ys = xs + stride;
     // One loop per direction, so that each is a plain vector loop.
     const float* __restrict in = reinterpret_cast<const float*>(array.data());
     float* __restrict xr = xs + 1;
@@ -318,10 +349,7 @@ void Split_Radix(std::span<Complex> array, int m, bool inverse) {
         Reorder(array, m, tab, xs, ys, [r](float x, float y) { return Complex(x * r, -y * r); });
     else
         Reorder(array, m, tab, xs, ys, [](float x, float y) { return Complex(x, y); });
-    if (n > (1 << 18)) {  // very long lengths give their work space back
-        X = {};
-        Y = {};
-    }
+    if (n > (1 << 18)) work = {};  // very long lengths give their work space back
 }
 
 }  // namespace
