@@ -301,6 +301,32 @@ void Block(float* xs, float* ys, const Split_Radix_Tables& tab, int m, int f, in
     Block(xs, ys, tab, m, f + 3 * span / 4, k - 2, leaf);
 }
 
+// The real and imaginary parts of n complex values into x and y (y
+// negated for the inverse), eight values at a time.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+[[gnu::always_inline]] inline void Split_Parts(const float* __restrict in, int n, bool inverse,
+                                               float* __restrict x, float* __restrict y) {
+    using Lanes8 = float __attribute__((vector_size(32)));
+    using Index8 = int __attribute__((vector_size(32)));
+    const Index8 even{0, 2, 4, 6, 8, 10, 12, 14}, odd{1, 3, 5, 7, 9, 11, 13, 15};
+    const float sign = inverse ? -1.0f : 1.0f;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Lanes8 a, b;
+        std::memcpy(&a, in + 2 * i, sizeof a);
+        std::memcpy(&b, in + 2 * i + 8, sizeof b);
+        const Lanes8 re = __builtin_shuffle(a, b, even), im = __builtin_shuffle(a, b, odd) * sign;
+        std::memcpy(x + i, &re, sizeof re);
+        std::memcpy(y + i, &im, sizeof im);
+    }
+    for (; i < n; ++i) {
+        x[i] = in[2 * i];
+        y[i] = in[2 * i + 1] * sign;
+    }
+}
+#pragma GCC diagnostic pop
+
 // The transform proper on a length 2^m (m >= 1); an AVX2 build beside the
 // baseline, chosen at load time (no fused multiply-adds: the same bits).
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
@@ -320,21 +346,7 @@ void Split_Radix(std::span<Complex> array, int m, bool inverse) {
     const std::size_t misalign = (reinterpret_cast<std::uintptr_t>(work.data()) / sizeof(float)) % 16;
     float* xs = work.data() + (31 - misalign) % 16;
     float* ys = xs + stride;
-    // One loop per direction, so that each is a plain vector loop.
-    const float* __restrict in = reinterpret_cast<const float*>(array.data());
-    float* __restrict xr = xs + 1;
-    float* __restrict yr = ys + 1;
-    if (inverse) {
-        for (int i = 0; i < n; ++i) {
-            xr[i] = in[2 * i];
-            yr[i] = -in[2 * i + 1];
-        }
-    } else {
-        for (int i = 0; i < n; ++i) {
-            xr[i] = in[2 * i];
-            yr[i] = in[2 * i + 1];
-        }
-    }
+    Split_Parts(reinterpret_cast<const float*>(array.data()), n, inverse, xs + 1, ys + 1);
 
     if (m <= Leaf_Bits) {
         Stages(xs, ys, tab, n);
