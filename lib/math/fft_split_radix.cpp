@@ -113,39 +113,94 @@ const Split_Radix_Tables& Tables(int m) {
     return *tables[m];
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Lanes8 = float __attribute__((vector_size(32)));
+using Index8 = int __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline Lanes8 Load8(const float* p) {
+    Lanes8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Rows r[0..7] become columns, in place.
+[[gnu::always_inline]] inline void Transpose8(Lanes8* r) {
+    const Index8 lo{0, 8, 1, 9, 4, 12, 5, 13}, hi{2, 10, 3, 11, 6, 14, 7, 15};
+    const Index8 lo2{0, 1, 8, 9, 4, 5, 12, 13}, hi2{2, 3, 10, 11, 6, 7, 14, 15};
+    const Index8 lo4{0, 1, 2, 3, 8, 9, 10, 11}, hi4{4, 5, 6, 7, 12, 13, 14, 15};
+    Lanes8 t[8], u[8];
+    for (int q = 0; q < 4; ++q) {
+        t[2 * q] = __builtin_shuffle(r[2 * q], r[2 * q + 1], lo);
+        t[2 * q + 1] = __builtin_shuffle(r[2 * q], r[2 * q + 1], hi);
+    }
+    for (int h = 0; h < 2; ++h) {
+        u[4 * h] = __builtin_shuffle(t[4 * h], t[4 * h + 2], lo2);
+        u[4 * h + 1] = __builtin_shuffle(t[4 * h], t[4 * h + 2], hi2);
+        u[4 * h + 2] = __builtin_shuffle(t[4 * h + 1], t[4 * h + 3], lo2);
+        u[4 * h + 3] = __builtin_shuffle(t[4 * h + 1], t[4 * h + 3], hi2);
+    }
+    for (int q = 0; q < 4; ++q) {
+        r[q] = __builtin_shuffle(u[q], u[q + 4], lo4);
+        r[q + 4] = __builtin_shuffle(u[q], u[q + 4], hi4);
+    }
+}
+
 // Element j + 1 of the work arrays is output rev(j), rev the m-bit
-// reversal, its value made by value(x, y). With j = (hi, mid, lo),
-// rev(j) = (rev lo, rev mid, rev hi): for each mid, a tile of 16 x 16
-// (hi, lo) is read row by row into a small buffer and written out row by
-// row, 16 adjacent outputs each (writing straight through would hit 16
-// lines a power of two apart).
-template <class Value>
+// reversal; the inverse takes (x r, -y r) with r = 1/n. With j = (hi, mid,
+// lo), rev(j) = (rev lo, rev mid, rev hi): for each mid, the 16 x 16 tile
+// of (hi, lo) is read in rows of hi = rev c and transposed by blocks of 8 x
+// 8, so that row lo of the result is output row rev lo, columns c in order,
+// written 8 adjacent values at a time (writing straight through would hit
+// 16 lines a power of two apart). Only moves and the same scaling: the
+// same bits as element by element.
+template <bool Inverse>
 [[gnu::always_inline]] inline void Reorder(std::span<Complex> array, int m, const Split_Radix_Tables& tab,
-                                           const float* xs, const float* ys, Value value) {
+                                           const float* xs, const float* ys, float r) {
     const int n = 1 << m;
     if (m >= 2 * Tile_Bits) {
         constexpr int tile = 1 << Tile_Bits;
+        static_assert(tile == 16);
         const int* rq = tab.rev_tile.data();
         const int* rmid = tab.rev_mid.data();
         const int mid_bits = m - 2 * Tile_Bits;
-        std::array<Complex, tile * tile> buffer;
+        const int row_shift = m - Tile_Bits;
+        const Index8 first{0, 8, 1, 9, 2, 10, 3, 11}, second{4, 12, 5, 13, 6, 14, 7, 15};
+        float* out = reinterpret_cast<float*>(array.data());
         for (int b = 0; b < (1 << mid_bits); ++b) {
-            const int jb = b << Tile_Bits, kb = rmid[b] << Tile_Bits;
-            for (int hi = 0; hi < tile; ++hi) {
-                const int j0 = (hi << (m - Tile_Bits)) | jb;
-                const float* x = xs + (j0 + 1);
-                const float* y = ys + (j0 + 1);
-                Complex* column = buffer.data() + rq[hi];
-                for (int lo = 0; lo < tile; ++lo) column[rq[lo] * tile] = value(x[lo], y[lo]);
-            }
-            for (int row = 0; row < tile; ++row)
-                std::copy_n(buffer.data() + row * tile, tile, array.data() + ((row << (m - Tile_Bits)) | kb));
+            const int jb = (b << Tile_Bits) + 1, kb = rmid[b] << Tile_Bits;
+            for (int q = 0; q < 2; ++q)      // columns c = 8q .. 8q + 7
+                for (int p = 0; p < 2; ++p) {  // rows lo = 8p .. 8p + 7
+                    Lanes8 x[8], y[8];
+                    for (int c = 0; c < 8; ++c) {
+                        const int j = (rq[8 * q + c] << row_shift) + jb + 8 * p;
+                        x[c] = Load8(xs + j);
+                        y[c] = Load8(ys + j);
+                    }
+                    Transpose8(x);
+                    Transpose8(y);
+                    for (int l = 0; l < 8; ++l) {
+                        Lanes8 re = x[l], im = y[l];
+                        if constexpr (Inverse) {
+                            re = re * r;
+                            im = -im * r;
+                        }
+                        const Lanes8 z0 = __builtin_shuffle(re, im, first), z1 = __builtin_shuffle(re, im, second);
+                        float* o = out + 2 * ((rq[8 * p + l] << row_shift) + kb + 8 * q);
+                        std::memcpy(o, &z0, sizeof z0);
+                        std::memcpy(o + 8, &z1, sizeof z1);
+                    }
+                }
         }
     } else {
         const int* order = tab.order.data();
-        for (int i = 1; i <= n; ++i) array[i - 1] = value(xs[order[i]], ys[order[i]]);
+        for (int i = 1; i <= n; ++i) {
+            const float x = xs[order[i]], y = ys[order[i]];
+            array[i - 1] = Inverse ? Complex(x * r, -y * r) : Complex(x, y);
+        }
     }
 }
+#pragma GCC diagnostic pop
 
 // One L-shaped butterfly: the four elements of one angle in the quarters
 // of a block.
@@ -307,8 +362,6 @@ void Block(float* xs, float* ys, const Split_Radix_Tables& tab, int m, int f, in
 #pragma GCC diagnostic ignored "-Wpsabi"
 [[gnu::always_inline]] inline void Split_Parts(const float* __restrict in, int n, bool inverse,
                                                float* __restrict x, float* __restrict y) {
-    using Lanes8 = float __attribute__((vector_size(32)));
-    using Index8 = int __attribute__((vector_size(32)));
     const Index8 even{0, 2, 4, 6, 8, 10, 12, 14}, odd{1, 3, 5, 7, 9, 11, 13, 15};
     const float sign = inverse ? -1.0f : 1.0f;
     int i = 0;
@@ -358,9 +411,9 @@ void Split_Radix(std::span<Complex> array, int m, bool inverse) {
 
     const float r = inverse ? 1.0f / static_cast<float>(n) : 1.0f;
     if (inverse)
-        Reorder(array, m, tab, xs, ys, [r](float x, float y) { return Complex(x * r, -y * r); });
+        Reorder<true>(array, m, tab, xs, ys, r);
     else
-        Reorder(array, m, tab, xs, ys, [](float x, float y) { return Complex(x, y); });
+        Reorder<false>(array, m, tab, xs, ys, r);
     if (n > (1 << 18)) work = {};  // very long lengths give their work space back
 }
 
