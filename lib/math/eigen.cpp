@@ -80,6 +80,36 @@ using Lanes8 = float __attribute__((vector_size(32)));
     return s + Sum8(s0 + s1);
 }
 
+// Dot_Axpy on a column that first takes the rank-2 update of the step
+// before, col -= w ek + f wk (w, f the vectors of that step): one pass over
+// the column gives both, each element updated as in a pass of its own and
+// the dot product summed as Dot_Axpy sums it.
+[[gnu::always_inline]] inline float Update_Dot_Axpy(float* __restrict col, const float* __restrict w,
+                                                    const float* __restrict f, float ek, float wk,
+                                                    const float* __restrict u, float* __restrict p, float uc,
+                                                    int n) {
+    Lanes8 s0{}, s1{};
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const Lanes8 c0 = Load8(col + k) - Load8(w + k) * ek - Load8(f + k) * wk;
+        const Lanes8 c1 = Load8(col + k + 8) - Load8(w + k + 8) * ek - Load8(f + k + 8) * wk;
+        std::memcpy(col + k, &c0, sizeof c0);
+        std::memcpy(col + k + 8, &c1, sizeof c1);
+        s0 += c0 * Load8(u + k);
+        s1 += c1 * Load8(u + k + 8);
+        const Lanes8 p0 = Load8(p + k) + c0 * uc, p1 = Load8(p + k + 8) + c1 * uc;
+        std::memcpy(p + k, &p0, sizeof p0);
+        std::memcpy(p + k + 8, &p1, sizeof p1);
+    }
+    float s = 0.0f;
+    for (; k < n; ++k) {
+        col[k] = col[k] - w[k] * ek - f[k] * wk;
+        s += col[k] * u[k];
+        p[k] += col[k] * uc;
+    }
+    return s + Sum8(s0 + s1);
+}
+
 // x -= g v over la elements, then the dot product of u and x over ld >= la
 // elements, summed exactly as Dot sums it; the two share one pass over x.
 [[gnu::always_inline]] inline float Axpy_Dot(float* __restrict x, const float* __restrict v, float g, int la,
@@ -260,16 +290,43 @@ using Lanes8 = float __attribute__((vector_size(32)));
     const std::size_t ld = am.rows();
     float* const base = am.data();
     auto a = [&](int i, int j) -> float& { return base[std::size_t(j - 1) * ld + (i - 1)]; };
-    std::vector<float> u(std::size_t(std::max(n, 1))), p(std::size_t(std::max(n, 1)));
+    const std::size_t nn = std::size_t(std::max(n, 1));
+    std::vector<float> u(nn), p(nn);
+    // The rank-2 update of step i (col_k -= u e_k + e u_k over rows k..l)
+    // is left pending: its row l is applied before step i - 1 reads that
+    // row, the rest in one pass with the products of step i - 1 (see
+    // Update_Dot_Axpy). Every element gets the same operations in the same
+    // order as with the update done at once.
+    std::vector<float> wu(nn), we(nn);
+    int pending = 0;  // l of the pending update, 0 for none
+    auto update_element = [&](int j, int k) {
+        a(j, k) = a(j, k) - wu[j - 1] * we[k - 1] - we[j - 1] * wu[k - 1];
+    };
+    // The pending update on rows k..last of each column k <= last.
+    auto finish_pending = [&](int last) {
+        for (int k = 1; k <= last; ++k) {
+            float* col = &a(1, k);
+            const float ek = we[k - 1], uk = wu[k - 1];
+            const float* w = wu.data();
+            const float* f = we.data();
+            _Pragma("omp simd") for (int j = k; j <= last; ++j) col[j - 1] = col[j - 1] - w[j - 1] * ek - f[j - 1] * uk;
+        }
+        pending = 0;
+    };
     for (int i = n; i >= 2; --i) {
         const int l = i - 1;
+        // Row i of the pending update (l of that step is i): columns 1..i.
+        if (pending)
+            for (int k = 1; k <= i; ++k) update_element(i, k);
         float h = 0.0f;
+        bool reduced = false;
         if (l > 1) {
             float scale = 0.0f;
             for (int k = 1; k <= l; ++k) scale += std::abs(a(i, k));
             if (negligible(scale)) {
                 e[i - 1] = a(i, l);
             } else {
+                reduced = true;
                 for (int k = 1; k <= l; ++k) {
                     a(i, k) /= scale;
                     h += a(i, k) * a(i, k);
@@ -280,8 +337,11 @@ using Lanes8 = float __attribute__((vector_size(32)));
                 h -= f * g;
                 a(i, l) = f - g;
                 for (int k = 1; k <= l; ++k) u[k - 1] = a(i, k);
-                if (keep)
-                    for (int j = 1; j <= l; ++j) a(j, i) = u[j - 1] / h;
+                if (keep) {
+                    float* coli = &a(1, i);
+                    const float* uu = u.data();
+                    _Pragma("omp simd") for (int j = 0; j < l; ++j) coli[j] = uu[j] / h;
+                }
                 // p = (symmetric matrix of the lower triangle) u, column by column:
                 // one pass down each column gives its dot product with u and
                 // adds its share to the later elements of p.
@@ -289,11 +349,19 @@ using Lanes8 = float __attribute__((vector_size(32)));
                 float* const pp = p.data();
                 const float* const uu = u.data();
                 for (int c = 1; c <= l; ++c) {
-                    const float* col = &a(1, c);
+                    float* col = &a(1, c);
                     const float uc = uu[c - 1];
-                    const float dot = Dot_Axpy(col + c, uu + c, pp + c, uc, l - c);
+                    float dot;
+                    if (pending) {
+                        update_element(c, c);
+                        dot = Update_Dot_Axpy(col + c, wu.data() + c, we.data() + c, we[c - 1], wu[c - 1], uu + c,
+                                              pp + c, uc, l - c);
+                    } else {
+                        dot = Dot_Axpy(col + c, uu + c, pp + c, uc, l - c);
+                    }
                     pp[c - 1] = pp[c - 1] + col[c - 1] * uc + dot;
                 }
+                pending = 0;
                 f = 0.0f;
                 for (int j = 1; j <= l; ++j) {
                     e[j - 1] = p[j - 1] / h;
@@ -301,18 +369,18 @@ using Lanes8 = float __attribute__((vector_size(32)));
                 }
                 const float hh = f / (h + h);
                 for (int j = 1; j <= l; ++j) e[j - 1] = e[j - 1] - hh * u[j - 1];
-                for (int k = 1; k <= l; ++k) {
-                    float* col = &a(1, k);
-                    const float ek = e[k - 1], uk = u[k - 1];
-                    _Pragma("omp simd") for (int j = k; j <= l; ++j) col[j - 1] =
-                        col[j - 1] - u[j - 1] * ek - e[j - 1] * uk;
-                }
+                std::copy_n(u.begin(), l, wu.begin());
+                std::copy_n(e.begin(), l, we.begin());
+                pending = l;
             }
         } else {
             e[i - 1] = a(i, l);
         }
+        // A step without a reflection: the rest of the pending update now.
+        if (!reduced && pending) finish_pending(l);
         d[i - 1] = h;
     }
+    if (pending) finish_pending(pending);
     if (!keep) {
         if (n >= 1) e[0] = 0.0f;
         for (int i = 1; i <= n; ++i) d[i - 1] = a(i, i);
