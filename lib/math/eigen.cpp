@@ -552,7 +552,10 @@ template <int V>
     if (z && !batch.sweeps.empty()) Apply_Rotations(*z, nz, batch);
 }
 
-void eigsrt(std::span<float> d, Matrix<float>* v, int n, std::size_t vrows) {
+// The selection sort of d; the columns move with their values: swapped in
+// *v, or, with order given, only their numbers in order (0-based), so that
+// the caller moves each column once.
+void eigsrt(std::span<float> d, Matrix<float>* v, int n, std::size_t vrows, int* order = nullptr) {
     for (int i = 1; i < n; ++i) {
         int k = i;
         float p = d[i - 1];
@@ -564,6 +567,7 @@ void eigsrt(std::span<float> d, Matrix<float>* v, int n, std::size_t vrows) {
         if (k != i) {
             d[k - 1] = d[i - 1];
             d[i - 1] = p;
+            if (order) std::swap(order[i - 1], order[k - 1]);
             if (v)
                 for (std::size_t r = 0; r < vrows; ++r)
                     std::swap((*v)(r, std::size_t(i - 1)), (*v)(r, std::size_t(k - 1)));
@@ -631,11 +635,13 @@ void Diagonalize_SYMM(const Matrix<float>& a, int n, std::span<float> eigenvalue
     if (eigenvectors) {
         tred(w, n, eigenvalues, e, true);
         tqli(eigenvalues, e, n, &w, " Too many iterations in TQLI2");
-        if (!no_sort && n >= 2) eigsrt(eigenvalues, &w, n, std::size_t(n));
+        std::vector<int> order(n);
+        std::iota(order.begin(), order.end(), 0);
+        if (!no_sort && n >= 2) eigsrt(eigenvalues, nullptr, n, 0, order.data());
         if (eigenvectors->rows() < std::size_t(n) || eigenvectors->cols() < std::size_t(n))
             eigenvectors->resize(n, n);
         for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) (*eigenvectors)(i, j) = w(i, j);
+            std::copy_n(&w(0, std::size_t(order[j])), n, &(*eigenvectors)(0, std::size_t(j)));
     } else {
         tred(w, n, eigenvalues, e, false);
         tqli(eigenvalues, e, n, nullptr, " Too many iterations in TQLI1");
