@@ -44,9 +44,10 @@ using Lanes8 = float __attribute__((vector_size(32)));
     return s;
 }
 
-[[gnu::always_inline]] inline float Dot(const float* __restrict a, const float* __restrict b, int n) {
-    Lanes8 s0{}, s1{}, s2{}, s3{};
-    int k = 0;
+// A dot product summed in lanes from element k on, with the lanes so far:
+// whole blocks of 32 into the lanes, the tail in order, then the lanes.
+[[gnu::always_inline]] inline float Dot_Rest(const float* __restrict a, const float* __restrict b, int k, int n,
+                                             Lanes8 s0, Lanes8 s1, Lanes8 s2, Lanes8 s3) {
     for (; k + 32 <= n; k += 32) {
         s0 += Load8(a + k) * Load8(b + k);
         s1 += Load8(a + k + 8) * Load8(b + k + 8);
@@ -56,6 +57,10 @@ using Lanes8 = float __attribute__((vector_size(32)));
     float s = 0.0f;
     for (; k < n; ++k) s += a[k] * b[k];
     return s + Sum8((s0 + s1) + (s2 + s3));
+}
+
+[[gnu::always_inline]] inline float Dot(const float* __restrict a, const float* __restrict b, int n) {
+    return Dot_Rest(a, b, 0, n, Lanes8{}, Lanes8{}, Lanes8{}, Lanes8{});
 }
 
 // The dot product of col and u over n elements, with p += col * uc on the
@@ -132,15 +137,7 @@ using Lanes8 = float __attribute__((vector_size(32)));
         s3 += Load8(u + k + 24) * x3;
     }
     for (int q = k; q < la; ++q) x[q] -= g * v[q];
-    for (; k + 32 <= ld; k += 32) {
-        s0 += Load8(u + k) * Load8(x + k);
-        s1 += Load8(u + k + 8) * Load8(x + k + 8);
-        s2 += Load8(u + k + 16) * Load8(x + k + 16);
-        s3 += Load8(u + k + 24) * Load8(x + k + 24);
-    }
-    float s = 0.0f;
-    for (; k < ld; ++k) s += u[k] * x[k];
-    return s + Sum8((s0 + s1) + (s2 + s3));
+    return Dot_Rest(u, x, k, ld, s0, s1, s2, s3);
 }
 
 // Axpy_Dot on two vectors x[0], x[1] with their own g and the same v and u:
