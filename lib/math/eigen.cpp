@@ -64,13 +64,26 @@ using Lanes8 = float __attribute__((vector_size(32)));
 }
 
 // The dot product of col and u over n elements, with p += col * uc on the
-// way (one pass over the column).
-[[gnu::always_inline]] inline float Dot_Axpy(const float* __restrict col, const float* __restrict u,
-                                             float* __restrict p, float uc, int n) {
+// way (one pass over the column). With Update, the column first takes the
+// rank-2 update of the step before, col -= w ek + f wk (w, f the vectors of
+// that step), in the same pass: each element updated as in a pass of its
+// own, the dot product summed the same way.
+template <bool Update>
+[[gnu::always_inline]] inline float Dot_Axpy(float* __restrict col, const float* __restrict u,
+                                             float* __restrict p, float uc, int n,
+                                             const float* __restrict w = nullptr,
+                                             const float* __restrict f = nullptr, float ek = 0.0f,
+                                             float wk = 0.0f) {
     Lanes8 s0{}, s1{};
     int k = 0;
     for (; k + 16 <= n; k += 16) {
-        const Lanes8 c0 = Load8(col + k), c1 = Load8(col + k + 8);
+        Lanes8 c0 = Load8(col + k), c1 = Load8(col + k + 8);
+        if constexpr (Update) {
+            c0 = c0 - Load8(w + k) * ek - Load8(f + k) * wk;
+            c1 = c1 - Load8(w + k + 8) * ek - Load8(f + k + 8) * wk;
+            std::memcpy(col + k, &c0, sizeof c0);
+            std::memcpy(col + k + 8, &c1, sizeof c1);
+        }
         s0 += c0 * Load8(u + k);
         s1 += c1 * Load8(u + k + 8);
         const Lanes8 p0 = Load8(p + k) + c0 * uc, p1 = Load8(p + k + 8) + c1 * uc;
@@ -79,36 +92,7 @@ using Lanes8 = float __attribute__((vector_size(32)));
     }
     float s = 0.0f;
     for (; k < n; ++k) {
-        s += col[k] * u[k];
-        p[k] += col[k] * uc;
-    }
-    return s + Sum8(s0 + s1);
-}
-
-// Dot_Axpy on a column that first takes the rank-2 update of the step
-// before, col -= w ek + f wk (w, f the vectors of that step): one pass over
-// the column gives both, each element updated as in a pass of its own and
-// the dot product summed as Dot_Axpy sums it.
-[[gnu::always_inline]] inline float Update_Dot_Axpy(float* __restrict col, const float* __restrict w,
-                                                    const float* __restrict f, float ek, float wk,
-                                                    const float* __restrict u, float* __restrict p, float uc,
-                                                    int n) {
-    Lanes8 s0{}, s1{};
-    int k = 0;
-    for (; k + 16 <= n; k += 16) {
-        const Lanes8 c0 = Load8(col + k) - Load8(w + k) * ek - Load8(f + k) * wk;
-        const Lanes8 c1 = Load8(col + k + 8) - Load8(w + k + 8) * ek - Load8(f + k + 8) * wk;
-        std::memcpy(col + k, &c0, sizeof c0);
-        std::memcpy(col + k + 8, &c1, sizeof c1);
-        s0 += c0 * Load8(u + k);
-        s1 += c1 * Load8(u + k + 8);
-        const Lanes8 p0 = Load8(p + k) + c0 * uc, p1 = Load8(p + k + 8) + c1 * uc;
-        std::memcpy(p + k, &p0, sizeof p0);
-        std::memcpy(p + k + 8, &p1, sizeof p1);
-    }
-    float s = 0.0f;
-    for (; k < n; ++k) {
-        col[k] = col[k] - w[k] * ek - f[k] * wk;
+        if constexpr (Update) col[k] = col[k] - w[k] * ek - f[k] * wk;
         s += col[k] * u[k];
         p[k] += col[k] * uc;
     }
@@ -292,7 +276,7 @@ using Lanes8 = float __attribute__((vector_size(32)));
     // The rank-2 update of step i (col_k -= u e_k + e u_k over rows k..l)
     // is left pending: its row l is applied before step i - 1 reads that
     // row, the rest in one pass with the products of step i - 1 (see
-    // Update_Dot_Axpy). Every element gets the same operations in the same
+    // Dot_Axpy). Every element gets the same operations in the same
     // order as with the update done at once.
     std::vector<float> wu(nn), we(nn);
     int pending = 0;  // l of the pending update, 0 for none
@@ -351,10 +335,10 @@ using Lanes8 = float __attribute__((vector_size(32)));
                     float dot;
                     if (pending) {
                         update_element(c, c);
-                        dot = Update_Dot_Axpy(col + c, wu.data() + c, we.data() + c, we[c - 1], wu[c - 1], uu + c,
-                                              pp + c, uc, l - c);
+                        dot = Dot_Axpy<true>(col + c, uu + c, pp + c, uc, l - c, wu.data() + c, we.data() + c,
+                                             we[c - 1], wu[c - 1]);
                     } else {
-                        dot = Dot_Axpy(col + c, uu + c, pp + c, uc, l - c);
+                        dot = Dot_Axpy<false>(col + c, uu + c, pp + c, uc, l - c);
                     }
                     pp[c - 1] = pp[c - 1] + col[c - 1] * uc + dot;
                 }
