@@ -44,9 +44,10 @@ using Lanes8 = float __attribute__((vector_size(32)));
     return s;
 }
 
-[[gnu::always_inline]] inline float Dot(const float* __restrict a, const float* __restrict b, int n) {
-    Lanes8 s0{}, s1{}, s2{}, s3{};
-    int k = 0;
+// A dot product summed in lanes from element k on, with the lanes so far:
+// whole blocks of 32 into the lanes, the tail in order, then the lanes.
+[[gnu::always_inline]] inline float Dot_Rest(const float* __restrict a, const float* __restrict b, int k, int n,
+                                             Lanes8 s0, Lanes8 s1, Lanes8 s2, Lanes8 s3) {
     for (; k + 32 <= n; k += 32) {
         s0 += Load8(a + k) * Load8(b + k);
         s1 += Load8(a + k + 8) * Load8(b + k + 8);
@@ -58,14 +59,31 @@ using Lanes8 = float __attribute__((vector_size(32)));
     return s + Sum8((s0 + s1) + (s2 + s3));
 }
 
+[[gnu::always_inline]] inline float Dot(const float* __restrict a, const float* __restrict b, int n) {
+    return Dot_Rest(a, b, 0, n, Lanes8{}, Lanes8{}, Lanes8{}, Lanes8{});
+}
+
 // The dot product of col and u over n elements, with p += col * uc on the
-// way (one pass over the column).
-[[gnu::always_inline]] inline float Dot_Axpy(const float* __restrict col, const float* __restrict u,
-                                             float* __restrict p, float uc, int n) {
+// way (one pass over the column). With Update, the column first takes the
+// rank-2 update of the step before, col -= w ek + f wk (w, f the vectors of
+// that step), in the same pass: each element updated as in a pass of its
+// own, the dot product summed the same way.
+template <bool Update>
+[[gnu::always_inline]] inline float Dot_Axpy(float* __restrict col, const float* __restrict u,
+                                             float* __restrict p, float uc, int n,
+                                             const float* __restrict w = nullptr,
+                                             const float* __restrict f = nullptr, float ek = 0.0f,
+                                             float wk = 0.0f) {
     Lanes8 s0{}, s1{};
     int k = 0;
     for (; k + 16 <= n; k += 16) {
-        const Lanes8 c0 = Load8(col + k), c1 = Load8(col + k + 8);
+        Lanes8 c0 = Load8(col + k), c1 = Load8(col + k + 8);
+        if constexpr (Update) {
+            c0 = c0 - Load8(w + k) * ek - Load8(f + k) * wk;
+            c1 = c1 - Load8(w + k + 8) * ek - Load8(f + k + 8) * wk;
+            std::memcpy(col + k, &c0, sizeof c0);
+            std::memcpy(col + k + 8, &c1, sizeof c1);
+        }
         s0 += c0 * Load8(u + k);
         s1 += c1 * Load8(u + k + 8);
         const Lanes8 p0 = Load8(p + k) + c0 * uc, p1 = Load8(p + k + 8) + c1 * uc;
@@ -74,12 +92,176 @@ using Lanes8 = float __attribute__((vector_size(32)));
     }
     float s = 0.0f;
     for (; k < n; ++k) {
+        if constexpr (Update) col[k] = col[k] - w[k] * ek - f[k] * wk;
         s += col[k] * u[k];
         p[k] += col[k] * uc;
     }
     return s + Sum8(s0 + s1);
 }
+
+// x -= g v over la elements, then the dot product of u and x over ld >= la
+// elements, summed exactly as Dot sums it; the two share one pass over x.
+[[gnu::always_inline]] inline float Axpy_Dot(float* __restrict x, const float* __restrict v, float g, int la,
+                                             const float* __restrict u, int ld) {
+    Lanes8 s0{}, s1{}, s2{}, s3{};
+    int k = 0;
+    for (; k + 32 <= la; k += 32) {
+        Lanes8 x0 = Load8(x + k), x1 = Load8(x + k + 8), x2 = Load8(x + k + 16), x3 = Load8(x + k + 24);
+        x0 -= g * Load8(v + k);
+        x1 -= g * Load8(v + k + 8);
+        x2 -= g * Load8(v + k + 16);
+        x3 -= g * Load8(v + k + 24);
+        std::memcpy(x + k, &x0, sizeof x0);
+        std::memcpy(x + k + 8, &x1, sizeof x1);
+        std::memcpy(x + k + 16, &x2, sizeof x2);
+        std::memcpy(x + k + 24, &x3, sizeof x3);
+        s0 += Load8(u + k) * x0;
+        s1 += Load8(u + k + 8) * x1;
+        s2 += Load8(u + k + 16) * x2;
+        s3 += Load8(u + k + 24) * x3;
+    }
+    for (int q = k; q < la; ++q) x[q] -= g * v[q];
+    return Dot_Rest(u, x, k, ld, s0, s1, s2, s3);
+}
+
+// Axpy_Dot on two vectors x[0], x[1] with their own g and the same v and u:
+// each vector gets the operations of Axpy_Dot (the same bits); v and u are
+// read once for both, and the two sums of the tails run side by side.
+[[gnu::always_inline]] inline void Axpy_Dot_2(float* const* x, const float* __restrict v, const float* g, int la,
+                                              const float* __restrict u, int ld, float* dot) {
+    float* __restrict xa = x[0];
+    float* __restrict xb = x[1];
+    const float ga = g[0], gb = g[1];
+    Lanes8 a0{}, a1{}, a2{}, a3{}, b0{}, b1{}, b2{}, b3{};
+    int k = 0;
+    for (; k + 32 <= la; k += 32) {
+        const Lanes8 v0 = Load8(v + k), v1 = Load8(v + k + 8), v2 = Load8(v + k + 16), v3 = Load8(v + k + 24);
+        const Lanes8 xa0 = Load8(xa + k) - ga * v0, xa1 = Load8(xa + k + 8) - ga * v1;
+        const Lanes8 xa2 = Load8(xa + k + 16) - ga * v2, xa3 = Load8(xa + k + 24) - ga * v3;
+        const Lanes8 xb0 = Load8(xb + k) - gb * v0, xb1 = Load8(xb + k + 8) - gb * v1;
+        const Lanes8 xb2 = Load8(xb + k + 16) - gb * v2, xb3 = Load8(xb + k + 24) - gb * v3;
+        std::memcpy(xa + k, &xa0, sizeof xa0);
+        std::memcpy(xa + k + 8, &xa1, sizeof xa1);
+        std::memcpy(xa + k + 16, &xa2, sizeof xa2);
+        std::memcpy(xa + k + 24, &xa3, sizeof xa3);
+        std::memcpy(xb + k, &xb0, sizeof xb0);
+        std::memcpy(xb + k + 8, &xb1, sizeof xb1);
+        std::memcpy(xb + k + 16, &xb2, sizeof xb2);
+        std::memcpy(xb + k + 24, &xb3, sizeof xb3);
+        const Lanes8 u0 = Load8(u + k), u1 = Load8(u + k + 8), u2 = Load8(u + k + 16), u3 = Load8(u + k + 24);
+        a0 += u0 * xa0;
+        a1 += u1 * xa1;
+        a2 += u2 * xa2;
+        a3 += u3 * xa3;
+        b0 += u0 * xb0;
+        b1 += u1 * xb1;
+        b2 += u2 * xb2;
+        b3 += u3 * xb3;
+    }
+    for (int q = k; q < la; ++q) {
+        xa[q] -= ga * v[q];
+        xb[q] -= gb * v[q];
+    }
+    for (; k + 32 <= ld; k += 32) {
+        const Lanes8 u0 = Load8(u + k), u1 = Load8(u + k + 8), u2 = Load8(u + k + 16), u3 = Load8(u + k + 24);
+        a0 += u0 * Load8(xa + k);
+        a1 += u1 * Load8(xa + k + 8);
+        a2 += u2 * Load8(xa + k + 16);
+        a3 += u3 * Load8(xa + k + 24);
+        b0 += u0 * Load8(xb + k);
+        b1 += u1 * Load8(xb + k + 8);
+        b2 += u2 * Load8(xb + k + 16);
+        b3 += u3 * Load8(xb + k + 24);
+    }
+    float sa = 0.0f, sb = 0.0f;
+    for (; k < ld; ++k) {
+        sa += u[k] * xa[k];
+        sb += u[k] * xb[k];
+    }
+    const Lanes8 la8 = (a0 + a1) + (a2 + a3), lb8 = (b0 + b1) + (b2 + b3);
+    float ta = 0.0f, tb = 0.0f;
+    for (int q = 0; q < 8; ++q) {
+        ta += la8[q];
+        tb += lb8[q];
+    }
+    dot[0] = sa + ta;
+    dot[1] = sb + tb;
+}
 #pragma GCC diagnostic pop
+
+// The product of the Householder reflections of the reduction, in place of
+// its vectors (the diagonal into d). Column j of the product is e_j with the
+// reflections i = j + 1 .. n applied in turn: x -= (u_i . x) v_i over the
+// first i - 1 rows, u_i the vector kept in row i of the lower triangle, v_i
+// = u_i / h_i kept above the diagonal in column i. The columns do not depend
+// on one another, so they are built in blocks of Columns: each u_i and v_i
+// is then read once per block, not once per column, and every element gets
+// the operations of the column-by-column form in the same order.
+[[gnu::always_inline]] inline void Accumulate(Matrix<float>& am, int n, std::span<float> d) {
+    constexpr int Columns = 16;
+    const std::size_t ld = am.rows();
+    float* const base = am.data();
+    auto a = [&](int i, int j) -> float& { return base[std::size_t(j - 1) * ld + (i - 1)]; };
+    // u_i contiguous (row i of the lower triangle, i - 1 values), packed.
+    auto u_of = [](int i) { return std::size_t(i - 1) * std::size_t(i - 2) / 2; };
+    std::vector<float> u(u_of(n + 1));
+    std::vector<unsigned char> reflect(std::size_t(n) + 1, 0);
+    for (int i = 2; i <= n; ++i) {
+        float* ui = u.data() + u_of(i);
+        for (int k = 1; k < i; ++k) ui[k - 1] = a(i, k);
+        reflect[std::size_t(i)] = std::abs(double(d[i - 1])) > Epss_dp;
+    }
+    for (int i = 1; i <= n; ++i) d[i - 1] = a(i, i);
+    // next[i]: the first step after i that reflects (n + 1 for none).
+    std::vector<int> next(std::size_t(n) + 2, n + 1);
+    for (int i = n - 1; i >= 0; --i) next[std::size_t(i)] = reflect[std::size_t(i + 1)] ? i + 1 : next[std::size_t(i + 1)];
+    std::vector<float> x(std::size_t(n) * Columns);
+    for (int j0 = 1; j0 <= n; j0 += Columns) {
+        const int j1 = std::min(n, j0 + Columns - 1);
+        std::fill(x.begin(), x.end(), 0.0f);
+        for (int j = j0; j <= j1; ++j) x[std::size_t(j - j0) * n + std::size_t(j - 1)] = 1.0f;
+        // g[c]: the dot product of column c with the u of the step to come,
+        // made with the update of the step before (one pass over x).
+        float g[Columns];
+        bool known[Columns] = {};
+        int i = next[std::size_t(j0)];
+        while (i <= n) {
+            const int l = i - 1, i_next = next[std::size_t(i)];
+            const float* ui = u.data() + u_of(i);
+            const float* vi = &a(1, i);
+            const float* un = i_next <= n ? u.data() + u_of(i_next) : nullptr;
+            const int active = std::min(j1, l) - j0 + 1;
+            for (int c = 0; c < active; ++c)
+                if (!known[c]) {
+                    g[c] = Dot(ui, x.data() + std::size_t(c) * n, l);
+                    known[c] = true;
+                }
+            if (!un) {
+                for (int c = 0; c < active; ++c) {
+                    float* xj = x.data() + std::size_t(c) * n;
+                    const float gj = g[c];
+                    _Pragma("omp simd") for (int k = 0; k < l; ++k) xj[k] -= gj * vi[k];
+                }
+            } else {
+                int c = 0;
+                for (; c + 2 <= active; c += 2) {
+                    float* xs[2] = {x.data() + std::size_t(c) * n, x.data() + std::size_t(c + 1) * n};
+                    float dots[2];
+                    Axpy_Dot_2(xs, vi, g + c, l, un, i_next - 1, dots);
+                    g[c] = dots[0];
+                    g[c + 1] = dots[1];
+                }
+                if (c < active) g[c] = Axpy_Dot(x.data() + std::size_t(c) * n, vi, g[c], l, un, i_next - 1);
+            }
+            i = i_next;
+        }
+        // Columns j0..j1 are written only now: the later blocks still read
+        // the v_i above the diagonal of columns beyond j1 (never these), and
+        // the u_i were copied out.
+        for (int j = j0; j <= j1; ++j)
+            std::copy_n(x.data() + std::size_t(j - j0) * n, n, &a(1, j));
+    }
+}
 
 // Householder reduction. The products with the lower triangle run down its
 // columns (contiguous storage); the dot products are summed in lanes, so
@@ -89,16 +271,43 @@ using Lanes8 = float __attribute__((vector_size(32)));
     const std::size_t ld = am.rows();
     float* const base = am.data();
     auto a = [&](int i, int j) -> float& { return base[std::size_t(j - 1) * ld + (i - 1)]; };
-    std::vector<float> u(std::size_t(std::max(n, 1))), p(std::size_t(std::max(n, 1)));
+    const std::size_t nn = std::size_t(std::max(n, 1));
+    std::vector<float> u(nn), p(nn);
+    // The rank-2 update of step i (col_k -= u e_k + e u_k over rows k..l)
+    // is left pending: its row l is applied before step i - 1 reads that
+    // row, the rest in one pass with the products of step i - 1 (see
+    // Dot_Axpy). Every element gets the same operations in the same
+    // order as with the update done at once.
+    std::vector<float> wu(nn), we(nn);
+    int pending = 0;  // l of the pending update, 0 for none
+    auto update_element = [&](int j, int k) {
+        a(j, k) = a(j, k) - wu[j - 1] * we[k - 1] - we[j - 1] * wu[k - 1];
+    };
+    // The pending update on rows k..last of each column k <= last.
+    auto finish_pending = [&](int last) {
+        for (int k = 1; k <= last; ++k) {
+            float* col = &a(1, k);
+            const float ek = we[k - 1], uk = wu[k - 1];
+            const float* w = wu.data();
+            const float* f = we.data();
+            _Pragma("omp simd") for (int j = k; j <= last; ++j) col[j - 1] = col[j - 1] - w[j - 1] * ek - f[j - 1] * uk;
+        }
+        pending = 0;
+    };
     for (int i = n; i >= 2; --i) {
         const int l = i - 1;
+        // Row i of the pending update (l of that step is i): columns 1..i.
+        if (pending)
+            for (int k = 1; k <= i; ++k) update_element(i, k);
         float h = 0.0f;
+        bool reduced = false;
         if (l > 1) {
             float scale = 0.0f;
             for (int k = 1; k <= l; ++k) scale += std::abs(a(i, k));
             if (negligible(scale)) {
                 e[i - 1] = a(i, l);
             } else {
+                reduced = true;
                 for (int k = 1; k <= l; ++k) {
                     a(i, k) /= scale;
                     h += a(i, k) * a(i, k);
@@ -109,8 +318,11 @@ using Lanes8 = float __attribute__((vector_size(32)));
                 h -= f * g;
                 a(i, l) = f - g;
                 for (int k = 1; k <= l; ++k) u[k - 1] = a(i, k);
-                if (keep)
-                    for (int j = 1; j <= l; ++j) a(j, i) = u[j - 1] / h;
+                if (keep) {
+                    float* coli = &a(1, i);
+                    const float* uu = u.data();
+                    _Pragma("omp simd") for (int j = 0; j < l; ++j) coli[j] = uu[j] / h;
+                }
                 // p = (symmetric matrix of the lower triangle) u, column by column:
                 // one pass down each column gives its dot product with u and
                 // adds its share to the later elements of p.
@@ -118,11 +330,19 @@ using Lanes8 = float __attribute__((vector_size(32)));
                 float* const pp = p.data();
                 const float* const uu = u.data();
                 for (int c = 1; c <= l; ++c) {
-                    const float* col = &a(1, c);
+                    float* col = &a(1, c);
                     const float uc = uu[c - 1];
-                    const float dot = Dot_Axpy(col + c, uu + c, pp + c, uc, l - c);
+                    float dot;
+                    if (pending) {
+                        update_element(c, c);
+                        dot = Dot_Axpy<true>(col + c, uu + c, pp + c, uc, l - c, wu.data() + c, we.data() + c,
+                                             we[c - 1], wu[c - 1]);
+                    } else {
+                        dot = Dot_Axpy<false>(col + c, uu + c, pp + c, uc, l - c);
+                    }
                     pp[c - 1] = pp[c - 1] + col[c - 1] * uc + dot;
                 }
+                pending = 0;
                 f = 0.0f;
                 for (int j = 1; j <= l; ++j) {
                     e[j - 1] = p[j - 1] / h;
@@ -130,18 +350,18 @@ using Lanes8 = float __attribute__((vector_size(32)));
                 }
                 const float hh = f / (h + h);
                 for (int j = 1; j <= l; ++j) e[j - 1] = e[j - 1] - hh * u[j - 1];
-                for (int k = 1; k <= l; ++k) {
-                    float* col = &a(1, k);
-                    const float ek = e[k - 1], uk = u[k - 1];
-                    _Pragma("omp simd") for (int j = k; j <= l; ++j) col[j - 1] =
-                        col[j - 1] - u[j - 1] * ek - e[j - 1] * uk;
-                }
+                std::copy_n(u.begin(), l, wu.begin());
+                std::copy_n(e.begin(), l, we.begin());
+                pending = l;
             }
         } else {
             e[i - 1] = a(i, l);
         }
+        // A step without a reflection: the rest of the pending update now.
+        if (!reduced && pending) finish_pending(l);
         d[i - 1] = h;
     }
+    if (pending) finish_pending(pending);
     if (!keep) {
         if (n >= 1) e[0] = 0.0f;
         for (int i = 1; i <= n; ++i) d[i - 1] = a(i, i);
@@ -150,52 +370,93 @@ using Lanes8 = float __attribute__((vector_size(32)));
     if (n < 1) return;
     d[0] = 0.0f;
     e[0] = 0.0f;
-    for (int i = 1; i <= n; ++i) {
-        const int l = i - 1;
-        if (std::abs(double(d[i - 1])) > Epss_dp) {
-            for (int k = 1; k <= l; ++k) u[k - 1] = a(i, k);
-            const float* coli = &a(1, i);
-            for (int j = 1; j <= l; ++j) {
-                float* colj = &a(1, j);
-                const float g = Dot(u.data(), colj, l);
-                _Pragma("omp simd") for (int k = 1; k <= l; ++k) colj[k - 1] -= g * coli[k - 1];
-            }
-        }
-        d[i - 1] = a(i, i);
-        a(i, i) = 1.0f;
-        for (int j = 1; j <= l; ++j) a(j, i) = a(i, j) = 0.0f;
-    }
+    Accumulate(am, n, d);
 }
 
-// The plane rotations of one QL sweep applied to the columns of z: rotation
-// r (from 0) mixes columns m - 1 - r and m - r (from 1). Row blocks are taken
-// through the whole sweep in turn, the column just rotated kept in a small
-// buffer, so each element is read and written once per rotation and the
-// block stays in the first-level cache. Every element gets the operations of
-// the rotation-by-rotation form in the same order: the same bits.
-[[gnu::always_inline]] inline void Rotate_Columns(Matrix<float>& z, int nz, int m, int n_rot, const float* rc,
-                                                  const float* rs) {
+// The plane rotations of the QL sweeps applied to the columns of z. Sweep
+// q rotates columns m - 1 - r and m - r (from 1) by rotation r (from 0) in
+// turn. The rotations depend on the tridiagonal matrix only, so those of
+// many sweeps are collected and applied together: rows are independent of
+// one another, and each block of rows is taken through all the collected
+// sweeps in turn, in registers, before the next block. The matrix is then
+// read once per batch, not once per sweep, and every element gets the
+// operations of the sweep-by-sweep form in the same order: the same bits.
+struct Rotation_Batch {
+    struct Sweep {
+        int m, n_rot;
+        std::size_t first;
+    };
+    std::vector<Sweep> sweeps;
+    std::vector<float> c, s;
+};
+
+// One sweep on rows k0 .. k0 + kb - 1 (any kb up to Block), plain loops.
+[[gnu::always_inline]] inline void Rotate_Rows(Matrix<float>& z, int k0, int kb, int m, int n_rot,
+                                               const float* rc, const float* rs) {
     constexpr int Block = 64;
     const std::size_t rows = z.rows();
     float carry[Block];
-    for (int k0 = 0; k0 < nz; k0 += Block) {
-        const int kb = std::min(Block, nz - k0);
-        const float* top = z.data() + std::size_t(m - 1) * rows + std::size_t(k0);
-        for (int k = 0; k < kb; ++k) carry[k] = top[k];
-        for (int r = 0; r < n_rot; ++r) {
-            const int i = m - 1 - r;  // the rotation of columns i and i + 1 (from 1)
-            float* __restrict zi = z.data() + std::size_t(i - 1) * rows + std::size_t(k0);
-            float* __restrict zi1 = zi + rows;
-            const float c = rc[r], s = rs[r];
-            _Pragma("omp simd") for (int k = 0; k < kb; ++k) {
-                const float x = zi[k], t = carry[k];
-                zi1[k] = s * x + c * t;
-                carry[k] = c * x - s * t;
-            }
+    const float* top = z.data() + std::size_t(m - 1) * rows + std::size_t(k0);
+    for (int k = 0; k < kb; ++k) carry[k] = top[k];
+    for (int r = 0; r < n_rot; ++r) {
+        const int i = m - 1 - r;  // the rotation of columns i and i + 1 (from 1)
+        float* __restrict zi = z.data() + std::size_t(i - 1) * rows + std::size_t(k0);
+        float* __restrict zi1 = zi + rows;
+        const float c = rc[r], s = rs[r];
+        _Pragma("omp simd") for (int k = 0; k < kb; ++k) {
+            const float x = zi[k], t = carry[k];
+            zi1[k] = s * x + c * t;
+            carry[k] = c * x - s * t;
         }
-        float* last = z.data() + std::size_t(m - 1 - n_rot) * rows + std::size_t(k0);
-        for (int k = 0; k < kb; ++k) last[k] = carry[k];
     }
+    float* last = z.data() + std::size_t(m - 1 - n_rot) * rows + std::size_t(k0);
+    for (int k = 0; k < kb; ++k) last[k] = carry[k];
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+[[gnu::always_inline]] inline void Store8(float* p, Lanes8 v) { std::memcpy(p, &v, sizeof v); }
+
+// One sweep on V * 8 rows from k0, the carried column in registers.
+template <int V>
+[[gnu::always_inline]] inline void Rotate_Rows_Lanes(float* __restrict z, std::size_t rows, int m, int n_rot,
+                                                     const float* rc, const float* rs) {
+    Lanes8 carry[V];
+    const float* top = z + std::size_t(m - 1) * rows;
+#pragma GCC unroll 16
+    for (int q = 0; q < V; ++q) carry[q] = Load8(top + 8 * q);
+    for (int r = 0; r < n_rot; ++r) {
+        const int i = m - 1 - r;
+        const float* zi = z + std::size_t(i - 1) * rows;
+        float* zi1 = z + std::size_t(i) * rows;
+        const float c = rc[r], s = rs[r];
+    #pragma GCC unroll 16
+    for (int q = 0; q < V; ++q) {
+            const Lanes8 x = Load8(zi + 8 * q), t = carry[q];
+            Store8(zi1 + 8 * q, s * x + c * t);
+            carry[q] = c * x - s * t;
+        }
+    }
+    float* last = z + std::size_t(m - 1 - n_rot) * rows;
+#pragma GCC unroll 16
+    for (int q = 0; q < V; ++q) Store8(last + 8 * q, carry[q]);
+}
+#pragma GCC diagnostic pop
+
+[[gnu::always_inline]] inline void Apply_Rotations(Matrix<float>& z, int nz, Rotation_Batch& batch) {
+    constexpr int V = 8, Rows = 8 * V;
+    const std::size_t rows = z.rows();
+    int k0 = 0;
+    for (; k0 + Rows <= nz; k0 += Rows)
+        for (const auto& q : batch.sweeps)
+            Rotate_Rows_Lanes<V>(z.data() + k0, rows, q.m, q.n_rot, batch.c.data() + q.first,
+                                 batch.s.data() + q.first);
+    if (k0 < nz)
+        for (const auto& q : batch.sweeps)
+            Rotate_Rows(z, k0, nz - k0, q.m, q.n_rot, batch.c.data() + q.first, batch.s.data() + q.first);
+    batch.sweeps.clear();
+    batch.c.clear();
+    batch.s.clear();
 }
 
 [[gnu::always_inline]] inline void tqli(std::span<float> d, std::span<float> e, int n, Matrix<float>* z,
@@ -206,8 +467,13 @@ using Lanes8 = float __attribute__((vector_size(32)));
     e[n - 1] = 0.0f;
     const std::size_t rows = z ? z->rows() : 0;
     const int nz = z ? int(std::min<std::size_t>(rows, std::size_t(n))) : 0;
-    // The rotations of one sweep, applied to z together (see Rotate_Columns).
-    std::vector<float> rot_c(z ? std::size_t(n) : 0), rot_s(z ? std::size_t(n) : 0);
+    // The rotations of many sweeps, applied to z together (see Rotation_Batch).
+    constexpr std::size_t Batch_Rotations = 16384;
+    Rotation_Batch batch;
+    if (z) {
+        batch.c.reserve(Batch_Rotations + std::size_t(n));
+        batch.s.reserve(Batch_Rotations + std::size_t(n));
+    }
     for (int l = 1; l <= n; ++l) {
         int iter = 0;
         for (;;) {
@@ -229,6 +495,7 @@ using Lanes8 = float __attribute__((vector_size(32)));
             float s = 1.0f, c = 1.0f, p = 0.0f;
             bool restart = false;
             int n_rot = 0;
+            const std::size_t first = batch.c.size();
             for (int i = m - 1; i >= l; --i) {
                 const float f = s * e[i - 1];
                 const float b = c * e[i - 1];
@@ -248,21 +515,28 @@ using Lanes8 = float __attribute__((vector_size(32)));
                 d[i] = g + p;
                 g = c * r - b;
                 if (z) {
-                    rot_c[std::size_t(n_rot)] = c;
-                    rot_s[std::size_t(n_rot)] = s;
+                    batch.c.push_back(c);
+                    batch.s.push_back(s);
                     ++n_rot;
                 }
             }
-            if (z && n_rot > 0) Rotate_Columns(*z, nz, m, n_rot, rot_c.data(), rot_s.data());
+            if (n_rot > 0) {
+                batch.sweeps.push_back({m, n_rot, first});
+                if (batch.c.size() >= Batch_Rotations) Apply_Rotations(*z, nz, batch);
+            }
             if (restart) continue;
             d[l - 1] -= p;
             e[l - 1] = g;
             e[m - 1] = 0.0f;
         }
     }
+    if (z && !batch.sweeps.empty()) Apply_Rotations(*z, nz, batch);
 }
 
-void eigsrt(std::span<float> d, Matrix<float>* v, int n, std::size_t vrows) {
+// The selection sort of d; the columns move with their values: swapped in
+// *v, or, with order given, only their numbers in order (0-based), so that
+// the caller moves each column once.
+void eigsrt(std::span<float> d, Matrix<float>* v, int n, std::size_t vrows, int* order = nullptr) {
     for (int i = 1; i < n; ++i) {
         int k = i;
         float p = d[i - 1];
@@ -274,6 +548,7 @@ void eigsrt(std::span<float> d, Matrix<float>* v, int n, std::size_t vrows) {
         if (k != i) {
             d[k - 1] = d[i - 1];
             d[i - 1] = p;
+            if (order) std::swap(order[i - 1], order[k - 1]);
             if (v)
                 for (std::size_t r = 0; r < vrows; ++r)
                     std::swap((*v)(r, std::size_t(i - 1)), (*v)(r, std::size_t(k - 1)));
@@ -341,11 +616,13 @@ void Diagonalize_SYMM(const Matrix<float>& a, int n, std::span<float> eigenvalue
     if (eigenvectors) {
         tred(w, n, eigenvalues, e, true);
         tqli(eigenvalues, e, n, &w, " Too many iterations in TQLI2");
-        if (!no_sort && n >= 2) eigsrt(eigenvalues, &w, n, std::size_t(n));
+        std::vector<int> order(n);
+        std::iota(order.begin(), order.end(), 0);
+        if (!no_sort && n >= 2) eigsrt(eigenvalues, nullptr, n, 0, order.data());
         if (eigenvectors->rows() < std::size_t(n) || eigenvectors->cols() < std::size_t(n))
             eigenvectors->resize(n, n);
         for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) (*eigenvectors)(i, j) = w(i, j);
+            std::copy_n(&w(0, std::size_t(order[j])), n, &(*eigenvectors)(0, std::size_t(j)));
     } else {
         tred(w, n, eigenvalues, e, false);
         tqli(eigenvalues, e, n, nullptr, " Too many iterations in TQLI1");

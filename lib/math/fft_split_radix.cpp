@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include "math/fft.hpp"
@@ -110,54 +113,111 @@ const Split_Radix_Tables& Tables(int m) {
     return *tables[m];
 }
 
-// Element j + 1 of the work arrays is output rev(j), rev the m-bit
-// reversal, its value made by value(x, y). With j = (hi, mid, lo),
-// rev(j) = (rev lo, rev mid, rev hi): for each mid, a tile of 16 x 16
-// (hi, lo) is read row by row into a small buffer and written out row by
-// row, 16 adjacent outputs each (writing straight through would hit 16
-// lines a power of two apart).
-template <class Value>
-[[gnu::always_inline]] inline void Reorder(std::span<Complex> array, int m, const Split_Radix_Tables& tab,
-                                           const float* xs, const float* ys, Value value) {
-    const int n = 1 << m;
-    if (m >= 2 * Tile_Bits) {
-        constexpr int tile = 1 << Tile_Bits;
-        const int* rq = tab.rev_tile.data();
-        const int* rmid = tab.rev_mid.data();
-        const int mid_bits = m - 2 * Tile_Bits;
-        std::array<Complex, tile * tile> buffer;
-        for (int b = 0; b < (1 << mid_bits); ++b) {
-            const int jb = b << Tile_Bits, kb = rmid[b] << Tile_Bits;
-            for (int hi = 0; hi < tile; ++hi) {
-                const int j0 = (hi << (m - Tile_Bits)) | jb;
-                const float* x = xs + (j0 + 1);
-                const float* y = ys + (j0 + 1);
-                Complex* column = buffer.data() + rq[hi];
-                for (int lo = 0; lo < tile; ++lo) column[rq[lo] * tile] = value(x[lo], y[lo]);
-            }
-            for (int row = 0; row < tile; ++row)
-                std::copy_n(buffer.data() + row * tile, tile, array.data() + ((row << (m - Tile_Bits)) | kb));
-        }
-    } else {
-        const int* order = tab.order.data();
-        for (int i = 1; i <= n; ++i) array[i - 1] = value(xs[order[i]], ys[order[i]]);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Lanes8 = float __attribute__((vector_size(32)));
+using Index8 = int __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline Lanes8 Load8(const float* p) {
+    Lanes8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Rows r[0..7] become columns, in place.
+[[gnu::always_inline]] inline void Transpose8(Lanes8* r) {
+    const Index8 lo{0, 8, 1, 9, 4, 12, 5, 13}, hi{2, 10, 3, 11, 6, 14, 7, 15};
+    const Index8 lo2{0, 1, 8, 9, 4, 5, 12, 13}, hi2{2, 3, 10, 11, 6, 7, 14, 15};
+    const Index8 lo4{0, 1, 2, 3, 8, 9, 10, 11}, hi4{4, 5, 6, 7, 12, 13, 14, 15};
+    Lanes8 t[8], u[8];
+    for (int q = 0; q < 4; ++q) {
+        t[2 * q] = __builtin_shuffle(r[2 * q], r[2 * q + 1], lo);
+        t[2 * q + 1] = __builtin_shuffle(r[2 * q], r[2 * q + 1], hi);
+    }
+    for (int h = 0; h < 2; ++h) {
+        u[4 * h] = __builtin_shuffle(t[4 * h], t[4 * h + 2], lo2);
+        u[4 * h + 1] = __builtin_shuffle(t[4 * h], t[4 * h + 2], hi2);
+        u[4 * h + 2] = __builtin_shuffle(t[4 * h + 1], t[4 * h + 3], lo2);
+        u[4 * h + 3] = __builtin_shuffle(t[4 * h + 1], t[4 * h + 3], hi2);
+    }
+    for (int q = 0; q < 4; ++q) {
+        r[q] = __builtin_shuffle(u[q], u[q + 4], lo4);
+        r[q + 4] = __builtin_shuffle(u[q], u[q + 4], hi4);
     }
 }
 
+// Element j + 1 of the work arrays is output rev(j), rev the m-bit
+// reversal; the inverse takes (x r, -y r) with r = 1/n. With j = (hi, mid,
+// lo), rev(j) = (rev lo, rev mid, rev hi): for each mid, the 16 x 16 tile
+// of (hi, lo) is read in rows of hi = rev c and transposed by blocks of 8 x
+// 8, so that row lo of the result is output row rev lo, columns c in order,
+// written 8 adjacent values at a time (writing straight through would hit
+// 16 lines a power of two apart). Only moves and the same scaling: the
+// same bits as element by element.
+template <bool Inverse>
+[[gnu::always_inline]] inline void Reorder(std::span<Complex> array, int m, const Split_Radix_Tables& tab,
+                                           const float* xs, const float* ys, float r) {
+    const int n = 1 << m;
+    if (m >= 2 * Tile_Bits) {
+        constexpr int tile = 1 << Tile_Bits;
+        static_assert(tile == 16);
+        const int* rq = tab.rev_tile.data();
+        const int* rmid = tab.rev_mid.data();
+        const int mid_bits = m - 2 * Tile_Bits;
+        const int row_shift = m - Tile_Bits;
+        const Index8 first{0, 8, 1, 9, 2, 10, 3, 11}, second{4, 12, 5, 13, 6, 14, 7, 15};
+        float* out = reinterpret_cast<float*>(array.data());
+        for (int b = 0; b < (1 << mid_bits); ++b) {
+            const int jb = (b << Tile_Bits) + 1, kb = rmid[b] << Tile_Bits;
+            for (int q = 0; q < 2; ++q)      // columns c = 8q .. 8q + 7
+                for (int p = 0; p < 2; ++p) {  // rows lo = 8p .. 8p + 7
+                    Lanes8 x[8], y[8];
+                    for (int c = 0; c < 8; ++c) {
+                        const int j = (rq[8 * q + c] << row_shift) + jb + 8 * p;
+                        x[c] = Load8(xs + j);
+                        y[c] = Load8(ys + j);
+                    }
+                    Transpose8(x);
+                    Transpose8(y);
+                    for (int l = 0; l < 8; ++l) {
+                        Lanes8 re = x[l], im = y[l];
+                        if constexpr (Inverse) {
+                            re = re * r;
+                            im = -im * r;
+                        }
+                        const Lanes8 z0 = __builtin_shuffle(re, im, first), z1 = __builtin_shuffle(re, im, second);
+                        float* o = out + 2 * ((rq[8 * p + l] << row_shift) + kb + 8 * q);
+                        std::memcpy(o, &z0, sizeof z0);
+                        std::memcpy(o + 8, &z1, sizeof z1);
+                    }
+                }
+        }
+    } else {
+        const int* order = tab.order.data();
+        for (int i = 1; i <= n; ++i) {
+            const float x = xs[order[i]], y = ys[order[i]];
+            array[i - 1] = Inverse ? Complex(x * r, -y * r) : Complex(x, y);
+        }
+    }
+}
+#pragma GCC diagnostic pop
+
 // One L-shaped butterfly: the four elements of one angle in the quarters
 // of a block.
-[[gnu::always_inline]] inline void Butterfly(float& x0, float& x1, float& x2, float& x3, float& y0, float& y1,
-                                             float& y2, float& y3, float cc1, float ss1, float cc3,
-                                             float ss3) {
-    float r1 = x0 - x2;
+// T is a float or a short vector of floats (butterflies side by side, each
+// lane with the operations of the float form).
+template <class T>
+[[gnu::always_inline]] inline void Butterfly(T& x0, T& x1, T& x2, T& x3, T& y0, T& y1, T& y2, T& y3, T cc1, T ss1,
+                                             T cc3, T ss3) {
+    T r1 = x0 - x2;
     x0 += x2;
-    float r2 = x1 - x3;
+    T r2 = x1 - x3;
     x1 += x3;
-    float s1 = y0 - y2;
+    T s1 = y0 - y2;
     y0 += y2;
-    float s2 = y1 - y3;
+    T s2 = y1 - y3;
     y1 += y3;
-    const float s3 = r1 - s2;
+    const T s3 = r1 - s2;
     r1 += s2;
     s2 = r2 - s1;
     r2 += s1;
@@ -192,26 +252,50 @@ template <class Value>
         Butterfly(x0[j], x1[j], x2[j], x3[j], y0[j], y1[j], y2[j], y3[j], cc1[j], ss1[j], cc3[j], ss3[j]);
 }
 
+// Two and four floats side by side.
+using Lanes2 = float __attribute__((vector_size(8)));
+using Lanes4 = float __attribute__((vector_size(16)));
+
 // A stage of quarter Q (1, 2 or 4): the angles read once, the blocks
-// unrolled.
+// unrolled; for Q = 2 and 4 the Q butterflies of a block run as one vector
+// butterfly.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 template <int Q>
 [[gnu::always_inline]] inline void Short_Stage(float* xs, float* ys,
                                                const Split_Radix_Tables::Stage_Table& st) {
-    float c1[Q], s1[Q], c3[Q], s3[Q];
-    for (int j = 0; j < Q; ++j) {
-        c1[j] = st.cc1[std::size_t(j + 1)];
-        s1[j] = st.ss1[std::size_t(j + 1)];
-        c3[j] = st.cc3[std::size_t(j + 1)];
-        s3[j] = st.ss3[std::size_t(j + 1)];
-    }
-    for (int first : st.starts) {
-        float* x = xs + first;
-        float* y = ys + first;
-        for (int j = 0; j < Q; ++j)
-            Butterfly(x[j], x[j + Q], x[j + 2 * Q], x[j + 3 * Q], y[j], y[j + Q], y[j + 2 * Q], y[j + 3 * Q],
-                      c1[j], s1[j], c3[j], s3[j]);
+    if constexpr (Q == 1) {
+        const float c1 = st.cc1[1], s1 = st.ss1[1], c3 = st.cc3[1], s3 = st.ss3[1];
+        for (int first : st.starts) {
+            float* x = xs + first;
+            float* y = ys + first;
+            Butterfly(x[0], x[1], x[2], x[3], y[0], y[1], y[2], y[3], c1, s1, c3, s3);
+        }
+    } else {
+        using V = std::conditional_t<Q == 2, Lanes2, Lanes4>;
+        static_assert(sizeof(V) == sizeof(float) * Q);
+        V c1, s1, c3, s3;
+        std::memcpy(&c1, st.cc1.data() + 1, sizeof c1);
+        std::memcpy(&s1, st.ss1.data() + 1, sizeof s1);
+        std::memcpy(&c3, st.cc3.data() + 1, sizeof c3);
+        std::memcpy(&s3, st.ss3.data() + 1, sizeof s3);
+        for (int first : st.starts) {
+            float* x = xs + first;
+            float* y = ys + first;
+            V v[8];
+            for (int q = 0; q < 4; ++q) {
+                std::memcpy(&v[q], x + q * Q, sizeof(V));
+                std::memcpy(&v[4 + q], y + q * Q, sizeof(V));
+            }
+            Butterfly(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], c1, s1, c3, s3);
+            for (int q = 0; q < 4; ++q) {
+                std::memcpy(x + q * Q, &v[q], sizeof(V));
+                std::memcpy(y + q * Q, &v[4 + q], sizeof(V));
+            }
+        }
     }
 }
+#pragma GCC diagnostic pop
 
 // The whole transform of length n = 2^m on xs(1..n), ys(1..n) stage by
 // stage, then the closing two-point butterflies.
@@ -272,6 +356,30 @@ void Block(float* xs, float* ys, const Split_Radix_Tables& tab, int m, int f, in
     Block(xs, ys, tab, m, f + 3 * span / 4, k - 2, leaf);
 }
 
+// The real and imaginary parts of n complex values into x and y (y
+// negated for the inverse), eight values at a time.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+[[gnu::always_inline]] inline void Split_Parts(const float* __restrict in, int n, bool inverse,
+                                               float* __restrict x, float* __restrict y) {
+    const Index8 even{0, 2, 4, 6, 8, 10, 12, 14}, odd{1, 3, 5, 7, 9, 11, 13, 15};
+    const float sign = inverse ? -1.0f : 1.0f;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Lanes8 a, b;
+        std::memcpy(&a, in + 2 * i, sizeof a);
+        std::memcpy(&b, in + 2 * i + 8, sizeof b);
+        const Lanes8 re = __builtin_shuffle(a, b, even), im = __builtin_shuffle(a, b, odd) * sign;
+        std::memcpy(x + i, &re, sizeof re);
+        std::memcpy(y + i, &im, sizeof im);
+    }
+    for (; i < n; ++i) {
+        x[i] = in[2 * i];
+        y[i] = in[2 * i + 1] * sign;
+    }
+}
+#pragma GCC diagnostic pop
+
 // The transform proper on a length 2^m (m >= 1); an AVX2 build beside the
 // baseline, chosen at load time (no fused multiply-adds: the same bits).
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
@@ -280,30 +388,18 @@ __attribute__((target_clones("avx2", "default")))
 void Split_Radix(std::span<Complex> array, int m, bool inverse) {
     const int n = static_cast<int>(array.size());
     const Split_Radix_Tables& tab = Tables(m);
-    // 1-based work arrays, as the butterfly indexing reads; kept per thread
-    // so that repeated calls do not allocate.
-    thread_local std::vector<float> X, Y;
-    if (X.size() < static_cast<std::size_t>(n + 1)) {
-        X.resize(n + 1);
-        Y.resize(n + 1);
-    }
-    float* xs = X.data();
-    float* ys = Y.data();
-    // One loop per direction, so that each is a plain vector loop.
-    const float* __restrict in = reinterpret_cast<const float*>(array.data());
-    float* __restrict xr = xs + 1;
-    float* __restrict yr = ys + 1;
-    if (inverse) {
-        for (int i = 0; i < n; ++i) {
-            xr[i] = in[2 * i];
-            yr[i] = -in[2 * i + 1];
-        }
-    } else {
-        for (int i = 0; i < n; ++i) {
-            xr[i] = in[2 * i];
-            yr[i] = in[2 * i + 1];
-        }
-    }
+    // 1-based work arrays, as the butterfly indexing reads, in one buffer
+    // kept per thread so that repeated calls do not allocate. Element 1 of
+    // each starts a cache line, and the two lie 2 kB + 64 B apart modulo 4
+    // kB, so that a load from one never waits on a store to the same offset
+    // of the other (4 kB aliasing).
+    thread_local std::vector<float> work;
+    const std::size_t stride = (static_cast<std::size_t>(n) + 16) / 16 * 16 + 528;
+    if (work.size() < 2 * stride + 32) work.resize(2 * stride + 32);
+    const std::size_t misalign = (reinterpret_cast<std::uintptr_t>(work.data()) / sizeof(float)) % 16;
+    float* xs = work.data() + (31 - misalign) % 16;
+    float* ys = xs + stride;
+    Split_Parts(reinterpret_cast<const float*>(array.data()), n, inverse, xs + 1, ys + 1);
 
     if (m <= Leaf_Bits) {
         Stages(xs, ys, tab, n);
@@ -315,13 +411,10 @@ void Split_Radix(std::span<Complex> array, int m, bool inverse) {
 
     const float r = inverse ? 1.0f / static_cast<float>(n) : 1.0f;
     if (inverse)
-        Reorder(array, m, tab, xs, ys, [r](float x, float y) { return Complex(x * r, -y * r); });
+        Reorder<true>(array, m, tab, xs, ys, r);
     else
-        Reorder(array, m, tab, xs, ys, [](float x, float y) { return Complex(x, y); });
-    if (n > (1 << 18)) {  // very long lengths give their work space back
-        X = {};
-        Y = {};
-    }
+        Reorder<false>(array, m, tab, xs, ys, r);
+    if (n > (1 << 18)) work = {};  // very long lengths give their work space back
 }
 
 }  // namespace

@@ -105,6 +105,34 @@ TEST(DiagonalizeSymm, RandomMatricesGiveOrthonormalEigenvectorsInDescendingOrder
     }
 }
 
+TEST(DiagonalizeSymm, DecoupledRowsAmongCoupledOnes) {
+    // Rows coupled to nothing (every seventh; and the leading half, or the
+    // whole matrix, diagonal) are reduction steps without a reflection
+    // between steps with one; each gives its diagonal value as an
+    // eigenvalue with an axis as its vector.
+    for (int pattern = 0; pattern < 3; ++pattern) {
+        const int n = 150;
+        auto a = random_symmetric(n, 11u + unsigned(pattern));
+        auto decoupled = [&](int i) { return pattern == 0 ? i % 7 == 3 : pattern == 1 ? i < n / 2 : true; };
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                if (i != j && (decoupled(i) || decoupled(j))) a(i, j) = 0;
+        std::vector<float> w(n);
+        Matrix<float> v;
+        Diagonalize_SYMM(a, n, w, &v);
+        ASSERT_FALSE(ERR_MathGen);
+        EXPECT_LT(residual(a, w, v), 2e-5f * n) << pattern;
+        EXPECT_LT(orthonormality(v), 2e-5f * n) << pattern;
+        for (int i = 0; i < n; ++i) {
+            if (!decoupled(i)) continue;
+            const auto k = std::min_element(w.begin(), w.end(), [&](float x, float y) {
+                               return std::abs(x - a(i, i)) < std::abs(y - a(i, i));
+                           }) - w.begin();
+            EXPECT_NEAR(w[k], a(i, i), 1e-5f) << pattern << " " << i;
+        }
+    }
+}
+
 TEST(DiagonalizeSymm, KnownEigenvaluesAndEqualValues) {
     // [[2, 1], [1, 2]]: 3 and 1; the tridiagonal matrix of order 4 with 2 on
     // the diagonal and -1 beside it: 2 - 2 cos(k pi / 5).
