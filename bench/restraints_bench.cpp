@@ -8,8 +8,11 @@
 #include <random>
 #include <sstream>
 #include <streambuf>
+#include <string>
+#include <vector>
 
 #include "crystal/distances.hpp"
+#include "math/fixed_format.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace {
@@ -84,8 +87,40 @@ void BM_Cif_P1(benchmark::State& st) { Run(st, P1(), true, false, true); }
 void BM_Sigma_Listing_P21c(benchmark::State& st) { Run(st, P21c(), false); }
 void BM_Sigma_Listing_Restraints_Cif_P21c(benchmark::State& st) { Run(st, P21c(), true); }
 
+// The F9.3 fields of the angle lines: the general formatter against the
+// single-precision one, on angles and sigmas as the search gives them.
+std::vector<float> Angles() {
+    std::mt19937 rng(22);
+    std::uniform_real_distribution<float> u(0.0f, 180.0f);
+    std::vector<float> v(4096);
+    for (float& x : v) x = u(rng);
+    return v;
+}
+void BM_Put_F93(benchmark::State& state) {
+    const std::vector<float> v = Angles();
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        for (const float x : v) LTCX_Format::Put_F(out, x, 9, 3);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(v.size()));
+}
+void BM_Put_F93_Float(benchmark::State& state) {
+    const std::vector<float> v = Angles();
+    std::vector<char> out(v.size() * 9);
+    for (auto _ : state) {
+        char* p = out.data();
+        for (const float x : v) LTCX_Format::Put_F_Float(p, x, 9, 3), p += 9;
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(v.size()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_Put_F93);
+BENCHMARK(BM_Put_F93_Float);
 BENCHMARK(BM_Sigma_Listing_P1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sigma_Listing_Restraints_Cif_P1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_File_P1)->Unit(benchmark::kMillisecond);

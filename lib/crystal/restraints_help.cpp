@@ -1,9 +1,9 @@
 #include "crystal/restraints_help.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -14,6 +14,7 @@
 namespace LTCX_Distances_Angles::Detail {
 
 using LTCX_Format::Fmt_I;
+using LTCX_Format::Put_F_Float;
 using LTCX_Math::Vec3;
 using LTCX_Text::Fixed_Text;
 using LTCX_Text::Stripped;
@@ -27,6 +28,16 @@ std::string Trim(std::string_view s) { return std::string(Trimmed(s)); }
 void Append_Head(std::string& out, std::string_view s, std::size_t n) {
     const std::size_t k = std::min(n, s.size());
     out.append(s.substr(0, k)).append(n - k, ' ');
+}
+
+// The pieces one after another at the end of out, room made once.
+void Append_All(std::string& out, std::initializer_list<std::string_view> parts) {
+    std::size_t n = 0;
+    for (const std::string_view p : parts) n += p.size();
+    const std::size_t at = out.size();
+    out.resize(at + n);
+    char* q = out.data() + at;
+    for (const std::string_view p : parts) std::memcpy(q, p.data(), p.size()), q += p.size();
 }
 
 float Abs_Sum(const Vec3<float>& v) { return std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2]); }
@@ -57,33 +68,6 @@ std::uint64_t Hash(std::string_view s) {
     }
     h *= K;
     return h ^ (h >> 32);
-}
-
-// The F7.2 text of a value appended to out from its F9.3 text: the two
-// decimals follow from the three unless the third is a 5. False, with
-// nothing appended, there and wherever the text is not a plain number of
-// at most four digits before the point.
-bool Put_F72_Of_F93(std::string& out, std::string_view f93) {
-    if (f93.size() != 9 || f93[5] != '.' || f93[8] == '5') return false;
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (!digit(f93[6]) || !digit(f93[7]) || !digit(f93[8])) return false;
-    unsigned ip = 0;
-    bool any = false;
-    for (int k = 0; k < 5; ++k) {
-        const char c = f93[std::size_t(k)];
-        if (c == ' ' && !any) continue;
-        if (!digit(c)) return false;
-        ip = ip * 10 + unsigned(c - '0'), any = true;
-    }
-    if (!any) return false;
-    const unsigned n = ip * 100 + unsigned(f93[6] - '0') * 10 + unsigned(f93[7] - '0') + (f93[8] > '5' ? 1 : 0);
-    if (n >= 1000000) return false;
-    char buf[8];
-    char* e = std::to_chars(buf, buf + 4, n / 100).ptr;
-    *e++ = '.', *e++ = char('0' + n / 10 % 10), *e++ = char('0' + n % 10);
-    const std::size_t len = std::size_t(e - buf);
-    out.append(7 - len, ' ').append(buf, len);
-    return true;
 }
 
 std::string_view Text(const std::string& store, std::size_t at, std::size_t size) { return {store.data() + at, size}; }
@@ -213,7 +197,7 @@ const Restraint_Writer::Component_Texts& Restraint_Writer::Component(float x) {
     if (components_.size() >= 32) components_.pop_back();
     Component_Texts& c = components_.emplace_back();
     c.x = x;
-    LTCX_Format::Put_F(c.f8, x, 8, 4), LTCX_Format::Put_F(c.f10, x, 10, 5);
+    Put_F_Float(c.f8, x, 8, 4), Put_F_Float(c.f10, x, 10, 5);
     return c;
 }
 
@@ -237,7 +221,10 @@ void Restraint_Writer::Start() {
         t.stripped = std::string(Stripped(t.padded));
         t.stripped6 = Fixed_Text(t.stripped, 6);
         t.trimmed = Trim(l);
+        t.afix_centre = "  " + t.trimmed;
     }
+    operations_.clear();
+    operation_index_.Reset(64);
     if (file_wanted_) {
         kvc_index_.Reset(1024), afix_head_index_.Reset(1024), afix_stem_index_.Reset(1024);
         // The earlier file stays until End has written the whole new one.
@@ -295,8 +282,9 @@ void Restraint_Writer::Neighbour(int i, int p, int j, const Vec3<float>& t, floa
     const Atom_Texts& ap = Texts_Of_Atom(p);
     if (file_ && d <= dist_max_) {
         const int it = std::size_t(j - 1) < itnum_.size() ? itnum_[std::size_t(j - 1)] : 0;
-        values_.clear();
-        LTCX_Format::Put_F(values_, d, 7, 4), LTCX_Format::Put_F(values_, sd, 7, 4);
+        char v[14];
+        Put_F_Float(v, d, 7, 4), Put_F_Float(v + 7, sd, 7, 4);
+        values_.assign(v, sizeof v);
         // The same two names, either way round, with the same printed values
         // is one restraint.
         const bool in_order = !(ap.head4 < ai.head4);
@@ -325,10 +313,11 @@ void Restraint_Writer::Neighbour(int i, int p, int j, const Vec3<float>& t, floa
             Put_Translation(line_, Full_Translation(j, t), true);
             line_ += "     ", line_ += values_;
             kvc_ += "  ", kvc_ += Trimmed(line_), kvc_ += '\n';
-            line_.assign("DFIX ");
-            LTCX_Format::Put_F(line_, d, 9, 5), LTCX_Format::Put_F(line_, sd, 9, 5);
+            char dv[18];
+            Put_F_Float(dv, d, 9, 5), Put_F_Float(dv + 9, sd, 9, 5);
+            line_.assign("DFIX ").append(dv, sizeof dv);
             line_ += "  ", line_ += ai.trimmed, line_ += "  ", line_ += ap.trimmed;
-            line_ += LTCX_Crystallographic_Symmetry::Write_SymTrans_Code(j, t);
+            line_ += operations_[std::size_t(Operation_Of(j, t))].lcf_code;
             dfix_ += Trimmed(line_), dfix_ += '\n';
         }
     }
@@ -336,7 +325,7 @@ void Restraint_Writer::Neighbour(int i, int p, int j, const Vec3<float>& t, floa
         line_.clear();
         line_ += ai.head4, line_ += "  ", line_ += ap.head4, line_ += ' ';
         Append_Head(line_, d_text, 12);
-        Put_Cif_Code(line_, j, t);
+        line_ += operations_[std::size_t(Operation_Of(j, t))].cif_code;
         line_ += " ?";
         bonds_.append(Trimmed(line_)).push_back('\n');
     }
@@ -354,25 +343,46 @@ void Restraint_Writer::Angle_Header(int i, int n_neighbours) {
     centre_ = &Texts_Of_Atom(i);
 }
 
+long Restraint_Writer::Operation_Of(int op, const Vec3<float>& t) {
+    std::uint32_t bits[4] = {std::uint32_t(op)};
+    std::memcpy(bits + 1, t.data(), sizeof bits - sizeof bits[0]);
+    const std::uint64_t h = Hash({reinterpret_cast<const char*>(bits), sizeof bits});
+    std::size_t at = 0;
+    const long seen = operation_index_.Find(
+        h,
+        [&](long item) {
+            const Operation_Texts& o = operations_[std::size_t(item)];
+            return o.op == op && std::memcmp(o.t.data(), t.data(), sizeof bits - sizeof bits[0]) == 0;
+        },
+        at);
+    if (seen >= 0) return seen;
+    const long item = long(operations_.size());
+    operation_index_.Insert(at, h, item);
+    Operation_Texts& o = operations_.emplace_back();
+    o.op = op, o.t = t;
+    if (file_) {
+        const bool known = std::size_t(op - 1) < itnum_.size();
+        const int itnum = known ? itnum_[std::size_t(op - 1)] : 0;
+        LTCX_Format::Put_I(o.itnum3, itnum, 3), LTCX_Format::Put_I(o.itnum4, itnum, 4);
+        const Vec3<float> full = Full_Translation(op, t);
+        Put_Translation(o.translation, full, false);
+        o.untranslated_identity = known && identity_[std::size_t(op - 1)] && Abs_Sum(full) < 0.001f;
+        o.lcf_code = LTCX_Crystallographic_Symmetry::Write_SymTrans_Code(op, t);
+    }
+    if (cif_) Put_Cif_Code(o.cif_code, op, t);
+    return item;
+}
+
 const Restraint_Writer::Slot_Texts& Restraint_Writer::Texts_Of(const Slot& s) {
     Slot_Texts& t = slots_[std::size_t(s.number - 1)];
     if (t.ready) return t;
     t.ready = true;
     t.atom = &Texts_Of_Atom(s.atom);
+    t.operation = Operation_Of(s.op, s.t);
     if (file_) {
-        const bool known = std::size_t(s.op - 1) < itnum_.size();
-        t.itnum = known ? itnum_[std::size_t(s.op - 1)] : 0;
-        t.itnum3.clear(), t.itnum4.clear();
-        LTCX_Format::Put_I(t.itnum3, t.itnum, 3), LTCX_Format::Put_I(t.itnum4, t.itnum, 4);
-        const Vec3<float> full = Full_Translation(s.op, s.t);
-        t.translation.clear();
-        Put_Translation(t.translation, full, false);
-        t.untranslated_identity = known && identity_[std::size_t(s.op - 1)] && Abs_Sum(full) < 0.001f;
-        t.lcf_code = LTCX_Crystallographic_Symmetry::Write_SymTrans_Code(s.op, s.t);
-    }
-    if (cif_) {
-        t.cif_code.clear();
-        Put_Cif_Code(t.cif_code, s.op, s.t);
+        const Operation_Texts& o = operations_[std::size_t(t.operation)];
+        t.afix_lead.assign(1, ' ').append(t.atom->stripped);
+        t.afix_tail.assign(t.afix_lead).append(o.lcf_code);
     }
     return t;
 }
@@ -382,36 +392,43 @@ const Restraint_Writer::Slot_Texts& Restraint_Writer::Texts_Of(const Slot& s) {
 // means the stored line has the same text up to its own first "_"; without,
 // that the stored text before its "_" has the same stem (everything up to
 // its last blank) and a last word that begins with the new last word.
-void Restraint_Writer::Add_Afix(std::string_view line, bool unchecked) {
-    line = Trimmed(line);
-    const std::size_t under = line.find('_');
-    const std::string_view head = line.substr(0, under);
-    const std::size_t blank = head.rfind(' ');
-    const std::string_view stem = head.substr(0, blank + 1), last = head.substr(blank + 1);
-    const std::uint64_t stem_hash = Hash(stem);
-    std::size_t stem_at = 0;
-    const long stem_item = afix_stem_index_.Find(
-        stem_hash,
-        [&](long item) {
-            const Range& r = afix_stems_[std::size_t(item)].text;
-            return Text(afix_, r.at, r.size) == stem;
-        },
-        stem_at);
-    std::uint64_t head_hash = 0;
+Restraint_Writer::Afix_Line Restraint_Writer::Afix_Line_Of(std::string_view line) {
+    Afix_Line l;
+    l.text = Trimmed(line);
+    l.under = l.text.find('_');
+    l.head_hash = l.under == std::string_view::npos ? 0 : Hash(l.text.substr(0, l.under + 1));
+    l.stem = l.text.substr(0, l.under).rfind(' ') + 1;
+    l.stem_hash = Hash(l.text.substr(0, l.stem));
+    return l;
+}
+
+void Restraint_Writer::Add_Afix(const Afix_Line& l, bool unchecked) {
+    const std::string_view line = l.text;
+    const std::size_t under = l.under;
     std::size_t head_at = 0;
     long head_item = -1;
     if (under != std::string_view::npos) {
         const std::string_view with_under = line.substr(0, under + 1);
-        head_hash = Hash(with_under);
         head_item = afix_head_index_.Find(
-            head_hash,
+            l.head_hash,
             [&](long item) {
                 const Range& r = afix_heads_[std::size_t(item)];
                 return Text(afix_, r.at, r.size) == with_under;
             },
             head_at);
         if (head_item >= 0 && !unchecked) return;
-    } else if (!unchecked && stem_item >= 0) {
+    }
+    const std::string_view head = line.substr(0, under);
+    const std::string_view stem = head.substr(0, l.stem), last = head.substr(l.stem);
+    std::size_t stem_at = 0;
+    const long stem_item = afix_stem_index_.Find(
+        l.stem_hash,
+        [&](long item) {
+            const Range& r = afix_stems_[std::size_t(item)].text;
+            return Text(afix_, r.at, r.size) == stem;
+        },
+        stem_at);
+    if (under == std::string_view::npos && !unchecked && stem_item >= 0) {
         for (long k = afix_stems_[std::size_t(stem_item)].first_last; k >= 0; k = afix_lasts_[std::size_t(k)].next) {
             const Range& r = afix_lasts_[std::size_t(k)].text;
             if (Text(afix_, r.at, std::min(r.size, last.size())) == last) return;
@@ -422,14 +439,14 @@ void Restraint_Writer::Add_Afix(std::string_view line, bool unchecked) {
     ++n_afix_;
     // Unchecked lines may repeat a stored head: it is indexed once.
     if (under != std::string_view::npos && head_item < 0) {
-        afix_head_index_.Insert(head_at, head_hash, long(afix_heads_.size()));
+        afix_head_index_.Insert(head_at, l.head_hash, long(afix_heads_.size()));
         afix_heads_.push_back({at, under + 1});
     }
     long stem_k = stem_item;
     if (stem_k < 0) {
         stem_k = long(afix_stems_.size());
         afix_stems_.push_back({{at, stem.size()}, -1});
-        afix_stem_index_.Insert(stem_at, stem_hash, stem_k);
+        afix_stem_index_.Insert(stem_at, l.stem_hash, stem_k);
     }
     Stem& st = afix_stems_[std::size_t(stem_k)];
     afix_lasts_.push_back({{at + stem.size(), last.size()}, st.first_last});
@@ -445,62 +462,85 @@ void Restraint_Writer::Pair(int, const Slot& s, const Slot& u, float a1, float s
                             float s3, std::string_view a1_text) {
     const Slot_Texts& ts = Texts_Of(s);
     const Slot_Texts& tu = Texts_Of(u);
+    const Operation_Texts& os = operations_[std::size_t(ts.operation)];
+    const Operation_Texts& ou = operations_[std::size_t(tu.operation)];
     if (file_) {
         const bool kind_a = a3 >= angle_min_, kind_b = a2 >= angle_min_;
-        const bool kind_c = a1 >= angle_min_ && ts.untranslated_identity;
-        const bool kind_d = a1 >= angle_min_ && tu.untranslated_identity;
-        // Each angle is formatted once for the KVC columns (F7.2) and once for AFIX (F9.3).
+        const bool kind_c = a1 >= angle_min_ && os.untranslated_identity;
+        const bool kind_d = a1 >= angle_min_ && ou.untranslated_identity;
+        // Each angle is formatted once for the KVC columns (F7.2) and once for
+        // AFIX (F9.3), value and sigma side by side.
         const float angle[3] = {a1, a2, a3}, sigma[3] = {s1, s2, s3};
         const bool used[3] = {kind_c || kind_d, kind_b, kind_a};
+        // The AFIX texts come with the keyword in front.
+        char a7[3][14], a9[3][23];
         for (int k = 0; k < 3; ++k) {
             if (!used[k]) continue;
-            angle7_[k].clear(), angle9_[k].clear();
-            LTCX_Format::Put_F(angle9_[k], angle[k], 9, 3), LTCX_Format::Put_F(angle9_[k], sigma[k], 9, 3);
-            const std::string_view a9(angle9_[k]);
-            if (!Put_F72_Of_F93(angle7_[k], a9.substr(0, 9))) LTCX_Format::Put_F(angle7_[k], angle[k], 7, 2);
-            if (!Put_F72_Of_F93(angle7_[k], a9.substr(9))) LTCX_Format::Put_F(angle7_[k], sigma[k], 7, 2);
+            Put_F_Float(a7[k], angle[k], 7, 2), Put_F_Float(a7[k] + 7, sigma[k], 7, 2);
+            std::memcpy(a9[k], "AFIX ", 5);
+            Put_F_Float(a9[k] + 5, angle[k], 9, 3), Put_F_Float(a9[k] + 14, sigma[k], 9, 3);
         }
         const Atom_Texts& c = *centre_;
         const Atom_Texts &as = *ts.atom, &au = *tu.atom;
-        // Every label text here has six characters.
-        auto kvc = [&](const std::string& f1, const std::string& f2, const std::string& f3, const Slot_Texts& x,
-                       const Slot_Texts& y, const std::string& a) {
-            std::string& b = buffer_;
-            b += f1, b += ' ', b += f2, b += ' ', b += f3, b += ' ';
-            b += x.itnum3, b += y.itnum4, b += ' ', b += x.translation, b += ' ', b += y.translation;
-            b += a, b += '\n';
+
+        // The AFIX lines are made and their index slots asked for first; the
+        // KVC lines are written while those arrive.
+        // Centre first (kinds a, b): "  C F_code L_code"; kinds c, d: " F  C L_code".
+        afix_new_.clear();
+        std::size_t ends[5] = {0};
+        int n_new = 0;
+        auto afix_centre_first = [&](const char* a, const Slot_Texts& first, const Slot_Texts& last) {
+            Append_All(afix_new_, {{a, 23}, c.afix_centre, first.afix_tail, last.afix_tail});
+            ends[++n_new] = afix_new_.size();
         };
-        if (kind_a) kvc(c.head6, as.padded, au.padded, ts, tu, angle7_[2]);
-        if (kind_b) kvc(c.head6, au.padded, as.padded, tu, ts, angle7_[1]);
-        if (kind_c) kvc(as.stripped6, c.head6, au.padded, ts, tu, angle7_[0]);
-        if (kind_d) kvc(au.stripped6, c.blank_head5, as.padded, tu, ts, angle7_[0]);
+        auto afix_centre_second = [&](const char* a, const Slot_Texts& first, const Slot_Texts& last) {
+            Append_All(afix_new_, {{a, 23}, first.afix_lead, c.afix_centre, last.afix_tail});
+            ends[++n_new] = afix_new_.size();
+        };
+        if (kind_a) afix_centre_first(a9[2], ts, tu);
+        if (kind_b) afix_centre_first(a9[1], tu, ts);
+        if (kind_c) afix_centre_second(a9[0], ts, tu);
+        if (kind_d) afix_centre_second(a9[0], tu, ts);
+        Afix_Line lines[4];
+        for (int k = 0; k < n_new; ++k) {
+            lines[k] = Afix_Line_Of(std::string_view(afix_new_).substr(ends[k], ends[k + 1] - ends[k]));
+            afix_stem_index_.Prefetch(lines[k].stem_hash);
+            if (lines[k].under != std::string_view::npos) afix_head_index_.Prefetch(lines[k].head_hash);
+        }
+
+        // Every field of these lines has its width: the line is put in place
+        // piece by piece, with no check of room for each.
+        auto kvc = [&](const std::string& f1, const std::string& f2, const std::string& f3, const Operation_Texts& x,
+                       const Operation_Texts& y, const char* a) {
+            constexpr std::size_t Label = 6, It3 = 3, It4 = 4, Tr = 24, Angle = 14;
+            constexpr std::size_t Length = 3 * (Label + 1) + It3 + It4 + 1 + Tr + 1 + Tr + Angle + 1;
+            const std::size_t at = buffer_.size();
+            buffer_.resize(at + Length);
+            char* p = buffer_.data() + at;
+            auto put = [&p](const char* t, std::size_t n) {
+                std::memcpy(p, t, n);
+                p += n;
+            };
+            put(f1.data(), Label), *p++ = ' ', put(f2.data(), Label), *p++ = ' ', put(f3.data(), Label), *p++ = ' ';
+            put(x.itnum3.data(), It3), put(y.itnum4.data(), It4), *p++ = ' ', put(x.translation.data(), Tr);
+            *p++ = ' ', put(y.translation.data(), Tr), put(a, Angle), *p = '\n';
+        };
+        if (kind_a) kvc(c.head6, as.padded, au.padded, os, ou, a7[2]);
+        if (kind_b) kvc(c.head6, au.padded, as.padded, ou, os, a7[1]);
+        if (kind_c) kvc(as.stripped6, c.head6, au.padded, os, ou, a7[0]);
+        if (kind_d) kvc(au.stripped6, c.blank_head5, as.padded, ou, os, a7[0]);
         Flush_Buffer(false);
 
+        // A line may repeat one made just before it: each is tested after the last is stored.
         const bool unchecked = n_afix_ == 0;
-        // Centre first (kinds a, b): "  C F_code L_code"; kinds c, d: " F  C L_code".
-        auto afix_centre_first = [&](const std::string& a, const Slot_Texts& first, const Slot_Texts& last) {
-            line_.assign("AFIX ");
-            line_ += a, line_ += "  ", line_ += c.trimmed, line_ += ' ', line_ += first.atom->stripped;
-            line_ += first.lcf_code, line_ += ' ', line_ += last.atom->stripped, line_ += last.lcf_code;
-            Add_Afix(line_, unchecked);
-        };
-        auto afix_centre_second = [&](const std::string& a, const Slot_Texts& first, const Slot_Texts& last) {
-            line_.assign("AFIX ");
-            line_ += a, line_ += ' ', line_ += first.atom->stripped, line_ += "  ", line_ += c.trimmed;
-            line_ += ' ', line_ += last.atom->stripped, line_ += last.lcf_code;
-            Add_Afix(line_, unchecked);
-        };
-        if (kind_a) afix_centre_first(angle9_[2], ts, tu);
-        if (kind_b) afix_centre_first(angle9_[1], tu, ts);
-        if (kind_c) afix_centre_second(angle9_[0], ts, tu);
-        if (kind_d) afix_centre_second(angle9_[0], tu, ts);
+        for (int k = 0; k < n_new; ++k) Add_Afix(lines[k], unchecked);
     }
     if (cif_ && a1 > 45.0f) {
         std::string& b = angles_;
         const std::size_t at = b.size();
         Append_Head(b, ts.atom->padded, 4), b += ' ', Append_Head(b, centre_->padded, 4), b += ' ';
         b += tu.atom->padded;
-        Append_Head(b, a1_text, 12), b += ' ', b += Trimmed(ts.cif_code), b += ' ', b += tu.cif_code, b += " ?";
+        Append_Head(b, a1_text, 12), b += ' ', b += Trimmed(os.cif_code), b += ' ', b += ou.cif_code, b += " ?";
         b.resize(at + Trimmed(std::string_view(b).substr(at)).size());
         b += '\n';
     }

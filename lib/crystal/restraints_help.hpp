@@ -86,6 +86,10 @@ private:
         }
         void Insert(std::size_t at, std::uint64_t h, long item);
         std::size_t Capacity() const { return slots_.size(); }
+        // Asks for the slot where the search for h begins: a table larger
+        // than the caches costs a miss per lookup, which several lookups
+        // announced together pay at once.
+        void Prefetch(std::uint64_t h) const { __builtin_prefetch(&slots_[Tag(h) & (slots_.size() - 1)]); }
 
     private:
         // Eight bytes a slot: 32 bits of the hash, which also place it, and the item.
@@ -114,7 +118,7 @@ private:
 
     // The label texts of every atom, made once at Start.
     struct Atom_Texts {
-        std::string head4, head6, blank_head5, padded, stripped, stripped6, trimmed;
+        std::string head4, head6, blank_head5, padded, stripped, stripped6, trimmed, afix_centre;
     };
     std::vector<Atom_Texts> atom_texts_;
     const Atom_Texts& Texts_Of_Atom(int k) const { return atom_texts_[std::size_t(k - 1)]; }
@@ -151,16 +155,26 @@ private:
 
     // What a slot contributes to every angle line it takes part in, built
     // once per centre atom: an atom has many angles, a slot few texts.
+    // What an operator with a cell translation contributes; a search meets
+    // few of them, so each is made once.
+    struct Operation_Texts {
+        int op;
+        LTCX_Math::Vec3<float> t;
+        std::string translation, lcf_code, cif_code, itnum3, itnum4;
+        bool untranslated_identity = false;
+    };
+    std::vector<Operation_Texts> operations_;
+    Flat_Index operation_index_;
+    long Operation_Of(int op, const LTCX_Math::Vec3<float>& t);
     struct Slot_Texts {
         bool ready = false;
         const Atom_Texts* atom = nullptr;
-        std::string translation, lcf_code, cif_code, itnum3, itnum4;
-        int itnum = 0;
-        bool untranslated_identity = false;
+        long operation = -1;
+        std::string afix_lead, afix_tail;  // " F" and " F_code" of the AFIX lines
     };
     std::vector<Slot_Texts> slots_;
     const Atom_Texts* centre_ = nullptr;
-    std::string line_, values_, angle7_[3], angle9_[3];
+    std::string line_, values_;
     // Translations take few values in a search: their F8.4 and F10.5 texts are made once.
     struct Component_Texts {
         float x;
@@ -179,7 +193,16 @@ private:
 
     LTCX_Math::Vec3<float> Full_Translation(int j, const LTCX_Math::Vec3<float>& t) const;
     void Put_Cif_Code(std::string& out, int j, const LTCX_Math::Vec3<float>& t) const;
-    void Add_Afix(std::string_view line, bool unchecked);
+    // An AFIX line with what its duplicate test looks up: the place of its
+    // first "_" (npos without), the end of its stem, and their hashes.
+    struct Afix_Line {
+        std::string_view text;
+        std::size_t under, stem;
+        std::uint64_t head_hash, stem_hash;
+    };
+    static Afix_Line Afix_Line_Of(std::string_view line);
+    void Add_Afix(const Afix_Line& line, bool unchecked);
+    std::string afix_new_;  // the AFIX lines of one angle before their test
     void Flush_Buffer(bool all);
 };
 

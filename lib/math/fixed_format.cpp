@@ -308,6 +308,26 @@ void Put_I(std::string& out, long long n, int w, int m) {
 }
 
 void Put_F(std::string& out, double x, int w, int d) { Put_Fixed(out, x, w, d); }
+
+namespace Detail {
+void Put_F_Field(char* at, double x, int w, int d) {
+    thread_local std::string s;
+    s.clear();
+    Put_Fixed(s, x, w, d);
+    std::memcpy(at, s.data(), s.size());
+}
+}  // namespace Detail
+
+void Put_F_Float(std::string& out, float x, int w, int d) {
+    if (w < 1 || w > 32) {
+        Put_Fixed(out, x, w, d);
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + std::size_t(w));
+    Put_F_Float(out.data() + at, x, w, d);
+}
+
 void Put_E(std::string& out, double x, int w, int d, int e) { Put_Exp(out, x, w, d, e, false); }
 void Put_ES(std::string& out, double x, int w, int d, int e) { Put_Exp(out, x, w, d, e, true); }
 

@@ -33,6 +33,13 @@ namespace LTCX_Format {
 
 void Put_I(std::string& out, long long n, int w, int m = -1);   // Iw or Iw.m
 void Put_F(std::string& out, double x, int w, int d);             // Fw.d
+// Fw.d of a single-precision value, the very text Put_F writes, without a
+// decimal expansion: a float times 10^d (d <= 12) is exact in a double, so
+// the half that decides the rounding is seen as it stands. For listings
+// that format many floats. The second form writes the field (1 <= w <= 32)
+// over the w characters at `at`.
+void Put_F_Float(std::string& out, float x, int w, int d);
+inline void Put_F_Float(char* at, float x, int w, int d);
 void Put_E(std::string& out, double x, int w, int d, int e = 0);  // Ew.d, Ew.dEe
 void Put_ES(std::string& out, double x, int w, int d, int e = 0); // ESw.d
 void Put_G(std::string& out, double x, int w, int d, int e = 0);  // Gw.d
@@ -69,6 +76,46 @@ private:
     std::size_t pos_ = 0;
 };
 inline std::ostream& operator<<(std::ostream& os, const Record& r) { return os << r.str(); }
+
+namespace Detail {
+// Put_F's field of w (>= 1) characters written over those at `at`.
+void Put_F_Field(char* at, double x, int w, int d);
+}  // namespace Detail
+
+// Inline: with w and d known where it is called, the digit loops unroll.
+inline void Put_F_Float(char* at, float x, int w, int d) {
+    // m 2^e 10^d = (m 5^d) 2^(e+d) with m < 2^24 and 5^12 < 2^28: no rounding.
+    constexpr double Scale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    const bool quick = w >= 1 && w <= 32 && d >= 0 && d <= 12;
+    const double y = (x < 0 ? -double(x) : double(x)) * Scale[quick ? d : 0];
+    if (!quick || !(y < 9007199254740992.0)) {  // 2^53; NaN and infinities too
+        Detail::Put_F_Field(at, x, w, d);
+        return;
+    }
+    const unsigned long long whole = static_cast<unsigned long long>(y);
+    unsigned long long n = whole + (y - double(whole) >= 0.5 ? 1 : 0);
+    // Written backwards from the last decimal into blanks; the field is the last w.
+    char buf[48];
+    for (char& c : buf) c = ' ';
+    char* const end = buf + sizeof buf;
+    char* p = end;
+    for (int k = 0; k < d; ++k) *--p = char('0' + n % 10), n /= 10;
+    *--p = '.';
+    const bool zero_int = n == 0;
+    do *--p = char('0' + n % 10), n /= 10;
+    while (n != 0);
+    const bool negative = x < 0;  // not -0.0
+    if (negative) *--p = '-';
+    long len = end - p;
+    if (len > w && zero_int) {  // the optional leading zero; a sign moves onto it
+        if (negative) p[1] = '-';
+        ++p, --len;
+    }
+    if (len > w)
+        for (int k = 0; k < w; ++k) at[k] = '*';
+    else
+        for (int k = 0; k < w; ++k) at[k] = end[k - w];
+}
 
 // ---- input -----------------------------------------------------------------
 

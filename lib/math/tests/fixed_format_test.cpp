@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -60,6 +64,58 @@ TEST(FixedFormat, FFieldsAgreeWithExactDecimalConversion) {
         ++compared;
     }
     EXPECT_GT(compared, 190000);
+}
+
+// The single-precision field is the very text of Put_F, checked where a
+// shortcut could go wrong: the exact halves of each decimal count (odd
+// multiples of 2^-(d+1)) and the floats next to them, every bit pattern
+// at random (NaN, infinities, subnormals), the dropped leading zero, a sign
+// on a value that rounds to zero, overflow, and the scaled value near 2^53.
+TEST(FixedFormat, FloatFieldsAreThoseOfTheDoubleFormatter) {
+    struct Format { int w, d; };
+    const Format formats[] = {{9, 3}, {7, 2}, {7, 4}, {9, 5}, {10, 5}, {4, 3}, {5, 3}, {3, 0}, {24, 12}, {0, 2}};
+    std::string a, b;
+    long long compared = 0;
+    auto check = [&](float x) {
+        for (const Format& f : formats) {
+            a.clear(), b.clear();
+            Put_F(a, x, f.w, f.d);
+            Put_F_Float(b, x, f.w, f.d);
+            ASSERT_EQ(a, b) << std::hexfloat << x << " F" << f.w << "." << f.d;
+            if (f.w > 0) {
+                char field[40];
+                std::fill(std::begin(field), std::end(field), '#');
+                Put_F_Float(field + 1, x, f.w, f.d);
+                ASSERT_EQ(std::string(field + 1, std::size_t(f.w)), a) << std::hexfloat << x;
+                ASSERT_TRUE(field[0] == '#' && field[f.w + 1] == '#') << "written outside the field";
+            }
+            ++compared;
+        }
+    };
+    for (int d = 0; d <= 12; ++d)
+        for (int k = 1; k < 20000; k += 2) {
+            const float half = std::ldexp(float(k), -(d + 1));
+            for (const float x : {half, std::nextafter(half, 0.0f), std::nextafter(half, 1e30f)}) check(x), check(-x);
+        }
+    std::mt19937 rng(22);
+    for (int k = 0; k < 300000; ++k) {
+        const std::uint32_t bits = rng();
+        float x;
+        std::memcpy(&x, &bits, sizeof x);
+        check(x);
+    }
+    for (const float x : {0.0f, -0.0f, 0.0004f, -0.0004f, 0.9995f, -0.9995f, 99999.9995f, 1e5f, 9007199254740992e-12f,
+                          8.9e3f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()})
+        check(x);
+    EXPECT_GT(compared, 10000000);
+    char field[5];
+    Put_F_Float(field, 0.5f, 4, 3);
+    EXPECT_EQ(std::string(field, 4), ".500");
+    Put_F_Float(field, -0.5f, 5, 3);
+    EXPECT_EQ(std::string(field, 5), "-.500");
+    Put_F_Float(field, -0.0001f, 5, 2);
+    EXPECT_EQ(std::string(field, 5), "-0.00");
 }
 
 TEST(FixedFormat, EAndEsFields) {
