@@ -8,6 +8,7 @@
 #include "run/messages.hpp"
 #include "run/pending.hpp"
 #include "single_crystal/profile_agreement.hpp"
+#include "structure_factors/stfac_contract.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {
@@ -36,8 +37,10 @@ Cycle_Routines::Cycle_Routines()
     GEN_KVW_FILE = [](Job_State& job, int, int, std::ostream&, int) { Note_Pending(job, "GEN_KVW_FILE"); };
     PLOT_CYCLE = [](Job_State& job, int cycle) { Korvel::PLOT_CYCLE(job, cycle); };
     CHECK_STOP_REQUEST = [](Job_State& job, int& cycle) { Korvel::CHECK_STOP_REQUEST(job, cycle); };
-    // The kernels keep no precomputation between cycles yet.
-    CLEAR_STFAC_FLAGS = [](Job_State&) {};
+    // Each cycle prepares the atoms of every phase again from the shifted
+    // parameters: a kept preparation would compute every cycle with the
+    // structure of the first.
+    CLEAR_STFAC_FLAGS = [](Job_State& job) { Clear_Structure_Caches(job); };
 }
 
 }  // namespace Korvel

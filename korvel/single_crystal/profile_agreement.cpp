@@ -49,6 +49,17 @@ int Position(const Job_State& job, const Pattern_Points& pts, int n, float limit
 
 }  // namespace
 
+void Record_Pattern_Points(Job_State& job, int pattern) {
+    const std::size_t col = std::size_t(pattern - 1);
+    const Setup_Pattern& sp = job.setup.pattern[col];
+    Pattern_Points& pts = job.profile_agreement.points[col];
+    const auto& txv = job.work.point.TXV;
+    pts.NPTS = sp.NPTS;
+    pts.Constant_Step = sp.CONST_STEP == 1;
+    pts.First_X = txv.allocated && sp.NPTS > 0 ? txv.data[col * txv.extent[0]] : job.patt.pattern[col].Thmin;
+    pts.Step_X = job.patt.pattern[col].Step;
+}
+
 void CALC_SCOR(Job_State& job, int pattern, int cycle, int final_mark) {
     Profile_Agreement& row = job.profile_agreement.row[std::size_t(pattern - 1)];
     const Pattern_Points& pts = job.profile_agreement.points[std::size_t(pattern - 1)];
