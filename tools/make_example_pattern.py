@@ -217,11 +217,23 @@ def phase_block(patterns, codes, title):
              "!-------------------------------------------------------------------------------",
              title,
              "!",
-             "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More",
-             "   2   0   0 0.0 0.0 1.0   0   0   0   0   0        611.768   0   7   1",
-             "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains",
-             "   0   0   0   0   0   0  1.0000  0.0000  0.0000  0.0000    0      0      0      0",
-             "R -3 c               <--Space group symbol",
+             ]
+    if len(patterns) == 1:
+        lines += ["!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More",
+                  "   2   0   0 0.0 0.0 1.0   0   0   0   0   0        611.768   0   7   1",
+                  "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains",
+                  "   0   0   0   0   0   0  1.0000  0.0000  0.0000  0.0000    0      0      0      0"]
+    else:
+        lines += ["!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More",
+                  "   2   0   0   0   0   0   0        611.7680   0   0",
+                  "!Contributions (0/1) of this phase to the%3d patterns" % len(patterns),
+                  "".join(" 1" for _ in patterns)]
+        for n, p in enumerate(patterns, 1):
+            lines += ["!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#%3d" % n,
+                      "   0   7%5d      0      0" % p["job"],
+                      "! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#%3d" % n,
+                      "  0.000  0.000  1.000  1.000  0.000  0.000  0.000"]
+    lines += ["R -3 c               <--Space group symbol",
              "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes"]
     al, o = ATOMS
     lines.append("Al     AL      %8.5f %8.5f %8.5f %8.5f  %8.5f   0   0   0    0" %
@@ -331,16 +343,21 @@ def control_file(names, title):
     return "\n".join(lines) + "\n"
 
 
-def true_values():
-    lines = ["# made by tools/make_example_pattern.py: the values the example patterns were simulated with",
-             "cell_a %.5f" % CELL[0], "cell_c %.5f" % CELL[1]]
-    for label, _, x, y, z, b, _ in ATOMS:
-        lines += ["%s_x %.5f" % (label, x), "%s_z %.5f" % (label, z), "%s_B %.4f" % (label, b)]
-    for name in ("xray", "neutron"):
-        p = PATTERNS_DONE[name][0]
-        for key in ("zero", "scale", "U", "V", "W", "X", "Y"):
-            lines.append("%s_%s %.6g" % (name, key, p[key]))
-        lines.append("%s_background %s" % (name, " ".join("%.6g" % v for v in p["bkg"])))
+def true_values(jobs):
+    """Per job, the name kv2k gives each refined parameter and the value the
+    patterns were simulated with."""
+    lines = ["# made by tools/make_example_pattern.py: the simulated value of every refined parameter, by job"]
+    al, o = ATOMS
+    for job, names in jobs:
+        lines += ["job " + job,
+                  "Cell_A_ph1_pat1 %.6g" % CELL[0], "Cell_C_ph1_pat1 %.6g" % CELL[1],
+                  "Z_Al_ph1 %.6g" % al[4], "X_O_ph1 %.6g" % o[2],
+                  "Biso_Al_ph1 %.6g" % al[5], "Biso_O_ph1 %.6g" % o[5]]
+        for n, name in enumerate(names, 1):
+            p = PATTERNS_DONE[name][0]
+            lines += ["Zero_pat%d %.6g" % (n, p["zero"]), "Scale_ph1_pat%d %.6g" % (n, p["scale"])]
+            lines += ["%s-Cagl_ph1_pat%d %.6g" % (key, n, p[key]) for key in ("U", "V", "W")]
+            lines += ["Bck_%d_pat%d %.6g" % (j, n, p["bkg"][j]) for j in range(3)]
     return "\n".join(lines) + "\n"
 
 
@@ -357,7 +374,8 @@ def main():
     files["corundum_xray.kvc"] = control_file(["xray"], "Corundum Al2O3, Cu Kalpha1+2 X-rays (simulated)")
     files["corundum_neutron.kvc"] = control_file(["neutron"], "Corundum Al2O3, neutrons 1.594 A (simulated)")
     files["corundum_both.kvc"] = control_file(["xray", "neutron"], "Corundum Al2O3, X-rays and neutrons together")
-    files["corundum_true.txt"] = true_values()
+    files["corundum_true.txt"] = true_values([("corundum_xray", ["xray"]), ("corundum_neutron", ["neutron"]),
+                                              ("corundum_both", ["xray", "neutron"])])
     check = "--check" in sys.argv[1:]
     bad = 0
     os.makedirs(OUT, exist_ok=True)
