@@ -52,15 +52,17 @@ ATOMS = [  # label, element, x, y, z, Biso, multiplicity of the site
 ]
 GENERAL_MULT = 36
 
-# Per pattern: instrument and true profile values.
+# Per pattern: instrument and true profile values. The peaks are broad enough
+# (0.2 to 0.7 degrees) that least squares started from a cell 0.5 % off still
+# finds the overlap of every peak with its observed one.
 PATTERNS = {
     "xray": dict(job=0, lam1=CU_KA1, lam2=CU_KA2, ratio=KA2_RATIO, cthm=CTHM, thmin=10.0, step=0.02,
                  thmax=120.0, bkpos=60.0, zero=0.020, scale=None, counts=25000.0,
-                 U=0.0200, V=-0.0150, W=0.0100, X=0.0, Y=0.0300,
+                 U=0.1500, V=-0.0500, W=0.0500, X=0.0, Y=0.0300,
                  bkg=(180.0, -40.0, 25.0, 0.0, 0.0, 0.0)),
     "neutron": dict(job=1, lam1=NEUTRON_LAMBDA, lam2=NEUTRON_LAMBDA, ratio=0.0, cthm=0.0, thmin=10.0, step=0.05,
-                    thmax=150.0, bkpos=80.0, zero=-0.040, scale=None, counts=12000.0,
-                    U=0.1500, V=-0.2000, W=0.1200, X=0.0, Y=0.0500,
+                    thmax=120.0, bkpos=80.0, zero=-0.040, scale=None, counts=12000.0,
+                    U=0.5000, V=-0.5000, W=0.2500, X=0.0, Y=0.0500,
                     bkg=(400.0, -60.0, 40.0, 0.0, 0.0, 0.0)),
 }
 

@@ -22,7 +22,9 @@ Cycle_Routines::Cycle_Routines()
     UPDATE_PARAMETERS = [](Job_State& job, int cycle, int state) { Korvel::UPDATE_PARAMETERS(job, cycle, state); };
     CALC_SCOR = [](Job_State& job, int n, int cycle, int final_mark) {
         Korvel::CALC_SCOR(job, n, cycle, final_mark);
-        return job.profile_agreement.row[std::size_t(n - 1)].Residual;
+        // The cycle's Chi2 divides by the points with a Bragg contribution:
+        // its sum is over the same points, so a model that fits gives 1.
+        return job.profile_agreement.row[std::size_t(n - 1)].Residual_B;
     };
     DISTANCE_CONSTRAINTS = [](Job_State& job, float) { Note_Pending(job, "DISTANCE_CONSTRAINTS"); };
     LINEAR_RESTRAINTS = [](Job_State& job, float) { Note_Pending(job, "LINEAR_RESTRAINTS"); };
