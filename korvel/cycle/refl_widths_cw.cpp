@@ -194,6 +194,8 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     HKL_SHIFTS(micro, k, w, H1, H2, H3, tn, dT, Q, Mu, shder.data());
     const float T = 2.0f * theta * Rad + dT + s[2];
     refl.REFS(row, 1, col) = T;
+    r.phase = ph;
+    r.position = Peak_Position(job, ph, n, T);
     refl.REFS(row, 3, col) = d;
     const bool use_asym = T <= pf.AsyLim;
     const bool ds = pf.Debye_Scherrer;
