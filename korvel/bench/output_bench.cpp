@@ -3,11 +3,13 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <sstream>
 #include <vector>
 
+#include "output/fourier_filter.hpp"
 #include "output/output.hpp"
 #include "run/job_state.hpp"
 #include "run/message_hooks.hpp"
@@ -79,5 +81,27 @@ void BM_ExputPartition(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * nrefl);
 }
 BENCHMARK(BM_ExputPartition)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The background filter of one pattern of 70,000 points: 140,000 values,
+// window 100, padded to 262,144.
+void BM_FourierFilter(benchmark::State& state) {
+    omp_set_num_threads(1);
+    const int n = 2 * 70000;
+    const float w = 100.0f;
+    const int m = Korvel::Fourier_Filter_Length(n, w);
+    std::vector<float> data(static_cast<std::size_t>(m)), y(static_cast<std::size_t>(m));
+    for (int i = 0; i < n; ++i) data[std::size_t(i)] = i < n / 2 ? 50.0f + 10.0f * std::sin(0.001f * float(i)) : 0.0f;
+    for (auto _ : state) {
+        std::copy(data.begin(), data.end(), y.begin());
+        Korvel::Fourier_Filter_Kernel(y.data(), n, w);
+        benchmark::DoNotOptimize(y.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_FourierFilter)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 // by name; the general constant-wavelength pair is built.
 #include "cycle/cw_general.hpp"
 #include "cycle/cycle_tables.hpp"
+#include "output/scene_file.hpp"
 #include "run/job_state.hpp"
 #include "run/messages.hpp"
 #include "run/pending.hpp"
@@ -36,7 +37,9 @@ Cycle_Routines::Cycle_Routines()
     SIMUL_SX_INTENS = [](Job_State& job, int) { Note_Pending(job, "SIMUL_SX_INTENS"); };
     RFACT_INTINT = [](Job_State& job, int, int, int, int) { Note_Pending(job, "RFACT_INTINT"); };
     RFACT_INTINT_LAUE = [](Job_State& job, int, int, int, int) { Note_Pending(job, "RFACT_INTINT_LAUE"); };
-    GEN_KVW_FILE = [](Job_State& job, int, int, std::ostream&, int) { Note_Pending(job, "GEN_KVW_FILE"); };
+    GEN_KVW_FILE = [](Job_State& job, int n, int offset, std::ostream& out, int mode) {
+        Korvel::GEN_KVW_FILE(job, n, offset, out, mode);
+    };
     PLOT_CYCLE = [](Job_State& job, int cycle) { Korvel::PLOT_CYCLE(job, cycle); };
     CHECK_STOP_REQUEST = [](Job_State& job, int& cycle) { Korvel::CHECK_STOP_REQUEST(job, cycle); };
     // Each cycle prepares the atoms of every phase again from the shifted

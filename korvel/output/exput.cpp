@@ -14,6 +14,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "output/output.hpp"
+#include "output/listings.hpp"
 #include "output/pending_writers.hpp"
 #include "run/job_state.hpp"
 #include "setup/setup.hpp"
@@ -349,6 +350,8 @@ void EXPUT(Job_State& job, int nphases) {
     o.ANOMALOUS = false;
     o.ANOMALOUS_REF = 0;
     o.NO_SIMULATION = true;
+    // The atoms hold the parent positions until the mode writer of step 6.
+    std::fill(o.MODE_POSITIONS_DISPLACED.begin(), o.MODE_POSITIONS_DISPLACED.end(), false);
 
     // Step 2.
     for (int n = 1; n <= npatt; ++n) {

@@ -45,6 +45,10 @@ struct Output_Tables {
     int ANOMALOUS_REF = 0;
     // The no-simulation flag of the job (false once some pattern is simulated).
     bool NO_SIMULATION = true;
+    // Per phase: the atom tables hold the mode-displaced positions (set by
+    // the mode-structure writer), so the scene file must not add the mode
+    // displacements a second time.
+    std::vector<bool> MODE_POSITIONS_DISPLACED = std::vector<bool>(NPHT, false);
 
     bool operator==(const Output_Tables&) const = default;
 };

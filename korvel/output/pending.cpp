@@ -10,7 +10,7 @@ void WRITE_ANOMALOUS_PRF(Job_State& job, int, int) { Note_Pending(job, "WRITE_AN
 void WRITE_SIMPLE_CIF(Job_State& job, std::string_view, int) { Note_Pending(job, "WRITE_SIMPLE_CIF"); }
 void WRITE_MODE_STRUCTURES(Job_State& job, int) { Note_Pending(job, "WRITE_MODE_STRUCTURES"); }
 void GEN_DOMAIN_KVW_FILES(Job_State& job, int) { Note_Pending(job, "GEN_DOMAIN_KVW_FILES"); }
-void WRITE_CORRELATIONS(Job_State& job) { Note_Pending(job, "WRITE_CORRELATIONS"); }
+void GEN_KVW_MAGNETIC_BLOCK(Job_State& job, int, int, std::ostream&, int) { Note_Pending(job, "GEN_KVW_MAGNETIC_BLOCK"); }
 void WRITE_SPR(Job_State& job, int) { Note_Pending(job, "WRITE_SPR"); }
 void WRITE_TOF_IRF_HEAD(Job_State& job) { Note_Pending(job, "WRITE_TOF_IRF_HEAD"); }
 void WRITE_TOF_IRF_BANK(Job_State& job, int) { Note_Pending(job, "WRITE_TOF_IRF_BANK"); }
@@ -40,11 +40,9 @@ void WRITE_OTHER_PROFILE_FILE(Job_State& job, int, int) { Note_Pending(job, "WRI
 void WRITE_PRF_OLD(Job_State& job, int) { Note_Pending(job, "WRITE_PRF_OLD"); }
 void WRITE_MSTF(Job_State& job, int, int) { Note_Pending(job, "WRITE_MSTF"); }
 void WRITE_ANALYSIS(Job_State& job, int) { Note_Pending(job, "WRITE_ANALYSIS"); }
-void WRITE_PARAMETER_LISTING(Job_State& job) { Note_Pending(job, "WRITE_PARAMETER_LISTING"); }
 void WRITE_CIF_REPORT(Job_State& job, std::string_view, int) { Note_Pending(job, "WRITE_CIF_REPORT"); }
 void WRITE_POWDER_CIF(Job_State& job, std::string_view, int) { Note_Pending(job, "WRITE_POWDER_CIF"); }
 void WRITE_SEQUENTIAL_SUMMARY(Job_State& job) { Note_Pending(job, "WRITE_SEQUENTIAL_SUMMARY"); }
 void WRITE_PHASE_CONTRIBUTIONS(Job_State& job, int, int, int) { Note_Pending(job, "WRITE_PHASE_CONTRIBUTIONS"); }
-void WRITE_ARRAY_DIMENSIONS(Job_State& job) { Note_Pending(job, "WRITE_ARRAY_DIMENSIONS"); }
 
 }  // namespace Korvel

@@ -3,6 +3,7 @@
 // in pending.cpp only records its name (see run/pending.hpp).
 #pragma once
 
+#include <ostream>
 #include <string_view>
 
 namespace Korvel {
@@ -14,9 +15,14 @@ void WRITE_BACKGROUND_FILES(Job_State& job, int pattern, float zero);      // .b
 void WRITE_ANOMALOUS_DIFF_SGF(Job_State& job, int pattern, int reference);
 void WRITE_ANOMALOUS_PRF(Job_State& job, int pattern, int reference);
 void WRITE_SIMPLE_CIF(Job_State& job, std::string_view name, int pattern);
+// Leaves the distorted positions in the atom tables and then sets
+// output.MODE_POSITIONS_DISPLACED[phase - 1], so the scene file adds no
+// mode displacement to them.
 void WRITE_MODE_STRUCTURES(Job_State& job, int phase);
 void GEN_DOMAIN_KVW_FILES(Job_State& job, int phase);
-void WRITE_CORRELATIONS(Job_State& job);
+// The magnetic block of a scene file (propagation vectors, magnetic
+// symmetry, moments), written by GEN_KVW_FILE in its modes -1, -10 and j > 0.
+void GEN_KVW_MAGNETIC_BLOCK(Job_State& job, int phase, int offset, std::ostream& out, int mode);
 void WRITE_SPR(Job_State& job, int pattern);
 void WRITE_TOF_IRF_HEAD(Job_State& job);
 void WRITE_TOF_IRF_BANK(Job_State& job, int pattern);
@@ -46,11 +52,9 @@ void WRITE_OTHER_PROFILE_FILE(Job_State& job, int pattern, int prf);  // Prf 1, 
 void WRITE_PRF_OLD(Job_State& job, int pattern);
 void WRITE_MSTF(Job_State& job, int pattern, int phase);
 void WRITE_ANALYSIS(Job_State& job, int pattern);
-void WRITE_PARAMETER_LISTING(Job_State& job);
 void WRITE_CIF_REPORT(Job_State& job, std::string_view name, int pattern);
 void WRITE_POWDER_CIF(Job_State& job, std::string_view name, int pattern);
 void WRITE_SEQUENTIAL_SUMMARY(Job_State& job);
 void WRITE_PHASE_CONTRIBUTIONS(Job_State& job, int pattern, int phase, int mode);
-void WRITE_ARRAY_DIMENSIONS(Job_State& job);
 
 }  // namespace Korvel

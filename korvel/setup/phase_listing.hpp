@@ -15,4 +15,7 @@ inline void Both(Job_State& job, const std::string& s) {
     Sum(job, s);
 }
 
+// The description lines of a shift model in the profile block (ModS).
+void Shift_Description(Job_State& job, int mods);
+
 }  // namespace Korvel::Phase_Listing

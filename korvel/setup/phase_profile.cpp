@@ -76,41 +76,6 @@ void Scale_Extinction_Cell(Job_State& job, int p, int n, Profile_Params& a) {
     Out(job, "");
 }
 
-void Shift_Description(Job_State& job, int mods) {
-    static const char* const uniaxial[] = {
-        " => Uniaxial shifts along a direction [S1,S2,S3] ", "     Shift of Bragg reflections of the form: ",
-        "             Shv = Shift1 * cos(Phi)    (Ishif= 1)", "          or Shv = Shift1 * sin(Phi)    (Ishif=-1)",
-        "     Where Phi is the angle: between [hkl] and [S1,S2,S3]"};
-    static const char* const coefficient[] = {
-        " =>  Shift of Bragg reflections of the form (Ishif= 2): ", "        Shv = coeff(hkl) * Shift1 * tan(theta)  ",
-        "     Where coeff(hkl) is a user-given coefficient for each", "     reflection read in CODFILn.hkl"};
-    static const char* const faults[] = {
-        " =>  Shifts of Bragg reflections according to the expressions: ",
-        "        Shv =  Shift(i) * 2.0*d^2*tan(theta)*1.E-02   (TwoTheta space)",
-        "        Shv = -Shift(i) * d^3* Dtt1         *1.E-02   (T.O.F.   space)",
-        "        Shv =  Shift(i) * 0.5* Dtt1/d       *1.E-02   (Energy   space)",
-        "     Shift(i) is the refined parameter for reflections with hkl satisfying the ",
-        "     conditions given below, of the form: n1.H+n2.K+n3.L = n4. n + n5",
-        "     The presence of this type of shifts is typical of stacking and twin faults "};
-    static const char* const laue[] = {
-        " =>  Shifts of Bragg reflections according to the expressions: ",
-        "        Shv =  Shift * 2.0*d^2*tan(theta)*1.E-02   (TwoTheta space)",
-        "        Shv = -Shift * d^3* Dtt1         *1.E-02   (T.O.F.   space)",
-        "        Shv =  Shift * 0.5* Dtt1/d       *1.E-02   (Energy   space)",
-        "     Shift is calculated according to a general expression of the form:",
-        "     Shift = SUM(H+K+L=2){ D2_HKL h^H k^K l^L } + SUM(H+K+L=4){ D4_HKL h^H k^K l^L}",
-        "     The refined parameters are the coefficients of the quadratic, D2_HKL,",
-        "     and quartic, D4_HKL, forms. A maximum of 21 (6+15) parameters are refinable "};
-    auto lines = [&](const char* const* t, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) Out(job, t[i]);
-    };
-    if (mods == 1 || mods == -1) lines(uniaxial, std::size(uniaxial));
-    else if (mods == 2) lines(coefficient, std::size(coefficient));
-    else if (mods <= -2 && mods >= -10) lines(faults, std::size(faults));
-    else if ((mods >= 101 && mods <= 114) || mods == -102) lines(laue, std::size(laue));
-    else Out(job, " ==> Sorry, no shift model available! " + Fmt_I(mods, 3));
-}
-
 void Shift_Model(Job_State& job, int p, Profile_Params& a) {
     Profile_Phase_Entry& pr = job.profile.phase[std::size_t(p - 1)];
     const int mods = pr.ModS;

@@ -51,10 +51,12 @@ void WRITE_FURTHER_PROFILE(Job_State& job, int phase, int pattern);
 void WRITE_PROFILE_CODEWORDS(Job_State& job, int phase, int pattern);
 void WRITE_SIZE_STRAIN_LINES(Job_State& job, int phase, int pattern);
 void WRITE_SHIFT_AXIS(Job_State& job, int phase);
-// The descriptions of a size and a strain model and the size-harmonics
-// table of |Size-Model| 15 to 22 (pending until built).
+// The descriptions of a size, a strain and a shift model (the last one
+// stand-alone: the profile block describes its shift model itself) and the
+// size-harmonics table of |Size-Model| 15 to 22.
 void WRITE_SIZE_MODEL(Job_State& job, int model);
 void WRITE_STRAIN_MODEL(Job_State& job, int model);
+void WRITE_SHIFT_MODEL(Job_State& job, int model);
 void WRITE_SIZE_HARMONICS(Job_State& job, int phase, int pattern);
 // The harmonics description of a SASH atom and the density-model
 // description of a MULT, DIPO, QUAD, HXAP or DISP atom (by its Spc).

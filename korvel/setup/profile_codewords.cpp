@@ -197,7 +197,8 @@ void WRITE_PROFILE_CODEWORDS(Job_State& job, int p, int n) {
         Out(job, " => Codewords - Strain parameters s2,s1,s0: " + a.Cs({18, 19, 20}, 12, 5));
         Out(job, "");
         if (pp.Npr == 10)
-            Out(job, LTCX_Text::Fixed_Text(" => Codewords of thermal shape parameters alpha0t,beta0t,alpha1t,beta1t (thermal)", 79) +
+            // The label fills 79 columns and closes its parenthesis.
+            Out(job, LTCX_Text::Fixed_Text(" => Codewords of thermal shape params alpha0t,beta0t,alpha1t,beta1t (thermal)", 79) +
                          a.Cs({60, 61, 62, 63}, 10, 4));
     } else {
         Out(job, " => Overall scale factor: " + a.Cs({1}));

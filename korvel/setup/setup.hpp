@@ -120,8 +120,7 @@ std::string Add_Back_File_Name(const std::string& code, const std::string& data_
 // with a listing, one line per atom with its element and mass.
 void WRITE_ATOM_MASSES(Job_State& job, int phase, float& cell_mass, float& atz, std::ostream* listing = nullptr);
 
-// ---- further steps (each in the file of its topic; pending.cpp keeps the bodies
-// of those not built yet) -----------------------------------------------------------
+// ---- further steps (each in the file of its topic) --------------------------------
 
 void WRITE_MONTECARLO_LINE(Job_State& job);
 void WRITE_LINEAR_RESTRAINTS(Job_State& job);

@@ -281,6 +281,9 @@ void WRITE_OUT(Job_State& job) {
     for (Laue_Histogram& h : job.setup.histogram) h = Laue_Histogram{};
     job.setup.phase = {};   // the phase steps convert the tables READ_KVC just filled, once
     job.setup.Mdom_Open = false;
+    // A fixed-scale profile-matching phase of an earlier job in the process
+    // cleared the convergence test for that job only.
+    job.cycle.CONV_TEST = true;
 
     // 1-2
     LTCX_Element_Tables::Set_Element_Table();

@@ -6,7 +6,6 @@
 
 namespace Korvel {
 
-void UPDATE_MODULATION(Job_State& job, Update_Cycle&, const Update_Phase&) { Note_Pending(job, "UPDATE_MODULATION"); }
 void UPDATE_ANISOTROPIC(Job_State& job, Update_Cycle&, const Update_Phase&) {
     Note_Pending(job, "UPDATE_ANISOTROPIC");
 }
@@ -16,8 +15,9 @@ void UPDATE_FORM_FACTORS(Job_State& job, Update_Cycle&, const Update_Phase&) {
 void LIST_RESTRAINTS(Job_State& job, Update_Cycle&, const Update_Phase&) { Note_Pending(job, "LIST_RESTRAINTS"); }
 void MAG_WRITE(Job_State& job, Update_Cycle&, const Update_Phase&) { Note_Pending(job, "MAG_WRITE"); }
 void NEW_PROFILE_PARAMETERS(Job_State& job, Update_Cycle&, int, int) { Note_Pending(job, "NEW_PROFILE_PARAMETERS"); }
-void UPDATE_GLOBAL_PARAMETERS(Job_State& job, Update_Cycle&, int) { Note_Pending(job, "UPDATE_GLOBAL_PARAMETERS"); }
 void UPDATE_LINEAR_RESTRAINTS(Job_State& job, Update_Cycle&) { Note_Pending(job, "UPDATE_LINEAR_RESTRAINTS"); }
-void FILTER_BACKGROUND(Job_State& job, int, int) { Note_Pending(job, "FILTER_BACKGROUND"); }
+void UPDATE_LAUE_GLOBALS(Job_State& job, Update_Cycle&, int, const Global_Changes&) {
+    Note_Pending(job, "UPDATE_LAUE_GLOBALS");
+}
 
 }  // namespace Korvel

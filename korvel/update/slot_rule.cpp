@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "codes/code_numbering.hpp"
+#include "codes/slot_walk.hpp"
 #include "math/fixed_format.hpp"
 #include "run/job_state.hpp"
 
@@ -66,6 +67,13 @@ Slot_Change Update_Slot(Job_State& job, Update_Cycle& uc, float& value, int n, f
         pa.DVX(i) = c.shift;
     }
     return c;
+}
+
+void Halve_Multipliers(Job_State& job, int n) {
+    if (n <= 0) return;
+    Code_Slots::Any_Order_Walk(job, [n](const Code_Slots::Slot& s) {
+        if (s.Get() == n) s.code *= 0.5f;
+    });
 }
 
 void WRITE_OUT_OF_LIMITS(Job_State& job, bool summary_flag, int out_of_limits_count, int npar) {

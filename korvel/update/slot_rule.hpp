@@ -16,6 +16,7 @@ struct Job_State;
 struct Update_Cycle {
     bool list_flag = false;     // the cycle is written to the listing
     bool summary_flag = false;  // the final cycle: summary and keyword file
+    int cycle = 0;
     int out_of_limits_count = 0;
     // By parameter number, 0 to MaxPARAM: VALX, SVALX, DVX of n written in
     // this cycle.
@@ -40,6 +41,10 @@ Slot_Change Update_Slot(Job_State& job, Update_Cycle& uc, float& value, int n, f
 // so every later slot moves by its own multiplier times it. Returns the
 // shift given to `value`.
 float APPLY_SHIFT(Job_State& job, float& value, float shift, float multiplier, int n, int& out_of_limits_count);
+
+// Halves the multiplier of every slot that carries parameter n (n > 0), so
+// slots tied to a repaired parameter stay tied.
+void Halve_Multipliers(Job_State& job, int n);
 
 // The parameters stopped at a limit in this cycle, to the listing and, on the
 // final cycle, to the summary.

@@ -5,6 +5,9 @@
 // the cycle's listing, on the final cycle the summary and keyword file.
 #pragma once
 
+#include <array>
+
+#include "run/bounds.hpp"
 #include "update/slot_rule.hpp"
 
 namespace Korvel {
@@ -35,5 +38,22 @@ void NEW_PROFILE_PARAMETERS(Job_State& job, Update_Cycle& uc, int pattern, int p
 void UPDATE_GLOBAL_PARAMETERS(Job_State& job, Update_Cycle& uc, int pattern);
 void UPDATE_LINEAR_RESTRAINTS(Job_State& job, Update_Cycle& uc);
 void FILTER_BACKGROUND(Job_State& job, int pattern, int m);
+
+
+// The global parameters of a pattern: the shifts and deviations of its NGL
+// slots in this cycle (slot k at [k - 1]) for the blocks that list them, and
+// which slots recorded their parameter's VALX, SVALX, DVX, so a repair can
+// record the value it leaves.
+struct Global_Changes {
+    std::array<float, NGL> shift{}, sigma{};
+    std::array<bool, NGL> recorded_here{};
+    float Shift(int k) const { return shift[std::size_t(k - 1)]; }
+    float Sigma(int k) const { return sigma[std::size_t(k - 1)]; }
+};
+// The background lines of a pattern after its slots moved, and the repair of
+// runaway transforming coefficients.
+void UPDATE_BACKGROUND(Job_State& job, Update_Cycle& uc, int pattern, Global_Changes& g);
+// The single-crystal and Laue listings of a pattern of kind 10.
+void UPDATE_LAUE_GLOBALS(Job_State& job, Update_Cycle& uc, int pattern, const Global_Changes& g);
 
 }  // namespace Korvel

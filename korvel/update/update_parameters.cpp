@@ -69,6 +69,7 @@ void UPDATE_PARAMETERS(Job_State& job, int cycle, int state) {
     const int npatt = job.dims.NumPATT;
 
     Update_Cycle uc;
+    uc.cycle = cycle;
     uc.summary_flag = cycle == k.NCY || state == 123;
     uc.list_flag = uc.summary_flag || k.Sho == 0;
     uc.recorded.assign(std::size_t(std::max(job.dims.MaxPARAM, npar)) + 1, 0);
@@ -166,7 +167,7 @@ void UPDATE_PARAMETERS(Job_State& job, int cycle, int state) {
     if (k.Cry == 0)
         for (int n = 1; n <= npatt; ++n) {
             const auto& pf = job.patt.pattern[std::size_t(n - 1)];
-            if (Used(job, n) && pf.Int == 0 && pf.Nba == -2)
+            if (Used(job, n) && pf.Int == 0 && pf.Nba == 2 && pf.Nba_Sign < 0)
                 FILTER_BACKGROUND(job, n, 4 * (int(std::lround(pf.Fourier_Window)) + job.setup.pattern[std::size_t(n - 1)].NPTS));
         }
 }

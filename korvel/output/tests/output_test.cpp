@@ -471,11 +471,15 @@ TEST(Exput, StepsRunInTheirOrder) {
     e.job.stfac.phase[0].Jbt = 0;
     e.job.kvc.Mat = 1;
     e.job.codes.NUM_LSQ_PARAMS = 2;
-    e.Listing();
-    EXPECT_EQ(e.job.run.pending,
-              (std::vector<std::string>{"WRITE_BACKGROUND_FILES", "WRITE_CORRELATIONS", "WRITE_SPR",
-                                        "WRITE_SCH", "WRITE_OTHER_PROFILE_FILE", "WRITE_PARAMETER_LISTING",
-                                        "WRITE_ARRAY_DIMENSIONS"}));
+    const std::string out = e.Listing();
+    EXPECT_EQ(e.job.run.pending, (std::vector<std::string>{"WRITE_BACKGROUND_FILES", "WRITE_SPR", "WRITE_SCH",
+                                                           "WRITE_OTHER_PROFILE_FILE"}));
+    // Correlations (step 7), the parameter table (13), the dimensions (19).
+    const auto corr = out.find("Parameters with Correlation"), table = out.find("SYMBOLIC NAMES"),
+               dims = out.find("Dimensions of fixed arrays");
+    ASSERT_NE(dims, std::string::npos);
+    EXPECT_LT(corr, table);
+    EXPECT_LT(table, dims);
 }
 
 TEST(Exput, ReportCifOfTheDataFileNameKeepsTheUsersFile) {
@@ -742,6 +746,79 @@ TEST(Exput, MonitorRescaleKeepsVarianceAndRefusesBadFiles) {
     write(pair(1, 100) + "   xx." + "      200.\n");
     EXPECT_FALSE(RESCALE_BY_MONITOR(p.job, 1));
     EXPECT_NE(p.cj.hooks->messages.back().find("counts.dat, line 6"), std::string::npos) << p.cj.hooks->messages.back();
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// Phases 3 and 12 of the job abc are crystal phases: abc3.kvw and abc12.kvw
+// (the number without blanks); the profile-matching phases get none.
+TEST(Exput, SceneFilesOfTheCrystalPhasesMatchTheGoldenFiles) {
+    Exput_Job e(3, 1);
+    Job_State& job = e.job;
+    job.cycle_routines.GEN_KVW_FILE = Cycle_Routines{}.GEN_KVW_FILE;
+    job.shell.CODEFIL[0] = "abc";
+    job.kvc.Nph = 12;
+    for (int ph = 2; ph <= 12; ++ph) job.stfac.phase[std::size_t(ph - 1)].Jbt = 2;
+    auto phase = [&](int ph, const char* title, const char* symbol, const char* cell_info, float a, int first_atom) {
+        job.stfac.phase[std::size_t(ph - 1)].Jbt = 0;
+        auto& pe = job.phase.phase[std::size_t(ph - 1)];
+        pe.Name = title;
+        pe.SpaceGroup_Symbol = symbol;
+        pe.Nat = 2;
+        pe.Jvi = 0;
+        job.profile.phase[std::size_t(ph - 1)].Cell_Info = cell_info;
+        for (int k = 0; k < 6; ++k) job.phase_params.value[Phase_Params::Index(ph, 6 + k, 1)] = k < 3 ? a : 90.0f;
+        return first_atom;
+    };
+    auto atom = [&](int i, const char* label, const char* typ, float x, const char* comment) {
+        job.atoms.Label[std::size_t(i - 1)] = label;
+        job.atoms.Species[std::size_t(i - 1)] = typ;
+        job.atoms.Comment_Text[std::size_t(i - 1)] = comment;
+        for (int c = 1; c <= 3; ++c) job.atoms.value[Atom_Tables::Index(i, c)] = x;
+    };
+    // Phase 1 holds no atoms; the atoms of phase 3 come first.
+    job.phase.phase[0].Nat = 0;
+    phase(3, "NiO VIEW 1 1 0 BKG WHITE", "F m -3 m", "", 4.177f, 1);
+    atom(1, "Ni", "NI+2", 0.0f, "# Ni site COLOR red BOND Ni O 0 2.5");
+    atom(2, "O", "O2-", 0.5f, "");
+    phase(12, "Fe3O4 ROTAX 1 0 0 VIEW 0 0 1 BKG 0.2 0.2 0.2 1", "F d -3 m", "# BOX -0.5 1.5 -0.5 1.5 -0.5 1.5",
+          8.396f, 3);
+    atom(3, "Fe1", "FE3+", 0.125f, "COLOR DeepPink");
+    atom(4, "O1", "O", 0.2547f, "COLOR RED 2");
+    e.Listing();
+    const std::string data = std::string(KORVEL_TEST_DATA) + "/";
+    EXPECT_EQ(Testing::Read_File("abc3.kvw"), Testing::Read_File(data + "abc3.kvw"));
+    EXPECT_EQ(Testing::Read_File("abc12.kvw"), Testing::Read_File(data + "abc12.kvw"));
+    for (const char* none : {"abc1.kvw", "abc2.kvw", "abc4.kvw"}) EXPECT_FALSE(std::filesystem::exists(none)) << none;
+}
+
+// A magnetic phase named by "magph2" in an earlier title joins that phase's
+// file; "magph23" names phase 23, not 2.
+TEST(Exput, MagneticPhaseJoinsTheSceneFileOfTheTitleThatNamesIt) {
+    for (const char* title : {"Fe3O4 magph2 VIEW 0 0 1", "Fe3O4 magph23 VIEW 0 0 1"}) {
+        Exput_Job e(3, 1);
+        Job_State& job = e.job;
+        job.cycle_routines.GEN_KVW_FILE = Cycle_Routines{}.GEN_KVW_FILE;
+        job.shell.CODEFIL[0] = "abc";
+        job.kvc.Nph = 2;
+        job.phase.phase[0].Name = title;
+        job.phase.phase[0].Jvi = 0;
+        job.stfac.phase[0].Jbt = 0;
+        job.phase.phase[1].Name = "magnetic";
+        job.stfac.phase[1].Jbt = 1;
+        e.Listing();
+        const bool joined = std::string(title).find("magph23") == std::string::npos;
+        EXPECT_EQ(Testing::Read_File("abc1.kvw").rfind("!   FILE for Vistaro", 0), 0u) << title;
+        EXPECT_EQ(std::filesystem::exists("abc2.kvw"), !joined) << title;
+        const auto& p = job.run.pending;
+        EXPECT_NE(std::find(p.begin(), p.end(), "GEN_KVW_MAGNETIC_BLOCK"), p.end()) << title;
+        std::filesystem::remove("abc1.kvw");
+        std::filesystem::remove("abc2.kvw");
+    }
 }
 
 }  // namespace

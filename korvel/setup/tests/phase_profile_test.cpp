@@ -3,7 +3,9 @@
 // intensities, the shift models with their conditions and the cell volume.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,28 +13,12 @@
 #include "control_file/phase/profile_block.hpp"
 #include "run/job_state.hpp"
 #include "setup/setup.hpp"
-#include "setup/tests/setup_job.hpp"
+#include "setup/tests/profile_job.hpp"
 
 namespace Korvel {
 namespace {
 
-struct Profile_Job : Testing::Setup_Job {
-    Profile_Job() {
-        job.kvc.Nph = 1;
-        job.dims.NumPATT = 1;
-        P().Job = 0;
-        job.phase.In_Pattern(1, 1).Contribution = 1;
-        job.phase.In_Pattern(1, 1).Npr = 5;
-        job.profile.In_Pattern(1, 1).Cell = {5.0f, 6.0f, 7.0f, 90.0f, 90.0f, 90.0f};
-        V(15) = 0.0f;   // X starts at its default otherwise
-    }
-    float& V(int k) { return job.phase_params.value[Phase_Params::Index(1, k, 1)]; }
-    float& C(int k) { return job.phase_params.code[Phase_Params::Index(1, k, 1)]; }
-    std::string Block() {
-        WRITE_PHASE_PROFILE(job, 1, 1);
-        return Out();
-    }
-};
+using Testing::Profile_Job;
 
 TEST(PhaseProfile, RefinedMarchDollaseAtOneMovesOffItAndAFixedOneStays) {
     for (float code : {0.0f, 0.1f, 21.0f, -31.0f}) {
@@ -209,6 +195,33 @@ TEST(PhaseProfile, CellVolumeOfATriclinicCell) {
     EXPECT_NEAR(Cell_Volume({4.0f, 5.0f, 6.0f, 90.0f, 90.0f, 90.0f}), 120.0, 1e-4);
 }
 
+TEST(PhaseProfile, CellVolumesAgainstTheFormulaAndGemmi) {
+    // Cells and gemmi's UnitCell.volume (tools/gen_cell_volume_cases.py).
+    std::ifstream in(std::string(KORVEL_TEST_DATA) + "/cell_volume_cases.txt");
+    ASSERT_TRUE(in);
+    const double d = 3.14159265358979323846 / 180.0;
+    int count = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::array<double, 6> cell{};
+        double gemmi = 0;
+        for (double& x : cell) words >> x;
+        words >> gemmi;
+        const double ca = std::cos(cell[3] * d), cb = std::cos(cell[4] * d), cg = std::cos(cell[5] * d);
+        const double formula =
+            cell[0] * cell[1] * cell[2] * std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);
+        Profile_Job j;
+        for (int i = 0; i < 6; ++i) j.job.profile.In_Pattern(1, 1).Cell[std::size_t(i)] = float(cell[std::size_t(i)]);
+        j.Block();
+        const double listed = j.job.output.VOL[Output_Tables::Index(1, 1)];
+        EXPECT_NEAR(listed, formula, 2e-6 * formula) << line;
+        EXPECT_NEAR(listed, gemmi, 2e-6 * gemmi) << line;
+        ++count;
+    }
+    EXPECT_GE(count, 5);
+}
+
 TEST(PhaseProfile, NegativeXAndYOfFunctionSevenBecomeSmallPositive) {
     struct Case { int npr, uni; float x, y, x_after, y_after; bool sl_dl; };
     const Case cases[] = {{7, 0, -0.1f, 0.2f, 0.001f, 0.2f, true},
@@ -355,7 +368,8 @@ TEST(PhaseProfile, SizeConditionsPlateletAndStrainAxes) {
     std::string out = j.Block();
     const std::string want =
         " => The -3th model for size is used\n"
-        "\n"
+        "\n" +
+        Testing::Size_Model_Text(-3) +
         " => Size-Broadening hkl-conditions and corresponding size parameter (p=1000/D): \n"
         "     0.00 H +   0.00 K +   1.00 L =   2.00 n +/-   0.00 ;    Size-param:     0.12500  Code:      0.000"
         "  Additional condition:  1  0 -1\n"
@@ -364,7 +378,8 @@ TEST(PhaseProfile, SizeConditionsPlateletAndStrainAxes) {
         "     0.00 H +   0.00 K +   0.00 L =   1.00 n +/-   0.00 ;    Size-param:     0.37500  Code:      0.000"
         "  Additional condition:  0  0  0\n"
         " => The  7th model for strain is used\n"
-        "\n"
+        "\n" +
+        Testing::Strain_Model_Text(7) +
         " => Microstrain axis:   0.0000  0.0000  1.0000\n";
     EXPECT_NE(out.find(want), std::string::npos) << out;
     EXPECT_EQ(out.find("Size-param:     0.50000"), std::string::npos);

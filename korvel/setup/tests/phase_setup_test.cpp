@@ -19,6 +19,7 @@
 #include "run/job_state.hpp"
 #include "run/run_files.hpp"
 #include "setup/setup.hpp"
+#include "setup/tests/golden.hpp"
 #include "setup/tests/setup_job.hpp"
 #include "symmetry/orbits.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -31,18 +32,7 @@ using LTCX_Math::Vec3;
 
 std::string Data_Path(const std::string& name) { return std::string(KORVEL_TEST_DATA) + "/" + name; }
 
-// A text against its golden file (KORVEL_WRITE_GOLDEN=1 writes it afresh for review).
-void Golden(const std::string& name, const std::string& text) {
-    const std::string path = Data_Path(name);
-    if (std::getenv("KORVEL_WRITE_GOLDEN")) {
-        std::ofstream(path, std::ios::binary) << text;
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path;
-    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, expected) << name;
-}
+using Testing::Golden;
 
 struct Atom {
     std::string label, species;

@@ -11,6 +11,7 @@
 #include "run/job_state.hpp"
 #include "run/run_files.hpp"
 #include "setup/setup.hpp"
+#include "setup/tests/golden.hpp"
 #include "setup/tests/setup_job.hpp"
 
 namespace Korvel {
@@ -64,16 +65,9 @@ struct Golden_Job : Testing::Setup_Job {
         Listing_Steps(job);
         CLOSE_RUN_FILE(job, 2);
         CLOSE_RUN_FILE(job, 3);
-        const std::string dir = std::string(KORVEL_TEST_DATA) + "/golden/";
-        const std::string got[3] = {Out(), Sum(), Read_File("job.rpa")};
-        const char* ext[3] = {".out", ".sum", ".rpa"};
-        for (int i = 0; i < 3; ++i) {
-            const std::string path = dir + name + ext[i];
-            if (std::getenv("KORVEL_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << got[i];
-            std::ifstream in(path, std::ios::binary);
-            const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            EXPECT_EQ(got[i], want) << path;
-        }
+        Testing::Golden("golden/" + name + ".out", Out());
+        Testing::Golden("golden/" + name + ".sum", Sum());
+        Testing::Golden("golden/" + name + ".rpa", Read_File("job.rpa"));
     }
 };
 

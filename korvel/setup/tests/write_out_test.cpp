@@ -29,6 +29,14 @@ struct Setup_Job : Testing::Setup_Job {
         job.kvc.Nph = 0;
     }
     std::string Stop() { return Stop_Of([&] { WRITE_OUT(job); }); }
+    // An X-ray pattern calculated from 10 to 12 degrees in steps of 0.05.
+    void Calculated_Pattern() {
+        P().Job = 2;
+        P().Thmin = 10.0f;
+        P().Step = 0.05f;
+        P().Thmax = 12.0f;
+        P().Lambda1 = 1.5406f;
+    }
     bool Console_Has(const std::string& part) const {
         for (const auto& l : hooks->lines)
             if (l.find(part) != std::string::npos) return true;
@@ -114,11 +122,7 @@ TEST_F(Write_Out_Test, FourierSizeFitsWithRoomEnough) {
 }
 
 TEST_F(Write_Out_Test, PatternCalculationGeneratesPointsAndIsChecked) {
-    P().Job = 2;
-    P().Thmin = 10.0f;
-    P().Step = 0.05f;
-    P().Thmax = 12.0f;
-    P().Lambda1 = 1.5406f;
+    Calculated_Pattern();
     job.kvc.NCY = 20;
     EXPECT_EQ(Stop(), "");
     EXPECT_EQ(S().NPTS, 41);
@@ -131,6 +135,14 @@ TEST_F(Write_Out_Test, PatternCalculationGeneratesPointsAndIsChecked) {
     // A calculated pattern still reaches the release of the tables and the
     // choice of the calculation modes.
     EXPECT_NE(Out().find(" => No optimization for routine tasks\n"), std::string::npos);
+}
+
+TEST_F(Write_Out_Test, NextJobStartsWithTheConvergenceTestSet) {
+    // As a fixed-scale profile-matching phase of the previous job left it.
+    job.cycle.CONV_TEST = false;
+    Calculated_Pattern();
+    EXPECT_EQ(Stop(), "");
+    EXPECT_TRUE(job.cycle.CONV_TEST);
 }
 
 TEST_F(Write_Out_Test, NeutronPatternHasNoAnomalousIndex) {

@@ -76,10 +76,17 @@ TEST_F(Update_Frame_Test, PhaseLinesIdlePhaseAndDoublet) {
     EXPECT_NE(rpa.find("PHAS10 Phase 10"), std::string::npos) << rpa;
     EXPECT_EQ(rpa.find("PHAS3 "), std::string::npos);
     EXPECT_EQ(rpa.find('*'), std::string::npos);
-    // The profile and global blocks are not built yet: named, never silent.
+    // The profile block is not built yet: named, never silent.
     const std::string pending = Pending_Message(job);
     EXPECT_NE(pending.find("NEW_PROFILE_PARAMETERS"), std::string::npos) << pending;
-    EXPECT_NE(pending.find("UPDATE_GLOBAL_PARAMETERS"), std::string::npos);
+    EXPECT_NE(out.find(" ==> GLOBAL PARAMETERS FOR PATTERN#  1\n"), std::string::npos);
+}
+
+TEST_F(Update_Frame_Test, FourierFilteredBackgroundReachesItsFilter) {
+    P().Nba = 2;   // Nba -2: kept as its size and sign
+    P().Nba_Sign = -1;
+    UPDATE_PARAMETERS(job, 5, 0);
+    EXPECT_NE(Pending_Message(job).find("FILTER_BACKGROUND"), std::string::npos);
 }
 
 }  // namespace

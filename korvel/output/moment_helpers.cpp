@@ -1,0 +1,40 @@
+#include "output/moment_helpers.hpp"
+
+#include "math/degrees.hpp"
+
+namespace Korvel {
+
+using LTCX_Math_General::Cosd_sp;
+using LTCX_Math_General::Sind_sp;
+
+void SPHER_TO_CRYST(float m, float phi, float theta, const Mat3f& M, const Vec3f& s, Vec3f& out) {
+    const float cp = Cosd_sp(phi), sp = Sind_sp(phi), ct = Cosd_sp(theta), st = Sind_sp(theta);
+    const float x = m * st * cp, y = m * st * sp, z = m * ct;
+    // The length scales each row after the product.
+    for (int i = 0; i < 3; ++i) out[i] = s[i] * (M[i][0] * x + M[i][1] * y + M[i][2] * z);
+}
+
+void SPHER_TO_CRYST_CELL(float m, float phi, float theta, float gamma, Vec3f& out) {
+    const float cp = Cosd_sp(phi), sp = Sind_sp(phi), ct = Cosd_sp(theta), st = Sind_sp(theta);
+    const float cg = Cosd_sp(gamma), sg = Sind_sp(gamma);
+    out[0] = m * cp * st - (cg / sg) * (m * sp * st);
+    out[1] = m * sp * st / sg;
+    out[2] = m * ct;
+}
+
+void AFFINE_POINT(const Mat3f& R, const Vec3f& x, Vec3f& out, const Vec3f& t, int n) {
+    const float fn = float(n);
+    for (int i = 0; i < 3; ++i) {
+        float v = R[i][0] * x[0] + fn * t[i];
+        v += R[i][1] * x[1];
+        v += R[i][2] * x[2];
+        out[i] = v;
+    }
+}
+
+void REL_COORD_ROTATE(const Mat3f& M, const Vec3f& o, Vec3f& p) {
+    const Vec3f d{p[0] - o[0], p[1] - o[1], p[2] - o[2]};
+    for (int i = 0; i < 3; ++i) p[i] = M[i][0] * d[0] + M[i][1] * d[1] + M[i][2] * d[2];
+}
+
+}  // namespace Korvel

@@ -1,0 +1,27 @@
+// The columns the atom blocks of the update share: a deviation in units of
+// the last digits in parentheses, and a listing array of shifts and
+// deviations filled by the slot rule with the cap of the listing.
+#pragma once
+
+#include <string>
+
+#include "math/fixed_format.hpp"
+#include "run/job_state.hpp"
+#include "update/slot_rule.hpp"
+
+namespace Korvel {
+
+// "(" the deviation truncated toward zero ") ".
+inline std::string Paren(float v, int w) { return "(" + LTCX_Format::Fmt_I(static_cast<long long>(v), w) + ") "; }
+
+// Moves slot k of atom a with R_at into the listing arrays; a deviation of 1
+// or more is listed as 0.999999 (SVALX keeps the true value).
+inline void Update_Atom_Slot(Job_State& job, Update_Cycle& uc, int a, int k, float* shift, float* dev) {
+    auto& at = job.atoms;
+    const std::size_t x = Atom_Tables::Index(a, k);
+    const Slot_Change c = Update_Slot(job, uc, at.value[x], at.number[x], at.code[x], job.kvc.R_at);
+    shift[k - 1] = c.shift;
+    dev[k - 1] = c.sigma >= 1.0f ? 0.999999f : c.sigma;
+}
+
+}  // namespace Korvel
