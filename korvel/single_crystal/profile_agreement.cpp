@@ -183,6 +183,11 @@ void CALC_SCOR(Job_State& job, int pattern, int cycle, int final_mark) {
           row.Rwp_conv, row.Deviance, row.DevC, row.SumYnet, row.SumwYnetSQ);
     store(br, row.SumYdif_B, row.Residual_B, row.SumYcal_B, row.SumYobs_B, row.SumwYobsSQ_B, row.Rp_conv_B, row.Rp_B,
           row.Rwp_B, row.Rwp_conv_B, row.Deviance_B, row.DevC_B, row.SumYnet_B, row.SumwYnetSQ_B);
+    // The point counts of both sets, the N of the agreement indices (Rexp,
+    // Chi2): without them every expected R would use N = 0.
+    Pattern_Agreement& counts = job.setup.agreement[col];
+    counts.A.N = int(counted);
+    counts.B.N = int(counted_bragg);
     row.DW_Stat = all.residual > 0.0 ? float(dw / all.residual) : 0.0f;
     row.DW_Stat_B = br.residual > 0.0 ? float(dw_bragg / br.residual) : 0.0f;
 

@@ -197,7 +197,7 @@ protected:
         // calculated profile as the run held it (to the file's decimals).
         ASSERT_EQ(r.ycalc.size(), data_files.size());
         for (std::size_t n = 0; n < data_files.size(); ++n) {
-            const std::string prf = data_files.size() == 1 ? code + ".prf" : code + std::to_string(n + 1) + ".prf";
+            const std::string prf = data_files.size() == 1 ? code + ".prf" : code + "_" + std::to_string(n + 1) + ".prf";
             SCOPED_TRACE(prf);
             const Profile_Points p = Read_Prf(prf);
             const std::vector<double> y = Observed(data_files[n]);
