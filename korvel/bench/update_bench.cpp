@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "codes/code_numbering.hpp"
+#include "crystal/cell.hpp"
 #include "run/job_state.hpp"
 #include "run/work_arrays.hpp"
 #include "update/update.hpp"
@@ -37,13 +38,41 @@ std::unique_ptr<Job_State> Update_Job() {
         for (int k = 1; k <= 5; ++k) {
             const std::size_t x = Atom_Tables::Index(a, k);
             j.atoms.value[x] = 0.1f * float(k);
-            if (n < 300 && k <= 3) {
+            if (n < 240 && k <= 3) {
                 j.atoms.number[x] = ++n;
                 j.atoms.code[x] = 1.0f;
             }
         }
+    // Per phase and pattern the scale, U, V, W, the cell (A = B = C tied),
+    // asymmetry, X, Y: 60 profile parameters beside the 240 of the atoms.
+    LTCX_Crystal_Metrics::Cell_Type cell;
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({5.43f, 5.43f, 5.43f}, {90.0f, 90.0f, 90.0f}, cell);
+    for (int p = 1; p <= 3; ++p)
+        for (int r = 1; r <= 2; ++r) {
+            auto& pp = j.phase_params;
+            const auto Slot = [&](int k, float v, int num) {
+                const std::size_t s = Phase_Params::Index(p, k, r);
+                pp.value[s] = v;
+                pp.number[s] = num;
+                pp.code[s] = num > 0 ? 1.0f : 0.0f;
+            };
+            Slot(1, 1.0f, ++n);
+            Slot(3, 0.01f, ++n);
+            Slot(4, -0.002f, ++n);
+            Slot(5, 0.003f, ++n);
+            const int a = ++n;
+            for (int k = 6; k <= 8; ++k) Slot(k, cell.GR[0][0], a);
+            for (int k = 9; k <= 11; ++k) Slot(k, 0.0f, 0);
+            Slot(14, 0.05f, ++n);
+            Slot(35, 0.01f, ++n);
+            Slot(15, 0.02f, ++n);
+            Slot(16, 0.01f, ++n);
+            Slot(2, 0.5f, ++n);
+            j.profile.In_Pattern(p, r).Cell = {5.43f, 5.43f, 5.43f, 90.0f, 90.0f, 90.0f};
+        }
     for (int i = 0; i < 300; ++i) {
-        j.work.param.VX(std::size_t(i)) = 1.0e-4f;
+        // The profile slots stay put, so every repetition keeps a valid cell.
+        j.work.param.VX(std::size_t(i)) = i < 240 ? 1.0e-4f : 0.0f;
         j.work.lsq.RJAC(std::size_t(i), std::size_t(i)) = 1.0e-6f;
         if (i % 3 == 0) {
             j.work.param.NUMPAR(std::size_t(i)) = 1;

@@ -74,8 +74,8 @@ void Cell_From_Metric(const std::array<double, 6>& g, const std::array<double, 3
     for (int i = 0; i < 6; ++i) V[std::size_t(i + 6 * i)] = float(sigma[std::size_t(i)]);
 }
 
-void CELL_COVARIANCE(const Job_State& job, int p, std::array<float, 36>& V, std::array<float, 6>& cell, int k) {
-    std::array<double, 6> g{}, m{};
+void Metric_Covariance(const Job_State& job, int p, int k, std::array<double, 6>& g, std::array<double, 36>& cov) {
+    std::array<double, 6> m{};
     std::array<int, 6> num{};
     for (int i = 0; i < 6; ++i) {
         const std::size_t s = Phase_Params::Index(k, 6 + i, p);
@@ -84,7 +84,6 @@ void CELL_COVARIANCE(const Job_State& job, int p, std::array<float, 36>& V, std:
         m[std::size_t(i)] = job.phase_params.code[s];
     }
     const auto& rjac = job.work.lsq.RJAC;
-    std::array<double, 36> cov{};
     for (int i = 0; i < 6; ++i)
         for (int j = i; j < 6; ++j) {
             const int a = num[std::size_t(i)], b = num[std::size_t(j)];
@@ -95,6 +94,12 @@ void CELL_COVARIANCE(const Job_State& job, int p, std::array<float, 36>& V, std:
                     double(rjac(std::size_t(std::min(a, b) - 1), std::size_t(std::max(a, b) - 1)));
             cov[std::size_t(i + 6 * j)] = cov[std::size_t(j + 6 * i)] = v;
         }
+}
+
+void CELL_COVARIANCE(const Job_State& job, int p, std::array<float, 36>& V, std::array<float, 6>& cell, int k) {
+    std::array<double, 6> g{};
+    std::array<double, 36> cov{};
+    Metric_Covariance(job, p, k, g, cov);
     Cell_From_Metric(g, cov, V, cell);
 }
 

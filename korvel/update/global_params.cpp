@@ -1,3 +1,4 @@
+#include <algorithm>
 // The global parameters of a pattern after a cycle: every one of its slots
 // moved, refined wavelengths and instrument constants copied where the
 // profile calculation reads them, impossible microabsorption values
@@ -35,14 +36,17 @@ void Set_Refined_Wavelength(Pattern_Entry& p, float lambda) {
 // those of every slot tied to the same parameter; the parameter records the
 // value it is left with. The shift is taken back once only, however many
 // tests the slot fails, and is listed as 0.
-void Restore_Slot(Job_State& job, int pattern, int k, Global_Changes& g) {
+void Restore_Slot(Job_State& job, Update_Cycle& uc, int pattern, int k, Global_Changes& g) {
     const std::size_t ix = Pattern_Globals::Index(k, pattern);
     auto& gl = job.globals;
     const int n = gl.number[ix];
     gl.value[ix] -= g.Shift(k);
     g.shift[std::size_t(k - 1)] = 0.0f;
+    // Tied slots are halved together once the cycle's shifts are all applied,
+    // so a later pattern's slot of the same parameter still moves by its full multiplier.
+    // Each repair halves once more, as its warning says.
     if (n > 0)
-        Halve_Multipliers(job, n);
+        uc.halved.push_back(n);
     else
         gl.code[ix] *= 0.5f;
     if (g.recorded_here[std::size_t(k - 1)]) {
@@ -51,11 +55,11 @@ void Restore_Slot(Job_State& job, int pattern, int k, Global_Changes& g) {
     }
 }
 
-void Repair_Microabsorption(Job_State& job, int pattern, Global_Changes& g) {
+void Repair_Microabsorption(Job_State& job, Update_Cycle& uc, int pattern, Global_Changes& g) {
     std::ostream& out = job.run.files.Out(7);
     const Global_Values v{job, pattern, g};
     if (v.V(10) > 1.0f) {
-        Restore_Slot(job, pattern, 10, g);
+        Restore_Slot(job, uc, pattern, 10, g);
         WRITE_MESSAGE(job, " Warning! Microabsorption parameter P0 > 1, fixed to previous value !");
         out << "\n ----> Warning! Microabsorption parameter P0 >1 !\n"
             << "       Program is fixing P0 to previous value (s.d. unreliable)\n";
@@ -63,7 +67,7 @@ void Repair_Microabsorption(Job_State& job, int pattern, Global_Changes& g) {
     // One slot per cycle: a second negative one is taken back next cycle.
     for (int k = 10; k <= 12; ++k) {
         if (!(v.V(k) < 0.0f)) continue;
-        Restore_Slot(job, pattern, k, g);
+        Restore_Slot(job, uc, pattern, k, g);
         WRITE_MESSAGE(job, " Warning! Some microabsorption parameter < 0");
         WRITE_MESSAGE(job, " Program is fixing such parameters to previous values! ");
         out << "\n ----> Warning! Some microabsorption parameter is negative!\n"
@@ -158,7 +162,7 @@ void UPDATE_GLOBAL_PARAMETERS(Job_State& job, Update_Cycle& uc, int pattern) {
     const bool micro = p.MORE == 1 || p.MORE == 3;
     const char* micro_label = " => Microabsorption parameters ==> ";
     if (micro) {
-        Repair_Microabsorption(job, pattern, g);
+        Repair_Microabsorption(job, uc, pattern, g);
         if (uc.list_flag) {
             out << '\n' << micro_label << '\n';
             for (int k = 10; k <= 12; ++k) out << ' ' << v.VSD(k, 12, 5) << '\n';

@@ -23,6 +23,10 @@ struct Update_Cycle {
     std::vector<std::uint8_t> recorded;
     // "L.S." or "M.L." per pattern, for WRITE_R_FACTORS.
     std::vector<std::string> method_label;
+    // Parameter numbers repaired in this cycle: every slot carrying
+    // one has its multiplier halved once the cycle's shifts are all applied,
+    // so constrained slots keep their tie.
+    std::vector<int> halved;
 };
 
 // The shift and standard deviation of a slot, kept for its listing lines.

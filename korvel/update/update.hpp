@@ -56,4 +56,46 @@ void UPDATE_BACKGROUND(Job_State& job, Update_Cycle& uc, int pattern, Global_Cha
 // The single-crystal and Laue listings of a pattern of kind 10.
 void UPDATE_LAUE_GLOBALS(Job_State& job, Update_Cycle& uc, int pattern, const Global_Changes& g);
 
+// ---- profile, cell and propagation vectors of a phase in a pattern --------
+
+// What the slot update of one phase in one pattern leaves for its listings:
+// every slot's standard deviation and applied shift (0 when not refined),
+// the direct cell's shifts and deviations, the propagation vectors'.
+inline constexpr int Max_Listed_Kvec = 24;
+// The slots of the 24 scale factors of an integrated-intensity phase (Irf
+// +-4), in order; with twin domains the first is the scale and the others
+// the domain fractions.
+inline constexpr int Scale_Factor_Slots[24] = {1,  2,  3,  4,  5,  12, 20, 21, 22, 23, 24, 25,
+                                               26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38};
+struct Profile_Slots {
+    std::array<float, MPAR> sigma{}, shift{};
+    std::array<float, 6> cell_shift{}, cell_sigma{};
+    std::array<std::array<float, 3>, Max_Listed_Kvec> vector_sigma{}, vector_shift{};
+};
+
+// The steps of NEW_PROFILE_PARAMETERS (profile_params.cpp, cell_update.cpp,
+// profile_listing.cpp), in the order it calls them.
+void UPDATE_PROFILE_SLOTS(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, int pattern, int phase);
+void REPAIR_PROFILE_PARAMETERS(Job_State& job, Update_Cycle& uc, int pattern, int phase);
+void UPDATE_PROPAGATION_VECTORS(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, int phase);
+// A cell that the library refuses ends the run (Run_Stop) naming phase and cycle.
+void UPDATE_CELL(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, int pattern, int phase);
+void WRITE_PROFILE_HEADING(Job_State& job, const Update_Cycle& uc, int pattern, int phase);
+void WRITE_PROFILE_LISTING(Job_State& job, const Update_Cycle& uc, const Profile_Slots& ps, int pattern, int phase);
+void WRITE_PROFILE_SUMMARY(Job_State& job, const Update_Cycle& uc, const Profile_Slots& ps, int pattern, int phase);
+// Halves the multiplier of every profile slot whose parameter was repaired
+// in this cycle; UPDATE_PARAMETERS calls it after the last group.
+void HALVE_REPAIRED_MULTIPLIERS(Job_State& job, Update_Cycle& uc);
+// Angles within 2e-5 degrees of 90, then of 120, made exact.
+void Snap_Cell_Angles(std::array<float, 6>& cell);
+// The variance of V = 1 / sqrt(det G*) from the coefficients A..F of the
+// reciprocal form and their covariance (6 x 6, column-major).
+double Cell_Volume_Variance(const std::array<double, 6>& g, const std::array<double, 36>& cov);
+// Whether any block of the microstructure and shift-model stage applies.
+bool Has_Microstructure_Blocks(const Job_State& job, const Update_Cycle& uc, int pattern, int phase);
+// Stages of later issues (pending bodies): the further parameters of
+// pattern 1, the microstructure and shift-model blocks.
+void UPDATE_FURTHER_PARAMETERS(Job_State& job, Update_Cycle& uc, const Profile_Slots& ps, int phase);
+void UPDATE_MICROSTRUCTURE(Job_State& job, Update_Cycle& uc, const Profile_Slots& ps, int pattern, int phase);
+
 }  // namespace Korvel

@@ -151,6 +151,7 @@ void UPDATE_PARAMETERS(Job_State& job, int cycle, int state) {
         if (pf.Int == 0 || pf.Uni == 10) UPDATE_GLOBAL_PARAMETERS(job, uc, n);
     }
     if (k.NLI > 0) UPDATE_LINEAR_RESTRAINTS(job, uc);
+    HALVE_REPAIRED_MULTIPLIERS(job, uc);
 
     const float chi2 = job.cycle.CHI2;   // the reduced Chi2 of the cycle, not the weighted sum
     const std::string chi_text = " => Global user-weigthed Chi2 (Bragg contrib.): ";

@@ -2,6 +2,7 @@
 // folder, removed (and the old current folder restored) at the end.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,6 +48,13 @@ inline std::string Read_File(const std::string& name) {
 }
 
 inline bool Exists(const std::string& name) { return std::filesystem::exists(name); }
+
+// The content of a golden file to compare `got` with; KORVEL_UPDATE_GOLDEN=1
+// rewrites the file with `got` first (review it).
+inline std::string Golden_File(const std::string& path, const std::string& got) {
+    if (std::getenv("KORVEL_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << got;
+    return Read_File(path);
+}
 
 // Names in the current folder, sorted.
 inline std::string Listing() {

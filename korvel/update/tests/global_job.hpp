@@ -34,7 +34,11 @@ struct Global_Slots : Setup_Job {
         job.work.param.VX(std::size_t(n - 1)) = vx;
         job.work.lsq.RJAC(std::size_t(n - 1), std::size_t(n - 1)) = var;
     }
-    void Update() { UPDATE_GLOBAL_PARAMETERS(job, uc, 1); }
+    // As at the end of a cycle: repaired parameters have their multipliers halved last.
+    void Update() {
+        UPDATE_GLOBAL_PARAMETERS(job, uc, 1);
+        HALVE_REPAIRED_MULTIPLIERS(job, uc);
+    }
     static int Count(const std::string& text, const std::string& part) {
         int n = 0;
         for (auto i = text.find(part); i != std::string::npos; i = text.find(part, i + 1)) ++n;

@@ -7,6 +7,7 @@
 #include "codes/code_numbering.hpp"
 #include "run/run_files.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "update/tests/profile_job.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {
@@ -24,6 +25,7 @@ struct Update_Atoms_Test : ::testing::Test, Testing::Setup_Job {
         f.Nat = 1;
         f.Layer_Axis = 3;
         job.crystal.phase[0].Cell.lengths = {4.0f, 4.0f, 20.0f};
+        Testing::Give_Cell(job, 1, 1, {4.0f, 4.0f, 20.0f, 90.0f, 90.0f, 90.0f});
         job.phase.In_Pattern(1, 1).Contribution = 1;
         auto& at = job.atoms;
         at.Label[0] = "O1";

@@ -9,6 +9,7 @@
 #include "run/pending.hpp"
 #include "run/run_files.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "update/tests/profile_job.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {
@@ -28,6 +29,7 @@ struct Update_Frame_Test : ::testing::Test, Testing::Setup_Job {
         job.phase.phase[std::size_t(p - 1)].SpaceGroup_Symbol = "P m -3 m";
         job.stfac.phase[std::size_t(p - 1)].Jbt = jbt;
         job.phase.In_Pattern(p, 1).Contribution = 1;
+        Testing::Give_Cell(job, p, 1, {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f});
     }
     static int Count(const std::string& text, const std::string& part) {
         int n = 0;
@@ -76,17 +78,23 @@ TEST_F(Update_Frame_Test, PhaseLinesIdlePhaseAndDoublet) {
     EXPECT_NE(rpa.find("PHAS10 Phase 10"), std::string::npos) << rpa;
     EXPECT_EQ(rpa.find("PHAS3 "), std::string::npos);
     EXPECT_EQ(rpa.find('*'), std::string::npos);
-    // The profile block is not built yet: named, never silent.
+    // Every block these phases reach is built: none is left pending.
     const std::string pending = Pending_Message(job);
-    EXPECT_NE(pending.find("NEW_PROFILE_PARAMETERS"), std::string::npos) << pending;
+    EXPECT_EQ(pending.find("NEW_PROFILE_PARAMETERS"), std::string::npos) << pending;
     EXPECT_NE(out.find(" ==> GLOBAL PARAMETERS FOR PATTERN#  1\n"), std::string::npos);
 }
 
 TEST_F(Update_Frame_Test, FourierFilteredBackgroundReachesItsFilter) {
     P().Nba = 2;   // Nba -2: kept as its size and sign
     P().Nba_Sign = -1;
+    P().Fourier_Window = 0.0f;   // no smoothing: the residual itself moves the background
+    job.setup.pattern[0].NPTS = 4;
+    auto& pt = job.work.point;
+    ASSERT_GE(pt.Y.extent[0], 4u);
+    for (int i = 0; i < 4; ++i) pt.Y.data[std::size_t(i)] = 10.0f;
     UPDATE_PARAMETERS(job, 5, 0);
-    EXPECT_NE(Pending_Message(job).find("FILTER_BACKGROUND"), std::string::npos);
+    EXPECT_EQ(Pending_Message(job).find("FILTER_BACKGROUND"), std::string::npos);
+    EXPECT_GT(pt.BK.data[0], 0.0f);
 }
 
 }  // namespace

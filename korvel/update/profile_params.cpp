@@ -1,0 +1,201 @@
+// The profile and phase parameters of one phase in one pattern after a
+// cycle: the 1800 slots moved by the slot rule, the impossible values
+// repaired, then the propagation vectors, the cell and the listings.
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "run/job_state.hpp"
+#include "run/messages.hpp"
+#include "update/update.hpp"
+
+namespace Korvel {
+
+namespace {
+
+// Marks parameter n (or, unrefined, the slot itself) for a halved multiplier.
+void Halve(Update_Cycle& uc, float& code, int n) {
+    if (n <= 0)
+        code *= 0.5f;
+    else if (std::find(uc.halved.begin(), uc.halved.end(), n) == uc.halved.end())
+        uc.halved.push_back(n);
+}
+
+void Listing_Line(Job_State& job, const char* text) { job.run.files.Out(7) << text << '\n'; }
+
+// A repair by the table of checks: the value, its deviation, the warning.
+struct Slot_Check {
+    int slot;
+    const char* text;
+};
+
+constexpr Slot_Check Npr_Checks[] = {
+    {15, " WARNING, parameter X < 0, fixed to 0.0001: Multiplier divided by 2"},
+    {33, " WARNING, parameter L_Aniso_Strain < 0, fixed to 0.00001: Multiplier divided by 2"},
+    {16, " WARNING, parameter Y < 0, fixed to 0.0001: Multiplier divided by 2"},
+};
+
+// The checks of one refined slot right after its shift; returns whether the
+// value was repaired (value and sigma replaced).
+bool Check_Slot(Job_State& job, Update_Cycle& uc, int k, float& value, float& sigma, float shift, float& code,
+                int n, int npr, const Pattern_Entry& pat) {
+    const char* text = nullptr;
+    if ((npr == 4 || npr == 7) && value < 0.0f) {
+        for (const auto& c : Npr_Checks)
+            if (c.slot == k) {
+                text = c.text;
+                value = k == 33 ? 0.00001f : 0.0001f;
+                sigma = 1.0f;
+            }
+    }
+    if (!text && pat.Uni == 1 && value < 0.0f) {
+        if (k == 41 && pat.Iabscor == 4) {
+            text = " WARNING, Absorption parameter < 0, fixed to 0.0001: Multiplier divided by 2";
+            value = 0.0001f;
+            sigma = 1.0f;
+        } else if ((k == 47 || k == 4) && pat.Res == 0) {
+            text = k == 47
+                       ? " WARNING, Lorentzian gamma-1 < 0, fixed to previous value: Multiplier divided by 2"
+                       : " WARNING, Gaussian sigma-1 < 0, fixed to previous value: Multiplier divided by 2";
+            value -= shift;
+            sigma = 0.0f;
+        }
+    }
+    if (!text) return false;
+    Halve(uc, code, n);
+    WRITE_MESSAGE(job, text);
+    Listing_Line(job, text);
+    return true;
+}
+
+// The number a scale-factor slot is reported by.
+
+int Scale_Number(int slot) { return slot <= 5 ? slot : slot == 12 ? 6 : slot; }
+
+}  // namespace
+
+void UPDATE_PROFILE_SLOTS(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, int n, int p) {
+    const Pattern_Entry& pat = job.patt.pattern[std::size_t(n - 1)];
+    const int npr = job.phase.In_Pattern(p, n).Npr;
+    const float r = job.kvc.R_pr;
+    auto& pp = job.phase_params;
+    auto& pa = job.work.param;
+    for (int k = 1; k <= MPAR; ++k) {
+        const std::size_t s = Phase_Params::Index(p, k, n);
+        const int num = pp.number[s];
+        if (num <= 0) {
+            ps.sigma[std::size_t(k - 1)] = ps.shift[std::size_t(k - 1)] = 0.0f;
+            continue;
+        }
+        float& value = pp.value[s];
+        const float m = pp.code[s];
+        const bool records =
+            m > 0.0f && std::size_t(num) < uc.recorded.size() && !uc.recorded[std::size_t(num)];
+        const Slot_Change c = Update_Slot(job, uc, value, num, m, r);
+        float sigma = c.sigma;
+        // Limited or not, an impossible value is repaired, and what is
+        // recorded is the repaired value.
+        if (Check_Slot(job, uc, k, value, sigma, c.shift, pp.code[s], num, npr, pat) && records) {
+            pa.VALX(std::size_t(num)) = value;
+            pa.SVALX(std::size_t(num)) = sigma;
+        }
+        ps.sigma[std::size_t(k - 1)] = sigma;
+        ps.shift[std::size_t(k - 1)] = c.shift;
+    }
+}
+
+void REPAIR_PROFILE_PARAMETERS(Job_State& job, Update_Cycle& uc, int n, int p) {
+    const Pattern_Entry& pat = job.patt.pattern[std::size_t(n - 1)];
+    auto& pp = job.phase_params;
+    auto& pa = job.work.param;
+    // Replaces the value of slot k and records it for its parameter.
+    const auto Repair = [&](int k, float v) {
+        const std::size_t s = Phase_Params::Index(p, k, n);
+        const int num = pp.number[s];
+        if (num > 0 && pp.code[s] > 0.0f && std::size_t(num) < pa.VALX.size()) {
+            if (std::size_t(num - 1) < pa.DVX.size()) pa.DVX(std::size_t(num - 1)) += v - pp.value[s];
+            pa.VALX(std::size_t(num)) = v;
+        }
+        pp.value[s] = v;
+        Halve(uc, pp.code[s], num);
+    };
+    const auto V = [&](int k) { return pp.value[Phase_Params::Index(p, k, n)]; };
+    const char* fixing_scale =
+        " Program is fixing SCALE to 1.E-10 and dividing by 2 the multiplier of shifts";
+    const char* scale_line = " WARNING, Scale factor <0, fixed to 1.E-10: Multiplier divided by 2";
+
+    if (std::abs(job.phase.In_Pattern(p, n).Irf) == 4) {
+        for (int k : Scale_Factor_Slots) {
+            if (V(k) >= 0.0f) continue;
+            Repair(k, 1.0e-10f);
+            WRITE_MESSAGE_VALUES(job, " WARNING, Negative Scale factor number:", Scale_Number(k), 0.0f, 1);
+            WRITE_MESSAGE(job, fixing_scale);
+            Listing_Line(job, scale_line);
+        }
+        return;
+    }
+    if (V(1) < 0.0f) {
+        Repair(1, 1.0e-10f);
+        WRITE_MESSAGE_VALUES(job, " WARNING, Negative Scale factor for phase:", p, 0.0f, 1);
+        WRITE_MESSAGE(job, fixing_scale);
+        Listing_Line(job, scale_line);
+    }
+    if (pat.Uni == 1) {
+        if (V(17) < 0.0f) {
+            Repair(17, 0.0001f);
+            WRITE_MESSAGE_VALUES(job, " WARNING, Negative Extinction for phase:", p, 0.0f, 1);
+            WRITE_MESSAGE(
+                job, " Program is fixing Extinction to 0.0001 and dividing by 2 the multiplier of shifts");
+            Listing_Line(job, " WARNING, Extinction <0, fixed to 0.0001: Multiplier divided by 2");
+        }
+        if (pat.Iabscor == 4 && V(41) < 0.0f) {
+            Repair(41, 0.0001f);
+            WRITE_MESSAGE(job,
+                          " WARNING, Absorption parameter < 0, fixed to 0.0001: Multiplier divided by 2");
+            Listing_Line(job, " WARNING, Absorption <0, fixed to 0.0001: Multiplier divided by 2");
+        }
+    }
+    const auto Both = [&](int k, float v, const char* text) {
+        Repair(k, v);
+        WRITE_MESSAGE(job, text);
+        Listing_Line(job, text);
+    };
+    if (V(13) < 0.0f)
+        Both(13, 0.0f, " WARNING, Pref. Or. parameter < 0, fixed to 0.0: Multiplier divided by 2");
+    if (V(13) > 1.0f)
+        Both(13, 1.0f, " WARNING, Fraction Pref. Or. parameter > 1, fixed to 1.0: Multiplier divided by 2");
+    if (pat.Nor == 1 && V(12) < 0.0f)
+        Both(12, 1.0f, " WARNING, M-D Pref. Or. parameter < 0, fixed to 1.0: Multiplier divided by 2");
+}
+
+void HALVE_REPAIRED_MULTIPLIERS(Job_State& job, Update_Cycle& uc) {
+    for (int n : uc.halved) Halve_Multipliers(job, n);
+    uc.halved.clear();
+}
+
+bool Has_Microstructure_Blocks(const Job_State& job, const Update_Cycle& uc, int n, int p) {
+    const auto& f = job.phase.phase[std::size_t(p - 1)];
+    const auto& pp = job.phase.In_Pattern(p, n);
+    const auto& pr = job.profile.phase[std::size_t(p - 1)];
+    const int nor = job.patt.pattern[std::size_t(n - 1)].Nor;
+    const int strain = pr.Strain_Model, size = pr.Size_Model;
+    return pp.Ph_Shift != 0 || nor == 2 || nor == 3 || f.Sol != 0 || (f.Str == 0 && strain > 8) ||
+           (size >= -9 && size <= -2) || size >= 15 || f.Str == 1 || f.Str == 3 || f.Str == 4 ||
+           (strain != 0 && pp.Npr >= 7) || f.Str == 2 || (pp.Nsp_Ref != 0 && uc.list_flag);
+}
+
+void NEW_PROFILE_PARAMETERS(Job_State& job, Update_Cycle& uc, int n, int p) {
+    Profile_Slots ps;
+    UPDATE_PROFILE_SLOTS(job, uc, ps, n, p);
+    if (n == 1 && job.phase.phase[std::size_t(p - 1)].Furth > 0) UPDATE_FURTHER_PARAMETERS(job, uc, ps, p);
+    WRITE_PROFILE_HEADING(job, uc, n, p);
+    REPAIR_PROFILE_PARAMETERS(job, uc, n, p);
+    UPDATE_PROPAGATION_VECTORS(job, uc, ps, p);
+    UPDATE_CELL(job, uc, ps, n, p);
+    WRITE_PROFILE_LISTING(job, uc, ps, n, p);
+    WRITE_PROFILE_SUMMARY(job, uc, ps, n, p);
+    if (Has_Microstructure_Blocks(job, uc, n, p)) UPDATE_MICROSTRUCTURE(job, uc, ps, n, p);
+}
+
+}  // namespace Korvel
