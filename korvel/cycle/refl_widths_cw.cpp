@@ -193,6 +193,18 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     }
     HKL_SHIFTS(micro, k, w, H1, H2, H3, tn, dT, Q, Mu, shder.data());
     const float T = 2.0f * theta * Rad + dT + s[2];
+    // The Lorentz-polarisation factor in the intensity factor was taken at
+    // the position of the previous pass: it follows the peak as the cell
+    // and the shifts move it, or a refined cell would leave an error of
+    // (2 - tan^2 theta) times its relative change in every intensity.
+    const float T_before = refl.REFS(row, 1, col);
+    if (T_before > 0.0f && T_before != T) {
+        const float sb = std::sin(0.5f * T_before / Rad), cb = std::cos(0.5f * T_before / Rad);
+        const float sa = std::sin(0.5f * T / Rad), ca = std::cos(0.5f * T / Rad);
+        const float before = LP_FACTOR(job, ph, n, sb * sb, sb, cb, T_before, w);
+        const float after = LP_FACTOR(job, ph, n, sa * sa, sa, ca, T, w);
+        if (before > 0.0f && std::isfinite(after / before)) refl.REFS(row, 2, col) *= after / before;
+    }
     refl.REFS(row, 1, col) = T;
     r.phase = ph;
     r.position = Peak_Position(job, ph, n, T);

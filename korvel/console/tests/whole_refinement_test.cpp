@@ -223,14 +223,19 @@ protected:
             std::ostringstream quiet;
             std::istringstream none;
             again.run.hooks = std::make_unique<Console_Hooks>(quiet, none);
-            again.shell.CODEFIL[0] = code;
+            again.shell.CODEFIL[0] = again.shell.CODEFIL[1] = code;
+            again.shell.DATA_EXT[1] = ".dat";
             OPEN_RUN_FILE(again, 1, 0, 1);
             READ_KVC(again);
             again.run.files.Close(1, false);
             ASSERT_EQ(LTCX_String_Utilities::FindFMT_State.code, 0) << quiet.str();
             again.shell.CODEFIL[0] = "again";
             WRITE_KVC(again);
-            EXPECT_EQ(Read_File("again.kvc"), written);
+            // The same text but for the job code its comment line names.
+            std::string text = Read_File("again.kvc");
+            const std::size_t at = text.find("KVC-file: again");
+            if (at != std::string::npos) text.replace(at, 15, "KVC-file: " + code);
+            EXPECT_TRUE(text == written) << text;
         }
 
         // A second run from the refined file moves nothing by 0.1 sigma.
