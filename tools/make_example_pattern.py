@@ -332,7 +332,10 @@ def control_file(names, title):
         lines.append("!")
         for n, p in enumerate(patterns, 1):
             lines += instrument_lines(p, n, codes["patterns"][n - 1])
-        lines += ["!NCY  Eps  R_at  R_an  R_pr  R_gl", " 15  0.05  1.00  1.00  1.00  1.00"]
+        # Both patterns pull the widths at once from a start where the peaks
+        # only just overlap: the profile shifts are relaxed (R_pr 0.7), and
+        # the convergence test is tighter to make up for it.
+        lines += ["!NCY  Eps  R_at  R_an  R_pr  R_gl", " 15  0.02  1.00  1.00  0.70  1.00"]
         for n, p in enumerate(patterns, 1):
             lines += ["!     Thmin       Step       Thmax    PSD    Sent0  -> Patt#: %d" % n,
                       "%11.4f%11.6f%11.4f   0.000   0.000" % (p["thmin"], p["step"], p["thmax"])]
