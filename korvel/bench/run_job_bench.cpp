@@ -42,13 +42,17 @@ std::string Line(const char* format, double a = 0, double b = 0, double c = 0, d
 std::string Control_File(bool refine) {
     auto code = [&](int n) { return refine ? 10.0 * n + 1.0 : 0.0; };
     const double s = refine ? 1.004 : 1.0;   // start values shifted
-    std::string t = "COMM Corundum, neutrons 0.6 A, scaled-up benchmark job\n";
-    t += "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n";
-    t += "   1   7   1  -5   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n!\n";
-    t += "!Ipr Ppl Ioc Mat Kvc Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana\n";
-    t += "   0   0   1   0   0   0   0   0   0   0  10   0   0   0   0   0   0\n!\n";
-    t += "! Lambda1  Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt# 1\n";
-    t += " 0.600000 0.600000  0.00000   80.000  8.0000  0.0000  0.0000    0.00    0.0000  0.0000\n!\n";
+    std::string t = R"(COMM Corundum, neutrons 0.6 A, scaled-up benchmark job
+!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut
+   1   7   1  -5   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0
+!
+!Ipr Ppl Ioc Mat Kvc Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana
+   0   0   1   0   0   0   0   0   0   0  10   0   0   0   0   0   0
+!
+! Lambda1  Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt# 1
+ 0.600000 0.600000  0.00000   80.000  8.0000  0.0000  0.0000    0.00    0.0000  0.0000
+!
+)";
     t += "!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0\n";
     t += Line("%3.0f  0.00  1.00  1.00  1.00  1.00 %11.4f%11.6f%11.4f   0.000   0.000", refine ? Cycles : 1, Thmin,
               Step, Thmax);
@@ -67,15 +71,18 @@ std::string Control_File(bool refine) {
         t += Line("%12.3f%12.3f%12.3f%12.3f%12.3f%12.3f", v[0], v[1], v[2], v[3], v[4], v[5]);
         t += Line("%12.2f%12.2f%12.2f%12.2f%12.2f%12.2f", c[0], c[1], c[2], c[3], c[4], c[5]);
     }
-    t += "!-------------------------------------------------------------------------------\n";
-    t += "!  Data for PHASE number:   1\n";
-    t += "!-------------------------------------------------------------------------------\nCorundum Al2O3\n!\n";
-    t += "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n";
-    t += "   2   0   0 0.0 0.0 1.0   0   0   0   0   0        611.768   0   7   1\n";
-    t += "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n";
-    t += "   0   0   0   0   0   0  1.0000  0.0000  0.0000  0.0000    0      0      0      0\n";
-    t += "R -3 c               <--Space group symbol\n";
-    t += "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n";
+    t += R"(!-------------------------------------------------------------------------------
+!  Data for PHASE number:   1
+!-------------------------------------------------------------------------------
+Corundum Al2O3
+!
+!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
+   2   0   0 0.0 0.0 1.0   0   0   0   0   0        611.768   0   7   1
+!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains
+   0   0   0   0   0   0  1.0000  0.0000  0.0000  0.0000    0      0      0      0
+R -3 c               <--Space group symbol
+!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
+)";
     t += Line("Al     AL       0.00000  0.00000 %8.5f %8.5f   0.33333   0   0   0    0", refine ? 0.3510 : 0.3523,
               refine ? 0.4 : 0.3);
     t += Line("                   0.00     0.00 %8.2f %8.2f      0.00", code(3), code(5));
@@ -95,10 +102,12 @@ std::string Control_File(bool refine) {
     t += Line(" %10.6f %10.6f %10.6f  90.000000  90.000000 120.000000", 4.759 * (refine ? 1.001 : 1.0),
               4.759 * (refine ? 1.001 : 1.0), 12.991 * (refine ? 1.001 : 1.0));
     t += Line(" %10.5f %10.5f %10.5f    0.00000    0.00000    0.00000", code(1), code(1), code(2));
-    t += "!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L\n";
-    t += "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000\n";
-    t += "     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00\n";
-    t += "!  2Th1/TOF1    2Th2/TOF2  Pattern to plot\n      10.000     150.000       1\n";
+    t += R"(!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L
+  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000
+     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00
+!  2Th1/TOF1    2Th2/TOF2  Pattern to plot
+      10.000     150.000       1
+)";
     return t;
 }
 
