@@ -21,10 +21,12 @@ if ! "$kv2k" "$job" </dev/null >"$job.log" 2>&1; then
     echo "run_example: kv2k failed, its screen is in $dir/$job.log" >&2
     exit 1
 fi
-grep -E "Convergence reached|Rp:|Chi2" "$job.log" | tail -n 6
+grep "Convergence reached" "$job.log" | tail -n 1
+grep -E "R-Factors|Rp:|Global user" "$job.log" | tail -n 3
 echo " => Files written in $dir:"
 for f in "$job.out" "$job.sum" "$job"*.prf "$job.kvc" "$job.kvc.old"; do
     [ -f "$f" ] || { echo "run_example: $f was not written" >&2; exit 1; }
     echo "      $f"
 done
+for f in "$job"*.kvw; do [ -f "$f" ] && echo "      $f (the structure for a viewer)"; done
 echo "      ($job.kvc holds the refined values; $job.kvc.old is the control file it started from)"
