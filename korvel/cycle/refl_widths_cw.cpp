@@ -51,13 +51,27 @@ void Load_Phase_Micro(const Job_State& job, int ph, int n, Microstructure_Model&
 struct Row {
     Width_Result& r;
     int nparam;
+    // d ln(LP)/dT: a parameter that moves the peak also changes its
+    // Lorentz-polarisation factor, an intensity term beside each position entry.
+    float lp_slope = 0.0f;
     void Add(int number, float value, Cw_Role role) {
         if (number <= 0 || number > nparam || value == 0.0f) return;
+        Push(number, value, role);
+        if (role == Cw_Role::Position && lp_slope != 0.0f) Push(number, value * lp_slope, Cw_Role::Intensity);
+    }
+    void Push(int number, float value, Cw_Role role) {
         r.deriv_number.push_back(number);
         r.deriv_value.push_back(value);
         r.deriv_role.push_back(std::uint8_t(role));
     }
 };
+
+// The Lorentz-polarisation factor of reflection phase ph, pattern n and
+// wavelength w with its peak at 2theta T (degrees).
+float Lp_At(const Job_State& job, int ph, int n, int w, float T) {
+    const float s = std::sin(0.5f * T / Rad), c = std::cos(0.5f * T / Rad);
+    return LP_FACTOR(job, ph, n, s * s, s, c, T, w);
+}
 
 // The structure-factor kernels of the later issues: only their names are
 // recorded, on one thread at a time.
@@ -198,12 +212,16 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     // and the shifts move it, or a refined cell would leave an error of
     // (2 - tan^2 theta) times its relative change in every intensity.
     const float T_before = refl.REFS(row, 1, col);
+    const float lp = Lp_At(job, ph, n, w, T);
     if (T_before > 0.0f && T_before != T) {
-        const float sb = std::sin(0.5f * T_before / Rad), cb = std::cos(0.5f * T_before / Rad);
-        const float sa = std::sin(0.5f * T / Rad), ca = std::cos(0.5f * T / Rad);
-        const float before = LP_FACTOR(job, ph, n, sb * sb, sb, cb, T_before, w);
-        const float after = LP_FACTOR(job, ph, n, sa * sa, sa, ca, T, w);
-        if (before > 0.0f && std::isfinite(after / before)) refl.REFS(row, 2, col) *= after / before;
+        const float before = Lp_At(job, ph, n, w, T_before);
+        if (before > 0.0f && std::isfinite(lp / before)) refl.REFS(row, 2, col) *= lp / before;
+    }
+    float lp_slope = 0.0f;
+    if (lp > 0.0f) {
+        constexpr float dT = 0.01f;   // degrees; LP is smooth on this scale
+        lp_slope = (Lp_At(job, ph, n, w, T + dT) - Lp_At(job, ph, n, w, T - dT)) / (2.0f * dT * lp);
+        if (!std::isfinite(lp_slope)) lp_slope = 0.0f;
     }
     refl.REFS(row, 1, col) = T;
     r.phase = ph;
@@ -268,7 +286,7 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     refl.FF(row, col) = F2;
     const Hkl3 g{H1, H2, H3};
     float I = F2;
-    Row out{r, nparam};
+    Row out{r, nparam, lp_slope};
     if (nparam == 0) {
         PREF_ORIENT_CW(job, n, k, w, ph, Q, Q / 4.0f, g, M, sn, I, 0);
         r.computed = true;
