@@ -19,7 +19,9 @@ Writes examples/: corundum_xray.dat and corundum_neutron.dat (XYDATA: 2theta,
 counts, sigma), corundum_xray.kvc, corundum_neutron.kvc (one pattern each)
 and corundum_both.kvc (the two patterns refined together), and
 corundum_true.txt, the values the patterns were simulated with. With --check
-everything is rebuilt in memory and compared with the committed files.
+everything is rebuilt in memory and compared with the committed files (the
+noise is numpy's PCG64 Poisson stream: a numpy that draws it otherwise makes
+--check report the data files).
 """
 import math
 import os
