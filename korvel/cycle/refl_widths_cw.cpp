@@ -211,9 +211,11 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     // the position of the previous pass: it follows the peak as the cell
     // and the shifts move it, or a refined cell would leave an error of
     // (2 - tan^2 theta) times its relative change in every intensity.
+    // (2theta patterns only: the intensity factor of the other axes is not
+    // a function of this T.)
     const float T_before = refl.REFS(row, 1, col);
-    const float lp = Lp_At(job, ph, n, w, T);
-    if (T_before > 0.0f && T_before != T) {
+    const float lp = pf.Uni == 0 ? Lp_At(job, ph, n, w, T) : 0.0f;
+    if (lp > 0.0f && T_before > 0.0f && T_before != T) {
         const float before = Lp_At(job, ph, n, w, T_before);
         if (before > 0.0f && std::isfinite(lp / before)) refl.REFS(row, 2, col) *= lp / before;
     }
