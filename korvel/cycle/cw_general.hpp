@@ -68,6 +68,10 @@ void Add_Role_Derivatives(const Width_Result& w, float c, const Role_Factors& f,
 // Reflection k of pattern n: position, widths, mixing, F^2 and the stored
 // derivative row (Width_Routine of the cycle).
 void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r);
+// The peak of a reflection of phase ph at 2theta T (its Bragg angle with
+// the hkl shifts) in pattern n: T with the pattern's and the phase's zero,
+// cosine and sine displacement terms.
+float Peak_Position(const Job_State& job, int ph, int n, float T);
 // Point i of pattern n at x over reflections first..last (Profile_Routine).
 float PROFILE_CW(const Job_State& job, int i, int n, float x, int first, int last, Point_Context& ctx);
 

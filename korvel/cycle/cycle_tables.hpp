@@ -74,6 +74,10 @@ struct Width_Result {
     bool computed = true;
     // tan(theta), tan(2 theta) and sqrt(|strain|) of the reflection.
     float TANN = 0.0f, TANN2 = 0.0f, HSS = 0.0f;
+    // Its phase and the peak position with the zero and displacement terms,
+    // the same at every point of the pass (0: not given by the pair).
+    int phase = 0;
+    float position = 0.0f;
 };
 
 // The per-thread work of a point: its derivative row (NPARAM entries, zero

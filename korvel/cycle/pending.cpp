@@ -9,6 +9,7 @@
 #include "run/messages.hpp"
 #include "run/pending.hpp"
 #include "single_crystal/profile_agreement.hpp"
+#include "structure_factors/stfac_contract.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {
@@ -22,7 +23,9 @@ Cycle_Routines::Cycle_Routines()
     UPDATE_PARAMETERS = [](Job_State& job, int cycle, int state) { Korvel::UPDATE_PARAMETERS(job, cycle, state); };
     CALC_SCOR = [](Job_State& job, int n, int cycle, int final_mark) {
         Korvel::CALC_SCOR(job, n, cycle, final_mark);
-        return job.profile_agreement.row[std::size_t(n - 1)].Residual;
+        // The cycle's Chi2 divides by the points with a Bragg contribution:
+        // its sum is over the same points, so a model that fits gives 1.
+        return job.profile_agreement.row[std::size_t(n - 1)].Residual_B;
     };
     DISTANCE_CONSTRAINTS = [](Job_State& job, float) { Note_Pending(job, "DISTANCE_CONSTRAINTS"); };
     LINEAR_RESTRAINTS = [](Job_State& job, float) { Note_Pending(job, "LINEAR_RESTRAINTS"); };
@@ -39,8 +42,10 @@ Cycle_Routines::Cycle_Routines()
     };
     PLOT_CYCLE = [](Job_State& job, int cycle) { Korvel::PLOT_CYCLE(job, cycle); };
     CHECK_STOP_REQUEST = [](Job_State& job, int& cycle) { Korvel::CHECK_STOP_REQUEST(job, cycle); };
-    // The kernels keep no precomputation between cycles yet.
-    CLEAR_STFAC_FLAGS = [](Job_State&) {};
+    // Each cycle prepares the atoms of every phase again from the shifted
+    // parameters: a kept preparation would compute every cycle with the
+    // structure of the first.
+    CLEAR_STFAC_FLAGS = [](Job_State& job) { Clear_Structure_Caches(job); };
 }
 
 }  // namespace Korvel

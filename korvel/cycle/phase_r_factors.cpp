@@ -63,16 +63,20 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums&
     const Irf_Entry& irf = job.irf.pattern[std::size_t(n - 1)];
     const float tof_extra = irf.Beta1_i + P(37);
     const float wdt = pf.Wdt, margin = pf.Dum_Factor;
-    PROFILE_POINT pp;
-    pp.IPH = ph;
-    Profile_Shape_Tables sh;
     const std::size_t si = Profile_Shape_Tables::Index(ph, n);
-    for (int k = 1; k <= nref; ++k) {
+    // One reflection's observed and calculated intensities (used false: not
+    // of the phase, no width, or in an excluded region).
+    struct Intensities {
+        bool used = false;
+        double Io = 0, Ic = 0, ratio = 1;
+    };
+    auto one = [&](int k, PROFILE_POINT& pp, Profile_Shape_Tables& sh) {
+        Intensities r;
         const std::size_t row = std::size_t(k - 1);
         const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
-        if (id.phase != ph) continue;
+        if (id.phase != ph) return r;
         const float T = refl.REFS(row, 1, col), H = refl.REFS(row, 0, col);
-        if (!(H > 0.0f)) continue;
+        if (!(H > 0.0f)) return r;
         pp.FWHM = H;
         pp.USE_ASYM = uni == 0 && T <= pf.AsyLim;
         float wl = wdt * H, wr = wdt * H, HR = H;
@@ -113,7 +117,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums&
         for (int u = 0; u < std::min(pf.Nex, IEXCL); ++u)
             if (pf.Exc_Low[std::size_t(u)] - margin * wl <= pos && pos <= pf.Exc_High[std::size_t(u)] + margin * wr)
                 excluded = true;
-        if (excluded) continue;
+        if (excluded) return r;
         const float x1 = pos - wl, x2 = pos + wr;
         int i1, i2;
         if (Const_Step(job, n)) {
@@ -174,6 +178,17 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums&
         double ratio = 1.0;
         if (Ic > 1.0e-8) ratio = Io / Ic;
         else Ic = 1.0e-8;
+        r.used = true;
+        r.Io = Io;
+        r.Ic = Ic;
+        r.ratio = ratio;
+        return r;
+    };
+    // The sums in reflection order, whichever thread computed a reflection.
+    auto add = [&](int k, const Intensities& r) {
+        if (!r.used) return;
+        const std::size_t row = std::size_t(k - 1);
+        const double Io = r.Io, Ic = r.Ic;
         const double lp = double(refl.REFS(row, 2, col)) * scale;
         const double Fo = lp != 0.0 ? std::sqrt(std::fabs(Io / lp)) : 0.0;
         const double Fc = lp != 0.0 ? std::sqrt(std::fabs(Ic / lp)) : 0.0;
@@ -190,6 +205,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums&
             }
         }
         if (std::abs(jbt) == 2) {
+            const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
             int twin = 0;
             if (id.wavelength == 2)
                 for (int q = k - 1; q >= 1 && twin == 0; --q) {
@@ -198,9 +214,30 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums&
                         refl.IHKL(std::size_t(q - 1), col) == refl.IHKL(row, col))
                         twin = q;
                 }
-            refl.FF(row, col) = twin > 0 ? refl.FF(std::size_t(twin - 1), col) : float(ratio * refl.FF(row, col));
+            refl.FF(row, col) = twin > 0 ? refl.FF(std::size_t(twin - 1), col) : float(r.ratio * refl.FF(row, col));
         }
+    };
+    // Profile matching rewrites FF in order (a second-wavelength reflection
+    // takes its twin's new value) and Pearson VII can stop the run: those stay
+    // on one thread; otherwise the reflections are independent.
+    const bool parallel = std::abs(jbt) != 2 && code != 6 && Profile_Code_Valid(code) && nref >= 64;
+    if (!parallel) {
+        PROFILE_POINT pp;
+        pp.IPH = ph;
+        Profile_Shape_Tables sh;
+        for (int k = 1; k <= nref; ++k) add(k, one(k, pp, sh));
+        return;
     }
+    std::vector<Intensities> all(static_cast<std::size_t>(nref));
+#pragma omp parallel
+    {
+        PROFILE_POINT pp;
+        pp.IPH = ph;
+        Profile_Shape_Tables sh;
+#pragma omp for schedule(dynamic, 16)
+        for (int k = 1; k <= nref; ++k) all[std::size_t(k - 1)] = one(k, pp, sh);
+    }
+    for (int k = 1; k <= nref; ++k) add(k, all[std::size_t(k - 1)]);
 }
 
 }  // namespace

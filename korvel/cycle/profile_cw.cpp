@@ -166,14 +166,20 @@ void Add_Role_Derivatives(const Width_Result& w, float c, const Role_Factors& f,
     for (std::size_t j = 0; j < m; ++j) deriv[num[j] - 1] += val[j] * c * f[role[j]];
 }
 
+float Peak_Position(const Job_State& job, int ph, int n, float T) {
+    const float zero = Global(job, 1, n), sycos = Global(job, 2, n), sysin = Global(job, 3, n);
+    auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
+    const float ct = Pattern(job, n).Debye_Scherrer ? std::cos(T / Rad) : std::cos(0.5f * T / Rad);
+    const float st = std::sin(T / Rad);
+    return T + zero + P(95) + (sysin + P(97)) * st + (sycos + P(96)) * ct;
+}
+
 float PROFILE_CW(const Job_State& job, int, int n, float x, int first, int last, Point_Context& ctx) {
     if (first <= 0 || last < first) return 0.0f;
     const Pattern_Entry& pf = Pattern(job, n);
     const auto& refl = job.work.refl;
     const std::size_t col = std::size_t(n - 1);
     const float wdt2 = pf.Wdt * pf.Wdt;
-    const bool ds = pf.Debye_Scherrer;
-    const float zero = Global(job, 1, n), sycos = Global(job, 2, n), sysin = Global(job, 3, n);
     const bool derivs = std::abs(pf.Job) < 2 && ctx.deriv != nullptr && ctx.nparam > 0;
     PROFILE_POINT& pp = ctx.point;
     Profile_Shape_Tables& sh = ctx.shapes;
@@ -184,7 +190,9 @@ float PROFILE_CW(const Job_State& job, int, int n, float x, int first, int last,
         const Width_Result& wr = ctx.widths[k - 1];
         if (!wr.computed) continue;
         const std::size_t row = std::size_t(k - 1);
-        const int ph = Decode_Reflection(refl.IREFS(row, col)).phase;
+        // The width pass decoded the phase and placed the peak once per
+        // reflection; a pair that does not is decoded here.
+        const int ph = wr.phase != 0 ? wr.phase : Decode_Reflection(refl.IREFS(row, col)).phase;
         if (ph < 1 || ph > NPHT) continue;
         auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
         const int code = job.phase.In_Pattern(ph, n).Npr;
@@ -210,8 +218,7 @@ float PROFILE_CW(const Job_State& job, int, int n, float x, int first, int last,
         }
         pp.USE_ASYM = T <= pf.AsyLim;
         pp.FWHM = H;
-        const float ct = ds ? std::cos(T / Rad) : std::cos(0.5f * T / Rad), st = std::sin(T / Rad);
-        const float pos = T + zero + P(95) + (sysin + P(97)) * st + (sycos + P(96)) * ct;
+        const float pos = wr.phase != 0 ? wr.position : Peak_Position(job, ph, n, T);
         pp.DELTA = x - pos;
         pp.TWOTH0 = pos;
         float H2 = H * H;

@@ -51,13 +51,27 @@ void Load_Phase_Micro(const Job_State& job, int ph, int n, Microstructure_Model&
 struct Row {
     Width_Result& r;
     int nparam;
+    // d ln(LP)/dT: a parameter that moves the peak also changes its
+    // Lorentz-polarisation factor, an intensity term beside each position entry.
+    float lp_slope = 0.0f;
     void Add(int number, float value, Cw_Role role) {
         if (number <= 0 || number > nparam || value == 0.0f) return;
+        Push(number, value, role);
+        if (role == Cw_Role::Position && lp_slope != 0.0f) Push(number, value * lp_slope, Cw_Role::Intensity);
+    }
+    void Push(int number, float value, Cw_Role role) {
         r.deriv_number.push_back(number);
         r.deriv_value.push_back(value);
         r.deriv_role.push_back(std::uint8_t(role));
     }
 };
+
+// The Lorentz-polarisation factor of reflection phase ph, pattern n and
+// wavelength w with its peak at 2theta T (degrees).
+float Lp_At(const Job_State& job, int ph, int n, int w, float T) {
+    const float s = std::sin(0.5f * T / Rad), c = std::cos(0.5f * T / Rad);
+    return LP_FACTOR(job, ph, n, s * s, s, c, T, w);
+}
 
 // The structure-factor kernels of the later issues: only their names are
 // recorded, on one thread at a time.
@@ -193,7 +207,27 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     }
     HKL_SHIFTS(micro, k, w, H1, H2, H3, tn, dT, Q, Mu, shder.data());
     const float T = 2.0f * theta * Rad + dT + s[2];
+    // The Lorentz-polarisation factor in the intensity factor was taken at
+    // the position of the previous pass: it follows the peak as the cell
+    // and the shifts move it, or a refined cell would leave an error of
+    // (2 - tan^2 theta) times its relative change in every intensity.
+    // (2theta patterns only: the intensity factor of the other axes is not
+    // a function of this T.)
+    const float T_before = refl.REFS(row, 1, col);
+    const float lp = pf.Uni == 0 ? Lp_At(job, ph, n, w, T) : 0.0f;
+    if (lp > 0.0f && T_before > 0.0f && T_before != T) {
+        const float before = Lp_At(job, ph, n, w, T_before);
+        if (before > 0.0f && std::isfinite(lp / before)) refl.REFS(row, 2, col) *= lp / before;
+    }
+    float lp_slope = 0.0f;
+    if (lp > 0.0f) {
+        constexpr float dT = 0.01f;   // degrees; LP is smooth on this scale
+        lp_slope = (Lp_At(job, ph, n, w, T + dT) - Lp_At(job, ph, n, w, T - dT)) / (2.0f * dT * lp);
+        if (!std::isfinite(lp_slope)) lp_slope = 0.0f;
+    }
     refl.REFS(row, 1, col) = T;
+    r.phase = ph;
+    r.position = Peak_Position(job, ph, n, T);
     refl.REFS(row, 3, col) = d;
     const bool use_asym = T <= pf.AsyLim;
     const bool ds = pf.Debye_Scherrer;
@@ -254,7 +288,7 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     refl.FF(row, col) = F2;
     const Hkl3 g{H1, H2, H3};
     float I = F2;
-    Row out{r, nparam};
+    Row out{r, nparam, lp_slope};
     if (nparam == 0) {
         PREF_ORIENT_CW(job, n, k, w, ph, Q, Q / 4.0f, g, M, sn, I, 0);
         r.computed = true;

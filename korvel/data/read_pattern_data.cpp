@@ -23,6 +23,7 @@
 #include "run/pending.hpp"
 #include "run/run_files.hpp"
 #include "setup/list_reader.hpp"
+#include "single_crystal/profile_agreement.hpp"
 
 namespace Korvel {
 
@@ -622,6 +623,7 @@ void Closing_Steps(Job_State& job, int n) {
     auto yc = pt.Column(job.work.point.YC, maxp);
     std::fill(yc.begin(), yc.end(), 0.0f);
     if (sp.NPTS >= 2 && sp.NPTS < maxp) pt.X(sp.NPTS + 1) = 2.0f * pt.X(sp.NPTS) - pt.X(sp.NPTS - 1);
+    Record_Pattern_Points(job, n);
 }
 
 }  // namespace

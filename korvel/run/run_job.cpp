@@ -128,10 +128,13 @@ void Run_Steps(Job_State& job, int mode, std::optional<int> flag) {
     }
     Stop_On_Pending(job);
 
-    if (abort != 1) {                                         // 17
-        entry.EXPUT(job, NPHT);
-        Stop_On_Pending(job);
-    }
+    // Cycles that ended abnormally (a singular matrix, a divergence) leave
+    // no results to write: the run fails, so its exit code says so and the
+    // user's earlier profile and control files stay as they were.
+    if (abort == 1)
+        STOP_WARNING(job, " => The least-squares cycles ended abnormally: no results written", true);
+    entry.EXPUT(job, NPHT);                                   // 17
+    Stop_On_Pending(job);
 
     if (job.run.EXTINCTION_WARNING) WRITE_MESSAGE(job, job.run.EXTINCTION_WARNING_TEXT);  // 18
 

@@ -19,6 +19,7 @@
 #include "setup/point_columns.hpp"
 #include "setup/point_kernels.hpp"
 #include "setup/setup.hpp"
+#include "single_crystal/profile_agreement.hpp"
 
 namespace Korvel {
 
@@ -120,6 +121,7 @@ void GENERATE_PATTERN_POINTS(Job_State& job, int n) {
     CHECK_POINT_COUNT(job, n);
     std::span<float> x = Point_Column(job.work.point.TXV, n, sp.NPTS);
     for (std::size_t i = 0; i < x.size(); ++i) x[i] = p.Thmin + float(i) * p.Step;
+    Record_Pattern_Points(job, n);
 }
 
 void CHECK_POINT_COUNT(Job_State& job, int n) {

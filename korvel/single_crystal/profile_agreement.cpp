@@ -49,6 +49,17 @@ int Position(const Job_State& job, const Pattern_Points& pts, int n, float limit
 
 }  // namespace
 
+void Record_Pattern_Points(Job_State& job, int pattern) {
+    const std::size_t col = std::size_t(pattern - 1);
+    const Setup_Pattern& sp = job.setup.pattern[col];
+    Pattern_Points& pts = job.profile_agreement.points[col];
+    const auto& txv = job.work.point.TXV;
+    pts.NPTS = sp.NPTS;
+    pts.Constant_Step = sp.CONST_STEP == 1;
+    pts.First_X = txv.allocated && sp.NPTS > 0 ? txv.data[col * txv.extent[0]] : job.patt.pattern[col].Thmin;
+    pts.Step_X = job.patt.pattern[col].Step;
+}
+
 void CALC_SCOR(Job_State& job, int pattern, int cycle, int final_mark) {
     Profile_Agreement& row = job.profile_agreement.row[std::size_t(pattern - 1)];
     const Pattern_Points& pts = job.profile_agreement.points[std::size_t(pattern - 1)];
@@ -172,6 +183,11 @@ void CALC_SCOR(Job_State& job, int pattern, int cycle, int final_mark) {
           row.Rwp_conv, row.Deviance, row.DevC, row.SumYnet, row.SumwYnetSQ);
     store(br, row.SumYdif_B, row.Residual_B, row.SumYcal_B, row.SumYobs_B, row.SumwYobsSQ_B, row.Rp_conv_B, row.Rp_B,
           row.Rwp_B, row.Rwp_conv_B, row.Deviance_B, row.DevC_B, row.SumYnet_B, row.SumwYnetSQ_B);
+    // The point counts of both sets, the N of the agreement indices (Rexp,
+    // Chi2): without them every expected R would use N = 0.
+    Pattern_Agreement& counts = job.setup.agreement[col];
+    counts.A.N = int(counted);
+    counts.B.N = int(counted_bragg);
     row.DW_Stat = all.residual > 0.0 ? float(dw / all.residual) : 0.0f;
     row.DW_Stat_B = br.residual > 0.0 ? float(dw_bragg / br.residual) : 0.0f;
 

@@ -42,4 +42,9 @@ struct Profile_Agreement_Table {
 // pass (final_mark 123) also Scor, reported on the summary and the listing.
 void CALC_SCOR(Job_State& job, int pattern, int cycle, int final_mark);
 
+// The points CALC_SCOR walks, taken from the pattern's points as read or
+// generated (their count, first abscissa, step); the readers and the
+// generator of points call it once they are complete.
+void Record_Pattern_Points(Job_State& job, int pattern);
+
 }  // namespace Korvel

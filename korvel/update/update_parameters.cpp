@@ -153,7 +153,7 @@ void UPDATE_PARAMETERS(Job_State& job, int cycle, int state) {
     if (k.NLI > 0) UPDATE_LINEAR_RESTRAINTS(job, uc);
     HALVE_REPAIRED_MULTIPLIERS(job, uc);
 
-    const float chi2 = job.cycle.CHI2_WSUM;
+    const float chi2 = job.cycle.CHI2;   // the reduced Chi2 of the cycle, not the weighted sum
     const std::string chi_text = " => Global user-weigthed Chi2 (Bragg contrib.): ";
     if (uc.list_flag) {
         if (k.Nre != 0 && uc.out_of_limits_count > 0)

@@ -97,12 +97,14 @@ TEST_F(Run_Job_Test, RunModeSelectsTheCyclesOrASearch) {
     }
 }
 
-TEST_F(Run_Job_Test, AbortedCyclesWriteNoOutputsButTheClosingLines) {
+// A singular matrix or a divergence: no outputs, and the run is a failure
+// (never an exit code of success) whose listing ends with the reason.
+TEST_F(Run_Job_Test, AbortedCyclesFailTheRunWithoutOutputs) {
     abort_value = 1;
-    EXPECT_EQ(RUN_JOB(job, 0), Run_Status::finished);
+    EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
     EXPECT_EQ(calls, (std::vector<std::string>{"READ_KVC -", "WRITE_OUT suffix off", "ITER 12"}));
-    EXPECT_NE(Read_File("abc.out").find("CPU Time:"), std::string::npos);
-    EXPECT_TRUE(Console_Has(" => END   Date:"));
+    EXPECT_NE(Read_File("abc.out").find("The least-squares cycles ended abnormally"), std::string::npos);
+    EXPECT_FALSE(Console_Has(" => END   Date:"));
 }
 
 TEST_F(Run_Job_Test, TwoPatternsSwitchTheSuffixOnBeforeTheSetUp) {

@@ -1,0 +1,221 @@
+// A whole job through RUN_JOB: the bundled corundum example scaled up to a
+// short-wavelength neutron pattern of 10,000 points and about 1,000
+// reflections with 40 refined parameters (structure, zero and peak shifts,
+// scale, five widths, 24 Chebyshev background terms). The time of one cycle
+// is taken between the cycle lines on the console, and split by the stage
+// messages: profile and derivatives with the normal-matrix rows, the
+// solution (inversion and agreement sums), the update with its listing.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "run/job_state.hpp"
+#include "run/message_hooks.hpp"
+#include "run/run_job.hpp"
+
+namespace {
+
+using namespace Korvel;
+using Clock = std::chrono::steady_clock;
+
+constexpr int Cycles = 4;
+constexpr float Thmin = 10.0f, Step = 0.014f, Thmax = 149.986f;   // 10,000 points
+
+std::string Line(const char* format, double a = 0, double b = 0, double c = 0, double d = 0, double e = 0,
+                 double f = 0) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, format, a, b, c, d, e, f);
+    return std::string(buffer) + "\n";
+}
+
+// The control file; `refine` false gives the simulation job (no codes, one
+// cycle), true the benchmarked one with 40 codes, started off the values.
+std::string Control_File(bool refine) {
+    auto code = [&](int n) { return refine ? 10.0 * n + 1.0 : 0.0; };
+    const double s = refine ? 1.004 : 1.0;   // start values shifted
+    std::string t = R"(COMM Corundum, neutrons 0.6 A, scaled-up benchmark job
+!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut
+   1   7   1  -5   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0
+!
+!Ipr Ppl Ioc Mat Kvc Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana
+   0   0   1   0   0   0   0   0   0   0  10   0   0   0   0   0   0
+!
+! Lambda1  Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt# 1
+ 0.600000 0.600000  0.00000   80.000  8.0000  0.0000  0.0000    0.00    0.0000  0.0000
+!
+)";
+    t += "!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0\n";
+    t += Line("%3.0f  0.00  1.00  1.00  1.00  1.00 %11.4f%11.6f%11.4f   0.000   0.000", refine ? Cycles : 1, Thmin,
+              Step, Thmax);
+    t += Line("!\n%8.0f    !Number of refined parameters", refine ? 40 : 0);
+    t += "!\n!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE ->Patt# 1\n";
+    t += Line("%9.5f%7.1f%9.5f%7.1f%9.5f%7.1f 0.600000    0.00   0", refine ? 0.0 : -0.02, code(7), 0.0, code(8),
+              0.0, code(9));
+    t += "!   Background coefficients/codes  for Pattern#  1  (Chebychev polynomials, up to 24 coefficients)\n";
+    for (int g = 0; g < 4; ++g) {
+        double v[6]{}, c[6]{};
+        for (int j = 0; j < 6; ++j) {
+            const int k = 6 * g + j;
+            v[j] = k == 0 ? 400.0 : k == 1 ? -30.0 : k == 2 ? 20.0 : 0.0;
+            c[j] = code(10 + k);
+        }
+        t += Line("%12.3f%12.3f%12.3f%12.3f%12.3f%12.3f", v[0], v[1], v[2], v[3], v[4], v[5]);
+        t += Line("%12.2f%12.2f%12.2f%12.2f%12.2f%12.2f", c[0], c[1], c[2], c[3], c[4], c[5]);
+    }
+    t += R"(!-------------------------------------------------------------------------------
+!  Data for PHASE number:   1
+!-------------------------------------------------------------------------------
+Corundum Al2O3
+!
+!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
+   2   0   0 0.0 0.0 1.0   0   0   0   0   0        611.768   0   7   1
+!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains
+   0   0   0   0   0   0  1.0000  0.0000  0.0000  0.0000    0      0      0      0
+R -3 c               <--Space group symbol
+!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
+)";
+    t += Line("Al     AL       0.00000  0.00000 %8.5f %8.5f   0.33333   0   0   0    0", refine ? 0.3510 : 0.3523,
+              refine ? 0.4 : 0.3);
+    t += Line("                   0.00     0.00 %8.2f %8.2f      0.00", code(3), code(5));
+    t += Line("O      O       %8.5f  0.00000  0.25000 %8.5f   0.50000   0   0   0    0", refine ? 0.3080 : 0.3064,
+              refine ? 0.45 : 0.35);
+    t += Line("               %8.2f     0.00     0.00 %8.2f      0.00", code(4), code(6));
+    t += "!-------> Profile Parameters for Pattern #  1\n";
+    t += "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model\n";
+    t += Line("  %10.4E  0.00000   0.00000   0.00000   0.00000   0.00000       0", 1.5 * s);
+    t += Line("  %10.5f      0.000     0.000     0.000     0.000     0.000", code(34));
+    t += "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model\n";
+    t += Line(" %10.6f %10.6f %10.6f %10.6f %10.6f %10.6f   0.000000    0", 0.30 * s, -0.25 * s, 0.10 * s,
+              0.01, 0.03, 0.001);
+    t += Line(" %10.3f %10.3f %10.3f %10.3f %10.3f %10.3f      0.000", code(35), code(36), code(37), code(38),
+              code(39), code(40));
+    t += "!     a          b         c        alpha      beta       gamma      #Cell Info\n";
+    t += Line(" %10.6f %10.6f %10.6f  90.000000  90.000000 120.000000", 4.759 * (refine ? 1.001 : 1.0),
+              4.759 * (refine ? 1.001 : 1.0), 12.991 * (refine ? 1.001 : 1.0));
+    t += Line(" %10.5f %10.5f %10.5f    0.00000    0.00000    0.00000", code(1), code(1), code(2));
+    t += R"(!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L
+  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000
+     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00
+!  2Th1/TOF1    2Th2/TOF2  Pattern to plot
+      10.000     150.000       1
+)";
+    return t;
+}
+
+// Time of each message line of the run.
+class Timing_Hooks : public Message_Hooks {
+public:
+    std::vector<std::pair<std::string, Clock::time_point>> marks;
+    void Message(std::string_view text, std::string_view) override { Mark(text); }
+    void Line(std::string_view line) override { Mark(line); }
+    void Stop_Warning(Job_State&, std::string_view) override {}
+    void Error_Box(Job_State&, std::string_view, std::string_view) override {}
+    bool Read_Reply(std::string&) override { return false; }
+
+private:
+    void Mark(std::string_view s) { marks.emplace_back(std::string(s), Clock::now()); }
+};
+
+// The benchmark's folder with its data: the pattern of the unshifted
+// structure as the program itself calculates it, with sigma sqrt(y).
+const std::filesystem::path& Folder() {
+    static const std::filesystem::path folder = [] {
+        const auto f = std::filesystem::temp_directory_path() / "korvel_run_job_bench";
+        std::filesystem::create_directories(f);
+        std::filesystem::current_path(f);
+        std::ofstream("bench.kvc") << Control_File(false);
+        auto job = std::make_unique<Job_State>();
+        job->run.hooks = std::make_unique<Timing_Hooks>();
+        job->shell.CODEFIL[0] = job->shell.CODEFIL[1] = "bench";
+        job->shell.DATA_EXT[1] = ".dat";
+        // The points: a dense grid first, then the calculated profile.
+        std::ofstream grid("bench.dat");
+        grid << "XYDATA\nheading\nheading\nheading\nheading\n!\n";
+        for (int i = 0; i < 10000; ++i) grid << Line("%10.3f %12.1f %10.3f", Thmin + Step * i, 100.0, 10.0);
+        grid.close();
+        std::vector<float> x, y;
+        auto iter = job->entry_points.ITER;
+        job->entry_points.ITER = [&](Job_State& j, int& abort, int nref) {
+            iter(j, abort, nref);
+            const auto& p = j.work.point;
+            for (int i = 0; i < j.setup.pattern[0].NPTS; ++i) {
+                x.push_back(p.TXV.data[std::size_t(i)]);
+                y.push_back(p.YC.data[std::size_t(i)] + p.BK.data[std::size_t(i)]);
+            }
+        };
+        RUN_JOB(*job, 0);
+        std::ofstream data("bench.dat");
+        data << "XYDATA\nCorundum, neutrons 0.6 A, calculated\nheading\nheading\nheading\n!\n";
+        for (std::size_t i = 0; i < x.size(); ++i)
+            data << Line("%10.3f %12.2f %10.3f", x[i], y[i], std::sqrt(std::max(y[i], 1.0f)));
+        std::ofstream("bench.kvc") << Control_File(true);
+        return f;
+    }();
+    return folder;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void BM_Run_Job_Cycle(benchmark::State& state) {
+    std::filesystem::current_path(Folder());
+    omp_set_num_threads(int(state.range(0)));
+    double profile = 0, solve = 0, update = 0, cycles = 0;
+    int reflections = 0, params = 0, points = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream("bench.kvc") << Control_File(true);   // the run rewrites its control file
+        auto job = std::make_unique<Job_State>();
+        auto hooks = std::make_unique<Timing_Hooks>();
+        Timing_Hooks& h = *hooks;
+        job->run.hooks = std::move(hooks);
+        job->shell.CODEFIL[0] = job->shell.CODEFIL[1] = "bench";
+        job->shell.DATA_EXT[1] = ".dat";
+        state.ResumeTiming();
+        RUN_JOB(*job, 0);
+        state.PauseTiming();
+        // Stage marks of each cycle: profile pass, solution, update to the next cycle.
+        Clock::time_point start{}, solving{}, writing{};
+        int seen = 0;
+        for (const auto& [text, t] : h.marks) {
+            auto has = [&](const char* s) { return text.find(s) != std::string::npos; };
+            if (has("Calculation of Yi for all points")) start = t;
+            else if (has("Solving L.S. equations")) solving = t;
+            else if (has("Writing results for cycle")) writing = t;
+            else if ((has(">>> CYCLE:") || has("Normal end, final calculations")) && writing > start &&
+                     start != Clock::time_point{}) {
+                profile += Seconds(solving - start);
+                solve += Seconds(writing - solving);
+                update += Seconds(t - writing);
+                ++seen;
+                start = {};
+            }
+        }
+        cycles += seen;
+        reflections = 0;
+        for (int ph = 1; ph <= 16; ++ph) reflections += job->data.NREF(ph, 1);
+        params = job->codes.NUM_LSQ_PARAMS;
+        points = job->setup.pattern[0].NPTS;
+        state.ResumeTiming();
+    }
+    const double n = std::max(cycles, 1.0);
+    state.counters["cycle_ms"] = 1e3 * (profile + solve + update) / n;
+    state.counters["profile_ms"] = 1e3 * profile / n;
+    state.counters["solve_ms"] = 1e3 * solve / n;
+    state.counters["update_ms"] = 1e3 * update / n;
+    state.counters["points"] = points;
+    state.counters["reflections"] = reflections;
+    state.counters["params"] = params;
+    state.SetItemsProcessed(int64_t(cycles) * points);
+}
+BENCHMARK(BM_Run_Job_Cycle)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,325 @@
+// The bundled example refined from start to end, as a user runs it: kv2k on
+// a copy of examples/ with its input closed. The patterns were simulated by
+// tools/make_example_pattern.py (cctbx and numpy, none of our code), so the
+// refined values are checked against the values they were made with.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <omp.h>
+
+#include "console/console_hooks.hpp"
+#include "console/kv2k_main.hpp"
+#include "control_file/control_file.hpp"
+#include "run/job_state.hpp"
+#include "run/messages.hpp"
+#include "run/run_files.hpp"
+#include "run/tests/temp_folder.hpp"
+
+namespace Korvel {
+namespace {
+
+namespace fs = std::filesystem;
+using Testing::Read_File;
+using Testing::Write_File;
+
+// KORVEL_TEST_DATA is korvel/console/tests/data: the examples are at the root.
+fs::path Examples() {
+    return fs::path(KORVEL_TEST_DATA).parent_path().parent_path().parent_path().parent_path() / "examples";
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+struct Parameter {
+    double value = 0.0, sigma = 0.0;
+};
+
+// What a run leaves: exit code, console, the refined parameters by name and
+// the calculated profile of each pattern as the output step left it.
+struct Run_Result {
+    int exit = -1;
+    std::string console;
+    std::map<std::string, Parameter> params;
+    std::vector<std::vector<float>> ycalc;
+    int converged_at = 0;   // the cycle of convergence, 0 when not reached
+};
+
+// The console build's hooks with a stop request from the second cycle on,
+// as the plotter's stop file gives it.
+class Stop_Request_Hooks : public Console_Hooks {
+public:
+    using Console_Hooks::Console_Hooks;
+    void Check_Stop_Request(Job_State& job, int cycle) override {
+        if (cycle >= 2) STOP_WARNING(job, "KORVEL INTERRUPTED", true);
+    }
+};
+
+Run_Result Run_Kv2k(const std::string& code, bool stop_request = false) {
+    Run_Result r;
+    auto job = std::make_unique<Job_State>();
+    std::ostringstream console;
+    std::istringstream closed_input;   // standard input closed: every reply fails
+    if (stop_request) job->run.hooks = std::make_unique<Stop_Request_Hooks>(console, closed_input);
+    else job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
+    // A tap on the output step: the parameters and profiles it writes.
+    auto exput = job->entry_points.EXPUT;
+    job->entry_points.EXPUT = [&r, exput](Job_State& j, int nphases) {
+        exput(j, nphases);
+        const auto& pa = j.work.param;
+        for (int n = 1; n <= j.codes.NUM_LSQ_PARAMS; ++n)
+            r.params[std::string(LTCX_Text::Trimmed(pa.NAMPAR(std::size_t(n - 1))))] = {pa.VALX(std::size_t(n)),
+                                                                                    pa.SVALX(std::size_t(n))};
+        const auto& yc = j.work.point.YC;
+        for (int n = 1; n <= j.dims.NumPATT; ++n) {
+            const int npts = j.setup.pattern[std::size_t(n - 1)].NPTS;
+            const float* p = yc.data.data() + yc.extent[0] * std::size_t(n - 1);
+            r.ycalc.emplace_back(p, p + npts);
+        }
+    };
+    r.exit = KV2K_MAIN(*job, std::vector<std::string>{code}, console, Kv2k_Options{"LIN", true});
+    r.console = console.str();
+    const std::string mark = "Convergence reached at this CYCLE !!!!: CYCLE No.";
+    const std::size_t at = r.console.find(mark);
+    if (at != std::string::npos) r.converged_at = std::stoi(r.console.substr(at + mark.size(), 8));
+    return r;
+}
+
+// The simulated value of every refined parameter of a job.
+std::map<std::string, double> True_Values(const std::string& job) {
+    std::ifstream in(Examples() / "corundum_true.txt");
+    std::map<std::string, double> values;
+    std::string line, current;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        std::string name;
+        double v = 0.0;
+        s >> name;
+        if (name == "job") {
+            s >> current;
+            continue;
+        }
+        if (current == job && (s >> v)) values[name] = v;
+    }
+    return values;
+}
+
+// One pattern of a profile file: the x, observed and calculated columns.
+struct Profile_Points {
+    std::vector<double> x, yobs, ycalc;
+};
+
+Profile_Points Read_Prf(const std::string& name) {
+    std::ifstream in(name);
+    std::string line;
+    Profile_Points p;
+    std::getline(in, line);   // title and cell
+    std::getline(in, line);
+    int nph = 0, npts = 0;
+    std::istringstream(line) >> nph >> npts;
+    while (std::getline(in, line) && line.rfind(" 2Theta\t", 0) != 0) {}
+    for (int i = 0; i < npts && std::getline(in, line); ++i) {
+        std::istringstream s(line);
+        double x, yo, yc;
+        s >> x >> yo >> yc;
+        p.x.push_back(x);
+        p.yobs.push_back(yo);
+        p.ycalc.push_back(yc);
+    }
+    return p;
+}
+
+// The observed counts of a data file of the example (XYDATA: x y sigma).
+std::vector<double> Observed(const std::string& name) {
+    std::ifstream in(name);
+    std::string line;
+    std::vector<double> y;
+    for (int i = 0; i < 6; ++i) std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        double x, v;
+        if (s >> x >> v) y.push_back(v);
+    }
+    return y;
+}
+
+class Whole_Refinement : public ::testing::Test {
+protected:
+    Testing::Temp_Folder folder{"whole_refinement"};
+    int threads = omp_get_max_threads();
+    // Two threads keep the parallel passes in the test without a crowd of
+    // waiting threads on a busy machine.
+    void TearDown() override { omp_set_num_threads(threads); }
+    void SetUp() override {
+        omp_set_num_threads(2);
+        for (const auto& e : fs::directory_iterator(Examples())) fs::copy_file(e.path(), e.path().filename());
+    }
+    // The run stopped at a routine that is still being written: nothing of
+    // the whole chain can be judged yet.
+    static bool Pending(const Run_Result& r) { return Contains(r.console, " => Not yet built: "); }
+
+    // Every check of a converged job: exit code, cycles, values within 3
+    // sigma of the simulated ones, the final Chi2, the profile files and the
+    // control file written back; then a second run from that file.
+    void Check_Job(const std::string& code, const std::vector<std::string>& data_files) {
+        const std::string original = Read_File(code + ".kvc");
+        const Run_Result r = Run_Kv2k(code);
+        if (Pending(r)) GTEST_SKIP() << r.console.substr(r.console.find(" => Not yet built: "));
+        ASSERT_EQ(r.exit, 0) << r.console;
+        EXPECT_GE(r.converged_at, 1) << "no convergence";
+        EXPECT_LE(r.converged_at, 15);
+
+        const auto truth = True_Values(code);
+        EXPECT_EQ(r.params.size(), truth.size());
+        for (const auto& [name, p] : r.params) {
+            SCOPED_TRACE(name);
+            const auto t = truth.find(name);
+            ASSERT_NE(t, truth.end()) << "a refined parameter the simulation does not know";
+            EXPECT_GT(p.sigma, 0.0);
+            EXPECT_LE(std::fabs(p.value - t->second), 3.0 * p.sigma) << p.value << " +- " << p.sigma << ", simulated "
+                                                                     << t->second;
+        }
+        const std::string chi_mark = "Global user-weigthed Chi2 (Bragg contrib.):";
+        const std::size_t at = r.console.rfind(chi_mark);
+        ASSERT_NE(at, std::string::npos);
+        const double chi2 = std::stod(r.console.substr(at + chi_mark.size(), 14));
+        EXPECT_GE(chi2, 0.8);
+        EXPECT_LE(chi2, 1.3);
+
+        // The profile files: observed points as in the data files, the
+        // calculated profile as the run held it (to the file's decimals).
+        ASSERT_EQ(r.ycalc.size(), data_files.size());
+        for (std::size_t n = 0; n < data_files.size(); ++n) {
+            const std::string prf = data_files.size() == 1 ? code + ".prf" : code + "_" + std::to_string(n + 1) + ".prf";
+            SCOPED_TRACE(prf);
+            const Profile_Points p = Read_Prf(prf);
+            const std::vector<double> y = Observed(data_files[n]);
+            ASSERT_EQ(p.yobs.size(), y.size());
+            ASSERT_EQ(r.ycalc[n].size(), y.size());
+            int bad_obs = 0, bad_calc = 0;
+            for (std::size_t i = 0; i < y.size(); ++i) {
+                bad_obs += p.yobs[i] != y[i];
+                const double yc = r.ycalc[n][i];
+                bad_calc += std::fabs(p.ycalc[i] - yc) > 0.05 + 2e-7 * std::fabs(yc);
+            }
+            EXPECT_EQ(bad_obs, 0);
+            EXPECT_EQ(bad_calc, 0);
+        }
+
+        // The control file: the previous one kept, the new one holding the
+        // refined values; read and written again it gives the same text.
+        EXPECT_EQ(Read_File(code + ".kvc.old"), original);
+        const std::string written = Read_File(code + ".kvc");
+        EXPECT_NE(written, original);
+        {
+            Job_State again;
+            std::ostringstream quiet;
+            std::istringstream none;
+            again.run.hooks = std::make_unique<Console_Hooks>(quiet, none);
+            again.shell.CODEFIL[0] = again.shell.CODEFIL[1] = code;
+            again.shell.DATA_EXT[1] = ".dat";
+            OPEN_RUN_FILE(again, 1, 0, 1);
+            READ_KVC(again);
+            again.run.files.Close(1, false);
+            ASSERT_EQ(LTCX_String_Utilities::FindFMT_State.code, 0) << quiet.str();
+            again.shell.CODEFIL[0] = "again";
+            WRITE_KVC(again);
+            // The same text but for the job code its comment line names.
+            std::string text = Read_File("again.kvc");
+            const std::size_t at = text.find("KVC-file: again");
+            if (at != std::string::npos) text.replace(at, 15, "KVC-file: " + code);
+            EXPECT_TRUE(text == written) << text;
+        }
+
+        // A second run from the refined file moves nothing by 0.1 sigma.
+        const Run_Result second = Run_Kv2k(code);
+        ASSERT_EQ(second.exit, 0) << second.console;
+        for (const auto& [name, p] : r.params) {
+            SCOPED_TRACE(name);
+            const auto q = second.params.find(name);
+            ASSERT_NE(q, second.params.end());
+            EXPECT_LE(std::fabs(q->second.value - p.value), 0.1 * p.sigma) << p.value << " -> " << q->second.value;
+        }
+    }
+
+    // A failed run: exit 1, its reason on the console, and the user's
+    // previous profile and control files exactly as they were.
+    void Check_Failure(const std::string& code, const std::string& reason, bool stop_request = false) {
+        Write_File(code + ".prf", "profile of an earlier run\n");
+        const std::string kvc = Read_File(code + ".kvc");
+        const Run_Result r = Run_Kv2k(code, stop_request);
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_TRUE(Contains(r.console, reason)) << r.console;
+        EXPECT_EQ(Read_File(code + ".prf"), "profile of an earlier run\n");
+        EXPECT_EQ(Read_File(code + ".kvc"), kvc);
+        EXPECT_FALSE(fs::exists(code + ".kvc.old"));
+    }
+};
+
+TEST_F(Whole_Refinement, XrayPatternConvergesToTheSimulatedValues) {
+    Check_Job("corundum_xray", {"corundum_xray.dat"});
+}
+
+TEST_F(Whole_Refinement, NeutronPatternConvergesToTheSimulatedValues) {
+    Check_Job("corundum_neutron", {"corundum_neutron.dat"});
+}
+
+TEST_F(Whole_Refinement, BothPatternsRefinedTogether) {
+    Check_Job("corundum_both", {"corundum_xray.dat", "corundum_neutron.dat"});
+}
+
+// Replaces the first line that starts with `start` (after its blanks).
+std::string Replace_Line(std::string text, const std::string& start, const std::string& by) {
+    std::istringstream in(text);
+    std::string line, out;
+    bool done = false;
+    while (std::getline(in, line)) {
+        const std::size_t b = line.find_first_not_of(' ');
+        if (!done && b != std::string::npos && line.compare(b, start.size(), start) == 0) {
+            line = by;
+            done = true;
+        }
+        out += line + '\n';
+    }
+    EXPECT_TRUE(done) << start;
+    return out;
+}
+
+TEST_F(Whole_Refinement, MissingDataFileFailsWithItsName) {
+    fs::remove("corundum_xray.dat");
+    Check_Failure("corundum_xray", "Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=corundum_xray");
+}
+
+TEST_F(Whole_Refinement, ControlFileCutInAPhaseFailsWithFileAndLine) {
+    const std::string text = Read_File("corundum_xray.kvc");
+    Write_File("corundum_xray.kvc", text.substr(0, text.find("O      O ")));
+    Check_Failure("corundum_xray", "corundum_xray.kvc, line");
+}
+
+// Shape1 and Str1 on one code: the Thompson-Cox-Hastings profile uses
+// neither, so the derivative is zero and the matrix singular.
+TEST_F(Whole_Refinement, SingularMatrixFailsTheRun) {
+    std::string text = Read_File("corundum_xray.kvc");
+    text = Replace_Line(text, "14    !Number of refined parameters", "      15    !Number of refined parameters");
+    text = Replace_Line(text, "81.00000      0.000     0.000", "    81.00000    151.000   0.000   151.000     0.000     0.000");
+    Write_File("corundum_xray.kvc", text);
+    Check_Failure("corundum_xray", "Singular matrix!!");
+}
+
+// The stop request is polled after each cycle when Ls2 is -4.
+TEST_F(Whole_Refinement, StopRequestInterruptsTheRun) {
+    std::string text = Read_File("corundum_xray.kvc");
+    text = Replace_Line(text, "0   0   1   0   1   0   0   0   0   3  10", "   0   0   1   0   1   0  -4   0   0   3  10   0   0   0   0   0   0");
+    Write_File("corundum_xray.kvc", text);
+    Check_Failure("corundum_xray", "KORVEL INTERRUPTED", true);
+}
+
+}  // namespace
+}  // namespace Korvel

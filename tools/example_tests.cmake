@@ -1,0 +1,11 @@
+# The bundled example: its simulated patterns and control files rebuilt in
+# memory by the generator and compared with examples/ (skipped without
+# python3-cctbx), and the README's first run (tools/run_example.sh) on a
+# fresh copy, which must end with the files it names.
+latticore_add_python_test(make_example_pattern_check
+                          "${CMAKE_CURRENT_LIST_DIR}/make_example_pattern.py" ARGS --check)
+if(KORVEL_BUILD_TESTS)
+  add_test(NAME kv2k.ReadmeExampleRun
+           COMMAND sh "${CMAKE_CURRENT_LIST_DIR}/run_example.sh" "${CMAKE_BINARY_DIR}")
+  set_tests_properties(kv2k.ReadmeExampleRun PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "OMP_NUM_THREADS=2")
+endif()
