@@ -7,6 +7,13 @@
 #include <type_traits>
 #include <vector>
 
+// Products and sums are never fused into one rounding, whatever the
+// processor offers: the factors stay those of the step-by-step
+// elimination, the same on every machine.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+
 namespace LTCX_Math_General {
 
 namespace {
@@ -44,6 +51,7 @@ template <> struct LU_Limits<double> {
 // through all the steps; rows past the last whole tile are taken one by
 // one from `a_col` (the columns of A in the order of the steps).
 #if defined(__GNUC__)
+// 256-bit vectors: wider ones measured slower here (the clock drops).
 typedef float LU_V8f __attribute__((vector_size(32)));
 typedef double LU_V4d __attribute__((vector_size(32)));
 template <class Real> struct LU_Vec {
@@ -134,21 +142,62 @@ LTCX_LU_INLINE void pack_tiles(std::vector<Real>& buf, const Real* const* a_col,
     }
 }
 
-// Applies the packed steps to the columns `cols` of X (any number), four at
-// a time; bk receives the multipliers X(k_q, c) of each group.
-template <class Real>
-LTCX_LU_INLINE void update_columns(Real* const* cols, std::size_t ncols, std::size_t i0, std::size_t i1,
-                                   const Real* packed, const Real* const* a_col, const std::size_t* ks,
-                                   std::size_t nk, Real* bk) {
-    std::size_t c = 0;
-    for (; c + 4 <= ncols; c += 4) {
+#if defined(__GNUC__)
+typedef float LU_Q4f __attribute__((vector_size(16)));
+typedef double LU_Q4d __attribute__((vector_size(32)));
+#endif
+
+// One block of steps k0..k1 (ascending with the unit lower factor, or
+// descending with the upper one, each row then divided by its pivot when
+// its turn comes) for the columns `cols` of X: the rows of the block step
+// by step, four columns side by side, then rows [i0, i1) through the
+// tiles. The four columns' rows of the block are the multipliers of the
+// tiles (bk).
+template <bool Backward, class Real>
+LTCX_LU_INLINE void block_step(Real* const* cols, std::size_t ncols, const Real* f, std::size_t n, std::size_t k0,
+                               std::size_t k1, std::size_t i0, std::size_t i1, const Real* packed,
+                               const Real* const* a_col, Real* bk) {
+    const std::size_t nk = k1 - k0;
+    auto row = [&](std::size_t q) { return Backward ? k1 - 1 - q : k0 + q; };
+    for (std::size_t c = 0; c < ncols; c += 4) {
+        const std::size_t nc = std::min<std::size_t>(4, ncols - c);
         for (std::size_t q = 0; q < nk; ++q)
-            for (std::size_t j = 0; j < 4; ++j) bk[q * 4 + j] = cols[c + j][ks[q]];
-        tile_update<Real, 4>(cols + c, i0, i1, packed, a_col, bk, nk);
-    }
-    for (; c < ncols; ++c) {
-        for (std::size_t q = 0; q < nk; ++q) bk[q * 4] = cols[c][ks[q]];
-        tile_update<Real, 1>(cols + c, i0, i1, packed, a_col, bk, nk);
+            for (std::size_t j = 0; j < 4; ++j) bk[q * 4 + j] = j < nc ? cols[c + j][row(q)] : Real(0);
+#if defined(__GNUC__)
+        using Q = std::conditional_t<std::is_same_v<Real, float>, LU_Q4f, LU_Q4d>;
+        auto load = [&](std::size_t q) {
+            Q v;
+            __builtin_memcpy(&v, bk + q * 4, sizeof v);
+            return v;
+        };
+        auto store = [&](std::size_t q, const Q& v) { __builtin_memcpy(bk + q * 4, &v, sizeof v); };
+        for (std::size_t q = 0; q < nk; ++q) {
+            const std::size_t k = row(q);
+            const Real* __restrict fk = f + k * n;
+            Q t = load(q);
+            if constexpr (Backward) {
+                t = t / fk[k];
+                store(q, t);
+            }
+            for (std::size_t r = q + 1; r < nk; ++r) store(r, load(r) - fk[row(r)] * t);
+        }
+#else
+        for (std::size_t q = 0; q < nk; ++q) {
+            const std::size_t k = row(q);
+            const Real* fk = f + k * n;
+            if constexpr (Backward)
+                for (std::size_t j = 0; j < 4; ++j) bk[q * 4 + j] /= fk[k];
+            for (std::size_t r = q + 1; r < nk; ++r)
+                for (std::size_t j = 0; j < 4; ++j) bk[r * 4 + j] -= fk[row(r)] * bk[q * 4 + j];
+        }
+#endif
+        for (std::size_t q = 0; q < nk; ++q)
+            for (std::size_t j = 0; j < nc; ++j) cols[c + j][row(q)] = bk[q * 4 + j];
+        if (i0 >= i1) continue;
+        if (nc == 4)
+            tile_update<Real, 4>(cols + c, i0, i1, packed, a_col, bk, nk);
+        else
+            for (std::size_t j = 0; j < nc; ++j) tile_update<Real, 1>(cols + c + j, i0, i1, packed, a_col, bk + j, nk);
     }
 }
 
@@ -180,11 +229,10 @@ LTCX_LU_INLINE void lu_decomp(Matrix<Real>& a, Real& parity, bool& singular, std
 
     // The steps go by panels of columns. Within a panel the elimination is
     // step by step, and its row exchanges reach the panel's finished columns
-    // at once. A trailing column then receives the panel's exchanges first
-    // and its updates after, four steps in one pass down the column; for
+    // at once. The trailing columns then receive the panel's exchanges first
+    // and its updates after, through the register tiles of block_step; for
     // every element the products are subtracted in the order of the steps,
-    // so the arithmetic is that of the step-by-step elimination, while the
-    // panel stays in the second-level cache and the column in the first.
+    // so the arithmetic is that of the step-by-step elimination.
     // Exchanges of later panels reach the finished columns at the end (no
     // later step reads them there).
     constexpr std::size_t panel = 32;
@@ -193,8 +241,7 @@ LTCX_LU_INLINE void lu_decomp(Matrix<Real>& a, Real& parity, bool& singular, std
     std::vector<Real*> trailing(n);
     std::vector<Real> packed;
     std::array<const Real*, panel> a_col;
-    std::array<std::size_t, panel> ks;
-    std::array<Real, 4 * panel> bk;
+    alignas(32) std::array<Real, 4 * panel> bk;
     auto col = [&](std::size_t k) { return base + k * n; };
     auto update = [&](std::size_t j, Real* __restrict colk) {
         const Real ajk = colk[j];
@@ -234,23 +281,15 @@ LTCX_LU_INLINE void lu_decomp(Matrix<Real>& a, Real& parity, bool& singular, std
         // The trailing columns: the panel's exchanges, the rows of the
         // panel step by step, then all the rows below through the tiles.
         const std::size_t nk = j1 - j0;
-        for (std::size_t q = 0; q < nk; ++q) {
-            a_col[q] = col(j0 + q);
-            ks[q] = j0 + q;
-        }
+        for (std::size_t q = 0; q < nk; ++q) a_col[q] = col(j0 + q);
         pack_tiles(packed, a_col.data(), nk, j1, n);
         for (std::size_t k = j1; k < n; ++k) {
             Real* __restrict colk = col(k);
             for (std::size_t j = j0; j < j1; ++j)
                 if (exchanged[j] != j) std::swap(colk[exchanged[j]], colk[j]);
-            for (std::size_t j = j0; j < j1; ++j) {
-                const Real ajk = colk[j];
-                const Real* __restrict lj = col(j);
-                _Pragma("omp simd") for (std::size_t i = j + 1; i < j1; ++i) colk[i] -= lj[i] * ajk;
-            }
             trailing[k - j1] = colk;
         }
-        update_columns(trailing.data(), n - j1, j1, n, packed.data(), a_col.data(), ks.data(), nk, bk.data());
+        block_step<false>(trailing.data(), n - j1, base, n, j0, j1, j1, n, packed.data(), a_col.data(), bk.data());
     }
     for (std::size_t k = 0; k < n; ++k) {
         Real* const colk = col(k);
@@ -330,50 +369,22 @@ template <class Real> LTCX_LU_INLINE void solve_identity(const Matrix<Real>& w, 
     const std::size_t n = w.rows();
     constexpr std::size_t block = 32;
     const Real* const f = w.data();
-    auto at = [&](std::size_t i, std::size_t k) { return f[k * n + i]; };
     std::vector<Real*> cols(n);
     for (std::size_t c = 0; c < n; ++c) cols[c] = b.data() + c * n;
     std::vector<Real> packed;
     std::array<const Real*, block> a_col;
-    std::array<std::size_t, block> ks;
-    std::array<Real, 4 * block> bk;
+    alignas(32) std::array<Real, 4 * block> bk;
     for (std::size_t k0 = 0; k0 < n; k0 += block) {
         const std::size_t k1 = std::min(n, k0 + block), nk = k1 - k0;
-        for (std::size_t c = 0; c < k1; ++c) {
-            Real* __restrict x = cols[c];
-            for (std::size_t k = std::max(k0, c); k < k1; ++k) {
-                const Real xk = x[k];
-                const Real* __restrict lk = f + k * n;
-                _Pragma("omp simd") for (std::size_t i = k + 1; i < k1; ++i) x[i] -= lk[i] * xk;
-            }
-        }
-        if (k1 == n) break;
-        for (std::size_t q = 0; q < nk; ++q) {
-            a_col[q] = f + (k0 + q) * n;
-            ks[q] = k0 + q;
-        }
+        for (std::size_t q = 0; q < nk; ++q) a_col[q] = f + (k0 + q) * n;
         pack_tiles(packed, a_col.data(), nk, k1, n);
-        update_columns(cols.data(), k1, k1, n, packed.data(), a_col.data(), ks.data(), nk, bk.data());
+        block_step<false>(cols.data(), k1, f, n, k0, k1, k1, n, packed.data(), a_col.data(), bk.data());
     }
     for (std::size_t k1 = n; k1 > 0;) {
         const std::size_t k0 = k1 > block ? k1 - block : 0, nk = k1 - k0;
-        for (std::size_t c = 0; c < n; ++c) {
-            Real* __restrict x = cols[c];
-            for (std::size_t k = k1; k-- > k0;) {
-                x[k] /= at(k, k);
-                const Real xk = x[k];
-                const Real* __restrict uk = f + k * n;
-                _Pragma("omp simd") for (std::size_t i = k0; i < k; ++i) x[i] -= uk[i] * xk;
-            }
-        }
-        if (k0 > 0) {
-            for (std::size_t q = 0; q < nk; ++q) {
-                a_col[q] = f + (k1 - 1 - q) * n;
-                ks[q] = k1 - 1 - q;
-            }
-            pack_tiles(packed, a_col.data(), nk, 0, k0);
-            update_columns(cols.data(), n, 0, k0, packed.data(), a_col.data(), ks.data(), nk, bk.data());
-        }
+        for (std::size_t q = 0; q < nk; ++q) a_col[q] = f + (k1 - 1 - q) * n;
+        pack_tiles(packed, a_col.data(), nk, 0, k0);
+        block_step<true>(cols.data(), n, f, n, k0, k1, 0, k0, packed.data(), a_col.data(), bk.data());
         k1 = k0;
     }
     for (std::size_t j = n; j-- > 0;) {
@@ -426,6 +437,7 @@ template <class Real> Matrix<Real> outerprod(std::span<const Real> a, std::span<
         for (std::size_t i = 0; i < a.size(); ++i) r(i, j) = a[i] * b[j];
     return r;
 }
+
 
 }  // namespace
 
