@@ -488,10 +488,10 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     // gives at most two items; the arrays keep their room from line to line.
     LTCX_Format::Checked_Record& checked = LTCX_Format::Last_Checked_Record();
     checked.valid = false;
-    // Built in place in the record's format, whose arrays are cut to their
-    // exact sizes at the end (the record is valid only then).
-    std::vector<LTCX_Format::Format_Item>& items = checked.format.items;
-    std::vector<LTCX_Format::Format_Step>& steps = checked.format.steps;
+    // Built in arrays that only grow, then copied: the format's own arrays
+    // keep their exact sizes without being filled anew on every line.
+    thread_local std::vector<LTCX_Format::Format_Item> items;
+    thread_local std::vector<LTCX_Format::Format_Step> steps;
     const std::size_t room = 2 * Len_Trim(model) + 2;
     if (items.size() < room) items.resize(room);
     if (steps.size() < room) steps.resize(room);
@@ -609,8 +609,8 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     format.assign(fmt.text, std::size_t(fmt.length));
     // What Compile would make of the text: a flat format, every field at
     // the column counted here.
-    items.resize(std::size_t(n_items));
-    steps.resize(std::size_t(n_steps));
+    checked.format.items.assign(items.begin(), items.begin() + n_items);
+    checked.format.steps.assign(steps.begin(), steps.begin() + n_steps);
     checked.format.flat = true;
     checked.format_text = format;
     checked.record = line;
