@@ -1,6 +1,8 @@
 #include "math/free_format.hpp"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -36,13 +38,38 @@ static_assert(Read_Error_Message.size() == 48);
 
 constexpr int Code_Integer = -1, Code_Real = -2;
 
-int Decode_Field(char c) {
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-    if (c == 'I') return Code_Integer;
-    if (c == 'F') return Code_Real;
-    if (c >= '1' && c <= '9') return c;
-    if (c >= 'A' && c <= 'E') return 58 + (c - 'A');
-    return 0;
+// Model characters decoded once, for every byte.
+constexpr std::array<signed char, 256> Field_Codes = [] {
+    std::array<signed char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        int u = c >= 'a' && c <= 'z' ? c - 32 : c;
+        t[std::size_t(c)] = static_cast<signed char>(u == 'I'                 ? Code_Integer
+                                                     : u == 'F'               ? Code_Real
+                                                     : u >= '1' && u <= '9'   ? u
+                                                     : u >= 'A' && u <= 'E'   ? 58 + (u - 'A')
+                                                                              : 0);
+    }
+    return t;
+}();
+
+int Decode_Field(char c) { return Field_Codes[static_cast<unsigned char>(c)]; }
+
+// The first position after `q` (from 1, s[n] the character at n) that is
+// not a blank, up to line_length; eight characters at a time where they
+// are all inside the line.
+[[gnu::always_inline]] inline int Skip_Blanks(const char* s, int q, int line_length) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t blanks = 0x2020202020202020ULL;
+        while (q + 8 <= line_length) {
+            std::uint64_t w;
+            std::memcpy(&w, s + q + 1, 8);
+            w ^= blanks;
+            if (w != 0) return q + std::countr_zero(w) / 8;  // the first character is the lowest byte
+            q += 8;
+        }
+    }
+    while (q + 1 <= line_length && s[q + 1] == ' ') ++q;
+    return q;
 }
 
 void Add_Report_Line(std::string_view text) {
@@ -222,7 +249,7 @@ namespace {
     bool sign = false, plus = false;
     // Before the number: blanks, a sign, a separating tab.
     if (!sign)  // leading blanks before the number
-        while (q + 1 <= line_length && s[q + 1] == ' ') ++q;
+        q = Skip_Blanks(s, q, line_length);
     // The common number, an optional minus, digits and (in a real) one
     // point, ended by a blank, a tab, a sign or the end of the line, is
     // taken in one run; anything else goes the general way below.
@@ -234,17 +261,24 @@ namespace {
         unsigned long long mantissa = 0;
         int digits = 0, decimals = 0;
         bool point = false;
-        for (; n <= line_length; ++n) {
-            const unsigned d = static_cast<unsigned char>(s[n] - '0');
-            if (d < 10) {
-                mantissa = 10 * mantissa + d;
-                ++digits;
-                decimals += point;
-            } else if (s[n] == '.' && real && !point) {
-                point = true;
-            } else {
-                break;
+        // The runs of digits before and after the point need no bound:
+        // past line_length come blanks and then the string's final null,
+        // neither of them a digit or a point.
+        auto digit_run = [&] {
+            unsigned d;
+            while ((d = static_cast<unsigned char>(s[n] - '0')) < 10) {
+                mantissa = 10 * mantissa + d;  // wraps harmlessly past 18 digits: not used then
+                ++n;
             }
+        };
+        digit_run();
+        digits = n - first;
+        if (real && s[n] == '.') {
+            point = true;
+            const int after_point = ++n;
+            digit_run();
+            decimals = n - after_point;
+            digits += decimals;
         }
         const bool ended = n > line_length || s[n] == ' ' || s[n] == '\t' || s[n] == '+' || s[n] == '-';
         if (ended && digits > 0 && digits <= 18) {
@@ -423,9 +457,10 @@ void TreatMCharField(int& field_code, std::string& line, int line_length, int& p
         q = n;
         ++count;
     }
-    while (q + 1 <= line_length && at(q + 1) == ' ') {
-        ++q;
-        ++count;
+    {
+        const int blank_end = Skip_Blanks(line.data() - 1, q, line_length);
+        count += blank_end - q;
+        q = blank_end;
     }
     int len = 0;
     while (len < max_len && q + 1 <= line_length && at(q + 1) != ' ' && at(q + 1) != '\t') {
@@ -461,6 +496,11 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     if (items.size() < room) items.resize(room);
     if (steps.size() < room) steps.resize(room);
     if (checked.fields.size() < room) checked.fields.resize(room);
+    // Raw pointers: the characters written along the way could otherwise
+    // be taken to change the arrays' own fields.
+    LTCX_Format::Format_Item* const item_at = items.data();
+    LTCX_Format::Format_Step* const step_at = steps.data();
+    LTCX_Format::Checked_Field* const field_at = checked.fields.data();
     int n_items = 0, n_steps = 0, column = 0;
     // The entry of the next field is filled in place by the field check.
     auto add_item = [&](int code, int count) {
@@ -472,14 +512,14 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
             if (count != 0) {
                 it.code = 'R';
                 it.width = count;
-                items[std::size_t(n_items++)] = it;
+                item_at[n_items++] = it;
                 column += count;
             }
             it.code = 'A';
             it.width = code - 48;
         }
-        steps[std::size_t(n_steps++)] = {n_items, column};
-        items[std::size_t(n_items++)] = it;
+        step_at[n_steps++] = {n_items, column};
+        item_at[n_items++] = it;
         column += it.width;
     };
     auto unfinished = [&] {
@@ -532,7 +572,7 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
             return unfinished();
         }
         int count = 0;
-        LTCX_Format::Checked_Field& number = checked.fields[std::size_t(n_steps)];
+        LTCX_Format::Checked_Field& number = field_at[n_steps];
         if (code < 0) {
             Treat_Numeric(code, line, line_length, p, count, &number);
         } else {
@@ -559,7 +599,7 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
                     Report(line, p);
                     return unfinished();
                 }
-                checked.fields[std::size_t(n_steps)].plain = 0;  // a blank field
+                field_at[n_steps].plain = 0;  // a blank field
                 add_item(rest, 1);
             }
             break;

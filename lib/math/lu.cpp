@@ -1,9 +1,18 @@
 #include "math/lu.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <vector>
+
+// Products and sums are never fused into one rounding, whatever the
+// processor offers: the factors stay those of the step-by-step
+// elimination, the same on every machine.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("fp-contract=off")
+#endif
 
 namespace LTCX_Math_General {
 
@@ -34,6 +43,164 @@ template <> struct LU_Limits<double> {
     static constexpr double det_min = double(1.0e-36f);  // the single threshold, widened
 };
 
+// The update X(i, c) -= sum over q of A(i, k_q) * X(k_q, c) for rows [i0, i1)
+// of up to four columns of X, the products subtracted one at a time in the
+// order of the steps q, exactly as the step-by-step elimination does; only
+// the arrangement changes. A holds the steps' columns packed by tiles of
+// rows (Tile rows for each step in turn), so a tile of X stays in registers
+// through all the steps; rows past the last whole tile are taken one by
+// one from `a_col` (the columns of A in the order of the steps).
+#if defined(__GNUC__)
+// 256-bit vectors: wider ones measured slower here (the clock drops).
+typedef float LU_V8f __attribute__((vector_size(32)));
+typedef double LU_V4d __attribute__((vector_size(32)));
+template <class Real> struct LU_Vec {
+    using V = std::conditional_t<std::is_same_v<Real, float>, LU_V8f, LU_V4d>;
+    static constexpr std::size_t lanes = 32 / sizeof(Real);
+    [[gnu::always_inline]] static V Load(const Real* p) {
+        V v;
+        __builtin_memcpy(&v, p, sizeof v);
+        return v;
+    }
+    [[gnu::always_inline]] static void Store(Real* p, const V& v) { __builtin_memcpy(p, &v, sizeof v); }
+};
+#endif
+
+template <class Real, std::size_t NC>
+LTCX_LU_INLINE void tile_update(Real* const* x, std::size_t i0, std::size_t i1, const Real* packed,
+                                const Real* const* a_col, const Real* bk, std::size_t nk) {
+    std::size_t i = i0;
+#if defined(__GNUC__)
+    using VT = LU_Vec<Real>;
+    using V = typename VT::V;
+    constexpr std::size_t L = VT::lanes, R = 2 * L;
+    // The tile's accumulators are named, so that they stay in registers.
+    for (const Real* p = packed; i + R <= i1; i += R) {
+        if constexpr (NC == 4) {
+            V c00 = VT::Load(x[0] + i), c01 = VT::Load(x[0] + i + L);
+            V c10 = VT::Load(x[1] + i), c11 = VT::Load(x[1] + i + L);
+            V c20 = VT::Load(x[2] + i), c21 = VT::Load(x[2] + i + L);
+            V c30 = VT::Load(x[3] + i), c31 = VT::Load(x[3] + i + L);
+            const Real* b = bk;
+            for (std::size_t q = 0; q < nk; ++q, p += R, b += 4) {
+                const V a0 = VT::Load(p), a1 = VT::Load(p + L);
+                const Real b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3];
+                c00 = c00 - a0 * b0;
+                c01 = c01 - a1 * b0;
+                c10 = c10 - a0 * b1;
+                c11 = c11 - a1 * b1;
+                c20 = c20 - a0 * b2;
+                c21 = c21 - a1 * b2;
+                c30 = c30 - a0 * b3;
+                c31 = c31 - a1 * b3;
+            }
+            VT::Store(x[0] + i, c00), VT::Store(x[0] + i + L, c01);
+            VT::Store(x[1] + i, c10), VT::Store(x[1] + i + L, c11);
+            VT::Store(x[2] + i, c20), VT::Store(x[2] + i + L, c21);
+            VT::Store(x[3] + i, c30), VT::Store(x[3] + i + L, c31);
+        } else {
+            static_assert(NC == 1);
+            V c00 = VT::Load(x[0] + i), c01 = VT::Load(x[0] + i + L);
+            for (std::size_t q = 0; q < nk; ++q, p += R) {
+                const Real b0 = bk[q * 4];
+                c00 = c00 - VT::Load(p) * b0;
+                c01 = c01 - VT::Load(p + L) * b0;
+            }
+            VT::Store(x[0] + i, c00), VT::Store(x[0] + i + L, c01);
+        }
+    }
+#endif
+    for (; i < i1; ++i)
+        for (std::size_t c = 0; c < NC; ++c) {
+            Real v = x[c][i];
+            for (std::size_t q = 0; q < nk; ++q) v -= a_col[q][i] * bk[q * 4 + c];
+            x[c][i] = v;
+        }
+}
+
+// Tile rows of the packed form (one when there are no vectors).
+template <class Real> constexpr std::size_t Tile_Rows() {
+#if defined(__GNUC__)
+    return 2 * LU_Vec<Real>::lanes;
+#else
+    return 1;
+#endif
+}
+
+// Packs rows [i0, i1) of the columns a_col[0..nk) by whole tiles.
+template <class Real>
+LTCX_LU_INLINE void pack_tiles(std::vector<Real>& buf, const Real* const* a_col, std::size_t nk, std::size_t i0,
+                               std::size_t i1) {
+    constexpr std::size_t R = Tile_Rows<Real>();
+    const std::size_t tiles = (i1 - i0) / R;
+    if (buf.size() < tiles * R * nk) buf.resize(tiles * R * nk);
+    Real* p = buf.data();
+    for (std::size_t t = 0; t < tiles; ++t) {
+        const std::size_t i = i0 + t * R;
+        for (std::size_t q = 0; q < nk; ++q, p += R)
+            for (std::size_t r = 0; r < R; ++r) p[r] = a_col[q][i + r];
+    }
+}
+
+#if defined(__GNUC__)
+typedef float LU_Q4f __attribute__((vector_size(16)));
+typedef double LU_Q4d __attribute__((vector_size(32)));
+#endif
+
+// One block of steps k0..k1 (ascending with the unit lower factor, or
+// descending with the upper one, each row then divided by its pivot when
+// its turn comes) for the columns `cols` of X: the rows of the block step
+// by step, four columns side by side, then rows [i0, i1) through the
+// tiles. The four columns' rows of the block are the multipliers of the
+// tiles (bk).
+template <bool Backward, class Real>
+LTCX_LU_INLINE void block_step(Real* const* cols, std::size_t ncols, const Real* f, std::size_t n, std::size_t k0,
+                               std::size_t k1, std::size_t i0, std::size_t i1, const Real* packed,
+                               const Real* const* a_col, Real* bk) {
+    const std::size_t nk = k1 - k0;
+    auto row = [&](std::size_t q) { return Backward ? k1 - 1 - q : k0 + q; };
+    for (std::size_t c = 0; c < ncols; c += 4) {
+        const std::size_t nc = std::min<std::size_t>(4, ncols - c);
+        for (std::size_t q = 0; q < nk; ++q)
+            for (std::size_t j = 0; j < 4; ++j) bk[q * 4 + j] = j < nc ? cols[c + j][row(q)] : Real(0);
+#if defined(__GNUC__)
+        using Q = std::conditional_t<std::is_same_v<Real, float>, LU_Q4f, LU_Q4d>;
+        auto load = [&](std::size_t q) {
+            Q v;
+            __builtin_memcpy(&v, bk + q * 4, sizeof v);
+            return v;
+        };
+        auto store = [&](std::size_t q, const Q& v) { __builtin_memcpy(bk + q * 4, &v, sizeof v); };
+        for (std::size_t q = 0; q < nk; ++q) {
+            const std::size_t k = row(q);
+            const Real* __restrict fk = f + k * n;
+            Q t = load(q);
+            if constexpr (Backward) {
+                t = t / fk[k];
+                store(q, t);
+            }
+            for (std::size_t r = q + 1; r < nk; ++r) store(r, load(r) - fk[row(r)] * t);
+        }
+#else
+        for (std::size_t q = 0; q < nk; ++q) {
+            const std::size_t k = row(q);
+            const Real* fk = f + k * n;
+            if constexpr (Backward)
+                for (std::size_t j = 0; j < 4; ++j) bk[q * 4 + j] /= fk[k];
+            for (std::size_t r = q + 1; r < nk; ++r)
+                for (std::size_t j = 0; j < 4; ++j) bk[r * 4 + j] -= fk[row(r)] * bk[q * 4 + j];
+        }
+#endif
+        for (std::size_t q = 0; q < nk; ++q)
+            for (std::size_t j = 0; j < nc; ++j) cols[c + j][row(q)] = bk[q * 4 + j];
+        if (i0 >= i1) continue;
+        if (nc == 4)
+            tile_update<Real, 4>(cols + c, i0, i1, packed, a_col, bk, nk);
+        else
+            for (std::size_t j = 0; j < nc; ++j) tile_update<Real, 1>(cols + c + j, i0, i1, packed, a_col, bk + j, nk);
+    }
+}
+
 template <class Real>
 LTCX_LU_INLINE void lu_decomp(Matrix<Real>& a, Real& parity, bool& singular, std::span<int> pivot, const char* name) {
     const std::size_t n = a.rows();
@@ -62,16 +229,19 @@ LTCX_LU_INLINE void lu_decomp(Matrix<Real>& a, Real& parity, bool& singular, std
 
     // The steps go by panels of columns. Within a panel the elimination is
     // step by step, and its row exchanges reach the panel's finished columns
-    // at once. A trailing column then receives the panel's exchanges first
-    // and its updates after, four steps in one pass down the column; for
+    // at once. The trailing columns then receive the panel's exchanges first
+    // and its updates after, through the register tiles of block_step; for
     // every element the products are subtracted in the order of the steps,
-    // so the arithmetic is that of the step-by-step elimination, while the
-    // panel stays in the second-level cache and the column in the first.
+    // so the arithmetic is that of the step-by-step elimination.
     // Exchanges of later panels reach the finished columns at the end (no
     // later step reads them there).
     constexpr std::size_t panel = 32;
     Real* const base = a.data();
     std::vector<std::size_t> exchanged(n);
+    std::vector<Real*> trailing(n);
+    std::vector<Real> packed;
+    std::array<const Real*, panel> a_col;
+    alignas(32) std::array<Real, 4 * panel> bk;
     auto col = [&](std::size_t k) { return base + k * n; };
     auto update = [&](std::size_t j, Real* __restrict colk) {
         const Real ajk = colk[j];
@@ -107,35 +277,19 @@ LTCX_LU_INLINE void lu_decomp(Matrix<Real>& a, Real& parity, bool& singular, std
             for (std::size_t i = j + 1; i < n; ++i) colj[i] /= d;
             for (std::size_t k = j + 1; k < j1; ++k) update(j, col(k));
         }
+        if (j1 == n) continue;
+        // The trailing columns: the panel's exchanges, the rows of the
+        // panel step by step, then all the rows below through the tiles.
+        const std::size_t nk = j1 - j0;
+        for (std::size_t q = 0; q < nk; ++q) a_col[q] = col(j0 + q);
+        pack_tiles(packed, a_col.data(), nk, j1, n);
         for (std::size_t k = j1; k < n; ++k) {
             Real* __restrict colk = col(k);
             for (std::size_t j = j0; j < j1; ++j)
                 if (exchanged[j] != j) std::swap(colk[exchanged[j]], colk[j]);
-            std::size_t j = j0;
-            for (; j + 4 <= j1; j += 4) {
-                const Real *__restrict l0 = col(j), *__restrict l1 = col(j + 1), *__restrict l2 = col(j + 2),
-                                       *__restrict l3 = col(j + 3);
-                const Real a0 = colk[j];
-                colk[j + 1] -= l0[j + 1] * a0;
-                colk[j + 2] -= l0[j + 2] * a0;
-                colk[j + 3] -= l0[j + 3] * a0;
-                const Real a1 = colk[j + 1];
-                colk[j + 2] -= l1[j + 2] * a1;
-                colk[j + 3] -= l1[j + 3] * a1;
-                const Real a2 = colk[j + 2];
-                colk[j + 3] -= l2[j + 3] * a2;
-                const Real a3 = colk[j + 3];
-                _Pragma("omp simd") for (std::size_t i = j + 4; i < n; ++i) {
-                    Real c = colk[i];
-                    c -= l0[i] * a0;
-                    c -= l1[i] * a1;
-                    c -= l2[i] * a2;
-                    c -= l3[i] * a3;
-                    colk[i] = c;
-                }
-            }
-            for (; j < j1; ++j) update(j, colk);
+            trailing[k - j1] = colk;
         }
+        block_step<false>(trailing.data(), n - j1, base, n, j0, j1, j1, n, packed.data(), a_col.data(), bk.data());
     }
     for (std::size_t k = 0; k < n; ++k) {
         Real* const colk = col(k);
@@ -205,110 +359,37 @@ template <class Real> void determinant_r(const Matrix<Real>& a, int n, Real& det
     det = det_from_lu(w, parity);
 }
 
-// Solves the n columns of b (the identity on entry) with the LU factors.
-// Blocks of columns of b share every column of the factors while it is in
-// cache, and four columns of the factors are applied in one pass down a
-// column of b, so each element of b is loaded and stored once per four
-// multiply-adds.
+// The inverse from the factors of P A = L U: A^-1 = U^-1 L^-1 P. b is the
+// identity on entry. The forward pass makes L^-1 (column c starts at row
+// c, so a block of steps only reaches the columns up to its end), the
+// backward pass U^-1 L^-1, and the exchanges, undone in reverse order, move
+// its columns. Each pass goes by blocks of steps: within a block step by
+// step, below (or above) it through the register tiles.
 template <class Real> LTCX_LU_INLINE void solve_identity(const Matrix<Real>& w, const std::vector<int>& piv, Matrix<Real>& b) {
     const std::size_t n = w.rows();
-    constexpr std::size_t cols_per_block = 32, step = 4;
+    constexpr std::size_t block = 32;
     const Real* const f = w.data();
-    auto at = [&](std::size_t i, std::size_t k) { return f[k * n + i]; };
-    for (std::size_t c0 = 0; c0 < n; c0 += cols_per_block) {
-        const std::size_t nb = std::min(cols_per_block, n - c0);
-        Real* x[cols_per_block];
-        for (std::size_t c = 0; c < nb; ++c) {
-            x[c] = b.data() + (c0 + c) * n;
-            for (std::size_t i = 0; i < n; ++i) std::swap(x[c][i], x[c][piv[i] - 1]);
-        }
-        // Forward: unit lower factor. Two columns of b share each load of
-        // the factors; each element gets the products of a single column.
-        for (std::size_t k0 = 0; k0 < n; k0 += step) {
-            const std::size_t kb = std::min(step, n - k0), k1 = k0 + kb;
-            const Real* __restrict l0 = f + k0 * n;
-            const Real *__restrict la = l0, *__restrict lb = l0 + n, *__restrict lc = l0 + 2 * n,
-                                   *__restrict ld = l0 + 3 * n;
-            auto one = [&](Real* __restrict xc) {
-                const Real x0 = xc[k0], x1 = xc[k0 + 1], x2 = xc[k0 + 2], x3 = xc[k0 + 3];
-                _Pragma("omp simd") for (std::size_t i = k1; i < n; ++i) xc[i] -=
-                    la[i] * x0 + lb[i] * x1 + lc[i] * x2 + ld[i] * x3;
-            };
-            auto zero = [&](const Real* xc) {
-                return xc[k0] == Real(0) && xc[k0 + 1] == Real(0) && xc[k0 + 2] == Real(0) && xc[k0 + 3] == Real(0);
-            };
-            for (std::size_t c = 0; c < nb; ++c) {
-                Real* __restrict xc = x[c];
-                for (std::size_t k = k0; k < k1; ++k)
-                    for (std::size_t i = k + 1; i < k1; ++i) xc[i] -= at(i, k) * xc[k];
-            }
-            if (kb != step) {
-                for (std::size_t c = 0; c < nb; ++c)
-                    for (std::size_t k = k0; k < k1; ++k)
-                        for (std::size_t i = k1; i < n; ++i) x[c][i] -= at(i, k) * x[c][k];
-                continue;
-            }
-            std::size_t c = 0;
-            for (; c + 2 <= nb; c += 2) {
-                Real* __restrict xc = x[c];
-                Real* __restrict yc = x[c + 1];
-                const bool zx = zero(xc), zy = zero(yc);
-                if (zx && zy) continue;
-                if (zx || zy) {
-                    one(zx ? yc : xc);
-                    continue;
-                }
-                const Real x0 = xc[k0], x1 = xc[k0 + 1], x2 = xc[k0 + 2], x3 = xc[k0 + 3];
-                const Real y0 = yc[k0], y1 = yc[k0 + 1], y2 = yc[k0 + 2], y3 = yc[k0 + 3];
-                _Pragma("omp simd") for (std::size_t i = k1; i < n; ++i) {
-                    const Real a = la[i], b2 = lb[i], c2 = lc[i], d = ld[i];
-                    xc[i] -= a * x0 + b2 * x1 + c2 * x2 + d * x3;
-                    yc[i] -= a * y0 + b2 * y1 + c2 * y2 + d * y3;
-                }
-            }
-            for (; c < nb; ++c)
-                if (!zero(x[c])) one(x[c]);
-        }
-        // Backward: upper factor, from the last row up; two columns of b at
-        // once as above.
-        for (std::size_t k1 = n; k1 > 0;) {
-            const std::size_t k0 = k1 >= step ? k1 - step : 0, kb = k1 - k0;
-            const Real* __restrict u0 = f + k0 * n;
-            for (std::size_t c = 0; c < nb; ++c) {
-                Real* __restrict xc = x[c];
-                for (std::size_t k = k1; k-- > k0;) {
-                    xc[k] /= at(k, k);
-                    for (std::size_t i = k0; i < k; ++i) xc[i] -= at(i, k) * xc[k];
-                }
-            }
-            if (kb == step) {
-                const Real *__restrict ua = u0, *__restrict ub = u0 + n, *__restrict uc = u0 + 2 * n,
-                                       *__restrict ud = u0 + 3 * n;
-                std::size_t c = 0;
-                for (; c + 2 <= nb; c += 2) {
-                    Real* __restrict xc = x[c];
-                    Real* __restrict yc = x[c + 1];
-                    const Real x0 = xc[k0], x1 = xc[k0 + 1], x2 = xc[k0 + 2], x3 = xc[k0 + 3];
-                    const Real y0 = yc[k0], y1 = yc[k0 + 1], y2 = yc[k0 + 2], y3 = yc[k0 + 3];
-                    _Pragma("omp simd") for (std::size_t i = 0; i < k0; ++i) {
-                        const Real a = ua[i], b2 = ub[i], c2 = uc[i], d = ud[i];
-                        xc[i] -= a * x0 + b2 * x1 + c2 * x2 + d * x3;
-                        yc[i] -= a * y0 + b2 * y1 + c2 * y2 + d * y3;
-                    }
-                }
-                for (; c < nb; ++c) {
-                    Real* __restrict xc = x[c];
-                    const Real x0 = xc[k0], x1 = xc[k0 + 1], x2 = xc[k0 + 2], x3 = xc[k0 + 3];
-                    _Pragma("omp simd") for (std::size_t i = 0; i < k0; ++i) xc[i] -=
-                        ua[i] * x0 + ub[i] * x1 + uc[i] * x2 + ud[i] * x3;
-                }
-            } else {
-                for (std::size_t c = 0; c < nb; ++c)
-                    for (std::size_t k = k0; k < k1; ++k)
-                        for (std::size_t i = 0; i < k0; ++i) x[c][i] -= at(i, k) * x[c][k];
-            }
-            k1 = k0;
-        }
+    std::vector<Real*> cols(n);
+    for (std::size_t c = 0; c < n; ++c) cols[c] = b.data() + c * n;
+    std::vector<Real> packed;
+    std::array<const Real*, block> a_col;
+    alignas(32) std::array<Real, 4 * block> bk;
+    for (std::size_t k0 = 0; k0 < n; k0 += block) {
+        const std::size_t k1 = std::min(n, k0 + block), nk = k1 - k0;
+        for (std::size_t q = 0; q < nk; ++q) a_col[q] = f + (k0 + q) * n;
+        pack_tiles(packed, a_col.data(), nk, k1, n);
+        block_step<false>(cols.data(), k1, f, n, k0, k1, k1, n, packed.data(), a_col.data(), bk.data());
+    }
+    for (std::size_t k1 = n; k1 > 0;) {
+        const std::size_t k0 = k1 > block ? k1 - block : 0, nk = k1 - k0;
+        for (std::size_t q = 0; q < nk; ++q) a_col[q] = f + (k1 - 1 - q) * n;
+        pack_tiles(packed, a_col.data(), nk, 0, k0);
+        block_step<true>(cols.data(), n, f, n, k0, k1, 0, k0, packed.data(), a_col.data(), bk.data());
+        k1 = k0;
+    }
+    for (std::size_t j = n; j-- > 0;) {
+        const std::size_t p = std::size_t(piv[j] - 1);
+        if (p != j) std::swap_ranges(cols[j], cols[j] + n, cols[p]);
     }
 }
 
@@ -356,6 +437,7 @@ template <class Real> Matrix<Real> outerprod(std::span<const Real> a, std::span<
         for (std::size_t i = 0; i < a.size(); ++i) r(i, j) = a[i] * b[j];
     return r;
 }
+
 
 }  // namespace
 
