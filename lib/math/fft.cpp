@@ -162,6 +162,7 @@ LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int
             if (sd == 1) {
                 // The first stage of a single line: one butterfly per j, so
                 // the loop runs over j (the q loop would be of length one).
+#pragma omp simd
                 for (int j = 0; j < m; ++j) {
                     const float* x = xf + 2 * static_cast<std::ptrdiff_t>(j);
                     float* y = yf + 8 * static_cast<std::ptrdiff_t>(j);
@@ -370,6 +371,14 @@ void Make_Twiddles(Pass_Work& w, int n, float sign) {
     w.twiddle_inverse = sign > 0;
 }
 
+// Every value times the norm factor, on the floats so that it vectorises.
+LTCX_FFT_CLONES void Scale_All(Complex* data, long long ntot, float scale) {
+    float* f = reinterpret_cast<float*>(data);
+    const long long nf = 2 * ntot;
+#pragma omp simd
+    for (long long i = 0; i < nf; ++i) f[i] *= scale;
+}
+
 // A row of a batch; a full one with a constant length, so that it becomes
 // a few vector moves instead of a library call.
 inline void Copy_Row(const Complex* from, Complex* to, int batch) {
@@ -520,7 +529,7 @@ int FFT_Multidim(std::span<Complex> array, std::span<const int> dim, std::option
     if (maxn >= 2 && !Allocate_Work(w, maxn, maxf, room)) return Report(FFT_Status_No_Memory, status);
 
     const float scale = std::sqrt(1.0f / static_cast<float>(a));
-    for (long long i = 0; i < ntot; ++i) array[i] *= scale;
+    Scale_All(array.data(), ntot, scale);
 
     for (int d : list) {
         long long nspan = 1;
