@@ -1,7 +1,7 @@
-// The routines the cycle calls whose own issues have not built them yet:
-// each default only records its name (see run/pending.hpp). The width and
-// profile pairs not built are empty functions, which the point pass reports
-// by name; the general constant-wavelength pair is built.
+// The default routines of the cycle: the built ones are bound here, and those
+// whose own issues have not built them yet only record their name (see
+// run/pending.hpp). The width and profile pairs not built are empty
+// functions, which the point pass reports by name.
 #include "cycle/cw_general.hpp"
 #include "cycle/cycle_tables.hpp"
 #include "output/scene_file.hpp"

@@ -48,11 +48,7 @@ void WRITE_PATTERN_HEADER(Job_State& job, int n) {
     Out(job, " =>--------------------------->");
 }
 
-void APPLY_REFINED_WAVELENGTH(Job_State& job, int n) {
-    Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
-    const Globals_Of g{job, n};
-    if (!(g.C(9) > 0.5f && g.V(9) > 0.01f && p.Uni == 0)) return;
-    const float lambda = g.V(9);
+void Set_Refined_Wavelength(Pattern_Entry& p, float lambda) {
     // A doublet keeps its second line where it belongs: lambda2 keeps its
     // ratio to lambda1, so the Ka2 peaks do not fall on the Ka1 ones.
     if (p.Ratio != 0.0f && p.Lambda1 > 0.0f)
@@ -60,6 +56,14 @@ void APPLY_REFINED_WAVELENGTH(Job_State& job, int n) {
     else
         p.Lambda2 = lambda;
     p.Lambda1 = lambda;
+}
+
+void APPLY_REFINED_WAVELENGTH(Job_State& job, int n) {
+    Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
+    const Globals_Of g{job, n};
+    if (!(g.C(9) > 0.5f && g.V(9) > 0.01f && p.Uni == 0)) return;
+    const float lambda = g.V(9);
+    Set_Refined_Wavelength(p, lambda);
     Sum(job, " => Wavelength is refined");
     Out(job, " => Refined Wavelength: " + Fmt_F(lambda, 9, 6) + Fmt_F(g.C(9), 8, 2));
 }

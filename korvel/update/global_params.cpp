@@ -1,9 +1,9 @@
-#include <algorithm>
 // The global parameters of a pattern after a cycle: every one of its slots
 // moved, refined wavelengths and instrument constants copied where the
 // profile calculation reads them, impossible microabsorption values
 // repaired, the pattern's lines of the listing, summary and keyword file,
 // and its reliability factors.
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -11,6 +11,7 @@
 #include "math/fixed_format.hpp"
 #include "run/job_state.hpp"
 #include "run/messages.hpp"
+#include "setup/pattern_globals.hpp"
 #include "setup/setup.hpp"
 #include "update/global_lines.hpp"
 #include "update/update.hpp"
@@ -21,16 +22,6 @@ using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 
 namespace {
-
-// A refined wavelength moves the first line; a second wavelength in use
-// keeps its ratio to it, so a doublet stays a doublet.
-void Set_Refined_Wavelength(Pattern_Entry& p, float lambda) {
-    if (p.Ratio != 0.0f && p.Lambda1 > 0.0f)
-        p.Lambda2 = lambda * (p.Lambda2 / p.Lambda1);
-    else
-        p.Lambda2 = lambda;
-    p.Lambda1 = lambda;
-}
 
 // Takes back this cycle's shift of slot k and halves its multiplier, with
 // those of every slot tied to the same parameter; the parameter records the

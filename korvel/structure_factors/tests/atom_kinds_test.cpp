@@ -1,4 +1,4 @@
-// Species of the atoms in every pattern: numbering, lookups by kind of
+// Scattering kinds of the atoms in every pattern: numbering, lookups by kind of
 // pattern, special atoms, the stops, the listings, the interpolation and the
 // electron factors.
 #include <gtest/gtest.h>
