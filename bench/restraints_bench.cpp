@@ -121,10 +121,13 @@ void BM_Put_F93_Float(benchmark::State& state) {
 
 BENCHMARK(BM_Put_F93);
 BENCHMARK(BM_Put_F93_Float);
-BENCHMARK(BM_Sigma_Listing_P1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sigma_Listing_Restraints_Cif_P1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_File_P1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cif_P1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sigma_Listing_P21c)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sigma_Listing_Restraints_Cif_P21c)->Unit(benchmark::kMillisecond);
+// The texts are made on a thread of their own: the time is the caller's
+// wait, the CPU time that of both threads.
+#define KORVEL_SEARCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()
+KORVEL_SEARCH(BM_Sigma_Listing_P1);
+KORVEL_SEARCH(BM_Sigma_Listing_Restraints_Cif_P1);
+KORVEL_SEARCH(BM_File_P1);
+KORVEL_SEARCH(BM_Cif_P1);
+KORVEL_SEARCH(BM_Sigma_Listing_P21c);
+KORVEL_SEARCH(BM_Sigma_Listing_Restraints_Cif_P21c);
 BENCHMARK_MAIN();

@@ -1,9 +1,15 @@
 #include "crystal/restraints_help.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <condition_variable>
+#include <exception>
 #include <initializer_list>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -102,6 +108,186 @@ void Restraint_Writer::Flat_Index::Grow() {
     }
 }
 
+// The search's side fills one batch while the writer's thread works
+// through those handed over before it; a few batches go round between them.
+// The thread first makes what the search does not need (the label texts,
+// the file and its header), so that the search starts at once.
+class Restraint_Writer::Pipeline {
+public:
+    Pipeline(Restraint_Writer& w, std::vector<Batch>& batches) : w_(w) {
+        batches.resize(N_Batches);
+        for (Batch& b : batches) {
+            b.events.clear(), b.texts.clear();
+            b.events.reserve(Batch_Events);
+            free_.push_back(&b);
+        }
+        queue_.reserve(N_Batches);
+        current_ = Take_Free();
+        worker_ = std::thread([this] { Run(); });
+    }
+    ~Pipeline() { Stop(true); }
+
+    Batch& Current() { return *current_; }
+    bool Full() const { return current_->events.size() >= Batch_Events; }
+    // Queues the batch filled so far and takes an empty one, waiting while
+    // every batch is with the writer's thread.
+    void Hand_Over() {
+        std::unique_lock<std::mutex> l(m_);
+        queue_.push_back(current_);
+        // The thread looks for work by itself, unless it is far behind.
+        if (free_.empty()) to_worker_.notify_one();
+        to_search_.wait(l, [&] { return !free_.empty(); });
+        current_ = Take_Free();
+    }
+    // Hands over the rest and waits until every batch is made; what the
+    // writer's thread failed with is thrown here. The thread goes on to
+    // write the end of the file and put it in place.
+    void Finish_Angles() {
+        {
+            std::unique_lock<std::mutex> l(m_);
+            if (!current_->events.empty()) queue_.push_back(current_);
+            done_ = true;
+            to_worker_.notify_one();
+            to_search_.wait(l, [&] { return replayed_; });
+        }
+        if (failure_) {
+            worker_.join();
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+        }
+    }
+    // Waits for the file: false with its message when it was not written.
+    bool Finish_File(std::string& error) {
+        worker_.join();
+        if (file_failure_) std::rethrow_exception(std::exchange(file_failure_, nullptr));
+        error = file_error_;
+        return file_ok_;
+    }
+
+private:
+    // Small batches keep the work left at the end of the search short. The
+    // thread wakes by itself to look for them: waking it at each batch would
+    // cost the search more than handing the batch over.
+    static constexpr std::size_t Batch_Events = 64, N_Batches = 32;
+    static constexpr std::chrono::microseconds Look_Again{100};
+    Batch* Take_Free() {
+        Batch* b = free_.back();
+        free_.pop_back();
+        return b;
+    }
+    // Abandoning drops the batches not yet made (a search that failed).
+    void Stop(bool abandon) {
+        if (!worker_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> l(m_);
+            if (!abandon && !current_->events.empty()) queue_.push_back(current_);
+            done_ = true, abandoned_ = abandon;
+            to_worker_.notify_one();
+        }
+        worker_.join();
+    }
+    Batch* Next() {
+        std::unique_lock<std::mutex> l(m_);
+        while (queue_.empty() && !done_) to_worker_.wait_for(l, Look_Again);
+        if (queue_.empty() || abandoned_) return nullptr;
+        Batch* b = queue_.front();
+        queue_.erase(queue_.begin());
+        return b;
+    }
+    void Run() {
+        try {
+            w_.Prepare();
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        while (Batch* b = Next()) {
+            // After a failure the rest is only taken back.
+            if (!failure_) try {
+                    w_.Replay(*b);
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            b->events.clear(), b->texts.clear();
+            std::lock_guard<std::mutex> l(m_);
+            free_.push_back(b);
+            to_search_.notify_one();
+        }
+        bool write_file = false;
+        {
+            std::lock_guard<std::mutex> l(m_);
+            replayed_ = true;
+            write_file = !abandoned_ && !failure_;
+            to_search_.notify_one();
+        }
+        if (write_file) try {
+                file_ok_ = w_.Write_File_End(file_error_);
+            } catch (...) {
+                file_failure_ = std::current_exception();
+            }
+    }
+
+    Restraint_Writer& w_;
+    std::vector<Batch*> free_, queue_;
+    Batch* current_ = nullptr;
+    std::mutex m_;
+    std::condition_variable to_worker_, to_search_;
+    bool done_ = false, abandoned_ = false, replayed_ = false;
+    // The writer's thread's, until it says the batches are made (failure_)
+    // or until it is joined (the rest).
+    std::exception_ptr failure_, file_failure_;
+    bool file_ok_ = false;
+    std::string file_error_;
+    std::thread worker_;
+};
+
+Restraint_Writer::Event& Restraint_Writer::Record(Event::Kind kind, std::string_view text) {
+    if (pipeline_->Full()) pipeline_->Hand_Over();
+    Batch& b = pipeline_->Current();
+    Event& e = b.events.emplace_back();
+    e.kind = kind;
+    e.text_at = std::uint32_t(b.texts.size()), e.text_size = std::uint32_t(text.size());
+    b.texts.append(text);
+    return e;
+}
+
+void Restraint_Writer::Replay(const Batch& b) {
+    for (const Event& e : b.events) {
+        const std::string_view text(b.texts.data() + e.text_at, e.text_size);
+        switch (e.kind) {
+            case Event::Neighbour_Found:
+                Make_Neighbour(e.i, e.s.atom, e.s.op, e.s.t, e.v[0], e.v[1], text);
+                break;
+            case Event::Centre:
+                Make_Angle_Header(e.i, e.n);
+                break;
+            case Event::Angle:
+                Make_Pair(e.s, e.u, e.v[0], e.v[1], e.v[2], e.v[3], e.v[4], e.v[5], text);
+                break;
+        }
+    }
+}
+
+void Restraint_Writer::Neighbour(int i, int p, int j, const Vec3<float>& t, float d, float sd,
+                                 std::string_view d_text) {
+    if (!pipeline_) return Make_Neighbour(i, p, j, t, d, sd, d_text);
+    Event& e = Record(Event::Neighbour_Found, d_text);
+    e.i = i, e.s.atom = p, e.s.op = j, e.s.t = t, e.v[0] = d, e.v[1] = sd;
+}
+
+void Restraint_Writer::Angle_Header(int i, int n_neighbours) {
+    if (!pipeline_) return Make_Angle_Header(i, n_neighbours);
+    Event& e = Record(Event::Centre, {});
+    e.i = i, e.n = n_neighbours;
+}
+
+void Restraint_Writer::Pair(int, const Slot& s, const Slot& u, float a1, float s1, float a2, float s2, float a3,
+                            float s3, std::string_view a1_text) {
+    if (!pipeline_) return Make_Pair(s, u, a1, s1, a2, s2, a3, s3, a1_text);
+    Event& e = Record(Event::Angle, a1_text);
+    e.s = s, e.u = u;
+    const float v[6] = {a1, s1, a2, s2, a3, s3};
+    std::memcpy(e.v, v, sizeof v);
+}
+
 struct Restraint_Writer::Spare {
     std::string kvc, dfix, kvc_keys, bonds, angles, buffer, afix, line, values;
     std::vector<Range> kvc_key_ranges, afix_heads;
@@ -109,6 +295,8 @@ struct Restraint_Writer::Spare {
     std::vector<Last_Word> afix_lasts;
     std::vector<Atom_Texts> atom_texts;
     Flat_Index kvc_index, afix_head_index, afix_stem_index;
+    std::vector<Batch> batches;
+    std::string cif_end;
 };
 
 Restraint_Writer::Spare& Restraint_Writer::Spare_Of_Thread() {
@@ -123,7 +311,7 @@ void Restraint_Writer::Exchange(Spare& s) {
     swap(values_, s.values), swap(kvc_key_ranges_, s.kvc_key_ranges), swap(afix_heads_, s.afix_heads);
     swap(afix_stems_, s.afix_stems), swap(afix_lasts_, s.afix_lasts), swap(atom_texts_, s.atom_texts);
     swap(kvc_index_, s.kvc_index), swap(afix_head_index_, s.afix_head_index);
-    swap(afix_stem_index_, s.afix_stem_index);
+    swap(afix_stem_index_, s.afix_stem_index), swap(batches_, s.batches), swap(cif_end_, s.cif_end);
 }
 
 std::string Padded_Label(const std::string& label) {
@@ -144,11 +332,13 @@ Restraint_Writer::Restraint_Writer(const Restraint_Options& o, float dist_max,
       path_(Trim(o.Restraints_File).empty() ? "LTCX_Restraints.tkvc" : Trim(o.Restraints_File)),
       cif_(o.Cif),
       dist_max_(o.Restraint_Dist_Max.value_or(dist_max)),
-      angle_min_(o.Restraint_Angle_Min.value_or(45.0f)) {
+      angle_min_(o.Restraint_Angle_Min.value_or(45.0f)),
+      background_(o.Background) {
     Exchange(Spare_Of_Thread());
 }
 
 Restraint_Writer::~Restraint_Writer() {
+    pipeline_.reset();  // a search that failed: its thread stops first
     // Emptied, with their storage, unless one search made them larger than
     // is worth holding on to.
     constexpr std::size_t Keep_Max = std::size_t(1) << 26;
@@ -156,7 +346,7 @@ Restraint_Writer::~Restraint_Writer() {
         v.clear();
         if (bytes > Keep_Max) std::remove_reference_t<decltype(v)>().swap(v);
     };
-    for (std::string* t : {&kvc_, &dfix_, &kvc_keys_, &bonds_, &angles_, &buffer_, &afix_, &line_, &values_})
+    for (std::string* t : {&kvc_, &dfix_, &kvc_keys_, &bonds_, &angles_, &buffer_, &afix_, &line_, &values_, &cif_end_})
         empty(*t, t->capacity());
     empty(kvc_key_ranges_, kvc_key_ranges_.capacity() * sizeof(Range));
     empty(afix_heads_, afix_heads_.capacity() * sizeof(Range));
@@ -208,7 +398,9 @@ void Restraint_Writer::Put_Translation(std::string& out, const Vec3<float>& v, b
     }
 }
 
-void Restraint_Writer::Start() {
+// What the texts need before the first neighbour: the label texts, the
+// numbering of the operators and the file with its header.
+void Restraint_Writer::Prepare() {
     const std::size_t n_labels = atoms_.Atom.size();
     atom_texts_.resize(n_labels);
     for (std::size_t k = 0; k < n_labels; ++k) {
@@ -254,6 +446,11 @@ void Restraint_Writer::Start() {
             identity_[std::size_t(k)] = Is_Identity(g_.SymOp[std::size_t(k)].Rotation);
         }
     }
+}
+
+void Restraint_Writer::Start() {
+    // The caller's stream is written here and at End only, so that it may
+    // also be the stream of the listing.
     if (cif_) {
         const std::string rule = "#=============================================================================#";
         auto& c = *cif_;
@@ -274,10 +471,20 @@ void Restraint_Writer::Start() {
           << "#                       MOLECULAR GEOMETRY                                    #\n"
           << rule << "\n";
     }
+    // With one processor, or no thread to be had, the texts are made as the search goes.
+    threaded_ = background_ && std::thread::hardware_concurrency() > 1;
+    if (threaded_) try {
+            pipeline_ = std::make_unique<Pipeline>(*this, batches_);
+            return;
+        } catch (const std::system_error&) {
+            pipeline_.reset();
+            threaded_ = false;
+        }
+    Prepare();
 }
 
-void Restraint_Writer::Neighbour(int i, int p, int j, const Vec3<float>& t, float d, float sd,
-                                 std::string_view d_text) {
+void Restraint_Writer::Make_Neighbour(int i, int p, int j, const Vec3<float>& t, float d, float sd,
+                                      std::string_view d_text) {
     const Atom_Texts& ai = Texts_Of_Atom(i);
     const Atom_Texts& ap = Texts_Of_Atom(p);
     if (file_ && d <= dist_max_) {
@@ -331,7 +538,7 @@ void Restraint_Writer::Neighbour(int i, int p, int j, const Vec3<float>& t, floa
     }
 }
 
-void Restraint_Writer::Angle_Header(int i, int n_neighbours) {
+void Restraint_Writer::Make_Angle_Header(int i, int n_neighbours) {
     if (file_) {
         buffer_ += "=> Help for possible angle restraints around atom ";
         Append_Head(buffer_, atoms_.Atom[std::size_t(i - 1)].Label, 20);
@@ -457,9 +664,11 @@ void Restraint_Writer::Flush_Buffer(bool all) {
     if (!file_ || (!all && buffer_.size() < (1u << 16))) return;
     if (*file_) file_->Stream().write(buffer_.data(), std::streamsize(buffer_.size()));
     buffer_.clear();
+    // Off the search's path, the disk may as well start on it.
+    if (!all && threaded_) file_->Start_Write_Out();
 }
-void Restraint_Writer::Pair(int, const Slot& s, const Slot& u, float a1, float s1, float a2, float s2, float a3,
-                            float s3, std::string_view a1_text) {
+void Restraint_Writer::Make_Pair(const Slot& s, const Slot& u, float a1, float s1, float a2, float s2, float a3,
+                                 float s3, std::string_view a1_text) {
     const Slot_Texts& ts = Texts_Of(s);
     const Slot_Texts& tu = Texts_Of(u);
     const Operation_Texts& os = operations_[std::size_t(ts.operation)];
@@ -546,32 +755,35 @@ void Restraint_Writer::Pair(int, const Slot& s, const Slot& u, float a1, float s
     }
 }
 
-bool Restraint_Writer::End(std::string& error) {
-    error.clear();
-    if (cif_) {
-        auto& c = *cif_;
-        if (!bonds_.empty()) {
-            c << "loop_\n"
-              << "   _geom_bond_atom_site_label_1\n"
-              << "   _geom_bond_atom_site_label_2\n"
-              << "   _geom_bond_distance\n"
-              << "   _geom_bond_site_symmetry_2\n"
-              << "   _geom_bond_publ_flag\n";
-            c << bonds_;
-        }
-        if (!angles_.empty()) {
-            c << "\n"
-              << "loop_\n"
-              << "   _geom_angle_atom_site_label_1\n"
-              << "   _geom_angle_atom_site_label_2\n"
-              << "   _geom_angle_atom_site_label_3\n"
-              << "   _geom_angle\n"
-              << "   _geom_angle_site_symmetry_1\n"
-              << "   _geom_angle_site_symmetry_3\n"
-              << "   _geom_angle_publ_flag\n";
-            c << angles_;
-        }
-    }
+// The geometry loops go to the caller's stream in one write: a stream held
+// in memory then grows once.
+void Restraint_Writer::Write_Cif_End() {
+    if (!cif_ || (bonds_.empty() && angles_.empty())) return;
+    std::string& t = cif_end_;
+    t.clear();
+    if (!bonds_.empty())
+        t.append("loop_\n"
+                 "   _geom_bond_atom_site_label_1\n"
+                 "   _geom_bond_atom_site_label_2\n"
+                 "   _geom_bond_distance\n"
+                 "   _geom_bond_site_symmetry_2\n"
+                 "   _geom_bond_publ_flag\n")
+            .append(bonds_);
+    if (!angles_.empty())
+        t.append("\n"
+                 "loop_\n"
+                 "   _geom_angle_atom_site_label_1\n"
+                 "   _geom_angle_atom_site_label_2\n"
+                 "   _geom_angle_atom_site_label_3\n"
+                 "   _geom_angle\n"
+                 "   _geom_angle_site_symmetry_1\n"
+                 "   _geom_angle_site_symmetry_3\n"
+                 "   _geom_angle_publ_flag\n")
+            .append(angles_);
+    cif_->write(t.data(), std::streamsize(t.size()));
+}
+
+bool Restraint_Writer::Write_File_End(std::string& error) {
     if (!file_) return true;
     if (!*file_) {
         error = file_->Error();
@@ -597,6 +809,21 @@ bool Restraint_Writer::End(std::string& error) {
         return false;
     }
     return true;
+}
+
+bool Restraint_Writer::End(std::string& error) {
+    error.clear();
+    if (!pipeline_) {
+        Write_Cif_End();
+        return Write_File_End(error);
+    }
+    // The writer's thread puts the file in place while this one writes the
+    // loops: each has its own texts by then.
+    pipeline_->Finish_Angles();
+    Write_Cif_End();
+    const bool ok = pipeline_->Finish_File(error);
+    pipeline_.reset();
+    return ok;
 }
 
 }  // namespace LTCX_Distances_Angles::Detail

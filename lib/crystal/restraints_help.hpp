@@ -27,6 +27,9 @@ struct Restraint_Options {
     std::ostream* Cif = nullptr;                           // the CIF geometry text (stays open)
     std::optional<float> Restraint_Dist_Max;               // default: the search cutoff
     std::optional<float> Restraint_Angle_Min;              // default: 45 degrees
+    // The texts are made on a thread of their own while the search goes on,
+    // when there is a processor to spare; the files are the same either way.
+    bool Background = true;
 };
 
 namespace Detail {
@@ -63,6 +66,36 @@ public:
     bool End(std::string& error);
 
 private:
+    // The texts are made by a thread of the writer's own while the search
+    // goes on: the search hands its points over in batches, and the thread
+    // takes them in the order given, so the files are those of one thread.
+    struct Event {
+        enum Kind : std::uint8_t { Neighbour_Found, Centre, Angle } kind;
+        int i, n;
+        Slot s, u;
+        float v[6];
+        std::uint32_t text_at, text_size;
+    };
+    struct Batch {
+        std::vector<Event> events;
+        std::string texts;
+    };
+    class Pipeline;
+    std::unique_ptr<Pipeline> pipeline_;
+    std::vector<Batch> batches_;
+    bool threaded_ = false;
+    void Prepare();
+    void Write_Cif_End();
+    bool Write_File_End(std::string& error);
+    std::string cif_end_;
+    Event& Record(Event::Kind kind, std::string_view text);
+    void Replay(const Batch& b);
+    void Make_Neighbour(int i, int p, int j, const LTCX_Math::Vec3<float>& t, float d, float sd,
+                        std::string_view d_text);
+    void Make_Angle_Header(int i, int n_neighbours);
+    void Make_Pair(const Slot& s, const Slot& u, float a1, float s1, float a2, float s2, float a3, float s3,
+                   std::string_view a1_text);
+
     // Open addressing over texts kept elsewhere: a slot holds a hash and the
     // number of an item, and the caller says whether an item is the key.
     // No node per entry, so a long listing costs no allocation per line.
@@ -112,6 +145,7 @@ private:
     std::string path_;
     std::ostream* cif_;
     float dist_max_, angle_min_;
+    bool background_;
     std::unique_ptr<LTCX_Files::Output_File> file_;
     std::vector<int> itnum_;
     std::vector<bool> identity_;

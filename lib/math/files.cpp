@@ -3,6 +3,7 @@
 #include <atomic>
 #include <system_error>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace LTCX_Files {
@@ -29,10 +30,19 @@ Output_File::Output_File(const std::filesystem::path& target) : target_(target) 
 }
 
 Output_File::~Output_File() {
+    if (write_out_fd_ >= 0) ::close(write_out_fd_);
     if (committed_) return;
     if (out_.is_open()) out_.close();
     std::error_code ec;
     std::filesystem::remove(temp_, ec);
+}
+
+void Output_File::Start_Write_Out() {
+    if (!ok_ || committed_ || !out_.flush()) return;
+#ifdef __linux__
+    if (write_out_fd_ < 0) write_out_fd_ = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (write_out_fd_ >= 0) ::sync_file_range(write_out_fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 bool Output_File::Commit() {
@@ -41,6 +51,7 @@ bool Output_File::Commit() {
     out_.flush();
     const bool written = bool(out_);
     out_.close();
+    if (write_out_fd_ >= 0) ::close(write_out_fd_), write_out_fd_ = -1;
     if (!written || out_.fail()) {
         error_ = "Error writing " + target_.string() + ": the file was left unchanged";
         ok_ = false;

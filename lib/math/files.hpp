@@ -36,6 +36,10 @@ public:
     // Flushes, closes and renames over the target; false (with Error()) when
     // any write failed, in which case the target is untouched.
     bool Commit();
+    // Hands what has been written so far to the disk without waiting for it,
+    // so that Commit has less left to put out (a file system may do that
+    // before it lets a rename replace the old file).
+    void Start_Write_Out();
     const std::string& Error() const { return error_; }
     const std::filesystem::path& Target() const { return target_; }
 
@@ -44,6 +48,7 @@ private:
     std::ofstream out_;
     bool ok_ = false, committed_ = false;
     std::string error_;
+    int write_out_fd_ = -1;  // the temporary file, for Start_Write_Out
 };
 
 }  // namespace LTCX_Files

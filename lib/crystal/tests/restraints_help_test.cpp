@@ -55,10 +55,11 @@ struct Outputs {
 };
 
 Outputs Restraints_Of(const Cell_Type& cell, const Space_Group_Type& g, const Atom_List_Type& atoms, float dmax,
-                  float amax, float angle_min, const std::string& tag) {
+                  float amax, float angle_min, const std::string& tag, bool background = true) {
     const fs::path dir = Scratch(tag);
     std::ostringstream cif;
     Restraint_Options o;
+    o.Background = background;
     o.Write_Restraints = true;
     o.Restraints_File = (dir / "r.tkvc").string();
     o.Cif = &cif;
@@ -162,11 +163,8 @@ TEST(RestraintsHelp, EmptyAtomListGivesHeaderAndEmptyListings) {
     EXPECT_EQ(r.cif.find("_geom_bond"), std::string::npos);
 }
 
-// No list stops at a fixed size: every bond of a large structure is a CIF
-// row, and thousands of angle restraints are all listed.
-TEST(RestraintsHelp, LargeStructureKeepsEveryLine) {
-    Cell_Type cell;
-    ASSERT_TRUE(Set_Crystal_Cell({20.0f, 21.0f, 22.0f}, {90, 95, 90}, cell));
+// 300 atoms at random in a 20 x 21 x 22 A cell.
+Atom_List_Type Random_Atoms() {
     Atom_List_Type atoms;
     unsigned seed = 22;
     auto next = [&] { return float((seed = seed * 1103515245u + 12345u) >> 8 & 0xffff) / 65536.0f; };
@@ -177,6 +175,15 @@ TEST(RestraintsHelp, LargeStructureKeepsEveryLine) {
         atoms.Atom.push_back(a);
     }
     atoms.N_Atoms = 300;
+    return atoms;
+}
+
+// No list stops at a fixed size: every bond of a large structure is a CIF
+// row, and thousands of angle restraints are all listed.
+TEST(RestraintsHelp, LargeStructureKeepsEveryLine) {
+    Cell_Type cell;
+    ASSERT_TRUE(Set_Crystal_Cell({20.0f, 21.0f, 22.0f}, {90, 95, 90}, cell));
+    const Atom_List_Type atoms = Random_Atoms();
     const Outputs r = Restraints_Of(cell, Group("P 1"), atoms, 3.9f, 3.9f, 45.0f, "large");
     int bonds = 0;
     for (int i = 1; i <= 300; ++i) bonds += Coord_Tables.Count(i);
@@ -191,4 +198,39 @@ TEST(RestraintsHelp, LargeStructureKeepsEveryLine) {
     EXPECT_GT(afix, 3500);
     EXPECT_EQ(Count(r.restraints, "\nAFIX "), afix);
     EXPECT_GT(Count(r.cif.substr(angles), "\n"), 6000);
+}
+
+// The texts made on the writer's own thread, batch after batch, are those
+// made one by one as the search goes, in a group with many operators too.
+TEST(RestraintsHelp, BackgroundThreadWritesTheSameFiles) {
+    Cell_Type cell;
+    ASSERT_TRUE(Set_Crystal_Cell({20.0f, 21.0f, 22.0f}, {90, 95, 90}, cell));
+    const Atom_List_Type atoms = Random_Atoms();
+    for (const char* group : {"P 1", "P 21/c"}) {
+        const Outputs inline_texts = Restraints_Of(cell, Group(group), atoms, 3.5f, 3.5f, 45.0f, "inline", false);
+        const Outputs background = Restraints_Of(cell, Group(group), atoms, 3.5f, 3.5f, 45.0f, "background");
+        EXPECT_GT(Count(inline_texts.restraints, "\nAFIX "), 2000) << group;
+        EXPECT_TRUE(inline_texts.restraints == background.restraints) << group;
+        EXPECT_TRUE(inline_texts.cif == background.cif) << group;
+    }
+}
+
+// A file that cannot be made is reported, whichever thread writes it.
+TEST(RestraintsHelp, UnwritableFileIsReported) {
+    Cell_Type cell;
+    ASSERT_TRUE(Set_Crystal_Cell({4.0f, 4.0f, 4.0f}, {90, 90, 90}, cell));
+    auto atoms = Atoms({{"A", {0, 0, 0}}, {"B", {0.5f, 0, 0}}});
+    const fs::path missing = Scratch("unwritable") / "no" / "such" / "dir" / "r.tkvc";
+    for (const bool background : {false, true}) {
+        Restraint_Options o;
+        o.Background = background;
+        o.Write_Restraints = true;
+        o.Restraints_File = missing.string();
+        Calc_Distances_Angles_Sigma(2.5f, 2.5f, cell, Group("P 1"), atoms, nullptr, o);
+        ASSERT_TRUE(ERR_Geometry) << background;
+        EXPECT_NE(ERR_Geometry_Mess.find("Restraints file not written"), std::string::npos) << ERR_Geometry_Mess;
+        EXPECT_NE(ERR_Geometry_Mess.find(missing.string()), std::string::npos) << ERR_Geometry_Mess;
+        EXPECT_FALSE(fs::exists(missing));
+    }
+    fs::remove_all(missing.parent_path().parent_path().parent_path().parent_path());
 }
