@@ -66,3 +66,34 @@ TEST(OutputFile, UnwritableFolderIsReported) {
     EXPECT_FALSE(out.Commit());
     EXPECT_NE(out.Error().find("x.out"), std::string::npos);
 }
+
+// Handing the written part to the disk early changes neither the file nor
+// what an abandoned write leaves behind, and keeps no descriptor open.
+TEST(OutputFile, EarlyWriteOutKeepsTheRules) {
+    auto open_descriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const auto before = open_descriptors();
+    const fs::path target = Scratch("early.out");
+    { std::ofstream(target) << "old\n"; }
+    {
+        LTCX_Files::Output_File out(target);
+        out.Stream() << std::string(100000, 'a') << '\n';
+        out.Start_Write_Out();
+        out.Stream() << "end\n";
+        out.Start_Write_Out();
+        EXPECT_EQ(Slurp(target), "old\n");
+        ASSERT_TRUE(out.Commit()) << out.Error();
+        out.Start_Write_Out();  // nothing left to write out
+    }
+    EXPECT_EQ(Slurp(target), std::string(100000, 'a') + "\nend\n");
+    {
+        LTCX_Files::Output_File out(target);
+        out.Stream() << "half";
+        out.Start_Write_Out();
+    }
+    EXPECT_EQ(Slurp(target), std::string(100000, 'a') + "\nend\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(open_descriptors(), before);
+    fs::remove_all(target.parent_path());
+}
