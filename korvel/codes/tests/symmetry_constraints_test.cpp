@@ -118,8 +118,9 @@ TEST(SymmetryConstraints, VaryAndFixTargets) {
             EXPECT_NEAR(Pos_Codes(*job, 2)[std::size_t(k)], c.o2[std::size_t(k)], 1e-4) << c.name << " " << k;
         }
         EXPECT_FLOAT_EQ(Atom_Code(*job, 2, 4), c.biso_o2) << c.name;
-        if (!c.commands.empty() && c.commands[0] == "VARY xyz_Nb1")
+        if (!c.commands.empty() && c.commands[0] == "VARY xyz_Nb1") {
             for (int a = 1; a <= 3; ++a) EXPECT_FLOAT_EQ(Atom_Code(*job, a, 4), 0.0f);
+        }
     }
 }
 

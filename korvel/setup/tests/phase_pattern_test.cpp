@@ -51,7 +51,9 @@ TEST_F(Phase_Pattern_Test, ReflectionSourceByIrfAndRunMode) {
         P().Uni = std::abs(c.irf) == 4 ? 10 : 0;   // Laue intensities (the reader of the others is built)
         const std::string stop = Testing::Stop_Of([&] { REFLECTION_SOURCE(job, 2, 1); });
         EXPECT_EQ(job.run.pending.size(), *c.routine ? 1u : 0u) << c.irf;
-        if (*c.routine) EXPECT_TRUE(Pending(c.routine)) << c.irf;
+        if (*c.routine) {
+            EXPECT_TRUE(Pending(c.routine)) << c.irf;
+        }
         EXPECT_EQ(stop.rfind(c.stop, 0), 0u) << c.irf << ": " << stop;
         EXPECT_EQ(stop.empty(), *c.stop == 0) << c.irf << ": " << stop;
         const bool said = std::any_of(hooks->lines.begin(), hooks->lines.end(),
