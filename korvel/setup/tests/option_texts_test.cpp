@@ -15,7 +15,9 @@ TEST(OptionTexts, BackgroundByCodeAndSign) {
                    Case{8, -1, 1, " => Background interpolated by cubic splines between the    8 points given"}}) {
         const Text_Lines t = Background_Text(c.nba, c.sign);
         ASSERT_EQ(t.size(), c.lines) << c.nba << " " << c.sign;
-        if (c.lines) EXPECT_EQ(t[0], c.first);
+        if (c.lines) {
+            EXPECT_EQ(t[0], c.first);
+        }
     }
 }
 

@@ -221,7 +221,9 @@ TEST(MagneticLcf, RefusedBlocks) {
         ASSERT_TRUE(ERR_MagSym);
         EXPECT_NE(Mess().find(c.message), std::string::npos) << Mess();
         EXPECT_NE(Mess().find("bad.cfl"), std::string::npos) << Mess();
-        if (c.line > 0) EXPECT_NE(Mess().find("line " + std::to_string(c.line) + ")"), std::string::npos) << Mess();
+        if (c.line > 0) {
+            EXPECT_NE(Mess().find("line " + std::to_string(c.line) + ")"), std::string::npos) << Mess();
+        }
     }
 }
 
