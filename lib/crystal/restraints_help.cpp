@@ -11,6 +11,8 @@
 #include <thread>
 #include <utility>
 
+#include <sched.h>
+
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/number_text.hpp"
@@ -77,6 +79,16 @@ std::uint64_t Hash(std::string_view s) {
 }
 
 std::string_view Text(const std::string& store, std::size_t at, std::size_t size) { return {store.data() + at, size}; }
+
+// The processors this thread may run on (a process held to one processor
+// would only take turns between the two threads).
+unsigned Usable_Processors() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
 
 }  // namespace
 
@@ -472,7 +484,7 @@ void Restraint_Writer::Start() {
           << rule << "\n";
     }
     // With one processor, or no thread to be had, the texts are made as the search goes.
-    threaded_ = background_ && std::thread::hardware_concurrency() > 1;
+    threaded_ = background_ && Usable_Processors() > 1;
     if (threaded_) try {
             pipeline_ = std::make_unique<Pipeline>(*this, batches_);
             return;
