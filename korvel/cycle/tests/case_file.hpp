@@ -2,6 +2,8 @@
 // the key and its numbers.
 #pragma once
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,6 +27,19 @@ inline Case Read_Case(const std::filesystem::path& p) {
         while (s >> v) c[key].push_back(v);
     }
     return c;
+}
+
+// The case files whose names begin with prefix, in the folder the variable
+// names, in name order; none when the variable is not set (the test is then
+// not run by its script).
+inline std::vector<std::filesystem::path> Case_Files(const char* variable, const std::string& prefix = "") {
+    std::vector<std::filesystem::path> found;
+    const char* dir = std::getenv(variable);
+    if (!dir) return found;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 }  // namespace Korvel::Testing

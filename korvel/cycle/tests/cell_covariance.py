@@ -7,9 +7,9 @@ cycle test program on the cases:
 Exits 77 (skipped) when numpy or gemmi is missing.
 """
 import os
-import subprocess
 import sys
-import tempfile
+
+from case_file import put, run_on_cases
 
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
@@ -18,10 +18,6 @@ try:
     import gemmi
 except ImportError:
     sys.exit(77)
-
-
-def put(out, key, values):
-    out.write(key + " " + " ".join("%.12g" % v for v in np.ravel(values)) + "\n")
 
 
 def metric(cell):
@@ -46,7 +42,8 @@ def main():
         print(__doc__)
         return 2
     rng = np.random.default_rng(20261219)
-    with tempfile.TemporaryDirectory() as folder:
+
+    def write_cases(folder):
         for n, cell in enumerate([(5.1, 6.3, 7.2, 81.0, 97.0, 104.0), (9.8, 10.4, 4.7, 95.5, 88.0, 119.0)]):
             g = metric(gemmi.UnitCell(*cell))
             s = 2e-4 * np.abs(g).max() * rng.uniform(0.5, 1.5, 6)
@@ -71,12 +68,12 @@ def main():
                                                  Gd[:, 0, 1] / (L[:, 0] * L[:, 1])], axis=1)))
             sigma = np.concatenate([L.std(axis=0), ang.std(axis=0)])
             with open(os.path.join(folder, "cell_%d.txt" % n), "w") as out:
-                put(out, "metric", g)
-                put(out, "cov", cov.T)
-                put(out, "cell", cell_of(g))
-                put(out, "sigma", sigma)
-        env = dict(os.environ, KORVEL_CELL_CASES=folder)
-        return subprocess.call([sys.argv[1], "--gtest_filter=CellCovariance.*"], env=env)
+                put(out, "metric", g, digits=12)
+                put(out, "cov", cov.T, digits=12)
+                put(out, "cell", cell_of(g), digits=12)
+                put(out, "sigma", sigma, digits=12)
+
+    return run_on_cases(sys.argv[1], "KORVEL_CELL_CASES", "CellCovariance.*", write_cases)
 
 
 if __name__ == "__main__":

@@ -71,11 +71,10 @@ TEST(CellCovariance, ObtuseMonoclinicAngleAndUnrefinedCoefficients) {
 // The cases of cell_covariance.py: gemmi's cell of the reciprocal metric and
 // Monte-Carlo deviations.
 TEST(CellCovariance, TriclinicCellAgainstGemmiAndMonteCarlo) {
-    const char* dir = std::getenv("KORVEL_CELL_CASES");
-    if (!dir) GTEST_SKIP() << "run by cell_covariance.py";
+    if (!std::getenv("KORVEL_CELL_CASES")) GTEST_SKIP() << "run by cell_covariance.py";
     int seen = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        Testing::Case c = Testing::Read_Case(e.path());
+    for (const auto& file : Testing::Case_Files("KORVEL_CELL_CASES")) {
+        Testing::Case c = Testing::Read_Case(file);
         ++seen;
         std::array<double, 6> g{};
         std::array<double, 36> cov{};
@@ -85,9 +84,9 @@ TEST(CellCovariance, TriclinicCellAgainstGemmiAndMonteCarlo) {
         std::array<float, 6> cell{};
         Cell_From_Metric(g, cov, V, cell);
         for (int i = 0; i < 6; ++i) {
-            EXPECT_NEAR(cell[std::size_t(i)], c["cell"][std::size_t(i)], i < 3 ? 1e-5 : 1e-4) << e.path() << " " << i;
+            EXPECT_NEAR(cell[std::size_t(i)], c["cell"][std::size_t(i)], i < 3 ? 1e-5 : 1e-4) << file << " " << i;
             const double mc = c["sigma"][std::size_t(i)];
-            EXPECT_NEAR(V[std::size_t(i + 6 * i)], mc, 0.02 * mc) << e.path() << " sigma " << i;
+            EXPECT_NEAR(V[std::size_t(i + 6 * i)], mc, 0.02 * mc) << file << " sigma " << i;
         }
     }
     EXPECT_GT(seen, 0);

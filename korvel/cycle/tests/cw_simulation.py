@@ -7,9 +7,9 @@ CwSimulation tests of the cycle test program on them:
 Exits 77 (skipped) when numpy or gemmi is missing.
 """
 import os
-import subprocess
 import sys
-import tempfile
+
+from case_file import put, run_on_cases
 
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
@@ -24,10 +24,6 @@ WDT = 20.0
 # (h, k, l, multiplicity, F^2) of the silicon reflections below 80 degrees.
 REFLECTIONS = [(1, 1, 1, 8, 1800.0), (2, 2, 0, 12, 1500.0), (3, 1, 1, 24, 900.0),
                (4, 0, 0, 6, 1100.0), (3, 3, 1, 24, 700.0)]
-
-
-def put(out, key, values):
-    out.write(key + " " + " ".join("%.9g" % v for v in np.ravel(values)) + "\n")
 
 
 def tch(hg, hl):
@@ -72,7 +68,8 @@ def main():
         return 2
     x = 20.0 + 0.01 * np.arange(6001)
     params = {"Scale": 0.8, "U": 0.012, "V": -0.006, "W": 0.004, "X": 0.004, "Y": 0.02, "Shape1": 0.3}
-    with tempfile.TemporaryDirectory() as folder:
+
+    def write_cases(folder):
         for code in (5, 7):
             for lambdas in ((1.54056,), (1.54056, 1.54439)):
                 p = dict(params)
@@ -90,8 +87,8 @@ def main():
                     put(out, "x", x)
                     put(out, "hkl", [v for r in REFLECTIONS for v in r])
                     put(out, "yc", y)
-        env = dict(os.environ, KORVEL_CW_CASES=folder)
-        return subprocess.call([sys.argv[1], "--gtest_filter=CwSimulation.*"], env=env)
+
+    return run_on_cases(sys.argv[1], "KORVEL_CW_CASES", "CwSimulation.*", write_cases)
 
 
 if __name__ == "__main__":

@@ -22,13 +22,11 @@ namespace {
 using Testing::Read_Case;
 
 TEST(CwSimulation, ProfileMatchingSiliconMatchesNumpy) {
-    const char* dir = std::getenv("KORVEL_CW_CASES");
-    if (!dir) GTEST_SKIP() << "run by cw_simulation.py";
+    if (!std::getenv("KORVEL_CW_CASES")) GTEST_SKIP() << "run by cw_simulation.py";
     int seen = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        if (e.path().filename().string().rfind("cw_sim_", 0) != 0) continue;
+    for (const auto& file : Testing::Case_Files("KORVEL_CW_CASES", "cw_sim_")) {
         ++seen;
-        auto c = Read_Case(e.path());
+        auto c = Read_Case(file);
         const int code = int(c["code"][0]);
         const auto& x = c["x"];
         const int npts = int(x.size());
@@ -86,7 +84,7 @@ TEST(CwSimulation, ProfileMatchingSiliconMatchesNumpy) {
             const double d = std::fabs(y - ref[std::size_t(i - 1)]);
             if (d > worst) worst = d, at = i;
         }
-        EXPECT_LE(worst, 1.0e-4 * top) << e.path().filename() << " worst at x " << x[std::size_t(at - 1)];
+        EXPECT_LE(worst, 1.0e-4 * top) << file.filename() << " worst at x " << x[std::size_t(at - 1)];
     }
     EXPECT_EQ(seen, 4);
 }

@@ -7,9 +7,9 @@ NumpyReference tests of the cycle test program on them:
 Exits 77 (skipped) when numpy is missing.
 """
 import os
-import subprocess
 import sys
-import tempfile
+
+from case_file import put, run_on_cases
 
 # One BLAS thread: the cases are small, and the machine runs other tests.
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
@@ -24,10 +24,6 @@ except ImportError:
 
 def f32(a):
     return np.asarray(a, dtype=np.float32).astype(np.float64)
-
-
-def put(out, key, values):
-    out.write(key + " " + " ".join("%.9g" % v for v in np.ravel(values)) + "\n")
 
 
 def inversion_cases(folder, rng):
@@ -108,13 +104,14 @@ def main():
         print(__doc__)
         return 2
     rng = np.random.default_rng(20261219)
-    with tempfile.TemporaryDirectory() as folder:
+
+    def write_cases(folder):
         inversion_cases(folder, rng)
         lsq_cases(folder, rng)
-        # Two threads: the parallel paths run, and the test stays light beside others.
-        env = dict(os.environ, KORVEL_CYCLE_CASES=folder)
-        env["OMP_NUM_THREADS"] = "2"
-        return subprocess.call([sys.argv[1], "--gtest_filter=NumpyReference.*"], env=env)
+
+    # Two threads: the parallel paths run, and the test stays light beside others.
+    return run_on_cases(sys.argv[1], "KORVEL_CYCLE_CASES", "NumpyReference.*", write_cases,
+                        env={"OMP_NUM_THREADS": "2"})
 
 
 if __name__ == "__main__":

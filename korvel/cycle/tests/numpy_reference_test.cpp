@@ -23,13 +23,7 @@ using Testing::Case;
 using Testing::Read_Case;
 
 std::vector<std::filesystem::path> Cases(const std::string& prefix) {
-    std::vector<std::filesystem::path> found;
-    const char* dir = std::getenv("KORVEL_CYCLE_CASES");
-    if (!dir) return found;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
-    std::sort(found.begin(), found.end());
-    return found;
+    return Testing::Case_Files("KORVEL_CYCLE_CASES", prefix);
 }
 
 double Relative(const std::vector<float>& got, const std::vector<double>& want) {

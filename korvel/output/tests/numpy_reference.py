@@ -8,9 +8,10 @@ NumpyReference tests of the output test program on them:
 Exits 77 (skipped) when numpy is missing.
 """
 import os
-import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cycle", "tests"))
+from case_file import put, run_on_cases  # noqa: E402
 
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
@@ -18,10 +19,6 @@ try:
     import numpy as np
 except ImportError:
     sys.exit(77)
-
-
-def put(out, key, values):
-    out.write(key + " " + " ".join("%.9g" % v for v in np.ravel(values)) + "\n")
 
 
 def padded_length(n, w):
@@ -89,12 +86,13 @@ def main():
         print(__doc__)
         return 2
     rng = np.random.default_rng(20261219)
-    with tempfile.TemporaryDirectory() as folder:
+
+    def write_cases(folder):
         filter_cases(folder, rng)
         correlation_cases(folder, rng)
         moment_cases(folder, rng)
-        env = dict(os.environ, KORVEL_OUTPUT_CASES=folder)
-        return subprocess.call([sys.argv[1], "--gtest_filter=NumpyReference.*"], env=env)
+
+    return run_on_cases(sys.argv[1], "KORVEL_OUTPUT_CASES", "NumpyReference.*", write_cases)
 
 
 if __name__ == "__main__":

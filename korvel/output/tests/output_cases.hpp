@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cycle/tests/case_file.hpp"
+
 namespace Korvel::Testing {
 
 inline std::vector<std::string> Lines(const std::string& s) {
@@ -19,13 +21,7 @@ inline std::vector<std::string> Lines(const std::string& s) {
 }
 
 inline std::vector<std::filesystem::path> Output_Cases(const std::string& prefix) {
-    std::vector<std::filesystem::path> found;
-    const char* dir = std::getenv("KORVEL_OUTPUT_CASES");
-    if (!dir) return found;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
-    std::sort(found.begin(), found.end());
-    return found;
+    return Case_Files("KORVEL_OUTPUT_CASES", prefix);
 }
 
 }  // namespace Korvel::Testing

@@ -8,9 +8,10 @@ program on the cases:
 Exits 77 (skipped) when numpy is missing.
 """
 import os
-import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cycle", "tests"))
+from case_file import put, run_on_cases  # noqa: E402
 
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
@@ -55,17 +56,18 @@ def main():
     s = 3e-4 * np.abs(g[[0, 1, 2, 4]])
     corr = np.array([[1, 0.2, 0.1, 0.5], [0.2, 1, 0.1, 0.0], [0.1, 0.1, 1, 0.4], [0.5, 0.0, 0.4, 1]])
     cases.append(("monoclinic", g, J, np.outer(s, s) * corr))
-    with tempfile.TemporaryDirectory() as folder:
+
+    def write_cases(folder):
         for name, g, J, P in cases:
             cov = J @ P @ J.T
             p = rng.multivariate_normal(np.zeros(len(P)), P, 100000)
             sigma = volumes(g + p @ J.T).std()
             with open(os.path.join(folder, name + ".txt"), "w") as out:
-                out.write("metric " + " ".join("%.12g" % v for v in g) + "\n")
-                out.write("cov " + " ".join("%.12g" % v for v in cov.T.ravel()) + "\n")
-                out.write("sigma %.12g\n" % sigma)
-        env = dict(os.environ, KORVEL_VOLUME_CASES=folder)
-        return subprocess.call([sys.argv[1], "--gtest_filter=Cell_Volume.*"], env=env)
+                put(out, "metric", g, digits=12)
+                put(out, "cov", cov.T, digits=12)
+                put(out, "sigma", sigma, digits=12)
+
+    return run_on_cases(sys.argv[1], "KORVEL_VOLUME_CASES", "Cell_Volume.*", write_cases)
 
 
 if __name__ == "__main__":

@@ -197,18 +197,17 @@ TEST(Cell_Volume, CubicDeviationIsThreeTimesTheRelativeLength) {
 
 // The cases of cell_volume.py: Monte-Carlo deviations of V.
 TEST(Cell_Volume, DeviationAgainstMonteCarlo) {
-    const char* dir = std::getenv("KORVEL_VOLUME_CASES");
-    if (!dir) GTEST_SKIP() << "run by cell_volume.py";
+    if (!std::getenv("KORVEL_VOLUME_CASES")) GTEST_SKIP() << "run by cell_volume.py";
     int seen = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        Testing::Case c = Testing::Read_Case(e.path());
+    for (const auto& file : Testing::Case_Files("KORVEL_VOLUME_CASES")) {
+        Testing::Case c = Testing::Read_Case(file);
         ++seen;
         std::array<double, 6> g{};
         std::array<double, 36> cov{};
         for (int i = 0; i < 6; ++i) g[std::size_t(i)] = c["metric"][std::size_t(i)];
         for (int i = 0; i < 36; ++i) cov[std::size_t(i)] = c["cov"][std::size_t(i)];
         const double mc = c["sigma"][0];
-        EXPECT_NEAR(std::sqrt(Cell_Volume_Variance(g, cov)), mc, 0.03 * mc) << e.path();
+        EXPECT_NEAR(std::sqrt(Cell_Volume_Variance(g, cov)), mc, 0.03 * mc) << file;
     }
     EXPECT_EQ(seen, 3);
 }
