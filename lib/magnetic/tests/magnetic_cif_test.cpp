@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -496,10 +497,18 @@ TEST(MagneticCifWriter, WrittenFilesReadBackAndParseElsewhere) {
         "for f in sys.argv[1:]:\n    gemmi.cif.read_file(f)\n    CifFile.ReadCif(f)\n";
     std::vector<std::string> argv = {"/usr/bin/python3", "-c", script};
     argv.insert(argv.end(), written.begin(), written.end());
-    if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no system Python";
+    // In CI the references are installed, so their absence is a failure there.
+    const bool in_ci = std::getenv("CI") != nullptr;
+    if (!fs::exists("/usr/bin/python3")) {
+        ASSERT_FALSE(in_ci) << "no system Python";
+        GTEST_SKIP() << "no system Python";
+    }
     const auto res = LTCX_Process::Start_Program(argv, LTCX_Process::Wait_Mode::Wait);
     fs::remove_all(dir);
-    if (res.exit_code == 77) GTEST_SKIP() << "gemmi or PyCifRW missing";
+    if (res.exit_code == 77) {
+        ASSERT_FALSE(in_ci) << "gemmi or PyCifRW missing";
+        GTEST_SKIP() << "gemmi or PyCifRW missing";
+    }
     EXPECT_TRUE(res.exited);
     EXPECT_EQ(res.exit_code, 0) << res.message;
 }
