@@ -106,8 +106,9 @@ Vec3<float> Refine_Peak_Position(std::span<const int> map, const Vec3<int>& ngri
     Vec3<float> p{};
     for (int a = 0; a < 3; ++a) {
         const float n = float(ngrid[a]);
-        const float v = LTCX_Distances_Angles::Reduce_To_Cell_Scalar(float(Detail::Wrap(index[a], ngrid[a]) - 1) / n +
-                                                                     float(shift[a]) / n);
+        // Reduced without the offset of 10, which would cost the grid point its last digits.
+        const float s = float(Detail::Wrap(index[a], ngrid[a]) - 1) / n + float(shift[a]) / n;
+        const float v = s - std::floor(s);
         p[a] = (v < 0.001f || v > 0.999f) ? 0.0f : v;
     }
     return p;
