@@ -1,7 +1,6 @@
 // Interpolation, the cube helpers and sections of a map on a grid plane.
 #include <cmath>
 
-#include "crystal/geometry_primitives.hpp"
 #include "maps/map_grid.hpp"
 #include "maps/maps_calculations.hpp"
 
@@ -123,16 +122,20 @@ bool Map_Section(std::span<const float> Rho, const Vec3<int>& ngrid, int code, i
         }
     };
     // One point along a direction is the window's start (no step).
+    // Reduced into the cell directly: an offset of 10 would cost the
+    // coordinate its last digits.
     auto along = [](float start, float end, int i, int count) {
-        return count > 1 ? start + (end - start) * float(i - 1) / float(count - 1) : start;
+        const float s = count > 1 ? start + (end - start) * float(i - 1) / float(count - 1) : start;
+        const float u = s - std::floor(s);
+        return u >= 1.0f ? 0.0f : u;
     };
     for (int j = 1; j <= pv; ++j) {
-        const float v = LTCX_Distances_Angles::Reduce_To_Cell_Scalar(along(window[1][0], window[1][1], j, pv));
+        const float v = along(window[1][0], window[1][1], j, pv);
         float w = 0.0f;
         const int l = Locate_Cell(v, nv, w);
         const int l1 = l == nv ? 1 : l + 1;
         for (int i = 1; i <= pu; ++i) {
-            const float u = LTCX_Distances_Angles::Reduce_To_Cell_Scalar(along(window[0][0], window[0][1], i, pu));
+            const float u = along(window[0][0], window[0][1], i, pu);
             float s = 0.0f;
             const int k = Locate_Cell(u, nu, s);
             const int k1 = k == nu ? 1 : k + 1;
