@@ -60,6 +60,44 @@ bool All_Finite(std::span<const float> v) {
     return true;
 }
 
+// The first image of x inside the asymmetric unit, else the last one made.
+Vec3<float> Asym_Image(const Vec3<float>& x, const Space_Group_Type& spg) {
+    using LTCX_Crystallographic_Symmetry::ApplySO;
+    Vec3<float> image = Reduce_To_Cell(x);
+    for (int s = 0; s < Operator_Count(spg); ++s) {
+        image = Reduce_To_Cell(ApplySO(spg.SymOp[std::size_t(s)], x));
+        if (In_Asym_Unit(image, spg)) break;
+    }
+    return image;
+}
+
+// The images of a listed peak by every operator, reduced into the cell.
+void Append_Images(const Vec3<float>& listed, const Space_Group_Type& spg, std::vector<Vec3<float>>& images) {
+    const int nops = Operator_Count(spg);
+    if (nops == 0) images.push_back(listed);
+    for (int s = 0; s < nops; ++s)
+        images.push_back(Reduce_To_Cell(LTCX_Crystallographic_Symmetry::ApplySO(spg.SymOp[std::size_t(s)], listed)));
+}
+
+// An image of a listed peak near the new one, the difference taken to its
+// nearest lattice translation: images on opposite faces of the cell are one
+// peak.
+bool Near_Any(const Vec3<float>& image, std::span<const Vec3<float>> images, const Cell_Type& cell) {
+    const Vec3<float> origin{0.0f, 0.0f, 0.0f};
+    for (const Vec3<float>& q : images) {
+        Vec3<float> d{};
+        for (int a = 0; a < 3; ++a) d[a] = (q[a] - image[a]) - std::nearbyint(q[a] - image[a]);
+        if (LTCX_Distances_Angles::Distance_In_Cell(origin, d, cell) <= Same_Peak_Distance) return true;
+    }
+    return false;
+}
+
+void Store_Peak(const Vec3<float>& image, float value, int& npeaks, Matrix<float>& peaks) {
+    const std::size_t c = std::size_t(npeaks);
+    peaks(0, c) = image[0], peaks(1, c) = image[1], peaks(2, c) = image[2], peaks(3, c) = value;
+    ++npeaks;
+}
+
 }  // namespace
 
 Vec3<float> Refine_Peak_Position(std::span<const int> map, const Vec3<int>& ngrid, int i, int j, int k) {
@@ -116,33 +154,14 @@ Vec3<float> Refine_Peak_Position(std::span<const int> map, const Vec3<int>& ngri
 
 bool Add_Map_Peak(const std::array<float, 4>& peak, const Space_Group_Type& spg, const Cell_Type& cell, int& npeaks,
                   Matrix<float>& peaks) {
-    using LTCX_Crystallographic_Symmetry::ApplySO;
-    const int nops = Operator_Count(spg);
-    const Vec3<float> x{peak[0], peak[1], peak[2]};
-    // The first image inside the asymmetric unit, else the last one made.
-    Vec3<float> image = Reduce_To_Cell(x);
-    for (int s = 0; s < nops; ++s) {
-        image = Reduce_To_Cell(ApplySO(spg.SymOp[std::size_t(s)], x));
-        if (In_Asym_Unit(image, spg)) break;
-    }
-    // A listed peak is the same one when an image of it lies near the new
-    // image, the difference taken to its nearest lattice translation: images
-    // on opposite faces of the cell are one peak.
-    const Vec3<float> origin{0.0f, 0.0f, 0.0f};
-    for (int p = 0; p < npeaks; ++p) {
-        const Vec3<float> listed{peaks(0, std::size_t(p)), peaks(1, std::size_t(p)), peaks(2, std::size_t(p))};
-        for (int s = 0; s < std::max(nops, 1); ++s) {
-            const Vec3<float> q = nops > 0 ? Reduce_To_Cell(ApplySO(spg.SymOp[std::size_t(s)], listed)) : listed;
-            Vec3<float> d{};
-            for (int a = 0; a < 3; ++a) d[a] = (q[a] - image[a]) - std::nearbyint(q[a] - image[a]);
-            if (LTCX_Distances_Angles::Distance_In_Cell(origin, d, cell) <= Same_Peak_Distance) return true;
-        }
-    }
+    const Vec3<float> image = Asym_Image({peak[0], peak[1], peak[2]}, spg);
+    std::vector<Vec3<float>> images;
+    for (int p = 0; p < npeaks; ++p)
+        Append_Images({peaks(0, std::size_t(p)), peaks(1, std::size_t(p)), peaks(2, std::size_t(p))}, spg, images);
+    if (Near_Any(image, images, cell)) return true;
     if (npeaks < 0 || peaks.rows() < 4 || peaks.cols() <= std::size_t(npeaks))
         return Set_Error(ERR_Maps, ERR_Maps_Mess, " Add_Map_Peak: no room in the peak list for another peak");
-    const std::size_t c = std::size_t(npeaks);
-    peaks(0, c) = image[0], peaks(1, c) = image[1], peaks(2, c) = image[2], peaks(3, c) = peak[3];
-    ++npeaks;
+    Store_Peak(image, peak[3], npeaks, peaks);
     return true;
 }
 
@@ -209,11 +228,14 @@ bool SEARCH_PEAKS(std::span<const float> Rho, const Vec3<int>& ngrid, const Spac
     // (t < v <= t + 10), in scan order.
     auto band = [](int v) { return (v + 9) / 10; };
     std::stable_sort(maxima.begin(), maxima.end(), [&](const Maximum& a, const Maximum& b) { return band(a.value) > band(b.value); });
+    // As Add_Map_Peak, with the images of the listed peaks made once.
     int found = 0;
+    std::vector<Vec3<float>> images;
     for (const Maximum& m : maxima) {
-        const Vec3<float> p = Refine_Peak_Position(scaled, ngrid, m.i, m.j, m.k);
-        const std::array<float, 4> peak{p[0], p[1], p[2], rho[Detail::Offset(m.i, m.j, m.k, ngrid)]};
-        Add_Map_Peak(peak, spg, cell, found, peaks);
+        const Vec3<float> image = Asym_Image(Refine_Peak_Position(scaled, ngrid, m.i, m.j, m.k), spg);
+        if (Near_Any(image, images, cell)) continue;
+        Store_Peak(image, rho[Detail::Offset(m.i, m.j, m.k, ngrid)], found, peaks);
+        Append_Images(image, spg, images);
         if (found == wanted) break;
     }
     npeaks = found;
