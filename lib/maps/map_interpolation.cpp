@@ -1,5 +1,7 @@
 // Interpolation, the cube helpers and sections of a map on a grid plane.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "maps/map_grid.hpp"
 #include "maps/maps_calculations.hpp"
@@ -18,18 +20,22 @@ constexpr std::array<Edge, 12> Edges = {{{1, 2, 0}, {2, 3, 1}, {3, 4, 0}, {4, 1,
 constexpr std::array<std::array<int, 3>, 8> Corner_Offsets = {
     {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}};
 
-// Cell k (1..n) of a periodic coordinate u in [0, 1) and the fraction within
-// it; a point at (or within 1e-4 above) a node belongs to the cell above it.
+// Cell k (1..n) of a periodic coordinate u in [0, 1), (k - 1)/n < u <= k/n,
+// with u = 0 (and anything within 1e-4 above it) in cell 1; found directly
+// rather than by stepping up from 1, which costs n per point.
 int Locate_Cell(float u, int n, float& fraction) {
     const float du = 1.0f / float(n);
-    int k = 1;
-    for (; k < n; ++k) {
-        const float low = float(k - 1) * du;
-        if (std::fabs(u - low) <= 1.0e-4f || (u > low && u <= float(k) * du)) break;
-    }
+    int k = u <= 1.0e-4f ? 1 : int(std::ceil(u * float(n)));
+    k = std::clamp(k, 1, n);
     fraction = (u - float(k - 1) * du) / du;
     return k;
 }
+
+// Lower node, upper node (periodic) and fraction of each point along a direction.
+struct Section_Axis {
+    std::vector<int> low, high;
+    std::vector<float> fraction;
+};
 
 }  // namespace
 
@@ -129,17 +135,26 @@ bool Map_Section(std::span<const float> Rho, const Vec3<int>& ngrid, int code, i
         const float u = s - std::floor(s);
         return u >= 1.0f ? 0.0f : u;
     };
-    for (int j = 1; j <= pv; ++j) {
-        const float v = along(window[1][0], window[1][1], j, pv);
-        float w = 0.0f;
-        const int l = Locate_Cell(v, nv, w);
-        const int l1 = l == nv ? 1 : l + 1;
-        for (int i = 1; i <= pu; ++i) {
-            const float u = along(window[0][0], window[0][1], i, pu);
-            float s = 0.0f;
-            const int k = Locate_Cell(u, nu, s);
-            const int k1 = k == nu ? 1 : k + 1;
-            section(i - 1, j - 1) += Bilinear_Interpolation(s, w, value(k, l), value(k, l1), value(k1, l), value(k1, l1));
+    auto nodes = [&](float start, float end, int count, int n) {
+        Section_Axis a;
+        a.low.resize(std::size_t(count));
+        a.high.resize(std::size_t(count));
+        a.fraction.resize(std::size_t(count));
+        for (int i = 1; i <= count; ++i) {
+            const std::size_t p = std::size_t(i - 1);
+            a.low[p] = Locate_Cell(along(start, end, i, count), n, a.fraction[p]);
+            a.high[p] = a.low[p] == n ? 1 : a.low[p] + 1;
+        }
+        return a;
+    };
+    const Section_Axis u = nodes(window[0][0], window[0][1], pu, nu);
+    const Section_Axis v = nodes(window[1][0], window[1][1], pv, nv);
+    for (std::size_t j = 0; j < std::size_t(pv); ++j) {
+        const int l = v.low[j], l1 = v.high[j];
+        for (std::size_t i = 0; i < std::size_t(pu); ++i) {
+            const int k = u.low[i], k1 = u.high[i];
+            section(i, j) += Bilinear_Interpolation(u.fraction[i], v.fraction[j], value(k, l), value(k, l1),
+                                                    value(k1, l), value(k1, l1));
         }
     }
     return true;
