@@ -94,14 +94,24 @@ bool Calculate_Mesh(std::span<const float> Rho, const Vec3<int>& ngrid, int nlev
             for (int cj = 0; cj < cy.count; ++cj) {
                 const std::size_t ya = cy.low[std::size_t(cj)], yb = cy.high[std::size_t(cj)];
                 const float y0 = float(cy.first + cj * step[1] - 1) * dy;
+                // Flags of the four corners of a cube face at height z, in
+                // the bits of corners 1-4; a value that does not compare (NaN)
+                // counts as below the level.
+                auto face = [&](std::size_t z) {
+                    return (rho[xa + ya + z] >= level ? 1 : 0) | (rho[xb + ya + z] >= level ? 2 : 0) |
+                           (rho[xb + yb + z] >= level ? 4 : 0) | (rho[xa + yb + z] >= level ? 8 : 0);
+                };
+                int low_face = cz.count > 0 ? face(cz.low[0]) : 0;
                 for (int cl = 0; cl < cz.count; ++cl) {
-                    const std::size_t za = cz.low[std::size_t(cl)], zb = cz.high[std::size_t(cl)];
-                    // Corners in the cube numbering; a value that does not
-                    // compare (NaN) counts as below the level.
-                    int index = (rho[xa + ya + za] >= level ? 1 : 0) | (rho[xb + ya + za] >= level ? 2 : 0) |
-                                (rho[xb + yb + za] >= level ? 4 : 0) | (rho[xa + yb + za] >= level ? 8 : 0) |
-                                (rho[xa + ya + zb] >= level ? 16 : 0) | (rho[xb + ya + zb] >= level ? 32 : 0) |
-                                (rho[xb + yb + zb] >= level ? 64 : 0) | (rho[xa + yb + zb] >= level ? 128 : 0);
+                    // The top face of one cube is the bottom face of the next
+                    // one whenever they share the grid plane.
+                    const std::size_t zb = cz.high[std::size_t(cl)];
+                    const int high_face = face(zb);
+                    int index = low_face | (high_face << 4);
+                    if (cl + 1 < cz.count) {
+                        const std::size_t next = cz.low[std::size_t(cl + 1)];
+                        low_face = next == zb ? high_face : face(next);
+                    }
                     if (triangles ? index <= 127 : index >= 128) index = 255 - index;
                     const Mesh_Case_Row& row = Mesh_Case_Table[std::size_t(index)];
                     if (row.groups == 0) continue;
