@@ -32,7 +32,8 @@ Node_Pair Locate(float v, int n, std::size_t stride) {
     int k = int(std::ceil(v * float(n)));
     if (k < 1) k = 1;
     if (k > n) k = n;
-    float fraction = (v - float(k - 1) / float(n)) * float(n);
+    // In double: the node's own rounding would otherwise show in the value.
+    float fraction = float(double(v) * double(n) - double(k - 1));
     if (std::fabs(fraction) <= 1.0e-5f) fraction = 0.0f;
     return {std::size_t(k - 1) * stride, std::size_t(k == n ? 0 : k) * stride, fraction};
 }

@@ -24,10 +24,10 @@ constexpr std::array<std::array<int, 3>, 8> Corner_Offsets = {
 // with u = 0 (and anything within 1e-4 above it) in cell 1; found directly
 // rather than by stepping up from 1, which costs n per point.
 int Locate_Cell(float u, int n, float& fraction) {
-    const float du = 1.0f / float(n);
     int k = u <= 1.0e-4f ? 1 : int(std::ceil(u * float(n)));
     k = std::clamp(k, 1, n);
-    fraction = (u - float(k - 1) * du) / du;
+    // In double: the node's own rounding would otherwise show in the value.
+    fraction = float(double(u) * double(n) - double(k - 1));
     return k;
 }
 

@@ -185,7 +185,7 @@ def interpolation_cases(rng):
     path = os.path.join(FOLDER, "bilinear.txt")
     np.savetxt(path, np.array(rows, dtype=np.float64), fmt="%.9g")
     got = np.array(run("bilinear", path)).ravel()
-    check(np.abs(got - want).max() < 1e-6 * 8, "bilinear differs from RegularGridInterpolator by %g"
+    check(np.abs(got - want).max() < 1e-6, "bilinear differs from RegularGridInterpolator by %g"
           % np.abs(got - want).max())
     rows, want = [], []
     for _ in range(50):
@@ -217,10 +217,15 @@ def interpolation_cases(rng):
         for a, (lo, hi) in enumerate(box):
             step = f32(abs(f32(hi) - f32(lo))) / f32(n[a])
             x = (f32(lo) + np.arange(n[a] + 1, dtype=np.float32) * step).astype(np.float64)
-            coords.append(x - np.floor(x))
+            x -= np.floor(x)
+            # A point within 1e-5 of a grid step above a node is read at the node.
+            t = x * n[a]
+            k = np.clip(np.ceil(t), 1, n[a])
+            x = np.where(np.abs(t - (k - 1)) <= 1e-5, (k - 1) / n[a], x)
+            coords.append(x)
         mesh = np.stack(np.meshgrid(*coords, indexing="ij"), axis=-1)
         want = interp(mesh.reshape(-1, 3)).reshape(got.shape)
-        check(np.abs(got - want).max() < 1e-6 * 2, "extended map %s differs by %g" % (box, np.abs(got - want).max()))
+        check(np.abs(got - want).max() < 1e-6, "extended map %s differs by %g" % (box, np.abs(got - want).max()))
     # Sections of each code against the 2-D interpolator of their plane.
     for code, plane, window, points in ((1, 3, ((0.1, 0.9), (0.0, 1.0)), (17, 9)), (2, 5, ((-0.3, 0.6), (0.25, 1.2)), (8, 13)),
                                         (3, 11, ((0.5, 0.5), (0.0, 0.7)), (1, 6))):
@@ -243,7 +248,7 @@ def interpolation_cases(rng):
         v = along(*window[1], points[1])
         mesh = np.stack(np.meshgrid(u, v, indexing="ij"), axis=-1)
         want = r2(mesh.reshape(-1, 2)).reshape(got.shape)
-        check(np.abs(got - want).max() < 1e-6 * 2, "section code %d differs by %g" % (code, np.abs(got - want).max()))
+        check(np.abs(got - want).max() < 1e-6, "section code %d differs by %g" % (code, np.abs(got - want).max()))
     print("interpolation: bilinear, trilinear, 5 extended boxes, 3 sections")
 
 
