@@ -49,6 +49,8 @@ bool LOAD_EXTENDEDMAP(std::span<const float> Rho, const Vec3<int>& ngrid, const 
     if (ext.size() < mx * my * mz)
         return Set_Error(ERR_Maps, ERR_Maps_Mess, " LOAD_EXTENDEDMAP: the extended map has fewer than (nx+1)(ny+1)(nz+1) values");
 
+    if (!Detail::Usable_Bounds(limits))
+        return Set_Error(ERR_Maps, ERR_Maps_Mess, " LOAD_EXTENDEDMAP: the limits must be finite and within 1000 cells");
     bool closed = true;
     for (int a = 0; a < 3; ++a)
         closed = closed && std::fabs(limits[a][0]) <= 1.0e-5f && std::fabs(limits[a][1] - 1.0f) <= 1.0e-5f;

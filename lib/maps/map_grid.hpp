@@ -34,6 +34,16 @@ inline std::size_t Offset(int i, int j, int k, const LTCX_Math::Vec3<int>& n) {
     return std::size_t(i - 1) + std::size_t(n[0]) * (std::size_t(j - 1) + std::size_t(n[1]) * std::size_t(k - 1));
 }
 
+// Finite bounds no further than a thousand cells out: beyond that no grid
+// index fits an int, and no caller means it.
+template <class Bounds>
+bool Usable_Bounds(const Bounds& b) {
+    for (const auto& pair : b)
+        for (float v : pair)
+            if (!std::isfinite(v) || std::fabs(v) > 1000.0f) return false;
+    return true;
+}
+
 // Nearest integer, halves away from zero.
 inline int Nearest(float v) { return int(std::lround(v)); }
 

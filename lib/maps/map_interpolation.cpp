@@ -108,6 +108,8 @@ bool Map_Section(std::span<const float> Rho, const Vec3<int>& ngrid, int code, i
     if (code < 1 || code > 3) return Set_Error(ERR_Maps, ERR_Maps_Mess, " Map_Section: the section code must be 1, 2 or 3");
     if (!Detail::Map_Fits(Rho, ngrid))
         return Set_Error(ERR_Maps, ERR_Maps_Mess, " Map_Section: the map holds fewer values than its grid counts");
+    if (!Detail::Usable_Bounds(window))
+        return Set_Error(ERR_Maps, ERR_Maps_Mess, " Map_Section: the window must be finite and within 1000 cells");
     const int pu = npoints[0], pv = npoints[1];
     if (pu < 0 || pv < 0) return Set_Error(ERR_Maps, ERR_Maps_Mess, " Map_Section: negative number of points");
     if (section.rows() < std::size_t(pu) || section.cols() < std::size_t(pv))

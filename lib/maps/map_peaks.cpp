@@ -154,12 +154,16 @@ Vec3<float> Refine_Peak_Position(std::span<const int> map, const Vec3<int>& ngri
 
 bool Add_Map_Peak(const std::array<float, 4>& peak, const Space_Group_Type& spg, const Cell_Type& cell, int& npeaks,
                   Matrix<float>& peaks) {
+    if (npeaks < 0 || peaks.rows() < 4 || peaks.cols() < std::size_t(npeaks))
+        return Set_Error(ERR_Maps, ERR_Maps_Mess, " Add_Map_Peak: the count of peaks exceeds the peak list");
+    if (!std::isfinite(peak[0]) || !std::isfinite(peak[1]) || !std::isfinite(peak[2]))
+        return Set_Error(ERR_Maps, ERR_Maps_Mess, " Add_Map_Peak: the position of the peak is not finite");
     const Vec3<float> image = Asym_Image({peak[0], peak[1], peak[2]}, spg);
     std::vector<Vec3<float>> images;
     for (int p = 0; p < npeaks; ++p)
         Append_Images({peaks(0, std::size_t(p)), peaks(1, std::size_t(p)), peaks(2, std::size_t(p))}, spg, images);
     if (Near_Any(image, images, cell)) return true;
-    if (npeaks < 0 || peaks.rows() < 4 || peaks.cols() <= std::size_t(npeaks))
+    if (peaks.cols() == std::size_t(npeaks))
         return Set_Error(ERR_Maps, ERR_Maps_Mess, " Add_Map_Peak: no room in the peak list for another peak");
     Store_Peak(image, peak[3], npeaks, peaks);
     return true;

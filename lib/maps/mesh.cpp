@@ -69,6 +69,8 @@ bool Calculate_Mesh(std::span<const float> Rho, const Vec3<int>& ngrid, int nlev
     const int room = int(std::min<std::size_t>(points.cols(), Max_Points));
     const bool triangles = Triangle_Mode(mode);
 
+    if (limits && !Detail::Usable_Bounds(*limits))
+        return Set_Error(ERR_Maps, ERR_Maps_Mess, " Calculate_Mesh: the limits must be finite and within 1000 cells");
     const Map_Limits box = limits.value_or(Map_Limits{{{0.0f, 1.0f}, {0.0f, 1.0f}, {0.0f, 1.0f}}});
     const int nx = ngrid[0], ny = ngrid[1], nz = ngrid[2];
     const Axis_Cubes cx = Cubes_Along(box[0][0], box[0][1], nx, step[0], 1);

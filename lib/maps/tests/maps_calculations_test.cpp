@@ -470,6 +470,26 @@ TEST(LoadExtendedMap, ClosedCopyHalfBoxAndFoldedLimits) {
     EXPECT_TRUE(ERR_Maps);
 }
 
+TEST(MapBounds, LimitsAndWindowsThatAreNotFiniteOrFarOutAreRefused) {
+    Map3 map(4, 4, 4, 1.0f);
+    std::vector<float> ext(125);
+    std::vector<int> counts(1);
+    Matrix<float> points(4, 10), section(2, 2);
+    const std::vector<float> level{0.5f};
+    for (float bad : {std::nanf(""), INFINITY, -2000.0f, 1.0e9f}) {
+        const Map_Limits limits{{{0.0f, bad}, {0.0f, 1.0f}, {0.0f, 1.0f}}};
+        Init_Err_Maps();
+        EXPECT_FALSE(LOAD_EXTENDEDMAP(map.v, map.n, limits, ext)) << bad;
+        EXPECT_TRUE(ERR_Maps);
+        Init_Err_Maps();
+        EXPECT_FALSE(Calculate_Mesh(map.v, map.n, 1, level, "", counts, points, limits)) << bad;
+        EXPECT_TRUE(ERR_Maps);
+        Init_Err_Maps();
+        EXPECT_FALSE(Map_Section(map.v, map.n, 1, 1, {{{bad, 1.0f}, {0.0f, 1.0f}}}, {2, 2}, section)) << bad;
+        EXPECT_TRUE(ERR_Maps);
+    }
+}
+
 // ---- Peaks -------------------------------------------------------------------
 
 Space_Group_Type Group(const char* symbol) {
@@ -523,6 +543,17 @@ TEST(AddMapPeak, ImagesOnOppositeFacesAreOnePeak) {
     EXPECT_FALSE(Add_Map_Peak({0.1f, 0.1f, 0.1f, 1.0f}, p21c, cell, m, list));
     EXPECT_TRUE(ERR_Maps);
     EXPECT_EQ(m, 2);
+    // A count beyond the list, or a position that is not finite.
+    int beyond = 3;
+    Init_Err_Maps();
+    EXPECT_FALSE(Add_Map_Peak({0.1f, 0.1f, 0.1f, 1.0f}, p21c, cell, beyond, list));
+    EXPECT_TRUE(ERR_Maps);
+    Init_Err_Maps();
+    Matrix<float> room(4, 3);
+    int none = 0;
+    EXPECT_FALSE(Add_Map_Peak({std::nanf(""), 0.1f, 0.1f, 1.0f}, p21c, cell, none, room));
+    EXPECT_TRUE(ERR_Maps);
+    EXPECT_EQ(none, 0);
 }
 
 TEST(SearchPeaks, SinglePeakTiesAbsoluteValuesAndErrors) {
