@@ -199,8 +199,8 @@ inline float Trial_Value(float x, float step, float low, float high, int bcond, 
 // probability exp(-delta/t) is 0 beyond Max_Exponent (no overflow).
 inline bool Metropolis_Accept(float delta, float t, SimAnn_Random& random) {
     if (delta <= 0.0f) return true;
-    const float e = delta / t;
-    const float p = e > Max_Exponent ? 0.0f : std::exp(-e);
+    const double e = double(delta) / double(t);  // a float quotient could itself overflow
+    const float p = e > double(Max_Exponent) ? 0.0f : std::exp(-float(e));
     return random.Uniform() < p;
 }
 
