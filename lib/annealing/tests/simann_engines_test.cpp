@@ -332,3 +332,28 @@ TEST(Engines, LogRecordsContinueOnFurtherLinesAndAnUnwritableLogIsReportedOnce) 
               1);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
+
+TEST(Engines, StepsStayAsGivenWithAConstantStepAlgorithmAndStartAtTheRangeWithCorana) {
+    Bowl_Job job(3);
+    job.c.nalgor = 2;
+    SimAnn_Conditions_Type c = job.c;
+    State_Vector_Type vs = job.Single();
+    std::ostringstream listing;
+    Simanneal_Gen(job.Cost(), c, vs, listing);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(vs.step[i], 1.0f) << i;
+    MultiState_Vector_Type vm = job.Multi(2);
+    c = job.c;
+    SIMANNEAL_MULTICONF(job.Cost(), c, vm, listing);
+    for (int j = 1; j <= 2; ++j)
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(vm.Step(j)[i], 1.0f) << i;
+    // Corana from the full range: one temperature, then the update; no step exceeds the range.
+    job.c.nalgor = 0;
+    job.c.num_temps = 1;
+    c = job.c;
+    vs = job.Single();
+    Simanneal_Gen(job.Cost(), c, vs, listing);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_LE(vs.step[i], 10.0f) << i;
+        EXPECT_NE(vs.step[i], 1.0f) << i;
+    }
+}
