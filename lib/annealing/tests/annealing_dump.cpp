@@ -3,10 +3,12 @@
 //   annealing_dump boltzmann   chain states of a one-parameter quadratic
 //   annealing_dump corana      the step update over a table of ratios
 //   annealing_dump engines     the best vector of each engine on each function
+//   annealing_dump local       Local_Random_Search on a 10-parameter bowl
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 
+#include "annealing/simann_engines.hpp"
 #include "annealing/simulated_annealing.hpp"
 #include "test_functions.hpp"
 
@@ -68,12 +70,35 @@ int Engines() {
     return 0;
 }
 
+// From a start 0.05 off the minimum in every parameter.
+int Local() {
+    using namespace Annealing_Tests;
+    const int n = 10;
+    SimAnn_Context ctx;
+    const int seed[1] = {99};
+    Set_SimAnn_Seed(ctx, seed);
+    std::vector<float> v(n), low(n, -5.0f), high(n, 5.0f);
+    std::vector<int> bcond(n, 0);
+    for (int i = 0; i < n; ++i) v[i] = float(Bowl_Centre(i)) + (i % 2 ? 0.05f : -0.05f);
+    const std::vector<float> start = v;
+    float f = 0;
+    const int evaluations = Local_Random_Search(
+        [](std::span<const float> x, float& c) { c = float(Bowl(x, n)); }, n, v, f, low, high, bcond, ctx);
+    std::printf("{\"evaluations\": %d, \"cost\": %.9g, \"start\": [", evaluations, f);
+    for (int i = 0; i < n; ++i) std::printf(i ? ", %.9g" : "%.9g", start[i]);
+    std::printf("], \"x\": [");
+    for (int i = 0; i < n; ++i) std::printf(i ? ", %.9g" : "%.9g", v[i]);
+    std::printf("]}\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && !std::strcmp(argv[1], "boltzmann")) return Boltzmann();
     if (argc == 2 && !std::strcmp(argv[1], "corana")) return Corana();
     if (argc == 2 && !std::strcmp(argv[1], "engines")) return Engines();
-    std::cerr << "usage: annealing_dump boltzmann|corana|engines\n";
+    if (argc == 2 && !std::strcmp(argv[1], "local")) return Local();
+    std::cerr << "usage: annealing_dump boltzmann|corana|engines|local\n";
     return 2;
 }

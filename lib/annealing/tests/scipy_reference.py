@@ -10,6 +10,9 @@
              Rastrigin (4) and a 50-parameter quadratic bowl lies within 1e-3
              of the minimum that scipy.optimize.dual_annealing and
              scipy.optimize.minimize find
+  local      Local_Random_Search on a 10-parameter bowl ends within 1e-3 of
+             the minimum scipy.optimize.minimize finds from the same start,
+             inside its budget of 10000 evaluations
 
 usage: scipy_reference.py ANNEALING_DUMP CASE   (exit 77: no scipy or numpy)
 """
@@ -116,5 +119,15 @@ def engines():
     return 1 if failures else 0
 
 
+def local():
+    r = dump("local")
+    x = np.array(r["x"])
+    ref = optimize.minimize(bowl, np.array(r["start"]), method="BFGS", options={"gtol": 1e-10})
+    dev = float(np.max(np.abs(x - ref.x)))
+    print(f"Local_Random_Search: {r['evaluations']} evaluations, cost {r['cost']:.3g}; "
+          f"minimize cost {ref.fun:.3g}; max |dx| = {dev:.2e}")
+    return 0 if dev < 1e-3 and r["evaluations"] <= 10002 else 1
+
+
 if __name__ == "__main__":
-    sys.exit({"boltzmann": boltzmann, "corana": corana, "engines": engines}[sys.argv[2]]())
+    sys.exit({"boltzmann": boltzmann, "corana": corana, "engines": engines, "local": local}[sys.argv[2]]())
