@@ -24,10 +24,16 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "formats", "tests"))
 from reference_python import reference_module  # noqa: E402
 
-np = reference_module("numpy")
-reference_module("scipy")
-stats = reference_module("scipy.stats")
-optimize = reference_module("scipy.optimize")
+try:
+    np = reference_module("numpy")
+    stats = reference_module("scipy.stats")
+    optimize = reference_module("scipy.optimize")
+except SystemExit as missing:
+    # A skip on a developer's machine; CI installs the references, so there it fails.
+    if missing.code == 77 and os.environ.get("CI") == "true":
+        print("scipy or numpy is missing")
+        sys.exit(1)
+    raise
 
 
 def dump(case):
