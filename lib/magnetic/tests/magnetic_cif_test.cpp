@@ -504,7 +504,7 @@ TEST(MagneticCifWriter, WrittenFilesReadBackAndParseElsewhere) {
         GTEST_SKIP() << "no system Python";
     }
     const auto res = LTCX_Process::Start_Program(argv, LTCX_Process::Wait_Mode::Wait);
-    fs::remove_all(dir);
+    if (!std::getenv("KEEPX")) fs::remove_all(dir);
     if (res.exit_code == 77) {
         ASSERT_FALSE(in_ci) << "gemmi or PyCifRW missing";
         GTEST_SKIP() << "gemmi or PyCifRW missing";
@@ -527,7 +527,7 @@ TEST(MagneticCifWriter, SkeletonRowsAndWholeLabels) {
     Write_Magnetic_Structure_MCIF(out, r.cell, r.g, r.atoms);
     const std::string text = out.str();
     EXPECT_NE(text.find("\n ?  ?  ?  ?  ?  ?\n"), std::string::npos);
-    EXPECT_EQ(text.find("_space_group.magn_number_OG"), std::string::npos);
+    EXPECT_EQ(text.find("_space_group_magn.number_OG"), std::string::npos);
     EXPECT_EQ(text.find("_cell_length_a"), std::string::npos);
     EXPECT_EQ(text.find("_magnetic_atom_site_moment_symmetry_constraints_label"), std::string::npos);
     EXPECT_NE(text.find("\n  2 -x,-y,-z,-1 -mx,-my,-mz\n"), std::string::npos);
