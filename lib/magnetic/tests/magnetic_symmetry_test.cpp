@@ -204,18 +204,33 @@ TEST(MagneticGroupFromDatabase, SymbolsFindTheGroupOfTheirNumber) {
         const Magnetic_Space_Group_Type by_bns = From_Database(DB::MagDB_BNS_Symbol(n));
         EXPECT_EQ(by_bns.Shubnikov_Number, n) << DB::MagDB_BNS_Symbol(n);
         EXPECT_EQ(Op_Set(by_bns), Op_Set(by_number));
-        const Magnetic_Space_Group_Type by_og = From_Database(DB::MagDB_OG_Symbol(n));
-        // An OG symbol that is also the BNS symbol of another (earlier) group
-        // finds that one, as the first match in database order.
-        if (by_og.Shubnikov_Number != n) {
-            ++og_elsewhere;
-            EXPECT_LT(by_og.Shubnikov_Number, n);
-            EXPECT_EQ(DB::MagDB_BNS_Symbol(by_og.Shubnikov_Number), DB::MagDB_OG_Symbol(n));
-            continue;
-        }
+        // Looked up as an OG symbol, every OG symbol finds its own group.
+        Magnetic_Space_Group_Type by_og;
+        Set_Magnetic_Space_Group(DB::MagDB_OG_Symbol(n), "", by_og, std::nullopt, false, true, std::nullopt,
+                                 Magnetic_Symbol_Kind::OG);
+        ASSERT_FALSE(ERR_MagSym) << Trim(ERR_MagSym_Mess);
+        EXPECT_EQ(by_og.Shubnikov_Number, n) << DB::MagDB_OG_Symbol(n);
         EXPECT_EQ(Op_Set(by_og), Op_Set(by_number)) << DB::MagDB_OG_Symbol(n);
+        // A key of either kind: an OG symbol that is also the BNS symbol of
+        // another group finds that group; otherwise its own.
+        const Magnetic_Space_Group_Type by_either = From_Database(DB::MagDB_OG_Symbol(n));
+        if (by_either.Shubnikov_Number != n) {
+            ++og_elsewhere;
+            EXPECT_EQ(DB::MagDB_BNS_Symbol(by_either.Shubnikov_Number), DB::MagDB_OG_Symbol(n));
+        }
     }
-    RecordProperty("og_symbols_of_other_groups", og_elsewhere);
+    // "P_C2" is the BNS symbol of 3.6 and the OG symbol of 5.17.
+    Magnetic_Space_Group_Type g;
+    Set_Magnetic_Space_Group("P_C2", "", g, std::nullopt, false, true, std::nullopt, Magnetic_Symbol_Kind::OG);
+    EXPECT_EQ(g.BNS_Number, "5.17");
+    EXPECT_EQ(From_Database("P_C2").BNS_Number, "3.6");
+    // Whole symbols: a BNS symbol cut short is no key, and BNS-only keys do
+    // not find OG symbols.
+    Set_Magnetic_Space_Group("P_C", "", g, std::nullopt, false, true);
+    EXPECT_TRUE(ERR_MagSym);
+    Set_Magnetic_Space_Group("C_P2", "", g, std::nullopt, false, true, std::nullopt, Magnetic_Symbol_Kind::BNS);
+    EXPECT_TRUE(ERR_MagSym);
+    EXPECT_GT(og_elsewhere, 0);
 }
 
 // For type-4 groups the database lists the operators again in the OG setting,
