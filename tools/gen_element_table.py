@@ -34,10 +34,11 @@ PT_NEUTRON = {88: None, 91: None, 93: None, 95: 243, 96: 244}
 # Covalent radii the table stores as 0 although the package has a value.
 COVALENT_ZERO = {"YB"}
 # Printed neutron values that are plain slips (a digit off, or a value left
-# out as 0): the published value that periodictable carries replaces them,
-# and the check lists each change. D is the isotope H-2.
-CORRECTED = {("NE", "absorption_xs"), ("HF", "absorption_xs"), ("GD", "incoherent_xs"),
-             ("D", "incoherent_xs"), ("D", "absorption_xs")}
+# out as 0), with the value printed: the CSV holds the published value that
+# periodictable carries instead, the generator checks it against the package
+# and lists each change. D is the isotope H-2.
+CORRECTED = {("NE", "absorption_xs"): 0.0039, ("HF", "absorption_xs"): 74.0,
+             ("GD", "incoherent_xs"): 0.0, ("D", "incoherent_xs"): 0.0, ("D", "absorption_xs"): 0.0}
 
 
 def package_row(z, pt, Element, neutron):
@@ -110,8 +111,10 @@ def build():
                 published = {"incoherent_xs": el.neutron.incoherent,
                              "absorption_xs": el.neutron.absorption}[column]
                 i = COLUMNS.index(column)
-                report.append(f"  corrected {k:3d} {symb}: {column} {fixed[i]:g} -> {published:g} (periodictable)")
-                fixed[i] = published
+                if fixed[i] is None or abs(fixed[i] - published) > 1e-6 * max(1.0, published):
+                    raise SystemExit(f"row {k} {symb}: {column} {fixed[i]} is not the published {published}")
+                report.append(f"  corrected {k:3d} {symb}: {column} printed {CORRECTED[(symb, column)]:g},"
+                              f" stored {published:g} (periodictable)")
         compare(f"{k:3d} {symb}", (COLUMNS, fixed), pkg, report, tol=1e-6)
         vals = [f if f is not None else p for f, p in zip(fixed, pkg)]
         if any(v is None for v in vals):
