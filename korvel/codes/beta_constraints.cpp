@@ -6,7 +6,7 @@
 #include "control_file/refinement_code.hpp"
 #include "crystal/site_tensors.hpp"
 #include "math/norms.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

@@ -8,7 +8,7 @@
 #include "crystal/cell.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 #include "symmetry/laue_point_group.hpp"
 
 namespace Korvel {

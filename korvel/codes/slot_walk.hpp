@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "control_file/refinement_code.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel::Code_Slots {
 

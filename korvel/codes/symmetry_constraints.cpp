@@ -17,8 +17,8 @@
 #include "math/norms.hpp"
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 #include "symmetry/lattice.hpp"
 
 namespace Korvel {

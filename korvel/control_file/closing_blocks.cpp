@@ -7,14 +7,14 @@
 #include <cmath>
 #include <string>
 
+#include "control_file/kvc_fields.hpp"
 #include "control_file/kvc_frame.hpp"
 #include "control_file/phase/phase_sections.hpp"
 #include "control_file/spr_file.hpp"
-#include "control_file/kvc_fields.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/job_state.hpp"
 #include "setup/local_axes.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

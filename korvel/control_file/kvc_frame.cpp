@@ -7,8 +7,8 @@
 #include "control_file/closing_blocks.hpp"
 #include "control_file/phase/phase_sections.hpp"
 #include "math/fixed_text.hpp"
-#include "run/job_state.hpp"
-#include "run/pending.hpp"
+#include "state/job_state.hpp"
+#include "state/pending.hpp"
 
 namespace Korvel {
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel::Cycle_Access {
 

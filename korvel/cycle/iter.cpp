@@ -12,7 +12,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/messages.hpp"
+#include "state/messages.hpp"
 
 namespace Korvel {
 

@@ -9,7 +9,7 @@
 #include "math/degrees.hpp"
 #include "math/fixed_format.hpp"
 #include "math/sorting.hpp"
-#include "run/messages.hpp"
+#include "state/messages.hpp"
 
 namespace Korvel {
 

@@ -3,12 +3,12 @@
 // run/pending.hpp). The width and profile pairs not built are empty
 // functions, which the point pass reports by name.
 #include "cycle/cw_general.hpp"
-#include "cycle/cycle_tables.hpp"
 #include "output/scene_file.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
-#include "run/pending.hpp"
 #include "single_crystal/profile_agreement.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/pending.hpp"
 #include "structure_factors/stfac_contract.hpp"
 #include "update/update.hpp"
 

@@ -11,10 +11,10 @@
 
 #include "cycle/cw_general.hpp"
 #include "cycle/cycle_access.hpp"
-#include "cycle/cycle_tables.hpp"
 #include "cycle/pseudo_voigt.hpp"
 #include "data/data.hpp"
-#include "run/job_state.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

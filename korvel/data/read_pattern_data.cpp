@@ -17,13 +17,13 @@
 #include "math/free_format.hpp"
 #include "math/interpolation.hpp"
 #include "math/string_utilities.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
-#include "run/pending.hpp"
-#include "run/run_files.hpp"
 #include "setup/list_reader.hpp"
 #include "single_crystal/profile_agreement.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/pending.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 

@@ -15,10 +15,10 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
-#include "run/run_files.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 

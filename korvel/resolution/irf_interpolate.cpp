@@ -7,7 +7,7 @@
 
 #include "cycle/pseudo_voigt.hpp"
 #include "resolution/resolution.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

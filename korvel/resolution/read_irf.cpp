@@ -13,8 +13,8 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "resolution/resolution.hpp"
-#include "run/job_state.hpp"
-#include "run/run_files.hpp"
+#include "state/job_state.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 

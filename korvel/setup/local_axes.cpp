@@ -9,8 +9,8 @@
 #include "math/fixed_text.hpp"
 #include "math/math_3d.hpp"
 #include "math/string_numbers.hpp"
-#include "run/job_state.hpp"
 #include "setup/listing.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

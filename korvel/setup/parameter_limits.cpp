@@ -5,10 +5,10 @@
 
 #include "cycle/cycle_access.hpp"
 #include "math/fixed_format.hpp"
-#include "run/job_state.hpp"
 #include "setup/listing.hpp"
 #include "setup/local_axes.hpp"
 #include "setup/setup.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

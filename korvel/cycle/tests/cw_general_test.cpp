@@ -4,9 +4,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "cycle/tests/cw_general_fixture.hpp"
 #include "cycle/pseudo_voigt.hpp"
-#include "run/pending.hpp"
+#include "cycle/tests/cw_general_fixture.hpp"
+#include "state/pending.hpp"
 
 namespace Korvel {
 namespace {
