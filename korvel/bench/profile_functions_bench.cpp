@@ -7,7 +7,7 @@
 
 #include "cycle/microstructure.hpp"
 #include "cycle/profile_shapes.hpp"
-#include "cycle/pseudo_voigt.hpp"
+#include "resolution/pseudo_voigt.hpp"
 #include "state/job_state.hpp"
 
 namespace {

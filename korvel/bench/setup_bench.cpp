@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cycle/point_kernels.hpp"
 #include "setup/point_columns.hpp"
-#include "setup/point_kernels.hpp"
 #include "setup/setup.hpp"
 #include "state/job_state.hpp"
 #include "state/run_files.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "codes/codes.hpp"
-#include "control_file/refinement_code.hpp"
+#include "codes/refinement_code.hpp"
 #include "crystal/cell.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"

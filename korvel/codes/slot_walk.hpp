@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "control_file/refinement_code.hpp"
+#include "codes/refinement_code.hpp"
 #include "state/job_state.hpp"
 
 namespace Korvel::Code_Slots {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "codes/codes.hpp"
+#include "codes/refinement_code.hpp"
 #include "codes/site_constraints.hpp"
-#include "control_file/refinement_code.hpp"
 #include "magnetic/magnetic_operators.hpp"
 #include "math/fixed_format.hpp"
 #include "math/math_general.hpp"

@@ -16,5 +16,8 @@ void WRITE_KVC_SOFT_CONSTRAINTS(const Job_State& job, std::ostream& out, int pha
 // Limits, the Cry 2/3/4 block and the linear restraints after the last phase.
 void READ_KVC_CLOSING(Job_State& job, Kvc_Lines& in);
 void WRITE_KVC_CLOSING(Job_State& job, std::ostream& out);
+// The user's direct-cell limits of parameter `number`, when the set-up's
+// conversion (CELL_LIMITS_TO_METRIC) replaced them, for the limits block.
+bool COPY_CELL_LIMITS(const Job_State& job, int number, float& low, float& high);
 
 }  // namespace Korvel

@@ -16,6 +16,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
+#include "state/free_numbers.hpp"
 #include "state/kvc_frame.hpp"
 
 namespace Korvel {
@@ -67,12 +68,6 @@ private:
     std::string line_, format_;
     void Add_Place_Line();
 };
-
-// Reads `values.size()` numbers in free format (blanks, tabs or commas
-// between them; text after the last one ignored). False when the text holds
-// fewer, or one of them is no number.
-bool Read_Free(std::string_view text, std::span<float> values);
-bool Read_Free(std::string_view text, std::span<int> values);
 
 // Splits a data-file text into name and extension at the last full stop of
 // the file name itself (not of a folder); the extension keeps its full stop

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cycle/cycle.hpp"
-#include "cycle/cycle_access.hpp"
 #include "cycle/normal_matrix.hpp"
+#include "state/cycle_access.hpp"
 #include "state/messages.hpp"
 #include "state/pending.hpp"
 

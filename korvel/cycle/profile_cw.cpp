@@ -10,9 +10,9 @@
 #include <cmath>
 
 #include "cycle/cw_general.hpp"
-#include "cycle/cycle_access.hpp"
-#include "cycle/pseudo_voigt.hpp"
 #include "data/data.hpp"
+#include "resolution/pseudo_voigt.hpp"
+#include "state/cycle_access.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
 

@@ -4,11 +4,11 @@
 #include <span>
 #include <string>
 
-#include "cycle/pseudo_voigt.hpp"
 #include "math/fixed_format.hpp"
 #include "math/profile_finger.hpp"
 #include "math/sorting.hpp"
 #include "math/tof_profiles.hpp"
+#include "resolution/pseudo_voigt.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <vector>
 
-#include "control_file/kvc_frame.hpp"
 #include "crystal/reflections.hpp"
 #include "cycle/cycle.hpp"
 #include "data/data.hpp"
@@ -16,6 +15,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "state/fatal.hpp"
+#include "state/free_numbers.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/run_files.hpp"

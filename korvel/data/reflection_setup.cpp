@@ -8,10 +8,10 @@
 
 #include "crystal/reflections.hpp"
 #include "cycle/microstructure.hpp"
-#include "cycle/pseudo_voigt.hpp"
 #include "data/data.hpp"
 #include "math/fixed_format.hpp"
 #include "math/sorting.hpp"
+#include "resolution/pseudo_voigt.hpp"
 #include "resolution/resolution.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "control_file/control_file.hpp"
-#include "control_file/kvc_frame.hpp"
 #include "cycle/cycle.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -17,6 +16,7 @@
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
 #include "setup/setup.hpp"
+#include "state/free_numbers.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/run_files.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "cycle/pseudo_voigt.hpp"
+#include "resolution/pseudo_voigt.hpp"
 #include "resolution/resolution.hpp"
 #include "state/job_state.hpp"
 

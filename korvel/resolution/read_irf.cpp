@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "control_file/kvc_frame.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "resolution/resolution.hpp"
+#include "state/free_numbers.hpp"
 #include "state/job_state.hpp"
 #include "state/run_files.hpp"
 

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <string>
 
-#include "control_file/kvc_frame.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -13,6 +12,7 @@
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
 #include "state/fatal.hpp"
+#include "state/free_numbers.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 

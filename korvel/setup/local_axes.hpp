@@ -27,8 +27,5 @@ void ORTHONORMAL_FRAME(LTCX_Math::Vec3<float>& u, LTCX_Math::Vec3<float>& w, LTC
 // Converts the limits of cell parameters into limits of the internal cell
 // terms; `changed` is set when some limit belongs to a cell parameter.
 void CELL_LIMITS_TO_METRIC(Job_State& job, bool& changed);
-// The user's direct-cell limits of parameter `number`, when the conversion
-// replaced them (used by the control-file writer).
-bool COPY_CELL_LIMITS(const Job_State& job, int number, float& low, float& high);
 
 }  // namespace Korvel

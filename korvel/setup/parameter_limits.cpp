@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "cycle/cycle_access.hpp"
 #include "math/fixed_format.hpp"
 #include "setup/listing.hpp"
 #include "setup/local_axes.hpp"
 #include "setup/setup.hpp"
+#include "state/cycle_access.hpp"
 #include "state/job_state.hpp"
 
 namespace Korvel {

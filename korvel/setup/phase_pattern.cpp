@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "cycle/point_kernels.hpp"
 #include "data/data.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "setup/listing.hpp"
-#include "setup/point_kernels.hpp"
 #include "setup/setup.hpp"
 #include "single_crystal/single_crystal.hpp"
 #include "state/job_state.hpp"

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "codes/codes.hpp"
+#include "codes/refinement_code.hpp"
 #include "codes/tests/code_fixture.hpp"
-#include "control_file/refinement_code.hpp"
 #include "math/math_general.hpp"
 #include "state/tests/recording.hpp"
 #include "symmetry/space_group_builder.hpp"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <sstream>
 
+#include "codes/refinement_code.hpp"
 #include "control_file/compare_states.hpp"
 #include "control_file/kvc_frame.hpp"
-#include "control_file/refinement_code.hpp"
 #include "control_file/tests/kvc_test_support.hpp"
 #include "control_file/tests/kvc_text.hpp"
 #include "math/fixed_format.hpp"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "cycle/pseudo_voigt.hpp"
 #include "cycle/tests/cw_general_fixture.hpp"
+#include "resolution/pseudo_voigt.hpp"
 #include "state/pending.hpp"
 
 namespace Korvel {

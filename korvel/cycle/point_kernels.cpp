@@ -1,4 +1,4 @@
-#include "setup/point_kernels.hpp"
+#include "cycle/point_kernels.hpp"
 
 #include <algorithm>
 #include <cmath>

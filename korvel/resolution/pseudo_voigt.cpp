@@ -1,4 +1,4 @@
-#include "cycle/pseudo_voigt.hpp"
+#include "resolution/pseudo_voigt.hpp"
 
 #include <algorithm>
 #include <cmath>

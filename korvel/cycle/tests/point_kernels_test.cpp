@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "setup/point_kernels.hpp"
+#include "cycle/point_kernels.hpp"
 
 namespace Korvel {
 namespace {

@@ -1,4 +1,4 @@
-// Point kernels of the run set-up: the initial backgrounds and the intensity
+// Point kernels of the set-up and the cycle: the backgrounds and the intensity
 // corrections, each over the points of one pattern. They only read their
 // arguments and write the output spans, so they are safe on any thread and
 // set no error state; the callers check their input first.

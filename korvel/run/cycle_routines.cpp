@@ -1,6 +1,6 @@
 // The default routines of the cycle: the built ones are bound here, and those
 // whose own issues have not built them yet only record their name (see
-// run/pending.hpp). The width and profile pairs not built are empty
+// state/pending.hpp). The width and profile pairs not built are empty
 // functions, which the point pass reports by name.
 #include "cycle/cw_general.hpp"
 #include "output/scene_file.hpp"
