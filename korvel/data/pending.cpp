@@ -1,4 +1,4 @@
-// Bodies of the data-file routines not built yet (see run/pending.hpp).
+// Bodies of the data-file routines not built yet (see state/pending.hpp).
 #include "data/data.hpp"
 #include "state/pending.hpp"
 

@@ -1,4 +1,4 @@
-// Bodies of the output routines not built yet (see run/pending.hpp).
+// Bodies of the output routines not built yet (see state/pending.hpp).
 #include "output/pending_writers.hpp"
 #include "state/pending.hpp"
 

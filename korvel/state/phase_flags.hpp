@@ -2,7 +2,7 @@
 // and-pattern values of the profile blocks. phase[p - 1] holds phase p;
 // in_pattern[(p - 1) + NPHT * (n - 1)] holds phase p in pattern n. The
 // structure-type codes Jbt, Isy and Hel live in STFAC_KERNEL_CODES
-// (structure_factors/stfac_kernel_codes.hpp).
+// (stfac_kernel_codes.hpp).
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-// Bodies of the structure-factor routines not built yet (see run/pending.hpp).
+// Bodies of the structure-factor routines not built yet (see state/pending.hpp).
 #include "state/pending.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 
