@@ -28,7 +28,10 @@ Mod_Phase Mod_Phase_Of(std::complex<T> z) {
     // The quotient may pass 1 by a rounding; the arccosine of it would be NaN.
     T phi = std::acos(std::clamp(z.real() / mod, T(-1), T(1))) / pi12;
     phi = std::fmod(phi + T(24), T(24));
-    if (std::fabs(mod * std::sin(phi * pi12) - z.imag()) > T(0.1)) phi = T(24) - phi;
+    // The lower half-plane: a negative imaginary part beyond rounding noise.
+    // (A fixed tolerance of 0.1 would keep the upper-half phase of values
+    // close to the real axis, such as exp(-0.02 i).)
+    if (z.imag() < T(0) && std::fabs(mod * std::sin(phi * pi12) - z.imag()) > T(1e-5)) phi = T(24) - phi;
     return {float(mod), float(phi)};
 }
 
@@ -130,8 +133,9 @@ bool Irreps_Little_Group(Irvenna_State& state, const Vec3<float>& k, int n, int 
                     return Fail(state, where + "the conjugate of element " + std::to_string(x) +
                                            " matches no element of its subgroup");
                 state.Conj_Index[std::size_t(m - 1)][std::size_t(x - 1)] = y;
+                // Not rounded: on a line of the zone k.L is no multiple of 1/24.
                 state.Conj_Phase[std::size_t(m - 1)][std::size_t(x - 1)] =
-                    std::round(Translation_Phase(k, W[6], state.Gk_Ops[std::size_t(y - 1)]));
+                    Translation_Phase(k, W[6], state.Gk_Ops[std::size_t(y - 1)]);
             }
 
         // g^q and its phase against the subgroup element of its rotation.

@@ -1,5 +1,6 @@
 // The space group of the analysis, its generators as Seitz records and its
 // coset representatives with respect to the lattice translations.
+#include <algorithm>
 #include <string>
 
 #include "irvenna/irvenna_detail.hpp"
@@ -65,7 +66,10 @@ bool Get_SpG_Generators(Irvenna_State& state, std::ostream& unit, std::string_vi
                                (why.starts_with(' ') ? "" : " ") + why);
     }
 
-    const int g = spg.Num_Gen;
+    // The generators are operators 2 to g + 1 of the reduced set; the
+    // library counts the identity of P 1 and P -1 as one, which names no
+    // operator of that set.
+    const int g = std::min(spg.Num_Gen, spg.Num_Ops - 1);
     const bool centric = spg.Centre_Code == 0 || spg.Centre_Code == 2;
     const int n_g = g + (centric ? 1 : 0);
     if (g < 0 || g + 1 > int(spg.SymOp.size()) || (centric && spg.Num_Ops >= int(spg.SymOp.size())))
