@@ -39,7 +39,7 @@ bool Even(int n) { return n % 2 == 0; }
 
 // Whether (h1, h2, h3) is a vector of the reciprocal lattice of the centred
 // cell named by the upper-case lattice symbol.
-bool Reciprocal_Lattice_Vector(const std::string& symbol, int h1, int h2, int h3) {
+bool Reciprocal_Lattice_Vector(std::string_view symbol, int h1, int h2, int h3) {
     if (symbol == "HR") return (-h1 + h2 + h3) % 3 == 0;
     switch (symbol.size() > 1 ? symbol[1] : ' ') {
         case 'A': return Even(h2 + h3);
@@ -82,6 +82,16 @@ bool Criterion(const Candidate& c, int criterion) {
 
 }  // namespace
 
+bool In_Little_Group(const Vec3<float>& k, const Seitz& s, std::string_view lattice_symbol) {
+    int h[3];
+    for (int j = 1; j <= 3; ++j) {
+        const float d = k[0] * float(s(1, j)) + k[1] * float(s(2, j)) + k[2] * float(s(3, j)) - k[std::size_t(j - 1)];
+        h[j - 1] = static_cast<int>(std::lround(d));
+        if (!(std::fabs(d - float(h[j - 1])) < 1.0e-4f)) return false;
+    }
+    return Reciprocal_Lattice_Vector(lattice_symbol, h[0], h[1], h[2]);
+}
+
 bool Calc_Irreps_Gk(Irvenna_State& state, std::ostream& unit, const Vec3<float>& k, std::string_view label,
                     std::string_view group_text, bool gen_list, std::optional<std::string_view> symbol) {
     Detail::Clear_Error(state);
@@ -112,14 +122,7 @@ bool Calc_Irreps_Gk(Irvenna_State& state, std::ostream& unit, const Vec3<float>&
     state.Inversion_Pos = 0;
     for (int i = 2; i <= n_c; ++i) {
         const Seitz& s = state.Coset_Ops[std::size_t(i - 1)];
-        int h[3];
-        bool integral = true;
-        for (int j = 1; j <= 3; ++j) {
-            const float d = k[0] * float(s(1, j)) + k[1] * float(s(2, j)) + k[2] * float(s(3, j)) - k[std::size_t(j - 1)];
-            h[j - 1] = static_cast<int>(std::lround(d));
-            if (!(std::fabs(d - float(h[j - 1])) < 1.0e-4f)) integral = false;
-        }
-        if (!integral || !Reciprocal_Lattice_Vector(state.Lattice_Symbol, h[0], h[1], h[2])) continue;
+        if (!In_Little_Group(k, s, state.Lattice_Symbol)) continue;
         Candidate c = Candidate_Of(s);
         state.Candidates[std::size_t(n_k)] = c;
         ++n_k;

@@ -53,6 +53,11 @@ Extend_Status Extend_Group(Seitz generator, std::span<Seitz> target, int& n);
 // 1e-4 below 24 is 0.
 float Translation_Phase(const LTCX_Math::Vec3<float>& k, const Seitz& a, const Seitz& b);
 
+// Whether the coset representative keeps k modulo the reciprocal lattice
+// of the centred cell named by the upper-case lattice symbol: d = k R - k
+// within 1e-4 of integers h, and h a vector of that lattice.
+bool In_Little_Group(const LTCX_Math::Vec3<float>& k, const Seitz& op, std::string_view lattice_symbol);
+
 // The little group of k and its irreps, reported on the unit and handed
 // over to state.tables. label: the k point's name (two characters shown).
 bool Calc_Irreps_Gk(Irvenna_State& state, std::ostream& unit, const LTCX_Math::Vec3<float>& k,
