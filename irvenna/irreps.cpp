@@ -347,15 +347,15 @@ void Row_Echelon_Complex(Extension_Work& w, int equations, int variables, int& r
         ++p;
     }
     rank = p;
+    std::array<bool, Max_Variables> pivot_column{};
+    for (int t = 0; t < rank; ++t) pivot_column[std::size_t(w.pivot[std::size_t(t)] - 1)] = true;
     // Back substitution on the columns without a pivot.
     for (int kr = rank - 1; kr >= 1; --kr) {
         const int ck = w.pivot[std::size_t(kr)] - 1;
         for (int e = 0; e < kr; ++e) {
             const cfloat f = a[std::size_t(e)][std::size_t(ck)];
             for (int j = 0; j < variables; ++j) {
-                bool pivot_column = false;
-                for (int t = 0; t < rank; ++t) pivot_column = pivot_column || w.pivot[std::size_t(t)] - 1 == j;
-                if (pivot_column) continue;
+                if (pivot_column[std::size_t(j)]) continue;
                 a[std::size_t(e)][std::size_t(j)] -= f * a[std::size_t(kr)][std::size_t(j)];
                 Clean(a[std::size_t(e)][std::size_t(j)]);
             }

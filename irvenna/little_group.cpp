@@ -201,11 +201,10 @@ bool Calc_Irreps_Gk(Irvenna_State& state, std::ostream& unit, const Vec3<float>&
     // Hand-over to the tables of the basis-function step.
     const int L = state.Irrep_Level;
     const int n_irr = A.Num_Irreps(L);
+    // The matrix tables are read up to the counts only, so entries beyond
+    // them stay as they were (clearing 2 x 10 MB would cost more than the
+    // calculation); the leading 6 x 6 block of every entry written is whole.
     auto& T = state.tables;
-    for (int i = 1; i <= Max_Read_Ops; ++i)
-        for (int j = 1; j <= Max_Read_Irreps; ++j)
-            for (int b = 1; b <= Max_Dim; ++b)
-                for (int a = 1; a <= Max_Dim; ++a) T.Mod(a, b, j, i) = T.Phase(a, b, j, i) = 0.0f;
     T.Irrep_Dim_K.fill(0);
     T.Op_Rot_K.fill({});
     T.Op_Trans_K.fill({});
