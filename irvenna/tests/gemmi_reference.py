@@ -4,7 +4,8 @@
     230 groups;
   - the order of G_k is the number of point operations R with k R - k in the
     reciprocal lattice of the centred cell, counted with numpy, for random
-    rational k;
+    rational k, in the 230 reference settings and every other setting of
+    gemmi's table;
   - at k = 0 the number of irreps is the number of conjugacy classes of the
     point group, found with numpy.
     gemmi_reference.py <irvenna_probe>
@@ -79,13 +80,31 @@ def main():
             kf = np.array([float(x) for x in k])
             cases.append((symbol, k, {"n_c": len(rots), "n_k": order_of_gk(rots, cens, kf)}))
 
+    # Every other setting of gemmi's table, by its Hall symbol (the names of
+    # non-standard settings differ between tables), with one random rational
+    # k: the order of G_k depends on the setting. A Hall symbol the symmetry
+    # library does not read is listed, not counted as a failure.
+    first = {gemmi.find_spacegroup_by_number(n).xhm() for n in range(1, 231)}
+    for sg in gemmi.spacegroup_table():
+        if sg.xhm() in first:
+            continue
+        rots, cens = point_operations(sg)
+        a, b = (fractions[i] for i in rng.integers(0, len(fractions), 2))
+        k = [a, b, Fraction(1, 2)] if rng.integers(0, 2) else [a, a, b]
+        cases.append((sg.hall, k, {"n_c": len(rots), "n_k": order_of_gk(rots, cens, np.array([float(x) for x in k])),
+                                    "unknown_ok": True}))
+
     lines = "".join("%s|%s\n" % (s, " ".join("%.9f" % float(x) for x in k)) for s, k, _ in cases)
     out = subprocess.run([sys.argv[1]], input=lines, capture_output=True, text=True, check=True).stdout.splitlines()
     if len(out) != len(cases):
         print("probe gave %d lines for %d cases" % (len(out), len(cases)))
         return 1
-    failures = 0
+    failures = unknown = 0
     for (symbol, k, want), got in zip(cases, out):
+        if got.startswith("ERROR") and want.get("unknown_ok") and "was not built" in got:
+            print("setting not known to the library: %s" % symbol)
+            unknown += 1
+            continue
         if got.startswith("ERROR"):
             print("%s k=%s: %s" % (symbol, [str(x) for x in k], got))
             failures += 1
@@ -93,11 +112,11 @@ def main():
         n_c, n_k, n_irr = (int(x) for x in got.split())
         have = {"n_c": n_c, "n_k": n_k, "irreps": n_irr}
         for key, value in want.items():
-            if have[key] != value:
+            if key in have and have[key] != value:
                 print("%s k=%s: %s %d, reference %d" % (symbol, [str(x) for x in k], key, have[key], value))
                 failures += 1
-    print("%d cases, %d failures" % (len(cases), failures))
-    return 1 if failures else 0
+    print("%d cases, %d settings unknown, %d failures" % (len(cases), unknown, failures))
+    return 1 if failures or unknown > 20 else 0
 
 
 if __name__ == "__main__":

@@ -22,7 +22,10 @@ int main() {
         in >> k[0] >> k[1] >> k[2];
         sink.str("");
         if (!Irvenna::Calc_Irreps_Gk(*state, sink, k, "GM", line.substr(0, bar), false)) {
-            std::cout << "ERROR " << state->ERR_Irvenna_Mess << std::endl;
+            std::string why = state->ERR_Irvenna_Mess;
+            for (char& c : why)
+                if (c == '\n') c = '|';
+            std::cout << "ERROR " << why << std::endl;
             continue;
         }
         std::cout << state->Num_Coset_Ops << ' ' << state->tables.Num_Read_Ops << ' '
