@@ -128,3 +128,22 @@ TEST(IrrepsIdentities, HoldForEveryGroupAndKOfTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IrrepsIdentities, HoldForAllGroupsAtPointsOfTheirZone) {
+    auto st = std::make_unique<Irvenna_State>();
+    std::ostringstream out;
+    st->Run_Output = &out;
+    const Vec3<float> ks[] = {{0, 0, 0}, {0.5f, 0.5f, 0.5f}, {0, 0.5f, 0}, {1.0f / 3, 1.0f / 3, 0}, {1, 0, 0},
+                              {0.5f, 0.25f, 0}};
+    for (int number = 1; number <= 230; ++number)
+        for (const auto& k : ks) {
+            out.str("");
+            const std::string g = std::to_string(number);
+            ASSERT_TRUE(Irvenna::Calc_Irreps_Gk(*st, out, k, "K", g, false)) << g << ": " << st->ERR_Irvenna_Mess;
+            EXPECT_EQ(Check_Identities(*st, k), "") << g << " k = " << k[0] << " " << k[1] << " " << k[2];
+        }
+}
+
+}  // namespace
