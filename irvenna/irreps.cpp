@@ -50,9 +50,7 @@ void Clean(cfloat& z) {
 
 bool Seitz_Inverse(const Seitz& g, Seitz& inv) {
     const auto r = Rotation_Of(g);
-    const int det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
-                    r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
-                    r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    const int det = Seitz_Det(g);
     if (det == 0) return false;
     Seitz s;
     for (int i = 0; i < 3; ++i)

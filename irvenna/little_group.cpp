@@ -61,9 +61,7 @@ Candidate Candidate_Of(const Seitz& s) {
     const auto r = Rotation_Of(s);
     c.diagonal = r[0][1] == 0 && r[0][2] == 0 && r[1][0] == 0 && r[1][2] == 0 && r[2][0] == 0 && r[2][1] == 0;
     const int trace = r[0][0] + r[1][1] + r[2][2];
-    const int det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
-                    r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
-                    r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    const int det = Seitz_Det(s);
     c.trace0 = trace == 0;
     c.twofold = trace == -1 && det == 1;
     c.available = true;

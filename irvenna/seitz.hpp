@@ -60,6 +60,12 @@ inline LTCX_Math::Vec3<float> Translation_Of(const Seitz& s) {
     return {s.T(1) / 24.0f, s.T(2) / 24.0f, s.T(3) / 24.0f};
 }
 
+// Determinant of the rotation.
+inline int Seitz_Det(const Seitz& s) {
+    return s(1, 1) * (s(2, 2) * s(3, 3) - s(2, 3) * s(3, 2)) - s(1, 2) * (s(2, 1) * s(3, 3) - s(2, 3) * s(3, 1)) +
+           s(1, 3) * (s(2, 1) * s(3, 2) - s(2, 2) * s(3, 1));
+}
+
 // c = a b. False (c unchanged) when an entry would overflow an int.
 inline bool Seitz_Product(const Seitz& a, const Seitz& b, Seitz& c) {
     Seitz r;

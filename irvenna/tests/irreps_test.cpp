@@ -3,26 +3,21 @@
 // allow the method.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <complex>
+#include <vector>
 #include <memory>
 #include <sstream>
 
 #include "irvenna/little_group.hpp"
+#include "seitz_op.hpp"
 
 namespace {
 
 using namespace Irvenna;
+using Testing::Op;
 using LTCX_Math::Vec3;
-
-Seitz Op(std::initializer_list<int> rot, std::initializer_list<int> t) {
-    Seitz s = Seitz_Identity();
-    auto r = rot.begin();
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) s(i, j) = *r++;
-    auto v = t.begin();
-    for (int i = 1; i <= 3; ++i) s(i, 4) = *v++;
-    return s;
-}
 
 std::unique_ptr<Irvenna_State> Calc(const Vec3<float>& k, const char* group) {
     auto st = std::make_unique<Irvenna_State>();
@@ -95,7 +90,7 @@ TEST(Irreps, DimensionsOfTextbookPoints) {
 struct Extension_Case {
     std::unique_ptr<Irvenna_State> st = std::make_unique<Irvenna_State>();
     int next = 2;
-    void Put(int x, std::initializer_list<float> mod, std::initializer_list<float> phase) {
+    void Put(int x, const std::array<float, 4>& mod, const std::array<float, 4>& phase) {
         auto m = mod.begin();
         auto p = phase.begin();
         for (int a = 1; a <= 2; ++a)
@@ -105,8 +100,8 @@ struct Extension_Case {
             }
     }
     // A generator h with D(h) = B and D(g^-1 h g) = A.
-    void Generator(std::initializer_list<float> bm, std::initializer_list<float> bp, std::initializer_list<float> am,
-                   std::initializer_list<float> ap) {
+    void Generator(const std::array<float, 4>& bm, const std::array<float, 4>& bp, const std::array<float, 4>& am,
+                   const std::array<float, 4>& ap) {
         const int x = next, y = next + 10;
         Put(x, bm, bp);
         Put(y, am, ap);
@@ -116,86 +111,64 @@ struct Extension_Case {
     }
 };
 
-TEST(ExtensionMatrix, OnlyMultiplesOfTheIdentityGiveMinusTheIdentity) {
-    // sigma_z and sigma_x, each its own conjugate: U commutes with both.
-    Extension_Case c;
-    c.Generator({1, 0, 0, 1}, {0, 0, 0, 12}, {1, 0, 0, 1}, {0, 0, 0, 12});
-    c.Generator({0, 1, 1, 0}, {0, 0, 0, 0}, {0, 1, 1, 0}, {0, 0, 0, 0});
-    int a = 0, b = 0;
-    float psi = -1;
-    ASSERT_TRUE(Extension_Matrix(*c.st, 2, 2, 1, 1, 2, a, b, psi)) << c.st->ERR_Irvenna_Mess;
-    const auto& w = c.st->ext;
-    EXPECT_NEAR(w.Ext_Mod[0][0], 1.0f, 1e-6);
-    EXPECT_NEAR(w.Ext_Mod[1][1], 1.0f, 1e-6);
-    EXPECT_NEAR(w.Ext_Phase[0][0], 12.0f, 1e-4);  // the -1 put at the free variable
-    EXPECT_NEAR(w.Ext_Phase[1][1], 12.0f, 1e-4);
-    EXPECT_EQ(w.Ext_Mod[0][1], 0.0f);
-    EXPECT_EQ(w.Ext_Mod[1][0], 0.0f);
-    EXPECT_EQ(a, 1);
-    EXPECT_EQ(b, 1);
-    EXPECT_NEAR(psi, 0.0f, 1e-4);  // U^2 = E
+TEST(ExtensionMatrix, SolutionsNormalisedOnTheirFirstRow) {
+    // Two generators each: D(h) and D(g^-1 h g). sigma_z and sigma_x, each
+    // its own conjugate, leave only multiples of E; sigma_z against -sigma_z
+    // with sigma_x its own conjugate gives sigma_x. The -1 put at the first
+    // free variable fixes the sign; U^2 = E, so (a, b) = (1, 1) and psi = 0.
+    using Mat = std::array<float, 4>;
+    struct Gen { Mat bm, bp, am, ap; };
+    struct Case { std::vector<Gen> gens; std::complex<float> u[2][2]; };
+    const Gen sx{{{0, 1, 1, 0}}, {{0, 0, 0, 0}}, {{0, 1, 1, 0}}, {{0, 0, 0, 0}}};
+    const Case cases[] = {
+        {{Gen{{{1, 0, 0, 1}}, {{0, 0, 0, 12}}, {{1, 0, 0, 1}}, {{0, 0, 0, 12}}}, sx}, {{-1.0f, 0.0f}, {0.0f, -1.0f}}},
+        {{Gen{{{1, 0, 0, 1}}, {{0, 0, 0, 12}}, {{1, 0, 0, 1}}, {{12, 0, 0, 0}}}, sx}, {{0.0f, -1.0f}, {-1.0f, 0.0f}}}};
+    for (const auto& c : cases) {
+        Extension_Case e;
+        for (const auto& g : c.gens) e.Generator(g.bm, g.bp, g.am, g.ap);
+        int a = 0, b = 0;
+        float psi = -1;
+        ASSERT_TRUE(Extension_Matrix(*e.st, 2, 2, 1, 1, 2, a, b, psi)) << e.st->ERR_Irvenna_Mess;
+        const auto& w = e.st->ext;
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j) {
+                const auto u = std::polar(w.Ext_Mod[std::size_t(i)][std::size_t(j)],
+                                          w.Ext_Phase[std::size_t(i)][std::size_t(j)] * 0.2617994f);
+                EXPECT_NEAR(std::abs(u - c.u[i][j]), 0.0f, 1e-5) << i << j << " " << u;
+            }
+        EXPECT_EQ(a, 1);
+        EXPECT_EQ(b, 1);
+        EXPECT_NEAR(psi, 0.0f, 1e-4);
+    }
 }
 
-TEST(ExtensionMatrix, ConjugationBySwapGivesTheSwapMatrix) {
-    // D(h1) = diag(1, -1) with D(g^-1 h1 g) = diag(-1, 1), and sigma_x its own
-    // conjugate: U is sigma_x, U^2 = E.
-    Extension_Case c;
-    c.Generator({1, 0, 0, 1}, {0, 0, 0, 12}, {1, 0, 0, 1}, {12, 0, 0, 0});
-    c.Generator({0, 1, 1, 0}, {0, 0, 0, 0}, {0, 1, 1, 0}, {0, 0, 0, 0});
-    int a = 0, b = 0;
-    float psi = -1;
-    ASSERT_TRUE(Extension_Matrix(*c.st, 2, 2, 1, 1, 2, a, b, psi)) << c.st->ERR_Irvenna_Mess;
-    const auto& w = c.st->ext;
-    EXPECT_NEAR(w.Ext_Mod[0][1], 1.0f, 1e-6);  // first row of length 1
-    EXPECT_NEAR(w.Ext_Mod[1][0], 1.0f, 1e-6);
-    EXPECT_NEAR(w.Ext_Phase[0][1], w.Ext_Phase[1][0], 1e-4);
-    EXPECT_EQ(w.Ext_Mod[0][0], 0.0f);
-    EXPECT_EQ(w.Ext_Mod[1][1], 0.0f);
-    EXPECT_EQ(a, 1);
-    EXPECT_EQ(b, 1);
-    EXPECT_NEAR(psi, 0.0f, 1e-4);
-}
-
-TEST(ExtensionMatrix, OnlyTheFirstFreeColumnIsUsed) {
-    // One generator, diag(1, -1) against diag(-1, 1): U may be any
-    // off-diagonal matrix; the first free variable alone gives a nilpotent U.
-    Extension_Case c;
-    c.Generator({1, 0, 0, 1}, {0, 0, 0, 12}, {1, 0, 0, 1}, {12, 0, 0, 0});
+TEST(ExtensionMatrix, SystemsWithoutAnInvertibleSolutionFail) {
+    using Mat = std::array<float, 4>;
+    struct Case { const char* what; Mat bm, bp, am, ap; const char* message; };
+    const Case cases[] = {
+        // D(h) = E against D(g^-1 h g) = -E: no U but zero.
+        {"E against -E", {1, 0, 0, 1}, {0, 0, 0, 0}, {1, 0, 0, 1}, {12, 0, 0, 12}, "full rank"},
+        // A nilpotent Jordan block: the first null vector is nilpotent too.
+        {"Jordan block", {0, 1, 0, 0}, {0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, "U^2 has no non-zero element"},
+        // diag(1, -1) against diag(-1, 1): any off-diagonal U solves it; the
+        // first free variable alone (the only one used) gives a nilpotent U.
+        {"first free column", {1, 0, 0, 1}, {0, 0, 0, 12}, {1, 0, 0, 1}, {12, 0, 0, 0}, "U^2 has no non-zero element"}};
+    for (const auto& c : cases) {
+        Extension_Case e;
+        e.Generator(c.bm, c.bp, c.am, c.ap);
+        int a, b;
+        float psi;
+        EXPECT_FALSE(Extension_Matrix(*e.st, 1, 2, 1, 1, 2, a, b, psi)) << c.what;
+        EXPECT_NE(e.st->ERR_Irvenna_Mess.find(c.message), std::string::npos) << c.what << e.st->ERR_Irvenna_Mess;
+    }
+    // Six generators of dimension 3: 54 equations, beyond the 45 the system
+    // holds; and an irrep of dimension 4.
+    Extension_Case e;
     int a, b;
     float psi;
-    EXPECT_FALSE(Extension_Matrix(*c.st, 1, 2, 1, 1, 2, a, b, psi));
-    EXPECT_NE(c.st->ERR_Irvenna_Mess.find("U^2 has no non-zero element"), std::string::npos);
-}
-
-TEST(ExtensionMatrix, FullRankAndNilpotentSystemsFail) {
-    {
-        // D(h) = E and D(g^-1 h g) = -E: no U but zero.
-        Extension_Case c;
-        c.Generator({1, 0, 0, 1}, {0, 0, 0, 0}, {1, 0, 0, 1}, {12, 0, 0, 12});
-        int a, b;
-        float psi;
-        EXPECT_FALSE(Extension_Matrix(*c.st, 1, 2, 1, 1, 2, a, b, psi));
-        EXPECT_NE(c.st->ERR_Irvenna_Mess.find("full rank"), std::string::npos) << c.st->ERR_Irvenna_Mess;
-    }
-    {
-        // A nilpotent Jordan block: the first null vector is nilpotent too.
-        Extension_Case c;
-        c.Generator({0, 1, 0, 0}, {0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0});
-        int a, b;
-        float psi;
-        EXPECT_FALSE(Extension_Matrix(*c.st, 1, 2, 1, 1, 2, a, b, psi));
-        EXPECT_NE(c.st->ERR_Irvenna_Mess.find("U^2 has no non-zero element"), std::string::npos)
-            << c.st->ERR_Irvenna_Mess;
-    }
-    {
-        // Six generators of dimension 3: 54 equations, beyond the 45 the system holds.
-        Extension_Case c;
-        int a, b;
-        float psi;
-        EXPECT_FALSE(Extension_Matrix(*c.st, 6, 3, 1, 1, 2, a, b, psi));
-        EXPECT_NE(c.st->ERR_Irvenna_Mess.find("54 equations"), std::string::npos) << c.st->ERR_Irvenna_Mess;
-        EXPECT_FALSE(Extension_Matrix(*c.st, 1, 4, 1, 1, 2, a, b, psi));  // dimension 4
-    }
+    EXPECT_FALSE(Extension_Matrix(*e.st, 6, 3, 1, 1, 2, a, b, psi));
+    EXPECT_NE(e.st->ERR_Irvenna_Mess.find("54 equations"), std::string::npos) << e.st->ERR_Irvenna_Mess;
+    EXPECT_FALSE(Extension_Matrix(*e.st, 1, 4, 1, 1, 2, a, b, psi));
 }
 
 TEST(ExtensionMatrix, RowEchelonAndNullVectorOfASmallSystem) {

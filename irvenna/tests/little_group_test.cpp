@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "irvenna/little_group.hpp"
+#include "seitz_op.hpp"
 
 namespace {
 
 using namespace Irvenna;
+using Testing::Op;
 using LTCX_Math::Vec3;
 
 struct Job {
@@ -34,16 +36,6 @@ struct Job {
         return found;
     }
 };
-
-Seitz Op(std::initializer_list<int> rot, std::initializer_list<int> t) {
-    Seitz s = Seitz_Identity();
-    auto r = rot.begin();
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) s(i, j) = *r++;
-    auto v = t.begin();
-    for (int i = 1; i <= 3; ++i) s(i, 4) = *v++;
-    return s;
-}
 
 TEST(TranslationPhase, ReducesIntoOneTurnOf24) {
     const Seitz zero = Seitz_Identity();

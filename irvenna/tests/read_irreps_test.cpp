@@ -7,27 +7,24 @@
 #include <string>
 
 #include "irvenna/little_group.hpp"
+#include "math/fixed_text.hpp"
 
 namespace {
 
 using namespace Irvenna;
 
-// An input file as the reader keeps it: its lines, and two operators with
-// two irreps; irrep 2 at operator 2 has a phase, so a second line.
+// The block after its keyword line: two operators with two irreps; irrep 2
+// at operator 2 has a phase, so a second line.
+const char* const Block[] = {"SYMM  x,y,z",        "IRREP 1  1.0", "IRREP 2  1.0", "SYMM  -x,y+1/2,-z",
+                             "IRREP 1  1.0   ",    "IRREP 2  1.0", "      0.5   "};
+
+// An input file as the reader keeps it, with its tables.
 std::unique_ptr<Irvenna_State> Read(const std::string& keyword) {
     auto st = std::make_unique<Irvenna_State>();
-    std::istringstream in("TITLE two irreps\n"
-                          "SPGR P 21/c\n" +
-                          keyword +
-                          "  2  2   \n"
-                          "SYMM  x,y,z\n"
-                          "IRREP 1  1.0\n"
-                          "IRREP 2  1.0\n"
-                          "SYMM  -x,y+1/2,-z\n"
-                          "IRREP 1  1.0\n"
-                          "IRREP 2  1.0\n"
-                          "      0.5   \n"
-                          "END\n");
+    std::string text = "TITLE two irreps\nSPGR P 21/c\n" + keyword + "  2  2   \n";
+    for (const char* line : Block) text += std::string(line) + "\n";
+    text += "END\n";
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) st->Input_Lines.push_back(line);
     st->Num_Input_Lines = int(st->Input_Lines.size());
     st->tables.Num_Read_Ops = 2;
@@ -36,6 +33,13 @@ std::unique_ptr<Irvenna_State> Read(const std::string& keyword) {
     st->tables.Mod(1, 1, 1, 2) = st->tables.Mod(1, 1, 2, 2) = 1.0f;
     st->tables.Phase(1, 1, 2, 2) = 0.5f;
     return st;
+}
+
+// The block as echoed: every line without its trailing blanks.
+std::string Echo(const std::string& keyword) {
+    std::string s = keyword + "  2  2\n";
+    for (const char* line : Block) s += std::string(LTCX_Text::Trimmed(line)) + "\n";
+    return s;
 }
 
 // What follows the generator lines of the space group.
@@ -56,14 +60,7 @@ const std::string K_Line = " => The conventional k-vector is: (  0.00000  0.5000
 TEST(ReadIrreps, LittleGroupBlockEchoedWithPhaseLines) {
     auto st = Read("LITTLE_GROUP");
     EXPECT_EQ(Report(*st), "\n" + Rule + "    LIST  OF  READ  LITTLE GROUP  OPERATORS AND IRREPS\n" + Rule + "\n" + K_Line +
-                               "LITTLE_GROUP  2  2\n"
-                               "SYMM  x,y,z\n"
-                               "IRREP 1  1.0\n"
-                               "IRREP 2  1.0\n"
-                               "SYMM  -x,y+1/2,-z\n"
-                               "IRREP 1  1.0\n"
-                               "IRREP 2  1.0\n"
-                               "      0.5\n");
+                               Echo("LITTLE_GROUP"));
 }
 
 TEST(ReadIrreps, TitleByFlagFullGroupFirst) {
@@ -76,8 +73,7 @@ TEST(ReadIrreps, TitleByFlagFullGroupFirst) {
         st->Extended_Little_Group_Given = c.extended;
         const std::string r = Report(*st);
         EXPECT_EQ(r.substr(0, 1 + Rule.size() + std::string(c.title).size() + 1), "\n" + Rule + c.title + "\n") << r;
-        EXPECT_NE(r.find(std::string(c.keyword) + "  2  2\n"), std::string::npos) << r;
-        EXPECT_EQ(r.substr(r.size() - 10), "      0.5\n");
+        EXPECT_EQ(r.substr(r.size() - Echo(c.keyword).size()), Echo(c.keyword)) << r;
     }
 }
 
