@@ -142,6 +142,23 @@ TEST(ExtensionMatrix, SolutionsNormalisedOnTheirFirstRow) {
     }
 }
 
+TEST(ExtensionMatrix, ScalarFromTheFirstNonZeroElementOfUq) {
+    // sigma_z conjugated into sigma_x and sigma_x into -sigma_z: U is the
+    // rotation by 45 degrees, whose square (0 -1; 1 0) is zero at (1, 1)
+    // (c^2 - s^2, which only rounding could make non-zero); the scalar of
+    // the extension comes from (1, 2).
+    Extension_Case e;
+    e.Generator({{0, 1, 1, 0}}, {{0, 0, 0, 0}}, {{1, 0, 0, 1}}, {{0, 0, 0, 12}});
+    e.Generator({{1, 0, 0, 1}}, {{12, 0, 0, 0}}, {{0, 1, 1, 0}}, {{0, 0, 0, 0}});
+    int a = 0, b = 0;
+    float psi = -1;
+    ASSERT_TRUE(Extension_Matrix(*e.st, 2, 2, 1, 1, 2, a, b, psi)) << e.st->ERR_Irvenna_Mess;
+    EXPECT_NEAR(e.st->ext.Ext_Mod[0][0], std::sqrt(0.5f), 1e-6);
+    EXPECT_NEAR(e.st->ext.Ext_Mod[0][1], std::sqrt(0.5f), 1e-6);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2);
+}
+
 TEST(ExtensionMatrix, SystemsWithoutAnInvertibleSolutionFail) {
     using Mat = std::array<float, 4>;
     struct Case { const char* what; Mat bm, bp, am, ap; const char* message; };
