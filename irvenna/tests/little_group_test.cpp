@@ -185,6 +185,20 @@ TEST(CosetReps, GeneratorListPieces) {
     EXPECT_NE(m.st->ERR_Irvenna_Mess.find("More than 8 generators"), std::string::npos) << m.st->ERR_Irvenna_Mess;
 }
 
+TEST(CosetReps, MoreGeneratorRecordsThanTheListHoldsFail) {
+    // Five generators kept by the library (2z is redundant) and the
+    // inversion: six records for a list of five.
+    Job r;
+    EXPECT_FALSE(Get_Coset_Reps(*r.st, r.out, "x,-y,-z;-x,y,-z;-x,-y,z;z,x,y;y,x,-z;-x,-y,-z", true));
+    EXPECT_NE(r.st->ERR_Irvenna_Mess.find("more than 5 generators: 6"), std::string::npos) << r.st->ERR_Irvenna_Mess;
+    // Without the redundant one the group (P m -3 m) is built.
+    ASSERT_TRUE(Get_Coset_Reps(*r.st, r.out, "x,-y,-z;-x,y,-z;z,x,y;y,x,-z;-x,-y,-z", true)) << r.st->ERR_Irvenna_Mess;
+    EXPECT_EQ(r.st->Num_Coset_Ops, 48);
+    // A generator the library refuses: its reason follows the two lines.
+    EXPECT_FALSE(Get_Coset_Reps(*r.st, r.out, "x,x,z", true));
+    EXPECT_NE(r.st->ERR_Irvenna_Mess.find("determinant"), std::string::npos) << r.st->ERR_Irvenna_Mess;
+}
+
 TEST(CosetReps, RedundantGeneratorChangesNothing) {
     std::array<Seitz, 48> list{};
     list[0] = Seitz_Identity();
