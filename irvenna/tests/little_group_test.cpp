@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -242,6 +244,18 @@ TEST(LittleGroup, GeneralKGivesTheTrivialGroup) {
     EXPECT_TRUE(r.Has_Line("     0.12300     0.23100     0.31200"));
     EXPECT_TRUE(r.Has_Line("  Operator of Gk Number( 1): x,y,z"));
     EXPECT_EQ(r.out.str().rfind("\n\n", 0), 0u);  // two blank lines first
+}
+
+TEST(LittleGroup, ListingOfP21cAtZ) {
+    // Every line of the listing that goes to the caller's stream (the group
+    // report goes to the run's output), checked by hand line by line.
+    Job r;
+    ASSERT_TRUE(r.Calc({0, 0.5f, 0}, "P 21/c", false, std::nullopt, "Z")) << r.st->ERR_Irvenna_Mess;
+    std::ifstream golden(std::string(KORVEL_TEST_DATA) + "/p21c_z_listing.txt");
+    ASSERT_TRUE(golden.good());
+    const std::string want((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(r.out.str(), want);
+    EXPECT_NE(r.diz.str().find("Information on Space Group"), std::string::npos);
 }
 
 TEST(LittleGroup, GammaKeepsEveryCosetRepresentative) {
