@@ -27,6 +27,7 @@ inline constexpr int Max_Dim = 6;          // dimension of a computed irrep
 inline constexpr int Max_Ext_Dim = 3;      // dimension of an irrep that is extended
 inline constexpr int Max_Equations = 45, Max_Variables = 9;  // extension system
 inline constexpr int Work_Slots = 50;      // work Seitz records, slots 0 to 49
+inline constexpr float Max_K_Component = 100.0f;  // |k_j| below it, in the conventional cell
 
 // Limits of the representation tables.
 inline constexpr int Max_Read_Dim = 48, Max_Read_Irreps = 24, Max_Read_Ops = 48;

@@ -93,6 +93,11 @@ bool In_Little_Group(const Vec3<float>& k, const Seitz& s, std::string_view latt
 bool Calc_Irreps_Gk(Irvenna_State& state, std::ostream& unit, const Vec3<float>& k, std::string_view label,
                     std::string_view group_text, bool gen_list, std::optional<std::string_view> symbol) {
     Detail::Clear_Error(state);
+    // The membership test needs integers to 1e-4 in single precision.
+    for (float c : k)
+        if (!std::isfinite(c) || std::fabs(c) >= Max_K_Component)
+            return Fail(state, " => The k-vector " + Detail::K_Text(k) + " has a component that is not a number below " +
+                                   std::to_string(int(Max_K_Component)) + " in size");
     auto& A = state.irreps;
     A.Clear();
     A.Mat_Mod(1, 1, 1, 1, 1) = 1.0f;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -313,6 +314,16 @@ TEST(LittleGroup, FailedBuildLeavesThePreviousTablesAsTheyWere) {
     // The symbol form ("ITC") fails the same way.
     EXPECT_FALSE(r.Calc({0, 0, 0}, "P n m a", false, std::string_view("P 7")));
     EXPECT_TRUE(r.st->tables == tables);
+}
+
+TEST(LittleGroup, KVectorMustBeFinite) {
+    Job r;
+    for (const Vec3<float>& k : {Vec3<float>{NAN, 0, 0}, Vec3<float>{0, INFINITY, 0}, Vec3<float>{0, 0, 1e30f}}) {
+        EXPECT_FALSE(r.Calc(k, "P n m a"));
+        EXPECT_NE(r.st->ERR_Irvenna_Mess.find("The k-vector"), std::string::npos) << r.st->ERR_Irvenna_Mess;
+        EXPECT_EQ(r.st->tables.Num_Read_Ops, 0);
+        EXPECT_EQ(r.out.str(), "");
+    }
 }
 
 TEST(LittleGroup, SuccessClearsThePreviousFailure) {
