@@ -88,6 +88,7 @@ bool Product(Irvenna_State& state, const Vec3<float>& k, const Seitz& a, const S
 Mod_Phase Complex_To_Mod_Phase(cfloat z) { return Mod_Phase_Of(z); }
 
 bool Irreps_Little_Group(Irvenna_State& state, const Vec3<float>& k, int n, int N, int& order) {
+    Detail::Clear_Error(state);
     auto& A = state.irreps;
     A.Irrep_Dim(1, 1) = 1;
     A.Char_Mod(1, 1, 1) = 1.0f;
@@ -387,6 +388,7 @@ int Null_Vector_Matrix(Extension_Work& w, int variables, int rank) {
 
 bool Extension_Matrix(Irvenna_State& state, int prev_generators, int d, int r, int L, int q, int& a, int& b,
                       float& psi) {
+    Detail::Clear_Error(state);
     auto& A = state.irreps;
     auto& w = state.ext;
     const std::string where = " => extension of irrep " + std::to_string(r) + ": ";
