@@ -12,6 +12,7 @@ namespace LTCX_Optimization_LSQ {
 namespace {
 
 template <class Real> struct LM_Constants {
+    // 2^-23 and 2^-126 in single precision, 2^-52 and 2^-1022 in double.
     static constexpr Real epsmch = std::numeric_limits<Real>::epsilon();
     static constexpr Real dwarf = std::numeric_limits<Real>::min();
     static constexpr Real p1 = Real(0.1), p5 = Real(0.5), p25 = Real(0.25), p75 = Real(0.75);
@@ -22,10 +23,17 @@ template <class Real> Real enorm(int n, const Real* x) {
     return LTCX_Math_General::Euclidean_Norm(n, std::span<const Real>(x, std::size_t(std::max(n, 0))));
 }
 
-// The column operations of the Householder and Gauss-Newton steps; the
-// reduction lets the compiler use vector lanes on long columns.
+// Scalar products of columns. Short columns are summed in order, as the
+// classical routines do; long ones (the hot loops of large fits) in vector
+// lanes, which changes only the rounding of the sum.
+constexpr int Ordered_Sum_Length = 256;
+
 template <class Real> Real dot(const Real* a, const Real* b, int len) {
     Real s = 0;
+    if (len < Ordered_Sum_Length) {
+        for (int i = 0; i < len; ++i) s += a[i] * b[i];
+        return s;
+    }
 #pragma omp simd reduction(+ : s)
     for (int i = 0; i < len; ++i) s += a[i] * b[i];
     return s;
@@ -263,11 +271,11 @@ void Qrsolv(int n, Matrix<Real>& r, std::span<const int> ipvt, std::span<const R
                 Real sin, cos;
                 if (std::abs(R(k, k)) < std::abs(sdiag[k])) {
                     const Real cotan = R(k, k) / sdiag[k];
-                    sin = C::p5 / std::sqrt(C::p25 + C::p25 * cotan * cotan);
+                    sin = C::p5 / std::sqrt(C::p25 + C::p25 * (cotan * cotan));
                     cos = sin * cotan;
                 } else {
                     const Real tan = sdiag[k] / R(k, k);
-                    cos = C::p5 / std::sqrt(C::p25 + C::p25 * tan * tan);
+                    cos = C::p5 / std::sqrt(C::p25 + C::p25 * (tan * tan));
                     sin = cos * tan;
                 }
                 R(k, k) = cos * R(k, k) + sin * sdiag[k];
