@@ -34,8 +34,17 @@ template <class Real> Real dot(const Real* a, const Real* b, int len) {
         for (int i = 0; i < len; ++i) s += a[i] * b[i];
         return s;
     }
-#pragma omp simd reduction(+ : s)
-    for (int i = 0; i < len; ++i) s += a[i] * b[i];
+    // Sixteen partial sums: several vector accumulators keep the adds in
+    // flight instead of waiting on one.
+    constexpr int lanes = 16;
+    Real acc[lanes] = {};
+    int i = 0;
+    for (; i + lanes <= len; i += lanes) {
+#pragma omp simd
+        for (int k = 0; k < lanes; ++k) acc[k] += a[i + k] * b[i + k];
+    }
+    for (; i < len; ++i) s += a[i] * b[i];
+    for (int k = 0; k < lanes; ++k) s += acc[k];
     return s;
 }
 
