@@ -2,7 +2,8 @@
 // (lmder, lmdif, lmpar, qrfac, qrsolv, fdjac2, lmder1, lmdif1) step for
 // step, as templates on the real type. The least-squares drivers run them in
 // single precision; the double instantiation follows the classical double
-// routines operation for operation.
+// routines operation for operation on columns of fewer than 256 rows (longer
+// column products are summed in partial sums, for speed).
 //
 // Matrices are Matrix<Real> (column by column, leading dimension = rows).
 // Pivot vectors ipvt hold column numbers from 1: column j of the
