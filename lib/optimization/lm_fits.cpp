@@ -210,38 +210,55 @@ template <class Value> void write_row(std::ostream& out, int n, Value&& value) {
     }
 }
 
-}  // namespace
-
-void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
-            float& chi2, std::string& info_text, std::span<float> residuals) {
+// Clears the outputs of a fit and the error state; false, with the
+// improper-input text, when the fit cannot run.
+bool start_fit(LSQ_Conditions& c, int m, bool vectors_fit, float& chi2, std::string& info_text) {
     c.reached = false;
     chi2 = Chi2_Unset;
     info_text.clear();
     Init_Err_Lsq();
+    if (inputs_proper(c.nfree, m, c.tol) && vectors_fit) return true;
+    info_text = improper_text(c.nfree, m, c.tol);
+    return false;
+}
+
+// The work of a fit on a state vector: the free parameters, residuals,
+// Jacobian, pivots and standard deviations.
+struct State_Vector_Fit {
+    Free_Parameters fp;
+    std::vector<float> fvec, sx;
+    Matrix<float> fjac;
+    std::vector<int> ipvt;
+    State_Vector_Fit(LSQ_Module_State& st, const LSQ_State_Vector& vs, int m, int n)
+        : fp(pick_free(st, vs, n)),
+          fvec(static_cast<std::size_t>(m)),
+          sx(static_cast<std::size_t>(n), 0.0f),
+          fjac(static_cast<std::size_t>(m), static_cast<std::size_t>(n)),
+          ipvt(identity_pivots(n)) {}
+};
+
+}  // namespace
+
+void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
+            float& chi2, std::string& info_text, std::span<float> residuals) {
     const int n = c.nfree;
-    if (!inputs_proper(n, m, c.tol) || !state_vector_fits(vs, n)) {
-        info_text = improper_text(n, m, c.tol);
-        return;
-    }
-    Free_Parameters fp = pick_free(st, vs, n);
-    std::vector<float> fvec(static_cast<std::size_t>(m)), sx(static_cast<std::size_t>(n), 0.0f);
-    Matrix<float> fjac(static_cast<std::size_t>(m), static_cast<std::size_t>(n));
-    std::vector<int> ipvt = identity_pivots(n);
+    if (!start_fit(c, m, state_vector_fits(vs, n), chi2, info_text)) return;
+    State_Vector_Fit w(st, vs, m, n);
     int iflag = 1;
-    fcn(m, n, fp.x, fvec, fjac, iflag);
-    const float chi2i = chi2_of(m, n, fvec);
+    fcn(m, n, w.fp.x, w.fvec, w.fjac, iflag);
+    const float chi2i = chi2_of(m, n, w.fvec);
 
     int info = 0, nfev = 0, njev = 0;
-    Lmder<float>(fcn, m, n, fp.x, fvec, fjac, c.tol, c.tol, 0.0f, c.maxfun, LM_Mode_Internal_Scaling, 100.0f,
-                 c.nprint, info, nfev, njev, ipvt);
-    chi2 = chi2_of(m, n, fvec);
+    Lmder<float>(fcn, m, n, w.fp.x, w.fvec, w.fjac, c.tol, c.tol, 0.0f, c.maxfun, LM_Mode_Internal_Scaling, 100.0f,
+                 c.nprint, info, nfev, njev, w.ipvt);
+    chi2 = chi2_of(m, n, w.fvec);
 
-    build_curvature(st, fjac, ipvt, n);
+    build_curvature(st, w.fjac, w.ipvt, n);
     const std::vector<float> d = normalise_curvature(st, n, 1.00001f);
     bool singular = false;
     LTCX_Math_General::Invert_Matrix(st.Correl, st.Correl, singular);
     if (!singular) {
-        for (int j = 0; j < n; ++j) sx[j] = std::sqrt(std::abs(st.Correl(j, j) / d[j]));
+        for (int j = 0; j < n; ++j) w.sx[j] = std::sqrt(std::abs(st.Correl(j, j) / d[j]));
     } else {
         for (int j = 0; j < n; ++j) {
             if (st.Correl(j, j) > 0.0f) continue;
@@ -251,24 +268,18 @@ void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_C
         }
         Set_Error(ERR_Lsq, ERR_Lsq_Mess, " Singular Matrix at the end of LM_Der for calculating std deviations ...");
     }
-    write_back(vs, fp, fp.x, sx);
+    write_back(vs, w.fp, w.fp.x, w.sx);
     set_outcome(info, c.tol, c.maxfun, {"Initial Chi2:" + Fmt_G(chi2i, 12, 5), "     ",
                                         " is too small! No further improvement in the approximate solution x is possible"},
                 c, info_text);
-    copy_residuals(residuals, fvec, m);
+    copy_residuals(residuals, w.fvec, m);
 }
 
 void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_Conditions& c, std::span<float> v,
              std::span<float> sv, float& chi2, std::string& info_text, std::span<float> residuals) {
-    c.reached = false;
-    chi2 = Chi2_Unset;
-    info_text.clear();
-    Init_Err_Lsq();
     const int n = c.nfree;
-    if (!inputs_proper(n, m, c.tol) || v.size() < static_cast<std::size_t>(n) || sv.size() < static_cast<std::size_t>(n)) {
-        info_text = improper_text(n, m, c.tol);
-        return;
-    }
+    const bool vectors_fit = n >= 0 && v.size() >= std::size_t(std::max(n, 0)) && sv.size() >= std::size_t(std::max(n, 0));
+    if (!start_fit(c, m, vectors_fit, chi2, info_text)) return;
     std::span<float> x = v.first(static_cast<std::size_t>(n));
     std::vector<float> fvec(static_cast<std::size_t>(m));
     Matrix<float> fjac(static_cast<std::size_t>(m), static_cast<std::size_t>(n));
@@ -342,35 +353,25 @@ void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_
 
 void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
             float& chi2, std::string& info_text, std::span<float> residuals, std::ostream* listing) {
-    c.reached = false;
-    chi2 = Chi2_Unset;
-    info_text.clear();
-    Init_Err_Lsq();
     const int n = c.nfree;
-    if (!inputs_proper(n, m, c.tol) || !state_vector_fits(vs, n)) {
-        info_text = improper_text(n, m, c.tol);
-        return;
-    }
-    Free_Parameters fp = pick_free(st, vs, n);
-    std::vector<float> fvec(static_cast<std::size_t>(m)), sx(static_cast<std::size_t>(n), 0.0f);
-    Matrix<float> fjac(static_cast<std::size_t>(m), static_cast<std::size_t>(n));
-    std::vector<int> ipvt = identity_pivots(n);
+    if (!start_fit(c, m, state_vector_fits(vs, n), chi2, info_text)) return;
+    State_Vector_Fit w(st, vs, m, n);
     int iflag = 1;
-    fcn(m, n, fp.x, fvec, iflag);
-    const float chi0 = chi2_of(m, n, fvec);
+    fcn(m, n, w.fp.x, w.fvec, iflag);
+    const float chi0 = chi2_of(m, n, w.fvec);
     if (c.maxfun < 5 * n) c.maxfun = 200 * (n + 1);
 
     int info = 0, nfev = 0;
-    Lmdif<float>(fcn, m, n, fp.x, fvec, c.tol, c.tol, 0.0f, c.maxfun, 0.0f, LM_Mode_Internal_Scaling, 100.0f,
-                 c.nprint, info, nfev, fjac, ipvt);
-    chi2 = chi2_of(m, n, fvec);
+    Lmdif<float>(fcn, m, n, w.fp.x, w.fvec, c.tol, c.tol, 0.0f, c.maxfun, 0.0f, LM_Mode_Internal_Scaling, 100.0f,
+                 c.nprint, info, nfev, w.fjac, w.ipvt);
+    chi2 = chi2_of(m, n, w.fvec);
 
-    build_curvature(st, fjac, ipvt, n);
+    build_curvature(st, w.fjac, w.ipvt, n);
     const std::vector<float> d = normalise_curvature(st, n, 1.0001f);
     if (listing) {
         std::ostream& out = *listing;
         out << "  Output pseudo-Jacobian for " << Fmt_I(n, 5) << " free parameters\n\n";
-        for (int i = 0; i < n; ++i) write_row(out, n, [&](int k) { return fjac(i, k); });
+        for (int i = 0; i < n; ++i) write_row(out, n, [&](int k) { return w.fjac(i, k); });
         out << "\n  Diagonal of the calculated Curvature matrix for " << Fmt_I(n, 5) << " free parameters\n\n";
         write_row(out, n, [&](int k) { return st.Curvature(k, k); });
         const auto [lo, hi] = std::minmax_element(st.Correl.data(), st.Correl.data() + static_cast<std::size_t>(n) * n);
@@ -387,20 +388,20 @@ void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_C
         write_row(out, n, [&](int k) { return st.Correl(k, k) / st.Curvature(k, k); });
     }
     if (!singular) {
-        for (int k = 0; k < n; ++k) sx[k] = std::sqrt(std::abs(st.Correl(k, k) / d[k]));
+        for (int k = 0; k < n; ++k) w.sx[k] = std::sqrt(std::abs(st.Correl(k, k) / d[k]));
     } else {
         for (int k = 0; k < n; ++k)
-            sx[k] = st.Curvature(k, k) <= 0.0f ? No_Sigma : std::sqrt(std::abs(st.Correl(k, k) / st.Curvature(k, k)));
+            w.sx[k] = st.Curvature(k, k) <= 0.0f ? No_Sigma : std::sqrt(std::abs(st.Correl(k, k) / st.Curvature(k, k)));
         Set_Error(ERR_Lsq, ERR_Lsq_Mess,
                   " => Singular Matrix at the end of LM_Der for calculating std deviations ... provided sigmas are "
                   "dubious!");
     }
-    write_back(vs, fp, fp.x, sx);
+    write_back(vs, w.fp, w.fp.x, w.sx);
     set_outcome(info, c.tol, c.maxfun,
                 {"Initial Chi2:" + Fmt_G(chi0, 12, 5), "    ",
                  " is too small! No further improvement in the approximate solution x is possible"},
                 c, info_text);
-    copy_residuals(residuals, fvec, m);
+    copy_residuals(residuals, w.fvec, m);
 }
 
 }  // namespace LTCX_Optimization_LSQ

@@ -57,6 +57,17 @@ bool spans_fit(int m, int n, std::size_t x, std::size_t fvec, std::size_t ipvt) 
     return x >= static_cast<std::size_t>(n) && fvec >= static_cast<std::size_t>(m) && ipvt >= static_cast<std::size_t>(n);
 }
 
+template <class Real>
+bool proper_input(int m, int n, Real ftol, Real xtol, Real gtol, int maxfev, int mode, Real factor) {
+    return n >= 1 && m >= n && ftol >= Real(0) && xtol >= Real(0) && gtol >= Real(0) && maxfev >= 1 &&
+           factor > Real(0) && mode == LM_Mode_Internal_Scaling;
+}
+
+// x(1..n) as far as the caller's vector holds it (for the closing call).
+template <class Real> std::span<const Real> first_n(std::span<Real> x, int n) {
+    return {x.data(), std::min(x.size(), std::size_t(std::max(n, 0)))};
+}
+
 // Work vectors of one Lmder/Lmdif call.
 template <class Real> struct LM_Work {
     std::vector<Real> diag, qtf, wa1, wa2, wa3, wa4;
@@ -428,8 +439,7 @@ void Lmder(const Lmder_Function<Real>& fcn, int m, int n, std::span<Real> x, std
     info = 0;
     nfev = 0;
     njev = 0;
-    const bool proper = n >= 1 && m >= n && ftol >= Real(0) && xtol >= Real(0) && gtol >= Real(0) && maxfev >= 1 &&
-                        factor > Real(0) && mode == LM_Mode_Internal_Scaling &&
+    const bool proper = proper_input(m, n, ftol, xtol, gtol, maxfev, mode, factor) &&
                         spans_fit(m, n, x.size(), fvec.size(), ipvt.size());
     if (proper) {
         ensure_shape(fjac, m, n);
@@ -446,8 +456,7 @@ void Lmder(const Lmder_Function<Real>& fcn, int m, int n, std::span<Real> x, std
     }
     if (nprint > 0) {
         int iflag = 0;
-        fcn(m, n, std::span<const Real>(x.data(), std::min<std::size_t>(x.size(), std::size_t(std::max(n, 0)))),
-            fvec, fjac, iflag);
+        fcn(m, n, first_n(x, n), fvec, fjac, iflag);
     }
 }
 
@@ -457,8 +466,7 @@ void Lmdif(const Lmdif_Function<Real>& fcn, int m, int n, std::span<Real> x, std
            Matrix<Real>& fjac, std::span<int> ipvt) {
     info = 0;
     nfev = 0;
-    const bool proper = n >= 1 && m >= n && ftol >= Real(0) && xtol >= Real(0) && gtol >= Real(0) && maxfev >= 1 &&
-                        factor > Real(0) && mode == LM_Mode_Internal_Scaling &&
+    const bool proper = proper_input(m, n, ftol, xtol, gtol, maxfev, mode, factor) &&
                         spans_fit(m, n, x.size(), fvec.size(), ipvt.size());
     if (proper) {
         ensure_shape(fjac, m, n);
@@ -475,8 +483,7 @@ void Lmdif(const Lmdif_Function<Real>& fcn, int m, int n, std::span<Real> x, std
     }
     if (nprint > 0) {
         int iflag = 0;
-        fcn(m, n, std::span<const Real>(x.data(), std::min<std::size_t>(x.size(), std::size_t(std::max(n, 0)))),
-            fvec, iflag);
+        fcn(m, n, first_n(x, n), fvec, iflag);
     }
 }
 

@@ -17,30 +17,24 @@ namespace {
 
 const std::string Data = KORVEL_TEST_DATA;
 
-template <class Real> struct Run {
+template <class Real> struct Kernel_Run {
     std::vector<Real> x;
     int info = 0, nfev = 0, njev = 0;
 };
 
-template <class Real> Run<Real> run_lmder(const Problem& p, std::size_t start, Real tol) {
-    Run<Real> r;
+// Lmder (kernel 0) or Lmdif (kernel 1) on a problem from one of its starts.
+template <class Real> Kernel_Run<Real> run_kernel(const Problem& p, std::size_t start, Real tol, int kernel) {
+    Kernel_Run<Real> r;
     r.x.assign(p.starts[start].begin(), p.starts[start].end());
     std::vector<Real> fvec(p.m);
     Matrix<Real> fjac(p.m, p.n);
     std::vector<int> ipvt(p.n);
-    Lmder<Real>(LSQ_Test::Lmder_Model<Real>(p), p.m, p.n, r.x, fvec, fjac, tol, tol, Real(0), 2000, 1, Real(100), 0,
-                r.info, r.nfev, r.njev, ipvt);
-    return r;
-}
-
-template <class Real> Run<Real> run_lmdif(const Problem& p, std::size_t start, Real tol) {
-    Run<Real> r;
-    r.x.assign(p.starts[start].begin(), p.starts[start].end());
-    std::vector<Real> fvec(p.m);
-    Matrix<Real> fjac(p.m, p.n);
-    std::vector<int> ipvt(p.n);
-    Lmdif<Real>(LSQ_Test::Lmdif_Model<Real>(p), p.m, p.n, r.x, fvec, tol, tol, Real(0), 4000, Real(0), 1, Real(100), 0,
-                r.info, r.nfev, fjac, ipvt);
+    if (kernel == 0)
+        Lmder<Real>(LSQ_Test::Lmder_Model<Real>(p), p.m, p.n, r.x, fvec, fjac, tol, tol, Real(0), 2000, 1, Real(100), 0,
+                    r.info, r.nfev, r.njev, ipvt);
+    else
+        Lmdif<Real>(LSQ_Test::Lmdif_Model<Real>(p), p.m, p.n, r.x, fvec, tol, tol, Real(0), 4000, Real(0), 1,
+                    Real(100), 0, r.info, r.nfev, fjac, ipvt);
     return r;
 }
 
@@ -67,6 +61,18 @@ struct Logged_Rosenbrock {
         };
     }
 };
+
+// Lmder on the logged Rosenbrock function from (-1.2, 1), tolerance 1e-5.
+Kernel_Run<float> rosenbrock_lmder(Logged_Rosenbrock& model, int maxfev, int nprint) {
+    Kernel_Run<float> r;
+    r.x = {-1.2f, 1.0f};
+    std::vector<float> fvec(2);
+    Matrix<float> fjac(2, 2);
+    std::vector<int> ipvt(2);
+    Lmder<float>(model.lmder(), 2, 2, r.x, fvec, fjac, 1e-5f, 1e-5f, 0.0f, maxfev, 1, 100.0f, nprint, r.info, r.nfev,
+                 r.njev, ipvt);
+    return r;
+}
 
 }  // namespace
 
@@ -97,8 +103,8 @@ TEST(LmKernels, SinglePrecisionEndsNearTheDoubleResult) {
         for (std::size_t s = 0; s < p.starts.size(); ++s) {
             for (int kernel = 0; kernel < 2; ++kernel) {
                 if (kernel == 1 && p.name == "brown_badly_scaled") continue;
-                const auto d = kernel == 0 ? run_lmder<double>(p, s, 1e-10) : run_lmdif<double>(p, s, 1e-10);
-                const auto f = kernel == 0 ? run_lmder<float>(p, s, 1e-6f) : run_lmdif<float>(p, s, 1e-6f);
+                const auto d = run_kernel<double>(p, s, 1e-10, kernel);
+                const auto f = run_kernel<float>(p, s, 1e-6f, kernel);
                 const std::string tag = p.name + " start " + std::to_string(s + 1) + (kernel == 0 ? " Lmder" : " Lmdif");
                 if (flat_in_single(p.name, s)) {
                     const double rd = rss(p, d.x), rf = rss(p, std::vector<double>(f.x.begin(), f.x.end()));
@@ -155,38 +161,26 @@ TEST(LmKernels, SquareSystemIsAccepted) {
 
 TEST(LmKernels, MaxfevOneEndsAfterTheFirstTrialStep) {
     Logged_Rosenbrock model;
-    std::vector<float> x = {-1.2f, 1.0f}, fvec(2);
-    Matrix<float> fjac(2, 2);
-    std::vector<int> ipvt(2);
-    int info = 0, nfev = 0, njev = 0;
-    Lmder<float>(model.lmder(), 2, 2, x, fvec, fjac, 1e-5f, 1e-5f, 0.0f, 1, 1, 100.0f, 0, info, nfev, njev, ipvt);
-    EXPECT_EQ(info, 5);
-    EXPECT_EQ(nfev, 2);  // the start and the one trial step
-    EXPECT_EQ(njev, 1);
+    const Kernel_Run<float> r = rosenbrock_lmder(model, 1, 0);
+    EXPECT_EQ(r.info, 5);
+    EXPECT_EQ(r.nfev, 2);  // the start and the one trial step
+    EXPECT_EQ(r.njev, 1);
     EXPECT_EQ(model.calls, (std::vector<int>{1, 2, 1}));
 }
 
 TEST(LmKernels, NegativeIflagStopsWithTheLastAcceptedX) {
     Logged_Rosenbrock model;
     model.stop_at = 3;  // start (1), Jacobian (2), first trial step (3)
-    std::vector<float> x = {-1.2f, 1.0f}, fvec(2);
-    Matrix<float> fjac(2, 2);
-    std::vector<int> ipvt(2);
-    int info = 0, nfev = 0, njev = 0;
-    Lmder<float>(model.lmder(), 2, 2, x, fvec, fjac, 1e-5f, 1e-5f, 0.0f, 200, 1, 100.0f, 0, info, nfev, njev, ipvt);
-    EXPECT_EQ(info, -1);
-    EXPECT_EQ(x, (std::vector<float>{-1.2f, 1.0f}));
+    const Kernel_Run<float> r = rosenbrock_lmder(model, 200, 0);
+    EXPECT_EQ(r.info, -1);
+    EXPECT_EQ(r.x, (std::vector<float>{-1.2f, 1.0f}));
     EXPECT_EQ(model.calls.size(), 3u);
 }
 
 TEST(LmKernels, NprintTwoPrintsEveryOtherIterationAndAtTheEnd) {
     Logged_Rosenbrock model;
-    std::vector<float> x = {-1.2f, 1.0f}, fvec(2);
-    Matrix<float> fjac(2, 2);
-    std::vector<int> ipvt(2);
-    int info = 0, nfev = 0, njev = 0;
-    Lmder<float>(model.lmder(), 2, 2, x, fvec, fjac, 1e-5f, 1e-5f, 0.0f, 200, 1, 100.0f, 2, info, nfev, njev, ipvt);
-    ASSERT_GE(njev, 3);
+    const Kernel_Run<float> r = rosenbrock_lmder(model, 200, 2);
+    ASSERT_GE(r.njev, 3);
     // Every Jacobian opens an iteration; iterations 1, 3, 5, ... are
     // followed by a printing call, and one more call ends the run.
     int iteration = 0;
@@ -203,7 +197,7 @@ TEST(LmKernels, NprintTwoPrintsEveryOtherIterationAndAtTheEnd) {
         if (model.calls[k] == 0) ++prints;
     }
     EXPECT_EQ(model.calls.back(), 0);
-    EXPECT_EQ(prints, std::size_t((njev + 1) / 2 + 1));
+    EXPECT_EQ(prints, std::size_t((r.njev + 1) / 2 + 1));
 }
 
 TEST(LmKernels, GradientBelowMachinePrecisionIsInfoEightAndFourFromLmder1) {
