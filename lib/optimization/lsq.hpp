@@ -55,7 +55,8 @@ struct LSQ_State_Vector {
     std::vector<std::string> nampar;  // 40 characters each
 
     LSQ_State_Vector() = default;
-    // np parameters, all fixed, multipliers 1, names blank.
+    // np parameters, all fixed, multipliers 1, names blank (the fits take
+    // at most LSQ_Max_Param).
     explicit LSQ_State_Vector(int np);
 };
 

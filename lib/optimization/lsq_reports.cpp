@@ -17,7 +17,7 @@ using LTCX_Text::Len_Trim;
 using LTCX_Text::Trimmed;
 
 LSQ_State_Vector::LSQ_State_Vector(int n)
-    : np(std::clamp(n, 0, LSQ_Max_Param)),
+    : np(std::max(n, 0)),
       mul(std::size_t(np), 1.0f),
       pv(std::size_t(np), 0.0f),
       spv(std::size_t(np), 0.0f),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -263,6 +264,34 @@ TEST(LsqFits, LmDerOnAZeroColumnAndTheChi2Rules) {
         LM_Der(st, constant, 1, c1, v1, chi2, text);
         EXPECT_FLOAT_EQ(chi2, k.chi2) << k.f;
     }
+}
+
+TEST(LsqFits, LmDerWithAnUnusableCurvatureMatrix) {
+    // A Jacobian column of NaN: no step is ever accepted and the scaled
+    // matrix cannot be inverted; the values stay, every sigma is 0.
+    Line_Model model;
+    Lmder_Function<float> broken = [&](int m, int n, std::span<const float> x, std::span<float> f, Matrix<float>& j,
+                                       int& iflag) {
+        model.lmder()(m, n, x, f, j, iflag);
+        if (iflag == 2)
+            for (int i = 0; i < m; ++i) j(i, 1) = std::numeric_limits<float>::quiet_NaN();
+    };
+    LSQ_Module_State st;
+    LSQ_Conditions c = conditions(2);
+    c.maxfun = 5;
+    LSQ_State_Vector vs = plain_vector({1.0, 1.0});
+    float chi2 = 0;
+    std::string text;
+    LM_Der(st, broken, 4, c, vs, chi2, text);
+    EXPECT_EQ(text, "Final Singular Matrix!, problem with parameter #  2");
+    EXPECT_TRUE(ERR_Lsq);
+    EXPECT_EQ(LTCX_Text::Trimmed(ERR_Lsq_Mess),
+              " Singular Matrix at the end of LM_Der for calculating std deviations ...");
+    EXPECT_FALSE(c.reached);
+    EXPECT_EQ(vs.pv, (std::vector<float>{1.0f, 1.0f}));
+    EXPECT_EQ(vs.spv, (std::vector<float>{0.0f, 0.0f}));
+    EXPECT_FLOAT_EQ(chi2, 29.5f / 2.0f);
+    Init_Err_Lsq();
 }
 
 TEST(LsqFits, MessagesByTermination) {
