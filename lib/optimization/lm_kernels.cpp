@@ -27,6 +27,7 @@ template <class Real> Real enorm(int n, const Real* x) {
 // classical routines do; long ones (the hot loops of large fits) in vector
 // lanes, which changes only the rounding of the sum.
 constexpr int Ordered_Sum_Length = 256;
+constexpr int Partial_Sums = 16;
 
 template <class Real> Real dot(const Real* a, const Real* b, int len) {
     Real s = 0;
@@ -36,7 +37,7 @@ template <class Real> Real dot(const Real* a, const Real* b, int len) {
     }
     // Sixteen partial sums: several vector accumulators keep the adds in
     // flight instead of waiting on one.
-    constexpr int lanes = 16;
+    constexpr int lanes = Partial_Sums;
     Real acc[lanes] = {};
     int i = 0;
     for (; i + lanes <= len; i += lanes) {
@@ -51,6 +52,39 @@ template <class Real> Real dot(const Real* a, const Real* b, int len) {
 template <class Real> void axpy(Real t, const Real* a, Real* b, int len) {
 #pragma omp simd
     for (int i = 0; i < len; ++i) b[i] += t * a[i];
+}
+
+// dot(a, b) and dot(a, c) of long columns in one pass, each summed exactly
+// as dot() sums it.
+template <class Real> void dot2(const Real* a, const Real* b, const Real* c, int len, Real& sb, Real& sc) {
+    constexpr int lanes = Partial_Sums;
+    Real accb[lanes] = {}, accc[lanes] = {};
+    int i = 0;
+    for (; i + lanes <= len; i += lanes) {
+#pragma omp simd
+        for (int k = 0; k < lanes; ++k) {
+            accb[k] += a[i + k] * b[i + k];
+            accc[k] += a[i + k] * c[i + k];
+        }
+    }
+    sb = 0;
+    sc = 0;
+    for (; i < len; ++i) {
+        sb += a[i] * b[i];
+        sc += a[i] * c[i];
+    }
+    for (int k = 0; k < lanes; ++k) {
+        sb += accb[k];
+        sc += accc[k];
+    }
+}
+
+template <class Real> void axpy2(Real tb, Real tc, const Real* a, Real* b, Real* c, int len) {
+#pragma omp simd
+    for (int i = 0; i < len; ++i) {
+        b[i] += tb * a[i];
+        c[i] += tc * a[i];
+    }
 }
 
 bool spans_fit(int m, int n, std::size_t x, std::size_t fvec, std::size_t ipvt) {
@@ -246,19 +280,38 @@ void Qrfac(int m, int n, Matrix<Real>& a, bool pivot, std::span<int> ipvt, std::
             if (aj[j] < Real(0)) ajnorm = -ajnorm;
             for (int i = j; i < m; ++i) aj[i] /= ajnorm;
             aj[j] += Real(1);
-            for (int k = j + 1; k < n; ++k) {
-                Real* ak = a.data() + k * ld;
-                const Real sum = dot(aj + j, ak + j, m - j);
-                axpy(-sum / aj[j], aj + j, ak + j, m - j);
-                if (pivot && rdiag[k] != Real(0)) {
-                    const Real temp = ak[j] / rdiag[k];
-                    rdiag[k] *= std::sqrt(std::max(Real(0), Real(1) - temp * temp));
-                    const Real q = rdiag[k] / wa[k];
-                    if (C::p05 * (q * q) <= C::epsmch) {
-                        rdiag[k] = enorm(m - j - 1, ak + j + 1);
-                        wa[k] = rdiag[k];
-                    }
+            // The column norms left for pivoting, after column k is reflected.
+            auto update_norm = [&](int k) {
+                if (!pivot || rdiag[k] == Real(0)) return;
+                const Real* ak = a.data() + k * ld;
+                const Real temp = ak[j] / rdiag[k];
+                rdiag[k] *= std::sqrt(std::max(Real(0), Real(1) - temp * temp));
+                const Real q = rdiag[k] / wa[k];
+                if (C::p05 * (q * q) <= C::epsmch) {
+                    rdiag[k] = enorm(m - j - 1, ak + j + 1);
+                    wa[k] = rdiag[k];
                 }
+            };
+            const int len = m - j;
+            int k = j + 1;
+            // Long columns two at a time: one pass over the Householder
+            // vector serves both (each sum is the one dot() gives).
+            if (len >= Ordered_Sum_Length) {
+                for (; k + 1 < n; k += 2) {
+                    Real* ak = a.data() + k * ld + j;
+                    Real* al = ak + ld;
+                    Real sk, sl;
+                    dot2(aj + j, ak, al, len, sk, sl);
+                    axpy2(-sk / aj[j], -sl / aj[j], aj + j, ak, al, len);
+                    update_norm(k);
+                    update_norm(k + 1);
+                }
+            }
+            for (; k < n; ++k) {
+                Real* ak = a.data() + k * ld;
+                const Real sum = dot(aj + j, ak + j, len);
+                axpy(-sum / aj[j], aj + j, ak + j, len);
+                update_norm(k);
             }
         }
         rdiag[j] = -ajnorm;
