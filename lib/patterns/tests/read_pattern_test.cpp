@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "patterns/diffraction_patterns.hpp"
+#include "pattern_test_support.hpp"
+
+using namespace LTCX_Diffraction_Patterns;
+using Pattern_Test::Message;
+using Pattern_Test::Write_File;
+
+namespace {
+std::string Counts(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "16 ";
+    return s + "\n";
+}
+}  // namespace
+
+TEST(ReadPattern, FreeFormatHeaderCompletionAndPaths) {
+    const std::string file = Write_File("free.dat", "10 0.5 15\n" + Counts(11));
+    Diffraction_Pattern p;
+    Read_Pattern(file, p);
+    ASSERT_FALSE(ERR_Patterns) << Message();
+    EXPECT_EQ(p.instrument, "  0  - Free format");
+    EXPECT_EQ(p.kind, "unknown");
+    EXPECT_EQ(p.x_legend, "2theta(degrees)");
+    EXPECT_EQ(p.y_legend, "Intensity (arb. units)");
+    EXPECT_TRUE(p.constant_step);
+    // A Linux path is split at its last '/'.
+    EXPECT_EQ(p.file_name, "free.dat");
+    EXPECT_EQ(p.file_path + p.file_name, file);
+    // Last x of 180 stays 2theta, above it is time of flight.
+    Read_Pattern(Write_File("a.dat", "170 1 180\n" + Counts(11)), p, "XY");
+    EXPECT_EQ(p.scattering_variable, "2theta");
+    // (a fresh record: the reader keeps the caller's legends)
+    p = Diffraction_Pattern{};
+    Read_Pattern(Write_File("b.dat", "190.5 1 200.5\n" + Counts(11)), p);
+    EXPECT_EQ(p.scattering_variable, "TOF");
+    EXPECT_EQ(p.x_legend, "TOF(micro-seconds)");
+}
+
+TEST(ReadPattern, SquareRootOnlyOfVariances) {
+    const std::string file = Write_File("sq.dat", "10 0.5 15\n" + Counts(11));
+    Diffraction_Pattern p;
+    Read_Pattern(file, p, {}, nullptr, true);
+    EXPECT_EQ(p.sigma[0], 4.0f);
+    EXPECT_FALSE(p.sigma_is_variance);
+    Read_Pattern(file, p);
+    EXPECT_EQ(p.sigma[0], 16.0f);
+}
+
+TEST(ReadPattern, XYSigmaModeAndPanalyticalWithAnotherExtension) {
+    Diffraction_Pattern p;
+    Read_Pattern(Write_File("p.xy", "t\n10 5 1\n200 6 1\n"), p, "xysigma");
+    ASSERT_FALSE(ERR_Patterns) << Message();
+    EXPECT_EQ(p.instrument, " 10  - xysigma");
+    EXPECT_EQ(p.scattering_variable, "TOF");
+    Diffraction_Pattern q;
+    Read_Pattern(Write_File("p.txt", "anything\n"), q, "PANALYTICAL");
+    EXPECT_FALSE(ERR_Patterns) << Message();
+    EXPECT_EQ(q.instrument, " 13  - PANALYTICAL");
+    EXPECT_EQ(q.kind, "xrays_cw");
+    EXPECT_TRUE(q.x.empty());
+}
+
+TEST(ReadPattern, MissingFileChangesNothing) {
+    Diffraction_Pattern p;
+    Read_Pattern("/no/such/file.dat", p);
+    EXPECT_EQ(Message(), " The file /no/such/file.dat doesn't exist");
+    EXPECT_EQ(p, Diffraction_Pattern{});
+}
