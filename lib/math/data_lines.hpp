@@ -68,10 +68,18 @@ public:
         if (pos_ >= text_.size()) return false;
         const std::size_t start = pos_;
         while (pos_ < text_.size() && !Is_List_Separator(text_[pos_])) ++pos_;
-        return List_Value(text_.substr(start, pos_ - start), value);
+        if (List_Value(text_.substr(start, pos_ - start), value)) return true;
+        pos_ = start;  // left on the word for At_End
+        return false;
     }
     template <class... T>
     bool Read(T&... values) { return (Next(values) && ...); }
+    // Whether nothing but separators is left (a failed Next at the end,
+    // not on a word that is no number).
+    bool At_End() {
+        while (pos_ < text_.size() && Is_List_Separator(text_[pos_])) ++pos_;
+        return pos_ >= text_.size();
+    }
 
 private:
     std::string_view text_;

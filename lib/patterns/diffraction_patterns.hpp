@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "math/data_lines.hpp"
 #include "math/error_state.hpp"
 
 namespace LTCX_Diffraction_Patterns {
@@ -97,14 +98,11 @@ void Read_Pattern_VariableTime(std::istream& in, Diffraction_Pattern& pat, std::
 
 // The two steps of the variable-time reader, for other readers of the same
 // data: the `npts` (time, counts) pairs, five to a line in fields of 6 and
-// 10 columns; then every point normalised to the mean counting time (false
-// for a time below 1.0e-6, with the number of that point in `bad_point`).
-struct Time_Count_Status {
-    bool ok = true;
-    int line = 0;  // the line that could not be read
-};
-Time_Count_Status Read_Time_Count_Pairs(std::istream& in, int npts, std::span<float> times, std::span<float> counts,
-                                        int& line_number);
+// 10 columns (false on a line that cannot be read, `lines` naming it); then
+// every point normalised to the mean counting time (false for a time below
+// 1.0e-6, with the number of that point, from 1, in `bad_point`).
+bool Read_Time_Count_Pairs(LTCX_Lines::Data_Lines& lines, int npts, std::span<float> times,
+                           std::span<float> counts);
 bool Normalise_To_Mean_Time(std::span<const float> times, std::span<float> counts, float& mean_time,
                             int& bad_point);
 

@@ -80,6 +80,14 @@ bool Fixed_Int(std::string_view line, int column, int width, int& v) {
     return LTCX_Lines::List_Value(digits, v) && digits.find_first_of(".eEdD") == std::string::npos;
 }
 
+void Shrink_To_Points(Diffraction_Pattern& pat) {
+    const std::size_t n = std::size_t(std::max(pat.npts, 0));
+    auto cut = [n](auto& v) {
+        if (v.size() > n) v.resize(n), v.shrink_to_fit();
+    };
+    cut(pat.x), cut(pat.y), cut(pat.sigma), cut(pat.status), cut(pat.ycalc), cut(pat.bgr), cut(pat.n_summed);
+}
+
 void Split_File_Name(std::string_view name, std::string& file_name, std::string& file_path) {
     name = LTCX_Text::Trimmed(name);
     const std::size_t k = name.find_last_of("/\\");

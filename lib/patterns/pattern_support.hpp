@@ -34,6 +34,10 @@ inline std::string_view Left_Justified(std::string_view s) {
 }
 inline bool Starts(std::string_view s, std::string_view key) { return s.substr(0, key.size()) == key; }
 
+// More points than any measured pattern holds: a count beyond it is a
+// damaged header, refused before any memory is taken for it.
+inline constexpr int Max_Pattern_Points = 10'000'000;
+
 // Temperatures, scale and monitor cleared, as every reader starts.
 inline void Clear_Conditions(Diffraction_Pattern& pat) {
     pat.temp_sample = pat.temp_setpoint = pat.scale = pat.monitor = 0;
@@ -51,12 +55,12 @@ inline void Y_Range(Diffraction_Pattern& pat) {
 // it is not a finite positive count that fits.
 inline int Range_Count(float x_min, float step, float x_max, float add) {
     const float nf = (x_max - x_min) / step + add;
-    if (!std::isfinite(nf) || nf < 1 || nf > 2.0e8f) return 0;
+    if (!std::isfinite(nf) || nf < 1 || nf > float(Max_Pattern_Points)) return 0;
     return int(nf);
 }
 // nint of a count, 0 when it does not fit.
 inline int Nint_Count(float v) {
-    if (!std::isfinite(v) || v < 0.5f || v > 2.0e8f) return 0;
+    if (!std::isfinite(v) || v < 0.5f || v > float(Max_Pattern_Points)) return 0;
     return int(std::lround(v));
 }
 
@@ -78,6 +82,15 @@ bool Read_Groups(Data_Lines& lines, int count, int per_line, Take take) {
     }
     return true;
 }
+
+// Allocates the record for the points of `y` (read before the record, so a
+// damaged count costs no memory) and stores them.
+inline void Store_Points(Diffraction_Pattern& pat, const std::vector<float>& y) {
+    Allocate_Diffraction_Pattern(pat, int(y.size()));
+    std::copy(y.begin(), y.end(), pat.y.begin());
+}
+// Every array cut to the record's npts.
+void Shrink_To_Points(Diffraction_Pattern& pat);
 
 // The file name split at its last '/' or '\'.
 void Split_File_Name(std::string_view name, std::string& file_name, std::string& file_path);

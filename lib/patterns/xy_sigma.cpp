@@ -57,12 +57,6 @@ bool Header_Keywords(std::string_view line, Diffraction_Pattern& pat, bool first
     return found;
 }
 
-template <class T>
-void Shrink(std::vector<T>& v, int n) {
-    v.resize(std::size_t(n));
-    v.shrink_to_fit();
-}
-
 }  // namespace
 
 void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, std::string* header,
@@ -192,8 +186,7 @@ void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, s
         for (int i = 0; i < pat.npts; ++i) pat.x[i] = xs[0] + float(i) * pat.step;
     }
     // The arrays hold exactly the points of the pattern.
-    Shrink(pat.x, pat.npts), Shrink(pat.y, pat.npts), Shrink(pat.sigma, pat.npts), Shrink(pat.status, pat.npts);
-    Shrink(pat.ycalc, pat.npts), Shrink(pat.bgr, pat.npts), Shrink(pat.n_summed, pat.npts);
+    Shrink_To_Points(pat);
     Y_Range(pat);
 }
 
