@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "math/files.hpp"
 #include "math/string_utilities.hpp"
@@ -57,8 +58,22 @@ void Read_Pattern(std::string_view filename, Diffraction_Pattern& pat, std::opti
     const std::filesystem::path path = LTCX_Files::To_Path(name);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return Fail(" The file " + name + " doesn't exist");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail(" Error opening the file: " + name);
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return Fail(" Error opening the file: " + name);
+    // The readers walk the file in memory: stepping back a line costs no
+    // system call there.
+    std::string text;
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0);
+    if (size > 0) {
+        text.resize(std::size_t(size));
+        file.read(text.data(), size);
+    }
+    const bool read_failed = size < 0 || file.gcount() != std::streamsize(std::max<std::streamoff>(size, 0));
+    file.close();
+    if (read_failed) return Fail(" Error opening the file: " + name);
+    std::istringstream in(std::move(text));
 
     Split_File_Name(name, pat.file_name, pat.file_path);
     // The extension comes from the file name, never from a folder.
@@ -140,15 +155,12 @@ void Read_Pattern(std::string_view filename, Diffraction_Pattern& pat, std::opti
         }
     }
 
-    in.clear();
-    in.close();
     // Standard deviations only from variances: a reader that stored
     // standard deviations already has nothing to take the root of.
     if (sqrt_sigma && pat.sigma_is_variance) {
         for (float& s : pat.sigma) s = std::sqrt(s);
         pat.sigma_is_variance = false;
     }
-    if (in.fail()) Fail(" Problems closing the data file: " + name);
 }
 
 }  // namespace LTCX_Diffraction_Patterns

@@ -140,13 +140,14 @@ void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, s
     for (int k = 0; k < nl; ++k) {
         const int code = SU::FindFMT(&in, line, "ffff", format);
         if (code == -1) break;
-        const std::string where =
-            " (" + std::string(file) + ", line " + std::to_string(SU::FindFMT_State.line_count) + ")";
-        if (code != 0) return Fail(" Error reading X,Y, Sigma Ycalc in profile DATA file" + where);
+        auto where = [&] {
+            return " (" + std::string(file) + ", line " + std::to_string(SU::FindFMT_State.line_count) + ")";
+        };
+        if (code != 0) return Fail(" Error reading X,Y, Sigma Ycalc in profile DATA file" + where());
         float x = 0, y = 0, s = 0, unused = 0;
         if (!LTCX_Format::Read_Formatted(line, format, error, x, y, s, unused) || !std::isfinite(x) ||
             !std::isfinite(y) || !std::isfinite(s))
-            return Fail(" Error in Intensity file, check your instr parameter!" + where);
+            return Fail(" Error in Intensity file, check your instr parameter!" + where());
         if (gr) s = unused;  // r, G, a column not used, the deviation of G
         if (n >= 10 && std::fabs(x) < 1.0e-6f && y < 1.0e-6f && s < 1.0e-6f) break;
         pat.x[n] = x_mult * x;
