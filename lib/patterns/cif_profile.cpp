@@ -31,12 +31,14 @@ void Read_Pattern_CIF(std::istream& in, Diffraction_Pattern& pat, std::string_vi
         if (l.find("_pd_proc_number_of_points") != std::string::npos) points = i;
         if (loop < 0 && l.find("loop_") != std::string::npos) loop = i;
     }
-    if (points < 0) return Fail(" No line with the number of points in the pattern, check your CIF file!", lines);
+    if (points < 0)
+        return Fail(" No line with the number of points in the pattern, check your CIF file!", lines);
     int npts = 0;
     const std::string& pl = text[std::size_t(points)];
-    if (!LTCX_Lines::Text_List(pl.size() > 26 ? std::string_view(pl).substr(26) : "").Read(npts) || npts <= 0 ||
-        npts > Max_Pattern_Points)
-        return fail_at(" Error reading the number of points in the pattern, check your CIF file!", points + 1);
+    if (!LTCX_Lines::Text_List(pl.size() > 26 ? std::string_view(pl).substr(26) : "").Read(npts) ||
+        npts <= 0 || npts > Max_Pattern_Points)
+        return fail_at(" Error reading the number of points in the pattern, check your CIF file!",
+                       points + 1);
     Allocate_Diffraction_Pattern(pat, npts);
     if (block >= 0) {
         const std::string& l = text[std::size_t(block)];

@@ -70,8 +70,9 @@ void Release_Pattern_Arrays(Diffraction_Pattern& pat, std::string_view mode);
 // Reads `filename` in the format the mode names ("DEFAULT" when absent).
 // `header`, when given, receives the header lines of an XY-sigma file;
 // `sqrt_sigma` turns the variances into standard deviations.
-void Read_Pattern(std::string_view filename, Diffraction_Pattern& pat, std::optional<std::string_view> mode = {},
-                  std::string* header = nullptr, bool sqrt_sigma = false);
+void Read_Pattern(std::string_view filename, Diffraction_Pattern& pat,
+                  std::optional<std::string_view> mode = {}, std::string* header = nullptr,
+                  bool sqrt_sigma = false);
 
 // The readers. `file` names the stream in messages.
 void Read_Pattern_FreeFormat(std::istream& in, Diffraction_Pattern& pat, std::string_view extension = {},

@@ -3,7 +3,6 @@
 // free list. The writer is its exact inverse.
 #include <cmath>
 
-#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/string_numbers.hpp"
 #include "patterns/pattern_support.hpp"
@@ -76,7 +75,8 @@ void Read_Pattern_FreeFormat(std::istream& in, Diffraction_Pattern& pat, std::st
     std::string raw;
     for (;;) {
         if (!lines.Get(raw)) return Fail(" End of file *.dat", lines);
-        const std::string_view line = Left_Justified(std::string_view(raw).substr(0, std::min<std::size_t>(raw.size(), 180)));
+        const std::string_view line =
+            Left_Justified(std::string_view(raw).substr(0, std::min<std::size_t>(raw.size(), 180)));
         if (!line.empty() && (line[0] == '!' || line[0] == '#')) {
             Comment_Keywords(line, pat, title_found);
             continue;
@@ -87,7 +87,8 @@ void Read_Pattern_FreeFormat(std::istream& in, Diffraction_Pattern& pat, std::st
             const std::string_view ints = line.size() > 4 ? line.substr(4, 37) : std::string_view{};
             const std::string_view reals = line.size() > 46 ? line.substr(46, 44) : std::string_view{};
             if (!LTCX_Lines::Text_List(ints).Read(bank, n) || !LTCX_Lines::Text_List(reals).Read(x0, st))
-                return Fail(" Error in Intensity file, Problems reading 2Theta_ini, Step, 2Theta_end !", lines);
+                return Fail(" Error in Intensity file, Problems reading 2Theta_ini, Step, 2Theta_end !",
+                            lines);
             pat.npts = n, pat.x_min = x0, pat.step = st;
             pat.x_max = x0 + float(n - 1) * st;
             break;
@@ -98,7 +99,8 @@ void Read_Pattern_FreeFormat(std::istream& in, Diffraction_Pattern& pat, std::st
         if (mdi) {
             if (title_found) {
                 if (!Range_Words(line, true, x0, st, x1, nwords, third))
-                    return Fail(" Error in Intensity file, Problems reading 2Theta_ini, Step, 2Theta_end !", lines);
+                    return Fail(" Error in Intensity file, Problems reading 2Theta_ini, Step, 2Theta_end !",
+                                lines);
                 pat.x_min = x0, pat.step = st, pat.x_max = x1;
                 pat.npts = Nint_Count((x1 - x0) / st + 1);
                 break;
@@ -172,55 +174,32 @@ void Put_Count(std::string& out, float v) {
         text = LTCX_Format::Fmt_F(double(v), 0, 0);
         if (!text.empty() && text.back() == '.') text.pop_back();
     }
-    if (text.size() < 8) out.append(8 - text.size(), ' ');
-    else out += ' ';
+    if (text.size() < 8)
+        out.append(8 - text.size(), ' ');
+    else
+        out += ' ';
     out += text;
 }
 
 }  // namespace
 
-namespace Detail {
-// Checks common to the writers: a complete record with finite values.
-bool Writable(const Diffraction_Pattern& pat, std::string_view filename) {
-    const std::size_t n = std::size_t(std::max(pat.npts, 0));
-    if (pat.npts <= 0 || pat.x.size() < n || pat.y.size() < n) {
-        Fail(" Error writing the file: " + std::string(LTCX_Text::Trimmed(filename)) +
-             " (the pattern holds no points)");
-        return false;
-    }
-    return true;
-}
-}  // namespace Detail
-
 void Write_Pattern_FreeFormat(std::string_view filename, const Diffraction_Pattern& pat,
-                              std::span<const bool> excluded, std::optional<float> xmin, std::optional<float> xmax) {
-    Init_Err_Patterns();
-    const std::string name(LTCX_Text::Trimmed(filename));
-    if (!Writable(pat, name)) return;
-    LTCX_Files::Output_File out(LTCX_Files::To_Path(name));
-    if (!out) return Fail(" Error opening the file: " + name + " for writing!");
-    int i1 = 0, i2 = 0;
-    Written_Range(pat, xmin, xmax, i1, i2);
-    const std::vector<float> y = excluded.empty() ? std::vector<float>(pat.y.begin(), pat.y.begin() + pat.npts)
-                                                  : Replaced_Intensities(pat, excluded, i1, i2);
-    std::string text;
-    for (float v : {pat.x[i1], pat.step, pat.x[i2]}) {
-        text += ' ';
-        LTCX_Format::Put_F(text, v, 14, 6);
-    }
-    text += "  ";
-    text += LTCX_Text::Trimmed(pat.title);
-    text += '\n';
-    int on_line = 0;
-    for (int i = i1; i <= i2; ++i) {
-        Put_Count(text, y[i]);
-        if (++on_line == 10 || i == i2) {
-            text += '\n';
-            on_line = 0;
+                              std::span<const bool> excluded, std::optional<float> xmin,
+                              std::optional<float> xmax) {
+    Write_Pattern_File(filename, pat, xmin, xmax, [&](std::string& text, int i1, int i2, const std::string&) {
+        const std::vector<float> y = Replaced_Intensities(pat, excluded, i1, i2);
+        for (float v : {pat.x[i1], pat.step, pat.x[i2]}) {
+            text += ' ';
+            LTCX_Format::Put_F(text, v, 14, 6);
         }
-    }
-    out.Stream() << text;
-    if (!out.Commit()) return Fail(" Error writing the file: " + name + " " + out.Error());
+        text += "  ";
+        text += LTCX_Text::Trimmed(pat.title);
+        text += '\n';
+        for (int i = i1, on_line = 0; i <= i2; ++i) {
+            Put_Count(text, y[i]);
+            if (++on_line == 10 || i == i2) text += '\n', on_line = 0;
+        }
+    });
 }
 
 }  // namespace LTCX_Diffraction_Patterns

@@ -59,14 +59,16 @@ void Read_Pattern_GSAS(std::istream& in, Diffraction_Pattern& pat, std::optional
     }
     if (!found) return Fail(" => Error in the input GSAS-file: BANK not found!", lines);
     Bank_Line bank;
-    if (!Parse_Bank(line, bank, true)) return Fail(" Error in Intensity file, check your instr parameter!", lines);
+    if (!Parse_Bank(line, bank, true))
+        return Fail(" Error in Intensity file, check your instr parameter!", lines);
     while (bank.bank != wanted) {
         do {
             if (!lines.Get(line))
                 return Fail(" Error in Intensity file, BANK number: " + LTCX_Format::Fmt_I(wanted, 2) +
                             " not found!" + lines.Where());
         } while (!Starts(line, "BANK"));
-        if (!Parse_Bank(line, bank, true)) return Fail(" Error in Intensity file, check your instr parameter!", lines);
+        if (!Parse_Bank(line, bank, true))
+            return Fail(" Error in Intensity file, check your instr parameter!", lines);
     }
     if (!Parse_Bank(line, bank, false) || bank.nchan <= 0 || bank.nchan > Max_Pattern_Points)
         return Fail(" Error in Intensity file, check your instr parameter!", lines);
@@ -81,8 +83,9 @@ void Read_Pattern_GSAS(std::istream& in, Diffraction_Pattern& pat, std::optional
         std::string l;
         while (int(a.size()) < nchan) {
             if (!lines.Get(l) || Starts(l, "BANK")) {
-                Fail(" Error in Intensity file, the bank ends before its " + std::to_string(nchan) + " points (" +
-                     lines.File() + where_bank + ", line " + std::to_string(lines.Line_Number()) + ")");
+                Fail(" Error in Intensity file, the bank ends before its " + std::to_string(nchan) +
+                     " points (" + lines.File() + where_bank + ", line " +
+                     std::to_string(lines.Line_Number()) + ")");
                 return false;
             }
             if (l.size() > 80) l.resize(80);
@@ -100,12 +103,13 @@ void Read_Pattern_GSAS(std::istream& in, Diffraction_Pattern& pat, std::optional
 
     if (bank.type == "STD") {
         if (bank.bintyp != "CONST") return Fail(" => Only BINTYP=CONST is allowed for STD data", lines);
-        const bool ok = tof ? read_records(10, [&](std::string_view l, int g) {
-                                  float v = 0;
-                                  if (!Fixed_Real(l, 1 + 8 * g, 8, 0, v)) return false;
-                                  push(v, 1, 0);
-                                  return true;
-                              })
+        const bool ok = tof ? read_records(10,
+                                           [&](std::string_view l, int g) {
+                                               float v = 0;
+                                               if (!Fixed_Real(l, 1 + 8 * g, 8, 0, v)) return false;
+                                               push(v, 1, 0);
+                                               return true;
+                                           })
                             : read_records(10, [&](std::string_view l, int g) {
                                   int n = 0;
                                   float v = 0;
@@ -175,7 +179,8 @@ void Read_Pattern_GSAS(std::istream& in, Diffraction_Pattern& pat, std::optional
         } else {
             Store_Points(pat, a);
             pat.constant_step = true;
-            for (int i = 0; i < nchan; ++i) pat.x[i] = c[std::size_t(i)], pat.sigma[i] = b[std::size_t(i)] * b[std::size_t(i)];
+            for (int i = 0; i < nchan; ++i)
+                pat.x[i] = c[std::size_t(i)], pat.sigma[i] = b[std::size_t(i)] * b[std::size_t(i)];
             pat.x_min = bank.bcoef[0], pat.step = bank.bcoef[1];
             pat.x_max = pat.x[nchan - 1];
         }

@@ -11,9 +11,7 @@ using namespace Detail;
 
 namespace {
 
-constexpr std::string_view Instr = " Error in Intensity file, check your instr parameter!";
-constexpr std::string_view Instr2 = " Error in  Intensity file, check your instr parameter!";
-constexpr std::string_view No_Points = " Error in Intensity file, Number of points negative or zero!";
+constexpr std::string_view Instr = Instr_Mess, Instr2 = Instr2_Mess, No_Points = No_Points_Mess;
 
 // Point i of ten a line: a cell count in 2 columns, an intensity in 6.
 bool Count_And_Intensity(std::string_view line, int group, int& c, float& y) {
@@ -117,22 +115,21 @@ void Read_Pattern_SigmaLines(std::istream& in, Diffraction_Pattern& pat, std::st
     std::vector<float> y, s;
     y.reserve(std::size_t(std::min(npts, 1 << 20))), s.reserve(y.capacity());
     // Every pair of lines the points need, the last one partial.
+    auto read_line = [&](int in_line, std::vector<float>& into) {
+        if (!lines.Get(line)) return false;
+        for (int g = 0; g < in_line; ++g) {
+            float v = 0;
+            if (!Fixed_Real(line, 1 + 8 * g, 8, 0, v)) return false;
+            into.push_back(v);
+        }
+        return true;
+    };
     for (int done = 0; done < npts; done += 10) {
         const int in_line = std::min(10, npts - done);
-        if (!lines.Get(line)) return Fail(" Error in (NLS) Intensity file, check your instr parameter!1", lines);
-        for (int g = 0; g < in_line; ++g) {
-            float v = 0;
-            if (!Fixed_Real(line, 1 + 8 * g, 8, 0, v))
-                return Fail(" Error in (NLS) Intensity file, check your instr parameter!1", lines);
-            y.push_back(v);
-        }
-        if (!lines.Get(line)) return Fail(" Error in (NLS) Intensity file, check your instr parameter!2", lines);
-        for (int g = 0; g < in_line; ++g) {
-            float v = 0;
-            if (!Fixed_Real(line, 1 + 8 * g, 8, 0, v))
-                return Fail(" Error in (NLS) Intensity file, check your instr parameter!2", lines);
-            s.push_back(v);
-        }
+        if (!read_line(in_line, y))
+            return Fail(" Error in (NLS) Intensity file, check your instr parameter!1", lines);
+        if (!read_line(in_line, s))
+            return Fail(" Error in (NLS) Intensity file, check your instr parameter!2", lines);
     }
     Store_Points(pat, y);
     for (int i = 0; i < npts; ++i) {

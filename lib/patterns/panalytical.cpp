@@ -41,13 +41,20 @@ void Read_Pattern_CSV(std::istream& in, Diffraction_Pattern& pat, std::string_vi
             return true;
         };
         float a = 0, b = 0;
-        if (Starts(l, "Title 1")) pat.title = Cut(l.size() > 7 ? std::string_view(l).substr(7) : "", Pattern_Title_Length);
-        else if (key("K-Alpha1 wavelength") && values.Read(a)) pat.conversion[0] = a;
-        else if (key("K-Alpha2 wavelength") && values.Read(a)) pat.conversion[1] = a;
-        else if (key("Ratio K-Alpha2/K-Alpha1") && values.Read(a)) pat.conversion[2] = a;
-        else if (key("Data angle range") && values.Read(a, b)) pat.x_min = a, pat.x_max = b;
-        else if (key("Scan step size") && values.Read(a)) pat.step = a;
-        else if (key("No. of points") && values.Read(a)) npts = Nint_Count(a);
+        if (Starts(l, "Title 1"))
+            pat.title = Cut(l.size() > 7 ? std::string_view(l).substr(7) : "", Pattern_Title_Length);
+        else if (key("K-Alpha1 wavelength") && values.Read(a))
+            pat.conversion[0] = a;
+        else if (key("K-Alpha2 wavelength") && values.Read(a))
+            pat.conversion[1] = a;
+        else if (key("Ratio K-Alpha2/K-Alpha1") && values.Read(a))
+            pat.conversion[2] = a;
+        else if (key("Data angle range") && values.Read(a, b))
+            pat.x_min = a, pat.x_max = b;
+        else if (key("Scan step size") && values.Read(a))
+            pat.step = a;
+        else if (key("No. of points") && values.Read(a))
+            npts = Nint_Count(a);
     }
     if (!lines.Skip()) return Fail(Eof, lines);
     if (npts <= 0) return Fail(" Error in (Csv)Intensity file, Number of points negative or zero!", lines);
@@ -86,9 +93,12 @@ void Read_Pattern_UDF(std::istream& in, Diffraction_Pattern& pat, std::string_vi
             return Starts(l, key) && LTCX_Lines::Text_List(std::string_view(l).substr(key.size())).Read(v);
         };
         float a = 0;
-        if (value("LabdaAlpha1,", a)) pat.conversion[0] = a;
-        else if (value("LabdaAlpha2,", a)) pat.conversion[1] = a;
-        else if (value("RatioAlpha21,", a)) pat.conversion[2] = a;
+        if (value("LabdaAlpha1,", a))
+            pat.conversion[0] = a;
+        else if (value("LabdaAlpha2,", a))
+            pat.conversion[1] = a;
+        else if (value("RatioAlpha21,", a))
+            pat.conversion[2] = a;
         else if (Starts(l, "DataAngleRange,")) {
             const std::string_view rest = std::string_view(l).substr(15);
             const std::size_t comma = rest.find(',');
@@ -143,12 +153,18 @@ void Read_Pattern_JCAMP(std::istream& in, Diffraction_Pattern& pat, std::string_
         };
         float a = 0;
         bool bad = false;
-        if (value("##$WAVELENGTH ALPHA1=", a, bad)) pat.conversion[0] = a;
-        else if (value("##$WAVELENGTH ALPHA2=", a, bad)) pat.conversion[1] = a;
-        else if (value("##$INTENSITY RATIO ALPHA2/ALPHA1=", a, bad)) pat.conversion[2] = a;
-        else if (value("## FIRSTX=", a, bad)) pat.x_min = a;
-        else if (value("## LASTX= ", a, bad)) pat.x_max = a;
-        else if (value("## DELTAX=", a, bad)) pat.step = a;
+        if (value("##$WAVELENGTH ALPHA1=", a, bad))
+            pat.conversion[0] = a;
+        else if (value("##$WAVELENGTH ALPHA2=", a, bad))
+            pat.conversion[1] = a;
+        else if (value("##$INTENSITY RATIO ALPHA2/ALPHA1=", a, bad))
+            pat.conversion[2] = a;
+        else if (value("## FIRSTX=", a, bad))
+            pat.x_min = a;
+        else if (value("## LASTX= ", a, bad))
+            pat.x_max = a;
+        else if (value("## DELTAX=", a, bad))
+            pat.step = a;
         else if (value("## NPOINTS=", a, bad)) {
             npts = Nint_Count(a);
             bad = bad || npts <= 0;
@@ -195,8 +211,8 @@ void Read_Pattern_XRDML(std::istream& in, Diffraction_Pattern& pat, std::string_
         const std::size_t a = line.find(open);
         if (a == std::string_view::npos) return false;
         const std::size_t b = line.find(close, a + open.size());
-        const std::string_view inner =
-            line.substr(a + open.size(), b == std::string_view::npos ? std::string_view::npos : b - a - open.size());
+        const std::string_view inner = line.substr(
+            a + open.size(), b == std::string_view::npos ? std::string_view::npos : b - a - open.size());
         return LTCX_Lines::Text_List(inner).Read(v);
     };
     float v = 0;
@@ -240,7 +256,8 @@ void Read_Pattern_XRDML(std::istream& in, Diffraction_Pattern& pat, std::string_
         for (float c = 0; list.Next(c);) counts.push_back(c);
         if (!list.At_End()) return Fail(Eof + "\"counts\"", lines);
         if (s == 0) {
-            if (counts.empty()) return Fail(" Error reading a profile XRDML-DATA file: npts <= 0 !!! ", lines);
+            if (counts.empty())
+                return Fail(" Error reading a profile XRDML-DATA file: npts <= 0 !!! ", lines);
             sum.assign(counts.size(), 0.0);
         }
         if (counts.size() < sum.size()) return Fail(Eof + "\"counts\"", lines);

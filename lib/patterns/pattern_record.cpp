@@ -60,7 +60,8 @@ namespace Detail {
 
 bool Fixed_Real(std::string_view line, int column, int width, int decimals, float& v) {
     const std::size_t from = std::size_t(column - 1);
-    const std::string_view field = from < line.size() ? line.substr(from, std::size_t(width)) : std::string_view{};
+    const std::string_view field =
+        from < line.size() ? line.substr(from, std::size_t(width)) : std::string_view{};
     double d = 0.0;
     if (!LTCX_Format::Read_Real_Field(field, decimals, d)) return false;
     v = float(d);
@@ -69,7 +70,8 @@ bool Fixed_Real(std::string_view line, int column, int width, int decimals, floa
 
 bool Fixed_Int(std::string_view line, int column, int width, int& v) {
     const std::size_t from = std::size_t(column - 1);
-    const std::string_view field = from < line.size() ? line.substr(from, std::size_t(width)) : std::string_view{};
+    const std::string_view field =
+        from < line.size() ? line.substr(from, std::size_t(width)) : std::string_view{};
     std::string digits;
     for (char c : field)
         if (c != ' ') digits += c;
@@ -100,9 +102,10 @@ void Split_File_Name(std::string_view name, std::string& file_name, std::string&
     }
 }
 
-std::vector<float> Replaced_Intensities(const Diffraction_Pattern& pat, std::span<const bool> excluded, int i1,
-                                        int i2) {
+std::vector<float> Replaced_Intensities(const Diffraction_Pattern& pat, std::span<const bool> excluded,
+                                        int i1, int i2) {
     std::vector<float> y(pat.y.begin(), pat.y.begin() + pat.npts);
+    if (excluded.empty()) return y;
     auto is_excluded = [&](int j) { return j < int(excluded.size()) && excluded[std::size_t(j)]; };
     for (int j = i1 + 1; j <= i2 - 1; ++j) {
         if (!is_excluded(j)) continue;
@@ -121,8 +124,19 @@ std::vector<float> Replaced_Intensities(const Diffraction_Pattern& pat, std::spa
     return y;
 }
 
-void Written_Range(const Diffraction_Pattern& pat, std::optional<float> xmin, std::optional<float> xmax, int& i1,
-                   int& i2) {
+// Checks common to the writers: a complete record with finite values.
+bool Writable(const Diffraction_Pattern& pat, std::string_view filename) {
+    const std::size_t n = std::size_t(std::max(pat.npts, 0));
+    if (pat.npts <= 0 || pat.x.size() < n || pat.y.size() < n) {
+        Fail(" Error writing the file: " + std::string(LTCX_Text::Trimmed(filename)) +
+             " (the pattern holds no points)");
+        return false;
+    }
+    return true;
+}
+
+void Written_Range(const Diffraction_Pattern& pat, std::optional<float> xmin, std::optional<float> xmax,
+                   int& i1, int& i2) {
     const int n = std::min<int>(pat.npts, int(std::min(pat.x.size(), pat.y.size())));
     i1 = 0;
     i2 = n - 1;

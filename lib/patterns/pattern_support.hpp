@@ -3,13 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "math/data_lines.hpp"
+#include "math/files.hpp"
 #include "math/fixed_text.hpp"
 #include "patterns/diffraction_patterns.hpp"
 
@@ -33,6 +34,11 @@ inline std::string_view Left_Justified(std::string_view s) {
     return k == std::string_view::npos ? std::string_view{} : s.substr(k);
 }
 inline bool Starts(std::string_view s, std::string_view key) { return s.substr(0, key.size()) == key; }
+
+inline constexpr std::string_view Instr_Mess = " Error in Intensity file, check your instr parameter!";
+inline constexpr std::string_view Instr2_Mess = " Error in  Intensity file, check your instr parameter!";
+inline constexpr std::string_view No_Points_Mess =
+    " Error in Intensity file, Number of points negative or zero!";
 
 // More points than any measured pattern holds: a count beyond it is a
 // damaged header, refused before any memory is taken for it.
@@ -96,13 +102,35 @@ void Shrink_To_Points(Diffraction_Pattern& pat);
 void Split_File_Name(std::string_view name, std::string& file_name, std::string& file_path);
 
 // The intensities with excluded points replaced by the mean of the nearest
-// kept neighbours (i1..i2 from 0): a copy, the record is not changed.
-std::vector<float> Replaced_Intensities(const Diffraction_Pattern& pat, std::span<const bool> excluded, int i1,
-                                        int i2);
+// kept neighbours (i1..i2 from 0): a copy, the record is not changed. No
+// flags: the intensities as they are.
+std::vector<float> Replaced_Intensities(const Diffraction_Pattern& pat, std::span<const bool> excluded,
+                                        int i1, int i2);
 // False (with the error set) when the record has no points to write.
 bool Writable(const Diffraction_Pattern& pat, std::string_view filename);
 // First and last written points (from 0) of a range.
-void Written_Range(const Diffraction_Pattern& pat, std::optional<float> xmin, std::optional<float> xmax, int& i1,
-                   int& i2);
+void Written_Range(const Diffraction_Pattern& pat, std::optional<float> xmin, std::optional<float> xmax,
+                   int& i1, int& i2);
+
+// The frame of every writer: the error state cleared, the record checked,
+// the text made by compose(text, i1, i2, name) for the written range and
+// put in place through an Output_File, so a failed write leaves the old
+// file as it was. False on any failure (the error set).
+template <class Compose>
+bool Write_Pattern_File(std::string_view filename, const Diffraction_Pattern& pat, std::optional<float> xmin,
+                        std::optional<float> xmax, Compose compose) {
+    Init_Err_Patterns();
+    const std::string name(LTCX_Text::Trimmed(filename));
+    if (!Writable(pat, name)) return false;
+    LTCX_Files::Output_File out(LTCX_Files::To_Path(name));
+    if (!out) return Fail(" Error opening the file: " + name + " for writing!"), false;
+    int i1 = 0, i2 = 0;
+    Written_Range(pat, xmin, xmax, i1, i2);
+    std::string text;
+    compose(text, i1, i2, name);
+    out.Stream() << text;
+    if (!out.Commit()) return Fail(" Error writing the file: " + name + " " + out.Error()), false;
+    return true;
+}
 
 }  // namespace LTCX_Diffraction_Patterns::Detail

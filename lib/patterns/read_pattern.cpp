@@ -18,12 +18,12 @@ namespace {
 constexpr std::string_view Intensity_Legend = "Intensity (arb. units)";
 
 struct Header_Fields {
-    const char* kind;                 // null: the reader's value is kept
+    const char* kind;  // null: the reader's value is kept
     const char* scattering_variable;
     const char* x_legend;
     const char* y_legend;
     const char* code;
-    int constant_step;                // -1: kept
+    int constant_step;  // -1: kept
 };
 
 constexpr Header_Fields Two_Theta(const char* kind, const char* code, int constant_step = 1) {
@@ -124,7 +124,8 @@ void Read_Pattern(std::string_view filename, Diffraction_Pattern& pat, std::opti
         Set_Fields(pat, Two_Theta("constant_wavelength", " 12  - ", -1), caller_mode);
     } else if (key == "GSASTOF") {
         Read_Pattern_GSAS(in, pat, std::string_view(tof), name);
-        Set_Fields(pat, {"neutrons_tof", "TOF", "TOF(micro-seconds)", "Intensity (arb. units)", " 12  - ", -1},
+        Set_Fields(pat,
+                   {"neutrons_tof", "TOF", "TOF(micro-seconds)", "Intensity (arb. units)", " 12  - ", -1},
                    caller_mode);
     } else if (key == "PANALYTICAL") {
         if (extension == ".CSV")

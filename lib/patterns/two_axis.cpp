@@ -2,7 +2,6 @@
 // counts of banked detectors, and the three-line header.
 #include <cmath>
 
-#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "patterns/pattern_support.hpp"
 
@@ -12,9 +11,7 @@ using namespace Detail;
 
 namespace {
 
-constexpr std::string_view Instr = " Error in Intensity file, check your instr parameter!";
-constexpr std::string_view Instr2 = " Error in  Intensity file, check your instr parameter!";
-constexpr std::string_view No_Points = " Error in Intensity file, Number of points negative or zero!";
+constexpr std::string_view Instr = Instr_Mess, Instr2 = Instr2_Mess, No_Points = No_Points_Mess;
 
 // `n` values of one free list, read before the record is made.
 bool Read_Values(Data_Lines& lines, int n, std::vector<float>& v) {
@@ -109,13 +106,16 @@ void Read_Pattern_ThreeLineHeader(std::istream& in, Diffraction_Pattern& pat, st
     Init_Err_Patterns();
     Data_Lines lines(in, std::string(file));
     std::string line;
-    if (!lines.Get(line)) return Fail(" Error in Intensity file (first line), check your instr parameter!", lines);
+    if (!lines.Get(line))
+        return Fail(" Error in Intensity file (first line), check your instr parameter!", lines);
     pat.title = Cut(line, Pattern_Title_Length);
     Clear_Conditions(pat);
-    if (!lines.Skip()) return Fail(" Error in Intensity file (second line), check your instr parameter!", lines);
+    if (!lines.Skip())
+        return Fail(" Error in Intensity file (second line), check your instr parameter!", lines);
     float x_min = 0, step = 0, x_max = 0;
     if (!lines.Get(line) || !LTCX_Lines::Text_List(line).Read(x_min, step, x_max))
-        return Fail(" Error reading 2theta_min,step,2theta_max (third line), check your instr parameter!", lines);
+        return Fail(" Error reading 2theta_min,step,2theta_max (third line), check your instr parameter!",
+                    lines);
     pat.x_min = x_min, pat.step = step, pat.x_max = x_max;
     const int npts = Range_Count(x_min, step, x_max, 1.005f);
     if (npts < 20) return Fail(" Number of points too low! check your instr parameter!", lines);
@@ -161,62 +161,58 @@ void Read_Pattern_ThreeLineHeader(std::istream& in, Diffraction_Pattern& pat, st
     Y_Range(pat);
 }
 
-void Write_Pattern_INSTRM5(std::string_view filename, const Diffraction_Pattern& pat, std::span<const bool> excluded,
-                           std::optional<float> xmin, std::optional<float> xmax, bool variances) {
+void Write_Pattern_INSTRM5(std::string_view filename, const Diffraction_Pattern& pat,
+                           std::span<const bool> excluded, std::optional<float> xmin,
+                           std::optional<float> xmax, bool variances) {
     using namespace LTCX_Format;
-    Init_Err_Patterns();
-    const std::string name(LTCX_Text::Trimmed(filename));
-    if (!Writable(pat, name)) return;
-    LTCX_Files::Output_File out(LTCX_Files::To_Path(name));
-    if (!out) return Fail(" Error opening the file: " + name + " for writing!");
-    int i1 = 0, i2 = 0;
-    Written_Range(pat, xmin, xmax, i1, i2);
-    const std::vector<float> y = excluded.empty() ? std::vector<float>(pat.y.begin(), pat.y.begin() + pat.npts)
-                                                  : Replaced_Intensities(pat, excluded, i1, i2);
-    const int n = i2 - i1 + 1;
-    std::string t(LTCX_Text::Trimmed(pat.title));
-    t += '\n';
-    t += LTCX_Text::Trimmed(pat.kind);
-    t += ' ';
-    t += LTCX_Text::Trimmed(pat.scattering_variable);
-    t += ", Wavelength (angstroms): ";
-    Put_F(t, pat.conversion[0], 10, 5);
-    t += "\n! Npoints TSample  TSetting Variance    Norm-Monitor           Monitor\n";
     const bool too_high = pat.y_max > 1.0e9f;
-    if (too_high) {
-        t += "!  Warning! Maximum number of counts above the allowed format ";
-        Put_F(t, pat.y_max, 16, 1);
-        t += '\n';
-    }
-    Put_I(t, n, 6);
-    t += ' ';
-    Put_F(t, pat.temp_sample, 10, 3);
-    Put_F(t, pat.temp_setpoint, 10, 3);
-    Put_I(t, variances ? 1 : 0, 5);
-    Put_F(t, pat.norm_monitor, 18, 1);
-    Put_F(t, pat.monitor, 18, 1);
-    t += '\n';
-    Put_F(t, pat.x[i1], 12, 5);
-    Put_F(t, pat.step, 12, 5);
-    Put_F(t, pat.x[i2], 12, 5);
-    t += '\n';
-    auto block = [&](auto value) {
-        for (int i = i1, k = 0; i <= i2; ++i) {
-            Put_F(t, value(i), 14, 2);
-            if (++k == 8 || i == i2) t += '\n', k = 0;
-        }
-    };
-    block([&](int i) { return double(y[std::size_t(i)]); });
-    if (variances) {
-        const bool have_sigma = pat.sigma.size() >= std::size_t(pat.npts);
-        block([&](int i) {
-            const double s = have_sigma ? pat.sigma[std::size_t(i)] : 0.0;
-            return pat.sigma_is_variance ? std::sqrt(std::fabs(s)) : s;
+    const bool written = Write_Pattern_File(
+        filename, pat, xmin, xmax, [&](std::string& t, int i1, int i2, const std::string&) {
+            const std::vector<float> y = Replaced_Intensities(pat, excluded, i1, i2);
+            const int n = i2 - i1 + 1;
+            t = LTCX_Text::Trimmed(pat.title);
+            t += '\n';
+            t += LTCX_Text::Trimmed(pat.kind);
+            t += ' ';
+            t += LTCX_Text::Trimmed(pat.scattering_variable);
+            t += ", Wavelength (angstroms): ";
+            Put_F(t, pat.conversion[0], 10, 5);
+            t += "\n! Npoints TSample  TSetting Variance    Norm-Monitor           Monitor\n";
+            if (too_high) {
+                t += "!  Warning! Maximum number of counts above the allowed format ";
+                Put_F(t, pat.y_max, 16, 1);
+                t += '\n';
+            }
+            Put_I(t, n, 6);
+            t += ' ';
+            Put_F(t, pat.temp_sample, 10, 3);
+            Put_F(t, pat.temp_setpoint, 10, 3);
+            Put_I(t, variances ? 1 : 0, 5);
+            Put_F(t, pat.norm_monitor, 18, 1);
+            Put_F(t, pat.monitor, 18, 1);
+            t += '\n';
+            Put_F(t, pat.x[i1], 12, 5);
+            Put_F(t, pat.step, 12, 5);
+            Put_F(t, pat.x[i2], 12, 5);
+            t += '\n';
+            auto block = [&](auto value) {
+                for (int i = i1, k = 0; i <= i2; ++i) {
+                    Put_F(t, value(i), 14, 2);
+                    if (++k == 8 || i == i2) t += '\n', k = 0;
+                }
+            };
+            block([&](int i) { return double(y[std::size_t(i)]); });
+            if (variances) {
+                const bool have_sigma = pat.sigma.size() >= std::size_t(pat.npts);
+                block([&](int i) {
+                    const double s = have_sigma ? pat.sigma[std::size_t(i)] : 0.0;
+                    return pat.sigma_is_variance ? std::sqrt(std::fabs(s)) : s;
+                });
+            }
         });
-    }
-    out.Stream() << t;
-    if (!out.Commit()) return Fail(" Error writing the file: " + name + " " + out.Error());
-    if (too_high) Fail(" Too high counts ... format error in the file: " + name + " at writing!");
+    if (written && too_high)
+        Fail(" Too high counts ... format error in the file: " + std::string(LTCX_Text::Trimmed(filename)) +
+             " at writing!");
 }
 
 }  // namespace LTCX_Diffraction_Patterns

@@ -72,13 +72,20 @@ void Read_Pattern_UXD(std::istream& in, Diffraction_Pattern& pat, std::string_vi
         }
         float v = 0;
         if (!Value_After_Equals(l, v)) continue;  // other lines, and keywords without a number
-        if (Starts(l, "_2THETA") || Starts(l, "_START")) x_min = v;
-        else if (Starts(l, "_STEPSIZE")) step = v;
-        else if (Starts(l, "_STEPTIME")) step_time = v;
-        else if (Starts(l, "_STEPCOUNT")) announced = Nint_Count(v);
-        else if (Starts(l, "_WL1")) pat.conversion[0] = v;
-        else if (Starts(l, "_WL2")) pat.conversion[1] = v;
-        else if (Starts(l, "_WLRATIO")) pat.conversion[2] = v;
+        if (Starts(l, "_2THETA") || Starts(l, "_START"))
+            x_min = v;
+        else if (Starts(l, "_STEPSIZE"))
+            step = v;
+        else if (Starts(l, "_STEPTIME"))
+            step_time = v;
+        else if (Starts(l, "_STEPCOUNT"))
+            announced = Nint_Count(v);
+        else if (Starts(l, "_WL1"))
+            pat.conversion[0] = v;
+        else if (Starts(l, "_WL2"))
+            pat.conversion[1] = v;
+        else if (Starts(l, "_WLRATIO"))
+            pat.conversion[2] = v;
     }
     pat.x_min = x_min, pat.step = step;
     int npts = announced;
@@ -108,7 +115,8 @@ void Read_Pattern_UXD(std::istream& in, Diffraction_Pattern& pat, std::string_vi
         }
     const bool with_angle = layout == Layout::theta_counts || layout == Layout::theta_cps;
     std::vector<float> values, y;
-    if (!Line_Values(raw, sep, values) || values.size() <= std::size_t(with_angle ? 1 : 0)) return Fail(Instr, lines);
+    if (!Line_Values(raw, sep, values) || values.size() <= std::size_t(with_angle ? 1 : 0))
+        return Fail(Instr, lines);
     y.reserve(std::size_t(std::min(npts, 1 << 20)));
     // Every intensity of the scan is kept, also beyond the announced count.
     do {

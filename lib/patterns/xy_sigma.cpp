@@ -3,7 +3,6 @@
 // files. One point a line: x, y, standard deviation.
 #include <cmath>
 
-#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
 #include "math/interpolation.hpp"
@@ -128,8 +127,10 @@ void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, s
                 }
             }
         }
-        if (inter_code == 0) pat.constant_step = false;
-        else if (inter_code == 1 || inter_code == 2) pat.constant_step = true;
+        if (inter_code == 0)
+            pat.constant_step = false;
+        else if (inter_code == 1 || inter_code == 2)
+            pat.constant_step = true;
     }
 
     Allocate_Diffraction_Pattern(pat, nl);
@@ -191,74 +192,70 @@ void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, s
     Y_Range(pat);
 }
 
-void Write_Pattern_XYSigma(std::string_view filename, const Diffraction_Pattern& pat, std::span<const bool> excluded,
-                           std::optional<float> xmin, std::optional<float> xmax) {
+void Write_Pattern_XYSigma(std::string_view filename, const Diffraction_Pattern& pat,
+                           std::span<const bool> excluded, std::optional<float> xmin,
+                           std::optional<float> xmax) {
     using namespace LTCX_Format;
-    Init_Err_Patterns();
-    const std::string name(LTCX_Text::Trimmed(filename));
-    if (!Writable(pat, name)) return;
-    LTCX_Files::Output_File out(LTCX_Files::To_Path(name));
-    if (!out) return Fail(" Error opening the file: " + name + " for writing!");
-    int i1 = 0, i2 = 0;
-    Written_Range(pat, xmin, xmax, i1, i2);
-    auto is_excluded = [&](int j) { return j < int(excluded.size()) && excluded[std::size_t(j)]; };
-    std::string numbers;
-    int excluded_in_range = 0;
-    bool any_excluded = false;
-    for (int j = 0; j < int(excluded.size()) && j < pat.npts; ++j) {
-        if (!is_excluded(j)) continue;
-        any_excluded = true;
-        Put_I(numbers, j + 1, 6);
-        if (j >= i1 && j <= i2) ++excluded_in_range;
-    }
-    const int n = i2 - i1 + 1 - excluded_in_range;
+    Write_Pattern_File(
+        filename, pat, xmin, xmax, [&](std::string& t, int i1, int i2, const std::string& name) {
+            auto is_excluded = [&](int j) { return j < int(excluded.size()) && excluded[std::size_t(j)]; };
+            std::string numbers;
+            int excluded_in_range = 0;
+            bool any_excluded = false;
+            for (int j = 0; j < int(excluded.size()) && j < pat.npts; ++j) {
+                if (!is_excluded(j)) continue;
+                any_excluded = true;
+                Put_I(numbers, j + 1, 6);
+                if (j >= i1 && j <= i2) ++excluded_in_range;
+            }
+            const int n = i2 - i1 + 1 - excluded_in_range;
 
-    std::string t = "XYDATA\nTITLE ";
-    t += LTCX_Text::Trimmed(pat.title);
-    t += "\nCOND: ";
-    t += LTCX_Text::Trimmed(pat.kind);
-    t += '-';
-    t += LTCX_Text::Trimmed(pat.scattering_variable);
-    t += '-';
-    t += LTCX_Text::Trimmed(pat.instrument);
-    t += "\nFILE: " + name;
-    const std::string variable = LTCX_String_Utilities::U_Case(pat.scattering_variable);
-    if (variable.find("THET") != std::string::npos) {
-        t += "   Wavelengths: ";
-        for (int k = 0; k < 3; ++k) Put_F(t, pat.conversion[k], 9, 5);
-    } else if (variable.find("TOF") != std::string::npos) {
-        t += "   TOF Dtt1, Dtt2: ";
-        for (int k = 0; k < 2; ++k) Put_F(t, pat.conversion[k], 9, 5);
-    }
-    t += "\nTEMP";
-    Put_F(t, pat.temp_sample, 10, 3);
-    Put_F(t, pat.temp_setpoint, 10, 3);
-    t += "\nINTER ";
-    Put_F(t, 1.0, 8, 4);
-    Put_F(t, 1.0, 8, 4);
-    Put_I(t, pat.constant_step ? 2 : 0, 3);
-    Put_F(t, pat.constant_step ? pat.step : 0.0, 8, 5);
-    t += " <- internal multipliers for X, Y-Sigma, Interpol, StepIn\n! MONITOR & N POINTS ";
-    Put_F(t, pat.monitor, 12, 2);
-    Put_I(t, n, 8);
-    t += "\n! Scatt. Var., Profile Intensity, Standard Deviation \n";
-    if (any_excluded) {
-        std::string l = "! Excluded points (absent in the file):" + numbers;
-        if (l.size() > 256) l.resize(256);
-        t += l + '\n';
-    }
-    t += "!     " + LTCX_Text::Fixed_Text(pat.scattering_variable, 10) + "        Y          Sigma \n";
-    const bool have_sigma = pat.sigma.size() >= std::size_t(pat.npts);
-    for (int i = i1; i <= i2; ++i) {
-        if (is_excluded(i)) continue;
-        const float s = have_sigma ? pat.sigma[i] : 0.0f;
-        Put_F(t, pat.x[i], 14, 5);
-        Put_F(t, pat.y[i], 14, 5);
-        Put_F(t, pat.sigma_is_variance ? std::sqrt(std::fabs(s)) : s, 14, 5);
-        t += '\n';
-    }
-    out.Stream() << t;
-    if (!out.Commit()) return Fail(" Error writing the file: " + name + " " + out.Error());
+            t = "XYDATA\nTITLE ";
+            t += LTCX_Text::Trimmed(pat.title);
+            t += "\nCOND: ";
+            t += LTCX_Text::Trimmed(pat.kind);
+            t += '-';
+            t += LTCX_Text::Trimmed(pat.scattering_variable);
+            t += '-';
+            t += LTCX_Text::Trimmed(pat.instrument);
+            t += "\nFILE: " + name;
+            const std::string variable = LTCX_String_Utilities::U_Case(pat.scattering_variable);
+            if (variable.find("THET") != std::string::npos) {
+                t += "   Wavelengths: ";
+                for (int k = 0; k < 3; ++k) Put_F(t, pat.conversion[k], 9, 5);
+            } else if (variable.find("TOF") != std::string::npos) {
+                t += "   TOF Dtt1, Dtt2: ";
+                for (int k = 0; k < 2; ++k) Put_F(t, pat.conversion[k], 9, 5);
+            }
+            t += "\nTEMP";
+            Put_F(t, pat.temp_sample, 10, 3);
+            Put_F(t, pat.temp_setpoint, 10, 3);
+            t += "\nINTER ";
+            Put_F(t, 1.0, 8, 4);
+            Put_F(t, 1.0, 8, 4);
+            Put_I(t, pat.constant_step ? 2 : 0, 3);
+            Put_F(t, pat.constant_step ? pat.step : 0.0, 8, 5);
+            t += " <- internal multipliers for X, Y-Sigma, Interpol, StepIn\n! MONITOR & N POINTS ";
+            Put_F(t, pat.monitor, 12, 2);
+            Put_I(t, n, 8);
+            t += "\n! Scatt. Var., Profile Intensity, Standard Deviation \n";
+            if (any_excluded) {
+                std::string l = "! Excluded points (absent in the file):" + numbers;
+                if (l.size() > 256) l.resize(256);
+                t += l + '\n';
+            }
+            t +=
+                "!     " + LTCX_Text::Fixed_Text(pat.scattering_variable, 10) + "        Y          Sigma \n";
+            const bool have_sigma = pat.sigma.size() >= std::size_t(pat.npts);
+            for (int i = i1; i <= i2; ++i) {
+                if (is_excluded(i)) continue;
+                const float s = have_sigma ? pat.sigma[i] : 0.0f;
+                Put_F(t, pat.x[i], 14, 5);
+                Put_F(t, pat.y[i], 14, 5);
+                Put_F(t, pat.sigma_is_variance ? std::sqrt(std::fabs(s)) : s, 14, 5);
+                t += '\n';
+            }
+        });
 }
 
 }  // namespace LTCX_Diffraction_Patterns
