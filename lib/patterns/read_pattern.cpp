@@ -89,6 +89,9 @@ void Read_Pattern(std::string_view filename, Diffraction_Pattern& pat, std::opti
         key = "GSASTOF";
     }
 
+    // The readers store variances (the CIF reader says otherwise), also in a
+    // record whose earlier pattern was turned into standard deviations.
+    pat.sigma_is_variance = true;
     if (key == "CIF") {
         Read_Pattern_CIF(in, pat, name);
         Set_Fields(pat, {nullptr, nullptr, nullptr, "Intensity (arb. units)", "  XY  - ", 0}, caller_mode);
@@ -159,7 +162,9 @@ void Read_Pattern(std::string_view filename, Diffraction_Pattern& pat, std::opti
     // Standard deviations only from variances: a reader that stored
     // standard deviations already has nothing to take the root of.
     if (sqrt_sigma && pat.sigma_is_variance) {
-        for (float& s : pat.sigma) s = std::sqrt(s);
+        // A negative variance (the intensity of a difference pattern) gives
+        // the root of its size, never a NaN.
+        for (float& s : pat.sigma) s = std::sqrt(std::fabs(s));
         pat.sigma_is_variance = false;
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "patterns/diffraction_patterns.hpp"
 #include "pattern_test_support.hpp"
@@ -48,6 +49,23 @@ TEST(ReadPattern, SquareRootOnlyOfVariances) {
     EXPECT_FALSE(p.sigma_is_variance);
     Read_Pattern(file, p);
     EXPECT_EQ(p.sigma[0], 16.0f);
+    Read_Pattern(Write_File("neg.dat", "10 0.5 15\n-9 " + Counts(10)), p, {}, nullptr, true);
+    EXPECT_EQ(p.sigma[0], 3.0f);
+}
+
+TEST(ReadPattern, ExtensionComesFromTheFileNameOnly) {
+    // A folder with a point in its name gives no extension to a file without one.
+    std::filesystem::create_directories(Pattern_Test::Scratch("run.csv"));
+    const std::string file = Write_File("run.csv/scan", "[Scan points]\nAngle,Counts\n");
+    Diffraction_Pattern p;
+    Read_Pattern(file, p, "PANALYTICAL");
+    EXPECT_FALSE(ERR_Patterns) << Message();  // no reader chosen: nothing read, no error
+    EXPECT_EQ(p.file_name, "scan");
+    EXPECT_TRUE(p.x.empty());
+    Read_Pattern(Write_File("run.csv/scan.CSV", "No. of points,1\n[Scan points]\nAngle,Counts\n10,5\n"), p,
+                 "PANALYTICAL");
+    ASSERT_FALSE(ERR_Patterns) << Message();
+    EXPECT_EQ(p.y[0], 5.0f);
 }
 
 TEST(ReadPattern, XYSigmaModeAndPanalyticalWithAnotherExtension) {
