@@ -16,7 +16,7 @@ bool Read_Time_Count_Pairs(LTCX_Lines::Data_Lines& lines, int npts, std::span<fl
 
 bool Normalise_To_Mean_Time(std::span<const float> times, std::span<float> counts, float& mean_time,
                             int& bad_point) {
-    float sum = 0;
+    double sum = 0;  // thousands of times added without losing the small ones
     for (std::size_t i = 0; i < times.size(); ++i) {
         if (times[i] < 1.0e-6f) {
             bad_point = int(i) + 1;
@@ -24,8 +24,8 @@ bool Normalise_To_Mean_Time(std::span<const float> times, std::span<float> count
         }
         sum += times[i];
     }
-    mean_time = times.empty() ? 0.0f : sum / float(times.size());
-    for (std::size_t i = 0; i < times.size(); ++i) counts[i] = counts[i] * mean_time / times[i];
+    mean_time = times.empty() ? 0.0f : float(sum / double(times.size()));
+    for (std::size_t i = 0; i < times.size(); ++i) counts[i] = mean_time * counts[i] / times[i];
     return true;
 }
 
