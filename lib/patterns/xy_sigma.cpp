@@ -169,6 +169,11 @@ void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, s
     pat.npts = n;
     pat.step = mean_step;
     if (inter_code != 0 && inter_code != 2 && n > 1) {
+        // The spline through the points needs x growing from point to point.
+        for (int i = 1; i < n; ++i)
+            if (!(pat.x[i] > pat.x[i - 1]))
+                return Fail(" Error in Intensity/Profile file, x does not increase at point " + std::to_string(i + 1) +
+                            ", no interpolation (" + std::string(file) + ")");
         const float m = inter_step > 0 ? (pat.x[n - 1] - pat.x[0]) / inter_step + 1.05f : 0.0f;
         if (std::isfinite(m) && m >= 1 && m <= float(nl)) {
             pat.npts = int(m);
@@ -185,7 +190,12 @@ void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, s
             LTCX_Math_General::Splint(xs, ss, d2, n, xs[0] + float(i) * pat.step, pat.sigma[i]);
             pat.sigma[i] = std::fabs(pat.sigma[i]);
         }
-        for (int i = 0; i < pat.npts; ++i) pat.x[i] = xs[0] + float(i) * pat.step;
+        for (int i = 0; i < pat.npts; ++i) {
+            pat.x[i] = xs[0] + float(i) * pat.step;
+            if (!std::isfinite(pat.y[i]) || !std::isfinite(pat.sigma[i]))
+                return Fail(" Error in Intensity/Profile file, the interpolated intensities overflow (" +
+                            std::string(file) + ")");
+        }
     }
     // The arrays hold exactly the points of the pattern.
     Shrink_To_Points(pat);

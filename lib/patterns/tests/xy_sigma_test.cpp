@@ -74,6 +74,9 @@ TEST(ReadPatternXYSigma, XydataInterRegridsOntoTheStep) {
     EXPECT_NEAR(p.step, 0.1f, 1e-6f);
     p = Read(head + "INTER 1 1 2 0.1\n" + data.str());
     EXPECT_TRUE(p.constant_step);
+    // Re-gridding needs increasing x.
+    p = Read(head + "INTER 1 1 1 0.05\n" + data.str() + "0.95 1 1\n");
+    EXPECT_EQ(Message(), " Error in Intensity/Profile file, x does not increase at point 12, no interpolation (t.xy)");
     p = Read(head + "INTER x 1 2 0.1\n" + data.str());
     EXPECT_EQ(Message(), " Error reading (t.xy, line 6)");
 }
