@@ -264,6 +264,8 @@ void Read_Pattern_XRDML(std::istream& in, Diffraction_Pattern& pat, std::string_
         for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += counts[i];
     }
     std::vector<float> y(sum.begin(), sum.end());
+    for (float v : y)
+        if (!std::isfinite(v)) return Fail(Eof + "\"counts\"", lines);  // a sum beyond any count
     Store_Points(pat, y);
     pat.step = pat.npts > 1 ? (pat.x_max - pat.x_min) / float(pat.npts - 1) : 0.0f;
     Constant_Grid(pat);
