@@ -69,7 +69,7 @@ void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, s
 
     // Counting pass: the points follow the last "#L r(A)" line, if any.
     int header_length = 1, nl = 0;
-    while (lines.Get(line)) {
+    while (std::getline(in, line)) {  // no place kept: this pass never steps back
         ++nl;
         if (line.find("#L r(A)") != std::string::npos) header_length = nl, nl = 0;
     }
