@@ -82,6 +82,17 @@ TEST(ReadPattern, XYSigmaModeAndPanalyticalWithAnotherExtension) {
     EXPECT_TRUE(q.x.empty());
 }
 
+TEST(ReadPattern, GrFilesByTheirExtension) {
+    Diffraction_Pattern p;
+    std::string header;
+    Read_Pattern(Write_File("ni.gr", "# title= Ni\n#L r(A) G(r)\n1.0 5 0 0.1\n1.2 6 0 0.1\n"), p, "XYSIGMA", &header);
+    ASSERT_FALSE(ERR_Patterns) << Message();
+    EXPECT_EQ(p.scattering_variable, "Distance");
+    EXPECT_TRUE(p.kind.empty());
+    EXPECT_TRUE(p.instrument.empty());
+    EXPECT_EQ(header, std::string("# title= Ni\0#L r(A) G(r)\0", 25));
+}
+
 TEST(ReadPattern, MissingFileChangesNothing) {
     Diffraction_Pattern p;
     Read_Pattern("/no/such/file.dat", p);
