@@ -83,13 +83,7 @@ void Read_Pattern_OldMultidetector(std::istream& in, Diffraction_Pattern& pat, s
     if (npts <= 0) return Fail(No_Points, lines);
     std::vector<float> y;
     std::vector<int> cells;
-    const bool ok = Read_Groups(lines, npts, 10, [&](std::string_view l, int g, int) {
-        int c = 0;
-        float v = 0;
-        if (!Count_And_Intensity(l, g, c, v)) return false;
-        y.push_back(v), cells.push_back(c);
-        return true;
-    });
+    const bool ok = Read_Count_Groups(lines, npts, 8, y, cells);
     if (!ok) return Fail(Instr, lines);
     Store_Points(pat, y);
     Finish_Cell_Counts(pat, cells, 1.0f);

@@ -98,6 +98,18 @@ inline void Store_Points(Diffraction_Pattern& pat, const std::vector<float>& y) 
 // Every array cut to the record's npts.
 void Shrink_To_Points(Diffraction_Pattern& pat);
 
+// `n` groups of a cell count (2 columns) and an intensity (the rest of a
+// group `width` columns wide), ten groups a line.
+inline bool Read_Count_Groups(Data_Lines& lines, int n, int width, std::vector<float>& y, std::vector<int>& counts) {
+    return Read_Groups(lines, n, 10, [&](std::string_view l, int g, int) {
+        int c = 0;
+        float v = 0;
+        if (!Fixed_Int(l, 1 + width * g, 2, c) || !Fixed_Real(l, 3 + width * g, width - 2, 0, v)) return false;
+        y.push_back(v), counts.push_back(c);
+        return true;
+    });
+}
+
 // The file name split at its last '/' or '\'.
 void Split_File_Name(std::string_view name, std::string& file_name, std::string& file_path);
 

@@ -85,13 +85,7 @@ void Read_Pattern_CellCounts(std::istream& in, Diffraction_Pattern& pat, std::st
     if (npts <= 0) return Fail(No_Points, lines);
     std::vector<float> y;
     std::vector<int> cells;
-    const bool ok = Read_Groups(lines, npts, 10, [&](std::string_view l, int g, int) {
-        int c = 0;
-        float v = 0;
-        if (!Fixed_Int(l, 1 + 10 * g, 2, c) || !Fixed_Real(l, 3 + 10 * g, 8, 0, v)) return false;
-        y.push_back(v), cells.push_back(c);
-        return true;
-    });
+    const bool ok = Read_Count_Groups(lines, npts, 10, y, cells);
     if (!ok) return Fail(Instr2, lines);
     if (!lines.Skip()) return Fail(Instr, lines);
     Store_Points(pat, y);
