@@ -99,3 +99,33 @@ TEST(ReadPattern, MissingFileChangesNothing) {
     EXPECT_EQ(Message(), " The file /no/such/file.dat doesn't exist");
     EXPECT_EQ(p, Diffraction_Pattern{});
 }
+
+TEST(ReadPattern, WritersFilesReadBackWithTheirStep) {
+    Diffraction_Pattern p;
+    Allocate_Diffraction_Pattern(p, 15);
+    p.title = "round trip";
+    p.kind = "neutrons_cw";
+    p.scattering_variable = "2theta";
+    p.constant_step = true;
+    p.step = 0.05f;
+    for (int i = 0; i < 15; ++i) p.x[i] = 20 + 0.05f * float(i), p.y[i] = float(300 + 7 * i), p.sigma[i] = p.y[i];
+    struct Case { const char* file; const char* mode; };
+    for (auto c : {Case{"rt.dat", "DEFAULT"}, Case{"rt.xys", "XYSIGMA"}, Case{"rt.tz5", "TZ5"}}) {
+        const std::string file = Pattern_Test::Scratch(c.file).string();
+        if (std::string(c.mode) == "DEFAULT") Write_Pattern_FreeFormat(file, p);
+        else if (std::string(c.mode) == "XYSIGMA") Write_Pattern_XYSigma(file, p);
+        else Write_Pattern_INSTRM5(file, p, {}, {}, {}, true);
+        ASSERT_FALSE(ERR_Patterns) << Message();
+        Diffraction_Pattern q;
+        Read_Pattern(file, q, c.mode);
+        ASSERT_FALSE(ERR_Patterns) << c.file << ": " << Message();
+        ASSERT_EQ(q.npts, 15) << c.file;
+        EXPECT_TRUE(q.constant_step) << c.file;
+        for (int i = 0; i < 15; ++i) {
+            EXPECT_NEAR(q.x[i], p.x[i], 1e-5) << c.file << " " << i;
+            EXPECT_EQ(q.y[i], p.y[i]) << c.file << " " << i;
+            // Deviations to the printed digits (two decimals in the monitor format).
+            EXPECT_NEAR(std::sqrt(q.sigma[i]), std::sqrt(p.sigma[i]), 0.0051) << c.file << " " << i;
+        }
+    }
+}
