@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "data/data.hpp"
-#include "data/data_lines.hpp"
-#include "data/list_reader.hpp"
+#include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "math/interpolation.hpp"
 #include "math/string_utilities.hpp"
+#include "patterns/diffraction_patterns.hpp"
 #include "single_crystal/profile_agreement.hpp"
 #include "state/fatal.hpp"
 #include "state/free_numbers.hpp"
@@ -26,6 +26,9 @@
 #include "state/run_files.hpp"
 
 namespace Korvel {
+
+using LTCX_Lines::Data_Lines;
+using LTCX_Lines::Keyword_Value;
 
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
@@ -111,13 +114,9 @@ void Datt_Line(Job_State& job, int numor, int setnum, float tsamp) {
 // Free-format values across lines, from the next line on.
 template <class T>
 bool Read_List(Data_Lines& in, std::span<T> values) {
-    List_Reader r(in.Stream(), in.File());
+    in.New_Read();
     for (T& v : values)
-        if (r.Next(v) != List_Reader::Status::ok) {
-            in.Line() += r.Line_Number();
-            return false;
-        }
-    in.Line() += r.Line_Number();
+        if (in.Next(v) != Data_Lines::Status::ok) return false;
     return true;
 }
 
@@ -177,7 +176,7 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
     float stepint = 0.0f;
     std::string line;
     auto get = [&](std::string& l) {
-        if (!in.Get_Marked(l)) Stop_At(job, in, " => End of file in the heading of the data file ");
+        if (!in.Get(l)) Stop_At(job, in, " => End of file in the heading of the data file ");
         if (l.size() > 132) l.resize(132);
     };
     in.Line() = 0;
@@ -548,32 +547,15 @@ void Read_Format11(Pattern_Parts& f, Data_Lines& in) {
     f.out << "   -> THMIN,STEP,THMAX, NPTS: " << Fmt_F(r[0], 10, 4) << Fmt_F(r[1], 10, 4) << Fmt_F(r[2], 10, 4)
         << Fmt_I(f.sp.NPTS, 8) << '\n';
     Point_Check(job, in, f.sp.NPTS);
-    // Pairs (time, counts) in 5(F6.0,F10.0).
-    std::vector<float> pairs(std::size_t(2 * f.sp.NPTS));
-    {
-        std::string l;
-        std::size_t k = 0;
-        while (k < pairs.size()) {
-            Need(job, in, in.Get(l));
-            for (int f = 0; f < 10 && k < pairs.size(); ++f) {
-                const std::size_t start = std::size_t(f / 2) * 16 + (f % 2 ? 6 : 0), w = f % 2 ? 10 : 6;
-                const std::string_view field = start < l.size() ? std::string_view(l).substr(start, w) : std::string_view{};
-                double v = 0.0;
-                Need(job, in, LTCX_Format::Read_Real_Field(field, 0, v));
-                pairs[k++] = float(v);
-            }
-        }
-    }
-    double sum = 0.0;
+    // Pairs (time, counts), five to a line, normalised to the mean time.
+    std::vector<float> times(std::size_t(f.sp.NPTS)), counts(std::size_t(f.sp.NPTS));
+    Need(job, in, LTCX_Diffraction_Patterns::Read_Time_Count_Pairs(in, f.sp.NPTS, times, counts));
+    float T = 0.0f;
+    int bad = 0;
+    if (!LTCX_Diffraction_Patterns::Normalise_To_Mean_Time(times, counts, T, bad))
+        Stop_At(job, in, " Zero time in *.DAT ");
     for (int i = 1; i <= f.sp.NPTS; ++i) {
-        f.pt.B(i) = pairs[std::size_t(2 * (i - 1))];
-        f.pt.Y(i) = pairs[std::size_t(2 * (i - 1) + 1)];
-        if (f.pt.B(i) < 1.0e-6f) Stop_At(job, in, " Zero time in *.DAT ");
-        sum += f.pt.B(i);
-    }
-    const float T = float(sum / f.sp.NPTS);
-    for (int i = 1; i <= f.sp.NPTS; ++i) {
-        f.pt.Y(i) = T * f.pt.Y(i) / f.pt.B(i);
+        f.pt.Y(i) = counts[std::size_t(i - 1)];
         f.pt.V(i) = f.pt.Y(i);
         f.pt.B(i) = 0.0f;
     }
@@ -628,13 +610,6 @@ void Closing_Steps(Job_State& job, int n) {
 
 }  // namespace
 
-bool Keyword_Value(std::string_view line, std::string_view key, float& value, bool& present) {
-    const std::size_t at = line.find(key);
-    present = at != std::string_view::npos;
-    if (!present) return false;
-    return Read_Free(line.substr(at + key.size()), std::span<float>(&value, 1));
-}
-
 void READ_PATTERN_DATA(Job_State& job, int n) {
     Data_Reader_State& st = job.data.reader;
     Pattern_Entry& pe = job.patt.pattern[std::size_t(n - 1)];
@@ -655,7 +630,7 @@ void READ_PATTERN_DATA(Job_State& job, int n) {
     out << "\n => Reading Intensity data  =>>\n\n";
     std::fill_n(&job.work.point.IWW(0, std::size_t(n - 1)), std::size_t(job.dims.MaxPOINT), 1);
     Run_Channel* file = job.run.files.Find(Data_Channel);
-    Data_Lines in(job.run.files.In(Data_Channel), file ? file->Name() : Data_File_Name(job, n), st.LINE_NUMBER);
+    Data_Lines in(job.run.files.In(Data_Channel), file ? file->Name() : Data_File_Name(job, n), &st.LINE_NUMBER);
     switch (pe.Ins) {
         case 10: Read_XY_Sigma(f, in); break;
         case 0: Read_Format0(f, in); break;

@@ -10,7 +10,7 @@
 #include "crystal/reflections.hpp"
 #include "cycle/cycle.hpp"
 #include "data/data.hpp"
-#include "data/data_lines.hpp"
+#include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -21,6 +21,8 @@
 #include "state/run_files.hpp"
 
 namespace Korvel {
+
+using LTCX_Lines::Data_Lines;
 
 using LTCX_Format::Fmt_I;
 using LTCX_Text::Trimmed;
@@ -98,7 +100,7 @@ void READ_REFLECTIONS(Job_State& job, int n, int max_reflections, int k) {
         file_name = c ? c->Name() : std::string("reflection file");
     }
     int line_number = 0;
-    Data_Lines in(*src, file_name, line_number);
+    Data_Lines in(*src, file_name, &line_number);
     std::string line;
     if (!name.empty()) {
         for (;;) {

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "cycle/point_kernels.hpp"
-#include "data/list_reader.hpp"
+#include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -18,6 +18,8 @@
 #include "state/messages.hpp"
 
 namespace Korvel {
+
+using LTCX_Lines::Data_Lines;
 
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
@@ -47,7 +49,7 @@ void Read_Background_File(Job_State& job, int n, std::span<float> bk) {
     OPEN_RUN_FILE(job, 12, n, 1);
     if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
     Run_Channel* ch = job.run.files.Find(Background_Channel);
-    List_Reader r(job.run.files.In(Background_Channel), ch ? ch->Name() : std::string());
+    Data_Lines r(job.run.files.In(Background_Channel), ch ? ch->Name() : std::string());
     const auto fail = [&](const std::string& what) {
         CLOSE_RUN_FILE(job, Background_Channel);
         Stop_With(job, " => " + what + r.Where(), " End of file *.BAC ");
@@ -57,13 +59,13 @@ void Read_Background_File(Job_State& job, int n, std::span<float> bk) {
         r.New_Read();
         for (float& v : bk) {
             const auto s = r.Next(v);
-            if (s == List_Reader::Status::end_of_file) fail("The background file ends before the last point");
-            if (s == List_Reader::Status::bad_number) fail("Error reading the background file: not a number");
+            if (s == Data_Lines::Status::end_of_file) fail("The background file ends before the last point");
+            if (s == Data_Lines::Status::bad_number) fail("Error reading the background file: not a number");
         }
     } else {
         std::string line;
         std::size_t i = 0;
-        while (i < bk.size() && r.Line(line)) {
+        while (i < bk.size() && r.Get(line)) {
             const std::string_view s = LTCX_Text::Trimmed(line);
             if (s.empty() || s.front() == '!') continue;
             float v[2];
@@ -127,13 +129,13 @@ void READ_ADD_BACK_PROFILES(Job_State& job, int n) {
         names.push_back(name);
         std::ifstream in(LTCX_Files::To_Path(name));
         if (!in) Stop_With(job, " Error opening the file: " + name, " Error opening additional background file: " + name);
-        List_Reader r(in, name);
+        Data_Lines r(in, name);
         if (p.Ins == 10) {
             for (int k = 0; k < 6; ++k) r.Skip();
             std::string line;
             for (int i = 1; i <= npts; ++i) {
                 float v[2];
-                if (r.Line(line) && Read_Free(line, std::span<float>(v, 2)))
+                if (r.Get(line) && Read_Free(line, std::span<float>(v, 2)))
                     t(i, j, n) = v[1];
                 else
                     WRITE_MESSAGE(job, " Read background has been nullified at point: " + Fmt_I(i, 6));
@@ -142,7 +144,7 @@ void READ_ADD_BACK_PROFILES(Job_State& job, int n) {
             r.Skip();
             r.New_Read();
             for (int i = 1; i <= npts; ++i)
-                if (r.Next(t(i, j, n)) != List_Reader::Status::ok) {
+                if (r.Next(t(i, j, n)) != Data_Lines::Status::ok) {
                     const std::string text = " Error reading background profile in the file: " + name;
                     Stop_With(job, text + r.Where(), text);
                 }

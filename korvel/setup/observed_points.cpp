@@ -8,7 +8,7 @@
 
 #include "cycle/point_kernels.hpp"
 #include "data/data.hpp"
-#include "data/list_reader.hpp"
+#include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -22,6 +22,8 @@
 #include "state/messages.hpp"
 
 namespace Korvel {
+
+using LTCX_Lines::Data_Lines;
 
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
@@ -214,14 +216,14 @@ void CORRECT_VARIANCES(Job_State& job, int n, int npts) {
         }
     }
     std::ifstream in(LTCX_Files::To_Path(name));
-    List_Reader r(in, name);
+    Data_Lines r(in, name);
     std::string header;
     int code = 0;
     float fact = 0.0f;
-    bool ok = r.Line(header);
+    bool ok = r.Get(header);
     if (header.size() > 120) header.resize(120);
     r.New_Read();
-    ok = ok && r.Next(code) == List_Reader::Status::ok && r.Next(fact) == List_Reader::Status::ok;
+    ok = ok && r.Next(code) == Data_Lines::Status::ok && r.Next(fact) == Data_Lines::Status::ok;
     if (!ok) {
         Warn_Not_Used(job, " => WARNING: error reading file => " + name + r.Where());
         return;
@@ -241,7 +243,7 @@ void CORRECT_VARIANCES(Job_State& job, int n, int npts) {
     std::vector<float> xn, cn;
     int counted = 0;
     std::string line;
-    for (int i = 0; i < npts && r.Line(line); ++i) {
+    for (int i = 0; i < npts && r.Get(line); ++i) {
         ++counted;
         float v[2];
         if (line.size() > 120) line.resize(120);

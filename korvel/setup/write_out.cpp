@@ -8,7 +8,7 @@
 #include "codes/codes.hpp"
 #include "cycle/point_kernels.hpp"
 #include "data/data.hpp"
-#include "data/list_reader.hpp"
+#include "math/data_lines.hpp"
 #include "formats/element_tables.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -25,6 +25,8 @@
 #include "structure_factors/structure_factors.hpp"
 
 namespace Korvel {
+
+using LTCX_Lines::Data_Lines;
 
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
@@ -52,9 +54,9 @@ std::string Channel_Name(Job_State& job, int channel) {
 bool Integrated(const Job_State& job, int n) { return job.shell.INTEGRATED_DATA[std::size_t(n)]; }
 
 // A failed read of an auxiliary file: closes it and stops with the file and line.
-[[noreturn]] void Stop_Reading(Job_State& job, int channel, const std::string& what, const List_Reader& r,
-                               List_Reader::Status s) {
-    const std::string text = what + (s == List_Reader::Status::end_of_file ? ": the file ends early" : ": not a number") +
+[[noreturn]] void Stop_Reading(Job_State& job, int channel, const std::string& what, const Data_Lines& r,
+                               Data_Lines::Status s) {
+    const std::string text = what + (s == Data_Lines::Status::end_of_file ? ": the file ends early" : ": not a number") +
                              r.Where();
     CLOSE_RUN_FILE(job, channel);
     STOP_WARNING(job, text, true);
@@ -87,22 +89,22 @@ void WRITE_TITLE_LINE(Job_State& job) { Sum(job, Title_Line(job.kvc.Title)); }
 void READ_NUMERICAL_PROFILE(Job_State& job, int n) {
     OPEN_RUN_FILE(job, 20, n, 1);
     Stop_On_Open_Error(job);
-    List_Reader r(job.run.files.In(Profile_Channel), Channel_Name(job, Profile_Channel));
+    Data_Lines r(job.run.files.In(Profile_Channel), Channel_Name(job, Profile_Channel));
     const std::string what = " => Error reading the numerical profile file";
     Numerical_Profiles& p = job.setup.profiles;
     p = Numerical_Profiles{};
-    if (!r.Skip()) Stop_Reading(job, Profile_Channel, what, r, List_Reader::Status::end_of_file);
+    if (!r.Skip()) Stop_Reading(job, Profile_Channel, what, r, Data_Lines::Status::end_of_file);
     int np = 0, nc = 0;
     r.New_Read();
-    if (auto s = r.Next(np); s != List_Reader::Status::ok) Stop_Reading(job, Profile_Channel, what, r, s);
-    if (auto s = r.Next(nc); s != List_Reader::Status::ok) Stop_Reading(job, Profile_Channel, what, r, s);
+    if (auto s = r.Next(np); s != Data_Lines::Status::ok) Stop_Reading(job, Profile_Channel, what, r, s);
+    if (auto s = r.Next(nc); s != Data_Lines::Status::ok) Stop_Reading(job, Profile_Channel, what, r, s);
     if (nc < 0 || nc > INPR) {
         CLOSE_RUN_FILE(job, Profile_Channel);
         STOP_WARNING(job, " => Too many columns in numerical profile! (at most " + std::to_string(INPR) + ")" + r.Where(),
                      true);
     }
     for (int j = 0; j < nc; ++j)
-        if (auto s = r.Next(p.NP_ANGLES[std::size_t(j)]); s != List_Reader::Status::ok)
+        if (auto s = r.Next(p.NP_ANGLES[std::size_t(j)]); s != Data_Lines::Status::ok)
             Stop_Reading(job, Profile_Channel, what, r, s);
     if (np > NPR) {
         CLOSE_RUN_FILE(job, Profile_Channel);
@@ -110,12 +112,12 @@ void READ_NUMERICAL_PROFILE(Job_State& job, int n) {
     }
     for (int i = 0; i < np; ++i) {
         r.New_Read();
-        if (auto s = r.Next(p.NP_X[std::size_t(i)]); s != List_Reader::Status::ok)
+        if (auto s = r.Next(p.NP_X[std::size_t(i)]); s != Data_Lines::Status::ok)
             Stop_Reading(job, Profile_Channel, what, r, s);
         for (int j = 0; j < nc; ++j) {
             auto s = r.Next(p.Shape[std::size_t(j)][std::size_t(i)]);
-            if (s == List_Reader::Status::ok) s = r.Next(p.Shape_Pair2[std::size_t(j)][std::size_t(i)]);
-            if (s != List_Reader::Status::ok) Stop_Reading(job, Profile_Channel, what, r, s);
+            if (s == Data_Lines::Status::ok) s = r.Next(p.Shape_Pair2[std::size_t(j)][std::size_t(i)]);
+            if (s != Data_Lines::Status::ok) Stop_Reading(job, Profile_Channel, what, r, s);
         }
     }
     p.NP_NPTS = std::max(np, 0);
@@ -126,7 +128,7 @@ void READ_NUMERICAL_PROFILE(Job_State& job, int n) {
 void READ_CORRECTION_FILE(Job_State& job, int n) {
     OPEN_RUN_FILE(job, 21, n, 1);
     Stop_On_Open_Error(job);
-    List_Reader r(job.run.files.In(Correction_Channel), Channel_Name(job, Correction_Channel));
+    Data_Lines r(job.run.files.In(Correction_Channel), Channel_Name(job, Correction_Channel));
     const std::string what = " => Error reading the intensity-correction file";
     Correction_Table& c = job.setup.correction[std::size_t(n - 1)];
     const int icorr = job.patt.pattern[std::size_t(n - 1)].Cor;
@@ -137,9 +139,9 @@ void READ_CORRECTION_FILE(Job_State& job, int n) {
             r.New_Read();
             float a = 0.0f, b = 0.0f;
             auto s = r.Next(a);
-            if (s == List_Reader::Status::end_of_file) break;
-            if (s == List_Reader::Status::ok) s = r.Next(b);
-            if (s != List_Reader::Status::ok) Stop_Reading(job, Correction_Channel, what, r, s);
+            if (s == Data_Lines::Status::end_of_file) break;
+            if (s == Data_Lines::Status::ok) s = r.Next(b);
+            if (s != Data_Lines::Status::ok) Stop_Reading(job, Correction_Channel, what, r, s);
             c.CORR_SIGMA(i) = a;
             c.CORR_COEF(i) = b;
             ++c.NUM_CORR_COEF();
@@ -147,7 +149,7 @@ void READ_CORRECTION_FILE(Job_State& job, int n) {
     } else if (icorr == 2) {
         r.New_Read();
         for (int k = 0; k < 3; ++k)
-            if (auto s = r.Next(c.Header[std::size_t(k)]); s != List_Reader::Status::ok)
+            if (auto s = r.Next(c.Header[std::size_t(k)]); s != Data_Lines::Status::ok)
                 Stop_Reading(job, Correction_Channel, what, r, s);
         const int m = c.NUM_CORR_COEF();
         if (m < 0 || m > NPRC) {
@@ -159,15 +161,15 @@ void READ_CORRECTION_FILE(Job_State& job, int n) {
         if (c.CORR_FUNCTION() == 1) {
             r.New_Read();
             for (int i = 1; i <= m; ++i)
-                if (auto s = r.Next(c.CORR_COEF(i)); s != List_Reader::Status::ok)
+                if (auto s = r.Next(c.CORR_COEF(i)); s != Data_Lines::Status::ok)
                     Stop_Reading(job, Correction_Channel, what, r, s);
         } else if (c.CORR_FUNCTION() == 2) {
             r.Skip();
             r.New_Read();
             for (int i = 1; i <= m; ++i) {
                 auto s = r.Next(c.CORR_COEF(i));
-                if (s == List_Reader::Status::ok) s = r.Next(c.CORR_SIGMA(i));
-                if (s != List_Reader::Status::ok) Stop_Reading(job, Correction_Channel, what, r, s);
+                if (s == Data_Lines::Status::ok) s = r.Next(c.CORR_SIGMA(i));
+                if (s != Data_Lines::Status::ok) Stop_Reading(job, Correction_Channel, what, r, s);
             }
         }
     }

@@ -86,20 +86,40 @@ private:
     std::size_t pos_ = 0;
 };
 
+// The value after `key` in `line` (its first word); `present` tells whether
+// the key is there. False when it is absent or no number follows it.
+template <class T>
+bool Keyword_Value(std::string_view line, std::string_view key, T& value, bool& present) {
+    const std::size_t at = line.find(key);
+    present = at != std::string_view::npos;
+    return present && Text_List(line.substr(at + key.size())).Next(value);
+}
+
+// The line count is the reader's own (from `first_line`) or a counter of the
+// caller's that the reader advances. The place of each line is counted from
+// the bytes read, not asked of the stream, which for a file is a system call.
 class Data_Lines {
 public:
     enum class Status { ok, end_of_file, bad_number };
 
     Data_Lines(std::istream& in, std::string file, int first_line = 0)
-        : in_(in), file_(std::move(file)), line_(first_line) {}
+        : in_(in), file_(std::move(file)), own_line_(first_line), line_(&own_line_) {
+        Start();
+    }
+    Data_Lines(std::istream& in, std::string file, int* line_counter)
+        : in_(in), file_(std::move(file)), line_(line_counter) {
+        Start();
+    }
+    Data_Lines(const Data_Lines&) = delete;
+    Data_Lines& operator=(const Data_Lines&) = delete;
 
     // The next line (no '\r'); false at the end of the file.
     bool Get(std::string& text) {
-        last_ = in_.tellg();
-        last_line_ = line_;
-        if (!std::getline(in_, text)) return false;
+        last_ = offset_;
+        last_line_ = *line_;
+        if (!Read_Line(text)) return false;
         if (!text.empty() && text.back() == '\r') text.pop_back();
-        ++line_;
+        ++*line_;
         pending_.clear();
         pos_ = 0;
         return true;
@@ -112,7 +132,8 @@ public:
     void Back() {
         in_.clear();
         in_.seekg(last_);
-        line_ = last_line_;
+        offset_ = last_;
+        *line_ = last_line_;
         pending_.clear();
         pos_ = 0;
     }
@@ -120,7 +141,8 @@ public:
     void Rewind() {
         in_.clear();
         in_.seekg(0);
-        line_ = 0;
+        offset_ = 0;
+        *line_ = 0;
         pending_.clear();
         pos_ = 0;
     }
@@ -133,12 +155,12 @@ public:
         for (;;) {
             while (pos_ < pending_.size() && Is_List_Separator(pending_[pos_])) ++pos_;
             if (pos_ < pending_.size()) break;
-            if (!std::getline(in_, pending_)) {
+            if (!Read_Line(pending_)) {
                 pending_.clear();
                 pos_ = 0;
                 return Status::end_of_file;
             }
-            ++line_;
+            ++*line_;
             pos_ = 0;
         }
         const std::size_t start = pos_;
@@ -157,15 +179,30 @@ public:
 
     std::istream& Stream() { return in_; }
     const std::string& File() const { return file_; }
-    int Line_Number() const { return line_; }
+    int& Line() { return *line_; }
+    int Line_Number() const { return *line_; }
     // " (FILE, line N)" for a message.
-    std::string Where() const { return " (" + file_ + ", line " + std::to_string(line_) + ")"; }
+    std::string Where() const { return " (" + file_ + ", line " + std::to_string(*line_) + ")"; }
 
 private:
+    void Start() {
+        const std::streampos p = in_.tellg();
+        offset_ = p < 0 ? 0 : std::streamoff(p);
+    }
+    // One line with its bytes counted: the text and the newline, when the
+    // stream had one before its end.
+    bool Read_Line(std::string& text) {
+        if (!std::getline(in_, text)) return false;
+        offset_ += std::streamoff(text.size()) + (in_.eof() ? 0 : 1);
+        return true;
+    }
+
     std::istream& in_;
     std::string file_;
-    int line_ = 0, last_line_ = 0;
-    std::streampos last_{};
+    int own_line_ = 0;
+    int* line_;
+    int last_line_ = 0;
+    std::streamoff offset_ = 0, last_ = 0;
     std::string pending_;
     std::size_t pos_ = 0;
 };

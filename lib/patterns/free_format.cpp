@@ -28,10 +28,10 @@ void Comment_Keywords(std::string_view line, Diffraction_Pattern& pat, bool& tit
         pat.y_legend = Cut(Left_Justified(After(line, k, 8, 1)), 40);
     if ((k = line.find("Scattering variable:")) != std::string_view::npos)
         pat.scattering_variable = Cut(Left_Justified(After(line, k, 20, 0)), 20);
-    if ((k = line.find("TSAMP")) != std::string_view::npos) {
-        float t = 0;
-        pat.temp_sample = LTCX_Lines::Text_List(After(line, k, 5, 0)).Read(t) ? t : 0.0f;
-    }
+    float t = 0;
+    bool present = false;
+    const bool read = LTCX_Lines::Keyword_Value(line, "TSAMP", t, present);
+    if (present) pat.temp_sample = read ? t : 0.0f;
     if ((k = line.find("TITLE")) != std::string_view::npos) {
         pat.title = Cut(After(line, k, 5, 1), Pattern_Title_Length);
         title_found = true;
@@ -121,11 +121,10 @@ void Read_Pattern_FreeFormat(std::istream& in, Diffraction_Pattern& pat, std::st
             break;
         }
         if (nwords >= 3) {
-            const std::size_t k = line.find("TSAMP");
-            if (k != std::string_view::npos) {
-                float t = 0;
-                pat.temp_sample = LTCX_Lines::Text_List(After(line, k, 5, 0)).Read(t) ? t : 0.0f;
-            }
+            float t = 0;
+            bool present = false;
+            const bool read = LTCX_Lines::Keyword_Value(line, "TSAMP", t, present);
+            if (present) pat.temp_sample = read ? t : 0.0f;
         }
         if (!title_found) {
             pat.title = Cut(line, Pattern_Title_Length);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "math/data_lines.hpp"
@@ -59,4 +60,54 @@ TEST(ListValue, NumbersOfDataFiles) {
     float a, b, x;
     EXPECT_FALSE(list.Read(a, b, x));
     EXPECT_FALSE(list.At_End());
+}
+
+// Places are counted from the bytes read: Back after list reads and after
+// lines with carriage returns, in a file opened part way through, and on a
+// last line without its newline; the caller's counter follows every line.
+TEST(DataLines, BackOnAFileAndTheCallersCounter) {
+    const std::string path = testing::TempDir() + "data_lines_back.dat";
+    { std::ofstream(path, std::ios::binary) << "skip\r\nhead\r\n1 2\n3\nlast"; }
+    std::ifstream in(path, std::ios::binary);
+    std::string t;
+    std::getline(in, t);  // the caller read a line before the reader came
+    int counter = 1;
+    Data_Lines lines(in, "f.dat", &counter);
+    ASSERT_TRUE(lines.Get(t));
+    EXPECT_EQ(t, "head");
+    EXPECT_EQ(counter, 2);
+    lines.Back();
+    EXPECT_EQ(counter, 1);
+    ASSERT_TRUE(lines.Get(t));
+    EXPECT_EQ(t, "head");
+    int a = 0, b = 0, c = 0;
+    ASSERT_EQ(lines.Read_List(a, b, c), Status::ok);
+    EXPECT_EQ(counter, 4);
+    EXPECT_EQ(lines.Where(), " (f.dat, line 4)");
+    ASSERT_TRUE(lines.Get(t));
+    EXPECT_EQ(t, "last");
+    lines.Back();
+    ASSERT_TRUE(lines.Get(t));
+    EXPECT_EQ(t, "last");
+    EXPECT_FALSE(lines.Get(t));
+    EXPECT_EQ(counter, 5);
+}
+
+TEST(KeywordValue, TheNumberAfterTheKey) {
+    struct Case {
+        const char* line;
+        bool present, read;
+        float value;
+    };
+    for (const Case& c : {Case{"TITLE x TSAMP 293.5 K", true, true, 293.5f}, Case{"TSAMP=", true, false, 0},
+                          Case{"TSAMP 1.5D2", true, true, 150.0f}, Case{"no key here", false, false, 0},
+                          Case{"TSAMP nan", true, false, 0}}) {
+        float v = 0;
+        bool present = false;
+        EXPECT_EQ(LTCX_Lines::Keyword_Value(c.line, "TSAMP", v, present), c.read) << c.line;
+        EXPECT_EQ(present, c.present) << c.line;
+        if (c.read) {
+            EXPECT_EQ(v, c.value) << c.line;
+        }
+    }
 }
