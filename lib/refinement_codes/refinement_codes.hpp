@@ -79,9 +79,10 @@ std::vector<int> Registered_Codes();
 // symmetry elements through its site (reduced into the cell): fixed ones
 // get 0, tied ones the code of the coordinate they follow with 1, -1, 2 or
 // 0.5 times its multiplier. A coordinate with code <= 0 and |multiplier| >
-// 0.001 first takes a new number from counter. The stabiliser is used when
-// order, operators and translations are all given (operators from 1, the
-// identity first), else found. With out, the analysis is listed.
+// 0.001 first takes a new number from counter. A stabiliser given as its
+// operators (from 1, the identity first) and translations is used for its
+// first `order` elements; without one it is found. With out, the analysis
+// is listed.
 void Set_Site_Position_Codes(const Vec3<float>& x, const LTCX_Crystallographic_Symmetry::Space_Group_Type& group,
                              int& counter, std::array<int, 3>& codes, std::array<float, 3>& multipliers,
                              int order = 0, std::span<const int> ops = {},

@@ -84,8 +84,8 @@ void Set_Site_Position_Codes(const Vec3<float>& x, const CS::Space_Group_Type& g
     int m = 0;
     std::array<int, 192> own_ops{};
     std::array<Vec3<float>, 192> own_trans{};
-    if (order > 0 && !ops.empty() && !translations.empty()) {
-        m = std::min({order, int(ops.size()), int(translations.size()), 192});
+    if (!ops.empty() && !translations.empty()) {
+        m = std::clamp(std::min({order, int(ops.size()), int(translations.size())}), 0, 192);
         std::copy_n(ops.begin(), m, own_ops.begin());
         std::copy_n(translations.begin(), m, own_trans.begin());
     } else {
