@@ -61,6 +61,49 @@ std::vector<std::string> Words(std::string_view text, int room, int& count) {
     return w;
 }
 
+bool Group_Words::Only_Numbers() const {
+    return std::all_of(number.begin(), number.end(), [](bool b) { return b; });
+}
+
+Group_Words Split_Group(std::string_view text) {
+    Group_Words g;
+    g.word = Words(text, 30, g.count);
+    g.number.resize(g.word.size());
+    for (std::size_t k = 0; k < g.word.size(); ++k) g.number[k] = Is_Number(g.word[k]);
+    return g;
+}
+
+namespace {
+void Take_Number(Bounds& b, int n, float v, int iv) {
+    if (n == 0) b.lower = b.upper = v;
+    else if (n == 1) b.upper = v;
+    else if (n == 2) b.step = v;
+    else if (n == 3) b.condition = iv;
+}
+}  // namespace
+
+Bounds Numbers_After(const Group_Words& g, std::size_t k) {
+    Bounds b;
+    for (std::size_t j = k + 1, n = 0; j < g.word.size() && g.number[j]; ++j, ++n) {
+        float v = 0.0f;
+        int iv = 0;
+        Is_Number(g.word[j], &v, &iv);
+        Take_Number(b, int(n), v, iv);
+    }
+    return b;
+}
+
+bool Numbers_Only(std::string_view text, const Group_Words& g, Bounds& b) {
+    std::array<float, 5> v{};
+    std::array<int, 5> iv{};
+    int n = 0;
+    LTCX_String_Utilities::GetNum(text, v, iv, n);
+    if (n < 1 || n > 4 || g.count > 30) return false;
+    b = Bounds{};
+    for (int k = 0; k < n; ++k) Take_Number(b, k, v[std::size_t(k)], iv[std::size_t(k)]);
+    return true;
+}
+
 std::string Instruction_Text(std::string_view line) {
     const std::size_t first = line.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};

@@ -52,30 +52,22 @@ void Parse_Vary_Line_Atoms(int option, std::string_view mode, std::string_view t
         }
         return;
     }
-    int count = 0;
-    const std::vector<std::string> w = Words(all, 30, count);
-    std::vector<bool> number(w.size());
-    for (std::size_t k = 0; k < w.size(); ++k) number[k] = Is_Number(w[k]);
-    if (std::all_of(number.begin(), number.end(), [](bool b) { return b; })) {
-        std::array<float, 5> v{};
-        std::array<int, 5> iv{};
-        int n = 0;
-        LTCX_String_Utilities::GetNum(all, v, iv, n);
-        if (n < 1 || n > 4 || count > 30) {
+    const Group_Words g = Split_Group(all);
+    if (g.Only_Numbers()) {
+        Bounds b;
+        if (!Numbers_Only(all, g, b)) {
             Set_Error(ERR_Codes, ERR_Codes_Mess, "Only numbers in " + all);
             return;
         }
-        const float lower = v[0], upper = n >= 2 ? v[1] : v[0], step = n >= 3 ? v[2] : 0.0f;
-        const int condition = n == 4 ? iv[3] : 0;
         for (int k = 1; k <= Atom_Count(atoms); ++k) {
-            Set_Codes_Atom(option, mode, k, 0, lower, upper, step, condition, atoms, group);
+            Set_Codes_Atom(option, mode, k, 0, b.lower, b.upper, b.step, b.condition, atoms, group);
             if (ERR_Codes) return;
         }
         return;
     }
-    for (std::size_t k = 0; k < w.size(); ++k) {
-        if (number[k]) continue;
-        const std::string& word = w[k];
+    for (std::size_t k = 0; k < g.word.size(); ++k) {
+        if (g.number[k]) continue;
+        const std::string& word = g.word[k];
         int code_name = 0;
         std::string_view label = word;
         if (std::size_t u = word.find('_'); u != std::string::npos) {
@@ -91,18 +83,8 @@ void Parse_Vary_Line_Atoms(int option, std::string_view mode, std::string_view t
             Set_Error(ERR_Codes, ERR_Codes_Mess, " Atom label not found for " + all);
             return;
         }
-        std::array<float, 4> x{};
-        int condition = 0, n = 0;
-        for (std::size_t j = k + 1; j < w.size() && number[j]; ++j, ++n) {
-            float v = 0.0f;
-            int iv = 0;
-            Is_Number(w[j], &v, &iv);
-            if (n == 0) x[0] = x[1] = v;
-            else if (n == 1) x[1] = v;
-            else if (n == 2) x[2] = v;
-            else if (n == 3) condition = iv;
-        }
-        Set_Codes_Atom(option, mode, atom, code_name, x[0], x[1], x[2], condition, atoms, group);
+        const Bounds b = Numbers_After(g, k);
+        Set_Codes_Atom(option, mode, atom, code_name, b.lower, b.upper, b.step, b.condition, atoms, group);
         if (ERR_Codes) return;
     }
 }

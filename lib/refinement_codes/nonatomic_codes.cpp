@@ -216,37 +216,20 @@ void Parse_Vary_Line_NonAtomic(int group, std::string_view mode, std::string_vie
         Set_Codes_NonAtomic(group, mode, name, 0.0f, 0.0f, 0.0f, 0, list, crystal, phase);
         return;
     }
-    int count = 0;
-    const std::vector<std::string> w = Words(all, 30, count);
-    std::vector<bool> number(w.size());
-    for (std::size_t k = 0; k < w.size(); ++k) number[k] = Is_Number(w[k]);
-    if (std::all_of(number.begin(), number.end(), [](bool b) { return b; })) {
-        std::array<float, 5> v{};
-        std::array<int, 5> iv{};
-        int n = 0;
-        LTCX_String_Utilities::GetNum(all, v, iv, n);
-        if (n < 1 || n > 4 || count > 30) {
+    const Group_Words g = Split_Group(all);
+    if (g.Only_Numbers()) {
+        Bounds b;
+        if (!Numbers_Only(all, g, b)) {
             Set_Error(ERR_Codes, ERR_Codes_Mess, "Maximum of 4 numbers in " + std::string(Trimmed(name)));
             return;
         }
-        Set_Codes_NonAtomic(group, mode, name, v[0], n >= 2 ? v[1] : v[0], n >= 3 ? v[2] : 0.0f, n == 4 ? iv[3] : 0,
-                            list, crystal, phase);
+        Set_Codes_NonAtomic(group, mode, name, b.lower, b.upper, b.step, b.condition, list, crystal, phase);
         return;
     }
-    for (std::size_t k = 0; k < w.size(); ++k) {
-        if (number[k]) continue;
-        std::array<float, 3> x{};
-        int condition = 0, n = 0;
-        for (std::size_t j = k + 1; j < w.size() && number[j]; ++j, ++n) {
-            float v = 0.0f;
-            int iv = 0;
-            Is_Number(w[j], &v, &iv);
-            if (n == 0) x[0] = x[1] = v;
-            else if (n == 1) x[1] = v;
-            else if (n == 2) x[2] = v;
-            else if (n == 3) condition = iv;
-        }
-        std::string label = U_Case(w[k]);
+    for (std::size_t k = 0; k < g.word.size(); ++k) {
+        if (g.number[k]) continue;
+        const Bounds b = Numbers_After(g, k);
+        std::string label = U_Case(g.word[k]);
         if (phase > 0 && label.find(Phase_Text(phase)) == std::string::npos) label += "_" + Phase_Text(phase);
         // An exact name first; a name containing the label only when no
         // other record's name contains it too.
@@ -259,12 +242,12 @@ void Parse_Vary_Line_NonAtomic(int group, std::string_view mode, std::string_vie
         if (found == 0 && matches == 1) found = containing;
         if (found == 0) {
             Set_Error(ERR_Codes, ERR_Codes_Mess,
-                      matches > 1 ? " NonAtomic label " + w[k] + " names several parameters in " + all
+                      matches > 1 ? " NonAtomic label " + g.word[k] + " names several parameters in " + all
                                   : " NonAtomic label not found for " + all);
             return;
         }
-        Set_Codes_NonAtomic(group, mode, list.Par[std::size_t(found - 1)].Name, x[0], x[1], x[2], condition, list,
-                            crystal, phase);
+        Set_Codes_NonAtomic(group, mode, list.Par[std::size_t(found - 1)].Name, b.lower, b.upper, b.step,
+                            b.condition, list, crystal, phase);
         if (ERR_Codes) return;
     }
 }

@@ -27,6 +27,26 @@ std::string Instruction_Text(std::string_view line);
 // its first '_', 0 when it names none.
 int Code_Name_Index(std::string_view word);
 
+// The words of a group of a fix or vary instruction, each marked as a
+// number or not.
+struct Group_Words {
+    std::vector<std::string> word;
+    std::vector<bool> number;
+    int count = 0;  // as the word splitter returns it (room + 1 when too many)
+    bool Only_Numbers() const;
+};
+Group_Words Split_Group(std::string_view text);
+// Bounds, step and condition: one number gives both bounds, a second the
+// upper bound, a third the step, a fourth (as an integer) the condition.
+struct Bounds {
+    float lower = 0.0f, upper = 0.0f, step = 0.0f;
+    int condition = 0;
+};
+// The numbers that follow word k up to the next word that is no number.
+Bounds Numbers_After(const Group_Words& g, std::size_t k);
+// A group of numbers only: false unless it holds one to four.
+bool Numbers_Only(std::string_view text, const Group_Words& g, Bounds& b);
+
 // The eleven refinable fields of an atom, in the order x, y, z, Biso,
 // occupancy, betas 11 .. 23: code, multiplier, value and sigma.
 struct Atom_Field {
