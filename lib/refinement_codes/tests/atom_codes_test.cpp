@@ -120,6 +120,20 @@ TEST(SetCodesAtom, BetasTogetherShareTheNumbersTheSiteTies) {
     EXPECT_EQ(t.Atom[0].Aniso_Code, (std::array<int, 6>{0, 0, 0, 0, 0, 0}));
 }
 
+// One beta varied after another: the site routine hands out numbers to
+// every beta whose multiplier it set before; only the one asked for keeps
+// an entry, with the next number, and the others stay fixed.
+TEST(SetCodesAtom, OneBetaAfterAnotherTakesOneEntry) {
+    Fresh();
+    auto atoms = Atoms({{"O1", {0.1f, 0.2f, 0.3f}}});
+    Read({"vary B11_O1", "vary B22_O1", "vary occ O1"}, atoms);
+    EXPECT_EQ(atoms.Atom[0].Aniso_Code, (std::array<int, 6>{1, 2, 0, 0, 0, 0}));
+    EXPECT_EQ(atoms.Atom[0].Aniso_Mult, (std::array<float, 6>{1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(atoms.Atom[0].Occ_Code, 3);
+    EXPECT_EQ(Vectors.Num_Refined, 3);
+    EXPECT_EQ(Name(2), "B22_O1");
+}
+
 TEST(SetCodesAtom, RefusalsNameTheirReason) {
     struct Case {
         int option;
