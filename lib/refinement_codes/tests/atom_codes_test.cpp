@@ -4,6 +4,9 @@
 
 #include <set>
 
+#include "magnetic/magnetic_k_structures.hpp"
+#include "molecules/molecules.hpp"
+
 #include "refcodes_fixtures.hpp"
 #include "refinement_codes/refcodes_internal.hpp"
 
@@ -375,4 +378,39 @@ TEST(ClearRefCodes, EveryCodeAndMultiplierOfTheObjectsGiven) {
     EXPECT_FLOAT_EQ(atoms.Atom[0].X[1], 0.2f);
     EXPECT_EQ(list.Par[0].Code, 0);
     EXPECT_EQ(Vectors.Num_Refined, before);
+}
+
+TEST(ClearRefCodes, MagneticAtomsDomainsAndMolecules) {
+    LTCX_Atom_Lists::Magnetic_Atom_List_Type mag;
+    mag.Atom.resize(1);
+    mag.N_Atoms = 1;
+    mag.Atom[0].N_Vk = 1;
+    mag.Atom[0].SkR_Code[11] = {1, 2, 3};
+    mag.Atom[0].Basis_Coef_Mult[11][11] = 1.0f;
+    mag.Atom[0].Mag_Phase_Code[5] = 4;
+    LTCX_Magnetic_Symmetry::Magnetic_Domain_Type dom;
+    dom.Num_Domains = 2;
+    for (auto& p : dom.Pop_Code) p = {5, 6};
+    for (auto& p : dom.Pop_Mult) p = {1.0f, 1.0f};
+    LTCX_Molecules::Molecule_Type mol;
+    mol.N_Atoms = 0;
+    mol.Centre_Numbers = {1, 2, 3};
+    mol.S_Codes[2][2] = 1.0f;
+    LTCX_Molecules::Molecular_Crystal_Type crystal;
+    crystal.N_Free = 2;  // the free atoms were never created: skipped
+    crystal.N_Mol = 1;
+    crystal.Molecules.resize(1);
+    crystal.Molecules[0].N_Atoms = 1;
+    crystal.Molecules[0].Atom_Occ_Number = {7};
+    crystal.Molecules[0].Atom_Occ_Code = {1.0f};
+    Clear_RefCodes_Objects(nullptr, &mag, &dom, &crystal, &mol);
+    EXPECT_EQ(mag.Atom[0].SkR_Code[11], (Vec3<int>{0, 0, 0}));
+    EXPECT_EQ(mag.Atom[0].Basis_Coef_Mult[11][11], 0.0f);
+    EXPECT_EQ(mag.Atom[0].Mag_Phase_Code[5], 0);
+    EXPECT_EQ(dom.Pop_Code[1], (std::array<int, 2>{0, 0}));
+    EXPECT_EQ(dom.Pop_Code[2], (std::array<int, 2>{5, 6}));  // beyond the number of domains
+    EXPECT_EQ(mol.Centre_Numbers, (Vec3<int>{0, 0, 0}));
+    EXPECT_EQ(mol.S_Codes[2][2], 0.0f);
+    EXPECT_EQ(crystal.Molecules[0].Atom_Occ_Number[0], 0);
+    EXPECT_EQ(crystal.Molecules[0].Atom_Occ_Code[0], 0.0f);
 }
