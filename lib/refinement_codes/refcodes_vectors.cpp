@@ -10,13 +10,6 @@ namespace LTCX_Refcodes {
 
 namespace {
 
-// The objects whose codes point into the vectors; the caller owns them.
-struct Code_Registry {
-    std::vector<LTCX_Atom_Lists::Atom_List_Type*> atoms;
-    std::vector<NonAtomic_Parameter_List_Type*> nonatomic;
-};
-Code_Registry Registry;
-
 template <class F> void For_Atom_Codes(LTCX_Atom_Lists::Atom_Type& a, F&& f) {
     for (int i = 0; i < 3; ++i) f(a.X_Code[i], a.X_Mult[i]);
     f(a.Biso_Code, a.Biso_Mult);
@@ -51,17 +44,16 @@ void Grow(int n) {
 
 void Allocate_RefCodes_Vectors(int n) {
     Vectors = Refinable_Vectors{};
-    Registry = Code_Registry{};
     Grow(n);
 }
 
 void Remove_Refined_Param(int n) {
     Refinable_Vectors& v = Vectors;
     if (n < 1 || n > v.Num_Refined) return;
-    for (auto* list : Registry.atoms)
+    for (auto* list : Vectors.Coded_Atom_Lists)
         for (int k = 0; k < std::min<int>(list->N_Atoms, int(list->Atom.size())); ++k)
             For_Atom_Codes(list->Atom[std::size_t(k)], [n](int& c, float& m) { Close_Gap(c, m, n); });
-    for (auto* list : Registry.nonatomic)
+    for (auto* list : Vectors.Coded_NonAtomic_Lists)
         for (int k = 0; k < std::min<int>(list->Num_Parameters, int(list->Par.size())); ++k)
             Close_Gap(list->Par[std::size_t(k)].Code, list->Par[std::size_t(k)].Multiplier, n);
     const std::size_t from = std::size_t(n - 1), last = std::size_t(v.Num_Refined - 1);
@@ -96,21 +88,21 @@ int Append_Refined_Param(float value, std::string_view name, float lower, float 
 }
 
 void Register_Codes(LTCX_Atom_Lists::Atom_List_Type& atoms) {
-    if (std::find(Registry.atoms.begin(), Registry.atoms.end(), &atoms) == Registry.atoms.end())
-        Registry.atoms.push_back(&atoms);
+    if (std::find(Vectors.Coded_Atom_Lists.begin(), Vectors.Coded_Atom_Lists.end(), &atoms) == Vectors.Coded_Atom_Lists.end())
+        Vectors.Coded_Atom_Lists.push_back(&atoms);
 }
 
 void Register_Codes(NonAtomic_Parameter_List_Type& list) {
-    if (std::find(Registry.nonatomic.begin(), Registry.nonatomic.end(), &list) == Registry.nonatomic.end())
-        Registry.nonatomic.push_back(&list);
+    if (std::find(Vectors.Coded_NonAtomic_Lists.begin(), Vectors.Coded_NonAtomic_Lists.end(), &list) == Vectors.Coded_NonAtomic_Lists.end())
+        Vectors.Coded_NonAtomic_Lists.push_back(&list);
 }
 
 std::vector<int> Registered_Codes() {
     std::vector<int> codes;
-    for (auto* list : Registry.atoms)
+    for (auto* list : Vectors.Coded_Atom_Lists)
         for (int k = 0; k < std::min<int>(list->N_Atoms, int(list->Atom.size())); ++k)
             For_Atom_Codes(list->Atom[std::size_t(k)], [&](int& c, float&) { codes.push_back(c); });
-    for (auto* list : Registry.nonatomic)
+    for (auto* list : Vectors.Coded_NonAtomic_Lists)
         for (int k = 0; k < std::min<int>(list->Num_Parameters, int(list->Par.size())); ++k)
             codes.push_back(list->Par[std::size_t(k)].Code);
     return codes;

@@ -38,6 +38,8 @@ LTCX_MODULE_ERR_STATE(ERR_Codes, ERR_Codes_Mess, Init_Err_Codes)
 
 // ---- refinable-parameter vectors -------------------------------------------
 
+struct NonAtomic_Parameter_List_Type;
+
 // Entry n of every vector is element n - 1. The vectors hold Max_Refined
 // entries and grow when a code beyond it is given out.
 struct Refinable_Vectors {
@@ -51,6 +53,9 @@ struct Refinable_Vectors {
     std::vector<int> Refined_Object;                     // atom or record number, 0 for none
     std::vector<float> Refined_Shift;                    // written by the caller
     std::vector<float> Refined_Sigma;                    // written by the caller
+    // The code registry: the objects holding codes into these vectors.
+    std::vector<LTCX_Atom_Lists::Atom_List_Type*> Coded_Atom_Lists;
+    std::vector<NonAtomic_Parameter_List_Type*> Coded_NonAtomic_Lists;
 };
 inline Refinable_Vectors Vectors;
 
@@ -67,7 +72,6 @@ int Append_Refined_Param(float value, std::string_view name, float lower, float 
 
 // ---- code registry ---------------------------------------------------------
 
-struct NonAtomic_Parameter_List_Type;
 void Register_Codes(LTCX_Atom_Lists::Atom_List_Type& atoms);
 void Register_Codes(NonAtomic_Parameter_List_Type& list);
 // Every code held by the registered objects, once per field, in no order.
