@@ -381,8 +381,11 @@ void Read_Equal_Atoms(std::string_view text, Atom_List_Type& atoms) {
             return c != 0 && c == *Field_Of(ra, ref_index).code;
         };
         if (f.index == 12) {
+            // Each beta takes the code its partner holds after the removals,
+            // so none of them may share a code with a beta of the reference.
             for (int j = 6; j <= 11; ++j)
-                if (tied(j, j)) return fail("The parameter " + w[k] + " already follows " + w[0]);
+                for (int r = 6; r <= 11; ++r)
+                    if (tied(j, r)) return fail("The parameter " + w[k] + " already follows " + w[0]);
             for (int j = 6; j <= 11; ++j) {
                 Atom_Field ff = Field_Of(fa, j);
                 if (*ff.code >= 1) Remove_Code_Atoms(*ff.code, atoms);

@@ -230,6 +230,11 @@ TEST(ReadEqualAtoms, ErrorsAndRefusals) {
     EXPECT_EQ(atoms.Atom[0].X_Code[0], 1);
     EXPECT_EQ(atoms.Atom[1].X_Code[0], 1);
     EXPECT_EQ(Vectors.Num_Refined, 1);
+    // Bns_ of an atom one of whose betas follows a beta of the reference.
+    Read({"vary B11_O1 B22_O1", "equa B22_O1 B11_O2", "equa B11_O1 Bns_O2"}, atoms);
+    EXPECT_EQ(Message(), "The parameter Bns_O2 already follows B11_O1");
+    EXPECT_EQ(atoms.Atom[0].Aniso_Code, (std::array<int, 6>{2, 3, 0, 0, 0, 0}));
+    EXPECT_EQ(atoms.Atom[1].Aniso_Code, (std::array<int, 6>{3, 0, 0, 0, 0, 0}));
 }
 
 TEST(ReadRefCodesAtoms, InstructionLines) {
