@@ -18,6 +18,7 @@ namespace CS = LTCX_Crystallographic_Symmetry;
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 using LTCX_Format::Fmt_T;
+using LTCX_Format::Fmt_TR;
 using LTCX_Format::Record;
 
 namespace {
@@ -63,9 +64,11 @@ bool Settled(int i, const std::string& s, const std::string& next) {
 
 void Element_Line(std::ostream& out, int k, const std::string& op, const std::string& symbol, const char* word,
                   const std::array<std::string, 3>& c) {
+    // Each code is followed by two blanks, but a record ends with its last
+    // item, so the last two are not written.
     Record r;
     r << "     Operator " << Fmt_I(k, 2) << ": " << Fmt_T{20} << LTCX_Text::Trimmed(op) << Fmt_T{55}
-      << LTCX_Text::Trimmed(symbol) << Fmt_T{90} << word << c[0] << "  " << c[1] << "  " << c[2] << "  ";
+      << LTCX_Text::Trimmed(symbol) << Fmt_T{90} << word << c[0] << Fmt_TR{2} << c[1] << Fmt_TR{2} << c[2];
     out << r << '\n';
 }
 

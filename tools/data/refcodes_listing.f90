@@ -137,4 +137,21 @@ program refcodes_listing
   write(*,'(i6,5x,a,4f14.5,i4,i6)') 4, nam, 0.00123, 0.0, 10.0, 0.1, 0, 1
   nam = 'Cell-a_01'
   write(*,'(i6,5x,a,4f14.5,i4,i6)') 5, nam, 5.4321, 5.0, 6.0, 0.001, 1, 2
+
+  ! Site analysis of an atom at 0.1, 0.2, 0 in P m m m: position, then betas
+  write(*,'(a)') ''
+  write(*,'(a,3f10.5)') ' => Atom Position:', 0.1, 0.2, 0.0
+  write(*,'(a)') ' => List of symmetry element of the stabilizer without identity:'
+  write(*,'(a,i2,a,t20,a,t55,a,t90,a,3(a,2x))') '     Operator ', 2, ': ', 'x,y,-z', 'm x,y,0', '  Ssymb:', &
+       '  a', '  b', '  0'
+  write(*,'(a,3i5)') '     Codes positions: ', 1, 2, 0
+  write(*,'(a,3f5.1)') '     Multipliers    : ', 1.0, 1.0, 0.0
+  write(*,'(a,3a,a)') '     Codes   string : ( ', '  a', '  b', '  0', ' )'
+  write(*,'(a,6i5)') '     Codes on Betas       :  ', 1, 2, 3, 4, 0, 0
+  write(*,'(a,6(a1,1x),6f7.3)') '     Codes and multipliers:  ', 'a', 'b', 'c', 'd', '0', '0', &
+       1.0, 1.0, 1.0, 1.0, 0.0, 0.0
+  write(*,'(a)') '     Beta_TOT matrix:  '
+  write(*,'(22x,3f12.4)') 34.0, 14.0, 0.0
+  write(*,'(22x,3f12.4)') 14.0, 26.0, 0.0
+  write(*,'(22x,3f12.4)') 0.0, 0.0, 22.0
 end program refcodes_listing

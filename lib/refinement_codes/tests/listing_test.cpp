@@ -1,6 +1,7 @@
 // The listings of refinable parameters, constraints, restraints, restraint
-// costs, non-atomic parameters and the whole vector, byte for byte against
-// the same items written by gfortran (tools/gen_refcodes_listing_reference.py).
+// costs, non-atomic parameters, the whole vector and a site analysis, byte
+// for byte against the same items written by gfortran
+// (tools/gen_refcodes_listing_reference.py).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -46,6 +47,17 @@ TEST(RefcodesListing, AgreesWithGfortranByteForByte) {
     Write_Restraint_Costs(atoms, &os);
     Write_NonAtomic_Params(list, &os);
     Write_Refined_Count(&os);
+    // The site analysis of an atom on the mirror z = 0 of P m m m.
+    const auto pmmm = Group("P m m m");
+    int counter = 0;
+    std::array<int, 3> pc{};
+    std::array<float, 3> pm{1, 1, 1};
+    Set_Site_Position_Codes({0.1f, 0.2f, 0.0f}, pmmm, counter, pc, pm, 0, {}, {}, &os);
+    std::array<float, 6> b{0.01f, 0.02f, 0.03f, 0.001f, 0.002f, 0.003f};
+    std::array<int, 6> bc{};
+    std::array<float, 6> bm{1, 1, 1, 1, 1, 1};
+    counter = 0;
+    Set_Site_Beta_Codes({0.1f, 0.2f, 0.0f}, b, pmmm, counter, bc, bm, 0, {}, &os);
 
     std::ifstream in(std::string(KORVEL_TEST_DATA) + "/listing_reference.txt");
     ASSERT_TRUE(in) << "listing_reference.txt";
