@@ -28,7 +28,7 @@ bool Get_Site_Tensor_Constraints(const Vec3<float>& x, std::array<float, 6>& ten
                                  const LTCX_Crystallographic_Symmetry::Space_Group_Type& g, int& counter,
                                  std::array<int, 6>& codes, std::array<float, 6>& multipliers,
                                  std::optional<int> order, std::span<const int> stabilizer,
-                                 std::ostream* out) {
+                                 std::ostream* out, LTCX_Math::Mat3<double>* total) {
     namespace CS = LTCX_Crystallographic_Symmetry;
     // The stabiliser: a point group has at most 48 operators; the room of a
     // whole general position keeps Get_Stabilizer from ever running short.
@@ -76,6 +76,9 @@ bool Get_Site_Tensor_Constraints(const Vec3<float>& x, std::array<float, 6>& ten
                 tot[i][j] += s;
             }
     }
+    if (total)
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) (*total)[i][j] = tot[i][j];
     auto scaled = [&](int i, int j) { return long(std::lround(1000.0 * tot[i][j])); };
     const long n11 = scaled(0, 0), n22 = scaled(1, 1), n33 = scaled(2, 2);
     const long n12 = scaled(0, 1), n13 = scaled(0, 2), n23 = scaled(1, 2);

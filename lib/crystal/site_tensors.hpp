@@ -26,12 +26,14 @@ inline std::string Site_Tensor_Code_Text = "abcdef";
 // stabilizer are given they are the site's stabiliser (operator numbers
 // from 1 in SymOp, the identity first); otherwise Get_Stabilizer finds it.
 // With out, the codes, multipliers and the symmetrised test tensor are
-// listed. Returns false (ERR_Atoms set, nothing changed) when the
-// stabiliser cannot be found or names operators the group lacks.
+// listed; with total, that tensor is returned. Returns false (ERR_Atoms
+// set, nothing changed) when the stabiliser cannot be found or names
+// operators the group lacks.
 bool Get_Site_Tensor_Constraints(const Vec3<float>& x, std::array<float, 6>& tensor,
                                  const LTCX_Crystallographic_Symmetry::Space_Group_Type& space_group,
                                  int& counter, std::array<int, 6>& codes, std::array<float, 6>& multipliers,
                                  std::optional<int> order = std::nullopt,
-                                 std::span<const int> stabilizer = {}, std::ostream* out = nullptr);
+                                 std::span<const int> stabilizer = {}, std::ostream* out = nullptr,
+                                 LTCX_Math::Mat3<double>* total = nullptr);
 
 }  // namespace LTCX_Atom_Lists

@@ -1,0 +1,154 @@
+// The refinement instructions for atoms: fix, vary, equal and restraint
+// lines of a structure file.
+#include <algorithm>
+#include <array>
+
+#include "math/string_numbers.hpp"
+#include "math/string_utilities.hpp"
+#include "refinement_codes/refcodes_internal.hpp"
+
+namespace LTCX_Refcodes {
+
+using LTCX_Atom_Lists::Atom_List_Type;
+using LTCX_Error::Set_Error;
+using LTCX_Structure_Files::File_Lines_Type;
+using LTCX_Text::Trimmed;
+using namespace Detail;
+namespace CS = LTCX_Crystallographic_Symmetry;
+
+void Split_Option_Groups(std::string_view text, int& count, std::vector<std::string>& groups) {
+    static const std::array<std::string, 8> option_words{"XYZ ", "OCC ", "BIS ", "BAN ", "ALL ",
+                                                          "CEN ", "ORI ", "THE "};
+    count = 0;
+    groups.clear();
+    const std::string copy = LTCX_Text::Fixed_Text(LTCX_String_Utilities::U_Case(text), 150);
+    const std::string source = LTCX_Text::Fixed_Text(text, 150);
+    std::vector<std::size_t> at;  // from 0
+    for (const std::string& w : option_words)
+        if (std::size_t p = copy.find(w); p != std::string::npos) at.push_back(p);
+    auto add = [&](std::size_t from, std::size_t to) {
+        groups.push_back(std::string(Trimmed(source.substr(from, to - from))));
+        ++count;
+    };
+    if (at.empty()) {
+        add(0, source.size());
+        return;
+    }
+    std::sort(at.begin(), at.end());
+    // The text before the first option word is a group of its own (the
+    // options then apply to nothing but what follows them).
+    if (at[0] > 0 && !Trimmed(source.substr(0, at[0])).empty()) add(0, at[0]);
+    for (std::size_t k = 0; k < at.size(); ++k) add(at[k], k + 1 < at.size() ? at[k + 1] : source.size());
+}
+
+void Parse_Vary_Line_Atoms(int option, std::string_view mode, std::string_view text, Atom_List_Type& atoms,
+                           const CS::Space_Group_Type& group) {
+    Init_Err_Codes();
+    const std::string all(Trimmed(text));
+    if (all.empty()) {
+        for (int k = 1; k <= Atom_Count(atoms); ++k) {
+            Set_Codes_Atom(option, mode, k, 0, 0.0f, 0.0f, 0.0f, 0, atoms, group);
+            if (ERR_Codes) return;
+        }
+        return;
+    }
+    const Group_Words g = Split_Group(all);
+    if (g.Only_Numbers()) {
+        Bounds b;
+        if (!Numbers_Only(all, g, b)) {
+            Set_Error(ERR_Codes, ERR_Codes_Mess, "Only numbers in " + all);
+            return;
+        }
+        for (int k = 1; k <= Atom_Count(atoms); ++k) {
+            Set_Codes_Atom(option, mode, k, 0, b.lower, b.upper, b.step, b.condition, atoms, group);
+            if (ERR_Codes) return;
+        }
+        return;
+    }
+    for (std::size_t k = 0; k < g.word.size(); ++k) {
+        if (g.number[k]) continue;
+        const std::string& word = g.word[k];
+        int code_name = 0;
+        std::string_view label = word;
+        if (std::size_t u = word.find('_'); u != std::string::npos) {
+            code_name = Code_Name_Index(word);
+            if (code_name == 0) {
+                Set_Error(ERR_Codes, ERR_Codes_Mess, "Code-name not found for " + word);
+                return;
+            }
+            label = std::string_view(word).substr(u + 1);
+        }
+        const int atom = Find_Atom(atoms, label);
+        if (atom == 0) {
+            Set_Error(ERR_Codes, ERR_Codes_Mess, " Atom label not found for " + all);
+            return;
+        }
+        const Bounds b = Numbers_After(g, k);
+        Set_Codes_Atom(option, mode, atom, code_name, b.lower, b.upper, b.step, b.condition, atoms, group);
+        if (ERR_Codes) return;
+    }
+}
+
+void Read_RefCodes_Atoms(const File_Lines_Type& lines, int first, int last, Atom_List_Type& atoms,
+                         const CS::Space_Group_Type& group) {
+    Init_Err_Codes();
+    first = std::max(first, 1);
+    last = std::min(last, std::clamp<int>(lines.nlines, 0, int(lines.line.size())));
+    // The first error of an equal or restraint line is kept while reading
+    // goes on; later lines would otherwise clear or replace it.
+    std::string first_error;
+    auto keep = [&] {
+        if (ERR_Codes && first_error.empty()) first_error = ERR_Codes_Mess;
+    };
+    auto finish = [&] {
+        if (!first_error.empty()) Set_Error(ERR_Codes, ERR_Codes_Mess, first_error);
+    };
+    for (int ln = first; ln <= last; ++ln) {
+        std::string line = Instruction_Text(lines.line[std::size_t(ln - 1)]);
+        if (line.empty()) continue;
+        const std::string key = LTCX_String_Utilities::L_Case(LTCX_Text::Fixed_Text(line.substr(0, 4), 4));
+        LTCX_String_Utilities::Cutst(line);
+        if (key == "fix " || key == "fixe" || key == "vary") {
+            int n = 0;
+            std::vector<std::string> groups;
+            Split_Option_Groups(line, n, groups);
+            for (std::string& g : groups) {
+                const std::string opt = LTCX_String_Utilities::L_Case(LTCX_Text::Fixed_Text(g.substr(0, 4), 4));
+                int option = 0;
+                if (opt == "xyz ") option = 1;
+                else if (opt == "occ ") option = 2;
+                else if (opt == "biso") option = 3;
+                else if (opt == "bani") option = 4;
+                else if (opt == "all ") option = 5;
+                else if (opt == "cent" || opt == "orie" || opt == "ther") {
+                    std::string where = "line " + std::to_string(ln);
+                    if (!Trimmed(lines.name).empty()) where += " of " + lines.name;
+                    Init_Err_Codes();
+                    Set_Error(ERR_Codes, ERR_Codes_Mess,
+                              "Option " + opt + " does not apply to atoms: " + where + ": " + line);
+                    keep();
+                    return finish();
+                }
+                if (option != 0) LTCX_String_Utilities::Cutst(g);
+                Parse_Vary_Line_Atoms(option, key == "vary" ? "var" : "fix", g, atoms, group);
+                if (ERR_Codes) {
+                    keep();
+                    return finish();
+                }
+            }
+        } else if (key == "equa") {
+            Read_Equal_Atoms(line, atoms);
+            keep();
+        } else if (key == "afix" || key == "dfix" || key == "tfix") {
+            Init_Err_Codes();
+            if (key == "afix") Read_AFIX_Line(line, atoms);
+            else if (key == "dfix") Read_DFIX_Line(line, atoms);
+            else Read_TFIX_Line(line, atoms);
+            keep();
+        }
+    }
+    Init_Err_Codes();
+    finish();
+}
+
+}  // namespace LTCX_Refcodes

@@ -1,0 +1,73 @@
+// Helpers shared by the readers and listings of the refinement codes.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "refinement_codes/refinement_codes.hpp"
+
+namespace LTCX_Refcodes::Detail {
+
+// Labels and names compared whole, trailing blanks and case ignored.
+bool Same_Name(std::string_view a, std::string_view b);
+// First atom (from 1) whose label is `label`, 0 for none.
+int Find_Atom(const LTCX_Atom_Lists::Atom_List_Type& atoms, std::string_view label);
+int Atom_Count(const LTCX_Atom_Lists::Atom_List_Type& atoms);
+// True when the word reads as exactly one number.
+bool Is_Number(std::string_view word, float* value = nullptr, int* ivalue = nullptr);
+// The words of a text (quotes group words), at most `room` of them; more
+// words than that give room + 1 as the count, as the word splitter does.
+std::vector<std::string> Words(std::string_view text, int room, int& count);
+// An instruction line as the readers take it: leading blanks removed, its
+// first 132 characters, cut before a '!'. Empty for a blank or comment line.
+std::string Instruction_Text(std::string_view line);
+// The code-name index (1 .. 21) of the part of a word up to and including
+// its first '_', 0 when it names none.
+int Code_Name_Index(std::string_view word);
+
+// The words of a group of a fix or vary instruction, each marked as a
+// number or not.
+struct Group_Words {
+    std::vector<std::string> word;
+    std::vector<bool> number;
+    int count = 0;  // as the word splitter returns it (room + 1 when too many)
+    bool Only_Numbers() const;
+};
+Group_Words Split_Group(std::string_view text);
+// Bounds, step and condition: one number gives both bounds, a second the
+// upper bound, a third the step, a fourth (as an integer) the condition.
+struct Bounds {
+    float lower = 0.0f, upper = 0.0f, step = 0.0f;
+    int condition = 0;
+};
+// The numbers that follow word k up to the next word that is no number.
+Bounds Numbers_After(const Group_Words& g, std::size_t k);
+// A group of numbers only: false unless it holds one to four.
+bool Numbers_Only(std::string_view text, const Group_Words& g, Bounds& b);
+
+// The eleven refinable fields of an atom, in the order x, y, z, Biso,
+// occupancy, betas 11 .. 23: code, multiplier, value and sigma.
+struct Atom_Field {
+    int* code;
+    float* mult;
+    float* value;
+    float* sigma;
+    int name;  // index into Atom_Code_Names (from 1)
+};
+std::array<Atom_Field, 11> Fields(LTCX_Atom_Lists::Atom_Type& atom);
+std::array<Atom_Field, 11> Fields(const LTCX_Atom_Lists::Atom_Type& atom);
+
+// The first character of a mode text after its leading blanks; 's'
+// without a text.
+inline char Mode_Char(std::string_view mode) {
+    if (mode.empty()) return 's';
+    const std::size_t i = mode.find_first_not_of(' ');
+    return i == std::string_view::npos ? ' ' : mode[i];
+}
+
+// A code no registered object holds any longer loses its entry.
+void Drop_If_Unused(int code);
+
+}  // namespace LTCX_Refcodes::Detail

@@ -1,0 +1,170 @@
+// The vectors of refinable parameters, the code registry and the clearing
+// of the codes of structure objects.
+#include <algorithm>
+
+#include "magnetic/magnetic_k_structures.hpp"
+#include "molecules/molecules.hpp"
+#include "refinement_codes/refinement_codes.hpp"
+
+namespace LTCX_Refcodes {
+
+namespace {
+
+template <class F> void For_Atom_Codes(LTCX_Atom_Lists::Atom_Type& a, F&& f) {
+    for (int i = 0; i < 3; ++i) f(a.X_Code[i], a.X_Mult[i]);
+    f(a.Biso_Code, a.Biso_Mult);
+    f(a.Occ_Code, a.Occ_Mult);
+    for (int i = 0; i < 6; ++i) f(a.Aniso_Code[std::size_t(i)], a.Aniso_Mult[std::size_t(i)]);
+}
+
+// Code n gone: holders of n lose it, higher codes move down one.
+void Close_Gap(int& code, float& mult, int n) {
+    if (code == n) {
+        code = 0;
+        mult = 0.0f;
+    } else if (code > n) {
+        --code;
+    }
+}
+
+void Grow(int n) {
+    Refinable_Vectors& v = Vectors;
+    const std::size_t size = std::size_t(std::max(n, 0));
+    v.Refined_Value.resize(size, 0.0f);
+    v.Refined_Name.resize(size);
+    v.Refined_Limits.resize(size, {0.0f, 0.0f, 0.0f});
+    v.Refined_Condition.resize(size, 0);
+    v.Refined_Object.resize(size, 0);
+    v.Refined_Shift.resize(size, 0.0f);
+    v.Refined_Sigma.resize(size, 0.0f);
+    v.Max_Refined = int(size);
+}
+
+}  // namespace
+
+void Allocate_RefCodes_Vectors(int n) {
+    Vectors = Refinable_Vectors{};
+    Grow(n);
+}
+
+void Remove_Refined_Param(int n) {
+    Refinable_Vectors& v = Vectors;
+    if (n < 1 || n > v.Num_Refined) return;
+    for (auto* list : Vectors.Coded_Atom_Lists)
+        for (int k = 0; k < std::min<int>(list->N_Atoms, int(list->Atom.size())); ++k)
+            For_Atom_Codes(list->Atom[std::size_t(k)], [n](int& c, float& m) { Close_Gap(c, m, n); });
+    for (auto* list : Vectors.Coded_NonAtomic_Lists)
+        for (int k = 0; k < std::min<int>(list->Num_Parameters, int(list->Par.size())); ++k)
+            Close_Gap(list->Par[std::size_t(k)].Code, list->Par[std::size_t(k)].Multiplier, n);
+    const std::size_t from = std::size_t(n - 1), last = std::size_t(v.Num_Refined - 1);
+    for (std::size_t k = from; k < last; ++k) {
+        v.Refined_Value[k] = v.Refined_Value[k + 1];
+        v.Refined_Name[k] = std::move(v.Refined_Name[k + 1]);
+        v.Refined_Limits[k] = v.Refined_Limits[k + 1];
+        v.Refined_Condition[k] = v.Refined_Condition[k + 1];
+        v.Refined_Object[k] = v.Refined_Object[k + 1];
+    }
+    v.Refined_Value[last] = 0.0f;
+    v.Refined_Name[last].clear();
+    v.Refined_Limits[last] = {0.0f, 0.0f, 0.0f};
+    v.Refined_Condition[last] = 0;
+    v.Refined_Object[last] = 0;
+    --v.Num_Refined;
+}
+
+int Append_Refined_Param(float value, std::string_view name, float lower, float upper, float step, int condition,
+                         int object) {
+    Refinable_Vectors& v = Vectors;
+    const int n = v.Num_Refined + 1;
+    if (n > v.Max_Refined) Grow(std::max({n, 2 * v.Max_Refined, 16}));
+    const std::size_t k = std::size_t(n - 1);
+    v.Refined_Value[k] = value;
+    v.Refined_Name[k] = std::string(LTCX_Text::Trimmed(name.substr(0, std::min<std::size_t>(name.size(), 20))));
+    v.Refined_Limits[k] = {lower, upper, step};
+    v.Refined_Condition[k] = condition;
+    v.Refined_Object[k] = object;
+    v.Num_Refined = n;
+    return n;
+}
+
+void Register_Codes(LTCX_Atom_Lists::Atom_List_Type& atoms) {
+    if (std::find(Vectors.Coded_Atom_Lists.begin(), Vectors.Coded_Atom_Lists.end(), &atoms) == Vectors.Coded_Atom_Lists.end())
+        Vectors.Coded_Atom_Lists.push_back(&atoms);
+}
+
+void Register_Codes(NonAtomic_Parameter_List_Type& list) {
+    if (std::find(Vectors.Coded_NonAtomic_Lists.begin(), Vectors.Coded_NonAtomic_Lists.end(), &list) == Vectors.Coded_NonAtomic_Lists.end())
+        Vectors.Coded_NonAtomic_Lists.push_back(&list);
+}
+
+std::vector<int> Registered_Codes() {
+    std::vector<int> codes;
+    for (auto* list : Vectors.Coded_Atom_Lists)
+        for (int k = 0; k < std::min<int>(list->N_Atoms, int(list->Atom.size())); ++k)
+            For_Atom_Codes(list->Atom[std::size_t(k)], [&](int& c, float&) { codes.push_back(c); });
+    for (auto* list : Vectors.Coded_NonAtomic_Lists)
+        for (int k = 0; k < std::min<int>(list->Num_Parameters, int(list->Par.size())); ++k)
+            codes.push_back(list->Par[std::size_t(k)].Code);
+    return codes;
+}
+
+namespace {
+
+void Clear_Atom(LTCX_Atom_Lists::Atom_Type& a) {
+    For_Atom_Codes(a, [](int& c, float& m) { c = 0, m = 0.0f; });
+}
+
+template <class V, class C> void Zero(V& mult, C& code) {
+    mult = V{};
+    code = C{};
+}
+
+void Clear_Molecule(LTCX_Molecules::Molecule_Type& m) {
+    Zero(m.Centre_Codes, m.Centre_Numbers);
+    Zero(m.Orientation_Codes, m.Orientation_Numbers);
+    Zero(m.T_Codes, m.T_Numbers);
+    Zero(m.L_Codes, m.L_Numbers);
+    Zero(m.S_Codes, m.S_Numbers);
+    auto clear = [&](auto& mults, auto& numbers) {
+        const std::size_t n = std::min({std::size_t(std::max(m.N_Atoms, 0)), mults.size(), numbers.size()});
+        for (std::size_t k = 0; k < n; ++k) Zero(mults[k], numbers[k]);
+    };
+    clear(m.Atom_Coord_Codes, m.Atom_Coord_Numbers);
+    clear(m.Atom_Biso_Code, m.Atom_Biso_Number);
+    clear(m.Atom_Occ_Code, m.Atom_Occ_Number);
+}
+
+}  // namespace
+
+void Clear_RefCodes_Objects(LTCX_Atom_Lists::Atom_List_Type* atoms,
+                            LTCX_Atom_Lists::Magnetic_Atom_List_Type* magnetic_atoms,
+                            LTCX_Magnetic_Symmetry::Magnetic_Domain_Type* domains,
+                            LTCX_Molecules::Molecular_Crystal_Type* crystal, LTCX_Molecules::Molecule_Type* molecule,
+                            NonAtomic_Parameter_List_Type* nonatomic) {
+    if (atoms)
+        for (int k = 0; k < std::min<int>(atoms->N_Atoms, int(atoms->Atom.size())); ++k)
+            Clear_Atom(atoms->Atom[std::size_t(k)]);
+    if (magnetic_atoms)
+        for (int k = 0; k < std::min<int>(magnetic_atoms->N_Atoms, int(magnetic_atoms->Atom.size())); ++k) {
+            auto& a = magnetic_atoms->Atom[std::size_t(k)];
+            Zero(a.SkR_Mult, a.SkR_Code);
+            Zero(a.SkI_Mult, a.SkI_Code);
+            Zero(a.Mag_Phase_Mult, a.Mag_Phase_Code);
+            Zero(a.Basis_Coef_Mult, a.Basis_Coef_Code);
+        }
+    if (domains)
+        for (int k = 0; k < std::min(domains->Num_Domains, int(domains->Pop_Code.size())); ++k)
+            Zero(domains->Pop_Mult[std::size_t(k)], domains->Pop_Code[std::size_t(k)]);
+    if (crystal) {
+        for (int k = 0; k < std::min<int>(crystal->N_Free, int(crystal->Free_Atoms.size())); ++k)
+            Clear_Atom(crystal->Free_Atoms[std::size_t(k)]);
+        for (int k = 0; k < std::min<int>(crystal->N_Mol, int(crystal->Molecules.size())); ++k)
+            Clear_Molecule(crystal->Molecules[std::size_t(k)]);
+    }
+    if (molecule) Clear_Molecule(*molecule);
+    if (nonatomic)
+        for (int k = 0; k < std::min<int>(nonatomic->Num_Parameters, int(nonatomic->Par.size())); ++k)
+            Zero(nonatomic->Par[std::size_t(k)].Multiplier, nonatomic->Par[std::size_t(k)].Code);
+}
+
+}  // namespace LTCX_Refcodes
