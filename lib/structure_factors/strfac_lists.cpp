@@ -91,16 +91,19 @@ bool Missing_Species(const Atom_List_Type& atoms, const Species_Rows& s) {
 // six betas (crossed terms doubled) side by side for all atoms, zero betas
 // for isotropic atoms (their factor is then exactly 1).
 struct Atom_Columns {
-    std::vector<float> x, y, z, b11, b22, b33, b12, b13, b23;
+    std::vector<float> x, y, z, xl, yl, zl, b11, b22, b33, b12, b13, b23;
     bool any_aniso = false;
 };
 Atom_Columns Columns_Of(const Atom_List_Type& atoms, int na) {
     Atom_Columns c;
-    for (auto* v : {&c.x, &c.y, &c.z, &c.b11, &c.b22, &c.b33, &c.b12, &c.b13, &c.b23}) v->assign(std::size_t(na), 0.0f);
+    for (auto* v : {&c.x, &c.y, &c.z, &c.xl, &c.yl, &c.zl, &c.b11, &c.b22, &c.b33, &c.b12, &c.b13, &c.b23})
+        v->assign(std::size_t(na), 0.0f);
     for (int j = 0; j < na; ++j) {
         const Atom_Type& a = atoms.Atom[std::size_t(j)];
         const std::size_t u = std::size_t(j);
-        c.x[u] = a.X[0], c.y[u] = a.X[1], c.z[u] = a.X[2];
+        const Detail::Split_Position p = Detail::Split(a.X);
+        c.x[u] = p.hi[0], c.y[u] = p.hi[1], c.z[u] = p.hi[2];
+        c.xl[u] = p.lo[0], c.yl[u] = p.lo[1], c.zl[u] = p.lo[2];
         if (!Is_Aniso(a)) continue;
         c.any_aniso = true;
         c.b11[u] = a.Aniso[0], c.b22[u] = a.Aniso[1], c.b33[u] = a.Aniso[2];
@@ -114,6 +117,7 @@ void Symmetry_Sums(const Atom_Columns& c, int na, int nops, std::size_t i, bool 
     float* aj = Aj.col(i).data();
     float* bj = Bj.col(i).data();
     const float *x = c.x.data(), *y = c.y.data(), *z = c.z.data();
+    const float *xl = c.xl.data(), *yl = c.yl.data(), *zl = c.zl.data();
     const float *b11 = c.b11.data(), *b22 = c.b22.data(), *b33 = c.b33.data();
     const float *b12 = c.b12.data(), *b13 = c.b13.data(), *b23 = c.b23.data();
     std::fill(aj, aj + na, 0.0f);
@@ -125,7 +129,9 @@ void Symmetry_Sums(const Atom_Columns& c, int na, int nops, std::size_t i, bool 
         if (!c.any_aniso) {
 #pragma omp simd
             for (int j = 0; j < na; ++j) {
-                const auto cs = Cos_Sin_Cycles(h1 * x[j] + h2 * y[j] + h3 * z[j] + ht);
+                float whole = h1 * x[j] + h2 * y[j] + h3 * z[j];
+                whole -= LTCX_Math_General::Nearest_Fast(whole);
+                const auto cs = Cos_Sin_Cycles((whole + ht) + (h1 * xl[j] + h2 * yl[j] + h3 * zl[j]));
                 aj[j] += cs.c;
                 if (!centric) bj[j] += cs.s;
             }
@@ -133,7 +139,9 @@ void Symmetry_Sums(const Atom_Columns& c, int na, int nops, std::size_t i, bool 
         }
 #pragma omp simd
         for (int j = 0; j < na; ++j) {
-            const auto cs = Cos_Sin_Cycles(h1 * x[j] + h2 * y[j] + h3 * z[j] + ht);
+            float whole = h1 * x[j] + h2 * y[j] + h3 * z[j];
+            whole -= LTCX_Math_General::Nearest_Fast(whole);
+            const auto cs = Cos_Sin_Cycles((whole + ht) + (h1 * xl[j] + h2 * yl[j] + h3 * zl[j]));
             const float T = Exp_Fast(-(b11[j] * q11 + b22[j] * q22 + b33[j] * q33 + b12[j] * q12 + b13[j] * q13 +
                                        b23[j] * q23));
             aj[j] += T * cs.c;
@@ -146,11 +154,12 @@ void Symmetry_Sums(const Atom_Columns& c, int na, int nops, std::size_t i, bool 
 void Atom_Symmetry_Sums(const Atom_Type& a, std::size_t j, int nops, std::size_t i, bool centric) {
     const bool aniso = Is_Aniso(a);
     const auto& be = a.Aniso;
+    const Detail::Split_Position x = Detail::Split(a.X);
     float ac = 0, as = 0;
     for (int k = 0; k < nops; ++k) {
         const auto& hr = HR(std::size_t(k), i);
         const float h1 = float(hr[0]), h2 = float(hr[1]), h3 = float(hr[2]);
-        const auto cs = Cos_Sin_Cycles(h1 * a.X[0] + h2 * a.X[1] + h3 * a.X[2] + HTR(std::size_t(k), i));
+        const auto cs = Cos_Sin_Cycles(Detail::Phase_Cycles(h1, h2, h3, x, HTR(std::size_t(k), i)));
         float T = 1.0f;
         if (aniso)
             T = Exp_Fast(-(be[0] * h1 * h1 + be[1] * h2 * h2 + be[2] * h3 * h3 + 2.0f * be[3] * h1 * h2 +
@@ -291,13 +300,10 @@ void CREATE_TABLE_AF0_ELECTRONS(const Refl_List_Type& reflections, const Atom_Li
                 }
                 for (std::size_t e = 0; e < ns; ++e) {
                     const Xray_Form_Factor_Type& row = ET::Xray_Form_Coef[std::size_t(s.rows[e] - 1)];
-                    f[e] = Coef_Form_Factor_S2(s2, row.a, row.b, row.c);
+                    f[e] = Electron_Form_Factor_S2(s2, row.a, row.b, row.c, float(row.Z));
                 }
-                for (int j = 0; j < na; ++j) {
-                    const std::size_t e = std::size_t(s.species_of_atom[std::size_t(j)]);
-                    const float z = float(ET::Xray_Form_Coef[std::size_t(s.rows[e] - 1)].Z);
-                    col[j] = MOTT_BETHE * (z - f[e] - AFP[std::size_t(j)]) / s2;
-                }
+                for (int j = 0; j < na; ++j)
+                    col[j] = f[std::size_t(s.species_of_atom[std::size_t(j)])] - MOTT_BETHE * AFP[std::size_t(j)] / s2;
             }
         }
     }
@@ -325,8 +331,7 @@ void Calc_Table_HR_HTR(const Refl_List_Type& reflections, const Space_Group_Type
         for (int k = 0; k < nops; ++k) {
             const auto& op = group.SymOp[std::size_t(k)];
             HR(std::size_t(k), std::size_t(i)) = LTCX_Reflections_Utilities::Hr_I(h, op.Rotation);
-            HTR(std::size_t(k), std::size_t(i)) =
-                float(h[0]) * op.Translation[0] + float(h[1]) * op.Translation[1] + float(h[2]) * op.Translation[2];
+            HTR(std::size_t(k), std::size_t(i)) = Detail::Translation_Cycles(h, op.Translation);
         }
     }
 }

@@ -24,7 +24,23 @@ float Centring_Factor(const Space_Group_Type& group) {
 }
 
 int Reduced_Operators(const Space_Group_Type& group) {
-    return std::max(0, std::min<int>(group.Num_Ops, int(group.SymOp.size())));
+    // With the inversion away from the origin the record's reduced count
+    // leaves out the inverted operators, which follow the reduced ones in
+    // the list: they are summed explicitly (the factor 2 is only for an
+    // inversion at the origin).
+    const int n = group.Centre_Code == 0 ? 2 * group.Num_Ops : group.Num_Ops;
+    return std::max(0, std::min<int>(n, int(group.SymOp.size())));
+}
+
+float Translation_Cycles(const std::array<double, 3>& h, const std::array<float, 3>& t) {
+    double c = 0.0;
+    for (int m = 0; m < 3; ++m) {
+        double v = double(t[std::size_t(m)]);
+        const double n24 = std::nearbyint(24.0 * v);
+        if (std::abs(24.0 * v - n24) < 24.0e-4) v = n24 / 24.0;
+        c += h[std::size_t(m)] * v;
+    }
+    return float(c - std::nearbyint(c));
 }
 
 }  // namespace Detail
@@ -73,11 +89,12 @@ void Operator_Sums(const Atom_List_Type& atoms, Work& w, bool centric, bool deri
         Atom_Sums& q = w.atoms[j];
         const bool aniso = Is_Aniso(a);
         const auto& be = a.Aniso;
+        const Detail::Split_Position x = Detail::Split(a.X);
         float ac = 0, as = 0;
         float S[9] = {}, C[9] = {};
         for (std::size_t k = 0; k < nops; ++k) {
             const float h1 = w.hr[k][0], h2 = w.hr[k][1], h3 = w.hr[k][2];
-            const LTCX_Math_General::Cos_Sin cs = Cos_Sin_Cycles(h1 * a.X[0] + h2 * a.X[1] + h3 * a.X[2] + w.ht[k]);
+            const LTCX_Math_General::Cos_Sin cs = Cos_Sin_Cycles(Detail::Phase_Cycles(h1, h2, h3, x, w.ht[k]));
             float T = 1.0f;
             if (aniso)
                 T = Exp_Fast(-(be[0] * h1 * h1 + be[1] * h2 * h2 + be[2] * h3 * h3 + 2.0f * be[3] * h1 * h2 +
@@ -202,8 +219,7 @@ void Calc_StrFactor(std::string_view mode, std::string_view radiation, const std
         const auto& op = group.SymOp[std::size_t(k)];
         const auto hr = LTCX_Reflections_Utilities::Hr_I(h, op.Rotation);
         w.hr[std::size_t(k)] = {float(hr[0]), float(hr[1]), float(hr[2])};
-        w.ht[std::size_t(k)] = float(h[0]) * op.Translation[0] + float(h[1]) * op.Translation[1] +
-                               float(h[2]) * op.Translation[2];
+        w.ht[std::size_t(k)] = Detail::Translation_Cycles(h, op.Translation);
     }
     // Species values once per call.
     std::vector<float>& fs = w.fs;
@@ -311,6 +327,7 @@ void StrFactor_Added_Species(const std::array<float, 3>& h, float s2, const Atom
         const std::size_t e = std::size_t(a.Index[0] - 1);
         const bool aniso = Is_Aniso(a);
         const auto& be = a.Aniso;
+        const Detail::Split_Position x = Detail::Split(a.X);
         float ac = 0, as = 0;
         for (int k = 0; k < nops; ++k) {
             const auto& op = group.SymOp[std::size_t(k)];
@@ -318,8 +335,8 @@ void StrFactor_Added_Species(const std::array<float, 3>& h, float s2, const Atom
             for (int m = 0; m < 3; ++m)
                 hr[m] = h[0] * float(op.Rotation[0][std::size_t(m)]) + h[1] * float(op.Rotation[1][std::size_t(m)]) +
                         h[2] * float(op.Rotation[2][std::size_t(m)]);
-            const float ht = h[0] * op.Translation[0] + h[1] * op.Translation[1] + h[2] * op.Translation[2];
-            const auto cs = Cos_Sin_Cycles(hr[0] * a.X[0] + hr[1] * a.X[1] + hr[2] * a.X[2] + ht);
+            const float ht = Detail::Translation_Cycles(std::array<double, 3>{h[0], h[1], h[2]}, op.Translation);
+            const auto cs = Cos_Sin_Cycles(Detail::Phase_Cycles(hr[0], hr[1], hr[2], x, ht));
             float T = 1.0f;
             if (aniso)
                 T = Exp_Fast(-(be[0] * hr[0] * hr[0] + be[1] * hr[1] * hr[1] + be[2] * hr[2] * hr[2] +
@@ -332,11 +349,11 @@ void StrFactor_Added_Species(const std::array<float, 3>& h, float s2, const Atom
         if (centric) as = 0.0f;
         const std::complex<float> geo(ac, as);
         const float w = a.Occ * std::exp(-a.Biso * s2);
-        const Xray_Form_Factor_Type& x = record.Xray_Coef[e];
-        const float f0 = Coef_Form_Factor_S2(s2, x.a, x.b, x.c);
+        const Xray_Form_Factor_Type& coef = record.Xray_Coef[e];
+        const float f0 = Coef_Form_Factor_S2(s2, coef.a, coef.b, coef.c);
         sn += w * std::complex<float>(record.Fermi_Real[e], record.Fermi_Imag[e]) * geo;
         sx += w * std::complex<float>(f0 + record.Anom_Real[e], record.Anom_Imag[e]) * geo;
-        se += w * (float(x.Z) - f0) * geo;
+        se += w * (float(coef.Z) - f0) * geo;
     }
     const float g = Detail::Centring_Factor(group);
     fn = g * sn;

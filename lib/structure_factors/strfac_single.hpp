@@ -11,11 +11,13 @@
 // deriv and never clear it; deriv[code - 1] holds code `code`.
 #pragma once
 
+#include <cmath>
 #include <complex>
 #include <span>
 #include <string_view>
 
 #include "crystal/atoms.hpp"
+#include "math/fast_exp_trig.hpp"
 #include "symmetry/symmetry_records.hpp"
 #include "structure_factors/scattering_species.hpp"
 
@@ -51,8 +53,39 @@ void StrFactor_Added_Species(const std::array<float, 3>& h, float s2, const Atom
 namespace Detail {
 // 2 for an inversion at the origin, else 1, times the lattice points.
 float Centring_Factor(const Space_Group_Type& group);
-// The group's reduced operators that the record really holds.
+// The operators the sums run over: the reduced set, with its inverted
+// partners when the inversion lies away from the origin (centring code 0).
 int Reduced_Operators(const Space_Group_Type& group);
+// h . t in cycles, whole cycles removed. Translations within 1e-4 of a
+// multiple of 1/24 are taken as that multiple (the operator records keep
+// them to six decimals), so the phases of high orders stay exact.
+float Translation_Cycles(const std::array<double, 3>& h, const std::array<float, 3>& t);
+inline float Translation_Cycles(const std::array<int, 3>& h, const std::array<float, 3>& t) {
+    return Translation_Cycles(std::array<double, 3>{double(h[0]), double(h[1]), double(h[2])}, t);
+}
+
+// A position split for exact phases: each coordinate, whole cells removed,
+// as a multiple of 2^-12 (hi) and the rest (lo). With integer indices up to
+// several hundred the products h x_hi and their sum are exact in single
+// precision, so the phase loses no digits to the whole cycles it holds.
+struct Split_Position {
+    std::array<float, 3> hi{}, lo{};
+};
+inline Split_Position Split(const std::array<float, 3>& x) {
+    Split_Position p;
+    for (std::size_t m = 0; m < 3; ++m) {
+        const float v = x[m] - std::floor(x[m]);
+        p.hi[m] = std::nearbyint(v * 4096.0f) / 4096.0f;
+        p.lo[m] = v - p.hi[m];
+    }
+    return p;
+}
+// The phase h x + h t in cycles, within (-1.5, 1.5); ht from Translation_Cycles.
+inline float Phase_Cycles(float h1, float h2, float h3, const Split_Position& p, float ht) {
+    float whole = h1 * p.hi[0] + h2 * p.hi[1] + h3 * p.hi[2];
+    whole -= LTCX_Math_General::Nearest_Fast(whole);
+    return (whole + ht) + (h1 * p.lo[0] + h2 * p.lo[1] + h3 * p.lo[2]);
+}
 }  // namespace Detail
 
 }  // namespace LTCX_Structure_Factors

@@ -64,7 +64,7 @@ inline bool SF_Tables_Ready = false;
 
 inline LTCX_Math::Matrix<float> AF0;               // atoms x reflections: f0(s) + f' (X-rays) or fe(s), centring factors in
 inline LTCX_Math::Matrix<std::array<int, 3>> HR;   // operators x reflections: h R_k
-inline LTCX_Math::Matrix<float> HTR;               // operators x reflections: h . t_k, in cycles
+inline LTCX_Math::Matrix<float> HTR;               // operators x reflections: h . t_k in cycles, whole cycles removed
 inline LTCX_Math::Matrix<float> Occ_DW;            // atoms x reflections: occ exp(-B s^2)
 inline LTCX_Math::Matrix<float> Aj, Bj;            // atoms x reflections: sums of T cos, T sin over the operators
 
