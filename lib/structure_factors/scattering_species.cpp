@@ -98,6 +98,7 @@ void Set_Scattering_Tables(const Atom_List_Type& atoms, std::optional<std::strin
                            std::optional<float> wavelength, std::ostream* unit) {
     Init_Err_StrFac();
     Species_Built_For = {};
+    List_Built_For = {};  // AFP and AFPP are rebuilt for this path
     const Radiation_Kind kind = Radiation_Of(radiation);
     if (kind == Radiation_Kind::Unknown) {
         Set_Error(ERR_StrFac, ERR_StrFac_Mess,
@@ -120,6 +121,7 @@ void Set_Scattering_Tables(const Atom_List_Type& atoms, std::optional<std::strin
 void Set_Xray_Species(const Atom_List_Type& atoms, std::optional<float> wavelength, bool electrons,
                       std::ostream* unit) {
     Init_Err_StrFac();
+    List_Built_For = {};
     const Table_Guard forms(Table_Guard::Xray_Forms);
     const int n = std::max(atoms.N_Atoms, 0);
     if (AFP.size() != std::size_t(n)) AFP.assign(std::size_t(n), 0.0f);
@@ -192,6 +194,7 @@ void Set_Xray_Species(const Atom_List_Type& atoms, std::optional<float> waveleng
 
 void Set_Neutron_Species(const Atom_List_Type& atoms, std::ostream* unit) {
     Init_Err_StrFac();
+    List_Built_For = {};
     const Table_Guard elements(Table_Guard::Elements);
     const int n = std::max(atoms.N_Atoms, 0);
     if (AFP.size() != std::size_t(n)) AFP.assign(std::size_t(n), 0.0f);

@@ -152,8 +152,11 @@ void Symmetry_Sums(const Atom_Columns& c, int na, int nops, std::size_t i, bool 
 
 // Aj and Bj of one atom at reflection i, from zero.
 void Atom_Symmetry_Sums(const Atom_Type& a, std::size_t j, int nops, std::size_t i, bool centric) {
+    // The same operations, in the same order, as Symmetry_Sums: an updated
+    // column equals the one a full calculation gives.
     const bool aniso = Is_Aniso(a);
     const auto& be = a.Aniso;
+    const float b12 = 2.0f * be[3], b13 = 2.0f * be[4], b23 = 2.0f * be[5];
     const Detail::Split_Position x = Detail::Split(a.X);
     float ac = 0, as = 0;
     for (int k = 0; k < nops; ++k) {
@@ -162,8 +165,8 @@ void Atom_Symmetry_Sums(const Atom_Type& a, std::size_t j, int nops, std::size_t
         const auto cs = Cos_Sin_Cycles(Detail::Phase_Cycles(h1, h2, h3, x, HTR(std::size_t(k), i)));
         float T = 1.0f;
         if (aniso)
-            T = Exp_Fast(-(be[0] * h1 * h1 + be[1] * h2 * h2 + be[2] * h3 * h3 + 2.0f * be[3] * h1 * h2 +
-                           2.0f * be[4] * h1 * h3 + 2.0f * be[5] * h2 * h3));
+            T = Exp_Fast(-(be[0] * (h1 * h1) + be[1] * (h2 * h2) + be[2] * (h3 * h3) + b12 * (h1 * h2) +
+                           b13 * (h1 * h3) + b23 * (h2 * h3)));
         ac += T * cs.c;
         as += T * cs.s;
     }
@@ -223,6 +226,7 @@ void CREATE_TABLE_AF0_XRAY(const Refl_List_Type& reflections, const Atom_List_Ty
         Tables_Refused("CREATE_TABLE_AF0_XRAY");
         return;
     }
+    Species_Built_For = {};
     const Table_Guard forms(Table_Guard::Xray_Forms);
     const Species_Rows s = Find_Species(atoms, na);
     if (unit) Detail::Write_Xray_Header(*unit, false);
@@ -406,6 +410,7 @@ void Init_Structure_Factors(const Refl_List_Type& reflections, const Atom_List_T
                             std::optional<float> wavelength, std::ostream* unit) {
     Init_Err_StrFac();
     List_Built_For = {};
+    Species_Built_For = {};  // AFP and AFPP become those of the list
     const Radiation_Kind kind = Radiation_Of(radiation);
     if (kind == Radiation_Kind::Unknown) {
         Set_Error(ERR_StrFac, ERR_StrFac_Mess,

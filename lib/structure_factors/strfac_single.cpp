@@ -166,7 +166,8 @@ void Finish(const Atom_List_Type& atoms, const Work& w, bool powder, float s2, f
                                    : 2.0f * TWO_PI * (-A * (Y * Cm + H * Sm) - B * (Y * Sm - H * Cm));
             add(at.X_Code[std::size_t(m)], at.X_Mult[std::size_t(m)], D);
         }
-        for (int e = 3; e < 9; ++e) {
+        // The betas of an isotropic atom do not enter its factor: no derivative.
+        for (int e = 3; e < 9 && Is_Aniso(at); ++e) {
             const float Se = q.S[e], Ce = q.C[e];
             float D = powder ? -2.0f * (H * (d * Ce + a * Se) + Y * (c * Ce + b * Se))
                              : 2.0f * (-A * (H * Se - Y * Ce) - B * (H * Ce + Y * Se));
