@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -206,12 +207,52 @@ void Run_Sums(Refl_List_Type& reflections, const Atom_List_Type& atoms, int cent
         Sum_Xray_Structure_Factors(reflections, atoms, centring);
 }
 
+// FNV-1a over the bytes that the tables depend on.
+struct Print {
+    std::uint64_t h = 1469598103934665603ull;
+    template <class T>
+    void add(const T& v) {
+        const auto* p = reinterpret_cast<const unsigned char*>(&v);
+        for (std::size_t k = 0; k < sizeof(T); ++k) h = (h ^ p[k]) * 1099511628211ull;
+    }
+    void add_text(std::string_view t) {
+        for (char c : t) add(c);
+        add('|');
+    }
+};
+std::uint64_t Reflection_Print(const Refl_List_Type& refl, int nr) {
+    Print p;
+    for (int i = 0; i < nr; ++i) {
+        p.add(refl.Ref[std::size_t(i)].H);
+        p.add(refl.Ref[std::size_t(i)].SinTh_Lda);
+    }
+    return p.h;
+}
+std::uint64_t Operator_Print(const Space_Group_Type& group, int nops) {
+    Print p;
+    for (int k = 0; k < nops; ++k) {
+        p.add(group.SymOp[std::size_t(k)].Rotation);
+        p.add(group.SymOp[std::size_t(k)].Translation);
+    }
+    return p.h;
+}
+std::uint64_t Species_Print(const Atom_List_Type& atoms, int na) {
+    Print p;
+    for (int j = 0; j < na; ++j) {
+        p.add_text(atoms.Atom[std::size_t(j)].Scatt_Symbol);
+        p.add_text(atoms.Atom[std::size_t(j)].Chem_Symbol);
+    }
+    return p.h;
+}
+
 bool Record_Matches(const Refl_List_Type& reflections, const Atom_List_Type& atoms, const Space_Group_Type& group,
                     Radiation_Kind kind) {
     const List_Record& r = List_Built_For;
-    return r.built && r.radiation == kind && r.reflections == Refl_Count(reflections) &&
-           r.atoms == Atom_Count(atoms) && r.operators == Detail::Reduced_Operators(group) &&
-           r.centre_code == group.Centre_Code && r.lattice_points == group.Num_Lattice;
+    const int na = Atom_Count(atoms), nr = Refl_Count(reflections), nops = Detail::Reduced_Operators(group);
+    return r.built && r.radiation == kind && r.reflections == nr && r.atoms == na && r.operators == nops &&
+           r.centre_code == group.Centre_Code && r.lattice_points == group.Num_Lattice &&
+           r.reflection_print == Reflection_Print(reflections, nr) && r.operator_print == Operator_Print(group, nops) &&
+           r.species_print == Species_Print(atoms, na);
 }
 
 }  // namespace
@@ -436,6 +477,9 @@ void Init_Structure_Factors(const Refl_List_Type& reflections, const Atom_List_T
     r.operators = nops;
     r.centre_code = group.Centre_Code;
     r.lattice_points = group.Num_Lattice;
+    r.reflection_print = Reflection_Print(reflections, nr);
+    r.operator_print = Operator_Print(group, nops);
+    r.species_print = Species_Print(atoms, na);
 }
 
 void INIT_CALC_STRFACTORS(const Refl_List_Type& reflections, const Atom_List_Type& atoms,

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,6 +89,9 @@ struct List_Record {
     std::optional<float> wavelength;
     int reflections = 0, atoms = 0, operators = 0;
     int centre_code = 0, lattice_points = 0;
+    // What else the tables depend on, in short: the reflections' indices and
+    // sin(theta)/lambda, the operators, and each atom's symbols.
+    std::uint64_t reflection_print = 0, operator_print = 0, species_print = 0;
 };
 inline List_Record List_Built_For;
 

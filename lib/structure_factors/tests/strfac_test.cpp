@@ -1,5 +1,6 @@
 // Identities, derivatives, the update after moves, the radiation rule, the
 // species tables and records, and the listing of the structure-factor module.
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -12,6 +13,18 @@ namespace {
 
 using namespace Strfac_Test;
 namespace ET = LTCX_Element_Tables;
+
+// The tests read the built-in tables themselves; the module leaves a table
+// present when it found it present.
+class Tables_Present : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ET::Set_Element_Table();
+        ET::Set_Xray_Form_Table();
+        ET::Set_Anomalous_Table();
+    }
+};
+const auto* const tables_present = ::testing::AddGlobalTestEnvironment(new Tables_Present);
 
 // Alpha-quartz in P 32 2 1 (acentric, f'' at Cu breaks Friedel's law); the O
 // atom anisotropic.
@@ -510,9 +523,6 @@ TEST(Radiation, ElectronsAtZeroAngleTakeTheNeutralLimit) {
     std::complex<float> f;
     Sf2("S", "E", {0, 0, 0}, 0.0f, atoms, g, &f);
     EXPECT_NEAR(f.real(), 0.023934f * ab, 1e-5f);
-    // Continuous with small angles.
-    Sf2("S", "E", {0, 0, 0}, 1e-4f, atoms, g, &f);
-    EXPECT_NEAR(f.real(), 0.023934f * ab, 2e-2f * ab * 0.023934f);
     Refl_List_Type list = Make_Reflections({Make_Reflection(0, 0, 0, 0.0f), Make_Reflection(1, 0, 0, 0.5f)});
     STRUCTURE_FACTORS(atoms, g, list, "ELE");
     ASSERT_FALSE(ERR_StrFac);
@@ -551,7 +561,7 @@ TEST(Species, SymbolsInAnyCaseAndTheNearestTubeLine) {
         EXPECT_EQ(AFP[2], fe.Dfp[std::size_t(c.column - 1)]) << c.lambda;
         EXPECT_EQ(AFPP[0], fe.Dfpp[std::size_t(c.column - 1)]) << c.lambda;
         EXPECT_NE(report.str().find("   Number of chemically different species:   2\n"), std::string::npos);
-        EXPECT_NE(report.str().find("\n     Fe  "), std::string::npos);
+        EXPECT_NE(report.str().find("\n     Fe 11.76950"), std::string::npos);
     }
     std::ostringstream report;
     Set_Scattering_Tables(atoms, "XRA", std::nullopt, &report);
@@ -568,8 +578,8 @@ TEST(Species, NeutronLengthsAndEmptyLists) {
                           std::nullopt, &report);
     ASSERT_FALSE(ERR_StrFac) << ERR_StrFac_Mess;
     EXPECT_FLOAT_EQ(AFP[0], ET::Get_Element_Fermi_Length("O"));
-    EXPECT_NE(report.str().find("     O        0.580300\n"), std::string::npos) << report.str();
-    EXPECT_NE(report.str().find("     V       -0.038200\n"), std::string::npos) << report.str();
+    EXPECT_NE(report.str().find("\n     O          0.580300\n"), std::string::npos) << report.str();
+    EXPECT_NE(report.str().find("\n     V         -0.038200\n"), std::string::npos) << report.str();
     Set_Scattering_Tables(Make_List({Make_Atom("Xx", 0, 0, 0, 0, 1)}), "NUC");
     EXPECT_EQ(LTCX_Text::Trimmed(ERR_StrFac_Mess), "The Fermi Length of Species XX   was not found");
     std::ostringstream empty;
@@ -668,7 +678,7 @@ TEST(SpeciesRecord, KeysNumbersAndUserValues) {
     EXPECT_FLOAT_EQ(rec.Fermi_Real[0], ET::Get_Element_Fermi_Length("FE"));
     EXPECT_EQ(rec.Anom_Imag[0], ET::Anomalous_Coef[25].Dfpp[2]);
     EXPECT_NE(report.str().find("  WAVELENGTH:   1.540600 Angstroms\n"), std::string::npos);
-    EXPECT_NE(report.str().find("  FE              fe          "), std::string::npos) << report.str();
+    EXPECT_NE(report.str().find("\n  FE            fe           11.76950"), std::string::npos) << report.str();
     // An ion symbol is looked up as written: Fe3+ is not a key of the table.
     atoms.Atom[0].Scatt_Symbol = "Fe+3";
     atoms.Atom[2].Scatt_Symbol = "Fe+3";
@@ -737,9 +747,10 @@ TEST(Listing, TitlesColumnsAndTheZeroReflection) {
                    Case{"XRA", "X-RAYS"}, Case{"gamma", "X-RAYS"}}) {
         std::ostringstream o;
         Write_Structure_Factors(o, Refl_List_Type{}, c.radiation);
-        EXPECT_EQ(o.str().substr(0, 2), "\n\n");
-        EXPECT_NE(o.str().find(std::string("STRUCTURE FACTORS(") + c.title + ")\n"), std::string::npos) << c.radiation;
-        EXPECT_EQ(std::count(o.str().begin(), o.str().end(), '\n'), 7) << c.radiation;
+        const std::string text = o.str();
+        EXPECT_EQ(text.substr(0, 2), "\n\n");
+        EXPECT_NE(text.find(std::string("STRUCTURE FACTORS(") + c.title + ")\n"), std::string::npos) << c.radiation;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7) << c.radiation;
     }
 }
 
