@@ -16,11 +16,14 @@ inline float Nearest_Fast(float x) {
 }
 
 // exp(x), relative error near 2e-7 for -87 < x < 88: 2^n by the exponent
-// bits, 2^f by its series. The argument is clamped first, so any finite x is
-// safe: below about -87.3 the result is 0, above 88.7 it stays finite.
+// bits, 2^f by its series. |x| is limited to 88 first, so any x is safe (no
+// integer overflow): below about -87.3 the result is 0, above 88 exp(88).
 inline float Exp_Fast(float x) {
-    x = x < -104.0f ? -104.0f : x;
-    x = x > 88.7f ? 88.7f : x;
+    // |x| limited to 88 on the bits (integer selects stay in vector lanes).
+    const int bits = std::bit_cast<int>(x);
+    int mag = bits & 0x7fffffff;
+    mag = mag > 0x42b00000 ? 0x42b00000 : mag;  // 88.0f
+    x = std::bit_cast<float>((bits & int(0x80000000u)) | mag);
     const float t = x * 1.44269504f;
     const float n = Nearest_Fast(t);
     const float f = (t - n) * 0.69314718f;  // |f| <= ln 2 / 2

@@ -92,12 +92,13 @@ bool Missing_Species(const Atom_List_Type& atoms, const Species_Rows& s) {
 // six betas (crossed terms doubled) side by side for all atoms, zero betas
 // for isotropic atoms (their factor is then exactly 1).
 struct Atom_Columns {
-    std::vector<float> x, y, z, xl, yl, zl, b11, b22, b33, b12, b13, b23;
+    std::vector<float> x, y, z, xl, yl, zl, b11, b22, b33, b12, b13, b23, occ, biso;
     bool any_aniso = false;
 };
 Atom_Columns Columns_Of(const Atom_List_Type& atoms, int na) {
     Atom_Columns c;
-    for (auto* v : {&c.x, &c.y, &c.z, &c.xl, &c.yl, &c.zl, &c.b11, &c.b22, &c.b33, &c.b12, &c.b13, &c.b23})
+    for (auto* v : {&c.x, &c.y, &c.z, &c.xl, &c.yl, &c.zl, &c.b11, &c.b22, &c.b33, &c.b12, &c.b13, &c.b23, &c.occ,
+                    &c.biso})
         v->assign(std::size_t(na), 0.0f);
     for (int j = 0; j < na; ++j) {
         const Atom_Type& a = atoms.Atom[std::size_t(j)];
@@ -105,6 +106,7 @@ Atom_Columns Columns_Of(const Atom_List_Type& atoms, int na) {
         const Detail::Split_Position p = Detail::Split(a.X);
         c.x[u] = p.hi[0], c.y[u] = p.hi[1], c.z[u] = p.hi[2];
         c.xl[u] = p.lo[0], c.yl[u] = p.lo[1], c.zl[u] = p.lo[2];
+        c.occ[u] = a.Occ, c.biso[u] = a.Biso;
         if (!Is_Aniso(a)) continue;
         c.any_aniso = true;
         c.b11[u] = a.Aniso[0], c.b22[u] = a.Aniso[1], c.b33[u] = a.Aniso[2];
@@ -113,75 +115,96 @@ Atom_Columns Columns_Of(const Atom_List_Type& atoms, int na) {
     return c;
 }
 
-// Aj and Bj of reflection i for the atoms [0, na) of the columns.
-void Symmetry_Sums(const Atom_Columns& c, int na, int nops, std::size_t i, bool centric) {
-    float* aj = Aj.col(i).data();
-    float* bj = Bj.col(i).data();
+// One operator's terms added to the columns aj, bj of all atoms: branch
+// free, so that the loop runs in vector lanes.
+template <bool Centric, bool Aniso>
+void Operator_Terms(const Atom_Columns& c, int na, float h1, float h2, float h3, float ht, float* aj, float* bj) {
     const float *x = c.x.data(), *y = c.y.data(), *z = c.z.data();
     const float *xl = c.xl.data(), *yl = c.yl.data(), *zl = c.zl.data();
     const float *b11 = c.b11.data(), *b22 = c.b22.data(), *b33 = c.b33.data();
     const float *b12 = c.b12.data(), *b13 = c.b13.data(), *b23 = c.b23.data();
-    std::fill(aj, aj + na, 0.0f);
-    std::fill(bj, bj + na, 0.0f);
-    for (int k = 0; k < nops; ++k) {
-        const auto& hr = HR(std::size_t(k), i);
-        const float h1 = float(hr[0]), h2 = float(hr[1]), h3 = float(hr[2]), ht = HTR(std::size_t(k), i);
-        const float q11 = h1 * h1, q22 = h2 * h2, q33 = h3 * h3, q12 = h1 * h2, q13 = h1 * h3, q23 = h2 * h3;
-        if (!c.any_aniso) {
+    const float q11 = h1 * h1, q22 = h2 * h2, q33 = h3 * h3, q12 = h1 * h2, q13 = h1 * h3, q23 = h2 * h3;
 #pragma omp simd
-            for (int j = 0; j < na; ++j) {
-                float whole = h1 * x[j] + h2 * y[j] + h3 * z[j];
-                whole -= LTCX_Math_General::Nearest_Fast(whole);
-                const auto cs = Cos_Sin_Cycles((whole + ht) + (h1 * xl[j] + h2 * yl[j] + h3 * zl[j]));
-                aj[j] += cs.c;
-                if (!centric) bj[j] += cs.s;
-            }
-            continue;
-        }
-#pragma omp simd
-        for (int j = 0; j < na; ++j) {
-            float whole = h1 * x[j] + h2 * y[j] + h3 * z[j];
-            whole -= LTCX_Math_General::Nearest_Fast(whole);
-            const auto cs = Cos_Sin_Cycles((whole + ht) + (h1 * xl[j] + h2 * yl[j] + h3 * zl[j]));
-            const float T = Exp_Fast(-(b11[j] * q11 + b22[j] * q22 + b33[j] * q33 + b12[j] * q12 + b13[j] * q13 +
-                                       b23[j] * q23));
-            aj[j] += T * cs.c;
-            if (!centric) bj[j] += T * cs.s;
-        }
+    for (int j = 0; j < na; ++j) {
+        float whole = h1 * x[j] + h2 * y[j] + h3 * z[j];
+        whole -= LTCX_Math_General::Nearest_Fast(whole);
+        const auto cs = Cos_Sin_Cycles((whole + ht) + (h1 * xl[j] + h2 * yl[j] + h3 * zl[j]));
+        float T = 1.0f;
+        if constexpr (Aniso)
+            T = Exp_Fast(-(b11[j] * q11 + b22[j] * q22 + b33[j] * q33 + b12[j] * q12 + b13[j] * q13 + b23[j] * q23));
+        aj[j] += T * cs.c;
+        if constexpr (!Centric) bj[j] += T * cs.s;
     }
 }
 
-// Aj and Bj of one atom at reflection i, from zero.
-void Atom_Symmetry_Sums(const Atom_Type& a, std::size_t j, int nops, std::size_t i, bool centric) {
-    // The same operations, in the same order, as Symmetry_Sums: an updated
-    // column equals the one a full calculation gives.
-    const bool aniso = Is_Aniso(a);
-    const auto& be = a.Aniso;
-    const float b12 = 2.0f * be[3], b13 = 2.0f * be[4], b23 = 2.0f * be[5];
-    const Detail::Split_Position x = Detail::Split(a.X);
-    float ac = 0, as = 0;
+// Aj and Bj of reflection i for the atoms [0, na) of the columns.
+void Symmetry_Sums(const Atom_Columns& c, int na, int nops, std::size_t i, bool centric) {
+    float* aj = Aj.col(i).data();
+    float* bj = Bj.col(i).data();
+    std::fill(aj, aj + na, 0.0f);
+    std::fill(bj, bj + na, 0.0f);
+    auto terms = centric ? (c.any_aniso ? Operator_Terms<true, true> : Operator_Terms<true, false>)
+                         : (c.any_aniso ? Operator_Terms<false, true> : Operator_Terms<false, false>);
     for (int k = 0; k < nops; ++k) {
         const auto& hr = HR(std::size_t(k), i);
-        const float h1 = float(hr[0]), h2 = float(hr[1]), h3 = float(hr[2]);
-        const auto cs = Cos_Sin_Cycles(Detail::Phase_Cycles(h1, h2, h3, x, HTR(std::size_t(k), i)));
-        float T = 1.0f;
-        if (aniso)
-            T = Exp_Fast(-(be[0] * (h1 * h1) + be[1] * (h2 * h2) + be[2] * (h3 * h3) + b12 * (h1 * h2) +
-                           b13 * (h1 * h3) + b23 * (h2 * h3)));
-        ac += T * cs.c;
-        as += T * cs.s;
+        terms(c, na, float(hr[0]), float(hr[1]), float(hr[2]), HTR(std::size_t(k), i), aj, bj);
+    }
+}
+
+// Per-thread work of the update: the operators' indices of one reflection
+// as reals, and the operators' terms of one atom.
+struct Operator_Work {
+    std::vector<float> h1, h2, h3, tc, ts;
+    explicit Operator_Work(int nops) {
+        for (auto* v : {&h1, &h2, &h3, &tc, &ts}) v->assign(std::size_t(std::max(nops, 0)), 0.0f);
+    }
+    void Load(int nops, std::size_t i) {
+        for (int k = 0; k < nops; ++k) {
+            const auto& hr = HR(std::size_t(k), i);
+            h1[std::size_t(k)] = float(hr[0]), h2[std::size_t(k)] = float(hr[1]), h3[std::size_t(k)] = float(hr[2]);
+        }
+    }
+};
+
+// Aj and Bj of one atom at reflection i (indices in w, Load first), from
+// zero. The operators' terms are formed side by side, then summed in
+// operator order: the same operations, in the same order, as Symmetry_Sums,
+// so an updated column equals the one a full calculation gives.
+void Atom_Symmetry_Sums(const Atom_Type& a, std::size_t j, int nops, std::size_t i, bool centric, Operator_Work& w) {
+    const bool aniso = Is_Aniso(a);
+    const auto& be = a.Aniso;
+    const float b11 = aniso ? be[0] : 0.0f, b22 = aniso ? be[1] : 0.0f, b33 = aniso ? be[2] : 0.0f;
+    const float b12 = aniso ? 2.0f * be[3] : 0.0f, b13 = aniso ? 2.0f * be[4] : 0.0f, b23 = aniso ? 2.0f * be[5] : 0.0f;
+    const Detail::Split_Position x = Detail::Split(a.X);
+    const float x1 = x.hi[0], x2 = x.hi[1], x3 = x.hi[2], l1 = x.lo[0], l2 = x.lo[1], l3 = x.lo[2];
+    const float *p1 = w.h1.data(), *p2 = w.h2.data(), *p3 = w.h3.data(), *ht = &HTR(0, i);
+    float *tc = w.tc.data(), *ts = w.ts.data();
+#pragma omp simd
+    for (int k = 0; k < nops; ++k) {
+        const float h1 = p1[k], h2 = p2[k], h3 = p3[k];
+        float whole = h1 * x1 + h2 * x2 + h3 * x3;
+        whole -= LTCX_Math_General::Nearest_Fast(whole);
+        const auto cs = Cos_Sin_Cycles((whole + ht[k]) + (h1 * l1 + h2 * l2 + h3 * l3));
+        const float T = Exp_Fast(-(b11 * (h1 * h1) + b22 * (h2 * h2) + b33 * (h3 * h3) + b12 * (h1 * h2) +
+                                   b13 * (h1 * h3) + b23 * (h2 * h3)));
+        tc[k] = T * cs.c;
+        ts[k] = T * cs.s;
+    }
+    float ac = 0, as = 0;
+    for (int k = 0; k < nops; ++k) {
+        ac += tc[k];
+        as += ts[k];
     }
     Aj(j, i) = ac;
     if (!centric) Bj(j, i) = as;
 }
 
-void Occ_DW_Column(const Atom_List_Type& atoms, int na, std::size_t i, float s) {
+void Occ_DW_Column(const Atom_Columns& c, int na, std::size_t i, float s) {
     const float s2 = s * s;
     float* w = Occ_DW.col(i).data();
-    for (int j = 0; j < na; ++j) {
-        const Atom_Type& a = atoms.Atom[std::size_t(j)];
-        w[j] = a.Occ * Exp_Fast(-a.Biso * s2);
-    }
+    const float *occ = c.occ.data(), *biso = c.biso.data();
+#pragma omp simd
+    for (int j = 0; j < na; ++j) w[j] = occ[j] * Exp_Fast(-biso[j] * s2);
 }
 
 // A phase in degrees in [0, 360): a tiny negative angle plus 360 rounds to
@@ -361,8 +384,9 @@ void Calc_Table_Occ_DW(const Refl_List_Type& reflections, const Atom_List_Type& 
         Tables_Refused("Calc_Table_Occ_DW");
         return;
     }
+    const Atom_Columns c = Columns_Of(atoms, na);
 #pragma omp parallel for schedule(static) if (long(nr) * long(na) > Parallel_Minimum)
-    for (int i = 0; i < nr; ++i) Occ_DW_Column(atoms, na, std::size_t(i), reflections.Ref[std::size_t(i)].SinTh_Lda);
+    for (int i = 0; i < nr; ++i) Occ_DW_Column(c, na, std::size_t(i), reflections.Ref[std::size_t(i)].SinTh_Lda);
 }
 
 void Calc_Table_HR_HTR(const Refl_List_Type& reflections, const Space_Group_Type& group) {
@@ -566,7 +590,7 @@ void STRUCTURE_FACTORS(const Atom_List_Type& atoms, const Space_Group_Type& grou
     const bool centric = group.Centre_Code == 2;
 #pragma omp parallel for schedule(static) if (long(nr) * long(na) * long(nops) > Parallel_Minimum)
     for (int i = 0; i < nr; ++i) {
-        Occ_DW_Column(atoms, na, std::size_t(i), reflections.Ref[std::size_t(i)].SinTh_Lda);
+        Occ_DW_Column(c, na, std::size_t(i), reflections.Ref[std::size_t(i)].SinTh_Lda);
         Symmetry_Sums(c, na, nops, std::size_t(i), centric);
     }
     List_Built_For.sums = true;
@@ -606,12 +630,18 @@ void MODIFY_SF(Refl_List_Type& reflections, const Atom_List_Type& atoms, const S
     for (char& ch : what) ch = ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch;
     const bool centric = group.Centre_Code == 2;
     if (what == "CO") {
-#pragma omp parallel for schedule(static) if (long(nr) * long(count) * long(nops) > Parallel_Minimum)
-        for (int i = 0; i < nr; ++i)
-            for (int n = 0; n < count; ++n) {
-                const std::size_t j = std::size_t(changed[std::size_t(n)] - 1);
-                Atom_Symmetry_Sums(atoms.Atom[j], j, nops, std::size_t(i), centric);
+#pragma omp parallel if (long(nr) * long(count) * long(nops) > Parallel_Minimum)
+        {
+            Operator_Work w(nops);
+#pragma omp for schedule(static)
+            for (int i = 0; i < nr; ++i) {
+                w.Load(nops, std::size_t(i));
+                for (int n = 0; n < count; ++n) {
+                    const std::size_t j = std::size_t(changed[std::size_t(n)] - 1);
+                    Atom_Symmetry_Sums(atoms.Atom[j], j, nops, std::size_t(i), centric, w);
+                }
             }
+        }
     } else if (what == "TH") {
 #pragma omp parallel for schedule(static) if (long(nr) * long(count) > Parallel_Minimum)
         for (int i = 0; i < nr; ++i) {
@@ -619,7 +649,7 @@ void MODIFY_SF(Refl_List_Type& reflections, const Atom_List_Type& atoms, const S
             for (int n = 0; n < count; ++n) {
                 const std::size_t j = std::size_t(changed[std::size_t(n)] - 1);
                 const Atom_Type& a = atoms.Atom[j];
-                Occ_DW(j, std::size_t(i)) = a.Occ * Exp_Fast(-a.Biso * s2);
+                Occ_DW(j, std::size_t(i)) = a.Occ * Exp_Fast(-a.Biso * s2);  // as Occ_DW_Column
             }
         }
     }
