@@ -53,7 +53,8 @@ endfunction()
 #   A CTest test run by the system python3 (a table generator's --check, or a
 #   comparison with an independent reference program). A script whose
 #   reference module is not installed exits with 77 and the test is reported
-#   as skipped; .ci/install-deps installs those modules, so CI runs them all.
+#   as skipped, except in CI, where it fails; .ci/install-deps installs those
+#   modules, so CI runs them all.
 # The reference modules are Debian packages, so the system interpreter comes
 # first (a Python of the user's own earlier on PATH would not see them).
 if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
@@ -67,5 +68,10 @@ function(latticore_add_python_test name script)
   endif()
   add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} ${script} ${ARG_ARGS}
            WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  # A missing reference module is a skip on a developer's machine; in CI
+  # (CI set in the environment) every reference is installed, so the same
+  # exit code is a failure there and no reference test passes unseen.
+  if(NOT DEFINED ENV{CI})
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
 endfunction()

@@ -10,11 +10,11 @@
 
 #include "control_file/kvc_frame.hpp"
 #include "control_file/phase/phase_sections.hpp"
-#include "math/free_format.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
 #include "fuzz_input.hpp"
-#include "run/message_hooks.hpp"
+#include "math/free_format.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/message_hooks.hpp"
 
 using namespace Korvel;
 

@@ -11,10 +11,10 @@
 
 #include "data/data.hpp"
 #include "fuzz_input.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
-#include "run/message_hooks.hpp"
-#include "run/run_files.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/message_hooks.hpp"
+#include "state/run_files.hpp"
 
 using namespace Korvel;
 

@@ -13,9 +13,9 @@
 #include "control_file/phase/profile_block.hpp"
 #include "fuzz_input.hpp"
 #include "math/free_format.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
-#include "run/message_hooks.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/message_hooks.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 using namespace Korvel;

@@ -14,8 +14,8 @@
 
 #include "fuzz_input.hpp"
 #include "resolution/resolution.hpp"
-#include "run/job_state.hpp"
-#include "run/message_hooks.hpp"
+#include "state/job_state.hpp"
+#include "state/message_hooks.hpp"
 
 using namespace Korvel;
 

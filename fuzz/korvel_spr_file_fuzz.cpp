@@ -10,7 +10,7 @@
 
 #include "control_file/spr_file.hpp"
 #include "math/free_format.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 using namespace Korvel;
 

@@ -33,6 +33,12 @@ NO_NEUTRON_DATA = {84, 85, 86, 87, 89} | set(range(97, 106))
 PT_NEUTRON = {88: None, 91: None, 93: None, 95: 243, 96: 244}
 # Covalent radii the table stores as 0 although the package has a value.
 COVALENT_ZERO = {"YB"}
+# Printed neutron values that are plain slips (a digit off, or a value left
+# out as 0), with the value printed: the CSV holds the published value that
+# periodictable carries instead, the generator checks it against the package
+# and lists each change. D is the isotope H-2.
+CORRECTED = {("NE", "absorption_xs"): 0.0039, ("HF", "absorption_xs"): 74.0,
+             ("GD", "incoherent_xs"): 0.0, ("D", "incoherent_xs"): 0.0, ("D", "absorption_xs"): 0.0}
 
 
 def package_row(z, pt, Element, neutron):
@@ -99,6 +105,16 @@ def build():
             pkg = [None] * 7
         if symb in COVALENT_ZERO:
             fixed[1] = 0.0
+        for column in COLUMNS:
+            if (symb, column) in CORRECTED:
+                el = pt.elements[1][2] if symb == "D" else pt.elements[k]
+                published = {"incoherent_xs": el.neutron.incoherent,
+                             "absorption_xs": el.neutron.absorption}[column]
+                i = COLUMNS.index(column)
+                if fixed[i] is None or abs(fixed[i] - published) > 1e-6 * max(1.0, published):
+                    raise SystemExit(f"row {k} {symb}: {column} {fixed[i]} is not the published {published}")
+                report.append(f"  corrected {k:3d} {symb}: {column} printed {CORRECTED[(symb, column)]:g},"
+                              f" stored {published:g} (periodictable)")
         compare(f"{k:3d} {symb}", (COLUMNS, fixed), pkg, report, tol=1e-6)
         vals = [f if f is not None else p for f, p in zip(fixed, pkg)]
         if any(v is None for v in vals):

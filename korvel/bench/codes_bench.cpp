@@ -6,7 +6,7 @@
 
 #include "codes/codes.hpp"
 #include "crystal/cell.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "cycle/cw_general.hpp"
 #include "cycle/cycle.hpp"
 #include "data/data.hpp"
-#include "run/job_state.hpp"
-#include "run/message_hooks.hpp"
-#include "run/work_arrays.hpp"
+#include "state/job_state.hpp"
+#include "state/message_hooks.hpp"
+#include "state/work_arrays.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "crystal/cell.hpp"
 #include "data/data.hpp"
-#include "run/job_state.hpp"
-#include "run/run_files.hpp"
+#include "state/job_state.hpp"
+#include "state/run_files.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <omp.h>
 
 #include "control_file/init_values.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "crystal/cell.hpp"
-#include "run/job_state.hpp"
 #include "setup/local_axes.hpp"
+#include "state/job_state.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "output/fourier_filter.hpp"
 #include "output/output.hpp"
-#include "run/job_state.hpp"
-#include "run/message_hooks.hpp"
-#include "run/work_arrays.hpp"
+#include "state/job_state.hpp"
+#include "state/message_hooks.hpp"
+#include "state/work_arrays.hpp"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "control_file/control_file.hpp"
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
-#include "run/job_state.hpp"
-#include "run/message_hooks.hpp"
+#include "state/job_state.hpp"
+#include "state/message_hooks.hpp"
 
 namespace {
 

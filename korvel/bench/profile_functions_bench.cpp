@@ -7,8 +7,8 @@
 
 #include "cycle/microstructure.hpp"
 #include "cycle/profile_shapes.hpp"
-#include "cycle/pseudo_voigt.hpp"
-#include "run/job_state.hpp"
+#include "resolution/pseudo_voigt.hpp"
+#include "state/job_state.hpp"
 
 namespace {
 

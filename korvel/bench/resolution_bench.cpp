@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "resolution/resolution.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace {
 

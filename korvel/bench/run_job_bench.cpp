@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "run/job_state.hpp"
-#include "run/message_hooks.hpp"
 #include "run/run_job.hpp"
+#include "state/job_state.hpp"
+#include "state/message_hooks.hpp"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "run/job_state.hpp"
-#include "run/run_files.hpp"
+#include "cycle/point_kernels.hpp"
 #include "setup/point_columns.hpp"
-#include "setup/point_kernels.hpp"
 #include "setup/setup.hpp"
+#include "state/job_state.hpp"
+#include "state/run_files.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <memory>
 
-#include "run/job_state.hpp"
 #include "single_crystal/profile_agreement.hpp"
+#include "state/job_state.hpp"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "codes/code_numbering.hpp"
 #include "crystal/cell.hpp"
-#include "run/job_state.hpp"
-#include "run/work_arrays.hpp"
+#include "state/code_numbering.hpp"
+#include "state/job_state.hpp"
+#include "state/work_arrays.hpp"
 #include "update/update.hpp"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "run/job_state.hpp"
-#include "run/work_arrays.hpp"
+#include "state/job_state.hpp"
+#include "state/work_arrays.hpp"
 #include "update/update.hpp"
 
 namespace {

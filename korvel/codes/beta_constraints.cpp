@@ -2,11 +2,11 @@
 #include <cmath>
 #include <string>
 
+#include "codes/refinement_code.hpp"
 #include "codes/site_constraints.hpp"
-#include "control_file/refinement_code.hpp"
 #include "crystal/site_tensors.hpp"
 #include "math/norms.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

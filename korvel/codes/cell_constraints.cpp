@@ -4,11 +4,11 @@
 #include <string>
 
 #include "codes/codes.hpp"
-#include "control_file/refinement_code.hpp"
+#include "codes/refinement_code.hpp"
 #include "crystal/cell.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 #include "symmetry/laue_point_group.hpp"
 
 namespace Korvel {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "codes/refinement_code.hpp"
 #include "codes/site_constraints.hpp"
-#include "control_file/refinement_code.hpp"
 #include "math/norms.hpp"
 #include "symmetry/geometric_symbol.hpp"
 #include "symmetry/operator_text.hpp"

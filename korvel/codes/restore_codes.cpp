@@ -4,7 +4,7 @@
 
 #include "codes/codes.hpp"
 #include "codes/slot_walk.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

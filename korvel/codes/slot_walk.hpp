@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "control_file/refinement_code.hpp"
-#include "run/job_state.hpp"
+#include "codes/refinement_code.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel::Code_Slots {
 

@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "codes/codes.hpp"
+#include "codes/refinement_code.hpp"
 #include "codes/site_constraints.hpp"
-#include "control_file/refinement_code.hpp"
 #include "magnetic/magnetic_operators.hpp"
 #include "math/fixed_format.hpp"
 #include "math/math_general.hpp"
 #include "math/norms.hpp"
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 #include "symmetry/lattice.hpp"
 
 namespace Korvel {

@@ -5,11 +5,11 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "run/banner.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
-#include "run/run_files.hpp"
 #include "run/run_job.hpp"
 #include "run/sequential.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 

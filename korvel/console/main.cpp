@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "console/console_hooks.hpp"
 #include "console/kv2k_main.hpp"
-#include "run/job_state.hpp"
+#include "state/console_hooks.hpp"
+#include "state/job_state.hpp"
 
 int main(int argc, char** argv) {
     try {

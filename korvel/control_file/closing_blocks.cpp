@@ -7,14 +7,13 @@
 #include <cmath>
 #include <string>
 
+#include "control_file/kvc_fields.hpp"
 #include "control_file/kvc_frame.hpp"
 #include "control_file/phase/phase_sections.hpp"
 #include "control_file/spr_file.hpp"
-#include "control_file/kvc_fields.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/job_state.hpp"
-#include "setup/local_axes.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 
@@ -286,6 +285,18 @@ void WRITE_KVC_CLOSING(Job_State& job, std::ostream& out) {
             out << Kvc_F(l.Coeff[std::size_t(i)], 8, 4) << Kvc_I(l.Param[std::size_t(i)], 3) << ' ';
         out << '\n';
     }
+}
+
+bool COPY_CELL_LIMITS(const Job_State& job, int number, float& low, float& high) {
+    if (number < 1) return false;
+    for (const User_Cell_Limits& u : job.setup.user_cell_limits)
+        for (std::size_t s = 0; s < 6; ++s)
+            if (u.Number[s] == number) {
+                low = u.Low[s];
+                high = u.High[s];
+                return true;
+            }
+    return false;
 }
 
 }  // namespace Korvel

@@ -1,104 +1,14 @@
-// The closing blocks of the control file: the soft constraints of each
-// phase, the limits of selected parameters, the Monte Carlo, annealing and
-// single-crystal calculation parameters and the linear restraints.
+// The readers and writers of the closing blocks of the control file.
 #pragma once
 
-#include <array>
 #include <ostream>
-#include <string>
-#include <vector>
 
-#include "run/bounds.hpp"
+#include "state/closing_blocks.hpp"
 
 namespace Korvel {
 
 struct Job_State;
 class Kvc_Lines;
-
-inline constexpr int Max_Soft_Constraints = 500;   // of each kind, per phase
-inline constexpr int Max_Linear_Restraints = 30;
-inline constexpr int Max_Restraint_Terms = 10;
-inline constexpr int Max_Real_Imag_Coeff = 12;
-
-struct Distance_Constraint {
-    std::array<std::string, 2> Label{};   // 6 characters
-    int Op = 0;                           // operator applied to atom 2
-    std::array<float, 3> T{};
-    float Dist = 0.0f, Sigma = 0.0f;
-    std::array<int, 2> Atom{};            // run-wide atom numbers of the labels, 0 not found
-    bool operator==(const Distance_Constraint&) const = default;
-};
-
-struct Angle_Constraint {
-    std::array<std::string, 3> Label{};   // 4 characters as read
-    int Op2 = 0, Op3 = 0;
-    std::array<float, 3> T2{}, T3{};
-    float Angle = 0.0f, Sigma = 0.0f;
-    std::array<int, 3> Atom{};
-    bool operator==(const Angle_Constraint&) const = default;
-};
-
-struct Moment_Constraint {
-    std::string Label;
-    float Moment = 0.0f, Sigma = 0.0f;
-    bool operator==(const Moment_Constraint&) const = default;
-};
-
-struct Soft_Constraints {
-    std::vector<Distance_Constraint> Dist;
-    std::vector<Angle_Constraint> Ang;
-    std::vector<Moment_Constraint> Mom;
-    bool operator==(const Soft_Constraints&) const = default;
-};
-
-// One line of the limits block; the limits also go to PARAM_ARRAYS by number.
-struct Limit_Line {
-    int Number = 0;
-    float Low = 0.0f, High = 0.0f, Step = 0.0f;
-    bool Negative_Step = false;
-    int Bound_Cond = 0;
-    std::string Name;                     // 8 characters as read
-    bool operator==(const Limit_Line&) const = default;
-};
-
-struct Search_Params {
-    int Nconfg = 0, Nsolu = 0, Num_Ref = 0, Nscalef = 0, NAlgor = 0;   // Nconfg is NCyclM for annealing
-    float T_ini = 0.0f, Anneal = 0.0f, Accept = 0.0f;
-    bool Accept_Negative = false;
-    int NumTemps = 0, NumThCyc = 0, InitConf = 0;
-    std::array<int, 8> Seed_Random{};
-    int ISwap = 0, Var_Real_Imag = 0;
-    std::array<int, Max_Real_Imag_Coeff> Real_Imag_Coeff{};
-    bool operator==(const Search_Params&) const = default;
-};
-
-struct Sxtal_Calc_Params {
-    float Lambda = 0.0f;
-    int itypd = 0, ipow = 0;
-    float Polarp = 0.0f, Polarm = 0.0f;
-    bool UB_Given = false;
-    std::array<std::array<float, 3>, 3> UB{};
-    bool operator==(const Sxtal_Calc_Params&) const = default;
-};
-
-struct Linear_Restraint {
-    std::string Id;                       // 14 characters
-    int N = 0;
-    float Value = 0.0f, Sigma = 0.0f;
-    std::array<float, Max_Restraint_Terms> Coeff{};
-    std::array<int, Max_Restraint_Terms> Param{};
-    float Calc = 0.0f;                    // current calculated value, set by the refinement
-    bool operator==(const Linear_Restraint&) const = default;
-};
-
-struct Closing_Blocks {
-    std::array<Soft_Constraints, NPHT> soft{};   // soft[p - 1]
-    std::vector<Limit_Line> limits;
-    Search_Params search;
-    Sxtal_Calc_Params sxtal;
-    std::vector<Linear_Restraint> restraints;
-    bool operator==(const Closing_Blocks&) const = default;
-};
 
 // Soft distance, angle and moment constraints of a phase, after its profile blocks.
 void READ_KVC_SOFT_CONSTRAINTS(Job_State& job, Kvc_Lines& in, int phase);
@@ -106,5 +16,8 @@ void WRITE_KVC_SOFT_CONSTRAINTS(const Job_State& job, std::ostream& out, int pha
 // Limits, the Cry 2/3/4 block and the linear restraints after the last phase.
 void READ_KVC_CLOSING(Job_State& job, Kvc_Lines& in);
 void WRITE_KVC_CLOSING(Job_State& job, std::ostream& out);
+// The user's direct-cell limits of parameter `number`, when the set-up's
+// conversion (CELL_LIMITS_TO_METRIC) replaced them, for the limits block.
+bool COPY_CELL_LIMITS(const Job_State& job, int number, float& low, float& high);
 
 }  // namespace Korvel

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

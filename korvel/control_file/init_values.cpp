@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 // The reset runs as one parallel region: INIT_ALL_VALUES forms the team once
 // and each part shares its loops out with orphaned worksharing directives

@@ -1,14 +1,10 @@
 #include "control_file/kvc_frame.hpp"
 
-#include <cerrno>
-#include <charconv>
-#include <cstdlib>
-
 #include "control_file/closing_blocks.hpp"
 #include "control_file/phase/phase_sections.hpp"
 #include "math/fixed_text.hpp"
-#include "run/job_state.hpp"
-#include "run/pending.hpp"
+#include "state/job_state.hpp"
+#include "state/pending.hpp"
 
 namespace Korvel {
 
@@ -99,51 +95,6 @@ void Kvc_Lines::Add_Place_Line() {
     st.report[std::size_t(st.report_count++)] =
         Fixed_Text(" => Control file: " + file_ + ", line " + std::to_string(st.line_count), FindFMT_Report_Length);
 }
-
-// ---- free-format reads -------------------------------------------------------------
-
-namespace {
-
-// The next item of a free-format list, or empty at its end ('/' ends it too).
-std::string_view Next_Item(std::string_view text, std::size_t& pos) {
-    auto sep = [](char c) { return c == ' ' || c == '\t' || c == ','; };
-    while (pos < text.size() && sep(text[pos])) ++pos;
-    if (pos >= text.size() || text[pos] == '/') return {};
-    const std::size_t start = pos;
-    while (pos < text.size() && !sep(text[pos])) ++pos;
-    return text.substr(start, pos - start);
-}
-
-bool Parse(std::string_view item, float& v) {
-    std::string s(item);
-    for (char& c : s)
-        if (c == 'd' || c == 'D') c = 'e';
-    char* end = nullptr;
-    errno = 0;
-    v = std::strtof(s.c_str(), &end);
-    return end == s.c_str() + s.size() && !s.empty() && errno == 0;
-}
-
-bool Parse(std::string_view item, int& v) {
-    if (!item.empty() && item[0] == '+') item.remove_prefix(1);
-    const auto r = std::from_chars(item.data(), item.data() + item.size(), v);
-    return r.ec == std::errc{} && r.ptr == item.data() + item.size();
-}
-
-template <class T>
-bool Read_List(std::string_view text, std::span<T> values) {
-    std::size_t pos = 0;
-    for (T& v : values) {
-        const std::string_view item = Next_Item(text, pos);
-        if (item.empty() || !Parse(item, v)) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool Read_Free(std::string_view text, std::span<float> values) { return Read_List(text, values); }
-bool Read_Free(std::string_view text, std::span<int> values) { return Read_List(text, values); }
 
 void Split_Data_Name(std::string_view text, std::string& name, std::string& ext) {
     const std::string_view t = Trimmed(text);

@@ -1,7 +1,7 @@
-// The frame of the control-file reader and writer: the job-wide state that
-// outlives the reset of the tables, the line source with give-back, the
-// error record, and the table of the section readers and writers that
-// READ_KVC_BODY and WRITE_KVC reach the phase and closing blocks through.
+// The frame of the control-file reader and writer: the line source with
+// give-back, the error record, and the default table of the section readers
+// and writers (the table itself and the job-wide state that outlives the
+// reset of the tables are in state/kvc_frame.hpp).
 #pragma once
 
 #include <deque>
@@ -16,22 +16,10 @@
 
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
+#include "state/free_numbers.hpp"
+#include "state/kvc_frame.hpp"
 
 namespace Korvel {
-
-struct Job_State;
-
-// What READ_KVC sets before it resets the tables (layout, pattern flags and
-// weights of the NPATT and W_PAT lines, the Chi2 of the head), so the reset
-// does not touch it.
-struct Kvc_Frame {
-    explicit Kvc_Frame(int npatt) : Pattern_Refined(std::size_t(npatt), 1), Pattern_Weight(std::size_t(npatt), 1.0f) {}
-    bool Single_Pattern_Layout = true;
-    float Chi2_Read = 1.0e8f;
-    std::vector<int> Pattern_Refined;     // 1 refined, 0 excluded; [n - 1]
-    std::vector<float> Pattern_Weight;    // normalised over the refined patterns
-    bool operator==(const Kvc_Frame&) const = default;
-};
 
 // The lines of the control file as the readers take them. Every line taken
 // from the stream is counted once in FindFMT_State.line_count (a line given
@@ -81,31 +69,10 @@ private:
     void Add_Place_Line();
 };
 
-// Reads `values.size()` numbers in free format (blanks, tabs or commas
-// between them; text after the last one ignored). False when the text holds
-// fewer, or one of them is no number.
-bool Read_Free(std::string_view text, std::span<float> values);
-bool Read_Free(std::string_view text, std::span<int> values);
-
 // Splits a data-file text into name and extension at the last full stop of
 // the file name itself (not of a folder); the extension keeps its full stop
 // and at most 6 characters. No full stop: the whole text is the name.
 void Split_Data_Name(std::string_view text, std::string& name, std::string& ext);
-
-// The section readers and writers of the phases and the closing blocks.
-// READ_KVC_BODY and WRITE_KVC call them through the job's table; the
-// default table holds the routines of the program (pending until built),
-// tests put fakes there.
-struct Kvc_Sections {
-    using Phase_Reader = std::function<void(Job_State&, Kvc_Lines&, int phase)>;
-    Phase_Reader READ_KVC_PHASE, READ_KVC_ATOMS, READ_KVC_PROFILE, READ_KVC_SOFT_CONSTRAINTS;
-    std::function<void(Job_State&, Kvc_Lines&)> READ_KVC_CLOSING;
-    // A phase block as a whole (head, atoms, profile blocks, soft constraints).
-    std::function<void(Job_State&, std::ostream&, int phase)> WRITE_KVC_PHASE;
-    // The closing blocks after the last phase (limits, search or calculation
-    // block, linear restraints), before the plot-range line.
-    std::function<void(Job_State&, std::ostream&)> WRITE_KVC_CLOSING;
-};
 
 Kvc_Sections Default_Kvc_Sections();
 

@@ -1,6 +1,6 @@
-// Bodies of the control-file routines not built yet (see run/pending.hpp).
+// Bodies of the control-file routines not built yet (see state/pending.hpp).
 #include "control_file/control_file.hpp"
-#include "run/pending.hpp"
+#include "state/pending.hpp"
 
 namespace Korvel {
 

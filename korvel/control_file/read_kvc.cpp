@@ -19,8 +19,8 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "resolution/resolution.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 #include "symmetry/symmetry_tables.hpp"
 
 namespace Korvel {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

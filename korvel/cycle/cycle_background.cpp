@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "cycle/cycle.hpp"
-#include "cycle/cycle_access.hpp"
+#include "cycle/point_kernels.hpp"
 #include "math/degrees.hpp"
 #include "math/sorting.hpp"
-#include "setup/point_kernels.hpp"
+#include "state/cycle_access.hpp"
 
 namespace Korvel {
 

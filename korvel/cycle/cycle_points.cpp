@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "cycle/cycle.hpp"
-#include "cycle/cycle_access.hpp"
 #include "cycle/normal_matrix.hpp"
-#include "run/messages.hpp"
-#include "run/pending.hpp"
+#include "state/cycle_access.hpp"
+#include "state/messages.hpp"
+#include "state/pending.hpp"
 
 namespace Korvel {
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "cycle/cycle.hpp"
-#include "cycle/cycle_access.hpp"
 #include "cycle/cycle_listing.hpp"
 #include "cycle/normal_matrix.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/messages.hpp"
+#include "state/cycle_access.hpp"
+#include "state/messages.hpp"
 
 namespace Korvel {
 

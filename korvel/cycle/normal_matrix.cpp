@@ -8,8 +8,8 @@
 
 #include <omp.h>
 
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 
 namespace Korvel {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "cycle/cycle.hpp"
-#include "cycle/cycle_access.hpp"
 #include "math/degrees.hpp"
 #include "math/fixed_format.hpp"
 #include "math/sorting.hpp"
-#include "run/messages.hpp"
+#include "state/cycle_access.hpp"
+#include "state/messages.hpp"
 
 namespace Korvel {
 

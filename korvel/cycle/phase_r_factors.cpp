@@ -8,12 +8,12 @@
 
 #include "cycle/cw_general.hpp"
 #include "cycle/cycle.hpp"
-#include "cycle/cycle_access.hpp"
 #include "data/data.hpp"
 #include "math/fixed_format.hpp"
 #include "math/sorting.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
+#include "state/cycle_access.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 
 namespace Korvel {
 

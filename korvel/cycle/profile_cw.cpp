@@ -10,11 +10,11 @@
 #include <cmath>
 
 #include "cycle/cw_general.hpp"
-#include "cycle/cycle_access.hpp"
-#include "cycle/cycle_tables.hpp"
-#include "cycle/pseudo_voigt.hpp"
 #include "data/data.hpp"
-#include "run/job_state.hpp"
+#include "resolution/pseudo_voigt.hpp"
+#include "state/cycle_access.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

@@ -4,15 +4,15 @@
 #include <span>
 #include <string>
 
-#include "control_file/pattern_flags.hpp"
-#include "cycle/pseudo_voigt.hpp"
 #include "math/fixed_format.hpp"
 #include "math/profile_finger.hpp"
 #include "math/sorting.hpp"
 #include "math/tof_profiles.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
+#include "resolution/pseudo_voigt.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/pattern_flags.hpp"
 
 namespace Korvel {
 

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "cycle/cw_general.hpp"
-#include "cycle/cycle_access.hpp"
-#include "cycle/cycle_tables.hpp"
 #include "cycle/microstructure.hpp"
-#include "cycle/pseudo_voigt.hpp"
 #include "data/data.hpp"
 #include "math/fixed_format.hpp"
-#include "run/job_state.hpp"
-#include "run/pending.hpp"
+#include "resolution/pseudo_voigt.hpp"
+#include "state/cycle_access.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/job_state.hpp"
+#include "state/pending.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 
 namespace Korvel {

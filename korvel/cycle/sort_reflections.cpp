@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cycle/cycle.hpp"
-#include "cycle/cycle_access.hpp"
+#include "state/cycle_access.hpp"
 
 namespace Korvel {
 

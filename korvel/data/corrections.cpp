@@ -6,7 +6,7 @@
 
 #include "data/data.hpp"
 #include "math/sorting.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

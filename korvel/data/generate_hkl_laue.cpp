@@ -9,13 +9,13 @@
 #include "crystal/reflection_generation.hpp"
 #include "crystal/reflections.hpp"
 #include "cycle/cycle.hpp"
-#include "cycle/pseudo_voigt.hpp"
 #include "data/data.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
+#include "resolution/pseudo_voigt.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {

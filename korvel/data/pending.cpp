@@ -1,6 +1,6 @@
-// Bodies of the data-file routines not built yet (see run/pending.hpp).
+// Bodies of the data-file routines not built yet (see state/pending.hpp).
 #include "data/data.hpp"
-#include "run/pending.hpp"
+#include "state/pending.hpp"
 
 namespace Korvel {
 

@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "data/data.hpp"
-#include "run/job_state.hpp"
-#include "run/fatal.hpp"
-#include "run/messages.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 
 namespace Korvel {
 

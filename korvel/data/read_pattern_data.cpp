@@ -9,21 +9,21 @@
 #include <span>
 #include <vector>
 
-#include "control_file/kvc_frame.hpp"
 #include "data/data.hpp"
 #include "data/data_lines.hpp"
+#include "data/list_reader.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "math/interpolation.hpp"
 #include "math/string_utilities.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
-#include "run/pending.hpp"
-#include "run/run_files.hpp"
-#include "setup/list_reader.hpp"
 #include "single_crystal/profile_agreement.hpp"
+#include "state/fatal.hpp"
+#include "state/free_numbers.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/pending.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 

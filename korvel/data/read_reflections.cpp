@@ -7,7 +7,6 @@
 #include <fstream>
 #include <vector>
 
-#include "control_file/kvc_frame.hpp"
 #include "crystal/reflections.hpp"
 #include "cycle/cycle.hpp"
 #include "data/data.hpp"
@@ -15,10 +14,11 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
-#include "run/run_files.hpp"
+#include "state/fatal.hpp"
+#include "state/free_numbers.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 

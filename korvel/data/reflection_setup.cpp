@@ -8,15 +8,15 @@
 
 #include "crystal/reflections.hpp"
 #include "cycle/microstructure.hpp"
-#include "cycle/pseudo_voigt.hpp"
 #include "data/data.hpp"
 #include "math/fixed_format.hpp"
 #include "math/sorting.hpp"
+#include "resolution/pseudo_voigt.hpp"
 #include "resolution/resolution.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
-#include "run/pending.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/pending.hpp"
 
 namespace Korvel {
 

@@ -8,18 +8,18 @@
 #include <vector>
 
 #include "control_file/control_file.hpp"
-#include "control_file/kvc_frame.hpp"
 #include "cycle/cycle.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "output/output.hpp"
 #include "output/listings.hpp"
+#include "output/output.hpp"
 #include "output/pending_writers.hpp"
-#include "run/job_state.hpp"
 #include "setup/setup.hpp"
-#include "run/messages.hpp"
-#include "run/run_files.hpp"
+#include "state/free_numbers.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 

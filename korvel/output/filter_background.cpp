@@ -6,7 +6,7 @@
 
 #include "math/sorting.hpp"
 #include "output/fourier_filter.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {

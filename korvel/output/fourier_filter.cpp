@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "math/fft.hpp"
-#include "run/messages.hpp"
+#include "state/messages.hpp"
 
 namespace Korvel {
 

@@ -8,10 +8,10 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/bounds.hpp"
-#include "run/job_state.hpp"
-#include "run/work_arrays.hpp"
 #include "setup/param_names.hpp"
+#include "state/bounds.hpp"
+#include "state/job_state.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -8,8 +8,8 @@
 #include "math/fixed_text.hpp"
 #include "math/sorting.hpp"
 #include "output/output.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 
 namespace Korvel {
 

@@ -1,6 +1,6 @@
-// Bodies of the output routines not built yet (see run/pending.hpp).
+// Bodies of the output routines not built yet (see state/pending.hpp).
 #include "output/pending_writers.hpp"
-#include "run/pending.hpp"
+#include "state/pending.hpp"
 
 namespace Korvel {
 

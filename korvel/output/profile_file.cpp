@@ -7,7 +7,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "output/output.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

@@ -9,7 +9,7 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "output/pending_writers.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

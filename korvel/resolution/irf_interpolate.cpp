@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstddef>
 
-#include "cycle/pseudo_voigt.hpp"
+#include "resolution/pseudo_voigt.hpp"
 #include "resolution/resolution.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "control_file/kvc_frame.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "resolution/resolution.hpp"
-#include "run/job_state.hpp"
-#include "run/run_files.hpp"
+#include "state/free_numbers.hpp"
+#include "state/job_state.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 

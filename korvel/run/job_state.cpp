@@ -1,6 +1,10 @@
-#include "run/job_state.hpp"
+// The job state's constructor lives with the driver: it takes the defaults
+// of every folder (INIT_ALL_VALUES, the real entry points), which state/
+// itself never includes.
+#include "state/job_state.hpp"
 
 #include "control_file/init_values.hpp"
+#include "control_file/kvc_frame.hpp"
 
 namespace Korvel {
 

@@ -10,13 +10,13 @@
 #include "math/free_format.hpp"
 #include "output/output.hpp"
 #include "run/banner.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
-#include "run/pending.hpp"
-#include "run/run_files.hpp"
 #include "search/search.hpp"
 #include "setup/setup.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/pending.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 

@@ -6,15 +6,15 @@
 #include <set>
 #include <string>
 
-#include "control_file/run_scalars.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "run/banner.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
-#include "run/run_files.hpp"
 #include "run/run_job.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
 
 namespace Korvel {
 

@@ -1,6 +1,6 @@
-// Bodies of the search routines not built yet (see run/pending.hpp).
-#include "run/pending.hpp"
+// Bodies of the search routines not built yet (see state/pending.hpp).
 #include "search/search.hpp"
+#include "state/pending.hpp"
 
 namespace Korvel {
 

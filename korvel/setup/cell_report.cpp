@@ -3,15 +3,15 @@
 // transformation.
 #include <cstdlib>
 
+#include "control_file/phase/phase_sections.hpp"
 #include "crystal/cell.hpp"
 #include "magnetic/k_vectors.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "control_file/phase/phase_sections.hpp"
-#include "run/job_state.hpp"
 #include "setup/local_axes.hpp"
 #include "setup/phase_listing.hpp"
 #include "setup/setup.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

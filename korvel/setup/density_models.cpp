@@ -3,9 +3,9 @@
 // models with their local frames.
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/job_state.hpp"
 #include "setup/phase_listing.hpp"
 #include "setup/setup.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

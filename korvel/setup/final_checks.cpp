@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "math/fixed_format.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
 #include "setup/listing.hpp"
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
 #include "single_crystal/int_data.hpp"
 #include "single_crystal/single_crystal.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 
 namespace Korvel {
 

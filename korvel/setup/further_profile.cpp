@@ -5,11 +5,11 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
 #include "setup/phase_listing.hpp"
 #include "setup/profile_params.hpp"
 #include "setup/setup.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 
 namespace Korvel {
 

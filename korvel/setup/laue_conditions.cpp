@@ -4,17 +4,17 @@
 #include <fstream>
 #include <string>
 
-#include "control_file/kvc_frame.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
 #include "setup/listing.hpp"
 #include "setup/pattern_globals.hpp"
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
+#include "state/fatal.hpp"
+#include "state/free_numbers.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 
 namespace Korvel {
 

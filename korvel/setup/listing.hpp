@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel::Setup_Listing {
 

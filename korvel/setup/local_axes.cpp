@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "crystal/cell.hpp"
-#include "cycle/cycle_access.hpp"
 #include "math/fixed_text.hpp"
 #include "math/math_3d.hpp"
 #include "math/string_numbers.hpp"
-#include "run/job_state.hpp"
 #include "setup/listing.hpp"
+#include "state/cycle_access.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 
@@ -197,18 +197,6 @@ void CELL_LIMITS_TO_METRIC(Job_State& job, bool& changed) {
             u.High = high;
             u.Number = number;
         }
-}
-
-bool COPY_CELL_LIMITS(const Job_State& job, int number, float& low, float& high) {
-    if (number < 1) return false;
-    for (const User_Cell_Limits& u : job.setup.user_cell_limits)
-        for (std::size_t s = 0; s < 6; ++s)
-            if (u.Number[s] == number) {
-                low = u.Low[s];
-                high = u.High[s];
-                return true;
-            }
-    return false;
 }
 
 }  // namespace Korvel

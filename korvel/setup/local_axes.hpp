@@ -7,20 +7,11 @@
 #include <string>
 
 #include "math/matrix.hpp"
-#include "run/bounds.hpp"
+#include "state/bounds.hpp"
 
 namespace Korvel {
 
 struct Job_State;
-
-// The user's direct-cell limits of a phase (a, b, c, alpha, beta, gamma), with
-// the parameter number each pair belongs to (0: the slot has no limit).
-struct User_Cell_Limits {
-    std::array<float, 6> Low{}, High{};
-    std::array<int, 6> Number{};
-    bool operator==(const User_Cell_Limits&) const = default;
-};
-using User_Cell_Limit_Table = std::array<User_Cell_Limits, NPHT>;  // [p - 1]
 
 // Builds the rotation matrix (column k the unit vector of local axis k) from
 // "a b P1 P2 P3 P4": axis a along P2 - P1, axis b in the plane of P1P2 and
@@ -36,8 +27,5 @@ void ORTHONORMAL_FRAME(LTCX_Math::Vec3<float>& u, LTCX_Math::Vec3<float>& w, LTC
 // Converts the limits of cell parameters into limits of the internal cell
 // terms; `changed` is set when some limit belongs to a cell parameter.
 void CELL_LIMITS_TO_METRIC(Job_State& job, bool& changed);
-// The user's direct-cell limits of parameter `number`, when the conversion
-// replaced them (used by the control-file writer).
-bool COPY_CELL_LIMITS(const Job_State& job, int number, float& low, float& high);
 
 }  // namespace Korvel

@@ -6,10 +6,10 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
-#include "run/run_files.hpp"
 #include "setup/setup.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 

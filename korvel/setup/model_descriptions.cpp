@@ -4,9 +4,9 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
-#include "run/job_state.hpp"
 #include "setup/phase_listing.hpp"
 #include "setup/setup.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

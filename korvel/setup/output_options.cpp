@@ -7,10 +7,10 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
-#include "run/job_state.hpp"
 #include "setup/listing.hpp"
 #include "setup/option_texts.hpp"
 #include "setup/setup.hpp"
+#include "state/job_state.hpp"
 #include "structure_factors/structure_factors.hpp"
 
 namespace Korvel {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "cycle/cycle_access.hpp"
 #include "math/fixed_format.hpp"
-#include "run/job_state.hpp"
 #include "setup/listing.hpp"
 #include "setup/local_axes.hpp"
 #include "setup/setup.hpp"
+#include "state/cycle_access.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

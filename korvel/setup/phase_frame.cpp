@@ -7,12 +7,12 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/profile_finger.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
 #include "setup/listing.hpp"
 #include "setup/phase_listing.hpp"
 #include "setup/setup.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 
 namespace Korvel {
 

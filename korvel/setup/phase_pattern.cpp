@@ -6,15 +6,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "cycle/point_kernels.hpp"
 #include "data/data.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
 #include "setup/listing.hpp"
-#include "setup/point_kernels.hpp"
 #include "setup/setup.hpp"
 #include "single_crystal/single_crystal.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 #include "structure_factors/structure_factors.hpp"
 
 namespace Korvel {

@@ -1,8 +1,8 @@
 // The set-up of one phase in the listing, step after step: head and job
 // lines, data block and cell content, per pattern the profile block closed
 // by the cell report, the propagation vectors and the constraints.
-#include "run/job_state.hpp"
 #include "setup/setup.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

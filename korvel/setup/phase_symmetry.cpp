@@ -7,9 +7,9 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
 #include "setup/setup.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 #include "symmetry/lattice.hpp"
 #include "symmetry/laue_point_group.hpp"
 #include "symmetry/magnetic_report.hpp"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <span>
 
-#include "run/work_arrays.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel {
 

@@ -9,10 +9,10 @@
 #include "control_file/phase/profile_block.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/job_state.hpp"
 #include "setup/phase_listing.hpp"
 #include "setup/profile_params.hpp"
 #include "setup/setup.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

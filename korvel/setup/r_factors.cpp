@@ -4,10 +4,10 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
 #include "setup/listing.hpp"
 #include "setup/setup.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 
 namespace Korvel {
 

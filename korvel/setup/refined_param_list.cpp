@@ -5,10 +5,10 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/messages.hpp"
 #include "setup/listing.hpp"
 #include "setup/param_names.hpp"
 #include "setup/setup.hpp"
+#include "state/messages.hpp"
 
 namespace Korvel {
 

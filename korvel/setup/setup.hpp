@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/bounds.hpp"
+#include "state/bounds.hpp"
 
 #include "setup/phase_setup.hpp"
 

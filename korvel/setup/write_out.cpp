@@ -6,23 +6,23 @@
 #include <cstdlib>
 
 #include "codes/codes.hpp"
+#include "cycle/point_kernels.hpp"
 #include "data/data.hpp"
+#include "data/list_reader.hpp"
 #include "formats/element_tables.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "math/profile_finger.hpp"
 #include "math/free_format.hpp"
+#include "math/profile_finger.hpp"
 #include "resolution/resolution.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
-#include "setup/list_reader.hpp"
 #include "setup/listing.hpp"
 #include "setup/option_texts.hpp"
-#include "setup/point_kernels.hpp"
 #include "setup/setup.hpp"
-#include "structure_factors/structure_factors.hpp"
 #include "single_crystal/single_crystal.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "structure_factors/structure_factors.hpp"
 
 namespace Korvel {
 

@@ -1,6 +1,6 @@
-// Bodies of the single-crystal routines not built yet (see run/pending.hpp).
-#include "run/pending.hpp"
+// Bodies of the single-crystal routines not built yet (see state/pending.hpp).
 #include "single_crystal/single_crystal.hpp"
+#include "state/pending.hpp"
 
 namespace Korvel {
 

@@ -7,8 +7,8 @@
 
 #include "math/fixed_format.hpp"
 #include "math/sorting.hpp"
-#include "run/bounds.hpp"
-#include "run/job_state.hpp"
+#include "state/bounds.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

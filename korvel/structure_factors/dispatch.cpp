@@ -4,7 +4,7 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
-#include "run/messages.hpp"
+#include "state/messages.hpp"
 #include "structure_factors/stfac_contract.hpp"
 #include "structure_factors/structure_factors.hpp"
 

@@ -1,5 +1,5 @@
-// Bodies of the structure-factor routines not built yet (see run/pending.hpp).
-#include "run/pending.hpp"
+// Bodies of the structure-factor routines not built yet (see state/pending.hpp).
+#include "state/pending.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 
 namespace Korvel {

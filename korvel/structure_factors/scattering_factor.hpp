@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "structure_factors/formf_tables.hpp"
+#include "state/formf_tables.hpp"
 
 namespace Korvel {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 #include "structure_factors/scattering_factor.hpp"
 
 namespace Korvel {

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "run/pending.hpp"
-#include "symmetry/tabulated_rotations.hpp"
+#include "state/pending.hpp"
 #include "structure_factors/scattering_factor.hpp"
 #include "structure_factors/stfac_crystal.hpp"
+#include "symmetry/tabulated_rotations.hpp"
 
 namespace Korvel {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 #include "update/slot_rule.hpp"
 
 namespace Korvel {

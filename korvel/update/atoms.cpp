@@ -4,8 +4,8 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
-#include "run/job_state.hpp"
 #include "math/fixed_text.hpp"
+#include "state/job_state.hpp"
 #include "update/atom_columns.hpp"
 #include "update/update.hpp"
 

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 #include "update/global_lines.hpp"
 #include "update/update.hpp"
 

@@ -9,9 +9,9 @@
 #include "cycle/cell_covariance.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
 #include "setup/phase_setup.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {

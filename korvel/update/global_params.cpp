@@ -9,10 +9,10 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
 #include "setup/pattern_globals.hpp"
 #include "setup/setup.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 #include "update/global_lines.hpp"
 #include "update/update.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 #include "update/atom_columns.hpp"
 #include "update/update.hpp"
 

@@ -1,7 +1,7 @@
 // The update blocks whose own issues have not built them yet: each records
 // its name, so a run that reaches one ends with " => Not yet built".
-#include "run/job_state.hpp"
-#include "run/pending.hpp"
+#include "state/job_state.hpp"
+#include "state/pending.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {

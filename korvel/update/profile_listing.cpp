@@ -10,7 +10,7 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {

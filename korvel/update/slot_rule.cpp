@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <ostream>
 
-#include "codes/code_numbering.hpp"
 #include "codes/slot_walk.hpp"
 #include "math/fixed_format.hpp"
-#include "run/job_state.hpp"
+#include "state/code_numbering.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "run/bounds.hpp"
+#include "state/bounds.hpp"
 #include "update/slot_rule.hpp"
 
 namespace Korvel {

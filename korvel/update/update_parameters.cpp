@@ -3,13 +3,13 @@
 #include <ostream>
 #include <string>
 
-#include "codes/code_numbering.hpp"
 #include "cycle/phase_r_factors.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
 #include "setup/setup.hpp"
+#include "state/code_numbering.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {

@@ -90,7 +90,7 @@ bool Matrices_Fit(const LTCX_Math::Matrix<float>& m, int n) {
 
 // Lower and upper lattice translation along one axis that can bring an atom
 // (fractions 0 to 1) within u cell fractions of the coordinate p.
-inline void Translation_Range(float p, float u, int& lo, int& hi) {
+inline void Axis_Window(float p, float u, int& lo, int& hi) {
     const float a = p - u;
     lo = int(std::trunc(a));
     if (a <= 0.0f) --lo;
@@ -104,7 +104,10 @@ template <class Kernel>
 void Run_Grid(const Cell_Type& cell, const std::vector<Vec3<float>>& x, int nx, int ny, int nz, float cutoff,
               const Kernel& kernel, std::vector<std::int32_t>* counts) {
     const float dx = 1.0f / float(nx), dy = 1.0f / float(ny), dz = 1.0f / float(nz);
-    const float ux = cutoff / cell.lengths[0], uy = cutoff / cell.lengths[1], uz = cutoff / cell.lengths[2];
+    // The reach along an axis is set by the spacing of the lattice planes
+    // (1/|a*|), which in an oblique cell is shorter than the axis length.
+    const Vec3<float> reach = LTCX_Crystal_Metrics::Translation_Reach(cell, cutoff);
+    const float ux = reach[0], uy = reach[1], uz = reach[2];
     const int natoms = int(x.size());
 #pragma omp parallel for collapse(2) schedule(dynamic, 1)
     for (int k = 0; k < nz; ++k)
@@ -112,9 +115,9 @@ void Run_Grid(const Cell_Type& cell, const std::vector<Vec3<float>>& x, int nx, 
             for (int i = 0; i < nx; ++i) {
                 const Vec3<float> p{float(i) * dx, float(j) * dy, float(k) * dz};
                 int lx, hx, ly, hy, lz, hz;
-                Translation_Range(p[0], ux, lx, hx);
-                Translation_Range(p[1], uy, ly, hy);
-                Translation_Range(p[2], uz, lz, hz);
+                Axis_Window(p[0], ux, lx, hx);
+                Axis_Window(p[1], uy, ly, hy);
+                Axis_Window(p[2], uz, lz, hz);
                 typename Kernel::Sum sum{};
                 std::int32_t terms = 0;
                 for (int m = 0; m < natoms; ++m) {

@@ -443,10 +443,17 @@ void Get_Deriv_Orth_Cell(const Cell_Type& cell, Deriv_Orth& d, std::optional<cha
     }
 }
 
+Vec3<float> Translation_Reach(const Cell_Type& cell, float dist_max) {
+    Vec3<float> r{};
+    const float d = std::max(0.0f, dist_max);
+    for (int m = 0; m < 3; ++m) r[m] = d * cell.rlengths[m];
+    return r;
+}
+
 Vec3<int> Translation_Range(const Cell_Type& cell, float dist_max) {
     Vec3<int> r{};
-    const double d = std::max(0.0, double(dist_max));
-    for (int m = 0; m < 3; ++m) r[m] = int(std::min(std::ceil(d * double(cell.rlengths[m])), 1.0e6)) + 2;
+    const Vec3<float> reach = Translation_Reach(cell, dist_max);
+    for (int m = 0; m < 3; ++m) r[m] = int(std::min(std::ceil(double(reach[m])), 1.0e6)) + 2;
     return r;
 }
 

@@ -106,6 +106,9 @@ void Get_Deriv_Orth_Cell(const Cell_Type& cell, Deriv_Orth& d, std::optional<cha
 // 1/|a*| of the lattice planes, not by the length a, which in an oblique
 // cell is the larger of the two.
 Vec3<int> Translation_Range(const Cell_Type& cell, float dist_max);
+// The same reach as cell fractions, dist_max |a*| per axis: how far apart in
+// fractions two points within dist_max can be along each axis.
+Vec3<float> Translation_Reach(const Cell_Type& cell, float dist_max);
 
 // Two images closer than this (Angstrom) are one site. Coordinates given to
 // four decimals put the images of a special position 1e-4 cell fractions

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "crystal/cell.hpp"
-#include "magnetic/magnetic_records.hpp"
+#include "symmetry/magnetic_group_records.hpp"
 #include "math/error_state.hpp"
 #include "math/matrix.hpp"
 #include "symmetry/symmetry_records.hpp"

@@ -63,13 +63,13 @@ void Write_Magnetic_Structure_MCIF(std::ostream& out, const Cell_Type& magnetic_
     out << "_magnetic_space_group.transform_to_standard_Pp_abc  '" << LTCX_Text::Stripped(g.Trans_To_Standard)
         << "'\n\n";
     if (!LTCX_Text::Stripped(g.BNS_Number).empty())
-        out << "_space_group.magn_number_BNS  " << LTCX_Text::Stripped(g.BNS_Number) << '\n';
+        out << "_space_group_magn.number_BNS  " << LTCX_Text::Stripped(g.BNS_Number) << '\n';
     if (!LTCX_Text::Stripped(g.BNS_Symbol).empty())
-        out << "_space_group.magn_name_BNS  \"" << LTCX_Text::Stripped(g.BNS_Symbol) << "\"\n";
+        out << "_space_group_magn.name_BNS  \"" << LTCX_Text::Stripped(g.BNS_Symbol) << "\"\n";
     if (!LTCX_Text::Stripped(g.OG_Number).empty())
-        out << "_space_group.magn_number_OG " << LTCX_Text::Stripped(g.OG_Number) << '\n';
+        out << "_space_group_magn.number_OG " << LTCX_Text::Stripped(g.OG_Number) << '\n';
     if (!LTCX_Text::Stripped(g.OG_Symbol).empty())
-        out << "_space_group.magn_name_OG  \"" << LTCX_Text::Stripped(g.OG_Symbol) << "\"\n";
+        out << "_space_group_magn.name_OG  \"" << LTCX_Text::Stripped(g.OG_Symbol) << "\"\n";
     out << '\n';
 
     // Representations: every row has every column of the header ("?" where
@@ -140,8 +140,8 @@ void Write_Magnetic_Structure_MCIF(std::ostream& out, const Cell_Type& magnetic_
     }
     out << '\n';
 
-    out << "loop_\n_space_group_magn_symop_operation.id\n_space_group_magn_symop_operation.xyz\n"
-           "_space_group_magn_symop_operation.mxmymz\n";
+    out << "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n"
+           "_space_group_symop_magn_operation.mxmymz\n";
     const int nops =
         std::min<int>(g.Multip, int(std::min({g.SymopSymb.size(), g.MSymopSymb.size(), g.MSymOp.size()})));
     for (int h = 0; h < nops; ++h) {

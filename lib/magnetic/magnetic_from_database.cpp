@@ -113,7 +113,7 @@ void Read_Parent(std::string_view text, Magnetic_Space_Group_Type& g) {
 
 void Set_Magnetic_Space_Group(std::string_view spg, std::string_view setting, Magnetic_Space_Group_Type& g,
                               std::optional<std::string_view> parent, bool mcif, bool keep_database,
-                              std::optional<bool> to_standard) {
+                              std::optional<bool> to_standard, Magnetic_Symbol_Kind symbol_kind) {
     g = Magnetic_Space_Group_Type{};
     Init_Err_MagSym();
     const Database_Release release{keep_database};
@@ -142,9 +142,15 @@ void Set_Magnetic_Space_Group(std::string_view spg, std::string_view setting, Ma
             return;
         }
     } else {
+        // Whole symbols only; BNS symbols are unique, OG symbols may repeat
+        // the BNS symbol of another group, so they come second.
         const std::string_view key = Trimmed(spg);
-        for (int i = 0; i < DB::MagDB_Num_Groups && n == 0; ++i)
-            if (store->Groups[i].BNS_Symbol == key || store->Groups[i].OG_Symbol == key) n = i + 1;
+        if (symbol_kind != Magnetic_Symbol_Kind::OG)
+            for (int i = 0; i < DB::MagDB_Num_Groups && n == 0; ++i)
+                if (store->Groups[i].BNS_Symbol == key) n = i + 1;
+        if (symbol_kind != Magnetic_Symbol_Kind::BNS)
+            for (int i = 0; i < DB::MagDB_Num_Groups && n == 0; ++i)
+                if (store->Groups[i].OG_Symbol == key) n = i + 1;
         if (n == 0) {
             Set_Error(ERR_MagSym, ERR_MagSym_Mess,
                       " => The BNS or OG symbol: " + std::string(key) + " is illegal! ");

@@ -2,10 +2,12 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "magnetic/magnetic_operators.hpp"
 #include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
 #include "math/norms.hpp"
 #include "symmetry/lattice.hpp"
 #include "symmetry/operator_algebra.hpp"
@@ -92,6 +94,95 @@ std::string Label_Of(int q, char letter) {
     return LTCX_Format::Fmt_I(q, 2) + letter;
 }
 
+// The moments a site allows form the range of the sum S of its stabiliser's
+// moment matrices (order times the projector onto the invariant moments).
+// A basis of that range in reduced echelon form, the columns taken as pivots
+// in the order `columns`: row k has its pivot at pivot[k], zeros at the other
+// pivots; rows are integer, divided by their gcd, pivot entry positive.
+struct Moment_Range {
+    int rank = 0;
+    int pivot[3] = {-1, -1, -1};
+    long long row[3][3] = {};
+};
+
+long long Gcd(long long a, long long b) {
+    a = a < 0 ? -a : a;
+    b = b < 0 ? -b : b;
+    while (b != 0) {
+        const long long t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
+Moment_Range Range_Of(const Mat3<int>& S, const int (&columns)[3]) {
+    Moment_Range r;
+    long long A[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) A[i][j] = S[j][i];  // rows span the columns of S
+    int used = 0;
+    for (int c : columns) {
+        int p = -1;
+        for (int i = used; i < 3 && p < 0; ++i)
+            if (A[i][c] != 0) p = i;
+        if (p < 0) continue;
+        for (int j = 0; j < 3; ++j) std::swap(A[used][j], A[p][j]);
+        if (A[used][c] < 0)
+            for (int j = 0; j < 3; ++j) A[used][j] = -A[used][j];
+        for (int i = 0; i < 3; ++i) {
+            if (i == used || A[i][c] == 0) continue;
+            const long long f = A[i][c], d = A[used][c];
+            long long g = 0;
+            for (int j = 0; j < 3; ++j) {
+                A[i][j] = A[i][j] * d - A[used][j] * f;
+                g = Gcd(g, A[i][j]);
+            }
+            if (g > 1)
+                for (int j = 0; j < 3; ++j) A[i][j] /= g;
+        }
+        long long g = 0;
+        for (int j = 0; j < 3; ++j) g = Gcd(g, A[used][j]);
+        if (g > 1)
+            for (int j = 0; j < 3; ++j) A[used][j] /= g;
+        r.pivot[used] = c;
+        ++used;
+    }
+    r.rank = used;
+    for (int i = 0; i < used; ++i)
+        for (int j = 0; j < 3; ++j) r.row[i][j] = A[i][j];
+    return r;
+}
+
+// One way of writing the invariant moments as codes: each component either
+// zero (param -1) or factor times one free component (its param).
+struct Moment_Ties {
+    bool valid = false;
+    int param[3] = {-1, -1, -1};
+    float factor[3] = {0, 0, 0};
+    int fractions = 0;  // factors that are not whole numbers
+};
+
+Moment_Ties Ties_Of(const Moment_Range& r) {
+    Moment_Ties t;
+    t.valid = true;
+    for (int j = 0; j < 3; ++j) {
+        int k_of = -1, nonzero = 0;
+        for (int k = 0; k < r.rank; ++k)
+            if (r.row[k][j] != 0) ++nonzero, k_of = k;
+        if (nonzero == 0) continue;
+        if (nonzero > 1) {  // a component that follows two free ones: no codes for it
+            t.valid = false;
+            return t;
+        }
+        const long long num = r.row[k_of][j], den = r.row[k_of][r.pivot[k_of]];
+        t.param[j] = r.pivot[k_of];
+        t.factor[j] = float(double(num) / double(den));
+        if (num % den != 0) ++t.fractions;
+    }
+    return t;
+}
+
 }  // namespace
 
 bool Get_Magnetic_Position_Orbit(const Vec3<float>& x, const Magnetic_Space_Group_Type& g, int& count,
@@ -176,6 +267,8 @@ bool Get_Moment_Constraints(const Vec3<float>& x, Vec3<float>& moment, const Mag
         mult[i] = c - 10.0f * std::trunc(c / 10.0f);
         if (num[i] < 1 && std::abs(mult[i]) > 0.01f) num[i] = ++last_code;
     }
+    const Vec3<float> moment_in = moment;
+    const int num_in[3] = {num[0], num[1], num[2]};
     if (report) *report << " => Magnetic stabilizer without identity, order:" << Fmt_I(order, 3) << '\n';
 
     // 6. The generic moment averaged over the stabiliser.
@@ -206,12 +299,14 @@ bool Get_Moment_Constraints(const Vec3<float>& x, Vec3<float>& moment, const Mag
                       int(std::lround(1000.0f * total[2]))};
     std::string label[3] = {"a", "b", "c"};
     float M[3] = {1.0f, 1.0f, 1.0f};
+    int root[3] = {0, 1, 2};  // the free component each one follows, -1 none
     const char letter[3] = {'a', 'b', 'c'};
     auto fix = [&](int i) {
         num[i] = 0;
         moment[i] = 0.0f;
         M[i] = 0.0f;
         label[i] = "0";
+        root[i] = -1;
     };
     // A component tied to one that is itself tied keeps the product of
     // both factors, so that its value stays a multiple of the parameter.
@@ -220,6 +315,7 @@ bool Get_Moment_Constraints(const Vec3<float>& x, Vec3<float>& moment, const Mag
         M[j] = f * M[i];
         moment[j] = f * moment[i];
         label[j] = lab;
+        root[j] = root[i];
     };
     auto pair = [&](int i, int j) {
         const float r = float(N[i]) / float(N[j]);
@@ -234,6 +330,7 @@ bool Get_Moment_Constraints(const Vec3<float>& x, Vec3<float>& moment, const Mag
     if (N[0] == N[1] && N[1] == N[2]) {
         label[1] = label[2] = "a";
         num[1] = num[2] = num[0];
+        root[1] = root[2] = 0;
         if (N[0] == 0) {
             fix(0), fix(1), fix(2);
         } else {
@@ -246,6 +343,7 @@ bool Get_Moment_Constraints(const Vec3<float>& x, Vec3<float>& moment, const Mag
         const int r = 3 - p - q;
         label[q] = letter[p];
         num[q] = num[p];
+        root[q] = root[p];
         if (N[p] == 0) {
             fix(p), fix(q);
         } else {
@@ -266,6 +364,58 @@ bool Get_Moment_Constraints(const Vec3<float>& x, Vec3<float>& moment, const Mag
             pair(0, 2);
         } else if (N[1] != 0 && N[2] != 0) {
             pair(1, 2);
+        }
+    }
+
+    // The pattern read off the averaged trial moment can take a coincidence
+    // of its components for a tie (or miss one). It stands only when its
+    // free components span exactly the invariant moments; otherwise the
+    // constraints are read off that subspace itself.
+    Mat3<int> S{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    for (int j = 1; j < order; ++j) {
+        const Mat3<int>& R = g.MSymOp[st_ops[j] - 1].Rotation;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) S[r][c] += R[r][c];
+    }
+    const int natural[3] = {0, 1, 2};
+    const int rank = Range_Of(S, natural).rank;
+    bool sound = true;
+    int groups = 0;
+    for (int r = 0; r < 3 && sound; ++r) {
+        bool any = false;
+        double v[3] = {};
+        for (int i = 0; i < 3; ++i)
+            if (root[i] == r) v[i] = M[i], any = true;
+        if (!any) continue;
+        ++groups;
+        for (int i = 0; i < 3 && sound; ++i) {
+            const double Sv = S[i][0] * v[0] + S[i][1] * v[1] + S[i][2] * v[2];
+            sound = std::abs(Sv - double(order) * v[i]) < 1e-3;
+        }
+    }
+    if (!sound || groups != rank) {
+        // Every order of the pivot columns; the first that writes each
+        // component with one free component, whole factors preferred.
+        const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+        Moment_Ties best;
+        for (const auto& o : orders) {
+            const Moment_Ties t = Ties_Of(Range_Of(S, o));
+            if (t.valid && (!best.valid || t.fractions < best.fractions)) best = t;
+        }
+        if (!best.valid) return Fail(" The moment constraints of the magnetic site cannot be written as codes");
+        for (int i = 0; i < 3; ++i) {
+            const int p = best.param[i];
+            if (p < 0) {
+                num[i] = 0, moment[i] = 0.0f, M[i] = 0.0f, label[i] = "0";
+                continue;
+            }
+            num[i] = num_in[p];
+            M[i] = best.factor[i];
+            moment[i] = best.factor[i] * moment_in[p];
+            const float q = std::round(best.factor[i]);
+            label[i] = std::abs(best.factor[i] - q) < 1e-6f
+                           ? Label_Of(int(q), letter[p])
+                           : std::string(LTCX_Text::Trimmed(LTCX_Format::Fmt_F(best.factor[i], 8, 4))) + letter[p];
         }
     }
 

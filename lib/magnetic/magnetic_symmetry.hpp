@@ -20,8 +20,14 @@
 
 namespace LTCX_Magnetic_Symmetry {
 
+// How a symbol key of Set_Magnetic_Space_Group is looked up. Some symbols
+// are the BNS symbol of one group and the OG symbol of another ("P_C2" is the
+// BNS symbol of 3.6 and the OG symbol of 5.17): either kind looks among the
+// BNS symbols first; the OG kind among the OG symbols only.
+enum class Magnetic_Symbol_Kind { BNS_Or_OG, BNS, OG };
+
 // The group `spg` (its database number 1..1651, or its BNS or OG symbol as
-// the database spells it) in the database setting, or in the setting `setting`
+// the database spells it, whole) in the database setting, or in the setting `setting`
 // ("a,b,c;0,0,0" form; blank or exactly "a,b,c;0,0,0" keeps the database
 // one). `parent` ("symbol [number] transformation") replaces the parent data
 // of the database. `mcif` makes the operator texts in the magnetic CIF
@@ -31,7 +37,8 @@ namespace LTCX_Magnetic_Symmetry {
 // Change_Magnetic_Setting.
 void Set_Magnetic_Space_Group(std::string_view spg, std::string_view setting, Magnetic_Space_Group_Type& g,
                               std::optional<std::string_view> parent = std::nullopt, bool mcif = false,
-                              bool keep_database = false, std::optional<bool> to_standard = std::nullopt);
+                              bool keep_database = false, std::optional<bool> to_standard = std::nullopt,
+                              Magnetic_Symbol_Kind symbol_kind = Magnetic_Symbol_Kind::BNS_Or_OG);
 
 // The group `in` rewritten in the setting `setting` (new axes; origin shift).
 // With `to_standard` true the text takes the wanted setting to the one of

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <ostream>
 
-#include "magnetic/magnetic_records.hpp"
+#include "symmetry/magnetic_group_records.hpp"
 #include "symmetry/symmetry_records.hpp"
 
 namespace LTCX_Crystallographic_Symmetry {

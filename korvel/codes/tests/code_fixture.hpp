@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "math/free_format.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel::Testing {
 

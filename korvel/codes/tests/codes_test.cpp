@@ -8,12 +8,12 @@
 #include <set>
 
 #include "codes/codes.hpp"
+#include "codes/refinement_code.hpp"
 #include "codes/slot_walk.hpp"
 #include "codes/tests/code_fixture.hpp"
-#include "control_file/refinement_code.hpp"
-#include "math/free_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/tests/recording.hpp"
+#include "math/free_format.hpp"
+#include "state/tests/recording.hpp"
 
 using namespace Korvel;
 using namespace Korvel::Testing;

@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "codes/codes.hpp"
+#include "codes/refinement_code.hpp"
 #include "codes/site_constraints.hpp"
 #include "codes/tests/code_fixture.hpp"
-#include "control_file/refinement_code.hpp"
 #include "crystal/cell.hpp"
 #include "math/math_general.hpp"
 #include "symmetry/space_group_builder.hpp"

@@ -5,10 +5,10 @@
 #include <stdexcept>
 
 #include "codes/codes.hpp"
+#include "codes/refinement_code.hpp"
 #include "codes/tests/code_fixture.hpp"
-#include "control_file/refinement_code.hpp"
 #include "math/math_general.hpp"
-#include "run/tests/recording.hpp"
+#include "state/tests/recording.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 using namespace Korvel;

@@ -4,14 +4,14 @@
 
 #include <sstream>
 
-#include "console/console_hooks.hpp"
-#include "control_file/run_scalars.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
-#include "run/run_files.hpp"
-#include "run/sequential.hpp"
-#include "run/tests/temp_folder.hpp"
 #include "math/fixed_format.hpp"
+#include "run/sequential.hpp"
+#include "state/console_hooks.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/run_files.hpp"
+#include "state/run_scalars.hpp"
+#include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
 namespace {

@@ -15,13 +15,14 @@
 
 #include <omp.h>
 
-#include "console/console_hooks.hpp"
 #include "console/kv2k_main.hpp"
 #include "control_file/control_file.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
-#include "run/run_files.hpp"
-#include "run/tests/temp_folder.hpp"
+#include "math/free_format.hpp"
+#include "state/console_hooks.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/run_files.hpp"
+#include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
 namespace {

@@ -11,8 +11,8 @@
 #include "magnetic/k_vectors.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
 #include "symmetry/laue_point_group.hpp"
 
 namespace Korvel {

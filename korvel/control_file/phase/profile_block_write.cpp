@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "control_file/phase/profile_block.hpp"
 #include "control_file/kvc_fields.hpp"
+#include "control_file/phase/profile_block.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 

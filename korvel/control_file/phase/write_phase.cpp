@@ -3,17 +3,17 @@
 #include <cmath>
 #include <string>
 
+#include "control_file/closing_blocks.hpp"
 #include "control_file/control_file.hpp"
 #include "control_file/kvc_frame.hpp"
 #include "control_file/phase/atom_lines.hpp"
-#include "control_file/closing_blocks.hpp"
 #include "control_file/phase/phase_sections.hpp"
 #include "control_file/phase/profile_block.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
-#include "run/job_state.hpp"
-#include "run/pending.hpp"
+#include "state/job_state.hpp"
+#include "state/pending.hpp"
 #include "symmetry/operator_text.hpp"
 
 namespace Korvel {

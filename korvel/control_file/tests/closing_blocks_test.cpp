@@ -11,8 +11,8 @@
 #include "control_file/tests/kvc_text.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
-#include "run/job_state.hpp"
-#include "run/tests/recording.hpp"
+#include "state/job_state.hpp"
+#include "state/tests/recording.hpp"
 
 namespace Korvel {
 namespace {

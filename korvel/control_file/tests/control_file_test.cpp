@@ -7,18 +7,18 @@
 #include <memory>
 #include <sstream>
 
+#include "codes/refinement_code.hpp"
 #include "control_file/compare_states.hpp"
 #include "control_file/kvc_frame.hpp"
-#include "control_file/refinement_code.hpp"
+#include "control_file/tests/kvc_test_support.hpp"
+#include "control_file/tests/kvc_text.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
-#include "run/job_state.hpp"
-#include "run/run_files.hpp"
-#include "run/tests/recording.hpp"
-#include "run/tests/temp_folder.hpp"
-#include "control_file/tests/kvc_test_support.hpp"
-#include "control_file/tests/kvc_text.hpp"
+#include "state/job_state.hpp"
+#include "state/run_files.hpp"
+#include "state/tests/recording.hpp"
+#include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 namespace {

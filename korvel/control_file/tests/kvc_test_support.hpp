@@ -10,8 +10,8 @@
 #include "control_file/kvc_frame.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
-#include "run/job_state.hpp"
-#include "run/tests/temp_folder.hpp"
+#include "state/job_state.hpp"
+#include "state/tests/temp_folder.hpp"
 
 namespace Korvel::Testing {
 

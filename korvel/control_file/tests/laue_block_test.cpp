@@ -10,13 +10,13 @@
 #include "control_file/compare_states.hpp"
 #include "control_file/control_file.hpp"
 #include "control_file/kvc_frame.hpp"
+#include "control_file/tests/kvc_test_support.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
-#include "run/job_state.hpp"
-#include "run/run_files.hpp"
-#include "control_file/tests/kvc_test_support.hpp"
-#include "run/tests/recording.hpp"
-#include "run/tests/temp_folder.hpp"
+#include "state/job_state.hpp"
+#include "state/run_files.hpp"
+#include "state/tests/recording.hpp"
+#include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
 namespace {

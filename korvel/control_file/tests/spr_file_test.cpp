@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "control_file/tests/kvc_test_support.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
-#include "run/job_state.hpp"
-#include "control_file/tests/kvc_test_support.hpp"
-#include "run/tests/temp_folder.hpp"
+#include "state/job_state.hpp"
+#include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
 namespace {

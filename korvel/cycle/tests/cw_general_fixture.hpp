@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "cycle/cw_general.hpp"
-#include "cycle/cycle_tables.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "data/data.hpp"
+#include "state/cycle_tables.hpp"
 
 namespace Korvel::Testing {
 

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "cycle/tests/cw_general_fixture.hpp"
-#include "cycle/pseudo_voigt.hpp"
-#include "run/pending.hpp"
+#include "resolution/pseudo_voigt.hpp"
+#include "state/pending.hpp"
 
 namespace Korvel {
 namespace {

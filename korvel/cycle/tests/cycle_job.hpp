@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cycle/cycle.hpp"
-#include "run/job_state.hpp"
-#include "run/tests/recording.hpp"
-#include "run/work_arrays.hpp"
+#include "state/job_state.hpp"
+#include "state/tests/recording.hpp"
+#include "state/work_arrays.hpp"
 
 namespace Korvel::Testing {
 

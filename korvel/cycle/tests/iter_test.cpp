@@ -8,9 +8,9 @@
 
 #include "cycle/cycle.hpp"
 #include "cycle/cycle_listing.hpp"
-#include "run/fatal.hpp"
-#include "run/tests/temp_folder.hpp"
 #include "cycle/tests/cycle_job.hpp"
+#include "state/fatal.hpp"
+#include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
 namespace {

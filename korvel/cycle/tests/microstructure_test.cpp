@@ -14,9 +14,9 @@
 
 #include "cycle/micro_harmonics.hpp"
 #include "math/harmonics.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
-#include "run/tests/recording.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/tests/recording.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {

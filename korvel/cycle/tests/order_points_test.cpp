@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "cycle/cycle.hpp"
-#include "run/fatal.hpp"
 #include "cycle/tests/cycle_job.hpp"
-#include "run/run_files.hpp"
-#include "run/tests/temp_folder.hpp"
+#include "state/fatal.hpp"
+#include "state/run_files.hpp"
+#include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
 namespace {

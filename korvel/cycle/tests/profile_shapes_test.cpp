@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "math/tof_profiles.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
-#include "run/tests/recording.hpp"
-#include "run/tests/temp_folder.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/tests/recording.hpp"
+#include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
 namespace {

@@ -1,5 +1,5 @@
 // TCH combination, pseudo-Voigt values and the Voigt width conversion.
-#include "cycle/pseudo_voigt.hpp"
+#include "resolution/pseudo_voigt.hpp"
 
 #include <gtest/gtest.h>
 

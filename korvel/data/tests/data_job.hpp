@@ -7,10 +7,10 @@
 #include <string>
 
 #include "data/data.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
-#include "run/run_files.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel::Testing {
 

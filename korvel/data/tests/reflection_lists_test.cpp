@@ -11,9 +11,9 @@
 
 #include "crystal/cell.hpp"
 #include "crystal/reflections.hpp"
-#include "math/fixed_format.hpp"
 #include "data/tests/data_job.hpp"
-#include "run/pending.hpp"
+#include "math/fixed_format.hpp"
+#include "state/pending.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {

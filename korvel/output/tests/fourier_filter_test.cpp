@@ -13,7 +13,7 @@
 #include "cycle/tests/case_file.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "output/tests/output_cases.hpp"
-#include "run/fatal.hpp"
+#include "state/fatal.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "cycle/tests/case_file.hpp"
-#include "math/fixed_format.hpp"
 #include "cycle/tests/cycle_job.hpp"
+#include "math/fixed_format.hpp"
 #include "output/tests/output_cases.hpp"
-#include "run/tests/temp_folder.hpp"
+#include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
 namespace {

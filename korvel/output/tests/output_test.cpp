@@ -13,8 +13,8 @@
 #include "cycle/tests/cycle_job.hpp"
 #include "math/fixed_format.hpp"
 #include "output/output.hpp"
-#include "run/fatal.hpp"
-#include "run/tests/temp_folder.hpp"
+#include "state/fatal.hpp"
+#include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
 namespace {

@@ -13,7 +13,7 @@
 #include "cycle/tests/case_file.hpp"
 #include "output/moment_helpers.hpp"
 #include "output/tests/output_cases.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 namespace {

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "math/free_format.hpp"
-#include "run/job_state.hpp"
-#include "run/messages.hpp"
-#include "run/pending.hpp"
-#include "run/run_files.hpp"
-#include "run/tests/recording.hpp"
-#include "run/tests/temp_folder.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/pending.hpp"
+#include "state/run_files.hpp"
+#include "state/tests/recording.hpp"
+#include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
 namespace {

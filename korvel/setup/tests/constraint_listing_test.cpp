@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "run/job_state.hpp"
 #include "setup/setup.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 namespace {

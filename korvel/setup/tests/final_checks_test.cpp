@@ -7,11 +7,11 @@
 #include <random>
 #include <string>
 
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 namespace {

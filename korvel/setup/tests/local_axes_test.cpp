@@ -10,8 +10,8 @@
 
 #include "control_file/closing_blocks.hpp"
 #include "crystal/cell.hpp"
-#include "run/job_state.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 namespace {

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <sstream>
 
-#include "run/job_state.hpp"
-#include "run/run_files.hpp"
-#include "setup/tests/setup_job.hpp"
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
+#include "setup/tests/setup_job.hpp"
+#include "state/job_state.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel::Testing {
 

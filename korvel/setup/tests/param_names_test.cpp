@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "run/job_state.hpp"
 #include "setup/setup.hpp"
 #include "setup/tests/param_job.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 namespace {

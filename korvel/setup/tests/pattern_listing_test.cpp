@@ -6,12 +6,12 @@
 #include <functional>
 #include <sstream>
 
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
 #include "setup/pattern_globals.hpp"
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "formats/element_tables.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
 #include "setup/setup.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 namespace {

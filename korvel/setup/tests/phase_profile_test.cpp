@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "control_file/phase/profile_block.hpp"
-#include "run/job_state.hpp"
 #include "setup/setup.hpp"
 #include "setup/tests/profile_job.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 namespace {

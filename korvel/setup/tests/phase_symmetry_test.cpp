@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
 #include "setup/setup.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/symmetry_records.hpp"
 #include "symmetry/tabulated_rotations.hpp"

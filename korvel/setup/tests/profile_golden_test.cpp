@@ -6,10 +6,10 @@
 #include <string>
 
 #include "data/data.hpp"
-#include "run/job_state.hpp"
 #include "setup/setup.hpp"
 #include "setup/tests/golden.hpp"
 #include "setup/tests/profile_job.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "run/job_state.hpp"
-#include "run/run_files.hpp"
 #include "setup/setup.hpp"
 #include "setup/tests/setup_job.hpp"
 #include "single_crystal/profile_agreement.hpp"
+#include "state/job_state.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 namespace {

@@ -8,11 +8,11 @@
 #include <functional>
 
 #include "crystal/cell.hpp"
-#include "run/job_state.hpp"
-#include "run/run_files.hpp"
 #include "setup/setup.hpp"
 #include "setup/tests/golden.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/job_state.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 namespace {

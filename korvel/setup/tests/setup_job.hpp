@@ -5,12 +5,12 @@
 #include <functional>
 #include <string>
 
-#include "run/fatal.hpp"
+#include "state/fatal.hpp"
 
-#include "run/job_state.hpp"
-#include "run/run_files.hpp"
-#include "run/tests/recording.hpp"
-#include "run/tests/temp_folder.hpp"
+#include "state/job_state.hpp"
+#include "state/run_files.hpp"
+#include "state/tests/recording.hpp"
+#include "state/tests/temp_folder.hpp"
 
 namespace Korvel::Testing {
 

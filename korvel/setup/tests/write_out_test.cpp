@@ -6,12 +6,12 @@
 #include <functional>
 
 #include "math/fixed_text.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
-#include "run/run_files.hpp"
-#include "setup/tests/setup_job.hpp"
 #include "setup/point_columns.hpp"
 #include "setup/setup.hpp"
+#include "setup/tests/setup_job.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/run_files.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {

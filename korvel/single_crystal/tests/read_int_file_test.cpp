@@ -7,14 +7,14 @@
 
 #include "crystal/reflections.hpp"
 #include "math/fixed_format.hpp"
-#include "run/fatal.hpp"
-#include "run/job_state.hpp"
-#include "run/message_hooks.hpp"
-#include "run/run_files.hpp"
-#include "run/tests/temp_folder.hpp"
-#include "run/work_arrays.hpp"
 #include "single_crystal/int_data.hpp"
 #include "single_crystal/single_crystal.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/message_hooks.hpp"
+#include "state/run_files.hpp"
+#include "state/tests/temp_folder.hpp"
+#include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {

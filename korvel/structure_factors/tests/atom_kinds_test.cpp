@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "run/fatal.hpp"
+#include "state/fatal.hpp"
 #include "structure_factors/scattering_factor.hpp"
 #include "structure_factors/tests/crystal_job.hpp"
 

@@ -2,7 +2,7 @@
 // refusal of a structure type a pattern's caller does not serve.
 #include <gtest/gtest.h>
 
-#include "run/fatal.hpp"
+#include "state/fatal.hpp"
 #include "structure_factors/stfac_contract.hpp"
 #include "structure_factors/tests/crystal_job.hpp"
 

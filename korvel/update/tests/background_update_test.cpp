@@ -9,7 +9,7 @@
 #include <string>
 
 #include "math/fixed_format.hpp"
-#include "run/run_files.hpp"
+#include "state/run_files.hpp"
 #include "update/tests/global_job.hpp"
 
 namespace Korvel {

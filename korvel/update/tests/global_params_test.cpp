@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "run/pending.hpp"
-#include "run/run_files.hpp"
+#include "state/pending.hpp"
+#include "state/run_files.hpp"
 #include "update/tests/global_job.hpp"
 
 namespace Korvel {

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "codes/code_numbering.hpp"
-#include "run/run_files.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/code_numbering.hpp"
+#include "state/run_files.hpp"
 #include "update/tests/profile_job.hpp"
 #include "update/update.hpp"
 

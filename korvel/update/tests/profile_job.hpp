@@ -6,7 +6,7 @@
 #include <array>
 
 #include "crystal/cell.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel::Testing {
 

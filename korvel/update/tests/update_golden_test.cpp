@@ -11,9 +11,9 @@
 
 #include "crystal/cell.hpp"
 
-#include "run/run_files.hpp"
-#include "run/tests/golden_file.hpp"
 #include "setup/tests/setup_job.hpp"
+#include "state/run_files.hpp"
+#include "state/tests/golden_file.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {

@@ -518,3 +518,84 @@ TEST(CalcMapBVEL, ManyTermsAndGridFileFailure) {
     EXPECT_TRUE(ERR_BVS);
     EXPECT_FALSE(std::string(LTCX_Text::Trimmed(ERR_BVS_Mess)).empty());
 }
+
+// In an oblique cell the reach of the cutoff along an axis is set by the
+// spacing of the lattice planes, not by the axis length: every grid value
+// equals a direct sum over a generous box of translations, and points that
+// the group relates have equal values.
+TEST(CalcMapBVS, ObliqueCellsMissNoNeighbour) {
+    struct Case {
+        const char* what;
+        std::array<float, 3> lengths, angles;
+    };
+    for (const Case& k : {Case{"hexagonal", {3.0f, 3.0f, 4.7f}, {90, 90, 120}},
+                          Case{"monoclinic", {3.1f, 4.0f, 3.4f}, {90, 118, 90}}}) {
+        SCOPED_TRACE(k.what);
+        auto c = Conf({{"Mg1", "Mg", 2}, {"O1", "O", -2, {0.31f, 0.12f, 0.23f}},
+                       {"O2", "O", -2, {0.77f, 0.58f, 0.69f}}},
+                      false);
+        Set_BVS_Table(c);
+        ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+        Cell_Type cell;
+        ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell(k.lengths, k.angles, cell));
+        const float cutoff = 6.0f;
+        const int n = 6;
+        std::vector<float> B;
+        Calc_Map_BVS(c, Group("P 1"), cell, Temp("oblique"), n, n, n, "MG+2", cutoff, std::nullopt, nullptr,
+                     &B);
+        ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+        ASSERT_EQ(B.size(), std::size_t(n * n * n));
+        // The metric tensor from the cell constants, Brown and Altermatt's
+        // Mg-O parameters (R0 1.693, b 0.37), translations up to +-8.
+        const double d2r = M_PI / 180.0;
+        const double ca = std::cos(k.angles[0] * d2r), cb = std::cos(k.angles[1] * d2r),
+                     cg = std::cos(k.angles[2] * d2r);
+        const double a = k.lengths[0], b = k.lengths[1], cc = k.lengths[2];
+        const double G[3][3] = {{a * a, a * b * cg, a * cc * cb},
+                                {a * b * cg, b * b, b * cc * ca},
+                                {a * cc * cb, b * cc * ca, cc * cc}};
+        const std::array<std::array<double, 3>, 2> O = {{{0.31, 0.12, 0.23}, {0.77, 0.58, 0.69}}};
+        double worst = 0;
+        for (int kz = 0; kz < n; ++kz)
+            for (int jy = 0; jy < n; ++jy)
+                for (int ix = 0; ix < n; ++ix) {
+                    const double p[3] = {double(ix) / n, double(jy) / n, double(kz) / n};
+                    double sum = 0;
+                    for (const auto& o : O)
+                        for (int t0 = -8; t0 <= 8; ++t0)
+                            for (int t1 = -8; t1 <= 8; ++t1)
+                                for (int t2 = -8; t2 <= 8; ++t2) {
+                                    const double v[3] = {o[0] + t0 - p[0], o[1] + t1 - p[1], o[2] + t2 - p[2]};
+                                    double d2 = 0;
+                                    for (int r = 0; r < 3; ++r)
+                                        for (int s = 0; s < 3; ++s) d2 += v[r] * G[r][s] * v[s];
+                                    const double d = std::sqrt(d2);
+                                    if (d <= cutoff) sum += std::exp((1.693 - d) / 0.37);
+                                }
+                    const float got = B[std::size_t(ix + n * (jy + n * kz))];
+                    worst = std::max(worst, std::abs(got - sum));
+                    EXPECT_NEAR(got, sum, 1e-4 * sum + 1e-6) << ix << " " << jy << " " << kz;
+                }
+        RecordProperty(std::string("worst_") + k.what, std::to_string(worst));
+    }
+
+    // Symmetry-equivalent points of a hexagonal group: the threefold axis
+    // (x, y, z) -> (-y, x - y, z) maps grid point (i, j, k) onto (-j, i - j, k).
+    auto c = Conf({{"Mg1", "Mg", 2}, {"O1", "O", -2, {1.0f / 3, 2.0f / 3, 0.23f}}, {"O2", "O", -2, {0, 0, 0.5f}}},
+                  false);
+    Set_BVS_Table(c);
+    Cell_Type hex;
+    ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({2.85f, 2.85f, 4.7f}, {90, 90, 120}, hex));
+    const int n = 12;
+    std::vector<float> B;
+    Calc_Map_BVS(c, Group("P -3 m 1"), hex, Temp("hexsym"), n, n, 4, "MG+2", 6.0f, std::nullopt, nullptr, &B);
+    ASSERT_FALSE(ERR_BVS) << ERR_BVS_Mess;
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const int i2 = ((-j) % n + n) % n, j2 = ((i - j) % n + n) % n;
+                const float v = B[std::size_t(i + n * (j + n * k))];
+                const float w = B[std::size_t(i2 + n * (j2 + n * k))];
+                EXPECT_NEAR(v, w, 1e-5f * std::abs(v) + 1e-7f) << i << " " << j << " " << k;
+            }
+}

@@ -179,6 +179,11 @@ TEST(ElementLookups, NeutronDataMatchThe1992Compilation) {
     const Case cases[] = {
         {"NI", 1.03, 5.2, 4.49},     {"CU", 0.7718, 0.55, 3.78}, {"SI", 0.41491, 0.004, 0.171},
         {"TI", -0.3438, 2.87, 6.09}, {"MN", -0.373, 0.4, 13.3},  {"CD", 0.487, 3.46, 2520.0},
+        // Rows whose printed values were slips (a digit off, or 0 for a value
+        // left out): Ne absorption 0.039, Hf absorption 104.1, Gd incoherent
+        // 151, D (H-2) incoherent 2.05 and absorption 0.000519 barn.
+        {"NE", 0.4566, 0.008, 0.039}, {"HF", 0.777, 2.6, 104.1},   {"GD", 0.65, 151.0, 49700.0},
+        {"D", 0.6671, 2.05, 0.000519},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(ET::Get_Element_Fermi_Length(c.symbol), c.b, 1e-4) << c.symbol;

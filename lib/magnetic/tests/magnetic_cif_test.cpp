@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -490,16 +491,40 @@ TEST(MagneticCifWriter, WrittenFilesReadBackAndParseElsewhere) {
         std::ofstream(file) << text;
         written.push_back(file.string());
     }
-    // gemmi and PyCifRW parse every written file (skipped without them).
+    // gemmi and PyCifRW parse every written file and find the magnetic CIF
+    // dictionary's names; pymatgen, where it is installed, reads the
+    // operators under them and gives each magnetic atom of the cell its
+    // moment (here: as many sites with a moment as the orbit has images).
     const std::string script =
-        "import sys\ntry:\n    import gemmi, CifFile\nexcept ImportError:\n    sys.exit(77)\n"
-        "for f in sys.argv[1:]:\n    gemmi.cif.read_file(f)\n    CifFile.ReadCif(f)\n";
+        "import sys, warnings\ntry:\n    import gemmi, CifFile\nexcept ImportError:\n    sys.exit(77)\n"
+        "try:\n    from pymatgen.io.cif import CifParser\nexcept ImportError:\n    CifParser = None\n"
+        "for f in sys.argv[1:]:\n"
+        "    b = gemmi.cif.read_file(f).sole_block()\n"
+        "    assert b.find_loop('_space_group_symop_magn_operation.xyz'), f\n"
+        "    assert b.find_value('_space_group_magn.name_BNS'), f\n"
+        "    assert not b.find_loop('_space_group_magn_symop_operation.xyz'), f\n"
+        "    CifFile.ReadCif(f)\n"
+        "    if CifParser:\n"
+        "        with warnings.catch_warnings():\n"
+        "            warnings.simplefilter('ignore')\n"
+        "            s = CifParser(f).get_structures(primitive=False)[0]\n"
+        "        moments = [x.properties['magmom'].moment for x in s if 'magmom' in x.properties]\n"
+        "        big = [m for m in moments if sum(v * v for v in m) > 1e-4]\n"
+        "        assert len(big) > 0, f\n";
     std::vector<std::string> argv = {"/usr/bin/python3", "-c", script};
     argv.insert(argv.end(), written.begin(), written.end());
-    if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no system Python";
+    // In CI the references are installed, so their absence is a failure there.
+    const bool in_ci = std::getenv("CI") != nullptr;
+    if (!fs::exists("/usr/bin/python3")) {
+        ASSERT_FALSE(in_ci) << "no system Python";
+        GTEST_SKIP() << "no system Python";
+    }
     const auto res = LTCX_Process::Start_Program(argv, LTCX_Process::Wait_Mode::Wait);
     fs::remove_all(dir);
-    if (res.exit_code == 77) GTEST_SKIP() << "gemmi or PyCifRW missing";
+    if (res.exit_code == 77) {
+        ASSERT_FALSE(in_ci) << "gemmi or PyCifRW missing";
+        GTEST_SKIP() << "gemmi or PyCifRW missing";
+    }
     EXPECT_TRUE(res.exited);
     EXPECT_EQ(res.exit_code, 0) << res.message;
 }
@@ -518,7 +543,7 @@ TEST(MagneticCifWriter, SkeletonRowsAndWholeLabels) {
     Write_Magnetic_Structure_MCIF(out, r.cell, r.g, r.atoms);
     const std::string text = out.str();
     EXPECT_NE(text.find("\n ?  ?  ?  ?  ?  ?\n"), std::string::npos);
-    EXPECT_EQ(text.find("_space_group.magn_number_OG"), std::string::npos);
+    EXPECT_EQ(text.find("_space_group_magn.number_OG"), std::string::npos);
     EXPECT_EQ(text.find("_cell_length_a"), std::string::npos);
     EXPECT_EQ(text.find("_magnetic_atom_site_moment_symmetry_constraints_label"), std::string::npos);
     EXPECT_NE(text.find("\n  2 -x,-y,-z,-1 -mx,-my,-mz\n"), std::string::npos);

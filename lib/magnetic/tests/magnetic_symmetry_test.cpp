@@ -16,6 +16,7 @@
 
 #include "magnetic/magnetic_database.hpp"
 #include "magnetic/magnetic_group_support.hpp"
+#include "magnetic/magnetic_operators.hpp"
 #include "math/math_3d.hpp"
 #include "symmetry/operator_text.hpp"
 
@@ -204,18 +205,33 @@ TEST(MagneticGroupFromDatabase, SymbolsFindTheGroupOfTheirNumber) {
         const Magnetic_Space_Group_Type by_bns = From_Database(DB::MagDB_BNS_Symbol(n));
         EXPECT_EQ(by_bns.Shubnikov_Number, n) << DB::MagDB_BNS_Symbol(n);
         EXPECT_EQ(Op_Set(by_bns), Op_Set(by_number));
-        const Magnetic_Space_Group_Type by_og = From_Database(DB::MagDB_OG_Symbol(n));
-        // An OG symbol that is also the BNS symbol of another (earlier) group
-        // finds that one, as the first match in database order.
-        if (by_og.Shubnikov_Number != n) {
-            ++og_elsewhere;
-            EXPECT_LT(by_og.Shubnikov_Number, n);
-            EXPECT_EQ(DB::MagDB_BNS_Symbol(by_og.Shubnikov_Number), DB::MagDB_OG_Symbol(n));
-            continue;
-        }
+        // Looked up as an OG symbol, every OG symbol finds its own group.
+        Magnetic_Space_Group_Type by_og;
+        Set_Magnetic_Space_Group(DB::MagDB_OG_Symbol(n), "", by_og, std::nullopt, false, true, std::nullopt,
+                                 Magnetic_Symbol_Kind::OG);
+        ASSERT_FALSE(ERR_MagSym) << Trim(ERR_MagSym_Mess);
+        EXPECT_EQ(by_og.Shubnikov_Number, n) << DB::MagDB_OG_Symbol(n);
         EXPECT_EQ(Op_Set(by_og), Op_Set(by_number)) << DB::MagDB_OG_Symbol(n);
+        // A key of either kind: an OG symbol that is also the BNS symbol of
+        // another group finds that group; otherwise its own.
+        const Magnetic_Space_Group_Type by_either = From_Database(DB::MagDB_OG_Symbol(n));
+        if (by_either.Shubnikov_Number != n) {
+            ++og_elsewhere;
+            EXPECT_EQ(DB::MagDB_BNS_Symbol(by_either.Shubnikov_Number), DB::MagDB_OG_Symbol(n));
+        }
     }
-    RecordProperty("og_symbols_of_other_groups", og_elsewhere);
+    // "P_C2" is the BNS symbol of 3.6 and the OG symbol of 5.17.
+    Magnetic_Space_Group_Type g;
+    Set_Magnetic_Space_Group("P_C2", "", g, std::nullopt, false, true, std::nullopt, Magnetic_Symbol_Kind::OG);
+    EXPECT_EQ(g.BNS_Number, "5.17");
+    EXPECT_EQ(From_Database("P_C2").BNS_Number, "3.6");
+    // Whole symbols: a BNS symbol cut short is no key, and BNS-only keys do
+    // not find OG symbols.
+    Set_Magnetic_Space_Group("P_C", "", g, std::nullopt, false, true);
+    EXPECT_TRUE(ERR_MagSym);
+    Set_Magnetic_Space_Group("C_P2", "", g, std::nullopt, false, true, std::nullopt, Magnetic_Symbol_Kind::BNS);
+    EXPECT_TRUE(ERR_MagSym);
+    EXPECT_GT(og_elsewhere, 0);
 }
 
 // For type-4 groups the database lists the operators again in the OG setting,
@@ -691,4 +707,123 @@ TEST(MagneticSetting, AgreesWithAnIndependentProgram) {
         }
     }
     EXPECT_EQ(cases, 9);
+}
+
+namespace {
+
+// Rank of a stack of integer 3-column rows by exact elimination.
+int Rank_Of(std::vector<std::array<long long, 3>> rows) {
+    int rank = 0;
+    for (int c = 0; c < 3; ++c) {
+        std::size_t p = std::size_t(rank);
+        while (p < rows.size() && rows[p][c] == 0) ++p;
+        if (p == rows.size()) continue;
+        std::swap(rows[p], rows[std::size_t(rank)]);
+        const auto piv = rows[std::size_t(rank)];
+        for (std::size_t i = std::size_t(rank) + 1; i < rows.size(); ++i) {
+            const long long f = rows[i][c];
+            if (f == 0) continue;
+            for (int j = 0; j < 3; ++j) rows[i][j] = rows[i][j] * piv[c] - piv[j] * f;
+        }
+        ++rank;
+    }
+    return rank;
+}
+
+}  // namespace
+
+// The moments a site allows solve m = theta det(R) R m for every operator
+// (R, t) of the group that keeps the site (theta -1 under time reversal).
+// Over a site of every Wyckoff position of every database group (a generic
+// point of the position), the codes give exactly as many free components
+// as that solution space has dimensions, and each free component's pattern
+// solves every equation.
+TEST(MomentConstraints, FreeComponentsOfEverySiteEqualTheInvariantDimensions) {
+    Show_Database();
+    const double generic[3] = {0.1371, 0.2467, 0.3719};
+    int sites = 0, failures = 0;
+    for (int n = 1; n <= DB::MagDB_Num_Groups; ++n) {
+        Magnetic_Space_Group_Type g;
+        Set_Magnetic_Space_Group(std::to_string(n), "", g, std::nullopt, false, true);
+        ASSERT_FALSE(ERR_MagSym) << n;
+        for (int s = 1; s <= DB::MagDB_Site_Count(n); ++s) {
+            Vec3<float> x{};
+            for (int i = 0; i < 3; ++i) {
+                double v = double(DB::MagDB_BNS_Pos_Trans(i + 1, 1, s, n)) / DB::MagDB_BNS_Pos_Den(1, s, n);
+                for (int j = 0; j < 3; ++j) v += DB::MagDB_BNS_Pos_Xyz(i + 1, j + 1, 1, s, n) * generic[j];
+                x[i] = float(v - std::floor(v));
+            }
+            // The equations, straight from the operators that keep x.
+            std::vector<std::array<long long, 3>> rows;
+            std::vector<Mat3<int>> kept;
+            for (int k = 0; k < g.Multip; ++k) {
+                const auto& op = g.SymOp[std::size_t(k)];
+                bool keeps = true;
+                for (int i = 0; i < 3 && keeps; ++i) {
+                    double y = op.Translation[i] - x[i];
+                    for (int j = 0; j < 3; ++j) y += op.Rotation[i][j] * x[j];
+                    keeps = std::abs(y - std::round(y)) < 2e-4;
+                }
+                if (!keeps) continue;
+                const auto& R = op.Rotation;
+                const int det = R[0][0] * (R[1][1] * R[2][2] - R[1][2] * R[2][1]) -
+                                R[0][1] * (R[1][0] * R[2][2] - R[1][2] * R[2][0]) +
+                                R[0][2] * (R[1][0] * R[2][1] - R[1][1] * R[2][0]);
+                const int theta = std::lround(g.MSymOp[std::size_t(k)].Phase) < 0 ? -1 : 1;
+                Mat3<int> M{};
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j) M[i][j] = theta * det * R[i][j];
+                kept.push_back(M);
+                for (int i = 0; i < 3; ++i) rows.push_back({M[i][0] - (i == 0), M[i][1] - (i == 1), M[i][2] - (i == 2)});
+            }
+            const int free_dims = 3 - Rank_Of(rows);
+
+            Vec3<float> moment{1.3f, -0.7f, 2.1f}, codes{1, 2, 3};
+            int last = 0;
+            ASSERT_TRUE(Get_Moment_Constraints(x, moment, g, last, codes)) << ERR_MagSym_Mess;
+            ++sites;
+            std::set<int> params;
+            for (float c : codes)
+                if (c != 0) params.insert(int(std::abs(c) / 10.0f));
+            bool ok = int(params.size()) == free_dims;
+            // Each free component's pattern (1 for it, its factors for the
+            // components that follow it), and the moment itself, are invariant.
+            std::vector<std::array<double, 3>> patterns = {{moment[0], moment[1], moment[2]}};
+            for (int p : params) {
+                std::array<double, 3> v{};
+                for (int i = 0; i < 3; ++i)
+                    if (codes[i] != 0 && int(std::abs(codes[i]) / 10.0f) == p)
+                        v[i] = (codes[i] < 0 ? -1.0 : 1.0) * (std::abs(codes[i]) - 10.0 * p);
+                patterns.push_back(v);
+            }
+            for (const auto& M : kept)
+                for (const auto& v : patterns)
+                    for (int i = 0; i < 3; ++i)
+                        ok = ok && std::abs(M[i][0] * v[0] + M[i][1] * v[1] + M[i][2] * v[2] - v[i]) < 1e-4;
+            if (!ok && ++failures <= 10)
+                ADD_FAILURE() << g.BNS_Number << " " << g.BNS_Symbol << " site " << DB::MagDB_Site_Letter(s, n)
+                              << " at (" << x[0] << ", " << x[1] << ", " << x[2] << "): codes " << codes[0] << " "
+                              << codes[1] << " " << codes[2] << ", " << free_dims << " free dimensions";
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(sites, 4000);
+    RecordProperty("sites", sites);
+}
+
+// P4_12_1'2' (92.114) at (x, x, 0): the moment (a, -a, c), not a tie of
+// m_z to m_x that a coincidence of the trial moment suggested.
+TEST(MomentConstraints, CoincidentTrialComponentsAreNoTie) {
+    Show_Database();
+    Magnetic_Space_Group_Type g;
+    for (int n = 1; n <= DB::MagDB_Num_Groups; ++n)
+        if (DB::MagDB_BNS_Number(n) == "92.114")
+            Set_Magnetic_Space_Group(std::to_string(n), "", g, std::nullopt, false, true);
+    ASSERT_FALSE(ERR_MagSym) << ERR_MagSym_Mess;
+    ASSERT_EQ(g.BNS_Number, "92.114");
+    Vec3<float> moment{1.1f, 0.4f, 0.9f}, codes{11, 21, 31};
+    int last = 3;
+    ASSERT_TRUE(Get_Moment_Constraints({0.21f, 0.21f, 0.0f}, moment, g, last, codes));
+    EXPECT_EQ(codes, (Vec3<float>{11, -11, 31}));
+    EXPECT_EQ(moment, (Vec3<float>{1.1f, -1.1f, 0.9f}));
 }

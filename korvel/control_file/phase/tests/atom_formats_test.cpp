@@ -12,13 +12,13 @@
 #include "control_file/compare_states.hpp"
 #include "control_file/kvc_frame.hpp"
 #include "control_file/phase/phase_sections.hpp"
+#include "control_file/phase/tests/phase_reading.hpp"
 #include "math/degrees.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "math/point_sets.hpp"
-#include "run/job_state.hpp"
-#include "run/tests/recording.hpp"
-#include "control_file/phase/tests/phase_reading.hpp"
+#include "state/job_state.hpp"
+#include "state/tests/recording.hpp"
 
 namespace Korvel {
 namespace {

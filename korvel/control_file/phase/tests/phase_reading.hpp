@@ -11,7 +11,7 @@
 #include "control_file/phase/phase_sections.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
-#include "run/job_state.hpp"
+#include "state/job_state.hpp"
 
 namespace Korvel::Testing {
 

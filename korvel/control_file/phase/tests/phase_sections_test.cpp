@@ -10,11 +10,11 @@
 
 #include "control_file/compare_states.hpp"
 #include "control_file/kvc_frame.hpp"
+#include "control_file/phase/tests/phase_reading.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
-#include "run/job_state.hpp"
-#include "run/tests/recording.hpp"
-#include "control_file/phase/tests/phase_reading.hpp"
+#include "state/job_state.hpp"
+#include "state/tests/recording.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 

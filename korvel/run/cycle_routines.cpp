@@ -1,0 +1,51 @@
+// The default routines of the cycle: the built ones are bound here, and those
+// whose own issues have not built them yet only record their name (see
+// state/pending.hpp). The width and profile pairs not built are empty
+// functions, which the point pass reports by name.
+#include "cycle/cw_general.hpp"
+#include "output/scene_file.hpp"
+#include "single_crystal/profile_agreement.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/pending.hpp"
+#include "structure_factors/stfac_contract.hpp"
+#include "update/update.hpp"
+
+namespace Korvel {
+
+Cycle_Routines::Cycle_Routines()
+    : tof{"REFL_WIDTHS_TOF", "PROFILE_TOF", {}, {}},
+      edx{"REFL_WIDTHS_EDX", "PROFILE_EDX", {}, {}},
+      cw_nx{"REFL_WIDTHS_NX", "PROFILE_NX", {}, {}},
+      cw_general{"REFL_WIDTHS_CW", "PROFILE_CW", REFL_WIDTHS_CW, PROFILE_CW},
+      cw_pv{"REFL_WIDTHS_PV", "PROFILE_PV", {}, {}} {
+    UPDATE_PARAMETERS = [](Job_State& job, int cycle, int state) { Korvel::UPDATE_PARAMETERS(job, cycle, state); };
+    CALC_SCOR = [](Job_State& job, int n, int cycle, int final_mark) {
+        Korvel::CALC_SCOR(job, n, cycle, final_mark);
+        // The cycle's Chi2 divides by the points with a Bragg contribution:
+        // its sum is over the same points, so a model that fits gives 1.
+        return job.profile_agreement.row[std::size_t(n - 1)].Residual_B;
+    };
+    DISTANCE_CONSTRAINTS = [](Job_State& job, float) { Note_Pending(job, "DISTANCE_CONSTRAINTS"); };
+    LINEAR_RESTRAINTS = [](Job_State& job, float) { Note_Pending(job, "LINEAR_RESTRAINTS"); };
+    CALC_INTINT = [](Job_State& job, int, int) { Note_Pending(job, "CALC_INTINT"); };
+    CALC_INTINT_DOM = [](Job_State& job, int, int) { Note_Pending(job, "CALC_INTINT_DOM"); };
+    CALC_INTINT_LAUE = [](Job_State& job, int, int) { Note_Pending(job, "CALC_INTINT_LAUE"); };
+    CALC_INTINT_LAUE_DOM = [](Job_State& job, int, int) { Note_Pending(job, "CALC_INTINT_LAUE_DOM"); };
+    CALC_INTINT_PATT = [](Job_State& job, int) { Note_Pending(job, "CALC_INTINT_PATT"); };
+    SIMUL_SX_INTENS = [](Job_State& job, int) { Note_Pending(job, "SIMUL_SX_INTENS"); };
+    RFACT_INTINT = [](Job_State& job, int, int, int, int) { Note_Pending(job, "RFACT_INTINT"); };
+    RFACT_INTINT_LAUE = [](Job_State& job, int, int, int, int) { Note_Pending(job, "RFACT_INTINT_LAUE"); };
+    GEN_KVW_FILE = [](Job_State& job, int n, int offset, std::ostream& out, int mode) {
+        Korvel::GEN_KVW_FILE(job, n, offset, out, mode);
+    };
+    PLOT_CYCLE = [](Job_State& job, int cycle) { Korvel::PLOT_CYCLE(job, cycle); };
+    CHECK_STOP_REQUEST = [](Job_State& job, int& cycle) { Korvel::CHECK_STOP_REQUEST(job, cycle); };
+    // Each cycle prepares the atoms of every phase again from the shifted
+    // parameters: a kept preparation would compute every cycle with the
+    // structure of the first.
+    CLEAR_STFAC_FLAGS = [](Job_State& job) { Clear_Structure_Caches(job); };
+}
+
+}  // namespace Korvel

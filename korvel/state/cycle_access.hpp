@@ -1,0 +1,33 @@
+// Short accessors of the tables the cycle reads, by the 1-based numbers.
+#pragma once
+
+#include <cstddef>
+
+#include "state/job_state.hpp"
+
+namespace Korvel::Cycle_Access {
+
+// Start of pattern n's column of a point array.
+template <class A>
+inline auto Column(A& arr, int n) {
+    return arr.data.data() + arr.extent[0] * std::size_t(n - 1);
+}
+inline float Global(const Job_State& job, int g, int n) { return job.globals.value[Pattern_Globals::Index(g, n)]; }
+inline float& Global(Job_State& job, int g, int n) { return job.globals.value[Pattern_Globals::Index(g, n)]; }
+// Refined-parameter number of global g of pattern n (0 when fixed).
+inline int Global_Number(const Job_State& job, int g, int n) {
+    return job.globals.number[Pattern_Globals::Index(g, n)];
+}
+inline const Pattern_Entry& Pattern(const Job_State& job, int n) { return job.patt.pattern[std::size_t(n - 1)]; }
+inline int Npts(const Job_State& job, int n) { return job.setup.pattern[std::size_t(n - 1)].NPTS; }
+inline bool Const_Step(const Job_State& job, int n) { return job.setup.pattern[std::size_t(n - 1)].CONST_STEP == 1; }
+inline Cycle_Pattern& Cycle(Job_State& job, int n) { return job.cycle.pattern[std::size_t(n - 1)]; }
+inline const Cycle_Pattern& Cycle(const Job_State& job, int n) { return job.cycle.pattern[std::size_t(n - 1)]; }
+inline float Phase_Param(const Job_State& job, int k, int slot, int n) {
+    return job.phase_params.value[Phase_Params::Index(k, slot, n)];
+}
+inline int Phase_Param_Number(const Job_State& job, int k, int slot, int n) {
+    return job.phase_params.number[Phase_Params::Index(k, slot, n)];
+}
+
+}  // namespace Korvel::Cycle_Access

@@ -1,0 +1,133 @@
+// The cycle's job-state tables: the values ITER leaves program-wide, the
+// per-pattern cycle values the profile routines read, and the table of the
+// routines the cycle calls (the built ones by default, pending bodies for the
+// others; tests put fakes there).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "state/bounds.hpp"
+#include "state/profile_point.hpp"
+
+namespace Korvel {
+
+struct Job_State;
+
+// Per pattern, set by ITER and the point pass.
+struct Cycle_Pattern {
+    int CUR_FIRST_REFL = 0, CUR_LAST_REFL = 0;
+    int N_POINTS_SEEN = 0, N_POINTS_REFL = 0;
+    bool BKG_ANALYTIC = false, BKG_FROM_FILE = false;
+    // Points whose weight had no positive denominator in the last pass.
+    int Bad_Weights = 0;
+    bool operator==(const Cycle_Pattern&) const = default;
+};
+
+// The agreement factors of every phase in every pattern after a cycle (in
+// percent): Bragg R, RF, and for a phase of a magnetic space group the
+// nuclear, magnetic and purely magnetic R-factors.
+struct Phase_R_Table {
+    explicit Phase_R_Table(int npatt)
+        : RBRAGG(std::size_t(NPHT) * npatt), RF(RBRAGG.size()), RNUC(RBRAGG.size()), RMAG(RBRAGG.size()),
+          RPMAG(RBRAGG.size()) {}
+    std::vector<float> RBRAGG, RF, RNUC, RMAG, RPMAG;
+    static std::size_t Index(int k, int n) { return std::size_t(k - 1) + NPHT * std::size_t(n - 1); }
+    bool operator==(const Phase_R_Table&) const = default;
+};
+
+struct Cycle_State {
+    explicit Cycle_State(int npatt)
+        : pattern(std::size_t(npatt)), PHASE_CHI2(std::size_t(NPHT) * npatt), phase_r(npatt) {}
+    int ICYCLE = 0;
+    float CHI2 = 0.0f, CHI2_INITIAL = 0.0f, CHI2_WSUM = 0.0f, COND_NUMBER = 0.0f;
+    // False when some phase is refined by profile matching with a fixed scale.
+    bool CONV_TEST = true;
+    std::vector<Cycle_Pattern> pattern;        // pattern[n - 1]
+    std::vector<std::string> TITLES;           // line 0 the job, line n pattern n
+    // chi2 of phase k in pattern n of the integrated-intensity R-factor routines.
+    std::vector<float> PHASE_CHI2;
+    float& Phase_Chi2(int k, int n) { return PHASE_CHI2[std::size_t(k - 1) + NPHT * std::size_t(n - 1)]; }
+    Phase_R_Table phase_r;                     // PHASE_R_FACTORS
+    bool operator==(const Cycle_State&) const = default;
+};
+
+// What a width routine leaves for one reflection: its stored derivative
+// row, which the profile routine reads at every point the reflection
+// reaches (sparse: parameter numbers and values), and what the pass reports
+// afterwards in reflection order (listing lines, the flags, a stop).
+struct Width_Result {
+    bool neg_gauss = false, neg_lorentz = false;
+    std::string listing;   // lines for the listing, each ending in '\n'
+    std::string stop;      // a refused request: the run stops with this text
+    std::vector<int> deriv_number;
+    std::vector<float> deriv_value;
+    // The quantity each entry acts on (Cw_Role of cw_general.hpp; empty:
+    // the routine pair does not tag its entries).
+    std::vector<std::uint8_t> deriv_role;
+    // False when the reflection was left out of this pass (beyond the
+    // wavelength limit): it contributes nothing to the points.
+    bool computed = true;
+    // tan(theta), tan(2 theta) and sqrt(|strain|) of the reflection.
+    float TANN = 0.0f, TANN2 = 0.0f, HSS = 0.0f;
+    // Its phase and the peak position with the zero and displacement terms,
+    // the same at every point of the pass (0: not given by the pair).
+    int phase = 0;
+    float position = 0.0f;
+};
+
+// The per-thread work of a point: its derivative row (NPARAM entries, zero
+// on entry) and the shape record of the profile routines.
+struct Point_Context {
+    float* deriv = nullptr;
+    int nparam = 0;
+    PROFILE_POINT point;
+    // This thread's shape values (ETA_CUR, ETA_RIGHT, PV7_COEFS).
+    Profile_Shape_Tables shapes;
+    // The width results of this pass, widths[j - 1] for reflection j
+    // (empty when no width routine ran).
+    const Width_Result* widths = nullptr;
+    int nwidths = 0;
+};
+
+// Width routine of reflection j (1-based) of pattern n. Called in parallel
+// for distinct reflections: it writes only that reflection's entries and
+// sets no error state.
+using Width_Routine = std::function<void(Job_State&, int j, int n, Width_Result&)>;
+// Profile routine of point i of pattern n at x over reflections first..last
+// (0..0: none): returns the reflection sum without background and adds the
+// derivatives of that sum to ctx.deriv. Called in parallel for distinct
+// points; reads the job only.
+using Profile_Routine =
+    std::function<float(const Job_State&, int i, int n, float x, int first, int last, Point_Context& ctx)>;
+
+// A width and profile routine pair; an empty function is not yet built.
+struct Profile_Pair {
+    std::string width_name, profile_name;
+    Width_Routine width;
+    Profile_Routine profile;
+};
+
+struct Cycle_Routines {
+    Cycle_Routines();
+    Profile_Pair tof, edx, cw_nx, cw_general, cw_pv;
+    std::function<void(Job_State&, int cycle, int final_mark)> UPDATE_PARAMETERS;
+    // CALC_SCOR, returning S(n) = sum (yo - yc)^2 / var.
+    std::function<float(Job_State&, int n, int cycle, int final_mark)> CALC_SCOR;
+    std::function<void(Job_State&, float chi2)> DISTANCE_CONSTRAINTS, LINEAR_RESTRAINTS;
+    std::function<void(Job_State&, int n, int nparam)> CALC_INTINT, CALC_INTINT_DOM, CALC_INTINT_LAUE,
+        CALC_INTINT_LAUE_DOM;
+    std::function<void(Job_State&, int n)> CALC_INTINT_PATT, SIMUL_SX_INTENS;
+    std::function<void(Job_State&, int n, int phase, int mode, int cycle)> RFACT_INTINT, RFACT_INTINT_LAUE;
+    std::function<void(Job_State&, int phase, int offset, std::ostream& out, int mode)> GEN_KVW_FILE;
+    std::function<void(Job_State&, int cycle)> PLOT_CYCLE;
+    std::function<void(Job_State&, int& cycle)> CHECK_STOP_REQUEST;
+    // Clears the structure-factor kernels' per-phase precomputation flags.
+    std::function<void(Job_State&)> CLEAR_STFAC_FLAGS;
+};
+
+}  // namespace Korvel

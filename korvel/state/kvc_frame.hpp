@@ -1,0 +1,42 @@
+// What the control-file reader keeps across the reset of the tables, and
+// the table of the section readers and writers that READ_KVC_BODY and
+// WRITE_KVC reach the phase and closing blocks through.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <vector>
+
+namespace Korvel {
+
+struct Job_State;
+class Kvc_Lines;
+
+// What READ_KVC sets before it resets the tables (layout, pattern flags and
+// weights of the NPATT and W_PAT lines, the Chi2 of the head), so the reset
+// does not touch it.
+struct Kvc_Frame {
+    explicit Kvc_Frame(int npatt) : Pattern_Refined(std::size_t(npatt), 1), Pattern_Weight(std::size_t(npatt), 1.0f) {}
+    bool Single_Pattern_Layout = true;
+    float Chi2_Read = 1.0e8f;
+    std::vector<int> Pattern_Refined;     // 1 refined, 0 excluded; [n - 1]
+    std::vector<float> Pattern_Weight;    // normalised over the refined patterns
+    bool operator==(const Kvc_Frame&) const = default;
+};
+
+// The section readers and writers of the phases and the closing blocks.
+// READ_KVC_BODY and WRITE_KVC call them through the job's table; the
+// default table holds the routines of the program (pending until built),
+// tests put fakes there.
+struct Kvc_Sections {
+    using Phase_Reader = std::function<void(Job_State&, Kvc_Lines&, int phase)>;
+    Phase_Reader READ_KVC_PHASE, READ_KVC_ATOMS, READ_KVC_PROFILE, READ_KVC_SOFT_CONSTRAINTS;
+    std::function<void(Job_State&, Kvc_Lines&)> READ_KVC_CLOSING;
+    // A phase block as a whole (head, atoms, profile blocks, soft constraints).
+    std::function<void(Job_State&, std::ostream&, int phase)> WRITE_KVC_PHASE;
+    // The closing blocks after the last phase (limits, search or calculation
+    // block, linear restraints), before the plot-range line.
+    std::function<void(Job_State&, std::ostream&)> WRITE_KVC_CLOSING;
+};
+
+}  // namespace Korvel

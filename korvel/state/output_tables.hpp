@@ -1,0 +1,56 @@
+// The end-of-run result tables: what the final calculations leave for the
+// writers of the job and for the next job of the same run.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "state/bounds.hpp"
+
+namespace Korvel {
+
+struct Output_Tables {
+    explicit Output_Tables(int npatt)
+        : RB(std::size_t(NPHT) * npatt), CHI2I(RB.size()), SUM_IOBS(RB.size()), RF(RB.size()),
+          BRAGG_R(RB.size()), ETA_LIST(RB.size()), ETAR_LIST(RB.size()), VOL(RB.size()), VAR_VOL(RB.size()),
+          VAR_SCALE(RB.size()), R_NUC(RB.size()), R_MAG(RB.size()), R_PURE_MAG(RB.size()),
+          YMAX(std::size_t(npatt)), BMIN(std::size_t(npatt), 1.0e20f), TOF_MARK(std::size_t(npatt), false) {}
+
+    // Phase ph of pattern n in the 16 x pattern tables.
+    static std::size_t Index(int ph, int n) { return std::size_t(ph - 1) + NPHT * std::size_t(n - 1); }
+
+    // Zeroed at the start of every EXPUT: RB, intensity chi-square, sum of
+    // Iobs and RF of each phase in each pattern.
+    std::vector<float> RB, CHI2I, SUM_IOBS, RF;
+    // The program-wide Bragg R-factors (kept after the run).
+    std::vector<float> BRAGG_R;
+    // The mixing values shown by the reflection listing, left at the last
+    // reflection treated.
+    std::vector<float> ETA_LIST, ETAR_LIST;
+    // Cell volume, its variance and the variance of the scale factor of each
+    // phase in each pattern (left by the parameter listing of the cycles);
+    // the nuclear, magnetic and pure magnetic R-factors of a phase with a
+    // magnetic-group description (left by the cycle's R-factor step).
+    std::vector<float> VOL, VAR_VOL, VAR_SCALE, R_NUC, R_MAG, R_PURE_MAG;
+    // Occupancy normalisation factor of each phase (1 until the atom-mass
+    // step sets it).
+    std::vector<float> PN = std::vector<float>(NPHT, 1.0f);
+
+    // Per run: largest observed or calculated intensity (background
+    // included), smallest background, the time-of-flight table marks, the
+    // anomalous reference pattern (0: none).
+    std::vector<float> YMAX, BMIN;
+    std::vector<bool> TOF_MARK;
+    bool ANOMALOUS = false;
+    int ANOMALOUS_REF = 0;
+    // The no-simulation flag of the job (false once some pattern is simulated).
+    bool NO_SIMULATION = true;
+    // Per phase: the atom tables hold the mode-displaced positions (set by
+    // the mode-structure writer), so the scene file must not add the mode
+    // displacements a second time.
+    std::vector<bool> MODE_POSITIONS_DISPLACED = std::vector<bool>(NPHT, false);
+
+    bool operator==(const Output_Tables&) const = default;
+};
+
+}  // namespace Korvel

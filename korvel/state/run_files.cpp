@@ -1,0 +1,388 @@
+#include "state/run_files.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <istream>
+#include <ostream>
+#include <system_error>
+#include <vector>
+
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+
+namespace Korvel {
+
+using LTCX_Format::Fmt_I;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+bool File_Exists(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec);
+}
+
+}  // namespace
+
+// ---- Run_Channel -------------------------------------------------------------------
+
+Run_Channel::Run_Channel(std::string name, Kind kind) : name_(std::move(name)), kind_(kind) {}
+
+bool Run_Channel::Open() {
+    const auto path = LTCX_Files::To_Path(name_);
+    switch (kind_) {
+        case Kind::read:
+        case Kind::update:
+            if (!File_Exists(name_)) return false;
+            in_.open(path, std::ios::in | std::ios::binary);
+            return bool(in_);
+        case Kind::read_write:
+            // The old content is read; anything written replaces it at close.
+            if (File_Exists(name_)) {
+                in_.open(path, std::ios::in | std::ios::binary);
+                return bool(in_);
+            }
+            return Start_Output();
+        case Kind::write_in_place:
+            direct_.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
+            return bool(direct_);
+        case Kind::write_committed:
+            return Start_Output();
+    }
+    return false;
+}
+
+bool Run_Channel::Start_Output() {
+    out_ = std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path(name_));
+    if (!*out_) {
+        out_.reset();
+        return false;
+    }
+    if (keep_old_ && File_Exists(name_)) {
+        std::ifstream old(LTCX_Files::To_Path(name_), std::ios::in | std::ios::binary);
+        out_->Stream() << old.rdbuf();
+    }
+    return true;
+}
+
+std::istream& Run_Channel::In() { return in_.is_open() ? static_cast<std::istream&>(in_) : null_in_; }
+
+std::ostream& Run_Channel::Out() {
+    if (kind_ == Kind::write_in_place) return direct_;
+    if (kind_ == Kind::read) return null_out_;
+    if (!out_ && !Start_Output()) return null_out_;
+    return out_->Stream();
+}
+
+bool Run_Channel::Close(bool commit) {
+    if (in_.is_open()) in_.close();
+    wrote_ = direct_.is_open() || out_ != nullptr;
+    bool ok = true;
+    if (direct_.is_open()) {
+        direct_.flush();
+        ok = bool(direct_);
+        direct_.close();
+    }
+    if (out_) {
+        if (commit) ok = out_->Commit() && ok;
+        out_.reset();  // an uncommitted file removes its temporary
+    }
+    return ok;
+}
+
+// ---- Run_Files ---------------------------------------------------------------------
+
+Run_Channel* Run_Files::Find(int channel) {
+    auto it = channels_.find(channel);
+    return it == channels_.end() ? nullptr : it->second.get();
+}
+
+std::istream& Run_Files::In(int channel) {
+    Run_Channel* c = Find(channel);
+    return c ? c->In() : null_in_;
+}
+
+std::ostream& Run_Files::Out(int channel) {
+    Run_Channel* c = Find(channel);
+    return c ? c->Out() : null_out_;
+}
+
+void Run_Files::Attach(int channel, std::unique_ptr<Run_Channel> file) {
+    Close(channel, true);
+    channels_[channel] = std::move(file);
+}
+
+bool Run_Files::Close(int channel, bool commit) {
+    auto it = channels_.find(channel);
+    if (it == channels_.end()) return true;
+    const bool ok = Close_Channel(*it->second, commit);
+    channels_.erase(it);
+    return ok;
+}
+
+bool Run_Files::Close_Channel(Run_Channel& file, bool commit) {
+    const bool ok = file.Close(commit);
+    if (commit && ok && file.Wrote()) written_.push_back(file.Name());
+    return ok;
+}
+
+void Run_Files::Close_All(bool commit) {
+    for (auto& [channel, file] : channels_) Close_Channel(*file, commit);
+    channels_.clear();
+}
+
+std::vector<int> Run_Files::Open_Channels() const {
+    std::vector<int> open;
+    for (const auto& [channel, file] : channels_) open.push_back(channel);
+    return open;
+}
+
+void Run_Files::Close_All_Except(const std::vector<int>& keep, bool commit) {
+    for (auto it = channels_.begin(); it != channels_.end();) {
+        if (std::find(keep.begin(), keep.end(), it->first) != keep.end()) {
+            ++it;
+            continue;
+        }
+        Close_Channel(*it->second, commit);
+        it = channels_.erase(it);
+    }
+}
+
+// ---- FILE_CODES --------------------------------------------------------------------
+
+const std::array<File_Code_Row, 28>& FILE_CODES() {
+    using S = File_Status;
+    using A = File_Access;
+    static const std::array<File_Code_Row, 28> rows{{
+        {-12, 12, S::unknown, A::read_write, "background or difference curve written after the refinement"},
+        {-1, 1, S::old_file, A::read_write, "control file under its .new name"},
+        {1, 1, S::old_file, A::read_write, "control file"},
+        {2, 7, S::replace, A::write, "listing (channel 7) and summary (channel 8)"},
+        {3, 3, S::replace, A::write, "symmetry output of the run set-up"},
+        {4, 2, S::append_or_replace, A::write, "parameter output of the run set-up"},
+        {5, 4, S::old_file, A::read, "data file of a pattern"},
+        {6, 15, S::old_file, A::read_write, "reflection or integrated-intensity file"},
+        {7, 9, S::replace, A::read_write, "Fourier reflection file"},
+        {8, 10, S::replace, A::write, "reflection output file"},
+        {9, 11, S::append_or_replace, A::write, "save output written after the refinement"},
+        {10, 16, S::replace, A::write, "reflection list of a phase"},
+        {11, 17, S::replace, A::write, "profile file"},
+        {12, 12, S::old_file, A::read, "background points of a pattern"},
+        {13, 13, S::old_file, A::read, "instrument resolution file of a pattern"},
+        {14, 14, S::replace, A::write, ".sim output written after the refinement"},
+        {15, 18, S::replace, A::write, "structure-drawing input of a phase"},
+        {16, 19, S::replace, A::write, "a new .new file"},
+        {17, 21, S::replace, A::write, "SHELX file; Fourier-program input"},
+        {18, 22, S::replace, A::write, "atom file of a phase"},
+        {19, 23, S::replace, A::write, "phase-contribution file"},
+        {20, 24, S::old_file, A::read, "numerical peak profile given by the user"},
+        {21, 25, S::old_file, A::read, "intensity corrections"},
+        {22, 26, S::replace, A::write, "clustered extracted intensities"},
+        {24, 29, S::replace, A::write, "microstructure file of a phase"},
+        {25, 31, S::replace, A::write, "charge-flipping program input"},
+        {26, 32, S::replace, A::write, "EDMA program input"},
+        {1000, 0, S::none, A::none, "switches on per-pattern suffixes"},
+    }};
+    return rows;
+}
+
+const File_Code_Row* File_Code(int code) {
+    for (const auto& row : FILE_CODES())
+        if (row.code == code) return &row;
+    return nullptr;
+}
+
+std::string Pattern_Suffix(bool suffix_on, int pattern) {
+    if (!suffix_on) return "";
+    return pattern >= 1 ? "_" + std::to_string(pattern) : "_";
+}
+
+// ---- OPEN_RUN_FILE -----------------------------------------------------------------
+
+namespace {
+
+Run_Channel::Kind Channel_Kind(const File_Code_Row& row) {
+    if (row.code == 2) return Run_Channel::Kind::write_in_place;
+    switch (row.status) {
+        case File_Status::old_file:
+            return row.access == File_Access::read ? Run_Channel::Kind::read : Run_Channel::Kind::update;
+        case File_Status::unknown: return Run_Channel::Kind::read_write;
+        default: return Run_Channel::Kind::write_committed;
+    }
+}
+
+class Opener {
+public:
+    Opener(Job_State& job, const File_Code_Row& row) : job_(job), row_(row) {}
+
+    // Tries one name on the code's channel (or `channel`).
+    bool Try(const std::string& name, int channel = 0) {
+        if (channel == 0) channel = row_.channel;
+        job_.run.RUN_FILE_NAME = name.size() > 512 ? name.substr(0, 512) : name;
+        job_.run.RUN_FILE_CHANNEL = channel;
+        job_.run.files.Close(channel, true);
+        auto file = std::make_unique<Run_Channel>(name, Channel_Kind(row_));
+        if (row_.status == File_Status::append_or_replace) file->Keep_Old_Content();
+        if (!file->Open()) return false;
+        job_.run.files.Attach(channel, std::move(file));
+        return true;
+    }
+
+    // The error of the codes with their own message (composed in 132 characters).
+    void Fail(std::string text) {
+        if (text.size() > 132) text.resize(132);
+        job_.run.RUN_ERROR = true;
+        job_.run.RUN_ERROR_TEXT = std::string(Trimmed(text));
+    }
+
+private:
+    Job_State& job_;
+    const File_Code_Row& row_;
+};
+
+}  // namespace
+
+void OPEN_RUN_FILE(Job_State& job, int code, int pattern, int index, std::optional<std::string_view> variant) {
+    Run_State& run = job.run;
+    if (code == 1000) {
+        run.PATTERN_SUFFIX_ON = true;
+        return;
+    }
+    run.PATTERN_SUFFIX = Pattern_Suffix(run.PATTERN_SUFFIX_ON, pattern);
+    const File_Code_Row* row = File_Code(code);
+    if (row == nullptr) {
+        run.RUN_ERROR = true;
+        run.RUN_ERROR_TEXT = " => Illegal option nopf:" + std::to_string(code);
+        return;
+    }
+
+    Shell_State& shell = job.shell;
+    const bool has_pattern = pattern >= 1 && pattern <= job.npatt;
+    const std::string c(Trimmed(shell.CODEFIL[0]));
+    const std::string pat = has_pattern ? std::string(Trimmed(shell.CODEFIL[std::size_t(pattern)])) : "";
+    const std::string ext = has_pattern ? std::string(Trimmed(shell.DATA_EXT[std::size_t(pattern)])) : "";
+    const std::string& sfx = run.PATTERN_SUFFIX;
+    const std::string k = index >= 1 && index <= NPHT ? std::to_string(index) : "";
+
+    Opener open(job, *row);
+    switch (code) {
+        case -12:
+            if (!open.Try(c + sfx + ".bac") && !open.Try(pat + ".bac"))
+                open.Fail(" => Error opening a BAC-file: " + pat + ".bac");
+            return;
+        case -1: if (!open.Try(c + ".new")) OPEN_ERROR_TEXT(job, row->channel); return;
+        case 1: if (!open.Try(c + ".kvc")) OPEN_ERROR_TEXT(job, row->channel); return;
+        case 2:
+            // The listing is reported like any other file that cannot be opened.
+            if (!open.Try(c + ".out", 7)) {
+                OPEN_ERROR_TEXT(job, 7);
+                return;
+            }
+            if (!open.Try(c + ".sum", 8)) OPEN_ERROR_TEXT(job, 8);
+            return;
+        case 3: if (!open.Try(c + ".sym")) OPEN_ERROR_TEXT(job, row->channel); return;
+        case 4: if (!open.Try(c + ".rpa")) OPEN_ERROR_TEXT(job, row->channel); return;
+        case 5: {
+            if (!has_pattern) {
+                open.Fail(" ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=  Unit:" +
+                          Fmt_I(row->channel, 2));
+                return;
+            }
+            std::string& data_ext = shell.DATA_EXT[std::size_t(pattern)];
+            if (ext.empty()) data_ext = ".dat";
+            if (open.Try(pat + (ext.empty() ? std::string(".dat") : ext))) return;
+            for (const char* e : {".uxd", ".acq", ".csv", ".udf", ".jcp", ".xrdml"}) {
+                data_ext = e;
+                if (open.Try(pat + e)) return;
+            }
+            open.Fail(" ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=" +
+                      (pat.empty() ? std::string(" ") : pat) + " Unit:" + Fmt_I(row->channel, 2));
+            return;
+        }
+        case 6: {
+            const bool own_data = has_pattern && shell.INTEGRATED_DATA[std::size_t(pattern)];
+            const std::vector<std::string> names{own_data ? pat + ext : c + k + sfx + ".hkl", pat + sfx + ".int",
+                                                 "hkl" + k + sfx + ".hkl", c + k + sfx + ".int"};
+            run.HKL_FALLBACK_USED = 0;
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if (i > 0) run.HKL_FALLBACK_USED = 1;
+                if (open.Try(names[i])) return;
+            }
+            // Names every file that was tried.
+            std::string text = " => Error opening a (hkl)-file: ";
+            for (std::size_t i = 0; i < names.size(); ++i) text += (i ? "," : "") + names[i];
+            open.Fail(text + " Unit:" + Fmt_I(row->channel, 2));
+            return;
+        }
+        case 7:
+            if (!open.Try(c + sfx + (variant ? ".msf" : ".fou"))) OPEN_ERROR_TEXT(job, row->channel);
+            return;
+        case 8: if (!open.Try(c + sfx + ".hkl")) OPEN_ERROR_TEXT(job, row->channel); return;
+        case 9: if (!open.Try(c + ".sav")) OPEN_ERROR_TEXT(job, row->channel); return;
+        case 10: {
+            const std::string name = run.HKL_FALLBACK_USED == 1 ? "hkl_out" + k + sfx + ".hkl" : c + k + sfx + ".hkl";
+            if (!open.Try(name)) OPEN_ERROR_TEXT(job, row->channel);
+            return;
+        }
+        case 11: {
+            const std::string number = index <= -2 ? std::to_string(-index) : "";
+            if (!open.Try(c + sfx + number + ".prf")) OPEN_ERROR_TEXT(job, row->channel);
+            return;
+        }
+        case 12: {
+            const std::string first = c + sfx + ".bac", second = pat + ".bac";
+            const bool found = File_Exists(first) ? open.Try(first) : File_Exists(second) && open.Try(second);
+            if (!found) open.Fail(" => Error opening a BAC-file: " + first + "   - or - " + second);
+            return;
+        }
+        case 13: {
+            const std::string name = has_pattern ? std::string(Trimmed(shell.IRF_FILE_NAME[std::size_t(pattern)])) : "";
+            if (!open.Try(name)) {
+                std::string text = "Error opening Instrumental Resolution File: " + name;
+                if (text.size() > 512) text.resize(512);
+                run.RUN_ERROR = true;
+                run.RUN_ERROR_TEXT = text;
+            }
+            return;
+        }
+        case 14: if (!open.Try(c + ".sim")) OPEN_ERROR_TEXT(job, row->channel); return;
+        case 15: if (!open.Try(c + k + ".sch")) OPEN_ERROR_TEXT(job, row->channel); return;
+        case 16: if (!open.Try(c + ".new")) OPEN_ERROR_TEXT(job, row->channel); return;
+        case 17:
+            if (!open.Try(pattern == 0 ? c + ".ins" : c + sfx + ".inp")) OPEN_ERROR_TEXT(job, row->channel);
+            return;
+        case 18: if (!open.Try(c + k + ".atm")) OPEN_ERROR_TEXT(job, row->channel); return;
+        case 19: if (!open.Try(c + k + sfx + ".sub")) OPEN_ERROR_TEXT(job, row->channel); return;
+        case 20:
+            if (!open.Try(c + ".shp") && !open.Try("global.shp")) OPEN_ERROR_TEXT(job, row->channel);
+            return;
+        case 21:
+            if (!open.Try(c + sfx + ".cor") && !open.Try("cor" + sfx + ".cor")) OPEN_ERROR_TEXT(job, row->channel);
+            return;
+        case 22:
+            if (!open.Try(pattern >= 2 ? c + k + sfx + "_cltr.int" : c + k + "_cltr.int"))
+                OPEN_ERROR_TEXT(job, row->channel);
+            return;
+        case 24: if (!open.Try(c + k + sfx + ".mic")) OPEN_ERROR_TEXT(job, row->channel); return;
+        case 25: if (!open.Try(c + ".spf")) OPEN_ERROR_TEXT(job, row->channel); return;
+        case 26: if (!open.Try("edma.input")) OPEN_ERROR_TEXT(job, row->channel); return;
+        default: break;
+    }
+}
+
+void CLOSE_RUN_FILE(Job_State& job, int channel) {
+    Run_Channel* file = job.run.files.Find(channel);
+    if (file == nullptr) return;
+    const std::string name = file->Name();
+    if (!job.run.files.Close(channel, true)) {
+        std::string text = " => Error writing file: " + name + " Unit:" + Fmt_I(channel, 2);
+        if (text.size() > 512) text.resize(512);
+        job.run.RUN_ERROR = true;
+        job.run.RUN_ERROR_TEXT = text;
+    }
+}
+
+}  // namespace Korvel

@@ -1,0 +1,115 @@
+// The run state of the shell and of one run.
+//
+// Shell_State is what the shells (console, GUI, sequential mode) set before
+// a run and what the run files and the control-file reader read: the job
+// code, the data-file codes, the working directory, the mode. Run_State is
+// the run's own state: its error, its open files, its clock, its messages.
+// RUN_JOB starts the per-run fields afresh, so nothing one job set reaches
+// the next one.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "state/message_hooks.hpp"
+#include "state/run_files.hpp"
+
+namespace Korvel {
+
+inline constexpr std::size_t File_Name_Length = 512;
+inline constexpr std::size_t Data_Ext_Length = 6;
+
+struct Shell_State {
+    explicit Shell_State(int npatt)
+        : CODEFIL(std::size_t(npatt) + 1), DATA_EXT(std::size_t(npatt) + 1),
+          INTEGRATED_DATA(std::size_t(npatt) + 1, false), IRF_FILE_NAME(std::size_t(npatt) + 1),
+          TEMP_FILE(std::size_t(npatt) + 1) {}
+
+    // Entry 0 the job code (the control-file name without extension);
+    // entry n the data-file code of pattern n.
+    std::vector<std::string> CODEFIL;
+    // Entry n: the data-file extension of pattern n with its point, or
+    // empty. Entry 0 is unused.
+    std::vector<std::string> DATA_EXT;
+    std::string WORK_DIR;          // with a trailing separator, or empty
+    int SEQ_MODE = 0;              // 1 in sequential mode
+    std::string SEQ_COMMAND;       // the words of a sequential series
+    bool MULTI_PATTERN = false;    // the control file names its own data files
+    int MSG_UNIT = 6;              // channel of message lines; 6 the console
+    void* CONSOLE_WINDOW = nullptr;  // handles of the GUI shell
+    void* PLOT_WINDOW = nullptr;
+    std::string OS_TAG = "UNIX";   // "WIND" or "UNIX"
+    std::string OS_NAME = "LIN";   // "WIN", "LIN" or "MAC"
+    char DIR_SEP = '/';
+    // Per pattern (entry 0 unused): integrated intensities instead of a
+    // profile, and the resolution file as the control file names it.
+    std::vector<bool> INTEGRATED_DATA;
+    std::vector<std::string> IRF_FILE_NAME;
+    // Sequential mode: files processed so far, the calculated-profile
+    // request, and the temperature file (entry 0) with the profile-points
+    // files of the patterns (entries 1 and up).
+    int SEQ_COUNT = 0;
+    bool CALC_FILES = false;
+    bool TEMP_FROM_FILE = false;
+    std::vector<std::string> TEMP_FILE;
+};
+
+// The run clock: a monotonic clock, so a run across midnight or a month's
+// end, or a change of the system time, still reports its real duration.
+struct Run_Clock {
+    std::chrono::steady_clock::time_point start{};
+    bool started = false;
+};
+
+// The eight date values of the last date query: year, month, day, minutes
+// from UTC, hour, minute, second, millisecond.
+using Date_Values = std::array<int, 8>;
+
+struct Run_State {
+    Run_State();
+
+    // The run's error flag and text (512 characters at most).
+    bool RUN_ERROR = false;
+    std::string RUN_ERROR_TEXT;
+    // The file that OPEN_RUN_FILE last tried, and its channel.
+    std::string RUN_FILE_NAME;
+    int RUN_FILE_CHANNEL = 0;
+    // Per-pattern name suffixes (file code 1000) and the suffix of the last call.
+    bool PATTERN_SUFFIX_ON = false;
+    std::string PATTERN_SUFFIX;
+    // Code 6 fell back to another name (read by code 10).
+    int HKL_FALLBACK_USED = 0;
+    // Set when an extinction correction had to be fixed to 1.0 (120 characters).
+    bool EXTINCTION_WARNING = false;
+    std::string EXTINCTION_WARNING_TEXT;
+    // Counted bytes of the dynamically sized arrays held now.
+    std::int64_t ARRAY_MEMORY = 0;
+    // Allocations beyond this many counted bytes fail like a refused
+    // allocation; by default the machine's physical memory, so an oversized
+    // korvel.dim is reported instead of ending in the out-of-memory killer.
+    std::int64_t ARRAY_MEMORY_LIMIT;
+    // Clock and date texts.
+    Run_Clock clock;
+    Date_Values DATE_VALUES{};
+    std::string RUN_DATE_TEXT;      // 70 characters
+    // The run's random generator: the seed given last (the draws come from
+    // the library's uniform stream, which SET_RANDOM_SEED restarts).
+    std::array<int, 2> random_seed{};
+    // Open files by channel.
+    Run_Files files;
+    // Where messages go.
+    std::unique_ptr<Message_Hooks> hooks;
+    // Routines reached that are not built yet, in the order first reached.
+    std::vector<std::string> pending;
+    // The text of the stop that ended the last run, if it failed.
+    std::string stop_text;
+    // The job's final global Chi2, set by the final output; the shells
+    // report it after each job of a series.
+    float GLOBAL_CHI2 = 0.0f;
+};
+
+}  // namespace Korvel

@@ -1,0 +1,59 @@
+// STFAC_KERNEL_CODES: the per-phase codes that select a phase's structure-
+// factor routine, as read from its phase lines, and the per-phase caches the
+// kernels read during one cycle; phase[p - 1].
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "state/bounds.hpp"
+
+namespace Korvel {
+
+struct Stfac_Codes {
+    int Jbt = 0;   // structure type
+    int Isy = 0;   // -2: basis functions
+    int Hel = 0;   // 2: helix
+    bool operator==(const Stfac_Codes&) const = default;
+};
+
+// One atom as the crystal kernels read it.
+struct Stfac_Atom {
+    int A = 0;                          // row of ATOM_TABLES
+    float x = 0, y = 0, z = 0, Biso = 0, Occ = 0;
+    std::array<float, 6> beta{};        // beta11, beta22, beta33, beta12, beta13, beta23
+    int first = 1, last = 0;            // operator range, 1-based; empty when last < first
+    bool all_ops = true;                // In or Fin 0: all NS operators
+    int N_t = 0;
+    bool operator==(const Stfac_Atom&) const = default;
+};
+
+// What the crystal kernels need of a phase, gathered once per cycle: the
+// operators as reals (R(i, j) row i, column j) and translations, the atoms.
+struct Stfac_Phase_Cache {
+    std::vector<std::array<float, 9>> R;
+    std::vector<std::array<double, 3>> t;   // exact fractions where the list holds them
+    std::vector<Stfac_Atom> atoms;
+    // Per atom j and operator s (s fastest, n_ops per row): the equivalent
+    // position R_s x + t_s in [0, 1) split into a part of 16 bits and the
+    // rest (so that h x_hi is exact for integer h), and the rotated tensor
+    // R_s beta R_s^T (11, 22, 33, 12, 13, 23): the phase and the anisotropic
+    // factor then use the unrotated indices.
+    int n_ops = 0;
+    std::vector<float> pos;    // [(j * 6 + c) * n_ops + s]: x_hi, y_hi, z_hi, x_lo, y_lo, z_lo
+    std::vector<float> beta;   // [(j * 6 + c) * n_ops + s]
+    bool any_special = false;           // an atom with a special form factor in some pattern
+    bool operator==(const Stfac_Phase_Cache&) const = default;
+};
+
+struct Stfac_Kernel_Codes {
+    std::array<Stfac_Codes, NPHT> phase{};
+    // Cleared at the start of each cycle, by the cost function for its phase
+    // and by the control-file initialisation; set by the preparation step.
+    std::array<bool, NPHT> Structure_Ready{};
+    std::array<bool, NPHT> Moments_Converted{};
+    std::array<Stfac_Phase_Cache, NPHT> cache{};
+    bool operator==(const Stfac_Kernel_Codes&) const = default;
+};
+
+}  // namespace Korvel

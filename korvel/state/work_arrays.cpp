@@ -1,0 +1,392 @@
+#include "state/work_arrays.hpp"
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+#include "math/files.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/limits.hpp"
+#include "state/messages.hpp"
+
+namespace Korvel {
+
+using LTCX_Format::Fmt_I;
+using LTCX_Text::Trimmed;
+
+// ---- packing -------------------------------------------------------------------------
+
+std::int64_t Pack_IREFS(const Reflection_Identity& r) {
+    return std::int64_t(r.l + 128) | (std::int64_t(r.k + 128) << 8) | (std::int64_t(r.h + 128) << 16) |
+           (std::int64_t(r.code & 7) << 24) | (std::int64_t(r.phase) << 27);
+}
+
+Reflection_Identity Unpack_IREFS(std::int64_t v) {
+    const std::int64_t a = v < 0 ? -v : v;
+    return {int((a >> 16) % 256) - 128, int((a >> 8) % 256) - 128, int(a % 256) - 128, int((a >> 24) % 8),
+            int(a >> 27)};
+}
+
+// ---- the table -------------------------------------------------------------------------
+
+const std::array<Work_Array_Row, 54>& Work_Array_Table() {
+    using E = Extent_Rule;
+    static const std::array<Work_Array_Row, 54> rows{{
+        {1, "NAMPAR", "NAMPAR", E::P, 20},
+        {2, "ILI", "ILI", E::P, 4},
+        {3, "NUMPAR", "NUMPAR", E::P, 4},
+        {4, "JPOUT", "JPOUT", E::P, 4},
+        {5, "IANA", "IANA", E::P, 4},
+        {6, "SHF", "SHF", E::P, 4},
+        {7, "VLIM1", "VLM1", E::P, 4},
+        {8, "VLIM2", "VLM2", E::P, 4},
+        {9, "VL_Ch", "VL_ch", E::P, 1},
+        {10, "DERIV", "DERIV", E::P, 4},
+        {11, "VX", "VX", E::P, 4},
+        {12, "DVX", "DVX", E::P, 4},
+        {13, "VALX", "VALX", E::P0, 4},
+        {14, "SVALX", "SVALX", E::P0, 4},
+        {15, "RJAC", "RJAC", E::PxP, 4},
+        {16, "TANN", "TANN", E::O, 4},
+        {17, "TANN2", "TANN2", E::O, 4},
+        {18, "HSS", "HSS", E::O, 4},
+        {19, "DERSTO", "DERSTO", E::OxP, 4},
+        {20, "SOLUC", "SOLUC", E::Px10, 4},
+        {21, "SPEC_REF", "spec_ref", E::RxT, 1},
+        {22, "IREFS", "IREFS", E::RxT, 4},
+        {23, "extraSXinfo", "extraSXinfo", E::RxT, 60},
+        {24, "WGHT", "WGHT", E::T, 25},
+        {25, "MLT", "MLT", E::RxT, 4},
+        {26, "ICOD", "ICOD", E::RxT, 4},
+        {27, "IHKL", "IHKL", E::RxT, 4},
+        {28, "Code_ph", "code_ph", E::RxS, 1},
+        {29, "FF", "FF", E::RxT, 4},
+        {30, "FHASEN", "PHASEN", E::RxT, 4},
+        {31, "HALFL", "HALFL", E::RxT, 4},
+        {32, "HALFG", "HALFG", E::RxT, 4},
+        {33, "GAM", "GAM", E::RxT, 4},
+        {34, "GGI", "GGI", E::RxT, 4},
+        {35, "CCI", "CCI", E::RxT, 4},
+        {36, "ALFI", "ALFI", E::RxT, 4},
+        {37, "Aux_Arr", "Aux_Arr", E::Fx4R, 4},
+        {38, "BETI", "BETI", E::RxT, 4},
+        {39, "SL_I", "SL_I", E::RxT, 4},
+        {40, "DL_I", "DL_I", E::RxT, 4},
+        {41, "ASFA", "ASFA", E::RxT, 4},
+        {42, "BSFA", "BSFA", E::RxT, 4},
+        {43, "FOBS", "FOBS", E::RxT, 4},
+        {44, "SIGM", "SIGM", E::RxT, 4},
+        {45, "CORR", "CORR", E::RxT, 4},
+        {46, "REFS", "REFS", E::Rx6xT, 4},
+        {47, "Mhv", "Mhv", E::Fx3RxT, 4},
+        {48, "TXV", "TXV", E::NxT, 4},
+        {49, "Y", "Y", E::NxT, 4},
+        {50, "VAR", "VAR", E::NxMax2T, 4},
+        {51, "YC", "YC", E::NxT, 4},
+        {52, "BK", "BK", E::NxT, 4},
+        {53, "KR", "KR", E::NxT, 8},
+        {54, "IWW", "IWW", E::NxT, 4},
+    }};
+    return rows;
+}
+
+std::array<std::int64_t, 3> Work_Array_Extents(const Work_Array_Row& row, const Run_Dimensions& d,
+                                               int pattern_slots) {
+    auto pos = [](int v) { return std::int64_t(v < 0 ? 0 : v); };
+    const std::int64_t P = pos(d.MaxPARAM), O = pos(d.MaxOVERL), R = pos(d.MaxREFLX), N = pos(d.MaxPOINT),
+                       T = pos(d.NumPATT), S = pos(pattern_slots);
+    using E = Extent_Rule;
+    switch (row.rule) {
+        case E::P: return {P, 1, 1};
+        case E::P0: return {P + 1, 1, 1};
+        case E::PxP: return {P, P, 1};
+        case E::O: return {O, 1, 1};
+        case E::OxP: return {O, P, 1};
+        case E::Px10: return {P, NSOL, 1};
+        case E::RxT: return {R, T, 1};
+        case E::T: return {T, 1, 1};
+        case E::RxS: return {R, S, 1};
+        case E::Fx4R: return {4, R, 1};
+        case E::Rx6xT: return {R, 6, T};
+        case E::Fx3RxT: return {3, R, T};
+        case E::NxT: return {N, T, 1};
+        case E::NxMax2T: return {N, T > 2 ? T : 2, 1};
+    }
+    return {0, 1, 1};
+}
+
+namespace {
+
+bool Product(std::array<std::int64_t, 3> e, std::int64_t factor, std::int64_t& out) {
+    std::int64_t p = factor;
+    for (std::int64_t x : e)
+        if (__builtin_mul_overflow(p, x, &p)) return false;
+    out = p;
+    return true;
+}
+
+}  // namespace
+
+bool Work_Array_Counted_Bytes(const Work_Array_Row& row, const Run_Dimensions& d, int pattern_slots,
+                              std::int64_t& bytes) {
+    auto e = Work_Array_Extents(row, d, pattern_slots);
+    if (row.rule == Extent_Rule::P0) e[0] -= 1;  // VALX and SVALX count MaxPARAM elements, not MaxPARAM + 1
+    return Product(e, row.counted_bytes, bytes);
+}
+
+// ---- visiting the arrays by table row --------------------------------------------------
+
+namespace {
+
+template <class F>
+void Visit(Work_Arrays& w, int number, F&& f) {
+    Param_Arrays& p = w.param;
+    Lsq_Arrays& l = w.lsq;
+    Reflection_Arrays& r = w.refl;
+    Point_Arrays& t = w.point;
+    switch (number) {
+        case 1: f(p.NAMPAR); break;
+        case 2: f(p.ILI); break;
+        case 3: f(p.NUMPAR); break;
+        case 4: f(p.JPOUT); break;
+        case 5: f(p.IANA); break;
+        case 6: f(p.SHF); break;
+        case 7: f(p.VLIM1); break;
+        case 8: f(p.VLIM2); break;
+        case 9: f(p.VL_Ch); break;
+        case 10: f(p.DERIV); break;
+        case 11: f(p.VX); break;
+        case 12: f(p.DVX); break;
+        case 13: f(p.VALX); break;
+        case 14: f(p.SVALX); break;
+        case 15: f(l.RJAC); break;
+        case 16: f(l.TANN); break;
+        case 17: f(l.TANN2); break;
+        case 18: f(l.HSS); break;
+        case 19: f(l.DERSTO); break;
+        case 20: f(l.SOLUC); break;
+        case 21: f(r.SPEC_REF); break;
+        case 22: f(r.IREFS); break;
+        case 23: f(r.extraSXinfo); break;
+        case 24: f(r.WGHT); break;
+        case 25: f(r.MLT); break;
+        case 26: f(r.ICOD); break;
+        case 27: f(r.IHKL); break;
+        case 28: f(r.Code_ph); break;
+        case 29: f(r.FF); break;
+        case 30: f(r.FHASEN); break;
+        case 31: f(r.HALFL); break;
+        case 32: f(r.HALFG); break;
+        case 33: f(r.GAM); break;
+        case 34: f(r.GGI); break;
+        case 35: f(r.CCI); break;
+        case 36: f(r.ALFI); break;
+        case 37: f(r.Aux_Arr); break;
+        case 38: f(r.BETI); break;
+        case 39: f(r.SL_I); break;
+        case 40: f(r.DL_I); break;
+        case 41: f(r.ASFA); break;
+        case 42: f(r.BSFA); break;
+        case 43: f(r.FOBS); break;
+        case 44: f(r.SIGM); break;
+        case 45: f(r.CORR); break;
+        case 46: f(r.REFS); break;
+        case 47: f(r.Mhv); break;
+        case 48: f(t.TXV); break;
+        case 49: f(t.Y); break;
+        case 50: f(t.VAR); break;
+        case 51: f(t.YC); break;
+        case 52: f(t.BK); break;
+        case 53: f(t.KR); break;
+        case 54: f(t.IWW); break;
+        default: break;
+    }
+}
+
+// Allocates one array with the given extents; false when the size cannot be
+// represented or the memory is refused.
+template <class T>
+bool Allocate(Work_Array<T>& a, const std::array<std::int64_t, 3>& e) {
+    std::int64_t n = 0, bytes = 0;
+    if (!Product(e, 1, n) || __builtin_mul_overflow(n, std::int64_t(sizeof(T)), &bytes)) return false;
+    if (std::uint64_t(n) > a.data.max_size()) return false;
+    try {
+        a.data.assign(std::size_t(n), T{});
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    a.extent = {std::size_t(e[0]), std::size_t(e[1]), std::size_t(e[2])};
+    a.allocated = true;
+    return true;
+}
+
+void Release_Row(Job_State& job, int number) {
+    Visit(job.work, number, [](auto& a) { a.Release(); });
+    job.run.ARRAY_MEMORY -= job.work.counted[std::size_t(number - 1)];
+    job.work.counted[std::size_t(number - 1)] = 0;
+}
+
+// Allocates table row `row`, or stops the run with `report_name`.
+void Allocate_Row(Job_State& job, const Work_Array_Row& row, const std::array<std::int64_t, 3>& extents,
+                  std::int64_t counted, std::string_view report_name) {
+    const bool fits = counted >= 0 && job.run.ARRAY_MEMORY <= job.run.ARRAY_MEMORY_LIMIT - counted;
+    bool ok = false;
+    if (fits) Visit(job.work, row.number, [&](auto& a) { ok = Allocate(a, extents); });
+    if (!ok) ALLOCATION_ERROR(job, report_name);
+    job.work.counted[std::size_t(row.number - 1)] = counted;
+    job.run.ARRAY_MEMORY += counted;
+}
+
+}  // namespace
+
+void ALLOCATE_WORK_ARRAYS(Job_State& job) {
+    // The per-pattern fixed tables have npatt slots.
+    Check_Limit(job, "patterns", job.dims.NumPATT, job.npatt);
+    for (const Work_Array_Row& row : Work_Array_Table()) {
+        Release_Row(job, row.number);
+        std::int64_t counted = -1;
+        if (!Work_Array_Counted_Bytes(row, job.dims, job.npatt, counted)) counted = -1;
+        Allocate_Row(job, row, Work_Array_Extents(row, job.dims, job.npatt), counted, row.name);
+        if (row.number == 24)
+            for (Weight_Record& w : job.work.refl.WGHT.data) w = Weight_Record{};
+        // Aux_Arr and every other array are zero from the allocation.
+    }
+}
+
+void ALLOCATE_Y_SIMANNEAL(Job_State& job) {
+    const Work_Array_Row& row = Work_Array_Table()[48];  // Y
+    Release_Row(job, row.number);
+    // As many columns as VAR: a job with more than two patterns keeps them all.
+    const std::int64_t N = job.dims.MaxPOINT < 0 ? 0 : job.dims.MaxPOINT;
+    const std::int64_t T = job.dims.NumPATT > 2 ? job.dims.NumPATT : 2;
+    std::int64_t counted = -1;
+    if (__builtin_mul_overflow(4 * N, T, &counted)) counted = -1;
+    Allocate_Row(job, row, {N, T, 1}, counted, "Y_SimAnneal");
+}
+
+void DEALLOCATE_WORK_ARRAYS(Job_State& job) {
+    // WGHT is released last.
+    for (const Work_Array_Row& row : Work_Array_Table())
+        if (row.number != 24) Release_Row(job, row.number);
+    Release_Row(job, 24);
+}
+
+void ALLOCATION_ERROR(Job_State& job, std::string_view name) {
+    auto cut80 = [](std::string s) {
+        if (s.size() > 80) s.resize(80);
+        return s;
+    };
+    const std::string first = cut80(" => Error allocating " + std::string(Trimmed(name)));
+    WRITE_MESSAGE(job, first);
+    WRITE_MESSAGE(job, cut80("    Already allocated memory: " + Fmt_I(job.run.ARRAY_MEMORY, 10) + " bytes"));
+    WRITE_MESSAGE(job, "    Deallocation of memory and stop proceeds");
+    DEALLOCATE_WORK_ARRAYS(job);
+    job.run.stop_text = first;
+    throw Run_Stop(first);
+}
+
+// ---- the dimension file ----------------------------------------------------------------
+
+namespace {
+
+void Standard_Dimensions(Run_Dimensions& d) {
+    d.MaxPOINT = Run_Dimensions::Standard_MaxPOINT;
+    d.MaxREFLX = Run_Dimensions::Standard_MaxREFLX;
+    d.MaxPARAM = Run_Dimensions::Standard_MaxPARAM;
+    d.MaxOVERL = Run_Dimensions::Standard_MaxOVERL;
+}
+
+// One integer read in free format from the text: leading blanks skipped, the
+// first item (up to a blank, a comma or a slash) taken.
+bool Read_Integer(std::string_view text, int& value) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    std::size_t j = i;
+    while (j < text.size() && text[j] != ' ' && text[j] != ',' && text[j] != '/') ++j;
+    std::string_view item = text.substr(i, j - i);
+    if (!item.empty() && item[0] == '+') item.remove_prefix(1);
+    if (item.empty()) return false;
+    const auto r = std::from_chars(item.data(), item.data() + item.size(), value);
+    return r.ec == std::errc() && r.ptr == item.data() + item.size();
+}
+
+std::string Folder_With_Separator(std::string folder, const std::string& os_name) {
+    const std::string_view t = Trimmed(folder);
+    const char last = t.empty() ? ' ' : t.back();
+    folder = std::string(t);
+    if (os_name == "WIN") {
+        if (last != '\\') folder += '\\';
+    } else if (os_name == "LIN" || os_name == "SOL" || os_name == "MAC") {
+        if (last != '/') folder += '/';
+    }
+    return folder;
+}
+
+}  // namespace
+
+void READ_DIMENSIONS(Job_State& job) {
+    Run_Dimensions& d = job.dims;
+    std::error_code ec;
+    std::string path = "korvel.dim";
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        const char* env = std::getenv("KORVEL");
+        if (env == nullptr || Trimmed(env).empty()) {
+            Standard_Dimensions(d);
+            return;
+        }
+        path = Folder_With_Separator(env, job.shell.OS_NAME) + "korvel.dim";
+        if (!std::filesystem::is_regular_file(LTCX_Files::To_Path(path), ec)) {
+            Standard_Dimensions(d);
+            return;
+        }
+    }
+    std::ifstream in(LTCX_Files::To_Path(path));
+    if (!in) {
+        WRITE_MESSAGE(job, "=>       WARNING: error opening file korvel.dim");
+        WRITE_MESSAGE(job, "                  Standard dimensions are adopted");
+        Standard_Dimensions(d);
+        return;
+    }
+    struct Dimension { int* value; const char* warning; const char* standard_line; int standard; };
+    const Dimension dims[4] = {
+        {&d.MaxPOINT, "=>       WARNING: error reading MaxPOINT in file korvel.dim",
+         "                  Standard value MaxPOINT = 70000 adopted", Run_Dimensions::Standard_MaxPOINT},
+        {&d.MaxREFLX, "=>       WARNING: error reading MaxREFLX  in file korvel.dim",
+         "                  Standard value MaxREFLX = 20000 adopted", Run_Dimensions::Standard_MaxREFLX},
+        {&d.MaxPARAM, "=>       WARNING: error reading MaxPARAM  in file korvel.dim",
+         "                  Standard value MaxPARAM = 500 adopted", Run_Dimensions::Standard_MaxPARAM},
+        {&d.MaxOVERL, "=>       WARNING: error reading MaxOVERL  in file korvel.dim",
+         "                  Standard value MaxOVERL = 2024 adopted", Run_Dimensions::Standard_MaxOVERL},
+    };
+    std::string line;
+    for (const Dimension& dim : dims) {
+        bool ok = false;
+        int value = 0;
+        if (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.size() > 80) line.resize(80);  // only 80 columns are read
+            const std::size_t eq = line.find('='), bang = line.find('!');
+            const std::size_t i = eq == std::string::npos ? 0 : eq + 1;  // 1-based position of "="
+            const std::size_t j = bang == std::string::npos ? 0 : bang + 1;
+            if (j > i + 1) ok = Read_Integer(std::string_view(line).substr(i, j - 1 - i), value);
+        }
+        if (ok) {
+            *dim.value = value;
+        } else {
+            WRITE_MESSAGE(job, dim.warning);
+            WRITE_MESSAGE(job, dim.standard_line);
+            *dim.value = dim.standard;
+        }
+    }
+}
+
+}  // namespace Korvel

@@ -1,0 +1,4 @@
+# The floors of korvel/: state/ includes no other korvel folder, no task
+# folder includes run/ or a shell, and task folders include each other only
+# as the pairs of tools/korvel_floors.txt (tools/check_korvel_floors.py).
+latticore_add_python_test(korvel_floors "${CMAKE_CURRENT_LIST_DIR}/check_korvel_floors.py")
