@@ -169,21 +169,32 @@ def one_structure(tables, name, lib_symbol, cctbx_symbol, cell, anomalous, atoms
 
 
 def time_benchmark():
-    """cctbx direct f_calc of the benchmark structure: 100 anisotropic atoms in
-    P m -3 m (24 reduced operators with the inversion at the origin), 10,000
-    reflections."""
+    """cctbx direct f_calc of the structure of bench/structure_factor_lists_bench.cpp:
+    100 anisotropic atoms (O, C, N, Fe, Si in turn at random positions) in
+    P 43 3 2 (24 operators), a = 30 angstrom, the 10,000 reflections of the
+    benchmark, X-rays with f', f'' at Cu Kalpha1."""
+    tables = read_tables()
     rng = np.random.default_rng(84)
-    cs = crystal.symmetry(unit_cell=(30.0, 30.0, 30.0, 90, 90, 90), space_group_symbol="P m -3 m")
+    cs = crystal.symmetry(unit_cell=(30.0, 30.0, 30.0, 90, 90, 90), space_group_symbol="P 43 3 2")
     sps = cs.special_position_settings(min_distance_sym_equiv=0.0)
+    elements = ["O", "C", "N", "Fe", "Si"]
+    beta = (0.0010, 0.0012, 0.0009, 0.0002, -0.0001, 0.0001)
     scatterers = flex.xray_scatterer()
     for j in range(100):
-        beta = (0.001, 0.0012, 0.0009, 0.0002, -0.0001, 0.0001)
-        scatterers.append(xray.scatterer(label="O%d" % j, site=tuple(rng.uniform(0.0, 1.0, 3)),
-                                         u=tuple(b / (2 * math.pi ** 2) for b in beta), scattering_type="O"))
-    xs = xray.structure(special_position_settings=sps, scatterers=scatterers, non_unit_occupancy_implies_min_distance_sym_equiv_zero=False)
-    xs.scattering_type_registry(table="it1992")
-    ms = miller.build_set(cs, anomalous_flag=False, d_min=0.8)
-    ms = ms.select(flex.size_t(range(min(10000, ms.size()))))
+        e = elements[j % 5]
+        sc = xray.scatterer(label="%s%d" % (e, j), site=tuple(rng.uniform(0.0, 1.0, 3)),
+                            u=tuple(b / (2 * math.pi ** 2) for b in beta), scattering_type=e)
+        sc.fp, sc.fdp = tables[1][e.lower()]
+        scatterers.append(sc)
+    xs = xray.structure(special_position_settings=sps, scatterers=scatterers)
+    xs.scattering_type_registry(custom_dict={e: xray_scattering.gaussian(*tables[0][e.lower()][1:]) for e in elements})
+    indices = flex.miller_index()
+    for h in range(0, 41):
+        for k in range(-40, 41):
+            for l in range(-40, 41):
+                if len(indices) < 10000 and (h, k, l) != (0, 0, 0):
+                    indices.append((h, k, l))
+    ms = miller.set(cs, indices, anomalous_flag=True)
     best = 1e30
     for _ in range(3):
         t0 = time.perf_counter()

@@ -45,6 +45,11 @@ namespace Detail {
 
 int Xray_Row_Of(const Atom_Type& atom) { return ET::Find_Xray_Form_Row(atom.Scatt_Symbol); }
 
+void Unknown_Radiation(std::optional<std::string_view> radiation) {
+    Set_Error(ERR_StrFac, ERR_StrFac_Mess,
+              "Unknown radiation \"" + std::string(radiation.value_or("")) + "\": XRA, ELE, NUC or NEU expected");
+}
+
 bool Is_Ion_Key(std::string_view key) { return key.find_first_of("+-") != std::string_view::npos; }
 
 void Write_Xray_Header(std::ostream& out, bool electrons) {
@@ -101,8 +106,7 @@ void Set_Scattering_Tables(const Atom_List_Type& atoms, std::optional<std::strin
     List_Built_For = {};  // AFP and AFPP are rebuilt for this path
     const Radiation_Kind kind = Radiation_Of(radiation);
     if (kind == Radiation_Kind::Unknown) {
-        Set_Error(ERR_StrFac, ERR_StrFac_Mess,
-                  "Unknown radiation \"" + std::string(radiation.value_or("")) + "\": XRA, ELE, NUC or NEU expected");
+        Detail::Unknown_Radiation(radiation);
         return;
     }
     const std::size_t n = std::size_t(std::max(atoms.N_Atoms, 0));

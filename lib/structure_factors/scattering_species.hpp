@@ -80,6 +80,8 @@ namespace Detail {
 // The record of the X-ray table of an atom's scattering symbol (row from 1, 0
 // when missing), its chemical symbol's row of the anomalous table.
 int Xray_Row_Of(const Atom_Type& atom);
+// ERR_StrFac for a radiation that Radiation_Of does not know.
+void Unknown_Radiation(std::optional<std::string_view> radiation);
 // True when a form-factor key holds a charge ("fe+3", "o-2"): an ion has no
 // finite electron factor at s = 0.
 bool Is_Ion_Key(std::string_view key);

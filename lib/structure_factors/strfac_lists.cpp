@@ -243,29 +243,30 @@ struct Print {
         add('|');
     }
 };
-std::uint64_t Reflection_Print(const Refl_List_Type& refl, int nr) {
+// The print of n items, each added by item(p, k).
+template <class Item>
+std::uint64_t Print_Of(int n, Item item) {
     Print p;
-    for (int i = 0; i < nr; ++i) {
-        p.add(refl.Ref[std::size_t(i)].H);
-        p.add(refl.Ref[std::size_t(i)].SinTh_Lda);
-    }
+    for (int k = 0; k < n; ++k) item(p, std::size_t(k));
     return p.h;
+}
+std::uint64_t Reflection_Print(const Refl_List_Type& refl, int nr) {
+    return Print_Of(nr, [&](Print& p, std::size_t i) {
+        p.add(refl.Ref[i].H);
+        p.add(refl.Ref[i].SinTh_Lda);
+    });
 }
 std::uint64_t Operator_Print(const Space_Group_Type& group, int nops) {
-    Print p;
-    for (int k = 0; k < nops; ++k) {
-        p.add(group.SymOp[std::size_t(k)].Rotation);
-        p.add(group.SymOp[std::size_t(k)].Translation);
-    }
-    return p.h;
+    return Print_Of(nops, [&](Print& p, std::size_t k) {
+        p.add(group.SymOp[k].Rotation);
+        p.add(group.SymOp[k].Translation);
+    });
 }
 std::uint64_t Species_Print(const Atom_List_Type& atoms, int na) {
-    Print p;
-    for (int j = 0; j < na; ++j) {
-        p.add_text(atoms.Atom[std::size_t(j)].Scatt_Symbol);
-        p.add_text(atoms.Atom[std::size_t(j)].Chem_Symbol);
-    }
-    return p.h;
+    return Print_Of(na, [&](Print& p, std::size_t j) {
+        p.add_text(atoms.Atom[j].Scatt_Symbol);
+        p.add_text(atoms.Atom[j].Chem_Symbol);
+    });
 }
 
 bool Record_Matches(const Refl_List_Type& reflections, const Atom_List_Type& atoms, const Space_Group_Type& group,
@@ -478,8 +479,7 @@ void Init_Structure_Factors(const Refl_List_Type& reflections, const Atom_List_T
     Species_Built_For = {};  // AFP and AFPP become those of the list
     const Radiation_Kind kind = Radiation_Of(radiation);
     if (kind == Radiation_Kind::Unknown) {
-        Set_Error(ERR_StrFac, ERR_StrFac_Mess,
-                  "Unknown radiation \"" + std::string(radiation.value_or("")) + "\": XRA, ELE, NUC or NEU expected");
+        Detail::Unknown_Radiation(radiation);
         return;
     }
     const int na = Atom_Count(atoms), nr = Refl_Count(reflections), nops = Detail::Reduced_Operators(group);
@@ -575,8 +575,7 @@ void STRUCTURE_FACTORS(const Atom_List_Type& atoms, const Space_Group_Type& grou
     Init_Err_StrFac();
     const Radiation_Kind kind = Radiation_Of(radiation);
     if (kind == Radiation_Kind::Unknown) {
-        Set_Error(ERR_StrFac, ERR_StrFac_Mess,
-                  "Unknown radiation \"" + std::string(radiation.value_or("")) + "\": XRA, ELE, NUC or NEU expected");
+        Detail::Unknown_Radiation(radiation);
         return;
     }
     const bool same_wavelength =
@@ -603,8 +602,7 @@ void MODIFY_SF(Refl_List_Type& reflections, const Atom_List_Type& atoms, const S
     Init_Err_StrFac();
     const Radiation_Kind kind = Radiation_Of(radiation);
     if (kind == Radiation_Kind::Unknown) {
-        Set_Error(ERR_StrFac, ERR_StrFac_Mess,
-                  "Unknown radiation \"" + std::string(radiation.value_or("")) + "\": XRA, ELE, NUC or NEU expected");
+        Detail::Unknown_Radiation(radiation);
         return;
     }
     if (!Record_Matches(reflections, atoms, group, kind) || !List_Built_For.sums) {
