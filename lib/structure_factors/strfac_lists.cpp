@@ -412,6 +412,7 @@ void Calc_Table_AjBj(const Refl_List_Type& reflections, const Atom_List_Type& at
         Tables_Refused("Calc_Table_AjBj");
         return;
     }
+    if (!Detail::Atoms_Finite(atoms, na, "Calc_Table_AjBj")) return;
     const Atom_Columns c = Columns_Of(atoms, na);
     const bool centric = group.Centre_Code == 2;
 #pragma omp parallel for schedule(static) if (long(nr) * long(na) * long(nops) > Parallel_Minimum)
@@ -585,6 +586,7 @@ void STRUCTURE_FACTORS(const Atom_List_Type& atoms, const Space_Group_Type& grou
         if (ERR_StrFac) return;
     }
     const int na = Atom_Count(atoms), nr = Refl_Count(reflections), nops = Detail::Reduced_Operators(group);
+    if (!Detail::Atoms_Finite(atoms, na, "STRUCTURE_FACTORS")) return;
     const Atom_Columns c = Columns_Of(atoms, na);
     const bool centric = group.Centre_Code == 2;
 #pragma omp parallel for schedule(static) if (long(nr) * long(na) * long(nops) > Parallel_Minimum)
@@ -622,6 +624,7 @@ void MODIFY_SF(Refl_List_Type& reflections, const Atom_List_Type& atoms, const S
                       "MODIFY_SF: atom number " + std::to_string(changed[std::size_t(n)]) + " outside the atom list");
             return;
         }
+    if (!Detail::Atoms_Finite(atoms, na, "MODIFY_SF")) return;
     std::string_view k = change_kind.value_or("CO");
     while (!k.empty() && k.front() == ' ') k.remove_prefix(1);
     std::string what = LTCX_Text::Fixed_Text(k, 2);

@@ -43,6 +43,20 @@ float Translation_Cycles(const std::array<double, 3>& h, const std::array<float,
     return float(c - std::nearbyint(c));
 }
 
+bool Atoms_Finite(const Atom_List_Type& atoms, int n, std::string_view routine) {
+    for (int j = 0; j < n; ++j) {
+        const Atom_Type& a = atoms.Atom[std::size_t(j)];
+        bool finite = std::isfinite(a.Occ) && std::isfinite(a.Biso);
+        for (float v : a.X) finite = finite && std::isfinite(v);
+        for (float v : a.Aniso) finite = finite && std::isfinite(v);
+        if (!finite)
+            return LTCX_Error::Set_Error(ERR_StrFac, ERR_StrFac_Mess,
+                                         std::string(routine) + ": atom " + std::to_string(j + 1) + " (" + a.Label +
+                                             ") has a position, occupancy or displacement that is not a number");
+    }
+    return true;
+}
+
 }  // namespace Detail
 
 namespace {
@@ -203,6 +217,7 @@ void Calc_StrFactor(std::string_view mode, std::string_view radiation, const std
         Set_Error(ERR_StrFac, ERR_StrFac_Mess, "Calc_StrFactor: a refinement code exceeds the derivative vector");
         return;
     }
+    if (!Detail::Atoms_Finite(atoms, int(n), "Calc_StrFactor")) return;
     if (letter == 'E' && s2 <= 0.0f)
         for (std::size_t e = 0; e < Species_Key.size(); ++e)
             if (Detail::Is_Ion_Key(Species_Key[e])) {
@@ -277,6 +292,7 @@ void StrFactor_From_Tables(std::string_view mode, std::string_view radiation, in
         Set_Error(ERR_StrFac, ERR_StrFac_Mess, "StrFactor_From_Tables: a refinement code exceeds the derivative vector");
         return;
     }
+    if (!Detail::Atoms_Finite(atoms, int(na), "StrFactor_From_Tables")) return;
     const std::size_t i = std::size_t(n - 1);
     Work& w = Thread_Work();
     w.hr.resize(std::size_t(nops));
@@ -319,7 +335,13 @@ void StrFactor_Added_Species(const std::array<float, 3>& h, float s2, const Atom
             return;
         }
     }
-    if (atoms.Atom.size() < na) return;
+    if (atoms.Atom.size() < na || !Detail::Atoms_Finite(atoms, int(na), "StrFactor_Added_Species")) return;
+    // Indices beyond a million would leave the range where the phases are reduced exactly.
+    for (float v : h)
+        if (!(std::abs(v) < 1.0e6f)) {
+            Set_Error(ERR_StrFac, ERR_StrFac_Mess, "StrFactor_Added_Species: the indices are not usable numbers");
+            return;
+        }
     const bool centric = group.Centre_Code == 2;
     const int nops = Detail::Reduced_Operators(group);
     std::complex<float> sn{}, sx{}, se{};

@@ -64,6 +64,10 @@ inline float Translation_Cycles(const std::array<int, 3>& h, const std::array<fl
     return Translation_Cycles(std::array<double, 3>{double(h[0]), double(h[1]), double(h[2])}, t);
 }
 
+// False, with ERR_StrFac naming the routine and the atom, when an atom's
+// position, occupancy, Biso or betas are not finite numbers.
+bool Atoms_Finite(const Atom_List_Type& atoms, int n, std::string_view routine);
+
 // A position split for exact phases: each coordinate, whole cells removed,
 // as a multiple of 2^-12 (hi) and the rest (lo). With integer indices up to
 // several hundred the products h x_hi and their sum are exact in single

@@ -375,6 +375,29 @@ TEST(ReflectionLists, ModifyRefusesOtherTablesAndAtomsOutsideTheList) {
     EXPECT_TRUE(ERR_StrFac);
 }
 
+TEST(ReflectionLists, AtomsThatAreNotNumbersAreRefused) {
+    List_Case c = Random_Case("P 21 21 21", 4);
+    STRUCTURE_FACTORS(c.atoms, c.group, c.refl);
+    const Refl_List_Type before = c.refl;
+    for (int field = 0; field < 3; ++field) {
+        Atom_List_Type bad = c.atoms;
+        float& v = field == 0 ? bad.Atom[4].X[1] : field == 1 ? bad.Atom[4].Occ : bad.Atom[3].Aniso[2];
+        v = field == 2 ? INFINITY : NAN;
+        const int five[] = {5};
+        MODIFY_SF(c.refl, bad, c.group, five, 1);
+        EXPECT_TRUE(ERR_StrFac);
+        STRUCTURE_FACTORS(bad, c.group, c.refl);
+        EXPECT_TRUE(ERR_StrFac);
+        EXPECT_NE(ERR_StrFac_Mess.find("STRUCTURE_FACTORS: atom "), std::string::npos);
+        EXPECT_EQ(c.refl.Ref, before.Ref);
+        Set_Scattering_Tables(bad, "NUC");
+        float sf2 = 1;
+        Calc_StrFactor("S", "N", {1, 2, 3}, 0.05f, bad, c.group, sf2);
+        EXPECT_TRUE(ERR_StrFac);
+        EXPECT_EQ(sf2, 0.0f);
+    }
+}
+
 TEST(ReflectionLists, NoChangeKindAndZeroOccupancy) {
     List_Case c = Random_Case("P 1 21/c 1", 5);
     STRUCTURE_FACTORS(c.atoms, c.group, c.refl);
