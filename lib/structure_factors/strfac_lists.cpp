@@ -283,6 +283,33 @@ bool Record_Matches(const Refl_List_Type& reflections, const Atom_List_Type& ato
 
 // ---- per-reflection tables -------------------------------------------------------
 
+namespace {
+
+// AF0 of every reflection (in parallel): the value of each distinct species
+// once per reflection, species(row, s2), then each atom's atom(f, AFP, s2).
+template <class Species_Value, class Atom_Value>
+void Fill_AF0(const Refl_List_Type& reflections, const Atom_List_Type& atoms, const Species_Rows& s,
+              Species_Value species, Atom_Value atom) {
+    const int na = Atom_Count(atoms), nr = Refl_Count(reflections);
+    const std::size_t ns = s.rows.size();
+#pragma omp parallel if (long(nr) * long(na) > Parallel_Minimum)
+    {
+        std::vector<float> f(ns);
+#pragma omp for schedule(static)
+        for (int i = 0; i < nr; ++i) {
+            const float sv = reflections.Ref[std::size_t(i)].SinTh_Lda, s2 = sv * sv;
+            for (std::size_t e = 0; e < ns; ++e) f[e] = species(ET::Xray_Form_Coef[std::size_t(s.rows[e] - 1)], s2);
+            float* col = AF0.col(std::size_t(i)).data();
+            for (int j = 0; j < na; ++j)
+                col[j] = atom(f[std::size_t(s.species_of_atom[std::size_t(j)])], AFP[std::size_t(j)], s2);
+        }
+    }
+}
+
+}  // namespace
+
+
+
 void CREATE_TABLE_AF0_XRAY(const Refl_List_Type& reflections, const Atom_List_Type& atoms,
                            std::optional<float> wavelength, std::ostream* unit) {
     Init_Err_StrFac();
@@ -307,23 +334,10 @@ void CREATE_TABLE_AF0_XRAY(const Refl_List_Type& reflections, const Atom_List_Ty
             AFPP[std::size_t(j)] = ET::Anomalous_Coef[std::size_t(r - 1)].Dfpp[std::size_t(col - 1)];
         }
     }
-    if (!Missing_Species(atoms, s)) {
-        const std::size_t ns = s.rows.size();
-#pragma omp parallel if (long(nr) * long(na) > Parallel_Minimum)
-        {
-            std::vector<float> f(ns);
-#pragma omp for schedule(static)
-            for (int i = 0; i < nr; ++i) {
-                const float sv = reflections.Ref[std::size_t(i)].SinTh_Lda, s2 = sv * sv;
-                for (std::size_t e = 0; e < ns; ++e) {
-                    const Xray_Form_Factor_Type& row = ET::Xray_Form_Coef[std::size_t(s.rows[e] - 1)];
-                    f[e] = Coef_Form_Factor_S2(s2, row.a, row.b, row.c);
-                }
-                float* col = AF0.col(std::size_t(i)).data();
-                for (int j = 0; j < na; ++j) col[j] = f[std::size_t(s.species_of_atom[std::size_t(j)])] + AFP[std::size_t(j)];
-            }
-        }
-    }
+    if (!Missing_Species(atoms, s))
+        Fill_AF0(reflections, atoms, s, [](const Xray_Form_Factor_Type& row, float s2) {
+            return Coef_Form_Factor_S2(s2, row.a, row.b, row.c);
+        }, [](float f, float fp, float) { return f + fp; });
     Report_Species(unit, atoms, s, false);
 }
 
@@ -351,31 +365,10 @@ void CREATE_TABLE_AF0_ELECTRONS(const Refl_List_Type& reflections, const Atom_Li
             }
         }
     }
-    if (!failed) {
-        const std::size_t ns = s.rows.size();
-#pragma omp parallel if (long(nr) * long(na) > Parallel_Minimum)
-        {
-            std::vector<float> f(ns);
-#pragma omp for schedule(static)
-            for (int i = 0; i < nr; ++i) {
-                const float sv = reflections.Ref[std::size_t(i)].SinTh_Lda, s2 = sv * sv;
-                float* col = AF0.col(std::size_t(i)).data();
-                if (!(s2 > 0.0f)) {
-                    for (int j = 0; j < na; ++j) {
-                        const auto& row = ET::Xray_Form_Coef[std::size_t(s.rows[std::size_t(s.species_of_atom[std::size_t(j)])] - 1)];
-                        col[j] = Electron_Form_Factor_S2(0.0f, row.a, row.b, row.c, float(row.Z));
-                    }
-                    continue;
-                }
-                for (std::size_t e = 0; e < ns; ++e) {
-                    const Xray_Form_Factor_Type& row = ET::Xray_Form_Coef[std::size_t(s.rows[e] - 1)];
-                    f[e] = Electron_Form_Factor_S2(s2, row.a, row.b, row.c, float(row.Z));
-                }
-                for (int j = 0; j < na; ++j)
-                    col[j] = f[std::size_t(s.species_of_atom[std::size_t(j)])] - MOTT_BETHE * AFP[std::size_t(j)] / s2;
-            }
-        }
-    }
+    if (!failed)
+        Fill_AF0(reflections, atoms, s, [](const Xray_Form_Factor_Type& row, float s2) {
+            return Electron_Form_Factor_S2(s2, row.a, row.b, row.c, float(row.Z));
+        }, [](float f, float fp, float s2) { return s2 > 0.0f ? f - MOTT_BETHE * fp / s2 : f; });
     Report_Species(unit, atoms, s, true);
 }
 
