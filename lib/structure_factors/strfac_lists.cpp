@@ -269,6 +269,15 @@ std::uint64_t Species_Print(const Atom_List_Type& atoms, int na) {
     });
 }
 
+// The radiation of the sums: the rule of Radiation_Of; without a text the
+// X-ray sums, which serve the electron tables as well, so electron tables
+// are kept.
+Radiation_Kind Sums_Radiation(std::optional<std::string_view> radiation) {
+    if (radiation) return Radiation_Of(radiation);
+    return List_Built_For.built && List_Built_For.radiation == Radiation_Kind::Electrons ? Radiation_Kind::Electrons
+                                                                                        : Radiation_Kind::Xrays;
+}
+
 bool Record_Matches(const Refl_List_Type& reflections, const Atom_List_Type& atoms, const Space_Group_Type& group,
                     Radiation_Kind kind) {
     const List_Record& r = List_Built_For;
@@ -567,7 +576,7 @@ void Sum_Neutron_Structure_Factors(Refl_List_Type& reflections, const Atom_List_
 void STRUCTURE_FACTORS(const Atom_List_Type& atoms, const Space_Group_Type& group, Refl_List_Type& reflections,
                        std::optional<std::string_view> radiation, std::optional<float> wavelength) {
     Init_Err_StrFac();
-    const Radiation_Kind kind = Radiation_Of(radiation);
+    const Radiation_Kind kind = Sums_Radiation(radiation);
     if (kind == Radiation_Kind::Unknown) {
         Detail::Unknown_Radiation(radiation);
         return;
@@ -575,7 +584,7 @@ void STRUCTURE_FACTORS(const Atom_List_Type& atoms, const Space_Group_Type& grou
     const bool same_wavelength =
         !wavelength || kind != Radiation_Kind::Xrays || List_Built_For.wavelength == wavelength;
     if (!Record_Matches(reflections, atoms, group, kind) || !same_wavelength) {
-        Init_Structure_Factors(reflections, atoms, group, radiation, wavelength);
+        Init_Structure_Factors(reflections, atoms, group, Radiation_Code(kind), wavelength);
         if (ERR_StrFac) return;
     }
     const int na = Atom_Count(atoms), nr = Refl_Count(reflections), nops = Detail::Reduced_Operators(group);
@@ -595,7 +604,7 @@ void MODIFY_SF(Refl_List_Type& reflections, const Atom_List_Type& atoms, const S
                std::span<const int> changed, int changed_count, std::optional<std::string_view> change_kind,
                std::optional<std::string_view> radiation) {
     Init_Err_StrFac();
-    const Radiation_Kind kind = Radiation_Of(radiation);
+    const Radiation_Kind kind = Sums_Radiation(radiation);
     if (kind == Radiation_Kind::Unknown) {
         Detail::Unknown_Radiation(radiation);
         return;

@@ -445,6 +445,19 @@ TEST(ReflectionLists, RebuildWhenTheTablesAreNotThoseOfTheCall) {
     EXPECT_NE(anomalous.Ref[3].Fc, c.refl.Ref[3].Fc);
 }
 
+TEST(ReflectionLists, WithoutRadiationTheXraySumsServeElectronTablesToo) {
+    List_Case c = Random_Case("P 1 21/c 1", 21);
+    STRUCTURE_FACTORS(c.atoms, c.group, c.refl, "ELE");
+    const Refl_List_Type electrons = c.refl;
+    const int one[] = {1};
+    MODIFY_SF(c.refl, c.atoms, c.group, one, 1);
+    EXPECT_FALSE(ERR_StrFac) << ERR_StrFac_Mess;
+    EXPECT_EQ(c.refl.Ref, electrons.Ref);
+    STRUCTURE_FACTORS(c.atoms, c.group, c.refl);
+    EXPECT_EQ(c.refl.Ref, electrons.Ref);
+    EXPECT_EQ(List_Built_For.radiation, Radiation_Kind::Electrons);
+}
+
 TEST(ReflectionLists, ResultsDoNotDependOnTheThreads) {
     List_Case c = Random_Case("P 21 21 21", 13);
     const int threads = omp_get_max_threads();
