@@ -43,7 +43,7 @@ def read_floors(path):
     return kinds, floor, pairs, errors
 
 
-def includes(korvel, folders):
+def includes(korvel, folders, label="korvel"):
     """(from folder, to folder) -> the lines that include across them."""
     found = {}
     for top in sorted(folders):
@@ -58,7 +58,7 @@ def includes(korvel, folders):
                         m = INCLUDE.match(line)
                         if m and m.group(1) in folders and m.group(1) != top:
                             rel = os.path.relpath(path, korvel)
-                            found.setdefault((top, m.group(1)), []).append(f"korvel/{rel}:{number}")
+                            found.setdefault((top, m.group(1)), []).append(f"{label}/{rel}:{number}")
     return found
 
 

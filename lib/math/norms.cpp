@@ -77,45 +77,65 @@ float Scalar_R(std::span<const float> x, std::span<const float> y, const Matrix<
     return scalar(x, y, g, "Scalar_R");
 }
 
+namespace {
+
+// The three-group sum of squares: tiny and huge components each scaled by
+// the largest of their group, so that no square underflows or overflows.
+// The limits are those of the classical single/double routine alike.
+template <class T> T euclidean_norm(int n, std::span<const T> x) {
+    constexpr T rdwarf = T(3.834e-20), rgiant = T(1.304e19);
+    const T agiant = rgiant / T(n);
+    T s1 = 0, s2 = 0, s3 = 0, x1max = 0, x3max = 0;
+    for (int i = 0; i < n; ++i) {
+        const T a = std::abs(x[i]);
+        if (a > rdwarf && a < agiant) {
+            s2 += a * a;
+        } else if (a > rdwarf) {
+            if (a > x1max) {
+                const T r = x1max / a;
+                s1 = T(1) + s1 * (r * r);
+                x1max = a;
+            } else {
+                const T r = a / x1max;
+                s1 += r * r;
+            }
+        } else {
+            if (a > x3max) {
+                const T r = x3max / a;
+                s3 = T(1) + s3 * (r * r);
+                x3max = a;
+            } else if (a != T(0)) {
+                const T r = a / x3max;
+                s3 += r * r;
+            }
+        }
+    }
+    if (s1 != T(0)) return x1max * std::sqrt(s1 + (s2 / x1max) / x1max);
+    if (s2 != T(0)) {
+        if (s2 >= x3max) return std::sqrt(s2 * (T(1) + (x3max / s2) * (x3max * s3)));
+        return std::sqrt(x3max * ((s2 / x3max) + (x3max * s3)));
+    }
+    return x3max * std::sqrt(s3);
+}
+
+}  // namespace
+
 float Euclidean_Norm(int n, std::span<const float> x) {
     if (n <= 0) return 0.0f;
     if (std::size_t(n) > x.size()) {
         Set_Error(ERR_MathGen, ERR_MathGen_Mess, "Euclidean_Norm: n larger than the vector");
         return 0.0f;
     }
-    constexpr float rdwarf = 3.834e-20f, rgiant = 1.304e19f;
-    const float agiant = rgiant / float(n);
-    float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, x1max = 0.0f, x3max = 0.0f;
-    for (int i = 0; i < n; ++i) {
-        const float a = std::abs(x[i]);
-        if (a > rdwarf && a < agiant) {
-            s2 += a * a;
-        } else if (a > rdwarf) {
-            if (a > x1max) {
-                const float r = x1max / a;
-                s1 = 1.0f + s1 * (r * r);
-                x1max = a;
-            } else {
-                const float r = a / x1max;
-                s1 += r * r;
-            }
-        } else {
-            if (a > x3max) {
-                const float r = x3max / a;
-                s3 = 1.0f + s3 * (r * r);
-                x3max = a;
-            } else if (a != 0.0f) {
-                const float r = a / x3max;
-                s3 += r * r;
-            }
-        }
+    return euclidean_norm(n, x);
+}
+
+double Euclidean_Norm_dp(int n, std::span<const double> x) {
+    if (n <= 0) return 0.0;
+    if (std::size_t(n) > x.size()) {
+        Set_Error(ERR_MathGen, ERR_MathGen_Mess, "Euclidean_Norm_dp: n larger than the vector");
+        return 0.0;
     }
-    if (s1 != 0.0f) return x1max * std::sqrt(s1 + (s2 / x1max) / x1max);
-    if (s2 != 0.0f) {
-        if (s2 >= x3max) return std::sqrt(s2 * (1.0f + (x3max / s2) * (x3max * s3)));
-        return std::sqrt(x3max * ((s2 / x3max) + (x3max * s3)));
-    }
-    return x3max * std::sqrt(s3);
+    return euclidean_norm(n, x);
 }
 
 std::complex<float> Trace_C(const Matrix<std::complex<float>>& a) { return trace(a); }

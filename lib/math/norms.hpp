@@ -37,6 +37,8 @@ inline float Scalar(std::span<const float> x, std::span<const float> y, const Ma
 
 // Euclidean norm of x(1..n) without intermediate overflow or underflow.
 float Euclidean_Norm(int n, std::span<const float> x);
+double Euclidean_Norm_dp(int n, std::span<const double> x);
+inline double Euclidean_Norm(int n, std::span<const double> x) { return Euclidean_Norm_dp(n, x); }
 
 // Sum of the diagonal over min(rows, columns); 0 for an empty matrix.
 std::complex<float> Trace_C(const Matrix<std::complex<float>>& a);

@@ -45,6 +45,14 @@ TEST(Norm, SizeMismatchIsReported) {
     Init_Err_MathGen();
 }
 
+TEST(EuclideanNorm, DoublePrecisionScalesTheOuterGroups) {
+    // Squares of 3e200 overflow and of 3e-200 underflow in double.
+    EXPECT_DOUBLE_EQ(Euclidean_Norm(2, std::vector<double>{3e200, 4e200}), 5e200);
+    EXPECT_DOUBLE_EQ(Euclidean_Norm(2, std::vector<double>{3e-200, 4e-200}), 5e-200);
+    EXPECT_DOUBLE_EQ(Euclidean_Norm_dp(3, std::vector<double>{1e-30, 3.0, 4.0}), 5.0);
+    EXPECT_EQ(Euclidean_Norm_dp(-1, std::vector<double>{1.0}), 0.0);
+}
+
 TEST(Scalar, IsXDotGY) {
     const std::vector<int> x{1, 0, 0}, y{0, 1, 0};
     auto g = diag3(1, 1, 1);

@@ -2,3 +2,7 @@
 # folder includes run/ or a shell, and task folders include each other only
 # as the pairs of tools/korvel_floors.txt (tools/check_korvel_floors.py).
 latticore_add_python_test(korvel_floors "${CMAKE_CURRENT_LIST_DIR}/check_korvel_floors.py")
+# The floors of lib/: each area includes only the areas before it in
+# LATTICORE_AREAS, none includes the console messages or the GUI layer
+# (tools/check_library_floors.py).
+latticore_add_python_test(library_floors "${CMAKE_CURRENT_LIST_DIR}/check_library_floors.py")

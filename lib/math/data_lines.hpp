@@ -1,0 +1,173 @@
+// A text file as its readers walk it: whole lines with the count of lines
+// read (for messages), one step back, and list-directed reading of numbers
+// across lines (blanks, tabs and commas separate values; a read starts on a
+// new line and takes as many lines as its values need).
+//
+//     LTCX_Lines::Data_Lines lines(in, "sample.dat");
+//     std::string title;
+//     if (!lines.Get(title)) return fail("end of file" + lines.Where());
+//     float x0, step, x1;
+//     if (lines.Read_List(x0, step, x1) != Data_Lines::Status::ok) ...
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace LTCX_Lines {
+
+// The value of one list item (a word without separators); integers may be
+// written as reals and reals with a plus sign. False when it is no number.
+template <class T>
+bool List_Value(std::string_view word, T& value) {
+    const char* first = word.data();
+    const char* last = first + word.size();
+    if (first < last && *first == '+') ++first;
+    if constexpr (std::is_integral_v<T>) {
+        T v{};
+        auto [end, ec] = std::from_chars(first, last, v);
+        if (ec == std::errc() && end == last) {
+            value = v;
+            return true;
+        }
+    }
+    double d = 0.0;
+    auto [end, ec] = std::from_chars(first, last, d, std::chars_format::general);
+    if (ec != std::errc() || end != last || first == last) {
+        // Fortran exponents: 1.5D3, 1.5d3.
+        std::string t(first, last);
+        for (char& c : t)
+            if (c == 'd' || c == 'D') c = 'e';
+        auto [e2, ec2] = std::from_chars(t.data(), t.data() + t.size(), d);
+        if (t.empty() || ec2 != std::errc() || e2 != t.data() + t.size()) return false;
+    }
+    if constexpr (std::is_integral_v<T>) {
+        if (!(d > -2147483648.0 && d < 2147483648.0)) return false;
+    } else {
+        // Not a number and infinity are no values of a data file, and a
+        // value beyond the type's range is not one either.
+        if (!std::isfinite(T(d))) return false;
+    }
+    value = T(d);
+    return true;
+}
+
+inline bool Is_List_Separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; }
+
+// List-directed reading of the values of one text (an internal read): the
+// words of `text` in order; Ok only when every value was read.
+class Text_List {
+public:
+    explicit Text_List(std::string_view text) : text_(text) {}
+    template <class T>
+    bool Next(T& value) {
+        while (pos_ < text_.size() && Is_List_Separator(text_[pos_])) ++pos_;
+        if (pos_ >= text_.size()) return false;
+        const std::size_t start = pos_;
+        while (pos_ < text_.size() && !Is_List_Separator(text_[pos_])) ++pos_;
+        if (List_Value(text_.substr(start, pos_ - start), value)) return true;
+        pos_ = start;  // left on the word for At_End
+        return false;
+    }
+    template <class... T>
+    bool Read(T&... values) { return (Next(values) && ...); }
+    // Whether nothing but separators is left (a failed Next at the end,
+    // not on a word that is no number).
+    bool At_End() {
+        while (pos_ < text_.size() && Is_List_Separator(text_[pos_])) ++pos_;
+        return pos_ >= text_.size();
+    }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+class Data_Lines {
+public:
+    enum class Status { ok, end_of_file, bad_number };
+
+    Data_Lines(std::istream& in, std::string file, int first_line = 0)
+        : in_(in), file_(std::move(file)), line_(first_line) {}
+
+    // The next line (no '\r'); false at the end of the file.
+    bool Get(std::string& text) {
+        last_ = in_.tellg();
+        last_line_ = line_;
+        if (!std::getline(in_, text)) return false;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        ++line_;
+        pending_.clear();
+        pos_ = 0;
+        return true;
+    }
+    bool Skip() {
+        std::string s;
+        return Get(s);
+    }
+    // The line just read by Get is read again by the next Get.
+    void Back() {
+        in_.clear();
+        in_.seekg(last_);
+        line_ = last_line_;
+        pending_.clear();
+        pos_ = 0;
+    }
+    // Back to the start of the file.
+    void Rewind() {
+        in_.clear();
+        in_.seekg(0);
+        line_ = 0;
+        pending_.clear();
+        pos_ = 0;
+    }
+
+    // The next read starts on a new line.
+    void New_Read() { pos_ = pending_.size(); }
+    // The next value of the current read; blank lines are passed over.
+    template <class T>
+    Status Next(T& value) {
+        for (;;) {
+            while (pos_ < pending_.size() && Is_List_Separator(pending_[pos_])) ++pos_;
+            if (pos_ < pending_.size()) break;
+            if (!std::getline(in_, pending_)) {
+                pending_.clear();
+                pos_ = 0;
+                return Status::end_of_file;
+            }
+            ++line_;
+            pos_ = 0;
+        }
+        const std::size_t start = pos_;
+        while (pos_ < pending_.size() && !Is_List_Separator(pending_[pos_])) ++pos_;
+        return List_Value(std::string_view(pending_).substr(start, pos_ - start), value) ? Status::ok
+                                                                                         : Status::bad_number;
+    }
+    // One list-directed read of all the values, starting on a new line.
+    template <class... T>
+    Status Read_List(T&... values) {
+        New_Read();
+        Status s = Status::ok;
+        ((s == Status::ok ? (s = Next(values), 0) : 0), ...);
+        return s;
+    }
+
+    std::istream& Stream() { return in_; }
+    const std::string& File() const { return file_; }
+    int Line_Number() const { return line_; }
+    // " (FILE, line N)" for a message.
+    std::string Where() const { return " (" + file_ + ", line " + std::to_string(line_) + ")"; }
+
+private:
+    std::istream& in_;
+    std::string file_;
+    int line_ = 0, last_line_ = 0;
+    std::streampos last_{};
+    std::string pending_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace LTCX_Lines

@@ -1,0 +1,407 @@
+// The three Levenberg-Marquardt fits: LM_Der and LM_DIF on a state vector,
+// LM_DERV on a plain vector with regularised covariance.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "math/lu.hpp"
+#include "math/norms.hpp"
+#include "math/svd.hpp"
+#include "optimization/lsq.hpp"
+
+namespace LTCX_Optimization_LSQ {
+
+namespace {
+
+using LTCX_Error::Set_Error;
+using LTCX_Format::Fmt_E;
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_G;
+using LTCX_Format::Fmt_I;
+using LTCX_Text::Fixed_Text;
+
+constexpr float Chi2_Unset = 1.0e35f;
+constexpr float No_Sigma = 99999.9f;
+// Parallel column loops pay for the threads only on large blocks.
+constexpr int Parallel_Columns = 256;
+
+std::string improper_text(int n, int m, float tol) {
+    return "Improper input parameters in LM-optimization (n,m,tol):" + std::string(" nb of free (refined) parameters: ") +
+           Fmt_I(n, 5) + ", number of observations: " + Fmt_I(m, 5) + ", tolerance: " + Fmt_F(tol, 10, 7);
+}
+
+// chi2 = |f|^2 / max(1, m - n); a norm of 1.0e15 or more is returned as
+// it stands (its square would overflow).
+float chi2_of(int m, int n, std::span<const float> fvec) {
+    const float fnorm = LTCX_Math_General::Euclidean_Norm(m, fvec);
+    if (fnorm < 1.0e15f) return fnorm * fnorm / std::max(1.0f, float(m - n));
+    return fnorm;
+}
+
+bool inputs_proper(int n, int m, float tol) { return n >= 1 && m >= n && tol >= 0.0f && n <= LSQ_Max_Param; }
+
+// A state vector can be fitted with n free parameters when its arrays hold
+// np entries and its codes name exactly the free parameters 1..n.
+bool state_vector_fits(const LSQ_State_Vector& vs, int n) {
+    if (vs.np < 0 || vs.np > LSQ_Max_Param) return false;
+    const std::size_t np = std::size_t(vs.np);
+    if (vs.pv.size() < np || vs.spv.size() < np || vs.code.size() < np || vs.nampar.size() < np) return false;
+    if (vs.numbered_codes) {
+        if (vs.mul.size() < np) return false;
+        std::vector<char> carried(static_cast<std::size_t>(n), 0);
+        for (std::size_t i = 0; i < np; ++i) {
+            const int k = vs.code[i];
+            if (k < 0 || k > n) return false;
+            if (k > 0) carried[std::size_t(k - 1)] = 1;
+        }
+        return std::all_of(carried.begin(), carried.end(), [](char b) { return b != 0; });
+    }
+    const auto free = std::count_if(vs.code.begin(), vs.code.begin() + vs.np, [](std::int16_t k) { return k != 0; });
+    return free == n;
+}
+
+// The free parameters of a state vector, their names into Free_Names.
+struct Free_Parameters {
+    std::vector<float> x, x0, pv0;
+};
+
+Free_Parameters pick_free(LSQ_Module_State& st, const LSQ_State_Vector& vs, int n) {
+    Free_Parameters fp;
+    fp.x.assign(static_cast<std::size_t>(n), 0.0f);
+    st.Free_Names.assign(static_cast<std::size_t>(n), std::string(LSQ_Name_Length, ' '));
+    if (vs.numbered_codes) {
+        fp.pv0.assign(vs.pv.begin(), vs.pv.begin() + vs.np);
+        for (int k = 1; k <= n; ++k) {
+            for (int i = 0; i < vs.np; ++i) {
+                if (vs.code[i] != k) continue;
+                fp.x[k - 1] = vs.pv[i];
+                st.Free_Names[k - 1] = Fixed_Text(vs.nampar[i], LSQ_Name_Length);
+                break;
+            }
+        }
+        fp.x0 = fp.x;
+    } else {
+        int j = 0;
+        for (int i = 0; i < vs.np; ++i) {
+            if (vs.code[i] == 0) continue;
+            fp.x[j] = vs.pv[i];
+            st.Free_Names[j] = Fixed_Text(vs.nampar[i], LSQ_Name_Length);
+            ++j;
+        }
+    }
+    return fp;
+}
+
+void write_back(LSQ_State_Vector& vs, const Free_Parameters& fp, std::span<const float> x, std::span<const float> sx) {
+    int j = 0;
+    for (int i = 0; i < vs.np; ++i) {
+        const int k = vs.code[i];
+        if (k == 0) {
+            vs.spv[i] = 0.0f;
+        } else if (vs.numbered_codes) {
+            vs.pv[i] = fp.pv0[i] + vs.mul[i] * (x[k - 1] - fp.x0[k - 1]);
+            vs.spv[i] = vs.mul[i] * sx[k - 1];
+        } else {
+            vs.pv[i] = x[j];
+            vs.spv[i] = sx[j];
+            ++j;
+        }
+    }
+}
+
+// Curvature = P (R^T R) P^T from the upper triangle R of fjac: element
+// (ipvt(j), ipvt(l)) is column j of R dotted with column l.
+void build_curvature(LSQ_Module_State& st, const Matrix<float>& fjac, std::span<const int> ipvt, int n) {
+    st.Curvature.resize(static_cast<std::size_t>(n), static_cast<std::size_t>(n));
+    const std::size_t ld = fjac.rows();
+    const float* r = fjac.data();
+#pragma omp parallel for schedule(static) if (n >= Parallel_Columns)
+    for (int l = 0; l < n; ++l) {
+        const float* rl = r + std::size_t(l) * ld;
+        float* out = st.Curvature.data() + std::size_t(ipvt[l] - 1) * static_cast<std::size_t>(n);
+        for (int j = 0; j < n; ++j) {
+            const float* rj = r + std::size_t(j) * ld;
+            const int top = std::min(j, l);
+            float sum = 0.0f;
+            for (int i = 0; i <= top; ++i) sum += rj[i] * rl[i];
+            out[ipvt[j] - 1] = sum;
+        }
+    }
+}
+
+// Correl = Curvature / sqrt(d_i d_j) with its diagonal set to `diagonal`;
+// d(i) is the curvature diagonal, 1 where that is not positive.
+std::vector<float> normalise_curvature(LSQ_Module_State& st, int n, float diagonal) {
+    std::vector<float> d(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) d[k] = st.Curvature(k, k) > 0.0f ? st.Curvature(k, k) : 1.0f;
+    st.Correl.resize(static_cast<std::size_t>(n), static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) st.Correl(i, j) = st.Curvature(i, j) / std::sqrt(d[i] * d[j]);
+    for (int k = 0; k < n; ++k) st.Correl(k, k) = diagonal;
+    st.Correl_In_Percent = false;
+    return d;
+}
+
+// The account of a fit's outcome. lead is the text shown before the
+// tolerance messages (initial chi2 or Tikhonov term), gap_34 the blanks
+// before the messages of info 3 and 4.
+struct Outcome_Texts {
+    std::string lead;
+    std::string gap_34;
+    const char* tail_7;
+};
+
+void set_outcome(int info, float tol, int maxfev, const Outcome_Texts& t, LSQ_Conditions& c, std::string& text) {
+    const std::string etol = Fmt_E(tol, 12, 5);
+    switch (info) {
+    case 1:
+        text = t.lead + "     Convergence reached: The relative error in the sum of squares is at most " + etol;
+        break;
+    case 2:
+        text = t.lead + "     Convergence reached: The relative error between x and the solution is at most " + etol;
+        break;
+    case 3:
+        text = t.lead + t.gap_34 +
+               "Convergence reached: The relative error in the sum of squares and the difference between x and the "
+               "solution are both at most " +
+               etol;
+        break;
+    case 4:
+    case 8:
+        text = t.lead + t.gap_34 +
+               "Convergence reached: Residuals vector is orthogonal to the columns of the Jacobian to machine "
+               "precision";
+        break;
+    case 5:
+        text = "Convergence NOT reached: Number of calls to model function with iflag=1 has reached " +
+               Fmt_I(maxfev, 6);
+        break;
+    case 6:
+        text = "Convergence NOT reached: Provided tolerance " + etol +
+               " is too small! No further reduction in the sum of squares is possible";
+        break;
+    case 7:
+        text = "Convergence NOT reached: Provided tolerance " + etol + t.tail_7;
+        break;
+    default:
+        return;
+    }
+    c.reached = (info >= 1 && info <= 4) || info == 8;
+}
+
+void copy_residuals(std::span<float> residuals, std::span<const float> fvec, int m) {
+    if (m < 1 || residuals.empty()) return;
+    std::copy_n(fvec.begin(), std::min(residuals.size(), static_cast<std::size_t>(m)), residuals.begin());
+}
+
+std::vector<int> identity_pivots(int n) {
+    std::vector<int> ipvt(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) ipvt[j] = j + 1;
+    return ipvt;
+}
+
+// Rows of the listing: G10.3 values, at most 100 to a line.
+template <class Value> void write_row(std::ostream& out, int n, Value&& value) {
+    for (int k = 0; k < n; ++k) {
+        out << Fmt_G(value(k), 10, 3);
+        if ((k + 1) % 100 == 0 || k + 1 == n) out << '\n';
+    }
+}
+
+// Clears the outputs of a fit and the error state; false, with the
+// improper-input text, when the fit cannot run.
+bool start_fit(LSQ_Conditions& c, int m, bool vectors_fit, float& chi2, std::string& info_text) {
+    c.reached = false;
+    chi2 = Chi2_Unset;
+    info_text.clear();
+    Init_Err_Lsq();
+    if (inputs_proper(c.nfree, m, c.tol) && vectors_fit) return true;
+    info_text = improper_text(c.nfree, m, c.tol);
+    return false;
+}
+
+// The work of a fit on a state vector: the free parameters, residuals,
+// Jacobian, pivots and standard deviations.
+struct State_Vector_Fit {
+    Free_Parameters fp;
+    std::vector<float> fvec, sx;
+    Matrix<float> fjac;
+    std::vector<int> ipvt;
+    State_Vector_Fit(LSQ_Module_State& st, const LSQ_State_Vector& vs, int m, int n)
+        : fp(pick_free(st, vs, n)),
+          fvec(static_cast<std::size_t>(m)),
+          sx(static_cast<std::size_t>(n), 0.0f),
+          fjac(static_cast<std::size_t>(m), static_cast<std::size_t>(n)),
+          ipvt(identity_pivots(n)) {}
+};
+
+}  // namespace
+
+void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
+            float& chi2, std::string& info_text, std::span<float> residuals) {
+    const int n = c.nfree;
+    if (!start_fit(c, m, state_vector_fits(vs, n), chi2, info_text)) return;
+    State_Vector_Fit w(st, vs, m, n);
+    int iflag = 1;
+    fcn(m, n, w.fp.x, w.fvec, w.fjac, iflag);
+    const float chi2i = chi2_of(m, n, w.fvec);
+
+    int info = 0, nfev = 0, njev = 0;
+    Lmder<float>(fcn, m, n, w.fp.x, w.fvec, w.fjac, c.tol, c.tol, 0.0f, c.maxfun, LM_Mode_Internal_Scaling, 100.0f,
+                 c.nprint, info, nfev, njev, w.ipvt);
+    chi2 = chi2_of(m, n, w.fvec);
+
+    build_curvature(st, w.fjac, w.ipvt, n);
+    const std::vector<float> d = normalise_curvature(st, n, 1.00001f);
+    bool singular = false;
+    LTCX_Math_General::Invert_Matrix(st.Correl, st.Correl, singular);
+    if (!singular) {
+        for (int j = 0; j < n; ++j) w.sx[j] = std::sqrt(std::abs(st.Correl(j, j) / d[j]));
+    } else {
+        for (int j = 0; j < n; ++j) {
+            if (st.Correl(j, j) > 0.0f) continue;
+            info_text = "Final Singular Matrix!, problem with parameter #" + Fmt_I(j + 1, 3);
+            info = 0;
+            break;
+        }
+        Set_Error(ERR_Lsq, ERR_Lsq_Mess, " Singular Matrix at the end of LM_Der for calculating std deviations ...");
+    }
+    write_back(vs, w.fp, w.fp.x, w.sx);
+    set_outcome(info, c.tol, c.maxfun, {"Initial Chi2:" + Fmt_G(chi2i, 12, 5), "     ",
+                                        " is too small! No further improvement in the approximate solution x is possible"},
+                c, info_text);
+    copy_residuals(residuals, w.fvec, m);
+}
+
+void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_Conditions& c, std::span<float> v,
+             std::span<float> sv, float& chi2, std::string& info_text, std::span<float> residuals) {
+    const int n = c.nfree;
+    const bool vectors_fit = n >= 0 && v.size() >= std::size_t(std::max(n, 0)) && sv.size() >= std::size_t(std::max(n, 0));
+    if (!start_fit(c, m, vectors_fit, chi2, info_text)) return;
+    std::span<float> x = v.first(static_cast<std::size_t>(n));
+    std::vector<float> fvec(static_cast<std::size_t>(m));
+    Matrix<float> fjac(static_cast<std::size_t>(m), static_cast<std::size_t>(n));
+    std::vector<int> ipvt = identity_pivots(n);
+    int iflag = 1;
+    fcn(m, n, x, fvec, fjac, iflag);
+    if (c.maxfun < 5 * n) c.maxfun = 100 * (n + 1);
+
+    int info = 0, nfev = 0, njev = 0;
+    Lmder<float>(fcn, m, n, x, fvec, fjac, c.tol, c.tol, 0.0f, c.maxfun, LM_Mode_Internal_Scaling, 100.0f, c.nprint,
+                 info, nfev, njev, ipvt);
+    chi2 = chi2_of(m, n, fvec);
+    std::fill(sv.begin(), sv.end(), 0.0f);
+
+    build_curvature(st, fjac, ipvt, n);
+    st.Correl.resize(static_cast<std::size_t>(n), static_cast<std::size_t>(n));
+    st.Correl_In_Percent = false;
+    float lambda = 0.0f;
+    bool singular = false;
+    LTCX_Math_General::Invert_Matrix(st.Curvature, st.Correl, singular);
+    if (singular) {
+        Set_Error(ERR_Lsq, ERR_Lsq_Mess,
+                  "Regularization (SVD,Tikhonov) of the final Curvature Matrix unsuccessfull (no standard deviations) "
+                  "...");
+        Matrix<float> u, v_right(static_cast<std::size_t>(n), static_cast<std::size_t>(n)), t(static_cast<std::size_t>(n), static_cast<std::size_t>(n));
+        std::vector<float> w(static_cast<std::size_t>(n));
+        for (int attempt = 1; attempt <= 4 && singular; ++attempt) {
+            u = st.Curvature;
+            LTCX_Math_General::SVDcmp_sp(u, w, v_right);
+            lambda = 1.0e-6f * *std::max_element(w.begin(), w.end());
+            for (float& s : w) s += lambda;
+            // Curvature = U (D V^T), column by column.
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i) t(i, j) = w[i] * v_right(j, i);
+#pragma omp parallel for schedule(static) if (n >= Parallel_Columns)
+            for (int j = 0; j < n; ++j) {
+                float* out = st.Curvature.data() + std::size_t(j) * static_cast<std::size_t>(n);
+                std::fill(out, out + n, 0.0f);
+                for (int k = 0; k < n; ++k) {
+                    const float tk = t(k, j);
+                    const float* uk = u.data() + std::size_t(k) * static_cast<std::size_t>(n);
+                    for (int i = 0; i < n; ++i) out[i] += uk[i] * tk;
+                }
+            }
+            LTCX_Math_General::Invert_Matrix(st.Curvature, st.Correl, singular);
+        }
+        if (!singular)
+            Set_Error(ERR_Lsq, ERR_Lsq_Mess,
+                      "Regularization (SVD,Tikhonov) of the final Curvature Matrix OK! ... bigger Standard Deviations");
+    }
+    std::vector<float> diag(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) diag[i] = st.Correl(i, i);
+    if (!singular) {
+        const float s = std::max(chi2, 1.0f);
+        for (int i = 0; i < n; ++i) sv[i] = std::sqrt(std::abs(diag[i]) * s);
+    } else {
+        for (int i = 0; i < n; ++i) sv[i] = No_Sigma;
+    }
+    // Correlations; a diagonal that is not positive counts as 1 (no NaN).
+    for (float& g : diag)
+        if (!(g > 0.0f)) g = 1.0f;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) st.Correl(i, j) /= std::sqrt(diag[i] * diag[j]);
+
+    set_outcome(info, c.tol, c.maxfun,
+                {"Tikhonov regularization:" + Fmt_G(lambda, 12, 5), "     ",
+                 " is too small! No further improvement in the approximate solution x seems to be possible"},
+                c, info_text);
+    copy_residuals(residuals, fvec, m);
+}
+
+void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
+            float& chi2, std::string& info_text, std::span<float> residuals, std::ostream* listing) {
+    const int n = c.nfree;
+    if (!start_fit(c, m, state_vector_fits(vs, n), chi2, info_text)) return;
+    State_Vector_Fit w(st, vs, m, n);
+    int iflag = 1;
+    fcn(m, n, w.fp.x, w.fvec, iflag);
+    const float chi0 = chi2_of(m, n, w.fvec);
+    if (c.maxfun < 5 * n) c.maxfun = 200 * (n + 1);
+
+    int info = 0, nfev = 0;
+    Lmdif<float>(fcn, m, n, w.fp.x, w.fvec, c.tol, c.tol, 0.0f, c.maxfun, 0.0f, LM_Mode_Internal_Scaling, 100.0f,
+                 c.nprint, info, nfev, w.fjac, w.ipvt);
+    chi2 = chi2_of(m, n, w.fvec);
+
+    build_curvature(st, w.fjac, w.ipvt, n);
+    const std::vector<float> d = normalise_curvature(st, n, 1.0001f);
+    if (listing) {
+        std::ostream& out = *listing;
+        out << "  Output pseudo-Jacobian for " << Fmt_I(n, 5) << " free parameters\n\n";
+        for (int i = 0; i < n; ++i) write_row(out, n, [&](int k) { return w.fjac(i, k); });
+        out << "\n  Diagonal of the calculated Curvature matrix for " << Fmt_I(n, 5) << " free parameters\n\n";
+        write_row(out, n, [&](int k) { return st.Curvature(k, k); });
+        const auto [lo, hi] = std::minmax_element(st.Correl.data(), st.Correl.data() + static_cast<std::size_t>(n) * n);
+        out << "  Maxvalue of Correl before inversion: " << Fmt_G(*hi, 14, 4) << '\n';
+        out << "  Minvalue of Correl before inversion: " << Fmt_G(*lo, 14, 4) << '\n';
+    }
+    bool singular = false;
+    LTCX_Math_General::Invert_Matrix(st.Correl, st.Correl, singular);
+    if (listing) {
+        std::ostream& out = *listing;
+        out << "\n  Diagonal of the Inverse Correlation matrix for " << Fmt_I(n, 5) << " free parameters\n\n";
+        write_row(out, n, [&](int k) { return st.Correl(k, k); });
+        out << "\n  Variances for " << Fmt_I(n, 5) << " free parameters\n\n";
+        write_row(out, n, [&](int k) { return st.Correl(k, k) / st.Curvature(k, k); });
+    }
+    if (!singular) {
+        for (int k = 0; k < n; ++k) w.sx[k] = std::sqrt(std::abs(st.Correl(k, k) / d[k]));
+    } else {
+        for (int k = 0; k < n; ++k)
+            w.sx[k] = st.Curvature(k, k) <= 0.0f ? No_Sigma : std::sqrt(std::abs(st.Correl(k, k) / st.Curvature(k, k)));
+        Set_Error(ERR_Lsq, ERR_Lsq_Mess,
+                  " => Singular Matrix at the end of LM_Der for calculating std deviations ... provided sigmas are "
+                  "dubious!");
+    }
+    write_back(vs, w.fp, w.fp.x, w.sx);
+    set_outcome(info, c.tol, c.maxfun,
+                {"Initial Chi2:" + Fmt_G(chi0, 12, 5), "    ",
+                 " is too small! No further improvement in the approximate solution x is possible"},
+                c, info_text);
+    copy_residuals(residuals, w.fvec, m);
+}
+
+}  // namespace LTCX_Optimization_LSQ

@@ -1,0 +1,170 @@
+// The state vector, the reduced chi-square, the box rule and the final
+// reports of the least-squares fits.
+#include <algorithm>
+#include <cmath>
+
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "optimization/lsq.hpp"
+
+namespace LTCX_Optimization_LSQ {
+
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_G;
+using LTCX_Format::Fmt_I;
+using LTCX_Text::Fixed_Text;
+using LTCX_Text::Len_Trim;
+using LTCX_Text::Trimmed;
+
+LSQ_State_Vector::LSQ_State_Vector(int n)
+    : np(std::max(n, 0)),
+      mul(std::size_t(np), 1.0f),
+      pv(std::size_t(np), 0.0f),
+      spv(std::size_t(np), 0.0f),
+      deriv(std::size_t(np), 0.0f),
+      code(std::size_t(np), 0),
+      nampar(std::size_t(np), std::string(LSQ_Name_Length, ' ')) {}
+
+float Fchisq(int nfree, int n, std::span<const float> y, std::span<const float> w, std::span<const float> yc) {
+    if (n <= 0) return 0.0f;
+    const std::size_t count = std::min({std::size_t(n), y.size(), w.size(), yc.size()});
+    float sum = 0.0f;
+    for (std::size_t k = 0; k < count; ++k) {
+        const float d = y[k] - yc[k];
+        sum += w[k] * d * d;
+    }
+    return sum / float(nfree);
+}
+
+void Box_Constraints(LSQ_Module_State& st, std::span<float> a, std::span<float> sa, bool& fixed,
+                     const LSQ_Conditions& c, const LSQ_State_Vector& vs) {
+    fixed = false;
+    const float bound = 0.01f * c.boxp;
+    const std::size_t np = std::min({std::size_t(std::max(vs.np, 0)), vs.pv.size(), vs.code.size()});
+    if (st.New_Values.size() < np) st.New_Values.resize(np, 0.0f);
+    if (st.Changes.size() < np) st.Changes.resize(np, 0.0f);
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < np; ++i) {
+        if (vs.code[i] == 0) continue;
+        const std::size_t jj = j++;
+        if (jj >= a.size() || jj >= sa.size()) break;
+        const float previous = vs.pv[i];
+        // The change is compared with the magnitude of the previous value,
+        // so that negative values are bounded like positive ones.
+        if (std::abs(previous) <= 1.0e-7f || std::abs(a[jj] - previous) / std::abs(previous) <= bound) continue;
+        fixed = true;
+        a[jj] = previous;
+        sa[jj] = 0.0f;
+        if (st.Free_Names.size() <= jj) st.Free_Names.resize(jj + 1, std::string(LSQ_Name_Length, ' '));
+        st.Free_Names[jj] = Fixed_Text(std::string(Trimmed(st.Free_Names[jj])) + "-*", LSQ_Name_Length);
+        st.Changes[i] = 0.0f;
+        st.New_Values[i] = previous;
+    }
+}
+
+namespace {
+
+// The name with its trailing blanks moved in front, same length.
+std::string right_adjusted(std::string_view s) {
+    const std::size_t k = Len_Trim(s);
+    return std::string(s.size() - k, ' ') + std::string(s.substr(0, k));
+}
+
+std::size_t block_size(const LSQ_Module_State& st, int n) {
+    return std::min({std::size_t(std::max(n, 0)), st.Correl.rows(), st.Correl.cols()});
+}
+
+// The correlation lines above corrmax and the count line.
+void write_correlations(std::ostream& out, const LSQ_Module_State& st, std::size_t n, int corrmax,
+                        const auto& name_i, const auto& name_j) {
+    int count = 0;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const float r = st.Correl(i, j);
+            if (!(r > float(corrmax))) continue;
+            out << "    Correlation:" << Fmt_I(std::lround(std::min(r, 100.0f)), 4) << " > " << Fmt_I(corrmax, 2)
+                << "% for parameters:   " << name_i(i) << " & " << name_j(j) << '\n';
+            ++count;
+        }
+    }
+    if (count > 0)
+        out << "\n => There are " << Fmt_I(count, 3) << " values of Correlation > " << Fmt_I(corrmax, 2) << "%\n";
+    else
+        out << "\n => There is no correlations greater than " << Fmt_I(corrmax, 2) << "% \n";
+}
+
+void write_title(std::ostream& out) {
+    out << "\n\n      FINAL LIST OF REFINED PARAMETERS AND STANDARD DEVIATIONS\n"
+           "      --------------------------------------------------------\n\n";
+}
+
+}  // namespace
+
+void Info_LSQ_LM_V(LSQ_Module_State& st, float chi2, std::ostream& out, const LSQ_Conditions& c,
+                   std::span<const float> v, std::span<const float> sv, std::span<const std::string> names) {
+    const std::size_t nb = block_size(st, c.nfree);
+    out << "\n => Correlation Matrix: \n\n";
+    if (!st.Correl_In_Percent) {
+        for (std::size_t i = 0; i < nb; ++i)
+            for (std::size_t j = i; j < nb; ++j) {
+                st.Correl(i, j) *= 100.0f;
+                st.Correl(j, i) = st.Correl(i, j);
+            }
+        st.Correl_In_Percent = true;
+    }
+    const std::size_t nn = std::min(nb, names.size());
+    write_correlations(
+        out, st, nn, c.corrmax, [&](std::size_t i) { return right_adjusted(names[i]); },
+        [&](std::size_t j) { return names[j]; });
+    write_title(out);
+    out << "\n    Parameter name     No.(LSQ)         Final-Value   Standard Deviation\n\n";
+    const std::size_t n = std::min({std::size_t(std::max(c.nfree, 0)), v.size(), sv.size(), names.size()});
+    for (std::size_t j = 0; j < n; ++j)
+        out << "    " << names[j] << Fmt_I(long(j + 1), 6) << Fmt_F(v[j], 20, 5) << Fmt_F(sv[j], 20, 5) << '\n';
+    out << "\n => Final value of Chi2: " << Fmt_G(chi2, 13, 5) << '\n';
+    out << " => Well-behaved LSQ-problems give Tikhonov regularization equal to zero (convergence status above)\n"
+           " => In ill-behaved LSQ-problems Tikhonov regularization is selected equal to 10^-6*Maximum(Singular "
+           "Value) in SVDecomposition\n";
+    if (chi2 > 1.0f) out << " => The LSQ-standard deviations have been mutiplied by SQRT(Chi2)\n";
+}
+
+void Info_LSQ_LM_VS(LSQ_Module_State& st, float chi2, std::ostream& out, const LSQ_Conditions& c,
+                    const LSQ_State_Vector& vs) {
+    const std::size_t nb = std::min({block_size(st, c.nfree), st.Curvature.rows(), st.Curvature.cols()});
+    out << "\n => Correlation Matrix: \n\n";
+    if (!st.Correl_In_Percent) {
+        auto& r = st.Correl;
+        const auto& cv = st.Curvature;
+        for (std::size_t i = 0; i < nb; ++i)
+            for (std::size_t j = i; j < nb; ++j) {
+                r(i, j) = r(i, j) / std::sqrt(cv(i, i) * cv(j, j));
+                r(j, i) = r(i, j);
+            }
+        for (std::size_t i = 0; i < nb; ++i) {
+            const float g = std::sqrt(r(i, i));
+            for (std::size_t j = i; j < nb; ++j) {
+                r(i, j) = 100.0f * r(i, j) / g / std::sqrt(r(j, j));
+                r(j, i) = r(i, j);
+            }
+        }
+        st.Correl_In_Percent = true;
+    }
+    const std::size_t nn = std::min(nb, st.Free_Names.size());
+    write_correlations(
+        out, st, nn, c.corrmax,
+        [&](std::size_t i) { return right_adjusted(Fixed_Text(st.Free_Names[i], LSQ_Name_Length)); },
+        [&](std::size_t j) { return Fixed_Text(st.Free_Names[j], LSQ_Name_Length); });
+    write_title(out);
+    out << "\n    #   Parameter name                       No.(Model)         Final-Value   Standard Deviation\n\n";
+    const std::size_t np = std::min({std::size_t(std::max(vs.np, 0)), vs.code.size(), vs.pv.size(), vs.spv.size(),
+                                     vs.nampar.size()});
+    int j = 0;
+    for (std::size_t i = 0; i < np; ++i) {
+        if (vs.code[i] == 0) continue;
+        out << Fmt_I(++j, 5) << "    " << Fixed_Text(vs.nampar[i], LSQ_Name_Length) << Fmt_I(long(i + 1), 6)
+            << Fmt_F(vs.pv[i], 20, 5) << Fmt_F(vs.spv[i], 20, 5) << '\n';
+    }
+    out << "\n => Final value of Chi2: " << Fmt_G(chi2, 13, 5) << '\n';
+}
+
+}  // namespace LTCX_Optimization_LSQ

@@ -1,0 +1,8 @@
+# The kernels compared with scipy's MINPACK (scipy.optimize.leastsq) and the
+# factorisations and covariances with numpy. lsq_dump prints what our
+# routines make of the test problems; lsq_reference.py recomputes them.
+add_executable(lsq_dump "${CMAKE_CURRENT_SOURCE_DIR}/tests/lsq_dump.cpp")
+target_link_libraries(lsq_dump PRIVATE latticore_optimization)
+latticore_warnings(lsq_dump)
+latticore_add_python_test(lsq_scipy_reference "${CMAKE_CURRENT_SOURCE_DIR}/tests/lsq_reference.py"
+  ARGS $<TARGET_FILE:lsq_dump> "${CMAKE_CURRENT_SOURCE_DIR}/tests/data")

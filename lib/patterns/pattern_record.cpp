@@ -1,0 +1,160 @@
+// The pattern record: allocation, release by mode, and the helpers shared by
+// the readers and writers.
+#include <algorithm>
+
+#include "math/fixed_format.hpp"
+#include "math/string_utilities.hpp"
+#include "patterns/pattern_support.hpp"
+
+namespace LTCX_Diffraction_Patterns {
+
+void Allocate_Diffraction_Pattern(Diffraction_Pattern& pat, std::optional<int> npts) {
+    if (npts) pat.npts = *npts;
+    const int n = pat.npts;
+    if (n <= 0) {
+        LTCX_Error::Set_Error(ERR_Patterns, ERR_Patterns_Mess,
+                              " Attempt to allocate Diffraction_Pattern with 0-dimension ");
+        return;
+    }
+    const std::size_t m = std::size_t(n);
+    pat.y.assign(m, 0.0f);
+    pat.has_y = pat.y_allocated = true;
+    pat.ycalc.assign(m, 0.0f);
+    pat.has_ycalc = pat.ycalc_allocated = true;
+    pat.bgr.assign(m, 0.0f);
+    pat.has_bgr = pat.bgr_allocated = true;
+    pat.x.assign(m, 0.0f);
+    pat.x_allocated = true;
+    pat.sigma.assign(m, 0.0f);
+    pat.has_sigma = pat.sigma_allocated = true;
+    pat.status.assign(m, 1);
+    pat.status_allocated = true;
+    pat.n_summed.assign(m, 0);
+}
+
+namespace {
+template <class T>
+void Free(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+void Free_Ycalc(Diffraction_Pattern& p) { Free(p.ycalc), p.has_ycalc = p.ycalc_allocated = false; }
+void Free_Bgr(Diffraction_Pattern& p) { Free(p.bgr), p.has_bgr = p.bgr_allocated = false; }
+void Free_Sigma(Diffraction_Pattern& p) { Free(p.sigma), p.has_sigma = p.sigma_allocated = false; }
+void Free_Status(Diffraction_Pattern& p) { Free(p.status), p.status_allocated = false; }
+}  // namespace
+
+void Release_Pattern_Arrays(Diffraction_Pattern& pat, std::string_view mode) {
+    const std::string key(LTCX_Text::Trimmed(LTCX_String_Utilities::U_Case(mode)));
+    if (key == "DATA") {
+        Free_Ycalc(pat), Free_Bgr(pat), Free_Sigma(pat), Free_Status(pat);
+    } else if (key == "DATAS") {
+        Free_Ycalc(pat), Free_Bgr(pat), Free_Status(pat);
+    } else if (key == "RIETV") {
+        Free_Status(pat);
+    } else if (key == "GRAPH") {
+        Free_Ycalc(pat), Free_Bgr(pat);
+    }
+}
+
+namespace Detail {
+
+bool Fixed_Real(std::string_view line, int column, int width, int decimals, float& v) {
+    const std::size_t from = std::size_t(column - 1);
+    const std::string_view field =
+        from < line.size() ? line.substr(from, std::size_t(width)) : std::string_view{};
+    double d = 0.0;
+    if (!LTCX_Format::Read_Real_Field(field, decimals, d)) return false;
+    v = float(d);
+    return std::isfinite(v);
+}
+
+bool Fixed_Int(std::string_view line, int column, int width, int& v) {
+    const std::size_t from = std::size_t(column - 1);
+    const std::string_view field =
+        from < line.size() ? line.substr(from, std::size_t(width)) : std::string_view{};
+    std::string digits;
+    for (char c : field)
+        if (c != ' ') digits += c;
+    if (digits.empty()) {
+        v = 0;
+        return true;
+    }
+    return LTCX_Lines::List_Value(digits, v) && digits.find_first_of(".eEdD") == std::string::npos;
+}
+
+void Shrink_To_Points(Diffraction_Pattern& pat) {
+    const std::size_t n = std::size_t(std::max(pat.npts, 0));
+    auto cut = [n](auto& v) {
+        if (v.size() > n) v.resize(n), v.shrink_to_fit();
+    };
+    cut(pat.x), cut(pat.y), cut(pat.sigma), cut(pat.status), cut(pat.ycalc), cut(pat.bgr), cut(pat.n_summed);
+}
+
+void Split_File_Name(std::string_view name, std::string& file_name, std::string& file_path) {
+    name = LTCX_Text::Trimmed(name);
+    const std::size_t k = name.find_last_of("/\\");
+    if (k == std::string_view::npos) {
+        file_name = Cut(name, 512);
+        file_path = ".\\";
+    } else {
+        file_name = Cut(name.substr(k + 1), 512);
+        file_path = Cut(name.substr(0, k + 1), 512);
+    }
+}
+
+std::vector<float> Replaced_Intensities(const Diffraction_Pattern& pat, std::span<const bool> excluded,
+                                        int i1, int i2) {
+    std::vector<float> y(pat.y.begin(), pat.y.begin() + pat.npts);
+    if (excluded.empty()) return y;
+    auto is_excluded = [&](int j) { return j < int(excluded.size()) && excluded[std::size_t(j)]; };
+    for (int j = i1 + 1; j <= i2 - 1; ++j) {
+        if (!is_excluded(j)) continue;
+        int before = j - 1, after = j + 1;
+        while (before >= 0 && is_excluded(before)) --before;
+        while (after <= i2 && is_excluded(after)) ++after;
+        // A point with no kept neighbour on one side takes the other one's
+        // value; with none on either side it keeps its own.
+        if (before >= 0 && after <= i2)
+            y[j] = 0.5f * (pat.y[before] + pat.y[after]);
+        else if (before >= 0)
+            y[j] = pat.y[before];
+        else if (after <= i2)
+            y[j] = pat.y[after];
+    }
+    return y;
+}
+
+// Checks common to the writers: a complete record with finite values.
+bool Writable(const Diffraction_Pattern& pat, std::string_view filename) {
+    const std::size_t n = std::size_t(std::max(pat.npts, 0));
+    if (pat.npts <= 0 || pat.x.size() < n || pat.y.size() < n) {
+        Fail(" Error writing the file: " + std::string(LTCX_Text::Trimmed(filename)) +
+             " (the pattern holds no points)");
+        return false;
+    }
+    return true;
+}
+
+void Written_Range(const Diffraction_Pattern& pat, std::optional<float> xmin, std::optional<float> xmax,
+                   int& i1, int& i2) {
+    const int n = std::min<int>(pat.npts, int(std::min(pat.x.size(), pat.y.size())));
+    i1 = 0;
+    i2 = n - 1;
+    if (xmin) {
+        for (int i = 0; i < n; ++i)
+            if (pat.x[i] >= *xmin) {
+                i1 = i;
+                break;
+            }
+    }
+    if (xmax) {
+        for (int i = n - 1; i >= 0; --i)
+            if (pat.x[i] <= *xmax) {
+                i2 = i;
+                break;
+            }
+    }
+}
+
+}  // namespace Detail
+}  // namespace LTCX_Diffraction_Patterns

@@ -1,0 +1,148 @@
+// Internal helpers of the pattern readers and writers.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "math/data_lines.hpp"
+#include "math/files.hpp"
+#include "math/fixed_text.hpp"
+#include "patterns/diffraction_patterns.hpp"
+
+namespace LTCX_Diffraction_Patterns::Detail {
+
+using LTCX_Lines::Data_Lines;
+using Status = Data_Lines::Status;
+
+// Sets the module error with `text`; the form with lines adds the place.
+inline void Fail(std::string_view text) { LTCX_Error::Set_Error(ERR_Patterns, ERR_Patterns_Mess, text); }
+inline void Fail(std::string_view text, const Data_Lines& lines) {
+    LTCX_Error::Set_Error(ERR_Patterns, ERR_Patterns_Mess, std::string(text) + lines.Where());
+}
+
+// A text cut to n characters, without trailing blanks.
+inline std::string Cut(std::string_view s, std::size_t n) {
+    return std::string(LTCX_Text::Trimmed(s.substr(0, std::min(n, s.size()))));
+}
+inline std::string_view Left_Justified(std::string_view s) {
+    const std::size_t k = s.find_first_not_of(' ');
+    return k == std::string_view::npos ? std::string_view{} : s.substr(k);
+}
+inline bool Starts(std::string_view s, std::string_view key) { return s.substr(0, key.size()) == key; }
+
+inline constexpr std::string_view Instr_Mess = " Error in Intensity file, check your instr parameter!";
+inline constexpr std::string_view Instr2_Mess = " Error in  Intensity file, check your instr parameter!";
+inline constexpr std::string_view No_Points_Mess =
+    " Error in Intensity file, Number of points negative or zero!";
+
+// More points than any measured pattern holds: a count beyond it is a
+// damaged header, refused before any memory is taken for it.
+inline constexpr int Max_Pattern_Points = 10'000'000;
+
+// Temperatures, scale and monitor cleared, as every reader starts.
+inline void Clear_Conditions(Diffraction_Pattern& pat) {
+    pat.temp_sample = pat.temp_setpoint = pat.scale = pat.monitor = 0;
+}
+inline void Constant_Grid(Diffraction_Pattern& pat) {
+    for (int i = 0; i < pat.npts; ++i) pat.x[i] = pat.x_min + float(i) * pat.step;
+}
+inline void Y_Range(Diffraction_Pattern& pat) {
+    if (pat.npts <= 0) return;
+    const auto [lo, hi] = std::minmax_element(pat.y.begin(), pat.y.begin() + pat.npts);
+    pat.y_min = *lo;
+    pat.y_max = *hi;
+}
+// The point count of a range, trunc((x_max - x_min) / step + add); 0 when
+// it is not a finite positive count that fits.
+inline int Range_Count(float x_min, float step, float x_max, float add) {
+    const float nf = (x_max - x_min) / step + add;
+    if (!std::isfinite(nf) || nf < 1 || nf > float(Max_Pattern_Points)) return 0;
+    return int(nf);
+}
+// nint of a count, 0 when it does not fit.
+inline int Nint_Count(float v) {
+    if (!std::isfinite(v) || v < 0.5f || v > float(Max_Pattern_Points)) return 0;
+    return int(std::lround(v));
+}
+
+// A fixed-column real field (columns from 1, `width` wide); a value
+// written without a point gets `decimals` implied decimals; blank reads 0.
+bool Fixed_Real(std::string_view line, int column, int width, int decimals, float& v);
+// A fixed-column integer field; blank reads 0.
+bool Fixed_Int(std::string_view line, int column, int width, int& v);
+
+// The reader of fixed-field groups over consecutive lines: `per_line`
+// groups a line, each taking `take` as it pleases. Reads `count` groups.
+template <class Take>
+bool Read_Groups(Data_Lines& lines, int count, int per_line, Take take) {
+    std::string line;
+    for (int done = 0; done < count;) {
+        if (!lines.Get(line)) return false;
+        for (int g = 0; g < per_line && done < count; ++g, ++done)
+            if (!take(std::string_view(line), g, done)) return false;
+    }
+    return true;
+}
+
+// Allocates the record for the points of `y` (read before the record, so a
+// damaged count costs no memory) and stores them.
+inline void Store_Points(Diffraction_Pattern& pat, const std::vector<float>& y) {
+    Allocate_Diffraction_Pattern(pat, int(y.size()));
+    std::copy(y.begin(), y.end(), pat.y.begin());
+}
+// Every array cut to the record's npts.
+void Shrink_To_Points(Diffraction_Pattern& pat);
+
+// `n` groups of a cell count (2 columns) and an intensity (the rest of a
+// group `width` columns wide), ten groups a line.
+inline bool Read_Count_Groups(Data_Lines& lines, int n, int width, std::vector<float>& y, std::vector<int>& counts) {
+    return Read_Groups(lines, n, 10, [&](std::string_view l, int g, int) {
+        int c = 0;
+        float v = 0;
+        if (!Fixed_Int(l, 1 + width * g, 2, c) || !Fixed_Real(l, 3 + width * g, width - 2, 0, v)) return false;
+        y.push_back(v), counts.push_back(c);
+        return true;
+    });
+}
+
+// The file name split at its last '/' or '\'.
+void Split_File_Name(std::string_view name, std::string& file_name, std::string& file_path);
+
+// The intensities with excluded points replaced by the mean of the nearest
+// kept neighbours (i1..i2 from 0): a copy, the record is not changed. No
+// flags: the intensities as they are.
+std::vector<float> Replaced_Intensities(const Diffraction_Pattern& pat, std::span<const bool> excluded,
+                                        int i1, int i2);
+// False (with the error set) when the record has no points to write.
+bool Writable(const Diffraction_Pattern& pat, std::string_view filename);
+// First and last written points (from 0) of a range.
+void Written_Range(const Diffraction_Pattern& pat, std::optional<float> xmin, std::optional<float> xmax,
+                   int& i1, int& i2);
+
+// The frame of every writer: the error state cleared, the record checked,
+// the text made by compose(text, i1, i2, name) for the written range and
+// put in place through an Output_File, so a failed write leaves the old
+// file as it was. False on any failure (the error set).
+template <class Compose>
+bool Write_Pattern_File(std::string_view filename, const Diffraction_Pattern& pat, std::optional<float> xmin,
+                        std::optional<float> xmax, Compose compose) {
+    Init_Err_Patterns();
+    const std::string name(LTCX_Text::Trimmed(filename));
+    if (!Writable(pat, name)) return false;
+    LTCX_Files::Output_File out(LTCX_Files::To_Path(name));
+    if (!out) return Fail(" Error opening the file: " + name + " for writing!"), false;
+    int i1 = 0, i2 = 0;
+    Written_Range(pat, xmin, xmax, i1, i2);
+    std::string text;
+    compose(text, i1, i2, name);
+    out.Stream() << text;
+    if (!out.Commit()) return Fail(" Error writing the file: " + name + " " + out.Error()), false;
+    return true;
+}
+
+}  // namespace LTCX_Diffraction_Patterns::Detail

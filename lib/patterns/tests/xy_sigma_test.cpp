@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "patterns/diffraction_patterns.hpp"
+#include "pattern_test_support.hpp"
+
+using namespace LTCX_Diffraction_Patterns;
+using Pattern_Test::Message;
+
+namespace {
+
+Diffraction_Pattern Read(const std::string& text, bool gr = false, std::string* header = nullptr) {
+    std::istringstream in(text);
+    Diffraction_Pattern p;
+    Read_Pattern_XYSigma(in, p, gr, header, "t.xy");
+    return p;
+}
+
+std::string Columns(int n, float x0, float dx, bool with_sigma) {
+    std::ostringstream s;
+    for (int i = 0; i < n; ++i) {
+        s << x0 + dx * float(i) << ' ' << 100 + i;
+        if (with_sigma) s << ' ' << 3;
+        s << '\n';
+    }
+    return s.str();
+}
+
+}  // namespace
+
+TEST(ReadPatternXYSigma, PlainColumnsWithHeader) {
+    std::string header;
+    auto p = Read("1 2 3 first line is the title\n! comment\nLegend_Y Counts\n" + Columns(500, 10, 0.1f, false),
+                  false, &header);
+    ASSERT_FALSE(ERR_Patterns) << Message();
+    EXPECT_EQ(p.title, "1 2 3 first line is the title");
+    EXPECT_EQ(p.y_legend, "Counts");
+    EXPECT_EQ(p.npts, 500);
+    EXPECT_EQ(p.x.size(), 500u);
+    EXPECT_EQ(p.sigma[7], 107.0f);  // no deviations: variances are |y|
+    EXPECT_NEAR(p.step, 0.1f, 1e-5f);
+    EXPECT_FALSE(p.constant_step);
+    EXPECT_EQ(header, std::string("! comment\0Legend_Y Counts\0", 26));
+    p = Read("title\n" + Columns(20, 1, 1, true) + "30 5 0\n");
+    EXPECT_EQ(p.sigma[0], 9.0f);
+    EXPECT_EQ(p.sigma[20], 1.0f);  // a variance below 1e-6 becomes 1
+}
+
+TEST(ReadPatternXYSigma, ZeroLineEndsTheDataOnlyAfterTenPoints) {
+    auto p = Read("t\n0 0 0\n" + Columns(12, 1, 1, true) + "0 0 0\n5 5 5\n");
+    ASSERT_FALSE(ERR_Patterns) << Message();
+    EXPECT_EQ(p.npts, 13);
+    EXPECT_EQ(p.x[0], 0.0f);
+}
+
+TEST(ReadPatternXYSigma, XydataInterRegridsOntoTheStep) {
+    const std::string head = "XYDATA\nTITLE  my title\nCOND: a-b-c\nFILE: x\nTEMP   25.500\n";
+    // Points at 0, 0.1, ..., 1.0 of y = 2x + 1; a spline of a line is the line.
+    std::ostringstream data;
+    for (int i = 0; i <= 10; ++i) data << 0.1 * i << ' ' << 2 * 0.1 * i + 1 << " 0.5\n";
+    auto p = Read(head + "INTER   1.0000  1.0000  1 0.05000 <- x\n! m\n" + data.str() + std::string(20, '\n'));
+    ASSERT_FALSE(ERR_Patterns) << Message();
+    EXPECT_EQ(p.title, "my title");
+    EXPECT_FLOAT_EQ(p.temp_setpoint, 25.5f);
+    EXPECT_TRUE(p.constant_step);
+    ASSERT_EQ(p.npts, 21);
+    EXPECT_FLOAT_EQ(p.step, 0.05f);
+    for (int i = 0; i < 21; ++i) EXPECT_NEAR(p.y[i], 2 * 0.05 * i + 1, 1e-5) << i;
+    // A grid needing more points than the file has lines keeps the points.
+    p = Read(head + "INTER 1 1 1 0.001\n" + data.str());
+    EXPECT_EQ(p.npts, 11);
+    EXPECT_NEAR(p.step, 0.1f, 1e-6f);
+    p = Read(head + "INTER 1 1 2 0.1\n" + data.str());
+    EXPECT_TRUE(p.constant_step);
+    // Re-gridding needs increasing x.
+    p = Read(head + "INTER 1 1 1 0.05\n" + data.str() + "0.95 1 1\n");
+    EXPECT_EQ(Message(), " Error in Intensity/Profile file, x does not increase at point 12, no interpolation (t.xy)");
+    p = Read(head + "INTER x 1 2 0.1\n" + data.str());
+    EXPECT_EQ(Message(), " Error reading (t.xy, line 6)");
+}
+
+TEST(ReadPatternXYSigma, GrFileAndOnePoint) {
+    auto p = Read("# title= Ni G(r)\n#L r(A) G(r) dr dG\n1.0 5.0 9.0 0.2\n1.1 6.0 9.0 0.3\n", true);
+    ASSERT_FALSE(ERR_Patterns) << Message();
+    EXPECT_EQ(p.title, "Ni G(r)");
+    EXPECT_EQ(p.x_legend, "Distance R(Angstroms)");
+    EXPECT_EQ(p.npts, 2);
+    EXPECT_NEAR(p.sigma[1], 0.09f, 1e-6f);
+    p = Read("one point\n5 7 1\n");
+    ASSERT_FALSE(ERR_Patterns) << Message();
+    EXPECT_EQ(p.npts, 1);
+    EXPECT_EQ(p.step, 0.0f);
+}
+
+TEST(ReadPatternXYSigma, BadInputNamesFileAndLine) {
+    struct Case { std::string text; const char* message; };
+    for (const auto& c :
+         {Case{"", " Error in Intensity/Profile file, Number of points negative or zero! (t.xy, line 0)"},
+          Case{"title\n! only\n", " Error reading a profile DATA file of XYSigma format (t.xy, line 2)"},
+          Case{"title\n1 2 3\n4 5 x\n", " Error reading X,Y, Sigma Ycalc in profile DATA file (t.xy, line 3)"}}) {
+        Read(c.text);
+        EXPECT_TRUE(ERR_Patterns) << c.text;
+        EXPECT_EQ(Message(), c.message) << c.text;
+    }
+}
+
+TEST(WritePatternXYSigma, CountsExcludedPointsOfTheRangeAndReadsBack) {
+    Diffraction_Pattern p;
+    Allocate_Diffraction_Pattern(p, 20);
+    p.title = "round trip";
+    p.kind = "xrays_cw";
+    p.scattering_variable = "2theta";
+    p.constant_step = true;
+    p.step = 0.5f;
+    for (int i = 0; i < 20; ++i) p.x[i] = 10 + 0.5f * float(i), p.y[i] = 100.25f + float(i), p.sigma[i] = 9;
+    bool excluded[20] = {};
+    excluded[0] = excluded[5] = true;  // point 1 lies outside the range written
+    const std::string file = Pattern_Test::Scratch("out.xys").string();
+    Write_Pattern_XYSigma(file, p, excluded, 10.4f, 15.0f);
+    ASSERT_FALSE(ERR_Patterns) << Message();
+    const std::string text = Pattern_Test::Read_File(file);
+    EXPECT_NE(text.find("! MONITOR & N POINTS         0.00       9\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("! Excluded points (absent in the file):     1     6\n"), std::string::npos);
+    EXPECT_NE(text.find("      10.50000     101.25000       3.00000\n"), std::string::npos);
+    std::ifstream in(file);
+    Diffraction_Pattern q;
+    Read_Pattern_XYSigma(in, q, false, nullptr, file);
+    ASSERT_FALSE(ERR_Patterns) << Message();
+    EXPECT_EQ(q.npts, 9);
+    EXPECT_TRUE(q.constant_step);
+    EXPECT_EQ(q.title, "round trip");
+    EXPECT_FLOAT_EQ(q.x[0], 10.5f);
+    EXPECT_FLOAT_EQ(q.y[3], 104.25f);  // point 6 left out
+    EXPECT_FLOAT_EQ(q.sigma[3], 9.0f);
+}
