@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "state/formf_tables.hpp"
+#include "structure_factors/scattering_formulas.hpp"
 
 namespace Korvel {
 
-// Mott-Bethe constant 1/(8 pi^2 a0) in angstrom: electron factor
-// fe(s) = 0.023934 (Z - fx(s)) / s^2.
-inline constexpr float MOTT_BETHE = 0.023934f;
+// The library's Mott-Bethe constant: fe(s) = MOTT_BETHE (Z - fx(s)) / s^2.
+using LTCX_Structure_Factors::MOTT_BETHE;
 
 // Linear interpolation in a species' table; x in units of 2000 sin(theta)/lambda.
 // Below the first abscissa the first value, above the last the last value;
@@ -55,9 +55,9 @@ inline Species_Factor Scattering_Factor(const Formf_Tables& t, int p, int k, int
         Interp_Formf(s, 2000.0f * std::sqrt(ss), f);
         r.f = f + s.Dfp;
     } else {
-        const auto& c = s.FFV;
-        float f = c[0] * std::exp(-c[1] * ss) + c[2] * std::exp(-c[3] * ss) + c[4] * std::exp(-c[5] * ss) +
-                  c[6] * std::exp(-c[7] * ss) + c[8] + s.Dfp;
+        const auto& c = s.FFV;  // a1, b1, ..., a4, b4, c
+        const float a[4] = {c[0], c[2], c[4], c[6]}, b[4] = {c[1], c[3], c[5], c[7]};
+        float f = LTCX_Structure_Factors::Coef_Form_Factor_S2(ss, a, b, c[8]) + s.Dfp;
         if (electrons) f = MOTT_BETHE * (c[10] - f) / ss;
         r.f = f;
     }

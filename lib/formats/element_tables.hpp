@@ -120,12 +120,24 @@ std::string Xray_Form_Key(std::string_view Species);
 // written otherwise ("fe3+", "fe+") is a miss, and the caller reports it.
 int Find_Xray_Form_Row(std::string_view Species);
 
+// The one four-gaussian formula of the suite, c + a1 exp(-b1 s2) + ... +
+// a4 exp(-b4 s2) at s2 = (sin(theta)/lambda)^2, summed in that order. `A`
+// and `B` are anything indexed 0 to 3 (arrays of four, pointers).
+template <class Real, class A, class B>
+inline Real Coef_Form_Factor_S2(Real s2, const A& a, const B& b, Real c) {
+    Real f = c;
+    for (int k = 0; k < 4; ++k) f += Real(a[k]) * std::exp(-Real(b[k]) * s2);
+    return f;
+}
+// The same at s = sin(theta)/lambda.
+template <class Real, class A, class B>
+inline Real Coef_Form_Factor(Real s, const A& a, const B& b, Real c) {
+    return Coef_Form_Factor_S2(s * s, a, b, c);
+}
+
 template <class Real>
 Real Xray_Form_Factor(const Xray_Form_Factor_Type& row, Real s) {
-    const Real s2 = s * s;
-    Real f = row.c;
-    for (int k = 0; k < 4; ++k) f += row.a[k] * std::exp(-row.b[k] * s2);
-    return f;
+    return Coef_Form_Factor(s, row.a, row.b, Real(row.c));
 }
 
 // ------------------------------------------------------- anomalous dispersion

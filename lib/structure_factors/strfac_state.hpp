@@ -1,0 +1,98 @@
+// The state of the structure-factor module: its error state, the per-atom
+// scattering data of the last atom list, the per-reflection tables of the
+// last reflection list, and the one rule that reads a radiation code.
+//
+// Tables are single precision and atom-fastest (column i of AF0 holds every
+// atom of reflection i), so the sums over the atoms of one reflection run
+// over contiguous memory. Atom j, reflection i and operator k keep their
+// numbers from 1; storage is from 0 (AF0(j - 1, i - 1)).
+//
+// The state is shared by every routine of the module and not protected: one
+// list at a time, set up and summed from one calling thread (the routines
+// run their own parallel loops inside).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "math/error_state.hpp"
+#include "math/matrix.hpp"
+
+namespace LTCX_Structure_Factors {
+
+LTCX_MODULE_ERR_STATE(ERR_StrFac, ERR_StrFac_Mess, Init_Err_StrFac)
+
+// ---- radiation -------------------------------------------------------------
+
+// The radiations the module knows.
+enum class Radiation_Kind { Xrays, Electrons, Neutrons, Unknown };
+
+// The one rule for a radiation text: leading blanks dropped, the first three
+// characters (blank-padded) upper-cased: "XRA" X-rays, "ELE" electrons,
+// "NUC" or "NEU" neutrons ("neutron", " xray", "Electrons" are all read);
+// anything else is Unknown. An absent text is "XRA".
+Radiation_Kind Radiation_Of(std::optional<std::string_view> radiation);
+// The code of a kind: "XRA", "ELE", "NUC" ("???" for Unknown).
+std::string_view Radiation_Code(Radiation_Kind kind);
+
+// ---- per-atom data (Set_Scattering_Tables and the list set-up) ---------------
+
+// X-rays: f' of atom j at the wavelength (0 without one); neutrons: its
+// scattering length (10^-12 cm); electrons: 0. The list set-up multiplies the
+// neutron lengths by the centring factors.
+inline std::vector<float> AFP;
+// X-rays: f'' of atom j (the list set-up multiplies it by the centring
+// factors); otherwise 0.
+inline std::vector<float> AFPP;
+// Species (1 to Num_Species) of atom j in the coefficient tables.
+inline std::vector<int> Atom_Species;
+inline int Num_Species = 0;
+inline std::vector<std::array<float, 4>> Species_A;  // a1..a4 of each species
+inline std::vector<std::array<float, 4>> Species_B;  // b1..b4
+inline std::vector<float> Species_C;
+inline std::vector<float> Species_Z;                 // atomic number, as a real
+inline std::vector<std::string> Species_Key;         // the form-factor key ("fe+3"); a charge marks an ion
+// True once Set_Scattering_Tables or Init_Structure_Factors ended without
+// error. The routines themselves decide by what their tables were built for
+// (Species_Built_For, List_Built_For), never by this flag alone.
+inline bool SF_Tables_Ready = false;
+
+// ---- per-reflection tables (Init_Structure_Factors) ----------------------------
+
+inline LTCX_Math::Matrix<float> AF0;               // atoms x reflections: f0(s) + f' (X-rays) or fe(s), centring factors in
+inline LTCX_Math::Matrix<std::array<int, 3>> HR;   // operators x reflections: h R_k
+inline LTCX_Math::Matrix<float> HTR;               // operators x reflections: h . t_k in cycles, whole cycles removed
+inline LTCX_Math::Matrix<float> Occ_DW;            // atoms x reflections: occ exp(-B s^2)
+inline LTCX_Math::Matrix<float> Aj, Bj;            // atoms x reflections: sums of T cos, T sin over the operators
+
+// ---- what the tables describe ------------------------------------------------
+
+// What Set_Scattering_Tables last built (the one-reflection routines check it).
+struct Species_Record {
+    bool built = false;
+    Radiation_Kind radiation = Radiation_Kind::Unknown;
+    int atoms = 0;
+};
+inline Species_Record Species_Built_For;
+
+// What the per-reflection tables were last built for. STRUCTURE_FACTORS builds
+// them again when a call does not match; MODIFY_SF refuses one that does not,
+// and also tables whose sums STRUCTURE_FACTORS has not yet filled.
+struct List_Record {
+    bool built = false;
+    bool sums = false;        // Occ_DW, Aj, Bj filled for the current atoms
+    Radiation_Kind radiation = Radiation_Kind::Unknown;
+    std::optional<float> wavelength;
+    int reflections = 0, atoms = 0, operators = 0;
+    int centre_code = 0, lattice_points = 0;
+    // What else the tables depend on, in short: the reflections' indices and
+    // sin(theta)/lambda, the operators, and each atom's symbols.
+    std::uint64_t reflection_print = 0, operator_print = 0, species_print = 0;
+};
+inline List_Record List_Built_For;
+
+}  // namespace LTCX_Structure_Factors
