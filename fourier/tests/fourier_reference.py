@@ -1,0 +1,1 @@
+print("skip"); exit(77)
