@@ -10,6 +10,8 @@ with numpy's inverse FFT of the same coefficients expanded to P1 in numpy.
 Peaks of the Fc map must lie within 0.05 A of the atoms, every atom must be
 paired with a peak in the atoms-and-peaks list, and the exports must hold
 the map (.pgrid by numpy, .vts by VTK) and the orbits (.pdb by gemmi).
+A maximum-entropy density file covering half of a P 2/m cell, completed by
+symmetry, must equal the whole map made in numpy from the same density.
 
 usage: fourier_reference.py FOURIER   (exit 77: no cctbx, numpy, gemmi or vtk)
 """
@@ -143,6 +145,38 @@ def min_distance_to_orbit(xs, site, point):
     return best
 
 
+def mem_density(exe, d):
+    """Half of a P 2/m cell in the file, the rest by symmetry."""
+    nx, ny, nz = 16, 12, 10
+    rng = np.random.default_rng(3)
+    raw = rng.uniform(-1.0, 5.0, (nx, ny, nz))
+    i, j, k = np.meshgrid(np.arange(nx), np.arange(ny), np.arange(nz), indexing="ij")
+    # The group's average: (x,y,z), (-x,y,-z), (-x,-y,-z), (x,-y,z).
+    sym = (raw + raw[-i % nx, j, -k % nz] + raw[-i % nx, -j % ny, -k % nz] + raw[i, -j % ny, k]) / 4.0
+    half = sym[: nx // 2]
+    text = ["MEM density of a P 2/m cell", f"{nx // 2:4d}{ny:4d}{nz:4d}"]
+    text.append("%6.3f%6.3f  %6.3f%6.3f%6.3f" % (0.0, 0.5, 1, 0, 0))
+    text.append("%6.3f%6.3f  %6.3f%6.3f%6.3f" % (0.0, 1.0, 0, 1, 0))
+    text.append("%6.3f%6.3f  %6.3f%6.3f%6.3f" % (0.0, 1.0, 0, 0, 1))
+    text.append("values, first axis fastest")
+    flat = half.transpose(2, 1, 0).ravel()
+    words = ["%10.3E" % v for v in flat]
+    text += ["".join(words[n:n + 8]) for n in range(0, len(words), 8)]
+    open(os.path.join(d, "half.mem"), "w").write("\n".join(text) + "\n")
+    written = np.array([float(w) for w in words]).reshape(nz, ny, nx // 2).transpose(2, 1, 0)
+    # Whole map: the file's half, the other half through (-x, y, -z); the
+    # plane x = 1/2 is its own image and no file point reaches it.
+    want = np.zeros((nx, ny, nz))
+    want[: nx // 2] = written
+    for a in range(nx // 2 + 1, nx):
+        want[a] = written[nx - a][:, -np.arange(nz) % nz]
+    m = run_fourier(exe, d, "mem", ["titl mem", "cell 5 6 7 90 100 90", "spgr P 1 2/m 1",
+                                    "four fobs mem half.mem", "file bin"])
+    check(m["grid"] == (nx, ny, nz), f"mem: grid {m['grid']}")
+    check(np.allclose(m["rho"], want, atol=1e-6, rtol=1e-6),
+          f"mem: max difference {np.abs(m['rho'] - want).max():.3g}")
+
+
 def main():
     exe = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as d:
@@ -238,6 +272,7 @@ def main():
                     check(rho[0, 0, 0] == rho.max(), f"{name}: Patterson maximum not at the origin")
                     check(near > 0.1 * rho.max() and near > rho.mean() + 3 * rho.std(),
                           f"{name}: no Patterson peak at the vector {l1}-{l2}")
+        mem_density(exe, d)
     for f in failures:
         print("FAIL", f)
     print(f"{len(failures)} failures")
