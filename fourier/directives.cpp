@@ -104,14 +104,7 @@ struct Directive_Reader {
             Step_Warning(job, "You have exceeded the maximum number of atoms, skipping...");
             return true;
         }
-        LTCX_Atom_Lists::Atom_Type a;
-        LTCX_Atom_Lists::Init_Atom(a);
-        a.Label = label;
-        LTCX_Element_Tables::Get_Element_Z(label, a.Chem_Symbol);
-        a.X = {n.v[0], n.v[1], n.v[2]};
-        a.Active = true;
-        job.atoms.Atom.push_back(std::move(a));
-        job.atoms.N_Atoms = int(job.atoms.Atom.size());
+        Detail::Append_Atom(job, label, {n.v[0], n.v[1], n.v[2]});
         job.got_atoms = 1;
         return true;
     }
@@ -326,6 +319,17 @@ struct Directive_Reader {
 };
 
 }  // namespace
+
+void Detail::Append_Atom(Fourier_Job_Type& job, std::string_view label, const LTCX_Math::Vec3<float>& x) {
+    LTCX_Atom_Lists::Atom_Type a;
+    LTCX_Atom_Lists::Init_Atom(a);
+    a.Label = std::string(label);
+    LTCX_Element_Tables::Get_Element_Z(label, a.Chem_Symbol);
+    a.X = x;
+    a.Active = true;
+    job.atoms.Atom.push_back(std::move(a));
+    job.atoms.N_Atoms = int(job.atoms.Atom.size());
+}
 
 void Read_Fourier_Input(Fourier_Job_Type& job) {
     Directive_Reader reader{job};

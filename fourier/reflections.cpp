@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "crystal/reflections.hpp"
-#include "formats/element_tables.hpp"
 #include "fourier/fourier_job.hpp"
 #include "fourier/text_input.hpp"
 #include "math/degrees.hpp"
@@ -43,14 +42,7 @@ void Read_Atom_File(Fourier_Job_Type& job) {
             Step_Warning(job, "You have exceeded the maximum number of atoms");
             continue;
         }
-        LTCX_Atom_Lists::Atom_Type a;
-        LTCX_Atom_Lists::Init_Atom(a);
-        a.Label = label;
-        LTCX_Element_Tables::Get_Element_Z(label, a.Chem_Symbol);
-        a.X = {n.v[0], n.v[1], n.v[2]};
-        a.Active = true;
-        job.atoms.Atom.push_back(std::move(a));
-        job.atoms.N_Atoms = int(job.atoms.Atom.size());
+        Detail::Append_Atom(job, label, {n.v[0], n.v[1], n.v[2]});
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "fourier/fourier_job.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_numbers.hpp"
 
@@ -44,5 +45,8 @@ inline std::string_view First_Word(std::string_view text, std::string_view* rest
 
 // The first four characters of a word, blank-padded.
 inline std::string Key4(std::string_view word) { return LTCX_Text::Fixed_Text(word.substr(0, 4), 4); }
+
+// Appends an active atom with its chemical symbol taken from the label.
+void Append_Atom(Fourier_Job_Type& job, std::string_view label, const LTCX_Math::Vec3<float>& x);
 
 }  // namespace Fourier::Detail
