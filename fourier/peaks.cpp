@@ -1,4 +1,5 @@
 // The peak search of the map and the peaks file (.pks).
+#include <algorithm>
 #include <iostream>
 
 #include "fourier/fourier_job.hpp"
@@ -30,13 +31,16 @@ void Search_Map_Peaks(Fourier_Job_Type& job) {
     job.pks.clear();
     job.npeaks = 0;
     if (job.peaks_wanted <= 0) return Step_Error(job, "Number of peaks to found is zero");
+    // A map holds no more maxima than points: a larger request costs memory only.
+    const long long points = (long long)job.ngrid[0] * job.ngrid[1] * job.ngrid[2];
+    const int wanted = int(std::min<long long>(job.peaks_wanted, std::max(1LL, points)));
     LTCX_Math::Matrix<float> table;
     try {
-        table.resize(5, std::size_t(job.peaks_wanted));
+        table.resize(5, std::size_t(wanted));
     } catch (const std::exception&) {
         return Step_Error(job, "Allocating memory for PEAKS");
     }
-    int found = job.peaks_wanted;
+    int found = wanted;
     if (!LTCX_Maps_Calculations::SEARCH_PEAKS(job.rho, job.ngrid, job.spg, job.cell, found, table, true))
         return Step_Error(job, LTCX_Text::Trimmed(LTCX_Maps_Calculations::ERR_Maps_Mess));
     job.npeaks = found;

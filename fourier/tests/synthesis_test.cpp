@@ -114,6 +114,12 @@ TEST_F(Synthesis, PeakOnASpecialPositionTakesItsSiteOccupancy) {
         << file;
     EXPECT_NE(file.find("    0.2500    1.0000\n"), std::string::npos) << file;
 
+    // More peaks asked for than the map has points: the maxima it holds.
+    job.peaks_wanted = 100000000;
+    Fourier::Search_Map_Peaks(job);
+    EXPECT_FALSE(job.error);
+    EXPECT_EQ(job.npeaks, 1);
+
     job.peaks_wanted = 0;
     Fourier::Search_Map_Peaks(job);
     EXPECT_TRUE(job.error);
