@@ -1,0 +1,341 @@
+// The directive file: fourteen keywords, compared on their first four
+// characters without case; file names and atom labels keep their case.
+#include <algorithm>
+#include <filesystem>
+
+#include "crystal/cell.hpp"
+#include "formats/element_tables.hpp"
+#include "fourier/fourier_job.hpp"
+#include "fourier/text_input.hpp"
+#include "math/string_numbers.hpp"
+#include "math/string_utilities.hpp"
+#include "symmetry/orbits.hpp"
+#include "symmetry/space_group_builder.hpp"
+
+namespace Fourier {
+
+using Detail::First_Word;
+using Detail::Get_Numbers;
+using Detail::Key4;
+using LTCX_String_Utilities::L_Case;
+using LTCX_String_Utilities::U_Case;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+bool File_Exists(std::string_view name) {
+    std::error_code ec;
+    return !Trimmed(name).empty() && std::filesystem::is_regular_file(LTCX_Files::To_Path(Trimmed(name)), ec);
+}
+
+bool Has_Dot_In_File_Name(std::string_view name) {
+    const std::size_t sep = name.find_last_of("/\\");
+    return name.find('.', sep == std::string_view::npos ? 0 : sep + 1) != std::string_view::npos;
+}
+
+struct Directive_Reader {
+    Fourier_Job_Type& job;
+    std::size_t next = 0;  // index of the next line to read
+    int line_no = 0;       // number of the line being read
+
+    bool Fail(std::string_view text) {
+        Input_Error(job, text, job.input_name, line_no);
+        return false;
+    }
+
+    // One more line for a matrix row: its numbers, or false at the end.
+    bool Next_Row(Detail::Numbers& nums) {
+        if (next >= job.input_lines.size()) return false;
+        line_no = int(++next);
+        nums = Get_Numbers(L_Case(Detail::Input_Line(job.input_lines[next - 1])));
+        return true;
+    }
+
+    bool Title(std::string_view rest) {
+        job.title = rest.empty() ? std::string(" !****  Fourier Maps Calculations Program ****!")
+                                 : LTCX_Text::Fixed_Text(rest, 80);
+        job.title = std::string(Trimmed(job.title));
+        job.got_title = 1;
+        return true;
+    }
+
+    bool Cell(std::string_view rest) {
+        const auto n = Get_Numbers(rest);
+        if (n.n != 6 || !n.all) return Fail("Cell Parameters in Input File");
+        if (!LTCX_Crystal_Metrics::Set_Crystal_Cell({n.v[0], n.v[1], n.v[2]}, {n.v[3], n.v[4], n.v[5]}, job.cell))
+            return Fail(Trimmed(LTCX_Crystal_Metrics::ERR_Crys_Mess));
+        // A cell that gives no positive finite volume cannot carry a map.
+        if (!(job.cell.volume > 0.0f) || !std::isfinite(job.cell.volume))
+            return Fail("Cell Parameters in Input File");
+        job.got_cell = 1;
+        return true;
+    }
+
+    bool F000(std::string_view rest) {
+        const auto n = Get_Numbers(rest);
+        if (n.n > 2 || !n.all) return Fail("F000 Parameters in Input File");
+        job.f000 = n.n >= 1 ? n.v[0] : 0.0f;
+        if (n.n == 2) job.scale = n.v[1];
+        return true;
+    }
+
+    bool Spgr(std::string_view rest) {
+        const std::string symbol = LTCX_Text::Fixed_Text(U_Case(rest.substr(0, std::min<std::size_t>(12, rest.size()))), 20);
+        LTCX_Crystallographic_Symmetry::Set_SpaceGroup(Trimmed(symbol), job.spg);
+        if (LTCX_Crystallographic_Symmetry::ERR_Symm || job.spg.Multiplicity < 1)
+            return Fail(LTCX_Crystallographic_Symmetry::ERR_Symm
+                            ? std::string(Trimmed(LTCX_Crystallographic_Symmetry::ERR_Symm_Mess))
+                            : std::string("Space group not built: ") + std::string(Trimmed(symbol)));
+        job.got_spgr = 1;
+        return true;
+    }
+
+    bool Atom(std::string_view rest_low, std::string_view rest_orig) {
+        std::string_view after_label;
+        const std::string_view label_orig = First_Word(rest_orig);
+        First_Word(rest_low, &after_label);
+        const std::string label(label_orig.substr(0, 4));
+        if (label.empty() || Get_Numbers(label).n > 0) return Fail("Name of the atom not found");
+        const auto n = Get_Numbers(after_label);
+        if (n.n < 3) return Fail("Coordinates of the atom are wrong");
+        for (int c = 0; c < 3; ++c)
+            if (!std::isfinite(n.v[std::size_t(c)])) return Fail("Coordinates of the atom are wrong");
+        if (job.atoms.N_Atoms >= Max_Atoms) {
+            Step_Warning(job, "You have exceeded the maximum number of atoms, skipping...");
+            return true;
+        }
+        Detail::Append_Atom(job, label, {n.v[0], n.v[1], n.v[2]});
+        job.got_atoms = 1;
+        return true;
+    }
+
+    bool Four(std::string_view rest_low, std::string_view rest_orig) {
+        std::string_view options;
+        const std::string kind = Key4(First_Word(rest_low, &options));
+        job.got_four = 1;
+        if (kind == "fobs") {
+            job.kind = 1;
+            if (options.find("msf") != std::string_view::npos) job.msf = true;
+            if (options.find("sflist") != std::string_view::npos) job.sflist = true;
+            const std::size_t at = rest_low.find("mem");
+            if (at != std::string_view::npos && at >= rest_low.size() - options.size()) {
+                job.mem = true;
+                // The name as written: file systems here tell capitals apart.
+                job.mem_name = std::string(First_Word(rest_orig.substr(std::min(at + 3, rest_orig.size()))));
+                if (!File_Exists(job.mem_name)) return Fail("File with Maximum Entropy Density doesn't exist!");
+            }
+        } else if (kind == "fcal") {
+            job.kind = 2;
+        } else if (kind == "diff") {
+            job.kind = 3;
+        } else if (kind == "patt") {
+            const std::string sub = Key4(First_Word(options));
+            if (sub == "fosq")
+                job.kind = 4;
+            else if (sub == "fcsq")
+                job.kind = 5;
+            else
+                return Fail("Patterson type wrong");
+        } else if (kind == "aabb" || kind == "user") {
+            job.kind = 6;
+        } else {
+            return Fail("Fourier Synthesis Type Wrong");
+        }
+        return true;
+    }
+
+    bool Tran(std::string_view rest) {
+        job.got_tran = 1;
+        std::string_view nums_text;
+        if (Key4(First_Word(rest, &nums_text)) != "matr") return true;
+        const auto n = Get_Numbers(nums_text);
+        int rows_done = 0;
+        if (n.n == 9) {
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) job.U[r][c] = n.v[std::size_t(3 * r + c)];
+            return true;
+        }
+        if (n.n == 3) {
+            for (int c = 0; c < 3; ++c) job.U[0][c] = n.v[std::size_t(c)];
+            rows_done = 1;
+        } else if (n.n != 0) {
+            return Fail("In U transformation matrix");
+        }
+        for (int r = rows_done; r < 3; ++r) {
+            Detail::Numbers row;
+            if (!Next_Row(row)) return Fail("Reading the Matrix...");
+            if (row.n != 3 || !row.all) return Fail("Invalid format for transformation U matrix");
+            for (int c = 0; c < 3; ++c) job.U[r][c] = row.v[std::size_t(c)];
+        }
+        return true;
+    }
+
+    bool Refl(std::string_view rest) {
+        std::string_view nums_text;
+        const std::string what = Key4(First_Word(rest, &nums_text));
+        const auto n = Get_Numbers(nums_text);
+        auto finite = [&](int count) {
+            for (int c = 0; c < count; ++c)
+                if (!std::isfinite(n.v[std::size_t(c)])) return false;
+            return n.all;
+        };
+        if (what == "sran") {
+            if (n.n != 2 || !finite(2)) return Fail("You must write the values for (Smax-Smin) range");
+            job.smin = std::min(n.v[0], n.v[1]);
+            job.smax = std::max(n.v[0], n.v[1]);
+            job.smin_given = job.smax_given = true;
+        } else if (what == "smax") {
+            if (n.n != 1 || !finite(1)) return Fail("Write the value for Smax");
+            job.smax = n.v[0];
+            job.smax_given = true;
+        } else if (what == "smin") {
+            if (n.n != 1 || !finite(1)) return Fail("Write the value for Smin");
+            job.smin = n.v[0];
+            job.smin_given = true;
+        } else if (what == "sigm") {
+            if (n.n != 1 || !finite(1)) return Fail("Write the value for Sigma");
+            job.sigma_factor = n.v[0];
+        } else {
+            return Fail("In reflections limits");
+        }
+        job.got_refl = 1;
+        return true;
+    }
+
+    bool Grid(std::string_view rest) {
+        const auto n = Get_Numbers(rest);
+        if (n.n != 3 || !n.all) return Fail("In Grid values");
+        job.grid_given = {n.i[0], n.i[1], n.i[2]};
+        job.got_grid = 1;
+        return true;
+    }
+
+    bool Form(std::string_view rest) {
+        std::array<std::string, 15> words;
+        int count = 0;
+        LTCX_String_Utilities::GetWord(rest, words, count);
+        if (count == 0) return Fail("You are using an incorrect format for reading data...");
+        job.columns = Column_Layout{};
+        for (int w = 1; w <= count; ++w) {
+            const std::string key = LTCX_Text::Fixed_Text(LTCX_Text::Fixed_Text(words[std::size_t(w - 1)], 5), 2);
+            Column_Layout& c = job.columns;
+            if (key == "h ") c.h = w;
+            else if (key == "k ") c.k = w;
+            else if (key == "l ") c.l = w;
+            else if (key == "fo") c.fo = w;
+            else if (key == "fc") c.fc = w;
+            else if (key == "sf") c.sf = w;
+            else if (key == "ph") c.ph = w;
+            else if (key == "a ") c.a = w;
+            else if (key == "b ") c.b = w;
+            else return Fail("In the format instructions");
+        }
+        job.got_form = 1;
+        return true;
+    }
+
+    bool File(std::string_view rest_low, std::string_view rest_orig) {
+        std::string_view name_orig;
+        First_Word(rest_orig, &name_orig);
+        const std::string what = Key4(First_Word(rest_low));
+        const std::string name(First_Word(name_orig));
+        if (what == "bin ") {
+            job.got_bin = 1;
+            if (!name.empty()) job.binary_name = Has_Dot_In_File_Name(name) ? name : name + ".bin";
+        } else if (what == "fou ") {
+            job.refl_name = name;
+            if (!File_Exists(name)) return Fail("Opening the HKL - F's Data File: " + name);
+            job.file_state = job.file_state == 2 || job.file_state == 3 ? 3 : 1;
+        } else if (what == "atom") {
+            if (job.got_atoms) return Fail("Atom command incompatible with atoms file");
+            job.atom_name = name;
+            if (!File_Exists(name)) return Fail("Opening the ATM Data File: " + name);
+            job.file_state = job.file_state == 1 || job.file_state == 3 ? 3 : 2;
+        } else {
+            return Fail("In File command...");
+        }
+        return true;
+    }
+
+    bool Scan(std::string_view rest) {
+        const auto n = Get_Numbers(rest);
+        if (n.n != 1 || !n.all) return Fail("You need indicate the number of peaks to found...");
+        job.peaks_wanted = n.i[0];
+        job.got_scan = 1;
+        return true;
+    }
+
+    bool List(std::string_view rest) {
+        std::string_view nums_text;
+        const std::string what = Key4(First_Word(rest, &nums_text));
+        if (what == "atom") {
+            job.list_state = job.list_state == 0 ? 1 : job.list_state == 2 ? 3 : job.list_state;
+        } else if (what == "dist") {
+            job.list_state = job.list_state == 0 ? 2 : job.list_state == 1 ? 3 : job.list_state;
+            const auto n = Get_Numbers(nums_text);
+            if (n.n == 1 || !n.all) return Fail("In List Dist values");
+            if (n.n >= 2) {
+                if (!std::isfinite(n.v[0]) || !std::isfinite(n.v[1])) return Fail("In List Dist values");
+                job.dmin = std::min(n.v[0], n.v[1]);
+                job.dmax = std::max(n.v[0], n.v[1]);
+            }
+            if (n.n == 3) job.angle_limit = n.v[2];
+        } else {
+            return Fail("In List command...");
+        }
+        return true;
+    }
+
+    void Run() {
+        while (next < job.input_lines.size()) {
+            line_no = int(++next);
+            std::string orig = Detail::Input_Line(job.input_lines[next - 1]);
+            const std::string_view stripped = LTCX_Text::Stripped(orig);
+            if (stripped.empty() || stripped[0] == '!') continue;
+            const std::string low = L_Case(stripped);
+            const std::string key = Key4(low);
+            std::string_view rest_low, rest_orig;
+            First_Word(low, &rest_low);
+            First_Word(stripped, &rest_orig);
+            bool ok = true;
+            if (key == "titl") ok = Title(rest_low);
+            else if (key == "cell") ok = Cell(rest_low);
+            else if (key == "f000") ok = F000(rest_low);
+            else if (key == "spgr") ok = Spgr(rest_low);
+            else if (key == "atom") ok = Atom(rest_low, rest_orig);
+            else if (key == "four") ok = Four(rest_low, rest_orig);
+            else if (key == "tran") ok = Tran(rest_low);
+            else if (key == "refl") ok = Refl(rest_low);
+            else if (key == "grid") ok = Grid(rest_low);
+            else if (key == "form") ok = Form(rest_low);
+            else if (key == "file") ok = File(rest_low, rest_orig);
+            else if (key == "scan") ok = Scan(rest_low);
+            else if (key == "list") ok = List(rest_low);
+            else if (key == "end ") break;
+            else ok = Fail("Unknown command name: " + key);
+            if (!ok) break;
+        }
+    }
+};
+
+}  // namespace
+
+void Detail::Append_Atom(Fourier_Job_Type& job, std::string_view label, const LTCX_Math::Vec3<float>& x) {
+    LTCX_Atom_Lists::Atom_Type a;
+    LTCX_Atom_Lists::Init_Atom(a);
+    a.Label = std::string(label);
+    LTCX_Element_Tables::Get_Element_Z(label, a.Chem_Symbol);
+    a.X = x;
+    a.Active = true;
+    job.atoms.Atom.push_back(std::move(a));
+    job.atoms.N_Atoms = int(job.atoms.Atom.size());
+}
+
+void Read_Fourier_Input(Fourier_Job_Type& job) {
+    Directive_Reader reader{job};
+    reader.Run();
+    for (LTCX_Atom_Lists::Atom_Type& a : job.atoms.Atom)
+        a.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(a.X, job.spg);
+}
+
+}  // namespace Fourier

@@ -1,0 +1,204 @@
+// The run of the Fourier program: command line, derived names, the steps in
+// order while no error is set, the exports and the closing banner.
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "formats/grid_export.hpp"
+#include "fourier/fourier_job.hpp"
+#include "math/fixed_text.hpp"
+#include "messages_console/messages_console.hpp"
+
+namespace Fourier {
+
+using LTCX_Messages_Console::Console;
+using LTCX_Text::Trimmed;
+
+std::ostream& Fourier_Job_Type::Lst() { return listing && *listing ? listing->Stream() : *Console().out; }
+
+void Init_Fourier_Job(Fourier_Job_Type& job) {
+    job = Fourier_Job_Type{};
+    LTCX_Atom_Lists::Allocate_Atom_List(Max_Atoms, job.atoms);
+    job.atoms.N_Atoms = 0;
+    job.atoms.Atom.clear();
+}
+
+void Step_Error(Fourier_Job_Type& job, std::string_view text) {
+    LTCX_Messages_Console::Print_Error(text, &job.Lst());
+    job.error = true;
+}
+
+void Input_Error(Fourier_Job_Type& job, std::string_view text, std::string_view file, int line) {
+    Step_Error(job, text);
+    LTCX_Messages_Console::Print_Info("File: " + std::string(Trimmed(file)) + ", line " + std::to_string(line),
+                                      &job.Lst());
+}
+
+void Step_Warning(Fourier_Job_Type& job, std::string_view text) { LTCX_Messages_Console::Print_Info(text, &job.Lst()); }
+
+double Cpu_Seconds() { return double(std::clock()) / double(CLOCKS_PER_SEC); }
+
+namespace {
+
+// Position of the first "." of the file-name part (after the last folder
+// separator), npos when it has none.
+std::size_t First_Dot_Of_File_Name(std::string_view name) {
+    const std::size_t sep = name.find_last_of("/\\");
+    const std::size_t start = sep == std::string_view::npos ? 0 : sep + 1;
+    return name.find('.', start);
+}
+
+bool Blank(std::string_view s) { return Trimmed(LTCX_Text::Stripped(s)).empty(); }
+
+}  // namespace
+
+void Set_Derived_Names(Fourier_Job_Type& job, std::string_view input, std::string_view output) {
+    const std::string in(LTCX_Text::Stripped(input));
+    const std::size_t dot = First_Dot_Of_File_Name(in);
+    if (dot == std::string::npos) {
+        job.input_name = in + ".inp";
+        job.job_code = in;
+    } else {
+        job.input_name = in;
+        job.job_code = in.substr(0, dot);
+    }
+    const std::string out(LTCX_Text::Stripped(output));
+    if (out.empty())
+        job.output_name = job.job_code + ".fout";
+    else if (First_Dot_Of_File_Name(out) == std::string::npos)
+        job.output_name = out + ".fout";
+    else
+        job.output_name = out;
+    job.peaks_name = job.job_code + ".pks";
+    job.binary_name = job.job_code + ".bin";
+    job.refl_name = job.job_code + ".fou";
+}
+
+Command_Line_Status Fourier_Command_Line(Fourier_Job_Type& job, std::span<const std::string> args) {
+    std::ostream& con = *Console().out;
+    if (args.size() >= 3) {
+        con << " => Wrong arguments in command line\n";
+        return Command_Line_Status::misuse;
+    }
+    if (args.empty()) {
+        Write_Start_Banner(job, &con);
+        std::string input, output;
+        con << " Input Data File (.inp): " << std::flush;
+        if (!std::getline(*Console().in, input) || Blank(input)) return Command_Line_Status::failed;
+        con << " Output Data File (.out): " << std::flush;
+        if (!std::getline(*Console().in, output) || Blank(output)) return Command_Line_Status::failed;
+        if (!input.empty() && input.back() == '\r') input.pop_back();
+        if (!output.empty() && output.back() == '\r') output.pop_back();
+        Set_Derived_Names(job, input, output);
+        return Command_Line_Status::ok;
+    }
+    // A blank name would leave nothing to derive the files from.
+    if (Blank(args[0]) || (args.size() == 2 && Blank(args[1]))) {
+        con << " => Blank file name in command line\n";
+        return Command_Line_Status::misuse;
+    }
+    Set_Derived_Names(job, args[0], args.size() == 2 ? std::string_view(args[1]) : std::string_view());
+    return Command_Line_Status::ok;
+}
+
+namespace {
+
+// Step 1: the directive file read whole, the listing created, the banner.
+void Open_Files(Fourier_Job_Type& job) {
+    std::ostream& con = *Console().out;
+    const std::filesystem::path in_path = LTCX_Files::To_Path(job.input_name);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(in_path, ec)) {
+        con << " => Input Control File does not exist\n";
+        job.error = true;
+        return;
+    }
+    std::ifstream in(in_path);
+    if (!in) {
+        con << " => Opening the Input Control File: " << Trimmed(job.input_name) << '\n';
+        job.error = true;
+        return;
+    }
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        job.input_lines.push_back(std::move(line));
+    }
+    job.listing = std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path(job.output_name));
+    if (!*job.listing) {
+        job.listing.reset();
+        con << " => Opening the Output File\n";
+        job.error = true;
+        return;
+    }
+    Write_Start_Banner(job, &job.Lst());
+}
+
+void Write_Exports(Fourier_Job_Type& job) {
+    using namespace LTCX_Grid_Export;
+    const Grid_3D<float> grid{job.rho, job.ngrid[0], job.ngrid[1], job.ngrid[2]};
+    Write_VTS_File(grid, job.cell, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, job.job_code);
+    if (ERR_Grid_Export) return Step_Error(job, ERR_Grid_Export_Mess);
+    Write_PDB_File(job.cell, job.spg, job.atoms, job.job_code);
+    if (ERR_Grid_Export) return Step_Error(job, ERR_Grid_Export_Mess);
+    Write_Grid_File(grid, job.cell, job.title, job.job_code, "P");
+    if (ERR_Grid_Export) return Step_Error(job, ERR_Grid_Export_Mess);
+}
+
+}  // namespace
+
+bool Run_Fourier(Fourier_Job_Type& job) {
+    job.cpu_start = Cpu_Seconds();
+    Open_Files(job);
+    if (!job.error) Read_Fourier_Input(job);
+    if (!job.error) Read_Reflections_Atoms(job);
+    if (!job.error) {
+        if (job.mem)
+            Read_MEM_Density(job);
+        else
+            Calc_Fourier_Map(job);
+    }
+    if (!job.error && job.got_scan) Search_Map_Peaks(job);
+    if (!job.error) Write_Fourier_Report(job, job.Lst());
+    if (!job.error && job.got_bin) Write_Binary_Map(job);
+    // After a failure there may be no map: the exports of an earlier run stay.
+    if (!job.error) Write_Exports(job);
+    job.pks.clear();
+    job.rho.clear();
+    job.rho.shrink_to_fit();
+    job.cpu_end = Cpu_Seconds();
+    if (job.listing) {
+        Write_End_Banner(job, job.listing->Stream());
+        if (!job.listing->Commit()) {
+            *Console().out << " => Writing the Output File: " << job.listing->Error() << '\n';
+            job.error = true;
+        }
+        job.listing.reset();
+    } else {
+        Write_End_Banner(job, *Console().out);  // no listing to hold it
+    }
+    return !job.error;
+}
+
+int FOURIER_MAIN(std::span<const std::string> args) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        *Console().out << "Usage: fourier [input[.inp] [listing[.fout]]]\n"
+                          "  Fourier maps and peak search from a directive file and a reflection file.\n";
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        Fourier_Job_Type job;
+        *Console().out << "fourier " << Trimmed(job.version) << " release " << job.release << '\n';
+        return 0;
+    }
+    Fourier_Job_Type job;
+    Init_Fourier_Job(job);
+    switch (Fourier_Command_Line(job, args)) {
+    case Command_Line_Status::misuse: return 2;
+    case Command_Line_Status::failed: return 1;
+    case Command_Line_Status::ok: break;
+    }
+    return Run_Fourier(job) ? 0 : 1;
+}
+
+}  // namespace Fourier

@@ -1,0 +1,10 @@
+// The console Fourier program: fourier [input[.inp] [listing[.fout]]].
+#include <string>
+#include <vector>
+
+#include "fourier/fourier_job.hpp"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return Fourier::FOURIER_MAIN(args);
+}

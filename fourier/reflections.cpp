@@ -1,0 +1,204 @@
+// The completeness checks, the atom file (.atm), the reflection file (.fou)
+// and the grid of the map.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <fstream>
+
+#include "crystal/reflections.hpp"
+#include "fourier/fourier_job.hpp"
+#include "fourier/text_input.hpp"
+#include "math/degrees.hpp"
+#include "symmetry/orbits.hpp"
+
+namespace Fourier {
+
+using Detail::First_Word;
+using Detail::Get_Numbers;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+void Read_Atom_File(Fourier_Job_Type& job) {
+    job.atoms.Atom.clear();
+    job.atoms.N_Atoms = 0;
+    std::ifstream in(LTCX_Files::To_Path(job.atom_name));
+    if (!in) return Input_Error(job, "Reading the Atom File...", job.atom_name, 0);
+    int line_no = 0;
+    for (std::string raw; std::getline(in, raw);) {
+        ++line_no;
+        const std::string line = Detail::Input_Line(raw);
+        std::string_view rest;
+        const std::string label(First_Word(line, &rest).substr(0, 10));
+        if (label.empty() || Get_Numbers(label).n > 0) {
+            // A blank line holds no coordinates either.
+            if (label.empty()) return Input_Error(job, "In coordinates of the atom", job.atom_name, line_no);
+            return Input_Error(job, "Name of the atom not found", job.atom_name, line_no);
+        }
+        const auto n = Get_Numbers(rest);
+        if (n.n < 3 || !std::isfinite(n.v[0]) || !std::isfinite(n.v[1]) || !std::isfinite(n.v[2]))
+            return Input_Error(job, "In coordinates of the atom", job.atom_name, line_no);
+        if (job.atoms.N_Atoms >= Max_Atoms) {
+            Step_Warning(job, "You have exceeded the maximum number of atoms");
+            continue;
+        }
+        Detail::Append_Atom(job, label, {n.v[0], n.v[1], n.v[2]});
+    }
+}
+
+// Smallest power of two from 2^3 that is not below n; n itself when above 2^20.
+long long Power_Of_Two(long long n) {
+    for (int m = 3; m <= 20; ++m)
+        if ((1LL << m) >= n) return 1LL << m;
+    return n;
+}
+
+}  // namespace
+
+void Read_Reflection_Lines(Fourier_Job_Type& job, std::istream& in) {
+    job.nref = 0;
+    job.refl.clear();
+    const Column_Layout& c = job.columns;
+    int counted = 0, short_lines = 0, line_no = 0;
+    for (std::string raw; std::getline(in, raw);) {
+        ++line_no;
+        const std::string line = Detail::Input_Line(raw);
+        const std::string_view s = LTCX_Text::Stripped(line);
+        if (!line.empty() && (line[0] == '!' || line[0] == '#')) continue;
+        ++counted;
+        if (counted > 5 && line.find("Phase") != std::string::npos) break;
+        const auto n = Get_Numbers(s);
+        // A line that starts as numbers but holds a word that is none is a
+        // damaged reflection, not a title.
+        if (!n.all && n.n > 0) return Input_Error(job, "In the Reflections File", job.refl_name, line_no);
+        if (n.n < 5) {
+            if (++short_lines > 3) return Input_Error(job, "In the Reflections File...", job.refl_name, line_no);
+            continue;
+        }
+        auto real = [&](int col) { return col > 0 && col <= n.n ? n.v[std::size_t(col - 1)] : 0.0f; };
+        auto integer = [&](int col) { return col > 0 && col <= n.n ? n.i[std::size_t(col - 1)] : 0; };
+        const LTCX_Math::Vec3<int> h{integer(c.h), integer(c.k), integer(c.l)};
+        float fo = real(c.fo), fc = real(c.fc), sf = real(c.sf), ph = real(c.ph), a = real(c.a), b = real(c.b);
+        if (h[0] == 0 && h[1] == 0 && h[2] == 0) break;
+        for (float v : {fo, fc, sf, ph, a, b})
+            if (!std::isfinite(v)) return Input_Error(job, "In the Reflections File", job.refl_name, line_no);
+        // Indices beyond any grid the FFT takes are refused here, before
+        // they reach the grid arithmetic.
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(h[k]) > Max_Grid_Side / 2)
+                return Input_Error(job, "In the Reflections File", job.refl_name, line_no);
+        if (c.fc == 0 && (a != 0.0f || b != 0.0f)) fc = std::sqrt(a * a + b * b);
+        if (c.ph == 0 && a != 0.0f) ph = LTCX_Math_General::Atan2d_sp(b, a);
+        if (job.msf) {
+            fc = std::fabs(fo);
+            ph = fo < 0.0f ? 180.0f : 0.0f;
+            a = std::fabs(fo) * LTCX_Math_General::Cosd_sp(ph);
+            b = std::fabs(fo) * LTCX_Math_General::Sind_sp(ph);
+            fo = std::fabs(fo);
+        }
+        if (job.nref >= Max_Reflections) {
+            Step_Warning(job, "You have more than " + std::to_string(Max_Reflections) + " reflections");
+            break;
+        }
+        LTCX_Reflections_Utilities::Reflection_Type r;
+        r.H = h;
+        r.Mult = LTCX_Reflections_Utilities::Hkl_Multi(h, job.spg, false);
+        r.Fobs = fo;
+        r.Fc = fc;
+        r.SFobs = sf;
+        r.SinTh_Lda = LTCX_Reflections_Utilities::Hs_I(h, job.cell);
+        r.Aux1 = 1.0f;  // the weight
+        // Any phase into [0, 360), however many turns it holds.
+        float p = std::fmod(ph, 360.0f);
+        if (p < 0.0f) p += 360.0f;
+        if (p >= 360.0f) p = 0.0f;
+        r.Phase = p;
+        r.A = a;
+        r.B = b;
+        job.refl.push_back(r);
+        job.nref = int(job.refl.size());
+    }
+}
+
+void Choose_Grid(Fourier_Job_Type& job) {
+    // The index ranges and the sin(theta)/lambda range of the table.
+    job.hmax = job.kmax = job.lmax = INT_MIN;
+    job.hmin = job.kmin = job.lmin = INT_MAX;
+    job.smin_data = 3.4028235e38f;
+    job.smax_data = -3.4028235e38f;
+    for (const auto& r : job.refl) {
+        job.hmax = std::max(job.hmax, r.H[0]);
+        job.hmin = std::min(job.hmin, r.H[0]);
+        job.kmax = std::max(job.kmax, r.H[1]);
+        job.kmin = std::min(job.kmin, r.H[1]);
+        job.lmax = std::max(job.lmax, r.H[2]);
+        job.lmin = std::min(job.lmin, r.H[2]);
+        job.smin_data = std::min(job.smin_data, r.SinTh_Lda);
+        job.smax_data = std::max(job.smax_data, r.SinTh_Lda);
+    }
+    if (!job.got_refl) {
+        job.smin = job.smin_data;
+        job.smax = job.smax_data;
+    } else {
+        job.smin = std::max(job.smin_given ? job.smin : 0.0f, job.smin_data);
+        job.smax = job.smax_given ? std::min(job.smax, job.smax_data) : job.smax_data;
+    }
+
+    // An empty table asks nothing of the grid.
+    auto reach = [&](int lo, int hi) { return job.nref == 0 ? 0LL : std::max(std::llabs(lo), std::llabs(hi)); };
+    const std::array<long long, 3> m{reach(job.hmin, job.hmax), reach(job.kmin, job.kmax), reach(job.lmin, job.lmax)};
+    auto automatic = [&]() {
+        for (int a = 0; a < 3; ++a) {
+            const long long n = (long long)std::floor(double(job.cell.lengths[a]) / 0.25 + 0.5);
+            job.ngrid[a] = int(std::min<long long>(Power_Of_Two(n > 2 * m[a] ? n : 2 * m[a] + 1), INT_MAX));
+        }
+    };
+    if (!job.got_grid) {
+        automatic();
+    } else {
+        bool pass = true;
+        for (int a = 0; a < 3 && pass; ++a)
+            if (2 * m[a] >= job.grid_given[a]) pass = false;
+        if (!pass) {
+            Step_Warning(job, "Modifying your Grid dimensions: Grid > 2 H max");
+            automatic();
+        } else {
+            for (int a = 0; a < 3; ++a) job.ngrid[a] = int(std::min<long long>(Power_Of_Two(job.grid_given[a]), INT_MAX));
+        }
+    }
+    for (int a = 0; a < 3; ++a)
+        if (job.ngrid[a] > Max_Grid_Side)
+            return Step_Error(job, "Grid dimensions above " + std::to_string(Max_Grid_Side) +
+                                       " points per side: the FFT cannot take them");
+    if ((long long)job.ngrid[0] * job.ngrid[1] * job.ngrid[2] > Max_Grid_Points)
+        return Step_Error(job, "Allocating memory for RHO array");
+}
+
+void Read_Reflections_Atoms(Fourier_Job_Type& job) {
+    if (!job.got_cell) return Step_Error(job, "You must provide cell parameters");
+    if (!job.got_spgr) return Step_Error(job, "You must provide the symbol of the Space Group");
+    if (job.file_state == 2 || job.file_state == 3) {
+        Read_Atom_File(job);
+        if (job.error) return;
+    }
+    for (LTCX_Atom_Lists::Atom_Type& a : job.atoms.Atom) {
+        a.Occ = LTCX_Crystallographic_Symmetry::Get_Occ_Site(a.X, job.spg);
+        a.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(a.X, job.spg);
+    }
+    if (!job.got_four) return Step_Error(job, "You need give the type of Fourier synthesis");
+    if (job.mem) return;
+    if (job.file_state == 0 || job.file_state == 2) return Step_Error(job, "You must provide a Reflections File");
+    if (!job.got_form) job.columns = Column_Layout{1, 2, 3, 4, 5, 0, 6, 0, 0};
+    if (job.columns.h == 0 || job.columns.k == 0 || job.columns.l == 0)
+        return Step_Error(job, "No defined HKL-index");
+    std::ifstream in(LTCX_Files::To_Path(job.refl_name));
+    if (!in) return Step_Error(job, "Opening the HKL - F's Data File: " + job.refl_name);
+    Read_Reflection_Lines(job, in);
+    // The ranges and the grid follow from what was read, even after an error.
+    const bool failed = job.error;
+    job.error = false;
+    Choose_Grid(job);
+    job.error = job.error || failed;
+}
+
+}  // namespace Fourier

@@ -1,0 +1,225 @@
+// The directive file, the reflection and atom files and the grid rules.
+#include "fourier/tests/fourier_test_support.hpp"
+
+#include <cmath>
+
+namespace {
+
+using Fourier_Test::Scratch;
+
+const std::string Head = "cell 5 5 5 90 90 90\nspgr P 1\n";
+
+class Directives : public Scratch {};
+
+TEST_F(Directives, ErrorsStopTheReadingWithTheirMessage) {
+    struct Case { std::string line, message; };
+    const std::vector<Case> cases = {
+        {"four patt", "Patterson type wrong"},
+        {"four xyzw", "Fourier Synthesis Type Wrong"},
+        {"form h k l fobs sigma ph", "In the format instructions"},
+        {"form", "You are using an incorrect format for reading data..."},
+        {"grid 64 64", "In Grid values"},
+        {"cell 1 2 3", "Cell Parameters in Input File"},
+        {"f000 1 2 3", "F000 Parameters in Input File"},
+        {"xyz 1 2 3", "Unknown command name: xyz"},
+        {"atom 12 0 0 0", "Name of the atom not found"},
+        {"atom O1 0 0", "Coordinates of the atom are wrong"},
+        {"refl sran 0.1", "You must write the values for (Smax-Smin) range"},
+        {"refl smax", "Write the value for Smax"},
+        {"refl what 1", "In reflections limits"},
+        {"scan", "You need indicate the number of peaks to found..."},
+        {"list dist 2", "In List Dist values"},
+        {"list what", "In List command..."},
+        {"file what x", "In File command..."},
+        {"file fou missing.fou", "Opening the HKL - F's Data File: missing.fou"},
+        {"file fou", "Opening the HKL - F's Data File:"},
+        {"tran matr 1 2", "In U transformation matrix"},
+        {"tran matr 1 0 0\n0 1", "Invalid format for transformation U matrix"},
+        {"four fobs mem NoSuch.Mem", "File with Maximum Entropy Density doesn't exist!"},
+        {"spgr Q 9 9", ""},  // the symmetry module's own message
+    };
+    for (const Case& c : cases) {
+        console_.str("");
+        auto job = Job_From(c.line + "\ntitl after the error\n", false);
+        EXPECT_TRUE(job.error) << c.line;
+        EXPECT_NE(console_.str().find(" => Message Error: " + c.message), std::string::npos)
+            << c.line << "\n" << console_.str();
+        EXPECT_NE(console_.str().find("File: t.inp, line "), std::string::npos) << c.line;
+        EXPECT_TRUE(job.title.empty()) << c.line << ": reading went on after the error";
+    }
+    console_.str("");
+    EXPECT_TRUE(Job_From("tran matr 1 0 0\n0 1 0", false).error);
+    EXPECT_NE(console_.str().find("Reading the Matrix..."), std::string::npos);
+}
+
+TEST_F(Directives, KeywordsTakeTheirValues) {
+    Write("x.fou", "1 0 0 1 1 0\n");
+    auto job = Job_From("! a comment\n\n   TITL My Map\nCell 10 11 12 90 100 90\nSPGR p 21/c\n"
+                        "Fourier patt fosq\nrefl sran 0.6 0.1\nlist dist 3.0 1.2 90\nlist atom\n"
+                        "f000 50 2\ngrid 40 40 40\nfile bin map\nfile fou x.fou\nscan 7\n"
+                        "tran matr\n1 0 0\n0 1 0\n0 0 1\nend\nxyz never read\n",
+                        false);
+    ASSERT_FALSE(job.error) << console_.str();
+    EXPECT_EQ(job.title, "my map");
+    EXPECT_FLOAT_EQ(job.cell.lengths[1], 11.0f);
+    EXPECT_EQ(job.spg.Multiplicity, 4);
+    EXPECT_EQ(job.kind, 4);
+    EXPECT_FLOAT_EQ(job.smin, 0.1f);
+    EXPECT_FLOAT_EQ(job.smax, 0.6f);
+    EXPECT_FLOAT_EQ(job.dmin, 1.2f);
+    EXPECT_FLOAT_EQ(job.dmax, 3.0f);
+    EXPECT_FLOAT_EQ(job.angle_limit, 90.0f);
+    EXPECT_EQ(job.list_state, 3);
+    EXPECT_FLOAT_EQ(job.f000, 50.0f);
+    EXPECT_FLOAT_EQ(job.scale, 2.0f);
+    EXPECT_EQ(job.grid_given, (LTCX_Math::Vec3<int>{40, 40, 40}));
+    EXPECT_EQ(job.binary_name, "map.bin");
+    EXPECT_EQ(job.refl_name, "x.fou");
+    EXPECT_EQ(job.file_state, 1);
+    EXPECT_EQ(job.peaks_wanted, 7);
+    EXPECT_FLOAT_EQ(job.U[2][2], 1.0f);
+
+    struct Kind { std::string line; int kind; bool msf, sflist; };
+    for (const Kind& k : {Kind{"four user", 6, false, false}, Kind{"four aabb", 6, false, false},
+                          Kind{"four fobs msf sflist", 1, true, true}, Kind{"four fcal", 2, false, false},
+                          Kind{"four diff", 3, false, false}, Kind{"four patt fcsq", 5, false, false}}) {
+        auto j = Job_From(k.line, false);
+        EXPECT_EQ(j.kind, k.kind) << k.line;
+        EXPECT_EQ(j.msf, k.msf) << k.line;
+        EXPECT_EQ(j.sflist, k.sflist) << k.line;
+    }
+    EXPECT_EQ(Job_From("titl", false).title, " !****  Fourier Maps Calculations Program ****!");
+    EXPECT_EQ(Job_From("file bin", false).binary_name, "");  // the driver's default job.bin stays
+    EXPECT_EQ(Job_From("file bin map.dat", false).binary_name, "map.dat");
+    EXPECT_EQ(Job_From("form h k l fo sf ph", false).columns, (Fourier::Column_Layout{1, 2, 3, 4, 0, 5, 6, 0, 0}));
+}
+
+TEST_F(Directives, MemFileNameKeepsItsCase) {
+    Write("Dens.MEM", "x\n");
+    auto job = Job_From("four fobs mem Dens.MEM", false);
+    EXPECT_FALSE(job.error) << console_.str();
+    EXPECT_TRUE(job.mem);
+    EXPECT_EQ(job.mem_name, "Dens.MEM");
+}
+
+TEST_F(Directives, AtomLinesStopAtTheLimitWithOneWarning) {
+    std::string inp = Head;
+    for (int i = 0; i < 801; ++i) inp += "atom O" + std::to_string(i % 10) + " 0.1 0.2 0.3 1.0\n";
+    inp += "atom Fe1 0.5 0.5 0.5\n";
+    auto job = Job_From(inp, false);
+    EXPECT_FALSE(job.error);
+    EXPECT_EQ(job.atoms.N_Atoms, 800);
+    std::size_t warnings = 0, at = 0;
+    const std::string w = "You have exceeded the maximum number of atoms, skipping...";
+    while ((at = console_.str().find(w, at)) != std::string::npos) ++warnings, at += w.size();
+    EXPECT_EQ(warnings, 2u);
+    EXPECT_EQ(job.atoms.Atom[0].Chem_Symbol, "O ");
+    EXPECT_EQ(job.atoms.Atom[0].Mult, 1);
+}
+
+TEST_F(Directives, SiteOccupancyOfAtomsAndTheAtomFile) {
+    // I 4/m m m, general multiplicity 32: (0,0,0) has 2 images in the cell.
+    auto job = Job_From("cell 4 4 6 90 90 90\nspgr I 4/m m m\natom Fe1 0 0 0\natom O1 0.1 0.2 0.3\nfour fcal\n");
+    ASSERT_EQ(job.atoms.N_Atoms, 2);
+    EXPECT_FLOAT_EQ(job.atoms.Atom[0].Occ, 2.0f / 32.0f);
+    EXPECT_FLOAT_EQ(job.atoms.Atom[1].Occ, 1.0f);
+    EXPECT_NE(console_.str().find("You must provide a Reflections File"), std::string::npos);
+
+    Write("a.atm", "Fe1 0 0 0\nO1 0.1 0.2 0.3 1.0 0.5\n\n");
+    console_.str("");
+    auto bad = Job_From("cell 4 4 6 90 90 90\nspgr I 4/m m m\nfile atom a.atm\nfour fcal\n");
+    EXPECT_TRUE(bad.error);
+    EXPECT_NE(console_.str().find("In coordinates of the atom"), std::string::npos);
+    EXPECT_NE(console_.str().find("File: a.atm, line 3"), std::string::npos);
+    Write("a.atm", "Fe1 0 0 0\nO1 0.1 0.2 0.3 1.0 0.5\n");
+    auto good = Job_From("cell 4 4 6 90 90 90\nspgr I 4/m m m\nfile atom a.atm\nfour fcal\n");
+    ASSERT_EQ(good.atoms.N_Atoms, 2);
+    EXPECT_EQ(good.atoms.Atom[1].Label, "O1");
+    EXPECT_FLOAT_EQ(good.atoms.Atom[0].Occ, 2.0f / 32.0f);
+    EXPECT_EQ(Job_From("atom O1 0 0 0\nfile atom a.atm", false).error, true);
+}
+
+class Reflections : public Scratch {};
+
+TEST_F(Reflections, FileRulesAndColumns) {
+    Write("r.fou", "! comment\n# comment\nTitle line\nh k l F\n"
+                   "1 0 0 -12.5 0\n 2 0 0 3 4 -30\n0 1 0 5 5 390\n"
+                   "Phase 2 block header\n 0 0 1 9 9 0\n");
+    auto job = Job_From(Head + "four fobs msf\nfile fou r.fou\n");
+    ASSERT_FALSE(job.error) << console_.str();
+    ASSERT_EQ(job.nref, 3);  // the Phase line is the sixth counted one
+    EXPECT_FLOAT_EQ(job.refl[0].Fobs, 12.5f);
+    EXPECT_FLOAT_EQ(job.refl[0].Fc, 12.5f);
+    EXPECT_FLOAT_EQ(job.refl[0].Phase, 180.0f);
+    EXPECT_FLOAT_EQ(job.refl[0].A, -12.5f);
+    EXPECT_NEAR(job.refl[0].B, 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(job.refl[0].SinTh_Lda, 0.1f);  // 1/(2 d), d = 5
+
+    Write("p.fou", "1 0 0 10 10 -30\n2 0 0 10 10 -3700\n0 0 0 1 1 1\n3 0 0 1 1 1\n");
+    auto p = Job_From(Head + "four fobs\nfile fou p.fou\n");
+    ASSERT_EQ(p.nref, 2);  // 0 0 0 ends the list
+    EXPECT_FLOAT_EQ(p.refl[0].Phase, 330.0f);
+    EXPECT_NEAR(p.refl[1].Phase, 260.0f, 1e-3f);  // any number of turns
+
+    Write("ab.fou", "1 0 0 3 4\n0 1 0 0 2\n");
+    auto ab = Job_From(Head + "four aabb\nform h k l a b\nfile fou ab.fou\n");
+    ASSERT_EQ(ab.nref, 2);
+    EXPECT_FLOAT_EQ(ab.refl[0].Fc, 5.0f);
+    EXPECT_NEAR(ab.refl[0].Phase, 53.130102f, 1e-3f);
+    EXPECT_FLOAT_EQ(ab.refl[1].Phase, 0.0f);  // A = 0 keeps phase 0
+
+    struct Bad { std::string text, message; int line; };
+    for (const Bad& b : {Bad{"a\nb\nc\nd\n1 0 0 1 1 0\n", "In the Reflections File...", 4},
+                         Bad{"1 0 0 1 1 0\n1 0 1 abc 1 0\n", "In the Reflections File", 2},
+                         Bad{"1 0 0 1 1 0\n9999999 0 0 1 1 0\n", "In the Reflections File", 2}}) {
+        Write("b.fou", b.text);
+        console_.str("");
+        auto j = Job_From(Head + "four fobs\nfile fou b.fou\n");
+        EXPECT_TRUE(j.error) << b.text;
+        EXPECT_NE(console_.str().find(" => Message Error: " + b.message + "\n"), std::string::npos) << b.text;
+        EXPECT_NE(console_.str().find("File: b.fou, line " + std::to_string(b.line)), std::string::npos)
+            << console_.str();
+        EXPECT_GT(j.ngrid[0], 0) << "the grid is still chosen";
+    }
+    Write("n.fou", "1 0 0 1 1 0\n");
+    console_.str("");
+    EXPECT_TRUE(Job_From(Head + "four fobs\nform k l fo\nfile fou n.fou\n").error);
+    EXPECT_NE(console_.str().find("No defined HKL-index"), std::string::npos);
+}
+
+TEST_F(Reflections, GridRules) {
+    struct Case { float a; int hmax; std::string grid; int nx; bool warning; };
+    for (const Case& c : {Case{10.2f, 12, "", 64, false}, Case{5.0f, 15, "", 32, false},
+                          Case{5.0f, 10, "grid 40 40 40", 64, false}, Case{5.0f, 15, "grid 30 30 30", 32, true},
+                          Case{1.0f, 1, "", 8, false}}) {
+        Write("g.fou", std::to_string(c.hmax) + " 0 0 1 1 0\n" + std::to_string(-c.hmax) + " " +
+                           std::to_string(c.hmax) + " " + std::to_string(c.hmax) + " 1 1 0\n");
+        console_.str("");
+        const std::string a = std::to_string(c.a);
+        auto job = Job_From("cell " + a + " " + a + " " + a + " 90 90 90\nspgr P 1\nfour fobs\nfile fou g.fou\n" +
+                            c.grid + "\n");
+        EXPECT_FALSE(job.error) << console_.str();
+        EXPECT_EQ(job.ngrid[0], c.nx) << c.a << " " << c.hmax << " " << c.grid;
+        EXPECT_EQ(job.ngrid[2], c.nx);
+        EXPECT_EQ(console_.str().find("Modifying your Grid dimensions: Grid > 2 H max") != std::string::npos, c.warning);
+    }
+    // A side beyond the FFT's 2^20 ends the run in error.
+    Write("h.fou", "1 0 0 1 1 0\n");
+    console_.str("");
+    auto big = Job_From("cell 5 5 5 90 90 90\nspgr P 1\nfour fobs\nfile fou h.fou\ngrid 2000000 8 8\n");
+    EXPECT_TRUE(big.error);
+    EXPECT_NE(console_.str().find("Grid dimensions above 1048576"), std::string::npos) << console_.str();
+}
+
+TEST_F(Reflections, SinThetaLimits) {
+    Write("s.fou", "1 0 0 1 1 0\n2 0 0 1 1 0\n4 0 0 1 1 0\n");
+    struct Case { std::string refl; float smin, smax; };
+    for (const Case& c : {Case{"", 0.1f, 0.4f}, Case{"refl smax 0.25", 0.1f, 0.25f}, Case{"refl smin 0.15", 0.15f, 0.4f},
+                          Case{"refl sran 0.9 0.0", 0.1f, 0.4f}, Case{"refl sigm 3", 0.1f, 0.4f}}) {
+        auto job = Job_From(Head + "four fobs\nfile fou s.fou\n" + c.refl + "\n");
+        EXPECT_FLOAT_EQ(job.smin, c.smin) << c.refl;
+        EXPECT_FLOAT_EQ(job.smax, c.smax) << c.refl;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The program as a whole: command line, derived names, outcome, listing.
+#include "fourier/tests/fourier_test_support.hpp"
+
+#include "crystal/cell.hpp"
+#include "symmetry/space_group_builder.hpp"
+#include "symmetry/space_group_report.hpp"
+
+namespace {
+
+using Fourier_Test::Scratch;
+
+const std::string P1_Input = "titl P1 golden\ncell 10 10 1 90 90 90\nspgr P 1\nf000 50\nfour fobs sflist\n"
+                             "file fou x.fou\ngrid 16 16 8\n";
+
+class Program : public Scratch {};
+
+TEST_F(Program, DerivedNamesCutAtTheFileNamesFirstDot) {
+    struct Case { std::string in, out, input, code, listing; };
+    for (const Case& c : {Case{"x", "", "x.inp", "x", "x.fout"}, Case{"x.inp", "out", "x.inp", "x", "out.fout"},
+                          Case{"x.v2.inp", "out.lst", "x.v2.inp", "x", "out.lst"},
+                          Case{"../d.1/x.inp", "", "../d.1/x.inp", "../d.1/x", "../d.1/x.fout"},
+                          Case{"..\\d.1\\x", "", "..\\d.1\\x.inp", "..\\d.1\\x", "..\\d.1\\x.fout"}}) {
+        Fourier::Fourier_Job_Type job;
+        Fourier::Set_Derived_Names(job, c.in, c.out);
+        EXPECT_EQ(job.input_name, c.input) << c.in;
+        EXPECT_EQ(job.job_code, c.code) << c.in;
+        EXPECT_EQ(job.output_name, c.listing) << c.in;
+        EXPECT_EQ(job.peaks_name, c.code + ".pks");
+        EXPECT_EQ(job.binary_name, c.code + ".bin");
+        EXPECT_EQ(job.refl_name, c.code + ".fou");
+    }
+}
+
+TEST_F(Program, CommandLineOutcomes) {
+    Write("x.inp", P1_Input + "scan 1\nfile bin\n");
+    Write("x.fou", "1 0 0 10.0 10.0 0.0\n");
+    EXPECT_EQ(Main({"x"}), 0) << console_.str();
+    for (const char* f : {"x.fout", "x.pks", "x.bin", "x.vts", "x.pdb", "x.pgrid"}) EXPECT_TRUE(Exists(f)) << f;
+    EXPECT_EQ(Main({"x.inp", "out"}), 0);
+    EXPECT_TRUE(Exists("out.fout"));
+    EXPECT_NE(Read("out.fout").find("       Fourier Program finished OK\n"), std::string::npos);
+
+    console_.str("");
+    EXPECT_EQ(Main({"a", "b", "c"}), 2);
+    EXPECT_NE(console_.str().find("Wrong arguments in command line"), std::string::npos);
+    EXPECT_EQ(Main({""}), 2);
+    EXPECT_EQ(Main({"x", " "}), 2);
+    console_.str("");
+    EXPECT_EQ(Main({"nothing_here"}), 1);
+    EXPECT_NE(console_.str().find("Input Control File does not exist"), std::string::npos);
+    EXPECT_FALSE(Exists("nothing_here.fout"));
+
+    // No arguments: two prompts; a blank answer ends the run in error.
+    input_.str("x\n\n");
+    input_.clear();
+    console_.str("");
+    EXPECT_EQ(Main({}), 1);
+    EXPECT_NE(console_.str().find(" Input Data File (.inp): "), std::string::npos);
+    EXPECT_NE(console_.str().find(" Output Data File (.out): "), std::string::npos);
+    input_.str("x\nprompted\n");
+    input_.clear();
+    EXPECT_EQ(Main({}), 0);
+    EXPECT_TRUE(Exists("prompted.fout"));
+}
+
+TEST_F(Program, DirectiveErrorKeepsEarlierFilesAndListsTheError) {
+    Write("x.fou", "1 0 0 10.0 10.0 0.0\n");
+    for (const char* f : {"x.vts", "x.pdb", "x.pgrid", "x.bin", "x.pks"}) Write(f, "earlier run");
+    Write("x.inp", P1_Input + "file bin\nscan 2\nfour patt\n");
+    EXPECT_EQ(Main({"x"}), 1);
+    for (const char* f : {"x.vts", "x.pdb", "x.pgrid", "x.bin", "x.pks"}) EXPECT_EQ(Read(f), "earlier run") << f;
+    const std::string lst = Read("x.fout");
+    const std::string banner_end = " !***************************************************************************!\n\n";
+    const std::size_t first = lst.find(banner_end);
+    ASSERT_NE(first, std::string::npos);
+    const std::string rest = lst.substr(first + banner_end.size());
+    EXPECT_EQ(rest.substr(0, 46), " => Message Error: Patterson type wrong\n => Fi") << rest;
+    EXPECT_NE(rest.find(" !****  FOURIER MAPS CALCULATION PROGRAM"), std::string::npos) << "the banner again";
+    EXPECT_NE(rest.find("       Cpu Time: "), std::string::npos);
+    EXPECT_NE(rest.find("       Fourier Program finished in Error\n"), std::string::npos);
+    EXPECT_EQ(rest.find("FFT Information"), std::string::npos);
+}
+
+TEST_F(Program, GoldenListingOfTheP1Run) {
+    Write("x.inp", P1_Input);
+    Write("x.fou", "1 0 0 10.0 10.0 0.0\n");
+    ASSERT_EQ(Main({"x"}), 0) << console_.str();
+    std::string want = Read(std::string(KORVEL_TEST_DATA) + "/p1_golden.fout");
+    // The library's own reports stand where the golden file marks them.
+    LTCX_Crystal_Metrics::Cell_Type cell;
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({10, 10, 1}, {90, 90, 90}, cell);
+    LTCX_Crystallographic_Symmetry::Space_Group_Type g;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P 1", g);
+    std::ostringstream c, s;
+    LTCX_Crystal_Metrics::Write_Crystal_Cell(cell, c);
+    LTCX_Crystallographic_Symmetry::Write_SpaceGroup(g, s);
+    auto replace = [&](const std::string& mark, const std::string& text) {
+        const std::size_t at = want.find(mark + "\n");
+        ASSERT_NE(at, std::string::npos) << mark;
+        want.replace(at, mark.size() + 1, text);
+    };
+    replace("@CELL@", c.str());
+    replace("@SPGR@", s.str());
+    // Date, time and processor time change from run to run.
+    std::string got = Read("x.fout");
+    std::istringstream in(got);
+    std::string masked;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Date: ") != std::string::npos) {
+            EXPECT_EQ(line.size(), 78u);
+            EXPECT_EQ(line.substr(0, 14), " !****  Date: ");
+            EXPECT_EQ(line.substr(57, 6), "Time: ");
+            line = "@DATE@";
+        } else if (line.find("Cpu Time: ") != std::string::npos) {
+            EXPECT_EQ(line.substr(0, 17), "       Cpu Time: ");
+            EXPECT_EQ(line.substr(25), " secs");
+            line = "@CPU@";
+        }
+        masked += line + "\n";
+    }
+    EXPECT_EQ(masked, want);
+}
+
+TEST_F(Program, LongTitleIsCutInTheSectionHeaders) {
+    const std::string title(80, 'a');
+    Write("x.inp", "titl " + title + "\n" + P1_Input.substr(P1_Input.find('\n') + 1));
+    Write("x.fou", "1 0 0 10.0 10.0 0.0\n");
+    ASSERT_EQ(Main({"x"}), 0);
+    EXPECT_NE(Read("x.fout").find(" !----  " + std::string(72, 'a') + "...\n"), std::string::npos);
+}
+
+}  // namespace
