@@ -135,6 +135,7 @@ void Analyse_Level(Percolation_State& st, int npts, float level, float e_min, st
             if (v < 0.0f) v += 1.0f;
             else if (v > 1.0f) v -= 1.0f;
         }
+    st.point_count = npts;
     Line(r, 10, "Computing nodes....");
     const int nn = Merge_Points(st, npts);
     Line(r, 10, "Storing nodes....");

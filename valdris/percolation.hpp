@@ -46,6 +46,7 @@ struct Percolation_State {
     std::array<bool, 3> found{};
     std::array<float, 3> tolerance{};
     std::array<int, 4> node_kinds{};
+    int point_count = 0;  // mesh points of the last level (columns of points)
     int node_count = 0;
     long interior_bonds = 0, exterior_bonds = 0;
     int component_count = 0, cluster_count = 0;
@@ -62,7 +63,7 @@ struct Percolation_State {
     std::vector<Percol_Component> components;
     LTCX_Math::Matrix<float> points;
     std::vector<int> point_node, hash_head, hash_next, stack, comp_start, comp_nodes, cluster_start,
-        cluster_comps, unplaced;
+        cluster_comps;
     std::vector<std::uint64_t> hash_key;
 };
 
