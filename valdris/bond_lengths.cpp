@@ -5,6 +5,7 @@
 
 #include "crystal/distances.hpp"
 #include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
 #include "valdris/valdris_state.hpp"
 
 namespace Valdris {
@@ -51,7 +52,7 @@ void CALC_PDB(const LTCX_Atom_Lists::Atom_List_Type& atoms, float dmax, std::ost
                     if (std::size_t(of_atom[std::size_t(t.Atom(s, w) - 1)]) == u) d.push_back(t.Dist(s, w));
             }
             std::sort(d.begin(), d.end());
-            o << "\n Bond type: " << LTCX_Format::Fmt_A(species[h], 2) << " - " << LTCX_Format::Fmt_A(species[u], 2) << "      Num: " << Fmt_I(long(d.size()), 4)
+            o << "\n Bond type: " << LTCX_Text::Fixed_Text(species[h], 2) << " - " << LTCX_Text::Fixed_Text(species[u], 2) << "      Num: " << Fmt_I(long(d.size()), 4)
               << '\n'
               << "  Num. Bonds         Distance\n";
             for (std::size_t g = 0; g < d.size();) {

@@ -10,7 +10,6 @@
 namespace Valdris {
 
 using namespace LTCX_BVS_Energy_Calc;
-using LTCX_Format::Fmt_A;
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 using LTCX_Format::Fmt_T;
@@ -53,8 +52,8 @@ void Morse_Table(Valdris_State& st) {
     for (int m = 1; m <= c.N_Cations; ++m)
         for (int k = c.N_Cations + 1; k <= c.N_Species; ++k) {
             const std::size_t i = std::size_t(m - 1), j = std::size_t(k - 1);
-            o << "   Type" << Fmt_I(m, 3) << ": " << Fmt_A(c.Species[i], 4) << " with type" << Fmt_I(k, 3) << ": "
-              << Fmt_A(c.Species[j], 4) << '\n'
+            o << "   Type" << Fmt_I(m, 3) << ": " << LTCX_Text::Fixed_Text(c.Species[i], 4) << " with type" << Fmt_I(k, 3) << ": "
+              << LTCX_Text::Fixed_Text(c.Species[j], 4) << '\n'
               << "    D0  =" << Fmt_F(BVEL_D0(i, j), 9, 5) << "       Rmin =" << Fmt_F(BVEL_Rmin(i, j), 9, 5)
               << "  Alpha =" << Fmt_F(BVEL_Alpha(i, j), 9, 5) << '\n'
               << "  Av. Coord.=" << Fmt_F(BVEL_Nc(i, j), 9, 5) << "    R0  =" << Fmt_F(BVEL_R0(i, j), 9, 5)

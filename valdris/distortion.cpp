@@ -15,7 +15,6 @@
 
 namespace Valdris {
 
-using LTCX_Format::Fmt_A;
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 using LTCX_Format::Fmt_T;
@@ -34,8 +33,9 @@ std::string F3(const Vec3<float>& v, int w, int d) {
     return Fmt_F(v[0], w, d) + Fmt_F(v[1], w, d) + Fmt_F(v[2], w, d);
 }
 
-// Volume of the ideal polyhedron of n vertices at distance R, over R^3.
-float Ideal_Factor(int n) {
+}  // namespace
+
+float Ideal_Volume_Factor(int n) {
     switch (n) {
         case 4: return 0.5132002f;
         case 5: return 0.8660254f;
@@ -49,8 +49,6 @@ float Ideal_Factor(int n) {
         default: return 0.0f;
     }
 }
-
-}  // namespace
 
 void CALC_DISTORTION(const LTCX_Atom_Lists::Atoms_Conf_List& c,
                      const LTCX_Crystallographic_Symmetry::Space_Group_Type& spg,
@@ -91,7 +89,7 @@ void CALC_DISTORTION(const LTCX_Atom_Lists::Atoms_Conf_List& c,
             const Vec3<float> v = Times(M, e);
             ++n;
             Record r;
-            r << "   " + Fmt_A(aj.Label, 20) << Fmt_T{10} << F3(aj.X, 8, 4) << Fmt_T{38}
+            r << "   " + LTCX_Text::Fixed_Text(aj.Label, 20) << Fmt_T{10} << F3(aj.X, 8, 4) << Fmt_T{38}
               << std::string(LTCX_Text::Trimmed(spg.SymopSymb[std::size_t(op - 1)])) << Fmt_T{57} << F3(tr, 9, 4)
               << Fmt_T{90} << F3(e, 8, 4) << "     " + F3(v, 8, 4) + "     " + Fmt_F(d, 10, 4);
             o << r.str() << '\n';
@@ -141,7 +139,7 @@ void CALC_DISTORTION(const LTCX_Atom_Lists::Atoms_Conf_List& c,
         }
         const double sigma = n > 1 ? std::sqrt(s2 / (n - 1)) : 0.0;
         const double D = LTCX_Distances_Angles::Distance_By_Code(P, C, "C");
-        const float k_ideal = Ideal_Factor(n);
+        const float k_ideal = Ideal_Volume_Factor(n);
         const double Vi = k_ideal > 0.0f ? k_ideal * R * R * R : V;
         // Three vertices span no volume: 0/0 is no discrepancy.
         const double discrepancy = Vi != 0.0 ? (Vi - V) / Vi * 100.0 : 0.0;

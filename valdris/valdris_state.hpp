@@ -130,6 +130,9 @@ void CALC_PERCOLATION(Valdris_State& st);
 void CALC_DISTORTION(const LTCX_Atom_Lists::Atoms_Conf_List& conf,
                      const LTCX_Crystallographic_Symmetry::Space_Group_Type& spg,
                      const LTCX_Crystal_Metrics::Cell_Type& cell, std::ostream& out, std::ostream& console);
+// Volume over R^3 of the ideal polyhedron of n vertices at distance R from
+// its centre (4 to 12), 0 for other n.
+float Ideal_Volume_Factor(int n);
 void CALC_PDB(const LTCX_Atom_Lists::Atom_List_Type& atoms, float dmax, std::ostream& out);
 bool WRITE_STR_VESTA(Valdris_State& st);
 // What WRITE_STR_VESTA writes: the KVW_CMD lines parsed (BOX, CONN, POLY).
