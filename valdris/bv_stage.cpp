@@ -183,6 +183,10 @@ void Bond_Valence_Stage(Valdris_State& st) {
             ion.Chem_Symbol = ins.Test_Chem;
             ion.Scatt_Symbol = ins.Test_Ion;
             ion.Charge = ins.Test_Charge;
+            // A site of its own for the species table; the maps leave the
+            // test species out of the frame.
+            ion.Mult = 1;
+            ion.Occ = 1.0f;
             c.Atom.push_back(ion);
         }
         if (ins.Map_BVEL) Set_Species_Table(c, st.SpG.Multiplicity, ins.Tol, true, ins.SoftBVS);
