@@ -183,10 +183,11 @@ void Bond_Valence_Stage(Valdris_State& st) {
             ion.Chem_Symbol = ins.Test_Chem;
             ion.Scatt_Symbol = ins.Test_Ion;
             ion.Charge = ins.Test_Charge;
-            // A site of its own for the species table; the maps leave the
-            // test species out of the frame.
+            // A full site of its own for the species table (so that it does
+            // not rescale the occupancies of the structure); the maps leave
+            // the test species out of the frame.
             ion.Mult = 1;
-            ion.Occ = 1.0f;
+            ion.Occ = 1.0f / float(std::max(st.SpG.Multiplicity, 1));
             c.Atom.push_back(ion);
         }
         if (ins.Map_BVEL) Set_Species_Table(c, st.SpG.Multiplicity, ins.Tol, true, ins.SoftBVS);

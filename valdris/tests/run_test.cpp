@@ -51,6 +51,9 @@ TEST(ValdrisRun, LiFePO4DistancesDistortionsAndBondLengths) {
     const auto r = Run_Valdris_In({"lifepo4"});
     ASSERT_EQ(r.status, 0) << r.console;
     const std::string lst = Read_File("lifepo4.bvs");
+    // LiFePO4 per formula: 1 + 2 + 5 = 8 = 4 x 2 (occupancies Mult/Multip).
+    EXPECT_NE(lst.find(" => Weighted positive charge of the asymmetric unit:     4.0000"), std::string::npos);
+    EXPECT_NE(lst.find(" => Electro-neutrality satisfied (q <= 0.1), total charge:     0.0000"), std::string::npos);
     EXPECT_NE(lst.find("  ---- Distortion for Coordination Polyhedra ----"), std::string::npos);
     EXPECT_NE(lst.find(" Central Atom (Fract. & Cartesian Coord.): P1"), std::string::npos);
     EXPECT_NE(lst.find(" Bond type: P  - O       Num:"), std::string::npos) << lst;
