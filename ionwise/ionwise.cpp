@@ -65,10 +65,13 @@ void Treat(Ionwise_State& st) {
     std::error_code ec;
     Init_Err_Files();
     st.CIF_Lines = {};
-    if (fs::exists(st.Name + ".lcf", ec)) {
-        Readn_set_Xtal_Structure(st.Name + ".lcf", st.Cell, st.SpG, st.Atoms, "LCF");
-    } else if (fs::exists(st.Name + ".cif", ec)) {
-        Readn_set_Xtal_Structure(st.Name + ".cif", st.Cell, st.SpG, st.Atoms, "CIF", 1, nullptr, &st.CIF_Lines);
+    // List lines may name folders with either separator.
+    const std::string lcf_in = LTCX_Files::To_Path(st.Name + ".lcf").string();
+    const std::string cif_in = LTCX_Files::To_Path(st.Name + ".cif").string();
+    if (fs::exists(lcf_in, ec)) {
+        Readn_set_Xtal_Structure(lcf_in, st.Cell, st.SpG, st.Atoms, "LCF");
+    } else if (fs::exists(cif_in, ec)) {
+        Readn_set_Xtal_Structure(cif_in, st.Cell, st.SpG, st.Atoms, "CIF", 1, nullptr, &st.CIF_Lines);
         if (ERR_Files) {
             out << Trimmed(ERR_Files_Mess) << '\n';
             Fail(st);

@@ -133,7 +133,9 @@ void Close_Listing(Valdris_State& st) {
 
 void Treat_Structure(Valdris_State& st) {
     auto& out = st.Out();
-    const std::string lcf = st.Code + ".lcf", cif = st.Code + ".cif";
+    // List lines may name folders with either separator.
+    const std::string lcf = LTCX_Files::To_Path(st.Code + ".lcf").string();
+    const std::string cif = LTCX_Files::To_Path(st.Code + ".cif").string();
     std::error_code ec;
     st.Charge_Flag = true;
     st.CIF_Input = false;
@@ -142,11 +144,11 @@ void Treat_Structure(Valdris_State& st) {
     LTCX_Structure_Files::Init_Err_Files();
     if (fs::exists(lcf, ec)) {
         st.CPU_Start = std::clock();
-        st.Input_File = lcf;
+        st.Input_File = st.Code + ".lcf";
         LTCX_Structure_Files::Readn_set_Xtal_Structure(lcf, st.Cell, st.SpG, st.Atoms, "LCF", 1, nullptr, &st.Lines);
         st.LCF_Seen = true;
     } else if (st.CPU_Start = std::clock(); fs::exists(cif, ec)) {
-        st.Input_File = cif;
+        st.Input_File = st.Code + ".cif";
         LTCX_Structure_Files::Readn_set_Xtal_Structure(cif, st.Cell, st.SpG, st.Atoms, "CIF");
         st.CIF_Input = true;
     } else {
