@@ -79,7 +79,7 @@ int Pdb(int argc, char** argv) {
     const auto& t = LTCX_Distances_Angles::Coord_Tables;
     for (int i = 1; i <= t.Num_Atoms; ++i)
         for (int s = 1; s <= t.Count(i); ++s)
-            std::printf("pair %s %s %.7g\n", atoms.Atom[std::size_t(i - 1)].Chem_Symbol.c_str(),
+            std::printf("pair %s %s %.9g\n", atoms.Atom[std::size_t(i - 1)].Chem_Symbol.c_str(),
                         atoms.Atom[std::size_t(t.Atom(s, i) - 1)].Chem_Symbol.c_str(), double(t.Dist(s, i)));
     std::ostringstream report;
     Valdris::CALC_PDB(atoms, 2.6f, report);
