@@ -83,6 +83,7 @@ void CALC_DISTORTION(const LTCX_Atom_Lists::Atoms_Conf_List& c,
             const float d = t.Dist(u, i);
             if (d > (ri + rj) * f) continue;
             const int op = t.Op(u, i);
+            if (op < 1 || std::size_t(op) > spg.SymOp.size()) continue;  // tables of another group
             const Vec3<float> tr = t.Trans(u, i);
             Vec3<float> e = LTCX_Crystallographic_Symmetry::ApplySO(spg.SymOp[std::size_t(op - 1)], aj.X);
             for (std::size_t k = 0; k < 3; ++k) e[k] += tr[k];
@@ -90,7 +91,8 @@ void CALC_DISTORTION(const LTCX_Atom_Lists::Atoms_Conf_List& c,
             ++n;
             Record r;
             r << "   " + LTCX_Text::Fixed_Text(aj.Label, 20) << Fmt_T{10} << F3(aj.X, 8, 4) << Fmt_T{38}
-              << std::string(LTCX_Text::Trimmed(spg.SymopSymb[std::size_t(op - 1)])) << Fmt_T{57} << F3(tr, 9, 4)
+              << (std::size_t(op) <= spg.SymopSymb.size() ? std::string(LTCX_Text::Trimmed(spg.SymopSymb[std::size_t(op - 1)]))
+                                                          : std::string()) << Fmt_T{57} << F3(tr, 9, 4)
               << Fmt_T{90} << F3(e, 8, 4) << "     " + F3(v, 8, 4) + "     " + Fmt_F(d, 10, 4);
             o << r.str() << '\n';
         }
@@ -103,6 +105,7 @@ void CALC_DISTORTION(const LTCX_Atom_Lists::Atoms_Conf_List& c,
             if ((aj.Charge < 0.0f ? -1.0f : 1.0f) == si) continue;
             const float rj = c.Radius[std::size_t(std::max(aj.Index[0], 1) - 1)];
             if (t.Dist(u, i) > (ri + rj) * f) continue;
+            if (t.Op(u, i) < 1 || std::size_t(t.Op(u, i)) > spg.SymOp.size()) continue;
             Vec3<float> e =
                 LTCX_Crystallographic_Symmetry::ApplySO(spg.SymOp[std::size_t(t.Op(u, i) - 1)], aj.X);
             for (std::size_t q = 0; q < 3; ++q) e[q] += t.Trans(u, i)[q];

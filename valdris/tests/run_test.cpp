@@ -108,6 +108,20 @@ TEST(ValdrisRun, ListWithAStructureWithoutCharges) {
         << glb;
 }
 
+TEST(ValdrisRun, ListWithoutPercolationWritesTheShortLine) {
+    Work_Dir w("nperc");
+    w.Copy("li2o.lcf");
+    w.Write("jobs.buf", "li2o.lcf\n");
+    const auto r = Run_Valdris_In({"jobs.buf", "NPERCOLATION"});
+    EXPECT_EQ(r.status, 0) << r.console;
+    const std::string glb = Read_File("jobs_glb.res");
+    EXPECT_NE(glb.find("\n   1 li2o.lcf" + std::string(17, ' ') + "LI+1 delta(eV):    3.000 Vol(A^3): "), std::string::npos)
+        << glb;
+    EXPECT_EQ(Read_File("li2o.bvs").find("rough estimation of percolation"), std::string::npos);
+    EXPECT_TRUE(fs::exists("li2o.map"));  // no PERCOLATION: the map file is written
+    EXPECT_NE(r.console.find(" => Bond Valence Energy Landscape in File: li2o.map, li2o_bvel.pgrid"), std::string::npos);
+}
+
 TEST(ValdrisRun, CifInputKeepsADifferingLcfFile) {
     Work_Dir w("cif");
     w.Copy("mgo.cif");
