@@ -234,11 +234,16 @@ int End_Program(Ionwise_State& st) {
 
 int Run_Ionwise(Ionwise_State& st, std::span<const std::string> args) {
     auto& out = *st.Console;
+    static constexpr const char* Usage =
+        " Usage: ionwise [code[.lcf|.cif] | list.buf] [species | softbvs | wait] [softbvs] [--no-wait]\n";
+    for (const std::string& a : args) {
+        if (a == "--version") return out << "ionwise (Version: October 2018)\n", 0;
+        if (a == "--help") return out << Usage, 0;
+    }
     Banner(out);
     st.Cmd = Parse_Ionwise_Command(args);
     if (st.Cmd.Misuse) {
-        out << " => " << st.Cmd.Misuse_Text << '\n'
-            << " Usage: ionwise [code[.lcf|.cif] | list.buf] [species | softbvs | wait] [softbvs] [--no-wait]\n";
+        out << " => " << st.Cmd.Misuse_Text << '\n' << Usage;
         st.Exit_Status = 2;
         return 2;
     }

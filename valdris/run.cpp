@@ -255,11 +255,16 @@ int End_Program(Valdris_State& st) {
 }
 
 int Run_Valdris(Valdris_State& st, std::span<const std::string> args) {
+    static constexpr const char* Usage =
+        " Usage: valdris [code[.lcf|.cif] | list.buf] [dummy | GII_ONLY | NBVEL | NPERCOLATION] [--no-wait]\n";
+    for (const std::string& a : args) {
+        if (a == "--version") return st.Out() << "valdris (Version: July 2018)\n", 0;
+        if (a == "--help") return st.Out() << Usage, 0;
+    }
     LTCX_Math_General::Set_Epsg(0.001f);
     st.Cmd = Parse_Command_Line(args);
     if (st.Cmd.Misuse) {
-        st.Out() << " => " << st.Cmd.Misuse_Text << '\n'
-                 << " Usage: valdris [code[.lcf|.cif] | list.buf] [dummy | GII_ONLY | NBVEL | NPERCOLATION] [--no-wait]\n";
+        st.Out() << " => " << st.Cmd.Misuse_Text << '\n' << Usage;
         st.Exit_Status = 2;
         return st.Exit_Status;
     }

@@ -1,4 +1,4 @@
-// The program behind the reference tests: it runs a piece of Valdris on
+// The program behind the reference tests: it runs a part of Valdris on
 // the input a Python script made and prints what the script compares.
 //   percol GRID START END STEP          levels, found flags and energies
 //   energies GRID EMAX                  the refined percolation energies

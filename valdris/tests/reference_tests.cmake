@@ -1,5 +1,5 @@
 # Valdris against independent references (numpy, scipy, gemmi, PyCifRW),
-# through the dump program that runs its pieces on the scripts' inputs.
+# through the dump program that runs its routines on the scripts' inputs.
 add_executable(valdris_reference_dump "${CMAKE_CURRENT_LIST_DIR}/reference_dump.cpp")
 target_link_libraries(valdris_reference_dump PRIVATE valdris_core)
 latticore_warnings(valdris_reference_dump)
