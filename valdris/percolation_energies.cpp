@@ -49,10 +49,10 @@ void CALC_PERCOLATION(Valdris_State& st) {
             o << search << '\n';
             con << search << '\n';
             // A refinement that finds nothing keeps this structure's coarser value.
-            std::array<float, 3> r = emig;
-            LTCX_Percolation::PERCOL_ANALYSIS(st.Percolation, map, dims, 0.0f, start, end, steps[pass], r,
+            st.Refined = emig;
+            LTCX_Percolation::PERCOL_ANALYSIS(st.Percolation, map, dims, 0.0f, start, end, steps[pass], st.Refined,
                                               int(k) + 1);
-            emig[k] = r[k];
+            emig[k] = st.Refined[k];
             if (pass == 0) {
                 o << "        Percolation energy above Emin: " << Fmt_F(emig[k], 6, 2) << " eV\n";
             } else {

@@ -113,6 +113,10 @@ struct Valdris_State {
 
     Valdris_Instructions Ins;
     Map_Results Map;
+    // The refinement holder of the percolation energies: set from this
+    // structure's coarser values before every refinement, so that a scan
+    // that finds nothing never reports another structure's value.
+    std::array<float, 3> Refined{};
     LTCX_Percolation::Percolation_State Percolation;
 
     std::ostream& Out() { return *Console; }
