@@ -1,0 +1,307 @@
+#include "ionwise/ionwise.hpp"
+
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+
+#include "bond_valence/bvs_energy_calc.hpp"
+#include "bond_valence/formal_charges.hpp"
+#include "formats/cif_tokenizer.hpp"
+#include "formats/lcf_writer.hpp"
+#include "formats/structure_frame.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+
+namespace Ionwise {
+
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+std::string Trimmed(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
+
+struct Stop {};
+
+[[noreturn]] void Fail(Ionwise_State& st) {
+    st.Exit_Status = 1;
+    throw Stop{};
+}
+
+void Banner(std::ostream& o) {
+    o << "\n\n"
+      << "             ============================\n"
+      << "             ====== IONWISE ======\n"
+      << "             ============================\n"
+      << "    ***********************************************\n"
+      << "    *  Formal charges from  *.lcf or *.cif files  *\n"
+      << "    ***********************************************\n"
+      << "                (Version: October 2018)\n"
+      << '\n';
+}
+
+// A CIF number with its standard deviation ("2(1)") read as its value.
+bool CIF_Number(std::string_view text, float& v) {
+    std::string t(text.substr(0, text.find('(')));
+    char* end = nullptr;
+    const double d = std::strtod(t.c_str(), &end);
+    if (t.empty() || end != t.c_str() + t.size() || !std::isfinite(d)) return false;
+    v = float(d);
+    return true;
+}
+
+void Treat(Ionwise_State& st) {
+    auto& out = *st.Console;
+    using namespace LTCX_Structure_Files;
+    std::error_code ec;
+    Init_Err_Files();
+    st.CIF_Lines = {};
+    // List lines may name folders with either separator.
+    const std::string lcf_in = LTCX_Files::To_Path(st.Name + ".lcf").string();
+    const std::string cif_in = LTCX_Files::To_Path(st.Name + ".cif").string();
+    if (fs::exists(lcf_in, ec)) {
+        Readn_set_Xtal_Structure(lcf_in, st.Cell, st.SpG, st.Atoms, "LCF");
+    } else if (fs::exists(cif_in, ec)) {
+        Readn_set_Xtal_Structure(cif_in, st.Cell, st.SpG, st.Atoms, "CIF", 1, nullptr, &st.CIF_Lines);
+        if (ERR_Files) {
+            out << Trimmed(ERR_Files_Mess) << '\n';
+            Fail(st);
+        }
+        Set_Reported_Oxidation_Numbers(st.CIF_Lines, st.Atoms);
+    } else {
+        out << " File: " << st.Name << ".lcf (or .cif) doesn't exist!\n";
+        Fail(st);
+    }
+    ++st.Treated;
+    LTCX_Files::Output_File fch(st.Code + ".fch");
+    if (!fch) {
+        out << " => " << fch.Error() << '\n';
+        Fail(st);
+    }
+    out << "  => Treating the file: #" << Fmt_I(st.Treated, 6) << "  " << Trimmed(st.Name) << Trimmed(st.Extension)
+        << '\n';
+    if (ERR_Files) {
+        out << Trimmed(ERR_Files_Mess) << "\n\n => PROGRAM IONWISE finished in error!\n";
+        Fail(st);
+    }
+    LTCX_BVS_Energy_Calc::Init_Err_BVS();
+    LTCX_BVS_Energy_Calc::SET_IONWISE(st.SpG, st.Cell, st.Atoms, 0.002f, fch.Stream());
+    if (LTCX_BVS_Energy_Calc::ERR_BVS || LTCX_BVS_Energy_Calc::ERR_Charges) {
+        out << Trimmed(LTCX_BVS_Energy_Calc::ERR_BVS ? LTCX_BVS_Energy_Calc::ERR_BVS_Mess
+                                                      : LTCX_BVS_Energy_Calc::ERR_Charges_Mess)
+            << "\n\n => PROGRAM IONWISE finished in error!\n";
+        fch.Commit();  // the report up to the failure
+        Fail(st);
+    }
+    fch.Stream() << " => Formal Charges: \n\n";
+    for (const auto& a : st.Atoms.Atom)
+        fch.Stream() << "    " << LTCX_Text::Fixed_Text(a.Label, 4) << ": " << Fmt_F(a.Charge, 5, 2) << '\n';
+    st.Species = Choose_Species(st.Atoms, st.Cmd.Requested_Species);
+
+    LTCX_Files::Output_File lcf(st.Code + "_fch.lcf");
+    if (lcf) {
+        auto& o = lcf.Stream();
+        o << "Title  LCF-file generated from by Ionwise\n";
+        Write_LCF(o, st.Cell, st.SpG, st.Atoms);
+        o << "\n!   Valdris instructions\n";
+        if (st.Cmd.Soft) o << "SOFTBVS\n";
+        o << "!   Nx, Ny, Nz, Species, Dmax, Delta(eV): Values within Emin+delta are counted for fractional volume "
+             "estimation\n"
+          << BVEL_Line(st.Cell, st.Species) << '\n'
+          << "PERCOLATION   3.5\n";
+    }
+    if (!lcf || !lcf.Commit()) out << " => " << lcf.Error() << '\n';
+    if (!fch.Commit()) out << " => " << fch.Error() << '\n';
+    if (st.Buffer) st.Buffer->Stream() << Trimmed(st.Code) << "_fch.lcf\n";
+}
+
+}  // namespace
+
+Ionwise_Command Parse_Ionwise_Command(std::span<const std::string> all) {
+    Ionwise_Command c;
+    std::vector<std::string> args;
+    for (const std::string& a : all) {
+        if (a == "--no-wait") c.No_Wait = true;
+        else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            c.Misuse = true;
+            c.Misuse_Text = "Unknown option: " + a;
+        } else args.push_back(a);
+    }
+    if (args.empty()) return c;
+    c.File_Given = true;
+    const std::string& first = args[0];
+    c.Name = first;
+    if (const auto p = c.Name.find(".lcf"); p != std::string::npos) c.Name.erase(p), c.Extension = ".lcf", c.Wait = true;
+    if (const auto p = c.Name.find(".cif"); p != std::string::npos) c.Name.erase(p), c.Extension = ".cif", c.Wait = true;
+    if (first.find(".buf") != std::string::npos) c.List_Mode = true, c.Wait = true, c.Name = first;
+    if (args.size() >= 2) {
+        const std::string six = args[1].substr(0, 6);
+        const std::string u = Upper(six);
+        if (u != "SOFTBV" && u != "WAIT") c.Requested_Species = six;
+        std::string rest;
+        for (std::size_t k = 1; k < args.size(); ++k) rest += args[k] + " ";
+        if (Upper(rest).find("SOFTBVS") != std::string::npos) c.Soft = true;
+    }
+    return c;
+}
+
+bool Set_Reported_Oxidation_Numbers(const LTCX_Structure_Files::File_Lines_Type& lines,
+                                    LTCX_Atom_Lists::Atom_List_Type& atoms) {
+    LTCX_CIF::CIF_Document doc;
+    LTCX_CIF::CIF_Syntax_Error err;
+    LTCX_CIF::Parse_CIF(lines.line, 1, int(lines.line.size()), doc, err);  // the reader accepted the file
+    for (const auto& block : doc.blocks) {
+        int col_ox = -1;
+        const LTCX_CIF::CIF_Loop* loop = block.Find_Loop("_atom_type_oxidation_number", col_ox);
+        if (!loop) continue;
+        const int col_sym = loop->Column("_atom_type_symbol");
+        // Distinct scattering symbols in order of first appearance.
+        std::vector<std::string> types;
+        for (const auto& a : atoms.Atom)
+            if (std::find(types.begin(), types.end(), a.Scatt_Symbol) == types.end()) types.push_back(a.Scatt_Symbol);
+        std::vector<float> number(types.size(), 0.0f);
+        for (int r = 0; r < loop->Rows(); ++r) {
+            float v = 0.0f;
+            if (!CIF_Number(doc.Text(loop->At(r, col_ox)), v)) continue;
+            if (col_sym >= 0) {
+                const std::string sym = Upper(std::string(doc.Text(loop->At(r, col_sym))));
+                for (std::size_t t = 0; t < types.size(); ++t)
+                    if (Upper(Trimmed(types[t])) == sym) number[t] = v;
+            } else if (std::size_t(r) < types.size()) {
+                number[std::size_t(r)] = v;
+            }
+        }
+        for (auto& a : atoms.Atom)
+            a.Charge = number[std::size_t(std::find(types.begin(), types.end(), a.Scatt_Symbol) - types.begin())];
+        return true;
+    }
+    return false;
+}
+
+std::string Choose_Species(const LTCX_Atom_Lists::Atom_List_Type& atoms, const std::string& requested) {
+    if (!Trimmed(requested).empty()) return requested;
+    const LTCX_Atom_Lists::Atom_Type* mobile = nullptr;
+    const LTCX_Atom_Lists::Atom_Type* smallest = nullptr;
+    for (const auto& a : atoms.Atom) {
+        if (a.Charge < 0.0f) continue;
+        const std::string s = LTCX_Text::Fixed_Text(a.Chem_Symbol, 2);
+        if (s == "Li" || s == "Na" || s == "H ") {
+            mobile = &a;
+            break;
+        }
+        if (a.Charge < 15.0f && (!smallest || a.Charge < smallest->Charge)) smallest = &a;
+    }
+    if (!mobile) mobile = smallest;
+    if (!mobile && !atoms.Atom.empty()) mobile = &atoms.Atom.front();
+    if (!mobile) return std::string();
+    const long q = std::lround(mobile->Charge);
+    const std::string sym = Trimmed(mobile->Chem_Symbol);
+    return q >= 0 ? sym + "+" + Fmt_I(q, 1) : sym + Fmt_I(q, 2);
+}
+
+std::string BVEL_Line(const LTCX_Crystal_Metrics::Cell_Type& cell, const std::string& species) {
+    std::string line = "BVEL ";
+    for (std::size_t k = 0; k < 3; ++k) {
+        // From the length as written (4.95, not the float 4.9499998), so that
+        // halves round away from zero as they read.
+        const double a = std::stod(Fmt_F(cell.lengths[k], 14, 5));
+        line += Fmt_I(std::lround(a * 10.0), 5);
+    }
+    return line + " " + LTCX_Text::Fixed_Text(species, 6) + Fmt_F(10.0, 8, 2) + Fmt_F(3.0, 8, 2);
+}
+
+int End_Program(Ionwise_State& st) {
+    if (st.Buffer) {
+        if (!st.Buffer->Commit()) *st.Console << " => " << st.Buffer->Error() << '\n';
+        st.Buffer.reset();
+    }
+    if (st.Cmd.Wait && !st.Cmd.No_Wait) {
+        *st.Console << " => Please, press <cr> to finish the program" << std::flush;
+        std::string line;
+        std::getline(*st.Input, line);
+    }
+    return st.Exit_Status;
+}
+
+int Run_Ionwise(Ionwise_State& st, std::span<const std::string> args) {
+    auto& out = *st.Console;
+    static constexpr const char* Usage =
+        " Usage: ionwise [code[.lcf|.cif] | list.buf] [species | softbvs | wait] [softbvs] [--no-wait]\n";
+    for (const std::string& a : args) {
+        if (a == "--version") return out << "ionwise (Version: October 2018)\n", 0;
+        if (a == "--help") return out << Usage, 0;
+    }
+    Banner(out);
+    st.Cmd = Parse_Ionwise_Command(args);
+    if (st.Cmd.Misuse) {
+        out << " => " << st.Cmd.Misuse_Text << '\n' << Usage;
+        st.Exit_Status = 2;
+        return 2;
+    }
+    std::ifstream list;
+    try {
+        if (st.Cmd.List_Mode) {
+            list.open(st.Cmd.Name);
+            if (!list) {
+                out << " => The list file " << st.Cmd.Name << " cannot be opened\n";
+                Fail(st);
+            }
+            st.Buffer = std::make_unique<LTCX_Files::Output_File>("lcf_buffer.buf");
+            if (!*st.Buffer) {
+                out << " => " << st.Buffer->Error() << '\n';
+                st.Buffer.reset();
+                Fail(st);
+            }
+        }
+        const std::clock_t start = std::clock();
+        for (;;) {
+            if (st.Cmd.List_Mode) {
+                std::string line;
+                if (!std::getline(list, line)) break;
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                line = Trimmed(line);
+                const auto p = line.rfind('.');
+                st.Extension = p == std::string::npos ? std::string() : line.substr(p, 6);
+                st.Name = p == std::string::npos ? line : line.substr(0, p);
+                const auto s = st.Name.find_last_of("\\/");
+                st.Code = s == std::string::npos ? st.Name : st.Name.substr(s + 1);
+            } else if (!st.Cmd.File_Given) {
+                out << " => Code of the file xx.lcf(cif) (give xx): " << std::flush;
+                std::string name;
+                if (!std::getline(*st.Input, name)) name.clear();
+                name = Trimmed(name);
+                st.Extension.clear();
+                if (const auto p = name.find(".cif"); p != std::string::npos) name.erase(p), st.Extension = ".cif";
+                if (const auto p = name.find(".lcf"); p != std::string::npos) name.erase(p), st.Extension = ".lcf";
+                if (name.empty()) {
+                    out << " => No file has been provided!\n";
+                    st.Exit_Status = 1;
+                    return End_Program(st);
+                }
+                st.Name = st.Code = name;
+            } else {
+                st.Name = st.Code = st.Cmd.Name;
+                st.Extension = st.Cmd.Extension;
+            }
+            Treat(st);
+            if (!st.Cmd.List_Mode) break;
+        }
+        const double dt = double(std::clock() - start) / CLOCKS_PER_SEC;
+        out << "\n  Total number of treated files: " << Fmt_I(st.Treated, 5) << '\n'
+            << "  CPU-Time: " << Fmt_F(dt, 10, 2) << " seconds\n"
+            << "  CPU-Time: " << Fmt_F(dt / 60.0, 10, 2) << " minutes\n";
+    } catch (const Stop&) {
+    }
+    return End_Program(st);
+}
+
+}  // namespace Ionwise

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "ionwise/ionwise.hpp"
+
+using namespace Ionwise;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Work_Dir {
+public:
+    explicit Work_Dir(const std::string& name) : old_(fs::current_path()) {
+        dir_ = fs::temp_directory_path() / ("ionwise_" + name + "_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "sub");
+        fs::current_path(dir_);
+    }
+    ~Work_Dir() {
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+    void Copy(const std::string& fixture, const std::string& as) const {
+        fs::copy_file(fs::path(KORVEL_TEST_DATA) / fixture, dir_ / as, fs::copy_options::overwrite_existing);
+    }
+
+private:
+    fs::path old_, dir_;
+};
+
+std::string Read_File(const std::string& name) {
+    std::ifstream in(name);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int Run_Ionwise_In(std::vector<std::string> args, std::string* console = nullptr, const std::string& input = {}) {
+    Ionwise_State st;
+    std::ostringstream out;
+    std::istringstream in(input);
+    st.Console = &out;
+    st.Input = &in;
+    const int status = Run_Ionwise(st, args);
+    if (console) *console = out.str();
+    return status;
+}
+
+}  // namespace
+
+TEST(IonwiseCommandLine, Cases) {
+    {
+        const auto c = Parse_Ionwise_Command(std::vector<std::string>{"abc.cif"});
+        EXPECT_EQ(c.Name, "abc");
+        EXPECT_EQ(c.Extension, ".cif");
+        EXPECT_TRUE(c.Wait && c.File_Given);
+    }
+    {
+        const auto c = Parse_Ionwise_Command(std::vector<std::string>{"abc"});
+        EXPECT_FALSE(c.Wait);
+        EXPECT_TRUE(c.Extension.empty());
+    }
+    EXPECT_TRUE(Parse_Ionwise_Command(std::vector<std::string>{"abc", "softbvs"}).Requested_Species.empty());
+    EXPECT_TRUE(Parse_Ionwise_Command(std::vector<std::string>{"abc", "Wait"}).Requested_Species.empty());
+    {
+        const auto c = Parse_Ionwise_Command(std::vector<std::string>{"abc", "Na+1", "SOFTBVS"});
+        EXPECT_EQ(c.Requested_Species, "Na+1");
+        EXPECT_TRUE(c.Soft);
+    }
+    EXPECT_TRUE(Parse_Ionwise_Command(std::vector<std::string>{"jobs.buf"}).List_Mode);
+    EXPECT_TRUE(Parse_Ionwise_Command(std::vector<std::string>{"a", "--what"}).Misuse);
+}
+
+TEST(IonwiseBVELLine, GridFromTheCellAndHalvesAwayFromZero) {
+    LTCX_Crystal_Metrics::Cell_Type cell;
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({5.1f, 5.1f, 8.33f}, {90, 90, 90}, cell);
+    EXPECT_EQ(BVEL_Line(cell, "Li+1"), "BVEL    51   51   83 Li+1     10.00    3.00");
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({4.95f, 4.85f, 4.94f}, {90, 90, 90}, cell);
+    EXPECT_EQ(BVEL_Line(cell, "O-2").substr(0, 20), "BVEL    50   49   49");
+}
+
+TEST(IonwiseRun, TetragonalLcfFile) {
+    Work_Dir w("lcf");
+    w.Copy("tetragonal.lcf", "tet.lcf");
+    std::string console;
+    EXPECT_EQ(Run_Ionwise_In({"tet"}, &console), 0) << console;
+    const std::string lcf = Read_File("tet_fch.lcf");
+    EXPECT_EQ(lcf.substr(0, 42), "Title  LCF-file generated from by Ionwise\n");
+    EXPECT_NE(lcf.find("\n!   Valdris instructions\n"), std::string::npos);
+    EXPECT_NE(lcf.find("\nBVEL    51   51   83 Li+1     10.00    3.00\nPERCOLATION   3.5\n"), std::string::npos) << lcf;
+    EXPECT_EQ(lcf.find("SOFTBVS"), std::string::npos);
+    const std::string fch = Read_File("tet.fch");
+    EXPECT_NE(fch.find(" => Formal Charges: \n\n    Li1 :  1.00\n    O1  : -2.00\n"), std::string::npos) << fch;
+    EXPECT_NE(console.find("  => Treating the file: #     1  tet"), std::string::npos);
+    EXPECT_EQ(console.find("press <cr>"), std::string::npos);
+}
+
+TEST(IonwiseRun, OxidationNumbersBySymbolNotByRow) {
+    LTCX_Structure_Files::File_Lines_Type lines;
+    std::ifstream in(std::string(KORVEL_TEST_DATA) + "/shuffled.cif");
+    for (std::string l; std::getline(in, l);) lines.line.push_back(l);
+    lines.nlines = int(lines.line.size());
+    LTCX_Atom_Lists::Atom_List_Type atoms;
+    atoms.Atom.resize(2);
+    atoms.N_Atoms = 2;
+    atoms.Atom[0].Scatt_Symbol = "Mg", atoms.Atom[1].Scatt_Symbol = "O";
+    ASSERT_TRUE(Set_Reported_Oxidation_Numbers(lines, atoms));
+    EXPECT_FLOAT_EQ(atoms.Atom[0].Charge, 2.0f);
+    EXPECT_FLOAT_EQ(atoms.Atom[1].Charge, -2.0f);
+    // Without a symbol column the rows go by position.
+    for (auto& l : lines.line)
+        if (l == "_atom_type_symbol") l = "_atom_type_description";
+    ASSERT_TRUE(Set_Reported_Oxidation_Numbers(lines, atoms));
+    EXPECT_FLOAT_EQ(atoms.Atom[0].Charge, -2.0f);
+}
+
+TEST(IonwiseRun, ListWithFolders) {
+    Work_Dir w("list");
+    w.Copy("mgo.cif", "sub/x.cif");
+    w.Copy("tetragonal.lcf", "y.lcf");
+    std::ofstream("jobs.buf") << "sub\\x.cif\ny.lcf\n";
+    std::string console;
+    EXPECT_EQ(Run_Ionwise_In({"jobs.buf", "--no-wait"}, &console), 0) << console;
+    EXPECT_TRUE(fs::exists("x.fch") && fs::exists("x_fch.lcf") && fs::exists("y_fch.lcf"));
+    EXPECT_EQ(Read_File("lcf_buffer.buf"), "x_fch.lcf\ny_fch.lcf\n");
+    EXPECT_NE(console.find("  Total number of treated files:     2"), std::string::npos);
+    // MgO: no Li, Na or H; the cation of smallest charge.
+    EXPECT_NE(Read_File("x_fch.lcf").find("BVEL    42   42   42 Mg+2  "), std::string::npos);
+}
+
+TEST(IonwiseRun, SpeciesChoice) {
+    LTCX_Atom_Lists::Atom_List_Type a;
+    a.Atom.resize(3);
+    a.N_Atoms = 3;
+    a.Atom[0].Chem_Symbol = "Fe", a.Atom[0].Charge = 3;
+    a.Atom[1].Chem_Symbol = "Mn", a.Atom[1].Charge = 2;
+    a.Atom[2].Chem_Symbol = "O", a.Atom[2].Charge = -2;
+    EXPECT_EQ(Choose_Species(a, ""), "Mn+2");
+    a.Atom[1].Chem_Symbol = "H", a.Atom[1].Charge = 1;
+    EXPECT_EQ(Choose_Species(a, ""), "H+1");
+    EXPECT_EQ(Choose_Species(a, "Na+1"), "Na+1");
+    a.Atom[0].Charge = -1, a.Atom[1].Charge = -1;
+    EXPECT_EQ(Choose_Species(a, ""), "Fe-1");  // all negative: the first atom
+}
+
+TEST(IonwiseRun, ExitStatusAndCodesThatAreNotCommands) {
+    Work_Dir w("exit");
+    std::string console;
+    EXPECT_EQ(Run_Ionwise_In({"missing.cif", "--no-wait"}, &console), 1);
+    EXPECT_NE(console.find(" File: missing.lcf (or .cif) doesn't exist!"), std::string::npos);
+    EXPECT_EQ(Run_Ionwise_In({}, &console, "\n"), 1);
+    EXPECT_NE(console.find(" => No file has been provided!"), std::string::npos);
+    EXPECT_EQ(Run_Ionwise_In({"a", "--bad"}), 2);
+    // Waits after a file with extension; the end of the input ends the wait.
+    EXPECT_EQ(Run_Ionwise_In({"x;touch pwned $(touch pwned2).cif"}, &console), 1);
+    EXPECT_NE(console.find(" => Please, press <cr> to finish the program"), std::string::npos);
+    EXPECT_FALSE(fs::exists("pwned") || fs::exists("pwned2"));
+}

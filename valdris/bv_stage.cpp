@@ -1,0 +1,220 @@
+// The bond-valence stage of one structure: the atoms configuration with the
+// test ion, the species and parameter tables, and one of the calculations
+// (bond-valence-sum map, energy landscape or the sums with the GII).
+#include "bond_valence/bvs_energy_calc.hpp"
+#include "bond_valence/bvs_maps.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "valdris/valdris_state.hpp"
+
+namespace Valdris {
+
+using namespace LTCX_BVS_Energy_Calc;
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+using LTCX_Format::Fmt_T;
+using LTCX_Format::Record;
+
+namespace {
+
+std::string Trimmed(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
+
+// A failed table: the structure ends; a list goes on with the next one.
+[[noreturn]] void Table_Failure(Valdris_State& st, std::string_view head) {
+    const std::string mess = std::string(head) + Trimmed(ERR_BVS_Mess);
+    st.Out() << '\n' << mess << '\n' << " => PROGRAM VALDRIS finished in error!\n\n";
+    st.Lst() << '\n' << mess << '\n' << " => PROGRAM VALDRIS finished in error!\n";
+    if (st.Cmd.List_Mode) {
+        st.Out() << " => Continuing with the next file ...\n\n";
+        Init_Err_BVS();
+        throw Next_Structure{};
+    }
+    st.Exit_Status = 1;
+    throw Stop_Run{1};
+}
+
+void Morse_Table(Valdris_State& st) {
+    const auto& ins = st.Ins;
+    const auto& c = st.Conf;
+    auto& o = st.Lst();
+    o << "\n Bond-Valence Energy parameters (D0,Rmin,alpha) for Morse Potential:  D0*[{exp(alpha(Rmin-d))-1}^2-1]\n"
+      << "   (data read from internal table, provided by the user or calculated from softBVS parameters)\n\n";
+    o << (ins.SoftBVS ? " Morse parameters calculated from softBVS parameters"
+                      : " Morse parameters obtained from internal table")
+      << "\n\n";
+    if (ins.BVELPAR) {
+        o << " Table completed with " << Fmt_I(long(ins.BVELPAR_Lines.size()), 3)
+          << " set of parameters {Nc,R0,Cutoff,D0,Rmin,alpha} provided by user\n";
+        for (std::size_t k = 0; k < ins.BVELPAR_Lines.size(); ++k)
+            o << Fmt_I(long(k + 1), 3) << "  " << Trimmed(ins.BVELPAR_Lines[k]) << '\n';
+        o << " \n";
+    }
+    for (int m = 1; m <= c.N_Cations; ++m)
+        for (int k = c.N_Cations + 1; k <= c.N_Species; ++k) {
+            const std::size_t i = std::size_t(m - 1), j = std::size_t(k - 1);
+            o << "   Type" << Fmt_I(m, 3) << ": " << LTCX_Text::Fixed_Text(c.Species[i], 4) << " with type" << Fmt_I(k, 3) << ": "
+              << LTCX_Text::Fixed_Text(c.Species[j], 4) << '\n'
+              << "    D0  =" << Fmt_F(BVEL_D0(i, j), 9, 5) << "       Rmin =" << Fmt_F(BVEL_Rmin(i, j), 9, 5)
+              << "  Alpha =" << Fmt_F(BVEL_Alpha(i, j), 9, 5) << '\n'
+              << "  Av. Coord.=" << Fmt_F(BVEL_Nc(i, j), 9, 5) << "    R0  =" << Fmt_F(BVEL_R0(i, j), 9, 5)
+              << "   R-cutoff =" << Fmt_F(BVEL_Cutoff(i, j), 9, 5) << "   => Reference: "
+              << Trimmed(BV_References[std::size_t(Pair_Ref(i, j))]) << '\n'
+              << "   Cation (Eff. radius): " << c.Species[i] << "(" << Fmt_F(c.Radius[i], 6, 3) << ")   "
+              << "   Anion  (Eff. radius): " << c.Species[j] << "(" << Fmt_F(c.Radius[j], 6, 3) << ")\n\n";
+        }
+}
+
+void BVEL_Tables(Valdris_State& st) {
+    auto& ins = st.Ins;
+    auto& o = st.Lst();
+    o << "\n    ---------------------------------------------------\n"
+      << "       Calculation of Bond-Valence Energy Landscape Map\n"
+      << "    ---------------------------------------------------\n\n";
+    const int nbvel = int(ins.BVELPAR_Lines.size()), nbv = int(ins.BVPAR_Lines.size());
+    if (!ins.SoftBVS && ins.BVELPAR) {
+        if (ins.BVPAR) {
+            Set_BVS_Table(st.Conf, std::span<const std::string>(ins.BVPAR_Lines), false);
+            if (ERR_BVS) Table_Failure(st, "    Setting Table: ");
+        }
+        Set_BVEL_Table(st.Conf, nbvel, ins.BVELPAR_Lines);
+    } else if (!ins.SoftBVS) {
+        Set_BVEL_Table(st.Conf);
+        if (ERR_BVS) {
+            ins.SoftBVS = true;
+            const std::string mess = Trimmed(ERR_BVS_Mess);
+            Init_Err_BVS();
+            o << '\n' << mess << '\n' << " => Error setting BVEL parameters, ... trying softBVS!\n";
+            Set_BVEL_Table(st.Conf, std::nullopt, {}, true);
+        }
+    } else if (ins.BVELPAR) {
+        if (ins.BVPAR) {
+            Set_BVS_Table(st.Conf, std::span<const std::string>(ins.BVPAR_Lines), true);
+            if (ERR_BVS) Table_Failure(st, "    Setting Table: ");
+        }
+        Set_BVEL_Table(st.Conf, nbvel, ins.BVELPAR_Lines, true);
+    } else if (ins.BVPAR) {
+        // The Morse parameters come from the user's softBVS pairs.
+        Set_BVEL_Table(st.Conf, 0, ins.BVPAR_Lines, true, nbv);
+    } else {
+        Set_BVEL_Table(st.Conf, std::nullopt, {}, true);
+    }
+    if (ERR_BVS) Table_Failure(st, "    Setting Table: ");
+    Morse_Table(st);
+}
+
+void Global_Line(Valdris_State& st, std::string_view tail) {
+    if (!st.Glb) return;
+    Record r;
+    r << Fmt_I(st.File_Counter, 4) << " " + Trimmed(st.Input_File) << Fmt_T{31} << tail;
+    st.Glb->Stream() << r.str() << '\n';
+}
+
+void Map_Calculation(Valdris_State& st) {
+    auto& ins = st.Ins;
+    auto& o = st.Lst();
+    const std::string ion = Trimmed(ins.Test_Ion);
+    if (ins.Map_BVS) {
+        o << "\n    ----------------------------------------------------------\n"
+          << "       Calculation of Bond-Valence Map with softBVS parameters\n"
+          << "    ----------------------------------------------------------\n\n";
+        o << "\n => Global distance cutoff:" << Fmt_F(ins.Map_Dmax, 10, 4) << " angstroms\n";
+        if (ins.Delta > 0.001f) {
+            float v = 0.0f;
+            Calc_Map_BVS(st.Conf, st.SpG, st.Cell, st.Code, ins.Na, ins.Nb, ins.Nc, ion, ins.Map_Dmax, ins.Delta, &v);
+            st.Map.Volume = v;
+            o << " => Delta (Output for valence +/- delta):" << Fmt_F(ins.Delta, 10, 4) << " valence units\n"
+              << " => Available volume for ion mobility in the unit cell:" << Fmt_F(v, 10, 4) << " angstroms^3\n"
+              << " => Volume  fraction for ion mobility in the unit cell:"
+              << Fmt_F(100.0 * v / st.Cell.volume, 10, 2) << " %\n";
+        } else {
+            Calc_Map_BVS(st.Conf, st.SpG, st.Cell, st.Code, ins.Na, ins.Nb, ins.Nc, ion, ins.Map_Dmax);
+        }
+        return;
+    }
+    st.Out() << "\n => Calculation of Bond-Valence Energy Landscape Map (it can take few minutes) ....\n";
+    o << "\n => Global distance cutoff:" << Fmt_F(ins.Map_Dmax, 10, 4) << " angstroms\n";
+    if (ins.Delta > 0.01f) {
+        BVEL_Window w;
+        w.Delta = ins.Delta;
+        std::optional<bool> map_file;
+        if (ins.Outmap) map_file = ins.Jorr;
+        else if (!ins.Percolation) map_file = true;
+        Calc_Map_BVEL(st.Conf, st.SpG, st.Cell, st.Code, ins.Na, ins.Nb, ins.Nc, ion, ins.Map_Dmax, &w, map_file,
+                      ins.Percolation ? &st.Map.Energy : nullptr);
+        st.Map.Map_File_Written = map_file.has_value() && !ERR_BVS;
+        st.Map.Volume = w.Volume, st.Map.Emin = w.Emin, st.Map.Npix = w.Npix;
+        const double fraction = 100.0 * w.Volume / st.Cell.volume;
+        o << "\n => Migrating species: " << ion << '\n'
+          << " => Value of Delta (for volume calculation) :" << Fmt_F(ins.Delta, 10, 4) << " eV\n"
+          << " => Available volume for ion mobility in the unit cell:" << Fmt_F(w.Volume, 10, 4) << " angstroms^3\n";
+        const std::string frac = " => Volume  fraction for ion mobility in the unit cell:" + Fmt_F(fraction, 10, 2) + " %";
+        const std::string emin = " => Minimum Energy (in eV):" + Fmt_F(w.Emin, 10, 4);
+        o << frac << '\n' << emin << '\n'
+          << " => Number of pixels with Emin < Energy < Emin+Delta: " << Fmt_I(w.Npix, 8) << '\n';
+        st.Out() << frac << '\n' << emin << '\n';
+        if (st.Cmd.List_Mode && st.Cmd.Mode.No_Percolation)
+            Global_Line(st, ion + " delta(eV): " + Fmt_F(ins.Delta, 8, 3) + " Vol(A^3): " + Fmt_F(w.Volume, 8, 3) +
+                                " Fraction(%): " + Fmt_F(fraction, 8, 3) + " Emin: " + Fmt_F(w.Emin, 8, 3));
+        if (ins.Percolation && !ERR_BVS) CALC_PERCOLATION(st);
+    } else {
+        std::optional<bool> map_file;
+        if (ins.Outmap) map_file = ins.Jorr;
+        Calc_Map_BVEL(st.Conf, st.SpG, st.Cell, st.Code, ins.Na, ins.Nb, ins.Nc, ion, ins.Map_Dmax, nullptr, map_file);
+        st.Map.Map_File_Written = map_file.has_value() && !ERR_BVS;
+    }
+}
+
+}  // namespace
+
+void Bond_Valence_Stage(Valdris_State& st) {
+    auto& ins = st.Ins;
+    const bool any_map = ins.Map_BVS || ins.Map_BVEL;
+    Init_Err_BVS();
+    if (st.Charge_Flag || ins.VDist || any_map) {
+        const int n = st.Atoms.N_Atoms;
+        auto& c = st.Conf;
+        c = {};
+        c.N_Atoms = any_map ? n + 1 : n;
+        c.Atom.assign(st.Atoms.Atom.begin(), st.Atoms.Atom.begin() + n);
+        if (any_map) {
+            LTCX_Atom_Lists::Atom_Type ion;
+            LTCX_Atom_Lists::Init_Atom(ion);
+            ion.Label = LTCX_Text::Fixed_Text(ins.Test_Ion, 4);
+            ion.Chem_Symbol = ins.Test_Chem;
+            ion.Scatt_Symbol = ins.Test_Ion;
+            ion.Charge = ins.Test_Charge;
+            // A full site of its own for the species table (so that it does
+            // not rescale the occupancies of the structure); the maps leave
+            // the test species out of the frame.
+            ion.Mult = 1;
+            ion.Occ = 1.0f / float(std::max(st.SpG.Multiplicity, 1));
+            c.Atom.push_back(ion);
+        }
+        if (ins.Map_BVEL) Set_Species_Table(c, st.SpG.Multiplicity, ins.Tol, true, ins.SoftBVS);
+        else Set_Species_Table(c, st.SpG.Multiplicity, ins.Tol);
+        if (ERR_BVS) Table_Failure(st, "    Species on list: ");
+        if (ins.VDist) CALC_DISTORTION(c, st.SpG, st.Cell, st.Lst(), st.Out());
+    }
+    if (!st.Charge_Flag) {
+        st.Lst() << "\n => Bond-Valence calculations imposible: ionic charges must be provided!\n";
+        return;
+    }
+    if (!ins.Map_BVEL) {
+        if (ins.BVPAR) Set_BVS_Table(st.Conf, std::span<const std::string>(ins.BVPAR_Lines), ins.SoftBVS);
+        else Set_BVS_Table(st.Conf, std::nullopt, ins.SoftBVS);
+        if (ERR_BVS) Table_Failure(st, "    Setting Table: ");
+    } else {
+        BVEL_Tables(st);
+    }
+    if (any_map) {
+        Map_Calculation(st);
+        return;
+    }
+    std::string gii;
+    if (!ins.BVPAR_Lines.empty())
+        Calc_BVS(st.Conf, st.Lst(), std::span<const std::string>(ins.BVPAR_Lines), st.Code, &gii);
+    else Calc_BVS(st.Conf, st.Lst(), std::nullopt, st.Code, &gii);
+    Global_Line(st, Trimmed(gii));
+}
+
+}  // namespace Valdris

@@ -1,0 +1,240 @@
+// The instruction lines of a Valdris input file and the command line.
+#include <cctype>
+#include <cstdlib>
+
+#include "formats/element_tables.hpp"
+#include "math/fixed_text.hpp"
+#include "valdris/valdris_state.hpp"
+
+namespace Valdris {
+
+namespace {
+
+std::string Upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return u;
+}
+
+std::string Left_Adjusted(std::string_view s) {
+    const auto p = s.find_first_not_of(' ');
+    return p == std::string_view::npos ? std::string() : std::string(s.substr(p));
+}
+
+std::string Trim_Right(std::string s) {
+    const auto p = s.find_last_not_of(' ');
+    s.erase(p == std::string::npos ? 0 : p + 1);
+    return s;
+}
+
+bool Starts(std::string_view u, std::string_view key) { return u.substr(0, key.size()) == key; }
+
+// The text after the first blank, left-adjusted, cut to n characters.
+std::string After_First_Word(std::string_view s, std::size_t n) {
+    const auto p = s.find(' ');
+    std::string rest = p == std::string_view::npos ? std::string() : Left_Adjusted(s.substr(p));
+    return Trim_Right(rest.substr(0, n));
+}
+
+// Free-format values: words separated by blanks or commas.
+std::vector<std::string> Words(std::string_view s) {
+    std::vector<std::string> w;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == ',' || s[i] == '\t')) ++i;
+        const std::size_t b = i;
+        while (i < s.size() && s[i] != ' ' && s[i] != ',' && s[i] != '\t') ++i;
+        if (i > b) w.emplace_back(s.substr(b, i - b));
+    }
+    return w;
+}
+
+bool Real_Word(const std::string& w, float& v) {
+    std::string t = w;
+    for (char& c : t)
+        if (c == 'd' || c == 'D') c = 'e';
+    char* end = nullptr;
+    const double d = std::strtod(t.c_str(), &end);
+    if (t.empty() || end != t.c_str() + t.size() || !std::isfinite(d)) return false;
+    v = float(d);
+    return true;
+}
+
+bool Int_Word(const std::string& w, int& v) {
+    char* end = nullptr;
+    const long n = std::strtol(w.c_str(), &end, 10);
+    if (w.empty() || end != w.c_str() + w.size() || n < -1000000000L || n > 1000000000L) return false;
+    v = int(n);
+    return true;
+}
+
+// n reals from column `col` (from 1); false when fewer can be read.
+bool Read_Reals(std::string_view u, std::size_t col, std::span<float> out) {
+    const auto w = Words(u.size() >= col ? u.substr(col - 1) : std::string_view());
+    if (w.size() < out.size()) return false;
+    for (std::size_t k = 0; k < out.size(); ++k)
+        if (!Real_Word(w[k], out[k])) return false;
+    return true;
+}
+
+// A digit read in one column: a blank is 0, any other non-digit fails.
+bool Digit_At(std::string_view s, std::size_t pos, int& d) {
+    const char c = pos <= s.size() ? s[pos - 1] : ' ';
+    if (c == ' ') return d = 0, true;
+    if (c >= '0' && c <= '9') return d = c - '0', true;
+    return false;
+}
+
+void Read_Map_Line(std::string_view u, Valdris_Instructions& ins) {
+    const auto w = Words(u.size() >= 5 ? u.substr(4) : std::string_view());
+    int n[3]{};
+    float dmax = 0.0f, delta = 0.0f;
+    bool ok = w.size() >= 5 && Int_Word(w[0], n[0]) && Int_Word(w[1], n[1]) && Int_Word(w[2], n[2]) &&
+              Real_Word(w[4], dmax);
+    if (ok && w.size() >= 6 && Real_Word(w[5], delta)) ins.Delta = delta;
+    if (ok) {
+        ins.Na = n[0], ins.Nb = n[1], ins.Nc = n[2];
+        ins.Test_Ion = LTCX_Text::Fixed_Text(w[3], 4);
+        ins.Map_Dmax = dmax;
+    } else {
+        ins.Na = ins.Nb = ins.Nc = 32;
+        ins.Test_Ion = "    ";
+        ins.Map_Dmax = 4.0f;
+    }
+    ins.Test_Charge = Test_Ion_Charge(ins.Test_Ion);
+    std::string chem;
+    LTCX_Element_Tables::Get_Element_Z(Upper(ins.Test_Ion), chem);
+    ins.Test_Chem = Upper(LTCX_Text::Fixed_Text(chem, 2));
+    ins.Test_Ion = Normalised_Ion(ins.Test_Ion);
+    if (Starts(u, "MAP")) ins.Map_BVS = true;
+    else ins.Map_BVEL = true;
+}
+
+}  // namespace
+
+float Test_Ion_Charge(std::string_view symbol) {
+    const std::string s = LTCX_Text::Fixed_Text(symbol, 4);
+    auto from_sign = [&](std::size_t k) {
+        int d = 0;
+        switch (k) {
+            case 2: return Digit_At(s, 3, d) ? d : 0;
+            case 3: return Digit_At(s, 2, d) ? d : (Digit_At(s, 4, d) ? d : 0);
+            case 4: return Digit_At(s, 3, d) ? d : 0;
+            default: return 0;  // a sign in position 1 names no charge
+        }
+    };
+    if (const auto k = s.find('+'); k != std::string::npos) return float(from_sign(k + 1));
+    if (const auto k = s.find('-'); k != std::string::npos) return -float(from_sign(k + 1));
+    return 0.0f;  // no sign: no charge
+}
+
+std::string Normalised_Ion(std::string_view symbol) {
+    std::string s = LTCX_Text::Fixed_Text(symbol, 4);
+    const std::size_t len = LTCX_Text::Len_Trim(s);
+    const auto sign = s.find_first_of("+-");
+    if (len == 4 && sign == 3 && s.find(' ') == std::string::npos) s = {s[0], s[1], s[3], s[2]};
+    else if (len < 4 && sign == 2) s = {s[0], s[2], s[1], s[3]};
+    return s;
+}
+
+void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& mode, Valdris_Instructions& ins) {
+    ins.Tol = 30.0f;
+    ins.BVPAR_Lines.clear();
+    ins.BVELPAR_Lines.clear();
+    ins.KVW_Lines.clear();
+    for (const std::string& raw : lines) {
+        const std::string L = Left_Adjusted(raw.substr(0, std::min<std::size_t>(raw.size(), 256)));
+        const std::string U = Upper(L);
+        if (Starts(U, "TITL")) {
+            ins.Title = Trim_Right(U.size() > 5 ? U.substr(5) : std::string());
+        } else if (Starts(U, "BVPAR")) {
+            ins.BVPAR_Lines.push_back(After_First_Word(U, 80));
+            ins.BVPAR = true;
+        } else if (Starts(U, "KVW_CMD")) {
+            ins.KVW_Lines.push_back(After_First_Word(L, 80));
+        } else if (Starts(U, "DMAX")) {
+            float v[2];
+            if (Read_Reals(U, 5, v)) ins.Dmax = v[0], ins.Dangl = v[1];
+            else ins.Dmax = 3.2f, ins.Dangl = 0.0f;
+        } else if (Starts(U, "RESTDA")) {
+            float v[2];
+            if (Read_Reals(U, 7, v)) ins.Rest_Dist = v[0], ins.Rest_Angle = v[1];
+            else ins.Rest_Dist = 2.5f, ins.Rest_Angle = 45.0f;
+        } else {
+            if (Starts(U, "RESTR_FILE")) {
+                ins.Restr_File = true;
+                ins.Restr_File_Name = After_First_Word(L, 256);
+            }
+            if (Starts(U, "SOFTBVS")) {
+                ins.SoftBVS = true;
+                continue;
+            }
+            if (Starts(U, "TOL")) {
+                float v[1];
+                ins.Tol = Read_Reals(U, 4, v) && v[0] >= 0.001f ? v[0] : 30.0f;
+                continue;
+            }
+            if (Starts(U, "DISTAN")) ins.Distan = true;
+            if (Starts(U, "RESTR")) ins.Restr = true;
+            if (Starts(U, "OUTMAP")) {
+                ins.Outmap = true;
+                if (U.find("JORR") != std::string::npos) ins.Jorr = true;
+            }
+            if (!mode.GII_Only) {
+                if (Starts(U, "BVELPAR")) {
+                    ins.BVELPAR_Lines.push_back(After_First_Word(U, 80));
+                    ins.BVELPAR = true;
+                    continue;
+                }
+                if (!mode.No_Percolation && Starts(U, "PERCOLATION")) {
+                    float v[1];
+                    ins.Percol_Energy = Read_Reals(U, 12, v) ? v[0] : 3.0f;
+                    ins.Percolation = true;
+                }
+                if (Starts(U, "MAP ") || Starts(U, "BVEL")) {
+                    Read_Map_Line(U, ins);
+                    continue;
+                }
+            }
+            if (Starts(U, "VDIST")) ins.VDist = true;
+        }
+    }
+}
+
+Command_Line Parse_Command_Line(std::span<const std::string> all) {
+    Command_Line c;
+    std::vector<std::string> args;
+    for (const std::string& a : all) {
+        if (a == "--no-wait") c.No_Wait = true;
+        else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            c.Misuse = true;
+            c.Misuse_Text = "Unknown option: " + a;
+        } else args.push_back(a);
+    }
+    if (args.empty()) return c;
+    const std::string& first = args[0];
+    c.Code = first;
+    if (const auto p = c.Code.find(".lcf"); p != std::string::npos) c.Code.erase(p);
+    if (const auto p = c.Code.find(".cif"); p != std::string::npos) c.Code.erase(p);
+    if (const auto p = first.find(".buf"); p != std::string::npos) {
+        c.List_Mode = true;
+        c.List_File = first;
+        c.Glb_File = first.substr(0, p) + "_glb.res";
+    }
+    if (args.size() >= 2) {
+        if (Upper(args[1]).find("DUMMY") != std::string::npos) {
+            c.Wait = true;
+        } else {
+            std::string line;
+            for (const std::string& a : args) line += a + " ";
+            line = Upper(line);
+            if (line.find("GII_ONLY") != std::string::npos) c.Mode.GII_Only = true;
+            else if (line.find("NBVEL") != std::string::npos || line.find("NPERCOLATION") != std::string::npos)
+                c.Mode.No_Percolation = true;
+        }
+    }
+    return c;
+}
+
+}  // namespace Valdris

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "valdris/valdris_state.hpp"
+
+using namespace Valdris;
+
+namespace {
+
+Valdris_Instructions Read(std::vector<std::string> lines, Reading_Mode mode = {}) {
+    Valdris_Instructions ins;
+    Read_Instructions(lines, mode, ins);
+    return ins;
+}
+
+}  // namespace
+
+TEST(ValdrisInstructions, CasesOfTheReader) {
+    // TITLE keeps the blank of column 6, TITL does not; both in upper case.
+    EXPECT_EQ(Read({"TITLE my structure"}).Title, " MY STRUCTURE");
+    EXPECT_EQ(Read({"  titl my structure"}).Title, "MY STRUCTURE");
+    for (const char* d : {"DISTANCE", "DISTANCES", "DISTAN"}) EXPECT_TRUE(Read({d}).Distan) << d;
+    EXPECT_TRUE(Read({"RESTRAINTS"}).Restr);
+    {
+        const auto ins = Read({"RESTR_FILE  my_Restr.tkvc"});
+        EXPECT_TRUE(ins.Restr && ins.Restr_File);
+        EXPECT_EQ(ins.Restr_File_Name, "my_Restr.tkvc");  // letter case kept
+    }
+    // From column 4 TOLERANCE reads "ERANCE 25": not a number, so 30.
+    EXPECT_FLOAT_EQ(Read({"TOLERANCE 25"}).Tol, 30.0f);
+    EXPECT_FLOAT_EQ(Read({"TOL 25"}).Tol, 25.0f);
+    EXPECT_FLOAT_EQ(Read({"TOL 0.0005"}).Tol, 30.0f);
+    {
+        const auto one = Read({"DMAX 3.5"}), two = Read({"DMAX 3.5, 2.9"});
+        EXPECT_FLOAT_EQ(one.Dmax, 3.2f);
+        EXPECT_FLOAT_EQ(one.Dangl, 0.0f);
+        EXPECT_FLOAT_EQ(two.Dmax, 3.5f);
+        EXPECT_FLOAT_EQ(two.Dangl, 2.9f);
+    }
+    {
+        const auto ins = Read({"RESTDA 2.8 60", "BVPAR Li+1 O-2 1.466 0.37", "KVW_CMD conn Li O 0.0 2.5"});
+        EXPECT_FLOAT_EQ(ins.Rest_Dist, 2.8f);
+        EXPECT_FLOAT_EQ(ins.Rest_Angle, 60.0f);
+        ASSERT_EQ(ins.BVPAR_Lines.size(), 1u);
+        EXPECT_EQ(ins.BVPAR_Lines[0], "LI+1 O-2 1.466 0.37");
+        EXPECT_TRUE(ins.BVPAR);
+        ASSERT_EQ(ins.KVW_Lines.size(), 1u);
+        EXPECT_EQ(ins.KVW_Lines[0], "conn Li O 0.0 2.5");
+    }
+    {
+        const auto ins = Read({"MAP 40 40 40 Li+1 4.0 0.1"});
+        EXPECT_TRUE(ins.Map_BVS);
+        EXPECT_FALSE(ins.Map_BVEL);
+        EXPECT_EQ(ins.Test_Ion, "LI+1");
+        EXPECT_EQ(ins.Test_Chem, "LI");
+        EXPECT_FLOAT_EQ(ins.Test_Charge, 1.0f);
+        EXPECT_FLOAT_EQ(ins.Map_Dmax, 4.0f);
+        EXPECT_FLOAT_EQ(ins.Delta, 0.1f);
+        EXPECT_EQ(ins.Na + ins.Nb + ins.Nc, 120);
+    }
+    {
+        const auto ins = Read({"BVEL 40 40 40 Li1+ 8.0"});
+        EXPECT_TRUE(ins.Map_BVEL);
+        EXPECT_EQ(ins.Test_Ion, "LI+1");
+        EXPECT_FLOAT_EQ(ins.Test_Charge, 1.0f);
+        EXPECT_FLOAT_EQ(ins.Map_Dmax, 8.0f);
+        EXPECT_FLOAT_EQ(ins.Delta, 0.0f);
+    }
+    {
+        const auto o = Read({"BVEL 20 20 20 O2- 8.0 1.0"}), na = Read({"BVEL 20 20 20 Na+ 8.0 1.0"});
+        EXPECT_EQ(o.Test_Ion, "O-2 ");
+        EXPECT_FLOAT_EQ(o.Test_Charge, -2.0f);
+        EXPECT_EQ(na.Test_Ion, "N+A ");
+        EXPECT_FLOAT_EQ(na.Test_Charge, 0.0f);
+        EXPECT_EQ(Read({"MAP 10 10 10 K1+ 4.0"}).Test_Ion, "K+1 ");
+    }
+    {
+        const auto bad = Read({"BVEL a b c"});  // unreadable: the defaults
+        EXPECT_EQ(bad.Na, 32);
+        EXPECT_FLOAT_EQ(bad.Map_Dmax, 4.0f);
+    }
+    {
+        Reading_Mode gii{true, false}, nperc{false, true};
+        const std::vector<std::string> lines = {"BVEL 40 40 40 Li1+ 8.0", "PERCOLATION 2.5",
+                                                "BVELPAR Li+1 O-2 5.0 1.17 5.5 0.98 1.94 1.95"};
+        const auto a = Read(lines, gii), b = Read(lines, nperc), c = Read(lines);
+        EXPECT_FALSE(a.Map_BVEL || a.Percolation || a.BVELPAR);
+        EXPECT_TRUE(b.Map_BVEL && b.BVELPAR);
+        EXPECT_FALSE(b.Percolation);
+        EXPECT_TRUE(c.Percolation && c.BVELPAR);
+        EXPECT_FLOAT_EQ(c.Percol_Energy, 2.5f);
+        EXPECT_FLOAT_EQ(Read({"PERCOLATION"}).Percol_Energy, 3.0f);
+    }
+    // MAPPING is not a MAP line; SOFTBVS ends the tests of its line.
+    EXPECT_FALSE(Read({"MAPPING 40 40 40 Li+1 4.0"}).Map_BVS);
+    {
+        const auto ins = Read({"SOFTBVS DISTAN MAP 1 1 1 Li+1 4.0"});
+        EXPECT_TRUE(ins.SoftBVS);
+        EXPECT_FALSE(ins.Distan || ins.Map_BVS);
+    }
+    {
+        const auto ins = Read({"OUTMAP JORR", "VDIST"});
+        EXPECT_TRUE(ins.Outmap && ins.Jorr && ins.VDist);
+    }
+    // No fixed limit of 15 lines of a kind.
+    std::vector<std::string> many(40, "KVW_CMD POLY Li");
+    EXPECT_EQ(Read(many).KVW_Lines.size(), 40u);
+}
+
+TEST(ValdrisInstructions, TestIonCharges) {
+    struct Case { const char* s; float q; const char* norm; };
+    for (auto c : {Case{"LI+1", 1, "LI+1"}, Case{"LI1+", 1, "LI+1"}, Case{"FE+3", 3, "FE+3"}, Case{"O-2 ", -2, "O-2 "},
+                   Case{"O2- ", -2, "O-2 "}, Case{"NA+ ", 0, "N+A "}, Case{"MG2+", 2, "MG+2"}, Case{"LI  ", 0, "LI  "},
+                   Case{"+1  ", 0, "+1  "}}) {
+        EXPECT_FLOAT_EQ(Test_Ion_Charge(c.s), c.q) << c.s;
+        EXPECT_EQ(Normalised_Ion(c.s), c.norm) << c.s;
+    }
+}
+
+TEST(ValdrisCommandLine, Cases) {
+    {
+        const auto c = Parse_Command_Line(std::vector<std::string>{"abc.lcf"});
+        EXPECT_EQ(c.Code, "abc");
+        EXPECT_FALSE(c.List_Mode || c.Wait);
+    }
+    EXPECT_EQ(Parse_Command_Line(std::vector<std::string>{"abc.LCF"}).Code, "abc.LCF");
+    EXPECT_EQ(Parse_Command_Line(std::vector<std::string>{"abc.cif"}).Code, "abc");
+    {
+        const auto c = Parse_Command_Line(std::vector<std::string>{"abc", "dummy", "GII_ONLY"});
+        EXPECT_TRUE(c.Wait);
+        EXPECT_FALSE(c.Mode.GII_Only);  // words are only searched without DUMMY
+    }
+    EXPECT_TRUE(Parse_Command_Line(std::vector<std::string>{"abc", "GII_ONLY"}).Mode.GII_Only);
+    {
+        const auto c = Parse_Command_Line(std::vector<std::string>{"GII_ONLY"});
+        EXPECT_EQ(c.Code, "GII_ONLY");
+        EXPECT_FALSE(c.Mode.GII_Only);
+    }
+    EXPECT_TRUE(Parse_Command_Line(std::vector<std::string>{"abc", "npercolation"}).Mode.No_Percolation);
+    EXPECT_TRUE(Parse_Command_Line(std::vector<std::string>{"abc", "x", "NBVEL"}).Mode.No_Percolation);
+    {
+        const auto c = Parse_Command_Line(std::vector<std::string>{"runs/list.buf", "NBVEL"});
+        EXPECT_TRUE(c.List_Mode);
+        EXPECT_EQ(c.List_File, "runs/list.buf");
+        EXPECT_EQ(c.Glb_File, "runs/list_glb.res");
+    }
+    {
+        const auto c = Parse_Command_Line(std::vector<std::string>{"abc", "dummy", "--no-wait"});
+        EXPECT_TRUE(c.Wait && c.No_Wait);
+        EXPECT_FALSE(c.Misuse);
+    }
+    EXPECT_TRUE(Parse_Command_Line(std::vector<std::string>{"abc", "--bogus"}).Misuse);
+    EXPECT_TRUE(Parse_Command_Line(std::vector<std::string>{}).Code.empty());
+}

@@ -1,0 +1,173 @@
+// Whole runs of Valdris on small structures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <unistd.h>
+
+#include "run_fixture.hpp"
+
+using namespace Valdris_Test;
+namespace fs = std::filesystem;
+
+TEST(ValdrisRun, MgOBondValenceSums) {
+    Work_Dir w("mgo");
+    w.Copy("mgo.lcf");
+    const auto r = Run_Valdris_In({"mgo.lcf"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = Read_File("mgo.bvs");
+    EXPECT_NE(lst.find("                      ====== PROGRAM VALDRIS ======"), std::string::npos);
+    EXPECT_NE(lst.find(" => Content of the input file: \n\n          TITLE MgO rock salt\n"), std::string::npos) << lst;
+    EXPECT_NE(lst.find(" => Electro-neutrality satisfied (q <= 0.1), total charge:     0.0000"), std::string::npos)
+        << lst;
+    EXPECT_NE(lst.find(" => Summary of BVS in File: mgo_sum.bvs"), std::string::npos);
+    EXPECT_NE(lst.find(" => CPU-time: "), std::string::npos);
+    // 6 exp((1.693 - 2.106)/0.37) = 1.965
+    const std::string sum = Read_File("mgo_sum.bvs");
+    ASSERT_FALSE(sum.empty());
+    EXPECT_NE(sum.find("1.965"), std::string::npos) << sum;
+    // The summary is copied to the console, as it stands in the file.
+    EXPECT_NE(r.console.find(sum), std::string::npos);
+    EXPECT_NE(r.console.find(" => Treating file #:    1  -> mgo.lcf"), std::string::npos);
+    EXPECT_NE(r.console.find(" => TOTAL CPU-time: "), std::string::npos);
+    EXPECT_TRUE(fs::exists("mgo_gen.cif"));
+}
+
+TEST(ValdrisRun, ElectroNeutralityLimit) {
+    Work_Dir w("neutral");
+    w.Copy("neutral_01.lcf");
+    w.Copy("neutral_01001.lcf");
+    Run_Valdris_In({"neutral_01"});
+    Run_Valdris_In({"neutral_01001"});
+    EXPECT_NE(Read_File("neutral_01.bvs").find(" => Electro-neutrality satisfied (q <= 0.1), total charge:     0.1000"),
+              std::string::npos);
+    EXPECT_NE(Read_File("neutral_01001.bvs")
+                  .find(" => WARNING!! Electro-neutrality is not satisfied (q > 0.1), total charge:     0.1001"),
+              std::string::npos);
+}
+
+TEST(ValdrisRun, LiFePO4DistancesDistortionsAndBondLengths) {
+    Work_Dir w("lfp");
+    w.Copy("lifepo4.lcf");
+    const auto r = Run_Valdris_In({"lifepo4"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = Read_File("lifepo4.bvs");
+    // LiFePO4 per formula: 1 + 2 + 5 = 8 = 4 x 2 (occupancies Mult/Multip).
+    EXPECT_NE(lst.find(" => Weighted positive charge of the asymmetric unit:     4.0000"), std::string::npos);
+    EXPECT_NE(lst.find(" => Electro-neutrality satisfied (q <= 0.1), total charge:     0.0000"), std::string::npos);
+    EXPECT_NE(lst.find("  ---- Distortion for Coordination Polyhedra ----"), std::string::npos);
+    EXPECT_NE(lst.find(" Central Atom (Fract. & Cartesian Coord.): P1"), std::string::npos);
+    EXPECT_NE(lst.find(" Bond type: P  - O       Num:"), std::string::npos) << lst;
+    EXPECT_NE(lst.find("  {--- BONDS DISTRIBUTIONS (UP TO  3.200 ) ---}"), std::string::npos);
+    EXPECT_NE(lst.find(" =>  Normalized   GII(c)= "), std::string::npos);
+}
+
+TEST(ValdrisRun, Li2OEnergyLandscapePercolationAndVesta) {
+    Work_Dir w("li2o");
+    w.Copy("li2o.lcf");
+    const auto r = Run_Valdris_In({"li2o"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = Read_File("li2o.bvs");
+    EXPECT_NE(lst.find("       Calculation of Bond-Valence Energy Landscape Map"), std::string::npos);
+    EXPECT_NE(lst.find(" => Migrating species: LI+1"), std::string::npos) << lst;
+    EXPECT_NE(lst.find(" => Computing a first rough estimation of percolation energies ...."), std::string::npos);
+    // Li2O is cubic: the three axes percolate alike.
+    const auto at = lst.find("    Percolation along a: Yes, Percolation energy: ");
+    ASSERT_NE(at, std::string::npos) << lst;
+    EXPECT_NE(lst.find("    Percolation along c: Yes, Percolation energy: " + lst.substr(at + 50, 6)), std::string::npos);
+    // The files named are those written.
+    EXPECT_NE(r.console.find(" => Bond Valence Energy Landscape in File: li2o_bvel.pgrid"), std::string::npos)
+        << r.console;
+    EXPECT_TRUE(fs::exists("li2o_bvel.pgrid"));
+    EXPECT_FALSE(fs::exists("li2o.map"));  // PERCOLATION without OUTMAP: no map file
+    const std::string vesta = Read_File("li2o_str.vesta");
+    EXPECT_NE(vesta.find("TITLE\n  LI2O ANTIFLUORITE\n"), std::string::npos) << vesta;
+    EXPECT_NE(vesta.find("+1.000000E+000 li2o_bvel.pgrid\n"), std::string::npos);
+    EXPECT_NE(vesta.find("  1  Li  O   0.0 2.5  0  1  1  0  1\n"), std::string::npos) << vesta;
+    EXPECT_NE(r.console.find(" => VESTA File: li2o_str.vesta"), std::string::npos);
+}
+
+TEST(ValdrisRun, ListWithAStructureWithoutCharges) {
+    Work_Dir w("list");
+    w.Copy("nocharge.lcf");
+    w.Copy("mgo.lcf");
+    w.Write("jobs.buf", "nocharge.lcf\nmgo.lcf\n");
+    const auto r = Run_Valdris_In({"jobs.buf"});
+    EXPECT_EQ(r.status, 0) << r.console;
+    // The first stops at its species table, the second is treated in full:
+    // VDIST of the first does not carry over.
+    const std::string first = Read_File("nocharge.bvs");
+    EXPECT_NE(first.find("    Species on list: "), std::string::npos) << first;
+    EXPECT_NE(r.console.find(" => Continuing with the next file ..."), std::string::npos);
+    const std::string second = Read_File("mgo.bvs");
+    EXPECT_NE(second.find(" =>  Normalized   GII(c)= "), std::string::npos);
+    EXPECT_EQ(second.find("BONDS DISTRIBUTIONS"), std::string::npos);
+    const std::string glb = Read_File("jobs_glb.res");
+    EXPECT_EQ(glb.substr(0, 62), " GLOBAL RESULTS OF THE BVEL ANALYSIS OF BUFFER FILE: jobs.buf\n");
+    // The result text from column 31 (T31).
+    EXPECT_NE(glb.find("\n   2 mgo.lcf" + std::string(18, ' ') + " Normalized   GII(c):    3.49\n"), std::string::npos)
+        << glb;
+}
+
+TEST(ValdrisRun, ListWithoutPercolationWritesTheShortLine) {
+    Work_Dir w("nperc");
+    w.Copy("li2o.lcf");
+    w.Write("jobs.buf", "li2o.lcf\n");
+    const auto r = Run_Valdris_In({"jobs.buf", "NPERCOLATION"});
+    EXPECT_EQ(r.status, 0) << r.console;
+    const std::string glb = Read_File("jobs_glb.res");
+    EXPECT_NE(glb.find("\n   1 li2o.lcf" + std::string(17, ' ') + "LI+1 delta(eV):    3.000 Vol(A^3): "), std::string::npos)
+        << glb;
+    EXPECT_EQ(Read_File("li2o.bvs").find("rough estimation of percolation"), std::string::npos);
+    EXPECT_TRUE(fs::exists("li2o.map"));  // no PERCOLATION: the map file is written
+    EXPECT_NE(r.console.find(" => Bond Valence Energy Landscape in File: li2o.map, li2o_bvel.pgrid"), std::string::npos);
+}
+
+TEST(ValdrisRun, CifInputKeepsADifferingLcfFile) {
+    Work_Dir w("cif");
+    w.Copy("mgo.cif");
+    w.Write("LCF_file.lcf", "TITLE my edited file\n");
+    const auto r = Run_Valdris_In({"mgo.cif"});
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(Read_File("LCF_file.lcf.old"), "TITLE my edited file\n");
+    const std::string lcf = Read_File("LCF_file.lcf");
+    EXPECT_EQ(lcf.substr(0, 47), "Title  LCF-file generated from CIF file: mgo.ci");
+    EXPECT_NE(r.console.find(" => A LCF-file has been generated from CIF -> LCF_file.lcf"), std::string::npos);
+    EXPECT_NE(Read_File("mgo.bvs").find(" => Data obtained from CIF file: mgo.cif"), std::string::npos);
+}
+
+TEST(ValdrisRun, ExitStatusAndWait) {
+    Work_Dir w("exit");
+    w.Copy("mgo.lcf");
+    {
+        const auto r = Run_Valdris_In({"missing"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.console.find(" File: missing.lcf (or .cif) does'nt exist!"), std::string::npos);
+        EXPECT_EQ(r.console.find("press <cr>"), std::string::npos);  // no DUMMY, no wait
+    }
+    {
+        const auto r = Run_Valdris_In({"mgo", "dummy"}, "left\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.console.find(" => Please, press <cr> to finish the program"), std::string::npos);
+        EXPECT_EQ(r.input_left, "");  // the line was read
+    }
+    EXPECT_EQ(Run_Valdris_In({"mgo", "dummy"}).status, 0);  // the end of the input ends the wait
+    {
+        const auto r = Run_Valdris_In({"mgo", "dummy", "--no-wait"}, "left\n");
+        EXPECT_EQ(r.input_left, "left");
+    }
+    EXPECT_EQ(Run_Valdris_In({"mgo", "--frobnicate"}).status, 2);
+    EXPECT_EQ(Run_Valdris_In({}, "\n").status, 0);   // an empty code ends the run
+    EXPECT_EQ(Run_Valdris_In({}, "").status, 1);     // no input to answer from
+    EXPECT_EQ(Run_Valdris_In({"nolist.buf"}).status, 1);
+}
+
+TEST(ValdrisRun, CodesAreNeverCommands) {
+    Work_Dir w("codes");
+    w.Copy("mgo.lcf", "a b;touch pwned1 $(touch pwned2) 'q\".lcf");
+    w.Write("odd.buf", "x;touch pwned3.lcf\n$(touch pwned4).lcf\n");
+    const auto r = Run_Valdris_In({"a b;touch pwned1 $(touch pwned2) 'q\""});
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_TRUE(fs::exists("a b;touch pwned1 $(touch pwned2) 'q\"_sum.bvs"));
+    EXPECT_EQ(Run_Valdris_In({"odd.buf"}).status, 1);  // the first entry does not exist
+    for (const char* f : {"pwned1", "pwned2", "pwned3", "pwned4"}) EXPECT_FALSE(fs::exists(f)) << f;
+}
