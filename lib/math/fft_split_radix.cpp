@@ -117,6 +117,13 @@ const Split_Radix_Tables& Tables(int m) {
 #pragma GCC diagnostic ignored "-Wpsabi"
 using Lanes8 = float __attribute__((vector_size(32)));
 using Index8 = int __attribute__((vector_size(32)));
+// Eight lanes picked from the sixteen of (a, b) by constant indices, in the
+// form each compiler takes.
+#if defined(__clang__)
+#define LTCX_SHUFFLE8(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define LTCX_SHUFFLE8(a, b, ...) __builtin_shuffle(a, b, Index8{__VA_ARGS__})
+#endif
 
 [[gnu::always_inline]] inline Lanes8 Load8(const float* p) {
     Lanes8 v;
@@ -126,23 +133,20 @@ using Index8 = int __attribute__((vector_size(32)));
 
 // Rows r[0..7] become columns, in place.
 [[gnu::always_inline]] inline void Transpose8(Lanes8* r) {
-    const Index8 lo{0, 8, 1, 9, 4, 12, 5, 13}, hi{2, 10, 3, 11, 6, 14, 7, 15};
-    const Index8 lo2{0, 1, 8, 9, 4, 5, 12, 13}, hi2{2, 3, 10, 11, 6, 7, 14, 15};
-    const Index8 lo4{0, 1, 2, 3, 8, 9, 10, 11}, hi4{4, 5, 6, 7, 12, 13, 14, 15};
     Lanes8 t[8], u[8];
     for (int q = 0; q < 4; ++q) {
-        t[2 * q] = __builtin_shuffle(r[2 * q], r[2 * q + 1], lo);
-        t[2 * q + 1] = __builtin_shuffle(r[2 * q], r[2 * q + 1], hi);
+        t[2 * q] = LTCX_SHUFFLE8(r[2 * q], r[2 * q + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[2 * q + 1] = LTCX_SHUFFLE8(r[2 * q], r[2 * q + 1], 2, 10, 3, 11, 6, 14, 7, 15);
     }
     for (int h = 0; h < 2; ++h) {
-        u[4 * h] = __builtin_shuffle(t[4 * h], t[4 * h + 2], lo2);
-        u[4 * h + 1] = __builtin_shuffle(t[4 * h], t[4 * h + 2], hi2);
-        u[4 * h + 2] = __builtin_shuffle(t[4 * h + 1], t[4 * h + 3], lo2);
-        u[4 * h + 3] = __builtin_shuffle(t[4 * h + 1], t[4 * h + 3], hi2);
+        u[4 * h] = LTCX_SHUFFLE8(t[4 * h], t[4 * h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[4 * h + 1] = LTCX_SHUFFLE8(t[4 * h], t[4 * h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[4 * h + 2] = LTCX_SHUFFLE8(t[4 * h + 1], t[4 * h + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[4 * h + 3] = LTCX_SHUFFLE8(t[4 * h + 1], t[4 * h + 3], 2, 3, 10, 11, 6, 7, 14, 15);
     }
     for (int q = 0; q < 4; ++q) {
-        r[q] = __builtin_shuffle(u[q], u[q + 4], lo4);
-        r[q + 4] = __builtin_shuffle(u[q], u[q + 4], hi4);
+        r[q] = LTCX_SHUFFLE8(u[q], u[q + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        r[q + 4] = LTCX_SHUFFLE8(u[q], u[q + 4], 4, 5, 6, 7, 12, 13, 14, 15);
     }
 }
 
@@ -165,7 +169,6 @@ template <bool Inverse>
         const int* rmid = tab.rev_mid.data();
         const int mid_bits = m - 2 * Tile_Bits;
         const int row_shift = m - Tile_Bits;
-        const Index8 first{0, 8, 1, 9, 2, 10, 3, 11}, second{4, 12, 5, 13, 6, 14, 7, 15};
         float* out = reinterpret_cast<float*>(array.data());
         for (int b = 0; b < (1 << mid_bits); ++b) {
             const int jb = (b << Tile_Bits) + 1, kb = rmid[b] << Tile_Bits;
@@ -185,7 +188,8 @@ template <bool Inverse>
                             re = re * r;
                             im = -im * r;
                         }
-                        const Lanes8 z0 = __builtin_shuffle(re, im, first), z1 = __builtin_shuffle(re, im, second);
+                        const Lanes8 z0 = LTCX_SHUFFLE8(re, im, 0, 8, 1, 9, 2, 10, 3, 11);
+                        const Lanes8 z1 = LTCX_SHUFFLE8(re, im, 4, 12, 5, 13, 6, 14, 7, 15);
                         float* o = out + 2 * ((rq[8 * p + l] << row_shift) + kb + 8 * q);
                         std::memcpy(o, &z0, sizeof z0);
                         std::memcpy(o + 8, &z1, sizeof z1);
@@ -362,14 +366,14 @@ void Block(float* xs, float* ys, const Split_Radix_Tables& tab, int m, int f, in
 #pragma GCC diagnostic ignored "-Wpsabi"
 [[gnu::always_inline]] inline void Split_Parts(const float* __restrict in, int n, bool inverse,
                                                float* __restrict x, float* __restrict y) {
-    const Index8 even{0, 2, 4, 6, 8, 10, 12, 14}, odd{1, 3, 5, 7, 9, 11, 13, 15};
     const float sign = inverse ? -1.0f : 1.0f;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         Lanes8 a, b;
         std::memcpy(&a, in + 2 * i, sizeof a);
         std::memcpy(&b, in + 2 * i + 8, sizeof b);
-        const Lanes8 re = __builtin_shuffle(a, b, even), im = __builtin_shuffle(a, b, odd) * sign;
+        const Lanes8 re = LTCX_SHUFFLE8(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+        const Lanes8 im = LTCX_SHUFFLE8(a, b, 1, 3, 5, 7, 9, 11, 13, 15) * sign;
         std::memcpy(x + i, &re, sizeof re);
         std::memcpy(y + i, &im, sizeof im);
     }
