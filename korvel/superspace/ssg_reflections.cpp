@@ -269,10 +269,22 @@ void Gen_SSG_Reflections(const Cell_Type& Cell, float SMax, int& Num_Ref, std::v
     }
     // The index box: |h| <= a |H| with H = h + sum m q and |H| = 2 s.
     int box[3];
+    double candidates = 1.0;
     for (std::size_t c = 0; c < 3; ++c) {
         double reach = 2.0 * double(Cell.lengths[c]) * double(std::max(s_all, 0.0f));
         for (std::size_t i = 0; i < nq; ++i) reach += double(harm[i]) * std::fabs(double(opt.QVec[i][c]));
+        if (!std::isfinite(reach) || reach > 1.0e6) {
+            out << " => Gen_SSG_Reflections: the limits or q-vectors are not finite numbers of a usable size\n";
+            return;
+        }
         box[c] = int(std::ceil(reach)) + 1;
+        candidates *= 2.0 * box[c] + 1.0;
+    }
+    for (std::size_t i = 0; i < nq; ++i) candidates *= 2.0 * harm[i] + 1.0;
+    if (candidates > 50.0 * double(SSG_Max_Reflections)) {
+        out << " => Gen_SSG_Reflections: " << candidates << " index vectors to try: more than "
+            << 50.0 * double(SSG_Max_Reflections) << ", no list made\n";
+        return;
     }
 
     const SuperSpaceGroup_Type* g = opt.Group;

@@ -7,9 +7,10 @@
 // The module keeps the library's error convention with its own flag and a
 // 180-character message; there is no reset routine: the entry routines (the
 // parser, the closure, the group set-up, the intersection writer) clear both
-// when they start. No routine keeps work storage between calls, so all of
-// them may run on several threads as long as the error state is not read
-// from two of them.
+// when they start. No routine keeps work storage between calls; the error
+// state is the one thing they share, so the routines that set it (the
+// parser, the closure and set-up, the intersection) run on one thread at a
+// time, while the reflection and absence routines may run on several.
 //
 // Nothing in the refinement program calls this module.
 #pragma once

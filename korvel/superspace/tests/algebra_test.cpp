@@ -14,6 +14,7 @@ using namespace LTCX_Rational;
 using Testing::Group;
 using Testing::Op;
 using Testing::R;
+using Testing::Same;
 
 SSG_Operator_Type Translation(Rational t, int time = 1) {
     SSG_Operator_Type op;
@@ -107,10 +108,6 @@ SSG_Operator_Type Random_Operator(std::mt19937& rng) {
     Reduce_SSG_Translations(op.Mat);
     op.Time = t(rng) ? 1 : -1;
     return op;
-}
-
-bool Same(const SSG_Operator_Type& a, const SSG_Operator_Type& b) {
-    return a.Time == b.Time && Rational_Matrix_EQ(a.Mat, b.Mat);
 }
 
 TEST(SsgAlgebra, ProductIsAssociativeWithTheIdentityAsUnit) {

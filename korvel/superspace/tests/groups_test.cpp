@@ -14,10 +14,7 @@ using namespace LTCX_Rational;
 using Testing::Group;
 using Testing::Op;
 using Testing::R;
-
-bool Same(const SSG_Operator_Type& a, const SSG_Operator_Type& b) {
-    return a.Time == b.Time && Rational_Matrix_EQ(a.Mat, b.Mat);
-}
+using Testing::Same;
 
 // Closed, with inverses, no operator twice, the identity first, every
 // translation in [0, 1).

@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -397,6 +398,29 @@ TEST(SsgReflections, SatelliteOfAnAbsentMainReflection) {
     Gen_SSG_Reflections(cell, 0.11f, num, list, opt, out);
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list[0].H.size(), 3u);
+}
+
+TEST(SsgReflections, UnusableLimitsGiveNoList) {
+    const Cell_Type cell = Cell(5.0f, 6.0f, 7.0f, 90.0f, 90.0f, 90.0f);
+    std::vector<SREFLECT_TYPE> list(3);
+    int num = 7;
+    std::ostringstream out;
+    Gen_SSG_Reflections(cell, std::nanf(""), num, list, {}, out);
+    EXPECT_EQ(num, 0);
+    EXPECT_TRUE(list.empty());
+    EXPECT_NE(out.str().find("not finite"), std::string::npos);
+    const std::vector<int> harm{1};
+    const std::vector<Vec3<float>> q{{std::numeric_limits<float>::infinity(), 0.0f, 0.0f}};
+    SSG_Reflection_Options opt;
+    opt.NQ = 1;
+    opt.Max_Harm = harm;
+    opt.QVec = q;
+    Gen_SSG_Reflections(cell, 0.2f, num, list, opt, out);
+    EXPECT_EQ(num, 0);
+    out.str("");
+    Gen_SSG_Reflections(cell, 1.0e4f, num, list, {}, out);
+    EXPECT_EQ(num, 0);
+    EXPECT_NE(out.str().find("no list made"), std::string::npos);
 }
 
 TEST(SsgReflections, EquivalenceAndMultiplicity) {

@@ -35,6 +35,10 @@ inline SuperSpaceGroup_Type Group(std::initializer_list<const char*> generators,
     return ssg;
 }
 
+inline bool Same(const SSG_Operator_Type& a, const SSG_Operator_Type& b) {
+    return a.Time == b.Time && LTCX_Rational::Rational_Matrix_EQ(a.Mat, b.Mat);
+}
+
 inline LTCX_Rational::Rational R(std::int64_t n, std::int64_t d = 1) { return {n, d}; }
 
 }  // namespace Korvel::KV_SUPERSPACEGROUPS::Testing
