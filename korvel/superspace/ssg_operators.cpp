@@ -250,7 +250,10 @@ struct Component_Reader {
                     message = "Error in the symbol of the operator: unreadable term ( " + term + " )";
                     return false;
                 }
-                Mat(i, n - 1) = Rational_Add(Mat(i, n - 1), sign > 0 ? value : Rational_Negate(value));
+                if (!Rational_Detail::Add_Signed(Mat(i, n - 1), value, sign, Mat(i, n - 1))) {
+                    message = "Error in the symbol of the operator: a number out of range in ( " + term + " )";
+                    return false;
+                }
                 continue;
             }
             const std::string_view rest = body.substr(d + letters[letter].size());
@@ -262,8 +265,11 @@ struct Component_Reader {
                 message = "Error in the symbol of the operator: unreadable term ( " + term + " )";
                 return false;
             }
-            value = Rational_Reduce({sign * p, q});
-            Mat(i, letter) = Rational_Add(Mat(i, letter), value);
+            value = Rational_Reduce({p, q});
+            if (!Rational_Detail::Add_Signed(Mat(i, letter), value, sign, Mat(i, letter))) {
+                message = "Error in the symbol of the operator: a number out of range in ( " + term + " )";
+                return false;
+            }
             seen[letter] = true;
         }
         return true;

@@ -215,6 +215,8 @@ TEST(SsgSymbols, ParserCases) {
         {"+-+-x1,x2,x3,x4", 5, "Error in the symbol of the operator: unreadable term ( + )", 1, {}},
         {"x1+,x2,x3,x4", 5, "Error in the symbol of the operator: unreadable term ( + )", 1, {}},
         {"x1,x2,x3,x4,2", 5, "Error in the symbol of the operator: time inversion ( 2 ) is not 1 or -1", 1, {}},
+        {"9223372036854775807x1+9223372036854775807x1,x2,x3,x4", 5,
+         "Error in the symbol of the operator: a number out of range in ( +9223372036854775807x1 )", 1, {}},
         {"99999999999999999999x1,x2,x3,x4", 5,
          "Error in the symbol of the operator: unreadable term ( 99999999999999999999x1 )", 1, {}},
     };
