@@ -42,8 +42,8 @@ struct Op_Data {
             const std::size_t n = std::min(nfull, M.rows() > 0 ? M.rows() - 1 : 0);
             for (std::size_t r = 0; r < n; ++r) {
                 for (std::size_t c = 0; c < n; ++c) rot[(k * nfull + r) * nfull + c] = Rational_Nint(M(r, c));
-                trans[k * nfull + r] = Rational_To_Real(M(r, nfull));
-                trans_dp[k * nfull + r] = Rational_To_Real_DP(M(r, nfull));
+                trans[k * nfull + r] = Rational_To_Real(M(r, M.cols() - 1));
+                trans_dp[k * nfull + r] = Rational_To_Real_DP(M(r, M.cols() - 1));
             }
             time[k] = g.SymOp[k].Time;
             if (nfull >= 3) {
