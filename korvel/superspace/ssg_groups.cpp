@@ -66,6 +66,10 @@ void Gen_SSG_Operators(int Ngen, std::vector<SSG_Operator_Type>& Ops, int& Order
     std::unordered_multimap<std::uint64_t, std::size_t> known;
     known.reserve(std::min<std::size_t>(N, 4096) * 2);
     for (std::size_t k = 0; k < m; ++k) known.emplace(Operator_Hash(Ops[k].Mat, Ops[k].Time), k);
+    // Whether each operator has an integer rotation and the affine last row:
+    // products of two such take the fast path and are such again.
+    std::vector<char> integer(m);
+    for (std::size_t k = 0; k < m; ++k) integer[k] = Integer_Rotation(Ops[k].Mat);
     // rows[i][j]: position (from 1) of Ops(i) Ops(j); row and column 0 are the
     // identity's and never formed.
     std::vector<std::vector<int>> rows;
@@ -92,7 +96,8 @@ void Gen_SSG_Operators(int Ngen, std::vector<SSG_Operator_Type>& Ops, int& Order
         for (std::size_t i = 1; i < s && !overflow; ++i)
             for (std::size_t j = 1; j < s; ++j) {
                 if (i < done && j < done) continue;
-                Product_Into(Ops[i].Mat, Ops[j].Mat, P.Mat);
+                const bool both = integer[i] && integer[j] && Ops[j].Mat.rows() == Ops[i].Mat.rows();
+                Product_Into(Ops[i].Mat, Ops[j].Mat, both, P.Mat);
                 P.Time = Ops[i].Time * Ops[j].Time;
                 const std::uint64_t h = Operator_Hash(P.Mat, P.Time);
                 std::size_t k = find(P, h);
@@ -104,6 +109,7 @@ void Gen_SSG_Operators(int Ngen, std::vector<SSG_Operator_Type>& Ops, int& Order
                     k = m++;
                     Ops[k] = P;
                     known.emplace(h, k);
+                    integer.push_back(both || Integer_Rotation(P.Mat));
                 }
                 put(i, j, k);
             }

@@ -18,5 +18,7 @@ Rational Modulo_One(Rational t);
 bool Integer_Rotation(const Rational_Matrix& M);
 // P = A B with the translations brought into [0, 1); P's storage is reused.
 void Product_Into(const Rational_Matrix& A, const Rational_Matrix& B, Rational_Matrix& P);
+// The same when the caller knows whether both are Integer_Rotation.
+void Product_Into(const Rational_Matrix& A, const Rational_Matrix& B, bool integer, Rational_Matrix& P);
 
 }  // namespace Korvel::KV_SUPERSPACEGROUPS::SSG_Detail

@@ -49,12 +49,16 @@ bool Integer_Rotation(const Rational_Matrix& M) {
 }
 
 void Product_Into(const Rational_Matrix& A, const Rational_Matrix& B, Rational_Matrix& P) {
+    Product_Into(A, B, A.rows() > 0 && B.rows() == A.rows() && Integer_Rotation(A) && Integer_Rotation(B), P);
+}
+
+void Product_Into(const Rational_Matrix& A, const Rational_Matrix& B, bool integer, Rational_Matrix& P) {
     const std::size_t n = A.rows();
     if (n == 0 || B.rows() != n) {
         P = Rational_MatMul(A, B);
         return;
     }
-    if (Integer_Rotation(A) && Integer_Rotation(B)) {
+    if (integer) {
         // Operators proper: an integer rotation block and the affine last row,
         // so only the translation column needs rational arithmetic.
         P.resize(n, n, Rational{0, 1});
