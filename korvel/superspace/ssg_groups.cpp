@@ -337,16 +337,16 @@ void Write_SuperSpaceGroup(const SuperSpaceGroup_Type& SSG, std::ostream& out, b
     out << "\n \n\n";
     out << "\n\n        Information on SuperSpace Group: \n";
     out << "        ------------------------------- \n\n";
-    out << " =>   Number of Space group: " << SSG.SSG_NLabel << '\n';
-    out << " => SuperSpace Group Symbol: " << SSG.SSG_Symbol << '\n';
-    out << " =>    Bravais Class Symbol: " << SSG.SSG_Bravais << '\n';
-    out << " =>      Parent Space Group: " << SSG.Parent_Spg << '\n';
+    out << " =>   Number of Space group: " << LTCX_Text::Trimmed(SSG.SSG_NLabel) << '\n';
+    out << " => SuperSpace Group Symbol: " << LTCX_Text::Trimmed(SSG.SSG_Symbol) << '\n';
+    out << " =>    Bravais Class Symbol: " << LTCX_Text::Trimmed(SSG.SSG_Bravais) << '\n';
+    out << " =>      Parent Space Group: " << LTCX_Text::Trimmed(SSG.Parent_Spg) << '\n';
     if (!SSG.Standard_Setting) {
-        out << " =>     Transf. from Parent: " << SSG.Trn_From_Parent << '\n';
-        out << " =>     Transf. to Standard: " << SSG.Trn_To_Standard << '\n';
+        out << " =>     Transf. from Parent: " << LTCX_Text::Trimmed(SSG.Trn_From_Parent) << '\n';
+        out << " =>     Transf. to Standard: " << LTCX_Text::Trimmed(SSG.Trn_To_Standard) << '\n';
     }
     out << " =>           Magnetic Type: " << i3(SSG.MagType) << '\n';
-    out << " =>          Centrosymmetry: " << SSG.Centre << '\n';
+    out << " =>          Centrosymmetry: " << LTCX_Text::Trimmed(SSG.Centre) << '\n';
     out << " =>         Bravais Lattice: " << "  " << SSG.SPG_Lat.substr(0, 1) << '\n';
     out << " => Number of  Parent Group: " << i3(SSG.Parent_Num) << '\n';
     out << " => Number of Bravais Class: " << i3(SSG.Bravais_Num) << '\n';
