@@ -14,14 +14,6 @@ namespace Korvel {
 
 namespace {
 
-// Marks parameter n (or, unrefined, the slot itself) for a halved multiplier.
-void Halve(Update_Cycle& uc, float& code, int n) {
-    if (n <= 0)
-        code *= 0.5f;
-    else if (std::find(uc.halved.begin(), uc.halved.end(), n) == uc.halved.end())
-        uc.halved.push_back(n);
-}
-
 void Listing_Line(Job_State& job, const char* text) { job.run.files.Out(7) << text << '\n'; }
 
 // A repair by the table of checks: the value, its deviation, the warning.
@@ -63,7 +55,7 @@ bool Check_Slot(Job_State& job, Update_Cycle& uc, int k, float& value, float& si
         }
     }
     if (!text) return false;
-    Halve(uc, code, n);
+    Mark_Halved(uc, code, n);
     WRITE_MESSAGE(job, text);
     Listing_Line(job, text);
     return true;
@@ -118,7 +110,7 @@ void REPAIR_PROFILE_PARAMETERS(Job_State& job, Update_Cycle& uc, int n, int p) {
             pa.VALX(std::size_t(num)) = v;
         }
         pp.value[s] = v;
-        Halve(uc, pp.code[s], num);
+        Mark_Halved(uc, pp.code[s], num);
     };
     const auto V = [&](int k) { return pp.value[Phase_Params::Index(p, k, n)]; };
     const char* fixing_scale =
