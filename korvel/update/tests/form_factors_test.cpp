@@ -76,6 +76,27 @@ TEST_F(Form_Factor_Test, OtherRigidBodyTypeListsEveryAtom) {
     EXPECT_EQ(Sum(), "");
 }
 
+// Every model with a moment names it from slot 19; the case of the type
+// text matters.
+TEST_F(Form_Factor_Test, MomentLineByModel) {
+    const char* types[] = {"DIPO", "DISP", "HXAP", "QUAD", "Dipo", "FE"};
+    const bool moment[] = {true, true, true, true, false, false};
+    for (int i = 0; i < 6; ++i) {
+        Testing::Block_Job t;
+        t.uc.summary_flag = false;
+        t.job.codes.Atom_Level[0] = 3;
+        t.job.phase.phase[0].Nat = 1;
+        t.job.atoms.Label[0] = "A";
+        t.job.atoms.Species[0] = types[i];
+        t.job.atoms.N_t[0] = 4;
+        t.Atom_Slot(1, 19, 0.75f, t.Parameter(0.0f, 0.03f));
+        UPDATE_FORM_FACTORS(t.job, t.uc, ph);
+        const bool found =
+            t.Out().find("        Magnetic Moment:     0.7500 (+/-     0.0300) Bohr magnetons\n\n") != std::string::npos;
+        EXPECT_EQ(found, moment[i]) << types[i];
+    }
+}
+
 // With the anisotropic block before it, the ADPs move once and both list them.
 TEST_F(Form_Factor_Test, AdpsShiftedOnceListedByBoth) {
     job.stfac.phase[0].Jbt = 0;
