@@ -22,8 +22,6 @@ struct Micro_Listing {
     std::ostream& rpa = job.run.files.Out(2);
 
     float& V(int k) const { return job.phase_params.value[Phase_Params::Index(phase, k, pattern)]; }
-    float& Code(int k) const { return job.phase_params.code[Phase_Params::Index(phase, k, pattern)]; }
-    int Number(int k) const { return job.phase_params.number[Phase_Params::Index(phase, k, pattern)]; }
     float Shift(int k) const { return ps.shift[std::size_t(k - 1)]; }
     float Sigma(int k) const { return ps.sigma[std::size_t(k - 1)]; }
     bool Rpa() const { return uc.summary_flag && job.kvc.Rpa > 0; }

@@ -95,9 +95,9 @@ void MULTI_AXIAL_ORIENTATION(const Micro_Listing& m) {
     const auto F = [](int i) { return 84 + 2 * i; };
     // A value outside its range goes back to where it was before this
     // cycle, and its parameter's multipliers are halved.
+    const auto Set = [&](int k, float v, bool halve) { Set_Profile_Slot(m.job, m.uc, m.pattern, m.phase, k, v, halve); };
     const auto Repair = [&](int k, const char* text) {
-        m.V(k) -= m.Shift(k);
-        Mark_Halved(m.uc, m.Code(k), m.Number(k));
+        Set(k, m.V(k) - m.Shift(k), true);
         Both(m.job, text);
     };
     for (int i = 1; i <= naxes; ++i) {
@@ -110,10 +110,10 @@ void MULTI_AXIAL_ORIENTATION(const Micro_Listing& m) {
     // The last fraction closes the sum of the repaired others.
     float others = 0.0f;
     for (int i = 1; i < naxes; ++i) others += m.V(F(i));
-    m.V(F(naxes)) = 1.0f - others;
+    Set(F(naxes), 1.0f - others, false);
     if (m.V(F(naxes)) < 0.0f) {
         Both(m.job, " WARNING, Inconsistent Multi-axial MD fraction parameters, fixing all to 1.0/naxes");
-        for (int i = 1; i <= naxes; ++i) m.V(F(i)) = 1.0f / float(naxes);
+        for (int i = 1; i <= naxes; ++i) Set(F(i), 1.0f / float(naxes), false);
     }
 
     std::string table = "\n\n =>  March-Dollase multi-axial model for preferred orientation \n";

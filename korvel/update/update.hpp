@@ -77,6 +77,10 @@ struct Profile_Slots {
 // profile_listing.cpp), in the order it calls them.
 void UPDATE_PROFILE_SLOTS(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, int pattern, int phase);
 void REPAIR_PROFILE_PARAMETERS(Job_State& job, Update_Cycle& uc, int pattern, int phase);
+// A repair of profile slot k: the value replaced and recorded for its
+// parameter (VALX, and DVX moved by the change); with `halve` the parameter
+// is marked for HALVE_REPAIRED_MULTIPLIERS.
+void Set_Profile_Slot(Job_State& job, Update_Cycle& uc, int pattern, int phase, int k, float v, bool halve);
 void UPDATE_PROPAGATION_VECTORS(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, int phase);
 // A cell that the library refuses ends the run (Run_Stop) naming phase and cycle.
 void UPDATE_CELL(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, int pattern, int phase);

@@ -79,12 +79,14 @@ struct Multi_Axial_Test : Shift_Test {
 TEST_F(Multi_Axial_Test, RepairedValuesCloseTheSumAndAreListed) {
     In_Pattern().naxes = 2;
     V(85) = 1.1f;
-    Refine(86, 0.9f, 0.3f, 0.02f);   // 1.2: back to 0.9
+    const int f1 = Refine(86, 0.9f, 0.3f, 0.02f);   // 1.2: back to 0.9
     Refine(87, 3.2f, 0.3f, 0.05f);   // 3.5: back to 3.2
     Code(88) = 0.0f;
     uc.summary_flag = false;
     Run();
     EXPECT_NEAR(V(86), 0.9f, 1e-6f);
+    EXPECT_NEAR(job.work.param.VALX(std::size_t(f1)), 0.9f, 1e-6f);   // what the job holds
+    EXPECT_NEAR(job.work.param.DVX(std::size_t(f1 - 1)), 0.0f, 1e-6f);
     EXPECT_NEAR(V(87), 3.2f, 1e-6f);
     EXPECT_NEAR(V(88), 0.1f, 1e-6f);   // 1 - the repaired f1
     EXPECT_FLOAT_EQ(Code(86), 0.5f);    // every slot of the repaired parameters halved
