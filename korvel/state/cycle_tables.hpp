@@ -128,6 +128,11 @@ struct Cycle_Routines {
     std::function<void(Job_State&, int& cycle)> CHECK_STOP_REQUEST;
     // Clears the structure-factor kernels' per-phase precomputation flags.
     std::function<void(Job_State&)> CLEAR_STFAC_FLAGS;
+    // The displacement ellipsoid of one atom of `phase` from its six betas
+    // x 10^4 (b11, b22, b33, b12, b13, b23), to the listing; the update calls
+    // it on the final cycle. Empty until the exports build it: the update
+    // then notes it pending.
+    std::function<void(Job_State&, int phase, const std::array<float, 6>& betas)> THERMAL_ELLIPSOID;
 };
 
 }  // namespace Korvel

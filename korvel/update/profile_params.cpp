@@ -14,14 +14,6 @@ namespace Korvel {
 
 namespace {
 
-// Marks parameter n (or, unrefined, the slot itself) for a halved multiplier.
-void Halve(Update_Cycle& uc, float& code, int n) {
-    if (n <= 0)
-        code *= 0.5f;
-    else if (std::find(uc.halved.begin(), uc.halved.end(), n) == uc.halved.end())
-        uc.halved.push_back(n);
-}
-
 void Listing_Line(Job_State& job, const char* text) { job.run.files.Out(7) << text << '\n'; }
 
 // A repair by the table of checks: the value, its deviation, the warning.
@@ -63,7 +55,7 @@ bool Check_Slot(Job_State& job, Update_Cycle& uc, int k, float& value, float& si
         }
     }
     if (!text) return false;
-    Halve(uc, code, n);
+    Mark_Halved(uc, code, n);
     WRITE_MESSAGE(job, text);
     Listing_Line(job, text);
     return true;
@@ -105,21 +97,24 @@ void UPDATE_PROFILE_SLOTS(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, i
     }
 }
 
+void Set_Profile_Slot(Job_State& job, Update_Cycle& uc, int n, int p, int k, float v, bool halve) {
+    auto& pp = job.phase_params;
+    auto& pa = job.work.param;
+    const std::size_t s = Phase_Params::Index(p, k, n);
+    const int num = pp.number[s];
+    if (num > 0 && pp.code[s] > 0.0f && std::size_t(num) < pa.VALX.size()) {
+        if (std::size_t(num - 1) < pa.DVX.size()) pa.DVX(std::size_t(num - 1)) += v - pp.value[s];
+        pa.VALX(std::size_t(num)) = v;
+    }
+    pp.value[s] = v;
+    if (halve) Mark_Halved(uc, pp.code[s], num);
+}
+
 void REPAIR_PROFILE_PARAMETERS(Job_State& job, Update_Cycle& uc, int n, int p) {
     const Pattern_Entry& pat = job.patt.pattern[std::size_t(n - 1)];
     auto& pp = job.phase_params;
-    auto& pa = job.work.param;
     // Replaces the value of slot k and records it for its parameter.
-    const auto Repair = [&](int k, float v) {
-        const std::size_t s = Phase_Params::Index(p, k, n);
-        const int num = pp.number[s];
-        if (num > 0 && pp.code[s] > 0.0f && std::size_t(num) < pa.VALX.size()) {
-            if (std::size_t(num - 1) < pa.DVX.size()) pa.DVX(std::size_t(num - 1)) += v - pp.value[s];
-            pa.VALX(std::size_t(num)) = v;
-        }
-        pp.value[s] = v;
-        Halve(uc, pp.code[s], num);
-    };
+    const auto Repair = [&](int k, float v) { Set_Profile_Slot(job, uc, n, p, k, v, true); };
     const auto V = [&](int k) { return pp.value[Phase_Params::Index(p, k, n)]; };
     const char* fixing_scale =
         " Program is fixing SCALE to 1.E-10 and dividing by 2 the multiplier of shifts";

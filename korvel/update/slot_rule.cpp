@@ -1,5 +1,6 @@
 #include "update/slot_rule.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -47,18 +48,23 @@ float APPLY_SHIFT(Job_State& job, float& value, float shift, float multiplier, i
     return applied;
 }
 
-Slot_Change Update_Slot(Job_State& job, Update_Cycle& uc, float& value, int n, float m, float r) {
+Slot_Change Slot_Proposal(const Job_State& job, int n, float m, float r) {
     if (n <= 0) return {};
-    auto& pa = job.work.param;
     const std::size_t i = std::size_t(n - 1);
     Slot_Change c;
     c.sigma = std::fabs(m) * std::sqrt(std::fabs(job.work.lsq.RJAC(i, i)));
-    const float d = r * m * pa.VX(i);
+    c.shift = r * m * job.work.param.VX(i);
+    return c;
+}
+
+Slot_Change Apply_Slot(Job_State& job, Update_Cycle& uc, float& value, int n, float m, Slot_Change c) {
+    if (n <= 0) return {};
+    auto& pa = job.work.param;
+    const std::size_t i = std::size_t(n - 1);
     if (job.kvc.Nre != 0 && n <= job.codes.NUM_LSQ_PARAMS) {
-        c.shift = APPLY_SHIFT(job, value, d, m, n, uc.out_of_limits_count);
+        c.shift = APPLY_SHIFT(job, value, c.shift, m, n, uc.out_of_limits_count);
     } else {
-        value += d;
-        c.shift = d;
+        value += c.shift;
     }
     if (m > 0.0f && std::size_t(n) < uc.recorded.size() && !uc.recorded[std::size_t(n)]) {
         uc.recorded[std::size_t(n)] = 1;
@@ -67,6 +73,17 @@ Slot_Change Update_Slot(Job_State& job, Update_Cycle& uc, float& value, int n, f
         pa.DVX(i) = c.shift;
     }
     return c;
+}
+
+Slot_Change Update_Slot(Job_State& job, Update_Cycle& uc, float& value, int n, float m, float r) {
+    return Apply_Slot(job, uc, value, n, m, Slot_Proposal(job, n, m, r));
+}
+
+void Mark_Halved(Update_Cycle& uc, float& code, int n) {
+    if (n <= 0)
+        code *= 0.5f;
+    else if (std::find(uc.halved.begin(), uc.halved.end(), n) == uc.halved.end())
+        uc.halved.push_back(n);
 }
 
 void Halve_Multipliers(Job_State& job, int n) {

@@ -12,6 +12,12 @@ namespace Korvel {
 
 struct Job_State;
 
+// The shift and standard deviation of a slot, kept for its listing lines.
+struct Slot_Change {
+    float shift = 0.0f;
+    float sigma = 0.0f;
+};
+
 // What the per-cycle update hands every block; rebuilt at each cycle.
 struct Update_Cycle {
     bool list_flag = false;     // the cycle is written to the listing
@@ -27,18 +33,28 @@ struct Update_Cycle {
     // one has its multiplier halved once the cycle's shifts are all applied,
     // so constrained slots keep their tie.
     std::vector<int> halved;
-};
-
-// The shift and standard deviation of a slot, kept for its listing lines.
-struct Slot_Change {
-    float shift = 0.0f;
-    float sigma = 0.0f;
+    // The atom slots 9 to 18 the anisotropic block moved in this cycle, by
+    // atom (Anisotropic_Index), so the form-factor block lists the ADPs of
+    // its atoms without moving them a second time.
+    std::vector<std::uint8_t> anisotropic_moved;
+    std::vector<Slot_Change> anisotropic_change;
+    static std::size_t Anisotropic_Index(int atom, int k) { return std::size_t(atom - 1) * 10 + std::size_t(k - 9); }
 };
 
 // Moves `value` (parameter number n, multiplier m) with the relaxation
 // factor r; n = 0 leaves it alone. Returns the shift applied (clamped at a
 // limit) and the standard deviation |m| sqrt|RJAC(n, n)|.
 Slot_Change Update_Slot(Job_State& job, Update_Cycle& uc, float& value, int n, float m, float r);
+// The shift and deviation the slot rule forms for the slot, nothing moved.
+Slot_Change Slot_Proposal(const Job_State& job, int n, float m, float r);
+// Applies a proposed (possibly altered) change to the slot and records it
+// as Update_Slot does; returns the shift applied and the deviation.
+Slot_Change Apply_Slot(Job_State& job, Update_Cycle& uc, float& value, int n, float m, Slot_Change c);
+
+// A repaired parameter: n > 0 is marked for HALVE_REPAIRED_MULTIPLIERS (all
+// its slots, once, after the last group); an unrefined slot has its own
+// multiplier halved at once.
+void Mark_Halved(Update_Cycle& uc, float& code, int n);
 
 // The box rule of a limited parameter: the first slot of n is clamped to
 // [VLIM1, VLIM2]; SHF(n) keeps the clamped shift per unit of the parameter

@@ -53,7 +53,7 @@ struct Global_Changes {
 // The background lines of a pattern after its slots moved, and the repair of
 // runaway transforming coefficients.
 void UPDATE_BACKGROUND(Job_State& job, Update_Cycle& uc, int pattern, Global_Changes& g);
-// The single-crystal and Laue listings of a pattern of kind 10.
+// The single-crystal and Laue listings of a pattern of kind 10 (laue_globals.cpp).
 void UPDATE_LAUE_GLOBALS(Job_State& job, Update_Cycle& uc, int pattern, const Global_Changes& g);
 
 // ---- profile, cell and propagation vectors of a phase in a pattern --------
@@ -77,6 +77,10 @@ struct Profile_Slots {
 // profile_listing.cpp), in the order it calls them.
 void UPDATE_PROFILE_SLOTS(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, int pattern, int phase);
 void REPAIR_PROFILE_PARAMETERS(Job_State& job, Update_Cycle& uc, int pattern, int phase);
+// A repair of profile slot k: the value replaced and recorded for its
+// parameter (VALX, and DVX moved by the change); with `halve` the parameter
+// is marked for HALVE_REPAIRED_MULTIPLIERS.
+void Set_Profile_Slot(Job_State& job, Update_Cycle& uc, int pattern, int phase, int k, float v, bool halve);
 void UPDATE_PROPAGATION_VECTORS(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, int phase);
 // A cell that the library refuses ends the run (Run_Stop) naming phase and cycle.
 void UPDATE_CELL(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, int pattern, int phase);
@@ -93,8 +97,9 @@ void Snap_Cell_Angles(std::array<float, 6>& cell);
 double Cell_Volume_Variance(const std::array<double, 6>& g, const std::array<double, 36>& cov);
 // Whether any block of the microstructure and shift-model stage applies.
 bool Has_Microstructure_Blocks(const Job_State& job, const Update_Cycle& uc, int pattern, int phase);
-// Stages of later issues (pending bodies): the further parameters of
-// pattern 1, the microstructure and shift-model blocks.
+// The further parameters of pattern 1 (TLS, mode amplitudes kept within
+// their limits; further_params.cpp) and the microstructure and shift-model
+// stage (microstructure_update.cpp, shift_models.cpp).
 void UPDATE_FURTHER_PARAMETERS(Job_State& job, Update_Cycle& uc, const Profile_Slots& ps, int phase);
 void UPDATE_MICROSTRUCTURE(Job_State& job, Update_Cycle& uc, const Profile_Slots& ps, int pattern, int phase);
 

@@ -234,13 +234,15 @@ TEST_F(Global_Params_Test, TimeOfFlightWithoutResolutionFileAndEnergy) {
         << Out();
 }
 
-TEST_F(Global_Params_Test, LauePatternIsMovedThenItsListingIsPending) {
+TEST_F(Global_Params_Test, LauePatternIsMovedThenListed) {
     P().Uni = 10;
     Refine(41, 1, 2.0f, 0.5f);
     Update();
     EXPECT_FLOAT_EQ(V(41), 2.5f);
-    EXPECT_NE(Pending_Message(job).find("UPDATE_LAUE_GLOBALS"), std::string::npos);
+    EXPECT_TRUE(job.run.pending.empty());
     EXPECT_NE(Out().find(" ==> GLOBAL PARAMETERS FOR PATTERN#  1\n"), std::string::npos);
+    EXPECT_NE(Out().find(" => Information about Monochromatic multiphasic single crystals: NO GLOBAL PARAMETERS\n"),
+              std::string::npos);
     EXPECT_EQ(Out().find("RELIABILITY"), std::string::npos);
     EXPECT_EQ(Out().find("Zero-point"), std::string::npos);
 }

@@ -258,8 +258,10 @@ TEST_F(Profile_Test, CellRecordVolumeAndListing) {
     // Str 1: the values stop after XYPA and the keyword STRA stands alone.
     EXPECT_NE(rpa.find("\nXYPA "), std::string::npos) << rpa;
     EXPECT_NE(rpa.find("\nSTRA \n"), std::string::npos) << rpa;
-    // Str 1: the microstructure stage is reached, and named.
-    EXPECT_NE(Pending_Message(job).find("UPDATE_MICROSTRUCTURE"), std::string::npos);
+    // Str 1 without a Laue code: the microstructure stage lists the
+    // generalized strain STRAIN computes, and nothing is left pending.
+    EXPECT_NE(out.find("\n\n => Generalized strain parameters:\n"), std::string::npos) << out;
+    EXPECT_TRUE(job.run.pending.empty());
 }
 
 TEST(Refused_Cell, EndsTheRunNamingPhaseAndCycle) {
