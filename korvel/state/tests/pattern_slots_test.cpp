@@ -351,5 +351,271 @@ TEST_F(Pattern_Slots, CopyLimitsInBothBuilds) {
     }
 }
 
+// ---- copying a phase ---------------------------------------------------------------------
+
+// Phases of the given atom counts, every atom and phase slot marked.
+void Make_Phases(Job_State& job, const std::vector<int>& atoms) {
+    job.kvc.Nph = int(atoms.size());
+    int a = 0;
+    for (std::size_t p = 0; p < atoms.size(); ++p) {
+        Phase_Entry& e = job.phase.phase[p];
+        e.Nat = atoms[p];
+        e.Name = "phase " + std::to_string(p + 1);
+        e.Command_Lines[0] = "MAG_ONLY";
+        e.N_Commands = 1;
+        e.Mag_Only = p == 0;
+        e.Domain_Set = int(p) + 1;
+        job.stfac.phase[p].Jbt = int(p);
+        job.profile.phase[p].Size_Model = int(p) + 1;
+        job.closing.soft[p].Dist.resize(p + 1);
+        job.slack.entry[p * NCONST + 3].Text = "slack of " + std::to_string(p + 1);
+        job.slack.Count[p] = int(p) + 4;
+        job.crystal.phase[p].SpG.HM_Symbol = "P " + std::to_string(p + 1);
+        job.crystal.phase[p].Basis_Real.assign(p + 1, {1.0f, 0.0f, 0.0f});
+        for (int n = 1; n <= job.npatt; ++n) {
+            job.phase.In_Pattern(int(p) + 1, n).Npr = int(p) + n;
+            job.phase.In_Pattern(int(p) + 1, n).HKL_Check_File = "file" + std::to_string(p);
+            job.profile.In_Pattern(int(p) + 1, n).naxes = int(p) + n;
+            for (int k = 1; k <= MPAR; k += 97) {
+                job.phase_params.value[Phase_Params::Index(int(p) + 1, k, n)] = float(k + n) + 0.5f * float(p);
+                job.phase_params.code[Phase_Params::Index(int(p) + 1, k, n)] = float(10 * k + p);
+                job.phase_params.number[Phase_Params::Index(int(p) + 1, k, n)] = k * 3 + int(p);
+            }
+        }
+        for (int i = 0; i < atoms[p]; ++i, ++a) {
+            job.atoms.Label[std::size_t(a)] = "A" + std::to_string(a + 1);
+            job.atoms.N_t[std::size_t(a)] = a % 3;
+            for (int k = 1; k <= NAT_P; k += 9) {
+                job.atoms.value[Atom_Tables::Index(a + 1, k)] = float(a + k);
+                job.atoms.code[Atom_Tables::Index(a + 1, k)] = float(a + 10 * k);
+                job.atoms.number[Atom_Tables::Index(a + 1, k)] = a - k;
+            }
+            job.atoms.Dvek[Atom_Tables::Component_Index(a + 1, 2)] = a;
+        }
+    }
+}
+
+// The atom entry i of x against entry j of y; "" when equal.
+std::string Atom_Difference(const Job_State& x, int i, const Job_State& y, int j) {
+    const Atom_Tables &u = x.atoms, &v = y.atoms;
+    const auto a = std::size_t(i - 1), b = std::size_t(j - 1);
+    bool same = u.Label[a] == v.Label[b] && u.Species[a] == v.Species[b] && u.N_t[a] == v.N_t[b];
+    for (int k = 1; k <= NAT_P; ++k)
+        same = same && u.value[Atom_Tables::Index(i, k)] == v.value[Atom_Tables::Index(j, k)] &&
+               u.code[Atom_Tables::Index(i, k)] == v.code[Atom_Tables::Index(j, k)] &&
+               u.number[Atom_Tables::Index(i, k)] == v.number[Atom_Tables::Index(j, k)];
+    for (int c = 1; c <= MAX_NKI; ++c)
+        same = same && u.Dvek[Atom_Tables::Component_Index(i, c)] == v.Dvek[Atom_Tables::Component_Index(j, c)];
+    return same ? "" : "atom " + std::to_string(i) + " / " + std::to_string(j);
+}
+
+TEST_F(Pattern_Slots, PhaseCopyLimits) {
+    struct Case {
+        std::vector<int> atoms;
+        int n;
+        const char* text;   // the refusal, or nullptr
+    };
+    const std::vector<int> fifteen(15, 1), sixteen(16, 1);
+    const Case cases[] = {
+        {fifteen, 15, nullptr},
+        {sixteen, 1, " => Error copying the Phase. You already have the maximum number of phases allowed!"},
+        {{770, 30}, 2, nullptr},
+        {{769, 31}, 2, " => Error copying the Phase. The maximum number of atoms allowed was superada!"},
+        {{0, 830}, 1, nullptr},   // a phase without atoms
+    };
+    for (const Case& c : cases) {
+        auto fresh = std::make_unique<Job_State>();
+        Job_State& j = *fresh;
+        Recording_Hooks* h = Testing::Record_Messages(j);
+        Make_Phases(j, c.atoms);
+        const Atom_Tables atoms = j.atoms;
+        const Phase_Flags phase = j.phase;
+        const Phase_Params params = j.phase_params;
+        const Slot_Status s = COPY_PHASE(j, c.n);
+        EXPECT_EQ(j.kvc.Nph, int(c.atoms.size()));
+        if (c.text) {
+            EXPECT_EQ(s, Slot_Status::refused);
+            EXPECT_EQ(h->lines, std::vector<std::string>{c.text});
+            EXPECT_TRUE(j.atoms == atoms && j.phase == phase && j.phase_params == params);
+        } else {
+            EXPECT_EQ(s, Slot_Status::done);
+            EXPECT_TRUE(h->lines.empty());
+            const int q = int(c.atoms.size()) + 1, nat = c.atoms[std::size_t(c.n - 1)];
+            EXPECT_EQ(j.phase.phase[std::size_t(q - 1)].Nat, nat);
+            int total = 0;
+            for (int a : c.atoms) total += a;
+            EXPECT_LE(total + nat, NATS);
+        }
+    }
+}
+
+TEST_F(Pattern_Slots, PhaseCopyAppendsTheAtomsAndEveryPhaseTable) {
+    Make_Phases(job, {12, 8});
+    auto before_owned = std::make_unique<Job_State>();
+    Job_State& before = *before_owned;
+    Make_Phases(before, {12, 8});
+    ASSERT_EQ(COPY_PHASE(job, 1), Slot_Status::done);
+    EXPECT_EQ(job.kvc.Nph, 2);
+    for (int i = 1; i <= 20; ++i) EXPECT_EQ(Atom_Difference(job, i, before, i), "");
+    for (int i = 1; i <= 12; ++i) EXPECT_EQ(Atom_Difference(job, 20 + i, before, i), "");
+    EXPECT_EQ(Atom_Difference(job, 33, before, 33), "");   // nothing past the copy
+
+    // Slot 3 equals slot 1 in every copied table, codes and numbers unchanged.
+    const Phase_Entry &to = job.phase.phase[2], &from = before.phase.phase[0];
+    EXPECT_EQ(to.Name, from.Name);
+    EXPECT_EQ(to.Command_Lines, from.Command_Lines);
+    EXPECT_EQ(job.stfac.phase[2], before.stfac.phase[0]);
+    EXPECT_EQ(job.profile.phase[2], before.profile.phase[0]);
+    EXPECT_EQ(job.closing.soft[2], before.closing.soft[0]);
+    EXPECT_EQ(job.slack.entry[2 * NCONST + 3], before.slack.entry[3]);
+    EXPECT_EQ(job.slack.Count[2], before.slack.Count[0]);
+    EXPECT_EQ(job.crystal.phase[2].SpG, before.crystal.phase[0].SpG);
+    for (int n = 1; n <= job.npatt; ++n) {
+        EXPECT_EQ(job.phase.In_Pattern(3, n).Npr, before.phase.In_Pattern(1, n).Npr);
+        EXPECT_EQ(job.profile.In_Pattern(3, n), before.profile.In_Pattern(1, n));
+        for (int k = 1; k <= MPAR; ++k) {
+            const std::size_t a = Phase_Params::Index(3, k, n), b = Phase_Params::Index(1, k, n);
+            ASSERT_EQ(job.phase_params.value[a], before.phase_params.value[b]);
+            ASSERT_EQ(job.phase_params.code[a], before.phase_params.code[b]);
+            ASSERT_EQ(job.phase_params.number[a], before.phase_params.number[b]);
+        }
+    }
+    // Not copied: the domain set, the COMMANDS switches, the basis functions.
+    EXPECT_EQ(to.Domain_Set, 0);
+    EXPECT_FALSE(to.Mag_Only);
+    EXPECT_EQ(job.phase.In_Pattern(3, 1).HKL_Check_File, "");
+    EXPECT_TRUE(job.crystal.phase[2].Basis_Real.empty());
+    // The sources are only read.
+    EXPECT_TRUE(job.phase.phase[0] == before.phase.phase[0] && job.phase.phase[1] == before.phase.phase[1]);
+}
+
+TEST_F(Pattern_Slots, TheCopiedSpaceGroupIsARecordOfItsOwn) {
+    Make_Phases(job, {1, 1});
+    using LTCX_Crystallographic_Symmetry::Symmetry_Operator_Type;
+    auto& source = job.crystal.phase[0].SpG;
+    source.SymOp.assign(2, Symmetry_Operator_Type{});
+    source.SymopSymb = {"x,y,z", "-x,-y,-z"};
+    source.Latt_trans.clear();
+    job.crystal.phase[2].SpG.Latt_trans.assign(2, {0.5f, 0.5f, 0.5f});   // the target had centring vectors
+    ASSERT_EQ(COPY_PHASE(job, 1), Slot_Status::done);
+    auto& copy = job.crystal.phase[2].SpG;
+    EXPECT_TRUE(copy.Latt_trans.empty());
+    copy.SymOp[1].Translation = {0.5f, 0.0f, 0.0f};
+    copy.SymopSymb[1] = "-x+1/2,-y,-z";
+    EXPECT_EQ(source.SymOp[1].Translation, (LTCX_Math::Vec3<float>{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(source.SymopSymb[1], "-x,-y,-z");
+}
+
+// ---- through the control-file writer ------------------------------------------------------
+
+struct Kvc_Round_Trip : ::testing::Test {
+    Testing::Temp_Folder folder{"pattern_slots"};
+    std::filesystem::path examples =
+        std::filesystem::path(KORVEL_TEST_DATA).parent_path().parent_path().parent_path().parent_path() / "examples";
+    void SetUp() override {
+        Testing::Write_File("korvel.dim", "MaxPOINT=6000 !\nMaxREFLX=300 !\nMaxPARAM=40 !\nMaxOVERL=30 !\n");
+        Testing::Write_File("job.kvc", Testing::Read_File((examples / "corundum_both.kvc").string()));
+        for (const char* f : {"corundum_xray.dat", "corundum_neutron.dat"})
+            std::filesystem::copy_file(examples / f, f);
+    }
+    std::unique_ptr<Job_State> Read() {
+        auto job = std::make_unique<Job_State>();
+        Testing::Record_Messages(*job);
+        job->shell.CODEFIL[0] = "job";
+        OPEN_RUN_FILE(*job, 1, 0, 1);
+        READ_KVC(*job);
+        job->run.files.Close(1, false);
+        EXPECT_EQ(LTCX_String_Utilities::FindFMT_State.code, 0);
+        return job;
+    }
+    static std::string Written(Job_State& job) {
+        std::ostringstream out;
+        Write_Kvc_Lines(job, out);
+        return out.str();
+    }
+};
+
+std::vector<std::string> Lines_Of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+// The lines from the first that starts with `head` and contains `mark` up
+// to (without) the first after it for which `end` holds, with the pattern
+// and phase numbers blanked.
+template <class End>
+std::string Block(const std::string& text, const std::string& head, const std::string& mark, End end) {
+    const std::vector<std::string> lines = Lines_Of(text);
+    std::string out;
+    bool in = false;
+    for (const std::string& l : lines) {
+        if (!in && l.rfind(head, 0) == 0 && l.find(mark) != std::string::npos) {
+            in = true;
+        } else if (in && end(l)) {
+            break;
+        }
+        if (in) out += l + "\n";
+    }
+    static const std::regex numbers(R"((Patt#:?|Pattern ?#|PHASE number:) *[0-9]+)");
+    return std::regex_replace(out, numbers, "$1 n");
+}
+
+TEST_F(Kvc_Round_Trip, ACopiedPatternWritesAndReadsBackLikeItsSource) {
+    auto a = Read();
+    ASSERT_EQ(a->dims.NumPATT, 2);
+    ASSERT_EQ(COPY_PATTERN(*a, 1), Slot_Status::done);
+    a->dims.NumPATT = 3;
+    const std::string text = Written(*a);
+    auto blank = [](const std::string& l) { return l == "!" || l.rfind("!---", 0) == 0; };
+    auto profile_end = [](const std::string& l) {
+        return l.rfind("!-------> Profile", 0) == 0 || l.rfind("!  2Th1", 0) == 0 || l.rfind("!-----", 0) == 0;
+    };
+    for (const char* head : {"! Lambda1", "!  Zero    Code"}) {
+        const std::string one = Block(text, head, "Patt# 1", blank), three = Block(text, head, "Patt# 3", blank);
+        EXPECT_FALSE(one.empty()) << head;
+        EXPECT_EQ(three, one) << text;
+    }
+    const std::string one = Block(text, "!-------> Profile", "#  1", profile_end);
+    EXPECT_NE(one.find("Scale"), std::string::npos);
+    EXPECT_EQ(Block(text, "!-------> Profile", "#  3", profile_end), one) << text;
+
+    // The file reads back into the same tables; the weights of the three
+    // patterns are normalised by the reader, as the file holds them relative.
+    Testing::Write_File("job.kvc", text);
+    auto b = Read();
+    float sum = 0.0f;
+    for (int n = 0; n < 3; ++n) sum += a->kvc_frame.Pattern_Weight[std::size_t(n)];
+    for (int n = 0; n < 3; ++n) a->kvc_frame.Pattern_Weight[std::size_t(n)] /= sum;
+    // The file holds the plot range of the plotted pattern only.
+    a->patt.pattern[2].Plot_Low = a->patt.pattern[2].Plot_High = 0.0f;
+    EXPECT_EQ(Compare_Job_States(*a, *b), std::vector<std::string>{}) << text;
+}
+
+TEST_F(Kvc_Round_Trip, ACopiedPhaseWritesLikeItsSource) {
+    auto a = Read();
+    ASSERT_EQ(COPY_PHASE(*a, 1), Slot_Status::done);
+    a->kvc.Nph = 2;
+    const std::string text = Written(*a);
+    auto next_phase = [](int p) {
+        return [p](const std::string& l) {
+            return l.find("Data for PHASE number:" + LTCX_Format::Fmt_I(p, 4)) != std::string::npos ||
+                   l.rfind("!  2Th1", 0) == 0;
+        };
+    };
+    std::string one = Block(text, "!  Data for PHASE", "number:   1", next_phase(2));
+    // Phase 1's block ends with the separator that opens phase 2's.
+    const std::string separator = "!" + std::string(79, '-') + "\n";
+    ASSERT_TRUE(one.ends_with(separator));
+    one.resize(one.size() - separator.size());
+    EXPECT_NE(one.find("R -3 c"), std::string::npos);
+    EXPECT_EQ(Block(text, "!  Data for PHASE", "number:   2", next_phase(3)), one) << text;
+    Testing::Write_File("job.kvc", text);
+    auto b = Read();
+    EXPECT_EQ(b->kvc.Nph, 2);
+    EXPECT_EQ(Compare_Job_States(*a, *b), std::vector<std::string>{}) << text;
+}
+
 }  // namespace
 }  // namespace Korvel
