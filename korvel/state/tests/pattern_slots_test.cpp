@@ -112,6 +112,7 @@ TEST_F(Pattern_Slots, LimitsOfTheCount) {
     };
     const Case cases[] = {
         {79, true, Slot_Status::done, nullptr},
+        {0, true, Slot_Status::done, nullptr},   // one slot, two for Y and VAR
         {80, true, Slot_Status::refused, " => Error increasing the number of Patterns. You have the maximum possible!"},
         {1, false, Slot_Status::refused, " => Error decreasing the number of Patterns. You have 0 Patterns to delete!"},
         {2, false, Slot_Status::done, nullptr},
