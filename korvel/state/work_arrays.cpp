@@ -141,74 +141,9 @@ bool Work_Array_Counted_Bytes(const Work_Array_Row& row, const Run_Dimensions& d
     return Product(e, row.counted_bytes, bytes);
 }
 
-// ---- visiting the arrays by table row --------------------------------------------------
+// ---- allocating and releasing by table row --------------------------------------------
 
 namespace {
-
-template <class F>
-void Visit(Work_Arrays& w, int number, F&& f) {
-    Param_Arrays& p = w.param;
-    Lsq_Arrays& l = w.lsq;
-    Reflection_Arrays& r = w.refl;
-    Point_Arrays& t = w.point;
-    switch (number) {
-        case 1: f(p.NAMPAR); break;
-        case 2: f(p.ILI); break;
-        case 3: f(p.NUMPAR); break;
-        case 4: f(p.JPOUT); break;
-        case 5: f(p.IANA); break;
-        case 6: f(p.SHF); break;
-        case 7: f(p.VLIM1); break;
-        case 8: f(p.VLIM2); break;
-        case 9: f(p.VL_Ch); break;
-        case 10: f(p.DERIV); break;
-        case 11: f(p.VX); break;
-        case 12: f(p.DVX); break;
-        case 13: f(p.VALX); break;
-        case 14: f(p.SVALX); break;
-        case 15: f(l.RJAC); break;
-        case 16: f(l.TANN); break;
-        case 17: f(l.TANN2); break;
-        case 18: f(l.HSS); break;
-        case 19: f(l.DERSTO); break;
-        case 20: f(l.SOLUC); break;
-        case 21: f(r.SPEC_REF); break;
-        case 22: f(r.IREFS); break;
-        case 23: f(r.extraSXinfo); break;
-        case 24: f(r.WGHT); break;
-        case 25: f(r.MLT); break;
-        case 26: f(r.ICOD); break;
-        case 27: f(r.IHKL); break;
-        case 28: f(r.Code_ph); break;
-        case 29: f(r.FF); break;
-        case 30: f(r.FHASEN); break;
-        case 31: f(r.HALFL); break;
-        case 32: f(r.HALFG); break;
-        case 33: f(r.GAM); break;
-        case 34: f(r.GGI); break;
-        case 35: f(r.CCI); break;
-        case 36: f(r.ALFI); break;
-        case 37: f(r.Aux_Arr); break;
-        case 38: f(r.BETI); break;
-        case 39: f(r.SL_I); break;
-        case 40: f(r.DL_I); break;
-        case 41: f(r.ASFA); break;
-        case 42: f(r.BSFA); break;
-        case 43: f(r.FOBS); break;
-        case 44: f(r.SIGM); break;
-        case 45: f(r.CORR); break;
-        case 46: f(r.REFS); break;
-        case 47: f(r.Mhv); break;
-        case 48: f(t.TXV); break;
-        case 49: f(t.Y); break;
-        case 50: f(t.VAR); break;
-        case 51: f(t.YC); break;
-        case 52: f(t.BK); break;
-        case 53: f(t.KR); break;
-        case 54: f(t.IWW); break;
-        default: break;
-    }
-}
 
 // Allocates one array with the given extents; false when the size cannot be
 // represented or the memory is refused.
@@ -230,7 +165,7 @@ bool Allocate(Work_Array<T>& a, const std::array<std::int64_t, 3>& e) {
 }
 
 void Release_Row(Job_State& job, int number) {
-    Visit(job.work, number, [](auto& a) { a.Release(); });
+    Visit_Work_Array(number, [](auto& a) { a.Release(); }, job.work);
     job.run.ARRAY_MEMORY -= job.work.counted[std::size_t(number - 1)];
     job.work.counted[std::size_t(number - 1)] = 0;
 }
@@ -240,7 +175,7 @@ void Allocate_Row(Job_State& job, const Work_Array_Row& row, const std::array<st
                   std::int64_t counted, std::string_view report_name) {
     const bool fits = counted >= 0 && job.run.ARRAY_MEMORY <= job.run.ARRAY_MEMORY_LIMIT - counted;
     bool ok = false;
-    if (fits) Visit(job.work, row.number, [&](auto& a) { ok = Allocate(a, extents); });
+    if (fits) Visit_Work_Array(row.number, [&](auto& a) { ok = Allocate(a, extents); }, job.work);
     if (!ok) ALLOCATION_ERROR(job, report_name);
     job.work.counted[std::size_t(row.number - 1)] = counted;
     job.run.ARRAY_MEMORY += counted;

@@ -177,6 +177,71 @@ void DEALLOCATE_WORK_ARRAYS(Job_State& job);
 // Reports a failed allocation, releases the work arrays and stops the run.
 [[noreturn]] void ALLOCATION_ERROR(Job_State& job, std::string_view name);
 
+// ---- visiting the arrays by table row ------------------------------------------------
+
+// Calls f with array `number` (1 to 54) of each of the given Work_Arrays,
+// so that one walk over the table reaches the same array of several sets.
+template <class F, class... W>
+void Visit_Work_Array(int number, F&& f, W&... w) {
+    switch (number) {
+        case 1: f(w.param.NAMPAR...); break;
+        case 2: f(w.param.ILI...); break;
+        case 3: f(w.param.NUMPAR...); break;
+        case 4: f(w.param.JPOUT...); break;
+        case 5: f(w.param.IANA...); break;
+        case 6: f(w.param.SHF...); break;
+        case 7: f(w.param.VLIM1...); break;
+        case 8: f(w.param.VLIM2...); break;
+        case 9: f(w.param.VL_Ch...); break;
+        case 10: f(w.param.DERIV...); break;
+        case 11: f(w.param.VX...); break;
+        case 12: f(w.param.DVX...); break;
+        case 13: f(w.param.VALX...); break;
+        case 14: f(w.param.SVALX...); break;
+        case 15: f(w.lsq.RJAC...); break;
+        case 16: f(w.lsq.TANN...); break;
+        case 17: f(w.lsq.TANN2...); break;
+        case 18: f(w.lsq.HSS...); break;
+        case 19: f(w.lsq.DERSTO...); break;
+        case 20: f(w.lsq.SOLUC...); break;
+        case 21: f(w.refl.SPEC_REF...); break;
+        case 22: f(w.refl.IREFS...); break;
+        case 23: f(w.refl.extraSXinfo...); break;
+        case 24: f(w.refl.WGHT...); break;
+        case 25: f(w.refl.MLT...); break;
+        case 26: f(w.refl.ICOD...); break;
+        case 27: f(w.refl.IHKL...); break;
+        case 28: f(w.refl.Code_ph...); break;
+        case 29: f(w.refl.FF...); break;
+        case 30: f(w.refl.FHASEN...); break;
+        case 31: f(w.refl.HALFL...); break;
+        case 32: f(w.refl.HALFG...); break;
+        case 33: f(w.refl.GAM...); break;
+        case 34: f(w.refl.GGI...); break;
+        case 35: f(w.refl.CCI...); break;
+        case 36: f(w.refl.ALFI...); break;
+        case 37: f(w.refl.Aux_Arr...); break;
+        case 38: f(w.refl.BETI...); break;
+        case 39: f(w.refl.SL_I...); break;
+        case 40: f(w.refl.DL_I...); break;
+        case 41: f(w.refl.ASFA...); break;
+        case 42: f(w.refl.BSFA...); break;
+        case 43: f(w.refl.FOBS...); break;
+        case 44: f(w.refl.SIGM...); break;
+        case 45: f(w.refl.CORR...); break;
+        case 46: f(w.refl.REFS...); break;
+        case 47: f(w.refl.Mhv...); break;
+        case 48: f(w.point.TXV...); break;
+        case 49: f(w.point.Y...); break;
+        case 50: f(w.point.VAR...); break;
+        case 51: f(w.point.YC...); break;
+        case 52: f(w.point.BK...); break;
+        case 53: f(w.point.KR...); break;
+        case 54: f(w.point.IWW...); break;
+        default: break;
+    }
+}
+
 // ---- the table of the 54 arrays -----------------------------------------------
 
 // How an array's extents follow from the dimensions (P MaxPARAM, O MaxOVERL,
