@@ -468,7 +468,8 @@ namespace {
 // The magnetic groups come from the database the run finds through KORVEL.
 struct Magnetic_Phases : ::testing::Test {
     void SetUp() override {
-        const auto root = (std::filesystem::path(__FILE__).parent_path() / "../../../..").lexically_normal();
+        // KORVEL_TEST_DATA is an absolute path (__FILE__ need not be).
+        const auto root = (std::filesystem::path(KORVEL_TEST_DATA) / "../../../../..").lexically_normal();
         setenv("KORVEL", (root / "data").string().c_str(), 1);
     }
 };
