@@ -110,6 +110,11 @@ inline bool Read_Count_Groups(Data_Lines& lines, int n, int width, std::vector<f
     });
 }
 
+// The whole of a file, read at once: the readers walk it in memory, where
+// stepping back a line costs no system call.
+enum class File_Text { ok, missing, unreadable };
+File_Text Read_File_Text(const std::string& name, std::string& text);
+
 // The file name split at its last '/' or '\'.
 void Split_File_Name(std::string_view name, std::string& file_name, std::string& file_path);
 
