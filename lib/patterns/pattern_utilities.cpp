@@ -97,8 +97,12 @@ void Merge_Patterns(std::span<const Diffraction_Pattern> pats, int n, std::span<
             if (xi < p.x[0] - slack || xi > p.x[std::size_t(np - 1)] + slack) continue;
             int& j = at[u];  // p.x[j] < xi <= p.x[j + 1], j from 0
             while (j < np - 2 && p.x[std::size_t(j + 1)] < xi) ++j;
+            // The spline of the interval found, without a search of its own.
+            const std::size_t at_j = std::size_t(j);
             float v = 0.0f;
-            LTCX_Math_General::Splint(p.x, p.y, d2[u], np, xi, v);
+            LTCX_Math_General::Splint(std::span<const float>(p.x).subspan(at_j, 2),
+                                      std::span<const float>(p.y).subspan(at_j, 2),
+                                      std::span<const float>(d2[u]).subspan(at_j, 2), 2, xi, v);
             const float scale = p.y_max != 0.0f ? V / p.y_max : 1.0f;
             ++c;
             yi += scale * v;
