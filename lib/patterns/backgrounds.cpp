@@ -164,11 +164,7 @@ void READ_BACKGROUND_FILE(std::string_view filename, std::string_view mode, Diff
     Init_Err_Patterns();
     const std::string name(LTCX_Text::Trimmed(filename));
     std::string text;
-    switch (Read_File_Text(name, text)) {
-        case File_Text::missing: return Fail(" The file " + name + " doesn't exist");
-        case File_Text::unreadable: return Fail(" Error opening the file: " + name);
-        case File_Text::ok: break;
-    }
+    if (!Load_File(name, text)) return;
     std::istringstream in(std::move(text));
     Data_Lines lines(in, name);
     // One rule for the lines counted and read: not blank, not beginning

@@ -146,11 +146,7 @@ void Read_Multiple_Patterns(std::string_view filename, std::span<Diffraction_Pat
     Init_Err_Patterns();
     const std::string name(LTCX_Text::Trimmed(filename));
     std::string text;
-    switch (Read_File_Text(name, text)) {
-        case File_Text::missing: return Fail(" The file " + name + " doesn't exist");
-        case File_Text::unreadable: return Fail(" Error opening the file " + name);
-        case File_Text::ok: break;
-    }
+    if (!Load_File(name, text, " Error opening the file ")) return;
     for (Diffraction_Pattern& p : pats) Split_File_Name(name, p.file_name, p.file_path);
     if (!mode) return;
     const std::string key(LTCX_Text::Trimmed(LTCX_String_Utilities::U_Case(*mode)));

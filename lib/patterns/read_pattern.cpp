@@ -56,11 +56,7 @@ void Read_Pattern(std::string_view filename, Diffraction_Pattern& pat, std::opti
     Init_Err_Patterns();
     const std::string name(LTCX_Text::Trimmed(filename));
     std::string text;
-    switch (Read_File_Text(name, text)) {
-        case File_Text::missing: return Fail(" The file " + name + " doesn't exist");
-        case File_Text::unreadable: return Fail(" Error opening the file: " + name);
-        case File_Text::ok: break;
-    }
+    if (!Load_File(name, text)) return;
     std::istringstream in(std::move(text));
 
     Split_File_Name(name, pat.file_name, pat.file_path);
