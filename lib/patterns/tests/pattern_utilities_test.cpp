@@ -45,6 +45,11 @@ TEST(PatternUtilities, PeakWidthOfGaussiansAndLorentzians) {
         ASSERT_FALSE(ERR_Patterns) << Message();
         EXPECT_NEAR(w, c.fwhm, 0.01f * c.fwhm) << c.step << " " << c.gauss;
     }
+    // A peak wider than the default window needs a wider search.
+    const auto wide = [](float x) { return 1000 * std::exp(-4 * std::log(2.0f) * (x - 30) * (x - 30) / 2.56f); };
+    const Diffraction_Pattern q = Sampled(25, 0.02f, 501, wide);
+    EXPECT_NEAR(Calc_FWHM_Peak(q, 30, 1000, 0, 1.0f), 1.6f, 0.016f);
+    EXPECT_GT(std::fabs(Calc_FWHM_Peak(q, 30, 1000, 0) - 1.6f), 0.016f);
     // A pattern of one point has no width.
     Diffraction_Pattern one = Sampled(0, 1, 1, [](float) { return 1.0f; });
     EXPECT_EQ(Calc_FWHM_Peak(one, 0, 1, 0), -1.0f);
@@ -113,12 +118,25 @@ TEST(PatternUtilities, NoisyPoints) {
     ASSERT_FALSE(ERR_Patterns) << Message();
     EXPECT_EQ(n, 1);
     EXPECT_FLOAT_EQ(p.y[2], 12);
-    const std::string text = Pattern_Test::Read_File(listing);
-    EXPECT_EQ(text.substr(0, 48), " => Analysis of Noisy points of Pattern spiky\n\n\n");
-    EXPECT_NE(text.find("\n    Iosci: .not.(dif1 < sc .or. dif2 < sc)\n"), std::string::npos);
-    EXPECT_NE(text.find("\n   Counts-left:     10    12 Counts:     60 (    12) Counts-right:     12    10\n"),
-              std::string::npos);
-    EXPECT_NE(text.find("\n\n => Only one noisy point was found for this Pattern!\n"), std::string::npos);
+    const std::string want =
+        " => Analysis of Noisy points of Pattern spiky\n\n"
+        "\n => A Noisy point means the following:\n\n"
+        "        NoMono .and. Iosci = .true. \n\n"
+        " where:\n\n"
+        "     ci2 : counts at          left-left position\n"
+        "     ci1 : counts at               left position\n"
+        "     cc  : counts at            current position\n"
+        "     cd1 : counts at              right position\n"
+        "     cd2 : counts at              right position\n"
+        "     sc  : 8.0*sqrt((ci1+ci2+cd1+cd2)/4.0)\n"
+        "     dif1: cc -2.0*ci1+ci2\n"
+        "     dif2: cc -2.0*cd1+cd2\n"
+        "    Iosci: .not.(dif1 < sc .or. dif2 < sc)\n"
+        "   NoMono: Non monotonic ci2,ci1,cc,cd1,cd2\n"
+        "  cc(new): 0.5*(ci1+cd1)\n\n"
+        "   Counts-left:     10    12 Counts:     60 (    12) Counts-right:     12    10\n"
+        "\n => Only one noisy point was found for this Pattern!\n";
+    EXPECT_EQ(Pattern_Test::Read_File(listing), want);
 
     // Four points are never tested; a zero in the window stops a correction;
     // a monotonic window is left.
