@@ -8,6 +8,7 @@
 #include "cycle/point_kernels.hpp"
 #include "math/degrees.hpp"
 #include "math/sorting.hpp"
+#include "patterns/diffraction_patterns.hpp"
 #include "state/cycle_access.hpp"
 
 namespace Korvel {
@@ -58,37 +59,21 @@ int Interval(const Pattern_Entry& pf, int used, float x) {
     return lo;
 }
 
+// The refined background points interpolated by the pattern library, with
+// room for the extension point at THMAX when the table has space for it;
+// the extension takes the height of the last point, written back every
+// cycle.
 void Interpolated_Background(Job_State& job, int n, float* bk, const float* txv, int npts) {
-    Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
+    const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
     const int nb = std::clamp(pf.Nba, 0, IBACP);
     if (nb == 0 || npts <= 0) return;
-    int b = 1;
-    if (pf.Bkg_Pos[0] - pf.Thmin >= 0.0f) {
-        b = Const_Step(job, n) && pf.Step != 0.0f
-                ? int((pf.Bkg_Pos[0] - pf.Thmin) / pf.Step + 1.5f)
-                : LTCX_Math_General::Locate_R(std::span<const float>(txv, std::size_t(npts)), npts, pf.Bkg_Pos[0]);
-        b = std::clamp(b, 1, npts);
-        std::fill(bk, bk + b, Global(job, 14, n));
-    }
-    const int used = Points_Used(pf);
-    // The extension point (at THMAX, see Bkg_Position) takes the height of
-    // the last point, written back every cycle.
-    if (used > nb) Global(job, 14 + nb, n) = Global(job, 13 + nb, n);
-    for (int i = b; i <= npts; ++i) {
-        const float x = txv[i - 1];
-        // A point at the last position takes the last height.
-        if (x == Bkg_Position(pf, used)) {
-            bk[i - 1] = Bkg_Height(job, n, used);
-            continue;
-        }
-        if (!(Bkg_Position(pf, used) - x > 0.0f)) continue;   // no bracket: keeps its value
-        const int j = Interval(pf, used, x) + 1;
-        const float p0 = Bkg_Position(pf, j - 1), p1 = Bkg_Position(pf, j);
-        const float h0 = Bkg_Height(job, n, j - 1), h1 = Bkg_Height(job, n, j);
-        const float delta = p1 - p0;
-        const float slope = std::fabs(delta) > 1.0e-4f ? (h1 - h0) / delta : 0.0f;
-        bk[i - 1] = h0 + (x - p0) * slope;
-    }
+    const std::size_t room = std::size_t(std::min(nb + 1, IBACP));
+    std::vector<float> pos(pf.Bkg_Pos.begin(), pf.Bkg_Pos.begin() + room), height(room, 0.0f);
+    for (int j = 1; j <= nb; ++j) height[std::size_t(j - 1)] = Bkg_Height(job, n, j);
+    LTCX_Diffraction_Patterns::Interpolate_Background_Points(
+        std::span<const float>(txv, std::size_t(npts)), npts, pf.Thmin, pf.Thmax, pf.Step, Const_Step(job, n), height,
+        pos, nb, std::span<float>(bk, std::size_t(npts)));
+    if (Points_Used(pf) > nb) Global(job, 14 + nb, n) = height[std::size_t(nb)];
 }
 
 }  // namespace

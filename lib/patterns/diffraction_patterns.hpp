@@ -123,4 +123,64 @@ void Write_Pattern_INSTRM5(std::string_view filename, const Diffraction_Pattern&
                            std::span<const bool> excluded = {}, std::optional<float> xmin = {},
                            std::optional<float> xmax = {}, bool variances = false);
 
+// ---- several patterns of one file ---------------------------------------------
+
+// Reads the banks of a multi-bank time-of-flight file into pats (mode
+// "ISIS"; "XYSIGMA" and "GSAS" read nothing; no mode reads nothing). n: in,
+// the most banks accepted; out, the banks read. Every record gets the file
+// name; after an ISIS read every record gets the time-of-flight header texts.
+void Read_Multiple_Patterns(std::string_view filename, std::span<Diffraction_Pattern> pats, int& n,
+                            std::optional<std::string_view> mode = {});
+// The ISIS reading itself, from a stream (`file` names it in messages).
+void Read_ISIS_Banks(std::istream& in, std::span<Diffraction_Pattern> pats, int& n, std::string_view file = "");
+
+// ---- peak widths, merged patterns, noisy points ------------------------------
+
+// Full width at half maximum of the peak at x of height y over `background`,
+// searched `half_width` x units each side (0.5 when absent); -1 on failure.
+float Calc_FWHM_Peak(const Diffraction_Pattern& pat, float x, float y, float background,
+                     std::optional<float> half_width = {});
+
+// The active patterns of pats(0..n-1) splined onto one grid of the smallest
+// step over their whole range, each scaled so that its maximum maps to
+// `norm` (the largest maximum when absent) and averaged over the patterns
+// whose own range holds the point; n_summed counts them. `out` is emptied
+// first.
+void Merge_Patterns(std::span<const Diffraction_Pattern> pats, int n, std::span<const bool> active,
+                    Diffraction_Pattern& out, std::optional<float> norm = {});
+
+// Replaces isolated spikes by the mean of their neighbours; `corrected`
+// counts them. With `listing`, the points are listed in `listing_file`; a
+// listing that cannot be written is reported, the correction is still made.
+void Correct_Noisy_Points(Diffraction_Pattern& pat, int& corrected, bool listing = false,
+                          std::string_view listing_file = "NoisyPoints.inf");
+
+// ---- backgrounds --------------------------------------------------------------
+
+// Iterative estimate of bgr from the intensities between x_lo and x_hi (the
+// pattern's range when absent): clipped, then smoothed `passes` times over
+// 2 * half_window neighbours, never above the measured intensity.
+void Estimate_Background(Diffraction_Pattern& pat, int passes, int half_window, std::optional<float> x_lo = {},
+                         std::optional<float> x_hi = {});
+
+// Linear interpolation between n background points (ascending positions).
+// When the last position is at or below the pattern's x_max and the arrays
+// have room for element n, the point (x_max, last value) is appended there.
+void Interpolate_Background(Diffraction_Pattern& pat, std::span<float> values, std::span<float> positions, int n);
+
+// The same computation on bare arrays, for callers that keep their pattern
+// elsewhere: x(0..npts-1) ascending, bgr written from the first point at or
+// after the first position. False when n < 1.
+bool Interpolate_Background_Points(std::span<const float> x, int npts, float x_min, float x_max, float step,
+                                   bool constant_step, std::span<float> values, std::span<float> positions, int n,
+                                   std::span<float> bgr);
+
+// bgr(i) = sum_j coefs(j) (x(i)/x0 - 1)^j over the first n coefficients.
+void SET_BACKGROUND_POLY(Diffraction_Pattern& pat, float x0, std::span<const float> coefs, int n);
+
+// A background file of (position, value) lines: mode "POL" takes the first
+// numbers as polynomial coefficients about 50, "INT" interpolates between
+// the points (only the first three letters of the mode count).
+void READ_BACKGROUND_FILE(std::string_view filename, std::string_view mode, Diffraction_Pattern& pat);
+
 }  // namespace LTCX_Diffraction_Patterns

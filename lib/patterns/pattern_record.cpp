@@ -1,6 +1,8 @@
 // The pattern record: allocation, release by mode, and the helpers shared by
 // the readers and writers.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "math/fixed_format.hpp"
 #include "math/string_utilities.hpp"
@@ -88,6 +90,24 @@ void Shrink_To_Points(Diffraction_Pattern& pat) {
         if (v.size() > n) v.resize(n), v.shrink_to_fit();
     };
     cut(pat.x), cut(pat.y), cut(pat.sigma), cut(pat.status), cut(pat.ycalc), cut(pat.bgr), cut(pat.n_summed);
+}
+
+File_Text Read_File_Text(const std::string& name, std::string& text) {
+    const std::filesystem::path path = LTCX_Files::To_Path(name);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return File_Text::missing;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return File_Text::unreadable;
+    text.clear();
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0);
+    if (size > 0) {
+        text.resize(std::size_t(size));
+        file.read(text.data(), size);
+    }
+    const bool failed = size < 0 || file.gcount() != std::streamsize(std::max<std::streamoff>(size, 0));
+    return failed ? File_Text::unreadable : File_Text::ok;
 }
 
 void Split_File_Name(std::string_view name, std::string& file_name, std::string& file_path) {

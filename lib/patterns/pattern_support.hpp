@@ -110,6 +110,22 @@ inline bool Read_Count_Groups(Data_Lines& lines, int n, int width, std::vector<f
     });
 }
 
+// The whole of a file, read at once: the readers walk it in memory, where
+// stepping back a line costs no system call.
+enum class File_Text { ok, missing, unreadable };
+File_Text Read_File_Text(const std::string& name, std::string& text);
+// The same with the messages of the readers: false (error set) when the file
+// is missing or cannot be read; `open_message` starts the second message.
+inline bool Load_File(const std::string& name, std::string& text,
+                      std::string_view open_message = " Error opening the file: ") {
+    switch (Read_File_Text(name, text)) {
+        case File_Text::missing: return Fail(" The file " + name + " doesn't exist"), false;
+        case File_Text::unreadable: return Fail(std::string(open_message) + name), false;
+        case File_Text::ok: break;
+    }
+    return true;
+}
+
 // The file name split at its last '/' or '\'.
 void Split_File_Name(std::string_view name, std::string& file_name, std::string& file_path);
 

@@ -55,24 +55,8 @@ void Read_Pattern(std::string_view filename, Diffraction_Pattern& pat, std::opti
                   std::string* header, bool sqrt_sigma) {
     Init_Err_Patterns();
     const std::string name(LTCX_Text::Trimmed(filename));
-    const std::filesystem::path path = LTCX_Files::To_Path(name);
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return Fail(" The file " + name + " doesn't exist");
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return Fail(" Error opening the file: " + name);
-    // The readers walk the file in memory: stepping back a line costs no
-    // system call there.
     std::string text;
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    file.seekg(0);
-    if (size > 0) {
-        text.resize(std::size_t(size));
-        file.read(text.data(), size);
-    }
-    const bool read_failed = size < 0 || file.gcount() != std::streamsize(std::max<std::streamoff>(size, 0));
-    file.close();
-    if (read_failed) return Fail(" Error opening the file: " + name);
+    if (!Load_File(name, text)) return;
     std::istringstream in(std::move(text));
 
     Split_File_Name(name, pat.file_name, pat.file_path);
