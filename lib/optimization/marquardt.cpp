@@ -572,6 +572,14 @@ void Marquardt_Fit_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Ob
         fit.final_lambda();
         int ifail = 0, ntrials = 0;
         run_cycle(fit.f_lambda, fit.chi2, ifail, ntrials);
+        // The pass makes no step, so the cycle keeps spv; the fit reports
+        // the deviations of this undamped matrix, not those of the last
+        // (damped) cycle.
+        if (ifail == 0) {
+            std::size_t j = 0;
+            for (std::size_t i = 0; i < size_of(vs.np); ++i)
+                if (vs.code[i] != 0) vs.spv[i] = st.Marquardt.fit_sa[j++];
+        }
     }
     chi2 = fit.chi2;
     Info_LSQ_Output(st, chi2, fit.f_lambda, d.nobs, d.x, d.y, d.yc, d.w, out, c, vs);
