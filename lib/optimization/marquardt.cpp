@@ -25,6 +25,9 @@ using LTCX_Text::Trimmed;
 constexpr std::size_t Info_Line_Length = 180;
 constexpr float No_Step_Lambda = 1.0e-20f;
 constexpr float Largest_Lambda = 1.0e20f;
+// Observations per block of the curvature sums, and the width of the
+// register chunk of each column.
+constexpr std::size_t Block = 64, Chunk = 8;
 
 std::size_t size_of(int n) { return std::size_t(std::max(n, 0)); }
 
@@ -93,28 +96,53 @@ Cycle_Outcome marquardt_cycle(LSQ_Module_State& st, Passes& passes, int nobs, in
     Marquardt_Work& k = st.Marquardt;
     const std::size_t nn = size_of(n);
     const int trial_limit = nobs <= 2000 ? 40 : 20;
+    // Observations are taken in blocks: their derivatives and weighted
+    // derivatives are kept row by row (rows padded to whole chunks) and
+    // each element of the lower triangle then adds its terms of the block
+    // in observation order, in a register: the same sums, in the same
+    // order, as adding one observation at a time.
+    const std::size_t stride = (nn + Chunk - 1) / Chunk * Chunk;
     k.beta.assign(nn, 0.0f);
-    k.der.assign(nn, 0.0f);
-    k.dw.resize(nn);
+    k.der.assign(Block * stride, 0.0f);
+    k.dw.assign(Block * stride, 0.0f);
     k.b.resize(nn);
     auto& cv = st.Curvature;
     cv.resize(nn, nn);  // clears the block
+    auto add_block = [&](std::size_t rows) {
+        for (std::size_t l = 0; l < nn; ++l) {
+            float* col = cv.data() + l * nn;
+            for (std::size_t m0 = l; m0 < nn; m0 += Chunk) {
+                const std::size_t width = std::min(Chunk, nn - m0);
+                float acc[Chunk] = {};
+                for (std::size_t q = 0; q < width; ++q) acc[q] = col[m0 + q];
+                for (std::size_t i = 0; i < rows; ++i) {
+                    const float dl = k.der[i * stride + l];
+                    const float* dwi = k.dw.data() + i * stride + m0;
+                    for (std::size_t q = 0; q < Chunk; ++q) acc[q] += dwi[q] * dl;
+                }
+                for (std::size_t q = 0; q < width; ++q) col[m0 + q] = acc[q];
+            }
+        }
+    };
 
     // Derivative pass: the lower triangle of the curvature and the gradient.
+    std::size_t rows = 0;
     for (std::size_t i = 0; i < size_of(nobs); ++i) {
-        passes.derivative(i, yc[i], std::span<float>(k.der));
+        float* der = k.der.data() + rows * stride;
+        float* dw = k.dw.data() + rows * stride;
+        passes.derivative(i, yc[i], std::span<float>(der, nn));
         if (weighting == 1 && yc[i] != 0.0f) w[i] = 1.0f / yc[i];
         const float rw = (y[i] - yc[i]) * w[i];
         for (std::size_t m = 0; m < nn; ++m) {
-            k.beta[m] += rw * k.der[m];
-            k.dw[m] = k.der[m] * w[i];
+            k.beta[m] += rw * der[m];
+            dw[m] = der[m] * w[i];
         }
-        for (std::size_t l = 0; l < nn; ++l) {
-            float* col = cv.data() + l * nn;
-            const float dl = k.der[l];
-            for (std::size_t m = l; m < nn; ++m) col[m] += k.dw[m] * dl;
+        if (++rows == Block) {
+            add_block(rows);
+            rows = 0;
         }
     }
+    add_block(rows);
     for (std::size_t m = 0; m < nn; ++m)
         if (cv(m, m) < 1.0e-30f) {
             singular_at(st, int(m + 1));
