@@ -71,7 +71,8 @@ struct LSQ_State_Vector {
 // cycle line. Kept with the module state, so that a fit allocates them once
 // and its cycles allocate nothing more.
 struct Marquardt_Work {
-    std::vector<float> beta, der, dw, a, b;  // gradient, derivatives, w * der, trial start and values
+    std::vector<float> beta, a, b;    // gradient, trial start and trial values
+    std::vector<float> der, dw;       // derivatives and w * der of a block of observations
     std::vector<float> fit_a, fit_sa;         // the free values of a plain-array fit and their deviations
     LSQ_State_Vector ws;                      // working copy of the state vector of a cycle on a record
     std::string Info_Line;                    // current cycle line or closing message (180 characters)
@@ -184,8 +185,11 @@ inline constexpr const char* LM_Fit_XY_Name = "LM_fit.xy";
 // info_lines, each element keeping its length, or on the console), a table
 // per cycle when maxfun <= 50, a final undamped pass after convergence and
 // the report of Info_LSQ_Output on out. c.nfree is set from the codes;
-// c.reached tells whether the fit converged. ERR_Lsq is cleared on entry.
-// The console is the standard output unless given.
+// c.reached tells whether the fit converged; after convergence vs.spv holds
+// the deviations of the final undamped pass (both variants). A fit with no
+// more observations than free parameters is refused before any model call
+// (ifail 2 closing). ERR_Lsq is cleared on entry. Lines beyond the end of
+// info_lines are dropped. The console is the standard output unless given.
 void Marquardt_Fit_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::span<const float> x,
                       std::span<const float> y, std::span<float> w, std::span<float> yc, int nobs, LSQ_Conditions& c,
                       LSQ_State_Vector& vs, std::ostream& out, float& chi2,
