@@ -246,6 +246,29 @@ struct State_Vector_Passes {
     void rejected() { k.ws = vs; }
 };
 
+// New_Values, Changes and (when with_sigmas) spv of every parameter from
+// the free values b and deviations s of a cycle; a fixed parameter keeps
+// its value, with change 0 and spv 0.
+void take_results(LSQ_Module_State& st, LSQ_State_Vector& vs, std::span<const float> b, std::span<const float> s,
+                  bool with_sigmas) {
+    const std::size_t np = size_of(vs.np);
+    st.New_Values.resize(std::max(st.New_Values.size(), np));
+    st.Changes.resize(std::max(st.Changes.size(), np));
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < np; ++i) {
+        if (vs.code[i] == 0) {
+            vs.spv[i] = 0.0f;
+            st.New_Values[i] = vs.pv[i];
+            st.Changes[i] = 0.0f;
+            continue;
+        }
+        st.New_Values[i] = b[j];
+        st.Changes[i] = b[j] - vs.pv[i];
+        if (with_sigmas) vs.spv[i] = s[j];
+        ++j;
+    }
+}
+
 bool state_vector_holds(const LSQ_State_Vector& vs) {
     const std::size_t np = size_of(vs.np);
     return vs.pv.size() >= np && vs.spv.size() >= np && vs.deriv.size() >= np && vs.code.size() >= np &&
@@ -311,21 +334,7 @@ void CURFIT_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Observati
     const Cycle_Outcome out =
         marquardt_cycle(st, passes, d.nobs, n, d.y, d.w, d.yc, c.weighting, sa, f_lambda, chi2, ifail, ntrials);
     if (ifail == 2) return;
-    st.New_Values.resize(std::max(st.New_Values.size(), np));
-    st.Changes.resize(std::max(st.Changes.size(), np));
-    std::size_t j = 0;
-    for (std::size_t p = 0; p < np; ++p) {
-        if (vs.code[p] == 0) {
-            vs.spv[p] = 0.0f;
-            st.New_Values[p] = vs.pv[p];
-            st.Changes[p] = 0.0f;
-            continue;
-        }
-        st.New_Values[p] = k.b[j];
-        st.Changes[p] = k.b[j] - vs.pv[p];
-        if (out.accepted) vs.spv[p] = sa[j];
-        ++j;
-    }
+    take_results(st, vs, k.b, sa, out.accepted);
 }
 
 void Output_Cyc(const LSQ_Module_State& st, int cycle, std::ostream& out, float chi2, const LSQ_State_Vector& vs) {
@@ -527,21 +536,7 @@ void Marquardt_Fit_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::s
             pack();
             run_cycle(f_lambda, chi, ifail, ntrials);
         },
-        [&] {
-            std::size_t j = 0;
-            for (std::size_t i = 0; i < np; ++i) {
-                if (vs.code[i] == 0) {
-                    vs.spv[i] = 0.0f;
-                    st.New_Values[i] = vs.pv[i];
-                    st.Changes[i] = 0.0f;
-                    continue;
-                }
-                st.New_Values[i] = a[j];
-                vs.spv[i] = sa[j];
-                st.Changes[i] = a[j] - vs.pv[i];
-                ++j;
-            }
-        });
+        [&] { take_results(st, vs, a, sa, true); });
     if (failed)
         fit.close_failed([&] {
             fit.set_info_line(" => Marquardt convergence not reached (F-lambda increased too much, see output file).");
@@ -552,20 +547,13 @@ void Marquardt_Fit_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::s
         fit.final_lambda();
         int ifail = 0, ntrials = 0;
         run_cycle(fit.f_lambda, fit.chi2, ifail, ntrials);
+        // The final values, with the names again (without restore marks).
+        take_results(st, vs, a, sa, true);
         std::size_t j = 0;
         for (std::size_t i = 0; i < np; ++i) {
-            if (vs.code[i] == 0) {
-                vs.spv[i] = 0.0f;
-                st.New_Values[i] = vs.pv[i];
-                st.Changes[i] = 0.0f;
-                continue;
-            }
+            if (vs.code[i] == 0) continue;
             st.Free_Names[j] = Fixed_Text(vs.nampar[i], LSQ_Name_Length);
-            st.New_Values[i] = a[j];
-            vs.spv[i] = sa[j];
-            st.Changes[i] = a[j] - vs.pv[i];
-            vs.pv[i] = a[j];
-            ++j;
+            vs.pv[i] = a[j++];
         }
     }
     chi2 = fit.chi2;

@@ -12,31 +12,21 @@
 #include <vector>
 
 #include "lsq_problems.hpp"
+#include "text_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "optimization/lsq.hpp"
 
 using namespace LTCX_Optimization_LSQ;
 using LSQ_Test::Problem;
+using LSQ_Test::has_line;
+using LSQ_Test::lines_of;
 using LTCX_Text::Fixed_Text;
 using LTCX_Text::Trimmed;
 
 namespace {
 
 const std::string Data = KORVEL_TEST_DATA;
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
-
-bool has_line(const std::string& text, const std::string& line) {
-    for (const auto& l : lines_of(text))
-        if (l == line) return true;
-    return false;
-}
 
 int count_of(const std::string& text, const std::string& part) {
     int n = 0;
@@ -504,6 +494,8 @@ TEST(MarquardtFits, CycleTablesUpToFiftyCycles) {
         const Fit_Run r1 = run_v1(st, s.v1(), o, c, vs, true);
         EXPECT_FALSE(c.reached);
         EXPECT_EQ(count_of(r1.listing, "              Name-Par       No.      Old-Value"), maxfun <= 50 ? 50 : 0);
+        // 40 elements hold the first 40 cycle lines; later ones are dropped.
+        EXPECT_TRUE(r1.lines[39].starts_with(" => Cycle No.:   40")) << r1.lines[39];
         EXPECT_TRUE(r1.listing.find(" => Marquardt Least Squares Fitting for  " + std::to_string(maxfun) + " cycles") !=
                     std::string::npos);
     }
@@ -631,6 +623,28 @@ TEST(MarquardtFits, TooFewObservationsAreRefusedWithoutModelCalls) {
         EXPECT_TRUE(has_line(out.str(), "  Rfact=  100.000   Rwfact=  100.000   Rex=    0.000")) << out.str();
     }
     Init_Err_Lsq();
+}
+
+TEST(MarquardtFits, CycleTableRows) {
+    // Long names are cut to 25 columns; no sigma gives a ratio of 0.
+    LSQ_State_Vector vs(3);
+    vs.pv = {1.5f, 9.0f, -0.25f};
+    vs.spv = {0.5f, 0.0f, 0.0f};
+    vs.code = {1, 0, 2};
+    LSQ_Module_State st;
+    st.Free_Names = {Fixed_Text("scale", 40), Fixed_Text("a_very_long_parameter_name_here", 40)};
+    st.New_Values = {2.0f, 9.0f, -0.5f};
+    st.Changes = {0.5f, 0.0f, -0.25f};
+    std::ostringstream out;
+    Output_Cyc(st, 3, out, 12.25f, vs);
+    const std::string v = "        ";
+    EXPECT_EQ(out.str(), "\n\n => Cycle No.:    3  Chi2 =     12.250000\n\n\n"
+                         "              Name-Par       No.      Old-Value          Change        New-Value         "
+                         "Sigma        Change/Sigma\n\n" +
+                             std::string(20, ' ') + "scale     1 " + v + "1.500000" + v + "0.500000" + v + "2.000000" +
+                             v + "0.500000" + v + "1.000000\n" + " a_very_long_parameter_na     3 " + v.substr(1) +
+                             "-0.250000" + v.substr(1) + "-0.250000" + v.substr(1) + "-0.500000" + v + "0.000000" + v +
+                             "0.000000\n");
 }
 
 // ---------------------------------------------------------------- the report
