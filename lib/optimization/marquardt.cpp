@@ -70,7 +70,8 @@ bool cycle_refused(LSQ_Module_State& st, int nobs, int n, const char* fault) {
 
 constexpr const char* Short_Arrays = "the arrays of observations or parameters are shorter than their counts";
 
-float weighted_chi2(std::span<const float> y, std::span<const float> w, std::span<const float> yc, int nobs, int n) {
+float weighted_chi2(std::span<const float> y, std::span<const float> w, std::span<const float> yc, int nobs,
+                    int n) {
     float sum = 0.0f;
     for (std::size_t i = 0; i < size_of(nobs); ++i) {
         const float d = y[i] - yc[i];
@@ -249,8 +250,8 @@ struct State_Vector_Passes {
 // New_Values, Changes and (when with_sigmas) spv of every parameter from
 // the free values b and deviations s of a cycle; a fixed parameter keeps
 // its value, with change 0 and spv 0.
-void take_results(LSQ_Module_State& st, LSQ_State_Vector& vs, std::span<const float> b, std::span<const float> s,
-                  bool with_sigmas) {
+void take_results(LSQ_Module_State& st, LSQ_State_Vector& vs, std::span<const float> b,
+                  std::span<const float> s, bool with_sigmas) {
     const std::size_t np = size_of(vs.np);
     st.New_Values.resize(std::max(st.New_Values.size(), np));
     st.Changes.resize(std::max(st.Changes.size(), np));
@@ -286,20 +287,22 @@ bool state_vector_usable(LSQ_Conditions& c, const LSQ_State_Vector& vs, float& c
     c.reached = false;
     chi2 = 0.0f;
     if (state_vector_holds(vs) && vs.np <= LSQ_Max_Param) return true;
-    return Set_Error(ERR_Lsq, ERR_Lsq_Mess, " => Fit refused: the state vector holds fewer than np parameters");
+    return Set_Error(ERR_Lsq, ERR_Lsq_Mess,
+                     " => Fit refused: the state vector holds fewer than np parameters");
 }
 
 }  // namespace
 
-void CURFIT_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::span<const float> x, std::span<const float> y,
-               std::span<float> w, int nobs, const LSQ_Conditions& c, std::span<float> a, std::span<float> sa,
-               float& f_lambda, std::span<float> yc, float& chi2, int& ifail, int& ntrials) {
+void CURFIT_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::span<const float> x,
+               std::span<const float> y, std::span<float> w, int nobs, const LSQ_Conditions& c,
+               std::span<float> a, std::span<float> sa, float& f_lambda, std::span<float> yc, float& chi2,
+               int& ifail, int& ntrials) {
     const int n = c.nfree;
     ifail = 0;
     ntrials = 0;
     const std::size_t no = size_of(nobs), nn = size_of(n);
-    const bool hold = x.size() >= no && y.size() >= no && w.size() >= no && yc.size() >= no && a.size() >= nn &&
-                      sa.size() >= nn;
+    const bool hold = x.size() >= no && y.size() >= no && w.size() >= no && yc.size() >= no &&
+                      a.size() >= nn && sa.size() >= nn;
     if (cycle_refused(st, nobs, n, hold ? nullptr : Short_Arrays)) {
         ifail = 2;
         return;
@@ -310,15 +313,16 @@ void CURFIT_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::span<con
     if (out.accepted) std::copy_n(st.Marquardt.b.begin(), nn, a.begin());
 }
 
-void CURFIT_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Observations& d, const LSQ_Conditions& c,
-               LSQ_State_Vector& vs, float& f_lambda, float& chi2, int& ifail, int& ntrials) {
+void CURFIT_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Observations& d,
+               const LSQ_Conditions& c, LSQ_State_Vector& vs, float& f_lambda, float& chi2, int& ifail,
+               int& ntrials) {
     const int n = c.nfree;
     ifail = 0;
     ntrials = 0;
     const std::size_t no = size_of(d.nobs), nn = size_of(n), np = size_of(vs.np);
     const bool hold = d.x.size() >= no && d.y.size() >= no && d.w.size() >= no && d.yc.size() >= no &&
                       state_vector_holds(vs);
-    const char* fault = !hold                     ? Short_Arrays
+    const char* fault = !hold                 ? Short_Arrays
                         : count_free(vs) != n ? "nfree is not the number of parameters with a code"
                                               : nullptr;
     if (cycle_refused(st, d.nobs, n, fault)) {
@@ -331,15 +335,17 @@ void CURFIT_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Observati
     std::vector<float>& sa = k.fit_sa;
     sa.resize(nn);
     State_Vector_Passes passes{model, d, vs, k, np};
-    const Cycle_Outcome out =
-        marquardt_cycle(st, passes, d.nobs, n, d.y, d.w, d.yc, c.weighting, sa, f_lambda, chi2, ifail, ntrials);
+    const Cycle_Outcome out = marquardt_cycle(st, passes, d.nobs, n, d.y, d.w, d.yc, c.weighting, sa,
+                                              f_lambda, chi2, ifail, ntrials);
     if (ifail == 2) return;
     take_results(st, vs, k.b, sa, out.accepted);
 }
 
-void Output_Cyc(const LSQ_Module_State& st, int cycle, std::ostream& out, float chi2, const LSQ_State_Vector& vs) {
+void Output_Cyc(const LSQ_Module_State& st, int cycle, std::ostream& out, float chi2,
+                const LSQ_State_Vector& vs) {
     out << "\n\n => Cycle No.:" << Fmt_I(cycle, 5) << "  Chi2 =" << Fmt_F(chi2, 14, 6) << "\n\n\n"
-        << "              Name-Par       No.      Old-Value          Change        New-Value         Sigma        "
+        << "              Name-Par       No.      Old-Value          Change        New-Value         Sigma   "
+           "     "
            "Change/Sigma\n\n";
     const std::size_t np = std::min({size_of(vs.np), vs.code.size(), vs.pv.size(), vs.spv.size(),
                                      st.New_Values.size(), st.Changes.size()});
@@ -360,7 +366,7 @@ namespace {
 // the copy of a cycle's results into New_Values/Changes/spv and the final
 // pass.
 class Marquardt_Fit {
-public:
+  public:
     Marquardt_Fit(LSQ_Module_State& st, LSQ_Conditions& c, LSQ_State_Vector& vs, std::ostream& out,
                   std::vector<std::string>* info_lines, std::ostream* console)
         : st_(st), c_(c), vs_(vs), out_(out), lines_(info_lines), console_(console ? *console : std::cout) {}
@@ -383,8 +389,8 @@ public:
              << " => Number of observations   : " << Fmt_I(nobs, 6) << '\n'
              << " => Number of free parameters: " << Fmt_I(c_.nfree, 6) << '\n';
         if (nobs >= 1 && x.size() >= size_of(nobs))
-            out_ << " => Range of variable X      : (" << Fmt_F(x[0], 12, 4) << "," << Fmt_F(x[size_of(nobs) - 1], 12, 4)
-                 << ")\n";
+            out_ << " => Range of variable X      : (" << Fmt_F(x[0], 12, 4) << ","
+                 << Fmt_F(x[size_of(nobs) - 1], 12, 4) << ")\n";
         else
             out_ << " => Range of variable X      : ( no observations )\n";
         if (lines_)
@@ -392,7 +398,8 @@ public:
     }
 
     // The cycles; true when a cycle failed (ifail in ifail_).
-    template <class Cycle, class Take> bool run_cycles(Cycle&& cycle, Take&& take) {
+    template <class Cycle, class Take>
+    bool run_cycles(Cycle&& cycle, Take&& take) {
         for (cycle_ = 1; cycle_ <= c_.maxfun; ++cycle_) {
             cycle(f_lambda, chi2, ifail_, ntrials_);
             if (ifail_ != 0) return true;
@@ -405,7 +412,8 @@ public:
             take();
             restore();
             set_info_line(" => Cycle No.:" + Fmt_I(cycle_, 5) + "  Chi2 =" + Fmt_F(chi2, 14, 6) +
-                          "  Marquardt-Lambda: " + Fmt_F(f_lambda, 14, 6) + "  Ntrials: " + Fmt_I(ntrials_, 3));
+                          "  Marquardt-Lambda: " + Fmt_F(f_lambda, 14, 6) +
+                          "  Ntrials: " + Fmt_I(ntrials_, 3));
             put_line(true);
             if (c_.maxfun <= 50) Output_Cyc(st_, cycle_, out_, chi2, vs_);
             for (std::size_t i = 0; i < size_of(vs_.np); ++i) vs_.pv[i] = st_.New_Values[i];
@@ -415,7 +423,8 @@ public:
 
     // The closing of a failed cycle up to the not-reached case, which the
     // variant writes (with not_reached_line then the advice).
-    template <class Not_Reached> void close_failed(Not_Reached&& not_reached) {
+    template <class Not_Reached>
+    void close_failed(Not_Reached&& not_reached) {
         set_info_line(" => IFAIL /= 0 : " + Fmt_I(ifail_, 3) + " " + trimmed(ERR_Lsq_Mess));
         if (lines_ || ifail_ != 1) put_line(true);
         if (ifail_ == 1 && 100.0f * std::abs(chi2 - chi_old_) / chi2 <= 0.001f) {
@@ -430,16 +439,19 @@ public:
                 "\n =>  Diagonal elements of LSQ-matrix before inversion\n\n";
         for (int j = 1; j <= c_.nfree; ++j) {
             const std::size_t jj = size_of(j - 1);
-            const float diag = jj < st_.Curvature.rows() && jj < st_.Curvature.cols() ? st_.Curvature(jj, jj) : 0.0f;
-            out_ << right_in("    " + trimmed(free_name(st_, jj)) + "  (", 30) << Fmt_I(j, 3) << "," << Fmt_I(j, 3)
-                 << ")" << Fmt_F(diag, 16, 6) << '\n';
+            const float diag =
+                jj < st_.Curvature.rows() && jj < st_.Curvature.cols() ? st_.Curvature(jj, jj) : 0.0f;
+            out_ << right_in("    " + trimmed(free_name(st_, jj)) + "  (", 30) << Fmt_I(j, 3) << ","
+                 << Fmt_I(j, 3) << ")" << Fmt_F(diag, 16, 6) << '\n';
         }
     }
 
     // The undamped lambda of the final pass (below the no-step threshold).
     void final_lambda() { f_lambda = f_lambda <= 10.0f ? 0.0f : 5.0e-21f; }
 
-    void set_info_line(const std::string& text) { st_.Marquardt.Info_Line = Fixed_Text(text, Info_Line_Length); }
+    void set_info_line(const std::string& text) {
+        st_.Marquardt.Info_Line = Fixed_Text(text, Info_Line_Length);
+    }
 
     // The current line into the next element of info_lines (counted when
     // count) or, without info_lines, on the console. A full array drops
@@ -463,7 +475,7 @@ public:
     int ntrials() const { return ntrials_; }
     std::ostream& out() { return out_; }
 
-private:
+  private:
     // Chi-square changed by less than 1.0e-6 of itself (the first cycle
     // compares with 1.0e30). A fit that left nothing to reduce (chi2 0
     // twice) has converged too, where the quotient would be undefined.
@@ -512,9 +524,9 @@ private:
 }  // namespace
 
 void Marquardt_Fit_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::span<const float> x,
-                      std::span<const float> y, std::span<float> w, std::span<float> yc, int nobs, LSQ_Conditions& c,
-                      LSQ_State_Vector& vs, std::ostream& out, float& chi2, std::vector<std::string>* info_lines,
-                      std::ostream* console) {
+                      std::span<const float> y, std::span<float> w, std::span<float> yc, int nobs,
+                      LSQ_Conditions& c, LSQ_State_Vector& vs, std::ostream& out, float& chi2,
+                      std::vector<std::string>* info_lines, std::ostream* console) {
     if (!state_vector_usable(c, vs, chi2)) return;
     Marquardt_Fit fit(st, c, vs, out, info_lines, console);
     fit.start(nobs, x);
@@ -539,7 +551,8 @@ void Marquardt_Fit_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::s
         [&] { take_results(st, vs, a, sa, true); });
     if (failed)
         fit.close_failed([&] {
-            fit.set_info_line(" => Marquardt convergence not reached (F-lambda increased too much, see output file).");
+            fit.set_info_line(
+                " => Marquardt convergence not reached (F-lambda increased too much, see output file).");
             fit.put_line(false);
             out << "\n => Marquardt convergence not reached (F-lambda increased too much).\n";
         });
@@ -560,9 +573,9 @@ void Marquardt_Fit_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::s
     Info_LSQ_Output(st, chi2, fit.f_lambda, nobs, x, y, yc, w, out, c, vs);
 }
 
-void Marquardt_Fit_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Observations& d, LSQ_Conditions& c,
-                      LSQ_State_Vector& vs, std::ostream& out, float& chi2, std::vector<std::string>* info_lines,
-                      std::ostream* console) {
+void Marquardt_Fit_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Observations& d,
+                      LSQ_Conditions& c, LSQ_State_Vector& vs, std::ostream& out, float& chi2,
+                      std::vector<std::string>* info_lines, std::ostream* console) {
     if (!state_vector_usable(c, vs, chi2)) return;
     Marquardt_Fit fit(st, c, vs, out, info_lines, console);
     fit.start(d.nobs, d.x);
@@ -574,7 +587,8 @@ void Marquardt_Fit_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Ob
         fit.close_failed([&] {
             const std::size_t no = size_of(d.nobs);
             // A refused fit (too few observations) is not evaluated either.
-            if (d.nobs > c.nfree && d.x.size() >= no && d.y.size() >= no && d.w.size() >= no && d.yc.size() >= no) {
+            if (d.nobs > c.nfree && d.x.size() >= no && d.y.size() >= no && d.w.size() >= no &&
+                d.yc.size() >= no) {
                 for (std::size_t i = 0; i < no; ++i) model(int(i + 1), d.x[i], d.yc[i], vs, false);
                 fit.chi2 = weighted_chi2(d.y, d.w, d.yc, d.nobs, c.nfree);
             }

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "lsq_problems.hpp"
-#include "text_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "optimization/lsq.hpp"
+#include "text_lines.hpp"
 
 using namespace LTCX_Optimization_LSQ;
-using LSQ_Test::Problem;
 using LSQ_Test::has_line;
 using LSQ_Test::lines_of;
+using LSQ_Test::Problem;
 using LTCX_Text::Fixed_Text;
 using LTCX_Text::Trimmed;
 
@@ -51,11 +51,13 @@ LSQ_State_Vector named_vector(const std::vector<float>& values) {
 // parameter the chi-square of a pass is the scripted value squared over
 // N - 1. Rows past the end of the script repeat its last entry.
 struct Scripted {
-    std::vector<float> derivative;               // per cycle
-    std::vector<std::vector<float>> trials;      // per cycle, per trial
+    std::vector<float> derivative;           // per cycle
+    std::vector<std::vector<float>> trials;  // per cycle, per trial
     int cycle = -1, trial = -1, calls = 0;
     Curfit_Model_V1 v1() {
-        return [this](int i, float, float& yc, std::span<const float>, std::span<float> der) { value(i, yc, der); };
+        return [this](int i, float, float& yc, std::span<const float>, std::span<float> der) {
+            value(i, yc, der);
+        };
     }
     Curfit_Model_V2 v2() {
         return [this](int i, float, float& yc, LSQ_State_Vector& vs, bool want) {
@@ -96,6 +98,20 @@ Curfit_Model_V1 grouped_constants(int g) {
     };
 }
 
+// The same model on a state vector: the free values packed in state-vector
+// order, their derivatives scattered into deriv.
+Curfit_Model_V2 on_state_vector(Curfit_Model_V1 f) {
+    return [f](int i, float xval, float& yc, LSQ_State_Vector& vs, bool want) {
+        std::vector<float> a, der;
+        for (int k = 0; k < vs.np; ++k)
+            if (vs.code[k] != 0) a.push_back(vs.pv[k]);
+        if (want) der.assign(a.size(), 0.0f);
+        f(i, xval, yc, a, der);
+        for (int k = 0, j = 0; want && k < vs.np; ++k)
+            if (vs.code[k] != 0) vs.deriv[k] = der[j++];
+    };
+}
+
 struct Fit_Run {
     std::string listing, console;
     std::vector<std::string> lines;
@@ -103,12 +119,18 @@ struct Fit_Run {
 };
 
 Fit_Run run_v1(LSQ_Module_State& st, const Curfit_Model_V1& model, Observations& o, LSQ_Conditions& c,
-               LSQ_State_Vector& vs, bool with_lines, std::size_t line_length = 120) {
+               LSQ_State_Vector& vs, bool with_lines, std::size_t line_length = 120, int variant = 1) {
     Fit_Run r;
     std::ostringstream out, console;
     if (with_lines) r.lines.assign(40, std::string(line_length, 'x'));
-    Marquardt_Fit_V1(st, model, o.x, o.y, o.w, o.yc, int(o.x.size()), c, vs, out, r.chi2,
-                     with_lines ? &r.lines : nullptr, &console);
+    if (variant == 1) {
+        Marquardt_Fit_V1(st, model, o.x, o.y, o.w, o.yc, int(o.x.size()), c, vs, out, r.chi2,
+                         with_lines ? &r.lines : nullptr, &console);
+    } else {
+        LSQ_Observations d = o.record();
+        Marquardt_Fit_V2(st, on_state_vector(model), d, c, vs, out, r.chi2, with_lines ? &r.lines : nullptr,
+                         &console);
+    }
     r.listing = out.str();
     r.console = console.str();
     return r;
@@ -135,8 +157,8 @@ TEST(MarquardtCycle, LambdaScheduleAndTrialLimit) {
                          Case{2001, 0.001f, 20, 0, 20, 1.0e15f}, Case{2001, 0.001f, 0, 1, 20, 1.0e15f},
                          // lambda 3.0e20 after trial 24 ends the cycle before the limit
                          Case{2, 0.003f, 0, 1, 24, 3.0e19f}}) {
-        const std::string tag = std::to_string(k.nobs) + " observations, improving trial " +
-                                std::to_string(k.improving_trial);
+        const std::string tag =
+            std::to_string(k.nobs) + " observations, improving trial " + std::to_string(k.improving_trial);
         Scripted s;
         s.derivative = {10.0f};
         std::vector<float> t(60, 20.0f);
@@ -207,10 +229,12 @@ TEST(MarquardtCycle, SingularAndRefusedCyclesChangeNothing) {
         std::string message;
         bool model_called;
     };
-    for (const Case& k : {Case{4, " => Singular matrix!!, problem with parameter no.:    2 -> b2", true},
-                          Case{2, " => Fit refused: 2 observations for 2 free parameters (more observations than "
-                                  "free parameters are needed)",
-                               false}}) {
+    for (const Case& k :
+         {Case{4, " => Singular matrix!!, problem with parameter no.:    2 -> b2", true},
+          Case{2,
+               " => Fit refused: 2 observations for 2 free parameters (more observations than "
+               "free parameters are needed)",
+               false}}) {
         Observations o(k.nobs, 1.0f);
         LSQ_Module_State st;
         st.Free_Names = {Fixed_Text("b1", 40), Fixed_Text("b2", 40)};
@@ -296,18 +320,19 @@ TEST(MarquardtFits, NistProblemsByBothDriversGiveTheCertifiedValues) {
         const char* name;
         std::function<float(const float*, float, float*)> f;  // value, derivatives when given
     };
-    const Model models[] = {
-        {"misra1a",
-         [](const float* b, float x, float* der) {
-             const float e = std::exp(-b[1] * x);
-             if (der) der[0] = 1.0f - e, der[1] = b[0] * x * e;
-             return b[0] * (1.0f - e);
-         }},
-        {"rat42", [](const float* b, float x, float* der) {
-             const float e = std::exp(b[1] - b[2] * x), q = (1.0f + e) * (1.0f + e);
-             if (der) der[0] = 1.0f / (1.0f + e), der[1] = -b[0] * e / q, der[2] = b[0] * x * e / q;
-             return b[0] / (1.0f + e);
-         }}};
+    const Model models[] = {{"misra1a",
+                             [](const float* b, float x, float* der) {
+                                 const float e = std::exp(-b[1] * x);
+                                 if (der) der[0] = 1.0f - e, der[1] = b[0] * x * e;
+                                 return b[0] * (1.0f - e);
+                             }},
+                            {"rat42", [](const float* b, float x, float* der) {
+                                 const float e = std::exp(b[1] - b[2] * x), q = (1.0f + e) * (1.0f + e);
+                                 if (der)
+                                     der[0] = 1.0f / (1.0f + e), der[1] = -b[0] * e / q,
+                                     der[2] = b[0] * x * e / q;
+                                 return b[0] / (1.0f + e);
+                             }}};
     for (const Model& m : models) {
         const Problem p = LSQ_Test::Read_Nist(Data + "/" + m.name + ".txt");
         std::vector<float> start(p.starts[1].begin(), p.starts[1].end());
@@ -324,7 +349,8 @@ TEST(MarquardtFits, NistProblemsByBothDriversGiveTheCertifiedValues) {
             std::ostringstream out;
             lines[variant - 1].assign(200, std::string(120, ' '));
             if (variant == 1) {
-                Curfit_Model_V1 f = [&](int, float x, float& yc, std::span<const float> a, std::span<float> der) {
+                Curfit_Model_V1 f = [&](int, float x, float& yc, std::span<const float> a,
+                                        std::span<float> der) {
                     yc = m.f(a.data(), x, der.empty() ? nullptr : der.data());
                 };
                 Marquardt_Fit_V1(st, f, o.x, o.y, o.w, o.yc, p.m, c, vs, out, chi2, &lines[0]);
@@ -339,12 +365,15 @@ TEST(MarquardtFits, NistProblemsByBothDriversGiveTheCertifiedValues) {
             EXPECT_EQ(c.nfree, p.n) << tag;
             EXPECT_FALSE(ERR_Lsq) << tag;
             for (int i = 0; i < p.n; ++i) {
-                EXPECT_LE(std::abs(vs.pv[i] - p.b[i]), 0.02 * p.sd[i]) << tag << " b" << i + 1 << " = " << vs.pv[i];
+                EXPECT_LE(std::abs(vs.pv[i] - p.b[i]), 0.02 * p.sd[i])
+                    << tag << " b" << i + 1 << " = " << vs.pv[i];
                 // Unscaled deviations times the root of the reduced chi-square.
-                EXPECT_NEAR(vs.spv[i] * std::sqrt(double(chi2)), p.sd[i], 0.01 * p.sd[i]) << tag << " sigma b" << i + 1;
+                EXPECT_NEAR(vs.spv[i] * std::sqrt(double(chi2)), p.sd[i], 0.01 * p.sd[i])
+                    << tag << " sigma b" << i + 1;
             }
             EXPECT_NEAR(double(chi2) * (p.m - p.n), p.rss, 1e-3 * p.rss) << tag;
-            EXPECT_TRUE(has_line(out.str(), " => Convergence reached! : Chi2(old)-Chi2(new) < 0.000001 * Chi2(old)"))
+            EXPECT_TRUE(
+                has_line(out.str(), " => Convergence reached! : Chi2(old)-Chi2(new) < 0.000001 * Chi2(old)"))
                 << tag;
         }
         EXPECT_EQ(lines[0], lines[1]) << m.name;
@@ -370,9 +399,11 @@ TEST(MarquardtFits, ConvergenceTestOnTheRelativeChangeOfChi2) {
             c.maxfun = 2;
             LSQ_State_Vector vs = named_vector({1.0f});
             const Fit_Run r = run_v1(st, s.v1(), o, c, vs, with_lines);
-            const std::string first = " => Cycle No.:    1  Chi2 =    100.000000  Marquardt-Lambda:       0.000100  "
-                                      "Ntrials:   1";
-            const std::string closing = " => Convergence reached! : Chi2(old)-Chi2(new) < 0.000001 * Chi2(old)";
+            const std::string first =
+                " => Cycle No.:    1  Chi2 =    100.000000  Marquardt-Lambda:       0.000100  "
+                "Ntrials:   1";
+            const std::string closing =
+                " => Convergence reached! : Chi2(old)-Chi2(new) < 0.000001 * Chi2(old)";
             EXPECT_EQ(c.reached, k.converged) << k.second;
             const std::vector<std::string> shown = with_lines ? r.lines : lines_of(r.console);
             ASSERT_GE(shown.size(), 2u) << r.console;
@@ -403,9 +434,13 @@ TEST(MarquardtFits, ConvergenceInCycleFourFillsFourLines) {
     const Fit_Run r = run_v1(st, s.v1(), o, c, vs, true, 60);
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(r.lines[k], " => Cycle No.:" + LTCX_Format::Fmt_I(k + 1, 5) + "  Chi2 =    " +
-                                  (k == 0 ? "100" : k == 1 ? " 64" : " 36") + ".000000  Marquardt-Lambda:")
+                                  (k == 0   ? "100"
+                                   : k == 1 ? " 64"
+                                            : " 36") +
+                                  ".000000  Marquardt-Lambda:")
             << k;
-    EXPECT_EQ(r.lines[3], Fixed_Text(" => Convergence reached! : Chi2(old)-Chi2(new) < 0.000001 * Chi2(old)", 60));
+    EXPECT_EQ(r.lines[3],
+              Fixed_Text(" => Convergence reached! : Chi2(old)-Chi2(new) < 0.000001 * Chi2(old)", 60));
     EXPECT_EQ(r.lines[4], std::string(60, ' '));
     // Three cycle tables (the converged cycle writes none) and a final pass.
     EXPECT_EQ(count_of(r.listing, "Name-Par"), 3);
@@ -455,8 +490,9 @@ TEST(MarquardtFits, ClosingsAfterACycleWithoutAcceptableStep) {
             EXPECT_EQ(c.reached, k.converged) << tag;
             // ifail 1 writes no console line of its own.
             EXPECT_EQ(count_of(console.str(), "IFAIL"), 0) << tag;
-            EXPECT_EQ(has_line(listing, " => Convergence reached! : Chi2(old)-Chi2(new) < 0.00001 * Chi2(old)"),
-                      k.converged)
+            EXPECT_EQ(
+                has_line(listing, " => Convergence reached! : Chi2(old)-Chi2(new) < 0.00001 * Chi2(old)"),
+                k.converged)
                 << tag;
             EXPECT_EQ(has_line(listing, "    within the precision of the machine.                       "),
                       !k.converged)
@@ -464,11 +500,13 @@ TEST(MarquardtFits, ClosingsAfterACycleWithoutAcceptableStep) {
             EXPECT_EQ(has_line(listing, std::string(25, ' ') + "b1  (  1,  1)        2.000000"), !k.converged)
                 << tag << listing;
             if (!k.converged && variant == 1) {
-                EXPECT_TRUE(has_line(listing, " => Marquardt convergence not reached (F-lambda increased too much)."));
+                EXPECT_TRUE(has_line(listing,
+                                     " => Marquardt convergence not reached (F-lambda increased too much)."));
             }
             // Variant 2 evaluates the model at the parameters of cycle 1.
             if (!k.converged && variant == 2) {
-                EXPECT_TRUE(console.str().find(" => Marquardt convergence not reached! Cycle No.:    2  Last Chi2 =") !=
+                EXPECT_TRUE(console.str().find(
+                                " => Marquardt convergence not reached! Cycle No.:    2  Last Chi2 =") !=
                             std::string::npos)
                     << console.str();
             }
@@ -493,11 +531,12 @@ TEST(MarquardtFits, CycleTablesUpToFiftyCycles) {
         LSQ_State_Vector vs = named_vector({1.0f});
         const Fit_Run r1 = run_v1(st, s.v1(), o, c, vs, true);
         EXPECT_FALSE(c.reached);
-        EXPECT_EQ(count_of(r1.listing, "              Name-Par       No.      Old-Value"), maxfun <= 50 ? 50 : 0);
+        EXPECT_EQ(count_of(r1.listing, "              Name-Par       No.      Old-Value"),
+                  maxfun <= 50 ? 50 : 0);
         // 40 elements hold the first 40 cycle lines; later ones are dropped.
         EXPECT_TRUE(r1.lines[39].starts_with(" => Cycle No.:   40")) << r1.lines[39];
-        EXPECT_TRUE(r1.listing.find(" => Marquardt Least Squares Fitting for  " + std::to_string(maxfun) + " cycles") !=
-                    std::string::npos);
+        EXPECT_TRUE(r1.listing.find(" => Marquardt Least Squares Fitting for  " + std::to_string(maxfun) +
+                                    " cycles") != std::string::npos);
     }
 }
 
@@ -507,42 +546,48 @@ TEST(MarquardtFits, RestoreRuleUndoesLargeRelativeSteps) {
     // -2 -> -3, 5e-8 -> about 1 and 1 -> 1.05.
     const std::vector<float> start = {2.0f, -2.0f, 5.0e-8f, 1.0f};
     const std::vector<float> target = {2.0f + 0.3f * 1.001f, -2.0f - 1.001f, 1.0f, 1.0f + 0.05f * 1.001f};
-    Observations o(8);
-    for (int i = 0; i < 8; ++i) o.y[i] = target[i / 2];
-    LSQ_State_Vector vs(5);
-    vs.pv = {start[0], start[1], 42.0f, start[2], start[3]};
-    vs.code = {1, 1, 0, 1, 1};
-    for (int i = 0; i < 5; ++i) vs.nampar[i] = Fixed_Text("p" + std::to_string(i + 1), 40);
-    Curfit_Model_V1 model = grouped_constants(2);
-    LSQ_Module_State st;
-    LSQ_Conditions c;
-    c.maxfun = 1;
-    c.constr = true;
-    c.boxp = 10.0f;
-    const Fit_Run r = run_v1(st, model, o, c, vs, true);
-    EXPECT_TRUE(has_line(r.listing, " => Some parameters have been restored to their initial value "));
-    EXPECT_TRUE(has_line(r.listing, "    because of local divergence (change > 10%)"));
-    EXPECT_TRUE(has_line(r.listing, "    Look at the above list for parameters having a '*'"));
-    const auto row = [&](const std::string& name) {
-        for (const auto& l : lines_of(r.listing))
-            if (l.starts_with(std::string(25 - name.size() - 1, ' ') + " " + name)) return l;
-        return std::string();
-    };
-    const std::string f0 = "        0.000000", f2 = "        2.000000", fm2 = "       -2.000000";
-    EXPECT_TRUE(row("p1-*").starts_with(std::string(21, ' ') + "p1-*     1 " + f2 + f0 + f2)) << r.listing;
-    EXPECT_TRUE(row("p2-*").starts_with(std::string(21, ' ') + "p2-*     2 " + fm2 + f0 + fm2)) << r.listing;
-    EXPECT_TRUE(row("p4").starts_with(std::string(23, ' ') + "p4     4 " + f0 + "        0.999001")) << r.listing;
-    EXPECT_TRUE(row("p5").starts_with(std::string(23, ' ') + "p5     5 " + "        1.000000        0.050000"));
-    EXPECT_EQ(row("p3"), "");  // fixed parameters have no row
-    EXPECT_TRUE(row("p1-*").ends_with("        0.000000"));  // change/sigma of a restored parameter
-    // The restored values stay; the others move.
-    EXPECT_EQ(vs.pv[0], 2.0f);
-    EXPECT_EQ(vs.pv[1], -2.0f);
-    EXPECT_EQ(vs.pv[2], 42.0f);
-    EXPECT_NEAR(vs.pv[3], 0.999001f, 1e-6f);
-    EXPECT_NEAR(vs.pv[4], 1.05f, 1e-6f);
-    EXPECT_EQ(Trimmed(st.Free_Names[0]), "p1-*");
-    EXPECT_EQ(Trimmed(st.Free_Names[2]), "p4");
+    for (int variant = 1; variant <= 2; ++variant) {
+        Observations o(8);
+        for (int i = 0; i < 8; ++i) o.y[i] = target[i / 2];
+        LSQ_State_Vector vs(5);
+        vs.pv = {start[0], start[1], 42.0f, start[2], start[3]};
+        vs.code = {1, 1, 0, 1, 1};
+        for (int i = 0; i < 5; ++i) vs.nampar[i] = Fixed_Text("p" + std::to_string(i + 1), 40);
+        Curfit_Model_V1 model = grouped_constants(2);
+        LSQ_Module_State st;
+        LSQ_Conditions c;
+        c.maxfun = 1;
+        c.constr = true;
+        c.boxp = 10.0f;
+        const Fit_Run r = run_v1(st, model, o, c, vs, true, 120, variant);
+        EXPECT_TRUE(has_line(r.listing, " => Some parameters have been restored to their initial value "));
+        EXPECT_TRUE(has_line(r.listing, "    because of local divergence (change > 10%)"));
+        EXPECT_TRUE(has_line(r.listing, "    Look at the above list for parameters having a '*'"));
+        const auto row = [&](const std::string& name) {
+            for (const auto& l : lines_of(r.listing))
+                if (l.starts_with(std::string(25 - name.size() - 1, ' ') + " " + name)) return l;
+            return std::string();
+        };
+        const std::string f0 = "        0.000000", f2 = "        2.000000", fm2 = "       -2.000000";
+        EXPECT_TRUE(row("p1-*").starts_with(std::string(21, ' ') + "p1-*     1 " + f2 + f0 + f2))
+            << r.listing;
+        EXPECT_TRUE(row("p2-*").starts_with(std::string(21, ' ') + "p2-*     2 " + fm2 + f0 + fm2))
+            << r.listing;
+        EXPECT_TRUE(row("p4").starts_with(std::string(23, ' ') + "p4     4 " + f0 + "        0.999001"))
+            << r.listing;
+        EXPECT_TRUE(
+            row("p5").starts_with(std::string(23, ' ') + "p5     5 " + "        1.000000        0.050000"));
+        EXPECT_EQ(row("p3"), "");                                // fixed parameters have no row
+        EXPECT_TRUE(row("p1-*").ends_with("        0.000000"));  // change/sigma of a restored parameter
+        // The restored values stay; the others move.
+        EXPECT_EQ(vs.pv[0], 2.0f);
+        EXPECT_EQ(vs.pv[1], -2.0f);
+        EXPECT_EQ(vs.pv[2], 42.0f);
+        EXPECT_NEAR(vs.pv[3], 0.999001f, 1e-6f);
+        EXPECT_NEAR(vs.pv[4], 1.05f, 1e-6f);
+        EXPECT_EQ(Trimmed(st.Free_Names[0]), "p1-*");
+        EXPECT_EQ(Trimmed(st.Free_Names[2]), "p4");
+    }
 }
 
 TEST(MarquardtFits, FreeNamesFollowTheRunningNumberWhateverTheCodes) {
@@ -558,8 +603,8 @@ TEST(MarquardtFits, FreeNamesFollowTheRunningNumberWhateverTheCodes) {
     ASSERT_EQ(c.nfree, 2);
     EXPECT_EQ(Trimmed(st.Free_Names[0]), "width");
     EXPECT_EQ(Trimmed(st.Free_Names[1]), "height");
-    EXPECT_TRUE(has_line(r.listing, "    1    " + Fixed_Text("width", 40) +
-                                        "     2             2.99800             0.70675"))
+    EXPECT_TRUE(has_line(
+        r.listing, "    1    " + Fixed_Text("width", 40) + "     2             2.99800             0.70675"))
         << r.listing;
 }
 
@@ -576,8 +621,10 @@ TEST(MarquardtFits, SingularFirstCycleClosesAsNotReachedAndNextFitStartsClean) {
     const Fit_Run r = run_v1(st, dead_second, o, c, vs, false);
     const std::vector<std::string> console = lines_of(r.console);
     ASSERT_EQ(console.size(), 2u) << r.console;
-    EXPECT_EQ(console[0], " => IFAIL /= 0 :   2  => Singular matrix!!, problem with parameter no.:    2 -> b2");
-    EXPECT_EQ(console[1], " => Marquardt convergence not reached (F-lambda increased too much, see output file).");
+    EXPECT_EQ(console[0],
+              " => IFAIL /= 0 :   2  => Singular matrix!!, problem with parameter no.:    2 -> b2");
+    EXPECT_EQ(console[1],
+              " => Marquardt convergence not reached (F-lambda increased too much, see output file).");
     EXPECT_TRUE(has_line(r.listing, " =>  Diagonal elements of LSQ-matrix before inversion"));
     EXPECT_TRUE(has_line(r.listing, std::string(25, ' ') + "b2  (  2,  2)        0.000000"));
     EXPECT_TRUE(ERR_Lsq);
@@ -605,7 +652,9 @@ TEST(MarquardtFits, TooFewObservationsAreRefusedWithoutModelCalls) {
         std::vector<std::string> lines(5, std::string(150, ' '));
         float chi2 = -1.0f;
         if (variant == 1) {
-            Curfit_Model_V1 f = [&](int, float, float& yc, std::span<const float>, std::span<float>) { ++calls, yc = 0; };
+            Curfit_Model_V1 f = [&](int, float, float& yc, std::span<const float>, std::span<float>) {
+                ++calls, yc = 0;
+            };
             Marquardt_Fit_V1(st, f, o.x, o.y, o.w, o.yc, 2, c, vs, out, chi2, &lines);
         } else {
             LSQ_Observations d = o.record();
@@ -615,7 +664,8 @@ TEST(MarquardtFits, TooFewObservationsAreRefusedWithoutModelCalls) {
         EXPECT_EQ(calls, 0) << variant;
         EXPECT_TRUE(ERR_Lsq);
         EXPECT_FALSE(c.reached);
-        EXPECT_TRUE(lines[0].starts_with(" => IFAIL /= 0 :   2  => Fit refused: 2 observations for 2 free parameters"))
+        EXPECT_TRUE(lines[0].starts_with(
+            " => IFAIL /= 0 :   2  => Fit refused: 2 observations for 2 free parameters"))
             << lines[0];
         EXPECT_EQ(out.str().find("NaN"), std::string::npos) << out.str();
         EXPECT_EQ(out.str().find("nan"), std::string::npos) << out.str();
@@ -638,13 +688,14 @@ TEST(MarquardtFits, CycleTableRows) {
     std::ostringstream out;
     Output_Cyc(st, 3, out, 12.25f, vs);
     const std::string v = "        ";
-    EXPECT_EQ(out.str(), "\n\n => Cycle No.:    3  Chi2 =     12.250000\n\n\n"
-                         "              Name-Par       No.      Old-Value          Change        New-Value         "
-                         "Sigma        Change/Sigma\n\n" +
-                             std::string(20, ' ') + "scale     1 " + v + "1.500000" + v + "0.500000" + v + "2.000000" +
-                             v + "0.500000" + v + "1.000000\n" + " a_very_long_parameter_na     3 " + v.substr(1) +
-                             "-0.250000" + v.substr(1) + "-0.250000" + v.substr(1) + "-0.500000" + v + "0.000000" + v +
-                             "0.000000\n");
+    EXPECT_EQ(out.str(),
+              "\n\n => Cycle No.:    3  Chi2 =     12.250000\n\n\n"
+              "              Name-Par       No.      Old-Value          Change        New-Value         "
+              "Sigma        Change/Sigma\n\n" +
+                  std::string(20, ' ') + "scale     1 " + v + "1.500000" + v + "0.500000" + v + "2.000000" +
+                  v + "0.500000" + v + "1.000000\n" + " a_very_long_parameter_na     3 " + v.substr(1) +
+                  "-0.250000" + v.substr(1) + "-0.250000" + v.substr(1) + "-0.500000" + v + "0.000000" + v +
+                  "0.000000\n");
 }
 
 // ---------------------------------------------------------------- the report
@@ -686,11 +737,24 @@ TEST(MarquardtReport, AgreementFactorsAndLambda) {
     };
     const std::string lambda_label = "  Final value of Marquardt F-Lambda = ";
     for (const Case& k : {
-             Case{{10, 20, 30}, {11, 19, 30}, {0.1f, 0.05f, 1.0f / 30.0f}, 0.0001f,
-                  factors("   3.333", "   5.000", "  18.257"), lambda_label + std::string(11, ' ') + "0.000"},
+             Case{{10, 20, 30},
+                  {11, 19, 30},
+                  {0.1f, 0.05f, 1.0f / 30.0f},
+                  0.0001f,
+                  factors("   3.333", "   5.000", "  18.257"),
+                  lambda_label + std::string(11, ' ') + "0.000"},
              // Rfact 10000 does not fit 8 columns; 9999.999 does.
-             Case{{1}, {101}, {0}, 0.0f, factors("********", zero, zero), lambda_label + std::string(11, ' ') + "0.000"},
-             Case{{1}, {100.99999f}, {0}, 12.5f, factors("9999.999", zero, zero),
+             Case{{1},
+                  {101},
+                  {0},
+                  0.0f,
+                  factors("********", zero, zero),
+                  lambda_label + std::string(11, ' ') + "0.000"},
+             Case{{1},
+                  {100.99999f},
+                  {0},
+                  12.5f,
+                  factors("9999.999", zero, zero),
                   lambda_label + std::string(10, ' ') + "12.500"},
          }) {
         Report r;
@@ -709,7 +773,8 @@ TEST(MarquardtReport, SumOfObservationsNotPositiveGivesZeroFactors) {
     Report r;
     r.run({1, -1}, {0.5f, 0.5f}, {1, 1}, 0.0f);
     EXPECT_TRUE(has_line(r.text, "  Rfact=    0.000   Rwfact=    0.000   Rex=    0.000"));
-    EXPECT_TRUE(has_line(r.text, " => Agreement factors set to 0: the sum of the observed values is not positive"));
+    EXPECT_TRUE(
+        has_line(r.text, " => Agreement factors set to 0: the sum of the observed values is not positive"));
     EXPECT_EQ(r.text.find("NaN"), std::string::npos);
 }
 
