@@ -82,7 +82,6 @@ float weighted_chi2(std::span<const float> y, std::span<const float> w, std::spa
 
 struct Cycle_Outcome {
     bool accepted = false;  // the step of the last trial was taken
-    bool no_step = false;   // lambda below the no-step threshold
 };
 
 // One Marquardt cycle. The passes supply the model: derivative(i, yc, der)
@@ -105,7 +104,9 @@ Cycle_Outcome marquardt_cycle(LSQ_Module_State& st, Passes& passes, int nobs, in
     const std::size_t stride = (nn + Chunk - 1) / Chunk * Chunk;
     k.beta.assign(nn, 0.0f);
     k.der.assign(Block * stride, 0.0f);
-    k.dw.assign(Block * stride, 0.0f);
+    // A chunk that starts inside the last row reads past it: the lanes
+    // beyond the row are never stored, but the reads stay in the buffer.
+    k.dw.assign(Block * stride + Chunk, 0.0f);
     k.b.resize(nn);
     auto& cv = st.Curvature;
     cv.resize(nn, nn);  // clears the block
@@ -176,7 +177,6 @@ Cycle_Outcome marquardt_cycle(LSQ_Module_State& st, Passes& passes, int nobs, in
         if (f_lambda < No_Step_Lambda) {
             chi2 = chi1;
             std::copy(a.begin(), a.end(), k.b.begin());
-            out.no_step = true;
             break;
         }
         for (std::size_t j = 0; j < nn; ++j) {
