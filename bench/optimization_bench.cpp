@@ -1,5 +1,6 @@
-// Least squares: the Householder QR of a tall Jacobian and a whole
-// Levenberg-Marquardt fit of a pattern of 20 Gaussian peaks.
+// Least squares: the Householder QR of a tall Jacobian, a whole
+// Levenberg-Marquardt fit of a pattern of 20 Gaussian peaks and one
+// Marquardt cycle on a pattern of 10 peaks.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -126,5 +127,59 @@ void BM_LM_Der(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Peaks::Points);  // points fitted
 }
 BENCHMARK(BM_LM_Der)->Unit(benchmark::kMillisecond);
+
+// One CURFIT_V1 cycle: 10 Gaussian peaks (30 parameters) on 10,000 points,
+// from 5 % off: the derivative pass, the inversion and one trial.
+void BM_Curfit(benchmark::State& state) {
+    constexpr int Count = 10, Points = 10000, N = 3 * Count;
+    std::vector<float> truth(N), x(Points), y(Points), w(Points, 1.0f), yc(Points);
+    for (int k = 0; k < Count; ++k) {
+        truth[3 * k] = 100.0f + 10.0f * k;
+        truth[3 * k + 1] = 5.0f + 10.0f * k;
+        truth[3 * k + 2] = 0.8f + 0.05f * k;
+    }
+    const Curfit_Model_V1 model = [](int, float t, float& v, std::span<const float> p, std::span<float> der) {
+        v = 0.0f;
+        for (int k = 0; k < Count; ++k) {
+            const float h = p[3 * k], c = p[3 * k + 1], s = p[3 * k + 2];
+            const float d = (t - c) / s;
+            // Peaks reach 10 widths, as profile models cut them.
+            const float e = std::abs(d) < 10.0f ? std::exp(-0.5f * d * d) : 0.0f;
+            v += h * e;
+            if (der.empty()) continue;
+            der[3 * k] = e;
+            der[3 * k + 1] = h * e * d / s;
+            der[3 * k + 2] = h * e * d * d / s;
+        }
+    };
+    for (int i = 0; i < Points; ++i) {
+        x[i] = 0.01f * i;
+        model(i + 1, x[i], y[i], truth, {});
+    }
+    std::vector<float> start = truth;
+    for (int k = 0; k < Count; ++k) {
+        start[3 * k] *= 1.05f;
+        start[3 * k + 1] += 0.05f;
+        start[3 * k + 2] *= 1.05f;
+    }
+    LSQ_Module_State st;
+    LSQ_Conditions c;
+    c.nfree = N;
+    std::vector<float> a(N), sa(N);
+    float chi2 = 0.0f, lambda = 0.0f;
+    int ifail = 0, ntrials = 0;
+    bool one_trial = true;
+    for (auto _ : state) {
+        a = start;
+        lambda = 0.001f;
+        CURFIT_V1(st, model, x, y, w, Points, c, a, sa, lambda, yc, chi2, ifail, ntrials);
+        one_trial = one_trial && ifail == 0 && ntrials == 1;
+        benchmark::DoNotOptimize(a.data());
+    }
+    if (!one_trial) state.SkipWithError("the cycle did not take its first trial");
+    state.counters["chi2"] = chi2;
+    state.SetItemsProcessed(state.iterations() * Points);  // observations per cycle
+}
+BENCHMARK(BM_Curfit)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,15 +1,21 @@
 // Least squares: the conditions of a fit, the state vector of a model's
 // parameters, the state that a fit leaves behind (curvature, correlations,
 // free-parameter names), the reduced chi-square, the box rule, the final
-// reports and the three Levenberg-Marquardt fits (analytic derivatives on a
+// reports, the three Levenberg-Marquardt fits (analytic derivatives on a
 // state vector, analytic derivatives on a plain vector with regularised
-// covariance, numerical derivatives on a state vector).
+// covariance, numerical derivatives on a state vector) and the classic
+// Marquardt fits (one cycle, the fit drivers with their per-cycle tables,
+// the report with agreement factors).
 //
-// The fits run in single precision on the kernels of lm_kernels.hpp. The
-// model functions are the caller's and run on the caller's thread.
+// The fits run in single precision, the Levenberg-Marquardt ones on the
+// kernels of lm_kernels.hpp. The model functions are the caller's and run
+// on the caller's thread.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -60,6 +66,18 @@ struct LSQ_State_Vector {
     explicit LSQ_State_Vector(int np);
 };
 
+// The work data of the Marquardt cycle and fits: vectors of nfree reals,
+// the cycle's working copy of the caller's state vector and the current
+// cycle line. Kept with the module state, so that a fit allocates them once
+// and its cycles allocate nothing more.
+struct Marquardt_Work {
+    std::vector<float> beta, a, b;    // gradient, trial start and trial values
+    std::vector<float> der, dw;       // derivatives and w * der of a block of observations
+    std::vector<float> fit_a, fit_sa;         // the free values of a plain-array fit and their deviations
+    LSQ_State_Vector ws;                      // working copy of the state vector of a cycle on a record
+    std::string Info_Line;                    // current cycle line or closing message (180 characters)
+};
+
 // What the last fit leaves for the reports: the n x n curvature matrix J^T J
 // and the inverse or correlation block in free-parameter order, the names of
 // the free parameters, and (Marquardt fits, box rule) the new values and
@@ -71,7 +89,27 @@ struct LSQ_Module_State {
     // Set by a report once Correl holds correlations in percent, so that a
     // second report on the same fit lists the same values.
     bool Correl_In_Percent = false;
+    Marquardt_Work Marquardt;
 };
+
+// The observations of a Marquardt fit; x, y, w and yc hold at least nobs
+// entries. w (1/variance) is rewritten by the cycle when weighting is 1,
+// yc by the model function.
+struct LSQ_Observations {
+    int nobs = 0;
+    int spare = 0;  // carried with the record, read by nothing here
+    std::vector<float> x, y, w, yc;
+};
+
+// Model of a Marquardt fit on plain arrays: the value ycalc at observation
+// i (from 1) with abscissa xval for the free values a; in the derivative
+// pass der (nfree entries) receives d ycalc / d a(j), in the trial passes
+// der is empty.
+using Curfit_Model_V1 =
+    std::function<void(int i, float xval, float& ycalc, std::span<const float> a, std::span<float> der)>;
+// Model of a Marquardt fit on a state vector: reads vs.pv and, when
+// want_derivatives, writes d ycalc / d pv(k) into vs.deriv(k).
+using Curfit_Model_V2 = std::function<void(int i, float xval, float& ycalc, LSQ_State_Vector& vs, bool want_derivatives)>;
 
 // sum w (y - yc)^2 / nfree over the first n observations; 0 for n <= 0.
 float Fchisq(int nfree, int n, std::span<const float> y, std::span<const float> w, std::span<const float> yc);
@@ -106,5 +144,62 @@ void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_
 // intermediate matrices on `listing` when given.
 void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_Conditions& c, LSQ_State_Vector& vs,
             float& chi2, std::string& info_text, std::span<float> residuals = {}, std::ostream* listing = nullptr);
+
+// One Marquardt cycle on the first nobs observations with n = c.nfree free
+// values a: curvature and gradient from the derivative pass (weights 1/yc
+// when c.weighting is 1), the normalised curvature with its diagonal 1 +
+// f_lambda inverted, f_lambda raised tenfold per rejected trial (at most 40
+// trials, 20 above 2000 observations) and divided by 10 on exit; below
+// 1.0e-20 no step is made and chi2 is that of a. sa receives the standard
+// deviations of the last trial's matrix. ifail: 0 step made (or no step
+// asked), 1 no trial lowered chi2, 2 singular matrix or fewer observations
+// than free parameters plus one (message in ERR_Lsq, a and sa unchanged).
+// Only the n x n blocks of Curvature and Correl are set.
+void CURFIT_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::span<const float> x, std::span<const float> y,
+               std::span<float> w, int nobs, const LSQ_Conditions& c, std::span<float> a, std::span<float> sa,
+               float& f_lambda, std::span<float> yc, float& chi2, int& ifail, int& ntrials);
+
+// The same cycle on the observations d and the free parameters of vs
+// (codes not 0, in state-vector order). vs.pv is not changed: the values of
+// the last trial go to New_Values and Changes, and vs.spv takes the new
+// standard deviations only when a step was accepted.
+void CURFIT_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Observations& d, const LSQ_Conditions& c,
+               LSQ_State_Vector& vs, float& f_lambda, float& chi2, int& ifail, int& ntrials);
+
+// Closing report of a fit of observations: Rfact, Rwfact and Rex (over the
+// plain sum of y; 0, with a line saying why, when that sum is not
+// positive), the final lambda, then the report of Info_LSQ_LM_VS. With
+// write_xy the table LM_fit.xy (x, y, yc, sqrt(1/w)) is written in that
+// directory (empty: the current one); a file that cannot be written is
+// reported on out and changes nothing else.
+void Info_LSQ_Output(LSQ_Module_State& st, float chi2, float f_lambda, int nobs, std::span<const float> x,
+                     std::span<const float> y, std::span<const float> yc, std::span<const float> w, std::ostream& out,
+                     const LSQ_Conditions& c, const LSQ_State_Vector& vs,
+                     const std::optional<std::filesystem::path>& write_xy = std::nullopt);
+
+inline constexpr const char* LM_Fit_XY_Name = "LM_fit.xy";
+
+// Marquardt fits of the free parameters of vs over at most c.maxfun cycles:
+// header, cycles until chi2 changes by less than 1.0e-6 of itself, steps
+// above c.boxp percent undone when c.constr, a line per cycle (into
+// info_lines, each element keeping its length, or on the console), a table
+// per cycle when maxfun <= 50, a final undamped pass after convergence and
+// the report of Info_LSQ_Output on out. c.nfree is set from the codes;
+// c.reached tells whether the fit converged; after convergence vs.spv holds
+// the deviations of the final undamped pass (both variants). A fit with no
+// more observations than free parameters is refused before any model call
+// (ifail 2 closing). ERR_Lsq is cleared on entry. Lines beyond the end of
+// info_lines are dropped. The console is the standard output unless given.
+void Marquardt_Fit_V1(LSQ_Module_State& st, const Curfit_Model_V1& model, std::span<const float> x,
+                      std::span<const float> y, std::span<float> w, std::span<float> yc, int nobs, LSQ_Conditions& c,
+                      LSQ_State_Vector& vs, std::ostream& out, float& chi2,
+                      std::vector<std::string>* info_lines = nullptr, std::ostream* console = nullptr);
+void Marquardt_Fit_V2(LSQ_Module_State& st, const Curfit_Model_V2& model, LSQ_Observations& d, LSQ_Conditions& c,
+                      LSQ_State_Vector& vs, std::ostream& out, float& chi2,
+                      std::vector<std::string>* info_lines = nullptr, std::ostream* console = nullptr);
+
+// The parameter table of one cycle: previous value, change, new value,
+// sigma and change/sigma of every free parameter.
+void Output_Cyc(const LSQ_Module_State& st, int cycle, std::ostream& out, float chi2, const LSQ_State_Vector& vs);
 
 }  // namespace LTCX_Optimization_LSQ

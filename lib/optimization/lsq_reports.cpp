@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "optimization/lsq.hpp"
+#include "optimization/lsq_box.hpp"
 
 namespace LTCX_Optimization_LSQ {
 
@@ -36,6 +38,19 @@ float Fchisq(int nfree, int n, std::span<const float> y, std::span<const float> 
     return sum / float(nfree);
 }
 
+namespace Box_Rule {
+
+void Mark_Restored(LSQ_Module_State& st, std::size_t j, std::size_t i, float previous) {
+    if (st.Free_Names.size() <= j) st.Free_Names.resize(j + 1, std::string(LSQ_Name_Length, ' '));
+    st.Free_Names[j] = Fixed_Text(std::string(Trimmed(st.Free_Names[j])) + "-*", LSQ_Name_Length);
+    if (st.New_Values.size() <= i) st.New_Values.resize(i + 1, 0.0f);
+    if (st.Changes.size() <= i) st.Changes.resize(i + 1, 0.0f);
+    st.Changes[i] = 0.0f;
+    st.New_Values[i] = previous;
+}
+
+}  // namespace Box_Rule
+
 void Box_Constraints(LSQ_Module_State& st, std::span<float> a, std::span<float> sa, bool& fixed,
                      const LSQ_Conditions& c, const LSQ_State_Vector& vs) {
     fixed = false;
@@ -49,16 +64,11 @@ void Box_Constraints(LSQ_Module_State& st, std::span<float> a, std::span<float> 
         const std::size_t jj = j++;
         if (jj >= a.size() || jj >= sa.size()) break;
         const float previous = vs.pv[i];
-        // The change is compared with the magnitude of the previous value,
-        // so that negative values are bounded like positive ones.
-        if (std::abs(previous) <= 1.0e-7f || std::abs(a[jj] - previous) / std::abs(previous) <= bound) continue;
+        if (!Box_Rule::Beyond(previous, a[jj], bound)) continue;
         fixed = true;
         a[jj] = previous;
         sa[jj] = 0.0f;
-        if (st.Free_Names.size() <= jj) st.Free_Names.resize(jj + 1, std::string(LSQ_Name_Length, ' '));
-        st.Free_Names[jj] = Fixed_Text(std::string(Trimmed(st.Free_Names[jj])) + "-*", LSQ_Name_Length);
-        st.Changes[i] = 0.0f;
-        st.New_Values[i] = previous;
+        Box_Rule::Mark_Restored(st, jj, i, previous);
     }
 }
 
@@ -165,6 +175,58 @@ void Info_LSQ_LM_VS(LSQ_Module_State& st, float chi2, std::ostream& out, const L
             << Fmt_F(vs.pv[i], 20, 5) << Fmt_F(vs.spv[i], 20, 5) << '\n';
     }
     out << "\n => Final value of Chi2: " << Fmt_G(chi2, 13, 5) << '\n';
+}
+
+namespace {
+
+// LM_fit.xy: x, y, yc and sigma = sqrt(1/w) of every observation.
+void write_fit_table(const std::filesystem::path& dir, std::size_t n, std::span<const float> x,
+                     std::span<const float> y, std::span<const float> yc, std::span<const float> w,
+                     std::ostream& out) {
+    const std::filesystem::path target = dir.empty() ? std::filesystem::path(LM_Fit_XY_Name) : dir / LM_Fit_XY_Name;
+    LTCX_Files::Output_File file(target);
+    if (file) {
+        auto& f = file.Stream();
+        f << "!        X             Y-obs          Y-calc           Sigma\n";
+        for (std::size_t i = 0; i < n; ++i)
+            f << Fmt_F(x[i], 16, 4) << Fmt_F(y[i], 16, 4) << Fmt_F(yc[i], 16, 4)
+              << Fmt_F(std::sqrt(1.0f / w[i]), 16, 4) << '\n';
+        if (file.Commit()) return;
+    }
+    out << " => The file " << target.string() << " could not be written: " << file.Error() << '\n';
+}
+
+}  // namespace
+
+void Info_LSQ_Output(LSQ_Module_State& st, float chi2, float f_lambda, int nobs, std::span<const float> x,
+                     std::span<const float> y, std::span<const float> yc, std::span<const float> w, std::ostream& out,
+                     const LSQ_Conditions& c, const LSQ_State_Vector& vs,
+                     const std::optional<std::filesystem::path>& write_xy) {
+    const std::size_t n =
+        std::min({std::size_t(std::max(nobs, 0)), x.size(), y.size(), yc.size(), w.size()});
+    // Each term in single precision, the sums in double.
+    double sy = 0.0, sa = 0.0, sw = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float d = y[i] - yc[i];
+        sy += double(y[i]);
+        sa += double(std::abs(d));
+        sw += double(w[i] * d * d);
+    }
+    double rfact = 0.0, rwfact = 0.0, rex = 0.0;
+    // The factors are relative to the sum of the observed values: with a
+    // sum that is not positive they mean nothing (and would be NaN).
+    const bool defined = sy > 0.0;
+    if (defined) {
+        rfact = 100.0 * sa / sy;
+        rwfact = 100.0 * std::sqrt(sw / sy);
+        rex = 100.0 * std::sqrt(std::max(double(nobs - c.nfree), 0.0) / sy);
+    }
+    out << "\n  Rfact= " << Fmt_F(rfact, 8, 3) << "   Rwfact= " << Fmt_F(rwfact, 8, 3) << "   Rex= " << Fmt_F(rex, 8, 3)
+        << '\n';
+    if (!defined) out << " => Agreement factors set to 0: the sum of the observed values is not positive\n";
+    out << "\n  Final value of Marquardt F-Lambda = " << Fmt_F(f_lambda, 16, 3) << '\n';
+    Info_LSQ_LM_VS(st, chi2, out, c, vs);
+    if (write_xy) write_fit_table(*write_xy, n, x, y, yc, w, out);
 }
 
 }  // namespace LTCX_Optimization_LSQ

@@ -5,8 +5,11 @@
 //   lsq_dump lmpar                 Lmpar for a large and a small trust radius
 //   lsq_dump sigmas <data dir>     LM_Der and LM_DIF (float) on three NIST problems
 //   lsq_dump rankdef               LM_DERV on a model with a dead parameter
+//   lsq_dump cubic                 Marquardt_Fit_V1 of a cubic with weights 1/y
+#include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -186,6 +189,44 @@ void rankdef() {
     std::printf("text %s\n", text.c_str());
 }
 
+// A cubic in x on [-1, 1] with a small deterministic ripple, weights 1/y:
+// the data, the fitted coefficients and their standard deviations.
+void cubic() {
+    const int m = 41;
+    std::vector<float> x(m), y(m), w(m), yc(m);
+    for (int i = 0; i < m; ++i) {
+        x[i] = -1.0f + 0.05f * float(i);
+        const double t = x[i];
+        y[i] = float(5.0 + 2.0 * t - 1.5 * t * t + 0.8 * t * t * t + 0.05 * std::sin(7.0 * i));
+        w[i] = 1.0f / y[i];
+    }
+    LSQ_State_Vector vs(4);
+    for (int k = 0; k < 4; ++k) {
+        vs.pv[k] = 1.0f;
+        vs.code[k] = 1;
+    }
+    Curfit_Model_V1 model = [](int, float t, float& v, std::span<const float> a, std::span<float> der) {
+        v = a[0] + t * (a[1] + t * (a[2] + t * a[3]));
+        if (der.empty()) return;
+        der[0] = 1.0f;
+        der[1] = t;
+        der[2] = t * t;
+        der[3] = t * t * t;
+    };
+    LSQ_Module_State st;
+    LSQ_Conditions c;
+    c.maxfun = 100;
+    float chi2 = 0.0f;
+    std::ostringstream listing, console;
+    Marquardt_Fit_V1(st, model, x, y, w, yc, m, c, vs, listing, chi2, nullptr, &console);
+    print_values("x", x, m);
+    print_values("y", y, m);
+    print_values("w", w, m);
+    print_values("a", vs.pv, 4);
+    print_values("sa", vs.spv, 4);
+    std::printf("reached %d\n", c.reached ? 1 : 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,8 +244,10 @@ int main(int argc, char** argv) {
         sigmas(dir);
     } else if (what == "rankdef") {
         rankdef();
+    } else if (what == "cubic") {
+        cubic();
     } else {
-        std::cerr << "usage: lsq_dump kernels|qrfac|lmpar|sigmas|rankdef [data dir]\n";
+        std::cerr << "usage: lsq_dump kernels|qrfac|lmpar|sigmas|rankdef|cubic [data dir]\n";
         return 2;
     }
     return 0;

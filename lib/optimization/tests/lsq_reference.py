@@ -1,7 +1,7 @@
 """The least-squares kernels and fits against independent references:
 scipy.optimize.leastsq (MINPACK lmder/lmdif) for the kernels in double,
-numpy for the QR factorisation, the Levenberg-Marquardt step and the
-covariances of the fits.
+numpy for the QR factorisation, the Levenberg-Marquardt step, the
+covariances of the fits and the weighted linear fit of the Marquardt driver.
 
 usage: lsq_reference.py <lsq_dump> <data dir>
 Exit 77 when scipy or numpy is missing (a skip on a developer's machine,
@@ -252,11 +252,33 @@ def rankdef():
     check(abs(got_lam - lam) <= 1e-3 * lam, "LM_DERV rank-deficient: lambda %g, numpy %g" % (got_lam, lam))
 
 
+def cubic():
+    """Marquardt_Fit_V1 of a cubic with weights 1/y: its final undamped pass
+    gives the weighted linear least-squares solution and the unscaled
+    standard deviations sqrt(diag((A^T W A)^-1))."""
+    vals = {}
+    for line in run("cubic"):
+        w = line.split()
+        vals[w[0]] = [float(v) for v in w[1:]]
+    x, y, wt = (np.array(vals[k]) for k in ("x", "y", "w"))
+    a, sa = np.array(vals["a"]), np.array(vals["sa"])
+    check(vals["reached"] == [1.0], "Marquardt cubic: convergence not reached")
+    A = np.column_stack([np.ones_like(x), x, x ** 2, x ** 3])
+    s = np.sqrt(wt)
+    ref = np.linalg.lstsq(A * s[:, None], y * s, rcond=None)[0]
+    err = np.max(np.abs(a - ref) / np.abs(ref))
+    check(err <= 1e-5, "Marquardt cubic: coefficients %s, numpy.linalg.lstsq %s (%g)" % (a, ref, err))
+    ref_sa = np.sqrt(np.diag(np.linalg.inv(A.T @ (A * wt[:, None]))))
+    err = np.max(np.abs(sa - ref_sa) / ref_sa)
+    check(err <= 1e-4, "Marquardt cubic: deviations %s, numpy %s (%g)" % (sa, ref_sa, err))
+
+
 kernels()
 qrfac()
 lmpar()
 sigmas()
 rankdef()
+cubic()
 for f in failures:
     print("FAIL:", f)
 print("%d failures" % len(failures))

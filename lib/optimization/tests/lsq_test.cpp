@@ -9,27 +9,17 @@
 #include <vector>
 
 #include "lsq_problems.hpp"
+#include "text_lines.hpp"
 #include "optimization/lsq.hpp"
 
 using namespace LTCX_Optimization_LSQ;
 using LSQ_Test::Problem;
+using LSQ_Test::has_line;
+using LSQ_Test::lines_of;
 
 namespace {
 
 const std::string Data = KORVEL_TEST_DATA;
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
-
-bool has_line(const std::string& text, const std::string& line) {
-    for (const auto& l : lines_of(text))
-        if (l == line) return true;
-    return false;
-}
 
 LSQ_State_Vector plain_vector(const std::vector<double>& start) {
     LSQ_State_Vector vs(int(start.size()));
