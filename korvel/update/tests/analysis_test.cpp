@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -387,7 +388,11 @@ TEST_F(Analysis_Block, PhaseWithoutCountedReflectionAndOtherKinds) {
 // The sharpest-reflection row against numpy, gemmi and cctbx (the cases of
 // tests/sharpest_reflection.py).
 TEST(Analysis_Reference, SharpestReflectionRow) {
-    for (const auto& file : Testing::Case_Files("KORVEL_ANALYSIS_CASES", "sharpest")) {
+    const auto files = Testing::Case_Files("KORVEL_ANALYSIS_CASES", "sharpest");
+    if (std::getenv("KORVEL_ANALYSIS_CASES")) {
+        EXPECT_FALSE(files.empty());
+    }
+    for (const auto& file : files) {
         auto c = Testing::Read_Case(file);
         Analysis_Job a;
         a.P().Lambda1 = float(c["lambda"][0]);
@@ -412,7 +417,11 @@ TEST(Analysis_Reference, SharpestReflectionRow) {
 // The expected Rp of a pattern with VAR = Y against the Poisson expectation
 // of scipy (the cases of tests/expected_rp.py).
 TEST(Analysis_Reference, ExpectedRpAgainstPoisson) {
-    for (const auto& file : Testing::Case_Files("KORVEL_ANALYSIS_CASES", "poisson")) {
+    const auto files = Testing::Case_Files("KORVEL_ANALYSIS_CASES", "poisson");
+    if (std::getenv("KORVEL_ANALYSIS_CASES")) {
+        EXPECT_FALSE(files.empty());
+    }
+    for (const auto& file : files) {
         auto c = Testing::Read_Case(file);
         const auto& y = c["y"];
         Analysis_Job a(int(y.size()));
