@@ -561,7 +561,7 @@ void WRITE_ANALYSIS(Job_State& job, int pattern) {
         for (float c : chi[k]) sum << Fmt_F(root(c), 8, 4);
         sum << '\n';
         if (keywords) {
-            rpa << "SCOR" << Fmt_I(i % 10, 1) << Fmt_X(2);
+            rpa << "SCOR" << Fmt_I(i, 1) << Fmt_X(2);
             for (float c : chi[k]) rpa << Fmt_F(root(c), 8, 2);
             rpa << '\n';
         }

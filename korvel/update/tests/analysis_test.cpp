@@ -343,6 +343,17 @@ TEST_F(Analysis_Block, NonContributingPhaseHasOnlyItsScorLine) {
     EXPECT_TRUE(Line_Of(s, "     2 ").empty());
 }
 
+TEST_F(Analysis_Block, OnePhaseHoldsTheWholeIntensity) {
+    // Phase 2 of integrated intensities: out of the sums and the tables.
+    job.phase.In_Pattern(2, 1).Irf = 4;
+    const std::string s = Block();
+    EXPECT_EQ(Line_Of(s, "     1  100.00").substr(0, 14), "     1  100.00");
+    EXPECT_FLOAT_EQ(job.output.SUM_IOBS[Output_Tables::Index(1, 1)], 1.0f);
+    EXPECT_FLOAT_EQ(job.output.SUM_IOBS[Output_Tables::Index(2, 1)], 100.0f);
+    EXPECT_EQ(Line_Of(s, "  Weighted Average Bragg R-factor:"), "  Weighted Average Bragg R-factor:     4.00");
+    EXPECT_EQ(Count(s, "    SCOR(p=1,1/2,1/4) = "), 1);
+}
+
 TEST_F(Analysis_Block, EmptyCases) {
     // Every phase of integrated intensities, no reflection counted, zero
     // denominators and a zero variance: lines that say so, no NaN.
