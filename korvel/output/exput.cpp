@@ -16,6 +16,7 @@
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
 #include "setup/setup.hpp"
+#include "update/analysis.hpp"
 #include "state/free_numbers.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"

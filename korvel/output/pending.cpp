@@ -39,7 +39,6 @@ void WRITE_CALC_FILE(Job_State& job, int) { Note_Pending(job, "WRITE_CALC_FILE")
 void WRITE_OTHER_PROFILE_FILE(Job_State& job, int, int) { Note_Pending(job, "WRITE_OTHER_PROFILE_FILE"); }
 void WRITE_PRF_OLD(Job_State& job, int) { Note_Pending(job, "WRITE_PRF_OLD"); }
 void WRITE_MSTF(Job_State& job, int, int) { Note_Pending(job, "WRITE_MSTF"); }
-void WRITE_ANALYSIS(Job_State& job, int) { Note_Pending(job, "WRITE_ANALYSIS"); }
 void WRITE_CIF_REPORT(Job_State& job, std::string_view, int) { Note_Pending(job, "WRITE_CIF_REPORT"); }
 void WRITE_POWDER_CIF(Job_State& job, std::string_view, int) { Note_Pending(job, "WRITE_POWDER_CIF"); }
 void WRITE_SEQUENTIAL_SUMMARY(Job_State& job) { Note_Pending(job, "WRITE_SEQUENTIAL_SUMMARY"); }

@@ -51,7 +51,6 @@ void WRITE_CALC_FILE(Job_State& job, int pattern);
 void WRITE_OTHER_PROFILE_FILE(Job_State& job, int pattern, int prf);  // Prf 1, 2, 4 to 7
 void WRITE_PRF_OLD(Job_State& job, int pattern);
 void WRITE_MSTF(Job_State& job, int pattern, int phase);
-void WRITE_ANALYSIS(Job_State& job, int pattern);
 void WRITE_CIF_REPORT(Job_State& job, std::string_view name, int pattern);
 void WRITE_POWDER_CIF(Job_State& job, std::string_view name, int pattern);
 void WRITE_SEQUENTIAL_SUMMARY(Job_State& job);
