@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 
 #include "math/random_deviates.hpp"
@@ -120,18 +121,20 @@ TEST_F(Messages, RunClockReportsSecondsAndMinutes) {
     job.run.DATE_VALUES[2] = job.run.DATE_VALUES[2] == 28 ? 27 : 28;
     WRITE_CPU_TIME(job, 2);
     job.run.files.Close_All(true);
-    const std::vector<std::string> expected{"  ", "  ", " => CPU Time:   150.000 seconds", " => 2.500 minutes"};
+    // The run's own milliseconds come on top of the 150 s (several on a
+    // loaded machine): the seconds are 150.00x, the minutes 2.500.
     ASSERT_EQ(hooks->lines.size(), 4u);
-    EXPECT_EQ(hooks->lines[0], expected[0]);
-    EXPECT_EQ(hooks->lines[1], expected[1]);
+    EXPECT_EQ(hooks->lines[0], "  ");
+    EXPECT_EQ(hooks->lines[1], "  ");
     EXPECT_EQ(hooks->lines[2].substr(0, 25), " =>               CPU Tim");
-    EXPECT_EQ(Message_Pane_Line(hooks->messages[2]), expected[2]);
-    EXPECT_EQ(Message_Pane_Line(hooks->messages[3]), expected[3]);
+    EXPECT_TRUE(std::regex_match(Message_Pane_Line(hooks->messages[2]),
+                                 std::regex(R"( => CPU Time:   150\.0[0-4][0-9] seconds)")))
+        << Message_Pane_Line(hooks->messages[2]);
+    EXPECT_EQ(Message_Pane_Line(hooks->messages[3]), " => 2.500 minutes");
     // 23 blanks, then 2.5 in F10.3.
-    const std::string file =
-        "\n \n              CPU Time:   150.000 seconds\n" + std::string(23, ' ') + "     2.500 minutes\n";
-    EXPECT_EQ(Testing::Read_File("a.out"), file);
-    EXPECT_EQ(Testing::Read_File("a.sum"), file);
+    const std::regex file(R"(\n \n              CPU Time:   150\.0[0-4][0-9] seconds\n {23}     2\.500 minutes\n)");
+    EXPECT_TRUE(std::regex_match(Testing::Read_File("a.out"), file)) << Testing::Read_File("a.out");
+    EXPECT_TRUE(std::regex_match(Testing::Read_File("a.sum"), file)) << Testing::Read_File("a.sum");
 }
 
 TEST_F(Messages, DateTextsAgreeWithTheDateValues) {
