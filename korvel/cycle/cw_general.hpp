@@ -65,6 +65,15 @@ void DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, flo
 // deriv[p - 1] += value c f(role) over the stored row of a reflection.
 void Add_Role_Derivatives(const Width_Result& w, float c, const Role_Factors& f, float* deriv);
 
+// The calculation modes that share the general pair: the general modes,
+// modes 1 and 5 (codes 5, 7, 12; no special reflections, propagation
+// vectors, microstructure or resolution-file Gaussian; their own crystal
+// kernel), and the pseudo-Voigt modes 10 to 18 (code 7 only).
+enum class Cw_Variant : std::uint8_t { General, Reduced, Pseudo_Voigt };
+void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Variant variant);
+float Profile_Cw_Variant(const Job_State& job, int i, int n, float x, int first, int last, Point_Context& ctx,
+                         Cw_Variant variant);
+
 // Reflection k of pattern n: position, widths, mixing, F^2 and the stored
 // derivative row (Width_Routine of the cycle).
 void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r);

@@ -174,7 +174,12 @@ float Peak_Position(const Job_State& job, int ph, int n, float T) {
     return T + zero + P(95) + (sysin + P(97)) * st + (sycos + P(96)) * ct;
 }
 
-float PROFILE_CW(const Job_State& job, int, int n, float x, int first, int last, Point_Context& ctx) {
+float PROFILE_CW(const Job_State& job, int i, int n, float x, int first, int last, Point_Context& ctx) {
+    return Profile_Cw_Variant(job, i, n, x, first, last, ctx, Cw_Variant::General);
+}
+
+float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, int last, Point_Context& ctx,
+                         Cw_Variant variant) {
     if (first <= 0 || last < first) return 0.0f;
     const Pattern_Entry& pf = Pattern(job, n);
     const auto& refl = job.work.refl;
@@ -200,7 +205,8 @@ float PROFILE_CW(const Job_State& job, int, int n, float x, int first, int last,
         const float T = refl.REFS(row, 1, col), H = refl.REFS(row, 0, col);
         if (!(H > 0.0f)) continue;
         const std::size_t si = Profile_Shape_Tables::Index(ph, n);
-        const float lorstr = P(33);
+        // The eta of codes 5 and 12 has no strain share in modes 1 and 5.
+        const float lorstr = variant == Cw_Variant::Reduced ? 0.0f : P(33);
         switch (code) {
             case 5: case 11: case 12:
                 sh.ETA_CUR[si] = P(17) + P(15) * T + lorstr * H;
@@ -225,6 +231,10 @@ float PROFILE_CW(const Job_State& job, int, int n, float x, int first, int last,
         if (code == 7 || code == 12) {
             pp.ASYM_SL = refl.SL_I(row, col) + P(41);
             pp.ASYM_DL = refl.DL_I(row, col) + P(42);
+            // The pseudo-Voigt modes take a D_L below 1.0e-5 as 0, with
+            // the switch of the sum and difference form, per reflection.
+            pp.USE_HPS = variant == Cw_Variant::Pseudo_Voigt && pp.ASYM_DL < 1.0e-5f;
+            if (pp.USE_HPS) pp.ASYM_DL = 0.0f;
         } else if (code == 11) {
             pp.FWHM_R = refl.HALFL(row, col);
             if (pp.DELTA > 0.0f) H2 = pp.FWHM_R * pp.FWHM_R;

@@ -16,6 +16,7 @@
 #include "state/job_state.hpp"
 #include "state/pending.hpp"
 #include "structure_factors/stfac_kernels.hpp"
+#include "structure_factors/stfac_nx.hpp"
 
 namespace Korvel {
 
@@ -83,10 +84,12 @@ void Pending_Kernel(Job_State& job, const char* name) {
 // F^2 of the reflection by the structure type, its kernel derivatives
 // added to deriv.
 float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
-                       std::vector<float>& deriv, bool derivatives) {
+                       std::vector<float>& deriv, bool derivatives, Cw_Variant variant) {
     const std::size_t row = std::size_t(k - 1), col = std::size_t(n - 1);
     float F2 = job.work.refl.FF(row, col);
     const int jbt = job.stfac.phase[std::size_t(ph - 1)].Jbt;
+    // Modes 1 and 5 have crystal and profile-matching phases only.
+    if (variant == Cw_Variant::Reduced && jbt != 0) return F2;
     switch (jbt) {
         case 0: {
             thread_local Stfac_Workspace ws;
@@ -98,7 +101,8 @@ float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<fl
             a.SS = ss;
             a.work = &ws;
             if (derivatives) a.DERIV = deriv;
-            STFAC_CRYSTAL(job, a, F2);
+            if (variant == Cw_Variant::Reduced) STFAC_NX(job, a, F2);
+            else STFAC_CRYSTAL(job, a, F2);
             return F2;
         }
         case 2: case 3: case -2: case -3: return F2;   // profile matching keeps FF
@@ -116,6 +120,11 @@ float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<fl
 }  // namespace
 
 void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
+    Refl_Widths_Cw_Variant(job, k, n, r, Cw_Variant::General);
+}
+
+void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Variant variant) {
+    const bool reduced = variant == Cw_Variant::Reduced;
     r.deriv_number.clear();
     r.deriv_value.clear();
     r.deriv_role.clear();
@@ -128,7 +137,11 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     const Pattern_Entry& pf = Pattern(job, n);
     const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
     const int npr = job.phase.In_Pattern(ph, n).Npr;
-    if (!Profile_Code_Valid(npr)) {
+    // Modes 1 and 5 have codes 5, 7 and 12, the pseudo-Voigt modes code 7.
+    const bool served = variant == Cw_Variant::General ? Profile_Code_Valid(npr)
+                        : reduced                      ? npr == 5 || npr == 7 || npr == 12
+                                                       : npr == 7;
+    if (!served) {
         r.stop = std::string(Illegal_Profile_Text);
         return;
     }
@@ -147,11 +160,13 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     const float U = P(su), V = P(su + 1), W = P(su + 2), IG = P(34);
     int m = 0;
     std::array<float, 5> s{};
-    if (refl.SPEC_REF(row, col) != 0) {
+    // Modes 1 and 5 have no special reflections, propagation vectors,
+    // microstructure or resolution-file Gaussian term.
+    if (!reduced && refl.SPEC_REF(row, col) != 0) {
         m = refl.ICOD(row, col);
         for (int j = 0; j < 5; ++j) s[std::size_t(j)] = P(m + j);
     }
-    const int v = refl.IHKL(row, col);
+    const int v = reduced ? 0 : refl.IHKL(row, col);
     std::array<float, 3> h{float(id.h), float(id.k), float(id.l)};
     const auto& kvec = job.crystal.phase[std::size_t(ph - 1)].Kvec;
     if (v > 0 && std::size_t(v) <= kvec.size())
@@ -190,13 +205,15 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     const LTCX_Math::Mat3<float> Mu{{{M[0][0], M[0][1], M[0][2]}, {0.0f, M[1][1], M[1][2]}, {0.0f, 0.0f, M[2][2]}}};
     std::array<float, N_Micro_Derivatives> sder{}, zder{}, shder{};
     float S = 0.0f, Z = 0.0f, dT = 0.0f;
-    if (!STRAIN(micro, k, H1, H2, H3, S, Q, Mu, sder.data())) {
-        r.stop = std::string(Strain_Reflections_Text);
-        return;
+    if (!reduced) {
+        if (!STRAIN(micro, k, H1, H2, H3, S, Q, Mu, sder.data())) {
+            r.stop = std::string(Strain_Reflections_Text);
+            return;
+        }
+        SIZE_BROADENING(micro, k, w, H1, H2, H3, Z, Q, Mu, zder.data(), v);
     }
-    SIZE_BROADENING(micro, k, w, H1, H2, H3, Z, Q, Mu, zder.data(), v);
 
-    const float X = P(15), Y = P(16), xi = P(33);
+    const float X = P(15), Y = P(16), xi = reduced ? 0.0f : P(33);
     const float hss = std::sqrt(std::fabs(S));
     float Ue = U + S, Xe = 0.0f, Ye = 0.0f;
     if (npr == 7) {
@@ -205,7 +222,7 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
         Ye = Y + s[4] + Z;
         Ue = U + s[3] + S * (1.0f - xi) * (1.0f - xi);
     }
-    HKL_SHIFTS(micro, k, w, H1, H2, H3, tn, dT, Q, Mu, shder.data());
+    if (!reduced) HKL_SHIFTS(micro, k, w, H1, H2, H3, tn, dT, Q, Mu, shder.data());
     const float T = 2.0f * theta * Rad + dT + s[2];
     // The Lorentz-polarisation factor in the intensity factor was taken at
     // the position of the previous pass: it follows the peak as the cell
@@ -233,7 +250,7 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     const bool ds = pf.Debye_Scherrer;
     const float c_t = ds ? cos2t : cs;
 
-    float HG2 = Ue * tan2 + V * tn + W + IG / cos2 + refl.GGI(row, col) + s[0] + Hlay * Hlay;
+    float HG2 = Ue * tan2 + V * tn + W + IG / cos2 + (reduced ? 0.0f : refl.GGI(row, col)) + s[0] + Hlay * Hlay;
     const float SL = P(41), DL = P(42);
     const float Tp = T + Global(job, 2, n) * c_t + Global(job, 3, n) * sin2t;
     if (npr == 11 && Tp <= 90.0f) HG2 += SL / tan2;
@@ -284,7 +301,7 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     const int nparam = std::max(0, job.codes.NUM_LSQ_PARAMS);
     thread_local std::vector<float> kernel;
     kernel.assign(std::size_t(std::max(nparam, 1)), 0.0f);
-    float F2 = Structure_Factor(job, k, n, ph, h, Q / 4.0f, kernel, nparam > 0);
+    float F2 = Structure_Factor(job, k, n, ph, h, Q / 4.0f, kernel, nparam > 0, variant);
     refl.FF(row, col) = F2;
     const Hkl3 g{H1, H2, H3};
     float I = F2;
@@ -310,7 +327,7 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     // parameter acts on.
     const float scale = P(1);
     if (scale != 0.0f) out.Add(N(1), I / scale, Cw_Role::Intensity);
-    if (micro.ModS != 0) {
+    if (!reduced && micro.ModS != 0) {
         for (int j = 0; j < 3; ++j) out.Add(N(38 + j), shder[std::size_t(j)] * I, Cw_Role::Position);
         for (int j = 0; j < 21; ++j) out.Add(N(64 + j), shder[std::size_t(j)] * I, Cw_Role::Position);
     }
@@ -351,7 +368,7 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
         out.Add(N(33), tn * hss * I, Cw_Role::Lorentz);
         out.Add(N(15), tn * I, Cw_Role::Lorentz);
         out.Add(N(16), I / cs, Cw_Role::Lorentz);
-        if (micro.Size_Model != 0 || micro.Str == 2 || micro.Str == 3)
+        if (!reduced && (micro.Size_Model != 0 || micro.Str == 2 || micro.Str == 3))
             for (int j = 0; j < 9; ++j) out.Add(N(51 + j), zder[std::size_t(j)] * I / cs, Cw_Role::Lorentz);
         if (use_asym) {
             out.Add(N(41), I, Cw_Role::Asym_SL);
@@ -372,7 +389,7 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
             case 12:
                 out.Add(N(17), I, Cw_Role::Eta);
                 out.Add(N(15), I * T, Cw_Role::Eta);
-                out.Add(N(33), I * H_, Cw_Role::Eta);
+                if (!reduced) out.Add(N(33), I * H_, Cw_Role::Eta);
                 if (npr == 12 && use_asym) {
                     out.Add(N(41), I, Cw_Role::Asym_SL);
                     out.Add(N(42), I, Cw_Role::Asym_DL);
