@@ -205,8 +205,7 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
         const float T = refl.REFS(row, 1, col), H = refl.REFS(row, 0, col);
         if (!(H > 0.0f)) continue;
         const std::size_t si = Profile_Shape_Tables::Index(ph, n);
-        // The eta of codes 5 and 12 has no strain share in modes 1 and 5.
-        const float lorstr = variant == Cw_Variant::Reduced ? 0.0f : P(33);
+        const float lorstr = P(33);
         switch (code) {
             case 5: case 11: case 12:
                 sh.ETA_CUR[si] = P(17) + P(15) * T + lorstr * H;

@@ -213,7 +213,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
         SIZE_BROADENING(micro, k, w, H1, H2, H3, Z, Q, Mu, zder.data(), v);
     }
 
-    const float X = P(15), Y = P(16), xi = reduced ? 0.0f : P(33);
+    const float X = P(15), Y = P(16), xi = P(33);
     const float hss = std::sqrt(std::fabs(S));
     float Ue = U + S, Xe = 0.0f, Ye = 0.0f;
     if (npr == 7) {
@@ -389,7 +389,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
             case 12:
                 out.Add(N(17), I, Cw_Role::Eta);
                 out.Add(N(15), I * T, Cw_Role::Eta);
-                if (!reduced) out.Add(N(33), I * H_, Cw_Role::Eta);
+                out.Add(N(33), I * H_, Cw_Role::Eta);
                 if (npr == 12 && use_asym) {
                     out.Add(N(41), I, Cw_Role::Asym_SL);
                     out.Add(N(42), I, Cw_Role::Asym_DL);
