@@ -37,15 +37,27 @@ std::string Line(const char* format, double a = 0, double b = 0, double c = 0, d
     return std::string(buffer) + "\n";
 }
 
+// The radiation (Job 1 neutrons, 0 X-rays), profile code and optimisation
+// switch of a benchmarked job: neutrons with code 7 run the general modes;
+// X-rays with code 5 run mode 0, or mode 5 with the optimisation on.
+struct Job_Kind {
+    const char* folder;
+    int job, npr, opt;
+};
+constexpr Job_Kind Neutron_Tch{"korvel_run_job_bench", 1, 7, 0};
+constexpr Job_Kind Xray_Mode0{"korvel_run_job_bench_xray0", 0, 5, 0};
+constexpr Job_Kind Xray_Mode5{"korvel_run_job_bench_xray5", 0, 5, 1};
+
 // The control file; `refine` false gives the simulation job (no codes, one
 // cycle), true the benchmarked one with 40 codes, started off the values.
-std::string Control_File(bool refine) {
+std::string Control_File(bool refine, const Job_Kind& kind) {
     auto code = [&](int n) { return refine ? 10.0 * n + 1.0 : 0.0; };
     const double s = refine ? 1.004 : 1.0;   // start values shifted
-    std::string t = R"(COMM Corundum, neutrons 0.6 A, scaled-up benchmark job
-!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut
-   1   7   1  -5   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0
-!
+    std::string t = "COMM Corundum, 0.6 A, scaled-up benchmark job\n"
+                    "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n";
+    t += Line("%4.0f%4.0f   1  -5   0   0   0   0   0   0   0   0   0   0   0   0   0%4.0f   0", kind.job, kind.npr,
+              kind.opt);
+    t += R"(!
 !Ipr Ppl Ioc Mat Kvc Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana
    0   0   1   0   0   0   0   0   0   0  10   0   0   0   0   0   0
 !
@@ -77,8 +89,9 @@ std::string Control_File(bool refine) {
 Corundum Al2O3
 !
 !Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
-   2   0   0 0.0 0.0 1.0   0   0   0   0   0        611.768   0   7   1
-!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains
+)";
+    t += Line("   2   0   0 0.0 0.0 1.0   0   0   0   0   0        611.768   0%4.0f   1", kind.npr);
+    t += R"(!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains
    0   0   0   0   0   0  1.0000  0.0000  0.0000  0.0000    0      0      0      0
 R -3 c               <--Space group symbol
 !Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
@@ -91,13 +104,15 @@ R -3 c               <--Space group symbol
     t += Line("               %8.2f     0.00     0.00 %8.2f      0.00", code(4), code(6));
     t += "!-------> Profile Parameters for Pattern #  1\n";
     t += "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model\n";
-    t += Line("  %10.4E  0.00000   0.00000   0.00000   0.00000   0.00000       0", 1.5 * s);
-    t += Line("  %10.5f      0.000     0.000     0.000     0.000     0.000", code(34));
+    // Code 5 refines its eta (Shape1) where code 7 refines Y.
+    const bool pv = kind.npr == 5;
+    t += Line("  %10.4E %8.5f   0.00000   0.00000   0.00000   0.00000       0", 1.5 * s, pv ? 0.5 : 0.0);
+    t += Line("  %10.5f %10.3f     0.000     0.000     0.000     0.000", code(34), pv ? code(39) : 0.0);
     t += "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model\n";
     t += Line(" %10.6f %10.6f %10.6f %10.6f %10.6f %10.6f   0.000000    0", 0.30 * s, -0.25 * s, 0.10 * s,
               0.01, 0.03, 0.001);
     t += Line(" %10.3f %10.3f %10.3f %10.3f %10.3f %10.3f      0.000", code(35), code(36), code(37), code(38),
-              code(39), code(40));
+              pv ? 0.0 : code(39), code(40));
     t += "!     a          b         c        alpha      beta       gamma      #Cell Info\n";
     t += Line(" %10.6f %10.6f %10.6f  90.000000  90.000000 120.000000", 4.759 * (refine ? 1.001 : 1.0),
               4.759 * (refine ? 1.001 : 1.0), 12.991 * (refine ? 1.001 : 1.0));
@@ -127,12 +142,15 @@ private:
 
 // The benchmark's folder with its data: the pattern of the unshifted
 // structure as the program itself calculates it, with sigma sqrt(y).
-const std::filesystem::path& Folder() {
-    static const std::filesystem::path folder = [] {
-        const auto f = std::filesystem::temp_directory_path() / "korvel_run_job_bench";
+std::filesystem::path Folder(const Job_Kind& kind) {
+    static std::vector<std::filesystem::path> made;
+    const auto f = std::filesystem::temp_directory_path() / kind.folder;
+    if (std::find(made.begin(), made.end(), f) != made.end()) return f;
+    made.push_back(f);
+    {
         std::filesystem::create_directories(f);
         std::filesystem::current_path(f);
-        std::ofstream("bench.kvc") << Control_File(false);
+        std::ofstream("bench.kvc") << Control_File(false, kind);
         auto job = std::make_unique<Job_State>();
         job->run.hooks = std::make_unique<Timing_Hooks>();
         job->shell.CODEFIL[0] = job->shell.CODEFIL[1] = "bench";
@@ -157,22 +175,21 @@ const std::filesystem::path& Folder() {
         data << "XYDATA\nCorundum, neutrons 0.6 A, calculated\nheading\nheading\nheading\n!\n";
         for (std::size_t i = 0; i < x.size(); ++i)
             data << Line("%10.3f %12.2f %10.3f", x[i], y[i], std::sqrt(std::max(y[i], 1.0f)));
-        std::ofstream("bench.kvc") << Control_File(true);
-        return f;
-    }();
-    return folder;
+        std::ofstream("bench.kvc") << Control_File(true, kind);
+    }
+    return f;
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-void BM_Run_Job_Cycle(benchmark::State& state) {
-    std::filesystem::current_path(Folder());
+void Run_Job_Cycles(benchmark::State& state, const Job_Kind& kind) {
+    std::filesystem::current_path(Folder(kind));
     omp_set_num_threads(int(state.range(0)));
     double profile = 0, solve = 0, update = 0, cycles = 0;
-    int reflections = 0, params = 0, points = 0;
+    int reflections = 0, params = 0, points = 0, job_mode = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::ofstream("bench.kvc") << Control_File(true);   // the run rewrites its control file
+        std::ofstream("bench.kvc") << Control_File(true, kind);   // the run rewrites its control file
         auto job = std::make_unique<Job_State>();
         auto hooks = std::make_unique<Timing_Hooks>();
         Timing_Hooks& h = *hooks;
@@ -204,6 +221,7 @@ void BM_Run_Job_Cycle(benchmark::State& state) {
         for (int ph = 1; ph <= 16; ++ph) reflections += job->data.NREF(ph, 1);
         params = job->codes.NUM_LSQ_PARAMS;
         points = job->setup.pattern[0].NPTS;
+        job_mode = job->calc_mode.mode[0];
         state.ResumeTiming();
     }
     const double n = std::max(cycles, 1.0);
@@ -214,8 +232,17 @@ void BM_Run_Job_Cycle(benchmark::State& state) {
     state.counters["points"] = points;
     state.counters["reflections"] = reflections;
     state.counters["params"] = params;
+    state.counters["calc_mode"] = job_mode;
     state.SetItemsProcessed(int64_t(cycles) * points);
 }
+
+void BM_Run_Job_Cycle(benchmark::State& state) { Run_Job_Cycles(state, Neutron_Tch); }
 BENCHMARK(BM_Run_Job_Cycle)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The X-ray job of code 5 in the general mode and in mode 5 (its own width
+// and profile routines and crystal structure factor).
+void BM_Run_Job_Cycle_Xray_Mode0(benchmark::State& state) { Run_Job_Cycles(state, Xray_Mode0); }
+BENCHMARK(BM_Run_Job_Cycle_Xray_Mode0)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_Run_Job_Cycle_Xray_Mode5(benchmark::State& state) { Run_Job_Cycles(state, Xray_Mode5); }
+BENCHMARK(BM_Run_Job_Cycle_Xray_Mode5)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
