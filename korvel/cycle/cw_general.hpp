@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "cycle/profile_shapes.hpp"
 
@@ -19,6 +20,10 @@ namespace Korvel {
 struct Job_State;
 struct Width_Result;
 struct Point_Context;
+struct Microstructure_Model;
+
+// The microstructure model of phase ph in pattern n, from the profile tables.
+void Load_Phase_Micro(const Job_State& job, int ph, int n, Microstructure_Model& m);
 
 // The quantity a stored derivative entry acts on.
 enum class Cw_Role : std::uint8_t {
@@ -73,6 +78,12 @@ enum class Cw_Variant : std::uint8_t { General, Reduced, Pseudo_Voigt };
 void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Variant variant);
 float Profile_Cw_Variant(const Job_State& job, int i, int n, float x, int first, int last, Point_Context& ctx,
                          Cw_Variant variant);
+
+// F^2 of reflection k (pattern n) of crystal phase ph at the indices hkl and
+// s^2 = ss, with the kernel's derivatives into deriv; on this thread's
+// workspace (the mode 1 and 5 kernel when `reduced`).
+float Crystal_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
+                 std::vector<float>& deriv, bool derivatives, bool reduced);
 
 // Reflection k of pattern n: position, widths, mixing, F^2 and the stored
 // derivative row (Width_Routine of the cycle).

@@ -29,7 +29,8 @@ namespace {
 constexpr float Rad = 57.29578f;       // degrees per radian
 constexpr float Two_Rad = 114.59155f;  // 360/pi
 
-// The phase part of the microstructure model, from the profile tables.
+}  // namespace
+
 void Load_Phase_Micro(const Job_State& job, int ph, int n, Microstructure_Model& m) {
     Load_Microstructure(job, ph, n, m);
     const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
@@ -47,6 +48,8 @@ void Load_Phase_Micro(const Job_State& job, int ph, int n, Microstructure_Model&
     m.Shift_Axis = {pr.Shift_Axis[0], pr.Shift_Axis[1], pr.Shift_Axis[2]};
     m.Shift_Axis_N = pr.Shift_Axis[3];
 }
+
+namespace {
 
 // The stored row of the reflection being built.
 struct Row {
@@ -91,20 +94,7 @@ float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<fl
     // Modes 1 and 5 have crystal and profile-matching phases only.
     if (variant == Cw_Variant::Reduced && jbt != 0) return F2;
     switch (jbt) {
-        case 0: {
-            thread_local Stfac_Workspace ws;
-            const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
-            if (ws.max_atoms < pe.Nat) Size_Stfac_Workspace(ws, std::max(pe.Nat, 1), 192);
-            Stfac_Args a = Phase_Args(job, n, ph);
-            a.IREF = k;
-            a.HKL = hkl;
-            a.SS = ss;
-            a.work = &ws;
-            if (derivatives) a.DERIV = deriv;
-            if (variant == Cw_Variant::Reduced) STFAC_NX(job, a, F2);
-            else STFAC_CRYSTAL(job, a, F2);
-            return F2;
-        }
+        case 0: return Crystal_F2(job, k, n, ph, hkl, ss, deriv, derivatives, variant == Cw_Variant::Reduced);
         case 2: case 3: case -2: case -3: return F2;   // profile matching keeps FF
         case 4: Pending_Kernel(job, "STFAC_RIGID"); return F2;
         case 6: Pending_Kernel(job, "STFAC_MODES"); return F2;
@@ -118,6 +108,23 @@ float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<fl
 }
 
 }  // namespace
+
+float Crystal_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
+                 std::vector<float>& deriv, bool derivatives, bool reduced) {
+    float F2 = job.work.refl.FF(std::size_t(k - 1), std::size_t(n - 1));
+    thread_local Stfac_Workspace ws;
+    const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
+    if (ws.max_atoms < pe.Nat) Size_Stfac_Workspace(ws, std::max(pe.Nat, 1), 192);
+    Stfac_Args a = Phase_Args(job, n, ph);
+    a.IREF = k;
+    a.HKL = hkl;
+    a.SS = ss;
+    a.work = &ws;
+    if (derivatives) a.DERIV = deriv;
+    if (reduced) STFAC_NX(job, a, F2);
+    else STFAC_CRYSTAL(job, a, F2);
+    return F2;
+}
 
 void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     Refl_Widths_Cw_Variant(job, k, n, r, Cw_Variant::General);

@@ -4,6 +4,7 @@
 // functions, which the point pass reports by name.
 #include "cycle/cw_general.hpp"
 #include "cycle/cw_modes.hpp"
+#include "cycle/tof.hpp"
 #include "output/scene_file.hpp"
 #include "single_crystal/profile_agreement.hpp"
 #include "state/cycle_tables.hpp"
@@ -16,7 +17,7 @@
 namespace Korvel {
 
 Cycle_Routines::Cycle_Routines()
-    : tof{"REFL_WIDTHS_TOF", "PROFILE_TOF", {}, {}},
+    : tof{"REFL_WIDTHS_TOF", "PROFILE_TOF", REFL_WIDTHS_TOF, PROFILE_TOF},
       edx{"REFL_WIDTHS_EDX", "PROFILE_EDX", {}, {}},
       cw_nx{"REFL_WIDTHS_NX", "PROFILE_NX", REFL_WIDTHS_NX, PROFILE_NX},
       cw_general{"REFL_WIDTHS_CW", "PROFILE_CW", REFL_WIDTHS_CW, PROFILE_CW},

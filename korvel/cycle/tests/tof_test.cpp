@@ -1,0 +1,211 @@
+// The time-of-flight pair: the derivative of YC with respect to every
+// parameter of the derivative table against central differences, for codes
+// 7, 9, 10 and 13; the cross-over position; layer broadening.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cycle/tof.hpp"
+#include "cycle/tests/cycle_job.hpp"
+#include "data/data.hpp"
+#include "state/cycle_tables.hpp"
+
+namespace Korvel {
+namespace {
+
+struct Tof_Param {
+    std::string name;
+    std::function<float&(Job_State&)> value;
+    float step;
+};
+
+// One profile-matching phase of a cubic cell in a time-of-flight pattern,
+// every parameter of the table refined under its own number.
+struct Tof_Pattern {
+    static constexpr int Npts = 2001;
+    int npr, nref = 0;
+    std::vector<Tof_Param> params;
+    std::unique_ptr<Testing::Cycle_Job> cj;
+    Job_State& job() { return **cj; }
+    float& Slot(int s) { return job().phase_params.value[Phase_Params::Index(1, s, 1)]; }
+
+    explicit Tof_Pattern(int code) : npr(code) {
+        cj = std::make_unique<Testing::Cycle_Job>(1, Npts, 40, 40, 60);
+        Job_State& j = job();
+        auto& pf = j.patt.pattern[0];
+        pf.Job = -1;
+        pf.Uni = 1;
+        for (int i = 1; i <= Npts; ++i) cj->TXV(i, 1) = 7000.0f + 5.0f * float(i - 1);
+        j.phase.In_Pattern(1, 1).Contribution = 1;
+        j.phase.In_Pattern(1, 1).Npr = code;
+        j.stfac.phase[0].Jbt = 2;
+        j.phase.phase[0].Str = 1;
+        j.profile.phase[0].Strain_Model = 1;
+        j.profile.phase[0].Size_Model = 30;
+        j.irf.pattern[0].Beta1_i = code == 13 ? 10.0f : 0.0f;
+        auto slot = [&](const std::string& name, int s, float v, float step) {
+            Slot(s) = v;
+            params.push_back({name, [s](Job_State& jj) -> float& {
+                                  return jj.phase_params.value[Phase_Params::Index(1, s, 1)];
+                              }, step});
+            j.phase_params.number[Phase_Params::Index(1, s, 1)] = int(params.size());
+        };
+        auto global = [&](const std::string& name, int g, float v, float step) {
+            cj->Global(g, 1) = v;
+            params.push_back({name, [g](Job_State& jj) -> float& {
+                                  return jj.globals.value[Pattern_Globals::Index(g, 1)];
+                              }, step});
+            cj->Global_Number(g, 1) = int(params.size());
+        };
+        const float a = 5.43f;
+        slot("Scale", 1, 0.01f, 1.0e-4f);
+        slot("Sig-2", 3, 0.5f, 0.05f);
+        slot("Sig-1", 4, 4.0f, 0.2f);
+        slot("Sig-0", 5, 2.0f, 0.2f);
+        slot("Cell_A", 6, 1.0f / (a * a), 1.0e-5f);
+        slot("Cell_B", 7, 1.01f / (a * a), 1.0e-5f);
+        slot("Cell_C", 8, 0.99f / (a * a), 1.0e-5f);
+        slot("Strain1", 18, 0.5f, 0.05f);
+        slot("LorStr", 33, 0.3f, 0.02f);
+        slot("Z1", 34, 0.1f, 0.02f);
+        slot("Gam-2", 46, 0.3f, 0.05f);
+        slot("Gam-1", 47, 2.0f, 0.1f);
+        slot("Gam-0", 48, 1.0f, 0.1f);
+        slot("LStr", 49, 0.2f, 0.05f);
+        slot("Size1", 51, 0.5f, 0.05f);
+        switch (code) {
+            case 9:
+                slot("Alpha0", 14, 0.05f, 0.005f);
+                slot("Alpha1", 36, 0.6f, 0.02f);
+                slot("Beta0", 35, 0.03f, 0.002f);
+                slot("Beta1", 37, 0.2f, 0.02f);
+                break;
+            case 10:
+                slot("Alpha0", 14, 2.0f, 0.1f);
+                slot("Alpha1", 36, 2.0f, 0.1f);
+                slot("Beta0", 35, 20.0f, 1.0f);
+                slot("Beta1", 37, 5.0f, 0.5f);
+                slot("Alph0t", 60, 4.0f, 0.2f);
+                slot("Beta0t", 61, 30.0f, 1.0f);
+                slot("Alph1t", 62, 1.0f, 0.1f);
+                slot("Beta1t", 63, 5.0f, 0.5f);
+                break;
+            case 13:
+                slot("Alpha0", 14, 2.0f, 0.1f);
+                slot("Alpha1", 36, 1.0f, 0.1f);
+                slot("Beta0", 35, 30.0f, 1.0f);
+                slot("Beta1", 37, 2.0f, 0.5f);
+                break;
+            default: break;
+        }
+        global("Zero", 1, 3.0f, 0.5f);
+        global("Dtt1", 2, 5000.0f, 0.5f);
+        // Code 10's thermal position takes Dtt2t in place of Dtt2.
+        if (code != 10) global("Dtt2", 3, 2.0f, 0.2f);
+        if (code == 10) {
+            global("Ztherm", 4, 5.0f, 0.5f);
+            global("Dtt1t", 5, 4990.0f, 0.5f);
+            global("Dtt2t", 6, 1.0f, 0.2f);
+            global("Xcross", 7, 0.5f, 0.01f);
+            global("Wcross", 8, 5.0f, 0.2f);
+        }
+        cj->Global(9, 1) = 1.9f;   // 2 sin(theta) of the bank
+        for (auto hkl : std::vector<std::array<int, 3>>{{1, 1, 1}, {2, 2, 0}, {3, 1, 1}, {2, 2, 2}, {4, 0, 0}}) {
+            const int k = ++nref;
+            ++j.data.NREF(1, 1);
+            cj->Refl(j.work.refl.IREFS, k, 1) = Reflection_Code(hkl[0], hkl[1], hkl[2], 1, 1);
+            cj->Refl(j.work.refl.FF, k, 1) = 1000.0f * float(k);
+            cj->Refl(j.work.refl.CORR, k, 1) = 1.0f;
+            cj->REFS(k, 3, 1) = 1.0f;
+        }
+    }
+
+    std::vector<float> Compute(std::vector<float>* deriv = nullptr) {
+        Job_State& j = job();
+        std::vector<Width_Result> w(static_cast<std::size_t>(nref));
+        for (int k = 1; k <= nref; ++k) REFL_WIDTHS_TOF(j, k, 1, w[std::size_t(k - 1)]);
+        Point_Context ctx;
+        ctx.nparam = j.codes.NUM_LSQ_PARAMS;
+        ctx.widths = w.data();
+        ctx.nwidths = nref;
+        std::vector<float> yc(Npts), d(std::size_t(ctx.nparam));
+        if (deriv) deriv->assign(std::size_t(Npts) * std::size_t(ctx.nparam), 0.0f);
+        for (int i = 1; i <= Npts; ++i) {
+            std::fill(d.begin(), d.end(), 0.0f);
+            ctx.deriv = d.data();
+            yc[std::size_t(i - 1)] = PROFILE_TOF(j, i, 1, cj->TXV(i, 1), 1, nref, ctx);
+            if (deriv)
+                for (int p = 0; p < ctx.nparam; ++p) (*deriv)[std::size_t(i - 1) + std::size_t(Npts) * p] = d[std::size_t(p)];
+        }
+        return yc;
+    }
+};
+
+// The analytic derivative of YC of the parameters `moving` picks against
+// central differences.
+void Check_Derivatives(Tof_Pattern& pat, const std::function<bool(const std::string&)>& moving, const char* what) {
+    std::vector<float> an;
+    const std::vector<float> y0 = pat.Compute(&an);
+    const float ymax = *std::max_element(y0.begin(), y0.end());
+    ASSERT_GT(ymax, 0.0f) << pat.npr;
+    for (std::size_t p = 0; p < pat.params.size(); ++p) {
+        const Tof_Param& par = pat.params[p];
+        if (!moving(par.name)) continue;
+        float& v = par.value(pat.job());
+        const float keep = v;
+        v = keep + par.step;
+        const std::vector<float> yp = pat.Compute();
+        v = keep - par.step;
+        const std::vector<float> ym = pat.Compute();
+        v = keep;
+        float big = 0.0f, worst = 0.0f;
+        int at = 0;
+        for (int i = 0; i < Tof_Pattern::Npts; ++i) {
+            const float num = (yp[std::size_t(i)] - ym[std::size_t(i)]) / (2.0f * par.step);
+            const float a = an[std::size_t(i) + std::size_t(Tof_Pattern::Npts) * p];
+            big = std::max({big, std::fabs(a), std::fabs(num)});
+            if (std::fabs(a - num) > worst) worst = std::fabs(a - num), at = i;
+        }
+        const float noise = 8.0f * 6.0e-8f * ymax / (2.0f * par.step);
+        EXPECT_GT(big, 0.0f) << "code " << pat.npr << " " << par.name;
+        EXPECT_LE(worst, 1.0e-2f * big + noise)
+            << what << " code " << pat.npr << ", " << par.name << ": largest " << big << ", worst at point " << at + 1
+            << " analytic " << an[std::size_t(at) + std::size_t(Tof_Pattern::Npts) * p] << " numeric "
+            << (yp[std::size_t(at)] - ym[std::size_t(at)]) / (2.0f * par.step);
+    }
+}
+
+bool Moves_d(const std::string& name) { return name.rfind("Cell_", 0) == 0 || name == "Xcross" || name == "Wcross"; }
+
+TEST(ProfileTof, DerivativesOfEveryTableRowMatchCentralDifferences) {
+    for (int code : {7, 9, 10, 13}) {
+        Tof_Pattern pat(code);
+        Check_Derivatives(pat, [](const std::string& n) { return !Moves_d(n); }, "");
+    }
+}
+
+// The cell (and for code 10 the cross-over) moves the peak; the table leaves
+// out how the widths and exponentials change with d and with the
+// cross-over weight, so these rows are checked where those are constant.
+TEST(ProfileTof, PositionRowsOfTheCellAndCrossOverMatchCentralDifferences) {
+    for (int code : {7, 9, 10, 13}) {
+        Tof_Pattern pat(code);
+        for (int s : {3, 4, 18, 34, 46, 47, 49, 51, 36, 37, 62, 63}) pat.Slot(s) = 0.0f;
+        if (code == 10) pat.Slot(60) = pat.Slot(14), pat.Slot(61) = pat.Slot(35);
+        // Wide peaks and small steps: the differences stay on the peak's
+        // linear part.
+        pat.Slot(5) = 100.0f;
+        pat.Slot(48) = 10.0f;
+        for (Tof_Param& p : pat.params)
+            if (Moves_d(p.name)) p.step *= p.name[0] == 'C' ? 0.1f : 0.2f;
+        Check_Derivatives(pat, Moves_d, "flat widths");
+    }
+}
+
+}  // namespace
+}  // namespace Korvel
