@@ -207,5 +207,68 @@ TEST(ProfileTof, PositionRowsOfTheCellAndCrossOverMatchCentralDifferences) {
     }
 }
 
+// Code 10: T = w Te + (1 - w) Tt with w = erfc(Wcross (Xcross - 1/d))/2,
+// evaluated here in double precision; Wcross 0 gives w = 1/2.
+TEST(ReflWidthsTof, CrossOverPositionOfCode10) {
+    for (float wcross : {5.0f, 0.0f}) {
+        Tof_Pattern pat(10);
+        pat.cj->Global(8, 1) = wcross;
+        for (int k = 1; k <= pat.nref; ++k) {
+            Width_Result r;
+            REFL_WIDTHS_TOF(pat.job(), k, 1, r);
+            const double d = pat.cj->REFS(k, 4, 1);
+            const double w = 0.5 * std::erfc(double(wcross) * (0.5 - 1.0 / d));
+            if (wcross == 0.0f) {
+                EXPECT_EQ(w, 0.5);
+            }
+            const double Te = 3.0 + 5000.0 * d, Tt = 5.0 - 1.0 / d + 4990.0 * d;
+            EXPECT_NEAR(pat.cj->REFS(k, 2, 1), w * Te + (1.0 - w) * Tt, 2e-6 * Te) << k;
+            EXPECT_NEAR(r.position, pat.cj->REFS(k, 2, 1), 1e-3);
+            const double alpha = 1.0 / ((1.0 - w) * (4.0 - 1.0 / d) + w * (2.0 + 2.0 * d));
+            EXPECT_NEAR(pat.cj->REFS(k, 5, 1), alpha, 1e-5 * alpha) << k;
+        }
+    }
+}
+
+// Layer code 1 (a) broadens reflections off the a* row: (h k 0), not (h 0 0).
+TEST(ReflWidthsTof, LayerBroadeningOffTheLayerAxis) {
+    Tof_Pattern pat(9);
+    Job_State& j = pat.job();
+    pat.cj->Refl(j.work.refl.IREFS, 1, 1) = Reflection_Code(2, 0, 0, 1, 1);
+    pat.cj->Refl(j.work.refl.IREFS, 2, 1) = Reflection_Code(2, 2, 0, 1, 1);
+    auto sigma2 = [&](int layer) {
+        j.phase.phase[0].Layer_Axis = layer;
+        std::array<float, 2> s{};
+        for (int k : {1, 2}) {
+            Width_Result r;
+            REFL_WIDTHS_TOF(j, k, 1, r);
+            s[std::size_t(k - 1)] = pat.cj->Refl(j.work.refl.HALFG, k, 1);
+        }
+        return s;
+    };
+    const auto plain = sigma2(0), layer = sigma2(1);
+    EXPECT_EQ(layer[0], plain[0]);
+    // (220): t = h a*^2 d, Hlay = Dtt1 d^2 t, added as Hlay^2 / (8 ln 2).
+    const double a2 = pat.Slot(6), d = pat.cj->REFS(2, 4, 1);
+    const double hlay = 5000.0 * d * d * (2.0 * a2 * d);
+    EXPECT_NEAR(layer[1] - plain[1], hlay * hlay / 5.5451775, 1e-4 * layer[1]);
+}
+
+// The cycle's time-of-flight point pass runs the pair by default and gives
+// the routines' own YC.
+TEST(ProfileTof, PointPassOfTheCycleRunsTheTimeOfFlightPair) {
+    Tof_Pattern pat(9);
+    Job_State& j = pat.job();
+    const std::vector<float> direct = pat.Compute();
+    j.cycle_routines.tof = Cycle_Routines().tof;
+    for (int i = 1; i <= Tof_Pattern::Npts; ++i) pat.cj->KR(i, 1) = Pack_KR(1, pat.nref, j.dims.MaxREFLX);
+    for (int k = 1; k <= pat.nref; ++k) pat.cj->REFS(k, 4, 1) = 0.0f;
+    bool neg_gauss = false, neg_lorentz = false;
+    POINTS_PROFILE_TOF(j, 1, neg_gauss, neg_lorentz);
+    for (int i = 1; i <= Tof_Pattern::Npts; ++i)
+        ASSERT_NEAR(pat.cj->YC(i, 1), direct[std::size_t(i - 1)], 1e-6f * std::fabs(direct[std::size_t(i - 1)]) + 1e-9f) << i;
+    EXPECT_FALSE(neg_gauss || neg_lorentz);
+}
+
 }  // namespace
 }  // namespace Korvel
