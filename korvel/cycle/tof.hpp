@@ -28,6 +28,14 @@ enum class Tof_Role : std::uint8_t {
 void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r);
 float PROFILE_TOF(const Job_State& job, int i, int n, float t, int first, int last, Point_Context& ctx);
 
+// Energy-dispersive patterns: the constant-wavelength widths with the energy
+// E0 = Dtt1/d in place of the angle terms, tagged by Cw_Role; code 7 through
+// DERIV_WIDTHS_TCH, the plain shapes (0 to 3, 5) by their width, position and
+// eta factors.
+void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r);
+float PROFILE_EDX(const Job_State& job, int i, int n, float t, int first, int last, Point_Context& ctx);
+inline constexpr const char* Edx_Neg_Lorentz_Text = " => Lorentzian FWHM < 0 at Energy: ";
+
 inline constexpr const char* Tof_Neg_Gauss_Text = " => Square of Gaussian-FWHM <0 :";
 inline constexpr const char* Tof_Neg_Lorentz_Text = " => Lorentzian-FWHM <0 :";
 

@@ -18,7 +18,7 @@ namespace Korvel {
 
 Cycle_Routines::Cycle_Routines()
     : tof{"REFL_WIDTHS_TOF", "PROFILE_TOF", REFL_WIDTHS_TOF, PROFILE_TOF},
-      edx{"REFL_WIDTHS_EDX", "PROFILE_EDX", {}, {}},
+      edx{"REFL_WIDTHS_EDX", "PROFILE_EDX", REFL_WIDTHS_EDX, PROFILE_EDX},
       cw_nx{"REFL_WIDTHS_NX", "PROFILE_NX", REFL_WIDTHS_NX, PROFILE_NX},
       cw_general{"REFL_WIDTHS_CW", "PROFILE_CW", REFL_WIDTHS_CW, PROFILE_CW},
       cw_pv{"REFL_WIDTHS_PV", "PROFILE_PV", REFL_WIDTHS_PV, PROFILE_PV} {

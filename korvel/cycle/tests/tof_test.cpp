@@ -148,13 +148,15 @@ struct Tof_Pattern {
 
 // The analytic derivative of YC of the parameters `moving` picks against
 // central differences.
-void Check_Derivatives(Tof_Pattern& pat, const std::function<bool(const std::string&)>& moving, const char* what) {
+template <class Pattern>
+void Check_Derivatives(Pattern& pat, const std::function<bool(const std::string&)>& moving, const char* what) {
+    const int npts = Pattern::Npts;
     std::vector<float> an;
     const std::vector<float> y0 = pat.Compute(&an);
     const float ymax = *std::max_element(y0.begin(), y0.end());
     ASSERT_GT(ymax, 0.0f) << pat.npr;
     for (std::size_t p = 0; p < pat.params.size(); ++p) {
-        const Tof_Param& par = pat.params[p];
+        const auto& par = pat.params[p];
         if (!moving(par.name)) continue;
         float& v = par.value(pat.job());
         const float keep = v;
@@ -165,9 +167,9 @@ void Check_Derivatives(Tof_Pattern& pat, const std::function<bool(const std::str
         v = keep;
         float big = 0.0f, worst = 0.0f;
         int at = 0;
-        for (int i = 0; i < Tof_Pattern::Npts; ++i) {
+        for (int i = 0; i < npts; ++i) {
             const float num = (yp[std::size_t(i)] - ym[std::size_t(i)]) / (2.0f * par.step);
-            const float a = an[std::size_t(i) + std::size_t(Tof_Pattern::Npts) * p];
+            const float a = an[std::size_t(i) + std::size_t(npts) * p];
             big = std::max({big, std::fabs(a), std::fabs(num)});
             if (std::fabs(a - num) > worst) worst = std::fabs(a - num), at = i;
         }
@@ -175,7 +177,7 @@ void Check_Derivatives(Tof_Pattern& pat, const std::function<bool(const std::str
         EXPECT_GT(big, 0.0f) << "code " << pat.npr << " " << par.name;
         EXPECT_LE(worst, 1.0e-2f * big + noise)
             << what << " code " << pat.npr << ", " << par.name << ": largest " << big << ", worst at point " << at + 1
-            << " analytic " << an[std::size_t(at) + std::size_t(Tof_Pattern::Npts) * p] << " numeric "
+            << " analytic " << an[std::size_t(at) + std::size_t(npts) * p] << " numeric "
             << (yp[std::size_t(at)] - ym[std::size_t(at)]) / (2.0f * par.step);
     }
 }
@@ -205,6 +207,129 @@ TEST(ProfileTof, PositionRowsOfTheCellAndCrossOverMatchCentralDifferences) {
             if (Moves_d(p.name)) p.step *= p.name[0] == 'C' ? 0.1f : 0.2f;
         Check_Derivatives(pat, Moves_d, "flat widths");
     }
+}
+
+
+// One profile-matching phase of a cubic cell in an energy-dispersive
+// pattern (E0 = Dtt1/d keV), the widths' parameters refined.
+struct Edx_Pattern {
+    static constexpr int Npts = 2251;
+    int npr, nref = 0;
+    std::vector<Tof_Param> params;
+    std::unique_ptr<Testing::Cycle_Job> cj;
+    Job_State& job() { return **cj; }
+    float& Slot(int s) { return job().phase_params.value[Phase_Params::Index(1, s, 1)]; }
+
+    explicit Edx_Pattern(int code) : npr(code) {
+        cj = std::make_unique<Testing::Cycle_Job>(1, Npts, 30, 40, 60);
+        Job_State& j = job();
+        auto& pf = j.patt.pattern[0];
+        pf.Uni = 2;
+        pf.Wdt = 400.0f;
+        for (int i = 1; i <= Npts; ++i) cj->TXV(i, 1) = 15.0f + 0.02f * float(i - 1);
+        j.phase.In_Pattern(1, 1).Contribution = 1;
+        j.phase.In_Pattern(1, 1).Npr = code;
+        j.stfac.phase[0].Jbt = 2;
+        j.phase.phase[0].Str = 1;
+        j.profile.phase[0].Strain_Model = 1;
+        j.profile.phase[0].Size_Model = 30;
+        auto slot = [&](const std::string& name, int s, float v, float step) {
+            Slot(s) = v;
+            params.push_back({name, [s](Job_State& jj) -> float& {
+                                  return jj.phase_params.value[Phase_Params::Index(1, s, 1)];
+                              }, step});
+            j.phase_params.number[Phase_Params::Index(1, s, 1)] = int(params.size());
+        };
+        auto global = [&](const std::string& name, int g, float v, float step) {
+            cj->Global(g, 1) = v;
+            params.push_back({name, [g](Job_State& jj) -> float& {
+                                  return jj.globals.value[Pattern_Globals::Index(g, 1)];
+                              }, step});
+            cj->Global_Number(g, 1) = int(params.size());
+        };
+        const float a = 5.43f;
+        slot("Scale", 1, 0.01f, 1.0e-4f);
+        slot("U", 3, 5.0e-5f, 5.0e-6f);
+        slot("V", 4, 0.001f, 1.0e-4f);
+        slot("W", 5, 0.02f, 2.0e-3f);
+        slot("Cell_A", 6, 1.0f / (a * a), 2.0e-6f);
+        slot("Cell_B", 7, 1.01f / (a * a), 2.0e-6f);
+        slot("Cell_C", 8, 0.99f / (a * a), 2.0e-6f);
+        slot("GauSiz", 34, 0.001f, 1.0e-4f);
+        slot("Strain1", 18, 0.05f, 0.005f);
+        if (code == 7) {
+            slot("X", 15, 0.002f, 2.0e-4f);
+            slot("Y", 16, 0.02f, 2.0e-3f);
+            slot("LorStr", 33, 0.3f, 0.02f);
+            slot("Size1", 51, 0.05f, 0.005f);
+        } else {
+            slot("Shape1", 17, 0.4f, 0.02f);
+            slot("X", 15, 0.002f, 2.0e-4f);
+        }
+        global("Zero", 1, 0.05f, 0.005f);
+        global("Dtt1", 2, 71.1f, 0.01f);
+        global("Dtt2", 3, 0.5f, 0.05f);
+        for (auto hkl : std::vector<std::array<int, 3>>{{1, 1, 1}, {2, 2, 0}, {3, 1, 1}, {2, 2, 2}, {4, 0, 0}}) {
+            const int k = ++nref;
+            ++j.data.NREF(1, 1);
+            cj->Refl(j.work.refl.IREFS, k, 1) = Reflection_Code(hkl[0], hkl[1], hkl[2], 1, 1);
+            cj->Refl(j.work.refl.FF, k, 1) = 1000.0f * float(k);
+            cj->Refl(j.work.refl.CORR, k, 1) = 1.0f;
+            cj->REFS(k, 3, 1) = 1.0f;
+        }
+    }
+
+    std::vector<float> Compute(std::vector<float>* deriv = nullptr) {
+        Job_State& j = job();
+        std::vector<Width_Result> w(static_cast<std::size_t>(nref));
+        for (int k = 1; k <= nref; ++k) REFL_WIDTHS_EDX(j, k, 1, w[std::size_t(k - 1)]);
+        Point_Context ctx;
+        ctx.nparam = j.codes.NUM_LSQ_PARAMS;
+        ctx.widths = w.data();
+        ctx.nwidths = nref;
+        std::vector<float> yc(Npts), d(std::size_t(ctx.nparam));
+        if (deriv) deriv->assign(std::size_t(Npts) * std::size_t(ctx.nparam), 0.0f);
+        for (int i = 1; i <= Npts; ++i) {
+            std::fill(d.begin(), d.end(), 0.0f);
+            ctx.deriv = d.data();
+            yc[std::size_t(i - 1)] = PROFILE_EDX(j, i, 1, cj->TXV(i, 1), 1, nref, ctx);
+            if (deriv)
+                for (int p = 0; p < ctx.nparam; ++p) (*deriv)[std::size_t(i - 1) + std::size_t(Npts) * p] = d[std::size_t(p)];
+        }
+        return yc;
+    }
+};
+
+TEST(ProfileEdx, DerivativesOfCodes5And7MatchCentralDifferences) {
+    for (int code : {5, 7}) {
+        Edx_Pattern pat(code);
+        Check_Derivatives(pat, [](const std::string&) { return true; }, "energy");
+    }
+}
+
+// E0 = Dtt1/d, the position with Zero and Dtt2/d^2, and the clamp lines.
+TEST(ReflWidthsEdx, EnergyPositionAndClampedWidths) {
+    Edx_Pattern pat(7);
+    Job_State& j = pat.job();
+    Width_Result r;
+    REFL_WIDTHS_EDX(j, 1, 1, r);
+    const double d = 5.43 / std::sqrt(3.0 * 1.0);   // (111) of the slightly distorted cell
+    EXPECT_NEAR(pat.cj->REFS(1, 4, 1), d, 2e-3 * d);
+    const double dd = pat.cj->REFS(1, 4, 1);
+    EXPECT_NEAR(r.TANN, 71.1 / dd, 1e-5 * r.TANN);
+    EXPECT_NEAR(pat.cj->REFS(1, 2, 1), 71.1 / dd, 1e-4);
+    EXPECT_NEAR(r.position, 0.05 + 71.1 / dd + 0.5 / (dd * dd), 1e-4);
+    EXPECT_TRUE(r.listing.empty());
+    pat.Slot(5) = -10.0f;
+    pat.Slot(16) = -10.0f;
+    Width_Result c;
+    REFL_WIDTHS_EDX(j, 1, 1, c);
+    EXPECT_TRUE(c.neg_gauss && c.neg_lorentz);
+    EXPECT_EQ(pat.cj->Refl(j.work.refl.HALFG, 1, 1), 1.0e-10f);
+    EXPECT_EQ(pat.cj->Refl(j.work.refl.HALFL, 1, 1), 1.0e-10f);
+    EXPECT_NE(c.listing.find(" => Square of FWHM(G) < 0 at 2theta: "), std::string::npos) << c.listing;
+    EXPECT_NE(c.listing.find(" => Lorentzian FWHM < 0 at Energy: "), std::string::npos) << c.listing;
+    EXPECT_NE(c.listing.find(" for phase no.    1 -> Fixing to HL=1.0e-10"), std::string::npos) << c.listing;
 }
 
 // Code 10: T = w Te + (1 - w) Tt with w = erfc(Wcross (Xcross - 1/d))/2,
