@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "cycle/profile_shapes.hpp"
@@ -84,6 +85,27 @@ float Profile_Cw_Variant(const Job_State& job, int i, int n, float x, int first,
 // workspace (the mode 1 and 5 kernel when `reduced`).
 float Crystal_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
                  std::vector<float>& deriv, bool derivatives, bool reduced);
+
+// The sample correction of a reflection with its derivatives: the kernel's
+// derivatives are put into the job's DERIV, `correct` runs the correction
+// routine on it (one reflection at a time: DERIV is the job's), and `add`
+// receives every entry of the result.
+void Sample_Correction_Row(Job_State& job, const std::vector<float>& kernel, int nparam,
+                           const std::function<void()>& correct, const std::function<void(int, float)>& add);
+// The scattering vector of reflection row (pattern n) of phase ph: the
+// indices plus its propagation vector (IHKL, returned in v), and 1/d^2.
+struct Scattering_Vector {
+    std::array<float, 3> h{};
+    float Q = 0.0f;
+    int v = 0;
+};
+Scattering_Vector Reflection_Vector(const Job_State& job, int ph, int n, int k, const std::array<int, 3>& hkl,
+                                    bool with_vector = true);
+// The gradient of 1/d^2 with respect to the propagation-vector components of
+// the reflection (each times the sign of its code), given to `add` with the
+// components' parameter numbers.
+void Kvec_Gradient(const Job_State& job, int ph, int n, const Scattering_Vector& sv,
+                   const std::function<void(int, float)>& add);
 
 // Reflection k of pattern n: position, widths, mixing, F^2 and the stored
 // derivative row (Width_Routine of the cycle).

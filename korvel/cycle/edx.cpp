@@ -51,14 +51,11 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
     const Irf_Entry& irf = job.irf.pattern[col];
     auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
     auto N = [&](int slot) { return Phase_Param_Number(job, ph, slot, n); };
-    const float cA = P(6), cB = P(7), cC = P(8), cD = P(9), cE = P(10), cF = P(11);
-    const int v = refl.IHKL(row, col);
-    std::array<float, 3> h{float(id.h), float(id.k), float(id.l)};
-    const auto& kvec = job.crystal.phase[std::size_t(ph - 1)].Kvec;
-    if (v > 0 && std::size_t(v) <= kvec.size())
-        for (int j = 0; j < 3; ++j) h[std::size_t(j)] += kvec[std::size_t(v - 1)][std::size_t(j)];
+    const Scattering_Vector sv = Reflection_Vector(job, ph, n, k, {id.h, id.k, id.l});
+    const int v = sv.v;
+    const std::array<float, 3> h = sv.h;
     const float H1 = h[0], H2 = h[1], H3 = h[2];
-    const float Q = cA * H1 * H1 + cB * H2 * H2 + cC * H3 * H3 + cD * H2 * H3 + cE * H1 * H3 + cF * H1 * H2;
+    const float Q = sv.Q;
     if (!(Q > 0.0f)) return;
     const float d = 1.0f / std::sqrt(Q);
     const float dtt1 = Global(job, 2, n) + irf.Dtt1_i, dtt2 = Global(job, 3, n) + irf.Dtt2_i;
@@ -157,15 +154,8 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
         r.deriv_value.push_back(value);
         r.deriv_role.push_back(std::uint8_t(role));
     };
-#pragma omp critical(korvel_cw_pref_orient)
-    {
-        auto& D = job.work.param.DERIV.data;
-        std::fill(D.begin(), D.end(), 0.0f);
-        std::copy_n(kernel.begin(), std::min(kernel.size(), D.size()), D.begin());
-        PREF_ORIENT_EDX(job, n, k, ph, Q, Q / 4.0f, g, M, I, 1);
-        for (int p = 1; p <= std::min<int>(nparam, int(D.size())); ++p) add(p, D[std::size_t(p - 1)], Cw_Role::Intensity);
-        std::fill(D.begin(), D.end(), 0.0f);
-    }
+    Sample_Correction_Row(job, kernel, nparam, [&] { PREF_ORIENT_EDX(job, n, k, ph, Q, Q / 4.0f, g, M, I, 1); },
+                          [&](int p, float value) { add(p, value, Cw_Role::Intensity); });
     using R = Cw_Role;
     const float scale = P(1);
     if (scale != 0.0f) add(N(1), I / scale, R::Intensity);
@@ -207,20 +197,10 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
         add(N(6 + j), Cc * hq[j], R::Position);
         add(N(6 + j), I * lp_dQ * hq[j], R::Intensity);
     }
-    if (v > 0) {
-        const Kvec_Codes& kc = job.codes.Kvec[std::size_t(ph - 1)];
-        if (std::size_t(v) <= kc.number.size()) {
-            const auto& num = kc.number[std::size_t(v - 1)];
-            const auto& code = kc.code[std::size_t(v - 1)];
-            const float q[3] = {2.0f * cA * H1 + cF * H2 + cE * H3, cF * H1 + 2.0f * cB * H2 + cD * H3,
-                                cE * H1 + cD * H2 + 2.0f * cC * H3};
-            for (int j = 0; j < 3; ++j) {
-                const float sg = code[std::size_t(j)] >= 0.0f ? 1.0f : -1.0f;
-                add(num[std::size_t(j)], Cc * q[j] * sg, R::Position);
-                add(num[std::size_t(j)], I * lp_dQ * q[j] * sg, R::Intensity);
-            }
-        }
-    }
+    Kvec_Gradient(job, ph, n, sv, [&](int p, float q) {
+        add(p, Cc * q, R::Position);
+        add(p, I * lp_dQ * q, R::Intensity);
+    });
     r.computed = true;
 }
 

@@ -4,6 +4,7 @@
 // run goes into the result's stop text for the caller's thread.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "cycle/cw_general.hpp"
@@ -126,6 +127,49 @@ float Crystal_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3
     return F2;
 }
 
+void Sample_Correction_Row(Job_State& job, const std::vector<float>& kernel, int nparam,
+                           const std::function<void()>& correct, const std::function<void(int, float)>& add) {
+#pragma omp critical(korvel_cw_pref_orient)
+    {
+        auto& D = job.work.param.DERIV.data;
+        std::fill(D.begin(), D.end(), 0.0f);
+        std::copy_n(kernel.begin(), std::min(kernel.size(), D.size()), D.begin());
+        correct();
+        for (int p = 1; p <= std::min<int>(nparam, int(D.size())); ++p) add(p, D[std::size_t(p - 1)]);
+        std::fill(D.begin(), D.end(), 0.0f);
+    }
+}
+
+Scattering_Vector Reflection_Vector(const Job_State& job, int ph, int n, int k, const std::array<int, 3>& hkl,
+                                    bool with_vector) {
+    const std::size_t row = std::size_t(k - 1), col = std::size_t(n - 1);
+    Scattering_Vector sv;
+    sv.v = with_vector ? job.work.refl.IHKL(row, col) : 0;
+    sv.h = {float(hkl[0]), float(hkl[1]), float(hkl[2])};
+    const auto& kvec = job.crystal.phase[std::size_t(ph - 1)].Kvec;
+    if (sv.v > 0 && std::size_t(sv.v) <= kvec.size())
+        for (int j = 0; j < 3; ++j) sv.h[std::size_t(j)] += kvec[std::size_t(sv.v - 1)][std::size_t(j)];
+    auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
+    const float H1 = sv.h[0], H2 = sv.h[1], H3 = sv.h[2];
+    sv.Q = P(6) * H1 * H1 + P(7) * H2 * H2 + P(8) * H3 * H3 + P(11) * H1 * H2 + P(10) * H1 * H3 + P(9) * H2 * H3;
+    return sv;
+}
+
+void Kvec_Gradient(const Job_State& job, int ph, int n, const Scattering_Vector& sv,
+                   const std::function<void(int, float)>& add) {
+    if (sv.v <= 0) return;
+    const Kvec_Codes& kc = job.codes.Kvec[std::size_t(ph - 1)];
+    if (std::size_t(sv.v) > kc.number.size()) return;
+    auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
+    const float cA = P(6), cB = P(7), cC = P(8), cD = P(9), cE = P(10), cF = P(11);
+    const float H1 = sv.h[0], H2 = sv.h[1], H3 = sv.h[2];
+    const auto& num = kc.number[std::size_t(sv.v - 1)];
+    const auto& code = kc.code[std::size_t(sv.v - 1)];
+    const float q[3] = {cE * H3 + cF * H2 + 2.0f * cA * H1, cD * H3 + 2.0f * cB * H2 + cF * H1,
+                        2.0f * cC * H3 + cD * H2 + cE * H1};
+    for (int j = 0; j < 3; ++j) add(num[std::size_t(j)], q[j] * (code[std::size_t(j)] >= 0.0f ? 1.0f : -1.0f));
+}
+
 void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     Refl_Widths_Cw_Variant(job, k, n, r, Cw_Variant::General);
 }
@@ -160,7 +204,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     auto N = [&](int slot) { return Phase_Param_Number(job, ph, slot, n); };
 
     const Metric3 M = Phase_Metric(job, ph, n);
-    const float cA = P(6), cB = P(7), cC = P(8), cD = P(9), cE = P(10), cF = P(11);
+    const float cA = P(6), cB = P(7), cC = P(8);
     // The width slots: U, V, W, or U2, V2, W2 for the second wavelength of a
     // pattern whose ratio was given negative.
     const int su = w == 2 && pf.Ratio_Sign == 1 ? 43 : 3;
@@ -173,14 +217,11 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
         m = refl.ICOD(row, col);
         for (int j = 0; j < 5; ++j) s[std::size_t(j)] = P(m + j);
     }
-    const int v = reduced ? 0 : refl.IHKL(row, col);
-    std::array<float, 3> h{float(id.h), float(id.k), float(id.l)};
-    const auto& kvec = job.crystal.phase[std::size_t(ph - 1)].Kvec;
-    if (v > 0 && std::size_t(v) <= kvec.size())
-        for (int j = 0; j < 3; ++j) h[std::size_t(j)] += kvec[std::size_t(v - 1)][std::size_t(j)];
+    const Scattering_Vector sv = Reflection_Vector(job, ph, n, k, {id.h, id.k, id.l}, !reduced);
+    const int v = sv.v;
+    const std::array<float, 3> h = sv.h;
     const float H1 = h[0], H2 = h[1], H3 = h[2];
-
-    const float Q = cA * H1 * H1 + cB * H2 * H2 + cC * H3 * H3 + cF * H1 * H2 + cE * H1 * H3 + cD * H2 * H3;
+    const float Q = sv.Q;
     const float lam = w == 2 ? pf.Lambda2 : pf.Lambda1;
     const float sin2 = Q * lam * lam / 4.0f;
     // Beyond the wavelength limit (or a degenerate metric) the reflection
@@ -318,17 +359,9 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
         r.computed = true;
         return;
     }
-    // The sample correction accumulates into the job's DERIV: one
-    // reflection at a time.
-#pragma omp critical(korvel_cw_pref_orient)
-    {
-        auto& D = job.work.param.DERIV.data;
-        std::fill(D.begin(), D.end(), 0.0f);
-        std::copy_n(kernel.begin(), std::min(kernel.size(), D.size()), D.begin());
-        PREF_ORIENT_CW(job, n, k, w, ph, Q, Q / 4.0f, g, M, sn, I, 1);
-        for (int p = 1; p <= std::min<int>(nparam, int(D.size())); ++p) out.Add(p, D[std::size_t(p - 1)], Cw_Role::Intensity);
-        std::fill(D.begin(), D.end(), 0.0f);
-    }
+    Sample_Correction_Row(
+        job, kernel, nparam, [&] { PREF_ORIENT_CW(job, n, k, w, ph, Q, Q / 4.0f, g, M, sn, I, 1); },
+        [&](int p, float value) { out.Add(p, value, Cw_Role::Intensity); });
 
     // Step 21: intensity times the derivative of the quantity each
     // parameter acts on.
@@ -345,18 +378,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     out.Add(N(9), f * H2 * H3, Cw_Role::Position);
     out.Add(N(10), f * H1 * H3, Cw_Role::Position);
     out.Add(N(11), f * H1 * H2, Cw_Role::Position);
-    if (v > 0) {
-        const Kvec_Codes& kc = job.codes.Kvec[std::size_t(ph - 1)];
-        if (std::size_t(v) <= kc.number.size()) {
-            const auto& num = kc.number[std::size_t(v - 1)];
-            const auto& code = kc.code[std::size_t(v - 1)];
-            const float q[3] = {cE * H3 + cF * H2 + 2.0f * cA * H1, cD * H3 + 2.0f * cB * H2 + cF * H1,
-                                2.0f * cC * H3 + cD * H2 + cE * H1};
-            for (int j = 0; j < 3; ++j)
-                out.Add(num[std::size_t(j)], q[j] * (code[std::size_t(j)] >= 0.0f ? 1.0f : -1.0f) * f,
-                        Cw_Role::Position);
-        }
-    }
+    Kvec_Gradient(job, ph, n, sv, [&](int p, float q) { out.Add(p, q * f, Cw_Role::Position); });
     // The Gaussian width and its second-wavelength twin.
     out.Add(N(su), I * tan2, Cw_Role::Gauss2);
     out.Add(N(su + 1), I * tn, Cw_Role::Gauss2);

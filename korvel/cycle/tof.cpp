@@ -74,20 +74,18 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     auto G = [&](int g) { return Global(job, g, n); };
     auto GN = [&](int g) { return Global_Number(job, g, n); };
 
-    const float cA = P(6), cB = P(7), cC = P(8), cD = P(9), cE = P(10), cF = P(11);
+    const float cA = P(6), cB = P(7), cC = P(8);
     int m = 0;
     std::array<float, 5> s{};
     if (refl.SPEC_REF(row, col) != 0) {
         m = refl.ICOD(row, col);
         for (int j = 0; j < 5; ++j) s[std::size_t(j)] = P(m + j);
     }
-    const int v = refl.IHKL(row, col);
-    std::array<float, 3> h{float(id.h), float(id.k), float(id.l)};
-    const auto& kvec = job.crystal.phase[std::size_t(ph - 1)].Kvec;
-    if (v > 0 && std::size_t(v) <= kvec.size())
-        for (int j = 0; j < 3; ++j) h[std::size_t(j)] += kvec[std::size_t(v - 1)][std::size_t(j)];
+    const Scattering_Vector sv = Reflection_Vector(job, ph, n, k, {id.h, id.k, id.l});
+    const int v = sv.v;
+    const std::array<float, 3> h = sv.h;
     const float H1 = h[0], H2 = h[1], H3 = h[2];
-    const float Q = cA * H1 * H1 + cB * H2 * H2 + cC * H3 * H3 + cD * H2 * H3 + cE * H1 * H3 + cF * H1 * H2;
+    const float Q = sv.Q;
     if (!(Q > 0.0f)) return;
     const float d = 1.0f / std::sqrt(Q), d2 = d * d;
     const float lambda = G(9) * d;
@@ -226,15 +224,8 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
         r.computed = true;
         return;
     }
-#pragma omp critical(korvel_cw_pref_orient)
-    {
-        auto& D = job.work.param.DERIV.data;
-        std::fill(D.begin(), D.end(), 0.0f);
-        std::copy_n(kernel.begin(), std::min(kernel.size(), D.size()), D.begin());
-        PREF_ORIENT_TOF(job, n, k, ph, Q, Q / 4.0f, g, M, I, 1);
-        for (int p = 1; p <= std::min<int>(nparam, int(D.size())); ++p) out.Add(p, D[std::size_t(p - 1)], Tof_Role::Intensity);
-        std::fill(D.begin(), D.end(), 0.0f);
-    }
+    Sample_Correction_Row(job, kernel, nparam, [&] { PREF_ORIENT_TOF(job, n, k, ph, Q, Q / 4.0f, g, M, I, 1); },
+                          [&](int p, float value) { out.Add(p, value, Tof_Role::Intensity); });
 
     // The derivative table: Fc^2 times the derivative of the one quantity
     // each parameter acts on.
@@ -285,20 +276,10 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
         out.Add(N(6 + j), Cc * hq[j], R::Position);
         out.Add(N(6 + j), I * lp_dQ * hq[j], R::Intensity);
     }
-    if (v > 0) {
-        const Kvec_Codes& kc = job.codes.Kvec[std::size_t(ph - 1)];
-        if (std::size_t(v) <= kc.number.size()) {
-            const auto& num = kc.number[std::size_t(v - 1)];
-            const auto& code = kc.code[std::size_t(v - 1)];
-            const float q[3] = {2.0f * cA * H1 + cF * H2 + cE * H3, cF * H1 + 2.0f * cB * H2 + cD * H3,
-                                cE * H1 + cD * H2 + 2.0f * cC * H3};
-            for (int j = 0; j < 3; ++j) {
-                const float sg = code[std::size_t(j)] >= 0.0f ? 1.0f : -1.0f;
-                out.Add(num[std::size_t(j)], Cc * q[j] * sg, R::Position);
-                out.Add(num[std::size_t(j)], I * lp_dQ * q[j] * sg, R::Intensity);
-            }
-        }
-    }
+    Kvec_Gradient(job, ph, n, sv, [&](int p, float q) {
+        out.Add(p, Cc * q, R::Position);
+        out.Add(p, I * lp_dQ * q, R::Intensity);
+    });
     if (m > 0) {
         out.Add(N(m), I, R::Sigma2);
         out.Add(N(m + 1), I, R::Gamma);
