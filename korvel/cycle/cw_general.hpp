@@ -22,6 +22,11 @@ struct Job_State;
 struct Width_Result;
 struct Point_Context;
 struct Microstructure_Model;
+struct Decoded_Reflection;
+
+// Clears the result of reflection k (pattern n) and decodes it: its phase,
+// or 0 when the phase takes no part in the pattern.
+int Start_Reflection(const Job_State& job, int k, int n, Width_Result& r, Decoded_Reflection& id);
 
 // The microstructure model of phase ph in pattern n, from the profile tables.
 void Load_Phase_Micro(const Job_State& job, int ph, int n, Microstructure_Model& m);

@@ -34,15 +34,12 @@ float Lp_Edx(const Job_State& job, int ph, int n, float d, float dtt1) {
 }  // namespace
 
 void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
-    r.deriv_number.clear();
-    r.deriv_value.clear();
-    r.deriv_role.clear();
-    r.computed = false;
+    Decoded_Reflection id;
+    const int ph = Start_Reflection(job, k, n, r, id);
+    if (ph == 0) return;
+    const int wl = id.wavelength == 2 ? 2 : 1;
     const std::size_t row = std::size_t(k - 1), col = std::size_t(n - 1);
     auto& refl = job.work.refl;
-    const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
-    const int ph = id.phase, wl = id.wavelength == 2 ? 2 : 1;
-    if (ph < 1 || ph > NPHT || job.phase.In_Pattern(ph, n).Contribution == 0) return;
     const int npr = job.phase.In_Pattern(ph, n).Npr;
     if (!Edx_Code(npr)) {
         r.stop = std::string(Illegal_Profile_Text);

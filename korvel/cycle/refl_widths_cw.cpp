@@ -170,21 +170,28 @@ void Kvec_Gradient(const Job_State& job, int ph, int n, const Scattering_Vector&
     for (int j = 0; j < 3; ++j) add(num[std::size_t(j)], q[j] * (code[std::size_t(j)] >= 0.0f ? 1.0f : -1.0f));
 }
 
+int Start_Reflection(const Job_State& job, int k, int n, Width_Result& r, Decoded_Reflection& id) {
+    r.deriv_number.clear();
+    r.deriv_value.clear();
+    r.deriv_role.clear();
+    r.computed = false;
+    id = Decode_Reflection(job.work.refl.IREFS(std::size_t(k - 1), std::size_t(n - 1)));
+    const int ph = id.phase;
+    return ph >= 1 && ph <= NPHT && job.phase.In_Pattern(ph, n).Contribution != 0 ? ph : 0;
+}
+
 void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     Refl_Widths_Cw_Variant(job, k, n, r, Cw_Variant::General);
 }
 
 void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Variant variant) {
     const bool reduced = variant == Cw_Variant::Reduced;
-    r.deriv_number.clear();
-    r.deriv_value.clear();
-    r.deriv_role.clear();
-    r.computed = false;
+    Decoded_Reflection id;
+    const int ph = Start_Reflection(job, k, n, r, id);
+    if (ph == 0) return;
+    const int w = id.wavelength == 2 ? 2 : 1;
     const std::size_t row = std::size_t(k - 1), col = std::size_t(n - 1);
     auto& refl = job.work.refl;
-    const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
-    const int ph = id.phase, w = id.wavelength == 2 ? 2 : 1;
-    if (ph < 1 || ph > NPHT || job.phase.In_Pattern(ph, n).Contribution == 0) return;
     const Pattern_Entry& pf = Pattern(job, n);
     const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
     const int npr = job.phase.In_Pattern(ph, n).Npr;

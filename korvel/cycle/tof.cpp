@@ -55,15 +55,11 @@ float Lp_Tof(const Job_State& job, int ph, int n, float d, float dtt1) {
 }  // namespace
 
 void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
-    r.deriv_number.clear();
-    r.deriv_value.clear();
-    r.deriv_role.clear();
-    r.computed = false;
+    Decoded_Reflection id;
+    const int ph = Start_Reflection(job, k, n, r, id);
+    if (ph == 0) return;
     const std::size_t row = std::size_t(k - 1), col = std::size_t(n - 1);
     auto& refl = job.work.refl;
-    const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
-    const int ph = id.phase;
-    if (ph < 1 || ph > NPHT || job.phase.In_Pattern(ph, n).Contribution == 0) return;
     const int npr = job.phase.In_Pattern(ph, n).Npr;
     // The set-up refused the other codes before the first cycle.
     if (!Tof_Code(npr)) return;
