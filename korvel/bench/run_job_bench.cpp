@@ -43,14 +43,116 @@ std::string Line(const char* format, double a = 0, double b = 0, double c = 0, d
 struct Job_Kind {
     const char* folder;
     int job, npr, opt;
+    bool tof = false;
 };
 constexpr Job_Kind Neutron_Tch{"korvel_run_job_bench", 1, 7, 0};
 constexpr Job_Kind Xray_Mode0{"korvel_run_job_bench_xray0", 0, 5, 0};
 constexpr Job_Kind Xray_Mode5{"korvel_run_job_bench_xray5", 0, 5, 1};
+constexpr Job_Kind Tof_Npr9{"korvel_run_job_bench_tof", -1, 9, 0, true};
+constexpr float Tof_Min = 2400.0f, Tof_Step = 1.76f;   // 10,000 points, d from 0.32 A
+
+// The same structure as a time-of-flight pattern of code 9 (back-to-back
+// exponentials), with 16 refined parameters.
+std::string Tof_Control_File(bool refine) {
+    auto code = [&](int n) { return refine ? 10.0 * n + 1.0 : 0.0; };
+    const double s = refine ? 1.004 : 1.0;
+    std::string t = R"(Corundum, time of flight, scaled-up benchmark job
+NPATT 1 1
+W_PAT 1.0
+!Nph Dum Ias Nre Cry Opt Aut
+   1   0   0   0   0   0   0
+!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int
+  -1   9  -5   0   0   0   0   0   0   0   1   0   0   0
+!File names of data(patterns) files
+bench.dat
+!
+!Mat Kvc NLI Rpa Sym Sho
+   0   1   0   0   0   0
+!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana
+   0   0   1   0   0   0   0  10   0   0   0
+!
+!  Bkpos        Wdt    Iabscor for Pattern#  1
+    5000.000    6.00     0
+!
+!NCY  Eps  R_at  R_an  R_pr  R_gl
+)";
+    t += Line("%3.0f  0.00  1.00  1.00  1.00  1.00", refine ? Cycles : 1);
+    t += "!    TOF-min      <Step>       TOF-max  -> Patt#: 1\n";
+    t += Line("%12.4f%12.4f%12.4f", Tof_Min, Tof_Step, Tof_Min + Tof_Step * 9999);
+    t += "!\n";
+    t += Line("%8.0f    !Number of refined parameters", refine ? 16 : 0);
+    t += "!\n";
+    // Dtt1 is fixed: with the cell it only scales d.
+    t += Line("%9.3f %5.1f %10.3f %5.1f %8.3f %5.1f  90.0  0.0  0", refine ? 0.0 : -2.0, code(7), 7500.0,
+              0.0, refine ? -1.0 : -1.2, code(8));
+    t += "!   Background coefficients/codes  for Pattern#  1  (Chebychev polynomials, up to 24 coefficients)\n";
+    for (int g = 0; g < 4; ++g) {
+        double v[6]{}, c[6]{};
+        for (int j = 0; j < 6; ++j) {
+            const int k = 6 * g + j;
+            v[j] = k == 0 ? 400.0 : k == 1 ? -30.0 : k == 2 ? 20.0 : 0.0;
+            c[j] = k < 3 ? code(9 + k) : 0.0;
+        }
+        t += Line("%12.3f%12.3f%12.3f%12.3f%12.3f%12.3f", v[0], v[1], v[2], v[3], v[4], v[5]);
+        t += Line("%12.2f%12.2f%12.2f%12.2f%12.2f%12.2f", c[0], c[1], c[2], c[3], c[4], c[5]);
+    }
+    t += R"(!-------------------------------------------------------------------------------
+!  Data for PHASE number:   1
+!-------------------------------------------------------------------------------
+Corundum Al2O3
+!
+!Nat Dis Ang Jbt Isy Str Furth         ATZ    Nvk More
+   2   0   0   0   0   0   0        611.768    0    1
+!Jvi Jdi Hel Sol Mom Ter  N_Domains
+   0   0   0   0   0   0   0
+!Contributions (0/1) of this phase to the  1 patterns
+ 1
+!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#  1
+   0  9   1   0   0
+! Pr1    Pr2    Pr3   Brind.   Rmua    Rmub    Rmuc     for Pattern#  1
+  0.000  0.000  1.000  1.000  0.000  0.000  0.000
+R -3 c               <--Space group symbol
+!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
+)";
+    t += Line("Al     AL       0.00000  0.00000 %8.5f %8.5f   0.33333   0   0   0    0", refine ? 0.3510 : 0.3523,
+              refine ? 0.4 : 0.3);
+    t += Line("                   0.00     0.00 %8.2f %8.2f      0.00", code(3), code(5));
+    t += Line("O      O       %8.5f  0.00000  0.25000 %8.5f   0.50000   0   0   0    0", refine ? 0.3080 : 0.3064,
+              refine ? 0.45 : 0.35);
+    t += Line("               %8.2f     0.00     0.00 %8.2f      0.00", code(4), code(6));
+    t += "!-------> Profile Parameters for Pattern #  1\n";
+    t += "!  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model\n";
+    t += Line("  %10.4E   0.0000   0.0000   0.0000   0.0000   0.0000       0", 300.0 * s);
+    t += Line("  %10.2f     0.00     0.00     0.00     0.00     0.00", code(12));
+    t += "!     Sig-2      Sig-1      Sig-0        Xt         Yt         Z1      Z0      Size-Model\n";
+    t += Line("  %10.3f %10.3f      0.000      0.000      0.000      0.000      0.000   0", 1.25 * s, 40.0 * s);
+    t += Line("  %10.2f %10.2f       0.00       0.00       0.00       0.00       0.00", code(13), code(14));
+    t += "!    Gam-2     Gam-1     Gam-0     LStr       LSiz\n";
+    t += Line("     0.000 %9.3f     0.000     0.000     0.000", 2.5 * s);
+    t += Line("      0.00 %9.2f      0.00      0.00      0.00", code(15));
+    t += "!     a          b         c        alpha      beta       gamma      #Cell Info\n";
+    // Time of flight resolves a 1.0e-4 change of the cell: a smaller start shift.
+    t += Line(" %10.6f %10.6f %10.6f  90.000000  90.000000 120.000000", 4.759 * (refine ? 1.0002 : 1.0),
+              4.759 * (refine ? 1.0002 : 1.0), 12.991 * (refine ? 1.0002 : 1.0));
+    t += Line(" %10.5f %10.5f %10.5f    0.00000    0.00000    0.00000", code(1), code(1), code(2));
+    t += "!      Pref1      Pref2        alph0       beta0       alph1       beta1\n";
+    t += Line("    0.000000    0.000000    0.000000    0.030000  %10.6f    0.008200", 0.6 * s);
+    t += Line("        0.00        0.00        0.00        0.00  %10.2f        0.00", code(16));
+    t += R"(!Absorption correction parameters
+   0.00000    0.00   0.00000    0.00            ABS: ABSCOR1  ABSCOR2
+!   Shift1    Shift2    Shift3    ModS
+   0.00000   0.00000   0.00000       0
+      0.00      0.00      0.00
+!  2Th1/TOF1    2Th2/TOF2  Pattern to plot
+    2400.000   20000.000       1
+)";
+    return t;
+}
 
 // The control file; `refine` false gives the simulation job (no codes, one
 // cycle), true the benchmarked one with 40 codes, started off the values.
 std::string Control_File(bool refine, const Job_Kind& kind) {
+    if (kind.tof) return Tof_Control_File(refine);
     auto code = [&](int n) { return refine ? 10.0 * n + 1.0 : 0.0; };
     const double s = refine ? 1.004 : 1.0;   // start values shifted
     std::string t = "COMM Corundum, 0.6 A, scaled-up benchmark job\n"
@@ -158,7 +260,8 @@ std::filesystem::path Folder(const Job_Kind& kind) {
         // The points: a dense grid first, then the calculated profile.
         std::ofstream grid("bench.dat");
         grid << "XYDATA\nheading\nheading\nheading\nheading\n!\n";
-        for (int i = 0; i < 10000; ++i) grid << Line("%10.3f %12.1f %10.3f", Thmin + Step * i, 100.0, 10.0);
+        for (int i = 0; i < 10000; ++i)
+            grid << Line("%10.3f %12.1f %10.3f", kind.tof ? Tof_Min + Tof_Step * i : Thmin + Step * i, 100.0, 10.0);
         grid.close();
         std::vector<float> x, y;
         auto iter = job->entry_points.ITER;
@@ -244,5 +347,8 @@ void BM_Run_Job_Cycle_Xray_Mode0(benchmark::State& state) { Run_Job_Cycles(state
 BENCHMARK(BM_Run_Job_Cycle_Xray_Mode0)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Run_Job_Cycle_Xray_Mode5(benchmark::State& state) { Run_Job_Cycles(state, Xray_Mode5); }
 BENCHMARK(BM_Run_Job_Cycle_Xray_Mode5)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The structure as a time-of-flight pattern of code 9.
+void BM_Run_Job_Cycle_Tof(benchmark::State& state) { Run_Job_Cycles(state, Tof_Npr9); }
+BENCHMARK(BM_Run_Job_Cycle_Tof)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
