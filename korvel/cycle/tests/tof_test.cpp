@@ -24,15 +24,68 @@ struct Tof_Param {
     float step;
 };
 
-// One profile-matching phase of a cubic cell in a time-of-flight pattern,
-// every parameter of the table refined under its own number.
-struct Tof_Pattern {
-    static constexpr int Npts = 2001;
-    int npr, nref = 0;
+// What both fixtures share: a one-phase job, its refined parameters each
+// under its own number, its reflections, and the two passes of a pair.
+struct Pair_Job {
+    int nref = 0;
     std::vector<Tof_Param> params;
     std::unique_ptr<Testing::Cycle_Job> cj;
     Job_State& job() { return **cj; }
     float& Slot(int s) { return job().phase_params.value[Phase_Params::Index(1, s, 1)]; }
+    void Add_Slot(const std::string& name, int s, float v, float step) {
+        Slot(s) = v;
+        params.push_back({name, [s](Job_State& jj) -> float& {
+                              return jj.phase_params.value[Phase_Params::Index(1, s, 1)];
+                          }, step});
+        job().phase_params.number[Phase_Params::Index(1, s, 1)] = int(params.size());
+    }
+    void Add_Global(const std::string& name, int g, float v, float step) {
+        cj->Global(g, 1) = v;
+        params.push_back({name, [g](Job_State& jj) -> float& {
+                              return jj.globals.value[Pattern_Globals::Index(g, 1)];
+                          }, step});
+        cj->Global_Number(g, 1) = int(params.size());
+    }
+    // Five reflections of the cubic cell, profile matching.
+    void Add_Reflections() {
+        Job_State& j = job();
+        j.stfac.phase[0].Jbt = 2;
+        for (auto hkl : std::vector<std::array<int, 3>>{{1, 1, 1}, {2, 2, 0}, {3, 1, 1}, {2, 2, 2}, {4, 0, 0}}) {
+            const int k = ++nref;
+            ++j.data.NREF(1, 1);
+            cj->Refl(j.work.refl.IREFS, k, 1) = Reflection_Code(hkl[0], hkl[1], hkl[2], 1, 1);
+            cj->Refl(j.work.refl.FF, k, 1) = 1000.0f * float(k);
+            cj->Refl(j.work.refl.CORR, k, 1) = 1.0f;
+            cj->REFS(k, 3, 1) = 1.0f;
+        }
+    }
+    template <class W, class P>
+    std::vector<float> Run(int npts, W width, P profile, std::vector<float>* deriv) {
+        Job_State& j = job();
+        std::vector<Width_Result> w(static_cast<std::size_t>(nref));
+        for (int k = 1; k <= nref; ++k) width(j, k, 1, w[std::size_t(k - 1)]);
+        Point_Context ctx;
+        ctx.nparam = j.codes.NUM_LSQ_PARAMS;
+        ctx.widths = w.data();
+        ctx.nwidths = nref;
+        std::vector<float> yc(static_cast<std::size_t>(npts)), d(std::size_t(ctx.nparam));
+        if (deriv) deriv->assign(std::size_t(npts) * std::size_t(ctx.nparam), 0.0f);
+        for (int i = 1; i <= npts; ++i) {
+            std::fill(d.begin(), d.end(), 0.0f);
+            ctx.deriv = d.data();
+            yc[std::size_t(i - 1)] = profile(j, i, 1, cj->TXV(i, 1), 1, nref, ctx);
+            if (deriv)
+                for (int p = 0; p < ctx.nparam; ++p) (*deriv)[std::size_t(i - 1) + std::size_t(npts) * p] = d[std::size_t(p)];
+        }
+        return yc;
+    }
+};
+
+// One profile-matching phase of a cubic cell in a time-of-flight pattern,
+// every parameter of the table refined under its own number.
+struct Tof_Pattern : Pair_Job {
+    static constexpr int Npts = 2001;
+    int npr;
 
     explicit Tof_Pattern(int code) : npr(code) {
         cj = std::make_unique<Testing::Cycle_Job>(1, Npts, 40, 40, 60);
@@ -43,106 +96,68 @@ struct Tof_Pattern {
         for (int i = 1; i <= Npts; ++i) cj->TXV(i, 1) = 7000.0f + 5.0f * float(i - 1);
         j.phase.In_Pattern(1, 1).Contribution = 1;
         j.phase.In_Pattern(1, 1).Npr = code;
-        j.stfac.phase[0].Jbt = 2;
         j.phase.phase[0].Str = 1;
         j.profile.phase[0].Strain_Model = 1;
         j.profile.phase[0].Size_Model = 30;
         j.irf.pattern[0].Beta1_i = code == 13 ? 10.0f : 0.0f;
-        auto slot = [&](const std::string& name, int s, float v, float step) {
-            Slot(s) = v;
-            params.push_back({name, [s](Job_State& jj) -> float& {
-                                  return jj.phase_params.value[Phase_Params::Index(1, s, 1)];
-                              }, step});
-            j.phase_params.number[Phase_Params::Index(1, s, 1)] = int(params.size());
-        };
-        auto global = [&](const std::string& name, int g, float v, float step) {
-            cj->Global(g, 1) = v;
-            params.push_back({name, [g](Job_State& jj) -> float& {
-                                  return jj.globals.value[Pattern_Globals::Index(g, 1)];
-                              }, step});
-            cj->Global_Number(g, 1) = int(params.size());
-        };
         const float a = 5.43f;
-        slot("Scale", 1, 0.01f, 1.0e-4f);
-        slot("Sig-2", 3, 0.5f, 0.05f);
-        slot("Sig-1", 4, 4.0f, 0.2f);
-        slot("Sig-0", 5, 2.0f, 0.2f);
-        slot("Cell_A", 6, 1.0f / (a * a), 1.0e-5f);
-        slot("Cell_B", 7, 1.01f / (a * a), 1.0e-5f);
-        slot("Cell_C", 8, 0.99f / (a * a), 1.0e-5f);
-        slot("Strain1", 18, 0.5f, 0.05f);
-        slot("LorStr", 33, 0.3f, 0.02f);
-        slot("Z1", 34, 0.1f, 0.02f);
-        slot("Gam-2", 46, 0.3f, 0.05f);
-        slot("Gam-1", 47, 2.0f, 0.1f);
-        slot("Gam-0", 48, 1.0f, 0.1f);
-        slot("LStr", 49, 0.2f, 0.05f);
-        slot("Size1", 51, 0.5f, 0.05f);
+        Add_Slot("Scale", 1, 0.01f, 1.0e-4f);
+        Add_Slot("Sig-2", 3, 0.5f, 0.05f);
+        Add_Slot("Sig-1", 4, 4.0f, 0.2f);
+        Add_Slot("Sig-0", 5, 2.0f, 0.2f);
+        Add_Slot("Cell_A", 6, 1.0f / (a * a), 1.0e-5f);
+        Add_Slot("Cell_B", 7, 1.01f / (a * a), 1.0e-5f);
+        Add_Slot("Cell_C", 8, 0.99f / (a * a), 1.0e-5f);
+        Add_Slot("Strain1", 18, 0.5f, 0.05f);
+        Add_Slot("LorStr", 33, 0.3f, 0.02f);
+        Add_Slot("Z1", 34, 0.1f, 0.02f);
+        Add_Slot("Gam-2", 46, 0.3f, 0.05f);
+        Add_Slot("Gam-1", 47, 2.0f, 0.1f);
+        Add_Slot("Gam-0", 48, 1.0f, 0.1f);
+        Add_Slot("LStr", 49, 0.2f, 0.05f);
+        Add_Slot("Size1", 51, 0.5f, 0.05f);
         switch (code) {
             case 9:
-                slot("Alpha0", 14, 0.05f, 0.005f);
-                slot("Alpha1", 36, 0.6f, 0.02f);
-                slot("Beta0", 35, 0.03f, 0.002f);
-                slot("Beta1", 37, 0.2f, 0.02f);
+                Add_Slot("Alpha0", 14, 0.05f, 0.005f);
+                Add_Slot("Alpha1", 36, 0.6f, 0.02f);
+                Add_Slot("Beta0", 35, 0.03f, 0.002f);
+                Add_Slot("Beta1", 37, 0.2f, 0.02f);
                 break;
             case 10:
-                slot("Alpha0", 14, 2.0f, 0.1f);
-                slot("Alpha1", 36, 2.0f, 0.1f);
-                slot("Beta0", 35, 20.0f, 1.0f);
-                slot("Beta1", 37, 5.0f, 0.5f);
-                slot("Alph0t", 60, 4.0f, 0.2f);
-                slot("Beta0t", 61, 30.0f, 1.0f);
-                slot("Alph1t", 62, 1.0f, 0.1f);
-                slot("Beta1t", 63, 5.0f, 0.5f);
+                Add_Slot("Alpha0", 14, 2.0f, 0.1f);
+                Add_Slot("Alpha1", 36, 2.0f, 0.1f);
+                Add_Slot("Beta0", 35, 20.0f, 1.0f);
+                Add_Slot("Beta1", 37, 5.0f, 0.5f);
+                Add_Slot("Alph0t", 60, 4.0f, 0.2f);
+                Add_Slot("Beta0t", 61, 30.0f, 1.0f);
+                Add_Slot("Alph1t", 62, 1.0f, 0.1f);
+                Add_Slot("Beta1t", 63, 5.0f, 0.5f);
                 break;
             case 13:
-                slot("Alpha0", 14, 2.0f, 0.1f);
-                slot("Alpha1", 36, 1.0f, 0.1f);
-                slot("Beta0", 35, 30.0f, 1.0f);
-                slot("Beta1", 37, 2.0f, 0.5f);
+                Add_Slot("Alpha0", 14, 2.0f, 0.1f);
+                Add_Slot("Alpha1", 36, 1.0f, 0.1f);
+                Add_Slot("Beta0", 35, 30.0f, 1.0f);
+                Add_Slot("Beta1", 37, 2.0f, 0.5f);
                 break;
             default: break;
         }
-        global("Zero", 1, 3.0f, 0.5f);
-        global("Dtt1", 2, 5000.0f, 0.5f);
+        Add_Global("Zero", 1, 3.0f, 0.5f);
+        Add_Global("Dtt1", 2, 5000.0f, 0.5f);
         // Code 10's thermal position takes Dtt2t in place of Dtt2.
-        if (code != 10) global("Dtt2", 3, 2.0f, 0.2f);
+        if (code != 10) Add_Global("Dtt2", 3, 2.0f, 0.2f);
         if (code == 10) {
-            global("Ztherm", 4, 5.0f, 0.5f);
-            global("Dtt1t", 5, 4990.0f, 0.5f);
-            global("Dtt2t", 6, 1.0f, 0.2f);
-            global("Xcross", 7, 0.5f, 0.01f);
-            global("Wcross", 8, 5.0f, 0.2f);
+            Add_Global("Ztherm", 4, 5.0f, 0.5f);
+            Add_Global("Dtt1t", 5, 4990.0f, 0.5f);
+            Add_Global("Dtt2t", 6, 1.0f, 0.2f);
+            Add_Global("Xcross", 7, 0.5f, 0.01f);
+            Add_Global("Wcross", 8, 5.0f, 0.2f);
         }
         cj->Global(9, 1) = 1.9f;   // 2 sin(theta) of the bank
-        for (auto hkl : std::vector<std::array<int, 3>>{{1, 1, 1}, {2, 2, 0}, {3, 1, 1}, {2, 2, 2}, {4, 0, 0}}) {
-            const int k = ++nref;
-            ++j.data.NREF(1, 1);
-            cj->Refl(j.work.refl.IREFS, k, 1) = Reflection_Code(hkl[0], hkl[1], hkl[2], 1, 1);
-            cj->Refl(j.work.refl.FF, k, 1) = 1000.0f * float(k);
-            cj->Refl(j.work.refl.CORR, k, 1) = 1.0f;
-            cj->REFS(k, 3, 1) = 1.0f;
-        }
+        Add_Reflections();
     }
 
     std::vector<float> Compute(std::vector<float>* deriv = nullptr) {
-        Job_State& j = job();
-        std::vector<Width_Result> w(static_cast<std::size_t>(nref));
-        for (int k = 1; k <= nref; ++k) REFL_WIDTHS_TOF(j, k, 1, w[std::size_t(k - 1)]);
-        Point_Context ctx;
-        ctx.nparam = j.codes.NUM_LSQ_PARAMS;
-        ctx.widths = w.data();
-        ctx.nwidths = nref;
-        std::vector<float> yc(Npts), d(std::size_t(ctx.nparam));
-        if (deriv) deriv->assign(std::size_t(Npts) * std::size_t(ctx.nparam), 0.0f);
-        for (int i = 1; i <= Npts; ++i) {
-            std::fill(d.begin(), d.end(), 0.0f);
-            ctx.deriv = d.data();
-            yc[std::size_t(i - 1)] = PROFILE_TOF(j, i, 1, cj->TXV(i, 1), 1, nref, ctx);
-            if (deriv)
-                for (int p = 0; p < ctx.nparam; ++p) (*deriv)[std::size_t(i - 1) + std::size_t(Npts) * p] = d[std::size_t(p)];
-        }
-        return yc;
+        return Run(Npts, REFL_WIDTHS_TOF, PROFILE_TOF, deriv);
     }
 };
 
@@ -212,13 +227,9 @@ TEST(ProfileTof, PositionRowsOfTheCellAndCrossOverMatchCentralDifferences) {
 
 // One profile-matching phase of a cubic cell in an energy-dispersive
 // pattern (E0 = Dtt1/d keV), the widths' parameters refined.
-struct Edx_Pattern {
+struct Edx_Pattern : Pair_Job {
     static constexpr int Npts = 2251;
-    int npr, nref = 0;
-    std::vector<Tof_Param> params;
-    std::unique_ptr<Testing::Cycle_Job> cj;
-    Job_State& job() { return **cj; }
-    float& Slot(int s) { return job().phase_params.value[Phase_Params::Index(1, s, 1)]; }
+    int npr;
 
     explicit Edx_Pattern(int code) : npr(code) {
         cj = std::make_unique<Testing::Cycle_Job>(1, Npts, 30, 40, 60);
@@ -229,74 +240,36 @@ struct Edx_Pattern {
         for (int i = 1; i <= Npts; ++i) cj->TXV(i, 1) = 15.0f + 0.02f * float(i - 1);
         j.phase.In_Pattern(1, 1).Contribution = 1;
         j.phase.In_Pattern(1, 1).Npr = code;
-        j.stfac.phase[0].Jbt = 2;
         j.phase.phase[0].Str = 1;
         j.profile.phase[0].Strain_Model = 1;
         j.profile.phase[0].Size_Model = 30;
-        auto slot = [&](const std::string& name, int s, float v, float step) {
-            Slot(s) = v;
-            params.push_back({name, [s](Job_State& jj) -> float& {
-                                  return jj.phase_params.value[Phase_Params::Index(1, s, 1)];
-                              }, step});
-            j.phase_params.number[Phase_Params::Index(1, s, 1)] = int(params.size());
-        };
-        auto global = [&](const std::string& name, int g, float v, float step) {
-            cj->Global(g, 1) = v;
-            params.push_back({name, [g](Job_State& jj) -> float& {
-                                  return jj.globals.value[Pattern_Globals::Index(g, 1)];
-                              }, step});
-            cj->Global_Number(g, 1) = int(params.size());
-        };
         const float a = 5.43f;
-        slot("Scale", 1, 0.01f, 1.0e-4f);
-        slot("U", 3, 5.0e-5f, 5.0e-6f);
-        slot("V", 4, 0.001f, 1.0e-4f);
-        slot("W", 5, 0.02f, 2.0e-3f);
-        slot("Cell_A", 6, 1.0f / (a * a), 2.0e-6f);
-        slot("Cell_B", 7, 1.01f / (a * a), 2.0e-6f);
-        slot("Cell_C", 8, 0.99f / (a * a), 2.0e-6f);
-        slot("GauSiz", 34, 0.001f, 1.0e-4f);
-        slot("Strain1", 18, 0.05f, 0.005f);
+        Add_Slot("Scale", 1, 0.01f, 1.0e-4f);
+        Add_Slot("U", 3, 5.0e-5f, 5.0e-6f);
+        Add_Slot("V", 4, 0.001f, 1.0e-4f);
+        Add_Slot("W", 5, 0.02f, 2.0e-3f);
+        Add_Slot("Cell_A", 6, 1.0f / (a * a), 2.0e-6f);
+        Add_Slot("Cell_B", 7, 1.01f / (a * a), 2.0e-6f);
+        Add_Slot("Cell_C", 8, 0.99f / (a * a), 2.0e-6f);
+        Add_Slot("GauSiz", 34, 0.001f, 1.0e-4f);
+        Add_Slot("Strain1", 18, 0.05f, 0.005f);
         if (code == 7) {
-            slot("X", 15, 0.002f, 2.0e-4f);
-            slot("Y", 16, 0.02f, 2.0e-3f);
-            slot("LorStr", 33, 0.3f, 0.02f);
-            slot("Size1", 51, 0.05f, 0.005f);
+            Add_Slot("X", 15, 0.002f, 2.0e-4f);
+            Add_Slot("Y", 16, 0.02f, 2.0e-3f);
+            Add_Slot("LorStr", 33, 0.3f, 0.02f);
+            Add_Slot("Size1", 51, 0.05f, 0.005f);
         } else {
-            slot("Shape1", 17, 0.4f, 0.02f);
-            slot("X", 15, 0.002f, 2.0e-4f);
+            Add_Slot("Shape1", 17, 0.4f, 0.02f);
+            Add_Slot("X", 15, 0.002f, 2.0e-4f);
         }
-        global("Zero", 1, 0.05f, 0.005f);
-        global("Dtt1", 2, 71.1f, 0.01f);
-        global("Dtt2", 3, 0.5f, 0.05f);
-        for (auto hkl : std::vector<std::array<int, 3>>{{1, 1, 1}, {2, 2, 0}, {3, 1, 1}, {2, 2, 2}, {4, 0, 0}}) {
-            const int k = ++nref;
-            ++j.data.NREF(1, 1);
-            cj->Refl(j.work.refl.IREFS, k, 1) = Reflection_Code(hkl[0], hkl[1], hkl[2], 1, 1);
-            cj->Refl(j.work.refl.FF, k, 1) = 1000.0f * float(k);
-            cj->Refl(j.work.refl.CORR, k, 1) = 1.0f;
-            cj->REFS(k, 3, 1) = 1.0f;
-        }
+        Add_Global("Zero", 1, 0.05f, 0.005f);
+        Add_Global("Dtt1", 2, 71.1f, 0.01f);
+        Add_Global("Dtt2", 3, 0.5f, 0.05f);
+        Add_Reflections();
     }
 
     std::vector<float> Compute(std::vector<float>* deriv = nullptr) {
-        Job_State& j = job();
-        std::vector<Width_Result> w(static_cast<std::size_t>(nref));
-        for (int k = 1; k <= nref; ++k) REFL_WIDTHS_EDX(j, k, 1, w[std::size_t(k - 1)]);
-        Point_Context ctx;
-        ctx.nparam = j.codes.NUM_LSQ_PARAMS;
-        ctx.widths = w.data();
-        ctx.nwidths = nref;
-        std::vector<float> yc(Npts), d(std::size_t(ctx.nparam));
-        if (deriv) deriv->assign(std::size_t(Npts) * std::size_t(ctx.nparam), 0.0f);
-        for (int i = 1; i <= Npts; ++i) {
-            std::fill(d.begin(), d.end(), 0.0f);
-            ctx.deriv = d.data();
-            yc[std::size_t(i - 1)] = PROFILE_EDX(j, i, 1, cj->TXV(i, 1), 1, nref, ctx);
-            if (deriv)
-                for (int p = 0; p < ctx.nparam; ++p) (*deriv)[std::size_t(i - 1) + std::size_t(Npts) * p] = d[std::size_t(p)];
-        }
-        return yc;
+        return Run(Npts, REFL_WIDTHS_EDX, PROFILE_EDX, deriv);
     }
 };
 
