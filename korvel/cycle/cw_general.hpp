@@ -112,6 +112,17 @@ Scattering_Vector Reflection_Vector(const Job_State& job, int ph, int n, int k, 
 void Kvec_Gradient(const Job_State& job, int ph, int n, const Scattering_Vector& sv,
                    const std::function<void(int, float)>& add);
 
+// The strain, size and hkl shift of a reflection of time-of-flight and
+// energy patterns with their derivatives (kind: the wavelength index;
+// shift_arg: what HKL_SHIFTS takes for the data kind). False when STRAIN
+// refuses the reflection.
+struct Micro_Values {
+    float S = 0.0f, L = 0.0f, shift = 0.0f;
+    std::array<float, 21> sder{}, zder{}, shder{};
+};
+bool Reflection_Microstructure(const Job_State& job, int ph, int n, int k, int kind, const Scattering_Vector& sv,
+                               float shift_arg, Microstructure_Model& micro, Micro_Values& mv);
+
 // Reflection k of pattern n: position, widths, mixing, F^2 and the stored
 // derivative row (Width_Routine of the cycle).
 void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r);

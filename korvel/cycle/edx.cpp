@@ -49,7 +49,6 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
     auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
     auto N = [&](int slot) { return Phase_Param_Number(job, ph, slot, n); };
     const Scattering_Vector sv = Reflection_Vector(job, ph, n, k, {id.h, id.k, id.l});
-    const int v = sv.v;
     const std::array<float, 3> h = sv.h;
     const float H1 = h[0], H2 = h[1], H3 = h[2];
     const float Q = sv.Q;
@@ -59,18 +58,15 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
     const float E0 = dtt1 / d;
     r.TANN = E0;
 
-    Microstructure_Model micro;
-    Load_Phase_Micro(job, ph, n, micro);
     const Metric3 M = Phase_Metric(job, ph, n);
-    const LTCX_Math::Mat3<float> Mu{{{M[0][0], M[0][1], M[0][2]}, {0.0f, M[1][1], M[1][2]}, {0.0f, 0.0f, M[2][2]}}};
-    std::array<float, N_Micro_Derivatives> sder{}, zder{}, shder{};
-    float S = 0.0f, L = 0.0f, dh = 0.0f;
-    if (!STRAIN(micro, k, H1, H2, H3, S, Q, Mu, sder.data())) {
+    Microstructure_Model micro;
+    Micro_Values mv;
+    if (!Reflection_Microstructure(job, ph, n, k, wl, sv, d, micro, mv)) {
         r.stop = std::string(Strain_Reflections_Text);
         return;
     }
-    SIZE_BROADENING(micro, k, wl, H1, H2, H3, L, Q, Mu, zder.data(), v);
-    HKL_SHIFTS(micro, k, wl, H1, H2, H3, d, dh, Q, Mu, shder.data());
+    const float S = mv.S, L = mv.L, dh = mv.shift;
+    const auto &sder = mv.sder, &zder = mv.zder, &shder = mv.shder;
     const float xi = P(33), X = P(15), Y = P(16);
     const float hss = std::sqrt(std::fabs(S));
     float Lp = 0.0f, Sp = S, Lx = 0.0f;

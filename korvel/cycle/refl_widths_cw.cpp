@@ -180,6 +180,19 @@ int Start_Reflection(const Job_State& job, int k, int n, Width_Result& r, Decode
     return ph >= 1 && ph <= NPHT && job.phase.In_Pattern(ph, n).Contribution != 0 ? ph : 0;
 }
 
+bool Reflection_Microstructure(const Job_State& job, int ph, int n, int k, int kind, const Scattering_Vector& sv,
+                               float shift_arg, Microstructure_Model& micro, Micro_Values& mv) {
+    static_assert(N_Micro_Derivatives == 21);
+    Load_Phase_Micro(job, ph, n, micro);
+    const Metric3 M = Phase_Metric(job, ph, n);
+    const LTCX_Math::Mat3<float> Mu{{{M[0][0], M[0][1], M[0][2]}, {0.0f, M[1][1], M[1][2]}, {0.0f, 0.0f, M[2][2]}}};
+    const float H1 = sv.h[0], H2 = sv.h[1], H3 = sv.h[2];
+    if (!STRAIN(micro, k, H1, H2, H3, mv.S, sv.Q, Mu, mv.sder.data())) return false;
+    SIZE_BROADENING(micro, k, kind, H1, H2, H3, mv.L, sv.Q, Mu, mv.zder.data(), sv.v);
+    HKL_SHIFTS(micro, k, kind, H1, H2, H3, shift_arg, mv.shift, sv.Q, Mu, mv.shder.data());
+    return true;
+}
+
 void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     Refl_Widths_Cw_Variant(job, k, n, r, Cw_Variant::General);
 }

@@ -78,7 +78,6 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
         for (int j = 0; j < 5; ++j) s[std::size_t(j)] = P(m + j);
     }
     const Scattering_Vector sv = Reflection_Vector(job, ph, n, k, {id.h, id.k, id.l});
-    const int v = sv.v;
     const std::array<float, 3> h = sv.h;
     const float H1 = h[0], H2 = h[1], H3 = h[2];
     const float Q = sv.Q;
@@ -110,18 +109,15 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     }
     const float Hlay = dtt1 * d2 * tl;
 
-    Microstructure_Model micro;
-    Load_Phase_Micro(job, ph, n, micro);
     const Metric3 M = Phase_Metric(job, ph, n);
-    const LTCX_Math::Mat3<float> Mu{{{M[0][0], M[0][1], M[0][2]}, {0.0f, M[1][1], M[1][2]}, {0.0f, 0.0f, M[2][2]}}};
-    std::array<float, N_Micro_Derivatives> sder{}, zder{}, shder{};
-    float S = 0.0f, L = 0.0f, dh = 0.0f;
-    if (!STRAIN(micro, k, H1, H2, H3, S, Q, Mu, sder.data())) {
+    Microstructure_Model micro;
+    Micro_Values mv;
+    if (!Reflection_Microstructure(job, ph, n, k, 1, sv, d, micro, mv)) {
         r.stop = std::string(Strain_Reflections_Text);
         return;
     }
-    SIZE_BROADENING(micro, k, 1, H1, H2, H3, L, Q, Mu, zder.data(), v);
-    HKL_SHIFTS(micro, k, 1, H1, H2, H3, d, dh, Q, Mu, shder.data());
+    const float S = mv.S, L = mv.L, dh = mv.shift;
+    const auto &sder = mv.sder, &zder = mv.zder, &shder = mv.shder;
     const float hss = Fwhm_Sigma * std::sqrt(std::fabs(S));
     r.HSS = hss;
 
@@ -202,7 +198,7 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     kernel.assign(std::size_t(std::max(nparam, 1)), 0.0f);
     float F2 = refl.FF(row, col);
     const Stfac_Route route = Select_Stfac_Kernel(Stfac_Caller::Time_Of_Flight, job.stfac.phase[std::size_t(ph - 1)],
-                                                  {v != 0, false, false});
+                                                  {sv.v != 0, false, false});
     if (route.nuclear == Stfac_Kernel::Crystal && route.magnetic == Stfac_Kernel::None) {
         F2 = Crystal_F2(job, k, n, ph, h, Q / 4.0f, kernel, nparam > 0, false);
     } else if (route.nuclear != Stfac_Kernel::Profile_Matching) {
