@@ -51,6 +51,18 @@ constexpr Job_Kind Xray_Mode5{"korvel_run_job_bench_xray5", 0, 5, 1};
 constexpr Job_Kind Tof_Npr9{"korvel_run_job_bench_tof", -1, 9, 0, true};
 constexpr float Tof_Min = 2400.0f, Tof_Step = 1.76f;   // 10,000 points, d from 0.32 A
 
+// The two atoms with their codes 3 to 6, started off the values.
+std::string Atom_Lines(bool refine) {
+    auto code = [&](int n) { return refine ? 10.0 * n + 1.0 : 0.0; };
+    std::string t = Line("Al     AL       0.00000  0.00000 %8.5f %8.5f   0.33333   0   0   0    0", refine ? 0.3510 : 0.3523,
+              refine ? 0.4 : 0.3);
+    t += Line("                   0.00     0.00 %8.2f %8.2f      0.00", code(3), code(5));
+    t += Line("O      O       %8.5f  0.00000  0.25000 %8.5f   0.50000   0   0   0    0", refine ? 0.3080 : 0.3064,
+              refine ? 0.45 : 0.35);
+    t += Line("               %8.2f     0.00     0.00 %8.2f      0.00", code(4), code(6));
+    return t;
+}
+
 // The same structure as a time-of-flight pattern of code 9 (back-to-back
 // exponentials), with 16 refined parameters.
 std::string Tof_Control_File(bool refine) {
@@ -114,12 +126,7 @@ Corundum Al2O3
 R -3 c               <--Space group symbol
 !Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
 )";
-    t += Line("Al     AL       0.00000  0.00000 %8.5f %8.5f   0.33333   0   0   0    0", refine ? 0.3510 : 0.3523,
-              refine ? 0.4 : 0.3);
-    t += Line("                   0.00     0.00 %8.2f %8.2f      0.00", code(3), code(5));
-    t += Line("O      O       %8.5f  0.00000  0.25000 %8.5f   0.50000   0   0   0    0", refine ? 0.3080 : 0.3064,
-              refine ? 0.45 : 0.35);
-    t += Line("               %8.2f     0.00     0.00 %8.2f      0.00", code(4), code(6));
+    t += Atom_Lines(refine);
     t += "!-------> Profile Parameters for Pattern #  1\n";
     t += "!  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model\n";
     t += Line("  %10.4E   0.0000   0.0000   0.0000   0.0000   0.0000       0", 300.0 * s);
@@ -198,12 +205,7 @@ Corundum Al2O3
 R -3 c               <--Space group symbol
 !Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
 )";
-    t += Line("Al     AL       0.00000  0.00000 %8.5f %8.5f   0.33333   0   0   0    0", refine ? 0.3510 : 0.3523,
-              refine ? 0.4 : 0.3);
-    t += Line("                   0.00     0.00 %8.2f %8.2f      0.00", code(3), code(5));
-    t += Line("O      O       %8.5f  0.00000  0.25000 %8.5f   0.50000   0   0   0    0", refine ? 0.3080 : 0.3064,
-              refine ? 0.45 : 0.35);
-    t += Line("               %8.2f     0.00     0.00 %8.2f      0.00", code(4), code(6));
+    t += Atom_Lines(refine);
     t += "!-------> Profile Parameters for Pattern #  1\n";
     t += "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model\n";
     // Code 5 refines its eta (Shape1) where code 7 refines Y.
