@@ -37,15 +37,136 @@ std::string Line(const char* format, double a = 0, double b = 0, double c = 0, d
     return std::string(buffer) + "\n";
 }
 
+// The radiation (Job 1 neutrons, 0 X-rays), profile code and optimisation
+// switch of a benchmarked job: neutrons with code 7 run the general modes;
+// X-rays with code 5 run mode 0, or mode 5 with the optimisation on.
+struct Job_Kind {
+    const char* folder;
+    int job, npr, opt;
+    bool tof = false;
+};
+constexpr Job_Kind Neutron_Tch{"korvel_run_job_bench", 1, 7, 0};
+constexpr Job_Kind Xray_Mode0{"korvel_run_job_bench_xray0", 0, 5, 0};
+constexpr Job_Kind Xray_Mode5{"korvel_run_job_bench_xray5", 0, 5, 1};
+constexpr Job_Kind Tof_Npr9{"korvel_run_job_bench_tof", -1, 9, 0, true};
+constexpr float Tof_Min = 2400.0f, Tof_Step = 1.76f;   // 10,000 points, d from 0.32 A
+
+// The two atoms with their codes 3 to 6, started off the values.
+std::string Atom_Lines(bool refine) {
+    auto code = [&](int n) { return refine ? 10.0 * n + 1.0 : 0.0; };
+    std::string t = Line("Al     AL       0.00000  0.00000 %8.5f %8.5f   0.33333   0   0   0    0", refine ? 0.3510 : 0.3523,
+              refine ? 0.4 : 0.3);
+    t += Line("                   0.00     0.00 %8.2f %8.2f      0.00", code(3), code(5));
+    t += Line("O      O       %8.5f  0.00000  0.25000 %8.5f   0.50000   0   0   0    0", refine ? 0.3080 : 0.3064,
+              refine ? 0.45 : 0.35);
+    t += Line("               %8.2f     0.00     0.00 %8.2f      0.00", code(4), code(6));
+    return t;
+}
+
+// The same structure as a time-of-flight pattern of code 9 (back-to-back
+// exponentials), with 16 refined parameters.
+std::string Tof_Control_File(bool refine) {
+    auto code = [&](int n) { return refine ? 10.0 * n + 1.0 : 0.0; };
+    const double s = refine ? 1.004 : 1.0;
+    std::string t = R"(Corundum, time of flight, scaled-up benchmark job
+NPATT 1 1
+W_PAT 1.0
+!Nph Dum Ias Nre Cry Opt Aut
+   1   0   0   0   0   0   0
+!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int
+  -1   9  -5   0   0   0   0   0   0   0   1   0   0   0
+!File names of data(patterns) files
+bench.dat
+!
+!Mat Kvc NLI Rpa Sym Sho
+   0   1   0   0   0   0
+!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana
+   0   0   1   0   0   0   0  10   0   0   0
+!
+!  Bkpos        Wdt    Iabscor for Pattern#  1
+    5000.000    6.00     0
+!
+!NCY  Eps  R_at  R_an  R_pr  R_gl
+)";
+    t += Line("%3.0f  0.00  1.00  1.00  1.00  1.00", refine ? Cycles : 1);
+    t += "!    TOF-min      <Step>       TOF-max  -> Patt#: 1\n";
+    t += Line("%12.4f%12.4f%12.4f", Tof_Min, Tof_Step, Tof_Min + Tof_Step * 9999);
+    t += "!\n";
+    t += Line("%8.0f    !Number of refined parameters", refine ? 16 : 0);
+    t += "!\n";
+    // Dtt1 is fixed: with the cell it only scales d.
+    t += Line("%9.3f %5.1f %10.3f %5.1f %8.3f %5.1f  90.0  0.0  0", refine ? 0.0 : -2.0, code(7), 7500.0,
+              0.0, refine ? -1.0 : -1.2, code(8));
+    t += "!   Background coefficients/codes  for Pattern#  1  (Chebychev polynomials, up to 24 coefficients)\n";
+    for (int g = 0; g < 4; ++g) {
+        double v[6]{}, c[6]{};
+        for (int j = 0; j < 6; ++j) {
+            const int k = 6 * g + j;
+            v[j] = k == 0 ? 400.0 : k == 1 ? -30.0 : k == 2 ? 20.0 : 0.0;
+            c[j] = k < 3 ? code(9 + k) : 0.0;
+        }
+        t += Line("%12.3f%12.3f%12.3f%12.3f%12.3f%12.3f", v[0], v[1], v[2], v[3], v[4], v[5]);
+        t += Line("%12.2f%12.2f%12.2f%12.2f%12.2f%12.2f", c[0], c[1], c[2], c[3], c[4], c[5]);
+    }
+    t += R"(!-------------------------------------------------------------------------------
+!  Data for PHASE number:   1
+!-------------------------------------------------------------------------------
+Corundum Al2O3
+!
+!Nat Dis Ang Jbt Isy Str Furth         ATZ    Nvk More
+   2   0   0   0   0   0   0        611.768    0    1
+!Jvi Jdi Hel Sol Mom Ter  N_Domains
+   0   0   0   0   0   0   0
+!Contributions (0/1) of this phase to the  1 patterns
+ 1
+!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#  1
+   0  9   1   0   0
+! Pr1    Pr2    Pr3   Brind.   Rmua    Rmub    Rmuc     for Pattern#  1
+  0.000  0.000  1.000  1.000  0.000  0.000  0.000
+R -3 c               <--Space group symbol
+!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
+)";
+    t += Atom_Lines(refine);
+    t += "!-------> Profile Parameters for Pattern #  1\n";
+    t += "!  Scale       Extinc      Bov     Str1     Str2     Str3    Strain-Model\n";
+    t += Line("  %10.4E   0.0000   0.0000   0.0000   0.0000   0.0000       0", 300.0 * s);
+    t += Line("  %10.2f     0.00     0.00     0.00     0.00     0.00", code(12));
+    t += "!     Sig-2      Sig-1      Sig-0        Xt         Yt         Z1      Z0      Size-Model\n";
+    t += Line("  %10.3f %10.3f      0.000      0.000      0.000      0.000      0.000   0", 1.25 * s, 40.0 * s);
+    t += Line("  %10.2f %10.2f       0.00       0.00       0.00       0.00       0.00", code(13), code(14));
+    t += "!    Gam-2     Gam-1     Gam-0     LStr       LSiz\n";
+    t += Line("     0.000 %9.3f     0.000     0.000     0.000", 2.5 * s);
+    t += Line("      0.00 %9.2f      0.00      0.00      0.00", code(15));
+    t += "!     a          b         c        alpha      beta       gamma      #Cell Info\n";
+    // Time of flight resolves a 1.0e-4 change of the cell: a smaller start shift.
+    t += Line(" %10.6f %10.6f %10.6f  90.000000  90.000000 120.000000", 4.759 * (refine ? 1.0002 : 1.0),
+              4.759 * (refine ? 1.0002 : 1.0), 12.991 * (refine ? 1.0002 : 1.0));
+    t += Line(" %10.5f %10.5f %10.5f    0.00000    0.00000    0.00000", code(1), code(1), code(2));
+    t += "!      Pref1      Pref2        alph0       beta0       alph1       beta1\n";
+    t += Line("    0.000000    0.000000    0.000000    0.030000  %10.6f    0.008200", 0.6 * s);
+    t += Line("        0.00        0.00        0.00        0.00  %10.2f        0.00", code(16));
+    t += R"(!Absorption correction parameters
+   0.00000    0.00   0.00000    0.00            ABS: ABSCOR1  ABSCOR2
+!   Shift1    Shift2    Shift3    ModS
+   0.00000   0.00000   0.00000       0
+      0.00      0.00      0.00
+!  2Th1/TOF1    2Th2/TOF2  Pattern to plot
+    2400.000   20000.000       1
+)";
+    return t;
+}
+
 // The control file; `refine` false gives the simulation job (no codes, one
 // cycle), true the benchmarked one with 40 codes, started off the values.
-std::string Control_File(bool refine) {
+std::string Control_File(bool refine, const Job_Kind& kind) {
+    if (kind.tof) return Tof_Control_File(refine);
     auto code = [&](int n) { return refine ? 10.0 * n + 1.0 : 0.0; };
     const double s = refine ? 1.004 : 1.0;   // start values shifted
-    std::string t = R"(COMM Corundum, neutrons 0.6 A, scaled-up benchmark job
-!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut
-   1   7   1  -5   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0
-!
+    std::string t = "COMM Corundum, 0.6 A, scaled-up benchmark job\n"
+                    "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n";
+    t += Line("%4.0f%4.0f   1  -5   0   0   0   0   0   0   0   0   0   0   0   0   0%4.0f   0", kind.job, kind.npr,
+              kind.opt);
+    t += R"(!
 !Ipr Ppl Ioc Mat Kvc Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana
    0   0   1   0   0   0   0   0   0   0  10   0   0   0   0   0   0
 !
@@ -77,27 +198,25 @@ std::string Control_File(bool refine) {
 Corundum Al2O3
 !
 !Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More
-   2   0   0 0.0 0.0 1.0   0   0   0   0   0        611.768   0   7   1
-!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains
+)";
+    t += Line("   2   0   0 0.0 0.0 1.0   0   0   0   0   0        611.768   0%4.0f   1", kind.npr);
+    t += R"(!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains
    0   0   0   0   0   0  1.0000  0.0000  0.0000  0.0000    0      0      0      0
 R -3 c               <--Space group symbol
 !Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes
 )";
-    t += Line("Al     AL       0.00000  0.00000 %8.5f %8.5f   0.33333   0   0   0    0", refine ? 0.3510 : 0.3523,
-              refine ? 0.4 : 0.3);
-    t += Line("                   0.00     0.00 %8.2f %8.2f      0.00", code(3), code(5));
-    t += Line("O      O       %8.5f  0.00000  0.25000 %8.5f   0.50000   0   0   0    0", refine ? 0.3080 : 0.3064,
-              refine ? 0.45 : 0.35);
-    t += Line("               %8.2f     0.00     0.00 %8.2f      0.00", code(4), code(6));
+    t += Atom_Lines(refine);
     t += "!-------> Profile Parameters for Pattern #  1\n";
     t += "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model\n";
-    t += Line("  %10.4E  0.00000   0.00000   0.00000   0.00000   0.00000       0", 1.5 * s);
-    t += Line("  %10.5f      0.000     0.000     0.000     0.000     0.000", code(34));
+    // Code 5 refines its eta (Shape1) where code 7 refines Y.
+    const bool pv = kind.npr == 5;
+    t += Line("  %10.4E %8.5f   0.00000   0.00000   0.00000   0.00000       0", 1.5 * s, pv ? 0.5 : 0.0);
+    t += Line("  %10.5f %10.3f     0.000     0.000     0.000     0.000", code(34), pv ? code(39) : 0.0);
     t += "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model\n";
     t += Line(" %10.6f %10.6f %10.6f %10.6f %10.6f %10.6f   0.000000    0", 0.30 * s, -0.25 * s, 0.10 * s,
               0.01, 0.03, 0.001);
     t += Line(" %10.3f %10.3f %10.3f %10.3f %10.3f %10.3f      0.000", code(35), code(36), code(37), code(38),
-              code(39), code(40));
+              pv ? 0.0 : code(39), code(40));
     t += "!     a          b         c        alpha      beta       gamma      #Cell Info\n";
     t += Line(" %10.6f %10.6f %10.6f  90.000000  90.000000 120.000000", 4.759 * (refine ? 1.001 : 1.0),
               4.759 * (refine ? 1.001 : 1.0), 12.991 * (refine ? 1.001 : 1.0));
@@ -127,12 +246,15 @@ private:
 
 // The benchmark's folder with its data: the pattern of the unshifted
 // structure as the program itself calculates it, with sigma sqrt(y).
-const std::filesystem::path& Folder() {
-    static const std::filesystem::path folder = [] {
-        const auto f = std::filesystem::temp_directory_path() / "korvel_run_job_bench";
+std::filesystem::path Folder(const Job_Kind& kind) {
+    static std::vector<std::filesystem::path> made;
+    const auto f = std::filesystem::temp_directory_path() / kind.folder;
+    if (std::find(made.begin(), made.end(), f) != made.end()) return f;
+    made.push_back(f);
+    {
         std::filesystem::create_directories(f);
         std::filesystem::current_path(f);
-        std::ofstream("bench.kvc") << Control_File(false);
+        std::ofstream("bench.kvc") << Control_File(false, kind);
         auto job = std::make_unique<Job_State>();
         job->run.hooks = std::make_unique<Timing_Hooks>();
         job->shell.CODEFIL[0] = job->shell.CODEFIL[1] = "bench";
@@ -140,7 +262,8 @@ const std::filesystem::path& Folder() {
         // The points: a dense grid first, then the calculated profile.
         std::ofstream grid("bench.dat");
         grid << "XYDATA\nheading\nheading\nheading\nheading\n!\n";
-        for (int i = 0; i < 10000; ++i) grid << Line("%10.3f %12.1f %10.3f", Thmin + Step * i, 100.0, 10.0);
+        for (int i = 0; i < 10000; ++i)
+            grid << Line("%10.3f %12.1f %10.3f", kind.tof ? Tof_Min + Tof_Step * i : Thmin + Step * i, 100.0, 10.0);
         grid.close();
         std::vector<float> x, y;
         auto iter = job->entry_points.ITER;
@@ -157,22 +280,21 @@ const std::filesystem::path& Folder() {
         data << "XYDATA\nCorundum, neutrons 0.6 A, calculated\nheading\nheading\nheading\n!\n";
         for (std::size_t i = 0; i < x.size(); ++i)
             data << Line("%10.3f %12.2f %10.3f", x[i], y[i], std::sqrt(std::max(y[i], 1.0f)));
-        std::ofstream("bench.kvc") << Control_File(true);
-        return f;
-    }();
-    return folder;
+        std::ofstream("bench.kvc") << Control_File(true, kind);
+    }
+    return f;
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-void BM_Run_Job_Cycle(benchmark::State& state) {
-    std::filesystem::current_path(Folder());
+void Run_Job_Cycles(benchmark::State& state, const Job_Kind& kind) {
+    std::filesystem::current_path(Folder(kind));
     omp_set_num_threads(int(state.range(0)));
     double profile = 0, solve = 0, update = 0, cycles = 0;
-    int reflections = 0, params = 0, points = 0;
+    int reflections = 0, params = 0, points = 0, job_mode = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::ofstream("bench.kvc") << Control_File(true);   // the run rewrites its control file
+        std::ofstream("bench.kvc") << Control_File(true, kind);   // the run rewrites its control file
         auto job = std::make_unique<Job_State>();
         auto hooks = std::make_unique<Timing_Hooks>();
         Timing_Hooks& h = *hooks;
@@ -204,6 +326,7 @@ void BM_Run_Job_Cycle(benchmark::State& state) {
         for (int ph = 1; ph <= 16; ++ph) reflections += job->data.NREF(ph, 1);
         params = job->codes.NUM_LSQ_PARAMS;
         points = job->setup.pattern[0].NPTS;
+        job_mode = job->calc_mode.mode[0];
         state.ResumeTiming();
     }
     const double n = std::max(cycles, 1.0);
@@ -214,8 +337,20 @@ void BM_Run_Job_Cycle(benchmark::State& state) {
     state.counters["points"] = points;
     state.counters["reflections"] = reflections;
     state.counters["params"] = params;
+    state.counters["calc_mode"] = job_mode;
     state.SetItemsProcessed(int64_t(cycles) * points);
 }
+
+void BM_Run_Job_Cycle(benchmark::State& state) { Run_Job_Cycles(state, Neutron_Tch); }
 BENCHMARK(BM_Run_Job_Cycle)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The X-ray job of code 5 in the general mode and in mode 5 (its own width
+// and profile routines and crystal structure factor).
+void BM_Run_Job_Cycle_Xray_Mode0(benchmark::State& state) { Run_Job_Cycles(state, Xray_Mode0); }
+BENCHMARK(BM_Run_Job_Cycle_Xray_Mode0)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_Run_Job_Cycle_Xray_Mode5(benchmark::State& state) { Run_Job_Cycles(state, Xray_Mode5); }
+BENCHMARK(BM_Run_Job_Cycle_Xray_Mode5)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The structure as a time-of-flight pattern of code 9.
+void BM_Run_Job_Cycle_Tof(benchmark::State& state) { Run_Job_Cycles(state, Tof_Npr9); }
+BENCHMARK(BM_Run_Job_Cycle_Tof)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "cycle/profile_shapes.hpp"
 
@@ -19,6 +21,15 @@ namespace Korvel {
 struct Job_State;
 struct Width_Result;
 struct Point_Context;
+struct Microstructure_Model;
+struct Decoded_Reflection;
+
+// Clears the result of reflection k (pattern n) and decodes it: its phase,
+// or 0 when the phase takes no part in the pattern.
+int Start_Reflection(const Job_State& job, int k, int n, Width_Result& r, Decoded_Reflection& id);
+
+// The microstructure model of phase ph in pattern n, from the profile tables.
+void Load_Phase_Micro(const Job_State& job, int ph, int n, Microstructure_Model& m);
 
 // The quantity a stored derivative entry acts on.
 enum class Cw_Role : std::uint8_t {
@@ -64,6 +75,53 @@ void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, float hl, float omega, 
 void DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, float lorstr, Role_Factors& f);
 // deriv[p - 1] += value c f(role) over the stored row of a reflection.
 void Add_Role_Derivatives(const Width_Result& w, float c, const Role_Factors& f, float* deriv);
+
+// The calculation modes that share the general pair: the general modes,
+// modes 1 and 5 (codes 5, 7, 12; no special reflections, propagation
+// vectors, microstructure or resolution-file Gaussian; their own crystal
+// kernel), and the pseudo-Voigt modes 10 to 18 (code 7 only).
+enum class Cw_Variant : std::uint8_t { General, Reduced, Pseudo_Voigt };
+void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Variant variant);
+float Profile_Cw_Variant(const Job_State& job, int i, int n, float x, int first, int last, Point_Context& ctx,
+                         Cw_Variant variant);
+
+// F^2 of reflection k (pattern n) of crystal phase ph at the indices hkl and
+// s^2 = ss, with the kernel's derivatives into deriv; on this thread's
+// workspace (the mode 1 and 5 kernel when `reduced`).
+float Crystal_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
+                 std::vector<float>& deriv, bool derivatives, bool reduced);
+
+// The sample correction of a reflection with its derivatives: the kernel's
+// derivatives are put into the job's DERIV, `correct` runs the correction
+// routine on it (one reflection at a time: DERIV is the job's), and `add`
+// receives every entry of the result.
+void Sample_Correction_Row(Job_State& job, const std::vector<float>& kernel, int nparam,
+                           const std::function<void()>& correct, const std::function<void(int, float)>& add);
+// The scattering vector of reflection row (pattern n) of phase ph: the
+// indices plus its propagation vector (IHKL, returned in v), and 1/d^2.
+struct Scattering_Vector {
+    std::array<float, 3> h{};
+    float Q = 0.0f;
+    int v = 0;
+};
+Scattering_Vector Reflection_Vector(const Job_State& job, int ph, int n, int k, const std::array<int, 3>& hkl,
+                                    bool with_vector = true);
+// The gradient of 1/d^2 with respect to the propagation-vector components of
+// the reflection (each times the sign of its code), given to `add` with the
+// components' parameter numbers.
+void Kvec_Gradient(const Job_State& job, int ph, int n, const Scattering_Vector& sv,
+                   const std::function<void(int, float)>& add);
+
+// The strain, size and hkl shift of a reflection of time-of-flight and
+// energy patterns with their derivatives (kind: the wavelength index;
+// shift_arg: what HKL_SHIFTS takes for the data kind). False when STRAIN
+// refuses the reflection.
+struct Micro_Values {
+    float S = 0.0f, L = 0.0f, shift = 0.0f;
+    std::array<float, 21> sder{}, zder{}, shder{};
+};
+bool Reflection_Microstructure(const Job_State& job, int ph, int n, int k, int kind, const Scattering_Vector& sv,
+                               float shift_arg, Microstructure_Model& micro, Micro_Values& mv);
 
 // Reflection k of pattern n: position, widths, mixing, F^2 and the stored
 // derivative row (Width_Routine of the cycle).

@@ -174,7 +174,12 @@ float Peak_Position(const Job_State& job, int ph, int n, float T) {
     return T + zero + P(95) + (sysin + P(97)) * st + (sycos + P(96)) * ct;
 }
 
-float PROFILE_CW(const Job_State& job, int, int n, float x, int first, int last, Point_Context& ctx) {
+float PROFILE_CW(const Job_State& job, int i, int n, float x, int first, int last, Point_Context& ctx) {
+    return Profile_Cw_Variant(job, i, n, x, first, last, ctx, Cw_Variant::General);
+}
+
+float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, int last, Point_Context& ctx,
+                         Cw_Variant variant) {
     if (first <= 0 || last < first) return 0.0f;
     const Pattern_Entry& pf = Pattern(job, n);
     const auto& refl = job.work.refl;
@@ -225,6 +230,10 @@ float PROFILE_CW(const Job_State& job, int, int n, float x, int first, int last,
         if (code == 7 || code == 12) {
             pp.ASYM_SL = refl.SL_I(row, col) + P(41);
             pp.ASYM_DL = refl.DL_I(row, col) + P(42);
+            // The pseudo-Voigt modes take a D_L below 1.0e-5 as 0, with
+            // the switch of the sum and difference form, per reflection.
+            pp.USE_HPS = variant == Cw_Variant::Pseudo_Voigt && pp.ASYM_DL < 1.0e-5f;
+            if (pp.USE_HPS) pp.ASYM_DL = 0.0f;
         } else if (code == 11) {
             pp.FWHM_R = refl.HALFL(row, col);
             if (pp.DELTA > 0.0f) H2 = pp.FWHM_R * pp.FWHM_R;

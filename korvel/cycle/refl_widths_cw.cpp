@@ -4,6 +4,7 @@
 // run goes into the result's stop text for the caller's thread.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "cycle/cw_general.hpp"
@@ -16,6 +17,7 @@
 #include "state/job_state.hpp"
 #include "state/pending.hpp"
 #include "structure_factors/stfac_kernels.hpp"
+#include "structure_factors/stfac_nx.hpp"
 
 namespace Korvel {
 
@@ -28,7 +30,8 @@ namespace {
 constexpr float Rad = 57.29578f;       // degrees per radian
 constexpr float Two_Rad = 114.59155f;  // 360/pi
 
-// The phase part of the microstructure model, from the profile tables.
+}  // namespace
+
 void Load_Phase_Micro(const Job_State& job, int ph, int n, Microstructure_Model& m) {
     Load_Microstructure(job, ph, n, m);
     const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
@@ -46,6 +49,8 @@ void Load_Phase_Micro(const Job_State& job, int ph, int n, Microstructure_Model&
     m.Shift_Axis = {pr.Shift_Axis[0], pr.Shift_Axis[1], pr.Shift_Axis[2]};
     m.Shift_Axis_N = pr.Shift_Axis[3];
 }
+
+namespace {
 
 // The stored row of the reflection being built.
 struct Row {
@@ -83,24 +88,14 @@ void Pending_Kernel(Job_State& job, const char* name) {
 // F^2 of the reflection by the structure type, its kernel derivatives
 // added to deriv.
 float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
-                       std::vector<float>& deriv, bool derivatives) {
+                       std::vector<float>& deriv, bool derivatives, Cw_Variant variant) {
     const std::size_t row = std::size_t(k - 1), col = std::size_t(n - 1);
     float F2 = job.work.refl.FF(row, col);
     const int jbt = job.stfac.phase[std::size_t(ph - 1)].Jbt;
+    // Modes 1 and 5 have crystal and profile-matching phases only.
+    if (variant == Cw_Variant::Reduced && jbt != 0) return F2;
     switch (jbt) {
-        case 0: {
-            thread_local Stfac_Workspace ws;
-            const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
-            if (ws.max_atoms < pe.Nat) Size_Stfac_Workspace(ws, std::max(pe.Nat, 1), 192);
-            Stfac_Args a = Phase_Args(job, n, ph);
-            a.IREF = k;
-            a.HKL = hkl;
-            a.SS = ss;
-            a.work = &ws;
-            if (derivatives) a.DERIV = deriv;
-            STFAC_CRYSTAL(job, a, F2);
-            return F2;
-        }
+        case 0: return Crystal_F2(job, k, n, ph, hkl, ss, deriv, derivatives, variant == Cw_Variant::Reduced);
         case 2: case 3: case -2: case -3: return F2;   // profile matching keeps FF
         case 4: Pending_Kernel(job, "STFAC_RIGID"); return F2;
         case 6: Pending_Kernel(job, "STFAC_MODES"); return F2;
@@ -115,20 +110,109 @@ float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<fl
 
 }  // namespace
 
-void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
+float Crystal_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
+                 std::vector<float>& deriv, bool derivatives, bool reduced) {
+    float F2 = job.work.refl.FF(std::size_t(k - 1), std::size_t(n - 1));
+    thread_local Stfac_Workspace ws;
+    const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
+    if (ws.max_atoms < pe.Nat) Size_Stfac_Workspace(ws, std::max(pe.Nat, 1), 192);
+    Stfac_Args a = Phase_Args(job, n, ph);
+    a.IREF = k;
+    a.HKL = hkl;
+    a.SS = ss;
+    a.work = &ws;
+    if (derivatives) a.DERIV = deriv;
+    if (reduced) STFAC_NX(job, a, F2);
+    else STFAC_CRYSTAL(job, a, F2);
+    return F2;
+}
+
+void Sample_Correction_Row(Job_State& job, const std::vector<float>& kernel, int nparam,
+                           const std::function<void()>& correct, const std::function<void(int, float)>& add) {
+#pragma omp critical(korvel_cw_pref_orient)
+    {
+        auto& D = job.work.param.DERIV.data;
+        std::fill(D.begin(), D.end(), 0.0f);
+        std::copy_n(kernel.begin(), std::min(kernel.size(), D.size()), D.begin());
+        correct();
+        for (int p = 1; p <= std::min<int>(nparam, int(D.size())); ++p) add(p, D[std::size_t(p - 1)]);
+        std::fill(D.begin(), D.end(), 0.0f);
+    }
+}
+
+Scattering_Vector Reflection_Vector(const Job_State& job, int ph, int n, int k, const std::array<int, 3>& hkl,
+                                    bool with_vector) {
+    const std::size_t row = std::size_t(k - 1), col = std::size_t(n - 1);
+    Scattering_Vector sv;
+    sv.v = with_vector ? job.work.refl.IHKL(row, col) : 0;
+    sv.h = {float(hkl[0]), float(hkl[1]), float(hkl[2])};
+    const auto& kvec = job.crystal.phase[std::size_t(ph - 1)].Kvec;
+    if (sv.v > 0 && std::size_t(sv.v) <= kvec.size())
+        for (int j = 0; j < 3; ++j) sv.h[std::size_t(j)] += kvec[std::size_t(sv.v - 1)][std::size_t(j)];
+    auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
+    const float H1 = sv.h[0], H2 = sv.h[1], H3 = sv.h[2];
+    sv.Q = P(6) * H1 * H1 + P(7) * H2 * H2 + P(8) * H3 * H3 + P(11) * H1 * H2 + P(10) * H1 * H3 + P(9) * H2 * H3;
+    return sv;
+}
+
+void Kvec_Gradient(const Job_State& job, int ph, int n, const Scattering_Vector& sv,
+                   const std::function<void(int, float)>& add) {
+    if (sv.v <= 0) return;
+    const Kvec_Codes& kc = job.codes.Kvec[std::size_t(ph - 1)];
+    if (std::size_t(sv.v) > kc.number.size()) return;
+    auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
+    const float cA = P(6), cB = P(7), cC = P(8), cD = P(9), cE = P(10), cF = P(11);
+    const float H1 = sv.h[0], H2 = sv.h[1], H3 = sv.h[2];
+    const auto& num = kc.number[std::size_t(sv.v - 1)];
+    const auto& code = kc.code[std::size_t(sv.v - 1)];
+    const float q[3] = {cE * H3 + cF * H2 + 2.0f * cA * H1, cD * H3 + 2.0f * cB * H2 + cF * H1,
+                        2.0f * cC * H3 + cD * H2 + cE * H1};
+    for (int j = 0; j < 3; ++j) add(num[std::size_t(j)], q[j] * (code[std::size_t(j)] >= 0.0f ? 1.0f : -1.0f));
+}
+
+int Start_Reflection(const Job_State& job, int k, int n, Width_Result& r, Decoded_Reflection& id) {
     r.deriv_number.clear();
     r.deriv_value.clear();
     r.deriv_role.clear();
     r.computed = false;
+    id = Decode_Reflection(job.work.refl.IREFS(std::size_t(k - 1), std::size_t(n - 1)));
+    const int ph = id.phase;
+    return ph >= 1 && ph <= NPHT && job.phase.In_Pattern(ph, n).Contribution != 0 ? ph : 0;
+}
+
+bool Reflection_Microstructure(const Job_State& job, int ph, int n, int k, int kind, const Scattering_Vector& sv,
+                               float shift_arg, Microstructure_Model& micro, Micro_Values& mv) {
+    static_assert(N_Micro_Derivatives == 21);
+    Load_Phase_Micro(job, ph, n, micro);
+    const Metric3 M = Phase_Metric(job, ph, n);
+    const LTCX_Math::Mat3<float> Mu{{{M[0][0], M[0][1], M[0][2]}, {0.0f, M[1][1], M[1][2]}, {0.0f, 0.0f, M[2][2]}}};
+    const float H1 = sv.h[0], H2 = sv.h[1], H3 = sv.h[2];
+    if (!STRAIN(micro, k, H1, H2, H3, mv.S, sv.Q, Mu, mv.sder.data())) return false;
+    SIZE_BROADENING(micro, k, kind, H1, H2, H3, mv.L, sv.Q, Mu, mv.zder.data(), sv.v);
+    HKL_SHIFTS(micro, k, kind, H1, H2, H3, shift_arg, mv.shift, sv.Q, Mu, mv.shder.data());
+    return true;
+}
+
+void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
+    Refl_Widths_Cw_Variant(job, k, n, r, Cw_Variant::General);
+}
+
+void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Variant variant) {
+    const bool reduced = variant == Cw_Variant::Reduced;
+    Decoded_Reflection id;
+    const int ph = Start_Reflection(job, k, n, r, id);
+    if (ph == 0) return;
+    const int w = id.wavelength == 2 ? 2 : 1;
     const std::size_t row = std::size_t(k - 1), col = std::size_t(n - 1);
     auto& refl = job.work.refl;
-    const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
-    const int ph = id.phase, w = id.wavelength == 2 ? 2 : 1;
-    if (ph < 1 || ph > NPHT || job.phase.In_Pattern(ph, n).Contribution == 0) return;
     const Pattern_Entry& pf = Pattern(job, n);
     const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
     const int npr = job.phase.In_Pattern(ph, n).Npr;
-    if (!Profile_Code_Valid(npr)) {
+    // Modes 1 and 5 have codes 5, 7 and 12, the pseudo-Voigt modes code 7.
+    const bool served = variant == Cw_Variant::General ? Profile_Code_Valid(npr)
+                        : reduced                      ? npr == 5 || npr == 7 || npr == 12
+                                                       : npr == 7;
+    if (!served) {
         r.stop = std::string(Illegal_Profile_Text);
         return;
     }
@@ -140,25 +224,24 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     auto N = [&](int slot) { return Phase_Param_Number(job, ph, slot, n); };
 
     const Metric3 M = Phase_Metric(job, ph, n);
-    const float cA = P(6), cB = P(7), cC = P(8), cD = P(9), cE = P(10), cF = P(11);
+    const float cA = P(6), cB = P(7), cC = P(8);
     // The width slots: U, V, W, or U2, V2, W2 for the second wavelength of a
     // pattern whose ratio was given negative.
     const int su = w == 2 && pf.Ratio_Sign == 1 ? 43 : 3;
     const float U = P(su), V = P(su + 1), W = P(su + 2), IG = P(34);
     int m = 0;
     std::array<float, 5> s{};
-    if (refl.SPEC_REF(row, col) != 0) {
+    // Modes 1 and 5 have no special reflections, propagation vectors,
+    // microstructure or resolution-file Gaussian term.
+    if (!reduced && refl.SPEC_REF(row, col) != 0) {
         m = refl.ICOD(row, col);
         for (int j = 0; j < 5; ++j) s[std::size_t(j)] = P(m + j);
     }
-    const int v = refl.IHKL(row, col);
-    std::array<float, 3> h{float(id.h), float(id.k), float(id.l)};
-    const auto& kvec = job.crystal.phase[std::size_t(ph - 1)].Kvec;
-    if (v > 0 && std::size_t(v) <= kvec.size())
-        for (int j = 0; j < 3; ++j) h[std::size_t(j)] += kvec[std::size_t(v - 1)][std::size_t(j)];
+    const Scattering_Vector sv = Reflection_Vector(job, ph, n, k, {id.h, id.k, id.l}, !reduced);
+    const int v = sv.v;
+    const std::array<float, 3> h = sv.h;
     const float H1 = h[0], H2 = h[1], H3 = h[2];
-
-    const float Q = cA * H1 * H1 + cB * H2 * H2 + cC * H3 * H3 + cF * H1 * H2 + cE * H1 * H3 + cD * H2 * H3;
+    const float Q = sv.Q;
     const float lam = w == 2 ? pf.Lambda2 : pf.Lambda1;
     const float sin2 = Q * lam * lam / 4.0f;
     // Beyond the wavelength limit (or a degenerate metric) the reflection
@@ -190,11 +273,13 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     const LTCX_Math::Mat3<float> Mu{{{M[0][0], M[0][1], M[0][2]}, {0.0f, M[1][1], M[1][2]}, {0.0f, 0.0f, M[2][2]}}};
     std::array<float, N_Micro_Derivatives> sder{}, zder{}, shder{};
     float S = 0.0f, Z = 0.0f, dT = 0.0f;
-    if (!STRAIN(micro, k, H1, H2, H3, S, Q, Mu, sder.data())) {
-        r.stop = std::string(Strain_Reflections_Text);
-        return;
+    if (!reduced) {
+        if (!STRAIN(micro, k, H1, H2, H3, S, Q, Mu, sder.data())) {
+            r.stop = std::string(Strain_Reflections_Text);
+            return;
+        }
+        SIZE_BROADENING(micro, k, w, H1, H2, H3, Z, Q, Mu, zder.data(), v);
     }
-    SIZE_BROADENING(micro, k, w, H1, H2, H3, Z, Q, Mu, zder.data(), v);
 
     const float X = P(15), Y = P(16), xi = P(33);
     const float hss = std::sqrt(std::fabs(S));
@@ -205,7 +290,7 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
         Ye = Y + s[4] + Z;
         Ue = U + s[3] + S * (1.0f - xi) * (1.0f - xi);
     }
-    HKL_SHIFTS(micro, k, w, H1, H2, H3, tn, dT, Q, Mu, shder.data());
+    if (!reduced) HKL_SHIFTS(micro, k, w, H1, H2, H3, tn, dT, Q, Mu, shder.data());
     const float T = 2.0f * theta * Rad + dT + s[2];
     // The Lorentz-polarisation factor in the intensity factor was taken at
     // the position of the previous pass: it follows the peak as the cell
@@ -233,7 +318,7 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     const bool ds = pf.Debye_Scherrer;
     const float c_t = ds ? cos2t : cs;
 
-    float HG2 = Ue * tan2 + V * tn + W + IG / cos2 + refl.GGI(row, col) + s[0] + Hlay * Hlay;
+    float HG2 = Ue * tan2 + V * tn + W + IG / cos2 + (reduced ? 0.0f : refl.GGI(row, col)) + s[0] + Hlay * Hlay;
     const float SL = P(41), DL = P(42);
     const float Tp = T + Global(job, 2, n) * c_t + Global(job, 3, n) * sin2t;
     if (npr == 11 && Tp <= 90.0f) HG2 += SL / tan2;
@@ -284,7 +369,7 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     const int nparam = std::max(0, job.codes.NUM_LSQ_PARAMS);
     thread_local std::vector<float> kernel;
     kernel.assign(std::size_t(std::max(nparam, 1)), 0.0f);
-    float F2 = Structure_Factor(job, k, n, ph, h, Q / 4.0f, kernel, nparam > 0);
+    float F2 = Structure_Factor(job, k, n, ph, h, Q / 4.0f, kernel, nparam > 0, variant);
     refl.FF(row, col) = F2;
     const Hkl3 g{H1, H2, H3};
     float I = F2;
@@ -294,23 +379,15 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
         r.computed = true;
         return;
     }
-    // The sample correction accumulates into the job's DERIV: one
-    // reflection at a time.
-#pragma omp critical(korvel_cw_pref_orient)
-    {
-        auto& D = job.work.param.DERIV.data;
-        std::fill(D.begin(), D.end(), 0.0f);
-        std::copy_n(kernel.begin(), std::min(kernel.size(), D.size()), D.begin());
-        PREF_ORIENT_CW(job, n, k, w, ph, Q, Q / 4.0f, g, M, sn, I, 1);
-        for (int p = 1; p <= std::min<int>(nparam, int(D.size())); ++p) out.Add(p, D[std::size_t(p - 1)], Cw_Role::Intensity);
-        std::fill(D.begin(), D.end(), 0.0f);
-    }
+    Sample_Correction_Row(
+        job, kernel, nparam, [&] { PREF_ORIENT_CW(job, n, k, w, ph, Q, Q / 4.0f, g, M, sn, I, 1); },
+        [&](int p, float value) { out.Add(p, value, Cw_Role::Intensity); });
 
     // Step 21: intensity times the derivative of the quantity each
     // parameter acts on.
     const float scale = P(1);
     if (scale != 0.0f) out.Add(N(1), I / scale, Cw_Role::Intensity);
-    if (micro.ModS != 0) {
+    if (!reduced && micro.ModS != 0) {
         for (int j = 0; j < 3; ++j) out.Add(N(38 + j), shder[std::size_t(j)] * I, Cw_Role::Position);
         for (int j = 0; j < 21; ++j) out.Add(N(64 + j), shder[std::size_t(j)] * I, Cw_Role::Position);
     }
@@ -321,18 +398,7 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     out.Add(N(9), f * H2 * H3, Cw_Role::Position);
     out.Add(N(10), f * H1 * H3, Cw_Role::Position);
     out.Add(N(11), f * H1 * H2, Cw_Role::Position);
-    if (v > 0) {
-        const Kvec_Codes& kc = job.codes.Kvec[std::size_t(ph - 1)];
-        if (std::size_t(v) <= kc.number.size()) {
-            const auto& num = kc.number[std::size_t(v - 1)];
-            const auto& code = kc.code[std::size_t(v - 1)];
-            const float q[3] = {cE * H3 + cF * H2 + 2.0f * cA * H1, cD * H3 + 2.0f * cB * H2 + cF * H1,
-                                2.0f * cC * H3 + cD * H2 + cE * H1};
-            for (int j = 0; j < 3; ++j)
-                out.Add(num[std::size_t(j)], q[j] * (code[std::size_t(j)] >= 0.0f ? 1.0f : -1.0f) * f,
-                        Cw_Role::Position);
-        }
-    }
+    Kvec_Gradient(job, ph, n, sv, [&](int p, float q) { out.Add(p, q * f, Cw_Role::Position); });
     // The Gaussian width and its second-wavelength twin.
     out.Add(N(su), I * tan2, Cw_Role::Gauss2);
     out.Add(N(su + 1), I * tn, Cw_Role::Gauss2);
@@ -351,7 +417,7 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
         out.Add(N(33), tn * hss * I, Cw_Role::Lorentz);
         out.Add(N(15), tn * I, Cw_Role::Lorentz);
         out.Add(N(16), I / cs, Cw_Role::Lorentz);
-        if (micro.Size_Model != 0 || micro.Str == 2 || micro.Str == 3)
+        if (!reduced && (micro.Size_Model != 0 || micro.Str == 2 || micro.Str == 3))
             for (int j = 0; j < 9; ++j) out.Add(N(51 + j), zder[std::size_t(j)] * I / cs, Cw_Role::Lorentz);
         if (use_asym) {
             out.Add(N(41), I, Cw_Role::Asym_SL);

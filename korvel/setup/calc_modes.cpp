@@ -9,6 +9,7 @@
 #include "setup/listing.hpp"
 #include "setup/setup.hpp"
 #include "state/job_state.hpp"
+#include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {
 
@@ -70,14 +71,7 @@ void SET_CALC_MODE(Job_State& job) {
     const int npatt = std::min(job.dims.NumPATT, job.npatt);
     const int nphase = std::clamp(job.kvc.Nph, 0, NPHT);
     for (int n = 1; n <= npatt; ++n) {
-        int base = 10;
-        for (int ph = 1; ph <= nphase; ++ph) {
-            const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
-            if (pp.Contribution != 0 && pp.Npr != 7) {
-                base = 0;
-                break;
-            }
-        }
+        const int base = Pseudo_Voigt_Pattern(job, n) ? 10 : 0;
         for (int ph = 1; ph <= nphase; ++ph)
             if (job.phase.In_Pattern(ph, n).Contribution != 0) kind[std::size_t(ph - 1)] = Phase_Kind(job, ph, n);
         int common = 0;

@@ -1,5 +1,6 @@
 // The one choice of structure-factor kernel by structure type and caller,
 // and the set-up steps of the scattering data.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -26,22 +27,27 @@ bool Has_Crystal_Mag_Branch(C c) {
     return c == C::Constant_Wavelength || c == C::Time_Of_Flight || c == C::Single_Crystal || c == C::Final_Output;
 }
 
-// Whether the caller has the row of |Jbt| (or of Jbt 6 / -6).
+// Whether the caller has the row of Jbt. The rigid-body row is 4 alone in
+// the pseudo-Voigt, time-of-flight and energy-dispersive patterns (they
+// have no kernel for -4); the others go by |Jbt| (and 6 / -6 by sign).
 bool Serves_Row(C c, int jbt) {
     const int aj = std::abs(jbt);
     if (aj == 2 || aj == 3) return true;   // profile matching: no kernel, FF kept
     switch (c) {
         case C::Constant_Wavelength:
         case C::Final_Output: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 6 || aj == 10 || aj == 15;
-        case C::Pseudo_Voigt: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 10 || aj == 15;
-        case C::Time_Of_Flight: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 6 || aj == 10;
-        case C::Energy_Dispersive: return aj == 0 || aj == 4;
+        case C::Pseudo_Voigt: return aj == 0 || aj == 1 || jbt == 4 || aj == 5 || aj == 6 || aj == 10 || aj == 15;
+        case C::Time_Of_Flight: return aj == 0 || aj == 1 || jbt == 4 || aj == 5 || aj == 6 || aj == 10;
+        case C::Energy_Dispersive: return aj == 0 || jbt == 4;
         case C::Monte_Carlo: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 10;
         case C::Laue: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 6 || aj == 10;
         case C::Single_Crystal: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 6 || aj == 10 || aj == 15;
     }
     return false;
 }
+
+// The profile codes of the time-of-flight routines.
+bool Tof_Profile_Code(int npr) { return npr == 7 || npr == 9 || npr == 10 || npr == 13; }
 
 }  // namespace
 
@@ -127,7 +133,17 @@ Stfac_Caller Pattern_Caller(const Job_State& job, int pattern) {
     if (std::abs(job.kvc.Cry) == 2) return C::Monte_Carlo;
     if (p.Uni == 2) return C::Energy_Dispersive;
     if (p.Job < 0 && std::abs(p.Job) != 4) return C::Time_Of_Flight;
-    return C::Constant_Wavelength;
+    return Pseudo_Voigt_Pattern(job, pattern) ? C::Pseudo_Voigt : C::Constant_Wavelength;
+}
+
+bool Pseudo_Voigt_Pattern(const Job_State& job, int pattern) {
+    if (job.kvc.Opt == 0) return false;
+    const int nphase = std::clamp(job.kvc.Nph, 0, NPHT);
+    for (int ph = 1; ph <= nphase; ++ph) {
+        const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, pattern);
+        if (pp.Contribution != 0 && pp.Npr != 7) return false;
+    }
+    return true;
 }
 
 void CHECK_STFAC_SERVICE(Job_State& job) {
@@ -137,6 +153,13 @@ void CHECK_STFAC_SERVICE(Job_State& job) {
         for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
             if (job.phase.In_Pattern(ph, n).Contribution == 0) continue;
             const Stfac_Codes& c = job.stfac.phase[std::size_t(ph - 1)];
+            const int npr = job.phase.In_Pattern(ph, n).Npr;
+            if (caller == C::Time_Of_Flight && !Tof_Profile_Code(npr)) {
+                WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(ph, 3) + " (Npr =" + LTCX_Format::Fmt_I(npr, 4) +
+                                       ") has no time-of-flight profile in pattern#" + LTCX_Format::Fmt_I(n, 3) +
+                                       " (Npr 7, 9, 10 or 13)");
+                refused = true;
+            }
             if (Stfac_Served(caller, c)) continue;
             WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(ph, 3) + " (Jbt =" + LTCX_Format::Fmt_I(c.Jbt, 4) +
                                    ") cannot be calculated in pattern#" + LTCX_Format::Fmt_I(n, 3) + " (" +
@@ -144,7 +167,7 @@ void CHECK_STFAC_SERVICE(Job_State& job) {
             refused = true;
         }
     }
-    if (refused) STOP_WARNING(job, " Structure type not available for this kind of pattern", true);
+    if (refused) STOP_WARNING(job, " Structure type or profile not available for this kind of pattern", true);
 }
 
 void SETUP_SCATTERING_DATA(Job_State& job) {

@@ -129,10 +129,15 @@ struct Stfac_Route {
 Stfac_Route Select_Stfac_Kernel(Stfac_Caller caller, const Stfac_Codes& codes, const Stfac_Reflection_Kind& kind = {});
 // Whether the caller serves the structure type at all (any reflection).
 bool Stfac_Served(Stfac_Caller caller, const Stfac_Codes& codes);
-// The caller of the reflections of pattern n (from its job line and data kind).
+// The caller of the reflections of pattern n (from its job line, data kind
+// and calculation mode).
 Stfac_Caller Pattern_Caller(const Job_State& job, int pattern);
+// The pattern runs on the pseudo-Voigt routines (calculation modes 10 to 18):
+// optimisation on and every phase contributing to it of code 7.
+bool Pseudo_Voigt_Pattern(const Job_State& job, int pattern);
 // Refuses, before the first cycle, a phase whose structure type the caller of
-// a pattern it contributes to does not serve: names both and ends the run.
+// a pattern it contributes to does not serve, or a phase of a time-of-flight
+// pattern without a time-of-flight profile code: names both and ends the run.
 void CHECK_STFAC_SERVICE(Job_State& job);
 
 // ------------------------------------------------------ per-phase caches

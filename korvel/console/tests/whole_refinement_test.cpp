@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -270,6 +271,58 @@ TEST_F(Whole_Refinement, XrayPatternConvergesToTheSimulatedValues) {
 
 TEST_F(Whole_Refinement, NeutronPatternConvergesToTheSimulatedValues) {
     Check_Job("corundum_neutron", {"corundum_neutron.dat"});
+}
+
+// The optimised calculation modes (1 and 5 for codes 5 and 12, 10 to 18
+// for code 7) converge to the values of the general mode within 0.1 sigma.
+TEST_F(Whole_Refinement, OptimisedModesConvergeToTheGeneralModeValues) {
+    struct Case {
+        const char* code;
+        int npr;
+        const char* mode;
+    };
+    for (const Case c : {Case{"corundum_xray", 5, "CM_XRAYS"}, Case{"corundum_neutron", 5, "CM_NEUTRONS_N"},
+                         Case{"corundum_xray", 7, "PV_XRAYS"}, Case{"corundum_neutron", 12, "CM_NEUTRONS_N"}}) {
+        SCOPED_TRACE(std::string(c.code) + " code " + std::to_string(c.npr));
+        const std::string original = Read_File(std::string(Examples() / c.code) + ".kvc");
+        // The job line's Npr and Opt columns and the phase line's Npr.
+        auto control = [&](int opt) {
+            std::istringstream in(original);
+            std::string text, line, previous;
+            char field[8];
+            while (std::getline(in, line)) {
+                if (previous.rfind("!Job Npr", 0) == 0) {
+                    std::snprintf(field, sizeof field, "%4d", c.npr);
+                    line.replace(4, 4, field);
+                    std::snprintf(field, sizeof field, "%4d", opt);
+                    line.replace(68, 4, field);
+                } else if (previous.rfind("!Nat Dis", 0) == 0) {
+                    std::snprintf(field, sizeof field, "%4d", c.npr);
+                    line.replace(line.size() - 8, 4, field);
+                }
+                text += line + "\n";
+                previous = line;
+            }
+            return text;
+        };
+        Write_File(std::string(c.code) + ".kvc", control(0));
+        const Run_Result general = Run_Kv2k(c.code);
+        if (Pending(general)) GTEST_SKIP() << general.console.substr(general.console.find(" => Not yet built: "));
+        ASSERT_EQ(general.exit, 0) << general.console;
+        ASSERT_GE(general.converged_at, 1);
+        Write_File(std::string(c.code) + ".kvc", control(1));
+        const Run_Result optimised = Run_Kv2k(c.code);
+        ASSERT_EQ(optimised.exit, 0) << optimised.console;
+        EXPECT_TRUE(Contains(Read_File(std::string(c.code) + ".out"), std::string("patter#:   1  ") + c.mode));
+        EXPECT_GE(optimised.converged_at, 1);
+        ASSERT_EQ(optimised.params.size(), general.params.size());
+        for (const auto& [name, p] : general.params) {
+            SCOPED_TRACE(name);
+            const auto q = optimised.params.find(name);
+            ASSERT_NE(q, optimised.params.end());
+            EXPECT_LE(std::fabs(q->second.value - p.value), 0.1 * p.sigma) << p.value << " -> " << q->second.value;
+        }
+    }
 }
 
 TEST_F(Whole_Refinement, BothPatternsRefinedTogether) {

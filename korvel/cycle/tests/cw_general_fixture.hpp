@@ -30,6 +30,8 @@ struct Cw_Pattern {
     int nref = 0;
     std::vector<Cw_Param> params;
     std::unique_ptr<Cycle_Job> cj;
+    // The calculation modes' pair that Compute runs.
+    Cw_Variant variant = Cw_Variant::General;
 
     Job_State& job() { return **cj; }
     float& Slot(int s) { return job().phase_params.value[Phase_Params::Index(1, s, 1)]; }
@@ -159,7 +161,7 @@ struct Cw_Pattern {
     std::vector<float> Compute(std::vector<float>* deriv = nullptr) {
         Job_State& j = job();
         std::vector<Width_Result> w(static_cast<std::size_t>(nref));
-        for (int k = 1; k <= nref; ++k) REFL_WIDTHS_CW(j, k, 1, w[std::size_t(k - 1)]);
+        for (int k = 1; k <= nref; ++k) Refl_Widths_Cw_Variant(j, k, 1, w[std::size_t(k - 1)], variant);
         Point_Context ctx;
         ctx.nparam = Nparam();
         ctx.widths = w.data();
@@ -169,11 +171,24 @@ struct Cw_Pattern {
         for (int i = 1; i <= Npts; ++i) {
             std::fill(d.begin(), d.end(), 0.0f);
             ctx.deriv = d.data();
-            yc[std::size_t(i - 1)] = PROFILE_CW(j, i, 1, cj->TXV(i, 1), 1, nref, ctx);
+            yc[std::size_t(i - 1)] = Profile_Cw_Variant(j, i, 1, cj->TXV(i, 1), 1, nref, ctx, variant);
             if (deriv)
                 for (int p = 0; p < ctx.nparam; ++p) (*deriv)[std::size_t(i - 1) + std::size_t(Npts) * p] = d[std::size_t(p)];
         }
         return yc;
+    }
+
+    // What modes 1 and 5 leave out: special reflections, the satellite's
+    // propagation vector and microstructure.
+    void Plain_Reflections() {
+        Job_State& j = job();
+        j.phase.phase[0].Str = 0;
+        j.profile.phase[0].Strain_Model = 0;
+        j.profile.phase[0].Size_Model = 0;
+        for (int k = 1; k <= nref; ++k) {
+            cj->Refl(j.work.refl.SPEC_REF, k, 1) = 0;
+            cj->Refl(j.work.refl.IHKL, k, 1) = 0;
+        }
     }
 
     void Shift(const Cw_Param& p, float d) {

@@ -16,12 +16,14 @@ using Testing::Cw_Pattern;
 struct Deriv_Case {
     int code;
     bool asym, sycos_2theta, two_wavelengths;
+    Cw_Variant variant = Cw_Variant::General;
 };
 
 std::string Case_Name(const Deriv_Case& c) {
     std::ostringstream s;
     s << "code " << c.code << (c.asym ? " asym" : "") << (c.sycos_2theta ? " cos2t" : "")
-      << (c.two_wavelengths ? " two wavelengths" : "");
+      << (c.two_wavelengths ? " two wavelengths" : "")
+      << (c.variant == Cw_Variant::Reduced ? " modes 1, 5" : c.variant == Cw_Variant::Pseudo_Voigt ? " modes 10-18" : "");
     return s.str();
 }
 
@@ -29,6 +31,15 @@ std::string Case_Name(const Deriv_Case& c) {
 // of the two routines themselves, for every parameter kind.
 void Check_Derivatives(const Deriv_Case& c) {
     Cw_Pattern pat(c.code, c.asym, c.sycos_2theta, c.two_wavelengths);
+    pat.variant = c.variant;
+    if (c.variant == Cw_Variant::Reduced) {
+        // The plain reflections make (111) the strongest peak, whose cell
+        // and wavelength differences the single-precision rounding of Q
+        // bounds at the fixture's steps: ten times larger ones.
+        pat.Plain_Reflections();
+        for (Testing::Cw_Param& p : pat.params)
+            if (p.name.rfind("Cell_", 0) == 0 || p.name == "Lambda") p.step *= 10.0f;
+    }
     // Every reflection reaches every point: the edge of a window would make
     // the differences jump.
     pat.job().patt.pattern[0].Wdt = 400.0f;
@@ -89,6 +100,14 @@ TEST(ProfileCw, DerivativesOfEveryParameterMatchCentralDifferences) {
         cases.push_back({code, true, false, true});
     }
     for (const Deriv_Case& c : cases) Check_Derivatives(c);
+}
+
+// The pairs of the optimised modes: 1 and 5 (codes 5, 7, 12) and 10 to 18
+// (code 7 with the whole model).
+TEST(ProfileCw, OptimisedModesDerivativesMatchCentralDifferences) {
+    for (int code : {5, 7, 12})
+        for (bool asym : {false, true}) Check_Derivatives({code, asym, false, asym, Cw_Variant::Reduced});
+    for (bool asym : {false, true}) Check_Derivatives({7, asym, asym, !asym, Cw_Variant::Pseudo_Voigt});
 }
 
 // Each kind acts where it should: a derivative exists for it.

@@ -39,7 +39,17 @@ TEST(SelectStfacKernel, RowsOfTheContract) {
         {C::Constant_Wavelength, 15, 0, 0, magnetic_vector, K::Mod_Stfac, K::Mag},
         {C::Constant_Wavelength, 15, 0, 0, plain, K::Mod_Stfac, K::None},
         {C::Constant_Wavelength, 7, 0, 0, plain, K::Not_Served, K::None},
-        {C::Pseudo_Voigt, 6, 0, 0, plain, K::Not_Served, K::None},
+        // The pseudo-Voigt modes serve both mode descriptions, and no
+        // rigid-body kernel of -4 in the pseudo-Voigt, time-of-flight and
+        // energy patterns.
+        {C::Pseudo_Voigt, 6, 0, 0, plain, K::Modes, K::None},
+        {C::Pseudo_Voigt, -6, 0, 0, plain, K::Nuc_Mag_Modes, K::None},
+        {C::Pseudo_Voigt, 4, 0, 0, plain, K::Rigid, K::None},
+        {C::Pseudo_Voigt, -4, 0, 0, plain, K::Not_Served, K::None},
+        {C::Time_Of_Flight, -4, 0, 0, plain, K::Not_Served, K::None},
+        {C::Time_Of_Flight, 4, 0, 0, plain, K::Rigid, K::None},
+        {C::Energy_Dispersive, -4, 0, 0, plain, K::Not_Served, K::None},
+        {C::Constant_Wavelength, -4, 0, 0, plain, K::Rigid, K::None},
         {C::Pseudo_Voigt, 10, 2, 0, k0, K::Crystal, K::Mag},
         {C::Time_Of_Flight, 15, 0, 0, plain, K::Not_Served, K::None},
         {C::Time_Of_Flight, 10, 2, 0, plain, K::Crystal_Mag, K::None},
@@ -84,6 +94,50 @@ TEST(CheckStfacService, RefusesAPhaseItsPatternCannotCalculate) {
         EXPECT_NE(hooks->messages[0].find("Phase#  1"), std::string::npos) << hooks->messages[0];
         EXPECT_NE(hooks->messages[0].find("pattern#  1"), std::string::npos) << hooks->messages[0];
     }
+}
+
+// Jbt -4 in a time-of-flight pattern and a time-of-flight phase of a code
+// without a time-of-flight profile stop before the first cycle, naming
+// phase and pattern.
+TEST(CheckStfacService, TimeOfFlightRefusesJbtMinus4AndOtherProfileCodes) {
+    struct Case {
+        int jbt, npr;
+        bool refused;
+    };
+    for (const Case& c : {Case{-4, 9, true}, Case{0, 5, true}, Case{0, 9, false}, Case{4, 13, false}, Case{0, 10, false},
+                          Case{0, 7, false}}) {
+        SCOPED_TRACE(::testing::Message() << "Jbt " << c.jbt << " Npr " << c.npr);
+        Testing::Temp_Folder dir("dispatch");
+        Testing::Crystal_Job cj("P 1", {}, {}, 1, 10, false);
+        Recording_Hooks* hooks = cj.Open_Listing();
+        cj.job.stfac.phase[0].Jbt = c.jbt;
+        cj.job.patt.pattern[0].Job = -1;
+        cj.job.phase.In_Pattern(1, 1).Npr = c.npr;
+        ASSERT_EQ(Pattern_Caller(cj.job, 1), C::Time_Of_Flight);
+        if (!c.refused) {
+            EXPECT_NO_THROW(CHECK_STFAC_SERVICE(cj.job));
+            continue;
+        }
+        EXPECT_THROW(CHECK_STFAC_SERVICE(cj.job), Run_Stop);
+        ASSERT_GE(hooks->messages.size(), 1u);
+        EXPECT_NE(hooks->messages[0].find("Phase#  1"), std::string::npos) << hooks->messages[0];
+        EXPECT_NE(hooks->messages[0].find("pattern#  1"), std::string::npos) << hooks->messages[0];
+    }
+}
+
+// A constant-wavelength pattern whose phases are all of code 7 runs on the
+// pseudo-Voigt routines when the optimisation is on.
+TEST(PatternCaller, PseudoVoigtModesForAllCode7Patterns) {
+    Testing::Crystal_Job cj("P 1", {}, {}, 1, 10, false);
+    cj.job.phase.In_Pattern(1, 1).Contribution = 1;
+    cj.job.phase.In_Pattern(1, 1).Npr = 7;
+    cj.job.kvc.Opt = 1;
+    EXPECT_EQ(Pattern_Caller(cj.job, 1), C::Pseudo_Voigt);
+    cj.job.kvc.Opt = 0;
+    EXPECT_EQ(Pattern_Caller(cj.job, 1), C::Constant_Wavelength);
+    cj.job.kvc.Opt = 1;
+    cj.job.phase.In_Pattern(1, 1).Npr = 5;
+    EXPECT_EQ(Pattern_Caller(cj.job, 1), C::Constant_Wavelength);
 }
 
 }  // namespace

@@ -1,0 +1,382 @@
+// REFL_WIDTHS_TOF and PROFILE_TOF. The width routine runs on any thread of
+// the width pass and writes only its reflection's entries; the profile
+// routine reads the job only.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "cycle/cw_general.hpp"
+#include "cycle/microstructure.hpp"
+#include "cycle/tof.hpp"
+#include "data/data.hpp"
+#include "math/fixed_format.hpp"
+#include "math/profile_finger.hpp"
+#include "math/tof_profiles.hpp"
+#include "resolution/pseudo_voigt.hpp"
+#include "state/cycle_access.hpp"
+#include "state/cycle_tables.hpp"
+#include "state/job_state.hpp"
+#include "state/pending.hpp"
+#include "structure_factors/stfac_contract.hpp"
+
+namespace Korvel {
+
+using namespace Cycle_Access;
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+
+namespace {
+
+constexpr float Fwhm_Sigma = 2.35482f;      // FWHM / sigma of a Gaussian
+constexpr float Eight_Ln2 = 5.5451775f;
+
+struct Tof_Row {
+    Width_Result& r;
+    int nparam;
+    void Add(int number, float value, Tof_Role role) {
+        if (number <= 0 || number > nparam || value == 0.0f) return;
+        r.deriv_number.push_back(number);
+        r.deriv_value.push_back(value);
+        r.deriv_role.push_back(std::uint8_t(role));
+    }
+};
+
+inline float& F(Role_Factors& f, Tof_Role r) { return f[std::size_t(r)]; }
+
+bool Tof_Code(int npr) { return npr == 7 || npr == 9 || npr == 10 || npr == 13; }
+
+// The intensity factor's Lorentz term of a reflection at d (the set-up's
+// arguments: the bank's sin(theta), the position Dtt1 d).
+float Lp_Tof(const Job_State& job, int ph, int n, float d, float dtt1) {
+    const float sn = 0.5f * Global(job, 9, n), cs = std::sqrt(std::max(0.0f, 1.0f - sn * sn));
+    return LP_FACTOR(job, ph, n, d, sn, cs, dtt1 * d, 1);
+}
+
+}  // namespace
+
+void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
+    Decoded_Reflection id;
+    const int ph = Start_Reflection(job, k, n, r, id);
+    if (ph == 0) return;
+    const std::size_t row = std::size_t(k - 1), col = std::size_t(n - 1);
+    auto& refl = job.work.refl;
+    const int npr = job.phase.In_Pattern(ph, n).Npr;
+    // The set-up refused the other codes before the first cycle.
+    if (!Tof_Code(npr)) return;
+    const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
+    const Irf_Entry& irf = job.irf.pattern[col];
+    auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
+    auto N = [&](int slot) { return Phase_Param_Number(job, ph, slot, n); };
+    auto G = [&](int g) { return Global(job, g, n); };
+    auto GN = [&](int g) { return Global_Number(job, g, n); };
+
+    const float cA = P(6), cB = P(7), cC = P(8);
+    int m = 0;
+    std::array<float, 5> s{};
+    if (refl.SPEC_REF(row, col) != 0) {
+        m = refl.ICOD(row, col);
+        for (int j = 0; j < 5; ++j) s[std::size_t(j)] = P(m + j);
+    }
+    const Scattering_Vector sv = Reflection_Vector(job, ph, n, k, {id.h, id.k, id.l});
+    const std::array<float, 3> h = sv.h;
+    const float H1 = h[0], H2 = h[1], H3 = h[2];
+    const float Q = sv.Q;
+    if (!(Q > 0.0f)) return;
+    const float d = 1.0f / std::sqrt(Q), d2 = d * d;
+    const float lambda = G(9) * d;
+
+    // Totals: the control file's values plus the resolution file's.
+    const float zero = G(1) + irf.Zero_i, dtt1 = G(2) + irf.Dtt1_i, dtt2 = G(3) + irf.Dtt2_i;
+    const float zerot = G(4) + irf.Zerot_i, dtt1t = G(5) + irf.Dtt1t_i, dtt2t = G(6) + irf.Dtt2t_i;
+    const float xt = G(7) + irf.xcross_i, wt = G(8) + irf.wcross_i;
+    const float sig2 = irf.Sig2_i + P(3), sig1 = irf.Sig1_i + P(4), sig0 = irf.Sig0_i + P(5);
+    const float gam2 = irf.Gamma2_i + P(46), gam1 = irf.Gamma1_i + P(47), gam0 = irf.Gamma0_i + P(48);
+    const bool ab = npr >= 8;
+    const float a0 = ab ? irf.Alpha0_i + P(14) : 0.0f, a1 = ab ? irf.Alpha1_i + P(36) : 0.0f;
+    const float b0 = ab ? irf.Beta0_i + P(35) : 0.0f, b1 = ab ? irf.Beta1_i + P(37) : 0.0f;
+    const float a0t = ab ? irf.Alpha0t_i + P(60) : 0.0f, a1t = ab ? irf.Alpha1t_i + P(62) : 0.0f;
+    const float b0t = ab ? irf.Beta0t_i + P(61) : 0.0f, b1t = ab ? irf.Beta1t_i + P(63) : 0.0f;
+
+    // Layer broadening off the layer axis.
+    float tl = 0.0f;
+    const float rstar[3] = {std::sqrt(cA), std::sqrt(cB), std::sqrt(cC)};
+    auto nint = [](float x) { return int(std::lround(x)); };
+    switch (pe.Layer_Axis) {
+        case 1: if (!(nint(H2) == 0 && nint(H3) == 0)) tl = H1 * rstar[0] * rstar[0] * d; break;
+        case 2: if (!(nint(H1) == 0 && nint(H3) == 0)) tl = H2 * rstar[1] * rstar[1] * d; break;
+        case 3: if (!(nint(H1) == 0 && nint(H2) == 0)) tl = H3 * rstar[2] * rstar[2] * d; break;
+        default: break;
+    }
+    const float Hlay = dtt1 * d2 * tl;
+
+    const Metric3 M = Phase_Metric(job, ph, n);
+    Microstructure_Model micro;
+    Micro_Values mv;
+    if (!Reflection_Microstructure(job, ph, n, k, 1, sv, d, micro, mv)) {
+        r.stop = std::string(Strain_Reflections_Text);
+        return;
+    }
+    const float S = mv.S, L = mv.L, dh = mv.shift;
+    const auto &sder = mv.sder, &zder = mv.zder, &shder = mv.shder;
+    const float hss = Fwhm_Sigma * std::sqrt(std::fabs(S));
+    r.HSS = hss;
+
+    // Position and the exponentials' coefficients.
+    float T = 0.0f, alpha = 0.0f, beta = 0.0f, w = 0.0f, phi = 0.0f, Te = 0.0f, Tt = 0.0f, dTdd = 0.0f;
+    float a13 = 0.0f, b13 = 0.0f;
+    if (npr == 10) {
+        Te = zero + dtt1 * d;
+        Tt = zerot - dtt2t / d + dtt1t * d;
+        const float u = wt * (xt - 1.0f / d);
+        w = 0.5f * tof_profiles::Erfcc(u);
+        phi = 0.5f * (Te - Tt) * tof_profiles::Erfccp(u);
+        T = s[2] + w * Te + (1.0f - w) * Tt;
+        alpha = 1.0f / ((1.0f - w) * (a0t - a1t / d) + w * (a0 + a1 * d));
+        beta = 1.0f / ((1.0f - w) * (b0t - b1t / d) + w * (b0 + b1 * d));
+        dTdd = w * dtt1 + (1.0f - w) * (dtt1t + dtt2t / d2) + wt * phi / d2;
+    } else {
+        T = dh + refl.SL_I(row, col) + s[2] + dtt1 * d;
+        if (npr == 9) {
+            alpha = a0 + a1 / d + refl.ALFI(row, col);
+            beta = b0 + b1 / (d2 * d2) + refl.BETI(row, col);
+        } else if (npr == 13) {
+            a13 = 1.0f / (a0 + a1 * lambda);
+            b13 = 1.0f / b0;
+            alpha = a13 + refl.ALFI(row, col);
+            beta = b13 + refl.BETI(row, col);
+        }
+        dTdd = dtt1 + 2.0f * dtt2 * d;
+    }
+    // The intensity factor follows the reflection's d as the cell moves.
+    const float d_before = refl.REFS(row, 3, col);
+    const float lp = Lp_Tof(job, ph, n, d, dtt1);
+    if (lp > 0.0f && d_before > 0.0f && d_before != d) {
+        const float before = Lp_Tof(job, ph, n, d_before, dtt1);
+        if (before > 0.0f && std::isfinite(lp / before)) refl.REFS(row, 2, col) *= lp / before;
+    }
+    float lp_dQ = 0.0f;   // d ln(LP) / d(1/d^2)
+    if (lp > 0.0f) {
+        const float e = 1.0e-3f * d;
+        lp_dQ = (Lp_Tof(job, ph, n, d + e, dtt1) - Lp_Tof(job, ph, n, d - e, dtt1)) / (2.0f * e * lp) * (-0.5f * d2 * d);
+        if (!std::isfinite(lp_dQ)) lp_dQ = 0.0f;
+    }
+    refl.REFS(row, 1, col) = T;
+    refl.REFS(row, 3, col) = d;
+    refl.REFS(row, 4, col) = alpha;
+    refl.REFS(row, 5, col) = beta;
+    r.phase = ph;
+    r.position = npr == 10 ? T : zero + T + dtt2 * d2;
+
+    // Widths.
+    const float xi = P(33);
+    float sigma2 = s[0] + refl.GGI(row, col) + sig0 + Hlay * Hlay / Eight_Ln2 +
+                   (s[3] + sig1 + (sig2 + P(34)) * d2 + (1.0f - xi) * (1.0f - xi) * S) * d2;
+    float gamma = s[1] + gam0 + (s[4] + L + gam2) * d2 + (gam1 + P(49) + xi * hss) * d + refl.CCI(row, col);
+    if (sigma2 < 0.0f) {
+        r.neg_gauss = true;
+        r.listing += std::string(Tof_Neg_Gauss_Text) + Fmt_F(sigma2, 8, 3) + " for phase no. " + Fmt_I(ph, 4) +
+                     " at TOF:" + Fmt_F(T, 14, 4) + " Fixing to HG=1.0e-10\n";
+        sigma2 = 1.0e-10f;
+    }
+    if (gamma < 0.0f) {
+        r.neg_lorentz = true;
+        r.listing += std::string(Tof_Neg_Lorentz_Text) + Fmt_F(gamma, 8, 3) + " for phase no. " + Fmt_I(ph, 4) +
+                     " at TOF:" + Fmt_F(T, 14, 4) + " Fixing to HL=1.0e-10\n";
+        gamma = 1.0e-10f;
+    }
+    refl.HALFG(row, col) = sigma2;
+    refl.HALFL(row, col) = gamma;
+    const float HG = Fwhm_Sigma * std::sqrt(sigma2);
+    float H = HG, eta = 0.0f;
+    if (gamma > 0.001f) TCH_FWHM_ETA(HG, gamma, H, eta);
+    refl.GAM(row, col) = eta;
+    refl.REFS(row, 0, col) = H;
+
+    // F^2 by the structure type, then the sample correction.
+    const int nparam = std::max(0, job.codes.NUM_LSQ_PARAMS);
+    thread_local std::vector<float> kernel;
+    kernel.assign(std::size_t(std::max(nparam, 1)), 0.0f);
+    float F2 = refl.FF(row, col);
+    const Stfac_Route route = Select_Stfac_Kernel(Stfac_Caller::Time_Of_Flight, job.stfac.phase[std::size_t(ph - 1)],
+                                                  {sv.v != 0, false, false});
+    if (route.nuclear == Stfac_Kernel::Crystal && route.magnetic == Stfac_Kernel::None) {
+        F2 = Crystal_F2(job, k, n, ph, h, Q / 4.0f, kernel, nparam > 0, false);
+    } else if (route.nuclear != Stfac_Kernel::Profile_Matching) {
+        const Stfac_Kernel pending = route.nuclear == Stfac_Kernel::None || route.nuclear == Stfac_Kernel::Crystal
+                                         ? route.magnetic : route.nuclear;
+#pragma omp critical(korvel_tof_pending_kernel)
+        Note_Pending(job, std::string(Kernel_Name(pending)));
+    }
+    refl.FF(row, col) = F2;
+    const Hkl3 g{H1, H2, H3};
+    float I = F2;
+    Tof_Row out{r, nparam};
+    if (nparam == 0) {
+        PREF_ORIENT_TOF(job, n, k, ph, Q, Q / 4.0f, g, M, I, 0);
+        r.computed = true;
+        return;
+    }
+    Sample_Correction_Row(job, kernel, nparam, [&] { PREF_ORIENT_TOF(job, n, k, ph, Q, Q / 4.0f, g, M, I, 1); },
+                          [&](int p, float value) { out.Add(p, value, Tof_Role::Intensity); });
+
+    // The derivative table: Fc^2 times the derivative of the one quantity
+    // each parameter acts on.
+    using R = Tof_Role;
+    const float sT = npr == 7 ? 1.0f : -1.0f;
+    const float scale = P(1);
+    if (scale != 0.0f) out.Add(N(1), I / scale, R::Intensity);
+    if (npr == 10) {
+        out.Add(GN(1), -I * w, R::Position);
+        out.Add(GN(2), -I * w * d, R::Position);
+        out.Add(GN(4), -I * (1.0f - w), R::Position);
+        out.Add(GN(5), -I * (1.0f - w) * d, R::Position);
+        out.Add(GN(6), I * (1.0f - w) / d, R::Position);
+        out.Add(GN(7), -I * wt * phi, R::Position);
+        out.Add(GN(8), -I * (xt - 1.0f / d) * phi, R::Position);
+        const float a2 = alpha * alpha, bb2 = beta * beta;
+        out.Add(N(14), -I * a2 * w, R::Alpha);
+        out.Add(N(36), -I * a2 * w * d, R::Alpha);
+        out.Add(N(35), -I * bb2 * w, R::Beta);
+        out.Add(N(37), -I * bb2 * w * d, R::Beta);
+        out.Add(N(60), -I * a2 * (1.0f - w), R::Alpha);
+        out.Add(N(62), I * a2 * (1.0f - w) / d, R::Alpha);
+        out.Add(N(61), -I * bb2 * (1.0f - w), R::Beta);
+        out.Add(N(63), I * bb2 * (1.0f - w) / d, R::Beta);
+    } else {
+        out.Add(GN(1), sT * I, R::Position);
+        out.Add(GN(2), sT * I * d, R::Position);
+        out.Add(GN(3), sT * I * d2, R::Position);
+        if (npr == 9) {
+            out.Add(N(14), I, R::Alpha);
+            out.Add(N(35), I, R::Beta);
+            out.Add(N(36), I / d, R::Alpha);
+            out.Add(N(37), I / (d2 * d2), R::Beta);
+        } else if (npr == 13) {
+            out.Add(N(14), -I * a13 * a13, R::Alpha);
+            out.Add(N(35), -I * b13 * b13, R::Beta);
+            out.Add(N(36), -I * a13 * a13 * lambda, R::Alpha);
+            out.Add(N(37), I, R::Kappa);
+        }
+        if (micro.ModS != 0) {
+            for (int j = 0; j < 3; ++j) out.Add(N(38 + j), sT * shder[std::size_t(j)] * I, R::Position);
+            for (int j = 0; j < 21; ++j) out.Add(N(64 + j), sT * shder[std::size_t(j)] * I, R::Position);
+        }
+    }
+    const float Cc = -sT * I * 0.5f * d2 * d * dTdd;
+    const float hq[6] = {H1 * H1, H2 * H2, H3 * H3, H2 * H3, H1 * H3, H1 * H2};
+    for (int j = 0; j < 6; ++j) {
+        out.Add(N(6 + j), Cc * hq[j], R::Position);
+        out.Add(N(6 + j), I * lp_dQ * hq[j], R::Intensity);
+    }
+    Kvec_Gradient(job, ph, n, sv, [&](int p, float q) {
+        out.Add(p, Cc * q, R::Position);
+        out.Add(p, I * lp_dQ * q, R::Intensity);
+    });
+    if (m > 0) {
+        out.Add(N(m), I, R::Sigma2);
+        out.Add(N(m + 1), I, R::Gamma);
+        out.Add(N(m + 2), sT * I, R::Position);
+        out.Add(N(m + 3), I * d2, R::Sigma2);
+        out.Add(N(m + 4), I * d2, R::Gamma);
+    }
+    out.Add(N(3), I * d2 * d2, R::Sigma2);
+    out.Add(N(4), I * d2, R::Sigma2);
+    out.Add(N(5), I, R::Sigma2);
+    out.Add(N(34), I * d2 * d2, R::Sigma2);
+    out.Add(N(46), I * d2, R::Gamma);
+    out.Add(N(47), I * d, R::Gamma);
+    out.Add(N(48), I, R::Gamma);
+    out.Add(N(49), I * d, R::Gamma);
+    out.Add(N(33), I * d, R::Mixing);
+    for (int j = 0; j < 15; ++j) out.Add(N(18 + j), I * d * sder[std::size_t(j)], R::Strain);
+    for (int j = 0; j < 9; ++j) out.Add(N(51 + j), I * d2 * zder[std::size_t(j)], R::Gamma);
+    r.computed = true;
+}
+
+float PROFILE_TOF(const Job_State& job, int, int n, float t, int first, int last, Point_Context& ctx) {
+    if (first <= 0 || last < first) return 0.0f;
+    const Pattern_Entry& pf = Pattern(job, n);
+    const auto& refl = job.work.refl;
+    const std::size_t col = std::size_t(n - 1);
+    const bool derivs = std::abs(pf.Job) <= 1 && ctx.deriv != nullptr && ctx.nparam > 0;
+    const Irf_Entry& irf = job.irf.pattern[col];
+    float yc = 0.0f;
+    Role_Factors f{};
+    for (int k = first; k <= std::min(last, ctx.nwidths); ++k) {
+        const Width_Result& wr = ctx.widths[k - 1];
+        if (!wr.computed || wr.phase == 0) continue;
+        const std::size_t row = std::size_t(k - 1);
+        const int ph = wr.phase;
+        const int npr = job.phase.In_Pattern(ph, n).Npr;
+        const float d = refl.REFS(row, 3, col), sigma2 = refl.HALFG(row, col), gamma = refl.HALFL(row, col);
+        const float eta = refl.GAM(row, col), H = refl.REFS(row, 0, col);
+        const float alpha = refl.REFS(row, 4, col), beta = refl.REFS(row, 5, col);
+        if (!(H > 0.0f)) continue;
+        // The Lorentzian switch, set for every reflection.
+        const bool lorentzian = gamma > 0.001f;
+        float dHdHG = 1.0f, dHdg = 0.0f, dEdH = 0.0f, dEdg = 0.0f;
+        if (lorentzian && std::abs(pf.Job) <= 1) {
+            const float HG = std::sqrt(Eight_Ln2 * sigma2), g = gamma, q = g / H;
+            const float ep = 1.36603f - 0.95438f * q + 0.33348f * q * q;
+            const float H4 = H * H * H * H;
+            dHdHG = 0.2f / H4 * (5.0f * HG * HG * HG * HG + 10.77076f * HG * HG * HG * g + 7.28529f * HG * HG * g * g +
+                                 8.94326f * HG * g * g * g + 0.07842f * g * g * g * g);
+            dHdg = 0.2f / H4 * (2.69269f * HG * HG * HG * HG + 4.85686f * HG * HG * HG * g + 13.41489f * HG * HG * g * g +
+                                0.31368f * HG * g * g * g + 5.0f * g * g * g * g);
+            dEdH = -ep * q / H;
+            dEdg = ep * (1.0f - q * dHdg) / H;
+        }
+        const float T = wr.position, dt = t - T;
+        float omega = 0.0f, dA = 0.0f, dB = 0.0f, dT = 0.0f, dH = 0.0f, dE = 0.0f, dK = 0.0f;
+        tof_profiles::Tof_Derivatives td;
+        switch (npr) {
+            case 9:
+            case 10:
+                if (!tof_profiles::Tof_Jorgensen(dt, alpha, beta, H, eta, lorentzian, omega, &td)) continue;
+                dA = td.D_Alpha, dB = td.D_Beta, dT = td.D_Dt, dH = td.D_Fwhm, dE = td.D_Eta;
+                break;
+            case 13: {
+                const float kappa = Phase_Param(job, ph, 37, n) + irf.Beta1_i;
+                if (!tof_profiles::Tof_Jorgensen_Vondreele(dt, d, alpha, beta, H, eta, kappa, Global(job, 9, n),
+                                                                lorentzian, omega, &td))
+                    continue;
+                dA = td.D_Alpha, dB = td.D_Beta, dT = td.D_Dt, dH = td.D_Fwhm, dE = td.D_Eta, dK = td.D_Kappa;
+                break;
+            }
+            case 7: {
+                float dsl = 0.0f, ddl = 0.0f;
+                if (!LTCX_PowderProfiles_Finger::Prof_Val(eta, H, 0.0f, 0.0f, t, T, dT, dH, dE, dsl, ddl, omega, false,
+                                                          false))
+                    continue;
+                break;
+            }
+            default: continue;
+        }
+        const float c = Phase_Param(job, ph, 1, n) * refl.REFS(row, 2, col) * omega;
+        yc += refl.FF(row, col) * refl.CORR(row, col) * c;
+        if (!derivs) continue;
+        f.fill(0.0f);
+        if (omega > 1.0e-10f) {
+            const float inv = 1.0f / omega;
+            const float ms = sigma2 > 0.0f ? (1.17741f / std::sqrt(sigma2)) * dHdHG * (dH + dEdH * dE) * inv : 0.0f;
+            const float mg = (dH * dHdg + dE * dEdg) * inv;
+            F(f, Tof_Role::Intensity) = 1.0f;
+            F(f, Tof_Role::Sigma2) = ms;
+            F(f, Tof_Role::Gamma) = mg;
+            F(f, Tof_Role::Position) = dT * inv;
+            F(f, Tof_Role::Alpha) = dA * inv;
+            F(f, Tof_Role::Beta) = dB * inv;
+            F(f, Tof_Role::Kappa) = dK * inv;
+            const float xi = Phase_Param(job, ph, 33, n), h = wr.HSS;
+            if (h >= 1.0e-10f) {
+                F(f, Tof_Role::Strain) = xi * 2.7725887f * mg / h + ms * (1.0f - xi) * (1.0f - xi) * d;
+                const float sq = h / Fwhm_Sigma;
+                F(f, Tof_Role::Mixing) = h * mg - 2.0f * (1.0f - xi) * ms * sq * sq * d;
+            }
+        }
+        Add_Role_Derivatives(wr, c, f, ctx.deriv);
+    }
+    return yc;
+}
+
+}  // namespace Korvel
