@@ -47,8 +47,7 @@ template <std::size_t N> std::set<int> Numbers(const std::array<float, N>& codes
 
 TEST(SiteConstraints, FreeParametersAgreeWithCctbxForEveryWyckoffPosition) {
     // The library's cases: the site rule is the library's, korvel converts its codes.
-    std::ifstream in(std::string(KORVEL_TEST_DATA) +
-                     "/../../../../lib/refinement_codes/tests/data/site_symmetry_cases.txt");
+    std::ifstream in(std::string(KORVEL_SOURCE_ROOT) + "/lib/refinement_codes/tests/data/site_symmetry_cases.txt");
     ASSERT_TRUE(in) << "site_symmetry_cases.txt";
     Scoped_Eps eps;
     std::mt19937 rng(7);

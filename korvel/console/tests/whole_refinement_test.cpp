@@ -32,10 +32,7 @@ namespace fs = std::filesystem;
 using Testing::Read_File;
 using Testing::Write_File;
 
-// KORVEL_TEST_DATA is korvel/console/tests/data: the examples are at the root.
-fs::path Examples() {
-    return fs::path(KORVEL_TEST_DATA).parent_path().parent_path().parent_path().parent_path() / "examples";
-}
+fs::path Examples() { return Testing::Examples_Folder(); }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

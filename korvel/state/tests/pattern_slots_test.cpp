@@ -511,8 +511,7 @@ TEST_F(Pattern_Slots, TheCopiedSpaceGroupIsARecordOfItsOwn) {
 
 struct Kvc_Round_Trip : ::testing::Test {
     Testing::Temp_Folder folder{"pattern_slots"};
-    std::filesystem::path examples =
-        std::filesystem::path(KORVEL_TEST_DATA).parent_path().parent_path().parent_path().parent_path() / "examples";
+    std::filesystem::path examples = Testing::Examples_Folder();
     void SetUp() override {
         Testing::Write_File("korvel.dim", "MaxPOINT=6000 !\nMaxREFLX=300 !\nMaxPARAM=40 !\nMaxOVERL=30 !\n");
         Testing::Write_File("job.kvc", Testing::Read_File((examples / "corundum_both.kvc").string()));

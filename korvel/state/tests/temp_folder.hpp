@@ -14,6 +14,12 @@
 
 namespace Korvel::Testing {
 
+#ifdef KORVEL_SOURCE_ROOT
+// The bundled examples of the source tree (examples/).
+inline std::filesystem::path Examples_Folder() { return std::filesystem::path(KORVEL_SOURCE_ROOT) / "examples"; }
+#endif
+
+
 class Temp_Folder {
 public:
     explicit Temp_Folder(const std::string& tag) {

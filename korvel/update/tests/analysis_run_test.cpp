@@ -23,9 +23,7 @@ namespace fs = std::filesystem;
 using Testing::Read_File;
 using Testing::Write_File;
 
-fs::path Examples() {
-    return fs::path(KORVEL_TEST_DATA).parent_path().parent_path().parent_path().parent_path() / "examples";
-}
+fs::path Examples() { return Testing::Examples_Folder(); }
 
 // kv2k on a job with its input closed; the console text.
 std::string Run_Kv2k(const std::string& code) {

@@ -468,8 +468,7 @@ namespace {
 // The magnetic groups come from the database the run finds through KORVEL.
 struct Magnetic_Phases : ::testing::Test {
     void SetUp() override {
-        // KORVEL_TEST_DATA is an absolute path (__FILE__ need not be).
-        const auto root = (std::filesystem::path(KORVEL_TEST_DATA) / "../../../../..").lexically_normal();
+        const std::filesystem::path root(KORVEL_SOURCE_ROOT);
         setenv("KORVEL", (root / "data").string().c_str(), 1);
     }
 };
