@@ -125,6 +125,7 @@ struct Instrm_Data_State {
     bool Instrm_Geom_Dir_Exists = false;
     std::string Uncompress_Command;  // blank: the built-in ".Z" decoder
     int Search_Year = 0, Search_Cycle = 0;
+    int Scratch_Serial = 0;  // scratch copies made, for unique names
     // block stores of the last numor decoded
     std::array<int, 7> Block_Counts{};
     int Block_Pos_Max = 0;          // second extent of Block_Pos
