@@ -94,6 +94,16 @@ void Cover(Spline_Piece& s, float xmin, float step, int npts) {
     s.p1 = p1;
 }
 
+// The spline of a piece at x in its interval klo..klo+1 (from 1), as
+// Splint gives it.
+inline float Spline_Value(const Spline_Piece& s, int klo, float x) {
+    const std::size_t l = std::size_t(klo - 1), u = std::size_t(klo);
+    const float h = s.xa[u] - s.xa[l];
+    const float a = (s.xa[u] - x) / h;
+    const float b = (x - s.xa[l]) / h;
+    return a * s.ya[l] + b * s.ya[u] + ((a * a * a - a) * s.y2[l] + (b * b * b - b) * s.y2[u]) * (h * h) / 6.0f;
+}
+
 // Sums every piece over the grid in piece order, each thread over its own
 // slice of points, so the sums do not depend on the thread count.
 template <class Usable, class Weight>
@@ -107,12 +117,24 @@ void Sweep(const std::vector<Spline_Piece>& pieces, Diffraction_Pattern& pat, st
         const int a = int((long long)npts * sl / slices), b = int((long long)npts * (sl + 1) / slices) - 1;
         for (const Spline_Piece& s : pieces) {
             const int lo = std::max(a, s.p0), hi = std::min(b, s.p1);
+            // The points ascend: the spline's interval and the cell that
+            // Locate_R would find are walked forward, not searched for.
+            const int nc = int(s.cells.size());
+            int klo = 1, c = 1;
             for (int p = lo; p <= hi; ++p) {
                 const float x = xmin + float(p) * step;
-                const int cell = LTCX_Math_General::Locate_R(s.cells, int(s.cells.size()), x);
-                if (cell < 1 || !usable(s, cell)) continue;
-                float v = 0;
-                LTCX_Math_General::Splint(s.xa, s.ya, s.y2, s.n, x, v);
+                int cell;
+                if (x <= s.cells[0]) {
+                    cell = 1;
+                } else if (x >= s.cells[std::size_t(nc - 1)]) {
+                    cell = nc;
+                } else {
+                    while (c < nc - 1 && s.cells[std::size_t(c)] < x) ++c;
+                    cell = c;
+                }
+                if (!usable(s, cell)) continue;
+                while (klo < s.n - 1 && !(s.xa[std::size_t(klo)] > x)) ++klo;
+                const float v = Spline_Value(s, klo, x);
                 const auto q = std::size_t(p);
                 ++count[q];
                 pat.y[q] += v;
@@ -288,24 +310,27 @@ void ADDING_NUMORS_VR5_DIFFPATTERN(std::span<const Powder_Numor> num, int n, std
     std::vector<float> A(slab * std::size_t(nact)), C(A.size()), XX(A.size(), 0.0f), YY(A.size(), 0.0f),
         Y2(A.size(), 0.0f);
     double time = 0;
+    for (int i : pos) time += num[std::size_t(i)].Time;
     // A cell is usable when the calibration marks it active with an
     // efficiency to divide by.
     auto usable_cell = [&](int k, int b) { return !cal || (cal->Is_Active(k, b) && cal->Effic(k, b) != 0); };
-    for (int j = 0; j < nact; ++j) {
+    // Cell angles and normalised counts, one (numor, bank) slice per
+    // iteration, in one parallel loop.
+    const int slices = nact * NB;
+#pragma omp parallel for schedule(static) if (slices >= 4096)
+    for (int jb = 0; jb < slices; ++jb) {
+        const int j = jb / NB, b = jb % NB + 1;
         const Powder_Numor& r = num[std::size_t(pos[std::size_t(j)])];
-        time += r.Time;
         const float f = norm / r.Monitor;
-#pragma omp parallel for schedule(static) if (nact * NB > 64)
-        for (int b = 1; b <= NB; ++b) {
-            float* a = A.data() + std::size_t(j) * slab + std::size_t(b - 1) * NC;
-            float* c = C.data() + std::size_t(j) * slab + std::size_t(b - 1) * NC;
-            const float start = float(b - 1) * 15.0f + r.Per_Frame_Values(3, 1) + (cal ? cal->Positions[std::size_t(b - 1)] : 0.0f);
-            for (int k = 1; k <= NC; ++k) {
-                a[k - 1] = start + float(k - 1) * 0.125f;
-                float g = f;
-                if (cal && cal->Effic(k, b) != 0) g /= std::fabs(cal->Effic(k, b));
-                c[k - 1] = r.Counts(k, b) * g;
-            }
+        float* a = A.data() + std::size_t(j) * slab + std::size_t(b - 1) * NC;
+        float* c = C.data() + std::size_t(j) * slab + std::size_t(b - 1) * NC;
+        const float start =
+            float(b - 1) * 15.0f + r.Per_Frame_Values(3, 1) + (cal ? cal->Positions[std::size_t(b - 1)] : 0.0f);
+        for (int k = 1; k <= NC; ++k) {
+            a[k - 1] = start + float(k - 1) * 0.125f;
+            float g = f;
+            if (cal && cal->Effic(k, b) != 0) g /= std::fabs(cal->Effic(k, b));
+            c[k - 1] = r.Counts(k, b) * g;
         }
     }
     // Packing of the usable cells and the range they span.
