@@ -144,6 +144,42 @@ void Sweep(const std::vector<Spline_Piece>& pieces, Diffraction_Pattern& pat, st
     }
 }
 
+// The grid of a spline adder: its header from the first active numor, the
+// points, then every piece swept over it and the points averaged.
+struct Grid {
+    const Powder_Numor* first;
+    float norm, time, xmin, xmax, step;
+    const char* instrument;
+};
+
+template <class Usable, class Weight>
+void Fill_Grid(const Grid& g, long long npts, std::vector<Spline_Piece>& pieces, Diffraction_Pattern& pat,
+               Usable usable, Weight weight) {
+    Allocate_Diffraction_Pattern(pat, int(npts));
+    Header_From(*g.first, pat);
+    pat.monitor = g.norm;
+    pat.count_time = g.time;
+    pat.instrument = g.instrument;
+    pat.x_min = g.xmin;
+    pat.x_max = g.xmax;
+    pat.step = g.step;
+    for (int p = 0; p < pat.npts; ++p) pat.x[std::size_t(p)] = g.xmin + float(p) * g.step;
+    for (Spline_Piece& s : pieces) Cover(s, g.xmin, g.step, pat.npts);
+    std::vector<int> count(std::size_t(pat.npts), 0);
+    Sweep(pieces, pat, count, g.xmin, g.step, usable, weight);
+    Close_Points(pat, count);
+}
+
+// The common start of the adders: the pattern emptied, the error state
+// cleared and the active positions collected.
+bool Start_Adder(std::span<const Powder_Numor> num, int& n, std::span<const bool> active, Diffraction_Pattern& pat,
+                 std::vector<int>& pos) {
+    pat = Diffraction_Pattern{};
+    Init_Err_InstrmData();
+    n = std::min<int>(n, int(num.size()));
+    return Active_Positions(n, active, pos);
+}
+
 bool Ascending(std::span<const float> x) {
     for (std::size_t i = 1; i < x.size(); ++i)
         if (!(x[i] > x[i - 1])) return false;
@@ -155,11 +191,8 @@ bool Ascending(std::span<const float> x) {
 void Adding_Numors_DiffPattern(std::span<const Powder_Numor> num, int n, std::span<const bool> active,
                                Diffraction_Pattern& pat, std::optional<float> vnorm, std::optional<int> bank,
                                const Calibration_Detector_Type* cal, bool cal_positions, bool cal_order) {
-    pat = Diffraction_Pattern{};
-    Init_Err_InstrmData();
-    n = std::min<int>(n, int(num.size()));
     std::vector<int> pos;
-    if (!Active_Positions(n, active, pos)) return;
+    if (!Start_Adder(num, n, active, pat, pos)) return;
     const Powder_Numor& first = num[std::size_t(pos.front())];
     std::string word = first.Instrument.substr(0, std::min<std::size_t>(4, first.Instrument.size()));
     word.resize(4, ' ');
@@ -290,11 +323,8 @@ void ADDING_NUMORS_VR5_DIFFPATTERN(std::span<const Powder_Numor> num, int n, std
                                    Diffraction_Pattern& pat, std::optional<float> vnorm, std::optional<int> bank,
                                    const Calibration_Detector_Type* cal) {
     constexpr int NC = 64, NB = 9;
-    pat = Diffraction_Pattern{};
-    Init_Err_InstrmData();
-    n = std::min<int>(n, int(num.size()));
     std::vector<int> pos;
-    if (!Active_Positions(n, active, pos)) return;
+    if (!Start_Adder(num, n, active, pat, pos)) return;
     const int nact = int(pos.size());
     for (int i : pos) {
         const Powder_Numor& r = num[std::size_t(i)];
@@ -370,34 +400,19 @@ void ADDING_NUMORS_VR5_DIFFPATTERN(std::span<const Powder_Numor> num, int n, std
     if (xmin > xmax) return void(Report(" No usable detector cell in the numors to add"));
     const long long npts = std::llround((double(xmax) - double(xmin)) * 8.0) + 1;
     if (npts > Max_Grid_Points) return void(Report(" The numors to add span too wide a range"));
-    Allocate_Diffraction_Pattern(pat, int(npts));
-    const Powder_Numor& first = num[std::size_t(pos.front())];
-    Header_From(first, pat);
-    pat.monitor = norm;
-    pat.count_time = float(time);
-    pat.instrument = "VR5";
-    pat.x_min = xmin;
-    pat.x_max = xmax;
-    pat.step = 0.125f;
-    for (int p = 0; p < pat.npts; ++p) pat.x[std::size_t(p)] = xmin + float(p) * 0.125f;
-    for (Spline_Piece& s : pieces) Cover(s, xmin, 0.125f, pat.npts);
-    std::vector<int> count(std::size_t(pat.npts), 0);
-    Sweep(
-        pieces, pat, count, xmin, 0.125f, [&](const Spline_Piece& s, int cell) { return usable_cell(cell, s.bank); },
+    const Grid g{&num[std::size_t(pos.front())], norm, float(time), xmin, xmax, 0.125f, "VR5"};
+    Fill_Grid(
+        g, npts, pieces, pat, [&](const Spline_Piece& s, int cell) { return usable_cell(cell, s.bank); },
         [&](const Spline_Piece& s, int cell) {
             return cal ? s.weight / std::fabs(cal->Effic(cell, s.bank)) : s.weight;
         });
-    Close_Points(pat, count);
 }
 
 void ADDING_NUMORS_VR1_DIFFPATTERN(std::span<const Powder_Numor> num, int n, std::span<const bool> active,
                                    Diffraction_Pattern& pat, std::optional<float> vnorm,
                                    const Calibration_Detector_Type* cal) {
-    pat = Diffraction_Pattern{};
-    Init_Err_InstrmData();
-    n = std::min<int>(n, int(num.size()));
     std::vector<int> pos;
-    if (!Active_Positions(n, active, pos)) return;
+    if (!Start_Adder(num, n, active, pat, pos)) return;
     const int nact = int(pos.size());
     const int ndet = num[0].N_Pixels;
     int maxnp = 0;
@@ -469,21 +484,10 @@ void ADDING_NUMORS_VR1_DIFFPATTERN(std::span<const Powder_Numor> num, int n, std
     if (pieces.empty() || xmin > xmax) return void(Report(" No usable detector in the numors to add"));
     const long long npts = std::llround((double(xmax) - double(xmin)) / double(step)) + 1;
     if (npts > Max_Grid_Points) return void(Report(" The numors to add span too wide a range"));
-    Allocate_Diffraction_Pattern(pat, int(npts));
-    Header_From(first, pat);
-    pat.monitor = norm;
-    pat.count_time = float(time);
-    pat.instrument = "VR1";
-    pat.x_min = xmin;
-    pat.x_max = xmax;
-    pat.step = step;
-    for (int p = 0; p < pat.npts; ++p) pat.x[std::size_t(p)] = xmin + float(p) * step;
-    for (Spline_Piece& s : pieces) Cover(s, xmin, step, pat.npts);
-    std::vector<int> count(std::size_t(pat.npts), 0);
-    Sweep(
-        pieces, pat, count, xmin, step, [](const Spline_Piece&, int) { return true; },
+    const Grid g{&first, norm, float(time), xmin, xmax, step, "VR1"};
+    Fill_Grid(
+        g, npts, pieces, pat, [](const Spline_Piece&, int) { return true; },
         [&](const Spline_Piece& s, int) { return cal ? 1.0f / std::fabs(cal->Effic(1, s.bank)) : 1.0f; });
-    Close_Points(pat, count);
 }
 
 }  // namespace LTCX_Vintor_Instrm_Data
