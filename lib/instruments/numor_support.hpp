@@ -71,6 +71,11 @@ public:
         if (!failure_.empty()) Report(failure_);
     }
     const std::string& File() const { return file_; }
+    // Whether a rows x columns table of values can come from this file: at
+    // most ten values stand on a line, so a damaged header asks for no more.
+    bool Table_Fits(long long rows, long long cols) const {
+        return rows >= 0 && cols >= 0 && rows * cols <= 10LL * (long long)lines_.size() + 10;
+    }
 
 private:
     static int First(int t, int j) { return Block_Pos(t, j, 1); }

@@ -16,13 +16,6 @@ using Detail::Six_Digits;
 
 namespace {
 
-// Arrays a damaged header asks for are refused beyond this many values.
-constexpr long long Max_Table_Values = 1LL << 26;
-
-bool Table_Fits(long long rows, long long cols) {
-    return rows >= 0 && cols >= 0 && rows * cols <= Max_Table_Values;
-}
-
 bool Contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
 
 // Instrument and header from the first A block's text.
@@ -98,11 +91,11 @@ void Read_Powder_Numor_VR1(std::string_view file, Powder_Numor& num) {
         num.Scan_Type = "2theta";
     }
     if (Instrm_Data.Numor_Header_Only) return f.Finish();
-    const int rows = num.N_Angles + 2;
-    if (num.N_Angles < 0 || !Table_Fits(num.N_Pixels, num.N_Frames) || !Table_Fits(rows, num.N_Frames))
+    const long long rows = num.N_Angles + 2LL;
+    if (num.N_Angles < 0 || !f.Table_Fits(num.N_Pixels, num.N_Frames) || !f.Table_Fits(rows, num.N_Frames))
         return void(Report("Counts problems in Numor format for VR1 Instrument"));
     num.Counts.Allocate(num.N_Pixels, num.N_Frames);
-    num.Per_Frame_Values.Allocate(rows, num.N_Frames);
+    num.Per_Frame_Values.Allocate(int(rows), num.N_Frames);
     const int n = f.I(2);
     if (n < 1) return f.Finish();
     // A frame is the monitor, the time, the angles and the counts.
@@ -169,7 +162,7 @@ void Read_Powder_Numor_VR2(std::string_view file, Powder_Numor& num) {
         }
     }
     if (layout == 1) {
-        if (num.N_Angles < 0 || !Table_Fits(num.N_Pixels, 1) || !Table_Fits(num.N_Angles + 4, 1))
+        if (num.N_Angles < 0 || !f.Table_Fits(num.N_Pixels, 1) || !f.Table_Fits(num.N_Angles + 4LL, 1))
             return void(Report("Problem reading Counts in Numor:" + Six_Digits(num.Numor)));
         num.Counts.Allocate(num.N_Pixels, 1);
         num.Per_Frame_Values.Allocate(num.N_Angles + 4, 1);
@@ -240,11 +233,11 @@ void Read_Powder_Numor_VR3(std::string_view file, Powder_Numor& num) {
         for (int i = 0; i < 5; ++i) num.Conditions[std::size_t(i)] = f.Fv(46 + i);
         for (int i = 0; i < 3; ++i) num.Scans[std::size_t(i)] = f.Fv(36 + i);
     }
-    const int rows = num.N_Angles + 3;
-    if (num.N_Angles < 0 || !Table_Fits(num.N_Pixels, num.N_Frames) || !Table_Fits(rows, num.N_Frames))
+    const long long rows = num.N_Angles + 3LL;
+    if (num.N_Angles < 0 || !f.Table_Fits(num.N_Pixels, num.N_Frames) || !f.Table_Fits(rows, num.N_Frames))
         return void(Report("Problem reading Counts in Frame: 1"));
     num.Counts.Allocate(num.N_Pixels, num.N_Frames);
-    num.Per_Frame_Values.Allocate(rows, num.N_Frames);
+    num.Per_Frame_Values.Allocate(int(rows), num.N_Frames);
     num.Time = 0;
     // No frame, no monitor: 0 rather than a division by zero.
     if (num.N_Frames < 1) return void(Report("Problem reading Counts in Frame: 1"));
