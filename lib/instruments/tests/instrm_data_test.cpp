@@ -797,3 +797,52 @@ TEST(Listings, PowderNumorHeaderAndNumorInfo) {
     EXPECT_NE(o2.str().find(" N. of Counts:      160\n"), std::string::npos);
     EXPECT_NE(o2.str().find("#---- Sample Status ----#\n"), std::string::npos);
 }
+
+TEST(PowderNumors, NoCountsOrNoFramesGiveZeroAndTheCountsMessage) {
+    const Scratch s;
+    // A VR0 numor whose counts block declares none.
+    auto lines = Lines_Of(Slurp(Fixture("vr0_123456")));
+    std::size_t j = 0;
+    while (lines[j].rfind("JJJJJJJJJJ", 0) != 0) ++j;
+    lines.resize(j + 2);
+    lines[j + 1] = Ints({0, 0}, 8);
+    Powder_Numor n;
+    Read_Powder_Numor(s.Write("vr0", Join(lines, lines.size())), "VR0", n);
+    EXPECT_EQ(Message(), "Problem reading Counts in Numor:123456");
+    EXPECT_EQ(n.Scans[1], 0.0f);
+    // A VR3 numor that declares no frames.
+    auto v3 = Lines_Of(Slurp(Fixture("vr3_000321")));
+    std::size_t i = 0;
+    while (v3[i].rfind("IIIIIIIIII", 0) != 0) ++i;
+    // I#1 value 7 (frames) is on its first data line, columns 49-56.
+    v3[i + 2].replace(48, 8, LTCX_Format::Fmt_I(0, 8));
+    Read_Powder_Numor(s.Write("vr3", Join(v3, v3.size())), "VR3", n);
+    EXPECT_EQ(n.N_Frames, 0);
+    EXPECT_EQ(n.Monitor, 0.0f);
+    EXPECT_TRUE(ERR_InstrmData);
+}
+
+TEST(AddingNumors, Vr5CalibrationLeavesOutInactiveCellsAndThinBanks) {
+    Calibration_Detector_Type cal;
+    Read_Calibration_File(Fixture("cal_vr5.cal"), "VR5", cal);
+    ASSERT_FALSE(ERR_InstrmData) << Message();
+    std::vector<Powder_Numor> v = {Vr5_Numor(10.0f, 5000)};
+    const bool a1[] = {true};
+    Diffraction_Pattern p;
+    ADDING_NUMORS_VR5_DIFFPATTERN(v, 1, a1, p, {}, 3, &cal);
+    ASSERT_FALSE(ERR_InstrmData) << Message();
+    // Bank 3 starts at 40.03; its cell 64 is inactive, so the bank ends at
+    // its cell 63 (47.78) and the point of cell 64 gets nothing.
+    const float end63 = 40.0f + 0.03f + 62 * 0.125f;
+    int last = -1;
+    for (int q = 0; q < p.npts; ++q)
+        if (p.n_summed[std::size_t(q)] > 0) last = q;
+    ASSERT_GE(last, 0);
+    EXPECT_LE(p.x[std::size_t(last)], end63);
+    EXPECT_GT(p.x[std::size_t(last)] + 0.125f, end63);
+    // Every cell inactive: an error, not an empty grid of 1e10 degrees.
+    cal.Active.assign(cal.Active.size(), 0);
+    ADDING_NUMORS_VR5_DIFFPATTERN(v, 1, a1, p, {}, {}, &cal);
+    EXPECT_EQ(Message(), "No usable detector cell in the numors to add");
+    EXPECT_EQ(p.npts, 0);
+}
