@@ -1,5 +1,6 @@
 #include "math/process.hpp"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,7 +42,7 @@ Process_Result Fail(Process_Result r, std::string text) {
 
 }  // namespace
 
-Process_Result Start_Program(const std::vector<std::string>& argv, Wait_Mode wait) {
+Process_Result Start_Program(const std::vector<std::string>& argv, Wait_Mode wait, const std::string& stdout_file) {
     Process_Result result;
     Reap_Finished();
     if (argv.empty() || argv[0].empty()) return Fail(result, "No program given to start");
@@ -52,9 +53,25 @@ Process_Result Start_Program(const std::vector<std::string>& argv, Wait_Mode wai
     args.push_back(nullptr);
 
     pid_t pid = 0;
+    int out_fd = -1;
+    posix_spawn_file_actions_t actions;
+    const bool redirect = !stdout_file.empty();
+    if (redirect) {
+        // Opened here, so that a file that cannot be made is reported before
+        // anything starts; O_EXCL leaves an existing file alone.
+        out_fd = ::open(stdout_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (out_fd < 0)
+            return Fail(result, "Cannot create the output file " + stdout_file + ": " + std::strerror(errno));
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
+    }
     // posix_spawnp reports a failed exec (missing or non-executable program)
     // as its own return value, so the caller learns it here.
-    const int rc = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    const int rc = ::posix_spawnp(&pid, args[0], redirect ? &actions : nullptr, nullptr, args.data(), environ);
+    if (redirect) {
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::close(out_fd);
+    }
     if (rc != 0) return Fail(result, "Cannot start the program " + argv[0] + ": " + std::strerror(rc));
     result.started = true;
     result.pid = pid;

@@ -35,7 +35,10 @@ struct Process_Result {
 // Starts argv[0] (looked up on PATH when it holds no '/') with the arguments
 // argv[1...]. With Wait_Mode::Wait the call returns once the program has
 // ended. A program started without waiting is reaped by later calls, so it
-// leaves no zombie process behind.
-Process_Result Start_Program(const std::vector<std::string>& argv, Wait_Mode wait = Wait_Mode::No_Wait);
+// leaves no zombie process behind. With `stdout_file` the program's standard
+// output goes to that file, created new (an existing file is not touched and
+// the program is not started).
+Process_Result Start_Program(const std::vector<std::string>& argv, Wait_Mode wait = Wait_Mode::No_Wait,
+                             const std::string& stdout_file = {});
 
 }  // namespace LTCX_Process

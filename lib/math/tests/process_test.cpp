@@ -102,3 +102,23 @@ TEST(StartProgram, ReturnsAtOnceWithoutWaiting) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(Received(out), expected);
 }
+
+TEST(StartProgram, StandardOutputGoesToANewFileOnly) {
+    const Scratch s;
+    const std::string out = (s.dir / "echo.out").string();
+    const Process_Result r = Start_Program({"echo", "one; two"}, Wait_Mode::Wait, out);
+    ASSERT_TRUE(r.started) << r.message;
+    EXPECT_EQ(r.exit_code, 0);
+    std::ifstream in(out);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "one; two");
+    // An existing file is never overwritten: the program does not start.
+    Init_Err_Process();
+    const Process_Result again = Start_Program({"echo", "three"}, Wait_Mode::Wait, out);
+    EXPECT_FALSE(again.started);
+    EXPECT_TRUE(ERR_Process);
+    std::ifstream in2(out);
+    std::getline(in2, line);
+    EXPECT_EQ(line, "one; two");
+}

@@ -1,0 +1,94 @@
+// Internal: one numor being decoded, its lines and the first block that
+// failed, so that a bad block is not hidden by a good later one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "instruments/vintor_instrm_data.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+
+namespace LTCX_Vintor_Instrm_Data::Detail {
+
+inline bool Report(std::string_view text) { return LTCX_Error::Set_Error(ERR_InstrmData, ERR_InstrmData_Mess, text); }
+
+// Columns a..b (from 1) of a text, blank-padded.
+inline std::string Cols(std::string_view text, int a, int b) {
+    std::string s;
+    for (int i = a; i <= b; ++i) s += i >= 1 && i <= int(text.size()) ? text[std::size_t(i - 1)] : ' ';
+    return s;
+}
+inline std::string Cut_Trim(std::string_view text, std::size_t length) {
+    return std::string(LTCX_Text::Trimmed(text.substr(0, std::min(length, text.size()))));
+}
+inline std::string Six_Digits(int numor) { return LTCX_Format::Fmt_I(numor, 6, 6); }
+
+class Numor_Lines {
+public:
+    explicit Numor_Lines(std::string_view file) : file_(file) {}
+    bool Read() {
+        if (!Read_Numor_Lines(file_, lines_)) return false;
+        Count_Numor_Blocks(lines_, int(lines_.size()));
+        return true;
+    }
+    void Locate() { Locate_Numor_Blocks(lines_, int(lines_.size())); }
+    int R(int& numor) {
+        int third = 0;
+        Note(Read_Block_R(lines_, First(Block_R, 1), Last(Block_R, 1), numor, third), Block_R, 1);
+        return numor;
+    }
+    // The character count; the text in `text`.
+    int A(int j, std::string& text, std::size_t length) {
+        int nc = 0;
+        Note(Read_Block_A(lines_, First(Block_A, j), Last(Block_A, j), nc, text, length), Block_A, j);
+        return nc;
+    }
+    int F(int j) {
+        Note(Read_Block_F(lines_, First(Block_F, j), Last(Block_F, j)), Block_F, j);
+        return Instrm_Data.Block_NReal;
+    }
+    int I(int j) {
+        Note(Read_Block_I(lines_, First(Block_I, j), Last(Block_I, j)), Block_I, j);
+        return Instrm_Data.Block_NInt;
+    }
+    int J(int j) {
+        Note(Read_Block_J(lines_, First(Block_J, j), Last(Block_J, j)), Block_J, j);
+        return Instrm_Data.Block_NInt;
+    }
+    // Value k (from 1) of the F or I/J block read last; 0 beyond its count.
+    static float Fv(int k) {
+        const auto& st = Instrm_Data;
+        return k >= 1 && k <= int(st.Block_Real.size()) ? st.Block_Real[std::size_t(k - 1)] : 0.0f;
+    }
+    static int Iv(int k) {
+        const auto& st = Instrm_Data;
+        return k >= 1 && k <= int(st.Block_Int.size()) ? st.Block_Int[std::size_t(k - 1)] : 0;
+    }
+    // At the end of a read that met no failure of its own: the first block
+    // that failed, with its place.
+    void Finish() {
+        if (!failure_.empty()) Report(failure_);
+    }
+    const std::string& File() const { return file_; }
+    // Whether a rows x columns table of values can come from this file: at
+    // most ten values stand on a line, so a damaged header asks for no more.
+    bool Table_Fits(long long rows, long long cols) const {
+        return rows >= 0 && cols >= 0 && rows * cols <= 10LL * (long long)lines_.size() + 10;
+    }
+
+private:
+    static int First(int t, int j) { return Block_Pos(t, j, 1); }
+    static int Last(int t, int j) { return Block_Pos(t, j, 2); }
+    void Note(bool ok, int t, int j) {
+        if (ok || !failure_.empty()) return;
+        const int at = First(t, j);
+        failure_ = std::string(LTCX_Text::Trimmed(ERR_InstrmData_Mess)) + " (" + file_ +
+                   (at > 0 ? ", line " + std::to_string(at) : std::string(", block missing")) + ")";
+    }
+    std::string file_;
+    std::vector<std::string> lines_;
+    std::string failure_;
+};
+
+}  // namespace LTCX_Vintor_Instrm_Data::Detail
