@@ -16,16 +16,22 @@ using LTCX_Text::Trimmed;
 using namespace Detail;
 namespace CS = LTCX_Crystallographic_Symmetry;
 
-void Split_Option_Groups(std::string_view text, int& count, std::vector<std::string>& groups) {
-    static const std::array<std::string, 8> option_words{"XYZ ", "OCC ", "BIS ", "BAN ", "ALL ",
-                                                          "CEN ", "ORI ", "THE "};
+void Detail::Split_At_Option_Words(std::string_view text, std::span<const std::string> words, bool no_underscore,
+                                   int& count, std::vector<std::string>& groups) {
     count = 0;
     groups.clear();
     const std::string copy = LTCX_Text::Fixed_Text(LTCX_String_Utilities::U_Case(text), 150);
     const std::string source = LTCX_Text::Fixed_Text(text, 150);
     std::vector<std::size_t> at;  // from 0
-    for (const std::string& w : option_words)
-        if (std::size_t p = copy.find(w); p != std::string::npos) at.push_back(p);
+    for (const std::string& w : words) {
+        const std::size_t p = copy.find(w);
+        if (p == std::string::npos) continue;
+        if (no_underscore) {
+            const std::string piece = copy.substr(p, 10);
+            if (piece.substr(0, piece.find(' ')).find('_') != std::string::npos) continue;
+        }
+        at.push_back(p);
+    }
     auto add = [&](std::size_t from, std::size_t to) {
         groups.push_back(std::string(Trimmed(source.substr(from, to - from))));
         ++count;
@@ -41,13 +47,20 @@ void Split_Option_Groups(std::string_view text, int& count, std::vector<std::str
     for (std::size_t k = 0; k < at.size(); ++k) add(at[k], k + 1 < at.size() ? at[k + 1] : source.size());
 }
 
-void Parse_Vary_Line_Atoms(int option, std::string_view mode, std::string_view text, Atom_List_Type& atoms,
-                           const CS::Space_Group_Type& group) {
+void Split_Option_Groups(std::string_view text, int& count, std::vector<std::string>& groups) {
+    static const std::array<std::string, 8> option_words{"XYZ ", "OCC ", "BIS ", "BAN ", "ALL ",
+                                                          "CEN ", "ORI ", "THE "};
+    Split_At_Option_Words(text, option_words, false, count, groups);
+}
+
+void Detail::Parse_Vary_Group(std::string_view text, int count, const std::function<int(std::string_view)>& find,
+                              const std::function<int(std::string_view)>& code_name,
+                              const std::function<void(int, int, const Bounds&)>& set) {
     Init_Err_Codes();
     const std::string all(Trimmed(text));
     if (all.empty()) {
-        for (int k = 1; k <= Atom_Count(atoms); ++k) {
-            Set_Codes_Atom(option, mode, k, 0, 0.0f, 0.0f, 0.0f, 0, atoms, group);
+        for (int k = 1; k <= count; ++k) {
+            set(k, 0, Bounds{});
             if (ERR_Codes) return;
         }
         return;
@@ -59,8 +72,8 @@ void Parse_Vary_Line_Atoms(int option, std::string_view mode, std::string_view t
             Set_Error(ERR_Codes, ERR_Codes_Mess, "Only numbers in " + all);
             return;
         }
-        for (int k = 1; k <= Atom_Count(atoms); ++k) {
-            Set_Codes_Atom(option, mode, k, 0, b.lower, b.upper, b.step, b.condition, atoms, group);
+        for (int k = 1; k <= count; ++k) {
+            set(k, 0, b);
             if (ERR_Codes) return;
         }
         return;
@@ -68,25 +81,39 @@ void Parse_Vary_Line_Atoms(int option, std::string_view mode, std::string_view t
     for (std::size_t k = 0; k < g.word.size(); ++k) {
         if (g.number[k]) continue;
         const std::string& word = g.word[k];
-        int code_name = 0;
+        int index = 0;
         std::string_view label = word;
         if (std::size_t u = word.find('_'); u != std::string::npos) {
-            code_name = Code_Name_Index(word);
-            if (code_name == 0) {
+            index = code_name(word);
+            if (index == 0) {
                 Set_Error(ERR_Codes, ERR_Codes_Mess, "Code-name not found for " + word);
                 return;
             }
             label = std::string_view(word).substr(u + 1);
         }
-        const int atom = Find_Atom(atoms, label);
-        if (atom == 0) {
+        const int object = find(label);
+        if (object == 0) {
             Set_Error(ERR_Codes, ERR_Codes_Mess, " Atom label not found for " + all);
             return;
         }
-        const Bounds b = Numbers_After(g, k);
-        Set_Codes_Atom(option, mode, atom, code_name, b.lower, b.upper, b.step, b.condition, atoms, group);
+        set(object, index, Numbers_After(g, k));
         if (ERR_Codes) return;
     }
+}
+
+void Parse_Vary_Line_Atoms(int option, std::string_view mode, std::string_view text, Atom_List_Type& atoms,
+                           const CS::Space_Group_Type& group) {
+    Parse_Vary_Group(
+        text, Atom_Count(atoms), [&](std::string_view label) { return Find_Atom(atoms, label); }, Code_Name_Index,
+        [&](int atom, int code_name, const Bounds& b) {
+            Set_Codes_Atom(option, mode, atom, code_name, b.lower, b.upper, b.step, b.condition, atoms, group);
+        });
+}
+
+std::string Detail::Line_Where(const File_Lines_Type& lines, int ln) {
+    std::string where = "line " + std::to_string(ln);
+    if (!Trimmed(lines.name).empty()) where += " of " + lines.name;
+    return where;
 }
 
 void Read_RefCodes_Atoms(const File_Lines_Type& lines, int first, int last, Atom_List_Type& atoms,
@@ -121,8 +148,7 @@ void Read_RefCodes_Atoms(const File_Lines_Type& lines, int first, int last, Atom
                 else if (opt == "bani") option = 4;
                 else if (opt == "all ") option = 5;
                 else if (opt == "cent" || opt == "orie" || opt == "ther") {
-                    std::string where = "line " + std::to_string(ln);
-                    if (!Trimmed(lines.name).empty()) where += " of " + lines.name;
+                    const std::string where = Line_Where(lines, ln);
                     Init_Err_Codes();
                     Set_Error(ERR_Codes, ERR_Codes_Mess,
                               "Option " + opt + " does not apply to atoms: " + where + ": " + line);

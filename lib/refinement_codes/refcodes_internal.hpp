@@ -2,6 +2,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +26,8 @@ std::vector<std::string> Words(std::string_view text, int room, int& count);
 // An instruction line as the readers take it: leading blanks removed, its
 // first 132 characters, cut before a '!'. Empty for a blank or comment line.
 std::string Instruction_Text(std::string_view line);
+// "line n" of a file of instruction lines, with " of " and its name.
+std::string Line_Where(const LTCX_Structure_Files::File_Lines_Type& lines, int ln);
 // The code-name index (1 .. 21) of the part of a word up to and including
 // its first '_', 0 when it names none.
 int Code_Name_Index(std::string_view word);
@@ -66,6 +71,31 @@ inline char Mode_Char(std::string_view mode) {
     const std::size_t i = mode.find_first_not_of(' ');
     return i == std::string_view::npos ? ' ' : mode[i];
 }
+
+// The groups of a fix or vary text, split before the first occurrence of
+// each option word (searched upper-cased); with `no_underscore` an
+// occurrence whose word goes on to a '_' is no option word.
+void Split_At_Option_Words(std::string_view text, std::span<const std::string> words, bool no_underscore,
+                           int& count, std::vector<std::string>& groups);
+// The words of a fix or vary group without its option word: a blank text or
+// bounds alone apply to objects 1 .. count; otherwise every label (with or
+// without a code-name in front) applies to its object with the numbers after
+// it. find gives an object from a label (0: none), code_name the index of a
+// word's code-name (0: none), set codes one object and may set ERR_Codes,
+// which ends the group.
+void Parse_Vary_Group(std::string_view text, int count, const std::function<int(std::string_view)>& find,
+                      const std::function<int(std::string_view)>& code_name,
+                      const std::function<void(int object, int code_name, const Bounds&)>& set);
+
+// The header of the list of refinable parameters (" => Refinable
+// Parameters: " and the count) and one line of it: the item's name, its
+// entry p (1 .. Num_Refined) and its own multiplier.
+void Write_Param_Header(std::ostream& os);
+std::string Param_Line(std::string_view name, int p, float mult);
+// Code c of a field: its value and sigma back from the vectors (mode as
+// Vector_To_Atom_Params; the sigma |mult| x sigma in every mode). False
+// (ERR_Codes set) for a code beyond Num_Refined; code 0 changes nothing.
+bool Value_Back(int c, float mult, float& value, float& sigma, char mode);
 
 // A code no registered object holds any longer loses its entry.
 void Drop_If_Unused(int code);

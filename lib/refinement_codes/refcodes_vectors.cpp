@@ -17,6 +17,23 @@ template <class F> void For_Atom_Codes(LTCX_Atom_Lists::Atom_Type& a, F&& f) {
     for (int i = 0; i < 6; ++i) f(a.Aniso_Code[std::size_t(i)], a.Aniso_Mult[std::size_t(i)]);
 }
 
+// Every code of the slots in use (1 .. N_Vk) of a magnetic atom.
+template <class F> void For_Magnetic_Codes(LTCX_Atom_Lists::Magnetic_Atom_Type& a, F&& f) {
+    const int slots = std::clamp(a.N_Vk, 0, LTCX_Atom_Lists::Magnetic_Atom_Type::Max_Components);
+    for (std::size_t s = 0; s < std::size_t(slots); ++s) {
+        for (int i = 0; i < 3; ++i) f(a.SkR_Code[s][i], a.SkR_Mult[s][i]);
+        for (int i = 0; i < 3; ++i) f(a.SkI_Code[s][i], a.SkI_Mult[s][i]);
+        f(a.Mag_Phase_Code[s], a.Mag_Phase_Mult[s]);
+        for (std::size_t j = 0; j < 12; ++j) f(a.Basis_Coef_Code[s][j], a.Basis_Coef_Mult[s][j]);
+    }
+}
+
+template <class F> void For_Domain_Codes(LTCX_Magnetic_Symmetry::Magnetic_Domain_Type& d, F&& f) {
+    const int n = std::clamp(d.Num_Domains, 0, LTCX_Magnetic_Symmetry::Magnetic_Domain_Type::Max_Domains);
+    for (std::size_t i = 0; i < std::size_t(n); ++i)
+        for (std::size_t j = 0; j < (d.Chirality ? 2u : 1u); ++j) f(d.Pop_Code[i][j], d.Pop_Mult[i][j]);
+}
+
 // Code n gone: holders of n lose it, higher codes move down one.
 void Close_Gap(int& code, float& mult, int n) {
     if (code == n) {
@@ -56,6 +73,10 @@ void Remove_Refined_Param(int n) {
     for (auto* list : Vectors.Coded_NonAtomic_Lists)
         for (int k = 0; k < std::min<int>(list->Num_Parameters, int(list->Par.size())); ++k)
             Close_Gap(list->Par[std::size_t(k)].Code, list->Par[std::size_t(k)].Multiplier, n);
+    for (auto* list : Vectors.Coded_Magnetic_Lists)
+        for (int k = 0; k < std::min<int>(list->N_Atoms, int(list->Atom.size())); ++k)
+            For_Magnetic_Codes(list->Atom[std::size_t(k)], [n](int& c, float& m) { Close_Gap(c, m, n); });
+    for (auto* d : Vectors.Coded_Domains) For_Domain_Codes(*d, [n](int& c, float& m) { Close_Gap(c, m, n); });
     const std::size_t from = std::size_t(n - 1), last = std::size_t(v.Num_Refined - 1);
     for (std::size_t k = from; k < last; ++k) {
         v.Refined_Value[k] = v.Refined_Value[k + 1];
@@ -97,6 +118,16 @@ void Register_Codes(NonAtomic_Parameter_List_Type& list) {
         Vectors.Coded_NonAtomic_Lists.push_back(&list);
 }
 
+void Register_Codes(LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms) {
+    auto& v = Vectors.Coded_Magnetic_Lists;
+    if (std::find(v.begin(), v.end(), &atoms) == v.end()) v.push_back(&atoms);
+}
+
+void Register_Codes(LTCX_Magnetic_Symmetry::Magnetic_Domain_Type& domains) {
+    auto& v = Vectors.Coded_Domains;
+    if (std::find(v.begin(), v.end(), &domains) == v.end()) v.push_back(&domains);
+}
+
 std::vector<int> Registered_Codes() {
     std::vector<int> codes;
     for (auto* list : Vectors.Coded_Atom_Lists)
@@ -105,6 +136,10 @@ std::vector<int> Registered_Codes() {
     for (auto* list : Vectors.Coded_NonAtomic_Lists)
         for (int k = 0; k < std::min<int>(list->Num_Parameters, int(list->Par.size())); ++k)
             codes.push_back(list->Par[std::size_t(k)].Code);
+    for (auto* list : Vectors.Coded_Magnetic_Lists)
+        for (int k = 0; k < std::min<int>(list->N_Atoms, int(list->Atom.size())); ++k)
+            For_Magnetic_Codes(list->Atom[std::size_t(k)], [&](int& c, float&) { codes.push_back(c); });
+    for (auto* d : Vectors.Coded_Domains) For_Domain_Codes(*d, [&](int& c, float&) { codes.push_back(c); });
     return codes;
 }
 
