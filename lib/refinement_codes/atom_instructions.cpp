@@ -110,6 +110,14 @@ void Parse_Vary_Line_Atoms(int option, std::string_view mode, std::string_view t
         });
 }
 
+int Detail::Option_Number(std::string_view group) {
+    static const std::array<std::string, 8> words{"xyz ", "occ ", "biso", "bani", "all ", "cent", "orie", "ther"};
+    const std::string opt = LTCX_String_Utilities::L_Case(LTCX_Text::Fixed_Text(group.substr(0, 4), 4));
+    for (std::size_t k = 0; k < words.size(); ++k)
+        if (opt == words[k]) return int(k + 1);
+    return 0;
+}
+
 std::string Detail::Line_Where(const File_Lines_Type& lines, int ln) {
     std::string where = "line " + std::to_string(ln);
     if (!Trimmed(lines.name).empty()) where += " of " + lines.name;

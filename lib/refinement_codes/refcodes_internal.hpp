@@ -97,6 +97,22 @@ std::string Param_Line(std::string_view name, int p, float mult);
 // (ERR_Codes set) for a code beyond Num_Refined; code 0 changes nothing.
 bool Value_Back(int c, float mult, float& value, float& sigma, char mode);
 
+// Varies coordinate i (from 0) of a position x through its site: the
+// coordinate keeps one new entry (named code-name + label, numbered object),
+// coordinates the site ties to it share it, fixed ones get 0. A coordinate
+// holding a code is left alone.
+void Vary_Site_Coordinate(std::size_t i, const Vec3<float>& x, std::array<int, 3>& codes, std::array<float, 3>& mult,
+                          std::string_view label, int object, float lower, float upper, float step, int condition,
+                          const LTCX_Crystallographic_Symmetry::Space_Group_Type& group);
+
+// The names the instructions give centre coordinate or orientation angle
+// (code-name index 13 .. 18) of a molecule: the one named and the "all"
+// form, each followed by the suffix.
+std::array<std::string, 2> Molecule_Entry_Names(int index, std::string_view suffix);
+// The option number of a fix or vary group (its first four characters):
+// 0 none, 1 xyz, 2 occ, 3 biso, 4 bani, 5 all, 6 cent, 7 orie, 8 ther.
+int Option_Number(std::string_view group);
+
 // A code no registered object holds any longer loses its entry.
 void Drop_If_Unused(int code);
 

@@ -34,6 +34,26 @@ template <class F> void For_Domain_Codes(LTCX_Magnetic_Symmetry::Magnetic_Domain
         for (std::size_t j = 0; j < (d.Chirality ? 2u : 1u); ++j) f(d.Pop_Code[i][j], d.Pop_Mult[i][j]);
 }
 
+// The molecule's own 27 codes (centre, orientation, T, L, S), then those of
+// its atoms.
+template <class F> void For_Molecule_Codes(LTCX_Molecules::Molecule_Type& m, F&& f) {
+    for (int i = 0; i < 3; ++i) f(m.Centre_Numbers[std::size_t(i)], m.Centre_Codes[std::size_t(i)]);
+    for (int i = 0; i < 3; ++i) f(m.Orientation_Numbers[std::size_t(i)], m.Orientation_Codes[std::size_t(i)]);
+    for (std::size_t i = 0; i < 6; ++i) f(m.T_Numbers[i], m.T_Codes[i]);
+    for (std::size_t i = 0; i < 6; ++i) f(m.L_Numbers[i], m.L_Codes[i]);
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) f(m.S_Numbers[i][j], m.S_Codes[i][j]);
+    // Each per-atom array is taken as far as it holds entries.
+    const std::size_t atoms = std::size_t(std::max(m.N_Atoms, 0));
+    auto upto = [atoms](const auto& a, const auto& b) { return std::min({atoms, a.size(), b.size()}); };
+    for (std::size_t k = 0; k < upto(m.Atom_Coord_Numbers, m.Atom_Coord_Codes); ++k)
+        for (std::size_t i = 0; i < 3; ++i) f(m.Atom_Coord_Numbers[k][i], m.Atom_Coord_Codes[k][i]);
+    for (std::size_t k = 0; k < upto(m.Atom_Biso_Number, m.Atom_Biso_Code); ++k)
+        f(m.Atom_Biso_Number[k], m.Atom_Biso_Code[k]);
+    for (std::size_t k = 0; k < upto(m.Atom_Occ_Number, m.Atom_Occ_Code); ++k)
+        f(m.Atom_Occ_Number[k], m.Atom_Occ_Code[k]);
+}
+
 // Code n gone: holders of n lose it, higher codes move down one.
 void Close_Gap(int& code, float& mult, int n) {
     if (code == n) {
@@ -77,6 +97,7 @@ void Remove_Refined_Param(int n) {
         for (int k = 0; k < std::min<int>(list->N_Atoms, int(list->Atom.size())); ++k)
             For_Magnetic_Codes(list->Atom[std::size_t(k)], [n](int& c, float& m) { Close_Gap(c, m, n); });
     for (auto* d : Vectors.Coded_Domains) For_Domain_Codes(*d, [n](int& c, float& m) { Close_Gap(c, m, n); });
+    for (auto* m : Vectors.Coded_Molecules) For_Molecule_Codes(*m, [n](int& c, float& x) { Close_Gap(c, x, n); });
     const std::size_t from = std::size_t(n - 1), last = std::size_t(v.Num_Refined - 1);
     for (std::size_t k = from; k < last; ++k) {
         v.Refined_Value[k] = v.Refined_Value[k + 1];
@@ -128,6 +149,11 @@ void Register_Codes(LTCX_Magnetic_Symmetry::Magnetic_Domain_Type& domains) {
     if (std::find(v.begin(), v.end(), &domains) == v.end()) v.push_back(&domains);
 }
 
+void Register_Codes(LTCX_Molecules::Molecule_Type& molecule) {
+    auto& v = Vectors.Coded_Molecules;
+    if (std::find(v.begin(), v.end(), &molecule) == v.end()) v.push_back(&molecule);
+}
+
 std::vector<int> Registered_Codes() {
     std::vector<int> codes;
     for (auto* list : Vectors.Coded_Atom_Lists)
@@ -140,6 +166,7 @@ std::vector<int> Registered_Codes() {
         for (int k = 0; k < std::min<int>(list->N_Atoms, int(list->Atom.size())); ++k)
             For_Magnetic_Codes(list->Atom[std::size_t(k)], [&](int& c, float&) { codes.push_back(c); });
     for (auto* d : Vectors.Coded_Domains) For_Domain_Codes(*d, [&](int& c, float&) { codes.push_back(c); });
+    for (auto* m : Vectors.Coded_Molecules) For_Molecule_Codes(*m, [&](int& c, float&) { codes.push_back(c); });
     return codes;
 }
 
@@ -155,18 +182,7 @@ template <class V, class C> void Zero(V& mult, C& code) {
 }
 
 void Clear_Molecule(LTCX_Molecules::Molecule_Type& m) {
-    Zero(m.Centre_Codes, m.Centre_Numbers);
-    Zero(m.Orientation_Codes, m.Orientation_Numbers);
-    Zero(m.T_Codes, m.T_Numbers);
-    Zero(m.L_Codes, m.L_Numbers);
-    Zero(m.S_Codes, m.S_Numbers);
-    auto clear = [&](auto& mults, auto& numbers) {
-        const std::size_t n = std::min({std::size_t(std::max(m.N_Atoms, 0)), mults.size(), numbers.size()});
-        for (std::size_t k = 0; k < n; ++k) Zero(mults[k], numbers[k]);
-    };
-    clear(m.Atom_Coord_Codes, m.Atom_Coord_Numbers);
-    clear(m.Atom_Biso_Code, m.Atom_Biso_Number);
-    clear(m.Atom_Occ_Code, m.Atom_Occ_Number);
+    For_Molecule_Codes(m, [](int& c, float& x) { c = 0, x = 0.0f; });
 }
 
 }  // namespace

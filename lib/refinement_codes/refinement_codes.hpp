@@ -58,6 +58,7 @@ struct Refinable_Vectors {
     std::vector<NonAtomic_Parameter_List_Type*> Coded_NonAtomic_Lists;
     std::vector<LTCX_Atom_Lists::Magnetic_Atom_List_Type*> Coded_Magnetic_Lists;
     std::vector<LTCX_Magnetic_Symmetry::Magnetic_Domain_Type*> Coded_Domains;
+    std::vector<LTCX_Molecules::Molecule_Type*> Coded_Molecules;
 };
 inline Refinable_Vectors Vectors;
 
@@ -78,6 +79,7 @@ void Register_Codes(LTCX_Atom_Lists::Atom_List_Type& atoms);
 void Register_Codes(NonAtomic_Parameter_List_Type& list);
 void Register_Codes(LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms);
 void Register_Codes(LTCX_Magnetic_Symmetry::Magnetic_Domain_Type& domains);
+void Register_Codes(LTCX_Molecules::Molecule_Type& molecule);
 // Every code held by the registered objects, once per field, in no order.
 std::vector<int> Registered_Codes();
 
@@ -274,6 +276,28 @@ void Write_Refinable_Params_Magnetic(const LTCX_Atom_Lists::Magnetic_Atom_List_T
                                      const LTCX_Magnetic_Symmetry::Magnetic_Domain_Type* domains,
                                      const LTCX_Magnetic_Symmetry::MagSymm_k_Type& mag,
                                      std::ostream* out = nullptr);
+
+// ---- one molecule ----------------------------------------------------------
+
+// The molecule's atoms (x, y, z, Biso, occupancy), centre and orientation;
+// the space group is the one its atoms sit in. Option: 0 none, 1 xyz, 2 occ,
+// 3 biso, 4 bani (refused), 5 all, 6 cent, 7 orie, 8 ther; code-names as
+// Atom_Code_Names (Xc_ .. Chi_ the centre and orientation).
+void Read_RefCodes_Molecule(const LTCX_Structure_Files::File_Lines_Type& lines, int first, int last,
+                            LTCX_Molecules::Molecule_Type& molecule,
+                            const LTCX_Crystallographic_Symmetry::Space_Group_Type& group);
+void Parse_Vary_Line_Molecule(int option, std::string_view mode, std::string_view text,
+                              LTCX_Molecules::Molecule_Type& molecule,
+                              const LTCX_Crystallographic_Symmetry::Space_Group_Type& group);
+void Set_Codes_Molecule(int option, std::string_view mode, int atom, int code_name, float lower, float upper,
+                        float step, int condition, LTCX_Molecules::Molecule_Type& molecule,
+                        const LTCX_Crystallographic_Symmetry::Space_Group_Type& group);
+void Remove_Code_Molecule(int c, LTCX_Molecules::Molecule_Type& molecule);
+void Read_Equal_Molecule(std::string_view text, LTCX_Molecules::Molecule_Type& molecule);
+// Values back (mode as Vector_To_Atom_Params); the molecule record holds
+// no standard deviations.
+void Vector_To_Molecule_Params(LTCX_Molecules::Molecule_Type& molecule, std::string_view mode = "s");
+void Write_Refinable_Params_Molecule(const LTCX_Molecules::Molecule_Type& molecule, std::ostream* out = nullptr);
 
 // ---- clearing --------------------------------------------------------------
 
