@@ -24,13 +24,15 @@ void Detail::Split_At_Option_Words(std::string_view text, std::span<const std::s
     const std::string source = LTCX_Text::Fixed_Text(text, 150);
     std::vector<std::size_t> at;  // from 0
     for (const std::string& w : words) {
-        const std::size_t p = copy.find(w);
-        if (p == std::string::npos) continue;
-        if (no_underscore) {
+        // An occurrence whose word goes on to a '_' is part of a name: the
+        // search goes on after it.
+        std::size_t p = copy.find(w);
+        while (no_underscore && p != std::string::npos) {
             const std::string piece = copy.substr(p, 10);
-            if (piece.substr(0, piece.find(' ')).find('_') != std::string::npos) continue;
+            if (piece.substr(0, piece.find(' ')).find('_') == std::string::npos) break;
+            p = copy.find(w, p + 1);
         }
-        at.push_back(p);
+        if (p != std::string::npos) at.push_back(p);
     }
     auto add = [&](std::size_t from, std::size_t to) {
         groups.push_back(std::string(Trimmed(source.substr(from, to - from))));

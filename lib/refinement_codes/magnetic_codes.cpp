@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "magnetic/magnetic_k_structures.hpp"
+#include "math/point_sets.hpp"
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
 #include "refinement_codes/refcodes_internal.hpp"
@@ -395,7 +396,22 @@ void Read_RefCodes_Magnetic(const LTCX_Structure_Files::File_Lines_Type& lines, 
 // ---- values back and listing -----------------------------------------------
 
 namespace {
+
 bool Spherical(const MagSymm_k_Type& mag) { return Trimmed(mag.Coef_Frame) == "Spherical_Frame"; }
+
+// The form not refined follows the refined one, so that both describe the
+// same moment: spherical (modulus, phi, theta in degrees, theta from +z) and
+// Cartesian components.
+void Follow_Form(Vec3<float>& cartesian, Vec3<float>& spherical, bool from_spherical) {
+    if (from_spherical) {
+        LTCX_Math_3D::Get_Cart_From_Spher_Sp(spherical[0], spherical[2], spherical[1], cartesian, "D");
+    } else {
+        float r = 0.0f, theta = 0.0f, phi = 0.0f;
+        LTCX_Math_3D::Get_Spheric_Coord_Sp(cartesian, r, theta, phi, "D");
+        spherical = {r, phi, theta};
+    }
+}
+
 }  // namespace
 
 void Vector_To_Magnetic_Params(Magnetic_Atom_List_Type& atoms, const MagSymm_k_Type& mag,
@@ -407,14 +423,19 @@ void Vector_To_Magnetic_Params(Magnetic_Atom_List_Type& atoms, const MagSymm_k_T
         Magnetic_Atom_Type& a = atoms.Atom[std::size_t(k)];
         const int s = Working_Slot(a);
         if (s < 0) continue;
+        const std::size_t w = std::size_t(s);
+        std::array<bool, 2> moved{};  // real, imaginary part
         for (int p = 1; p <= N_Magnetic_Code_Names; ++p) {
-            if (p > 6 && p <= 12) continue;  // the other form of a component is left alone
-            const Magnetic_Field f = Magnetic_Param(a, std::size_t(s), p <= 6 ? p + shift : p);
+            if (p > 6 && p <= 12) continue;
+            const Magnetic_Field f = Magnetic_Param(a, w, p <= 6 ? p + shift : p);
             // Components change only in modes v and s, their sigmas too.
             const bool component = p <= 6;
             if (component && m != 'v' && m != 'V' && m != 's' && m != 'S') continue;
             if (!Value_Back(*f.code, *f.mult, *f.value, *f.sigma, m)) return;
+            if (component && *f.code != 0) moved[p <= 3 ? 0 : 1] = true;
         }
+        if (moved[0]) Follow_Form(a.SkR[w], a.Spher_SkR[w], shift != 0);
+        if (moved[1]) Follow_Form(a.SkI[w], a.Spher_SkI[w], shift != 0);
     }
     if (!domains) return;
     for (int i = 0; i < Domain_Count(*domains); ++i)

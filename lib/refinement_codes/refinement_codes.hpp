@@ -266,7 +266,8 @@ void Remove_Code_Magnetic(int c, LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms
 void Read_Equal_Magnetic(std::string_view text, LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms);
 
 // Values back (mode as Vector_To_Atom_Params) into the form the frame text
-// of mag names ("Spherical_Frame": the spherical components); domains may
+// of mag names ("Spherical_Frame": the spherical components, modulus, phi,
+// theta in degrees); the other form of a moved part follows it. Domains may
 // be null.
 void Vector_To_Magnetic_Params(LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms,
                                const LTCX_Magnetic_Symmetry::MagSymm_k_Type& mag,
