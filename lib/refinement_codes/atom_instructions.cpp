@@ -57,7 +57,8 @@ void Split_Option_Groups(std::string_view text, int& count, std::vector<std::str
 
 void Detail::Parse_Vary_Group(std::string_view text, int count, const std::function<int(std::string_view)>& find,
                               const std::function<int(std::string_view)>& code_name,
-                              const std::function<void(int, int, const Bounds&)>& set) {
+                              const std::function<void(int, int, const Bounds&)>& set,
+                              const std::function<std::size_t(std::string_view, int)>& label_at) {
     Init_Err_Codes();
     const std::string all(Trimmed(text));
     if (all.empty()) {
@@ -91,7 +92,7 @@ void Detail::Parse_Vary_Group(std::string_view text, int count, const std::funct
                 Set_Error(ERR_Codes, ERR_Codes_Mess, "Code-name not found for " + word);
                 return;
             }
-            label = std::string_view(word).substr(u + 1);
+            label = std::string_view(word).substr(std::min(label_at ? label_at(word, index) : u + 1, word.size()));
         }
         const int object = find(label);
         if (object == 0) {

@@ -65,6 +65,21 @@ Field Param(Molecule_Type& m, int a, int index) {
     return {&m.Orientation_Numbers[i], &m.Orientation_Codes[i], &m.Orientation[i]};
 }
 
+// The code-name index of a word; the thermal names, whose code-names hold a
+// '_' of their own, are taken whole.
+int Molecule_Code_Index(std::string_view word) {
+    for (int i = 19; i <= 21; ++i) {
+        const std::string_view name = Trimmed(Atom_Code_Names[std::size_t(i - 1)]);
+        if (word.size() >= name.size() && Same_Name(word.substr(0, name.size()), name)) return i;
+    }
+    return Code_Name_Index(word);
+}
+
+// Where the label of a word with code-name index starts.
+std::size_t Molecule_Label_At(std::string_view word, int index) {
+    return index >= 19 ? 5 : word.find('_') + 1;
+}
+
 std::string Code_Name(int index) { return std::string(Trimmed(Atom_Code_Names[std::size_t(index - 1)])); }
 
 // The molecule's 27 own fields in listing order: centre, orientation, T,
@@ -169,10 +184,11 @@ void Parse_Vary_Line_Molecule(int option, std::string_view mode, std::string_vie
                               const CS::Space_Group_Type& group) {
     Parse_Vary_Group(
         text, Molecule_Atoms(molecule), [&](std::string_view label) { return Find_Molecule_Atom(molecule, label); },
-        Code_Name_Index, [&](int atom, int code_name, const Bounds& b) {
+        Molecule_Code_Index, [&](int atom, int code_name, const Bounds& b) {
             Set_Codes_Molecule(option, mode, atom, code_name, b.lower, b.upper, b.step, b.condition, molecule,
                                group);
-        });
+        },
+        Molecule_Label_At);
 }
 
 void Read_Equal_Molecule(std::string_view text, Molecule_Type& molecule) {
@@ -192,12 +208,13 @@ void Read_Equal_Molecule(std::string_view text, Molecule_Type& molecule) {
                         : "No Latticore code-name was found for " + word);
             return false;
         }
-        p.index = Code_Name_Index(word);
+        p.index = Molecule_Code_Index(word);
         if (p.index == 0) {
             Fail((father ? "Code-name not found for parameter name: " : "Code-name not found for ") + word);
             return false;
         }
-        p.atom = Find_Molecule_Atom(molecule, std::string_view(word).substr(u + 1));
+        p.atom = Find_Molecule_Atom(molecule,
+                                    std::string_view(word).substr(std::min(Molecule_Label_At(word, p.index), word.size())));
         if (p.index <= 5 && p.atom == 0) {
             Fail("Incompatible relation: " + word);
             return false;

@@ -82,10 +82,12 @@ void Split_At_Option_Words(std::string_view text, std::span<const std::string> w
 // without a code-name in front) applies to its object with the numbers after
 // it. find gives an object from a label (0: none), code_name the index of a
 // word's code-name (0: none), set codes one object and may set ERR_Codes,
-// which ends the group.
+// which ends the group. label_at gives where the label of a word with a
+// code-name starts (default: after its first '_').
 void Parse_Vary_Group(std::string_view text, int count, const std::function<int(std::string_view)>& find,
                       const std::function<int(std::string_view)>& code_name,
-                      const std::function<void(int object, int code_name, const Bounds&)>& set);
+                      const std::function<void(int object, int code_name, const Bounds&)>& set,
+                      const std::function<std::size_t(std::string_view word, int code_name)>& label_at = {});
 
 // The header of the list of refinable parameters (" => Refinable
 // Parameters: " and the count) and one line of it: the item's name, its
