@@ -299,13 +299,16 @@ void Set_Codes_Atom(int option, std::string_view mode, int atom, int code_name, 
         }
         return;
     }
-    for (int p : params) {
-        if (p <= 3) Vary_Coordinate(std::size_t(p - 1), a, atom, lower, upper, step, condition, group);
-        else if (p == 4) Vary_Single(&a.Biso_Code, &a.Biso_Mult, a.Biso, Entry_Name(4, a), lower, upper, step, condition, atom);
-        else if (p == 5) Vary_Single(&a.Occ_Code, &a.Occ_Mult, a.Occ, Entry_Name(5, a), lower, upper, step, condition, atom);
-        else if (p <= 11) Vary_Beta(std::size_t(p - 6), a, atom, lower, upper, step, condition, group);
-        else Vary_All_Betas(a, atom, lower, upper, step, condition, group);
-    }
+    for (int p : params) Vary_Atom_Param(p, a, atom, lower, upper, step, condition, group);
+}
+
+void Detail::Vary_Atom_Param(int p, Atom_Type& a, int object, float lower, float upper, float step, int condition,
+                             const CS::Space_Group_Type& group) {
+    if (p <= 3) Vary_Coordinate(std::size_t(p - 1), a, object, lower, upper, step, condition, group);
+    else if (p == 4) Vary_Single(&a.Biso_Code, &a.Biso_Mult, a.Biso, Entry_Name(4, a), lower, upper, step, condition, object);
+    else if (p == 5) Vary_Single(&a.Occ_Code, &a.Occ_Mult, a.Occ, Entry_Name(5, a), lower, upper, step, condition, object);
+    else if (p <= 11) Vary_Beta(std::size_t(p - 6), a, object, lower, upper, step, condition, group);
+    else Vary_All_Betas(a, object, lower, upper, step, condition, group);
 }
 
 void Remove_Code_Atoms(int c, Atom_List_Type& atoms) {

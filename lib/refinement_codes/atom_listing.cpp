@@ -100,6 +100,38 @@ std::string Operator_Text(std::string_view code, const CS::Space_Group_Type& gro
 
 }  // namespace
 
+void Detail::Constraint_Line(std::ostream& os, int& running, std::string_view name, std::string_view father,
+                             float mult) {
+    Record r;
+    r << Fmt_T{10} << Fmt_I(++running, 3) << Fmt_T{21} << name << Fmt_T{31} << father << Fmt_T{39}
+      << Fmt_F(mult, 8, 4);
+    os << r << '\n';
+}
+
+void Detail::Atom_Constraint_Lines(std::ostream& os, std::span<const LTCX_Atom_Lists::Atom_Type> atoms,
+                                   int& running) {
+    const Refinable_Vectors& v = Vectors;
+    for (int p = 1; p <= v.Num_Refined && !atoms.empty(); ++p) {
+        int holders = 0;
+        for (const auto& a : atoms)
+            for (const Atom_Field& f : Fields(a)) holders += *f.code == p;
+        if (holders < 2) continue;
+        const std::string_view father = Trimmed(v.Refined_Name[std::size_t(p - 1)]);
+        for (const auto& a : atoms) {
+            const auto f = Fields(a);
+            for (std::size_t i = 0; i < f.size(); ++i) {
+                if (*f[i].code != p) continue;
+                const std::string name = Field_Name(f[i].name, a);
+                if (name == father) {
+                    if (i == 3 || i == 4) break;  // Biso or occupancy: the rest of this atom is skipped
+                    continue;
+                }
+                Constraint_Line(os, running, name, father, *f[i].mult);
+            }
+        }
+    }
+}
+
 void Write_Refinable_Params(const Atom_List_Type& atoms, const CS::Space_Group_Type& group, std::ostream* out) {
     std::ostream& os = Channel(out);
     const Refinable_Vectors& v = Vectors;
@@ -121,29 +153,7 @@ void Write_Refinable_Params(const Atom_List_Type& atoms, const CS::Space_Group_T
            << "       N.Constr     Name      Father    Factor\n"
            << "    =============================================\n";
         int running = 0;
-        for (int p = 1; p <= v.Num_Refined && Atom_Count(atoms) > 0; ++p) {
-            int holders = 0;
-            for (int k = 0; k < Atom_Count(atoms); ++k)
-                for (const Atom_Field& f : Fields(atoms.Atom[std::size_t(k)])) holders += *f.code == p;
-            if (holders < 2) continue;
-            const std::string_view father = Trimmed(v.Refined_Name[std::size_t(p - 1)]);
-            for (int k = 0; k < Atom_Count(atoms); ++k) {
-                const auto& a = atoms.Atom[std::size_t(k)];
-                const auto f = Fields(a);
-                for (std::size_t i = 0; i < f.size(); ++i) {
-                    if (*f[i].code != p) continue;
-                    const std::string name = Field_Name(f[i].name, a);
-                    if (name == father) {
-                        if (i == 3 || i == 4) break;  // Biso or occupancy: the rest of this atom is skipped
-                        continue;
-                    }
-                    Record r;
-                    r << Fmt_T{10} << Fmt_I(++running, 3) << Fmt_T{21} << name << Fmt_T{31} << father << Fmt_T{39}
-                      << Fmt_F(*f[i].mult, 8, 4);
-                    os << r << '\n';
-                }
-            }
-        }
+        Atom_Constraint_Lines(os, std::span(atoms.Atom.data(), std::size_t(Atom_Count(atoms))), running);
     }
     const Restraint_Sets& rs = Restraints;
     if (rs.Num_DFIX >= 1) {

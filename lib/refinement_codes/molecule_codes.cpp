@@ -304,27 +304,81 @@ void Read_RefCodes_Molecule(const LTCX_Structure_Files::File_Lines_Type& lines, 
     finish();
 }
 
-void Vector_To_Molecule_Params(Molecule_Type& molecule, std::string_view mode) {
-    Init_Err_Codes();
-    const char m = Mode_Char(mode);
+namespace {
+
+// Values back into every field of a molecule, its atoms first; false (the
+// error set) at a code beyond the vectors.
+bool Molecule_Back(Molecule_Type& molecule, char m) {
     float no_sigma = 0.0f;  // the record keeps no standard deviations
     for (int a = 1; a <= Molecule_Atoms(molecule); ++a)
         for (int p = 1; p <= 5; ++p) {
             const Field f = Param(molecule, a, p);
-            if (!Value_Back(*f.code, *f.mult, *f.value, no_sigma, m)) return;
+            if (!Value_Back(*f.code, *f.mult, *f.value, no_sigma, m)) return false;
         }
     auto back = [&](int code, float mult, float& value) { return Value_Back(code, mult, value, no_sigma, m); };
     for (std::size_t i = 0; i < 3; ++i)
-        if (!back(molecule.Centre_Numbers[i], molecule.Centre_Codes[i], molecule.Centre[i])) return;
+        if (!back(molecule.Centre_Numbers[i], molecule.Centre_Codes[i], molecule.Centre[i])) return false;
     for (std::size_t i = 0; i < 3; ++i)
-        if (!back(molecule.Orientation_Numbers[i], molecule.Orientation_Codes[i], molecule.Orientation[i])) return;
+        if (!back(molecule.Orientation_Numbers[i], molecule.Orientation_Codes[i], molecule.Orientation[i]))
+            return false;
     for (std::size_t i = 0; i < 6; ++i)
-        if (!back(molecule.T_Numbers[i], molecule.T_Codes[i], molecule.T_Tensor[i])) return;
+        if (!back(molecule.T_Numbers[i], molecule.T_Codes[i], molecule.T_Tensor[i])) return false;
     for (std::size_t i = 0; i < 6; ++i)
-        if (!back(molecule.L_Numbers[i], molecule.L_Codes[i], molecule.L_Tensor[i])) return;
+        if (!back(molecule.L_Numbers[i], molecule.L_Codes[i], molecule.L_Tensor[i])) return false;
     for (std::size_t i = 0; i < 3; ++i)
         for (std::size_t j = 0; j < 3; ++j)
-            if (!back(molecule.S_Numbers[i][j], molecule.S_Codes[i][j], molecule.S_Tensor[i][j])) return;
+            if (!back(molecule.S_Numbers[i][j], molecule.S_Codes[i][j], molecule.S_Tensor[i][j])) return false;
+    return true;
+}
+
+// The parameter lines of a molecule's atoms, a blank line, and those of its
+// own fields.
+void Molecule_Param_Lines(std::ostream& os, const Molecule_Type& molecule) {
+    auto& mol = const_cast<Molecule_Type&>(molecule);  // read only: the field view is shared
+    auto valid = [](int p) { return p >= 1 && p <= Vectors.Num_Refined; };
+    for (int a = 1; a <= Molecule_Atoms(molecule); ++a)
+        for (int p : {1, 2, 3, 5, 4}) {
+            const Field f = Param(mol, a, p);
+            if (valid(*f.code))
+                os << Param_Line(Code_Name(p) + std::string(Trimmed(molecule.Atom_Label[std::size_t(a - 1)])),
+                                 *f.code, *f.mult)
+                   << '\n';
+        }
+    os << " \n";
+    for (const Own_Field& f : Own_Fields(molecule))
+        if (valid(f.code)) os << Param_Line(f.name, f.code, f.mult) << '\n';
+}
+
+// Constraint lines of a molecule's own fields: those that share an entry
+// with another of them and carry none of the names the instructions give
+// its own field (the suffix ends them: the molecule number in a crystal).
+void Molecule_Constraint_Lines(std::ostream& os, const Molecule_Type& molecule, std::string_view suffix,
+                               int& running) {
+    const std::vector<Own_Field> own = Own_Fields(molecule);
+    for (int p = 1; p <= Vectors.Num_Refined; ++p) {
+        const std::string_view father = Trimmed(Vectors.Refined_Name[std::size_t(p - 1)]);
+        if (std::count_if(own.begin(), own.end(), [p](const Own_Field& f) { return f.code == p; }) < 2) continue;
+        for (const Own_Field& f : own) {
+            if (f.code != p) continue;
+            bool own_field = f.name == father;
+            if (f.index != 0)
+                for (const std::string& n : Molecule_Entry_Names(f.index, suffix)) own_field = own_field || n == father;
+            if (!own_field) Constraint_Line(os, running, f.name, father, f.mult);
+        }
+    }
+}
+
+void Constraint_Header(std::ostream& os) {
+    os << " \n => Constraints relations: " << Fmt_I(Vectors.Num_Constraints, 5) << "\n \n"
+       << "       N.Constr     Name      Father    Factor\n"
+       << "    =============================================\n";
+}
+
+}  // namespace
+
+void Vector_To_Molecule_Params(Molecule_Type& molecule, std::string_view mode) {
+    Init_Err_Codes();
+    Molecule_Back(molecule, Mode_Char(mode));
 }
 
 void Write_Refinable_Params_Molecule(const Molecule_Type& molecule, std::ostream* out) {
@@ -332,7 +386,6 @@ void Write_Refinable_Params_Molecule(const Molecule_Type& molecule, std::ostream
     const Refinable_Vectors& v = Vectors;
     auto& mol = const_cast<Molecule_Type&>(molecule);  // read only: the field view is shared
     const int atoms = Molecule_Atoms(molecule);
-    auto valid = [&](int p) { return p >= 1 && p <= v.Num_Refined; };
     if (v.Num_Refined >= 1) {
         std::ostringstream header;
         Write_Param_Header(header);
@@ -340,29 +393,11 @@ void Write_Refinable_Params_Molecule(const Molecule_Type& molecule, std::ostream
         std::string h = header.str();
         h.insert(h.find("\n \n") + 1, " \n");
         os << h;
-        for (int a = 1; a <= atoms; ++a)
-            for (int p : {1, 2, 3, 5, 4}) {
-                const Field f = Param(mol, a, p);
-                if (valid(*f.code))
-                    os << Param_Line(Code_Name(p) + std::string(Trimmed(molecule.Atom_Label[std::size_t(a - 1)])),
-                                     *f.code, *f.mult)
-                       << '\n';
-            }
-        os << " \n";
-        for (const Own_Field& f : Own_Fields(molecule))
-            if (valid(f.code)) os << Param_Line(f.name, f.code, f.mult) << '\n';
+        Molecule_Param_Lines(os, molecule);
     }
     if (v.Num_Constraints < 1) return;
-    os << " \n => Constraints relations: " << Fmt_I(v.Num_Constraints, 5) << "\n \n"
-       << "       N.Constr     Name      Father    Factor\n"
-       << "    =============================================\n";
+    Constraint_Header(os);
     int running = 0;
-    auto line = [&](const std::string& name, std::string_view father, float mult) {
-        Record r;
-        r << Fmt_T{10} << Fmt_I(++running, 3) << Fmt_T{21} << name << Fmt_T{31} << father << Fmt_T{39}
-          << Fmt_F(mult, 8, 4);
-        os << r << '\n';
-    };
     for (int p = 1; p <= v.Num_Refined; ++p) {
         const std::string_view father = Trimmed(v.Refined_Name[std::size_t(p - 1)]);
         int holders = 0;
@@ -379,22 +414,10 @@ void Write_Refinable_Params_Molecule(const Molecule_Type& molecule, std::ostream
                     if (q >= 4) break;  // Biso or occupancy: the rest of this atom is skipped
                     continue;
                 }
-                line(name, father, *f.mult);
+                Constraint_Line(os, running, name, father, *f.mult);
             }
     }
-    const std::vector<Own_Field> own = Own_Fields(molecule);
-    for (int p = 1; p <= v.Num_Refined; ++p) {
-        const std::string_view father = Trimmed(v.Refined_Name[std::size_t(p - 1)]);
-        if (std::count_if(own.begin(), own.end(), [p](const Own_Field& f) { return f.code == p; }) < 2) continue;
-        for (const Own_Field& f : own) {
-            if (f.code != p) continue;
-            // The parameter's own field carries one of the names the instructions give.
-            bool own_field = f.name == father;
-            if (f.index != 0)
-                for (const std::string& n : Molecule_Entry_Names(f.index, {})) own_field = own_field || n == father;
-            if (!own_field) line(f.name, father, f.mult);
-        }
-    }
+    Molecule_Constraint_Lines(os, molecule, {}, running);
 }
 
 }  // namespace LTCX_Refcodes

@@ -115,6 +115,15 @@ std::array<std::string, 2> Molecule_Entry_Names(int index, std::string_view suff
 // 0 none, 1 xyz, 2 occ, 3 biso, 4 bani, 5 all, 6 cent, 7 orie, 8 ther.
 int Option_Number(std::string_view group);
 
+// Varies parameter p of an atom as Set_Codes_Atom does (1 .. 11 the
+// fields of Atom_Code_Names, 12 the six betas), entries numbered object.
+void Vary_Atom_Param(int p, LTCX_Atom_Lists::Atom_Type& a, int object, float lower, float upper, float step,
+                     int condition, const LTCX_Crystallographic_Symmetry::Space_Group_Type& group);
+// One line of the constraint relations (running number raised first), and
+// the lines of the atoms' fields that follow another field's entry.
+void Constraint_Line(std::ostream& os, int& running, std::string_view name, std::string_view father, float mult);
+void Atom_Constraint_Lines(std::ostream& os, std::span<const LTCX_Atom_Lists::Atom_Type> atoms, int& running);
+
 // A code no registered object holds any longer loses its entry.
 void Drop_If_Unused(int code);
 
