@@ -159,6 +159,10 @@ void Set_Codes_Molecule(int option, std::string_view mode, int atom, int code_na
 void Remove_Code_Molecule(int c, Molecule_Type& molecule) {
     if (c < 1) return;
     Register_Codes(molecule);
+    if (Remove_Code_Molecule_Fields(c, molecule)) Remove_Refined_Param(c);
+}
+
+bool Detail::Remove_Code_Molecule_Fields(int c, Molecule_Type& molecule) {
     bool found = false;
     auto clear = [&](int& code, float& mult) {
         if (code != c) return;
@@ -177,7 +181,7 @@ void Remove_Code_Molecule(int c, Molecule_Type& molecule) {
             const Field f = Param(molecule, a, p);
             clear(*f.code, *f.mult);
         }
-    if (found) Remove_Refined_Param(c);
+    return found;
 }
 
 void Parse_Vary_Line_Molecule(int option, std::string_view mode, std::string_view text, Molecule_Type& molecule,
@@ -352,19 +356,17 @@ void Molecule_Param_Lines(std::ostream& os, const Molecule_Type& molecule) {
 // Constraint lines of a molecule's own fields: those that share an entry
 // with another of them and carry none of the names the instructions give
 // its own field (the suffix ends them: the molecule number in a crystal).
-void Molecule_Constraint_Lines(std::ostream& os, const Molecule_Type& molecule, std::string_view suffix,
+void Molecule_Constraint_Lines(std::ostream& os, const Molecule_Type& molecule, std::string_view suffix, int p,
                                int& running) {
     const std::vector<Own_Field> own = Own_Fields(molecule);
-    for (int p = 1; p <= Vectors.Num_Refined; ++p) {
-        const std::string_view father = Trimmed(Vectors.Refined_Name[std::size_t(p - 1)]);
-        if (std::count_if(own.begin(), own.end(), [p](const Own_Field& f) { return f.code == p; }) < 2) continue;
-        for (const Own_Field& f : own) {
-            if (f.code != p) continue;
-            bool own_field = f.name == father;
-            if (f.index != 0)
-                for (const std::string& n : Molecule_Entry_Names(f.index, suffix)) own_field = own_field || n == father;
-            if (!own_field) Constraint_Line(os, running, f.name, father, f.mult);
-        }
+    const std::string_view father = Trimmed(Vectors.Refined_Name[std::size_t(p - 1)]);
+    if (std::count_if(own.begin(), own.end(), [p](const Own_Field& f) { return f.code == p; }) < 2) return;
+    for (const Own_Field& f : own) {
+        if (f.code != p) continue;
+        bool own_field = f.name == father;
+        if (f.index != 0)
+            for (const std::string& n : Molecule_Entry_Names(f.index, suffix)) own_field = own_field || n == father;
+        if (!own_field) Constraint_Line(os, running, f.name, father, f.mult);
     }
 }
 
@@ -417,7 +419,442 @@ void Write_Refinable_Params_Molecule(const Molecule_Type& molecule, std::ostream
                 Constraint_Line(os, running, name, father, *f.mult);
             }
     }
-    Molecule_Constraint_Lines(os, molecule, {}, running);
+    for (int p = 1; p <= v.Num_Refined; ++p) Molecule_Constraint_Lines(os, molecule, {}, p, running);
+}
+
+// ---- molecular crystal -----------------------------------------------------
+
+namespace {
+
+using LTCX_Atom_Lists::Atom_Type;
+using LTCX_Molecules::Molecular_Crystal_Type;
+
+int Free_Count(const Molecular_Crystal_Type& c) { return std::clamp<int>(c.N_Free, 0, int(c.Free_Atoms.size())); }
+int Mol_Count(const Molecular_Crystal_Type& c) { return std::clamp<int>(c.N_Mol, 0, int(c.Molecules.size())); }
+
+// A global atom number: a free atom (free from 1), or atom `atom` of
+// molecule `mol` (both from 1); nothing when both are 0.
+struct Crystal_Atom {
+    int free = 0, mol = 0, atom = 0;
+};
+Crystal_Atom Decode(const Molecular_Crystal_Type& c, int n) {
+    if (n < 1) return {};
+    if (n <= Free_Count(c)) return {n, 0, 0};
+    n -= Free_Count(c);
+    for (int k = 1; k <= Mol_Count(c); ++k) {
+        const int atoms = Molecule_Atoms(c.Molecules[std::size_t(k - 1)]);
+        if (n <= atoms) return {0, k, n};
+        n -= atoms;
+    }
+    return {};
+}
+// The global number of atom j of molecule k.
+int Global(const Molecular_Crystal_Type& c, int k, int j) {
+    int n = Free_Count(c);
+    for (int m = 1; m < k; ++m) n += Molecule_Atoms(c.Molecules[std::size_t(m - 1)]);
+    return n + j;
+}
+// The molecules a selector names; false for -1 (free atoms only) or one
+// beyond the crystal, with the error set.
+bool Selected(const Molecular_Crystal_Type& c, int selector, std::vector<int>& mols) {
+    mols.clear();
+    if (selector == -1) {
+        Fail("Option Not defined");
+        return false;
+    }
+    if (selector > Mol_Count(c)) {
+        Fail("Number of molecule no defined: " + std::to_string(selector));
+        return false;
+    }
+    if (selector == 0)
+        for (int k = 1; k <= Mol_Count(c); ++k) mols.push_back(k);
+    else if (selector >= 1)
+        mols.push_back(selector);
+    return true;
+}
+
+}  // namespace
+
+void Remove_Code_MolCrystal(int c, Molecular_Crystal_Type& crystal) {
+    if (c < 1) return;
+    Register_Codes(crystal);
+    bool found = false;
+    for (int k = 0; k < Free_Count(crystal); ++k)
+        for (const Atom_Field& f : Fields(crystal.Free_Atoms[std::size_t(k)]))
+            if (*f.code == c) {
+                *f.code = 0;
+                *f.mult = 0.0f;
+                found = true;
+            }
+    // The molecules' fields are cleared here; the entry is dropped once below.
+    for (int k = 0; k < Mol_Count(crystal); ++k)
+        found = Remove_Code_Molecule_Fields(c, crystal.Molecules[std::size_t(k)]) || found;
+    if (found) Remove_Refined_Param(c);
+}
+
+void Set_Codes_MolCrystal(int option, std::string_view mode, int atom, int code_name, float lower, float upper,
+                          float step, int condition, Molecular_Crystal_Type& crystal, int selector) {
+    Init_Err_Codes();
+    if (atom < 1) return Fail("Number of atom no defined");
+    const bool fix = Trimmed(mode) == "fix", vary = Trimmed(mode) == "var";
+    if (!fix && !vary) return;
+    if (option < 0 || option > 8 || (option == 0 && (code_name < 0 || code_name > 21))) return;
+    if (option == 0 && code_name == 0) return Fail("Option Not defined");
+    if (option == 8 || (option == 0 && code_name >= 19)) return;
+    Register_Codes(crystal);
+    const Crystal_Atom at = Decode(crystal, atom);
+    const bool atom_part = option <= 5 && !(option == 0 && code_name >= 13);
+    if (atom_part && at.free == 0 && at.mol == 0) return;  // beyond the last atom
+    // The atom's parameters (1 .. 11 single fields, 12 the six betas).
+    std::vector<int> params;
+    switch (option) {
+        case 0: if (code_name <= 12) params = {code_name}; break;
+        case 1: params = {1, 2, 3}; break;
+        case 2: params = {5}; break;
+        case 3: params = {4}; break;
+        case 4: params = {12}; break;
+        case 5: params = {1, 2, 3, 5, 4, 12}; break;
+        default: break;
+    }
+    if (at.mol != 0) {
+        const bool anisotropic = std::any_of(params.begin(), params.end(), [](int p) { return p >= 6; });
+        if (anisotropic && option != 5) return Fail("Option Not defined");
+        std::erase_if(params, [](int p) { return p >= 6; });
+    }
+    for (int p : params) {
+        if (at.free != 0) {
+            Atom_Type& a = crystal.Free_Atoms[std::size_t(at.free - 1)];
+            if (fix) {
+                const auto f = Fields(a);
+                if (p == 12) {
+                    for (std::size_t j = 0; j < 6; ++j)
+                        if (a.Aniso_Code[j] != 0) Remove_Code_MolCrystal(a.Aniso_Code[j], crystal);
+                } else if (*f[std::size_t(p - 1)].code != 0) {
+                    Remove_Code_MolCrystal(*f[std::size_t(p - 1)].code, crystal);
+                }
+            } else {
+                Vary_Atom_Param(p, a, atom, lower, upper, step, condition, crystal.Crystal_SpG);
+            }
+            continue;
+        }
+        Molecule_Type& m = crystal.Molecules[std::size_t(at.mol - 1)];
+        const Field f = Param(m, at.atom, p);
+        if (fix) {
+            if (*f.code != 0) Remove_Code_MolCrystal(*f.code, crystal);
+            continue;
+        }
+        const std::size_t k = std::size_t(at.atom - 1);
+        const std::string label(Trimmed(m.Atom_Label[k]));
+        if (p <= 3) {
+            Vary_Site_Coordinate(std::size_t(p - 1), m.Atom_Coords[k], m.Atom_Coord_Numbers[k], m.Atom_Coord_Codes[k],
+                                 label, atom, lower, upper, step, condition, crystal.Crystal_SpG);
+        } else if (*f.code == 0) {
+            *f.mult = 1.0f;
+            *f.code = Append_Refined_Param(*f.value, Code_Name(p) + label, lower, upper, step, condition, atom);
+        }
+    }
+    // The molecules' own parameters (13 .. 18).
+    std::vector<int> own;
+    if (option == 0 && code_name >= 13) own = {code_name};
+    if (option == 5 || option == 6) own.insert(own.end(), {13, 14, 15});
+    if (option == 5 || option == 7) own.insert(own.end(), {16, 17, 18});
+    if (own.empty()) return;
+    std::vector<int> mols;
+    if (selector < -1 || !Selected(crystal, selector, mols)) return;
+    auto one = [&](int k, int p) {
+        Molecule_Type& m = crystal.Molecules[std::size_t(k - 1)];
+        const Field f = Param(m, 1, p);
+        if (fix) {
+            if (*f.code != 0) Remove_Code_MolCrystal(*f.code, crystal);
+            return;
+        }
+        if (*f.code != 0) return;
+        const auto names = Molecule_Entry_Names(p, std::to_string(k));
+        const bool short_name = p <= 15 && option == 0 && selector == 0;
+        *f.mult = 1.0f;
+        *f.code = Append_Refined_Param(*f.value, names[short_name ? 0 : 1], lower, upper, step, condition, -k);
+    };
+    // Varying all of every molecule numbers the centres before the orientations.
+    if (vary && option == 5 && selector == 0) {
+        for (int p : own)
+            for (int k : mols) one(k, p);
+    } else {
+        for (int k : mols)
+            for (int p : own) one(k, p);
+    }
+}
+
+void Parse_Vary_Line_MolCrystal(int option, std::string_view mode, std::string_view text,
+                                Molecular_Crystal_Type& crystal, int selector) {
+    Init_Err_Codes();
+    if (selector < -1 || selector > Mol_Count(crystal))
+        return Fail("Number of molecule no defined: " + std::to_string(selector));
+    // The atoms of the selection, numbered from 1 within it.
+    const int first = selector == -1 ? 0 : Global(crystal, selector == 0 ? 1 : selector, 1) - 1;
+    int count = Free_Count(crystal);
+    if (selector == 0) {
+        count = 0;
+        for (int k = 1; k <= Mol_Count(crystal); ++k) count += Molecule_Atoms(crystal.Molecules[std::size_t(k - 1)]);
+    } else if (selector >= 1) {
+        count = Molecule_Atoms(crystal.Molecules[std::size_t(selector - 1)]);
+    }
+    auto find = [&](std::string_view label) {
+        if (selector == -1) {
+            for (int k = 1; k <= Free_Count(crystal); ++k)
+                if (Same_Name(crystal.Free_Atoms[std::size_t(k - 1)].Label, label)) return k;
+            return 0;
+        }
+        int found = 0;  // the last molecule holding the label wins
+        for (int k = selector == 0 ? 1 : selector; k <= (selector == 0 ? Mol_Count(crystal) : selector); ++k) {
+            const int j = Find_Molecule_Atom(crystal.Molecules[std::size_t(k - 1)], label);
+            if (j != 0) found = Global(crystal, k, j) - first;
+        }
+        return found;
+    };
+    Parse_Vary_Group(text, count, find, Molecule_Code_Index,
+                     [&](int object, int code_name, const Bounds& b) {
+                         Set_Codes_MolCrystal(option, mode, first + object, code_name, b.lower, b.upper, b.step,
+                                              b.condition, crystal, selector);
+                     },
+                     Molecule_Label_At);
+}
+
+namespace {
+
+// The molecule number a word names after "MOL": -1 without "MOL", 0 for
+// "MOL" alone, n for MOLn; -2 (the error set) for anything else after it
+// or a molecule the crystal lacks.
+int Word_Selector(std::string_view word, const Molecular_Crystal_Type& crystal) {
+    const std::string upper = LTCX_String_Utilities::U_Case(word);
+    const std::size_t at = upper.find("MOL");
+    if (at == std::string::npos) return -1;
+    const std::string rest(Trimmed(std::string_view(upper).substr(at + 3)));
+    const std::size_t lead = rest.find_first_not_of(' ');
+    if (lead == std::string::npos) return 0;
+    const std::string digits = rest.substr(lead);
+    if (digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        Fail("The molecule number of " + std::string(word) + " is no number");
+        return -2;
+    }
+    const int n = std::stoi(digits);
+    if (n > Mol_Count(crystal)) {
+        Fail("No molecule " + std::to_string(n) + " in the crystal for " + std::string(word));
+        return -2;
+    }
+    return n;
+}
+
+}  // namespace
+
+void Read_Equal_MolCrystal(std::string_view text, Molecular_Crystal_Type& crystal) {
+    Init_Err_Codes();
+    const std::string all(Trimmed(text));
+    int count = 0;
+    const std::vector<std::string> w = Words(text, 30, count);
+    if (w.size() < 2) return Fail("EQUAL keyword needs two labels: " + all);
+    struct Named {
+        int selector = -1, index = 0;
+        Crystal_Atom at;
+    };
+    auto resolve = [&](const std::string& word, bool father, Named& p) {
+        if (word.find('_') == std::string::npos) {
+            Fail(father ? "The name " + word + " does not fit any known code-name of Latticore "
+                        : "No Latticore code-name was found for " + word);
+            return false;
+        }
+        p.selector = Word_Selector(word, crystal);
+        if (p.selector == -2) return false;
+        p.index = Molecule_Code_Index(word);
+        if (p.index == 0) {
+            Fail((father ? "Code-name not found for parameter name: " : "Code-name not found for ") + word);
+            return false;
+        }
+        const std::string_view label = std::string_view(word).substr(std::min(Molecule_Label_At(word, p.index), word.size()));
+        // Free atoms first; then the last molecule holding the label.
+        int global = 0;
+        for (int k = Free_Count(crystal); k >= 1; --k)
+            if (Same_Name(crystal.Free_Atoms[std::size_t(k - 1)].Label, label)) global = k;
+        for (int m = 1; m <= Mol_Count(crystal) && global <= 0; ++m)
+            if (const int j = Find_Molecule_Atom(crystal.Molecules[std::size_t(m - 1)], label); j != 0)
+                global = -Global(crystal, m, j);
+        global = std::abs(global);
+        p.at = Decode(crystal, global);
+        if (p.index <= 12 && global == 0) {
+            Fail("Incompatible option for parameter name: " + word);
+            return false;
+        }
+        if (p.index >= 6 && p.index <= 12 && p.at.mol != 0) {
+            Fail("Option no valid");
+            return false;
+        }
+        if (p.index >= 13 && p.index <= 18 && p.selector == -1) {
+            Fail("Option no valid");
+            return false;
+        }
+        return true;
+    };
+    // The fields a name ties: one, the six betas, or a field of every molecule.
+    auto fields = [&](const Named& p, int beta_term) {
+        std::vector<std::pair<int*, float*>> f;
+        if (p.index <= 12) {
+            if (p.at.free != 0) {
+                const auto af = Fields(crystal.Free_Atoms[std::size_t(p.at.free - 1)]);
+                const int i = p.index == 12 ? beta_term : p.index;
+                f.push_back({af[std::size_t(i - 1)].code, af[std::size_t(i - 1)].mult});
+            } else {
+                const Field mf = Param(crystal.Molecules[std::size_t(p.at.mol - 1)], p.at.atom, p.index);
+                f.push_back({mf.code, mf.mult});
+            }
+        } else if (p.index <= 18) {
+            for (int k = p.selector == 0 ? 1 : p.selector; k <= (p.selector == 0 ? Mol_Count(crystal) : p.selector); ++k) {
+                const Field mf = Param(crystal.Molecules[std::size_t(k - 1)], 1, p.index);
+                f.push_back({mf.code, mf.mult});
+            }
+        }
+        return f;
+    };
+    Named father;
+    if (!resolve(w[0], true, father)) return;
+    // The father's field: molecule 1 for every molecule; Bns_ and thermal names hold none.
+    auto father_field = [&](int beta_term) -> std::pair<int*, float*> {
+        if (father.index >= 19 || (father.index == 12 && beta_term == 0)) return {nullptr, nullptr};
+        Named one = father;
+        if (one.selector == 0) one.selector = 1;
+        const auto f = fields(one, beta_term);
+        return f.empty() ? std::pair<int*, float*>{nullptr, nullptr} : f.front();
+    };
+    const auto ff = father_field(0);
+    if ((ff.first == nullptr || *ff.first == 0) && father.index != 21)
+        return Fail("No refinable parameter was selected for " + w[0]);
+    const float m = ff.second ? *ff.second : 0.0f;
+    Register_Codes(crystal);
+    for (std::size_t k = 1; k < w.size(); ++k) {
+        Named d;
+        if (!resolve(w[k], false, d)) return;
+        float factor = m;
+        const std::string& word = w[k];
+        if (k + 1 < w.size() && Is_Number(w[k + 1], &factor)) ++k;
+        if (d.index >= 19) {
+            ++Vectors.Num_Constraints;
+            continue;
+        }
+        if (d.index == 12 && father.at.free == 0) return Fail("Option no valid");
+        const int terms = d.index == 12 ? 6 : 1;
+        for (int t = 1; t <= terms; ++t) {
+            const int beta = d.index == 12 ? 5 + t : 0;
+            // A Bns_ follower takes each beta from the same beta of the father atom.
+            auto code_of_father = [&] {
+                Named fb = father;
+                fb.index = 12;
+                const auto f = d.index == 12 ? fields(fb, beta).front() : father_field(0);
+                return f.first ? *f.first : 0;
+            };
+            const auto targets = fields(d, beta);
+            for (const auto& [code, mult] : targets)
+                if (*code != 0 && *code == code_of_father())
+                    return Fail("The parameter " + word + " already follows " + w[0]);
+            for (const auto& [code, mult] : targets) {
+                if (*code != 0) Remove_Code_MolCrystal(*code, crystal);
+                *code = code_of_father();
+                *mult = factor;
+            }
+            Vectors.Num_Constraints += std::max<int>(1, int(targets.size()));
+        }
+    }
+}
+
+void Read_RefCodes_MolCrystal(const LTCX_Structure_Files::File_Lines_Type& lines, int first, int last,
+                              Molecular_Crystal_Type& crystal) {
+    Init_Err_Codes();
+    first = std::max(first, 1);
+    last = std::min(last, std::clamp<int>(lines.nlines, 0, int(lines.line.size())));
+    std::string first_error;  // of an equal line, kept while reading goes on
+    auto keep = [&] {
+        if (ERR_Codes && first_error.empty()) first_error = ERR_Codes_Mess;
+    };
+    auto finish = [&] {
+        Init_Err_Codes();
+        if (!first_error.empty()) Set_Error(ERR_Codes, ERR_Codes_Mess, first_error);
+    };
+    for (int ln = first; ln <= last; ++ln) {
+        std::string line = Instruction_Text(lines.line[std::size_t(ln - 1)]);
+        if (line.empty()) continue;
+        const std::string key = LTCX_String_Utilities::L_Case(LTCX_Text::Fixed_Text(line.substr(0, 4), 4));
+        const std::string whole = line;
+        LTCX_String_Utilities::Cutst(line);
+        if (key == "fix " || key == "fixe" || key == "vary") {
+            // The word after the keyword selects the atoms: MOLn, MOL, or the free atoms.
+            const std::string word = line.substr(0, line.find(' '));
+            int selector = -1;
+            if (LTCX_String_Utilities::U_Case(word.substr(0, 3)) == "MOL") {
+                Init_Err_Codes();
+                selector = Word_Selector(word, crystal);
+                if (selector == -2) {
+                    Fail(std::string(Trimmed(ERR_Codes_Mess)) + ": " + Line_Where(lines, ln) + ": " + whole);
+                    keep();
+                    return finish();
+                }
+            }
+            LTCX_String_Utilities::Cutst(line);
+            int n = 0;
+            std::vector<std::string> groups;
+            Split_Option_Groups(line, n, groups);
+            for (std::string& g : groups) {
+                const int option = Option_Number(g);
+                if (option != 0) LTCX_String_Utilities::Cutst(g);
+                Parse_Vary_Line_MolCrystal(option, key == "vary" ? "var" : "fix", g, crystal, selector);
+                if (ERR_Codes) {
+                    keep();
+                    return finish();
+                }
+            }
+        } else if (key == "equa") {
+            Read_Equal_MolCrystal(line, crystal);
+            keep();
+        }
+    }
+    finish();
+}
+
+void Vector_To_MolCrystal_Params(Molecular_Crystal_Type& crystal, std::string_view mode) {
+    Init_Err_Codes();
+    const char m = Mode_Char(mode);
+    for (int k = 0; k < Free_Count(crystal); ++k)
+        for (const Atom_Field& f : Fields(crystal.Free_Atoms[std::size_t(k)]))
+            if (!Value_Back(*f.code, *f.mult, *f.value, *f.sigma, m)) return;
+    for (int k = 0; k < Mol_Count(crystal); ++k)
+        if (!Molecule_Back(crystal.Molecules[std::size_t(k)], m)) return;
+}
+
+void Write_Refinable_Params_MolCrystal(const Molecular_Crystal_Type& crystal, std::ostream* out) {
+    std::ostream& os = out ? *out : std::cout;
+    const Refinable_Vectors& v = Vectors;
+    if (v.Num_Refined >= 1) {
+        std::ostringstream header;
+        Write_Param_Header(header);
+        std::string h = header.str();
+        h.insert(h.find("=>") + 2, " ");  // this listing's title has two blanks after the arrow
+        os << h;
+        static constexpr std::array<std::size_t, 11> order{0, 1, 2, 4, 3, 5, 6, 7, 8, 9, 10};
+        for (int k = 0; k < Free_Count(crystal); ++k) {
+            const Atom_Type& a = crystal.Free_Atoms[std::size_t(k)];
+            const auto f = Fields(a);
+            for (std::size_t i : order) {
+                const int p = *f[i].code;
+                if (p >= 1 && p <= v.Num_Refined)
+                    os << Param_Line(Code_Name(f[i].name) + std::string(Trimmed(a.Label)), p, *f[i].mult) << '\n';
+            }
+        }
+        for (int k = 0; k < Mol_Count(crystal); ++k) Molecule_Param_Lines(os, crystal.Molecules[std::size_t(k)]);
+    }
+    if (v.Num_Constraints < 1) return;
+    Constraint_Header(os);
+    if (v.Num_Refined < 1) return;
+    int running = 0;
+    Atom_Constraint_Lines(os, std::span(crystal.Free_Atoms.data(), std::size_t(Free_Count(crystal))), running);
+    for (int p = 1; p <= v.Num_Refined; ++p)
+        for (int k = 0; k < Mol_Count(crystal); ++k)
+            Molecule_Constraint_Lines(os, crystal.Molecules[std::size_t(k)], std::to_string(k + 1), p, running);
 }
 
 }  // namespace LTCX_Refcodes

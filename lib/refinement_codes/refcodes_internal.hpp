@@ -124,6 +124,10 @@ void Vary_Atom_Param(int p, LTCX_Atom_Lists::Atom_Type& a, int object, float low
 void Constraint_Line(std::ostream& os, int& running, std::string_view name, std::string_view father, float mult);
 void Atom_Constraint_Lines(std::ostream& os, std::span<const LTCX_Atom_Lists::Atom_Type> atoms, int& running);
 
+// Code c out of every field of a molecule (multipliers 0); true when a
+// field held it. The entry stays.
+bool Remove_Code_Molecule_Fields(int c, LTCX_Molecules::Molecule_Type& molecule);
+
 // A code no registered object holds any longer loses its entry.
 void Drop_If_Unused(int code);
 

@@ -54,6 +54,24 @@ template <class F> void For_Molecule_Codes(LTCX_Molecules::Molecule_Type& m, F&&
         f(m.Atom_Occ_Number[k], m.Atom_Occ_Code[k]);
 }
 
+// Every code of the registered molecules and crystals, each molecule once
+// (one registered alone may also stand in a registered crystal).
+template <class F> void For_Crystal_Objects(F&& f) {
+    std::vector<const LTCX_Molecules::Molecule_Type*> seen;
+    auto molecule = [&](LTCX_Molecules::Molecule_Type& m) {
+        if (std::find(seen.begin(), seen.end(), &m) != seen.end()) return;
+        seen.push_back(&m);
+        For_Molecule_Codes(m, f);
+    };
+    for (auto* c : Vectors.Coded_Crystals) {
+        for (int k = 0; k < std::min<int>(c->N_Free, int(c->Free_Atoms.size())); ++k)
+            For_Atom_Codes(c->Free_Atoms[std::size_t(k)], f);
+        for (int k = 0; k < std::min<int>(c->N_Mol, int(c->Molecules.size())); ++k)
+            molecule(c->Molecules[std::size_t(k)]);
+    }
+    for (auto* m : Vectors.Coded_Molecules) molecule(*m);
+}
+
 // Code n gone: holders of n lose it, higher codes move down one.
 void Close_Gap(int& code, float& mult, int n) {
     if (code == n) {
@@ -97,7 +115,7 @@ void Remove_Refined_Param(int n) {
         for (int k = 0; k < std::min<int>(list->N_Atoms, int(list->Atom.size())); ++k)
             For_Magnetic_Codes(list->Atom[std::size_t(k)], [n](int& c, float& m) { Close_Gap(c, m, n); });
     for (auto* d : Vectors.Coded_Domains) For_Domain_Codes(*d, [n](int& c, float& m) { Close_Gap(c, m, n); });
-    for (auto* m : Vectors.Coded_Molecules) For_Molecule_Codes(*m, [n](int& c, float& x) { Close_Gap(c, x, n); });
+    For_Crystal_Objects([n](int& c, float& x) { Close_Gap(c, x, n); });
     const std::size_t from = std::size_t(n - 1), last = std::size_t(v.Num_Refined - 1);
     for (std::size_t k = from; k < last; ++k) {
         v.Refined_Value[k] = v.Refined_Value[k + 1];
@@ -154,6 +172,11 @@ void Register_Codes(LTCX_Molecules::Molecule_Type& molecule) {
     if (std::find(v.begin(), v.end(), &molecule) == v.end()) v.push_back(&molecule);
 }
 
+void Register_Codes(LTCX_Molecules::Molecular_Crystal_Type& crystal) {
+    auto& v = Vectors.Coded_Crystals;
+    if (std::find(v.begin(), v.end(), &crystal) == v.end()) v.push_back(&crystal);
+}
+
 std::vector<int> Registered_Codes() {
     std::vector<int> codes;
     for (auto* list : Vectors.Coded_Atom_Lists)
@@ -166,7 +189,7 @@ std::vector<int> Registered_Codes() {
         for (int k = 0; k < std::min<int>(list->N_Atoms, int(list->Atom.size())); ++k)
             For_Magnetic_Codes(list->Atom[std::size_t(k)], [&](int& c, float&) { codes.push_back(c); });
     for (auto* d : Vectors.Coded_Domains) For_Domain_Codes(*d, [&](int& c, float&) { codes.push_back(c); });
-    for (auto* m : Vectors.Coded_Molecules) For_Molecule_Codes(*m, [&](int& c, float&) { codes.push_back(c); });
+    For_Crystal_Objects([&](int& c, float&) { codes.push_back(c); });
     return codes;
 }
 

@@ -59,6 +59,7 @@ struct Refinable_Vectors {
     std::vector<LTCX_Atom_Lists::Magnetic_Atom_List_Type*> Coded_Magnetic_Lists;
     std::vector<LTCX_Magnetic_Symmetry::Magnetic_Domain_Type*> Coded_Domains;
     std::vector<LTCX_Molecules::Molecule_Type*> Coded_Molecules;
+    std::vector<LTCX_Molecules::Molecular_Crystal_Type*> Coded_Crystals;  // free atoms and molecules
 };
 inline Refinable_Vectors Vectors;
 
@@ -80,6 +81,7 @@ void Register_Codes(NonAtomic_Parameter_List_Type& list);
 void Register_Codes(LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms);
 void Register_Codes(LTCX_Magnetic_Symmetry::Magnetic_Domain_Type& domains);
 void Register_Codes(LTCX_Molecules::Molecule_Type& molecule);
+void Register_Codes(LTCX_Molecules::Molecular_Crystal_Type& crystal);
 // Every code held by the registered objects, once per field, in no order.
 std::vector<int> Registered_Codes();
 
@@ -299,6 +301,30 @@ void Read_Equal_Molecule(std::string_view text, LTCX_Molecules::Molecule_Type& m
 // no standard deviations.
 void Vector_To_Molecule_Params(LTCX_Molecules::Molecule_Type& molecule, std::string_view mode = "s");
 void Write_Refinable_Params_Molecule(const LTCX_Molecules::Molecule_Type& molecule, std::ostream* out = nullptr);
+
+// ---- molecular crystal ----------------------------------------------------
+
+// Atoms are numbered across the crystal: the free atoms, then the atoms of
+// molecule 1, 2, ... Selector: -1 the free atoms, 0 every molecule, k
+// molecule k. Parameters of molecule k itself are entries of object -k,
+// named with k in full (Xc_entre_Mol3, Theta_Orient_Mol3; Xc_Mol3 when one
+// code-name is given to every molecule).
+void Set_Codes_MolCrystal(int option, std::string_view mode, int atom, int code_name, float lower, float upper,
+                          float step, int condition, LTCX_Molecules::Molecular_Crystal_Type& crystal, int selector);
+void Remove_Code_MolCrystal(int c, LTCX_Molecules::Molecular_Crystal_Type& crystal);
+// An EQUAL instruction; MOLn inside a name selects molecule n (MOL alone:
+// every molecule).
+void Read_Equal_MolCrystal(std::string_view text, LTCX_Molecules::Molecular_Crystal_Type& crystal);
+// fix and vary lines: the word after the keyword is always the selector
+// (MOLn, MOL, or any other word for the free atoms).
+void Read_RefCodes_MolCrystal(const LTCX_Structure_Files::File_Lines_Type& lines, int first, int last,
+                              LTCX_Molecules::Molecular_Crystal_Type& crystal);
+void Parse_Vary_Line_MolCrystal(int option, std::string_view mode, std::string_view text,
+                                LTCX_Molecules::Molecular_Crystal_Type& crystal, int selector);
+// Values back; free atoms get their sigmas, the molecule records keep none.
+void Vector_To_MolCrystal_Params(LTCX_Molecules::Molecular_Crystal_Type& crystal, std::string_view mode = "s");
+void Write_Refinable_Params_MolCrystal(const LTCX_Molecules::Molecular_Crystal_Type& crystal,
+                                       std::ostream* out = nullptr);
 
 // ---- clearing --------------------------------------------------------------
 
