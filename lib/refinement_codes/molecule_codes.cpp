@@ -576,8 +576,10 @@ void Set_Codes_MolCrystal(int option, std::string_view mode, int atom, int code_
     };
     // Varying all of every molecule numbers the centres before the orientations.
     if (vary && option == 5 && selector == 0) {
-        for (int p : own)
-            for (int k : mols) one(k, p);
+        for (int k : mols)
+            for (int p : {13, 14, 15}) one(k, p);
+        for (int k : mols)
+            for (int p : {16, 17, 18}) one(k, p);
     } else {
         for (int k : mols)
             for (int p : own) one(k, p);
