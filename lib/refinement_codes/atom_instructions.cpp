@@ -127,8 +127,8 @@ std::string Detail::Line_Where(const File_Lines_Type& lines, int ln) {
     return where;
 }
 
-void Read_RefCodes_Atoms(const File_Lines_Type& lines, int first, int last, Atom_List_Type& atoms,
-                         const CS::Space_Group_Type& group) {
+void Detail::Read_Instructions(const File_Lines_Type& lines, int first, int last, const Fix_Vary_Reader& fix_vary,
+                               const Other_Reader& other) {
     Init_Err_Codes();
     first = std::max(first, 1);
     last = std::min(last, std::clamp<int>(lines.nlines, 0, int(lines.line.size())));
@@ -138,54 +138,58 @@ void Read_RefCodes_Atoms(const File_Lines_Type& lines, int first, int last, Atom
     auto keep = [&] {
         if (ERR_Codes && first_error.empty()) first_error = ERR_Codes_Mess;
     };
-    auto finish = [&] {
-        if (!first_error.empty()) Set_Error(ERR_Codes, ERR_Codes_Mess, first_error);
-    };
     for (int ln = first; ln <= last; ++ln) {
         std::string line = Instruction_Text(lines.line[std::size_t(ln - 1)]);
         if (line.empty()) continue;
         const std::string key = LTCX_String_Utilities::L_Case(LTCX_Text::Fixed_Text(line.substr(0, 4), 4));
+        const std::string whole = line;
         LTCX_String_Utilities::Cutst(line);
         if (key == "fix " || key == "fixe" || key == "vary") {
-            int n = 0;
-            std::vector<std::string> groups;
-            Split_Option_Groups(line, n, groups);
-            for (std::string& g : groups) {
-                const std::string opt = LTCX_String_Utilities::L_Case(LTCX_Text::Fixed_Text(g.substr(0, 4), 4));
-                int option = 0;
-                if (opt == "xyz ") option = 1;
-                else if (opt == "occ ") option = 2;
-                else if (opt == "biso") option = 3;
-                else if (opt == "bani") option = 4;
-                else if (opt == "all ") option = 5;
-                else if (opt == "cent" || opt == "orie" || opt == "ther") {
-                    const std::string where = Line_Where(lines, ln);
-                    Init_Err_Codes();
-                    Set_Error(ERR_Codes, ERR_Codes_Mess,
-                              "Option " + opt + " does not apply to atoms: " + where + ": " + line);
-                    keep();
-                    return finish();
-                }
-                if (option != 0) LTCX_String_Utilities::Cutst(g);
-                Parse_Vary_Line_Atoms(option, key == "vary" ? "var" : "fix", g, atoms, group);
-                if (ERR_Codes) {
-                    keep();
-                    return finish();
-                }
+            if (!fix_vary(key == "vary" ? "var" : "fix", line, ln, whole)) {
+                keep();
+                break;
             }
-        } else if (key == "equa") {
-            Read_Equal_Atoms(line, atoms);
+        } else {
+            other(key, line, ln, whole);
             keep();
+        }
+    }
+    Init_Err_Codes();
+    if (!first_error.empty()) Set_Error(ERR_Codes, ERR_Codes_Mess, first_error);
+}
+
+void Read_RefCodes_Atoms(const File_Lines_Type& lines, int first, int last, Atom_List_Type& atoms,
+                         const CS::Space_Group_Type& group) {
+    auto fix_vary = [&](std::string_view mode, std::string& line, int ln, const std::string&) {
+        int n = 0;
+        std::vector<std::string> groups;
+        Split_Option_Groups(line, n, groups);
+        for (std::string& g : groups) {
+            const int option = Option_Number(g);
+            if (option >= 6) {
+                const std::string opt = LTCX_String_Utilities::L_Case(LTCX_Text::Fixed_Text(g.substr(0, 4), 4));
+                Init_Err_Codes();
+                Set_Error(ERR_Codes, ERR_Codes_Mess,
+                          "Option " + opt + " does not apply to atoms: " + Line_Where(lines, ln) + ": " + line);
+                return false;
+            }
+            if (option != 0) LTCX_String_Utilities::Cutst(g);
+            Parse_Vary_Line_Atoms(option, mode, g, atoms, group);
+            if (ERR_Codes) return false;
+        }
+        return true;
+    };
+    auto other = [&](std::string_view key, std::string& line, int, const std::string&) {
+        if (key == "equa") {
+            Read_Equal_Atoms(line, atoms);
         } else if (key == "afix" || key == "dfix" || key == "tfix") {
             Init_Err_Codes();
             if (key == "afix") Read_AFIX_Line(line, atoms);
             else if (key == "dfix") Read_DFIX_Line(line, atoms);
             else Read_TFIX_Line(line, atoms);
-            keep();
         }
-    }
-    Init_Err_Codes();
-    finish();
+    };
+    Read_Instructions(lines, first, last, fix_vary, other);
 }
 
 }  // namespace LTCX_Refcodes

@@ -336,61 +336,41 @@ void Read_Equal_Magnetic(std::string_view text, Magnetic_Atom_List_Type& atoms) 
 
 void Read_RefCodes_Magnetic(const LTCX_Structure_Files::File_Lines_Type& lines, int first, int last,
                             Magnetic_Atom_List_Type& atoms, Magnetic_Domain_Type& domains) {
-    Init_Err_Codes();
-    first = std::max(first, 1);
-    last = std::min(last, std::clamp<int>(lines.nlines, 0, int(lines.line.size())));
-    std::string first_error;  // of an equal line, kept while reading goes on
-    auto keep = [&] {
-        if (ERR_Codes && first_error.empty()) first_error = ERR_Codes_Mess;
-    };
-    auto finish = [&] {
-        Init_Err_Codes();
-        if (!first_error.empty()) Set_Error(ERR_Codes, ERR_Codes_Mess, first_error);
-    };
     int last_option = -1;  // of the last fix or vary group; none yet
-    for (int ln = first; ln <= last; ++ln) {
-        std::string line = Instruction_Text(lines.line[std::size_t(ln - 1)]);
-        if (line.empty()) continue;
-        const std::string key = LTCX_String_Utilities::L_Case(LTCX_Text::Fixed_Text(line.substr(0, 4), 4));
-        const std::string whole = line;
-        LTCX_String_Utilities::Cutst(line);
-        if (key == "fix " || key == "fixe" || key == "vary") {
-            const std::string mode = key == "vary" ? "var" : "fix";
-            int n = 0;
-            std::vector<std::string> groups;
-            Split_Magnetic_Option_Groups(line, n, groups);
-            for (std::string& g : groups) {
-                const std::string opt = LTCX_String_Utilities::L_Case(LTCX_Text::Fixed_Text(g.substr(0, 4), 4));
-                int option = 0;
-                if (opt == "rxyz") option = 1;
-                else if (opt == "ixyz") option = 2;
-                else if (opt == "mxyz") option = 3;
-                else if (opt == "magd") option = 4;
-                last_option = option;
-                if (option == 4) {
-                    Parse_Vary_Line_Magnetic_Domains(option, mode, g, domains);
-                } else {
-                    if (option != 0) LTCX_String_Utilities::Cutst(g);
-                    Parse_Vary_Line_Magnetic(option, mode, g, atoms);
-                }
-                if (ERR_Codes) {
-                    keep();
-                    return finish();
-                }
-            }
-        } else if (key == "equa") {
-            if (last_option < 0) {
-                Init_Err_Codes();
-                Fail("An EQUAL line needs a fix or vary line before it: " + Line_Where(lines, ln) + ": " + whole);
-            } else if (last_option == 4) {
-                Read_Equal_Magnetic_Domains(line, domains);
+    auto fix_vary = [&](std::string_view mode, std::string& line, int, const std::string&) {
+        int n = 0;
+        std::vector<std::string> groups;
+        Split_Magnetic_Option_Groups(line, n, groups);
+        for (std::string& g : groups) {
+            const std::string opt = LTCX_String_Utilities::L_Case(LTCX_Text::Fixed_Text(g.substr(0, 4), 4));
+            int option = 0;
+            if (opt == "rxyz") option = 1;
+            else if (opt == "ixyz") option = 2;
+            else if (opt == "mxyz") option = 3;
+            else if (opt == "magd") option = 4;
+            last_option = option;
+            if (option == 4) {
+                Parse_Vary_Line_Magnetic_Domains(option, mode, g, domains);
             } else {
-                Read_Equal_Magnetic(line, atoms);
+                if (option != 0) LTCX_String_Utilities::Cutst(g);
+                Parse_Vary_Line_Magnetic(option, mode, g, atoms);
             }
-            keep();
+            if (ERR_Codes) return false;
         }
-    }
-    finish();
+        return true;
+    };
+    auto other = [&](std::string_view key, std::string& line, int ln, const std::string& whole) {
+        if (key != "equa") return;
+        if (last_option < 0) {
+            Init_Err_Codes();
+            Fail("An EQUAL line needs a fix or vary line before it: " + Line_Where(lines, ln) + ": " + whole);
+        } else if (last_option == 4) {
+            Read_Equal_Magnetic_Domains(line, domains);
+        } else {
+            Read_Equal_Magnetic(line, atoms);
+        }
+    };
+    Read_Instructions(lines, first, last, fix_vary, other);
 }
 
 // ---- values back and listing -----------------------------------------------

@@ -264,48 +264,27 @@ void Read_Equal_Molecule(std::string_view text, Molecule_Type& molecule) {
 
 void Read_RefCodes_Molecule(const LTCX_Structure_Files::File_Lines_Type& lines, int first, int last,
                             Molecule_Type& molecule, const CS::Space_Group_Type& group) {
-    Init_Err_Codes();
-    first = std::max(first, 1);
-    last = std::min(last, std::clamp<int>(lines.nlines, 0, int(lines.line.size())));
-    std::string first_error;  // of an equal line, kept while reading goes on
-    auto keep = [&] {
-        if (ERR_Codes && first_error.empty()) first_error = ERR_Codes_Mess;
-    };
-    auto finish = [&] {
-        Init_Err_Codes();
-        if (!first_error.empty()) Set_Error(ERR_Codes, ERR_Codes_Mess, first_error);
-    };
-    for (int ln = first; ln <= last; ++ln) {
-        std::string line = Instruction_Text(lines.line[std::size_t(ln - 1)]);
-        if (line.empty()) continue;
-        const std::string key = LTCX_String_Utilities::L_Case(LTCX_Text::Fixed_Text(line.substr(0, 4), 4));
-        const std::string whole = line;
-        LTCX_String_Utilities::Cutst(line);
-        if (key == "fix " || key == "fixe" || key == "vary") {
-            int n = 0;
-            std::vector<std::string> groups;
-            Split_Option_Groups(line, n, groups);
-            for (std::string& g : groups) {
-                const int option = Option_Number(g);
-                if (option == 4) {
-                    Init_Err_Codes();
-                    Fail("Option bani does not apply to a molecule: " + Line_Where(lines, ln) + ": " + whole);
-                    keep();
-                    return finish();
-                }
-                if (option != 0) LTCX_String_Utilities::Cutst(g);
-                Parse_Vary_Line_Molecule(option, key == "vary" ? "var" : "fix", g, molecule, group);
-                if (ERR_Codes) {
-                    keep();
-                    return finish();
-                }
+    auto fix_vary = [&](std::string_view mode, std::string& line, int ln, const std::string& whole) {
+        int n = 0;
+        std::vector<std::string> groups;
+        Split_Option_Groups(line, n, groups);
+        for (std::string& g : groups) {
+            const int option = Option_Number(g);
+            if (option == 4) {
+                Init_Err_Codes();
+                Fail("Option bani does not apply to a molecule: " + Line_Where(lines, ln) + ": " + whole);
+                return false;
             }
-        } else if (key == "equa") {
-            Read_Equal_Molecule(line, molecule);
-            keep();
+            if (option != 0) LTCX_String_Utilities::Cutst(g);
+            Parse_Vary_Line_Molecule(option, mode, g, molecule, group);
+            if (ERR_Codes) return false;
         }
-    }
-    finish();
+        return true;
+    };
+    auto other = [&](std::string_view key, std::string& line, int, const std::string&) {
+        if (key == "equa") Read_Equal_Molecule(line, molecule);
+    };
+    Read_Instructions(lines, first, last, fix_vary, other);
 }
 
 namespace {
@@ -767,55 +746,34 @@ void Read_Equal_MolCrystal(std::string_view text, Molecular_Crystal_Type& crysta
 
 void Read_RefCodes_MolCrystal(const LTCX_Structure_Files::File_Lines_Type& lines, int first, int last,
                               Molecular_Crystal_Type& crystal) {
-    Init_Err_Codes();
-    first = std::max(first, 1);
-    last = std::min(last, std::clamp<int>(lines.nlines, 0, int(lines.line.size())));
-    std::string first_error;  // of an equal line, kept while reading goes on
-    auto keep = [&] {
-        if (ERR_Codes && first_error.empty()) first_error = ERR_Codes_Mess;
-    };
-    auto finish = [&] {
-        Init_Err_Codes();
-        if (!first_error.empty()) Set_Error(ERR_Codes, ERR_Codes_Mess, first_error);
-    };
-    for (int ln = first; ln <= last; ++ln) {
-        std::string line = Instruction_Text(lines.line[std::size_t(ln - 1)]);
-        if (line.empty()) continue;
-        const std::string key = LTCX_String_Utilities::L_Case(LTCX_Text::Fixed_Text(line.substr(0, 4), 4));
-        const std::string whole = line;
-        LTCX_String_Utilities::Cutst(line);
-        if (key == "fix " || key == "fixe" || key == "vary") {
-            // The word after the keyword selects the atoms: MOLn, MOL, or the free atoms.
-            const std::string word = line.substr(0, line.find(' '));
-            int selector = -1;
-            if (LTCX_String_Utilities::U_Case(word.substr(0, 3)) == "MOL") {
-                Init_Err_Codes();
-                selector = Word_Selector(word, crystal);
-                if (selector == -2) {
-                    Fail(std::string(Trimmed(ERR_Codes_Mess)) + ": " + Line_Where(lines, ln) + ": " + whole);
-                    keep();
-                    return finish();
-                }
+    auto fix_vary = [&](std::string_view mode, std::string& line, int ln, const std::string& whole) {
+        // The word after the keyword selects the atoms: MOLn, MOL, or the free atoms.
+        const std::string word = line.substr(0, line.find(' '));
+        int selector = -1;
+        if (LTCX_String_Utilities::U_Case(word.substr(0, 3)) == "MOL") {
+            Init_Err_Codes();
+            selector = Word_Selector(word, crystal);
+            if (selector == -2) {
+                Fail(std::string(Trimmed(ERR_Codes_Mess)) + ": " + Line_Where(lines, ln) + ": " + whole);
+                return false;
             }
-            LTCX_String_Utilities::Cutst(line);
-            int n = 0;
-            std::vector<std::string> groups;
-            Split_Option_Groups(line, n, groups);
-            for (std::string& g : groups) {
-                const int option = Option_Number(g);
-                if (option != 0) LTCX_String_Utilities::Cutst(g);
-                Parse_Vary_Line_MolCrystal(option, key == "vary" ? "var" : "fix", g, crystal, selector);
-                if (ERR_Codes) {
-                    keep();
-                    return finish();
-                }
-            }
-        } else if (key == "equa") {
-            Read_Equal_MolCrystal(line, crystal);
-            keep();
         }
-    }
-    finish();
+        LTCX_String_Utilities::Cutst(line);
+        int n = 0;
+        std::vector<std::string> groups;
+        Split_Option_Groups(line, n, groups);
+        for (std::string& g : groups) {
+            const int option = Option_Number(g);
+            if (option != 0) LTCX_String_Utilities::Cutst(g);
+            Parse_Vary_Line_MolCrystal(option, mode, g, crystal, selector);
+            if (ERR_Codes) return false;
+        }
+        return true;
+    };
+    auto other = [&](std::string_view key, std::string& line, int, const std::string&) {
+        if (key == "equa") Read_Equal_MolCrystal(line, crystal);
+    };
+    Read_Instructions(lines, first, last, fix_vary, other);
 }
 
 void Vector_To_MolCrystal_Params(Molecular_Crystal_Type& crystal, std::string_view mode) {

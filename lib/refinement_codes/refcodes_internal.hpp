@@ -128,6 +128,16 @@ void Atom_Constraint_Lines(std::ostream& os, std::span<const LTCX_Atom_Lists::At
 // field held it. The entry stays.
 bool Remove_Code_Molecule_Fields(int c, LTCX_Molecules::Molecule_Type& molecule);
 
+// The loop of every instruction reader over lines first .. last: fix and
+// vary lines (mode "fix" or "var", the text after the keyword, the line
+// number, the whole line) go to fix_vary, which returns false to end the
+// reading; every other line (its lower-cased four-character keyword, ...)
+// to other. The first error of an other line is kept while reading goes on.
+using Fix_Vary_Reader = std::function<bool(std::string_view mode, std::string& text, int ln, const std::string& whole)>;
+using Other_Reader = std::function<void(std::string_view key, std::string& text, int ln, const std::string& whole)>;
+void Read_Instructions(const LTCX_Structure_Files::File_Lines_Type& lines, int first, int last,
+                       const Fix_Vary_Reader& fix_vary, const Other_Reader& other);
+
 // A code no registered object holds any longer loses its entry.
 void Drop_If_Unused(int code);
 
