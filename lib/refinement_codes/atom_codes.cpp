@@ -134,6 +134,21 @@ std::array<Atom_Field, 11> Fields(Atom_Type& a) {
 
 std::array<Atom_Field, 11> Fields(const Atom_Type& a) { return Fields(const_cast<Atom_Type&>(a)); }
 
+bool Equal_Words(std::string_view text, std::vector<std::string>& words) {
+    Init_Err_Codes();
+    int count = 0;
+    words = Words(text, 30, count);
+    if (words.size() >= 2) return true;
+    Set_Error(ERR_Codes, ERR_Codes_Mess, "EQUAL keyword needs two labels: " + std::string(Trimmed(text)));
+    return false;
+}
+
+void Fail_Unmarked_Name(const std::string& word, bool reference) {
+    Set_Error(ERR_Codes, ERR_Codes_Mess,
+              reference ? "The name " + word + " does not fit any known code-name of Latticore "
+                        : "No Latticore code-name was found for " + word);
+}
+
 void Drop_If_Unused(int code) {
     if (code < 1 || code > Vectors.Num_Refined) return;
     const std::vector<int> held = Registered_Codes();
@@ -342,18 +357,15 @@ Atom_Field Field_Of(Atom_Type& a, int index) {
 }  // namespace
 
 void Read_Equal_Atoms(std::string_view text, Atom_List_Type& atoms) {
-    Init_Err_Codes();
     const std::string all(Trimmed(text));
-    int count = 0;
-    const std::vector<std::string> w = Words(text, 30, count);
+    std::vector<std::string> w;
+    if (!Equal_Words(text, w)) return;
     auto fail = [](const std::string& m) { Set_Error(ERR_Codes, ERR_Codes_Mess, m); };
-    if (w.size() < 2) return fail("EQUAL keyword needs two labels: " + all);
 
     auto resolve = [&](const std::string& word, bool first, Named_Param& p) {
         const std::size_t u = word.find('_');
         if (u == std::string::npos) {
-            fail(first ? "The name " + word + " does not fit any known code-name of Latticore "
-                       : "No Latticore code-name was found for " + word);
+            Fail_Unmarked_Name(word, first);
             return false;
         }
         p.atom = Find_Atom(atoms, std::string_view(word).substr(u + 1));

@@ -106,13 +106,9 @@ void Remove_Code_Magnetic_Domains(int c, Magnetic_Domain_Type& domains) {
 }
 
 void Read_Equal_Magnetic_Domains(std::string_view text, Magnetic_Domain_Type& domains) {
-    Init_Err_Codes();
-    const std::string all(Trimmed(text));
-    int count = 0;
-    const std::vector<std::string> w = Words(text, 30, count);
-    if (w.size() < 2) return Fail("EQUAL keyword needs two labels: " + all);
-    if (w[0].find('d') == std::string::npos)
-        return Fail("The name " + w[0] + " does not fit any known code-name of Latticore ");
+    std::vector<std::string> w;
+    if (!Equal_Words(text, w)) return;
+    if (w[0].find('d') == std::string::npos) return Fail_Unmarked_Name(w[0], true);
     const Population_Ref ref = Find_Population(domains, w[0]);
     if (ref.domain == 0) return Fail("No magnetic domain was found for " + w[0]);
     // Every name is resolved before any population changes.
@@ -124,7 +120,7 @@ void Read_Equal_Magnetic_Domains(std::string_view text, Magnetic_Domain_Type& do
     std::vector<Follower> followers;
     const std::size_t ri = std::size_t(ref.domain - 1), rj = std::size_t(ref.population - 1);
     for (std::size_t k = 1; k < w.size(); ++k) {
-        if (w[k].find('d') == std::string::npos) return Fail("No Latticore code-name was found for " + w[k]);
+        if (w[k].find('d') == std::string::npos) return Fail_Unmarked_Name(w[k], false);
         const Population_Ref f = Find_Population(domains, w[k]);
         if (f.domain == 0) return Fail("No magnetic domain was found for " + w[k]);
         float factor = domains.Pop_Mult[ri][rj];
@@ -279,11 +275,9 @@ void Remove_Code_Magnetic(int c, Magnetic_Atom_List_Type& atoms) {
 }
 
 void Read_Equal_Magnetic(std::string_view text, Magnetic_Atom_List_Type& atoms) {
-    Init_Err_Codes();
     const std::string all(Trimmed(text));
-    int count = 0;
-    const std::vector<std::string> w = Words(text, 30, count);
-    if (w.size() < 2) return Fail("EQUAL keyword needs two labels: " + all);
+    std::vector<std::string> w;
+    if (!Equal_Words(text, w)) return;
 
     struct Named {
         int atom = 0, index = 0;
@@ -291,8 +285,7 @@ void Read_Equal_Magnetic(std::string_view text, Magnetic_Atom_List_Type& atoms) 
     auto resolve = [&](const std::string& word, bool first, Named& p) {
         const std::size_t u = word.find('_');
         if (u == std::string::npos) {
-            Fail(first ? "The name " + word + " does not fit any known code-name of Latticore "
-                       : "No Latticore code-name was found for " + word);
+            Fail_Unmarked_Name(word, first);
             return false;
         }
         p.atom = Find_Magnetic_Atom(atoms, std::string_view(word).substr(u + 1));

@@ -196,11 +196,8 @@ void Parse_Vary_Line_Molecule(int option, std::string_view mode, std::string_vie
 }
 
 void Read_Equal_Molecule(std::string_view text, Molecule_Type& molecule) {
-    Init_Err_Codes();
-    const std::string all(Trimmed(text));
-    int count = 0;
-    const std::vector<std::string> w = Words(text, 30, count);
-    if (w.size() < 2) return Fail("EQUAL keyword needs two labels: " + all);
+    std::vector<std::string> w;
+    if (!Equal_Words(text, w)) return;
     struct Named {
         int atom = 0, index = 0;
     };
@@ -208,8 +205,7 @@ void Read_Equal_Molecule(std::string_view text, Molecule_Type& molecule) {
     auto resolve = [&](const std::string& word, bool father, Named& p) {
         const std::size_t u = word.find('_');
         if (u == std::string::npos) {
-            Fail(father ? "The name " + word + " does not fit any known code-name of Latticore "
-                        : "No Latticore code-name was found for " + word);
+            Fail_Unmarked_Name(word, father);
             return false;
         }
         p.index = Molecule_Code_Index(word);
@@ -628,19 +624,15 @@ int Word_Selector(std::string_view word, const Molecular_Crystal_Type& crystal) 
 }  // namespace
 
 void Read_Equal_MolCrystal(std::string_view text, Molecular_Crystal_Type& crystal) {
-    Init_Err_Codes();
-    const std::string all(Trimmed(text));
-    int count = 0;
-    const std::vector<std::string> w = Words(text, 30, count);
-    if (w.size() < 2) return Fail("EQUAL keyword needs two labels: " + all);
+    std::vector<std::string> w;
+    if (!Equal_Words(text, w)) return;
     struct Named {
         int selector = -1, index = 0;
         Crystal_Atom at;
     };
     auto resolve = [&](const std::string& word, bool father, Named& p) {
         if (word.find('_') == std::string::npos) {
-            Fail(father ? "The name " + word + " does not fit any known code-name of Latticore "
-                        : "No Latticore code-name was found for " + word);
+            Fail_Unmarked_Name(word, father);
             return false;
         }
         p.selector = Word_Selector(word, crystal);

@@ -138,6 +138,13 @@ using Other_Reader = std::function<void(std::string_view key, std::string& text,
 void Read_Instructions(const LTCX_Structure_Files::File_Lines_Type& lines, int first, int last,
                        const Fix_Vary_Reader& fix_vary, const Other_Reader& other);
 
+// The words of an EQUAL instruction (the text after its keyword); false,
+// with the error set, for fewer than two.
+bool Equal_Words(std::string_view text, std::vector<std::string>& words);
+// A name without the mark of its kind (for most kinds the '_' after the
+// code-name): the error of a reference or of a follower.
+void Fail_Unmarked_Name(const std::string& word, bool reference);
+
 // A code no registered object holds any longer loses its entry.
 void Drop_If_Unused(int code);
 

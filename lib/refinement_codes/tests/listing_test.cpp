@@ -14,6 +14,25 @@
 using namespace LTCX_Refcodes;
 using namespace Refcodes_Fixtures;
 
+namespace {
+
+// The text line by line against a reference file of the test data.
+void Expect_Reference(const std::string& got, const std::string& file) {
+    std::ifstream in(std::string(KORVEL_TEST_DATA) + "/" + file);
+    ASSERT_TRUE(in) << file;
+    std::stringstream want;
+    want << in.rdbuf();
+    std::istringstream got_lines(got), want_lines(want.str());
+    std::string g, w;
+    for (int n = 1; std::getline(want_lines, w); ++n) {
+        ASSERT_TRUE(std::getline(got_lines, g)) << "line " << n << " missing: " << w;
+        EXPECT_EQ(g, w) << "line " << n;
+    }
+    EXPECT_FALSE(std::getline(got_lines, g)) << "extra line: " << g;
+}
+
+}  // namespace
+
 TEST(RefcodesListing, AgreesWithGfortranByteForByte) {
     Fresh(5);
     auto atoms = Atoms({{"O1", {0.1f, 0.2f, 0.3f}}, {"Fe2", {0.3f, 0.2f, 0.1f}}, {"Carbon_Long12", {0, 0, 0}}});
@@ -61,17 +80,7 @@ TEST(RefcodesListing, AgreesWithGfortranByteForByte) {
     counter = 0;
     Set_Site_Beta_Codes({0.1f, 0.2f, 0.0f}, b, pmmm, counter, bc, bm, 0, {}, &os);
 
-    std::ifstream in(std::string(KORVEL_TEST_DATA) + "/listing_reference.txt");
-    ASSERT_TRUE(in) << "listing_reference.txt";
-    std::stringstream want;
-    want << in.rdbuf();
-    std::istringstream got_lines(os.str()), want_lines(want.str());
-    std::string g, w;
-    for (int n = 1; std::getline(want_lines, w); ++n) {
-        ASSERT_TRUE(std::getline(got_lines, g)) << "line " << n << " missing: " << w;
-        EXPECT_EQ(g, w) << "line " << n;
-    }
-    EXPECT_FALSE(std::getline(got_lines, g)) << "extra line: " << g;
+    Expect_Reference(os.str(), "listing_reference.txt");
 }
 
 TEST(RefcodesListing, EmptyStateWritesNothing) {
@@ -162,15 +171,5 @@ TEST(RefcodesListing, FamiliesAgreeWithGfortranByteForByte) {
     Write_Refinable_Params_Molecule(m, &os);
     Write_Refinable_Params_MolCrystal(crystal, &os);
 
-    std::ifstream in(std::string(KORVEL_TEST_DATA) + "/listing_families_reference.txt");
-    ASSERT_TRUE(in) << "listing_families_reference.txt";
-    std::stringstream want;
-    want << in.rdbuf();
-    std::istringstream got_lines(os.str()), want_lines(want.str());
-    std::string g, w;
-    for (int n = 1; std::getline(want_lines, w); ++n) {
-        ASSERT_TRUE(std::getline(got_lines, g)) << "line " << n << " missing: " << w;
-        EXPECT_EQ(g, w) << "line " << n;
-    }
-    EXPECT_FALSE(std::getline(got_lines, g)) << "extra line: " << g;
+    Expect_Reference(os.str(), "listing_families_reference.txt");
 }
