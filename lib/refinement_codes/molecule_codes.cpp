@@ -660,7 +660,7 @@ void Read_Equal_MolCrystal(std::string_view text, Molecular_Crystal_Type& crysta
             Fail("Option no valid");
             return false;
         }
-        if (p.index >= 13 && p.index <= 18 && p.selector == -1) {
+        if (p.index >= 13 && p.index <= 18 && (p.selector == -1 || Mol_Count(crystal) == 0)) {
             Fail("Option no valid");
             return false;
         }

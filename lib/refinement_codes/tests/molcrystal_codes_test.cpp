@@ -177,6 +177,17 @@ TEST(MolCrystalCodes, EqualRelations) {
     }
 }
 
+// Molecule names in a crystal without molecules name nothing.
+TEST(MolCrystalCodes, MoleculeNamesWithoutMolecules) {
+    Fresh();
+    Molecular_Crystal_Type c = Crystal(0);
+    Read(c, {"vary FREE X_O1", "equa Xc_MOL X_O1"});
+    EXPECT_EQ(Message(), "Option no valid");
+    Read_Equal_MolCrystal("X_O1 Xc_MOL", c);
+    EXPECT_EQ(Message(), "Option no valid");
+    EXPECT_EQ(Vectors.Num_Refined, 1);
+}
+
 TEST(MolCrystalValuesBack, FreeAtomsWithSigmasMoleculesWithout) {
     Fresh();
     Molecular_Crystal_Type c = Crystal(1);
