@@ -1,6 +1,7 @@
 // Refinement instructions (fix, vary, equa, dfix, afix, tfix, gfix, gvary)
-// fed to the readers with a small atom list and a list of non-atomic
-// parameters: the first byte picks the crystal text, the rest are the lines.
+// fed to the readers with a small atom list, a list of non-atomic
+// parameters, magnetic atoms and domains, one molecule and a molecular
+// crystal: the first byte picks the crystal text, the rest are the lines.
 // Afterwards every code held lies in 1 .. Num_Refined and every entry is
 // held; the values back and the listings run on the result.
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "fuzz_input.hpp"
+#include "magnetic/magnetic_k_structures.hpp"
+#include "molecules/molecules.hpp"
 #include "refinement_codes/refinement_codes.hpp"
 #include "symmetry/space_group_builder.hpp"
 
@@ -42,6 +45,26 @@ LTCX_Atom_Lists::Atom_List_Type Atoms() {
     return list;
 }
 
+LTCX_Atom_Lists::Magnetic_Atom_List_Type Magnetic_Atoms() {
+    LTCX_Atom_Lists::Magnetic_Atom_List_Type list;
+    for (int k = 0; k < 3; ++k) {
+        LTCX_Atom_Lists::Magnetic_Atom_Type a;
+        a.Label = "Fe" + std::to_string(k + 1);
+        a.N_Vk = k;  // Fe1 has no Fourier coefficients
+        list.Atom.push_back(a);
+    }
+    list.N_Atoms = 3;
+    return list;
+}
+
+LTCX_Molecules::Molecule_Type Molecule() {
+    LTCX_Molecules::Molecule_Type m;
+    LTCX_Molecules::Init_Molecule(m, 2);
+    m.Atom_Label = {"C1", "O2"};
+    m.Atom_Coords = {{0.1f, 0.2f, 0.3f}, {0.0f, 0.5f, 0.25f}};
+    return m;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -65,6 +88,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Clear_RefCodes_Objects(&atoms, nullptr, nullptr, nullptr, nullptr, &list);
     Read_RefCodes_Atoms(lines, 1, lines.nlines, atoms, Group());
     Read_RefCodes_NonAtomic(lines, 1, lines.nlines, list, crystal, 1);
+    auto magnetic = Magnetic_Atoms();
+    LTCX_Magnetic_Symmetry::Magnetic_Domain_Type domains;
+    domains.Num_Domains = 2;
+    domains.Chirality = true;
+    domains.Domain_Label = {{{"dom1", "dom1b"}, {"dom2", "dom2b"}}};
+    Read_RefCodes_Magnetic(lines, 1, lines.nlines, magnetic, domains);
+    auto molecule = Molecule();
+    Read_RefCodes_Molecule(lines, 1, lines.nlines, molecule, Group());
+    LTCX_Molecules::Molecular_Crystal_Type mc;
+    mc.Free_Atoms = Atoms().Atom;
+    mc.N_Free = int(mc.Free_Atoms.size());
+    mc.Crystal_SpG = Group();
+    mc.Molecules = {Molecule(), Molecule()};
+    mc.N_Mol = 2;
+    Read_RefCodes_MolCrystal(lines, 1, lines.nlines, mc);
 
     const std::vector<int> codes = Registered_Codes();
     std::set<int> held;
@@ -82,6 +120,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Write_Restraint_Costs(atoms, &out);
     Write_NonAtomic_Params(list, &out);
     Write_Refined_Count(&out);
+    LTCX_Magnetic_Symmetry::MagSymm_k_Type mag;
+    mag.Coef_Frame = (in.Byte() & 1) ? "Spherical_Frame" : "Crystal_Frame";
+    Vector_To_Magnetic_Params(magnetic, mag, &domains, "V");
+    Write_Refinable_Params_Magnetic(magnetic, &domains, mag, &out);
+    Vector_To_Molecule_Params(molecule);
+    Write_Refinable_Params_Molecule(molecule, &out);
+    Vector_To_MolCrystal_Params(mc, "v");
+    Write_Refinable_Params_MolCrystal(mc, &out);
     Allocate_RefCodes_Vectors(0);
     Init_Err_Codes();
     return 0;

@@ -134,6 +134,21 @@ std::array<Atom_Field, 11> Fields(Atom_Type& a) {
 
 std::array<Atom_Field, 11> Fields(const Atom_Type& a) { return Fields(const_cast<Atom_Type&>(a)); }
 
+bool Equal_Words(std::string_view text, std::vector<std::string>& words) {
+    Init_Err_Codes();
+    int count = 0;
+    words = Words(text, 30, count);
+    if (words.size() >= 2) return true;
+    Set_Error(ERR_Codes, ERR_Codes_Mess, "EQUAL keyword needs two labels: " + std::string(Trimmed(text)));
+    return false;
+}
+
+void Fail_Unmarked_Name(const std::string& word, bool reference) {
+    Set_Error(ERR_Codes, ERR_Codes_Mess,
+              reference ? "The name " + word + " does not fit any known code-name of Latticore "
+                        : "No Latticore code-name was found for " + word);
+}
+
 void Drop_If_Unused(int code) {
     if (code < 1 || code > Vectors.Num_Refined) return;
     const std::vector<int> held = Registered_Codes();
@@ -146,9 +161,10 @@ using namespace Detail;
 
 namespace {
 
-std::string Entry_Name(int code_name, const Atom_Type& atom) {
-    return std::string(Trimmed(Atom_Code_Names[std::size_t(code_name - 1)])) + std::string(Trimmed(atom.Label));
+std::string Entry_Name(int code_name, std::string_view label) {
+    return std::string(Trimmed(Atom_Code_Names[std::size_t(code_name - 1)])) + std::string(Trimmed(label));
 }
+std::string Entry_Name(int code_name, const Atom_Type& atom) { return Entry_Name(code_name, atom.Label); }
 
 // After a site routine handed out numbers above c0: the parameter asked for
 // (field `want`) keeps one new entry, the fields tied to it share it, and
@@ -156,7 +172,7 @@ std::string Entry_Name(int code_name, const Atom_Type& atom) {
 // took away from earlier fields lose their entries when nothing holds them.
 template <std::size_t N>
 void Settle_New_Codes(int c0, std::array<int, N>& codes, std::array<float, N>& mult, std::size_t want,
-                      const std::array<int, N>& before, const Atom_Type& atom, int atom_number,
+                      const std::array<int, N>& before, std::string_view label, int atom_number,
                       const std::array<int, N>& names, const std::array<float, N>& values, float lower, float upper,
                       float step, int condition) {
     Vectors.Num_Refined = c0;
@@ -171,21 +187,30 @@ void Settle_New_Codes(int c0, std::array<int, N>& codes, std::array<float, N>& m
         }
     }
     if (t > c0)
-        Append_Refined_Param(values[want], Entry_Name(names[want], atom), lower, upper, step, condition, atom_number);
+        Append_Refined_Param(values[want], Entry_Name(names[want], label), lower, upper, step, condition, atom_number);
     for (int c : before)
         if (std::find(codes.begin(), codes.end(), c) == codes.end()) Drop_If_Unused(c);
 }
 
-void Vary_Coordinate(std::size_t i, Atom_Type& a, int atom_number, float lower, float upper, float step,
-                     int condition, const CS::Space_Group_Type& group) {
-    if (a.X_Code[i] != 0) return;
-    a.X_Mult[i] = 1.0f;
-    const std::array<int, 3> before = a.X_Code;
+}  // namespace
+
+void Detail::Vary_Site_Coordinate(std::size_t i, const Vec3<float>& x, std::array<int, 3>& codes,
+                                  std::array<float, 3>& mult, std::string_view label, int object, float lower,
+                                  float upper, float step, int condition, const CS::Space_Group_Type& group) {
+    if (codes[i] != 0) return;
+    mult[i] = 1.0f;
+    const std::array<int, 3> before = codes;
     const int c0 = Vectors.Num_Refined;
     int counter = c0;
-    Set_Site_Position_Codes(a.X, group, counter, a.X_Code, a.X_Mult);
-    Settle_New_Codes<3>(c0, a.X_Code, a.X_Mult, i, before, a, atom_number, {1, 2, 3}, a.X, lower, upper, step,
-                        condition);
+    Set_Site_Position_Codes(x, group, counter, codes, mult);
+    Settle_New_Codes<3>(c0, codes, mult, i, before, label, object, {1, 2, 3}, x, lower, upper, step, condition);
+}
+
+namespace {
+
+void Vary_Coordinate(std::size_t i, Atom_Type& a, int atom_number, float lower, float upper, float step,
+                     int condition, const CS::Space_Group_Type& group) {
+    Vary_Site_Coordinate(i, a.X, a.X_Code, a.X_Mult, a.Label, atom_number, lower, upper, step, condition, group);
 }
 
 void Vary_Beta(std::size_t j, Atom_Type& a, int atom_number, float lower, float upper, float step, int condition,
@@ -196,7 +221,7 @@ void Vary_Beta(std::size_t j, Atom_Type& a, int atom_number, float lower, float 
     const int c0 = Vectors.Num_Refined;
     int counter = c0;
     Set_Site_Beta_Codes(a.X, a.Aniso, group, counter, a.Aniso_Code, a.Aniso_Mult);
-    Settle_New_Codes<6>(c0, a.Aniso_Code, a.Aniso_Mult, j, before, a, atom_number, {6, 7, 8, 9, 10, 11}, a.Aniso,
+    Settle_New_Codes<6>(c0, a.Aniso_Code, a.Aniso_Mult, j, before, a.Label, atom_number, {6, 7, 8, 9, 10, 11}, a.Aniso,
                         lower, upper, step, condition);
 }
 
@@ -289,13 +314,16 @@ void Set_Codes_Atom(int option, std::string_view mode, int atom, int code_name, 
         }
         return;
     }
-    for (int p : params) {
-        if (p <= 3) Vary_Coordinate(std::size_t(p - 1), a, atom, lower, upper, step, condition, group);
-        else if (p == 4) Vary_Single(&a.Biso_Code, &a.Biso_Mult, a.Biso, Entry_Name(4, a), lower, upper, step, condition, atom);
-        else if (p == 5) Vary_Single(&a.Occ_Code, &a.Occ_Mult, a.Occ, Entry_Name(5, a), lower, upper, step, condition, atom);
-        else if (p <= 11) Vary_Beta(std::size_t(p - 6), a, atom, lower, upper, step, condition, group);
-        else Vary_All_Betas(a, atom, lower, upper, step, condition, group);
-    }
+    for (int p : params) Vary_Atom_Param(p, a, atom, lower, upper, step, condition, group);
+}
+
+void Detail::Vary_Atom_Param(int p, Atom_Type& a, int object, float lower, float upper, float step, int condition,
+                             const CS::Space_Group_Type& group) {
+    if (p <= 3) Vary_Coordinate(std::size_t(p - 1), a, object, lower, upper, step, condition, group);
+    else if (p == 4) Vary_Single(&a.Biso_Code, &a.Biso_Mult, a.Biso, Entry_Name(4, a), lower, upper, step, condition, object);
+    else if (p == 5) Vary_Single(&a.Occ_Code, &a.Occ_Mult, a.Occ, Entry_Name(5, a), lower, upper, step, condition, object);
+    else if (p <= 11) Vary_Beta(std::size_t(p - 6), a, object, lower, upper, step, condition, group);
+    else Vary_All_Betas(a, object, lower, upper, step, condition, group);
 }
 
 void Remove_Code_Atoms(int c, Atom_List_Type& atoms) {
@@ -329,18 +357,15 @@ Atom_Field Field_Of(Atom_Type& a, int index) {
 }  // namespace
 
 void Read_Equal_Atoms(std::string_view text, Atom_List_Type& atoms) {
-    Init_Err_Codes();
     const std::string all(Trimmed(text));
-    int count = 0;
-    const std::vector<std::string> w = Words(text, 30, count);
+    std::vector<std::string> w;
+    if (!Equal_Words(text, w)) return;
     auto fail = [](const std::string& m) { Set_Error(ERR_Codes, ERR_Codes_Mess, m); };
-    if (w.size() < 2) return fail("EQUAL keyword needs two labels: " + all);
 
     auto resolve = [&](const std::string& word, bool first, Named_Param& p) {
         const std::size_t u = word.find('_');
         if (u == std::string::npos) {
-            fail(first ? "The name " + word + " does not fit any known code-name of Latticore "
-                       : "No Latticore code-name was found for " + word);
+            Fail_Unmarked_Name(word, first);
             return false;
         }
         p.atom = Find_Atom(atoms, std::string_view(word).substr(u + 1));

@@ -19,24 +19,47 @@ using LTCX_Text::Trimmed;
 using namespace Detail;
 namespace CS = LTCX_Crystallographic_Symmetry;
 
+bool Detail::Value_Back(int c, float mult, float& value, float& sigma, char mode) {
+    const Refinable_Vectors& v = Vectors;
+    if (c <= 0) return true;
+    if (c > v.Num_Refined) {
+        LTCX_Error::Set_Error(ERR_Codes, ERR_Codes_Mess, "Number of Refinable parameters is wrong");
+        return false;
+    }
+    const std::size_t e = std::size_t(c - 1);
+    if (mode == 'v' || mode == 'V') value = mult * v.Refined_Value[e];
+    else if (mode == 's' || mode == 'S') value += mult * v.Refined_Shift[e];
+    // A standard deviation is never negative, whatever the sign of the tie.
+    sigma = std::fabs(mult) * v.Refined_Sigma[e];
+    return true;
+}
+
 void Vector_To_Atom_Params(Atom_List_Type& atoms, std::string_view mode) {
     Init_Err_Codes();
     const char m = Mode_Char(mode);
-    const Refinable_Vectors& v = Vectors;
     for (int k = 0; k < Atom_Count(atoms); ++k)
-        for (const Atom_Field& f : Fields(atoms.Atom[std::size_t(k)])) {
-            const int c = *f.code;
-            if (c <= 0) continue;
-            if (c > v.Num_Refined) {
-                LTCX_Error::Set_Error(ERR_Codes, ERR_Codes_Mess, "Number of Refinable parameters is wrong");
-                return;
-            }
-            const std::size_t e = std::size_t(c - 1);
-            if (m == 'v' || m == 'V') *f.value = *f.mult * v.Refined_Value[e];
-            else if (m == 's' || m == 'S') *f.value += *f.mult * v.Refined_Shift[e];
-            // A standard deviation is never negative, whatever the sign of the tie.
-            *f.sigma = std::fabs(*f.mult) * v.Refined_Sigma[e];
-        }
+        for (const Atom_Field& f : Fields(atoms.Atom[std::size_t(k)]))
+            if (!Value_Back(*f.code, *f.mult, *f.value, *f.sigma, m)) return;
+}
+
+void Detail::Write_Param_Header(std::ostream& os) {
+    os << " \n => Refinable Parameters: " << Fmt_I(Vectors.Num_Refined, 5) << "\n \n"
+       << "    Name      N.Param   Code-Name       Value        L.Bound       "
+       << "U.Bound         Step    Condition   Multiplier    N.Atom\n"
+       << " =================================================================="
+       << "=========================================================\n";
+}
+
+std::string Detail::Param_Line(std::string_view name, int p, float mult) {
+    const Refinable_Vectors& v = Vectors;
+    const std::size_t e = std::size_t(p - 1);
+    Record r;
+    r << Fmt_T{5} << Trimmed(name) << Fmt_T{16} << Fmt_I(p, 3) << Fmt_T{27} << Trimmed(v.Refined_Name[e])
+      << Fmt_T{33} << Fmt_TR{6} << Fmt_F(v.Refined_Value[e], 8, 4);
+    for (float x : v.Refined_Limits[e]) r << Fmt_TR{6} << Fmt_F(x, 8, 4);
+    r << Fmt_TR{8} << Fmt_I(v.Refined_Condition[e], 2) << Fmt_TR{6} << Fmt_F(mult, 8, 3)
+      << Fmt_I(v.Refined_Object[e], 9);
+    return r.str();
 }
 
 namespace {
@@ -77,15 +100,43 @@ std::string Operator_Text(std::string_view code, const CS::Space_Group_Type& gro
 
 }  // namespace
 
+void Detail::Constraint_Line(std::ostream& os, int& running, std::string_view name, std::string_view father,
+                             float mult) {
+    Record r;
+    r << Fmt_T{10} << Fmt_I(++running, 3) << Fmt_T{21} << name << Fmt_T{31} << father << Fmt_T{39}
+      << Fmt_F(mult, 8, 4);
+    os << r << '\n';
+}
+
+void Detail::Atom_Constraint_Lines(std::ostream& os, std::span<const LTCX_Atom_Lists::Atom_Type> atoms,
+                                   int& running) {
+    const Refinable_Vectors& v = Vectors;
+    for (int p = 1; p <= v.Num_Refined && !atoms.empty(); ++p) {
+        int holders = 0;
+        for (const auto& a : atoms)
+            for (const Atom_Field& f : Fields(a)) holders += *f.code == p;
+        if (holders < 2) continue;
+        const std::string_view father = Trimmed(v.Refined_Name[std::size_t(p - 1)]);
+        for (const auto& a : atoms) {
+            const auto f = Fields(a);
+            for (std::size_t i = 0; i < f.size(); ++i) {
+                if (*f[i].code != p) continue;
+                const std::string name = Field_Name(f[i].name, a);
+                if (name == father) {
+                    if (i == 3 || i == 4) break;  // Biso or occupancy: the rest of this atom is skipped
+                    continue;
+                }
+                Constraint_Line(os, running, name, father, *f[i].mult);
+            }
+        }
+    }
+}
+
 void Write_Refinable_Params(const Atom_List_Type& atoms, const CS::Space_Group_Type& group, std::ostream* out) {
     std::ostream& os = Channel(out);
     const Refinable_Vectors& v = Vectors;
     if (v.Num_Refined >= 1) {
-        os << " \n => Refinable Parameters: " << Fmt_I(v.Num_Refined, 5) << "\n \n"
-           << "    Name      N.Param   Code-Name       Value        L.Bound       "
-           << "U.Bound         Step    Condition   Multiplier    N.Atom\n"
-           << " =================================================================="
-           << "=========================================================\n";
+        Write_Param_Header(os);
         static constexpr std::array<std::size_t, 11> order{0, 1, 2, 4, 3, 5, 6, 7, 8, 9, 10};
         for (int k = 0; k < Atom_Count(atoms); ++k) {
             const auto& a = atoms.Atom[std::size_t(k)];
@@ -93,14 +144,7 @@ void Write_Refinable_Params(const Atom_List_Type& atoms, const CS::Space_Group_T
             for (std::size_t i : order) {
                 const int p = *f[i].code;
                 if (p <= 0 || p > v.Num_Refined) continue;
-                const std::size_t e = std::size_t(p - 1);
-                Record r;
-                r << Fmt_T{5} << Field_Name(f[i].name, a) << Fmt_T{16} << Fmt_I(p, 3) << Fmt_T{27}
-                  << Trimmed(v.Refined_Name[e]) << Fmt_T{33} << Fmt_TR{6} << Fmt_F(v.Refined_Value[e], 8, 4);
-                for (float x : v.Refined_Limits[e]) r << Fmt_TR{6} << Fmt_F(x, 8, 4);
-                r << Fmt_TR{8} << Fmt_I(v.Refined_Condition[e], 2) << Fmt_TR{6} << Fmt_F(*f[i].mult, 8, 3)
-                  << Fmt_I(v.Refined_Object[e], 9);
-                os << r << '\n';
+                os << Param_Line(Field_Name(f[i].name, a), p, *f[i].mult) << '\n';
             }
         }
     }
@@ -109,29 +153,7 @@ void Write_Refinable_Params(const Atom_List_Type& atoms, const CS::Space_Group_T
            << "       N.Constr     Name      Father    Factor\n"
            << "    =============================================\n";
         int running = 0;
-        for (int p = 1; p <= v.Num_Refined && Atom_Count(atoms) > 0; ++p) {
-            int holders = 0;
-            for (int k = 0; k < Atom_Count(atoms); ++k)
-                for (const Atom_Field& f : Fields(atoms.Atom[std::size_t(k)])) holders += *f.code == p;
-            if (holders < 2) continue;
-            const std::string_view father = Trimmed(v.Refined_Name[std::size_t(p - 1)]);
-            for (int k = 0; k < Atom_Count(atoms); ++k) {
-                const auto& a = atoms.Atom[std::size_t(k)];
-                const auto f = Fields(a);
-                for (std::size_t i = 0; i < f.size(); ++i) {
-                    if (*f[i].code != p) continue;
-                    const std::string name = Field_Name(f[i].name, a);
-                    if (name == father) {
-                        if (i == 3 || i == 4) break;  // Biso or occupancy: the rest of this atom is skipped
-                        continue;
-                    }
-                    Record r;
-                    r << Fmt_T{10} << Fmt_I(++running, 3) << Fmt_T{21} << name << Fmt_T{31} << father << Fmt_T{39}
-                      << Fmt_F(*f[i].mult, 8, 4);
-                    os << r << '\n';
-                }
-            }
-        }
+        Atom_Constraint_Lines(os, std::span(atoms.Atom.data(), std::size_t(Atom_Count(atoms))), running);
     }
     const Restraint_Sets& rs = Restraints;
     if (rs.Num_DFIX >= 1) {

@@ -17,6 +17,61 @@ template <class F> void For_Atom_Codes(LTCX_Atom_Lists::Atom_Type& a, F&& f) {
     for (int i = 0; i < 6; ++i) f(a.Aniso_Code[std::size_t(i)], a.Aniso_Mult[std::size_t(i)]);
 }
 
+// Every code of the slots in use (1 .. N_Vk) of a magnetic atom.
+template <class F> void For_Magnetic_Codes(LTCX_Atom_Lists::Magnetic_Atom_Type& a, F&& f) {
+    const int slots = std::clamp(a.N_Vk, 0, LTCX_Atom_Lists::Magnetic_Atom_Type::Max_Components);
+    for (std::size_t s = 0; s < std::size_t(slots); ++s) {
+        for (int i = 0; i < 3; ++i) f(a.SkR_Code[s][i], a.SkR_Mult[s][i]);
+        for (int i = 0; i < 3; ++i) f(a.SkI_Code[s][i], a.SkI_Mult[s][i]);
+        f(a.Mag_Phase_Code[s], a.Mag_Phase_Mult[s]);
+        for (std::size_t j = 0; j < 12; ++j) f(a.Basis_Coef_Code[s][j], a.Basis_Coef_Mult[s][j]);
+    }
+}
+
+template <class F> void For_Domain_Codes(LTCX_Magnetic_Symmetry::Magnetic_Domain_Type& d, F&& f) {
+    const int n = std::clamp(d.Num_Domains, 0, LTCX_Magnetic_Symmetry::Magnetic_Domain_Type::Max_Domains);
+    for (std::size_t i = 0; i < std::size_t(n); ++i)
+        for (std::size_t j = 0; j < (d.Chirality ? 2u : 1u); ++j) f(d.Pop_Code[i][j], d.Pop_Mult[i][j]);
+}
+
+// The molecule's own 27 codes (centre, orientation, T, L, S), then those of
+// its atoms.
+template <class F> void For_Molecule_Codes(LTCX_Molecules::Molecule_Type& m, F&& f) {
+    for (int i = 0; i < 3; ++i) f(m.Centre_Numbers[std::size_t(i)], m.Centre_Codes[std::size_t(i)]);
+    for (int i = 0; i < 3; ++i) f(m.Orientation_Numbers[std::size_t(i)], m.Orientation_Codes[std::size_t(i)]);
+    for (std::size_t i = 0; i < 6; ++i) f(m.T_Numbers[i], m.T_Codes[i]);
+    for (std::size_t i = 0; i < 6; ++i) f(m.L_Numbers[i], m.L_Codes[i]);
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) f(m.S_Numbers[i][j], m.S_Codes[i][j]);
+    // Each per-atom array is taken as far as it holds entries.
+    const std::size_t atoms = std::size_t(std::max(m.N_Atoms, 0));
+    auto upto = [atoms](const auto& a, const auto& b) { return std::min({atoms, a.size(), b.size()}); };
+    for (std::size_t k = 0; k < upto(m.Atom_Coord_Numbers, m.Atom_Coord_Codes); ++k)
+        for (std::size_t i = 0; i < 3; ++i) f(m.Atom_Coord_Numbers[k][i], m.Atom_Coord_Codes[k][i]);
+    for (std::size_t k = 0; k < upto(m.Atom_Biso_Number, m.Atom_Biso_Code); ++k)
+        f(m.Atom_Biso_Number[k], m.Atom_Biso_Code[k]);
+    for (std::size_t k = 0; k < upto(m.Atom_Occ_Number, m.Atom_Occ_Code); ++k)
+        f(m.Atom_Occ_Number[k], m.Atom_Occ_Code[k]);
+}
+
+// Every code of the registered molecules and crystals, each molecule once
+// (one registered alone may also stand in a registered crystal).
+template <class F> void For_Crystal_Objects(F&& f) {
+    std::vector<const LTCX_Molecules::Molecule_Type*> seen;
+    auto molecule = [&](LTCX_Molecules::Molecule_Type& m) {
+        if (std::find(seen.begin(), seen.end(), &m) != seen.end()) return;
+        seen.push_back(&m);
+        For_Molecule_Codes(m, f);
+    };
+    for (auto* c : Vectors.Coded_Crystals) {
+        for (int k = 0; k < std::min<int>(c->N_Free, int(c->Free_Atoms.size())); ++k)
+            For_Atom_Codes(c->Free_Atoms[std::size_t(k)], f);
+        for (int k = 0; k < std::min<int>(c->N_Mol, int(c->Molecules.size())); ++k)
+            molecule(c->Molecules[std::size_t(k)]);
+    }
+    for (auto* m : Vectors.Coded_Molecules) molecule(*m);
+}
+
 // Code n gone: holders of n lose it, higher codes move down one.
 void Close_Gap(int& code, float& mult, int n) {
     if (code == n) {
@@ -56,6 +111,11 @@ void Remove_Refined_Param(int n) {
     for (auto* list : Vectors.Coded_NonAtomic_Lists)
         for (int k = 0; k < std::min<int>(list->Num_Parameters, int(list->Par.size())); ++k)
             Close_Gap(list->Par[std::size_t(k)].Code, list->Par[std::size_t(k)].Multiplier, n);
+    for (auto* list : Vectors.Coded_Magnetic_Lists)
+        for (int k = 0; k < std::min<int>(list->N_Atoms, int(list->Atom.size())); ++k)
+            For_Magnetic_Codes(list->Atom[std::size_t(k)], [n](int& c, float& m) { Close_Gap(c, m, n); });
+    for (auto* d : Vectors.Coded_Domains) For_Domain_Codes(*d, [n](int& c, float& m) { Close_Gap(c, m, n); });
+    For_Crystal_Objects([n](int& c, float& x) { Close_Gap(c, x, n); });
     const std::size_t from = std::size_t(n - 1), last = std::size_t(v.Num_Refined - 1);
     for (std::size_t k = from; k < last; ++k) {
         v.Refined_Value[k] = v.Refined_Value[k + 1];
@@ -97,6 +157,26 @@ void Register_Codes(NonAtomic_Parameter_List_Type& list) {
         Vectors.Coded_NonAtomic_Lists.push_back(&list);
 }
 
+void Register_Codes(LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms) {
+    auto& v = Vectors.Coded_Magnetic_Lists;
+    if (std::find(v.begin(), v.end(), &atoms) == v.end()) v.push_back(&atoms);
+}
+
+void Register_Codes(LTCX_Magnetic_Symmetry::Magnetic_Domain_Type& domains) {
+    auto& v = Vectors.Coded_Domains;
+    if (std::find(v.begin(), v.end(), &domains) == v.end()) v.push_back(&domains);
+}
+
+void Register_Codes(LTCX_Molecules::Molecule_Type& molecule) {
+    auto& v = Vectors.Coded_Molecules;
+    if (std::find(v.begin(), v.end(), &molecule) == v.end()) v.push_back(&molecule);
+}
+
+void Register_Codes(LTCX_Molecules::Molecular_Crystal_Type& crystal) {
+    auto& v = Vectors.Coded_Crystals;
+    if (std::find(v.begin(), v.end(), &crystal) == v.end()) v.push_back(&crystal);
+}
+
 std::vector<int> Registered_Codes() {
     std::vector<int> codes;
     for (auto* list : Vectors.Coded_Atom_Lists)
@@ -105,6 +185,11 @@ std::vector<int> Registered_Codes() {
     for (auto* list : Vectors.Coded_NonAtomic_Lists)
         for (int k = 0; k < std::min<int>(list->Num_Parameters, int(list->Par.size())); ++k)
             codes.push_back(list->Par[std::size_t(k)].Code);
+    for (auto* list : Vectors.Coded_Magnetic_Lists)
+        for (int k = 0; k < std::min<int>(list->N_Atoms, int(list->Atom.size())); ++k)
+            For_Magnetic_Codes(list->Atom[std::size_t(k)], [&](int& c, float&) { codes.push_back(c); });
+    for (auto* d : Vectors.Coded_Domains) For_Domain_Codes(*d, [&](int& c, float&) { codes.push_back(c); });
+    For_Crystal_Objects([&](int& c, float&) { codes.push_back(c); });
     return codes;
 }
 
@@ -120,18 +205,7 @@ template <class V, class C> void Zero(V& mult, C& code) {
 }
 
 void Clear_Molecule(LTCX_Molecules::Molecule_Type& m) {
-    Zero(m.Centre_Codes, m.Centre_Numbers);
-    Zero(m.Orientation_Codes, m.Orientation_Numbers);
-    Zero(m.T_Codes, m.T_Numbers);
-    Zero(m.L_Codes, m.L_Numbers);
-    Zero(m.S_Codes, m.S_Numbers);
-    auto clear = [&](auto& mults, auto& numbers) {
-        const std::size_t n = std::min({std::size_t(std::max(m.N_Atoms, 0)), mults.size(), numbers.size()});
-        for (std::size_t k = 0; k < n; ++k) Zero(mults[k], numbers[k]);
-    };
-    clear(m.Atom_Coord_Codes, m.Atom_Coord_Numbers);
-    clear(m.Atom_Biso_Code, m.Atom_Biso_Number);
-    clear(m.Atom_Occ_Code, m.Atom_Occ_Number);
+    For_Molecule_Codes(m, [](int& c, float& x) { c = 0, x = 0.0f; });
 }
 
 }  // namespace

@@ -27,7 +27,7 @@
 #include "math/error_state.hpp"
 #include "symmetry/symmetry_records.hpp"
 
-namespace LTCX_Magnetic_Symmetry { struct Magnetic_Domain_Type; }
+namespace LTCX_Magnetic_Symmetry { struct Magnetic_Domain_Type; struct MagSymm_k_Type; }
 namespace LTCX_Molecules { struct Molecule_Type; struct Molecular_Crystal_Type; }
 
 namespace LTCX_Refcodes {
@@ -56,6 +56,10 @@ struct Refinable_Vectors {
     // The code registry: the objects holding codes into these vectors.
     std::vector<LTCX_Atom_Lists::Atom_List_Type*> Coded_Atom_Lists;
     std::vector<NonAtomic_Parameter_List_Type*> Coded_NonAtomic_Lists;
+    std::vector<LTCX_Atom_Lists::Magnetic_Atom_List_Type*> Coded_Magnetic_Lists;
+    std::vector<LTCX_Magnetic_Symmetry::Magnetic_Domain_Type*> Coded_Domains;
+    std::vector<LTCX_Molecules::Molecule_Type*> Coded_Molecules;
+    std::vector<LTCX_Molecules::Molecular_Crystal_Type*> Coded_Crystals;  // free atoms and molecules
 };
 inline Refinable_Vectors Vectors;
 
@@ -74,6 +78,10 @@ int Append_Refined_Param(float value, std::string_view name, float lower, float 
 
 void Register_Codes(LTCX_Atom_Lists::Atom_List_Type& atoms);
 void Register_Codes(NonAtomic_Parameter_List_Type& list);
+void Register_Codes(LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms);
+void Register_Codes(LTCX_Magnetic_Symmetry::Magnetic_Domain_Type& domains);
+void Register_Codes(LTCX_Molecules::Molecule_Type& molecule);
+void Register_Codes(LTCX_Molecules::Molecular_Crystal_Type& crystal);
 // Every code held by the registered objects, once per field, in no order.
 std::vector<int> Registered_Codes();
 
@@ -218,6 +226,105 @@ void Remove_Code_NonAtomic(int code, NonAtomic_Parameter_List_Type& list);
 void Vector_To_NonAtomic_Params(NonAtomic_Parameter_List_Type& list, std::string_view mode = "s");
 void Write_NonAtomic_Params(const NonAtomic_Parameter_List_Type& list, std::ostream* out = nullptr);
 void Write_Refined_Count(std::ostream* out = nullptr);
+
+// ---- magnetic domains ------------------------------------------------------
+
+// Populations are named by their labels; a "magd" group (its option word
+// included) varies or fixes them with bounds 0 .. 1, step 0.01, condition 1.
+void Parse_Vary_Line_Magnetic_Domains(int option, std::string_view mode, std::string_view text,
+                                      LTCX_Magnetic_Symmetry::Magnetic_Domain_Type& domains);
+// option 4 (magd); domain from 1, population 1 or 2 (the second with chirality).
+void Set_Codes_Magnetic_Domain(int option, std::string_view mode, int domain, int population, float lower,
+                               float upper, float step, int condition,
+                               LTCX_Magnetic_Symmetry::Magnetic_Domain_Type& domains);
+// An EQUAL instruction between populations; every name is resolved before
+// anything changes.
+void Read_Equal_Magnetic_Domains(std::string_view text, LTCX_Magnetic_Symmetry::Magnetic_Domain_Type& domains);
+void Remove_Code_Magnetic_Domains(int c, LTCX_Magnetic_Symmetry::Magnetic_Domain_Type& domains);
+
+// ---- magnetic atoms --------------------------------------------------------
+
+// Rx_ .. Iz_ (Cartesian), Rm_ .. Ith_ (spherical, sharing the Cartesian
+// codes), MagPh_, C1_ .. C12_; six characters each. The codes of an atom
+// are those of its working slot, its count of Fourier coefficients.
+inline constexpr int N_Magnetic_Code_Names = 25;
+extern const std::array<std::string, N_Magnetic_Code_Names> Magnetic_Code_Names;
+
+// Lines first .. last of fix, vary and equa instructions for magnetic atoms
+// and (option word magd) domain populations. An equa line goes to the kind
+// of the last fix or vary group read.
+void Read_RefCodes_Magnetic(const LTCX_Structure_Files::File_Lines_Type& lines, int first, int last,
+                            LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms,
+                            LTCX_Magnetic_Symmetry::Magnetic_Domain_Type& domains);
+// The groups at the words rxyz, ixyz, mxyz and magd (a word going on with
+// a '_' is no option word).
+void Split_Magnetic_Option_Groups(std::string_view text, int& count, std::vector<std::string>& groups);
+// option: 0 none, 1 rxyz, 2 ixyz, 3 mxyz.
+void Parse_Vary_Line_Magnetic(int option, std::string_view mode, std::string_view text,
+                              LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms);
+void Set_Codes_Magnetic(int option, std::string_view mode, int atom, int code_name, float lower, float upper,
+                        float step, int condition, LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms);
+void Remove_Code_Magnetic(int c, LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms);
+void Read_Equal_Magnetic(std::string_view text, LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms);
+
+// Values back (mode as Vector_To_Atom_Params) into the form the frame text
+// of mag names ("Spherical_Frame": the spherical components, modulus, phi,
+// theta in degrees); the other form of a moved part follows it. Domains may
+// be null.
+void Vector_To_Magnetic_Params(LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms,
+                               const LTCX_Magnetic_Symmetry::MagSymm_k_Type& mag,
+                               LTCX_Magnetic_Symmetry::Magnetic_Domain_Type* domains = nullptr,
+                               std::string_view mode = "s");
+void Write_Refinable_Params_Magnetic(const LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms,
+                                     const LTCX_Magnetic_Symmetry::Magnetic_Domain_Type* domains,
+                                     const LTCX_Magnetic_Symmetry::MagSymm_k_Type& mag,
+                                     std::ostream* out = nullptr);
+
+// ---- one molecule ----------------------------------------------------------
+
+// The molecule's atoms (x, y, z, Biso, occupancy), centre and orientation;
+// the space group is the one its atoms sit in. Option: 0 none, 1 xyz, 2 occ,
+// 3 biso, 4 bani (refused), 5 all, 6 cent, 7 orie, 8 ther; code-names as
+// Atom_Code_Names (Xc_ .. Chi_ the centre and orientation).
+void Read_RefCodes_Molecule(const LTCX_Structure_Files::File_Lines_Type& lines, int first, int last,
+                            LTCX_Molecules::Molecule_Type& molecule,
+                            const LTCX_Crystallographic_Symmetry::Space_Group_Type& group);
+void Parse_Vary_Line_Molecule(int option, std::string_view mode, std::string_view text,
+                              LTCX_Molecules::Molecule_Type& molecule,
+                              const LTCX_Crystallographic_Symmetry::Space_Group_Type& group);
+void Set_Codes_Molecule(int option, std::string_view mode, int atom, int code_name, float lower, float upper,
+                        float step, int condition, LTCX_Molecules::Molecule_Type& molecule,
+                        const LTCX_Crystallographic_Symmetry::Space_Group_Type& group);
+void Remove_Code_Molecule(int c, LTCX_Molecules::Molecule_Type& molecule);
+void Read_Equal_Molecule(std::string_view text, LTCX_Molecules::Molecule_Type& molecule);
+// Values back (mode as Vector_To_Atom_Params); the molecule record holds
+// no standard deviations.
+void Vector_To_Molecule_Params(LTCX_Molecules::Molecule_Type& molecule, std::string_view mode = "s");
+void Write_Refinable_Params_Molecule(const LTCX_Molecules::Molecule_Type& molecule, std::ostream* out = nullptr);
+
+// ---- molecular crystal ----------------------------------------------------
+
+// Atoms are numbered across the crystal: the free atoms, then the atoms of
+// molecule 1, 2, ... Selector: -1 the free atoms, 0 every molecule, k
+// molecule k. Parameters of molecule k itself are entries of object -k,
+// named with k in full (Xc_entre_Mol3, Theta_Orient_Mol3; Xc_Mol3 when one
+// code-name is given to every molecule).
+void Set_Codes_MolCrystal(int option, std::string_view mode, int atom, int code_name, float lower, float upper,
+                          float step, int condition, LTCX_Molecules::Molecular_Crystal_Type& crystal, int selector);
+void Remove_Code_MolCrystal(int c, LTCX_Molecules::Molecular_Crystal_Type& crystal);
+// An EQUAL instruction; MOLn inside a name selects molecule n (MOL alone:
+// every molecule).
+void Read_Equal_MolCrystal(std::string_view text, LTCX_Molecules::Molecular_Crystal_Type& crystal);
+// fix and vary lines: the word after the keyword is always the selector
+// (MOLn, MOL, or any other word for the free atoms).
+void Read_RefCodes_MolCrystal(const LTCX_Structure_Files::File_Lines_Type& lines, int first, int last,
+                              LTCX_Molecules::Molecular_Crystal_Type& crystal);
+void Parse_Vary_Line_MolCrystal(int option, std::string_view mode, std::string_view text,
+                                LTCX_Molecules::Molecular_Crystal_Type& crystal, int selector);
+// Values back; free atoms get their sigmas, the molecule records keep none.
+void Vector_To_MolCrystal_Params(LTCX_Molecules::Molecular_Crystal_Type& crystal, std::string_view mode = "s");
+void Write_Refinable_Params_MolCrystal(const LTCX_Molecules::Molecular_Crystal_Type& crystal,
+                                       std::ostream* out = nullptr);
 
 // ---- clearing --------------------------------------------------------------
 

@@ -8,6 +8,8 @@
 #include <set>
 
 #include "refcodes_fixtures.hpp"
+#include "magnetic/magnetic_k_structures.hpp"
+#include "molecules/molecules.hpp"
 #include "refinement_codes/refcodes_internal.hpp"
 
 using namespace LTCX_Refcodes;
@@ -121,4 +123,97 @@ TEST(CodeRegistryProperty, RandomScriptsKeepCodesAndEntriesInStep) {
     // The scripts do reach many codes and relations.
     EXPECT_GT(most, 20);
     EXPECT_GT(constraints, 100);
+}
+
+// Scripts mixing atoms, magnetic atoms, domains, one molecule and a
+// molecular crystal: after every line the codes all objects hold are
+// exactly 1 .. Num_Refined, whichever kind a removal started from.
+TEST(CodeRegistryProperty, EveryFamilyKeepsTheCodesInStep) {
+    std::mt19937 rng(138);
+    auto pick = [&](const std::vector<std::string>& v) {
+        return v[std::uniform_int_distribution<std::size_t>(0, v.size() - 1)(rng)];
+    };
+    const std::vector<std::string> atom_names{"X_", "Y_", "Occ_", "B_", "Bns_"};
+    const std::vector<std::string> mag_names{"Rx_", "Ry_", "Iz_", "Rm_", "Iphi_", "MagPh_", "C1_", "C11_", "C12_"};
+    const std::vector<std::string> mol_names{"X_", "Z_", "Occ_", "B_", "Xc_", "Yc_", "Theta_", "Chi_"};
+    const std::vector<std::string> factors{"", " 0.5", " -1"};
+    int lines = 0, most = 0;
+    for (int script = 0; script < 60; ++script) {
+        Fresh(4);
+        auto atoms = Atoms({{"O1", {0.2f, 0.2f, 0.3f}}, {"Fe2", {0, 0, 0}}});
+        const auto group = Group("P 4/m m m");
+        LTCX_Atom_Lists::Magnetic_Atom_List_Type mag;
+        for (int k = 1; k <= 2; ++k) {
+            LTCX_Atom_Lists::Magnetic_Atom_Type a;
+            a.Label = "M" + std::to_string(k);
+            a.N_Vk = k;
+            mag.Atom.push_back(a);
+        }
+        mag.N_Atoms = 2;
+        LTCX_Magnetic_Symmetry::Magnetic_Domain_Type domains;
+        domains.Num_Domains = 2;
+        domains.Chirality = true;
+        domains.Domain_Label = {{{"dom1", "dom1b"}, {"dom2", "dom2b"}}};
+        LTCX_Molecules::Molecule_Type molecule;
+        LTCX_Molecules::Init_Molecule(molecule, 2);
+        molecule.Atom_Label = {"C1", "C2"};
+        molecule.Atom_Coords = {{0.1f, 0.2f, 0.3f}, {0.3f, 0.1f, 0.2f}};
+        LTCX_Molecules::Molecular_Crystal_Type crystal;
+        crystal.Free_Atoms = Atoms({{"S1", {0.1f, 0.3f, 0.2f}}}).Atom;
+        crystal.N_Free = 1;
+        crystal.Crystal_SpG = Group("P 1");
+        crystal.Molecules = {molecule, molecule};
+        crystal.N_Mol = 2;
+        for (int step = 0; step < 50; ++step, ++lines) {
+            const int kind = std::uniform_int_distribution<int>(0, 4)(rng);
+            const bool equal = std::bernoulli_distribution(0.3)(rng);
+            const std::string verb = std::bernoulli_distribution(0.6)(rng) ? "vary " : "fix ";
+            std::string line;
+            if (kind == 0) {
+                line = equal ? "equa " + pick(atom_names) + pick({"O1", "Fe2"}) + " " + pick(atom_names) +
+                                   pick({"O1", "Fe2"}) + pick(factors)
+                             : verb + pick({"xyz ", "all ", ""}) + pick(atom_names) + pick({"O1", "Fe2"});
+                Read_RefCodes_Atoms(Lines({line}), 1, 1, atoms, group);
+            } else if (kind == 1) {
+                const std::string a = pick(mag_names) + pick({"M1", "M2"}), b = pick(mag_names) + pick({"M1", "M2"});
+                const std::string d = pick({"dom1", "dom1b", "dom2", "dom2b"});
+                if (std::bernoulli_distribution(0.5)(rng))
+                    line = verb + "magd " + d + (equal ? "\nequa " + d + " " + pick({"dom1", "dom2b"}) + pick(factors) : "");
+                else
+                    line = verb + pick({"rxyz ", "mxyz ", ""}) + a + (equal ? "\nequa " + a + " " + b + pick(factors) : "");
+                std::vector<std::string> split;
+                for (std::size_t at = 0, nl; at != std::string::npos; at = nl == std::string::npos ? nl : nl + 1) {
+                    nl = line.find('\n', at);
+                    split.push_back(line.substr(at, nl == std::string::npos ? nl : nl - at));
+                }
+                auto f = Lines({});
+                f.line = split;
+                f.nlines = int(split.size());
+                Read_RefCodes_Magnetic(f, 1, f.nlines, mag, domains);
+            } else if (kind == 2) {
+                line = equal ? "equa " + pick(mol_names) + pick({"C1", "C2"}) + " " + pick(mol_names) +
+                                   pick({"C1", "C2"}) + pick(factors)
+                             : verb + pick({"cent", "orie", "xyz C1", "all", ""}) + " " + pick(mol_names) + "C2";
+                Read_RefCodes_Molecule(Lines({line}), 1, 1, molecule, group);
+            } else {
+                const std::string mol = pick({"MOL", "MOL1", "MOL2"});
+                line = equal ? "equa " + pick(mol_names) + pick({"S1", "C1", "C2", mol}) + " " + pick(mol_names) +
+                                   pick({"S1", "C2", mol}) + pick(factors)
+                             : verb + pick({mol, mol, "FREE"}) + " " + pick({"cent", "orie", "xyz C1", "all", ""}) +
+                                   " " + pick(mol_names) + pick({"C1", "S1"});
+                Read_RefCodes_MolCrystal(Lines({line}), 1, 1, crystal);
+            }
+            std::set<int> held;
+            std::string bad;
+            for (int c : Registered_Codes()) {
+                if (c < 0 || c > Vectors.Num_Refined) bad += " code " + std::to_string(c);
+                if (c > 0) held.insert(c);
+            }
+            if (int(held.size()) != Vectors.Num_Refined) bad += " entries held by nothing";
+            ASSERT_EQ(bad, "") << "script " << script << " line " << step << ": " << line;
+            most = std::max(most, Vectors.Num_Refined);
+        }
+    }
+    EXPECT_EQ(lines, 3000);
+    EXPECT_GT(most, 20);
 }
