@@ -22,12 +22,15 @@ void For_Each_Atom_Array(M& m, F&& f) {
     f(m.Atom_Coords);
     f(m.Atom_Coord_Codes);
     f(m.Atom_Coord_Numbers);
+    f(m.Atom_Coord_Sigmas);
     f(m.Atom_Biso);
     f(m.Atom_Biso_Code);
     f(m.Atom_Biso_Number);
+    f(m.Atom_Biso_Sigma);
     f(m.Atom_Occ);
     f(m.Atom_Occ_Code);
     f(m.Atom_Occ_Number);
+    f(m.Atom_Occ_Sigma);
     f(m.Spare_Int_3);
     f(m.Spare_Int_4);
     f(m.Spare_Int_5);

@@ -79,6 +79,13 @@ struct Molecule_Type {
     Mat3<float> S_Codes{};
     Mat3<int> S_Numbers{};
     Mat3<float> Euler_Matrix{};
+    // Standard deviations of the refined values, as the refinement codes
+    // give them back (0 for a value not refined).
+    Vec3<float> Centre_Sigmas{};
+    Vec3<float> Orientation_Sigmas{};
+    std::array<float, 6> T_Sigmas{};
+    std::array<float, 6> L_Sigmas{};
+    Mat3<float> S_Sigmas{};
 
     // Per-atom arrays, atom k at index k - 1; all present with N_Atoms entries or all empty.
     std::vector<std::string> Atom_Label;
@@ -88,12 +95,15 @@ struct Molecule_Type {
     std::vector<Vec3<float>> Atom_Coords;
     std::vector<Vec3<float>> Atom_Coord_Codes;
     std::vector<Vec3<int>> Atom_Coord_Numbers;
+    std::vector<Vec3<float>> Atom_Coord_Sigmas;
     std::vector<float> Atom_Biso;
     std::vector<float> Atom_Biso_Code;
     std::vector<int> Atom_Biso_Number;
+    std::vector<float> Atom_Biso_Sigma;
     std::vector<float> Atom_Occ;
     std::vector<float> Atom_Occ_Code;
     std::vector<int> Atom_Occ_Number;
+    std::vector<float> Atom_Occ_Sigma;
     std::vector<int> Spare_Int_3;
     std::vector<std::array<int, 10>> Spare_Int_4;
     std::vector<std::array<int, 10>> Spare_Int_5;

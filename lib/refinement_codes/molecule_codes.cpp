@@ -288,25 +288,41 @@ namespace {
 // Values back into every field of a molecule, its atoms first; false (the
 // error set) at a code beyond the vectors.
 bool Molecule_Back(Molecule_Type& molecule, char m) {
-    float no_sigma = 0.0f;  // the record keeps no standard deviations
-    for (int a = 1; a <= Molecule_Atoms(molecule); ++a)
+    const int atoms = Molecule_Atoms(molecule);
+    // A record built before it had deviations gets them here.
+    molecule.Atom_Coord_Sigmas.resize(std::max(molecule.Atom_Coord_Sigmas.size(), std::size_t(atoms)));
+    molecule.Atom_Biso_Sigma.resize(std::max(molecule.Atom_Biso_Sigma.size(), std::size_t(atoms)));
+    molecule.Atom_Occ_Sigma.resize(std::max(molecule.Atom_Occ_Sigma.size(), std::size_t(atoms)));
+    for (int a = 1; a <= atoms; ++a)
         for (int p = 1; p <= 5; ++p) {
             const Field f = Param(molecule, a, p);
-            if (!Value_Back(*f.code, *f.mult, *f.value, no_sigma, m)) return false;
+            const std::size_t k = std::size_t(a - 1);
+            float& sigma = p <= 3 ? molecule.Atom_Coord_Sigmas[k][std::size_t(p - 1)]
+                           : p == 4 ? molecule.Atom_Biso_Sigma[k]
+                                    : molecule.Atom_Occ_Sigma[k];
+            if (!Value_Back(*f.code, *f.mult, *f.value, sigma, m)) return false;
         }
-    auto back = [&](int code, float mult, float& value) { return Value_Back(code, mult, value, no_sigma, m); };
+    auto back = [&](int code, float mult, float& value, float& sigma) {
+        return Value_Back(code, mult, value, sigma, m);
+    };
     for (std::size_t i = 0; i < 3; ++i)
-        if (!back(molecule.Centre_Numbers[i], molecule.Centre_Codes[i], molecule.Centre[i])) return false;
+        if (!back(molecule.Centre_Numbers[i], molecule.Centre_Codes[i], molecule.Centre[i], molecule.Centre_Sigmas[i]))
+            return false;
     for (std::size_t i = 0; i < 3; ++i)
-        if (!back(molecule.Orientation_Numbers[i], molecule.Orientation_Codes[i], molecule.Orientation[i]))
+        if (!back(molecule.Orientation_Numbers[i], molecule.Orientation_Codes[i], molecule.Orientation[i],
+                  molecule.Orientation_Sigmas[i]))
             return false;
     for (std::size_t i = 0; i < 6; ++i)
-        if (!back(molecule.T_Numbers[i], molecule.T_Codes[i], molecule.T_Tensor[i])) return false;
+        if (!back(molecule.T_Numbers[i], molecule.T_Codes[i], molecule.T_Tensor[i], molecule.T_Sigmas[i]))
+            return false;
     for (std::size_t i = 0; i < 6; ++i)
-        if (!back(molecule.L_Numbers[i], molecule.L_Codes[i], molecule.L_Tensor[i])) return false;
+        if (!back(molecule.L_Numbers[i], molecule.L_Codes[i], molecule.L_Tensor[i], molecule.L_Sigmas[i]))
+            return false;
     for (std::size_t i = 0; i < 3; ++i)
         for (std::size_t j = 0; j < 3; ++j)
-            if (!back(molecule.S_Numbers[i][j], molecule.S_Codes[i][j], molecule.S_Tensor[i][j])) return false;
+            if (!back(molecule.S_Numbers[i][j], molecule.S_Codes[i][j], molecule.S_Tensor[i][j],
+                      molecule.S_Sigmas[i][j]))
+                return false;
     return true;
 }
 

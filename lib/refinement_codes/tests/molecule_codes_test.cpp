@@ -177,8 +177,16 @@ TEST(MoleculeValuesBack, ValuesOfEveryField) {
     EXPECT_FLOAT_EQ(m.T_Tensor[2], 0.5f);
     EXPECT_FLOAT_EQ(m.S_Tensor[2][1], 0.375f);
     Vectors.Refined_Shift[0] = 0.05f;
+    for (int k = 0; k < 4; ++k) Vectors.Refined_Sigma[std::size_t(k)] = 0.01f * float(k + 1);
     Vector_To_Molecule_Params(m);
     EXPECT_FLOAT_EQ(m.Atom_Coords[1][0], -0.3f);
+    // Deviations come back as |multiplier| x sigma, as for every family:
+    // X_C2 follows X_C1 with -1, the S term entry 3 with 0.5.
+    EXPECT_FLOAT_EQ(m.Atom_Coord_Sigmas[0][0], 0.01f);
+    EXPECT_FLOAT_EQ(m.Atom_Coord_Sigmas[1][0], 0.01f);
+    EXPECT_FLOAT_EQ(m.T_Sigmas[2], 0.02f);
+    EXPECT_FLOAT_EQ(m.S_Sigmas[2][1], 0.015f);
+    EXPECT_EQ(m.Atom_Biso_Sigma[0], 0.0f);
     m.L_Numbers[0] = 5;
     Vector_To_Molecule_Params(m, "x");
     EXPECT_EQ(Message(), "Number of Refinable parameters is wrong");
