@@ -11,38 +11,29 @@
 #include <vector>
 
 #include "cycle/cycle.hpp"
-#include "cycle/tests/case_file.hpp"
-#include "cycle/tests/cycle_job.hpp"
+#include "cycle/tests/case_job.hpp"
 #include "data/data.hpp"
 #include "state/cycle_tables.hpp"
 
 namespace Korvel {
 namespace {
 
-using Testing::Read_Case;
-
 TEST(TofReference, ProfileMatchingPhaseMatchesNumpy) {
     if (!std::getenv("KORVEL_TOF_CASES")) GTEST_SKIP() << "run by tof_reference.py";
     int seen = 0;
     for (const auto& file : Testing::Case_Files("KORVEL_TOF_CASES", "tof_ref_")) {
         ++seen;
-        auto c = Read_Case(file);
-        const int code = int(c["code"][0]);
+        Testing::Case_Job cs(file);
+        auto& c = cs.c;
+        auto& cj = cs.cj;
+        const int code = cs.code, npts = cs.npts;
         const auto& x = c["x"];
-        const int npts = int(x.size());
         const int nref = int(c["hkl"].size() / 5);
-        Testing::Cycle_Job cj(1, npts, 0, 40, 2);
         Job_State& j = *cj;
         auto& pf = j.patt.pattern[0];
         pf.Job = -1;
         pf.Uni = 1;
-        for (int i = 1; i <= npts; ++i) cj.TXV(i, 1) = float(x[std::size_t(i - 1)]);
-        j.phase.In_Pattern(1, 1).Contribution = 1;
-        j.phase.In_Pattern(1, 1).Npr = code;
-        j.stfac.phase[0].Jbt = 2;
-        auto P = [&](int s) -> float& { return j.phase_params.value[Phase_Params::Index(1, s, 1)]; };
-        const float a = float(c["cell"][0]);
-        P(6) = P(7) = P(8) = 1.0f / (a * a);
+        auto P = [&](int s) -> float& { return cs.P(s); };
         P(1) = float(c["scale"][0]);
         const auto& q = c["params"];
         auto v = [&](int i) { return float(q[std::size_t(i)]); };
