@@ -12,3 +12,8 @@ latticore_add_python_test(korvel_cycle_cw_simulation
 latticore_add_python_test(korvel_cycle_cell_covariance
                           "${CMAKE_CURRENT_SOURCE_DIR}/korvel/cycle/tests/cell_covariance.py"
                           ARGS $<TARGET_FILE:korvel_cycle_tests>)
+# The time-of-flight point pass against numpy and scipy of the published
+# back-to-back exponential and moderator shapes with a pseudo-Voigt.
+latticore_add_python_test(korvel_cycle_tof_reference
+                          "${CMAKE_CURRENT_SOURCE_DIR}/korvel/cycle/tests/tof_reference.py"
+                          ARGS $<TARGET_FILE:korvel_cycle_tests>)

@@ -12,26 +12,24 @@
 #include <sstream>
 
 #include "cycle/cw_general.hpp"
-#include "cycle/tests/case_file.hpp"
+#include "cycle/tests/case_job.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "data/data.hpp"
 
 namespace Korvel {
 namespace {
 
-using Testing::Read_Case;
-
 TEST(CwSimulation, ProfileMatchingSiliconMatchesNumpy) {
     if (!std::getenv("KORVEL_CW_CASES")) GTEST_SKIP() << "run by cw_simulation.py";
     int seen = 0;
     for (const auto& file : Testing::Case_Files("KORVEL_CW_CASES", "cw_sim_")) {
         ++seen;
-        auto c = Read_Case(file);
-        const int code = int(c["code"][0]);
+        Testing::Case_Job cs(file);
+        auto& c = cs.c;
+        auto& cj = cs.cj;
+        const int npts = cs.npts;
         const auto& x = c["x"];
-        const int npts = int(x.size());
         const int nref_list = int(c["hkl"].size() / 5);
-        Testing::Cycle_Job cj(1, npts, 0, 40, 2);
         Job_State& j = *cj;
         auto& pf = j.patt.pattern[0];
         pf.Job = 0;
@@ -41,13 +39,8 @@ TEST(CwSimulation, ProfileMatchingSiliconMatchesNumpy) {
         pf.Lambda1 = float(c["lambda"][0]);
         pf.Lambda2 = float(c["lambda"][1]);
         pf.Ratio = float(c["ratio"][0]);
-        for (int i = 1; i <= npts; ++i) cj.TXV(i, 1) = float(x[std::size_t(i - 1)]);
-        j.phase.In_Pattern(1, 1).Contribution = 1;
-        j.phase.In_Pattern(1, 1).Npr = code;
-        j.stfac.phase[0].Jbt = 2;
-        auto P = [&](int s) -> float& { return j.phase_params.value[Phase_Params::Index(1, s, 1)]; };
+        auto P = [&](int s) -> float& { return cs.P(s); };
         const float a = float(c["cell"][0]);
-        P(6) = P(7) = P(8) = 1.0f / (a * a);
         const auto& q = c["params"];
         P(1) = float(q[0]);
         P(3) = float(q[1]);

@@ -1,6 +1,7 @@
 // The time-of-flight pair: the derivative of YC with respect to every
 // parameter of the derivative table against central differences, for codes
-// 7, 9, 10 and 13; the cross-over position; layer broadening.
+// 7, 9, 10 and 13; the cross-over position; layer broadening; tiny shape
+// values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -350,6 +351,52 @@ TEST(ReflWidthsTof, LayerBroadeningOffTheLayerAxis) {
     const double a2 = pat.Slot(6), d = pat.cj->REFS(2, 4, 1);
     const double hlay = 5000.0 * d * d * (2.0 * a2 * d);
     EXPECT_NEAR(layer[1] - plain[1], hlay * hlay / 5.5451775, 1e-4 * layer[1]);
+}
+
+// Where a reflection's shape value is 1.0e-10 or less, the point gets its
+// intensity and the reflection adds nothing to any derivative row.
+TEST(ProfileTof, TinyShapeValueAddsIntensityOnly) {
+    Tof_Pattern pat(9);
+    Job_State& j = pat.job();
+    // No Lorentzian part: the Gaussian back-to-back shape alone.
+    for (int s : {18, 33, 46, 47, 48, 49, 51}) pat.Slot(s) = 0.0f;
+    std::vector<Width_Result> w(std::size_t(pat.nref));
+    for (int k = 1; k <= pat.nref; ++k) REFL_WIDTHS_TOF(j, k, 1, w[std::size_t(k - 1)]);
+    // Reflection (111) alone, its shape in double precision.
+    const double alpha = pat.cj->REFS(1, 5, 1), beta = pat.cj->REFS(1, 6, 1), H = pat.cj->REFS(1, 1, 1);
+    const double T = w[0].position, s2 = H * H / (8.0 * std::log(2.0)), r = std::sqrt(2.0 * s2);
+    auto omega = [&](double dt) {
+        const double n = 0.5 * alpha * beta / (alpha + beta);
+        return n * (std::exp(0.5 * alpha * (alpha * s2 + 2.0 * dt)) * std::erfc((alpha * s2 + dt) / r) +
+                    std::exp(0.5 * beta * (beta * s2 - 2.0 * dt)) * std::erfc((beta * s2 - dt) / r));
+    };
+    const double intensity = pat.Slot(1) * pat.cj->REFS(1, 3, 1) * pat.cj->Refl(j.work.refl.FF, 1, 1);
+    Point_Context ctx;
+    ctx.nparam = j.codes.NUM_LSQ_PARAMS;
+    ctx.widths = w.data();
+    ctx.nwidths = pat.nref;
+    std::vector<float> d(std::size_t(ctx.nparam));
+    ctx.deriv = d.data();
+    int tiny = 0, above = 0;
+    for (int i = 1; i <= Tof_Pattern::Npts; ++i) {
+        const float t = pat.cj->TXV(i, 1);
+        const double om = omega(double(t) - T);
+        if (!(om > 1.0e-30)) continue;
+        std::fill(d.begin(), d.end(), 0.0f);
+        const float y = PROFILE_TOF(j, i, 1, t, 1, 1, ctx);
+        ASSERT_NEAR(y, intensity * om, 1.0e-3 * intensity * om) << "t " << t;
+        const bool none = std::all_of(d.begin(), d.end(), [](float v) { return v == 0.0f; });
+        if (om <= 0.9e-10) {
+            ++tiny;
+            EXPECT_TRUE(none) << "t " << t << " shape " << om;
+        } else if (om > 1.1e-10) {
+            ++above;
+            EXPECT_FALSE(none) << "t " << t << " shape " << om;
+        }
+    }
+    // The pattern reaches well below and above the threshold.
+    EXPECT_GE(tiny, 10);
+    EXPECT_GE(above, 10);
 }
 
 // The cycle's time-of-flight point pass runs the pair by default and gives
