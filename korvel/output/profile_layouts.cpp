@@ -1,0 +1,159 @@
+// The fixed-column profile file (Prf 1), the profile pages of the listing
+// (Ipr 1) and the choice among the further profile layouts.
+#include "output/profile_layouts.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "math/fixed_format.hpp"
+#include "output/pending_writers.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/pending.hpp"
+#include "state/run_files.hpp"
+
+namespace Korvel {
+
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+using LTCX_Format::Put_F;
+using LTCX_Format::Put_I;
+
+namespace {
+
+// A block of `count` values, `per_line` a line; no values is one empty line.
+template <class Put>
+void Write_Block(std::ostream& out, int count, int per_line, std::string& line, Put put) {
+    if (count <= 0) {
+        out << '\n';
+        return;
+    }
+    line.clear();
+    for (int i = 1; i <= count; ++i) {
+        put(i);
+        if (i % per_line == 0 || i == count) {
+            out << line << '\n';
+            line.clear();
+        }
+    }
+}
+
+}  // namespace
+
+void WRITE_PRF_FIXED(const Job_State& job, std::ostream& out, int n, int nvk_total, int nr, float zero, float ymax) {
+    const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
+    const int npts = job.setup.pattern[std::size_t(n - 1)].NPTS;
+    const int nph = std::clamp(job.kvc.Nph, 0, NPHT);
+    const std::size_t col = std::size_t(n - 1);
+    out << Prf_Title_Line(job) << '\n';
+    out << "3111   1.0000" << Fmt_F(zero, 9, 4) << '\n';
+    out << Fmt_F(pf.Thmax, 8, 3) << Fmt_F(pf.Thmin, 8, 3) << Fmt_F(pf.Step, 8, 5) << Fmt_I(8, 8) << Fmt_I(pf.Uni, 8)
+        << '\n';
+    out << Fmt_I(nph, 3) << Fmt_I(npts, 7) << Fmt_F(pf.Lambda1, 10, 5) << Fmt_F(pf.Lambda2, 10, 5);
+    for (const float c : Prf_Constants(job, n)) out << Fmt_F(c, 10, 5);
+    out << '\n';
+    auto nvk = [&](int ph) { return job.phase.phase[std::size_t(ph - 1)].Nvk; };
+    auto counts = [&](int from, int to) {
+        for (int ph = from; ph <= to; ++ph) out << Fmt_I(job.data.NREF(ph, n), 5);
+        for (int ph = from; ph <= to; ++ph) out << Fmt_I(nvk(ph), 5);
+        out << '\n';
+    };
+    if (nph <= 8) {
+        counts(1, nph);
+    } else {
+        counts(1, 8);
+        counts(9, nph);
+    }
+    const double a = ymax;
+    const int dec = a < 100.0 ? 4 : a < 1000.0 ? 3 : a < 10000.0 ? 2 : a < 100000.0 ? 1 : 0;
+    const auto& P = job.work.point;
+    const auto& R = job.work.refl;
+    std::string line;
+    line.reserve(128);
+    Write_Block(out, npts, 8, line, [&](int i) {
+        Put_F(line, P.Y(std::size_t(i - 1), col), 7, dec);
+        line += ' ';
+    });
+    Write_Block(out, npts, 8, line, [&](int i) {
+        Put_F(line, P.YC(std::size_t(i - 1), col), 7, dec);
+        line += ' ';
+    });
+    Write_Block(out, nr, 8, line, [&](int j) { Put_I(line, R.IREFS(std::size_t(j - 1), col), 10); });
+    Write_Block(out, nr, 10, line, [&](int j) { Put_F(line, R.REFS(std::size_t(j - 1), 1, col), 8, 3); });
+    const int nex = std::clamp(pf.Nex, 0, IEXCL);
+    out << Fmt_I(nex, 8) << '\n';
+    for (int e = 0; e < nex; ++e)
+        out << Fmt_F(pf.Exc_Low[std::size_t(e)], 8, 2) << Fmt_F(pf.Exc_High[std::size_t(e)], 8, 2) << '\n';
+    if (nvk_total == 0) return;
+    for (int ph = 1; ph <= nph; ++ph) {
+        const auto& kv = job.crystal.phase[std::size_t(ph - 1)].Kvec;
+        for (int j = 0; j < nvk(ph) && j < int(kv.size()); ++j)
+            out << Fmt_F(kv[std::size_t(j)][0], 10, 5) << Fmt_F(kv[std::size_t(j)][1], 10, 5)
+                << Fmt_F(kv[std::size_t(j)][2], 10, 5) << '\n';
+    }
+    Write_Block(out, nr, 24, line, [&](int j) { Put_I(line, R.IHKL(std::size_t(j - 1), col), 3); });
+}
+
+void Write_Profile_Listing(const Job_State& job, std::ostream& out, int n) {
+    const int uni = job.patt.pattern[std::size_t(n - 1)].Uni;
+    const int npts = job.setup.pattern[std::size_t(n - 1)].NPTS;
+    const std::size_t col = std::size_t(n - 1);
+    const auto& P = job.work.point;
+    const char* title = uni == 1   ? "T.O.F.   YOBS    YCALC VARIANCE "
+                        : uni == 2 ? "Energy   YOBS    YCALC VARIANCE "
+                                   : "2THETA   YOBS    YCALC VARIANCE ";
+    const int xd = uni == 1 || uni == 2 ? 0 : 3;
+    std::string heading = "1 ";
+    for (int g = 0; g < 4; ++g) heading += title;
+    std::string line;
+    line.reserve(4 * 32);
+    auto group = [&](int i) {
+        line += ' ';
+        Put_F(line, P.TXV(std::size_t(i - 1), col), 7, xd);
+        Put_F(line, P.Y(std::size_t(i - 1), col), 8, 0);
+        Put_F(line, P.YC(std::size_t(i - 1), col), 8, 0);
+        Put_F(line, P.VAR(std::size_t(i - 1), col), 8, 0);
+    };
+    const int pages = npts / 240;
+    if (pages == 0) out << heading << "\n \n";
+    for (int q = 0; q < pages; ++q) {
+        out << heading << '\n';
+        for (int r = 1; r <= 60; ++r) {
+            line.clear();
+            for (int g = 0; g < 4; ++g) group(240 * q + 60 * g + r);
+            out << line << '\n';
+        }
+        out << '\n';
+    }
+    const int rest = npts - 240 * pages;
+    if (rest <= 0) return;
+    out << '\n' << heading << '\n';
+    const int full = rest / 60, more = rest - 60 * full;
+    for (int r = 1; r <= 60; ++r) {
+        line.clear();
+        const int groups = r <= more ? full + 1 : full;
+        for (int g = 1; g <= groups; ++g) group(240 * pages + 60 * (g - 1) + r);
+        out << line << '\n';
+    }
+}
+
+void WRITE_PRF_OLD(Job_State& job, int n) { Write_Profile_Listing(job, job.run.files.Out(7), n); }
+
+void WRITE_OTHER_PROFILE_FILE(Job_State& job, int n, int prf) {
+    const float ymax = job.output.YMAX[std::size_t(n - 1)];
+    if (prf == 1) {
+        int nr = 0, nvk_total = 0;
+        for (int j = 1; j <= NPHT; ++j) nr += job.data.NREF(j, n);
+        for (int j = 1; j <= std::clamp(job.kvc.Nph, 0, NPHT); ++j) nvk_total += job.phase.phase[std::size_t(j - 1)].Nvk;
+        OPEN_RUN_FILE(job, 11, n, 1);
+        if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
+        WRITE_PRF_FIXED(job, job.run.files.Out(17), n, nvk_total, nr,
+                        job.globals.value[Pattern_Globals::Index(1, n)], ymax);
+        CLOSE_RUN_FILE(job, 17);
+        if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
+        return;
+    }
+    Note_Pending(job, "WRITE_OTHER_PROFILE_FILE");
+}
+
+}  // namespace Korvel

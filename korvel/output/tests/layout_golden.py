@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Writes the golden files of the profile layouts from their fixed formats.
+
+The fixtures are the ones profile_layouts_test.cpp builds; the lines are put
+together here from the edit descriptors alone (Fw.d rounded half away from
+zero on the single-precision value, Iw right-aligned, asterisks when a value
+does not fit), so the files do not come from the writers they check.
+Run it by hand after a deliberate change of a fixture:
+    python3 layout_golden.py data/layouts
+"""
+import struct
+import sys
+from decimal import Decimal, ROUND_HALF_UP
+from pathlib import Path
+
+
+def f32(x):
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
+def F(x, w, d):
+    v = Decimal(f32(x)).quantize(Decimal(1).scaleb(-d), rounding=ROUND_HALF_UP)
+    s = f"{abs(v):.{d}f}"
+    if d == 0:
+        s += "."
+    neg = x < 0 and v == 0 or v < 0
+    if neg:
+        s = "-" + s
+    if len(s) > w and s.lstrip("-").startswith("0."):
+        s = s.replace("0.", ".", 1)
+    return "*" * w if len(s) > w else s.rjust(w)
+
+
+def I(n, w):
+    s = str(n)
+    return "*" * w if len(s) > w else s.rjust(w)
+
+
+def code(h, k, l, c, phase):
+    """The packed reflection code: l, k, h + 128 in bytes 0 to 2, a 3-bit
+    code in bits 24-26, the phase from bit 27; phases 9 to 16 negative."""
+    u = ((phase - 8 if phase > 8 else phase) << 27) | (c << 24) | ((h + 128) << 16) | ((k + 128) << 8) | (l + 128)
+    return -u if phase > 8 else u
+
+
+def block(values, per_line, fmt):
+    if not values:
+        return "\n"
+    out = ""
+    for i in range(0, len(values), per_line):
+        out += "".join(fmt(v) for v in values[i:i + per_line]) + "\n"
+    return out
+
+
+# ---- the fixture of the fixed-column profile file -----------------------------------
+TITLE = (" Si standard" + "  " + "  CELL: " + F(5.43088, 10, 5) * 3 + F(90.0, 10, 4) * 3 + "   SPGR: "
+         + "F d -3 m".ljust(20) + "   TEMP:  " + F(295.5, 8, 2))
+N = 10
+Y = [100.0 + 10.5 * i for i in range(1, N + 1)]
+YC = [98.25 + 10.0 * i for i in range(1, N + 1)]
+REFL = [((1, 1, 1), 0, 1, 10.234, 0), ((2, 0, 0), 1, 1, 10.5, 0), ((1, 0, -1), 0, 2, 10.75, 1)]
+ZERO, DTT1, DTT2 = 0.0125, 0.01, -0.02
+LAMBDA = (1.5406, 1.5444)
+
+
+def fixed_prf(ymax):
+    d = 4 if ymax < 100 else 3 if ymax < 1000 else 2 if ymax < 10000 else 1 if ymax < 100000 else 0
+    s = TITLE + "\n"
+    s += "3111   1.0000" + F(ZERO, 9, 4) + "\n"
+    s += F(10.9, 8, 3) + F(10.0, 8, 3) + F(0.1, 8, 5) + I(8, 8) + I(0, 8) + "\n"
+    s += I(2, 3) + I(N, 7) + F(LAMBDA[0], 10, 5) + F(LAMBDA[1], 10, 5) + F(ZERO, 10, 5) + F(DTT1, 10, 5) \
+        + F(DTT2, 10, 5) + "\n"
+    s += I(2, 5) + I(1, 5) + I(0, 5) + I(1, 5) + "\n"
+    s += block(Y, 8, lambda v: F(v, 7, d) + " ")
+    s += block(YC, 8, lambda v: F(v, 7, d) + " ")
+    s += block([code(*r[0], r[1], r[2]) for r in REFL], 8, lambda v: I(v, 10))
+    s += block([r[3] for r in REFL], 10, lambda v: F(v, 8, 3))
+    s += I(1, 8) + "\n" + F(10.45, 8, 2) + F(10.55, 8, 2) + "\n"
+    s += F(0.5, 10, 5) + F(0.0, 10, 5) + F(0.5, 10, 5) + "\n"
+    s += block([r[4] for r in REFL], 24, lambda v: I(v, 3))
+    return s
+
+
+# ---- the profile listing of 500 points ------------------------------------------------
+def listing(npts, title):
+    x = [5.0 + 0.25 * i for i in range(1, npts + 1)]
+    y = [1000.25 + 7.0 * i for i in range(1, npts + 1)]
+    yc = [990.0 + 7.0 * i for i in range(1, npts + 1)]
+    var = [10.0 + 3.0 * i for i in range(1, npts + 1)]
+    xd = 0 if title.startswith(("T.O.F.", "Energy")) else 3
+
+    def group(i):
+        return " " + F(x[i - 1], 7, xd) + F(y[i - 1], 8, 0) + F(yc[i - 1], 8, 0) + F(var[i - 1], 8, 0)
+
+    heading = "1 " + title * 4
+    pages = npts // 240
+    s = "" if pages else heading + "\n \n"
+    for q in range(pages):
+        s += heading + "\n"
+        for r in range(1, 61):
+            s += "".join(group(240 * q + 60 * g + r) for g in range(4)) + "\n"
+        s += "\n"
+    rest = npts - 240 * pages
+    if rest > 0:
+        s += "\n" + heading + "\n"
+        full, more = divmod(rest, 60)
+        for r in range(1, 61):
+            groups = full + 1 if r <= more else full
+            s += "".join(group(240 * pages + 60 * (g - 1) + r) for g in range(1, groups + 1)) + "\n"
+    return s
+
+
+def main():
+    out = Path(sys.argv[1])
+    (out / "fixed_ymax205.prf").write_text(fixed_prf(205.0))
+    (out / "listing_500.txt").write_text(listing(500, "2THETA   YOBS    YCALC VARIANCE "))
+    (out / "listing_25_energy.txt").write_text(listing(25, "Energy   YOBS    YCALC VARIANCE "))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,184 @@
+// The further profile layouts and plot files: fixed-column profile file,
+// profile listing, .calc and IGOR, .pl1/.pl2, Grace, .sgf and the
+// anomalous, background and simulated files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cycle/tests/cycle_job.hpp"
+#include "data/data.hpp"
+#include "math/fixed_format.hpp"
+#include "output/tests/output_cases.hpp"
+#include "output/profile_layouts.hpp"
+#include "state/tests/golden_file.hpp"
+
+namespace Korvel {
+namespace {
+
+using Testing::Cycle_Job;
+using Testing::Lines;
+
+const std::string kData = KORVEL_TEST_DATA "/layouts/";
+
+// The fixture of layout_golden.py: ten points from 10 to 10.9, two phases
+// (two reflections and one, the second phase with one propagation vector),
+// one excluded region.
+struct Layout_Job {
+    Cycle_Job cj;
+    Job_State& job = *cj;
+    explicit Layout_Job(int npts = 10) : cj(1, npts, 0, 50) {
+        job.kvc.Nph = 2;
+        job.kvc.Title = "COMM Si standard";
+        auto& cell = job.crystal.phase[0].Cell;
+        cell.lengths = {5.43088f, 5.43088f, 5.43088f};
+        cell.angles = {90.0f, 90.0f, 90.0f};
+        job.phase.phase[0].SpaceGroup_Symbol = "F d -3 m";
+        job.setup.pattern[0].SAMPLE_TEMP = 295.5f;
+        auto& pf = job.patt.pattern[0];
+        pf.Lambda1 = 1.5406f;
+        pf.Lambda2 = 1.5444f;
+        pf.Nex = 1;
+        pf.Exc_Low[0] = 10.45f;
+        pf.Exc_High[0] = 10.55f;
+        cj.Global(1, 1) = 0.0125f;
+        cj.Global(2, 1) = 0.01f;
+        cj.Global(3, 1) = -0.02f;
+        for (int i = 1; i <= npts; ++i) {
+            cj.Y(i, 1) = 100.0f + 10.5f * float(i);
+            cj.YC(i, 1) = 98.25f + 10.0f * float(i);
+        }
+        Reflection(1, {1, 1, 1}, 0, 1, 10.234f, 0);
+        Reflection(2, {2, 0, 0}, 1, 1, 10.5f, 0);
+        Reflection(3, {1, 0, -1}, 0, 2, 10.75f, 1);
+        job.phase.phase[1].Nvk = 1;
+        job.crystal.phase[1].Kvec = {{0.5f, 0.0f, 0.5f}};
+    }
+    void Reflection(int j, std::array<int, 3> hkl, int code, int phase, float x, int ivk) {
+        cj.Refl(job.work.refl.IREFS, j, 1) = Reflection_Code(hkl[0], hkl[1], hkl[2], code, phase);
+        cj.REFS(j, 2, 1) = x;
+        cj.Refl(job.work.refl.IHKL, j, 1) = ivk;
+        ++job.data.NREF(phase, 1);
+    }
+    int Nr() const {
+        int nr = 0;
+        for (int ph = 1; ph <= NPHT; ++ph) nr += job.data.NREF(ph, 1);
+        return nr;
+    }
+    std::string Fixed(float ymax, int nvk_total = 1) {
+        std::ostringstream out;
+        WRITE_PRF_FIXED(job, out, 1, nvk_total, Nr(), cj.Global(1, 1), ymax);
+        return out.str();
+    }
+};
+
+// ---- the fixed-column profile file -------------------------------------------------
+
+TEST(FixedProfileFile, MatchesTheLayoutAndReadsBack) {
+    Layout_Job l;
+    const std::string text = l.Fixed(205.0f);
+    Testing::Expect_Golden(kData + "fixed_ymax205.prf", text);
+    // Read back: the blocks give the points' Y and YC, the codes as stored
+    // and the stored positions.
+    std::istringstream in(text);
+    std::string skip;
+    for (int i = 0; i < 5; ++i) std::getline(in, skip);
+    for (int i = 1; i <= 10; ++i) {
+        double v = 0;
+        in >> v;
+        EXPECT_NEAR(v, l.cj.Y(i, 1), 5e-4) << i;
+    }
+    for (int i = 1; i <= 10; ++i) {
+        double v = 0;
+        in >> v;
+        EXPECT_NEAR(v, l.cj.YC(i, 1), 5e-4) << i;
+    }
+    for (int j = 1; j <= 3; ++j) {
+        long long c = 0;
+        in >> c;
+        EXPECT_EQ(c, l.cj.Refl(l.job.work.refl.IREFS, j, 1));
+    }
+    for (int j = 1; j <= 3; ++j) {
+        double x = 0;
+        in >> x;
+        EXPECT_NEAR(x, l.cj.REFS(j, 2, 1), 5e-4);
+    }
+}
+
+TEST(FixedProfileFile, DecimalsFollowTheLargestValue) {
+    Layout_Job l;
+    struct Case { float ymax; std::string first; };
+    for (const Case& c : {Case{99999.9f, "  110.5 "}, Case{100000.0f, "   111. "}, Case{99.0f, "*******"}}) {
+        const auto lines = Lines(l.Fixed(c.ymax));
+        EXPECT_EQ(lines[5].substr(0, c.first.size()), c.first) << c.ymax;
+    }
+}
+
+TEST(FixedProfileFile, EmptyBlocksAndNinePhases) {
+    Layout_Job l;
+    l.job.setup.pattern[0].NPTS = 0;
+    for (int ph = 1; ph <= 2; ++ph) l.job.data.NREF(ph, 1) = 0;
+    l.job.patt.pattern[0].Nex = 0;
+    const auto empty = Lines(l.Fixed(10.0f, 0));
+    // Title, four head lines, four empty blocks, Nex; no vector block.
+    ASSERT_EQ(empty.size(), 10u);
+    for (int i = 5; i < 9; ++i) EXPECT_EQ(empty[std::size_t(i)], "") << i;
+    EXPECT_EQ(empty[9], "       0");
+
+    Layout_Job nine;
+    nine.job.kvc.Nph = 9;
+    nine.job.data.NREF(9, 1) = 4;
+    nine.job.phase.phase[8].Nvk = 2;
+    const auto lines = Lines(nine.Fixed(205.0f, 0));
+    EXPECT_EQ(lines[4], "    2    1    0    0    0    0    0    0    0    1    0    0    0    0    0    0");
+    EXPECT_EQ(lines[5], "    4    2");
+}
+
+// ---- the profile listing -------------------------------------------------------------
+
+void Listing_Fixture(Layout_Job& l, int npts) {
+    for (int i = 1; i <= npts; ++i) {
+        l.cj.TXV(i, 1) = 5.0f + 0.25f * float(i);
+        l.cj.Y(i, 1) = 1000.25f + 7.0f * float(i);
+        l.cj.YC(i, 1) = 990.0f + 7.0f * float(i);
+        l.cj.VAR(i, 1) = 10.0f + 3.0f * float(i);
+    }
+}
+
+TEST(ProfileListing, PagesRunDownTheColumns) {
+    Layout_Job l(500);
+    Listing_Fixture(l, 500);
+    std::ostringstream out;
+    Write_Profile_Listing(l.job, out, 1);
+    Testing::Expect_Golden(kData + "listing_500.txt", out.str());
+
+    Layout_Job e(25);
+    Listing_Fixture(e, 25);
+    e.job.patt.pattern[0].Uni = 2;
+    std::ostringstream energy;
+    Write_Profile_Listing(e.job, energy, 1);
+    Testing::Expect_Golden(kData + "listing_25_energy.txt", energy.str());
+}
+
+TEST(ProfileListing, LastPageShapes) {
+    struct Case { int npts; std::size_t lines, row1, row60; std::size_t groups_row1, groups_row60; };
+    // 240: one page (heading, 60 rows, empty line); 300: and a last page of
+    // one group a row; 370: rows 1 to 10 three groups, the rest two.
+    for (const Case c : {Case{240, 62, 1, 60, 4, 4}, Case{300, 124, 64, 123, 1, 1}, Case{370, 124, 64, 123, 3, 2}}) {
+        Layout_Job l(c.npts);
+        Listing_Fixture(l, c.npts);
+        std::ostringstream out;
+        Write_Profile_Listing(l.job, out, 1);
+        const auto lines = Lines(out.str());
+        ASSERT_EQ(lines.size(), c.lines) << c.npts;
+        EXPECT_EQ(lines[c.row1].size(), 32 * c.groups_row1) << c.npts;
+        EXPECT_EQ(lines[c.row1 + 9].size(), 32 * c.groups_row1) << c.npts;
+        EXPECT_EQ(lines[c.row60].size(), 32 * c.groups_row60) << c.npts;
+    }
+}
+
+}  // namespace
+}  // namespace Korvel
