@@ -35,7 +35,6 @@ void WRITE_EXTRACTED_INT(Job_State& job, int, int) { Note_Pending(job, "WRITE_EX
 void WRITE_SIMULATED_NOISE(Job_State& job, int) { Note_Pending(job, "WRITE_SIMULATED_NOISE"); }
 void GEN_FOURIER_DENSITY(Job_State& job, int, int) { Note_Pending(job, "GEN_FOURIER_DENSITY"); }
 void WRITE_ATM_FILE(Job_State& job, int) { Note_Pending(job, "WRITE_ATM_FILE"); }
-void WRITE_CALC_FILE(Job_State& job, int) { Note_Pending(job, "WRITE_CALC_FILE"); }
 void WRITE_MSTF(Job_State& job, int, int) { Note_Pending(job, "WRITE_MSTF"); }
 void WRITE_ANALYSIS(Job_State& job, int) { Note_Pending(job, "WRITE_ANALYSIS"); }
 void WRITE_CIF_REPORT(Job_State& job, std::string_view, int) { Note_Pending(job, "WRITE_CIF_REPORT"); }

@@ -141,14 +141,21 @@ void WRITE_PRF_OLD(Job_State& job, int n) { Write_Profile_Listing(job, job.run.f
 
 void WRITE_OTHER_PROFILE_FILE(Job_State& job, int n, int prf) {
     const float ymax = job.output.YMAX[std::size_t(n - 1)];
-    if (prf == 1) {
-        int nr = 0, nvk_total = 0;
-        for (int j = 1; j <= NPHT; ++j) nr += job.data.NREF(j, n);
-        for (int j = 1; j <= std::clamp(job.kvc.Nph, 0, NPHT); ++j) nvk_total += job.phase.phase[std::size_t(j - 1)].Nvk;
+    const int npts = job.setup.pattern[std::size_t(n - 1)].NPTS;
+    int nr = 0, nvk_total = 0;
+    for (int j = 1; j <= NPHT; ++j) nr += job.data.NREF(j, n);
+    for (int j = 1; j <= std::clamp(job.kvc.Nph, 0, NPHT); ++j) nvk_total += job.phase.phase[std::size_t(j - 1)].Nvk;
+    if (prf == 1 || prf == 2) {
+        std::string date, time;
+        if (prf == 2) DATE_TIME_TEXT(job, date, time);
         OPEN_RUN_FILE(job, 11, n, 1);
         if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
-        WRITE_PRF_FIXED(job, job.run.files.Out(17), n, nvk_total, nr,
-                        job.globals.value[Pattern_Globals::Index(1, n)], ymax);
+        std::ostream& out = job.run.files.Out(17);
+        if (prf == 1)
+            WRITE_PRF_FIXED(job, out, n, nvk_total, nr, job.globals.value[Pattern_Globals::Index(1, n)], ymax);
+        else
+            Write_Igor_File(job, out, n, nr, job.kvc.Nph, npts, Date_Slashes(job.run.DATE_VALUES),
+                            Time_Colons(job.run.DATE_VALUES).substr(0, 10));
         CLOSE_RUN_FILE(job, 17);
         if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
         return;

@@ -110,9 +110,50 @@ def listing(npts, title):
     return s
 
 
+# ---- the IGOR file of the fixture, ymax 1000 -------------------------------------------
+DATE, TIME = "19/12/2026", "20:30:15.1"
+
+
+def igor():
+    yc = list(YC)
+    yc[4] = 1000.0
+    x = [10.0 + 0.1 * i for i in range(N)]
+    k, q = 33, 8                       # int(1000 / 30), k / 4
+    dmax = max(Y[i] - yc[i] for i in range(N))
+    s = "IGOR\nWAVES     TwoTheta,       Iobs,   Icalc,  Diff\nBEGIN\n"
+    for i in range(N):
+        s += F(x[i], 12, 3) + F(Y[i], 12, 2) + F(yc[i], 12, 2) + F(f32(Y[i]) - f32(yc[i]), 12, 2) + "\n"
+    s += "END\n"
+    for p in (1, 2):
+        s += "WAVES     Phase%d, tik%d\nBEGIN\n" % (p, p)
+        for r in REFL:
+            if r[2] == p:
+                s += F(f32(r[3]) + f32(ZERO), 12, 3) + " " + I(-k, 10) + "\n"
+        s += "END\n"
+    bar = -(2 * k + q)
+    s += "WAVES Excrg1, excl1\nBEGIN\n" + F(10.45, 12, 2) + " " + I(bar, 10) + "\n" + F(10.55, 12, 2) + " " \
+        + I(bar, 10) + "\nEND\n"
+    s += "X Silent 1\nX DefaultFont Times\nX Display Iobs, Icalc, Diff vs TwoTheta\n"
+    s += "X Modify mode(Iobs)=2, rgb(Iobs)=(0,0,0), rgb(Diff)=(3800,44400,4000)\n"
+    s += "X SetAxis bottom " + F(10.0, 8, 2) + ", " + F(10.9, 8, 2) + "\nX Modify lsize(Iobs)=2\n"
+    s += "X Modify offset(Diff)={0," + I(-int(dmax + 2 * (k + q)), 7) + "}\n"
+    s += "X Modify wbRGB=(48483,64909,65535), gbRGB=(64612,65535,49415)\n"
+    s += "X Modify mirror(left)=2, mirror(bottom)=2\nX Modify gfSize=12\n"
+    s += "X Append excl1 vs Excrg1\nX Modify mode(excl1)=7, hbFill(excl1)=4\nX Modify rgb(excl1)=(6421,62320,64794)\n"
+    s += "X Append tik1 vs Phase1\nX Modify mode(tik1)=1\nX Append tik2 vs Phase2\nX Modify mode(tik2)=1\n"
+    s += "X Modify offset(tik2)={0," + I(-(k + q), 6) + "}\n"
+    s += ('X TextBox /F=2/S=3/A=RT "Files: si_job\\rDate of fit: \\Z09 ' + DATE + "/ " + TIME
+          + "\\Z12\\rSilicon\\rMagnetic phase\\rChi2 = " + F(1.234, 7, 2) + '"\n')
+    s += 'X Label left "\\Z14Intensity"\nX Label bottom "\\Z142-Theta (in degrees)"\n'
+    s += "X TileWindows/O=1/C\nX ShowInfo\nX | Title of data set:  Si standard\n"
+    s += "X | Date of run: " + DATE + " / " + TIME + "\nX Beep\nX Beep\n"
+    return s
+
+
 def main():
     out = Path(sys.argv[1])
     (out / "fixed_ymax205.prf").write_text(fixed_prf(205.0))
+    (out / "igor_ymax1000.prf").write_text(igor())
     (out / "listing_500.txt").write_text(listing(500, "2THETA   YOBS    YCALC VARIANCE "))
     (out / "listing_25_energy.txt").write_text(listing(25, "Energy   YOBS    YCALC VARIANCE "))
 

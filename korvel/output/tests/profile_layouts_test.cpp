@@ -180,5 +180,98 @@ TEST(ProfileListing, LastPageShapes) {
     }
 }
 
+// ---- the calculated-pattern file and the IGOR file ---------------------------------------
+
+TEST(CalcFile, ConstantStepCoversThePlotRangeCutToThePoints) {
+    Layout_Job l(1200);
+    auto& pf = l.job.patt.pattern[0];
+    pf.Thmin = 10.0f;
+    pf.Step = 0.02f;
+    pf.Plot_Low = 20.0f;
+    pf.Plot_High = 30.0f;
+    l.job.output.YMAX[0] = 5000.0f;   // F7.2
+    for (int i = 1; i <= 1200; ++i) l.cj.YC(i, 1) = float(i);
+    l.job.shell.CODEFIL[1] = "si_data";
+    auto lines = Lines(Calc_File_Text(l.job, 1));
+    ASSERT_EQ(lines.size(), 3u + 63u);
+    EXPECT_EQ(lines[0], "! Calculated Pattern for si_data");
+    EXPECT_EQ(lines[1], "! TITLE: COMM Si standard");
+    EXPECT_EQ(lines[2], "      20.000000       0.020000      30.000000   TSAMP    295.500");
+    EXPECT_EQ(lines[3].substr(0, 16), " 501.00  502.00 ");
+    EXPECT_EQ(lines.back(), " 997.00  998.00  999.00 1000.00 1001.00 ");   // 62 lines of eight, one of five
+    // A range past the last point stops at the last point; YMAX of 100,000 writes F9.0.
+    pf.Plot_High = 40.0f;
+    l.job.output.YMAX[0] = 100000.0f;
+    lines = Lines(Calc_File_Text(l.job, 1));
+    EXPECT_EQ(lines[3].substr(0, 10), "     501. ");
+    EXPECT_EQ(lines.back().substr(lines.back().size() - 10), "    1200. ");
+    pf.Plot_Low = 60.0f;   // nothing in range: one empty line
+    lines = Lines(Calc_File_Text(l.job, 1));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3], "");
+}
+
+struct Igor_Job : Layout_Job {
+    Igor_Job() {
+        cj.YC(5, 1) = 1000.0f;
+        job.shell.CODEFIL[0] = "si_job";
+        job.phase.phase[0].Name = "Silicon";
+        job.phase.phase[1].Name = "Magnetic phase";
+        job.setup.agreement[0].A.Chi2 = 1.234f;
+    }
+    std::string Write(int nph = 2) {
+        std::ostringstream out;
+        Write_Igor_File(job, out, 1, Nr(), nph, job.setup.pattern[0].NPTS, "19/12/2026", "20:30:15.1");
+        return out.str();
+    }
+};
+
+TEST(IgorFile, MatchesTheLayout) {
+    Igor_Job g;
+    Testing::Expect_Golden(kData + "igor_ymax1000.prf", g.Write());
+}
+
+TEST(IgorFile, TextBoxesByRunKind) {
+    Igor_Job g;
+    g.job.patt.pattern[0].Job = 2;
+    const std::string common = "\\Z09 19/12/2026/ 20:30:15.1\\Z12\\r";
+    std::string text = g.Write();
+    EXPECT_NE(text.find("X TextBox /F=2/S=3/A=RT \"File:si_job   \\rPattern calculation: " + common +
+                        "Silicon\\rMagnetic phase\"\n"), std::string::npos);
+    EXPECT_NE(text.find("WAVES     TwoTheta,       Icalc\n"), std::string::npos);
+    EXPECT_NE(text.find("X Display Icalc vs TwoTheta\nX Modify wbRGB"), std::string::npos);
+    g.job.kvc.Dum = 1;
+    g.job.patt.pattern[0].Job = -2;
+    text = g.Write();
+    EXPECT_NE(text.find("X TextBox /F=2/S=3/A=RT \"File:si_job\\rPattern calculation: " + common +
+                        "Randomized with Poisson noise\\rSilicon\\rMagnetic phase\"\n"), std::string::npos);
+    EXPECT_NE(text.find("WAVES     TOF,       Icalc\n"), std::string::npos);
+    EXPECT_NE(text.find("X Label bottom \"\\Z14 TOF(in micro-seconds)\"\n"), std::string::npos);
+}
+
+TEST(IgorFile, TwoDigitNamesAndTheLabelLimit) {
+    Igor_Job g;
+    g.job.kvc.Nph = 12;
+    auto& pf = g.job.patt.pattern[0];
+    pf.Nex = 10;
+    for (int r = 0; r < 10; ++r) {
+        pf.Exc_Low[std::size_t(r)] = 10.0f + 0.05f * float(r);
+        pf.Exc_High[std::size_t(r)] = 10.02f + 0.05f * float(r);
+    }
+    for (int p = 0; p < 12; ++p) g.job.phase.phase[std::size_t(p)].Name = std::string(30, char('A' + p)) + "  tail";
+    g.job.data.NREF(1, 1) = 2;   // phase 12 without reflections: one empty line
+    const std::string text = g.Write(12);
+    EXPECT_NE(text.find("WAVES Excrg10, excl10\n"), std::string::npos);
+    EXPECT_NE(text.find("X Append excl10 vs Excrg10\n"), std::string::npos);
+    EXPECT_NE(text.find("WAVES     Phase12, tik12\nBEGIN\n\nEND\n"), std::string::npos);
+    EXPECT_NE(text.find("X Append tik12 vs Phase12\n"), std::string::npos);
+    // Eight 30-character names with their separators make 254 characters, cut to 240.
+    const std::size_t at = text.find("\\Z12\\r") + 6;
+    const std::size_t end = text.find("\\rChi2 = ", at);
+    const std::string labels = text.substr(at, end - at);
+    EXPECT_EQ(labels.size(), 240u);
+    EXPECT_EQ(labels.substr(0, 32), std::string(30, 'A') + "\\r");
+}
+
 }  // namespace
 }  // namespace Korvel
