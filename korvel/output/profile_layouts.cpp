@@ -160,7 +160,11 @@ void WRITE_OTHER_PROFILE_FILE(Job_State& job, int n, int prf) {
         if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
         return;
     }
-    Note_Pending(job, "WRITE_OTHER_PROFILE_FILE");
+    const float bmin = job.output.BMIN[std::size_t(n - 1)];
+    if (prf == 4) WRITE_PL_FREE(job, n, nr, bmin, ymax);
+    if (prf == 5) WRITE_PL_INTEGER(job, n, nr, bmin, ymax);
+    if (prf == 6) WRITE_PL_REAL(job, n, nr, bmin, ymax);
+    if (prf == 7) Note_Pending(job, "WRITE_OTHER_PROFILE_FILE");
 }
 
 }  // namespace Korvel

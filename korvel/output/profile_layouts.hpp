@@ -50,4 +50,12 @@ std::string Calc_File_Text(const Job_State& job, int n);
 void Write_Igor_File(const Job_State& job, std::ostream& out, int n, int nr, int nph, int npts,
                      const std::string& date, const std::string& time);
 
+// Prf 4, 5, 6: <job code><suffix>.pl1 (the profile) and .pl2 (the
+// reflections), the suffix "_<n>" in a run of several patterns. The free
+// layout draws excluded points as zeros without changing the run's arrays
+// and writes nothing when YMAX - BMIN <= 0.
+void WRITE_PL_FREE(Job_State& job, int n, int nr, float bmin, float ymax);
+void WRITE_PL_INTEGER(Job_State& job, int n, int nr, float bmin, float ymax);
+void WRITE_PL_REAL(Job_State& job, int n, int nr, float bmin, float ymax);
+
 }  // namespace Korvel

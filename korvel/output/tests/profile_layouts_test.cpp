@@ -15,6 +15,7 @@
 #include "output/tests/output_cases.hpp"
 #include "output/profile_layouts.hpp"
 #include "state/tests/golden_file.hpp"
+#include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
 namespace {
@@ -271,6 +272,124 @@ TEST(IgorFile, TwoDigitNamesAndTheLabelLimit) {
     const std::string labels = text.substr(at, end - at);
     EXPECT_EQ(labels.size(), 240u);
     EXPECT_EQ(labels.substr(0, 32), std::string(30, 'A') + "\\r");
+}
+
+// ---- the .pl1/.pl2 pairs ----------------------------------------------------------------
+
+std::string Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// 60 points from 29 (step 0.05) and a region from 30 to 31.
+struct Pair_Job : Layout_Job {
+    Pair_Job() : Layout_Job(60) {
+        auto& pf = job.patt.pattern[0];
+        pf.Thmin = 29.0f;
+        pf.Step = 0.05f;
+        pf.Nex = 1;
+        pf.Exc_Low[0] = 30.0f;
+        pf.Exc_High[0] = 31.0f;
+        job.shell.CODEFIL[0] = "pair";
+        for (int i = 1; i <= 60; ++i) {
+            cj.TXV(i, 1) = 29.0f + 0.05f * float(i - 1);
+            cj.BK(i, 1) = 120.0f;
+        }
+        cj.Global(1, 1) = 0.0f;
+        cj.Global(2, 1) = 0.0f;
+        cj.Global(3, 1) = 0.0f;
+        for (int ph = 1; ph <= 2; ++ph) job.data.NREF(ph, 1) = 0;
+        job.kvc.Nph = 8;
+    }
+};
+
+std::vector<std::vector<std::string>> Words(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& l : Lines(text)) {
+        std::istringstream in(l);
+        rows.emplace_back();
+        for (std::string w; in >> w;) rows.back().push_back(w);
+    }
+    return rows;
+}
+
+TEST(PlotPairs, FreeLayoutMarksRegionsOnACopy) {
+    Testing::Temp_Folder tmp("plot_pairs");
+    Pair_Job p;
+    p.Reflection(1, {0, 0, 0}, 1, 1, 25.0f, 0);                 // code 159,416,448: phase 1
+    p.cj.Refl(p.job.work.refl.IREFS, 1, 1) = 159416448;
+    p.Reflection(2, {1, 2, 3}, 0, 8, 29.5f, 0);
+    p.cj.Refl(p.job.work.refl.IREFS, 2, 1) = 1098940544;        // phase 8
+    p.Reflection(3, {1, 1, 1}, 0, 1, 30.5f, 0);                 // inside the region: not listed
+    const std::vector<float> y0(&p.cj.Y(1, 1), &p.cj.Y(1, 1) + 60), yc0(&p.cj.YC(1, 1), &p.cj.YC(1, 1) + 60);
+    WRITE_PL_FREE(p.job, 1, 3, 100.0f, 1000.0f);
+    const auto pl1 = Words(Read("pair.pl1"));
+    // After each point, the marker lines it calls for.
+    std::vector<std::pair<double, double>> markers;   // (point, marker abscissa)
+    for (std::size_t i = 1; i < pl1.size(); ++i)
+        if (pl1[i][1] == "0" && pl1[i].size() == 4 && pl1[i][3] == "0")
+            markers.emplace_back(std::stod(pl1[i - 1][0]), std::stod(pl1[i][0]));
+    auto has = [&](double point, double at) {
+        for (const auto& m : markers)
+            if (std::abs(m.first - point) < 1e-4 && std::abs(m.second - at) < 1e-4) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(29.95, 29.95));
+    EXPECT_TRUE(has(31.00, 31.05));
+    EXPECT_TRUE(has(31.05, 31.05));
+    // The points of the region are zeros in the file, unchanged in the run.
+    bool zero_drawn = false;
+    for (const auto& row : pl1)
+        if (row.size() == 4 && std::abs(std::stod(row[0]) - 30.5) < 1e-4)
+            zero_drawn = std::stod(row[1]) == 0.0 && std::stod(row[2]) == 0.0;
+    EXPECT_TRUE(zero_drawn);
+    for (int i = 1; i <= 60; ++i) {
+        EXPECT_EQ(p.cj.Y(i, 1), y0[std::size_t(i - 1)]);
+        EXPECT_EQ(p.cj.YC(i, 1), yc0[std::size_t(i - 1)]);
+    }
+    const auto pl2 = Words(Read("pair.pl2"));
+    ASSERT_EQ(pl2.size(), 2u);
+    EXPECT_EQ(pl2[0][1], "9");
+    EXPECT_EQ(pl2[1][1], "2");
+    EXPECT_EQ(pl2[1][2], "0.8");
+    EXPECT_NEAR(std::stod(pl2[1][0]), 29.5, 1e-5);
+    // A shorter pair replaces the longer one whole; no file when YMAX = BMIN.
+    p.job.setup.pattern[0].NPTS = 5;
+    WRITE_PL_FREE(p.job, 1, 1, 100.0f, 1000.0f);
+    EXPECT_EQ(Lines(Read("pair.pl1")).size(), 5u);
+    EXPECT_EQ(Lines(Read("pair.pl2")).size(), 1u);
+    std::filesystem::remove("pair.pl1");
+    WRITE_PL_FREE(p.job, 1, 1, 500.0f, 500.0f);
+    EXPECT_FALSE(std::filesystem::exists("pair.pl1"));
+}
+
+TEST(PlotPairs, FixedLayoutsOffsetsTicksAndNames) {
+    Testing::Temp_Folder tmp("plot_pairs");
+    Pair_Job p;
+    p.Reflection(1, {1, 0, 2}, 0, 2, 29.5f, 1);
+    p.Reflection(2, {2, 1, 0}, 0, 3, 29.6f, 0);
+    p.cj.Y(3, 1) = 300.7f;
+    p.cj.YC(3, 1) = 100.2f;
+    WRITE_PL_INTEGER(p.job, 1, 2, 100.0f, 1000.0f);
+    auto pl1 = Lines(Read("pair.pl1"));
+    // int(300.7), int(100.2), int(200.5) - 250, int(120) - 25.
+    EXPECT_EQ(pl1[2], "       29.1000      300      100      -50       95");
+    auto pl2 = Lines(Read("pair.pl2"));
+    EXPECT_EQ(pl2[0], "       29.5000     -62 (  1  0  2)   1");
+    // Points of a region have a zero difference.
+    EXPECT_EQ(pl1[30].substr(0, 14), "       30.5000");
+    EXPECT_EQ(pl1[30].substr(32, 9), "     -250");
+    WRITE_PL_REAL(p.job, 1, 2, 100.0f, 1000.0f);
+    pl1 = Lines(Read("pair.pl1"));
+    EXPECT_EQ(pl1[2], "       29.1000      300.7000      100.2000      -49.5000       95.0000");
+    pl2 = Lines(Read("pair.pl2"));
+    EXPECT_EQ(pl2[1], "       29.6000    -125 (  2  1  0)   0");
+    // Pattern 12 of a run of several patterns.
+    Cycle_Job many(12, 5, 0);
+    many.job->shell.CODEFIL[0] = "multi";
+    WRITE_PL_REAL(*many.job, 12, 0, 0.0f, 100.0f);
+    EXPECT_TRUE(std::filesystem::exists("multi_12.pl1"));
+    EXPECT_TRUE(std::filesystem::exists("multi_12.pl2"));
 }
 
 }  // namespace
