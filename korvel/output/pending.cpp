@@ -4,7 +4,6 @@
 
 namespace Korvel {
 
-void WRITE_BACKGROUND_FILES(Job_State& job, int, float) { Note_Pending(job, "WRITE_BACKGROUND_FILES"); }
 void WRITE_ANOMALOUS_DIFF_SGF(Job_State& job, int, int) { Note_Pending(job, "WRITE_ANOMALOUS_DIFF_SGF"); }
 void WRITE_ANOMALOUS_PRF(Job_State& job, int, int) { Note_Pending(job, "WRITE_ANOMALOUS_PRF"); }
 void WRITE_SIMPLE_CIF(Job_State& job, std::string_view, int) { Note_Pending(job, "WRITE_SIMPLE_CIF"); }
@@ -32,7 +31,6 @@ void WRITE_MIC_SUMMARY(Job_State& job, int, int) { Note_Pending(job, "WRITE_MIC_
 void WRITE_TOF_IRF_REFLECTION(Job_State& job, int, int) { Note_Pending(job, "WRITE_TOF_IRF_REFLECTION"); }
 void WRITE_TOF_IRF_END(Job_State& job, int) { Note_Pending(job, "WRITE_TOF_IRF_END"); }
 void WRITE_EXTRACTED_INT(Job_State& job, int, int) { Note_Pending(job, "WRITE_EXTRACTED_INT"); }
-void WRITE_SIMULATED_NOISE(Job_State& job, int) { Note_Pending(job, "WRITE_SIMULATED_NOISE"); }
 void GEN_FOURIER_DENSITY(Job_State& job, int, int) { Note_Pending(job, "GEN_FOURIER_DENSITY"); }
 void WRITE_ATM_FILE(Job_State& job, int) { Note_Pending(job, "WRITE_ATM_FILE"); }
 void WRITE_MSTF(Job_State& job, int, int) { Note_Pending(job, "WRITE_MSTF"); }

@@ -58,4 +58,13 @@ void WRITE_PL_FREE(Job_State& job, int n, int nr, float bmin, float ymax);
 void WRITE_PL_INTEGER(Job_State& job, int n, int nr, float bmin, float ymax);
 void WRITE_PL_REAL(Job_State& job, int n, int nr, float bmin, float ymax);
 
+// The .bac text of pattern n by its Ppl (2 background, 3 difference, 4
+// zero-corrected difference plus background); `zero` the pattern's zero.
+std::string Background_File_Text(const Job_State& job, int n, float zero);
+// Y of pattern n replaced by Poisson deviates of mean Y, on the stream
+// started from Output_Tables::NOISE_SEED (zeros: a fresh seed, listed).
+void ADD_COUNTING_NOISE(Job_State& job, int n);
+// The .sim text: the range, the title ("COMM" dropped) and Y as integers.
+std::string Simulated_File_Text(const Job_State& job, int n);
+
 }  // namespace Korvel

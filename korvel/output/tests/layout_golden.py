@@ -150,10 +150,56 @@ def igor():
     return s
 
 
+# ---- the .bac and .sim files: 12 points from 10 (step 0.1), zero 0.05 --------------------
+BZ = 0.05
+BX = [10.0 + 0.1 * i for i in range(12)]
+BB = [50.25 + 2.0 * i for i in range(12)]            # background
+BY = [60.0 + 3.5 * i for i in range(12)]
+BYC = [12.25 + 1.0 * i for i in range(12)]           # without the background at this step
+BVAR = [60.0 + 3.0 * i for i in range(12)]
+BY[3] = BB[3] + BYC[3] - 2.5                        # a difference of -2.5
+
+
+def nint(v):
+    return int(Decimal(f32(v)).to_integral_value(rounding=ROUND_HALF_UP))
+
+
+def bac(ppl, const_step):
+    data, job = "si_data".ljust(512), "si_job".ljust(512)
+    diff = [f32(f32(BY[i]) - f32(BB[i])) - f32(BYC[i]) for i in range(12)]
+    if ppl == 4:
+        s = "XYDATA\nZero-corrected difference pattern + background of:" + job + "\n"
+        s += "INTER   1.0  1.0  0" + F(0.1, 14, 6) + "\nTEMP  " + F(295.5, 12, 4) + "\n"
+        s += "2Theta/TOF/E(KeV)     Intensity         Sigma\n" + "-" * 45 + "\n"
+        for i in range(12):
+            s += F(f32(BX[i]) - f32(BZ), 17, 4) + F(f32(BY[i]) - f32(BYC[i]), 14, 2) + F(BVAR[i] ** 0.5, 14, 2) + "\n"
+        return s
+    values = BB if ppl == 2 else diff
+    if const_step:
+        s = F(10.0 - BZ, 16, 6) + F(0.1, 16, 6) + F(f32(11.1) - f32(BZ), 16, 6)
+        s += ("  Background of: " + data if ppl == 2 else "  Difference of: " + job) + "\n"
+        s += block([nint(v) for v in values], 10, lambda v: I(v, 8))
+        return s
+    s = ("!  Background of: " + data if ppl == 2 else "!  Difference pattern for : " + job) + "\n"
+    for i in range(12):
+        s += F(f32(BX[i]) - f32(BZ), 14, 4) + F(values[i], 14, 4) + "\n"
+    return s
+
+
+def sim():
+    title = "COMM Si simulation".ljust(150)
+    s = F(10.0, 16, 6) + F(0.1, 16, 6) + F(11.1, 16, 6) + "  " + title[4:150] + "\n"
+    return s + block([nint(v) for v in BY], 8, lambda v: I(v, 10))
+
+
 def main():
     out = Path(sys.argv[1])
     (out / "fixed_ymax205.prf").write_text(fixed_prf(205.0))
     (out / "igor_ymax1000.prf").write_text(igor())
+    for ppl in (2, 3, 4):
+        for const_step in (True, False):
+            (out / ("ppl%d_%s.bac" % (ppl, "constant" if const_step else "variable"))).write_text(bac(ppl, const_step))
+    (out / "simulated.sim").write_text(sim())
     (out / "listing_500.txt").write_text(listing(500, "2THETA   YOBS    YCALC VARIANCE "))
     (out / "listing_25_energy.txt").write_text(listing(25, "Energy   YOBS    YCALC VARIANCE "))
 

@@ -13,6 +13,7 @@
 #include "data/data.hpp"
 #include "math/fixed_format.hpp"
 #include "output/tests/output_cases.hpp"
+#include "output/pending_writers.hpp"
 #include "output/profile_layouts.hpp"
 #include "state/tests/golden_file.hpp"
 #include "state/tests/temp_folder.hpp"
@@ -390,6 +391,79 @@ TEST(PlotPairs, FixedLayoutsOffsetsTicksAndNames) {
     WRITE_PL_REAL(*many.job, 12, 0, 0.0f, 100.0f);
     EXPECT_TRUE(std::filesystem::exists("multi_12.pl1"));
     EXPECT_TRUE(std::filesystem::exists("multi_12.pl2"));
+}
+
+// ---- the background and simulated-pattern files ----------------------------------------
+
+struct Background_Job : Layout_Job {
+    Background_Job() : Layout_Job(12) {
+        auto& pf = job.patt.pattern[0];
+        pf.Thmax = 11.1f;
+        job.shell.CODEFIL[0] = "si_job";
+        job.shell.CODEFIL[1] = "si_data";
+        for (int i = 1; i <= 12; ++i) {
+            const float k = float(i - 1);
+            cj.BK(i, 1) = 50.25f + 2.0f * k;
+            cj.Y(i, 1) = 60.0f + 3.5f * k;
+            cj.YC(i, 1) = 12.25f + k;
+            cj.VAR(i, 1) = 60.0f + 3.0f * k;
+        }
+        cj.Y(4, 1) = cj.BK(4, 1) + cj.YC(4, 1) - 2.5f;   // a difference of -2.5
+    }
+};
+
+TEST(BackgroundFiles, LayoutsByPplAndStep) {
+    Background_Job b;
+    for (const int ppl : {2, 3, 4})
+        for (const bool constant : {true, false}) {
+            b.job.patt.pattern[0].Ppl = ppl;
+            b.job.setup.pattern[0].CONST_STEP = constant ? 1 : 0;
+            const std::string name = "ppl" + std::to_string(ppl) + (constant ? "_constant" : "_variable") + ".bac";
+            Testing::Expect_Golden(kData + name, Background_File_Text(b.job, 1, 0.05f));
+        }
+    b.job.patt.pattern[0].Ppl = 3;
+    b.job.setup.pattern[0].CONST_STEP = 1;
+    EXPECT_EQ(Lines(Background_File_Text(b.job, 1, 0.05f))[1].substr(24, 8), "      -3");
+}
+
+TEST(SimulatedFile, NoisyPatternWithTheTitleFromItsFifthCharacter) {
+    Background_Job b;
+    b.job.kvc.Title = "COMM Si simulation";
+    Testing::Expect_Golden(kData + "simulated.sim", Simulated_File_Text(b.job, 1));
+    // A fixed seed gives the same noise twice; Y takes the deviates.
+    b.job.output.NOISE_SEED = {17, 4, 0, 0, 0, 0, 0, 0};
+    for (int i = 1; i <= 12; ++i) b.cj.Y(i, 1) = 40.0f;
+    ADD_COUNTING_NOISE(b.job, 1);
+    std::vector<float> first(&b.cj.Y(1, 1), &b.cj.Y(1, 1) + 12);
+    for (int i = 1; i <= 12; ++i) b.cj.Y(i, 1) = 40.0f;
+    ADD_COUNTING_NOISE(b.job, 1);
+    for (int i = 1; i <= 12; ++i) {
+        EXPECT_EQ(b.cj.Y(i, 1), first[std::size_t(i - 1)]);
+        EXPECT_EQ(b.cj.Y(i, 1), std::round(b.cj.Y(i, 1)));
+    }
+    // Dum 0: no noise, Y as it was.
+    b.job.kvc.Dum = 0;
+    WRITE_SIMULATED_NOISE(b.job, 1);
+    EXPECT_EQ(b.cj.Y(1, 1), first[0]);
+}
+
+TEST(SimulatedFile, PoissonDeviatesHaveTheirMeanAndVariance) {
+    // 10,000 draws each side of 30; the mean within three standard errors
+    // (sqrt(mu / n)) and the variance within three of its own (about
+    // mu sqrt(2 / n) for these means).
+    for (const float mu : {4.5f, 25.0f, 80.0f, 1000.0f}) {
+        Layout_Job l(10000);
+        l.job.output.NOISE_SEED = {12345, 678, 0, 0, 0, 0, 0, 0};
+        for (int i = 1; i <= 10000; ++i) l.cj.Y(i, 1) = mu;
+        ADD_COUNTING_NOISE(l.job, 1);
+        double s = 0, s2 = 0;
+        for (int i = 1; i <= 10000; ++i) s += l.cj.Y(i, 1);
+        const double mean = s / 10000.0;
+        for (int i = 1; i <= 10000; ++i) s2 += (l.cj.Y(i, 1) - mean) * (l.cj.Y(i, 1) - mean);
+        const double var = s2 / 9999.0;
+        EXPECT_NEAR(mean, mu, 3.0 * std::sqrt(mu / 10000.0)) << mu;
+        EXPECT_NEAR(var, mu, 3.0 * std::sqrt((2.0 * mu * mu + mu) / 10000.0)) << mu;
+    }
 }
 
 }  // namespace
