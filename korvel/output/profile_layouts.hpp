@@ -5,7 +5,10 @@
 
 #include <array>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace Korvel {
 
@@ -66,5 +69,44 @@ std::string Background_File_Text(const Job_State& job, int n, float zero);
 void ADD_COUNTING_NOISE(Job_State& job, int n);
 // The .sim text: the range, the title ("COMM" dropped) and Y as integers.
 std::string Simulated_File_Text(const Job_State& job, int n);
+
+// ---- the plot-group file (.sgf) ---------------------------------------------------
+
+// Y(1..n) becomes the curve (X, Y) of n_in points interpolated linearly at
+// x0 + (j - 1) dx; the bracket walk only goes forward, takes the first
+// bracket holding x and gives the last input value past the last one.
+// Entries of Y beyond n are 0. `scratch` is the caller's work space.
+void RESAMPLE_LINEAR(int n_in, std::span<const float> X, std::span<float> Y, float x0, float dx, int n,
+                     std::vector<float>& scratch);
+
+struct Sgf_Curve {
+    std::string file_name, title, marker, size, rgb, style;
+    std::vector<float> y;
+};
+// What a plot-group file holds: header values and the curves on the grid
+// x0 + (j - 1) dx.
+struct Sgf_Layout {
+    std::string date_line, main_legend, x_legend, y_legend;
+    float xmin = 0, xmax = 0, ymin = 0, ymax = 0, x0 = 0, dx = 0;
+    std::vector<Sgf_Curve> curves;
+};
+std::string Sgf_File_Text(const Sgf_Layout& g);
+std::string Sgf_Date_Line(const std::array<int, 8>& date_values);
+
+// <job code>_<A><B>, with "_" between the numbers once either has two digits.
+std::string Anomalous_File_Base(const Job_State& job, int a, int b);
+
+// A 2theta pattern on the scale 2 sin(theta)/lambda1, its observed (less the
+// background when asked) and calculated intensities divided by the
+// Lorentz-polarisation factor, and the sum of the calculated ones.
+struct Lp_Curves {
+    std::vector<float> s, obs, calc;
+    float sum_calc = 0.0f;
+};
+Lp_Curves Lp_Corrected(const Job_State& job, int pattern, bool subtract_background);
+// The common grid of two curves: false, with a message naming `file`, when
+// either has fewer than 2 points or they do not overlap.
+bool Anomalous_Grid(Job_State& job, const Lp_Curves& a, const Lp_Curves& b, float& x0, float& dx, int& n,
+                    std::string_view file);
 
 }  // namespace Korvel

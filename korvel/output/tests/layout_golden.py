@@ -192,6 +192,42 @@ def sim():
     return s + block([nint(v) for v in BY], 8, lambda v: I(v, 10))
 
 
+# ---- the plot-group file: two curves of three points ----------------------------------------
+def sgf():
+    s = "\n# .SGF (Spectrel Graphics file) created by Korvel:\n# 19-12-2026  at 20:30:15\n#\n"
+    s += "# X SPACE:           1  0\n# MAIN LEGEND TEXT:  COMM anomalous test\n"
+    s += "# X LEGEND TEXT   : SinTheta/Lambda (1/Angtr.)\n# Y LEGEND TEXT   : Dif-Intensity (a.u.)\n"
+    s += "# XMIN XMAX: " + F(0.25, 14, 6) + F(0.75, 14, 6) + F(0.25, 14, 6) + F(0.75, 14, 6) + I(1, 4) + I(1, 4) + "\n"
+    s += "# YMIN YMAX: " + F(-12.5, 14, 6) + F(2.0e7, 14, 6) + F(-12.5, 14, 6) + F(2.0e7, 14, 6) + I(1, 4) + I(1, 4) + "\n"
+    for line in ["# X AND Y GRADUATIONS:   6  8  5  5",
+                 "# WRITE TEXT (X grad., Y grad. , Yneg. grad. , file_name):   1  1  1  1",
+                 "# GRID (X and Y):            0  0",
+                 "# FRAME FEATURES:           0.70    3    3    1    4    3",
+                 "# DRAW ERROR BARRS       :  N",
+                 "# MAIN TITLE COLOR       :  RGB(  0,  0,  0)",
+                 "# X LEGEND COLOR         :  RGB(  0,  0,  0)",
+                 "# Y LEGEND COLOR         :  RGB(  0,  0,  0)",
+                 "# X GRADUATIONS COLOR    :  RGB(  0,  0,  0)",
+                 "# Y GRADUATIONS COLOR    :  RGB(  0,  0,  0)",
+                 "# BACKGROUND SCREEN COLOR:  RGB(240,202,166)",
+                 "# BACKGROUND TEXT COLOR  :  RGB(255,  0,  0)",
+                 "# BACKGROUND PLOT COLOR  :  RGB(255,255,255)",
+                 "# PLOT FRAME COLOR       :  RGB(  0,  0,  0)"]:
+        s += line + "\n"
+    s += "# NUMBER OF PATTERNS:            2          \n"
+    curves = [(" Observed: a minus b", " Delta{Yobs(res)-Yobs(nres)} ", "1.0", "RGB(  0,  0,255)", "0", [1.5, -2.25, 2.0e7]),
+              (" Calculated: a minus b", " Delta{Ycal(res)-Ycal(nres)}", "0.0", "RGB(  0,  0,  0) ", "1", [0.0, -12.5, -1.0e6])]
+    for i, (name, title, size, rgb, style, y) in enumerate(curves, 1):
+        s += "#" + "-" * 128 + "\n# >>>>>>>> PATTERN #: " + I(i, 6) + "\n"
+        s += "#        FILE NAME  : " + name + "\n#            TITLE  : " + title + "\n"
+        s += "#  NUMBER OF POINTS : " + I(len(y), 10) + "\n#            MARKER : 4\n"
+        s += "#              SIZE : " + size + "\n#          RGBCOLOR : " + rgb + "\n"
+        s += "#             STYLE : " + style + "\n#         PEN WIDTH : 1\n#        DATA: X Y  \n"
+        for j, v in enumerate(y):
+            s += F(f32(0.25) + f32(j * f32(0.25)), 10, 6) + F(v, 14, 6) + "\n"
+    return s + "# END OF FILE \n"
+
+
 def main():
     out = Path(sys.argv[1])
     (out / "fixed_ymax205.prf").write_text(fixed_prf(205.0))
@@ -200,6 +236,7 @@ def main():
         for const_step in (True, False):
             (out / ("ppl%d_%s.bac" % (ppl, "constant" if const_step else "variable"))).write_text(bac(ppl, const_step))
     (out / "simulated.sim").write_text(sim())
+    (out / "two_curves.sgf").write_text(sgf())
     (out / "listing_500.txt").write_text(listing(500, "2THETA   YOBS    YCALC VARIANCE "))
     (out / "listing_25_energy.txt").write_text(listing(25, "Energy   YOBS    YCALC VARIANCE "))
 

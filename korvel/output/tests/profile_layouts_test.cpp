@@ -304,6 +304,12 @@ struct Pair_Job : Layout_Job {
     }
 };
 
+bool Said(const Cycle_Job& cj, std::string_view part) {
+    for (const std::string& m : cj.hooks->messages)
+        if (m.find(part) != std::string::npos) return true;
+    return false;
+}
+
 std::vector<std::vector<std::string>> Words(const std::string& text) {
     std::vector<std::vector<std::string>> rows;
     for (const std::string& l : Lines(text)) {
@@ -464,6 +470,105 @@ TEST(SimulatedFile, PoissonDeviatesHaveTheirMeanAndVariance) {
         EXPECT_NEAR(mean, mu, 3.0 * std::sqrt(mu / 10000.0)) << mu;
         EXPECT_NEAR(var, mu, 3.0 * std::sqrt((2.0 * mu * mu + mu) / 10000.0)) << mu;
     }
+}
+
+// ---- the plot-group file ----------------------------------------------------------------
+
+TEST(SgfFile, MatchesTheLayout) {
+    Sgf_Layout g;
+    g.date_line = Sgf_Date_Line({2026, 12, 19, 60, 20, 30, 15, 123});
+    g.main_legend = "COMM anomalous test     ";
+    g.x_legend = "SinTheta/Lambda (1/Angtr.)";
+    g.y_legend = "Dif-Intensity (a.u.)";
+    g.xmin = 0.25f;
+    g.xmax = 0.75f;
+    g.ymin = -12.5f;
+    g.ymax = 2.0e7f;
+    g.x0 = 0.25f;
+    g.dx = 0.25f;
+    g.curves = {{" Observed: a minus b", " Delta{Yobs(res)-Yobs(nres)} ", "4", "1.0", "RGB(  0,  0,255)", "0", {1.5f, -2.25f, 2.0e7f}},
+                {" Calculated: a minus b", " Delta{Ycal(res)-Ycal(nres)}", "4", "0.0", "RGB(  0,  0,  0) ", "1",
+                 {0.0f, -12.5f, -1.0e6f}}};
+    Testing::Expect_Golden(kData + "two_curves.sgf", Sgf_File_Text(g));
+}
+
+TEST(SgfFile, ResampleTakesTheFirstBracketAndStopsAtTheInput) {
+    const std::vector<float> X{1.0f, 2.0f, 4.0f, 5.0f};
+    std::vector<float> Y{10.0f, 20.0f, 0.0f, 5.0f, 99.0f, 99.0f}, scratch;
+    // Grid 1, 2, 3, 4, 5, 6: 2 and 4 are input abscissae (the bracket that
+    // ends there gives the input value); 6 lies past the input: its last value.
+    RESAMPLE_LINEAR(4, X, Y, 1.0f, 1.0f, 6, scratch);
+    EXPECT_EQ(Y, (std::vector<float>{10.0f, 20.0f, 10.0f, 0.0f, 5.0f, 5.0f}));
+    std::vector<float> Z{10.0f, 20.0f, 0.0f, 5.0f, 7.0f};
+    RESAMPLE_LINEAR(4, X, Z, 1.5f, 1.0f, 2, scratch);   // entries past n become 0
+    EXPECT_EQ(Z, (std::vector<float>{15.0f, 15.0f, 0.0f, 0.0f, 0.0f}));   // 1.5 and 2.5
+}
+
+// Two 2theta patterns of 200 points from 20 to 119.5 degrees.
+struct Anomalous_Job {
+    Cycle_Job cj{2, 200, 0, 50};
+    Job_State& job = *cj;
+    Anomalous_Job() {
+        job.shell.CODEFIL[0] = "run";
+        job.shell.CODEFIL[1] = "res";
+        job.shell.CODEFIL[2] = "nres";
+        for (int n = 1; n <= 2; ++n) {
+            auto& pf = job.patt.pattern[std::size_t(n - 1)];
+            pf.Lambda1 = n == 1 ? 1.2f : 1.5f;
+            pf.Rpolarz = 0.3f;
+            for (int i = 1; i <= 200; ++i) {
+                cj.TXV(i, n) = 20.0f + 0.5f * float(i - 1);
+                cj.BK(i, n) = 10.0f;
+                cj.YC(i, n) = 200.0f + float(i);
+                cj.Y(i, n) = cj.YC(i, n) + 10.0f;
+            }
+        }
+    }
+};
+
+TEST(SgfFile, LorentzPolarisationAndTheCommonGrid) {
+    Testing::Temp_Folder tmp("sgf");
+    Anomalous_Job a;
+    const Lp_Curves c = Lp_Corrected(a.job, 1, true);
+    for (const int i : {1, 77, 200}) {
+        const double th = (20.0 + 0.5 * (i - 1)) / 2.0 * M_PI / 180.0, K = 0.3;
+        const double lp = (1.0 - K + K * std::cos(2 * th) * std::cos(2 * th)) / (2 * std::sin(th) * std::sin(th) * std::cos(th));
+        EXPECT_NEAR(c.s[std::size_t(i - 1)], 2.0 * std::sin(th) / 1.2, 1e-6);
+        EXPECT_NEAR(c.calc[std::size_t(i - 1)], (200.0 + i) / lp, 1e-4 * (200.0 + i) / lp);
+        EXPECT_NEAR(c.obs[std::size_t(i - 1)], (200.0 + i) / lp, 1e-4 * (200.0 + i) / lp);   // background taken off
+    }
+    WRITE_ANOMALOUS_DIFF_SGF(a.job, 1, 2);
+    const auto lines = Lines(Read("run_12.sgf"));
+    ASSERT_GT(lines.size(), 40u);
+    // The grid spans the overlap: from 2 sin(10)/1.2 to 2 sin(59.75)/1.5.
+    std::istringstream x(lines[8].substr(13));
+    double xmin = 0, xmax = 0;
+    x >> xmin >> xmax;
+    EXPECT_NEAR(xmin, 2.0 * std::sin(10.0 * M_PI / 180.0) / 1.2, 2e-6);
+    EXPECT_NEAR(xmax, 2.0 * std::sin(59.75 * M_PI / 180.0) / 1.5, 2e-6);
+    EXPECT_EQ(lines[24], "# NUMBER OF PATTERNS:            3          ");
+    EXPECT_EQ(lines[27], "#        FILE NAME  :  Observed: res minus nres");
+}
+
+TEST(SgfFile, RefusedGridsAndNames) {
+    Testing::Temp_Folder tmp("sgf");
+    Anomalous_Job a;
+    a.job.patt.pattern[0].Lambda1 = 0.2f;   // 2 sin(theta)/lambda of A beyond all of B
+    WRITE_ANOMALOUS_DIFF_SGF(a.job, 1, 2);
+    EXPECT_FALSE(std::filesystem::exists("run_12.sgf"));
+    EXPECT_TRUE(Said(a.cj, "do not overlap"));
+    a.job.patt.pattern[0].Lambda1 = 1.2f;
+    a.job.setup.pattern[1].NPTS = 1;
+    WRITE_ANOMALOUS_DIFF_SGF(a.job, 1, 2);
+    EXPECT_FALSE(std::filesystem::exists("run_12.sgf"));
+    a.job.setup.pattern[1].NPTS = 200;
+    for (int i = 1; i <= 200; ++i) a.cj.YC(i, 1) = 0.0f;   // SA = 0: no normalisation, a warning
+    WRITE_ANOMALOUS_DIFF_SGF(a.job, 1, 2);
+    EXPECT_TRUE(std::filesystem::exists("run_12.sgf"));
+    EXPECT_TRUE(Said(a.cj, "sum to 0"));
+    EXPECT_EQ(Anomalous_File_Base(a.job, 2, 1), "run_21");
+    EXPECT_EQ(Anomalous_File_Base(a.job, 12, 1), "run_12_1");
+    EXPECT_EQ(Anomalous_File_Base(a.job, 1, 21), "run_1_21");
 }
 
 }  // namespace
