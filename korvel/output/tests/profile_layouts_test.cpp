@@ -571,5 +571,42 @@ TEST(SgfFile, RefusedGridsAndNames) {
     EXPECT_EQ(Anomalous_File_Base(a.job, 1, 21), "run_1_21");
 }
 
+// ---- cases of layout_reference.py (numpy) --------------------------------------------------
+
+std::vector<float> Floats(const std::vector<double>& v) { return std::vector<float>(v.begin(), v.end()); }
+
+TEST(LayoutReference, ResampleMatchesInterp) {
+    for (const auto& file : Testing::Output_Cases("resample_")) {
+        const Testing::Case c = Testing::Read_Case(file);
+        const int n = int(c.at("n")[0]);
+        const std::vector<float> x = Floats(c.at("x"));
+        std::vector<float> y = Floats(c.at("y")), scratch;
+        y.resize(std::size_t(n));
+        RESAMPLE_LINEAR(int(x.size()), x, y, float(c.at("x0")[0]), float(c.at("dx")[0]), n, scratch);
+        const auto& want = c.at("want");
+        for (int j = 0; j < n; ++j)
+            EXPECT_NEAR(y[std::size_t(j)], want[std::size_t(j)], 2e-5 * std::max(1.0, std::abs(want[std::size_t(j)])))
+                << file << " " << j;
+    }
+}
+
+TEST(LayoutReference, VariableStepCalcFiles) {
+    for (const auto& file : Testing::Output_Cases("calc_")) {
+        if (file.extension() != ".txt") continue;
+        const Testing::Case c = Testing::Read_Case(file);
+        const auto& x = c.at("x");
+        Layout_Job l(int(x.size()));
+        l.job.setup.pattern[0].CONST_STEP = 0;
+        l.job.patt.pattern[0].Plot_Low = float(c.at("low")[0]);
+        l.job.patt.pattern[0].Plot_High = float(c.at("high")[0]);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            l.cj.TXV(int(i + 1), 1) = float(x[i]);
+            l.cj.YC(int(i + 1), 1) = float(c.at("yc")[i]);
+        }
+        std::filesystem::path out = file;
+        std::ofstream(out.replace_extension(".calc")) << Calc_File_Text(l.job, 1);
+    }
+}
+
 }  // namespace
 }  // namespace Korvel
