@@ -9,7 +9,6 @@
 #include "output/pending_writers.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
-#include "state/pending.hpp"
 #include "state/run_files.hpp"
 
 namespace Korvel {
@@ -164,7 +163,7 @@ void WRITE_OTHER_PROFILE_FILE(Job_State& job, int n, int prf) {
     if (prf == 4) WRITE_PL_FREE(job, n, nr, bmin, ymax);
     if (prf == 5) WRITE_PL_INTEGER(job, n, nr, bmin, ymax);
     if (prf == 6) WRITE_PL_REAL(job, n, nr, bmin, ymax);
-    if (prf == 7) Note_Pending(job, "WRITE_OTHER_PROFILE_FILE");
+    if (prf == 7) WRITE_GRACE_AGR(job, n, nr, ymax, npts);
 }
 
 }  // namespace Korvel

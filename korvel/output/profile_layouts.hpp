@@ -70,6 +70,12 @@ void ADD_COUNTING_NOISE(Job_State& job, int n);
 // The .sim text: the range, the title ("COMM" dropped) and Y as integers.
 std::string Simulated_File_Text(const Job_State& job, int n);
 
+// Prf 7: <job code>(_<p>).agr, the Grace project of pattern p; no file,
+// and a message, for a pattern without points. `date_text` the run's
+// date-time text.
+std::string Grace_File_Text(const Job_State& job, int p, int nref, float ymax, int npts, const std::string& date_text);
+void WRITE_GRACE_AGR(Job_State& job, int p, int nref, float ymax, int npts);
+
 // ---- the plot-group file (.sgf) ---------------------------------------------------
 
 // Y(1..n) becomes the curve (X, Y) of n_in points interpolated linearly at

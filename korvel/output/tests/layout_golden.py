@@ -228,6 +228,50 @@ def sgf():
     return s + "# END OF FILE \n"
 
 
+# ---- the Grace project of the fixture -------------------------------------------------------
+def grace(blocks, ymax):
+    import json
+    import numpy as np
+    b = json.loads(blocks.read_text())
+    f = np.float32
+    x = [float(f(10.0) + f(0.1) * f(i)) for i in range(N)]
+    yc = [f(v) for v in YC]
+    e, inside = [], []
+    for i in range(N):
+        out = 10.45 <= f(x[i]) <= 10.55
+        inside.append(out)
+        e.append(f((f(0.0) if out else f(Y[i]) - yc[i])) - f(0.25) * f(ymax))
+    dmin = min(e)
+    d, ty = (4, 100) if ymax < 1000 else (3, 1000) if ymax < 10000 else (2, 10000)
+    while int(Decimal((ymax - float(dmin)) / ty).to_integral_value(rounding=ROUND_HALF_UP)) >= 10:
+        ty *= 2
+    s = "".join(l + "\n" for l in b["b1"])
+    s += '@timestamp def  "    Date: 19/12/2026  Time: 20:30:15.123" \n'
+    s += "".join(b["b2"][i][r] + "\n" for r in range(5) for i in range(7))
+    s += "".join(l + "\n" for l in b["b3"])
+    s += "@    world xmin " + F(x[0], 14, 5) + "\n@    world xmax " + F(x[-1], 14, 5) + "\n"
+    s += "@    world ymin " + F(dmin, 14, 2) + "\n@    world ymax " + F(ymax, 14, 2) + "\n"
+    s += "".join(l + "\n" for l in b["b4"])
+    s += '@    title "  Si standard " \n' + "".join(l + "\n" for l in b["b5"]) + "".join(l + "\n" for l in b["b6"])
+    for i in range(51):
+        s += b["b7"][i][0] + (I(10, 8) if i == 15 else "") + "\n"
+    for i in range(51):
+        s += b["b7"][i][1] + (I(ty, 8) if i == 15 else "") + "\n"
+    s += "".join(l + "\n" for l in b["b8"])
+    s += "".join("@    s%d %s\n" % (k, b["b9"][i][k]) for k in range(4) for i in range(49))
+    for k, values in enumerate([Y, yc, e]):
+        s += "@target G0.S%d\n@type xy\n" % k
+        s += "".join(F(x[i], 12, 5) + F(values[i], 12, d) + "\n" for i in range(N) if not inside[i])
+    s += "@target G0.S3\n@type xy\n"
+    h = int(f(ymax) * f(0.0625))
+    for (hkl, c, phase, x0, ivk) in REFL:
+        t = f(x0) / f(57.2958)
+        pos = f(f(f(f(x0) + f(ZERO)) + f(0.0)) + f(DTT1) * np.cos(f(0.5) * t)) + f(DTT2) * np.sin(t)
+        if not 10.45 <= f(pos) <= 10.55:
+            s += F(float(pos), 12, 5) + I(h * (1 - phase), 10) + "\n"
+    return s
+
+
 def main():
     out = Path(sys.argv[1])
     (out / "fixed_ymax205.prf").write_text(fixed_prf(205.0))
@@ -237,6 +281,8 @@ def main():
             (out / ("ppl%d_%s.bac" % (ppl, "constant" if const_step else "variable"))).write_text(bac(ppl, const_step))
     (out / "simulated.sim").write_text(sim())
     (out / "two_curves.sgf").write_text(sgf())
+    (out / "grace_ymax1000.agr").write_text(grace(out / "grace_blocks.json", 1000.0))
+    (out / "grace_ymax9000.agr").write_text(grace(out / "grace_blocks.json", 9000.0))
     (out / "listing_500.txt").write_text(listing(500, "2THETA   YOBS    YCALC VARIANCE "))
     (out / "listing_25_energy.txt").write_text(listing(25, "Energy   YOBS    YCALC VARIANCE "))
 

@@ -571,6 +571,35 @@ TEST(SgfFile, RefusedGridsAndNames) {
     EXPECT_EQ(Anomalous_File_Base(a.job, 1, 21), "run_1_21");
 }
 
+// ---- the Grace project file ---------------------------------------------------------------
+
+TEST(GraceFile, MatchesTheTemplateAndTheSets) {
+    for (const float ymax : {1000.0f, 9000.0f}) {
+        Layout_Job l;
+        const std::string text = Grace_File_Text(l.job, 1, l.Nr(), ymax, 10, "    Date: 19/12/2026  Time: 20:30:15.123   ");
+        Testing::Expect_Golden(kData + "grace_ymax" + std::to_string(int(ymax)) + ".agr", text);
+        // The point at 10.5 lies in the excluded region: absent from the
+        // three profile sets, its -ymax/4 still the lowest value.
+        EXPECT_EQ(text.find("    10.50000"), std::string::npos);
+        EXPECT_NE(text.find("@    world ymin " + LTCX_Format::Fmt_F(-0.25 * ymax, 14, 2)), std::string::npos);
+    }
+}
+
+TEST(GraceFile, NamesAndPatternsWithoutPoints) {
+    Testing::Temp_Folder tmp("grace");
+    Layout_Job one;
+    one.job.shell.CODEFIL[0] = "run";
+    WRITE_GRACE_AGR(one.job, 1, one.Nr(), 1000.0f, 10);
+    EXPECT_TRUE(std::filesystem::exists("run.agr"));
+    Cycle_Job two(12, 5, 0);
+    two.job->shell.CODEFIL[0] = "run";
+    WRITE_GRACE_AGR(*two.job, 12, 0, 100.0f, 5);
+    EXPECT_TRUE(std::filesystem::exists("run_12.agr"));
+    WRITE_GRACE_AGR(*two.job, 3, 0, 100.0f, 0);
+    EXPECT_FALSE(std::filesystem::exists("run_3.agr"));
+    EXPECT_TRUE(Said(two, "has no points"));
+}
+
 // ---- cases of layout_reference.py (numpy) --------------------------------------------------
 
 std::vector<float> Floats(const std::vector<double>& v) { return std::vector<float>(v.begin(), v.end()); }
