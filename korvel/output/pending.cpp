@@ -4,7 +4,6 @@
 
 namespace Korvel {
 
-void WRITE_ANOMALOUS_PRF(Job_State& job, int, int) { Note_Pending(job, "WRITE_ANOMALOUS_PRF"); }
 void WRITE_SIMPLE_CIF(Job_State& job, std::string_view, int) { Note_Pending(job, "WRITE_SIMPLE_CIF"); }
 void WRITE_MODE_STRUCTURES(Job_State& job, int) { Note_Pending(job, "WRITE_MODE_STRUCTURES"); }
 void GEN_DOMAIN_KVW_FILES(Job_State& job, int) { Note_Pending(job, "GEN_DOMAIN_KVW_FILES"); }

@@ -95,6 +95,7 @@ struct Sgf_Layout {
     std::string date_line, main_legend, x_legend, y_legend;
     float xmin = 0, xmax = 0, ymin = 0, ymax = 0, x0 = 0, dx = 0;
     std::vector<Sgf_Curve> curves;
+    std::vector<float> abscissa;   // when not empty, the x of each data line instead of the grid
 };
 std::string Sgf_File_Text(const Sgf_Layout& g);
 std::string Sgf_Date_Line(const std::array<int, 8>& date_values);
@@ -114,5 +115,26 @@ Lp_Curves Lp_Corrected(const Job_State& job, int pattern, bool subtract_backgrou
 // either has fewer than 2 points or they do not overlap.
 bool Anomalous_Grid(Job_State& job, const Lp_Curves& a, const Lp_Curves& b, float& x0, float& dx, int& n,
                     std::string_view file);
+
+// ---- the simulated anomalous-difference files ---------------------------------------
+
+// For each reflection of A (the phases in use), the matching reflection of
+// B (1-based) or 0: one forward pass whose start trails the last match by five.
+std::vector<int> Anomalous_Reflection_Map(const Job_State& job, int A, int B);
+// A's calculated profile (no background, no scale) with B's F^2 on the
+// reflections of A that B also has; NR holds A's points.
+void NONRESONANT_PROFILE(Job_State& job, int A, int B, std::span<float> NR);
+// The curves of the files, all on the scale f (100 / the largest net
+// observed intensity; 1, with a warning, when that is not positive): net
+// observed O, calculated C, non-resonant NR, its simulated observation S
+// (Poisson noise on the seed of Output_Tables::NOISE_SEED) and the
+// differences DO = O - S, DC = C - NR.
+struct Anomalous_Curves {
+    std::vector<float> O, C, NR, S, DO, DC;
+    float f = 1.0f;
+};
+Anomalous_Curves Anomalous_Differences(Job_State& job, int A, int B);
+std::string Anomalous_Prf_Text(const Job_State& job, int A, const Anomalous_Curves& c);
+std::string Anomalous_Sgf_Text(const Job_State& job, int A, int B, const Anomalous_Curves& c, const std::string& date_line);
 
 }  // namespace Korvel

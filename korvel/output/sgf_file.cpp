@@ -83,7 +83,7 @@ std::string Sgf_File_Text(const Sgf_Layout& g) {
         s += "#         PEN WIDTH : 1\n";
         s += "#        DATA: X Y  \n";
         for (std::size_t j = 0; j < k.y.size(); ++j) {
-            Put_F(s, g.x0 + float(j) * g.dx, 10, 6);
+            Put_F(s, j < g.abscissa.size() ? g.abscissa[j] : g.x0 + float(j) * g.dx, 10, 6);
             Put_F(s, k.y[j], 14, 6);
             s += '\n';
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cycle/profile_shapes.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "data/data.hpp"
 #include "math/fixed_format.hpp"
@@ -598,6 +599,125 @@ TEST(GraceFile, NamesAndPatternsWithoutPoints) {
     WRITE_GRACE_AGR(*two.job, 3, 0, 100.0f, 0);
     EXPECT_FALSE(std::filesystem::exists("run_3.agr"));
     EXPECT_TRUE(Said(two, "has no points"));
+}
+
+// ---- the simulated anomalous-difference files ------------------------------------------------
+
+// A resonant pattern 1 and its reference 2 with the same three reflections
+// (pseudo-Voigt, eta 0.4, scale 2); YC of pattern 1 is their profile.
+struct Resonant_Job {
+    Cycle_Job cj{2, 200, 0, 50};
+    Job_State& job = *cj;
+    Resonant_Job() {
+        job.kvc.Nph = 1;
+        job.shell.CODEFIL[0] = "run";
+        const float x0[3] = {15.0f, 20.0f, 25.0f}, ff[3] = {100.0f, 50.0f, 80.0f};
+        for (int n = 1; n <= 2; ++n) {
+            job.patt.pattern[std::size_t(n - 1)].Wdt = 8.0f;
+            job.phase.In_Pattern(1, n).Npr = 5;
+            job.phase_params.value[Phase_Params::Index(1, Phase_Params::Scale, n)] = 2.0f;
+            job.phase_params.value[Phase_Params::Index(1, 15, n)] = 0.0f;   // eta = X 2theta + Shape1 = 0.4
+            job.phase_params.value[Phase_Params::Index(1, 17, n)] = 0.4f;
+            job.data.NREF(1, n) = 3;
+            for (int j = 1; j <= 3; ++j) {
+                cj.Refl(job.work.refl.IREFS, j, n) = Reflection_Code(j, 1, 0, 0, 1);
+                cj.REFS(j, 1, n) = 0.3f;
+                cj.REFS(j, 2, n) = x0[j - 1];
+                cj.REFS(j, 3, n) = 1.5f;
+                cj.Refl(job.work.refl.CORR, j, n) = 1.0f;
+                cj.Refl(job.work.refl.FF, j, n) = ff[j - 1];
+            }
+        }
+        Profile_Shape_Tables shapes(2);
+        shapes.ETA_CUR[Profile_Shape_Tables::Index(1, 1)] = 0.4f;
+        for (int i = 1; i <= 200; ++i) {
+            job.work.point.KR(std::size_t(i - 1), 0) = Pack_KR(1, 3, job.dims.MaxREFLX);
+            cj.BK(i, 1) = 10.0f;
+            double yc = 0.0;
+            for (int j = 1; j <= 3; ++j) {
+                PROFILE_POINT pp;
+                pp.FWHM = 0.3f;
+                pp.DELTA = cj.TXV(i, 1) - x0[j - 1];
+                const float x2 = pp.DELTA * pp.DELTA / 0.09f;
+                if (x2 > 64.0f) continue;
+                float om = 0.0f;
+                PROFILE_VALUE(job, pp, shapes, 1, 5, x2, cj.TXV(i, 1), om);
+                yc += 2.0 * 1.5 * ff[j - 1] * om;
+            }
+            cj.YC(i, 1) = float(yc);
+            cj.Y(i, 1) = float(yc) + 15.0f;
+        }
+    }
+};
+
+TEST(AnomalousFiles, EqualStructureFactorsGiveNoCalculatedDifference) {
+    Resonant_Job r;
+    std::vector<float> nr(200);
+    NONRESONANT_PROFILE(r.job, 1, 2, nr);
+    for (int i = 1; i <= 200; ++i) EXPECT_NEAR(nr[std::size_t(i - 1)], r.cj.YC(i, 1), 1e-4f * (1.0f + r.cj.YC(i, 1))) << i;
+    r.job.output.NOISE_SEED = {99, 7, 0, 0, 0, 0, 0, 0};
+    const Anomalous_Curves c = Anomalous_Differences(r.job, 1, 2);
+    for (const float d : c.DC) EXPECT_NEAR(d, 0.0f, 1e-4f);
+    // A reflection B lacks adds nothing: D_C carries its whole intensity.
+    r.cj.Refl(r.job.work.refl.IREFS, 2, 2) = Reflection_Code(9, 9, 9, 0, 1);
+    EXPECT_EQ(Anomalous_Reflection_Map(r.job, 1, 2), (std::vector<int>{1, 0, 3}));
+    NONRESONANT_PROFILE(r.job, 1, 2, nr);
+    EXPECT_NEAR(nr[99], 0.0f, 1e-3f);                             // 19.9 degrees: the peak at 20 only
+    EXPECT_GT(r.cj.YC(100, 1), 10.0f);
+}
+
+TEST(AnomalousFiles, SimulatedObservationHasThePoissonMeanAndVariance) {
+    Resonant_Job r;
+    r.job.output.NOISE_SEED = {4242, 1, 0, 0, 0, 0, 0, 0};
+    const Anomalous_Curves c = Anomalous_Differences(r.job, 1, 2);
+    // S / f - NR / f = Poisson(NR/f + b) - (NR/f + b): mean 0 and variance NR/f + b at every point.
+    double z = 0.0, z2 = 0.0;
+    for (std::size_t i = 0; i < 200; ++i) {
+        const double mu = c.NR[i] / c.f + 10.0, dev = (c.S[i] - c.NR[i]) / c.f;
+        z += dev / std::sqrt(mu);
+        z2 += dev * dev / mu;
+    }
+    EXPECT_NEAR(z / 200.0, 0.0, 3.0 / std::sqrt(200.0));
+    EXPECT_NEAR(z2 / 200.0, 1.0, 3.0 * std::sqrt(2.0 / 200.0));
+    // The largest net intensity scaled to 100.
+    EXPECT_NEAR(*std::max_element(c.O.begin(), c.O.end()), 100.0f, 1e-3f);
+}
+
+TEST(AnomalousFiles, MapTrailsTheLastMatchByFive) {
+    Resonant_Job r;
+    r.job.data.NREF(1, 2) = 10;
+    for (int j = 1; j <= 10; ++j) r.cj.Refl(r.job.work.refl.IREFS, j, 2) = Reflection_Code(5, 5, j, 0, 1);
+    r.cj.Refl(r.job.work.refl.IREFS, 2, 2) = Reflection_Code(1, 1, 0, 0, 1);    // A's first
+    r.cj.Refl(r.job.work.refl.IREFS, 10, 2) = Reflection_Code(3, 1, 0, 0, 1);   // A's third
+    r.cj.Refl(r.job.work.refl.IREFS, 1, 2) = Reflection_Code(2, 1, 0, 0, 1);    // A's second, before the start
+    // First matched at 2, start 1: the second found at 1; then the third at 10.
+    EXPECT_EQ(Anomalous_Reflection_Map(r.job, 1, 2), (std::vector<int>{2, 1, 10}));
+    r.cj.Refl(r.job.work.refl.IREFS, 9, 2) = Reflection_Code(1, 1, 0, 0, 1);    // first now at 9: start 4
+    r.cj.Refl(r.job.work.refl.IREFS, 2, 2) = Reflection_Code(5, 5, 2, 0, 1);
+    EXPECT_EQ(Anomalous_Reflection_Map(r.job, 1, 2), (std::vector<int>{9, 0, 10}));
+}
+
+TEST(AnomalousFiles, FilesAndTheUnscaledCase) {
+    Testing::Temp_Folder tmp("anomalous");
+    Resonant_Job r;
+    r.job.kvc.Title = "COMM resonant test";
+    r.job.output.NOISE_SEED = {5, 5, 0, 0, 0, 0, 0, 0};
+    WRITE_ANOMALOUS_PRF(r.job, 1, 2);
+    const auto prf = Lines(Read("run_12.prf"));
+    EXPECT_EQ(prf[0], "Anomalous-Difference patterns for :  resonant test");
+    EXPECT_EQ(prf[1].substr(0, 13), "3111   1.0000");
+    EXPECT_EQ(prf[4], "    3    0");
+    const auto sgf = Lines(Read("run_12.sgf"));
+    EXPECT_EQ(sgf[5], "# MAIN LEGEND TEXT:  COMM resonant test");
+    EXPECT_EQ(sgf[6], "# X LEGEND TEXT   : 2Theta (degrees)");
+    EXPECT_EQ(sgf[24], "# NUMBER OF PATTERNS:            4          ");
+    EXPECT_EQ(sgf[36].substr(0, 10), " 10.000000");   // the first point of A
+    // No positive net intensity: unscaled, with a warning.
+    for (int i = 1; i <= 200; ++i) r.cj.Y(i, 1) = 5.0f;
+    const Anomalous_Curves c = Anomalous_Differences(r.job, 1, 2);
+    EXPECT_EQ(c.f, 1.0f);
+    EXPECT_TRUE(std::isfinite(c.DO[0]));
+    EXPECT_TRUE(Said(r.cj, "not positive"));
 }
 
 // ---- cases of layout_reference.py (numpy) --------------------------------------------------
