@@ -78,6 +78,11 @@ struct Layout_Job {
     }
 };
 
+std::string Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // ---- the fixed-column profile file -------------------------------------------------
 
 TEST(FixedProfileFile, MatchesTheLayoutAndReadsBack) {
@@ -138,6 +143,23 @@ TEST(FixedProfileFile, EmptyBlocksAndNinePhases) {
     const auto lines = Lines(nine.Fixed(205.0f, 0));
     EXPECT_EQ(lines[4], "    2    1    0    0    0    0    0    0    0    1    0    0    0    0    0    0");
     EXPECT_EQ(lines[5], "    4    2");
+}
+
+TEST(FixedProfileFile, WrittenThroughTheRunFiles) {
+    Testing::Temp_Folder tmp("fixed_prf");
+    for (const int prf : {1, 2}) {
+        Layout_Job l;
+        l.job.shell.CODEFIL[0] = "si_job";
+        l.job.output.YMAX[0] = 205.0f;
+        WRITE_OTHER_PROFILE_FILE(l.job, 1, prf);
+        const auto lines = Lines(Read("si_job.prf"));
+        ASSERT_GT(lines.size(), 2u) << prf;
+        if (prf == 1) {
+            EXPECT_EQ(lines, Lines(l.Fixed(205.0f)));
+        } else {
+            EXPECT_EQ(lines[0], "IGOR");
+        }
+    }
 }
 
 // ---- the profile listing -------------------------------------------------------------
@@ -278,10 +300,6 @@ TEST(IgorFile, TwoDigitNamesAndTheLabelLimit) {
 
 // ---- the .pl1/.pl2 pairs ----------------------------------------------------------------
 
-std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // 60 points from 29 (step 0.05) and a region from 30 to 31.
 struct Pair_Job : Layout_Job {
