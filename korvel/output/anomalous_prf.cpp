@@ -3,6 +3,7 @@
 // job_<A><B>.sgf.
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,6 @@
 
 namespace Korvel {
 
-using LTCX_Format::Fmt_F;
-using LTCX_Format::Fmt_I;
-using LTCX_Format::Put_F;
-using LTCX_Format::Put_I;
 
 namespace {
 
@@ -221,62 +218,25 @@ Anomalous_Curves Anomalous_Differences(Job_State& job, int A, int B) {
 }
 
 std::string Anomalous_Prf_Text(const Job_State& job, int A, const Anomalous_Curves& c) {
-    const Pattern_Entry& pf = job.patt.pattern[std::size_t(A - 1)];
-    const std::size_t col = std::size_t(A - 1);
-    const int n = int(c.DO.size());
-    const int nph = std::clamp(job.kvc.Nph, 0, NPHT);
     auto G = [&](int k) { return job.globals.value[Pattern_Globals::Index(k, A)]; };
     std::string title = LTCX_Text::Fixed_Text(job.kvc.Title, 150);
     if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
-    std::string s = "Anomalous-Difference patterns for : " + std::string(LTCX_Text::Trimmed(title)) + '\n';
-    s += "3111   1.0000" + Fmt_F(G(1), 9, 4) + '\n';
-    s += Fmt_F(pf.Thmax, 8, 3) + Fmt_F(pf.Thmin, 8, 3) + Fmt_F(pf.Step, 8, 5) + Fmt_I(8, 8) + Fmt_I(pf.Uni, 8) + '\n';
-    s += Fmt_I(nph, 3) + Fmt_I(n, 7) + Fmt_F(pf.Lambda1, 10, 5) + Fmt_F(pf.Lambda2, 10, 5) + Fmt_F(G(1), 10, 5) +
-         Fmt_F(G(2), 10, 5) + Fmt_F(G(3), 10, 5) + '\n';
-    auto nvk = [&](int ph) { return job.phase.phase[std::size_t(ph - 1)].Nvk; };
-    auto counts = [&](int from, int to) {
-        for (int ph = from; ph <= to; ++ph) s += Fmt_I(job.data.NREF(ph, A), 5);
-        for (int ph = from; ph <= to; ++ph) s += Fmt_I(nvk(ph), 5);
-        s += '\n';
-    };
-    if (nph <= 8) {
-        counts(1, nph);
-    } else {
-        counts(1, 8);
-        counts(9, nph);
-    }
-    auto block = [&](int count, int per_line, auto put) {
-        if (count <= 0) {
-            s += '\n';
-            return;
-        }
-        for (int i = 1; i <= count; ++i) {
-            put(i);
-            if (i % per_line == 0 || i == count) s += '\n';
-        }
-    };
-    block(n, 8, [&](int i) { Put_F(s, c.DO[std::size_t(i - 1)], 7, 3); s += ' '; });
-    block(n, 8, [&](int i) { Put_F(s, c.DC[std::size_t(i - 1)], 7, 3); s += ' '; });
-    int ra = 0, nvk_active = 0;
-    for (int ph = 1; ph <= NPHT; ++ph)
-        if (!job.codes.Phase_Excluded[std::size_t(ph - 1)]) {
-            ra += job.data.NREF(ph, A);
-            if (ph <= nph) nvk_active += nvk(ph);
-        }
-    block(ra, 8, [&](int j) { Put_I(s, job.work.refl.IREFS(std::size_t(j - 1), col), 10); });
-    block(ra, 10, [&](int j) { Put_F(s, job.work.refl.REFS(std::size_t(j - 1), 1, col), 8, 3); });
-    const int nex = std::clamp(pf.Nex, 0, IEXCL);
-    s += Fmt_I(nex, 8) + '\n';
-    for (int e = 0; e < nex; ++e) s += Fmt_F(pf.Exc_Low[std::size_t(e)], 8, 2) + Fmt_F(pf.Exc_High[std::size_t(e)], 8, 2) + '\n';
-    if (nvk_active == 0) return s;
-    for (int ph = 1; ph <= nph; ++ph) {
-        const auto& kv = job.crystal.phase[std::size_t(ph - 1)].Kvec;
-        for (int j = 0; j < nvk(ph) && j < int(kv.size()); ++j)
-            s += Fmt_F(kv[std::size_t(j)][0], 10, 5) + Fmt_F(kv[std::size_t(j)][1], 10, 5) +
-                 Fmt_F(kv[std::size_t(j)][2], 10, 5) + '\n';
-    }
-    block(ra, 24, [&](int j) { Put_I(s, job.work.refl.IHKL(std::size_t(j - 1), col), 3); });
-    return s;
+    Fixed_Prf_Content f;
+    f.title = "Anomalous-Difference patterns for : " + std::string(LTCX_Text::Trimmed(title));
+    f.zero = G(1);
+    f.constants = {G(1), G(2), G(3)};   // as stored, whatever the kind of pattern
+    f.obs = c.DO;
+    f.calc = c.DC;
+    f.decimals = 3;
+    const int nph = std::clamp(job.kvc.Nph, 0, NPHT);
+    int nvk_active = 0;
+    for (int ph = 1; ph <= nph; ++ph)
+        if (!job.codes.Phase_Excluded[std::size_t(ph - 1)]) nvk_active += job.phase.phase[std::size_t(ph - 1)].Nvk;
+    f.nr = Active_Reflections(job, A);
+    f.vectors = nvk_active != 0;
+    std::ostringstream out;
+    Write_Fixed_Prf(job, out, A, f);
+    return out.str();
 }
 
 std::string Anomalous_Sgf_Text(const Job_State& job, int A, int B, const Anomalous_Curves& c, const std::string& date_line) {

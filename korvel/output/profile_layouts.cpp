@@ -39,17 +39,17 @@ void Write_Block(std::ostream& out, int count, int per_line, std::string& line, 
 
 }  // namespace
 
-void WRITE_PRF_FIXED(const Job_State& job, std::ostream& out, int n, int nvk_total, int nr, float zero, float ymax) {
+void Write_Fixed_Prf(const Job_State& job, std::ostream& out, int n, const Fixed_Prf_Content& c) {
     const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
-    const int npts = job.setup.pattern[std::size_t(n - 1)].NPTS;
+    const int npts = int(std::min(c.obs.size(), c.calc.size()));
     const int nph = std::clamp(job.kvc.Nph, 0, NPHT);
     const std::size_t col = std::size_t(n - 1);
-    out << Prf_Title_Line(job) << '\n';
-    out << "3111   1.0000" << Fmt_F(zero, 9, 4) << '\n';
+    out << c.title << '\n';
+    out << "3111   1.0000" << Fmt_F(c.zero, 9, 4) << '\n';
     out << Fmt_F(pf.Thmax, 8, 3) << Fmt_F(pf.Thmin, 8, 3) << Fmt_F(pf.Step, 8, 5) << Fmt_I(8, 8) << Fmt_I(pf.Uni, 8)
         << '\n';
     out << Fmt_I(nph, 3) << Fmt_I(npts, 7) << Fmt_F(pf.Lambda1, 10, 5) << Fmt_F(pf.Lambda2, 10, 5);
-    for (const float c : Prf_Constants(job, n)) out << Fmt_F(c, 10, 5);
+    for (const float k : c.constants) out << Fmt_F(k, 10, 5);
     out << '\n';
     auto nvk = [&](int ph) { return job.phase.phase[std::size_t(ph - 1)].Nvk; };
     auto counts = [&](int from, int to) {
@@ -63,34 +63,48 @@ void WRITE_PRF_FIXED(const Job_State& job, std::ostream& out, int n, int nvk_tot
         counts(1, 8);
         counts(9, nph);
     }
-    const double a = ymax;
-    const int dec = a < 100.0 ? 4 : a < 1000.0 ? 3 : a < 10000.0 ? 2 : a < 100000.0 ? 1 : 0;
-    const auto& P = job.work.point;
     const auto& R = job.work.refl;
     std::string line;
     line.reserve(128);
     Write_Block(out, npts, 8, line, [&](int i) {
-        Put_F(line, P.Y(std::size_t(i - 1), col), 7, dec);
+        Put_F(line, c.obs[std::size_t(i - 1)], 7, c.decimals);
         line += ' ';
     });
     Write_Block(out, npts, 8, line, [&](int i) {
-        Put_F(line, P.YC(std::size_t(i - 1), col), 7, dec);
+        Put_F(line, c.calc[std::size_t(i - 1)], 7, c.decimals);
         line += ' ';
     });
-    Write_Block(out, nr, 8, line, [&](int j) { Put_I(line, R.IREFS(std::size_t(j - 1), col), 10); });
-    Write_Block(out, nr, 10, line, [&](int j) { Put_F(line, R.REFS(std::size_t(j - 1), 1, col), 8, 3); });
+    Write_Block(out, c.nr, 8, line, [&](int j) { Put_I(line, R.IREFS(std::size_t(j - 1), col), 10); });
+    Write_Block(out, c.nr, 10, line, [&](int j) { Put_F(line, R.REFS(std::size_t(j - 1), 1, col), 8, 3); });
     const int nex = std::clamp(pf.Nex, 0, IEXCL);
     out << Fmt_I(nex, 8) << '\n';
     for (int e = 0; e < nex; ++e)
         out << Fmt_F(pf.Exc_Low[std::size_t(e)], 8, 2) << Fmt_F(pf.Exc_High[std::size_t(e)], 8, 2) << '\n';
-    if (nvk_total == 0) return;
+    if (!c.vectors) return;
     for (int ph = 1; ph <= nph; ++ph) {
         const auto& kv = job.crystal.phase[std::size_t(ph - 1)].Kvec;
         for (int j = 0; j < nvk(ph) && j < int(kv.size()); ++j)
             out << Fmt_F(kv[std::size_t(j)][0], 10, 5) << Fmt_F(kv[std::size_t(j)][1], 10, 5)
                 << Fmt_F(kv[std::size_t(j)][2], 10, 5) << '\n';
     }
-    Write_Block(out, nr, 24, line, [&](int j) { Put_I(line, R.IHKL(std::size_t(j - 1), col), 3); });
+    Write_Block(out, c.nr, 24, line, [&](int j) { Put_I(line, R.IHKL(std::size_t(j - 1), col), 3); });
+}
+
+void WRITE_PRF_FIXED(const Job_State& job, std::ostream& out, int n, int nvk_total, int nr, float zero, float ymax) {
+    const std::size_t col = std::size_t(n - 1);
+    const std::size_t npts = std::size_t(std::max(job.setup.pattern[col].NPTS, 0));
+    const auto& P = job.work.point;
+    Fixed_Prf_Content c;
+    c.title = Prf_Title_Line(job);
+    c.constants = Prf_Constants(job, n);
+    c.obs = std::span<const float>(P.Y.data.data() + P.Y.extent[0] * col, npts);
+    c.calc = std::span<const float>(P.YC.data.data() + P.YC.extent[0] * col, npts);
+    const double a = ymax;
+    c.decimals = a < 100.0 ? 4 : a < 1000.0 ? 3 : a < 10000.0 ? 2 : a < 100000.0 ? 1 : 0;
+    c.nr = nr;
+    c.vectors = nvk_total != 0;
+    c.zero = zero;
+    Write_Fixed_Prf(job, out, n, c);
 }
 
 void Write_Profile_Listing(const Job_State& job, std::ostream& out, int n) {

@@ -36,6 +36,19 @@ std::array<float, 3> Prf_Constants(const Job_State& job, int n);
 // position with the zero and the displacement terms of its phase.
 float Prf_Reflection_Position(const Job_State& job, int n, int j);
 
+// What a fixed-column profile file holds besides the pattern's own values:
+// line 1, the constants of line 4, the two profile blocks with their
+// decimals, the reflections listed and whether the vector block follows.
+struct Fixed_Prf_Content {
+    std::string title;
+    float zero = 0.0f;
+    std::array<float, 3> constants{};
+    std::span<const float> obs, calc;
+    int decimals = 0, nr = 0;
+    bool vectors = false;
+};
+void Write_Fixed_Prf(const Job_State& job, std::ostream& out, int n, const Fixed_Prf_Content& c);
+
 // Prf 1: the fixed-column layout ("3111" on line 2) on an open stream.
 void WRITE_PRF_FIXED(const Job_State& job, std::ostream& out, int n, int nvk_total, int nr, float zero, float ymax);
 
