@@ -4,3 +4,12 @@
 latticore_add_python_test(korvel_output_numpy_reference
                           "${CMAKE_CURRENT_SOURCE_DIR}/korvel/output/tests/numpy_reference.py"
                           ARGS $<TARGET_FILE:korvel_output_tests>)
+# The resampling of the plot-group file against numpy.interp, and the
+# variable-step calculated-pattern file read back with numpy.
+latticore_add_python_test(korvel_output_layout_reference
+                          "${CMAKE_CURRENT_SOURCE_DIR}/korvel/output/tests/layout_reference.py"
+                          ARGS $<TARGET_FILE:korvel_output_tests>)
+# The golden Grace project files rendered by Debian's gracebat.
+latticore_add_python_test(korvel_output_grace_render
+                          "${CMAKE_CURRENT_SOURCE_DIR}/korvel/output/tests/grace_render.py"
+                          ARGS "${CMAKE_CURRENT_SOURCE_DIR}/korvel/output/tests/data/layouts")

@@ -4,9 +4,6 @@
 
 namespace Korvel {
 
-void WRITE_BACKGROUND_FILES(Job_State& job, int, float) { Note_Pending(job, "WRITE_BACKGROUND_FILES"); }
-void WRITE_ANOMALOUS_DIFF_SGF(Job_State& job, int, int) { Note_Pending(job, "WRITE_ANOMALOUS_DIFF_SGF"); }
-void WRITE_ANOMALOUS_PRF(Job_State& job, int, int) { Note_Pending(job, "WRITE_ANOMALOUS_PRF"); }
 void WRITE_SIMPLE_CIF(Job_State& job, std::string_view, int) { Note_Pending(job, "WRITE_SIMPLE_CIF"); }
 void WRITE_MODE_STRUCTURES(Job_State& job, int) { Note_Pending(job, "WRITE_MODE_STRUCTURES"); }
 void GEN_DOMAIN_KVW_FILES(Job_State& job, int) { Note_Pending(job, "GEN_DOMAIN_KVW_FILES"); }
@@ -32,12 +29,8 @@ void WRITE_MIC_SUMMARY(Job_State& job, int, int) { Note_Pending(job, "WRITE_MIC_
 void WRITE_TOF_IRF_REFLECTION(Job_State& job, int, int) { Note_Pending(job, "WRITE_TOF_IRF_REFLECTION"); }
 void WRITE_TOF_IRF_END(Job_State& job, int) { Note_Pending(job, "WRITE_TOF_IRF_END"); }
 void WRITE_EXTRACTED_INT(Job_State& job, int, int) { Note_Pending(job, "WRITE_EXTRACTED_INT"); }
-void WRITE_SIMULATED_NOISE(Job_State& job, int) { Note_Pending(job, "WRITE_SIMULATED_NOISE"); }
 void GEN_FOURIER_DENSITY(Job_State& job, int, int) { Note_Pending(job, "GEN_FOURIER_DENSITY"); }
 void WRITE_ATM_FILE(Job_State& job, int) { Note_Pending(job, "WRITE_ATM_FILE"); }
-void WRITE_CALC_FILE(Job_State& job, int) { Note_Pending(job, "WRITE_CALC_FILE"); }
-void WRITE_OTHER_PROFILE_FILE(Job_State& job, int, int) { Note_Pending(job, "WRITE_OTHER_PROFILE_FILE"); }
-void WRITE_PRF_OLD(Job_State& job, int) { Note_Pending(job, "WRITE_PRF_OLD"); }
 void WRITE_MSTF(Job_State& job, int, int) { Note_Pending(job, "WRITE_MSTF"); }
 void WRITE_CIF_REPORT(Job_State& job, std::string_view, int) { Note_Pending(job, "WRITE_CIF_REPORT"); }
 void WRITE_POWDER_CIF(Job_State& job, std::string_view, int) { Note_Pending(job, "WRITE_POWDER_CIF"); }

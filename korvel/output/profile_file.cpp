@@ -4,15 +4,75 @@
 #include <string>
 
 #include "cycle/cycle.hpp"
+#include "data/data.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "output/output.hpp"
+#include "output/profile_layouts.hpp"
 #include "state/job_state.hpp"
 
 namespace Korvel {
 
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
+
+std::string Prf_Title_Line(const Job_State& job) {
+    std::string title = job.kvc.Title;
+    if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
+    const auto& cell = job.crystal.phase[0].Cell;
+    std::string sg = job.phase.phase[0].SpaceGroup_Symbol;
+    sg.resize(20, ' ');
+    std::string celltext = "  CELL: ";
+    for (int j = 0; j < 3; ++j) celltext += Fmt_F(cell.lengths[std::size_t(j)], 10, 5);
+    for (int j = 0; j < 3; ++j) celltext += Fmt_F(cell.angles[std::size_t(j)], 10, 4);
+    celltext += "   SPGR: " + sg + "   TEMP:  " + Fmt_F(job.setup.pattern[0].SAMPLE_TEMP, 8, 2);
+    return std::string(LTCX_Text::Trimmed(title)) + "  " + std::string(LTCX_Text::Trimmed(celltext));
+}
+
+Prf_Scaling Prf_Scale(float ymax, float bmin) {
+    Prf_Scaling s;
+    double a = ymax;
+    while (a >= 1.0e6) {
+        s.b *= 0.1;
+        a *= 0.1;
+    }
+    s.a = a;
+    s.decimals = a < 100.0 ? 4 : a < 1000.0 ? 3 : a < 10000.0 ? 2 : a < 100000.0 ? 1 : 0;
+    s.tick = int(a / 16.0);
+    s.diff_offset = a / 4.0;
+    s.back_offset = s.b * bmin / 4.0;
+    return s;
+}
+
+std::array<float, 3> Prf_Constants(const Job_State& job, int n) {
+    auto G = [&](int k) { return job.globals.value[Pattern_Globals::Index(k, n)]; };
+    const Irf_Entry& irf = job.irf.pattern[std::size_t(n - 1)];
+    if (job.patt.pattern[std::size_t(n - 1)].Uni == 0) return {G(1), G(2), G(3)};
+    return {G(1) + irf.Zero_i, G(2) + irf.Dtt1_i, G(3) + irf.Dtt2_i};
+}
+
+float Prf_Reflection_Position(const Job_State& job, int n, int j) {
+    const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
+    auto G = [&](int k) { return job.globals.value[Pattern_Globals::Index(k, n)]; };
+    const Irf_Entry& irf = job.irf.pattern[std::size_t(n - 1)];
+    const float zero = G(1), zero_i = irf.Zero_i;
+    const float c2 = G(3) + irf.Dtt2_i;
+    const int p = Decode_Reflection(job.work.refl.IREFS(std::size_t(j - 1), std::size_t(n - 1))).phase;
+    const float x0 = job.work.refl.REFS(std::size_t(j - 1), 1, std::size_t(n - 1));
+    const float dsp = job.work.refl.REFS(std::size_t(j - 1), 3, std::size_t(n - 1));
+    if (pf.Uni == 1) {
+        if (job.phase.In_Pattern(std::clamp(p, 1, NPHT), n).Npr != 10) return x0 + zero + zero_i + c2 * dsp * dsp;
+        return x0;
+    }
+    // The zero is added in both layouts.
+    if (pf.Uni == 2) return x0 + zero + (dsp != 0.0f ? c2 / (dsp * dsp) : 0.0f);
+    const bool geometry = pf.Job == 1 || pf.Job == 3 || pf.Ilo == 3 || pf.Ilo == -2;
+    const int pp = std::clamp(p, 1, NPHT);
+    auto PP = [&](int k) { return job.phase_params.value[Phase_Params::Index(pp, k, n)]; };
+    const float T = x0 / 57.2958f;
+    const float g = geometry ? std::cos(T) : std::cos(0.5f * T);
+    return x0 + zero + PP(95) + (G(2) + PP(96)) * g + (G(3) + PP(97)) * std::sin(T);
+}
 
 void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, float bmin, float ymax) {
     Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
@@ -24,30 +84,12 @@ void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, 
     const bool combined = pf.Prf == -3;
     const int cw = combined ? 5 : 6;
 
-    auto G = [&](int k) { return job.globals.value[Pattern_Globals::Index(k, n)]; };
-    const Irf_Entry& irf = job.irf.pattern[std::size_t(n - 1)];
-    const float zero = G(1), zero_i = irf.Zero_i;
-    const float c1 = G(2) + irf.Dtt1_i, c2 = G(3) + irf.Dtt2_i;
-    const bool geometry = pf.Job == 1 || pf.Job == 3 || pf.Ilo == 3 || pf.Ilo == -2;
-
     // 1. Title and cell of phase 1.
-    std::string title = job.kvc.Title;
-    if (title.compare(0, 4, "COMM") == 0) title = title.substr(4);
-    const auto& cell = job.crystal.phase[0].Cell;
-    std::string sg = job.phase.phase[0].SpaceGroup_Symbol;
-    sg.resize(20, ' ');
-    std::string celltext = "  CELL: ";
-    for (int j = 0; j < 3; ++j) celltext += Fmt_F(cell.lengths[std::size_t(j)], 10, 5);
-    for (int j = 0; j < 3; ++j) celltext += Fmt_F(cell.angles[std::size_t(j)], 10, 4);
-    celltext += "   SPGR: " + sg + "   TEMP:  " + Fmt_F(job.setup.pattern[0].SAMPLE_TEMP, 8, 2);
-    out << LTCX_Text::Trimmed(title) << "  " << LTCX_Text::Trimmed(celltext) << '\n';
+    out << Prf_Title_Line(job) << '\n';
 
     // 2. Counts and constants.
     out << Fmt_I(nph, 3) << Fmt_I(npts, 7) << Fmt_F(pf.Lambda1, 12, 5) << Fmt_F(pf.Lambda2, 12, 5);
-    if (pf.Uni == 0)
-        out << Fmt_F(zero, 12, 5) << Fmt_F(G(2), 12, 5) << Fmt_F(G(3), 12, 5);
-    else
-        out << Fmt_F(zero + zero_i, 12, 5) << Fmt_F(c1, 12, 5) << Fmt_F(c2, 12, 5);
+    for (const float c : Prf_Constants(job, n)) out << Fmt_F(c, 12, 5);
     out << Fmt_I(pf.Uni, 5) << '\n';
 
     // 3. Reflection counts and propagation-vector counts, eight phases a line.
@@ -85,14 +127,9 @@ void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, 
     }
 
     // 2-4. Scale, decimals, tick unit and offsets.
-    double b = 1.0, a = ymax;
-    while (a >= 1.0e6) {
-        b *= 0.1;
-        a *= 0.1;
-    }
-    const int dec = a < 100.0 ? 4 : a < 1000.0 ? 3 : a < 10000.0 ? 2 : a < 100000.0 ? 1 : 0;
-    const int tick = int(a / 16.0);
-    const double od = a / 4.0, ob = b * bmin / 4.0;
+    const Prf_Scaling sc = Prf_Scale(ymax, bmin);
+    const double b = sc.b, od = sc.diff_offset, ob = sc.back_offset;
+    const int dec = sc.decimals, tick = sc.tick;
 
     const float* txv = job.work.point.TXV.data.data() + job.work.point.TXV.extent[0] * std::size_t(n - 1);
     const float* y = job.work.point.Y.data.data() + job.work.point.Y.extent[0] * std::size_t(n - 1);
@@ -120,21 +157,7 @@ void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, 
         const int p = c >= 0 ? int(c >> 27) : int(8 + (u >> 27));
         const int h = int((u >> 16) % 256) - 128, k = int((u >> 8) % 256) - 128, l = int(u % 256) - 128;
         const int s = int((u >> 24) % 8);
-        const float x0 = job.work.refl.REFS(std::size_t(j - 1), 1, std::size_t(n - 1));
-        const float dsp = job.work.refl.REFS(std::size_t(j - 1), 3, std::size_t(n - 1));
-        float P = x0;
-        if (pf.Uni == 1) {
-            if (job.phase.In_Pattern(std::clamp(p, 1, NPHT), n).Npr != 10) P = x0 + zero + zero_i + c2 * dsp * dsp;
-        } else if (pf.Uni == 2) {
-            // The zero is added in both layouts.
-            P = x0 + zero + (dsp != 0.0f ? c2 / (dsp * dsp) : 0.0f);
-        } else {
-            const int pp = std::clamp(p, 1, NPHT);
-            auto PP = [&](int k) { return job.phase_params.value[Phase_Params::Index(pp, k, n)]; };
-            const float T = x0 / 57.2958f;
-            const float g = geometry ? std::cos(T) : std::cos(0.5f * T);
-            P = x0 + zero + PP(95) + (G(2) + PP(96)) * g + (G(3) + PP(97)) * std::sin(T);
-        }
+        const float P = Prf_Reflection_Position(job, n, j);
         if (tail) line += '\t';
         line += Fmt_F(P, 12, 4);
         if (!tail) line += "\t        \t        \t        \t        ";

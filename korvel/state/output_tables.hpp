@@ -2,6 +2,7 @@
 // writers of the job and for the next job of the same run.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -49,6 +50,9 @@ struct Output_Tables {
     // the mode-structure writer), so the scene file must not add the mode
     // displacements a second time.
     std::vector<bool> MODE_POSITIONS_DISPLACED = std::vector<bool>(NPHT, false);
+    // The seed of the counting noise of simulated patterns (.sim, anomalous
+    // simulations): zeros ask for a fresh seed, which the listing records.
+    std::array<int, 8> NOISE_SEED{};
 
     bool operator==(const Output_Tables&) const = default;
 };

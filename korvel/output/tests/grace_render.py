@@ -1,0 +1,40 @@
+#!/usr/bin/env python3
+"""Renders the golden Grace project files with Debian's gracebat: each must
+give a PNG without an error message.
+    grace_render.py <folder of the golden files>
+Exits 77 (skipped) when gracebat is missing.
+"""
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def main():
+    gracebat = shutil.which("gracebat")
+    if not gracebat:
+        return 77
+    files = sorted(glob.glob(os.path.join(sys.argv[1], "*.agr")))
+    if not files:
+        print("no .agr files in", sys.argv[1])
+        return 1
+    with tempfile.TemporaryDirectory() as folder:
+        for f in files:
+            png = os.path.join(folder, os.path.basename(f) + ".png")
+            run = subprocess.run([gracebat, "-hdevice", "PNG", "-printfile", png, f], capture_output=True, text=True,
+                                 timeout=120, cwd=folder)
+            said = (run.stdout + run.stderr).strip()
+            if run.returncode != 0 or "rror" in said or not os.path.exists(png):
+                print(f, "failed:", run.returncode, said)
+                return 1
+            with open(png, "rb") as p:
+                if p.read(8) != b"\x89PNG\r\n\x1a\n":
+                    print(f, "did not give a PNG")
+                    return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
