@@ -117,7 +117,18 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"CodeErrorLinesKept", "corundum_xray.kvc", Al_Codes,
                "                   0.00     0.00 99991.00    51.00      0.00",
                {" Error during treating the content of the KVC file:", "Error in a code:  99991.0",
-                "The maximum number of parameters is:  14"}}),
+                "The maximum number of parameters is:  14"}},
+        // A count of refined parameters beyond the tables, refused where it is read.
+        Damage{"CountOverflowsInt", "corundum_xray.kvc", "      14    !Number", "2147483647    !Number",
+               {" => Too many refined parameters: 2147483647 (at most 500)",
+                " => Control file: corundum_xray.kvc, line 15"}},
+        Damage{"CountAboveTables", "corundum_xray.kvc", "      14    !Number", "  999999    !Number",
+               {" => Too many refined parameters: 999999 (at most 500)",
+                " => Control file: corundum_xray.kvc, line 15"}},
+        // Special reflections beyond the phase's parameters, refused before any table is sized.
+        Damage{"SpecialReflectionsBeyondTable", "corundum_xray.kvc", "0.0000    0      0      0      0",
+               "0.0000    0 2147483647      0      0",
+               {" => Too many special reflections for phase 1 in pattern 1", " => Control file: corundum_xray.kvc, line"}}),
     [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
 
 }  // namespace
