@@ -502,8 +502,9 @@ void WRITE_KVC(Job_State& job) {
     if (std::filesystem::exists(path, ec)) {
         std::filesystem::path old = path;
         old += ".old";
-        std::filesystem::copy_file(path, old, std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) return Write_Error("Error keeping the previous file as: " + old.string());
+        std::string why;
+        if (!LTCX_Files::Copy_Safely(path, old, why))
+            return Write_Error("Error keeping the previous file as: " + old.string());
     }
     if (!file.Commit()) return Write_Error("Error writing file: " + target + " " + file.Error());
 }
