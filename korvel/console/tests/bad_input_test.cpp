@@ -55,6 +55,8 @@ protected:
     int threads = omp_get_max_threads();
     void SetUp() override {
         omp_set_num_threads(2);
+        // What a file name re-split at its blank would find.
+        fs::copy_file(Examples() / "corundum_xray.dat", "a.dat");
         for (const auto& e : fs::directory_iterator(Examples()))
             if (e.path().filename().string().rfind("corundum_xray", 0) == 0)
                 fs::copy_file(e.path(), e.path().filename());
@@ -96,6 +98,9 @@ const char* const Al_Codes = "                   0.00     0.00    31.00    51.00
 INSTANTIATE_TEST_SUITE_P(
     Damaged, Bad_Input,
     ::testing::Values(
+        // A data file name taken whole, never re-split at its blank.
+        Damage{"DataNameWithQuoteAndBlank", "corundum_xray.kvc", "COMM", "COMM",
+               {"with CODEFIL=a\"b c Unit: 4"}, {"corundum_xray", "a\"b c.dat"}},
         // A parameter number above the declared count (14) in each kind of code.
         Damage{"BackgroundNumberAboveCount", "corundum_xray.kvc", Background_Codes,
                "      121.00      131.00      141.00        0.00        0.00      991.00",
