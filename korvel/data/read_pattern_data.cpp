@@ -263,10 +263,18 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
                 !LTCX_Format::Read_Formatted(text, Trimmed(format), error, x, y, s))
                 Line_Reader_Stop(job);
         }
+        // No step, profile or weight can be made of these.
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(s))
+            Stop_At(job, in, " => A value of the data line is not a finite number ");
         if ((irf.TOF_Min_i > 1.0f && x < irf.TOF_Min_i) || (irf.TOF_Max_i > 1.0f && x > irf.TOF_Max_i)) continue;
         if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) continue;
         const int k = ++kept;
         f.pt.X(k) = f.st.FAC_X * x;
+        // Every step of the run (limits, reflections, the spline) needs x
+        // increasing.
+        if (k > 1 && !(f.pt.X(k) > f.pt.X(k - 1)))
+            Stop_At(job, in, " => The x values of the data file " + in.File() + " do not increase (point " +
+                                 std::to_string(k) + ") ");
         float v = (f.st.FAC_Y * s) * (f.st.FAC_Y * s);
         S += v;
         float yp = f.st.FAC_Y * y;
@@ -298,11 +306,6 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         f.pe.Step = float(D / double(np - 1));
         return;
     }
-    // The spline needs increasing x values.
-    for (int i = 2; i <= np; ++i)
-        if (!(f.pt.X(i) > f.pt.X(i - 1)))
-            Stop(job, " => The x values of the data file " + in.File() + " do not increase (point " + std::to_string(i) +
-                          "): they cannot be interpolated to a constant step ");
     f.pe.Step = stepint;
     int ni = Count_Of(job, in, (f.pt.X(np) - f.pe.Thmin) / stepint + 1.05f);
     Point_Check(job, in, ni);

@@ -98,6 +98,11 @@ const char* const Al_Codes = "                   0.00     0.00    31.00    51.00
 INSTANTIATE_TEST_SUITE_P(
     Damaged, Bad_Input,
     ::testing::Values(
+        // Data the run cannot use, named by file and line.
+        Damage{"NaNCount", "corundum_xray.dat", "    10.040        227.0", "    10.040          NaN",
+               {" => Data file corundum_xray.dat, line 9", "not a finite number"}},
+        Damage{"DecreasingX", "corundum_xray.dat", "    10.040        227.0", "     9.040        227.0",
+               {" => Data file corundum_xray.dat, line 9", "do not increase (point 3)"}},
         // A data file name taken whole, never re-split at its blank.
         Damage{"DataNameWithQuoteAndBlank", "corundum_xray.kvc", "COMM", "COMM",
                {"with CODEFIL=a\"b c Unit: 4"}, {"corundum_xray", "a\"b c.dat"}},
