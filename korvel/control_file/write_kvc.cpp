@@ -8,6 +8,7 @@
 #include "codes/codes.hpp"
 #include "control_file/control_file.hpp"
 #include "control_file/kvc_frame.hpp"
+#include "control_file/kvc_fields.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -217,16 +218,17 @@ void Write_Instrument_Lines(Writer& w) {
             continue;
         } else if (p.Uni == 1 || p.Uni == 2) {
             w.Line("!  Bkpos        Wdt    Iabscor for Pattern#" + Fmt_I(n, 3));
-            w.Line(Fmt_F(p.Bkpos, 12, 3) + Fmt_F(p.Wdt, 8, 2) + Fmt_I(p.Iabscor, 6));
+            w.Line(Kvc_F(p.Bkpos, 12, 3) + Kvc_F(p.Wdt, 8, 2) + Fmt_I(p.Iabscor, 6));
             w.Vary_Fix(n, false);
         } else {
             w.Line("! Lambda1  Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt#" +
                    Fmt_I(n, 2));
             const float ratio = p.Ratio_Sign == 1 ? -p.Ratio : p.Ratio;
             const float mur = p.Iabscor == 4 ? -p.muR : p.muR;
-            w.Line(Fmt_F(p.Lambda1, 9, 6) + Fmt_F(p.Lambda2, 9, 6) + Fmt_F(ratio, 9, 5) + Fmt_F(p.Bkpos, 9, 3) +
-                   Fmt_F(p.Wdt, 8, 4) + Fmt_F(p.Cthm, 8, 4) + Fmt_F(mur, 8, 4) + Fmt_F(p.AsyLim, 8, 2) + Fmt_X(1) +
-                   Fmt_F(p.Rpolarz, 9, 4) + Fmt_F(p.muR2, 8, 4));
+            // Any value read here is written so that it reads back.
+            w.Line(Kvc_F(p.Lambda1, 9, 6) + Kvc_F(p.Lambda2, 9, 6) + Kvc_F(ratio, 9, 5) + Kvc_F(p.Bkpos, 9, 3) +
+                   Kvc_F(p.Wdt, 8, 4) + Kvc_F(p.Cthm, 8, 4) + Kvc_F(mur, 8, 4) + Kvc_F(p.AsyLim, 8, 2) + Fmt_X(1) +
+                   Kvc_F(p.Rpolarz, 9, 4) + Kvc_F(p.muR2, 8, 4));
             w.Vary_Fix(n, true);
         }
     }

@@ -67,6 +67,30 @@ TEST_F(Backup, ABackupThatCannotBeMadeFailsTheRun) {
     EXPECT_TRUE(fs::is_directory("corundum_xray.kvc.old"));
 }
 
+// A value far beyond its field (AsyLim 1e38) is written back in a form the
+// next run reads.
+TEST_F(Backup, AWrittenBackControlFileReadsBack) {
+    std::string text = original;
+    const std::size_t at = text.find("0.0000    0.00    0.0000");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 24, "0.0000    1e38    0.0000");
+    Write_File("corundum_xray.kvc", text);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(2);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        auto job = std::make_unique<Job_State>();
+        std::ostringstream console;
+        std::istringstream closed_input;
+        job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
+        EXPECT_EQ(KV2K_MAIN(*job, std::vector<std::string>{"corundum_xray"}, console, Kv2k_Options{"LIN", true}), 0)
+            << console.str();
+        EXPECT_FLOAT_EQ(job->patt.pattern[0].AsyLim, 1e38f);
+    }
+    omp_set_num_threads(threads);
+    EXPECT_EQ(Read_File("corundum_xray.kvc").find('*'), std::string::npos);
+}
+
 // kv2k started as a program and killed at random moments of its run, most
 // of them near the end where the control file and its backup are written:
 // each file is found either as it was or as the whole run writes it.
