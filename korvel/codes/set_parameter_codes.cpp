@@ -60,7 +60,7 @@ struct Splitter {
                               ? std::min(job.kvc.Num_Refined, job.dims.MaxPARAM)
                               : job.dims.MaxPARAM;
         if (c.n > limit || c.n < 0) {
-            Code_Error(s.code, limit);
+            Code_Error(s.code, c.n > job.dims.MaxPARAM ? job.dims.MaxPARAM : limit);
             failed = true;
             return false;
         }

@@ -120,14 +120,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Codes beyond the range of an integer number.
         Damage{"CodeBeyondInteger", "corundum_xray.kvc", Al_Codes,
                "                   0.00     0.00 99999999999.    51.00      0.00",
-               {"Error in a code:", "The maximum number of parameters is:  14"}},
+               {"Error in a code:", "The maximum number of parameters is:  500"}},
         Damage{"CodeOf1e38", "corundum_xray.kvc", Al_Codes, "                   0.00     0.00    1e38    51.00      0.00",
-               {"Error in a code:  1e+38", "The maximum number of parameters is:  14"}},
+               {"Error in a code:  1e+38", "The maximum number of parameters is:  500"}},
         // The two lines of a code error survive the rest of the set-up.
         Damage{"CodeErrorLinesKept", "corundum_xray.kvc", Al_Codes,
                "                   0.00     0.00 99991.00    51.00      0.00",
                {" Error during treating the content of the KVC file:", "Error in a code:  99991.0",
-                "The maximum number of parameters is:  14"}},
+                "The maximum number of parameters is:  500"}},
         // A count of refined parameters beyond the tables, refused where it is read.
         Damage{"CountOverflowsInt", "corundum_xray.kvc", "      14    !Number", "2147483647    !Number",
                {" => Too many refined parameters: 2147483647 (at most 500)",
