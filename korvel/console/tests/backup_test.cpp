@@ -22,6 +22,7 @@
 #include "math/process.hpp"
 #include "state/console_hooks.hpp"
 #include "state/job_state.hpp"
+#include "console/tests/examples.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
@@ -31,10 +32,7 @@ namespace fs = std::filesystem;
 using Testing::Read_File;
 using Testing::Write_File;
 
-fs::path Examples() {
-    return fs::path(KORVEL_TEST_DATA).parent_path().parent_path().parent_path().parent_path() / "examples";
-}
-
+using Testing::Examples;
 // The corundum job with one cycle, so a run takes a fraction of a second.
 struct Backup : ::testing::Test {
     Testing::Temp_Folder folder{"backup"};

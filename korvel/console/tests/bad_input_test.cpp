@@ -15,6 +15,7 @@
 #include "console/kv2k_main.hpp"
 #include "state/console_hooks.hpp"
 #include "state/job_state.hpp"
+#include "console/tests/examples.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
@@ -24,11 +25,8 @@ namespace fs = std::filesystem;
 using Testing::Read_File;
 using Testing::Write_File;
 
-fs::path Examples() {
-    return fs::path(KORVEL_TEST_DATA).parent_path().parent_path().parent_path().parent_path() / "examples";
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using Testing::Examples;
+using Testing::Contains;
 
 // Every regular file of the current folder with its bytes.
 std::map<std::string, std::string> Snapshot() {

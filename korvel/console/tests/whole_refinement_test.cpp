@@ -22,6 +22,7 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/run_files.hpp"
+#include "console/tests/examples.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
@@ -31,12 +32,8 @@ namespace fs = std::filesystem;
 using Testing::Read_File;
 using Testing::Write_File;
 
-// KORVEL_TEST_DATA is korvel/console/tests/data: the examples are at the root.
-fs::path Examples() {
-    return fs::path(KORVEL_TEST_DATA).parent_path().parent_path().parent_path().parent_path() / "examples";
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using Testing::Examples;
+using Testing::Contains;
 
 struct Parameter {
     double value = 0.0, sigma = 0.0;
