@@ -158,12 +158,13 @@ bool Comment_Or_Blank(std::string_view line) {
 }
 
 // The line reader's failure: its report, then " Program interrupted".
-[[noreturn]] void Line_Reader_Stop(Job_State& job) {
+// The place comes first: the report names neither file nor line.
+[[noreturn]] void Line_Reader_Stop(Job_State& job, const Data_Lines& in) {
     using LTCX_String_Utilities::FindFMT_State;
     WRITE_MESSAGE(job, " Error reading a profile DATA file:");
     for (int j = 0; j < std::min(FindFMT_State.report_count, 3); ++j)
         WRITE_MESSAGE(job, Trimmed(FindFMT_State.report[std::size_t(j)]));
-    Stop(job, " Program interrupted");
+    Stop_At(job, in, " Program interrupted");
 }
 
 // ---- INSTR 10: x, y, sigma ----------------------------------------------------------
@@ -202,7 +203,7 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
             if (Starts(line, 5) == "INTER") {
                 std::string text = line, format(LTCX_String_Utilities::FindFMT_Format_Length, ' ');
                 LTCX_String_Utilities::Init_FindFMT(in.Line() - 1);
-                if (LTCX_String_Utilities::FindFMT(nullptr, text, "5ffif", format) != 0) Line_Reader_Stop(job);
+                if (LTCX_String_Utilities::FindFMT(nullptr, text, "5ffif", format) != 0) Line_Reader_Stop(job, in);
                 std::string key, error;
                 float fx = 1.0f, fy = 1.0f;
                 int iinter = 0;
@@ -261,7 +262,7 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
             std::string text = line, error;
             if (LTCX_String_Utilities::FindFMT(nullptr, text, "fff", format) != 0 ||
                 !LTCX_Format::Read_Formatted(text, Trimmed(format), error, x, y, s))
-                Line_Reader_Stop(job);
+                Line_Reader_Stop(job, in);
         }
         // No step, profile or weight can be made of these.
         if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(s))

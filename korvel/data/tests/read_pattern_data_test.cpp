@@ -192,7 +192,8 @@ TEST_F(Reader_Test, ErrorsNameTheFile) {
         }
     }
     // The damaged line is named.
-    for (const std::string& bad : {plain + "10.0 5 1\n10.2 NaN 1\n", plain + "10.0 5 1\n9 5 1\n"}) {
+    for (const std::string& bad : {plain + "10.0 5 1\n10.2 NaN 1\n", plain + "10.0 5 1\n9 5 1\n",
+                                   plain + "10.0 5 1\n\x7f\x45\x4c\x46\x02\x01\x01\n"}) {
         Data_Job j;
         Write_File("p.xy", bad);
         j.Data_File(1, "p.xy", 10);
