@@ -26,6 +26,7 @@ cmake --build "$build" -j"$jobs" || exit 1
 
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS=suppressions=$PWD/tools/lsan_suppressions.txt
 status=0
 ctest --test-dir "$build" -j"$jobs" --output-on-failure || status=1
 

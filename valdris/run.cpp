@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "math/files.hpp"
 #include "bond_valence/bvs_energy_calc.hpp"
 #include "crystal/atom_list_io.hpp"
 #include "crystal/distances.hpp"
@@ -63,7 +64,13 @@ void Write_LCF_From_CIF(Valdris_State& st) {
         std::ifstream old(name, std::ios::binary);
         std::ostringstream before;
         before << old.rdbuf();
-        if (before.str() != text.str()) fs::rename(name, name + ".old", ec);
+        // Copied, not moved: a kill before the new file is in place leaves
+        // the user's file at its name.
+        std::string why;
+        if (before.str() != text.str() && !LTCX_Files::Copy_Safely(name, name + ".old", why)) {
+            st.Out() << " => " << why << '\n';
+            return;
+        }
     }
     LTCX_Files::Output_File out(name);
     if (out) out.Stream() << text.str();

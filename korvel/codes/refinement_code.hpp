@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 
 namespace Korvel {
 
@@ -13,8 +14,11 @@ struct Code_Parts {
     float m = 0.0f;
 };
 
+// A code whose number has no int (1e38, NaN) gets the largest number, so
+// every bound on the number refuses it.
 inline Code_Parts Split_Code(float c) {
     const float a = std::fabs(c);
+    if (!(a / 10.0f < 2147483520.0f)) return {std::numeric_limits<int>::max(), 0.0f};
     const int n = int(a / 10.0f);
     const float m = a - 10.0f * float(n);
     return {n, c < 0.0f ? -m : m};

@@ -54,8 +54,13 @@ struct Splitter {
             return true;
         }
         const Code_Parts c = Split_Code(s.code);
-        if (c.n > job.dims.MaxPARAM) {
-            Code_Error(s.code, job.dims.MaxPARAM);
+        // With the numbering given by the user, a number above the declared
+        // count has no row in the derivative arrays the cycle sizes by it.
+        const int limit = job.kvc.Aut == 0 && job.kvc.Num_Refined > 0
+                              ? std::min(job.kvc.Num_Refined, job.dims.MaxPARAM)
+                              : job.dims.MaxPARAM;
+        if (c.n > limit || c.n < 0) {
+            Code_Error(s.code, c.n > job.dims.MaxPARAM ? job.dims.MaxPARAM : limit);
             failed = true;
             return false;
         }

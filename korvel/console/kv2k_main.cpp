@@ -33,23 +33,6 @@ bool Sequential_Word(std::string_view text) {
     return w == "cyc" || w == "seq";
 }
 
-// The next word of the line: a quoted word is the text between the quotes.
-std::string Take_Word(std::string& text) {
-    std::string_view t = Stripped(text);
-    std::string word;
-    std::size_t end;
-    if (!t.empty() && t[0] == '"') {
-        const auto close = t.find('"', 1);
-        end = close == std::string_view::npos ? t.size() : close + 1;
-        word = std::string(Stripped(t.substr(1, (close == std::string_view::npos ? t.size() : close) - 1)));
-    } else {
-        end = std::min(t.find(' '), t.size());
-        word = std::string(t.substr(0, end));
-    }
-    text = std::string(Stripped(t.substr(std::min(end, t.size()))));
-    return word;
-}
-
 // The point of the extension of the file name itself (a folder's point
 // belongs to the folder).
 std::size_t Extension_Dot(std::string_view name) {
@@ -163,9 +146,13 @@ int KV2K_MAIN(Job_State& job, std::span<const std::string> args, std::ostream& o
 
     if (started_with_arguments) {
         if (Sequential_Word(command)) return shell.Sequential(command.size() > 4 ? command.substr(4) : "", false, command);
-        std::string rest = command;
-        sh.CODEFIL[0] = Without_Extension(Take_Word(rest));
-        std::string data = Take_Word(rest);
+        // Each argument as the system gave it: a file name keeps its blanks
+        // and quotes.
+        sh.CODEFIL[0] = Without_Extension(std::string(Stripped(args[0])));
+        const std::string data = args.size() > 1 ? std::string(Stripped(args[1])) : std::string();
+        std::string rest;
+        for (std::size_t i = 2; i < args.size(); ++i)
+            rest = std::string(Stripped(rest + " " + std::string(Stripped(args[i]))));
         sh.DATA_EXT[1].clear();
         if (data.empty()) {
             sh.CODEFIL[1] = sh.CODEFIL[0];

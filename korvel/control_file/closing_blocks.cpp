@@ -100,7 +100,7 @@ bool Read_Limits(Job_State& job, Kvc_Lines& in) {
     const int max_param = job.dims.MaxPARAM;
     auto in_arrays = [&](int n) { return n >= 1 && std::size_t(n) <= pa.ILI.size() && std::size_t(n) <= pa.VLIM1.size() &&
                                          std::size_t(n) <= pa.VLIM2.size(); };
-    for (int n = 1; n <= k.Num_Refined; ++n)
+    for (int n = 1; n <= std::min(k.Num_Refined, max_param); ++n)
         if (in_arrays(n)) {
             pa.ILI(std::size_t(n - 1)) = 0;
             pa.VLIM1(std::size_t(n - 1)) = pa.VLIM2(std::size_t(n - 1)) = 0.0f;

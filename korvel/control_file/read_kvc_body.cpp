@@ -231,6 +231,12 @@ void READ_KVC_BODY(Job_State& job, Kvc_Lines& in) {
     Run_Scalars& k = job.kvc;
     const int npatt = job.dims.NumPATT;
     if (!in.Items("i", k.Num_Refined)) return;
+    // Every table of the refined parameters holds MaxPARAM of them.
+    if (k.Num_Refined > job.dims.MaxPARAM) {
+        in.Fail({" => Too many refined parameters: " + std::to_string(k.Num_Refined) + " (at most " +
+                 std::to_string(job.dims.MaxPARAM) + ")"});
+        return;
+    }
     for (int n = 1; n <= npatt; ++n) {
         const int j = std::abs(job.patt.pattern[std::size_t(n - 1)].Job);
         if (j != 0 && j != 1 && j != 4) k.Num_Refined = 0;

@@ -8,6 +8,7 @@
 #include "codes/codes.hpp"
 #include "control_file/control_file.hpp"
 #include "control_file/kvc_frame.hpp"
+#include "control_file/kvc_fields.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -82,8 +83,8 @@ struct Writer {
     void Values_And_Codes(int n, int first, int last, int width, int value_decimals, int code_decimals) {
         std::string v, c;
         for (int k = first; k <= last; ++k) {
-            v += Fmt_F(V(k, n), width, value_decimals);
-            c += Fmt_F(C(k, n), width, code_decimals);
+            v += Kvc_F(V(k, n), width, value_decimals);
+            c += Kvc_F(C(k, n), width, code_decimals);
         }
         Line(v);
         Line(c);
@@ -128,7 +129,7 @@ void Write_Job_Lines(Writer& w) {
         for (int n = 1; n <= w.Npatt(); ++n) s += Fmt_I(f.Pattern_Refined[std::size_t(n - 1)], 2);
         w.Line(T(s) + " <- Flags for patterns (1:refined, 0: excluded)");
         s = "W_PAT  ";
-        for (int n = 1; n <= w.Npatt(); ++n) s += Fmt_F(f.Pattern_Weight[std::size_t(n - 1)], 6, 3);
+        for (int n = 1; n <= w.Npatt(); ++n) s += Kvc_F(f.Pattern_Weight[std::size_t(n - 1)], 6, 3);
         w.Line(s);
         w.Line("!Nph Dum Ias Nre Cry Opt Aut");
         s.clear();
@@ -148,7 +149,7 @@ void Write_Job_Lines(Writer& w) {
         const Pattern_Entry& p = w.P(n);
         if (p.Iwg != 3) continue;
         std::string s = "WGHT ";
-        for (float v : p.Wght) s += Fmt_F(v, 9, 4);
+        for (float v : p.Wght) s += Kvc_F(v, 9, 4);
         w.Line(s + (p.Wght_Refine ? "  refine" : "  fixed"));
     }
 }
@@ -217,32 +218,33 @@ void Write_Instrument_Lines(Writer& w) {
             continue;
         } else if (p.Uni == 1 || p.Uni == 2) {
             w.Line("!  Bkpos        Wdt    Iabscor for Pattern#" + Fmt_I(n, 3));
-            w.Line(Fmt_F(p.Bkpos, 12, 3) + Fmt_F(p.Wdt, 8, 2) + Fmt_I(p.Iabscor, 6));
+            w.Line(Kvc_F(p.Bkpos, 12, 3) + Kvc_F(p.Wdt, 8, 2) + Fmt_I(p.Iabscor, 6));
             w.Vary_Fix(n, false);
         } else {
             w.Line("! Lambda1  Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt#" +
                    Fmt_I(n, 2));
             const float ratio = p.Ratio_Sign == 1 ? -p.Ratio : p.Ratio;
             const float mur = p.Iabscor == 4 ? -p.muR : p.muR;
-            w.Line(Fmt_F(p.Lambda1, 9, 6) + Fmt_F(p.Lambda2, 9, 6) + Fmt_F(ratio, 9, 5) + Fmt_F(p.Bkpos, 9, 3) +
-                   Fmt_F(p.Wdt, 8, 4) + Fmt_F(p.Cthm, 8, 4) + Fmt_F(mur, 8, 4) + Fmt_F(p.AsyLim, 8, 2) + Fmt_X(1) +
-                   Fmt_F(p.Rpolarz, 9, 4) + Fmt_F(p.muR2, 8, 4));
+            // Any value read here is written so that it reads back.
+            w.Line(Kvc_F(p.Lambda1, 9, 6) + Kvc_F(p.Lambda2, 9, 6) + Kvc_F(ratio, 9, 5) + Kvc_F(p.Bkpos, 9, 3) +
+                   Kvc_F(p.Wdt, 8, 4) + Kvc_F(p.Cthm, 8, 4) + Kvc_F(mur, 8, 4) + Kvc_F(p.AsyLim, 8, 2) + Fmt_X(1) +
+                   Kvc_F(p.Rpolarz, 9, 4) + Kvc_F(p.muR2, 8, 4));
             w.Vary_Fix(n, true);
         }
     }
 }
 
 std::string Range_Text(const Pattern_Entry& p, bool with_geometry) {
-    if (p.Uni == 1) return Fmt_F(p.Thmin, 12, 4) + Fmt_F(p.Step, 12, 4) + Fmt_F(p.Thmax, 12, 4);
-    std::string s = Fmt_F(p.Thmin, 11, 4) + Fmt_F(p.Step, 11, 6) + Fmt_F(p.Thmax, 11, 4);
-    if (with_geometry) s += Fmt_F(p.PSD, 8, 3) + Fmt_F(p.Sent0, 8, 3);
+    if (p.Uni == 1) return Kvc_F(p.Thmin, 12, 4) + Kvc_F(p.Step, 12, 4) + Kvc_F(p.Thmax, 12, 4);
+    std::string s = Kvc_F(p.Thmin, 11, 4) + Kvc_F(p.Step, 11, 6) + Kvc_F(p.Thmax, 11, 4);
+    if (with_geometry) s += Kvc_F(p.PSD, 8, 3) + Kvc_F(p.Sent0, 8, 3);
     return s;
 }
 
 void Write_Ranges(Writer& w) {
     const Run_Scalars& k = w.job.kvc;
     std::string cycle = Fmt_I(k.NCY, 3) + Fmt_X(1);
-    for (float v : {k.Eps, k.R_at, k.R_an, k.R_pr, k.R_gl}) cycle += Fmt_F(v, 5, 2) + Fmt_X(1);
+    for (float v : {k.Eps, k.R_at, k.R_an, k.R_pr, k.R_gl}) cycle += Kvc_F(v, 5, 2) + Fmt_X(1);
     if (w.single) {
         const Pattern_Entry& p = w.P(1);
         const char* head = p.Uni == 1    ? "    TOF-min      <Step>       TOF-max "
@@ -276,8 +278,8 @@ void Write_Background_Points(Writer& w) {
         if (nba >= 2 || nba <= -6) {
             w.Line("!2Theta/TOF/E(Kev)   Background  for Pattern#" + Fmt_I(n, 3));
             for (int i = 1; i <= p.Nba; ++i) {
-                std::string s = Fmt_X(1) + Fmt_F(p.Bkg_Pos[std::size_t(i - 1)], 14, 4) + Fmt_X(1) + Fmt_F(w.V(13 + i, n), 14, 4);
-                if (nba >= 2) s += Fmt_F(w.C(13 + i, n), 14, 2);
+                std::string s = Fmt_X(1) + Kvc_F(p.Bkg_Pos[std::size_t(i - 1)], 14, 4) + Fmt_X(1) + Kvc_F(w.V(13 + i, n), 14, 4);
+                if (nba >= 2) s += Kvc_F(w.C(13 + i, n), 14, 2);
                 w.Line(s);
             }
             w.Line("! ");
@@ -285,7 +287,7 @@ void Write_Background_Points(Writer& w) {
         if (p.Nex >= 1) {
             w.Line("! Excluded regions (LowT  HighT) for Pattern#" + Fmt_I(n, 3));
             for (int i = 0; i < p.Nex; ++i)
-                w.Line(Fmt_F(p.Exc_Low[std::size_t(i)], 12, 2) + Fmt_F(p.Exc_High[std::size_t(i)], 12, 2));
+                w.Line(Kvc_F(p.Exc_Low[std::size_t(i)], 12, 2) + Kvc_F(p.Exc_High[std::size_t(i)], 12, 2));
             w.Line("! ");
         }
     }
@@ -299,16 +301,16 @@ void Write_Scattering_Factors(Writer& w) {
         const bool neutron = std::abs(p.Job) == 1 || std::abs(p.Job) == 3;
         for (std::size_t e = 0; e < p.Scatt.size(); ++e) {
             const Scatt_Factor& s = p.Scatt[e];
-            w.Line(T(p.Scatt_Names[e]) + Fmt_X(1) + Fmt_F(s.Value1, 10, 5) + Fmt_X(1) + Fmt_F(s.Value2, 10, 5) +
+            w.Line(T(p.Scatt_Names[e]) + Fmt_X(1) + Kvc_F(s.Value1, 10, 5) + Fmt_X(1) + Kvc_F(s.Value2, 10, 5) +
                    Fmt_I(s.Type, 4));
             if ((s.Type == 0 && neutron) || s.Type == 2) continue;
             if (p.Nsc < 0) {
                 for (int i = 0; i < s.N_Pairs; ++i)
-                    w.Line(Fmt_F(s.X[std::size_t(i)], 8, 3) + Fmt_X(1) + Fmt_F(s.Y[std::size_t(i)], 12, 5));
+                    w.Line(Kvc_F(s.X[std::size_t(i)], 8, 3) + Fmt_X(1) + Kvc_F(s.Y[std::size_t(i)], 12, 5));
                 w.Line("  -100.0");
             } else {
                 std::string line;
-                for (int i = 0; i < 9; ++i) line += Fmt_F(s.Coeff[std::size_t(i)], 12, 5) + (i < 8 ? Fmt_X(1) : "");
+                for (int i = 0; i < 9; ++i) line += Kvc_F(s.Coeff[std::size_t(i)], 12, 5) + (i < 8 ? Fmt_X(1) : "");
                 w.Line(line);
             }
         }
@@ -324,7 +326,7 @@ void Write_Zero_Line(Writer& w, int n) {
     auto sums = [&](int count) {
         std::string s = "!";
         const float v[5] = {irf.Zero_i + w.V(1, n), irf.Dtt1_i + w.V(2, n), irf.Dtt2_i + w.V(3, n), irf.TwoThetaBank};
-        for (int i = 0; i < count; ++i) s += Fmt_F(v[count == 3 && i == 2 ? 3 : i], 14, 5);
+        for (int i = 0; i < count; ++i) s += Kvc_F(v[count == 3 && i == 2 ? 3 : i], 14, 5);
         w.Line(s);
     };
     if (p.Uni == 1 || p.Uni == 2) {
@@ -345,14 +347,14 @@ void Write_Zero_Line(Writer& w, int n) {
                    : "!    Zero    Code      StE1    Code      StE2    Code    2ThetaBank    Code MORE  -> Patt#" + Fmt_I(n, 2));
         const int d = tof ? 3 : 5;
         std::string s;
-        for (int k = 1; k <= 3; ++k) s += Fmt_F(w.V(k, n), 10, d) + Fmt_F(w.C(k, n), 8, 2);
-        w.Line(s + Fmt_F(p.Bank_2Theta, 10, 3) + Fmt_F(w.C(9, n), 8, 2) + Fmt_I(p.MORE, 4));
+        for (int k = 1; k <= 3; ++k) s += Kvc_F(w.V(k, n), 10, d) + Kvc_F(w.C(k, n), 8, 2);
+        w.Line(s + Kvc_F(p.Bank_2Theta, 10, 3) + Kvc_F(w.C(9, n), 8, 2) + Fmt_I(p.MORE, 4));
         return;
     }
     w.Line("!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE ->Patt#" + Fmt_I(n, 2));
     std::string s;
-    for (int k = 1; k <= 3; ++k) s += Fmt_F(w.V(k, n), 9, 5) + Fmt_F(w.C(k, n), 7, 1);
-    w.Line(s + Fmt_F(w.V(9, n), 9, 6) + Fmt_F(w.C(9, n), 8, 2) + Fmt_I(p.MORE, 4));
+    for (int k = 1; k <= 3; ++k) s += Kvc_F(w.V(k, n), 9, 5) + Kvc_F(w.C(k, n), 7, 1);
+    w.Line(s + Kvc_F(w.V(9, n), 9, 6) + Kvc_F(w.C(9, n), 8, 2) + Fmt_I(p.MORE, 4));
 }
 
 void Write_Group(Writer& w, int n, int first) { w.Values_And_Codes(n, first, first + 5, 12, 3, 2); }
@@ -393,7 +395,7 @@ void Write_Pattern_Block(Writer& w, int n) {
         if (p.Res == 6) {
             std::string s = "!";
             const float base[5] = {irf.Zerot_i, irf.Dtt1t_i, irf.Dtt2t_i, irf.xcross_i, irf.wcross_i};
-            for (int i = 0; i < 5; ++i) s += Fmt_F(base[i] + w.V(4 + i, n), 14, 5);
+            for (int i = 0; i < 5; ++i) s += Kvc_F(base[i] + w.V(4 + i, n), 14, 5);
             w.Line("! Zerot_i+SHF    Dtt1t_i+SHF    Dtt2t_i+SHF   xcross_i+SHF   wcross_i+SHF");
             w.Line(s);
         }
@@ -405,7 +407,7 @@ void Write_Pattern_Block(Writer& w, int n) {
         w.Line("! Microabsorption coefficients for Pattern#" + Fmt_I(n, 3));
         w.Line("!   P0    Cod_P0    Cp   Cod_Cp     Tau  Cod_Tau");
         std::string s;
-        for (int k = 10; k <= 12; ++k) s += Fmt_F(w.V(k, n), 8, 4) + Fmt_F(w.C(k, n), 8, 2);
+        for (int k = 10; k <= 12; ++k) s += Kvc_F(w.V(k, n), 8, 4) + Kvc_F(w.C(k, n), 8, 2);
         w.Line(s);
     }
     if (p.MORE == 2 || p.MORE == 3) {
@@ -413,8 +415,8 @@ void Write_Pattern_Block(Writer& w, int n) {
         w.Line("! Number and coefficients of profiles contributing to background of Pattern#" + Fmt_I(n, 3));
         std::string v = Fmt_I(p.Nadd_Back, 4), c = Fmt_X(4);
         for (int i = 0; i < p.Nadd_Back; ++i) {
-            v += Fmt_F(w.V(391 + i, n), 12, 4);
-            c += Fmt_F(w.C(391 + i, n), 12, 4);
+            v += Kvc_F(w.V(391 + i, n), 12, 4);
+            c += Kvc_F(w.C(391 + i, n), 12, 4);
         }
         w.Line(v);
         w.Line(c);
@@ -427,7 +429,7 @@ void Write_Pattern_Block(Writer& w, int n) {
     }
     if (w.Nba(n) == -2) {
         w.Line("!");
-        w.Line(Fmt_F(p.Fourier_Window, 10, 2) + "    Window for Fourier filtering for Pattern#" + Fmt_I(n, 3));
+        w.Line(Kvc_F(p.Fourier_Window, 10, 2) + "    Window for Fourier filtering for Pattern#" + Fmt_I(n, 3));
     }
     Write_Background(w, n);
 }
@@ -438,7 +440,7 @@ void Write_Plot_Range(Writer& w) {
     const Pattern_Entry& p = w.P(k);
     if (w.job.kvc.Rpa != 2 && std::abs(p.Ls2) != 4) return;
     w.Line("!  2Th1/TOF1    2Th2/TOF2  Pattern to plot");
-    w.Line(Fmt_F(p.Plot_Low, 12, 3) + Fmt_F(p.Plot_High, 12, 3) + Fmt_I(k, 8));
+    w.Line(Kvc_F(p.Plot_Low, 12, 3) + Kvc_F(p.Plot_High, 12, 3) + Fmt_I(k, 8));
 }
 
 void Write_Error(const std::string& text) {
@@ -502,8 +504,9 @@ void WRITE_KVC(Job_State& job) {
     if (std::filesystem::exists(path, ec)) {
         std::filesystem::path old = path;
         old += ".old";
-        std::filesystem::copy_file(path, old, std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) return Write_Error("Error keeping the previous file as: " + old.string());
+        std::string why;
+        if (!LTCX_Files::Copy_Safely(path, old, why))
+            return Write_Error("Error keeping the previous file as: " + old.string());
     }
     if (!file.Commit()) return Write_Error("Error writing file: " + target + " " + file.Error());
 }

@@ -158,12 +158,13 @@ bool Comment_Or_Blank(std::string_view line) {
 }
 
 // The line reader's failure: its report, then " Program interrupted".
-[[noreturn]] void Line_Reader_Stop(Job_State& job) {
+// The place comes first: the report names neither file nor line.
+[[noreturn]] void Line_Reader_Stop(Job_State& job, const Data_Lines& in) {
     using LTCX_String_Utilities::FindFMT_State;
     WRITE_MESSAGE(job, " Error reading a profile DATA file:");
     for (int j = 0; j < std::min(FindFMT_State.report_count, 3); ++j)
         WRITE_MESSAGE(job, Trimmed(FindFMT_State.report[std::size_t(j)]));
-    Stop(job, " Program interrupted");
+    Stop_At(job, in, " Program interrupted");
 }
 
 // ---- INSTR 10: x, y, sigma ----------------------------------------------------------
@@ -202,7 +203,7 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
             if (Starts(line, 5) == "INTER") {
                 std::string text = line, format(LTCX_String_Utilities::FindFMT_Format_Length, ' ');
                 LTCX_String_Utilities::Init_FindFMT(in.Line() - 1);
-                if (LTCX_String_Utilities::FindFMT(nullptr, text, "5ffif", format) != 0) Line_Reader_Stop(job);
+                if (LTCX_String_Utilities::FindFMT(nullptr, text, "5ffif", format) != 0) Line_Reader_Stop(job, in);
                 std::string key, error;
                 float fx = 1.0f, fy = 1.0f;
                 int iinter = 0;
@@ -261,12 +262,20 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
             std::string text = line, error;
             if (LTCX_String_Utilities::FindFMT(nullptr, text, "fff", format) != 0 ||
                 !LTCX_Format::Read_Formatted(text, Trimmed(format), error, x, y, s))
-                Line_Reader_Stop(job);
+                Line_Reader_Stop(job, in);
         }
+        // No step, profile or weight can be made of these.
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(s))
+            Stop_At(job, in, " => A value of the data line is not a finite number ");
         if ((irf.TOF_Min_i > 1.0f && x < irf.TOF_Min_i) || (irf.TOF_Max_i > 1.0f && x > irf.TOF_Max_i)) continue;
         if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) continue;
         const int k = ++kept;
         f.pt.X(k) = f.st.FAC_X * x;
+        // Every step of the run (limits, reflections, the spline) needs x
+        // increasing.
+        if (k > 1 && !(f.pt.X(k) > f.pt.X(k - 1)))
+            Stop_At(job, in, " => The x values of the data file " + in.File() + " do not increase (point " +
+                                 std::to_string(k) + ") ");
         float v = (f.st.FAC_Y * s) * (f.st.FAC_Y * s);
         S += v;
         float yp = f.st.FAC_Y * y;
@@ -298,11 +307,6 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         f.pe.Step = float(D / double(np - 1));
         return;
     }
-    // The spline needs increasing x values.
-    for (int i = 2; i <= np; ++i)
-        if (!(f.pt.X(i) > f.pt.X(i - 1)))
-            Stop(job, " => The x values of the data file " + in.File() + " do not increase (point " + std::to_string(i) +
-                          "): they cannot be interpolated to a constant step ");
     f.pe.Step = stepint;
     int ni = Count_Of(job, in, (f.pt.X(np) - f.pe.Thmin) / stepint + 1.05f);
     Point_Check(job, in, ni);

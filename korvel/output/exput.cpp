@@ -12,6 +12,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/free_format.hpp"
 #include "output/listings.hpp"
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
@@ -55,17 +56,30 @@ int Atom_Offset(const Job_State& job, int ph) {
     return off;
 }
 
+// A control file not written, or its previous text not kept, ends the run
+// with the reason: the refined values are not where the user looks.
+void Kvc_Written_Or_Stop(Job_State& job) {
+    auto& st = LTCX_String_Utilities::FindFMT_State;
+    if (st.code <= 0) return;
+    for (int i = 0; i < st.report_count && i < int(st.report.size()); ++i)
+        WRITE_MESSAGE(job, Trim(st.report[std::size_t(i)]));
+    STOP_WARNING(job, " => The refined values were not written to the control file", true);
+}
+
 // Step 5: the control file written back, or to .new.
 void Write_Control_File(Job_State& job) {
     if (job.kvc.Kvc == 0) return;
+    LTCX_String_Utilities::FindFMT_State.code = 0;
     if (Kvc_To_New(job)) {
         job.kvc.Kvc = 2;
         WRITE_KVC(job);
+        Kvc_Written_Or_Stop(job);
         WRITE_MESSAGE(job, " W A R N I N G! ");
         WRITE_MESSAGE(job, " Current parameters not saved to the current KVC file: final(Chi2) > 1.2*initial(Chi2) ");
         WRITE_MESSAGE(job, " Current parameters are saved in a file of extension NEW ");
     } else {
         WRITE_KVC(job);
+        Kvc_Written_Or_Stop(job);
     }
 }
 
@@ -524,7 +538,9 @@ void EXPUT(Job_State& job, int nphases) {
             if (std::filesystem::exists(path, ec)) {
                 auto old = path;
                 old += ".old";
-                std::filesystem::copy_file(path, old, std::filesystem::copy_options::overwrite_existing, ec);
+                std::string why;
+                if (!LTCX_Files::Copy_Safely(path, old, why))
+                    STOP_WARNING(job, " => Error keeping the previous file as: " + old.string(), true);
             }
         };
         auto data_name = [&](int n) { return Trim(job.shell.CODEFIL[std::size_t(n)]); };

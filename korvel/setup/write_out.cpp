@@ -293,6 +293,9 @@ void WRITE_OUT(Job_State& job) {
     LTCX_Element_Tables::Set_Xray_Form_Table();
     LTCX_Element_Tables::Set_Magnetic_Form_Tables();
     SET_PARAMETER_CODES(job);
+    // A code refused: its two report lines are the run's message; the data
+    // reading would clear them.
+    if (LTCX_String_Utilities::FindFMT_State.code > 0) return;
     RESTORE_CODES(job);
 
     // 3-5

@@ -32,7 +32,9 @@ void Hkl_Gen_Shub(const Cell_Type& cell, const Magnetic_Space_Group_Type& msg, f
         return void(LTCX_Error::Set_Error(ERR_Refl, ERR_Refl_Mess, "Hkl_Gen_Shub: the cell has not been set"));
     const Vec3<int> lim = Hkl_Limits(cell, stlmax);
     const long long nh = 2LL * lim[0] + 1, nk = 2LL * lim[1] + 1, nl = 2LL * lim[2] + 1;
-    if (lim[0] < 0 || lim[1] < 0 || lim[2] < 0 || nh * nk * nl > Max_Box)
+    // Each factor bounded first, so the product cannot overflow.
+    if (lim[0] < 0 || lim[1] < 0 || lim[2] < 0 || nh > Max_Box || nk > Max_Box || nl > Max_Box ||
+        nh * nk > Max_Box || nh * nk * nl > Max_Box)
         return void(LTCX_Error::Set_Error(
             ERR_Refl, ERR_Refl_Mess,
             "Hkl_Gen_Shub: index box too large for sin(theta)/lambda " + std::to_string(stlmax)));

@@ -68,4 +68,28 @@ bool Output_File::Commit() {
     return true;
 }
 
+bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) {
+        error = "Cannot read " + from.string();
+        return false;
+    }
+    Output_File out(to);
+    if (!out) {
+        error = out.Error();
+        return false;
+    }
+    // Streaming an empty buffer sets failbit on the output.
+    if (in.peek() != std::ifstream::traits_type::eof()) out.Stream() << in.rdbuf();
+    if (in.bad()) {
+        error = "Cannot read " + from.string();
+        return false;
+    }
+    if (!out.Commit()) {
+        error = out.Error();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace LTCX_Files

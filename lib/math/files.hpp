@@ -51,4 +51,10 @@ private:
     int write_out_fd_ = -1;  // the temporary file, for Start_Write_Out
 };
 
+// Copies `from` over `to` through an Output_File (a backup such as .old):
+// a kill at any moment leaves `to` with its old content or the whole new
+// one, never truncated. False with the reason in `error` when it failed;
+// `to` is then unchanged.
+bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
+
 }  // namespace LTCX_Files

@@ -84,6 +84,25 @@ TEST(SetParameterCodes, LargestNumberIsMaxParam) {
     EXPECT_EQ(Atom_Number(*bad, 1, 1), 1);       // split before the failure
     EXPECT_FLOAT_EQ(Atom_Code(*bad, 1, 3), 21.0f);  // not reached
     EXPECT_EQ(bad->kvc.Num_Refined, 7);
+
+    // Numbered by the user: a number above the declared count has no row in
+    // the cycle's arrays, and the message names that count.
+    auto above = Code_Job(1, 1, 1);
+    above->kvc.Num_Refined = 7;
+    Atom_Code(*above, 1, 1) = 71.0f;
+    Atom_Code(*above, 1, 2) = 81.0f;
+    SET_PARAMETER_CODES(*above);
+    ASSERT_EQ(st.code, 100);
+    EXPECT_EQ(LTCX_Text::Trimmed(st.report[0]), "                        Error in a code:  81.0");
+    EXPECT_EQ(LTCX_Text::Trimmed(st.report[1]), "    The maximum number of parameters is:  7");
+    // Codes with no integer number, refused as beyond the maximum.
+    for (float code : {1e38f, 99999999999.0f, -1e30f, std::nanf("")}) {
+        auto job2 = Code_Job(1, 1, 1);
+        Atom_Code(*job2, 1, 1) = code;
+        SET_PARAMETER_CODES(*job2);
+        EXPECT_EQ(st.code, 100) << code;
+        EXPECT_EQ(LTCX_Text::Trimmed(st.report[1]), "    The maximum number of parameters is:  500") << code;
+    }
 }
 
 TEST(SetParameterCodes, HolesAndBareCodes) {
@@ -191,7 +210,8 @@ TEST(SetParameterCodes, RandomTablesKeepTheirGroups) {
         for (int aut : {0, 1}) {
             auto job = Code_Job(3, 3, 4);
             job->kvc.Aut = aut;
-            job->kvc.Num_Refined = 1;
+            // Numbered by the user, every number lies within the declared count.
+            job->kvc.Num_Refined = aut ? 1 : 60;
             job->phase.phase[2].Domain_Set = 1;
             job->domains.Set[0].N_Dom = 2;
             job->domains.Set[0].Chirality = true;

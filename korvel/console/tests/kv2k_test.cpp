@@ -80,6 +80,9 @@ TEST_F(Kv2k, CommandLineForms) {
         {{"job", "data", "log"}, 0, "data", true, false},
         {{"job", "data", "lprompt", "extra"}, 0, "data", true, false},
         {{"job", "my data/run.1/d1.xrdml"}, 0, "my data/run.1/d1.xrdml", false, false},
+        // Each argument as given: quotes and blanks stay in the name.
+        {{"job", "a\"b c.dat"}, 0, "a\"b c.dat", false, false},
+        {{"job", "\"quoted name\".dat", "lprompt"}, 0, "\"quoted name\".dat", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -23,6 +23,7 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/run_files.hpp"
+#include "console/tests/examples.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
@@ -32,9 +33,8 @@ namespace fs = std::filesystem;
 using Testing::Read_File;
 using Testing::Write_File;
 
-fs::path Examples() { return Testing::Examples_Folder(); }
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using Testing::Examples;
+using Testing::Contains;
 
 struct Parameter {
     double value = 0.0, sigma = 0.0;

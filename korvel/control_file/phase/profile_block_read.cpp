@@ -417,6 +417,16 @@ bool Read_Propagation_Vectors(Job_State& job, Kvc_Lines& in, int ph) {
 void READ_SPECIAL_REFLECTIONS(Job_State& job, Kvc_Lines& in, int ph, int k) {
     const int n = job.phase.In_Pattern(ph, k).Nsp_Ref;
     if (n <= 0) return;
+    // The bound first, in a width no count can overflow: the table is
+    // sized by the count.
+    long long below = 0;
+    for (int p = 1; p < ph; ++p) below += std::max(job.phase.In_Pattern(p, k).Nsp_Ref, 0);
+    const long long first = job.phase.phase[std::size_t(ph - 1)].N_phase_params + 5 * below;
+    if (first + 5LL * n > MPAR) {
+        in.Fail({" => Too many special reflections for phase " + std::to_string(ph) + " in pattern " + std::to_string(k)});
+        return;
+    }
+    const int base = int(first);
     // Sized for the job: room for the largest count of any phase and
     // pattern, made larger (keeping what it holds) when a later one needs it.
     Special_Reflections& t = job.special_refl;
@@ -433,13 +443,6 @@ void READ_SPECIAL_REFLECTIONS(Job_State& job, Kvc_Lines& in, int ph, int k) {
                     grown.hkl_nvk[std::size_t(r - 1) + std::size_t(grown.room) * (std::size_t(p - 1) + std::size_t(grown.phases) * std::size_t(pn - 1))] =
                         t.hkl_nvk[std::size_t(r - 1) + std::size_t(t.room) * (std::size_t(p - 1) + std::size_t(t.phases) * std::size_t(pn - 1))];
         t = std::move(grown);
-    }
-    int below = 0;
-    for (int p = 1; p < ph; ++p) below += job.phase.In_Pattern(p, k).Nsp_Ref;
-    const int base = job.phase.phase[std::size_t(ph - 1)].N_phase_params + 5 * below;
-    if (base + 5 * n > MPAR) {
-        in.Fail({" => Too many special reflections for phase " + std::to_string(ph) + " in pattern " + std::to_string(k)});
-        return;
     }
     auto V = [&](int i) -> float& { return job.phase_params.value[Phase_Params::Index(ph, i, k)]; };
     auto C = [&](int i) -> float& { return job.phase_params.code[Phase_Params::Index(ph, i, k)]; };

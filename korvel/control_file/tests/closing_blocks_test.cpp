@@ -38,7 +38,7 @@ TEST(ClosingBlocks, RealImaginarySwitchOfABasisFunctionPhase) {
     const std::string head = "  1.0 0.95 0.5 10 5 0 0\n    10  1  100  0  1\n  1  3\n";
     auto job = Closing_Job(3);
     job->stfac.phase[0].Isy = -2;
-    ASSERT_TRUE(Read_Closing(*job, head + "  1 0 1 0 0\n")) << Testing::Report();
+    ASSERT_TRUE(Read_Closing(*job, head + "  1 0 1 0 0\n")) << Testing::Report_Text();
     EXPECT_EQ(job->closing.search.Real_Imag_Coeff, (std::array<int, 12>{1, 0, 1}));
     std::ostringstream out;
     WRITE_KVC_CLOSING(*job, out);
@@ -59,7 +59,7 @@ TEST(ClosingBlocks, MonteCarloBlockTakesTheLargestLimitNumber) {
     auto job = Closing_Job(2);
     job->kvc.Nre = 2;
     ASSERT_TRUE(Read_Closing(*job, "  7  0.0 1.0 0.1 0 Biso\n  4  0.0 1.0 0.1 0 Occ\n  500  10  200  1\n"))
-        << Testing::Report();
+        << Testing::Report_Text();
     EXPECT_EQ(job->kvc.Num_Refined, 7);
     EXPECT_EQ(job->closing.search.Nscalef, 1);
     std::ostringstream out;
@@ -75,7 +75,7 @@ TEST(ClosingBlocks, LimitLineOutsideTheParameterTablesIsAnError) {
     job->kvc.Nre = 1;
     EXPECT_FALSE(Read_Closing(*job, "  0  0.0 1.0 0.1 0 Biso\n"));
     EXPECT_EQ(FindFMT_State.code, 100);
-    EXPECT_NE(Testing::Report().find("closing.kvc, line 1"), std::string::npos) << Testing::Report();
+    EXPECT_NE(Testing::Report_Text().find("closing.kvc, line 1"), std::string::npos) << Testing::Report_Text();
 }
 
 }  // namespace

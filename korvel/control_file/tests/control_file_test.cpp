@@ -26,7 +26,7 @@ namespace {
 using LTCX_String_Utilities::FindFMT_State;
 using Testing::Temp_Folder;
 using Testing::Read_Text;
-using Testing::Report;
+using Testing::Report_Text;
 using Testing::Write_File;
 
 
@@ -76,16 +76,16 @@ protected:
         const std::string original = Fixture(fixture);
         Write_File("job.kvc", original);
         first = Read("job");
-        ASSERT_EQ(FindFMT_State.code, 0) << Report();
+        ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
         first->run.files.Close(1, false);
         // The head holds the Chi2 of the run: here the one read.
         const float chi2 = first->kvc_frame.Chi2_Read < 1e8f ? first->kvc_frame.Chi2_Read : 0.0f;
         first->run.GLOBAL_CHI2 = chi2;
         WRITE_KVC(*first);
-        ASSERT_EQ(FindFMT_State.code, 0) << Report();
+        ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
         EXPECT_EQ(Read_Text("job.kvc.old"), original);
         second = Read("job");
-        ASSERT_EQ(FindFMT_State.code, 0) << Report() << Read_Text("job.kvc");
+        ASSERT_EQ(FindFMT_State.code, 0) << Report_Text() << Read_Text("job.kvc");
         second->run.GLOBAL_CHI2 = chi2;
         const auto diff = Compare_Job_States(*first, *second);
         std::string all;
@@ -160,7 +160,7 @@ TEST_F(Control_File, TwoPatternsInTheMultiPatternLayout) {
 TEST_F(Control_File, PhaseOfJbt2WithoutResolutionFileClearsAutAndTheCount) {
     Write_File("job.kvc", Fixture("xray_neutron_multi.kvc"));
     Read_Job a = Read("job");
-    ASSERT_EQ(FindFMT_State.code, 0) << Report();
+    ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
     a->kvc.Num_Refined = 7;
     for (int jbt : {0, 2}) {
         a->stfac.phase[0].Jbt = jbt;
@@ -194,7 +194,7 @@ TEST_F(Control_File, BackgroundKindsReadBack) {
                                  std::string(c.lines) + "Phase\n!END-PHASE\n";
         Write_File("job.kvc", file);
         Read_Job a = Read("job");
-        ASSERT_EQ(FindFMT_State.code, 0) << Report() << c.nba;
+        ASSERT_EQ(FindFMT_State.code, 0) << Report_Text() << c.nba;
         const float got = c.entry == 0 ? P(*a, 1).Fourier_Window : G(*a, c.entry, 1);
         EXPECT_FLOAT_EQ(got, c.value) << c.nba;
         // VARY back_2 frees the first two coefficients of the polynomial kinds.
@@ -209,7 +209,7 @@ TEST_F(Control_File, BackgroundKindsReadBack) {
         b->shell.DATA_EXT[1] = ".dat";
         std::istringstream in(out.str());
         Read_Kvc_Stream(*b, in, "job.kvc");
-        ASSERT_EQ(FindFMT_State.code, 0) << Report() << out.str();
+        ASSERT_EQ(FindFMT_State.code, 0) << Report_Text() << out.str();
         const auto diff = Compare_Job_States(*a, *b);
         EXPECT_TRUE(diff.empty()) << c.nba << " " << (diff.empty() ? "" : diff[0]) << "\n" << out.str();
     }
@@ -223,7 +223,7 @@ TEST_F(Control_File, PlotRangeLineAndPlotRequest) {
         a->shell.CODEFIL[0] = "job";
         OPEN_RUN_FILE(*a, 1, 0, 1);
         READ_KVC(*a, request ? std::optional<int>(1) : std::nullopt);
-        ASSERT_EQ(FindFMT_State.code, 0) << Report();
+        ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
         EXPECT_EQ(std::tuple(a->kvc.Pattern_to_plot, P(*a, 2).Plot_Low, P(*a, 2).Plot_High), std::tuple(2, 3.0f, 150.0f));
         // The plot pattern is plotted; pattern 1 only on the plot request.
         EXPECT_EQ(std::tuple(P(*a, 1).Ls2, P(*a, 2).Ls2), std::tuple(request ? 4 : 0, 4)) << request;
@@ -256,7 +256,7 @@ TEST_F(Control_File, BankAngleOfATimeOfFlightPattern) {
         text.replace(text.find("90.0  0.0  2"), 4, c.value);
         Write_File("job.kvc", text);
         Read_Job a = Read("job");
-        ASSERT_EQ(FindFMT_State.code, 0) << Report();
+        ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
         EXPECT_NEAR(P(*a, 1).Bank_2Theta, c.two_theta, 1e-3) << c.value;
         EXPECT_NEAR(G(*a, 9, 1), c.entry9, 1e-6) << c.value;
     }
@@ -294,16 +294,16 @@ TEST_F(Control_File, FullScatteringTableKeepsItsTerminator) {
     const std::string original = Scattering_File(N_SCATT_PAIRS);
     Write_File("job.kvc", original);
     Read_Job a = Read("job");
-    ASSERT_EQ(FindFMT_State.code, 0) << Report();
+    ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
     const Scatt_Factor& s = P(*a, 1).Scatt[0];
     EXPECT_EQ(std::tuple(s.N_Pairs, s.Type), std::tuple(59, 1));
     EXPECT_FLOAT_EQ(s.Y[58], 26.0f - 5.8f);
     EXPECT_EQ(P(*a, 1).Scatt_Names[0], "Fe3+");
     EXPECT_EQ(a->kvc.Title, "Scattering table");
     WRITE_KVC(*a);
-    ASSERT_EQ(FindFMT_State.code, 0) << Report();
+    ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
     Read_Job b = Read("job");
-    ASSERT_EQ(FindFMT_State.code, 0) << Report();
+    ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
     EXPECT_TRUE(Compare_Job_States(*a, *b).empty());
     EXPECT_FALSE(b->kvc_frame.Single_Pattern_Layout);  // no "COMM" title: rewritten with NPATT 1
     EXPECT_EQ(Read_Text("job.kvc").find("NPATT      1       1"), Read_Text("job.kvc").find('\n') + 1);
@@ -337,7 +337,7 @@ TEST_F(Control_File, LayoutChosenByTheNpattLineAndTheTitle) {
         const bool multi = !c.single_read;
         Write_File("job.kvc", std::string(c.title) + "\n" + c.first + (multi ? rest + multi_tail : single_rest + single_tail) + tail);
         Read_Job a = Read("job");
-        ASSERT_EQ(FindFMT_State.code, 0) << Report() << c.title;
+        ASSERT_EQ(FindFMT_State.code, 0) << Report_Text() << c.title;
         EXPECT_EQ(a->kvc_frame.Single_Pattern_Layout, c.single_read) << c.title << c.first;
         std::ostringstream out;
         Write_Kvc_Lines(*a, out);
@@ -378,7 +378,7 @@ TEST_F(Control_File, SequentialModeAndSearchModesOverrideTheFlags) {
     seq->shell.DATA_EXT[1] = ".dat";
     OPEN_RUN_FILE(*seq, 1, 0, 1);
     READ_KVC(*seq);
-    ASSERT_EQ(FindFMT_State.code, 0) << Report();
+    ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
     // Every pattern takes the data file the sequential mode gave pattern 1.
     EXPECT_EQ(seq->shell.CODEFIL[2], "series_01");
     const Run_Scalars& k = seq->kvc;
@@ -391,7 +391,7 @@ TEST_F(Control_File, SequentialModeAndSearchModesOverrideTheFlags) {
                           "   0   1   0   1   1   0   0   0   0   1   0   0   0   0   0   1   0\n"
                           "  1  0.10  1.00  1.00  1.00  1.00  10.0 0.05 120.0\n       5\nPhase\n!END-PHASE\n");
     Read_Job calc = Read("job");
-    ASSERT_EQ(FindFMT_State.code, 0) << Report();
+    ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
     const Pattern_Entry& p = P(*calc, 1);
     EXPECT_EQ(std::tuple(p.Job, calc->kvc.Nph, calc->kvc.Nre, calc->kvc.Num_Refined), std::tuple(3, 1, 0, 0));
     EXPECT_EQ(std::tuple(p.Nba, p.Nex, p.Res, calc->kvc.Dum, calc->kvc.Sho, p.Ppl), std::tuple(0, 0, 0, 0, 0, 0));
@@ -408,7 +408,7 @@ TEST_F(Control_File, SinglePatternLayoutAsksForTheDataFile) {
         a->shell.CODEFIL[0] = "job";
         OPEN_RUN_FILE(*a, 1, 0, 1);
         READ_KVC(*a);
-        ASSERT_EQ(FindFMT_State.code, 0) << Report();
+        ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
         EXPECT_EQ(a.hooks->messages.back(), "                 (<cr> =job): ");
         EXPECT_EQ(a->shell.CODEFIL[1], *reply ? "runs.2024/nac" : "job");
         EXPECT_EQ(a->shell.DATA_EXT[1], *reply ? ".xy" : "");
@@ -440,7 +440,7 @@ TEST_F(Control_File, NumberedDataFilesAdvanceToTheNextThatExists) {
     for (bool later : {false, true}) {
         if (later) Write_File("run_0101.dat", "");
         Read_Job a = Read("job");
-        ASSERT_EQ(FindFMT_State.code, 0) << Report();
+        ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
         a->shell.SEQ_MODE = 1;
         a->shell.MULTI_PATTERN = true;
         std::ostringstream out;
@@ -477,7 +477,7 @@ TEST_F(Control_File, FailedWriteLeavesTheControlFileAsItWas) {
     a->shell.CODEFIL[0] = "no_folder/job";
     WRITE_KVC(*a);
     EXPECT_EQ(FindFMT_State.code, 100);
-    EXPECT_EQ(Report(), "Error opening file: no_folder/job.new\n");
+    EXPECT_EQ(Report_Text(), "Error opening file: no_folder/job.new\n");
 }
 
 TEST_F(Control_File, VaryFixLinesOfOneJobDoNotReachTheNext) {
@@ -492,7 +492,7 @@ TEST_F(Control_File, VaryFixLinesOfOneJobDoNotReachTheNext) {
     OPEN_RUN_FILE(*a, 1, 0, 1);
     a.phase->clear();
     READ_KVC(*a);
-    ASSERT_EQ(FindFMT_State.code, 0) << Report();
+    ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
     EXPECT_FALSE(a->vary_fix.pattern[0].Vary_Flag);
     EXPECT_TRUE(a->vary_fix.pattern[0].Vary_Text.empty());
     EXPECT_EQ(Gc(*a, 16, 1), 0.0f);
@@ -503,7 +503,7 @@ TEST_F(Control_File, DebugListingHoldsEveryLineRead) {
     text.replace(0, 4, "COMM Print_KVC");
     Write_File("job.kvc", text);
     Read_Job a = Read("job");
-    ASSERT_EQ(FindFMT_State.code, 0) << Report();
+    ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
     const std::string listing = Read_Text("debug_KVC.lst");
     EXPECT_EQ(listing.substr(0, 14), "COMM Print_KVC");
     EXPECT_NE(listing.find("VARY backgd zero\n"), std::string::npos);
@@ -562,7 +562,7 @@ TEST_F(Control_File, BrokenFilesEndTheReadingNamingTheLine) {
     for (const Case& c : cases) {
         Write_File("job.kvc", c.file);
         Read_Job a = Read("job");
-        const std::string report = Report();
+        const std::string report = Report_Text();
         // Code 3 stands for the line reader's own codes of a field that does not read.
         if (c.code == 3) {
             EXPECT_TRUE(FindFMT_State.code > 0 && FindFMT_State.code < 100) << FindFMT_State.code;

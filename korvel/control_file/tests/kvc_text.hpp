@@ -18,7 +18,7 @@ inline std::string Read_Text(const std::string& name) {
     return s.str();
 }
 
-inline std::string Report() {
+inline std::string Report_Text() {
     const auto& st = LTCX_String_Utilities::FindFMT_State;
     std::string s;
     for (int i = 0; i < st.report_count; ++i) s += std::string(LTCX_Text::Trimmed(st.report[std::size_t(i)])) + "\n";

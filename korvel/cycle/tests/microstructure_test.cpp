@@ -483,8 +483,11 @@ TEST(HklShifts, LaueFormsAxialPerReflectionAndConditions) {
         // The value is linear in the coefficients: entry j times its coefficient sums to it.
         int nq = mods == 101 ? 6 : (mods == 102 || mods == -102) ? 4 : mods == 103 ? 3 : mods == 114 ? 1 : 2;
         double rebuilt = 0.0;
-        for (int j = 0; j < 21; ++j)
-            rebuilt += d1[j] * (j < nq ? m.D[std::size_t(j)] : m.D[std::size_t(6 + j - nq)]);
+        for (int j = 0; j < 21; ++j) {
+            const std::size_t k = std::size_t(j < nq ? j : 6 + j - nq);
+            if (k < m.D.size()) rebuilt += d1[j] * m.D[k];
+            else EXPECT_EQ(d1[j], 0.0f) << mods << " entry " << j;   // no coefficient behind it
+        }
         EXPECT_NEAR(rebuilt, w, 1e-5 * (std::fabs(w) + std::fabs(sum))) << mods;
     }
     // Axial models along c*.

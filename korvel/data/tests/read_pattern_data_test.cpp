@@ -161,6 +161,12 @@ TEST_F(Reader_Test, ErrorsNameTheFile) {
         {"one point has no step", plain + "10 5 1\n", 10, ".xy", 100, "holds 1 usable point"},
         {"interpolation of decreasing x", Xy_Heading("INTER 1 1 1 0.05") + "17.6 5 1\n10.1 5 1\n", 10, ".xy", 100,
          "do not increase (point 2)"},
+        // Data no run can use, in the plain layout too.
+        {"decreasing x", plain + "10.0 5 1\n10.2 5 1\n10.1 5 1\n", 10, ".xy", 100, "do not increase (point 3)"},
+        {"all x equal", plain + "10.0 5 1\n10.0 5 1\n", 10, ".xy", 100, "do not increase (point 2)"},
+        {"a NaN count", plain + "10.0 5 1\n10.2 NaN 1\n", 10, ".xy", 100, "not a finite number"},
+        {"an infinite sigma", plain + "10.0 5 inf\n", 10, ".xy", 100, "not a finite number"},
+        {"a NaN x", plain + "nan 5 1\n", 10, ".xy", 100, "not a finite number"},
         {"beyond MaxPOINT", plain + "1 1 1\n2 1 1\n3 1 1\n4 1 1\n", 10, ".xy", 3, " Too many points"},
         {"format 0 beyond MaxPOINT by one", "10 1 13\n1 1 1 1\n", 0, ".dat", 3, " Too many points"},
         {"format 0, eight lines before the heading", "a\nb\nc\nd\ne\nf\ng\nh\n10 1 12\n1 2 3\n", 0, ".dat", 100,
@@ -184,6 +190,15 @@ TEST_F(Reader_Test, ErrorsNameTheFile) {
         if (c.instr != -9) {
             EXPECT_NE(all.find("p" + c.ext), std::string::npos) << c.what << ": " << all;
         }
+    }
+    // The damaged line is named.
+    for (const std::string& bad : {plain + "10.0 5 1\n10.2 NaN 1\n", plain + "10.0 5 1\n9 5 1\n",
+                                   plain + "10.0 5 1\n\x7f\x45\x4c\x46\x02\x01\x01\n"}) {
+        Data_Job j;
+        Write_File("p.xy", bad);
+        j.Data_File(1, "p.xy", 10);
+        const std::string stop = j.Read();
+        EXPECT_NE(j.Messages().find(" => Data file p.xy, line 8"), std::string::npos) << j.Messages() << stop;
     }
     // The point limit names both counts.
     Data_Job j(3);

@@ -19,8 +19,10 @@ struct Setup_Job {
     Job_State job;
     Recording_Hooks* hooks = nullptr;
 
-    explicit Setup_Job(int max_point = 10000) {
+    // The work arrays are sized for `patterns` patterns.
+    explicit Setup_Job(int max_point = 10000, int patterns = 1) {
         hooks = Record_Messages(job);
+        job.dims.NumPATT = patterns;
         job.shell.CODEFIL[0] = "job";
         job.dims.MaxPOINT = max_point;
         job.dims.MaxREFLX = 100;
@@ -28,6 +30,11 @@ struct Setup_Job {
         job.dims.MaxPARAM = 50;
         ALLOCATE_WORK_ARRAYS(job);
         OPEN_RUN_FILE(job, 2, 0, 1);
+    }
+    // More patterns than the arrays were made for: made again for them.
+    void Set_Patterns(int patterns) {
+        job.dims.NumPATT = patterns;
+        ALLOCATE_WORK_ARRAYS(job);
     }
     Pattern_Entry& P(int n = 1) { return job.patt.pattern[std::size_t(n - 1)]; }
     Setup_Pattern& S(int n = 1) { return job.setup.pattern[std::size_t(n - 1)]; }

@@ -156,7 +156,7 @@ TEST_F(Write_Out_Test, NeutronPatternHasNoAnomalousIndex) {
 }
 
 TEST_F(Write_Out_Test, NumericalProfileOf150PointsIsReadOnceForTwoPatterns) {
-    job.dims.NumPATT = 2;
+    Set_Patterns(2);
     for (int n = 1; n <= 2; ++n) {
         P(n).Job = 2;
         P(n).Npr = 8;

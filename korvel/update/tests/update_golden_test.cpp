@@ -21,9 +21,8 @@ namespace {
 
 struct Update_Golden_Job : Testing::Setup_Job {
     int n = 0;   // parameters numbered so far
-    Update_Golden_Job() {
+    Update_Golden_Job() : Testing::Setup_Job(10000, 2) {
         auto& k = job.kvc;
-        job.dims.NumPATT = 2;
         k.Nph = 3;
         k.Rpa = 1;
         k.R_at = 1.0f;

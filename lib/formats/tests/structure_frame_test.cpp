@@ -103,7 +103,8 @@ TEST(StructureFrame, CallersLinesAreUsedWhateverTheFileName) {
     File_Lines_Type list;
     Get_Text_Lines(Halite_LCF, list, "halite.lcf");
     const File_Lines_Type before = list;
-    for (const char* name : {"/nonexistent/other.cif", "", (Data + "/nacl.cif").c_str()}) {
+    const std::string nacl = Data + "/nacl.cif";   // outlives the loop
+    for (const char* name : {"/nonexistent/other.cif", "", nacl.c_str()}) {
         Structure s;
         Readn_set_Xtal_Structure(name, s.cell, s.spg, s.atoms, {}, 1, nullptr, &list);
         ASSERT_FALSE(ERR_Files) << name << ": " << Message();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +44,14 @@ void Expect_Golden(const std::string& got, const std::string& name) {
     EXPECT_EQ(got, Read_File(path)) << name;
 }
 
+// What the reader fills, made outside the test body: clang 14 crashes on a
+// Magnetic_Domain_Type declared in it.
+struct Read_Structure {
+    MagSymm_k_Type mag;
+    Magnetic_Atom_List_Type atoms;
+    Magnetic_Domain_Type dom;
+};
+
 struct Case {
     const char* golden;
     std::string file;
@@ -70,14 +79,12 @@ TEST(MagneticStructureReport, GoldenFilesOfTheThreeCases) {
     ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({4, 4, 6}, {90, 90, 90}, cell));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.golden);
-        MagSymm_k_Type mag;
-        Magnetic_Atom_List_Type atoms;
-        Magnetic_Domain_Type dom;
+        auto r = std::make_unique<Read_Structure>();
         int first = 0, last = 0;
-        ReadN_Set_Magnetic_Structure_LCF(Lines(c.file), first, last, mag, atoms, nullptr, &dom, nullptr);
+        ReadN_Set_Magnetic_Structure_LCF(Lines(c.file), first, last, r->mag, r->atoms, nullptr, &r->dom, nullptr);
         ASSERT_FALSE(ERR_MagSym) << ERR_MagSym_Mess;
         std::ostringstream out;
-        Write_Magnetic_Structure(out, mag, atoms, &dom, c.with_cell ? &cell : nullptr);
+        Write_Magnetic_Structure(out, r->mag, r->atoms, &r->dom, c.with_cell ? &cell : nullptr);
         Expect_Golden(out.str(), c.golden);
     }
 }

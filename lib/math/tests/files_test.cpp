@@ -97,3 +97,34 @@ TEST(OutputFile, EarlyWriteOutKeepsTheRules) {
     EXPECT_EQ(open_descriptors(), before);
     fs::remove_all(target.parent_path());
 }
+
+TEST(CopySafely, ReplacesWholeAndLeavesNoTemporary) {
+    const fs::path from = Scratch("copy_from.kvc"), to = Scratch("copy_from.kvc.old");
+    { std::ofstream(from, std::ios::binary) << "new text\n"; }
+    { std::ofstream(to) << "an older backup, longer than the new text\n"; }
+    std::string error;
+    ASSERT_TRUE(LTCX_Files::Copy_Safely(from, to, error)) << error;
+    EXPECT_EQ(Slurp(to), Slurp(from));
+    // An empty file copies to an empty file.
+    { std::ofstream(from, std::ios::trunc); }
+    ASSERT_TRUE(LTCX_Files::Copy_Safely(from, to, error)) << error;
+    EXPECT_EQ(fs::file_size(to), 0u);
+    int others = 0;
+    for (const auto& e : fs::directory_iterator(to.parent_path()))
+        others += e.path().filename().string().rfind("copy_from.kvc.old.tmp", 0) == 0;
+    EXPECT_EQ(others, 0);
+}
+
+TEST(CopySafely, FailuresLeaveTheTargetAsItWas) {
+    const fs::path from = Scratch("copy_src.txt"), folder = Scratch("copy_folder.old");
+    { std::ofstream(from) << "text\n"; }
+    fs::create_directories(folder);
+    std::string error;
+    EXPECT_FALSE(LTCX_Files::Copy_Safely(from, folder, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(fs::is_directory(folder));
+    const fs::path kept = Scratch("copy_kept.old");
+    { std::ofstream(kept) << "kept\n"; }
+    EXPECT_FALSE(LTCX_Files::Copy_Safely(Scratch("no_such_file"), kept, error));
+    EXPECT_EQ(Slurp(kept), "kept\n");
+}

@@ -33,19 +33,29 @@ Matrix<std::int64_t> Product(const Matrix<A>& a, const Matrix<B>& b) {
     return c;
 }
 
-// Determinant by cofactors of the rows `rows` and the columns `cols`.
+using Wide = __int128;
+
+// Determinant by cofactors of the rows `rows` and the columns `cols`, in 128
+// bits: the cofactors of 64-bit transforms do not fit in 64.
 template <class Int>
-std::int64_t Minor(const Matrix<Int>& a, std::vector<std::size_t> rows, std::vector<std::size_t> cols) {
+Wide Wide_Minor(const Matrix<Int>& a, std::vector<std::size_t> rows, std::vector<std::size_t> cols) {
     if (rows.size() == 1) return a(rows[0], cols[0]);
-    std::int64_t det = 0, sign = 1;
+    Wide det = 0, sign = 1;
     const std::size_t r = rows[0];
     rows.erase(rows.begin());
     for (std::size_t k = 0; k < cols.size(); ++k, sign = -sign) {
         auto rest = cols;
         rest.erase(rest.begin() + k);
-        det += sign * a(r, cols[k]) * Minor(a, rows, rest);
+        det += sign * Wide(a(r, cols[k])) * Wide_Minor(a, rows, rest);
     }
     return det;
+}
+
+template <class Int>
+std::int64_t Minor(const Matrix<Int>& a, std::vector<std::size_t> rows, std::vector<std::size_t> cols) {
+    const Wide det = Wide_Minor(a, std::move(rows), std::move(cols));
+    EXPECT_TRUE(det >= Wide(INT64_MIN) && det <= Wide(INT64_MAX)) << "a minor beyond 64 bits";
+    return std::int64_t(det);
 }
 
 template <class Int>
@@ -217,8 +227,6 @@ TEST(IntegerSmithNormalForm, SixtyFourBitEntries) {
 }
 
 namespace {
-
-using Wide = __int128;
 
 template <class Int>
 Matrix<Wide> Wide_Product(const Matrix<Int>& a, const Matrix<Int>& b) {

@@ -2,6 +2,7 @@
 // instruction reader, values back, and the code registry across objects.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 #include "magnetic/magnetic_k_structures.hpp"
@@ -393,7 +394,9 @@ TEST(ClearRefCodes, MagneticAtomsDomainsAndMolecules) {
     mag.Atom[0].SkR_Code[11] = {1, 2, 3};
     mag.Atom[0].Basis_Coef_Mult[11][11] = 1.0f;
     mag.Atom[0].Mag_Phase_Code[5] = 4;
-    LTCX_Magnetic_Symmetry::Magnetic_Domain_Type dom;
+    // On the heap: clang 14 crashes on this type declared in a test body.
+    const auto dom_owner = std::make_unique<LTCX_Magnetic_Symmetry::Magnetic_Domain_Type>();
+    auto& dom = *dom_owner;
     dom.Num_Domains = 2;
     for (auto& p : dom.Pop_Code) p = {5, 6};
     for (auto& p : dom.Pop_Mult) p = {1.0f, 1.0f};

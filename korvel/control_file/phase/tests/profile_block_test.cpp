@@ -30,7 +30,7 @@ namespace {
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 using LTCX_String_Utilities::FindFMT_State;
-using Testing::Report;
+using Testing::Report_Text;
 
 struct Flags {
     const char* group = "P -1";
@@ -115,7 +115,7 @@ std::string Row_Lines(const std::vector<std::pair<int, int>>& lines) {
 void Check_Row(const Flags& f, const std::vector<std::pair<int, int>>& lines, const std::string& what) {
     SCOPED_TRACE(what);
     auto a = Block_Job(f);
-    ASSERT_TRUE(Read_Text(*a, Block_Text(f, Triclinic_Cell, Row_Lines(lines)))) << Report();
+    ASSERT_TRUE(Read_Text(*a, Block_Text(f, Triclinic_Cell, Row_Lines(lines)))) << Report_Text();
     for (auto [start, n] : lines)
         for (int k = start; k < start + n; ++k) {
             EXPECT_NEAR(V(*a, k), k / 100.0, 1e-6) << "slot " << k;
@@ -123,7 +123,7 @@ void Check_Row(const Flags& f, const std::vector<std::pair<int, int>>& lines, co
         }
     const std::string text = Written(*a);
     auto b = Block_Job(f);
-    ASSERT_TRUE(Read_Text(*b, text)) << Report() << text;
+    ASSERT_TRUE(Read_Text(*b, text)) << Report_Text() << text;
     EXPECT_EQ(Compare_Job_States(*a, *b), std::vector<std::string>{}) << text;
     EXPECT_TRUE(a->profile == b->profile) << text;
     EXPECT_EQ(Written(*b), text);
@@ -159,12 +159,12 @@ TEST(ProfileBlock, ShiftAxisAndShiftConditions) {
         tail += "  " + std::to_string(i) + " 0 1 2 " + std::to_string(i - 1) + "  " + Fmt_F(0.1 * i, 8, 3) + "  " +
                 std::to_string(10 * (63 + i) + 1) + ".0\n";
     auto a = Block_Job(f);
-    ASSERT_TRUE(Read_Text(*a, Block_Text(f, Triclinic_Cell, tail))) << Report();
+    ASSERT_TRUE(Read_Text(*a, Block_Text(f, Triclinic_Cell, tail))) << Report_Text();
     EXPECT_EQ(a->profile.phase[0].Shift_Cond[2], (std::array<int, 5>{3, 0, 1, 2, 2}));
     EXPECT_NEAR(V(*a, 66), 0.3, 1e-6);
     EXPECT_EQ(C(*a, 66), 661.0f);
     auto b = Block_Job(f);
-    ASSERT_TRUE(Read_Text(*b, Written(*a))) << Report();
+    ASSERT_TRUE(Read_Text(*b, Written(*a))) << Report_Text();
     EXPECT_TRUE(a->profile == b->profile);
     EXPECT_TRUE(a->phase_params == b->phase_params);
 
@@ -233,7 +233,7 @@ TEST(ProfileBlock, StrainLinesOfStrZeroAndTheLorentzianLine) {
         "  0  0  0      0.00   0.00   0.00   1.00   0.00     0.02500      0.000\n"
         "  0.1000  0.2000  0.3000             Axial vector for microstrains\n";
     auto a = Block_Job(f);
-    ASSERT_TRUE(Read_Text(*a, Block_Text(f, Triclinic_Cell, tail))) << Report();
+    ASSERT_TRUE(Read_Text(*a, Block_Text(f, Triclinic_Cell, tail))) << Report_Text();
     const auto& pe = a->profile.phase[0];
     EXPECT_EQ(pe.Size_Zero_Count, 1);
     EXPECT_EQ(pe.Size_Sign[0], (std::array<int, 3>{1, 0, 0}));
@@ -241,7 +241,7 @@ TEST(ProfileBlock, StrainLinesOfStrZeroAndTheLorentzianLine) {
     EXPECT_FLOAT_EQ(V(*a, 52), 0.025f);
     EXPECT_FLOAT_EQ(pe.Axial[2], 0.3f);
     auto b = Block_Job(f);
-    ASSERT_TRUE(Read_Text(*b, Written(*a))) << Report();
+    ASSERT_TRUE(Read_Text(*b, Written(*a))) << Report_Text();
     EXPECT_TRUE(a->profile == b->profile);
     EXPECT_TRUE(a->phase_params == b->phase_params);
 }
@@ -258,7 +258,7 @@ TEST(ProfileBlock, ZeroWidthsWithoutResolutionFileStopTheReading) {
               " Zero half-width parameters for phase 1 and NO resolution-file provided!");
     auto b = Block_Job(f);
     b->patt.pattern[0].Res = 1;
-    EXPECT_TRUE(Read_Text(*b, text)) << Report();
+    EXPECT_TRUE(Read_Text(*b, text)) << Report_Text();
 }
 
 // Squared lengths 1/d^2 of [1 2 3], [0 1 1], [2 -1 0], [1 0 -1] and the
@@ -290,7 +290,7 @@ TEST(ProfileBlock, CellCompletionGivesTheReciprocalMetricAndSquaredLengths) {
         job->phase.In_Pattern(1, 1).Pr = {1, 0, -1};
         const std::string tail = "  2.0000 -1.0000  0.0000\n  1.0000  2.0000  3.0000\n  0.0000  1.0000  1.0000\n";
         // Shift axis first (after the shift line), then the platelet, then the axial vector.
-        ASSERT_TRUE(Read_Text(*job, Block_Text(f, c.cell, tail))) << Report();
+        ASSERT_TRUE(Read_Text(*job, Block_Text(f, c.cell, tail))) << Report_Text();
         const auto& pe = job->profile.phase[0];
         EXPECT_NEAR(pe.Platelet[3], c.d2[0], 1e-6);
         EXPECT_NEAR(pe.Axial[3], c.d2[1], 1e-6);
@@ -336,7 +336,7 @@ TEST(ProfileBlock, PropagationVectorsAgainstTheirOpposites) {
         const std::string tail = Fmt_F(c.kx, 12, 7) + "  0.0  0.0\n  0.0 0.0 0.0\n! Chiral fraction + code\n  0.30  0.0\n"
                                  "  0.40  81.0\n! next reader\n";
         const bool ok = Read_Text(*job, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", tail));
-        EXPECT_EQ(FindFMT_State.code, c.code) << Report();
+        EXPECT_EQ(FindFMT_State.code, c.code) << Report_Text();
         if (c.code == -2) {
             EXPECT_EQ(std::string(LTCX_Text::Trimmed(FindFMT_State.report[0])),
                       "  K is not equivalent to -K and you have provided only a single vector: put Nvk=-1!");
@@ -372,7 +372,7 @@ TEST(ProfileBlock, TwoPropagationVectorsWithTheChiralBlockWriteBack) {
         "   0.5000000   0.0000000   0.0000000          Propagation Vector  1\n    0.000000    0.000000    0.000000\n"
         "   0.3333333   0.0000000   0.1250000          Propagation Vector  2\n   11.000000    0.000000   21.000000\n"
         "! Chiral fraction + code\n       0.25000       0.00000\n! Chiral fraction + code\n       0.75000      31.00000\n";
-    ASSERT_TRUE(Read_Text(*a, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", tail))) << Report();
+    ASSERT_TRUE(Read_Text(*a, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", tail))) << Report_Text();
     EXPECT_EQ(a->profile.phase[0].Nonequiv, -1);
     EXPECT_FLOAT_EQ(a->crystal.phase[0].Kvec[1][2], 0.125f);
     EXPECT_FLOAT_EQ(a->codes.Kvec[0].code[1][2], 21.0f);
@@ -381,7 +381,7 @@ TEST(ProfileBlock, TwoPropagationVectorsWithTheChiralBlockWriteBack) {
     EXPECT_NE(text.find(tail), std::string::npos) << text;
     auto b = Block_Job(f);
     b->phase.In_Pattern(1, 2).Contribution = 0;
-    ASSERT_TRUE(Read_Text(*b, text)) << Report();
+    ASSERT_TRUE(Read_Text(*b, text)) << Report_Text();
     EXPECT_EQ(Compare_Job_States(*a, *b), std::vector<std::string>{});
 }
 
@@ -403,7 +403,7 @@ TEST(ProfileBlock, SpecialReflectionTableGrowsForALaterPhase) {
     std::istringstream two(many);
     Kvc_Lines in2(two, "a.kvc");
     READ_SPECIAL_REFLECTIONS(*job, in2, 2, 1);
-    ASSERT_EQ(FindFMT_State.code, 0) << Report();
+    ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
     const Special_Reflections& t = job->special_refl;
     ASSERT_GE(t.room, 250);
     EXPECT_EQ(t.hkl_nvk[0], (std::array<int, 4>{1, 1, 1, 0}));
@@ -437,7 +437,7 @@ TEST(ProfileBlock, VaryAndFixKeywordsOfThePattern) {
         vf.Fix_Flag = *c.fix != 0;
         vf.Fix_Text = c.fix;
         job->kvc.Aut = c.aut;
-        ASSERT_TRUE(Read_Text(*job, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", ""))) << Report();
+        ASSERT_TRUE(Read_Text(*job, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", ""))) << Report_Text();
         EXPECT_EQ(C(*job, 1), c.scale);
         EXPECT_EQ(C(*job, 6), c.cell);   // P -1: the codes stay as the keywords leave them
         EXPECT_EQ(C(*job, 16), c.ysize);
@@ -457,7 +457,7 @@ TEST(ProfileBlock, PeakShapeCodesByNpr) {
         // Shape1 0 (or 0.3 for Npr 2 and 7) with code 51, Str1 with code 61.
         text.replace(text.find("  0.00000  0.50000"), 18, c.npr == 5 ? "  0.00000  0.50000" : "  0.30000  0.50000");
         text.replace(text.find("     11.00     0.000     0.000     0.000"), 39, "     11.00    51.000     0.000    61.000");
-        ASSERT_TRUE(Read_Text(*job, text)) << Report();
+        ASSERT_TRUE(Read_Text(*job, text)) << Report_Text();
         EXPECT_FLOAT_EQ(V(*job, 17), c.shape);
         EXPECT_EQ(C(*job, 17), c.shape_code);
         EXPECT_EQ(C(*job, 18), c.str_code);
@@ -470,7 +470,7 @@ TEST(ProfileBlock, MultiAxialPreferredOrientation) {
     job->patt.pattern[0].Nor = 3;
     const std::string axes = "     2\n  1.00  0.00  0.00      0.8000   31.000      0.6000   41.000\n"
                              "  0.00  0.00  1.00      0.0000    0.000      0.4000   51.000\n";
-    ASSERT_TRUE(Read_Text(*job, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", "", axes))) << Report();
+    ASSERT_TRUE(Read_Text(*job, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", "", axes))) << Report_Text();
     const auto& pp = job->profile.In_Pattern(1, 1);
     EXPECT_EQ(pp.naxes, 2);
     EXPECT_EQ(pp.N_Int_steps, 20);                 // none given under Nor 3
@@ -480,7 +480,7 @@ TEST(ProfileBlock, MultiAxialPreferredOrientation) {
     EXPECT_NEAR(pp.PO_Axes[1][3], 1.0 / 49.0, 1e-7);
     auto b = Block_Job(f);
     b->patt.pattern[0].Nor = 3;
-    ASSERT_TRUE(Read_Text(*b, Written(*job))) << Report();
+    ASSERT_TRUE(Read_Text(*b, Written(*job))) << Report_Text();
     EXPECT_TRUE(job->profile == b->profile);
 
     auto six = Block_Job(f);
@@ -500,7 +500,7 @@ TEST(ProfileBlock, TlsLinesMoveTheSpecialReflections) {
     job->phase.In_Pattern(1, 1).Nsp_Ref = 1;
     const std::string tail = "! TLS parameters: \nT11_Grp1       0.010000     81.000000\nT22_Grp1       0.020000      0.000000\n"
                              "L33_Grp1       0.030000      0.000000\n   1   0   0    1  0.5 11.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n";
-    ASSERT_TRUE(Read_Text(*job, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", tail))) << Report();
+    ASSERT_TRUE(Read_Text(*job, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", tail))) << Report_Text();
     EXPECT_EQ(job->phase.phase[0].N_phase_params, 100);
     EXPECT_EQ(job->profile.phase[0].TLS_Labels[2], "L33_Grp1");
     EXPECT_FLOAT_EQ(V(*job, 100), 0.03f);
@@ -510,7 +510,7 @@ TEST(ProfileBlock, TlsLinesMoveTheSpecialReflections) {
     b->phase.phase[0].Furth = 3;
     b->phase.In_Pattern(1, 1).Nsp_Ref = 1;
     const std::string text = Written(*job);
-    ASSERT_TRUE(Read_Text(*b, text)) << Report() << text;
+    ASSERT_TRUE(Read_Text(*b, text)) << Report_Text() << text;
     EXPECT_EQ(Compare_Job_States(*job, *b), std::vector<std::string>{}) << text;
 }
 
@@ -536,7 +536,7 @@ TEST(ProfileBlock, CellCheckAgainstTheReflectionFile) {
         f.jbt = 3;
         auto job = Block_Job(f);
         job->phase.In_Pattern(1, 1).HKL_Check_File = "refl.hkl";
-        ASSERT_TRUE(Read_Text(*job, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", ""))) << Report();
+        ASSERT_TRUE(Read_Text(*job, Block_Text(f, "   5.0 6.0 7.0 90.0 90.0 90.0", ""))) << Report_Text();
         EXPECT_FLOAT_EQ(job->profile.In_Pattern(1, 1).Cell[0], c.taken ? a : 5.0f);
         EXPECT_FLOAT_EQ(job->profile.In_Pattern(1, 1).Cell[2], c.taken ? cc : 7.0f);
     }
@@ -563,7 +563,7 @@ TEST(ProfileBlock, MagneticPhaseOnHexagonalAxesWithRefinedGammaBecomesClassTen) 
         const std::string codes = "    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000\n";
         text.replace(text.find(codes), codes.size(),
                      "    0.00000    0.00000    0.00000    0.00000    0.00000" + Fmt_F(gamma_code, 11, 5) + "\n");
-        ASSERT_TRUE(Read_Text(*job, text)) << Report();
+        ASSERT_TRUE(Read_Text(*job, text)) << Report_Text();
         EXPECT_EQ(LTCX_Crystallographic_Symmetry::Get_Laue_Num(job->crystal.phase[0].SpG.Laue_Class), gamma_code > 0 ? 10 : 2);
     }
 }
@@ -588,7 +588,7 @@ TEST(ProfileBlock, WideValuesReadBack) {
     a->phase_params.value[Phase_Params::Index(1, 53, 1)] = -2.5e-5f;
     const std::string text = Written(*a);
     auto b = Block_Job(f);
-    ASSERT_TRUE(Read_Text(*b, text)) << Report() << text;
+    ASSERT_TRUE(Read_Text(*b, text)) << Report_Text() << text;
     EXPECT_FLOAT_EQ(V(*b, 3), 123456.5f);
     EXPECT_FLOAT_EQ(C(*b, 14), 101.0f);
     EXPECT_FLOAT_EQ(V(*b, 13), -123.25f);

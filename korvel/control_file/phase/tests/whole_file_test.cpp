@@ -25,7 +25,7 @@ namespace {
 using LTCX_String_Utilities::FindFMT_State;
 using Testing::Temp_Folder;
 using Testing::Read_Text;
-using Testing::Report;
+using Testing::Report_Text;
 using Testing::Write_File;
 
 
@@ -63,16 +63,16 @@ protected:
     Job Round_Trip(const std::string& fixture, std::string* written = nullptr) {
         Write_File("job.kvc", Read_Text(std::string(KORVEL_TEST_DATA) + "/" + fixture));
         Job a = Read();
-        EXPECT_EQ(FindFMT_State.code, 0) << fixture << "\n" << Report();
+        EXPECT_EQ(FindFMT_State.code, 0) << fixture << "\n" << Report_Text();
         EXPECT_TRUE(a->run.pending.empty()) << a->run.pending.front();
         // The head holds the Chi2 of the run: here the one read.
         a->run.GLOBAL_CHI2 = a->kvc_frame.Chi2_Read < 1e8f ? a->kvc_frame.Chi2_Read : 0.0f;
         WRITE_KVC(*a);
-        EXPECT_EQ(FindFMT_State.code, 0) << Report();
+        EXPECT_EQ(FindFMT_State.code, 0) << Report_Text();
         const std::string text = Read_Text("job.kvc");
         if (written) *written = text;
         Job b = Read();
-        EXPECT_EQ(FindFMT_State.code, 0) << text << "\n" << Report();
+        EXPECT_EQ(FindFMT_State.code, 0) << text << "\n" << Report_Text();
         EXPECT_EQ(Compare_Job_States(*a, *b), std::vector<std::string>{}) << text;
         // Written once more, the file is the same.
         b->run.GLOBAL_CHI2 = a->run.GLOBAL_CHI2;
@@ -119,10 +119,10 @@ TEST_F(Whole_File, AnnealingJobReadsItsProfilePointsFile) {
     Write_File("job.kvc", text);
     Job missing = Read();
     EXPECT_EQ(FindFMT_State.code, 100);
-    EXPECT_NE(Report().find("Error reading the profile intensity file: job"), std::string::npos) << Report();
+    EXPECT_NE(Report_Text().find("Error reading the profile intensity file: job"), std::string::npos) << Report_Text();
     Write_File("job.spr", Read_Text(std::string(KORVEL_TEST_DATA) + "/../../../tests/data/anneal.spr"));
     Job a = Read();
-    ASSERT_EQ(FindFMT_State.code, 0) << Report();
+    ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
     EXPECT_TRUE(a->run.pending.empty());
     EXPECT_EQ(a->spr.point.size(), 4u);
     EXPECT_EQ(a->closing.search.Num_Ref, 200);   // given by the annealing lines
@@ -282,7 +282,7 @@ TEST_F(Whole_File, PlotPatternOutsideTheJobFallsBackToPatternOne) {
     const std::string spinel = Read_Text(std::string(KORVEL_TEST_DATA) + "/neutron_spinel.kvc");
     Write_File("job.kvc", Replaced(spinel, "      12.000     140.000       1", "      12.000     140.000       7"));
     Job a = Read();
-    ASSERT_EQ(FindFMT_State.code, 0) << Report();
+    ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
     EXPECT_EQ(a->kvc.Pattern_to_plot, 1);
     EXPECT_FLOAT_EQ(a->patt.pattern[0].Plot_High, 140.0f);
     ASSERT_FALSE(a.hooks->messages.empty());

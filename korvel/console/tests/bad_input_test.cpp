@@ -1,0 +1,143 @@
+// kv2k on damaged copies of the bundled corundum job: each run fails with
+// exit 1 and its reason on the console, and leaves every file the user had
+// byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <omp.h>
+
+#include "console/kv2k_main.hpp"
+#include "state/console_hooks.hpp"
+#include "state/job_state.hpp"
+#include "console/tests/examples.hpp"
+#include "state/tests/temp_folder.hpp"
+
+namespace Korvel {
+namespace {
+
+namespace fs = std::filesystem;
+using Testing::Read_File;
+using Testing::Write_File;
+
+using Testing::Examples;
+using Testing::Contains;
+
+// Every regular file of the current folder with its bytes.
+std::map<std::string, std::string> Snapshot() {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(fs::current_path()))
+        if (e.is_regular_file()) files[e.path().filename().string()] = Read_File(e.path().string());
+    return files;
+}
+
+// One damage: the text replaced in a file of the job, the arguments of the
+// run and the lines the console must show.
+struct Damage {
+    const char* name;
+    const char* file;
+    const char* from;
+    const char* to;
+    std::vector<std::string> messages;
+    std::vector<std::string> args = {"corundum_xray"};
+};
+
+class Bad_Input : public ::testing::TestWithParam<Damage> {
+protected:
+    Testing::Temp_Folder folder{"bad_input"};
+    int threads = omp_get_max_threads();
+    void SetUp() override {
+        omp_set_num_threads(2);
+        // What a file name re-split at its blank would find.
+        fs::copy_file(Examples() / "corundum_xray.dat", "a.dat");
+        for (const auto& e : fs::directory_iterator(Examples()))
+            if (e.path().filename().string().rfind("corundum_xray", 0) == 0)
+                fs::copy_file(e.path(), e.path().filename());
+        Write_File("corundum_xray.prf", "profile of an earlier run\n");
+    }
+    void TearDown() override { omp_set_num_threads(threads); }
+};
+
+TEST_P(Bad_Input, RefusedAndFilesKept) {
+    const Damage& d = GetParam();
+    std::string text = Read_File(d.file);
+    const std::size_t at = text.find(d.from);
+    ASSERT_NE(at, std::string::npos) << d.from;
+    text.replace(at, std::string(d.from).size(), d.to);
+    Write_File(d.file, text);
+    const auto before = Snapshot();
+
+    auto job = std::make_unique<Job_State>();
+    std::ostringstream console;
+    std::istringstream closed_input;
+    job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
+    const int exit = KV2K_MAIN(*job, d.args, console, Kv2k_Options{"LIN", true});
+    const std::string out = console.str();
+    EXPECT_EQ(exit, 1) << out;
+    for (const std::string& m : d.messages) EXPECT_TRUE(Contains(out, m)) << m << "\n" << out;
+
+    const auto after = Snapshot();
+    for (const auto& [name, bytes] : before) {
+        SCOPED_TRACE(name);
+        const auto f = after.find(name);
+        ASSERT_NE(f, after.end());
+        EXPECT_TRUE(f->second == bytes);
+    }
+}
+
+const char* const Background_Codes = "      121.00      131.00      141.00        0.00        0.00        0.00";
+const char* const Al_Codes = "                   0.00     0.00    31.00    51.00      0.00";
+
+INSTANTIATE_TEST_SUITE_P(
+    Damaged, Bad_Input,
+    ::testing::Values(
+        // Data the run cannot use, named by file and line.
+        Damage{"NaNCount", "corundum_xray.dat", "    10.040        227.0", "    10.040          NaN",
+               {" => Data file corundum_xray.dat, line 9", "not a finite number"}},
+        Damage{"DecreasingX", "corundum_xray.dat", "    10.040        227.0", "     9.040        227.0",
+               {" => Data file corundum_xray.dat, line 9", "do not increase (point 3)"}},
+        // A data file name taken whole, never re-split at its blank.
+        Damage{"DataNameWithQuoteAndBlank", "corundum_xray.kvc", "COMM", "COMM",
+               {"with CODEFIL=a\"b c Unit: 4"}, {"corundum_xray", "a\"b c.dat"}},
+        // A parameter number above the declared count (14) in each kind of code.
+        Damage{"BackgroundNumberAboveCount", "corundum_xray.kvc", Background_Codes,
+               "      121.00      131.00      141.00        0.00        0.00      991.00",
+               {"Error in a code:  991.0", "The maximum number of parameters is:  14"}},
+        Damage{"AtomNumberAboveCount", "corundum_xray.kvc", Al_Codes,
+               "                   0.00     0.00   151.00    51.00      0.00",
+               {"Error in a code:  151.0", "The maximum number of parameters is:  14"}},
+        Damage{"ProfileNumberAboveCount", "corundum_xray.kvc", "     91.000    101.000    111.000",
+               "     91.000    101.000    991.000", {"Error in a code:  991.0"}},
+        Damage{"GlobalNumberAboveCount", "corundum_xray.kvc", "  0.00000   71.0  0.00000    0.0",
+               "  0.00000  151.0  0.00000    0.0", {"Error in a code:  151.0"}},
+        // Codes beyond the range of an integer number.
+        Damage{"CodeBeyondInteger", "corundum_xray.kvc", Al_Codes,
+               "                   0.00     0.00 99999999999.    51.00      0.00",
+               {"Error in a code:", "The maximum number of parameters is:  500"}},
+        Damage{"CodeOf1e38", "corundum_xray.kvc", Al_Codes, "                   0.00     0.00    1e38    51.00      0.00",
+               {"Error in a code:  1e+38", "The maximum number of parameters is:  500"}},
+        // The two lines of a code error survive the rest of the set-up.
+        Damage{"CodeErrorLinesKept", "corundum_xray.kvc", Al_Codes,
+               "                   0.00     0.00 99991.00    51.00      0.00",
+               {" Error during treating the content of the KVC file:", "Error in a code:  99991.0",
+                "The maximum number of parameters is:  500"}},
+        // A count of refined parameters beyond the tables, refused where it is read.
+        Damage{"CountOverflowsInt", "corundum_xray.kvc", "      14    !Number", "2147483647    !Number",
+               {" => Too many refined parameters: 2147483647 (at most 500)",
+                " => Control file: corundum_xray.kvc, line 15"}},
+        Damage{"CountAboveTables", "corundum_xray.kvc", "      14    !Number", "  999999    !Number",
+               {" => Too many refined parameters: 999999 (at most 500)",
+                " => Control file: corundum_xray.kvc, line 15"}},
+        // Special reflections beyond the phase's parameters, refused before any table is sized.
+        Damage{"SpecialReflectionsBeyondTable", "corundum_xray.kvc", "0.0000    0      0      0      0",
+               "0.0000    0 2147483647      0      0",
+               {" => Too many special reflections for phase 1 in pattern 1", " => Control file: corundum_xray.kvc, line"}}),
+    [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace Korvel
