@@ -1,0 +1,107 @@
+// The run driver: command line, listing, the calculation run and its files.
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+#include "math/files.hpp"
+#include "pairwell/pairwell_job.hpp"
+
+namespace Pairwell {
+
+namespace {
+
+void Write_Banner(std::ostream& out) {
+    out << "\n\n"
+        << "                  ------ PROGRAM PAIRWELL ------\n"
+        << "              Pair distribution functions of crystals\n\n";
+}
+
+// Ends a failed run: the message, the closing line, exit 1.
+int Stop_Program(const std::string& message, std::ostream* listing) {
+    std::cout << " => " << message << "\n => Program terminated! " << std::endl;
+    if (listing) *listing << " => " << message << "\n => Program terminated! \n";
+    return 1;
+}
+
+}  // namespace
+
+bool Write_GR_Calc(const PDF_Pattern& pat, const std::string& name, std::string& message) {
+    LTCX_Files::Output_File file(name);
+    if (!file) {
+        message = "Error opening the file: " + name;
+        return false;
+    }
+    auto& out = file.Stream();
+    out << "# Calculated G(r): " << pat.Title << "\n# r(A)  G(r)\n";
+    char buf[64];
+    for (int k = 0; k < pat.Npts; ++k) {
+        std::snprintf(buf, sizeof buf, "%12.5f %13.6f\n", double(pat.R[std::size_t(k)]), double(pat.G_Calc[std::size_t(k)]));
+        out << buf;
+    }
+    if (!file.Commit()) {
+        message = "Error writing the file: " + name + " " + file.Error();
+        return false;
+    }
+    return true;
+}
+
+int Pairwell_Main(const std::vector<std::string>& args) {
+    if (args.size() > 2) {
+        std::cout << " => You need 0, 1 (lcf file) or 2 (lcf file and 'calc' keyword) variables" << std::endl;
+        return 2;
+    }
+    std::string code, keyword;
+    if (args.empty()) {
+        std::cout << " => Code of the job file (.lcf): " << std::flush;
+        if (!std::getline(std::cin, code) || code.empty()) return 2;
+    } else {
+        code = args[0];
+    }
+    if (code.size() > 4 && code.substr(code.size() - 4) == ".lcf") code.resize(code.size() - 4);
+    bool refine = true;
+    if (args.size() == 2) {
+        keyword = args[1];
+        if (keyword.find("calc") != std::string::npos) refine = false;
+        else if (keyword.find("new") == std::string::npos) {
+            std::cout << " => ERROR! the keyword is wrong. Try again. " << std::endl;
+            return 2;
+        }
+    }
+    LTCX_Files::Output_File listing(code + "_pdf.out");
+    if (!listing) return Stop_Program("Error opening the file: " + code + "_pdf.out", nullptr);
+    std::ostream& lst = listing.Stream();
+    Write_Banner(std::cout);
+    Write_Banner(lst);
+    Job job;
+    job.Listing = &lst;
+    job.Console = &std::cout;
+    std::string message;
+    auto finish = [&](int rc) {
+        listing.Commit();
+        return rc;
+    };
+    if (!Read_LCF_Job(job, code, message) || !Set_Scattering_Factors(job, message))
+        return finish(Stop_Program(message, &lst));
+    if (refine) return finish(Stop_Program("Not yet built: PDF_Model_Function", &lst));
+
+    PDF_Pattern& pat = job.Patterns[0];
+    if (pat.Rmax < 1.01f) pat.Rmax = 20.0f;
+    pat.Rmin = std::max(0.1f, pat.Rmin);
+    if (pat.Dr < 0.005f) pat.Dr = 0.01f;
+    pat.Npts = int(std::lround((pat.Rmax - pat.Rmin) / pat.Dr)) + 1;
+    Make_Grid(pat);
+    pat.Data_File = code;
+    if (!Calc_Pairs_PDF(job, 0, 0, pat, message)) return finish(Stop_Program(message, &lst));
+    pat.G_Obs = pat.G_Calc;
+    lst << " => Number of calculated Gaussians: " << job.N_Gaussians << "\n";
+    if (keyword.find('p') != std::string::npos) {
+        const std::string name = code + "_cmp_gr.dat";
+        std::cout << " => Writing calculated PDF in file: " << name << std::endl;
+        if (!Write_GR_Calc(pat, name, message)) return finish(Stop_Program(message, &lst));
+    }
+    lst << " => Pairwell Finished! \n";
+    std::cout << " => Pairwell Finished! " << std::endl;
+    return finish(0);
+}
+
+}  // namespace Pairwell

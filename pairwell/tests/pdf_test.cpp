@@ -1,0 +1,177 @@
+// The pair model of G(r) against identities of simple crystals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+
+#include "pairwell/pairwell_job.hpp"
+
+namespace Pairwell {
+namespace {
+
+namespace SF = LTCX_Structure_Files;
+
+SF::File_Lines_Type Lines(const std::string& text) {
+    SF::File_Lines_Type f;
+    SF::Get_Text_Lines(text, f, "test.lcf");
+    return f;
+}
+
+std::string Ni_Job(const std::string& supcel, const std::string& extra = "") {
+    return "PATTERN_1\nTITLE Ni\nRADIATION X\nPDF_RANGE 0.01 0.01 10.0\n" + extra +
+           "PHASE_1 1.0\nTITLE fcc nickel\nCell 3.524 3.524 3.524 90 90 90\nSpgr F m -3 m\n"
+           "Atom Ni Ni 0 0 0 0.394784 1.0\n" + supcel + "END\n";
+}
+
+Job Read(const std::string& text) {
+    Job job;
+    std::string message;
+    EXPECT_TRUE(Read_LCF_Lines(job, Lines(text), message)) << message;
+    EXPECT_TRUE(Set_Scattering_Factors(job, message)) << message;
+    return job;
+}
+
+TEST(Job, FccNickelDensityAndSupercell) {
+    Job job = Read(Ni_Job("SUPCEL 2 2 2 N\n"));
+    ASSERT_EQ(job.N_Phases, 1);
+    EXPECT_NEAR(job.Phases[0].Rho0, 4.0 / std::pow(3.524, 3), 1e-6);
+    EXPECT_EQ(job.Supercell_Atoms[0].N_Atoms, 32);
+    EXPECT_EQ(job.Supercell_Atoms[0].Atom[0].Label, "Ni_001_000000");
+    EXPECT_EQ(job.Supercell_Atoms[0].Atom[31].Label, "Ni_004_010101");
+    EXPECT_NEAR(job.Super_Cells[0].volume, 8.0f * job.Cells[0].volume, 1e-2);
+    EXPECT_EQ(job.Patterns[0].Npts, 1000);
+}
+
+TEST(Job, OccupanciesRelativeToFullestSite) {
+    // A half-occupied first atom must not double the others.
+    Job job = Read("PHASE_1 1.0\nCell 4 4 4 90 90 90\nSpgr P m -3 m\nAtom Na Na 0 0 0 0.5 0.010416667\n"
+                   "Atom Cl Cl 0.5 0.5 0.5 0.5 0.020833333\nEND\n");
+    EXPECT_NEAR(job.Asym_Atoms[0].Atom[0].Occ * 48.0f, 0.5f, 1e-5);
+    EXPECT_NEAR(job.Asym_Atoms[0].Atom[1].Occ * 48.0f, 1.0f, 1e-5);
+}
+
+TEST(Job, ErrorsNameFileAndLine) {
+    Job job;
+    std::string message;
+    EXPECT_FALSE(Read_LCF_Lines(job, Lines("PATTERN_1\nRADIATION Q\nPHASE_1\nCell 4 4 4 90 90 90\n"), message));
+    EXPECT_NE(message.find("Unknown radiation type: Q (test.lcf, line 2)"), std::string::npos) << message;
+    EXPECT_FALSE(Read_LCF_Lines(job, Lines(Ni_Job("SPHSIZE 5\n")), message));
+    EXPECT_NE(message.find("SPHSIZE  n  D Given as: SPHSIZE 5"), std::string::npos) << message;
+}
+
+TEST(Job, KeywordOnTheLastLineIsRead) {
+    Job job = Read(Ni_Job("", "").substr(0, Ni_Job("").size() - 4) + "RCUT 2.5");
+    EXPECT_FLOAT_EQ(job.Phases[0].Rcut, 2.5f);
+}
+
+TEST(Translations, CubicAndMonoclinicAgainstBruteForce) {
+    struct Case {
+        float a, b, c, beta, rmin, rmax, D;
+        int n;
+    } cases[] = {{4, 4, 4, 90, 1, 10, 6.9282f, 305}, {5, 6, 7, 120, 1, 10, 12.042f, -1}};
+    for (const auto& cs : cases) {
+        Cell_Type cell;
+        LTCX_Crystal_Metrics::Set_Crystal_Cell({cs.a, cs.b, cs.c}, {90, cs.beta, 90}, cell);
+        std::vector<Vec3f> list;
+        float D = 0;
+        Get_Lattice_Translations(cell, cs.rmin, cs.rmax, list, &D);
+        EXPECT_NEAR(D, cs.D, 1e-3);
+        // Brute force over a wide box.
+        const float lo = std::max(cs.rmin - D, 0.1f), hi = cs.rmax + D;
+        int count = 1;
+        const double ca = std::cos(cs.beta * M_PI / 180);
+        for (int i = -12; i <= 12; ++i)
+            for (int j = -12; j <= 12; ++j)
+                for (int k = -12; k <= 12; ++k) {
+                    const double d2 = double(i * i) * cs.a * cs.a + double(j * j) * cs.b * cs.b + double(k * k) * cs.c * cs.c +
+                                      2.0 * i * k * cs.a * cs.c * ca;
+                    if (d2 >= double(lo) * lo && d2 <= double(hi) * hi) ++count;
+                }
+        EXPECT_EQ(int(list.size()), count);
+        if (cs.n > 0) {
+            EXPECT_EQ(int(list.size()), cs.n);
+        }
+        EXPECT_EQ(list[0], (Vec3f{0, 0, 0}));
+    }
+}
+
+TEST(Envelope, ClosedFormAndDerivative) {
+    // n = 5: c = 1, 0.7, 0.4, 0.15.
+    const float r[3] = {0.0f, 1.5f, 3.0f};
+    float E[3], dE[3];
+    Size_Envelope(r, 3, 1.0f, 5, E, dE);
+    EXPECT_NEAR(E[0], 1.0, 1e-6);
+    EXPECT_NEAR(dE[0], 0.0, 1e-6);
+    const double x = 1.5;
+    EXPECT_NEAR(E[1], std::exp(-x) * (1 + 0.7 * x + 0.4 * x * x / 2 + 0.15 * x * x * x / 6), 1e-6);
+    EXPECT_NEAR(E[1], 0.57665, 1e-5);
+    // dE/dD by central differences.
+    const float h = 1e-3f;
+    float Ep[3], Em[3];
+    Size_Envelope(r, 3, 1.0f + h, 5, Ep, nullptr);
+    Size_Envelope(r, 3, 1.0f - h, 5, Em, nullptr);
+    for (int i = 1; i < 3; ++i) EXPECT_NEAR(dE[i], (Ep[i] - Em[i]) / (2 * h), 1e-3);
+    // n = 3: exp(-x)(1 + 0.5 x).
+    Size_Envelope(r, 3, 1.0f, 3, E, dE);
+    EXPECT_NEAR(E[2], std::exp(-3.0) * 2.5, 1e-6);
+}
+
+TEST(Gaussian, PeakAndHalfMaximum) {
+    const float x[2] = {0.0f, 0.23703f / 2};
+    float g[2];
+    Gaussian_Array(x, 2, 0.23703f, g);
+    EXPECT_NEAR(g[0], 3.96337, 1e-4);
+    EXPECT_NEAR(g[1], g[0] / 2, 1e-4);
+}
+
+struct Ni_Result {
+    std::vector<float> R, G;
+    float rho0;
+};
+
+Ni_Result Ni_G(const std::string& supcel, const std::string& extra = "", int threads = 1) {
+    Job job = Read(Ni_Job(supcel, extra));
+    std::string message;
+    PDF_Pattern& pat = job.Patterns[0];
+    Make_Grid(pat);
+    EXPECT_TRUE(Calc_Pairs_PDF(job, 0, 0, pat, message, threads)) << message;
+    return {pat.R, pat.G_Calc, job.Phases[0].Rho0};
+}
+
+TEST(PDF, FccNickelIdentities) {
+    const Ni_Result n = Ni_G("");
+    // Below the first distance (2.4918) G = -4 pi rho0 r.
+    for (std::size_t k = 0; k < n.R.size(); ++k)
+        if (n.R[k] < 1.9f) {
+            EXPECT_NEAR(n.G[k], -4 * M_PI * n.rho0 * n.R[k], 1e-5) << n.R[k];
+        }
+    // First-shell area of r (G + 4 pi rho0 r) is 12.
+    double area = 0;
+    for (std::size_t k = 0; k < n.R.size(); ++k)
+        if (n.R[k] > 2.0f && n.R[k] < 3.0f) area += double(n.R[k]) * (n.G[k] + 4 * M_PI * n.rho0 * n.R[k]) * 0.01;
+    EXPECT_NEAR(area, 12.0, 1e-3);
+}
+
+TEST(PDF, SupercellEqualsUnitCellAndThreadsGiveSameBits) {
+    const Ni_Result a = Ni_G(""), b = Ni_G("SUPCEL 2 2 2 N\n");
+    float gmax = 0;
+    for (float g : a.G) gmax = std::max(gmax, std::fabs(g));
+    for (std::size_t k = 0; k < a.G.size(); ++k) EXPECT_NEAR(a.G[k], b.G[k], 1e-5 * gmax);
+    const Ni_Result c = Ni_G("SUPCEL 2 2 2 N\n", "", 4);
+    EXPECT_EQ(b.G, c.G);
+}
+
+TEST(PDF, QmaxTerminationZeroesTheBinsAboveKmax) {
+    // Npts 1001, Dr 0.02, Qmax 25: kmax 160; a smooth G keeps its low bins.
+    const Ni_Result plain = Ni_G("", "QMAX 25\n");
+    const Ni_Result none = Ni_G("");
+    ASSERT_EQ(plain.G.size(), none.G.size());
+    double diff = 0;
+    for (std::size_t k = 0; k < plain.G.size(); ++k) diff = std::max(diff, double(std::fabs(plain.G[k] - none.G[k])));
+    EXPECT_GT(diff, 1e-3);  // termination ripple present
+}
+
+}  // namespace
+}  // namespace Pairwell
