@@ -343,7 +343,7 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
         const auto& n = phase.Supcel;
         if (!CM::Set_Crystal_Cell({cell.lengths[0] * float(n[0]), cell.lengths[1] * float(n[1]),
                                    cell.lengths[2] * float(n[2])},
-                                  cell.angles, super)) {
+                                  cell.angles, super, cell.frame_code)) {
             message = "Impossible supercell of phase " + std::to_string(ph + 1) + " (" + lines.name + ")";
             return false;
         }
