@@ -266,17 +266,22 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
         a.Occ_Mult = float(a.Mult) / multip;
     }
     const double Dr = pat.Dr, Rmin = pat.Rmin;
-    std::vector<double> acc(std::size_t(nA) * std::size_t(npts), 0.0);
-    std::vector<std::vector<Accepted_Pair>> pairs(static_cast<std::size_t>(nA));
-    std::vector<long> counts(static_cast<std::size_t>(nA), 0);
+    // Tasks of one asymmetric atom and a block of supercell atoms, each with
+    // its own accumulator, summed in task order: the same bits for any
+    // number of threads.
+    const int nJB = std::clamp(nB / 8, 1, 8), ntask = nA * nJB;
+    std::vector<double> acc(std::size_t(ntask) * std::size_t(npts), 0.0);
+    std::vector<std::vector<Accepted_Pair>> pairs(static_cast<std::size_t>(ntask));
+    std::vector<long> counts(static_cast<std::size_t>(ntask), 0);
     const double work = double(nA) * double(nB) * double(nT);
     const int nthreads = threads > 0 ? threads : omp_get_max_threads();
 #pragma omp parallel for schedule(dynamic, 1) num_threads(nthreads) if (work > 2.0e5 && nthreads > 1)
-    for (int i = 0; i < nA; ++i) {
+    for (int t = 0; t < ntask; ++t) {
+        const int i = t / nJB, jb = t % nJB;
         const auto& ai = A.Atom[std::size_t(i)];
-        double* out = acc.data() + std::size_t(i) * std::size_t(npts);
+        double* out = acc.data() + std::size_t(t) * std::size_t(npts);
         const float ci = ai.Occ / (float(ai.Mult) / multip);
-        for (int j = 0; j < nB; ++j) {
+        for (int j = jb * nB / nJB; j < (jb + 1) * nB / nJB; ++j) {
             const auto& aj = B.Atom[std::size_t(j)];
             const int kind = kinds.Kind[std::size_t(parent[std::size_t(j)] * kinds.nA + i)];
             const double w = double(ai.Mult) * double(ci) * double(kinds.Kinds[std::size_t(kind)].Amp) * double(aj.Occ);
@@ -305,8 +310,8 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
                 if (s2 < 0.0 || f < 0.0) continue;
                 double W = 2.35482 * std::sqrt(s2 * f);
                 if (r < double(ph.Rcut)) W *= double(ph.Sratio);
-                ++counts[std::size_t(i)];
-                pairs[std::size_t(i)].push_back({float(r), float(W), kind, ai.Mult, i, j, l});
+                ++counts[std::size_t(t)];
+                pairs[std::size_t(t)].push_back({float(r), float(W), kind, ai.Mult, i, j, l});
                 if (W < 1.0e-3 * Dr) {
                     // Too narrow to sample: its unit area goes into the nearest point.
                     const long k = std::lround((r - Rmin) / Dr);
@@ -332,9 +337,9 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
         }
     }
     job.Pairs.clear();
-    for (int i = 0; i < nA; ++i) {
-        job.N_Gaussians += counts[std::size_t(i)];
-        job.Pairs.insert(job.Pairs.end(), pairs[std::size_t(i)].begin(), pairs[std::size_t(i)].end());
+    for (int t = 0; t < ntask; ++t) {
+        job.N_Gaussians += counts[std::size_t(t)];
+        job.Pairs.insert(job.Pairs.end(), pairs[std::size_t(t)].begin(), pairs[std::size_t(t)].end());
     }
     std::vector<float> env(std::size_t(npts), 1.0f);
     if (ph.Size > 0.001f) Size_Envelope(pat.R.data(), npts, ph.Size, ph.Size_Order, env.data());
@@ -344,7 +349,7 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     for (int k = 0; k < npts; ++k) {
         const double R = pat.R[std::size_t(k)];
         double sum = 0.0;
-        for (int i = 0; i < nA; ++i) sum += acc[std::size_t(i) * std::size_t(npts) + std::size_t(k)];
+        for (int t = 0; t < ntask; ++t) sum += acc[std::size_t(t) * std::size_t(npts) + std::size_t(k)];
         double G = R > 0.0 ? sum / sites / R - 12.566370614359172 * double(ph.Rho0) * R : 0.0;
         if (pat.Qdamp > 0.0f) G *= std::exp(-0.5 * (double(pat.Qdamp) * R) * (double(pat.Qdamp) * R));
         pat.G_Calc[std::size_t(k)] = float(G * double(ph.xfract) * double(pat.Scalef) * double(env[std::size_t(k)]));
