@@ -348,6 +348,12 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
             return false;
         }
         job.Super_Cells[std::size_t(ph)] = super;
+        const double generated = double(atoms.N_Atoms) * multip * double(n[0]) * double(n[1]) * double(n[2]);
+        if (generated > double(Max_Supercell_Atoms)) {
+            message = "The supercell of phase " + std::to_string(ph + 1) + " would hold more than " +
+                      std::to_string(Max_Supercell_Atoms) + " atoms (" + lines.name + ")";
+            return false;
+        }
         Expand_Supercell(job, ph);
 
         if (lst) *lst << "\n ==============> Phase " << ph + 1 << " :\n\n => Concentration of the phase '"

@@ -20,7 +20,7 @@ using LTCX_Crystal_Metrics::Cell_Type;
 using LTCX_Crystallographic_Symmetry::Space_Group_Type;
 using Vec3f = std::array<float, 3>;
 
-inline constexpr int Max_Patterns = 10, Max_Phases = 20;
+inline constexpr int Max_Patterns = 10, Max_Phases = 20, Max_Supercell_Atoms = 2000000;
 
 struct PDF_Pattern {
     std::string Title, Data_File, Data_Format = "pdfgui";

@@ -175,3 +175,42 @@ TEST(PDF, QmaxTerminationZeroesTheBinsAboveKmax) {
 
 }  // namespace
 }  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(Job, UnsoundInputsAreRefused) {
+    struct Case {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"PHASE_1 1.0\nSUPCEL 100 100 100 N\nCell 4 4 4 90 90 90\nSpgr F m -3 m\nAtom Na Na 0.1 0.2 0.3 0.5\nEND\n",
+         "would hold more than"},
+        {"PHASE_1 0.0\nCell 4 4 4 90 90 90\nSpgr P 1\nAtom Na Na 0 0 0 0.5\nEND\n", "fractions add up to zero"},
+    };
+    for (const auto& c : cases) {
+        Job job;
+        std::string message;
+        EXPECT_FALSE(Read_LCF_Lines(job, Lines(c.text), message)) << c.text;
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+}
+
+TEST(PDF, ZeroWidthPairKeepsItsUnitArea) {
+    // U = 0: every pair lands whole on its nearest point; the first shell still counts 12.
+    Job job = Read("PATTERN_1\nPDF_RANGE 0.1 0.01 10.0\nPHASE_1 1.0\nCell 3.524 3.524 3.524 90 90 90\n"
+                   "Spgr F m -3 m\nAtom Ni Ni 0 0 0 0.0 1.0\nU_ij 0 0 0 0 0 0\nEND\n");
+    std::string message;
+    PDF_Pattern& pat = job.Patterns[0];
+    Make_Grid(pat);
+    ASSERT_TRUE(Calc_Pairs_PDF(job, 0, 0, pat, message, 1)) << message;
+    double area = 0;
+    const double rho0 = job.Phases[0].Rho0;
+    for (std::size_t k = 0; k < pat.R.size(); ++k)
+        if (pat.R[k] > 2.0f && pat.R[k] < 3.0f) area += double(pat.R[k]) * (pat.G_Calc[k] + 4 * M_PI * rho0 * pat.R[k]) * 0.01;
+    EXPECT_NEAR(area, 12.0, 1e-3);
+    for (float g : pat.G_Calc) EXPECT_TRUE(std::isfinite(g));
+}
+
+}  // namespace
+}  // namespace Pairwell
