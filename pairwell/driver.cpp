@@ -91,8 +91,13 @@ int Pairwell_Main(const std::vector<std::string>& args) {
     pat.Npts = int(std::lround((pat.Rmax - pat.Rmin) / pat.Dr)) + 1;
     Make_Grid(pat);
     pat.Data_File = code;
+    job.Phases[0].Write_Pairs = true;
     if (!Calc_Pairs_PDF(job, 0, 0, pat, message)) return finish(Stop_Program(message, &lst));
     pat.G_Obs = pat.G_Calc;
+    job.Phases[0].Write_Pairs = true;
+    const std::string pair_file = code + "_pairs.lst";
+    std::cout << " => Writing pairs-file in " << pair_file << std::endl;
+    if (!Write_Pairs_File(job, 0, 0, pair_file, message)) return finish(Stop_Program(message, &lst));
     lst << " => Number of calculated Gaussians: " << job.N_Gaussians << "\n";
     if (keyword.find('p') != std::string::npos) {
         const std::string name = code + "_cmp_gr.dat";

@@ -71,6 +71,31 @@ struct Accepted_Pair {
     int kind = 0, mult = 0, i = 0, j = 0, l = 0;
 };
 
+// A packed pair: j (bits 0-17), i (18-29), translation (30-47), a fourth
+// field (48-63): kind in the key list, multiplicity in a histogram group.
+using Pair_Key = std::uint64_t;
+inline constexpr std::uint64_t Key_J_Max = (1u << 18) - 1, Key_I_Max = (1u << 12) - 1, Key_T_Max = (1u << 18) - 1,
+                               Key_F_Max = (1u << 16) - 1;
+inline Pair_Key Pack_Pair_Key(int j, int i, int t, int fourth) {
+    return std::uint64_t(j) | std::uint64_t(i) << 18 | std::uint64_t(t) << 30 | std::uint64_t(fourth) << 48;
+}
+inline std::array<int, 4> Decode_Pair_Key(Pair_Key k) {
+    return {int(k & Key_J_Max), int(k >> 18 & Key_I_Max), int(k >> 30 & Key_T_Max), int(k >> 48 & Key_F_Max)};
+}
+std::vector<std::array<int, 4>> Decode_Pair_Keys(const std::vector<Pair_Key>& keys);
+
+struct Pair_Kind_Hist {
+    int N_Dist = 0, Kind = 0;
+    std::vector<int> Mult;
+    std::vector<Pair_Key> Keys;
+    std::vector<float> Rij, Fwhm;
+};
+struct Pairs_PDF {
+    int N_Kinds = 0;
+    std::vector<Pair_Key> Keys;  // by increasing distance, fourth field the kind
+    std::vector<Pair_Kind_Hist> Kinds;
+};
+
 // The program-wide state of one run.
 struct Job {
     std::string Code;
@@ -94,6 +119,7 @@ struct Job {
     int N_Translations = 0;
     long N_Gaussians = 0;
     std::vector<Accepted_Pair> Pairs;
+    Pairs_PDF PDF_Pairs;
     std::ostream* Listing = nullptr;
     std::ostream* Console = nullptr;
 };
@@ -122,6 +148,14 @@ void Gaussian_Array(const float* x, int n, float F, float* g);
 // G(r) of phase iph on the grid of pattern ipat (both from 0) into pat.G_Calc.
 // False with a message naming the phase when the sums cannot be normalised.
 bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& message, int threads = 0);
+
+// Sorts the accepted pairs, packs their keys and, when the phase writes its
+// pairs, groups each kind's distances within half the r step of the first.
+// False with a message when a number exceeds its key field.
+bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message);
+
+// The pairs file of phase iph with the kinds of pattern ipat; false with a message.
+bool Write_Pairs_File(const Job& job, int ipat, int iph, const std::string& name, std::string& message);
 
 // Fills R of a calculation grid.
 void Make_Grid(PDF_Pattern& pat);

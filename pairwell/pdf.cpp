@@ -341,6 +341,7 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
         job.N_Gaussians += counts[std::size_t(t)];
         job.Pairs.insert(job.Pairs.end(), pairs[std::size_t(t)].begin(), pairs[std::size_t(t)].end());
     }
+    if (!Build_Pair_Histogram(job, iph, pat.Dr, message)) return false;
     std::vector<float> env(std::size_t(npts), 1.0f);
     if (ph.Size > 0.001f) Size_Envelope(pat.R.data(), npts, ph.Size, ph.Size_Order, env.data());
     // Per unit cell: the supercell repeats the unit cell ncells times.

@@ -214,3 +214,44 @@ TEST(PDF, ZeroWidthPairKeepsItsUnitArea) {
 
 }  // namespace
 }  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(Pairs, KeysRoundTripBeyond1023Atoms) {
+    const int cases[][4] = {{5, 3, 7, 2}, {2000, 1500, 100000, 40000}, {int(Key_J_Max), int(Key_I_Max), int(Key_T_Max), int(Key_F_Max)}};
+    for (const auto& c : cases) EXPECT_EQ(Decode_Pair_Key(Pack_Pair_Key(c[0], c[1], c[2], c[3])), (std::array<int, 4>{c[0], c[1], c[2], c[3]}));
+    // Ordered by field: the fourth field is the most significant.
+    EXPECT_LT(Pack_Pair_Key(int(Key_J_Max), int(Key_I_Max), int(Key_T_Max), 1), Pack_Pair_Key(0, 0, 0, 2));
+}
+
+TEST(Pairs, GroupingToleranceIsHalfTheStepFromTheFirstPair) {
+    struct Case {
+        std::vector<float> r;
+        std::vector<int> mult;
+        std::vector<float> rij;
+    } cases[] = {{{2.0f, 2.0049f}, {3}, {2.0f}},
+                 {{2.0f, 2.0050f}, {1, 2}, {2.0f, 2.005f}},
+                 {{1.0f, 1.004f, 1.008f}, {1, 2}, {1.0f, 1.008f}}};
+    for (const auto& c : cases) {
+        Job job;
+        job.Phases.resize(1);
+        job.Phases[0].Write_Pairs = true;
+        job.Phases[0].N_Pair_Kinds = 1;
+        for (std::size_t k = 0; k < c.r.size(); ++k) job.Pairs.push_back({c.r[k], 0.1f, 0, k == 1 && c.r.size() == 2 && c.mult.size() == 1 ? 2 : 1, 0, int(k), 0});
+        std::string message;
+        ASSERT_TRUE(Build_Pair_Histogram(job, 0, 0.01f, message));
+        const auto& kh = job.PDF_Pairs.Kinds[0];
+        ASSERT_EQ(kh.N_Dist, int(c.rij.size()));
+        for (int g = 0; g < kh.N_Dist; ++g) EXPECT_NEAR(kh.Rij[std::size_t(g)], c.rij[std::size_t(g)], 1e-6);
+        if (c.mult.size() == 1) {
+            EXPECT_EQ(kh.Mult[0], 3);
+        }
+        if (c.r.size() == 3) {
+            EXPECT_EQ(kh.Mult, (std::vector<int>{2, 1}));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Pairwell
