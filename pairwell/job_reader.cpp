@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <map>
 #include <ostream>
 #include <set>
@@ -369,6 +370,49 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
             amount[sym] += count;
             sites += count;
             mass += double(LTCX_Element_Tables::Get_Element_Weight(sym)) * count;
+        }
+        // A given formula sets the concentrations; its species must be those of the atoms.
+        if (!phase.Chem_Form.empty()) {
+            std::vector<Formula_Entry> entries;
+            int distinct = 0;
+            if (!Parse_Chemical_Formula(phase.Chem_Form, entries, distinct, message)) {
+                message += " (" + lines.name + ", phase " + std::to_string(ph + 1) + ")";
+                return false;
+            }
+            if (distinct != int(amount.size())) {
+                char buf[200];
+                std::snprintf(buf, sizeof buf,
+                              "Error: There is a discrepancy in the number of different chemical species.\n"
+                              "       I've found %2d in chemical formula and %2d on the list in the lcf file.",
+                              distinct, int(amount.size()));
+                message = std::string(buf) + " (" + lines.name + ", phase " + std::to_string(ph + 1) + ")";
+                return false;
+            }
+            std::map<std::string, double> from_formula;
+            double total = 0.0;
+            for (const auto& e : entries) {
+                std::string sym;
+                LTCX_Element_Tables::Get_Element_Z(e.Symbol, sym);
+                from_formula[sym] += double(e.Amount);
+                total += double(e.Amount);
+            }
+            if (!(total > 0.0)) {
+                message = "The chemical formula of phase " + std::to_string(ph + 1) + " has no amount (" + lines.name + ")";
+                return false;
+            }
+            for (const auto& [sym, a] : from_formula)
+                if (!amount.count(sym)) {
+                    message = "Element " + sym + " of the chemical formula is not in the atom list of phase " +
+                              std::to_string(ph + 1) + " (" + lines.name + ")";
+                    return false;
+                }
+            // Keep the cell contents for the densities from the cell; concentrations from the formula.
+            if (phase.Dns >= 0.0f) {
+                mass = 0.0;
+                for (const auto& [sym, a] : from_formula) mass += double(LTCX_Element_Tables::Get_Element_Weight(sym)) * a;
+                mass *= sites / total;
+            }
+            for (auto& [sym, c] : amount) c = from_formula[sym] / total * sites;
         }
         if (phase.Dns < 0.0f) {
             phase.Rho0 = float(sites / double(cell.volume));

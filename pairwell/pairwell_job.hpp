@@ -163,6 +163,20 @@ void Make_Grid(PDF_Pattern& pat);
 // The calculated G(r) file, two columns r and G; false with a message.
 bool Write_GR_Calc(const PDF_Pattern& pat, const std::string& name, std::string& message);
 
+// Chemical formulas: element groups with amounts, "(" ")" groups with multipliers.
+inline constexpr int Max_Formula_Entries = 20;
+struct Formula_Entry {
+    std::string Symbol;
+    float Amount = 1.0f;
+};
+// Entries in formula order (a repeated symbol gives two entries); false with a message.
+bool Parse_Chemical_Formula(const std::string& formula, std::vector<Formula_Entry>& entries, int& n_distinct,
+                            std::string& message);
+// One element group appended to `out` (no parentheses).
+bool Parse_Plain_Formula(const std::string& group, std::vector<Formula_Entry>& out, std::string& message);
+// Fields of the text between the delimiters; a backslash escapes one.
+void Split_Into_Fields(const std::string& text, const std::string& delimiters, std::vector<std::string>& fields);
+
 // The console program: exit 0, 1 on a failed run, 2 for a wrong command line.
 int Pairwell_Main(const std::vector<std::string>& args);
 

@@ -255,3 +255,21 @@ TEST(Pairs, GroupingToleranceIsHalfTheStepFromTheFirstPair) {
 
 }  // namespace
 }  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(Job, FormulaSetsConcentrationsAndMustMatchTheSpecies) {
+    const std::string base = "PATTERN_1\nRADIATION N\nPHASE_1 1.0\nCell 5.64 5.64 5.64 90 90 90\nSpgr F m -3 m\n"
+                             "Atom Na Na 0 0 0 1.0 1.0\nAtom Cl Cl 0.5 0.5 0.5 0.8 1.0\n";
+    Job a = Read(base + "CHEM_FORM NaCl\nEND\n");
+    Job b = Read(base + "END\n");
+    EXPECT_NEAR(a.Phases[0].Avg_Scatt[0], b.Phases[0].Avg_Scatt[0], 1e-5);
+    Job job;
+    std::string message;
+    EXPECT_FALSE(Read_LCF_Lines(job, Lines(base + "CHEM_FORM NaClO3\nEND\n"), message));
+    EXPECT_NE(message.find("I've found  3 in chemical formula and  2 on the list"), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace Pairwell
