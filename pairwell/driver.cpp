@@ -32,10 +32,42 @@ bool Write_GR_Calc(const PDF_Pattern& pat, const std::string& name, std::string&
         return false;
     }
     auto& out = file.Stream();
-    out << "# Calculated G(r): " << pat.Title << "\n# r(A)  G(r)\n";
-    char buf[64];
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "NPOINTS: %6d\n", pat.Npts);
+    out << "XYDATA\nTITLE Calculated PDF(r) for ''\nScattering variable: Distance\n# R           Gcalc(R)\n" << buf
+        << "Legend_X    Distance\nLegend_Y      G(R)\n";
+    // Every field whole, at least one blank between fields.
     for (int k = 0; k < pat.Npts; ++k) {
-        std::snprintf(buf, sizeof buf, "%12.5f %13.6f\n", double(pat.R[std::size_t(k)]), double(pat.G_Calc[std::size_t(k)]));
+        const double sig = std::size_t(k) < pat.Sigma.size() ? double(pat.Sigma[std::size_t(k)]) : 0.0;
+        std::snprintf(buf, sizeof buf, "  %12.5f %13.6f %13.6f\n", double(pat.R[std::size_t(k)]),
+                      double(pat.G_Calc[std::size_t(k)]), sig);
+        out << buf;
+    }
+    if (!file.Commit()) {
+        message = "Error writing the file: " + name + " " + file.Error();
+        return false;
+    }
+    return true;
+}
+
+bool Write_GR_Prf(const Job& job, const PDF_Pattern& pat, const std::string& name_in, std::string& message) {
+    const std::string name = name_in.find(".prf") != std::string::npos ? name_in : name_in + ".prf";
+    LTCX_Files::Output_File file(name);
+    if (!file) {
+        message = "Error opening the file: " + name;
+        return false;
+    }
+    auto& out = file.Stream();
+    char buf[128];
+    out << "Title: Observed-Calculated PDF(r) for " << pat.Data_File << "\n"
+        << "# R           Gobs(R)       Sigma(Gobs)    Gcalc(R)\n";
+    for (const auto& ph : job.Phases) out << "Pairs file for phase '" << ph.Title << "' : " << ph.Pair_File << "\n";
+    std::snprintf(buf, sizeof buf, "NPOINTS: %6d\n", pat.Npts);
+    out << buf << "Legend_X    Distance(Angstroms)\nLegend_Y      G(R)\n";
+    for (int k = 0; k < pat.Npts; ++k) {
+        const auto at = [k](const std::vector<float>& v) { return std::size_t(k) < v.size() ? double(v[std::size_t(k)]) : 0.0; };
+        std::snprintf(buf, sizeof buf, "  %10.5f %12.6f %12.6f %12.6f\n", double(pat.R[std::size_t(k)]), at(pat.G_Obs),
+                      at(pat.Sigma), at(pat.G_Calc));
         out << buf;
     }
     if (!file.Commit()) {
@@ -94,8 +126,8 @@ int Pairwell_Main(const std::vector<std::string>& args) {
     job.Phases[0].Write_Pairs = true;
     if (!Calc_Pairs_PDF(job, 0, 0, pat, message)) return finish(Stop_Program(message, &lst));
     pat.G_Obs = pat.G_Calc;
-    job.Phases[0].Write_Pairs = true;
     const std::string pair_file = code + "_pairs.lst";
+    job.Phases[0].Pair_File = pair_file;
     std::cout << " => Writing pairs-file in " << pair_file << std::endl;
     if (!Write_Pairs_File(job, 0, 0, pair_file, message)) return finish(Stop_Program(message, &lst));
     lst << " => Number of calculated Gaussians: " << job.N_Gaussians << "\n";
@@ -104,6 +136,7 @@ int Pairwell_Main(const std::vector<std::string>& args) {
         std::cout << " => Writing calculated PDF in file: " << name << std::endl;
         if (!Write_GR_Calc(pat, name, message)) return finish(Stop_Program(message, &lst));
     }
+    if (!Write_GR_Prf(job, pat, code, message)) return finish(Stop_Program(message, &lst));
     lst << " => Pairwell Finished! \n";
     std::cout << " => Pairwell Finished! " << std::endl;
     return finish(0);

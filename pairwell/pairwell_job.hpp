@@ -160,7 +160,7 @@ bool Write_Pairs_File(const Job& job, int ipat, int iph, const std::string& name
 // Fills R of a calculation grid.
 void Make_Grid(PDF_Pattern& pat);
 
-// The calculated G(r) file, two columns r and G; false with a message.
+// The calculated G(r) file (XYDATA: seven header lines, then r, G, sigma); false with a message.
 bool Write_GR_Calc(const PDF_Pattern& pat, const std::string& name, std::string& message);
 
 // Chemical formulas: element groups with amounts, "(" ")" groups with multipliers.
@@ -176,6 +176,9 @@ bool Parse_Chemical_Formula(const std::string& formula, std::vector<Formula_Entr
 bool Parse_Plain_Formula(const std::string& group, std::vector<Formula_Entry>& out, std::string& message);
 // Fields of the text between the delimiters; a backslash escapes one.
 void Split_Into_Fields(const std::string& text, const std::string& delimiters, std::vector<std::string>& fields);
+
+// The observed-calculated profile file (".prf" appended unless the name holds it).
+bool Write_GR_Prf(const Job& job, const PDF_Pattern& pat, const std::string& name, std::string& message);
 
 // The console program: exit 0, 1 on a failed run, 2 for a wrong command line.
 int Pairwell_Main(const std::vector<std::string>& args);

@@ -26,7 +26,11 @@ def run_job(folder, name, text):
     res = subprocess.run([PAIRWELL, path, "calcp"], stdin=subprocess.DEVNULL, capture_output=True, text=True)
     if res.returncode != 0:
         raise RuntimeError(name + ": " + res.stdout + res.stderr)
-    return np.loadtxt(path + "_cmp_gr.dat")
+    prf = np.loadtxt(path + ".prf", skiprows=6)
+    gr = np.loadtxt(path + "_cmp_gr.dat", skiprows=7)
+    if prf.shape != (len(gr), 4) or np.max(np.abs(prf[:, 3] - gr[:, 1])) > 1e-6 or np.any(prf[:, 1] != prf[:, 3]):
+        FAILS.append(name + ": the profile file differs from the calculated G(r)")
+    return gr
 
 
 def orth(a, b, c, al, be, ga):
