@@ -180,6 +180,15 @@ void Split_Into_Fields(const std::string& text, const std::string& delimiters, s
 // The observed-calculated profile file (".prf" appended unless the name holds it).
 bool Write_GR_Prf(const Job& job, const PDF_Pattern& pat, const std::string& name, std::string& message);
 
+// G_Obs of the work pattern from d(Q) (columns Q, d; even Q step) by the sine
+// transform, with the MODIF modification function when it is on.
+bool Transform_Data_To_GR(PDF_Pattern& work, const std::vector<std::array<float, 2>>& data, std::ostream* console,
+                          std::string& message);
+// The same by row and column matrices.
+bool Transform_Data_To_GR_Mat(PDF_Pattern& work, const std::vector<std::array<float, 2>>& data, std::ostream* console,
+                              std::string& message);
+std::vector<std::vector<float>> Outer_Product(const std::vector<float>& a, const std::vector<float>& b);
+
 // The console program: exit 0, 1 on a failed run, 2 for a wrong command line.
 int Pairwell_Main(const std::vector<std::string>& args);
 
