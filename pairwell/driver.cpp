@@ -1,9 +1,14 @@
 // The run driver: command line, listing, the calculation run and its files.
-#include <iomanip>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <sstream>
 
+#include <filesystem>
+
 #include "math/files.hpp"
+#include "messages_console/messages_console.hpp"
 #include "pairwell/pairwell_job.hpp"
 
 namespace Pairwell {
@@ -12,18 +17,50 @@ namespace {
 
 void Write_Banner(std::ostream& out) {
     out << "\n\n"
-        << "                  ------ PROGRAM PAIRWELL ------\n"
-        << "              Pair distribution functions of crystals\n\n";
+        << "                      ------ PROGRAM: Pairwell  ------\n"
+        << "                    ---- Version 0.7 October 2016 ----\n"
+        << "    **********************************************************************\n"
+        << "    *       Refinement of PDF patterns from *.LCF and *.GR  files        *\n"
+        << "    *              with Restraints on distances and angles               *\n"
+        << "    **********************************************************************\n\n";
 }
 
-// Ends a failed run: the message, the closing line, exit 1.
-int Stop_Program(const std::string& message, std::ostream* listing) {
-    std::cout << " => " << message << "\n => Program terminated! " << std::endl;
-    if (listing) *listing << " => " << message << "\n => Program terminated! \n";
+// The closing wait: the end of the input, or the console's no-wait mode, ends it.
+void Press_Enter() {
+    std::cout << " => Press <enter> to finish " << std::flush;
+    auto& console = LTCX_Messages_Console::Console();
+    std::string line;
+    if (!console.no_wait && console.in) std::getline(*console.in, line);
+    std::cout << std::endl;
+}
+
+std::string Trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// Ends a failed run: the message, the closing line, the wait for Enter, exit 1.
+int End_Run(const std::string& message, const char* closing, std::ostream* listing) {
+    std::cout << "\n => " << Trimmed(message) << "\n" << closing << "\n" << std::endl;
+    if (listing) *listing << " => " << Trimmed(message) << "\n" << closing << "\n";
+    Press_Enter();
     return 1;
+}
+int Stop_Program(const std::string& message, std::ostream* listing) {
+    return End_Run(message, " => Program terminated! ", listing);
+}
+int Abort_Program(const std::string& message, std::ostream* listing) {
+    return End_Run(message, " => Pairwell aborted! ", listing);
 }
 
 }  // namespace
+
+void Get_Time_Unit(double seconds, double& factor, std::string& unit) {
+    const long n = std::lround(seconds);
+    if (n < 60) factor = 1.0, unit = " seconds";
+    else if (n > 3600) factor = 1.0 / 3600.0, unit = " hours";
+    else factor = 1.0 / 60.0, unit = " minutes";
+}
 
 bool Write_GR_Calc(const PDF_Pattern& pat, const std::string& name, std::string& message) {
     LTCX_Files::Output_File file(name);
@@ -78,6 +115,7 @@ bool Write_GR_Prf(const Job& job, const PDF_Pattern& pat, const std::string& nam
 }
 
 int Pairwell_Main(const std::vector<std::string>& args) {
+    const auto t0 = std::clock();
     if (args.size() > 2) {
         std::cout << " => You need 0, 1 (lcf file) or 2 (lcf file and 'calc' keyword) variables" << std::endl;
         return 2;
@@ -99,8 +137,10 @@ int Pairwell_Main(const std::vector<std::string>& args) {
             return 2;
         }
     }
+    if (!std::filesystem::exists(code + ".lcf")) return Abort_Program(" File: " + code + ".lcf doesn't exist!", nullptr);
     LTCX_Files::Output_File listing(code + "_pdf.out");
-    if (!listing) return Stop_Program("Error opening the file: " + code + "_pdf.out", nullptr);
+    if (!listing)
+        return Stop_Program("Error opening the file: " + code + "! Check if the file is opened in another process!", nullptr);
     std::ostream& lst = listing.Stream();
     Write_Banner(std::cout);
     Write_Banner(lst);
@@ -112,8 +152,12 @@ int Pairwell_Main(const std::vector<std::string>& args) {
         listing.Commit();
         return rc;
     };
-    if (!Read_LCF_Job(job, code, message) || !Set_Scattering_Factors(job, message))
-        return finish(Stop_Program(message, &lst));
+    if (!Read_LCF_Job(job, code, message)) {
+        std::cout << " => " << message << std::endl;
+        lst << " => " << message << "\n";
+        return finish(Abort_Program("Error reading the LCF file!", &lst));
+    }
+    if (!Set_Scattering_Factors(job, message)) return finish(Stop_Program(message, &lst));
     if (refine) return finish(Stop_Program("Not yet built: PDF_Model_Function", &lst));
 
     PDF_Pattern& pat = job.Patterns[0];
@@ -124,7 +168,17 @@ int Pairwell_Main(const std::vector<std::string>& args) {
     Make_Grid(pat);
     pat.Data_File = code;
     job.Phases[0].Write_Pairs = true;
+    const auto tp = std::clock();
     if (!Calc_Pairs_PDF(job, 0, 0, pat, message)) return finish(Stop_Program(message, &lst));
+    {
+        double f = 1.0;
+        std::string unit;
+        const double t = double(std::clock() - tp) / CLOCKS_PER_SEC;
+        Get_Time_Unit(t, f, unit);
+        char buf[96];
+        std::snprintf(buf, sizeof buf, " => CPU-time used to calculate PDF: %10.2f%-8s", t * f, unit.c_str());
+        std::cout << buf << std::endl;
+    }
     pat.G_Obs = pat.G_Calc;
     const std::string pair_file = code + "_pairs.lst";
     job.Phases[0].Pair_File = pair_file;
@@ -137,8 +191,16 @@ int Pairwell_Main(const std::vector<std::string>& args) {
         if (!Write_GR_Calc(pat, name, message)) return finish(Stop_Program(message, &lst));
     }
     if (!Write_GR_Prf(job, pat, code, message)) return finish(Stop_Program(message, &lst));
-    lst << " => Pairwell Finished! \n";
-    std::cout << " => Pairwell Finished! " << std::endl;
+    double f = 1.0;
+    std::string unit;
+    const double t = double(std::clock() - t0) / CLOCKS_PER_SEC;
+    Get_Time_Unit(t, f, unit);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, " => CPU-time used for everything: %10.4f%s", t * f, unit.c_str());
+    std::cout << buf << std::endl;
+    lst << buf << "\n => Pairwell Finished! \n";
+    std::cout << " => Pairwell Finished! \n" << std::endl;
+    Press_Enter();
     return finish(0);
 }
 

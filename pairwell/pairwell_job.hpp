@@ -189,6 +189,9 @@ bool Transform_Data_To_GR_Mat(PDF_Pattern& work, const std::vector<std::array<fl
                               std::string& message);
 std::vector<std::vector<float>> Outer_Product(const std::vector<float>& a, const std::vector<float>& b);
 
+// Factor and unit word of an elapsed time: seconds below 60 s, hours above 3600 s, else minutes.
+void Get_Time_Unit(double seconds, double& factor, std::string& unit);
+
 // The console program: exit 0, 1 on a failed run, 2 for a wrong command line.
 int Pairwell_Main(const std::vector<std::string>& args);
 
