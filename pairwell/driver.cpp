@@ -42,8 +42,9 @@ std::string Trimmed(std::string s) {
 // Ends a failed run: the message, the closing line, the wait for Enter, exit 1.
 int End_Run(const std::string& message, const char* closing, std::ostream* listing) {
     std::cout << "\n => " << Trimmed(message) << "\n" << closing << "\n" << std::endl;
+    // With a listing the caller commits it before the closing wait.
     if (listing) *listing << " => " << Trimmed(message) << "\n" << closing << "\n";
-    Press_Enter();
+    else Press_Enter();
     return 1;
 }
 int Stop_Program(const std::string& message, std::ostream* listing) {
@@ -150,6 +151,7 @@ int Pairwell_Main(const std::vector<std::string>& args) {
     std::string message;
     auto finish = [&](int rc) {
         listing.Commit();
+        Press_Enter();
         return rc;
     };
     if (!Read_LCF_Job(job, code, message)) {
@@ -200,7 +202,6 @@ int Pairwell_Main(const std::vector<std::string>& args) {
     std::cout << buf << std::endl;
     lst << buf << "\n => Pairwell Finished! \n";
     std::cout << " => Pairwell Finished! \n" << std::endl;
-    Press_Enter();
     return finish(0);
 }
 
