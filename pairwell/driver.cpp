@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "math/files.hpp"
+#include "pairwell/output.hpp"
 #include "messages_console/messages_console.hpp"
 #include "pairwell/pairwell_job.hpp"
 
@@ -63,12 +64,22 @@ void Get_Time_Unit(double seconds, double& factor, std::string& unit) {
     else factor = 1.0 / 60.0, unit = " minutes";
 }
 
+namespace {
+// A timing line: the text, the processor time since `start` in its unit.
+std::string Time_Line(const char* text, std::clock_t start, const char* format) {
+    double f = 1.0;
+    std::string unit;
+    const double t = double(std::clock() - start) / CLOCKS_PER_SEC;
+    Get_Time_Unit(t, f, unit);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, t * f, unit.c_str());
+    return text + std::string(buf);
+}
+}  // namespace
+
 bool Write_GR_Calc(const PDF_Pattern& pat, const std::string& name, std::string& message) {
     LTCX_Files::Output_File file(name);
-    if (!file) {
-        message = "Error opening the file: " + name;
-        return false;
-    }
+    if (!Opened(file, name, message)) return false;
     auto& out = file.Stream();
     char buf[96];
     std::snprintf(buf, sizeof buf, "NPOINTS: %6d\n", pat.Npts);
@@ -81,20 +92,13 @@ bool Write_GR_Calc(const PDF_Pattern& pat, const std::string& name, std::string&
                       double(pat.G_Calc[std::size_t(k)]), sig);
         out << buf;
     }
-    if (!file.Commit()) {
-        message = "Error writing the file: " + name + " " + file.Error();
-        return false;
-    }
-    return true;
+    return Committed(file, name, message);
 }
 
 bool Write_GR_Prf(const Job& job, const PDF_Pattern& pat, const std::string& name_in, std::string& message) {
     const std::string name = name_in.find(".prf") != std::string::npos ? name_in : name_in + ".prf";
     LTCX_Files::Output_File file(name);
-    if (!file) {
-        message = "Error opening the file: " + name;
-        return false;
-    }
+    if (!Opened(file, name, message)) return false;
     auto& out = file.Stream();
     char buf[128];
     out << "Title: Observed-Calculated PDF(r) for " << pat.Data_File << "\n"
@@ -108,11 +112,7 @@ bool Write_GR_Prf(const Job& job, const PDF_Pattern& pat, const std::string& nam
                       at(pat.Sigma), at(pat.G_Calc));
         out << buf;
     }
-    if (!file.Commit()) {
-        message = "Error writing the file: " + name + " " + file.Error();
-        return false;
-    }
-    return true;
+    return Committed(file, name, message);
 }
 
 int Pairwell_Main(const std::vector<std::string>& args) {
@@ -172,15 +172,7 @@ int Pairwell_Main(const std::vector<std::string>& args) {
     job.Phases[0].Write_Pairs = true;
     const auto tp = std::clock();
     if (!Calc_Pairs_PDF(job, 0, 0, pat, message)) return finish(Stop_Program(message, &lst));
-    {
-        double f = 1.0;
-        std::string unit;
-        const double t = double(std::clock() - tp) / CLOCKS_PER_SEC;
-        Get_Time_Unit(t, f, unit);
-        char buf[96];
-        std::snprintf(buf, sizeof buf, " => CPU-time used to calculate PDF: %10.2f%-8s", t * f, unit.c_str());
-        std::cout << buf << std::endl;
-    }
+    std::cout << Time_Line(" => CPU-time used to calculate PDF: ", tp, "%10.2f%-8s") << std::endl;
     pat.G_Obs = pat.G_Calc;
     const std::string pair_file = code + "_pairs.lst";
     job.Phases[0].Pair_File = pair_file;
@@ -193,14 +185,9 @@ int Pairwell_Main(const std::vector<std::string>& args) {
         if (!Write_GR_Calc(pat, name, message)) return finish(Stop_Program(message, &lst));
     }
     if (!Write_GR_Prf(job, pat, code, message)) return finish(Stop_Program(message, &lst));
-    double f = 1.0;
-    std::string unit;
-    const double t = double(std::clock() - t0) / CLOCKS_PER_SEC;
-    Get_Time_Unit(t, f, unit);
-    char buf[96];
-    std::snprintf(buf, sizeof buf, " => CPU-time used for everything: %10.4f%s", t * f, unit.c_str());
-    std::cout << buf << std::endl;
-    lst << buf << "\n => Pairwell Finished! \n";
+    const std::string everything = Time_Line(" => CPU-time used for everything: ", t0, "%10.4f%s");
+    std::cout << everything << std::endl;
+    lst << everything << "\n => Pairwell Finished! \n";
     std::cout << " => Pairwell Finished! \n" << std::endl;
     return finish(0);
 }

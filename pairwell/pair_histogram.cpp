@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "math/files.hpp"
+#include "pairwell/output.hpp"
 #include "pairwell/pairwell_job.hpp"
 
 namespace Pairwell {
@@ -69,10 +70,7 @@ bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message) {
 
 bool Write_Pairs_File(const Job& job, int ipat, int iph, const std::string& name, std::string& message) {
     LTCX_Files::Output_File file(name);
-    if (!file) {
-        message = "Error opening the file: " + name;
-        return false;
-    }
+    if (!Opened(file, name, message)) return false;
     auto& out = file.Stream();
     const Pairs_PDF& h = job.PDF_Pairs;
     const auto& kinds = job.Scatts[std::size_t(ipat)][std::size_t(iph)].Kinds;
@@ -98,11 +96,7 @@ bool Write_Pairs_File(const Job& job, int ipat, int iph, const std::string& name
             out << buf;
         }
     }
-    if (!file.Commit()) {
-        message = "Error writing the file: " + name + " " + file.Error();
-        return false;
-    }
-    return true;
+    return Committed(file, name, message);
 }
 
 }  // namespace Pairwell
