@@ -112,6 +112,9 @@ struct Job {
     std::vector<std::vector<int>> Gen_Operator;  // per phase, per supercell atom
     std::vector<std::vector<int>> Parent;        // per phase, asym atom of each supercell atom (from 0)
     std::vector<std::vector<Pair_Scatts>> Scatts;  // [pattern][phase]
+    // Per phase, nB x nA (supercell atom j, asymmetric atom i at j * nA + i):
+    // the pair takes the sharpening factor.
+    std::vector<std::vector<char>> Sharp_Pairs;
     std::vector<std::vector<std::string>> Cmd_Lines;
     LTCX_Structure_Files::File_Lines_Type Job_Lines;
     // Left by the last G(r) calculation.
@@ -156,6 +159,12 @@ bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message);
 
 // The pairs file of phase iph with the kinds of pattern ipat; false with a message.
 bool Write_Pairs_File(const Job& job, int ipat, int iph, const std::string& name, std::string& message);
+
+// Fills Sharp_Pairs of every phase by its distance mode: 2 intramolecular
+// distances (pairs of the asymmetric unit, t before u, within 0.5 A of the
+// copy in the cell), 3 all distances; mode 1 (restraint distances) needs the
+// restraint lists of a refinement run and selects nothing here.
+void Select_Sharpened_Pairs(Job& job);
 
 // Fills R of a calculation grid.
 void Make_Grid(PDF_Pattern& pat);

@@ -197,6 +197,32 @@ void Gaussian_Array(const float* x, int n, float F, float* g) {
     for (int i = 0; i < n; ++i) g[i] = (0.93943727f / F) * std::exp(-2.7725887f * x[i] * x[i] / (F * F));
 }
 
+void Select_Sharpened_Pairs(Job& job) {
+    job.Sharp_Pairs.assign(job.Phases.size(), {});
+    for (std::size_t p = 0; p < job.Phases.size(); ++p) {
+        const auto& A = job.Asym_Atoms[p].Atom;
+        const auto& B = job.Supercell_Atoms[p].Atom;
+        auto& sharp = job.Sharp_Pairs[p];
+        sharp.assign(A.size() * B.size(), 0);
+        const int mode = job.Phases[p].Dist_Mode;
+        if (mode == 3) std::fill(sharp.begin(), sharp.end(), char(1));
+        if (mode != 2) continue;
+        const auto dist = [](const Vec3f& a, const Vec3f& b) {
+            return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+        };
+        for (std::size_t t = 0; t < A.size(); ++t) {
+            const Vec3f xt = Mul(job.Cells[p], A[t].X);
+            for (std::size_t o = 0; o < B.size(); ++o) {
+                const int u = job.Parent[p][o];
+                if (job.Gen_Operator[p][o] != 1 || u <= int(t)) continue;
+                const float d = dist(Mul(job.Super_Cells[p], B[o].X), xt);
+                const float dk = dist(Mul(job.Cells[p], A[std::size_t(u)].X), xt);
+                if (std::fabs(dk - d) < 0.5f) sharp[o * A.size() + t] = 1;
+            }
+        }
+    }
+}
+
 void Make_Grid(PDF_Pattern& pat) {
     pat.R.resize(std::size_t(pat.Npts));
     for (int k = 0; k < pat.Npts; ++k) pat.R[std::size_t(k)] = pat.Rmin + float(k) * pat.Dr;
@@ -261,6 +287,12 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     for (int i = 0; i < nA; ++i) UA[std::size_t(i)] = Ucart(A.Atom[std::size_t(i)].Aniso);
     for (int j = 0; j < nB; ++j) UB[std::size_t(j)] = Ucart(B.Atom[std::size_t(j)].Aniso);
 
+    bool any_sharp = false;
+    for (const auto& p : job.Phases) any_sharp = any_sharp || p.Sharp_On;
+    if (any_sharp && job.Sharp_Pairs.size() != job.Phases.size()) Select_Sharpened_Pairs(job);
+    const char* sharp = any_sharp ? job.Sharp_Pairs[std::size_t(iph)].data() : nullptr;
+    const auto& gen = job.Gen_Operator[std::size_t(iph)];
+    const bool exponent = ph.Sharp_Model == "EXPONENT";
     for (int i = 0; i < nA; ++i) {
         auto& a = job.Asym_Atoms[std::size_t(iph)].Atom[std::size_t(i)];
         a.Occ_Mult = float(a.Mult) / multip;
@@ -308,7 +340,11 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
                 const double f = r2 * double(pat.Qbroad) * double(pat.Qbroad) + 1.0 - double(ph.delta1) / r -
                                  double(ph.delta2) / r2;
                 if (s2 < 0.0 || f < 0.0) continue;
-                double W = 2.35482 * std::sqrt(s2 * f);
+                // Sharpened: pairs inside the cell with a copy made by the identity.
+                double sf = 1.0;
+                if (sharp && l == 0 && gen[std::size_t(j)] == 1 && sharp[std::size_t(j) * std::size_t(nA) + std::size_t(i)])
+                    sf = exponent ? 1.0 - std::exp(-double(ph.Sharpf) * r) : double(ph.Sharpf);
+                double W = 2.35482 * std::sqrt(sf * sf * s2 * f);
                 if (r < double(ph.Rcut)) W *= double(ph.Sratio);
                 ++counts[std::size_t(t)];
                 pairs[std::size_t(t)].push_back({float(r), float(W), kind, ai.Mult, i, j, l});

@@ -273,3 +273,35 @@ TEST(Job, FormulaSetsConcentrationsAndMustMatchTheSpecies) {
 
 }  // namespace
 }  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(PDF, SharpeningNarrowsOnlyPairsInsideTheCell) {
+    struct Case {
+        const char* model;
+        double factor;
+        bool both_ways;  // all distances: also O1 to its C1 neighbour
+    } cases[] = {{"MODEL_SHARPF FACTOR ALL_DIST\nSHARPF 0.8\n", 0.8, true},
+                 {"MODEL_SHARPF EXPONENT INTRA_DIST\nSHARPF 1.0\n", 1.0 - std::exp(-1.5), false},
+                 {"MODEL_SHARPF GAUSS NONE\nSHARPF 0.5\n", 1.0, false}};
+    for (const auto& c : cases) {
+        const std::string text = std::string("PATTERN_1\nPDF_RANGE 0.5 0.01 8.0\nPHASE_1 1.0\n") + c.model +
+                                 "Cell 8 8 8 90 90 90\nSpgr P 1\nAtom C1 C 0.1 0.1 0.1 0.5 1.0\n"
+                                 "Atom O1 O 0.2875 0.1 0.1 0.5 1.0\nEND\n";
+        Job job = Read(text);
+        PDF_Pattern& pat = job.Patterns[0];
+        Make_Grid(pat);
+        std::string message;
+        ASSERT_TRUE(Calc_Pairs_PDF(job, 0, 0, pat, message, 1)) << message;
+        const double W0 = 2.35482 * std::sqrt(1.0 / (8 * M_PI * M_PI));
+        for (const auto& p : job.Pairs) {
+            // The C1-O1 pair at 1.5 A inside the cell (i = C1, j = O1, null translation).
+            const bool inside = p.l == 0 && ((p.i == 0 && p.j == 1) || (c.both_ways && p.i == 1 && p.j == 0));
+            EXPECT_NEAR(p.W, (inside ? c.factor : 1.0) * W0, 1e-5) << c.model << p.r;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Pairwell
