@@ -127,10 +127,9 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
             return false;
         }
     }
+    // Without block lines the one pattern or phase starts at line 1.
     if (pat_start.empty()) pat_start.push_back(0);
     if (ph_start.empty()) ph_start.push_back(0);
-    pat_start[0] = 0;
-    ph_start[0] = std::max(ph_start[0], 0);
     job.N_Patterns = int(pat_start.size());
     job.N_Phases = int(ph_start.size());
     const bool has_phase_lines = ph_start[0] > 0 || SU::U_Case(Left(lines.line[0])).rfind("PHASE_", 0) == 0;
