@@ -1,0 +1,45 @@
+// Calc_Pairs_PDF of a 20-atom P1 cell (V = 1000 A^3, anisotropic), Rmax 50 A, Dr 0.005 A.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "pairwell/pairwell_job.hpp"
+
+namespace {
+
+Pairwell::Job Make_Job() {
+    std::string text = "PATTERN_1\nRADIATION X\nPDF_RANGE 0.5 0.005 50.0\nPHASE_1 1.0\n"
+                       "Cell 10 10 10 90 90 90\nSpgr P 1\n";
+    unsigned s = 12345;
+    auto rnd = [&] { return float((s = s * 1103515245u + 12345u) >> 8 & 0xffff) / 65536.0f; };
+    const char* el[4] = {"Fe", "O", "Si", "Mg"};
+    char line[200];
+    for (int i = 0; i < 20; ++i) {
+        std::snprintf(line, sizeof line, "Atom %s%d %s %.4f %.4f %.4f 0.0 1.0\nU_ij %.4f %.4f %.4f %.4f %.4f %.4f\n",
+                      el[i % 4], i, el[i % 4], rnd(), rnd(), rnd(), 0.008 + 0.01 * rnd(), 0.008 + 0.01 * rnd(),
+                      0.008 + 0.01 * rnd(), 0.002 * rnd(), -0.002 * rnd(), 0.001 * rnd());
+        text += line;
+    }
+    LTCX_Structure_Files::File_Lines_Type lines;
+    LTCX_Structure_Files::Get_Text_Lines(text, lines, "bench.lcf");
+    Pairwell::Job job;
+    std::string message;
+    if (!Pairwell::Read_LCF_Lines(job, lines, message) || !Pairwell::Set_Scattering_Factors(job, message))
+        std::fprintf(stderr, "%s\n", message.c_str());
+    Pairwell::Make_Grid(job.Patterns[0]);
+    return job;
+}
+
+void BM_Calc_Pairs_PDF(benchmark::State& state) {
+    Pairwell::Job job = Make_Job();
+    std::string message;
+    for (auto _ : state) {
+        Pairwell::Calc_Pairs_PDF(job, 0, 0, job.Patterns[0], message, int(state.range(0)));
+        benchmark::DoNotOptimize(job.Patterns[0].G_Calc.data());
+    }
+    state.counters["pairs"] = double(job.N_Gaussians);
+}
+BENCHMARK(BM_Calc_Pairs_PDF)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

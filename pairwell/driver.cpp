@@ -1,0 +1,195 @@
+// The run driver: command line, listing, the calculation run and its files.
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <sstream>
+
+#include <filesystem>
+
+#include "math/files.hpp"
+#include "pairwell/output.hpp"
+#include "messages_console/messages_console.hpp"
+#include "pairwell/pairwell_job.hpp"
+
+namespace Pairwell {
+
+namespace {
+
+void Write_Banner(std::ostream& out) {
+    out << "\n\n"
+        << "                      ------ PROGRAM: Pairwell  ------\n"
+        << "                    ---- Version 0.7 October 2016 ----\n"
+        << "    **********************************************************************\n"
+        << "    *       Refinement of PDF patterns from *.LCF and *.GR  files        *\n"
+        << "    *              with Restraints on distances and angles               *\n"
+        << "    **********************************************************************\n\n";
+}
+
+// The closing wait: the end of the input, or the console's no-wait mode, ends it.
+void Press_Enter() {
+    std::cout << " => Press <enter> to finish " << std::flush;
+    auto& console = LTCX_Messages_Console::Console();
+    std::string line;
+    if (!console.no_wait && console.in) std::getline(*console.in, line);
+    std::cout << std::endl;
+}
+
+std::string Trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// Ends a failed run: the message, the closing line, the wait for Enter, exit 1.
+int End_Run(const std::string& message, const char* closing, std::ostream* listing) {
+    std::cout << "\n => " << Trimmed(message) << "\n" << closing << "\n" << std::endl;
+    // With a listing the caller commits it before the closing wait.
+    if (listing) *listing << " => " << Trimmed(message) << "\n" << closing << "\n";
+    else Press_Enter();
+    return 1;
+}
+int Stop_Program(const std::string& message, std::ostream* listing) {
+    return End_Run(message, " => Program terminated! ", listing);
+}
+int Abort_Program(const std::string& message, std::ostream* listing) {
+    return End_Run(message, " => Pairwell aborted! ", listing);
+}
+
+}  // namespace
+
+void Get_Time_Unit(double seconds, double& factor, std::string& unit) {
+    const long n = std::lround(seconds);
+    if (n < 60) factor = 1.0, unit = " seconds";
+    else if (n > 3600) factor = 1.0 / 3600.0, unit = " hours";
+    else factor = 1.0 / 60.0, unit = " minutes";
+}
+
+namespace {
+// A timing line: the text, the processor time since `start` in its unit.
+std::string Time_Line(const char* text, std::clock_t start, const char* format) {
+    double f = 1.0;
+    std::string unit;
+    const double t = double(std::clock() - start) / CLOCKS_PER_SEC;
+    Get_Time_Unit(t, f, unit);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, t * f, unit.c_str());
+    return text + std::string(buf);
+}
+}  // namespace
+
+bool Write_GR_Calc(const PDF_Pattern& pat, const std::string& name, std::string& message) {
+    LTCX_Files::Output_File file(name);
+    if (!Opened(file, name, message)) return false;
+    auto& out = file.Stream();
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "NPOINTS: %6d\n", pat.Npts);
+    out << "XYDATA\nTITLE Calculated PDF(r) for ''\nScattering variable: Distance\n# R           Gcalc(R)\n" << buf
+        << "Legend_X    Distance\nLegend_Y      G(R)\n";
+    // Every field whole, at least one blank between fields.
+    for (int k = 0; k < pat.Npts; ++k) {
+        const double sig = std::size_t(k) < pat.Sigma.size() ? double(pat.Sigma[std::size_t(k)]) : 0.0;
+        std::snprintf(buf, sizeof buf, "  %12.5f %13.6f %13.6f\n", double(pat.R[std::size_t(k)]),
+                      double(pat.G_Calc[std::size_t(k)]), sig);
+        out << buf;
+    }
+    return Committed(file, name, message);
+}
+
+bool Write_GR_Prf(const Job& job, const PDF_Pattern& pat, const std::string& name_in, std::string& message) {
+    const std::string name = name_in.find(".prf") != std::string::npos ? name_in : name_in + ".prf";
+    LTCX_Files::Output_File file(name);
+    if (!Opened(file, name, message)) return false;
+    auto& out = file.Stream();
+    char buf[128];
+    out << "Title: Observed-Calculated PDF(r) for " << pat.Data_File << "\n"
+        << "# R           Gobs(R)       Sigma(Gobs)    Gcalc(R)\n";
+    for (const auto& ph : job.Phases) out << "Pairs file for phase '" << ph.Title << "' : " << ph.Pair_File << "\n";
+    std::snprintf(buf, sizeof buf, "NPOINTS: %6d\n", pat.Npts);
+    out << buf << "Legend_X    Distance(Angstroms)\nLegend_Y      G(R)\n";
+    for (int k = 0; k < pat.Npts; ++k) {
+        const auto at = [k](const std::vector<float>& v) { return std::size_t(k) < v.size() ? double(v[std::size_t(k)]) : 0.0; };
+        std::snprintf(buf, sizeof buf, "  %10.5f %12.6f %12.6f %12.6f\n", double(pat.R[std::size_t(k)]), at(pat.G_Obs),
+                      at(pat.Sigma), at(pat.G_Calc));
+        out << buf;
+    }
+    return Committed(file, name, message);
+}
+
+int Pairwell_Main(const std::vector<std::string>& args) {
+    const auto t0 = std::clock();
+    if (args.size() > 2) {
+        std::cout << " => You need 0, 1 (lcf file) or 2 (lcf file and 'calc' keyword) variables" << std::endl;
+        return 2;
+    }
+    std::string code, keyword;
+    if (args.empty()) {
+        std::cout << " => Code of the job file (.lcf): " << std::flush;
+        if (!std::getline(std::cin, code) || code.empty()) return 2;
+    } else {
+        code = args[0];
+    }
+    if (code.size() > 4 && code.substr(code.size() - 4) == ".lcf") code.resize(code.size() - 4);
+    bool refine = true;
+    if (args.size() == 2) {
+        keyword = args[1];
+        if (keyword.find("calc") != std::string::npos) refine = false;
+        else if (keyword.find("new") == std::string::npos) {
+            std::cout << " => ERROR! the keyword is wrong. Try again. " << std::endl;
+            return 2;
+        }
+    }
+    if (!std::filesystem::exists(code + ".lcf")) return Abort_Program(" File: " + code + ".lcf doesn't exist!", nullptr);
+    LTCX_Files::Output_File listing(code + "_pdf.out");
+    if (!listing)
+        return Stop_Program("Error opening the file: " + code + "! Check if the file is opened in another process!", nullptr);
+    std::ostream& lst = listing.Stream();
+    Write_Banner(std::cout);
+    Write_Banner(lst);
+    Job job;
+    job.Listing = &lst;
+    job.Console = &std::cout;
+    std::string message;
+    auto finish = [&](int rc) {
+        listing.Commit();
+        Press_Enter();
+        return rc;
+    };
+    if (!Read_LCF_Job(job, code, message)) {
+        std::cout << " => " << message << std::endl;
+        lst << " => " << message << "\n";
+        return finish(Abort_Program("Error reading the LCF file!", &lst));
+    }
+    if (!Set_Scattering_Factors(job, message)) return finish(Stop_Program(message, &lst));
+    if (refine) return finish(Stop_Program("Not yet built: PDF_Model_Function", &lst));
+
+    PDF_Pattern& pat = job.Patterns[0];
+    if (pat.Rmax < 1.01f) pat.Rmax = 20.0f;
+    pat.Rmin = std::max(0.1f, pat.Rmin);
+    if (pat.Dr < 0.005f) pat.Dr = 0.01f;
+    pat.Npts = int(std::lround((pat.Rmax - pat.Rmin) / pat.Dr)) + 1;
+    Make_Grid(pat);
+    pat.Data_File = code;
+    job.Phases[0].Write_Pairs = true;
+    const auto tp = std::clock();
+    if (!Calc_Pairs_PDF(job, 0, 0, pat, message)) return finish(Stop_Program(message, &lst));
+    std::cout << Time_Line(" => CPU-time used to calculate PDF: ", tp, "%10.2f%-8s") << std::endl;
+    pat.G_Obs = pat.G_Calc;
+    const std::string pair_file = code + "_pairs.lst";
+    job.Phases[0].Pair_File = pair_file;
+    std::cout << " => Writing pairs-file in " << pair_file << std::endl;
+    if (!Write_Pairs_File(job, 0, 0, pair_file, message)) return finish(Stop_Program(message, &lst));
+    lst << " => Number of calculated Gaussians: " << job.N_Gaussians << "\n";
+    if (keyword.find('p') != std::string::npos) {
+        const std::string name = code + "_cmp_gr.dat";
+        std::cout << " => Writing calculated PDF in file: " << name << std::endl;
+        if (!Write_GR_Calc(pat, name, message)) return finish(Stop_Program(message, &lst));
+    }
+    if (!Write_GR_Prf(job, pat, code, message)) return finish(Stop_Program(message, &lst));
+    const std::string everything = Time_Line(" => CPU-time used for everything: ", t0, "%10.4f%s");
+    std::cout << everything << std::endl;
+    lst << everything << "\n => Pairwell Finished! \n";
+    std::cout << " => Pairwell Finished! \n" << std::endl;
+    return finish(0);
+}
+
+}  // namespace Pairwell

@@ -1,0 +1,129 @@
+// Chemical formulas: element groups, parenthesised groups and multipliers.
+#include <cctype>
+#include <cstdlib>
+
+#include "pairwell/pairwell_job.hpp"
+
+namespace Pairwell {
+
+namespace {
+
+bool Is_Number_Start(char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; }
+
+// A run of digits and points (its first six characters) as a number.
+bool Read_Amount(const std::string& t, std::size_t& p, float& value, std::string& message) {
+    const std::size_t start = p;
+    while (p < t.size() && Is_Number_Start(t[p])) ++p;
+    const std::string text = t.substr(start, std::min<std::size_t>(p - start, 6));
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || text == ".") {
+        message = "Bad amount '" + t.substr(start, p - start) + "' in the chemical formula";
+        return false;
+    }
+    value = float(v);
+    return true;
+}
+
+}  // namespace
+
+bool Parse_Plain_Formula(const std::string& group, std::vector<Formula_Entry>& out, std::string& message) {
+    std::size_t p = 0;
+    while (p < group.size()) {
+        const char c = group[p];
+        if (c == ' ' || c == '\t') {
+            ++p;
+            continue;
+        }
+        if (Is_Number_Start(c)) {
+            if (out.empty()) {
+                message = "The chemical formula begins with a number: " + group;
+                return false;
+            }
+            if (!Read_Amount(group, p, out.back().Amount, message)) return false;
+            continue;
+        }
+        if (!std::isalpha(static_cast<unsigned char>(c))) {
+            message = "Unexpected character '" + std::string(1, c) + "' in the chemical formula";
+            return false;
+        }
+        std::string symbol(1, c);
+        ++p;
+        if (p < group.size() && group[p] >= 'a' && group[p] <= 'z') symbol += group[p++];
+        out.push_back({symbol, 1.0f});
+    }
+    return true;
+}
+
+bool Parse_Chemical_Formula(const std::string& formula, std::vector<Formula_Entry>& entries, int& n_distinct,
+                            std::string& message) {
+    entries.clear();
+    n_distinct = 0;
+    std::vector<std::string> fields;
+    Split_Into_Fields(formula, "()", fields);
+    std::size_t group_start = 0;
+    bool have_group = false;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        std::string t = fields[k];
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+        if (t.empty()) continue;
+        std::size_t p = 0;
+        if (Is_Number_Start(t[0])) {
+            if (!have_group) {
+                message = "The chemical formula begins with a number: " + formula;
+                return false;
+            }
+            float m = 1.0f;
+            if (!Read_Amount(t, p, m, message)) return false;
+            for (std::size_t e = group_start; e < entries.size(); ++e) entries[e].Amount *= m;
+            t = t.substr(p);  // what follows the multiplier, as in (NH4)2SO4, is a new group
+            if (t.empty()) continue;
+        }
+        group_start = entries.size();
+        if (!Parse_Plain_Formula(t, entries, message)) return false;
+        have_group = true;
+    }
+    if (entries.size() > std::size_t(Max_Formula_Entries)) {
+        message = " Formula is too long! Limited to " + std::to_string(Max_Formula_Entries) + " elements";
+        entries.clear();
+        return false;
+    }
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        bool seen = false;
+        for (std::size_t f = 0; f < e && !seen; ++f) seen = entries[f].Symbol == entries[e].Symbol;
+        if (!seen) ++n_distinct;
+    }
+    return true;
+}
+
+void Split_Into_Fields(const std::string& text, const std::string& delimiters, std::vector<std::string>& fields) {
+    // Blanks compacted, fields cut at every delimiter not escaped by a backslash.
+    std::string copy;
+    for (char c : text) {
+        if (c == ' ' || c == '\t') {
+            if (!copy.empty() && copy.back() != ' ') copy += ' ';
+        } else if (static_cast<unsigned char>(c) >= 32) {
+            copy += c;
+        }
+    }
+    while (!copy.empty() && copy.back() == ' ') copy.pop_back();
+    fields.clear();
+    if (copy.empty()) return;
+    std::string field;
+    for (std::size_t i = 0; i < copy.size(); ++i) {
+        const char c = copy[i];
+        if (c == '\\' && i + 1 < copy.size()) {
+            field += copy[++i];
+        } else if (delimiters.find(c) != std::string::npos) {
+            fields.push_back(field);
+            field.clear();
+            while (i + 1 < copy.size() && copy[i + 1] == ' ') ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.empty()) fields.push_back(field);
+}
+
+}  // namespace Pairwell

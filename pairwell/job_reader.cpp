@@ -1,0 +1,462 @@
+// The LCF job reader: pattern and phase blocks, the library's structure read,
+// thermal parameters, occupancies, supercells, densities and fractions.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <set>
+#include <sstream>
+
+#include "crystal/cell.hpp"
+#include "formats/element_tables.hpp"
+#include "formats/structure_frame.hpp"
+#include "math/string_numbers.hpp"
+#include "math/string_utilities.hpp"
+#include "pairwell/pairwell_job.hpp"
+
+namespace Pairwell {
+
+namespace SF = LTCX_Structure_Files;
+namespace SU = LTCX_String_Utilities;
+namespace CM = LTCX_Crystal_Metrics;
+
+namespace {
+
+std::string Where(const SF::File_Lines_Type& f, int line) {
+    return " (" + f.name + ", line " + std::to_string(line + 1) + ")";
+}
+
+std::string Left(std::string_view s) {
+    const auto p = s.find_first_not_of(" \t");
+    return p == std::string_view::npos ? std::string() : std::string(s.substr(p));
+}
+std::string Trim(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+std::string Cut_Comment(std::string s) {
+    auto p = s.find('!');
+    if (p == std::string::npos) p = s.find('#');
+    if (p != std::string::npos) s.resize(p);
+    return Trim(s);
+}
+
+// Free-format reading of n numbers; false when they cannot all be read.
+bool List_Values(const std::string& rest, int n, float* v) {
+    std::istringstream in(rest);
+    for (int k = 0; k < n; ++k) {
+        std::string w;
+        if (!(in >> w)) return false;
+        char* end = nullptr;
+        const double x = std::strtod(w.c_str(), &end);
+        if (end == w.c_str() || *end != '\0' || !std::isfinite(x)) return false;
+        v[k] = float(x);
+    }
+    return true;
+}
+
+struct Line_Parts {
+    std::string line, upper, key, rest_u, text;
+};
+
+Line_Parts Analyse(const std::string& raw, std::string_view block_key) {
+    Line_Parts p;
+    p.line = Left(raw);
+    if (p.line.size() > 140) p.line.resize(140);
+    p.upper = SU::U_Case(p.line);
+    const auto blank = p.upper.find_first_of(" \t");
+    p.key = p.upper.substr(0, blank);
+    if (p.key.rfind(block_key, 0) == 0) p.key = std::string(block_key);
+    if (blank != std::string::npos) {
+        p.rest_u = p.upper.substr(blank + 1);
+        p.text = Trim(Left(Left(raw).substr(std::min(Left(raw).size(), blank + 1))));
+    }
+    return p;
+}
+
+// "std" numbers: value(sigma) pairs; false with a message.
+bool Std_Values(const Line_Parts& p, int need, float* v, float* s, std::string& msg, const std::string& where) {
+    std::array<float, 8> val{}, sig{};
+    int n = 0;
+    SU::Init_Err_String();
+    SU::GetNum_Std(p.rest_u, val, sig, n);
+    if (SU::ERR_String || n < need) {
+        msg = (SU::ERR_String ? Trim(SU::ERR_String_Mess) : std::string("Missing value")) + " Line read as: " +
+              Trim(p.line) + where;
+        return false;
+    }
+    for (int k = 0; k < need; ++k) v[k] = val[k], s[k] = sig[k];
+    return true;
+}
+
+}  // namespace
+
+bool Read_LCF_Job(Job& job, const std::string& code, std::string& message) {
+    SF::File_Lines_Type lines;
+    SF::Init_Err_Files();
+    SF::Get_File_Lines(code + ".lcf", lines);
+    if (SF::ERR_Files || lines.nlines == 0) {
+        message = Trim(SF::ERR_Files_Mess);
+        if (message.empty()) message = "The file " + code + ".lcf contains nothing";
+        return false;
+    }
+    if (lines.name.empty()) lines.name = code + ".lcf";
+    job.Code = code;
+    return Read_LCF_Lines(job, lines, message);
+}
+
+bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& message) {
+    std::ostream* con = job.Console;
+    std::ostream* lst = job.Listing;
+    job.Job_Lines = lines;
+    const int nl = lines.nlines;
+    // Block starts; every line of the file belongs to the last block of its kind.
+    std::vector<int> pat_start, ph_start;
+    for (int i = 0; i < nl; ++i) {
+        const std::string u = SU::U_Case(Left(lines.line[std::size_t(i)]));
+        if (u.rfind("PHASE_", 0) == 0) ph_start.push_back(i);
+        else if (u.rfind("PATTERN_", 0) == 0) pat_start.push_back(i);
+        if (int(ph_start.size()) > Max_Phases) {
+            message = " => Too many phases in this file " + Where(lines, i);
+            return false;
+        }
+        if (int(pat_start.size()) > Max_Patterns) {
+            message = " => Too many patterns in this file " + Where(lines, i);
+            return false;
+        }
+    }
+    // Without block lines the one pattern or phase starts at line 1.
+    if (pat_start.empty()) pat_start.push_back(0);
+    if (ph_start.empty()) ph_start.push_back(0);
+    job.N_Patterns = int(pat_start.size());
+    job.N_Phases = int(ph_start.size());
+    const bool has_phase_lines = ph_start[0] > 0 || SU::U_Case(Left(lines.line[0])).rfind("PHASE_", 0) == 0;
+    const int pat_end_all = has_phase_lines && ph_start[0] > 0 ? ph_start[0] : nl;
+    job.Pattern_Active.assign(std::size_t(job.N_Patterns), true);
+    job.Patterns.assign(std::size_t(job.N_Patterns), PDF_Pattern{});
+    if (lst) {
+        *lst << " => Initial information taken from '" << job.Code << ".lcf' file\n";
+        *lst << " => Number of patterns found in file " << job.Code << ".lcf :" << job.N_Patterns << "\n";
+        *lst << " => Number of phases   found in file " << job.Code << ".lcf :" << job.N_Phases << "\n";
+    }
+
+    for (int k = 0; k < job.N_Patterns; ++k) {
+        PDF_Pattern& pat = job.Patterns[std::size_t(k)];
+        const int end = k + 1 < job.N_Patterns ? pat_start[std::size_t(k + 1)] : pat_end_all;
+        for (int i = pat_start[std::size_t(k)]; i < end; ++i) {
+            const Line_Parts p = Analyse(lines.line[std::size_t(i)], "PATTERN_");
+            const std::string where = Where(lines, i);
+            float v[3]{}, s[3]{};
+            if (p.key == "PATTERN_") {
+                pat.Weight = List_Values(p.rest_u, 1, v) ? v[0] : 1.0f;
+            } else if (p.key == "TITLE") {
+                pat.Title = p.text;
+            } else if (p.key == "JOBTYPE" || p.key == "RADIATION") {
+                const char c = p.text.empty() ? ' ' : p.text[0];
+                if (c == 'N' || c == 'n') pat.Radiation = 1;
+                else if (c == 'X' || c == 'x') pat.Radiation = 0;
+                else {
+                    message = "Unknown radiation type: " + Trim(p.text.substr(0, 8)) + where;
+                    return false;
+                }
+            } else if (p.key == "PDFGETFILE") {
+                pat.Data_File = Cut_Comment(p.text);
+                if (pat.Data_File.empty()) pat.Data_File = "pdf_pattern.dat";
+            } else if (p.key == "PDFFORMAT") {
+                pat.Data_Format = p.text.empty() ? "pdfgui" : Cut_Comment(p.text);
+            } else if (p.key == "PDF_RANGE") {
+                if (List_Values(p.rest_u, 3, v) && v[1] > 0.0f && v[2] > v[0]) {
+                    pat.Rmin = v[0], pat.Dr = v[1], pat.Rmax = v[2];
+                } else {
+                    pat.Rmin = 0.1f, pat.Dr = 0.01f, pat.Rmax = 20.0f;
+                }
+                pat.Npts = int((pat.Rmax - pat.Rmin) / pat.Dr + 1.02f);
+            } else if (p.key == "SCALE_FACTOR") {
+                if (!Std_Values(p, 1, v, s, message, where)) return false;
+                pat.Scalef = v[0], pat.Scalef_Std = s[0];
+            } else if (p.key == "DAMP") {
+                if (!Std_Values(p, 1, v, s, message, where)) return false;
+                pat.Qdamp = v[0], pat.Qdamp_Std = s[0];
+            } else if (p.key == "BROAD") {
+                if (!Std_Values(p, 1, v, s, message, where)) return false;
+                pat.Qbroad = v[0], pat.Qbroad_Std = s[0];
+            } else if (p.key == "QMAX") {
+                pat.Qmax = List_Values(p.rest_u, 1, v) ? v[0] : 0.0f;
+                pat.Qmax_On = pat.Qmax > 3.0f;
+            } else if (p.key == "MODIF") {
+                pat.Modif_On = true;
+                if (List_Values(p.rest_u, 3, v)) pat.Modif = {v[0], v[1], v[2]};
+                else pat.Modif = {0.95f, 10.0f, 0.0f};
+            } else if (p.key == "PATT_NOACTIVE") {
+                job.Pattern_Active[std::size_t(k)] = false;
+            } else if (p.key == "GLOBAL_ITERATIONS") {
+                job.Global_Iterations = List_Values(p.rest_u, 1, v) ? int(v[0]) : 1;
+            } else if (p.key == "NO_WRITE_SIGMA") {
+                job.No_Write_Sigma = true;
+            } else if (p.key == "JUST_CALC") {
+                job.Just_Calc = true;
+            }
+        }
+        if (pat.Npts == 0) pat.Npts = int((pat.Rmax - pat.Rmin) / pat.Dr + 1.02f);
+        job.Rmin_Job = std::min(job.Rmin_Job, pat.Rmin);
+        job.Rmax_Job = std::max(job.Rmax_Job, pat.Rmax);
+    }
+
+    const std::size_t np = std::size_t(job.N_Phases);
+    job.Cells.assign(np, Cell_Type{});
+    job.Super_Cells.assign(np, Cell_Type{});
+    job.SpGs.assign(np, Space_Group_Type{});
+    job.Asym_Atoms.assign(np, Atom_List_Type{});
+    job.Supercell_Atoms.assign(np, Atom_List_Type{});
+    job.Phases.assign(np, PDF_Phase{});
+    job.Gen_Operator.assign(np, {});
+    job.Parent.assign(np, {});
+    job.Cmd_Lines.assign(np, {});
+
+    for (int ph = 0; ph < job.N_Phases; ++ph) {
+        PDF_Phase& phase = job.Phases[std::size_t(ph)];
+        Cell_Type& cell = job.Cells[std::size_t(ph)];
+        Space_Group_Type& spg = job.SpGs[std::size_t(ph)];
+        Atom_List_Type& atoms = job.Asym_Atoms[std::size_t(ph)];
+        SF::Init_Err_Files();
+        SF::File_Lines_Type copy = lines;
+        SF::Readn_set_Xtal_Structure(lines.name, cell, spg, atoms, "LCF", ph + 1, nullptr, &copy);
+        if (SF::ERR_Files) {
+            message = Trim(SF::ERR_Files_Mess);
+            return false;
+        }
+        if (atoms.N_Atoms <= 0 || spg.Multiplicity <= 0 || !(cell.volume > 0.0f)) {
+            message = "Phase " + std::to_string(ph + 1) + " has no cell, space group or atoms (" + lines.name + ")";
+            return false;
+        }
+        const float multip = float(spg.Multiplicity);
+        for (auto& a : atoms.Atom) {
+            if (a.Thermal_Kind == "isotr" || a.Thermal_Kind.rfind("iso", 0) == 0) {
+                if (a.Biso <= 0.001f) {
+                    if (con) *con << " => Warning! Atom " << Trim(a.Label)
+                                  << " has a zero or negative Biso -> changed to Biso=0.1\n";
+                    a.Biso = 0.1f;
+                }
+                a.Aniso = CM::Convert_Betas_U(CM::Get_Betas_From_Biso(a.Biso, cell), cell);
+                a.Aniso_Kind = "u_ij";
+                a.Thermal_Kind = "isotr";
+            } else if (a.Aniso_Kind == "beta") {
+                a.Aniso = CM::Convert_Betas_U(a.Aniso, cell);
+            } else if (a.Aniso_Kind == "b_ij") {
+                a.Aniso = CM::Convert_B_U(a.Aniso);
+            }
+            if (!std::isfinite(a.Occ) || a.Occ < 0.0f || a.Mult <= 0) {
+                message = "Atom " + Trim(a.Label) + " of phase " + std::to_string(ph + 1) +
+                          " has an impossible occupancy (" + lines.name + ")";
+                return false;
+            }
+        }
+        // Site fractions relative to the fullest site of the list.
+        float smax = 0.0f;
+        for (const auto& a : atoms.Atom) smax = std::max(smax, a.Occ * multip / float(a.Mult));
+        if (!(smax > 0.0f)) {
+            message = "All occupancies of phase " + std::to_string(ph + 1) + " are zero (" + lines.name + ")";
+            return false;
+        }
+        for (auto& a : atoms.Atom) a.Occ /= smax;
+
+        const int first = ph_start[std::size_t(ph)];
+        const int end = ph + 1 < job.N_Phases ? ph_start[std::size_t(ph + 1)] : nl;
+        Cell_Type super = cell;
+        for (int i = first; i < end; ++i) {
+            const std::string& raw = lines.line[std::size_t(i)];
+            if (Left(raw).rfind('!', 0) == 0) continue;
+            const Line_Parts p = Analyse(raw, "PHASE_");
+            const std::string where = Where(lines, i);
+            float v[3]{}, s[3]{};
+            if (p.key == "PHASE_") {
+                if (!Std_Values(p, 1, v, s, message, where)) return false;
+                phase.xfract = v[0], phase.xfract_Std = s[0];
+            } else if (p.key == "KVW_CMD") {
+                auto& cmd = job.Cmd_Lines[std::size_t(ph)];
+                std::string t = p.text.substr(0, 80);
+                if (cmd.size() < 15) cmd.push_back(t);
+                else cmd.back() = t;
+            } else if (p.key == "TITLE") {
+                phase.Title = p.text;
+            } else if (p.key == "SUPCEL") {
+                std::istringstream in(p.rest_u);
+                int na = 0, nb = 0, nc = 0;
+                std::string w;
+                if (in >> na >> nb >> nc >> w && na > 0 && nb > 0 && nc > 0 && na <= 100 && nb <= 100 && nc <= 100) {
+                    phase.Supcel = {na, nb, nc};
+                    if (w[0] == 'Y') {
+                        job.Write_Supercell_Atoms = true;
+                        if (con) *con << " => The generated atoms will be written in output file\n";
+                    }
+                }
+            } else if (p.key == "CHEM_FORM") {
+                phase.Chem_Form = Cut_Comment(p.text);
+            } else if (p.key == "DNS") {
+                phase.Dns = List_Values(p.rest_u, 1, v) ? v[0] : -1.0f;
+            } else if (p.key == "RCUT") {
+                phase.Rcut = List_Values(p.rest_u, 1, v) ? v[0] : 0.0f;
+            } else if (p.key == "SRATIO") {
+                phase.Sratio = List_Values(p.rest_u, 1, v) ? v[0] : 1.0f;
+            } else if (p.key == "DELTAS") {
+                if (!Std_Values(p, 2, v, s, message, where)) return false;
+                phase.delta1 = v[0], phase.delta2 = v[1], phase.delta1_Std = s[0], phase.delta2_Std = s[1];
+            } else if (p.key == "SHARPF") {
+                if (!Std_Values(p, 1, v, s, message, where)) return false;
+                phase.Sharpf = v[0], phase.Sharpf_Std = s[0], phase.Sharp_On = true;
+            } else if (p.key == "MODEL_SHARPF") {
+                std::istringstream in(p.rest_u);
+                std::string model, mode, more;
+                in >> model >> mode >> more;
+                phase.Sharp_Model = model == "EXPONENT" || model == "FACTOR" ? model : "Factor";
+                phase.Dist_Mode = mode == "RESTR_DIST" ? 1 : mode == "INTRA_DIST" ? 2 : mode == "ALL_DIST" ? 3 : 4;
+                phase.Write_Dist_Sharp = !more.empty();
+            } else if (p.key == "SPSIZE" || p.key == "SPHSIZE") {
+                std::array<float, 8> val{}, sig{};
+                int n = 0;
+                SU::Init_Err_String();
+                SU::GetNum_Std(p.rest_u, val, sig, n);
+                if (SU::ERR_String || n < 2) {
+                    message = "The instruction SPHSIZE should be given as: SPHSIZE  n  D Given as: " + Trim(p.upper) +
+                              where;
+                    return false;
+                }
+                phase.Size = val[1], phase.Size_Std = sig[1];
+                const long order = std::lround(val[0]);
+                phase.Size_Order = order >= 3 && order <= 50 ? int(order) : 5;
+            } else if (p.key == "PAIRFILE") {
+                phase.Write_Pairs = true;
+                phase.Pair_File = p.text.empty() ? "pdf_pairs.dat" : p.text;
+            } else if (p.key == "RESTR_FILE") {
+                phase.Restr_File = Cut_Comment(p.text);
+                phase.NoRest_Angl = phase.NoRest_Dist = false;
+            } else if (p.key == "NOREST_ANGL") {
+                phase.NoRest_Angl = true;
+            } else if (p.key == "NOREST_DIST") {
+                phase.NoRest_Dist = true;
+            } else if (p.key == "DEBUG") {
+                phase.Debug_On = true;
+            }
+        }
+        const auto& n = phase.Supcel;
+        if (!CM::Set_Crystal_Cell({cell.lengths[0] * float(n[0]), cell.lengths[1] * float(n[1]),
+                                   cell.lengths[2] * float(n[2])},
+                                  cell.angles, super, cell.frame_code)) {
+            message = "Impossible supercell of phase " + std::to_string(ph + 1) + " (" + lines.name + ")";
+            return false;
+        }
+        job.Super_Cells[std::size_t(ph)] = super;
+        const double generated = double(atoms.N_Atoms) * multip * double(n[0]) * double(n[1]) * double(n[2]);
+        if (generated > double(Max_Supercell_Atoms)) {
+            message = "The supercell of phase " + std::to_string(ph + 1) + " would hold more than " +
+                      std::to_string(Max_Supercell_Atoms) + " atoms (" + lines.name + ")";
+            return false;
+        }
+        Expand_Supercell(job, ph);
+
+        if (lst) *lst << "\n ==============> Phase " << ph + 1 << " :\n\n => Concentration of the phase '"
+                      << Trim(phase.Title) << "' is " << phase.xfract << "\n";
+
+        // Cell contents: the concentrations of the elements and the densities.
+        std::map<std::string, double> amount;
+        double sites = 0.0, mass = 0.0;
+        for (const auto& a : atoms.Atom) {
+            std::string sym;
+            LTCX_Element_Tables::Get_Element_Z(a.Chem_Symbol.empty() ? a.Label : a.Chem_Symbol, sym);
+            const double count = double(multip) * double(a.Occ);
+            amount[sym] += count;
+            sites += count;
+            mass += double(LTCX_Element_Tables::Get_Element_Weight(sym)) * count;
+        }
+        // A given formula sets the concentrations; its species must be those of the atoms.
+        if (!phase.Chem_Form.empty()) {
+            std::vector<Formula_Entry> entries;
+            int distinct = 0;
+            if (!Parse_Chemical_Formula(phase.Chem_Form, entries, distinct, message)) {
+                message += " (" + lines.name + ", phase " + std::to_string(ph + 1) + ")";
+                return false;
+            }
+            if (distinct != int(amount.size())) {
+                char buf[200];
+                std::snprintf(buf, sizeof buf,
+                              "Error: There is a discrepancy in the number of different chemical species.\n"
+                              "       I've found %2d in chemical formula and %2d on the list in the lcf file.",
+                              distinct, int(amount.size()));
+                message = std::string(buf) + " (" + lines.name + ", phase " + std::to_string(ph + 1) + ")";
+                return false;
+            }
+            std::map<std::string, double> from_formula;
+            double total = 0.0;
+            for (const auto& e : entries) {
+                std::string sym;
+                LTCX_Element_Tables::Get_Element_Z(e.Symbol, sym);
+                from_formula[sym] += double(e.Amount);
+                total += double(e.Amount);
+            }
+            if (!(total > 0.0)) {
+                message = "The chemical formula of phase " + std::to_string(ph + 1) + " has no amount (" + lines.name + ")";
+                return false;
+            }
+            for (const auto& [sym, a] : from_formula)
+                if (!amount.count(sym)) {
+                    message = "Element " + sym + " of the chemical formula is not in the atom list of phase " +
+                              std::to_string(ph + 1) + " (" + lines.name + ")";
+                    return false;
+                }
+            // Keep the cell contents for the densities from the cell; concentrations from the formula.
+            if (phase.Dns >= 0.0f) {
+                mass = 0.0;
+                for (const auto& [sym, a] : from_formula) mass += double(LTCX_Element_Tables::Get_Element_Weight(sym)) * a;
+                mass *= sites / total;
+            }
+            for (auto& [sym, c] : amount) c = from_formula[sym] / total * sites;
+        }
+        if (phase.Dns < 0.0f) {
+            phase.Rho0 = float(sites / double(cell.volume));
+            phase.Mass_Density = float(1.66058 * mass / double(cell.volume));
+        } else {
+            const double m = mass / sites;
+            phase.Rho0 = float(double(phase.Dns) * 6.0221 / (10.0 * m));
+            phase.Mass_Density = phase.Dns;
+        }
+        if (con) {
+            *con << " => The Number Density of the compound is " << phase.Rho0 << "\n";
+            *con << " => The Mass Density of the compound is " << phase.Mass_Density << " g/cm^3\n";
+        }
+        phase.Avg_Scatt.assign(std::size_t(job.N_Patterns), 0.0f);
+        for (int k = 0; k < job.N_Patterns; ++k) {
+            const PDF_Pattern& pat = job.Patterns[std::size_t(k)];
+            if ((pat.Qbroad > 0.0f || phase.delta1 > 0.0f || phase.delta2 > 0.0f) && phase.Rcut <= 1.0e-4f)
+                phase.Rcut = job.Rmax_Job;
+            double avg = 0.0;
+            for (const auto& [sym, c] : amount) {
+                std::string clean;
+                int z = 0;
+                LTCX_Element_Tables::Get_Element_Z(sym, clean, z);
+                const double b = pat.Radiation == 0 ? double(z) : double(LTCX_Element_Tables::Get_Element_Fermi_Length(clean));
+                avg += c / sites * b;
+            }
+            phase.Avg_Scatt[std::size_t(k)] = float(avg);
+        }
+        phase.N_Pair_Kinds = atoms.N_Atoms * (atoms.N_Atoms + 1) / 2;
+    }
+
+    double xsum = 0.0, wsum = 0.0;
+    for (const auto& p : job.Phases) xsum += double(p.xfract);
+    for (const auto& p : job.Patterns) wsum += double(p.Weight);
+    if (!(xsum > 0.0)) {
+        message = "The phase fractions add up to zero (" + lines.name + ")";
+        return false;
+    }
+    if (!(wsum > 0.0)) {
+        message = "The pattern weights add up to zero (" + lines.name + ")";
+        return false;
+    }
+    for (auto& p : job.Phases) p.xfract = float(double(p.xfract) / xsum);
+    for (auto& p : job.Patterns) p.Weight = float(double(p.Weight) / wsum);
+    return true;
+}
+
+}  // namespace Pairwell

@@ -1,0 +1,102 @@
+// The accepted pairs packed into keys and grouped by kind and distance, and
+// the pairs file.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+
+#include "math/files.hpp"
+#include "pairwell/output.hpp"
+#include "pairwell/pairwell_job.hpp"
+
+namespace Pairwell {
+
+std::vector<std::array<int, 4>> Decode_Pair_Keys(const std::vector<Pair_Key>& keys) {
+    std::vector<std::array<int, 4>> out(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) out[k] = Decode_Pair_Key(keys[k]);
+    return out;
+}
+
+bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message) {
+    const auto& pairs = job.Pairs;
+    const PDF_Phase& ph = job.Phases[std::size_t(iph)];
+    std::vector<std::size_t> order(pairs.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return pairs[a].r < pairs[b].r; });
+    Pairs_PDF& h = job.PDF_Pairs;
+    h.Keys.resize(pairs.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Accepted_Pair& p = pairs[order[k]];
+        if (std::uint64_t(p.j) > Key_J_Max || std::uint64_t(p.i) > Key_I_Max || std::uint64_t(p.l) > Key_T_Max ||
+            std::uint64_t(p.kind) > Key_F_Max) {
+            message = "Too many atoms, translations or pair kinds for the pair keys of phase " + std::to_string(iph + 1);
+            return false;
+        }
+        h.Keys[k] = Pack_Pair_Key(p.j, p.i, p.l, p.kind);
+    }
+    if (!ph.Write_Pairs) return true;
+    h.N_Kinds = ph.N_Pair_Kinds;
+    h.Kinds.assign(std::size_t(h.N_Kinds), Pair_Kind_Hist{});
+    const long tol = std::lround(5000.0 * double(dr));
+    std::vector<std::vector<std::size_t>> by_kind(std::size_t(h.N_Kinds));
+    for (std::size_t idx : order)
+        if (pairs[idx].kind < h.N_Kinds) by_kind[std::size_t(pairs[idx].kind)].push_back(idx);
+    for (int m = 0; m < h.N_Kinds; ++m) {
+        Pair_Kind_Hist& kh = h.Kinds[std::size_t(m)];
+        kh.Kind = m + 1;
+        const auto& sel = by_kind[std::size_t(m)];
+        std::size_t s = 0;
+        while (s < sel.size()) {
+            const Accepted_Pair& first = pairs[sel[s]];
+            const long ds = std::lround(10000.0 * double(first.r));
+            long mult = first.mult;
+            std::size_t t = s + 1;
+            for (; t < sel.size() && std::labs(ds - std::lround(10000.0 * double(pairs[sel[t]].r))) < tol; ++t)
+                mult += pairs[sel[t]].mult;
+            if (std::uint64_t(mult) > Key_F_Max) {
+                message = "A distance of phase " + std::to_string(iph + 1) + " is too frequent for the pair keys";
+                return false;
+            }
+            kh.Mult.push_back(int(mult));
+            kh.Keys.push_back(Pack_Pair_Key(first.j, first.i, first.l, int(mult)));
+            kh.Rij.push_back(float(double(ds) / 10000.0));
+            kh.Fwhm.push_back(first.W);
+            s = t;
+        }
+        kh.N_Dist = int(kh.Mult.size());
+    }
+    return true;
+}
+
+bool Write_Pairs_File(const Job& job, int ipat, int iph, const std::string& name, std::string& message) {
+    LTCX_Files::Output_File file(name);
+    if (!Opened(file, name, message)) return false;
+    auto& out = file.Stream();
+    const Pairs_PDF& h = job.PDF_Pairs;
+    const auto& kinds = job.Scatts[std::size_t(ipat)][std::size_t(iph)].Kinds;
+    char buf[256];
+    out << "# List of generated pairs for given compound of formula: " << job.Phases[std::size_t(iph)].Chem_Form << "\n";
+    std::snprintf(buf, sizeof buf, "# Number of different kind of pairs: %5d\n", h.N_Kinds);
+    out << buf << "# Number of distances for each kind: \n";
+    const int nk = std::min(h.N_Kinds, int(kinds.size()));
+    for (int k = 0; k < nk; ++k) {
+        std::snprintf(buf, sizeof buf, "%8d      %s\n", h.Kinds[std::size_t(k)].N_Dist, kinds[std::size_t(k)].Label.c_str());
+        out << buf;
+    }
+    for (int k = 0; k < nk; ++k) {
+        const auto& s = kinds[std::size_t(k)];
+        const auto& kh = h.Kinds[std::size_t(k)];
+        // Every field whole: the label padded to 8 and at least one blank before each number.
+        std::snprintf(buf, sizeof buf, "  %-8s %12.6f %12.6f %12.6f\n", s.Label.c_str(), double(s.bi), double(s.bj),
+                      double(s.Amp));
+        out << "# Label      bi          bj           amp\n" << buf << "#   Num   Rij         fwhm        mult\n";
+        for (int n = 0; n < kh.N_Dist; ++n) {
+            std::snprintf(buf, sizeof buf, "%6d%12.6f%12.6f %5d\n", n + 1, double(kh.Rij[std::size_t(n)]),
+                          double(kh.Fwhm[std::size_t(n)]), kh.Mult[std::size_t(n)]);
+            out << buf;
+        }
+    }
+    return Committed(file, name, message);
+}
+
+}  // namespace Pairwell

@@ -1,0 +1,207 @@
+// Pairwell: the job model (patterns, phases, program-wide tables) in one
+// object, the job reader, the pair model of G(r) and the result files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "crystal/atoms.hpp"
+#include "crystal/cell.hpp"
+#include "formats/structure_files.hpp"
+#include "symmetry/symmetry_records.hpp"
+
+namespace Pairwell {
+
+using LTCX_Atom_Lists::Atom_List_Type;
+using LTCX_Crystal_Metrics::Cell_Type;
+using LTCX_Crystallographic_Symmetry::Space_Group_Type;
+using Vec3f = std::array<float, 3>;
+
+inline constexpr int Max_Patterns = 10, Max_Phases = 20, Max_Supercell_Atoms = 2000000;
+
+struct PDF_Pattern {
+    std::string Title, Data_File, Data_Format = "pdfgui";
+    int Radiation = 0;  // 0 X-rays, 1 neutrons
+    float Weight = 1.0f;
+    float Rmin = 0.1f, Dr = 0.01f, Rmax = 20.0f;
+    int Npts = 0;
+    float Scalef = 1.0f, Scalef_Std = 0.0f, Qdamp = 0.0f, Qdamp_Std = 0.0f, Qbroad = 0.0f, Qbroad_Std = 0.0f;
+    float Qmax = 0.0f;
+    bool Qmax_On = false, Modif_On = false;
+    std::array<float, 3> Modif{0.95f, 10.0f, 0.0f};
+    std::vector<float> R, G_Calc, G_Obs, Sigma;
+};
+
+struct PDF_Phase {
+    std::string Title, Chem_Form, Pair_File, Restr_File;
+    float xfract = 1.0f, xfract_Std = 0.0f;
+    std::array<int, 3> Supcel{1, 1, 1};
+    float Dns = -1.0f, Rho0 = 0.0f, Mass_Density = 0.0f;
+    float Rcut = 0.0f, Sratio = 1.0f;
+    float delta1 = 0.0f, delta2 = 0.0f, delta1_Std = 0.0f, delta2_Std = 0.0f;
+    float Sharpf = 1.0f, Sharpf_Std = 0.0f;
+    bool Sharp_On = false;
+    std::string Sharp_Model = "Factor";
+    int Dist_Mode = 4;
+    bool Write_Dist_Sharp = false;
+    float Size = 0.0f, Size_Std = 0.0f;
+    int Size_Order = 5;
+    bool Write_Pairs = false, NoRest_Angl = false, NoRest_Dist = false, Debug_On = false;
+    std::vector<float> Avg_Scatt;  // mean scattering power per pattern
+    int N_Pair_Kinds = 0;
+};
+
+// One kind of pair (two asymmetric-unit atoms) of a pattern and phase.
+struct Pair_Scatt {
+    std::string Label;
+    float bi = 0.0f, bj = 0.0f, Amp = 0.0f;  // amplitude b_i b_j / <b>^2
+};
+struct Pair_Scatts {
+    int nA = 0;
+    std::vector<int> Kind;        // nA x nA, kind of (i, j), from 0
+    std::vector<Pair_Scatt> Kinds;
+};
+
+// One accepted pair of the last G(r) calculation.
+struct Accepted_Pair {
+    float r = 0.0f, W = 0.0f;
+    int kind = 0, mult = 0, i = 0, j = 0, l = 0;
+};
+
+// A packed pair: j (bits 0-17), i (18-29), translation (30-47), a fourth
+// field (48-63): kind in the key list, multiplicity in a histogram group.
+using Pair_Key = std::uint64_t;
+inline constexpr std::uint64_t Key_J_Max = (1u << 18) - 1, Key_I_Max = (1u << 12) - 1, Key_T_Max = (1u << 18) - 1,
+                               Key_F_Max = (1u << 16) - 1;
+inline Pair_Key Pack_Pair_Key(int j, int i, int t, int fourth) {
+    return std::uint64_t(j) | std::uint64_t(i) << 18 | std::uint64_t(t) << 30 | std::uint64_t(fourth) << 48;
+}
+inline std::array<int, 4> Decode_Pair_Key(Pair_Key k) {
+    return {int(k & Key_J_Max), int(k >> 18 & Key_I_Max), int(k >> 30 & Key_T_Max), int(k >> 48 & Key_F_Max)};
+}
+std::vector<std::array<int, 4>> Decode_Pair_Keys(const std::vector<Pair_Key>& keys);
+
+struct Pair_Kind_Hist {
+    int N_Dist = 0, Kind = 0;
+    std::vector<int> Mult;
+    std::vector<Pair_Key> Keys;
+    std::vector<float> Rij, Fwhm;
+};
+struct Pairs_PDF {
+    int N_Kinds = 0;
+    std::vector<Pair_Key> Keys;  // by increasing distance, fourth field the kind
+    std::vector<Pair_Kind_Hist> Kinds;
+};
+
+// The program-wide state of one run.
+struct Job {
+    std::string Code;
+    int N_Patterns = 0, N_Phases = 0, Global_Iterations = 1;
+    bool No_Write_Sigma = false, Just_Calc = false, Write_Supercell_Atoms = false;
+    float Rmin_Job = 0.0f, Rmax_Job = 0.0f;
+    std::vector<bool> Pattern_Active;
+    std::vector<PDF_Pattern> Patterns;
+    std::vector<PDF_Phase> Phases;
+    std::vector<Cell_Type> Cells;        // unit cell of each phase (files, densities)
+    std::vector<Cell_Type> Super_Cells;  // the supercell: frame of the pair sums
+    std::vector<Space_Group_Type> SpGs;
+    std::vector<Atom_List_Type> Asym_Atoms, Supercell_Atoms;
+    std::vector<std::vector<int>> Gen_Operator;  // per phase, per supercell atom
+    std::vector<std::vector<int>> Parent;        // per phase, asym atom of each supercell atom (from 0)
+    std::vector<std::vector<Pair_Scatts>> Scatts;  // [pattern][phase]
+    // Per phase, nB x nA (supercell atom j, asymmetric atom i at j * nA + i):
+    // the pair takes the sharpening factor.
+    std::vector<std::vector<char>> Sharp_Pairs;
+    std::vector<std::vector<std::string>> Cmd_Lines;
+    LTCX_Structure_Files::File_Lines_Type Job_Lines;
+    // Left by the last G(r) calculation.
+    std::vector<Vec3f> Lattice_Translations;
+    int N_Translations = 0;
+    long N_Gaussians = 0;
+    std::vector<Accepted_Pair> Pairs;
+    Pairs_PDF PDF_Pairs;
+    std::ostream* Listing = nullptr;
+    std::ostream* Console = nullptr;
+};
+
+// Reads code.lcf into the job; false with a message in `message` (file and line).
+bool Read_LCF_Job(Job& job, const std::string& code, std::string& message);
+// Reads the job from lines already in memory (the file name is for messages).
+bool Read_LCF_Lines(Job& job, const LTCX_Structure_Files::File_Lines_Type& lines, std::string& message);
+
+// Every image of the asymmetric unit in the supercell, in supercell fractions.
+void Expand_Supercell(Job& job, int iph);
+
+// Builds the pair-kind tables of every pattern and phase; false with a message
+// when a mean scattering power is zero.
+bool Set_Scattering_Factors(Job& job, std::string& message);
+
+// Translations with lengths in [max(rmin - D, 0.1), rmax + D], null first, by length.
+void Get_Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, std::vector<Vec3f>& list,
+                              float* D = nullptr);
+
+// Particle-size envelope of order n >= 3 and its derivative with respect to D.
+void Size_Envelope(const float* r, int n_r, float D, int n, float* E, float* dE = nullptr);
+// Unit-area Gaussian of FWHM F at offsets x.
+void Gaussian_Array(const float* x, int n, float F, float* g);
+
+// G(r) of phase iph on the grid of pattern ipat (both from 0) into pat.G_Calc.
+// False with a message naming the phase when the sums cannot be normalised.
+bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& message, int threads = 0);
+
+// Sorts the accepted pairs, packs their keys and, when the phase writes its
+// pairs, groups each kind's distances within half the r step of the first.
+// False with a message when a number exceeds its key field.
+bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message);
+
+// The pairs file of phase iph with the kinds of pattern ipat; false with a message.
+bool Write_Pairs_File(const Job& job, int ipat, int iph, const std::string& name, std::string& message);
+
+// Fills Sharp_Pairs of every phase by its distance mode: 2 intramolecular
+// distances (pairs of the asymmetric unit, t before u, within 0.5 A of the
+// copy in the cell), 3 all distances; mode 1 (restraint distances) needs the
+// restraint lists of a refinement run and selects nothing here.
+void Select_Sharpened_Pairs(Job& job);
+
+// Fills R of a calculation grid.
+void Make_Grid(PDF_Pattern& pat);
+
+// The calculated G(r) file (XYDATA: seven header lines, then r, G, sigma); false with a message.
+bool Write_GR_Calc(const PDF_Pattern& pat, const std::string& name, std::string& message);
+
+// Chemical formulas: element groups with amounts, "(" ")" groups with multipliers.
+inline constexpr int Max_Formula_Entries = 20;
+struct Formula_Entry {
+    std::string Symbol;
+    float Amount = 1.0f;
+};
+// Entries in formula order (a repeated symbol gives two entries); false with a message.
+bool Parse_Chemical_Formula(const std::string& formula, std::vector<Formula_Entry>& entries, int& n_distinct,
+                            std::string& message);
+// One element group appended to `out` (no parentheses).
+bool Parse_Plain_Formula(const std::string& group, std::vector<Formula_Entry>& out, std::string& message);
+// Fields of the text between the delimiters; a backslash escapes one.
+void Split_Into_Fields(const std::string& text, const std::string& delimiters, std::vector<std::string>& fields);
+
+// The observed-calculated profile file (".prf" appended unless the name holds it).
+bool Write_GR_Prf(const Job& job, const PDF_Pattern& pat, const std::string& name, std::string& message);
+
+// G_Obs of the work pattern from d(Q) (columns Q, d; even Q step) by the sine
+// transform, with the MODIF modification function when it is on.
+bool Transform_Data_To_GR(PDF_Pattern& work, const std::vector<std::array<float, 2>>& data, std::ostream* console,
+                          std::string& message);
+// The same by row and column matrices.
+bool Transform_Data_To_GR_Mat(PDF_Pattern& work, const std::vector<std::array<float, 2>>& data, std::ostream* console,
+                              std::string& message);
+std::vector<std::vector<float>> Outer_Product(const std::vector<float>& a, const std::vector<float>& b);
+
+// Factor and unit word of an elapsed time: seconds below 60 s, hours above 3600 s, else minutes.
+void Get_Time_Unit(double seconds, double& factor, std::string& unit);
+
+// The console program: exit 0, 1 on a failed run, 2 for a wrong command line.
+int Pairwell_Main(const std::vector<std::string>& args);
+
+}  // namespace Pairwell

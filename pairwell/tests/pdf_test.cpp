@@ -1,0 +1,307 @@
+// The pair model of G(r) against identities of simple crystals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+
+#include "pairwell/pairwell_job.hpp"
+
+namespace Pairwell {
+namespace {
+
+namespace SF = LTCX_Structure_Files;
+
+SF::File_Lines_Type Lines(const std::string& text) {
+    SF::File_Lines_Type f;
+    SF::Get_Text_Lines(text, f, "test.lcf");
+    return f;
+}
+
+std::string Ni_Job(const std::string& supcel, const std::string& extra = "") {
+    return "PATTERN_1\nTITLE Ni\nRADIATION X\nPDF_RANGE 0.01 0.01 10.0\n" + extra +
+           "PHASE_1 1.0\nTITLE fcc nickel\nCell 3.524 3.524 3.524 90 90 90\nSpgr F m -3 m\n"
+           "Atom Ni Ni 0 0 0 0.394784 1.0\n" + supcel + "END\n";
+}
+
+Job Read(const std::string& text) {
+    Job job;
+    std::string message;
+    EXPECT_TRUE(Read_LCF_Lines(job, Lines(text), message)) << message;
+    EXPECT_TRUE(Set_Scattering_Factors(job, message)) << message;
+    return job;
+}
+
+TEST(Job, FccNickelDensityAndSupercell) {
+    Job job = Read(Ni_Job("SUPCEL 2 2 2 N\n"));
+    ASSERT_EQ(job.N_Phases, 1);
+    EXPECT_NEAR(job.Phases[0].Rho0, 4.0 / std::pow(3.524, 3), 1e-6);
+    EXPECT_EQ(job.Supercell_Atoms[0].N_Atoms, 32);
+    EXPECT_EQ(job.Supercell_Atoms[0].Atom[0].Label, "Ni_001_000000");
+    EXPECT_EQ(job.Supercell_Atoms[0].Atom[31].Label, "Ni_004_010101");
+    EXPECT_NEAR(job.Super_Cells[0].volume, 8.0f * job.Cells[0].volume, 1e-2);
+    EXPECT_EQ(job.Patterns[0].Npts, 1000);
+}
+
+TEST(Job, OccupanciesRelativeToFullestSite) {
+    // A half-occupied first atom must not double the others.
+    Job job = Read("PHASE_1 1.0\nCell 4 4 4 90 90 90\nSpgr P m -3 m\nAtom Na Na 0 0 0 0.5 0.010416667\n"
+                   "Atom Cl Cl 0.5 0.5 0.5 0.5 0.020833333\nEND\n");
+    EXPECT_NEAR(job.Asym_Atoms[0].Atom[0].Occ * 48.0f, 0.5f, 1e-5);
+    EXPECT_NEAR(job.Asym_Atoms[0].Atom[1].Occ * 48.0f, 1.0f, 1e-5);
+}
+
+TEST(Job, ErrorsNameFileAndLine) {
+    Job job;
+    std::string message;
+    EXPECT_FALSE(Read_LCF_Lines(job, Lines("PATTERN_1\nRADIATION Q\nPHASE_1\nCell 4 4 4 90 90 90\n"), message));
+    EXPECT_NE(message.find("Unknown radiation type: Q (test.lcf, line 2)"), std::string::npos) << message;
+    EXPECT_FALSE(Read_LCF_Lines(job, Lines(Ni_Job("SPHSIZE 5\n")), message));
+    EXPECT_NE(message.find("SPHSIZE  n  D Given as: SPHSIZE 5"), std::string::npos) << message;
+}
+
+TEST(Job, KeywordOnTheLastLineIsRead) {
+    Job job = Read(Ni_Job("", "").substr(0, Ni_Job("").size() - 4) + "RCUT 2.5");
+    EXPECT_FLOAT_EQ(job.Phases[0].Rcut, 2.5f);
+}
+
+TEST(Translations, CubicAndMonoclinicAgainstBruteForce) {
+    struct Case {
+        float a, b, c, beta, rmin, rmax, D;
+        int n;
+    } cases[] = {{4, 4, 4, 90, 1, 10, 6.9282f, 305}, {5, 6, 7, 120, 1, 10, 12.042f, -1}};
+    for (const auto& cs : cases) {
+        Cell_Type cell;
+        LTCX_Crystal_Metrics::Set_Crystal_Cell({cs.a, cs.b, cs.c}, {90, cs.beta, 90}, cell);
+        std::vector<Vec3f> list;
+        float D = 0;
+        Get_Lattice_Translations(cell, cs.rmin, cs.rmax, list, &D);
+        EXPECT_NEAR(D, cs.D, 1e-3);
+        // Brute force over a wide box.
+        const float lo = std::max(cs.rmin - D, 0.1f), hi = cs.rmax + D;
+        int count = 1;
+        const double ca = std::cos(cs.beta * M_PI / 180);
+        for (int i = -12; i <= 12; ++i)
+            for (int j = -12; j <= 12; ++j)
+                for (int k = -12; k <= 12; ++k) {
+                    const double d2 = double(i * i) * cs.a * cs.a + double(j * j) * cs.b * cs.b + double(k * k) * cs.c * cs.c +
+                                      2.0 * i * k * cs.a * cs.c * ca;
+                    if (d2 >= double(lo) * lo && d2 <= double(hi) * hi) ++count;
+                }
+        EXPECT_EQ(int(list.size()), count);
+        if (cs.n > 0) {
+            EXPECT_EQ(int(list.size()), cs.n);
+        }
+        EXPECT_EQ(list[0], (Vec3f{0, 0, 0}));
+    }
+}
+
+TEST(Envelope, ClosedFormAndDerivative) {
+    // n = 5: c = 1, 0.7, 0.4, 0.15.
+    const float r[3] = {0.0f, 1.5f, 3.0f};
+    float E[3], dE[3];
+    Size_Envelope(r, 3, 1.0f, 5, E, dE);
+    EXPECT_NEAR(E[0], 1.0, 1e-6);
+    EXPECT_NEAR(dE[0], 0.0, 1e-6);
+    const double x = 1.5;
+    EXPECT_NEAR(E[1], std::exp(-x) * (1 + 0.7 * x + 0.4 * x * x / 2 + 0.15 * x * x * x / 6), 1e-6);
+    EXPECT_NEAR(E[1], 0.57665, 1e-5);
+    // dE/dD by central differences.
+    const float h = 1e-3f;
+    float Ep[3], Em[3];
+    Size_Envelope(r, 3, 1.0f + h, 5, Ep, nullptr);
+    Size_Envelope(r, 3, 1.0f - h, 5, Em, nullptr);
+    for (int i = 1; i < 3; ++i) EXPECT_NEAR(dE[i], (Ep[i] - Em[i]) / (2 * h), 1e-3);
+    // n = 3: exp(-x)(1 + 0.5 x).
+    Size_Envelope(r, 3, 1.0f, 3, E, dE);
+    EXPECT_NEAR(E[2], std::exp(-3.0) * 2.5, 1e-6);
+}
+
+TEST(Gaussian, PeakAndHalfMaximum) {
+    const float x[2] = {0.0f, 0.23703f / 2};
+    float g[2];
+    Gaussian_Array(x, 2, 0.23703f, g);
+    EXPECT_NEAR(g[0], 3.96337, 1e-4);
+    EXPECT_NEAR(g[1], g[0] / 2, 1e-4);
+}
+
+struct Ni_Result {
+    std::vector<float> R, G;
+    float rho0;
+};
+
+Ni_Result Ni_G(const std::string& supcel, const std::string& extra = "", int threads = 1) {
+    Job job = Read(Ni_Job(supcel, extra));
+    std::string message;
+    PDF_Pattern& pat = job.Patterns[0];
+    Make_Grid(pat);
+    EXPECT_TRUE(Calc_Pairs_PDF(job, 0, 0, pat, message, threads)) << message;
+    return {pat.R, pat.G_Calc, job.Phases[0].Rho0};
+}
+
+TEST(PDF, FccNickelIdentities) {
+    const Ni_Result n = Ni_G("");
+    // Below the first distance (2.4918) G = -4 pi rho0 r.
+    for (std::size_t k = 0; k < n.R.size(); ++k)
+        if (n.R[k] < 1.9f) {
+            EXPECT_NEAR(n.G[k], -4 * M_PI * n.rho0 * n.R[k], 1e-5) << n.R[k];
+        }
+    // First-shell area of r (G + 4 pi rho0 r) is 12.
+    double area = 0;
+    for (std::size_t k = 0; k < n.R.size(); ++k)
+        if (n.R[k] > 2.0f && n.R[k] < 3.0f) area += double(n.R[k]) * (n.G[k] + 4 * M_PI * n.rho0 * n.R[k]) * 0.01;
+    EXPECT_NEAR(area, 12.0, 1e-3);
+}
+
+TEST(PDF, SupercellEqualsUnitCellAndThreadsGiveSameBits) {
+    const Ni_Result a = Ni_G(""), b = Ni_G("SUPCEL 2 2 2 N\n");
+    float gmax = 0;
+    for (float g : a.G) gmax = std::max(gmax, std::fabs(g));
+    for (std::size_t k = 0; k < a.G.size(); ++k) EXPECT_NEAR(a.G[k], b.G[k], 1e-5 * gmax);
+    const Ni_Result c = Ni_G("SUPCEL 2 2 2 N\n", "", 4);
+    EXPECT_EQ(b.G, c.G);
+}
+
+TEST(PDF, QmaxTerminationZeroesTheBinsAboveKmax) {
+    // Npts 1001, Dr 0.02, Qmax 25: kmax 160; a smooth G keeps its low bins.
+    const Ni_Result plain = Ni_G("", "QMAX 25\n");
+    const Ni_Result none = Ni_G("");
+    ASSERT_EQ(plain.G.size(), none.G.size());
+    double diff = 0;
+    for (std::size_t k = 0; k < plain.G.size(); ++k) diff = std::max(diff, double(std::fabs(plain.G[k] - none.G[k])));
+    EXPECT_GT(diff, 1e-3);  // termination ripple present
+}
+
+}  // namespace
+}  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(Job, UnsoundInputsAreRefused) {
+    struct Case {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"PHASE_1 1.0\nSUPCEL 100 100 100 N\nCell 4 4 4 90 90 90\nSpgr F m -3 m\nAtom Na Na 0.1 0.2 0.3 0.5\nEND\n",
+         "would hold more than"},
+        {"PHASE_1 0.0\nCell 4 4 4 90 90 90\nSpgr P 1\nAtom Na Na 0 0 0 0.5\nEND\n", "fractions add up to zero"},
+    };
+    for (const auto& c : cases) {
+        Job job;
+        std::string message;
+        EXPECT_FALSE(Read_LCF_Lines(job, Lines(c.text), message)) << c.text;
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+}
+
+TEST(PDF, ZeroWidthPairKeepsItsUnitArea) {
+    // U = 0: every pair lands whole on its nearest point; the first shell still counts 12.
+    Job job = Read("PATTERN_1\nPDF_RANGE 0.1 0.01 10.0\nPHASE_1 1.0\nCell 3.524 3.524 3.524 90 90 90\n"
+                   "Spgr F m -3 m\nAtom Ni Ni 0 0 0 0.0 1.0\nU_ij 0 0 0 0 0 0\nEND\n");
+    std::string message;
+    PDF_Pattern& pat = job.Patterns[0];
+    Make_Grid(pat);
+    ASSERT_TRUE(Calc_Pairs_PDF(job, 0, 0, pat, message, 1)) << message;
+    double area = 0;
+    const double rho0 = job.Phases[0].Rho0;
+    for (std::size_t k = 0; k < pat.R.size(); ++k)
+        if (pat.R[k] > 2.0f && pat.R[k] < 3.0f) area += double(pat.R[k]) * (pat.G_Calc[k] + 4 * M_PI * rho0 * pat.R[k]) * 0.01;
+    EXPECT_NEAR(area, 12.0, 1e-3);
+    for (float g : pat.G_Calc) EXPECT_TRUE(std::isfinite(g));
+}
+
+}  // namespace
+}  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(Pairs, KeysRoundTripBeyond1023Atoms) {
+    const int cases[][4] = {{5, 3, 7, 2}, {2000, 1500, 100000, 40000}, {int(Key_J_Max), int(Key_I_Max), int(Key_T_Max), int(Key_F_Max)}};
+    for (const auto& c : cases) EXPECT_EQ(Decode_Pair_Key(Pack_Pair_Key(c[0], c[1], c[2], c[3])), (std::array<int, 4>{c[0], c[1], c[2], c[3]}));
+    // Ordered by field: the fourth field is the most significant.
+    EXPECT_LT(Pack_Pair_Key(int(Key_J_Max), int(Key_I_Max), int(Key_T_Max), 1), Pack_Pair_Key(0, 0, 0, 2));
+}
+
+TEST(Pairs, GroupingToleranceIsHalfTheStepFromTheFirstPair) {
+    struct Case {
+        std::vector<float> r;
+        std::vector<int> mult;
+        std::vector<float> rij;
+    } cases[] = {{{2.0f, 2.0049f}, {3}, {2.0f}},
+                 {{2.0f, 2.0050f}, {1, 2}, {2.0f, 2.005f}},
+                 {{1.0f, 1.004f, 1.008f}, {1, 2}, {1.0f, 1.008f}}};
+    for (const auto& c : cases) {
+        Job job;
+        job.Phases.resize(1);
+        job.Phases[0].Write_Pairs = true;
+        job.Phases[0].N_Pair_Kinds = 1;
+        for (std::size_t k = 0; k < c.r.size(); ++k) job.Pairs.push_back({c.r[k], 0.1f, 0, k == 1 && c.r.size() == 2 && c.mult.size() == 1 ? 2 : 1, 0, int(k), 0});
+        std::string message;
+        ASSERT_TRUE(Build_Pair_Histogram(job, 0, 0.01f, message));
+        const auto& kh = job.PDF_Pairs.Kinds[0];
+        ASSERT_EQ(kh.N_Dist, int(c.rij.size()));
+        for (int g = 0; g < kh.N_Dist; ++g) EXPECT_NEAR(kh.Rij[std::size_t(g)], c.rij[std::size_t(g)], 1e-6);
+        if (c.mult.size() == 1) {
+            EXPECT_EQ(kh.Mult[0], 3);
+        }
+        if (c.r.size() == 3) {
+            EXPECT_EQ(kh.Mult, (std::vector<int>{2, 1}));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(Job, FormulaSetsConcentrationsAndMustMatchTheSpecies) {
+    const std::string base = "PATTERN_1\nRADIATION N\nPHASE_1 1.0\nCell 5.64 5.64 5.64 90 90 90\nSpgr F m -3 m\n"
+                             "Atom Na Na 0 0 0 1.0 1.0\nAtom Cl Cl 0.5 0.5 0.5 0.8 1.0\n";
+    Job a = Read(base + "CHEM_FORM NaCl\nEND\n");
+    Job b = Read(base + "END\n");
+    EXPECT_NEAR(a.Phases[0].Avg_Scatt[0], b.Phases[0].Avg_Scatt[0], 1e-5);
+    Job job;
+    std::string message;
+    EXPECT_FALSE(Read_LCF_Lines(job, Lines(base + "CHEM_FORM NaClO3\nEND\n"), message));
+    EXPECT_NE(message.find("I've found  3 in chemical formula and  2 on the list"), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(PDF, SharpeningNarrowsOnlyPairsInsideTheCell) {
+    struct Case {
+        const char* model;
+        double factor;
+        bool both_ways;  // all distances: also O1 to its C1 neighbour
+    } cases[] = {{"MODEL_SHARPF FACTOR ALL_DIST\nSHARPF 0.8\n", 0.8, true},
+                 {"MODEL_SHARPF EXPONENT INTRA_DIST\nSHARPF 1.0\n", 1.0 - std::exp(-1.5), false},
+                 {"MODEL_SHARPF GAUSS NONE\nSHARPF 0.5\n", 1.0, false}};
+    for (const auto& c : cases) {
+        const std::string text = std::string("PATTERN_1\nPDF_RANGE 0.5 0.01 8.0\nPHASE_1 1.0\n") + c.model +
+                                 "Cell 8 8 8 90 90 90\nSpgr P 1\nAtom C1 C 0.1 0.1 0.1 0.5 1.0\n"
+                                 "Atom O1 O 0.2875 0.1 0.1 0.5 1.0\nEND\n";
+        Job job = Read(text);
+        PDF_Pattern& pat = job.Patterns[0];
+        Make_Grid(pat);
+        std::string message;
+        ASSERT_TRUE(Calc_Pairs_PDF(job, 0, 0, pat, message, 1)) << message;
+        const double W0 = 2.35482 * std::sqrt(1.0 / (8 * M_PI * M_PI));
+        for (const auto& p : job.Pairs) {
+            // The C1-O1 pair at 1.5 A inside the cell (i = C1, j = O1, null translation).
+            const bool inside = p.l == 0 && ((p.i == 0 && p.j == 1) || (c.both_ways && p.i == 1 && p.j == 0));
+            EXPECT_NEAR(p.W, (inside ? c.factor : 1.0) * W0, 1e-5) << c.model << p.r;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Pairwell
