@@ -104,6 +104,10 @@ class Recording_Kit : public Kit {
 
     bool mouse_moves_reported() const { return report_moves_; }
 
+  protected:
+    void Model_Note(const Model_Command& cmd) override;
+    void Model_List_Note(std::string_view what, List_Id id) override;
+
   private:
     struct Window {
         Pixel_Size size;
