@@ -27,19 +27,30 @@ void Generate_Orbit(const Viewer_State& s, Scene_Atom_Type& atom, const Space_Gr
         atom.multiplicity = 1;
         return;
     }
-    Vec3f p1 = LTCX_Math_General::Modulo_Lat(atom.xyz);
-    if (p1[0] + p1[1] + p1[2] < 1.0e-4f) p1 = {1.0e-4f, 1.0e-4f, 1.0e-4f};
-    atom.orbit.push_back(p1);
+    // Images are generated from the reduced position itself and compared
+    // modulo the lattice; only then are zero coordinates raised to 1e-4 (the
+    // origin to (1e-4, 1e-4, 1e-4)), so that the raise never splits one
+    // position into two (an image at -1e-4 would sit a whole cell away).
+    const Vec3f p0 = LTCX_Math_General::Modulo_Lat(atom.xyz);
+    auto lat = [](float d) { return std::abs(d - std::round(d)); };
+    std::vector<Vec3f> kept{p0};
     for (std::size_t j = 1; j < group.SymOp.size(); ++j) {
-        Vec3f q = LTCX_Math_General::Modulo_Lat(LTCX_Crystallographic_Symmetry::ApplySO(group.SymOp[j], p1));
-        for (float& x : q) x = std::max(x, 1.0e-4f);
+        Vec3f q = LTCX_Math_General::Modulo_Lat(LTCX_Crystallographic_Symmetry::ApplySO(group.SymOp[j], p0));
         bool seen = false;
-        for (const Vec3f& o : atom.orbit)
-            if (std::abs(q[0] - o[0]) + std::abs(q[1] - o[1]) + std::abs(q[2] - o[2]) < 2.0e-4f) {
+        for (const Vec3f& o : kept)
+            if (lat(q[0] - o[0]) + lat(q[1] - o[1]) + lat(q[2] - o[2]) < 2.0e-4f) {
                 seen = true;
                 break;
             }
-        if (!seen) atom.orbit.push_back(q);
+        if (!seen) kept.push_back(q);
+    }
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        Vec3f q = kept[k];
+        for (float& x : q)
+            if (x > 1.0f - 1.0e-4f) x = 0;  // just below a whole number: the cell's edge
+        if (k == 0 && q[0] + q[1] + q[2] < 1.0e-4f) q = {1.0e-4f, 1.0e-4f, 1.0e-4f};
+        for (float& x : q) x = std::max(x, 1.0e-4f);
+        atom.orbit.push_back(q);
     }
     atom.multiplicity = int(atom.orbit.size());
 }

@@ -109,6 +109,10 @@ TEST_F(Scene, OrbitsAndMultiplicities) {
     Set_Atom(s, 3, move);
     EXPECT_EQ(s.atoms[2].xyz, (Vec3f{1.25f, -0.5f, 0.0f}));
     EXPECT_NEAR(s.atoms[2].orbit[0][0], 0.25f, 1e-6);
+    // The origin's image at -x reduces to just below 1: still one position.
+    ASSERT_TRUE(Set_Scene_Group(s, "P 1 21/c 1"));
+    Add_Atom(s, "D", "O", {0, 0, 0}, 0.5f, 1, false);
+    EXPECT_EQ(s.atoms[3].multiplicity, 2);
     Reset_Scene_Group(s);
     EXPECT_EQ(s.space_group->Multiplicity, 1);
     Clear_Atoms(s);
