@@ -17,6 +17,7 @@
 #include "math/matrix.hpp"
 #include "symmetry/symmetry_records.hpp"
 #include "ui/ui.hpp"
+#include "vistaro/hull.hpp"
 
 namespace Vistaro {
 
@@ -192,6 +193,7 @@ struct Viewer_State {
     std::vector<Mag_Atom_Type> mag_atoms;
     std::optional<Mag_Symmetry> mag_symmetry;
     List_Id atom_combined_list = 0, bond_combined_list = 0, poly_combined_list = 0, mag_combined_list = 0;
+    Hull_State hull;
 };
 
 // Blank-padded to n characters (cut when longer).

@@ -3,6 +3,7 @@
 //   quat pw px py pz qw qx qy qz angle ax ay az
 //   cell a b c alpha beta gamma | group SYMBOL... | atom LABEL SYMBOL x y z
 //   bond FROM TO dmin dmax | conn FROM TO dmin dmax | orbits | bonds
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -56,6 +57,32 @@ int main() {
             float dmin, dmax;
             in >> from >> to >> dmin >> dmax;
             if (!Add_Bond_Rule(s, from, to, dmin, dmax, 1, false, cmd == "conn")) std::printf("rule not added\n");
+        } else if (cmd == "hull") {
+            // hull x y z x y z ...: the drawn hull's triangles, area, volume and edges.
+            std::vector<float> pts;
+            float v;
+            while (in >> v) pts.push_back(v);
+            List_Id id = kit.New_Model_List();
+            kit.Begin_Model_List(id);
+            chull3D(s.hull, kit, 3, pts, {1, 0, 0, 1}, true, {0, 0, 0}, 1);
+            kit.End_Model_List();
+            if (s.hull.hull_error) {
+                std::printf("hull error %s\n", s.hull.hull_message.c_str());
+                continue;
+            }
+            double area = 0, volume = 0;
+            int triangles = 0, edges = 0;
+            for (const auto& p : LTCX_UI::Flatten_Model(kit.Model(), id)) {
+                if (p.op == LTCX_UI::Model_Op::Lines) edges += int(p.points.size() / 2);
+                if (p.op != LTCX_UI::Model_Op::Triangles) continue;
+                ++triangles;
+                const auto &a = p.points[0], &b = p.points[1], &c = p.points[2];
+                double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+                area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                volume += (a[0] * n[0] + a[1] * n[1] + a[2] * n[2]) / 6;
+            }
+            std::printf("hull %d %.9g %.9g %d\n", triangles, area, volume, edges);
         } else if (cmd == "orbits") {
             for (const auto& a : s.atoms)
                 for (const auto& p : a.orbit) std::printf("orbit %s %.6f %.6f %.6f\n", Trim(a.label).c_str(), p[0], p[1], p[2]);

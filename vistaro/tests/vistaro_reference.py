@@ -199,8 +199,30 @@ def bonds():
             check(len(ti) == 12 and len(starts) == 2, f"rutile: six O around each of two Ti ({len(ti)})")
 
 
+# ---------------------------------------------------------------- hulls
+
+def hulls():
+    from scipy.spatial import ConvexHull
+    rng = np.random.default_rng(108)
+    sets = [rng.normal(size=(n, 3)) * 2 for n in (4, 6, 12, 30, 100)]
+    sets.append(rng.uniform(-1, 1, size=(40, 3)))
+    octa = np.array([[1, 0, 0], [-1, 0, 0], [0, 1, 0], [0, -1, 0], [0, 0, 1], [0, 0, -1]], dtype=float) * 1.96
+    sets.append(octa + [0.1, -0.2, 0.3])
+    lines = ["hull " + " ".join(f"{v:.7g}" for v in pts.ravel()) for pts in sets]
+    for pts, line in zip(sets, run(lines)):
+        f = line.split()
+        ref = ConvexHull(pts.astype(np.float32).astype(float))
+        check(f[0] == "hull" and f[1] != "error", f"hull of {len(pts)} points drawn")
+        if f[1] == "error":
+            continue
+        check(int(f[1]) == len(ref.simplices), f"hull of {len(pts)}: {f[1]} triangles, scipy {len(ref.simplices)}")
+        check(abs(float(f[2]) - ref.area) <= 1e-5 * max(1, ref.area), f"area {f[2]} scipy {ref.area}")
+        check(abs(float(f[3]) - ref.volume) <= 1e-5 * max(1, ref.volume), f"volume {f[3]} scipy {ref.volume}")
+
+
 quaternions()
 orbits()
+hulls()
 bonds()
 for f in failures:
     print("FAIL:", f)
