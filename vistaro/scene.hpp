@@ -282,4 +282,18 @@ std::vector<std::string> Bond_Rule_Names(const Viewer_State& s);
 Bond_Rule_Type Get_Bond_Rule(const Viewer_State& s, int n, Colour& colour);
 std::vector<std::string> Write_Bond_Rules(const Viewer_State& s);
 
+// ---------------------------------------------------------------- polyhedra (polyhedra.cpp)
+
+std::vector<Polyhedron_Type> Build_Polyhedra(Viewer_State& s, std::string_view centre_label, bool edges,
+                                             const Vec3f& edge_colour, float edge_width,
+                                             std::optional<Colour> face_colour, bool& found);
+// False when no polyhedron was found (nothing is added).
+bool Add_Poly_Rule(Viewer_State& s, std::string_view centre_label, bool nodisplay,
+                   std::optional<Colour> face_colour = std::nullopt, bool edges = true,
+                   const Vec3f& edge_colour = {0, 0, 0}, float edge_width = 1.0f);
+void Build_Poly_Rule_List(Viewer_State& s, Poly_Rule_Type& rule);
+void Rebuild_Poly_Combined(Viewer_State& s);
+void Draw_Poly_Rules(Viewer_State& s);
+void Clear_Poly_Rules(Viewer_State& s);
+
 }  // namespace Vistaro

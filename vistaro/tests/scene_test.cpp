@@ -203,3 +203,26 @@ TEST_F(Scene, BondsLongerThanTheCellAreFound) {
     EXPECT_FALSE(Add_Bond_Rule(s, "X", "Nope", 0, 3, 1, false, false));
     EXPECT_EQ(Bond_Rule_Names(s).back(), "-New bond-            ");
 }
+
+TEST_F(Scene, RutileOctahedraAroundEveryTitanium) {
+    Set_Cell(s, 4.594f, 4.594f, 2.959f, 90, 90, 90);
+    ASSERT_TRUE(Set_Scene_Group(s, "P 42/m n m"));
+    Add_Atom(s, "Ti1", "Ti", {0, 0, 0}, 0.5f, 1, false);
+    Add_Atom(s, "O1", "O", {0.3053f, 0.3053f, 0}, 0.5f, 1, false);
+    EXPECT_FALSE(Add_Poly_Rule(s, "Nope", false));
+    EXPECT_FALSE(Add_Poly_Rule(s, "Ti1", false));  // no bonds yet
+    ASSERT_TRUE(Add_Bond_Rule(s, "Ti", "O", 0, 2.2f, 1, false, true));
+    EXPECT_FLOAT_EQ(s.conn_reach, 2.2f);
+    ASSERT_TRUE(Add_Poly_Rule(s, "Ti1", false));
+    const auto& p = s.poly_rules[0].polyhedra.at(0);
+    ASSERT_EQ(p.centres.size(), 2u);
+    for (const auto& v : p.vertices) EXPECT_EQ(v.size(), 6u);
+    // An octahedron: 8 triangles per copy; every copy in the default box drawn.
+    std::size_t triangles = 0;
+    for (auto& q : LTCX_UI::Flatten_Model(kit.Model(), s.poly_combined_list))
+        triangles += q.op == LTCX_UI::Model_Op::Triangles;
+    // Ti at the 8 corners and the body centre of the default box.
+    EXPECT_EQ(triangles, 9u * 8u);
+    Clear_Poly_Rules(s);
+    EXPECT_TRUE(s.poly_rules.empty());
+}
