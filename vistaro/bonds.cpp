@@ -16,19 +16,21 @@ double Cart_Length(const Viewer_State& s, const Vec3f& d) {
 // The translations come from the lattice's plane spacings for dmax, so a
 // bond longer than a cell edge (or than an oblique cell's plane spacing) is
 // found; without a cell the fractions are ångström and dmax bounds them.
+// A pair's bonds are listed by partner position, then translation.
 std::vector<Bond_Segment_Type> Find_Bond_Segments(const Viewer_State& s, const std::vector<Gathered_Atom>& first,
                                                   const std::vector<Gathered_Atom>& second, float dmin, float dmax,
                                                   bool by_species, std::optional<Colour> colour) {
     std::vector<Bond_Segment_Type> out;
     if (first.empty() || second.empty()) return out;
-    Vec3<int> range{1, 1, 1};
-    if (s.cell && !s.molecule_mode) {
-        range = LTCX_Crystal_Metrics::Translation_Range(s.crystal_cell, dmax);
-    } else if (!s.molecule_mode) {
-        for (int& r : range) r = int(std::ceil(dmax)) + 2;
-    } else {
-        range = {0, 0, 0};
-    }
+    // How far apart in fractions two points within dmax can be, per axis
+    // (dmax over the plane spacing): the translations tried for a pair are
+    // those that bring the partner within this reach.
+    Vec3f reach{dmax, dmax, dmax};
+    if (s.molecule_mode)
+        reach = {0, 0, 0};
+    else if (s.cell)
+        reach = LTCX_Crystal_Metrics::Translation_Reach(s.crystal_cell, dmax);
+    for (float& r : reach) r += 1.0e-4f;
     const bool same_kind = by_species ? first[0].symbol == second[0].symbol : first[0].label == second[0].label;
     out.reserve(first.size() * second.size());
     for (std::size_t i = 0; i < first.size(); ++i) {
@@ -44,16 +46,22 @@ std::vector<Bond_Segment_Type> Find_Bond_Segments(const Viewer_State& s, const s
             for (std::size_t ip = 0; ip < A.orbit.size(); ++ip) {
                 const Vec3f& p = A.orbit[ip];
                 const std::size_t nq = same_atom ? std::min(ip + 1, B.orbit.size()) : B.orbit.size();
-                for (int tx = -range[0]; tx <= range[0]; ++tx)
-                    for (int ty = -range[1]; ty <= range[1]; ++ty)
-                        for (int tz = -range[2]; tz <= range[2]; ++tz)
-                            for (std::size_t iq = 0; iq < nq; ++iq) {
-                                const Vec3f& q0 = B.orbit[iq];
+                for (std::size_t iq = 0; iq < nq; ++iq) {
+                    const Vec3f& q0 = B.orbit[iq];
+                    int lo[3], hi[3];
+                    for (int c = 0; c < 3; ++c) {
+                        float d = p[c] - q0[c];
+                        lo[c] = int(std::ceil(d - reach[c])), hi[c] = int(std::floor(d + reach[c]));
+                    }
+                    for (int tx = lo[0]; tx <= hi[0]; ++tx)
+                        for (int ty = lo[1]; ty <= hi[1]; ++ty)
+                            for (int tz = lo[2]; tz <= hi[2]; ++tz) {
                                 Vec3f q{q0[0] + float(tx), q0[1] + float(ty), q0[2] + float(tz)};
                                 double d = Cart_Length(s, {p[0] - q[0], p[1] - q[1], p[2] - q[2]});
                                 if (d >= dmin && d <= dmax && d > 0.01)
                                     seg.ends.push_back({p[0], p[1], p[2], q[0], q[1], q[2]});
                             }
+                }
             }
             if (seg.ends.empty()) seg.ends.push_back({0, 0, 0, 0, 0, 0});
             out.push_back(std::move(seg));
@@ -155,15 +163,19 @@ void Clear_Bond_Rules(Viewer_State& s) {
     s.bond_combined_list = 0;
 }
 
+std::vector<const Bond_Rule_Type*> Centre_Bond_Rules(const Viewer_State& s, std::string_view centre_label) {
+    std::vector<const Bond_Rule_Type*> out;
+    std::string key = Pad(centre_label, 10);
+    for (const auto& r : s.bond_rules)
+        if (r.from_name == key && r.to_name != key && r.dmin < s.conn_reach) out.push_back(&r);
+    return out;
+}
+
 std::vector<Bond_Segment_Type> Gather_Centre_Bonds(const Viewer_State& s, std::string_view centre_label, bool& found) {
     std::vector<Bond_Segment_Type> out;
-    std::string key = Pad(centre_label, 10);
-    found = false;
-    for (const auto& r : s.bond_rules)
-        if (r.from_name == key && r.to_name != key && r.dmin < s.conn_reach) {
-            found = true;
-            out.insert(out.end(), r.segments.begin(), r.segments.end());
-        }
+    auto rules = Centre_Bond_Rules(s, centre_label);
+    found = !rules.empty();
+    for (const auto* r : rules) out.insert(out.end(), r->segments.begin(), r->segments.end());
     return out;
 }
 

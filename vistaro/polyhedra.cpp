@@ -14,13 +14,16 @@ std::vector<Polyhedron_Type> Build_Polyhedra(Viewer_State& s, std::string_view c
     bool any = false;
     auto centres = Gather_Atoms_By_Label(s, centre_label, any);
     if (!any) return out;
-    bool taken = false;
-    auto segments = Gather_Centre_Bonds(s, centre_label, taken);
+    // The segments are read in place: the rules of the label, then those of
+    // each centre atom's symbol.
+    auto rules = Centre_Bond_Rules(s, centre_label);
     for (const auto& c : centres) {
-        auto more = Gather_Centre_Bonds(s, Pad(c.symbol, 10), taken);
-        segments.insert(segments.end(), more.begin(), more.end());
+        auto more = Centre_Bond_Rules(s, Pad(c.symbol, 10));
+        rules.insert(rules.end(), more.begin(), more.end());
     }
-    if (segments.empty()) return out;
+    bool any_segment = false;
+    for (const auto* r : rules) any_segment = any_segment || !r->segments.empty();
+    if (!any_segment) return out;
     std::vector<float> cart;
     std::size_t last_count = 0;
     for (const auto& c : centres) {
@@ -31,11 +34,12 @@ std::vector<Polyhedron_Type> Build_Polyhedra(Viewer_State& s, std::string_view c
         for (std::size_t k = 0; k < c.orbit.size(); ++k) {
             const Vec3f& at = c.orbit[k];
             std::vector<Vec3f> v;
-            for (const auto& seg : segments)
-                for (const auto& e : seg.ends) {
-                    float dx = e[0] - at[0], dy = e[1] - at[1], dz = e[2] - at[2];
-                    if (std::sqrt(dx * dx + dy * dy + dz * dz) <= 1.0e-5f) v.push_back({e[3], e[4], e[5]});
-                }
+            for (const auto* r : rules)
+                for (const auto& seg : r->segments)
+                    for (const auto& e : seg.ends) {
+                        float dx = e[0] - at[0], dy = e[1] - at[1], dz = e[2] - at[2];
+                        if (std::sqrt(dx * dx + dy * dy + dz * dz) <= 1.0e-5f) v.push_back({e[3], e[4], e[5]});
+                    }
             if (k == 0) p.vertex_count = int(v.size());
             cart.clear();
             for (const Vec3f& q : v) {

@@ -277,6 +277,10 @@ void Draw_Bond_Rules(Viewer_State& s);
 void Set_Bond_Rules_Hidden(Viewer_State& s, bool hidden);
 void Remove_Bond_Rule(Viewer_State& s, int n);
 void Clear_Bond_Rules(Viewer_State& s);
+// The rules whose segments start at a centre (from the label, to another
+// name, dmin below conn_reach), in list order; Gather_Centre_Bonds copies
+// their segments.
+std::vector<const Bond_Rule_Type*> Centre_Bond_Rules(const Viewer_State& s, std::string_view centre_label);
 std::vector<Bond_Segment_Type> Gather_Centre_Bonds(const Viewer_State& s, std::string_view centre_label, bool& found);
 std::vector<std::string> Bond_Rule_Names(const Viewer_State& s);
 Bond_Rule_Type Get_Bond_Rule(const Viewer_State& s, int n, Colour& colour);

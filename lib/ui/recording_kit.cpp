@@ -530,10 +530,12 @@ namespace LTCX_UI {
 // Model calls are written as "Model(op, numbers...)"; the lists themselves
 // keep the full contents for Flatten_Model.
 void Recording_Kit::Model_List_Note(std::string_view what, List_Id id) {
+    if (!record_model_calls) return;
     Record(std::string(what) + "(" + std::to_string(id) + ")");
 }
 
 void Recording_Kit::Model_Note(const Model_Command& c) {
+    if (!record_model_calls) return;
     static constexpr const char* names[] = {"Sphere", "Cylinder", "Disk",   "Triangles", "Fan",       "Lines",
                                             "Line_Strip", "Colour", "Material", "Line_Width", "Push", "Pop",
                                             "Translate", "Rotate", "Scale",  "Multiply",  "Text",      "Call"};
