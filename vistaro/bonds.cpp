@@ -1,4 +1,5 @@
 // Bond search and the bond rules (BOND by labels, CONN by symbols).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -106,14 +107,27 @@ void Build_Bond_Rule_List(Viewer_State& s, Bond_Rule_Type& rule) {
         k.Call_Model_List(s.bond_cylinder_list);
         k.Model_Pop();
     };
+    const auto& b = *s.box;
+    // The translations of the box that keep both ends inside it, found per
+    // bond from its coordinates (bounds included) rather than by trying
+    // every translation; a bond whose ends coincide is never drawn.
     for (const auto& seg : rule.segments)
-        for (int tx = r[0]; tx <= r[1]; ++tx)
-            for (int ty = r[2]; ty <= r[3]; ++ty)
-                for (int tz = r[4]; tz <= r[5]; ++tz)
-                    for (const auto& e : seg.ends) {
+        for (const auto& e : seg.ends) {
+            if (e[0] == e[3] && e[1] == e[4] && e[2] == e[5]) continue;
+            int lo[3], hi[3];
+            bool none = false;
+            for (int c = 0; c < 3; ++c) {
+                float mn = std::min(e[c], e[c + 3]), mx = std::max(e[c], e[c + 3]);
+                lo[c] = std::max(r[2 * c], int(std::ceil(b[2 * c] - mn)) - 1);
+                hi[c] = std::min(r[2 * c + 1], int(std::floor(b[2 * c + 1] - mx)) + 1);
+                none = none || lo[c] > hi[c];
+            }
+            if (none) continue;
+            for (int tx = lo[0]; tx <= hi[0]; ++tx)
+                for (int ty = lo[1]; ty <= hi[1]; ++ty)
+                    for (int tz = lo[2]; tz <= hi[2]; ++tz) {
                         Vec3f p1{tx + e[0], ty + e[1], tz + e[2]}, p2{tx + e[3], ty + e[4], tz + e[5]};
                         if (!Point_In_Box(s, p1) || !Point_In_Box(s, p2)) continue;
-                        if (p1 == p2) continue;
                         auto c1 = Frac_To_Cart(s, p1), c2 = Frac_To_Cart(s, p2);
                         Vec3<double> m{(c1[0] + c2[0]) / 2, (c1[1] + c2[1]) / 2, (c1[2] + c2[2]) / 2};
                         double L, phi, eps;
@@ -121,6 +135,7 @@ void Build_Bond_Rule_List(Viewer_State& s, Bond_Rule_Type& rule) {
                         half(c1, L, phi, eps, seg.colour_from);
                         half(m, L, phi, eps, seg.colour_to);
                     }
+        }
     k.End_Model_List();
 }
 

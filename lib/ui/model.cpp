@@ -33,6 +33,7 @@ bool Model_Lists::Begin(List_Id id) {
     if (id <= 0 || id >= next_ || compiling_ != 0) return false;
     compiling_ = id;
     pending_.clear();
+    if (auto it = lists_.find(id); it != lists_.end()) pending_.reserve(it->second.size());
     return true;
 }
 

@@ -226,3 +226,26 @@ TEST_F(Scene, RutileOctahedraAroundEveryTitanium) {
     Clear_Poly_Rules(s);
     EXPECT_TRUE(s.poly_rules.empty());
 }
+
+TEST_F(Scene, BondDrawingInTheBox) {
+    Set_Box_Limits(s, 0, 1, 0, 1, 0, 1);
+    Add_Atom(s, "A", "Fe", {0.5f, 0.5f, 0.5f}, 0.5f, 1, false);
+    Add_Atom(s, "B", "O", {0.7f, 0.5f, 0.5f}, 0.5f, 1, false);
+    ASSERT_TRUE(Add_Bond_Rule(s, "A", "B", 0.1f, 0.25f, 0.8f, false, false, Colour{0, 1, 0, 1}));
+    auto& rule = s.bond_rules[0];
+    // Two halves of one bond, in the rule's colour, meeting at the midpoint.
+    auto cyl = LTCX_UI::Flatten_Model(kit.Model(), s.bond_combined_list);
+    ASSERT_EQ(cyl.size(), 6u);  // each half: start disc, cylinder, end disc
+    EXPECT_NEAR(cyl[3].origin[0], 0.6, 1e-6);
+    EXPECT_EQ(cyl[3].material.ambient_diffuse, (Colour{0, 1, 0, 1}));
+    // A bond across the box face is not drawn in either copy.
+    rule.segments[0].ends = {{0.9f, 0.5f, 0.5f, 1.1f, 0.5f, 0.5f}, {0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f}};
+    Build_Bond_Rule_List(s, rule);
+    EXPECT_TRUE(LTCX_UI::Flatten_Model(kit.Model(), s.bond_combined_list).empty());
+    Colour c;
+    EXPECT_EQ(Get_Bond_Rule(s, 1, c).radius, 0.8f);
+    EXPECT_EQ(c, (Colour{0, 1, 0, 1}));
+    EXPECT_EQ(Bond_Rule_Names(s)[0], "A--B                  ");
+    Remove_Bond_Rule(s, 1);
+    EXPECT_TRUE(s.bond_rules.empty());
+}
