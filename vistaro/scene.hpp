@@ -284,7 +284,6 @@ std::vector<const Bond_Rule_Type*> Centre_Bond_Rules(const Viewer_State& s, std:
 std::vector<Bond_Segment_Type> Gather_Centre_Bonds(const Viewer_State& s, std::string_view centre_label, bool& found);
 std::vector<std::string> Bond_Rule_Names(const Viewer_State& s);
 Bond_Rule_Type Get_Bond_Rule(const Viewer_State& s, int n, Colour& colour);
-std::vector<std::string> Write_Bond_Rules(const Viewer_State& s);
 
 // ---------------------------------------------------------------- polyhedra (polyhedra.cpp)
 
