@@ -83,6 +83,23 @@ int main() {
                 volume += (a[0] * n[0] + a[1] * n[1] + a[2] * n[2]) / 6;
             }
             std::printf("hull %d %.9g %.9g %d\n", triangles, area, volume, edges);
+        } else if (cmd == "box") {
+            float b[6];
+            for (float& x : b) in >> x;
+            Set_Box_Limits(s, b[0], b[1], b[2], b[3], b[4], b[5]);
+            Rebuild_All_Atoms(s);
+        } else if (cmd == "hide") {
+            int n;
+            in >> n;
+            Atom_Change c;
+            c.nodisplay = true;
+            Set_Atom(s, n, c);
+        } else if (cmd == "spheres") {
+            // The combined atom list flattened: centre and drawn radius.
+            for (const auto& p : LTCX_UI::Flatten_Model(kit.Model(), s.atom_combined_list))
+                if (p.op == LTCX_UI::Model_Op::Sphere)
+                    std::printf("sphere %.6f %.6f %.6f %.6f\n", p.origin[0], p.origin[1], p.origin[2],
+                                p.a * std::cbrt(p.transform[0] * p.transform[5] * p.transform[10]));
         } else if (cmd == "orbits") {
             for (const auto& a : s.atoms)
                 for (const auto& p : a.orbit) std::printf("orbit %s %.6f %.6f %.6f\n", Trim(a.label).c_str(), p[0], p[1], p[2]);

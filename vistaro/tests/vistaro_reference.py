@@ -220,9 +220,37 @@ def hulls():
         check(abs(float(f[3]) - ref.volume) <= 1e-5 * max(1, ref.volume), f"volume {f[3]} scipy {ref.volume}")
 
 
+# ---------------------------------------------------------------- flattened atom lists
+
+def spheres():
+    cellp = (5.1, 6.2, 7.3, 75, 80, 100)
+    cell = gemmi.UnitCell(*cellp)
+    sg = gemmi.SpaceGroup("P 1 21/c 1")
+    atoms = [("A", "Fe", (0.1, 0.2, 0.3)), ("B", "O", (0.5, 0.5, 0.5)), ("C", "Cu", (0.7, 0.05, 0.9))]
+    # No edge on a point of the orbits (zero coordinates are raised by 1e-4).
+    box = (-0.2, 1.7, -0.05, 1.05, -0.5, 1.35)
+    lines = ["cell " + " ".join(map(str, cellp)), "group 14"]
+    lines += [f"atom {l} {s} {x} {y} {z}" for l, s, (x, y, z) in atoms]
+    lines += ["box " + " ".join(map(str, box)), "hide 3", "spheres"]
+    mine = np.array([l.split()[1:] for l in run(lines) if l.startswith("sphere")], dtype=float)
+    f2c = np.array(cell.orthogonalization_matrix.tolist())
+    ref = []
+    for _, _, xyz in atoms[:2]:  # the third is hidden
+        for p in gemmi_orbit(sg, xyz):
+            for t in itertools.product(range(-3, 4), repeat=3):
+                q = p + t
+                if all(box[2 * k] - 1e-6 <= q[k] <= box[2 * k + 1] + 1e-6 for k in range(3)):
+                    ref.append([*(f2c @ q), 0.3])  # the probe adds atoms of radius 1
+    ref = np.array(ref)
+    # 2e-3 A: a raised zero coordinate moves a centre by 1e-4 of a cell edge.
+    ok = len(mine) == len(ref) and all(np.min(np.max(np.abs(ref - m), axis=1)) < 2e-3 for m in mine)
+    check(ok, f"flattened spheres: {len(mine)}, numpy {len(ref)}")
+
+
 quaternions()
 orbits()
 hulls()
+spheres()
 bonds()
 for f in failures:
     print("FAIL:", f)
