@@ -10,7 +10,11 @@ exhaustive search over gemmi's symmetry images in gemmi's cell metric (the
 neighbour search of the installed gemmi reports one image per site, which a
 2.5 A cell with a 4 A reach defeats); the set of bonds, each with its start
 in the home cell, and with a bond of an atom to itself counted in both
-directions, must agree within 1e-4 A.
+directions, must agree within 1e-4 A. Hulls of random point sets against
+scipy.spatial.ConvexHull (triangles, area and volume to 1e-5). The flattened
+atom list of a P 21/c scene in an oblique cell: every orbit point and
+translation inside the box at its Cartesian place (numpy), radius 0.3, a
+hidden atom left out.
 
 usage: vistaro_reference.py PROBE   (exit 77: no numpy, scipy or gemmi)
 """
