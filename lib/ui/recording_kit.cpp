@@ -524,3 +524,48 @@ void Recording_Kit::Axis_Titles(std::string_view x_title, std::string_view y_tit
 void Recording_Kit::Plot_Title(std::string_view title) { Record("Plot_Title(" + Record_Text(title) + ")"); }
 
 }  // namespace LTCX_UI
+
+namespace LTCX_UI {
+
+// Model calls are written as "Model(op, numbers...)"; the lists themselves
+// keep the full contents for Flatten_Model.
+void Recording_Kit::Model_List_Note(std::string_view what, List_Id id) {
+    if (!record_model_calls) return;
+    Record(std::string(what) + "(" + std::to_string(id) + ")");
+}
+
+void Recording_Kit::Model_Note(const Model_Command& c) {
+    if (!record_model_calls) return;
+    static constexpr const char* names[] = {"Sphere", "Cylinder", "Disk",   "Triangles", "Fan",       "Lines",
+                                            "Line_Strip", "Colour", "Material", "Line_Width", "Push", "Pop",
+                                            "Translate", "Rotate", "Scale",  "Multiply",  "Text",      "Call"};
+    std::string line = std::string("Model_") + names[static_cast<int>(c.op)] + "(";
+    auto num = [&](double v) { line += Record_Number(v) + ", "; };
+    switch (c.op) {
+        case Model_Op::Sphere:
+        case Model_Op::Cylinder:
+        case Model_Op::Disk:
+            num(c.a), num(c.b), num(c.c), num(c.slices), num(c.stacks);
+            break;
+        case Model_Op::Triangles:
+        case Model_Op::Fan:
+        case Model_Op::Lines:
+        case Model_Op::Line_Strip: num(double(c.points.size())); break;
+        case Model_Op::Colour: num(c.colour.red), num(c.colour.green), num(c.colour.blue), num(c.colour.alpha); break;
+        case Model_Op::Material:
+            num(c.material.ambient_diffuse.red), num(c.material.ambient_diffuse.green);
+            num(c.material.ambient_diffuse.blue), num(c.material.shininess);
+            break;
+        case Model_Op::Rotate: num(c.a), num(c.b), num(c.c), num(c.d); break;
+        case Model_Op::Line_Width:
+        case Model_Op::Translate:
+        case Model_Op::Scale: num(c.a), num(c.b), num(c.c); break;
+        case Model_Op::Text: line += Record_Text(c.text) + ", "; break;
+        case Model_Op::Call: num(c.list); break;
+        default: break;
+    }
+    if (line.back() == ' ') line.resize(line.size() - 2);
+    Record(line + ")");
+}
+
+}  // namespace LTCX_UI

@@ -35,6 +35,9 @@ class Recording_Kit : public Kit {
     std::deque<File_Choice> file_choices;
     std::deque<Dialog_Step> dialog_steps;
     bool script_ran_out = false;
+    // Model calls are written down too unless this is switched off (their
+    // lists are kept either way); benchmarks switch it off.
+    bool record_model_calls = true;
 
     Pixel_Size screen{1920, 1080};
 
@@ -103,6 +106,10 @@ class Recording_Kit : public Kit {
     void Plot_Title(std::string_view title) override;
 
     bool mouse_moves_reported() const { return report_moves_; }
+
+  protected:
+    void Model_Note(const Model_Command& cmd) override;
+    void Model_List_Note(std::string_view what, List_Id id) override;
 
   private:
     struct Window {

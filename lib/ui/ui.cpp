@@ -181,3 +181,111 @@ void Kit::Set_Plot_Units(double x1, double x2, double y1, double y2) {
 }
 
 }  // namespace LTCX_UI
+
+namespace LTCX_UI {
+
+List_Id Kit::New_Model_List() {
+    List_Id id = model_.Generate();
+    Model_List_Note("New_Model_List", id);
+    return id;
+}
+
+bool Kit::Begin_Model_List(List_Id id) {
+    Model_List_Note("Begin_Model_List", id);
+    if (!model_.Begin(id)) {
+        LTCX_Error::Set_Error(ERR_UI, ERR_UI_Mess, "Model list " + std::to_string(id) + " cannot be compiled");
+        return false;
+    }
+    return true;
+}
+
+void Kit::End_Model_List() {
+    Model_List_Note("End_Model_List", 0);
+    model_.End();
+}
+
+void Kit::Delete_Model_List(List_Id id) {
+    Model_List_Note("Delete_Model_List", id);
+    model_.Erase(id);
+}
+
+void Kit::Model_Add(Model_Command cmd) {
+    Model_Note(cmd);
+    model_.Add(std::move(cmd));
+}
+
+void Kit::Call_Model_List(List_Id id) {
+    Model_Command c;
+    c.op = Model_Op::Call;
+    c.list = id;
+    Model_Add(std::move(c));
+}
+
+namespace {
+Model_Command Sized(Model_Op op, double a, double b, double c, int slices, int stacks) {
+    Model_Command m;
+    m.op = op;
+    m.a = a, m.b = b, m.c = c;
+    m.slices = slices, m.stacks = stacks;
+    return m;
+}
+Model_Command With_Points(Model_Op op, std::vector<Vec3d> points, std::vector<Vec3d> normals) {
+    Model_Command m;
+    m.op = op;
+    m.points = std::move(points);
+    m.normals = std::move(normals);
+    return m;
+}
+}  // namespace
+
+void Kit::Model_Sphere(double r, int slices, int stacks) { Model_Add(Sized(Model_Op::Sphere, r, 0, 0, slices, stacks)); }
+void Kit::Model_Cylinder(double r1, double r2, double h, int slices, int stacks) {
+    Model_Add(Sized(Model_Op::Cylinder, r1, r2, h, slices, stacks));
+}
+void Kit::Model_Disk(double r1, double r2, int slices, int loops) {
+    Model_Add(Sized(Model_Op::Disk, r1, r2, 0, slices, loops));
+}
+void Kit::Model_Triangles(std::vector<Vec3d> p, std::vector<Vec3d> n) {
+    Model_Add(With_Points(Model_Op::Triangles, std::move(p), std::move(n)));
+}
+void Kit::Model_Fan(std::vector<Vec3d> p, std::vector<Vec3d> n) {
+    Model_Add(With_Points(Model_Op::Fan, std::move(p), std::move(n)));
+}
+void Kit::Model_Lines(std::vector<Vec3d> p) { Model_Add(With_Points(Model_Op::Lines, std::move(p), {})); }
+void Kit::Model_Line_Strip(std::vector<Vec3d> p) { Model_Add(With_Points(Model_Op::Line_Strip, std::move(p), {})); }
+void Kit::Model_Colour(RGBA c) {
+    Model_Command m;
+    m.op = Model_Op::Colour;
+    m.colour = c;
+    Model_Add(std::move(m));
+}
+void Kit::Model_Material(const Material& mat) {
+    Model_Command m;
+    m.op = Model_Op::Material;
+    m.material = mat;
+    Model_Add(std::move(m));
+}
+void Kit::Model_Line_Width(double w) { Model_Add(Sized(Model_Op::Line_Width, w, 0, 0, 0, 0)); }
+void Kit::Model_Push() { Model_Add(Sized(Model_Op::Push, 0, 0, 0, 0, 0)); }
+void Kit::Model_Pop() { Model_Add(Sized(Model_Op::Pop, 0, 0, 0, 0, 0)); }
+void Kit::Model_Translate(double x, double y, double z) { Model_Add(Sized(Model_Op::Translate, x, y, z, 0, 0)); }
+void Kit::Model_Rotate(double angle, double x, double y, double z) {
+    Model_Command m = Sized(Model_Op::Rotate, angle, x, y, 0, 0);
+    m.d = z;
+    Model_Add(std::move(m));
+}
+void Kit::Model_Scale(double x, double y, double z) { Model_Add(Sized(Model_Op::Scale, x, y, z, 0, 0)); }
+void Kit::Model_Multiply(const Matrix4& mat) {
+    Model_Command m;
+    m.op = Model_Op::Multiply;
+    m.matrix = mat;
+    Model_Add(std::move(m));
+}
+void Kit::Model_Text(std::string_view text) {
+    Model_Command m;
+    m.op = Model_Op::Text;
+    m.text = std::string(text);
+    Model_Add(std::move(m));
+}
+
+}  // namespace LTCX_UI

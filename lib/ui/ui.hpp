@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "math/error_state.hpp"
+#include "ui/model.hpp"
 
 namespace LTCX_UI {
 
@@ -326,10 +327,45 @@ class Kit {
     virtual void Axis_Titles(std::string_view x_title, std::string_view y_title) = 0;
     virtual void Plot_Title(std::string_view title) = 0;
 
+    // The 3D model, as display lists of data (model.hpp). Commands given
+    // outside Begin_Model_List ... End_Model_List are dropped; a list being
+    // compiled keeps its old contents until End_Model_List.
+    List_Id New_Model_List();
+    bool Begin_Model_List(List_Id id);  // false (and ERR_UI) for an unknown id or while compiling
+    void End_Model_List();
+    void Delete_Model_List(List_Id id);
+    void Call_Model_List(List_Id id);  // resolved when drawn
+    void Model_Sphere(double radius, int slices, int stacks);
+    void Model_Cylinder(double base_radius, double top_radius, double height, int slices, int stacks);
+    void Model_Disk(double inner_radius, double outer_radius, int slices, int loops);
+    void Model_Triangles(std::vector<Vec3d> points, std::vector<Vec3d> normals = {});
+    void Model_Fan(std::vector<Vec3d> points, std::vector<Vec3d> normals = {});
+    void Model_Lines(std::vector<Vec3d> points);
+    void Model_Line_Strip(std::vector<Vec3d> points);
+    void Model_Colour(RGBA c);
+    void Model_Material(const Material& m);
+    void Model_Line_Width(double width);
+    void Model_Push();
+    void Model_Pop();
+    void Model_Translate(double x, double y, double z);
+    void Model_Rotate(double angle_degrees, double x, double y, double z);
+    void Model_Scale(double x, double y, double z);
+    void Model_Multiply(const Matrix4& m);
+    void Model_Text(std::string_view text);  // 3D text at the current origin
+    const Model_Lists& Model() const { return model_; }
+
     const Drawing_State& State() const { return state_; }
 
   protected:
+    // Told of every model call (the recording kit writes it down).
+    virtual void Model_Note(const Model_Command& /*cmd*/) {}
+    virtual void Model_List_Note(std::string_view /*what*/, List_Id /*id*/) {}
+
     Drawing_State state_;
+    Model_Lists model_;
+
+  private:
+    void Model_Add(Model_Command cmd);
 };
 
 }  // namespace LTCX_UI

@@ -442,3 +442,21 @@ TEST_F(QtKit, DemoRubberBandOnTheWindowErasesItself) {
     EXPECT_EQ(s.xmin, xmin);
     EXPECT_EQ(s.xmax, xmax);
 }
+
+// The 3D model layer is the kit's own data on the Qt backend too: lists
+// compiled through it flatten with nested calls resolved.
+TEST_F(QtKit, ModelListsKeptAndFlattened) {
+    List_Id shared = kit.New_Model_List(), item = kit.New_Model_List();
+    ASSERT_TRUE(kit.Begin_Model_List(shared));
+    kit.Model_Sphere(0.3, 20, 20);
+    kit.End_Model_List();
+    ASSERT_TRUE(kit.Begin_Model_List(item));
+    kit.Model_Translate(1, 2, 3);
+    kit.Call_Model_List(shared);
+    kit.End_Model_List();
+    auto flat = Flatten_Model(kit.Model(), item);
+    ASSERT_EQ(flat.size(), 1u);
+    EXPECT_DOUBLE_EQ(flat[0].origin[2], 3.0);
+    kit.Delete_Model_List(shared);
+    EXPECT_TRUE(Flatten_Model(kit.Model(), item).empty());
+}

@@ -1,0 +1,114 @@
+// The 3D model layer of the GUI layer, kept as data: numbered display lists
+// of primitives (spheres, cylinders, disks, triangles, fans, lines, line
+// strips), RGBA colours and materials, line widths, a transform stack and
+// 3D text, with calls of other lists that are resolved when the model is
+// drawn or flattened, so that rebuilding a shared list changes every list
+// that calls it. Flatten_Model turns a list into world-space primitives:
+// what a backend draws and what tests check.
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace LTCX_UI {
+
+using List_Id = int;  // 0 is none
+using Vec3d = std::array<double, 3>;
+using Matrix4 = std::array<double, 16>;  // column order, as OpenGL keeps it
+
+struct RGBA {
+    float red = 0, green = 0, blue = 0, alpha = 1;
+    bool operator==(const RGBA&) const = default;
+};
+
+struct Material {
+    RGBA ambient_diffuse{0.8f, 0.8f, 0.8f, 1.0f};
+    RGBA specular{0, 0, 0, 1};
+    float shininess = 0;
+    bool operator==(const Material&) const = default;
+};
+
+enum class Model_Op {
+    Sphere,      // a = radius; slices, stacks
+    Cylinder,    // a = base radius, b = top radius, c = height along +z; slices, stacks
+    Disk,        // a = inner, b = outer radius in the z = 0 plane; slices, stacks (loops)
+    Triangles,   // points (and normals), three a triangle
+    Fan,         // points: centre first
+    Lines,       // points, two a line
+    Line_Strip,  // points
+    Colour,      // colour
+    Material,    // material
+    Line_Width,  // a
+    Push,
+    Pop,
+    Translate,   // a, b, c
+    Rotate,      // angle a in degrees about (b, c, d)
+    Scale,       // a, b, c
+    Multiply,    // matrix
+    Text,        // text at the current origin
+    Call         // list
+};
+
+struct Model_Command {
+    Model_Op op = Model_Op::Push;
+    double a = 0, b = 0, c = 0, d = 0;
+    int slices = 0, stacks = 0;
+    List_Id list = 0;
+    RGBA colour;
+    LTCX_UI::Material material;
+    Matrix4 matrix{};
+    std::vector<Vec3d> points, normals;
+    std::string text;
+};
+
+// World-space primitives: each with the full transform it was drawn under
+// (local to world) and the colour and material in force.
+struct Flat_Primitive {
+    Model_Op op = Model_Op::Sphere;  // Sphere, Cylinder, Disk, Triangles, Fan, Lines, Line_Strip or Text
+    Matrix4 transform{};
+    Vec3d origin{};                  // the transform's image of the local origin
+    double a = 0, b = 0, c = 0;      // the command's sizes (local units)
+    int slices = 0, stacks = 0;
+    std::vector<Vec3d> points;       // already in world space
+    std::vector<Vec3d> normals;      // world space, unit length
+    RGBA colour;
+    LTCX_UI::Material material;
+    double line_width = 1;
+    std::string text;
+};
+
+Matrix4 Identity_Matrix();
+Matrix4 Matrix_Product(const Matrix4& left, const Matrix4& right);
+Vec3d Transform_Point(const Matrix4& m, const Vec3d& p);
+
+// Every list of a kit: ids are handed out once and never reused. Commands
+// go into the list being compiled; outside a list they are dropped.
+class Model_Lists {
+  public:
+    List_Id Generate();
+    // Starts (re)compiling `id`: its old contents are replaced at End.
+    bool Begin(List_Id id);
+    void End();
+    void Erase(List_Id id);
+    bool Exists(List_Id id) const { return lists_.count(id) != 0; }
+    bool Compiling() const { return compiling_ != 0; }
+    void Add(Model_Command cmd);
+    const std::vector<Model_Command>* Contents(List_Id id) const;
+    std::size_t Count() const { return lists_.size(); }
+
+  private:
+    std::map<List_Id, std::vector<Model_Command>> lists_;
+    std::vector<Model_Command> pending_;
+    List_Id compiling_ = 0;
+    List_Id next_ = 1;
+};
+
+// Resolves `list` with its nested calls (a call of a missing list draws
+// nothing; a call cycle is cut at depth 64) under `start`.
+std::vector<Flat_Primitive> Flatten_Model(const Model_Lists& lists, List_Id list,
+                                          const Matrix4& start = Identity_Matrix());
+
+}  // namespace LTCX_UI

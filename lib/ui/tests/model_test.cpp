@@ -1,0 +1,91 @@
+// The 3D model layer: lists kept as data, nested calls resolved when the
+// model is flattened, the transform stack against hand-worked points.
+#include "ui/model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ui/recording_kit.hpp"
+
+using namespace LTCX_UI;
+
+namespace {
+void Expect_Near(const Vec3d& a, const Vec3d& b, double tol = 1e-12) {
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], tol) << "component " << k;
+}
+}  // namespace
+
+TEST(Model, NestedCallsResolvedAtFlattenTime) {
+    Recording_Kit kit;
+    List_Id sphere = kit.New_Model_List(), item = kit.New_Model_List();
+    ASSERT_TRUE(kit.Begin_Model_List(sphere));
+    kit.Model_Sphere(0.3, 20, 20);
+    kit.End_Model_List();
+    ASSERT_TRUE(kit.Begin_Model_List(item));
+    kit.Model_Material({{1, 0, 0, 1}, {0, 0, 0, 1}, 0});
+    for (double x : {1.0, 2.0}) {
+        kit.Model_Push();
+        kit.Model_Translate(x, 0, 0);
+        kit.Model_Scale(2, 2, 2);
+        kit.Call_Model_List(sphere);
+        kit.Model_Pop();
+    }
+    kit.End_Model_List();
+    auto flat = Flatten_Model(kit.Model(), item);
+    ASSERT_EQ(flat.size(), 2u);
+    Expect_Near(flat[0].origin, {1, 0, 0});
+    Expect_Near(flat[1].origin, {2, 0, 0});
+    EXPECT_EQ(flat[1].material.ambient_diffuse, (RGBA{1, 0, 0, 1}));
+    EXPECT_DOUBLE_EQ(flat[0].transform[0], 2.0);  // the scale stays in the transform
+    // Recompiling the shared list changes the item without recompiling it.
+    ASSERT_TRUE(kit.Begin_Model_List(sphere));
+    kit.Model_Sphere(0.3, 6, 6);
+    kit.End_Model_List();
+    EXPECT_EQ(Flatten_Model(kit.Model(), item)[0].slices, 6);
+    // A deleted list draws nothing where it is called.
+    kit.Delete_Model_List(sphere);
+    EXPECT_TRUE(Flatten_Model(kit.Model(), item).empty());
+    EXPECT_EQ(kit.Calls_Named("Model_Sphere").size(), 2u);
+    EXPECT_EQ(kit.Calls_Named("Model_Call").front(), "Model_Call(1)");
+}
+
+TEST(Model, RotationsNormalsAndBadUse) {
+    Recording_Kit kit;
+    List_Id id = kit.New_Model_List();
+    ASSERT_TRUE(kit.Begin_Model_List(id));
+    kit.Model_Rotate(90, 0, 0, 1);  // x onto y
+    kit.Model_Translate(1, 0, 0);
+    kit.Model_Triangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}});
+    kit.Model_Text("a");
+    kit.End_Model_List();
+    auto flat = Flatten_Model(kit.Model(), id);
+    ASSERT_EQ(flat.size(), 2u);
+    Expect_Near(flat[0].points[0], {0, 1, 0});
+    Expect_Near(flat[0].points[1], {0, 2, 0});
+    Expect_Near(flat[0].points[2], {-1, 1, 0});
+    Expect_Near(flat[0].normals[0], {0, 1, 0});
+    EXPECT_EQ(flat[1].text, "a");
+    // An unknown id, and a list calling itself, are harmless.
+    Init_Err_UI();
+    EXPECT_FALSE(kit.Begin_Model_List(99));
+    EXPECT_TRUE(ERR_UI);
+    List_Id loop = kit.New_Model_List();
+    ASSERT_TRUE(kit.Begin_Model_List(loop));
+    kit.Model_Disk(0, 1, 8, 1);
+    kit.Call_Model_List(loop);
+    kit.End_Model_List();
+    EXPECT_EQ(Flatten_Model(kit.Model(), loop).size(), 65u);
+    // Commands outside a list are dropped.
+    kit.Model_Sphere(1, 4, 4);
+    EXPECT_EQ(kit.Model().Count(), 2u);
+}
+
+TEST(Model, MatrixProductAgainstHandValues) {
+    Matrix4 t = Identity_Matrix();
+    t[12] = 1, t[13] = 2, t[14] = 3;
+    Matrix4 s = Identity_Matrix();
+    s[0] = 2, s[5] = 3, s[10] = 4;
+    Expect_Near(Transform_Point(Matrix_Product(t, s), {1, 1, 1}), {3, 5, 7});
+    Expect_Near(Transform_Point(Matrix_Product(s, t), {1, 1, 1}), {4, 9, 16});
+}

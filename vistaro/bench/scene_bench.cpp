@@ -1,0 +1,33 @@
+// Building every list of a 300-atom P1 scene (a = 20 A): atoms, two CONN
+// rules, polyhedra around one kind, in a 2 x 2 x 2 box.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "ui/recording_kit.hpp"
+#include "vistaro/scene.hpp"
+
+using namespace Vistaro;
+
+static void BM_Scene_All_Lists(benchmark::State& state) {
+    std::mt19937 rng(300);
+    std::uniform_real_distribution<float> u(0, 1);
+    std::vector<Vec3f> pos(300);
+    for (auto& p : pos) p = {u(rng), u(rng), u(rng)};
+    for (auto _ : state) {
+        LTCX_UI::Recording_Kit kit;
+        kit.record_model_calls = false;
+        Viewer_State s(kit);
+        Set_Cell(s, 20, 20, 20, 90, 90, 90);
+        Set_Box_Limits(s, 0, 2, 0, 2, 0, 2);
+        Reset_Scene_Group(s);
+        for (int k = 0; k < 300; ++k)
+            Add_Atom(s, k < 60 ? "Si" + std::to_string(k) : "O" + std::to_string(k), k < 60 ? "Si" : "O", pos[k],
+                     0.5f, 1, false);
+        Add_Bond_Rule(s, "Si", "O", 0.5f, 3.5f, 1, false, true);
+        Add_Bond_Rule(s, "O", "O", 0.5f, 2.5f, 1, false, true);
+        for (int k = 0; k < 60; ++k) Add_Poly_Rule(s, "Si" + std::to_string(k), false);
+        benchmark::DoNotOptimize(s.poly_rules.size());
+    }
+}
+BENCHMARK(BM_Scene_All_Lists)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,165 @@
+// Cell, box, space group and the drawing of the cell edges and axes.
+#include <algorithm>
+#include <cmath>
+
+#include "symmetry/space_group_builder.hpp"
+#include "vistaro/scene.hpp"
+
+namespace Vistaro {
+
+namespace {
+void Renew_Centre(Viewer_State& s) {
+    const auto& b = *s.box;
+    Vec3f mid{(b[0] + b[1]) / 2, (b[2] + b[3]) / 2, (b[4] + b[5]) / 2};
+    s.box_centre = Frac_To_Cart(s, mid);
+    double ex = b[1] - b[0], ey = b[3] - b[2], ez = b[5] - b[4];
+    if (s.cell) ex *= s.cell->a, ey *= s.cell->b, ez *= s.cell->c;
+    s.view_size = std::max(ex, std::max(ey, ez));
+}
+
+void Ensure_Box(Viewer_State& s) {
+    if (!s.box) Reset_Box(s);
+}
+
+LTCX_UI::Vec3d To_Vec(const Vec3<double>& v) { return {v[0], v[1], v[2]}; }
+
+void Compile_Cell_Edges(Viewer_State& s) {
+    auto P = [&](float x, float y, float z) { return To_Vec(Frac_To_Cart(s, {x, y, z})); };
+    auto O = P(0, 0, 0), A = P(1, 0, 0), B = P(0, 1, 0), C = P(0, 0, 1), AB = P(1, 1, 0), AC = P(1, 0, 1),
+         BC = P(0, 1, 1), ABC = P(1, 1, 1);
+    auto& k = *s.kit;
+    k.Begin_Model_List(s.cell->gl_list);
+    k.Model_Lines({O, A, O, B, O, C, A, AB, A, AC, B, AB, B, BC, C, AC, C, BC, AB, ABC, AC, ABC, BC, ABC});
+    k.End_Model_List();
+}
+
+void Compile_Axes(Viewer_State& s) {
+    if (s.axis_arrow_list == 0) Build_Axis_Arrow(s);
+    auto& k = *s.kit;
+    const auto& m = s.cell->moment_to_cart;
+    static constexpr const char* letters[] = {"a", "b", "c"};
+    k.Begin_Model_List(s.axes->gl_list);
+    for (int ax = 0; ax < 3; ++ax) {
+        Vec3<double> v{m[0][ax] * s.axes->scale, m[1][ax] * s.axes->scale, m[2][ax] * s.axes->scale};
+        double r, phi, eps;
+        Vector_Angles(v, r, phi, eps);
+        Colour c{ax == 0 ? 1.0f : 0.0f, ax == 1 ? 1.0f : 0.0f, ax == 2 ? 1.0f : 0.0f, 1.0f};
+        k.Model_Push();
+        k.Model_Rotate(phi, 0, 0, 1);
+        k.Model_Rotate(-eps, 0, 1, 0);
+        k.Model_Scale(r, 0.7, 0.7);
+        k.Model_Translate(0.5, 0, 0);
+        k.Model_Material({c, {0, 0, 0, 1}, 0});
+        k.Call_Model_List(s.axis_arrow_list);
+        k.Model_Pop();
+        k.Model_Push();
+        k.Model_Translate(v[0], v[1], v[2]);
+        k.Model_Colour(c);
+        k.Model_Scale(1.5, 1.5, 1.5);
+        k.Model_Text(letters[ax]);
+        k.Model_Pop();
+    }
+    k.End_Model_List();
+}
+}  // namespace
+
+void Set_Cell(Viewer_State& s, float a, float b, float c, float alpha, float beta, float gamma) {
+    Ensure_Box(s);
+    if (!(a > 0 && b > 0 && c > 0 && alpha > 0 && beta > 0 && gamma > 0)) return;
+    if (!s.cell) {
+        s.cell.emplace();
+        s.cell->gl_list = s.kit->New_Model_List();
+        s.axes.emplace();
+        s.axes->gl_list = s.kit->New_Model_List();
+    }
+    auto& cl = *s.cell;
+    cl.a = a, cl.b = b, cl.c = c, cl.alpha = alpha, cl.beta = beta, cl.gamma = gamma;
+    constexpr float rad = 0.017453292f;
+    float ca = std::cos(alpha * rad), cb = std::cos(beta * rad), cg = std::cos(gamma * rad), sg = std::sin(gamma * rad);
+    cl.volume = a * b * c * std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);
+    cl.frac_to_cart = {{{a, b * cg, c * cb}, {0, b * sg, c * (ca - cb * cg) / sg}, {0, 0, cl.volume / (a * b * sg)}}};
+    cl.moment_to_cart = {{{1, cg, cb}, {0, sg, (ca - cb * cg) / sg}, {0, 0, cl.volume / (a * b * c * sg)}}};
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({a, b, c}, {alpha, beta, gamma}, s.crystal_cell);
+    Compile_Cell_Edges(s);
+    Compile_Axes(s);
+    s.cell_changed = true;
+    Renew_Centre(s);
+}
+
+void Set_Box_Limits(Viewer_State& s, float xmin, float xmax, float ymin, float ymax, float zmin, float zmax) {
+    s.box = std::array<float, 6>{xmin, xmax, ymin, ymax, zmin, zmax};
+    s.box_changed = true;
+    Renew_Centre(s);
+}
+
+void Reset_Box(Viewer_State& s) {
+    s.box = std::array<float, 6>{-0.15f, 1.15f, -0.15f, 1.15f, -0.15f, 1.15f};
+    Renew_Centre(s);
+}
+
+bool Set_Scene_Group(Viewer_State& s, std::string_view symbol, const std::vector<std::string>& texts, bool complete) {
+    using namespace LTCX_Crystallographic_Symmetry;
+    if (!s.space_group) s.space_group.emplace();
+    if (texts.empty())
+        Set_SpaceGroup(symbol, *s.space_group);
+    else
+        Set_SpaceGroup(symbol, *s.space_group, texts, int(texts.size()), complete ? "FIX" : "GEN");
+    s.group_changed = true;
+    return !ERR_Symm;
+}
+
+void Reset_Scene_Group(Viewer_State& s) { Set_Scene_Group(s, "P 1"); }
+
+Vec3<double> Frac_To_Cart(const Viewer_State& s, const Vec3f& f) {
+    if (!s.cell) return {f[0], f[1], f[2]};
+    const auto& m = s.cell->frac_to_cart;
+    Vec3<double> r{};
+    for (int i = 0; i < 3; ++i) r[i] = double(m[i][0]) * f[0] + double(m[i][1]) * f[1] + double(m[i][2]) * f[2];
+    return r;
+}
+
+bool Point_In_Box(Viewer_State& s, const Vec3f& p) {
+    Ensure_Box(s);
+    const auto& b = *s.box;
+    // Written so that a NaN coordinate is outside.
+    return p[0] >= b[0] && p[0] <= b[1] && p[1] >= b[2] && p[1] <= b[3] && p[2] >= b[4] && p[2] <= b[5];
+}
+
+std::array<int, 6> Box_Translations(const std::array<float, 6>& b, int lo, int hi) {
+    auto t = [](float v) { return int(std::trunc(v)); };
+    return {t(b[0]) + lo, t(b[1]) + hi, t(b[2]) + lo, t(b[3]) + hi, t(b[4]) + lo, t(b[5]) + hi};
+}
+
+void Draw_Cell(Viewer_State& s) {
+    if (!s.cell || s.cell->nodisplay) return;
+    Ensure_Box(s);
+    auto& k = *s.kit;
+    k.Model_Line_Width(s.cell->cell_line_width);
+    k.Model_Colour(s.cell->cell_colour);
+    if (!s.cell->multiple) {
+        k.Call_Model_List(s.cell->gl_list);
+        return;
+    }
+    auto r = Box_Translations(*s.box, 0, -1);
+    for (int i = r[0]; i <= r[1]; ++i)
+        for (int j = r[2]; j <= r[3]; ++j)
+            for (int l = r[4]; l <= r[5]; ++l) {
+                auto c = Frac_To_Cart(s, {float(i), float(j), float(l)});
+                k.Model_Push();
+                k.Model_Translate(c[0], c[1], c[2]);
+                k.Call_Model_List(s.cell->gl_list);
+                k.Model_Pop();
+            }
+}
+
+void Draw_Axes(Viewer_State& s) {
+    if (!s.axes || s.axes->nodisplay) return;
+    auto& k = *s.kit;
+    auto c = Frac_To_Cart(s, s.axes->position);
+    k.Model_Push();
+    k.Model_Translate(c[0], c[1], c[2]);
+    k.Call_Model_List(s.axes->gl_list);
+    k.Model_Pop();
+}
+
+}  // namespace Vistaro
