@@ -8,6 +8,10 @@
 
 set(LATTICORE_LIBRARIES "" CACHE INTERNAL "")
 set(LATTICORE_LIB_ROOT "${CMAKE_SOURCE_DIR}/lib" CACHE INTERNAL "")
+# The test programs' waiting threads sleep, as the programs' do (a test
+# program has no main of its own to set it), so parallel ctest runs on a
+# shared machine do not spin on each other's processors.
+set(LATTICORE_TEST_ENVIRONMENT "OMP_WAIT_POLICY=passive" CACHE INTERNAL "")
 
 function(latticore_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -46,7 +50,7 @@ function(latticore_add_tests lib dir)
   target_compile_definitions(${target} PRIVATE KORVEL_TEST_DATA="${dir}/data")
   latticore_warnings(${target})
   gtest_discover_tests(${target} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-                       DISCOVERY_TIMEOUT 60)
+                       DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${LATTICORE_TEST_ENVIRONMENT}")
 endfunction()
 
 # latticore_add_python_test(<name> <script> [ARGS <args>...])
@@ -109,7 +113,7 @@ function(latticore_add_program name)
       target_compile_definitions(${name}_tests PRIVATE KORVEL_TEST_DATA="${dir}/tests/data")
       latticore_warnings(${name}_tests)
       gtest_discover_tests(${name}_tests WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" DISCOVERY_TIMEOUT 60
-                           TEST_PREFIX "${name}.")
+                           TEST_PREFIX "${name}." PROPERTIES ENVIRONMENT "${LATTICORE_TEST_ENVIRONMENT}")
     endif()
   endif()
   if(KORVEL_BUILD_BENCHMARKS)

@@ -2,8 +2,10 @@
 #include <vector>
 
 #include "valdris/valdris_state.hpp"
+#include "math/threads.hpp"
 
 int main(int argc, char** argv) {
+    LTCX_Threads::Prepare_Threads(argv);
     std::vector<std::string> args(argv + 1, argv + argc);
     Valdris::Valdris_State st;
     return Valdris::Run_Valdris(st, args);

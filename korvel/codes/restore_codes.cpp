@@ -4,6 +4,7 @@
 
 #include "codes/codes.hpp"
 #include "codes/slot_walk.hpp"
+#include "math/threads.hpp"
 #include "state/job_state.hpp"
 
 namespace Korvel {
@@ -17,20 +18,20 @@ void RESTORE_CODES(Job_State& job) {
     // Every slot is its own: the large groups are split among the threads.
     auto& at = job.atoms;
     const int natoms = Atom_Offset(job, nph) + (nph > 0 ? Atom_Count(job, nph) : 0);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (long(NAT_P) * natoms >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(NAT_P) * natoms))
     for (int k = 1; k <= NAT_P; ++k)
         for (int i = 1; i <= natoms; ++i) {
             const std::size_t ix = Atom_Tables::Index(i, k);
             at.code[ix] = Pack_Code(at.number[ix], at.code[ix], automatic);
         }
     // PHASE_PARAMS pattern by pattern in storage order (all phases at once).
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (long(np) * nph * MPAR >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(np) * nph * MPAR))
     for (int n = 1; n <= np; ++n) Phase_Block(job, n, pack);
     for (int p = 1; p <= nph; ++p) {
         Kvecs(job, p, pack);
         Domains(job, p, pack);
     }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (long(np) * NGL >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(np) * NGL))
     for (int n = 1; n <= np; ++n) Globals(job, n, pack);
     job.codes.Codes_Split = false;
 }
@@ -48,12 +49,12 @@ void GET_CODE_MAX(Job_State& job, int& max_n) {
     for (int n = 1; n <= np; ++n) {
         for (int p = 1; p <= nph; ++p) {
             int m = 0;
-#pragma omp parallel for schedule(static) reduction(max : m)
+#pragma omp parallel for schedule(static) reduction(max : m) if (MPAR >= LTCX_Threads::Min_Parallel_Work)
             for (int k = 1; k <= MPAR; ++k) m = std::max(m, Split_Code(pp.code[Phase_Params::Index(p, k, n)]).n);
             best = std::max(best, m);
         }
         int m = 0;
-#pragma omp parallel for schedule(static) reduction(max : m)
+#pragma omp parallel for schedule(static) reduction(max : m) if (NGL >= LTCX_Threads::Min_Parallel_Work)
         for (int k = 1; k <= NGL; ++k) m = std::max(m, Split_Code(job.globals.code[Pattern_Globals::Index(k, n)]).n);
         best = std::max(best, m);
     }

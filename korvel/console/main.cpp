@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "console/kv2k_main.hpp"
+#include "math/threads.hpp"
 #include "state/console_hooks.hpp"
 #include "state/job_state.hpp"
 
 int main(int argc, char** argv) {
+    LTCX_Threads::Prepare_Threads(argv);
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
         auto job = std::make_unique<Korvel::Job_State>();

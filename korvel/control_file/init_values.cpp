@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "state/job_state.hpp"
+#include "math/threads.hpp"
 
 // The reset runs as one parallel region: INIT_ALL_VALUES forms the team once
 // and each part shares its loops out with orphaned worksharing directives
@@ -43,7 +44,7 @@ void Clear_Texts(Work_Array<std::string>& a) {
 }  // namespace
 
 void INIT_ALL_VALUES(Job_State& job) {
-#pragma omp parallel
+#pragma omp parallel if (long(job.dims.NumPATT) * job.dims.MaxPOINT * 8 + long(job.dims.MaxPARAM) * job.dims.MaxPARAM >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(job.dims.NumPATT) * job.dims.MaxPOINT * 8 + long(job.dims.MaxPARAM) * job.dims.MaxPARAM))
     {
 #pragma omp single nowait
         {

@@ -23,7 +23,10 @@ using namespace Cycle_Access;
 
 namespace {
 
-constexpr int Block_Points = 256;
+// Points per block of the pass: every block ends at three barriers, so a
+// block holds enough work for each thread to outweigh a late thread's wake-up
+// on a busy machine (the sums run in point order whatever the block).
+constexpr int Block_Points = 2048;
 
 // The weight of a point, false when its denominator is not positive.
 bool Point_Weight(const Pattern_Entry& pf, float varfac, float yo, float yt, float& var, int iww, float& w) {

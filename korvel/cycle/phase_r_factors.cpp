@@ -11,6 +11,7 @@
 #include "data/data.hpp"
 #include "math/fixed_format.hpp"
 #include "math/sorting.hpp"
+#include "math/threads.hpp"
 #include "state/cycle_access.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
@@ -229,7 +230,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums&
         return;
     }
     std::vector<Intensities> all(static_cast<std::size_t>(nref));
-#pragma omp parallel
+#pragma omp parallel if (long(nref) * 2000 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nref) * 2000))
     {
         PROFILE_POINT pp;
         pp.IPH = ph;

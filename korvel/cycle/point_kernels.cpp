@@ -6,6 +6,7 @@
 #include "math/degrees.hpp"
 #include "math/interpolation.hpp"
 #include "math/sorting.hpp"
+#include "math/threads.hpp"
 
 namespace Korvel {
 
@@ -38,7 +39,7 @@ void Chebyshev_Background(std::span<const float> x, float thmin, float thmax,
     const float mid = 0.5f * (thmax + thmin);
     const float half = thmax - thmin;
     // T_k(u) = cos(k arccos u), by the three-term recurrence in double.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n * 50 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(n * 50))
     for (long i = 0; i < n; ++i) {
         const double u = std::clamp(2.0f * (x[std::size_t(i)] - mid) / half, -1.0f, 1.0f);
         double t0 = 1.0, t1 = u;
@@ -56,7 +57,7 @@ void Chebyshev_Background(std::span<const float> x, float thmin, float thmax,
 void Polynomial_Background(std::span<const float> x, float bkpos, std::span<const float, 12> c,
                            std::span<float> bk) {
     const long n = long(std::min(x.size(), bk.size()));
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n * 30 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(n * 30))
     for (long ip = 0; ip < n; ++ip) {
         const std::size_t i = std::size_t(ip);
         const float xi = x[i];
@@ -73,7 +74,7 @@ void Polynomial_Background(std::span<const float> x, float bkpos, std::span<cons
 void Add_Debye_Terms(std::span<const float> x, float lambda, std::span<const float, 6> a,
                      std::span<const float, 6> r, std::span<float> bk) {
     const long n = long(std::min(x.size(), bk.size()));
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n * 150 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(n * 150))
     for (long ip = 0; ip < n; ++ip) {
         const std::size_t i = std::size_t(ip);
         const float q = 12.566371f * LTCX_Math_General::Sind_sp(x[i] * 0.5f) / lambda;
@@ -88,7 +89,7 @@ void Cosine_Background(std::span<const float> x, float scale, std::span<const fl
                        std::span<float> bk) {
     const long n = long(std::min(x.size(), bk.size()));
     // cos(m a) by the recurrence cos((m+1)a) = 2 cos a cos(m a) - cos((m-1)a).
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n * 60 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(n * 60))
     for (long ip = 0; ip < n; ++ip) {
         const std::size_t i = std::size_t(ip);
         const double c1 = std::cos(double(scale) * double(x[i]) * 0.017453292519943295);
@@ -158,7 +159,7 @@ bool Spline_Background(std::span<const float> x, const Pattern_Range& range, Bac
     // The spline's value at each point (the end cubics beyond the nodes),
     // each point with its own interval search.
     const std::span<const float> xa = pts.pos, ya = pts.height, y2a = y2.first(std::size_t(nb));
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (long(npts - k + 1) * 40 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(npts - k + 1) * 40))
     for (int i = k; i <= npts; ++i) {
         const float xi = x[std::size_t(i - 1)];
         std::size_t hi = std::size_t(std::upper_bound(xa.begin(), xa.end(), xi) - xa.begin());
@@ -217,7 +218,7 @@ void Apply_Correction(std::span<const float> x, std::span<float> y, std::span<fl
     // A point with Y = 0 or a correction of 0 (or one that is not a number)
     // keeps its values; the marks are gathered after the loop, in point order.
     std::vector<unsigned char> kept(std::size_t(n), 0);
-#pragma omp parallel for schedule(static) if (f.form == 2)
+#pragma omp parallel for schedule(static) if (f.form == 2 && n * 60 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(n * 60))
     for (long i = 0; i < n; ++i) {
         const std::size_t p = std::size_t(i);
         float F = 0.0f, S = 0.0f;

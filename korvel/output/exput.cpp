@@ -13,6 +13,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
+#include "math/threads.hpp"
 #include "output/listings.hpp"
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
@@ -353,7 +354,7 @@ void EXPUT(Job_State& job, int nphases) {
     const int nph = std::clamp(std::min(job.kvc.Nph, nphases), 0, NPHT);
     // Step 1: the result tables of this job, and the per-run values.
     const int cols = job.npatt;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (long(cols) * NPHT * 4 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(cols) * NPHT * 4))
     for (int n = 0; n < cols; ++n)
         for (int ph = 0; ph < NPHT; ++ph) {
             const std::size_t k = std::size_t(ph) + NPHT * std::size_t(n);

@@ -20,6 +20,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
+#include "math/threads.hpp"
 
 namespace LTCX_BVS_Energy_Calc {
 
@@ -109,7 +110,7 @@ void Run_Grid(const Cell_Type& cell, const std::vector<Vec3<float>>& x, int nx, 
     const Vec3<float> reach = LTCX_Crystal_Metrics::Translation_Reach(cell, cutoff);
     const float ux = reach[0], uy = reach[1], uz = reach[2];
     const int natoms = int(x.size());
-#pragma omp parallel for collapse(2) schedule(dynamic, 1)
+#pragma omp parallel for collapse(2) schedule(dynamic, 1) if (long(nx) * ny * nz * natoms * 20 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nx) * ny * nz * natoms * 20))
     for (int k = 0; k < nz; ++k)
         for (int j = 0; j < ny; ++j) {
             for (int i = 0; i < nx; ++i) {

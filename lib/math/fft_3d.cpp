@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "math/fft.hpp"
+#include "math/threads.hpp"
 
 namespace LTCX_FFT {
 
@@ -186,7 +187,7 @@ void HFFT(std::span<Complex> array, const std::array<int, 3>& n, int ifset, int&
     const std::ptrdiff_t chunks2 = (n1 + Block - 1) / Block;
     const std::ptrdiff_t chunks3 = (plane + Block - 1) / Block;
 
-#pragma omp parallel
+#pragma omp parallel if (long(total) * 4 * mt >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(total) * 4 * mt))
     {
         float* buffer = blocks.data() + static_cast<std::size_t>(omp_get_thread_num()) * 2 * block1 * n1;
 

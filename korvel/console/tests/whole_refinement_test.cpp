@@ -270,6 +270,44 @@ TEST_F(Whole_Refinement, NeutronPatternConvergesToTheSimulatedValues) {
     Check_Job("corundum_neutron", {"corundum_neutron.dat"});
 }
 
+// The thread count changes nothing: every refined value, its deviation,
+// the calculated profile and the .prf file are the same bits on 1, 3, 8 and
+// 16 threads (each run from a fresh copy of the example).
+TEST_F(Whole_Refinement, SameResultsForEveryThreadCount) {
+    for (const std::string code : {"corundum_xray", "corundum_neutron"}) {
+        SCOPED_TRACE(code);
+        Run_Result first;
+        std::string first_prf;
+        for (const int t : {1, 3, 8, 16}) {
+            SCOPED_TRACE(t);
+            for (const auto& e : fs::directory_iterator(Examples()))
+                fs::copy_file(e.path(), e.path().filename(), fs::copy_options::overwrite_existing);
+            fs::remove(code + ".prf");
+            omp_set_num_threads(t);
+            Run_Result r = Run_Kv2k(code);
+            if (Pending(r)) GTEST_SKIP() << r.console.substr(r.console.find(" => Not yet built: "));
+            ASSERT_EQ(r.exit, 0) << r.console;
+            const std::string prf = Read_File(code + ".prf");
+            ASSERT_FALSE(prf.empty());
+            if (t == 1) {
+                first = std::move(r);
+                first_prf = prf;
+                continue;
+            }
+            EXPECT_EQ(r.converged_at, first.converged_at);
+            ASSERT_EQ(r.params.size(), first.params.size());
+            for (const auto& [name, p] : r.params) {
+                const auto q = first.params.find(name);
+                ASSERT_NE(q, first.params.end()) << name;
+                EXPECT_EQ(p.value, q->second.value) << name;
+                EXPECT_EQ(p.sigma, q->second.sigma) << name;
+            }
+            EXPECT_TRUE(r.ycalc == first.ycalc);
+            EXPECT_TRUE(prf == first_prf);
+        }
+    }
+}
+
 // The optimised calculation modes (1 and 5 for codes 5 and 12, 10 to 18
 // for code 7) converge to the values of the general mode within 0.1 sigma.
 TEST_F(Whole_Refinement, OptimisedModesConvergeToTheGeneralModeValues) {

@@ -1,0 +1,115 @@
+// The bundled example's whole run, as the README runs it (the kv2k program
+// beside this benchmark, on a fresh copy of examples/), with the program's
+// default thread choice against the same run on one thread, in the same
+// benchmark. BM_Example_Loaded runs them while as many busy-looping threads
+// as processors run beside them, BM_Example_Unloaded without. The counter
+// `ratio` is the default run's time over the one-thread run's.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "math/process.hpp"
+#include "math/threads.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char* const Job = "corundum_xray";
+
+// Busy loops on every processor, stopped when the load goes out of scope
+// and in any case after two minutes.
+class Busy_Load {
+public:
+    explicit Busy_Load(int n) {
+        const auto end = Clock::now() + std::chrono::minutes(2);
+        for (int i = 0; i < n; ++i)
+            loops.emplace_back([this, end] {
+                volatile unsigned long x = 0;
+                while (!stop.load(std::memory_order_relaxed) && Clock::now() < end)
+                    for (int k = 0; k < 10000; ++k) x = x + 1;
+            });
+    }
+    ~Busy_Load() {
+        stop = true;
+        for (auto& t : loops) t.join();
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> loops;
+};
+
+// One run of kv2k on a fresh copy of the example; its time in seconds, or a
+// negative time when it did not end well.
+double Run_Example(const fs::path& kv2k, const fs::path& examples, const fs::path& folder) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const auto& e : fs::directory_iterator(examples)) fs::copy_file(e.path(), folder / e.path().filename());
+    const fs::path here = fs::current_path();
+    fs::current_path(folder);
+    const auto t0 = Clock::now();
+    const auto r = LTCX_Process::Start_Program({kv2k.string(), Job}, LTCX_Process::Wait_Mode::Wait, "screen.txt");
+    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    fs::current_path(here);
+    return r.exited && r.exit_code == 0 ? s : -1.0;
+}
+
+void Example_Ratio(benchmark::State& state, bool loaded) {
+    const fs::path self = fs::canonical("/proc/self/exe");
+    const fs::path kv2k = self.parent_path() / "kv2k";
+    const fs::path examples = fs::path(KORVEL_SOURCE_ROOT) / "examples";
+    const fs::path folder = fs::temp_directory_path() / "korvel_example_loaded_bench";
+    if (!fs::exists(kv2k)) {
+        state.SkipWithError("kv2k is not built beside the benchmark");
+        return;
+    }
+    // The default choice is the program's own: no thread count, no wait
+    // policy in its environment unless this benchmark was given them.
+    const char* user_threads = std::getenv("OMP_NUM_THREADS");
+    const std::string kept = user_threads ? user_threads : "";
+    double t_default = 0.0, t_one = 0.0;
+    {
+        std::unique_ptr<Busy_Load> load;
+        if (loaded) load = std::make_unique<Busy_Load>(LTCX_Threads::Usable_Processors());
+        for (auto _ : state) {
+            if (user_threads) setenv("OMP_NUM_THREADS", kept.c_str(), 1);
+            else unsetenv("OMP_NUM_THREADS");
+            const double d = Run_Example(kv2k, examples, folder);
+            setenv("OMP_NUM_THREADS", "1", 1);
+            const double o = Run_Example(kv2k, examples, folder);
+            if (d < 0 || o < 0) {
+                state.SkipWithError("kv2k failed on the example");
+                break;
+            }
+            t_default += d;
+            t_one += o;
+            state.SetIterationTime(d + o);
+        }
+    }
+    if (user_threads) setenv("OMP_NUM_THREADS", kept.c_str(), 1);
+    else unsetenv("OMP_NUM_THREADS");
+    fs::remove_all(folder);
+    const double n = double(state.iterations());
+    if (n > 0 && t_one > 0) {
+        state.counters["default_s"] = t_default / n;
+        state.counters["one_thread_s"] = t_one / n;
+        state.counters["ratio"] = t_default / t_one;
+    }
+}
+
+void BM_Example_Loaded(benchmark::State& state) { Example_Ratio(state, true); }
+void BM_Example_Unloaded(benchmark::State& state) { Example_Ratio(state, false); }
+
+BENCHMARK(BM_Example_Loaded)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Example_Unloaded)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
