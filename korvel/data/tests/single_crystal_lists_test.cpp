@@ -182,3 +182,142 @@ TEST(Drange, TooManyReflectionsStops) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// One reflection in slot 1 of pattern 1, phase 1, F^2 = 400, with the
+// extinction parameters 1 to 6 refined as parameters 1 to 6.
+struct Ext_Job : Testing::Data_Job {
+    Ext_Job() : Data_Job(100, 100) {
+        job.work.refl.FF(0, 0) = 400.0f;
+        for (int e = 1; e <= 7; ++e) {
+            job.phase_params.number[Phase_Params::Index(1, 12 + e, 1)] = e;
+            Ext(e) = 0.0f;
+        }
+    }
+    float& Ext(int e) { return job.phase_params.value[Phase_Params::Index(1, 12 + e, 1)]; }
+    float& Refs(int c) { return job.work.refl.REFS(0, std::size_t(c - 1), 0); }
+    float Corr() const { return job.work.refl.CORR(0, 0); }
+    float Deriv(int m) const { return job.work.param.DERIV(std::size_t(m - 1)); }
+    bool Run(const V3& H, float s2, float lambda = 1.2f) { return EXTINCTION_CORRECTION(job, 1, 1, 1, H, s2, lambda); }
+};
+
+TEST(Extinction, BaseValueOriginAndClusterData) {
+    Ext_Job j;
+    j.job.crystal.phase[0].Ext_Model = 1;
+    j.Ext(1) = 0.3f;
+    j.job.phase.In_Pattern(1, 1).Jtyp = -1;
+    j.Refs(6) = 2.5f;
+    j.Run({0, 0, 0}, 0.0f);
+    EXPECT_FLOAT_EQ(j.Corr(), 2.5f);
+    // A satellite of a phase with negative vectors and EFF_MOMENT: b = Nvk.
+    Ext_Job s;
+    s.job.phase.phase[0].Nvk = 3;
+    s.job.phase.phase[0].Nvk_Sign = "Y";
+    s.job.phase.phase[0].Eff_Moment = true;
+    s.job.work.refl.IHKL(0, 0) = 2;
+    s.Run({1, 0, 0.5f}, 0.02f);
+    EXPECT_FLOAT_EQ(s.Corr(), 3.0f);
+    // Cluster intensities carry their own factor in column 1.
+    s.job.int_data.At(1, 1).iPow = -2;
+    s.Refs(1) = 0.75f;
+    s.job.crystal.phase[0].Ext_Model = 4;
+    s.Run({1, 2, 3}, 0.1f);
+    EXPECT_FLOAT_EQ(s.Corr(), 0.75f);
+}
+
+TEST(Extinction, ModelFourWithoutExtinctionGivesOne) {
+    Ext_Job j;
+    j.job.crystal.phase[0].Ext_Model = 4;
+    const V3 H{1, 2, 3};
+    const float s2 = 0.09f, lambda = 1.2f;
+    j.Run(H, s2, lambda);
+    EXPECT_FLOAT_EQ(j.Corr(), 1.0f);
+    const double st = lambda * 0.3, s2t = 2 * st * std::sqrt(1 - st * st);
+    const double t = 1.0e-6 * lambda * lambda * lambda * 400.0 / (4 * s2 * s2t);
+    const double c[6] = {1, 4, 9, 2, 3, 6};
+    for (int e = 1; e <= 6; ++e) EXPECT_NEAR(j.Deriv(e), -400.0 * c[e - 1] * t / 2, 1e-6 * 400 * c[e - 1] * t) << e;
+}
+
+// For every model, with b = 2.5: DERIV x CORR is the derivative of FF x CORR
+// (central differences of the correction itself).
+TEST(Extinction, DerivativesAgreeWithCentralDifferences) {
+    struct Case {
+        int model;
+        std::vector<float> ext;
+    };
+    const std::vector<Case> cases{{1, {0.8f}},
+                                  {2, {0.6f, 0.4f}},
+                                  {3, {0.6f, 0.4f}},
+                                  {2, {0.0f, 0.4f}},  // r = 0: the limit of x / r
+                                  {3, {0.0f, 0.4f}},
+                                  {4, {0.5f, 0.3f, 0.2f, 0.1f, -0.05f, 0.08f}}};
+    const V3 H{1, 2, 3};
+    const float s2 = 0.09f;
+    for (const Case& c : cases) {
+        Ext_Job j;
+        j.job.crystal.phase[0].Ext_Model = c.model;
+        j.job.phase.In_Pattern(1, 1).Jtyp = -1;
+        j.Refs(6) = 2.5f;
+        j.Refs(1) = 0.02f;  // a, A, B of the two-parameter models
+        j.Refs(2) = 0.6f;
+        j.Refs(3) = 0.3f;
+        for (std::size_t e = 0; e < c.ext.size(); ++e) j.Ext(int(e) + 1) = c.ext[e];
+        j.Run(H, s2);
+        const float corr = j.Corr();
+        if (c.ext[0] > 0.0f) {
+            EXPECT_LT(corr, 2.5f * 0.99f) << c.model;
+        }
+        std::vector<float> d(c.ext.size());
+        for (std::size_t e = 0; e < c.ext.size(); ++e) d[e] = j.Deriv(int(e) + 1);
+        for (std::size_t e = 0; e < c.ext.size(); ++e) {
+            const float step = 1.0e-2f;
+            auto at = [&](float v) {
+                j.Ext(int(e) + 1) = v;
+                j.Run(H, s2);
+                j.Ext(int(e) + 1) = c.ext[e];
+                return double(j.Corr()) * 400.0;
+            };
+            const double numeric = (at(c.ext[e] + step) - at(c.ext[e] - step)) / (2 * step) / corr;
+            EXPECT_NEAR(d[e], numeric, 2e-3 * std::max(1.0, std::fabs(numeric))) << c.model << " Ext" << e + 1;
+        }
+    }
+}
+
+TEST(Extinction, SinThetaBeyondOneAndZeroGWarn) {
+    for (const int model : {1, 2, 3, 4}) {
+        Ext_Job j;
+        j.job.crystal.phase[0].Ext_Model = model;
+        j.Ext(1) = 0.5f;
+        j.Ext(2) = 0.4f;
+        EXPECT_TRUE(EXTINCTION_CORRECTION(j.job, 1, 1, 1, {1, -2, 3}, 1.0f, 1.2f, false)) << model;
+        EXPECT_FALSE(j.job.run.EXTINCTION_WARNING);  // a parallel caller sets it itself
+        EXPECT_TRUE(j.Run({1, -2, 3}, 1.0f)) << model;
+        EXPECT_FLOAT_EQ(j.Corr(), 1.0f);
+        EXPECT_TRUE(j.job.run.EXTINCTION_WARNING);
+        EXPECT_EQ(j.job.run.EXTINCTION_WARNING_TEXT,
+                  " ----> WARNING!: Extinction correction fixed to 1.0 for reflection:     1.00   -2.00    3.00"
+                  "  Check cell parameters !!!");
+    }
+    // g = 0: no extinction, no derivative of g, and a warning naming the phase.
+    for (const int model : {2, 3}) {
+        Ext_Job j;
+        j.job.crystal.phase[0].Ext_Model = model;
+        j.Ext(1) = 0.5f;
+        j.job.work.param.DERIV(1) = -7.0f;
+        EXPECT_FALSE(j.Run({1, 2, 3}, 0.09f));
+        EXPECT_FLOAT_EQ(j.Corr(), 1.0f);
+        EXPECT_EQ(j.Deriv(2), -7.0f);
+        EXPECT_NE(j.job.run.EXTINCTION_WARNING_TEXT.find("for phase 1"), std::string::npos);
+    }
+    // A negative isotropic parameter is reset in the table.
+    Ext_Job n;
+    n.job.crystal.phase[0].Ext_Model = 1;
+    n.Ext(1) = -0.2f;
+    n.Run({1, 2, 3}, 0.09f);
+    EXPECT_FLOAT_EQ(n.Ext(1), 1.0e-5f);
+}
+
+}  // namespace
+}  // namespace Korvel
