@@ -472,8 +472,9 @@ TEST(Exput, StepsRunInTheirOrder) {
     e.job.kvc.Mat = 1;
     e.job.codes.NUM_LSQ_PARAMS = 2;
     const std::string out = e.Listing();
-    EXPECT_EQ(e.job.run.pending, (std::vector<std::string>{"WRITE_BACKGROUND_FILES", "WRITE_SPR", "WRITE_SCH",
+    EXPECT_EQ(e.job.run.pending, (std::vector<std::string>{"WRITE_BACKGROUND_FILES", "WRITE_SPR",
                                                            "WRITE_OTHER_PROFILE_FILE"}));
+    EXPECT_TRUE(std::filesystem::exists("job1.sch"));  // Jvi 1: the structure-drawing file
     // Correlations (step 7), the parameter table (13), the dimensions (19).
     const auto corr = out.find("Parameters with Correlation"), table = out.find("SYMBOLIC NAMES"),
                dims = out.find("Dimensions of fixed arrays");
