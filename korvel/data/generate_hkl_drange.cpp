@@ -87,10 +87,18 @@ void GENERATE_HKL_DRANGE(Job_State& job, int limit, int k, const std::optional<M
     out << "\n => Laue symmetry " << LTCX_Text::Fixed_Text(codes.Isy == 0 ? cr.SpG.Laue_Class : local.Laue_Class, 5)
         << " will be used to generate HKL for pattern# " << Fmt_I(1, 3) << '\n';
 
-    // 3. Generation.
+    // 3. Generation. A satellite in range may belong to a node just outside
+    // it: with vectors the nodes are generated |k| further on either side,
+    // and every candidate is then tested against the range itself.
+    const int nvk = ph.Nvk, K = nvk + 1;
+    auto kv = [&](int j) {
+        return std::size_t(j - 2) < cr.Kvec.size() ? cr.Kvec[std::size_t(j - 2)] : Vec3<float>{0.0f, 0.0f, 0.0f};
+    };
+    float margin = 0.0f;
+    for (int j = 2; j <= K; ++j) margin = std::max(margin, Refl::Hs_R(kv(j), cr.Cell));
     std::vector<Refl::Reflect_Type> list(std::size_t(std::max(limit, 0)));
     int num = 0;
-    Refl::Hkl_Gen(cr.Cell, local, true, smin, smax, num, list);
+    Refl::Hkl_Gen(cr.Cell, local, true, std::max(smin - margin, 0.0f), smax + margin, num, list);
     // A full list would lose the reflections beyond it without a word.
     if (num >= limit) Too_Many(job, k);
     out << " => Reflections generated between S(1/d)min:" << Fmt_F(1.0f / dmax, 8, 4) << " A-1 and S(1/d)max:"
@@ -102,11 +110,7 @@ void GENERATE_HKL_DRANGE(Job_State& job, int limit, int k, const std::optional<M
         << " => The wavelength used for getting limits is: " << Fmt_F(lambda, 10, 4) << '\n';
 
     // 4, 5, 6. Expansion and storing.
-    const int nvk = ph.Nvk, K = nvk + 1;
     const bool satellites_only = job.phase.In_Pattern(k, 1).Irf == -1;
-    auto kv = [&](int j) {
-        return std::size_t(j - 2) < cr.Kvec.size() ? cr.Kvec[std::size_t(j - 2)] : Vec3<float>{0.0f, 0.0f, 0.0f};
-    };
     std::vector<Vec3<float>> stored;
     if (nvk > 0) stored.reserve(std::size_t(std::max(limit, 0)));
     const int cap = maxr / 2 - 2;  // the top list needs the same room

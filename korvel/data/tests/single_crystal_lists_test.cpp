@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crystal/cell.hpp"
+#include "cycle/tests/case_file.hpp"
 #include "crystal/reflection_generation.hpp"
 #include "crystal/reflections.hpp"
 #include "data/tests/data_job.hpp"
@@ -165,6 +166,63 @@ TEST(Drange, RangeLimitsUbFactorAndPatternOne) {
     GENERATE_HKL_DRANGE(j.job, j.job.dims.MaxREFLX, 1);
     for (const Sx& x : Bottom(j.job)) EXPECT_LE(std::sqrt(x.H[0] * x.H[0] + x.H[1] * x.H[1] + x.H[2] * x.H[2]) / 8.0f, 0.5001f);
     EXPECT_NE(j.Out().find("limited by user to d > dmin:       1.000000 Angstroms"), std::string::npos);
+}
+
+// Cases of satellite_classes.py: the classes (rotations and -1) of every
+// node, node + q and node - q in range, by brute force; the stored list holds
+// a member of each and no two vectors related by a rotation.
+TEST(Drange, SatelliteClassesAgreeWithBruteForce) {
+    const auto files = Testing::Case_Files("KORVEL_SATELLITE_CASES", "satellites_");
+    if (files.empty()) GTEST_SKIP() << "run by satellite_classes.py";
+    for (const auto& f : files) {
+        const Testing::Case c = Testing::Read_Case(f);
+        std::ifstream in(f);
+        std::string word, hall;
+        in >> word;
+        std::getline(in, hall);
+        hall.erase(0, hall.find_first_not_of(' '));
+        const auto& cell = c.at("cell");
+        const auto& rng = c.at("range");
+        Testing::Data_Job j(100, 20000);
+        Sx_Phase(j.job, hall, {float(cell[0]), float(cell[1]), float(cell[2]), float(cell[3]), float(cell[4]), float(cell[5])});
+        j.job.int_data.At(1, 1).Lambda = float(rng[0]);
+        j.job.patt.pattern[0].Thmin = float(rng[1]);
+        j.job.patt.pattern[0].Thmax = float(rng[2]);
+        j.job.phase.phase[0].Nvk = 1;
+        const auto& q = c.at("q");
+        j.job.crystal.phase[0].Kvec = {{float(q[0]), float(q[1]), float(q[2])}};
+        GENERATE_HKL_DRANGE(j.job, j.job.dims.MaxREFLX, 1);
+        const auto& R = c.at("rotations");
+        const std::size_t nrot = R.size() / 9;
+        // Keys of v under the rotations (with -1 when `friedel`): the largest quadrupled image.
+        auto key = [&](const V3& v, bool friedel) {
+            std::array<long, 3> best{-99999, -99999, -99999};
+            for (std::size_t r = 0; r < nrot; ++r) {
+                std::array<long, 3> m{};
+                for (std::size_t k = 0; k < 3; ++k) {
+                    double t = 0.0;
+                    for (std::size_t a = 0; a < 3; ++a) t += v[a] * R[9 * r + 3 * a + k];
+                    m[k] = std::lround(4.0 * t);
+                }
+                best = std::max(best, m);
+                if (friedel) best = std::max(best, {-m[0], -m[1], -m[2]});
+            }
+            return best;
+        };
+        std::set<std::array<long, 3>> expected, got, rotation_keys;
+        const auto& keys = c.at("keys");
+        for (std::size_t i = 0; i + 2 < keys.size(); i += 3)
+            expected.insert({std::lround(keys[i]), std::lround(keys[i + 1]), std::lround(keys[i + 2])});
+        const float smax = std::sin(float(rng[2]) / 2.0f * float(M_PI) / 180.0f) / float(rng[0]);
+        for (const Sx& x : Bottom(j.job)) {
+            EXPECT_TRUE(rotation_keys.insert(key(x.H, false)).second) << f << ": " << x.H[0] << " " << x.H[1] << " " << x.H[2];
+            const bool origin = x.hkl == std::array<int, 3>{0, 0, 0};
+            const float s = LTCX_Reflections_Utilities::Hs_R({x.H[0], x.H[1], x.H[2]}, j.job.crystal.phase[0].Cell);
+            const float smin = std::max(std::sin(float(rng[1]) / 2.0f * float(M_PI) / 180.0f) / float(rng[0]), 0.001f);
+            if (!origin || (s >= smin && s <= smax)) got.insert(key(x.H, true));
+        }
+        EXPECT_EQ(got, expected) << f << ": " << got.size() << " classes stored, " << expected.size() << " by brute force";
+    }
 }
 
 TEST(Drange, TooManyReflectionsStops) {
