@@ -3,7 +3,9 @@
 // satellites, and the same list reversed at the top of the arrays, where
 // the single-crystal routines read it.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -111,16 +113,54 @@ void GENERATE_HKL_DRANGE(Job_State& job, int limit, int k, const std::optional<M
 
     // 4, 5, 6. Expansion and storing.
     const bool satellites_only = job.phase.In_Pattern(k, 1).Irf == -1;
-    std::vector<Vec3<float>> stored;
-    if (nvk > 0) stored.reserve(std::size_t(std::max(limit, 0)));
+    int stored = 0;  // vectors in the symmetry table
     const int cap = maxr / 2 - 2;  // the top list needs the same room
     int slot = s0;
+    // The symmetry test: a vector is equivalent to a stored one when their
+    // orbits under the rotations (no Friedel law) meet, that is when both
+    // have the same largest image. The images are keyed on a grid of 1e-3
+    // in a table sized once, so each candidate costs one orbit, not a pass
+    // over every vector stored before it.
+    std::vector<LTCX_Math::Mat3<int>> rotations;
+    for (const auto& op : local.SymOp)
+        if (std::find(rotations.begin(), rotations.end(), op.Rotation) == rotations.end())
+            rotations.push_back(op.Rotation);
+    using Key = std::array<std::int64_t, 3>;
+    auto orbit_key = [&](const Vec3<float>& H) {
+        Key best{INT64_MIN, INT64_MIN, INT64_MIN};
+        for (const auto& R : rotations) {
+            Key m{};
+            for (int c = 0; c < 3; ++c)
+                m[std::size_t(c)] = std::llround(1000.0 * (double(H[0]) * R[0][c] + double(H[1]) * R[1][c] + double(H[2]) * R[2][c]));
+            best = std::max(best, m);
+        }
+        return best;
+    };
+    std::size_t table_size = 16;
+    while (nvk > 0 && table_size < 2 * std::size_t(std::max(limit, 0))) table_size *= 2;
+    std::vector<Key> table(nvk > 0 ? table_size : 0);
+    std::vector<std::uint8_t> used(table.size(), 0);
+    auto slot_of = [&](const Key& key) {
+        std::uint64_t h = std::uint64_t(key[0]) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(key[1]) * 0xC2B2AE3D27D4EB4Full ^
+                          std::uint64_t(key[2]) * 0x165667B19E3779F9ull;
+        std::size_t at = std::size_t(h ^ (h >> 29)) & (table.size() - 1);
+        while (used[at] && table[at] != key) at = (at + 1) & (table.size() - 1);
+        return at;
+    };
+    auto equivalent = [&](const Vec3<float>& H) { return used[slot_of(orbit_key(H))] != 0; };
+    auto remember = [&](const Vec3<float>& H) {
+        const Key key = orbit_key(H);
+        const std::size_t at = slot_of(key);
+        used[at] = 1;
+        table[at] = key;
+    };
     auto store = [&](const Vec3<float>& H, const std::array<int, 3>& hkl, int vector, int mult, float s) {
         if (slot > cap) Too_Many(job, k);
         const std::size_t i = std::size_t(slot++);
         if (nvk > 0) {
-            if (int(stored.size()) >= limit) Too_Many(job, k);
-            stored.push_back(H);
+            if (stored >= limit) Too_Many(job, k);
+            ++stored;
+            remember(H);
         }
         r.IREFS(i, 0) = Reflection_Code(hkl[0], hkl[1], hkl[2], 1, k);
         r.MLT(i, 0) = mult;
@@ -140,11 +180,6 @@ void GENERATE_HKL_DRANGE(Job_State& job, int limit, int k, const std::optional<M
             gam = v2 > 0.0f ? 1.0f - v[2] * v[2] / v2 : 1.0f;
         }
         r.GAM(i, 0) = gam;
-    };
-    auto equivalent = [&](const Vec3<float>& H) {
-        for (auto it = stored.rbegin(); it != stored.rend(); ++it)
-            if (Refl::Hkl_Equivr(H, *it, local, false)) return true;
-        return false;
     };
     bool origin_done = false;
     for (int e = 0; e < num; ++e) {
@@ -166,7 +201,7 @@ void GENERATE_HKL_DRANGE(Job_State& job, int limit, int k, const std::optional<M
                 const Vec3<float> v = kv(j);
                 for (int a = 0; a < 3; ++a) H[std::size_t(a)] += v[std::size_t(a)];
             }
-            if (nvk > 0 && !stored.empty() && equivalent(H)) return;
+            if (nvk > 0 && stored > 0 && equivalent(H)) return;
             const float s = Refl::Hs_R(H, cr.Cell);
             if (s > smax || s < smin) return;
             if (j == 1 && satellites_only) return;
