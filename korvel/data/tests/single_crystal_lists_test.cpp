@@ -15,6 +15,7 @@
 #include "crystal/reflections.hpp"
 #include "data/tests/data_job.hpp"
 #include "math/fixed_format.hpp"
+#include "setup/setup.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {
@@ -223,6 +224,24 @@ TEST(Drange, SatelliteClassesAgreeWithBruteForce) {
         }
         EXPECT_EQ(got, expected) << f << ": " << got.size() << " classes stored, " << expected.size() << " by brute force";
     }
+}
+
+// The run set-up hands the control file's UB matrix to the builder.
+TEST(Drange, SetupPassesTheGivenUbMatrix) {
+    Testing::Data_Job j(100, 4000);
+    Sx_Phase(j.job, "-P 4 2 3");
+    j.job.kvc.Cry = 4;
+    auto& sx = j.job.closing.sxtal;
+    sx.UB_Given = true;
+    sx.UB = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    REFLECTION_SOURCE(j.job, 1, 1);
+    int tilted = 0;
+    for (const Sx& x : Bottom(j.job)) {
+        const float v2 = x.H[0] * x.H[0] + x.H[1] * x.H[1] + x.H[2] * x.H[2];
+        EXPECT_NEAR(x.gam, 1.0f - x.H[2] * x.H[2] / v2, 1e-6f);
+        tilted += x.gam < 0.99f;
+    }
+    EXPECT_GT(tilted, 0);
 }
 
 TEST(Drange, TooManyReflectionsStops) {
