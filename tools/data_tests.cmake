@@ -13,3 +13,8 @@ latticore_add_python_test(hkl_laue_cctbx
 latticore_add_python_test(lp_factor_numpy
   "${CMAKE_SOURCE_DIR}/tools/gen_lp_factor_reference.py"
   ARGS --check "${CMAKE_SOURCE_DIR}/korvel/data/tests/data/lp_factor_reference.txt")
+# Satellite classes of the single-crystal lists against a brute force over
+# the nodes with the rotations of cctbx (numpy).
+latticore_add_python_test(drange_satellite_classes
+  "${CMAKE_SOURCE_DIR}/korvel/data/tests/satellite_classes.py"
+  ARGS $<TARGET_FILE:korvel_data_tests>)

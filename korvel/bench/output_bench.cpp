@@ -9,11 +9,14 @@
 #include <sstream>
 #include <vector>
 
+#include "crystal/cell.hpp"
+#include "data/data.hpp"
 #include "output/fourier_filter.hpp"
 #include "output/output.hpp"
 #include "state/job_state.hpp"
 #include "state/message_hooks.hpp"
 #include "state/work_arrays.hpp"
+#include "symmetry/space_group_builder.hpp"
 
 namespace {
 
@@ -103,5 +106,40 @@ void BM_FourierFilter(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_FourierFilter)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The single-crystal list of a cubic phase (P m -3 m, a = 10 A) to
+// sin(theta)/lambda 0.8 with two propagation vectors: every candidate meets
+// the symmetry test against the vectors stored before it.
+void BM_GenerateHklDrange(benchmark::State& state) {
+    omp_set_num_threads(1);
+    auto job = std::make_unique<Job_State>();
+    Job_State& j = *job;
+    j.dims.NumPATT = 1;
+    j.dims.MaxPOINT = 10;
+    j.dims.MaxREFLX = 40000;
+    j.dims.MaxPARAM = 10;
+    j.dims.MaxOVERL = 10;
+    ALLOCATE_WORK_ARRAYS(j);
+    j.kvc.Nph = 1;
+    auto& pf = j.patt.pattern[0];
+    pf.Thmin = 2.0f;
+    pf.Thmax = 2.0f * std::asin(0.8f) * 57.29578f;
+    j.int_data.At(1, 1).Lambda = 1.0f;
+    auto& c = j.crystal.phase[0];
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P m -3 m", c.SpG);
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({10, 10, 10}, {90, 90, 90}, c.Cell);
+    j.phase.phase[0].Nvk = 2;
+    c.Kvec = {{0.0f, 0.0f, 0.5f}, {0.5f, 0.5f, 0.0f}};
+    for (auto _ : state) {
+        j.data.NREF(1, 1) = 0;
+        GENERATE_HKL_DRANGE(j, j.dims.MaxREFLX, 1);
+    }
+    state.counters["reflections"] = double(j.data.NREF(1, 1));
+}
+BENCHMARK(BM_GenerateHklDrange)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -93,7 +93,8 @@ void EXTINCTION_FACTOR(float q, const std::array<float, 4>& record, float r, flo
     if (!dy_dr && !dy_dg) return;
     const float dD = 1.0f + A * x * (2.0f + B * x) / (2.0f * t * t);
     const float y3 = y * y * y;
-    if (dy_dr) *dy_dr = x != 0.0f ? -y3 * dD * x * (1.0f - f * h * w) / r : 0.0f;
+    // x / r taken directly keeps the limit at r = 0.
+    if (dy_dr) *dy_dr = -y3 * dD * (c0 * q * h / p) * (1.0f - f * h * w);
     if (dy_dg) *dy_dg = x != 0.0f ? -y3 * dD * x * f * h * w / g : 0.0f;
 }
 

@@ -50,6 +50,18 @@ float LP_FACTOR(const Job_State& job, int phase, int pattern, float q, float sin
 void EXTINCTION_FACTOR(float q, const std::array<float, 4>& record, float r, float g, int model, float& y,
                        float* dy_dr = nullptr, float* dy_dg = nullptr);
 
+// Extinction correction of reflection slot i of the integrated-intensity
+// pattern n (phase k, s2 = (sin(theta)/lambda)^2): stores CORR(i, n) and, for
+// each refined extinction parameter, FF dCORR/dExt / CORR in DERIV. Returns
+// whether sin(theta) exceeded 1 (CORR is then the base value); `serial`
+// callers also get the pending warning set and a negative isotropic value
+// reset in the table, which a thread of a parallel loop leaves to its caller.
+// Allocates nothing on the normal path.
+bool EXTINCTION_CORRECTION(Job_State& job, int n, int i, int k, const Hkl3& h, float s2, float lambda,
+                           bool serial = true);
+// The pending warning of a reflection whose sin(theta) exceeds 1.
+void Set_Extinction_Warning(Job_State& job, const Hkl3& h);
+
 // The ten coefficients of the cylinder-absorption approximation at x.
 std::array<float, 10> Cylinder_Coefficients(float x);
 // Stores them for pattern `pattern` (x = sin(theta) of its bank).

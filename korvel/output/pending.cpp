@@ -14,7 +14,6 @@ void WRITE_TOF_IRF_BANK(Job_State& job, int) { Note_Pending(job, "WRITE_TOF_IRF_
 void GENERATE_P1_MCIF(Job_State& job, int, const int*) { Note_Pending(job, "GENERATE_P1_MCIF"); }
 void WRITE_VESTA_FILE(Job_State& job, int) { Note_Pending(job, "WRITE_VESTA_FILE"); }
 void WRITE_MCIF(Job_State& job, std::string_view, int) { Note_Pending(job, "WRITE_MCIF"); }
-void WRITE_SCH(Job_State& job, int) { Note_Pending(job, "WRITE_SCH"); }
 void WRITE_LCF_DISTANCES(Job_State& job, int) { Note_Pending(job, "WRITE_LCF_DISTANCES"); }
 void WRITE_OUTSIDE_PROGRAM_INPUTS(Job_State& job, int) { Note_Pending(job, "WRITE_OUTSIDE_PROGRAM_INPUTS"); }
 void WRITE_SAV_HEAD(Job_State& job, int) { Note_Pending(job, "WRITE_SAV_HEAD"); }

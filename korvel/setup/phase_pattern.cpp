@@ -72,7 +72,8 @@ void REFLECTION_SOURCE(Job_State& job, int ph, int n) {
     const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
     const int maxr = job.dims.MaxREFLX;
     if (job.kvc.Cry == 4) {
-        GENERATE_HKL_DRANGE(job, maxr, ph);
+        const Sxtal_Calc_Params& sx = job.closing.sxtal;
+        GENERATE_HKL_DRANGE(job, maxr, ph, sx.UB_Given ? std::optional<Metric3>(sx.UB) : std::nullopt);
         return;
     }
     const int irf = pp.Irf;

@@ -42,7 +42,8 @@ TEST_F(Phase_Pattern_Test, ReflectionSourceByIrfAndRunMode) {
                          Case{0, -3, 1, "", no_file, "                    Phase number: "},
                          Case{0, 2, 0, "", "", ""},
                          Case{0, -4, 0, "READ_LAUE_INTENS", "", ""},
-                         Case{4, 5, 0, "GENERATE_HKL_DRANGE", "", ""}}) {
+                         // The single-crystal list of a phase without its wavelength.
+                         Case{4, 5, 0, "", " => Phase 2: no wavelength for the single-crystal reflections", ""}}) {
         job.run.pending.clear();
         hooks->lines.clear();
         job.kvc.Cry = c.cry;
