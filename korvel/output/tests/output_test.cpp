@@ -472,16 +472,12 @@ TEST(Exput, StepsRunInTheirOrder) {
     e.job.kvc.Mat = 1;
     e.job.codes.NUM_LSQ_PARAMS = 2;
     const std::string out = e.Listing();
-<<<<<<< HEAD
-    EXPECT_EQ(e.job.run.pending, (std::vector<std::string>{"WRITE_SPR", "WRITE_SCH"}));
-    // The background file (step 2) and the fixed-column profile file (step 10) are built writers now.
+    EXPECT_EQ(e.job.run.pending, (std::vector<std::string>{"WRITE_SPR"}));
+    // The background file (step 2), the fixed-column profile file (step 10)
+    // and the structure-drawing file (Jvi 1) are built writers now.
     EXPECT_NE(Testing::Read_File("job.bac").find("  Background of: "), std::string::npos);
     EXPECT_EQ(Testing::Read_File("job.prf").find("3111   1.0000"), Testing::Read_File("job.prf").find('\n') + 1);
-=======
-    EXPECT_EQ(e.job.run.pending, (std::vector<std::string>{"WRITE_BACKGROUND_FILES", "WRITE_SPR",
-                                                           "WRITE_OTHER_PROFILE_FILE"}));
-    EXPECT_TRUE(std::filesystem::exists("job1.sch"));  // Jvi 1: the structure-drawing file
->>>>>>> issue-73
+    EXPECT_TRUE(std::filesystem::exists("job1.sch"));
     // Correlations (step 7), the parameter table (13), the dimensions (19).
     const auto corr = out.find("Parameters with Correlation"), table = out.find("SYMBOLIC NAMES"),
                dims = out.find("Dimensions of fixed arrays");
