@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "state/fatal.hpp"
@@ -266,6 +271,130 @@ TEST(StfacMag, ZeroOccupancyAndModulusKeepFiniteDerivatives) {
     const float f2 = mj.F2(mj.Args(1, {1, 1, 1}, 0, deriv));
     EXPECT_EQ(f2, 0.0f);
     EXPECT_TRUE(std::isfinite(deriv[0]) && std::isfinite(deriv[1]));
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+using namespace Testing;
+
+// The numpy expansion of tools/gen_magnetic_structure_factor_reference.py.
+struct Numpy_Case {
+    std::string name;
+    std::array<double, 6> cell{};
+    int jbt = 1, chi = 1, kv = 0, sets = 1, keq = 1;
+    std::optional<std::array<float, 3>> k;
+    std::vector<std::array<int, 9>> rot;
+    std::vector<std::array<double, 3>> trans;
+    std::vector<std::vector<std::pair<std::array<int, 9>, float>>> mags;
+    std::vector<Mag_Atom> atoms;
+    std::vector<std::pair<std::array<double, 3>, double>> refl;
+};
+
+std::vector<Numpy_Case> Read_Numpy_Cases() {
+    std::ifstream in(std::string(KORVEL_TEST_DATA) + "/magnetic_reference.txt");
+    std::vector<Numpy_Case> all;
+    Numpy_Case c;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::string key, word;
+        s >> key;
+        if (key == "case") {
+            c = Numpy_Case{};
+            s >> c.name;
+        } else if (key == "cell") {
+            for (double& v : c.cell) s >> v;
+        } else if (key == "jbt") {
+            s >> c.jbt >> word >> c.chi >> word >> c.kv >> word >> c.sets;
+        } else if (key == "kvec") {
+            std::array<float, 3> k{};
+            s >> k[0] >> k[1] >> k[2] >> c.keq;
+            c.k = k;
+        } else if (key == "op") {
+            std::array<int, 9> r{};
+            std::array<double, 3> t{};
+            for (int& v : r) s >> v;
+            for (double& v : t) s >> v;
+            std::vector<std::pair<std::array<int, 9>, float>> m(std::size_t(c.sets));
+            for (auto& [mm, ph] : m) {
+                for (int& v : mm) s >> v;
+                s >> ph;
+            }
+            c.rot.push_back(r);
+            c.trans.push_back(t);
+            c.mags.push_back(m);
+        } else if (key == "atom") {
+            Mag_Atom a;
+            a.label = "M" + std::to_string(c.atoms.size() + 1);
+            s >> a.x[0] >> a.x[1] >> a.x[2] >> a.biso >> a.occ >> a.R[0] >> a.R[1] >> a.R[2] >> a.I[0] >> a.I[1] >>
+                a.I[2] >> a.magph >> a.mag;
+            c.atoms.push_back(a);
+        } else if (key == "refl") {
+            std::array<double, 3> H{};
+            double f2 = 0;
+            s >> H[0] >> H[1] >> H[2] >> f2;
+            c.refl.push_back({H, f2});
+        } else if (key == "end") {
+            all.push_back(c);
+        }
+    }
+    return all;
+}
+
+// The signed row of the table of 36 rotations of an integer matrix.
+int Signed_Row(const std::array<int, 9>& m) {
+    LTCX_Math::Mat3<int> r{}, n{};
+    for (int e = 0; e < 9; ++e) {
+        r[std::size_t(e / 3)][std::size_t(e % 3)] = m[std::size_t(e)];
+        n[std::size_t(e / 3)][std::size_t(e % 3)] = -m[std::size_t(e)];
+    }
+    const int row = LTCX_Crystallographic_Symmetry::SearchOp(r, 1, 36);
+    return row > 0 ? row : -LTCX_Crystallographic_Symmetry::SearchOp(n, 1, 36);
+}
+
+TEST(StfacMag, EqualsTheNumpyExpansionOfPositionsAndMoments) {
+    const auto all = Read_Numpy_Cases();
+    ASSERT_GE(all.size(), 6u);
+    std::map<std::string, std::vector<float>> results;
+    for (const Numpy_Case& c : all) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> codes;
+        std::vector<float> phases;
+        for (const auto& set : c.mags)
+            for (const auto& [m, ph] : set) {
+                codes.push_back(Signed_Row(m));
+                phases.push_back(ph);
+            }
+        Mag_Job mj("P 1", c.cell, c.jbt, c.sets, codes, phases, c.atoms);
+        auto& cr = mj.job.crystal.phase[0];
+        cr.Op_Index.clear();
+        cr.Op_Trans.clear();
+        for (std::size_t s = 0; s < c.rot.size(); ++s) {
+            cr.Op_Index.push_back(Signed_Row(c.rot[s]));
+            cr.Op_Trans.push_back({float(c.trans[s][0]), float(c.trans[s][1]), float(c.trans[s][2])});
+        }
+        mj.job.phase.phase[0].Nsym = int(c.rot.size());
+        if (c.k) mj.Set_Kvec({{(*c.k)[0], (*c.k)[1], (*c.k)[2]}}, {c.keq});
+        Clear_Structure_Cache(mj.job, 1);
+        Mag_Kernel_Options o;
+        o.chirality = c.chi == -1;
+        for (std::size_t n = 0; n < c.refl.size(); ++n) {
+            const auto& [H, ref] = c.refl[n];
+            SCOPED_TRACE(::testing::Message() << H[0] << " " << H[1] << " " << H[2]);
+            const float f2 = mj.F2(mj.Args(int(n) + 1, H, c.kv), o);
+            EXPECT_NEAR(f2, ref, 1e-5 * ref + 1e-9);
+            results[c.name].push_back(f2);
+        }
+    }
+    // One antiferromagnet in two descriptions.
+    const auto& a = results["afm_k0_fourier"];
+    const auto& b = results["afm_k0_atoms"];
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t n = 0; n < a.size(); ++n) EXPECT_NEAR(a[n], b[n], 1e-6f * std::max(1.0f, a[n]));
 }
 
 }  // namespace
