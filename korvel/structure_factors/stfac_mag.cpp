@@ -226,41 +226,51 @@ float Magnetic_Interaction(const Mag_Conventions& mc, const std::array<float, 3>
     return total;
 }
 
-void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& H,
-                       const std::array<float, 3>& x, const std::array<float, 6>& beta, float magph, int set,
-                       bool derivatives, Stfac_Workspace& ws, float* out) {
+void Mag_Rotate_Indices(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& H,
+                        Stfac_Workspace& ws) {
     const int ns = std::min(mc.ns, cache.mag_ops);
     const int nreal = int(cache.R.size());
-    float* Tv = ws.T.data();
-    float* cv = ws.cs.data();
-    float* sv = ws.sn.data();
-    float* q0 = ws.hq[0].data();
-    float* q1 = ws.hq[1].data();
-    float* q2 = ws.hq[2].data();
-    const float* ph = &cache.mag_phase[std::size_t(set) * std::size_t(cache.mag_ops)];
     for (int s = 0; s < ns; ++s) {
         // Operators past the cache's list are the centrosymmetric partners.
         const int sr = s < nreal ? s : s - mc.ns / 2;
         const float sg = s < nreal ? 1.0f : -1.0f;
         const auto& R = cache.R[std::size_t(sr)];
         const auto& t = cache.t[std::size_t(sr)];
-        float h0, h1, h2, ht;
-        if (s == 0) {
-            h0 = H[0], h1 = H[1], h2 = H[2], ht = 0.0f;
-        } else {
+        float h0 = H[0], h1 = H[1], h2 = H[2], ht = 0.0f;
+        if (s != 0) {
             h0 = sg * (H[0] * R[0] + H[1] * R[3] + H[2] * R[6]);
             h1 = sg * (H[0] * R[1] + H[1] * R[4] + H[2] * R[7]);
             h2 = sg * (H[0] * R[2] + H[1] * R[5] + H[2] * R[8]);
-            ht = sg * float(H[0] * t[0] + H[1] * t[1] + H[2] * t[2]);
+            ht = sg * float(double(H[0]) * t[0] + double(H[1]) * t[1] + double(H[2]) * t[2]);
         }
-        q0[s] = h0, q1[s] = h1, q2[s] = h2;
-        const float arg = -(beta[0] * h0 * h0 + beta[1] * h1 * h1 + beta[2] * h2 * h2 + 2 * beta[3] * h0 * h1 +
-                            2 * beta[4] * h0 * h2 + 2 * beta[5] * h1 * h2);
-        Tv[s] = Exp_Fast(arg);
-        const float cyc = mc.sk * (ph[s] + magph) + ht + (h0 * x[0] + h1 * x[1] + h2 * x[2]);
-        const Cos_Sin cs = Cos_Sin_Cycles(cyc);
-        cv[s] = Tv[s] * cs.c;
-        sv[s] = Tv[s] * cs.s;
+        ws.hq[0][std::size_t(s)] = h0;
+        ws.hq[1][std::size_t(s)] = h1;
+        ws.hq[2][std::size_t(s)] = h2;
+        ws.cyc[std::size_t(s)] = ht;
+    }
+}
+
+void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& x,
+                       const std::array<float, 6>& beta, float magph, int set, bool derivatives, Stfac_Workspace& ws,
+                       float* out) {
+    const int ns = std::min(mc.ns, cache.mag_ops);
+    float* cv = ws.cs.data();
+    float* sv = ws.sn.data();
+    float* av = ws.arg.data();
+    const float* q0 = ws.hq[0].data();
+    const float* q1 = ws.hq[1].data();
+    const float* q2 = ws.hq[2].data();
+    const float* ht = ws.cyc.data();
+    const float* ph = &cache.mag_phase[std::size_t(set) * std::size_t(cache.mag_ops)];
+    const float b0 = beta[0], b1 = beta[1], b2 = beta[2], b3 = 2 * beta[3], b4 = 2 * beta[4], b5 = 2 * beta[5];
+    const float x0 = x[0], x1 = x[1], x2 = x[2], sk = mc.sk, mp = magph;
+#pragma omp simd
+    for (int s = 0; s < ns; ++s) {
+        const float h0 = q0[s], h1 = q1[s], h2 = q2[s];
+        av[s] = Exp_Fast(-(b0 * h0 * h0 + b1 * h1 * h1 + b2 * h2 * h2 + b3 * h0 * h1 + b4 * h0 * h2 + b5 * h1 * h2));
+        const Cos_Sin cs = Cos_Sin_Cycles(sk * (ph[s] + mp) + ht[s] + (h0 * x0 + h1 * x1 + h2 * x2));
+        cv[s] = av[s] * cs.c;
+        sv[s] = av[s] * cs.s;
     }
     const float* M = &cache.mag_M[std::size_t(set) * 9 * std::size_t(cache.mag_ops)];
     const std::size_t no = std::size_t(cache.mag_ops);
@@ -343,6 +353,7 @@ void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_
     const Atom_Tables& at = job.atoms;
     const int nat = std::min<int>(a.Nat, int(cache.mag_R.size()));
     std::array<std::complex<float>, 3> F{};
+    Mag_Rotate_Indices(cache, mc, H, ws);
     for (int j = 0; j < nat; ++j) {
         const int A = a.IOFF + j + 1;
         float* out = &ws.mag[std::size_t(j) * MAG_STRIDE];
@@ -362,7 +373,7 @@ void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_
         std::array<float, 6> beta{};
         for (int q = 0; q < 6; ++q) beta[std::size_t(q)] = Atom_Value(at, A, 13 + q);
         const int set = at.Mag[std::size_t(A - 1)] - 1;
-        Mag_Operator_Sums(cache, mc, H, x, beta, Atom_Value(at, A, 12), set, derivatives, ws, out);
+        Mag_Operator_Sums(cache, mc, x, beta, Atom_Value(at, A, 12), set, derivatives, ws, out);
         if (matrices_D)
             for (int blk = 0; blk < 8; ++blk) Times_D(out + 9 * blk, *o.domain_matrix);
         for (int e = 0; e < 9; ++e) out[OFF_A + e] *= ficent;

@@ -37,12 +37,17 @@ float Magnetic_Interaction(const Mag_Conventions& mc, const std::array<float, 3>
                            const std::array<std::complex<float>, 3>& F, std::array<float, 3>* g_re = nullptr,
                            std::array<float, 3>* g_im = nullptr);
 
-// The sums over operators of one atom with matrix set `set` (0-based):
-// A = sum M C, B = sum M S (row-major 3 x 3, unscaled by ICENT) and, with
-// derivatives, the same weighted by h'_q (out[18 + 9 q], out[45 + 9 q]).
-void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& H,
-                       const std::array<float, 3>& x, const std::array<float, 6>& beta, float magph, int set,
-                       bool derivatives, Stfac_Workspace& ws, float* out);
+// The rotated indices H R_s (into ws.hq) and H.t_s (into ws.cyc) of the
+// reflection's operators, once per reflection for every atom.
+void Mag_Rotate_Indices(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& H,
+                        Stfac_Workspace& ws);
+// The sums over operators of one atom with matrix set `set` (0-based), after
+// Mag_Rotate_Indices: A = sum M C, B = sum M S (row-major 3 x 3, unscaled by
+// ICENT) and, with derivatives, the same weighted by h'_q (out[18 + 9 q],
+// out[45 + 9 q]).
+void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& x,
+                       const std::array<float, 6>& beta, float magph, int set, bool derivatives, Stfac_Workspace& ws,
+                       float* out);
 
 // STFAC_MAG and its value-only twin: one body. form_factors, when given, is
 // the per-atom f_M row of the reflection (atom j of the phase at [j - 1]).
