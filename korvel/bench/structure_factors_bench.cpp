@@ -46,6 +46,32 @@ std::vector<std::array<int, 3>> Reflections() {
     return r;
 }
 
+// Every reflection of `args` once per iteration on n_threads, each thread
+// with its own workspace and (when `deriv` is not empty) derivative vector.
+template <typename Kernel>
+void Time_Reflections(benchmark::State& state, int n_threads, const std::vector<Stfac_Args>& args,
+                      std::vector<Stfac_Workspace>& ws, std::vector<std::vector<float>>& deriv, Kernel kernel) {
+    std::vector<float> f2(args.size());
+    for (auto _ : state) {
+#pragma omp parallel num_threads(n_threads)
+        {
+            const int t = omp_get_thread_num();
+#pragma omp for schedule(static)
+            for (int n = 0; n < int(args.size()); ++n) {
+                Stfac_Args a = args[std::size_t(n)];
+                a.work = &ws[std::size_t(t)];
+                if (!deriv.empty()) {
+                    std::fill(deriv[std::size_t(t)].begin(), deriv[std::size_t(t)].end(), 0.0f);
+                    a.DERIV = deriv[std::size_t(t)];
+                }
+                kernel(a, f2[std::size_t(n)]);
+            }
+        }
+        benchmark::DoNotOptimize(f2.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(args.size()));
+}
+
 // state.range(0): threads (8, the target; 1, the cost of one thread).
 void Run(benchmark::State& state, bool derivatives) {
     const int n_threads = int(state.range(0));
@@ -56,26 +82,9 @@ void Run(benchmark::State& state, bool derivatives) {
     std::vector<Stfac_Workspace> ws(MAX_THREADS);
     for (auto& w : ws) Size_Stfac_Workspace(w, N_ATOMS, 48);
     std::vector<std::vector<float>> deriv(MAX_THREADS, std::vector<float>(600, 0.0f));
-    std::vector<float> f2(refl.size());
     Job_State& job = cj->job;
-    for (auto _ : state) {
-#pragma omp parallel num_threads(n_threads)
-        {
-            const int t = omp_get_thread_num();
-#pragma omp for schedule(static)
-            for (int n = 0; n < int(refl.size()); ++n) {
-                Stfac_Args a = args[std::size_t(n)];
-                a.work = &ws[std::size_t(t)];
-                if (derivatives) {
-                    std::fill(deriv[std::size_t(t)].begin(), deriv[std::size_t(t)].end(), 0.0f);
-                    a.DERIV = deriv[std::size_t(t)];
-                }
-                STFAC_CRYSTAL(job, a, f2[std::size_t(n)]);
-            }
-        }
-        benchmark::DoNotOptimize(f2.data());
-    }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(refl.size()));
+    if (!derivatives) deriv.clear();
+    Time_Reflections(state, n_threads, args, ws, deriv, [&](const Stfac_Args& a, float& f) { STFAC_CRYSTAL(job, a, f); });
 }
 
 void BM_StfacCrystal(benchmark::State& state) { Run(state, true); }
@@ -130,24 +139,8 @@ void BM_StfacMag(benchmark::State& state) {
     std::vector<Stfac_Workspace> ws(MAX_THREADS);
     for (auto& w : ws) Size_Stfac_Workspace(w, N_MAG_ATOMS, MAX_MAG_OPERATORS);
     std::vector<std::vector<float>> deriv(MAX_THREADS, std::vector<float>(300, 0.0f));
-    std::vector<float> f2(refl.size());
     Job_State& job = mj->job;
-    for (auto _ : state) {
-#pragma omp parallel num_threads(n_threads)
-        {
-            const int t = omp_get_thread_num();
-#pragma omp for schedule(static)
-            for (int n = 0; n < int(refl.size()); ++n) {
-                Stfac_Args a = args[std::size_t(n)];
-                a.work = &ws[std::size_t(t)];
-                std::fill(deriv[std::size_t(t)].begin(), deriv[std::size_t(t)].end(), 0.0f);
-                a.DERIV = deriv[std::size_t(t)];
-                STFAC_MAG(job, a, f2[std::size_t(n)]);
-            }
-        }
-        benchmark::DoNotOptimize(f2.data());
-    }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(refl.size()));
+    Time_Reflections(state, n_threads, args, ws, deriv, [&](const Stfac_Args& a, float& f) { STFAC_MAG(job, a, f); });
 }
 
 }  // namespace

@@ -133,26 +133,12 @@ float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<fl
 
 }  // namespace
 
-float Crystal_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
-                 std::vector<float>& deriv, bool derivatives, bool reduced) {
-    float F2 = job.work.refl.FF(std::size_t(k - 1), std::size_t(n - 1));
-    thread_local Stfac_Workspace ws;
-    const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
-    if (ws.max_atoms < pe.Nat) Size_Stfac_Workspace(ws, std::max(pe.Nat, 1), 192);
-    Stfac_Args a = Phase_Args(job, n, ph);
-    a.IREF = k;
-    a.HKL = hkl;
-    a.SS = ss;
-    a.work = &ws;
-    if (derivatives) a.DERIV = deriv;
-    if (reduced) STFAC_NX(job, a, F2);
-    else STFAC_CRYSTAL(job, a, F2);
-    return F2;
-}
+namespace {
 
-float Magnetic_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
-                  std::vector<float>& deriv, bool derivatives) {
-    float F2 = 0.0f;
+// The kernel arguments of reflection k on the calling thread's workspace,
+// sized once for the largest phase and operator count.
+Stfac_Args Kernel_Args(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
+                       std::vector<float>& deriv, bool derivatives) {
     thread_local Stfac_Workspace ws;
     const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
     if (ws.max_atoms < pe.Nat || int(ws.T.size()) < MAX_MAG_OPERATORS)
@@ -163,7 +149,24 @@ float Magnetic_F2(Job_State& job, int k, int n, int ph, const std::array<float, 
     a.SS = ss;
     a.work = &ws;
     if (derivatives) a.DERIV = deriv;
-    STFAC_MAG(job, a, F2);
+    return a;
+}
+
+}  // namespace
+
+float Crystal_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
+                 std::vector<float>& deriv, bool derivatives, bool reduced) {
+    float F2 = job.work.refl.FF(std::size_t(k - 1), std::size_t(n - 1));
+    const Stfac_Args a = Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives);
+    if (reduced) STFAC_NX(job, a, F2);
+    else STFAC_CRYSTAL(job, a, F2);
+    return F2;
+}
+
+float Magnetic_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
+                  std::vector<float>& deriv, bool derivatives) {
+    float F2 = 0.0f;
+    STFAC_MAG(job, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), F2);
     return F2;
 }
 
