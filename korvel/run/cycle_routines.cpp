@@ -12,6 +12,7 @@
 #include "state/messages.hpp"
 #include "state/pending.hpp"
 #include "structure_factors/stfac_contract.hpp"
+#include "structure_factors/stfac_crystal.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {
@@ -47,7 +48,15 @@ Cycle_Routines::Cycle_Routines()
     // Each cycle prepares the atoms of every phase again from the shifted
     // parameters: a kept preparation would compute every cycle with the
     // structure of the first.
-    CLEAR_STFAC_FLAGS = [](Job_State& job) { Clear_Structure_Caches(job); };
+    // The magnetic preparation refuses impossible limits: it runs here, on
+    // one thread before the reflection loops, never inside them.
+    CLEAR_STFAC_FLAGS = [](Job_State& job) {
+        Clear_Structure_Caches(job);
+        for (int ph = 1; ph <= std::min(job.kvc.Nph, NPHT); ++ph) {
+            const int aj = std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt);
+            if (aj == 1 || aj == 5 || aj == 10 || aj == 15) PREPARE_STFAC_PHASE(job, ph);
+        }
+    };
 }
 
 }  // namespace Korvel

@@ -95,6 +95,15 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
                    " (1 to " + std::to_string(sets) + ")");
             return;
         }
+        // A tabulated magnetic species is interpolated: it needs its points.
+        for (int p = 1; p <= std::min(job.dims.NumPATT, NPATT) && nt != 0 && nt != 2; ++p) {
+            const int k = job.formf.ISPC(A, 2, p), nsc = job.patt.pattern[std::size_t(p - 1)].Nsc;
+            if (nsc < 0 && k >= 1 && k <= -nsc && k <= N_SPE && job.formf.Species(k, p).NFF < 1) {
+                refuse("atom " + at.Label[std::size_t(A - 1)] + ": tabulated magnetic form factor without points in pattern#" +
+                       std::to_string(p));
+                return;
+            }
+        }
         auto& dM = c.mag_dM[std::size_t(j - 1)];
         if (!Spherical_Moments(jbt)) {
             for (int l = 0; l < 3; ++l) {

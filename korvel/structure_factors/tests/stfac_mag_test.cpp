@@ -158,7 +158,7 @@ TEST(StfacMag, TwinWithTheFormFactorRowEqualsTheKernel) {
     }
 }
 
-TEST(StfacMag, TooManyMatrixSetsNamedByThePreparation) {
+TEST(StfacMag, ImpossibleLimitsNamedByThePreparation) {
     Mag_Job mj("P 1", {5, 6, 7, 90, 90, 90}, 1, 1, {1}, {}, {{"Fe9", {0.1, 0.2, 0.3}, {1, 0, 0}, {}, 0, 0, 1, 2}});
     Recording_Hooks* hooks = Record_Messages(mj.job);
     EXPECT_THROW(PREPARE_STFAC_PHASE(mj.job, 1), Run_Stop);
@@ -166,6 +166,13 @@ TEST(StfacMag, TooManyMatrixSetsNamedByThePreparation) {
     bool named = false;
     for (const std::string& m : hooks->messages) named = named || m.find("Fe9") != std::string::npos;
     EXPECT_TRUE(named);
+    // A tabulated magnetic species without points.
+    Mag_Job tab("P 1", {5, 6, 7, 90, 90, 90}, 1, 1, {1}, {}, {{"Fe7", {0.1, 0.2, 0.3}, {1, 0, 0}, {}}});
+    Recording_Hooks* h2 = Record_Messages(tab.job);
+    tab.job.patt.pattern[0].Nsc = -1;
+    EXPECT_THROW(PREPARE_STFAC_PHASE(tab.job, 1), Run_Stop);
+    ASSERT_FALSE(h2->messages.empty());
+    EXPECT_NE(h2->messages[0].find("Fe7"), std::string::npos);
 }
 
 // ------------------------------------------------------------ derivatives
