@@ -2,6 +2,9 @@
 // whose own issues have not built them yet only record their name (see
 // state/pending.hpp). The width and profile pairs not built are empty
 // functions, which the point pass reports by name.
+#include <algorithm>
+#include <cstdlib>
+
 #include "cycle/cw_general.hpp"
 #include "cycle/cw_modes.hpp"
 #include "cycle/tof.hpp"
