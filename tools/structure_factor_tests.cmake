@@ -7,3 +7,7 @@ latticore_add_python_test(gen_structure_factor_reference_check
 # electron factors of four species computed with numpy.
 latticore_add_python_test(gen_electron_factor_reference_check
                           "${CMAKE_CURRENT_LIST_DIR}/gen_electron_factor_reference.py" ARGS --check)
+# The magnetic structure factors of the kernel's reference file from a numpy
+# expansion of positions and moments by hand (skipped without python3-numpy).
+latticore_add_python_test(gen_magnetic_structure_factor_reference_check
+                          "${CMAKE_CURRENT_LIST_DIR}/gen_magnetic_structure_factor_reference.py" ARGS --check)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "structure_factors/tests/crystal_job.hpp"
+#include "structure_factors/tests/mag_job.hpp"
 
 namespace {
 
@@ -45,6 +46,32 @@ std::vector<std::array<int, 3>> Reflections() {
     return r;
 }
 
+// Every reflection of `args` once per iteration on n_threads, each thread
+// with its own workspace and (when `deriv` is not empty) derivative vector.
+template <typename Kernel>
+void Time_Reflections(benchmark::State& state, int n_threads, const std::vector<Stfac_Args>& args,
+                      std::vector<Stfac_Workspace>& ws, std::vector<std::vector<float>>& deriv, Kernel kernel) {
+    std::vector<float> f2(args.size());
+    for (auto _ : state) {
+#pragma omp parallel num_threads(n_threads)
+        {
+            const int t = omp_get_thread_num();
+#pragma omp for schedule(static)
+            for (int n = 0; n < int(args.size()); ++n) {
+                Stfac_Args a = args[std::size_t(n)];
+                a.work = &ws[std::size_t(t)];
+                if (!deriv.empty()) {
+                    std::fill(deriv[std::size_t(t)].begin(), deriv[std::size_t(t)].end(), 0.0f);
+                    a.DERIV = deriv[std::size_t(t)];
+                }
+                kernel(a, f2[std::size_t(n)]);
+            }
+        }
+        benchmark::DoNotOptimize(f2.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(args.size()));
+}
+
 // state.range(0): threads (8, the target; 1, the cost of one thread).
 void Run(benchmark::State& state, bool derivatives) {
     const int n_threads = int(state.range(0));
@@ -55,32 +82,69 @@ void Run(benchmark::State& state, bool derivatives) {
     std::vector<Stfac_Workspace> ws(MAX_THREADS);
     for (auto& w : ws) Size_Stfac_Workspace(w, N_ATOMS, 48);
     std::vector<std::vector<float>> deriv(MAX_THREADS, std::vector<float>(600, 0.0f));
-    std::vector<float> f2(refl.size());
     Job_State& job = cj->job;
-    for (auto _ : state) {
-#pragma omp parallel num_threads(n_threads)
-        {
-            const int t = omp_get_thread_num();
-#pragma omp for schedule(static)
-            for (int n = 0; n < int(refl.size()); ++n) {
-                Stfac_Args a = args[std::size_t(n)];
-                a.work = &ws[std::size_t(t)];
-                if (derivatives) {
-                    std::fill(deriv[std::size_t(t)].begin(), deriv[std::size_t(t)].end(), 0.0f);
-                    a.DERIV = deriv[std::size_t(t)];
-                }
-                STFAC_CRYSTAL(job, a, f2[std::size_t(n)]);
-            }
-        }
-        benchmark::DoNotOptimize(f2.data());
-    }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(refl.size()));
+    if (!derivatives) deriv.clear();
+    Time_Reflections(state, n_threads, args, ws, deriv, [&](const Stfac_Args& a, float& f) { STFAC_CRYSTAL(job, a, f); });
 }
 
 void BM_StfacCrystal(benchmark::State& state) { Run(state, true); }
 void BM_StfacCrystal_ValueOnly(benchmark::State& state) { Run(state, false); }
 
+// The magnetic kernel: 2,000 satellites of k = (1/2, 0, 0) of a phase with
+// 20 magnetic atoms in P m -3 m (48 operators summed), two matrix sets, 240
+// refined atom parameters.
+constexpr int N_MAG_ATOMS = 20;
+
+std::unique_ptr<Mag_Job> Make_Mag_Job() {
+    std::vector<Mag_Atom> atoms;
+    for (int j = 0; j < N_MAG_ATOMS; ++j)
+        atoms.push_back({"Fe" + std::to_string(j + 1), {0.013 + 0.019 * j, 0.071 + 0.013 * j, 0.29 + 0.007 * j},
+                         {1.1, -0.3 + 0.01 * j, 0.7}, {0.2, 0.4, -0.1 * j}, 0.01 * j, 0.3, 1.0, 1 + j % 2, 0});
+    // All 48 operators, each with its proper rotation's row (set 1) and its negative (set 2).
+    auto probe = std::make_unique<Crystal_Job>("P m -3 m", std::vector<Test_Atom>{}, std::vector<Test_Species>{}, 1, 10, false);
+    const auto& ops = probe->job.crystal.phase[0].SpG.SymOp;
+    std::vector<int> codes;
+    for (const auto& op : ops) {
+        auto r = op.Rotation;
+        const int det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                        r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+        if (det < 0)
+            for (auto& row : r)
+                for (int& v : row) v = -v;
+        const int row = LTCX_Crystallographic_Symmetry::SearchOp(r, 1, 24);
+        codes.push_back(row);
+        codes.push_back(-row);
+    }
+    auto mj = std::make_unique<Mag_Job>("P m -3 m", std::array<double, 6>{8.1, 8.1, 8.1, 90, 90, 90}, 1, 2, codes,
+                                        std::vector<float>{}, atoms, N_REFL);
+    Phase_Entry& pe = mj->job.phase.phase[0];
+    pe.Cen = 1;
+    pe.Nsym = int(ops.size());
+    mj->cj->Tabulate_Operators();
+    mj->Set_Kvec({{0.5f, 0, 0}}, {1});
+    int p = 0;
+    for (int j = 1; j <= N_MAG_ATOMS; ++j)
+        for (int q = 1; q <= 12; ++q) mj->cj->Refine(j, q, ++p);
+    PREPARE_STFAC_PHASE(mj->job, 1);
+    return mj;
+}
+
+void BM_StfacMag(benchmark::State& state) {
+    const int n_threads = int(state.range(0));
+    auto mj = Make_Mag_Job();
+    const auto refl = Reflections();
+    std::vector<Stfac_Args> args;
+    for (std::size_t n = 0; n < refl.size(); ++n)
+        args.push_back(mj->Args(int(n) + 1, {refl[n][0] + 0.5, double(refl[n][1]), double(refl[n][2])}, 1));
+    std::vector<Stfac_Workspace> ws(MAX_THREADS);
+    for (auto& w : ws) Size_Stfac_Workspace(w, N_MAG_ATOMS, MAX_MAG_OPERATORS);
+    std::vector<std::vector<float>> deriv(MAX_THREADS, std::vector<float>(300, 0.0f));
+    Job_State& job = mj->job;
+    Time_Reflections(state, n_threads, args, ws, deriv, [&](const Stfac_Args& a, float& f) { STFAC_MAG(job, a, f); });
+}
+
 }  // namespace
 
+BENCHMARK(BM_StfacMag)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacCrystal)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacCrystal_ValueOnly)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

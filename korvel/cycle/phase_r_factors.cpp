@@ -70,6 +70,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums&
     struct Intensities {
         bool used = false;
         double Io = 0, Ic = 0, ratio = 1;
+        double Sw = 0, So = 0, base = 0;   // profile and observed sums, the intensity factor
     };
     auto one = [&](int k, PROFILE_POINT& pp, Profile_Shape_Tables& sh) {
         Intensities r;
@@ -183,6 +184,9 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums&
         r.Io = Io;
         r.Ic = Ic;
         r.ratio = ratio;
+        r.Sw = Sw;
+        r.So = So;
+        r.base = base;
         return r;
     };
     // The sums in reflection order, whichever thread computed a reflection.
@@ -198,8 +202,22 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums&
         s.SFo += Fo;
         s.SdF += std::fabs(Fo - Fc);
         if (shubnikov) {
-            // The kernels that split F^2 are not built: every part is nuclear.
+            // IHKL 0: nuclear only, 1: magnetic only, else both; the magnetic
+            // part of F^2 is kept beside the profile points by the width pass.
             const int ihkl = refl.IHKL(row, col);
+            if (ihkl != 0) {
+                const int bk_row = job.dims.MaxPOINT - job.dims.MaxREFLX + k;
+                const double fmag2 = bk_row >= 1 && std::size_t(bk_row) <= job.work.point.BK.extent[0]
+                                         ? double(job.work.point.BK(std::size_t(bk_row - 1), col))
+                                         : 0.0;
+                const double Imag = fmag2 * r.base, Mc = r.Sw * Imag, Mo = r.So * Imag;
+                s.SdM += std::fabs(Mo - Mc);
+                s.SMc += Mc;
+                if (ihkl == 1) {
+                    s.SdP += std::fabs(Mo - Mc);
+                    s.SPc += Mc;
+                }
+            }
             if (ihkl != 1) {
                 s.SdN += std::fabs(Io - Ic);
                 s.SNo += Io;

@@ -17,6 +17,7 @@
 #include "state/job_state.hpp"
 #include "state/pending.hpp"
 #include "structure_factors/stfac_kernels.hpp"
+#include "structure_factors/stfac_mag.hpp"
 #include "structure_factors/stfac_nx.hpp"
 
 namespace Korvel {
@@ -101,11 +102,54 @@ float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<fl
         case 6: Pending_Kernel(job, "STFAC_MODES"); return F2;
         case -6: Pending_Kernel(job, "STFAC_NUC_MAG_MODES"); return F2;
         case 15: case -15: Pending_Kernel(job, "MOD_STFAC"); return F2;
-        case 10: case -10: Pending_Kernel(job, "STFAC_CRYSTAL_MAG"); return F2;
         case 5: case -5: Pending_Kernel(job, "STFAC_CONICAL"); return F2;
-        case 1: case -1: Pending_Kernel(job, "STFAC_MAG"); return F2;
+        case 1: case -1: case 10: case -10: break;
         default: return F2;
     }
+    // Magnetic phases go by the kernel choice; the magnetic part is kept
+    // beside the profile points, where the final listing reads it.
+    const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
+    Stfac_Reflection_Kind kind;
+    kind.satellite = job.work.refl.IHKL(row, col) != 0;
+    kind.magnetic_k0 = pe.Nvk == 0 && pe.MagMat > 0;
+    const Stfac_Route route = Select_Stfac_Kernel(Stfac_Caller::Constant_Wavelength, job.stfac.phase[std::size_t(ph - 1)], kind);
+    auto run = [&](Stfac_Kernel kk) -> float {
+        switch (kk) {
+            case Stfac_Kernel::None: return 0.0f;
+            case Stfac_Kernel::Crystal: return Crystal_F2(job, k, n, ph, hkl, ss, deriv, derivatives, false);
+            case Stfac_Kernel::Mag: return Magnetic_F2(job, k, n, ph, hkl, ss, deriv, derivatives);
+            default: Pending_Kernel(job, std::string(Kernel_Name(kk)).c_str()); return 0.0f;
+        }
+    };
+    const float nuclear = run(route.nuclear);
+    const bool magnetic_part = route.magnetic != Stfac_Kernel::None || route.nuclear == Stfac_Kernel::Mag;
+    const float magnetic = route.magnetic != Stfac_Kernel::None ? run(route.magnetic) : 0.0f;
+    const float mag_total = route.nuclear == Stfac_Kernel::Mag ? nuclear : magnetic;
+    const int bk_row = job.dims.MaxPOINT - job.dims.MaxREFLX + k;
+    if (magnetic_part && bk_row >= 1 && std::size_t(bk_row) <= job.work.point.BK.extent[0])
+        job.work.point.BK(std::size_t(bk_row - 1), col) = mag_total;
+    return nuclear + magnetic;
+}
+
+}  // namespace
+
+namespace {
+
+// The kernel arguments of reflection k on the calling thread's workspace,
+// sized once for the largest phase and operator count.
+Stfac_Args Kernel_Args(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
+                       std::vector<float>& deriv, bool derivatives) {
+    thread_local Stfac_Workspace ws;
+    const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
+    if (ws.max_atoms < pe.Nat || int(ws.T.size()) < MAX_MAG_OPERATORS)
+        Size_Stfac_Workspace(ws, std::max(pe.Nat, 1), MAX_MAG_OPERATORS);
+    Stfac_Args a = Phase_Args(job, n, ph);
+    a.IREF = k;
+    a.HKL = hkl;
+    a.SS = ss;
+    a.work = &ws;
+    if (derivatives) a.DERIV = deriv;
+    return a;
 }
 
 }  // namespace
@@ -113,17 +157,16 @@ float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<fl
 float Crystal_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
                  std::vector<float>& deriv, bool derivatives, bool reduced) {
     float F2 = job.work.refl.FF(std::size_t(k - 1), std::size_t(n - 1));
-    thread_local Stfac_Workspace ws;
-    const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
-    if (ws.max_atoms < pe.Nat) Size_Stfac_Workspace(ws, std::max(pe.Nat, 1), 192);
-    Stfac_Args a = Phase_Args(job, n, ph);
-    a.IREF = k;
-    a.HKL = hkl;
-    a.SS = ss;
-    a.work = &ws;
-    if (derivatives) a.DERIV = deriv;
+    const Stfac_Args a = Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives);
     if (reduced) STFAC_NX(job, a, F2);
     else STFAC_CRYSTAL(job, a, F2);
+    return F2;
+}
+
+float Magnetic_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
+                  std::vector<float>& deriv, bool derivatives) {
+    float F2 = 0.0f;
+    STFAC_MAG(job, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), F2);
     return F2;
 }
 

@@ -2,6 +2,9 @@
 // whose own issues have not built them yet only record their name (see
 // state/pending.hpp). The width and profile pairs not built are empty
 // functions, which the point pass reports by name.
+#include <algorithm>
+#include <cstdlib>
+
 #include "cycle/cw_general.hpp"
 #include "cycle/cw_modes.hpp"
 #include "cycle/tof.hpp"
@@ -12,6 +15,7 @@
 #include "state/messages.hpp"
 #include "state/pending.hpp"
 #include "structure_factors/stfac_contract.hpp"
+#include "structure_factors/stfac_crystal.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {
@@ -47,7 +51,15 @@ Cycle_Routines::Cycle_Routines()
     // Each cycle prepares the atoms of every phase again from the shifted
     // parameters: a kept preparation would compute every cycle with the
     // structure of the first.
-    CLEAR_STFAC_FLAGS = [](Job_State& job) { Clear_Structure_Caches(job); };
+    // The magnetic preparation refuses impossible limits: it runs here, on
+    // one thread before the reflection loops, never inside them.
+    CLEAR_STFAC_FLAGS = [](Job_State& job) {
+        Clear_Structure_Caches(job);
+        for (int ph = 1; ph <= std::min(job.kvc.Nph, NPHT); ++ph) {
+            const int aj = std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt);
+            if (aj == 1 || aj == 5 || aj == 10 || aj == 15) PREPARE_STFAC_PHASE(job, ph);
+        }
+    };
 }
 
 }  // namespace Korvel

@@ -43,6 +43,17 @@ struct Stfac_Phase_Cache {
     std::vector<float> pos;    // [(j * 6 + c) * n_ops + s]: x_hi, y_hi, z_hi, x_lo, y_lo, z_lo
     std::vector<float> beta;   // [(j * 6 + c) * n_ops + s]
     bool any_special = false;           // an atom with a special form factor in some pattern
+    // Magnetic phases, rebuilt when the moments-converted flag is clear: per
+    // atom the Fourier component R + iI along the cell axes and the axis
+    // derivative vectors of R and I by their three parameters (slots 6..8,
+    // 9..11: unit vectors, or modulus and angles of a spherical moment); per
+    // matrix set m, element e and operator s the magnetic matrix
+    // [(m * 9 + e) * mag_ops + s], operators contiguous, and its phase
+    // [m * mag_ops + s] in cycles.
+    std::vector<std::array<float, 3>> mag_R, mag_I;
+    std::vector<std::array<std::array<float, 3>, 6>> mag_dM;
+    int mag_sets = 0, mag_ops = 0;
+    std::vector<float> mag_M, mag_phase;
     bool operator==(const Stfac_Phase_Cache&) const = default;
 };
 

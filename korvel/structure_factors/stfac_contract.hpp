@@ -42,7 +42,11 @@ struct Stfac_Workspace {
     // anisotropic factor, cosine and sine.
     std::vector<float> arg, cyc, T, cs, sn;
     std::array<float, NAT_P> dfr{}, dfi{};
+    // Magnetic kernels: per atom the operator sums kept for the derivative
+    // pass (MAG_STRIDE each).
+    std::vector<float> mag;
 };
+inline constexpr int MAG_STRIDE = 80;
 void Size_Stfac_Workspace(Stfac_Workspace& ws, int max_atoms, int max_operators);
 
 // The complex form factor (fr, fi) of a special atom (objects, harmonic

@@ -39,6 +39,7 @@ void Size_Stfac_Workspace(Stfac_Workspace& ws, int max_atoms, int max_operators)
     ws.hr.assign(std::size_t(max_operators), {});
     for (auto& v : ws.hq) v.assign(std::size_t(max_operators), 0.0f);
     for (auto* v : {&ws.arg, &ws.cyc, &ws.T, &ws.cs, &ws.sn}) v->assign(std::size_t(max_operators), 0.0f);
+    ws.mag.assign(std::size_t(max_atoms) * MAG_STRIDE, 0.0f);
 }
 
 int Atom_Offset(const Job_State& job, int phase) {
@@ -68,7 +69,9 @@ void Clear_Structure_Cache(Job_State& job, int phase) {
     job.stfac.Moments_Converted[std::size_t(phase - 1)] = false;
 }
 
-void PREPARE_STFAC_PHASE(Job_State& job, int phase) {
+namespace {
+
+void Prepare_Crystal_Phase(Job_State& job, int phase) {
     if (job.stfac.Structure_Ready[std::size_t(phase - 1)]) return;
     Stfac_Phase_Cache& c = job.stfac.cache[std::size_t(phase - 1)];
     // The phase reader's operator list (rows of the rotation table, signed,
@@ -158,6 +161,13 @@ void PREPARE_STFAC_PHASE(Job_State& job, int phase) {
         }
     }
     job.stfac.Structure_Ready[std::size_t(phase - 1)] = true;
+}
+
+}  // namespace
+
+void PREPARE_STFAC_PHASE(Job_State& job, int phase) {
+    Prepare_Crystal_Phase(job, phase);
+    if (!job.stfac.Moments_Converted[std::size_t(phase - 1)]) Prepare_Magnetic_Phase(job, phase);
 }
 
 Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,

@@ -10,6 +10,11 @@ namespace Korvel {
 // its structure-ready flag is set); called before a reflection loop, on one
 // thread.
 void PREPARE_STFAC_PHASE(Job_State& job, int phase);
+// Its magnetic part (a no-op for a phase without magnetic atoms or while the
+// moments-converted flag is set): moments, reduced MagPh written back into
+// the atom tables, magnetic matrices; refuses impossible limits, naming the
+// phase and atom.
+void Prepare_Magnetic_Phase(Job_State& job, int phase);
 
 // The eight phase-wide sums of one reflection.
 struct Crystal_Sums {

@@ -23,6 +23,10 @@ void STFAC_RIGID(Job_State& job, const Stfac_Args& a, float& F2);
 void STFAC_MODES(Job_State& job, const Stfac_Args& a, float& F2);
 void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2);
 void STFAC_MAG(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o = {});
+// The value-only twin: no derivatives; f_M of atom j from form_factors[j - 1]
+// when given (the search's per-reflection table), else evaluated.
+void STFAC_MAG_ND(Job_State& job, const Stfac_Args& a, float& F2, const float* form_factors = nullptr,
+                  const Mag_Kernel_Options& o = {});
 void STFAC_MAG_BASIS(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o = {});
 void STFAC_MAG_HELIX(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o = {});
 void STFAC_CONICAL(Job_State& job, const Stfac_Args& a, const std::array<int, 3>& ihkl, float& F2);

@@ -93,6 +93,33 @@ TEST(PhaseRFactors, WrongScaleOfOnePhaseGivesTwentyPercentWhateverTheWindow) {
     }
 }
 
+// A Shubnikov phase: (111) magnetic only (IHKL 1, F^2 all magnetic), (220)
+// nuclear and magnetic (IHKL 2, 100 of its 300 magnetic). A perfect fit gives
+// 0 everywhere; 20 % too much observed on the magnetic-only peak gives a pure
+// magnetic R of 20 and a magnetic R of 20 times its share of the magnetic sum.
+TEST(PhaseRFactors, MagneticPartsOfAShubnikovPhase) {
+    for (float excess : {1.0f, 1.2f}) {
+        Two_Phases t;
+        t.j.phase.phase[0].Magnetic_SG_Phase = true;
+        t.cj.Refl(t.j.work.refl.IHKL, 1, 1) = 1;
+        t.cj.Refl(t.j.work.refl.IHKL, 2, 1) = 2;
+        const int base = t.j.dims.MaxPOINT - t.j.dims.MaxREFLX;
+        t.j.work.point.BK(std::size_t(base), 0) = 500.0f;
+        t.j.work.point.BK(std::size_t(base + 1), 0) = 100.0f;
+        t.cj.Refl(t.j.work.refl.FF, 1, 1) = 500.0f * excess;
+        t.Pattern_Into(true);
+        t.cj.Refl(t.j.work.refl.FF, 1, 1) = 500.0f;
+        t.Pattern_Into(false);
+        PHASE_R_FACTORS(t.j, false, 0);
+        const auto& r = t.j.cycle.phase_r;
+        const std::size_t ix = Phase_R_Table::Index(1, 1);
+        const float pure = 100.0f * (excess - 1.0f);
+        EXPECT_NEAR(r.RPMAG[ix], pure, 1e-2f) << excess;
+        EXPECT_NEAR(r.RMAG[ix], pure * 500.0f / 600.0f, 0.05f * pure + 1e-3f) << excess;
+        EXPECT_NEAR(r.RNUC[ix], 0.0f, 1e-3f) << excess;
+    }
+}
+
 // Time of flight and energy: the position of a reflection by its data kind.
 // Y is 1.25 times YC over the whole peak, so whatever the profile values in
 // the window, Io = 1.25 Ic and R_Bragg = 100 (1 - 1/1.25) = 20; a position

@@ -1,0 +1,503 @@
+// STFAC_MAG: the magnetic interaction vector of one reflection of a phase
+// whose moments are Fourier components, with the magnetic conventions every
+// magnetic kernel shares, and the magnetic part of the phase preparation.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "math/fast_exp_trig.hpp"
+#include "math/fixed_format.hpp"
+#include "state/messages.hpp"
+#include "structure_factors/stfac_kernels.hpp"
+#include "structure_factors/stfac_mag.hpp"
+#include "symmetry/tabulated_rotations.hpp"
+
+namespace Korvel {
+
+namespace {
+
+constexpr float TWO_PI = 6.2831855f;
+constexpr double DEG = 3.14159265358979323846 / 180.0;
+constexpr double P_MAG = 0.26954200863838196;
+
+using LTCX_Math_General::Cos_Sin;
+using LTCX_Math_General::Cos_Sin_Cycles;
+using LTCX_Math_General::Exp_Fast;
+
+float Atom_Value(const Atom_Tables& at, int a, int q) { return at.value[Atom_Tables::Index(a, q)]; }
+
+bool Magnetic_Type(int jbt) {
+    const int aj = std::abs(jbt);
+    return aj == 1 || aj == 5 || aj == 10 || aj == 15;
+}
+
+// Moments along the cell axes (Jbt 1, 10, 15) or as modulus and angles.
+bool Spherical_Moments(int jbt) { return jbt <= 0; }
+
+// Per-atom layout of the workspace sums: A, B (9 each), then Cq and Sq
+// (q = 1..3, 9 each), the weight and the weight without the occupancy.
+constexpr int OFF_A = 0, OFF_B = 9, OFF_C = 18, OFF_S = 45, OFF_W = 72, OFF_W0 = 73;
+static_assert(OFF_W0 < MAG_STRIDE);
+
+}  // namespace
+
+void Prepare_Magnetic_Phase(Job_State& job, int phase) {
+    const std::size_t ip = std::size_t(phase - 1);
+    Stfac_Phase_Cache& c = job.stfac.cache[ip];
+    const int jbt = job.stfac.phase[ip].Jbt;
+    if (!Magnetic_Type(jbt)) {
+        job.stfac.Moments_Converted[ip] = true;
+        return;
+    }
+    const Phase_Entry& pe = job.phase.phase[ip];
+    const Phase_Crystal_Entry& cr = job.crystal.phase[ip];
+    const int nat = std::max(pe.Nat, 0), ioff = Atom_Offset(job, phase);
+    const int sets = std::clamp(pe.MagMat > 0 ? pe.MagMat : cr.MagMat, 1, 8);
+    // The operators a kernel may use: NS, or 2 NS with a time-reversed centre.
+    const int ns = std::max(pe.Nsym, 1), nops = 2 * ns;
+    auto refuse = [&](const std::string& what) {
+        WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(phase, 3) + ": " + what);
+        STOP_WARNING(job, " Magnetic structure-factor limits exceeded", true);
+    };
+    if (nops > MAX_MAG_OPERATORS) {
+        refuse("too many operators for the magnetic structure factor (" + std::to_string(nops) + " > " +
+               std::to_string(MAX_MAG_OPERATORS) + ")");
+        return;
+    }
+    Atom_Tables& at = job.atoms;
+    c.mag_R.assign(std::size_t(nat), {});
+    c.mag_I.assign(std::size_t(nat), {});
+    c.mag_dM.assign(std::size_t(nat), {});
+    const auto& cell = cr.Cell;
+    const auto& Q = cell.Orth_Cr_cel;
+    // Cartesian vector to components along the unit cell axes.
+    auto to_axes = [&](const std::array<double, 3>& mc) {
+        std::array<float, 3> r{};
+        for (int i = 0; i < 3; ++i) {
+            double v = 0;
+            for (int k = 0; k < 3; ++k) v += double(Q[std::size_t(i)][std::size_t(k)]) * mc[std::size_t(k)];
+            r[std::size_t(i)] = float(v * double(cell.lengths[std::size_t(i)]));
+        }
+        return r;
+    };
+    for (int j = 1; j <= nat; ++j) {
+        const int A = ioff + j;
+        // A refined magnetic phase is kept as its fractional part, sign kept.
+        if (at.number[Atom_Tables::Index(A, 12)] != 0) {
+            float& mp = at.value[Atom_Tables::Index(A, 12)];
+            mp -= std::trunc(mp);
+        }
+        const int nt = at.N_t[std::size_t(A - 1)];
+        const int mag = at.Mag[std::size_t(A - 1)];
+        if (nt != 0 && nt != 2 && (mag < 1 || mag > sets)) {
+            refuse("atom " + at.Label[std::size_t(A - 1)] + " names magnetic matrix set " + std::to_string(mag) +
+                   " (1 to " + std::to_string(sets) + ")");
+            return;
+        }
+        // A tabulated magnetic species is interpolated: it needs its points.
+        for (int p = 1; p <= std::min(job.dims.NumPATT, NPATT) && nt != 0 && nt != 2; ++p) {
+            const int k = job.formf.ISPC(A, 2, p), nsc = job.patt.pattern[std::size_t(p - 1)].Nsc;
+            if (nsc < 0 && k >= 1 && k <= -nsc && k <= N_SPE && job.formf.Species(k, p).NFF < 1) {
+                refuse("atom " + at.Label[std::size_t(A - 1)] + ": tabulated magnetic form factor without points in pattern#" +
+                       std::to_string(p));
+                return;
+            }
+        }
+        auto& dM = c.mag_dM[std::size_t(j - 1)];
+        if (!Spherical_Moments(jbt)) {
+            for (int l = 0; l < 3; ++l) {
+                c.mag_R[std::size_t(j - 1)][std::size_t(l)] = Atom_Value(at, A, 6 + l);
+                c.mag_I[std::size_t(j - 1)][std::size_t(l)] = Atom_Value(at, A, 9 + l);
+                dM[std::size_t(l)] = {};
+                dM[std::size_t(3 + l)] = {};
+                dM[std::size_t(l)][std::size_t(l)] = 1.0f;
+                dM[std::size_t(3 + l)][std::size_t(l)] = 1.0f;
+            }
+            continue;
+        }
+        for (int part = 0; part < 2; ++part) {
+            const double M = Atom_Value(at, A, 6 + 3 * part), phi = Atom_Value(at, A, 7 + 3 * part) * DEG,
+                         th = Atom_Value(at, A, 8 + 3 * part) * DEG;
+            const double sp = std::sin(phi), cp = std::cos(phi), st = std::sin(th), ct = std::cos(th);
+            const std::array<double, 3> u{st * cp, st * sp, ct};
+            const std::array<double, 3> dphi{-M * DEG * st * sp, M * DEG * st * cp, 0.0};
+            const std::array<double, 3> dth{M * DEG * ct * cp, M * DEG * ct * sp, -M * DEG * st};
+            const std::array<double, 3> mc{M * u[0], M * u[1], M * u[2]};
+            (part == 0 ? c.mag_R : c.mag_I)[std::size_t(j - 1)] = to_axes(mc);
+            dM[std::size_t(3 * part)] = to_axes(u);
+            dM[std::size_t(3 * part + 1)] = to_axes(dphi);
+            dM[std::size_t(3 * part + 2)] = to_axes(dth);
+        }
+    }
+    // The matrix sets: signed rows of the table of 36 rotations; the second
+    // half of a time-reversed centre's list holds the partners' codes, else
+    // the partner of operator s is its code negated.
+    const auto& table = LTCX_Crystallographic_Symmetry::Rotation_Table();
+    c.mag_sets = sets;
+    c.mag_ops = nops;
+    c.mag_M.assign(std::size_t(sets) * 9 * std::size_t(nops), 0.0f);
+    c.mag_phase.assign(std::size_t(sets) * std::size_t(nops), 0.0f);
+    for (int s = 0; s < nops; ++s)
+        for (int m = 0; m < sets; ++m) {
+            std::size_t at_code = std::size_t(s) * std::size_t(sets) + std::size_t(m);
+            float sign = 1.0f;
+            if (at_code >= cr.Mag_Index.size() && s >= ns) {
+                at_code = std::size_t(s - ns) * std::size_t(sets) + std::size_t(m);
+                sign = -1.0f;
+            }
+            const int code = at_code < cr.Mag_Index.size() ? cr.Mag_Index[at_code] : (s == 0 ? 1 : 0);
+            if (code == 0 || std::abs(code) > 36) continue;
+            const auto& rot = table[std::size_t(std::abs(code) - 1)];
+            const float sg = sign * (code < 0 ? -1.0f : 1.0f);
+            for (int e = 0; e < 9; ++e)
+                c.mag_M[(std::size_t(m) * 9 + std::size_t(e)) * std::size_t(nops) + std::size_t(s)] =
+                    sg * float(rot[std::size_t(e / 3)][std::size_t(e % 3)]);
+            if (at_code < cr.Mag_Phase.size())
+                c.mag_phase[std::size_t(m) * std::size_t(nops) + std::size_t(s)] = cr.Mag_Phase[at_code];
+        }
+    job.stfac.Moments_Converted[ip] = true;
+}
+
+Mag_Conventions Magnetic_Conventions(const Job_State& job, const Stfac_Args& a, const Mag_Kernel_Options& o) {
+    Mag_Conventions mc;
+    const std::size_t ip = std::size_t(a.IPH - 1);
+    const Phase_Entry& pe = job.phase.phase[ip];
+    const int jbt = job.stfac.phase[ip].Jbt, aj = std::abs(jbt);
+    mc.kv = o.kvec != 0 ? o.kvec : job.work.refl.IHKL(std::size_t(a.IREF - 1), std::size_t(a.IPAT - 1));
+    mc.ns = a.NS;
+    mc.icent = a.ICENT;
+    // A centre with time reversal: the first 2 NS operators, acentric, c_h 0.5.
+    if ((aj == 10 || aj == 15) && a.NS >= 1 && a.NS < int(pe.Time_Reversal.size()) &&
+        pe.Time_Reversal[std::size_t(a.NS)] == -1) {
+        mc.ns = 2 * a.NS;
+        mc.icent = 1;
+        mc.ch = 0.5f;
+    }
+    const int nk = pe.Nvk;
+    const auto& keq = job.setup.phase[ip].KeqMinusK;
+    const bool equiv = mc.kv >= 1 && std::size_t(mc.kv) <= keq.size() ? keq[std::size_t(mc.kv - 1)] == 1 : true;
+    if (nk != 0 && mc.kv > nk / 2 && !equiv) mc.sk = 1.0f;
+    if (nk != 0 && (job.stfac.phase[ip].Hel == 1 || !equiv)) mc.ch = 0.5f;
+    mc.chi = o.chirality ? -1.0f : 1.0f;
+    mc.sigma = mc.chi * mc.ch * mc.sk;
+    mc.p = (aj == 10 || aj == 15) && mc.icent == 2 ? P_MAG / 2 : P_MAG;
+    mc.nk = nk;
+    mc.nvk_negative = pe.Nvk_Sign == "Y";
+    const auto& cell = job.crystal.phase[ip].Cell;
+    for (int i = 0; i < 3; ++i) {
+        mc.len[std::size_t(i)] = cell.lengths[std::size_t(i)];
+        mc.cosang[std::size_t(i)] = std::cos(cell.angles[std::size_t(i)] * 0.017453292f);
+    }
+    return mc;
+}
+
+bool Mag_Atom_Passes(const Atom_Tables& at, int A, const Mag_Conventions& mc) {
+    const int nt = at.N_t[std::size_t(A - 1)];
+    if (nt == 0 || nt == 2) return false;
+    const int vek = at.Vek[std::size_t(A - 1)];
+    if (vek == 0) return true;
+    if (vek > 0) return mc.kv == vek;
+    const int v = -vek, w = mc.nvk_negative ? v + mc.nk / 2 : v + 1;
+    return mc.kv == v || mc.kv == w;
+}
+
+float Magnetic_Form_Factor(const Job_State& job, int pattern, int A, float ss) {
+    const int k = job.formf.ISPC(A, 2, pattern);
+    if (k < 1 || k > N_SPE) return 0.0f;
+    const Species_Entry& s = job.formf.Species(k, pattern);
+    const int nsc = job.patt.pattern[std::size_t(pattern - 1)].Nsc;
+    if (nsc < 0 && k <= -nsc) {
+        float f = 0.0f;
+        Interp_Formf(s, 2000.0f * std::sqrt(ss), f);
+        return f;
+    }
+    const auto& c = s.FFV;
+    return c[0] * std::exp(-c[1] * ss) + c[2] * std::exp(-c[3] * ss) + c[4] * std::exp(-c[5] * ss) + c[6];
+}
+
+float Magnetic_Interaction(const Mag_Conventions& mc, const std::array<float, 3>& H, float ss,
+                           const std::array<std::complex<float>, 3>& F, std::array<float, 3>* g_re,
+                           std::array<float, 3>* g_im) {
+    const float ca = mc.cosang[0], cb = mc.cosang[1], cg = mc.cosang[2];
+    float total = 0.0f;
+    for (int part = 0; part < 2; ++part) {
+        float v[3];
+        for (int i = 0; i < 3; ++i) v[i] = part == 0 ? F[std::size_t(i)].real() : F[std::size_t(i)].imag();
+        const float Gv[3] = {v[0] + v[1] * cg + v[2] * cb, v[1] + v[0] * cg + v[2] * ca, v[2] + v[0] * cb + v[1] * ca};
+        const float hf = H[0] * v[0] / mc.len[0] + H[1] * v[1] / mc.len[1] + H[2] * v[2] / mc.len[2];
+        total += v[0] * Gv[0] + v[1] * Gv[1] + v[2] * Gv[2] - 0.25f * hf * hf / ss;
+        std::array<float, 3>* g = part == 0 ? g_re : g_im;
+        if (g)
+            for (int i = 0; i < 3; ++i)
+                (*g)[std::size_t(i)] = 2.0f * (Gv[i] - (H[std::size_t(i)] / mc.len[std::size_t(i)]) * 0.25f * hf / ss);
+    }
+    return total;
+}
+
+void Mag_Rotate_Indices(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& H,
+                        Stfac_Workspace& ws) {
+    const int ns = std::min(mc.ns, cache.mag_ops);
+    const int nreal = int(cache.R.size());
+    for (int s = 0; s < ns; ++s) {
+        // Operators past the cache's list are the centrosymmetric partners.
+        const int sr = s < nreal ? s : s - mc.ns / 2;
+        const float sg = s < nreal ? 1.0f : -1.0f;
+        const auto& R = cache.R[std::size_t(sr)];
+        const auto& t = cache.t[std::size_t(sr)];
+        float h0 = H[0], h1 = H[1], h2 = H[2], ht = 0.0f;
+        if (s != 0) {
+            h0 = sg * (H[0] * R[0] + H[1] * R[3] + H[2] * R[6]);
+            h1 = sg * (H[0] * R[1] + H[1] * R[4] + H[2] * R[7]);
+            h2 = sg * (H[0] * R[2] + H[1] * R[5] + H[2] * R[8]);
+            ht = sg * float(double(H[0]) * t[0] + double(H[1]) * t[1] + double(H[2]) * t[2]);
+        }
+        ws.hq[0][std::size_t(s)] = h0;
+        ws.hq[1][std::size_t(s)] = h1;
+        ws.hq[2][std::size_t(s)] = h2;
+        ws.cyc[std::size_t(s)] = ht;
+    }
+}
+
+void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& x,
+                       const std::array<float, 6>& beta, float magph, int set, bool derivatives, Stfac_Workspace& ws,
+                       float* out) {
+    const int ns = std::min(mc.ns, cache.mag_ops);
+    float* cv = ws.cs.data();
+    float* sv = ws.sn.data();
+    float* av = ws.arg.data();
+    const float* q0 = ws.hq[0].data();
+    const float* q1 = ws.hq[1].data();
+    const float* q2 = ws.hq[2].data();
+    const float* ht = ws.cyc.data();
+    const float* ph = &cache.mag_phase[std::size_t(set) * std::size_t(cache.mag_ops)];
+    const float b0 = beta[0], b1 = beta[1], b2 = beta[2], b3 = 2 * beta[3], b4 = 2 * beta[4], b5 = 2 * beta[5];
+    const float x0 = x[0], x1 = x[1], x2 = x[2], sk = mc.sk, mp = magph;
+#pragma omp simd
+    for (int s = 0; s < ns; ++s) {
+        const float h0 = q0[s], h1 = q1[s], h2 = q2[s];
+        av[s] = Exp_Fast(-(b0 * h0 * h0 + b1 * h1 * h1 + b2 * h2 * h2 + b3 * h0 * h1 + b4 * h0 * h2 + b5 * h1 * h2));
+        const Cos_Sin cs = Cos_Sin_Cycles(sk * (ph[s] + mp) + ht[s] + (h0 * x0 + h1 * x1 + h2 * x2));
+        cv[s] = av[s] * cs.c;
+        sv[s] = av[s] * cs.s;
+    }
+    const float* M = &cache.mag_M[std::size_t(set) * 9 * std::size_t(cache.mag_ops)];
+    const std::size_t no = std::size_t(cache.mag_ops);
+    for (int e = 0; e < 9; ++e) {
+        const float* Me = M + std::size_t(e) * no;
+        float a = 0, b = 0;
+#pragma omp simd reduction(+ : a, b)
+        for (int s = 0; s < ns; ++s) {
+            a += Me[s] * cv[s];
+            b += Me[s] * sv[s];
+        }
+        out[OFF_A + e] = a;
+        out[OFF_B + e] = b;
+        if (!derivatives) continue;
+        float c0 = 0, c1 = 0, c2 = 0, s0 = 0, s1 = 0, s2 = 0;
+#pragma omp simd reduction(+ : c0, c1, c2, s0, s1, s2)
+        for (int s = 0; s < ns; ++s) {
+            const float mc_ = Me[s] * cv[s], ms_ = Me[s] * sv[s];
+            c0 += q0[s] * mc_;
+            c1 += q1[s] * mc_;
+            c2 += q2[s] * mc_;
+            s0 += q0[s] * ms_;
+            s1 += q1[s] * ms_;
+            s2 += q2[s] * ms_;
+        }
+        out[OFF_C + e] = c0, out[OFF_C + 9 + e] = c1, out[OFF_C + 18 + e] = c2;
+        out[OFF_S + e] = s0, out[OFF_S + 9 + e] = s1, out[OFF_S + 18 + e] = s2;
+    }
+}
+
+namespace {
+
+// The right product X D of a 3 x 3 block (row-major) with the domain matrix.
+void Times_D(float* X, const LTCX_Math::Mat3<float>& D) {
+    float r[9];
+    for (int i = 0; i < 3; ++i)
+        for (int l = 0; l < 3; ++l) {
+            float v = 0;
+            for (int k = 0; k < 3; ++k) v += X[3 * i + k] * D[std::size_t(k)][std::size_t(l)];
+            r[3 * i + l] = v;
+        }
+    std::copy(r, r + 9, X);
+}
+
+// y = X v for a row-major 3 x 3 block.
+std::array<float, 3> Apply(const float* X, const std::array<float, 3>& v) {
+    return {X[0] * v[0] + X[1] * v[1] + X[2] * v[2], X[3] * v[0] + X[4] * v[1] + X[5] * v[2],
+            X[6] * v[0] + X[7] * v[1] + X[8] * v[2]};
+}
+
+}  // namespace
+
+void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o,
+                      const float* form_factors, bool allow_derivatives) {
+    const int ip = a.IPH;
+    if (!job.stfac.Structure_Ready[std::size_t(ip - 1)] || !job.stfac.Moments_Converted[std::size_t(ip - 1)]) {
+#pragma omp critical(korvel_stfac_prepare)
+        PREPARE_STFAC_PHASE(job, ip);
+    }
+    const Stfac_Phase_Cache& cache = job.stfac.cache[std::size_t(ip - 1)];
+    const Phase_Entry& pe = job.phase.phase[std::size_t(ip - 1)];
+    const int jbt = job.stfac.phase[std::size_t(ip - 1)].Jbt;
+    Stfac_Workspace& ws = *a.work;
+    const Mag_Conventions mc = Magnetic_Conventions(job, a, o);
+    const bool derivatives = allow_derivatives && Derivative_Gate(job, a);
+    const bool acentric = mc.icent == 1;
+    const float ficent = float(mc.icent);
+    // Domain: mode "T" turns the reflection, others the magnetic matrices.
+    const bool has_D = o.domain_matrix.has_value();
+    const char mode = has_D ? o.domain_mode : 'N';
+    std::array<float, 3> H = a.HKL;
+    if (has_D && mode == 'T') {
+        const auto& D = *o.domain_matrix;
+        for (int j = 0; j < 3; ++j)
+            H[std::size_t(j)] = a.HKL[0] * D[0][std::size_t(j)] + a.HKL[1] * D[1][std::size_t(j)] +
+                                a.HKL[2] * D[2][std::size_t(j)];
+    }
+    const bool matrices_D = has_D && mode != 'T';
+    const bool translated = has_D && o.domain_translation.has_value();
+    const Atom_Tables& at = job.atoms;
+    const int nat = std::min<int>(a.Nat, int(cache.mag_R.size()));
+    std::array<std::complex<float>, 3> F{};
+    Mag_Rotate_Indices(cache, mc, H, ws);
+    for (int j = 0; j < nat; ++j) {
+        const int A = a.IOFF + j + 1;
+        float* out = &ws.mag[std::size_t(j) * MAG_STRIDE];
+        out[OFF_W] = 0.0f;
+        out[OFF_W0] = 0.0f;
+        if (!Mag_Atom_Passes(at, A, mc)) continue;
+        std::array<float, 3> x{Atom_Value(at, A, 1), Atom_Value(at, A, 2), Atom_Value(at, A, 3)};
+        if (translated) {
+            const auto& D = *o.domain_matrix;
+            const auto& t = *o.domain_translation;
+            std::array<float, 3> y{};
+            for (int i = 0; i < 3; ++i)
+                y[std::size_t(i)] = D[std::size_t(i)][0] * x[0] + D[std::size_t(i)][1] * x[1] +
+                                    D[std::size_t(i)][2] * x[2] + t[std::size_t(i)];
+            x = y;
+        }
+        std::array<float, 6> beta{};
+        for (int q = 0; q < 6; ++q) beta[std::size_t(q)] = Atom_Value(at, A, 13 + q);
+        const int set = at.Mag[std::size_t(A - 1)] - 1;
+        Mag_Operator_Sums(cache, mc, x, beta, Atom_Value(at, A, 12), set, derivatives, ws, out);
+        if (matrices_D)
+            for (int blk = 0; blk < 8; ++blk) Times_D(out + 9 * blk, *o.domain_matrix);
+        for (int e = 0; e < 9; ++e) out[OFF_A + e] *= ficent;
+        const float tau = std::exp(-Atom_Value(at, A, 4) * a.SS);
+        const float fM = form_factors ? form_factors[j] : Magnetic_Form_Factor(job, a.IPAT, A, a.SS);
+        out[OFF_W0] = float(double(tau) * mc.p * double(fM));
+        out[OFF_W] = float(double(tau) * mc.p * double(Atom_Value(at, A, 5)) * double(fM));
+        const float w = out[OFF_W];
+        const std::array<float, 3> AR = Apply(out + OFF_A, cache.mag_R[std::size_t(j)]);
+        const std::array<float, 3> BR = Apply(out + OFF_B, cache.mag_R[std::size_t(j)]);
+        const std::array<float, 3> AI = Apply(out + OFF_A, cache.mag_I[std::size_t(j)]);
+        const std::array<float, 3> BI = Apply(out + OFF_B, cache.mag_I[std::size_t(j)]);
+        for (int i = 0; i < 3; ++i) {
+            if (acentric)
+                F[std::size_t(i)] += std::complex<float>(w * (mc.ch * AR[std::size_t(i)] + mc.sigma * BI[std::size_t(i)]),
+                                                         w * (mc.ch * BR[std::size_t(i)] - mc.sigma * AI[std::size_t(i)]));
+            else
+                F[std::size_t(i)] += std::complex<float>(w * mc.ch * AR[std::size_t(i)], 0.0f);
+        }
+    }
+    std::array<float, 3> g_re{}, g_im{};
+    const float MULT = float(pe.Fsq_Mult), AMP = pe.F_Mult;
+    F2 = MULT * Magnetic_Interaction(mc, H, a.SS, F, derivatives ? &g_re : nullptr, derivatives ? &g_im : nullptr);
+    auto& mhv = job.work.refl.Mhv;
+    const std::size_t ir = std::size_t(a.IREF - 1), pt = std::size_t(a.IPAT - 1);
+    if (!mhv.data.empty())
+        for (int i = 0; i < 3; ++i) mhv(std::size_t(i), ir, pt) = AMP * F[std::size_t(i)];
+    if (!derivatives) return;
+    if (!acentric) g_im = {};
+    auto add = [&](int A, int q, const std::array<float, 3>& dre, const std::array<float, 3>& dim) {
+        const std::size_t idx = Atom_Tables::Index(A, q);
+        const int P = at.number[idx];
+        if (P <= 0 || std::size_t(P) > a.DERIV.size()) return;
+        const float v = g_re[0] * dre[0] + g_re[1] * dre[1] + g_re[2] * dre[2] +
+                        (acentric ? g_im[0] * dim[0] + g_im[1] * dim[1] + g_im[2] * dim[2] : 0.0f);
+        a.DERIV[std::size_t(P - 1)] += Magnetic_Derivative_Factor(at.code[idx]) * MULT * v;
+    };
+    // The complex contribution of the blocks (XA, XB) acting on (R, I):
+    // re = ch XA R + sigma XB I, im = ch XB R - sigma XA I (acentric), scaled by s.
+    auto contribution = [&](const float* XA, const float* XB, const std::array<float, 3>& R,
+                            const std::array<float, 3>& I, float s, std::array<float, 3>& re,
+                            std::array<float, 3>& im) {
+        const auto aR = Apply(XA, R), bR = Apply(XB, R), aI = Apply(XA, I), bI = Apply(XB, I);
+        for (int i = 0; i < 3; ++i) {
+            const std::size_t u = std::size_t(i);
+            re[u] = acentric ? s * (mc.ch * aR[u] + mc.sigma * bI[u]) : s * mc.ch * aR[u];
+            im[u] = acentric ? s * (mc.ch * bR[u] - mc.sigma * aI[u]) : 0.0f;
+        }
+    };
+    const std::array<float, 3> zero{};
+    for (int j = 0; j < nat; ++j) {
+        const int A = a.IOFF + j + 1;
+        const float* out = &ws.mag[std::size_t(j) * MAG_STRIDE];
+        const float w = out[OFF_W], w0 = out[OFF_W0];
+        if (w0 == 0.0f) continue;
+        const auto& R = cache.mag_R[std::size_t(j)];
+        const auto& I = cache.mag_I[std::size_t(j)];
+        std::array<float, 3> re{}, im{};
+        // Coordinates of the position the phases use (x' = D x + t under a
+        // domain translation): dC/dx'_q = -2 pi h'_q S, dS/dx'_q = 2 pi h'_q C.
+        std::array<std::array<float, 3>, 3> dre{}, dim{};
+        for (int q = 0; q < 3; ++q) {
+            float dA[9], dB[9];
+            for (int e = 0; e < 9; ++e) {
+                dA[e] = -TWO_PI * ficent * out[OFF_S + 9 * q + e];
+                dB[e] = TWO_PI * out[OFF_C + 9 * q + e];
+            }
+            contribution(dA, dB, R, I, w, dre[std::size_t(q)], dim[std::size_t(q)]);
+        }
+        for (int l = 0; l < 3; ++l) {
+            std::array<float, 3> r2{}, i2{};
+            for (int q = 0; q < 3; ++q) {
+                const float m = translated ? (*o.domain_matrix)[std::size_t(q)][std::size_t(l)] : (q == l ? 1.0f : 0.0f);
+                for (int i = 0; i < 3; ++i) {
+                    r2[std::size_t(i)] += m * dre[std::size_t(q)][std::size_t(i)];
+                    i2[std::size_t(i)] += m * dim[std::size_t(q)][std::size_t(i)];
+                }
+            }
+            add(A, 1 + l, r2, i2);
+        }
+        contribution(out + OFF_A, out + OFF_B, R, I, w, re, im);
+        std::array<float, 3> r4, i4;
+        for (int i = 0; i < 3; ++i) r4[std::size_t(i)] = -a.SS * re[std::size_t(i)], i4[std::size_t(i)] = -a.SS * im[std::size_t(i)];
+        add(A, 4, r4, i4);
+        // Occupancy from the weight without it (finite at Occ 0).
+        contribution(out + OFF_A, out + OFF_B, R, I, w0, re, im);
+        add(A, 5, re, im);
+        // Moment parameters: the derivative vectors of R (slots 6..8) and I (9..11).
+        const auto& dM = cache.mag_dM[std::size_t(j)];
+        for (int q = 0; q < 6; ++q) {
+            if (q < 3) contribution(out + OFF_A, out + OFF_B, dM[std::size_t(q)], zero, w, re, im);
+            else contribution(out + OFF_A, out + OFF_B, zero, dM[std::size_t(q)], w, re, im);
+            add(A, 6 + q, re, im);
+        }
+        // MagPh: dC = -2 pi s_k S, dS = 2 pi s_k C over the unscaled sums.
+        {
+            float dA[9], dB[9];
+            for (int e = 0; e < 9; ++e) {
+                dA[e] = -TWO_PI * mc.sk * ficent * out[OFF_B + e];
+                dB[e] = TWO_PI * mc.sk * out[OFF_A + e] / ficent;
+            }
+            contribution(dA, dB, R, I, w, re, im);
+            add(A, 12, re, im);
+        }
+    }
+    (void)jbt;
+}
+
+void STFAC_MAG(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o) {
+    Stfac_Mag_Kernel(job, a, F2, o, nullptr, true);
+}
+
+void STFAC_MAG_ND(Job_State& job, const Stfac_Args& a, float& F2, const float* form_factors,
+                  const Mag_Kernel_Options& o) {
+    Stfac_Mag_Kernel(job, a, F2, o, form_factors, false);
+}
+
+}  // namespace Korvel

@@ -1,0 +1,57 @@
+// The magnetic conventions every magnetic kernel shares and the pieces of
+// STFAC_MAG the other magnetic kernels build on.
+#pragma once
+
+#include <array>
+#include <complex>
+
+#include "structure_factors/stfac_kernels.hpp"
+
+namespace Korvel {
+
+// Operators a magnetic kernel sums at most (2 NS with a time-reversed centre).
+inline constexpr int MAX_MAG_OPERATORS = 384;
+
+// The factors of one reflection: propagation vector kv and its sign s_k, the
+// Fourier factor c_h, chirality chi, sigma = chi c_h s_k, the operators and
+// centric code after a time-reversed centre, the scattering constant p, the
+// cell lengths and the cosines of alpha, beta, gamma.
+struct Mag_Conventions {
+    int kv = 0, ns = 1, icent = 1, nk = 0;
+    bool nvk_negative = false;
+    float sk = -1.0f, ch = 1.0f, chi = 1.0f, sigma = -1.0f;
+    double p = 0.26954200863838196;
+    std::array<float, 3> len{1, 1, 1}, cosang{};
+};
+Mag_Conventions Magnetic_Conventions(const Job_State& job, const Stfac_Args& a, const Mag_Kernel_Options& o);
+
+// Whether atom A (row of the atom tables) takes part in reflections of kv.
+bool Mag_Atom_Passes(const Atom_Tables& at, int A, const Mag_Conventions& mc);
+
+// The <j0> form factor (or the tabulated value) of atom A's magnetic species.
+float Magnetic_Form_Factor(const Job_State& job, int pattern, int A, float ss);
+
+// |F_perp|^2 of F (axis components) in the cell frame; with g_re, g_im the
+// gradient by the real and imaginary components.
+float Magnetic_Interaction(const Mag_Conventions& mc, const std::array<float, 3>& H, float ss,
+                           const std::array<std::complex<float>, 3>& F, std::array<float, 3>* g_re = nullptr,
+                           std::array<float, 3>* g_im = nullptr);
+
+// The rotated indices H R_s (into ws.hq) and H.t_s (into ws.cyc) of the
+// reflection's operators, once per reflection for every atom.
+void Mag_Rotate_Indices(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& H,
+                        Stfac_Workspace& ws);
+// The sums over operators of one atom with matrix set `set` (0-based), after
+// Mag_Rotate_Indices: A = sum M C, B = sum M S (row-major 3 x 3, unscaled by
+// ICENT) and, with derivatives, the same weighted by h'_q (out[18 + 9 q],
+// out[45 + 9 q]).
+void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& x,
+                       const std::array<float, 6>& beta, float magph, int set, bool derivatives, Stfac_Workspace& ws,
+                       float* out);
+
+// STFAC_MAG and its value-only twin: one body. form_factors, when given, is
+// the per-atom f_M row of the reflection (atom j of the phase at [j - 1]).
+void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o,
+                      const float* form_factors, bool allow_derivatives);
+
+}  // namespace Korvel
