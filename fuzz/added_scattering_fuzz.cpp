@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz_input.hpp"
-#include "structure_factors/scattering_species.hpp"
+#include "structure_factors/scatterer_tables.hpp"
 
 using namespace LTCX_Structure_Factors;
 

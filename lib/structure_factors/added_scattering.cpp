@@ -5,7 +5,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/string_utilities.hpp"
-#include "structure_factors/scattering_species.hpp"
+#include "structure_factors/scatterer_tables.hpp"
 #include "structure_factors/table_guard.hpp"
 
 namespace LTCX_Structure_Factors {

@@ -19,7 +19,7 @@
 #include "crystal/atoms.hpp"
 #include "math/fast_exp_trig.hpp"
 #include "symmetry/symmetry_records.hpp"
-#include "structure_factors/scattering_species.hpp"
+#include "structure_factors/scatterer_tables.hpp"
 
 namespace LTCX_Structure_Factors {
 

@@ -1,5 +1,5 @@
 // Per-atom scattering data for the one-reflection routines, and their reports.
-#include "structure_factors/scattering_species.hpp"
+#include "structure_factors/scatterer_tables.hpp"
 
 #include <cmath>
 

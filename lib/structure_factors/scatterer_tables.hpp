@@ -47,7 +47,7 @@ void Set_Neutron_Species(const Atom_List_Type& atoms, std::ostream* unit = nullp
 // ---- user species ----------------------------------------------------------
 
 // Scattering data given by the user (or gathered by Set_Species_Scattering),
-// one entry per species; entry m is element m - 1 of each array.
+// one entry for each species; entry m is element m - 1 of each array.
 struct Added_Scattering_Type {
     int Count = 0;
     std::vector<std::string> Symbol;  // 6 characters, blank-padded
