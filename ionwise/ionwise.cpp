@@ -12,6 +12,7 @@
 #include "formats/structure_frame.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "messages_console/messages_console.hpp"
 
 namespace Ionwise {
 
@@ -128,14 +129,11 @@ void Treat(Ionwise_State& st) {
 
 Ionwise_Command Parse_Ionwise_Command(std::span<const std::string> all) {
     Ionwise_Command c;
-    std::vector<std::string> args;
-    for (const std::string& a : all) {
-        if (a == "--no-wait") c.No_Wait = true;
-        else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-            c.Misuse = true;
-            c.Misuse_Text = "Unknown option: " + a;
-        } else args.push_back(a);
-    }
+    LTCX_Messages_Console::Console_Arguments split = LTCX_Messages_Console::Split_Console_Options(all);
+    c.No_Wait = split.no_wait;
+    c.Misuse = split.misuse;
+    c.Misuse_Text = split.misuse_text;
+    const std::vector<std::string>& args = split.words;
     if (args.empty()) return c;
     c.File_Given = true;
     const std::string& first = args[0];

@@ -4,6 +4,7 @@
 
 #include "formats/element_tables.hpp"
 #include "math/fixed_text.hpp"
+#include "messages_console/messages_console.hpp"
 #include "valdris/valdris_state.hpp"
 
 namespace Valdris {
@@ -204,14 +205,11 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
 
 Command_Line Parse_Command_Line(std::span<const std::string> all) {
     Command_Line c;
-    std::vector<std::string> args;
-    for (const std::string& a : all) {
-        if (a == "--no-wait") c.No_Wait = true;
-        else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-            c.Misuse = true;
-            c.Misuse_Text = "Unknown option: " + a;
-        } else args.push_back(a);
-    }
+    LTCX_Messages_Console::Console_Arguments split = LTCX_Messages_Console::Split_Console_Options(all);
+    c.No_Wait = split.no_wait;
+    c.Misuse = split.misuse;
+    c.Misuse_Text = split.misuse_text;
+    const std::vector<std::string>& args = split.words;
     if (args.empty()) return c;
     const std::string& first = args[0];
     c.Code = first;

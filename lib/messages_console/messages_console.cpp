@@ -58,4 +58,19 @@ void Print_Error(std::string_view message, std::ostream* unit, std::optional<std
     throw Fatal_Error(std::string(Trimmed(message)));
 }
 
+Console_Arguments Split_Console_Options(std::span<const std::string> all) {
+    Console_Arguments c;
+    for (const std::string& a : all) {
+        if (a == "--no-wait") {
+            c.no_wait = true;
+        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            c.misuse = true;
+            c.misuse_text = "Unknown option: " + a;
+        } else {
+            c.words.push_back(a);
+        }
+    }
+    return c;
+}
+
 }  // namespace LTCX_Messages_Console

@@ -6,9 +6,11 @@
 
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace LTCX_Messages_Console {
 
@@ -42,5 +44,16 @@ void Print_Text(std::string_view text);
 // here.", the Enter prompt on the console, then Fatal_Error is thrown.
 void Print_Error(std::string_view message, std::ostream* unit = nullptr,
                  std::optional<std::string_view> routine = std::nullopt, bool fatal = false);
+
+// The words of a console program's command line with the options every
+// console program takes out of them: "--no-wait" (no pause for Enter);
+// any other "--word" is misuse, named in misuse_text.
+struct Console_Arguments {
+    std::vector<std::string> words;
+    bool no_wait = false;
+    bool misuse = false;
+    std::string misuse_text;
+};
+Console_Arguments Split_Console_Options(std::span<const std::string> all);
 
 }  // namespace LTCX_Messages_Console
