@@ -7,5 +7,5 @@ latticore_add_python_test(make_example_pattern_check
 if(KORVEL_BUILD_TESTS)
   add_test(NAME kv2k.ReadmeExampleRun
            COMMAND sh "${CMAKE_CURRENT_LIST_DIR}/run_example.sh" "${CMAKE_BINARY_DIR}")
-  set_tests_properties(kv2k.ReadmeExampleRun PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "OMP_NUM_THREADS=2")
+  set_tests_properties(kv2k.ReadmeExampleRun PROPERTIES ENVIRONMENT "OMP_NUM_THREADS=2")
 endif()

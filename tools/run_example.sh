@@ -16,8 +16,6 @@ cp "$root"/examples/* "$dir"/
 cd "$dir"
 if ! "$kv2k" "$job" </dev/null >"$job.log" 2>&1; then
     tail -n 15 "$job.log"
-    # While a step of the road is still being written the run cannot end.
-    grep -q " => Not yet built: " "$job.log" && exit 77
     echo "run_example: kv2k failed, its screen is in $dir/$job.log" >&2
     exit 1
 fi

@@ -170,7 +170,7 @@ protected:
     void Check_Job(const std::string& code, const std::vector<std::string>& data_files) {
         const std::string original = Read_File(code + ".kvc");
         const Run_Result r = Run_Kv2k(code);
-        if (Pending(r)) GTEST_SKIP() << r.console.substr(r.console.find(" => Not yet built: "));
+        ASSERT_FALSE(Pending(r)) << r.console.substr(r.console.find(" => Not yet built: "));
         ASSERT_EQ(r.exit, 0) << r.console;
         EXPECT_GE(r.converged_at, 1) << "no convergence";
         EXPECT_LE(r.converged_at, 15);
@@ -285,7 +285,7 @@ TEST_F(Whole_Refinement, SameResultsForEveryThreadCount) {
             fs::remove(code + ".prf");
             omp_set_num_threads(t);
             Run_Result r = Run_Kv2k(code);
-            if (Pending(r)) GTEST_SKIP() << r.console.substr(r.console.find(" => Not yet built: "));
+            ASSERT_FALSE(Pending(r)) << r.console.substr(r.console.find(" => Not yet built: "));
             ASSERT_EQ(r.exit, 0) << r.console;
             const std::string prf = Read_File(code + ".prf");
             ASSERT_FALSE(prf.empty());
@@ -342,7 +342,7 @@ TEST_F(Whole_Refinement, OptimisedModesConvergeToTheGeneralModeValues) {
         };
         Write_File(std::string(c.code) + ".kvc", control(0));
         const Run_Result general = Run_Kv2k(c.code);
-        if (Pending(general)) GTEST_SKIP() << general.console.substr(general.console.find(" => Not yet built: "));
+        ASSERT_FALSE(Pending(general)) << general.console.substr(general.console.find(" => Not yet built: "));
         ASSERT_EQ(general.exit, 0) << general.console;
         ASSERT_GE(general.converged_at, 1);
         Write_File(std::string(c.code) + ".kvc", control(1));

@@ -73,9 +73,10 @@ TEST(Analysis_Run, BundledJobGivesTheSameBlocks) {
     }
     Write_File("corundum_both.kvc", kvc);
     const std::string console = Run_Kv2k("corundum_both");
+    // The whole road is built: a run that reaches a pending step is a regression.
     if (console.find(" => Not yet built: ") != std::string::npos) {
         omp_set_num_threads(threads);
-        GTEST_SKIP() << console.substr(console.find(" => Not yet built: "));
+        FAIL() << console.substr(console.find(" => Not yet built: "));
     }
     const std::vector<std::string> first = Blocks(Read_File("corundum_both.sum"));
     ASSERT_EQ(first.size(), 2u) << Read_File("corundum_both.sum");
