@@ -431,15 +431,19 @@ void Crystal_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, c
     }
 }
 
+const Stfac_Phase_Cache& Prepared_Phase_Cache(Job_State& job, int phase, bool moments) {
+    const std::size_t k = std::size_t(phase - 1);
+    auto ready = [&] { return job.stfac.Structure_Ready[k] && (!moments || job.stfac.Moments_Converted[k]); };
+    if (!ready()) {
+#pragma omp critical(korvel_stfac_prepare)
+        if (!ready()) PREPARE_STFAC_PHASE(job, phase);
+    }
+    return job.stfac.cache[k];
+}
+
 void STFAC_CRYSTAL(Job_State& job, const Stfac_Args& a, float& F2) {
     const int ip = a.IPH;
-    if (!job.stfac.Structure_Ready[std::size_t(ip - 1)]) {
-        // A caller that skipped the preparation step: prepare here, once,
-        // whichever thread gets there first.
-#pragma omp critical(korvel_stfac_prepare)
-        PREPARE_STFAC_PHASE(job, ip);
-    }
-    const Stfac_Phase_Cache& cache = job.stfac.cache[std::size_t(ip - 1)];
+    const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, ip);
     const Phase_Entry& ph = job.phase.phase[std::size_t(ip - 1)];
     const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ip, a.IPAT);
     const bool derivatives = Derivative_Gate(job, a);

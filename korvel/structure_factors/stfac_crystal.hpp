@@ -15,6 +15,10 @@ void PREPARE_STFAC_PHASE(Job_State& job, int phase);
 // the atom tables, magnetic matrices; refuses impossible limits, naming the
 // phase and atom.
 void Prepare_Magnetic_Phase(Job_State& job, int phase);
+// The kernels' one way to their phase's cache: a caller that skipped the
+// preparation step gets it here, once, whichever thread comes first (with
+// `moments`, the magnetic part too).
+const Stfac_Phase_Cache& Prepared_Phase_Cache(Job_State& job, int phase, bool moments = false);
 
 // The eight phase-wide sums of one reflection.
 struct Crystal_Sums {

@@ -9,6 +9,7 @@
 #include "math/fast_exp_trig.hpp"
 #include "math/fixed_format.hpp"
 #include "state/messages.hpp"
+#include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 #include "structure_factors/stfac_mag.hpp"
 #include "symmetry/tabulated_rotations.hpp"
@@ -335,11 +336,7 @@ std::array<float, 3> Apply(const float* X, const std::array<float, 3>& v) {
 void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o,
                       const float* form_factors, bool allow_derivatives) {
     const int ip = a.IPH;
-    if (!job.stfac.Structure_Ready[std::size_t(ip - 1)] || !job.stfac.Moments_Converted[std::size_t(ip - 1)]) {
-#pragma omp critical(korvel_stfac_prepare)
-        PREPARE_STFAC_PHASE(job, ip);
-    }
-    const Stfac_Phase_Cache& cache = job.stfac.cache[std::size_t(ip - 1)];
+    const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, ip, true);
     const Phase_Entry& pe = job.phase.phase[std::size_t(ip - 1)];
     const int jbt = job.stfac.phase[std::size_t(ip - 1)].Jbt;
     Stfac_Workspace& ws = *a.work;

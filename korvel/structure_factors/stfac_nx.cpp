@@ -11,11 +11,7 @@ namespace Korvel {
 
 void STFAC_NX(Job_State& job, const Stfac_Args& a, float& F2) {
     const int ip = a.IPH;
-    if (!job.stfac.Structure_Ready[std::size_t(ip - 1)]) {
-#pragma omp critical(korvel_stfac_prepare)
-        PREPARE_STFAC_PHASE(job, ip);
-    }
-    const Stfac_Phase_Cache& cache = job.stfac.cache[std::size_t(ip - 1)];
+    const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, ip);
     const Phase_Entry& ph = job.phase.phase[std::size_t(ip - 1)];
     const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ip, a.IPAT);
     const bool derivatives = Derivative_Gate(job, a);
