@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <unistd.h>
 #include <sstream>
 
 #include "formats/grid_export.hpp"
@@ -132,12 +134,17 @@ TEST(ReadGridFile, ReadsWhatTheGridWriterWrites) {
     const auto map = Landscape(n, Network);
     LTCX_Crystal_Metrics::Cell_Type cell;
     LTCX_Crystal_Metrics::Set_Crystal_Cell({5.0f, 6.0f, 7.0f}, {90.0f, 100.0f, 90.0f}, cell);
-    LTCX_Grid_Export::Write_Grid_File({map, n[0], n[1], n[2]}, cell, "Bond Valence Energy Landscape", "grid_rt", "P");
+    // Written beside the other temporary files, never into the folder the test runs in.
+    const std::string root =
+        (std::filesystem::temp_directory_path() / ("valdris_grid_rt_" + std::to_string(getpid()))).string();
+    LTCX_Grid_Export::Write_Grid_File({map, n[0], n[1], n[2]}, cell, "Bond Valence Energy Landscape", root, "P");
     ASSERT_FALSE(LTCX_Grid_Export::ERR_Grid_Export) << LTCX_Grid_Export::ERR_Grid_Export_Mess;
     Percolation_State st;
     std::vector<float> grid{1.0f};
     std::string message;
-    ASSERT_TRUE(Read_Grid_File(st, "grid_rt.pgrid", grid, message)) << message;
+    const bool read = Read_Grid_File(st, root + ".pgrid", grid, message);
+    std::filesystem::remove(root + ".pgrid");
+    ASSERT_TRUE(read) << message;
     EXPECT_EQ(grid, map);
     EXPECT_EQ(st.file_grid, n);
     EXPECT_FLOAT_EQ(st.file_cell[1], 6.0f);
