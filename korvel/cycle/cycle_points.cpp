@@ -169,6 +169,15 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         }
     }
     cp.Bad_Weights = bad;
+    // Kept for the writers after the cycles without their derivative rows
+    // and texts, which the pass alone needs.
+    for (Width_Result& r : results) {
+        r.deriv_number = {};
+        r.deriv_value = {};
+        r.deriv_role = {};
+        r.listing = {};
+        r.stop = {};
+    }
     job.cycle.last_widths[std::size_t(n - 1)] = std::move(results);
     job.cycle.last_phase_params = job.phase_params.value;
     job.cycle.last_globals = job.globals.value;
