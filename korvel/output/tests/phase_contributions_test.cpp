@@ -55,15 +55,15 @@ float Max_Abs(const std::vector<float>& v) {
 }
 
 // The bundled X-ray example with a second, fixed phase of another cell and
-// scale, and Ipr 3.
-std::string Two_Phase_Example() {
+// scale, Ipr 3, and both phases on profile code `npr`.
+std::string Two_Phase_Example(int npr) {
     std::string kvc = Read_File((Testing::Examples_Folder() / "corundum_xray.kvc").string());
     auto replace = [&](const std::string& from, const std::string& to) {
         const std::size_t at = kvc.find(from);
         EXPECT_NE(at, std::string::npos) << from;
         if (at != std::string::npos) kvc.replace(at, from.size(), to);
     };
-    replace("\n   0   7   1   0   0   0   0", "\n   0   7   2   0   0   0   0");
+    replace("\n   0   7   1   0   0   0   0", "\n   0   " + std::to_string(npr) + "   2   0   0   0   0");
     replace("\n   0   0   1   0   1   0   0   0   0   3  10", "\n   3   0   1   0   1   0   0   0   0   3  10");
     const std::string rule = "!-------------------------------------------------------------------------------\n";
     const std::size_t start = kvc.find(rule + "!  Data for PHASE number:   1");
@@ -90,13 +90,26 @@ std::string Two_Phase_Example() {
             second.replace(at, from.size(), to);
     }
     kvc.insert(end, second);
+    const std::string code = "   " + std::to_string(npr) + "   1\n";
+    for (std::size_t at = kvc.find("   0   7   1\n"); at != std::string::npos; at = kvc.find("   0   7   1\n", at + 1))
+        kvc.replace(at, 13, "   0" + code);
     return kvc;
 }
 
-TEST(Phase_Contributions, TwoPhasesOfTheExampleSumToTheCalculatedProfile) {
+class Phase_Contributions_Code : public ::testing::TestWithParam<int> {};
+
+// Thompson-Cox-Hastings (7) and the plain pseudo-Voigt (5).
+INSTANTIATE_TEST_SUITE_P(Codes, Phase_Contributions_Code, ::testing::Values(7, 5));
+
+TEST_P(Phase_Contributions_Code, TwoPhasesOfTheExampleSumToTheCalculatedProfile) {
     Testing::Temp_Folder folder{"phase_contributions"};
     fs::copy_file(Testing::Examples_Folder() / "corundum_xray.dat", "corundum_xray.dat");
-    Write_File("corundum_xray.kvc", Two_Phase_Example());
+    const std::string kvc = Two_Phase_Example(GetParam());
+    const std::string line = "   0   " + std::to_string(GetParam()) + "   1\n";
+    std::size_t phase_lines = 0;
+    for (std::size_t at = kvc.find(line); at != std::string::npos; at = kvc.find(line, at + 1)) ++phase_lines;
+    ASSERT_EQ(phase_lines, 2u);
+    Write_File("corundum_xray.kvc", kvc);
     auto job = std::make_unique<Job_State>();
     std::ostringstream console;
     std::istringstream closed_input;
