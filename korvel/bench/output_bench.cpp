@@ -5,14 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <vector>
 
 #include "crystal/cell.hpp"
+#include "cycle/cycle.hpp"
 #include "data/data.hpp"
 #include "output/fourier_filter.hpp"
 #include "output/output.hpp"
+#include "output/pending_writers.hpp"
+#include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/message_hooks.hpp"
 #include "state/work_arrays.hpp"
@@ -141,5 +145,70 @@ void BM_GenerateHklDrange(benchmark::State& state) {
     state.counters["reflections"] = double(j.data.NREF(1, 1));
 }
 BENCHMARK(BM_GenerateHklDrange)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The phase-contribution file of one of two phases of a 70,000-point
+// pattern with 20,000 reflections (TCH pseudo-Voigt), drawn from the widths
+// of the last point pass and written as two-column lines.
+void BM_WritePhaseContributions(benchmark::State& state) {
+    omp_set_num_threads(int(state.range(0)));
+    const int npts = 70000, nrefl = 20000;
+    auto job = std::make_unique<Job_State>();
+    Job_State& j = *job;
+    j.dims.NumPATT = 1;
+    j.dims.MaxPOINT = npts + 10;
+    j.dims.MaxREFLX = nrefl + 1;
+    j.dims.MaxPARAM = 10;
+    j.dims.MaxOVERL = 200;
+    ALLOCATE_WORK_ARRAYS(j);
+    j.kvc.Nph = 2;
+    j.shell.CODEFIL[0] = "bench";
+    auto& pf = j.patt.pattern[0];
+    pf.Job = 0, pf.Thmin = 5.0f, pf.Step = 0.0025f, pf.Thmax = 5.0f + 0.0025f * float(npts - 1), pf.Wdt = 8.0f;
+    pf.Ipr = 3;
+    j.setup.pattern[0].NPTS = npts;
+    j.setup.pattern[0].CONST_STEP = 0;
+    auto& pt = j.work.point;
+    for (int i = 0; i < npts; ++i) {
+        pt.TXV(std::size_t(i)) = pf.Thmin + pf.Step * float(i);
+        pt.BK(std::size_t(i)) = 100.0f;
+    }
+    auto& r = j.work.refl;
+    for (int ph = 1; ph <= 2; ++ph) {
+        j.phase.In_Pattern(ph, 1).Npr = 7;
+        j.phase.In_Pattern(ph, 1).Contribution = 1;
+        j.phase_params.value[Phase_Params::Index(ph, 1, 1)] = 1.0f;
+        j.data.NREF(ph, 1) = nrefl / 2;
+    }
+    std::vector<Width_Result> widths(static_cast<std::size_t>(nrefl));
+    for (int k = 0; k < nrefl; ++k) {
+        const std::size_t kk = std::size_t(k);
+        const float T = 6.0f + 0.0085f * float(k);
+        r.REFS(kk, 0, 0) = 0.05f + 0.0000025f * float(k);
+        r.REFS(kk, 1, 0) = T;
+        r.REFS(kk, 2, 0) = 1.0f;
+        r.REFS(kk, 3, 0) = 2.0f;
+        r.FF(kk) = 100.0f, r.CORR(kk) = 1.0f, r.MLT(kk) = 4;
+        r.GAM(kk) = 0.4f, r.HALFG(kk) = 0.04f, r.HALFL(kk) = 0.02f;
+        r.IREFS(kk) = Pack_IREFS({1, 2, 3, 0, k % 2 + 1});
+        Width_Result& w = widths[kk];
+        w.phase = k % 2 + 1;
+        w.position = T;
+        w.TANN = std::tan(0.5f * T / 57.29578f);
+        w.TANN2 = std::tan(T / 57.29578f);
+    }
+    ORDER_REFLECTIONS(j, 1, npts);
+    j.cycle.last_widths[0] = std::move(widths);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvel_bench_sub";
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    for (auto _ : state) WRITE_PHASE_CONTRIBUTIONS(j, 1, 1, 0);
+    std::filesystem::remove_all(folder);
+    state.SetItemsProcessed(state.iterations() * npts);
+}
+BENCHMARK(BM_WritePhaseContributions)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

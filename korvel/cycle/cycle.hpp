@@ -5,6 +5,7 @@ namespace Korvel {
 
 struct Job_State;
 struct Width_Result;
+struct Profile_Pair;
 
 // The cycle loop; `abort` becomes 1 when the cycles end abnormally. `nref`
 // is the number of refined parameters.
@@ -27,6 +28,9 @@ float Debye_Q(const Job_State& job, int n, float x);
 void POINTS_PROFILE_CW(Job_State& job, int n, bool& neg_gauss, bool& neg_lorentz);
 void POINTS_PROFILE_TOF(Job_State& job, int n, bool& neg_gauss, bool& neg_lorentz);
 void POINTS_PROFILE_EDX(Job_State& job, int n, bool& neg_gauss, bool& neg_lorentz);
+// The width and profile pair the point pass of pattern n runs (by its axis
+// and, at constant wavelength, its calculation mode).
+const Profile_Pair& Pattern_Profile_Pair(const Job_State& job, int n);
 
 // Background entries of the derivative row of point i of pattern n at x.
 void Background_Derivatives(const Job_State& job, int i, int n, float x, float* deriv);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "cycle/cycle.hpp"
@@ -168,9 +169,30 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         }
     }
     cp.Bad_Weights = bad;
+    // Kept for the writers after the cycles without their derivative rows
+    // and texts, which the pass alone needs.
+    for (Width_Result& r : results) {
+        r.deriv_number = {};
+        r.deriv_value = {};
+        r.deriv_role = {};
+        r.listing = {};
+        r.stop = {};
+    }
+    job.cycle.last_widths[std::size_t(n - 1)] = std::move(results);
+    job.cycle.last_phase_params = job.phase_params.value;
+    job.cycle.last_globals = job.globals.value;
 }
 
 }  // namespace
+
+const Profile_Pair& Pattern_Profile_Pair(const Job_State& job, int n) {
+    const Cycle_Routines& r = job.cycle_routines;
+    const int uni = Pattern(job, n).Uni;
+    if (uni == 1) return r.tof;
+    if (uni == 2) return r.edx;
+    const int mode = job.calc_mode.mode[std::size_t(n - 1)];
+    return mode == 1 || mode == 5 ? r.cw_nx : mode >= 10 ? r.cw_pv : r.cw_general;
+}
 
 void POINTS_PROFILE_CW(Job_State& job, int n, bool& neg_gauss, bool& neg_lorentz) {
     const int mode = job.calc_mode.mode[std::size_t(n - 1)];

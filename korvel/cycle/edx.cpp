@@ -234,7 +234,7 @@ float PROFILE_EDX(const Job_State& job, int, int n, float t, int first, int last
         float omega = 0.0f;
         if (!PROFILE_VALUE(job, pp, sh, n, npr, x2, T, omega)) continue;
         const float c = Phase_Param(job, ph, 1, n) * omega * refl.REFS(row, 2, col);
-        yc += refl.FF(row, col) * c * refl.CORR(row, col);
+        yc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * c * refl.CORR(row, col);
         if (!derivs) continue;
         if (npr == 7) {
             DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), refl.HALFL(row, col), omega, Asym_Point{}, f);

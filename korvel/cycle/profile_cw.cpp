@@ -251,7 +251,7 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
         float omega = 0.0f;
         if (!PROFILE_VALUE(job, pp, sh, n, code, x2, x, omega)) continue;
         const float c = omega * refl.REFS(row, 2, col) * a.A * P(1);
-        ycalc += refl.FF(row, col) * refl.CORR(row, col) * c;
+        ycalc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * refl.CORR(row, col) * c;
         if (!derivs) continue;
         switch (code) {
             case 7: DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), refl.HALFL(row, col), omega, a, f); break;

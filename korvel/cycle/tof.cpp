@@ -353,7 +353,7 @@ float PROFILE_TOF(const Job_State& job, int, int n, float t, int first, int last
             default: continue;
         }
         const float c = Phase_Param(job, ph, 1, n) * refl.REFS(row, 2, col) * omega;
-        yc += refl.FF(row, col) * refl.CORR(row, col) * c;
+        yc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * refl.CORR(row, col) * c;
         if (!derivs) continue;
         f.fill(0.0f);
         if (omega > 1.0e-10f) {

@@ -92,6 +92,13 @@ void Mixing_Values(Job_State& job, int phase, int pattern, int r, Profile_Shape_
 void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<float>& background,
                              Profile_Shape_Tables& shapes, std::ostream& out);
 
+// The contribution of phase k to the calculated intensity of every point of
+// pattern n (background left out), drawn as the last point pass drew it: from
+// its width results and with the parameter values it used (the final update
+// moves them afterwards). Bit 0 of `flags`: the magnetic part of F^2 only.
+// The phase-contribution file (WRITE_PHASE_CONTRIBUTIONS) writes it.
+std::vector<float> Phase_Contribution(Job_State& job, int n, int k, int flags);
+
 // ---- the reflection listing ----------------------------------------------------
 
 void Write_Phase_Header(std::ostream& out, int pattern, int phase, std::string_view name);

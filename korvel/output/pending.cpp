@@ -34,6 +34,5 @@ void WRITE_MSTF(Job_State& job, int, int) { Note_Pending(job, "WRITE_MSTF"); }
 void WRITE_CIF_REPORT(Job_State& job, std::string_view, int) { Note_Pending(job, "WRITE_CIF_REPORT"); }
 void WRITE_POWDER_CIF(Job_State& job, std::string_view, int) { Note_Pending(job, "WRITE_POWDER_CIF"); }
 void WRITE_SEQUENTIAL_SUMMARY(Job_State& job) { Note_Pending(job, "WRITE_SEQUENTIAL_SUMMARY"); }
-void WRITE_PHASE_CONTRIBUTIONS(Job_State& job, int, int, int) { Note_Pending(job, "WRITE_PHASE_CONTRIBUTIONS"); }
 
 }  // namespace Korvel

@@ -30,4 +30,14 @@ inline int Phase_Param_Number(const Job_State& job, int k, int slot, int n) {
     return job.phase_params.number[Phase_Params::Index(k, slot, n)];
 }
 
+// FMAG2 of pattern n, the magnetic part of F^2 of reflection j at [j - 1]:
+// the width pass keeps it in the rows of BK above MaxPOINT - MaxREFLX. Null
+// when BK holds no such rows.
+inline const float* Fmag2_Column(const Job_State& job, int n) {
+    const auto& bk = job.work.point.BK;
+    const int first = job.dims.MaxPOINT - job.dims.MaxREFLX;
+    if (first < 0 || std::size_t(job.dims.MaxPOINT) > bk.extent[0]) return nullptr;
+    return bk.data.data() + bk.extent[0] * std::size_t(n - 1) + std::size_t(first);
+}
+
 }  // namespace Korvel::Cycle_Access

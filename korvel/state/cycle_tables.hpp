@@ -40,22 +40,6 @@ struct Phase_R_Table {
     bool operator==(const Phase_R_Table&) const = default;
 };
 
-struct Cycle_State {
-    explicit Cycle_State(int npatt)
-        : pattern(std::size_t(npatt)), PHASE_CHI2(std::size_t(NPHT) * npatt), phase_r(npatt) {}
-    int ICYCLE = 0;
-    float CHI2 = 0.0f, CHI2_INITIAL = 0.0f, CHI2_WSUM = 0.0f, COND_NUMBER = 0.0f;
-    // False when some phase is refined by profile matching with a fixed scale.
-    bool CONV_TEST = true;
-    std::vector<Cycle_Pattern> pattern;        // pattern[n - 1]
-    std::vector<std::string> TITLES;           // line 0 the job, line n pattern n
-    // chi2 of phase k in pattern n of the integrated-intensity R-factor routines.
-    std::vector<float> PHASE_CHI2;
-    float& Phase_Chi2(int k, int n) { return PHASE_CHI2[std::size_t(k - 1) + NPHT * std::size_t(n - 1)]; }
-    Phase_R_Table phase_r;                     // PHASE_R_FACTORS
-    bool operator==(const Cycle_State&) const = default;
-};
-
 // What a width routine leaves for one reflection: its stored derivative
 // row, which the profile routine reads at every point the reflection
 // reaches (sparse: parameter numbers and values), and what the pass reports
@@ -78,6 +62,32 @@ struct Width_Result {
     // the same at every point of the pass (0: not given by the pair).
     int phase = 0;
     float position = 0.0f;
+    bool operator==(const Width_Result&) const = default;
+};
+
+struct Cycle_State {
+    explicit Cycle_State(int npatt)
+        : pattern(std::size_t(npatt)), PHASE_CHI2(std::size_t(NPHT) * npatt), phase_r(npatt),
+          last_widths(std::size_t(npatt)) {}
+    int ICYCLE = 0;
+    float CHI2 = 0.0f, CHI2_INITIAL = 0.0f, CHI2_WSUM = 0.0f, COND_NUMBER = 0.0f;
+    // False when some phase is refined by profile matching with a fixed scale.
+    bool CONV_TEST = true;
+    std::vector<Cycle_Pattern> pattern;        // pattern[n - 1]
+    std::vector<std::string> TITLES;           // line 0 the job, line n pattern n
+    // chi2 of phase k in pattern n of the integrated-intensity R-factor routines.
+    std::vector<float> PHASE_CHI2;
+    float& Phase_Chi2(int k, int n) { return PHASE_CHI2[std::size_t(k - 1) + NPHT * std::size_t(n - 1)]; }
+    Phase_R_Table phase_r;                     // PHASE_R_FACTORS
+    // The width results of the last point pass of each pattern
+    // (last_widths[n - 1][j - 1] for reflection j): the writers after the
+    // cycles rebuild a phase's profile from the very values the pass used.
+    std::vector<std::vector<Width_Result>> last_widths;
+    // The phase parameters and pattern globals that pass used: the update
+    // after it moves them, and a profile drawn from its widths takes its
+    // scale, shape and zero values too.
+    std::vector<float> last_phase_params, last_globals;
+    bool operator==(const Cycle_State&) const = default;
 };
 
 // The per-thread work of a point: its derivative row (NPARAM entries, zero
@@ -92,6 +102,9 @@ struct Point_Context {
     // (empty when no width routine ran).
     const Width_Result* widths = nullptr;
     int nwidths = 0;
+    // F^2 of reflection j at F2[j - 1] in place of FF (null: FF), for a
+    // writer that draws only the magnetic part.
+    const float* F2 = nullptr;
 };
 
 // Width routine of reflection j (1-based) of pattern n. Called in parallel
