@@ -82,7 +82,7 @@ class Phaseport_Test : public ::testing::Test {
 protected:
     Korvel::Testing::Temp_Folder folder{"phaseport"};
     void SetUp() override {
-        for (const char* f : {"rutile.cif", "mono.cif", "spinel.cif", "inst3.irf", "inst4.irf"})
+        for (const char* f : {"rutile.cif", "mono.cif", "perovskite.cif", "inst3.irf", "inst4.irf"})
             std::filesystem::copy_file(std::string(KORVEL_TEST_DATA) + "/" + f, f);
     }
     // The control file read back into a fresh state of the same shape.
@@ -110,12 +110,12 @@ protected:
 
 TEST_F(Phaseport_Test, CommandFormsEndWithTheirMessagesAndStatus) {
     Write_File("list.buf", "rutile.cif\nmono.cif\n");
-    Write_File("a.buffer.cif", "spinel.cif\n");
+    Write_File("a.buffer.cif", "perovskite.cif\n");
     std::filesystem::copy_file("rutile.cif", "X.CIF");
     struct Case { std::vector<std::string> args; int status; const char* says; const char* writes; };
     for (const Case& c : {Case{{"rutile.cif", "--no-wait"}, 0, " => Program finished normally ...", "rutile.kvc"},
                           Case{{"list.buf", "--no-wait"}, 0, " => TOTAL number of phases:   2", "list.kvc"},
-                          Case{{"a.buffer.cif", "--no-wait"}, 0, " => Phase #  1  file: spinel.cif", "a.kvc"},
+                          Case{{"a.buffer.cif", "--no-wait"}, 0, " => Phase #  1  file: perovskite.cif", "a.kvc"},
                           Case{{"X.CIF", "--no-wait"}, 0, " => Program finished normally ...", "X.kvc"},
                           Case{{"rutile.cif", "abc", "--no-wait"}, 2, " => Bad number for the IRF file !", nullptr},
                           Case{{"rutile.xyz", "--no-wait"}, 2, "invoked with the name of a CIF file or a buffer file!", nullptr},
@@ -173,25 +173,25 @@ TEST_F(Phaseport_Test, ResolutionKindAndFile) {
 }
 
 TEST_F(Phaseport_Test, PhasesFromStructureFiles) {
-    Write_File("list.buf", "mono.cif\nspinel.cif\n");
+    Write_File("list.buf", "mono.cif\nperovskite.cif\n");
     auto r = Phaseport_Run({"list.buf", "--no-wait"});
     ASSERT_EQ(r->status, 0) << r->console.str();
     const Korvel::Job_State& job = r->st->job;
     EXPECT_EQ(job.kvc.Title, "COMM  Phases extracted from file: list.buf");
     EXPECT_EQ(std::tuple(job.phase.phase[0].Nat, job.phase.phase[1].Nat), std::tuple(4, 3));
-    EXPECT_EQ(job.phase.phase[1].Name, "spinel.cif");
-    EXPECT_EQ(job.phase.phase[1].SpaceGroup_Symbol, "F d -3 m");
+    EXPECT_EQ(job.phase.phase[1].Name, "perovskite.cif");
+    EXPECT_EQ(job.phase.phase[1].SpaceGroup_Symbol, "P m -3 m");
     // Labels cut to six, species: K for potassium, Kr kept, O for water.
     struct Atom_Case { int i; const char* label; const char* species; float biso; };
     for (const Atom_Case& c : {Atom_Case{1, "K1", "K", 0.0f}, Atom_Case{2, "Kr2", "Kr", 1.0f}, Atom_Case{3, "Wa3", "O", 0.0051f},
-                               Atom_Case{4, "Fe11", "Fe", 1.0f}, Atom_Case{5, "Mg1", "Mg", 0.3947842f}}) {
+                               Atom_Case{4, "Fe11", "Fe", 1.0f}, Atom_Case{5, "Sr1", "Sr", 0.3947842f}}) {
         EXPECT_EQ(job.atoms.Label[std::size_t(c.i - 1)], c.label);
         EXPECT_EQ(job.atoms.Species[std::size_t(c.i - 1)], c.species) << c.label;
         EXPECT_NEAR(Atom(*r->st, c.i, 4), c.biso, 1e-6) << c.label;
     }
-    // The second phase follows the first: entries 5 to 7, the spinel's oxygen last.
+    // The second phase follows the first: entries 5 to 7, the perovskite's oxygen last.
     EXPECT_EQ(job.atoms.Label[6], "O1");
-    EXPECT_FLOAT_EQ(Atom(*r->st, 7, 1), 0.2624f);
+    EXPECT_FLOAT_EQ(Atom(*r->st, 7, 3), 0.0f);
     // K1 is anisotropic: N_t 2, Biso 0, beta_ij = 2 pi^2 U_ij a*_i a*_j with
     // the monoclinic reciprocal lengths a* = 1/(a sin beta), b* = 1/b, c* = 1/(c sin beta).
     EXPECT_EQ(job.atoms.N_t[0], 2);
@@ -221,7 +221,7 @@ TEST_F(Phaseport_Test, LabelModeF) {
 TEST_F(Phaseport_Test, ListFailuresAndLimits) {
     // At most sixteen phases are taken from a list.
     std::string names;
-    for (int i = 0; i < 20; ++i) names += "spinel.cif\n";
+    for (int i = 0; i < 20; ++i) names += "perovskite.cif\n";
     Write_File("many.buf", names);
     auto r = Phaseport_Run({"many.buf", "--no-wait"});
     EXPECT_EQ(r->status, 0) << r->console.str();
@@ -229,10 +229,10 @@ TEST_F(Phaseport_Test, ListFailuresAndLimits) {
     EXPECT_EQ(r->st->job.kvc.Nph, 16);
 
     // A missing file fails after the earlier names are listed.
-    Write_File("missing.buf", "rutile.cif\nspinel.cif\nnone.cif\n");
+    Write_File("missing.buf", "rutile.cif\nperovskite.cif\nnone.cif\n");
     r = Phaseport_Run({"missing.buf", "--no-wait"});
     EXPECT_EQ(r->status, 1);
-    EXPECT_NE(r->console.str().find(" => Phase #  2  file: spinel.cif"), std::string::npos);
+    EXPECT_NE(r->console.str().find(" => Phase #  2  file: perovskite.cif"), std::string::npos);
     EXPECT_NE(r->console.str().find(" => ERROR:  The file: none.cif  does not exist! (missing.buf, line 3)\n"
                                     " => Program finished in error ..."),
               std::string::npos)
@@ -240,8 +240,8 @@ TEST_F(Phaseport_Test, ListFailuresAndLimits) {
     EXPECT_FALSE(Exists("missing.kvc"));
 
     // More atoms than the tables hold is refused.
-    std::string big = Read_File("spinel.cif");
-    big = big.substr(0, big.find("Mg1"));
+    std::string big = Read_File("perovskite.cif");
+    big = big.substr(0, big.find("Sr1"));
     for (int i = 0; i < 420; ++i) big += "C" + std::to_string(i) + " C 0.01 0.02 0.03 1.0 0.01\n";
     Write_File("big.cif", big);
     Write_File("big.buf", "big.cif\nbig.cif\n");
@@ -252,10 +252,10 @@ TEST_F(Phaseport_Test, ListFailuresAndLimits) {
 
 TEST_F(Phaseport_Test, FailureAtThirdPhaseKeepsTheEarlierFile) {
     Write_File("broken.cif", "data_broken\n_cell_length_a 4.0\nloop_\n_atom_site_label\n");
-    Write_File("four.buf", "rutile.cif\nmono.cif\nspinel.cif\n");
+    Write_File("four.buf", "rutile.cif\nmono.cif\nperovskite.cif\n");
     ASSERT_EQ(Phaseport_Run({"four.buf", "--no-wait"})->status, 0);
     const std::string before = Read_File("four.kvc");
-    Write_File("four.buf", "rutile.cif\nmono.cif\nbroken.cif\nspinel.cif\n");
+    Write_File("four.buf", "rutile.cif\nmono.cif\nbroken.cif\nperovskite.cif\n");
     auto r = Phaseport_Run({"four.buf", "--no-wait"});
     EXPECT_EQ(r->status, 1);
     EXPECT_NE(r->console.str().find(" for phase # 3\n"), std::string::npos) << r->console.str();
