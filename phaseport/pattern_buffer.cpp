@@ -17,23 +17,11 @@ using LTCX_Text::Trimmed;
 
 namespace {
 
-bool File_Exists(const std::string& name) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec);
-}
-
 // A significant line: not blank, not a comment beginning with ! or #.
 bool Significant(std::string_view line) {
     const std::string_view t = Trimmed(line);
     const std::size_t p = t.find_first_not_of(" \t");
     return p != std::string_view::npos && t[p] != '!' && t[p] != '#';
-}
-
-// The extension of the last part of a name, from its dot on; empty without one.
-std::size_t Extension_Dot(const std::string& name) {
-    const std::size_t sep = name.find_last_of("/\\");
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || (sep != std::string::npos && dot < sep) ? std::string::npos : dot;
 }
 
 // The text after `key`: a file name (quoted when it holds blanks) and two

@@ -48,6 +48,12 @@ struct Phaseport_State {
 // Sets the error state of the readers; returns false for one-line failures.
 bool Conv_Error(Phaseport_State& st, std::string_view text);
 
+// Whether `name` is an existing file (either folder separator).
+bool File_Exists(const std::string& name);
+// The position of the dot of the last extension of the file name (not of
+// its folder), npos without one.
+std::size_t Extension_Dot(std::string_view name);
+
 // Position of `ext` in `name` in any letter case, npos when absent.
 std::size_t Find_Extension(std::string_view name, std::string_view ext);
 

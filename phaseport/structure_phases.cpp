@@ -27,12 +27,18 @@ std::size_t Find_Extension(std::string_view name, std::string_view ext) {
     return LTCX_String_Utilities::L_Case(name).find(LTCX_String_Utilities::L_Case(ext));
 }
 
-namespace {
-
 bool File_Exists(const std::string& name) {
     std::error_code ec;
     return !name.empty() && std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec);
 }
+
+std::size_t Extension_Dot(std::string_view name) {
+    std::string ext;
+    LTCX_String_Utilities::Get_Extension(name, ext);
+    return ext.empty() ? std::string_view::npos : Trimmed(name).size() - ext.size();
+}
+
+namespace {
 
 std::string Where(const std::string& file, int line) { return " (" + file + ", line " + std::to_string(line) + ")"; }
 
@@ -98,10 +104,9 @@ bool READ_STRUCTURE_PHASE(Phaseport_State& st, int phase, const std::string& fil
     st.ERR_Conv = false;
     st.ERR_Conv_Mess.clear();
     // The type is the extension of the file's own name, not of a folder.
-    const std::string base = LTCX_Files::To_Path(file).filename().string();
-    const std::size_t dot = base.rfind('.');
+    const std::size_t dot = Extension_Dot(file);
     if (dot == std::string::npos) return Conv_Error(st, "Impossible to detect the type of atoms data");
-    const std::string type = LTCX_String_Utilities::L_Case(base.substr(dot + 1, 3));
+    const std::string type = LTCX_String_Utilities::L_Case(file.substr(dot + 1, 3));
 
     LTCX_Crystal_Metrics::Cell_Type cell;
     LTCX_Crystallographic_Symmetry::Space_Group_Type spg;

@@ -24,10 +24,9 @@ constexpr const char* Help_Text = " Usage: rigidor [input[.lcf] [output[.tkvc]]]
 // The position of the dot of the last extension of the file name, npos
 // when the file name (not its folder) has none.
 std::size_t Extension_Dot(const std::string& name) {
-    const std::size_t sep = name.find_last_of("/\\");
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return std::string::npos;
-    return dot;
+    std::string ext;
+    LTCX_String_Utilities::Get_Extension(name, ext);
+    return ext.empty() ? std::string::npos : Trimmed(name).size() - ext.size();
 }
 
 std::string Left_Lower(const std::string& line) {
