@@ -160,6 +160,27 @@ TEST_F(Magport_Test, AllAtomsMagneticAndEmptyList) {
     EXPECT_EQ(E[std::size_t(a + 1)], "!-------> Profile Parameters for Pattern #  1");
 }
 
+TEST_F(Magport_Test, AtomFieldsAreCut) {
+    LTCX_Atom_Lists::Magnetic_Atom_List_Type atoms;
+    atoms.N_Atoms = 2;
+    atoms.Atom.resize(2);
+    atoms.Atom[0].Label = "Holmium123";
+    atoms.Atom[0].Scatt_Symbol = "Ho3+";
+    atoms.Atom[0].Moment = 99.0f;
+    atoms.Atom[0].SkR[0] = {1.0f, -2.0f, 3.5f};
+    atoms.Atom[1].Label = "Oxygen";
+    atoms.Atom[1].Scatt_Symbol = "O2-";
+    std::ostringstream out;
+    Write_Magnetic_KVC_Template("c", out, {}, {}, atoms, Instrument_Values{});
+    const auto L = Lines(out.str());
+    const int a = Find_Line(L, "!      beta11   beta22   beta33   beta12   beta13   beta23  / Line below:Codes");
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(L[std::size_t(a + 1)].substr(0, 16), "Holmiu JHO3     ");
+    EXPECT_EQ(L[std::size_t(a + 3)].substr(0, 32), "     1.00000  -2.00000   3.50000");
+    EXPECT_EQ(L[std::size_t(a + 5)].substr(0, 16), "Oxygen O2-      ");
+    EXPECT_EQ(L[std::size_t(a + 5)].substr(72, 10), "    0    0");
+}
+
 TEST_F(Magport_Test, InstrumentValues) {
     struct Case { const char* file; Instrument_Values v; };
     const Instrument_Values d;

@@ -206,6 +206,18 @@ TEST_F(Phaseport_Test, PhasesFromStructureFiles) {
     Expect_Reads_Back(*r->st, "list.kvc");
 }
 
+TEST_F(Phaseport_Test, BisoFloorAtItsBoundary) {
+    // An LCF file keeps B as written: 0.005 stays, below it becomes 1.0.
+    Write_File("b.lcf", "TITLE boundary\nCELL 5 5 5 90 90 90\nSPGR P 1\nATOM A1 C 0.1 0.2 0.3 0.005 1.0\n"
+                        "ATOM A2 C 0.2 0.2 0.3 0.0049 1.0\nATOM A3 Wa 0.3 0.2 0.3 0.0 1.0\n");
+    Write_File("b.buf", "b.lcf\n");
+    auto r = Phaseport_Run({"b.buf", "--no-wait"});
+    ASSERT_EQ(r->status, 0) << r->console.str();
+    EXPECT_EQ(std::tuple(Atom(*r->st, 1, 4), Atom(*r->st, 2, 4), Atom(*r->st, 3, 4)), std::tuple(0.005f, 1.0f, 1.0f));
+    EXPECT_EQ(r->st->job.atoms.Species[2], "O");
+    Expect_Reads_Back(*r->st, "b.kvc");
+}
+
 TEST_F(Phaseport_Test, LabelModeF) {
     Phaseport_State st;
     st.job.dims.NumPATT = 1;
