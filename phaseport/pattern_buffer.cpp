@@ -1,6 +1,5 @@
 // The pattern buffer file: the phase source, the number of patterns and,
 // per pattern, its resolution file and its data file with their kinds.
-#include <filesystem>
 #include <fstream>
 
 #include "math/data_lines.hpp"

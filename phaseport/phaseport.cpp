@@ -3,10 +3,9 @@
 // last, only when everything before has been read.
 #include "control_file/control_file.hpp"
 #include "control_file/init_values.hpp"
-#include "math/fixed_format.hpp"
+#include "math/data_lines.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
-#include "math/data_lines.hpp"
 #include "messages_console/messages_console.hpp"
 #include "phaseport/phaseport.hpp"
 #include "resolution/resolution.hpp"
