@@ -1,0 +1,130 @@
+// The program: one magnetic CIF file or a list of them, each read, its
+// group reported and its control-file template written next to it.
+#include <fstream>
+
+#include "magnetic/magnetic_cif.hpp"
+#include "math/files.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
+#include "messages_console/messages_console.hpp"
+#include "magport/magport.hpp"
+#include "symmetry/magnetic_report.hpp"
+
+namespace Magport {
+
+using LTCX_Format::Fmt_I;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+constexpr const char* Usage_Text =
+    " => The program should be invoked with the name of an mCIF file or a buffer file!";
+constexpr const char* Help_Text = " Usage: magport name[.mcif] | list.buf [--no-wait]\n";
+
+std::size_t Find_No_Case(std::string_view text, std::string_view what) {
+    return LTCX_String_Utilities::L_Case(text).find(what);
+}
+
+int End(Magport_State& st, int status) {
+    *st.Console << "\n => Press <enter> to finish " << std::flush;
+    if (!st.No_Wait) {
+        std::string line;
+        std::getline(*st.Input, line);
+    }
+    *st.Console << '\n';
+    return status;
+}
+
+}  // namespace
+
+void Derive_Names(Magport_State& st, std::string_view text) {
+    const std::string t(Trimmed(LTCX_Text::Fixed_Text(text, Name_Length)));
+    if (const std::size_t p = Find_No_Case(t, ".mcif"); p != std::string::npos) {
+        st.MCIF_Name = t;
+        st.Code = t.substr(0, p);
+    } else {
+        st.MCIF_Name = t + ".mcif";
+        st.Code = t;
+    }
+    st.KVC_Name = std::string(Trimmed(st.Code)) + ".kvc";
+}
+
+std::string Short_Code(std::string_view code) {
+    const std::size_t sep = code.find_last_of("/\\");
+    return std::string(sep == std::string_view::npos ? code : code.substr(sep + 1));
+}
+
+bool Treat_mCIF_File(Magport_State& st) {
+    std::ostream& out = *st.Console;
+    const std::string name(Trimmed(st.MCIF_Name));
+    // Each file starts from empty records: nothing of an earlier file can
+    // reach this one's template.
+    st.Cell = {};
+    st.Group = {};
+    st.Atoms = {};
+    LTCX_Magnetic_Symmetry::Init_Err_MagSym();
+    out << " => Reading Input mCIF file: " << name << '\n';
+    LTCX_Magnetic_Symmetry::Readn_Set_Magnetic_Structure_MCIF(st.MCIF_Name, st.Cell, st.Group, st.Atoms);
+    auto failed = [&](const std::string& why) {
+        out << " => Error found in treating the input mCIF file: " << name << '\n'
+            << " => " << Trimmed(why) << '\n';
+        st.Bad_Files.push_back(name);
+        st.Failed = true;
+        out << " => Warning! Input mCIF file: " << name << " has not been treated properly!\n"
+            << "    No KVC file has been written for it.\n";
+        return false;
+    };
+    if (LTCX_Magnetic_Symmetry::ERR_MagSym) return failed(LTCX_Magnetic_Symmetry::ERR_MagSym_Mess);
+    out << " => Input mCIF file: " << name << " treated correctly!\n";
+    LTCX_Crystallographic_Symmetry::Write_Magnetic_Space_Group(st.Group, out, true);
+
+    Instrument_Values inst;
+    std::string why;
+    if (!Read_Instrument_Values(inst, why)) return failed(why);
+    LTCX_Files::Output_File file(LTCX_Files::To_Path(st.KVC_Name));
+    if (!file) return failed("The KVC file " + st.KVC_Name + " cannot be created: " + file.Error());
+    Write_Magnetic_KVC_Template(Short_Code(st.Code), file.Stream(), st.Cell, st.Group, st.Atoms, inst);
+    if (!file.Commit()) return failed("The KVC file " + st.KVC_Name + " cannot be written: " + file.Error());
+    return true;
+}
+
+int Run_Magport(Magport_State& st, std::span<const std::string> args) {
+    std::ostream& out = *st.Console;
+    for (const std::string& a : args) {
+        if (a == "--version") return out << "magport (Version: December 2026)\n", 0;
+        if (a == "--help") return out << Help_Text, 0;
+    }
+    const auto words = LTCX_Messages_Console::Split_Console_Options(args);
+    st.No_Wait = words.no_wait;
+    if (words.misuse) return out << " => " << words.misuse_text << '\n' << Help_Text, End(st, 2);
+    if (words.words.empty()) return out << Usage_Text << '\n', End(st, 2);
+    const std::string argument = LTCX_Text::Fixed_Text(words.words[0], Name_Length);
+
+    if (Find_No_Case(argument, ".buf") == std::string::npos) {
+        Derive_Names(st, argument);
+        Treat_mCIF_File(st);
+        return End(st, st.Failed ? 1 : 0);
+    }
+
+    std::ifstream list(LTCX_Files::To_Path(std::string(Trimmed(argument))), std::ios::binary);
+    if (!list) return out << " => Error opening the buffer file: " << Trimmed(argument) << '\n', End(st, 1);
+    std::string line;
+    while (int(st.Names.size()) < Max_Names && std::getline(list, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        st.Names.push_back(LTCX_Text::Fixed_Text(line, Name_Length));
+    }
+    for (const std::string& n : st.Names) {
+        Derive_Names(st, n);
+        out << " => Treating file: " << Trimmed(st.MCIF_Name) << '\n';
+        Treat_mCIF_File(st);
+    }
+    out << " => The total number of treated files is: " << Fmt_I(long(st.Names.size()), 4) << '\n';
+    if (!st.Bad_Files.empty()) {
+        out << " => The number of bad files is: " << Fmt_I(long(st.Bad_Files.size()), 4) << '\n';
+        for (std::size_t k = 0; k < st.Bad_Files.size(); ++k) out << Fmt_I(long(k + 1), 4) << "   " << st.Bad_Files[k] << '\n';
+    }
+    return End(st, st.Failed ? 1 : 0);
+}
+
+}  // namespace Magport

@@ -1,0 +1,12 @@
+#include <string>
+#include <vector>
+
+#include "math/threads.hpp"
+#include "phaseport/phaseport.hpp"
+
+int main(int argc, char** argv) {
+    LTCX_Threads::Prepare_Threads(argv);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Phaseport::Phaseport_State st;
+    return Phaseport::Run_Phaseport(st, args);
+}

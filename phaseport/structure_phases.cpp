@@ -1,0 +1,170 @@
+// Phases from structure files: the list of structure files and the copy of
+// one file's cell, group and atoms into one phase of the tables.
+#include <filesystem>
+#include <fstream>
+
+#include "crystal/cell.hpp"
+#include "formats/structure_frame.hpp"
+#include "math/files.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
+#include "phaseport/phaseport.hpp"
+
+namespace Phaseport {
+
+using LTCX_Format::Fmt_I;
+using LTCX_Text::Fixed_Text;
+using LTCX_Text::Trimmed;
+
+bool Conv_Error(Phaseport_State& st, std::string_view text) {
+    st.ERR_Conv = true;
+    st.ERR_Conv_Mess = std::string(Trimmed(text.substr(0, std::min<std::size_t>(text.size(), 180))));
+    return false;
+}
+
+std::size_t Find_Extension(std::string_view name, std::string_view ext) {
+    return LTCX_String_Utilities::L_Case(name).find(LTCX_String_Utilities::L_Case(ext));
+}
+
+bool File_Exists(const std::string& name) {
+    std::error_code ec;
+    return !name.empty() && std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec);
+}
+
+std::size_t Extension_Dot(std::string_view name) {
+    std::string ext;
+    LTCX_String_Utilities::Get_Extension(name, ext);
+    return ext.empty() ? std::string_view::npos : Trimmed(name).size() - ext.size();
+}
+
+namespace {
+
+std::string Where(const std::string& file, int line) { return " (" + file + ", line " + std::to_string(line) + ")"; }
+
+// The label of an atom by the label mode.
+std::string Phase_Label(const std::string& label, std::string_view mode) {
+    const std::string m = LTCX_String_Utilities::U_Case(Trimmed(mode));
+    if (m == "N") return Fixed_Text(label, 6);
+    if (m == "F") {
+        std::string s = label;
+        for (char d = '1'; d <= '9'; ++d)
+            if (const std::size_t p = s.find(d); p != std::string::npos) s.erase(p, 1);
+        return Fixed_Text(s, 6);
+    }
+    return {};
+}
+
+// The species of an atom from its chemical symbol: water oxygens (WA) are
+// oxygen, and a potassium written with a charge or a second letter other
+// than r (krypton) is potassium.
+std::string Phase_Species(const std::string& chem) {
+    std::string s = Fixed_Text(chem, 2);
+    if (LTCX_String_Utilities::U_Case(s) == "WA") return "O";
+    if ((s[0] == 'K' || s[0] == 'k') && s[1] != 'r' && s[1] != 'R') return "K";
+    return std::string(Trimmed(s));
+}
+
+}  // namespace
+
+bool READ_PHASE_LIST(Phaseport_State& st, const std::string& list_name) {
+    std::ostream& out = *st.Console;
+    std::ifstream in(LTCX_Files::To_Path(list_name), std::ios::binary);
+    if (!in) return Conv_Error(st, " Error opening the file: " + std::string(Trimmed(list_name)));
+    int n = 0, line_number = 0;
+    std::string line;
+    while (n < Max_Phases && std::getline(in, line)) {
+        ++line_number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string name(Trimmed(line));
+        if (name.empty()) continue;   // a blank line names no file
+        if (!File_Exists(name))
+            return Conv_Error(st, " The file: " + name + "  does not exist!" + Where(list_name, line_number));
+        ++n;
+        st.PHASE_FILES[std::size_t(n)] = name;
+        out << " => Phase #" << Fmt_I(n, 3) << "  file: " << name << '\n';
+    }
+    // A list that goes on after the sixteenth phase is cut there, with a word.
+    if (n == Max_Phases) {
+        while (std::getline(in, line))
+            if (!Trimmed(line).empty()) {
+                out << " => Only the first " << Max_Phases << " phases of " << list_name << " are taken\n";
+                break;
+            }
+    }
+    st.N_Phases = n;
+    out << " => TOTAL number of phases: " << Fmt_I(n, 3) << '\n';
+    if (n == 0) return Conv_Error(st, " The file: " + list_name + " names no structure file!");
+    return true;
+}
+
+bool READ_STRUCTURE_PHASE(Phaseport_State& st, int phase, const std::string& file, std::string_view label_mode) {
+    using namespace LTCX_Structure_Files;
+    Korvel::Job_State& job = st.job;
+    st.ERR_Conv = false;
+    st.ERR_Conv_Mess.clear();
+    // The type is the extension of the file's own name, not of a folder.
+    const std::size_t dot = Extension_Dot(file);
+    if (dot == std::string::npos) return Conv_Error(st, "Impossible to detect the type of atoms data");
+    const std::string type = LTCX_String_Utilities::L_Case(file.substr(dot + 1, 3));
+
+    LTCX_Crystal_Metrics::Cell_Type cell;
+    LTCX_Crystallographic_Symmetry::Space_Group_Type spg;
+    LTCX_Atom_Lists::Atom_List_Type atoms;
+    Init_Err_Files();
+    Readn_set_Xtal_Structure(file, cell, spg, atoms, type);
+    if (ERR_Files) return Conv_Error(st, std::string(Trimmed(ERR_Files_Mess)) + " for phase #" + Fmt_I(phase, 2));
+
+    int first = 0;
+    for (int p = 1; p < phase; ++p) first += job.phase.phase[std::size_t(p - 1)].Nat;
+    const int nat = atoms.N_Atoms;
+    if (first + nat > Max_Atoms)
+        return Conv_Error(st, "Too many atoms: phase #" + Fmt_I(phase, 2) + " (" + file + ") brings the total to " +
+                                  std::to_string(first + nat) + ", the control file holds " + std::to_string(Max_Atoms));
+    Korvel::Phase_Entry& ph = job.phase.phase[std::size_t(phase - 1)];
+    if (!spg.HM_Symbol.empty()) {
+        ph.SpaceGroup_Symbol = Fixed_Text(spg.HM_Symbol, 20);
+        ph.Symbol_Kind = 0;
+    } else if (!spg.Hall_Symbol.empty()) {
+        ph.SpaceGroup_Symbol = Fixed_Text(spg.Hall_Symbol, 20);
+        ph.Symbol_Kind = 1;
+    } else {
+        return Conv_Error(st, "No space-group symbol for the group of " + file + " (phase #" + Fmt_I(phase, 2) + ")");
+    }
+    ph.SpaceGroup_Symbol = std::string(Trimmed(ph.SpaceGroup_Symbol));
+    ph.Name = std::string(Trimmed(Fixed_Text(file, 164)));
+    ph.Nat = nat;
+
+    Korvel::Atom_Tables& at = job.atoms;
+    for (int j = 1; j <= nat; ++j) {
+        const LTCX_Atom_Lists::Atom_Type& a = atoms.Atom[std::size_t(j - 1)];
+        const int i = first + j;
+        auto v = [&](int k) -> float& { return at.value[Korvel::Atom_Tables::Index(i, k)]; };
+        const std::string mode = LTCX_String_Utilities::U_Case(Trimmed(label_mode));
+        if (mode == "N" || mode == "F") at.Label[std::size_t(i - 1)] = std::string(Trimmed(Phase_Label(a.Label, mode)));
+        at.Species[std::size_t(i - 1)] = Phase_Species(a.Chem_Symbol);
+        v(1) = a.X[0];
+        v(2) = a.X[1];
+        v(3) = a.X[2];
+        v(5) = a.Occ;
+        if (a.Thermal_Kind == "aniso") {
+            // The readers hand the six values in the kind they name; the
+            // control file wants betas, so only U and B values are converted.
+            LTCX_Crystal_Metrics::Six b = a.Aniso;
+            if (a.Aniso_Kind == "u_ij") b = LTCX_Crystal_Metrics::Convert_U_Betas(a.Aniso, cell);
+            else if (a.Aniso_Kind == "b_ij") b = LTCX_Crystal_Metrics::Convert_B_Betas(a.Aniso, cell);
+            for (int k = 0; k < 6; ++k) v(13 + k) = b[std::size_t(k)];
+            v(4) = 0.0f;
+            at.N_t[std::size_t(i - 1)] = 2;
+        } else {
+            v(4) = a.Biso < 0.005f ? 1.0f : a.Biso;
+            at.N_t[std::size_t(i - 1)] = 0;
+        }
+    }
+    const float c[6] = {cell.lengths[0], cell.lengths[1], cell.lengths[2], cell.angles[0], cell.angles[1], cell.angles[2]};
+    for (int n = 1; n <= job.dims.NumPATT; ++n)
+        for (int k = 0; k < 6; ++k) job.profile.In_Pattern(phase, n).Cell[std::size_t(k)] = c[k];
+    return true;
+}
+
+}  // namespace Phaseport

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Phaseport against gemmi.
+
+Phaseport is run on a list of the CIF fixtures; every phase of the control
+file it writes is compared with gemmi's reading of the same CIF: the cell,
+the space group (the symbol names gemmi's group), the positions, the
+occupancies as site fractions (occupancy / order of the site symmetry), B
+(8 pi^2 U, at least 1.0 for isotropic atoms) and, for anisotropic atoms,
+beta_ij = 2 pi^2 U_ij a*_i a*_j from gemmi's reciprocal cell.
+"""
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+try:
+    import gemmi
+    import numpy as np
+except ImportError:
+    sys.exit(77)
+
+FILES = ["rutile.cif", "mono.cif", "perovskite.cif"]
+
+
+def read_phases(path):
+    lines = open(path).read().splitlines()
+    phases = []
+    i = 0
+    while i < len(lines):
+        if lines[i].startswith("!Nat Dis Ang"):
+            nat = int(lines[i + 1].split()[0])
+            j = i + 2
+            while not lines[j].startswith("!Atom"):
+                if "<--Space group symbol" in lines[j]:
+                    symbol = lines[j].split("<--")[0].strip()
+                j += 1
+            while lines[j].startswith("!"):
+                j += 1
+            atoms = []
+            for _ in range(nat):
+                w = lines[j].split()
+                atom = {"label": w[0], "species": w[1], "x": np.array(list(map(float, w[2:5]))),
+                        "biso": float(w[5]), "occ": float(w[6]), "n_t": int(w[9])}
+                j += 2
+                if atom["n_t"] == 2:
+                    atom["betas"] = np.array(list(map(float, lines[j].split())))
+                    j += 2
+                atoms.append(atom)
+            phases.append({"symbol": symbol, "atoms": atoms})
+            i = j
+        elif "#Cell Info" in lines[i]:
+            phases[-1]["cell"] = np.array(list(map(float, lines[i + 1].split()[:6])))
+            i += 1
+        else:
+            i += 1
+    return phases
+
+
+def main():
+    program, data = sys.argv[1], sys.argv[2]
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        for f in FILES:
+            shutil.copy(os.path.join(data, f), work)
+        with open(os.path.join(work, "phases.buf"), "w") as buf:
+            buf.write("\n".join(FILES) + "\n")
+        subprocess.run([program, "phases.buf", "--no-wait"], cwd=work, check=True, capture_output=True)
+        phases = read_phases(os.path.join(work, "phases.kvc"))
+        if len(phases) != len(FILES):
+            failures.append(f"{len(phases)} phases written for {len(FILES)} files")
+        for f, ph in zip(FILES, phases):
+            st = gemmi.read_small_structure(os.path.join(data, f))
+            st.setup_cell_images()
+            c = st.cell
+            ref_cell = np.array([c.a, c.b, c.c, c.alpha, c.beta, c.gamma])
+            if not np.allclose(ph["cell"], ref_cell, atol=2e-6):
+                failures.append(f"{f}: cell {ph['cell']} / {ref_cell}")
+            ours = gemmi.find_spacegroup_by_name(ph["symbol"])
+            theirs = gemmi.find_spacegroup_by_name(st.spacegroup_hm)
+            if ours is None or theirs is None or ours.number != theirs.number or ours.hall != theirs.hall:
+                failures.append(f"{f}: space group {ph['symbol']} / {st.spacegroup_hm}")
+            rec = c.reciprocal()
+            astar = [rec.a, rec.b, rec.c]
+            sites = st.sites
+            if len(sites) != len(ph["atoms"]):
+                failures.append(f"{f}: {len(ph['atoms'])} atoms / {len(sites)}")
+                continue
+            for site, atom in zip(sites, ph["atoms"]):
+                name = f"{f} {site.label}"
+                if not np.allclose(atom["x"], [site.fract.x, site.fract.y, site.fract.z], atol=6e-6):
+                    failures.append(f"{name}: position {atom['x']}")
+                order = c.is_special_position(site.fract, 0.01) + 1
+                if abs(atom["occ"] - site.occ / order) > 6e-6:
+                    failures.append(f"{name}: occupancy {atom['occ']} / {site.occ / order}")
+                if site.aniso.nonzero():
+                    u = site.aniso
+                    uij = [u.u11, u.u22, u.u33, u.u12, u.u13, u.u23]
+                    pairs = [(0, 0), (1, 1), (2, 2), (0, 1), (0, 2), (1, 2)]
+                    beta = np.array([2 * math.pi ** 2 * uij[k] * astar[p] * astar[q] for k, (p, q) in enumerate(pairs)])
+                    if atom["n_t"] != 2 or not np.allclose(atom["betas"], beta, atol=6e-6):
+                        failures.append(f"{name}: betas {atom.get('betas')} / {beta}")
+                    if atom["biso"] != 0.0:
+                        failures.append(f"{name}: Biso {atom['biso']} of an anisotropic atom")
+                else:
+                    b = 8 * math.pi ** 2 * site.u_iso
+                    b = 1.0 if b < 0.005 else b
+                    if atom["n_t"] != 0 or abs(atom["biso"] - b) > 6e-6:
+                        failures.append(f"{name}: Biso {atom['biso']} / {b}")
+    for m in failures:
+        print(m)
+    print(f"{len(FILES)} phases compared with gemmi")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,377 @@
+// Phaseport: the command forms, the pattern buffer, the phases and the
+// control files it writes, read back by korvel's own reader.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "control_file/compare_states.hpp"
+#include "control_file/control_file.hpp"
+#include "math/free_format.hpp"
+#include "phaseport/phaseport.hpp"
+#include "state/tests/temp_folder.hpp"
+
+namespace {
+
+using namespace Phaseport;
+using Korvel::Testing::Exists;
+using Korvel::Testing::Read_File;
+using Korvel::Testing::Write_File;
+
+struct Program_Run {
+    std::unique_ptr<Phaseport_State> st = std::make_unique<Phaseport_State>();
+    std::ostringstream console;
+    std::istringstream input;
+    int status = -1;
+};
+
+std::unique_ptr<Program_Run> Phaseport_Run(std::vector<std::string> args) {
+    auto r = std::make_unique<Program_Run>();
+    r->st->Console = &r->console;
+    r->st->Input = &r->input;
+    r->status = Run_Phaseport(*r->st, args);
+    return r;
+}
+
+
+// What a control file does not hold, taken from the state read back: the
+// pattern slots and phases beyond those in use, and what the reader derives
+// (the reciprocal metric of each cell, the group's counts, the Bragg R start, the plot range,
+// the flags of a fresh reading, the reader's working tables, a range a
+// resolution file may widen).
+void Take_What_The_Reader_Derives(Korvel::Job_State& a, const Korvel::Job_State& b) {
+    const int npatt = a.dims.NumPATT, nph = a.kvc.Nph;
+    for (int n = 1; n <= a.npatt; ++n) {
+        Korvel::Pattern_Entry& pa = a.patt.pattern[std::size_t(n - 1)];
+        const Korvel::Pattern_Entry& pb = b.patt.pattern[std::size_t(n - 1)];
+        if (n > npatt) pa = pb;
+        pa.Ls2 = pb.Ls2, pa.Plot_Low = pb.Plot_Low, pa.Plot_High = pb.Plot_High;
+        if (pa.Res != 0) pa.Thmin = pb.Thmin, pa.Step = pb.Step, pa.Thmax = pb.Thmax;
+        for (int ph = 1; ph <= Korvel::NPHT; ++ph) {
+            Korvel::Phase_Pattern_Entry& ea = a.phase.In_Pattern(ph, n);
+            const Korvel::Phase_Pattern_Entry& eb = b.phase.In_Pattern(ph, n);
+            if (ph > nph || n > npatt) ea = eb;
+            // A zero orientation direction reads as 001.
+            ea.Jtyp = eb.Jtyp, ea.Brind = eb.Brind, ea.Pr = eb.Pr;
+            a.profile.In_Pattern(ph, n) = b.profile.In_Pattern(ph, n).Cell == a.profile.In_Pattern(ph, n).Cell
+                                              ? b.profile.In_Pattern(ph, n)
+                                              : a.profile.In_Pattern(ph, n);
+            for (int k = 6; k <= 11; ++k) {
+                const std::size_t i = Korvel::Phase_Params::Index(ph, k, n);
+                a.phase_params.value[i] = b.phase_params.value[i];
+            }
+        }
+    }
+    for (int ph = 1; ph <= Korvel::NPHT; ++ph) {
+        Korvel::Phase_Entry& ea = a.phase.phase[std::size_t(ph - 1)];
+        const Korvel::Phase_Entry& eb = b.phase.phase[std::size_t(ph - 1)];
+        if (ph > nph) ea = eb;
+        ea.Nsym = eb.Nsym, ea.Cen = eb.Cen, ea.Laue = eb.Laue, ea.F_Mult = eb.F_Mult, ea.Fsq_Mult = eb.Fsq_Mult;
+        ea.Nvk_Sign = eb.Nvk_Sign;
+        if (ph > nph) a.crystal.phase[std::size_t(ph - 1)].Ext_Model = b.crystal.phase[std::size_t(ph - 1)].Ext_Model;
+    }
+    a.profile.phase = b.profile.phase;
+    a.codes = b.codes;
+    a.kvc.Lsq_Flag = b.kvc.Lsq_Flag;
+    a.kvc_frame.Chi2_Read = b.kvc_frame.Chi2_Read;
+}
+
+class Phaseport_Test : public ::testing::Test {
+protected:
+    Korvel::Testing::Temp_Folder folder{"phaseport"};
+    void SetUp() override {
+        for (const char* f : {"rutile.cif", "mono.cif", "perovskite.cif", "inst3.irf", "inst4.irf"})
+            std::filesystem::copy_file(std::string(KORVEL_TEST_DATA) + "/" + f, f);
+    }
+    // The control file read back into a fresh state of the same shape.
+    static void Expect_Reads_Back(Phaseport_State& st, const std::string& file) {
+        auto b = std::make_unique<Korvel::Job_State>(Korvel::NPATT_EDITOR);
+        for (std::size_t n = 0; n < b->shell.CODEFIL.size(); ++n) {
+            b->shell.CODEFIL[n] = st.job.shell.CODEFIL[n];
+            b->shell.DATA_EXT[n] = st.job.shell.DATA_EXT[n];
+        }
+        std::istringstream in(Read_File(file));
+        Korvel::Read_Kvc_Stream(*b, in, file);
+        ASSERT_EQ(LTCX_String_Utilities::FindFMT_State.code, 0) << LTCX_String_Utilities::FindFMT_State.report[0];
+        Take_What_The_Reader_Derives(st.job, *b);
+        std::string all;
+        for (const std::string& d : Korvel::Compare_Job_States(st.job, *b)) all += d + "\n";
+        EXPECT_EQ(all, "") << Read_File(file);
+    }
+    static float Param(const Phaseport_State& st, int phase, int k, int n = 1) {
+        return st.job.phase_params.value[Korvel::Phase_Params::Index(phase, k, n)];
+    }
+    static float Atom(const Phaseport_State& st, int i, int k) {
+        return st.job.atoms.value[Korvel::Atom_Tables::Index(i, k)];
+    }
+};
+
+TEST_F(Phaseport_Test, CommandFormsEndWithTheirMessagesAndStatus) {
+    Write_File("list.buf", "rutile.cif\nmono.cif\n");
+    Write_File("a.buffer.cif", "perovskite.cif\n");
+    std::filesystem::copy_file("rutile.cif", "X.CIF");
+    struct Case { std::vector<std::string> args; int status; const char* says; const char* writes; };
+    for (const Case& c : {Case{{"rutile.cif", "--no-wait"}, 0, " => Program finished normally ...", "rutile.kvc"},
+                          Case{{"list.buf", "--no-wait"}, 0, " => TOTAL number of phases:   2", "list.kvc"},
+                          Case{{"a.buffer.cif", "--no-wait"}, 0, " => Phase #  1  file: perovskite.cif", "a.kvc"},
+                          Case{{"X.CIF", "--no-wait"}, 0, " => Program finished normally ...", "X.kvc"},
+                          Case{{"rutile.cif", "abc", "--no-wait"}, 2, " => Bad number for the IRF file !", nullptr},
+                          Case{{"rutile.xyz", "--no-wait"}, 2, "invoked with the name of a CIF file or a buffer file!", nullptr},
+                          Case{{"--no-wait"}, 2, "invoked with the name of a CIF file or a buffer file!", nullptr},
+                          Case{{"rutile.cif", "--fast"}, 2, "--fast", nullptr}}) {
+        for (const char* f : {"rutile.kvc", "list.kvc", "a.kvc", "X.kvc"}) std::filesystem::remove(f);
+        auto r = Phaseport_Run(c.args);
+        EXPECT_EQ(r->status, c.status) << c.args[0] << "\n" << r->console.str();
+        EXPECT_NE(r->console.str().find(c.says), std::string::npos) << r->console.str();
+        EXPECT_NE(r->console.str().find("\n => Press <enter> to finish "), std::string::npos);
+        if (c.writes) {
+            EXPECT_TRUE(Exists(c.writes)) << c.writes;
+            Expect_Reads_Back(*r->st, c.writes);
+        } else {
+            EXPECT_FALSE(Exists("rutile.kvc"));
+        }
+    }
+}
+
+TEST_F(Phaseport_Test, CifModeStartingValues) {
+    auto r = Phaseport_Run({"rutile.cif", "--no-wait"});
+    ASSERT_EQ(r->status, 0) << r->console.str();
+    const std::string text = Read_File("rutile.kvc");
+    EXPECT_EQ(text.substr(0, text.find('\n')), "COMM  Phases extracted from file: rutile");
+    EXPECT_NE(text.find("! Files => DAT-file: rutile.dat,  KVC-file: rutile\n"), std::string::npos);
+    EXPECT_NE(text.find("! Current global Chi2 (Bragg contrib.) ="), std::string::npos);
+    const Korvel::Job_State& job = r->st->job;
+    const Korvel::Pattern_Entry& p = job.patt.pattern[0];
+    EXPECT_EQ(std::tuple(p.Res, p.Job, p.Npr, p.Nba * p.Nba_Sign, p.Nex, p.Ins, p.Prf), std::tuple(0, 0, 7, -5, 2, 10, 3));
+    EXPECT_EQ(std::tuple(p.Thmin, p.Step, p.Thmax, p.Wdt, p.AsyLim), std::tuple(11.0f, 0.02f, 120.0f, 15.0f, 180.0f));
+    EXPECT_FLOAT_EQ(job.globals.value[Korvel::Pattern_Globals::Index(14, 1)], 100.0f);
+    // The Job 0 shape values.
+    EXPECT_EQ(std::tuple(Param(*r->st, 1, 1), Param(*r->st, 1, 3), Param(*r->st, 1, 4), Param(*r->st, 1, 5),
+                         Param(*r->st, 1, 15), Param(*r->st, 1, 12)),
+              std::tuple(0.00001f, 0.004133f, -0.007618f, 0.006255f, 0.018961f, 1.0f));
+    EXPECT_EQ(job.run.GLOBAL_CHI2, 999999.0f);
+}
+
+TEST_F(Phaseport_Test, ResolutionKindAndFile) {
+    auto r = Phaseport_Run({"rutile.cif", "4", "inst4.irf", "--no-wait"});
+    ASSERT_EQ(r->status, 0) << r->console.str();
+    EXPECT_EQ(r->st->job.patt.pattern[0].Res, 4);
+    EXPECT_EQ(r->st->job.shell.IRF_FILE_NAME[1], "inst4.irf");
+    EXPECT_EQ(r->st->job.irf.pattern[0].N_List, 3);   // the file was read
+    for (int k : {3, 4, 5, 15}) EXPECT_EQ(Param(*r->st, 1, k), 0.0f) << k;
+    EXPECT_FLOAT_EQ(Param(*r->st, 1, 1), 0.00001f);
+    Expect_Reads_Back(*r->st, "rutile.kvc");
+
+    // A kind without a file still reads the (blank) file, and fails; nothing is written.
+    std::filesystem::remove("rutile.kvc");
+    r = Phaseport_Run({"rutile.cif", "4", "--no-wait"});
+    EXPECT_EQ(r->status, 1);
+    EXPECT_NE(r->console.str().find(" => Error found in reading IRF file: \n   "), std::string::npos) << r->console.str();
+    EXPECT_FALSE(Exists("rutile.kvc"));
+}
+
+TEST_F(Phaseport_Test, PhasesFromStructureFiles) {
+    Write_File("list.buf", "mono.cif\nperovskite.cif\n");
+    auto r = Phaseport_Run({"list.buf", "--no-wait"});
+    ASSERT_EQ(r->status, 0) << r->console.str();
+    const Korvel::Job_State& job = r->st->job;
+    EXPECT_EQ(job.kvc.Title, "COMM  Phases extracted from file: list.buf");
+    EXPECT_EQ(std::tuple(job.phase.phase[0].Nat, job.phase.phase[1].Nat), std::tuple(4, 3));
+    EXPECT_EQ(job.phase.phase[1].Name, "perovskite.cif");
+    EXPECT_EQ(job.phase.phase[1].SpaceGroup_Symbol, "P m -3 m");
+    // Labels cut to six, species: K for potassium, Kr kept, O for water.
+    struct Atom_Case { int i; const char* label; const char* species; float biso; };
+    for (const Atom_Case& c : {Atom_Case{1, "K1", "K", 0.0f}, Atom_Case{2, "Kr2", "Kr", 1.0f}, Atom_Case{3, "Wa3", "O", 0.0051f},
+                               Atom_Case{4, "Fe11", "Fe", 1.0f}, Atom_Case{5, "Sr1", "Sr", 0.3947842f}}) {
+        EXPECT_EQ(job.atoms.Label[std::size_t(c.i - 1)], c.label);
+        EXPECT_EQ(job.atoms.Species[std::size_t(c.i - 1)], c.species) << c.label;
+        EXPECT_NEAR(Atom(*r->st, c.i, 4), c.biso, 1e-6) << c.label;
+    }
+    // The second phase follows the first: entries 5 to 7, the perovskite's oxygen last.
+    EXPECT_EQ(job.atoms.Label[6], "O1");
+    EXPECT_FLOAT_EQ(Atom(*r->st, 7, 3), 0.0f);
+    // K1 is anisotropic: N_t 2, Biso 0, beta_ij = 2 pi^2 U_ij a*_i a*_j with
+    // the monoclinic reciprocal lengths a* = 1/(a sin beta), b* = 1/b, c* = 1/(c sin beta).
+    EXPECT_EQ(job.atoms.N_t[0], 2);
+    const double pi = 3.14159265358979, sb = std::sin(104.3 * pi / 180);
+    const double as[3] = {1 / (5.512 * sb), 1 / 7.031, 1 / (9.224 * sb)};
+    const double u[6] = {0.011, 0.013, 0.017, 0.001, 0.003, -0.002};
+    const int ij[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(Atom(*r->st, 1, 13 + k), 2 * pi * pi * u[k] * as[ij[k][0]] * as[ij[k][1]], 2e-7) << k;
+    // Every phase's cell in the pattern.
+    EXPECT_FLOAT_EQ(job.profile.In_Pattern(1, 1).Cell[4], 104.3f);
+    Expect_Reads_Back(*r->st, "list.kvc");
+}
+
+TEST_F(Phaseport_Test, BisoFloorAtItsBoundary) {
+    // An LCF file keeps B as written: 0.005 stays, below it becomes 1.0.
+    Write_File("b.lcf", "TITLE boundary\nCELL 5 5 5 90 90 90\nSPGR P 1\nATOM A1 C 0.1 0.2 0.3 0.005 1.0\n"
+                        "ATOM A2 C 0.2 0.2 0.3 0.0049 1.0\nATOM A3 Wa 0.3 0.2 0.3 0.0 1.0\n");
+    Write_File("b.buf", "b.lcf\n");
+    auto r = Phaseport_Run({"b.buf", "--no-wait"});
+    ASSERT_EQ(r->status, 0) << r->console.str();
+    EXPECT_EQ(std::tuple(Atom(*r->st, 1, 4), Atom(*r->st, 2, 4), Atom(*r->st, 3, 4)), std::tuple(0.005f, 1.0f, 1.0f));
+    EXPECT_EQ(r->st->job.atoms.Species[2], "O");
+    Expect_Reads_Back(*r->st, "b.kvc");
+}
+
+TEST_F(Phaseport_Test, LabelModeF) {
+    Phaseport_State st;
+    st.job.dims.NumPATT = 1;
+    ASSERT_TRUE(READ_STRUCTURE_PHASE(st, 1, "mono.cif", "f")) << st.ERR_Conv_Mess;
+    ASSERT_TRUE(READ_STRUCTURE_PHASE(st, 2, "rutile.cif", "F")) << st.ERR_Conv_Mess;
+    EXPECT_EQ(st.job.atoms.Label[3], "Fe1");
+    EXPECT_EQ(st.job.atoms.Label[0], "K");
+    EXPECT_EQ(st.job.atoms.Label[5], "Oxygen");   // Oxygen12 -> Oxygen2 -> Oxygen
+    EXPECT_FALSE(READ_STRUCTURE_PHASE(st, 3, "noextension", "N"));
+    EXPECT_EQ(st.ERR_Conv_Mess, "Impossible to detect the type of atoms data");
+}
+
+TEST_F(Phaseport_Test, ListFailuresAndLimits) {
+    // At most sixteen phases are taken from a list.
+    std::string names;
+    for (int i = 0; i < 20; ++i) names += "perovskite.cif\n";
+    Write_File("many.buf", names);
+    auto r = Phaseport_Run({"many.buf", "--no-wait"});
+    EXPECT_EQ(r->status, 0) << r->console.str();
+    EXPECT_NE(r->console.str().find(" => TOTAL number of phases:  16"), std::string::npos);
+    EXPECT_EQ(r->st->job.kvc.Nph, 16);
+
+    // A missing file fails after the earlier names are listed.
+    Write_File("missing.buf", "rutile.cif\nperovskite.cif\nnone.cif\n");
+    r = Phaseport_Run({"missing.buf", "--no-wait"});
+    EXPECT_EQ(r->status, 1);
+    EXPECT_NE(r->console.str().find(" => Phase #  2  file: perovskite.cif"), std::string::npos);
+    EXPECT_NE(r->console.str().find(" => ERROR:  The file: none.cif  does not exist! (missing.buf, line 3)\n"
+                                    " => Program finished in error ..."),
+              std::string::npos)
+        << r->console.str();
+    EXPECT_FALSE(Exists("missing.kvc"));
+
+    // More atoms than the tables hold is refused.
+    std::string big = Read_File("perovskite.cif");
+    big = big.substr(0, big.find("Sr1"));
+    for (int i = 0; i < 420; ++i) big += "C" + std::to_string(i) + " C 0.01 0.02 0.03 1.0 0.01\n";
+    Write_File("big.cif", big);
+    Write_File("big.buf", "big.cif\nbig.cif\n");
+    r = Phaseport_Run({"big.buf", "--no-wait"});
+    EXPECT_EQ(r->status, 1);
+    EXPECT_NE(r->console.str().find("Too many atoms: phase # 2"), std::string::npos) << r->console.str();
+}
+
+TEST_F(Phaseport_Test, FailureAtThirdPhaseKeepsTheEarlierFile) {
+    Write_File("broken.cif", "data_broken\n_cell_length_a 4.0\nloop_\n_atom_site_label\n");
+    Write_File("four.buf", "rutile.cif\nmono.cif\nperovskite.cif\n");
+    ASSERT_EQ(Phaseport_Run({"four.buf", "--no-wait"})->status, 0);
+    const std::string before = Read_File("four.kvc");
+    Write_File("four.buf", "rutile.cif\nmono.cif\nbroken.cif\nperovskite.cif\n");
+    auto r = Phaseport_Run({"four.buf", "--no-wait"});
+    EXPECT_EQ(r->status, 1);
+    EXPECT_NE(r->console.str().find(" for phase # 3\n"), std::string::npos) << r->console.str();
+    EXPECT_EQ(Read_File("four.kvc"), before);
+    EXPECT_FALSE(Exists("four.kvc.old"));
+}
+
+TEST_F(Phaseport_Test, BufferExampleAndRecords) {
+    Write_File("x.dat", "1 2 3\n");
+    std::filesystem::copy_file("rutile.cif", "x.cif");
+    Write_File("p.buf", "x.cif\nNPATT 1\n! IRF file, Res, Job\nIRF_FILE: inst3.irf 3 0\n\n# data\nDAT_FILE: x.dat 10 0\n");
+    auto r = Phaseport_Run({"-file", "p.buf", "--no-wait"});
+    ASSERT_EQ(r->status, 0) << r->console.str();
+    const Korvel::Job_State& job = r->st->job;
+    const Korvel::Pattern_Entry& p = job.patt.pattern[0];
+    EXPECT_EQ(std::tuple(p.Res, p.Job, p.Ins, p.Nex, job.dims.NumPATT, job.kvc.Nph), std::tuple(3, 0, 10, 2, 1, 1));
+    EXPECT_EQ(std::tuple(job.shell.IRF_FILE_NAME[1], job.shell.CODEFIL[1], job.shell.DATA_EXT[1]),
+              std::tuple(std::string("inst3.irf"), std::string("x"), std::string(".dat")));
+    EXPECT_EQ(r->st->Output_Name, "x.kvc");
+    EXPECT_EQ(job.kvc.Title, "COMM  Phases extracted from file: x.cif");
+    Expect_Reads_Back(*r->st, "x.kvc");
+
+    // A KVC source is one phase, its output <name>_new.kvc.
+    std::filesystem::copy_file("x.kvc", "model.KVC");
+    Write_File("k.buf", "model.KVC\nNPATT 1\nIRF_FILE: 0 1\nDAT_FILE: x.dat 10 0\n");
+    r = Phaseport_Run({"-file", "k.buf", "--no-wait"});
+    ASSERT_EQ(r->status, 0) << r->console.str();
+    EXPECT_TRUE(Exists("model_new.kvc"));
+    EXPECT_EQ(r->st->job.kvc.Title, "COMM  Phases extracted from file: model_new.kvc");
+    EXPECT_EQ(r->st->job.phase.phase[0].Nat, 2);
+    EXPECT_EQ(r->st->job.patt.pattern[0].Job, 1);
+
+    // NPATT 2 with three records: two patterns; a record without a data
+    // file is calculated (Job 1 becomes 3, both wavelengths 1.5942).
+    Write_File("y.dat", "1 2 3\n");
+    Write_File("t.buf", "x.cif\nNPATT 2\nIRF_FILE: 0 0\nDAT_FILE: y.dat 10 0\nIRF_FILE: 0 1\nDAT_FILE: 10 0\n"
+                        "IRF_FILE: 0 0\nDAT_FILE: x.dat 10 0\n");
+    r = Phaseport_Run({"-file", "t.buf", "--no-wait"});
+    ASSERT_EQ(r->status, 0) << r->console.str();
+    const Korvel::Pattern_Entry& p2 = r->st->job.patt.pattern[1];
+    EXPECT_EQ(std::tuple(r->st->job.dims.NumPATT, p2.Job, p2.Lambda1, p2.Lambda2), std::tuple(2, 3, 1.5942f, 1.5942f));
+    EXPECT_EQ(r->st->job.shell.CODEFIL[1], "y");
+
+    // NPATT without a number: one pattern, no record read.
+    Write_File("n.buf", "x.cif\nNPATT\nIRF_FILE: 0 1\nDAT_FILE: y.dat 10 0\n");
+    r = Phaseport_Run({"-file", "n.buf", "--no-wait"});
+    ASSERT_EQ(r->status, 0) << r->console.str();
+    EXPECT_EQ(std::tuple(r->st->job.dims.NumPATT, r->st->job.patt.pattern[0].Job), std::tuple(1, 2));
+
+    // Integrated intensities: Irf 4 in every phase, no excluded regions, no extinction.
+    Write_File("i.buf", "x.cif\nNPATT 1\nIRF_FILE: 0 1\nDAT_FILE: y.int 0 1\n");
+    r = Phaseport_Run({"-file", "i.buf", "--no-wait"});
+    ASSERT_EQ(r->status, 0) << r->console.str();
+    EXPECT_EQ(std::tuple(r->st->job.patt.pattern[0].Int, r->st->job.patt.pattern[0].Nex, r->st->job.phase.In_Pattern(1, 1).Irf),
+              std::tuple(1, 0, 4));
+    EXPECT_EQ(std::tuple(Param(*r->st, 1, 3), Param(*r->st, 1, 12)), std::tuple(0.0f, 0.0f));
+}
+
+TEST_F(Phaseport_Test, BufferErrorsNameFileAndLine) {
+    std::filesystem::copy_file("rutile.cif", "x.cif");
+    struct Case { const char* text; const char* message; };
+    for (const Case& c :
+         {Case{"x.cif\n", "Error in the second line, the keyword NPATT is lacking! (b.buf, line 1)"},
+          Case{"x.cif\nPATTERNS 1\n", "Error in the second line, the keyword NPATT is lacking! (b.buf, line 2)"},
+          Case{"x.xyz\nNPATT 1\n", "The first line names no structure file or list"},
+          Case{"x.cif\nNPATT 9\n", "NPATT 9: a control file holds at most 7 patterns (b.buf, line 2)"},
+          Case{"x.cif\nNPATT 2\nIRF_FILE: 0 0\nIRF_FILE: 0 1\nDAT_FILE: 10 0\n",
+               "The DAT_FILE: line of pattern #  1 is missing: an IRF_FILE: line stands in its place (b.buf, line 4)"},
+          Case{"x.cif\nNPATT 1\nDAT_FILE: 10 0\n", "A DAT_FILE: line before any IRF_FILE: line (b.buf, line 3)"},
+          Case{"x.cif\nNPATT 1\nIRF_FILE: 0 0\n", "The DAT_FILE: line of pattern #  1 is missing at the end"},
+          Case{"x.cif\nNPATT 1\nIRF_FILE: a.irf b\n", "Error reading Res and Job for pattern #  1 (b.buf, line 3)"},
+          Case{"x.cif\nNPATT 1\nIRF_FILE: none.irf 3 0\n", "Error: The IRF-file: none.irf does not exist! (b.buf, line 3)"},
+          Case{"x.cif\nNPATT 1\nIRF_FILE: 0 0\nDAT_FILE: x.dat ten\n", "Error reading Instrm and Int for pattern #  1"}}) {
+        Write_File("b.buf", c.text);
+        auto r = Phaseport_Run({"-file", "b.buf", "--no-wait"});
+        EXPECT_EQ(r->status, 1) << c.text;
+        EXPECT_NE(r->console.str().find(std::string(" => ERROR: ") + c.message), std::string::npos) << r->console.str();
+        EXPECT_FALSE(Exists("x.kvc")) << c.text;
+    }
+    auto r = Phaseport_Run({"-file", "absent.buf", "--no-wait"});
+    EXPECT_NE(r->console.str().find(" => ERROR:  Error opening the file: absent.buf"), std::string::npos);
+}
+
+TEST_F(Phaseport_Test, AwkwardFileNamesAreOnlyNames) {
+    const std::string name = "we ird 'q\" ;$(touch pwned).cif";
+    std::filesystem::copy_file("rutile.cif", name);
+    auto r = Phaseport_Run({name, "--no-wait"});
+    ASSERT_EQ(r->status, 0) << r->console.str();
+    EXPECT_TRUE(Exists("we ird 'q\" ;$(touch pwned).kvc"));
+    EXPECT_FALSE(Exists("pwned"));
+    Expect_Reads_Back(*r->st, "we ird 'q\" ;$(touch pwned).kvc");
+}
+
+TEST_F(Phaseport_Test, WaitEndsOnEnterOrEndOfInput) {
+    auto r = std::make_unique<Program_Run>();
+    r->st->Console = &r->console;
+    r->input.str("\n");
+    r->st->Input = &r->input;
+    EXPECT_EQ(Run_Phaseport(*r->st, std::vector<std::string>{"rutile.cif"}), 0);
+    EXPECT_TRUE(r->input.eof() || r->input.peek() == EOF);
+    auto closed = std::make_unique<Program_Run>();
+    closed->st->Console = &closed->console;
+    closed->st->Input = &closed->input;
+    EXPECT_EQ(Run_Phaseport(*closed->st, std::vector<std::string>{}), 2);
+}
+
+}  // namespace

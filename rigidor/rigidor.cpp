@@ -1,0 +1,215 @@
+// The program: names, the scan of the input file (molecules, their frames,
+// the cell), the head and the screen listing, and the end of the run.
+#include <filesystem>
+#include <fstream>
+
+#include "math/data_lines.hpp"
+#include "math/files.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
+#include "messages_console/messages_console.hpp"
+#include "rigidor/rigidor.hpp"
+
+namespace Rigidor {
+
+using LTCX_Format::Fmt_I;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+constexpr const char* No_Molecule = " => No molecule is loaded!... program interrupted!";
+constexpr const char* Help_Text = " Usage: rigidor [input[.lcf] [output[.tkvc]]] [--no-wait]\n";
+
+// The position of the dot of the last extension of the file name, npos
+// when the file name (not its folder) has none.
+std::size_t Extension_Dot(const std::string& name) {
+    std::string ext;
+    LTCX_String_Utilities::Get_Extension(name, ext);
+    return ext.empty() ? std::string::npos : Trimmed(name).size() - ext.size();
+}
+
+std::string Left_Lower(const std::string& line) {
+    std::string s = line.substr(0, std::min<std::size_t>(line.size(), 132));
+    LTCX_Text::Adjust_Left(s);
+    return s;
+}
+
+bool Same_File(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    const std::filesystem::path pa = LTCX_Files::To_Path(a), pb = LTCX_Files::To_Path(b);
+    if (std::filesystem::exists(pa, ec) && std::filesystem::exists(pb, ec)) return std::filesystem::equivalent(pa, pb, ec);
+    return std::filesystem::weakly_canonical(pa, ec) == std::filesystem::weakly_canonical(pb, ec);
+}
+
+std::string Read_Reply(Rigidor_State& st, const char* prompt) {
+    *st.Console << prompt << std::flush;
+    std::string line;
+    if (!std::getline(*st.Input, line)) line.clear();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return std::string(Trimmed(line));
+}
+
+int Finish(Rigidor_State& st, int status) {
+    *st.Console << "\n => Press <enter> to finish " << std::flush;
+    if (!st.No_Wait) {
+        std::string line;
+        std::getline(*st.Input, line);
+    }
+    *st.Console << '\n';
+    return status;
+}
+
+}  // namespace
+
+std::string Output_Name_Of(const std::string& name) {
+    const std::size_t dot = Extension_Dot(name);
+    return (dot == std::string::npos ? std::string(Trimmed(name)) : name.substr(0, dot)) + ".tkvc";
+}
+
+void Get_File_Names(Rigidor_State& st, std::span<const std::string> args) {
+    st.Input_Name.clear();
+    st.Output_Name.clear();
+    st.Run_Error = false;
+    if (args.size() > 2) {
+        st.Run_Error = st.Misuse = true;
+        st.Run_Error_Text = "At most two file names (input and output) are given";
+        return;
+    }
+    if (args.empty()) {
+        st.Input_Name = Read_Reply(st, " =>  Input Data File (.lcf ): ");
+        st.Output_Name = Read_Reply(st, " => Output Data File (.tkvc): ");
+    } else {
+        st.Input_Name = std::string(Trimmed(args[0]));
+        if (args.size() == 2) st.Output_Name = std::string(Trimmed(args[1]));
+    }
+    if (Trimmed(st.Input_Name).empty()) {
+        st.Run_Error = true;
+        st.Run_Error_Text = "No input file name";
+        return;
+    }
+    if (Extension_Dot(st.Input_Name) == std::string::npos) st.Input_Name += ".lcf";
+    st.Output_Name = Output_Name_Of(st.Output_Name.empty() ? st.Input_Name : st.Output_Name);
+    if (Same_File(st.Input_Name, st.Output_Name)) {
+        st.Run_Error = st.Misuse = true;
+        st.Run_Error_Text = "The output file would replace the input file: " + st.Input_Name;
+    }
+}
+
+bool Read_Molecule_File(Rigidor_State& st) {
+    std::ifstream file(LTCX_Files::To_Path(st.Input_Name), std::ios::binary);
+    if (!file) {
+        st.Run_Error_Text = "The input file " + st.Input_Name + " cannot be opened";
+        return false;
+    }
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(file, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        lines.push_back(std::move(l));
+    }
+    const int last = int(lines.size());
+    int next = 1;   // the line the next molecule is looked for from
+    int n = 0;
+    while (n < Max_Molecules) {
+        LTCX_Molecules::Init_Err_Molec();
+        int first = next;
+        LTCX_Molecules::Molecule_Type& mol = st.Molecule[std::size_t(n)];
+        if (!LTCX_Molecules::Read_Molecule_Lines(lines, first, last, mol) || LTCX_Molecules::ERR_Molec) {
+            if (n == 0) *st.Console << "  Error in read_molecule: " << Trimmed(LTCX_Molecules::ERR_Molec_Mess) << '\n';
+            LTCX_Molecules::Init_Molecule(mol);
+            break;
+        }
+        ++n;
+        // The frame of this molecule: an XYZ_Frame line before the next MOLE line.
+        next = last + 1;
+        for (int j = first + 1; j <= last; ++j) {
+            const std::string left = Left_Lower(lines[std::size_t(j - 1)]);
+            const std::string low = LTCX_String_Utilities::L_Case(left);
+            if (low.rfind("xyz_frame", 0) == 0) {
+                Frame_Points& f = st.Frame[std::size_t(n - 1)];
+                LTCX_Lines::Text_List values(std::string_view(left).substr(std::min<std::size_t>(9, left.size())));
+                if (values.Read(f.P1[0], f.P1[1], f.P1[2], f.P2[0], f.P2[1], f.P2[2], f.P3[0], f.P3[1], f.P3[2])) {
+                    f.Given = true;
+                    next = j + 1;
+                    break;
+                }
+                f = Frame_Points{};
+            } else if (low.rfind("mole", 0) == 0) {
+                next = j;
+                break;
+            }
+        }
+    }
+    st.N_Molecules = n;
+    LTCX_Molecules::Init_Err_Molec();
+
+    // The cell: the last cell line that the cell routine accepts.
+    for (const std::string& line : lines) {
+        const std::string left = Left_Lower(line);
+        if (LTCX_String_Utilities::L_Case(left).rfind("cel", 0) != 0) continue;
+        LTCX_Math::Vec3<float> abc{}, ang{};
+        LTCX_Lines::Text_List values(std::string_view(left).substr(std::min<std::size_t>(4, left.size())));
+        if (!values.Read(abc[0], abc[1], abc[2], ang[0], ang[1], ang[2])) continue;
+        LTCX_Crystal_Metrics::Cell_Type cell;
+        if (!LTCX_Crystal_Metrics::Set_Crystal_Cell(abc, ang, cell, 'A') || LTCX_Crystal_Metrics::ERR_Crys) break;
+        st.Cell = cell;
+        st.Cell_Given = true;
+    }
+    return true;
+}
+
+void Write_Head(std::ostream& out, bool with_frame_line) {
+    const std::string dashes = "  " + std::string(70, '-');
+    out << dashes << '\n'
+        << "  PROGRAM RIGIDOR: Conversion of molecules to rigid bodies for Korvel\n"
+        << dashes << '\n'
+        << std::string(18, ' ') << "Korvel suite, molecules to rigid bodies (December 2004)\n"
+        << std::string(18, ' ') << '\n';
+    if (with_frame_line) out << "  Information about the unit cell and reference frames: \n";
+}
+
+int Run_Rigidor(Rigidor_State& st, std::span<const std::string> args) {
+    std::ostream& con = *st.Console;
+    for (const std::string& a : args) {
+        if (a == "--version") return con << "rigidor (Version: December 2004)\n", 0;
+        if (a == "--help") return con << Help_Text, 0;
+    }
+    const auto words = LTCX_Messages_Console::Split_Console_Options(args);
+    st.No_Wait = words.no_wait;
+    if (words.misuse) return con << " => " << words.misuse_text << '\n' << Help_Text, Finish(st, 2);
+
+    Get_File_Names(st, words.words);
+    if (!st.Run_Error && !Read_Molecule_File(st)) {
+        con << " => " << st.Run_Error_Text << '\n';
+        return Finish(st, 1);
+    }
+    if (st.Run_Error || st.N_Molecules == 0) {
+        if (st.Run_Error) con << " => " << st.Run_Error_Text << '\n';
+        con << No_Molecule << '\n';
+        return Finish(st, st.Misuse ? 2 : 1);
+    }
+    if (!st.Cell_Given) con << " => No cell given! ... program interrupted!\n";
+
+    LTCX_Files::Output_File file(LTCX_Files::To_Path(st.Output_Name));
+    if (!file) {
+        con << " => The output file " << st.Output_Name << " cannot be created: " << file.Error() << '\n';
+        return Finish(st, 1);
+    }
+    Write_Head(file.Stream(), true);
+    Write_Head(con, false);
+    con << " => Number of molecules read: " << Fmt_I(st.N_Molecules, 2) << '\n';
+    for (int i = 1; i <= st.N_Molecules; ++i) {
+        const LTCX_Molecules::Molecule_Type& m = st.Molecule[std::size_t(i - 1)];
+        con << "        Name of molecule #" << Fmt_I(i, 2) << ": " << Trimmed(m.Molecule_Name) << '\n'
+            << "        Type of coordinates : " << m.Coordinates_Type << '\n';
+    }
+    Convert_Molecules(st, file.Stream());
+    if (!file.Commit()) {
+        con << " => The output file " << st.Output_Name << " cannot be written: " << file.Error() << '\n';
+        return Finish(st, 1);
+    }
+    con << " => Program finished ... see output file: " << Trimmed(st.Output_Name) << '\n';
+    return Finish(st, st.Molecule_Failed ? 1 : 0);
+}
+
+}  // namespace Rigidor

@@ -1,0 +1,290 @@
+// Rigidor: names, the scan of the input, the frames, the failures of a
+// molecule, and the rigid-body blocks read back by the refinement
+// program's control-file reader.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include "control_file/control_file.hpp"
+#include "math/fixed_format.hpp"
+#include "math/free_format.hpp"
+#include "rigidor/rigidor.hpp"
+#include "state/job_state.hpp"
+#include "state/tests/temp_folder.hpp"
+
+namespace {
+
+using namespace Rigidor;
+using Korvel::Testing::Exists;
+using Korvel::Testing::Read_File;
+using Korvel::Testing::Write_File;
+
+struct Program_Run {
+    std::unique_ptr<Rigidor_State> st = std::make_unique<Rigidor_State>();
+    std::ostringstream console;
+    std::istringstream input;
+    int status = -1;
+};
+
+std::unique_ptr<Program_Run> Rigidor_Run(std::vector<std::string> args, const std::string& input = "") {
+    auto r = std::make_unique<Program_Run>();
+    r->st->Console = &r->console;
+    r->input.str(input);
+    r->st->Input = &r->input;
+    args.push_back("--no-wait");
+    r->status = Run_Rigidor(*r->st, args);
+    return r;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+// A molecule block of the LCF layout.
+std::string Molecule_Block(const std::string& name, const std::string& type, const std::vector<std::string>& atoms,
+                           const std::string& angle_kind = "P") {
+    std::string s = "MOLEX " + std::to_string(atoms.size()) + " " + name + " " + type + "\n  0.0 0.0 0.0  0.0 0.0 0.0  " +
+                    angle_kind + "  NON\n  0 0 0 0 0 0\n";
+    for (const std::string& a : atoms) s += a + "\n";
+    return s;
+}
+
+const std::vector<std::string> Water = {"O1  O   0.10  0.10  0.10  0 0 0  1.5 1.0", "H2  H   0.19  0.10  0.10  1 0 0  2.5 1.0",
+                                        "H3  H   0.08  0.19  0.10  1 2 0  2.5 1.0"};
+
+class Rigidor_Test : public ::testing::Test {
+protected:
+    Korvel::Testing::Temp_Folder folder{"rigidor"};
+    void SetUp() override {
+        std::filesystem::copy_file(std::string(KORVEL_TEST_DATA) + "/molecules.lcf", "molecules.lcf");
+    }
+};
+
+TEST_F(Rigidor_Test, FileNames) {
+    std::filesystem::create_directory("dir.d");
+    struct Case { std::vector<std::string> args; std::string input, output; bool error; };
+    for (const Case& c : {Case{{"benzene"}, "benzene.lcf", "benzene.tkvc", false},
+                          Case{{"data.lcf"}, "data.lcf", "data.tkvc", false},
+                          Case{{"data.lcf", "out"}, "data.lcf", "out.tkvc", false},
+                          Case{{"data.lcf", "out.res.txt"}, "data.lcf", "out.res.tkvc", false},
+                          Case{{"dir.d/benzene"}, "dir.d/benzene.lcf", "dir.d/benzene.tkvc", false},
+                          Case{{"dir.d\\benzene.x"}, "dir.d\\benzene.x", "dir.d\\benzene.tkvc", false},
+                          Case{{"mol.tkvc"}, "mol.tkvc", "mol.tkvc", true},
+                          Case{{"a", "b", "c"}, "", "", true}}) {
+        Rigidor_State st;
+        Get_File_Names(st, c.args);
+        EXPECT_EQ(std::tuple(st.Input_Name, st.Output_Name, st.Run_Error), std::tuple(c.input, c.output, c.error))
+            << c.args[0];
+    }
+    // Without arguments the names are asked for.
+    Rigidor_State st;
+    std::istringstream in("benzene\nresult.txt\n");
+    std::ostringstream out;
+    st.Input = &in;
+    st.Console = &out;
+    Get_File_Names(st, {});
+    EXPECT_EQ(std::tuple(st.Input_Name, st.Output_Name), std::tuple(std::string("benzene.lcf"), std::string("result.tkvc")));
+    EXPECT_EQ(out.str(), " =>  Input Data File (.lcf ):  => Output Data File (.tkvc): ");
+}
+
+TEST_F(Rigidor_Test, MisuseCreatesNothing) {
+    auto r = Rigidor_Run({"molecules.lcf", "x", "y"});
+    EXPECT_EQ(r->status, 2);
+    EXPECT_NE(r->console.str().find(" => No molecule is loaded!... program interrupted!"), std::string::npos);
+    EXPECT_FALSE(Exists("x.tkvc"));
+    // An output that would be the input is refused; the input stays.
+    Write_File("mol.tkvc", Read_File("molecules.lcf"));
+    r = Rigidor_Run({"mol.tkvc"});
+    EXPECT_EQ(r->status, 2);
+    EXPECT_EQ(Read_File("mol.tkvc"), Read_File("molecules.lcf"));
+    // A file without molecules: the reader's message, nothing created.
+    Write_File("empty.lcf", "TITLE nothing\nCELL 5 5 5 90 90 90\n");
+    Write_File("empty.tkvc", "kept\n");
+    r = Rigidor_Run({"empty"});
+    EXPECT_EQ(r->status, 1);
+    EXPECT_NE(r->console.str().find("  Error in read_molecule: "), std::string::npos) << r->console.str();
+    EXPECT_EQ(Read_File("empty.tkvc"), "kept\n");
+    r = Rigidor_Run({"absent.lcf"});
+    EXPECT_EQ(r->status, 1);
+    EXPECT_NE(r->console.str().find("absent.lcf cannot be opened"), std::string::npos);
+}
+
+TEST_F(Rigidor_Test, FramedMoleculesGiveReportsAndThreeBlocks) {
+    auto r = Rigidor_Run({"molecules"});
+    ASSERT_EQ(r->status, 0) << r->console.str();
+    const std::string con = r->console.str();
+    EXPECT_NE(con.find(" => Number of molecules read:  2\n        Name of molecule # 1: benzene\n"
+                       "        Type of coordinates : F\n        Name of molecule # 2: silicate\n"),
+              std::string::npos)
+        << con;
+    const std::string out = Read_File("molecules.tkvc");
+    EXPECT_EQ(out.substr(0, 75), "  " + std::string(70, '-') + "\n  ");
+    EXPECT_NE(out.find("  Information about the unit cell and reference frames: \n"), std::string::npos);
+    EXPECT_NE(out.find("Metric information"), std::string::npos);
+    EXPECT_EQ(Count(out, " => INPUT MOLECULE #"), 2u);
+    EXPECT_EQ(Count(out, " => OUTPUT MOLECULE #"), 2u);
+    for (const char* t : {" => Spherical internal coordinates r,the,phi", " => Cartesian internal coordinates xc,yc,zc",
+                          " => Z-matrix type: distance - bond angle - torsion angle"})
+        EXPECT_EQ(Count(out, t), 2u) << t;
+    EXPECT_EQ(Count(out, "ERROR"), 0u);
+    // The benzene ring in the spherical block: first atom at r = 1.397 on the z axis.
+    EXPECT_NE(out.find("C1   C       0.69676  0.50000  0.50000  1.50000  1.00000  1.00000   90.000    0.000  0\n"),
+              std::string::npos);
+    EXPECT_NE(out.find("    1.39700    0.000    0.000  0.50000  0.50000  0.50000   90.000    0.000     1     0\n"),
+              std::string::npos);
+}
+
+TEST_F(Rigidor_Test, FrameOfTheAxesIsTheIdentity) {
+    Write_File("axes.lcf", "CELL 1 1 1 90 90 90\n" + Molecule_Block("water", "F", Water) +
+                               "XYZ_FRAME 0 0 1  1 0 0  0 0 0\n");
+    auto r = Rigidor_Run({"axes"});
+    ASSERT_EQ(r->status, 0) << r->console.str();
+    const std::string out = Read_File("axes.tkvc");
+    // Rows of M, of the points and of the cell's matrix: M the unit matrix.
+    std::istringstream rows(out.substr(out.find("Fractional to Cartesian\n") + 24));
+    const double expected[3][9] = {{1, 0, 0, 0, 0, 1, 1, 0, 0}, {0, 1, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 1, 0, 0, 0, 0, 0, 1}};
+    for (const auto& row : expected)
+        for (double e : row) {
+            double got = -9;
+            rows >> got;
+            EXPECT_NEAR(got, e, 1e-5);
+        }
+    const auto& m = r->st->Molecule[0];
+    EXPECT_NEAR(m.Orientation[0], 0.0f, 1e-4);
+    EXPECT_NEAR(m.Orientation[1], 0.0f, 1e-4);
+    EXPECT_NEAR(m.Orientation[2], 0.0f, 1e-4);
+}
+
+TEST_F(Rigidor_Test, FailuresAreThoseOfTheirMolecule) {
+    // Collinear and coincident points, a frame without a cell, a Cartesian
+    // molecule whose Z-matrix needs a cell: each an error of its molecule,
+    // without its block; the clean molecule after them keeps its blocks.
+    const std::vector<std::string> cartesian = {"N1  N   0.5  0.2  0.1  0 0 0  1.0 1.0", "H2  H   1.5  0.2  0.1  0 0 0  1.0 1.0",
+                                                "H3  H   0.5  1.2  0.1  0 0 0  1.0 1.0"};
+    Write_File("faults.lcf", "CELL 5 6 7 90 90 90\n" + Molecule_Block("line", "F", Water) +
+                                 "XYZ_Frame 0.2 0.2 0.2  0.3 0.3 0.3  0.1 0.1 0.1\n" + Molecule_Block("same", "F", Water) +
+                                 "XYZ_Frame 0.1 0.1 0.1  0.2 0.1 0.1  0.1 0.1 0.1\n" +
+                                 Molecule_Block("ammonia", "C", cartesian) + "xyz_frame 0.2 0.1 0.1 0.1 0.2 0.1 0.1 0.1 0.1\n" +
+                                 Molecule_Block("clean", "F", Water) + "XYZ_Frame 0.19 0.1 0.1  0.08 0.19 0.1  0.1 0.1 0.1\n");
+    auto r = Rigidor_Run({"faults"});
+    EXPECT_EQ(r->status, 1);
+    const std::string out = Read_File("faults.tkvc");
+    EXPECT_NE(out.find(" => ERROR for Molecule # 1\n   The points P1, P2, P3 of XYZ_Frame lie on one line\n"), std::string::npos);
+    EXPECT_NE(out.find(" => ERROR for Molecule # 2\n   The points P1, P2, P3 of XYZ_Frame: P1 or P2 coincides with P3\n"),
+              std::string::npos);
+    EXPECT_NE(out.find(" => ERROR for Molecule # 3\n   Error in Cartesian_to_Zmatrix"), std::string::npos) << out;
+    EXPECT_EQ(Count(out, " => ERROR for Molecule # 4"), 0u);
+    // Molecule 3 lacks only its Z-matrix block, molecule 4 has all three.
+    EXPECT_EQ(Count(out, " => Spherical internal coordinates r,the,phi"), 2u);
+    EXPECT_EQ(Count(out, " => Z-matrix type: distance - bond angle - torsion angle"), 1u);
+
+    Write_File("nocell.lcf", Molecule_Block("framed", "F", Water) + "XYZ_Frame 0.19 0.1 0.1  0.08 0.19 0.1  0.1 0.1 0.1\n");
+    r = Rigidor_Run({"nocell"});
+    EXPECT_EQ(r->status, 1);
+    EXPECT_NE(r->console.str().find(" => No cell given! ... program interrupted!"), std::string::npos);
+    EXPECT_NE(Read_File("nocell.tkvc").find(" => ERROR for Molecule # 1\n   A reference frame needs the cell"), std::string::npos);
+}
+
+TEST_F(Rigidor_Test, MoleculesWithoutFrames) {
+    Write_File("free.lcf", "Cell 5 6 7 90 90 90\n" + Molecule_Block("water", "F", Water));
+    auto r = Rigidor_Run({"free"});
+    EXPECT_EQ(r->status, 0) << r->console.str();
+    EXPECT_NE(r->console.str().find(" => No XYZ_Frame instruction has been given for molecule #           1\n"
+                                    " => Transformation to Z-matrix of molecule #           1\n"),
+              std::string::npos)
+        << r->console.str();
+    const std::string out = Read_File("free.tkvc");
+    EXPECT_EQ(Count(out, "internal coordinates"), 0u);
+    // A Z-matrix without a cell: the molecule, its spherical and Cartesian reports.
+    const std::vector<std::string> zmat = {"O1  O   0.0    0.0    0.0   0 0 0  1.5 1.0",
+                                           "H2  H   0.957  0.0    0.0   1 0 0  2.5 1.0",
+                                           "H3  H   0.957  104.5  0.0   1 2 0  2.5 1.0"};
+    Write_File("zfree.lcf", Molecule_Block("water", "Z", zmat));
+    r = Rigidor_Run({"zfree"});
+    EXPECT_EQ(r->status, 0) << r->console.str();
+    EXPECT_NE(r->console.str().find(" => Transformation from Z-matrix to cartesian of molecule #           1"), std::string::npos);
+}
+
+TEST_F(Rigidor_Test, ElevenMoleculesGiveTen) {
+    std::string text = "CELL 5 6 7 90 90 90\n";
+    for (int i = 1; i <= 11; ++i) text += Molecule_Block("m" + std::to_string(i), "F", Water);
+    Write_File("eleven.lcf", text);
+    auto r = Rigidor_Run({"eleven"});
+    EXPECT_EQ(r->st->N_Molecules, 10);
+    EXPECT_NE(r->console.str().find(" => Number of molecules read: 10"), std::string::npos);
+    EXPECT_EQ(r->console.str().find("Name of molecule #11"), std::string::npos);
+    // A frame line after the next MOLE line belongs to that molecule; two
+    // accepted cell lines: the last one counts.
+    Write_File("order.lcf", "CELL 5 6 7 90 90 90\n" + Molecule_Block("a", "F", Water) + Molecule_Block("b", "F", Water) +
+                                "  Xyz_Frame 0.19 0.1 0.1  0.08 0.19 0.1  0.1 0.1 0.1\ncell 8 9 10 90 90 90\n");
+    r = Rigidor_Run({"order"});
+    EXPECT_EQ(std::tuple(r->st->Frame[0].Given, r->st->Frame[1].Given), std::tuple(false, true));
+    EXPECT_FLOAT_EQ(r->st->Cell.lengths[0], 8.0f);
+}
+
+TEST_F(Rigidor_Test, BlocksReadBackAsRigidBodies) {
+    Write_File("benzene.lcf", Read_File("molecules.lcf").substr(0, Read_File("molecules.lcf").find("MOLEX 5")));
+    auto r = Rigidor_Run({"benzene"});
+    ASSERT_EQ(r->status, 0) << r->console.str();
+    const std::string out = Read_File("benzene.tkvc");
+    // The three blocks pasted after one another: their comment lines kept.
+    std::string atoms;
+    for (const char* t : {" => Spherical internal", " => Cartesian internal", " => Z-matrix type"}) {
+        std::size_t p = out.find(t);
+        ASSERT_NE(p, std::string::npos);
+        p = out.find("!Atom", p);
+        const std::size_t end = out.find("\n\n", p);
+        atoms += out.substr(p, end == std::string::npos ? std::string::npos : end - p + 1);
+    }
+    std::string kvc = Read_File(std::string(KORVEL_TEST_DATA) + "/rigid_phase_frame.kvc");
+    kvc.replace(kvc.find("@NAT@"), 5, LTCX_Format::Fmt_I(18, 4));
+    kvc.replace(kvc.find("@ATOMS@"), 7, atoms);
+    auto job = std::make_unique<Korvel::Job_State>(Korvel::NPATT_EDITOR);
+    job->shell.CODEFIL[0] = job->shell.CODEFIL[1] = "benzene";
+    job->shell.DATA_EXT[1] = ".dat";
+    std::istringstream in(kvc);
+    Korvel::Read_Kvc_Stream(*job, in, "benzene.kvc");
+    const auto& fmt = LTCX_String_Utilities::FindFMT_State;
+    ASSERT_EQ(fmt.code, 0) << fmt.report[0] << "\n" << fmt.report[1] << "\n" << kvc;
+    const Korvel::Atom_Tables& at = job->atoms;
+    auto v = [&](int i, int k) { return at.value[Korvel::Atom_Tables::Index(i, k)]; };
+    const Rigidor_State& st = *r->st;
+    const LTCX_Molecules::Molecule_Type* mols[3] = {&st.Sphe, &st.Cart, &st.Zmat};
+    const int kinds[3] = {0, 1, 3};
+    for (int b = 0; b < 3; ++b) {
+        const int first = 1 + 6 * b;
+        const LTCX_Molecules::Molecule_Type& m = *mols[b];
+        EXPECT_EQ(std::tuple(at.KIND[std::size_t(first - 1)], at.DEG[std::size_t(first - 1)]), std::tuple(kinds[b], 1)) << b;
+        // Centre, THETA, PHI, CHI of the group.
+        EXPECT_NEAR(v(first, 12), m.Centre[0], 1e-5);
+        EXPECT_NEAR(v(first, 14), m.Centre[2], 1e-5);
+        EXPECT_NEAR(v(first, 7), m.Orientation[1], 1e-3) << b;
+        EXPECT_NEAR(v(first, 8), m.Orientation[0], 1e-3) << b;
+        EXPECT_NEAR(v(first, 15), m.Orientation[2], 1e-3) << b;
+        for (int j = 0; j < 6; ++j) {
+            const int i = first + j;
+            EXPECT_NEAR(v(i, 1), st.Frac.Atom_Coords[std::size_t(j)][0], 1e-5);
+            EXPECT_NEAR(v(i, 9), m.Atom_Coords[std::size_t(j)][0], 1e-5) << b << " " << j;
+            EXPECT_NEAR(v(i, 10), m.Atom_Coords[std::size_t(j)][1], 1e-3) << b << " " << j;
+            EXPECT_NEAR(v(i, 11), m.Atom_Coords[std::size_t(j)][2], 1e-3) << b << " " << j;
+            if (b == 2 && j > 0) {
+                EXPECT_EQ(int(v(i, 6)), m.Atom_Connect[std::size_t(j)][0]);
+            }
+        }
+    }
+}
+
+TEST_F(Rigidor_Test, AwkwardNamesAreOnlyNames) {
+    const std::string name = "we ird 'q\" ;$(touch pwned)";
+    std::filesystem::copy_file("molecules.lcf", name + ".lcf");
+    auto r = Rigidor_Run({name});
+    EXPECT_EQ(r->status, 0) << r->console.str();
+    EXPECT_TRUE(Exists(name + ".tkvc"));
+    EXPECT_FALSE(Exists("pwned"));
+}
+
+}  // namespace
