@@ -1,5 +1,6 @@
 // The current instrument written back: a new wavelength and UB matrix into
 // its definition file, and the instrument as keyword lines or as a listing.
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 
@@ -30,6 +31,11 @@ std::string Field_I(int n, int w) {
     std::string s = Fmt_I(n, w);
     if (s.find('*') == std::string::npos && s[0] == ' ') return s;
     return " " + std::to_string(n);
+}
+
+// A motor's name as one word of a group: quoted when it holds a blank.
+std::string Motor_Word(const std::string& name) {
+    return Fixed_Text(name.find(' ') == std::string::npos ? name : "'" + name + "'", 12);
 }
 
 std::string Rule() { return " " + std::string(75, '-'); }
@@ -161,7 +167,7 @@ void Write_Current_Instrm_Data(std::ostream* unit, std::optional<bool> keyword_f
         if (d.Num_Ang > 0) {
             o << "ANG_LIMITS         Min      Max    Offset  Velocity(deg/s)\n";
             for (int m = 0; m < d.Num_Ang && m < Max_Ang_Motors; ++m)
-                o << "      " << Fixed_Text(d.Ang_Names[m], 12) << Field_F(d.Ang_Limits[m][0], 8, 2)
+                o << "      " << Motor_Word(d.Ang_Names[m]) << Field_F(d.Ang_Limits[m][0], 8, 2)
                   << Field_F(d.Ang_Limits[m][1], 8, 2) << Field_F(d.Ang_Offsets[m], 10, 4)
                   << Field_F(d.Ang_Velocity[m], 10, 4) << '\n';
         }
@@ -170,7 +176,8 @@ void Write_Current_Instrm_Data(std::ostream* unit, std::optional<bool> keyword_f
             for (int m = 1; m <= d.Num_Ang && m <= Max_Ang_Motors; ++m) {
                 const int c = Pair_Count(d, m);
                 // The reader passes over one word before the count.
-                const std::string& motor = d.Ang_Names[std::size_t(m - 1)];
+                std::string motor = d.Ang_Names[std::size_t(m - 1)];
+                std::replace(motor.begin(), motor.end(), ' ', '_');
                 o << Fixed_Text(LTCX_Text::Len_Trim(motor) ? motor : std::string("-"), 12) << Field_I(c, 4) << '\n';
                 for (int p = 1; p <= c; ++p)
                     o << Field_F(d.Range(1, p, m), 10, 4) << Field_F(d.Range(2, p, m), 10, 4) << '\n';
@@ -179,7 +186,7 @@ void Write_Current_Instrm_Data(std::ostream* unit, std::optional<bool> keyword_f
         if (d.Num_Disp > 0) {
             o << "DISP_LIMITS\n";
             for (int m = 0; m < d.Num_Disp && m < Max_Disp_Motors; ++m)
-                o << "      " << Fixed_Text(d.Disp_Names[m], 12) << Field_F(d.Disp_Limits[m][0], 8, 2)
+                o << "      " << Motor_Word(d.Disp_Names[m]) << Field_F(d.Disp_Limits[m][0], 8, 2)
                   << Field_F(d.Disp_Limits[m][1], 8, 2) << Field_F(d.Disp_Offsets[m], 10, 4) << '\n';
         }
         o << "DET_OFF " << Field_F(d.Det_Offsets[0], 10, 4) << Field_F(d.Det_Offsets[1], 10, 4)
@@ -187,8 +194,13 @@ void Write_Current_Instrm_Data(std::ostream* unit, std::optional<bool> keyword_f
         if (!laue && d.Np_Vert <= 512 && d.Np_Horiz <= 512) {
             o << "DET_ALPHAS\n";
             const bool held = d.Alphas.rows >= d.Np_Horiz && d.Alphas.cols >= d.Np_Vert;
+            // The reader keeps 120 characters of a line: a row of more than
+            // fifteen values goes on over further lines, as its group may.
             for (int v = 1; v <= d.Np_Vert; ++v) {
-                for (int h = 1; h <= d.Np_Horiz; ++h) o << Field_F(held ? d.Alphas(h, v) : 1.0f, 8, 4);
+                for (int h = 1; h <= d.Np_Horiz; ++h) {
+                    o << Field_F(held ? d.Alphas(h, v) : 1.0f, 8, 4);
+                    if (h % 15 == 0 && h < d.Np_Horiz) o << '\n';
+                }
                 o << '\n';
             }
         }
