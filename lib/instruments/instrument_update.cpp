@@ -1,6 +1,6 @@
 // The current instrument written back: a new wavelength and UB matrix into
 // its definition file, and the instrument as keyword lines or as a listing.
-#include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <iostream>
 
@@ -19,13 +19,17 @@ using LTCX_Text::Fixed_Text;
 namespace {
 
 // A number of a keyword line in its field, widened (with a blank before
-// it) when it does not fit, so that the line always reads back.
+// it) when it does not fit, so that the line always reads back; a value
+// too wide for a short fixed form is written in its shortest exact form.
 std::string Field_F(float x, int w, int d) {
     std::string s = Fmt_F(x, w, d);
     if (s.find('*') == std::string::npos && s[0] == ' ') return s;
-    s = Fmt_F(x, 40, d);
+    s = Fmt_F(x, 60, d);
     LTCX_Text::Adjust_Left(s);
-    return " " + std::string(LTCX_Text::Trimmed(s));
+    if (s.find('*') == std::string::npos && LTCX_Text::Len_Trim(s) <= 16) return " " + std::string(LTCX_Text::Trimmed(s));
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, x).ptr;
+    return " " + std::string(buffer, end);
 }
 std::string Field_I(int n, int w) {
     std::string s = Fmt_I(n, w);
@@ -33,9 +37,22 @@ std::string Field_I(int n, int w) {
     return " " + std::to_string(n);
 }
 
-// A motor's name as one word of a group: quoted when it holds a blank.
+// A motor's name as one word of a group (at least 12 characters): quoted
+// when it would not read as one word.
 std::string Motor_Word(const std::string& name) {
-    return Fixed_Text(name.find(' ') == std::string::npos ? name : "'" + name + "'", 12);
+    const bool plain = !name.empty() && name.find_first_of(" \t,\r") == std::string::npos && name[0] != '\'' &&
+                       name[0] != '"';
+    std::string w = plain ? name : name.find('\'') == std::string::npos ? "'" + name + "'" : '"' + name + '"';
+    if (w.size() < 12) w.resize(12, ' ');
+    return w;
+}
+// A motor's name on its range-time line: one word that is no comment.
+std::string Range_Word(std::string name) {
+    for (char& c : name)
+        if (c == ' ' || c == '\t') c = '_';
+    if (name.empty() || name[0] == '!' || name[0] == '#') name.insert(0, "_");
+    if (name.size() < 12) name.resize(12, ' ');
+    return name;
 }
 
 std::string Rule() { return " " + std::string(75, '-'); }
@@ -176,9 +193,7 @@ void Write_Current_Instrm_Data(std::ostream* unit, std::optional<bool> keyword_f
             for (int m = 1; m <= d.Num_Ang && m <= Max_Ang_Motors; ++m) {
                 const int c = Pair_Count(d, m);
                 // The reader passes over one word before the count.
-                std::string motor = d.Ang_Names[std::size_t(m - 1)];
-                std::replace(motor.begin(), motor.end(), ' ', '_');
-                o << Fixed_Text(LTCX_Text::Len_Trim(motor) ? motor : std::string("-"), 12) << Field_I(c, 4) << '\n';
+                o << Range_Word(d.Ang_Names[std::size_t(m - 1)]) << Field_I(c, 4) << '\n';
                 for (int p = 1; p <= c; ++p)
                     o << Field_F(d.Range(1, p, m), 10, 4) << Field_F(d.Range(2, p, m), 10, 4) << '\n';
             }
@@ -194,14 +209,16 @@ void Write_Current_Instrm_Data(std::ostream* unit, std::optional<bool> keyword_f
         if (!laue && d.Np_Vert <= 512 && d.Np_Horiz <= 512) {
             o << "DET_ALPHAS\n";
             const bool held = d.Alphas.rows >= d.Np_Horiz && d.Alphas.cols >= d.Np_Vert;
-            // The reader keeps 120 characters of a line: a row of more than
-            // fifteen values goes on over further lines, as its group may.
+            // The reader keeps 120 characters of a line: a longer row goes on
+            // over further lines, as its group may.
             for (int v = 1; v <= d.Np_Vert; ++v) {
+                std::string line;
                 for (int h = 1; h <= d.Np_Horiz; ++h) {
-                    o << Field_F(held ? d.Alphas(h, v) : 1.0f, 8, 4);
-                    if (h % 15 == 0 && h < d.Np_Horiz) o << '\n';
+                    const std::string x = Field_F(held ? d.Alphas(h, v) : 1.0f, 8, 4);
+                    if (line.size() + x.size() > 120) o << line << '\n', line.clear();
+                    line += x;
                 }
-                o << '\n';
+                o << line << '\n';
             }
         }
         return;
