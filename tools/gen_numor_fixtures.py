@@ -14,6 +14,10 @@ the detector images of a VR9 frame made by numpy transposes and flips.
     gen_numor_fixtures.py           rewrite the fixtures
     gen_numor_fixtures.py --check   rebuild in memory and compare; check that
                                     gzip -dc turns each .Z into its source
+    gen_numor_fixtures.py --vr9-big DIR
+                                    write a VR9 numor of 2,000 frames, too
+                                    large to commit, and its expected values
+                                    into DIR (for the tests' CTest run)
 """
 import math
 import random
@@ -754,7 +758,31 @@ def compressed(text):
     return r.stdout
 
 
+def vr9_big(folder):
+    """A VR9 numor of 2,000 frames of 2 x 2 pixels, and the fields of a few
+    frames (frame, field, value) in vr9_big_expected.tsv."""
+    rng = random.Random(2000)
+    frames = [[f32(rng.uniform(1.0, 9000.0)) for _ in range(5)] for _ in range(2000)]
+    n, _ = sxtal(rng, "VR9", 2000, 2, 4, frames, "omega")
+    folder = Path(folder)
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / n.name).write_text(n.content())
+    keep = {1, 2, 3, 1000, 1500, 1999, 2000}
+    rows = []
+    for field, value in n.expect:
+        if field.startswith(("Counts(", "Per_Frame_Values(")):
+            frame = int(field.rstrip(")").split(",")[1])
+            if frame in keep:
+                rows.append("%s\t%s\t%r" % (n.name, field, float(value)))
+        elif field in ("N_Frames", "N_Pixels", "Numor"):
+            rows.append("%s\t%s\t%s" % (n.name, field, value))
+    (folder / "vr9_big_expected.tsv").write_text("\n".join(rows) + "\n")
+    return 0
+
+
 def main():
+    if "--vr9-big" in sys.argv:
+        return vr9_big(sys.argv[sys.argv.index("--vr9-big") + 1])
     check = "--check" in sys.argv
     try:
         import scipy  # noqa: F401  the spline reference

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "instrm_test_support.hpp"
@@ -372,4 +373,31 @@ TEST(FrameImages, FourOrientationsAgainstNumpy) {
         ++checked;
     }
     EXPECT_EQ(checked, 5 * 5 * 8);
+}
+
+// The numor of 2,000 frames that the generator writes for the CTest test
+// instruments_vr9_big (too large to commit).
+TEST(Vr9Big, TwoThousandFramesAllOrSomeAndAgain) {
+    const char* folder = std::getenv("KORVEL_VR9_BIG");
+    if (!folder) GTEST_SKIP() << "run by the CTest test instruments_vr9_big";
+    const std::string file = std::string(folder) + "/vr9_002000";
+    std::istringstream in(Slurp(std::string(folder) + "/vr9_big_expected.tsv"));
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (std::string name, field, value; in >> name >> field >> value;) fields.emplace_back(field, value);
+    ASSERT_GT(fields.size(), 40u);
+    SXTAL_Numor all;
+    Read_SXTAL_Numor(file, "VR9", all);
+    ASSERT_FALSE(ERR_InstrmData) << Message();
+    ASSERT_EQ(all.Counts.cols, 2000);
+    for (const auto& [field, want] : fields) Check_Sxtal_Field(all, field, want);
+    // Some frames, then one of them again on the same record.
+    const std::vector<int> some = {2000, 1, 1500}, again = {1500};
+    SXTAL_Numor n;
+    Read_SXTAL_Numor(file, "VR9", n, {}, std::span<const int>(some));
+    ASSERT_FALSE(ERR_InstrmData) << Message();
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_TRUE(std::ranges::equal(n.Counts.Column(k), all.Counts.Column(some[std::size_t(k - 1)])));
+    Read_SXTAL_Numor(file, "VR9", n, {}, std::span<const int>(again));
+    ASSERT_FALSE(ERR_InstrmData) << Message();
+    EXPECT_TRUE(std::ranges::equal(n.Per_Frame_Values.Column(1), all.Per_Frame_Values.Column(1500)));
 }
