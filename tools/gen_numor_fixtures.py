@@ -505,7 +505,7 @@ def sxtal_numors(rng):
         return [f32(rng.uniform(1.0, 9000.0)) for _ in range(count)]
     # VR6: a frame of six values (one more than its rows) makes a q-scan; a
     # frame without values keeps a zero column.
-    vr6, _ = sxtal(rng, "VR6", 601, 2, 12, [fv(5), fv(6), []], "omega")
+    vr6, _ = sxtal(rng, "VR6", 601, 2, 32, [fv(5), fv(6), []], "omega")
     vr6.want("Scan_Type", "q-scan")
     # VR7: four values a frame, a blank scan type.
     vr7, _ = sxtal(rng, "VR7", 702, 1, 20, [fv(4), fv(4)], "")

@@ -124,7 +124,8 @@ void Read_Whole(std::string_view file, SXTAL_Numor& num, std::string_view ins) {
     f.Locate();
     if (!Read_Header(f, num, ins, false)) return;
     if (Instrm_Data.Numor_Header_Only) return f.Finish();
-    if (!Tables_Fit(num, 1) || num.N_Frames < 0 || !f.Table_Fits(num.N_Pixels, num.N_Frames))
+    if (num.N_Pixels < 0 || num.N_Angles < 0 || num.N_Frames < 0 || !f.Table_Fits(num.N_Pixels, num.N_Frames) ||
+        !f.Table_Fits(num.N_Angles + 3LL, num.N_Frames))
         return void(Report("Counts problems in Numor format for " + std::string(ins) + " Instrument"));
     num.Counts.Allocate(num.N_Pixels, num.N_Frames);
     num.Per_Frame_Values.Allocate(num.N_Angles + 3, num.N_Frames);
