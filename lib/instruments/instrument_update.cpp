@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "instruments/numor_support.hpp"
+#include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/math_3d.hpp"
 #include "math/string_utilities.hpp"
@@ -53,6 +54,25 @@ std::string Range_Word(std::string name) {
     if (name.empty() || name[0] == '!' || name[0] == '#') name.insert(0, "_");
     if (name.size() < 12) name.resize(12, ' ');
     return name;
+}
+
+// The detector type with its layout code, as the reader finds it again in
+// the field's 30 characters: the text alone when it already says the code
+// (or the code is the default 2), else " ipsd" and the code after the text,
+// which gives up its end to them when the field is full.
+std::string Det_Type_Text(const Diffractometer_Type& d) {
+    const std::string text(LTCX_Text::Trimmed(d.Det_Type.substr(0, std::min<std::size_t>(30, d.Det_Type.size()))));
+    const std::size_t at = text.find("ipsd");
+    int said = 2;
+    if (at != std::string::npos && !LTCX_Lines::Text_List(std::string_view(text).substr(at + 4)).Next(said))
+        said = -1;
+    if (said == d.Ipsd) return text;
+    const std::string code = " ipsd " + std::to_string(d.Ipsd);
+    std::string head = text;
+    if (head.size() + code.size() > 30) head.resize(30 - std::min<std::size_t>(30, code.size()));
+    // A cut text must not end in an "ipsd" of its own.
+    while (head.find("ipsd") != std::string::npos) head.erase(head.find("ipsd"), 1);
+    return head + code;
 }
 
 std::string Rule() { return " " + std::string(75, '-'); }
@@ -141,7 +161,7 @@ void Write_Current_Instrm_Data(std::ostream* unit, std::optional<bool> keyword_f
         o << "ROT_ORDER " << Fixed_Text(d.Rot_Order, 3) << '\n';
         o << "DIST_UNITS " << Fixed_Text(d.Dist_Units, 4) << '\n';
         o << "ANGL_UNITS " << Fixed_Text(d.Angl_Units, 4) << '\n';
-        o << "DET_TYPE " << LTCX_Text::Trimmed(d.Det_Type) << " ipsd " << Field_I(d.Ipsd, 3) << '\n';
+        o << "DET_TYPE " << Det_Type_Text(d) << '\n';
         o << "DIST_DET " << Field_F(d.Dist_SDetr, 8, 3) << '\n';
         if (laue) o << "WAVE_LIMITS " << Field_F(d.Wave_Min, 8, 3) << Field_F(d.Wave_Max, 8, 3) << '\n';
         o << "DIM_XZP     " << Field_F(d.Horiz, 8, 3) << Field_F(d.Vert, 8, 3) << Field_I(d.Np_Horiz, 5)

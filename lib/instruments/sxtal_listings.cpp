@@ -56,6 +56,21 @@ void Orientation(std::ostream& o, const std::array<float, 9>& ub) {
     o << " \n";
 }
 
+// The four texts at their full lengths, as the full listings write them.
+template <class Numor>
+void Texts(std::ostream& o, const Numor& num) {
+    o << "         HEADER: " << Fixed_Text(num.Header, 32) << '\n';
+    o << "          TITLE: " << Fixed_Text(num.Title, 32) << '\n';
+    o << "      INTRUMENT: " << Fixed_Text(num.Instrument, 12) << '\n';
+    o << "      SCAN_TYPE: " << Fixed_Text(num.Scan_Type, 8) << '\n';
+}
+
+void Angles(std::ostream& o, const std::array<float, 5>& a, const std::string& unit) {
+    static const char* const labels[5] = {"      ANGLE_PHI: ", "      ANGLE_CHI: ", "    ANGLE_OMEGA: ",
+                                          "    ANGLE_GAMMA: ", "      ANGLE_PSI: "};
+    for (int i = 0; i < 5; ++i) o << labels[i] << Fmt_F(a[std::size_t(i)], 14, 3) << unit << '\n';
+}
+
 template <class Numor>
 void Counts_Summary(std::ostream& o, const Numor& num) {
     o << "  Calc. angl. type: " << Fmt_I(num.Calc_Angle_Type, 6) << '\n';
@@ -85,18 +100,13 @@ void Write_SXTAL_Numor_Info(const SXTAL_Numor& num, std::ostream* out) {
 void Write_SXTAL_Numor_Full(const SXTAL_Numor& num, std::ostream* out) {
     std::ostream& o = out ? *out : std::cout;
     Opening(o, num.Numor, num.Instrument);
-    o << "         HEADER: " << Fixed_Text(num.Header, 32) << '\n';
-    o << "          TITLE: " << Fixed_Text(num.Title, 32) << '\n';
-    o << "      INTRUMENT: " << Fixed_Text(num.Instrument, 12) << '\n';
-    o << "      SCAN_TYPE: " << Fixed_Text(num.Scan_Type, 8) << '\n';
+    Texts(o, num);
     o << "  COUPLING_FACT: " << Fmt_F(num.Coupling_Factor, 8, 3) << '\n';
     o << "      HKL(Min.): " << F3(num.HKL_Min) << '\n';
     o << "      HKL(Max.): " << F3(num.HKL_Max) << '\n';
     o << "      DELTA-hkl: " << F3(num.Delta_HKL) << '\n';
     const std::string unit = " " + Fixed_Text(Instrm_Data.Current_Instrm.Angl_Units, 4);
-    static const char* const angles[5] = {"      ANGLE_PHI: ", "      ANGLE_CHI: ", "    ANGLE_OMEGA: ",
-                                          "    ANGLE_GAMMA: ", "      ANGLE_PSI: "};
-    for (int i = 0; i < 5; ++i) o << angles[i] << Fmt_F(num.Angles[std::size_t(i)], 14, 3) << unit << '\n';
+    Angles(o, num.Angles, unit);
     Scans(o, num.Scans, Scan_Unit(num));
     o << "         PRESET: " << Fmt_F(num.Preset, 14, 3) << '\n';
     Conditions(o, num.Conditions);
@@ -119,13 +129,8 @@ void Write_SXTAL_Numor_Full(const SXTAL_Numor& num, std::ostream* out) {
 void Write_Powder_Numor_Full(const Powder_Numor& num, std::ostream* out) {
     std::ostream& o = out ? *out : std::cout;
     Opening(o, num.Numor, num.Instrument);
-    o << "         HEADER: " << Fixed_Text(num.Header, 32) << '\n';
-    o << "          TITLE: " << Fixed_Text(num.Title, 32) << '\n';
-    o << "      INTRUMENT: " << Fixed_Text(num.Instrument, 12) << '\n';
-    o << "      SCAN_TYPE: " << Fixed_Text(num.Scan_Type, 8) << '\n';
-    static const char* const angles[5] = {"      ANGLE_PHI: ", "      ANGLE_CHI: ", "    ANGLE_OMEGA: ",
-                                          "    ANGLE_GAMMA: ", "      ANGLE_PSI: "};
-    for (int i = 0; i < 5; ++i) o << angles[i] << Fmt_F(num.Angles[std::size_t(i)], 14, 3) << '\n';
+    Texts(o, num);
+    Angles(o, num.Angles, "");
     Scans(o, num.Scans, "");
     o << "      MONITOR: " << Fmt_F(num.Monitor, 14, 3) << '\n';
     // The record holds seconds; the label promises minutes.

@@ -86,7 +86,7 @@ void Expect_Same_Instrument(const Diffractometer_Type& a, const Orient_Type& oa,
     EXPECT_EQ(a.Info, b.Info);
     EXPECT_EQ(a.Name, b.Name);
     EXPECT_EQ(a.Geom.substr(0, 12), b.Geom);
-    EXPECT_EQ(b.Det_Type.rfind(a.Det_Type, 0), 0u) << b.Det_Type;
+    EXPECT_EQ(a.Det_Type, b.Det_Type);
     for (auto [x, y] : {std::pair{&a.BL_Frame, &b.BL_Frame}, {&a.Rot_Order, &b.Rot_Order},
                         {&a.Dist_Units, &b.Dist_Units}, {&a.Angl_Units, &b.Angl_Units}})
         EXPECT_EQ(*x, *y);
@@ -345,6 +345,15 @@ TEST(InstrumentKeywordForm, ReadBackGivesTheSameInstrumentAndOrientation) {
         EXPECT_EQ(text.find("WAVE_LIMITS") != std::string::npos, a.Laue());
         EXPECT_EQ(text.find("DET_ALPHAS") != std::string::npos, !a.Laue() && a.Np_Horiz <= 512);
     }
+    // A detector type that fills its field gives up its end to the code.
+    Set_Default_Instrm();
+    Instrm_Data.Current_Instrm.Det_Type = "Cylinder of one hundred wires";
+    Instrm_Data.Current_Instrm.Ipsd = 3;
+    std::ostringstream typed;
+    Write_Current_Instrm_Data(&typed, true);
+    ASSERT_TRUE(Read_Text(s, typed.str())) << Message();
+    EXPECT_EQ(Instrm().Det_Type, "Cylinder of one hundred ipsd 3");
+    EXPECT_EQ(Instrm().Ipsd, 3);
     // Limits that do not fit their fields are widened, with a blank before them.
     std::ostringstream out;
     Read_Current_Instrm(Fixture("instr_4c.ins"));

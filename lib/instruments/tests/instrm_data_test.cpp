@@ -20,34 +20,11 @@ namespace {
 std::string Instrument_Of(const std::string& fixture) { return LTCX_Text::Fixed_Text(fixture.substr(0, 3), 3); }
 
 void Check_Numor_Field(const Powder_Numor& n, const std::string& field, const std::string& want) {
-    const auto ix = Indices(field);
+    if (Check_Common_Field(n, field, want)) return;
     const std::string b = Base(field);
-    if (b == "Numor") EXPECT_EQ(n.Numor, std::stoi(want));
-    else if (b == "Instrument") EXPECT_EQ(n.Instrument, want);
-    else if (b == "Header") EXPECT_EQ(n.Header, want);
-    else if (b == "Title") EXPECT_EQ(n.Title, want);
-    else if (b == "Scan_Type") EXPECT_EQ(n.Scan_Type, want);
-    else if (b == "N_Pixels") EXPECT_EQ(n.N_Pixels, std::stoi(want));
-    else if (b == "N_Angles") EXPECT_EQ(n.N_Angles, std::stoi(want));
-    else if (b == "N_Frames") EXPECT_EQ(n.N_Frames, std::stoi(want));
-    else if (b == "Principal_Angle") EXPECT_EQ(n.Principal_Angle, std::stoi(want));
-    else if (b == "Calc_Angle_Type") EXPECT_EQ(n.Calc_Angle_Type, std::stoi(want));
-    else if (b == "Data_Codes") EXPECT_EQ(n.Data_Codes[std::size_t(ix[0] - 1)], std::stoi(want));
-    else if (b == "Wave") Expect_Real(n.Wave, want, field);
-    else if (b == "Monitor") Expect_Real(n.Monitor, want, field);
+    if (b == "Monitor") Expect_Real(n.Monitor, want, field);
     else if (b == "Time") Expect_Real(n.Time, want, field);
-    else if (b == "Conditions") Expect_Real(n.Conditions[std::size_t(ix[0] - 1)], want, field);
-    else if (b == "Scans") Expect_Real(n.Scans[std::size_t(ix[0] - 1)], want, field);
-    else if (b == "Counts") {
-        ASSERT_TRUE(ix[0] <= n.Counts.rows && ix[1] <= n.Counts.cols) << field;
-        Expect_Real(n.Counts(ix[0], ix[1]), want, field);
-    } else if (b == "Per_Frame_Values") {
-        ASSERT_TRUE(ix[0] <= n.Per_Frame_Values.rows && ix[1] <= n.Per_Frame_Values.cols) << field;
-        Expect_Real(n.Per_Frame_Values(ix[0], ix[1]), want, field);
-    } else if (b == "numeric_lines" || b.rfind("Info.", 0) == 0) {
-    } else {
-        ADD_FAILURE() << "unknown field " << field;
-    }
+    else if (b.rfind("Info.", 0) != 0) ADD_FAILURE() << "unknown field " << field;
 }
 
 const Real_List& Info_List(const Numor_Info& info, const std::string& name) {
@@ -224,12 +201,7 @@ TEST(PowderNumors, CutOrDamagedFixturesGiveAMessage) {
             }
             EXPECT_TRUE(ERR_InstrmData) << "cut after line " << cut;
         }
-        std::vector<int> numeric;
-        for (const auto& [field, want] : fields)
-            if (field == "numeric_lines") {
-                std::istringstream in(want);
-                for (int i; in >> i;) numeric.push_back(i);
-            }
+        const std::vector<int> numeric = Numeric_Lines(fields);
         ASSERT_FALSE(numeric.empty());
         for (int at : numeric) {
             auto damaged = lines;

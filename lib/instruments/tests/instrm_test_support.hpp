@@ -115,4 +115,48 @@ inline std::string Join(const std::vector<std::string>& lines, std::size_t n) {
 }
 
 
+// The fields that powder and single-crystal numors share, checked against
+// the generator's value; false for a field of neither.
+template <class Numor>
+bool Check_Common_Field(const Numor& n, const std::string& field, const std::string& want) {
+    const auto ix = Indices(field);
+    const std::string b = Base(field);
+    auto at = [&](int k) { return std::size_t(ix[std::size_t(k)] - 1); };
+    const std::map<std::string, int> ints = {{"Numor", n.Numor},       {"N_Pixels", n.N_Pixels},
+                                             {"N_Angles", n.N_Angles}, {"N_Frames", n.N_Frames},
+                                             {"Principal_Angle", n.Principal_Angle},
+                                             {"Calc_Angle_Type", n.Calc_Angle_Type}};
+    const std::map<std::string, const std::string*> texts = {
+        {"Instrument", &n.Instrument}, {"Header", &n.Header}, {"Title", &n.Title}, {"Scan_Type", &n.Scan_Type}};
+    if (ints.count(b)) EXPECT_EQ(ints.at(b), std::stoi(want)) << field;
+    else if (texts.count(b)) EXPECT_EQ(*texts.at(b), want) << field;
+    else if (b == "Data_Codes") EXPECT_EQ(n.Data_Codes[at(0)], std::stoi(want));
+    else if (b == "Wave") Expect_Real(n.Wave, want, field);
+    else if (b == "Conditions") Expect_Real(n.Conditions[at(0)], want, field);
+    else if (b == "Scans") Expect_Real(n.Scans[at(0)], want, field);
+    else if (b == "Angles") Expect_Real(n.Angles[at(0)], want, field);
+    else if (b == "Counts") {
+        EXPECT_TRUE(ix[0] <= n.Counts.rows && ix[1] <= n.Counts.cols) << field;
+        if (ix[0] <= n.Counts.rows && ix[1] <= n.Counts.cols) Expect_Real(n.Counts(ix[0], ix[1]), want, field);
+    } else if (b == "Per_Frame_Values") {
+        const auto& pf = n.Per_Frame_Values;
+        EXPECT_TRUE(ix[0] <= pf.rows && ix[1] <= pf.cols) << field;
+        if (ix[0] <= pf.rows && ix[1] <= pf.cols) Expect_Real(pf(ix[0], ix[1]), want, field);
+    } else {
+        return b == "numeric_lines";
+    }
+    return true;
+}
+
+// The lines holding numeric fields, from a fixture's "numeric_lines" entry.
+inline std::vector<int> Numeric_Lines(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::vector<int> numeric;
+    for (const auto& [field, want] : fields)
+        if (field == "numeric_lines") {
+            std::istringstream in(want);
+            for (int i; in >> i;) numeric.push_back(i);
+        }
+    return numeric;
+}
+
 }  // namespace Instrm_Test

@@ -18,40 +18,18 @@ namespace {
 std::string Instrument_Of(const std::string& fixture) { return LTCX_String_Utilities::U_Case(fixture.substr(0, 3)); }
 
 void Check_Sxtal_Field(const SXTAL_Numor& n, const std::string& field, const std::string& want) {
+    if (Check_Common_Field(n, field, want)) return;
     const auto ix = Indices(field);
     const std::string b = Base(field);
     auto at = [&](int k) { return std::size_t(ix[std::size_t(k)] - 1); };
-    if (b == "Numor") EXPECT_EQ(n.Numor, std::stoi(want));
-    else if (b == "Instrument") EXPECT_EQ(n.Instrument, want);
-    else if (b == "Header") EXPECT_EQ(n.Header, want);
-    else if (b == "Title") EXPECT_EQ(n.Title, want);
-    else if (b == "Scan_Type") EXPECT_EQ(n.Scan_Type, want);
-    else if (b == "N_Pixels") EXPECT_EQ(n.N_Pixels, std::stoi(want));
-    else if (b == "N_Angles") EXPECT_EQ(n.N_Angles, std::stoi(want));
-    else if (b == "N_Frames") EXPECT_EQ(n.N_Frames, std::stoi(want));
-    else if (b == "Principal_Angle") EXPECT_EQ(n.Principal_Angle, std::stoi(want));
-    else if (b == "Calc_Angle_Type") EXPECT_EQ(n.Calc_Angle_Type, std::stoi(want));
-    else if (b == "Data_Codes") EXPECT_EQ(n.Data_Codes[at(0)], std::stoi(want));
-    else if (b == "HKL_Min") Expect_Real(n.HKL_Min[at(0)], want, field);
+    if (b == "HKL_Min") Expect_Real(n.HKL_Min[at(0)], want, field);
     else if (b == "HKL_Max") Expect_Real(n.HKL_Max[at(0)], want, field);
     else if (b == "Delta_HKL") Expect_Real(n.Delta_HKL[at(0)], want, field);
-    else if (b == "Scans") Expect_Real(n.Scans[at(0)], want, field);
-    else if (b == "Angles") Expect_Real(n.Angles[at(0)], want, field);
-    else if (b == "Conditions") Expect_Real(n.Conditions[at(0)], want, field);
     else if (b == "UB") Expect_Real(n.UB[3 * at(1) + at(0)], want, field);  // by columns
-    else if (b == "Wave") Expect_Real(n.Wave, want, field);
     else if (b == "Aux_Real") Expect_Real(n.Aux_Real, want, field);
     else if (b == "Preset") Expect_Real(n.Preset, want, field);
     else if (b == "Coupling_Factor") Expect_Real(n.Coupling_Factor, want, field);
-    else if (b == "Counts") {
-        ASSERT_TRUE(ix[0] <= n.Counts.rows && ix[1] <= n.Counts.cols) << field;
-        Expect_Real(n.Counts(ix[0], ix[1]), want, field);
-    } else if (b == "Per_Frame_Values") {
-        ASSERT_TRUE(ix[0] <= n.Per_Frame_Values.rows && ix[1] <= n.Per_Frame_Values.cols) << field;
-        Expect_Real(n.Per_Frame_Values(ix[0], ix[1]), want, field);
-    } else if (b != "numeric_lines") {
-        ADD_FAILURE() << "unknown field " << field;
-    }
+    else ADD_FAILURE() << "unknown field " << field;
 }
 
 const std::string Vr9 = "vr9_004711";
@@ -97,12 +75,7 @@ TEST(SxtalNumors, CutOrDamagedFixturesGiveAMessage) {
             Read_SXTAL_Numor(s.Write("cut_" + std::to_string(cut), Join(lines, cut)), ins, n);
             EXPECT_TRUE(ERR_InstrmData) << "cut after line " << cut;
         }
-        std::vector<int> numeric;
-        for (const auto& [field, want] : fields)
-            if (field == "numeric_lines") {
-                std::istringstream in(want);
-                for (int i; in >> i;) numeric.push_back(i);
-            }
+        const std::vector<int> numeric = Numeric_Lines(fields);
         ASSERT_FALSE(numeric.empty());
         for (int at : numeric) {
             auto damaged = lines;
