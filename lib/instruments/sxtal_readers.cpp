@@ -260,15 +260,16 @@ void Read_SXTAL_Numor_VR9(std::string_view file, SXTAL_Numor& num, std::optional
     const bool same = num.Filename == name && num.File_Size == size && num.File_Time == time;
     if (!same) {
         Init_SXTAL_Numor(num);
-        num.Filename = name;
-        num.File_Size = size;
-        num.File_Time = time;
         num.Header_Lines = index->Header_Lines;
         num.Lines_Per_Frame = index->Lines_Per_Frame;
         Read_Lines_At(in, 0, num.Header_Lines, lines);
         head.Use(std::move(lines));
         head.Locate();
         if (!Read_Header(head, num, "VR9", true)) return;
+        // Only a header read whole is taken up again by a later call.
+        num.Filename = name;
+        num.File_Size = size;
+        num.File_Time = time;
     }
     if (Instrm_Data.Numor_Header_Only) return head.Finish();
 

@@ -93,6 +93,11 @@ TEST(SxtalNumors, FrameRulesOfTheInstruments) {
     SXTAL_Numor n;
     Read_SXTAL_Numor(Fixture("vr8_000803"), "VR6", n);
     EXPECT_EQ(Message(), "This numor does not correspond with VR6 Format");
+    // So is it as a VR9 one, also when asked again on the same record.
+    for (int call = 0; call < 2; ++call) {
+        Read_SXTAL_Numor(Fixture("vr8_000803"), "VR9", n);
+        EXPECT_EQ(Message(), "This numor does not match with VR9 Format");
+    }
     // A point-detector VR7 numor (second integer not 2).
     auto vr7 = Lines_Of(Slurp(Fixture("vr7_000702")));
     for (std::size_t i = 0; i < vr7.size(); ++i)
