@@ -5,6 +5,7 @@
 // current instrument only when the whole file has been read: a failed read
 // leaves the instrument, its orientation and its flag as they were.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "instruments/numor_support.hpp"
@@ -203,8 +204,10 @@ void Set_Default_Instrm(std::optional<bool> laue, std::optional<std::array<float
 void Read_Current_Instrm(std::string_view file) {
     Init_Err_InstrmData();
     const std::string name(LTCX_Text::Trimmed(file));
+    std::error_code ec;
     std::ifstream in(name, std::ios::binary);
-    if (name.empty() || !in) return void(Report("Error opening the file: " + name));
+    if (name.empty() || !std::filesystem::is_regular_file(name, ec) || !in)
+        return void(Report("Error opening the file: " + name));
     std::vector<std::string> all;
     std::uintmax_t bytes = 0;
     for (std::string s; std::getline(in, s);) {

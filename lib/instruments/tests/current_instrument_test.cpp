@@ -292,6 +292,8 @@ TEST(InstrumentFile, ErrorsNameTheFileAndLineAndKeepTheInstrument) {
     }
     Read_Current_Instrm(s.dir.string() + "/absent.ins");
     EXPECT_EQ(Message(), "Error opening the file: " + s.dir.string() + "/absent.ins");
+    Read_Current_Instrm(s.dir.string());  // a folder is no file
+    EXPECT_EQ(Message(), "Error opening the file: " + s.dir.string());
 }
 
 TEST(InstrumentFile, DefaultDiffractometers) {
