@@ -1,12 +1,20 @@
 // Adding 200 VR5 numors (nine banks of 64 cells each) onto one 2theta grid
-// of 1024 points by cubic splines, on 1 and 8 threads.
+// of 1024 points by cubic splines, on 1 and 8 threads; 100 random frames of
+// a VR9 numor of 2,000 frames of 64 x 64 pixels, after the file's scan.
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
+
+#include "math/fixed_format.hpp"
 
 #include "instruments/vintor_instrm_data.hpp"
 
@@ -48,6 +56,83 @@ void BM_AddNumors(benchmark::State& state) {
     state.counters["points"] = pat.npts;
 }
 BENCHMARK(BM_AddNumors)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A VR9 numor in the block layout: a header, then per frame an S marker,
+// an F block of five values and an I block of the pixels' counts.
+class Vr9_File {
+public:
+    Vr9_File(int frames, int pixels) {
+        path_ = (std::filesystem::temp_directory_path() / ("bench_vr9_" + std::to_string(::getpid()))).string();
+        std::ofstream out(path_, std::ios::binary);
+        auto line = [&](std::string s) {
+            s.resize(80, ' ');
+            out << s << '\n';
+        };
+        auto header = [&](std::initializer_list<int> v) {
+            std::string s;
+            for (int x : v) s += LTCX_Format::Fmt_I(x, 8);
+            line(s);
+        };
+        line(std::string(10, 'R'));
+        header({4711, 0, 0});
+        line(std::string(10, 'A'));
+        header({32, 0});
+        line("VR9 BENCH     19-Dec-26 21:00:00");
+        line(std::string(10, 'A'));
+        header({80, 0});
+        line("benchmark numor");
+        std::vector<int> ints(31, 0);
+        ints[1] = 2, ints[4] = 2, ints[6] = frames, ints[23] = pixels;
+        line(std::string(10, 'I'));
+        header({31, 0});
+        for (int i = 0; i < 31; i += 10) {
+            std::string s;
+            for (int j = i; j < std::min(i + 10, 31); ++j) s += LTCX_Format::Fmt_I(ints[std::size_t(j)], 8);
+            line(s);
+        }
+        line(std::string(10, 'F'));
+        header({50, 0});
+        for (int i = 0; i < 10; ++i) line(std::string(5, ' ') + "0.0");
+        std::mt19937 rng(9);
+        for (int f = 1; f <= frames; ++f) {
+            line(std::string(10, 'S'));
+            header({f});
+            line(std::string(10, 'F'));
+            header({5, 0});
+            std::string v;
+            for (double x : {60000.0, 1.0e5, 1.0e6, 12345.0, 23456.0 + f}) v += LTCX_Format::Fmt_E(x, 16, 8);
+            line(v);
+            line(std::string(10, 'I'));
+            header({pixels, 0});
+            for (int i = 0; i < pixels; i += 10) {
+                std::string s;
+                for (int j = i; j < std::min(i + 10, pixels); ++j) s += LTCX_Format::Fmt_I(int(rng() % 30000), 8);
+                line(s);
+            }
+        }
+    }
+    ~Vr9_File() { std::filesystem::remove(path_); }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+void BM_VR9_Frames(benchmark::State& state) {
+    static const Vr9_File file(2000, 64 * 64);
+    SXTAL_Numor num;
+    Read_SXTAL_Numor(file.Path(), "VR9", num, true);  // the first scan and the header
+    std::mt19937 rng(1);
+    std::vector<int> frames(100);
+    for (auto _ : state) {
+        for (int& f : frames) f = 1 + int(rng() % 2000);
+        Read_SXTAL_Numor_VR9(file.Path(), num, std::span<const int>(frames));
+        if (ERR_InstrmData) state.SkipWithError("the frames were not read");
+        benchmark::DoNotOptimize(num.Counts.v.data());
+    }
+    state.counters["frames"] = double(num.Counts.cols);
+}
+BENCHMARK(BM_VR9_Frames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

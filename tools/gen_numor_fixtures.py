@@ -1,15 +1,23 @@
 #!/usr/bin/env python3
 """Numor fixtures for lib/instruments' tests, written in the block grammar of
 numor files from values chosen here, with the calibration files of the four
-calibrated instruments and ".Z" copies made by compress (Debian ncompress).
+calibrated instruments, ".Z" copies made by compress (Debian ncompress),
+single-crystal numors and instrument definition files.
 
 Every file goes to lib/instruments/tests/data/; expected.tsv lists, per
-fixture, each field the readers must give (fixture, field, value), and the
-lines holding numeric fields (for the damaged-field tests).
+powder fixture, each field the readers must give (fixture, field, value),
+and the lines holding numeric fields (for the damaged-field tests);
+expected_sxtal.tsv does the same for the single-crystal numors,
+expected_instrm.tsv for the instrument files, and frame_images.tsv holds
+the detector images of a VR9 frame made by numpy transposes and flips.
 
     gen_numor_fixtures.py           rewrite the fixtures
     gen_numor_fixtures.py --check   rebuild in memory and compare; check that
                                     gzip -dc turns each .Z into its source
+    gen_numor_fixtures.py --vr9-big DIR
+                                    write a VR9 numor of 2,000 frames, too
+                                    large to commit, and its expected values
+                                    into DIR (for the tests' CTest run)
 """
 import math
 import random
@@ -435,6 +443,275 @@ def calibrations(rng):
     return files
 
 
+def sxtal(rng, ins, numor, nang, npix, frames, scan, point=2):
+    """A single-crystal numor; `frames` lists the F values of each frame (their
+    count is the frame's). VR9 frames each start with an S marker block."""
+    n = Numor("%s_%06d" % (ins.lower(), numor))
+    exp, date = "EXP-%d" % numor, "19-Dec-26 21:00:00"
+    n.R(numor)
+    n.A(a1(ins, exp, date))
+    title = "%s crystal %d" % (ins, numor)
+    n.A(title.ljust(72) + scan)
+    if ins != "VR9":
+        n.S()
+    ints = [rng.randint(0, 9) for _ in range(31)]
+    ints[1], ints[3], ints[4], ints[6], ints[8], ints[23] = point, 3, nang, len(frames), 4, npix
+    n.I(ints)
+    fl = reals(rng, 50, -1.0, 1.0)
+    n.F(fl)
+    counts_of = []
+    for k, fv in enumerate(frames):
+        if ins == "VR9":
+            n.S([k + 1, 0, 0, 0], 0)
+        counts = [rng.randint(0, 30000) for _ in range(npix)]
+        n.F(fv)
+        n.I(counts)
+        counts_of.append(counts)
+        rows = nang + 3
+        for r, v in enumerate(fv[:rows]):
+            n.want("Per_Frame_Values(%d,%d)" % (r + 1, k + 1), v if r in (1, 2) else 0.001 * v)
+        for j, c in enumerate(counts):
+            n.want("Counts(%d,%d)" % (j + 1, k + 1), c)
+    n.want("Numor", numor)
+    n.want("Instrument", ins)
+    n.want("Header", header_of(exp, date))
+    n.want("Title", title)
+    n.want("Principal_Angle", 3)
+    n.want("N_Angles", nang)
+    n.want("N_Frames", len(frames))
+    n.want("Calc_Angle_Type", 4)
+    n.want("N_Pixels", npix)
+    for i in range(7):
+        n.want("Data_Codes(%d)" % (i + 1), ints[24 + i])
+    for i in range(3):
+        n.want("HKL_Min(%d)" % (i + 1), fl[i])
+        n.want("HKL_Max(%d)" % (i + 1), fl[21 + i])
+        n.want("Delta_HKL(%d)" % (i + 1), fl[24 + i])
+        n.want("Scans(%d)" % (i + 1), fl[35 + i])
+        for j in range(3):
+            n.want("UB(%d,%d)" % (i + 1, j + 1), fl[8 + 3 * i + j])
+    for i in range(5):
+        n.want("Angles(%d)" % (i + 1), fl[3 + i])
+        n.want("Conditions(%d)" % (i + 1), fl[45 + i])
+    n.want("Wave", fl[17])
+    n.want("Aux_Real", fl[29])
+    n.want("Preset", fl[38])
+    n.want("Coupling_Factor", fl[42])
+    return n, counts_of
+
+
+def sxtal_numors(rng):
+    def fv(count):
+        return [f32(rng.uniform(1.0, 9000.0)) for _ in range(count)]
+    # VR6: a frame of six values (one more than its rows) makes a q-scan; a
+    # frame without values keeps a zero column.
+    vr6, _ = sxtal(rng, "VR6", 601, 2, 32, [fv(5), fv(6), []], "omega")
+    vr6.want("Scan_Type", "q-scan")
+    # VR7: four values a frame, a blank scan type.
+    vr7, _ = sxtal(rng, "VR7", 702, 1, 20, [fv(4), fv(4)], "")
+    vr7.want("Scan_Type", "q-scan")
+    vr8, _ = sxtal(rng, "VR8", 803, 2, 16, [fv(5), fv(5)], "phi")
+    vr8.want("Scan_Type", "phi")
+    vr9, counts = sxtal(rng, "VR9", 4711, 2, 8, [fv(5) for _ in range(5)], "omega")
+    vr9.want("Scan_Type", "omega")
+    return [vr6, vr7, vr8, vr9], counts
+
+
+def frame_images(counts, alphas, nh, nv):
+    """Images of each frame in orientations 1 to 4 (image[j, i], horizontal
+    first) by numpy, and orientation 1 weighted by the efficiencies."""
+    import numpy as np
+    rows = []
+    for k, c in enumerate(counts):
+        c = np.array(c, dtype=float)
+        one = c.reshape(nv, nh).T          # along the horizontal first
+        three = c.reshape(nh, nv)[::-1, :]  # along the vertical, from the last column
+        four = c[::-1].reshape(nv, nh).T   # half a turn
+        images = {1: one, 2: one, 3: three, 4: four, 5: one * alphas}
+        for o, im in images.items():
+            for j in range(nh):
+                for i in range(nv):
+                    rows.append("%d\t%d\t%d\t%d\t%r" % (k + 1, o, j + 1, i + 1, float(im[j, i])))
+    return "\n".join(rows) + "\n"
+
+
+class Instrument:
+    """An instrument definition file and the fields it must give."""
+
+    def __init__(self, name):
+        self.name, self.lines, self.expect = name, [], []
+
+    def want(self, field, value):
+        self.expect.append((field, value))
+
+
+def matmul(a, b):
+    return [[sum(a[i][k] * b[k][j] for k in range(3)) for j in range(3)] for i in range(3)]
+
+
+def four_circle():
+    t = Instrument("instr_4c.ins")
+    ub = [[-0.0989455, 0.0045075, -0.1588914], [0.0671905, -0.1487497, -0.0460609],
+          [-0.1005396, -0.0642365, 0.0607861]]
+    e = [[0.0, 1.0, 0.0], [-1.0, 0.0, 0.0], [0.0, 0.0, 1.0]]  # columns e1, e2, e3
+    setting = [[e[j][i] for j in range(3)] for i in range(3)]
+    alphas = [[0.9 + 0.01 * (h + 4 * v) for h in range(4)] for v in range(2)]
+    t.lines = [
+        "! a four-circle diffractometer",
+        "# with every keyword",
+        "",
+        "info   Test Four-Circle of the Lab  ",
+        "NAME D9-test",
+        "GEOM 2 4C-Diff High-Chi",
+        "BLFR z-up",
+        "DIST_UNITS mm",
+        "ANGL_UNITS deg",
+        "DET_TYPE Flat_rect ipsd 3",
+        "DIST_DET 488.5",
+        "wave 1.54",
+        "WAVE_LIMITS 0.8, 3.2",
+        "DIM_XZ 64 32 4 2",
+        "GAPS_DET 2.5 2.25",
+        "GN_CENTRE 0.5 -0.25",
+        "ROT_ORDER zyx",
+        "TILT_ANGLES 0.00011 0 0",
+        "RESOL 0.75",
+        "GAM+_LIMITS 0 140",
+        "GAM-_LIMITS -120 -2",
+        "NU_LIMITS -15 15",
+        "X_LIMITS 0 40",
+        "Z_LIMITS -5 45",
+        "UBMAT",
+        "  %r %r %r" % tuple(ub[0]),
+        "  %r %r" % tuple(ub[1][:2]),
+        "  %r" % ub[1][2],
+        "  %r %r %r" % tuple(ub[2]),
+        "SETTING " + " ".join("%r" % x for col in e for x in col),
+        "NUM_ANG 4",
+        "NUM_DISP 2",
+        "ANG_LIMITS",
+        "  2Theta 2.0 130.0 0.1 1.5",
+        "  Omega 1.0 49.0 -0.2 2.0",
+        "  'Chi axis' 77.0 202.0",
+        "      0.0 3.0",
+        "  Phi -180.0 180.0 0.0 4.0",
+        "DISP_LIMITS",
+        "  X -10 10 0.5",
+        "  Y -20 20 -0.5",
+        "DET_OFF 0.1 0.2 0.3",
+        "RANGE_TIME",
+        "! the comments pass before a motor line",
+        "2Theta 3",
+        "  10.0 1.0",
+        "  20.0 2.0",
+        "  30.0 3.0",
+        "Omega 0",
+        "Chi 1",
+        "  5.0 0.5",
+        "Phi 2",
+        "  90.0 9.0",
+        "  180.0 18.0",
+        "DET_ALPHAS",
+    ] + ["  " + " ".join("%r" % a for a in row) for row in alphas]
+    w = t.want
+    w("Info", "Test Four-Circle of the Lab")
+    w("Name", "D9-test")
+    w("Geom", "4C-Diff High-")
+    w("Igeom", 2)
+    w("Det_Type", "Flat_rect ipsd 3")
+    w("Ipsd", 3)
+    w("Rot_Order", "zyx")
+    w("Dist_SDetr", 488.5)
+    w("Wave", 1.54)
+    w("Wave_Min", 0.8)
+    w("Wave_Max", 3.2)
+    w("Orient_Wave", 2.0)
+    w("Horiz", 64.0)
+    w("Vert", 32.0)
+    w("Np_Horiz", 4)
+    w("Np_Vert", 2)
+    w("Anode_Gap", 2.5)
+    w("Cathode_Gap", 2.25)
+    w("Gamma_Centre", 0.5)
+    w("Nu_Centre", -0.25)
+    w("Tilted", 1)
+    w("D_Min", 0.75)
+    w("Limits_Given", 1)
+    w("Gam_Neg_Min", -120.0)
+    w("Z_Min", -5.0)
+    w("Num_Ang", 4)
+    w("Num_Disp", 2)
+    for m, (name, lo, hi, off, vel) in enumerate([("2Theta", 2, 130, 0.1, 1.5), ("Omega", 1, 49, -0.2, 2),
+                                                 ("Chi axis", 77, 202, 0, 3), ("Phi", -180, 180, 0, 4)]):
+        w("Ang_Names(%d)" % (m + 1), name)
+        w("Ang_Limits(%d,1)" % (m + 1), float(lo))
+        w("Ang_Limits(%d,2)" % (m + 1), float(hi))
+        w("Ang_Offsets(%d)" % (m + 1), float(off))
+        w("Ang_Velocity(%d)" % (m + 1), float(vel))
+    w("Disp_Names(2)", "Y")
+    w("Disp_Limits(2,1)", -20.0)
+    w("Disp_Offsets(1)", 0.5)
+    w("Det_Offsets(3)", 0.3)
+    w("Has_Range_Time", 1)
+    for m, pairs in enumerate([[(10, 1), (20, 2), (30, 3)], [], [(5, 0.5)], [(90, 9), (180, 18)]]):
+        for p in range(10):
+            r, tm = pairs[p] if p < len(pairs) else (0, 0)
+            w("Range_Time(1,%d,%d)" % (p + 1, m + 1), float(r))
+            w("Range_Time(2,%d,%d)" % (p + 1, m + 1), float(tm))
+    for v in range(2):
+        for h in range(4):
+            w("Alphas(%d,%d)" % (h + 1, v + 1), alphas[v][h])
+    for i in range(3):
+        for j in range(3):
+            w("Setting(%d,%d)" % (i + 1, j + 1), setting[i][j])
+    su = matmul(setting, ub)
+    for i in range(3):
+        for j in range(3):
+            w("UB(%d,%d)" % (i + 1, j + 1), su[i][j])
+    return t, alphas
+
+
+def laue():
+    t = Instrument("instr_laue.ins")
+    t.lines = [
+        "INFO Laue camera",
+        "NAME LaueCam",
+        "GEOM 3 Laue",
+        "DET_TYPE Cylinder ipsd 3",
+        "DIST_DET 159.155",
+        "WAV_LIMITS 0.8 3.2",
+        "DIM_XZP 800 400 100 50",
+        "NUM_ANG 1",
+        "ANG_LIMITS",
+        "  Phi -180 180 0 10",
+    ]
+    w = t.want
+    w("Geom", "Laue")
+    w("Igeom", 3)
+    w("Ipsd", 3)
+    w("Wave_Min", 0.8)
+    w("Wave_Max", 3.2)
+    w("Np_Horiz", 100)
+    w("Np_Vert", 50)
+    w("Tilted", 0)
+    w("Limits_Given", 0)
+    w("Num_Ang", 1)
+    w("Ang_Names(1)", "Phi")
+    w("Has_Range_Time", 0)
+    return t
+
+
+def table(items):
+    rows = []
+    for name, expect in items:
+        for field, value in expect:
+            if isinstance(value, float):
+                value = repr(value)
+            value = str(value).replace("\\", "\\\\").replace("\n", "\\n").replace("\t", "\\t")
+            rows.append("%s\t%s\t%s" % (name, field, value))
+    return "\n".join(rows) + "\n"
+
+
 def build():
     rng = random.Random(76)
     numors = [vr1(rng), vr2(rng, 1, 102576), vr2(rng, 2, 102577), vr2(rng, 3, 4711), vr3(rng), vr5(rng),
@@ -454,6 +731,18 @@ def build():
             rows.append("%s\t%s\t%s" % (n.name, field, value))
         rows.append("%s\tnumeric_lines\t%s" % (n.name, " ".join(map(str, n.numeric))))
     files["expected.tsv"] = "\n".join(rows) + "\n"
+    sx, counts = sxtal_numors(random.Random(77))
+    for n in sx:
+        files[n.name] = n.content()
+    files["expected_sxtal.tsv"] = table([(n.name, n.expect + [("numeric_lines", " ".join(map(str, n.numeric)))])
+                                         for n in sx])
+    four, alphas = four_circle()
+    instruments = [four, laue()]
+    for t in instruments:
+        files[t.name] = "\n".join(t.lines) + "\n"
+    files["expected_instrm.tsv"] = table([(t.name, t.expect) for t in instruments])
+    import numpy as np
+    files["frame_images.tsv"] = frame_images(counts, np.array(alphas).T, 4, 2)
     # A long text of poorly compressible characters: compress widens its
     # codes to 16 bits, fills its table and clears it.
     letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 \n"
@@ -469,7 +758,31 @@ def compressed(text):
     return r.stdout
 
 
+def vr9_big(folder):
+    """A VR9 numor of 2,000 frames of 2 x 2 pixels, and the fields of a few
+    frames (frame, field, value) in vr9_big_expected.tsv."""
+    rng = random.Random(2000)
+    frames = [[f32(rng.uniform(1.0, 9000.0)) for _ in range(5)] for _ in range(2000)]
+    n, _ = sxtal(rng, "VR9", 2000, 2, 4, frames, "omega")
+    folder = Path(folder)
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / n.name).write_text(n.content())
+    keep = {1, 2, 3, 1000, 1500, 1999, 2000}
+    rows = []
+    for field, value in n.expect:
+        if field.startswith(("Counts(", "Per_Frame_Values(")):
+            frame = int(field.rstrip(")").split(",")[1])
+            if frame in keep:
+                rows.append("%s\t%s\t%r" % (n.name, field, float(value)))
+        elif field in ("N_Frames", "N_Pixels", "Numor"):
+            rows.append("%s\t%s\t%s" % (n.name, field, value))
+    (folder / "vr9_big_expected.tsv").write_text("\n".join(rows) + "\n")
+    return 0
+
+
 def main():
+    if "--vr9-big" in sys.argv:
+        return vr9_big(sys.argv[sys.argv.index("--vr9-big") + 1])
     check = "--check" in sys.argv
     try:
         import scipy  # noqa: F401  the spline reference

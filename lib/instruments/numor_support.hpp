@@ -24,6 +24,15 @@ inline std::string Cut_Trim(std::string_view text, std::size_t length) {
 }
 inline std::string Six_Digits(int numor) { return LTCX_Format::Fmt_I(numor, 6, 6); }
 
+// a x b, the ordinary product.
+inline Matrix3 Product(const Matrix3& a, const Matrix3& b) {
+    Matrix3 c{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
+    return c;
+}
+
 class Numor_Lines {
 public:
     explicit Numor_Lines(std::string_view file) : file_(file) {}
@@ -31,6 +40,11 @@ public:
         if (!Read_Numor_Lines(file_, lines_)) return false;
         Count_Numor_Blocks(lines_, int(lines_.size()));
         return true;
+    }
+    // Lines already in memory (a part of a file).
+    void Use(std::vector<std::string> lines) {
+        lines_ = std::move(lines);
+        Count_Numor_Blocks(lines_, int(lines_.size()));
     }
     void Locate() { Locate_Numor_Blocks(lines_, int(lines_.size())); }
     int R(int& numor) {

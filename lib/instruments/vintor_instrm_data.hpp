@@ -1,7 +1,9 @@
-// Raw data of the institute's powder diffractometers ("numors"): the numor
-// records, the block format of the numor files, the powder readers, the
-// detector calibration files, numor location in the data archive and the
-// adders that turn a list of numors into one diffraction pattern.
+// Raw data of the institute's diffractometers ("numors"): the numor
+// records, the block format of the numor files, the powder and
+// single-crystal readers, the detector calibration files, numor location in
+// the data archive, the adders that turn a list of numors into one
+// diffraction pattern, the current instrument and its definition file, and
+// the frame images of two-dimensional detectors.
 //
 // Texts hold no trailing blanks; each is cut to its length where it is set.
 // Owned two-dimensional arrays are stored column by column and indexed
@@ -12,6 +14,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "math/error_state.hpp"
+#include "math/matrix.hpp"
 #include "patterns/diffraction_patterns.hpp"
 
 namespace LTCX_Vintor_Instrm_Data {
@@ -75,6 +80,10 @@ struct SXTAL_Numor {
     int N_Pixels = 0, N_Frames = 0, N_Angles = 0;
     std::array<int, 11> Data_Codes{};
     int Header_Lines = 0, Lines_Per_Frame = 0;
+    // VR9: size and modification time of the file whose header the record
+    // holds, so that a changed file is read anew.
+    std::uintmax_t File_Size = 0;
+    long long File_Time = 0;
     std::vector<int> Selected_Frames;
     Real_Table Per_Frame_Values;
     Real_Table Counts;
@@ -109,6 +118,64 @@ struct Calibration_Detector_Type {
     }
 };
 
+// ---- current instrument ------------------------------------------------------
+
+using Matrix3 = LTCX_Math::Mat3<float>;  // m[i][j]: row i, column j, from 0
+
+inline constexpr int Max_Ang_Motors = 15, Max_Disp_Motors = 10, Max_Range_Pairs = 10;
+
+struct Diffractometer_Type {
+    std::string Info;        // 80
+    std::string Name;        // 12
+    std::string Geom;        // 15; "Laue" anywhere marks a Laue instrument
+    std::string BL_Frame;    // 6
+    std::string Dist_Units;  // 4
+    std::string Rot_Order;   // 3
+    std::string Angl_Units;  // 4
+    std::string Det_Type;    // 30
+    float Dist_SDetr = 0, Wave = 0, Wave_Min = 0, Wave_Max = 0;
+    float Vert = 0, Horiz = 0, Anode_Gap = 0, Cathode_Gap = 0;
+    int Np_Vert = 0, Np_Horiz = 0;
+    bool Tilted = false;
+    Matrix3 UB{};
+    float Gamma_Centre = 0, Nu_Centre = 0;
+    float Tilt_X = 0, Tilt_Y = 0, Tilt_Z = 0;
+    int Igeom = 0, Ipsd = 0;
+    Matrix3 Setting{};  // columns e1, e2, e3
+    bool Limits_Given = false;
+    float Gam_Pos_Min = 0, Gam_Pos_Max = 0, Gam_Neg_Min = 0, Gam_Neg_Max = 0;
+    float Nu_Min = 0, Nu_Max = 0, D_Min = 0;
+    float X_Min = 0, X_Max = 0, Z_Min = 0, Z_Max = 0;
+    int Num_Ang = 0;
+    std::array<std::string, Max_Ang_Motors> Ang_Names{};        // 12 each
+    std::array<std::array<float, 2>, Max_Ang_Motors> Ang_Limits{};  // [m][0] min, [m][1] max
+    std::array<float, Max_Ang_Motors> Ang_Offsets{}, Ang_Velocity{};
+    int Num_Disp = 0;
+    std::array<std::string, Max_Disp_Motors> Disp_Names{};
+    std::array<std::array<float, 2>, Max_Disp_Motors> Disp_Limits{};
+    std::array<float, Max_Disp_Motors> Disp_Offsets{};
+    std::array<float, 3> Det_Offsets{};
+    bool Has_Range_Time = false;
+    // 2 x 10 x motors, from 1: (1, pair, motor) range, (2, pair, motor) time.
+    std::vector<float> Range_Time;
+    float& Range(int what, int pair, int motor) {
+        return Range_Time[(std::size_t(motor - 1) * Max_Range_Pairs + std::size_t(pair - 1)) * 2 +
+                          std::size_t(what - 1)];
+    }
+    float Range(int what, int pair, int motor) const {
+        return Range_Time[(std::size_t(motor - 1) * Max_Range_Pairs + std::size_t(pair - 1)) * 2 +
+                          std::size_t(what - 1)];
+    }
+    Real_Table Alphas;  // Np_Horiz x Np_Vert: (horizontal, vertical)
+    bool Laue() const { return Geom.find("Laue") != std::string::npos; }
+};
+
+struct Orient_Type {
+    bool Orient_Set = false;
+    float Orient_Wave = 0;
+    Matrix3 UB{}, UBINV{}, Conv{};
+};
+
 // ---- module state ----------------------------------------------------------
 
 inline constexpr int Numor_Line_Length = 80;
@@ -140,6 +207,19 @@ struct Instrm_Data_State {
     // calibration
     bool Calibration_Read = false;
     std::vector<int> Cell_Order;  // of the VR0 file read last
+    // the current instrument and orientation
+    Diffractometer_Type Current_Instrm;
+    Orient_Type Current_Orient;
+    bool Current_Instrm_Set = false;
+    // VR9 numors: where each frame starts, per file (path, size, time)
+    struct Frame_Index {
+        std::string Path;
+        std::uintmax_t Size = 0;
+        long long Time = 0;
+        int Header_Lines = 0, Lines_Per_Frame = 0;
+        std::vector<long long> Offsets;  // [0] the header, [k] frame k
+    };
+    std::vector<Frame_Index> Frame_Indexes;  // the most recent last
 };
 
 inline Instrm_Data_State Instrm_Data;
@@ -182,6 +262,42 @@ void Read_Powder_Numor_VR0(std::string_view file, Powder_Numor& num);
 
 // Listing of the header of a numor (to `out`, standard output when null).
 void Write_Powder_Numor_Info(const Powder_Numor& num, std::ostream* out = nullptr);
+
+// ---- single-crystal numors ----------------------------------------------------
+
+// `frames` (VR9 only) selects the frames read; `listing` receives the
+// reader's progress line.
+void Read_SXTAL_Numor(std::string_view file, std::string_view instrument_name, SXTAL_Numor& num,
+                      std::optional<bool> header_only = {}, std::optional<std::span<const int>> frames = {},
+                      std::ostream* listing = nullptr);
+void Read_SXTAL_Numor_VR6(std::string_view file, SXTAL_Numor& num);
+void Read_SXTAL_Numor_VR7(std::string_view file, SXTAL_Numor& num);
+void Read_SXTAL_Numor_VR8(std::string_view file, SXTAL_Numor& num);
+void Read_SXTAL_Numor_VR9(std::string_view file, SXTAL_Numor& num,
+                          std::optional<std::span<const int>> frames = {});
+
+// Listings (to `out`, standard output when null).
+void Write_SXTAL_Numor_Info(const SXTAL_Numor& num, std::ostream* out = nullptr);
+void Write_SXTAL_Numor_Full(const SXTAL_Numor& num, std::ostream* out = nullptr);
+void Write_Powder_Numor_Full(const Powder_Numor& num, std::ostream* out = nullptr);
+
+// Frame `frame` (a column of Counts) laid out as a detector image of the
+// current instrument, image(h, v), in orientation 1..4, optionally weighted
+// by the efficiencies; false (ERR_InstrmData, the image untouched) when the
+// frame, the image or the efficiencies are too small.
+bool Get_Frame_Image(int frame, int orientation, const SXTAL_Numor& num, Real_Table& image,
+                     std::optional<bool> weight = {});
+
+// ---- current instrument ----------------------------------------------------------
+
+void Read_Current_Instrm(std::string_view file);
+void Update_Current_Instrm_UB(float wave, const Matrix3& ub, const Matrix3* setting = nullptr);
+// The presence of `laue` selects the Laue diffractometer.
+void Set_Default_Instrm(std::optional<bool> laue = {}, std::optional<std::array<float, 2>> wave_limits = {});
+void Init_Current_Instrm();
+void Update_Current_Instrm_File(std::string_view file, const Matrix3& ub, float wave);
+// The presence of `keyword_form` selects the lines of a definition file.
+void Write_Current_Instrm_Data(std::ostream* out = nullptr, std::optional<bool> keyword_form = {});
 
 // ---- calibration files --------------------------------------------------------
 

@@ -7,124 +7,24 @@
 #include <sstream>
 
 #include "instruments/vintor_instrm_data.hpp"
+#include "instrm_test_support.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 
 using namespace LTCX_Vintor_Instrm_Data;
 namespace fs = std::filesystem;
+using namespace Instrm_Test;
 
 namespace {
 
-const std::string Data = KORVEL_TEST_DATA;
-
-std::string Fixture(const std::string& name) { return Data + "/" + name; }
-
-// The message's words (without the blanks that lead most of them).
-std::string Message() {
-    std::string m(ERR_InstrmData_Mess);
-    LTCX_Text::Adjust_Left(m);
-    return std::string(LTCX_Text::Trimmed(m));
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A scratch folder of its own for each test.
-struct Scratch {
-    fs::path dir;
-    Scratch() {
-        dir = fs::temp_directory_path() /
-              ("ltcx_instr_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string Write(const std::string& name, const std::string& text) const {
-        const fs::path p = dir / name;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
-    }
-};
-
-// expected.tsv: fixture -> (field -> value)
-std::map<std::string, std::vector<std::pair<std::string, std::string>>> Expected() {
-    std::map<std::string, std::vector<std::pair<std::string, std::string>>> e;
-    std::istringstream in(Slurp(Fixture("expected.tsv")));
-    for (std::string line; std::getline(in, line);) {
-        const auto a = line.find('\t'), b = line.find('\t', a + 1);
-        std::string value;
-        for (std::size_t i = b + 1; i < line.size(); ++i) {
-            if (line[i] == '\\' && i + 1 < line.size()) {
-                const char c = line[++i];
-                value += c == 'n' ? '\n' : c == 't' ? '\t' : c;
-            } else {
-                value += line[i];
-            }
-        }
-        e[line.substr(0, a)].emplace_back(line.substr(a + 1, b - a - 1), value);
-    }
-    return e;
-}
-
 std::string Instrument_Of(const std::string& fixture) { return LTCX_Text::Fixed_Text(fixture.substr(0, 3), 3); }
 
-// Indices of "Name(i,j)".
-std::vector<int> Indices(const std::string& field) {
-    std::vector<int> v;
-    const auto o = field.find('(');
-    if (o == std::string::npos) return v;
-    std::istringstream in(field.substr(o + 1));
-    for (int i; in >> i;) {
-        v.push_back(i);
-        char c;
-        in >> c;
-    }
-    return v;
-}
-
-std::string Base(const std::string& field) { return field.substr(0, field.find('(')); }
-
-void Expect_Real(float got, const std::string& want, const std::string& what) {
-    const double w = std::stod(want);
-    EXPECT_NEAR(got, w, 1e-6 * std::max(1.0, std::fabs(w))) << what;
-}
-
 void Check_Numor_Field(const Powder_Numor& n, const std::string& field, const std::string& want) {
-    const auto ix = Indices(field);
+    if (Check_Common_Field(n, field, want)) return;
     const std::string b = Base(field);
-    if (b == "Numor") EXPECT_EQ(n.Numor, std::stoi(want));
-    else if (b == "Instrument") EXPECT_EQ(n.Instrument, want);
-    else if (b == "Header") EXPECT_EQ(n.Header, want);
-    else if (b == "Title") EXPECT_EQ(n.Title, want);
-    else if (b == "Scan_Type") EXPECT_EQ(n.Scan_Type, want);
-    else if (b == "N_Pixels") EXPECT_EQ(n.N_Pixels, std::stoi(want));
-    else if (b == "N_Angles") EXPECT_EQ(n.N_Angles, std::stoi(want));
-    else if (b == "N_Frames") EXPECT_EQ(n.N_Frames, std::stoi(want));
-    else if (b == "Principal_Angle") EXPECT_EQ(n.Principal_Angle, std::stoi(want));
-    else if (b == "Calc_Angle_Type") EXPECT_EQ(n.Calc_Angle_Type, std::stoi(want));
-    else if (b == "Data_Codes") EXPECT_EQ(n.Data_Codes[std::size_t(ix[0] - 1)], std::stoi(want));
-    else if (b == "Wave") Expect_Real(n.Wave, want, field);
-    else if (b == "Monitor") Expect_Real(n.Monitor, want, field);
+    if (b == "Monitor") Expect_Real(n.Monitor, want, field);
     else if (b == "Time") Expect_Real(n.Time, want, field);
-    else if (b == "Conditions") Expect_Real(n.Conditions[std::size_t(ix[0] - 1)], want, field);
-    else if (b == "Scans") Expect_Real(n.Scans[std::size_t(ix[0] - 1)], want, field);
-    else if (b == "Counts") {
-        ASSERT_TRUE(ix[0] <= n.Counts.rows && ix[1] <= n.Counts.cols) << field;
-        Expect_Real(n.Counts(ix[0], ix[1]), want, field);
-    } else if (b == "Per_Frame_Values") {
-        ASSERT_TRUE(ix[0] <= n.Per_Frame_Values.rows && ix[1] <= n.Per_Frame_Values.cols) << field;
-        Expect_Real(n.Per_Frame_Values(ix[0], ix[1]), want, field);
-    } else if (b == "numeric_lines" || b.rfind("Info.", 0) == 0) {
-    } else {
-        ADD_FAILURE() << "unknown field " << field;
-    }
+    else if (b.rfind("Info.", 0) != 0) ADD_FAILURE() << "unknown field " << field;
 }
 
 const Real_List& Info_List(const Numor_Info& info, const std::string& name) {
@@ -153,19 +53,6 @@ void Check_Info_Field(const Numor_Info& info, const std::string& field, const st
         else if (member == "Names") EXPECT_EQ(l.Names.at(std::size_t(ix[0] - 1)), want) << field;
         else Expect_Real(l.Values.at(std::size_t(ix[0] - 1)), want, field);
     }
-}
-
-std::vector<std::string> Lines_Of(const std::string& text) {
-    std::vector<std::string> v;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) v.push_back(l);
-    return v;
-}
-
-std::string Join(const std::vector<std::string>& lines, std::size_t n) {
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i) s += lines[i] + "\n";
-    return s;
 }
 
 }  // namespace
@@ -314,12 +201,7 @@ TEST(PowderNumors, CutOrDamagedFixturesGiveAMessage) {
             }
             EXPECT_TRUE(ERR_InstrmData) << "cut after line " << cut;
         }
-        std::vector<int> numeric;
-        for (const auto& [field, want] : fields)
-            if (field == "numeric_lines") {
-                std::istringstream in(want);
-                for (int i; in >> i;) numeric.push_back(i);
-            }
+        const std::vector<int> numeric = Numeric_Lines(fields);
         ASSERT_FALSE(numeric.empty());
         for (int at : numeric) {
             auto damaged = lines;
