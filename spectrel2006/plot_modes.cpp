@@ -393,10 +393,8 @@ void Plot_Empty_Window(Kit& kit, S_State& s) {
                             {c.Prog_Version + "  " + c.Prog_Date, 0.015, 0.03, 0.2}};
     for (const Banner& b : lines) {
         kit.Set_Text_Size(b.w, b.h);
-        // Centred: the kit writes from the left, so start half the text's
-        // width to the left of the middle.
-        const double width = b.w * double(b.text.size()) * p.Window_Units_X;
-        kit.Text(0.5 * p.Window_Units_X - 0.5 * width, b.y * p.Window_Units_Y, b.text);
+        // Centred: the kit writes from the left.
+        kit.Text(0.5 * p.Window_Units_X - 0.5 * kit.Text_Width(b.text), b.y * p.Window_Units_Y, b.text);
     }
     kit.Set_Text_Size(0.01, 0.02);
     kit.Select_Window(LTCX_UI::Main_Window);

@@ -136,6 +136,7 @@ class Recording_Kit : public Kit {
     bool Dialog_Get_Real(int id, double& value) override;
     void Clear_To_Colour(Colour c) override;
     void Plot_Disc(double x, double y, double x_radius, double aspect) override;
+    double Text_Width(std::string_view text) override;
 
     // What the frame shows now, for tests.
     bool Popup_Enabled(std::string_view popup_text) const;

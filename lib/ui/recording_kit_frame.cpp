@@ -215,4 +215,9 @@ void Recording_Kit::Plot_Disc(double x, double y, double x_radius, double aspect
            Record_Number(aspect) + (state_.fill == Fill_Mode::Solid ? ", solid" : ", outline") + ")");
 }
 
+// One character is text_width of the area across.
+double Recording_Kit::Text_Width(std::string_view text) {
+    return state_.text_width * double(text.size()) * (state_.units_x2 - state_.units_x1);
+}
+
 }  // namespace LTCX_UI

@@ -403,6 +403,9 @@ class Kit {
     // An ellipse about (x, y) in plot units: x radius in plot units, the y
     // radius `aspect` times as many pixels; current colour and fill.
     virtual void Plot_Disc(double x, double y, double x_radius, double aspect) = 0;
+    // Width in graphics units of a text written with the present text size
+    // on the selected target (to centre it).
+    virtual double Text_Width(std::string_view text) = 0;
 
   protected:
     // Told of every model call (the recording kit writes it down).

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -1265,6 +1266,15 @@ void Qt_Kit::Plot_Disc(double x, double y, double x_radius, double aspect) {
     if (state_.fill == Fill_Mode::Solid) p.setBrush(d_->Pen());
     p.drawEllipse(QPointF(cv.plot.X(x), cv.plot.Y(y)), rx, ry);
     d_->Drawn();
+}
+
+double Qt_Kit::Text_Width(std::string_view text) {
+    Canvas cv;
+    if (!Open_Canvas(*d_, "Text_Width", cv)) return 0;
+    const QFontMetricsF m(d_->Text_Font(cv.size));
+    const double px = m.horizontalAdvance(Q(text));
+    const Point a = state_.Pixel_To_Graphics({0, 0}, cv.size), b = state_.Pixel_To_Graphics({px, 0}, cv.size);
+    return std::fabs(b.x - a.x);
 }
 
 }  // namespace LTCX_UI

@@ -103,6 +103,7 @@ class Qt_Kit : public Kit {
     bool Dialog_Get_Real(int id, double& value) override;
     void Clear_To_Colour(Colour c) override;
     void Plot_Disc(double x, double y, double x_radius, double aspect) override;
+    double Text_Width(std::string_view text) override;
 
     // For tests and the demo: the pixels of an image or of a drawing pane,
     // the widget of a window or of a dialog control, the size of a dialog
