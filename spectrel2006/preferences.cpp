@@ -93,9 +93,9 @@ void Write_Preferences(S_State& s, int& ierr, std::string& message, std::string_
     const std::string path = Preferences_Path(s, place);
     if (c.OS_Tag != "WIND") {
         std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+        std::filesystem::create_directories(LTCX_Files::To_Path(path).parent_path(), ec);
     }
-    LTCX_Files::Output_File file(path);
+    LTCX_Files::Output_File file(LTCX_Files::To_Path(path));
     if (!file) {
         ierr = -1;
         message = "Unable to write setting file";
@@ -236,7 +236,7 @@ bool Read_Prf(Pref_Reader& r, Prf_Curve_Style& f) {
 
 void Read_Preferences(S_State& s, const std::string& path, int& ierr, std::string& message, bool local) {
     ierr = -1;
-    std::ifstream in(path);
+    std::ifstream in(LTCX_Files::To_Path(path));
     if (!in) {
         message = "Unable to read setting file";
         return;
@@ -263,19 +263,23 @@ void Read_Preferences(S_State& s, const std::string& path, int& ierr, std::strin
         // The folder and the commands: a file of a data folder must not
         // name the programs this one starts, so a local file's are skipped.
         Config read = c;
-        if (!r.Text(t)) return fail(env);
+        auto env_fail = [&] {  // what was read before the error stays
+            if (!local) c = read;
+            fail(env);
+        };
+        if (!r.Text(t)) return env_fail();
         read.Suite_Folder = Trim(t);
         for (std::string* v : {&read.Text_Editor, &read.Web_Browser, &read.PDF_Reader, &read.CIF_Viewer,
                                &read.PS_Viewer, &read.Compression_Program}) {
-            if (!r.Text(t)) return fail(env);
+            if (!r.Text(t)) return env_fail();
             *v = Trim_Right(Fixed_Text(t, 200));
         }
-        if (!r.Text(t)) return fail(env);
+        if (!r.Text(t)) return env_fail();
         if (t.find("kv2k") != std::string::npos)
-            read.Korvel_Exe = Fixed_Text(Trim(t), 30), read.Korvel_Exe = Trim_Right(read.Korvel_Exe);
+            read.Korvel_Exe = Trim_Right(Fixed_Text(Trim(t), 30));
         else
             r.Back();
-        if (!r.Text(t)) return fail(env);
+        if (!r.Text(t)) return env_fail();
         if (t.find('<') != std::string::npos)
             r.Back();
         else if (!Trim(t).empty())

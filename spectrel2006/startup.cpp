@@ -28,7 +28,7 @@ std::string Trim_Right(std::string_view s) {
 
 bool Is_File(const std::string& p) {
     std::error_code ec;
-    return fs::is_regular_file(p, ec);
+    return fs::is_regular_file(LTCX_Files::To_Path(p), ec);
 }
 
 std::string Current_Dir() {
@@ -39,7 +39,7 @@ std::string Current_Dir() {
 
 void Change_Dir(const std::string& d) {
     std::error_code ec;
-    fs::current_path(d, ec);  // a folder that has gone leaves the program where it is
+    fs::current_path(LTCX_Files::To_Path(d), ec);  // a folder that has gone leaves the program where it is
 }
 
 bool Get_Line(std::istream& in, std::string& line, std::size_t width) {
@@ -143,7 +143,7 @@ void Init_Directories(S_State& s) {
     } else {
         c.Settings_Folder = s.env.home.value_or("") + c.Sep + ".kvs";
         std::error_code ec;
-        fs::create_directories(c.Settings_Folder, ec);
+        fs::create_directories(LTCX_Files::To_Path(c.Settings_Folder), ec);
     }
     c.Last_Directory.clear();
     c.Last_Korvel_File.clear();
@@ -156,7 +156,7 @@ void Init_Directories(S_State& s) {
     const std::string tkr = c.Settings_Folder + c.Sep + "tkr.set";
     const std::string dir_file = c.Settings_Folder + c.Sep + "spectrel.dir";
     if (Is_File(tkr)) {
-        std::ifstream in(tkr);
+        std::ifstream in(LTCX_Files::To_Path(tkr));
         if (!in) return;
         std::string line;
         while (Get_Line(in, line, 132)) {
@@ -171,7 +171,7 @@ void Init_Directories(S_State& s) {
             break;
         }
     } else if (Is_File(dir_file)) {
-        std::ifstream in(dir_file);
+        std::ifstream in(LTCX_Files::To_Path(dir_file));
         if (!in) return;
         std::string line;
         if (Get_Line(in, line, 512)) c.Last_Directory = Trim_Right(line);
@@ -179,7 +179,7 @@ void Init_Directories(S_State& s) {
     }
     const std::string kdir = c.Settings_Folder + c.Sep + "korvel.dir";
     if (Is_File(kdir)) {
-        std::ifstream in(kdir);
+        std::ifstream in(LTCX_Files::To_Path(kdir));
         if (!in) return;
         std::string l1, l2;
         if (!Get_Line(in, l1, 512)) return;
@@ -195,7 +195,7 @@ void Init_Directories(S_State& s) {
 
 void Load_Recent_Files(S_State& s) {
     Config& c = s.config;
-    std::ifstream in(c.Start_Dir + c.Sep + c.Recent_List_File);
+    std::ifstream in(LTCX_Files::To_Path(c.Start_Dir + c.Sep + c.Recent_List_File));
     if (!in) return;
     std::string line;
     for (std::string& entry : c.Recent_File) {
@@ -206,7 +206,7 @@ void Load_Recent_Files(S_State& s) {
 
 void Save_Recent_Files(const S_State& s) {
     const Config& c = s.config;
-    LTCX_Files::Output_File file(c.Start_Dir + c.Sep + c.Recent_List_File);
+    LTCX_Files::Output_File file(LTCX_Files::To_Path(c.Start_Dir + c.Sep + c.Recent_List_File));
     if (!file) return;
     for (const std::string& entry : c.Recent_File) file.Stream() << Trim_Right(entry) << '\n';
     file.Commit();
@@ -284,7 +284,7 @@ void Read_Start_Preferences(S_State& s) {
         // The commands come from the user's own file only; a file beside
         // the data sets the look on top of it.
         if (has_global) read(global, false);
-        if (has_local && !s.Pref_Error && fs::path(local) != fs::path(global)) read(local, true);
+        if (has_local && !s.Pref_Error && LTCX_Files::To_Path(local) != LTCX_Files::To_Path(global)) read(local, true);
     } else {
         const std::string global = s.env.home.value_or("") + c.Sep + ".kvs" + c.Sep + c.Pref_File;
         s.Pref_Found = Is_File(global);

@@ -245,7 +245,7 @@ void Exit_Sequence(Kit& kit, S_State& s) {
     // Written where the start-up reads it; no folder, no file (never the root).
     const std::string folder = Trim_Right(s.config.Settings_Folder);
     if (!folder.empty()) {
-        LTCX_Files::Output_File f(folder + s.config.Sep + "spectrel.dir");
+        LTCX_Files::Output_File f(LTCX_Files::To_Path(folder + s.config.Sep + "spectrel.dir"));
         if (f) {
             f.Stream() << Trim_Right(working) << '\n';
             f.Commit();
