@@ -10,7 +10,7 @@ namespace LTCX_UI {
 std::string Real_Field_Text(double value, std::string_view format) {
     std::string f;
     for (char c : format)
-        if (c != ' ') f += c;
+        if (c != ' ' && c != '(' && c != ')') f += c;
     int w = 0, d = 0;
     if (f.size() >= 2 && (f[0] == 'F' || f[0] == 'f')) {
         const char* b = f.data() + 1;
