@@ -473,6 +473,12 @@ Answer Qt_Kit::Show_Message_Box(const Message_Box& box) {
         mb.exec();
         return Answer::Ok;
     }
+    if (box.buttons == Buttons::Ok_Cancel) {
+        mb.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        mb.setDefaultButton(box.default_button == 2 ? QMessageBox::Cancel : QMessageBox::Ok);
+        mb.setEscapeButton(QMessageBox::Cancel);
+        return mb.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
+    }
     mb.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     mb.setDefaultButton(box.default_button == 2 ? QMessageBox::No : QMessageBox::Yes);
     mb.setEscapeButton(QMessageBox::No);
