@@ -16,11 +16,6 @@ bool Is_General(std::string_view n) {
     return std::find(General_Abscissae.begin(), General_Abscissae.end(), n) != General_Abscissae.end();
 }
 
-std::string Trim(std::string_view s) {
-    const std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
-}
 
 // Windows-1252 micro and Angstrom signs, as the axis texts have always had them.
 const std::string Micro(1, char(181)), Angstrom(1, char(197));

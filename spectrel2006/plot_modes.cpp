@@ -169,16 +169,7 @@ void Plot_ReMake(Kit& kit, S_State& s) {
     p.Low_Margin = d.ymin - 0.2 * dy;
 
     kit.Set_Menu_Enabled(40016, true);
-    st.PRF_Loaded = false;
-    st.ProfilePRFactive = 0;
-    for (int i = 1; i <= st.nperfiles; ++i) {
-        const std::string kind = st.Info(i).profile_kind.substr(0, 10);
-        if (kind == "PRF" || kind == "MONO") {
-            st.ProfilePRFactive = i;
-            st.PRF_Loaded = true;
-            break;
-        }
-    }
+    Find_PRF_Active(st);
     if (st.PRF_Loaded) {
         p.Plot_Limits.ymin = p.Low_Margin;
         p.Phase_Count = std::clamp(st.Info(st.ProfilePRFactive).nphases, 0, Max_Phases);

@@ -7,12 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "math/fixed_text.hpp"
 #include "spectrel2006/state.hpp"
 
 namespace Spectrel2006 {
 
 using LTCX_UI::Kit;
 using S_State = Spectrel2006_State;
+
+// Texts without their blanks at both ends, or at the end only.
+inline std::string Trim(std::string_view s) { return std::string(LTCX_Text::Stripped(s)); }
+inline std::string Trim_Right(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
 
 // ---- profile records and the store (store.cpp)
 void Init_Profile_Data(Diffraction_Pattern& pd);
@@ -25,6 +30,8 @@ void Swap_Profile_Info(Profile_Info& a, Profile_Info& b);
 // descending; any other mode does nothing); key is permuted with them.
 void Sort_Profile_Slots(Profile_Store& store, int mode, std::span<float> key);
 void Copy_Profile_Arrays(Diffraction_Pattern& pd);
+// The first slot of kind "PRF" or "MONO" becomes the .prf profile.
+void Find_PRF_Active(Profile_Store& store);
 void Close_All_Profiles(Kit& kit, S_State& s);
 void Set_Mode_None(Kit& kit, S_State& s);
 

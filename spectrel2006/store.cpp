@@ -88,6 +88,19 @@ void Copy_Profile_Arrays(Diffraction_Pattern& pd) {
     }
 }
 
+void Find_PRF_Active(Profile_Store& st) {
+    st.PRF_Loaded = false;
+    st.ProfilePRFactive = 0;
+    for (int i = 1; i <= st.nperfiles; ++i) {
+        const std::string kind = st.Info(i).profile_kind.substr(0, 10);
+        if (kind == "PRF" || kind == "MONO") {
+            st.ProfilePRFactive = i;
+            st.PRF_Loaded = true;
+            return;
+        }
+    }
+}
+
 void Close_All_Profiles(Kit& kit, S_State& s) {
     Profile_Store& st = s.store;
     for (int i = 1; i <= st.nperfiles; ++i) {

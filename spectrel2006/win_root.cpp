@@ -17,10 +17,6 @@ using LTCX_UI::Message_Type;
 
 namespace {
 
-std::string Trim_Right(std::string_view s) {
-    const std::size_t e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
-}
 
 bool Two_D_Mode(const std::string& m) { return m == "single" || m == "multi" || m == "multi_log"; }
 
@@ -33,16 +29,7 @@ void Check_PRF_Active(Kit& kit, S_State& s) {
     Report_Fault(kit, s,
                  st.ProfilePRFactive == 0 ? "Fault: /spxg_win_root/ ProfilePRFactive=0"
                                           : "Fault: /spxg_win_root/ ProfilePRFactive>nperfiles");
-    st.PRF_Loaded = false;
-    st.ProfilePRFactive = 0;
-    for (int i = 1; i <= st.nperfiles; ++i) {
-        const std::string kind = st.Info(i).profile_kind.substr(0, 10);
-        if (kind == "PRF" || kind == "MONO") {
-            st.ProfilePRFactive = i;
-            st.PRF_Loaded = true;
-            break;
-        }
-    }
+    Find_PRF_Active(st);
 }
 
 void Mouse_Dispatch(Kit& kit, S_State& s) {

@@ -11,16 +11,13 @@ using namespace LTCX_UI;
 
 namespace {
 
-std::string_view Trim_Right(std::string_view s) {
-    const std::size_t e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
-}
+using LTCX_Text::Trimmed;
 
 Answer Box(Kit& kit, Message_Windows_State& st, std::string_view message, std::string_view caption,
            Buttons buttons, Icon icon) {
     Message_Box box;
-    box.text = Trim_Right(message);
-    box.caption = Trim_Right(caption);
+    box.text = Trimmed(message);
+    box.caption = Trimmed(caption);
     box.buttons = buttons;
     box.icon = icon;
     box.default_button = 1;
@@ -33,20 +30,20 @@ Answer Box(Kit& kit, Message_Windows_State& st, std::string_view message, std::s
 
 void Show_Info_Message(Kit& kit, Message_Windows_State& st, std::string_view message, std::ostream* out) {
     Box(kit, st, message, "Information Message", Buttons::Ok, Icon::Information);
-    if (out) *out << " \n " << Trim_Right(message) << "\n \n";
+    if (out) *out << " \n " << Trimmed(message) << "\n \n";
 }
 
 void Show_Warning_Message(Kit& kit, Message_Windows_State& st, std::string_view message, std::ostream* out) {
     Box(kit, st, message, "Warning Message", Buttons::Ok, Icon::Exclamation);
-    if (out) *out << "****\n**** WARNING: " << Trim_Right(message) << "\n****\n";
+    if (out) *out << "****\n**** WARNING: " << Trimmed(message) << "\n****\n";
 }
 
 void Show_Error_Message(Kit& kit, Message_Windows_State& st, std::string_view message, std::ostream* out,
                         std::string_view routine, bool fatal) {
     Box(kit, st, message, "Error Message", Buttons::Ok, Icon::Exclamation);
     if (!out) return;
-    *out << "****\n**** ERROR: " << Trim_Right(message) << "\n****\n \n";
-    if (!routine.empty()) *out << "**** Subroutine: " << Trim_Right(routine) << "\n";
+    *out << "****\n**** ERROR: " << Trimmed(message) << "\n****\n \n";
+    if (!routine.empty()) *out << "**** Subroutine: " << Trimmed(routine) << "\n";
     if (fatal) {
         *out << "**** The Program Will Stop Here.\n";
         out->flush();
@@ -76,7 +73,7 @@ void Write_Info_Window(Kit& kit, Message_Windows_State& st, std::string_view tex
         st.Info_Window_Open = true;
     }
     kit.Select_Window(st.Info_Window_Handle);
-    kit.Append_Line(st.Info_Window_Handle, Trim_Right(text));
+    kit.Append_Line(st.Info_Window_Handle, Trimmed(text));
     kit.Select_Window(Main_Window);
 }
 

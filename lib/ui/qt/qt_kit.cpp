@@ -485,11 +485,16 @@ Answer Qt_Kit::Show_Message_Box(const Message_Box& box) {
     return mb.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
-File_Choice Qt_Kit::Select_Open_File(const File_Request& r) {
-    QFileDialog fd(d_->main, Q(r.title), Q(r.folder));
+namespace {
+
+// The selectors: Qt's own dialog (the same on every platform), the
+// request's filters and name; the chosen paths, none when cancelled.
+QStringList Run_File_Dialog(QWidget* parent, const File_Request& r, QFileDialog::FileMode mode, bool save) {
+    QFileDialog fd(parent, Q(r.title), Q(r.folder));
     fd.setOption(QFileDialog::DontUseNativeDialog, true);
-    fd.setFileMode(QFileDialog::ExistingFile);
-    fd.setAcceptMode(QFileDialog::AcceptOpen);
+    fd.setFileMode(mode);
+    fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (mode == QFileDialog::Directory) fd.setOption(QFileDialog::ShowDirsOnly, true);
     QStringList filters;
     for (const File_Filter& f : Parse_Filter(r.filter)) {
         QStringList pats;
@@ -498,12 +503,15 @@ File_Choice Qt_Kit::Select_Open_File(const File_Request& r) {
     }
     if (!filters.isEmpty()) fd.setNameFilters(filters);
     if (!r.initial_name.empty()) fd.selectFile(Q(r.initial_name));
-    File_Choice c;
-    if (fd.exec() == QDialog::Accepted && !fd.selectedFiles().isEmpty()) {
-        c.confirmed = true;
-        c.path = S(fd.selectedFiles().front());
-    }
-    return c;
+    if (fd.exec() != QDialog::Accepted) return {};
+    return fd.selectedFiles();
+}
+
+}  // namespace
+
+File_Choice Qt_Kit::Select_Open_File(const File_Request& r) {
+    const QStringList f = Run_File_Dialog(d_->main, r, QFileDialog::ExistingFile, false);
+    return f.isEmpty() ? File_Choice{} : File_Choice{true, S(f.front())};
 }
 
 // ---------------------------------------------------------------- dialogs
@@ -1167,60 +1175,21 @@ void Qt_Kit::Report_Mouse(bool press, bool release, bool move) {
     for (auto& [id, pane] : d_->panes) pane->setMouseTracking(move);
 }
 
-namespace {
-
-void Set_Filters(QFileDialog& fd, const File_Request& r) {
-    QStringList filters;
-    for (const File_Filter& f : Parse_Filter(r.filter)) {
-        QStringList pats;
-        for (const std::string& p : f.patterns) pats << Q(p);
-        filters << Q(f.name) + " (" + pats.join(' ') + ")";
-    }
-    if (!filters.isEmpty()) fd.setNameFilters(filters);
-    if (!r.initial_name.empty()) fd.selectFile(Q(r.initial_name));
-}
-
-}  // namespace
-
 File_Choice Qt_Kit::Select_Save_File(const File_Request& r) {
-    QFileDialog fd(d_->main, Q(r.title), Q(r.folder));
-    fd.setOption(QFileDialog::DontUseNativeDialog, true);
-    fd.setFileMode(QFileDialog::AnyFile);
-    fd.setAcceptMode(QFileDialog::AcceptSave);
-    Set_Filters(fd, r);
-    File_Choice c;
-    if (fd.exec() == QDialog::Accepted && !fd.selectedFiles().isEmpty()) {
-        c.confirmed = true;
-        c.path = S(fd.selectedFiles().front());
-    }
-    return c;
+    const QStringList f = Run_File_Dialog(d_->main, r, QFileDialog::AnyFile, true);
+    return f.isEmpty() ? File_Choice{} : File_Choice{true, S(f.front())};
 }
 
 Files_Choice Qt_Kit::Select_Open_Files(const File_Request& r) {
-    QFileDialog fd(d_->main, Q(r.title), Q(r.folder));
-    fd.setOption(QFileDialog::DontUseNativeDialog, true);
-    fd.setFileMode(QFileDialog::ExistingFiles);
-    fd.setAcceptMode(QFileDialog::AcceptOpen);
-    Set_Filters(fd, r);
     Files_Choice c;
-    if (fd.exec() == QDialog::Accepted && !fd.selectedFiles().isEmpty()) {
-        c.confirmed = true;
-        for (const QString& f : fd.selectedFiles()) c.paths.push_back(S(f));
-    }
+    for (const QString& f : Run_File_Dialog(d_->main, r, QFileDialog::ExistingFiles, false)) c.paths.push_back(S(f));
+    c.confirmed = !c.paths.empty();
     return c;
 }
 
 File_Choice Qt_Kit::Select_Folder(const File_Request& r) {
-    QFileDialog fd(d_->main, Q(r.title), Q(r.folder));
-    fd.setOption(QFileDialog::DontUseNativeDialog, true);
-    fd.setFileMode(QFileDialog::Directory);
-    fd.setOption(QFileDialog::ShowDirsOnly, true);
-    File_Choice c;
-    if (fd.exec() == QDialog::Accepted && !fd.selectedFiles().isEmpty()) {
-        c.confirmed = true;
-        c.path = S(fd.selectedFiles().front());
-    }
-    return c;
+    const QStringList f = Run_File_Dialog(d_->main, r, QFileDialog::Directory, false);
+    return f.isEmpty() ? File_Choice{} : File_Choice{true, S(f.front())};
 }
 
 Colour_Choice Qt_Kit::Choose_Colour(Colour initial) {
