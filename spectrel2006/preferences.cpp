@@ -226,12 +226,17 @@ bool Read_Prf(Pref_Reader& r, Prf_Curve_Style& f) {
 }  // namespace
 
 void Read_Preferences(S_State& s, const std::string& path, int& ierr, std::string& message, bool local) {
-    ierr = -1;
     std::ifstream in(LTCX_Files::To_Path(path));
     if (!in) {
+        ierr = -1;
         message = "Unable to read setting file";
         return;
     }
+    Read_Preferences(s, in, ierr, message, local);
+}
+
+void Read_Preferences(S_State& s, std::istream& in, int& ierr, std::string& message, bool local) {
+    ierr = -1;
     Pref_Reader r(in);
     Preferences& p = s.prefs;
     Config& c = s.config;

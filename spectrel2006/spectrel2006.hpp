@@ -1,6 +1,7 @@
 // The routines of Spectrel-2006. Each takes the program's state and the kit.
 #pragma once
 
+#include <istream>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,6 +60,7 @@ void Set_Default_Preferences(Preferences& p);
 // `local`: a file of a data folder sets the look only, never the
 // outside-program commands (those come from the user's global file).
 void Read_Preferences(S_State& s, const std::string& path, int& ierr, std::string& message, bool local = false);
+void Read_Preferences(S_State& s, std::istream& in, int& ierr, std::string& message, bool local = false);
 void Write_Preferences(S_State& s, int& ierr, std::string& message, std::string_view place);
 std::string Preferences_Path(const S_State& s, std::string_view place);
 
