@@ -367,8 +367,8 @@ void Dispatch_Message(Kit& kit, S_State& s) {
     if (s.Exit_Requested) return;
     if (s.Cur_Win == s.config.QuickView_Win) Pending(kit, s, "ihand_winqvprf");
     if (s.Cur_Win == s.config.Editor_Win) Ihand_ChildWindow(kit, s);
-    if (s.Cur_Win == Clipboard_Win) Ihand_Clipboard(kit, s);
-    if (s.Cur_Win == HKLGen_Win) Pending(kit, s, "Ihand_HKLGen");
+    if (s.plot.Clipboard_Open && s.Cur_Win == s.plot.Clipboard_Win) Ihand_Clipboard(kit, s);
+    if (s.plot.HKLGen_On && s.Cur_Win == s.plot.HKLGen_Win) Pending(kit, s, "Ihand_HKLGen");
 }
 
 int SPECTREL2006_MAIN(Kit& kit, std::span<const std::string> args) {

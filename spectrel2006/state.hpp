@@ -95,6 +95,9 @@ struct Plot_State {
     bool Target_At_Centre = false, Log_Scale = false;
     double Rotation_3D = 0, Elevation_3D = 22;
     bool Clipboard_Open = false, QuickView_Open = false;
+    // The modeless clipboard (128) and HKL-generation (156) windows, as the
+    // kit numbered them when they opened.
+    LTCX_UI::Window_Id Clipboard_Win = LTCX_UI::No_Window, HKLGen_Win = LTCX_UI::No_Window;
     std::string Numor_Dir;
     bool Numor_Dir_Set = false;
     bool Lines_Mode = false;
@@ -161,7 +164,6 @@ struct Config {
     LTCX_UI::Window_Id QuickView_Win = -100, Editor_Win = -101;
 };
 
-inline constexpr LTCX_UI::Window_Id Clipboard_Win = 128, HKLGen_Win = 156;
 
 struct Font_Setting {
     long colour = 0;

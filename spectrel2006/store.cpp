@@ -133,11 +133,11 @@ void Close_All_Profiles(Kit& kit, S_State& s) {
     kit.Set_Status_Text(4, " ");
 
     if (p.HKLGen_On) {
-        kit.Close_Child_Window(HKLGen_Win);
+        kit.Close_Child_Window(p.HKLGen_Win);
         p.HKLGen_On = false;
     }
     if (p.Clipboard_Open) {
-        kit.Close_Child_Window(Clipboard_Win);
+        kit.Close_Child_Window(p.Clipboard_Win);
         p.Clipboard_Open = false;
     }
     LTCX_Message_Windows::Close_Info_Window(kit, s.messages);

@@ -550,13 +550,13 @@ void Ihand_ChildWindow(Kit& kit, S_State& s) {
 // The clipboard's buttons arrive as commands of its window.
 void Ihand_Clipboard(Kit& kit, S_State& s) {
     if (s.Msg.type == Message_Type::Menu_Command && s.Msg.command == 1266) {
-        kit.Select_Window(Clipboard_Win);
-        kit.Append_Line(Clipboard_Win, " ");
+        kit.Select_Window(s.plot.Clipboard_Win);
+        kit.Append_Line(s.plot.Clipboard_Win, " ");
         return;
     }
     if (s.Msg.type == Message_Type::Close_Request ||
         (s.Msg.type == Message_Type::Menu_Command && s.Msg.command == 1267)) {
-        kit.Close_Child_Window(Clipboard_Win);
+        kit.Close_Child_Window(s.plot.Clipboard_Win);
         s.plot.Clipboard_Open = false;
     }
 }

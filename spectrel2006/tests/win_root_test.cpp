@@ -273,6 +273,9 @@ TEST_F(Spectrel_Test, ClipboardAndEditorWindows) {
     Write_Default_Preferences();
     Start();
     s->plot.Clipboard_Open = true;
+    s->plot.Clipboard_Win = kit.Open_Child_Window({"Spectrel ClipBoard"});
+    kit.Open_Text_Pane(s->plot.Clipboard_Win);
+    const LTCX_UI::Window_Id Clipboard_Win = s->plot.Clipboard_Win;
     kit.calls.clear();
     Send({Message_Type::Menu_Command, Clipboard_Win, 1266});
     EXPECT_TRUE(s->plot.Clipboard_Open);
