@@ -112,6 +112,7 @@ bool Recording_Kit::Open_Main_Window(const Main_Window_Spec& spec) {
     windows_[Main_Window] = Window{size, false, {}};
     checks_.clear();
     Collect_Checks(spec.menu, checks_);
+    Reset_Frame();
     Collect_Frame(spec.menu);
     Record("Open_Main_Window(" + Record_Text(spec.title) + ", " + Record_Number(spec.screen_fraction) +
            (spec.resizable ? ", resizable" : ", fixed") + ", menu: " + Menu_Record(spec.menu) + ") -> " +

@@ -177,6 +177,7 @@ class Recording_Kit : public Kit {
     std::map<int, Field> fields_;
 
     // Main-window frame.
+    void Reset_Frame();
     void Collect_Frame(const Menu& menu);
     std::map<int, bool> enabled_;
     std::map<int, std::string> texts_;

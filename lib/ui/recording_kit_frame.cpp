@@ -47,6 +47,19 @@ std::string Request_Text(const File_Request& r) {
 
 }  // namespace
 
+// A new main window starts with its own frame.
+void Recording_Kit::Reset_Frame() {
+    enabled_.clear();
+    texts_.clear();
+    popups_.clear();
+    top_bar_ = bottom_bar_ = Toolbar{};
+    status_widths_.clear();
+    status_.clear();
+    cursor_ = Cursor_Shape::Arrow;
+    report_presses_ = true;
+    report_releases_ = report_moves_ = false;
+}
+
 void Recording_Kit::Collect_Frame(const Menu& menu) {
     for (const Menu_Item& item : menu) {
         if (item.id != 0) {
