@@ -331,13 +331,16 @@ Pixel_Size Qt_Kit::Window_Size(Window_Id w) {
 
 void Qt_Kit::Set_Menu_Check(int id, bool checked) {
     auto it = d_->actions.find(id);
-    if (it == d_->actions.end()) {
+    const bool button = d_->buttons.count(id) && !d_->buttons[id].empty();
+    if (it == d_->actions.end() && !button) {  // a toolbar-only button is an item too
         Set_Error(ERR_UI, ERR_UI_Mess, "Set_Menu_Check: no menu item " + std::to_string(id));
         return;
     }
     d_->checks[id] = checked;
-    it->second->setCheckable(true);
-    it->second->setChecked(checked);
+    if (it != d_->actions.end()) {
+        it->second->setCheckable(true);
+        it->second->setChecked(checked);
+    }
     for (QAction* b : d_->buttons[id]) {
         b->setCheckable(true);
         b->setChecked(checked);
