@@ -10,7 +10,9 @@ namespace {
 
 using LTCX_Error::Set_Error;
 
-const char* Name(Answer a) { return a == Answer::Ok ? "OK" : a == Answer::Yes ? "Yes" : "No"; }
+const char* Name(Answer a) {
+    return a == Answer::Ok ? "OK" : a == Answer::Yes ? "Yes" : a == Answer::No ? "No" : "Cancel";
+}
 const char* Name(Icon i) {
     switch (i) {
         case Icon::Stop:
@@ -50,14 +52,14 @@ const char* Name(Mouse_Button b) {
                                        : "none";
 }
 
-std::string Menu_Text(const Menu& menu) {
+std::string Menu_Record(const Menu& menu) {
     std::string s;
     for (const Menu_Item& item : menu) {
         if (!s.empty()) s += "; ";
         if (item.items.empty()) {
             s += std::to_string(item.id) + " " + Record_Text(item.text) + (item.checked ? " checked" : "");
         } else {
-            s += Record_Text(item.text) + " {" + Menu_Text(item.items) + "}";
+            s += Record_Text(item.text) + " {" + Menu_Record(item.items) + "}";
         }
     }
     return s;
@@ -102,14 +104,18 @@ std::vector<std::string> Recording_Kit::Calls_Named(std::string_view name) const
 // ---------------------------------------------------------------- windows
 
 bool Recording_Kit::Open_Main_Window(const Main_Window_Spec& spec) {
-    const Pixel_Size size{int(std::lround(screen.width * spec.screen_fraction)),
-                          int(std::lround(screen.height * spec.screen_fraction))};
+    const bool pixels = spec.width > 0 && spec.height > 0;
+    const Pixel_Size size = pixels ? Pixel_Size{spec.width, spec.height}
+                                   : Pixel_Size{int(std::lround(screen.width * spec.screen_fraction)),
+                                                int(std::lround(screen.height * spec.screen_fraction))};
     windows_.clear();
     windows_[Main_Window] = Window{size, false, {}};
     checks_.clear();
     Collect_Checks(spec.menu, checks_);
+    Reset_Frame();
+    Collect_Frame(spec.menu);
     Record("Open_Main_Window(" + Record_Text(spec.title) + ", " + Record_Number(spec.screen_fraction) +
-           (spec.resizable ? ", resizable" : ", fixed") + ", menu: " + Menu_Text(spec.menu) + ") -> " +
+           (spec.resizable ? ", resizable" : ", fixed") + ", menu: " + Menu_Record(spec.menu) + ") -> " +
            Size_Text(size));
     return true;
 }
@@ -241,10 +247,10 @@ Answer Recording_Kit::Show_Message_Box(const Message_Box& box) {
         box_answers.pop_front();
     } else {
         script_ran_out = true;
-        a = box.buttons == Buttons::Ok ? Answer::Ok : Answer::No;
+        a = box.buttons == Buttons::Ok ? Answer::Ok : box.buttons == Buttons::Ok_Cancel ? Answer::Cancel : Answer::No;
     }
     Record("Show_Message_Box(" + Record_Text(box.text) + ", " + Record_Text(box.caption) + ", " +
-           (box.buttons == Buttons::Ok ? "OK" : "Yes/No") + ", " + Name(box.icon) + ", default " +
+           (box.buttons == Buttons::Ok ? "OK" : box.buttons == Buttons::Ok_Cancel ? "OK/Cancel" : "Yes/No") + ", " + Name(box.icon) + ", default " +
            std::to_string(box.default_button) + ") -> " + Name(a));
     return a;
 }
@@ -384,8 +390,10 @@ Message Recording_Kit::Wait_Message() {
     while (!messages.empty()) {
         m = messages.front();
         messages.pop_front();
-        const bool quiet = m.type == Message_Type::Mouse_Move || m.type == Message_Type::Mouse_Up;
-        if (!quiet || report_moves_) {
+        const bool quiet = (m.type == Message_Type::Mouse_Move && !report_moves_) ||
+                           (m.type == Message_Type::Mouse_Up && !report_releases_) ||
+                           (m.type == Message_Type::Mouse_Down && !report_presses_);
+        if (!quiet) {
             std::string detail = std::to_string(m.window);
             if (m.type == Message_Type::Menu_Command) detail += ", " + std::to_string(m.command);
             if (m.type == Message_Type::Mouse_Down || m.type == Message_Type::Mouse_Up)
@@ -406,6 +414,7 @@ Message Recording_Kit::Wait_Message() {
 void Recording_Kit::Report_Mouse_Moves(bool on) {
     Record(std::string("Report_Mouse_Moves(") + (on ? "on" : "off") + ")");
     report_moves_ = on;
+    report_releases_ = on;
 }
 
 void Recording_Kit::Process_Pending() { Record("Process_Pending()"); }

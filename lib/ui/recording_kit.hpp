@@ -107,6 +107,44 @@ class Recording_Kit : public Kit {
 
     bool mouse_moves_reported() const { return report_moves_; }
 
+    // ------------------------------------------------ main-window frame
+    // (recording_kit_frame.cpp). The script's further answers:
+    std::deque<File_Choice> save_choices, folder_choices;
+    std::deque<Files_Choice> files_choices;
+    std::deque<Colour_Choice> colour_choices;
+    std::deque<Font_Choice> font_choices;
+
+    void Set_Menu_Enabled(int id, bool enabled) override;
+    bool Menu_Enabled(int id) override;
+    void Set_Popup_Enabled(std::string_view popup_text, bool enabled) override;
+    void Set_Menu_Text(int id, std::string_view text) override;
+    std::string Menu_Text(int id) override;
+    void Show_Toolbar(Toolbar_Place place, const Toolbar& bar) override;
+    void Remove_Toolbar(Toolbar_Place place) override;
+    int Toolbar_Shown(Toolbar_Place place) override;
+    void Set_Status_Parts(std::span<const int> widths) override;
+    void Set_Status_Text(int part, std::string_view text) override;
+    std::string Status_Text(int part) override;
+    void Set_Cursor(Cursor_Shape shape) override;
+    void Report_Mouse(bool press, bool release, bool move) override;
+    File_Choice Select_Save_File(const File_Request& request) override;
+    Files_Choice Select_Open_Files(const File_Request& request) override;
+    File_Choice Select_Folder(const File_Request& request) override;
+    Colour_Choice Choose_Colour(Colour initial) override;
+    Font_Choice Choose_Font(const Font_Spec& initial) override;
+    void Dialog_Put_Real(int id, double value, std::string_view format) override;
+    bool Dialog_Get_Real(int id, double& value) override;
+    void Clear_To_Colour(Colour c) override;
+    void Plot_Disc(double x, double y, double x_radius, double aspect) override;
+    double Text_Width(std::string_view text) override;
+
+    // What the frame shows now, for tests.
+    bool Popup_Enabled(std::string_view popup_text) const;
+    const Toolbar* Toolbar_At(Toolbar_Place place) const;
+    Cursor_Shape Cursor() const { return cursor_; }
+    bool mouse_presses_reported() const { return report_presses_; }
+    bool mouse_releases_reported() const { return report_releases_; }
+
   protected:
     void Model_Note(const Model_Command& cmd) override;
     void Model_List_Note(std::string_view what, List_Id id) override;
@@ -137,6 +175,18 @@ class Recording_Kit : public Kit {
     bool dialog_loaded_ = false;
     Dialog_Template dialog_;
     std::map<int, Field> fields_;
+
+    // Main-window frame.
+    void Reset_Frame();
+    void Collect_Frame(const Menu& menu);
+    std::map<int, bool> enabled_;
+    std::map<int, std::string> texts_;
+    std::map<std::string, bool, std::less<>> popups_;
+    Toolbar top_bar_, bottom_bar_;
+    std::vector<int> status_widths_;
+    std::map<int, std::string> status_;
+    Cursor_Shape cursor_ = Cursor_Shape::Arrow;
+    bool report_presses_ = true, report_releases_ = false;
 };
 
 // A number in the record: shortest round-trip form of a few digits.

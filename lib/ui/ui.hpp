@@ -30,6 +30,7 @@
 
 #include "math/error_state.hpp"
 #include "ui/model.hpp"
+#include "ui/frame.hpp"
 
 namespace LTCX_UI {
 
@@ -64,6 +65,11 @@ long RGB_Number(Colour c);
 // false for another name.
 bool Colour_By_Name(std::string_view name, Colour& c);
 
+struct Colour_Choice {
+    bool confirmed = false;
+    Colour colour;
+};
+
 // ---------------------------------------------------------------- windows and menus
 
 // A menu command (id not 0) or a popup (id 0, items below it).
@@ -87,6 +93,9 @@ struct Main_Window_Spec {
     double screen_fraction = 0.7;  // width and height as fractions of the screen's
     bool resizable = true;
     Menu menu;
+    // Pixel size of the window; when both are positive they stand in place
+    // of screen_fraction.
+    int width = 0, height = 0;
 };
 
 struct Child_Window_Spec {
@@ -99,9 +108,9 @@ enum class Split_Direction { Stacked, Side_By_Side };
 
 // ---------------------------------------------------------------- boxes and selectors
 
-enum class Buttons { Ok, Yes_No };
+enum class Buttons { Ok, Yes_No, Ok_Cancel };
 enum class Icon { Stop, Question, Exclamation, Information };
-enum class Answer { Ok, Yes, No };
+enum class Answer { Ok, Yes, No, Cancel };
 
 struct Message_Box {
     std::string text, caption;
@@ -111,8 +120,8 @@ struct Message_Box {
 };
 
 // The number a caller that keeps the old convention compares with: 1 for
-// OK and Yes, 2 for No.
-inline int Button_Number(Answer a) { return a == Answer::No ? 2 : 1; }
+// OK and Yes, 2 for No and Cancel.
+inline int Button_Number(Answer a) { return a == Answer::No || a == Answer::Cancel ? 2 : 1; }
 
 struct File_Filter {
     std::string name;
@@ -355,6 +364,48 @@ class Kit {
     const Model_Lists& Model() const { return model_; }
 
     const Drawing_State& State() const { return state_; }
+
+    // ------------------------------------------------ main-window frame
+    // Item states, toolbars, status bar, cursor and the further selectors
+    // and choosers of a plotting program's main window (frame.hpp).
+
+    // Enabled state and text of a menu item; the toolbar button of the same
+    // id shares the enabled and checked states. Items start enabled.
+    virtual void Set_Menu_Enabled(int id, bool enabled) = 0;
+    virtual bool Menu_Enabled(int id) = 0;
+    // A whole popup of the menu bar, by its text as given in the menu.
+    virtual void Set_Popup_Enabled(std::string_view popup_text, bool enabled) = 0;
+    virtual void Set_Menu_Text(int id, std::string_view text) = 0;
+    virtual std::string Menu_Text(int id) = 0;
+    // One toolbar at each place: showing one replaces the one there.
+    virtual void Show_Toolbar(Toolbar_Place place, const Toolbar& bar) = 0;
+    virtual void Remove_Toolbar(Toolbar_Place place) = 0;
+    virtual int Toolbar_Shown(Toolbar_Place place) = 0;  // its id, 0 when none
+    // Status bar of numbered parts (from 1); the last width may be 0 (the rest).
+    virtual void Set_Status_Parts(std::span<const int> widths) = 0;
+    virtual void Set_Status_Text(int part, std::string_view text) = 0;
+    virtual std::string Status_Text(int part) = 0;
+    virtual void Set_Cursor(Cursor_Shape shape) = 0;
+    // Separate switches for the three kinds of mouse message of the drawing
+    // windows (presses are on at the start, releases and moves off).
+    virtual void Report_Mouse(bool press, bool release, bool move) = 0;
+    virtual File_Choice Select_Save_File(const File_Request& request) = 0;
+    virtual Files_Choice Select_Open_Files(const File_Request& request) = 0;
+    virtual File_Choice Select_Folder(const File_Request& request) = 0;  // title and folder
+    virtual Colour_Choice Choose_Colour(Colour initial) = 0;
+    virtual Font_Choice Choose_Font(const Font_Spec& initial) = 0;
+    // A real field written with a Fortran-like format ("F10.2"), and read
+    // back: false, and `value` unchanged, when the text is not a number.
+    virtual void Dialog_Put_Real(int id, double value, std::string_view format) = 0;
+    virtual bool Dialog_Get_Real(int id, double& value) = 0;
+    // The whole of the selected target in one colour.
+    virtual void Clear_To_Colour(Colour c) = 0;
+    // An ellipse about (x, y) in plot units: x radius in plot units, the y
+    // radius `aspect` times as many pixels; current colour and fill.
+    virtual void Plot_Disc(double x, double y, double x_radius, double aspect) = 0;
+    // Width in graphics units of a text written with the present text size
+    // on the selected target (to centre it).
+    virtual double Text_Width(std::string_view text) = 0;
 
   protected:
     // Told of every model call (the recording kit writes it down).

@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -154,6 +159,17 @@ struct Qt_Kit::Impl {
 
     void Post(Message m) { queue.push_back(m); }
 
+    // Main-window frame: popups by text, toolbar buttons by id (they share
+    // the menu item's states), the two toolbars, the status bar's parts.
+    std::map<std::string, QMenu*, std::less<>> popups;
+    std::map<int, std::vector<QAction*>> buttons;
+    std::map<int, bool> enabled;
+    QToolBar* bars[2] = {nullptr, nullptr};
+    int bar_ids[2] = {0, 0};
+    std::vector<QLabel*> status;
+    bool report_presses = true, report_releases = false;
+    void Add_Menu_Item(QWidget* where, const Menu_Item& it, bool in_popup);
+
     Pane* Find(Window_Id w, const char* caller) {
         auto it = panes.find(w);
         if (it != panes.end()) return it->second;
@@ -224,11 +240,12 @@ void Pane::closeEvent(QCloseEvent* e) {
     kit_->Post(Message{Message_Type::Close_Request, id_});
 }
 void Pane::mousePressEvent(QMouseEvent* e) {
+    if (!kit_->report_presses) return;
     const Point g = kit_->Mouse_Position(this, e->position());
     kit_->Post(Message{Message_Type::Mouse_Down, id_, 0, Button_Of(e->button()), g.x, g.y});
 }
 void Pane::mouseReleaseEvent(QMouseEvent* e) {
-    if (!kit_->report_moves) return;
+    if (!kit_->report_releases) return;
     const Point g = kit_->Mouse_Position(this, e->position());
     kit_->Post(Message{Message_Type::Mouse_Up, id_, 0, Button_Of(e->button()), g.x, g.y});
 }
@@ -258,33 +275,21 @@ bool Qt_Kit::Open_Main_Window(const Main_Window_Spec& spec) {
     d.main = new Main_Frame(&d);
     d.main->setWindowTitle(Q(spec.title));
     for (const Menu_Item& item : spec.menu) {
-        auto add = [&](QWidget* where, const Menu_Item& it, bool in_popup) {
-            auto* action = new QAction(Q(it.text), where);
-            action->setCheckable(in_popup || it.checked);
-            action->setChecked(it.checked);
-            where->addAction(action);
-            d.actions[it.id] = action;
-            d.checks[it.id] = it.checked;
-            const int id = it.id;
-            QObject::connect(action, &QAction::triggered, [this, id](bool) {
-                // Check marks are the program's: undo Qt's own toggle.
-                d_->actions[id]->setChecked(d_->checks[id]);
-                d_->Post(Message{Message_Type::Menu_Command, Main_Window, id});
-            });
-        };
         if (item.items.empty()) {
-            add(d.main->menuBar(), item, false);
+            d.Add_Menu_Item(d.main->menuBar(), item, false);
         } else {
             QMenu* popup = d.main->menuBar()->addMenu(Q(item.text));
-            for (const Menu_Item& sub : item.items) add(popup, sub, true);
+            d.popups[item.text] = popup;
+            for (const Menu_Item& sub : item.items) d.Add_Menu_Item(popup, sub, true);
         }
     }
     auto* central = new Pane(&d, Main_Window, d.main);
     d.panes[Main_Window] = central;
     d.main->setCentralWidget(central);
     const Pixel_Size screen = Screen_Size();
-    const int w = int(std::lround(screen.width * spec.screen_fraction));
-    const int h = int(std::lround(screen.height * spec.screen_fraction));
+    const bool pixels = spec.width > 0 && spec.height > 0;
+    const int w = pixels ? spec.width : int(std::lround(screen.width * spec.screen_fraction));
+    const int h = pixels ? spec.height : int(std::lround(screen.height * spec.screen_fraction));
     d.main->resize(w, h);
     if (!spec.resizable) d.main->setFixedSize(w, h);
     d.main->show();
@@ -302,6 +307,12 @@ void Qt_Kit::Close() {
     d.main = nullptr;
     d.actions.clear();
     d.checks.clear();
+    d.popups.clear();
+    d.buttons.clear();
+    d.enabled.clear();
+    d.bars[0] = d.bars[1] = nullptr;
+    d.bar_ids[0] = d.bar_ids[1] = 0;
+    d.status.clear();
     d.images.clear();
     d.target_pane = nullptr;
     d.target_image = nullptr;
@@ -320,13 +331,20 @@ Pixel_Size Qt_Kit::Window_Size(Window_Id w) {
 
 void Qt_Kit::Set_Menu_Check(int id, bool checked) {
     auto it = d_->actions.find(id);
-    if (it == d_->actions.end()) {
+    const bool button = d_->buttons.count(id) && !d_->buttons[id].empty();
+    if (it == d_->actions.end() && !button) {  // a toolbar-only button is an item too
         Set_Error(ERR_UI, ERR_UI_Mess, "Set_Menu_Check: no menu item " + std::to_string(id));
         return;
     }
     d_->checks[id] = checked;
-    it->second->setCheckable(true);
-    it->second->setChecked(checked);
+    if (it != d_->actions.end()) {
+        it->second->setCheckable(true);
+        it->second->setChecked(checked);
+    }
+    for (QAction* b : d_->buttons[id]) {
+        b->setCheckable(true);
+        b->setChecked(checked);
+    }
 }
 
 bool Qt_Kit::Menu_Check(int id) {
@@ -458,17 +476,28 @@ Answer Qt_Kit::Show_Message_Box(const Message_Box& box) {
         mb.exec();
         return Answer::Ok;
     }
+    if (box.buttons == Buttons::Ok_Cancel) {
+        mb.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        mb.setDefaultButton(box.default_button == 2 ? QMessageBox::Cancel : QMessageBox::Ok);
+        mb.setEscapeButton(QMessageBox::Cancel);
+        return mb.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
+    }
     mb.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     mb.setDefaultButton(box.default_button == 2 ? QMessageBox::No : QMessageBox::Yes);
     mb.setEscapeButton(QMessageBox::No);
     return mb.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
-File_Choice Qt_Kit::Select_Open_File(const File_Request& r) {
-    QFileDialog fd(d_->main, Q(r.title), Q(r.folder));
+namespace {
+
+// The selectors: Qt's own dialog (the same on every platform), the
+// request's filters and name; the chosen paths, none when cancelled.
+QStringList Run_File_Dialog(QWidget* parent, const File_Request& r, QFileDialog::FileMode mode, bool save) {
+    QFileDialog fd(parent, Q(r.title), Q(r.folder));
     fd.setOption(QFileDialog::DontUseNativeDialog, true);
-    fd.setFileMode(QFileDialog::ExistingFile);
-    fd.setAcceptMode(QFileDialog::AcceptOpen);
+    fd.setFileMode(mode);
+    fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (mode == QFileDialog::Directory) fd.setOption(QFileDialog::ShowDirsOnly, true);
     QStringList filters;
     for (const File_Filter& f : Parse_Filter(r.filter)) {
         QStringList pats;
@@ -477,12 +506,15 @@ File_Choice Qt_Kit::Select_Open_File(const File_Request& r) {
     }
     if (!filters.isEmpty()) fd.setNameFilters(filters);
     if (!r.initial_name.empty()) fd.selectFile(Q(r.initial_name));
-    File_Choice c;
-    if (fd.exec() == QDialog::Accepted && !fd.selectedFiles().isEmpty()) {
-        c.confirmed = true;
-        c.path = S(fd.selectedFiles().front());
-    }
-    return c;
+    if (fd.exec() != QDialog::Accepted) return {};
+    return fd.selectedFiles();
+}
+
+}  // namespace
+
+File_Choice Qt_Kit::Select_Open_File(const File_Request& r) {
+    const QStringList f = Run_File_Dialog(d_->main, r, QFileDialog::ExistingFile, false);
+    return f.isEmpty() ? File_Choice{} : File_Choice{true, S(f.front())};
 }
 
 // ---------------------------------------------------------------- dialogs
@@ -674,6 +706,7 @@ Message Qt_Kit::Wait_Message() {
 
 void Qt_Kit::Report_Mouse_Moves(bool on) {
     d_->report_moves = on;
+    d_->report_releases = on;
     for (auto& [id, pane] : d_->panes) pane->setMouseTracking(on);
 }
 
@@ -975,6 +1008,251 @@ bool Qt_Kit::Save_Screenshot(const std::string& png_path) {
     if (shot.isNull() || !shot.save(Q(png_path), "PNG"))
         return Set_Error(ERR_UI, ERR_UI_Mess, "Save_Screenshot: cannot write " + png_path);
     return true;
+}
+
+// ---------------------------------------------------------------- main-window frame
+
+void Qt_Kit::Impl::Add_Menu_Item(QWidget* where, const Menu_Item& it, bool in_popup) {
+    if (!it.items.empty()) {  // a popup inside a popup
+        auto* menu = static_cast<QMenu*>(where)->addMenu(Q(it.text));
+        popups[it.text] = menu;
+        for (const Menu_Item& sub : it.items) Add_Menu_Item(menu, sub, true);
+        return;
+    }
+    auto* action = new QAction(Q(it.text), where);
+    action->setCheckable(in_popup || it.checked);
+    action->setChecked(it.checked);
+    where->addAction(action);
+    actions[it.id] = action;
+    checks[it.id] = it.checked;
+    enabled[it.id] = true;
+    const int id = it.id;
+    QObject::connect(action, &QAction::triggered, [this, id](bool) {
+        // Check marks are the program's: undo Qt's own toggle.
+        actions[id]->setChecked(checks[id]);
+        Post(Message{Message_Type::Menu_Command, Main_Window, id});
+    });
+}
+
+void Qt_Kit::Set_Menu_Enabled(int id, bool on) {
+    d_->enabled[id] = on;
+    if (auto it = d_->actions.find(id); it != d_->actions.end()) it->second->setEnabled(on);
+    for (QAction* b : d_->buttons[id]) b->setEnabled(on);
+}
+
+bool Qt_Kit::Menu_Enabled(int id) {
+    auto it = d_->enabled.find(id);
+    return it == d_->enabled.end() || it->second;
+}
+
+void Qt_Kit::Set_Popup_Enabled(std::string_view popup_text, bool on) {
+    auto it = d_->popups.find(popup_text);
+    if (it == d_->popups.end()) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Set_Popup_Enabled: no popup " + std::string(popup_text));
+        return;
+    }
+    it->second->setEnabled(on);
+    it->second->menuAction()->setEnabled(on);
+}
+
+void Qt_Kit::Set_Menu_Text(int id, std::string_view text) {
+    auto it = d_->actions.find(id);
+    if (it == d_->actions.end()) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Set_Menu_Text: no menu item " + std::to_string(id));
+        return;
+    }
+    it->second->setText(Q(text));
+}
+
+std::string Qt_Kit::Menu_Text(int id) {
+    auto it = d_->actions.find(id);
+    return it == d_->actions.end() ? std::string() : S(it->second->text());
+}
+
+namespace {
+
+QIcon Icon_Of(const Toolbar_Icon& icon) {
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16 && c < int(icon.rows[r].size()); ++c) {
+            const char ch = icon.rows[r][c];
+            for (const auto& [key, rgb] : icon.palette)
+                if (key == ch) {
+                    const Colour k = Colour_From_RGB(rgb);
+                    img.setPixel(c, r, qRgb(k.red, k.green, k.blue));
+                }
+        }
+    return QIcon(QPixmap::fromImage(img));
+}
+
+}  // namespace
+
+void Qt_Kit::Show_Toolbar(Toolbar_Place place, const Toolbar& bar) {
+    Impl& d = *d_;
+    if (!d.main) return;
+    Remove_Toolbar(place);
+    const int k = place == Toolbar_Place::Top ? 0 : 1;
+    auto* tb = new QToolBar(d.main);
+    tb->setIconSize(QSize(16, 16));
+    tb->setMovable(false);
+    d.main->addToolBar(k == 0 ? Qt::TopToolBarArea : Qt::BottomToolBarArea, tb);
+    for (const Toolbar_Button& b : bar.buttons) {
+        if (b.id == 0) {
+            tb->addSeparator();
+            continue;
+        }
+        QAction* a = tb->addAction(Icon_Of(b.icon), Q(b.tooltip));
+        a->setToolTip(Q(b.tooltip));
+        a->setEnabled(Menu_Enabled(b.id));
+        if (d.checks.count(b.id) && d.checks[b.id]) {
+            a->setCheckable(true);
+            a->setChecked(true);
+        }
+        const int id = b.id;
+        QObject::connect(a, &QAction::triggered, [this, id, a](bool) {
+            a->setChecked(d_->checks[id]);
+            d_->Post(Message{Message_Type::Menu_Command, Main_Window, id});
+        });
+        d.buttons[id].push_back(a);
+    }
+    d.bars[k] = tb;
+    d.bar_ids[k] = bar.id;
+}
+
+void Qt_Kit::Remove_Toolbar(Toolbar_Place place) {
+    Impl& d = *d_;
+    const int k = place == Toolbar_Place::Top ? 0 : 1;
+    if (!d.bars[k]) return;
+    for (QAction* a : d.bars[k]->actions())
+        for (auto& [id, list] : d.buttons) std::erase(list, a);
+    d.main->removeToolBar(d.bars[k]);
+    delete d.bars[k];
+    d.bars[k] = nullptr;
+    d.bar_ids[k] = 0;
+}
+
+int Qt_Kit::Toolbar_Shown(Toolbar_Place place) { return d_->bar_ids[place == Toolbar_Place::Top ? 0 : 1]; }
+
+void Qt_Kit::Set_Status_Parts(std::span<const int> widths) {
+    Impl& d = *d_;
+    if (!d.main) return;
+    QStatusBar* bar = d.main->statusBar();
+    for (QLabel* l : d.status) {
+        bar->removeWidget(l);
+        delete l;
+    }
+    d.status.clear();
+    for (int w : widths) {
+        auto* l = new QLabel(bar);
+        bar->addWidget(l, w > 0 ? std::max(1, w / 500) : 1);  // widths in proportion; 0 the rest
+        d.status.push_back(l);
+    }
+}
+
+void Qt_Kit::Set_Status_Text(int part, std::string_view text) {
+    if (part < 1 || part > int(d_->status.size())) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Set_Status_Text: no status part " + std::to_string(part));
+        return;
+    }
+    d_->status[part - 1]->setText(Q(text));
+}
+
+std::string Qt_Kit::Status_Text(int part) {
+    if (part < 1 || part > int(d_->status.size())) return {};
+    return S(d_->status[part - 1]->text());
+}
+
+void Qt_Kit::Set_Cursor(Cursor_Shape shape) {
+    Qt::CursorShape q = Qt::ArrowCursor;
+    if (shape == Cursor_Shape::Cross) q = Qt::CrossCursor;
+    if (shape == Cursor_Shape::Move) q = Qt::SizeAllCursor;
+    if (shape == Cursor_Shape::Busy) q = Qt::WaitCursor;
+    for (auto& [id, pane] : d_->panes) pane->setCursor(q);
+}
+
+void Qt_Kit::Report_Mouse(bool press, bool release, bool move) {
+    d_->report_presses = press;
+    d_->report_releases = release;
+    d_->report_moves = move;
+    for (auto& [id, pane] : d_->panes) pane->setMouseTracking(move);
+}
+
+File_Choice Qt_Kit::Select_Save_File(const File_Request& r) {
+    const QStringList f = Run_File_Dialog(d_->main, r, QFileDialog::AnyFile, true);
+    return f.isEmpty() ? File_Choice{} : File_Choice{true, S(f.front())};
+}
+
+Files_Choice Qt_Kit::Select_Open_Files(const File_Request& r) {
+    Files_Choice c;
+    for (const QString& f : Run_File_Dialog(d_->main, r, QFileDialog::ExistingFiles, false)) c.paths.push_back(S(f));
+    c.confirmed = !c.paths.empty();
+    return c;
+}
+
+File_Choice Qt_Kit::Select_Folder(const File_Request& r) {
+    const QStringList f = Run_File_Dialog(d_->main, r, QFileDialog::Directory, false);
+    return f.isEmpty() ? File_Choice{} : File_Choice{true, S(f.front())};
+}
+
+Colour_Choice Qt_Kit::Choose_Colour(Colour initial) {
+    const QColor q = QColorDialog::getColor(QColor(initial.red, initial.green, initial.blue), d_->main);
+    Colour_Choice c{false, initial};
+    if (q.isValid()) {
+        c.confirmed = true;
+        c.colour = Colour{(unsigned char)q.red(), (unsigned char)q.green(), (unsigned char)q.blue()};
+    }
+    return c;
+}
+
+Font_Choice Qt_Kit::Choose_Font(const Font_Spec& initial) {
+    QFont f(Q(initial.family), initial.size);
+    f.setBold(initial.bold);
+    f.setItalic(initial.italic);
+    bool ok = false;
+    const QFont got = QFontDialog::getFont(&ok, f, d_->main);
+    Font_Choice c{false, initial};
+    if (ok) {
+        c.confirmed = true;
+        c.font = Font_Spec{S(got.family()), got.pointSize(), got.bold(), got.italic()};
+    }
+    return c;
+}
+
+void Qt_Kit::Dialog_Put_Real(int id, double value, std::string_view format) {
+    Dialog_Put_String(id, Real_Field_Text(value, format));
+}
+
+bool Qt_Kit::Dialog_Get_Real(int id, double& value) { return Read_Real_Text(Dialog_Get_String(id), value); }
+
+void Qt_Kit::Clear_To_Colour(Colour c) {
+    Canvas cv;
+    if (!Open_Canvas(*d_, "Clear_To_Colour", cv)) return;
+    Fill_Box(cv.raster, Whole(cv.raster), Whole(cv.raster), Pixel_Value(c), false);
+    d_->Drawn();
+}
+
+void Qt_Kit::Plot_Disc(double x, double y, double x_radius, double aspect) {
+    Canvas cv;
+    if (!Open_Canvas(*d_, "Plot_Disc", cv)) return;
+    const double rx = std::fabs(cv.plot.ax * x_radius), ry = rx * aspect;
+    QPainter p(cv.image);
+    p.setClipRect(QRect(cv.plot_box.x0, cv.plot_box.y0, cv.plot_box.x1 - cv.plot_box.x0,
+                        cv.plot_box.y1 - cv.plot_box.y0));
+    if (state_.exclusive_or) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.setPen(d_->Pen());
+    if (state_.fill == Fill_Mode::Solid) p.setBrush(d_->Pen());
+    p.drawEllipse(QPointF(cv.plot.X(x), cv.plot.Y(y)), rx, ry);
+    d_->Drawn();
+}
+
+double Qt_Kit::Text_Width(std::string_view text) {
+    Canvas cv;
+    if (!Open_Canvas(*d_, "Text_Width", cv)) return 0;
+    const QFontMetricsF m(d_->Text_Font(cv.size));
+    const double px = m.horizontalAdvance(Q(text));
+    const Point a = state_.Pixel_To_Graphics({0, 0}, cv.size), b = state_.Pixel_To_Graphics({px, 0}, cv.size);
+    return std::fabs(b.x - a.x);
 }
 
 }  // namespace LTCX_UI

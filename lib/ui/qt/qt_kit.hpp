@@ -80,6 +80,31 @@ class Qt_Kit : public Kit {
     void Axis_Titles(std::string_view x_title, std::string_view y_title) override;
     void Plot_Title(std::string_view title) override;
 
+    // Main-window frame.
+    void Set_Menu_Enabled(int id, bool enabled) override;
+    bool Menu_Enabled(int id) override;
+    void Set_Popup_Enabled(std::string_view popup_text, bool enabled) override;
+    void Set_Menu_Text(int id, std::string_view text) override;
+    std::string Menu_Text(int id) override;
+    void Show_Toolbar(Toolbar_Place place, const Toolbar& bar) override;
+    void Remove_Toolbar(Toolbar_Place place) override;
+    int Toolbar_Shown(Toolbar_Place place) override;
+    void Set_Status_Parts(std::span<const int> widths) override;
+    void Set_Status_Text(int part, std::string_view text) override;
+    std::string Status_Text(int part) override;
+    void Set_Cursor(Cursor_Shape shape) override;
+    void Report_Mouse(bool press, bool release, bool move) override;
+    File_Choice Select_Save_File(const File_Request& request) override;
+    Files_Choice Select_Open_Files(const File_Request& request) override;
+    File_Choice Select_Folder(const File_Request& request) override;
+    Colour_Choice Choose_Colour(Colour initial) override;
+    Font_Choice Choose_Font(const Font_Spec& initial) override;
+    void Dialog_Put_Real(int id, double value, std::string_view format) override;
+    bool Dialog_Get_Real(int id, double& value) override;
+    void Clear_To_Colour(Colour c) override;
+    void Plot_Disc(double x, double y, double x_radius, double aspect) override;
+    double Text_Width(std::string_view text) override;
+
     // For tests and the demo: the pixels of an image or of a drawing pane,
     // the widget of a window or of a dialog control, the size of a dialog
     // unit in pixels, and a picture of the screen.

@@ -1,0 +1,66 @@
+// Records of a main window's frame: toolbars given as data, cursor shapes
+// by meaning, and the answers of the multiple-file, colour and font
+// choosers. The Kit calls that use them stand in one block of ui.hpp.
+#pragma once
+
+#include <array>
+#include <string_view>
+#include <string>
+#include <vector>
+
+namespace LTCX_UI {
+
+struct Colour;
+
+enum class Cursor_Shape { Arrow, Cross, Move, Busy };
+
+// A 16 x 16 button picture, rows from the top, one character a pixel:
+// '.' is the button's own background, any other character a colour of
+// the palette (red + 256 green + 65536 blue).
+struct Toolbar_Icon {
+    std::array<std::string, 16> rows;
+    std::vector<std::pair<char, long>> palette;
+};
+
+// id 0 is a separator.
+struct Toolbar_Button {
+    int id = 0;
+    Toolbar_Icon icon;
+    std::string tooltip;
+};
+
+struct Toolbar {
+    int id = 0;
+    std::vector<Toolbar_Button> buttons;
+};
+
+enum class Toolbar_Place { Top, Bottom };
+
+struct Files_Choice {
+    bool confirmed = false;
+    std::vector<std::string> paths;
+};
+
+struct Font_Spec {
+    std::string family;
+    int size = 10;  // points
+    bool bold = false, italic = false;
+    bool operator==(const Font_Spec&) const = default;
+};
+
+struct Font_Choice {
+    bool confirmed = false;
+    Font_Spec font;
+};
+
+}  // namespace LTCX_UI
+
+namespace LTCX_UI {
+
+// The text of a real dialog field written with "Fw.d" (any case, blanks
+// allowed); a bad format writes the shortest form.
+std::string Real_Field_Text(double value, std::string_view format);
+// A real field read back; false when the text is blank or not a number.
+bool Read_Real_Text(std::string_view text, double& value);
+
+}  // namespace LTCX_UI

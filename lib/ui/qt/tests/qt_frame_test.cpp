@@ -1,0 +1,118 @@
+// The Qt backend's main-window frame on the offscreen platform: toolbar
+// buttons sharing the menu item's state, popups, status parts, real
+// fields, clearing to a colour and discs.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "ui/qt/shared_kit.hpp"
+
+using namespace LTCX_UI;
+
+namespace {
+
+Main_Window_Spec Spec() {
+    Main_Window_Spec spec;
+    spec.title = "Frame";
+    spec.width = 500;
+    spec.height = 300;
+    spec.menu = {Popup("&File", {Command(10, "Open"), Popup("Recent", {Command(11, "1. <Empty>")})}),
+                 Popup("&Plot", {Command(20, "Graph")})};
+    return spec;
+}
+
+QAction* Button(QWidget* main, int index) {
+    auto bars = main->findChildren<QToolBar*>();
+    return bars.isEmpty() ? nullptr : bars.front()->actions().value(index);
+}
+
+TEST(QtFrame, ToolbarButtonsShareTheMenuItemState) {
+    Qt_Kit& kit = Shared_Kit();
+    kit.Open_Main_Window(Spec());
+    QWidget* main = kit.Window_Widget(Main_Window);
+    EXPECT_EQ(main->size(), QSize(500, 300));
+    Toolbar_Icon icon;
+    for (auto& r : icon.rows) r = std::string(16, 'r');
+    icon.palette = {{'r', 255}};
+    kit.Show_Toolbar(Toolbar_Place::Top, Toolbar{30101, {{10, icon, "Open it"}, {0, {}, ""}, {20, icon, "Graph"}}});
+    EXPECT_EQ(kit.Toolbar_Shown(Toolbar_Place::Top), 30101);
+    QAction* open = Button(main, 0);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->toolTip().toStdString(), "Open it");
+    EXPECT_EQ(open->icon().pixmap(16, 16).toImage().pixel(8, 8) & 0xFFFFFF, 0xFF0000u);
+    kit.Set_Menu_Enabled(10, false);
+    EXPECT_FALSE(open->isEnabled());
+    EXPECT_FALSE(kit.Menu_Enabled(10));
+    kit.Set_Menu_Check(10, true);
+    EXPECT_TRUE(open->isChecked());
+    kit.Set_Menu_Enabled(10, true);
+    open->trigger();
+    Message m = kit.Wait_Message();
+    while (m.type != Message_Type::Menu_Command) m = kit.Wait_Message();  // the window's first expose
+    EXPECT_EQ(m.type, Message_Type::Menu_Command);
+    EXPECT_EQ(m.command, 10);
+    EXPECT_TRUE(open->isChecked());  // the program's mark, not Qt's toggle
+
+    kit.Set_Menu_Text(11, "1. /d/a.prf");
+    EXPECT_EQ(kit.Menu_Text(11), "1. /d/a.prf");
+    kit.Set_Popup_Enabled("Recent", false);
+    bool found = false;
+    for (QMenu* menu : main->findChildren<QMenu*>())
+        if (menu->title() == "Recent") found = !menu->isEnabled();
+    EXPECT_TRUE(found);
+
+    kit.Remove_Toolbar(Toolbar_Place::Top);
+    EXPECT_EQ(kit.Toolbar_Shown(Toolbar_Place::Top), 0);
+    EXPECT_TRUE(main->findChildren<QToolBar*>().isEmpty());
+
+    const int widths[] = {4500, 1500, 0};
+    kit.Set_Status_Parts(widths);
+    kit.Set_Status_Text(2, " N= 12");
+    EXPECT_EQ(kit.Status_Text(2), " N= 12");
+    kit.Close();
+}
+
+TEST(QtFrame, RealFieldsDiscsAndClearing) {
+    Qt_Kit& kit = Shared_Kit();
+    kit.Open_Main_Window(Spec());
+    Dialog_Template t{124, "Set", "", 8, 120, 60, {{1314, Control_Kind::Edit_Field, "", 5, 5, 60, 12}}};
+    ASSERT_TRUE(kit.Dialog_Load(t));
+    kit.Dialog_Put_Real(1314, 1.5406, "F10.4");
+    EXPECT_EQ(kit.Dialog_Get_String(1314), "    1.5406");
+    double v = 0;
+    EXPECT_TRUE(kit.Dialog_Get_Real(1314, v));
+    EXPECT_DOUBLE_EQ(v, 1.5406);
+    kit.Dialog_Put_String(1314, "x");
+    EXPECT_FALSE(kit.Dialog_Get_Real(1314, v));
+    kit.Dialog_Unload();
+
+    const Image_Id img = kit.Create_Image({200, 100});
+    kit.Select_Image(img);
+    kit.Clear_To_Colour(Colour{10, 20, 30});
+    EXPECT_EQ(kit.Image(img)->pixel(0, 0) & 0xFFFFFF, 0x0A141Eu);
+    EXPECT_EQ(kit.Image(img)->pixel(199, 99) & 0xFFFFFF, 0x0A141Eu);
+    kit.Set_Area(0, 0, 1, 1);
+    kit.Set_Units(0, 0, 1, 1);
+    kit.Set_Plot_Area(0, 1, 0, 1);
+    kit.Set_Plot_Units(0, 100, 0, 100);
+    kit.Set_Colour(Colour{0, 0, 200});
+    kit.Set_Fill(Fill_Mode::Solid);
+    kit.Plot_Disc(50, 50, 10, 0.75);  // radius 20 pixels across, 15 down
+    const QImage& im = *kit.Image(img);
+    EXPECT_EQ(im.pixel(100, 50) & 0xFFFFFF, 0x0000C8u);
+    EXPECT_EQ(im.pixel(117, 50) & 0xFFFFFF, 0x0000C8u);
+    EXPECT_EQ(im.pixel(125, 50) & 0xFFFFFF, 0x0A141Eu);
+    EXPECT_EQ(im.pixel(100, 62) & 0xFFFFFF, 0x0000C8u);
+    EXPECT_EQ(im.pixel(100, 68) & 0xFFFFFF, 0x0A141Eu);
+    kit.Destroy_Image(img);
+    kit.Close();
+}
+
+}  // namespace

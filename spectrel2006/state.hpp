@@ -1,0 +1,236 @@
+// The one state object of Spectrel-2006: the profile store, the plot
+// state, the start-up configuration, the preferences, the fit selection
+// and the message-window state. Every routine of the program receives it.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "patterns/diffraction_patterns.hpp"
+#include "ui/message_windows.hpp"
+#include "ui/ui.hpp"
+
+namespace Spectrel2006 {
+
+using LTCX_Diffraction_Patterns::Diffraction_Pattern;
+
+inline constexpr int Max_Profiles = 2000;
+inline constexpr int Max_Excluded_Regions = 100;
+inline constexpr int Max_Fit_Peaks = 400;
+inline constexpr int Max_Phases = 16;
+
+// What the plotter adds to a loaded pattern: its file, its kind and, for a
+// profile file, its phases, reflections and excluded regions.
+struct Profile_Info {
+    std::string file_name;     // 250
+    std::string file_dir;      // 250, no final separator
+    std::string profile_kind;  // "PRF", "DATA", "MONO", "COPY" ...
+    int nphases = 0;
+    int nrefl = 0;
+    std::vector<int> nvk;     // per phase
+    std::vector<float> kvec;  // 3 x max nvk x nphases
+    std::vector<int> refl_code, refl_kvec, refl_phase;
+    std::vector<float> refl_pos;
+    std::vector<std::string> refl_label;  // 80 each
+    int nexcl = 0;
+    std::array<float, Max_Excluded_Regions> excl_lo{}, excl_hi{};
+    bool operator==(const Profile_Info&) const = default;
+};
+
+// 2000 preallocated slots; slot numbers run from 1. Records are held by
+// handle so that reordering moves pointers, never point arrays.
+struct Profile_Store {
+    std::vector<std::unique_ptr<Diffraction_Pattern>> data;
+    std::vector<std::unique_ptr<Profile_Info>> info;
+    int nperfiles = 0;
+    int ProfilePRFactive = 0;
+    bool PRF_Loaded = false;
+    std::vector<char> Profile_Shown, Profile_Calc_Style, Profile_Diff_Style;
+    bool Show_Ycalc = true, Show_Diff = true, Show_Refl = true, Show_Bgr = false;
+
+    Profile_Store();
+    Diffraction_Pattern& Data(int slot) { return *data[std::size_t(slot - 1)]; }
+    Profile_Info& Info(int slot) { return *info[std::size_t(slot - 1)]; }
+};
+
+struct Limits {
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+};
+
+struct Plot_State {
+    std::string Plot_Mode = "none";
+    std::string XSpace = "----";
+    int Calc_Mode = 0;
+    int MoveMode = 0;
+    bool Mixed_Scat_Var = false;
+    std::string X_Axis_Label, Y_Axis_Label;
+    Limits Plot_Limits, Data_Range;
+    // Layout of a profile-file plot below the patterns.
+    double Diff_Band = 0, Diff_Offset = 0, Low_Margin = 0, Tick_Unit = 0;
+    int Phase_Count = 0;
+    std::array<double, Max_Phases> Tick_Top{}, Tick_Bottom{};
+    int Contour_First = 1, Contour_Last = 0;
+    LTCX_UI::Image_Id Plot_Bitmap = 0;
+    double Window_Units_X = 1200, Window_Units_Y = 800;
+    double Frame_X1 = 0.15, Frame_Y1 = 0.15, Frame_X2 = 0.85, Frame_Y2 = 0.85;
+
+    // Things that refer to loaded data, cleared when all profiles close.
+    struct Generated_Reflection {
+        float x = 0, intensity = 0;
+    };
+    int HKLGen_Nref = 0;
+    std::vector<Generated_Reflection> HKLGen_Refl;
+    bool HKLGen_On = false;
+    std::array<int, 4> Mouse_Selection{};
+    double Shift_Last_X = 0, Shift_Last_Y = 0;
+    int Raw_Data_Option = 0;
+    bool Load_Numors_2D = false;
+    bool Refresh_QuickView = false;
+    int Handler_Counter = 0;
+
+    // Menu-handler state.
+    bool Target_At_Centre = false, Log_Scale = false;
+    double Rotation_3D = 0, Elevation_3D = 22;
+    bool Clipboard_Open = false, QuickView_Open = false;
+    // The modeless clipboard (128) and HKL-generation (156) windows, as the
+    // kit numbered them when they opened.
+    LTCX_UI::Window_Id Clipboard_Win = LTCX_UI::No_Window, HKLGen_Win = LTCX_UI::No_Window;
+    std::string Numor_Dir;
+    bool Numor_Dir_Set = false;
+    bool Lines_Mode = false;
+    int Line_Ka1 = 0, Line_Ka2 = 0, Line_Kb = 0, Line_WLa = 0;
+    std::vector<int> Sel_Profiles;
+    bool Fit_Peaks_From_Picked = false;
+};
+
+struct Fit_Peak {
+    float position = 0, intensity = 0;
+    float shift_alpha = 0, shift_beta = 0, shift_width = 0, shift_eta = 0;
+    int selected = 1;
+    bool placed = false, width_placed = false;
+    std::array<int, 6> refine{1, 1, 1, 0, 0, 0};
+};
+
+struct Picked_Peak {
+    float position = 0, intensity = 0, background = 0;
+};
+
+struct XY_Point {
+    float x = 0, y = 0;
+};
+
+struct Fit_Selection {
+    int Fit_Cycles = 30;
+    float x_ini = 0, bkg_ini = 0, x_fin = 0, bkg_fin = 0;
+    bool ini_placed = false, fin_placed = false;
+    int Picked_Background_Count = 0;
+    std::array<XY_Point, Max_Fit_Peaks> Fit_Background{};
+    int Fit_Background_Count = 0;
+    std::array<int, Max_Fit_Peaks> Fit_Background_Refine{};
+    std::array<Picked_Peak, Max_Fit_Peaks> Picked_Peaks{};
+    int Picked_Peak_Count = 0;
+    std::array<Fit_Peak, Max_Fit_Peaks> Fit_Peaks{};
+    int Fit_Peak_Count = 0;
+    std::array<float, 2> Fit_Lambda{};
+    float Fit_Ka_Ratio = 0;
+    int Fit_Ka_Ratio_Refine = 0;
+    float Fit_Lambda_Ratio = 1;
+    int Fit_Inst = 0;
+    std::array<float, 2> Fit_Asym{};
+    std::array<int, 2> Fit_Asym_Refine{};
+    std::array<float, 6> Fit_Shape{};
+    std::array<int, 6> Fit_Shape_Refine{};
+    float Fit_D2TOF = 0;
+    bool Fit_Make_IRF = false, Fit_Make_IPC = false, Fit_Plot_Peaks = false, Fit_Save_Calc = false;
+    bool Fit_Integrated = false, Pik_Integrated = false, Fit_Done = false, Fit_TOF_Fresh = false;
+};
+
+// What the start-up learns from the system and fixes for the run.
+struct Config {
+    std::string Prog_Name, Prog_Version, Prog_Date, Prog_Line1, Prog_Line2;
+    std::string OS_Tag, Sep, Line_End;
+    std::string Start_Dir, Pref_File, Recent_List_File;
+    std::array<std::string, 5> Recent_File;
+    std::string Suite_Folder, Settings_Folder, Last_Directory, Last_Korvel_File, Run_Korvel_Path;
+    // Outside programs and the suite's executables.
+    std::string Text_Editor, Web_Browser, PDF_Reader, CIF_Viewer, PS_Viewer, Compression_Program;
+    std::string File_Manager, Terminal, Console_Prefix;
+    std::string Korvel_Exe, Tabrell_Exe, Vistaro_Exe, GValdris_Exe, GIrvenna_Exe, Jorren_Exe, Dicvol_Exe,
+        Vectrix_Exe, Treor_Exe, Numfetch_Exe, Ito_Exe, Pairwell_Exe;
+    std::string Cmd_File, Cmd_Size;
+    LTCX_UI::Window_Id QuickView_Win = -100, Editor_Win = -101;
+};
+
+
+struct Font_Setting {
+    long colour = 0;
+    int position = 0, font = 1, style = 1, size = 10;
+};
+
+struct Curve_Style_Row {
+    long line_colour = 0;
+    int line_style = 0, line_pitch = 1;
+    long marker_colour = 0;
+    int marker_type = 2, marker_size = 5;
+    bool marker_follows_line = true;
+};
+
+struct Prf_Curve_Style {
+    long colour = 0;
+    int line_style = 0, pitch = 1, marker_style = 2, marker_size = 5;
+};
+
+struct Preferences {
+    int Win_Width = 800, Win_Height = 500;
+    long Win_Back_Colour = 0, Win_Text_Colour = 0;
+    bool Win_Flag = true;
+    bool Always_Save_Context = false, Use_Internal_Editor = true;
+    std::array<Curve_Style_Row, 12> Curve_Style{};
+    std::string Graph2D_Single_Title, Graph2D_Title;
+    long Graph_Back_Colour = 0, Graph_Fore_Colour = 0;
+    Font_Setting Title_Font, LabelX_Font, LabelY_Font, Legend_Font, ScaleX_Font, ScaleY_Font;
+    Prf_Curve_Style Ycalc_Style, Ydif_Style;
+    long Refl_Colour = 0;
+    int Refl_Pitch = 1;
+    bool Refl_Live = false;
+    long Excl_Colour = 0;
+    bool Show_Excl = true, Ignore_Excluded_Sides = false, Match_Excl_Colour = true, Hide_Negative = true;
+    std::string Contour_Title;
+    std::array<long, 4> Contour_Colours{};
+    int Contour_Type = 1, Contour_Levels = 20, Contour_Granularity = 30;
+    std::array<long, 20> Contour_Palette{};
+    std::string Graph3D_Title;
+    long Graph3D_Background = 0;
+    std::string Surface_Title;
+    std::array<long, 4> Surface_Colours{};
+    int Surface_Type = 1;
+    long QV_Back_Colour = 0, QV_Fore_Colour = 0, QV_Excl_Colour = 0;
+    bool QV_Show_Excl = true;
+};
+
+// The process environment as the start-up reads it; tests give their own.
+struct Environment {
+    std::optional<std::string> korvel, home;
+    std::string system = "linux";  // "linux", "mac", "windows" or another name
+    static Environment From_Process();
+};
+
+struct Spectrel2006_State {
+    Profile_Store store;
+    Plot_State plot;
+    Config config;
+    Preferences prefs;
+    Fit_Selection fit;
+    LTCX_Message_Windows::Message_Windows_State messages;
+    Environment env;
+    LTCX_UI::Message Msg;
+    LTCX_UI::Window_Id Cur_Win = LTCX_UI::Main_Window;
+    bool Exit_Requested = false;
+    bool Pref_Found = false, Pref_Error = false;
+    std::string Pref_Error_Message;
+};
+
+}  // namespace Spectrel2006

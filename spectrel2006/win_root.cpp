@@ -1,0 +1,564 @@
+// The main window's handler: events by kind, the mouse by plot mode and
+// MoveMode, the exit sequence, the command table of the menu and the
+// toolbars, and the handlers of the editor window and the clipboard.
+#include <algorithm>
+#include <filesystem>
+
+#include "math/files.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "spectrel2006/spectrel2006.hpp"
+
+namespace Spectrel2006 {
+
+namespace fs = std::filesystem;
+using LTCX_Message_Windows::Show_Error_Message;
+using LTCX_UI::Message_Type;
+
+namespace {
+
+
+bool Two_D_Mode(const std::string& m) { return m == "single" || m == "multi" || m == "multi_log"; }
+
+// The .prf slot must be a loaded one while a .prf profile is marked
+// loaded; otherwise it is found again.
+void Check_PRF_Active(Kit& kit, S_State& s) {
+    Profile_Store& st = s.store;
+    if (!st.PRF_Loaded) return;
+    if (st.ProfilePRFactive >= 1 && st.ProfilePRFactive <= st.nperfiles) return;
+    Report_Fault(kit, s,
+                 st.ProfilePRFactive == 0 ? "Fault: /spxg_win_root/ ProfilePRFactive=0"
+                                          : "Fault: /spxg_win_root/ ProfilePRFactive>nperfiles");
+    Find_PRF_Active(st);
+}
+
+void Mouse_Dispatch(Kit& kit, S_State& s) {
+    const std::string& m = s.plot.Plot_Mode;
+    if (m == "none") return;
+    if (Two_D_Mode(m)) {
+        Check_PRF_Active(kit, s);
+        static const char* const behaviour[] = {"MouseMovement_Cursor",     "MouseMovement_DragPlot",
+                                                "MouseMovement_SelExclReg", "MouseMovement_OffsetAlign",
+                                                "MouseMovement_ScalingY",   "MouseMovement_ScalingX"};
+        const int mm = s.plot.MoveMode;
+        if (mm < 0 || mm > 5) {
+            Report_Fault(kit, s, "Fault: /spxg_win_root/Ihand_WinRoot/17 Unknown MoveMode ");
+            s.plot.MoveMode = 0;
+            return;
+        }
+        Pending(kit, s, behaviour[mm]);
+    } else if (m == "calculation") {
+        Pending(kit, s, "MouseMovement_Cursor");
+    } else if (m == "graph2dcontour" || m == "graph2dcontour_log") {
+        Pending(kit, s, "MouseMovement_graph2dcontour");
+    } else if (m == "graph3d" || m == "graph3dsurf") {
+        Pending(kit, s, "MouseMovement_Graph3D");
+    }
+}
+
+// The redraw of the view commands, only in the modes that offer them.
+void Guarded_Graph(Kit& kit, S_State& s, const char* fault) {
+    const std::string& m = s.plot.Plot_Mode;
+    if (Two_D_Mode(m) || m == "calculation") {
+        Plot_Graph(kit, s);
+        return;
+    }
+    Report_Fault(kit, s, fault);
+}
+
+void Navigate(Kit& kit, S_State& s, int command) {
+    Limits& l = s.plot.Plot_Limits;
+    const Limits& d = s.plot.Data_Range;
+    const double w = l.xmax - l.xmin, h = l.ymax - l.ymin;
+    switch (command) {
+        case 40106:
+            l.xmin -= 0.1 * w, l.xmax -= 0.1 * w;
+            break;
+        case 40109:
+            l.xmin += 0.1 * w, l.xmax += 0.1 * w;
+            break;
+        case 40133:
+            l.xmin = d.xmin, l.xmax = d.xmin + w;
+            break;
+        case 40116:
+            l.xmax = d.xmax, l.xmin = d.xmax - w;
+            break;
+        case 40118:
+            l.ymin -= 0.05 * h, l.ymax -= 0.05 * h;
+            break;
+        case 40119:
+            l.ymin += 0.05 * h, l.ymax += 0.05 * h;
+            break;
+        case 40136:
+            l.xmin -= 0.05 * w, l.xmax += 0.05 * w;
+            break;
+        case 40137:
+            l.xmin += 0.05 * w, l.xmax -= 0.05 * w;
+            break;
+        default:
+            return;
+    }
+    const bool first_text = command == 40106 || command == 40109 || command == 40116 || command == 40133;
+    Guarded_Graph(kit, s,
+                  first_text ? "/Fault: /spxg_win_root/ihand_winroot/035 Op. not permitted"
+                             : "/Fault: /spxg_win_root/ihand_winroot/035 Op. not permited");
+}
+
+void Copy_Profile(Kit& kit, S_State& s) {
+    Profile_Store& st = s.store;
+    const int n = st.nperfiles;
+    if (n < 1) return;
+    if (n >= Max_Profiles) {
+        Show_Error_Message(kit, s.messages, "The maximum number of profiles has been attained!");
+        return;
+    }
+    Init_Profile_Data(st.Data(n + 1));
+    Init_Profile_Info(st.Info(n + 1));
+    Copy_Profile_Data(st.Data(1), st.Data(n + 1));
+    Copy_Profile_Info(st.Info(1), st.Info(n + 1));
+    st.Data(n + 1).title = ("Copy of " + Trim_Right(st.Info(1).file_name)).substr(0, 180);
+    st.Info(n + 1).file_name = "<copy>";
+    st.Info(n + 1).profile_kind = "COPY";
+    st.nperfiles = n + 1;
+    Plot_ReMake(kit, s);
+}
+
+void About(Kit& kit, S_State& s) {
+    using LTCX_UI::Control_Kind;
+    LTCX_UI::Dialog_Template t;
+    t.id = 103;
+    t.caption = "About...";
+    t.font_name = "MS Sans Serif";
+    t.width = 200;
+    t.height = 90;
+    t.controls = {{1288, Control_Kind::Label, "", 10, 10, 20, 20},
+                  {1230, Control_Kind::Label, "", 40, 10, 150, 12},
+                  {1231, Control_Kind::Label, "", 40, 30, 150, 12},
+                  {1, Control_Kind::Default_Push_Button, "OK", 75, 66, 50, 14}};
+    kit.Dialog_Load(t);
+    kit.Dialog_Put_String(1230, s.config.Prog_Name);
+    kit.Dialog_Put_String(1231, LTCX_Text::Fixed_Text(s.config.Prog_Version + " " + s.config.Prog_Date, 60));
+    kit.Dialog_Show();
+    kit.Dialog_Wait();
+    kit.Dialog_Unload();
+}
+
+void Numor_Directory(S_State& s) {
+    if (s.plot.Numor_Dir_Set) return;
+    std::error_code ec;
+    s.plot.Numor_Dir = fs::current_path(ec).string();
+    const std::string& sep = s.config.Sep;
+    const std::string t = Trim_Right(s.plot.Numor_Dir);
+    if (t.empty() || t.compare(t.size() - 1, 1, sep) != 0) s.plot.Numor_Dir = t + sep;
+    s.plot.Numor_Dir_Set = true;
+}
+
+// The file selector of the .prf and raw-data openers; the opener runs
+// only on OK, the plot is remade in either case.
+void Open_With_Selector(Kit& kit, S_State& s, const char* filter, const char* title, const char* opener) {
+    LTCX_UI::File_Request r;
+    r.title = title;
+    r.filter = filter;
+    const LTCX_UI::File_Choice c = kit.Select_Open_File(r);
+    if (c.confirmed) Pending(kit, s, opener);
+    Plot_ReMake(kit, s);
+}
+
+// Offset/Align and the two scalings: a fresh selection for the dialog,
+// whose answer (to place the change with the mouse) sets MoveMode 3, 5 or
+// 4 once the dialog exists; the plot is redrawn in every case.
+void Mouse_Placed_Change(Kit& kit, S_State& s, const char* service) {
+    s.plot.Sel_Profiles.assign(std::size_t(std::max(s.store.nperfiles, 0)), 0);
+    Pending(kit, s, service);
+    Plot_Graph(kit, s);
+}
+
+void X_Space_Command(Kit& kit, S_State& s, const char* target, bool guarded) {
+    if (guarded && s.plot.Mixed_Scat_Var) {
+        Show_Error_Message(kit, s.messages,
+                           "Profiles with diferent scat_var were loaded.\rUnable to converter xspace to scar_var of "
+                           "origin.");
+        return;
+    }
+    Pending(kit, s, std::string("Convert_XSpace ") + target);
+    Plot_ReMake(kit, s);
+}
+
+void Spectral_Lines(Kit& kit, S_State& s, int command) {
+    Plot_State& p = s.plot;
+    if (command == 40220) {
+        p.Lines_Mode = true;
+        kit.Set_Menu_Enabled(40220, false);
+        for (int id : {40221, 40216, 40217, 40218, 40219}) kit.Set_Menu_Enabled(id, true);
+        kit.Set_Menu_Check(40215, true);
+        if (s.store.nperfiles >= 1) {
+            const auto& w = s.store.Data(1).conversion;
+            if (w[0] < 0.1f || w[1] < 0.1f || w[3] < 0.1f) Pending(kit, s, "Spectral_Lines_Dialog");
+        }
+    } else if (command == 40221) {
+        p.Lines_Mode = false;
+        kit.Set_Menu_Enabled(40220, true);
+        kit.Set_Menu_Enabled(40221, false);
+        for (int id : {40216, 40217, 40218, 40219}) {
+            kit.Set_Menu_Check(id, false);
+            kit.Set_Menu_Enabled(id, false);
+        }
+        kit.Set_Menu_Check(40215, false);
+        p.Line_Ka1 = p.Line_Ka2 = p.Line_Kb = p.Line_WLa = 0;
+    } else {
+        const int v = 1 - (kit.Menu_Check(command) ? 1 : 0);
+        kit.Set_Menu_Check(command, v == 1);
+        int& line = command == 40216 ? p.Line_Ka1 : command == 40217 ? p.Line_Ka2 : command == 40218 ? p.Line_Kb
+                                                                                                         : p.Line_WLa;
+        line = v;
+    }
+}
+
+void Status_Angles(Kit& kit, const S_State& s) {
+    auto text = [](double v) {
+        return Trim_Right(LTCX_Text::Fixed_Text(LTCX_Format::Fmt_F(v, 8, 2), 12));
+    };
+    kit.Set_Status_Text(3, " Rotation : " + text(s.plot.Rotation_3D));
+    kit.Set_Status_Text(4, " Elevation : " + text(s.plot.Elevation_3D));
+}
+
+}  // namespace
+
+void Report_Fault(Kit& kit, S_State& s, std::string_view text) { Show_Error_Message(kit, s.messages, text); }
+
+void Exit_Sequence(Kit& kit, S_State& s) {
+    std::error_code ec;
+    const std::string working = fs::current_path(ec).string();
+    // Written where the start-up reads it; no folder, no file (never the root).
+    const std::string folder = Trim_Right(s.config.Settings_Folder);
+    if (!folder.empty()) {
+        LTCX_Files::Output_File f(LTCX_Files::To_Path(folder + s.config.Sep + "spectrel.dir"));
+        if (f) {
+            f.Stream() << Trim_Right(working) << '\n';
+            f.Commit();
+        }
+    }
+    Save_Recent_Files(s);
+    kit.Close();
+    s.Exit_Requested = true;
+}
+
+bool Run_Command(Kit& kit, S_State& s, int c) {
+    Plot_State& p = s.plot;
+    auto pending_remake = [&](const char* name) {
+        Pending(kit, s, name);
+        Plot_ReMake(kit, s);
+    };
+    auto pending_graph = [&](const char* name) {
+        Pending(kit, s, name);
+        Plot_Graph(kit, s);
+    };
+    switch (c) {
+        // File
+        case 40014:
+            pending_remake("Open_Data_Files");
+            return true;
+        case 40016:
+            Open_With_Selector(kit, s, "Input PRF File (*.prf)|*.prf;*.qtf|", "Select PRF files to open",
+                               "Open_Prf_File");
+            return true;
+        case 40015:
+            pending_remake("Open_Buffer_File");
+            return true;
+        case 40157:
+            Open_With_Selector(kit, s, "Input RawData File (*.tz1,*.tz2,*.tz1o)|*.tz1;*.tz2|",
+                               "Select RawData file to open", "Open_Raw_Data_File");
+            return true;
+        case 40212:
+            Numor_Directory(s);
+            pending_remake("Open_Numors");
+            return true;
+        case 40211:
+            Numor_Directory(s);
+            pending_remake("Load_Numors_TwoAxis");
+            return true;
+        case 40210:
+            Numor_Directory(s);
+            Pending(kit, s, "View_Numor_Header");
+            return true;
+        case 40208:
+            Pending(kit, s, "Export_Dat_File");
+            return true;
+        case 40209:
+            Pending(kit, s, "Export_Xys_File");
+            return true;
+        case 40009:
+            Pending(kit, s, "Save_Buffer_File");
+            return true;
+        case 40044:
+            Pending(kit, s, "Export_Graphics");
+            return true;
+        case 40030:
+            kit.Set_Menu_Enabled(40030, false);
+            Pending(kit, s, "Open_QuickView");
+            p.QuickView_Open = true;
+            return true;
+        case 40169:
+            Pending(kit, s, "Detector2D_Main");
+            return true;
+        case 40179:
+            Pending(kit, s, "GenericGraphics_Main");
+            kit.Select_Window(LTCX_UI::Main_Window);
+            Plot_ReMake(kit, s);
+            return true;
+        case 40122:
+            Pending(kit, s, "Print_Graph");
+            return true;
+        case 40019:
+            Reset_Fit_Selection(s);
+            Close_All_Profiles(kit, s);
+            Set_Mode_None(kit, s);
+            Plot_Empty_Window(kit, s);
+            return true;
+        case 40038:
+        case 40067:
+        case 40068:
+        case 40069:
+        case 40070:
+            pending_remake("Open_File_By_Extension");
+            return true;
+        case 40005:
+            Exit_Sequence(kit, s);
+            return true;
+        // Plot
+        case 40021:
+            Pending(kit, s, "Get_YRange_Visible");
+            Guarded_Graph(kit, s, "Fault: spxg_win_root/ihand_win_root/017 focus no permited");
+            return true;
+        case 40111:
+            p.Target_At_Centre = !p.Target_At_Centre;
+            kit.Set_Menu_Check(40111, p.Target_At_Centre);
+            Plot_Graph(kit, s);
+            return true;
+        case 40027:
+        case 40226:
+            Set_Mode_Multi(kit, s, c == 40226);
+            p.Log_Scale = c == 40226;
+            Plot_Graph(kit, s);
+            return true;
+        case 40031:
+        case 40227:
+            p.Log_Scale = c == 40227;
+            Pending(kit, s, "Prepare_Grid_Multi");  // its failure leaves the mode unchanged
+            return true;
+        case 40022:
+            Pending(kit, s, "Prepare_Grid_Multi");
+            return true;
+        case 40028:
+            Set_Mode_Graph3D(kit, s);
+            p.Log_Scale = false;
+            p.Rotation_3D = 0;
+            p.Elevation_3D = 22;
+            Pending(kit, s, "Plot_Graph3D");
+            Status_Angles(kit, s);
+            return true;
+        case 40125:
+            p.Log_Scale = false;
+            Pending(kit, s, "Prepare_Grid_Multi");
+            return true;
+        // Profiles
+        case 40141:
+            Pending(kit, s, "Shift_Profiles");
+            return true;
+        case 40149:
+            Mouse_Placed_Change(kit, s, "Offset_Align_Profiles");
+            return true;
+        case 40124:
+            Mouse_Placed_Change(kit, s, "Scaling_X_Profiles");
+            return true;
+        case 40115:
+            Mouse_Placed_Change(kit, s, "Scaling_Y_Profiles");
+            return true;
+        case 40036:
+            Pending(kit, s, "Set_Focus");
+            return true;
+        case 40026:
+            Pending(kit, s, "Normalize_Profiles");
+            return true;
+        case 40102:
+            Copy_Profile(kit, s);
+            return true;
+        case 40023:
+            pending_graph("ShowProfile_Config");
+            return true;
+        case 40025:
+            pending_graph("Sort_Profiles");
+            return true;
+        case 40037:
+            pending_remake("Delete_Profiles");
+            return true;
+        case 40110:
+            p.MoveMode = 2;
+            kit.Set_Menu_Enabled(40110, false);
+            return true;
+        case 40151:
+            Pending(kit, s, "Add_Excluded_Region");
+            return true;
+        case 40034:
+            pending_remake("Admin_Excluded_Regions");
+            return true;
+        case 40158:
+            pending_graph("Playing_Control");
+            return true;
+        case 40033:
+            Pending(kit, s, "Preferences_Dialog");
+            return true;
+        // X space
+        case 40042:
+            X_Space_Command(kit, s, "2theta", true);
+            return true;
+        case 40043:
+            X_Space_Command(kit, s, "TOF", true);
+            return true;
+        case 40017:
+            X_Space_Command(kit, s, "d-space", false);
+            return true;
+        case 40089:
+            X_Space_Command(kit, s, "q-space", false);
+            return true;
+        case 40081:
+            X_Space_Command(kit, s, "s-space", false);
+            return true;
+        case 40087:
+            Pending(kit, s, "Set_Wavelengths");
+            return true;
+        case 40088:
+            Pending(kit, s, "Set_Dtt_Values");
+            return true;
+        // Calculations
+        case 40100:
+            Pending(kit, s, "Sum_Average_Profiles");
+            return true;
+        case 40101:
+            Pending(kit, s, "Difference_Profiles");
+            return true;
+        case 40162:
+            Pending(kit, s, "Multiply_Y_Shift_X");
+            return true;
+        case 40123:
+            pending_graph("Sum_Average_Profiles");
+            return true;
+        case 40163:
+            Pending(kit, s, "Efficiency_Correction");
+            return true;
+        case 40020:
+        case 40090:
+            Pending(kit, s, c == 40020 ? "Smoothing_Fourier" : "Smoothing_Polynomial");
+            if (s.store.nperfiles > 1) Set_Mode_Multi(kit, s, false);
+            Plot_Graph(kit, s);
+            return true;
+        case 40095: case 40099: case 40194: case 40225: case 40224: case 40146: case 40150:
+            Pending(kit, s, "Profile_Fitting_Command");
+            return true;
+        case 40096: case 40097: case 40092: case 40180: case 40147: case 40093: case 40094:
+            Pending(kit, s, "Peak_Detection_Command");
+            return true;
+        case 40010: case 40098: case 40160: case 40177: case 40191:
+            Pending(kit, s, "Save_Peaks_File");
+            return true;
+        case 40138: case 40139: case 40159: case 40148: case 40144: case 40145: case 40002:
+            Pending(kit, s, "Background_Command");
+            return true;
+        // Outside programs and documents
+        case 40128: case 40132: case 40107: case 40213: case 40135: case 40117: case 40129: case 40142:
+        case 40134: case 40108: case 40188: case 40192: case 40178: case 40193: case 40197: case 40207:
+            Pending(kit, s, "Start_Program_Command");
+            return true;
+        case 40082: case 40085: case 40084: case 40086: case 40076: case 40121: case 40156: case 40130:
+        case 40080: case 40079:
+            Pending(kit, s, "Open_Document_Command");
+            return true;
+        case 40104:
+            Pending(kit, s, "Edit_KVC_File");
+            return true;
+        case 40161:
+            Pending(kit, s, "Sequential_Refinement");
+            return true;
+        case 40155:
+            Pending(kit, s, "GenericGraphics_Main");
+            return true;
+        // Tools
+        case 40140: case 40112: case 40143: case 40153:
+            return true;  // no work of their own
+        case 40154:
+            Pending(kit, s, "HKLGen_Select_Group");
+            return true;
+        case 40220: case 40221: case 40216: case 40217: case 40218: case 40219:
+            Spectral_Lines(kit, s, c);
+            return true;
+        case 40222:
+            Pending(kit, s, "Spectral_Lines_Dialog");
+            return true;
+        case 40018:
+            About(kit, s);
+            return true;
+        // Mouse modes and navigation of the bottom toolbar
+        case 40113:
+            kit.Set_Cursor(LTCX_UI::Cursor_Shape::Arrow);
+            kit.Set_Menu_Enabled(40113, false);
+            kit.Set_Menu_Enabled(40105, true);
+            p.MoveMode = 0;
+            return true;
+        case 40105:
+            kit.Set_Cursor(LTCX_UI::Cursor_Shape::Move);
+            kit.Set_Menu_Enabled(40113, true);
+            kit.Set_Menu_Enabled(40105, false);
+            p.MoveMode = 1;
+            return true;
+        case 40133: case 40106: case 40109: case 40116: case 40118: case 40119: case 40136: case 40137:
+            Navigate(kit, s, c);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void Ihand_WinRoot(Kit& kit, S_State& s) {
+    switch (s.Msg.type) {
+        case Message_Type::Menu_Command:
+            if (s.Msg.command >= 40002 && s.Msg.command <= 40227) Run_Command(kit, s, s.Msg.command);
+            return;
+        case Message_Type::Mouse_Down:
+        case Message_Type::Mouse_Up:
+        case Message_Type::Mouse_Move:
+            Mouse_Dispatch(kit, s);
+            return;
+        case Message_Type::Expose:
+            Plot_Refresh(kit, s);
+            return;
+        case Message_Type::Resize:
+            Plot_Graph(kit, s);
+            return;
+        case Message_Type::Close_Request:
+            Exit_Sequence(kit, s);
+            return;
+    }
+}
+
+void Ihand_ChildWindow(Kit& kit, S_State& s) {
+    kit.Select_Window(s.config.Editor_Win);
+    const bool close = s.Msg.type == Message_Type::Close_Request ||
+                       (s.Msg.type == Message_Type::Menu_Command && s.Msg.command == 2);
+    if (close) kit.Close_Child_Window(s.config.Editor_Win);
+}
+
+// The clipboard's buttons arrive as commands of its window.
+void Ihand_Clipboard(Kit& kit, S_State& s) {
+    if (s.Msg.type == Message_Type::Menu_Command && s.Msg.command == 1266) {
+        kit.Select_Window(s.plot.Clipboard_Win);
+        kit.Append_Line(s.plot.Clipboard_Win, " ");
+        return;
+    }
+    if (s.Msg.type == Message_Type::Close_Request ||
+        (s.Msg.type == Message_Type::Menu_Command && s.Msg.command == 1267)) {
+        kit.Close_Child_Window(s.plot.Clipboard_Win);
+        s.plot.Clipboard_Open = false;
+    }
+}
+
+}  // namespace Spectrel2006
