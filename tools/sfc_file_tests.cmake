@@ -1,0 +1,3 @@
+# strativ's scattering-factor file data/data.sfc against the suite's tables
+# and cctbx's it1992 coefficients.
+latticore_add_python_test(gen_sfc_file_check "${CMAKE_CURRENT_LIST_DIR}/gen_sfc_file.py" ARGS --check)
