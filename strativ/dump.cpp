@@ -85,7 +85,7 @@ void DUMP(const Strativ_Job& job, std::string_view file_name, std::ostream& out)
     for (int i = 0; i < m.n_layers; ++i) {
         out << " LAYER " << Fmt_I(i + 1, 4) << " is equivalent to fundamental LAYER "
             << Fmt_I(m.layer_equiv[std::size_t(i)], 4) << '\n';
-        out << "   Existence probability = " << Fmt_G(m.existence_prob[std::size_t(i)], 12, 5) << '\n';
+        out << "    Existence probability = " << Fmt_G(m.existence_prob[std::size_t(i)], 12, 5) << '\n';
     }
 
     // Composition of each fundamental layer by atom type (a centre of
