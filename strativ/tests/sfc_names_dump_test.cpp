@@ -119,7 +119,7 @@ TEST(ScatteringFactorFile, FailuresAndTheListOfLegalTypes) {
     const std::vector<std::string> rows = Lines(listing);
     ASSERT_EQ(rows.size(), 3u) << listing;  // 23 records, ten to a line
     EXPECT_EQ(rows[0].substr(0, 16), "  'H   ' 'HE  ' ");
-    EXPECT_EQ(rows[2], "  'SC  ' 'TI  ' 'V   '" + std::string(59, ' '));  // the last three
+    EXPECT_EQ(rows[2], "  'SC  ' 'TI  ' 'V   '" + std::string(60, ' '));  // the last three
 
     std::ostringstream c2;
     std::vector<std::string> many;
