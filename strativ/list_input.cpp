@@ -14,7 +14,7 @@ bool Is_Blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 }  // namespace
 
 // The next item; a value separator after it is consumed with it.
-List_Input::Item List_Input::Next(std::string& token) {
+List_Input::Item List_Input::Next(std::string& token, bool word) {
     if (slashed_) return Item::slash;
     if (repeat_ > 0) {
         --repeat_;
@@ -29,7 +29,7 @@ List_Input::Item List_Input::Next(std::string& token) {
         ++pos_;
         return Item::null;
     }
-    if (c == '/') {
+    if (c == '/' && !word) {
         slashed_ = true;
         return Item::slash;
     }
@@ -50,7 +50,7 @@ List_Input::Item List_Input::Next(std::string& token) {
             token += text_[pos_++];
         }
     } else {
-        while (pos_ < text_.size() && !Is_Blank(text_[pos_]) && text_[pos_] != ',' && text_[pos_] != '/')
+        while (pos_ < text_.size() && !Is_Blank(text_[pos_]) && text_[pos_] != ',' && (word || text_[pos_] != '/'))
             token += text_[pos_++];
     }
     while (pos_ < text_.size() && Is_Blank(text_[pos_])) ++pos_;
@@ -65,7 +65,7 @@ List_Input::Item List_Input::Next(std::string& token) {
                 repeat_token_ = token.substr(star + 1);
                 repeat_null_ = repeat_token_.empty();
                 repeat_ = r;
-                return Next(token);
+                return Next(token, word);
             }
         }
     }
@@ -98,7 +98,7 @@ bool List_Input::Get_Value(T& v) {
 
 bool List_Input::Get(std::string& v) {
     std::string token;
-    switch (Next(token)) {
+    switch (Next(token, true)) {
         case Item::end: return false;
         case Item::null:
         case Item::slash: return true;

@@ -19,7 +19,8 @@ public:
     bool Get(int& v) { return Get_Value(v); }
     bool Get(float& v) { return Get_Value(v); }
     bool Get(double& v) { return Get_Value(v); }
-    // A word: up to a blank, comma or slash, or the quoted text whole.
+    // A word: up to a blank or comma, or the quoted text whole. A slash
+    // inside a word belongs to it: file names carry folders.
     bool Get(std::string& v);
     // The next value only when one is written: false at an empty value, a
     // slash, the end or a word that is no integer.
@@ -32,7 +33,7 @@ public:
 
 private:
     enum class Item { value, null, slash, end };
-    Item Next(std::string& token);
+    Item Next(std::string& token, bool word = false);
     template <class T>
     bool Get_Value(T& v);
 

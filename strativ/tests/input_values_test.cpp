@@ -34,6 +34,8 @@ TEST(ListInput, ListDirectedRules) {
     std::string word;
     EXPECT_TRUE(Read_List("'my file.dat' 3", word, n));
     EXPECT_EQ(word, "my file.dat"); EXPECT_EQ(n, 3);
+    EXPECT_TRUE(Read_List("data/obs.dat 5", word, n));  // a folder in a file name
+    EXPECT_EQ(word, "data/obs.dat"); EXPECT_EQ(n, 5);
     EXPECT_TRUE(Read_List("name,4", word, n));
     EXPECT_EQ(word, "name"); EXPECT_EQ(n, 4);
 }
