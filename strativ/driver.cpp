@@ -342,7 +342,9 @@ int Run::Steps(std::span<const std::string> args) {
         Stop(1);
     }
     job.job_code = Up_To_First_Point(job.input_file);
-    if (const std::size_t at = job.input_file.find("_new"); at != std::string::npos && at < job.job_code.size())
+    // "_new" of a file this program wrote; a folder named so is no such mark.
+    if (const std::size_t at = job.input_file.find("_new", Name_Start(job.input_file));
+        at != std::string::npos && at < job.job_code.size())
         job.job_code.erase(at);
 
     const bool input_ok = READ_INPUT_FILE(job, job.input_file);
