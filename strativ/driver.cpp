@@ -31,16 +31,9 @@ std::string Trim(std::string_view s) {
     return std::string(s);
 }
 
-// Where the file name of a path begins (points in folder names are no
-// extensions).
-std::size_t Name_Start(std::string_view path) {
-    const std::size_t sep = path.find_last_of("/\\");
-    return sep == std::string_view::npos ? 0 : sep + 1;
-}
-
 // The path up to the first point of its file name.
 std::string Up_To_First_Point(std::string_view path) {
-    const std::size_t start = Name_Start(path);
+    const std::size_t start = File_Name_Start(path);
     const std::size_t point = path.find('.', start);
     return std::string(point == std::string_view::npos ? path : path.substr(0, point));
 }
@@ -343,7 +336,7 @@ int Run::Steps(std::span<const std::string> args) {
     }
     job.job_code = Up_To_First_Point(job.input_file);
     // "_new" of a file this program wrote; a folder named so is no such mark.
-    if (const std::size_t at = job.input_file.find("_new", Name_Start(job.input_file));
+    if (const std::size_t at = job.input_file.find("_new", File_Name_Start(job.input_file));
         at != std::string::npos && at < job.job_code.size())
         job.job_code.erase(at);
 
@@ -389,6 +382,13 @@ int Run::Steps(std::span<const std::string> args) {
     }
 
     if (job.calc.opt_mode != Simulation) Read_Observed();
+    // The engine's spectra hold Max_Spectrum points.
+    if (job.calc.n_points > Max_Spectrum) {
+        Both(" => ERROR: the observed data have " + std::to_string(job.calc.n_points) + " points; at most " +
+             std::to_string(Max_Spectrum) + " can be calculated");
+        job.run_ok = false;
+        End(false);
+    }
 
     if (m.point_group_no == -1) {
         m.symmetry_given = false;

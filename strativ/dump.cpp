@@ -16,8 +16,6 @@ using LTCX_Text::Fixed_Text;
 
 namespace {
 
-int Nint(double x) { return int(x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5)); }
-
 std::string Name80(std::string_view s) { return Fixed_Text(s, 80); }
 
 // A text field of n characters; a longer text is written whole.
@@ -164,12 +162,12 @@ void DUMP(const Strativ_Job& job, std::string_view file_name, std::ostream& out)
     if (m.recursive) {
         out << " Stacking is to be treated RECURSIVELY by STRATIV.\n";
         if (m.infinite_stack) out << " Number of layers along the fault direction is INFINITE\n";
-        else out << " There are " << Fmt_I(Nint(m.l_cnt), 5) << " layers along the fault direction\n";
+        else out << " There are " << Fmt_I(int(std::lround(m.l_cnt)), 5) << " layers along the fault direction\n";
     } else if (m.explicit_) {
         if (m.explicit_random) out << " Sequencing is defined RANDOMLY by STRATIV.\n";
         else if (m.explicit_semirandom) out << " Sequencing is defined SEMIRANDOMLY by STRATIV.\n";
         else out << " Sequencing is defined EXPLICITLY by the user.\n";
-        const int n = Nint(m.l_cnt);
+        const int n = int(std::lround(m.l_cnt));
         out << " Sequence for " << Fmt_I(n, 4) << " layers is:\n";
         if (n < 1) out << '\n';
         for (int first = 0; first < std::min(n, Max_Sequence); first += 25) {

@@ -8,13 +8,12 @@
 
 namespace Strativ {
 
-namespace {
-
-// Where the file name begins: after the last separator of either kind.
-std::size_t Name_Start(std::string_view path) {
+std::size_t File_Name_Start(std::string_view path) {
     const std::size_t sep = path.find_last_of("/\\");
     return sep == std::string_view::npos ? 0 : sep + 1;
 }
+
+namespace {
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -29,7 +28,7 @@ bool GET_OUT_FILENAME(std::string_view base, std::string& name, std::string_view
     extension = Trim(extension);
     // The stem ends at the last point of the file name (a point in a folder
     // name is no extension).
-    const std::size_t start = Name_Start(base);
+    const std::size_t start = File_Name_Start(base);
     const std::size_t point = base.substr(start).find_last_of('.');
     const std::string stem(point == std::string_view::npos ? base : base.substr(0, start + point));
     if (replace.value_or(false)) {

@@ -13,8 +13,6 @@ using LTCX_Format::Fmt_F;
 
 namespace {
 
-int Nint(double x) { return int(x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5)); }
-
 }  // namespace
 
 // Streak tables for n streaks; a later STREAK or EXPSTREAK line replaces them.
@@ -122,7 +120,7 @@ bool READ_CALCULATION(Strativ_Job& job) {
             if (points > double(Max_Spectrum))
                 return r.Fail("ERROR: the powder pattern would have more than " + std::to_string(Max_Spectrum) +
                               " points");
-            c.n_points = Nint(points);
+            c.n_points = int(std::lround(points));
             c.thmin_sp = float(t0), c.thmax_sp = float(t1), c.step_sp = float(step);
             job.Console() << " => 2Theta max, 2Theta min, stepsize:" << Fmt_F(t1, 7, 2) << Fmt_F(t0, 7, 2)
                           << Fmt_F(step, 7, 2) << '\n';
@@ -150,7 +148,7 @@ bool READ_CALCULATION(Strativ_Job& job) {
             if (!(c.dl_streak[0] > 0) || !(points >= 1.0) || points > double(Max_Spectrum))
                 return r.Fail("ERROR: the streak needs l1 >= l0, a positive step and at most " +
                               std::to_string(Max_Spectrum) + " points");
-            c.n_points = Nint(points);
+            c.n_points = int(std::lround(points));
             c.streak_start[1] = c.n_points;
             streak = true;
         }

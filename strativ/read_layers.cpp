@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "math/fixed_format.hpp"
 #include "math/string_numbers.hpp"
 #include "strativ/list_input.hpp"
 #include "strativ/section_lines.hpp"
@@ -10,15 +11,6 @@
 namespace Strativ {
 
 using Detail::Starts_With;
-
-namespace {
-
-std::string Three_Digits(int n) {
-    std::string s = std::to_string(n);
-    return s.size() >= 3 ? s : std::string(3 - s.size(), ' ') + s;
-}
-
-}  // namespace
 
 bool READ_LAYERS(Strativ_Job& job) {
     STACK_INPUT& in = job.input;
@@ -77,7 +69,7 @@ bool READ_LAYERS(Strativ_Job& job) {
                 std::string second = nw >= 2 ? words[1] : std::string();
                 while (!second.empty() && second.back() == ' ') second.pop_back();
                 return r.Fail_Screen(" => ERROR reading atomic parameters. Parameter missing in atom " + second +
-                                     " from layer " + Three_Digits(L));
+                                     " from layer " + LTCX_Format::Fmt_I(L, 3));
             }
             for (int q = 0; q < 3; ++q) {
                 std::string message;

@@ -329,6 +329,8 @@ void ATOMS(Strativ_Job& job);
 bool GET_OUT_FILENAME(std::string_view base, std::string& name, std::string_view extension,
                       std::optional<bool> replace = std::nullopt, std::string* message = nullptr);
 void WRITE_BANNER(std::ostream& out);
+// Where the file name of a path begins (after its last / or \\).
+std::size_t File_Name_Start(std::string_view path);
 int WORD_LENGTH(std::string_view text);
 void DUMP(const Strativ_Job& job, std::string_view file_name, std::ostream& unit);
 

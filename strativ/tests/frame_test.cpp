@@ -148,16 +148,50 @@ TEST(RunFrame, CommandLineAndStartFailures) {
 
 TEST(RunFrame, ARefinementReadsItsObservedPatternFirst) {
     Run_Dir r;
-    std::string pattern = "XYDATA\n";
-    r.Put("obs.dat", "! observed\n 5.0 0.1 5.4\n 10 20 30 40 50\n");
+    r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n5.2 30 5\n5.3 40 6\n5.4 50 7\n");
     const std::string input = r.Put(
         "fit.stvx", Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
                          "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " +
-                             (r.dir / "obs.dat").string() + " 1.0 11.0\nFFORMAT FREE\nBGRINTER " +
+                             (r.dir / "obs.dat").string() + " 2.0 11.0\nFFORMAT XYSIGMA\nBGRINTER " +
                              (r.dir / "nothing.bgr").string() + "\n"));
-    EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+    auto job = std::make_unique<Strativ::Strativ_Job>();
+    EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 1);
     const std::string out = r.out.str();
     EXPECT_NE(out.find(" => Reading Pattern file=" + (r.dir / "obs.dat").string()), std::string::npos) << out;
     EXPECT_NE(out.find(" => Reading Background file="), std::string::npos);
     EXPECT_NE(out.find(" => Not yet built: CHK_SYM"), std::string::npos);
+    // No POWDER range: the observed pattern's range.
+    const Strativ::Calc_Settings& c = job->calc;
+    EXPECT_EQ(job->data.observed_pattern.npts, 5);
+    EXPECT_EQ(c.n_points, 5);
+    EXPECT_FLOAT_EQ(c.thmin_sp, 5.0f); EXPECT_FLOAT_EQ(c.thmax_sp, 5.4f);
+    EXPECT_NEAR(c.d_theta, 0.05 * 0.017453292519943295, 1e-8);
+    // The least-squares start: one free parameter, the scale factor.
+    EXPECT_EQ(job->tables.n_free, 1); EXPECT_EQ(c.lsq_conditions.nfree, 1); EXPECT_EQ(c.lsq_state.np, 1);
+    EXPECT_EQ(c.lsq_state.pv[0], 2.0f); EXPECT_EQ(c.lsq_state.code[0], 1);
+    EXPECT_EQ(job->refine.refine_structure, 0);
+}
+
+TEST(RunFrame, NothingRefinedIsAWarningOnly) {
+    Run_Dir r;
+    r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n");
+    const std::string input = r.Put(
+        "fit.stvx", Edit(Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                              "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " +
+                                  (r.dir / "obs.dat").string() + " 2.0 0.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n"),
+                         "   0.00 0.00 0.00 0.00\nSYMM", "   0.00 0.00 21.0 31.0\nSYMM"));
+    auto job = std::make_unique<Strativ::Strativ_Job>();
+    EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 1);
+    EXPECT_EQ(r.out.str().find("No parameters are being refined"), std::string::npos);
+    EXPECT_EQ(job->refine.refine_cell, 1); EXPECT_EQ(job->refine.refine_structure, 1);
+    EXPECT_EQ(job->refine.refine_transitions, 0);
+    Run_Dir s;
+    s.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n");
+    const std::string fixed = s.Put(
+        "fit.stvx", Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                         "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " +
+                             (s.dir / "obs.dat").string() + " 2.0 0.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n"));
+    EXPECT_EQ(s.Run({"--no-wait", fixed}), 1);
+    EXPECT_NE(s.out.str().find(" => WARNING: No parameters are being refined!\n"), std::string::npos);
+    EXPECT_NE(s.out.str().find(" => Not yet built: CHK_SYM"), std::string::npos);
 }

@@ -91,6 +91,8 @@ TEST(InputErrors, StructuralSection) {
          "ERROR reading layer width parameters: width along a or b cannot be zero (line 17)", false},
         {"   0.00 0.00\nLAYER 1", "LAYER 1", "ERROR reading the refinement codes of layer width parameters (line 17)",
          false},
+        {"LWIDTH 500.0 500.0\n   0.00 0.00\n", "LWIDTH 500.0 500.0\n   0.00 0.00\nLWIDTH 300 wide\n",
+         "ERROR reading layer width parameters (line 19)", false},
         {"LWIDTH 500.0 500.0\n   0.00 0.00\n", "",
          "ERROR: cell parameters, Laue symmetry, number of layer types, or layers width missing! (line 16)", false},
         {"NLAYERS 2", "NLAYERS 2\nSPGR Q 9 ! not a group", "Error in space group symbol: Q 9 (line 17)", false},
