@@ -24,10 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Strativ::STACK_INPUT& s = job->input;
     Korvel_Fuzz::Check(s.n_layers >= 1 && s.n_layers <= Strativ::Max_Layers, "layer count out of range");
-    Korvel_Fuzz::Check(s.n_fund_layers >= 1 && s.n_fund_layers <= s.n_layers, "fundamental layers out of range");
+    Korvel_Fuzz::Check(s.n_fund_layers >= 1 && s.n_fund_layers <= s.n_layers,
+                       "fundamental layers out of range");
     for (int i = 0; i < s.n_layers; ++i)
-        Korvel_Fuzz::Check(s.layer_equiv[std::size_t(i)] >= 1 && s.layer_equiv[std::size_t(i)] <= s.n_fund_layers,
-                           "a layer refers to no fundamental layer");
+        Korvel_Fuzz::Check(
+            s.layer_equiv[std::size_t(i)] >= 1 && s.layer_equiv[std::size_t(i)] <= s.n_fund_layers,
+            "a layer refers to no fundamental layer");
     for (int l = 0; l < s.n_fund_layers; ++l)
         Korvel_Fuzz::Check(s.layer_n_atoms[std::size_t(l)] <= Strativ::Max_Atoms, "too many atoms kept");
     if (s.explicit_specific) {
@@ -36,10 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Korvel_Fuzz::Check(s.layer_seq[std::size_t(p)] >= 1 && s.layer_seq[std::size_t(p)] <= s.n_layers,
                                "a sequence entry is no layer type");
     }
-    Korvel_Fuzz::Check(s.n_refined >= 0 && s.n_refined <= Strativ::Max_Refined, "refined list beyond its table");
+    Korvel_Fuzz::Check(s.n_refined >= 0 && s.n_refined <= Strativ::Max_Refined,
+                       "refined list beyond its table");
     for (int k = 0; k < s.n_refined; ++k)
-        Korvel_Fuzz::Check(s.ref_number[std::size_t(k)] >= 1 && s.ref_number[std::size_t(k)] <= job->tables.n_free,
-                           "a refinement number beyond the free parameters");
+        Korvel_Fuzz::Check(
+            s.ref_number[std::size_t(k)] >= 1 && s.ref_number[std::size_t(k)] <= job->tables.n_free,
+            "a refinement number beyond the free parameters");
     Strativ::TRANSFER_INPUT_TO_MODEL(*job);
     job->sfc.n_atom_types = 1;
     Strativ::APPLY_REFINED_VALUES(*job, s.ref_value);

@@ -3,13 +3,13 @@
 // the end line with the processor time.
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 
-#include "math/fixed_format.hpp"
 #include "math/files.hpp"
+#include "math/fixed_format.hpp"
 #include "math/random_deviates.hpp"
 #include "messages_console/messages_console.hpp"
 #include "strativ/list_input.hpp"
@@ -50,13 +50,14 @@ std::string Sfc_Path() {
 // clock unless the job (a test) gives the seed.
 void Seed_Noise(const Strativ_Job& job) {
     const auto now = std::chrono::system_clock::now().time_since_epoch().count();
-    const int seed[2] = {job.noise_seed.value_or(int(now & 0x7fffffff)), job.noise_seed ? 7 : int((now >> 31) & 0x7fffffff)};
+    const int seed[2] = {job.noise_seed.value_or(int(now & 0x7fffffff)),
+                         job.noise_seed ? 7 : int((now >> 31) & 0x7fffffff)};
     LTCX_Random_Deviates::Random_Set_Seed(seed);
 }
 
 // One run, with the listing it writes; every end goes through End.
 class Run {
-public:
+  public:
     Run(Strativ_Job& j) : job(j), out(j.Console()) {}
 
     int Main(std::span<const std::string> args) {
@@ -71,7 +72,7 @@ public:
         }
     }
 
-private:
+  private:
     int Steps(std::span<const std::string> args);
     [[noreturn]] void End(bool completed);
     [[noreturn]] void Stop(int code) {
@@ -105,7 +106,8 @@ private:
 };
 
 void Run::End(bool completed) {
-    Both(completed && job.run_ok ? " => STRATIV ended normally...." : " => STRATIV was terminated abnormally!");
+    Both(completed && job.run_ok ? " => STRATIV ended normally...."
+                                 : " => STRATIV was terminated abnormally!");
     const double elapsed = double(std::clock() - t_start) / CLOCKS_PER_SEC;
     const int minutes = int(elapsed / 60.0);
     const double seconds = (elapsed / 60.0 - minutes) * 60.0;
@@ -138,7 +140,8 @@ void Run::Read_Observed() {
             report();
         } else if (c.th2_min <= 1.0e-7 && c.th2_max <= 1.0e-7 && c.d_theta <= 1.0e-7) {
             const DP::Diffraction_Pattern& p = d.observed_pattern;
-            const float first = p.x.empty() ? p.x_min : p.x.front(), last = p.x.empty() ? p.x_max : p.x.back();
+            const float first = p.x.empty() ? p.x_min : p.x.front(),
+                        last = p.x.empty() ? p.x_max : p.x.back();
             c.thmin_sp = first, c.step_sp = p.step, c.thmax_sp = last;
             c.n_points = p.step > 0 ? int(std::lround((double(last) - first) / p.step + 1.0)) : p.npts;
             c.th2_min = first * job.model.deg2rad;
@@ -180,8 +183,8 @@ void Run::Read_Observed() {
         if (DP::ERR_Patterns) report();
     }
     if (job.input.n_bgr_patterns > 0) {
-        d.bgr_pattern_intensity.assign(std::size_t(d.observed_pattern.npts) * std::size_t(job.input.n_bgr_patterns),
-                                       0.0f);
+        d.bgr_pattern_intensity.assign(
+            std::size_t(d.observed_pattern.npts) * std::size_t(job.input.n_bgr_patterns), 0.0f);
         READ_BGR_PATTERNS(job);
     }
 }
@@ -191,7 +194,9 @@ void Run::Run_Simulation() {
     out << " => Start simulation\n";
     const auto& raw = job.engine.raw_spectrum;
     const auto& broad = job.engine.broad_spectrum;
-    auto value = [](const std::vector<double>& v, int i) { return std::size_t(i) < v.size() ? v[std::size_t(i)] : 0.0; };
+    auto value = [](const std::vector<double>& v, int i) {
+        return std::size_t(i) < v.size() ? v[std::size_t(i)] : 0.0;
+    };
     if (c.calc_type == Streak) {
         out << " => Calculating intensity along a streak\n";
         CALC_STREAK(job, job.input_file, job.out_file, job.run_ok);
@@ -209,14 +214,15 @@ void Run::Run_Simulation() {
         out << " => Writing the STREAK calculated pattern file: " << name << '\n';
         Write_File(name, [&](std::ostream& f) {
             const int h = c.h_streak.empty() ? 0 : c.h_streak[0], k = c.k_streak.empty() ? 0 : c.k_streak[0];
-            f << "! Title:  Streak: (" << Fmt_I(h, 3) << "," << Fmt_I(k, 3) << " )  " << Trim(job.input.title) << '\n'
+            f << "! Title:  Streak: (" << Fmt_I(h, 3) << "," << Fmt_I(k, 3) << " )  " << Trim(job.input.title)
+              << '\n'
               << "! Legend_X  Reciprocal Lattice Units (r.l.u.)\n"
               << "! Legend_Y  Log(Intensity) (arb. units)\n"
               << "! Scattering variable: r.l.u.\n"
               << "! " << name << "     h = " << Fmt_I(h, 4) << "  k = " << Fmt_I(k, 4) << '\n';
             if (!c.l0_streak.empty())
-                f << Fmt_F(c.l0_streak[0], 10, 4) << Fmt_F(c.dl_streak[0], 10, 4) << Fmt_F(c.l1_streak[0], 10, 4)
-                  << '\n';
+                f << Fmt_F(c.l0_streak[0], 10, 4) << Fmt_F(c.dl_streak[0], 10, 4)
+                  << Fmt_F(c.l1_streak[0], 10, 4) << '\n';
             for (int i = 0; i < c.n_points; ++i) {
                 f << Fmt_F(pattern[std::size_t(i)], 16, 5);
                 if (i % 8 == 7 || i + 1 == c.n_points) f << '\n';
@@ -228,7 +234,8 @@ void Run::Run_Simulation() {
         Seed_Noise(job);
         std::vector<int> counts(std::size_t(std::max(c.n_points, 0)));
         for (int i = 0; i < c.n_points; ++i) {
-            const float mean = float(double(job.input.Bckg_Level) + double(job.input.Scale_Factor) * value(broad, i));
+            const float mean =
+                float(double(job.input.Bckg_Level) + double(job.input.Scale_Factor) * value(broad, i));
             counts[std::size_t(i)] = LTCX_Random_Deviates::Poisson_Deviate(mean);
         }
         bool ok = true;
@@ -260,11 +267,11 @@ void Run::Run_Refinement() {
     float chi2 = 0.0f;
     std::string info;
     const LTCX_Optimization_LSQ::Lmdif_Function<float> model = [&](int m, int n, std::span<const float> x,
-                                                                     std::span<float> fvec, int& iflag) {
+                                                                   std::span<float> fvec, int& iflag) {
         MODEL_FUNCTION(job, m, n, x, fvec, iflag);
     };
-    LTCX_Optimization_LSQ::LM_DIF(lsq, model, job.data.observed_pattern.npts, c.lsq_conditions, c.lsq_state, chi2,
-                                  info);
+    LTCX_Optimization_LSQ::LM_DIF(lsq, model, job.data.observed_pattern.npts, c.lsq_conditions, c.lsq_state,
+                                  chi2, info);
     LTCX_Optimization_LSQ::Info_LSQ_LM_VS(lsq, chi2, out, c.lsq_conditions, c.lsq_state);
     LTCX_Optimization_LSQ::Info_LSQ_LM_VS(lsq, chi2, listing->Stream(), c.lsq_conditions, c.lsq_state);
     out << " => " << Trim(info) << '\n';
@@ -343,8 +350,9 @@ int Run::Steps(std::span<const std::string> args) {
     const bool input_ok = READ_INPUT_FILE(job, job.input_file);
 
     std::string message;
-    const bool named = job.calc.replace_files ? GET_OUT_FILENAME(job.job_code, job.out_file, ".out", true)
-                                              : GET_OUT_FILENAME(job.job_code, job.out_file, ".out", false, &message);
+    const bool named = job.calc.replace_files
+                           ? GET_OUT_FILENAME(job.job_code, job.out_file, ".out", true)
+                           : GET_OUT_FILENAME(job.job_code, job.out_file, ".out", false, &message);
     if (!named) {
         out << " => " << message << '\n';
         Stop(1);
@@ -352,7 +360,8 @@ int Run::Steps(std::span<const std::string> args) {
     job.out_stem = job.out_file.substr(0, job.out_file.size() - 4);
     listing = std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path(job.out_file));
     if (!*listing) {
-        out << " => ERROR: the listing " << job.out_file << " cannot be created: " << listing->Error() << '\n';
+        out << " => ERROR: the listing " << job.out_file << " cannot be created: " << listing->Error()
+            << '\n';
         listing.reset();
         Stop(1);
     }
@@ -377,7 +386,8 @@ int Run::Steps(std::span<const std::string> args) {
         if (starts("alpha")) rf.refine_alpha = 1;
         if (starts("num")) rf.refine_layers = 1;
         if (starts("Biso")) rf.refine_biso = 1;
-        if (starts("t") || starts("alpha") || starts("num") || starts("Biso") || starts("pos") || starts("cell"))
+        if (starts("t") || starts("alpha") || starts("num") || starts("Biso") || starts("pos") ||
+            starts("cell"))
             rf.refine_structure = 1;
     }
 
@@ -396,7 +406,8 @@ int Run::Steps(std::span<const std::string> args) {
         if (!job.run_ok) End(false);
         out << " => Diffraction point symmetry is " << LTCX_Text::Fixed_Text(m.point_group, 12) << '\n';
         if (m.point_group_no != 1)
-            out << "    to within a tolerance of one part in " << Fmt_I(std::lround(1.0 / m.symm_tolerance), 6) << '\n';
+            out << "    to within a tolerance of one part in "
+                << Fmt_I(std::lround(1.0 / m.symm_tolerance), 6) << '\n';
     } else {
         m.symmetry_given = true;
         CHK_SYM(job, job.run_ok);
@@ -415,9 +426,12 @@ int Run::Steps(std::span<const std::string> args) {
     CHECK_ATOM_OVERLAP(job);
     PRESCALE_POSITIONS(job);
 
-    if (job.calc.opt_mode == Simulation) Run_Simulation();
-    else if (job.calc.opt_mode == LMA) Run_Refinement();
-    else out << " => Problems reading mode \n";
+    if (job.calc.opt_mode == Simulation)
+        Run_Simulation();
+    else if (job.calc.opt_mode == LMA)
+        Run_Refinement();
+    else
+        out << " => Problems reading mode \n";
 
     if (job.input.n_bgr_patterns > 0) {
         Both(" => Percentage area of Main Phase: " + Fmt_F(rf.main_area_pct, 8, 3) + " %");

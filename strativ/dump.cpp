@@ -39,13 +39,14 @@ void DUMP(const Strativ_Job& job, std::string_view file_name, std::ostream& out)
     out << ' ' << Fmt_A("Number of layers = ", 40) << Fmt_I(m.n_layers, 4) << '\n';
     out << ' ' << Fmt_A("Number of unique layers = ", 40) << Fmt_I(m.n_unique_layers, 4) << '\n';
     out << ' ' << Fmt_A("Number of different atom types = ", 40) << Fmt_I(s.n_atom_types, 4) << '\n';
-    out << " cell_a,      cell_b,      cell_c,      cell_gamma " << Fmt_F(m.cell_a, 12, 6) << Fmt_F(m.cell_b, 12, 6)
-        << Fmt_F(m.cell_c, 12, 6) << Fmt_F(m.cell_gamma * m.rad2deg, 12, 2) << '\n';
+    out << " cell_a,      cell_b,      cell_c,      cell_gamma " << Fmt_F(m.cell_a, 12, 6)
+        << Fmt_F(m.cell_b, 12, 6) << Fmt_F(m.cell_c, 12, 6) << Fmt_F(m.cell_gamma * m.rad2deg, 12, 2) << '\n';
     if (m.finite_width) {
         if (m.diameter_a < 10000.0) {
             out << " layer characteristic width along a = " << Fmt_F(m.diameter_a, 9, 2) << " Angstroms\n";
             if (m.diameter_b < 10000.0)
-                out << " layer characteristic width along b = " << Fmt_F(m.diameter_b, 9, 2) << " Angstroms\n";
+                out << " layer characteristic width along b = " << Fmt_F(m.diameter_b, 9, 2)
+                    << " Angstroms\n";
         }
     } else {
         job.Console() << " => Layers are to be treated as having infinite lateral width.\n";
@@ -54,26 +55,30 @@ void DUMP(const Strativ_Job& job, std::string_view file_name, std::ostream& out)
     static constexpr std::string_view radiation[] = {"X-RAY ", "NEUTRON ", "ELECTRON "};
     out << " radiation type = "
         << Name80(m.rad_type >= 0 && m.rad_type <= 2 ? radiation[m.rad_type] : std::string_view()) << '\n';
-    out << " Wavelength lambda = " << Fmt_G(m.lambda, 12, 5) << Fmt_G(m.lambda2, 12, 5) << Fmt_G(m.ratio, 12, 5)
-        << '\n';
+    out << " Wavelength lambda = " << Fmt_G(m.lambda, 12, 5) << Fmt_G(m.lambda2, 12, 5)
+        << Fmt_G(m.ratio, 12, 5) << '\n';
     out << " Diffraction point group symmetry specified = " << Fixed_Text(m.point_group, 12) << '\n';
     if (m.point_group_no == -1)
-        out << " Tolerance on intensities in symmetry evaluation = +/-" << Fmt_G(100.0 * m.symm_tolerance, 12, 5)
-            << " %\n";
+        out << " Tolerance on intensities in symmetry evaluation = +/-"
+            << Fmt_G(100.0 * m.symm_tolerance, 12, 5) << " %\n";
     std::string_view broadening = "NONE";
-    if (m.broadening == Pseudo_Voigt) broadening = "PSEUDO-VOIGT";
-    else if (m.broadening == Gaussian) broadening = "GAUSSIAN";
-    else if (m.broadening == Lorentzian) broadening = "LORENTZIAN";
+    if (m.broadening == Pseudo_Voigt)
+        broadening = "PSEUDO-VOIGT";
+    else if (m.broadening == Gaussian)
+        broadening = "GAUSSIAN";
+    else if (m.broadening == Lorentzian)
+        broadening = "LORENTZIAN";
     out << " Instrumental broadening to be simulated = " << Name80(broadening) << '\n';
     const std::string pad21(21, ' ');
     if (m.broadening == Pseudo_Voigt) {
         out << " Pseudo-Voigt parameters:   u,       v,       w,       x,      Dg,          Dl\n";
-        out << pad21 << "  " << Fmt_F(m.u, 7, 3) << "  " << Fmt_F(m.v, 7, 3) << "  " << Fmt_F(m.w, 7, 3) << "  "
-            << Fmt_F(m.x, 7, 3) << "    " << Fmt_F(m.Dg, 9, 3) << "    " << Fmt_F(m.Dl, 9, 3) << '\n';
+        out << pad21 << "  " << Fmt_F(m.u, 7, 3) << "  " << Fmt_F(m.v, 7, 3) << "  " << Fmt_F(m.w, 7, 3)
+            << "  " << Fmt_F(m.x, 7, 3) << "    " << Fmt_F(m.Dg, 9, 3) << "    " << Fmt_F(m.Dl, 9, 3) << '\n';
     } else if (m.broadening == Gaussian || m.broadening == Lorentzian) {
         out << (m.broadening == Gaussian ? " Gaussian parameters:      u,       v,       w\n"
                                          : " Lorentzian parameters:    u,       v,       w\n");
-        out << pad21 << "  " << Fmt_F(m.u, 7, 3) << "  " << Fmt_F(m.v, 7, 3) << "  " << Fmt_F(m.w, 7, 3) << '\n';
+        out << pad21 << "  " << Fmt_F(m.u, 7, 3) << "  " << Fmt_F(m.v, 7, 3) << "  " << Fmt_F(m.w, 7, 3)
+            << '\n';
     }
     if (m.broadening != No_Broadening)
         out << (m.trim_origin ? "   Intensity near origin will be ignored\n"
@@ -110,8 +115,8 @@ void DUMP(const Strativ_Job& job, std::string_view file_name, std::ostream& out)
         for (int k = 0; k < m.layer_n_atoms[U]; ++k) {
             const std::size_t K = std::size_t(k);
             out << blank_line << '\n';
-            out << " ATOM number" << Fmt_I(m.atom_number[U][K], 3) << " in layer" << Fmt_I(u + 1, 2) << " is '"
-                << Fixed_Text(m.atom_name[U][K], 4) << "'\n";
+            out << " ATOM number" << Fmt_I(m.atom_number[U][K], 3) << " in layer" << Fmt_I(u + 1, 2)
+                << " is '" << Fixed_Text(m.atom_name[U][K], 4) << "'\n";
             out << "    x_rel        y_rel        z_rel          DW          Occ\n";
             out << ' ' << Fmt_G(m.atom_pos[U][K][0], 13, 5) << Fmt_G(m.atom_pos[U][K][1], 13, 5)
                 << Fmt_G(m.atom_pos[U][K][2], 13, 5) << Fmt_G(m.atom_Biso[U][K], 13, 5)
@@ -148,7 +153,8 @@ void DUMP(const Strativ_Job& job, std::string_view file_name, std::ostream& out)
             const int f = m.layer_equiv[std::size_t(i)];
             if (f < 1 || f > Max_Layers) continue;
             for (int t = 0; t < s.n_atom_types; ++t)
-                average[std::size_t(t)] += m.existence_prob[std::size_t(i)] * composition[std::size_t(f - 1)][std::size_t(t)];
+                average[std::size_t(t)] +=
+                    m.existence_prob[std::size_t(i)] * composition[std::size_t(f - 1)][std::size_t(t)];
         }
         for (int t = 0; t < s.n_atom_types; ++t) total += average[std::size_t(t)];
         out << blank_line << '\n' << " Average crystal composition is:\n";
@@ -161,12 +167,18 @@ void DUMP(const Strativ_Job& job, std::string_view file_name, std::ostream& out)
     out << blank_line << '\n' << " STACKING\n";
     if (m.recursive) {
         out << " Stacking is to be treated RECURSIVELY by STRATIV.\n";
-        if (m.infinite_stack) out << " Number of layers along the fault direction is INFINITE\n";
-        else out << " There are " << Fmt_I(int(std::lround(m.l_cnt)), 5) << " layers along the fault direction\n";
+        if (m.infinite_stack)
+            out << " Number of layers along the fault direction is INFINITE\n";
+        else
+            out << " There are " << Fmt_I(int(std::lround(m.l_cnt)), 5)
+                << " layers along the fault direction\n";
     } else if (m.explicit_) {
-        if (m.explicit_random) out << " Sequencing is defined RANDOMLY by STRATIV.\n";
-        else if (m.explicit_semirandom) out << " Sequencing is defined SEMIRANDOMLY by STRATIV.\n";
-        else out << " Sequencing is defined EXPLICITLY by the user.\n";
+        if (m.explicit_random)
+            out << " Sequencing is defined RANDOMLY by STRATIV.\n";
+        else if (m.explicit_semirandom)
+            out << " Sequencing is defined SEMIRANDOMLY by STRATIV.\n";
+        else
+            out << " Sequencing is defined EXPLICITLY by the user.\n";
         const int n = int(std::lround(m.l_cnt));
         out << " Sequence for " << Fmt_I(n, 4) << " layers is:\n";
         if (n < 1) out << '\n';
@@ -178,7 +190,9 @@ void DUMP(const Strativ_Job& job, std::string_view file_name, std::ostream& out)
         }
     }
 
-    out << blank_line << '\n' << blank_line << '\n' << " TRANSITIONS\n"
+    out << blank_line << '\n'
+        << blank_line << '\n'
+        << " TRANSITIONS\n"
         << " Layer stacking probabilities and stacking vectors.\n"
         << "   i  j |   alpha_ij      Rx_ij        Ry_ij        Rz_ij\n"
         << "   -----|-------------------------------------------------\n";
@@ -191,7 +205,8 @@ void DUMP(const Strativ_Job& job, std::string_view file_name, std::ostream& out)
             out << '\n';
         }
     }
-    out << blank_line << '\n' << " Anisotropic Layer stacking 'UNCERTAINTY' FACTORS.\n"
+    out << blank_line << '\n'
+        << " Anisotropic Layer stacking 'UNCERTAINTY' FACTORS.\n"
         << "   i  j |     C11      C22      C33      C12      C13      C23\n"
         << "   -----|-------------------------------------------------------\n";
     for (int i = 0; i < m.n_layers; ++i) {
@@ -211,10 +226,11 @@ void DUMP(const Strativ_Job& job, std::string_view file_name, std::ostream& out)
         case Simulation:
             out << " SIMULATION\n";
             if (c.calc_type == Powder) {
-                out << " ! Range of powder pattern:th2_min, th2_max, d_theta;   Scale_Factor and Background Level\n";
-                out << "POWDER" << Fmt_F(c.th2_min, 10, 4) << Fmt_F(c.th2_max, 10, 4) << Fmt_F(c.d_theta, 10, 4)
-                    << "    ScaleF " << Fmt_G(job.input.Scale_Factor, 14, 5) << "   Bckg_Level "
-                    << Fmt_F(job.input.Bckg_Level, 10, 4) << '\n';
+                out << " ! Range of powder pattern:th2_min, th2_max, d_theta;   Scale_Factor and Background "
+                       "Level\n";
+                out << "POWDER" << Fmt_F(c.th2_min, 10, 4) << Fmt_F(c.th2_max, 10, 4)
+                    << Fmt_F(c.d_theta, 10, 4) << "    ScaleF " << Fmt_G(job.input.Scale_Factor, 14, 5)
+                    << "   Bckg_Level " << Fmt_F(job.input.Bckg_Level, 10, 4) << '\n';
             } else {
                 out << " !Selected Area Diffraction Pattern:: i_plane, l_upper, loglin, brightness\n";
                 out << "SADP" << Fmt_I(c.i_plane, 7) << Fmt_F(c.l_upper, 11, 4) << Fmt_I(c.loglin, 7)
@@ -236,19 +252,21 @@ void DUMP(const Strativ_Job& job, std::string_view file_name, std::ostream& out)
             out << " TOL     " << Fmt_F(lsq.tol, 10, 4) << '\n';
             out << " Nprint     " << Fmt_I(lsq.nprint, 2) << '\n';
             break;
-        default: job.Console() << " ERROR writing *.dmp file: Problem with calculation section\n";
+        default:
+            job.Console() << " ERROR writing *.dmp file: Problem with calculation section\n";
     }
     out << blank_line << '\n' << blank_line << '\n';
 
     if (c.opt_mode == Local_Optimizer || c.opt_mode == LMA) {
         const Observed_Data& d = job.data;
-        out << "  \n" << " EXPERIMENTAL\n";
+        out << "  \n"
+            << " EXPERIMENTAL\n";
         out << " FILE  " << Pad(d.pattern_file, 20) << '\n';
         if (d.n_excluded != 0) {
             out << " EXCLUDED_REGIONS  " << Fmt_I(d.n_excluded, 2) << '\n';
             for (int r = 0; r < std::min(d.n_excluded, Max_Excluded); ++r)
-                out << Fmt_F(d.excluded_low[std::size_t(r)], 10, 4) << Fmt_F(d.excluded_high[std::size_t(r)], 10, 4)
-                    << '\n';
+                out << Fmt_F(d.excluded_low[std::size_t(r)], 10, 4)
+                    << Fmt_F(d.excluded_high[std::size_t(r)], 10, 4) << '\n';
         }
         out << " FFORMAT  " << Pad(d.pattern_format, 20) << '\n';
     }

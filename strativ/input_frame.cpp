@@ -24,8 +24,9 @@ void INIT_STACK_INPUT(Strativ_Job& job) {
 }
 
 void LOCATE_SECTIONS(Strativ_Job& job) {
-    static constexpr std::array<std::string_view, 8> keys = {"TITLE",    "INSTRUMENTAL", "STRUCTURAL",  "LAYER",
-                                                             "STACKING", "TRANSITIONS",  "CALCULATION", "EXPERIMENTAL"};
+    static constexpr std::array<std::string_view, 8> keys = {"TITLE",       "INSTRUMENTAL", "STRUCTURAL",
+                                                             "LAYER",       "STACKING",     "TRANSITIONS",
+                                                             "CALCULATION", "EXPERIMENTAL"};
     job.section_pos.fill(0);
     std::size_t from = 0;
     for (std::size_t k = 0; k < keys.size(); ++k) {
@@ -73,14 +74,14 @@ void For_Each_Item(Strativ_Job& job, F&& f) {
     for (int l = 0; l < std::min(job.input.n_fund_layers, Max_Layers); ++l)
         for (int a = 0; a < std::min(job.input.layer_n_atoms[l], Max_Atoms); ++a)
             for (int k = 0; k < 5; ++k)
-                f(Item{t.atom_par_value[l][a][k], &t.atom_par_code[l][a][k], &t.atom_par_number[l][a][k], 1, a + 1,
-                       l + 1, k});
+                f(Item{t.atom_par_value[l][a][k], &t.atom_par_code[l][a][k], &t.atom_par_number[l][a][k], 1,
+                       a + 1, l + 1, k});
     const int n = std::min(job.input.n_layers, Max_Layers);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             for (int k = 0; k < 10; ++k)
-                f(Item{t.trans_par_value[i][j][k], &t.trans_par_code[i][j][k], &t.trans_par_number[i][j][k], 2, i + 1,
-                       j + 1, k});
+                f(Item{t.trans_par_value[i][j][k], &t.trans_par_code[i][j][k], &t.trans_par_number[i][j][k],
+                       2, i + 1, j + 1, k});
 }
 
 std::string Two_Digits(int n) {
@@ -90,8 +91,9 @@ std::string Two_Digits(int n) {
 
 std::string Item_Name(const Strativ_Job& job, const Item& it) {
     static constexpr std::array<std::string_view, 17> globals = {
-        "Scale_Factor", "zero_shift", "sycos",  "sysin",  "U",          "V",          "W",         "x",         "Dg",
-        "Dl",           "cell_a",     "cell_b", "cell_c", "cell_gamma", "diameter_a", "diameter_b", "num_layers"};
+        "Scale_Factor", "zero_shift", "sycos",  "sysin",  "U",      "V",          "W",          "x",
+        "Dg",           "Dl",         "cell_a", "cell_b", "cell_c", "cell_gamma", "diameter_a", "diameter_b",
+        "num_layers"};
     static constexpr std::array<std::string_view, 5> atoms = {"pos_x", "pos_y", "pos_z", "Biso", "Occ"};
     static constexpr std::array<std::string_view, 10> trans = {"alpha", "tx",    "ty",    "tz",    "FW_11",
                                                                "FW_22", "FW_33", "FW_12", "FW_31", "FW_23"};
@@ -100,8 +102,10 @@ std::string Item_Name(const Strativ_Job& job, const Item& it) {
             if (it.a <= 17) return std::string(globals[std::size_t(it.a - 1)]);
             if (it.a <= 17 + job.input.n_cheb) return "ChebCoeff_" + Two_Digits(it.a - 17);
             return "Bkg_Scale_" + Two_Digits(it.a - 17 - job.input.n_cheb);
-        case 1: return std::string(atoms[std::size_t(it.kind)]) + Two_Digits(it.a) + Two_Digits(it.b);
-        default: return std::string(trans[std::size_t(it.kind)]) + Two_Digits(it.a) + Two_Digits(it.b);
+        case 1:
+            return std::string(atoms[std::size_t(it.kind)]) + Two_Digits(it.a) + Two_Digits(it.b);
+        default:
+            return std::string(trans[std::size_t(it.kind)]) + Two_Digits(it.a) + Two_Digits(it.b);
     }
 }
 
@@ -138,8 +142,10 @@ bool Number_Refinement_Codes(Strativ_Job& job) {
     std::vector<int> gaps;
     int n_used = 0;
     for (int g = 1; g <= max_ref; ++g) {
-        if (used[std::size_t(g)]) ++n_used;
-        else gaps.push_back(g);
+        if (used[std::size_t(g)])
+            ++n_used;
+        else
+            gaps.push_back(g);
     }
     // C. Codes below 10 get numbers of their own: the gaps first, then above.
     std::size_t next_gap = 0;
@@ -187,7 +193,8 @@ bool BUILD_REFINED_LIST(Strativ_Job& job, int n_free) {
         return Refuse(job, "ERROR: " + std::to_string(items.size()) + " refined items; at most " +
                                std::to_string(Max_Refined) + " can be refined");
     // Ordered by number; within a number, in the order of the groups.
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return *a.number < *b.number; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return *a.number < *b.number; });
     auto& names = job.calc.lsq_state.nampar;
     for (const Item& it : items) {
         const int k = in.n_refined++;
@@ -197,7 +204,8 @@ bool BUILD_REFINED_LIST(Strativ_Job& job, int n_free) {
         in.ref_multiplier[std::size_t(k)] = *it.code;
         job.tables.ref_name[std::size_t(k)] = Item_Name(job, it);
         in.free_value[std::size_t(p - 1)] = it.value;
-        if (std::size_t(p) <= names.size()) names[std::size_t(p - 1)] = LTCX_Text::Fixed_Text(job.tables.ref_name[std::size_t(k)], 40);
+        if (std::size_t(p) <= names.size())
+            names[std::size_t(p - 1)] = LTCX_Text::Fixed_Text(job.tables.ref_name[std::size_t(k)], 40);
     }
     return true;
 }
@@ -252,7 +260,8 @@ bool READ_INPUT_LINES(Strativ_Job& job, std::string_view name, std::vector<std::
         auto& st = job.calc.lsq_state;
         job.calc.lsq_conditions.nfree = n_free;
         for (int p = 0; p < n_free; ++p) st.pv[std::size_t(p)] = job.input.free_value[std::size_t(p)];
-        for (int k = 0; k < job.input.n_refined; ++k) st.code[std::size_t(job.input.ref_number[std::size_t(k)] - 1)] = 1;
+        for (int k = 0; k < job.input.n_refined; ++k)
+            st.code[std::size_t(job.input.ref_number[std::size_t(k)] - 1)] = 1;
         st.np = n_free;
     }
     return true;

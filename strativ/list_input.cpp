@@ -50,7 +50,8 @@ List_Input::Item List_Input::Next(std::string& token, bool word) {
             token += text_[pos_++];
         }
     } else {
-        while (pos_ < text_.size() && !Is_Blank(text_[pos_]) && text_[pos_] != ',' && (word || text_[pos_] != '/'))
+        while (pos_ < text_.size() && !Is_Blank(text_[pos_]) && text_[pos_] != ',' &&
+               (word || text_[pos_] != '/'))
             token += text_[pos_++];
     }
     while (pos_ < text_.size() && Is_Blank(text_[pos_])) ++pos_;
@@ -76,10 +77,13 @@ template <class T>
 bool List_Input::Get_Value(T& v) {
     std::string token;
     switch (Next(token)) {
-        case Item::end: return false;
+        case Item::end:
+            return false;
         case Item::null:
-        case Item::slash: return true;
-        case Item::value: break;
+        case Item::slash:
+            return true;
+        case Item::value:
+            break;
     }
     T value{};
     if constexpr (std::is_integral_v<T>) {
@@ -99,10 +103,13 @@ bool List_Input::Get_Value(T& v) {
 bool List_Input::Get(std::string& v) {
     std::string token;
     switch (Next(token, true)) {
-        case Item::end: return false;
+        case Item::end:
+            return false;
         case Item::null:
-        case Item::slash: return true;
-        case Item::value: break;
+        case Item::slash:
+            return true;
+        case Item::value:
+            break;
     }
     v = token;
     return true;

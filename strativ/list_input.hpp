@@ -13,7 +13,7 @@
 namespace Strativ {
 
 class List_Input {
-public:
+  public:
     explicit List_Input(std::string_view text) : text_(text) {}
 
     bool Get(int& v) { return Get_Value(v); }
@@ -31,7 +31,7 @@ public:
         return (Get(values) && ...);
     }
 
-private:
+  private:
     enum class Item { value, null, slash, end };
     Item Next(std::string& token, bool word = false);
     template <class T>
@@ -40,7 +40,7 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
     bool slashed_ = false;
-    int repeat_ = 0;        // copies of repeat_token_ still to give
+    int repeat_ = 0;  // copies of repeat_token_ still to give
     bool repeat_null_ = false;
     std::string repeat_token_;
 };

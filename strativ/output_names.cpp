@@ -44,8 +44,8 @@ bool GET_OUT_FILENAME(std::string_view base, std::string& name, std::string_view
         }
     }
     if (message)
-        *message = "ERROR: the output names " + stem + "_1" + std::string(extension) + " to " + stem + "_999" +
-                   std::string(extension) + " are all taken";
+        *message = "ERROR: the output names " + stem + "_1" + std::string(extension) + " to " + stem +
+                   "_999" + std::string(extension) + " are all taken";
     return false;
 }
 

@@ -11,9 +11,7 @@ namespace Strativ {
 
 using LTCX_Format::Fmt_F;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // Streak tables for n streaks; a later STREAK or EXPSTREAK line replaces them.
 void Detail::Size_Streak_Tables(Calc_Settings& c, int n) {
@@ -64,13 +62,15 @@ bool READ_CALCULATION(Strativ_Job& job) {
         } else if (k == "MXFUN") {
             if (!Read_List(a, c.local.mxfun))
                 return r.Fail(
-                    "ERROR reading max no of function evaluations. Recommended 20 * no of parameters to refine");
+                    "ERROR reading max no of function evaluations. Recommended 20 * no of parameters to "
+                    "refine");
             mxfun = true;
         } else if (k == "EPS") {
             if (!Read_List(a, c.local.eps)) return r.Fail("ERROR reading stopping criterion");
             eps = true;
         } else if (k == "IOUT") {
-            if (!Read_List(a, c.local.iout)) return r.Fail("ERROR reading creation of output file instruction");
+            if (!Read_List(a, c.local.iout))
+                return r.Fail("ERROR reading creation of output file instruction");
             iout = true;
         } else if (k == "ACC") {
             if (!Read_List(a, c.local.acc)) return r.Fail("ERROR reading stopping accuracy");
@@ -118,8 +118,8 @@ bool READ_CALCULATION(Strativ_Job& job) {
                 return r.Fail_Screen(" => ERROR: 2theta increment is larger than 2theta max - 2theta min.");
             const double points = (t1 - t0) / step + 1.0;
             if (points > double(Max_Spectrum))
-                return r.Fail("ERROR: the powder pattern would have more than " + std::to_string(Max_Spectrum) +
-                              " points");
+                return r.Fail("ERROR: the powder pattern would have more than " +
+                              std::to_string(Max_Spectrum) + " points");
             c.n_points = int(std::lround(points));
             c.thmin_sp = float(t0), c.thmax_sp = float(t1), c.step_sp = float(step);
             job.Console() << " => 2Theta max, 2Theta min, stepsize:" << Fmt_F(t1, 7, 2) << Fmt_F(t0, 7, 2)
@@ -132,8 +132,10 @@ bool READ_CALCULATION(Strativ_Job& job) {
             c.calc_type = SADP;
             if (!Read_List(a, c.i_plane, c.l_upper, c.loglin, c.brightness))
                 return r.Fail("ERROR reading SADP parameters");
-            if (c.i_plane < 1 || c.i_plane > 4) return r.Fail_Screen(" => ERROR: Illegal reciprocal plane choice");
-            if (c.loglin < 0 || c.loglin > 1) return r.Fail_Screen(" => ERROR: Illegal intensity scaling type.");
+            if (c.i_plane < 1 || c.i_plane > 4)
+                return r.Fail_Screen(" => ERROR: Illegal reciprocal plane choice");
+            if (c.loglin < 0 || c.loglin > 1)
+                return r.Fail_Screen(" => ERROR: Illegal intensity scaling type.");
             if (!(c.brightness > 0))
                 return r.Fail_Screen(" => ERROR: Illegal value for brightness. Must be positive");
             sadp = true;
@@ -153,7 +155,8 @@ bool READ_CALCULATION(Strativ_Job& job) {
             streak = true;
         }
     }
-    const bool complete = (simulation && (powder || sadp)) || (local && acc && mxfun && eps && iout) || lma || streak;
+    const bool complete =
+        (simulation && (powder || sadp)) || (local && acc && mxfun && eps && iout) || lma || streak;
     if (!complete) return r.Fail("ERROR:  calculation parameters missing!");
     return true;
 }

@@ -35,7 +35,8 @@ bool READ_EXPERIMENTAL(Strativ_Job& job) {
     auto& g = job.tables.global_par_value;
     auto& gc = job.tables.global_par_code;
     in.bgr_patterns_given = in.bgr_interp = in.cheb_given = false;
-    bool file = false, format = false, streak = false, interp = false, cheb = false, bgrnum = false, bgrpatt = false;
+    bool file = false, format = false, streak = false, interp = false, cheb = false, bgrnum = false,
+         bgrpatt = false;
     int p = 0;
     Detail::Section_Reader r(job, S_Experimental);
     Detail::Keyword_Line kl;
@@ -71,7 +72,8 @@ bool READ_EXPERIMENTAL(Strativ_Job& job) {
             bool ok = Read_List(a, n, in.Scale_Factor, gc[0]);
             g[0] = in.Scale_Factor;
             if (ok && (n < 1 || n > Max_Streaks))
-                return r.Fail("ERROR: the number of streaks must be between 1 and " + std::to_string(Max_Streaks));
+                return r.Fail("ERROR: the number of streaks must be between 1 and " +
+                              std::to_string(Max_Streaks));
             if (ok) {
                 Detail::Size_Streak_Tables(c, n);
                 d.streak_file.assign(std::size_t(n), std::string());
@@ -130,13 +132,15 @@ bool READ_EXPERIMENTAL(Strativ_Job& job) {
             std::string name, hkl;
             float scale = 0, code = 0;
             if (Read_List(text, name, scale, code, hkl)) {
-                job.Console() << " => The background pattern and hkl files have been successfully read: " << name
-                              << ' ' << hkl << '\n';
+                job.Console() << " => The background pattern and hkl files have been successfully read: "
+                              << name << ' ' << hkl << '\n';
             } else {
                 job.Console() << " => No hkl file was found for background pattern #" << Fmt_I(p, 3) << '\n';
                 hkl.clear();
-                if (!Read_List(text, name, scale, code)) return r.Fail("ERROR reading background pattern instruction");
-                job.Console() << " => The background pattern file has been successfully read: " << name << '\n';
+                if (!Read_List(text, name, scale, code))
+                    return r.Fail("ERROR reading background pattern instruction");
+                job.Console() << " => The background pattern file has been successfully read: " << name
+                              << '\n';
             }
             in.bgr_pattern_file[q] = name;
             in.bgr_hkl_file[q] = hkl;
@@ -149,7 +153,8 @@ bool READ_EXPERIMENTAL(Strativ_Job& job) {
     }
     job.tables.n_global_par = 17 + in.n_cheb + in.n_bgr_patterns;
     if (!(file && format && (streak || interp || cheb || (bgrnum && bgrpatt))))
-        return r.Fail("ERROR: file details, file format, background file name or background calculation missing!");
+        return r.Fail(
+            "ERROR: file details, file format, background file name or background calculation missing!");
     return true;
 }
 

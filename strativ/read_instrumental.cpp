@@ -26,10 +26,14 @@ bool READ_INSTRUMENTAL(Strativ_Job& job) {
     while (r.Next_Keyword(kl)) {
         const std::string& a = kl.args;
         if (kl.keyword == "RADIATION") {
-            if (Contains(a, "X-RAY")) in.rad_code = X_Ray;
-            else if (Contains(a, "NEUTRON")) in.rad_code = Neutron;
-            else if (Contains(a, "ELECTRON")) in.rad_code = Electron;
-            else return r.Fail("ERROR reading radiation type");
+            if (Contains(a, "X-RAY"))
+                in.rad_code = X_Ray;
+            else if (Contains(a, "NEUTRON"))
+                in.rad_code = Neutron;
+            else if (Contains(a, "ELECTRON"))
+                in.rad_code = Electron;
+            else
+                return r.Fail("ERROR reading radiation type");
             radiation = true;
         } else if (kl.keyword == "WAVELENGTH") {
             float l1 = in.lambda, l2 = in.lambda2, ratio = in.ratio;
@@ -77,11 +81,13 @@ bool READ_INSTRUMENTAL(Strativ_Job& job) {
                 codes = r.Code_Line({&c[4], &c[5], &c[6], &c[7], &c[8], &c[9]},
                                     "ERROR reading the refinement codes of the Pseudo-Voigt instruction");
             else if (in.broadening_code == Gaussian)
-                codes = r.Code_Line({&c[4], &c[5], &c[6], &c[7], &c[8]},
-                                    "ERROR reading the refinement codes of the Gaussian/Lorentzian instruction");
+                codes =
+                    r.Code_Line({&c[4], &c[5], &c[6], &c[7], &c[8]},
+                                "ERROR reading the refinement codes of the Gaussian/Lorentzian instruction");
             else
-                codes = r.Code_Line({&c[4], &c[5], &c[6], &c[7], &c[9]},
-                                    "ERROR reading the refinement codes of the Gaussian/Lorentzian instruction");
+                codes =
+                    r.Code_Line({&c[4], &c[5], &c[6], &c[7], &c[9]},
+                                "ERROR reading the refinement codes of the Gaussian/Lorentzian instruction");
             if (!codes) return false;
             profile = true;
         }

@@ -50,15 +50,19 @@ bool READ_LAYERS(Strativ_Job& job) {
             job.model.n_layers = i;
         } else if (kl.keyword == "LSYM") {
             if (L < 1) return r.Fail("ERROR: LSYM before the first LAYER line");
-            if (Starts_With(a, "CENTROSYMMETRIC")) in.layer_symmetry[std::size_t(L - 1)] = 1;
-            else if (Starts_With(a, "NONE")) in.layer_symmetry[std::size_t(L - 1)] = 0;
-            else return r.Fail("ERROR: error reading layer symmetry");
+            if (Starts_With(a, "CENTROSYMMETRIC"))
+                in.layer_symmetry[std::size_t(L - 1)] = 1;
+            else if (Starts_With(a, "NONE"))
+                in.layer_symmetry[std::size_t(L - 1)] = 0;
+            else
+                return r.Fail("ERROR: error reading layer symmetry");
             lsym = true;
         } else if (kl.keyword == "ATOM") {
             if (L < 1) return r.Fail("ERROR: ATOM before the first LAYER line");
             const std::size_t l = std::size_t(L - 1);
             if (in.layer_n_atoms[l] >= Max_Atoms)
-                return r.Fail("ERROR: more than " + std::to_string(Max_Atoms) + " atoms in layer " + std::to_string(L));
+                return r.Fail("ERROR: more than " + std::to_string(Max_Atoms) + " atoms in layer " +
+                              std::to_string(L));
             const int j = in.layer_n_atoms[l] + 1;
             const std::size_t k = std::size_t(j - 1);
             const std::string_view text = a;
@@ -68,8 +72,8 @@ bool READ_LAYERS(Strativ_Job& job) {
             if (nw < 7) {
                 std::string second = nw >= 2 ? words[1] : std::string();
                 while (!second.empty() && second.back() == ' ') second.pop_back();
-                return r.Fail_Screen(" => ERROR reading atomic parameters. Parameter missing in atom " + second +
-                                     " from layer " + LTCX_Format::Fmt_I(L, 3));
+                return r.Fail_Screen(" => ERROR reading atomic parameters. Parameter missing in atom " +
+                                     second + " from layer " + LTCX_Format::Fmt_I(L, 3));
             }
             for (int q = 0; q < 3; ++q) {
                 std::string message;
@@ -102,11 +106,14 @@ bool READ_LAYERS(Strativ_Job& job) {
     for (int u = 0; u < L; ++u) {
         const std::size_t l = std::size_t(u);
         if (in.layer_symmetry[l] != 1) continue;
-        if (-in.layer_z_bottom[l] > in.layer_z_top[l]) in.layer_z_top[l] = -in.layer_z_bottom[l];
-        else if (-in.layer_z_bottom[l] < in.layer_z_top[l]) in.layer_z_bottom[l] = -in.layer_z_top[l];
+        if (-in.layer_z_bottom[l] > in.layer_z_top[l])
+            in.layer_z_top[l] = -in.layer_z_bottom[l];
+        else if (-in.layer_z_bottom[l] < in.layer_z_top[l])
+            in.layer_z_bottom[l] = -in.layer_z_top[l];
     }
     in.max_atoms = 0;
-    for (int q = 0; q < in.n_layers; ++q) in.max_atoms = std::max(in.max_atoms, in.layer_n_atoms[std::size_t(q)]);
+    for (int q = 0; q < in.n_layers; ++q)
+        in.max_atoms = std::max(in.max_atoms, in.layer_n_atoms[std::size_t(q)]);
     if (!lsym || !atom) return r.Fail("ERROR: layer symmetry or layer atomic parameters missing!");
     return true;
 }

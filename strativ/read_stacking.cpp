@@ -60,7 +60,8 @@ bool READ_STACKING(Strativ_Job& job) {
                     return r.Fail("ERROR: the number of layers in the crystal must be at least 1");
                 g[16] = in.l_cnt;
                 in.infinite_stack = in.l_cnt >= float(Finite_Layer_Limit);
-                if (!r.Code_Line({&c[16]}, "ERROR reading the refinement codes of the number of layers in the crystal"))
+                if (!r.Code_Line({&c[16]},
+                                 "ERROR reading the refinement codes of the number of layers in the crystal"))
                     return false;
             }
             recursive = true;
@@ -78,8 +79,8 @@ bool READ_STACKING(Strativ_Job& job) {
                     int pos = int(in.l_cnt);
                     for (int layer = 0; list.Get_Written(layer);) {
                         if (pos >= Max_Sequence)
-                            return r.Fail("ERROR: an explicit sequence holds at most " + std::to_string(Max_Sequence) +
-                                          " layers");
+                            return r.Fail("ERROR: an explicit sequence holds at most " +
+                                          std::to_string(Max_Sequence) + " layers");
                         if (layer < 1 || layer > in.n_layers)
                             return r.Fail("ERROR: " + std::to_string(layer) +
                                           " in the explicit sequence is not a layer type");

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <ostream>
 
-#include "symmetry/space_group_builder.hpp"
 #include "strativ/list_input.hpp"
 #include "strativ/section_lines.hpp"
+#include "symmetry/space_group_builder.hpp"
 
 namespace Strativ {
 
@@ -81,7 +81,8 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
             if (!Read_List(a, in.n_layers)) return r.Fail("ERROR reading number of layer types");
             if (in.n_layers == 0) return r.Fail("ERROR reading number of layer types. It can not be zero.");
             if (in.n_layers < 0 || in.n_layers > Max_Layers)
-                return r.Fail("ERROR: the number of layer types must be between 1 and " + std::to_string(Max_Layers));
+                return r.Fail("ERROR: the number of layer types must be between 1 and " +
+                              std::to_string(Max_Layers));
             nlayers = true;
         } else if (k == "LWIDTH") {
             if (!Contains(a, "INFINITE")) {
@@ -91,7 +92,8 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
                 if (in.diameter_a == 0.0f || in.diameter_b == 0.0f)
                     return r.Fail("ERROR reading layer width parameters: width along a or b cannot be zero");
                 if (!read) return r.Fail("ERROR reading layer width parameters");
-                if (!r.Code_Line({&c[14], &c[15]}, "ERROR reading the refinement codes of layer width parameters"))
+                if (!r.Code_Line({&c[14], &c[15]},
+                                 "ERROR reading the refinement codes of layer width parameters"))
                     return false;
             }
             width = true;
@@ -101,17 +103,20 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
             while (!symbol.empty() && symbol.back() == ' ') symbol.pop_back();
             ex.aver_spg_symbol = symbol;
             LTCX_Crystallographic_Symmetry::Set_SpaceGroup(symbol, ex.aver_spg);
-            if (LTCX_Crystallographic_Symmetry::ERR_Symm) return r.Fail("Error in space group symbol: " + symbol);
+            if (LTCX_Crystallographic_Symmetry::ERR_Symm)
+                return r.Fail("Error in space group symbol: " + symbol);
             ex.aver_spg_given = true;
         } else if (k == "AVERCELL") {
             auto& p = ex.aver_cell_par;
-            if (!Read_List(a, p[0], p[1], p[2], p[3], p[4], p[5])) return r.Fail("ERROR reading average cell parameters");
+            if (!Read_List(a, p[0], p[1], p[2], p[3], p[4], p[5]))
+                return r.Fail("ERROR reading average cell parameters");
             ex.aver_cell_given = true;
             LTCX_Crystal_Metrics::Set_Crystal_Cell({p[0], p[1], p[2]}, {p[3], p[4], p[5]}, ex.aver_cell);
         } else if (k == "CALCAVERCELL") {
             job.Console() << " => An average cell will be calculated at the end of the refinement.\n";
             if (!Read_List(a, ex.n_aver_layers))
-                return r.Fail("ERROR reading the number of transition vectors for calculating the average cell");
+                return r.Fail(
+                    "ERROR reading the number of transition vectors for calculating the average cell");
             if (ex.n_aver_layers < 1 || ex.n_aver_layers >= Max_Aver_Layers)
                 return r.Fail("ERROR: the number of layers for the average cell must be between 1 and " +
                               std::to_string(Max_Aver_Layers - 1));
@@ -138,7 +143,8 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
         }
     }
     if (!cell || !symm || !nlayers || !width)
-        return r.Fail("ERROR: cell parameters, Laue symmetry, number of layer types, or layers width missing!");
+        return r.Fail(
+            "ERROR: cell parameters, Laue symmetry, number of layer types, or layers width missing!");
     return true;
 }
 

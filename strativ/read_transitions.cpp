@@ -66,16 +66,24 @@ constexpr std::array<Table_Kind, 10> Table_Kinds = {{{"A", 1},
 
 float& Transition_Field(STACK_INPUT& in, int i, int j, int kind) {
     switch (kind) {
-        case 0: return in.alpha_ij[std::size_t(i)][std::size_t(j)];
+        case 0:
+            return in.alpha_ij[std::size_t(i)][std::size_t(j)];
         case 1:
         case 2:
-        case 3: return in.R_ij[std::size_t(i)][std::size_t(j)][std::size_t(kind - 1)];
-        case 4: return in.FW_11[std::size_t(i)][std::size_t(j)];
-        case 5: return in.FW_22[std::size_t(i)][std::size_t(j)];
-        case 6: return in.FW_33[std::size_t(i)][std::size_t(j)];
-        case 7: return in.FW_12[std::size_t(i)][std::size_t(j)];
-        case 8: return in.FW_31[std::size_t(i)][std::size_t(j)];
-        default: return in.FW_23[std::size_t(i)][std::size_t(j)];
+        case 3:
+            return in.R_ij[std::size_t(i)][std::size_t(j)][std::size_t(kind - 1)];
+        case 4:
+            return in.FW_11[std::size_t(i)][std::size_t(j)];
+        case 5:
+            return in.FW_22[std::size_t(i)][std::size_t(j)];
+        case 6:
+            return in.FW_33[std::size_t(i)][std::size_t(j)];
+        case 7:
+            return in.FW_12[std::size_t(i)][std::size_t(j)];
+        case 8:
+            return in.FW_31[std::size_t(i)][std::size_t(j)];
+        default:
+            return in.FW_23[std::size_t(i)][std::size_t(j)];
     }
 }
 
@@ -104,7 +112,8 @@ bool READ_TRANSITIONS(Strativ_Job& job) {
             std::string message;
             for (int q = 0; q < 3; ++q) {
                 if (!READ_NUMBER(words[std::size_t(q + 1)], in.R_ij[fi][tj][std::size_t(q)], message)) {
-                    job.Console() << " => ERROR reading transition vectors coordinates (line " << r.Line() << ")\n";
+                    job.Console() << " => ERROR reading transition vectors coordinates (line " << r.Line()
+                                  << ")\n";
                     job.Console() << message << '\n';
                     return false;
                 }
@@ -131,24 +140,28 @@ bool READ_TRANSITIONS(Strativ_Job& job) {
                 if (!list.Get(*p)) break;
             for (int q = 0; q < 6; ++q) tv[fi][tj][std::size_t(4 + q)] = *f[q];
             auto& c = tc[fi][tj];
-            if (!r.Code_Line({&c[4], &c[5], &c[6], &c[7], &c[8], &c[9]}, "ERROR reading fats waller parameters"))
+            if (!r.Code_Line({&c[4], &c[5], &c[6], &c[7], &c[8], &c[9]},
+                             "ERROR reading fats waller parameters"))
                 return false;
         } else if (kl.keyword == "TABLE") {
             int kind = -1, number = 0;
             for (std::size_t q = 0; q < Table_Kinds.size(); ++q)
                 if (kl.args == Table_Kinds[q].word) kind = Table_Kinds[q].kind, number = int(q);
-            if (kind < 0) return r.Fail("ERROR: unknown table " + kl.args + " (A, B, C, ALPHA, FW11 ... FW23)");
+            if (kind < 0)
+                return r.Fail("ERROR: unknown table " + kl.args + " (A, B, C, ALPHA, FW11 ... FW23)");
             job.extras.table_given[std::size_t(number)] = true;
             for (int row = 0; row < n;) {
                 std::string raw;
                 if (!r.Next_Raw(raw))
-                    return r.Fail("ERROR reading table of probabilities. Missing rows before the end of the section.");
+                    return r.Fail(
+                        "ERROR reading table of probabilities. Missing rows before the end of the section.");
                 if (raw.empty() || raw[0] == '!' || raw[0] == '{') continue;
                 int nw = 0;
                 for (auto& w : words) w.clear();
                 LTCX_String_Utilities::GetWord(raw, words, nw);
                 if (nw != n)
-                    return r.Fail("ERROR reading table of probabilities. Number of columns is not equal to n_layers.");
+                    return r.Fail(
+                        "ERROR reading table of probabilities. Number of columns is not equal to n_layers.");
                 for (int col = 0; col < n; ++col) {
                     float& field = Transition_Field(in, row, col, kind);
                     std::string message;
@@ -163,9 +176,11 @@ bool READ_TRANSITIONS(Strativ_Job& job) {
     bool ok = true;
     for (int from = 0; from < in.n_layers && from < Max_Layers; ++from) {
         float s = 0.0f;
-        for (int to = 0; to < in.n_layers && to < Max_Layers; ++to) s += in.alpha_ij[std::size_t(from)][std::size_t(to)];
+        for (int to = 0; to < in.n_layers && to < Max_Layers; ++to)
+            s += in.alpha_ij[std::size_t(from)][std::size_t(to)];
         if (std::fabs(s - 1.0f) > 0.0001f) {
-            job.Console() << " => Stacking probabilities from LAYER " << Fmt_I(from + 1, 3) << " do not sum  1.\n";
+            job.Console() << " => Stacking probabilities from LAYER " << Fmt_I(from + 1, 3)
+                          << " do not sum  1.\n";
             job.Console() << " => The sum is " << Fmt_F(s, 10, 5) << '\n';
             ok = false;
         }

@@ -88,23 +88,40 @@ void APPLY_REFINED_VALUES(Strativ_Job& job, std::span<const float> values) {
         std::string_view name = job.tables.ref_name[std::size_t(k)];
         while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
         const float v = values[std::size_t(k)];
-        if (name == "Scale_Factor") in.Scale_Factor = v;
-        else if (name == "U") m.u = v;
-        else if (name == "V") m.v = v;
-        else if (name == "W") m.w = v;
-        else if (name == "x") m.x = v;
-        else if (name == "Dg") m.Dg = v;
-        else if (name == "Dl") m.Dl = v;
-        else if (name == "cell_a") m.cell_a = v;
-        else if (name == "cell_b") m.cell_b = v;
-        else if (name == "cell_c") m.cell_c = v;
-        else if (name == "num_layers") m.l_cnt = v;
-        else if (name == "diameter_a") m.diameter_a = v;
-        else if (name == "diameter_b") m.diameter_b = v;
-        else if (name == "zero_shift") in.zero_shift = v;
-        else if (name == "sycos") in.sycos = v;
-        else if (name == "sysin") in.sysin = v;
-        else if (Starts(name, "cell_gamma")) m.cell_gamma = double(v) * m.pi / 180.0;
+        if (name == "Scale_Factor")
+            in.Scale_Factor = v;
+        else if (name == "U")
+            m.u = v;
+        else if (name == "V")
+            m.v = v;
+        else if (name == "W")
+            m.w = v;
+        else if (name == "x")
+            m.x = v;
+        else if (name == "Dg")
+            m.Dg = v;
+        else if (name == "Dl")
+            m.Dl = v;
+        else if (name == "cell_a")
+            m.cell_a = v;
+        else if (name == "cell_b")
+            m.cell_b = v;
+        else if (name == "cell_c")
+            m.cell_c = v;
+        else if (name == "num_layers")
+            m.l_cnt = v;
+        else if (name == "diameter_a")
+            m.diameter_a = v;
+        else if (name == "diameter_b")
+            m.diameter_b = v;
+        else if (name == "zero_shift")
+            in.zero_shift = v;
+        else if (name == "sycos")
+            in.sycos = v;
+        else if (name == "sysin")
+            in.sysin = v;
+        else if (Starts(name, "cell_gamma"))
+            m.cell_gamma = double(v) * m.pi / 180.0;
         else if (Starts(name, "ChebCoeff_")) {
             const int i = Field(name, 10);
             if (i >= 1 && i <= Max_Cheb) in.cheb_coeff[std::size_t(i - 1)] = v;
@@ -117,9 +134,10 @@ void APPLY_REFINED_VALUES(Strativ_Job& job, std::span<const float> values) {
                 std::string_view word;
                 int what;
             };
-            static constexpr Kind kinds[] = {{"pos_x", 0}, {"pos_y", 1}, {"pos_z", 2}, {"Biso", 3},   {"Occ", 4},
-                                             {"alpha", 5}, {"tx", 6},    {"ty", 7},    {"tz", 8},     {"FW_11", 9},
-                                             {"FW_22", 10}, {"FW_33", 11}, {"FW_12", 12}, {"FW_31", 13}, {"FW_23", 14}};
+            static constexpr Kind kinds[] = {{"pos_x", 0},  {"pos_y", 1},  {"pos_z", 2},  {"Biso", 3},
+                                             {"Occ", 4},    {"alpha", 5},  {"tx", 6},     {"ty", 7},
+                                             {"tz", 8},     {"FW_11", 9},  {"FW_22", 10}, {"FW_33", 11},
+                                             {"FW_12", 12}, {"FW_31", 13}, {"FW_23", 14}};
             for (const Kind& kd : kinds) {
                 if (!Starts(name, kd.word)) continue;
                 const int p = Field(name, kd.word.size()), q = Field(name, kd.word.size() + 2);
@@ -127,23 +145,42 @@ void APPLY_REFINED_VALUES(Strativ_Job& job, std::span<const float> values) {
                 if (kd.what <= 4) {
                     if (p > Max_Atoms || q > Max_Layers) break;
                     const std::size_t L = std::size_t(q - 1), A = std::size_t(p - 1);
-                    if (kd.what <= 2) m.atom_pos[L][A][std::size_t(kd.what)] = double(v) * m.pi2;
-                    else if (kd.what == 3) m.atom_Biso[L][A] = v;
-                    else m.atom_occ[L][A] = v;
+                    if (kd.what <= 2)
+                        m.atom_pos[L][A][std::size_t(kd.what)] = double(v) * m.pi2;
+                    else if (kd.what == 3)
+                        m.atom_Biso[L][A] = v;
+                    else
+                        m.atom_occ[L][A] = v;
                 } else {
                     if (p > Max_Layers || q > Max_Layers) break;
                     const std::size_t i = std::size_t(p - 1), j = std::size_t(q - 1);
                     switch (kd.what) {
-                        case 5: m.alpha_ij[i][j] = v; break;
+                        case 5:
+                            m.alpha_ij[i][j] = v;
+                            break;
                         case 6:
                         case 7:
-                        case 8: m.R_ij[i][j][std::size_t(kd.what - 6)] = v; break;
-                        case 9: m.C11[i][j] = v; break;
-                        case 10: m.C22[i][j] = v; break;
-                        case 11: m.C33[i][j] = v; break;
-                        case 12: m.C12[i][j] = v; break;
-                        case 13: m.C13[i][j] = v; break;
-                        default: m.C23[i][j] = v; break;
+                        case 8:
+                            m.R_ij[i][j][std::size_t(kd.what - 6)] = v;
+                            break;
+                        case 9:
+                            m.C11[i][j] = v;
+                            break;
+                        case 10:
+                            m.C22[i][j] = v;
+                            break;
+                        case 11:
+                            m.C33[i][j] = v;
+                            break;
+                        case 12:
+                            m.C12[i][j] = v;
+                            break;
+                        case 13:
+                            m.C13[i][j] = v;
+                            break;
+                        default:
+                            m.C23[i][j] = v;
+                            break;
                     }
                 }
                 break;

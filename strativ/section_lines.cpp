@@ -21,7 +21,9 @@ std::string_view Left(std::string_view text) {
     return text.substr(i, n - i);
 }
 
-bool Contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view word) {
+    return text.find(word) != std::string_view::npos;
+}
 bool Starts_With(std::string_view text, std::string_view word) { return text.substr(0, word.size()) == word; }
 
 std::pair<int, int> Section_Range(const Strativ_Job& job, Section s) {
@@ -55,7 +57,8 @@ bool Section_Reader::Next_Keyword(Keyword_Line& kl) {
         const std::string work = Upper(raw);
         const std::size_t blank = work.find_first_of(" \t");
         kl.keyword = work.substr(0, blank == std::string::npos ? work.size() : blank).substr(0, 25);
-        kl.args = blank == std::string::npos ? std::string() : std::string(Left(std::string_view(work).substr(blank)));
+        kl.args = blank == std::string::npos ? std::string()
+                                             : std::string(Left(std::string_view(work).substr(blank)));
         while (!kl.args.empty() && kl.args.back() == ' ') kl.args.pop_back();
         return true;
     }

@@ -32,7 +32,7 @@ struct Keyword_Line {
 };
 
 class Section_Reader {
-public:
+  public:
     Section_Reader(Strativ_Job& job, Section s);
 
     // The next keyword line; blank and comment lines ("!", "{") are passed.
@@ -52,7 +52,7 @@ public:
 
     Strativ_Job& job;
 
-private:
+  private:
     int next_, last_;
 };
 

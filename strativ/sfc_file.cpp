@@ -104,7 +104,8 @@ bool READ_SFC_FILE(Strativ_Job& job) {
     int count = 0;
     for (int l = 0; l < std::min(m.n_unique_layers, Max_Layers); ++l) {
         for (int a = 0; a < std::min(m.layer_n_atoms[std::size_t(l)], Max_Atoms); ++a) {
-            const std::string name = LTCX_Text::Fixed_Text(Detail::Upper(m.atom_name[std::size_t(l)][std::size_t(a)]), 4);
+            const std::string name =
+                LTCX_Text::Fixed_Text(Detail::Upper(m.atom_name[std::size_t(l)][std::size_t(a)]), 4);
             int t = 0;
             for (int q = 0; q < count; ++q)
                 if (s.atom_type_name[std::size_t(q)] == name) t = q + 1;
@@ -113,8 +114,8 @@ bool READ_SFC_FILE(Strativ_Job& job) {
                     out << "  => There are too many types of atoms in layer " << Fmt_I(l + 1, 2) << '\n';
                     out << " => Atoms recorded so far are:\n";
                     for (int q = 0; q < Max_Atom_Types; ++q)
-                        out << "        Atom type " << Fmt_I(q + 1, 2) << "   " << s.atom_type_name[std::size_t(q)]
-                            << '\n';
+                        out << "        Atom type " << Fmt_I(q + 1, 2) << "   "
+                            << s.atom_type_name[std::size_t(q)] << '\n';
                     out << "  => Maximum number of types allowed is " << Fmt_I(Max_Atom_Types, 2) << '\n';
                     s.n_atom_types = count;
                     return false;
@@ -182,8 +183,8 @@ bool READ_SFC_FILE(Strativ_Job& job) {
     bool all = true;
     for (int q = 0; q < count; ++q) {
         if (found[std::size_t(q)]) continue;
-        out << "  => ERROR: Data for atom '" << s.atom_type_name[std::size_t(q)] << "' NOT FOUND IN FILE '" << path
-            << "'\n";
+        out << "  => ERROR: Data for atom '" << s.atom_type_name[std::size_t(q)] << "' NOT FOUND IN FILE '"
+            << path << "'\n";
         ATOMS(job);
         all = false;
     }

@@ -26,20 +26,20 @@ namespace Strativ {
 
 // ---- limits -------------------------------------------------------------
 
-inline constexpr int Max_Layers = 20;         // layer types
-inline constexpr int Max_Atoms = 200;         // atoms per fundamental layer
-inline constexpr int Max_Atom_Types = 20;     // scattering-factor types
-inline constexpr int Max_Sequence = 5000;     // explicit layer sequence
-inline constexpr int Max_Cheb = 24;           // Chebyshev background terms
-inline constexpr int Max_Bgr_Patterns = 15;   // background patterns
-inline constexpr int Max_Global = 56;         // 17 named + 24 + 15
-inline constexpr int Max_Refined = 300;       // items of the refined list
-inline constexpr int Max_Free = 3000;         // refinement numbers (names of the LSQ state)
-inline constexpr int Max_Kvw_Cmd = 40;        // KVW_CMD lines
-inline constexpr int Max_Aver_Layers = 32;    // CALCAVERCELL entries (n + 1)
-inline constexpr int Max_Excluded = 100;      // excluded 2theta regions
-inline constexpr int Max_Streaks = 100;       // streaks of one job
-inline constexpr int Max_Spectrum = 200001;   // points of a calculated spectrum
+inline constexpr int Max_Layers = 20;            // layer types
+inline constexpr int Max_Atoms = 200;            // atoms per fundamental layer
+inline constexpr int Max_Atom_Types = 20;        // scattering-factor types
+inline constexpr int Max_Sequence = 5000;        // explicit layer sequence
+inline constexpr int Max_Cheb = 24;              // Chebyshev background terms
+inline constexpr int Max_Bgr_Patterns = 15;      // background patterns
+inline constexpr int Max_Global = 56;            // 17 named + 24 + 15
+inline constexpr int Max_Refined = 300;          // items of the refined list
+inline constexpr int Max_Free = 3000;            // refinement numbers (names of the LSQ state)
+inline constexpr int Max_Kvw_Cmd = 40;           // KVW_CMD lines
+inline constexpr int Max_Aver_Layers = 32;       // CALCAVERCELL entries (n + 1)
+inline constexpr int Max_Excluded = 100;         // excluded 2theta regions
+inline constexpr int Max_Streaks = 100;          // streaks of one job
+inline constexpr int Max_Spectrum = 200001;      // points of a calculated spectrum
 inline constexpr int Finite_Layer_Limit = 1023;  // l_cnt from here on: infinite crystal
 
 template <class T>
@@ -80,7 +80,8 @@ struct STACK_INPUT {
     int n_seq_lines = 0;
     int n_bgr_patterns = 0;
     int n_cheb = 0;
-    bool recursive = false, explicit_ = false, finite_width = false, infinite_stack = false, trim_origin = false;
+    bool recursive = false, explicit_ = false, finite_width = false, infinite_stack = false,
+         trim_origin = false;
     bool bgr_patterns_given = false, bgr_interp = false, cheb_given = false;
     Atom_Table<std::string> atom_name{};
     std::array<std::string, Max_Bgr_Patterns> bgr_pattern_file{}, bgr_hkl_file{};
@@ -137,7 +138,7 @@ struct Local_Optimizer_Settings {
 struct Calc_Settings {
     int opt_mode = 0;
     int calc_type = 0;
-    double th2_min = 0, th2_max = 0, d_theta = 0;  // radians; d_theta half the 2theta step
+    double th2_min = 0, th2_max = 0, d_theta = 0;   // radians; d_theta half the 2theta step
     float thmin_sp = 0, thmax_sp = 0, step_sp = 0;  // degrees 2theta
     int n_points = 0;
     int i_plane = 0;
@@ -192,7 +193,8 @@ struct STACK_MODEL {
     double lambda = 0, lambda2 = 0, ratio = 0;
     int broadening = 0;
     double cell_a = 0, cell_b = 0, cell_c = 0, cell_gamma = 0;
-    double recip_a2 = 0, recip_b2 = 0, recip_c2 = 0, recip_ab_cos = 0, recip_ab = 0, recip_bc = 0, recip_ca = 0;
+    double recip_a2 = 0, recip_b2 = 0, recip_c2 = 0, recip_ab_cos = 0, recip_ab = 0, recip_bc = 0,
+           recip_ca = 0;
     std::string point_group;  // 12 characters
     int point_group_no = 0;
     double symm_tolerance = 0;
@@ -210,7 +212,8 @@ struct STACK_MODEL {
     Pair_Table<double> alpha_ij{};
     Pair_Table<Vec3d> R_ij{};
     Pair_Table<double> C11{}, C22{}, C33{}, C12{}, C13{}, C23{};
-    bool recursive = false, explicit_ = false, finite_width = false, infinite_stack = false, trim_origin = false;
+    bool recursive = false, explicit_ = false, finite_width = false, infinite_stack = false,
+         trim_origin = false;
     bool explicit_random = false, explicit_semirandom = false, explicit_specific = false;
     bool random_stacking = false;
     int seq_first = 0, seq_last = 0, seq_layer_a = 0, seq_layer_b = 0;
@@ -291,8 +294,16 @@ struct Not_Yet_Built : std::runtime_error {
 // ---- the input file -----------------------------------------------------
 
 // Section order of the input file.
-enum Section : int { S_Title, S_Instrumental, S_Structural, S_Layer, S_Stacking, S_Transitions, S_Calculation,
-                     S_Experimental };
+enum Section : int {
+    S_Title,
+    S_Instrumental,
+    S_Structural,
+    S_Layer,
+    S_Stacking,
+    S_Transitions,
+    S_Calculation,
+    S_Experimental
+};
 
 bool READ_INPUT_FILE(Strativ_Job& job, std::string_view name);
 // Same, on lines already in memory (the fuzz target and tests).
@@ -349,8 +360,10 @@ void GOSPEC(Strativ_Job& job, std::string_view input_file, std::string_view out_
 void CALC_STREAK(Strativ_Job& job, std::string_view input_file, std::string_view out_file, bool& ok);
 void CALC_SADP(Strativ_Job& job, std::string_view input_file, std::string_view out_file, bool& ok);
 void READ_BGR_PATTERNS(Strativ_Job& job);
-void MODEL_FUNCTION(Strativ_Job& job, int m, int n, std::span<const float> x, std::span<float> fvec, int& iflag);
-void WRITE_STACK_PRF(Strativ_Job& job, std::ostream& out, const LTCX_Diffraction_Patterns::Diffraction_Pattern& pat);
+void MODEL_FUNCTION(Strativ_Job& job, int m, int n, std::span<const float> x, std::span<float> fvec,
+                    int& iflag);
+void WRITE_STACK_PRF(Strativ_Job& job, std::ostream& out,
+                     const LTCX_Diffraction_Patterns::Diffraction_Pattern& pat);
 void WRITE_STACK_KVW(Strativ_Job& job, std::ostream& out);
 void WRITE_INPUT_FILE(Strativ_Job& job, std::ostream& out);
 void CIF_TO_INPUT_TEMPLATE(Strativ_Job& job, std::string_view cif_file, int n_layers, float thickness);

@@ -22,8 +22,8 @@ struct Run_Dir {
     std::string korvel;
     bool had_korvel = false;
     explicit Run_Dir(std::string input = "") : in(std::move(input)) {
-        dir = fs::temp_directory_path() / ("strativ_frame_" + std::to_string(::getpid()) + "_" +
-                                           std::to_string(std::rand()));
+        dir = fs::temp_directory_path() /
+              ("strativ_frame_" + std::to_string(::getpid()) + "_" + std::to_string(std::rand()));
         fs::create_directories(dir);
         MC::Console() = {&out, &in, true};
         if (const char* k = std::getenv("KORVEL")) had_korvel = true, korvel = k;
@@ -32,8 +32,10 @@ struct Run_Dir {
     }
     ~Run_Dir() {
         MC::Console() = saved;
-        if (had_korvel) ::setenv("KORVEL", korvel.c_str(), 1);
-        else ::unsetenv("KORVEL");
+        if (had_korvel)
+            ::setenv("KORVEL", korvel.c_str(), 1);
+        else
+            ::unsetenv("KORVEL");
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -55,8 +57,9 @@ TEST(RunFrame, ASimulationReadsEverythingThenStopsAtTheFirstEngineStep) {
     const std::string out = r.out.str();
     EXPECT_NE(out.find(" => Structure input file read in\n"), std::string::npos) << out;
     EXPECT_NE(out.find(" => Scattering factor data read in.\n"), std::string::npos) << out;
-    EXPECT_NE(out.find(" => Not yet built: CHK_SYM\n => STRATIV was terminated abnormally!\n => Total CPU-time: "),
-              std::string::npos)
+    EXPECT_NE(
+        out.find(" => Not yet built: CHK_SYM\n => STRATIV was terminated abnormally!\n => Total CPU-time: "),
+        std::string::npos)
         << out;
     EXPECT_NE(out.find(" => Press <Enter> to finish ..."), std::string::npos);
     ASSERT_TRUE(r.Has("clay_1.out"));  // the listing is kept whatever the end
@@ -97,7 +100,8 @@ TEST(RunFrame, NamesOfTheOutputs) {
     }
     {
         Run_Dir r;
-        const std::string input = r.Put("my_new.stvx", Edit(Clay(), "SIMULATION", "SIMULATION\nREPLACE_FILES"));
+        const std::string input =
+            r.Put("my_new.stvx", Edit(Clay(), "SIMULATION", "SIMULATION\nREPLACE_FILES"));
         r.Put("my.out", "replaced");
         EXPECT_EQ(r.Run({"--no-wait", input}), 1);
         EXPECT_NE(r.Text("my.out"), "replaced");
@@ -130,8 +134,8 @@ TEST(RunFrame, CommandLineAndStartFailures) {
         ::setenv("KORVEL", (r.dir / "nowhere").string().c_str(), 1);
         const std::string input = r.Put("clay.stvx", Clay());
         EXPECT_EQ(r.Run({"--no-wait", input}), 1);
-        EXPECT_NE(r.out.str().find(" => ERROR: the scattering factor file " + (r.dir / "nowhere" / "data.sfc").string() +
-                                   " does not exist"),
+        EXPECT_NE(r.out.str().find(" => ERROR: the scattering factor file " +
+                                   (r.dir / "nowhere" / "data.sfc").string() + " does not exist"),
                   std::string::npos)
             << r.out.str();
         EXPECT_FALSE(r.Has("clay_1.out"));
@@ -141,7 +145,8 @@ TEST(RunFrame, CommandLineAndStartFailures) {
         const std::string input = r.Put("typed.stvx", Clay());
         r.in.str("  " + input + "\n");
         EXPECT_EQ(r.Run({"--no-wait"}), 1);
-        EXPECT_NE(r.out.str().find(" => Enter the complete name of the structure input file: "), std::string::npos);
+        EXPECT_NE(r.out.str().find(" => Enter the complete name of the structure input file: "),
+                  std::string::npos);
         EXPECT_TRUE(r.Has("typed_1.out"));
     }
 }
@@ -149,11 +154,11 @@ TEST(RunFrame, CommandLineAndStartFailures) {
 TEST(RunFrame, ARefinementReadsItsObservedPatternFirst) {
     Run_Dir r;
     r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n5.2 30 5\n5.3 40 6\n5.4 50 7\n");
-    const std::string input = r.Put(
-        "fit.stvx", Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
-                         "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " +
-                             (r.dir / "obs.dat").string() + " 2.0 11.0\nFFORMAT XYSIGMA\nBGRINTER " +
-                             (r.dir / "nothing.bgr").string() + "\n"));
+    const std::string input =
+        r.Put("fit.stvx", Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                               "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " +
+                                   (r.dir / "obs.dat").string() + " 2.0 11.0\nFFORMAT XYSIGMA\nBGRINTER " +
+                                   (r.dir / "nothing.bgr").string() + "\n"));
     auto job = std::make_unique<Strativ::Strativ_Job>();
     EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 1);
     const std::string out = r.out.str();
@@ -164,26 +169,32 @@ TEST(RunFrame, ARefinementReadsItsObservedPatternFirst) {
     const Strativ::Calc_Settings& c = job->calc;
     EXPECT_EQ(job->data.observed_pattern.npts, 5);
     EXPECT_EQ(c.n_points, 5);
-    EXPECT_FLOAT_EQ(c.thmin_sp, 5.0f); EXPECT_FLOAT_EQ(c.thmax_sp, 5.4f);
+    EXPECT_FLOAT_EQ(c.thmin_sp, 5.0f);
+    EXPECT_FLOAT_EQ(c.thmax_sp, 5.4f);
     EXPECT_NEAR(c.d_theta, 0.05 * 0.017453292519943295, 1e-8);
     // The least-squares start: one free parameter, the scale factor.
-    EXPECT_EQ(job->tables.n_free, 1); EXPECT_EQ(c.lsq_conditions.nfree, 1); EXPECT_EQ(c.lsq_state.np, 1);
-    EXPECT_EQ(c.lsq_state.pv[0], 2.0f); EXPECT_EQ(c.lsq_state.code[0], 1);
+    EXPECT_EQ(job->tables.n_free, 1);
+    EXPECT_EQ(c.lsq_conditions.nfree, 1);
+    EXPECT_EQ(c.lsq_state.np, 1);
+    EXPECT_EQ(c.lsq_state.pv[0], 2.0f);
+    EXPECT_EQ(c.lsq_state.code[0], 1);
     EXPECT_EQ(job->refine.refine_structure, 0);
 }
 
 TEST(RunFrame, NothingRefinedIsAWarningOnly) {
     Run_Dir r;
     r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n");
-    const std::string input = r.Put(
-        "fit.stvx", Edit(Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
-                              "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " +
-                                  (r.dir / "obs.dat").string() + " 2.0 0.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n"),
-                         "   0.00 0.00 0.00 0.00\nSYMM", "   0.00 0.00 21.0 31.0\nSYMM"));
+    const std::string input =
+        r.Put("fit.stvx",
+              Edit(Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                        "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " +
+                            (r.dir / "obs.dat").string() + " 2.0 0.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n"),
+                   "   0.00 0.00 0.00 0.00\nSYMM", "   0.00 0.00 21.0 31.0\nSYMM"));
     auto job = std::make_unique<Strativ::Strativ_Job>();
     EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 1);
     EXPECT_EQ(r.out.str().find("No parameters are being refined"), std::string::npos);
-    EXPECT_EQ(job->refine.refine_cell, 1); EXPECT_EQ(job->refine.refine_structure, 1);
+    EXPECT_EQ(job->refine.refine_cell, 1);
+    EXPECT_EQ(job->refine.refine_structure, 1);
     EXPECT_EQ(job->refine.refine_transitions, 0);
     Run_Dir s;
     s.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n");

@@ -39,14 +39,14 @@ TEST(RefinementCodes, NumbersMultipliersGapsAndAutomaticNumbers) {
         int n_free;
     };
     const Case cases[] = {
-        {{21.0f}, {{1, 1.0f}}, 1},                                 // 2 moves into the gap 1
+        {{21.0f}, {{1, 1.0f}}, 1},  // 2 moves into the gap 1
         {{11.0f, 21.0f, 12.0f}, {{1, 1.0f}, {2, 1.0f}, {1, 2.0f}}, 2},
         {{21.0f, -30.5f, 11.0f}, {{2, 1.0f}, {3, -0.5f}, {1, 1.0f}}, 3},
-        {{21.0f, -30.5f}, {{2, 1.0f}, {1, -0.5f}}, 2},             // 3 closes the gap 1
-        {{31.0f, 1.0f}, {{2, 1.0f}, {1, 1.0f}}, 2},                // 1 takes gap 1, 3 moves to 2
-        {{1.0f, 1.0f}, {{1, 1.0f}, {2, 1.0f}}, 2},                 // as if 11.00 and 21.00
+        {{21.0f, -30.5f}, {{2, 1.0f}, {1, -0.5f}}, 2},  // 3 closes the gap 1
+        {{31.0f, 1.0f}, {{2, 1.0f}, {1, 1.0f}}, 2},     // 1 takes gap 1, 3 moves to 2
+        {{1.0f, 1.0f}, {{1, 1.0f}, {2, 1.0f}}, 2},      // as if 11.00 and 21.00
         {{0.0005f, -1.0f, 1.5f, 2.0f}, {{0, 0.0005f}, {1, -1.0f}, {2, 0.5f}, {3, 1.0f}}, 3},
-        {{10.0f}, {{1, 0.0f}}, 1},                                 // number 1, multiplier 0
+        {{10.0f}, {{1, 0.0f}}, 1},  // number 1, multiplier 0
         {{0.0f, 0.0f}, {{0, 0.0f}, {0, 0.0f}}, 0},
         {{51.0f, 11.0f, 1.0f}, {{3, 1.0f}, {1, 1.0f}, {2, 1.0f}}, 3},
     };
@@ -56,7 +56,8 @@ TEST(RefinementCodes, NumbersMultipliersGapsAndAutomaticNumbers) {
         EXPECT_EQ(n_free, c.n_free) << c.codes[0];
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].number, c.expected[i].number) << "case " << c.codes[0] << " item " << i;
-            EXPECT_NEAR(got[i].multiplier, c.expected[i].multiplier, 1e-6) << "case " << c.codes[0] << " item " << i;
+            EXPECT_NEAR(got[i].multiplier, c.expected[i].multiplier, 1e-6)
+                << "case " << c.codes[0] << " item " << i;
         }
     }
 }
@@ -68,11 +69,11 @@ TEST(RefinementCodes, ListByNumberThenGroupWithNames) {
     j.input.n_cheb = 2, j.input.n_bgr_patterns = 1;
     auto& v = j.tables.global_par_value;
     auto& c = j.tables.global_par_code;
-    v[0] = 1.5f, c[0] = 11.0f;                  // Scale_Factor
-    v[10] = 2.46f, c[10] = 21.0f;               // cell_a
-    v[11] = 2.47f, c[11] = 21.0f;               // cell_b
-    v[18] = 7.0f, c[18] = 41.0f;                // ChebCoeff_02
-    v[19] = 0.5f, c[19] = 51.0f;                // Bkg_Scale_01
+    v[0] = 1.5f, c[0] = 11.0f;     // Scale_Factor
+    v[10] = 2.46f, c[10] = 21.0f;  // cell_a
+    v[11] = 2.47f, c[11] = 21.0f;  // cell_b
+    v[18] = 7.0f, c[18] = 41.0f;   // ChebCoeff_02
+    v[19] = 0.5f, c[19] = 51.0f;   // Bkg_Scale_01
     j.input.n_fund_layers = 1, j.input.layer_n_atoms[0] = 3;
     j.tables.atom_par_value[0][2][0] = 0.25f, j.tables.atom_par_code[0][2][0] = 31.0f;  // pos_x0301
     j.input.n_layers = 2;
@@ -80,8 +81,8 @@ TEST(RefinementCodes, ListByNumberThenGroupWithNames) {
     ASSERT_TRUE(Strativ::Number_Refinement_Codes(j));
     ASSERT_EQ(j.tables.n_free, 5);
     ASSERT_TRUE(Strativ::BUILD_REFINED_LIST(j, j.tables.n_free));
-    const char* names[] = {"Scale_Factor", "cell_a", "cell_b", "pos_x0301", "alpha0102", "ChebCoeff_02",
-                           "Bkg_Scale_01"};
+    const char* names[] = {"Scale_Factor", "cell_a",       "cell_b",      "pos_x0301",
+                           "alpha0102",    "ChebCoeff_02", "Bkg_Scale_01"};
     const int numbers[] = {1, 2, 2, 3, 3, 4, 5};
     ASSERT_EQ(j.input.n_refined, 7);
     for (int k = 0; k < 7; ++k) {
@@ -91,7 +92,7 @@ TEST(RefinementCodes, ListByNumberThenGroupWithNames) {
     EXPECT_EQ(j.input.free_value[1], 2.47f);  // the last item of number 2
     EXPECT_EQ(j.calc.lsq_state.nampar[1].substr(0, 6), "cell_b");
     EXPECT_EQ(j.calc.lsq_state.nampar[1].size(), 40u);
-    EXPECT_EQ(j.input.free_value[2], 0.3f);   // the transition comes after the atom
+    EXPECT_EQ(j.input.free_value[2], 0.3f);  // the transition comes after the atom
 }
 
 TEST(RefinementCodes, MoreItemsThanTheListHoldsAreRefused) {
@@ -173,8 +174,8 @@ TEST(RefinedValues, TransferKeepsUnitsAndApplyReachesEveryName) {
         // Only that quantity changed: every other target keeps its value.
         for (std::size_t q = 0; q < targets.size(); ++q)
             if (q != k) {
-                EXPECT_EQ(targets[q].second(*copy), targets[q].second(j)) << targets[k].first << " moved "
-                                                                          << targets[q].first;
+                EXPECT_EQ(targets[q].second(*copy), targets[q].second(j))
+                    << targets[k].first << " moved " << targets[q].first;
             }
     }
     // pos_z0203 leaves the same atom of another layer and the next atom alone.

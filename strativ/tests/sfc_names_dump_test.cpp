@@ -18,8 +18,8 @@ namespace {
 struct Temp_Dir {
     fs::path dir;
     Temp_Dir() {
-        dir = fs::temp_directory_path() / ("strativ_test_" + std::to_string(::getpid()) + "_" +
-                                           std::to_string(std::rand()));
+        dir = fs::temp_directory_path() /
+              ("strativ_test_" + std::to_string(::getpid()) + "_" + std::to_string(std::rand()));
         fs::create_directories(dir);
     }
     ~Temp_Dir() {
@@ -35,7 +35,8 @@ struct Temp_Dir {
 
 // One record of the file: name, nine X-ray fields, the neutron field and Z,
 // each written with a decimal point.
-std::string Record(std::string name, std::array<double, 9> a, std::optional<double> neutron, std::optional<int> z) {
+std::string Record(std::string name, std::array<double, 9> a, std::optional<double> neutron,
+                   std::optional<int> z) {
     std::string s = LTCX_Text::Fixed_Text(name, 4);
     for (double v : a) s += LTCX_Format::Fmt_F(v, 11, 6);
     if (neutron) s += LTCX_Format::Fmt_F(*neutron, 11, 6);
@@ -61,18 +62,21 @@ std::unique_ptr<Strativ::Strativ_Job> Model(const std::vector<std::string>& name
 
 TEST(ScatteringFactorFile, TypesRecordsAndRadiations) {
     Temp_Dir t;
-    const std::string text = "header line of the file\n" + Record("H", {0.49, 10.5, 0.32, 26.1, 0.14, 3.14, 0.04, 57.8, 0.003}, -0.3739, 1) +
-                             Record("FE", {11.77, 4.76, 7.36, 0.31, 3.52, 15.35, 2.30, 76.88, 1.04}, 0.945, 26) +
-                             Record("O", {3.05, 13.28, 2.29, 5.70, 1.55, 0.32, 0.87, 32.91, 0.25}, std::nullopt, std::nullopt) +
-                             Record("O", {9, 9, 9, 9, 9, 9, 9, 9, 9}, 9.0, 9) +
-                             "ZR  " + std::string(99, ' ') + "    1234567" + " 40\n";
+    const std::string text =
+        "header line of the file\n" +
+        Record("H", {0.49, 10.5, 0.32, 26.1, 0.14, 3.14, 0.04, 57.8, 0.003}, -0.3739, 1) +
+        Record("FE", {11.77, 4.76, 7.36, 0.31, 3.52, 15.35, 2.30, 76.88, 1.04}, 0.945, 26) +
+        Record("O", {3.05, 13.28, 2.29, 5.70, 1.55, 0.32, 0.87, 32.91, 0.25}, std::nullopt, std::nullopt) +
+        Record("O", {9, 9, 9, 9, 9, 9, 9, 9, 9}, 9.0, 9) + "ZR  " + std::string(99, ' ') + "    1234567" +
+        " 40\n";
     std::ostringstream console;
     auto job = Model({"Fe", "fe", "O", "FE", "Zr"}, Strativ::X_Ray, console);
     job->sfc_path = t.File("data.sfc", text);
     ASSERT_TRUE(Strativ::READ_SFC_FILE(*job)) << console.str();
     const Strativ::Scattering_Tables& s = job->sfc;
     EXPECT_EQ(s.n_atom_types, 3);
-    EXPECT_EQ(s.atom_type_name[0], "FE  "); EXPECT_EQ(s.atom_type_name[1], "O   ");
+    EXPECT_EQ(s.atom_type_name[0], "FE  ");
+    EXPECT_EQ(s.atom_type_name[1], "O   ");
     const std::array<int, 5> index = {1, 1, 2, 1, 3};
     for (int k = 0; k < 5; ++k) EXPECT_EQ(s.atom_type_index[0][std::size_t(k)], index[std::size_t(k)]);
     EXPECT_DOUBLE_EQ(s.xray_sf_coeff[0][1], 4.76);
@@ -86,13 +90,14 @@ TEST(ScatteringFactorFile, TypesRecordsAndRadiations) {
     ASSERT_TRUE(Strativ::READ_SFC_FILE(*neutron));
     EXPECT_DOUBLE_EQ(neutron->sfc.neutron_sf[0], 0.945);
     EXPECT_DOUBLE_EQ(neutron->sfc.neutron_sf[1], 1.234567);  // 6 implied decimals
-    EXPECT_EQ(neutron->sfc.xray_sf_coeff[0][0], 0.0);         // a neutron run takes only its field
+    EXPECT_EQ(neutron->sfc.xray_sf_coeff[0][0], 0.0);        // a neutron run takes only its field
 
     std::ostringstream c3;
     auto electron = Model({"Fe", "O"}, Strativ::Electron, c3);
     electron->sfc_path = job->sfc_path;
     ASSERT_TRUE(Strativ::READ_SFC_FILE(*electron));
-    EXPECT_EQ(electron->sfc.atomic_number[0], 26); EXPECT_EQ(electron->sfc.atomic_number[1], 0);
+    EXPECT_EQ(electron->sfc.atomic_number[0], 26);
+    EXPECT_EQ(electron->sfc.atomic_number[1], 0);
 
     std::ostringstream c4;
     auto empty = Model({}, Strativ::X_Ray, c4);
@@ -103,8 +108,8 @@ TEST(ScatteringFactorFile, TypesRecordsAndRadiations) {
 TEST(ScatteringFactorFile, FailuresAndTheListOfLegalTypes) {
     Temp_Dir t;
     std::string text = "no table before H\n";
-    const char* names[] = {"H",  "HE", "LI", "BE", "B",  "C",  "N",  "O",  "F",  "NE", "NA", "MG",
-                           "AL", "SI", "P",  "S",  "CL", "AR", "K",  "CA", "SC", "TI", "V"};
+    const char* names[] = {"H",  "HE", "LI", "BE", "B",  "C",  "N", "O",  "F",  "NE", "NA", "MG",
+                           "AL", "SI", "P",  "S",  "CL", "AR", "K", "CA", "SC", "TI", "V"};
     for (const char* n : names) text += Record(n, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 1.0, 1);
     const std::string path = t.File("my data.sfc", text);
     std::ostringstream console;
@@ -113,7 +118,8 @@ TEST(ScatteringFactorFile, FailuresAndTheListOfLegalTypes) {
     EXPECT_FALSE(Strativ::READ_SFC_FILE(*job));
     const std::string shown = path.substr(0, path.find(' '));  // the path up to its first blank
     const std::string out = console.str();
-    EXPECT_NE(out.find("  => ERROR: Data for atom 'XX  ' NOT FOUND IN FILE '" + shown + "'\n"), std::string::npos)
+    EXPECT_NE(out.find("  => ERROR: Data for atom 'XX  ' NOT FOUND IN FILE '" + shown + "'\n"),
+              std::string::npos)
         << out;
     const std::string listing = out.substr(out.find(" Legal atom types are: \n") + 24);
     const std::vector<std::string> rows = Lines(listing);
@@ -127,9 +133,10 @@ TEST(ScatteringFactorFile, FailuresAndTheListOfLegalTypes) {
     auto crowded = Model(many, Strativ::X_Ray, c2);
     crowded->sfc_path = path;
     EXPECT_FALSE(Strativ::READ_SFC_FILE(*crowded));
-    EXPECT_NE(c2.str().find("  => There are too many types of atoms in layer  1\n => Atoms recorded so far are:\n"
-                            "        Atom type  1   A0  \n"),
-              std::string::npos)
+    EXPECT_NE(
+        c2.str().find("  => There are too many types of atoms in layer  1\n => Atoms recorded so far are:\n"
+                      "        Atom type  1   A0  \n"),
+        std::string::npos)
         << c2.str();
     EXPECT_NE(c2.str().find("        Atom type 20   A19 \n  => Maximum number of types allowed is 20\n"),
               std::string::npos);
@@ -202,12 +209,17 @@ TEST(OutputNames, WordLengthAndBanner) {
     const std::vector<std::string> lines = Lines(out.str());
     const std::string rule = " " + std::string(54, '_');
     ASSERT_GE(lines.size(), 14u);
-    EXPECT_EQ(lines[0], rule); EXPECT_EQ(lines[1], std::string(55, ' ')); EXPECT_EQ(lines[2], std::string(28, ' '));
-    EXPECT_EQ(lines[3], rule); EXPECT_EQ(lines[4], rule);
-    EXPECT_EQ(lines[6], std::string(17, ' ')); EXPECT_EQ(lines[7], std::string(20, ' '));
+    EXPECT_EQ(lines[0], rule);
+    EXPECT_EQ(lines[1], std::string(55, ' '));
+    EXPECT_EQ(lines[2], std::string(28, ' '));
+    EXPECT_EQ(lines[3], rule);
+    EXPECT_EQ(lines[4], rule);
+    EXPECT_EQ(lines[6], std::string(17, ' '));
+    EXPECT_EQ(lines[7], std::string(20, ' '));
     EXPECT_EQ(lines[lines.size() - 4], std::string(32, ' '));
     EXPECT_EQ(lines[lines.size() - 3], rule);
-    EXPECT_EQ(lines[lines.size() - 2], ""); EXPECT_EQ(lines.back(), "");
+    EXPECT_EQ(lines[lines.size() - 2], "");
+    EXPECT_EQ(lines.back(), "");
 }
 
 TEST(ListingEcho, TheModelFileAsGolden) {
@@ -236,40 +248,52 @@ TEST(ListingEcho, EdgeCases) {
         Strativ::DUMP(*r, "x.stvx", listing);
         return std::make_pair(listing.str(), r.console.str());
     };
-    const auto [inf, screen] = dump(Edit(Clay(), "LWIDTH 500.0 500.0\n   0.00 0.00", "LWIDTH INFINITE"), [](auto&) {});
+    const auto [inf, screen] =
+        dump(Edit(Clay(), "LWIDTH 500.0 500.0\n   0.00 0.00", "LWIDTH INFINITE"), [](auto&) {});
     EXPECT_NE(inf.find("\n Layers are to be treated as having infinite lateral width.\n"), std::string::npos);
     EXPECT_EQ(inf.find("width along"), std::string::npos);
     EXPECT_EQ(screen, " => Layers are to be treated as having infinite lateral width.\n");
-    const auto wide = dump(Clay(), [](Strativ::Strativ_Job& j) { j.model.diameter_a = 20000, j.model.diameter_b = 500; });
+    const auto wide =
+        dump(Clay(), [](Strativ::Strativ_Job& j) { j.model.diameter_a = 20000, j.model.diameter_b = 500; });
     EXPECT_EQ(wide.first.find("width along"), std::string::npos);
     // Two layer types: layer 1 holds C and O, layer 2 one C: average 2/3 and 1/3.
     std::string two = Edit(Clay(), "LSYM CENTROSYMMETRIC", "LSYM NONE");
     two = Edit(two, "ATOM C 2 1/3 2/3", "ATOM O 2 1/3 2/3");
     two = Edit(two, "LAYER 2 = 1", "LAYER 2\nLSYM NONE\nATOM C 3 0 0 0.5 1.0 1.0\n 0 0 0 0 0");
-    const auto avg = dump(two, [](Strativ::Strativ_Job& j) { j.model.existence_prob[0] = j.model.existence_prob[1] = 0.5; });
+    const auto avg = dump(
+        two, [](Strativ::Strativ_Job& j) { j.model.existence_prob[0] = j.model.existence_prob[1] = 0.5; });
     EXPECT_NE(avg.first.find("                       C   : 0.6667\n                       O   : 0.3333\n"),
               std::string::npos)
         << avg.first;
     // A centrosymmetric layer with one atom of occupancy 0.5 holds one atom.
-    const auto half = dump(Edit(Edit(Clay(), "ATOM C 2 1/3 2/3 0.0 1.0 1.0\n   0.00 0.00 0.00 0.00 0.00\n", ""),
-                                "0.0 1.0 1.0", "0.0 1.0 0.5"),
-                           [](auto&) {});
+    const auto half =
+        dump(Edit(Edit(Clay(), "ATOM C 2 1/3 2/3 0.0 1.0 1.0\n   0.00 0.00 0.00 0.00 0.00\n", ""),
+                  "0.0 1.0 1.0", "0.0 1.0 0.5"),
+             [](auto&) {});
     EXPECT_NE(half.first.find("                       C   :   1.00\n"), std::string::npos);
     // An explicit sequence of 60 layers: lines of 25, 25 and 10.
     std::string seq = "EXPLICIT\nSPECIFIC\n";
     for (int k = 0; k < 60; ++k) seq += "1 ";
     const auto exp = dump(Edit(Clay(), "RECURSIVE\n200\n   0.00\n", seq + "\n"), [](auto&) {});
-    const std::string ones25 = [] { std::string s = " "; for (int k = 0; k < 25; ++k) s += "  1"; return s; }();
-    EXPECT_NE(exp.first.find(" Sequencing is defined EXPLICITLY by the user.\n Sequence for   60 layers is:\n" +
-                             ones25 + "\n" + ones25 + "\n" + ones25.substr(0, 31) + "\n"),
-              std::string::npos)
+    const std::string ones25 = [] {
+        std::string s = " ";
+        for (int k = 0; k < 25; ++k) s += "  1";
+        return s;
+    }();
+    EXPECT_NE(
+        exp.first.find(" Sequencing is defined EXPLICITLY by the user.\n Sequence for   60 layers is:\n" +
+                       ones25 + "\n" + ones25 + "\n" + ones25.substr(0, 31) + "\n"),
+        std::string::npos)
         << exp.first;
     EXPECT_EQ(exp.first.find("Average crystal composition"), std::string::npos);
-    const auto none = dump(Edit(Clay(), "PSEUDO-VOIGT 0.1 -0.036 0.009 0.0 5000.0 5000.0 TRIM", "PSEUDO-VOIGT 0.1 -0.036 0.009 0.0 5000.0 5000.0"),
+    const auto none = dump(Edit(Clay(), "PSEUDO-VOIGT 0.1 -0.036 0.009 0.0 5000.0 5000.0 TRIM",
+                                "PSEUDO-VOIGT 0.1 -0.036 0.009 0.0 5000.0 5000.0"),
                            [](Strativ::Strativ_Job& j) { j.model.broadening = 0; });
     EXPECT_EQ(none.first.find("Intensity near origin"), std::string::npos);
     EXPECT_EQ(none.first.find("parameters:"), std::string::npos);
-    const auto streak = dump(Edit(Clay(), "POWDER 5.0 80.0 0.02", "STREAK 1 1 0 0.0 10.0 0.01"), [](auto&) {});
-    EXPECT_NE(streak.first.find(" !Selected Area Diffraction Pattern:: i_plane, l_upper, loglin, brightness\nSADP"),
-              std::string::npos);
+    const auto streak =
+        dump(Edit(Clay(), "POWDER 5.0 80.0 0.02", "STREAK 1 1 0 0.0 10.0 0.01"), [](auto&) {});
+    EXPECT_NE(
+        streak.first.find(" !Selected Area Diffraction Pattern:: i_plane, l_upper, loglin, brightness\nSADP"),
+        std::string::npos);
 }

@@ -12,7 +12,9 @@
 
 namespace Strativ_Test {
 
-inline std::string Fixture_Path(const std::string& name) { return std::string(KORVEL_TEST_DATA) + "/" + name; }
+inline std::string Fixture_Path(const std::string& name) {
+    return std::string(KORVEL_TEST_DATA) + "/" + name;
+}
 inline std::string Sfc_Data_Path() { return std::string(KORVEL_TEST_DATA) + "/../../../data/data.sfc"; }
 
 inline std::string Read_Text(const std::string& path) {
