@@ -141,6 +141,18 @@ TEST(RunFrame, CommandLineAndStartFailures) {
         EXPECT_FALSE(r.Has("clay_1.out"));
     }
     {
+        Run_Dir r;  // a folder ending in its separator gets no second one; no KORVEL: the current folder
+        const std::string input = r.Put("clay.stvx", Clay());
+        ::setenv("KORVEL", (r.dir.string() + "/").c_str(), 1);
+        EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+        EXPECT_NE(r.out.str().find("file " + r.dir.string() + "/data.sfc does not exist"), std::string::npos);
+        ::unsetenv("KORVEL");
+        if (!fs::exists("data.sfc")) {
+            EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+            EXPECT_NE(r.out.str().find("file data.sfc does not exist"), std::string::npos);
+        }
+    }
+    {
         Run_Dir r;  // the name typed at the prompt
         const std::string input = r.Put("typed.stvx", Clay());
         r.in.str("  " + input + "\n");
