@@ -99,7 +99,6 @@ bool READ_SFC_FILE(Strativ_Job& job) {
     const STACK_MODEL& m = job.model;
     const std::string path = Shown_Path(job);
     out << " => Reading scattering factor datafile'" << path << "'. . .\n";
-    std::array<bool, Max_Atom_Types> found{};
     s.atom_type_name.fill(std::string(4, ' '));
     int count = 0;
     for (int l = 0; l < std::min(m.n_unique_layers, Max_Layers); ++l) {
@@ -128,11 +127,21 @@ bool READ_SFC_FILE(Strativ_Job& job) {
     }
     s.n_atom_types = count;
 
-    std::ifstream in(LTCX_Files::To_Path(job.sfc_path), std::ios::binary);
-    if (!in) {
+    std::ifstream file(LTCX_Files::To_Path(job.sfc_path), std::ios::binary);
+    if (!file) {
         out << " => Unable to open scattering factor file '" << path << "'.\n";
         return false;
     }
+    return READ_SFC_RECORDS(job, file);
+}
+
+bool READ_SFC_RECORDS(Strativ_Job& job, std::istream& in) {
+    std::ostream& out = job.Console();
+    Scattering_Tables& s = job.sfc;
+    const STACK_MODEL& m = job.model;
+    const std::string path = Shown_Path(job);
+    const int count = s.n_atom_types;
+    std::array<bool, Max_Atom_Types> found{};
     std::string line;
     int n_found = 0, line_number = 0;
     while (n_found < count && std::getline(in, line)) {

@@ -334,6 +334,9 @@ void APPLY_REFINED_VALUES(Strativ_Job& job, std::span<const float> values);
 // ---- scattering factors, output names, banner, listing echo -------------
 
 bool READ_SFC_FILE(Strativ_Job& job);
+// The records part of READ_SFC_FILE, on an open stream, once the atom types
+// are numbered (the fuzz target reads bytes through it).
+bool READ_SFC_RECORDS(Strativ_Job& job, std::istream& in);
 void ATOMS(Strativ_Job& job);
 // Without replacement the first free name stem_1 ... stem_999; false (with
 // the message) when all of them exist.
