@@ -73,21 +73,18 @@ List_Input::Item List_Input::Next(std::string& token, bool word) {
     return Item::value;
 }
 
+namespace {
+
+// The value of one token: an integer written as one (2.0 is no layer
+// count), a finite real, or the word itself.
+bool Convert(const std::string& token, std::string& v) {
+    v = token;
+    return true;
+}
 template <class T>
-bool List_Input::Get_Value(T& v) {
-    std::string token;
-    switch (Next(token)) {
-        case Item::end:
-            return false;
-        case Item::null:
-        case Item::slash:
-            return true;
-        case Item::value:
-            break;
-    }
+bool Convert(const std::string& token, T& v) {
     T value{};
     if constexpr (std::is_integral_v<T>) {
-        // An integer is written as one: 2.0 is no layer count.
         const char* first = token.data();
         const char* last = first + token.size();
         if (first < last && *first == '+') ++first;
@@ -100,30 +97,24 @@ bool List_Input::Get_Value(T& v) {
     return true;
 }
 
-bool List_Input::Get(std::string& v) {
+}  // namespace
+
+// An empty value or a slash leaves the variable as it is; the end of the
+// text fails the read.
+template <class T>
+bool List_Input::Get_Value(T& v) {
     std::string token;
-    switch (Next(token, true)) {
-        case Item::end:
-            return false;
-        case Item::null:
-        case Item::slash:
-            return true;
-        case Item::value:
-            break;
-    }
-    v = token;
-    return true;
+    const Item item = Next(token, std::is_same_v<T, std::string>);
+    if (item != Item::value) return item != Item::end;
+    return Convert(token, v);
 }
+
+bool List_Input::Get(std::string& v) { return Get_Value(v); }
 
 template <class T>
 bool List_Input::Get_Written(T& v) {
     std::string token;
-    if (Next(token) != Item::value) return false;
-    T value = v;
-    List_Input one(token);
-    if (!one.Get_Value(value)) return false;
-    v = value;
-    return true;
+    return Next(token) == Item::value && Convert(token, v);
 }
 
 template bool List_Input::Get_Written<int>(int&);
@@ -131,5 +122,6 @@ template bool List_Input::Get_Written<float>(float&);
 template bool List_Input::Get_Value<int>(int&);
 template bool List_Input::Get_Value<float>(float&);
 template bool List_Input::Get_Value<double>(double&);
+template bool List_Input::Get_Value<std::string>(std::string&);
 
 }  // namespace Strativ
