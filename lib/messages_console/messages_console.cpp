@@ -58,6 +58,13 @@ void Print_Error(std::string_view message, std::ostream* unit, std::optional<std
     throw Fatal_Error(std::string(Trimmed(message)));
 }
 
+void Finish_Program(int exit_code) {
+    *Console().out << " => Press <Enter> to finish ..." << std::flush;
+    Read_Line();
+    *Console().out << '\n' << std::flush;
+    throw Program_Finished{exit_code};
+}
+
 Console_Arguments Split_Console_Options(std::span<const std::string> all) {
     Console_Arguments c;
     for (const std::string& a : all) {

@@ -45,6 +45,16 @@ void Print_Text(std::string_view text);
 void Print_Error(std::string_view message, std::ostream* unit = nullptr,
                  std::optional<std::string_view> routine = std::nullopt, bool fatal = false);
 
+// The end of a program: thrown by Finish_Program, caught by the program's
+// main (or by a test), which returns the exit code.
+struct Program_Finished {
+    int exit_code = 0;
+};
+// " => Press <Enter> to finish ..." on the console, the wait (which the
+// no-wait mode and the end of input end), then the end of the program with
+// exit_code: 0 after a normal end, 1 after an abnormal one or a fatal error.
+[[noreturn]] void Finish_Program(int exit_code = 0);
+
 // The words of a console program's command line with the options every
 // console program takes out of them: "--no-wait" (no pause for Enter);
 // any other "--word" is misuse, named in misuse_text.

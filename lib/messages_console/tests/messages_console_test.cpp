@@ -54,3 +54,22 @@ TEST(ConsoleMessages, WaitAndErrors) {
     Console().no_wait = true;
     EXPECT_THROW(Print_Error("again", nullptr, std::nullopt, true), Fatal_Error);
 }
+
+TEST(ConsoleMessages, FinishProgramWaitsThenEndsWithItsCode) {
+    for (int code : {0, 1}) {
+        Captured c("\nnot read\n");
+        try {
+            Finish_Program(code);
+            ADD_FAILURE() << "Finish_Program returned";
+        } catch (const Program_Finished& end) {
+            EXPECT_EQ(end.exit_code, code);
+        }
+        EXPECT_EQ(c.out.str(), " => Press <Enter> to finish ...\n");
+        std::string rest;
+        std::getline(c.in, rest);
+        EXPECT_EQ(rest, "not read");  // one line read, no more
+    }
+    Captured ended("");  // the end of input ends the wait as well
+    Console().no_wait = false;
+    EXPECT_THROW(Finish_Program(1), Program_Finished);
+}

@@ -1,0 +1,35 @@
+// Engine and output routines that later parts of the program build. Each
+// ends the run that reaches it with " => Not yet built: NAME", so no step is
+// ever skipped in silence.
+#include "strativ/strativ_job.hpp"
+
+namespace Strativ {
+
+namespace {
+[[noreturn]] void Pending(const char* name) { throw Not_Yet_Built(name); }
+}  // namespace
+
+int GET_SYM(Strativ_Job&, bool&) { Pending("GET_SYM"); }
+void CHK_SYM(Strativ_Job&, bool&) { Pending("CHK_SYM"); }
+bool GET_G(Strativ_Job&) { Pending("GET_G"); }
+bool GETLAY(Strativ_Job&) { Pending("GETLAY"); }
+void SET_RECIP_METRIC(Strativ_Job&) { Pending("SET_RECIP_METRIC"); }
+void INIT_TRANS_FACTORS(Strativ_Job&) { Pending("INIT_TRANS_FACTORS"); }
+void OPTIMZ(Strativ_Job&, std::string_view, bool&) { Pending("OPTIMZ"); }
+void CHECK_ATOM_OVERLAP(Strativ_Job&) { Pending("CHECK_ATOM_OVERLAP"); }
+void PRESCALE_POSITIONS(Strativ_Job&) { Pending("PRESCALE_POSITIONS"); }
+void GOSPEC(Strativ_Job&, std::string_view, std::string_view, bool&) { Pending("GOSPEC"); }
+void CALC_STREAK(Strativ_Job&, std::string_view, std::string_view, bool&) { Pending("CALC_STREAK"); }
+void CALC_SADP(Strativ_Job&, std::string_view, std::string_view, bool&) { Pending("CALC_SADP"); }
+void READ_BGR_PATTERNS(Strativ_Job&) { Pending("READ_BGR_PATTERNS"); }
+void MODEL_FUNCTION(Strativ_Job&, int, int, std::span<const float>, std::span<float>, int&) {
+    Pending("MODEL_FUNCTION");
+}
+void WRITE_STACK_PRF(Strativ_Job&, std::ostream&, const LTCX_Diffraction_Patterns::Diffraction_Pattern&) {
+    Pending("WRITE_STACK_PRF");
+}
+void WRITE_STACK_KVW(Strativ_Job&, std::ostream&) { Pending("WRITE_STACK_KVW"); }
+void WRITE_INPUT_FILE(Strativ_Job&, std::ostream&) { Pending("WRITE_INPUT_FILE"); }
+void CIF_TO_INPUT_TEMPLATE(Strativ_Job&, std::string_view, int, float) { Pending("CIF_TO_INPUT_TEMPLATE"); }
+
+}  // namespace Strativ

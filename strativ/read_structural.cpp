@@ -1,0 +1,151 @@
+// The STRUCTURAL section: cell, Laue symmetry, layer count, lateral widths,
+// and the outputs' average cell, its space group and the viewer commands.
+#include <cmath>
+#include <ostream>
+
+#include "strativ/list_input.hpp"
+#include "strativ/section_lines.hpp"
+#include "symmetry/space_group_builder.hpp"
+
+namespace Strativ {
+
+using Detail::Contains;
+using Detail::Left;
+
+namespace {
+
+// Laue symmetry symbols and their codes; UNKNOWN asks the engine to find it.
+struct Symmetry_Code {
+    std::string_view symbol;
+    int code;
+};
+constexpr std::array<Symmetry_Code, 12> Point_Groups = {{{"-1", 1},
+                                                         {"2/M(1)", 2},
+                                                         {"2/M(2)", 3},
+                                                         {"MMM", 4},
+                                                         {"-3", 5},
+                                                         {"-3M", 6},
+                                                         {"4/M", 7},
+                                                         {"4/MMM", 8},
+                                                         {"6/M", 9},
+                                                         {"6/MMM", 10},
+                                                         {"AXIAL", 11},
+                                                         {"UNKNOWN", -1}}};
+
+// The text of the line as written after its keyword of `n` letters.
+std::string After_Keyword(std::string_view raw, std::size_t n) {
+    return std::string(Left(raw.substr(std::min(n, raw.size()))));
+}
+
+}  // namespace
+
+bool READ_STRUCTURAL(Strativ_Job& job) {
+    STACK_INPUT& in = job.input;
+    Input_Extras& ex = job.extras;
+    auto& g = job.tables.global_par_value;
+    auto& c = job.tables.global_par_code;
+    ex.n_kvw_cmd = 0;
+    in.finite_width = false;
+    bool cell = false, symm = false, nlayers = false, width = false;
+    Detail::Section_Reader r(job, S_Structural);
+    Detail::Keyword_Line kl;
+    while (r.Next_Keyword(kl)) {
+        const std::string& a = kl.args;
+        const std::string& k = kl.keyword;
+        if (k == "CELL") {
+            if (!Read_List(a, in.cell_a, in.cell_b, in.cell_c, in.cell_gamma))
+                return r.Fail("ERROR reading cell parameters");
+            g[10] = in.cell_a, g[11] = in.cell_b, g[12] = in.cell_c, g[13] = in.cell_gamma;
+            in.cell_gamma = float(double(in.cell_gamma) * 0.017453292519943295);
+            if (!r.Code_Line({&c[10], &c[11], &c[12], &c[13]},
+                             "ERROR reading the refinement codes of the cell parameters"))
+                return false;
+            cell = true;
+        } else if (k == "SYMM") {
+            if (a.empty()) return r.Fail("ERROR reading the SYMM instruction");
+            const std::size_t blank = a.find(' ');
+            const std::string symbol = a.substr(0, blank);
+            in.point_group_text = symbol;
+            float tolerance = 1.0f;
+            if (blank == std::string::npos || !Read_List(std::string_view(a).substr(blank), tolerance))
+                tolerance = 1.0f;
+            in.symm_tolerance = tolerance * 0.01f;
+            bool known = false;
+            for (const Symmetry_Code& p : Point_Groups)
+                if (symbol == p.symbol) in.point_group_code = p.code, known = true;
+            // An unknown symbol would leave the engine without a symmetry:
+            // only the rod (0, 0) would be integrated.
+            if (!known) return r.Fail("ERROR: unknown diffraction point symmetry " + symbol);
+            symm = true;
+        } else if (k == "NLAYERS") {
+            if (!Read_List(a, in.n_layers)) return r.Fail("ERROR reading number of layer types");
+            if (in.n_layers == 0) return r.Fail("ERROR reading number of layer types. It can not be zero.");
+            if (in.n_layers < 0 || in.n_layers > Max_Layers)
+                return r.Fail("ERROR: the number of layer types must be between 1 and " +
+                              std::to_string(Max_Layers));
+            nlayers = true;
+        } else if (k == "LWIDTH") {
+            if (!Contains(a, "INFINITE")) {
+                const bool read = Read_List(a, in.diameter_a, in.diameter_b);
+                g[14] = in.diameter_a, g[15] = in.diameter_b;
+                in.finite_width = true;
+                if (in.diameter_a == 0.0f || in.diameter_b == 0.0f)
+                    return r.Fail("ERROR reading layer width parameters: width along a or b cannot be zero");
+                if (!read) return r.Fail("ERROR reading layer width parameters");
+                if (!r.Code_Line({&c[14], &c[15]},
+                                 "ERROR reading the refinement codes of layer width parameters"))
+                    return false;
+            }
+            width = true;
+        } else if (k == "SPGR") {
+            std::string symbol = After_Keyword(kl.raw, 4);
+            if (const std::size_t bang = symbol.find('!'); bang != std::string::npos) symbol.erase(bang);
+            while (!symbol.empty() && symbol.back() == ' ') symbol.pop_back();
+            ex.aver_spg_symbol = symbol;
+            LTCX_Crystallographic_Symmetry::Set_SpaceGroup(symbol, ex.aver_spg);
+            if (LTCX_Crystallographic_Symmetry::ERR_Symm)
+                return r.Fail("Error in space group symbol: " + symbol);
+            ex.aver_spg_given = true;
+        } else if (k == "AVERCELL") {
+            auto& p = ex.aver_cell_par;
+            if (!Read_List(a, p[0], p[1], p[2], p[3], p[4], p[5]))
+                return r.Fail("ERROR reading average cell parameters");
+            ex.aver_cell_given = true;
+            LTCX_Crystal_Metrics::Set_Crystal_Cell({p[0], p[1], p[2]}, {p[3], p[4], p[5]}, ex.aver_cell);
+        } else if (k == "CALCAVERCELL") {
+            job.Console() << " => An average cell will be calculated at the end of the refinement.\n";
+            if (!Read_List(a, ex.n_aver_layers))
+                return r.Fail(
+                    "ERROR reading the number of transition vectors for calculating the average cell");
+            if (ex.n_aver_layers < 1 || ex.n_aver_layers >= Max_Aver_Layers)
+                return r.Fail("ERROR: the number of layers for the average cell must be between 1 and " +
+                              std::to_string(Max_Aver_Layers - 1));
+            std::string raw;
+            bool got = false;
+            while (r.Next_Raw(raw))
+                if (raw.empty() || raw[0] != '!') {
+                    got = true;
+                    break;
+                }
+            List_Input list(raw);
+            bool ok = got;
+            for (int i = 0; ok && i < ex.n_aver_layers; ++i) ok = list.Get(ex.aver_layers[std::size_t(i)]);
+            if (!ok) return r.Fail("ERROR reading the transition vectors for calculating the average cell");
+            ex.aver_layers[std::size_t(ex.n_aver_layers)] = ex.aver_layers[0];
+            ex.calc_aver_cell = true;
+        } else if (k == "KVW_CMD") {
+            if (ex.n_kvw_cmd >= Max_Kvw_Cmd)
+                return r.Fail("ERROR: more than " + std::to_string(Max_Kvw_Cmd) + " KVW_CMD lines");
+            if (Contains(a, "SEQ")) ex.kvw_seq = true;
+            ex.kvw_cmd[std::size_t(ex.n_kvw_cmd++)] = After_Keyword(kl.raw, 7);
+        } else {
+            job.Console() << " => WARNING! Unknown keyword: " << k << '\n';
+        }
+    }
+    if (!cell || !symm || !nlayers || !width)
+        return r.Fail(
+            "ERROR: cell parameters, Laue symmetry, number of layer types, or layers width missing!");
+    return true;
+}
+
+}  // namespace Strativ

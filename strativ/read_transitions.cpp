@@ -1,0 +1,191 @@
+// The TRANSITIONS section: probabilities, stacking vectors and uncertainty
+// factors per pair of layer types, line by line (LT, FW) or as tables; and
+// the number reader that takes fractions such as 1/3.
+#include <cmath>
+#include <ostream>
+
+#include "math/fixed_format.hpp"
+#include "math/string_numbers.hpp"
+#include "strativ/list_input.hpp"
+#include "strativ/section_lines.hpp"
+
+namespace Strativ {
+
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+
+bool READ_NUMBER(std::string_view word, float& value, std::string& message) {
+    while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
+    const std::size_t slash = word.find('/');
+    if (slash == std::string_view::npos) {
+        float v = 0;
+        List_Input in(word);
+        // A word that is only a slash or empty is no number either.
+        if (word.empty() || !in.Get_Written(v)) {
+            message = " Error reading a real number! ";
+            return false;
+        }
+        value = v;
+        return true;
+    }
+    float num = 0, den = 0;
+    const std::string_view top = word.substr(0, slash), bottom = word.substr(slash + 1);
+    if (!List_Input(top).Get_Written(num)) {
+        message = " Error reading the numerator of a fraction! -> " + std::string(top);
+        return false;
+    }
+    if (!List_Input(bottom).Get_Written(den)) {
+        message = " Error reading the denominator of a fraction! -> " + std::string(bottom);
+        return false;
+    }
+    if (den == 0.0f) {
+        message = " Error: zero denominator of a fraction! -> " + std::string(word);
+        return false;
+    }
+    value = num / den;
+    return true;
+}
+
+namespace {
+
+struct Table_Kind {
+    std::string_view word;
+    int kind;  // index into trans_par_value: alpha 0, tx 1 ... FW_23 9
+};
+// TABLE words in the order of their kinds 1 to 10.
+constexpr std::array<Table_Kind, 10> Table_Kinds = {{{"A", 1},
+                                                     {"B", 2},
+                                                     {"C", 3},
+                                                     {"ALPHA", 0},
+                                                     {"FW11", 4},
+                                                     {"FW22", 5},
+                                                     {"FW33", 6},
+                                                     {"FW12", 7},
+                                                     {"FW13", 8},
+                                                     {"FW23", 9}}};
+
+float& Transition_Field(STACK_INPUT& in, int i, int j, int kind) {
+    switch (kind) {
+        case 0:
+            return in.alpha_ij[std::size_t(i)][std::size_t(j)];
+        case 1:
+        case 2:
+        case 3:
+            return in.R_ij[std::size_t(i)][std::size_t(j)][std::size_t(kind - 1)];
+        case 4:
+            return in.FW_11[std::size_t(i)][std::size_t(j)];
+        case 5:
+            return in.FW_22[std::size_t(i)][std::size_t(j)];
+        case 6:
+            return in.FW_33[std::size_t(i)][std::size_t(j)];
+        case 7:
+            return in.FW_12[std::size_t(i)][std::size_t(j)];
+        case 8:
+            return in.FW_31[std::size_t(i)][std::size_t(j)];
+        default:
+            return in.FW_23[std::size_t(i)][std::size_t(j)];
+    }
+}
+
+}  // namespace
+
+bool READ_TRANSITIONS(Strativ_Job& job) {
+    STACK_INPUT& in = job.input;
+    auto& tv = job.tables.trans_par_value;
+    auto& tc = job.tables.trans_par_code;
+    const int n = job.model.n_layers;  // LAYER lines read
+    int i = 1, j = 0;
+    std::array<std::string, 30> words;
+    Detail::Section_Reader r(job, S_Transitions);
+    Detail::Keyword_Line kl;
+    while (r.Next_Keyword(kl)) {
+        if (kl.keyword == "LT") {
+            if (j == n) ++i, j = 0;
+            ++j;
+            if (i > n)
+                return r.Fail("ERROR: more LT lines than the " + std::to_string(n * n) + " transitions of " +
+                              std::to_string(n) + " layer types");
+            const std::size_t fi = std::size_t(i - 1), tj = std::size_t(j - 1);
+            int nw = 0;
+            for (auto& w : words) w.clear();
+            LTCX_String_Utilities::GetWord(kl.args, words, nw);
+            std::string message;
+            for (int q = 0; q < 3; ++q) {
+                if (!READ_NUMBER(words[std::size_t(q + 1)], in.R_ij[fi][tj][std::size_t(q)], message)) {
+                    job.Console() << " => ERROR reading transition vectors coordinates (line " << r.Line()
+                                  << ")\n";
+                    job.Console() << message << '\n';
+                    return false;
+                }
+                tv[fi][tj][std::size_t(q + 1)] = in.R_ij[fi][tj][std::size_t(q)];
+            }
+            if (!READ_NUMBER(words[0], in.alpha_ij[fi][tj], message)) {
+                job.Console() << " => ERROR reading layer probabilities (line " << r.Line() << ")\n";
+                job.Console() << message << '\n';
+                return false;
+            }
+            tv[fi][tj][0] = in.alpha_ij[fi][tj];
+            std::string raw;
+            if (r.Next_Raw(raw)) {
+                List_Input codes(raw);
+                codes.Read(tc[fi][tj][0], tc[fi][tj][1], tc[fi][tj][2], tc[fi][tj][3]);
+            }
+        } else if (kl.keyword == "FW") {
+            if (j < 1) return r.Fail("ERROR: an FW line must follow the LT line of its transition");
+            const std::size_t fi = std::size_t(i - 1), tj = std::size_t(j - 1);
+            float* f[6] = {&in.FW_11[fi][tj], &in.FW_22[fi][tj], &in.FW_33[fi][tj],
+                           &in.FW_12[fi][tj], &in.FW_31[fi][tj], &in.FW_23[fi][tj]};
+            List_Input list(kl.args);
+            for (float* p : f)
+                if (!list.Get(*p)) break;
+            for (int q = 0; q < 6; ++q) tv[fi][tj][std::size_t(4 + q)] = *f[q];
+            auto& c = tc[fi][tj];
+            if (!r.Code_Line({&c[4], &c[5], &c[6], &c[7], &c[8], &c[9]},
+                             "ERROR reading fats waller parameters"))
+                return false;
+        } else if (kl.keyword == "TABLE") {
+            int kind = -1, number = 0;
+            for (std::size_t q = 0; q < Table_Kinds.size(); ++q)
+                if (kl.args == Table_Kinds[q].word) kind = Table_Kinds[q].kind, number = int(q);
+            if (kind < 0)
+                return r.Fail("ERROR: unknown table " + kl.args + " (A, B, C, ALPHA, FW11 ... FW23)");
+            job.extras.table_given[std::size_t(number)] = true;
+            for (int row = 0; row < n;) {
+                std::string raw;
+                if (!r.Next_Raw(raw))
+                    return r.Fail(
+                        "ERROR reading table of probabilities. Missing rows before the end of the section.");
+                if (raw.empty() || raw[0] == '!' || raw[0] == '{') continue;
+                int nw = 0;
+                for (auto& w : words) w.clear();
+                LTCX_String_Utilities::GetWord(raw, words, nw);
+                if (nw != n)
+                    return r.Fail(
+                        "ERROR reading table of probabilities. Number of columns is not equal to n_layers.");
+                for (int col = 0; col < n; ++col) {
+                    float& field = Transition_Field(in, row, col, kind);
+                    std::string message;
+                    READ_NUMBER(words[std::size_t(col)], field, message);
+                    tv[std::size_t(row)][std::size_t(col)][std::size_t(kind)] = field;
+                }
+                ++row;
+            }
+            i = 1, j = 0;
+        }
+    }
+    bool ok = true;
+    for (int from = 0; from < in.n_layers && from < Max_Layers; ++from) {
+        float s = 0.0f;
+        for (int to = 0; to < in.n_layers && to < Max_Layers; ++to)
+            s += in.alpha_ij[std::size_t(from)][std::size_t(to)];
+        if (std::fabs(s - 1.0f) > 0.0001f) {
+            job.Console() << " => Stacking probabilities from LAYER " << Fmt_I(from + 1, 3)
+                          << " do not sum  1.\n";
+            job.Console() << " => The sum is " << Fmt_F(s, 10, 5) << '\n';
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+}  // namespace Strativ

@@ -1,0 +1,220 @@
+// The run frame end to end: command line, data.sfc, names, listing, the
+// readers, and the end at the first routine not yet built.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "messages_console/messages_console.hpp"
+#include "strativ_test_support.hpp"
+
+using namespace Strativ_Test;
+namespace fs = std::filesystem;
+namespace MC = LTCX_Messages_Console;
+
+namespace {
+
+struct Run_Dir {
+    fs::path dir;
+    std::ostringstream out;
+    std::istringstream in;
+    MC::Console_Streams saved = MC::Console();
+    std::string korvel;
+    bool had_korvel = false;
+    explicit Run_Dir(std::string input = "") : in(std::move(input)) {
+        dir = fs::temp_directory_path() /
+              ("strativ_frame_" + std::to_string(::getpid()) + "_" + std::to_string(std::rand()));
+        fs::create_directories(dir);
+        MC::Console() = {&out, &in, true};
+        if (const char* k = std::getenv("KORVEL")) had_korvel = true, korvel = k;
+        const std::string data = fs::path(Sfc_Data_Path()).parent_path().string();
+        ::setenv("KORVEL", data.c_str(), 1);
+    }
+    ~Run_Dir() {
+        MC::Console() = saved;
+        if (had_korvel)
+            ::setenv("KORVEL", korvel.c_str(), 1);
+        else
+            ::unsetenv("KORVEL");
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string Put(const std::string& name, const std::string& text) const {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string();
+    }
+    int Run(std::vector<std::string> args) { return Strativ::STRATIV_MAIN(args); }
+    bool Has(const std::string& name) const { return fs::exists(dir / name); }
+    std::string Text(const std::string& name) const { return Read_Text((dir / name).string()); }
+};
+
+}  // namespace
+
+TEST(RunFrame, ASimulationReadsEverythingThenStopsAtTheFirstEngineStep) {
+    Run_Dir r;
+    const std::string input = r.Put("clay.stvx", Clay());
+    EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+    const std::string out = r.out.str();
+    EXPECT_NE(out.find(" => Structure input file read in\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" => Scattering factor data read in.\n"), std::string::npos) << out;
+    EXPECT_NE(
+        out.find(" => Not yet built: CHK_SYM\n => STRATIV was terminated abnormally!\n => Total CPU-time: "),
+        std::string::npos)
+        << out;
+    EXPECT_NE(out.find(" => Press <Enter> to finish ..."), std::string::npos);
+    ASSERT_TRUE(r.Has("clay_1.out"));  // the listing is kept whatever the end
+    const std::string listing = r.Text("clay_1.out");
+    EXPECT_EQ(listing.rfind(" ______________________________________________________\n", 0), 0u);
+    EXPECT_NE(listing.find(" => Not yet built: CHK_SYM\n"), std::string::npos);
+    EXPECT_NE(listing.find(" => Total CPU-time: "), std::string::npos);
+}
+
+TEST(RunFrame, UnknownSymmetryAsksTheEngineFirst) {
+    Run_Dir r;
+    const std::string input = r.Put("u.stvx", Edit(Clay(), "SYMM 6/MMM 1.0", "SYMM UNKNOWN 2"));
+    EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+    EXPECT_NE(r.out.str().find(" => Not yet built: GET_SYM\n"), std::string::npos);
+}
+
+TEST(RunFrame, AnInputErrorEndsWithTheBannerOnlyListing) {
+    Run_Dir r;
+    const std::string input = r.Put("bad.stvx", Edit(Clay(), "NLAYERS 2", "NLAYERS 0"));
+    EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+    EXPECT_NE(r.out.str().find(" => ERROR in " + input +
+                               ": ERROR reading number of layer types. It can not be zero. (line 16)\n"),
+              std::string::npos)
+        << r.out.str();
+    const std::string listing = r.Text("bad_1.out");
+    EXPECT_EQ(listing.find("=>"), std::string::npos);  // the banner only
+    EXPECT_GT(listing.size(), 500u);
+}
+
+TEST(RunFrame, NamesOfTheOutputs) {
+    {
+        Run_Dir r;
+        r.Put("my_1.out", "an earlier listing");
+        const std::string input = r.Put("my_new.stvx", Clay());
+        EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+        EXPECT_TRUE(r.Has("my_2.out"));
+        EXPECT_EQ(r.Text("my_1.out"), "an earlier listing");
+    }
+    {
+        Run_Dir r;
+        const std::string input =
+            r.Put("my_new.stvx", Edit(Clay(), "SIMULATION", "SIMULATION\nREPLACE_FILES"));
+        r.Put("my.out", "replaced");
+        EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+        EXPECT_NE(r.Text("my.out"), "replaced");
+    }
+    {
+        Run_Dir r;
+        const std::string input = r.Put("a.b.stvx", Clay());
+        EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+        EXPECT_TRUE(r.Has("a_1.out"));
+    }
+}
+
+TEST(RunFrame, CommandLineAndStartFailures) {
+    {
+        Run_Dir r;
+        EXPECT_EQ(r.Run({"--no-wait", "--bogus"}), 2);
+        EXPECT_EQ(r.Run({"--no-wait", "a", "b", "c", "d"}), 2);
+        EXPECT_EQ(r.Run({"--no-wait", "model.cif"}), 2);  // a CIF file needs the layer count and thickness
+        EXPECT_EQ(r.Run({"--no-wait", "model.cif", "2", "thick"}), 2);
+        EXPECT_NE(r.out.str().find("Usage: strativ"), std::string::npos);
+        EXPECT_EQ(r.Run({"--help"}), 0);
+    }
+    {
+        Run_Dir r;
+        EXPECT_EQ(r.Run({"--no-wait", (r.dir / "model.cif").string(), "2", "3.35"}), 1);
+        EXPECT_NE(r.out.str().find(" => Not yet built: CIF_TO_INPUT_TEMPLATE"), std::string::npos);
+    }
+    {
+        Run_Dir r;
+        ::setenv("KORVEL", (r.dir / "nowhere").string().c_str(), 1);
+        const std::string input = r.Put("clay.stvx", Clay());
+        EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+        EXPECT_NE(r.out.str().find(" => ERROR: the scattering factor file " +
+                                   (r.dir / "nowhere" / "data.sfc").string() + " does not exist"),
+                  std::string::npos)
+            << r.out.str();
+        EXPECT_FALSE(r.Has("clay_1.out"));
+    }
+    {
+        Run_Dir r;  // a folder ending in its separator gets no second one; no KORVEL: the current folder
+        const std::string input = r.Put("clay.stvx", Clay());
+        ::setenv("KORVEL", (r.dir.string() + "/").c_str(), 1);
+        EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+        EXPECT_NE(r.out.str().find("file " + r.dir.string() + "/data.sfc does not exist"), std::string::npos);
+        ::unsetenv("KORVEL");
+        if (!fs::exists("data.sfc")) {
+            EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+            EXPECT_NE(r.out.str().find("file data.sfc does not exist"), std::string::npos);
+        }
+    }
+    {
+        Run_Dir r;  // the name typed at the prompt
+        const std::string input = r.Put("typed.stvx", Clay());
+        r.in.str("  " + input + "\n");
+        EXPECT_EQ(r.Run({"--no-wait"}), 1);
+        EXPECT_NE(r.out.str().find(" => Enter the complete name of the structure input file: "),
+                  std::string::npos);
+        EXPECT_TRUE(r.Has("typed_1.out"));
+    }
+}
+
+TEST(RunFrame, ARefinementReadsItsObservedPatternFirst) {
+    Run_Dir r;
+    r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n5.2 30 5\n5.3 40 6\n5.4 50 7\n");
+    const std::string input =
+        r.Put("fit.stvx", Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                               "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " +
+                                   (r.dir / "obs.dat").string() + " 2.0 11.0\nFFORMAT XYSIGMA\nBGRINTER " +
+                                   (r.dir / "nothing.bgr").string() + "\n"));
+    auto job = std::make_unique<Strativ::Strativ_Job>();
+    EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 1);
+    const std::string out = r.out.str();
+    EXPECT_NE(out.find(" => Reading Pattern file=" + (r.dir / "obs.dat").string()), std::string::npos) << out;
+    EXPECT_NE(out.find(" => Reading Background file="), std::string::npos);
+    EXPECT_NE(out.find(" => Not yet built: CHK_SYM"), std::string::npos);
+    // No POWDER range: the observed pattern's range.
+    const Strativ::Calc_Settings& c = job->calc;
+    EXPECT_EQ(job->data.observed_pattern.npts, 5);
+    EXPECT_EQ(c.n_points, 5);
+    EXPECT_FLOAT_EQ(c.thmin_sp, 5.0f);
+    EXPECT_FLOAT_EQ(c.thmax_sp, 5.4f);
+    EXPECT_NEAR(c.d_theta, 0.05 * 0.017453292519943295, 1e-8);
+    // The least-squares start: one free parameter, the scale factor.
+    EXPECT_EQ(job->tables.n_free, 1);
+    EXPECT_EQ(c.lsq_conditions.nfree, 1);
+    EXPECT_EQ(c.lsq_state.np, 1);
+    EXPECT_EQ(c.lsq_state.pv[0], 2.0f);
+    EXPECT_EQ(c.lsq_state.code[0], 1);
+    EXPECT_EQ(job->refine.refine_structure, 0);
+}
+
+TEST(RunFrame, NothingRefinedIsAWarningOnly) {
+    Run_Dir r;
+    r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n");
+    const std::string input =
+        r.Put("fit.stvx",
+              Edit(Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                        "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " +
+                            (r.dir / "obs.dat").string() + " 2.0 0.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n"),
+                   "   0.00 0.00 0.00 0.00\nSYMM", "   0.00 0.00 21.0 31.0\nSYMM"));
+    auto job = std::make_unique<Strativ::Strativ_Job>();
+    EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 1);
+    EXPECT_EQ(r.out.str().find("No parameters are being refined"), std::string::npos);
+    EXPECT_EQ(job->refine.refine_cell, 1);
+    EXPECT_EQ(job->refine.refine_structure, 1);
+    EXPECT_EQ(job->refine.refine_transitions, 0);
+    Run_Dir s;
+    s.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n");
+    const std::string fixed = s.Put(
+        "fit.stvx", Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                         "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " +
+                             (s.dir / "obs.dat").string() + " 2.0 0.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n"));
+    EXPECT_EQ(s.Run({"--no-wait", fixed}), 1);
+    EXPECT_NE(s.out.str().find(" => WARNING: No parameters are being refined!\n"), std::string::npos);
+    EXPECT_NE(s.out.str().find(" => Not yet built: CHK_SYM"), std::string::npos);
+}

@@ -1,0 +1,297 @@
+// Every failure of the input file's readers, with the line it names: one
+// edit of the model file per case.
+#include <gtest/gtest.h>
+
+#include "strativ_test_support.hpp"
+
+using namespace Strativ_Test;
+
+namespace {
+
+struct Error_Case {
+    const char* from;
+    const char* to;
+    const char* message;  // the message with the line it names
+    bool screen;          // written on the console only, without read_error
+};
+
+// The CALCULATION section of a refinement followed by an EXPERIMENTAL
+// section of the given lines (CALCULATION at line 41, EXPERIMENTAL at 47).
+std::string Refinement(const std::string& experimental) {
+    return Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                "LMA\nCORRMAX 50\nMAXFUN 200\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\n" + experimental);
+}
+
+void Expect_Failure(const std::string& text, const Error_Case& c) {
+    Read_Job r(text);
+    EXPECT_FALSE(r.ok) << c.message;
+    if (c.screen) {
+        EXPECT_FALSE(r->read_error) << c.message;
+        EXPECT_NE(r.console.str().find(c.message), std::string::npos) << "console: " << r.console.str();
+    } else {
+        EXPECT_TRUE(r->read_error) << c.message;
+        EXPECT_EQ(r->error_message, c.message);
+        // The frame writes the message on the console too.
+        EXPECT_NE(r.console.str().find(std::string(" => ") + c.message), std::string::npos);
+    }
+}
+
+}  // namespace
+
+TEST(InputErrors, TheModelFileReadsWithoutMessages) {
+    Read_Job r(Clay());
+    ASSERT_TRUE(r.ok) << r->error_message << r.console.str();
+    EXPECT_EQ(r.console.str(), " => 2Theta max, 2Theta min, stepsize:  80.00   5.00   0.02\n");
+}
+
+TEST(InputErrors, FileFrame) {
+    Strativ::Strativ_Job job;
+    std::ostringstream console;
+    job.console = &console;
+    EXPECT_FALSE(Strativ::READ_INPUT_FILE(job, "no_such_dir/none.stvx"));
+    EXPECT_EQ(job.error_message, "ERROR :  The file no_such_dir/none.stvx doesn't exist");
+    EXPECT_FALSE(Strativ::READ_INPUT_LINES(job, "empty.stvx", {}));
+    EXPECT_EQ(job.error_message, "ERROR :  The file empty.stvx contains nothing");
+}
+
+TEST(InputErrors, InstrumentalSection) {
+    const Error_Case cases[] = {
+        {"RADIATION X-RAY", "RADIATION xray", "ERROR reading radiation type (line 6)", false},
+        {"WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH 1.5406 1.5444", "ERROR reading ratio (line 7)", false},
+        {"WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH abc", "ERROR reading wavelength instruction (line 7)",
+         false},
+        {"ABERRATIONS 0.0 0.0 0.0", "ABERRATIONS 0.0 0.0", "ERROR reading instrumental aberrations (line 8)",
+         false},
+        {"   0.00 0.00 0.00\nPSEUDO", "   0.00 0.00\nPSEUDO",
+         "ERROR reading the refinement codes of the instrumental aberrations (line 9)", false},
+        {"5000.0 5000.0 TRIM", "5000.0 TRIM", "ERROR reading Pseudo-Voigt instruction (line 10)", false},
+        {"PSEUDO-VOIGT 0.1 -0.036 0.009 0.0 5000.0 5000.0", "GAUSSIAN 0.1 -0.036 0.009 0.0",
+         "ERROR reading Gaussian/Lorentzian instruction (line 10)", false},
+        {"PSEUDO-VOIGT 0.1 -0.036 0.009 0.0 5000.0 5000.0 TRIM\n   0.00 0.00 0.00 0.00 0.00 0.00",
+         "LORENTZIAN 0.1 -0.036 0.009 0.0 5000.0\n   0.00 0.00 0.00 0.00",
+         "ERROR reading the refinement codes of the Gaussian/Lorentzian instruction (line 11)", false},
+        {"TRIM\n   0.00 0.00 0.00 0.00 0.00 0.00\n", "TRIM\n",
+         "ERROR reading the refinement codes of the Pseudo-Voigt instruction (line 10)", false},
+        {"PSEUDO-VOIGT 0.1 -0.036 0.009 0.0 5000.0 5000.0 TRIM\n   0.00 0.00 0.00 0.00 0.00 0.00\n", "",
+         "ERROR: Radiation type, wavelength or UVW parameters missing! (line 9)", false},
+    };
+    for (const Error_Case& c : cases) Expect_Failure(Edit(Clay(), c.from, c.to), c);
+}
+
+TEST(InputErrors, StructuralSection) {
+    const Error_Case cases[] = {
+        {"CELL 2.46 2.46 6.70 120.0", "CELL 2.46 2.46 6.70", "ERROR reading cell parameters (line 13)",
+         false},
+        {"   0.00 0.00 0.00 0.00\nSYMM", "SYMM",
+         "ERROR reading the refinement codes of the cell parameters (line 14)", false},
+        {"SYMM 6/MMM 1.0", "SYMM", "ERROR reading the SYMM instruction (line 15)", false},
+        {"SYMM 6/MMM 1.0", "SYMM 2/M", "ERROR: unknown diffraction point symmetry 2/M (line 15)", false},
+        {"NLAYERS 2", "NLAYERS 0", "ERROR reading number of layer types. It can not be zero. (line 16)",
+         false},
+        {"NLAYERS 2", "NLAYERS two", "ERROR reading number of layer types (line 16)", false},
+        {"NLAYERS 2", "NLAYERS 2.0", "ERROR reading number of layer types (line 16)", false},
+        {"NLAYERS 2", "NLAYERS 21", "ERROR: the number of layer types must be between 1 and 20 (line 16)",
+         false},
+        {"LWIDTH 500.0 500.0", "LWIDTH 500.0 0",
+         "ERROR reading layer width parameters: width along a or b cannot be zero (line 17)", false},
+        {"   0.00 0.00\nLAYER 1", "LAYER 1",
+         "ERROR reading the refinement codes of layer width parameters (line 17)", false},
+        {"LWIDTH 500.0 500.0\n   0.00 0.00\n", "LWIDTH 500.0 500.0\n   0.00 0.00\nLWIDTH 300 wide\n",
+         "ERROR reading layer width parameters (line 19)", false},
+        {"LWIDTH 500.0 500.0\n   0.00 0.00\n", "",
+         "ERROR: cell parameters, Laue symmetry, number of layer types, or layers width missing! (line 16)",
+         false},
+        {"NLAYERS 2", "NLAYERS 2\nSPGR Q 9 ! not a group", "Error in space group symbol: Q 9 (line 17)",
+         false},
+        {"NLAYERS 2", "NLAYERS 2\nAVERCELL 1 2 3", "ERROR reading average cell parameters (line 17)", false},
+        {"NLAYERS 2", "NLAYERS 2\nCALCAVERCELL x",
+         "ERROR reading the number of transition vectors for calculating the average cell (line 17)", false},
+        {"NLAYERS 2", "NLAYERS 2\nCALCAVERCELL 3\n1 2",
+         "ERROR reading the transition vectors for calculating the average cell (line 18)", false},
+        {"NLAYERS 2", "NLAYERS 2\nCALCAVERCELL 32",
+         "ERROR: the number of layers for the average cell must be between 1 and 31 (line 17)", false},
+    };
+    for (const Error_Case& c : cases) Expect_Failure(Edit(Clay(), c.from, c.to), c);
+}
+
+TEST(InputErrors, LayerSection) {
+    const Error_Case cases[] = {
+        {"LAYER 2 = 1", "LAYER 2=1", "ERROR reading layer equivalencies (line 25)", false},
+        {"LAYER 2 = 1", "LAYER 2 = 2", " Layer 2  cannot be equal to layer 2 . (line 25)", true},
+        {"LAYER 2 = 1", "LAYER 2 = 3", " Layer 2  cannot be equal to layer 3 . (line 25)", true},
+        {"LAYER 2 = 1", "LAYER 3 = 2", " Layer 3  cannot be equal to layer 2 . (line 25)",
+         true},  // 2 not read yet
+        {"LSYM CENTROSYMMETRIC", "LSYM NONCENTROSYMMETRIC", "ERROR: error reading layer symmetry (line 20)",
+         false},
+        {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 0.0 0.0 0.0 1.0",
+         " => ERROR reading atomic parameters. Parameter missing in atom 1 from layer   1 (line 21)", true},
+        {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 0.0 0.0 0.0 1.0 1.2",
+         "ERROR reading atomic parameters. Occupation must be between 0 and 1 (line 21)", false},
+        {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 0.0 0.0 0.0 B 1.0",
+         "ERROR reading atomic parameters (line 21)", false},
+        {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 x 0.0 0.0 1.0 1.0",
+         " Error reading a real number!  (line 21)", true},
+        {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 q/3 0.0 0.0 1.0 1.0",
+         " Error reading the numerator of a fraction! -> Q (line 21)", true},
+        {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 1/a 0.0 0.0 1.0 1.0",
+         " Error reading the denominator of a fraction! -> A (line 21)", true},
+        {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 1/0 0.0 0.0 1.0 1.0",
+         " Error: zero denominator of a fraction! -> 1/0 (line 21)", true},
+        {"   0.00 0.00 0.00 0.00 0.00\nATOM C 2", "! no codes\nATOM C 2",
+         "ERROR reading atomic parameters refinement codes (line 22)", false},
+        {"LAYER 2 = 1", "LAYER 2 = 1\nLAYER 3 = 1", "ERROR with the number of layer types. (line 26)", false},
+        {"LSYM CENTROSYMMETRIC\n", "", "ERROR: layer symmetry or layer atomic parameters missing! (line 24)",
+         false},
+    };
+    for (const Error_Case& c : cases) Expect_Failure(Edit(Clay(), c.from, c.to), c);
+}
+
+TEST(InputErrors, LayerTablesAreNeverWrittenPast) {
+    std::string atoms;
+    for (int k = 0; k < 201; ++k) atoms += "ATOM C 1 0.0 0.0 0.0 1.0 1.0\n 0 0 0 0 0\n";
+    Expect_Failure(Edit(Clay(), "LSYM CENTROSYMMETRIC\n", "LSYM CENTROSYMMETRIC\n" + atoms),
+                   {"", "", "ERROR: more than 200 atoms in layer 1 (line 421)", false});
+    std::string layers = "NLAYERS 20";
+    std::string more;
+    for (int k = 3; k <= 21; ++k) more += "\nLAYER " + std::to_string(k) + " = 1";
+    Expect_Failure(Edit(Edit(Clay(), "NLAYERS 2", layers), "LAYER 2 = 1", "LAYER 2 = 1" + more),
+                   {"", "", "ERROR with the number of layer types. (line 44)", false});
+}
+
+TEST(InputErrors, StackingSection) {
+    const char* recursive = "RECURSIVE\n200\n   0.00\n";
+    const Error_Case cases[] = {
+        {recursive, "RECURSIVE\n200\n",
+         "ERROR reading the refinement codes of the number of layers in the crystal (line 28)", false},
+        {recursive, "RECURSIVE\nmany\n 0\n", "ERROR reading the number of layers in the crystal (line 28)",
+         false},
+        {recursive, "RECURSIVE\n0\n 0\n",
+         "ERROR: the number of layers in the crystal must be at least 1 (line 28)", false},
+        {recursive, "EXPLICIT\nRANDOM\n", "ERROR :  Number of layers is missing (line 28)", false},
+        {recursive, "EXPLICIT\nORDERED 1 2\n", "ERROR reading explicit layer sequence (line 28)", false},
+        {recursive, "EXPLICIT\nSEMIRANDOM 100\nXSEQ 1 2 1 2\n",
+         " => ERROR : Layer explicit sequences missing (line 29)", true},
+        {recursive, "EXPLICIT\nSEMIRANDOM 100\nSEQ 15 10 1 2\n",
+         "ERROR: the SEQ positions must satisfy 1 <= first <= last <= 5000 (line 29)", false},
+        {recursive, "EXPLICIT\nSEMIRANDOM 100\nSEQ 10 5001 1 2\n",
+         "ERROR: the SEQ positions must satisfy 1 <= first <= last <= 5000 (line 29)", false},
+        {recursive, "EXPLICIT\nSEMIRANDOM 100\nSEQ 10 15 1 3\n",
+         "ERROR: the SEQ layers must be layer types (line 29)", false},
+        {recursive, "EXPLICIT\nRANDOM 6000\n",
+         "ERROR: the number of layers of an explicit sequence must be between 1 and 5000 (line 28)", false},
+        {recursive, "EXPLICIT\nSPECIFIC\n1 2 3\n",
+         "ERROR: 3 in the explicit sequence is not a layer type (line 29)", false},
+        {recursive, "NOTHING\n", "ERROR: layer stacking parameters missing! (line 27)", false},
+    };
+    for (const Error_Case& c : cases) Expect_Failure(Edit(Clay(), c.from, c.to), c);
+    // 5001 layers given one by one.
+    std::string seq = "EXPLICIT\nSPECIFIC\n";
+    for (int k = 0; k < 5001; ++k) seq += k % 2 ? "2\n" : "1\n";
+    Expect_Failure(Edit(Clay(), recursive, seq),
+                   {"", "", "ERROR: an explicit sequence holds at most 5000 layers (line 5029)", false});
+}
+
+TEST(InputErrors, TransitionsSection) {
+    const Error_Case cases[] = {
+        {"LT 0.3 1/3 2/3 1", "LT 0.3 x 2/3 1", " => ERROR reading transition vectors coordinates (line 33)",
+         true},
+        {"LT 0.3 1/3 2/3 1", "LT x 1/3 2/3 1", " => ERROR reading layer probabilities (line 33)", true},
+        {"   0.00 0.00 0.00 0.00 0.00 0.00\nLT 0.5 0 0 1", "LT 0.5 0 0 1",
+         "ERROR reading fats waller parameters (line 38)", false},
+        {"CALCULATION\n", "LT 0.1 0 0 1\n 0 0 0 0\nCALCULATION\n",
+         "ERROR: more LT lines than the 4 transitions of 2 layer types (line 41)", false},
+        {"TRANSITIONS\n", "TRANSITIONS\nFW 0 0 0 0 0 0\n 0 0 0 0 0 0\n",
+         "ERROR: an FW line must follow the LT line of its transition (line 31)", false},
+        {"TRANSITIONS\n", "TRANSITIONS\nTABLE ALPHAS\n",
+         "ERROR: unknown table ALPHAS (A, B, C, ALPHA, FW11 ... FW23) (line 31)", false},
+        {"TRANSITIONS\n", "TRANSITIONS\nTABLE A\n0 0 1\n",
+         "ERROR reading table of probabilities. Number of columns is not equal to n_layers. (line 32)",
+         false},
+        {"CALCULATION\n", "TABLE B\n0 0\nCALCULATION\n",
+         "ERROR reading table of probabilities. Missing rows before the end of the section. (line 42)",
+         false},
+    };
+    for (const Error_Case& c : cases) Expect_Failure(Edit(Clay(), c.from, c.to), c);
+}
+
+TEST(InputErrors, CalculationSection) {
+    const char* powder = "POWDER 5.0 80.0 0.02";
+    const Error_Case cases[] = {
+        {powder, "POWDER 80 5 0.02", " => ERROR: 2theta min is larger than 2theta max. (line 43)", true},
+        {powder, "POWDER 5 80 100",
+         " => ERROR: 2theta increment is larger than 2theta max - 2theta min. (line 43)", true},
+        {powder, "POWDER -1 80 0.02", " => ERROR: 2theta min is negative. (line 43)", true},
+        {powder, "POWDER 180 80 0.02", " => ERROR: 2theta min exceeds 180 degrees. (line 43)", true},
+        {powder, "POWDER 5 0 0.02", " => ERROR: Negative (or zero) value for 2theta max. (line 43)", true},
+        {powder, "POWDER 5 181 0.02", " => ERROR: 2theta max exceeds 180 degrees. (line 43)", true},
+        {powder, "POWDER 5 80 0", " => ERROR: Negative (or zero) value for 2theta increment. (line 43)",
+         true},
+        {powder, "POWDER 5 80", "ERROR reading 2theta ranges (line 43)", false},
+        {powder, "POWDER 0 180 0.0001",
+         "ERROR: the powder pattern would have more than 200001 points (line 43)", false},
+        {"SIMULATION\nPOWDER 5.0 80.0 0.02", "SIMULATION",
+         "ERROR:  calculation parameters missing! (line 42)", false},
+        {powder, "SADP 5 1.0 0 10", " => ERROR: Illegal reciprocal plane choice (line 43)", true},
+        {powder, "SADP 1 1.0 2 10", " => ERROR: Illegal intensity scaling type. (line 43)", true},
+        {powder, "SADP 1 1.0 0 0", " => ERROR: Illegal value for brightness. Must be positive (line 43)",
+         true},
+        {powder, "SADP 1 1.0 0", "ERROR reading SADP parameters (line 43)", false},
+        {powder, "STREAK 1 1 0 0.0", "ERROR reading STREAK information (line 43)", false},
+        {powder, "STREAK 1 1 0 5.0 1.0 0.1",
+         "ERROR: the streak needs l1 >= l0, a positive step and at most 200001 points (line 43)", false},
+        {"SIMULATION\nPOWDER 5.0 80.0 0.02", "LMA\nNPRINT 1\nCORRMAX 50\nMAXFUN 200\nTOL 0.0001",
+         "ERROR:  calculation parameters missing! (line 46)", false},
+        {powder, "LOCAL_OPTIMIZER", "ERROR reading optimization method (line 43)", false},
+        {powder, "MXFUN x",
+         "ERROR reading max no of function evaluations. Recommended 20 * no of parameters to refine (line "
+         "43)",
+         false},
+        {powder, "EPS x", "ERROR reading stopping criterion (line 43)", false},
+        {powder, "IOUT x", "ERROR reading creation of output file instruction (line 43)", false},
+        {powder, "ACC x", "ERROR reading stopping accuracy (line 43)", false},
+        {powder, "CORRMAX x", "ERROR reading corrmax (line 43)", false},
+        {powder, "MAXFUN x", "ERROR reading maxfun (line 43)", false},
+        {powder, "TOL x", "ERROR reading tolerance (line 43)", false},
+        {powder, "NPRINT x", "ERROR reading nprint (line 43)", false},
+    };
+    for (const Error_Case& c : cases) Expect_Failure(Edit(Clay(), c.from, c.to), c);
+}
+
+TEST(InputErrors, ExperimentalSection) {
+    const Error_Case cases[] = {
+        {"FILE sample.dat 1.0\nFFORMAT XYSIGMA\nBGRINTER bg.dat\n", "",
+         "ERROR reading file instruction (line 48)", false},
+        {"FILE sample.dat 1.0 0.0\nFFORMAT XYSIGMA\n", "",
+         "ERROR: file details, file format, background file name or background calculation missing! (line "
+         "49)",
+         false},
+        {"FFORMAT\n", "", "ERROR reading file format instruction (line 48)", false},
+        {"EXCLUDED_REGIONS x\n", "", "ERROR reading number of excluded region (line 48)", false},
+        {"EXCLUDED_REGIONS 2\n0 5\nx 7\n", "", "ERROR reading the excluded region number   2 (line 50)",
+         false},
+        {"EXCLUDED_REGIONS 101\n", "", "ERROR: at most 100 excluded regions (line 48)", false},
+        {"EXPSTREAK 2 1.0 0.0\ns1.dat 1 0\n", "",
+         "ERROR reading experimental streak file instruction (line 49)", false},
+        {"EXPSTREAK 0 1.0 0.0\n", "", "ERROR: the number of streaks must be between 1 and 100 (line 48)",
+         false},
+        {"BGRINTER\n", "", "ERROR reading background linear interpolation instruction (line 48)", false},
+        {"BGRCHEB 2\n1.0\n0 0\n", "", "ERROR reading background Chebychev instruction (line 49)", false},
+        {"BGRCHEB 2\n1.0 2.0\n\n0 0\n", "", "ERROR reading background Chebychev instruction (line 50)",
+         false},
+        {"BGRCHEB 25\n", "", "ERROR: at most 24 Chebyshev coefficients (line 48)", false},
+        {"BGRNUM x\n", "", "ERROR reading number of background patterns  (line 48)", false},
+        {"BGRPATT p.dat\n", "", "ERROR reading background pattern instruction (line 48)", false},
+    };
+    for (const Error_Case& c : cases) Expect_Failure(Refinement(c.from), c);
+    std::string sixteen;
+    for (int k = 1; k <= 16; ++k) sixteen += "BGRPATT p" + std::to_string(k) + ".dat 1.0 0.0\n";
+    Expect_Failure(Refinement(sixteen), {"", "", "ERROR: at most 15 background patterns (line 63)", false});
+}
+
+TEST(InputErrors, NumbersAboveTheTablesAreRefused) {
+    const std::string code =
+        Edit(Clay(), "ATOM C 1 0.0 0.0 0.0 1.0 1.0\n   0.00", "ATOM C 1 0.0 0.0 0.0 1.0 1.0\n   30010.0");
+    Read_Job r(code);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r->error_message.rfind("ERROR: the refinement code 30010", 0), 0u) << r->error_message;
+}
