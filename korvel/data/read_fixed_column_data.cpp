@@ -129,6 +129,8 @@ void Format_Minus4(Pattern_Parts& f, Data_Lines& in) {
     float m0 = 0.0f, unused = 0.0f;
     Need(job, in, in.Get(line) && Int_Field(line, 0, 8, nseg) && Real_Field(line, 8, 8, 0, m0) &&
                       Real_Field(line, 16, 10, 0, unused));
+    // A scan without a segment holds no point.
+    if (nseg < 1) Stop_At(job, in, " => The data file " + in.File() + " holds no segment ");
     Points& pt = f.pt;
     int npts = 0;
     double sum = 0.0;
