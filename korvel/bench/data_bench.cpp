@@ -32,6 +32,18 @@ struct Scratch {
     }
 };
 
+// A job of `patterns` patterns of `points` points each, reading from the scratch folder.
+Korvel::Job_State& Reading_Job(Korvel::Job_State& job, int patterns, int points) {
+    job.shell.CODEFIL[0] = "bench";
+    job.dims.NumPATT = patterns;
+    job.dims.MaxPOINT = points;
+    job.dims.MaxREFLX = 100;
+    job.dims.MaxOVERL = 100;
+    job.dims.MaxPARAM = 50;
+    Korvel::ALLOCATE_WORK_ARRAYS(job);
+    return job;
+}
+
 void BM_ReadPatternData_XYSigma(benchmark::State& state) {
     Scratch scratch;
     {
@@ -45,12 +57,7 @@ void BM_ReadPatternData_XYSigma(benchmark::State& state) {
         }
     }
     Korvel::Job_State job;
-    job.shell.CODEFIL[0] = "bench";
-    job.dims.MaxPOINT = Points;
-    job.dims.MaxREFLX = 100;
-    job.dims.MaxOVERL = 100;
-    job.dims.MaxPARAM = 50;
-    Korvel::ALLOCATE_WORK_ARRAYS(job);
+    Reading_Job(job, 1, Points);
     job.shell.CODEFIL[1] = "bench";
     job.shell.DATA_EXT[1] = ".xy";
     job.patt.pattern[0].Ins = 10;
@@ -61,17 +68,6 @@ void BM_ReadPatternData_XYSigma(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Points);
 }
 BENCHMARK(BM_ReadPatternData_XYSigma)->Unit(benchmark::kMillisecond);
-
-Korvel::Job_State& Reading_Job(Korvel::Job_State& job, int patterns, int points) {
-    job.shell.CODEFIL[0] = "bench";
-    job.dims.NumPATT = patterns;
-    job.dims.MaxPOINT = points;
-    job.dims.MaxREFLX = 100;
-    job.dims.MaxOVERL = 100;
-    job.dims.MaxPARAM = 50;
-    Korvel::ALLOCATE_WORK_ARRAYS(job);
-    return job;
-}
 
 void BM_ReadPatternData_Xrdml(benchmark::State& state) {
     Scratch scratch;

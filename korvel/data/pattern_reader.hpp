@@ -135,6 +135,27 @@ inline void Need(Job_State& job, const Data_Lines& in, bool ok) {
     if (!ok) Stop_At(job, in, Data_Error);
 }
 
+// THMIN, STEP and THMAX of a pattern with NPTS = int((THMAX - THMIN) /
+// STEP + 1.5) and the point limit; the data-error stop for a step that
+// gives no count.
+inline void Range_And_Points(Pattern_Parts& f, const Data_Lines& in, const float r[3]) {
+    f.pe.Thmin = r[0];
+    f.pe.Step = r[1];
+    f.pe.Thmax = r[2];
+    const float v = (r[2] - r[0]) / r[1] + 1.5f;
+    if (!(r[1] != 0.0f) || !(v >= 1.0f && v < 2.0e9f)) Stop_At(f.job, in, Data_Error);
+    f.sp.NPTS = int(v);
+    Point_Check(f.job, in, f.sp.NPTS);
+}
+
+inline bool Begins(std::string_view line, std::string_view key) { return line.substr(0, key.size()) == key; }
+// A text without its leading and trailing blanks, tabs and returns.
+inline std::string_view Trim(std::string_view s) {
+    const std::size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string_view::npos) return {};
+    return s.substr(a, s.find_last_not_of(" \t\r") + 1 - a);
+}
+
 // TXV(i) = THMIN + (i - 1) STEP over the pattern's points.
 inline void Constant_Step_X(Job_State& job, int n) {
     const Pattern_Entry& pe = job.patt.pattern[std::size_t(n - 1)];

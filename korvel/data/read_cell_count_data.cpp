@@ -48,13 +48,7 @@ void Format1(Pattern_Parts& f, Data_Lines& in) {
     Job_State& job = f.job;
     float r[3];
     Need(job, in, Read_List(in, std::span<float>(r, 3)));
-    f.pe.Thmin = r[0];
-    f.pe.Step = r[1];
-    f.pe.Thmax = r[2];
-    const float v = (r[2] - r[0]) / r[1] + 1.5f;
-    if (!(r[1] != 0.0f) || !(v >= 1.0f && v < 2.0e9f)) Stop_At(job, in, Data_Error);
-    f.sp.NPTS = int(v);
-    Point_Check(job, in, f.sp.NPTS);
+    Range_And_Points(f, in, r);
     Pairs(f, in, f.sp.NPTS, 8);
     Cell_Variances(f, 1.0f);
     Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);

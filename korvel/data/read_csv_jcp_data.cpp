@@ -12,8 +12,6 @@ using LTCX_Format::Fmt_I;
 
 namespace {
 
-bool Begins(std::string_view l, std::string_view key) { return l.substr(0, key.size()) == key; }
-
 // The text from column `column` (from 1) to the last non-blank character.
 std::string_view From(std::string_view line, std::size_t column) {
     if (line.size() < column) return {};
@@ -21,11 +19,6 @@ std::string_view From(std::string_view line, std::size_t column) {
     const std::size_t last = t.find_last_not_of(" \t\r");
     return last == std::string_view::npos ? std::string_view{} : t.substr(0, last + 1);
 }
-std::string_view Trim(std::string_view t) {
-    const std::size_t a = t.find_first_not_of(' ');
-    return a == std::string_view::npos ? std::string_view{} : t.substr(a);
-}
-
 // The three listed lines of wavelengths and ratio.
 void List_Value(std::ostream& out, std::string_view label, std::string_view text) {
     float v = 0.0f;

@@ -82,13 +82,7 @@ void Format4(Pattern_Parts& f, Data_Lines& in) {
     }
     float r[3];
     Need(job, in, Read_Free(line, std::span<float>(r, 3)));
-    f.pe.Thmin = r[0];
-    f.pe.Step = r[1];
-    f.pe.Thmax = r[2];
-    const float v = (r[2] - r[0]) / r[1] + 1.5f;
-    if (!(r[1] != 0.0f) || !(v >= 1.0f && v < 2.0e9f)) Stop_At(job, in, Data_Error);
-    f.sp.NPTS = int(v);
-    Point_Check(job, in, f.sp.NPTS);
+    Range_And_Points(f, in, r);
     Points& pt = f.pt;
     const int npts = f.sp.NPTS;
     for (int first = 1; first <= npts; first += 10) {

@@ -11,8 +11,6 @@ using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 
 namespace {
-bool Begins(std::string_view l, std::string_view key) { return l.substr(0, key.size()) == key; }
-
 // The value of a header line: from column `column` up to two columns
 // before its last non-blank one (the closing ",/" left out).
 std::string_view Udf_Value(std::string_view line, std::size_t column) {
@@ -36,9 +34,7 @@ void READ_UDF_DATA(Pattern_Parts& f, Data_Lines& in) {
         float v = 0.0f;
         if (Begins(line, "RawScan")) break;
         if (Begins(line, "SampleIdent,")) {
-            const std::string_view t = Udf_Value(line, 13);
-            const std::size_t a = t.find_first_not_of(' ');
-            f.out << " -> Sample Identification: " << (a == std::string_view::npos ? std::string_view{} : t.substr(a, t.find_last_not_of(' ') + 1 - a)) << '\n';
+            f.out << " -> Sample Identification: " << Trim(Udf_Value(line, 13)) << '\n';
         } else if (Begins(line, "LabdaAlpha1,")) {
             if (Free_Value(Udf_Value(line, 23), v)) f.out << " -> K-Alpha1 wavelength: " << Fmt_F(v, 10, 5) << '\n';
         } else if (Begins(line, "LabdaAlpha2,")) {

@@ -11,14 +11,6 @@ namespace {
 
 constexpr const char* Uxd_Error = " Error on Socabim UXD Intensity file, check your instr parameter!";
 
-bool Begins(std::string_view l, std::string_view key) { return l.substr(0, key.size()) == key; }
-
-std::string_view Trim(std::string_view s) {
-    const std::size_t a = s.find_first_not_of(" \t\r");
-    if (a == std::string_view::npos) return {};
-    return s.substr(a, s.find_last_not_of(" \t\r") + 1 - a);
-}
-
 // The values of one data line in turn (the angle first when there is one):
 // false when a value cannot be read.
 template <class Take>
