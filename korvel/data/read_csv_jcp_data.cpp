@@ -35,7 +35,6 @@ void READ_CSV_DATA(Pattern_Parts& f, Data_Lines& in) {
     int npts = 0;
     for (;;) {
         if (!in.Get(line)) Interrupted(job, in, " Error reading a profile CSV-DATA file: end of file!");
-        if (line.size() > 132) line.resize(132);
         if (Begins(line, "[Scan points]")) break;
         float v = 0.0f;
         if (Begins(line, "Title 1")) {
@@ -110,7 +109,6 @@ void READ_JCP_DATA(Pattern_Parts& f, Data_Lines& in) {
     Points& pt = f.pt;
     for (;;) {
         if (!in.Get(line)) Interrupted(job, in, eof);
-        if (line.size() > 132) line.resize(132);
         float v = 0.0f;
         if (Begins(line, "## END=")) break;
         if (Begins(line, "## TITLE=")) {

@@ -22,7 +22,6 @@ std::string Multibank_Heading(Pattern_Parts& f, Data_Lines& in) {
     std::string title, instrument, line;
     float T = -1.0f;
     if (!in.Get(title)) Stop_At(job, in, " => End of the data file " + in.File() + " in its heading ");
-    if (title.size() > 132) title.resize(132);
     const std::size_t t = title.find("T="), k = title.rfind('K');
     if (t != std::string::npos && k != std::string::npos && k > t + 2) {
         float v = 0.0f;
@@ -39,7 +38,6 @@ std::string Multibank_Heading(Pattern_Parts& f, Data_Lines& in) {
     };
     for (;;) {
         if (!in.Get(line)) Stop_At(job, in, " => End of the data file " + in.File() + " in its heading ");
-        if (line.size() > 132) line.resize(132);
         if (Starts(line, 4) == "BANK") return line;
         if (line.find("fac_y") != std::string::npos) value_after(line, "fac_y", f.st.FAC_Y);
         if (const std::size_t p = line.find("Instrument:"); p != std::string::npos) {

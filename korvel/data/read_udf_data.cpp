@@ -30,7 +30,6 @@ void READ_UDF_DATA(Pattern_Parts& f, Data_Lines& in) {
     bool have_step = false;
     for (;;) {
         if (!in.Get(line)) Interrupted(job, in, " Error reading a profile UDF-DATA file: end of file!");
-        if (line.size() > 132) line.resize(132);
         float v = 0.0f;
         if (Begins(line, "RawScan")) break;
         if (Begins(line, "SampleIdent,")) {

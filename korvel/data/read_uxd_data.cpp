@@ -48,7 +48,6 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
     std::string line;
     auto get = [&](std::string& l) {
         if (!in.Get(l)) Stop_At(job, in, Uxd_Error);
-        if (l.size() > 132) l.resize(132);
     };
     auto value = [&](const std::string& l, auto& v) {
         const std::size_t eq = l.find('=');
@@ -103,7 +102,6 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
         return true;
     };
     while (in.Get(line)) {
-        if (line.size() > 132) line.resize(132);
         if (Trim(line).empty()) continue;
         const int before = count;
         if (!Line_Values(line, sep, nsep, angle, store)) {

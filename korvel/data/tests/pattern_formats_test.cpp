@@ -546,22 +546,40 @@ TEST(Pattern_Formats, FixedColumnFormats) {
 
 // ---- robustness -------------------------------------------------------------------
 
+// The fixtures of tests/data and the seeds of the fuzz target (one per
+// layout, past its first byte, which chooses the layout there).
 TEST(Pattern_Formats, EveryFixtureCutAtEveryLineEndsCleanly) {
-    struct Fixture { const char* name; const char* as; int instr; };
-    for (const Fixture c : {Fixture{"uxd_blank.uxd", "p.uxd", 9}, Fixture{"uxd_angle.uxd", "p.uxd", 9},
-                            Fixture{"one_scan.xrdml", "p.xrdml", 13}, Fixture{"three_scans.xrdml", "p.xrdml", 13},
-                            Fixture{"scan.udf", "p.udf", 13}}) {
-        std::ifstream in(std::string(KORVEL_TEST_DATA) + "/" + c.name);
+    struct Fixture { std::string name; const char* as; int instr; int job = 0; };
+    const std::string seeds = std::string(KORVEL_SOURCE_ROOT) + "/fuzz/corpus/korvel_data_files/";
+    const std::string data = std::string(KORVEL_TEST_DATA) + "/";
+    const Fixture fixtures[] = {
+        {data + "uxd_blank.uxd", "p.uxd", 9},         {data + "uxd_angle.uxd", "p.uxd", 9},
+        {data + "one_scan.xrdml", "p.xrdml", 13},     {data + "three_scans.xrdml", "p.xrdml", 13},
+        {data + "scan.udf", "p.udf", 13},             {seeds + "seed_csv", "p.csv", 13},
+        {seeds + "seed_jcp", "p.jcp", 13},            {seeds + "seed_gsas_std", "p.gsa", 12},
+        {seeds + "seed_gsas_alt_ralf", "p.gsa", 12, -1}, {seeds + "seed_multibank", "p.his", 14},
+        {seeds + "seed_format1", "p.dat", 1},         {seeds + "seed_format3", "p.dat", 3},
+        {seeds + "seed_format6", "p.dat", 6},         {seeds + "seed_format2", "p.dat", 2},
+        {seeds + "seed_format4", "p.dat", 4},         {seeds + "seed_format_minus4", "p.dat", -4},
+        {seeds + "seed_format7", "p.dat", 7}};
+    for (const Fixture& c : fixtures) {
+        std::ifstream in(c.name, std::ios::binary);
+        if (c.name.rfind(seeds, 0) == 0) in.get();
         std::vector<std::string> lines;
         for (std::string l; std::getline(in, l);) lines.push_back(l);
+        ASSERT_GT(lines.size(), 1u) << c.name;
         for (std::size_t cut = 0; cut <= lines.size(); ++cut) {
             std::string text;
             for (std::size_t i = 0; i < cut; ++i) text += lines[i] + "\n";
-            for (int max_point : {100, 3}) {
+            for (int max_point : {1000, 3}) {
                 Data_Job j(max_point);
                 Write_File(c.as, text);
                 j.Data_File(1, c.as, c.instr);
+                j.P().Job = c.job;
                 const std::string stop = j.Read();
+                if (cut == lines.size() && max_point == 1000) {
+                    EXPECT_EQ(stop, "") << c.name << j.Messages();
+                }
                 if (stop.empty()) {
                     EXPECT_GE(j.S().NPTS, 1) << c.name << " cut " << cut;
                     EXPECT_LE(j.S().NPTS, max_point) << c.name << " cut " << cut;
