@@ -530,6 +530,17 @@ TEST(Pattern_Formats, FixedColumnFormats) {
             EXPECT_NEAR(j.V(1), 10.0049f, 1.0e-3) << date;
         }
     }
+    {  // A first count of 0 makes the mean ratio no number: 1.0.
+        Data_Job j;
+        Write_File("p.dat", "10.0 0.1 10.2\n      0.    100.     50.\n     0.0    10.0    10.0\n");
+        j.Data_File(1, "p.dat", 4);
+        ASSERT_EQ(j.Read(), "");
+        EXPECT_FLOAT_EQ(j.D().VARFAC, 1.0f);
+        // A segmented scan without a segment holds no point.
+        Write_File("p.dat", "OCT85 no segment\n       0   1000.        0.\n");
+        j.Data_File(1, "p.dat", -4);
+        EXPECT_TRUE(Has(j.Read(), "holds no segment"));
+    }
     {  // Format 7: VAR = 0.5 sigma^2.
         Data_Job j;
         std::string text = "    2  295.0 title\n";
