@@ -67,6 +67,60 @@ TEST(Pattern_Formats, UxdXrdmlAndUdfFixturesReadAsXyconvReadsThem) {
     EXPECT_FLOAT_EQ(j.P().Step, 1.0f);
 }
 
+// The numpy cases of tools/gen_data_layout_cases.py: each pattern of a
+// fixture read in turn through the open file.
+TEST(Pattern_Formats, LayoutsAgreeWithNumpy) {
+    struct Pattern_Row { int npts; float thmin, step, thmax, varfac; };
+    std::map<std::string, std::map<int, Pattern_Row>> patterns;
+    std::map<std::string, std::map<int, std::vector<std::array<double, 3>>>> points;
+    std::ifstream in(std::string(KORVEL_TEST_DATA) + "/data_layout_reference.txt");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream s(line);
+        std::string kind, file;
+        int n = 0;
+        s >> kind >> file >> n;
+        if (kind == "pattern") {
+            Pattern_Row r{};
+            s >> r.npts >> r.thmin >> r.step >> r.thmax >> r.varfac;
+            patterns[file][n] = r;
+        } else if (kind == "point") {
+            int i = 0;
+            std::array<double, 3> v{};
+            s >> i >> v[0] >> v[1] >> v[2];
+            points[file][n].push_back(v);
+        }
+    }
+    struct Case { const char* file; int instr; std::vector<int> jobs; };
+    const Case cases[] = {{"multibank.his", 14, {-1, -1}}, {"banks.gsa", 12, {-1, -1, 0}}, {"segmented.dat", -4, {0}}};
+    for (const Case& c : cases) {
+        const int np = int(c.jobs.size());
+        ASSERT_EQ(int(patterns[c.file].size()), np) << c.file;
+        Data_Job j;
+        j.Set_Patterns(np);
+        j.Copy_Fixture(c.file, c.file);
+        for (int n = 1; n <= np; ++n) {
+            j.Data_File(n, c.file, c.instr);
+            j.P(n).Job = c.jobs[std::size_t(n - 1)];
+        }
+        for (int n = 1; n <= np; ++n) {
+            ASSERT_EQ(j.Read(n), "") << c.file << " " << n << j.Messages();
+            const Pattern_Row& r = patterns[c.file][n];
+            const auto& pts = points[c.file][n];
+            ASSERT_EQ(j.S(n).NPTS, r.npts) << c.file << " " << n;
+            EXPECT_TRUE(Near_Rel(j.P(n).Thmin, r.thmin, 1.0e-6)) << c.file << " " << n;
+            EXPECT_TRUE(Near_Rel(j.P(n).Step, r.step, 1.0e-5)) << c.file << " " << n << " " << j.P(n).Step;
+            EXPECT_TRUE(Near_Rel(j.P(n).Thmax, r.thmax, 1.0e-6)) << c.file << " " << n;
+            EXPECT_TRUE(Near_Rel(j.D(n).VARFAC, r.varfac, 2.0e-5)) << c.file << " " << n << " " << j.D(n).VARFAC;
+            for (std::size_t i = 0; i < pts.size(); ++i) {
+                const int k = int(i) + 1;
+                EXPECT_TRUE(Near_Rel(j.X(k, n), pts[i][0], 1.0e-6)) << c.file << " " << n << " x " << k;
+                EXPECT_TRUE(Near_Rel(j.Y(k, n), pts[i][1], 2.0e-5)) << c.file << " " << n << " y " << k << " " << j.Y(k, n);
+                EXPECT_TRUE(Near_Rel(j.V(k, n), pts[i][2], 2.0e-5)) << c.file << " " << n << " var " << k << " " << j.V(k, n);
+            }
+        }
+    }
+}
+
 // ---- multi-bank time of flight --------------------------------------------------
 
 std::string Bank(const std::string& head, const std::vector<std::array<float, 3>>& pts) {
