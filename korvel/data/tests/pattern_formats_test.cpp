@@ -626,33 +626,39 @@ TEST(Pattern_Formats, EveryFixtureCutAtEveryLineEndsCleanly) {
         {seeds + "seed_format1", "p.dat", 1},         {seeds + "seed_format3", "p.dat", 3},
         {seeds + "seed_format6", "p.dat", 6},         {seeds + "seed_format2", "p.dat", 2},
         {seeds + "seed_format4", "p.dat", 4},         {seeds + "seed_format_minus4", "p.dat", -4},
-        {seeds + "seed_format7", "p.dat", 7}};
+        {seeds + "seed_format7", "p.dat", 7},         {data + "multibank.his", "p.his", 14},
+        {data + "banks.gsa", "p.gsa", 12, -1},        {data + "segmented.dat", "p.dat", -4}};
     for (const Fixture& c : fixtures) {
         std::ifstream in(c.name, std::ios::binary);
         if (c.name.rfind(seeds, 0) == 0) in.get();
         std::vector<std::string> lines;
         for (std::string l; std::getline(in, l);) lines.push_back(l);
         ASSERT_GT(lines.size(), 1u) << c.name;
+        // One job for the cuts of a fixture; each read starts the file afresh.
+        Data_Job j(1000);
+        j.Data_File(1, c.as, c.instr);
+        j.P().Job = c.job;
+        std::string text;
         for (std::size_t cut = 0; cut <= lines.size(); ++cut) {
-            std::string text;
-            for (std::size_t i = 0; i < cut; ++i) text += lines[i] + "\n";
-            for (int max_point : {1000, 3}) {
-                Data_Job j(max_point);
-                Write_File(c.as, text);
-                j.Data_File(1, c.as, c.instr);
-                j.P().Job = c.job;
-                const std::string stop = j.Read();
-                if (cut == lines.size() && max_point == 1000) {
-                    EXPECT_EQ(stop, "") << c.name << j.Messages();
-                }
-                if (stop.empty()) {
-                    EXPECT_GE(j.S().NPTS, 1) << c.name << " cut " << cut;
-                    EXPECT_LE(j.S().NPTS, max_point) << c.name << " cut " << cut;
-                } else {
-                    EXPECT_TRUE(Has(j.Messages() + stop, c.as)) << c.name << " cut " << cut << ": " << stop;
-                }
+            Write_File(c.as, text);
+            j.hooks->lines.clear();
+            const std::string stop = j.Read();
+            if (stop.empty()) {
+                EXPECT_GE(j.S().NPTS, 1) << c.name << " cut " << cut;
+                EXPECT_LE(j.S().NPTS, 1000) << c.name << " cut " << cut;
+            } else {
+                EXPECT_TRUE(Has(j.Messages() + stop, c.as)) << c.name << " cut " << cut << ": " << stop;
             }
+            if (cut < lines.size()) text += lines[cut] + "\n";
         }
+        EXPECT_EQ(j.Read(), "") << c.name << j.Messages();
+        // Grown past MaxPOINT: the limit stops it.
+        Data_Job small(1);
+        Write_File(c.as, text);
+        small.Data_File(1, c.as, c.instr);
+        small.P().Job = c.job;
+        const std::string stop = small.Read();
+        EXPECT_TRUE(Has(stop, " Too many points")) << c.name << ": " << stop << small.Messages();
     }
 }
 
