@@ -1,7 +1,9 @@
-// Any bytes as a diffraction data file of one of the built layouts (the
-// first byte chooses INSTR 10, 0, 5, 8 or 11) or as a reflection file: the
-// readers end normally or with their stop, never crash or hang, and a
-// pattern read normally holds between 1 and MaxPOINT points.
+// Any bytes as a diffraction data file of one of the layouts (the first
+// byte chooses INSTR 10, 0, 5, 8, 11, then after the reflection file 1, 3,
+// 6, 2, 4, -4, 7, 14, 9, 12 and the four files of INSTR 13) or as a
+// reflection file: the readers end normally or with their stop, never
+// crash or hang, and a pattern read normally holds between 1 and MaxPOINT
+// points.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -38,17 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string base = (dir / "fuzz").string();
     job->shell.CODEFIL[0] = base;
     job->shell.CODEFIL[1] = base;
-    const int choice = data[0] % 6;
+    const int choice = data[0] % 20;
+    static const int instr[20] = {10, 0, 5, 8, 11, 0, 1, 3, 6, 2, 4, -4, 7, 14, 9, 12, 13, 13, 13, 13};
+    static const char* const ext[20] = {".dat", ".dat", ".dat", ".dat", ".dat", ".dat", ".dat", ".dat", ".dat", ".dat",
+                                        ".dat", ".dat", ".dat", ".dat", ".uxd", ".gsa", ".csv", ".udf", ".jcp", ".xrdml"};
     {
-        std::ofstream f(base + (choice == 5 ? "1.hkl" : ".dat"), std::ios::binary);
+        std::ofstream f(base + (choice == 5 ? "1.hkl" : ext[choice]), std::ios::binary);
         f.write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
     }
     job->run.pending.clear();
     try {
-        if (choice < 5) {
-            static const int instr[5] = {10, 0, 5, 8, 11};
-            job->shell.DATA_EXT[1] = ".dat";
+        if (choice != 5) {
+            job->shell.DATA_EXT[1] = ext[choice];
             job->patt.pattern[0].Ins = instr[choice];
+            // Time-of-flight GSAS banks on odd bytes.
+            job->patt.pattern[0].Job = choice == 15 && (data[0] / 20) % 2 ? -1 : 0;
             READ_PATTERN_DATA(*job, 1);
             const int n = job->setup.pattern[0].NPTS;
             Korvel_Fuzz::Check(n >= 1 && n <= job->dims.MaxPOINT, "points of a pattern read normally");

@@ -4,6 +4,11 @@
 latticore_add_python_test(data_reader_xyconv
   "${CMAKE_SOURCE_DIR}/tools/gen_data_reader_reference.py"
   ARGS --check "${CMAKE_SOURCE_DIR}/korvel/data/tests/data/data_reader_reference.txt")
+# Fixtures of the layouts xyconv does not read (multi-bank time of flight,
+# GSAS banks, a segmented scan) and their points by numpy.
+latticore_add_python_test(data_layout_numpy
+  "${CMAKE_SOURCE_DIR}/tools/gen_data_layout_cases.py"
+  ARGS --check "${CMAKE_SOURCE_DIR}/korvel/data/tests/data/data_layout_reference.txt")
 # Generated reflection lists of the 230 groups, from cctbx (skipped without
 # python3-cctbx).
 latticore_add_python_test(hkl_laue_cctbx

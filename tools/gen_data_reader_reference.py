@@ -2,7 +2,9 @@
 """Reference points of the data-reader fixtures (korvel/data/tests/data).
 
 "read" rows: the x and y of every point of a fixture as xylib's xyconv reads
-it (an x, y, sigma text file and a constant-step riet7 file). "spline" rows:
+it (an x, y, sigma text file, a constant-step riet7 file, UXD files of every
+data layout, XRDML files of one and of three scans, the scans of a file
+summed point by point, and a UDF file). "spline" rows:
 the interpolation of the INTER fixture to its constant step, the natural
 cubic splines of y and of sigma^2 through its points evaluated by
 scipy.interpolate.CubicSpline (bc_type='natural').
@@ -25,7 +27,9 @@ except ImportError:
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from reference_file import write_or_check  # noqa: E402
 
-FIXTURES = [("xy_sigma.xy", "text"), ("riet7.dat", "riet7")]
+FIXTURES = [("xy_sigma.xy", "text"), ("riet7.dat", "riet7"), ("uxd_blank.uxd", "uxd"), ("uxd_tab.uxd", "uxd"),
+            ("uxd_angle.uxd", "uxd"), ("uxd_angle_blank.uxd", "uxd"), ("uxd_cps.uxd", "uxd"),
+            ("one_scan.xrdml", "xrdml"), ("three_scans.xrdml", "xrdml"), ("scan.udf", "philips_udf")]
 INTER = ("xy_inter.xy", 0.05)
 
 
@@ -33,11 +37,17 @@ def xyconv_rows(folder, name, kind, tmp):
     target = os.path.join(tmp, name + ".txt")
     subprocess.run(["xyconv", "-t", kind, os.path.join(folder, name), target], check=True,
                    stdout=subprocess.DEVNULL)
-    rows = []
+    blocks = [[]]
     for row in open(target):
+        if row.startswith("### block") and blocks[-1]:
+            blocks.append([])
         if row.startswith("#") or not row.strip():
             continue
-        rows.append([float(v) for v in row.split()])
+        blocks[-1].append([float(v) for v in row.split()])
+    # The blocks of one file (the scans of an XRDML file) summed point by point.
+    rows = blocks[0]
+    for b in blocks[1:]:
+        rows = [[r[0], r[1] + q[1]] + r[2:] for r, q in zip(rows, b)]
     return rows
 
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/data.hpp"
+#include "data/pattern_reader.hpp"
 #include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -36,100 +37,7 @@ using LTCX_Text::Trimmed;
 
 namespace {
 
-constexpr int Data_Channel = 4, Listing = 7, Rpa_Channel = 2;
-constexpr const char* Data_Error = " Error on Intensity file, check your instr parameter! ";
-
-[[noreturn]] void Stop(Job_State& job, std::string_view text) {
-    STOP_WARNING(job, text, true);
-    throw Run_Stop(std::string(text));  // not reached
-}
-
-// A fatal read error: the place in the file, then the stop box.
-[[noreturn]] void Stop_At(Job_State& job, const Data_Lines& in, std::string_view text) {
-    WRITE_MESSAGE(job, " => Data file " + in.File() + ", line " + std::to_string(in.Line_Number()));
-    Stop(job, text);
-}
-
-std::string Starts(std::string_view line, std::size_t n) { return std::string(line.substr(0, std::min(n, line.size()))); }
-std::string_view Columns(std::string_view line, std::size_t first, std::size_t last) {
-    if (line.size() < first) return {};
-    return line.substr(first - 1, std::min(last, line.size()) - (first - 1));
-}
-
-// The pattern's view of the point arrays.
-struct Points {
-    Job_State& job;
-    int n;
-    std::size_t col() const { return std::size_t(n - 1); }
-    float& X(int i) { return job.work.point.TXV(std::size_t(i - 1), col()); }
-    float& Y(int i) { return job.work.point.Y(std::size_t(i - 1), col()); }
-    float& V(int i) { return job.work.point.VAR(std::size_t(i - 1), col()); }
-    float& B(int i) { return job.work.point.BK(std::size_t(i - 1), col()); }
-    float& C(int i) { return job.work.point.YC(std::size_t(i - 1), col()); }
-    std::int32_t& W(int i) { return job.work.point.IWW(std::size_t(i - 1), col()); }
-    std::span<float> Column(Work_Array<float>& a, int count) {
-        return std::span<float>(&a(0, col()), std::size_t(std::max(count, 0)));
-    }
-};
-
-[[noreturn]] void Stop_At(Job_State& job, const Data_Lines& in, std::string_view text);
-
-// What every layout reads and sets: the reader state, the pattern's
-// tables, the listing and the points.
-struct Pattern_Parts {
-    Job_State& job;
-    int n;
-    Data_Reader_State& st;
-    Data_Pattern& dp;
-    Pattern_Entry& pe;
-    Setup_Pattern& sp;
-    std::ostream& out;
-    Points pt;
-    Pattern_Parts(Job_State& j, int p)
-        : job(j), n(p), st(j.data.reader), dp(j.data.pattern[std::size_t(p - 1)]),
-          pe(j.patt.pattern[std::size_t(p - 1)]), sp(j.setup.pattern[std::size_t(p - 1)]),
-          out(j.run.files.Out(Listing)), pt{j, p} {}
-};
-
-// The point limit: the messages and the stop when `count` exceeds MaxPOINT.
-// The count is cleared first, so a stopped pattern never claims more points
-// than its arrays hold.
-void Point_Check(Job_State& job, const Data_Lines& in, int& npts) {
-    const int maxp = job.dims.MaxPOINT;
-    const int count = npts;
-    if (count <= maxp) return;
-    npts = 0;
-    std::ostream& out = job.run.files.Out(Listing);
-    out << " => Program can handle" << Fmt_I(maxp, 5) << " points, \n"
-        << std::string(22, ' ') << Fmt_I(count, 5) << " points were input\n";
-    WRITE_MESSAGE(job, " => Program can handle" + Fmt_I(maxp, 5) + " points, " + Fmt_I(count, 5) + " points were input");
-    Stop_At(job, in, " Too many points ");
-}
-
-void Datt_Line(Job_State& job, int numor, int setnum, float tsamp) {
-    if (job.kvc.Rpa < 1) return;
-    job.run.files.Out(Rpa_Channel) << "DATT " << Fmt_I(numor, 8) << Fmt_I(setnum, 4) << Fmt_F(tsamp, 12, 2) << '\n';
-}
-
-// Free-format values across lines, from the next line on.
-template <class T>
-bool Read_List(Data_Lines& in, std::span<T> values) {
-    in.New_Read();
-    for (T& v : values)
-        if (in.Next(v) != Data_Lines::Status::ok) return false;
-    return true;
-}
-
-// A count read as a real; one beyond any count is the data-error stop.
-int Count_Of(Job_State& job, const Data_Lines& in, float v) {
-    if (!(v > -1.0e9f && v < 1.0e9f)) Stop_At(job, in, Data_Error);
-    return int(v);
-}
-
-// The data-error stop unless `ok`.
-void Need(Job_State& job, const Data_Lines& in, bool ok) {
-    if (!ok) Stop_At(job, in, Data_Error);
-}
+using namespace Pattern_Reader;
 
 // Three numbers of a data line (x, y, sigma; missing ones 0). False when the
 // line holds a field that is no number.
@@ -340,11 +248,6 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
 
 // ---- INSTR 0, 5, 8, +-11: constant step -----------------------------------------------
 
-void Constant_Step_X(Job_State& job, int n) {
-    Pattern_Entry& pe = job.patt.pattern[std::size_t(n - 1)];
-    Points pt{job, n};
-    for (int i = 1; i <= job.setup.pattern[std::size_t(n - 1)].NPTS; ++i) pt.X(i) = pe.Thmin + float(i - 1) * pe.Step;
-}
 
 // THMIN, STEP and THMAX in free format, from the next line on.
 void Read_Range(Pattern_Parts& f, Data_Lines& in, float r[3]) {
@@ -567,12 +470,6 @@ void Read_Format11(Pattern_Parts& f, Data_Lines& in) {
     f.out << " => Variable time data collection, Normalizing Time: " << Fmt_F(T, 10, 4) << '\n';
 }
 
-// The readers of the layouts not built yet end the run by name.
-[[noreturn]] void Not_Built(Job_State& job, std::string_view name) {
-    Note_Pending(job, name);
-    Stop(job, Pending_Message(job));
-}
-
 std::string Data_File_Name(const Job_State& job, int n) {
     return std::string(Trimmed(job.shell.CODEFIL[std::size_t(n)])) + std::string(Trimmed(job.shell.DATA_EXT[std::size_t(n)]));
 }
@@ -641,21 +538,24 @@ void READ_PATTERN_DATA(Job_State& job, int n) {
         case 5: Read_Format5(f, in); break;
         case 8: Read_Format8(f, in); break;
         case 11: case -11: Read_Format11(f, in); break;
-        case 1: case 3: case 6: Not_Built(job, "READ_CELL_COUNT_DATA");
-        case 2: case 4: case -4: case 7: Not_Built(job, "READ_FIXED_COLUMN_DATA");
-        case 14: case -14: Not_Built(job, "READ_MULTIBANK_TOF_DATA");
-        case 9: Not_Built(job, "READ_UXD_DATA");
-        case 12: Not_Built(job, "READ_GSAS_DATA");
+        case 1: case 3: case 6: READ_CELL_COUNT_DATA(f, in); break;
+        case 2: case 4: case -4: case 7: READ_FIXED_COLUMN_DATA(f, in); break;
+        case 14: case -14: READ_MULTIBANK_TOF_DATA(f, in); break;
+        case 9:
+            READ_UXD_DATA(f, in);
+            Constant_Step_X(job, n);
+            break;
+        case 12: READ_GSAS_DATA(f, in); break;
         case 13: {
             const std::string ext = LTCX_Text::Fixed_Text(job.shell.DATA_EXT[std::size_t(n)], 6);
             out << "      Data from PANalytical formats\n      Extension:  " << ext << '\n';
             // Any spelling of the known extensions; another one is an error,
             // never a run on the arrays of an earlier pattern.
             const std::string low = LTCX_String_Utilities::L_Case(std::string(Trimmed(ext)));
-            if (low == ".csv") Not_Built(job, "READ_CSV_DATA");
-            if (low == ".udf") Not_Built(job, "READ_UDF_DATA");
-            if (low == ".jcp") Not_Built(job, "READ_JCP_DATA");
-            if (low == ".xrdml") Not_Built(job, "READ_XRDML_DATA");
+            if (low == ".csv" || low == ".udf" || low == ".jcp" || low == ".xrdml") {
+                (low == ".csv" ? READ_CSV_DATA : low == ".udf" ? READ_UDF_DATA : low == ".jcp" ? READ_JCP_DATA : READ_XRDML_DATA)(f, in);
+                break;
+            }
             Stop(job, " => Unknown extension \"" + std::string(Trimmed(ext)) + "\" of the data file " + in.File() +
                           " (INSTR 13 reads .csv, .udf, .jcp and .xrdml) ");
         }

@@ -209,11 +209,16 @@ TEST_F(Reader_Test, ErrorsNameTheFile) {
 }
 
 TEST_F(Reader_Test, PanalyticalExtensionsOfAnyCaseChooseTheirReader) {
-    for (auto [ext, reader] : {std::pair{".cSv", "READ_CSV_DATA"}, std::pair{".XrDmL", "READ_XRDML_DATA"}}) {
+    // A file of one text line ends each reader with its own end-of-file message.
+    for (auto [ext, message] : {std::pair{".cSv", " Error reading a profile CSV-DATA file: end of file!"},
+                                std::pair{".XrDmL", " Error reading a profile XRDML-DATA file: end of file while trying to read Wavelength"},
+                                std::pair{".UDF", " Error reading a profile UDF-DATA file: end of file!"},
+                                std::pair{".jCp", " Error reading a profile JCP-DATA file: end of file!"}}) {
         Data_Job j;
         Write_File(std::string("p") + ext, "x\n");
         j.Data_File(1, std::string("p") + ext, 13);
-        EXPECT_EQ(j.Read(), std::string(" => Not yet built: ") + reader);
+        EXPECT_EQ(j.Read(), " Program interrupted") << ext;
+        EXPECT_NE(j.Messages().find(message), std::string::npos) << ext << j.Messages();
     }
 }
 

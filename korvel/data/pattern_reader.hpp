@@ -1,0 +1,214 @@
+// The frame that every layout of READ_PATTERN_DATA reads in: the pattern's
+// tables and points, the stops that name the file and line, the point limit
+// and the run-parameter line. The layouts of their own files are declared
+// at the end; each reads one data set of the open data file.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "math/data_lines.hpp"
+#include "math/fixed_format.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/run_files.hpp"
+
+namespace Korvel::Pattern_Reader {
+
+using LTCX_Lines::Data_Lines;
+
+inline constexpr int Data_Channel = 4, Listing = 7, Rpa_Channel = 2, Summary = 8;
+inline constexpr const char* Data_Error = " Error on Intensity file, check your instr parameter! ";
+
+[[noreturn]] inline void Stop(Job_State& job, std::string_view text) {
+    STOP_WARNING(job, text, true);
+    throw Run_Stop(std::string(text));  // not reached
+}
+
+// A fatal read error: the place in the file, then the stop box.
+[[noreturn]] inline void Stop_At(Job_State& job, const Data_Lines& in, std::string_view text) {
+    WRITE_MESSAGE(job, " => Data file " + in.File() + ", line " + std::to_string(in.Line_Number()));
+    Stop(job, text);
+}
+
+inline std::string Starts(std::string_view line, std::size_t n) { return std::string(line.substr(0, std::min(n, line.size()))); }
+inline std::string_view Columns(std::string_view line, std::size_t first, std::size_t last) {
+    if (line.size() < first) return {};
+    return line.substr(first - 1, std::min(last, line.size()) - (first - 1));
+}
+
+// The pattern's view of the point arrays.
+struct Points {
+    Job_State& job;
+    int n;
+    std::size_t col() const { return std::size_t(n - 1); }
+    float& X(int i) { return job.work.point.TXV(std::size_t(i - 1), col()); }
+    float& Y(int i) { return job.work.point.Y(std::size_t(i - 1), col()); }
+    float& V(int i) { return job.work.point.VAR(std::size_t(i - 1), col()); }
+    float& B(int i) { return job.work.point.BK(std::size_t(i - 1), col()); }
+    float& C(int i) { return job.work.point.YC(std::size_t(i - 1), col()); }
+    std::int32_t& W(int i) { return job.work.point.IWW(std::size_t(i - 1), col()); }
+    std::span<float> Column(Work_Array<float>& a, int count) {
+        return std::span<float>(&a(0, col()), std::size_t(std::max(count, 0)));
+    }
+};
+
+// What every layout reads and sets: the reader state, the pattern's
+// tables, the listing and the points.
+struct Pattern_Parts {
+    Job_State& job;
+    int n;
+    Data_Reader_State& st;
+    Data_Pattern& dp;
+    Pattern_Entry& pe;
+    Setup_Pattern& sp;
+    std::ostream& out;
+    Points pt;
+    Pattern_Parts(Job_State& j, int p)
+        : job(j), n(p), st(j.data.reader), dp(j.data.pattern[std::size_t(p - 1)]),
+          pe(j.patt.pattern[std::size_t(p - 1)]), sp(j.setup.pattern[std::size_t(p - 1)]),
+          out(j.run.files.Out(Listing)), pt{j, p} {}
+};
+
+// The point limit: when `count` exceeds MaxPOINT, the two messages and the
+// stop `stop_text`. The count is cleared first, so a stopped pattern never
+// claims more points than its arrays hold.
+inline void Point_Check(Job_State& job, const Data_Lines& in, int& npts, std::string_view stop_text = " Too many points ") {
+    const int maxp = job.dims.MaxPOINT;
+    const int count = npts;
+    if (count <= maxp) return;
+    npts = 0;
+    using LTCX_Format::Fmt_I;
+    std::ostream& out = job.run.files.Out(Listing);
+    out << " => Program can handle" << Fmt_I(maxp, 5) << " points, \n"
+        << std::string(22, ' ') << Fmt_I(count, 5) << " points were input\n";
+    WRITE_MESSAGE(job, " => Program can handle" + Fmt_I(maxp, 5) + " points, " + Fmt_I(count, 5) + " points were input");
+    Stop_At(job, in, stop_text);
+}
+// The stop of the separate readers (UXD, GSAS, XRDML, UDF, CSV, JCP).
+inline constexpr const char* Reader_Limit = " Too many points";
+
+// A data block that ended before its count (`expected`, or none when
+// negative): the points read are kept, and the place where the data
+// stopped is reported.
+inline void Early_End(Job_State& job, const Data_Lines& in, int read, int expected) {
+    WRITE_MESSAGE(job, " => The data of " + in.File() + " stop after line " + std::to_string(in.Line_Number()) + ": " +
+                           std::to_string(read) + (expected >= 0 ? " of " + std::to_string(expected) : std::string()) +
+                           " points read");
+}
+
+// A reader's own message, then " Program interrupted" with the place.
+[[noreturn]] inline void Interrupted(Job_State& job, const Data_Lines& in, std::string_view text) {
+    WRITE_MESSAGE(job, text);
+    Stop_At(job, in, " Program interrupted");
+}
+
+inline void Datt_Line(Job_State& job, int numor, int setnum, float tsamp) {
+    if (job.kvc.Rpa < 1) return;
+    using LTCX_Format::Fmt_F;
+    using LTCX_Format::Fmt_I;
+    job.run.files.Out(Rpa_Channel) << "DATT " << Fmt_I(numor, 8) << Fmt_I(setnum, 4) << Fmt_F(tsamp, 12, 2) << '\n';
+}
+
+// Free-format values across lines, from the next line on.
+template <class T>
+bool Read_List(Data_Lines& in, std::span<T> values) {
+    in.New_Read();
+    for (T& v : values)
+        if (in.Next(v) != Data_Lines::Status::ok) return false;
+    return true;
+}
+
+// A count read as a real; one beyond any count is the data-error stop.
+inline int Count_Of(Job_State& job, const Data_Lines& in, float v) {
+    if (!(v > -1.0e9f && v < 1.0e9f)) Stop_At(job, in, Data_Error);
+    return int(v);
+}
+
+// The data-error stop unless `ok`.
+inline void Need(Job_State& job, const Data_Lines& in, bool ok) {
+    if (!ok) Stop_At(job, in, Data_Error);
+}
+
+// THMIN, STEP and THMAX of a pattern with NPTS = int((THMAX - THMIN) /
+// STEP + 1.5) and the point limit; the data-error stop for a step that
+// gives no count.
+inline void Range_And_Points(Pattern_Parts& f, const Data_Lines& in, const float r[3]) {
+    f.pe.Thmin = r[0];
+    f.pe.Step = r[1];
+    f.pe.Thmax = r[2];
+    const float v = (r[2] - r[0]) / r[1] + 1.5f;
+    if (!(r[1] != 0.0f) || !(v >= 1.0f && v < 2.0e9f)) Stop_At(f.job, in, Data_Error);
+    f.sp.NPTS = int(v);
+    Point_Check(f.job, in, f.sp.NPTS);
+}
+
+inline bool Begins(std::string_view line, std::string_view key) { return line.substr(0, key.size()) == key; }
+// A text without its leading and trailing blanks, tabs and returns.
+inline std::string_view Trim(std::string_view s) {
+    const std::size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string_view::npos) return {};
+    return s.substr(a, s.find_last_not_of(" \t\r") + 1 - a);
+}
+
+// TXV(i) = THMIN + (i - 1) STEP over the pattern's points.
+inline void Constant_Step_X(Job_State& job, int n) {
+    const Pattern_Entry& pe = job.patt.pattern[std::size_t(n - 1)];
+    Points pt{job, n};
+    for (int i = 1; i <= job.setup.pattern[std::size_t(n - 1)].NPTS; ++i) pt.X(i) = pe.Thmin + float(i - 1) * pe.Step;
+}
+
+// Fixed-column fields of a record (columns from 0, `width` wide; columns
+// beyond the record read as blanks, a blank field as 0). A real without a
+// point gets `decimals` implied decimals. False when the field holds no
+// number of its kind.
+bool Real_Field(std::string_view record, std::size_t column, std::size_t width, int decimals, float& v);
+bool Int_Field(std::string_view record, std::size_t column, std::size_t width, int& v);
+
+// The free-format value of a text (its first word); false when there is none.
+bool Free_Value(std::string_view text, float& v);
+bool Free_Value(std::string_view text, int& v);
+
+// Reads up to `count` groups of fields, `per_record` groups to a record;
+// take(record, g, k) reads group g of the record into point k (from 1).
+// Returns the points read from whole records: a record that cannot be read
+// is stepped back over, so the next reader reads it again, and the end of
+// the file ends the reading.
+template <class Take>
+int Read_Groups(Data_Lines& in, int count, int per_record, Take take) {
+    std::string record;
+    int done = 0;
+    while (done < count) {
+        if (!in.Get(record)) return done;
+        const int here = std::min(per_record, count - done);
+        for (int g = 0; g < here; ++g)
+            if (!take(std::string_view(record), g, done + g + 1)) {
+                in.Back();
+                return done;
+            }
+        done += here;
+    }
+    return done;
+}
+
+// ---- the layouts of their own files --------------------------------------------
+
+void READ_CELL_COUNT_DATA(Pattern_Parts& f, Data_Lines& in);     // INSTR 1, 3, 6
+void READ_FIXED_COLUMN_DATA(Pattern_Parts& f, Data_Lines& in);   // INSTR 2, 4, -4, 7
+void READ_MULTIBANK_TOF_DATA(Pattern_Parts& f, Data_Lines& in);  // INSTR 14, -14
+void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in);            // INSTR 9
+void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in);           // INSTR 12
+void READ_XRDML_DATA(Pattern_Parts& f, Data_Lines& in);          // INSTR 13
+void READ_UDF_DATA(Pattern_Parts& f, Data_Lines& in);
+void READ_CSV_DATA(Pattern_Parts& f, Data_Lines& in);
+void READ_JCP_DATA(Pattern_Parts& f, Data_Lines& in);
+
+// The number of blank-separated fields of a text (at least 1).
+int COUNT_FIELDS(std::string_view text);
+
+}  // namespace Korvel::Pattern_Reader

@@ -1,0 +1,172 @@
+// Multi-bank time-of-flight files (INSTR 14, -14): a heading read once per
+// opening, then one bank of (TOF, y, sigma) lines per pattern, with the
+// conversion of RALF binning to counts per unit of time of flight.
+#include <cmath>
+#include <string>
+
+#include "data/pattern_reader.hpp"
+#include "math/fixed_format.hpp"
+
+namespace Korvel::Pattern_Reader {
+
+using LTCX_Format::Fmt_F;
+
+namespace {
+
+// The heading up to the first BANK line (which it returns): title,
+// temperature, run number and the intensity factor.
+std::string Multibank_Heading(Pattern_Parts& f, Data_Lines& in) {
+    Job_State& job = f.job;
+    f.st.FAC_Y = 1000.0f;
+    f.st.RALF_MODE = false;
+    std::string title, instrument, line;
+    float T = -1.0f;
+    if (!in.Get(title)) Stop_At(job, in, " => End of the data file " + in.File() + " in its heading ");
+    const std::size_t t = title.find("T="), k = title.rfind('K');
+    if (t != std::string::npos && k != std::string::npos && k > t + 2) {
+        float v = 0.0f;
+        if (Free_Value("    " + title.substr(t + 2, k - t - 2) + "   ", v)) {
+            T = v;
+            f.dp.TSAMP = T;
+        }
+    }
+    f.out << " -> Format ISIS multi-bank \n -> Title: " << title << '\n';
+    if (T > 0.0f) f.out << " -> Temperature read in Kelvin:" << Fmt_F(f.dp.TSAMP, 8, 2) << '\n';
+    auto value_after = [&](const std::string& l, std::string_view key, float& v) {
+        if (!Free_Value(std::string_view(l).substr(l.find(key) + key.size()), v))
+            Stop_At(job, in, " => Unreadable value of \"" + std::string(key) + "\" in the heading of " + in.File() + " ");
+    };
+    for (;;) {
+        if (!in.Get(line)) Stop_At(job, in, " => End of the data file " + in.File() + " in its heading ");
+        if (Starts(line, 4) == "BANK") return line;
+        if (line.find("fac_y") != std::string::npos) value_after(line, "fac_y", f.st.FAC_Y);
+        if (const std::size_t p = line.find("Instrument:"); p != std::string::npos) {
+            const std::string rest = line.substr(p + 11);
+            const std::size_t b = rest.find_first_not_of(' ');
+            instrument = b == std::string::npos ? "" : rest.substr(b, rest.find_last_not_of(' ') + 1 - b);
+        }
+        if (!instrument.empty() && line.find("Run number :") != std::string::npos) {
+            const std::size_t p = line.find(instrument);
+            int numor = 0;
+            if (p == std::string::npos || !Free_Value(std::string_view(line).substr(p + instrument.size()), numor))
+                Stop_At(job, in, " => Unreadable run number in the heading of " + in.File() + " ");
+            f.dp.NUMOR = numor;
+        }
+        if (line.find("TEMP2") != std::string::npos) {
+            value_after(line, "TEMP2", f.dp.TSAMP);
+        } else if (const std::size_t p = line.find("TSAMP"); p != std::string::npos) {
+            float v = 0.0f;
+            f.dp.TSAMP = Free_Value(std::string_view(line).substr(p + 5), v) ? v : 0.0f;
+        }
+        f.out << " -> COMMENT: " << line << '\n';
+    }
+}
+
+bool Comment_Line(std::string_view l) { return !l.empty() && (l[0] == '!' || l[0] == '#'); }
+
+}  // namespace
+
+void READ_MULTIBANK_TOF_DATA(Pattern_Parts& f, Data_Lines& in) {
+    Job_State& job = f.job;
+    Points& pt = f.pt;
+    // A bank that follows a zero end line starts with its own BANK line.
+    bool at_bank_line = false;
+    if (!f.st.DATA_FILE_OPEN) {
+        const std::string bank = Multibank_Heading(f, in);
+        if (bank.find("RALF") != std::string::npos) f.st.RALF_MODE = true;
+        at_bank_line = true;
+    }
+    const float fac = f.st.FAC_Y;
+    f.sp.CONST_STEP = 0;
+    f.dp.VARFAC = 1.0f;
+    if (f.st.RALF_MODE)
+        f.out << " => Input Data for RALF binning type are internally modified\n"
+              << "    Intensities and Standard deviations are trasformed as:\n"
+              << "          Ycorr(i)=fac_y*Yread(i)/(TOF(i+1)-TOF(i))\n"
+              << "          Scorr(i)=fac_y*Sread(i)/(TOF(i+1)-TOF(i))  (with fac_y=1000 by default)\n";
+    const Irf_Entry& irf = job.irf.pattern[std::size_t(f.n - 1)];
+    const int maxp = job.dims.MaxPOINT;
+    double S = 0.0;
+    int k = 0;
+    std::string line;
+    while (in.Get(line)) {
+        if (Comment_Line(line)) continue;
+        if (Starts(line, 4) == "BANK") {
+            if (k == 0 && !at_bank_line) {
+                at_bank_line = true;
+                continue;
+            }
+            break;
+        }
+        at_bank_line = true;
+        float v3[3] = {0.0f, 0.0f, 0.0f};
+        LTCX_Lines::Text_List list(line);
+        int got = 0;
+        while (got < 3 && list.Next(v3[got])) ++got;
+        if (got < 3 && !list.At_End()) {
+            WRITE_MESSAGE(job, " Error reading a profile DATA file:");
+            WRITE_MESSAGE(job, " => A field of the line is no number: " + line.substr(0, std::min<std::size_t>(line.size(), 80)));
+            Stop_At(job, in, " Program interrupted");
+        }
+        if (got == 0) break;  // a blank line ends the bank
+        const float x = v3[0], y = v3[1], s = v3[2];
+        if ((irf.TOF_Min_i > 1.0f && x < irf.TOF_Min_i) || (irf.TOF_Max_i > 1.0f && x > irf.TOF_Max_i)) continue;
+        if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) break;
+        if (k == maxp) {
+            // The rest of the bank is counted, so the message gives its size.
+            int total = k + 1;
+            while (in.Get(line) && Starts(line, 4) != "BANK")
+                if (!Comment_Line(line) && line.find_first_not_of(" \t\r") != std::string::npos) ++total;
+            Point_Check(job, in, total);
+        }
+        ++k;
+        pt.X(k) = x;
+        if (k > 1 && !(pt.X(k) > pt.X(k - 1)))
+            Stop_At(job, in, " => The times of flight of the data file " + in.File() + " do not increase (point " +
+                                 std::to_string(k) + ") ");
+        float v = (fac * s) * (fac * s);
+        S += v;
+        const float yp = fac * y;
+        if (v < 1.0e-5f) v = fac;
+        if (yp < 1.0e-5f) {
+            pt.Y(k) = 1.0e-5f;
+            pt.V(k) = fac;
+            v = fac;
+        } else {
+            pt.Y(k) = yp;
+            pt.V(k) = v;
+        }
+        if (!f.st.RALF_MODE) pt.W(k) = std::max(1, int(std::lround(pt.Y(k) / v)));
+    }
+    int npts = k;
+    if (f.st.RALF_MODE) {
+        for (int i = 1; i < k; ++i) {
+            const float d = pt.X(i + 1) - pt.X(i);
+            pt.Y(i) /= d;
+            pt.V(i) /= d * d;
+            pt.W(i) = std::max(1, int(std::lround(pt.Y(i) / pt.V(i))));
+        }
+        // The last channel has no width.
+        npts = k - 1;
+    }
+    // One point gives no step.
+    if (npts < 2)
+        Stop_At(job, in, " => The bank of the data file " + in.File() + " holds " + std::to_string(std::max(npts, 0)) +
+                             " usable point(s); a pattern needs at least 2 ");
+    f.sp.NPTS = npts;
+    f.pe.Thmin = pt.X(1);
+    f.pe.Thmax = pt.X(npts);
+    f.pe.Step = (f.pe.Thmax - f.pe.Thmin) / float(npts - 1);
+    f.out << "    Sum of variances: " << LTCX_Format::Fmt_G(S, 14, 6) << '\n';
+    if (S < 1.0e-5) {
+        for (int i = 1; i <= npts; ++i) pt.V(i) = pt.Y(i);
+        f.dp.VARFAC = 1.0f;
+        f.out << "    Warning! Problem reading variances! => Variance assumed to be equal to Intensity \n";
+    } else {
+        double R = 0.0;
+        for (int i = 1; i <= npts; ++i) R += double(pt.Y(i)) * pt.Y(i) / pt.V(i);
+        f.out << "    Maximum R-expected: " << Fmt_F(100.0 * std::sqrt(npts / R), 12, 4) << '\n';
+    }
+}
+
+}  // namespace Korvel::Pattern_Reader
