@@ -416,7 +416,7 @@ void CALC_INTINT_PATT(Job_State& job, int n, std::span<float> ratios) {
     for (int P = 1; P <= std::min(job.kvc.Nph, NPHT); ++P) {
         const Phase_Pattern_Entry& pp = job.phase.In_Pattern(P, n);
         if (std::abs(pp.Irf) != 4 && job.kvc.Cry != 4) continue;
-        const Phase_Context c = Make_Context(job, n, P, false);
+        const Phase_Context c = Make_Context(job, n, P, job.phase.Domain_Fractions_Present);
         double sum_obs = 0.0, sum_calc = 0.0;
         if (c.count > 0 && c.top >= 1 && c.top - c.count + 1 >= 1) {
             Prepare_Phase(job, c);
