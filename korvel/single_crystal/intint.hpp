@@ -54,6 +54,13 @@ void CALC_INTINT_DOM(Job_State& job, int n, int nparam);
 // Agreement factors of phase k in pattern n: mode 2 (cycle: stores Chi2 and
 // RF2), 0 (report after the shifts), 1 (final: listings and files as well).
 void RFACT_INTINT(Job_State& job, int n, int k, int mode, int cycle);
+// The factors (per cent) RFACT_INTINT forms and reports.
+struct Intint_Factors {
+    double RF2 = 0, RF2w = 0, RF = 0, Chi2 = 0, RFlip = 0, RFlipW = 0;
+    double RF_main = 0, RF2_main = 0, RF2w_main = 0, RF_sat = 0, RF2_sat = 0, RF2w_sat = 0;
+    int neff = 0;
+};
+Intint_Factors Intint_Agreement(Job_State& job, int n, int k, int mode, int cycle);
 
 // What the final call lists and writes for one reflection (or group).
 struct Intint_Listing_Row {

@@ -34,16 +34,10 @@ int Phase_Refined(const Job_State& job, int n, int k) {
     return int(seen.size());
 }
 
-struct Factors {
-    double RF2 = 0, RF2w = 0, RF = 0, Chi2 = 0, RFlip = 0, RFlipW = 0;
-    double RF_main = 0, RF2_main = 0, RF2w_main = 0, RF_sat = 0, RF2_sat = 0, RF2w_sat = 0;
-    int neff = 0;
-};
-
 double Ratio(double num, double den) { return den > 0.0 ? 100.0 * num / den : 0.0; }
 double Root_Ratio(double num, double den) { return den > 0.0 ? 100.0 * std::sqrt(num / den) : 0.0; }
 
-void Report(Job_State& job, int n, int k, int mode, const Factors& f, const Int_Phase_Data& d, float rmub, bool satellites) {
+void Report(Job_State& job, int n, int k, int mode, const Intint_Factors& f, const Int_Phase_Data& d, float rmub, bool satellites) {
     std::ostream& out = job.run.files.Out(7);
     std::string block;
     const std::string head = " => Phase:" + Fmt_I(k, 3) + "\n";
@@ -113,7 +107,7 @@ void Report(Job_State& job, int n, int k, int mode, const Factors& f, const Int_
 
 }  // namespace
 
-void RFACT_INTINT(Job_State& job, int n, int k, int mode, int cycle) {
+Intint_Factors Intint_Agreement(Job_State& job, int n, int k, int mode, int cycle) {
     const std::size_t col = std::size_t(n - 1);
     Int_Phase_Data& d = job.int_data.At(n, k);
     const Phase_Pattern_Entry& pp = job.phase.In_Pattern(k, n);
@@ -229,7 +223,7 @@ void RFACT_INTINT(Job_State& job, int n, int k, int mode, int cycle) {
     d.SumF2w = float(SumF2w);
     d.SumF2w_main = float(SumF2w_main);
     d.SumF2w_sat = float(SumF2w_sat);
-    Factors f;
+    Intint_Factors f;
     f.neff = neff;
     f.RF2 = Ratio(RF2sum, d.SumF2);
     f.RF = Ratio(RFsum, d.SumF);
@@ -263,6 +257,9 @@ void RFACT_INTINT(Job_State& job, int n, int k, int mode, int cycle) {
     job.cycle.phase_r.RBRAGG[ix] = float(f.RF2);
     job.cycle.phase_r.RF[ix] = float(f.RF);
     if (mode == 0 || mode == 1) Report(job, n, k, mode, f, d, pp.RMub, pe.Nvk != 0);
+    return f;
 }
+
+void RFACT_INTINT(Job_State& job, int n, int k, int mode, int cycle) { Intint_Agreement(job, n, k, mode, cycle); }
 
 }  // namespace Korvel
