@@ -4,9 +4,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "single_crystal/intint.hpp"
+#include "math/fixed_format.hpp"
 #include "single_crystal/tests/intint_job.hpp"
+#include "structure_factors/stfac_kernels.hpp"
+#include "structure_factors/tests/mag_job.hpp"
 #include "state/tests/recording.hpp"
 
 namespace Korvel {
@@ -303,6 +307,104 @@ TEST(Intint_Threads, SameBitsForAnyThreadCount) {
         EXPECT_EQ(std::memcmp(vx[0].data(), vx[i].data(), vx[0].size() * sizeof(float)), 0);
     }
     EXPECT_NE(t.VX(1), 0.0f);
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+using Testing::Mag_Atom;
+using Testing::Mag_Job;
+
+// A helix of one atom (k not equivalent to -k) for the magnetic sums.
+struct Magnetic_Sums : ::testing::Test {
+    Mag_Job mj{"P 1", {5, 5, 7, 90, 90, 90}, 1, 1, {1}, {}, {Mag_Atom{"Fe", {0.13, 0.27, 0.41}, {2, 0.5, 0}, {0, 1.5, 0.4}, 0.1}}};
+    Job_State& job = mj.job;
+    F2_Refl_Work w;
+    std::vector<float> deriv = std::vector<float>(200, 0.0f);
+    const std::array<double, 3> H{1.3, 1, 2};
+    void SetUp() override {
+        mj.Set_Kvec({{0.3f, 0, 0}}, {0});
+        mj.job.int_data.At(1, 1).Itypdata = 0;
+        mj.cj->Refine(1, 1, 1);    // x
+        mj.cj->Refine(1, 7, 2);    // R_y
+        job.phase_params.number[Phase_Params::Index(1, 39, 1)] = 3;
+        job.codes.NUM_LSQ_PARAMS = 6;
+        w.Size(job, 200);
+    }
+    float F2(bool derivatives, std::string* mdom = nullptr) {
+        Clear_Structure_Caches(job);
+        PREPARE_STFAC_PHASE(job, 1);
+        std::fill(deriv.begin(), deriv.end(), 0.0f);
+        Stfac_Args a = mj.Args(1, H, 1, derivatives ? std::span<float>(deriv) : std::span<float>{});
+        return CALC_F2_REFL(job, a, {1, 1, 2}, 0.0f, w, mdom);
+    }
+    float Kernel(bool minus, const Mag_Kernel_Options* dom = nullptr) {
+        Mag_Kernel_Options o = dom ? *dom : Mag_Kernel_Options{};
+        o.chirality = minus;
+        Clear_Structure_Caches(job);
+        return mj.F2(mj.Args(1, H, 1), o);
+    }
+    void Expect_Numeric(int p, float& value, double h) {
+        Expect_Numeric(p, [&](float v) { value = v; }, value, h);
+    }
+    void Expect_Numeric(int p, const std::function<void(float)>& set, float v0, double h) {
+        F2(true);
+        const double a = deriv[std::size_t(p - 1)];
+        set(float(v0 + h));
+        const double up = F2(false);
+        set(float(v0 - h));
+        const double down = F2(false);
+        set(v0);
+        EXPECT_NEAR(a, (up - down) / (2 * h), 2e-3 * std::max(1.0, std::abs(a))) << "parameter " << p;
+    }
+};
+
+TEST_F(Magnetic_Sums, ChiralityPairWeightsValueAndDerivatives) {
+    job.profile.phase[0].Nonequiv = -1;
+    float& eta = job.phase_params.value[Phase_Params::Index(1, 39, 1)];
+    eta = 0.3f;
+    const float Fa = Kernel(false), Fb = Kernel(true);
+    EXPECT_NEAR(F2(true), 0.7f * Fa + 0.3f * Fb, 1e-4f * Fa);
+    EXPECT_NEAR(deriv[2], Fb - Fa, 1e-4f * Fa);
+    Expect_Numeric(3, eta, 1e-2);
+    Expect_Numeric(1, mj.V(1, 1), 1e-3);
+    Expect_Numeric(2, mj.V(1, 7), 1e-3);
+    // The magnetic part is kept beside the points.
+    const int bk = job.dims.MaxPOINT - job.dims.MaxREFLX + 1;
+    EXPECT_FLOAT_EQ(job.work.point.BK(std::size_t(bk - 1), 0), F2(false));
+}
+
+TEST_F(Magnetic_Sums, DomainPopulationsAndTheListingLine) {
+    job.domains.N_Sets = 1;
+    Mag_Domain_Set& set = job.domains.Set[0];
+    set.N_Dom = 2;
+    set.Domain[0].Rot = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    set.Domain[1].Rot = {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}};
+    set.Domain[0].Pop[0] = 0.6f;
+    set.Domain[1].Pop[0] = 0.4f;
+    set.Domain[0].Pop_Number[0] = 4;
+    job.phase.phase[0].Domain_Set = 1;
+    Mag_Kernel_Options d1, d2;
+    d1.domain_mode = d2.domain_mode = 'N';
+    d1.domain_matrix = LTCX_Math::Mat3<float>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    d2.domain_matrix = LTCX_Math::Mat3<float>{{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}};
+    const float F1 = Kernel(false, &d1), F2d = Kernel(false, &d2);
+    ASSERT_GT(std::abs(F1 - F2d), 1e-3f * F1);
+    std::string line;
+    EXPECT_NEAR(F2(true, &line), 0.6f * F1 + 0.4f * F2d, 1e-4f * F1);
+    EXPECT_NEAR(deriv[3], F1 - F2d, 1e-4f * F1);
+    // The last population is the complement of the others.
+    Expect_Numeric(4, [&](float v) { set.Domain[0].Pop[0] = v, set.Domain[1].Pop[0] = 1.0f - v; }, 0.6f, 1e-2);
+    Expect_Numeric(1, mj.V(1, 1), 1e-3);
+    Expect_Numeric(2, mj.V(1, 7), 1e-3);
+    // (3F7.2,48F10.4): the position, F2mag and each domain's value.
+    const std::string want = LTCX_Format::Fmt_F(1.3, 7, 2) + LTCX_Format::Fmt_F(1, 7, 2) + LTCX_Format::Fmt_F(2, 7, 2) +
+                             LTCX_Format::Fmt_F(0.6 * F1 + 0.4 * F2d, 10, 4) + LTCX_Format::Fmt_F(F1, 10, 4) +
+                             LTCX_Format::Fmt_F(F2d, 10, 4) + "\n";
+    EXPECT_EQ(line, want);
 }
 
 }  // namespace
