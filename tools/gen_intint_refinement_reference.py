@@ -8,7 +8,9 @@ tools/gen_structure_factor_reference.py does): each species as the custom
 gaussian of the International Tables fit that cctbx carries, no anomalous
 terms, Uiso = B / (8 pi^2); all atoms on general positions. Every reflection
 of the asymmetric unit with sin(theta)/lambda <= 0.7 gets F^2 =
-|F|^2 from structure_factors(algorithm="direct"), sigma = 2 % of it and a
+|F|^2 from structure_factors(algorithm="direct"), sigma = 2 % of it, at
+least 1 (the weakest reflections are counted, not exact: a sigma of 2 % of
+an F^2 of 1e-4 would give weights 1e17 times those of the strongest), and a
 fixed-seed normal noise of that sigma.
 
 Output: korvel/single_crystal/tests/data/intint_refinement.txt in the format
@@ -79,7 +81,7 @@ def main():
     f2 = ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc().intensities().data()
     rng = random.Random(74)
     for h, i in zip(ms.indices(), f2):
-        sigma = 0.02 * i
+        sigma = max(0.02 * i, 1.0)
         lines.append("obs %d %d %d %.8e %.8e %.8e" % (h[0], h[1], h[2], i + rng.gauss(0.0, 1.0) * sigma, sigma, i))
     lines.append("end")
     return write_or_check(TARGET, "\n".join(lines) + "\n", "cctbx's intensities")

@@ -22,8 +22,8 @@ struct Intint_Job {
     Job_State& job;
     int nref = 0;
     Intint_Job(const std::string& group, const std::array<double, 6>& cell, const std::vector<Test_Atom>& atoms,
-               int max_reflections = 600, int max_param = 200)
-        : cj(std::make_unique<Crystal_Job>(group, atoms, std::vector<Test_Species>{}, 0, max_reflections)), job(cj->job) {
+               int max_reflections = 600, int max_param = 200, const std::vector<Test_Species>& species = {})
+        : cj(std::make_unique<Crystal_Job>(group, atoms, species, 0, max_reflections)), job(cj->job) {
         if (max_param > job.dims.MaxPARAM) {
             job.dims.MaxPARAM = max_param;
             ALLOCATE_WORK_ARRAYS(job);

@@ -83,6 +83,24 @@ TEST_F(Cycle_Test, ScaleAndStructureDerivatives) {
 
 // The domain fractions Dom_x1.. (parameters 2, 3) with the last domain the
 // complement, for two and three domains.
+// Every coordinate of every atom, through the operators of P 1 21/c 1.
+TEST_F(Cycle_Test, PositionDerivativesOfEveryAtom) {
+    t.Add(3, 2, -4, Fobs, 1.0f);
+    t.Add(1, 3, 2, Fobs, 1.0f);
+    int p = 0;
+    for (int a = 1; a <= 4; ++a)
+        for (int q = 1; q <= 3; ++q) t.cj->Refine(a, q, ++p);
+    for (int j : {1, 2}) {
+        Only(j);
+        p = 0;
+        for (int a = 1; a <= 4; ++a)
+            for (int q = 1; q <= 3; ++q) {
+                const float x0 = t.cj->Value(a, q);
+                Expect_Derivative(++p, [&](double v) { t.cj->Value(a, q) = float(v); }, x0, 1e-3);
+            }
+    }
+}
+
 TEST_F(Cycle_Test, DomainFractionsWithTheComplement) {
     for (int N : {2, 3}) {
         SCOPED_TRACE(N);
