@@ -79,7 +79,7 @@ def main():
         lines.append("atom %s %s %.6f %.6f %.6f %.6f 1" % (label, element, x, y, z, biso))
     ms = miller.build_set(cs, anomalous_flag=False, d_min=1.0 / (2 * STOL_MAX))
     f2 = ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc().intensities().data()
-    rng = random.Random(74)
+    rng = random.Random(75)
     for h, i in zip(ms.indices(), f2):
         sigma = max(0.02 * i, 1.0)
         lines.append("obs %d %d %d %.8e %.8e %.8e" % (h[0], h[1], h[2], i + rng.gauss(0.0, 1.0) * sigma, sigma, i))

@@ -95,10 +95,19 @@ TEST_F(Refinement, DisplacedModelConvergesToCctbx) {
     }
     Refine_Structure();
     t->Refine_Param(1, ++npar);
+    // The least-squares minimum, reached from cctbx's model itself.
+    Cycles(3);
+    std::vector<float> minimum;
+    for (int j = 1; j <= int(s.atoms.size()); ++j)
+        for (int q = 1; q <= 4; ++q) minimum.push_back(t->cj->Value(j, q));
+    minimum.push_back(t->Param(1));
+    // Displaced: 0.02 along one axis of each atom in turn (0.14 to 0.21
+    // angstrom), B by 0.3, the scale by 20 %.
     for (int j = 1; j <= int(s.atoms.size()); ++j) {
-        // 0.02 along one axis of each atom in turn, 0.14 to 0.21 angstrom.
+        const Test_Atom& a = s.atoms[std::size_t(j - 1)];
+        t->cj->Value(j, 1) = float(a.x), t->cj->Value(j, 2) = float(a.y), t->cj->Value(j, 3) = float(a.z);
         t->cj->Value(j, 1 + j % 3) += j % 2 ? 0.02f : -0.02f;
-        t->cj->Value(j, 4) += 0.3f;
+        t->cj->Value(j, 4) = float(a.biso + 0.3);
     }
     t->Param(1) = 1.2f;
     const std::vector<float> inv = Cycles(12);
@@ -106,17 +115,24 @@ TEST_F(Refinement, DisplacedModelConvergesToCctbx) {
     EXPECT_LT(f.RF2, 2.0);
     EXPECT_GT(f.Chi2, 0.5);
     EXPECT_LT(f.Chi2, 2.0);
-    // Within 3 standard deviations of cctbx's model.
+    // The same minimum, and cctbx's model within 3 standard deviations of
+    // every parameter, with a mean square deviation near 1.
     auto sd = [&](int p) { return std::sqrt(double(inv[std::size_t(p - 1) * (npar + 1)]) * f.Chi2); };
+    double z2 = 0.0;
+    int k = 0;
     for (int j = 1; j <= int(s.atoms.size()); ++j) {
         const Test_Atom& a = s.atoms[std::size_t(j - 1)];
         const double want[4] = {a.x, a.y, a.z, a.biso};
-        for (int q = 1; q <= 4; ++q) {
+        for (int q = 1; q <= 4; ++q, ++k) {
             const int p = t->job.atoms.number[Atom_Tables::Index(j, q)];
-            EXPECT_NEAR(t->cj->Value(j, q), want[q - 1], 3 * sd(p) + 1e-5) << a.label << " " << q;
+            const double v = t->cj->Value(j, q);
+            EXPECT_NEAR(v, minimum[std::size_t(k)], 0.05 * sd(p)) << a.label << " " << q;
+            EXPECT_NEAR(v, want[q - 1], 3 * sd(p)) << a.label << " " << q;
+            z2 += std::pow((v - want[q - 1]) / sd(p), 2);
         }
     }
-    EXPECT_NEAR(t->Param(1), 1.0, 3 * sd(npar) + 1e-5);
+    EXPECT_NEAR(t->Param(1), 1.0, 3 * sd(npar));
+    EXPECT_LT(z2 / k, 2.0);
 }
 
 TEST_F(Refinement, TwinFractionOfTwoDomains) {
