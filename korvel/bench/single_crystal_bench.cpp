@@ -92,4 +92,28 @@ void BM_CalcIntint(benchmark::State& state) {
 }
 BENCHMARK(BM_CalcIntint)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The kernel-and-derivative part alone on one thread: F2 and the 400
+// derivatives of every reflection (the peer of korvel/bench/peers_cctbx.py).
+void BM_CalcIntint_Kernels(benchmark::State& state) {
+    using namespace Korvel;
+    auto t = Make_Intint_Job();
+    Job_State& job = t->job;
+    Clear_Structure_Caches(job);
+    PREPARE_STFAC_PHASE(job, 1);
+    F2_Refl_Work w;
+    w.Size(job, int(job.work.param.DERIV.data.size()));
+    std::vector<float> deriv(job.work.param.DERIV.data.size());
+    for (auto _ : state) {
+        for (int j = 1; j <= t->nref; ++j) {
+            const Reflection_Identity id = Unpack_Int_Reflection(job.work.refl.IREFS(t->Row(j), 0));
+            std::fill(deriv.begin(), deriv.end(), 0.0f);
+            Stfac_Args a = t->cj->Args(t->Slot(j), id.h, id.k, id.l, deriv);
+            a.work = &w.ws;
+            benchmark::DoNotOptimize(CALC_F2_REFL(job, a, {id.h, id.k, id.l}, 0.0f, w));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * N_REFL);
+}
+BENCHMARK(BM_CalcIntint_Kernels)->Unit(benchmark::kMillisecond);
+
 }  // namespace
