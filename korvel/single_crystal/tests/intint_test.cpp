@@ -427,3 +427,42 @@ TEST_F(Magnetic_Sums, DomainPopulationsAndTheListingLine) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// Type 10 without magnetic matrices: the nuclear F2 alone, the magnetic
+// store untouched; no nuclear part for a reflection kept as magnetic only
+// or for a satellite; profile matching keeps the value.
+TEST(Calc_F2_Refl, NuclearPartOfTypeTen) {
+    Intint_Job t{"P 1 21/c 1", Cell, Atoms()};
+    Job_State& job = t.job;
+    job.stfac.phase[0].Jbt = 10;
+    F2_Refl_Work w;
+    w.Size(job, 200);
+    PREPARE_STFAC_PHASE(job, 1);
+    const int j = t.Add(2, 1, 3, 100.0f, 1.0f);
+    const int bk = job.dims.MaxPOINT - job.dims.MaxREFLX + t.Slot(j);
+    job.work.point.BK(std::size_t(bk - 1), 0) = -7.0f;
+    auto a = t.cj->Args(t.Slot(j), 2, 1, 3);
+    const float nuclear = t.cj->F2(a);
+    struct Case {
+        int icod, ihkl, nvk, jbt;
+        float want;
+    } cases[] = {
+        {1, 0, 0, 10, nuclear},
+        {-1, 0, 0, 10, 0.0f},      // magnetic only
+        {1, 0, 0, 2, 55.0f},       // profile matching: the previous value
+    };
+    for (const Case& c : cases) {
+        job.work.refl.ICOD(t.Row(j), 0) = c.icod;
+        job.work.refl.IHKL(t.Row(j), 0) = c.ihkl;
+        job.phase.phase[0].Nvk = c.nvk;
+        job.stfac.phase[0].Jbt = c.jbt;
+        EXPECT_FLOAT_EQ(CALC_F2_REFL(job, a, {2, 1, 3}, 55.0f, w), c.want) << c.icod << " " << c.jbt;
+        EXPECT_EQ(job.work.point.BK(std::size_t(bk - 1), 0), -7.0f);
+    }
+}
+
+}  // namespace
+}  // namespace Korvel
