@@ -19,6 +19,9 @@ try:
 except ImportError:
     sys.exit(77)
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from reference_file import write_or_check  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "korvel", "single_crystal", "tests", "data", "intint_agreement.txt")
 RMUB = 2.0
@@ -133,16 +136,7 @@ def text():
 
 
 def main():
-    t = text()
-    if "--check" in sys.argv:
-        with open(OUT) as f:
-            if f.read() != t:
-                print(OUT, "differs from what numpy gives")
-                return 1
-        return 0
-    with open(OUT, "w") as f:
-        f.write(t)
-    return 0
+    return write_or_check(OUT, text(), "what numpy gives")
 
 
 if __name__ == "__main__":
