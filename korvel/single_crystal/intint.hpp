@@ -69,8 +69,10 @@ struct Intint_Listing_Row {
     float F2cal = 0, F2mag = 0, group = 0, harmonic = 0, delta_sigma = 0;
     bool member = false, counted = false;
 };
-// The final call's listings and files of phase k in pattern n.
-void INTINT_LISTINGS(Job_State& job, int n, int k, const std::vector<Intint_Listing_Row>& rows);
+// The final call's listings and files of phase k in pattern n (mode 1), and
+// in a simulation run the calculated intensities as an intensity file (every
+// mode).
+void INTINT_LISTINGS(Job_State& job, int n, int k, int mode, const std::vector<Intint_Listing_Row>& rows);
 
 // The variance v and factor q of one observation by the pattern's Iwg
 // (1 mean variance, 2 modified, 3 the WGHT scheme, other 1/sigma^2), scaled

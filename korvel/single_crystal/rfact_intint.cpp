@@ -135,7 +135,8 @@ Intint_Factors Intint_Agreement(Job_State& job, int n, int k, int mode, int cycl
     if (mode == 0) job.int_data.MAX_DELTA_SIGMA = 0.0f;
     const bool plot = pf.Ls2 == 4 && pf.Ipr >= 0;
     std::vector<Intint_Listing_Row> rows;
-    if (mode == 1) rows.reserve(std::size_t(std::max(c.count, 0)));
+    const bool listings = mode == 1 || job.kvc.Cry == 4;
+    if (listings) rows.reserve(std::size_t(std::max(c.count, 0)));
     double G = 0.0;
     const int bk_base = job.dims.MaxPOINT - job.dims.MaxREFLX;
     const auto& BK = job.work.point.BK;
@@ -171,7 +172,7 @@ Intint_Factors Intint_Agreement(Job_State& job, int n, int k, int mode, int cycl
         const float fobs = R.FOBS(row, col), sigma = R.SIGM(row, col);
         if (Int_Group_Member(d, fobs, sigma, pp.RMub)) {
             lr.member = true;
-            if (mode == 1) rows.push_back(lr);
+            if (listings) rows.push_back(lr);
             continue;
         }
         const double Fo = fobs, Fc = G, delta = Fo - Fc;
@@ -210,10 +211,10 @@ Intint_Factors Intint_Agreement(Job_State& job, int n, int k, int mode, int cycl
         const double ds = dlt * std::sqrt(q / J);
         lr.delta_sigma = float(ds);
         if (mode == 0) job.int_data.MAX_DELTA_SIGMA = std::max(job.int_data.MAX_DELTA_SIGMA, float(std::abs(ds)));
-        if (mode == 1) rows.push_back(lr);
+        if (listings) rows.push_back(lr);
         G = 0.0;
     }
-    if (mode == 1) INTINT_LISTINGS(job, n, k, rows);
+    if (listings) INTINT_LISTINGS(job, n, k, mode, rows);
     if (plot && job.kvc.Pattern_to_plot == n) {
         job.setup.pattern[col].NPTS = npoints;
         job.cycle_routines.PLOT_CYCLE(job, cycle);
