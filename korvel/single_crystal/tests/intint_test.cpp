@@ -425,6 +425,31 @@ TEST_F(Magnetic_Sums, DomainPopulationsAndTheListingLine) {
     EXPECT_EQ(line, want);
 }
 
+// Chirality domains: the populations of +k and -k, the last -k one the
+// complement of all others.
+TEST_F(Magnetic_Sums, ChiralityDomainPopulations) {
+    job.domains.N_Sets = 1;
+    Mag_Domain_Set& set = job.domains.Set[0];
+    set.N_Dom = 2;
+    set.Chirality = true;
+    set.Domain[0].Rot = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    set.Domain[1].Rot = {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}};
+    set.Domain[0].Pop = {0.3f, 0.1f};
+    set.Domain[1].Pop = {0.2f, 0.4f};
+    set.Domain[0].Pop_Number = {4, 5};
+    set.Domain[1].Pop_Number = {6, 0};
+    job.phase.phase[0].Domain_Set = 1;
+    auto& P = set.Domain;
+    auto complement = [&] { P[1].Pop[1] = 1.0f - P[0].Pop[0] - P[0].Pop[1] - P[1].Pop[0]; };
+    Expect_Numeric(4, [&](float v) { P[0].Pop[0] = v, complement(); }, 0.3f, 1e-2);
+    Expect_Numeric(5, [&](float v) { P[0].Pop[1] = v, complement(); }, 0.1f, 1e-2);
+    Expect_Numeric(6, [&](float v) { P[1].Pop[0] = v, complement(); }, 0.2f, 1e-2);
+    Expect_Numeric(1, mj.V(1, 1), 1e-3);
+    std::string line;
+    F2(false, &line);
+    EXPECT_EQ(line.size(), std::size_t(3 * 7 + 5 * 10 + 1));   // F2mag, two domains, two chirality domains
+}
+
 }  // namespace
 }  // namespace Korvel
 
