@@ -5,13 +5,16 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <sstream>
 
 #include "single_crystal/intint.hpp"
 #include "math/fixed_format.hpp"
 #include "single_crystal/tests/intint_job.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 #include "structure_factors/tests/mag_job.hpp"
+#include "state/run_files.hpp"
 #include "state/tests/recording.hpp"
+#include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
 namespace {
@@ -423,6 +426,51 @@ TEST_F(Magnetic_Sums, DomainPopulationsAndTheListingLine) {
                              LTCX_Format::Fmt_F(0.6 * F1 + 0.4 * F2d, 10, 4) + LTCX_Format::Fmt_F(F1, 10, 4) +
                              LTCX_Format::Fmt_F(F2d, 10, 4) + "\n";
     EXPECT_EQ(line, want);
+}
+
+// The cycle's magnetic-domain lines: one per reflection, in reflection
+// order, in the first cycle only.
+TEST_F(Magnetic_Sums, CycleWritesTheDomainLinesInReflectionOrder) {
+    Testing::Temp_Folder dir{"mdom"};
+    job.domains.N_Sets = 1;
+    Mag_Domain_Set& set = job.domains.Set[0];
+    set.N_Dom = 1;
+    set.Domain[0].Rot = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    set.Domain[0].Pop[0] = 1.0f;
+    job.phase.phase[0].Domain_Set = 1;
+    job.patt.pattern[0].Hkl = 10;
+    job.phase.In_Pattern(1, 1).Irf = 4;
+    job.phase.In_Pattern(1, 1).RMua = 1.0f;
+    auto s2 = [&](double h, double k, double l) { return Testing::Sin_Theta_Over_Lambda_Sq(mj.cj->cell, h, k, l); };
+    const double m[6] = {4 * s2(1, 0, 0), 4 * s2(0, 1, 0), 4 * s2(0, 0, 1), 0, 0, 0};
+    for (int q = 0; q < 6; ++q) job.phase_params.value[Phase_Params::Index(1, 6 + q, 1)] = float(m[q]);
+    job.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.0f;
+    const int hkl[3][3] = {{1, 0, 0}, {0, 1, 2}, {2, 1, 1}};
+    for (int j = 0; j < 3; ++j) {
+        const std::size_t r = std::size_t(job.dims.MaxREFLX - 1 - j);
+        job.work.refl.IREFS(r, 0) = Pack_Int_Reflection(hkl[j][0], hkl[j][1], hkl[j][2], 1);
+        job.work.refl.IHKL(r, 0) = 1;
+        job.work.refl.ICOD(r, 0) = 1;
+        job.work.refl.FOBS(r, 0) = 10.0f;
+        job.work.refl.SIGM(r, 0) = 1.0f;
+    }
+    job.int_data.At(1, 1).Nref = 3;
+    job.run.files.Attach(30, std::make_unique<Run_Channel>("job_mdom.hkl", Run_Channel::Kind::write_committed));
+    ASSERT_TRUE(job.run.files.Find(30)->Open());
+    for (int c : {1, 2}) {
+        job.cycle.ICYCLE = c;
+        Clear_Structure_Caches(job);
+        CALC_INTINT(job, 1, job.codes.NUM_LSQ_PARAMS);
+    }
+    job.run.files.Close_All(true);
+    const std::string text = Testing::Read_File("job_mdom.hkl");
+    std::string want;
+    for (const auto& h : hkl)
+        want += LTCX_Format::Fmt_F(h[0] + 0.3, 7, 2) + LTCX_Format::Fmt_F(h[1], 7, 2) + LTCX_Format::Fmt_F(h[2], 7, 2);
+    std::string got;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) got += line.substr(0, 21);
+    EXPECT_EQ(got, want) << text;
 }
 
 // Chirality domains: the populations of +k and -k, the last -k one the
