@@ -292,7 +292,10 @@ void Note_Beyond(Job_State& job, const Phase_Context& c, int r) {
     Set_Extinction_Warning(job, {float(id.h), float(id.k), float(id.l)});
 }
 
-constexpr int Block_Units = 512;
+// Units per block of rows: each block ends at barriers, so it must hold
+// enough work for every thread, and its rows stay in the cache while they
+// are added.
+constexpr int Block_Units = 1024;
 
 void Intint_Cycle(Job_State& job, int n, int nparam, bool domains) {
     const std::size_t col = std::size_t(n - 1);
