@@ -6,3 +6,7 @@ latticore_add_python_test(gen_int_file_reference_check
                           "${CMAKE_CURRENT_LIST_DIR}/gen_int_file_reference.py" ARGS --check)
 latticore_add_python_test(gen_r_factor_reference_check
                           "${CMAKE_CURRENT_LIST_DIR}/gen_r_factor_reference.py" ARGS --check)
+latticore_add_python_test(gen_intint_agreement_reference_check
+                          "${CMAKE_CURRENT_LIST_DIR}/gen_intint_agreement_reference.py" ARGS --check)
+latticore_add_python_test(gen_intint_refinement_reference_check
+                          "${CMAKE_CURRENT_LIST_DIR}/gen_intint_refinement_reference.py" ARGS --check)

@@ -1,9 +1,15 @@
 // The agreement sums of one cycle: a pattern of 70,000 points with 30
-// excluded regions, the correlated-residual pass included.
+// excluded regions, the correlated-residual pass included. The
+// integrated-intensity cycle: 10,000 reflections of 40 anisotropic atoms in
+// P 1 21/c 1 with 400 refined parameters, on 1 and 8 threads.
 #include <benchmark/benchmark.h>
+
+#include <omp.h>
 
 #include <cmath>
 #include <memory>
+
+#include "single_crystal/tests/intint_job.hpp"
 
 #include "single_crystal/profile_agreement.hpp"
 #include "state/job_state.hpp"
@@ -49,5 +55,65 @@ void BM_CalcScor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_CalcScor)->Args({1, 1})->Args({0, 1})->Args({1, 2})->Unit(benchmark::kMicrosecond);
+
+constexpr int N_ATOMS = 40, N_REFL = 10000;
+
+std::unique_ptr<Korvel::Testing::Intint_Job> Make_Intint_Job() {
+    using namespace Korvel::Testing;
+    std::vector<Test_Atom> atoms;
+    const char* el[] = {"Fe", "O", "Si", "Ca", "Mg"};
+    for (int j = 0; j < N_ATOMS; ++j)
+        atoms.push_back({std::string(el[j % 5]) + std::to_string(j + 1), el[j % 5], 0.013 + 0.023 * j, 0.071 + 0.017 * j,
+                         0.29 + 0.011 * j, 0.0, 1.0, {0.004, 0.003, 0.005, 0.0004, -0.0003, 0.0002}, 2});
+    auto t = std::make_unique<Intint_Job>("P 1 21/c 1", std::array<double, 6>{10.2, 12.9, 14.1, 90, 101.5, 90}, atoms,
+                                          N_REFL + 500, 420);
+    int p = 0;
+    for (int j = 1; j <= N_ATOMS; ++j)
+        for (int q : {1, 2, 3, 5, 13, 14, 15, 16, 17, 18}) t->cj->Refine(j, q, ++p);
+    for (int h = 0; h <= 12 && t->nref < N_REFL; ++h)
+        for (int k = 0; k <= 15 && t->nref < N_REFL; ++k)
+            for (int l = -16; l <= 16 && t->nref < N_REFL; ++l)
+                if (h + k + std::abs(l) > 0) t->Add(h, k, l, 100.0f + float((h * 31 + k * 7 + l * 3) % 97), 5.0f);
+    return t;
+}
+
+// state.range(0): threads. One cycle's contribution: F2 and derivatives of
+// every reflection, the rows added to RJAC and VX.
+void BM_CalcIntint(benchmark::State& state) {
+    auto t = Make_Intint_Job();
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(int(state.range(0)));
+    for (auto _ : state) {
+        t->Cycle();
+        benchmark::DoNotOptimize(t->job.work.param.VX.data.data());
+    }
+    omp_set_num_threads(before);
+    state.SetItemsProcessed(state.iterations() * N_REFL);
+}
+BENCHMARK(BM_CalcIntint)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The kernel-and-derivative part alone on one thread: F2 and the 400
+// derivatives of every reflection (the peer of korvel/bench/peers_cctbx.py).
+void BM_CalcIntint_Kernels(benchmark::State& state) {
+    using namespace Korvel;
+    auto t = Make_Intint_Job();
+    Job_State& job = t->job;
+    Clear_Structure_Caches(job);
+    PREPARE_STFAC_PHASE(job, 1);
+    F2_Refl_Work w;
+    w.Size(job, int(job.work.param.DERIV.data.size()));
+    std::vector<float> deriv(job.work.param.DERIV.data.size());
+    for (auto _ : state) {
+        for (int j = 1; j <= t->nref; ++j) {
+            const Reflection_Identity id = Unpack_Int_Reflection(job.work.refl.IREFS(t->Row(j), 0));
+            std::fill(deriv.begin(), deriv.end(), 0.0f);
+            Stfac_Args a = t->cj->Args(t->Slot(j), id.h, id.k, id.l, deriv);
+            a.work = &w.ws;
+            benchmark::DoNotOptimize(CALC_F2_REFL(job, a, {id.h, id.k, id.l}, 0.0f, w));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * N_REFL);
+}
+BENCHMARK(BM_CalcIntint_Kernels)->Unit(benchmark::kMillisecond);
 
 }  // namespace

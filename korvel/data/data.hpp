@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -56,9 +57,11 @@ void EXTINCTION_FACTOR(float q, const std::array<float, 4>& record, float r, flo
 // whether sin(theta) exceeded 1 (CORR is then the base value); `serial`
 // callers also get the pending warning set and a negative isotropic value
 // reset in the table, which a thread of a parallel loop leaves to its caller.
-// Allocates nothing on the normal path.
+// The derivatives go to `deriv` (DERIV(p) is deriv[p - 1]) when given, a
+// thread's own span, else to the job's DERIV. Allocates nothing on the
+// normal path.
 bool EXTINCTION_CORRECTION(Job_State& job, int n, int i, int k, const Hkl3& h, float s2, float lambda,
-                           bool serial = true);
+                           bool serial = true, std::span<float> deriv = {});
 // The pending warning of a reflection whose sin(theta) exceeds 1.
 void Set_Extinction_Warning(Job_State& job, const Hkl3& h);
 

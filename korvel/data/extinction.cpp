@@ -20,7 +20,8 @@ void Set_Extinction_Warning(Job_State& job, const Hkl3& H) {
     job.run.EXTINCTION_WARNING = true;
 }
 
-bool EXTINCTION_CORRECTION(Job_State& job, int n, int i, int k, const Hkl3& H, float s2, float lambda, bool serial) {
+bool EXTINCTION_CORRECTION(Job_State& job, int n, int i, int k, const Hkl3& H, float s2, float lambda, bool serial,
+                           std::span<float> deriv_span) {
     const std::size_t row = std::size_t(i - 1), col = std::size_t(n - 1);
     Reflection_Arrays& r = job.work.refl;
     const Phase_Entry& ph = job.phase.phase[std::size_t(k - 1)];
@@ -31,7 +32,9 @@ bool EXTINCTION_CORRECTION(Job_State& job, int n, int i, int k, const Hkl3& H, f
     auto number = [&](int j) { return job.phase_params.number[Phase_Params::Index(k, 12 + j, n)]; };
     auto deriv = [&](int j, float d) {
         const int m = number(j);
-        if (m > 0) job.work.param.DERIV(std::size_t(m - 1)) = d;
+        if (m <= 0) return;
+        if (deriv_span.empty()) job.work.param.DERIV(std::size_t(m - 1)) = d;
+        else if (std::size_t(m) <= deriv_span.size()) deriv_span[std::size_t(m - 1)] = d;
     };
 
     // 1. Base value.

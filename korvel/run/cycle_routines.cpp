@@ -3,13 +3,16 @@
 // state/pending.hpp). The width and profile pairs not built are empty
 // functions, which the point pass reports by name.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "cycle/cw_general.hpp"
 #include "cycle/cw_modes.hpp"
 #include "cycle/tof.hpp"
 #include "output/scene_file.hpp"
+#include "single_crystal/intint.hpp"
 #include "single_crystal/profile_agreement.hpp"
+#include "single_crystal/single_crystal.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
@@ -35,13 +38,16 @@ Cycle_Routines::Cycle_Routines()
     };
     DISTANCE_CONSTRAINTS = [](Job_State& job, float) { Note_Pending(job, "DISTANCE_CONSTRAINTS"); };
     LINEAR_RESTRAINTS = [](Job_State& job, float) { Note_Pending(job, "LINEAR_RESTRAINTS"); };
-    CALC_INTINT = [](Job_State& job, int, int) { Note_Pending(job, "CALC_INTINT"); };
-    CALC_INTINT_DOM = [](Job_State& job, int, int) { Note_Pending(job, "CALC_INTINT_DOM"); };
+    CALC_INTINT = [](Job_State& job, int n, int nparam) { Korvel::CALC_INTINT(job, n, nparam); };
+    CALC_INTINT_DOM = [](Job_State& job, int n, int nparam) { Korvel::CALC_INTINT_DOM(job, n, nparam); };
     CALC_INTINT_LAUE = [](Job_State& job, int, int) { Note_Pending(job, "CALC_INTINT_LAUE"); };
     CALC_INTINT_LAUE_DOM = [](Job_State& job, int, int) { Note_Pending(job, "CALC_INTINT_LAUE_DOM"); };
-    CALC_INTINT_PATT = [](Job_State& job, int) { Note_Pending(job, "CALC_INTINT_PATT"); };
+    CALC_INTINT_PATT = [](Job_State& job, int n) {
+        std::array<float, NPHT> ratios{};
+        Korvel::CALC_INTINT_PATT(job, n, ratios);
+    };
     SIMUL_SX_INTENS = [](Job_State& job, int) { Note_Pending(job, "SIMUL_SX_INTENS"); };
-    RFACT_INTINT = [](Job_State& job, int, int, int, int) { Note_Pending(job, "RFACT_INTINT"); };
+    RFACT_INTINT = [](Job_State& job, int n, int k, int mode, int cycle) { Korvel::RFACT_INTINT(job, n, k, mode, cycle); };
     RFACT_INTINT_LAUE = [](Job_State& job, int, int, int, int) { Note_Pending(job, "RFACT_INTINT_LAUE"); };
     GEN_KVW_FILE = [](Job_State& job, int n, int offset, std::ostream& out, int mode) {
         Korvel::GEN_KVW_FILE(job, n, offset, out, mode);

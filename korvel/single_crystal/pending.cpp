@@ -1,4 +1,5 @@
 // Bodies of the single-crystal routines not built yet (see state/pending.hpp).
+#include "single_crystal/intint.hpp"
 #include "single_crystal/single_crystal.hpp"
 #include "state/pending.hpp"
 
@@ -6,7 +7,13 @@ namespace Korvel {
 
 void READ_LAUE_INTENS(Job_State& job, int, int) { Note_Pending(job, "READ_LAUE_INTENS"); }
 void SET_LAUE_WAVELENGTHS(Job_State& job) { Note_Pending(job, "SET_LAUE_WAVELENGTHS"); }
-void CALC_INTINT_PATT(Job_State& job, int, std::span<float>) { Note_Pending(job, "CALC_INTINT_PATT"); }
+void FLIPR(Job_State& job, const Stfac_Args&, float&) {
+#pragma omp critical(korvel_sx_pending)
+    Note_Pending(job, "FLIPR");
+}
+void INTINT_LISTINGS(Job_State& job, int, int, int, const std::vector<Intint_Listing_Row>&) {
+    Note_Pending(job, "INTINT_LISTINGS");
+}
 float FORMF_MODEL(Job_State& job, int, int, float, float, float& second) {
     Note_Pending(job, "FORMF_MODEL");
     return second = 0.0f;

@@ -161,6 +161,9 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
         job.int_data.iNucSF = n > 7 ? iv[7] : 0;
     }
     if (d.iMosaic < 0 || d.iMosaic > 4) d.iMosaic = 0;
+    if (d.Itypdata == 2 && std::abs(kernel.Jbt) != 10)
+        stop(" Flipping ratios need a phase of structure type 10 or -10: pattern " + std::to_string(pattern) +
+             ", phase " + std::to_string(phase) + " (Jbt =" + Fmt_I(kernel.Jbt, 4) + ")" + lines.Where());
     if (d.Itypdata == 2) {
         out << " => Header of the Flipping Ratios file:\n";
         d.iPow = 0;

@@ -24,6 +24,8 @@ struct Int_Phase_Data {
     float SumF2 = 0, SumF2w = 0, SumF2main = 0, SumF2w_main = 0, SumF2sat = 0, SumF2w_sat = 0;
     float SumF = 0, SumFmain = 0, SumFsat = 0, SumFR = 0, SumFRw = 0, MeanVar = 0;
     float Chi2 = 0;
+    // The agreement factors warned once that Nobs - P left no degree of freedom.
+    bool Free_Warned = false;
     // The X-ray powder block: cos^2(2theta) of the monochromator, the
     // polarisation constant and muR of the absorption correction.
     float Cthm_Mono = 0, Pol_Const = 0, muR = 0;
@@ -40,6 +42,11 @@ struct Int_Data {
     // One pair for the run: the last file read sets them.
     float polarp = 1.0f, polarm = 1.0f;
     int iNucSF = 0;
+    // The agreement factors: the largest |delta/sigma| of the last report
+    // call (the final call's bad-reflection threshold), and the domain
+    // fractions of the phase last assessed (1..24).
+    float MAX_DELTA_SIGMA = 0.0f;
+    std::array<float, 25> DOMAIN_FRACTIONS{};
     bool operator==(const Int_Data&) const = default;
 };
 

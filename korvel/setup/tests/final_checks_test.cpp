@@ -2,6 +2,9 @@
 // of the point arrays and the rescale of intensity phases.
 #include <gtest/gtest.h>
 
+#include "state/int_data.hpp"
+#include "state/work_arrays.hpp"
+
 #include <algorithm>
 #include <functional>
 #include <random>
@@ -205,16 +208,28 @@ TEST_F(Final_Checks_Test, IntensityPhasesAreRescaledOnlyFarFromTheObservations) 
 }
 
 TEST_F(Final_Checks_Test, OnlyASinglePatternAsksForTheCalculatedIntensities) {
+    // One excluded intensity reflection: the calculation sets its correction
+    // factor to 1, which shows that it ran.
+    if (job.work.refl.CORR.data.empty()) {
+        job.dims.MaxREFLX = std::max(job.dims.MaxREFLX, 10);
+        job.dims.MaxPOINT = std::max(job.dims.MaxPOINT, 100);
+        ALLOCATE_WORK_ARRAYS(job);
+    }
+    const std::size_t top = std::size_t(job.dims.MaxREFLX - 1);
+    job.int_data.At(1, 1).Nref = 1;
+    job.work.refl.IREFS(top, 0) = Pack_Int_Reflection(1, 0, 0, 1);
+    job.work.refl.ICOD(top, 0) = 0;
+    job.work.refl.CORR(top, 0) = 5.0f;
     job.phase.In_Pattern(1, 1).Irf = 4;
     job.shell.INTEGRATED_DATA[1] = true;
     FINAL_SETUP_CHECKS(job);
-    EXPECT_TRUE(Pending("CALC_INTINT_PATT"));
-    job.run.pending.clear();
+    EXPECT_EQ(job.work.refl.CORR(top, 0), 1.0f);
+    job.work.refl.CORR(top, 0) = 5.0f;
     job.dims.NumPATT = 2;
     job.phase.In_Pattern(1, 2).Irf = 4;
     job.shell.INTEGRATED_DATA[2] = true;
     FINAL_SETUP_CHECKS(job);
-    EXPECT_FALSE(Pending("CALC_INTINT_PATT"));
+    EXPECT_EQ(job.work.refl.CORR(top, 0), 5.0f);
 }
 
 }  // namespace

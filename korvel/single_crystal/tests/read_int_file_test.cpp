@@ -161,6 +161,9 @@ TEST_F(Int_Reader, StopsAndWarnings) {
         {"title\n" + fmt + "  lambda is not a number\n", "Error reading the header values of the integrated intensity file"},
         {"title\n" + fmt + "  1.0 0 0\n", " Zero reflections!!"},
         {"title\n" + fmt + "  1.0 0 0\n 200   0   0      10.0000       1.0000  1\n", " Indices outside -128..127"},
+        // Flipping ratios compared with a plain F2 of a phase not of type 10.
+        {"title\n" + fmt + "  1.0 2 0\n   1   0   0       1.2000       0.0100  1\n",
+         " Flipping ratios need a phase of structure type 10 or -10: pattern 1, phase 1 (Jbt =   0)"},
     };
     for (const Case& c : cases) {
         Write_File("data.int", c.text);

@@ -1,0 +1,92 @@
+#!/usr/bin/python3
+"""The integrated-intensity cycle's kernel part against cctbx.
+
+The structure and reflections of BM_CalcIntint (korvel/bench/
+single_crystal_bench.cpp): 40 anisotropic atoms in P 1 21/c 1, 10,000
+reflections. cctbx computes the structure factors by the direct sum and the
+gradients of a least-squares target with respect to the same 400 parameters
+(sites, u_aniso, occupancies) with xray.structure_factors.gradients; the
+median of 7 runs is printed beside BM_CalcIntint_Kernels, which our
+benchmark program reports.
+
+    korvel/bench/peers_cctbx.py [path/to/single_crystal_bench]
+"""
+import math
+import re
+import statistics
+import subprocess
+import sys
+import time
+
+try:
+    from cctbx import crystal, miller, xray
+    from cctbx.array_family import flex
+except ImportError:
+    print("python3-cctbx is not installed")
+    sys.exit(77)
+
+RUNS = 7
+N_ATOMS, N_REFL = 40, 10000
+CELL = (10.2, 12.9, 14.1, 90, 101.5, 90)
+ELEMENTS = ["Fe", "O", "Si", "Ca", "Mg"]
+
+
+def structure():
+    cs = crystal.symmetry(unit_cell=CELL, space_group_symbol="P 1 21/c 1")
+    sc = flex.xray_scatterer()
+    beta = (0.004, 0.003, 0.005, 0.0004, -0.0003, 0.0002)
+    u_star = tuple(b / (2 * math.pi ** 2) for b in beta)
+    for j in range(N_ATOMS):
+        site = ((0.013 + 0.023 * j) % 1, (0.071 + 0.017 * j) % 1, (0.29 + 0.011 * j) % 1)
+        sc.append(xray.scatterer(label="A%d" % j, site=site, u=u_star, occupancy=1.0,
+                                 scattering_type=ELEMENTS[j % 5]))
+    xs = xray.structure(special_position_settings=cs.special_position_settings(min_distance_sym_equiv=0.0),
+                        scatterers=sc)
+    xs.scattering_type_registry(table="it1992")
+    for s in xs.scatterers():
+        s.flags.set_grad_site(True)
+        s.flags.set_grad_u_aniso(True)
+        s.flags.set_grad_occupancy(True)
+    indices = flex.miller_index()
+    for h in range(13):
+        for k in range(16):
+            for l in range(-16, 17):
+                if len(indices) < N_REFL and h + k + abs(l) > 0:
+                    indices.append((h, k, l))
+    return xs, miller.set(cs, indices, anomalous_flag=False)
+
+
+def cctbx_time():
+    xs, ms = structure()
+    times = []
+    for _ in range(RUNS):
+        t0 = time.perf_counter()
+        f = ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc()
+        d = flex.complex_double(f.size(), 1.0 + 0.0j)
+        g = xray.structure_factors.gradients(miller_set=ms)(
+            xray_structure=xs, u_iso_refinable_params=None, miller_set=ms, d_target_d_f_calc=d,
+            n_parameters=xs.n_parameters(), algorithm="direct")
+        g.packed()
+        times.append(time.perf_counter() - t0)
+    return statistics.median(times)
+
+
+def ours(bench):
+    out = subprocess.run([bench, "--benchmark_filter=BM_CalcIntint_Kernels", "--benchmark_repetitions=%d" % RUNS,
+                          "--benchmark_report_aggregates_only=true"], check=True, capture_output=True,
+                         text=True).stdout
+    m = re.search(r"BM_CalcIntint_Kernels_median\s+([0-9.]+) ms", out)
+    return float(m.group(1)) / 1000.0 if m else float("nan")
+
+
+def main():
+    peer = cctbx_time()
+    print("cctbx direct F + gradients of 400 parameters, 10,000 reflections: %.1f ms" % (1000 * peer))
+    if len(sys.argv) > 1:
+        mine = ours(sys.argv[1])
+        print("korvel CALC_F2_REFL with 400 derivatives, one thread:           %.1f ms" % (1000 * mine))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

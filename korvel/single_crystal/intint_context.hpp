@@ -1,0 +1,41 @@
+// What the integrated-intensity cycle, the intensities without normal matrix
+// and the agreement factors share about one phase of a pattern: its slots,
+// scales and domain fractions, lambda/2 and metric.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "structure_factors/stfac_contract.hpp"
+
+namespace Korvel {
+
+struct Job_State;
+
+// What the reflections of one phase share.
+struct Phase_Context {
+    int n = 1, P = 1, top = 0, count = 0;
+    bool half = false, flipping = false, domains = false;
+    float x = 0.0f, lambda = 0.0f;
+    int x_code = 0, N = 0;
+    float scale = 0.0f;
+    int scale_code = 0;
+    std::array<float, 25> sval{}, f{};     // by reflection code
+    std::array<int, 25> scode{}, fcode{};
+    std::array<float, 6> metric{};         // Cell_A..Cell_F
+    Stfac_Args base;
+};
+
+// The context of phase P in pattern n; with `domains` a phase with domain
+// fractions scales its reflections by Scale x fraction (the last fraction
+// the complement of the others).
+Phase_Context Make_Context(const Job_State& job, int n, int P, bool domains);
+// The scale of reflection code d (0 for a code no scale or domain serves).
+float Scale_Of(const Phase_Context& c, int d);
+// The harmonic slot of each reflection of phase c (visiting order) from the
+// pattern's running counter; 0 where none.
+void Harmonic_Slots(const Job_State& job, const Phase_Context& c, int total, int& counter, std::vector<int>& hm);
+// The same for phase k, counted over the phases before it as the cycle does.
+void Intint_Harmonic_Slots(const Job_State& job, int n, int k, std::vector<int>& hm);
+
+}  // namespace Korvel
