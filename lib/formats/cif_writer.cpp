@@ -52,6 +52,12 @@ void Symmetry_And_Cell(std::vector<std::string>& l, const Cell_Type& cell, const
     l.push_back(" ");
     l.push_back(Pad("_symmetry_cell_setting", 37) + "?");
     l.push_back(Pad("_symmetry_space_group_name_H-M", 37) + "'" + std::string(Trimmed(g.HM_Symbol)) + "'");
+    // The bare symbol of a group with two origins or of hexagonal axes
+    // reads as the other setting in some programs: the symbol with its
+    // setting (":2", ":H") goes in the modern item as well.
+    const std::string hm(Stripped(g.HM_Symbol)), code(Stripped(g.Setting_Code));
+    if (hm.find(':') == std::string::npos && (code == "1" || code == "2" || code == "H"))
+        l.push_back(Pad("_space_group_name_H-M_alt", 37) + "'" + hm + ":" + code + "'");
     l.push_back(Pad("_symmetry_space_group_name_Hall", 37) + "'" + std::string(Trimmed(g.Hall_Symbol)) + "'");
     l.push_back(" ");
     l.push_back("loop_");
