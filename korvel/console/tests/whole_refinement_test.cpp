@@ -24,6 +24,7 @@
 #include "state/messages.hpp"
 #include "state/run_files.hpp"
 #include "console/tests/examples.hpp"
+#include "console/tests/run_kv2k.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
@@ -35,60 +36,9 @@ using Testing::Write_File;
 
 using Testing::Examples;
 using Testing::Contains;
-
-struct Parameter {
-    double value = 0.0, sigma = 0.0;
-};
-
-// What a run leaves: exit code, console, the refined parameters by name and
-// the calculated profile of each pattern as the output step left it.
-struct Run_Result {
-    int exit = -1;
-    std::string console;
-    std::map<std::string, Parameter> params;
-    std::vector<std::vector<float>> ycalc;
-    int converged_at = 0;   // the cycle of convergence, 0 when not reached
-};
-
-// The console build's hooks with a stop request from the second cycle on,
-// as the plotter's stop file gives it.
-class Stop_Request_Hooks : public Console_Hooks {
-public:
-    using Console_Hooks::Console_Hooks;
-    void Check_Stop_Request(Job_State& job, int cycle) override {
-        if (cycle >= 2) STOP_WARNING(job, "KORVEL INTERRUPTED", true);
-    }
-};
-
-Run_Result Run_Kv2k(const std::string& code, bool stop_request = false) {
-    Run_Result r;
-    auto job = std::make_unique<Job_State>();
-    std::ostringstream console;
-    std::istringstream closed_input;   // standard input closed: every reply fails
-    if (stop_request) job->run.hooks = std::make_unique<Stop_Request_Hooks>(console, closed_input);
-    else job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
-    // A tap on the output step: the parameters and profiles it writes.
-    auto exput = job->entry_points.EXPUT;
-    job->entry_points.EXPUT = [&r, exput](Job_State& j, int nphases) {
-        exput(j, nphases);
-        const auto& pa = j.work.param;
-        for (int n = 1; n <= j.codes.NUM_LSQ_PARAMS; ++n)
-            r.params[std::string(LTCX_Text::Trimmed(pa.NAMPAR(std::size_t(n - 1))))] = {pa.VALX(std::size_t(n)),
-                                                                                    pa.SVALX(std::size_t(n))};
-        const auto& yc = j.work.point.YC;
-        for (int n = 1; n <= j.dims.NumPATT; ++n) {
-            const int npts = j.setup.pattern[std::size_t(n - 1)].NPTS;
-            const float* p = yc.data.data() + yc.extent[0] * std::size_t(n - 1);
-            r.ycalc.emplace_back(p, p + npts);
-        }
-    };
-    r.exit = KV2K_MAIN(*job, std::vector<std::string>{code}, console, Kv2k_Options{"LIN", true});
-    r.console = console.str();
-    const std::string mark = "Convergence reached at this CYCLE !!!!: CYCLE No.";
-    const std::size_t at = r.console.find(mark);
-    if (at != std::string::npos) r.converged_at = std::stoi(r.console.substr(at + mark.size(), 8));
-    return r;
-}
+using Testing::Parameter;
+using Testing::Run_Kv2k;
+using Testing::Run_Result;
 
 // The simulated value of every refined parameter of a job.
 std::map<std::string, double> True_Values(const std::string& job) {

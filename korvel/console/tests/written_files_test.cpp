@@ -16,6 +16,7 @@
 
 #include "console/kv2k_main.hpp"
 #include "console/tests/examples.hpp"
+#include "console/tests/run_kv2k.hpp"
 #include "state/console_hooks.hpp"
 #include "state/job_state.hpp"
 #include "state/tests/temp_folder.hpp"
@@ -28,22 +29,6 @@ using Testing::Contains;
 using Testing::Examples;
 using Testing::Read_File;
 using Testing::Write_File;
-
-struct Run_Output {
-    int exit = -1;
-    std::string console;
-};
-
-Run_Output Kv2k(const std::string& code) {
-    auto job = std::make_unique<Job_State>();
-    std::ostringstream console;
-    std::istringstream closed_input;
-    job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
-    Run_Output r;
-    r.exit = KV2K_MAIN(*job, std::vector<std::string>{code}, console, Kv2k_Options{"LIN", true});
-    r.console = console.str();
-    return r;
-}
 
 // The number after the last `mark` of a text.
 double After_Last(const std::string& text, const std::string& mark) {
@@ -74,7 +59,7 @@ protected:
 };
 
 TEST_F(Written_Files, ControlAndViewerFilesCarryTheRunsFigures) {
-    const Run_Output r = Kv2k("corundum_xray");
+    const Testing::Run_Result r = Testing::Run_Kv2k("corundum_xray");
     ASSERT_EQ(r.exit, 0) << r.console;
     const std::string sum = Read_File("corundum_xray.sum"), kvc = Read_File("corundum_xray.kvc");
 
@@ -110,10 +95,10 @@ TEST_F(Written_Files, ControlAndViewerFilesCarryTheRunsFigures) {
 }
 
 TEST_F(Written_Files, NextRunComparesItsChi2WithTheWrittenOne) {
-    ASSERT_EQ(Kv2k("corundum_xray").exit, 0);
+    ASSERT_EQ(Testing::Run_Kv2k("corundum_xray").exit, 0);
     // A second run from the refined file ends at the same Chi2: below 1.2
     // times the head's, so the control file is written again.
-    const Run_Output same = Kv2k("corundum_xray");
+    const Testing::Run_Result same = Testing::Run_Kv2k("corundum_xray");
     ASSERT_EQ(same.exit, 0) << same.console;
     EXPECT_FALSE(Contains(same.console, "final(Chi2) > 1.2*initial(Chi2)")) << same.console;
     EXPECT_FALSE(fs::exists("corundum_xray.new"));
@@ -127,7 +112,7 @@ TEST_F(Written_Files, NextRunComparesItsChi2WithTheWrittenOne) {
     const double chi2 = std::stod(kvc.substr(at + mark.size(), end - at - mark.size()));
     kvc.replace(at, end - at, mark + " " + std::to_string(chi2 / 3.0));
     Write_File("corundum_xray.kvc", kvc);
-    const Run_Output second = Kv2k("corundum_xray");
+    const Testing::Run_Result second = Testing::Run_Kv2k("corundum_xray");
     ASSERT_EQ(second.exit, 0) << second.console;
     EXPECT_TRUE(Contains(second.console, "final(Chi2) > 1.2*initial(Chi2)")) << second.console;
     EXPECT_TRUE(fs::exists("corundum_xray.new"));
