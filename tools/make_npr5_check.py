@@ -19,29 +19,19 @@ Writes korvel/console/tests/data/: rutile_xray.dat, rutile_neutron.dat
 refined parameter, by the names kv2k gives them). With --check everything is
 rebuilt in memory and compared with the committed files.
 """
-import math
 import os
 import sys
 
-try:
-    import numpy as np
-    from cctbx import crystal, miller, xray
-    from cctbx.array_family import flex
-    from cctbx.eltbx import xray_scattering
-except ImportError:
-    print("python3-cctbx and numpy are needed", file=sys.stderr)
-    sys.exit(77)
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_example_pattern import background, floats, table_rows  # noqa: E402
+import make_example_pattern as example  # noqa: E402  (exits 77 without cctbx and numpy)
+import numpy as np  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "korvel", "console", "tests", "data")
 SEED = 20261220
 
-CU_KA1, CU_KA2, KA2_RATIO, CTHM = 1.540560, 1.544390, 0.5, 0.7998
-NEUTRON_LAMBDA = 1.594000
-WDT = 8.0
+CU_KA1, CU_KA2, KA2_RATIO, CTHM = example.CU_KA1, example.CU_KA2, example.KA2_RATIO, example.CTHM
+NEUTRON_LAMBDA, WDT = example.NEUTRON_LAMBDA, example.WDT
 
 CELL = (4.5937, 2.9587)
 ATOMS = [  # label, element, x, y, z, Biso, multiplicity of the site
@@ -67,69 +57,16 @@ PATTERNS = {
 }
 
 
-def suite_scattering():
-    xr = table_rows("lib/formats/element_tables_xray_data.cpp",
-                    r'\{"([a-z+\-0-9]+)", \d+, \{([^}]*)\}, \{([^}]*)\}, ([-0-9.ef]+)\}')
-    an = table_rows("lib/formats/element_tables_anomalous_data.cpp",
-                    r'\{"([a-z]+)", \{([^}]*)\}, \{([^}]*)\}\}')
-    el = table_rows("lib/formats/element_tables_elements_data.cpp",
-                    r'\{"([A-Z]+)", "[A-Za-z]+", \d+, [^{]*\{[^}]*\}, \{[^}]*\}, ([-0-9.ef]+), ([-0-9.ef]+), ([-0-9.ef]+)\}')
-    out = {}
-    for element in ("Ti", "O"):
-        x = xr[element.lower()]
-        anom = an[element.lower()]
-        out[element] = dict(a=floats(x.group(2)), b=floats(x.group(3)), c=floats(x.group(4))[0],
-                            fp=floats(anom.group(2))[2], fdp=floats(anom.group(3))[2],
-                            fermi=floats(el[element.upper()].group(2))[0])
-    out["Ti"]["fp"], out["Ti"]["fdp"] = USER_TI_FP, USER_TI_FDP
-    return out
+def scattering():
+    """The suite's tables for Ti and O, with the user's f' and f'' for Ti."""
+    scat = example.suite_scattering(("Ti", "O"))
+    scat["Ti"]["fp"], scat["Ti"]["fdp"] = USER_TI_FP, USER_TI_FDP
+    return scat
 
 
-def structure_factors(lam_max, two_theta_max, radiation):
-    scat = suite_scattering()
-    cs = crystal.symmetry(unit_cell=(CELL[0], CELL[0], CELL[1], 90, 90, 90), space_group_symbol="P 42/m n m")
-    sps = cs.special_position_settings(min_distance_sym_equiv=0.5)
-    scatterers = flex.xray_scatterer()
-    registry = {}
-    for label, element, x, y, z, biso, _ in ATOMS:
-        s = scat[element]
-        registry[element] = (xray_scattering.gaussian(s["fermi"]) if radiation == "neutron"
-                             else xray_scattering.gaussian(s["a"], s["b"], s["c"]))
-        sc = xray.scatterer(label=label, site=(x, y, z), u=biso / (8 * math.pi ** 2), occupancy=1.0,
-                            scattering_type=element)
-        if radiation == "xray":
-            sc.fp, sc.fdp = s["fp"], s["fdp"]
-        scatterers.append(sc)
-    xs = xray.structure(special_position_settings=sps, scatterers=scatterers)
-    xs.scattering_type_registry(custom_dict=registry)
-    d_min = lam_max / (2 * math.sin(math.radians(min(two_theta_max, 179.0) / 2)))
-    ms = miller.build_set(cs, anomalous_flag=False, d_min=d_min * 0.999)
-    f = ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc()
-    f2 = np.array([abs(v) ** 2 for v in f.data()])
-    return (np.array(list(ms.d_spacings().data())), np.array(list(ms.multiplicities().data()), dtype=float), f2)
-
-
-def profile(x, lam_pairs, d, mult, f2, p):
-    """Bragg intensity at the points x: pseudo-Voigt peaks of unit area, one
-    FWHM for both components."""
-    y = np.zeros_like(x)
-    for lam, weight in lam_pairs:
-        s = lam / (2 * d)
-        ok = s < 1.0
-        theta = np.arcsin(s[ok])
-        t2 = np.degrees(2 * theta)
-        tn, cs = np.tan(theta), np.cos(theta)
-        lp = (1 + p["cthm"] * np.cos(2 * theta) ** 2) / (2 * np.sin(theta) ** 2 * cs)
-        h = np.sqrt(p["U"] * tn * tn + p["V"] * tn + p["W"])
-        eta = p["eta0"] + p["X"] * t2
-        area = weight * p["scale"] * mult[ok] * lp * f2[ok]
-        for c, hh, e, a in zip(t2 + p["zero"], h, eta, area):
-            lo, hi = np.searchsorted(x, [c - WDT * hh, c + WDT * hh])
-            dx = x[lo:hi] - c
-            g = 2 / hh * math.sqrt(math.log(2) / math.pi) * np.exp(-4 * math.log(2) * dx * dx / (hh * hh))
-            lor = 2 / (math.pi * hh) / (1 + 4 * dx * dx / (hh * hh))
-            y[lo:hi] += a * (e * lor + (1 - e) * g)
-    return y
+def pseudo_voigt_widths(theta, tn, cs, t2, p):
+    """One FWHM for both components and a mixing linear in 2theta."""
+    return np.sqrt(p["U"] * tn * tn + p["V"] * tn + p["W"]), p["eta0"] + p["X"] * t2
 
 
 def simulate(name, rng):
@@ -140,24 +77,14 @@ def simulate(name, rng):
     lam_pairs = [(p["lam1"], 1.0)] + ([(p["lam2"], p["ratio"])] if p["ratio"] > 0 else [])
     # Reflections beyond the last point whose tails reach it (Wdt FWHM of
     # up to a degree), as the refinement has them.
-    d, mult, f2 = structure_factors(max(p["lam1"], p["lam2"]), p["thmax"] + 10.0, radiation)
+    _, d, mult, f2 = example.structure_factors(max(p["lam1"], p["lam2"]), p["thmax"] + 10.0, radiation, atoms=ATOMS,
+                                               unit_cell=(CELL[0], CELL[0], CELL[1], 90, 90, 90),
+                                               symbol="P 42/m n m", scat=scattering())
     p["scale"] = 1.0
-    unit = profile(x, lam_pairs, d, mult, f2, p)
+    unit = example.profile(x, lam_pairs, d, mult, f2, p, pseudo_voigt_widths)
     p["scale"] = float("%.4g" % (p["counts"] / unit.max()))
-    counts = rng.poisson(p["scale"] * unit + background(x, p)).astype(float)
+    counts = rng.poisson(p["scale"] * unit + example.background(x, p)).astype(float)
     return p, x, counts, np.sqrt(np.maximum(counts, 1.0))
-
-
-def data_file(p, x, y, s):
-    radiation = "Cu Kalpha1+2 X-rays" if p["job"] == 0 else "neutrons, lambda %.4f" % p["lam1"]
-    lines = ["XYDATA",
-             "Sample: rutile TiO2, simulated (tools/make_npr5_check.py, seed %d)" % SEED,
-             "Radiation: " + radiation,
-             "Columns: 2theta (degrees), counts, sigma",
-             "! cctbx structure factors, pseudo-Voigt, polynomial background, Poisson noise",
-             "!"]
-    lines += ["%10.3f %12.1f %10.3f" % v for v in zip(x, y, s)]
-    return "\n".join(lines) + "\n"
 
 
 def start_values(p):
@@ -223,16 +150,8 @@ def control_file(patterns, names):
     lines += ["!-------------------------------------------------------------------------------",
               "!  Data for PHASE number:   1",
               "!-------------------------------------------------------------------------------",
-              "Rutile TiO2", "!",
-              "!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More",
-              "   2   0   0   0   0   0   0        159.7320   0   0",
-              "!Contributions (0/1) of this phase to the%3d patterns" % len(patterns),
-              "".join(" 1" for _ in patterns)]
-    for n, p in enumerate(patterns, 1):
-        lines += ["!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#%3d" % n,
-                  "   0   5%5d      0      0" % p["job"],
-                  "! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#%3d" % n,
-                  "  0.000  0.000  1.000  1.000  0.000  0.000  0.000"]
+              "Rutile TiO2", "!"]
+    lines += example.multi_pattern_phase_lines(patterns, 2, 159.732, 5)
     lines += ["P 42/m n m           <--Space group symbol",
               "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes",
               "Ti     TI       %8.5f %8.5f %8.5f %8.5f  %8.5f   0   0   0    0" %
@@ -285,23 +204,11 @@ def main():
     for name in names:
         p, x, y, s = simulate(name, rng)
         patterns.append(p)
-        files["rutile_%s.dat" % name] = data_file(p, x, y, s)
+        files["rutile_%s.dat" % name] = example.data_file(name, p, x, y, s, "rutile TiO2", "tools/make_npr5_check.py",
+                                                           SEED, "pseudo-Voigt")
     files["rutile_both.kvc"] = control_file(patterns, names)
     files["rutile_true.txt"] = true_values(patterns, names)
-    check = "--check" in sys.argv[1:]
-    bad = 0
-    os.makedirs(OUT, exist_ok=True)
-    for name, text in files.items():
-        path = os.path.join(OUT, name)
-        if check:
-            old = open(path).read() if os.path.exists(path) else ""
-            if old != text:
-                print("%s differs from the simulation" % name, file=sys.stderr)
-                bad = 1
-        else:
-            with open(path, "w") as out:
-                out.write(text)
-    return bad
+    return example.write_or_check(files, OUT)
 
 
 if __name__ == "__main__":

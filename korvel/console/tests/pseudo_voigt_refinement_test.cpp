@@ -13,7 +13,6 @@
 #include <sstream>
 #include <string>
 
-#include <omp.h>
 
 #include "console/tests/examples.hpp"
 #include "console/tests/run_kv2k.hpp"
@@ -42,10 +41,8 @@ std::map<std::string, double> Simulated(const fs::path& file) {
 class Pseudo_Voigt_Refinement : public ::testing::Test {
 protected:
     Testing::Temp_Folder folder{"pseudo_voigt_refinement"};
-    int threads = omp_get_max_threads();
-    void TearDown() override { omp_set_num_threads(threads); }
+    Testing::Two_Threads threads;
     void SetUp() override {
-        omp_set_num_threads(2);
         for (const char* f : {"rutile_both.kvc", "rutile_xray.dat", "rutile_neutron.dat"})
             fs::copy_file(fs::path(KORVEL_TEST_DATA) / f, f);
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <omp.h>
+
 #include "console/kv2k_main.hpp"
 #include "math/fixed_text.hpp"
 #include "state/console_hooks.hpp"
@@ -15,6 +17,16 @@
 #include "state/messages.hpp"
 
 namespace Korvel::Testing {
+
+// Two threads for the test's runs, the count before restored after: the
+// parallel passes stay in the test without a crowd of waiting threads.
+struct Two_Threads {
+    int before = omp_get_max_threads();
+    Two_Threads() { omp_set_num_threads(2); }
+    ~Two_Threads() { omp_set_num_threads(before); }
+    Two_Threads(const Two_Threads&) = delete;
+    Two_Threads& operator=(const Two_Threads&) = delete;
+};
 
 struct Parameter {
     double value = 0.0, sigma = 0.0;

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <omp.h>
 
 #include "console/kv2k_main.hpp"
 #include "console/tests/examples.hpp"
@@ -50,10 +49,8 @@ std::vector<double> Summary_Cell(const std::string& sum) {
 class Written_Files : public ::testing::Test {
 protected:
     Testing::Temp_Folder folder{"written_files"};
-    int threads = omp_get_max_threads();
-    void TearDown() override { omp_set_num_threads(threads); }
+    Testing::Two_Threads threads;
     void SetUp() override {
-        omp_set_num_threads(2);
         for (const auto& e : fs::directory_iterator(Examples())) fs::copy_file(e.path(), e.path().filename());
     }
 };
