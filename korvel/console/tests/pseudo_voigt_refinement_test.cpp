@@ -53,22 +53,7 @@ TEST_F(Pseudo_Voigt_Refinement, TwoPatternsConvergeToTheSimulatedValues) {
     ASSERT_EQ(r.exit, 0) << r.console;
     EXPECT_GE(r.converged_at, 1) << "no convergence";
     EXPECT_FALSE(Contains(r.console, "NOT FOUND"));
-    const auto truth = Simulated(fs::path(KORVEL_TEST_DATA) / "rutile_true.txt");
-    EXPECT_EQ(r.params.size(), truth.size());
-    for (const auto& [name, p] : r.params) {
-        SCOPED_TRACE(name);
-        const auto t = truth.find(name);
-        ASSERT_NE(t, truth.end()) << "a refined parameter the simulation does not know";
-        EXPECT_GT(p.sigma, 0.0);
-        EXPECT_LE(std::fabs(p.value - t->second), 3.0 * p.sigma)
-            << p.value << " +- " << p.sigma << ", simulated " << t->second;
-    }
-    const std::string chi_mark = "Global user-weigthed Chi2 (Bragg contrib.):";
-    const std::size_t at = r.console.rfind(chi_mark);
-    ASSERT_NE(at, std::string::npos);
-    const double chi2 = std::stod(r.console.substr(at + chi_mark.size(), 14));
-    EXPECT_GE(chi2, 0.8);
-    EXPECT_LE(chi2, 1.2);
+    Testing::Expect_Simulated_Values(r, Simulated(fs::path(KORVEL_TEST_DATA) / "rutile_true.txt"), 0.8, 1.2);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // on the output step: the refined parameters and calculated profiles.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -80,6 +83,27 @@ inline Run_Result Run_Kv2k(const std::string& code, bool stop_request = false) {
     const std::size_t at = r.console.find(mark);
     if (at != std::string::npos) r.converged_at = std::stoi(r.console.substr(at + mark.size(), 8));
     return r;
+}
+
+// Every refined value within 3 sigma of the value the patterns were
+// simulated with, and the last global Chi2 of the console in [low, high].
+inline void Expect_Simulated_Values(const Run_Result& r, const std::map<std::string, double>& truth, double low,
+                                    double high) {
+    EXPECT_EQ(r.params.size(), truth.size());
+    for (const auto& [name, p] : r.params) {
+        SCOPED_TRACE(name);
+        const auto t = truth.find(name);
+        ASSERT_NE(t, truth.end()) << "a refined parameter the simulation does not know";
+        EXPECT_GT(p.sigma, 0.0);
+        EXPECT_LE(std::fabs(p.value - t->second), 3.0 * p.sigma)
+            << p.value << " +- " << p.sigma << ", simulated " << t->second;
+    }
+    const std::string chi_mark = "Global user-weigthed Chi2 (Bragg contrib.):";
+    const std::size_t at = r.console.rfind(chi_mark);
+    ASSERT_NE(at, std::string::npos);
+    const double chi2 = std::stod(r.console.substr(at + chi_mark.size(), 14));
+    EXPECT_GE(chi2, low);
+    EXPECT_LE(chi2, high);
 }
 
 }  // namespace Korvel::Testing

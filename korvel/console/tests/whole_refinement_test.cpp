@@ -125,22 +125,7 @@ protected:
         EXPECT_GE(r.converged_at, 1) << "no convergence";
         EXPECT_LE(r.converged_at, 15);
 
-        const auto truth = True_Values(code);
-        EXPECT_EQ(r.params.size(), truth.size());
-        for (const auto& [name, p] : r.params) {
-            SCOPED_TRACE(name);
-            const auto t = truth.find(name);
-            ASSERT_NE(t, truth.end()) << "a refined parameter the simulation does not know";
-            EXPECT_GT(p.sigma, 0.0);
-            EXPECT_LE(std::fabs(p.value - t->second), 3.0 * p.sigma) << p.value << " +- " << p.sigma << ", simulated "
-                                                                     << t->second;
-        }
-        const std::string chi_mark = "Global user-weigthed Chi2 (Bragg contrib.):";
-        const std::size_t at = r.console.rfind(chi_mark);
-        ASSERT_NE(at, std::string::npos);
-        const double chi2 = std::stod(r.console.substr(at + chi_mark.size(), 14));
-        EXPECT_GE(chi2, 0.8);
-        EXPECT_LE(chi2, 1.3);
+        Testing::Expect_Simulated_Values(r, True_Values(code), 0.8, 1.3);
 
         // The profile files: observed points as in the data files, the
         // calculated profile as the run held it (to the file's decimals).
