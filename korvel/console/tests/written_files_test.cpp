@@ -91,6 +91,18 @@ TEST_F(Written_Files, ControlAndViewerFilesCarryTheRunsFigures) {
     EXPECT_FALSE(Contains(r.console, "negative GAUSSIAN FWHM")) << r.console;
 }
 
+TEST_F(Written_Files, NegativeWidthsInsideTheRangeAreStillReported) {
+    // W -0.0625 in place of 0.0625: at low angles the Gaussian FWHM^2 of
+    // reflections inside the pattern is negative, and the run says so.
+    std::string kvc = Read_File("corundum_xray.kvc");
+    const std::string widths = "   0.195000  -0.035000   0.062500";
+    ASSERT_NE(kvc.find(widths), std::string::npos);
+    kvc.replace(kvc.find(widths), widths.size(), "   0.195000  -0.035000  -0.062500");
+    Write_File("corundum_xray.kvc", kvc);
+    const Testing::Run_Result r = Testing::Run_Kv2k("corundum_xray");
+    EXPECT_TRUE(Contains(r.console, "negative GAUSSIAN FWHM somewhere in pattern")) << r.console;
+}
+
 TEST_F(Written_Files, NextRunComparesItsChi2WithTheWrittenOne) {
     ASSERT_EQ(Testing::Run_Kv2k("corundum_xray").exit, 0);
     // A second run from the refined file ends at the same Chi2: below 1.2
