@@ -73,6 +73,7 @@ void Treat(Ionwise_State& st) {
         Readn_set_Xtal_Structure(lcf_in, st.Cell, st.SpG, st.Atoms, "LCF");
     } else if (fs::exists(cif_in, ec)) {
         Readn_set_Xtal_Structure(cif_in, st.Cell, st.SpG, st.Atoms, "CIF", 1, nullptr, &st.CIF_Lines);
+        for (const std::string& w : Warn_Files_Mess) out << w << '\n';
         if (ERR_Files) {
             out << Trimmed(ERR_Files_Mess) << '\n';
             Fail(st);

@@ -9,3 +9,7 @@ if(KORVEL_BUILD_TESTS)
            COMMAND sh "${CMAKE_CURRENT_LIST_DIR}/run_example.sh" "${CMAKE_BINARY_DIR}")
   set_tests_properties(kv2k.ReadmeExampleRun PROPERTIES ENVIRONMENT "OMP_NUM_THREADS=2")
 endif()
+# The pseudo-Voigt two-pattern check of the console tests: its simulated
+# patterns and control file rebuilt and compared with the committed ones.
+latticore_add_python_test(make_npr5_check_check
+                          "${CMAKE_CURRENT_LIST_DIR}/make_npr5_check.py" ARGS --check)

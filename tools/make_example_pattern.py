@@ -78,7 +78,7 @@ def floats(text):
     return [float(v.rstrip("f")) for v in re.findall(r"-?[0-9.]+(?:e-?[0-9]+)?f?", text)]
 
 
-def suite_scattering():
+def suite_scattering(elements=("Al", "O")):
     """X-ray coefficients, f', f'' at Cu Kalpha1 and Fermi lengths from the
     committed tables of lib/formats."""
     xr = table_rows("lib/formats/element_tables_xray_data.cpp",
@@ -88,7 +88,7 @@ def suite_scattering():
     el = table_rows("lib/formats/element_tables_elements_data.cpp",
                     r'\{"([A-Z]+)", "[A-Za-z]+", \d+, [^{]*\{[^}]*\}, \{[^}]*\}, ([-0-9.ef]+), ([-0-9.ef]+), ([-0-9.ef]+)\}')
     out = {}
-    for element in ("Al", "O"):
+    for element in elements:
         x = xr[element.lower()]
         a, b, c = floats(x.group(2)), floats(x.group(3)), floats(x.group(4))[0]
         anom = an[element.lower()]
@@ -99,11 +99,13 @@ def suite_scattering():
     return out
 
 
-def structure_factors(lam_max, two_theta_max, radiation, cell=CELL, atoms=ATOMS):
+def structure_factors(lam_max, two_theta_max, radiation, cell=CELL, atoms=ATOMS, unit_cell=None,
+                      symbol="R -3 c :H", scat=None):
     """(h, k, l, d, multiplicity, F^2) of the unique reflections to the
     largest 2theta of the pattern, from cctbx."""
-    scat = suite_scattering()
-    cs = crystal.symmetry(unit_cell=(cell[0], cell[0], cell[1], 90, 90, 120), space_group_symbol="R -3 c :H")
+    scat = scat or suite_scattering()
+    unit_cell = unit_cell or (cell[0], cell[0], cell[1], 90, 90, 120)
+    cs = crystal.symmetry(unit_cell=unit_cell, space_group_symbol=symbol)
     sps = cs.special_position_settings(min_distance_sym_equiv=0.5)
     scatterers = flex.xray_scatterer()
     registry = {}
@@ -136,8 +138,16 @@ def tch(hg, hl):
     return h, 1.36603 * q - 0.47719 * q * q + 0.11116 * q ** 3
 
 
-def profile(x, lam_pairs, d, mult, f2, p):
-    """Bragg intensity of the pattern at the points x (no background)."""
+def tch_widths(theta, tn, cs, t2, p):
+    """FWHM and mixing of the Thompson-Cox-Hastings pseudo-Voigt."""
+    hg = np.sqrt(np.maximum(p["U"] * tn * tn + p["V"] * tn + p["W"], 0.0))
+    hl = np.maximum(p["X"] * tn + p["Y"] / cs, 1e-10)
+    return tch(hg, hl)
+
+
+def profile(x, lam_pairs, d, mult, f2, p, widths=tch_widths):
+    """Bragg intensity of the pattern at the points x (no background);
+    widths(theta, tan, cos, 2theta, p) gives each peak's FWHM and mixing."""
     y = np.zeros_like(x)
     for lam, weight in lam_pairs:
         s = lam / (2 * d)
@@ -146,9 +156,7 @@ def profile(x, lam_pairs, d, mult, f2, p):
         t2 = np.degrees(2 * theta)
         tn, cs = np.tan(theta), np.cos(theta)
         lp = (1 + p["cthm"] * np.cos(2 * theta) ** 2) / (2 * np.sin(theta) ** 2 * cs)
-        hg = np.sqrt(np.maximum(p["U"] * tn * tn + p["V"] * tn + p["W"], 0.0))
-        hl = np.maximum(p["X"] * tn + p["Y"] / cs, 1e-10)
-        h, eta = tch(hg, hl)
+        h, eta = widths(theta, tn, cs, t2, p)
         area = weight * p["scale"] * mult[ok] * lp * f2[ok]
         for c, hh, e, a in zip(t2 + p["zero"], h, eta, area):
             lo, hi = np.searchsorted(x, [c - WDT * hh, c + WDT * hh])
@@ -181,13 +189,14 @@ def simulate(name, rng):
     return p, x, counts, sigma
 
 
-def data_file(name, p, x, y, s):
+def data_file(name, p, x, y, s, sample="corundum Al2O3", made_by="tools/make_example_pattern.py", seed=SEED,
+              shape="TCH pseudo-Voigt"):
     radiation = "Cu Kalpha1+2 X-rays" if p["job"] == 0 else "neutrons, lambda %.4f" % p["lam1"]
     lines = ["XYDATA",
-             "Sample: corundum Al2O3, simulated (tools/make_example_pattern.py, seed %d)" % SEED,
+             "Sample: %s, simulated (%s, seed %d)" % (sample, made_by, seed),
              "Radiation: " + radiation,
              "Columns: 2theta (degrees), counts, sigma",
-             "! cctbx structure factors, TCH pseudo-Voigt, polynomial background, Poisson noise",
+             "! cctbx structure factors, %s, polynomial background, Poisson noise" % shape,
              "!"]
     lines += ["%10.3f %12.1f %10.3f" % v for v in zip(x, y, s)]
     return "\n".join(lines) + "\n"
@@ -213,6 +222,21 @@ def start_structure():
     return CELL[0] * 1.005, CELL[1] * 1.005, 0.35000, 0.31000, 0.50, 0.60
 
 
+def multi_pattern_phase_lines(patterns, nat, atz, npr):
+    """The phase's flag lines in the layout of several patterns: every
+    pattern takes the phase, with profile npr."""
+    lines = ["!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More",
+             "%4d   0   0   0   0   0   0 %15.4f   0   0" % (nat, atz),
+             "!Contributions (0/1) of this phase to the%3d patterns" % len(patterns),
+             "".join(" 1" for _ in patterns)]
+    for n, p in enumerate(patterns, 1):
+        lines += ["!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#%3d" % n,
+                  "   0%4d%5d      0      0" % (npr, p["job"]),
+                  "! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#%3d" % n,
+                  "  0.000  0.000  1.000  1.000  0.000  0.000  0.000"]
+    return lines
+
+
 def phase_block(patterns, codes, title):
     """The phase: atoms, then a profile block per pattern."""
     a0, c0, z_al, x_o, b_al, b_o = start_structure()
@@ -228,15 +252,7 @@ def phase_block(patterns, codes, title):
                   "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains",
                   "   0   0   0   0   0   0  1.0000  0.0000  0.0000  0.0000    0      0      0      0"]
     else:
-        lines += ["!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More",
-                  "   2   0   0   0   0   0   0        611.7680   0   0",
-                  "!Contributions (0/1) of this phase to the%3d patterns" % len(patterns),
-                  "".join(" 1" for _ in patterns)]
-        for n, p in enumerate(patterns, 1):
-            lines += ["!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#%3d" % n,
-                      "   0   7%5d      0      0" % p["job"],
-                      "! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#%3d" % n,
-                      "  0.000  0.000  1.000  1.000  0.000  0.000  0.000"]
+        lines += multi_pattern_phase_lines(patterns, 2, 611.768, 7)
     lines += ["R -3 c               <--Space group symbol",
              "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes"]
     al, o = ATOMS
@@ -385,11 +401,16 @@ def main():
     files["corundum_both.kvc"] = control_file(["xray", "neutron"], "Corundum Al2O3, X-rays and neutrons together")
     files["corundum_true.txt"] = true_values([("corundum_xray", ["xray"]), ("corundum_neutron", ["neutron"]),
                                               ("corundum_both", ["xray", "neutron"])])
+    return write_or_check(files, OUT)
+
+
+def write_or_check(files, folder):
+    """The files written to folder, or with --check compared with those there."""
     check = "--check" in sys.argv[1:]
     bad = 0
-    os.makedirs(OUT, exist_ok=True)
+    os.makedirs(folder, exist_ok=True)
     for name, text in files.items():
-        path = os.path.join(OUT, name)
+        path = os.path.join(folder, name)
         if check:
             old = open(path).read() if os.path.exists(path) else ""
             if old != text:

@@ -158,6 +158,7 @@ void Treat_Structure(Valdris_State& st) {
         st.Input_File = st.Code + ".cif";
         LTCX_Structure_Files::Readn_set_Xtal_Structure(cif, st.Cell, st.SpG, st.Atoms, "CIF");
         st.CIF_Input = true;
+        for (const std::string& w : LTCX_Structure_Files::Warn_Files_Mess) out << w << '\n';
     } else {
         out << " File: " << st.Code << ".lcf (or .cif) does'nt exist!\n";
         Stop(st);

@@ -99,7 +99,7 @@ struct Diff {
     }
     void operator()(const std::string& name, const Kvc_Frame& a, const Kvc_Frame& b) {
         KORVEL_FIELD(Single_Pattern_Layout) KORVEL_FIELD(Chi2_Read) KORVEL_FIELD(Pattern_Refined)
-        KORVEL_FIELD(Pattern_Weight)
+        KORVEL_FIELD(Pattern_Weight) KORVEL_FIELD(R_Bragg)
 #undef KORVEL_FIELD
     }
     // The shell's tables keep entry n for pattern n (entry 0 the job code).

@@ -42,6 +42,7 @@ bool Kvc_Lines::Raw(std::string& line) {
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > Line_Length) line.resize(Line_Length);
+    if (line.find("==> Current R_Bragg for Pattern#") != std::string::npos) bragg_r_lines_.push_back(line);
     ++FindFMT_State.line_count;
     if (echo_ && *echo_) *echo_ << Trimmed(line) << '\n';
     return true;

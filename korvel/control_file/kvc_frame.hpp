@@ -40,6 +40,10 @@ public:
     bool Raw_Data(std::string& line);
     // Gives the line back: the next Raw returns it again.
     void Give_Back(std::string line);
+    // The comment lines of the phase heads that carry an earlier run's
+    // Bragg R ("... ==> Current R_Bragg for Pattern# n: r"), whichever
+    // reader passed over them.
+    const std::vector<std::string>& Bragg_R_Lines() const { return bragg_r_lines_; }
 
     // The next data line (blank, '!' and '#' lines skipped) checked against
     // a field template by FindFMT; false, with the error record set, when it
@@ -65,6 +69,7 @@ private:
     std::string file_;
     std::ostream* echo_;
     std::deque<std::string> back_;
+    std::vector<std::string> bragg_r_lines_;
     std::string line_, format_;
     void Add_Place_Line();
 };

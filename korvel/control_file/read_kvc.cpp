@@ -14,6 +14,7 @@
 #include "control_file/control_file.hpp"
 #include "control_file/init_values.hpp"
 #include "control_file/kvc_frame.hpp"
+#include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -56,6 +57,28 @@ struct Reading {
 };
 
 // ---- head ------------------------------------------------------------------------
+
+// "!  Data for PHASE number:   1  ==> Current R_Bragg for Pattern#  1:   0.92":
+// an earlier run's figures, kept when the file is written again.
+void Keep_Bragg_R(Job_State& job, const Kvc_Lines& in) {
+    static constexpr std::string_view phase_mark = "Data for PHASE number:", mark = "==> Current R_Bragg for Pattern#";
+    auto number = [](std::string_view s, auto& v) { return LTCX_Lines::List_Value(LTCX_Text::Stripped(s), v); };
+    for (const std::string& line : in.Bragg_R_Lines()) {
+        const std::size_t ph_at = line.find(phase_mark), at = line.find(mark);
+        if (ph_at == std::string::npos || at == std::string::npos || at < ph_at) continue;
+        const std::size_t colon = line.find(':', at + mark.size());
+        if (colon == std::string::npos) continue;
+        const std::string_view text(line);
+        int p = 0, n = 0;
+        float rb = 0.0f;
+        const std::size_t p_from = ph_at + phase_mark.size(), n_from = at + mark.size();
+        if (!number(text.substr(p_from, at - p_from), p) || !number(text.substr(n_from, colon - n_from), n) ||
+            !number(text.substr(colon + 1), rb))
+            continue;
+        if (p >= 1 && p <= std::min(job.kvc.Nph, NPHT) && n >= 1 && n <= job.dims.NumPATT && rb >= 0.0f)
+            job.kvc_frame.Bragg_R(p, n) = rb;
+    }
+}
 
 bool Read_Head_Comments(Reading& r, std::string& first_data_line) {
     static constexpr std::string_view Chi2_Text = "! Current global Chi2 (Bragg contrib.) = ";
@@ -567,6 +590,7 @@ void Read_Kvc_Stream(Job_State& job, std::istream& file, const std::string& file
     std::fill(frame.Pattern_Refined.begin(), frame.Pattern_Refined.end(), 1);
     std::fill(frame.Pattern_Weight.begin(), frame.Pattern_Weight.end(), 1.0f);
     frame.Chi2_Read = 1.0e8f;
+    std::fill(frame.R_Bragg.begin(), frame.R_Bragg.end(), 0.0f);
 
     // 2. Title; the debug listing when it asks for one.
     std::string title;
@@ -649,6 +673,7 @@ void Read_Kvc_Stream(Job_State& job, std::istream& file, const std::string& file
     // 15, 16. The body, then the constraints of the space groups.
     READ_KVC_BODY(job, in);
     if (Reading_Stopped(r)) return;
+    Keep_Bragg_R(job, in);
     int work = 0;
     SYMMETRY_CONSTRAINTS(job, work);
 

@@ -106,8 +106,11 @@ void Write_Head(Writer& w) {
     Job_State& job = w.job;
     const Shell_State& sh = job.shell;
     w.Line(T(job.kvc.Title));
-    if (job.run.GLOBAL_CHI2 > 0.0f)
-        w.Line("! Current global Chi2 (Bragg contrib.) = " + Fmt_G(job.run.GLOBAL_CHI2, 14, 4));
+    // The run's figure; a file only read and written keeps its own.
+    const float chi2 = job.run.GLOBAL_CHI2 > 0.0f ? job.run.GLOBAL_CHI2
+                       : job.kvc_frame.Chi2_Read < 1.0e8f ? job.kvc_frame.Chi2_Read
+                                                          : 0.0f;
+    if (chi2 > 0.0f) w.Line("! Current global Chi2 (Bragg contrib.) = " + Fmt_G(chi2, 14, 4));
     if (w.single)
         w.Line("! Files => DAT-file: " + T(sh.CODEFIL[1]) + T(sh.DATA_EXT[1]) + ",  KVC-file: " + T(sh.CODEFIL[0]));
 }

@@ -62,8 +62,11 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     const std::int64_t* const KR = Column(job.work.point.KR, n);
     Cycle_Pattern& cp = Cycle(job, n);
 
-    // Counters, the range of the last point and the last reflection reached.
+    // Counters, the range of the last point and the last reflection reached;
+    // the abscissae of the first and last points reflections reach.
+    const float* const TXV = Column(job.work.point.TXV, n);
     int max_last = 0;
+    float x_low = 0.0f, x_high = 0.0f;
     for (int i = 1; i <= npts; ++i) {
         const std::int64_t v = KR[i - 1];
         if (v == maxr) continue;
@@ -72,10 +75,19 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         cp.CUR_LAST_REFL = last;
         ++cp.N_POINTS_SEEN;
         if (first != 0 && last != 0) {
+            if (cp.N_POINTS_REFL == 0) x_low = TXV[i - 1];
+            x_high = TXV[i - 1];
             ++cp.N_POINTS_REFL;
             max_last = std::max(max_last, last);
         }
     }
+    // A negative width is fixed to a vanishing one, so a reflection whose
+    // peak lies beyond the points reaches none of them: its width says
+    // nothing about the pattern and raises no warning.
+    const float x_min = std::min(x_low, x_high), x_max = std::max(x_low, x_high);
+    auto reaches_points = [&](const Width_Result& r) {
+        return r.phase == 0 || (r.position >= x_min && r.position <= x_max);
+    };
     if (max_last > 0 && !pair.width) Note_Pending(job, pair.width_name);
     if ((max_last > 0 || cp.BKG_ANALYTIC) && !pair.profile) Note_Pending(job, pair.profile_name);
 
@@ -89,8 +101,10 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         std::ostream& listing = job.run.files.Out(7);
         for (const Width_Result& r : results) {
             if (!r.listing.empty()) listing << r.listing;
-            neg_gauss = neg_gauss || r.neg_gauss;
-            neg_lorentz = neg_lorentz || r.neg_lorentz;
+            if (reaches_points(r)) {
+                neg_gauss = neg_gauss || r.neg_gauss;
+                neg_lorentz = neg_lorentz || r.neg_lorentz;
+            }
             if (!r.stop.empty()) STOP_WARNING(job, r.stop, true);
         }
     }
@@ -104,7 +118,6 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     float* const YC = Column(job.work.point.YC, n);
     float* const VAR = Column(job.work.point.VAR, n);
     const float* const Y = Column(job.work.point.Y, n);
-    const float* const TXV = Column(job.work.point.TXV, n);
     const std::int32_t* const IWW = Column(job.work.point.IWW, n);
     float* const rjac = job.work.lsq.RJAC.data.data();
     const int ld = int(job.work.lsq.RJAC.extent[0]);

@@ -57,13 +57,19 @@ namespace {
 struct Row {
     Width_Result& r;
     int nparam;
-    // d ln(LP)/dT: a parameter that moves the peak also changes its
+    // d ln(LP)/dT: a parameter that moves the Bragg angle T also changes its
     // Lorentz-polarisation factor, an intensity term beside each position entry.
     float lp_slope = 0.0f;
     void Add(int number, float value, Cw_Role role) {
         if (number <= 0 || number > nparam || value == 0.0f) return;
         Push(number, value, role);
         if (role == Cw_Role::Position && lp_slope != 0.0f) Push(number, value * lp_slope, Cw_Role::Intensity);
+    }
+    // A shift of the observed peak away from T (zero, SyCos, SySin, the
+    // phase's own shifts): the factor stays at T, so no intensity term.
+    void Add_Shift(int number, float value) {
+        if (number <= 0 || number > nparam || value == 0.0f) return;
+        Push(number, value, Cw_Role::Position);
     }
     void Push(int number, float value, Cw_Role role) {
         r.deriv_number.push_back(number);
@@ -520,14 +526,14 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     }
     // The pattern's position terms, with the profile's own trigonometry of T.
     const float ct = ds ? std::cos(T / Rad) : std::cos(0.5f * T / Rad), st = std::sin(T / Rad);
-    out.Add(Global_Number(job, 1, n), I, Cw_Role::Position);
-    out.Add(Global_Number(job, 2, n), I * ct, Cw_Role::Position);
-    out.Add(Global_Number(job, 3, n), I * st, Cw_Role::Position);
+    out.Add_Shift(Global_Number(job, 1, n), I);
+    out.Add_Shift(Global_Number(job, 2, n), I * ct);
+    out.Add_Shift(Global_Number(job, 3, n), I * st);
     if (pf.Lambda1 != 0.0f) out.Add(Global_Number(job, 9, n), I * Two_Rad * tn / pf.Lambda1, Cw_Role::Position);
     if (job.phase.In_Pattern(ph, n).Ph_Shift != 0) {
-        out.Add(N(95), I, Cw_Role::Position);
-        out.Add(N(96), I * ct, Cw_Role::Position);
-        out.Add(N(97), I * st, Cw_Role::Position);
+        out.Add_Shift(N(95), I);
+        out.Add_Shift(N(96), I * ct);
+        out.Add_Shift(N(97), I * st);
     }
     if (use_asym) {
         out.Add(N(14), -I / tn, Cw_Role::Asy_Fa);

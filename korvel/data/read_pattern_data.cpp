@@ -3,6 +3,7 @@
 // values (INSTR 10) and with a constant step and a free-format heading
 // (INSTR 0, 5, 8, +-11).
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -60,6 +61,53 @@ bool Fast_Triplet(std::string_view line, float& x, float& y, float& s) {
     return true;
 }
 
+// Whether one of the first three fields is a number beyond the range of the
+// reals (1.0e40): no other reader of the line would say why it fails.
+bool Beyond_The_Reals(std::string_view line) {
+    std::size_t p = 0;
+    for (int f = 0; f < 3; ++f) {
+        while (p < line.size() && (line[p] == ' ' || line[p] == '\t' || line[p] == ',')) ++p;
+        if (p >= line.size()) return false;
+        std::size_t e = p;
+        while (e < line.size() && line[e] != ' ' && line[e] != '\t' && line[e] != ',') ++e;
+        double d = 0.0;
+        const char* first = line.data() + p + (line[p] == '+' ? 1 : 0);
+        auto [end, ec] = std::from_chars(first, line.data() + e, d);
+        if (ec == std::errc() && end == line.data() + e && !std::isfinite(float(d))) return true;
+        p = e;
+    }
+    return false;
+}
+
+// The count of fields of a line when every one is a finite number, else 0.
+int Number_Fields(std::string_view line) {
+    int count = 0;
+    std::size_t p = 0;
+    for (;;) {
+        while (p < line.size() && (line[p] == ' ' || line[p] == '\t' || line[p] == ',' || line[p] == '\r')) ++p;
+        if (p >= line.size()) return count;
+        std::size_t e = p;
+        while (e < line.size() && line[e] != ' ' && line[e] != '\t' && line[e] != ',' && line[e] != '\r') ++e;
+        float v = 0.0f;
+        if (!LTCX_Lines::List_Value(line.substr(p, e - p), v)) return 0;
+        ++count;
+        p = e;
+    }
+}
+
+// Counts of a constant-step layout, from the next line on: a value that is
+// no finite number is refused at its line, a file that ends first is the
+// data-error stop.
+void Read_Counts(Job_State& job, Data_Lines& in, std::span<float> values) {
+    in.New_Read();
+    for (float& v : values) {
+        const Data_Lines::Status s = in.Next(v);
+        if (s == Data_Lines::Status::bad_number)
+            Stop_At(job, in, " => A count of the data file is not a finite number (or no number at all) ");
+        Need(job, in, s == Data_Lines::Status::ok);
+    }
+}
+
 bool Comment_Or_Blank(std::string_view line) {
     const std::size_t p = line.find_first_not_of(" \t");
     return p == std::string_view::npos || line[0] == '!' || line[0] == '#';
@@ -91,12 +139,18 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
     in.Line() = 0;
     get(line);
     f.sp.CONST_STEP = 0;
-    if (Starts(line, 6) != "XYDATA") {
+    // Without the heading the first six lines are comments; those that read
+    // as data lines are counted once the data's columns are known.
+    std::array<int, 6> comment_fields{};
+    const bool plain = Starts(line, 6) != "XYDATA";
+    if (plain) {
         f.out << " -> No recognizable heading in input data file X,Y,sigma\n"
             << "    First 6 lines are considered as COMMENTS (except for TSAMP keyword)\n"
             << " -> COMMENT: " << line << '\n';
+        comment_fields[0] = Number_Fields(line);
         for (int j = 0; j < 5; ++j) {
             get(line);
+            comment_fields[std::size_t(j + 1)] = Number_Fields(line);
             float t = 0.0f;
             bool present = false;
             const bool ok = Keyword_Value(line, "TSAMP", t, present);
@@ -157,6 +211,18 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
     std::string format(LTCX_String_Utilities::FindFMT_Format_Length, ' ');
     while (in.Get(line)) {
         if (Comment_Or_Blank(line)) continue;
+        if (plain && data_lines == 0) {
+            const int columns = Number_Fields(line);
+            const int like_data = int(std::count(comment_fields.begin(), comment_fields.end(), columns));
+            if (columns > 0 && like_data > 0) {
+                const std::string note = " => W A R N I N G: no XYDATA heading in " + in.File() +
+                                         ": its first 6 lines were taken as comments, and " +
+                                         std::to_string(like_data) + " of them read as data lines of" +
+                                         Fmt_I(columns, 2) + " columns (not in the pattern)";
+                f.out << note << '\n';
+                WRITE_MESSAGE(job, note);
+            }
+        }
         if (++data_lines > maxp) {
             // Counts the rest, so the message gives the true number of points.
             int total = data_lines;
@@ -166,6 +232,7 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         }
         float x, y, s;
         if (!Fast_Triplet(line, x, y, s)) {
+            if (Beyond_The_Reals(line)) Stop_At(job, in, " => A value of the data line is not a finite number ");
             LTCX_String_Utilities::Init_FindFMT(in.Line() - 1);
             std::string text = line, error;
             if (LTCX_String_Utilities::FindFMT(nullptr, text, "fff", format) != 0 ||
@@ -311,9 +378,13 @@ void Read_Format0(Pattern_Parts& f, Data_Lines& in) {
         }
         if (++unusable > 7) Stop_At(job, in, Data_Error);
     }
-    if (f.sp.NPTS < 1) Stop_At(job, in, Data_Error);
+    // A step needs two points; a line of counts taken as the heading gives
+    // fewer.
+    if (f.sp.NPTS < 2)
+        Stop_At(job, in, " => The heading THMIN, STEP, THMAX of the data file gives " + std::to_string(f.sp.NPTS) +
+                             " point(s): at least two are needed ");
     Point_Check(job, in, f.sp.NPTS);
-    Need(job, in, Read_List(in, f.pt.Column(job.work.point.Y, f.sp.NPTS)));
+    Read_Counts(job, in, f.pt.Column(job.work.point.Y, f.sp.NPTS));
     for (int i = 1; i <= f.sp.NPTS; ++i) f.pt.V(i) = f.pt.Y(i);
     Constant_Step_X(job, n);
     Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);
@@ -349,10 +420,10 @@ void Read_Format5(Pattern_Parts& f, Data_Lines& in) {
         << Fmt_F(mon1, 12, 1) << Fmt_F(mon2, 12, 1) << '\n';
     if (f.sp.NPTS < 1) Stop_At(job, in, Data_Error);
     Point_Check(job, in, f.sp.NPTS);
-    Need(job, in, Read_List(in, f.pt.Column(job.work.point.Y, f.sp.NPTS)));
+    Read_Counts(job, in, f.pt.Column(job.work.point.Y, f.sp.NPTS));
     if (sigma_flag != 0) {
         f.out << "   -> Standard deviations of Yi read from file \n\n";
-        Need(job, in, Read_List(in, f.pt.Column(job.work.point.VAR, f.sp.NPTS)));
+        Read_Counts(job, in, f.pt.Column(job.work.point.VAR, f.sp.NPTS));
         double sum = 0.0;
         for (int i = 1; i <= f.sp.NPTS; ++i) {
             f.pt.V(i) *= f.pt.V(i);

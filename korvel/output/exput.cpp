@@ -69,6 +69,15 @@ void Kvc_Written_Or_Stop(Job_State& job) {
 
 // Step 5: the control file written back, or to .new.
 void Write_Control_File(Job_State& job) {
+    // The figures of the last cycle go to the head of the file (the next
+    // run compares its final Chi2 with this one).
+    if (job.cycle.ICYCLE >= 1 && std::isfinite(job.cycle.CHI2) && job.cycle.CHI2 > 0.0f) {
+        job.run.GLOBAL_CHI2 = job.cycle.CHI2;
+        const auto& rb = job.cycle.phase_r.RBRAGG;
+        auto& kept = job.kvc_frame.R_Bragg;
+        for (std::size_t k = 0; k < std::min(rb.size(), kept.size()); ++k)
+            if (std::isfinite(rb[k])) kept[k] = rb[k];
+    }
     if (job.kvc.Kvc == 0) return;
     LTCX_String_Utilities::FindFMT_State.code = 0;
     if (Kvc_To_New(job)) {

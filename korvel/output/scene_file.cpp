@@ -169,9 +169,16 @@ void Cell_And_View(const Job_State& job, int n, const std::string& view, const s
                    std::ostream& out) {
     std::string tail, box;
     Scene_Cell_Tail_Box(job.profile.phase[std::size_t(n - 1)].Cell_Info, tail, box);
+    // The direct cell of pattern 1 as refined (the phase-parameter slots hold
+    // the reciprocal metric during and after the cycles); the phase's own
+    // cell when no pattern gave one.
+    std::array<float, 6> cell = job.profile.In_Pattern(n, 1).Cell;
+    if (!(cell[0] > 0.0f)) {
+        const auto& c = job.crystal.phase[std::size_t(n - 1)].Cell;
+        cell = {c.lengths[0], c.lengths[1], c.lengths[2], c.angles[0], c.angles[1], c.angles[2]};
+    }
     std::string line = "CELL ";
-    for (int k = 0; k < 6; ++k)
-        line += Fmt_F(job.phase_params.value[Phase_Params::Index(n, 6 + k, 1)], k < 3 ? 12 : 9, k < 3 ? 6 : 4);
+    for (int k = 0; k < 6; ++k) line += Fmt_F(cell[std::size_t(k)], k < 3 ? 12 : 9, k < 3 ? 6 : 4);
     out << line << "  " << tail << '\n' << box << '\n';
     if (!Trim(view).empty()) out << Trim(view) << '\n';
     if (!Trim(background).empty()) out << "BKG " << Trim(background) << '\n';

@@ -11,6 +11,7 @@
 #include "setup/option_texts.hpp"
 #include "setup/setup.hpp"
 #include "state/job_state.hpp"
+#include "state/messages.hpp"
 #include "structure_factors/structure_factors.hpp"
 
 namespace Korvel {
@@ -132,15 +133,29 @@ void WRITE_BACKGROUND_POINTS(Job_State& job, int n) {
         Out(job, " ");
     }
     if (nex <= 0) return;
+    // A refined point inside an excluded region keeps its code (fixing it
+    // would leave a gap in the parameter numbers): its height still shapes
+    // the background up to its neighbours. Only a point whose whole reach,
+    // from neighbour to neighbour, lies in the region is refused.
     if (p.Bkg_Refined && p.Nba > 0)
         for (int j = 0; j < nex; ++j)
             for (int i = 1; i <= nba; ++i) {
                 const float pos = p.Bkg_Pos[std::size_t(i - 1)];
-                if (p.Exc_Low[std::size_t(j)] <= pos && pos <= p.Exc_High[std::size_t(j)]) {
-                    C(job, 13 + i, n) = 0.0f;
-                    Out(job, " => Background height fixed to" + Fmt_F(G(job, 13 + i, n), 12, 2) +
-                                 " at point (in excluded region): " + Fmt_F(pos, 12, 2));
+                const float lo = p.Exc_Low[std::size_t(j)], hi = p.Exc_High[std::size_t(j)];
+                if (!(lo <= pos && pos <= hi) || std::fabs(C(job, 13 + i, n)) < 0.5f) continue;
+                const float left = i > 1 ? p.Bkg_Pos[std::size_t(i - 2)] : pos;
+                const float right = i < nba ? p.Bkg_Pos[std::size_t(i)] : pos;
+                const std::string where = " background point" + Fmt_I(i, 4) + " at" + Fmt_F(pos, 10, 3) +
+                                          " of pattern#" + Fmt_I(n, 3) + " lies in the excluded region" +
+                                          Fmt_F(lo, 10, 3) + " to" + Fmt_F(hi, 10, 3);
+                if (lo <= std::min(left, right) && std::max(left, right) <= hi) {
+                    const std::string refused = " => The refined" + where + " with both its neighbours";
+                    Out(job, refused);
+                    WRITE_MESSAGE(job, refused);
+                    STOP_WARNING(job, " => Fix the background point (code 0) or move it out of the excluded region",
+                                 true);
                 }
+                Out(job, " => The refined" + where + ": kept refined");
             }
     Out(job, "");
     Out(job, " => Excluded regions for Pattern#" + Fmt_I(n, 3));
@@ -162,9 +177,11 @@ void WRITE_SCATTERING_DATA(Job_State& job, int n) {
         Scatt_Factor& s = p.Scatt[std::size_t(j - 1)];
         std::string& symbol = p.Scatt_Names[std::size_t(j - 1)];
         if (!neutron && s.Type == 0) symbol = LTCX_String_Utilities::L_Case(symbol);
-        if (s.Type == 2) GET_XRAY_COEFF(job, n, j);
         other_kind = other_kind || s.Type != 0;
     }
+    // The species are loaded before anything lists or uses them, so the
+    // listing and every phase's species table show what the run uses.
+    LOAD_PATTERN_SPECIES(job, n);
     auto anomalous = [](const Scatt_Factor& s) {
         return " Dfp=" + Fmt_F(s.Value1, 10, 6) + " Dfpp=" + Fmt_F(s.Value2, 10, 6);
     };
@@ -208,7 +225,12 @@ void WRITE_SCATTERING_DATA(Job_State& job, int n) {
         const Scatt_Factor& s = p.Scatt[std::size_t(j - 1)];
         Out(job, " -> For " + LTCX_Text::Fixed_Text(p.Scatt_Names[std::size_t(j - 1)], 4) + anomalous(s));
         std::string l = "    Coefficients: ";
-        for (float c : s.Coeff) l += Fmt_F(c, 10, 6);
+        if (s.Type == 2) {   // the built-in coefficients the species took
+            const Species_Entry& e = job.formf.Species(j, n);
+            for (std::size_t c = 0; c < s.Coeff.size(); ++c) l += Fmt_F(e.FFV[c], 10, 6);
+        } else {
+            for (float c : s.Coeff) l += Fmt_F(c, 10, 6);
+        }
         Out(job, l);
     }
 }

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <vector>
 
+#include "state/bounds.hpp"
+
 namespace Korvel {
 
 struct Job_State;
@@ -14,13 +16,20 @@ class Kvc_Lines;
 
 // What READ_KVC sets before it resets the tables (layout, pattern flags and
 // weights of the NPATT and W_PAT lines, the Chi2 of the head), so the reset
-// does not touch it.
+// does not touch it. The figures of the phase heads travel with it: read
+// from the file, replaced by the run's before the file is written back.
 struct Kvc_Frame {
-    explicit Kvc_Frame(int npatt) : Pattern_Refined(std::size_t(npatt), 1), Pattern_Weight(std::size_t(npatt), 1.0f) {}
+    explicit Kvc_Frame(int npatt)
+        : Pattern_Refined(std::size_t(npatt), 1), Pattern_Weight(std::size_t(npatt), 1.0f),
+          R_Bragg(std::size_t(NPHT) * std::size_t(npatt), 0.0f) {}
     bool Single_Pattern_Layout = true;
     float Chi2_Read = 1.0e8f;
     std::vector<int> Pattern_Refined;     // 1 refined, 0 excluded; [n - 1]
     std::vector<float> Pattern_Weight;    // normalised over the refined patterns
+    // "Current R_Bragg" of phase ph in pattern n, [ph - 1 + NPHT * (n - 1)].
+    std::vector<float> R_Bragg;
+    float& Bragg_R(int ph, int n) { return R_Bragg[std::size_t(ph - 1) + NPHT * std::size_t(n - 1)]; }
+    float Bragg_R(int ph, int n) const { return R_Bragg[std::size_t(ph - 1) + NPHT * std::size_t(n - 1)]; }
     bool operator==(const Kvc_Frame&) const = default;
 };
 

@@ -173,11 +173,7 @@ void CHECK_STFAC_SERVICE(Job_State& job) {
 void SETUP_SCATTERING_DATA(Job_State& job) {
     const int npatt = job.dims.NumPATT;
     for (int n = 1; n <= npatt; ++n) {
-        LOAD_USER_SPECIES(job, n);
-        const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
-        const int nsc = std::min(std::abs(p.Nsc), N_SPE);
-        for (int k = 1; k <= nsc; ++k)
-            if (job.formf.Species(k, n).SF_FLAG == 2) GET_XRAY_COEFF(job, n, k);
+        LOAD_PATTERN_SPECIES(job, n);
     }
     for (int n = 1; n <= npatt; ++n) {
         const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];

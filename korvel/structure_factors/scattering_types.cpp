@@ -35,7 +35,10 @@ void Out(Job_State& job, std::string_view s) { job.run.files.Out(LISTING) << s <
 
 std::string Four(std::string_view s) { return LTCX_Text::Fixed_Text(s, 4); }
 std::string Key(std::string_view s) { return std::string(LTCX_Text::Trimmed(LTCX_Text::Fixed_Text(s, 4))); }
-bool Same(std::string_view a, std::string_view b) { return Key(a) == Key(b); }
+// Species labels compare under the element tables' key rule (four
+// characters, case ignored): a user species "Ti" is the atoms' "TI" or "ti".
+std::string Species_Key(std::string_view s) { return std::string(LTCX_Text::Trimmed(ET::Xray_Form_Key(s))); }
+bool Same(std::string_view a, std::string_view b) { return Species_Key(a) == Species_Key(b); }
 
 // Characters 2 and 3 of a magnetic form-factor label ("MFE3" -> "FE"), a
 // digit in the second place blanked; also the chemical part of an object
@@ -177,6 +180,14 @@ void LOAD_USER_SPECIES(Job_State& job, int pattern) {
             }
     }
     ps.NSPEC = std::max(ps.NSPEC, nsc);
+}
+
+void LOAD_PATTERN_SPECIES(Job_State& job, int pattern) {
+    LOAD_USER_SPECIES(job, pattern);
+    const Pattern_Entry& p = job.patt.pattern[std::size_t(pattern - 1)];
+    const int nsc = std::min(std::abs(p.Nsc), std::min(N_SPE, int(p.Scatt.size())));
+    for (int k = 1; k <= nsc; ++k)
+        if (job.formf.Species(k, pattern).SF_FLAG == 2) GET_XRAY_COEFF(job, pattern, k);
 }
 
 void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int n_scat, int anomalous_index,

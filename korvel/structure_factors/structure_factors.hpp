@@ -20,6 +20,9 @@ void INTERP_FORMF(const Job_State& job, int pattern, float x, int species, float
 // The user species of a pattern from its control-file block into
 // FORMF_TABLES; refuses a table whose abscissae do not ascend.
 void LOAD_USER_SPECIES(Job_State& job, int pattern);
+// The user species of a pattern with the built-in coefficients of those
+// that ask for them (type 2): what every later step of the run uses.
+void LOAD_PATTERN_SPECIES(Job_State& job, int pattern);
 // The whole scattering set-up of a run: user species, their built-in
 // coefficients, the species of every phase in every pattern, and the check
 // that every pattern's callers serve its phases' structure types.

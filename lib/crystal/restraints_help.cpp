@@ -17,6 +17,7 @@
 #include "math/fixed_text.hpp"
 #include "math/number_text.hpp"
 #include "symmetry/operator_text.hpp"
+#include "symmetry/space_group_builder.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 
 namespace LTCX_Distances_Angles::Detail {
@@ -471,8 +472,12 @@ void Restraint_Writer::Start() {
           << "#                      UNIT CELL INFORMATION                                  #\n"
           << rule << "\n"
           << "_symmetry_cell_setting                " << Trim(g_.Crystal_System) << "\n"
-          << "_symmetry_space_group_name_H-M       '" << Trim(g_.HM_Symbol) << "'\n"
-          << "_symmetry_space_group_name_Hall      '" << Trim(g_.Hall_Symbol) << "'\n"
+          << "_symmetry_space_group_name_H-M       '" << Trim(g_.HM_Symbol) << "'\n";
+        // The setting of a two-origin or hexagonal-axes group, for readers
+        // whose default is the other one.
+        if (const std::string hm = LTCX_Crystallographic_Symmetry::HM_With_Setting(g_); !hm.empty())
+            c << "_space_group_name_H-M_alt            '" << hm << "'\n";
+        c << "_symmetry_space_group_name_Hall      '" << Trim(g_.Hall_Symbol) << "'\n"
           << " \n"
           << "loop_\n"
           << "    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'\n";

@@ -7,6 +7,7 @@
 #include "formats/cif_tokenizer.hpp"
 #include "formats/structure_files.hpp"
 #include "formats/structure_files_common.hpp"
+#include "formats/structure_frame.hpp"
 #include "math/keyword_lines.hpp"
 #include "symmetry/orbits.hpp"
 #include "symmetry/symmetry_tables.hpp"
@@ -300,6 +301,30 @@ std::string Normalise_CIF_HM(std::string_view symbol) {
     }
 }
 
+namespace {
+
+// The same operators, centring included, translations compared modulo 1.
+bool Same_Operators(const Space_Group_Type& a, const Space_Group_Type& b) {
+    if (a.Multiplicity != b.Multiplicity) return false;
+    const std::size_t n = std::min<std::size_t>(std::size_t(std::max(a.Multiplicity, 0)), a.SymOp.size());
+    const std::size_t m = std::min<std::size_t>(std::size_t(std::max(b.Multiplicity, 0)), b.SymOp.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        bool found = false;
+        for (std::size_t j = 0; j < m && !found; ++j) {
+            if (!(a.SymOp[i].Rotation == b.SymOp[j].Rotation)) continue;
+            found = true;
+            for (int k = 0; k < 3 && found; ++k) {
+                const float d = a.SymOp[i].Translation[std::size_t(k)] - b.SymOp[j].Translation[std::size_t(k)];
+                found = std::fabs(d - std::round(d)) < 1.0e-3f;
+            }
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
                         Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
                         std::string_view file_name) {
@@ -349,7 +374,9 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     }
 
     // Group: the H-M symbol, else the Hall symbol, else the operators; a
-    // source the group builder rejects gives way to the next one.
+    // source the group builder rejects gives way to the next one. Listed
+    // operators are what the coordinates refer to: when the symbol names
+    // another setting (an origin choice, other axes) they build the group.
     int hm_line = 0, hall_line = 0, ops_line = 0;
     const std::string hm = HM_Of(doc, block, hm_line);
     const std::string hall = Hall_Of(doc, block, hall_line);
@@ -370,6 +397,19 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         Init_Err_Files();
         LTCX_Crystallographic_Symmetry::Init_Space_Group(spg);
         built = Build_Group(" ", spg, ops, int(ops.size()), "GEN", file_name, ops_line);
+    } else if (built && !ops.empty()) {
+        Space_Group_Type listed;
+        LTCX_Crystallographic_Symmetry::Init_Space_Group(listed);
+        if (Build_Group(" ", listed, ops, int(ops.size()), "GEN", file_name, ops_line) &&
+            !Same_Operators(listed, spg)) {
+            Warn_Files_Mess.push_back(" => W A R N I N G: the symmetry operators listed in " + std::string(file_name) +
+                                      " (line " + std::to_string(ops_line) + ") are not those of the symbol '" +
+                                      (hm.empty() ? hall : hm) +
+                                      "' (another setting or origin): the group is built from the operators");
+            spg = std::move(listed);
+        }
+        // Unusable operators leave the group of the symbol, as before.
+        Init_Err_Files();
     }
     if (!built) return;
 

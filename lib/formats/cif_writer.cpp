@@ -8,6 +8,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/number_text.hpp"
+#include "symmetry/space_group_builder.hpp"
 
 namespace LTCX_Structure_Files {
 
@@ -52,6 +53,11 @@ void Symmetry_And_Cell(std::vector<std::string>& l, const Cell_Type& cell, const
     l.push_back(" ");
     l.push_back(Pad("_symmetry_cell_setting", 37) + "?");
     l.push_back(Pad("_symmetry_space_group_name_H-M", 37) + "'" + std::string(Trimmed(g.HM_Symbol)) + "'");
+    // The bare symbol of a group with two origins or of hexagonal axes
+    // reads as the other setting in some programs: the symbol with its
+    // setting (":2", ":H") goes in the modern item as well.
+    if (const std::string hm = LTCX_Crystallographic_Symmetry::HM_With_Setting(g); !hm.empty())
+        l.push_back(Pad("_space_group_name_H-M_alt", 37) + "'" + hm + "'");
     l.push_back(Pad("_symmetry_space_group_name_Hall", 37) + "'" + std::string(Trimmed(g.Hall_Symbol)) + "'");
     l.push_back(" ");
     l.push_back("loop_");

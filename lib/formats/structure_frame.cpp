@@ -32,13 +32,13 @@ void Cut_Lines(File_Lines_Type& file) {
 
 }  // namespace
 
-bool Reader_Lines(std::string_view filename, File_Lines_Type* file_list, File_Lines_Type& lines) {
+bool Reader_Lines(std::string_view filename, File_Lines_Type* file_list, File_Lines_Type& lines, bool whole_lines) {
     const std::string name(Trimmed(filename));
     if (file_list && file_list->nlines > 0) {
         lines.nlines = std::min<int>(file_list->nlines, int(file_list->line.size()));
         lines.line.assign(file_list->line.begin(), file_list->line.begin() + lines.nlines);
         lines.name = file_list->name.empty() ? name : file_list->name;
-        Cut_Lines(lines);
+        if (!whole_lines) Cut_Lines(lines);
         return true;
     }
     // A user who mistyped the name is told so, not that the file is empty.
@@ -57,7 +57,7 @@ bool Reader_Lines(std::string_view filename, File_Lines_Type* file_list, File_Li
             Set_Error(ERR_Files, ERR_Files_Mess, Trimmed(LTCX_String_Utilities::ERR_String_Mess));
         return false;
     }
-    Cut_Lines(lines);
+    if (!whole_lines) Cut_Lines(lines);
     if (file_list) *file_list = lines;
     return true;
 }
@@ -72,8 +72,10 @@ void Readn_set_Xtal_Structure(std::string_view filename, Cell_Type& cell, Space_
     Init_Err_Files();
     Init_Warn_Files();
     File_Lines_Type lines;
-    if (!Reader_Lines(filename, file_list, lines)) return;
-    Read_Structure_Lines(lines, Reader_Of_Mode(mode), cell, spg, atoms, iphase, job_info, cartesian_frame);
+    // A CIF has no line length: its loops may hold rows of any width.
+    const Structure_Reader reader = Reader_Of_Mode(mode);
+    if (!Reader_Lines(filename, file_list, lines, reader == Structure_Reader::CIF)) return;
+    Read_Structure_Lines(lines, reader, cell, spg, atoms, iphase, job_info, cartesian_frame);
 }
 
 void Read_Structure_Lines(const File_Lines_Type& lines, Structure_Reader reader, Cell_Type& cell,

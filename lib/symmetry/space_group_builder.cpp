@@ -742,6 +742,13 @@ std::shared_ptr<const Space_Group_Type> Cached_SpaceGroup(std::string_view symbo
     return std::shared_ptr<const Space_Group_Type>(it->second, &it->second->record);
 }
 
+std::string HM_With_Setting(const Space_Group_Type& g) {
+    const std::string hm(LTCX_Text::Stripped(g.HM_Symbol)), code(LTCX_Text::Stripped(g.Setting_Code));
+    if (hm.empty() || hm.find(':') != std::string::npos) return {};
+    if (code != "1" && code != "2" && code != "H") return {};
+    return hm + ":" + code;
+}
+
 void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span<const std::string> gen_texts,
                     std::optional<int> num_gen_texts, std::string_view build_mode, bool force_hall) {
     // Generators and operator lists are the caller's own data: always built.

@@ -28,6 +28,11 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& spacegroup,
                     std::optional<int> num_gen_texts = std::nullopt, std::string_view build_mode = {},
                     bool force_hall = false);
 
+// The H-M symbol with its setting ("F d -3 m:2", "R -3 c:H") for a group of
+// two origins or on hexagonal axes, whose bare symbol other programs read as
+// their own default; empty for any other group (its symbol says it all).
+std::string HM_With_Setting(const Space_Group_Type& g);
+
 // Set_SpaceGroup keeps every record it built from a symbol or a number (not
 // from generators or operator lists), with the lattice state, Hex_Axes and
 // ERR_Symm the build left, and later calls with the same arguments copy it.

@@ -29,7 +29,8 @@ std::string Case_Name(const Deriv_Case& c) {
 
 // The analytic derivative of YC at every point against central differences
 // of the two routines themselves, for every parameter kind.
-void Check_Derivatives(const Deriv_Case& c) {
+// Parameters named in `close` are held to a quarter of the usual bound.
+void Check_Derivatives(const Deriv_Case& c, const std::vector<std::string>& close = {}) {
     Cw_Pattern pat(c.code, c.asym, c.sycos_2theta, c.two_wavelengths);
     pat.variant = c.variant;
     if (c.variant == Cw_Variant::Reduced) {
@@ -82,7 +83,8 @@ void Check_Derivatives(const Deriv_Case& c) {
         // The rounding of YC in single precision bounds what the
         // differences can resolve.
         const float noise = 8.0f * 6.0e-8f * ymax / (2.0f * par.step);
-        EXPECT_LE(worst, 1.0e-2f * big + noise)
+        const bool held = std::find(close.begin(), close.end(), par.name) != close.end();
+        EXPECT_LE(worst, (held ? 2.5e-3f : 1.0e-2f) * big + noise)
             << Case_Name(c) << ", " << par.name << ": largest " << big << ", worst at point " << at + 1 << " analytic "
             << an[std::size_t(at) + std::size_t(npts) * p] << " numeric "
             << (yp[std::size_t(at)] - ym[std::size_t(at)]) / (2.0f * par.step);
@@ -100,6 +102,16 @@ TEST(ProfileCw, DerivativesOfEveryParameterMatchCentralDifferences) {
         cases.push_back({code, true, false, true});
     }
     for (const Deriv_Case& c : cases) Check_Derivatives(c);
+}
+
+// The peak shifts that leave the Bragg angle alone (zero, SyCos, SySin and
+// the phase's own) move the profile only, never its Lorentz-polarisation
+// factor: their rows once carried the factor's slope, an error of a few
+// thousandths of the largest entry that the usual bound let pass.
+TEST(ProfileCw, PeakShiftDerivativesCarryNoLorentzPolarisationSlope) {
+    const std::vector<std::string> shifts = {"Zero", "SyCos", "SySin", "Zero_ph", "SyCos_ph", "SySin_ph"};
+    for (int code : {5, 7})
+        for (bool sycos_2theta : {false, true}) Check_Derivatives({code, false, sycos_2theta, false}, shifts);
 }
 
 // The pairs of the optimised modes: 1 and 5 (codes 5, 7, 12) and 10 to 18

@@ -775,7 +775,12 @@ TEST(Exput, SceneFilesOfTheCrystalPhasesMatchTheGoldenFiles) {
         pe.Nat = 2;
         pe.Jvi = 0;
         job.profile.phase[std::size_t(ph - 1)].Cell_Info = cell_info;
-        for (int k = 0; k < 6; ++k) job.phase_params.value[Phase_Params::Index(ph, 6 + k, 1)] = k < 3 ? a : 90.0f;
+        // After a run the cell slots of the phase parameters hold the
+        // reciprocal metric (the file once took them for the cell): the
+        // direct cell is the pattern's.
+        for (int k = 0; k < 6; ++k)
+            job.phase_params.value[Phase_Params::Index(ph, 6 + k, 1)] = k < 3 ? 1.0f / (a * a) : 0.0f;
+        job.profile.In_Pattern(ph, 1).Cell = {a, a, a, 90.0f, 90.0f, 90.0f};
         return first_atom;
     };
     auto atom = [&](int i, const char* label, const char* typ, float x, const char* comment) {

@@ -1,6 +1,6 @@
 // The pattern block of the set-up listing: the refined-wavelength rule, the
-// background, time-of-flight and microabsorption lines, the background codes
-// fixed in excluded regions, the Laue conditions with the histogram file.
+// background, time-of-flight and microabsorption lines, the refined background
+// points in excluded regions, the Laue conditions with the histogram file.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -145,7 +145,11 @@ TEST(PatternGlobals, MicroabsorptionOnlyForItsGeometries) {
     }
 }
 
-TEST(BackgroundPoints, CodesInsideExcludedRegionsBecomeZero) {
+// A refined point inside an excluded region used to be fixed here, after
+// the parameters were numbered: the gap then stopped the run with a hole in
+// the normal matrix. It now keeps its code while its reach (neighbour to
+// neighbour) holds points outside the region, and is refused otherwise.
+TEST(BackgroundPoints, RefinedPointsInsideExcludedRegionsKeepTheirCodes) {
     Listing_Job t;
     t.P().Nba = 6;
     t.P().Nex = 2;
@@ -154,21 +158,51 @@ TEST(BackgroundPoints, CodesInsideExcludedRegionsBecomeZero) {
     for (int i = 1; i <= 6; ++i) {
         t.P().Bkg_Pos[std::size_t(i - 1)] = pos[i - 1];
         t.V(13 + i) = 100.0f + i;
-        t.C(13 + i) = 10.0f * (20 + i) + 1.0f;
+        t.C(13 + i) = i == 1 ? 0.0f : 10.0f * (20 + i) + 1.0f;   // point 1 (reaching 5..10 only) fixed
     }
     t.P().Exc_Low = {0.0f, 30.0f};
     t.P().Exc_High = {10.0f, 35.0f};  // 10 and 30 lie on the edges
-    WRITE_BACKGROUND_POINTS(t.job, 1);
-    for (int i = 1; i <= 6; ++i)
-        EXPECT_EQ(t.C(13 + i), (i <= 2 || i == 4) ? 0.0f : 10.0f * (20 + i) + 1.0f) << i;
+    EXPECT_EQ(t.Stop([&] { WRITE_BACKGROUND_POINTS(t.job, 1); }), "");
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(t.C(13 + i), i == 1 ? 0.0f : 10.0f * (20 + i) + 1.0f) << i;
     const std::string out = t.Out();
     EXPECT_NE(out.find("       30.00      104.00      241.00\n"), std::string::npos) << out;
-    EXPECT_NE(
-        out.find(" => Background height fixed to      104.00 at point (in excluded region):        30.00\n"),
-        std::string::npos);
+    EXPECT_NE(out.find(" => The refined background point   4 at    30.000 of pattern#  1 lies in the excluded region"
+                       "    30.000 to    35.000: kept refined\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(" => The refined background point   2 at    10.000"), std::string::npos);
+    EXPECT_EQ(out.find(" => Background height fixed to"), std::string::npos);
     EXPECT_NE(out.find(" => Excluded regions for Pattern#  1\n    From     to\n      0.0000     10.0000\n    "
                        " 30.0000     35.0000\n\n"),
               std::string::npos);
+}
+
+TEST(BackgroundPoints, RefinedPointReachingOnlyTheExcludedRegionIsRefused) {
+    // Point 1 at 5 reaches 5..10, all inside the region 0..10.
+    for (int first_code : {0, 141}) {
+        Listing_Job t;
+        t.P().Nba = 3;
+        t.P().Nex = 1;
+        t.P().Bkg_Refined = true;
+        const float pos[3] = {5.0f, 10.0f, 20.0f};
+        for (int i = 1; i <= 3; ++i) {
+            t.P().Bkg_Pos[std::size_t(i - 1)] = pos[i - 1];
+            t.C(13 + i) = i == 1 ? float(first_code) : 10.0f * (14 + i) + 1.0f;
+        }
+        t.P().Exc_Low = {0.0f};
+        t.P().Exc_High = {10.0f};
+        const std::string stop = t.Stop([&] { WRITE_BACKGROUND_POINTS(t.job, 1); });
+        SCOPED_TRACE(first_code);
+        if (first_code == 0) {
+            EXPECT_EQ(stop, "");
+            continue;
+        }
+        EXPECT_NE(stop.find("Fix the background point"), std::string::npos) << stop;
+        EXPECT_NE(t.Out().find(" => The refined background point   1 at     5.000 of pattern#  1 lies in the "
+                               "excluded region     0.000 to    10.000 with both its neighbours"),
+                  std::string::npos)
+            << t.Out();
+    }
 }
 
 TEST(LinearRestraints, EquationLineOfTheTerms) {

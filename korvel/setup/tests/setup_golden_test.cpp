@@ -88,6 +88,9 @@ TEST(SetupGolden, ConstantWavelengthXray) {
     p.Ratio = 0.5f;
     p.Sent0 = 20.0f;
     p.Bkg_Refined = true;
+    // Point 1 lies on the edge of the excluded region 0..10: it keeps its
+    // code (fixing it here left a gap in the parameter numbers), since its
+    // height shapes the background up to 20.
     for (int i = 1; i <= 6; ++i) {
         p.Bkg_Pos[std::size_t(i - 1)] = 10.0f * i;
         t.V(13 + i) = 200.0f - i;

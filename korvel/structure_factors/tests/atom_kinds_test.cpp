@@ -39,11 +39,14 @@ TEST(SetScattFactors, BuiltInSpeciesFollowTheUserSpecies) {
                                           Sp(cj, 1).FFV[8]);
 }
 
-TEST(SetScattFactors, NeutronSpeciesCompareTheTypeUnchanged) {
+// The neutron types used to be compared as they stand ("Fe" and "FE" two
+// species): a user species "Ti" then missed the atoms typed "TI" without a
+// word. Every species label now follows the element tables' key rule.
+TEST(SetScattFactors, NeutronSpeciesCompareTheTypeWithoutCase) {
     Crystal_Job cj("P 1", {Atom("Fe1", "Fe"), Atom("Fe2", "FE")}, {}, 1);
     EXPECT_EQ(cj.job.formf.ISPC(1, 1, 1), 1);
-    EXPECT_EQ(cj.job.formf.ISPC(2, 1, 1), 2);
-    EXPECT_EQ(Sp(cj, 1).Dfp, Sp(cj, 2).Dfp);
+    EXPECT_EQ(cj.job.formf.ISPC(2, 1, 1), 1);
+    EXPECT_EQ(cj.job.formf.pattern[0].NSPEC, 1);
     EXPECT_NEAR(Sp(cj, 1).Dfp, 0.945, 0.001);   // iron, 1e-12 cm
 }
 

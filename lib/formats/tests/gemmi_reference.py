@@ -17,7 +17,9 @@ gemmi = reference_module("gemmi")
 
 FIXTURES = [("nacl.cif", 1), ("corundum_h.cif", 1), ("corundum_colon_h.cif", 1), ("rutile_aniso.cif", 1),
             ("glycine.cif", 1), ("multiblock.cif", 1), ("multiblock.cif", 2), ("srtio3_unquoted.cif", 1),
-            ("p21c_operators.cif", 1)]
+            ("p21c_operators.cif", 1), ("si_origin1.cif", 1), ("anatase_origin1.cif", 1), ("long_rows.cif", 1)]
+# The textbook counts: diamond-type Si 8, anatase TiO2 4 Ti + 8 O.
+EXPECTED_IN_CELL = {"si_origin1.cif": 8, "anatase_origin1.cif": 12}
 
 failures = []
 
@@ -61,6 +63,14 @@ def closure(ops):
 
 
 def reference_ops(block, st):
+    # Listed operators are what the coordinates refer to, whatever the name
+    # says (Si and anatase files name the group, list origin choice 1).
+    for name in ("_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz"):
+        ops = [gemmi.Op(gemmi.cif.as_string(v)) for v in block.find_values(name)]
+        if ops:
+            check(gemmi.find_spacegroup_by_ops(gemmi.GroupOps(ops)) is not None,
+                  f"{block.name}: gemmi finds no group of the listed operators")
+            return closure(ops)
     hm = st.spacegroup_hm.strip()
     for name in ("_symmetry_space_group_name_H-M", "_space_group_name_H-M_alt"):
         if hm:
@@ -75,10 +85,6 @@ def reference_ops(block, st):
         hall = gemmi.cif.as_string(block.find_value(name) or "").strip()
         if hall:
             return {op_key(o) for o in gemmi.symops_from_hall(hall)}
-    for name in ("_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz"):
-        ops = [gemmi.Op(gemmi.cif.as_string(v)) for v in block.find_values(name)]
-        if ops:
-            return closure(ops)
     return set()
 
 
@@ -128,6 +134,20 @@ def compare(dump, path, number):
     my_ops = {op_key(gemmi.Op(t).wrap()) for t in ours["ops"]}
     check(len(ref_ops) > 0 and my_ops == ref_ops,
           f"{where}: {len(my_ops)} operators, gemmi {len(ref_ops)}, {len(my_ops ^ ref_ops)} differ")
+    # The atoms in the cell: each site's distinct images under gemmi's
+    # operators, against our multiplicity.
+    for site, atom in zip(sites, ours["atoms"]):
+        images = set()
+        for rot, tran in ref_ops:
+            op = gemmi.Op()
+            op.rot, op.tran = [list(r) for r in rot], list(tran)
+            x = op.apply_to_xyz(list(site.fract.tolist()))
+            images.add(tuple(round((v % 1.0) % 1.0, 4) % 1.0 for v in x))
+        check(atom["mult"] == len(images), f"{where}: {site.label} {atom['mult']} in the cell, gemmi {len(images)}")
+    if EXPECTED_IN_CELL.get(os.path.basename(path)):
+        total = sum(a["mult"] for a in ours["atoms"])
+        check(total == EXPECTED_IN_CELL[os.path.basename(path)],
+              f"{where}: {total} atoms in the cell, {EXPECTED_IN_CELL[os.path.basename(path)]} expected")
 
 
 def main():

@@ -143,6 +143,43 @@ TEST(StructureFrame, EmptyListReceivesTheLinesAndReadersSee132Characters) {
     EXPECT_TRUE(ERR_Files);
 }
 
+TEST(StructureFrame, CifRowsOfAnyLengthAreRead) {
+    // Rows of 153 characters in the atom loop: cut at 132, the loop would
+    // hold a wrong count of values and the file would be refused.
+    const Structure s = Read(Data + "/long_rows.cif", "CIF");
+    ASSERT_FALSE(ERR_Files) << Message();
+    ASSERT_EQ(s.atoms.Atom.size(), 3u);
+    EXPECT_EQ(s.atoms.Atom[2].Label, "O1");
+    EXPECT_FLOAT_EQ(s.atoms.Atom[2].X[2], 0.91234567f);
+    EXPECT_EQ(s.spg.Multiplicity, 4);
+}
+
+TEST(StructureFrame, ListedCifOperatorsOverruleTheNameOfAnotherSetting) {
+    // Si named 'F d 3 m' and anatase 'I 41/a m d', both listing the
+    // operators of origin choice 1: 8 and 4 + 8 atoms in the cell (the
+    // name alone, origin choice 2, put 16 and 24 there).
+    struct Case {
+        const char* file;
+        int multiplicity;
+        std::vector<int> in_cell;
+    };
+    for (const Case& c : {Case{"si_origin1.cif", 192, {8}}, Case{"anatase_origin1.cif", 32, {4, 8}}}) {
+        SCOPED_TRACE(c.file);
+        const Structure s = Read(Data + "/" + c.file, "CIF");
+        ASSERT_FALSE(ERR_Files) << Message();
+        EXPECT_EQ(s.spg.Multiplicity, c.multiplicity);
+        ASSERT_EQ(s.atoms.Atom.size(), c.in_cell.size());
+        for (std::size_t i = 0; i < c.in_cell.size(); ++i) EXPECT_EQ(s.atoms.Atom[i].Mult, c.in_cell[i]) << i;
+        ASSERT_EQ(Warn_Files_Mess.size(), 1u);
+        EXPECT_NE(Warn_Files_Mess[0].find("are not those of the symbol"), std::string::npos) << Warn_Files_Mess[0];
+        EXPECT_NE(Warn_Files_Mess[0].find(c.file), std::string::npos) << Warn_Files_Mess[0];
+    }
+    // Operators that agree with the name leave the named group and no warning.
+    const Structure p = Read(Data + "/glycine.cif", "CIF");
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_TRUE(Warn_Files_Mess.empty());
+}
+
 TEST(StructureFrame, MissingEmptyAndUnreadableFiles) {
     const Temp_File missing("missing.lcf", {}, false);
     Structure s;

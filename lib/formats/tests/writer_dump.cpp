@@ -95,6 +95,40 @@ int main(int argc, char** argv) {
         json += "]}";
         first = false;
     }
+    // Groups of two origins and of hexagonal axes, written as CIF: a reader
+    // must find the setting the coordinates refer to.
+    json += "],\n \"settings\": [";
+    first = true;
+    {
+        using V = LTCX_Math::Vec3<float>;
+        const V z{};
+        const std::vector<Writer_Structures::Structure> settings = {
+            Writer_Structures::Build({"diamond", "F d -3 m", {5.4307f, 5.4307f, 5.4307f}, {90, 90, 90}, z, z,
+                                      {{"Si1", "Si", {0.125f, 0.125f, 0.125f}, z, 1.0f, 0.0f, 0.4f, "none", {}, {}}}}),
+            Writer_Structures::Build({"diamond_o1", "F d -3 m:1", {5.4307f, 5.4307f, 5.4307f}, {90, 90, 90}, z, z,
+                                      {{"Si1", "Si", z, z, 1.0f, 0.0f, 0.4f, "none", {}, {}}}}),
+            Writer_Structures::Build({"corundum", "R -3 c", {4.759f, 4.759f, 12.991f}, {90, 90, 120}, z, z,
+                                      {{"Al1", "Al", {0.0f, 0.0f, 0.3523f}, z, 1.0f, 0.0f, 0.3f, "none", {}, {}},
+                                       {"O1", "O", {0.3064f, 0.0f, 0.25f}, z, 1.0f, 0.0f, 0.35f, "none", {}, {}}}}),
+            Writer_Structures::Build({"nmm", "P 4/n m m", {4.0f, 4.0f, 6.0f}, {90, 90, 90}, z, z,
+                                      {{"Fe1", "Fe", {0.75f, 0.25f, 0.0f}, z, 1.0f, 0.0f, 0.4f, "none", {}, {}}}})};
+        for (const auto& s : settings) {
+            const std::string file = "setting_" + s.name + ".cif";
+            Write_CIF_Template(dir + "/" + file, 2, s.name, s.cell, s.spg, s.atoms);
+            if (ERR_Files) {
+                std::cerr << ERR_Files_Mess << "\n";
+                return 1;
+            }
+            int total = 0;
+            for (const auto& a : s.atoms.Atom) total += a.Mult;
+            json += std::string(first ? "" : ",") + "\n {\"file\": \"" + file + "\", \"in_cell\": " +
+                    std::to_string(total) + ", \"ops\": [";
+            for (int k = 0; k < s.spg.Multiplicity; ++k)
+                json += std::string(k ? ", " : "") + "\"" + s.spg.SymopSymb[std::size_t(k)] + "\"";
+            json += "]}";
+            first = false;
+        }
+    }
     json += "],\n \"grids\": [";
     // A 3 x 4 x 5 grid over part of a triclinic cell, and every structure as a PDB file.
     {

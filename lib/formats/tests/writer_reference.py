@@ -104,6 +104,24 @@ def main():
                         check(abs(site.u_iso - ueq) < 6e-5, f"{where}: U_eq {site.u_iso} != trace/3 {ueq}")
                     else:
                         check(abs(site.u_iso - ref["uiso"]) < 6e-5, f"{where}: Uiso {site.u_iso} != {ref['uiso']}")
+        # The settings: gemmi reads the group of the file from its names (the
+        # listed operators aside) and expands the atoms with it. Textbook
+        # counts: diamond 8, corundum 12 Al + 18 O, P 4/n m m 2a 2.
+        textbook = {"setting_diamond.cif": 8, "setting_diamond_o1.cif": 8, "setting_corundum.cif": 30,
+                    "setting_nmm.cif": 2}
+        for t in meta["settings"]:
+            path = os.path.join(d, t["file"])
+            st = gemmi.read_small_structure(path)
+            sg = st.find_spacegroup()
+            check(sg is not None, f"{t['file']}: gemmi finds no group")
+            if sg is None:
+                continue
+            theirs = {op.triplet() for op in sg.operations()}
+            ours = {gemmi.Op(o).wrap().triplet() for o in t["ops"]}
+            check(theirs == ours, f"{t['file']}: gemmi reads {sg.xhm()}, {len(theirs ^ ours)} operators differ")
+            n = len(st.get_all_unit_cell_sites())
+            check(n == t["in_cell"] == textbook[t["file"]],
+                  f"{t['file']}: {n} atoms in the cell for gemmi, {t['in_cell']} ours, {textbook[t['file']]} expected")
         for t in meta["shelx"]:
             path = os.path.join(d, t["file"])
             cs = crystal_symmetry_from_ins.extract_from(path)

@@ -289,3 +289,21 @@ TEST(SetSpaceGroup, CentreOffTheOriginAndCentringBlocks) {
     EXPECT_EQ(h.Wyckoff.Num_Orbits, 0);
     EXPECT_EQ(h.Laue_Class, "mmm");
 }
+
+// The symbol a CIF needs beside the bare one: groups of two origins and on
+// hexagonal axes carry their setting (International Tables A, the origin
+// choices of 227 and 129 and the hexagonal axes of 167); the others none.
+TEST(SetSpaceGroup, HermannMauguinWithTheSettingWhereTheBareSymbolIsAmbiguous) {
+    struct Case {
+        const char* symbol;
+        const char* with_setting;
+    };
+    for (const Case c : {Case{"F d -3 m", "F d -3 m:2"}, Case{"227:1", ""}, Case{"R -3 c", "R -3 c:H"},
+                         Case{"R -3 c:R", ""}, Case{"P 4/n m m", "P 4/n m m:2"}, Case{"P 21/c", ""},
+                         Case{"F m -3 m", ""}, Case{"P 6", ""}}) {
+        // Uncached: the cache tests count on the builds of a fresh process.
+        LTCX_Crystallographic_Symmetry::Space_Group_Type g;
+        LTCX_Crystallographic_Symmetry::Set_SpaceGroup_Uncached(c.symbol, g);
+        EXPECT_EQ(LTCX_Crystallographic_Symmetry::HM_With_Setting(g), c.with_setting) << c.symbol;
+    }
+}

@@ -1,0 +1,109 @@
+// kv2k run in the process as a user runs it, its input closed, with a tap
+// on the output step: the refined parameters and calculated profiles.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <omp.h>
+
+#include "console/kv2k_main.hpp"
+#include "math/fixed_text.hpp"
+#include "state/console_hooks.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+
+namespace Korvel::Testing {
+
+// Two threads for the test's runs, the count before restored after: the
+// parallel passes stay in the test without a crowd of waiting threads.
+struct Two_Threads {
+    int before = omp_get_max_threads();
+    Two_Threads() { omp_set_num_threads(2); }
+    ~Two_Threads() { omp_set_num_threads(before); }
+    Two_Threads(const Two_Threads&) = delete;
+    Two_Threads& operator=(const Two_Threads&) = delete;
+};
+
+struct Parameter {
+    double value = 0.0, sigma = 0.0;
+};
+
+// What a run leaves: exit code, console, the refined parameters by name and
+// the calculated profile of each pattern as the output step left it.
+struct Run_Result {
+    int exit = -1;
+    std::string console;
+    std::map<std::string, Parameter> params;
+    std::vector<std::vector<float>> ycalc;
+    int converged_at = 0;   // the cycle of convergence, 0 when not reached
+};
+
+// The console build's hooks with a stop request from the second cycle on,
+// as the plotter's stop file gives it.
+class Stop_Request_Hooks : public Console_Hooks {
+public:
+    using Console_Hooks::Console_Hooks;
+    void Check_Stop_Request(Job_State& job, int cycle) override {
+        if (cycle >= 2) STOP_WARNING(job, "KORVEL INTERRUPTED", true);
+    }
+};
+
+inline Run_Result Run_Kv2k(const std::string& code, bool stop_request = false) {
+    Run_Result r;
+    auto job = std::make_unique<Job_State>();
+    std::ostringstream console;
+    std::istringstream closed_input;   // standard input closed: every reply fails
+    if (stop_request) job->run.hooks = std::make_unique<Stop_Request_Hooks>(console, closed_input);
+    else job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
+    // A tap on the output step: the parameters and profiles it writes.
+    auto exput = job->entry_points.EXPUT;
+    job->entry_points.EXPUT = [&r, exput](Job_State& j, int nphases) {
+        exput(j, nphases);
+        const auto& pa = j.work.param;
+        for (int n = 1; n <= j.codes.NUM_LSQ_PARAMS; ++n)
+            r.params[std::string(LTCX_Text::Trimmed(pa.NAMPAR(std::size_t(n - 1))))] = {pa.VALX(std::size_t(n)),
+                                                                                    pa.SVALX(std::size_t(n))};
+        const auto& yc = j.work.point.YC;
+        for (int n = 1; n <= j.dims.NumPATT; ++n) {
+            const int npts = j.setup.pattern[std::size_t(n - 1)].NPTS;
+            const float* p = yc.data.data() + yc.extent[0] * std::size_t(n - 1);
+            r.ycalc.emplace_back(p, p + npts);
+        }
+    };
+    r.exit = KV2K_MAIN(*job, std::vector<std::string>{code}, console, Kv2k_Options{"LIN", true});
+    r.console = console.str();
+    const std::string mark = "Convergence reached at this CYCLE !!!!: CYCLE No.";
+    const std::size_t at = r.console.find(mark);
+    if (at != std::string::npos) r.converged_at = std::stoi(r.console.substr(at + mark.size(), 8));
+    return r;
+}
+
+// Every refined value within 3 sigma of the value the patterns were
+// simulated with, and the last global Chi2 of the console in [low, high].
+inline void Expect_Simulated_Values(const Run_Result& r, const std::map<std::string, double>& truth, double low,
+                                    double high) {
+    EXPECT_EQ(r.params.size(), truth.size());
+    for (const auto& [name, p] : r.params) {
+        SCOPED_TRACE(name);
+        const auto t = truth.find(name);
+        ASSERT_NE(t, truth.end()) << "a refined parameter the simulation does not know";
+        EXPECT_GT(p.sigma, 0.0);
+        EXPECT_LE(std::fabs(p.value - t->second), 3.0 * p.sigma)
+            << p.value << " +- " << p.sigma << ", simulated " << t->second;
+    }
+    const std::string chi_mark = "Global user-weigthed Chi2 (Bragg contrib.):";
+    const std::size_t at = r.console.rfind(chi_mark);
+    ASSERT_NE(at, std::string::npos);
+    const double chi2 = std::stod(r.console.substr(at + chi_mark.size(), 14));
+    EXPECT_GE(chi2, low);
+    EXPECT_LE(chi2, high);
+}
+
+}  // namespace Korvel::Testing
