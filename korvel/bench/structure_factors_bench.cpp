@@ -56,7 +56,8 @@ void Time_Reflections(benchmark::State& state, int n_threads, const std::vector<
 #pragma omp parallel num_threads(n_threads)
         {
             const int t = omp_get_thread_num();
-#pragma omp for schedule(static)
+            // As the width pass deals its reflections out.
+#pragma omp for schedule(dynamic, 16)
             for (int n = 0; n < int(args.size()); ++n) {
                 Stfac_Args a = args[std::size_t(n)];
                 a.work = &ws[std::size_t(t)];

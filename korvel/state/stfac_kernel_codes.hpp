@@ -54,6 +54,9 @@ struct Stfac_Phase_Cache {
     std::vector<std::array<std::array<float, 3>, 6>> mag_dM;
     int mag_sets = 0, mag_ops = 0;
     std::vector<float> mag_M, mag_phase;
+    // The same matrices by their nonzero elements (all are +-1): per set and
+    // operator [(m * mag_ops + s) * 10] the count, then +-(e + 1) each.
+    std::vector<signed char> mag_nz;
     bool operator==(const Stfac_Phase_Cache&) const = default;
 };
 

@@ -45,6 +45,9 @@ struct Stfac_Workspace {
     // Magnetic kernels: per atom the operator sums kept for the derivative
     // pass (MAG_STRIDE each).
     std::vector<float> mag;
+    // Per operator of the current atom the eight weighted terms of the
+    // magnetic sums (C, S, h'_q C, h'_q S), operators outer.
+    std::vector<float> mag_terms;
 };
 inline constexpr int MAG_STRIDE = 80;
 void Size_Stfac_Workspace(Stfac_Workspace& ws, int max_atoms, int max_operators);

@@ -43,6 +43,19 @@ static_assert(OFF_W0 < MAG_STRIDE);
 
 }  // namespace
 
+void Index_Magnetic_Matrices(Stfac_Phase_Cache& c) {
+    const std::size_t nops = std::size_t(c.mag_ops);
+    c.mag_nz.assign(std::size_t(c.mag_sets) * nops * 10, 0);
+    for (std::size_t m = 0; m < std::size_t(c.mag_sets); ++m)
+        for (std::size_t s = 0; s < nops; ++s) {
+            signed char* nz = &c.mag_nz[(m * nops + s) * 10];
+            for (int e = 0; e < 9; ++e) {
+                const float v = c.mag_M[(m * 9 + std::size_t(e)) * nops + s];
+                if (v != 0.0f) nz[1 + nz[0]++] = static_cast<signed char>(v > 0 ? e + 1 : -(e + 1));
+            }
+        }
+}
+
 void Prepare_Magnetic_Phase(Job_State& job, int phase) {
     const std::size_t ip = std::size_t(phase - 1);
     Stfac_Phase_Cache& c = job.stfac.cache[ip];
@@ -157,6 +170,7 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
             if (at_code < cr.Mag_Phase.size())
                 c.mag_phase[std::size_t(m) * std::size_t(nops) + std::size_t(s)] = cr.Mag_Phase[at_code];
         }
+    Index_Magnetic_Matrices(c);
     job.stfac.Moments_Converted[ip] = true;
 }
 
@@ -274,40 +288,63 @@ void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc
     const float* ph = &cache.mag_phase[std::size_t(set) * std::size_t(cache.mag_ops)];
     const float b0 = beta[0], b1 = beta[1], b2 = beta[2], b3 = 2 * beta[3], b4 = 2 * beta[4], b5 = 2 * beta[5];
     const float x0 = x[0], x1 = x[1], x2 = x[2], sk = mc.sk, mp = magph;
+    // Most magnetic atoms have no anisotropic factor: no exponential then.
+    if (b0 == 0 && b1 == 0 && b2 == 0 && b3 == 0 && b4 == 0 && b5 == 0) {
 #pragma omp simd
-    for (int s = 0; s < ns; ++s) {
-        const float h0 = q0[s], h1 = q1[s], h2 = q2[s];
-        av[s] = Exp_Fast(-(b0 * h0 * h0 + b1 * h1 * h1 + b2 * h2 * h2 + b3 * h0 * h1 + b4 * h0 * h2 + b5 * h1 * h2));
-        const Cos_Sin cs = Cos_Sin_Cycles(sk * (ph[s] + mp) + ht[s] + (h0 * x0 + h1 * x1 + h2 * x2));
-        cv[s] = av[s] * cs.c;
-        sv[s] = av[s] * cs.s;
+        for (int s = 0; s < ns; ++s) {
+            const Cos_Sin cs = Cos_Sin_Cycles(sk * (ph[s] + mp) + ht[s] + (q0[s] * x0 + q1[s] * x1 + q2[s] * x2));
+            cv[s] = cs.c;
+            sv[s] = cs.s;
+        }
+    } else {
+#pragma omp simd
+        for (int s = 0; s < ns; ++s) {
+            const float h0 = q0[s], h1 = q1[s], h2 = q2[s];
+            av[s] = Exp_Fast(-(b0 * h0 * h0 + b1 * h1 * h1 + b2 * h2 * h2 + b3 * h0 * h1 + b4 * h0 * h2 + b5 * h1 * h2));
+            const Cos_Sin cs = Cos_Sin_Cycles(sk * (ph[s] + mp) + ht[s] + (h0 * x0 + h1 * x1 + h2 * x2));
+            cv[s] = av[s] * cs.c;
+            sv[s] = av[s] * cs.s;
+        }
     }
-    const float* M = &cache.mag_M[std::size_t(set) * 9 * std::size_t(cache.mag_ops)];
-    const std::size_t no = std::size_t(cache.mag_ops);
+    // The sums by the nonzero (+-1) elements of each operator's matrix: eight
+    // terms per operator (two without derivatives) added into 9 x 8 sums.
+    const int nterm = derivatives ? 8 : 2;
+    float* V = ws.mag_terms.data();
+    if (derivatives)
+        for (int s = 0; s < ns; ++s) {
+            float* v = V + 8 * s;
+            const float c = cv[s], sn = sv[s];
+            v[0] = c, v[1] = sn;
+            v[2] = q0[s] * c, v[3] = q1[s] * c, v[4] = q2[s] * c;
+            v[5] = q0[s] * sn, v[6] = q1[s] * sn, v[7] = q2[s] * sn;
+        }
+    else
+        for (int s = 0; s < ns; ++s) V[8 * s] = cv[s], V[8 * s + 1] = sv[s];
+    alignas(32) float acc[9][8] = {};
+    const signed char* nz = &cache.mag_nz[std::size_t(set) * std::size_t(cache.mag_ops) * 10];
+    for (int s = 0; s < ns; ++s) {
+        const signed char* z = nz + 10 * s;
+        const float* v = V + 8 * s;
+        for (int i = 1; i <= z[0]; ++i) {
+            const int e = std::abs(z[i]) - 1;
+            float* a = acc[e];
+            if (z[i] > 0) {
+#pragma omp simd
+                for (int k = 0; k < 8; ++k) a[k] += v[k];
+            } else {
+#pragma omp simd
+                for (int k = 0; k < 8; ++k) a[k] -= v[k];
+            }
+        }
+    }
     for (int e = 0; e < 9; ++e) {
-        const float* Me = M + std::size_t(e) * no;
-        float a = 0, b = 0;
-#pragma omp simd reduction(+ : a, b)
-        for (int s = 0; s < ns; ++s) {
-            a += Me[s] * cv[s];
-            b += Me[s] * sv[s];
+        out[OFF_A + e] = acc[e][0];
+        out[OFF_B + e] = acc[e][1];
+        if (nterm == 2) continue;
+        for (int q = 0; q < 3; ++q) {
+            out[OFF_C + 9 * q + e] = acc[e][2 + q];
+            out[OFF_S + 9 * q + e] = acc[e][5 + q];
         }
-        out[OFF_A + e] = a;
-        out[OFF_B + e] = b;
-        if (!derivatives) continue;
-        float c0 = 0, c1 = 0, c2 = 0, s0 = 0, s1 = 0, s2 = 0;
-#pragma omp simd reduction(+ : c0, c1, c2, s0, s1, s2)
-        for (int s = 0; s < ns; ++s) {
-            const float mc_ = Me[s] * cv[s], ms_ = Me[s] * sv[s];
-            c0 += q0[s] * mc_;
-            c1 += q1[s] * mc_;
-            c2 += q2[s] * mc_;
-            s0 += q0[s] * ms_;
-            s1 += q1[s] * ms_;
-            s2 += q2[s] * ms_;
-        }
-        out[OFF_C + e] = c0, out[OFF_C + 9 + e] = c1, out[OFF_C + 18 + e] = c2;
-        out[OFF_S + e] = s0, out[OFF_S + 9 + e] = s1, out[OFF_S + 18 + e] = s2;
     }
 }
 

@@ -25,6 +25,9 @@ struct Mag_Conventions {
 };
 Mag_Conventions Magnetic_Conventions(const Job_State& job, const Stfac_Args& a, const Mag_Kernel_Options& o);
 
+// The nonzero elements of the cache's magnetic matrices (mag_nz from mag_M).
+void Index_Magnetic_Matrices(Stfac_Phase_Cache& c);
+
 // Whether atom A (row of the atom tables) takes part in reflections of kv.
 bool Mag_Atom_Passes(const Atom_Tables& at, int A, const Mag_Conventions& mc);
 
