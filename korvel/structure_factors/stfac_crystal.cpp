@@ -41,6 +41,7 @@ void Size_Stfac_Workspace(Stfac_Workspace& ws, int max_atoms, int max_operators)
     for (auto* v : {&ws.arg, &ws.cyc, &ws.T, &ws.cs, &ws.sn}) v->assign(std::size_t(max_operators), 0.0f);
     ws.mag.assign(std::size_t(max_atoms) * MAG_STRIDE, 0.0f);
     ws.mag_terms.assign(std::size_t(max_operators) * 8, 0.0f);
+    ws.atom_pass.assign(std::size_t(max_atoms), {});
 }
 
 int Atom_Offset(const Job_State& job, int phase) {

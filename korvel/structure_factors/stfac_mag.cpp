@@ -59,7 +59,8 @@ void Index_Magnetic_Matrices(Stfac_Phase_Cache& c) {
 void Prepare_Magnetic_Phase(Job_State& job, int phase) {
     const std::size_t ip = std::size_t(phase - 1);
     Stfac_Phase_Cache& c = job.stfac.cache[ip];
-    const int jbt = job.stfac.phase[ip].Jbt;
+    const Stfac_Codes& codes = job.stfac.phase[ip];
+    const int jbt = codes.Jbt;
     if (!Magnetic_Type(jbt)) {
         job.stfac.Moments_Converted[ip] = true;
         return;
@@ -67,9 +68,13 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
     const Phase_Entry& pe = job.phase.phase[ip];
     const Phase_Crystal_Entry& cr = job.crystal.phase[ip];
     const int nat = std::max(pe.Nat, 0), ioff = Atom_Offset(job, phase);
+    const bool shubnikov = std::abs(jbt) == 10 && codes.Isy == 2;
+    const bool basis = codes.Isy == -2 && !shubnikov;
+    const bool conical = std::abs(jbt) == 5;
+    const bool helix = codes.Hel == 2 && !conical && !shubnikov;
     const int sets = std::clamp(pe.MagMat > 0 ? pe.MagMat : cr.MagMat, 1, 8);
     // The operators a kernel may use: NS, or 2 NS with a time-reversed centre.
-    const int ns = std::max(pe.Nsym, 1), nops = 2 * ns;
+    const int ns = std::max(pe.Nsym, 1), nops = shubnikov ? std::max(cr.MGp.Multip, 1) : 2 * ns;
     auto refuse = [&](const std::string& what) {
         WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(phase, 3) + ": " + what);
         STOP_WARNING(job, " Magnetic structure-factor limits exceeded", true);
@@ -79,38 +84,54 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
                std::to_string(MAX_MAG_OPERATORS) + ")");
         return;
     }
+    // Basis functions: one coefficient slot for each of nine functions.
+    if (basis && pe.N_Bas > 9) {
+        refuse("basis functions 10 to " + std::to_string(pe.N_Bas) + " have no coefficient slot (at most 9)");
+        return;
+    }
+    if (shubnikov && (int(cr.MGp.SymOp.size()) < nops || int(cr.MGp.MSymOp.size()) < nops)) {
+        refuse("the magnetic space group lists fewer operators than its multiplicity");
+        return;
+    }
     Atom_Tables& at = job.atoms;
     c.mag_R.assign(std::size_t(nat), {});
     c.mag_I.assign(std::size_t(nat), {});
     c.mag_dM.assign(std::size_t(nat), {});
+    c.mag_dI.assign(std::size_t(nat), {});
     const auto& cell = cr.Cell;
     const auto& Q = cell.Orth_Cr_cel;
-    // Cartesian vector to components along the unit cell axes.
-    auto to_axes = [&](const std::array<double, 3>& mc) {
+    // Cartesian vector to components along the unit cell axes (or, with
+    // scale false, the fractional components themselves).
+    auto to_axes = [&](const std::array<double, 3>& mc, bool scale = true) {
         std::array<float, 3> r{};
         for (int i = 0; i < 3; ++i) {
             double v = 0;
             for (int k = 0; k < 3; ++k) v += double(Q[std::size_t(i)][std::size_t(k)]) * mc[std::size_t(k)];
-            r[std::size_t(i)] = float(v * double(cell.lengths[std::size_t(i)]));
+            r[std::size_t(i)] = float(scale ? v * double(cell.lengths[std::size_t(i)]) : v);
         }
         return r;
     };
+    const int nsets = basis ? std::max(std::abs(pe.MagMat), 1) : sets;
     for (int j = 1; j <= nat; ++j) {
         const int A = ioff + j;
-        // A refined magnetic phase is kept as its fractional part, sign kept.
-        if (at.number[Atom_Tables::Index(A, 12)] != 0) {
-            float& mp = at.value[Atom_Tables::Index(A, 12)];
+        // A refined magnetic phase is kept as its fractional part, sign kept
+        // (slot 8 of a cone; a Shubnikov group has none).
+        const int phase_slot = conical ? 8 : 12;
+        if (!shubnikov && at.number[Atom_Tables::Index(A, phase_slot)] != 0) {
+            float& mp = at.value[Atom_Tables::Index(A, phase_slot)];
             mp -= std::trunc(mp);
         }
         const int nt = at.N_t[std::size_t(A - 1)];
         const int mag = at.Mag[std::size_t(A - 1)];
-        if (nt != 0 && nt != 2 && (mag < 1 || mag > sets)) {
-            refuse("atom " + at.Label[std::size_t(A - 1)] + " names magnetic matrix set " + std::to_string(mag) +
-                   " (1 to " + std::to_string(sets) + ")");
+        const bool magnetic = conical || (nt != 0 && nt != 2);
+        if (magnetic && !conical && !shubnikov && (mag < 1 || mag > nsets)) {
+            refuse("atom " + at.Label[std::size_t(A - 1)] + " names " +
+                   (basis ? "representation " : "magnetic matrix set ") + std::to_string(mag) + " (1 to " +
+                   std::to_string(nsets) + ")");
             return;
         }
         // A tabulated magnetic species is interpolated: it needs its points.
-        for (int p = 1; p <= std::min(job.dims.NumPATT, NPATT) && nt != 0 && nt != 2; ++p) {
+        for (int p = 1; p <= std::min(job.dims.NumPATT, NPATT) && magnetic; ++p) {
             const int k = job.formf.ISPC(A, 2, p), nsc = job.patt.pattern[std::size_t(p - 1)].Nsc;
             if (nsc < 0 && k >= 1 && k <= -nsc && k <= N_SPE && job.formf.Species(k, p).NFF < 1) {
                 refuse("atom " + at.Label[std::size_t(A - 1)] + ": tabulated magnetic form factor without points in pattern#" +
@@ -118,15 +139,39 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
                 return;
             }
         }
+        if (basis || conical) continue;
         auto& dM = c.mag_dM[std::size_t(j - 1)];
+        auto& dI = c.mag_dI[std::size_t(j - 1)];
+        if (helix) {
+            // u, v: the first two columns of Rz(Phi) Ry(Theta) Rz(Chi).
+            const double Mr = Atom_Value(at, A, 6), Mi = Atom_Value(at, A, 7);
+            const double ch = Atom_Value(at, A, 8) * DEG, ph = Atom_Value(at, A, 9) * DEG,
+                         th = Atom_Value(at, A, 10) * DEG;
+            const double sc = std::sin(ch), cc = std::cos(ch), sp = std::sin(ph), cp = std::cos(ph),
+                         st = std::sin(th), ct = std::cos(th);
+            const std::array<double, 3> u{cp * ct * cc - sp * sc, sp * ct * cc + cp * sc, -st * cc};
+            const std::array<double, 3> v{-cp * ct * sc - sp * cc, cp * cc - sp * ct * sc, st * sc};
+            auto scaled = [](const std::array<double, 3>& w, double f) {
+                return std::array<double, 3>{w[0] * f, w[1] * f, w[2] * f};
+            };
+            c.mag_R[std::size_t(j - 1)] = to_axes(scaled(u, Mr));
+            c.mag_I[std::size_t(j - 1)] = to_axes(scaled(v, Mi));
+            dM[0] = to_axes(u);
+            dI[1] = to_axes(v);
+            dM[2] = to_axes(scaled(v, Mr * DEG));
+            dI[2] = to_axes(scaled(u, -Mi * DEG));
+            dM[3] = to_axes({-Mr * DEG * u[1], Mr * DEG * u[0], 0.0});
+            dI[3] = to_axes({-Mi * DEG * v[1], Mi * DEG * v[0], 0.0});
+            dM[4] = to_axes(scaled({-cp * st * cc, -sp * st * cc, -ct * cc}, Mr * DEG));
+            dI[4] = to_axes(scaled({cp * st * sc, sp * st * sc, ct * sc}, Mi * DEG));
+            continue;
+        }
         if (!Spherical_Moments(jbt)) {
             for (int l = 0; l < 3; ++l) {
                 c.mag_R[std::size_t(j - 1)][std::size_t(l)] = Atom_Value(at, A, 6 + l);
                 c.mag_I[std::size_t(j - 1)][std::size_t(l)] = Atom_Value(at, A, 9 + l);
-                dM[std::size_t(l)] = {};
-                dM[std::size_t(3 + l)] = {};
                 dM[std::size_t(l)][std::size_t(l)] = 1.0f;
-                dM[std::size_t(3 + l)][std::size_t(l)] = 1.0f;
+                dI[std::size_t(3 + l)][std::size_t(l)] = 1.0f;
             }
             continue;
         }
@@ -139,20 +184,51 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
             const std::array<double, 3> dth{M * DEG * ct * cp, M * DEG * ct * sp, -M * DEG * st};
             const std::array<double, 3> mc{M * u[0], M * u[1], M * u[2]};
             (part == 0 ? c.mag_R : c.mag_I)[std::size_t(j - 1)] = to_axes(mc);
-            dM[std::size_t(3 * part)] = to_axes(u);
-            dM[std::size_t(3 * part + 1)] = to_axes(dphi);
-            dM[std::size_t(3 * part + 2)] = to_axes(dth);
+            auto& d = part == 0 ? dM : dI;
+            d[std::size_t(3 * part)] = to_axes(u);
+            d[std::size_t(3 * part + 1)] = to_axes(dphi);
+            d[std::size_t(3 * part + 2)] = to_axes(dth);
         }
+    }
+    if (conical && nat >= 1) {
+        // The cone axis from the first atom's Phi and Theta.
+        const int A = ioff + 1;
+        const double ph = Atom_Value(at, A, 9) * DEG, th = Atom_Value(at, A, 10) * DEG;
+        const double sp = std::sin(ph), cp = std::cos(ph), st = std::sin(th), ct = std::cos(th);
+        c.cone_e = to_axes({st * cp, st * sp, ct}, false);
+        c.cone_dphi = to_axes({-st * sp * DEG, st * cp * DEG, 0.0}, false);
+        c.cone_dtheta = to_axes({cp * ct * DEG, sp * ct * DEG, -st * DEG}, false);
+    }
+    c.mag_sets = shubnikov ? 1 : sets;
+    c.mag_ops = nops;
+    c.mag_M.assign(std::size_t(c.mag_sets) * 9 * std::size_t(nops), 0.0f);
+    c.mag_phase.assign(std::size_t(c.mag_sets) * std::size_t(nops), 0.0f);
+    c.shub_R.clear();
+    c.shub_t.clear();
+    if (shubnikov) {
+        // The full list of the group: the moments' matrices already hold the
+        // time reversal and the determinant.
+        for (int s = 0; s < nops; ++s) {
+            const auto& op = cr.MGp.SymOp[std::size_t(s)];
+            const auto& mr = cr.MGp.MSymOp[std::size_t(s)].Rotation;
+            std::array<float, 9> r{};
+            for (int e = 0; e < 9; ++e) {
+                r[std::size_t(e)] = float(op.Rotation[std::size_t(e / 3)][std::size_t(e % 3)]);
+                c.mag_M[std::size_t(e) * std::size_t(nops) + std::size_t(s)] =
+                    float(mr[std::size_t(e / 3)][std::size_t(e % 3)]);
+            }
+            c.shub_R.push_back(r);
+            c.shub_t.push_back({op.Translation[0], op.Translation[1], op.Translation[2]});
+        }
+        Index_Magnetic_Matrices(c);
+        job.stfac.Moments_Converted[ip] = true;
+        return;
     }
     // The matrix sets: signed rows of the table of 36 rotations; the second
     // half of a time-reversed centre's list holds the partners' codes, else
     // the partner of operator s is its code negated.
     const auto& table = LTCX_Crystallographic_Symmetry::Rotation_Table();
-    c.mag_sets = sets;
-    c.mag_ops = nops;
-    c.mag_M.assign(std::size_t(sets) * 9 * std::size_t(nops), 0.0f);
-    c.mag_phase.assign(std::size_t(sets) * std::size_t(nops), 0.0f);
-    for (int s = 0; s < nops; ++s)
+    for (int s = 0; s < nops && !basis && !conical; ++s)
         for (int m = 0; m < sets; ++m) {
             std::size_t at_code = std::size_t(s) * std::size_t(sets) + std::size_t(m);
             float sign = 1.0f;
@@ -274,9 +350,8 @@ void Mag_Rotate_Indices(const Stfac_Phase_Cache& cache, const Mag_Conventions& m
     }
 }
 
-void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& x,
-                       const std::array<float, 6>& beta, float magph, int set, bool derivatives, Stfac_Workspace& ws,
-                       float* out) {
+void Mag_Phase_Factors(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& x,
+                       const std::array<float, 6>& beta, float magph, int set, Stfac_Workspace& ws) {
     const int ns = std::min(mc.ns, cache.mag_ops);
     float* cv = ws.cs.data();
     float* sv = ws.sn.data();
@@ -306,6 +381,18 @@ void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc
             sv[s] = av[s] * cs.s;
         }
     }
+}
+
+void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& x,
+                       const std::array<float, 6>& beta, float magph, int set, bool derivatives, Stfac_Workspace& ws,
+                       float* out) {
+    Mag_Phase_Factors(cache, mc, x, beta, magph, set, ws);
+    const int ns = std::min(mc.ns, cache.mag_ops);
+    const float* cv = ws.cs.data();
+    const float* sv = ws.sn.data();
+    const float* q0 = ws.hq[0].data();
+    const float* q1 = ws.hq[1].data();
+    const float* q2 = ws.hq[2].data();
     // The sums by the nonzero (+-1) elements of each operator's matrix: eight
     // terms per operator (two without derivatives) added into 9 x 8 sums.
     const int nterm = derivatives ? 8 : 2;
@@ -371,13 +458,18 @@ std::array<float, 3> Apply(const float* X, const std::array<float, 3>& v) {
 }  // namespace
 
 void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o,
-                      const float* form_factors, bool allow_derivatives) {
+                      const float* form_factors, bool allow_derivatives, bool helix) {
     const int ip = a.IPH;
     const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, ip, true);
     const Phase_Entry& pe = job.phase.phase[std::size_t(ip - 1)];
     const int jbt = job.stfac.phase[std::size_t(ip - 1)].Jbt;
     Stfac_Workspace& ws = *a.work;
-    const Mag_Conventions mc = Magnetic_Conventions(job, a, o);
+    Mag_Conventions mc = Magnetic_Conventions(job, a, o);
+    // A helix's component is 1/2 (Mr u + i Mi v) whatever k.
+    if (helix) {
+        mc.ch = 0.5f;
+        mc.sigma = 0.5f * mc.chi * mc.sk;
+    }
     const bool derivatives = allow_derivatives && Derivative_Gate(job, a);
     const bool acentric = mc.icent == 1;
     const float ficent = float(mc.icent);
@@ -466,7 +558,6 @@ void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_
             im[u] = acentric ? s * (mc.ch * bR[u] - mc.sigma * aI[u]) : 0.0f;
         }
     };
-    const std::array<float, 3> zero{};
     for (int j = 0; j < nat; ++j) {
         const int A = a.IOFF + j + 1;
         const float* out = &ws.mag[std::size_t(j) * MAG_STRIDE];
@@ -506,9 +597,9 @@ void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_
         add(A, 5, re, im);
         // Moment parameters: the derivative vectors of R (slots 6..8) and I (9..11).
         const auto& dM = cache.mag_dM[std::size_t(j)];
+        const auto& dI = cache.mag_dI[std::size_t(j)];
         for (int q = 0; q < 6; ++q) {
-            if (q < 3) contribution(out + OFF_A, out + OFF_B, dM[std::size_t(q)], zero, w, re, im);
-            else contribution(out + OFF_A, out + OFF_B, zero, dM[std::size_t(q)], w, re, im);
+            contribution(out + OFF_A, out + OFF_B, dM[std::size_t(q)], dI[std::size_t(q)], w, re, im);
             add(A, 6 + q, re, im);
         }
         // MagPh: dC = -2 pi s_k S, dS = 2 pi s_k C over the unscaled sums.
@@ -532,6 +623,30 @@ void STFAC_MAG(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_
 void STFAC_MAG_ND(Job_State& job, const Stfac_Args& a, float& F2, const float* form_factors,
                   const Mag_Kernel_Options& o) {
     Stfac_Mag_Kernel(job, a, F2, o, form_factors, false);
+}
+
+void STFAC_MAG_HELIX(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o,
+                     std::array<std::complex<float>, 3>* interaction) {
+    Stfac_Mag_Kernel(job, a, F2, o, nullptr, true, true);
+    if (!interaction) return;
+    // AMPFAC (F - (F.e) e) for the unit scattering vector e, in the axis
+    // components of Mhv.
+    const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(a.IPH - 1)];
+    const auto& GR = cr.Cell.GR;
+    const auto& len = cr.Cell.lengths;
+    const float s = 2.0f * std::sqrt(a.SS);
+    std::array<float, 3> e{}, q{};
+    for (int i = 0; i < 3; ++i) e[std::size_t(i)] = a.HKL[std::size_t(i)] / s;
+    for (int i = 0; i < 3; ++i)
+        q[std::size_t(i)] = GR[std::size_t(i)][0] * e[0] + GR[std::size_t(i)][1] * e[1] + GR[std::size_t(i)][2] * e[2];
+    const auto& mhv = job.work.refl.Mhv;
+    std::array<std::complex<float>, 3> g{};
+    for (int i = 0; i < 3; ++i)
+        g[std::size_t(i)] = mhv.data.empty() ? std::complex<float>{}
+                                             : mhv(std::size_t(i), std::size_t(a.IREF - 1), std::size_t(a.IPAT - 1)) /
+                                                   len[std::size_t(i)];
+    const std::complex<float> d = g[0] * e[0] + g[1] * e[1] + g[2] * e[2];
+    for (int i = 0; i < 3; ++i) (*interaction)[std::size_t(i)] = len[std::size_t(i)] * (g[std::size_t(i)] - q[std::size_t(i)] * d);
 }
 
 }  // namespace Korvel

@@ -44,6 +44,10 @@ float Magnetic_Interaction(const Mag_Conventions& mc, const std::array<float, 3>
 // reflection's operators, once per reflection for every atom.
 void Mag_Rotate_Indices(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& H,
                         Stfac_Workspace& ws);
+// T_s cos phi_s and T_s sin phi_s of one atom's operators (into ws.cs,
+// ws.sn), after Mag_Rotate_Indices.
+void Mag_Phase_Factors(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& x,
+                       const std::array<float, 6>& beta, float magph, int set, Stfac_Workspace& ws);
 // The sums over operators of one atom with matrix set `set` (0-based), after
 // Mag_Rotate_Indices: A = sum M C, B = sum M S (row-major 3 x 3, unscaled by
 // ICENT) and, with derivatives, the same weighted by h'_q (out[18 + 9 q],
@@ -54,7 +58,8 @@ void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc
 
 // STFAC_MAG and its value-only twin: one body. form_factors, when given, is
 // the per-atom f_M row of the reflection (atom j of the phase at [j - 1]).
+// With `helix`, the moments of the cache are Mr u and Mi v and c_h is 1/2.
 void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o,
-                      const float* form_factors, bool allow_derivatives);
+                      const float* form_factors, bool allow_derivatives, bool helix = false);
 
 }  // namespace Korvel
