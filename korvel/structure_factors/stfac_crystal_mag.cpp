@@ -170,7 +170,8 @@ void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float&
         float* out = &ws.mag[std::size_t(j) * MAG_STRIDE];
         // Cosines and sines of every operator (ws.cs, ws.sn) and the
         // magnetic matrix sums.
-        Mag_Operator_Sums(cache, mc, x, beta, 0.0f, 0, derivatives && P.mag, ws, out);
+        if (P.mag) Mag_Operator_Sums(cache, mc, x, beta, 0.0f, 0, derivatives, ws, out);
+        else Mag_Phase_Factors(cache, mc, x, beta, 0.0f, 0, ws);
         const float tau = std::exp(-V(4) * a.SS);
         const float occ = V(5);
         if (nuclear) {
