@@ -46,6 +46,15 @@ void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float&
                        const Mag_Kernel_Options& o = {});
 void STFAC_CRYSTAL_MAG_SA(Job_State& job, const Stfac_Args& a, float& F_nuc, float& F_mag,
                           const Mag_Kernel_Options& o = {});
+// The two parts of a reflection's result.
+struct Stfac_Parts {
+    float nuclear = 0.0f, magnetic = 0.0f;
+};
+// Runs a magnetic route entry (Mag, Mag_Basis, Mag_Helix, Conical,
+// Crystal_Mag) on `a`; ihkl are the integer indices (the cone's phase).
+// False for any other kernel, which the caller runs itself.
+bool Run_Magnetic_Kernel(Job_State& job, Stfac_Kernel kernel, const Stfac_Args& a, const std::array<int, 3>& ihkl,
+                         Stfac_Parts& result, const Mag_Kernel_Options& o = {});
 void STFAC_NUC_MAG_MODES(Job_State& job, const Stfac_Args& a, float& F_nuc, float& F_mag);
 
 }  // namespace Korvel
