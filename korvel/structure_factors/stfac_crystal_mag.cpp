@@ -1,7 +1,6 @@
 // STFAC_CRYSTAL_MAG: the nuclear and the magnetic structure factor of one
 // reflection of a phase described by a Shubnikov group, in one pass over
 // the atoms and the group's full operator list.
-#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <new>
@@ -18,22 +17,6 @@ constexpr float TWO_PI = 6.2831855f;
 
 // Per-atom layout of the magnetic sums left by Mag_Operator_Sums.
 constexpr int OFF_A = 0, OFF_B = 9, OFF_C = 18, OFF_S = 45;
-
-// y = X v for a row-major 3 x 3 block.
-std::array<float, 3> Apply(const float* X, const std::array<float, 3>& v) {
-    return {X[0] * v[0] + X[1] * v[1] + X[2] * v[2], X[3] * v[0] + X[4] * v[1] + X[5] * v[2],
-            X[6] * v[0] + X[7] * v[1] + X[8] * v[2]};
-}
-
-// X D for a row-major block and the domain matrix.
-void Times_D(float* X, const LTCX_Math::Mat3<float>& D) {
-    float r[9];
-    for (int i = 0; i < 3; ++i)
-        for (int l = 0; l < 3; ++l)
-            r[3 * i + l] = X[3 * i] * D[0][std::size_t(l)] + X[3 * i + 1] * D[1][std::size_t(l)] +
-                           X[3 * i + 2] * D[2][std::size_t(l)];
-    std::copy(r, r + 9, X);
-}
 
 // Nuclear sums of one atom over the operators (cosine, sine and, with
 // derivatives, weighted by h'_q and by the six products h'_k h'_l).
@@ -88,20 +71,6 @@ struct Atom_Pass {
 static_assert(sizeof(Atom_Pass) <= sizeof(Stfac_Workspace::Atom_Row) && std::is_trivially_copyable_v<Atom_Pass> &&
               alignof(Atom_Pass) <= alignof(Stfac_Workspace::Atom_Row));
 
-// The atom's position, moved to D x + t under a domain translation.
-std::array<float, 3> Position(const Atom_Tables& at, int A, const Mag_Kernel_Options& o, bool translated) {
-    std::array<float, 3> x{};
-    for (int i = 0; i < 3; ++i) x[std::size_t(i)] = at.value[Atom_Tables::Index(A, 1 + i)];
-    if (!translated) return x;
-    const auto& D = *o.domain_matrix;
-    const auto& t = *o.domain_translation;
-    std::array<float, 3> y{};
-    for (int i = 0; i < 3; ++i)
-        y[std::size_t(i)] =
-            D[std::size_t(i)][0] * x[0] + D[std::size_t(i)][1] * x[1] + D[std::size_t(i)][2] * x[2] + t[std::size_t(i)];
-    return y;
-}
-
 }  // namespace
 
 void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float& F_mag, const Mag_Kernel_Options& o) {
@@ -119,17 +88,8 @@ void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float&
     const bool magnetic = kind != 0;
     const bool derivatives = Derivative_Gate(job, a);
     const bool acentric = a.ICENT == 1;
-    const bool has_D = o.domain_matrix.has_value();
-    const char mode = has_D ? o.domain_mode : 'N';
-    const bool matrices_D = has_D && mode != 'T';
-    const bool translated = has_D && o.domain_translation.has_value();
-    std::array<float, 3> H = a.HKL;
-    if (has_D && mode == 'T') {
-        const auto& D = *o.domain_matrix;
-        for (int j = 0; j < 3; ++j)
-            H[std::size_t(j)] = a.HKL[0] * D[0][std::size_t(j)] + a.HKL[1] * D[1][std::size_t(j)] +
-                                a.HKL[2] * D[2][std::size_t(j)];
-    }
+    const bool matrices_D = o.domain_matrix.has_value() && o.domain_mode != 'T';
+    const std::array<float, 3> H = Domain_Reflection(a.HKL, o);
     // The conventions the magnetic helpers read: all operators, no phases.
     Mag_Conventions mc;
     mc.ns = std::min<int>(cache.mag_ops, int(cache.shub_R.size()));
@@ -164,7 +124,8 @@ void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float&
         const int nt = at.N_t[std::size_t(A - 1)];
         P.mag = magnetic && (nt == 1 || nt == 3);
         if (!nuclear && !P.mag) continue;
-        const std::array<float, 3> x = Position(at, A, o, translated);
+        const std::array<float, 3> x = Domain_Position(
+            {at.value[Atom_Tables::Index(A, 1)], at.value[Atom_Tables::Index(A, 2)], at.value[Atom_Tables::Index(A, 3)]}, o);
         std::array<float, 6> beta{};
         for (int q = 0; q < 6; ++q) beta[std::size_t(q)] = V(13 + q);
         float* out = &ws.mag[std::size_t(j) * MAG_STRIDE];
@@ -187,14 +148,14 @@ void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float&
         if (!P.mag) continue;
         for (int blk = 0; blk < (derivatives ? 8 : 2); ++blk) {
             float* X = out + 9 * blk;
-            if (matrices_D) Times_D(X, *o.domain_matrix);
+            if (matrices_D) Block_Times_D(X, *o.domain_matrix);
             for (int e = 0; e < 9; ++e) X[e] *= scale[e];
         }
         const double pf = 0.26954200863838196 * double(tau) * double(Magnetic_Form_Factor(job, a.IPAT, A, a.SS));
         P.w0 = float(pf);
         P.w = float(pf * double(occ));
         const auto& R = cache.mag_R[std::size_t(j)];
-        const auto re = Apply(out + OFF_A, R), im = Apply(out + OFF_B, R);
+        const auto re = Block_Apply(out + OFF_A, R), im = Block_Apply(out + OFF_B, R);
         for (int i = 0; i < 3; ++i) F[std::size_t(i)] += std::complex<float>(P.w * re[std::size_t(i)], P.w * im[std::size_t(i)]);
     }
     // Nuclear results.
@@ -204,14 +165,7 @@ void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float&
     if (nuclear) {
         refl.ASFA(ir, pt) = float(asfa);
         refl.BSFA(ir, pt) = float(bsfa);
-        const int fou = job.patt.pattern[pt].Fou, rpa = job.kvc.Rpa;
-        if (fou != 0 || rpa == -5 || rpa == -4 || rpa == -1) {
-            double phase = std::atan2(bsfa, asfa);
-            if (phase < 0) phase += 2.0 * 3.14159265358979323846;
-            float stored = float(phase);
-            if (stored >= TWO_PI) stored = 0.0f;
-            refl.FHASEN(ir, pt) = stored;
-        }
+        Store_Nuclear_Phase(job, a, asfa, bsfa);
         F_nuc = float(averaged ? An * An + Bn * Bn + Ap * Ap + Bp * Bp : asfa * asfa + bsfa * bsfa);
     }
     // Magnetic results: the imaginary part enters only an acentric phase's
@@ -241,15 +195,6 @@ void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float&
         if (acentric) v += g_im[0] * dim[0] + g_im[1] * dim[1] + g_im[2] * dim[2];
         return v;
     };
-    // Derivatives by the transformed position x' = D x + t reach x through D^T.
-    auto chain = [&](const std::array<float, 3>& d) {
-        if (!translated) return d;
-        const auto& D = *o.domain_matrix;
-        std::array<float, 3> r{};
-        for (int l = 0; l < 3; ++l)
-            r[std::size_t(l)] = D[0][std::size_t(l)] * d[0] + D[1][std::size_t(l)] * d[1] + D[2][std::size_t(l)] * d[2];
-        return r;
-    };
     for (int j = 0; j < nat; ++j) {
         const int A = a.IOFF + j + 1;
         const Atom_Pass& P = *std::launder(reinterpret_cast<const Atom_Pass*>(&ws.atom_pass[std::size_t(j)]));
@@ -267,7 +212,7 @@ void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float&
             std::array<float, 3> dx{};
             for (int q = 0; q < 3; ++q)
                 dx[std::size_t(q)] = float(TWO_PI * (-gc * P.ns.sq[std::size_t(q)] + gs * P.ns.cq[std::size_t(q)]));
-            dx = chain(dx);
+            dx = Domain_Gradient(dx, o);
             for (int q = 0; q < 3; ++q) add(A, q + 1, dx[std::size_t(q)], false);
             // By the weights: n and n'' scale together.
             double gn, gnp;
@@ -291,26 +236,27 @@ void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float&
         const auto& R = cache.mag_R[std::size_t(j)];
         std::array<float, 3> dx{};
         for (int q = 0; q < 3; ++q) {
-            auto sR = Apply(out + OFF_S + 9 * q, R), cR = Apply(out + OFF_C + 9 * q, R);
+            auto sR = Block_Apply(out + OFF_S + 9 * q, R), cR = Block_Apply(out + OFF_C + 9 * q, R);
             for (int i = 0; i < 3; ++i) sR[std::size_t(i)] *= -TWO_PI * P.w, cR[std::size_t(i)] *= TWO_PI * P.w;
             dx[std::size_t(q)] = gdot(sR, cR);
         }
-        dx = chain(dx);
+        dx = Domain_Gradient(dx, o);
         for (int q = 0; q < 3; ++q) add(A, q + 1, dx[std::size_t(q)], true);
-        const auto re = Apply(out + OFF_A, R), im = Apply(out + OFF_B, R);
+        const auto re = Block_Apply(out + OFF_A, R), im = Block_Apply(out + OFF_B, R);
         const float v = gdot(re, im);
         add(A, 4, -a.SS * P.w * v, true);
         add(A, 5, P.w0 * v, true);
         const auto& dM = cache.mag_dM[std::size_t(j)];
         for (int q = 0; q < 3; ++q) {
-            auto dre = Apply(out + OFF_A, dM[std::size_t(q)]), dim = Apply(out + OFF_B, dM[std::size_t(q)]);
+            auto dre = Block_Apply(out + OFF_A, dM[std::size_t(q)]), dim = Block_Apply(out + OFF_B, dM[std::size_t(q)]);
             for (int i = 0; i < 3; ++i) dre[std::size_t(i)] *= P.w, dim[std::size_t(i)] *= P.w;
             add(A, 6 + q, gdot(dre, dim), true);
         }
         if (at.N_t[std::size_t(A - 1)] < 2) continue;
         // The anisotropic factor scales the moment's terms too: the matrix
         // sums weighted by h'_k h'_l, formed here for these atoms only.
-        const auto x = Position(at, A, o, translated);
+        const std::array<float, 3> x = Domain_Position(
+            {at.value[Atom_Tables::Index(A, 1)], at.value[Atom_Tables::Index(A, 2)], at.value[Atom_Tables::Index(A, 3)]}, o);
         std::array<float, 6> beta{};
         for (int q = 0; q < 6; ++q) beta[std::size_t(q)] = at.value[Atom_Tables::Index(A, 13 + q)];
         Mag_Phase_Factors(cache, mc, x, beta, 0.0f, 0, ws);
@@ -334,10 +280,10 @@ void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float&
         for (int b = 0; b < 6; ++b) {
             float XA[9], XB[9];
             for (int e = 0; e < 9; ++e) XA[e] = acc[e][b], XB[e] = acc[e][6 + b];
-            if (matrices_D) Times_D(XA, *o.domain_matrix), Times_D(XB, *o.domain_matrix);
+            if (matrices_D) Block_Times_D(XA, *o.domain_matrix), Block_Times_D(XB, *o.domain_matrix);
             for (int e = 0; e < 9; ++e) XA[e] *= scale[e], XB[e] *= scale[e];
             const float f = -(b >= 3 ? 2.0f : 1.0f) * P.w;
-            auto dre = Apply(XA, R), dim = Apply(XB, R);
+            auto dre = Block_Apply(XA, R), dim = Block_Apply(XB, R);
             for (int i = 0; i < 3; ++i) dre[std::size_t(i)] *= f, dim[std::size_t(i)] *= f;
             add(A, 13 + b, gdot(dre, dim), true);
         }

@@ -435,10 +435,36 @@ void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc
     }
 }
 
-namespace {
+std::array<float, 3> Domain_Reflection(const std::array<float, 3>& H, const Mag_Kernel_Options& o) {
+    if (!o.domain_matrix || o.domain_mode != 'T') return H;
+    const auto& D = *o.domain_matrix;
+    std::array<float, 3> r{};
+    for (int j = 0; j < 3; ++j)
+        r[std::size_t(j)] = H[0] * D[0][std::size_t(j)] + H[1] * D[1][std::size_t(j)] + H[2] * D[2][std::size_t(j)];
+    return r;
+}
 
-// The right product X D of a 3 x 3 block (row-major) with the domain matrix.
-void Times_D(float* X, const LTCX_Math::Mat3<float>& D) {
+std::array<float, 3> Domain_Position(const std::array<float, 3>& x, const Mag_Kernel_Options& o) {
+    if (!o.domain_matrix || !o.domain_translation) return x;
+    const auto& D = *o.domain_matrix;
+    const auto& t = *o.domain_translation;
+    std::array<float, 3> y{};
+    for (int i = 0; i < 3; ++i)
+        y[std::size_t(i)] =
+            D[std::size_t(i)][0] * x[0] + D[std::size_t(i)][1] * x[1] + D[std::size_t(i)][2] * x[2] + t[std::size_t(i)];
+    return y;
+}
+
+std::array<float, 3> Domain_Gradient(const std::array<float, 3>& d, const Mag_Kernel_Options& o) {
+    if (!o.domain_matrix || !o.domain_translation) return d;
+    const auto& D = *o.domain_matrix;
+    std::array<float, 3> r{};
+    for (int l = 0; l < 3; ++l)
+        r[std::size_t(l)] = D[0][std::size_t(l)] * d[0] + D[1][std::size_t(l)] * d[1] + D[2][std::size_t(l)] * d[2];
+    return r;
+}
+
+void Block_Times_D(float* X, const LTCX_Math::Mat3<float>& D) {
     float r[9];
     for (int i = 0; i < 3; ++i)
         for (int l = 0; l < 3; ++l) {
@@ -449,13 +475,10 @@ void Times_D(float* X, const LTCX_Math::Mat3<float>& D) {
     std::copy(r, r + 9, X);
 }
 
-// y = X v for a row-major 3 x 3 block.
-std::array<float, 3> Apply(const float* X, const std::array<float, 3>& v) {
+std::array<float, 3> Block_Apply(const float* X, const std::array<float, 3>& v) {
     return {X[0] * v[0] + X[1] * v[1] + X[2] * v[2], X[3] * v[0] + X[4] * v[1] + X[5] * v[2],
             X[6] * v[0] + X[7] * v[1] + X[8] * v[2]};
 }
-
-}  // namespace
 
 void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o,
                       const float* form_factors, bool allow_derivatives, bool helix) {
@@ -475,15 +498,8 @@ void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_
     const float ficent = float(mc.icent);
     // Domain: mode "T" turns the reflection, others the magnetic matrices.
     const bool has_D = o.domain_matrix.has_value();
-    const char mode = has_D ? o.domain_mode : 'N';
-    std::array<float, 3> H = a.HKL;
-    if (has_D && mode == 'T') {
-        const auto& D = *o.domain_matrix;
-        for (int j = 0; j < 3; ++j)
-            H[std::size_t(j)] = a.HKL[0] * D[0][std::size_t(j)] + a.HKL[1] * D[1][std::size_t(j)] +
-                                a.HKL[2] * D[2][std::size_t(j)];
-    }
-    const bool matrices_D = has_D && mode != 'T';
+    const std::array<float, 3> H = Domain_Reflection(a.HKL, o);
+    const bool matrices_D = has_D && o.domain_mode != 'T';
     const bool translated = has_D && o.domain_translation.has_value();
     const Atom_Tables& at = job.atoms;
     const int nat = std::min<int>(a.Nat, int(cache.mag_R.size()));
@@ -495,32 +511,24 @@ void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_
         out[OFF_W] = 0.0f;
         out[OFF_W0] = 0.0f;
         if (!Mag_Atom_Passes(at, A, mc)) continue;
-        std::array<float, 3> x{Atom_Value(at, A, 1), Atom_Value(at, A, 2), Atom_Value(at, A, 3)};
-        if (translated) {
-            const auto& D = *o.domain_matrix;
-            const auto& t = *o.domain_translation;
-            std::array<float, 3> y{};
-            for (int i = 0; i < 3; ++i)
-                y[std::size_t(i)] = D[std::size_t(i)][0] * x[0] + D[std::size_t(i)][1] * x[1] +
-                                    D[std::size_t(i)][2] * x[2] + t[std::size_t(i)];
-            x = y;
-        }
+        const std::array<float, 3> x =
+            Domain_Position({Atom_Value(at, A, 1), Atom_Value(at, A, 2), Atom_Value(at, A, 3)}, o);
         std::array<float, 6> beta{};
         for (int q = 0; q < 6; ++q) beta[std::size_t(q)] = Atom_Value(at, A, 13 + q);
         const int set = at.Mag[std::size_t(A - 1)] - 1;
         Mag_Operator_Sums(cache, mc, x, beta, Atom_Value(at, A, 12), set, derivatives, ws, out);
         if (matrices_D)
-            for (int blk = 0; blk < 8; ++blk) Times_D(out + 9 * blk, *o.domain_matrix);
+            for (int blk = 0; blk < 8; ++blk) Block_Times_D(out + 9 * blk, *o.domain_matrix);
         for (int e = 0; e < 9; ++e) out[OFF_A + e] *= ficent;
         const float tau = std::exp(-Atom_Value(at, A, 4) * a.SS);
         const float fM = form_factors ? form_factors[j] : Magnetic_Form_Factor(job, a.IPAT, A, a.SS);
         out[OFF_W0] = float(double(tau) * mc.p * double(fM));
         out[OFF_W] = float(double(tau) * mc.p * double(Atom_Value(at, A, 5)) * double(fM));
         const float w = out[OFF_W];
-        const std::array<float, 3> AR = Apply(out + OFF_A, cache.mag_R[std::size_t(j)]);
-        const std::array<float, 3> BR = Apply(out + OFF_B, cache.mag_R[std::size_t(j)]);
-        const std::array<float, 3> AI = Apply(out + OFF_A, cache.mag_I[std::size_t(j)]);
-        const std::array<float, 3> BI = Apply(out + OFF_B, cache.mag_I[std::size_t(j)]);
+        const std::array<float, 3> AR = Block_Apply(out + OFF_A, cache.mag_R[std::size_t(j)]);
+        const std::array<float, 3> BR = Block_Apply(out + OFF_B, cache.mag_R[std::size_t(j)]);
+        const std::array<float, 3> AI = Block_Apply(out + OFF_A, cache.mag_I[std::size_t(j)]);
+        const std::array<float, 3> BI = Block_Apply(out + OFF_B, cache.mag_I[std::size_t(j)]);
         for (int i = 0; i < 3; ++i) {
             if (acentric)
                 F[std::size_t(i)] += std::complex<float>(w * (mc.ch * AR[std::size_t(i)] + mc.sigma * BI[std::size_t(i)]),
@@ -551,7 +559,7 @@ void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_
     auto contribution = [&](const float* XA, const float* XB, const std::array<float, 3>& R,
                             const std::array<float, 3>& I, float s, std::array<float, 3>& re,
                             std::array<float, 3>& im) {
-        const auto aR = Apply(XA, R), bR = Apply(XB, R), aI = Apply(XA, I), bI = Apply(XB, I);
+        const auto aR = Block_Apply(XA, R), bR = Block_Apply(XB, R), aI = Block_Apply(XA, I), bI = Block_Apply(XB, I);
         for (int i = 0; i < 3; ++i) {
             const std::size_t u = std::size_t(i);
             re[u] = acentric ? s * (mc.ch * aR[u] + mc.sigma * bI[u]) : s * mc.ch * aR[u];

@@ -28,6 +28,16 @@ Mag_Conventions Magnetic_Conventions(const Job_State& job, const Stfac_Args& a, 
 // The nonzero elements of the cache's magnetic matrices (mag_nz from mag_M).
 void Index_Magnetic_Matrices(Stfac_Phase_Cache& c);
 
+// Domains: the reflection of the call (H D in mode "T", else H); the
+// position an atom's phases use (D x + t with a translation); a gradient by
+// that position taken back to x (D^T d with a translation).
+std::array<float, 3> Domain_Reflection(const std::array<float, 3>& H, const Mag_Kernel_Options& o);
+std::array<float, 3> Domain_Position(const std::array<float, 3>& x, const Mag_Kernel_Options& o);
+std::array<float, 3> Domain_Gradient(const std::array<float, 3>& d, const Mag_Kernel_Options& o);
+// Row-major 3 x 3 blocks: X v, and X replaced by X D.
+std::array<float, 3> Block_Apply(const float* X, const std::array<float, 3>& v);
+void Block_Times_D(float* X, const LTCX_Math::Mat3<float>& D);
+
 // Whether atom A (row of the atom tables) takes part in reflections of kv.
 bool Mag_Atom_Passes(const Atom_Tables& at, int A, const Mag_Conventions& mc);
 

@@ -41,18 +41,9 @@ void Basis_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kern
     const Mag_Conventions mc = Magnetic_Conventions(job, a, o);
     const bool derivatives = allow_derivatives && Derivative_Gate(job, a);
     const bool acentric = mc.icent == 1;
-    const bool has_D = o.domain_matrix.has_value();
-    const char mode = has_D ? o.domain_mode : 'N';
-    std::array<float, 3> H = a.HKL;
-    if (has_D && mode == 'T') {
-        const auto& D = *o.domain_matrix;
-        for (int j = 0; j < 3; ++j)
-            H[std::size_t(j)] = a.HKL[0] * D[0][std::size_t(j)] + a.HKL[1] * D[1][std::size_t(j)] +
-                                a.HKL[2] * D[2][std::size_t(j)];
-    }
+    const std::array<float, 3> H = Domain_Reflection(a.HKL, o);
     // The moments turn with D except in mode "T".
-    const LTCX_Math::Mat3<float>* Dm = has_D && mode != 'T' ? &*o.domain_matrix : nullptr;
-    const bool translated = has_D && o.domain_translation.has_value();
+    const LTCX_Math::Mat3<float>* Dm = o.domain_matrix && o.domain_mode != 'T' ? &*o.domain_matrix : nullptr;
     const int nbas = std::clamp(pe.N_Bas, 0, N_COEF);
     const int nreps = std::max(std::abs(pe.MagMat), 1);
     const int nsym = std::max(pe.Nsym, 1);
@@ -82,16 +73,7 @@ void Basis_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kern
         float* r = ws.mag.data() + std::size_t(j) * MAG_STRIDE;
         r[R_W] = r[R_W0] = 0.0f;
         if (!Mag_Atom_Passes(at, A, mc) || nbas == 0 || pe.Nsym < 1) continue;
-        std::array<float, 3> x{V(1), V(2), V(3)};
-        if (translated) {
-            const auto& D = *o.domain_matrix;
-            const auto& t = *o.domain_translation;
-            std::array<float, 3> y{};
-            for (int i = 0; i < 3; ++i)
-                y[std::size_t(i)] = D[std::size_t(i)][0] * x[0] + D[std::size_t(i)][1] * x[1] +
-                                    D[std::size_t(i)][2] * x[2] + t[std::size_t(i)];
-            x = y;
-        }
+        const std::array<float, 3> x = Domain_Position({V(1), V(2), V(3)}, o);
         const float mp = mc.sk * V(12);
         float* cv = ws.cs.data();
         float* sv = ws.sn.data();
@@ -190,13 +172,7 @@ void Basis_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kern
         const CVec Fa = get(r, R_F);
         std::array<float, 3> dx{};
         for (int q = 0; q < 3; ++q) dx[std::size_t(q)] = gdot(scaled(get(r, R_P + 6 * q), cf(0.0f, TWO_PI * w)));
-        if (translated) {
-            const auto& D = *o.domain_matrix;
-            std::array<float, 3> c{};
-            for (int l = 0; l < 3; ++l)
-                c[std::size_t(l)] = D[0][std::size_t(l)] * dx[0] + D[1][std::size_t(l)] * dx[1] + D[2][std::size_t(l)] * dx[2];
-            dx = c;
-        }
+        dx = Domain_Gradient(dx, o);
         for (int q = 0; q < 3; ++q) add(A, q + 1, dx[std::size_t(q)]);
         add(A, 4, gdot(scaled(Fa, -a.SS * w)));
         add(A, 5, gdot(scaled(Fa, w0)));

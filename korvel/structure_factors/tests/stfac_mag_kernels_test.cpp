@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -574,6 +576,143 @@ TEST(StfacMagBasis, EveryDerivativeFollowsTheValue) {
                 return f2;
             };
             Check_Against_Differences(mj, slots, value, c.name);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+using namespace Testing;
+
+// The numpy expansion of tools/gen_magnetic_kernels_reference.py.
+struct Numpy_Kernel_Case {
+    std::string kind, name;
+    std::array<double, 6> cell{};
+    std::array<float, 3> k{};
+    std::array<float, 2> axis{};
+    int chi = 1;
+    std::array<int, 2> ind{};
+    std::vector<std::array<int, 9>> rot;
+    std::vector<std::array<double, 3>> trans;
+    std::vector<std::vector<double>> funcs;   // per operator: BASR, BASI of each function
+    std::vector<std::vector<double>> atoms;
+    std::vector<std::pair<std::array<double, 4>, double>> refl;   // hkl (and kv) or H, F2
+};
+
+std::vector<Numpy_Kernel_Case> Read_Kernel_Cases() {
+    std::ifstream in(std::string(KORVEL_TEST_DATA) + "/magnetic_kernels_reference.txt");
+    std::vector<Numpy_Kernel_Case> all;
+    Numpy_Kernel_Case c;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::string key, word;
+        s >> key;
+        if (key == "cone" || key == "basis") {
+            c = Numpy_Kernel_Case{};
+            c.kind = key;
+            s >> c.name;
+        } else if (key == "cell") {
+            for (double& v : c.cell) s >> v;
+        } else if (key == "kvec") {
+            s >> c.k[0] >> c.k[1] >> c.k[2];
+        } else if (key == "axis") {
+            s >> c.axis[0] >> c.axis[1];
+        } else if (key == "chi") {
+            s >> c.chi >> word >> c.ind[0] >> c.ind[1];
+        } else if (key == "op") {
+            std::array<int, 9> r{};
+            std::array<double, 3> t{};
+            for (int& v : r) s >> v;
+            for (double& v : t) s >> v;
+            std::vector<double> f;
+            for (double v; s >> v;) f.push_back(v);
+            c.rot.push_back(r);
+            c.trans.push_back(t);
+            c.funcs.push_back(f);
+        } else if (key == "atom") {
+            std::vector<double> a;
+            for (double v; s >> v;) a.push_back(v);
+            c.atoms.push_back(a);
+        } else if (key == "refl") {
+            std::array<double, 4> h{};
+            double f2 = 0;
+            if (c.kind == "cone") s >> h[0] >> h[1] >> h[2] >> h[3] >> f2;
+            else s >> h[0] >> h[1] >> h[2] >> f2;
+            c.refl.push_back({h, f2});
+        } else if (key == "end") {
+            all.push_back(c);
+        }
+    }
+    return all;
+}
+
+TEST(StfacMagKernels, EqualTheNumpyExpansionOfConesAndBasisFunctions) {
+    const auto all = Read_Kernel_Cases();
+    ASSERT_EQ(all.size(), 4u);
+    for (const Numpy_Kernel_Case& c : all) {
+        SCOPED_TRACE(c.name);
+        if (c.kind == "cone") {
+            std::vector<std::array<float, 10>> atoms;
+            for (const auto& a : c.atoms) {
+                std::array<float, 10> v{};
+                for (int q = 0; q < 8; ++q) v[std::size_t(q)] = float(a[std::size_t(q)]);
+                atoms.push_back(v);
+            }
+            atoms[0][8] = c.axis[0];
+            atoms[0][9] = c.axis[1];
+            Mag_Job mj = Cone_Job(c.cell, atoms);
+            mj.Set_Kvec({{c.k[0], c.k[1], c.k[2]}}, {0});
+            Clear_Structure_Cache(mj.job, 1);
+            for (const auto& [h, ref] : c.refl) {
+                const int kv = int(h[3]);
+                std::array<double, 3> H{h[0] + kv * c.k[0], h[1] + kv * c.k[1], h[2] + kv * c.k[2]};
+                Stfac_Args a = mj.Args(1, H, kv);
+                PREPARE_STFAC_PHASE(mj.job, 1);
+                float f2 = 0;
+                STFAC_CONICAL(mj.job, a, {int(h[0]), int(h[1]), int(h[2])}, f2);
+                EXPECT_NEAR(f2, ref, 1e-5 * ref + 1e-9) << h[0] << " " << h[1] << " " << h[2] << " kv " << kv;
+            }
+            continue;
+        }
+        // Basis functions: the operators as the reader tabulates them.
+        const int nbas = int(c.funcs[0].size() / 6);
+        Basis_Setup b;
+        b.ireps = -1;
+        b.nbas = nbas;
+        b.indicator[0] = c.ind[0];
+        b.indicator[1] = c.ind[1];
+        for (const auto& f : c.funcs)
+            for (int n = 0; n < nbas; ++n) {
+                const double* v = &f[std::size_t(6 * n)];
+                b.real.push_back({float(v[0]), float(v[1]), float(v[2])});
+                b.imag.push_back({float(v[3]), float(v[4]), float(v[5])});
+            }
+        std::vector<Mag_Atom> atoms;
+        for (const auto& a : c.atoms)
+            atoms.push_back({"M", {a[0], a[1], a[2]}, {a[5], a[6], 0}, {}, a[7], a[3], a[4]});
+        Mag_Job mj("P 1", c.cell, 1, 1, std::vector<int>(c.rot.size(), 1), {}, atoms);
+        auto& cr = mj.job.crystal.phase[0];
+        cr.Op_Index.clear();
+        cr.Op_Trans.clear();
+        for (std::size_t s = 0; s < c.rot.size(); ++s) {
+            LTCX_Math::Mat3<int> r{};
+            for (int e = 0; e < 9; ++e) r[std::size_t(e / 3)][std::size_t(e % 3)] = c.rot[s][std::size_t(e)];
+            cr.Op_Index.push_back(LTCX_Crystallographic_Symmetry::SearchOp(r, 1, 24));
+            cr.Op_Trans.push_back({float(c.trans[s][0]), float(c.trans[s][1]), float(c.trans[s][2])});
+        }
+        mj.job.phase.phase[0].Nsym = int(c.rot.size());
+        Set_Basis(mj, b);
+        mj.Set_Kvec({{c.k[0], c.k[1], c.k[2]}}, {0});
+        Mag_Kernel_Options o;
+        o.chirality = c.chi == -1;
+        for (const auto& [h, ref] : c.refl) {
+            const float f2 = Basis(mj, mj.Args(1, {h[0], h[1], h[2]}, 1), o);
+            EXPECT_NEAR(f2, ref, 1e-5 * ref + 1e-9) << h[0] << " " << h[1] << " " << h[2];
         }
     }
 }
