@@ -504,6 +504,38 @@ TEST(StfacMagBasis, EqualsTheFourierKernelOfTheSameMoments) {
     }
 }
 
+TEST(StfacMagBasis, TimeReversedCentreSumsThePartnersAsTheFourierKernel) {
+    // Jbt 10 in P 1 2/m 1 (NS 2, ICENT 2) with the centre's time-reversal
+    // symbol -1: both kernels (and the helix) sum 2 NS operators with c_h
+    // 1/2, the partners' components negated.
+    const std::array<float, 3> b1{1, 0.5f, -0.3f};
+    Basis_Setup b;
+    b.real = {{b1[0], b1[1], b1[2]}, {-b1[0], b1[1], -b1[2]}};
+    const float C1 = 1.4f;
+    for (int symbol : {-1, 1}) {
+        SCOPED_TRACE(symbol == -1 ? "time-reversed centre" : "plain centre");
+        Mag_Job bas("P 1 2/m 1", {5, 6, 7, 90, 100, 90}, 10, 1, {1, 1}, {}, {{"Fe", {0.13, 0.27, 0.41}, {C1, 0, 0}, {}, 0.1}});
+        Set_Basis(bas, b);
+        const Mag_Atom f{"Fe", {0.13, 0.27, 0.41}, {C1 * b1[0], C1 * b1[1], C1 * b1[2]}, {}, 0.1};
+        Mag_Job four("P 1 2/m 1", {5, 6, 7, 90, 100, 90}, 10, 1, {1, 3}, {}, {f});
+        for (Mag_Job* m : {&bas, &four}) {
+            ASSERT_EQ(m->job.phase.phase[0].Nsym, 2);
+            m->job.phase.phase[0].Time_Reversal[2] = symbol;
+            m->Set_Kvec({{0.5f, 0, 0}}, {1});
+        }
+        for (const std::array<double, 3>& H : std::vector<std::array<double, 3>>{{1.5, 1, 2}, {0.5, 0, 1}}) {
+            Stfac_Args a = four.Args(1, H, 1);
+            ASSERT_EQ(a.ICENT, 2);
+            const float ref = four.F2(a);
+            if (symbol == -1) {
+                EXPECT_EQ(Magnetic_Conventions(four.job, a, {}).ns, 4);
+                EXPECT_NEAR(Basis(bas, bas.Args(1, H, 1)), ref, 1e-6f * std::max(1.0f, ref));
+            }
+            EXPECT_GT(ref, 0.0f);
+        }
+    }
+}
+
 TEST(StfacMagBasis, EdgeCasesAndLimits) {
     Basis_Setup b;
     b.real = {{1, 0, 0}};
