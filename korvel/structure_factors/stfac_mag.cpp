@@ -69,9 +69,10 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
     const Phase_Crystal_Entry& cr = job.crystal.phase[ip];
     const int nat = std::max(pe.Nat, 0), ioff = Atom_Offset(job, phase);
     const bool shubnikov = std::abs(jbt) == 10 && codes.Isy == 2;
-    const bool basis = codes.Isy == -2 && !shubnikov;
+    // A helix code wins over basis functions, as in the choice of kernel.
     const bool conical = std::abs(jbt) == 5;
     const bool helix = codes.Hel == 2 && !conical && !shubnikov;
+    const bool basis = codes.Isy == -2 && !shubnikov && !helix && !conical;
     const int sets = std::clamp(pe.MagMat > 0 ? pe.MagMat : cr.MagMat, 1, 8);
     // The operators a kernel may use: NS, or 2 NS with a time-reversed centre.
     const int ns = std::max(pe.Nsym, 1), nops = shubnikov ? std::max(cr.MGp.Multip, 1) : 2 * ns;
@@ -413,15 +414,12 @@ void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc
         const signed char* z = nz + 10 * s;
         const float* v = V + 8 * s;
         for (int i = 1; i <= z[0]; ++i) {
+            // Branch-free: the signs follow no pattern a predictor learns.
             const int e = std::abs(z[i]) - 1;
+            const float sg = float((z[i] > 0) - (z[i] < 0));
             float* a = acc[e];
-            if (z[i] > 0) {
 #pragma omp simd
-                for (int k = 0; k < 8; ++k) a[k] += v[k];
-            } else {
-#pragma omp simd
-                for (int k = 0; k < 8; ++k) a[k] -= v[k];
-            }
+            for (int k = 0; k < 8; ++k) a[k] += sg * v[k];
         }
     }
     for (int e = 0; e < 9; ++e) {
