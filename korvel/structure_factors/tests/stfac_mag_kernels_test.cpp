@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -219,6 +220,58 @@ TEST(StfacCrystalMag, KindsSwitchesAndForms) {
             EXPECT_EQ(sa.mag, r.mag);
         }
     }
+}
+
+TEST(StfacCrystalMag, TwoPhasesKeepTheirOwnCachesInEitherOrder) {
+    // Phase 1 and phase 2 with other cells, groups and moments: each gives
+    // the same result whichever phase was evaluated before it.
+    const Mag_Atom a1{"Fe1", {0.13, 0.27, 0.41}, {1, 0.5, 2}, {}}, a2{"Co1", {0.31, 0.05, 0.77}, {-0.4, 1.2, 0.3}, {}};
+    auto make = [&]() {
+        auto mj = std::make_unique<Mag_Job>("P 1", std::array<double, 6>{5, 6, 7, 90, 100, 90}, 10, 1, std::vector<int>{1},
+                                            std::vector<float>{}, std::vector<Mag_Atom>{a1, a2});
+        Set_Shubnikov(*mj, "P 1 21/c 1", {1});
+        Job_State& j = mj->job;
+        j.phase.phase[0].Nat = 1;
+        j.kvc.Nph = 2;
+        j.phase.phase[1] = j.phase.phase[0];
+        j.crystal.phase[1] = j.crystal.phase[0];
+        j.stfac.phase[1] = j.stfac.phase[0];
+        j.phase.In_Pattern(2, 1) = j.phase.In_Pattern(1, 1);
+        LTCX_Crystal_Metrics::Set_Crystal_Cell({6.2f, 6.2f, 8.1f}, {90, 90, 120}, j.crystal.phase[1].Cell, 'A');
+        LTCX_Crystallographic_Symmetry::Space_Group_Type g;
+        LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P -1", g);
+        auto& mg = j.crystal.phase[1].MGp;
+        mg.Multip = 2;
+        mg.SymOp.assign(g.SymOp.begin(), g.SymOp.begin() + 2);
+        mg.MSymOp.assign(2, {});
+        for (int i = 0; i < 3; ++i) mg.MSymOp[0].Rotation[std::size_t(i)][std::size_t(i)] = 1, mg.MSymOp[1].Rotation[std::size_t(i)][std::size_t(i)] = -1;
+        Clear_Structure_Caches(j);
+        return mj;
+    };
+    auto result = [](Mag_Job& mj, int phase) {
+        Stfac_Args a = Phase_Args(mj.job, 1, phase);
+        a.IREF = phase;
+        a.HKL = {1, 2, 1};
+        a.SS = phase == 1 ? 0.05f : 0.04f;
+        a.work = &mj.cj->ws;
+        mj.job.work.refl.IHKL(std::size_t(phase - 1), 0) = 2;
+        PREPARE_STFAC_PHASE(mj.job, phase);
+        Two_Results r;
+        STFAC_CRYSTAL_MAG(mj.job, a, r.nuc, r.mag);
+        return r;
+    };
+    auto first = make();
+    const Two_Results p1 = result(*first, 1), p2 = result(*first, 2);
+    auto second = make();
+    const Two_Results q2 = result(*second, 2), q1 = result(*second, 1);
+    EXPECT_EQ(p1.mag, q1.mag);
+    EXPECT_EQ(p2.mag, q2.mag);
+    EXPECT_EQ(p1.nuc, q1.nuc);
+    EXPECT_NE(p1.mag, p2.mag);
+    // The second phase's moment is its own: the other phase's atom moved.
+    second->V(1, 6) = 5;
+    Clear_Structure_Caches(second->job);
+    EXPECT_EQ(result(*second, 2).mag, q2.mag);
 }
 
 TEST(StfacCrystalMag, DomainsTurnTheReflectionOrTheMatrices) {
