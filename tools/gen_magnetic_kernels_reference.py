@@ -27,20 +27,11 @@ except ImportError:
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from reference_file import write_or_check  # noqa: E402
+# The constant, the tests' <j0> record and the cell frame of the Fourier kernel's reference.
+from gen_magnetic_structure_factor_reference import J0, P, direct_basis  # noqa: E402
 
 TARGET = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "korvel", "structure_factors", "tests",
                       "data", "magnetic_kernels_reference.txt")
-P = 0.26954200863838196
-J0 = [0.3972, 13.2442, 0.6295, 4.9034, -0.0314, 0.3496, 0.0044]   # the tests' <j0> record
-
-
-def direct_basis(cell):
-    a, b, c, al, be, ga = cell
-    ca, cb, cg = (np.cos(np.radians(x)) for x in (al, be, ga))
-    sg = np.sin(np.radians(ga))
-    cx = c * cb
-    cy = c * (ca - cb * cg) / sg
-    return np.array([[a, 0, 0], [b * cg, b * sg, 0], [cx, cy, np.sqrt(c * c - cx * cx - cy * cy)]])
 
 
 def geometry(cell, H):
