@@ -483,7 +483,6 @@ void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_
     const int ip = a.IPH;
     const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, ip, true);
     const Phase_Entry& pe = job.phase.phase[std::size_t(ip - 1)];
-    const int jbt = job.stfac.phase[std::size_t(ip - 1)].Jbt;
     Stfac_Workspace& ws = *a.work;
     Mag_Conventions mc = Magnetic_Conventions(job, a, o);
     // A helix's component is 1/2 (Mr u + i Mi v) whatever k.
@@ -498,7 +497,6 @@ void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_
     const bool has_D = o.domain_matrix.has_value();
     const std::array<float, 3> H = Domain_Reflection(a.HKL, o);
     const bool matrices_D = has_D && o.domain_mode != 'T';
-    const bool translated = has_D && o.domain_translation.has_value();
     const Atom_Tables& at = job.atoms;
     const int nat = std::min<int>(a.Nat, int(cache.mag_R.size()));
     std::array<std::complex<float>, 3> F{};
@@ -544,25 +542,40 @@ void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_
         for (int i = 0; i < 3; ++i) mhv(std::size_t(i), ir, pt) = AMP * F[std::size_t(i)];
     if (!derivatives) return;
     if (!acentric) g_im = {};
-    auto add = [&](int A, int q, const std::array<float, 3>& dre, const std::array<float, 3>& dim) {
+    auto add = [&](int A, int q, float v) {
         const std::size_t idx = Atom_Tables::Index(A, q);
         const int P = at.number[idx];
         if (P <= 0 || std::size_t(P) > a.DERIV.size()) return;
-        const float v = g_re[0] * dre[0] + g_re[1] * dre[1] + g_re[2] * dre[2] +
-                        (acentric ? g_im[0] * dim[0] + g_im[1] * dim[1] + g_im[2] * dim[2] : 0.0f);
         a.DERIV[std::size_t(P - 1)] += Magnetic_Derivative_Factor(at.code[idx]) * MULT * v;
     };
-    // The complex contribution of the blocks (XA, XB) acting on (R, I):
-    // re = ch XA R + sigma XB I, im = ch XB R - sigma XA I (acentric), scaled by s.
-    auto contribution = [&](const float* XA, const float* XB, const std::array<float, 3>& R,
-                            const std::array<float, 3>& I, float s, std::array<float, 3>& re,
-                            std::array<float, 3>& im) {
-        const auto aR = Block_Apply(XA, R), bR = Block_Apply(XB, R), aI = Block_Apply(XA, I), bI = Block_Apply(XB, I);
+    // X^T g for a row-major block.
+    auto TApply = [](const float* X, const std::array<float, 3>& g) {
+        return std::array<float, 3>{X[0] * g[0] + X[3] * g[1] + X[6] * g[2], X[1] * g[0] + X[4] * g[1] + X[7] * g[2],
+                                    X[2] * g[0] + X[5] * g[1] + X[8] * g[2]};
+    };
+    auto dot = [](const std::array<float, 3>& x, const std::array<float, 3>& y) {
+        return x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
+    };
+    // The contribution of blocks (XA, XB) acting on (R, I) is
+    // re = ch XA R + sigma XB I, im = ch XB R - sigma XA I (im and the I
+    // terms only when acentric); its projection on the gradient is
+    // ch R.pR + sigma I.pI with pR = XA^T g_re + XB^T g_im and
+    // pI = XB^T g_re - XA^T g_im, from the four products X^T g.
+    struct Projection {
+        std::array<float, 3> pR, pI;
+    };
+    auto project = [&](const std::array<float, 3>& aR, const std::array<float, 3>& aI, const std::array<float, 3>& bR,
+                       const std::array<float, 3>& bI, float fa, float fb) {
+        Projection p{};
         for (int i = 0; i < 3; ++i) {
             const std::size_t u = std::size_t(i);
-            re[u] = acentric ? s * (mc.ch * aR[u] + mc.sigma * bI[u]) : s * mc.ch * aR[u];
-            im[u] = acentric ? s * (mc.ch * bR[u] - mc.sigma * aI[u]) : 0.0f;
+            p.pR[u] = fa * aR[u] + fb * bI[u];
+            p.pI[u] = acentric ? fb * bR[u] - fa * aI[u] : 0.0f;
         }
+        return p;
+    };
+    auto value = [&](const Projection& p, const std::array<float, 3>& R, const std::array<float, 3>& I) {
+        return mc.ch * dot(R, p.pR) + mc.sigma * dot(I, p.pI);
     };
     for (int j = 0; j < nat; ++j) {
         const int A = a.IOFF + j + 1;
@@ -571,55 +584,34 @@ void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_
         if (w0 == 0.0f) continue;
         const auto& R = cache.mag_R[std::size_t(j)];
         const auto& I = cache.mag_I[std::size_t(j)];
-        std::array<float, 3> re{}, im{};
         // Coordinates of the position the phases use (x' = D x + t under a
-        // domain translation): dC/dx'_q = -2 pi h'_q S, dS/dx'_q = 2 pi h'_q C.
-        std::array<std::array<float, 3>, 3> dre{}, dim{};
+        // domain translation): dC/dx'_q = -2 pi h'_q S, dS/dx'_q = 2 pi h'_q C,
+        // taken back to x through D^T.
+        std::array<float, 3> dx{};
         for (int q = 0; q < 3; ++q) {
-            float dA[9], dB[9];
-            for (int e = 0; e < 9; ++e) {
-                dA[e] = -TWO_PI * ficent * out[OFF_S + 9 * q + e];
-                dB[e] = TWO_PI * out[OFF_C + 9 * q + e];
-            }
-            contribution(dA, dB, R, I, w, dre[std::size_t(q)], dim[std::size_t(q)]);
+            const float* S = out + OFF_S + 9 * q;
+            const float* C = out + OFF_C + 9 * q;
+            const Projection p = project(TApply(S, g_re), TApply(S, g_im), TApply(C, g_re), TApply(C, g_im),
+                                         -TWO_PI * ficent, TWO_PI);
+            dx[std::size_t(q)] = w * value(p, R, I);
         }
-        for (int l = 0; l < 3; ++l) {
-            std::array<float, 3> r2{}, i2{};
-            for (int q = 0; q < 3; ++q) {
-                const float m = translated ? (*o.domain_matrix)[std::size_t(q)][std::size_t(l)] : (q == l ? 1.0f : 0.0f);
-                for (int i = 0; i < 3; ++i) {
-                    r2[std::size_t(i)] += m * dre[std::size_t(q)][std::size_t(i)];
-                    i2[std::size_t(i)] += m * dim[std::size_t(q)][std::size_t(i)];
-                }
-            }
-            add(A, 1 + l, r2, i2);
-        }
-        contribution(out + OFF_A, out + OFF_B, R, I, w, re, im);
-        std::array<float, 3> r4, i4;
-        for (int i = 0; i < 3; ++i) r4[std::size_t(i)] = -a.SS * re[std::size_t(i)], i4[std::size_t(i)] = -a.SS * im[std::size_t(i)];
-        add(A, 4, r4, i4);
-        // Occupancy from the weight without it (finite at Occ 0).
-        contribution(out + OFF_A, out + OFF_B, R, I, w0, re, im);
-        add(A, 5, re, im);
-        // Moment parameters: the derivative vectors of R (slots 6..8) and I (9..11).
+        dx = Domain_Gradient(dx, o);
+        for (int l = 0; l < 3; ++l) add(A, 1 + l, dx[std::size_t(l)]);
+        const std::array<float, 3> aR = TApply(out + OFF_A, g_re), aI = TApply(out + OFF_A, g_im);
+        const std::array<float, 3> bR = TApply(out + OFF_B, g_re), bI = TApply(out + OFF_B, g_im);
+        const Projection pv = project(aR, aI, bR, bI, 1.0f, 1.0f);
+        const float v = value(pv, R, I);
+        add(A, 4, -a.SS * w * v);
+        add(A, 5, w0 * v);   // the weight without the occupancy: finite at Occ 0
+        // Moment parameters: the derivative vectors of R and I by slots 6..11.
         const auto& dM = cache.mag_dM[std::size_t(j)];
         const auto& dI = cache.mag_dI[std::size_t(j)];
-        for (int q = 0; q < 6; ++q) {
-            contribution(out + OFF_A, out + OFF_B, dM[std::size_t(q)], dI[std::size_t(q)], w, re, im);
-            add(A, 6 + q, re, im);
-        }
-        // MagPh: dC = -2 pi s_k S, dS = 2 pi s_k C over the unscaled sums.
-        {
-            float dA[9], dB[9];
-            for (int e = 0; e < 9; ++e) {
-                dA[e] = -TWO_PI * mc.sk * ficent * out[OFF_B + e];
-                dB[e] = TWO_PI * mc.sk * out[OFF_A + e] / ficent;
-            }
-            contribution(dA, dB, R, I, w, re, im);
-            add(A, 12, re, im);
-        }
+        for (int q = 0; q < 6; ++q) add(A, 6 + q, w * value(pv, dM[std::size_t(q)], dI[std::size_t(q)]));
+        // MagPh: dC = -2 pi s_k S, dS = 2 pi s_k C over the unscaled sums
+        // (A holds ICENT C).
+        const Projection pm = project(bR, bI, aR, aI, -TWO_PI * mc.sk * ficent, TWO_PI * mc.sk / ficent);
+        add(A, 12, w * value(pm, R, I));
     }
-    (void)jbt;
 }
 
 void STFAC_MAG(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o) {
