@@ -11,3 +11,7 @@ latticore_add_python_test(gen_electron_factor_reference_check
 # expansion of positions and moments by hand (skipped without python3-numpy).
 latticore_add_python_test(gen_magnetic_structure_factor_reference_check
                           "${CMAKE_CURRENT_LIST_DIR}/gen_magnetic_structure_factor_reference.py" ARGS --check)
+# Conical spirals and basis-function descriptions from a numpy expansion of
+# moments and positions by hand (skipped without python3-numpy).
+latticore_add_python_test(gen_magnetic_kernels_reference_check
+                          "${CMAKE_CURRENT_LIST_DIR}/gen_magnetic_kernels_reference.py" ARGS --check)

@@ -56,7 +56,8 @@ void Time_Reflections(benchmark::State& state, int n_threads, const std::vector<
 #pragma omp parallel num_threads(n_threads)
         {
             const int t = omp_get_thread_num();
-#pragma omp for schedule(static)
+            // As the width pass deals its reflections out.
+#pragma omp for schedule(dynamic, 16)
             for (int n = 0; n < int(args.size()); ++n) {
                 Stfac_Args a = args[std::size_t(n)];
                 a.work = &ws[std::size_t(t)];
@@ -143,8 +144,79 @@ void BM_StfacMag(benchmark::State& state) {
     Time_Reflections(state, n_threads, args, ws, deriv, [&](const Stfac_Args& a, float& f) { STFAC_MAG(job, a, f); });
 }
 
+// Both parts of a Shubnikov phase: 2,000 reflections of a phase with 30
+// atoms (20 magnetic) in I m -3 m with the centring reversed in time (96
+// operators summed), 240 refined atom parameters. The nuclear-only run
+// without derivatives is the one timed against cctbx's direct sum
+// (peers_cctbx.py).
+constexpr int N_SHUB_ATOMS = 30;
+
+std::unique_ptr<Mag_Job> Make_Shubnikov_Job() {
+    std::vector<Mag_Atom> atoms;
+    for (int j = 0; j < N_SHUB_ATOMS; ++j)
+        atoms.push_back({"Fe" + std::to_string(j + 1), {0.013 + 0.019 * j, 0.071 + 0.013 * j, 0.29 + 0.007 * j},
+                         {1.1, -0.3 + 0.01 * j, 0.7}, {}, 0, 0.3, 1.0, 1, 0});
+    auto mj = std::make_unique<Mag_Job>("P 1", std::array<double, 6>{8.1, 8.1, 8.1, 90, 90, 90}, 10, 1, std::vector<int>{1},
+                                        std::vector<float>{}, atoms, N_REFL);
+    LTCX_Crystallographic_Symmetry::Space_Group_Type g;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("I m -3 m", g);
+    auto& mg = mj->job.crystal.phase[0].MGp;
+    mg.Multip = g.Multiplicity;
+    mg.SymOp.assign(g.SymOp.begin(), g.SymOp.begin() + g.Multiplicity);
+    mg.MSymOp.assign(std::size_t(g.Multiplicity), {});
+    for (int s = 0; s < g.Multiplicity; ++s) {
+        const auto& op = g.SymOp[std::size_t(s)];
+        const auto& r = op.Rotation;
+        const int det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                        r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+        const int theta = op.Translation[0] != 0.0f ? -1 : 1;
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k)
+                mg.MSymOp[std::size_t(s)].Rotation[std::size_t(i)][std::size_t(k)] = theta * det * r[std::size_t(i)][std::size_t(k)];
+    }
+    mj->job.stfac.phase[0].Isy = 2;
+    auto& sp = mj->job.formf.Species(2, 1);
+    sp.FFV = {};
+    sp.FFV[8] = 0.945f;
+    for (int j = 1; j <= N_SHUB_ATOMS; ++j) {
+        mj->job.formf.ISPC(j, 1, 1) = 2;
+        if (j > 20) mj->job.atoms.N_t[std::size_t(j - 1)] = 0;
+    }
+    int p = 0;
+    for (int j = 1; j <= N_SHUB_ATOMS; ++j)
+        for (int q = 1; q <= (j > 20 ? 5 : 8); ++q) mj->cj->Refine(j, q, ++p);
+    Clear_Structure_Cache(mj->job, 1);
+    PREPARE_STFAC_PHASE(mj->job, 1);
+    return mj;
+}
+
+// kind 2 with derivatives, or kind 0 (nuclear only) without.
+void Run_Crystal_Mag(benchmark::State& state, bool nuclear_only) {
+    const int n_threads = int(state.range(0));
+    auto mj = Make_Shubnikov_Job();
+    const auto refl = Reflections();
+    std::vector<Stfac_Args> args;
+    for (std::size_t n = 0; n < refl.size(); ++n)
+        args.push_back(mj->Args(int(n) + 1, {double(refl[n][0]), double(refl[n][1]), double(refl[n][2])}, nuclear_only ? 0 : 2));
+    std::vector<Stfac_Workspace> ws(MAX_THREADS);
+    for (auto& w : ws) Size_Stfac_Workspace(w, N_SHUB_ATOMS, MAX_MAG_OPERATORS);
+    std::vector<std::vector<float>> deriv(MAX_THREADS, std::vector<float>(300, 0.0f));
+    if (nuclear_only) deriv.clear();
+    Job_State& job = mj->job;
+    Time_Reflections(state, n_threads, args, ws, deriv, [&](const Stfac_Args& a, float& f) {
+        float fm = 0;
+        STFAC_CRYSTAL_MAG(job, a, f, fm);
+        f += fm;
+    });
+}
+
+void BM_StfacCrystalMag(benchmark::State& state) { Run_Crystal_Mag(state, false); }
+void BM_StfacCrystalMag_Nuclear(benchmark::State& state) { Run_Crystal_Mag(state, true); }
+
 }  // namespace
 
+BENCHMARK(BM_StfacCrystalMag)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StfacCrystalMag_Nuclear)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacMag)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacCrystal)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacCrystal_ValueOnly)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

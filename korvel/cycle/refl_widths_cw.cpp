@@ -92,10 +92,14 @@ void Pending_Kernel(Job_State& job, const char* name) {
     Note_Pending(job, name);
 }
 
+Stfac_Args Kernel_Args(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
+                       std::vector<float>& deriv, bool derivatives);
+
 // F^2 of the reflection by the structure type, its kernel derivatives
 // added to deriv.
-float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
-                       std::vector<float>& deriv, bool derivatives, Cw_Variant variant) {
+float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl,
+                       const std::array<int, 3>& ihkl, float ss, std::vector<float>& deriv, bool derivatives,
+                       Cw_Variant variant) {
     const std::size_t row = std::size_t(k - 1), col = std::size_t(n - 1);
     float F2 = job.work.refl.FF(row, col);
     const int jbt = job.stfac.phase[std::size_t(ph - 1)].Jbt;
@@ -108,8 +112,7 @@ float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<fl
         case 6: Pending_Kernel(job, "STFAC_MODES"); return F2;
         case -6: Pending_Kernel(job, "STFAC_NUC_MAG_MODES"); return F2;
         case 15: case -15: Pending_Kernel(job, "MOD_STFAC"); return F2;
-        case 5: case -5: Pending_Kernel(job, "STFAC_CONICAL"); return F2;
-        case 1: case -1: case 10: case -10: break;
+        case 1: case -1: case 5: case -5: case 10: case -10: break;
         default: return F2;
     }
     // Magnetic phases go by the kernel choice; the magnetic part is kept
@@ -119,18 +122,25 @@ float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<fl
     kind.satellite = job.work.refl.IHKL(row, col) != 0;
     kind.magnetic_k0 = pe.Nvk == 0 && pe.MagMat > 0;
     const Stfac_Route route = Select_Stfac_Kernel(Stfac_Caller::Constant_Wavelength, job.stfac.phase[std::size_t(ph - 1)], kind);
-    auto run = [&](Stfac_Kernel kk) -> float {
-        switch (kk) {
-            case Stfac_Kernel::None: return 0.0f;
-            case Stfac_Kernel::Crystal: return Crystal_F2(job, k, n, ph, hkl, ss, deriv, derivatives, false);
-            case Stfac_Kernel::Mag: return Magnetic_F2(job, k, n, ph, hkl, ss, deriv, derivatives);
-            default: Pending_Kernel(job, std::string(Kernel_Name(kk)).c_str()); return 0.0f;
+    // The magnetic part of what each entry gives (all of it but for the
+    // crystal kernel; the Shubnikov kernel gives both parts).
+    float mag_of_nuclear = 0.0f;
+    auto run = [&](Stfac_Kernel kk, float* mag_part) -> float {
+        if (kk == Stfac_Kernel::None) return 0.0f;
+        if (kk == Stfac_Kernel::Crystal) return Crystal_F2(job, k, n, ph, hkl, ss, deriv, derivatives, false);
+        Stfac_Parts parts;
+        if (!Run_Magnetic_Kernel(job, kk, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), ihkl, parts)) {
+            Pending_Kernel(job, std::string(Kernel_Name(kk)).c_str());
+            return 0.0f;
         }
+        if (mag_part) *mag_part = parts.magnetic;
+        return parts.nuclear + parts.magnetic;
     };
-    const float nuclear = run(route.nuclear);
-    const bool magnetic_part = route.magnetic != Stfac_Kernel::None || route.nuclear == Stfac_Kernel::Mag;
-    const float magnetic = route.magnetic != Stfac_Kernel::None ? run(route.magnetic) : 0.0f;
-    const float mag_total = route.nuclear == Stfac_Kernel::Mag ? nuclear : magnetic;
+    const float nuclear = run(route.nuclear, &mag_of_nuclear);
+    const bool magnetic_part = route.magnetic != Stfac_Kernel::None ||
+                               (route.nuclear != Stfac_Kernel::Crystal && route.nuclear != Stfac_Kernel::None);
+    const float magnetic = route.magnetic != Stfac_Kernel::None ? run(route.magnetic, nullptr) : 0.0f;
+    const float mag_total = route.magnetic != Stfac_Kernel::None ? magnetic : mag_of_nuclear;
     const int bk_row = job.dims.MaxPOINT - job.dims.MaxREFLX + k;
     if (magnetic_part && bk_row >= 1 && std::size_t(bk_row) <= job.work.point.BK.extent[0])
         job.work.point.BK(std::size_t(bk_row - 1), col) = mag_total;
@@ -418,7 +428,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     const int nparam = std::max(0, job.codes.NUM_LSQ_PARAMS);
     thread_local std::vector<float> kernel;
     kernel.assign(std::size_t(std::max(nparam, 1)), 0.0f);
-    float F2 = Structure_Factor(job, k, n, ph, h, Q / 4.0f, kernel, nparam > 0, variant);
+    float F2 = Structure_Factor(job, k, n, ph, h, {id.h, id.k, id.l}, Q / 4.0f, kernel, nparam > 0, variant);
     refl.FF(row, col) = F2;
     const Hkl3 g{H1, H2, H3};
     float I = F2;

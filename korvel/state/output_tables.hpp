@@ -33,6 +33,15 @@ struct Output_Tables {
     // the nuclear, magnetic and pure magnetic R-factors of a phase with a
     // magnetic-group description (left by the cycle's R-factor step).
     std::vector<float> VOL, VAR_VOL, VAR_SCALE, R_NUC, R_MAG, R_PURE_MAG;
+    // Per phase the crystallographic moment components (Bohr magnetons
+    // along a, b, c) of its listed magnetic atoms and their standard
+    // deviations, at most MAG_MOMENT_ENTRIES, with their count: filled by
+    // the magnetic listing of the cycles and by WRITE_MAG_FOURIER, read by
+    // the scene writer and the structure report.
+    static constexpr int MAG_MOMENT_ENTRIES = 48;
+    using Moment_List = std::array<std::array<float, 3>, MAG_MOMENT_ENTRIES>;
+    std::array<Moment_List, NPHT> MAG_MOMENT_LIST{}, MAG_MOMENT_SIGMA{};
+    std::array<int, NPHT> MAG_MOMENT_COUNT{};
     // Occupancy normalisation factor of each phase (1 until the atom-mass
     // step sets it).
     std::vector<float> PN = std::vector<float>(NPHT, 1.0f);

@@ -50,10 +50,22 @@ struct Stfac_Phase_Cache {
     // matrix set m, element e and operator s the magnetic matrix
     // [(m * 9 + e) * mag_ops + s], operators contiguous, and its phase
     // [m * mag_ops + s] in cycles.
+    // mag_dM[j][q], mag_dI[j][q]: the derivatives of R and of I by the
+    // parameter of slot 6 + q.
     std::vector<std::array<float, 3>> mag_R, mag_I;
-    std::vector<std::array<std::array<float, 3>, 6>> mag_dM;
+    std::vector<std::array<std::array<float, 3>, 6>> mag_dM, mag_dI;
+    // Shubnikov groups: the full operator list (rotation R(i, j) at 3 i + j,
+    // translation), the magnetic matrices in mag_M as one set.
+    std::vector<std::array<float, 9>> shub_R;
+    std::vector<std::array<float, 3>> shub_t;
+    // Conical spirals: the cone axis (fractional components) and its
+    // derivatives by Phi and Theta per degree.
+    std::array<float, 3> cone_e{}, cone_dphi{}, cone_dtheta{};
     int mag_sets = 0, mag_ops = 0;
     std::vector<float> mag_M, mag_phase;
+    // The same matrices by their nonzero elements (all are +-1): per set and
+    // operator [(m * mag_ops + s) * 10] the count, then +-(e + 1) each.
+    std::vector<signed char> mag_nz;
     bool operator==(const Stfac_Phase_Cache&) const = default;
 };
 

@@ -45,6 +45,14 @@ struct Stfac_Workspace {
     // Magnetic kernels: per atom the operator sums kept for the derivative
     // pass (MAG_STRIDE each).
     std::vector<float> mag;
+    // Per operator of the current atom the eight weighted terms of the
+    // magnetic sums (C, S, h'_q C, h'_q S), operators outer.
+    std::vector<float> mag_terms;
+    // Per atom a row a kernel keeps for its derivative pass.
+    struct alignas(8) Atom_Row {
+        float v[64];
+    };
+    std::vector<Atom_Row> atom_pass;
 };
 inline constexpr int MAG_STRIDE = 80;
 void Size_Stfac_Workspace(Stfac_Workspace& ws, int max_atoms, int max_operators);

@@ -40,6 +40,8 @@ void Size_Stfac_Workspace(Stfac_Workspace& ws, int max_atoms, int max_operators)
     for (auto& v : ws.hq) v.assign(std::size_t(max_operators), 0.0f);
     for (auto* v : {&ws.arg, &ws.cyc, &ws.T, &ws.cs, &ws.sn}) v->assign(std::size_t(max_operators), 0.0f);
     ws.mag.assign(std::size_t(max_atoms) * MAG_STRIDE, 0.0f);
+    ws.mag_terms.assign(std::size_t(max_operators) * 8, 0.0f);
+    ws.atom_pass.assign(std::size_t(max_atoms), {});
 }
 
 int Atom_Offset(const Job_State& job, int phase) {
@@ -441,6 +443,18 @@ const Stfac_Phase_Cache& Prepared_Phase_Cache(Job_State& job, int phase, bool mo
     return job.stfac.cache[k];
 }
 
+void Store_Nuclear_Phase(Job_State& job, const Stfac_Args& a, double A, double B) {
+    const std::size_t ir = std::size_t(a.IREF - 1), pt = std::size_t(a.IPAT - 1);
+    const int fou = job.patt.pattern[pt].Fou, rpa = job.kvc.Rpa;
+    if (fou == 0 && rpa != -5 && rpa != -4 && rpa != -1) return;
+    double phase = std::atan2(B, A);
+    if (phase < 0) phase += 2.0 * 3.14159265358979323846;
+    // A phase just below 2 pi rounds to 2 pi in single precision: that is 0.
+    float stored = float(phase);
+    if (stored >= TWO_PI) stored = 0.0f;
+    job.work.refl.FHASEN(ir, pt) = stored;
+}
+
 void STFAC_CRYSTAL(Job_State& job, const Stfac_Args& a, float& F2) {
     const int ip = a.IPH;
     const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, ip);
@@ -471,15 +485,7 @@ void STFAC_CRYSTAL(Job_State& job, const Stfac_Args& a, float& F2) {
     } else {
         f2 = A * A + B * B;
     }
-    const int fou = job.patt.pattern[pt].Fou, rpa = job.kvc.Rpa;
-    if (fou != 0 || rpa == -5 || rpa == -4 || rpa == -1) {
-        double phase = std::atan2(B, A);
-        if (phase < 0) phase += 2.0 * 3.14159265358979323846;
-        // A phase just below 2 pi rounds to 2 pi in single precision: that is 0.
-        float stored = float(phase);
-        if (stored >= TWO_PI) stored = 0.0f;
-        r.FHASEN(ir, pt) = stored;
-    }
+    Store_Nuclear_Phase(job, a, A, B);
     const float M = float(ph.Fsq_Mult);
     F2 = float(f2) * M;
     if (derivatives) Crystal_Derivatives(job, cache, a, s, A, B, averaged, M);

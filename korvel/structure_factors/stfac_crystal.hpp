@@ -37,6 +37,10 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
 void Crystal_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
                          const Crystal_Sums& s, double A, double B, bool averaged, float M);
 
+// FHASEN of the reflection, the phase of A + iB in [0, 2 pi), when the
+// pattern's Fourier output or the run's Rpa asks for it.
+void Store_Nuclear_Phase(Job_State& job, const Stfac_Args& a, double A, double B);
+
 // F2 of one reflection; ASFA, BSFA, FHASEN of (IREF, IPAT); derivatives
 // added into a.DERIV under the gate.
 void STFAC_CRYSTAL(Job_State& job, const Stfac_Args& a, float& F2);

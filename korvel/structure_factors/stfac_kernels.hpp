@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <complex>
 #include <optional>
 
 #include "structure_factors/stfac_crystal.hpp"
@@ -28,9 +29,32 @@ void STFAC_MAG(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_
 void STFAC_MAG_ND(Job_State& job, const Stfac_Args& a, float& F2, const float* form_factors = nullptr,
                   const Mag_Kernel_Options& o = {});
 void STFAC_MAG_BASIS(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o = {});
-void STFAC_MAG_HELIX(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o = {});
-void STFAC_CONICAL(Job_State& job, const Stfac_Args& a, const std::array<int, 3>& ihkl, float& F2);
-void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float& F_mag);
+// STFAC_MAG_BASIS_ND: the value-only twin (f_M from form_factors as above).
+void STFAC_MAG_BASIS_ND(Job_State& job, const Stfac_Args& a, float& F2, const float* form_factors = nullptr,
+                        const Mag_Kernel_Options& o = {});
+// With `interaction`, also AMPFAC (F - (F.e) e) for the unit scattering
+// vector e, in the axis components of Mhv.
+void STFAC_MAG_HELIX(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o = {},
+                     std::array<std::complex<float>, 3>* interaction = nullptr);
+// ihkl: the integer indices (the phase of a satellite leaves out k); kvec
+// not 0: the propagation-vector number in place of IHKL.
+void STFAC_CONICAL(Job_State& job, const Stfac_Args& a, const std::array<int, 3>& ihkl, float& F2, int kvec = 0);
+// Both parts of a Shubnikov phase in one pass; the reflection's kind from
+// IHKL (0 nuclear, 2 both, else magnetic). _SA: the same reentrant routine
+// under the name the annealing calls.
+void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float& F_mag,
+                       const Mag_Kernel_Options& o = {});
+void STFAC_CRYSTAL_MAG_SA(Job_State& job, const Stfac_Args& a, float& F_nuc, float& F_mag,
+                          const Mag_Kernel_Options& o = {});
+// The two parts of a reflection's result.
+struct Stfac_Parts {
+    float nuclear = 0.0f, magnetic = 0.0f;
+};
+// Runs a magnetic route entry (Mag, Mag_Basis, Mag_Helix, Conical,
+// Crystal_Mag) on `a`; ihkl are the integer indices (the cone's phase).
+// False for any other kernel, which the caller runs itself.
+bool Run_Magnetic_Kernel(Job_State& job, Stfac_Kernel kernel, const Stfac_Args& a, const std::array<int, 3>& ihkl,
+                         Stfac_Parts& result, const Mag_Kernel_Options& o = {});
 void STFAC_NUC_MAG_MODES(Job_State& job, const Stfac_Args& a, float& F_nuc, float& F_mag);
 
 }  // namespace Korvel

@@ -43,10 +43,24 @@ static_assert(OFF_W0 < MAG_STRIDE);
 
 }  // namespace
 
+void Index_Magnetic_Matrices(Stfac_Phase_Cache& c) {
+    const std::size_t nops = std::size_t(c.mag_ops);
+    c.mag_nz.assign(std::size_t(c.mag_sets) * nops * 10, 0);
+    for (std::size_t m = 0; m < std::size_t(c.mag_sets); ++m)
+        for (std::size_t s = 0; s < nops; ++s) {
+            signed char* nz = &c.mag_nz[(m * nops + s) * 10];
+            for (int e = 0; e < 9; ++e) {
+                const float v = c.mag_M[(m * 9 + std::size_t(e)) * nops + s];
+                if (v != 0.0f) nz[1 + nz[0]++] = static_cast<signed char>(v > 0 ? e + 1 : -(e + 1));
+            }
+        }
+}
+
 void Prepare_Magnetic_Phase(Job_State& job, int phase) {
     const std::size_t ip = std::size_t(phase - 1);
     Stfac_Phase_Cache& c = job.stfac.cache[ip];
-    const int jbt = job.stfac.phase[ip].Jbt;
+    const Stfac_Codes& codes = job.stfac.phase[ip];
+    const int jbt = codes.Jbt;
     if (!Magnetic_Type(jbt)) {
         job.stfac.Moments_Converted[ip] = true;
         return;
@@ -54,9 +68,14 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
     const Phase_Entry& pe = job.phase.phase[ip];
     const Phase_Crystal_Entry& cr = job.crystal.phase[ip];
     const int nat = std::max(pe.Nat, 0), ioff = Atom_Offset(job, phase);
+    const bool shubnikov = std::abs(jbt) == 10 && codes.Isy == 2;
+    // A helix code wins over basis functions, as in the choice of kernel.
+    const bool conical = std::abs(jbt) == 5;
+    const bool helix = codes.Hel == 2 && !conical && !shubnikov;
+    const bool basis = codes.Isy == -2 && !shubnikov && !helix && !conical;
     const int sets = std::clamp(pe.MagMat > 0 ? pe.MagMat : cr.MagMat, 1, 8);
     // The operators a kernel may use: NS, or 2 NS with a time-reversed centre.
-    const int ns = std::max(pe.Nsym, 1), nops = 2 * ns;
+    const int ns = std::max(pe.Nsym, 1), nops = shubnikov ? std::max(cr.MGp.Multip, 1) : 2 * ns;
     auto refuse = [&](const std::string& what) {
         WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(phase, 3) + ": " + what);
         STOP_WARNING(job, " Magnetic structure-factor limits exceeded", true);
@@ -66,38 +85,54 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
                std::to_string(MAX_MAG_OPERATORS) + ")");
         return;
     }
+    // Basis functions: one coefficient slot for each of nine functions.
+    if (basis && pe.N_Bas > 9) {
+        refuse("basis functions 10 to " + std::to_string(pe.N_Bas) + " have no coefficient slot (at most 9)");
+        return;
+    }
+    if (shubnikov && (int(cr.MGp.SymOp.size()) < nops || int(cr.MGp.MSymOp.size()) < nops)) {
+        refuse("the magnetic space group lists fewer operators than its multiplicity");
+        return;
+    }
     Atom_Tables& at = job.atoms;
     c.mag_R.assign(std::size_t(nat), {});
     c.mag_I.assign(std::size_t(nat), {});
     c.mag_dM.assign(std::size_t(nat), {});
+    c.mag_dI.assign(std::size_t(nat), {});
     const auto& cell = cr.Cell;
     const auto& Q = cell.Orth_Cr_cel;
-    // Cartesian vector to components along the unit cell axes.
-    auto to_axes = [&](const std::array<double, 3>& mc) {
+    // Cartesian vector to components along the unit cell axes (or, with
+    // scale false, the fractional components themselves).
+    auto to_axes = [&](const std::array<double, 3>& mc, bool scale = true) {
         std::array<float, 3> r{};
         for (int i = 0; i < 3; ++i) {
             double v = 0;
             for (int k = 0; k < 3; ++k) v += double(Q[std::size_t(i)][std::size_t(k)]) * mc[std::size_t(k)];
-            r[std::size_t(i)] = float(v * double(cell.lengths[std::size_t(i)]));
+            r[std::size_t(i)] = float(scale ? v * double(cell.lengths[std::size_t(i)]) : v);
         }
         return r;
     };
+    const int nsets = basis ? std::max(std::abs(pe.MagMat), 1) : sets;
     for (int j = 1; j <= nat; ++j) {
         const int A = ioff + j;
-        // A refined magnetic phase is kept as its fractional part, sign kept.
-        if (at.number[Atom_Tables::Index(A, 12)] != 0) {
-            float& mp = at.value[Atom_Tables::Index(A, 12)];
+        // A refined magnetic phase is kept as its fractional part, sign kept
+        // (slot 8 of a cone; a Shubnikov group has none).
+        const int phase_slot = conical ? 8 : 12;
+        if (!shubnikov && at.number[Atom_Tables::Index(A, phase_slot)] != 0) {
+            float& mp = at.value[Atom_Tables::Index(A, phase_slot)];
             mp -= std::trunc(mp);
         }
         const int nt = at.N_t[std::size_t(A - 1)];
         const int mag = at.Mag[std::size_t(A - 1)];
-        if (nt != 0 && nt != 2 && (mag < 1 || mag > sets)) {
-            refuse("atom " + at.Label[std::size_t(A - 1)] + " names magnetic matrix set " + std::to_string(mag) +
-                   " (1 to " + std::to_string(sets) + ")");
+        const bool magnetic = conical || (nt != 0 && nt != 2);
+        if (magnetic && !conical && !shubnikov && (mag < 1 || mag > nsets)) {
+            refuse("atom " + at.Label[std::size_t(A - 1)] + " names " +
+                   (basis ? "representation " : "magnetic matrix set ") + std::to_string(mag) + " (1 to " +
+                   std::to_string(nsets) + ")");
             return;
         }
         // A tabulated magnetic species is interpolated: it needs its points.
-        for (int p = 1; p <= std::min(job.dims.NumPATT, NPATT) && nt != 0 && nt != 2; ++p) {
+        for (int p = 1; p <= std::min(job.dims.NumPATT, NPATT) && magnetic; ++p) {
             const int k = job.formf.ISPC(A, 2, p), nsc = job.patt.pattern[std::size_t(p - 1)].Nsc;
             if (nsc < 0 && k >= 1 && k <= -nsc && k <= N_SPE && job.formf.Species(k, p).NFF < 1) {
                 refuse("atom " + at.Label[std::size_t(A - 1)] + ": tabulated magnetic form factor without points in pattern#" +
@@ -105,15 +140,39 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
                 return;
             }
         }
+        if (basis || conical) continue;
         auto& dM = c.mag_dM[std::size_t(j - 1)];
+        auto& dI = c.mag_dI[std::size_t(j - 1)];
+        if (helix) {
+            // u, v: the first two columns of Rz(Phi) Ry(Theta) Rz(Chi).
+            const double Mr = Atom_Value(at, A, 6), Mi = Atom_Value(at, A, 7);
+            const double ch = Atom_Value(at, A, 8) * DEG, ph = Atom_Value(at, A, 9) * DEG,
+                         th = Atom_Value(at, A, 10) * DEG;
+            const double sc = std::sin(ch), cc = std::cos(ch), sp = std::sin(ph), cp = std::cos(ph),
+                         st = std::sin(th), ct = std::cos(th);
+            const std::array<double, 3> u{cp * ct * cc - sp * sc, sp * ct * cc + cp * sc, -st * cc};
+            const std::array<double, 3> v{-cp * ct * sc - sp * cc, cp * cc - sp * ct * sc, st * sc};
+            auto scaled = [](const std::array<double, 3>& w, double f) {
+                return std::array<double, 3>{w[0] * f, w[1] * f, w[2] * f};
+            };
+            c.mag_R[std::size_t(j - 1)] = to_axes(scaled(u, Mr));
+            c.mag_I[std::size_t(j - 1)] = to_axes(scaled(v, Mi));
+            dM[0] = to_axes(u);
+            dI[1] = to_axes(v);
+            dM[2] = to_axes(scaled(v, Mr * DEG));
+            dI[2] = to_axes(scaled(u, -Mi * DEG));
+            dM[3] = to_axes({-Mr * DEG * u[1], Mr * DEG * u[0], 0.0});
+            dI[3] = to_axes({-Mi * DEG * v[1], Mi * DEG * v[0], 0.0});
+            dM[4] = to_axes(scaled({-cp * st * cc, -sp * st * cc, -ct * cc}, Mr * DEG));
+            dI[4] = to_axes(scaled({cp * st * sc, sp * st * sc, ct * sc}, Mi * DEG));
+            continue;
+        }
         if (!Spherical_Moments(jbt)) {
             for (int l = 0; l < 3; ++l) {
                 c.mag_R[std::size_t(j - 1)][std::size_t(l)] = Atom_Value(at, A, 6 + l);
                 c.mag_I[std::size_t(j - 1)][std::size_t(l)] = Atom_Value(at, A, 9 + l);
-                dM[std::size_t(l)] = {};
-                dM[std::size_t(3 + l)] = {};
                 dM[std::size_t(l)][std::size_t(l)] = 1.0f;
-                dM[std::size_t(3 + l)][std::size_t(l)] = 1.0f;
+                dI[std::size_t(3 + l)][std::size_t(l)] = 1.0f;
             }
             continue;
         }
@@ -126,20 +185,51 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
             const std::array<double, 3> dth{M * DEG * ct * cp, M * DEG * ct * sp, -M * DEG * st};
             const std::array<double, 3> mc{M * u[0], M * u[1], M * u[2]};
             (part == 0 ? c.mag_R : c.mag_I)[std::size_t(j - 1)] = to_axes(mc);
-            dM[std::size_t(3 * part)] = to_axes(u);
-            dM[std::size_t(3 * part + 1)] = to_axes(dphi);
-            dM[std::size_t(3 * part + 2)] = to_axes(dth);
+            auto& d = part == 0 ? dM : dI;
+            d[std::size_t(3 * part)] = to_axes(u);
+            d[std::size_t(3 * part + 1)] = to_axes(dphi);
+            d[std::size_t(3 * part + 2)] = to_axes(dth);
         }
+    }
+    if (conical && nat >= 1) {
+        // The cone axis from the first atom's Phi and Theta.
+        const int A = ioff + 1;
+        const double ph = Atom_Value(at, A, 9) * DEG, th = Atom_Value(at, A, 10) * DEG;
+        const double sp = std::sin(ph), cp = std::cos(ph), st = std::sin(th), ct = std::cos(th);
+        c.cone_e = to_axes({st * cp, st * sp, ct}, false);
+        c.cone_dphi = to_axes({-st * sp * DEG, st * cp * DEG, 0.0}, false);
+        c.cone_dtheta = to_axes({cp * ct * DEG, sp * ct * DEG, -st * DEG}, false);
+    }
+    c.mag_sets = shubnikov ? 1 : sets;
+    c.mag_ops = nops;
+    c.mag_M.assign(std::size_t(c.mag_sets) * 9 * std::size_t(nops), 0.0f);
+    c.mag_phase.assign(std::size_t(c.mag_sets) * std::size_t(nops), 0.0f);
+    c.shub_R.clear();
+    c.shub_t.clear();
+    if (shubnikov) {
+        // The full list of the group: the moments' matrices already hold the
+        // time reversal and the determinant.
+        for (int s = 0; s < nops; ++s) {
+            const auto& op = cr.MGp.SymOp[std::size_t(s)];
+            const auto& mr = cr.MGp.MSymOp[std::size_t(s)].Rotation;
+            std::array<float, 9> r{};
+            for (int e = 0; e < 9; ++e) {
+                r[std::size_t(e)] = float(op.Rotation[std::size_t(e / 3)][std::size_t(e % 3)]);
+                c.mag_M[std::size_t(e) * std::size_t(nops) + std::size_t(s)] =
+                    float(mr[std::size_t(e / 3)][std::size_t(e % 3)]);
+            }
+            c.shub_R.push_back(r);
+            c.shub_t.push_back({op.Translation[0], op.Translation[1], op.Translation[2]});
+        }
+        Index_Magnetic_Matrices(c);
+        job.stfac.Moments_Converted[ip] = true;
+        return;
     }
     // The matrix sets: signed rows of the table of 36 rotations; the second
     // half of a time-reversed centre's list holds the partners' codes, else
     // the partner of operator s is its code negated.
     const auto& table = LTCX_Crystallographic_Symmetry::Rotation_Table();
-    c.mag_sets = sets;
-    c.mag_ops = nops;
-    c.mag_M.assign(std::size_t(sets) * 9 * std::size_t(nops), 0.0f);
-    c.mag_phase.assign(std::size_t(sets) * std::size_t(nops), 0.0f);
-    for (int s = 0; s < nops; ++s)
+    for (int s = 0; s < nops && !basis && !conical; ++s)
         for (int m = 0; m < sets; ++m) {
             std::size_t at_code = std::size_t(s) * std::size_t(sets) + std::size_t(m);
             float sign = 1.0f;
@@ -157,6 +247,7 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
             if (at_code < cr.Mag_Phase.size())
                 c.mag_phase[std::size_t(m) * std::size_t(nops) + std::size_t(s)] = cr.Mag_Phase[at_code];
         }
+    Index_Magnetic_Matrices(c);
     job.stfac.Moments_Converted[ip] = true;
 }
 
@@ -260,9 +351,8 @@ void Mag_Rotate_Indices(const Stfac_Phase_Cache& cache, const Mag_Conventions& m
     }
 }
 
-void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& x,
-                       const std::array<float, 6>& beta, float magph, int set, bool derivatives, Stfac_Workspace& ws,
-                       float* out) {
+void Mag_Phase_Factors(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& x,
+                       const std::array<float, 6>& beta, float magph, int set, Stfac_Workspace& ws) {
     const int ns = std::min(mc.ns, cache.mag_ops);
     float* cv = ws.cs.data();
     float* sv = ws.sn.data();
@@ -274,47 +364,105 @@ void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc
     const float* ph = &cache.mag_phase[std::size_t(set) * std::size_t(cache.mag_ops)];
     const float b0 = beta[0], b1 = beta[1], b2 = beta[2], b3 = 2 * beta[3], b4 = 2 * beta[4], b5 = 2 * beta[5];
     const float x0 = x[0], x1 = x[1], x2 = x[2], sk = mc.sk, mp = magph;
+    // Most magnetic atoms have no anisotropic factor: no exponential then.
+    if (b0 == 0 && b1 == 0 && b2 == 0 && b3 == 0 && b4 == 0 && b5 == 0) {
 #pragma omp simd
-    for (int s = 0; s < ns; ++s) {
-        const float h0 = q0[s], h1 = q1[s], h2 = q2[s];
-        av[s] = Exp_Fast(-(b0 * h0 * h0 + b1 * h1 * h1 + b2 * h2 * h2 + b3 * h0 * h1 + b4 * h0 * h2 + b5 * h1 * h2));
-        const Cos_Sin cs = Cos_Sin_Cycles(sk * (ph[s] + mp) + ht[s] + (h0 * x0 + h1 * x1 + h2 * x2));
-        cv[s] = av[s] * cs.c;
-        sv[s] = av[s] * cs.s;
-    }
-    const float* M = &cache.mag_M[std::size_t(set) * 9 * std::size_t(cache.mag_ops)];
-    const std::size_t no = std::size_t(cache.mag_ops);
-    for (int e = 0; e < 9; ++e) {
-        const float* Me = M + std::size_t(e) * no;
-        float a = 0, b = 0;
-#pragma omp simd reduction(+ : a, b)
         for (int s = 0; s < ns; ++s) {
-            a += Me[s] * cv[s];
-            b += Me[s] * sv[s];
+            const Cos_Sin cs = Cos_Sin_Cycles(sk * (ph[s] + mp) + ht[s] + (q0[s] * x0 + q1[s] * x1 + q2[s] * x2));
+            cv[s] = cs.c;
+            sv[s] = cs.s;
         }
-        out[OFF_A + e] = a;
-        out[OFF_B + e] = b;
-        if (!derivatives) continue;
-        float c0 = 0, c1 = 0, c2 = 0, s0 = 0, s1 = 0, s2 = 0;
-#pragma omp simd reduction(+ : c0, c1, c2, s0, s1, s2)
+    } else {
+#pragma omp simd
         for (int s = 0; s < ns; ++s) {
-            const float mc_ = Me[s] * cv[s], ms_ = Me[s] * sv[s];
-            c0 += q0[s] * mc_;
-            c1 += q1[s] * mc_;
-            c2 += q2[s] * mc_;
-            s0 += q0[s] * ms_;
-            s1 += q1[s] * ms_;
-            s2 += q2[s] * ms_;
+            const float h0 = q0[s], h1 = q1[s], h2 = q2[s];
+            av[s] = Exp_Fast(-(b0 * h0 * h0 + b1 * h1 * h1 + b2 * h2 * h2 + b3 * h0 * h1 + b4 * h0 * h2 + b5 * h1 * h2));
+            const Cos_Sin cs = Cos_Sin_Cycles(sk * (ph[s] + mp) + ht[s] + (h0 * x0 + h1 * x1 + h2 * x2));
+            cv[s] = av[s] * cs.c;
+            sv[s] = av[s] * cs.s;
         }
-        out[OFF_C + e] = c0, out[OFF_C + 9 + e] = c1, out[OFF_C + 18 + e] = c2;
-        out[OFF_S + e] = s0, out[OFF_S + 9 + e] = s1, out[OFF_S + 18 + e] = s2;
     }
 }
 
-namespace {
+void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& x,
+                       const std::array<float, 6>& beta, float magph, int set, bool derivatives, Stfac_Workspace& ws,
+                       float* out) {
+    Mag_Phase_Factors(cache, mc, x, beta, magph, set, ws);
+    const int ns = std::min(mc.ns, cache.mag_ops);
+    const float* cv = ws.cs.data();
+    const float* sv = ws.sn.data();
+    const float* q0 = ws.hq[0].data();
+    const float* q1 = ws.hq[1].data();
+    const float* q2 = ws.hq[2].data();
+    // The sums by the nonzero (+-1) elements of each operator's matrix: eight
+    // terms per operator (two without derivatives) added into 9 x 8 sums.
+    const int nterm = derivatives ? 8 : 2;
+    float* V = ws.mag_terms.data();
+    if (derivatives)
+        for (int s = 0; s < ns; ++s) {
+            float* v = V + 8 * s;
+            const float c = cv[s], sn = sv[s];
+            v[0] = c, v[1] = sn;
+            v[2] = q0[s] * c, v[3] = q1[s] * c, v[4] = q2[s] * c;
+            v[5] = q0[s] * sn, v[6] = q1[s] * sn, v[7] = q2[s] * sn;
+        }
+    else
+        for (int s = 0; s < ns; ++s) V[8 * s] = cv[s], V[8 * s + 1] = sv[s];
+    alignas(32) float acc[9][8] = {};
+    const signed char* nz = &cache.mag_nz[std::size_t(set) * std::size_t(cache.mag_ops) * 10];
+    for (int s = 0; s < ns; ++s) {
+        const signed char* z = nz + 10 * s;
+        const float* v = V + 8 * s;
+        for (int i = 1; i <= z[0]; ++i) {
+            // Branch-free: the signs follow no pattern a predictor learns.
+            const int e = std::abs(z[i]) - 1;
+            const float sg = float((z[i] > 0) - (z[i] < 0));
+            float* a = acc[e];
+#pragma omp simd
+            for (int k = 0; k < 8; ++k) a[k] += sg * v[k];
+        }
+    }
+    for (int e = 0; e < 9; ++e) {
+        out[OFF_A + e] = acc[e][0];
+        out[OFF_B + e] = acc[e][1];
+        if (nterm == 2) continue;
+        for (int q = 0; q < 3; ++q) {
+            out[OFF_C + 9 * q + e] = acc[e][2 + q];
+            out[OFF_S + 9 * q + e] = acc[e][5 + q];
+        }
+    }
+}
 
-// The right product X D of a 3 x 3 block (row-major) with the domain matrix.
-void Times_D(float* X, const LTCX_Math::Mat3<float>& D) {
+std::array<float, 3> Domain_Reflection(const std::array<float, 3>& H, const Mag_Kernel_Options& o) {
+    if (!o.domain_matrix || o.domain_mode != 'T') return H;
+    const auto& D = *o.domain_matrix;
+    std::array<float, 3> r{};
+    for (int j = 0; j < 3; ++j)
+        r[std::size_t(j)] = H[0] * D[0][std::size_t(j)] + H[1] * D[1][std::size_t(j)] + H[2] * D[2][std::size_t(j)];
+    return r;
+}
+
+std::array<float, 3> Domain_Position(const std::array<float, 3>& x, const Mag_Kernel_Options& o) {
+    if (!o.domain_matrix || !o.domain_translation) return x;
+    const auto& D = *o.domain_matrix;
+    const auto& t = *o.domain_translation;
+    std::array<float, 3> y{};
+    for (int i = 0; i < 3; ++i)
+        y[std::size_t(i)] =
+            D[std::size_t(i)][0] * x[0] + D[std::size_t(i)][1] * x[1] + D[std::size_t(i)][2] * x[2] + t[std::size_t(i)];
+    return y;
+}
+
+std::array<float, 3> Domain_Gradient(const std::array<float, 3>& d, const Mag_Kernel_Options& o) {
+    if (!o.domain_matrix || !o.domain_translation) return d;
+    const auto& D = *o.domain_matrix;
+    std::array<float, 3> r{};
+    for (int l = 0; l < 3; ++l)
+        r[std::size_t(l)] = D[0][std::size_t(l)] * d[0] + D[1][std::size_t(l)] * d[1] + D[2][std::size_t(l)] * d[2];
+    return r;
+}
+
+void Block_Times_D(float* X, const LTCX_Math::Mat3<float>& D) {
     float r[9];
     for (int i = 0; i < 3; ++i)
         for (int l = 0; l < 3; ++l) {
@@ -325,37 +473,30 @@ void Times_D(float* X, const LTCX_Math::Mat3<float>& D) {
     std::copy(r, r + 9, X);
 }
 
-// y = X v for a row-major 3 x 3 block.
-std::array<float, 3> Apply(const float* X, const std::array<float, 3>& v) {
+std::array<float, 3> Block_Apply(const float* X, const std::array<float, 3>& v) {
     return {X[0] * v[0] + X[1] * v[1] + X[2] * v[2], X[3] * v[0] + X[4] * v[1] + X[5] * v[2],
             X[6] * v[0] + X[7] * v[1] + X[8] * v[2]};
 }
 
-}  // namespace
-
 void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o,
-                      const float* form_factors, bool allow_derivatives) {
+                      const float* form_factors, bool allow_derivatives, bool helix) {
     const int ip = a.IPH;
     const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, ip, true);
     const Phase_Entry& pe = job.phase.phase[std::size_t(ip - 1)];
-    const int jbt = job.stfac.phase[std::size_t(ip - 1)].Jbt;
     Stfac_Workspace& ws = *a.work;
-    const Mag_Conventions mc = Magnetic_Conventions(job, a, o);
+    Mag_Conventions mc = Magnetic_Conventions(job, a, o);
+    // A helix's component is 1/2 (Mr u + i Mi v) whatever k.
+    if (helix) {
+        mc.ch = 0.5f;
+        mc.sigma = 0.5f * mc.chi * mc.sk;
+    }
     const bool derivatives = allow_derivatives && Derivative_Gate(job, a);
     const bool acentric = mc.icent == 1;
     const float ficent = float(mc.icent);
     // Domain: mode "T" turns the reflection, others the magnetic matrices.
     const bool has_D = o.domain_matrix.has_value();
-    const char mode = has_D ? o.domain_mode : 'N';
-    std::array<float, 3> H = a.HKL;
-    if (has_D && mode == 'T') {
-        const auto& D = *o.domain_matrix;
-        for (int j = 0; j < 3; ++j)
-            H[std::size_t(j)] = a.HKL[0] * D[0][std::size_t(j)] + a.HKL[1] * D[1][std::size_t(j)] +
-                                a.HKL[2] * D[2][std::size_t(j)];
-    }
-    const bool matrices_D = has_D && mode != 'T';
-    const bool translated = has_D && o.domain_translation.has_value();
+    const std::array<float, 3> H = Domain_Reflection(a.HKL, o);
+    const bool matrices_D = has_D && o.domain_mode != 'T';
     const Atom_Tables& at = job.atoms;
     const int nat = std::min<int>(a.Nat, int(cache.mag_R.size()));
     std::array<std::complex<float>, 3> F{};
@@ -366,32 +507,24 @@ void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_
         out[OFF_W] = 0.0f;
         out[OFF_W0] = 0.0f;
         if (!Mag_Atom_Passes(at, A, mc)) continue;
-        std::array<float, 3> x{Atom_Value(at, A, 1), Atom_Value(at, A, 2), Atom_Value(at, A, 3)};
-        if (translated) {
-            const auto& D = *o.domain_matrix;
-            const auto& t = *o.domain_translation;
-            std::array<float, 3> y{};
-            for (int i = 0; i < 3; ++i)
-                y[std::size_t(i)] = D[std::size_t(i)][0] * x[0] + D[std::size_t(i)][1] * x[1] +
-                                    D[std::size_t(i)][2] * x[2] + t[std::size_t(i)];
-            x = y;
-        }
+        const std::array<float, 3> x =
+            Domain_Position({Atom_Value(at, A, 1), Atom_Value(at, A, 2), Atom_Value(at, A, 3)}, o);
         std::array<float, 6> beta{};
         for (int q = 0; q < 6; ++q) beta[std::size_t(q)] = Atom_Value(at, A, 13 + q);
         const int set = at.Mag[std::size_t(A - 1)] - 1;
         Mag_Operator_Sums(cache, mc, x, beta, Atom_Value(at, A, 12), set, derivatives, ws, out);
         if (matrices_D)
-            for (int blk = 0; blk < 8; ++blk) Times_D(out + 9 * blk, *o.domain_matrix);
+            for (int blk = 0; blk < 8; ++blk) Block_Times_D(out + 9 * blk, *o.domain_matrix);
         for (int e = 0; e < 9; ++e) out[OFF_A + e] *= ficent;
         const float tau = std::exp(-Atom_Value(at, A, 4) * a.SS);
         const float fM = form_factors ? form_factors[j] : Magnetic_Form_Factor(job, a.IPAT, A, a.SS);
         out[OFF_W0] = float(double(tau) * mc.p * double(fM));
         out[OFF_W] = float(double(tau) * mc.p * double(Atom_Value(at, A, 5)) * double(fM));
         const float w = out[OFF_W];
-        const std::array<float, 3> AR = Apply(out + OFF_A, cache.mag_R[std::size_t(j)]);
-        const std::array<float, 3> BR = Apply(out + OFF_B, cache.mag_R[std::size_t(j)]);
-        const std::array<float, 3> AI = Apply(out + OFF_A, cache.mag_I[std::size_t(j)]);
-        const std::array<float, 3> BI = Apply(out + OFF_B, cache.mag_I[std::size_t(j)]);
+        const std::array<float, 3> AR = Block_Apply(out + OFF_A, cache.mag_R[std::size_t(j)]);
+        const std::array<float, 3> BR = Block_Apply(out + OFF_B, cache.mag_R[std::size_t(j)]);
+        const std::array<float, 3> AI = Block_Apply(out + OFF_A, cache.mag_I[std::size_t(j)]);
+        const std::array<float, 3> BI = Block_Apply(out + OFF_B, cache.mag_I[std::size_t(j)]);
         for (int i = 0; i < 3; ++i) {
             if (acentric)
                 F[std::size_t(i)] += std::complex<float>(w * (mc.ch * AR[std::size_t(i)] + mc.sigma * BI[std::size_t(i)]),
@@ -409,27 +542,41 @@ void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_
         for (int i = 0; i < 3; ++i) mhv(std::size_t(i), ir, pt) = AMP * F[std::size_t(i)];
     if (!derivatives) return;
     if (!acentric) g_im = {};
-    auto add = [&](int A, int q, const std::array<float, 3>& dre, const std::array<float, 3>& dim) {
+    auto add = [&](int A, int q, float v) {
         const std::size_t idx = Atom_Tables::Index(A, q);
         const int P = at.number[idx];
         if (P <= 0 || std::size_t(P) > a.DERIV.size()) return;
-        const float v = g_re[0] * dre[0] + g_re[1] * dre[1] + g_re[2] * dre[2] +
-                        (acentric ? g_im[0] * dim[0] + g_im[1] * dim[1] + g_im[2] * dim[2] : 0.0f);
         a.DERIV[std::size_t(P - 1)] += Magnetic_Derivative_Factor(at.code[idx]) * MULT * v;
     };
-    // The complex contribution of the blocks (XA, XB) acting on (R, I):
-    // re = ch XA R + sigma XB I, im = ch XB R - sigma XA I (acentric), scaled by s.
-    auto contribution = [&](const float* XA, const float* XB, const std::array<float, 3>& R,
-                            const std::array<float, 3>& I, float s, std::array<float, 3>& re,
-                            std::array<float, 3>& im) {
-        const auto aR = Apply(XA, R), bR = Apply(XB, R), aI = Apply(XA, I), bI = Apply(XB, I);
+    // X^T g for a row-major block.
+    auto TApply = [](const float* X, const std::array<float, 3>& g) {
+        return std::array<float, 3>{X[0] * g[0] + X[3] * g[1] + X[6] * g[2], X[1] * g[0] + X[4] * g[1] + X[7] * g[2],
+                                    X[2] * g[0] + X[5] * g[1] + X[8] * g[2]};
+    };
+    auto dot = [](const std::array<float, 3>& x, const std::array<float, 3>& y) {
+        return x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
+    };
+    // The contribution of blocks (XA, XB) acting on (R, I) is
+    // re = ch XA R + sigma XB I, im = ch XB R - sigma XA I (im and the I
+    // terms only when acentric); its projection on the gradient is
+    // ch R.pR + sigma I.pI with pR = XA^T g_re + XB^T g_im and
+    // pI = XB^T g_re - XA^T g_im, from the four products X^T g.
+    struct Projection {
+        std::array<float, 3> pR, pI;
+    };
+    auto project = [&](const std::array<float, 3>& aR, const std::array<float, 3>& aI, const std::array<float, 3>& bR,
+                       const std::array<float, 3>& bI, float fa, float fb) {
+        Projection p{};
         for (int i = 0; i < 3; ++i) {
             const std::size_t u = std::size_t(i);
-            re[u] = acentric ? s * (mc.ch * aR[u] + mc.sigma * bI[u]) : s * mc.ch * aR[u];
-            im[u] = acentric ? s * (mc.ch * bR[u] - mc.sigma * aI[u]) : 0.0f;
+            p.pR[u] = fa * aR[u] + fb * bI[u];
+            p.pI[u] = acentric ? fb * bR[u] - fa * aI[u] : 0.0f;
         }
+        return p;
     };
-    const std::array<float, 3> zero{};
+    auto value = [&](const Projection& p, const std::array<float, 3>& R, const std::array<float, 3>& I) {
+        return mc.ch * dot(R, p.pR) + mc.sigma * dot(I, p.pI);
+    };
     for (int j = 0; j < nat; ++j) {
         const int A = a.IOFF + j + 1;
         const float* out = &ws.mag[std::size_t(j) * MAG_STRIDE];
@@ -437,55 +584,34 @@ void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_
         if (w0 == 0.0f) continue;
         const auto& R = cache.mag_R[std::size_t(j)];
         const auto& I = cache.mag_I[std::size_t(j)];
-        std::array<float, 3> re{}, im{};
         // Coordinates of the position the phases use (x' = D x + t under a
-        // domain translation): dC/dx'_q = -2 pi h'_q S, dS/dx'_q = 2 pi h'_q C.
-        std::array<std::array<float, 3>, 3> dre{}, dim{};
+        // domain translation): dC/dx'_q = -2 pi h'_q S, dS/dx'_q = 2 pi h'_q C,
+        // taken back to x through D^T.
+        std::array<float, 3> dx{};
         for (int q = 0; q < 3; ++q) {
-            float dA[9], dB[9];
-            for (int e = 0; e < 9; ++e) {
-                dA[e] = -TWO_PI * ficent * out[OFF_S + 9 * q + e];
-                dB[e] = TWO_PI * out[OFF_C + 9 * q + e];
-            }
-            contribution(dA, dB, R, I, w, dre[std::size_t(q)], dim[std::size_t(q)]);
+            const float* S = out + OFF_S + 9 * q;
+            const float* C = out + OFF_C + 9 * q;
+            const Projection p = project(TApply(S, g_re), TApply(S, g_im), TApply(C, g_re), TApply(C, g_im),
+                                         -TWO_PI * ficent, TWO_PI);
+            dx[std::size_t(q)] = w * value(p, R, I);
         }
-        for (int l = 0; l < 3; ++l) {
-            std::array<float, 3> r2{}, i2{};
-            for (int q = 0; q < 3; ++q) {
-                const float m = translated ? (*o.domain_matrix)[std::size_t(q)][std::size_t(l)] : (q == l ? 1.0f : 0.0f);
-                for (int i = 0; i < 3; ++i) {
-                    r2[std::size_t(i)] += m * dre[std::size_t(q)][std::size_t(i)];
-                    i2[std::size_t(i)] += m * dim[std::size_t(q)][std::size_t(i)];
-                }
-            }
-            add(A, 1 + l, r2, i2);
-        }
-        contribution(out + OFF_A, out + OFF_B, R, I, w, re, im);
-        std::array<float, 3> r4, i4;
-        for (int i = 0; i < 3; ++i) r4[std::size_t(i)] = -a.SS * re[std::size_t(i)], i4[std::size_t(i)] = -a.SS * im[std::size_t(i)];
-        add(A, 4, r4, i4);
-        // Occupancy from the weight without it (finite at Occ 0).
-        contribution(out + OFF_A, out + OFF_B, R, I, w0, re, im);
-        add(A, 5, re, im);
-        // Moment parameters: the derivative vectors of R (slots 6..8) and I (9..11).
+        dx = Domain_Gradient(dx, o);
+        for (int l = 0; l < 3; ++l) add(A, 1 + l, dx[std::size_t(l)]);
+        const std::array<float, 3> aR = TApply(out + OFF_A, g_re), aI = TApply(out + OFF_A, g_im);
+        const std::array<float, 3> bR = TApply(out + OFF_B, g_re), bI = TApply(out + OFF_B, g_im);
+        const Projection pv = project(aR, aI, bR, bI, 1.0f, 1.0f);
+        const float v = value(pv, R, I);
+        add(A, 4, -a.SS * w * v);
+        add(A, 5, w0 * v);   // the weight without the occupancy: finite at Occ 0
+        // Moment parameters: the derivative vectors of R and I by slots 6..11.
         const auto& dM = cache.mag_dM[std::size_t(j)];
-        for (int q = 0; q < 6; ++q) {
-            if (q < 3) contribution(out + OFF_A, out + OFF_B, dM[std::size_t(q)], zero, w, re, im);
-            else contribution(out + OFF_A, out + OFF_B, zero, dM[std::size_t(q)], w, re, im);
-            add(A, 6 + q, re, im);
-        }
-        // MagPh: dC = -2 pi s_k S, dS = 2 pi s_k C over the unscaled sums.
-        {
-            float dA[9], dB[9];
-            for (int e = 0; e < 9; ++e) {
-                dA[e] = -TWO_PI * mc.sk * ficent * out[OFF_B + e];
-                dB[e] = TWO_PI * mc.sk * out[OFF_A + e] / ficent;
-            }
-            contribution(dA, dB, R, I, w, re, im);
-            add(A, 12, re, im);
-        }
+        const auto& dI = cache.mag_dI[std::size_t(j)];
+        for (int q = 0; q < 6; ++q) add(A, 6 + q, w * value(pv, dM[std::size_t(q)], dI[std::size_t(q)]));
+        // MagPh: dC = -2 pi s_k S, dS = 2 pi s_k C over the unscaled sums
+        // (A holds ICENT C).
+        const Projection pm = project(bR, bI, aR, aI, -TWO_PI * mc.sk * ficent, TWO_PI * mc.sk / ficent);
+        add(A, 12, w * value(pm, R, I));
     }
-    (void)jbt;
 }
 
 void STFAC_MAG(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o) {
@@ -495,6 +621,30 @@ void STFAC_MAG(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_
 void STFAC_MAG_ND(Job_State& job, const Stfac_Args& a, float& F2, const float* form_factors,
                   const Mag_Kernel_Options& o) {
     Stfac_Mag_Kernel(job, a, F2, o, form_factors, false);
+}
+
+void STFAC_MAG_HELIX(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o,
+                     std::array<std::complex<float>, 3>* interaction) {
+    Stfac_Mag_Kernel(job, a, F2, o, nullptr, true, true);
+    if (!interaction) return;
+    // AMPFAC (F - (F.e) e) for the unit scattering vector e, in the axis
+    // components of Mhv.
+    const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(a.IPH - 1)];
+    const auto& GR = cr.Cell.GR;
+    const auto& len = cr.Cell.lengths;
+    const float s = 2.0f * std::sqrt(a.SS);
+    std::array<float, 3> e{}, q{};
+    for (int i = 0; i < 3; ++i) e[std::size_t(i)] = a.HKL[std::size_t(i)] / s;
+    for (int i = 0; i < 3; ++i)
+        q[std::size_t(i)] = GR[std::size_t(i)][0] * e[0] + GR[std::size_t(i)][1] * e[1] + GR[std::size_t(i)][2] * e[2];
+    const auto& mhv = job.work.refl.Mhv;
+    std::array<std::complex<float>, 3> g{};
+    for (int i = 0; i < 3; ++i)
+        g[std::size_t(i)] = mhv.data.empty() ? std::complex<float>{}
+                                             : mhv(std::size_t(i), std::size_t(a.IREF - 1), std::size_t(a.IPAT - 1)) /
+                                                   len[std::size_t(i)];
+    const std::complex<float> d = g[0] * e[0] + g[1] * e[1] + g[2] * e[2];
+    for (int i = 0; i < 3; ++i) (*interaction)[std::size_t(i)] = len[std::size_t(i)] * (g[std::size_t(i)] - q[std::size_t(i)] * d);
 }
 
 }  // namespace Korvel

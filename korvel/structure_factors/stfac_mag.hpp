@@ -25,6 +25,19 @@ struct Mag_Conventions {
 };
 Mag_Conventions Magnetic_Conventions(const Job_State& job, const Stfac_Args& a, const Mag_Kernel_Options& o);
 
+// The nonzero elements of the cache's magnetic matrices (mag_nz from mag_M).
+void Index_Magnetic_Matrices(Stfac_Phase_Cache& c);
+
+// Domains: the reflection of the call (H D in mode "T", else H); the
+// position an atom's phases use (D x + t with a translation); a gradient by
+// that position taken back to x (D^T d with a translation).
+std::array<float, 3> Domain_Reflection(const std::array<float, 3>& H, const Mag_Kernel_Options& o);
+std::array<float, 3> Domain_Position(const std::array<float, 3>& x, const Mag_Kernel_Options& o);
+std::array<float, 3> Domain_Gradient(const std::array<float, 3>& d, const Mag_Kernel_Options& o);
+// Row-major 3 x 3 blocks: X v, and X replaced by X D.
+std::array<float, 3> Block_Apply(const float* X, const std::array<float, 3>& v);
+void Block_Times_D(float* X, const LTCX_Math::Mat3<float>& D);
+
 // Whether atom A (row of the atom tables) takes part in reflections of kv.
 bool Mag_Atom_Passes(const Atom_Tables& at, int A, const Mag_Conventions& mc);
 
@@ -41,6 +54,10 @@ float Magnetic_Interaction(const Mag_Conventions& mc, const std::array<float, 3>
 // reflection's operators, once per reflection for every atom.
 void Mag_Rotate_Indices(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& H,
                         Stfac_Workspace& ws);
+// T_s cos phi_s and T_s sin phi_s of one atom's operators (into ws.cs,
+// ws.sn), after Mag_Rotate_Indices.
+void Mag_Phase_Factors(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc, const std::array<float, 3>& x,
+                       const std::array<float, 6>& beta, float magph, int set, Stfac_Workspace& ws);
 // The sums over operators of one atom with matrix set `set` (0-based), after
 // Mag_Rotate_Indices: A = sum M C, B = sum M S (row-major 3 x 3, unscaled by
 // ICENT) and, with derivatives, the same weighted by h'_q (out[18 + 9 q],
@@ -51,7 +68,8 @@ void Mag_Operator_Sums(const Stfac_Phase_Cache& cache, const Mag_Conventions& mc
 
 // STFAC_MAG and its value-only twin: one body. form_factors, when given, is
 // the per-atom f_M row of the reflection (atom j of the phase at [j - 1]).
+// With `helix`, the moments of the cache are Mr u and Mi v and c_h is 1/2.
 void Stfac_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F2, const Mag_Kernel_Options& o,
-                      const float* form_factors, bool allow_derivatives);
+                      const float* form_factors, bool allow_derivatives, bool helix = false);
 
 }  // namespace Korvel

@@ -46,6 +46,43 @@ void Make_Magnetic(Cw_Pattern& pat, int jbt) {
     Clear_Structure_Caches(j);
 }
 
+// Phase 1 as a Shubnikov phase (Jbt 10, Isy 2) of the same atom: P 1, the
+// identity only; every reflection has both parts (IHKL 2).
+void Make_Shubnikov(Cw_Pattern& pat) {
+    Make_Magnetic(pat, 1);
+    Job_State& j = pat.job();
+    j.stfac.phase[0].Jbt = 10;
+    j.stfac.phase[0].Isy = 2;
+    j.phase.phase[0].Nvk = 0;
+    auto& mg = j.crystal.phase[0].MGp;
+    mg.Multip = 1;
+    mg.SymOp.assign(1, {});
+    mg.MSymOp.assign(1, {});
+    for (int i = 0; i < 3; ++i) mg.SymOp[0].Rotation[std::size_t(i)][std::size_t(i)] = 1, mg.MSymOp[0].Rotation[std::size_t(i)][std::size_t(i)] = 1;
+    j.formf.ISPC(1, 1, 1) = 2;
+    j.formf.Species(2, 1).FFV = {};
+    j.formf.Species(2, 1).FFV[8] = 0.945f;
+    for (int k = 1; k <= pat.nref; ++k) j.work.refl.IHKL(std::size_t(k - 1), 0) = 2;
+    Clear_Structure_Caches(j);
+}
+
+TEST(ReflWidthsCwMagnetic, ShubnikovPhaseGivesBothPartsAndKeepsTheMagneticOne) {
+    Cw_Pattern pat(5, false, false, false);
+    Make_Shubnikov(pat);
+    Job_State& j = pat.job();
+    for (int k = 1; k <= pat.nref; ++k) {
+        Width_Result r;
+        REFL_WIDTHS_CW(j, k, 1, r);
+        const float ff = j.work.refl.FF(std::size_t(k - 1), 0);
+        const float mag = j.work.point.BK(std::size_t(j.dims.MaxPOINT - j.dims.MaxREFLX + k - 1), 0);
+        EXPECT_GT(mag, 0.0f);
+        // The nuclear part of one atom, (b exp(-B s^2))^2, beside the magnetic one.
+        EXPECT_GT(ff - mag, 0.0f);
+        EXPECT_LT(ff - mag, 0.945f * 0.945f * (1 + 1e-6f));
+    }
+    EXPECT_EQ(Pending_Message(j).find("STFAC"), std::string::npos) << Pending_Message(j);
+}
+
 TEST(ReflWidthsCwMagnetic, IntensityAndMagneticPartFromTheKernel) {
     for (int jbt : {1, -1}) {
         SCOPED_TRACE(jbt);
@@ -64,10 +101,11 @@ TEST(ReflWidthsCwMagnetic, IntensityAndMagneticPartFromTheKernel) {
 }
 
 TEST(ReflWidthsCwMagnetic, MomentDerivativesOfTheProfileFollowTheValue) {
-    for (int jbt : {1, -1}) {
+    for (int jbt : {1, -1, 10}) {
         SCOPED_TRACE(jbt);
         Cw_Pattern pat(5, false, false, false, 4);
-        Make_Magnetic(pat, jbt);
+        if (jbt == 10) Make_Shubnikov(pat);
+        else Make_Magnetic(pat, jbt);
         Job_State& j = pat.job();
         pat.job().patt.pattern[0].Wdt = 400.0f;
         const int first = int(pat.params.size()) + 1;
