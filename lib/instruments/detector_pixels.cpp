@@ -204,7 +204,9 @@ void TOF_Detector_Pixel(int direction, float det_gamma, float& lambda, float& nu
     const float r = z * float(t.Tof_Np_V) / t.Tof_Height;
     column = c;
     row = r;
-    if (std::fabs(c) <= float(hw) && std::fabs(r) <= float(hh)) {
+    // a pixel on the edge comes back on it up to rounding
+    const float slack = 1.0e-4f;
+    if (std::fabs(c) <= float(hw) + slack && std::fabs(r) <= float(hh) + slack) {
         tof = (std::sqrt(X * X + Y * Y + Z * Z) + t.Tof_L1) * lambda / t.Tof_Factor - t.Tof_T0;
     } else {
         ierr = -1;

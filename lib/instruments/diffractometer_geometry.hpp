@@ -206,8 +206,10 @@ struct Twin_Law_Type {
     std::array<Mat3f, Max_Twin_Domains> Twin_Matinv{};
     std::array<Vec3f, Max_Twin_Domains> Twin_Axis{};
     std::array<float, Max_Twin_Domains> Twin_Ang{};
-    // Set by the first `Write_Twin_Law`: Twin_Mat holds the final matrices.
+    // Set by the first `Write_Twin_Law` of types 2 and 3: Twin_Mat holds the
+    // final matrices and Twin_Mat_Input those read.
     bool Final = false;
+    std::array<Mat3f, Max_Twin_Domains> Twin_Mat_Input{};
 };
 
 // TWIN_nam, TWIN_typ, TWIN_rot, TWIN_uma, TWIN_mat, TWIN_end lines from the

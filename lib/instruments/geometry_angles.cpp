@@ -201,7 +201,8 @@ void Angles_From_HKL(const Vec3f& h, float& tth, float& omega, float& chi, float
         case 3:
             chi = -90.0f;
             phi = -Atan2d_sp(z[0], z[1]);
-            omega = theta + 90.0f - Atan2d_sp(z[2], rho);
+            // chi = -90 turns the vector into (-zz, rho, 0): omega' = atan2(rho, -zz)
+            omega = theta + 90.0f + Atan2d_sp(z[2], rho);
             break;
         case 4:
             chi = 90.0f;

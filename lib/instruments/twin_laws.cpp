@@ -96,7 +96,13 @@ void Read_Twin_Law(Twin_Law_Type& twin, bool& ok, std::istream* in,
                 return fail(" => Error reading the TWIN law file, item: TWIN_typ");
             if (v[0] < 1.0f || v[0] > 4.0f) return fail(" => Illegal TWIN_typ: It should be 1, 2, 3 or 4!");
             twin.Twin_Type = int(v[0]);
-            if (twin.Twin_Type == 4) count = 1;
+            // domain 1 of a rotation law is the unturned crystal, whatever came before
+            if (twin.Twin_Type == 4) {
+                count = 1;
+                twin.Twin_Mat[0] = twin.Twin_Matinv[0] = Identity();
+                twin.Twin_Axis[0] = {0, 0, 0};
+                twin.Twin_Ang[0] = 0.0f;
+            }
         } else if (key == "TWIN_rot" || key == "TWIN_uma" || key == "TWIN_mat") {
             const std::string item(key);
             if (count >= Max_Twin_Domains)
@@ -203,10 +209,11 @@ void Write_Twin_Law(Twin_Law_Type& twin, std::ostream& out, const Cell_Type* cel
         }
         return;
     }
-    // The input matrices of a law already completed are gone: list those it has.
+    // A completed law lists the matrices it was given, kept apart.
+    const auto& input = twin.Final ? twin.Twin_Mat_Input : twin.Twin_Mat;
     for (int i = 0; i < n; ++i) {
         out << " => Input matrix for domain Number: " << Fmt_I(i + 1, 3) << '\n';
-        for (int r = 0; r < 3; ++r) out << std::string(19, ' ') << Row_Text(twin.Twin_Mat[i], r) << '\n';
+        for (int r = 0; r < 3; ++r) out << std::string(19, ' ') << Row_Text(input[i], r) << '\n';
     }
     if (twin.Twin_Type < 1 || twin.Twin_Type > 3) return;
     if (twin.Twin_Type == 3 && !cell && !twin.Final) {
@@ -215,6 +222,7 @@ void Write_Twin_Law(Twin_Law_Type& twin, std::ostream& out, const Cell_Type* cel
     }
     out << " => Final direct and inverse matrices acting on (hkl): \n";
     if (!twin.Final) {
+        twin.Twin_Mat_Input = twin.Twin_Mat;
         if (twin.Twin_Type == 2) {
             const Mat3f p1 = Invert_Sp(twin.Twin_Mat[0]);
             for (int i = 0; i < n; ++i) twin.Twin_Mat[i] = MM(twin.Twin_Mat[i], p1);
