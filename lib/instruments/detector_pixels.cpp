@@ -234,7 +234,8 @@ bool Frame_Pixel_Vectors(const Detector_Layout_Type& d, float lambda, float gamm
             const std::size_t k = std::size_t(row) * std::size_t(d.Np_H) + std::size_t(col);
             const float h2 = X * X + Y * Y;
             const float h = std::sqrt(h2);
-            gammas[k] = gamma + Atan2d_sp(X, Y);
+            // flat and horizontally curved detectors: gamma depends on the column only
+            gammas[k] = row > 0 && d.Layout_Code != 1 ? gammas[std::size_t(col)] : gamma + Atan2d_sp(X, Y);
             nus[k] = Atan2d_sp(Z, h);
             const float il2 = il / std::sqrt(h2 + Z * Z);
             // beam (sin g cos nu, cos g cos nu, sin nu) with g = gamma + pixel gamma
