@@ -42,6 +42,13 @@ bool Set_TOF_Detector(const TOF_Detector_Type& tof) {
     return true;
 }
 
+bool Detector_Described(const Detector_Layout_Type& d) {
+    auto pos = [](float v) { return std::isfinite(v) && v > 0.0f; };
+    return d.Layout_Code >= 1 && d.Layout_Code <= 3 && d.Np_H > 0 && d.Np_V > 0 && pos(d.Det_Dist) &&
+           pos(d.Pix_Size_H) && pos(d.Pix_Size_V) && std::isfinite(d.Off_X) && std::isfinite(d.Off_Y) &&
+           std::isfinite(d.Off_Z);
+}
+
 bool Pixel_Position(const Detector_Layout_Type& d, float column, float row, float& x, float& z, float& X, float& Y,
                     float& Z) {
     const float c0 = 0.5f * float(d.Np_H - 1), r0 = 0.5f * float(d.Np_V - 1);
@@ -78,6 +85,11 @@ void Detector_Pixel_Angles(int direction, float det_gamma, float& gamma, float& 
     ierr = 0;
     const auto& d = SXTGeom.Detector_Layout;
     const float dd = d.Det_Dist;
+    // without a distance and pixel sizes every conversion would divide by zero
+    if (!Detector_Described(d) && d.Layout_Code >= 1 && d.Layout_Code <= 3) {
+        ierr = -2;
+        return;
+    }
     if (direction >= 0) {
         float X, Y, Z;
         if (!Pixel_Position(d, column, row, x, z, X, Y, Z)) return;
@@ -122,6 +134,10 @@ void Detector_Pixel_Angles(int direction, float det_gamma, float& gamma, float& 
 void Pixel_Angles_Curved_Central(int direction, float& gamma, float& nu, float& column, float& row, int& ierr) {
     Detector_Layout_Type d = SXTGeom.Detector_Layout;
     d.Layout_Code = 1;
+    if (!Detector_Described(d)) {
+        ierr = -2;
+        return;
+    }
     const float c0 = 0.5f * float(d.Np_H - 1), r0 = 0.5f * float(d.Np_V - 1);
     if (direction >= 0) {
         float x, z, X, Y, Z;
@@ -156,7 +172,8 @@ void Get_Pixel_Angles(int row, int column, int frame, const LTCX_Vintor_Instrm_D
         phi = pf(7, frame);
     }
     float x, z, X, Y, Z;
-    if (!Pixel_Position(SXTGeom.Detector_Layout, float(column), float(row), x, z, X, Y, Z)) {
+    if (!Detector_Described(SXTGeom.Detector_Layout) ||
+        !Pixel_Position(SXTGeom.Detector_Layout, float(column), float(row), x, z, X, Y, Z)) {
         z1 = {0, 0, 0};
         return;
     }
@@ -215,7 +232,7 @@ void TOF_Detector_Pixel(int direction, float det_gamma, float& lambda, float& nu
 
 bool Frame_Pixel_Vectors(const Detector_Layout_Type& d, float lambda, float gamma, float omega, float chi,
                          float phi, std::span<float> gammas, std::span<float> nus, std::span<float> z1) {
-    if (d.Layout_Code < 1 || d.Layout_Code > 3 || d.Np_H <= 0 || d.Np_V <= 0) return false;
+    if (!Detector_Described(d) || !(lambda > 0.0f)) return false;
     const std::size_t n = std::size_t(d.Np_H) * std::size_t(d.Np_V);
     if (gammas.size() < n || nus.size() < n || z1.size() < 3 * n) return false;
     // The diffracted beam of a pixel is the unit vector of its position

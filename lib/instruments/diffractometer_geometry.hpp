@@ -136,24 +136,28 @@ void Set_Detector_Geometry(std::optional<float> dist = {}, std::optional<float> 
 // path and the factor are positive.
 bool Set_TOF_Detector(const TOF_Detector_Type& tof);
 
+// A layout code 1-3 with positive counts, distance and pixel sizes.
+bool Detector_Described(const Detector_Layout_Type& d);
 // Laboratory position of pixel (column, row) for a layout; false for a code
 // other than 1, 2 or 3.
 bool Pixel_Position(const Detector_Layout_Type& d, float column, float row, float& x, float& z, float& X, float& Y,
                     float& Z);
 // direction >= 0: pixel to angles; < 0: angles to pixel, code -1 outside the
-// detector (the border excluded).
+// detector (the border excluded); -2 for a layout 1-3 not described (no
+// distance or pixel sizes), nothing written.
 void Detector_Pixel_Angles(int direction, float det_gamma, float& gamma, float& nu, float& x, float& z,
                            float& column, float& row, int& ierr);
-// Layout 1 formulas whatever the code; the code is written on failure only.
+// Layout 1 formulas whatever the code; the code is written on failure only
+// (-2 for a detector not described).
 void Pixel_Angles_Curved_Central(int direction, float& gamma, float& nu, float& column, float& row, int& ierr);
-// z1 of pixel (column, row) of a frame; a layout other than 1-3 gives zero.
+// z1 of pixel (column, row) of a frame; a detector not described gives zero.
 void Get_Pixel_Angles(int row, int column, int frame, const LTCX_Vintor_Instrm_Data::SXTAL_Numor& num, Vec3f& z1);
 // Code -2 until `Set_TOF_Detector`; -1 outside the detector or |dg| >= 90.
 void TOF_Detector_Pixel(int direction, float det_gamma, float& lambda, float& nu, float& gamma, float& x, float& z,
                         float& column, float& tof, float& row, int& ierr);
 // The detector view of a frame: gamma, nu and z1 of every pixel of the
 // layout, pixel k = row Np_H + column (spans of Np_H Np_V values; z1 three
-// values a pixel). False for a layout code other than 1-3 or short spans.
+// values a pixel). False for a detector not described or short spans.
 bool Frame_Pixel_Vectors(const Detector_Layout_Type& d, float lambda, float gamma, float omega, float chi,
                          float phi, std::span<float> gammas, std::span<float> nus, std::span<float> z1);
 
@@ -183,7 +187,8 @@ void Angles_Along_Rotation(const Vec3f& z, float mu, float start, float end, int
 void Angles_NB_From_Z1(float lambda, const Vec3f& z1, float& gamma, float& omega, float& nu, int& ierr);
 void Angles_NB_From_Z1_ChiPhi(float lambda, const Vec3f& z1, float chi, float phi, float& gamma, float& omega,
                               float& nu, int& ierr);
-// angles: gamma, omega, nu, theta (and zeros beyond).
+// angles: gamma, omega, nu, theta (and zeros beyond); code 5 when it holds
+// fewer than four.
 void Angles_NB_From_HKL(float lambda, const Mat3f& ub, const Vec3f& h, int& branch, std::span<float> angles,
                         int& ierr, const Vec3f* offsets = nullptr, std::optional<int> vertical = {});
 void Angles_NB_Eulerian(float lambda, const Vec3f& z1, float nu, float& chi, float& phi, float& gamma,

@@ -189,8 +189,7 @@ void Angles_Along_Rotation(const Vec3f& z, float mu, float start, float end, int
         const float t = start + float(i) * step;
         const Mat3f m = MM(LTCX_Crystal_Metrics::Rot_Matrix(a, t), m0);
         float om = 0, ch = 0, ph = 0;
-        LTCX_Distances_Angles::Init_Err_Geometry();
-        if (!LTCX_Distances_Angles::Get_OmegaChiPhi(m, om, ch, ph, "D") || LTCX_Distances_Angles::ERR_Geometry) {
+        if (!LTCX_Distances_Angles::Get_OmegaChiPhi(m, om, ch, ph, "D")) {
             LTCX_Error::Set_Error(ERR_SXTGeom, ERR_SXTGeom_Mess, LTCX_Distances_Angles::ERR_Geometry_Mess);
             ierr = -3;
             continue;

@@ -473,6 +473,27 @@ TEST(DetectorPixels, PixelToAnglesToPixelForEachLayout) {
     }
 }
 
+TEST(DetectorPixels, UndescribedDetectorIsAnError) {
+    SXTGeom.Detector_Layout = Detector_Layout_Type{};
+    SXTGeom.Detector_Layout.Layout_Code = 2;  // a code but no distance or pixels
+    float gamma = 1, nu = 2, x = 3, z = 4, col = 5, row = 6;
+    int ierr = 0;
+    Detector_Pixel_Angles(1, 10, gamma, nu, x, z, col, row, ierr);
+    EXPECT_EQ(ierr, -2);
+    EXPECT_EQ(gamma + nu + x + z + col + row, 21.0f);
+    Detector_Pixel_Angles(-1, 10, gamma, nu, x, z, col, row, ierr);
+    EXPECT_EQ(ierr, -2);
+    ierr = 0;
+    Pixel_Angles_Curved_Central(1, gamma, nu, col, row, ierr);
+    EXPECT_EQ(ierr, -2);
+    LTCX_Vintor_Instrm_Data::SXTAL_Numor num;
+    Vec3f z1{9, 9, 9};
+    Get_Pixel_Angles(1, 1, 1, num, z1);
+    EXPECT_EQ(z1, (Vec3f{0, 0, 0}));
+    std::vector<float> g(4), n(4), v(12);
+    EXPECT_FALSE(Frame_Pixel_Vectors(SXTGeom.Detector_Layout, 1, 0, 0, 0, 0, g, n, v));
+}
+
 TEST(DetectorPixels, CurvedCentralColumn) {
     Use_Detector(1, 0, 0, 0);
     float gamma = 10, nu = 0, col = 50, row = 30;
