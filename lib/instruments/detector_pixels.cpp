@@ -238,11 +238,7 @@ bool Frame_Pixel_Vectors(const Detector_Layout_Type& d, float lambda, float gamm
     // The diffracted beam of a pixel is the unit vector of its position
     // turned by the detector gamma about z; z1 = R^T (beam - y)/lambda with
     // R = Omega X Phi, one matrix for the frame.
-    Mat3f o, x, p;
-    Phi_Rotation_Matrix(omega, o);
-    Chi_Rotation_Matrix(chi, x);
-    Phi_Rotation_Matrix(phi, p);
-    const Mat3f r = MM(o, MM(x, p));
+    const Mat3f r = Goniometer(omega, chi, phi);
     const float cg = Cosd_sp(gamma), sg = Sind_sp(gamma), il = 1.0f / lambda;
     for (int row = 0; row < d.Np_V; ++row) {
         for (int col = 0; col < d.Np_H; ++col) {

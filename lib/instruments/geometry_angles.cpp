@@ -74,13 +74,13 @@ Mat3f Chi_Phi(float chi, float phi) {
     return MM(x, p);
 }
 
-Mat3f Goniometer(float omega, float chi, float phi) {
+}  // namespace
+
+Mat3f Detail::Goniometer(float omega, float chi, float phi) {
     Mat3f o;
     Phi_Rotation_Matrix(omega, o);
     return MM(o, Chi_Phi(chi, phi));
 }
-
-}  // namespace
 
 void Z3_From_Z1(const Vec3f& z1, float chi, float phi, Vec3f& z3) { z3 = MV(Chi_Phi(chi, phi), z1); }
 void Z1_From_Z3(const Vec3f& z3, float chi, float phi, Vec3f& z1) { z1 = MtV(Chi_Phi(chi, phi), z3); }

@@ -23,14 +23,6 @@ using LTCX_Math_General::Sind_sp;
 
 namespace {
 
-Mat3f Goniometer(float omega, float chi, float phi) {
-    Mat3f o, x, p;
-    Phi_Rotation_Matrix(omega, o);
-    Chi_Rotation_Matrix(chi, x);
-    Phi_Rotation_Matrix(phi, p);
-    return MM(o, MM(x, p));
-}
-
 // Crystal triad T1 of (z1, e_c) and laboratory triad T4 of (z4, e_L): code
 // -1 when h is zero or either triad is degenerate.
 int Psi_Triads(const Vec3f& h, const Vec3f& z1, const Vec3f& z4, const Mat3f& ub, Mat3f& t1, Mat3f& t4) {

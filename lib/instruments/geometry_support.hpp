@@ -35,4 +35,7 @@ inline float Dot(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + 
 inline float Norm(const V3& a) { return std::sqrt(Dot(a, a)); }
 inline M3 Identity() { return M3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
 
+// R = Omega(omega) X(chi) Phi(phi): z4 = R z1.
+M3 Goniometer(float omega, float chi, float phi);
+
 }  // namespace LTCX_Diffractometer_Geometry::Detail
