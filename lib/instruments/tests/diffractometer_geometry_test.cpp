@@ -695,6 +695,21 @@ TEST(PsiRotations, FixedAxisFlipsAnAxisPointingAway) {
     Angles_Fixed_Axis(1.0f, z1, ub, uvw, psi, chi, phi, gamma, omega, nu, ierr);
     EXPECT_EQ(uvw, (Vec3f{1, 0, 0}));  // h . [100] > 0
     EXPECT_NE(ierr, 9);
+    // the reflection diffracts at (gamma, nu) with the axis held in the horizontal plane
+    const Mat3f inv_t = LTCX_Math_3D::Invert_Sp(Transpose(ub));
+    for (const Vec3f& hh : {Vec3f{1, 1, 0}, Vec3f{2, -1, 1}, Vec3f{0, 1, 3}})
+        for (const Vec3f& axis : {Vec3f{0, 0, 1}, Vec3f{1, 0, 0}, Vec3f{1, 1, 1}}) {
+            const Vec3f z = Mul(ub, hh);
+            uvw = axis;
+            Angles_Fixed_Axis(1.0f, z, ub, uvw, psi, chi, phi, gamma, omega, nu, ierr);
+            ASSERT_EQ(ierr, 0);
+            Vec3f a, b, n4;
+            Z4_From_Z1(z, omega, chi, phi, a);
+            Z4_From_NB_Angles(1.0f, gamma, nu, b);
+            Expect_Vec(a, b, 2e-5);
+            Z4_From_Z1(Mul(inv_t, uvw), omega, chi, phi, n4);
+            EXPECT_NEAR(n4[2], 0, 1e-4);
+        }
     uvw = {0, 0, 0};
     Angles_Fixed_Axis(1.0f, z1, ub, uvw, psi, chi, phi, gamma, omega, nu, ierr);
     EXPECT_EQ(ierr, -1);
