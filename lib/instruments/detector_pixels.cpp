@@ -230,10 +230,30 @@ void TOF_Detector_Pixel(int direction, float det_gamma, float& lambda, float& nu
     }
 }
 
+namespace {
+
+// atan(t) in degrees for the elevations of a frame's pixels: the
+// single-precision series of Cephes (relative error near 2e-7, as the
+// library's atan) without branches or a library call, so that the loop over
+// a row vectorises.
+inline float Atand_Series(float t) {
+    const float a = std::fabs(t);
+    const bool big = a > 2.414213562f, mid = a > 0.414213562f;
+    const float x = big ? -1.0f / a : (mid ? (a - 1.0f) / (a + 1.0f) : a);
+    const float y0 = big ? 90.0f : (mid ? 45.0f : 0.0f);
+    const float z = x * x;
+    const float p =
+        (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * x + x;
+    const float r = y0 + p * 57.2957795131f;
+    return t < 0.0f ? -r : r;
+}
+
+}  // namespace
+
 bool Frame_Pixel_Vectors(const Detector_Layout_Type& d, float lambda, float gamma, float omega, float chi,
                          float phi, std::span<float> gammas, std::span<float> nus, std::span<float> z1) {
     if (!Detector_Described(d) || !(lambda > 0.0f)) return false;
-    const std::size_t n = std::size_t(d.Np_H) * std::size_t(d.Np_V);
+    const std::size_t nh = std::size_t(d.Np_H), n = nh * std::size_t(d.Np_V);
     if (gammas.size() < n || nus.size() < n || z1.size() < 3 * n) return false;
     // The diffracted beam of a pixel is the unit vector of its position
     // turned by the detector gamma about z; z1 = R^T (beam - y)/lambda with
@@ -241,22 +261,30 @@ bool Frame_Pixel_Vectors(const Detector_Layout_Type& d, float lambda, float gamm
     const Mat3f r = Goniometer(omega, chi, phi);
     const float cg = Cosd_sp(gamma), sg = Sind_sp(gamma), il = 1.0f / lambda;
     for (int row = 0; row < d.Np_V; ++row) {
-        for (int col = 0; col < d.Np_H; ++col) {
+        const std::size_t k0 = std::size_t(row) * nh;
+        float* g = gammas.data() + k0;
+        float* v = nus.data() + k0;
+        float* out = z1.data() + 3 * k0;
+        // positions first, into the row's z1; gamma of the flat and the
+        // horizontally curved detectors depends on the column only
+        for (std::size_t c = 0; c < nh; ++c) {
             float lx, lz, X, Y, Z;
-            Pixel_Position(d, float(col), float(row), lx, lz, X, Y, Z);
-            const std::size_t k = std::size_t(row) * std::size_t(d.Np_H) + std::size_t(col);
+            Pixel_Position(d, float(c), float(row), lx, lz, X, Y, Z);
+            out[3 * c] = X, out[3 * c + 1] = Y, out[3 * c + 2] = Z;
+            g[c] = row > 0 && d.Layout_Code != 1 ? gammas[c] : gamma + Atan2d_sp(X, Y);
+        }
+        for (std::size_t c = 0; c < nh; ++c) {
+            const float X = out[3 * c], Y = out[3 * c + 1], Z = out[3 * c + 2];
             const float h2 = X * X + Y * Y;
             const float h = std::sqrt(h2);
-            // flat and horizontally curved detectors: gamma depends on the column only
-            gammas[k] = row > 0 && d.Layout_Code != 1 ? gammas[std::size_t(col)] : gamma + Atan2d_sp(X, Y);
-            nus[k] = Atan2d_sp(Z, h);
+            const float e = Atand_Series(Z / h);
+            v[c] = Z == 0.0f ? 0.0f : e;
             const float il2 = il / std::sqrt(h2 + Z * Z);
             // beam (sin g cos nu, cos g cos nu, sin nu) with g = gamma + pixel gamma
             const float bx = (cg * X + sg * Y) * il2, by = (cg * Y - sg * X) * il2 - il, bz = Z * il2;
-            float* out = z1.data() + 3 * k;
-            out[0] = r[0][0] * bx + r[1][0] * by + r[2][0] * bz;
-            out[1] = r[0][1] * bx + r[1][1] * by + r[2][1] * bz;
-            out[2] = r[0][2] * bx + r[1][2] * by + r[2][2] * bz;
+            out[3 * c] = r[0][0] * bx + r[1][0] * by + r[2][0] * bz;
+            out[3 * c + 1] = r[0][1] * bx + r[1][1] * by + r[2][1] * bz;
+            out[3 * c + 2] = r[0][2] * bx + r[1][2] * by + r[2][2] * bz;
         }
     }
     return true;

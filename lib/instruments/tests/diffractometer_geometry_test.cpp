@@ -3,6 +3,7 @@
 // detector pixels, psi rotations, normal-beam and Laue settings, twin laws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -567,6 +568,21 @@ TEST(DetectorPixels, FrameAnglesFollowTheScanType) {
     const Vec3f e = expected(10, 20, 30, 40);
     Expect_Vec({v[3 * k], v[3 * k + 1], v[3 * k + 2]}, e, 2e-6);
     EXPECT_FALSE(Frame_Pixel_Vectors(d, 1.3f, 40, 30, 20, 10, g, nu, std::span<float>(v).first(5)));
+    // and its angles are those of every pixel, on each layout
+    for (int layout : {1, 2, 3}) {
+        Use_Detector(layout, 30, -40, 25);
+        ASSERT_TRUE(Frame_Pixel_Vectors(d, 1.3f, 40, 30, 20, 10, g, nu, v));
+        double worst = 0;
+        for (int row = 0; row < d.Np_V; ++row)
+            for (int col = 0; col < d.Np_H; ++col) {
+                float ga = 0, na = 0, x, z, c = float(col), r = float(row);
+                int ierr;
+                Detector_Pixel_Angles(0, 40, ga, na, x, z, c, r, ierr);
+                const std::size_t q = std::size_t(row) * d.Np_H + col;
+                worst = std::max({worst, std::fabs(double(ga) - g[q]), std::fabs(double(na) - nu[q])});
+            }
+        EXPECT_LT(worst, 2e-5) << layout;
+    }
 }
 
 TEST(DetectorPixels, TimeOfFlightDetectorNeedsItsDescription) {
