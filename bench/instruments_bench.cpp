@@ -16,6 +16,7 @@
 
 #include "math/fixed_format.hpp"
 
+#include "instruments/diffractometer_geometry.hpp"
 #include "instruments/vintor_instrm_data.hpp"
 
 namespace {
@@ -135,5 +136,22 @@ void BM_VR9_Frames(benchmark::State& state) {
 BENCHMARK(BM_VR9_Frames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The detector view of a frame: gamma, nu and the scattering vector z1 of
+// every pixel of a 1024 x 1024 flat detector, on one thread.
+void BM_DetectorPixels(benchmark::State& state) {
+    namespace G = LTCX_Diffractometer_Geometry;
+    G::Detector_Layout_Type d;
+    d.Det_Dist = 500, d.Pix_Size_H = d.Pix_Size_V = 0.4f, d.Np_H = d.Np_V = 1024, d.Layout_Code = 2;
+    d.Off_X = 1.5f, d.Off_Y = -2, d.Off_Z = 0.5f;
+    const std::size_t n = std::size_t(d.Np_H) * std::size_t(d.Np_V);
+    std::vector<float> gamma(n), nu(n), z1(3 * n);
+    for (auto _ : state) {
+        G::Frame_Pixel_Vectors(d, 1.2f, 45, 12, 30, -60, gamma, nu, z1);
+        benchmark::DoNotOptimize(z1.data());
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(n));
+}
+BENCHMARK(BM_DetectorPixels)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

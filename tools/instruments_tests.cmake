@@ -14,3 +14,7 @@ if(TARGET latticore_instruments_tests AND TEST gen_numor_vr9_big)
   set_tests_properties(instruments_vr9_big PROPERTIES FIXTURES_REQUIRED vr9_big
                        ENVIRONMENT "KORVEL_VR9_BIG=${CMAKE_BINARY_DIR}/vr9_big;${LATTICORE_TEST_ENVIRONMENT}")
 endif()
+
+# The gemmi and numpy references of the diffractometer geometry tests.
+latticore_add_python_test(gen_sxtal_geometry_cases_check
+                          "${CMAKE_CURRENT_LIST_DIR}/gen_sxtal_geometry_cases.py" ARGS --check)
