@@ -32,6 +32,11 @@ std::vector<Bond_Segment_Type> Find_Bond_Segments(const Viewer_State& s, const s
     else if (s.cell)
         reach = LTCX_Crystal_Metrics::Translation_Reach(s.crystal_cell, dmax);
     for (float& r : reach) r += 1.0e-4f;
+    // A reach no view needs (a cell of a few hundredths of an angstrom, a
+    // distance beyond reason) finds nothing rather than trying forever.
+    if (!std::isfinite(dmax) || double(2 * reach[0] + 1) * double(2 * reach[1] + 1) * double(2 * reach[2] + 1) >
+                                    Max_Bond_Translations)
+        return out;
     const bool same_kind = by_species ? first[0].symbol == second[0].symbol : first[0].label == second[0].label;
     out.reserve(first.size() * second.size());
     for (std::size_t i = 0; i < first.size(); ++i) {
@@ -84,6 +89,7 @@ bool Add_Bond_Rule(Viewer_State& s, std::string_view from, std::string_view to, 
     r.dmin = dmin, r.dmax = dmax, r.by_species = by_species, r.has_colour = colour.has_value();
     r.radius = radius, r.nodisplay = nodisplay;
     r.segments = Find_Bond_Segments(s, a, b, dmin, dmax, by_species, colour);
+    if (r.segments.empty()) return false;
     r.gl_list = s.kit->New_Model_List();
     if (by_species) s.conn_reach = std::max(s.conn_reach, dmax);
     s.bond_rules.push_back(std::move(r));
@@ -120,6 +126,8 @@ void Build_Bond_Rule_List(Viewer_State& s, Bond_Rule_Type& rule) {
                 float mn = std::min(e[c], e[c + 3]), mx = std::max(e[c], e[c + 3]);
                 lo[c] = std::max(r[2 * c], int(std::ceil(b[2 * c] - mn)) - 1);
                 hi[c] = std::min(r[2 * c + 1], int(std::floor(b[2 * c + 1] - mx)) + 1);
+                // A molecule is drawn once, not repeated over the box.
+                if (s.molecule_mode) lo[c] = std::max(lo[c], 0), hi[c] = std::min(hi[c], 0);
                 none = none || lo[c] > hi[c];
             }
             if (none) continue;

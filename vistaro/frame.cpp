@@ -86,10 +86,19 @@ void Set_Cell(Viewer_State& s, float a, float b, float c, float alpha, float bet
     Renew_Centre(s);
 }
 
-void Set_Box_Limits(Viewer_State& s, float xmin, float xmax, float ymin, float ymax, float zmin, float zmax) {
-    s.box = std::array<float, 6>{xmin, xmax, ymin, ymax, zmin, zmax};
+bool Set_Box_Limits(Viewer_State& s, float xmin, float xmax, float ymin, float ymax, float zmin, float zmax) {
+    // Every list walks the cells of the box: a box of more cells than a
+    // view can show, or with limits that are no numbers, is refused.
+    const std::array<float, 6> b{xmin, xmax, ymin, ymax, zmin, zmax};
+    const float span = s.molecule_mode ? Max_Molecule_Box : Max_Box_Cells;
+    for (int a = 0; a < 3; ++a)
+        if (!std::isfinite(b[2 * a]) || !std::isfinite(b[2 * a + 1]) || b[2 * a + 1] - b[2 * a] > span ||
+            std::abs(b[2 * a]) > Max_Molecule_Box || std::abs(b[2 * a + 1]) > Max_Molecule_Box)
+            return false;
+    s.box = b;
     s.box_changed = true;
     Renew_Centre(s);
+    return true;
 }
 
 void Reset_Box(Viewer_State& s) {
@@ -99,13 +108,20 @@ void Reset_Box(Viewer_State& s) {
 
 bool Set_Scene_Group(Viewer_State& s, std::string_view symbol, const std::vector<std::string>& texts, bool complete) {
     using namespace LTCX_Crystallographic_Symmetry;
-    if (!s.space_group) s.space_group.emplace();
+    // Built aside: a symbol or an operator list that is refused leaves the
+    // group the scene had (the atoms' orbits need one).
+    Space_Group_Type g;
     if (texts.empty())
-        Set_SpaceGroup(symbol, *s.space_group);
+        Set_SpaceGroup(symbol, g);
     else
-        Set_SpaceGroup(symbol, *s.space_group, texts, int(texts.size()), complete ? "FIX" : "GEN");
+        Set_SpaceGroup(symbol, g, texts, int(texts.size()), complete ? "FIX" : "GEN");
+    if (ERR_Symm || g.SymOp.empty()) {
+        if (!s.space_group) Set_SpaceGroup("P 1", s.space_group.emplace());
+        return false;
+    }
+    s.space_group = std::move(g);
     s.group_changed = true;
-    return !ERR_Symm;
+    return true;
 }
 
 void Reset_Scene_Group(Viewer_State& s) { Set_Scene_Group(s, "P 1"); }

@@ -66,6 +66,20 @@ void Free_Hull(Hull_State& h) {
     h.vertices = h.edges = h.faces = -1;
 }
 
+// One more step of a list walk; false (the hull given up) when the walks
+// have taken more steps than any consistent hull of these points needs.
+bool Give_Up(Hull_State& h) {
+    h.steps_left = -1;
+    h.hull_error = true;
+    h.hull_message = " Degenerate points: no convex hull";
+    return false;
+}
+
+bool Step(Hull_State& h) {
+    if (h.hull_error) return false;
+    return --h.steps_left >= 0 || Give_Up(h);
+}
+
 bool Collinear(const Hull_State& h, int a, int b, int c) {
     const auto& A = h.vertex_store[a].xyz;
     V3 n = Cross(Sub(h.vertex_store[b].xyz, A), Sub(h.vertex_store[c].xyz, A));
@@ -122,6 +136,7 @@ bool Double_Triangle(Hull_State& h) {
     auto& vs = h.vertex_store;
     int p = h.vertices;
     while (Collinear(h, p, vs[p].next, vs[vs[p].next].next)) {
+        if (!Step(h)) return false;
         p = vs[p].next;
         if (p == h.vertices) {
             h.hull_error = true;
@@ -137,6 +152,7 @@ bool Double_Triangle(Hull_State& h) {
     for (int e : h.face_store[front].edges) h.edge_store[e].faces = {back, front};
     int s = vs[r].next;
     while (std::abs(Hull_Signed_Volume(h, front, s)) <= 1.0e-5f) {
+        if (!Step(h)) return false;
         s = vs[s].next;
         if (s == p) {
             h.hull_error = true;
@@ -191,6 +207,7 @@ bool Add_Hull_Point(Hull_State& h, int p) {
     bool any = false;
     int f = h.faces;
     do {
+        if (!Step(h)) return false;
         if (Hull_Signed_Volume(h, f, p) < 0) h.face_store[f].visible = any = true;
         f = h.face_store[f].next;
     } while (f != h.faces);
@@ -200,8 +217,10 @@ bool Add_Hull_Point(Hull_State& h, int p) {
     }
     int e = h.edges;
     do {
+        if (!Step(h)) return false;
         int next = h.edge_store[e].next;
         auto& E = h.edge_store[e];
+        if (E.faces[0] < 0 || E.faces[1] < 0) return Give_Up(h);  // an edge left without its faces
         bool v0 = h.face_store[E.faces[0]].visible, v1 = h.face_store[E.faces[1]].visible;
         if (v0 && v1)
             E.remove = true;
@@ -216,6 +235,7 @@ void Delete_Hull_Face(Hull_State& h, int f) {
     if (h.edges >= 0) {
         int e = h.edges;
         do {
+            if (!Step(h)) return;
             for (int& g : h.edge_store[e].faces)
                 if (g == f) g = -1;
             e = h.edge_store[e].next;
@@ -227,9 +247,10 @@ void Delete_Hull_Face(Hull_State& h, int f) {
 void Clean_Hull_Edges(Hull_State& h) {
     int e = h.edges;
     do {
+        if (!Step(h)) return;
         auto& E = h.edge_store[e];
         if (E.new_face >= 0) {
-            if (h.face_store[E.faces[0]].visible)
+            if (E.faces[0] >= 0 && h.face_store[E.faces[0]].visible)
                 E.faces[0] = E.new_face;
             else
                 E.faces[1] = E.new_face;
@@ -237,10 +258,11 @@ void Clean_Hull_Edges(Hull_State& h) {
         }
         e = E.next;
     } while (e != h.edges);
-    while (h.edges >= 0 && h.edge_store[h.edges].remove) Unlink(h.edge_store, h.edges, h.edges);
+    while (h.edges >= 0 && h.edge_store[h.edges].remove && Step(h)) Unlink(h.edge_store, h.edges, h.edges);
     if (h.edges < 0) return;
     e = h.edge_store[h.edges].next;
     do {
+        if (!Step(h)) return;
         int next = h.edge_store[e].next;
         if (h.edge_store[e].remove) Unlink(h.edge_store, h.edges, e);
         e = next;
@@ -248,10 +270,11 @@ void Clean_Hull_Edges(Hull_State& h) {
 }
 
 void Clean_Hull_Faces(Hull_State& h) {
-    while (h.faces >= 0 && h.face_store[h.faces].visible) Delete_Hull_Face(h, h.faces);
-    if (h.faces < 0) return;
+    while (h.faces >= 0 && h.face_store[h.faces].visible && Step(h)) Delete_Hull_Face(h, h.faces);
+    if (h.faces < 0 || h.hull_error) return;
     int f = h.face_store[h.faces].next;
     do {
+        if (!Step(h)) return;
         int next = h.face_store[f].next;
         if (h.face_store[f].visible) Delete_Hull_Face(h, f);
         f = next;
@@ -260,19 +283,23 @@ void Clean_Hull_Faces(Hull_State& h) {
 
 void Clean_Hull_Vertices(Hull_State& h, int& next_vertex) {
     auto& vs = h.vertex_store;
+    if (h.edges < 0 || h.hull_error) return;
     int e = h.edges;
     do {
+        if (!Step(h)) return;
         for (int v : h.edge_store[e].ends) vs[v].on_hull = true, vs[v].new_edge = -1;
         e = h.edge_store[e].next;
     } while (e != h.edges);
     auto dead = [&](int v) { return vs[v].processed && !vs[v].on_hull; };
-    while (h.vertices >= 0 && dead(h.vertices)) {
+    while (h.vertices >= 0 && dead(h.vertices) && Step(h)) {
         int v = h.vertices;
         if (v == next_vertex) next_vertex = vs[v].next;
         Unlink(vs, h.vertices, v);
     }
+    if (h.vertices < 0) return;
     int v = vs[h.vertices].next;
     do {
+        if (!Step(h)) return;
         int next = vs[v].next;
         if (dead(v)) {
             if (v == next_vertex) next_vertex = next;
@@ -282,6 +309,7 @@ void Clean_Hull_Vertices(Hull_State& h, int& next_vertex) {
     } while (v != h.vertices);
     v = h.vertices;
     do {
+        if (!Step(h)) return;
         vs[v].new_edge = -1, vs[v].on_hull = false;
         v = vs[v].next;
     } while (v != h.vertices);
@@ -296,11 +324,13 @@ void Clean_Hull(Hull_State& h, int& next_vertex) {
 void Construct_Hull(Hull_State& h) {
     int v = h.vertices;
     do {
+        if (!Step(h)) return;
         int next = h.vertex_store[v].next;
         if (!h.vertex_store[v].processed) {
             h.vertex_store[v].processed = true;
             Add_Hull_Point(h, v);
             Clean_Hull(h, next);
+            if (h.hull_error || h.vertices < 0) return;
         }
         v = next;
     } while (v != h.vertices);
@@ -310,8 +340,13 @@ void chull3D(Hull_State& h, LTCX_UI::Kit& kit, int dimension, std::span<const fl
              const LTCX_UI::RGBA& face_colour, bool draw_edges, const std::array<float, 3>& edge_colour,
              float line_width) {
     Free_Hull(h);
+    // Generous for any hull of these points: each point added walks the
+    // faces and edges a few times.
+    const long n = long(points.size() / 3);
+    h.steps_left = 64 * n * n + 10000;
     if (!Read_Hull_Points(h, dimension, points) || !Double_Triangle(h)) return;
     Construct_Hull(h);
+    if (h.hull_error || h.faces < 0 || h.edges < 0) return;
     auto normal = [&](int f) {
         const auto& c = h.face_store[f].corners;
         const auto &c0 = h.vertex_store[c[0]].xyz, &c1 = h.vertex_store[c[1]].xyz, &c2 = h.vertex_store[c[2]].xyz;
@@ -320,6 +355,7 @@ void chull3D(Hull_State& h, LTCX_UI::Kit& kit, int dimension, std::span<const fl
     auto vec = [](const V3& v) { return LTCX_UI::Vec3d{v[0], v[1], v[2]}; };
     int f = h.faces;
     do {
+        if (!Step(h)) return;
         V3 n = normal(f);
         const auto& c = h.face_store[f].corners;
         kit.Model_Material({face_colour, {0, 0, 0, 1}, 0});
@@ -331,6 +367,7 @@ void chull3D(Hull_State& h, LTCX_UI::Kit& kit, int dimension, std::span<const fl
     std::vector<LTCX_UI::Vec3d> lines;
     int e = h.edges;
     do {
+        if (!Step(h)) return;
         const auto& E = h.edge_store[e];
         if (E.faces[0] >= 0 && E.faces[1] >= 0) {
             V3 a = Unit(normal(E.faces[0])), b = Unit(normal(E.faces[1]));

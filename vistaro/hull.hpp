@@ -45,6 +45,10 @@ struct Hull_State {
     int vertices = -1, edges = -1, faces = -1;  // list heads
     bool hull_error = false;
     std::string hull_message = "No error in chull3D";
+    // Steps of the list walks left: points that are nearly coplanar or
+    // repeated can leave the incremental method's lists inconsistent, and
+    // the hull is then given up rather than walked for ever.
+    long steps_left = 0;
 };
 
 // `points` holds `dimension` numbers per point (only 3 is accepted).

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <complex>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -123,26 +124,36 @@ struct Poly_Rule_Type {
     float edge_radius = 1;  // the POLY line's RADIUS, kept so that it is written back
 };
 
+using Moment_Coef = std::array<std::complex<float>, 3>;
+
 struct Moment_Term_Type {
     int k_index = 1, set_index = 1;
-    std::array<std::complex<float>, 3> coef{};
+    Moment_Coef coef{};
+    // The term's phase; once the atom is added, the phase that belongs to the
+    // position reduced into the cell (phase + k.(reduced - given)).
     float phase = 0;
     Colour colour;
+    // The coefficients at every orbit position (filled when the atom is added).
+    std::vector<Moment_Coef> orbit_coef;
 };
 
 struct Mag_Atom_Type {
     std::string label, symbol;
-    Vec3f xyz{};
+    Vec3f xyz{};  // reduced into [0, 1)
+    std::vector<Vec3f> orbit;
     std::vector<Moment_Term_Type> terms;
     float moment_scale = 1;
     bool group_sum = false;
     bool envelope = false;
-    Colour envelope_colour;
+    Colour envelope_colour{0.4f, 0.4f, 0, 0.5f};
     float envelope_width = 1;
     bool edges = false;
-    Colour edge_colour{0, 0, 0, 1};
+    Colour edge_colour{0, 0.4f, 0, 1};
     bool nodisplay = false;
     List_Id gl_list = 0;
+    // The envelope disc and outline of each orbit position (empty without
+    // envelope, resp. without edges).
+    std::vector<List_Id> disc_lists, outline_lists;
 };
 
 struct Mag_Symmetry {
@@ -218,7 +229,11 @@ void Vector_Angles(const Vec3<double>& v, double& r, double& phi, double& eps);
 // ---------------------------------------------------------------- frame (frame.cpp)
 
 void Set_Cell(Viewer_State& s, float a, float b, float c, float alpha, float beta, float gamma);
-void Set_Box_Limits(Viewer_State& s, float xmin, float xmax, float ymin, float ymax, float zmin, float zmax);
+// The largest box: its span in cells per axis (in angstrom for a molecule)
+// and the largest limit.
+inline constexpr float Max_Box_Cells = 50, Max_Molecule_Box = 10000;
+// False (the box unchanged) for a limit that is no number or a box beyond those.
+bool Set_Box_Limits(Viewer_State& s, float xmin, float xmax, float ymin, float ymax, float zmin, float zmax);
 void Reset_Box(Viewer_State& s);
 // From a symbol, or from operator texts: generators, or with `complete` the full list.
 bool Set_Scene_Group(Viewer_State& s, std::string_view symbol, const std::vector<std::string>& texts = {},
@@ -268,7 +283,10 @@ void Draw_Atoms(Viewer_State& s);
 std::vector<Bond_Segment_Type> Find_Bond_Segments(const Viewer_State& s, const std::vector<Gathered_Atom>& first,
                                                   const std::vector<Gathered_Atom>& second, float dmin, float dmax,
                                                   bool by_species, std::optional<Colour> colour);
-// BOND (by_species false, labels) or CONN (symbols); false when a name matches no atom.
+// BOND (by_species false, labels) or CONN (symbols); false when a name
+// matches no atom, or dmax is no number or asks for more than
+// Max_Bond_Translations translations of a pair.
+inline constexpr double Max_Bond_Translations = 1.0e6;
 bool Add_Bond_Rule(Viewer_State& s, std::string_view from, std::string_view to, float dmin, float dmax, float radius,
                    bool nodisplay, bool by_species, std::optional<Colour> colour = std::nullopt);
 void Build_Bond_Rule_List(Viewer_State& s, Bond_Rule_Type& rule);
@@ -298,5 +316,62 @@ void Build_Poly_Rule_List(Viewer_State& s, Poly_Rule_Type& rule);
 void Rebuild_Poly_Combined(Viewer_State& s);
 void Draw_Poly_Rules(Viewer_State& s);
 void Clear_Poly_Rules(Viewer_State& s);
+
+// ---------------------------------------------------------------- magnetic moments (magnetic.cpp)
+
+void Set_Mag_Symmetry(Viewer_State& s, char lattice, const std::vector<Vec3f>& k_vectors,
+                      const std::vector<std::string>& operators,
+                      const std::vector<std::vector<std::string>>& moment_parts);
+void Clear_Mag_Symmetry(Viewer_State& s);
+void Append_K_Vector(Viewer_State& s, const Vec3f& k);
+void Remove_K_Vector(Viewer_State& s, int n);
+void Replace_K_Vector(Viewer_State& s, int n, const Vec3f& k);
+
+struct Mag_Atom_Options {
+    float moment_scale = 1;
+    bool nodisplay = false, group_sum = false, envelope = false, edges = false;
+    std::optional<Colour> envelope_colour, edge_colour;
+    std::optional<float> envelope_width;
+};
+void Add_Mag_Atom(Viewer_State& s, std::string_view label, std::string_view symbol, const Vec3f& xyz,
+                  std::vector<Moment_Term_Type> terms, const Mag_Atom_Options& options);
+// The moment (crystal axes) of term t of atom a at orbit position o in the
+// cell of translation T.
+Vec3<double> Term_Moment(const Viewer_State& s, const Mag_Atom_Type& a, const Moment_Term_Type& t, int o,
+                         const Vec3<double>& T);
+// Point j (0 to 200) of the envelope of orbit position o, Cartesian.
+Vec3<double> Envelope_Point(const Viewer_State& s, const Mag_Atom_Type& a, int o, int j);
+void Build_Mag_Atom_Lists(Viewer_State& s, Mag_Atom_Type& atom);
+void Rebuild_Mag_Combined(Viewer_State& s);
+void Rebuild_All_Mag_Atoms(Viewer_State& s);
+void Draw_Mag_Atoms(Viewer_State& s);
+void Set_Mag_Atoms_Hidden(Viewer_State& s, bool hidden);
+void Remove_Mag_Atom(Viewer_State& s, int n);
+void Clear_Mag_Atoms(Viewer_State& s);
+// Empties the scene before a file is read: the box back to its default,
+// every item list with its model lists, the magnetic symmetry; the group P 1.
+void Clear_Scene(Viewer_State& s);
+
+// ---------------------------------------------------------------- scene files (scene_file.cpp, scene_writer.cpp)
+
+// Every stretch from a "(" to the next ")" replaced by blanks.
+std::string Strip_Parentheses(std::string_view text);
+// Reads a scene file into the scene (replacing it) and, when asked for, the
+// view orientation. False when the file cannot be opened: the scene is then
+// as it was.
+bool Read_Scene_File(Viewer_State& s, const std::string& name, Quaternion* view = nullptr, bool retry = false);
+// The same from a stream.
+void Read_Scene_Stream(Viewer_State& s, std::istream& in, Quaternion* view = nullptr);
+// Writes the scene; false with the message to show when it fails (an
+// existing file is then left as it was). `editing`: the file is open in the
+// program's editor.
+bool Write_Scene_File(const Viewer_State& s, const std::string& name, const Quaternion& view, std::string& message,
+                      bool editing = false);
+// The whole text Write_Scene_File writes.
+std::string Scene_File_Text(const Viewer_State& s, const Quaternion& view);
+void Write_Atom_Lines(const Viewer_State& s, std::string& out);
+void Write_Bond_Rules(const Viewer_State& s, std::string& out);
+void Write_Magnetic_Block(const Viewer_State& s, std::string& out);
+void Write_Poly_Lines(const Viewer_State& s, std::string& out);
 
 }  // namespace Vistaro

@@ -1,0 +1,274 @@
+// The KVW scene file: the reader's cases, the scenes the refinement program
+// writes, and saved scenes that read back as they were saved.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "ui/recording_kit.hpp"
+#include "vistaro/scene.hpp"
+
+using namespace Vistaro;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Scene_File : ::testing::Test {
+    LTCX_UI::Recording_Kit kit;
+    Viewer_State s{kit};
+    Quaternion view{1, 0, 0, 0};
+    void Read(const std::string& text) {
+        std::istringstream in(text);
+        Read_Scene_Stream(s, in, &view);
+    }
+};
+
+std::string Korvel_Scene(const char* name) {
+    const fs::path root = fs::path(KORVEL_TEST_DATA).parent_path().parent_path().parent_path();
+    return (root / "korvel" / "output" / "tests" / "data" / name).string();
+}
+
+TEST_F(Scene_File, AtomLinesWithUncertaintiesRadiusAndColour) {
+    Read("cell 5 5 5 90 90 90\n"
+         "atom fe1 fe 0.1 0.2 0.3\n"
+         "ATOM O1 O 0.2500(3) 0.1(2) 0 RADIUS 0.6 COLOR 1 0 0 1\n"
+         "! ATOM X1 C 0 0 0\n"
+         "ATOM Cu1 Cu 1.0 0.5 0.5 NODISPLAY\n");
+    ASSERT_EQ(s.atoms.size(), 3u);
+    EXPECT_EQ(s.atoms[0].symbol, "fe");
+    const auto& o = s.atoms[1];
+    EXPECT_EQ(o.label, Pad("O1", 10));
+    EXPECT_NEAR(o.xyz[0], 0.25f, 1e-6);
+    EXPECT_NEAR(o.xyz[1], 0.1f, 1e-6);
+    EXPECT_EQ(o.xyz[2], 0.0f);
+    EXPECT_EQ(o.radius, 0.6f);
+    EXPECT_EQ(o.colour, (Colour{1, 0, 0, 1}));
+    EXPECT_FALSE(o.default_colour);
+    // x = 1.0 is stored at 0.0; NODISPLAY hides the line's item only.
+    EXPECT_EQ(s.atoms[2].xyz[0], 0.0f);
+    EXPECT_TRUE(s.atoms[2].nodisplay);
+    EXPECT_FALSE(s.atoms[0].nodisplay);
+    // No BOX line: the default box.
+    EXPECT_EQ(*s.box, (std::array<float, 6>{-0.15f, 1.15f, -0.15f, 1.15f, -0.15f, 1.15f}));
+}
+
+TEST_F(Scene_File, KeywordsInsideWordsAndLinesTheyDoNotMake) {
+    Read("TITLE a cell with a group of atoms\n"
+         "MULTCELL 4 5 6 90 100 90 DISPLAY MULTIPLE\n"
+         "SVIEW 0 1 0\n"
+         "SPACEG P 21/c\n"
+         "GENR -x,-y,-z\n"
+         "ATOM Fe1 Fe 0.1 0.2 0.3\n"
+         "ATOM Fe2 Fe 0.3 0.3 0.3\n"
+         "BOND Fe1 Fe2 0 3\n"
+         "BOND Fe1 Fe2 3\n"
+         "CONN Fe Fe 0 1.5\n"
+         "CONN Fe Fe 0 2.4\n");
+    EXPECT_EQ(s.title, "a cell with a group of atoms");
+    ASSERT_TRUE(s.cell);
+    EXPECT_EQ(s.cell->b, 5.0f);
+    EXPECT_TRUE(s.cell->multiple);
+    EXPECT_EQ(Trim(s.space_group->HM_Symbol), "P 21/c");
+    EXPECT_EQ(s.atoms.size(), 2u);
+    EXPECT_EQ(s.bond_rules.size(), 3u);  // the BOND line with three numbers adds none
+    EXPECT_EQ(s.conn_reach, 2.4f);
+    // SVIEW turns z onto b.
+    const auto m = Quat_To_Matrix(view);
+    EXPECT_NEAR(m[8], 0, 1e-6);
+    EXPECT_NEAR(std::abs(m[9]), 1, 1e-6);
+    // A title alone makes nothing (no 10/90 cell, no group).
+    Read("TITLE CELL GROUP ATOM\n");
+    EXPECT_EQ(s.atoms.size(), 0u);
+    EXPECT_EQ(s.cell->b, 5.0f);  // the cell stays from the last scene
+    EXPECT_EQ(Trim(s.space_group->HM_Symbol), "P 1");
+    // A SPACEG line after GENR lines replaces the group.
+    Read("GENR -x,-y,-z\nSPACEG F m -3 m\n");
+    EXPECT_EQ(Trim(s.space_group->HM_Symbol), "F m -3 m");
+}
+
+TEST_F(Scene_File, MagneticBlockWithCentricLatticeAndPotassium) {
+    Read("CELL 5 5 5 90 90 90\n"
+         "{\n"
+         "LATTICE -P\n"
+         "K 0.5 0 0\n"
+         "KVECT 0 0.5 0\n"
+         "SYMM x,y,z\n"
+         "MSYM u,v,w,0.0\n"
+         "SYMM -x,y+1/2,-z\n"
+         "MSYM -u,v,-w,0.0\n"
+         "MATOM K1 K 0.1 0.2 0.3 SCALE 2 GROUP\n"
+         "SKP 1 1 1 0 0 0 0 0 0 COLOR 0 0 1 1\n"
+         "SKP 2 1 0 1 0 0 0 0 0.25\n"
+         "}\n"
+         "MAG_STRUCTURE\n"
+         "LATTICE I\n"
+         "SYMM x,y,z\n"
+         "MSYM u,v,w,0.0\n"
+         "MATOM Co Co 0 0 0\n"
+         "SKP 1 1 0 0 1 0 0 0 0\n"
+         "END_MAG_STRUCTURE\n");
+    ASSERT_TRUE(s.mag_symmetry);
+    EXPECT_EQ(s.mag_symmetry->lattice, 'P');
+    ASSERT_EQ(s.mag_symmetry->operators.size(), 4u);
+    EXPECT_EQ(s.mag_symmetry->k_vectors.size(), 2u);
+    ASSERT_EQ(s.mag_atoms.size(), 2u);
+    const auto& k = s.mag_atoms[0];
+    EXPECT_EQ(k.label, Pad("K1", 10));
+    EXPECT_EQ(k.symbol, "K ");
+    EXPECT_TRUE(k.group_sum);
+    EXPECT_EQ(k.moment_scale, 2.0f);
+    ASSERT_EQ(k.terms.size(), 2u);
+    EXPECT_EQ(k.terms[1].k_index, 2);
+    EXPECT_EQ(k.terms[0].colour, (Colour{0, 0, 1, 1}));
+    EXPECT_EQ(k.orbit.size(), 4u);
+    // The scale and the group flag last for one atom.
+    EXPECT_FALSE(s.mag_atoms[1].group_sum);
+    EXPECT_EQ(s.mag_atoms[1].moment_scale, 1.0f);
+    // No plain atom in the file: each magnetic atom is shown as one too.
+    EXPECT_EQ(s.atoms.size(), 2u);
+}
+
+TEST_F(Scene_File, SphericalTermsAndTheOperatorTable) {
+    Read("CELL 5 5 5 90 90 90\n"
+         "SPHERICAL\n"
+         "{\n"
+         "SHUB\n"
+         "1 x,y,z +1\n"
+         "2 -x,-y,z -1\n"
+         "MATOM Fe Fe 0 0 0\n"
+         "SKP 1 1 2 0 90 0 0 0 0\n"
+         "}\n");
+    ASSERT_TRUE(s.mag_symmetry);
+    ASSERT_EQ(s.mag_symmetry->operators.size(), 2u);
+    EXPECT_EQ(s.mag_symmetry->moment_parts[1][0], "u,v,-w,0.0");  // det(2z) t R = -(-u,-v,w)
+    ASSERT_EQ(s.mag_atoms.size(), 1u);
+    const auto& c = s.mag_atoms[0].terms[0].coef;
+    EXPECT_NEAR(c[0].real(), 2, 1e-5);
+    EXPECT_NEAR(c[1].real(), 0, 1e-5);
+    EXPECT_NEAR(c[2].real(), 0, 1e-5);
+    // Saved with components along the axes and no SPHERICAL line.
+    const std::string text = Scene_File_Text(s, view);
+    EXPECT_EQ(text.find("SPHERICAL"), std::string::npos);
+    EXPECT_NE(text.find("SKP   1  1    2.000    0.000    0.000"), std::string::npos) << text;
+}
+
+TEST_F(Scene_File, ScenesTheRefinementProgramWrites) {
+    ASSERT_TRUE(Read_Scene_File(s, Korvel_Scene("abc3.kvw"), &view));
+    EXPECT_EQ(Trim(s.space_group->HM_Symbol), "F m -3 m");
+    EXPECT_EQ(s.cell->a, 4.177f);
+    EXPECT_TRUE(s.cell->multiple);
+    ASSERT_EQ(s.atoms.size(), 2u);
+    EXPECT_EQ(s.atoms[0].colour, (Colour{1, 0, 0, 1}));
+    EXPECT_EQ(s.atoms[1].multiplicity, 4);
+    EXPECT_EQ(s.bond_rules.size(), 1u);
+    EXPECT_EQ(s.background_colour, (Colour{1, 1, 1, 1}));
+    ASSERT_TRUE(Read_Scene_File(s, Korvel_Scene("abc12.kvw"), &view));
+    EXPECT_EQ(Trim(s.space_group->HM_Symbol), "F d -3 m");
+    EXPECT_EQ(s.atoms[0].multiplicity, 8);
+    EXPECT_EQ(s.atoms[1].multiplicity, 32);
+    EXPECT_EQ(*s.box, (std::array<float, 6>{-0.5f, 1.5f, -0.5f, 1.5f, -0.5f, 1.5f}));
+    // A file that cannot be opened leaves the scene as it was.
+    EXPECT_FALSE(Read_Scene_File(s, "no_such_scene.kvw", &view));
+    EXPECT_EQ(Trim(s.space_group->HM_Symbol), "F d -3 m");
+    EXPECT_EQ(s.atoms.size(), 2u);
+}
+
+// Read, write, read: the second text is the first.
+std::string Round_Trip(Viewer_State& s, const std::string& text, Quaternion& view) {
+    std::istringstream in(text);
+    Read_Scene_Stream(s, in, &view);
+    const std::string first = Scene_File_Text(s, view);
+    std::istringstream again(first);
+    Read_Scene_Stream(s, again, &view);
+    const std::string second = Scene_File_Text(s, view);
+    EXPECT_EQ(first, second);
+    return first;
+}
+
+TEST_F(Scene_File, SavedScenesReadBackAsSaved) {
+    const std::string first = Round_Trip(s,
+                                         "TITLE rutile\n"
+                                         "CELL 4.5937 4.5937 2.9587 90 90 90 COLOR 0 0 1 1\n"
+                                         "SPACEG P 42/m n m\n"
+                                         "BOX -0.2 1.2 -0.2 1.2 -0.2 1.2\n"
+                                         "ROTAX 30 0 0 1\n"
+                                         "ATOM Ti1234567 Ti 0 0 0 RADIUS 0.8\n"
+                                         "ATOM O1 O 0.3048 0.3048 0 COLOR 1 0 0 1\n"
+                                         "BOND Ti1234567 O1 0 2.1 RADIUS 0.5 COLOR 0 1 0 1\n"
+                                         "POLY Ti1234567 COLOR 0.2 0.3 0.4 0.5 EDGECOL 1 1 0 RADIUS 0.3\n"
+                                         "ARROW_DISP\n"
+                                         "{\n"
+                                         "LATTICE P\n"
+                                         "K 0 0 0.5\n"
+                                         "SYMM x,y,z\n"
+                                         "MSYM u,v,w,0.0\n"
+                                         "MATOM Ti1234567 Ti 0 0 0 SCALE 1.5 GROUP ENVELOP ENVELOPCOL 0.1 0.2 0.3 0.4 "
+                                         "EDGE EDGECOL 0.5 0.5 0.5 RADIUS 3\n"
+                                         "SKP 1 1 1 0 0 0 1 0 0.125 COLOR 1 0 1 1\n"
+                                         "}\n",
+                                         view);
+    EXPECT_EQ(s.title, "rutile");
+    ASSERT_EQ(s.atoms.size(), 2u);
+    EXPECT_EQ(s.atoms[0].label, "Ti1234567 ");
+    EXPECT_EQ(s.atoms[1].orbit.size(), 4u);
+    ASSERT_EQ(s.bond_rules.size(), 1u);
+    EXPECT_TRUE(s.bond_rules[0].has_colour);
+    ASSERT_EQ(s.poly_rules.size(), 1u);
+    EXPECT_EQ(s.poly_rules[0].edge_radius, 0.3f);
+    EXPECT_TRUE(s.poly_rules[0].polyhedra.front().edges);
+    EXPECT_EQ(s.primitives.arrow_offset, 0.0f);
+    ASSERT_EQ(s.mag_atoms.size(), 1u);
+    EXPECT_TRUE(s.mag_atoms[0].edges);
+    EXPECT_EQ(s.mag_atoms[0].envelope_width, 3.0f);
+    EXPECT_EQ(s.mag_atoms[0].envelope_colour, (Colour{0.1f, 0.2f, 0.3f, 0.4f}));
+    EXPECT_NEAR(s.mag_atoms[0].terms[0].phase, 0.125f, 1e-6);
+    double angle;
+    Vec3<double> axis;
+    Quat_To_Axis(view, angle, axis);
+    EXPECT_NEAR(angle, 30, 1e-3);
+    EXPECT_NE(first.find("TITLE rutile\n"), std::string::npos);
+
+    // A molecule keeps its Cartesian coordinates through a save.
+    Round_Trip(s, "MOLECULE\nATOM C1 C 1.5 -2.25 12.5\nATOM C2 C 0 0 0\n", view);
+    EXPECT_TRUE(s.molecule_mode);
+    EXPECT_EQ(s.atoms[0].xyz, (Vec3f{1.5f, -2.25f, 12.5f}));
+    // Values wider than their fields stay apart from their neighbours.
+    Round_Trip(s, "MOLECULE\nATOM C1 C 1234.5 -123.25 -12.5 RADIUS 1500\n", view);
+    EXPECT_EQ(s.atoms[0].xyz, (Vec3f{1234.5f, -123.25f, -12.5f}));
+    EXPECT_EQ(s.atoms[0].radius, 1500.0f);
+    // The identity and a scene without a cell or magnetic atoms.
+    const std::string plain = Round_Trip(s, "GENR -x,-y,-z\nATOM C C 0.1 0.2 0.3\n", view);
+    EXPECT_NE(plain.find("ROTAX     0.000  0.00000  0.00000  0.00000\n"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("{\n}\n"), std::string::npos);
+}
+
+TEST_F(Scene_File, FailedSavesLeaveTheFileAsItWas) {
+    const fs::path dir = fs::temp_directory_path() / ("vistaro_scene_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string name = (dir / "old.kvw").string();
+    std::ofstream(name) << "ATOM X X 0 0 0\n";
+    Read("ATOM C C 0.1 0.2 0.3\n");
+    std::string message;
+    EXPECT_FALSE(Write_Scene_File(s, name, view, message, true));
+    EXPECT_EQ(message, " The file is being edited! Please close the file before saving!");
+    const std::string missing = (dir / "no_folder" / "x.kvw").string();
+    EXPECT_FALSE(Write_Scene_File(s, missing, view, message));
+    EXPECT_EQ(message, " Error opening the file " + missing);
+    std::ifstream in(name);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), "ATOM X X 0 0 0\n");
+    ASSERT_TRUE(Write_Scene_File(s, name, view, message));
+    LTCX_UI::Recording_Kit other;
+    Viewer_State t{other};
+    ASSERT_TRUE(Read_Scene_File(t, name));
+    EXPECT_EQ(t.atoms.size(), 1u);
+    fs::remove_all(dir);
+}
+
+}  // namespace
