@@ -29,11 +29,19 @@ std::string Line(const char* fmt, auto... v) {
     return std::string(buf) + "\n";
 }
 
-TEST(Single_Crystal_Run, RefinesCctbxIntensitiesFromADisplacedModel) {
-    std::ifstream ref(std::string(KORVEL_SOURCE_ROOT) + "/korvel/single_crystal/tests/data/intint_refinement.txt");
+struct Sx_Fixture {
     std::vector<Atom> atoms;
-    std::string records, species = "! Additional scattering factors for Pattern#  1\n";
     int nobs = 0;
+};
+
+// Writes sx.int and sx.kvc of the cctbx crystal, started from displaced
+// positions; `final_files` sets Prf and Kvc (the control file written back).
+Sx_Fixture Write_Sx_Job(bool prf) {
+    Sx_Fixture fx;
+    auto& atoms = fx.atoms;
+    int& nobs = fx.nobs;
+    std::ifstream ref(std::string(KORVEL_SOURCE_ROOT) + "/korvel/single_crystal/tests/data/intint_refinement.txt");
+    std::string records, species = "! Additional scattering factors for Pattern#  1\n";
     for (std::string l; std::getline(ref, l);) {
         std::istringstream s(l);
         std::string key;
@@ -62,15 +70,14 @@ TEST(Single_Crystal_Run, RefinesCctbxIntensitiesFromADisplacedModel) {
             ++nobs;
         }
     }
-    ASSERT_EQ(atoms.size(), 12u);
-    Testing::Temp_Folder dir{"sx_run"};
     std::ofstream("sx.int") << "cctbx F2 of a P 1 21/c 1 crystal\n(3i4,2f14.4,i4,3f8.4)\n!  Lambda  Itypdata  iPow\n  0.7107  0  0\n"
                             << records;
     std::string t = "COMM single-crystal refinement of cctbx intensities\n"
                     "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n"
                     "   0   7   1   0   0   4   0   0   0   0   0   0   0   0   1   0   0   0   0\n"
                     "!\n!Ipr Ppl Ioc Mat Kvc Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana\n"
-                    "   0   0   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n"
+                    "   0   0   1   0" + std::string(prf ? "   1" : "   0") + "   0   0   0   0" + std::string(prf ? "   1" : "   0") +
+                    "   0   0   0   0   0   0   0\n"
                     "!\n!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0\n"
                     " 30  0.01  1.00  1.00  1.00  1.00      2.0000   0.020000    90.0000   0.000   0.000\n"
                     + species +
@@ -110,6 +117,15 @@ TEST(Single_Crystal_Run, RefinesCctbxIntensitiesFromADisplacedModel) {
          "   0.00000    0.00000    0.00000    0.00000    0.00000\n"
          "      0.00       0.00       0.00       0.00       0.00\n";
     std::ofstream("sx.kvc") << t;
+    return fx;
+}
+
+TEST(Single_Crystal_Run, RefinesCctbxIntensitiesFromADisplacedModel) {
+    Testing::Temp_Folder dir{"sx_run"};
+    const Sx_Fixture fx = Write_Sx_Job(false);
+    const auto& atoms = fx.atoms;
+    const int nobs = fx.nobs;
+    ASSERT_EQ(atoms.size(), 12u);
 
     auto job = std::make_unique<Job_State>();
     auto* hooks = Testing::Record_Messages(*job);
@@ -134,6 +150,67 @@ TEST(Single_Crystal_Run, RefinesCctbxIntensitiesFromADisplacedModel) {
             EXPECT_NEAR(job->atoms.value[i], want[q - 1], 3 * sd + 1e-6) << atoms[j].label << " " << q;
         }
     }
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+std::string Slurp(const std::string& name) {
+    std::ifstream f(name);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST(Single_Crystal_Run, FinalOutputWritesListingsSortedListAndBadReflections) {
+    Testing::Temp_Folder dir{"sx_final"};
+    const Sx_Fixture fx = Write_Sx_Job(true);
+    const std::string kvc_before = Slurp("sx.kvc");
+    auto job = std::make_unique<Job_State>();
+    auto* hooks = Testing::Record_Messages(*job);
+    job->shell.CODEFIL[0] = job->shell.CODEFIL[1] = "sx";
+    EXPECT_EQ(RUN_JOB(*job, 0), Run_Status::finished);
+    std::string said;
+    for (const auto& l : hooks->lines) said += l + "\n";
+    ASSERT_EQ(job->run.stop_text, "") << said;
+    for (const auto& p : job->run.pending) EXPECT_NE(p, "INTINT_LISTINGS");
+
+    // The listing: one table line per reflection under the heading.
+    const std::string out = Slurp("sx.out");
+    const std::size_t head = out.find(" => F2cal= scale*Corr*F2\n   h   k   l ivk   cod      F2obs");
+    ASSERT_NE(head, std::string::npos);
+    // The sorted list: every counted reflection, by ascending sin(theta)/lambda.
+    std::ifstream prf("sx.prf");
+    std::string l;
+    std::getline(prf, l);
+    EXPECT_EQ(l, " single-crystal refinement of cctbx intensities");
+    std::getline(prf, l);
+    EXPECT_EQ(l.substr(0, 13), " Sinthet/lamb");
+    int lines = 0;
+    double last = -1.0;
+    while (std::getline(prf, l)) {
+        const double s = std::stod(l.substr(0, 12));
+        EXPECT_GE(s, last) << l;
+        last = s;
+        ++lines;
+    }
+    EXPECT_EQ(lines, job->int_data.At(1, 1).Nobs);
+    EXPECT_GT(lines, fx.nobs / 2);
+    // The bad reflections: above 0.6 of the largest |delta/sigma|.
+    std::ifstream bad("sx_bad_refl.hkl");
+    std::vector<std::string> b;
+    while (std::getline(bad, l)) b.push_back(l);
+    ASSERT_GE(b.size(), 7u);
+    EXPECT_EQ(b[0], "  LIST OF REFLECTIONS WITH DELTA/SIGMA > 0.60*max(DELTA/SIGMA)");
+    EXPECT_EQ(b[2], "  => KVC-file:sx.kvc");
+    const double limit = 0.6 * job->int_data.MAX_DELTA_SIGMA;
+    for (std::size_t i = 6; i < b.size(); ++i) EXPECT_GT(std::abs(std::stod(b[i].substr(48, 14))), limit) << b[i];
+    // The control file is written back with the refined values, the old one kept.
+    EXPECT_NE(Slurp("sx.kvc"), kvc_before);
+    EXPECT_EQ(Slurp("sx.kvc.old"), kvc_before);
 }
 
 }  // namespace
