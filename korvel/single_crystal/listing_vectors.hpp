@@ -16,12 +16,14 @@ struct Magnetic_Vectors {
     std::array<float, 6> Ms{}, MiV{};
 };
 
-// With t = sin(theta)/lambda, Hs = position t, v = GR Hs, M' = Ms / (a, b, c)
-// and p = M'.Hs: MiV = (M' - p v) (a, b, c).
+// With s = sin(theta)/lambda the unit scattering vector is Hs = position /
+// (2 s); v = GR Hs (its direct-cell components), M' = Ms / (a, b, c) and
+// p = M'.Hs: MiV = (M' - p v) (a, b, c), Ms less its part along H.
 inline Magnetic_Vectors Interaction_Vector(const std::array<std::complex<float>, 3>& ms,
-                                           const std::array<float, 3>& position, float t,
+                                           const std::array<float, 3>& position, float s,
                                            const LTCX_Crystal_Metrics::Cell_Type& cell) {
     Magnetic_Vectors m;
+    const float t = s > 0.0f ? 0.5f / s : 0.0f;
     std::array<float, 3> hs{}, v{};
     for (int i = 0; i < 3; ++i) hs[std::size_t(i)] = position[std::size_t(i)] * t;
     for (int i = 0; i < 3; ++i)

@@ -12,6 +12,7 @@
 #include "crystal/reflections.hpp"
 #include "single_crystal/int_file_writer.hpp"
 #include "single_crystal/intint.hpp"
+#include "single_crystal/listing_vectors.hpp"
 #include "single_crystal/mem_files.hpp"
 #include "single_crystal/merge.hpp"
 #include "single_crystal/single_crystal.hpp"
@@ -256,6 +257,169 @@ TEST_F(Sx_Files, SimulatedIntensitiesReadBackAsWritten) {
         EXPECT_FLOAT_EQ(R.SIGM(row, 0), 0.1f);
         EXPECT_EQ(R.ICOD(row, 0), 1);
     }
+}
+
+
+TEST_F(Sx_Files, BadReflectionsOfBothPhasesAndSortedLists) {
+    job.kvc.Nph = 2;
+    job.patt.pattern[0].Prf = 1;
+    job.patt.pattern[0].Fou = 0;
+    Set_Phase(1, "P 1", 5.0f);
+    Set_Phase(2, "P 1", 6.0f);
+    job.phase.phase[0].Name = "first";
+    job.phase.phase[1].Name = "second";
+    auto& R = job.work.refl;
+    // Phase 1 in slots 100, 99, 98; phase 2 in 97, 96.
+    struct R_ {
+        int slot, h;
+        float s, fobs, ds;
+    } refl[] = {{100, 1, 0.30f, 10.0f, 5.0f}, {99, 2, 0.10f, 20.0f, 1.0f}, {98, 3, 0.20f, 30.0f, -3.5f},
+                {97, 4, 0.25f, 40.0f, -4.0f}, {96, 5, 0.05f, 50.0f, 2.0f}};
+    std::vector<Intint_Listing_Row> rows[2];
+    for (const auto& r : refl) {
+        const std::size_t row = std::size_t(r.slot - 1);
+        const int phase = r.slot >= 98 ? 1 : 2;
+        R.IREFS(row, 0) = Pack_Int_Reflection(r.h, 0, 0, phase);
+        R.FOBS(row, 0) = r.fobs;
+        R.SIGM(row, 0) = 1.0f;
+        R.ICOD(row, 0) = 1;
+        R.CORR(row, 0) = 1.0f;
+        R.REFS(row, 3, 0) = r.s;
+        Intint_Listing_Row lr;
+        lr.d = r.slot;
+        lr.position = {float(r.h), 0, 0};
+        lr.F2cal = lr.group = r.fobs - r.ds;
+        lr.delta_sigma = r.ds;
+        lr.counted = true;
+        rows[phase - 1].push_back(lr);
+    }
+    job.int_data.At(1, 1).Nref = 3;
+    job.int_data.At(1, 2).Nref = 2;
+    job.int_data.MAX_DELTA_SIGMA = 5.0f;   // threshold 3
+    INTINT_LISTINGS(job, 1, 1, 1, rows[0]);
+    INTINT_LISTINGS(job, 1, 2, 1, rows[1]);
+    job.run.files.Close_All(true);
+    const std::string bad = Read_File("run1_bad_refl.hkl");
+    EXPECT_EQ(bad,
+              "  LIST OF REFLECTIONS WITH DELTA/SIGMA > 0.60*max(DELTA/SIGMA)\n"
+              "  ------------------------------------------------------------\n"
+              "  => KVC-file:run1.kvc\n"
+              "  => Pattern:  1  Phase:  1  first\n"
+              "  => F2cal= scale*Corr*F2\n"
+              "   h   k   l ivk   cod      F2obs         F2cal       Dif/sig   \n"
+              "   1   0   0   0     1      10.0000       5.0000        5.0000\n"
+              "   3   0   0   0     1      30.0000      33.5000       -3.5000\n"
+              "  => Pattern:  1  Phase:  2  second\n"
+              "  => F2cal= scale*Corr*F2\n"
+              "   h   k   l ivk   cod      F2obs         F2cal       Dif/sig   \n"
+              "   4   0   0   0     1      40.0000      44.0000       -4.0000\n");
+    // The sorted lists, run1.prf and run12.prf, by ascending sin(theta)/lambda.
+    const std::string p1 = Read_File("run1.prf"), p2 = Read_File("run12.prf");
+    const std::size_t a = p1.find("\n     0.10000"), b = p1.find("\n     0.20000"), c = p1.find("\n     0.30000");
+    EXPECT_TRUE(a != std::string::npos && a < b && b < c && c != std::string::npos) << p1;
+    EXPECT_NE(p1.find("     0.10000       20.00       19.00        1.00        1.00   2   0   0    0"), std::string::npos) << p1;
+    EXPECT_LT(p2.find("\n     0.05000"), p2.find("\n     0.25000"));
+}
+
+TEST(Listing_Vectors, InteractionVectorIsMsLessItsPartAlongH) {
+    LTCX_Crystal_Metrics::Cell_Type cell;
+    ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({5.2f, 7.1f, 8.3f}, {90.0f, 104.0f, 90.0f}, cell));
+    const std::array<float, 3> h{2.0f, -1.0f, 3.0f};
+    // s = |H|/2 from the reciprocal metric.
+    double h2 = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) h2 += h[std::size_t(i)] * cell.GR[std::size_t(i)][std::size_t(j)] * h[std::size_t(j)];
+    const float s = float(std::sqrt(h2) / 2);
+    const std::array<std::complex<float>, 3> ms{std::complex<float>(1.5f, 0.2f), {-0.7f, 0.4f}, {2.0f, -1.0f}};
+    const Magnetic_Vectors m = Interaction_Vector(ms, h, s, cell);
+    // Cartesian forms: a unit-vector component x_i is the direct-cell
+    // component x_i / L_i; H from its reciprocal components.
+    auto direct = [&](const std::array<double, 3>& u) {
+        std::array<double, 3> c{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) c[std::size_t(i)] += cell.Cr_Orth_cel[std::size_t(i)][std::size_t(j)] * u[std::size_t(j)] / cell.lengths[std::size_t(j)];
+        return c;
+    };
+    std::array<double, 3> hd{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) hd[std::size_t(i)] += cell.GR[std::size_t(i)][std::size_t(j)] * h[std::size_t(j)];
+    std::array<double, 3> hl{};   // H's direct-cell components times L, as unit-vector components
+    for (int i = 0; i < 3; ++i) hl[std::size_t(i)] = hd[std::size_t(i)] * cell.lengths[std::size_t(i)];
+    const auto hc = direct(hl);
+    for (int part = 0; part < 2; ++part) {
+        std::array<double, 3> mi{}, mo{};
+        for (int i = 0; i < 3; ++i) {
+            mi[std::size_t(i)] = m.MiV[std::size_t(2 * i + part)];
+            mo[std::size_t(i)] = m.Ms[std::size_t(2 * i + part)] - m.MiV[std::size_t(2 * i + part)];
+        }
+        const auto ci = direct(mi), co = direct(mo);
+        const double dot = ci[0] * hc[0] + ci[1] * hc[1] + ci[2] * hc[2];
+        const double ni = std::hypot(ci[0], ci[1], ci[2]), nh = std::hypot(hc[0], hc[1], hc[2]);
+        EXPECT_NEAR(dot / (ni * nh), 0.0, 1e-5);
+        // What was taken away lies along H.
+        const std::array<double, 3> x{co[1] * hc[2] - co[2] * hc[1], co[2] * hc[0] - co[0] * hc[2], co[0] * hc[1] - co[1] * hc[0]};
+        EXPECT_NEAR(std::hypot(x[0], x[1], x[2]) / (std::hypot(co[0], co[1], co[2]) * nh), 0.0, 1e-5);
+    }
+}
+
+TEST_F(Sx_Files, FourierMergeReplacesTheFileWithUniqueReflections) {
+    Set_Phase(1, "P 21/c", 6.0f);
+    job.patt.pattern[0].Job = 1;   // neutrons: Friedel's law
+    Write_File("run1.fou",
+               "!  a comment line\n"
+               "   1   2   3      5.000000     30.000000      4.000000      0.100000      0.250000         \n"
+               "  -1   2  -3      5.000000     30.000000      6.000000      0.100000      0.250000     Excl\n"
+               "   1  -2   3      5.000000     30.000000      5.000000      0.200000      0.250000         \n"
+               "   2   0   0      9.000000      0.000000      8.000000      0.500000      0.180000         \n");
+    std::string error;
+    ASSERT_TRUE(MERGE_FOURIER_REFLECTIONS(job, "run1.fou", 1, error)) << error;
+    EXPECT_EQ(Read_File("run1.fou"),
+              "   2   0   0    8.00000000    9.00000000      0.0000\n"
+              "   1   2   3    5.00000000    5.00000000     30.0000\n");   // (400 + 600 + 125) / 225
+    const std::string mrg = Read_File("run1.mrg");
+    EXPECT_NE(mrg.find(" => Number of reflections read               :      4"), std::string::npos) << mrg;
+    EXPECT_NE(mrg.find(" => Number of valid independent   reflections:      2"), std::string::npos);
+    EXPECT_NE(mrg.find(" => Number of equivalent          reflections:      3"), std::string::npos);
+    // A record that is not one: the file and line are named, the file stays.
+    Write_File("bad.fou", "   1   2   3      5.000000     xx\n");
+    EXPECT_FALSE(MERGE_FOURIER_REFLECTIONS(job, "bad.fou", 1, error));
+    EXPECT_NE(error.find("bad.fou line 1"), std::string::npos) << error;
+    EXPECT_EQ(Read_File("bad.fou"), "   1   2   3      5.000000     xx\n");
+}
+
+TEST_F(Sx_Files, MagneticMergeKeepsUnscaledReflectionsOutAndNamesInFull) {
+    const int k = 12;
+    Set_Phase(k, "P 1", 5.0f);
+    job.kvc.Title = "magnetic";
+    job.phase_params.value[Phase_Params::Index(k, 1, 1)] = 2.0f;
+    auto& R = job.work.refl;
+    // Slots of phase 12: the phases before it hold none.
+    struct M_ {
+        int h, cod;
+        float fobs, ff, s;
+    } refl[] = {{1, 1, 10.0f, 5.0f, 0.2f}, {-1, 1, 12.0f, 5.0f, 0.2f}, {1, 0, 99.0f, 5.0f, 0.2f}, {2, 1, 3.0f, 1.0f, 0.3f}};
+    for (int j = 0; j < 4; ++j) {
+        const std::size_t row = std::size_t(job.dims.MaxREFLX - 1 - j);
+        R.IREFS(row, 0) = Pack_Int_Reflection(refl[j].h, 0, 0, k);
+        R.ICOD(row, 0) = refl[j].cod;
+        R.FOBS(row, 0) = refl[j].fobs;
+        R.SIGM(row, 0) = 1.0f;
+        R.FF(row, 0) = refl[j].ff;
+        R.CORR(row, 0) = 1.0f;
+        R.REFS(row, 3, 0) = refl[j].s;
+    }
+    job.int_data.At(1, k).Nref = 4;
+    float rf = -1.0f;
+    MERGE_MAG_REFLECTIONS(job, 1, k, rf);
+    const std::string mrg = Read_File("run1_12_1.mrg");
+    EXPECT_NE(mrg.find(" => Number of reflections read               :      3"), std::string::npos) << mrg;
+    EXPECT_NE(mrg.find(" => Number of valid independent   reflections:      2"), std::string::npos) << mrg;
+    // <F> 11 against Icalc 10, 3 against 2: RF = 100 (1 + 1) / 14.
+    EXPECT_NEAR(rf, 100.0f * 2.0f / 14.0f, 1e-4f);
+    EXPECT_EQ(Read_File("run1_12_1_merged.int"),
+              "magnetic\n(3i4,2f13.4,i3,4f8.4)\n!  Lambda  Itypdata  iPow \n  0.0000       0       0\n"
+              "   1   0   0      11.0000       2.0000  1 10.0000  0.2000\n"
+              "   2   0   0       3.0000       1.0000  1  2.0000  0.3000\n");
 }
 
 }  // namespace
