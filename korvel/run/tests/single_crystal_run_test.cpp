@@ -213,5 +213,22 @@ TEST(Single_Crystal_Run, FinalOutputWritesListingsSortedListAndBadReflections) {
     EXPECT_EQ(Slurp("sx.kvc.old"), kvc_before);
 }
 
+
+TEST(Single_Crystal_Run, MissingIntensityFileStopsAndKeepsEarlierFiles) {
+    Testing::Temp_Folder dir{"sx_missing"};
+    Write_Sx_Job(true);
+    std::remove("sx.int");
+    for (const char* name : {"sx.prf", "sx_bad_refl.hkl", "sx.kvc.old"}) std::ofstream(name) << "earlier " << name << "\n";
+    const std::string kvc_before = Slurp("sx.kvc");
+    auto job = std::make_unique<Job_State>();
+    Testing::Record_Messages(*job);
+    job->shell.CODEFIL[0] = job->shell.CODEFIL[1] = "sx";
+    EXPECT_EQ(RUN_JOB(*job, 0), Run_Status::failed);
+    EXPECT_NE(job->run.stop_text.find("sx.int"), std::string::npos) << job->run.stop_text;
+    EXPECT_EQ(Slurp("sx.kvc"), kvc_before);
+    for (const char* name : {"sx.prf", "sx_bad_refl.hkl", "sx.kvc.old"})
+        EXPECT_EQ(Slurp(name), std::string("earlier ") + name + "\n");
+}
+
 }  // namespace
 }  // namespace Korvel
