@@ -310,8 +310,14 @@ void INTINT_LISTINGS(Job_State& job, int n, int k, int mode, const std::vector<I
             if (!sim && std::abs(ds) > threshold)
                 bad << h4 << cod << Fmt_F(fobs, 13, 4) << Fmt_F(lr.F2cal, 13, 4) << Fmt_F(ds, 14, 4) << '\n';
         }
-        if (flipping && afou == 6 && rmag_den > 0.0)
-            out << " =>    R_Mag-factor : " << Fmt_F(100.0 * rmag_num / rmag_den, 10, 3) << '\n';
+        if (flipping && afou == 6) {
+            const double rmag = rmag_den > 0.0 ? 100.0 * rmag_num / rmag_den : 0.0;
+            const std::string line = " =>    R_Mag-factor      = 100 x      Sum(||Fmag(obs)|-|Fmag(cal)||)/Sum(|Fmag(obs)|)    =" +
+                                     LTCX_Format::Fmt_G(rmag, 11, 4) + "\n";
+            job.run.files.Out(8) << line;
+            out << line;
+            WRITE_MESSAGE_VALUES(job, " =>    R_Mag-factor(%)   : ", 0, float(rmag), 2);
+        }
 
         // 6. The sorted list by sin(theta)/lambda.
         if (pf.Prf != 0) {

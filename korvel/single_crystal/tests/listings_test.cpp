@@ -422,5 +422,85 @@ TEST_F(Sx_Files, MagneticMergeKeepsUnscaledReflectionsOutAndNamesInFull) {
               "   2   0   0       3.0000       1.0000  1  2.0000  0.3000\n");
 }
 
+
+// The listing lines of a phase with a propagation vector (Fourier records of
+// Fou 4) and of a flipping-ratio phase with its list (Hkl 2) and the
+// maximum-entropy records (Fou 6), as the files receive them.
+TEST_F(Sx_Files, SatelliteAndFlippingListingsAsGoldenText) {
+    std::string all;
+    auto& R = job.work.refl;
+    for (int kind = 0; kind < 2; ++kind) {
+        Testing::Temp_Folder sub{"sx_golden"};
+        Job_State j2;
+        j2.shell.CODEFIL[0] = "run1";
+        j2.dims = job.dims;
+        ALLOCATE_WORK_ARRAYS(j2);
+        j2.run.hooks = std::make_unique<Recording_Hooks>();
+        OPEN_RUN_FILE(j2, 2, 0, 1);
+        auto& Q = j2.work.refl;
+        auto& c = j2.crystal.phase[0];
+        ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({5.0f, 5.0f, 5.0f}, {90, 90, 90}, c.Cell));
+        LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P 1", c.SpG);
+        j2.kvc.Nph = 1;
+        j2.kvc.Title = "golden";
+        Pattern_Entry& pf = j2.patt.pattern[0];
+        pf.Prf = 0;
+        Int_Phase_Data& d = j2.int_data.At(1, 1);
+        std::vector<Intint_Listing_Row> rows;
+        if (kind == 0) {
+            j2.phase.phase[0].Nvk = 1;
+            c.Kvec = {{0.5f, 0.0f, 0.0f}};
+            pf.Fou = 4;
+            OPEN_RUN_FILE(j2, 7, 1, 1);
+        } else {
+            d.Itypdata = 2;
+            pf.Fou = 6;
+            pf.Hkl = 2;
+            pf.Job = 1;
+            OPEN_RUN_FILE(j2, 7, 1, 1);
+        }
+        for (int i = 0; i < 2; ++i) {
+            const std::size_t row = std::size_t(j2.dims.MaxREFLX - 1 - i);
+            Q.IREFS(row, 0) = Pack_Int_Reflection(1, i, 0, 1);
+            Q.IHKL(row, 0) = kind == 0 ? i : 0;
+            Q.ICOD(row, 0) = 1;
+            Q.FOBS(row, 0) = kind == 0 ? 40.0f + 10.0f * i : 1.2f + 0.1f * i;
+            Q.SIGM(row, 0) = kind == 0 ? 2.0f : 0.02f;
+            Q.FF(row, 0) = kind == 0 ? 36.0f + 16.0f * i : 1.18f + 0.1f * i;
+            Q.CORR(row, 0) = 1.0f;
+            Q.REFS(row, 3, 0) = 0.1f * float(i + 1);
+            Q.FHASEN(row, 0) = 0.5f;
+            Q.ASFA(row, 0) = 1.5f;
+            Q.BSFA(row, 0) = -0.5f;
+            Q.ALFI(row, 0) = 1.25f;
+            Q.BETI(row, 0) = 0.05f;
+            Q.GAM(row, 0) = 0.75f;
+            Q.Mhv(0, row, 0) = {1.0f, 0.0f};
+            Q.Mhv(2, row, 0) = {0.0f, 2.0f};
+            Q.extraSXinfo(row, 0) = "info" + std::to_string(i);
+            Intint_Listing_Row lr;
+            lr.d = int(row) + 1;
+            lr.position = {1.0f + (kind == 0 && i == 1 ? 0.5f : 0.0f), float(i), 0.0f};
+            lr.F2cal = lr.group = Q.FF(row, 0);
+            lr.delta_sigma = (Q.FOBS(row, 0) - Q.FF(row, 0)) / Q.SIGM(row, 0);
+            lr.counted = true;
+            rows.push_back(lr);
+        }
+        d.Nref = 2;
+        j2.int_data.MAX_DELTA_SIGMA = 2.0f;
+        j2.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.0f;
+        INTINT_LISTINGS(j2, 1, 1, 1, rows);
+        j2.run.files.Close_All(true);
+        all += "=== listing\n" + Read_File("run1.out");
+        all += "=== fourier\n" + Read_File("run1.fou");
+        if (kind == 1) all += "=== list\n" + Read_File("run1.hkl") + "=== data set\n" + Read_File("run1_dys_01.mem");
+        all += "=== bad\n" + Read_File("run1_bad_refl.hkl");
+    }
+    (void)R;
+    const std::string golden = std::string(KORVEL_TEST_DATA) + "/sx_listings.txt";
+    if (std::getenv("KORVEL_WRITE_GOLDEN")) std::ofstream(golden) << all;
+    EXPECT_EQ(all, Read_File(golden));
+}
+
 }  // namespace
 }  // namespace Korvel
