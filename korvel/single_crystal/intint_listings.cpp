@@ -138,8 +138,9 @@ void INTINT_LISTINGS(Job_State& job, int n, int k, int mode, const std::vector<I
         }
         out << Table_Heading(d, fou);
         const bool flip_list = flipping && pf.Hkl == 2;
-        if (flip_list && !job.run.files.Is_Open(Flip_List)) {
-            OPEN_RUN_FILE(job, 8, n);
+        if (flip_list) {
+            // The final output may have opened it for the pattern already.
+            if (!job.run.files.Is_Open(Flip_List)) OPEN_RUN_FILE(job, 8, n);
             if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, false);
             job.run.files.Out(Flip_List)
                 << " => Flipping Ratios (I+/I-):\n"
