@@ -36,7 +36,7 @@ struct Sx_Fixture {
 
 // Writes sx.int and sx.kvc of the cctbx crystal, started from displaced
 // positions; `final_files` sets Prf and Kvc (the control file written back).
-Sx_Fixture Write_Sx_Job(bool prf) {
+Sx_Fixture Write_Sx_Job(bool prf, bool twin = false) {
     Sx_Fixture fx;
     auto& atoms = fx.atoms;
     int& nobs = fx.nobs;
@@ -66,8 +66,15 @@ Sx_Fixture Write_Sx_Job(bool prf) {
             int h, k, l2;
             double f2, sig, truth;
             s >> h >> k >> l2 >> f2 >> sig >> truth;
-            records += Line("%4d%4d%4d%14.4f%14.4f%4d", h, k, l2, f2, sig, 1);
-            ++nobs;
+            if (twin) {
+                // Two domains of fractions 0.7 and 0.3 (codes 1 and 2).
+                records += Line("%4d%4d%4d%14.4f%14.4f%4d", h, k, l2, 0.7 * f2, 0.7 * sig, 1);
+                records += Line("%4d%4d%4d%14.4f%14.4f%4d", h, k, l2, 0.3 * f2, 0.3 * sig, 2);
+                nobs += 2;
+            } else {
+                records += Line("%4d%4d%4d%14.4f%14.4f%4d", h, k, l2, f2, sig, 1);
+                ++nobs;
+            }
         }
     }
     std::ofstream("sx.int") << "cctbx F2 of a P 1 21/c 1 crystal\n(3i4,2f14.4,i4,3f8.4)\n!  Lambda  Itypdata  iPow\n  0.7107  0  0\n"
@@ -81,14 +88,15 @@ Sx_Fixture Write_Sx_Job(bool prf) {
                     "!\n!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0\n"
                     " 30  0.01  1.00  1.00  1.00  1.00      2.0000   0.020000    90.0000   0.000   0.000\n"
                     + species +
-                    "!\n      49    !Number of refined parameters\n"
+                    "!\n      " + std::string(twin ? "50" : "49") + "    !Number of refined parameters\n"
                     "!-------------------------------------------------------------------------------\n"
                     "!  Data for PHASE number:   1\n"
                     "!-------------------------------------------------------------------------------\n"
                     "Test crystal\n!\n!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n"
                     "  12   0   0 0.0 0.0 1.0   0   4   0   0   0          0.000   0   7   1\n"
                     "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
-                    "   0   0   0   0   0   0  1.0000  1.0000  0.0000  0.0000    0      0      0      0\n"
+                    "   0   0   0   0   0   0  1.0000  1.0000  0.0000  0.0000    0      0      0      " +
+                    std::string(twin ? "2" : "0") + "\n"
                     "P 1 21/c 1           <--Space group symbol\n"
                     "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n";
     int p = 0;
@@ -105,8 +113,10 @@ Sx_Fixture Write_Sx_Job(bool prf) {
     }
     t += "!-------> Profile Parameters for Pattern #  1\n"
          "!  Scale1     Scale2     Scale3     Scale4     Scale5     Scale6   N_scale\n"
-         "   1.20000    0.00000    0.00000    0.00000    0.00000    0.00000    1\n"
-         "    491.00       0.00       0.00       0.00       0.00       0.00\n"
+         + std::string(twin ? "   1.20000    0.50000    0.00000    0.00000    0.00000    0.00000\n"
+                              "    491.00     501.00       0.00       0.00       0.00       0.00\n"
+                            : "   1.20000    0.00000    0.00000    0.00000    0.00000    0.00000    1\n"
+                              "    491.00       0.00       0.00       0.00       0.00       0.00\n") +
          "!  Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model\n"
          "   0.00000    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000    0\n"
          "      0.00       0.00       0.00       0.00       0.00       0.00       0.00\n"
@@ -228,6 +238,38 @@ TEST(Single_Crystal_Run, MissingIntensityFileStopsAndKeepsEarlierFiles) {
     EXPECT_EQ(Slurp("sx.kvc"), kvc_before);
     for (const char* name : {"sx.prf", "sx_bad_refl.hkl", "sx.kvc.old"})
         EXPECT_EQ(Slurp(name), std::string("earlier ") + name + "\n");
+}
+
+
+TEST(Single_Crystal_Run, TwinnedJobRefinesTheDomainFraction) {
+    Testing::Temp_Folder dir{"sx_twin"};
+    const Sx_Fixture fx = Write_Sx_Job(true, true);
+    auto job = std::make_unique<Job_State>();
+    auto* hooks = Testing::Record_Messages(*job);
+    job->shell.CODEFIL[0] = job->shell.CODEFIL[1] = "sx";
+    EXPECT_EQ(RUN_JOB(*job, 0), Run_Status::finished);
+    std::string said;
+    for (const auto& l : hooks->lines) said += l + "\n";
+    ASSERT_EQ(job->run.stop_text, "") << said;
+    EXPECT_EQ(job->int_data.At(1, 1).Nref, fx.nobs);
+    auto value = [&](int q) { return job->phase_params.value[Phase_Params::Index(1, q, 1)]; };
+    auto sd = [&](int q) { return job->work.param.SVALX(std::size_t(job->phase_params.number[Phase_Params::Index(1, q, 1)])); };
+    EXPECT_NEAR(value(2), 0.7, 3 * std::sqrt(2.0) * sd(2) + 1e-4);
+    EXPECT_NEAR(value(1), 1.0, 3 * std::sqrt(2.0) * sd(1) + 1e-4);
+    // Both domains carry the same noisy observation, which the weights count
+    // twice: the true scatter is sqrt(2) times the sigma the cycles report.
+    const double wide = 3.0 * std::sqrt(2.0);
+    for (std::size_t j = 0; j < fx.atoms.size(); ++j) {
+        const double want[4] = {fx.atoms[j].x, fx.atoms[j].y, fx.atoms[j].z, fx.atoms[j].b};
+        for (int q = 1; q <= 4; ++q) {
+            const std::size_t i = Atom_Tables::Index(int(j) + 1, q);
+            EXPECT_NEAR(job->atoms.value[i], want[q - 1], wide * job->work.param.SVALX(std::size_t(job->atoms.number[i])) + 1e-6)
+                << fx.atoms[j].label << " " << q;
+        }
+    }
+    EXPECT_NE(Slurp("sx.prf").find(" Sinthet/lamb"), std::string::npos);
+    EXPECT_NE(Slurp("sx_bad_refl.hkl").find("  => KVC-file:sx.kvc"), std::string::npos);
+    EXPECT_NE(Slurp("sx.kvc"), Slurp("sx.kvc.old"));
 }
 
 }  // namespace
