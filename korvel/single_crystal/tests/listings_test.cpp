@@ -420,6 +420,22 @@ TEST_F(Sx_Files, MagneticMergeKeepsUnscaledReflectionsOutAndNamesInFull) {
               "magnetic\n(3i4,2f13.4,i3,4f8.4)\n!  Lambda  Itypdata  iPow \n  0.0000       0       0\n"
               "   1   0   0      11.0000       2.0000  1 10.0000  0.2000\n"
               "   2   0   0       3.0000       1.0000  1  2.0000  0.3000\n");
+    // The merged file reads back as written.
+    for (auto& v : R.FOBS.data) v = 0.0f;
+    job.shell.CODEFIL[1] = "run1_12_1_merged";
+    job.shell.INTEGRATED_DATA[1] = true;
+    job.shell.DATA_EXT[1] = ".int";
+    job.phase.In_Pattern(k, 1).Irf = 4;
+    job.int_data.At(1, k) = Int_Phase_Data{};
+    READ_INT_FILE(job, 1, k);
+    ASSERT_EQ(job.int_data.At(1, k).Nref, 2);
+    const std::size_t top = std::size_t(job.dims.MaxREFLX - 1);
+    EXPECT_EQ(Unpack_Int_Reflection(R.IREFS(top, 0)).h, 1);
+    EXPECT_FLOAT_EQ(R.FOBS(top, 0), 11.0f);
+    EXPECT_FLOAT_EQ(R.SIGM(top, 0), 2.0f);
+    EXPECT_FLOAT_EQ(R.FOBS(top - 1, 0), 3.0f);
+    EXPECT_FLOAT_EQ(R.SIGM(top - 1, 0), 1.0f);
+    EXPECT_EQ(R.ICOD(top - 1, 0), 1);
 }
 
 
