@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "run/run_job.hpp"
@@ -54,17 +55,24 @@ TEST(Single_Crystal_Run, RefinesCctbxIntensitiesFromADisplacedModel) {
 
 
 
-TEST(Single_Crystal_Run, FinalOutputWritesListingsSortedListAndBadReflections) {
-    Testing::Temp_Folder dir{"sx_final"};
-    const Sx_Fixture fx = Write_Sx_Job(true);
-    const std::string kvc_before = Slurp("sx.kvc");
+// The job sx through RUN_JOB with the whole final output; the messages
+// go to the test's output when the run stops.
+std::unique_ptr<Job_State> Run_Sx() {
     auto job = std::make_unique<Job_State>();
     auto* hooks = Testing::Record_Messages(*job);
     job->shell.CODEFIL[0] = job->shell.CODEFIL[1] = "sx";
     EXPECT_EQ(RUN_JOB(*job, 0), Run_Status::finished);
-    std::string said;
-    for (const auto& l : hooks->lines) said += l + "\n";
-    ASSERT_EQ(job->run.stop_text, "") << said;
+    if (!job->run.stop_text.empty())
+        for (const auto& l : hooks->lines) std::cout << l << '\n';
+    return job;
+}
+
+TEST(Single_Crystal_Run, FinalOutputWritesListingsSortedListAndBadReflections) {
+    Testing::Temp_Folder dir{"sx_final"};
+    const Sx_Fixture fx = Write_Sx_Job(true);
+    const std::string kvc_before = Slurp("sx.kvc");
+    const auto job = Run_Sx();
+    ASSERT_EQ(job->run.stop_text, "");
     for (const auto& p : job->run.pending) EXPECT_NE(p, "INTINT_LISTINGS");
 
     // The listing: one table line per reflection under the heading.
@@ -123,13 +131,8 @@ TEST(Single_Crystal_Run, MissingIntensityFileStopsAndKeepsEarlierFiles) {
 TEST(Single_Crystal_Run, TwinnedJobRefinesTheDomainFraction) {
     Testing::Temp_Folder dir{"sx_twin"};
     const Sx_Fixture fx = Write_Sx_Job(true, true);
-    auto job = std::make_unique<Job_State>();
-    auto* hooks = Testing::Record_Messages(*job);
-    job->shell.CODEFIL[0] = job->shell.CODEFIL[1] = "sx";
-    EXPECT_EQ(RUN_JOB(*job, 0), Run_Status::finished);
-    std::string said;
-    for (const auto& l : hooks->lines) said += l + "\n";
-    ASSERT_EQ(job->run.stop_text, "") << said;
+    const auto job = Run_Sx();
+    ASSERT_EQ(job->run.stop_text, "");
     EXPECT_EQ(job->int_data.At(1, 1).Nref, fx.nobs);
     auto value = [&](int q) { return job->phase_params.value[Phase_Params::Index(1, q, 1)]; };
     auto sd = [&](int q) { return job->work.param.SVALX(std::size_t(job->phase_params.number[Phase_Params::Index(1, q, 1)])); };
