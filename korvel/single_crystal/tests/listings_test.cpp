@@ -440,12 +440,13 @@ TEST_F(Sx_Files, MagneticMergeKeepsUnscaledReflectionsOutAndNamesInFull) {
 
 
 // The listing lines of a phase with a propagation vector (Fourier records of
-// Fou 4) and of a flipping-ratio phase with its list (Hkl 2) and the
-// maximum-entropy records (Fou 6), as the files receive them.
+// Fou 4), of a flipping-ratio phase with its list (Hkl 2) and the
+// maximum-entropy records (Fou 6), and of a powder group of three whose
+// middle member has code 0 (Fou 4, sorted list), as the files receive them.
 TEST_F(Sx_Files, SatelliteAndFlippingListingsAsGoldenText) {
     std::string all;
     auto& R = job.work.refl;
-    for (int kind = 0; kind < 2; ++kind) {
+    for (int kind = 0; kind < 3; ++kind) {
         Testing::Temp_Folder sub{"sx_golden"};
         Job_State j2;
         j2.shell.CODEFIL[0] = "run1";
@@ -468,6 +469,11 @@ TEST_F(Sx_Files, SatelliteAndFlippingListingsAsGoldenText) {
             c.Kvec = {{0.5f, 0.0f, 0.0f}};
             pf.Fou = 4;
             OPEN_RUN_FILE(j2, 7, 1, 1);
+        } else if (kind == 2) {
+            d.iPow = 2;
+            pf.Fou = 4;
+            pf.Prf = 1;
+            OPEN_RUN_FILE(j2, 7, 1, 1);
         } else {
             d.Itypdata = 2;
             pf.Fou = 6;
@@ -475,7 +481,9 @@ TEST_F(Sx_Files, SatelliteAndFlippingListingsAsGoldenText) {
             pf.Job = 1;
             OPEN_RUN_FILE(j2, 7, 1, 1);
         }
-        for (int i = 0; i < 2; ++i) {
+        const int count = kind == 2 ? 3 : 2;
+        float G = 0.0f;
+        for (int i = 0; i < count; ++i) {
             const std::size_t row = std::size_t(j2.dims.MaxREFLX - 1 - i);
             Q.IREFS(row, 0) = Pack_Int_Reflection(1, i, 0, 1);
             Q.IHKL(row, 0) = kind == 0 ? i : 0;
@@ -500,15 +508,29 @@ TEST_F(Sx_Files, SatelliteAndFlippingListingsAsGoldenText) {
             lr.F2cal = lr.group = Q.FF(row, 0);
             lr.delta_sigma = (Q.FOBS(row, 0) - Q.FF(row, 0)) / Q.SIGM(row, 0);
             lr.counted = true;
+            if (kind == 2) {
+                // Members carry a negative observed value; the third closes with the total.
+                Q.ICOD(row, 0) = i == 1 ? 0 : 1;
+                Q.MLT(row, 0) = 6;
+                Q.FOBS(row, 0) = i < 2 ? -1.0f : 100.0f;
+                Q.FF(row, 0) = 30.0f + 5.0f * float(i);
+                lr.F2cal = i == 1 ? 0.0f : Q.FF(row, 0);
+                G += lr.F2cal;
+                lr.member = i < 2;
+                lr.counted = i == 2;
+                lr.group = G;
+                lr.delta_sigma = i == 2 ? (100.0f - G) / 2.0f : 0.0f;
+            }
             rows.push_back(lr);
         }
-        d.Nref = 2;
+        d.Nref = count;
         j2.int_data.MAX_DELTA_SIGMA = 2.0f;
         j2.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.0f;
         INTINT_LISTINGS(j2, 1, 1, 1, rows);
         j2.run.files.Close_All(true);
         all += "=== listing\n" + Read_File("run1.out");
         all += "=== fourier\n" + Read_File("run1.fou");
+        if (kind == 2) all += "=== sorted\n" + Read_File("run1.prf");
         if (kind == 1) all += "=== list\n" + Read_File("run1.hkl") + "=== data set\n" + Read_File("run1_dys_01.mem");
         all += "=== bad\n" + Read_File("run1_bad_refl.hkl");
     }
