@@ -220,6 +220,26 @@ TEST_F(Sx_Files, MemPreferenceFileAsGoldenText) {
     job.phase.phase[2].Nat = 0;
     WRITE_MEM_PREF(job, 3, 1);
     EXPECT_EQ(Read_File("run1_dys_03.prf"), Read_File(std::string(KORVEL_TEST_DATA) + "/mem_preferences.prf"));
+    // A neutron phase with a negative scattering length (H, -0.374) is of
+    // type 1, and that length goes to the negative total of the data set.
+    job.phase.phase[2].Nat = 2;
+    job.phase.In_Pattern(3, 1).Irf = 4;
+    job.setup.phase[2].OccScale = 1.0f;
+    auto& sp = job.formf.pattern[0].species;
+    sp[0].Dfp = 0.6646f;   // C
+    sp[1].Dfp = -0.3739f;  // H
+    for (int i = 1; i <= 2; ++i) {
+        job.atoms.value[Atom_Tables::Index(i, 5)] = 1.0f / float(job.crystal.phase[2].SpG.Multiplicity);
+        job.formf.ispc[Formf_Tables::Ispc_Index(i, 1, 1)] = i;
+    }
+    WRITE_MEM_PREF(job, 3, 1);
+    std::istringstream f(Read_File("run1_dys_03.prf"));
+    std::vector<std::string> l;
+    for (std::string x; std::getline(f, x);) l.push_back(x);
+    ASSERT_EQ(l.size(), 75u);
+    EXPECT_EQ(l[14], " 1");
+    job.run.files.Close(WRITE_MEM_DATA(job, 3, 1));
+    EXPECT_NE(Read_File("run1_dys_03.mem").find("     0.665    -0.374     0.001\n"), std::string::npos);
 }
 
 // ---- The simulated intensity file and the bad reflections ------------------------
