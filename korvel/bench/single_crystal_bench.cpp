@@ -117,3 +117,42 @@ void BM_CalcIntint_Kernels(benchmark::State& state) {
 BENCHMARK(BM_CalcIntint_Kernels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The merge of equivalent reflections: 10,000 observations of F m -3 m
+// (indices up to 12, about 48 equivalents a group) under the group's
+// operators with Friedel's law.
+#include <random>
+
+#include "crystal/reflections.hpp"
+#include "single_crystal/merge.hpp"
+#include "symmetry/space_group_builder.hpp"
+
+namespace {
+
+void BM_Merge_Equivalents(benchmark::State& state) {
+    LTCX_Crystallographic_Symmetry::Space_Group_Type g;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("F m -3 m", g);
+    std::mt19937 rng(83);
+    std::uniform_int_distribution<int> idx(-12, 12);
+    std::uniform_real_distribution<double> u(0.2, 3.0);
+    std::vector<Korvel::Merge_Item> items;
+    while (items.size() < 10000) {
+        Korvel::Merge_Item it;
+        it.hkl = {idx(rng), idx(rng), idx(rng)};
+        const int h = it.hkl[0], k = it.hkl[1], l = it.hkl[2];
+        if ((h + k) % 2 != 0 || (h + l) % 2 != 0) continue;   // F centring
+        it.s = std::sqrt(double(h * h + k * k + l * l)) / (2 * 5.64);
+        it.sigma = u(rng);
+        it.F = 50.0 + it.sigma;
+        items.push_back(it);
+    }
+    for (auto _ : state) {
+        const Korvel::Merge_Result m = Korvel::Merge_Equivalents(items, [&](const auto& x, const auto& y) {
+            return LTCX_Reflections_Utilities::Hkl_Equivi({x.hkl[0], x.hkl[1], x.hkl[2]}, {y.hkl[0], y.hkl[1], y.hkl[2]}, g, true);
+        });
+        benchmark::DoNotOptimize(m.R_internal);
+    }
+}
+BENCHMARK(BM_Merge_Equivalents)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "output/listings.hpp"
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
+#include "single_crystal/mem_files.hpp"
 #include "setup/setup.hpp"
 #include "update/analysis.hpp"
 #include "state/free_numbers.hpp"

@@ -18,8 +18,6 @@ void WRITE_LCF_DISTANCES(Job_State& job, int) { Note_Pending(job, "WRITE_LCF_DIS
 void WRITE_OUTSIDE_PROGRAM_INPUTS(Job_State& job, int) { Note_Pending(job, "WRITE_OUTSIDE_PROGRAM_INPUTS"); }
 void WRITE_SAV_HEAD(Job_State& job, int) { Note_Pending(job, "WRITE_SAV_HEAD"); }
 void WRITE_SAV_END(Job_State& job, int) { Note_Pending(job, "WRITE_SAV_END"); }
-void WRITE_MEM_PREF(Job_State& job, int, int) { Note_Pending(job, "WRITE_MEM_PREF"); }
-void WRITE_MEM_DATA(Job_State& job, int, int) { Note_Pending(job, "WRITE_MEM_DATA"); }
 void WRITE_HKL_PHASE_HEAD(Job_State& job, int, int) { Note_Pending(job, "WRITE_HKL_PHASE_HEAD"); }
 void WRITE_HKL_REFLECTION(Job_State& job, int, int, int) { Note_Pending(job, "WRITE_HKL_REFLECTION"); }
 void WRITE_MIC_HEAD(Job_State& job, int, int) { Note_Pending(job, "WRITE_MIC_HEAD"); }

@@ -34,8 +34,6 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase);
 void WRITE_OUTSIDE_PROGRAM_INPUTS(Job_State& job, int pattern);
 void WRITE_SAV_HEAD(Job_State& job, int pattern);
 void WRITE_SAV_END(Job_State& job, int pattern);
-void WRITE_MEM_PREF(Job_State& job, int phase, int pattern);
-void WRITE_MEM_DATA(Job_State& job, int phase, int pattern);
 void WRITE_HKL_PHASE_HEAD(Job_State& job, int phase, int pattern);
 void WRITE_HKL_REFLECTION(Job_State& job, int phase, int pattern, int r);
 void WRITE_MIC_HEAD(Job_State& job, int phase, int pattern);

@@ -11,9 +11,6 @@ void FLIPR(Job_State& job, const Stfac_Args&, float&) {
 #pragma omp critical(korvel_sx_pending)
     Note_Pending(job, "FLIPR");
 }
-void INTINT_LISTINGS(Job_State& job, int, int, int, const std::vector<Intint_Listing_Row>&) {
-    Note_Pending(job, "INTINT_LISTINGS");
-}
 float FORMF_MODEL(Job_State& job, int, int, float, float, float& second) {
     Note_Pending(job, "FORMF_MODEL");
     return second = 0.0f;
