@@ -58,8 +58,8 @@ TEST(RunFrame, ASimulationRunsFromTheModelFileToThePowderPattern) {
     const std::string out = r.out.str();
     EXPECT_NE(out.find(" => Structure input file read in\n"), std::string::npos) << out;
     EXPECT_NE(out.find(" => Scattering factor data read in.\n"), std::string::npos) << out;
-    EXPECT_NE(out.find(" => Writing the calculated Powder Pattern file: clay_1.dat\n"
-                       " => STRATIV ended normally....\n => Total CPU-time: "),
+    EXPECT_NE(out.find(" => Writing the calculated Powder Pattern file: " + (r.dir / "clay_1.dat").string() +
+                       "\n => STRATIV ended normally....\n => Total CPU-time: "),
               std::string::npos)
         << out;
     EXPECT_NE(out.find(" => Press <Enter> to finish ..."), std::string::npos);
