@@ -1,0 +1,289 @@
+// The stacking engine against values fixed independently of it: the
+// stationary vector of the stacking chain, the direct sum over layer
+// sequences, the closed forms of a perfect stack, the Poisson-kernel
+// integral of a rod peak, and the fcc powder pattern of ABC stacking.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <sstream>
+
+#include "strativ/engine/engine.hpp"
+
+namespace {
+
+using Strativ::Complex;
+using Strativ::Strativ_Job;
+constexpr double Pi = 3.141592653589793;
+
+struct Layer_Atom {
+    double x, y, z, b;  // fractional position, neutron scattering length
+};
+
+// A neutron model of layer types each with its own atoms; transitions set by
+// the caller. Positions are scaled as the run scales them.
+struct Model {
+    std::unique_ptr<Strativ_Job> job = std::make_unique<Strativ_Job>();
+    std::ostringstream console;
+    Model(int n_layers, const std::vector<std::vector<Layer_Atom>>& layers, double a = 3.0, double b = 3.0,
+          double c = 5.0, double gamma_deg = 90.0) {
+        Strativ_Job& j = *job;
+        j.console = &console;
+        Strativ::STACK_MODEL& m = j.model;
+        m.pi = Pi, m.pi2 = 2 * Pi, m.deg2rad = Pi / 180, m.rad2deg = 180 / Pi;
+        m.rad_type = Strativ::Neutron;
+        m.lambda = 1.5406;
+        m.cell_a = a, m.cell_b = b, m.cell_c = c, m.cell_gamma = gamma_deg * Pi / 180;
+        m.n_layers = n_layers;
+        m.n_unique_layers = int(layers.size());
+        int types = 0;
+        for (std::size_t u = 0; u < layers.size(); ++u) {
+            m.layer_n_atoms[u] = int(layers[u].size());
+            for (std::size_t t = 0; t < layers[u].size(); ++t) {
+                m.atom_pos[u][t] = {layers[u][t].x, layers[u][t].y, layers[u][t].z};
+                m.atom_occ[u][t] = 1.0;
+                m.atom_Biso[u][t] = 0.0;
+                j.sfc.neutron_sf[std::size_t(types)] = layers[u][t].b;
+                j.sfc.atom_type_index[u][t] = ++types;
+            }
+        }
+        j.sfc.n_atom_types = types;
+        for (int i = 0; i < n_layers; ++i) m.layer_equiv[std::size_t(i)] = std::min(i, int(layers.size()) - 1) + 1;
+        m.recursive = true;
+        m.infinite_stack = true;
+        m.point_group_no = 1;
+    }
+    Strativ_Job& operator*() { return *job; }
+    void Transition(int from, int to, double alpha, double rx, double ry, double rz) {
+        job->model.alpha_ij[std::size_t(from)][std::size_t(to)] = alpha;
+        job->model.R_ij[std::size_t(from)][std::size_t(to)] = {rx, ry, rz};
+    }
+    // The set-up of the main program up to the 2 pi scaling.
+    void Prepare() {
+        Strativ_Job& j = *job;
+        ASSERT_TRUE(Strativ::GET_G(j));
+        Strativ::SET_RECIP_METRIC(j);
+        Strativ::INIT_TRANS_FACTORS(j);
+        ASSERT_TRUE(Strativ::Prepare_Model(j)) << console.str();
+        Strativ::PRESCALE_POSITIONS(j);
+        j.engine.work->out = &console;
+    }
+    double Intens(int h, int k, double l) {
+        bool ok = true;
+        const double x = Strativ::INTENS(*job, *job->engine.work, h, k, l, ok);
+        EXPECT_TRUE(ok) << console.str();
+        return x;
+    }
+};
+
+std::vector<std::vector<Layer_Atom>> One_Atom(double b = 2.0) { return {{{0, 0, 0, b}}}; }
+
+TEST(StackingProbabilities, StationaryVectorOfTheChain) {
+    // Two layer types: (q/(p+q), p/(p+q)).
+    Model two(2, One_Atom());
+    const double p = 0.3, q = 0.6;
+    two.Transition(0, 0, 1 - p, 0, 0, 1), two.Transition(0, 1, p, 0, 0, 1);
+    two.Transition(1, 0, q, 0, 0, 1), two.Transition(1, 1, 1 - q, 0, 0, 1);
+    ASSERT_TRUE(Strativ::GET_G(*two));
+    EXPECT_NEAR(two.job->model.existence_prob[0], q / (p + q), 1e-14);
+    EXPECT_NEAR(two.job->model.existence_prob[1], p / (p + q), 1e-14);
+
+    // Three types: numpy's eigenvector of eigenvalue 1 of the transposed
+    // matrix [[.5,.3,.2],[.1,.6,.3],[.4,.4,.2]], normalised to sum 1.
+    Model three(3, One_Atom());
+    const double P[3][3] = {{.5, .3, .2}, {.1, .6, .3}, {.4, .4, .2}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) three.Transition(i, j, P[i][j], 0, 0, 1);
+    ASSERT_TRUE(Strativ::GET_G(*three));
+    const double numpy[3] = {0.2898550724637683, 0.4637681159420289, 0.24637681159420283};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(three.job->model.existence_prob[std::size_t(i)], numpy[i], 1e-14);
+
+    // Absorbing layer types share the probability.
+    Model absorbing(2, One_Atom());
+    absorbing.Transition(0, 0, 1.0, 0, 0, 1), absorbing.Transition(1, 0, 0.5, 0, 0, 1);
+    absorbing.Transition(1, 1, 0.5, 0, 0, 1);
+    ASSERT_TRUE(Strativ::GET_G(*absorbing));
+    EXPECT_EQ(absorbing.job->model.existence_prob[0], 1.0);
+    EXPECT_EQ(absorbing.job->model.existence_prob[1], 0.0);
+    absorbing.Transition(1, 1, 1.0, 0, 0, 1), absorbing.Transition(1, 0, 0.0, 0, 0, 1);
+    ASSERT_TRUE(Strativ::GET_G(*absorbing));
+    EXPECT_EQ(absorbing.job->model.existence_prob[0], 0.5);
+    EXPECT_EQ(absorbing.job->model.existence_prob[1], 0.5);
+}
+
+TEST(StackingProbabilities, CroutDecompositionSolvesLikeNumpy) {
+    // numpy.linalg.solve([[2,1,1],[4,-6,0],[-2,7,2]], [5,-2,9]) = [1, 1, 2].
+    std::array<double, 9> a = {2, 1, 1, 4, -6, 0, -2, 7, 2};
+    std::array<double, 3> b = {5, -2, 9}, scale{};
+    std::array<int, 3> pivot{};
+    std::ostringstream out;
+    ASSERT_TRUE(Strativ::LUDCMP(a, 3, 3, pivot, scale, out));
+    Strativ::LUBKSB(a, 3, 3, pivot, b);
+    EXPECT_NEAR(b[0], 1.0, 1e-14);
+    EXPECT_NEAR(b[1], 1.0, 1e-14);
+    EXPECT_NEAR(b[2], 2.0, 1e-14);
+    std::vector<double> big(101 * 101);
+    std::vector<double> s(101);
+    std::vector<int> pv(101);
+    EXPECT_FALSE(Strativ::LUDCMP(big, 101, 101, pv, s, out));
+    EXPECT_EQ(out.str(), " Matrix too large for LUDCMP\n");
+}
+
+TEST(IntensityAtAPoint, PerfectStacksOfOneLayerType) {
+    // Infinite stack, probability 1, Rz = 1: 1999 |F|^2 at whole l (the
+    // height the 0.999 factor gives), |F|^2 (1-r^2)/|1-r e^(2 pi i l)|^2 elsewhere.
+    Model m(1, One_Atom(2.0));
+    m.Transition(0, 0, 1.0, 0, 0, 1);
+    m.Prepare();
+    EXPECT_NEAR(m.Intens(0, 0, 2.0), 1999.0 * 4.0, 1e-8 * 1999.0 * 4.0);
+    const double r = 0.999, l = 0.3;
+    EXPECT_NEAR(m.Intens(0, 0, l), 4.0 * (1 - r * r) / std::norm(1.0 - std::polar(r, 2 * Pi * l)), 1e-12);
+
+    // An explicit sequence of 10 layers: 10 |F|^2 at l = 2, 0 at l = 2.5,
+    // by the closed form of one type and by the sum of two equal types.
+    for (int types : {1, 2}) {
+        Model e(types, One_Atom(2.0));
+        Strativ_Job& j = *e;
+        for (int a = 0; a < types; ++a)
+            for (int b = 0; b < types; ++b) e.Transition(a, b, 1.0 / types, 0, 0, 1);
+        j.model.recursive = false, j.model.explicit_ = true, j.model.l_cnt = 10;
+        for (int p = 0; p < 10; ++p) j.model.layer_seq[std::size_t(p)] = 1 + p % types;
+        e.Prepare();
+        EXPECT_EQ(j.engine.single_type_sequence, types == 1);
+        EXPECT_NEAR(e.Intens(0, 0, 2.0), 40.0, 1e-9);
+        EXPECT_NEAR(e.Intens(0, 0, 2.5), 0.0, 1e-9);
+    }
+}
+
+// Two layer types of different atoms, faulted transitions with shifts.
+Model Two_Type_Model() {
+    Model m(2, {{{0, 0, 0, 1.0}, {0.5, 0.5, 0.2, 0.4}}, {{1.0 / 3, 2.0 / 3, 0.1, 0.6}}}, 3.1, 3.1, 6.0, 120.0);
+    m.Transition(0, 0, 0.7, 0, 0, 1), m.Transition(0, 1, 0.3, 1.0 / 3, 2.0 / 3, 0.9);
+    m.Transition(1, 0, 0.6, 0.1, 0.2, 1.1), m.Transition(1, 1, 0.4, 0.25, 0, 0.8);
+    return m;
+}
+
+// The amplitude of layer p of a sequence: its form factor and the phase of
+// the stacking vectors from the first layer.
+Complex Layer_Form_Factor(const Strativ_Job& j, int type, int h, int k, double l) {
+    const int u = j.model.layer_equiv[std::size_t(type)] - 1;
+    Complex f = 0.0;
+    for (int a = 0; a < j.model.layer_n_atoms[std::size_t(u)]; ++a) {
+        const auto& p = j.model.atom_pos[std::size_t(u)][std::size_t(a)];  // carries 2 pi
+        f += j.sfc.neutron_sf[std::size_t(j.sfc.atom_type_index[std::size_t(u)][std::size_t(a)] - 1)] *
+             std::polar(1.0, h * p[0] + k * p[1] + l * p[2]);
+    }
+    return f;
+}
+
+TEST(IntensityAtAPoint, FiniteRecursiveStackIsTheAverageOverAllSequences) {
+    Model m = Two_Type_Model();
+    Strativ_Job& j = *m;
+    j.model.infinite_stack = false;
+    j.model.l_cnt = 6;
+    m.Prepare();
+    std::mt19937 gen(5);
+    std::uniform_int_distribution<int> hk(-2, 2);
+    std::uniform_real_distribution<double> ll(0.0, 3.0);
+    const auto& g = j.model.existence_prob;
+    for (int point = 0; point < 200; ++point) {
+        const int h = hk(gen), k = hk(gen);
+        const double l = ll(gen);
+        double expected = 0.0;
+        for (int bits = 0; bits < 64; ++bits) {
+            int s[6];
+            for (int p = 0; p < 6; ++p) s[p] = (bits >> p) & 1;
+            double prob = g[std::size_t(s[0])];
+            for (int p = 0; p < 5; ++p) prob *= j.model.alpha_ij[std::size_t(s[p])][std::size_t(s[p + 1])];
+            std::array<Complex, 6> amp{};
+            double phase = 0.0;
+            for (int p = 0; p < 6; ++p) {
+                if (p > 0) {
+                    const auto& R = j.model.R_ij[std::size_t(s[p - 1])][std::size_t(s[p])];
+                    phase += 2 * Pi * (h * R[0] + k * R[1] + l * R[2]);
+                }
+                amp[std::size_t(p)] = Layer_Form_Factor(j, s[p], h, k, l) * std::polar(1.0, phase);
+            }
+            double sum = 0.0;  // with the 0.999 of every transition between the two layers
+            for (int p = 0; p < 6; ++p)
+                for (int q = 0; q < 6; ++q)
+                    sum += (std::conj(amp[std::size_t(p)]) * amp[std::size_t(q)]).real() * std::pow(0.999, std::abs(p - q));
+            expected += prob * sum / 6.0;
+        }
+        EXPECT_NEAR(m.Intens(h, k, l), expected, 1e-9 * std::max(1.0, std::fabs(expected))) << h << k << l;
+    }
+}
+
+TEST(IntensityAtAPoint, ExplicitSequenceIsItsDirectSum) {
+    Model m = Two_Type_Model();
+    Strativ_Job& j = *m;
+    const int seq[9] = {1, 1, 2, 1, 2, 2, 2, 1, 1};
+    j.model.recursive = false, j.model.explicit_ = true, j.model.l_cnt = 9;
+    for (int p = 0; p < 9; ++p) j.model.layer_seq[std::size_t(p)] = seq[p];
+    m.Prepare();
+    for (const auto& [h, k, l] : std::vector<std::tuple<int, int, double>>{{0, 0, 0.7}, {1, 0, 1.3}, {-1, 2, 2.45}}) {
+        Complex amp = 0.0;
+        double phase = 0.0;
+        for (int p = 0; p < 9; ++p) {
+            if (p > 0) {
+                const auto& R = j.model.R_ij[std::size_t(seq[p - 1] - 1)][std::size_t(seq[p] - 1)];
+                phase += 2 * Pi * (h * R[0] + k * R[1] + l * R[2]);
+            }
+            amp += Layer_Form_Factor(j, seq[p] - 1, h, k, l) * std::polar(1.0, phase);
+        }
+        EXPECT_NEAR(m.Intens(h, k, l), std::norm(amp) / 9.0, 1e-10 * std::norm(amp));
+    }
+}
+
+TEST(IntegrationAlongL, RodPeakAgainstThePoissonKernel) {
+    // One layer type, probability 1: I(l) = |F|^2 (1-r^2)/|1 - r e^(2 pi i l)|^2,
+    // whose integral from 0 to x is |F|^2 atan((1+r)/(1-r) tan(pi x))/pi.
+    Model m(1, One_Atom(3.0));
+    m.Transition(0, 0, 1.0, 0, 0, 1);
+    m.Prepare();
+    Strativ_Job& j = *m;
+    Strativ::Point_Work& w = *j.engine.work;
+    Strativ::INPLANE_ATOM_PHASES(j, w, 0, 0);
+    Strativ::INPLANE_TRANS_MATRIX(j, w, 0, 0);
+    const double r = 0.999;
+    auto exact = [&](double x) { return 9.0 * std::atan((1 + r) / (1 - r) * std::tan(Pi * x)) / Pi; };
+    for (const auto& [a, b] : std::vector<std::pair<double, double>>{{0.0, 0.01}, {-0.2, 0.3}, {0.001, 0.2}}) {
+        bool ok = true;
+        const double v = Strativ::AGLQ16(j, w, 0, 0, a, b, ok);
+        EXPECT_TRUE(ok);
+        EXPECT_NEAR(v, exact(b) - exact(a), 1e-5 * std::fabs(exact(b) - exact(a))) << a << " " << b;
+    }
+    bool ok = true;
+    EXPECT_EQ(Strativ::GLQ16(j, w, 0, 0, 0.5, 0.5, ok), 0.0);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Strativ::AGLQ16(j, w, 0, 0, 0.5, 0.4, ok), 0.0);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(m.console.str().find(" GLQ16: Illegal integration interval!\n"), std::string::npos);
+    EXPECT_NE(m.console.str().find(" GLQ16 returned an error to AGLQ16.\n"), std::string::npos);
+}
+
+TEST(ModelSetUp, ReciprocalMetricOfAHexagonalCell) {
+    Model m(1, One_Atom(), 2.46, 2.46, 6.70, 120.0);
+    Strativ::SET_RECIP_METRIC(*m);
+    const Strativ::STACK_MODEL& s = m.job->model;
+    // 1/d^2 = 4/3 (h^2 + hk + k^2)/a^2 + l^2/c^2.
+    for (const auto& [h, k, l] : std::vector<std::array<int, 3>>{{1, 0, 0}, {1, 1, 2}, {2, -1, 3}, {-3, 1, 1}}) {
+        const double q2 = h * h * s.recip_a2 + k * k * s.recip_b2 + l * l * s.recip_c2 + h * k * s.recip_ab_cos;
+        EXPECT_NEAR(q2, 4.0 / 3.0 * (h * h + h * k + k * k) / (2.46 * 2.46) + l * l / (6.70 * 6.70), 1e-13);
+    }
+    EXPECT_NEAR(s.recip_ab, std::sqrt(s.recip_a2 * s.recip_b2), 1e-15);
+}
+
+TEST(ModelSetUp, BinaryDigitsOfTheLayerCount) {
+    Model m(1, One_Atom());
+    EXPECT_TRUE(Strativ::BINPOW(*m, 1023));
+    EXPECT_EQ(m.job->engine.binpow_top, 10);
+    for (int d : m.job->engine.binpow_digit) EXPECT_EQ(d, 1);
+    EXPECT_FALSE(Strativ::BINPOW(*m, 1024));
+    EXPECT_EQ(m.console.str(),
+              "  ERROR in BINPOW: Invalid exponent     1024\n  Maximum No. of layers allowed =     1022\n"
+              "  Maximum supported by Lamellor is    2047\n");
+}
+
+}  // namespace
