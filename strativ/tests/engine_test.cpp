@@ -286,4 +286,79 @@ TEST(ModelSetUp, BinaryDigitsOfTheLayerCount) {
               "  Maximum supported by Lamellor is    2047\n");
 }
 
+// ABC stacking of one close-packed layer with probability 1 (fcc, cubic
+// a = 4 A: hexagonal a = 4/sqrt 2, layer spacing 4/sqrt 3), neutrons; or
+// the same layers stacked ABAB (hcp).
+std::vector<double> Fcc_Spectrum(int point_group, bool hcp = false) {
+    const double ac = 4.0, th2_min = 30.0, th2_max = 90.0;
+    Model m(hcp ? 2 : 1, One_Atom(1.0), ac / std::sqrt(2.0), ac / std::sqrt(2.0), ac / std::sqrt(3.0), 120.0);
+    if (hcp) {
+        m.job->model.layer_equiv[1] = 1;
+        m.Transition(0, 1, 1.0, 1.0 / 3, 2.0 / 3, 1), m.Transition(1, 0, 1.0, -1.0 / 3, -2.0 / 3, 1);
+    } else {
+        m.Transition(0, 0, 1.0, 2.0 / 3, 1.0 / 3, 1);
+    }
+    Strativ_Job& j = *m;
+    j.model.point_group_no = point_group;
+    j.calc.th2_min = th2_min * Pi / 180, j.calc.th2_max = th2_max * Pi / 180;
+    j.calc.d_theta = 0.5 * 0.01 * Pi / 180;
+    j.calc.n_points = int(std::lround((th2_max - th2_min) / 0.01)) + 1;
+    EXPECT_TRUE(Strativ::GET_G(j));
+    Strativ::SET_RECIP_METRIC(j);
+    Strativ::INIT_TRANS_FACTORS(j);
+    bool ok = true;
+    Strativ::OPTIMZ(j, "", ok);
+    EXPECT_TRUE(ok) << m.console.str();
+    Strativ::PRESCALE_POSITIONS(j);
+    EXPECT_TRUE(Strativ::GETSPC(j)) << m.console.str();
+    j.engine.raw_spectrum.resize(std::size_t(j.calc.n_points));
+    return j.engine.raw_spectrum;
+}
+
+TEST(PowderSpectrum, AbcStackingGivesTheFccPattern) {
+    const std::vector<double> raw = Fcc_Spectrum(6);  // -3M
+    // Integrated intensities of 111, 200, 220, 311, 222 over the Lorentz
+    // factor 1/(sin^2 theta cos theta) and the multiplicity: |F|^2, the same
+    // for every reflection of the one-atom fcc cell.
+    struct Reflection {
+        int h, k, l, multiplicity;
+    };
+    const Reflection refl[] = {{1, 1, 1, 8}, {2, 0, 0, 6}, {2, 2, 0, 12}, {3, 1, 1, 24}, {2, 2, 2, 8}};
+    std::vector<double> f2;
+    double total = 0.0;
+    for (double v : raw) total += v;
+    double found = 0.0;
+    for (const Reflection& r : refl) {
+        const double d = 4.0 / std::sqrt(double(r.h * r.h + r.k * r.k + r.l * r.l));
+        const double theta = std::asin(1.5406 / (2 * d));
+        const double tth = 2 * theta * 180 / Pi;
+        const int at = int(std::lround((tth - 30.0) / 0.01));
+        double area = 0.0;
+        int top = at;
+        for (int i = at - 40; i <= at + 40; ++i) {
+            area += raw[std::size_t(i)];
+            if (raw[std::size_t(i)] > raw[std::size_t(top)]) top = i;
+        }
+        EXPECT_LE(std::abs(top - at), 2) << r.h << r.k << r.l;  // the peak where fcc has it, to 0.02 deg
+        found += area;
+        f2.push_back(area * std::sin(theta) * std::sin(theta) * std::cos(theta) / r.multiplicity);
+    }
+    for (double v : f2) EXPECT_NEAR(v / f2[0], 1.0, 0.01);
+    EXPECT_GT(found, 0.98 * total);  // and nothing else of weight
+}
+
+TEST(PowderSpectrum, TheWedgeOfTheGroupGivesThePatternOfAllRods) {
+    auto same = [](const std::vector<double>& all, const std::vector<double>& wedge) {
+        double top = 0.0, diff = 0.0;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            top = std::max(top, all[i]), diff = std::max(diff, std::fabs(all[i] - wedge[i]));
+        return diff <= 1e-6 * top;
+    };
+    // ABC stacking has the Laue group -3M; ABAB stacking 6/MMM.
+    EXPECT_TRUE(same(Fcc_Spectrum(1), Fcc_Spectrum(6)));
+    EXPECT_TRUE(same(Fcc_Spectrum(1, true), Fcc_Spectrum(10, true)));
+    // 6/MMM taken for ABC stacking counts rods (h, k) for (-h, -k): not the pattern.
+    EXPECT_FALSE(same(Fcc_Spectrum(1), Fcc_Spectrum(10)));
+}
+
 }  // namespace
