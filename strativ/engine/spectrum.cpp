@@ -134,7 +134,7 @@ void LATERAL_WIDTH_BROADENING(const Strativ_Job& job, Rod_Sink& sink, int h, int
                 if (mid <= lo || mid >= hi) break;
                 (s(mid) >= 1.0e-5 ? lo : hi) = mid;
             }
-            const double a = n + 1, b = std::ceil(hi);
+            const double a = n, b = std::ceil(hi);  // the terms n ... b
             const double su = std::sqrt(u);
             auto integral = [&](double t) {  // of s over n up to t
                 const double r = std::sqrt(t);

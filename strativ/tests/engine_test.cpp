@@ -361,4 +361,100 @@ TEST(PowderSpectrum, TheWedgeOfTheGroupGivesThePatternOfAllRods) {
     EXPECT_FALSE(same(Fcc_Spectrum(1), Fcc_Spectrum(10)));
 }
 
+// A spectrum of one line at 2theta = at on a 0.02 degree grid from 40 to 130.
+Model Broadening_Job(double at, double lambda2 = 0.0) {
+    Model m(1, One_Atom());
+    Strativ_Job& j = *m;
+    j.model.lambda = 1.5406, j.model.lambda2 = lambda2, j.model.ratio = 1.0;
+    j.model.broadening = Strativ::Pseudo_Voigt;
+    j.model.u = 0.0, j.model.v = 0.0, j.model.w = 0.01;  // Gaussian FWHM 0.1 degrees
+    j.model.x = 0.0f, j.model.Dg = 1.0e5f, j.model.Dl = 1.0e5f;
+    j.calc.th2_min = 40.0 * Pi / 180, j.calc.th2_max = 130.0 * Pi / 180;
+    j.calc.d_theta = 0.5 * 0.02 * Pi / 180;
+    j.calc.n_points = 4501;
+    j.engine.raw_spectrum.assign(std::size_t(Strativ::Max_Spectrum), 0.0);
+    j.engine.raw_spectrum[std::size_t(std::lround((at - 40.0) / 0.02))] = 1000.0;
+    return m;
+}
+
+std::vector<int> Maxima(const std::vector<double>& y, int n) {
+    std::vector<int> at;
+    for (int i = 1; i + 1 < n; ++i)
+        if (y[std::size_t(i)] > y[std::size_t(i - 1)] && y[std::size_t(i)] >= y[std::size_t(i + 1)] &&
+            y[std::size_t(i)] > 1.0)
+            at.push_back(i);
+    return at;
+}
+
+TEST(PowderBroadening, AreaKeptAndTheSecondWavelengthAtItsShift) {
+    {
+        Model m = Broadening_Job(80.0);
+        double cut = 0.0;
+        bool ok = true;
+        Strativ::PV(*m, cut, ok);
+        EXPECT_TRUE(ok);
+        double area = 0.0;
+        for (int i = 0; i < 4501; ++i) area += m.job->engine.broad_spectrum[std::size_t(i)];
+        EXPECT_NEAR(area, 1000.0, 0.5);
+    }
+    // 2 tan(theta) dlambda/lambda above the line for lambda2 > lambda, below
+    // for lambda2 < lambda.
+    for (double lambda2 : {1.5444, 1.5368}) {
+        Model m = Broadening_Job(120.0, lambda2);
+        double cut = 0.0;
+        bool ok = true;
+        Strativ::PV(*m, cut, ok);
+        const std::vector<int> peaks = Maxima(m.job->engine.broad_spectrum, 4501);
+        ASSERT_EQ(peaks.size(), 2u);
+        const double shift = 2.0 * std::tan(60.0 * Pi / 180) * (lambda2 - 1.5406) / 1.5406 * 180 / Pi;
+        const int first = int(std::lround((120.0 - 40.0) / 0.02));
+        const int second = lambda2 > 1.5406 ? peaks[1] : peaks[0];
+        EXPECT_EQ(lambda2 > 1.5406 ? peaks[0] : peaks[1], first);
+        EXPECT_NEAR((second - first) * 0.02, shift, 0.021);
+    }
+}
+
+TEST(PowderBroadening, ZeroWidthsGiveTheRawPatternAndIllegalWidthsEndTheJob) {
+    Model m = Broadening_Job(60.0);
+    Strativ_Job& j = *m;
+    j.model.w = 0.0;
+    double cut = 0.0;
+    bool ok = true;
+    Strativ::PV(j, cut, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(m.console.str(),
+              "  pseudo-Voigt parameters are zero in PV()\n  pseudo-Voigt instrumental broadening not added\n");
+    for (int i = 0; i < 4501; ++i) ASSERT_EQ(j.engine.broad_spectrum[std::size_t(i)], j.engine.raw_spectrum[std::size_t(i)]);
+    j.model.w = -0.01;
+    Strativ::PV(j, cut, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(m.console.str().find(" ERROR: pseudo-Voigt spread function is complex at theta = "), std::string::npos);
+}
+
+TEST(LateralWidth, TheRowThroughTheOriginSumsItsTailInClosedForm) {
+    // On the 00l row the shape s(n) = v ((1 - rho) v sqrt(n) + rho), v = 1/(u n + 1),
+    // runs to s < 1e-5; the intensity at point m and above is x s(n) / sum.
+    Model m(1, One_Atom());
+    Strativ_Job& j = *m;
+    j.model.diameter_a = 300.0, j.model.diameter_b = 500.0, j.model.cell_c = 6.7, j.model.lambda = 1.5406;
+    j.engine.lateral_width_factor = std::sqrt(1.0 / (300.0 * 300.0) + 1.0 / (500.0 * 500.0));
+    j.engine.threshold_intensity = 0.0;
+    j.calc.d_theta = 0.5 * 0.01 * Pi / 180;
+    const double l0 = 0.01, l1 = 0.0102;
+    const double u = (l0 + l1) * j.calc.d_theta / (1.5406 * 6.7 * std::pow(j.engine.lateral_width_factor, 2));
+    const double rho = 0.6;
+    double sum = 0.0;
+    for (long n = 1;; ++n) {
+        const double v = 1.0 / (u * double(n) + 1.0), s = v * ((1 - rho) * v * std::sqrt(double(n)) + rho);
+        sum += s;
+        if (s < 1e-5) break;
+    }
+    Strativ::Rod_Sink sink;
+    sink.Size(3000);
+    Strativ::LATERAL_WIDTH_BROADENING(j, sink, 0, 0, l0, l1, 1.0, 10, 3000, 0.0);
+    const double v1 = 1.0 / (u + 1.0), s1 = v1 * ((1 - rho) * v1 + rho);
+    EXPECT_NEAR(sink.dense[9], s1 / sum, 1e-6 * s1 / sum) << sum << " " << u;
+    EXPECT_EQ(sink.dense[8], 0.0);  // one-sided
+}
+
 }  // namespace
