@@ -100,13 +100,19 @@ void PV(Strativ_Job& job, double& cut_off, bool& ok) {
             const std::size_t Q = std::size_t(q);
             const float k = float(tq - q);
             const float x1 = A[Q] * k * k;
-            const float p1 = (G[Q] * std::exp(-2.7725887f * x1) + L[Q] / (4.0f * x1 + 1.0f)) * S[Q];
+            // Past 104 the single-precision exponential is 0: the Gaussian
+            // term is skipped exactly where it adds nothing.
+            float p1 = L[Q] / (4.0f * x1 + 1.0f);
+            if (2.7725887f * x1 < 104.0f) p1 = G[Q] * std::exp(-2.7725887f * x1) + p1;
+            p1 *= S[Q];
             if (!two) {
                 sum += double(p1);
             } else {
                 const float y = (k * step + D[Q]) / H[Q];
                 const float x2 = y * y;
-                const float p2 = (G[Q] * std::exp(-2.7725887f * x2) + L[Q] / (4.0f * x2 + 1.0f)) * S[Q];
+                float p2 = L[Q] / (4.0f * x2 + 1.0f);
+                if (2.7725887f * x2 < 104.0f) p2 = G[Q] * std::exp(-2.7725887f * x2) + p2;
+                p2 *= S[Q];
                 sum += double(p1 + p2 * ratio);
             }
         }

@@ -33,6 +33,7 @@ struct Point_Work {
     Complex_Matrix inplane_matrix{};  // T(i,j), row = from-layer
     double shared_inplane_damping = 1.0;
     Complex_Matrix trans_matrix{};
+    std::array<Complex, Engine_Layers * Engine_Layers> rz_phase{};  // of the distinct Rz
     Complex_Vector form_factor{}, scat_amp{};
     // GET_S2: copy of T, the accumulated power, the binary powers.
     Complex_Matrix t_copy{}, power{}, product{};
@@ -68,6 +69,10 @@ struct Engine_Storage {
     // Set-up of OPTIMZ.
     std::array<std::array<bool, Engine_Layers>, Engine_Layers> trans_present{};  // [from][to]
     std::array<std::array<double, Engine_Layers>, Engine_Layers> trans_factor{};
+    // The distinct Rz of the present transitions and each transition's one.
+    int n_rz = 0;
+    std::array<double, Engine_Layers * Engine_Layers> rz_value{};
+    std::array<std::array<int, Engine_Layers>, Engine_Layers> rz_index{};
     std::array<int, Binpow_Digits> binpow_digit{};
     int binpow_top = 0;
     std::array<bool, Engine_Layers> same_B_layer{};

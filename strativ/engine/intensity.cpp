@@ -118,6 +118,26 @@ void Interval_Line(std::ostream& out, int h, int k, double a, double b) {
         << ", l1 = " << Fmt_G(b, 12, 5) << '\n';
 }
 
+// Node j of the rule on [-1, 1] (nodes 0 ... 7 at -x, 8 ... 15 at +x).
+double Node(int j) {
+    return j < 8 ? -Gauss_Legendre_16_X[std::size_t(j)] : Gauss_Legendre_16_X[std::size_t(15 - j)];
+}
+
+const std::array<std::array<double, 3>, 16>& Interpolation_Weights() {
+    static const std::array<std::array<double, 3>, 16> table = [] {
+        std::array<std::array<double, 3>, 16> t{};
+        const double s0 = Node(0), s1 = Node(7), s2 = Node(15);
+        for (int j = 0; j < 16; ++j) {
+            const double x = Node(j);
+            t[std::size_t(j)] = {(x - s1) * (x - s2) / ((s0 - s1) * (s0 - s2)),
+                                 (x - s0) * (x - s2) / ((s1 - s0) * (s1 - s2)),
+                                 (x - s0) * (x - s1) / ((s2 - s0) * (s2 - s1))};
+        }
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace
 
 double GLQ16(const Strativ_Job& job, Point_Work& w, int h, int k, double a, double b, bool& ok) {
@@ -147,44 +167,15 @@ double GLQ16(const Strativ_Job& job, Point_Work& w, int h, int k, double a, doub
     const double x0 = node[0], x1 = node[7], x2 = node[15];
     if (std::fabs(x0 - x1) >= 1.0e-14 && std::fabs(x1 - x2) >= 1.0e-14 && std::fabs(x0 - x2) >= 1.0e-14) {
         ff(0), ff(7), ff(15);
-        const std::array<double, 3> xa = {x0, x1, x2};
+        // The quadratic through the three samples, by its Lagrange weights
+        // (the nodes sit at fixed fractions of the interval).
+        const std::array<std::array<double, 3>, 16>& weight = Interpolation_Weights();
         for (int j = 1; j < 15; ++j) {
             if (j == 7) continue;
-            const double x = node[std::size_t(j)];
-            // Neville's scheme of degree 2 from the nearest sample.
-            int ns = 0;
-            double dif = std::fabs(x - xa[0]);
-            for (int s = 1; s < 3; ++s)
-                if (std::fabs(x - xa[std::size_t(s)]) < dif) ns = s, dif = std::fabs(x - xa[std::size_t(s)]);
+            const auto& wt = weight[std::size_t(j)];
             for (int i = 0; i < n; ++i) {
                 const std::size_t I = std::size_t(i);
-                std::array<Complex, 3> cc = {w.node_ff[0][I], w.node_ff[7][I], w.node_ff[15][I]};
-                std::array<Complex, 3> dd = cc;
-                int ns_i = ns;
-                Complex y = cc[std::size_t(ns_i)];
-                --ns_i;
-                for (int mm = 1; mm < 3; ++mm) {
-                    for (int s = 0; s < 3 - mm; ++s) {
-                        const double ho = xa[std::size_t(s)] - x, hp = xa[std::size_t(s + mm)] - x;
-                        const Complex wv = cc[std::size_t(s + 1)] - dd[std::size_t(s)];
-                        const double den = ho - hp;
-                        if (den == 0.0) {
-                            w.Out() << " ERROR: Zero denominator in POLINT.\n"
-                                    << " POLINT returned an error to APPR_F.\n"
-                                    << " GLQ16: ERROR returned from APPR_F\n";
-                            Interval_Line(w.Out(), h, k, a, b);
-                            ok = false;
-                            return 0.0;
-                        }
-                        const Complex f = wv / den;
-                        dd[std::size_t(s)] = hp * f;
-                        cc[std::size_t(s)] = ho * f;
-                    }
-                    const Complex dy =
-                        2 * (ns_i + 1) < 3 - mm ? cc[std::size_t(ns_i + 1)] : dd[std::size_t(ns_i--)];
-                    y += dy;
-                }
-                w.node_ff[std::size_t(j)][I] = y;
+                w.node_ff[std::size_t(j)][I] = wt[0] * w.node_ff[0][I] + wt[1] * w.node_ff[7][I] + wt[2] * w.node_ff[15][I];
             }
         }
     } else {

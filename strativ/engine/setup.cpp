@@ -322,6 +322,15 @@ bool Prepare_Model(Strativ_Job& job) {
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             e.trans_present[std::size_t(i)][std::size_t(j)] = m.alpha_ij[std::size_t(i)][std::size_t(j)] >= 1.0e-7;
+    e.n_rz = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const double rz = m.R_ij[std::size_t(i)][std::size_t(j)][2];
+            int u = 0;
+            while (u < e.n_rz && e.rz_value[std::size_t(u)] != rz) ++u;
+            if (u == e.n_rz) e.rz_value[std::size_t(e.n_rz++)] = rz;
+            e.rz_index[std::size_t(i)][std::size_t(j)] = u;
+        }
     if (m.recursive && !m.infinite_stack) {
         const int M = int(m.l_cnt + 1.0f);
         if (!BINPOW(job, M)) {

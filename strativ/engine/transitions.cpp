@@ -63,6 +63,8 @@ void BUILD_TRANS_MATRIX(const Strativ_Job& job, Point_Work& w, int h, int k, dou
     if (e.shared_uncertainty && !e.no_uncertainty_all)
         shared = w.shared_inplane_damping *
                  std::exp(-l * (0.25 * e.C33_shared * C * l + 0.5 * (e.C23_shared * BC * k + e.C13_shared * CA * h)));
+    // One phase for every distinct Rz of the present transitions.
+    for (int u = 0; u < e.n_rz; ++u) w.rz_phase[std::size_t(u)] = std::polar(1.0, m.pi2 * l * e.rz_value[std::size_t(u)]);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const std::size_t I = std::size_t(i), J = std::size_t(j);
@@ -70,11 +72,10 @@ void BUILD_TRANS_MATRIX(const Strativ_Job& job, Point_Work& w, int h, int k, dou
                 w.trans_matrix[I][J] = 0.0;
                 continue;
             }
-            const double psi = m.pi2 * l * m.R_ij[I][J][2];
             double d = shared;
             if (!e.shared_uncertainty && !e.no_uncertainty_ij[I][J])
                 d = std::exp(-l * (0.25 * m.C33[I][J] * C * l + 0.5 * (m.C23[I][J] * BC * k + m.C13[I][J] * CA * h)));
-            w.trans_matrix[I][J] = w.inplane_matrix[I][J] * Complex(std::cos(psi) * d, std::sin(psi) * d);
+            w.trans_matrix[I][J] = w.inplane_matrix[I][J] * (w.rz_phase[std::size_t(e.rz_index[I][J])] * d);
         }
 }
 
@@ -147,6 +148,18 @@ namespace {
 
 double Mag1(const Complex& z) { return std::fabs(z.real()) + std::fabs(z.imag()); }
 
+// a / b without the library's care for infinities (b is a finite non-zero
+// pivot here), scaled by the larger part of b against overflow.
+Complex Div(const Complex& a, const Complex& b) {
+    const double br = b.real(), bi = b.imag();
+    if (std::fabs(br) >= std::fabs(bi)) {
+        const double r = bi / br, d = br + bi * r;
+        return Complex((a.real() + a.imag() * r) / d, (a.imag() - a.real() * r) / d);
+    }
+    const double r = br / bi, d = br * r + bi;
+    return Complex((a.real() * r + a.imag()) / d, (a.imag() * r - a.real()) / d);
+}
+
 void Singular_Lines(std::ostream& out, int n, const Complex_Vector& F, int h, int k, double l) {
     out << " h = " << Fmt_I(h, 3) << " k = " << Fmt_I(k, 3) << " l = " << Fmt_G(l, 12, 5) << '\n';
     for (int i = 0; i < n; ++i)
@@ -159,15 +172,15 @@ bool Solve_In_Place(Complex_Matrix& a, Complex_Vector& b, int n) {
     for (int i = 0; i < n; ++i) a[std::size_t(i)][std::size_t(i)] -= 1.0;
     auto A = [&](int i, int j) -> Complex& { return a[std::size_t(i)][std::size_t(j)]; };
     if (n == 1) {
-        b[0] = b[0] / A(0, 0);
+        b[0] = Div(b[0], A(0, 0));
         return true;
     }
     if (n == 2) {
         const Complex det = A(0, 0) * A(1, 1) - A(0, 1) * A(1, 0);
         if (det.real() == 0.0 && det.imag() == 0.0) return false;
         const Complex b0 = b[0], b1 = b[1];
-        b[0] = (A(1, 1) * b0 - A(0, 1) * b1) / det;
-        b[1] = (A(0, 0) * b1 - A(1, 0) * b0) / det;
+        b[0] = Div(A(1, 1) * b0 - A(0, 1) * b1, det);
+        b[1] = Div(A(0, 0) * b1 - A(1, 0) * b0, det);
         return true;
     }
     std::array<int, Engine_Layers> pivot{};
@@ -183,7 +196,7 @@ bool Solve_In_Place(Complex_Matrix& a, Complex_Vector& b, int n) {
             continue;
         }
         if (p != k) std::swap(A(p, k), A(k, k));
-        const Complex mult = -1.0 / A(k, k);
+        const Complex mult = -Div(Complex(1.0, 0.0), A(k, k));
         for (int i = k + 1; i < n; ++i) A(i, k) *= mult;
         for (int j = k + 1; j < n; ++j) {
             const Complex t = A(p, j);
@@ -203,7 +216,7 @@ bool Solve_In_Place(Complex_Matrix& a, Complex_Vector& b, int n) {
             for (int i = k + 1; i < n; ++i) b[std::size_t(i)] += t * A(i, k);
     }
     for (int k = n - 1; k >= 0; --k) {
-        b[std::size_t(k)] /= A(k, k);
+        b[std::size_t(k)] = Div(b[std::size_t(k)], A(k, k));
         const Complex t = b[std::size_t(k)];
         if (t != 0.0)
             for (int i = 0; i < k; ++i) b[std::size_t(i)] -= t * A(i, k);
