@@ -340,7 +340,7 @@ bool GETSPC(Strativ_Job& job) {
     const long n_rods = long(rods.size());
     const long work = n_rods * long(n_grid) * 2000L;  // some 48 intensities per interval
     const int threads = work >= LTCX_Threads::Min_Parallel_Work ? LTCX_Threads::Threads_For(work) : 1;
-    const long block = std::max(1L, std::min<long>(n_rods, 4L * threads));
+    const long block = std::max(1L, std::min<long>(n_rods, 16L * threads));
     const std::size_t n_block = static_cast<std::size_t>(block);
     std::vector<Rod_Sink> sinks(n_block);
     for (Rod_Sink& s : sinks) s.Size(n_grid);

@@ -150,7 +150,7 @@ double Mag1(const Complex& z) { return std::fabs(z.real()) + std::fabs(z.imag())
 
 // a / b without the library's care for infinities (b is a finite non-zero
 // pivot here), scaled by the larger part of b against overflow.
-Complex Div(const Complex& a, const Complex& b) {
+[[gnu::always_inline]] inline Complex Div(const Complex& a, const Complex& b) {
     const double br = b.real(), bi = b.imag();
     if (std::fabs(br) >= std::fabs(bi)) {
         const double r = bi / br, d = br + bi * r;
@@ -184,6 +184,7 @@ bool Solve_In_Place(Complex_Matrix& a, Complex_Vector& b, int n) {
         return true;
     }
     std::array<int, Engine_Layers> pivot{};
+    std::array<Complex, Engine_Layers> inverse{};  // 1 / pivot of each column
     bool failed = false;
     for (int k = 0; k < n - 1; ++k) {
         int p = k;
@@ -196,7 +197,8 @@ bool Solve_In_Place(Complex_Matrix& a, Complex_Vector& b, int n) {
             continue;
         }
         if (p != k) std::swap(A(p, k), A(k, k));
-        const Complex mult = -Div(Complex(1.0, 0.0), A(k, k));
+        inverse[std::size_t(k)] = Div(Complex(1.0, 0.0), A(k, k));
+        const Complex mult = -inverse[std::size_t(k)];
         for (int i = k + 1; i < n; ++i) A(i, k) *= mult;
         for (int j = k + 1; j < n; ++j) {
             const Complex t = A(p, j);
@@ -208,6 +210,7 @@ bool Solve_In_Place(Complex_Matrix& a, Complex_Vector& b, int n) {
     pivot[std::size_t(n - 1)] = n - 1;
     if (Mag1(A(n - 1, n - 1)) == 0.0) failed = true;
     if (failed) return false;
+    inverse[std::size_t(n - 1)] = Div(Complex(1.0, 0.0), A(n - 1, n - 1));
     for (int k = 0; k < n - 1; ++k) {
         const int p = pivot[std::size_t(k)];
         const Complex t = b[std::size_t(p)];
@@ -216,7 +219,7 @@ bool Solve_In_Place(Complex_Matrix& a, Complex_Vector& b, int n) {
             for (int i = k + 1; i < n; ++i) b[std::size_t(i)] += t * A(i, k);
     }
     for (int k = n - 1; k >= 0; --k) {
-        b[std::size_t(k)] = Div(b[std::size_t(k)], A(k, k));
+        b[std::size_t(k)] *= inverse[std::size_t(k)];
         const Complex t = b[std::size_t(k)];
         if (t != 0.0)
             for (int i = 0; i < k; ++i) b[std::size_t(i)] -= t * A(i, k);
