@@ -3,6 +3,7 @@
 // sequences, the closed forms of a perfect stack, the Poisson-kernel
 // integral of a rod peak, and the fcc powder pattern of ABC stacking.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <complex>
@@ -289,6 +290,18 @@ TEST(ModelSetUp, BinaryDigitsOfTheLayerCount) {
 // ABC stacking of one close-packed layer with probability 1 (fcc, cubic
 // a = 4 A: hexagonal a = 4/sqrt 2, layer spacing 4/sqrt 3), neutrons; or
 // the same layers stacked ABAB (hcp).
+Model Close_Packed(bool hcp) {
+    const double ac = 4.0;
+    Model m(hcp ? 2 : 1, One_Atom(1.0), ac / std::sqrt(2.0), ac / std::sqrt(2.0), ac / std::sqrt(3.0), 120.0);
+    if (hcp) {
+        m.job->model.layer_equiv[1] = 1;
+        m.Transition(0, 1, 1.0, 1.0 / 3, 2.0 / 3, 1), m.Transition(1, 0, 1.0, -1.0 / 3, -2.0 / 3, 1);
+    } else {
+        m.Transition(0, 0, 1.0, 2.0 / 3, 1.0 / 3, 1);
+    }
+    return m;
+}
+
 std::vector<double> Fcc_Spectrum(int point_group, bool hcp = false) {
     const double ac = 4.0, th2_min = 30.0, th2_max = 90.0;
     Model m(hcp ? 2 : 1, One_Atom(1.0), ac / std::sqrt(2.0), ac / std::sqrt(2.0), ac / std::sqrt(3.0), 120.0);
@@ -359,6 +372,81 @@ TEST(PowderSpectrum, TheWedgeOfTheGroupGivesThePatternOfAllRods) {
     EXPECT_TRUE(same(Fcc_Spectrum(1, true), Fcc_Spectrum(10, true)));
     // 6/MMM taken for ABC stacking counts rods (h, k) for (-h, -k): not the pattern.
     EXPECT_FALSE(same(Fcc_Spectrum(1), Fcc_Spectrum(10)));
+}
+
+TEST(PowderSpectrum, TheSameBitsForAnyThreadCount) {
+    omp_set_num_threads(1);
+    const std::vector<double> one = Fcc_Spectrum(1);
+    omp_set_num_threads(4);
+    const std::vector<double> four = Fcc_Spectrum(1);
+    EXPECT_TRUE(one == four);
+}
+
+TEST(PointGroupSymmetry, TheTrialsFindTheLaueGroupOfTheStacking) {
+    for (bool hcp : {false, true}) {
+        Model m = Close_Packed(hcp);
+        m.job->model.symm_tolerance = 0.01;
+        bool ok = true;
+        const int code = Strativ::GET_SYM(*m, ok);
+        EXPECT_TRUE(ok) << m.console.str();
+        EXPECT_EQ(code, hcp ? 10 : 6) << m.console.str();
+        EXPECT_EQ(m.job->model.point_group, hcp ? "6/MMM       " : "-3M         ");
+        EXPECT_EQ(m.job->model.atom_pos[0][0][0], 0.0);  // the trials left the positions as they were
+    }
+    // A declared group the intensities contradict is re-evaluated.
+    Model abc = Close_Packed(false);
+    abc.job->model.symm_tolerance = 0.01;
+    abc.job->model.point_group_no = 10;
+    abc.job->model.point_group = "6/MMM       ";
+    bool ok = true;
+    Strativ::CHK_SYM(*abc, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(abc.job->model.point_group_no, 6);
+    EXPECT_NE(abc.console.str().find(" Re-evaluating diffraction symmetry\n"
+                                     " Diffraction point symmetry is found to be '-3M'\n"
+                                     "   with a tolerance of one part in    100\n"),
+              std::string::npos)
+        << abc.console.str();
+    // Unequal sides refuse the hexagonal group before any trial.
+    Model sides = Close_Packed(true);
+    sides.job->model.cell_b = 3.0;
+    sides.job->model.symm_tolerance = 0.01;
+    sides.job->model.point_group_no = 10;
+    sides.job->model.point_group = "6/MMM       ";
+    Strativ::CHK_SYM(*sides, ok);
+    EXPECT_NE(sides.console.str().find(" The cell a and b dimensions,   2.828 Angstroms by   3.000 Angstroms,\n"
+                                       "    are inconsistent with point group symmetry '6/MMM'\n"),
+              std::string::npos)
+        << sides.console.str();
+    // The hexagonal stacking fits its group.
+    Model fits = Close_Packed(true);
+    fits.job->model.symm_tolerance = 0.01;
+    fits.job->model.point_group_no = 10;
+    fits.job->model.point_group = "6/MMM       ";
+    Strativ::CHK_SYM(*fits, ok);
+    EXPECT_EQ(fits.job->model.point_group_no, 10);
+    EXPECT_NE(fits.console.str().find(" => The diffraction data fits the point group symmetry '6/MMM'\n"),
+              std::string::npos)
+        << fits.console.str();
+}
+
+TEST(ModelSetUp, TheThresholdTrialsRestoreTheWavelength) {
+    // a = b = 3 A, 120 degrees: the trial bounds need lambda halved once.
+    Model m(1, One_Atom(), 3.0, 3.0, 5.0, 120.0);
+    m.Transition(0, 0, 1.0, 0, 0, 1);
+    m.job->model.lambda = 1.54056;
+    ASSERT_TRUE(Strativ::GET_G(*m));
+    Strativ::SET_RECIP_METRIC(*m);
+    Strativ::INIT_TRANS_FACTORS(*m);
+    bool ok = true;
+    Strativ::OPTIMZ(*m, "", ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(m.job->model.lambda, 1.54056);
+    EXPECT_EQ(m.job->engine.h_bound, 2);
+    EXPECT_GT(m.job->engine.threshold_intensity, 0.0);
+    const double first = m.job->engine.threshold_intensity;
+    Strativ::OPTIMZ(*m, "", ok);  // the same points again
+    EXPECT_EQ(m.job->engine.threshold_intensity, first);
 }
 
 // A spectrum of one line at 2theta = at on a 0.02 degree grid from 40 to 130.
