@@ -101,28 +101,17 @@ void LATERAL_WIDTH_BROADENING(const Strativ_Job& job, Rod_Sink& sink, int h, int
         };
         // Terms inside the pattern one by one; beyond the last point the sum
         // of the terms down to 1e-5 in closed form (Euler-Maclaurin).
+        // The terms inside the pattern and 2000 beyond it one by one.
         const int inside = std::max(0, max - m + 1);
         double sum = 0.0;
         int n = 1;
         bool below = false;
-        for (; n <= inside; ++n) {
+        for (const int direct_end = inside + 2000; n <= direct_end; ++n) {
             const double v = s(n);
             sum += v;
             if (v < 1.0e-5) {
                 below = true;
                 break;
-            }
-        }
-        if (!below) {
-            // Direct terms for a while past the pattern, then the tail.
-            const int direct_end = n + 2000;
-            for (; n <= direct_end; ++n) {
-                const double v = s(n);
-                sum += v;
-                if (v < 1.0e-5) {
-                    below = true;
-                    break;
-                }
             }
         }
         if (!below && u > 0.0) {
@@ -158,23 +147,19 @@ void LATERAL_WIDTH_BROADENING(const Strativ_Job& job, Rod_Sink& sink, int h, int
         std::sqrt(h * h * md.recip_a2 + md.recip_c2 * lbar * lbar + k * k * md.recip_b2 + h * k * md.recip_ab_cos);
     const double w = row_width_const / dstar;
     const double t = w > 0.0 && e.lateral_shape_step > 0.0 ? d_theta / (w * e.lateral_shape_step) : 201.0;
-    double sum = 1.0;
-    int N = 0;
-    for (int n = 1; int(n * t) < 100; ++n) {
+    auto shape = [&](int n) {  // the table interpolated at n t
         const double y = n * t;
         const int i = int(y);
         const double f = y - i;
-        const double v = (1.0 - f) * e.lateral_shape[std::size_t(100 + i)] + f * e.lateral_shape[std::size_t(101 + i)];
-        sum += 2.0 * v;
-        N = n;
-    }
+        return (1.0 - f) * e.lateral_shape[std::size_t(100 + i)] + f * e.lateral_shape[std::size_t(101 + i)];
+    };
+    double sum = 1.0;
+    int N = 0;
+    for (int n = 1; int(n * t) < 100; ++n) sum += 2.0 * shape(n), N = n;
     const double xs = x / sum;
     sink.Add(m, xs);
     for (int n = 1; n <= N; ++n) {
-        const double y = n * t;
-        const int i = int(y);
-        const double f = y - i;
-        const double v = (1.0 - f) * e.lateral_shape[std::size_t(100 + i)] + f * e.lateral_shape[std::size_t(101 + i)];
+        const double v = shape(n);
         if (m + n <= max) sink.Add(m + n, v * xs);
         if (m - n >= 1) sink.Add(m - n, v * xs);
     }

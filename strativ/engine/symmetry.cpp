@@ -94,58 +94,52 @@ bool Draw(Strativ_Job& job, Ran3& ran, int& seed, int& h, int& k, double& l, boo
 
 }  // namespace
 
-bool TST_ROT(Strativ_Job& job, int n, bool& ok) {
+namespace {
+
+// The trials of one test: n_sym_trials points drawn afresh (seed -1), each
+// judged by `trial`(h, k, l) on the 2 pi positions; lambda restored.
+template <class Trial>
+bool Run_Trials(Strativ_Job& job, bool rotation, bool& ok, Trial&& trial) {
     Engine_Storage& e = job.engine;
-    if (e.n_sym_trials <= 0 || !(n == 2 || n == 3 || n == 4)) return false;
     const double lambda0 = job.model.lambda;
     Trial_Bounds(job);
     Scaled_Positions scaled(job);
-    job.engine.work->out = &job.Console();
+    e.work->out = &job.Console();
     Ran3 ran;
     int seed = -1;
     bool present = true;
     for (int t = 0; t < e.n_sym_trials && ok; ++t) {
         int h = 0, k = 0;
         double l = 0;
-        if (!Draw(job, ran, seed, h, k, l, true)) break;
-        bool pass = true;
-        if (n == 2)
-            pass = Compare<2>(job, {{{h, k}, {-h, -k}}}, l, ok, "TST_ROT");
-        else if (n == 3)
-            pass = Compare<3>(job, {{{h, k}, {k, -h - k}, {-h - k, h}}}, l, ok, "TST_ROT");
-        else
-            pass = Compare<4>(job, {{{h, k}, {-k, h}, {-h, -k}, {k, -h}}}, l, ok, "TST_ROT");
-        present = present && pass;
+        if (!Draw(job, ran, seed, h, k, l, rotation)) break;
+        present = trial(h, k, l) && present;
     }
     job.model.lambda = lambda0;
     return ok && present;
 }
 
+}  // namespace
+
+bool TST_ROT(Strativ_Job& job, int n, bool& ok) {
+    if (job.engine.n_sym_trials <= 0 || !(n == 2 || n == 3 || n == 4)) return false;
+    return Run_Trials(job, true, ok, [&](int h, int k, double l) {
+        if (n == 2) return Compare<2>(job, {{{h, k}, {-h, -k}}}, l, ok, "TST_ROT");
+        if (n == 3) return Compare<3>(job, {{{h, k}, {k, -h - k}, {-h - k, h}}}, l, ok, "TST_ROT");
+        return Compare<4>(job, {{{h, k}, {-k, h}, {-h, -k}, {k, -h}}}, l, ok, "TST_ROT");
+    });
+}
+
 bool TST_MIR(Strativ_Job& job, int mirror, bool& ok) {
-    Engine_Storage& e = job.engine;
-    if (e.n_sym_trials <= 0 || mirror < 1 || mirror > 3) return false;
-    const STACK_MODEL& m = job.model;
-    const double lambda0 = job.model.lambda;
-    Trial_Bounds(job);
-    Scaled_Positions scaled(job);
-    job.engine.work->out = &job.Console();
-    const bool hex = Hex_Angle(m);
-    Ran3 ran;
-    int seed = -1;
-    bool present = true;
-    for (int t = 0; t < e.n_sym_trials && ok; ++t) {
-        int h = 0, k = 0;
-        double l = 0;
-        if (!Draw(job, ran, seed, h, k, l, false)) break;
+    if (job.engine.n_sym_trials <= 0 || mirror < 1 || mirror > 3) return false;
+    const bool hex = Hex_Angle(job.model);
+    return Run_Trials(job, false, ok, [&](int h, int k, double l) {
         // The image of (h, k) in the mirror containing c* and a*, b* or a* + b*.
         std::array<int, 2> image{};
         if (mirror == 1) image = hex ? std::array<int, 2>{h + k, -k} : std::array<int, 2>{h, -k};
         else if (mirror == 2) image = hex ? std::array<int, 2>{-h, h + k} : std::array<int, 2>{-h, k};
         else image = {k, h};
-        present = Compare<2>(job, {{{h, k}, image}}, l, ok, "TST_MIR") && present;
-    }
-    job.model.lambda = lambda0;
-    return ok && present;
+        return Compare<2>(job, {{{h, k}, image}}, l, ok, "TST_MIR");
+    });
 }
 
 int GET_SYM(Strativ_Job& job, bool& ok) {

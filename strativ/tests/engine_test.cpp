@@ -303,14 +303,8 @@ Model Close_Packed(bool hcp) {
 }
 
 std::vector<double> Fcc_Spectrum(int point_group, bool hcp = false) {
-    const double ac = 4.0, th2_min = 30.0, th2_max = 90.0;
-    Model m(hcp ? 2 : 1, One_Atom(1.0), ac / std::sqrt(2.0), ac / std::sqrt(2.0), ac / std::sqrt(3.0), 120.0);
-    if (hcp) {
-        m.job->model.layer_equiv[1] = 1;
-        m.Transition(0, 1, 1.0, 1.0 / 3, 2.0 / 3, 1), m.Transition(1, 0, 1.0, -1.0 / 3, -2.0 / 3, 1);
-    } else {
-        m.Transition(0, 0, 1.0, 2.0 / 3, 1.0 / 3, 1);
-    }
+    const double th2_min = 30.0, th2_max = 90.0;
+    Model m = Close_Packed(hcp);
     Strativ_Job& j = *m;
     j.model.point_group_no = point_group;
     j.calc.th2_min = th2_min * Pi / 180, j.calc.th2_max = th2_max * Pi / 180;
@@ -393,14 +387,20 @@ TEST(PointGroupSymmetry, TheTrialsFindTheLaueGroupOfTheStacking) {
         EXPECT_EQ(m.job->model.point_group, hcp ? "6/MMM       " : "-3M         ");
         EXPECT_EQ(m.job->model.atom_pos[0][0][0], 0.0);  // the trials left the positions as they were
     }
+    // The stacking declared 6/MMM, checked.
+    auto checked = [](bool hcp, double b = 0.0) {
+        Model m = Close_Packed(hcp);
+        if (b > 0.0) m.job->model.cell_b = b;
+        m.job->model.symm_tolerance = 0.01;
+        m.job->model.point_group_no = 10;
+        m.job->model.point_group = "6/MMM       ";
+        bool ok = true;
+        Strativ::CHK_SYM(*m, ok);
+        EXPECT_TRUE(ok);
+        return m;
+    };
     // A declared group the intensities contradict is re-evaluated.
-    Model abc = Close_Packed(false);
-    abc.job->model.symm_tolerance = 0.01;
-    abc.job->model.point_group_no = 10;
-    abc.job->model.point_group = "6/MMM       ";
-    bool ok = true;
-    Strativ::CHK_SYM(*abc, ok);
-    EXPECT_TRUE(ok);
+    Model abc = checked(false);
     EXPECT_EQ(abc.job->model.point_group_no, 6);
     EXPECT_NE(abc.console.str().find(" Re-evaluating diffraction symmetry\n"
                                      " Diffraction point symmetry is found to be '-3M'\n"
@@ -408,22 +408,13 @@ TEST(PointGroupSymmetry, TheTrialsFindTheLaueGroupOfTheStacking) {
               std::string::npos)
         << abc.console.str();
     // Unequal sides refuse the hexagonal group before any trial.
-    Model sides = Close_Packed(true);
-    sides.job->model.cell_b = 3.0;
-    sides.job->model.symm_tolerance = 0.01;
-    sides.job->model.point_group_no = 10;
-    sides.job->model.point_group = "6/MMM       ";
-    Strativ::CHK_SYM(*sides, ok);
+    Model sides = checked(true, 3.0);
     EXPECT_NE(sides.console.str().find(" The cell a and b dimensions,   2.828 Angstroms by   3.000 Angstroms,\n"
                                        "    are inconsistent with point group symmetry '6/MMM'\n"),
               std::string::npos)
         << sides.console.str();
     // The hexagonal stacking fits its group.
-    Model fits = Close_Packed(true);
-    fits.job->model.symm_tolerance = 0.01;
-    fits.job->model.point_group_no = 10;
-    fits.job->model.point_group = "6/MMM       ";
-    Strativ::CHK_SYM(*fits, ok);
+    Model fits = checked(true);
     EXPECT_EQ(fits.job->model.point_group_no, 10);
     EXPECT_NE(fits.console.str().find(" => The diffraction data fits the point group symmetry '6/MMM'\n"),
               std::string::npos)
