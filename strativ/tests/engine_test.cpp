@@ -536,4 +536,60 @@ TEST(LateralWidth, TheRowThroughTheOriginSumsItsTailInClosedForm) {
     EXPECT_EQ(sink.dense[8], 0.0);  // one-sided
 }
 
+TEST(ModelSetUp, AnExplicitSequenceWithAnAbsentTransitionStopsTheJob) {
+    Model m(2, One_Atom());
+    m.Transition(0, 1, 1.0, 0, 0, 1), m.Transition(1, 1, 1.0, 0, 0, 1);  // 2 never followed by 1
+    Strativ_Job& j = *m;
+    j.model.recursive = false, j.model.explicit_ = true, j.model.l_cnt = 4;
+    const int seq[4] = {1, 2, 1, 2};
+    for (int p = 0; p < 4; ++p) j.model.layer_seq[std::size_t(p)] = seq[p];
+    Strativ::SET_RECIP_METRIC(j);
+    bool ok = true;
+    Strativ::OPTIMZ(j, "", ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(m.console.str(), " => Checking for conflicts in layer stackings . . .\n"
+                               " ERROR: Layer  1 cannot stack after layer  2\n");
+}
+
+TEST(LayerFormFactors, ElectronFactorIsFiniteAtTheOrigin) {
+    // Mott-Bethe 0.023934 (Z - f_x(s))/s^2 tends to 0.023934 sum a_i b_i for a
+    // neutral atom (Z = sum a_i + c).
+    Model m(1, One_Atom());
+    Strativ_Job& j = *m;
+    j.model.rad_type = Strativ::Electron;
+    j.sfc.xray_sf_coeff[0] = {2.31, 20.84, 1.02, 10.21, 1.59, 0.57, 0.87, 51.65, 0.21};
+    j.sfc.atomic_number[0] = 6;
+    m.Transition(0, 0, 1.0, 0, 0, 1);
+    m.Prepare();
+    Strativ::Point_Work& w = *j.engine.work;
+    Strativ::INPLANE_ATOM_PHASES(j, w, 0, 0);
+    Strativ::Complex_Vector F{};
+    Strativ::LAYER_FORM_FACTORS(j, w, F, 0.0, 0.0);
+    const double limit = 0.023934 * (2.31 * 20.84 + 1.02 * 10.21 + 1.59 * 0.57 + 0.87 * 51.65);
+    EXPECT_NEAR(F[0].real(), limit, 1e-9 * limit);
+    Strativ::LAYER_FORM_FACTORS(j, w, F, 4.0e-4, 0.0);  // s^2 = 1e-4 by the formula itself
+    const double s2 = 1.0e-4;
+    const double fx = 2.31 * std::exp(-20.84 * s2) + 1.02 * std::exp(-10.21 * s2) + 1.59 * std::exp(-0.57 * s2) +
+                      0.87 * std::exp(-51.65 * s2) + 0.21;
+    EXPECT_NEAR(F[0].real(), 0.023934 * (6 - fx) / s2, 1e-6);
+}
+
+TEST(PowderSpectrum, AnEnlargedStepIsThePatternsStep) {
+    Model m(1, One_Atom());
+    m.Transition(0, 0, 1.0, 0, 0, 1);
+    Strativ_Job& j = *m;
+    j.model.point_group_no = 11;  // the 00l row only
+    j.calc.th2_min = 20.0 * Pi / 180, j.calc.th2_max = 20.5 * Pi / 180;
+    j.calc.d_theta = 1.0e-9;
+    j.calc.n_points = 4363324;
+    m.Prepare();
+    bool ok = true;
+    Strativ::OPTIMZ(j, "", ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(Strativ::GETSPC(j)) << m.console.str();
+    EXPECT_EQ(j.calc.n_points, Strativ::Max_Spectrum);
+    EXPECT_NEAR(j.calc.d_theta, 0.25 * Pi / 180 / 200000, 1e-18);
+    EXPECT_NE(m.console.str().find("\n d_theta is too small and has been adjusted to "), std::string::npos);
+}
+
 }  // namespace

@@ -100,6 +100,22 @@ TEST(RunFrame, ASimulationRunsFromTheModelFileToThePowderPattern) {
     EXPECT_GT(highest(26.4, 26.9), 5.0 * std::max(highest(22.5, 24.5), 1.0));
 }
 
+TEST(RunFrame, AModelTheSetUpRefusesEndsBeforeThePattern) {
+    Run_Dir r;
+    // C12 of 0.5 against C11 = C22 = 0.01: a damping that would grow.
+    const std::string input =
+        r.Put("bad.stvx", Edit(Clay(), "FW 0.01 0.01 0.0 0.0 0.0 0.0", "FW 0.01 0.01 0.0 0.5 0.0 0.0"));
+    EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+    const std::string out = r.out.str();
+    EXPECT_NE(out.find(" ERROR: Non-physical interlayer uncertainty factor C12\n"
+                       "        for stacking from layer  2 to  1\n"
+                       "        It is too large relative to C11 and C22\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(" => STRATIV was terminated abnormally!"), std::string::npos);
+    EXPECT_FALSE(r.Has("bad_1.dat"));
+}
+
 TEST(RunFrame, UnknownSymmetryIsFoundFirst) {
     Run_Dir r;
     const std::string input = r.Put("u.stvx", Edit(Clay(), "SYMM 6/MMM 1.0", "SYMM UNKNOWN 2"));
