@@ -10,3 +10,9 @@ target_link_libraries(strativ_amplitude_probe PRIVATE strativ_core)
 latticore_warnings(strativ_amplitude_probe)
 latticore_add_python_test(strativ.AmplitudesAgainstNumpy "${CMAKE_CURRENT_SOURCE_DIR}/tests/reference/amplitudes_numpy.py"
                           ARGS $<TARGET_FILE:strativ_amplitude_probe>)
+# ABC stacking against cctbx's fcc structure factors.
+add_executable(strativ_fcc_probe "${CMAKE_CURRENT_SOURCE_DIR}/tests/reference/fcc_probe.cpp")
+target_link_libraries(strativ_fcc_probe PRIVATE strativ_core)
+latticore_warnings(strativ_fcc_probe)
+latticore_add_python_test(strativ.FccPatternAgainstCctbx "${CMAKE_CURRENT_SOURCE_DIR}/tests/reference/fcc_cctbx.py"
+                          ARGS $<TARGET_FILE:strativ_fcc_probe>)
