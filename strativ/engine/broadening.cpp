@@ -90,33 +90,63 @@ void PV(Strativ_Job& job, double& cut_off, bool& ok) {
     }
     if (!ok) return;
     // Every target sums its sources in increasing order: the bits of the
-    // source-by-source loop, for any thread count.
-    const long work = long(count) * long(sources) * (two ? 40L : 20L);
+    // source-by-source loop, for any thread count. Beyond `reach` points
+    // from its source every Gaussian term is below the single-precision
+    // range (the exponential there is 0), so only the Lorentzian is formed.
+    int reach = 0;
+    for (int q = 0; q < sources; ++q) {
+        const std::size_t Q = std::size_t(q);
+        const double k1 = std::sqrt(104.0 / 2.7725887 / double(A[Q]));
+        const double k2 = two ? (6.125 * double(H[Q]) + std::fabs(double(D[Q]))) / double(step) : 0.0;
+        reach = std::max(reach, int(std::ceil(std::max(k1, k2))) + 2);
+    }
+    const long work = long(count) * long(sources) * (two ? 12L : 6L);
     const int threads = work >= LTCX_Threads::Min_Parallel_Work ? LTCX_Threads::Threads_For(work) : 1;
-#pragma omp parallel for num_threads(threads) schedule(static) if (threads > 1)
-    for (int tq = 0; tq < count; ++tq) {
-        double sum = 0.0;
-        for (int q = 0; q < sources; ++q) {
-            const std::size_t Q = std::size_t(q);
-            const float k = float(tq - q);
-            const float x1 = A[Q] * k * k;
-            // Past 104 the single-precision exponential is 0: the Gaussian
-            // term is skipped exactly where it adds nothing.
-            float p1 = L[Q] / (4.0f * x1 + 1.0f);
-            if (2.7725887f * x1 < 104.0f) p1 = G[Q] * std::exp(-2.7725887f * x1) + p1;
-            p1 *= S[Q];
-            if (!two) {
-                sum += double(p1);
-            } else {
-                const float y = (k * step + D[Q]) / H[Q];
-                const float x2 = y * y;
-                float p2 = L[Q] / (4.0f * x2 + 1.0f);
-                if (2.7725887f * x2 < 104.0f) p2 = G[Q] * std::exp(-2.7725887f * x2) + p2;
-                p2 *= S[Q];
-                sum += double(p1 + p2 * ratio);
+#pragma omp parallel num_threads(threads) if (threads > 1)
+    {
+        std::vector<float> term(static_cast<std::size_t>(sources));
+#pragma omp for schedule(static)
+        for (int tq = 0; tq < count; ++tq) {
+            const int lo = std::max(0, tq - reach), hi = std::min(sources, tq + reach + 1);
+            auto far = [&](int from, int to) {
+                for (int q = from; q < to; ++q) {
+                    const std::size_t Q = std::size_t(q);
+                    const float k = float(tq - q);
+                    const float x1 = A[Q] * k * k;
+                    const float p1 = L[Q] / (4.0f * x1 + 1.0f) * S[Q];
+                    if (two) {
+                        const float y = (k * step + D[Q]) / H[Q];
+                        const float p2 = L[Q] / (4.0f * (y * y) + 1.0f) * S[Q];
+                        term[Q] = p1 + p2 * ratio;
+                    } else {
+                        term[Q] = p1;
+                    }
+                }
+            };
+            far(0, lo);
+            for (int q = lo; q < hi; ++q) {
+                const std::size_t Q = std::size_t(q);
+                const float k = float(tq - q);
+                const float x1 = A[Q] * k * k;
+                float p1 = L[Q] / (4.0f * x1 + 1.0f);
+                if (2.7725887f * x1 < 104.0f) p1 = G[Q] * std::exp(-2.7725887f * x1) + p1;
+                p1 *= S[Q];
+                if (two) {
+                    const float y = (k * step + D[Q]) / H[Q];
+                    const float x2 = y * y;
+                    float p2 = L[Q] / (4.0f * x2 + 1.0f);
+                    if (2.7725887f * x2 < 104.0f) p2 = G[Q] * std::exp(-2.7725887f * x2) + p2;
+                    p2 *= S[Q];
+                    term[Q] = p1 + p2 * ratio;
+                } else {
+                    term[Q] = p1;
+                }
             }
+            far(hi, sources);
+            double sum = 0.0;
+            for (int q = 0; q < sources; ++q) sum += double(term[std::size_t(q)]);
+            e.broad_spectrum[std::size_t(n_low + tq - 1)] = sum;
         }
-        e.broad_spectrum[std::size_t(n_low + tq - 1)] = sum;
     }
 }
 
