@@ -5,15 +5,13 @@
 #include <cstdio>
 #include <sstream>
 
-#include "strativ/engine/engine.hpp"
+#include "probe_job.hpp"
 
 int main() {
-    constexpr double Pi = 3.141592653589793;
-    Strativ::Strativ_Job job;
-    std::ostringstream console;
-    job.console = &console;
+    constexpr double Pi = Probe_Job::Pi;
+    Probe_Job probe;
+    Strativ::Strativ_Job& job = probe.job;
     Strativ::STACK_MODEL& m = job.model;
-    m.pi = Pi, m.pi2 = 2 * Pi, m.deg2rad = Pi / 180, m.rad2deg = 180 / Pi;
     m.rad_type = Strativ::Neutron;
     m.lambda = 1.5406;
     m.cell_a = 3.1, m.cell_b = 3.3, m.cell_c = 6.0, m.cell_gamma = 100.0 * Pi / 180;
@@ -47,7 +45,7 @@ int main() {
     if (!Strativ::Prepare_Model(job)) return 1;
     Strativ::PRESCALE_POSITIONS(job);
     Strativ::Point_Work& w = *job.engine.work;
-    w.out = &console;
+    w.out = &probe.console;
     auto put = [](const Strativ::Complex& z) { std::printf(" %.17g %.17g", z.real(), z.imag()); };
     const int pts[3][2] = {{0, 0}, {1, -1}, {2, 1}};
     const double ls[3] = {0.37, 1.21, 2.9};

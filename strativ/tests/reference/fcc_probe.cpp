@@ -7,16 +7,14 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "strativ/engine/engine.hpp"
+#include "probe_job.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 10) return 2;
-    constexpr double Pi = 3.141592653589793;
-    Strativ::Strativ_Job job;
-    std::ostringstream console;
-    job.console = &console;
+    constexpr double Pi = Probe_Job::Pi;
+    Probe_Job probe;
+    Strativ::Strativ_Job& job = probe.job;
     Strativ::STACK_MODEL& m = job.model;
-    m.pi = Pi, m.pi2 = 2 * Pi, m.deg2rad = Pi / 180, m.rad2deg = 180 / Pi;
     m.rad_type = Strativ::X_Ray;
     m.lambda = 1.5406;
     m.cell_a = m.cell_b = 4.0 / std::sqrt(2.0), m.cell_c = 4.0 / std::sqrt(3.0), m.cell_gamma = 2 * Pi / 3;
