@@ -231,6 +231,7 @@ void Run::Run_Simulation() {
     } else if (c.calc_type == Powder) {
         out << " => Calculating powder diffraction pattern\n";
         GOSPEC(job, job.input_file, job.out_file, job.run_ok);
+        if (!job.run_ok) return;
         Seed_Noise(job);
         std::vector<int> counts(std::size_t(std::max(c.n_points, 0)));
         for (int i = 0; i < c.n_points; ++i) {
@@ -422,6 +423,7 @@ int Run::Steps(std::span<const std::string> args) {
     SET_RECIP_METRIC(job);
     INIT_TRANS_FACTORS(job);
     OPTIMZ(job, job.input_file, job.run_ok);
+    if (!job.run_ok) End(false);
     DUMP(job, job.input_file, listing->Stream());
     CHECK_ATOM_OVERLAP(job);
     PRESCALE_POSITIONS(job);

@@ -9,16 +9,7 @@ namespace {
 [[noreturn]] void Pending(const char* name) { throw Not_Yet_Built(name); }
 }  // namespace
 
-int GET_SYM(Strativ_Job&, bool&) { Pending("GET_SYM"); }
-void CHK_SYM(Strativ_Job&, bool&) { Pending("CHK_SYM"); }
-bool GET_G(Strativ_Job&) { Pending("GET_G"); }
 bool GETLAY(Strativ_Job&) { Pending("GETLAY"); }
-void SET_RECIP_METRIC(Strativ_Job&) { Pending("SET_RECIP_METRIC"); }
-void INIT_TRANS_FACTORS(Strativ_Job&) { Pending("INIT_TRANS_FACTORS"); }
-void OPTIMZ(Strativ_Job&, std::string_view, bool&) { Pending("OPTIMZ"); }
-void CHECK_ATOM_OVERLAP(Strativ_Job&) { Pending("CHECK_ATOM_OVERLAP"); }
-void PRESCALE_POSITIONS(Strativ_Job&) { Pending("PRESCALE_POSITIONS"); }
-void GOSPEC(Strativ_Job&, std::string_view, std::string_view, bool&) { Pending("GOSPEC"); }
 void CALC_STREAK(Strativ_Job&, std::string_view, std::string_view, bool&) { Pending("CALC_STREAK"); }
 void CALC_SADP(Strativ_Job&, std::string_view, std::string_view, bool&) { Pending("CALC_SADP"); }
 void READ_BGR_PATTERNS(Strativ_Job&) { Pending("READ_BGR_PATTERNS"); }

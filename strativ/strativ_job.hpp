@@ -21,6 +21,7 @@
 #include "optimization/lsq.hpp"
 #include "patterns/diffraction_patterns.hpp"
 #include "symmetry/symmetry_records.hpp"
+#include "strativ/engine/engine_storage.hpp"
 
 namespace Strativ {
 
@@ -249,10 +250,6 @@ struct Refinement_State {
     std::array<float, Max_Bgr_Patterns> bgr_area_pct{};
 };
 
-// The engine's working storage; the spectra are indexed from point 1 at 0.
-struct Engine_Storage {
-    std::vector<double> raw_spectrum, broad_spectrum;
-};
 
 // ---- the job ------------------------------------------------------------
 

@@ -1,7 +1,8 @@
 // The run frame end to end: command line, data.sfc, names, listing, the
-// readers, and the end at the first routine not yet built.
+// readers, the engine, and the simulated powder pattern.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -50,30 +51,76 @@ struct Run_Dir {
 
 }  // namespace
 
-TEST(RunFrame, ASimulationReadsEverythingThenStopsAtTheFirstEngineStep) {
+TEST(RunFrame, ASimulationRunsFromTheModelFileToThePowderPattern) {
     Run_Dir r;
     const std::string input = r.Put("clay.stvx", Clay());
-    EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+    EXPECT_EQ(r.Run({"--no-wait", input}), 0);
     const std::string out = r.out.str();
     EXPECT_NE(out.find(" => Structure input file read in\n"), std::string::npos) << out;
     EXPECT_NE(out.find(" => Scattering factor data read in.\n"), std::string::npos) << out;
-    EXPECT_NE(
-        out.find(" => Not yet built: CHK_SYM\n => STRATIV was terminated abnormally!\n => Total CPU-time: "),
-        std::string::npos)
+    EXPECT_NE(out.find(" => Writing the calculated Powder Pattern file: " + (r.dir / "clay_1.dat").string() +
+                       "\n => STRATIV ended normally....\n => Total CPU-time: "),
+              std::string::npos)
         << out;
     EXPECT_NE(out.find(" => Press <Enter> to finish ..."), std::string::npos);
-    ASSERT_TRUE(r.Has("clay_1.out"));  // the listing is kept whatever the end
+    ASSERT_TRUE(r.Has("clay_1.out"));
     const std::string listing = r.Text("clay_1.out");
     EXPECT_EQ(listing.rfind(" ______________________________________________________\n", 0), 0u);
-    EXPECT_NE(listing.find(" => Not yet built: CHK_SYM\n"), std::string::npos);
+    EXPECT_NE(listing.find(" => STRATIV ended normally....\n"), std::string::npos);
     EXPECT_NE(listing.find(" => Total CPU-time: "), std::string::npos);
+
+    // The pattern read back: its name, the range line, then the counts of
+    // 5 to 80 degrees in steps of 0.02, eight to a line of 14 columns each.
+    ASSERT_TRUE(r.Has("clay_1.dat"));
+    const std::vector<std::string> dat = Lines(r.Text("clay_1.dat"));
+    ASSERT_GE(dat.size(), 3u);
+    EXPECT_EQ(dat[0], "! " + (r.dir / "clay_1.dat").string());
+    EXPECT_EQ(dat[1], "      5.0000      0.0200     80.0000");
+    std::vector<double> counts;
+    for (std::size_t i = 2; i < dat.size(); ++i) {
+        const std::string& line = dat[i];
+        ASSERT_EQ(line.size() % 14, 0u) << line;
+        ASSERT_LE(line.size(), 8u * 14u);
+        if (i + 1 < dat.size()) {
+            EXPECT_EQ(line.size(), 8u * 14u);
+        }
+        for (std::size_t c = 0; c < line.size(); c += 14) counts.push_back(std::stod(line.substr(c, 14)));
+    }
+    ASSERT_EQ(counts.size(), 3751u);
+    // The 00l reflections of the 6.70 A layer period (001 at 13.20, 002 at
+    // 26.59 degrees) stand far above the pattern below each of them.
+    auto highest = [&](double from, double to) {
+        double top = 0.0;
+        for (std::size_t i = std::size_t(std::lround((from - 5.0) / 0.02));
+             i <= std::size_t(std::lround((to - 5.0) / 0.02)); ++i)
+            top = std::max(top, counts[i]);
+        return top;
+    };
+    EXPECT_GT(highest(13.0, 13.5), 10.0 * std::max(highest(7.0, 11.0), 1.0));
+    EXPECT_GT(highest(26.4, 26.9), 5.0 * std::max(highest(22.5, 24.5), 1.0));
 }
 
-TEST(RunFrame, UnknownSymmetryAsksTheEngineFirst) {
+TEST(RunFrame, AModelTheSetUpRefusesEndsBeforeThePattern) {
+    Run_Dir r;
+    // C12 of 0.5 against C11 = C22 = 0.01: a damping that would grow.
+    const std::string input =
+        r.Put("bad.stvx", Edit(Clay(), "FW 0.01 0.01 0.0 0.0 0.0 0.0", "FW 0.01 0.01 0.0 0.5 0.0 0.0"));
+    EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+    const std::string out = r.out.str();
+    EXPECT_NE(out.find(" ERROR: Non-physical interlayer uncertainty factor C12\n"
+                       "        for stacking from layer  2 to  1\n"
+                       "        It is too large relative to C11 and C22\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(" => STRATIV was terminated abnormally!"), std::string::npos);
+    EXPECT_FALSE(r.Has("bad_1.dat"));
+}
+
+TEST(RunFrame, UnknownSymmetryIsFoundFirst) {
     Run_Dir r;
     const std::string input = r.Put("u.stvx", Edit(Clay(), "SYMM 6/MMM 1.0", "SYMM UNKNOWN 2"));
-    EXPECT_EQ(r.Run({"--no-wait", input}), 1);
-    EXPECT_NE(r.out.str().find(" => Not yet built: GET_SYM\n"), std::string::npos);
+    EXPECT_EQ(r.Run({"--no-wait", input}), 0);
+    EXPECT_NE(r.out.str().find(" => Diffraction point symmetry is "), std::string::npos) << r.out.str();
 }
 
 TEST(RunFrame, AnInputErrorEndsWithTheBannerOnlyListing) {
@@ -94,7 +141,7 @@ TEST(RunFrame, NamesOfTheOutputs) {
         Run_Dir r;
         r.Put("my_1.out", "an earlier listing");
         const std::string input = r.Put("my_new.stvx", Clay());
-        EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+        EXPECT_EQ(r.Run({"--no-wait", input}), 0);
         EXPECT_TRUE(r.Has("my_2.out"));
         EXPECT_EQ(r.Text("my_1.out"), "an earlier listing");
     }
@@ -103,13 +150,13 @@ TEST(RunFrame, NamesOfTheOutputs) {
         const std::string input =
             r.Put("my_new.stvx", Edit(Clay(), "SIMULATION", "SIMULATION\nREPLACE_FILES"));
         r.Put("my.out", "replaced");
-        EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+        EXPECT_EQ(r.Run({"--no-wait", input}), 0);
         EXPECT_NE(r.Text("my.out"), "replaced");
     }
     {
         Run_Dir r;
         const std::string input = r.Put("a.b.stvx", Clay());
-        EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+        EXPECT_EQ(r.Run({"--no-wait", input}), 0);
         EXPECT_TRUE(r.Has("a_1.out"));
     }
 }
@@ -156,7 +203,7 @@ TEST(RunFrame, CommandLineAndStartFailures) {
         Run_Dir r;  // the name typed at the prompt
         const std::string input = r.Put("typed.stvx", Clay());
         r.in.str("  " + input + "\n");
-        EXPECT_EQ(r.Run({"--no-wait"}), 1);
+        EXPECT_EQ(r.Run({"--no-wait"}), 0);
         EXPECT_NE(r.out.str().find(" => Enter the complete name of the structure input file: "),
                   std::string::npos);
         EXPECT_TRUE(r.Has("typed_1.out"));
@@ -176,7 +223,7 @@ TEST(RunFrame, ARefinementReadsItsObservedPatternFirst) {
     const std::string out = r.out.str();
     EXPECT_NE(out.find(" => Reading Pattern file=" + (r.dir / "obs.dat").string()), std::string::npos) << out;
     EXPECT_NE(out.find(" => Reading Background file="), std::string::npos);
-    EXPECT_NE(out.find(" => Not yet built: CHK_SYM"), std::string::npos);
+    EXPECT_NE(out.find(" => Not yet built: MODEL_FUNCTION"), std::string::npos);
     // No POWDER range: the observed pattern's range.
     const Strativ::Calc_Settings& c = job->calc;
     EXPECT_EQ(job->data.observed_pattern.npts, 5);
@@ -216,5 +263,5 @@ TEST(RunFrame, NothingRefinedIsAWarningOnly) {
                              (s.dir / "obs.dat").string() + " 2.0 0.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n"));
     EXPECT_EQ(s.Run({"--no-wait", fixed}), 1);
     EXPECT_NE(s.out.str().find(" => WARNING: No parameters are being refined!\n"), std::string::npos);
-    EXPECT_NE(s.out.str().find(" => Not yet built: CHK_SYM"), std::string::npos);
+    EXPECT_NE(s.out.str().find(" => Not yet built: WRITE_STACK_PRF"), std::string::npos);
 }

@@ -1,6 +1,18 @@
 # The program itself: a wrong command line is exit 2; the model file runs
-# through every reader and ends at the first engine step not yet built.
+# through every reader and the engine to its simulated powder pattern.
 add_test(NAME strativ.UnknownOptionIsMisuse COMMAND sh -c "\"$0\" --bogus </dev/null; test $? -eq 2" $<TARGET_FILE:strativ>)
-add_test(NAME strativ.ModelFileRunsToTheFirstPendingStep
-         COMMAND sh -c "d=$(mktemp -d) && cp \"$1\" \"$d/clay.stvx\" && out=$(KORVEL=\"$2\" \"$0\" --no-wait \"$d/clay.stvx\" </dev/null); r=$?; test -s \"$d/clay_1.out\"; l=$?; rm -rf \"$d\"; echo \"$out\" | grep -q 'Not yet built: CHK_SYM' && test $r -eq 1 && test $l -eq 0"
+add_test(NAME strativ.ModelFileRunsToThePowderPattern
+         COMMAND sh -c "d=$(mktemp -d) && cp \"$1\" \"$d/clay.stvx\" && out=$(KORVEL=\"$2\" \"$0\" --no-wait \"$d/clay.stvx\" </dev/null); r=$?; test -s \"$d/clay_1.out\"; l=$?; test -s \"$d/clay_1.dat\"; p=$?; rm -rf \"$d\"; echo \"$out\" | grep -q 'STRATIV ended normally' && test $r -eq 0 && test $l -eq 0 && test $p -eq 0"
          $<TARGET_FILE:strativ> "${CMAKE_CURRENT_SOURCE_DIR}/tests/data/clay.stvx" "${CMAKE_SOURCE_DIR}/data")
+# The amplitude solvers against numpy.
+add_executable(strativ_amplitude_probe "${CMAKE_CURRENT_SOURCE_DIR}/tests/reference/amplitude_probe.cpp")
+target_link_libraries(strativ_amplitude_probe PRIVATE strativ_core)
+latticore_warnings(strativ_amplitude_probe)
+latticore_add_python_test(strativ.AmplitudesAgainstNumpy "${CMAKE_CURRENT_SOURCE_DIR}/tests/reference/amplitudes_numpy.py"
+                          ARGS $<TARGET_FILE:strativ_amplitude_probe>)
+# ABC stacking against cctbx's fcc structure factors.
+add_executable(strativ_fcc_probe "${CMAKE_CURRENT_SOURCE_DIR}/tests/reference/fcc_probe.cpp")
+target_link_libraries(strativ_fcc_probe PRIVATE strativ_core)
+latticore_warnings(strativ_fcc_probe)
+latticore_add_python_test(strativ.FccPatternAgainstCctbx "${CMAKE_CURRENT_SOURCE_DIR}/tests/reference/fcc_cctbx.py"
+                          ARGS $<TARGET_FILE:strativ_fcc_probe>)

@@ -1,0 +1,595 @@
+// The stacking engine against values fixed independently of it: the
+// stationary vector of the stacking chain, the direct sum over layer
+// sequences, the closed forms of a perfect stack, the Poisson-kernel
+// integral of a rod peak, and the fcc powder pattern of ABC stacking.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <sstream>
+
+#include "strativ/engine/engine.hpp"
+
+namespace {
+
+using Strativ::Complex;
+using Strativ::Strativ_Job;
+constexpr double Pi = 3.141592653589793;
+
+struct Layer_Atom {
+    double x, y, z, b;  // fractional position, neutron scattering length
+};
+
+// A neutron model of layer types each with its own atoms; transitions set by
+// the caller. Positions are scaled as the run scales them.
+struct Model {
+    std::unique_ptr<Strativ_Job> job = std::make_unique<Strativ_Job>();
+    std::ostringstream console;
+    Model(int n_layers, const std::vector<std::vector<Layer_Atom>>& layers, double a = 3.0, double b = 3.0,
+          double c = 5.0, double gamma_deg = 90.0) {
+        Strativ_Job& j = *job;
+        j.console = &console;
+        Strativ::STACK_MODEL& m = j.model;
+        m.pi = Pi, m.pi2 = 2 * Pi, m.deg2rad = Pi / 180, m.rad2deg = 180 / Pi;
+        m.rad_type = Strativ::Neutron;
+        m.lambda = 1.5406;
+        m.cell_a = a, m.cell_b = b, m.cell_c = c, m.cell_gamma = gamma_deg * Pi / 180;
+        m.n_layers = n_layers;
+        m.n_unique_layers = int(layers.size());
+        int types = 0;
+        for (std::size_t u = 0; u < layers.size(); ++u) {
+            m.layer_n_atoms[u] = int(layers[u].size());
+            for (std::size_t t = 0; t < layers[u].size(); ++t) {
+                m.atom_pos[u][t] = {layers[u][t].x, layers[u][t].y, layers[u][t].z};
+                m.atom_occ[u][t] = 1.0;
+                m.atom_Biso[u][t] = 0.0;
+                j.sfc.neutron_sf[std::size_t(types)] = layers[u][t].b;
+                j.sfc.atom_type_index[u][t] = ++types;
+            }
+        }
+        j.sfc.n_atom_types = types;
+        for (int i = 0; i < n_layers; ++i) m.layer_equiv[std::size_t(i)] = std::min(i, int(layers.size()) - 1) + 1;
+        m.recursive = true;
+        m.infinite_stack = true;
+        m.point_group_no = 1;
+    }
+    Strativ_Job& operator*() { return *job; }
+    void Transition(int from, int to, double alpha, double rx, double ry, double rz) {
+        job->model.alpha_ij[std::size_t(from)][std::size_t(to)] = alpha;
+        job->model.R_ij[std::size_t(from)][std::size_t(to)] = {rx, ry, rz};
+    }
+    // The set-up of the main program up to the 2 pi scaling.
+    void Prepare() {
+        Strativ_Job& j = *job;
+        ASSERT_TRUE(Strativ::GET_G(j));
+        Strativ::SET_RECIP_METRIC(j);
+        Strativ::INIT_TRANS_FACTORS(j);
+        ASSERT_TRUE(Strativ::Prepare_Model(j)) << console.str();
+        Strativ::PRESCALE_POSITIONS(j);
+        j.engine.work->out = &console;
+    }
+    double Intens(int h, int k, double l) {
+        bool ok = true;
+        const double x = Strativ::INTENS(*job, *job->engine.work, h, k, l, ok);
+        EXPECT_TRUE(ok) << console.str();
+        return x;
+    }
+};
+
+std::vector<std::vector<Layer_Atom>> One_Atom(double b = 2.0) { return {{{0, 0, 0, b}}}; }
+
+TEST(StackingProbabilities, StationaryVectorOfTheChain) {
+    // Two layer types: (q/(p+q), p/(p+q)).
+    Model two(2, One_Atom());
+    const double p = 0.3, q = 0.6;
+    two.Transition(0, 0, 1 - p, 0, 0, 1), two.Transition(0, 1, p, 0, 0, 1);
+    two.Transition(1, 0, q, 0, 0, 1), two.Transition(1, 1, 1 - q, 0, 0, 1);
+    ASSERT_TRUE(Strativ::GET_G(*two));
+    EXPECT_NEAR(two.job->model.existence_prob[0], q / (p + q), 1e-14);
+    EXPECT_NEAR(two.job->model.existence_prob[1], p / (p + q), 1e-14);
+
+    // Three types: numpy's eigenvector of eigenvalue 1 of the transposed
+    // matrix [[.5,.3,.2],[.1,.6,.3],[.4,.4,.2]], normalised to sum 1.
+    Model three(3, One_Atom());
+    const double P[3][3] = {{.5, .3, .2}, {.1, .6, .3}, {.4, .4, .2}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) three.Transition(i, j, P[i][j], 0, 0, 1);
+    ASSERT_TRUE(Strativ::GET_G(*three));
+    const double numpy[3] = {0.2898550724637683, 0.4637681159420289, 0.24637681159420283};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(three.job->model.existence_prob[std::size_t(i)], numpy[i], 1e-14);
+
+    // Absorbing layer types share the probability.
+    Model absorbing(2, One_Atom());
+    absorbing.Transition(0, 0, 1.0, 0, 0, 1), absorbing.Transition(1, 0, 0.5, 0, 0, 1);
+    absorbing.Transition(1, 1, 0.5, 0, 0, 1);
+    ASSERT_TRUE(Strativ::GET_G(*absorbing));
+    EXPECT_EQ(absorbing.job->model.existence_prob[0], 1.0);
+    EXPECT_EQ(absorbing.job->model.existence_prob[1], 0.0);
+    absorbing.Transition(1, 1, 1.0, 0, 0, 1), absorbing.Transition(1, 0, 0.0, 0, 0, 1);
+    ASSERT_TRUE(Strativ::GET_G(*absorbing));
+    EXPECT_EQ(absorbing.job->model.existence_prob[0], 0.5);
+    EXPECT_EQ(absorbing.job->model.existence_prob[1], 0.5);
+}
+
+TEST(StackingProbabilities, CroutDecompositionSolvesLikeNumpy) {
+    // numpy.linalg.solve([[2,1,1],[4,-6,0],[-2,7,2]], [5,-2,9]) = [1, 1, 2].
+    std::array<double, 9> a = {2, 1, 1, 4, -6, 0, -2, 7, 2};
+    std::array<double, 3> b = {5, -2, 9}, scale{};
+    std::array<int, 3> pivot{};
+    std::ostringstream out;
+    ASSERT_TRUE(Strativ::LUDCMP(a, 3, 3, pivot, scale, out));
+    Strativ::LUBKSB(a, 3, 3, pivot, b);
+    EXPECT_NEAR(b[0], 1.0, 1e-14);
+    EXPECT_NEAR(b[1], 1.0, 1e-14);
+    EXPECT_NEAR(b[2], 2.0, 1e-14);
+    std::vector<double> big(101 * 101);
+    std::vector<double> s(101);
+    std::vector<int> pv(101);
+    EXPECT_FALSE(Strativ::LUDCMP(big, 101, 101, pv, s, out));
+    EXPECT_EQ(out.str(), " Matrix too large for LUDCMP\n");
+}
+
+TEST(IntensityAtAPoint, PerfectStacksOfOneLayerType) {
+    // Infinite stack, probability 1, Rz = 1: 1999 |F|^2 at whole l (the
+    // height the 0.999 factor gives), |F|^2 (1-r^2)/|1-r e^(2 pi i l)|^2 elsewhere.
+    Model m(1, One_Atom(2.0));
+    m.Transition(0, 0, 1.0, 0, 0, 1);
+    m.Prepare();
+    EXPECT_NEAR(m.Intens(0, 0, 2.0), 1999.0 * 4.0, 1e-8 * 1999.0 * 4.0);
+    const double r = 0.999, l = 0.3;
+    EXPECT_NEAR(m.Intens(0, 0, l), 4.0 * (1 - r * r) / std::norm(1.0 - std::polar(r, 2 * Pi * l)), 1e-12);
+
+    // An explicit sequence of 10 layers: 10 |F|^2 at l = 2, 0 at l = 2.5,
+    // by the closed form of one type and by the sum of two equal types.
+    for (int types : {1, 2}) {
+        Model e(types, One_Atom(2.0));
+        Strativ_Job& j = *e;
+        for (int a = 0; a < types; ++a)
+            for (int b = 0; b < types; ++b) e.Transition(a, b, 1.0 / types, 0, 0, 1);
+        j.model.recursive = false, j.model.explicit_ = true, j.model.l_cnt = 10;
+        for (int p = 0; p < 10; ++p) j.model.layer_seq[std::size_t(p)] = 1 + p % types;
+        e.Prepare();
+        EXPECT_EQ(j.engine.single_type_sequence, types == 1);
+        EXPECT_NEAR(e.Intens(0, 0, 2.0), 40.0, 1e-9);
+        EXPECT_NEAR(e.Intens(0, 0, 2.5), 0.0, 1e-9);
+    }
+}
+
+// Two layer types of different atoms, faulted transitions with shifts.
+Model Two_Type_Model() {
+    Model m(2, {{{0, 0, 0, 1.0}, {0.5, 0.5, 0.2, 0.4}}, {{1.0 / 3, 2.0 / 3, 0.1, 0.6}}}, 3.1, 3.1, 6.0, 120.0);
+    m.Transition(0, 0, 0.7, 0, 0, 1), m.Transition(0, 1, 0.3, 1.0 / 3, 2.0 / 3, 0.9);
+    m.Transition(1, 0, 0.6, 0.1, 0.2, 1.1), m.Transition(1, 1, 0.4, 0.25, 0, 0.8);
+    return m;
+}
+
+// The amplitude of layer p of a sequence: its form factor and the phase of
+// the stacking vectors from the first layer.
+Complex Layer_Form_Factor(const Strativ_Job& j, int type, int h, int k, double l) {
+    const int u = j.model.layer_equiv[std::size_t(type)] - 1;
+    Complex f = 0.0;
+    for (int a = 0; a < j.model.layer_n_atoms[std::size_t(u)]; ++a) {
+        const auto& p = j.model.atom_pos[std::size_t(u)][std::size_t(a)];  // carries 2 pi
+        f += j.sfc.neutron_sf[std::size_t(j.sfc.atom_type_index[std::size_t(u)][std::size_t(a)] - 1)] *
+             std::polar(1.0, h * p[0] + k * p[1] + l * p[2]);
+    }
+    return f;
+}
+
+TEST(IntensityAtAPoint, FiniteRecursiveStackIsTheAverageOverAllSequences) {
+    Model m = Two_Type_Model();
+    Strativ_Job& j = *m;
+    j.model.infinite_stack = false;
+    j.model.l_cnt = 6;
+    m.Prepare();
+    std::mt19937 gen(5);
+    std::uniform_int_distribution<int> hk(-2, 2);
+    std::uniform_real_distribution<double> ll(0.0, 3.0);
+    const auto& g = j.model.existence_prob;
+    for (int point = 0; point < 200; ++point) {
+        const int h = hk(gen), k = hk(gen);
+        const double l = ll(gen);
+        double expected = 0.0;
+        for (int bits = 0; bits < 64; ++bits) {
+            int s[6];
+            for (int p = 0; p < 6; ++p) s[p] = (bits >> p) & 1;
+            double prob = g[std::size_t(s[0])];
+            for (int p = 0; p < 5; ++p) prob *= j.model.alpha_ij[std::size_t(s[p])][std::size_t(s[p + 1])];
+            std::array<Complex, 6> amp{};
+            double phase = 0.0;
+            for (int p = 0; p < 6; ++p) {
+                if (p > 0) {
+                    const auto& R = j.model.R_ij[std::size_t(s[p - 1])][std::size_t(s[p])];
+                    phase += 2 * Pi * (h * R[0] + k * R[1] + l * R[2]);
+                }
+                amp[std::size_t(p)] = Layer_Form_Factor(j, s[p], h, k, l) * std::polar(1.0, phase);
+            }
+            double sum = 0.0;  // with the 0.999 of every transition between the two layers
+            for (int p = 0; p < 6; ++p)
+                for (int q = 0; q < 6; ++q)
+                    sum += (std::conj(amp[std::size_t(p)]) * amp[std::size_t(q)]).real() * std::pow(0.999, std::abs(p - q));
+            expected += prob * sum / 6.0;
+        }
+        EXPECT_NEAR(m.Intens(h, k, l), expected, 1e-9 * std::max(1.0, std::fabs(expected))) << h << k << l;
+    }
+}
+
+TEST(IntensityAtAPoint, ExplicitSequenceIsItsDirectSum) {
+    Model m = Two_Type_Model();
+    Strativ_Job& j = *m;
+    const int seq[9] = {1, 1, 2, 1, 2, 2, 2, 1, 1};
+    j.model.recursive = false, j.model.explicit_ = true, j.model.l_cnt = 9;
+    for (int p = 0; p < 9; ++p) j.model.layer_seq[std::size_t(p)] = seq[p];
+    m.Prepare();
+    for (const auto& [h, k, l] : std::vector<std::tuple<int, int, double>>{{0, 0, 0.7}, {1, 0, 1.3}, {-1, 2, 2.45}}) {
+        Complex amp = 0.0;
+        double phase = 0.0;
+        for (int p = 0; p < 9; ++p) {
+            if (p > 0) {
+                const auto& R = j.model.R_ij[std::size_t(seq[p - 1] - 1)][std::size_t(seq[p] - 1)];
+                phase += 2 * Pi * (h * R[0] + k * R[1] + l * R[2]);
+            }
+            amp += Layer_Form_Factor(j, seq[p] - 1, h, k, l) * std::polar(1.0, phase);
+        }
+        EXPECT_NEAR(m.Intens(h, k, l), std::norm(amp) / 9.0, 1e-10 * std::norm(amp));
+    }
+}
+
+TEST(IntegrationAlongL, RodPeakAgainstThePoissonKernel) {
+    // One layer type, probability 1: I(l) = |F|^2 (1-r^2)/|1 - r e^(2 pi i l)|^2,
+    // whose integral from 0 to x is |F|^2 atan((1+r)/(1-r) tan(pi x))/pi.
+    Model m(1, One_Atom(3.0));
+    m.Transition(0, 0, 1.0, 0, 0, 1);
+    m.Prepare();
+    Strativ_Job& j = *m;
+    Strativ::Point_Work& w = *j.engine.work;
+    Strativ::INPLANE_ATOM_PHASES(j, w, 0, 0);
+    Strativ::INPLANE_TRANS_MATRIX(j, w, 0, 0);
+    const double r = 0.999;
+    auto exact = [&](double x) { return 9.0 * std::atan((1 + r) / (1 - r) * std::tan(Pi * x)) / Pi; };
+    for (const auto& [a, b] : std::vector<std::pair<double, double>>{{0.0, 0.01}, {-0.2, 0.3}, {0.001, 0.2}}) {
+        bool ok = true;
+        const double v = Strativ::AGLQ16(j, w, 0, 0, a, b, ok);
+        EXPECT_TRUE(ok);
+        EXPECT_NEAR(v, exact(b) - exact(a), 1e-5 * std::fabs(exact(b) - exact(a))) << a << " " << b;
+    }
+    bool ok = true;
+    EXPECT_EQ(Strativ::GLQ16(j, w, 0, 0, 0.5, 0.5, ok), 0.0);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Strativ::AGLQ16(j, w, 0, 0, 0.5, 0.4, ok), 0.0);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(m.console.str().find(" GLQ16: Illegal integration interval!\n"), std::string::npos);
+    EXPECT_NE(m.console.str().find(" GLQ16 returned an error to AGLQ16.\n"), std::string::npos);
+}
+
+TEST(ModelSetUp, ReciprocalMetricOfAHexagonalCell) {
+    Model m(1, One_Atom(), 2.46, 2.46, 6.70, 120.0);
+    Strativ::SET_RECIP_METRIC(*m);
+    const Strativ::STACK_MODEL& s = m.job->model;
+    // 1/d^2 = 4/3 (h^2 + hk + k^2)/a^2 + l^2/c^2.
+    for (const auto& [h, k, l] : std::vector<std::array<int, 3>>{{1, 0, 0}, {1, 1, 2}, {2, -1, 3}, {-3, 1, 1}}) {
+        const double q2 = h * h * s.recip_a2 + k * k * s.recip_b2 + l * l * s.recip_c2 + h * k * s.recip_ab_cos;
+        EXPECT_NEAR(q2, 4.0 / 3.0 * (h * h + h * k + k * k) / (2.46 * 2.46) + l * l / (6.70 * 6.70), 1e-13);
+    }
+    EXPECT_NEAR(s.recip_ab, std::sqrt(s.recip_a2 * s.recip_b2), 1e-15);
+}
+
+TEST(ModelSetUp, BinaryDigitsOfTheLayerCount) {
+    Model m(1, One_Atom());
+    EXPECT_TRUE(Strativ::BINPOW(*m, 1023));
+    EXPECT_EQ(m.job->engine.binpow_top, 10);
+    for (int d : m.job->engine.binpow_digit) EXPECT_EQ(d, 1);
+    EXPECT_FALSE(Strativ::BINPOW(*m, 1024));
+    EXPECT_EQ(m.console.str(),
+              "  ERROR in BINPOW: Invalid exponent     1024\n  Maximum No. of layers allowed =     1022\n"
+              "  Maximum supported by Lamellor is    2047\n");
+}
+
+// ABC stacking of one close-packed layer with probability 1 (fcc, cubic
+// a = 4 A: hexagonal a = 4/sqrt 2, layer spacing 4/sqrt 3), neutrons; or
+// the same layers stacked ABAB (hcp).
+Model Close_Packed(bool hcp) {
+    const double ac = 4.0;
+    Model m(hcp ? 2 : 1, One_Atom(1.0), ac / std::sqrt(2.0), ac / std::sqrt(2.0), ac / std::sqrt(3.0), 120.0);
+    if (hcp) {
+        m.job->model.layer_equiv[1] = 1;
+        m.Transition(0, 1, 1.0, 1.0 / 3, 2.0 / 3, 1), m.Transition(1, 0, 1.0, -1.0 / 3, -2.0 / 3, 1);
+    } else {
+        m.Transition(0, 0, 1.0, 2.0 / 3, 1.0 / 3, 1);
+    }
+    return m;
+}
+
+std::vector<double> Fcc_Spectrum(int point_group, bool hcp = false) {
+    const double th2_min = 30.0, th2_max = 90.0;
+    Model m = Close_Packed(hcp);
+    Strativ_Job& j = *m;
+    j.model.point_group_no = point_group;
+    j.calc.th2_min = th2_min * Pi / 180, j.calc.th2_max = th2_max * Pi / 180;
+    j.calc.d_theta = 0.5 * 0.01 * Pi / 180;
+    j.calc.n_points = int(std::lround((th2_max - th2_min) / 0.01)) + 1;
+    EXPECT_TRUE(Strativ::GET_G(j));
+    Strativ::SET_RECIP_METRIC(j);
+    Strativ::INIT_TRANS_FACTORS(j);
+    bool ok = true;
+    Strativ::OPTIMZ(j, "", ok);
+    EXPECT_TRUE(ok) << m.console.str();
+    Strativ::PRESCALE_POSITIONS(j);
+    EXPECT_TRUE(Strativ::GETSPC(j)) << m.console.str();
+    j.engine.raw_spectrum.resize(std::size_t(j.calc.n_points));
+    return j.engine.raw_spectrum;
+}
+
+TEST(PowderSpectrum, AbcStackingGivesTheFccPattern) {
+    const std::vector<double> raw = Fcc_Spectrum(6);  // -3M
+    // Integrated intensities of 111, 200, 220, 311, 222 over the Lorentz
+    // factor 1/(sin^2 theta cos theta) and the multiplicity: |F|^2, the same
+    // for every reflection of the one-atom fcc cell.
+    struct Reflection {
+        int h, k, l, multiplicity;
+    };
+    const Reflection refl[] = {{1, 1, 1, 8}, {2, 0, 0, 6}, {2, 2, 0, 12}, {3, 1, 1, 24}, {2, 2, 2, 8}};
+    std::vector<double> f2;
+    double total = 0.0;
+    for (double v : raw) total += v;
+    double found = 0.0;
+    for (const Reflection& r : refl) {
+        const double d = 4.0 / std::sqrt(double(r.h * r.h + r.k * r.k + r.l * r.l));
+        const double theta = std::asin(1.5406 / (2 * d));
+        const double tth = 2 * theta * 180 / Pi;
+        const int at = int(std::lround((tth - 30.0) / 0.01));
+        double area = 0.0;
+        int top = at;
+        for (int i = at - 40; i <= at + 40; ++i) {
+            area += raw[std::size_t(i)];
+            if (raw[std::size_t(i)] > raw[std::size_t(top)]) top = i;
+        }
+        EXPECT_LE(std::abs(top - at), 2) << r.h << r.k << r.l;  // the peak where fcc has it, to 0.02 deg
+        found += area;
+        f2.push_back(area * std::sin(theta) * std::sin(theta) * std::cos(theta) / r.multiplicity);
+    }
+    for (double v : f2) EXPECT_NEAR(v / f2[0], 1.0, 0.01);
+    EXPECT_GT(found, 0.98 * total);  // and nothing else of weight
+}
+
+TEST(PowderSpectrum, TheWedgeOfTheGroupGivesThePatternOfAllRods) {
+    auto same = [](const std::vector<double>& all, const std::vector<double>& wedge) {
+        double top = 0.0, diff = 0.0;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            top = std::max(top, all[i]), diff = std::max(diff, std::fabs(all[i] - wedge[i]));
+        return diff <= 1e-6 * top;
+    };
+    // ABC stacking has the Laue group -3M; ABAB stacking 6/MMM.
+    EXPECT_TRUE(same(Fcc_Spectrum(1), Fcc_Spectrum(6)));
+    EXPECT_TRUE(same(Fcc_Spectrum(1, true), Fcc_Spectrum(10, true)));
+    // 6/MMM taken for ABC stacking counts rods (h, k) for (-h, -k): not the pattern.
+    EXPECT_FALSE(same(Fcc_Spectrum(1), Fcc_Spectrum(10)));
+}
+
+TEST(PowderSpectrum, TheSameBitsForAnyThreadCount) {
+    omp_set_num_threads(1);
+    const std::vector<double> one = Fcc_Spectrum(1);
+    omp_set_num_threads(4);
+    const std::vector<double> four = Fcc_Spectrum(1);
+    EXPECT_TRUE(one == four);
+}
+
+TEST(PointGroupSymmetry, TheTrialsFindTheLaueGroupOfTheStacking) {
+    for (bool hcp : {false, true}) {
+        Model m = Close_Packed(hcp);
+        m.job->model.symm_tolerance = 0.01;
+        bool ok = true;
+        const int code = Strativ::GET_SYM(*m, ok);
+        EXPECT_TRUE(ok) << m.console.str();
+        EXPECT_EQ(code, hcp ? 10 : 6) << m.console.str();
+        EXPECT_EQ(m.job->model.point_group, hcp ? "6/MMM       " : "-3M         ");
+        EXPECT_EQ(m.job->model.atom_pos[0][0][0], 0.0);  // the trials left the positions as they were
+    }
+    // The stacking declared 6/MMM, checked.
+    auto checked = [](bool hcp, double b = 0.0) {
+        Model m = Close_Packed(hcp);
+        if (b > 0.0) m.job->model.cell_b = b;
+        m.job->model.symm_tolerance = 0.01;
+        m.job->model.point_group_no = 10;
+        m.job->model.point_group = "6/MMM       ";
+        bool ok = true;
+        Strativ::CHK_SYM(*m, ok);
+        EXPECT_TRUE(ok);
+        return m;
+    };
+    // A declared group the intensities contradict is re-evaluated.
+    Model abc = checked(false);
+    EXPECT_EQ(abc.job->model.point_group_no, 6);
+    EXPECT_NE(abc.console.str().find(" Re-evaluating diffraction symmetry\n"
+                                     " Diffraction point symmetry is found to be '-3M'\n"
+                                     "   with a tolerance of one part in    100\n"),
+              std::string::npos)
+        << abc.console.str();
+    // Unequal sides refuse the hexagonal group before any trial.
+    Model sides = checked(true, 3.0);
+    EXPECT_NE(sides.console.str().find(" The cell a and b dimensions,   2.828 Angstroms by   3.000 Angstroms,\n"
+                                       "    are inconsistent with point group symmetry '6/MMM'\n"),
+              std::string::npos)
+        << sides.console.str();
+    // The hexagonal stacking fits its group.
+    Model fits = checked(true);
+    EXPECT_EQ(fits.job->model.point_group_no, 10);
+    EXPECT_NE(fits.console.str().find(" => The diffraction data fits the point group symmetry '6/MMM'\n"),
+              std::string::npos)
+        << fits.console.str();
+}
+
+TEST(ModelSetUp, TheThresholdTrialsRestoreTheWavelength) {
+    // a = b = 3 A, 120 degrees: the trial bounds need lambda halved once.
+    Model m(1, One_Atom(), 3.0, 3.0, 5.0, 120.0);
+    m.Transition(0, 0, 1.0, 0, 0, 1);
+    m.job->model.lambda = 1.54056;
+    ASSERT_TRUE(Strativ::GET_G(*m));
+    Strativ::SET_RECIP_METRIC(*m);
+    Strativ::INIT_TRANS_FACTORS(*m);
+    bool ok = true;
+    Strativ::OPTIMZ(*m, "", ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(m.job->model.lambda, 1.54056);
+    EXPECT_EQ(m.job->engine.h_bound, 2);
+    EXPECT_GT(m.job->engine.threshold_intensity, 0.0);
+    const double first = m.job->engine.threshold_intensity;
+    Strativ::OPTIMZ(*m, "", ok);  // the same points again
+    EXPECT_EQ(m.job->engine.threshold_intensity, first);
+}
+
+// A spectrum of one line at 2theta = at on a 0.02 degree grid from 40 to 130.
+Model Broadening_Job(double at, double lambda2 = 0.0) {
+    Model m(1, One_Atom());
+    Strativ_Job& j = *m;
+    j.model.lambda = 1.5406, j.model.lambda2 = lambda2, j.model.ratio = 1.0;
+    j.model.broadening = Strativ::Pseudo_Voigt;
+    j.model.u = 0.0, j.model.v = 0.0, j.model.w = 0.01;  // Gaussian FWHM 0.1 degrees
+    j.model.x = 0.0f, j.model.Dg = 1.0e5f, j.model.Dl = 1.0e5f;
+    j.calc.th2_min = 40.0 * Pi / 180, j.calc.th2_max = 130.0 * Pi / 180;
+    j.calc.d_theta = 0.5 * 0.02 * Pi / 180;
+    j.calc.n_points = 4501;
+    j.engine.raw_spectrum.assign(std::size_t(Strativ::Max_Spectrum), 0.0);
+    j.engine.raw_spectrum[std::size_t(std::lround((at - 40.0) / 0.02))] = 1000.0;
+    return m;
+}
+
+std::vector<int> Maxima(const std::vector<double>& y, int n) {
+    std::vector<int> at;
+    for (int i = 1; i + 1 < n; ++i)
+        if (y[std::size_t(i)] > y[std::size_t(i - 1)] && y[std::size_t(i)] >= y[std::size_t(i + 1)] &&
+            y[std::size_t(i)] > 1.0)
+            at.push_back(i);
+    return at;
+}
+
+TEST(PowderBroadening, AreaKeptAndTheSecondWavelengthAtItsShift) {
+    {
+        Model m = Broadening_Job(80.0);
+        double cut = 0.0;
+        bool ok = true;
+        Strativ::PV(*m, cut, ok);
+        EXPECT_TRUE(ok);
+        double area = 0.0;
+        for (int i = 0; i < 4501; ++i) area += m.job->engine.broad_spectrum[std::size_t(i)];
+        EXPECT_NEAR(area, 1000.0, 0.5);
+    }
+    // 2 tan(theta) dlambda/lambda above the line for lambda2 > lambda, below
+    // for lambda2 < lambda.
+    for (double lambda2 : {1.5444, 1.5368}) {
+        Model m = Broadening_Job(120.0, lambda2);
+        double cut = 0.0;
+        bool ok = true;
+        Strativ::PV(*m, cut, ok);
+        const std::vector<int> peaks = Maxima(m.job->engine.broad_spectrum, 4501);
+        ASSERT_EQ(peaks.size(), 2u);
+        const double shift = 2.0 * std::tan(60.0 * Pi / 180) * (lambda2 - 1.5406) / 1.5406 * 180 / Pi;
+        const int first = int(std::lround((120.0 - 40.0) / 0.02));
+        const int second = lambda2 > 1.5406 ? peaks[1] : peaks[0];
+        EXPECT_EQ(lambda2 > 1.5406 ? peaks[0] : peaks[1], first);
+        EXPECT_NEAR((second - first) * 0.02, shift, 0.021);
+    }
+}
+
+TEST(PowderBroadening, ZeroWidthsGiveTheRawPatternAndIllegalWidthsEndTheJob) {
+    Model m = Broadening_Job(60.0);
+    Strativ_Job& j = *m;
+    j.model.w = 0.0;
+    double cut = 0.0;
+    bool ok = true;
+    Strativ::PV(j, cut, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(m.console.str(),
+              "  pseudo-Voigt parameters are zero in PV()\n  pseudo-Voigt instrumental broadening not added\n");
+    for (int i = 0; i < 4501; ++i) ASSERT_EQ(j.engine.broad_spectrum[std::size_t(i)], j.engine.raw_spectrum[std::size_t(i)]);
+    j.model.w = -0.01;
+    Strativ::PV(j, cut, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(m.console.str().find(" ERROR: pseudo-Voigt spread function is complex at theta = "), std::string::npos);
+}
+
+TEST(LateralWidth, TheRowThroughTheOriginSumsItsTailInClosedForm) {
+    // On the 00l row the shape s(n) = v ((1 - rho) v sqrt(n) + rho), v = 1/(u n + 1),
+    // runs to s < 1e-5; the intensity at point m and above is x s(n) / sum.
+    Model m(1, One_Atom());
+    Strativ_Job& j = *m;
+    j.model.diameter_a = 300.0, j.model.diameter_b = 500.0, j.model.cell_c = 6.7, j.model.lambda = 1.5406;
+    j.engine.lateral_width_factor = std::sqrt(1.0 / (300.0 * 300.0) + 1.0 / (500.0 * 500.0));
+    j.engine.threshold_intensity = 0.0;
+    j.calc.d_theta = 0.5 * 0.01 * Pi / 180;
+    const double l0 = 0.01, l1 = 0.0102;
+    const double u = (l0 + l1) * j.calc.d_theta / (1.5406 * 6.7 * std::pow(j.engine.lateral_width_factor, 2));
+    const double rho = 0.6;
+    double sum = 0.0;
+    for (long n = 1;; ++n) {
+        const double v = 1.0 / (u * double(n) + 1.0), s = v * ((1 - rho) * v * std::sqrt(double(n)) + rho);
+        sum += s;
+        if (s < 1e-5) break;
+    }
+    Strativ::Rod_Sink sink;
+    sink.Size(3000);
+    Strativ::LATERAL_WIDTH_BROADENING(j, sink, 0, 0, l0, l1, 1.0, 10, 3000, 0.0);
+    const double v1 = 1.0 / (u + 1.0), s1 = v1 * ((1 - rho) * v1 + rho);
+    EXPECT_NEAR(sink.dense[9], s1 / sum, 1e-6 * s1 / sum) << sum << " " << u;
+    EXPECT_EQ(sink.dense[8], 0.0);  // one-sided
+}
+
+TEST(ModelSetUp, AnExplicitSequenceWithAnAbsentTransitionStopsTheJob) {
+    Model m(2, One_Atom());
+    m.Transition(0, 1, 1.0, 0, 0, 1), m.Transition(1, 1, 1.0, 0, 0, 1);  // 2 never followed by 1
+    Strativ_Job& j = *m;
+    j.model.recursive = false, j.model.explicit_ = true, j.model.l_cnt = 4;
+    const int seq[4] = {1, 2, 1, 2};
+    for (int p = 0; p < 4; ++p) j.model.layer_seq[std::size_t(p)] = seq[p];
+    Strativ::SET_RECIP_METRIC(j);
+    bool ok = true;
+    Strativ::OPTIMZ(j, "", ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(m.console.str(), " => Checking for conflicts in layer stackings . . .\n"
+                               " ERROR: Layer  1 cannot stack after layer  2\n");
+}
+
+TEST(LayerFormFactors, ElectronFactorIsFiniteAtTheOrigin) {
+    // Mott-Bethe 0.023934 (Z - f_x(s))/s^2 tends to 0.023934 sum a_i b_i for a
+    // neutral atom (Z = sum a_i + c).
+    Model m(1, One_Atom());
+    Strativ_Job& j = *m;
+    j.model.rad_type = Strativ::Electron;
+    j.sfc.xray_sf_coeff[0] = {2.31, 20.84, 1.02, 10.21, 1.59, 0.57, 0.87, 51.65, 0.21};
+    j.sfc.atomic_number[0] = 6;
+    m.Transition(0, 0, 1.0, 0, 0, 1);
+    m.Prepare();
+    Strativ::Point_Work& w = *j.engine.work;
+    Strativ::INPLANE_ATOM_PHASES(j, w, 0, 0);
+    Strativ::Complex_Vector F{};
+    Strativ::LAYER_FORM_FACTORS(j, w, F, 0.0, 0.0);
+    const double limit = 0.023934 * (2.31 * 20.84 + 1.02 * 10.21 + 1.59 * 0.57 + 0.87 * 51.65);
+    EXPECT_NEAR(F[0].real(), limit, 1e-9 * limit);
+    Strativ::LAYER_FORM_FACTORS(j, w, F, 4.0e-4, 0.0);  // s^2 = 1e-4 by the formula itself
+    const double s2 = 1.0e-4;
+    const double fx = 2.31 * std::exp(-20.84 * s2) + 1.02 * std::exp(-10.21 * s2) + 1.59 * std::exp(-0.57 * s2) +
+                      0.87 * std::exp(-51.65 * s2) + 0.21;
+    EXPECT_NEAR(F[0].real(), 0.023934 * (6 - fx) / s2, 1e-6);
+}
+
+TEST(PowderSpectrum, AnEnlargedStepIsThePatternsStep) {
+    Model m(1, One_Atom());
+    m.Transition(0, 0, 1.0, 0, 0, 1);
+    Strativ_Job& j = *m;
+    j.model.point_group_no = 11;  // the 00l row only
+    j.calc.th2_min = 20.0 * Pi / 180, j.calc.th2_max = 20.5 * Pi / 180;
+    j.calc.d_theta = 1.0e-9;
+    j.calc.n_points = 4363324;
+    m.Prepare();
+    bool ok = true;
+    Strativ::OPTIMZ(j, "", ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(Strativ::GETSPC(j)) << m.console.str();
+    EXPECT_EQ(j.calc.n_points, Strativ::Max_Spectrum);
+    EXPECT_NEAR(j.calc.d_theta, 0.25 * Pi / 180 / 200000, 1e-18);
+    EXPECT_NE(m.console.str().find("\n d_theta is too small and has been adjusted to "), std::string::npos);
+}
+
+}  // namespace
