@@ -73,10 +73,11 @@ void Reset_Model(Editor& e) {
 }
 
 // After a read: the codes are numbered as the dialogs show them.
+// Aut stays as read: switching a file to automatic numbering would change
+// what the codes of its VARY and FIX lines mean.
 void Post_Read(Editor& e) {
     Korvel::SET_PARAMETER_CODES(*e.job);
     Korvel::RESTORE_CODES(*e.job);
-    e.job->kvc.Aut = 1;
 }
 
 void Enable_All(Editor& e) {
@@ -96,10 +97,34 @@ std::string Temporary_Kvc() {
     return (dir / ("tabrell_unsaved_" + std::to_string(::getpid()) + ".kvc")).string();
 }
 
+// The reader finds the data and resolution files by the names the control
+// file gives, which stand for files of its own folder: it runs there.
+class In_Folder_Of {
+  public:
+    explicit In_Folder_Of(const std::string& path) {
+        const std::string folder = Folder_Of(path);
+        std::error_code ec;
+        if (folder.empty()) return;
+        old_ = fs::current_path(ec);
+        if (!ec) fs::current_path(folder, ec);
+        if (ec) old_.clear();
+    }
+    ~In_Folder_Of() {
+        std::error_code ec;
+        if (!old_.empty()) fs::current_path(old_, ec);
+    }
+    In_Folder_Of(const In_Folder_Of&) = delete;
+    In_Folder_Of& operator=(const In_Folder_Of&) = delete;
+
+  private:
+    fs::path old_;
+};
+
 }  // namespace
 
 bool Read_Control_File(Editor& e, const std::string& path) {
     Korvel::Job_State& job = *e.job;
+    const In_Folder_Of here(path);
     Reset_Model(e);
     job.shell.CODEFIL[0] = Without_Extension(path);
     job.shell.CODEFIL[1].clear();
@@ -159,7 +184,7 @@ bool Write_Control_File(Editor& e, const std::string& path) {
         return false;
     }
     Korvel::Write_Kvc_Lines(job, out.Stream());
-    Korvel::RESTORE_CODES(job);
+    if (job.codes.Codes_Split) Korvel::RESTORE_CODES(job);
     if (!out.Commit()) {
         MW::Show_Error_Message(e.kit, e.boxes, "Cannot write the control file " + path + ": " + out.Error());
         return false;
@@ -278,9 +303,14 @@ void Save_KVC_As(Editor& e) {
     if (!c.confirmed) return;
     const std::string code = Without_Extension(c.path);
     const std::string path = code + ".kvc";
-    if (Exists(path) &&
-        MW::Ask_Yes_No(e.kit, e.boxes, "The file " + path + " exists already.\r\nOverwrite it?") != Answer::Yes)
-        return;
+    if (Exists(path)) {
+        Message_Box box;
+        box.text = "The file " + path + " exists already.\r\nOverwrite it?";
+        box.buttons = Buttons::Yes_No;
+        box.icon = Icon::Question;
+        box.default_button = 2;  // an overwrite is never the easy answer
+        if (e.kit.Show_Message_Box(box) != Answer::Yes) return;
+    }
     if (!Write_Control_File(e, path)) return;
     e.set.last_folder = Folder_Of(c.path);
     e.st.code = code;
