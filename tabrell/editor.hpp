@@ -117,6 +117,8 @@ void Set_All_Codes(LTCX_UI::Kit& kit, int grid, int width, int columns, bool ref
 
 // Refinement dialog and its pages.
 void Refinement_Dialog(Editor& e);
+// Loads, fills and shows dialog 104 (the first part of Refinement_Dialog).
+bool Open_Refinement_Dialog(Editor& e);
 void Show_Pattern_Page(Editor& e, int pattern);
 void Show_Phase_Page(Editor& e, int phase);
 

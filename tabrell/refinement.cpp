@@ -109,11 +109,10 @@ void Show_Phase_Page(Editor& e, int phase) {
     kit.Form_Select(Dialog);
 }
 
-void Refinement_Dialog(Editor& e) {
+bool Open_Refinement_Dialog(Editor& e) {
     Kit& kit = e.kit;
     Korvel::Job_State& job = *e.job;
-    if (!kit.Form_Load(Refinement_Form(), Refinement_Pages())) return;
-    Refinement_State r;
+    if (!kit.Form_Load(Refinement_Form(), Refinement_Pages())) return false;
     const int npatt = std::clamp(job.dims.NumPATT, 0, int(Pattern_Pages.size()));
     const int nph = std::clamp(job.kvc.Nph, 0, int(Phase_Pages.size()));
     if (npatt == 1 && nph == 1 && job.phase.In_Pattern(1, 1).Contribution != 1) {
@@ -140,13 +139,22 @@ void Refinement_Dialog(Editor& e) {
     }
     if (job.kvc.Ias == 0) kit.Form_Put_Radio(1212);
     else if (job.kvc.Ias == 1) kit.Form_Put_Radio(1213);
-    r.pattern = npatt >= 1 ? 1 : 0;
-    r.phase = nph >= 1 ? 1 : 0;
     Show_Pattern_Page(e, 1);
-    if (npatt >= 1) r.filled[0] = true;
     Show_Phase_Page(e, 1);
     kit.Form_Show(Form_Place::Semi_Modeless);
     kit.Form_Report_Changes(true, true);
+    return true;
+}
+
+void Refinement_Dialog(Editor& e) {
+    Kit& kit = e.kit;
+    Korvel::Job_State& job = *e.job;
+    if (!Open_Refinement_Dialog(e)) return;
+    const int npatt = std::clamp(job.dims.NumPATT, 0, int(Pattern_Pages.size()));
+    Refinement_State r;
+    r.pattern = npatt >= 1 ? 1 : 0;
+    r.phase = job.kvc.Nph >= 1 ? 1 : 0;
+    if (npatt >= 1) r.filled[0] = true;
 
     for (;;) {
         const Form_Message m = kit.Wait_Form_Message();
