@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <istream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,8 @@ bool Keep_Edits(Editor& e);
 
 // Settings and external programs.
 void Read_Settings(Editor& e);
+// The lines of a settings file into `s` (what Read_Settings reads).
+void Read_Settings_Lines(Editor_Settings& s, std::istream& in);
 void Write_Settings(Editor& e);
 void Install_User_Tools(Editor& e);
 void Set_View_Menus(Editor& e);

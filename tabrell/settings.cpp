@@ -61,6 +61,32 @@ void Start_Tool(Editor& e, const std::vector<std::string>& argv, bool wait, cons
     if (!r.started) MW::Show_Error_Message(e.kit, e.boxes, r.message);
 }
 
+// Every line is read: keys after ten tools still count.
+void Read_Settings_Lines(Editor_Settings& s, std::istream& in) {
+    for (std::string raw; std::getline(in, raw);) {
+        const std::string line = Left_Adjusted(raw);
+        if (line.empty() || line[0] == '!') continue;
+        const std::string key = line.substr(0, 5);
+        if (key == "Edito") s.text_editor = After_Equals(line);
+        else if (key == "Korve") s.korvel = After_Equals(line);
+        else if (key == "Brows") s.browser = After_Equals(line);
+        else if (key == "LastD") s.last_folder = After_Equals(line);
+        else if (key == "Tools") {
+            const std::size_t eq = line.find('=');
+            if (eq == std::string::npos || s.tools.size() >= 10) continue;
+            User_Tool t;
+            const std::size_t tx = line.find("Text=", eq + 1);
+            const std::string command =
+                Left_Adjusted(line.substr(eq + 1, tx == std::string::npos ? std::string::npos : tx - eq - 1));
+            t.command = Split_Words(command);
+            t.text = Left_Adjusted(tx == std::string::npos ? command : line.substr(tx + 5));
+            if (t.text.size() > 20) t.text.resize(20);
+            t.number = Tool_Number(int(s.tools.size()) + 1);
+            s.tools.push_back(t);
+        }
+    }
+}
+
 void Read_Settings(Editor& e) {
     Editor_Settings& s = e.set;
     const char* korvel = std::getenv("KORVEL");
@@ -76,33 +102,8 @@ void Read_Settings(Editor& e) {
     }
     s.settings_path = e.home + "/.kvs/tabrell.set";
     std::ifstream in(s.settings_path);
-    if (!in) {
-        s.korvel = "kv2k";
-    } else {
-        // Every line is read: keys after ten tools still count.
-        for (std::string raw; std::getline(in, raw);) {
-            const std::string line = Left_Adjusted(raw);
-            if (line.empty() || line[0] == '!') continue;
-            const std::string key = line.substr(0, 5);
-            if (key == "Edito") s.text_editor = After_Equals(line);
-            else if (key == "Korve") s.korvel = After_Equals(line);
-            else if (key == "Brows") s.browser = After_Equals(line);
-            else if (key == "LastD") s.last_folder = After_Equals(line);
-            else if (key == "Tools") {
-                const std::size_t eq = line.find('=');
-                if (eq == std::string::npos || s.tools.size() >= 10) continue;
-                User_Tool t;
-                const std::size_t tx = line.find("Text=", eq + 1);
-                const std::string command =
-                    Left_Adjusted(line.substr(eq + 1, tx == std::string::npos ? std::string::npos : tx - eq - 1));
-                t.command = Split_Words(command);
-                t.text = Left_Adjusted(tx == std::string::npos ? command : line.substr(tx + 5));
-                if (t.text.size() > 20) t.text.resize(20);
-                t.number = Tool_Number(int(s.tools.size()) + 1);
-                s.tools.push_back(t);
-            }
-        }
-    }
+    if (!in) s.korvel = "kv2k";
+    else Read_Settings_Lines(s, in);
     s.help_folder = s.suite_folder + "/tabrell_htman/";
 }
 
