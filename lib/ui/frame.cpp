@@ -12,6 +12,16 @@ std::string Real_Field_Text(double value, std::string_view format) {
     for (char c : format)
         if (c != ' ' && c != '(' && c != ')') f += c;
     int w = 0, d = 0;
+    if (f.size() >= 2 && (f[0] == 'G' || f[0] == 'g')) {
+        const char* b = f.data() + 1;
+        const char* e = f.data() + f.size();
+        auto r = std::from_chars(b, e, w);
+        if (r.ec == std::errc() && r.ptr < e && *r.ptr == '.') {
+            auto r2 = std::from_chars(r.ptr + 1, e, d);
+            if (r2.ec == std::errc() && r2.ptr == e && w > 0 && d > 0 && d < w)
+                return LTCX_Format::Fmt_G(value, w, d);
+        }
+    }
     if (f.size() >= 2 && (f[0] == 'F' || f[0] == 'f')) {
         const char* b = f.data() + 1;
         const char* e = f.data() + f.size();

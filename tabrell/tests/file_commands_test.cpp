@@ -9,6 +9,8 @@
 
 #include "control_file/compare_states.hpp"
 #include "control_file/init_values.hpp"
+#include "control_file/kvc_frame.hpp"
+#include "state/messages.hpp"
 #include "tabrell/tests/fixture.hpp"
 
 namespace Tabrell::Testing {
@@ -308,6 +310,31 @@ TEST_F(Editor_Test, UnsavedViewUsesATemporaryFile) {
     ASSERT_EQ(edits.size(), 1u);
     EXPECT_EQ(edits[0].find(folder.Path().string() + "/"), std::string::npos);
     EXPECT_FALSE(fs::exists(Here("Unsaved.kvc")));
+}
+
+}  // namespace
+}  // namespace Tabrell::Testing
+
+namespace Tabrell::Testing {
+namespace {
+
+// A stop of the model's routines inside a command ends the command with its
+// text shown; the editor goes on, and the half-read file is not written.
+TEST_F(Editor_Test, StopOfTheModelEndsTheCommandNotTheEditor) {
+    const std::string kvc = Example("corundum_xray.kvc");
+    Example("corundum_xray.dat");
+    const std::string before = Read_All(kvc);
+    e.job->kvc_sections.READ_KVC_CLOSING = [](Korvel::Job_State& job, Korvel::Kvc_Lines&) {
+        Korvel::STOP_WARNING(job, " => Error opening the file missing.irf", true);
+    };
+    kit.file_choices = {File_Choice{true, kvc}};
+    kit.form_steps = {Menu(40007), Menu(40008), Menu(40021), Button(102, 1), Close_Window()};
+    kit.box_answers = {Answer::Ok, Answer::Ok};
+    Editor_Main(e);
+    EXPECT_TRUE(Box_Said("=> Error opening the file missing.irf"));
+    EXPECT_TRUE(Box_Said("not read completely"));
+    EXPECT_EQ(Count("Form_Load(102"), 1);  // the next command ran
+    EXPECT_EQ(Read_All(kvc), before);
 }
 
 }  // namespace

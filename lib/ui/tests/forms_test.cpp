@@ -115,3 +115,16 @@ TEST(Recording_Forms, ScriptedEditsComeBeforeTheirMessage) {
 
 }  // namespace
 }  // namespace LTCX_UI
+
+namespace LTCX_UI {
+namespace {
+
+TEST(Real_Fields, FixedAndGeneralFormats) {
+    EXPECT_EQ(Real_Field_Text(0.1234567, "(f8.3)"), "   0.123");
+    // Fortran's G12.5 of a number of four integer digits: F8.1 and four blanks.
+    EXPECT_EQ(Real_Field_Text(1234.5678, "(g12.5)"), "  1234.6    ");
+    EXPECT_EQ(Real_Field_Text(2.5, "(x9)"), "2.5");  // not a format: the shortest form
+}
+
+}  // namespace
+}  // namespace LTCX_UI
