@@ -24,7 +24,11 @@ TEST(Editor_Model, ResetOfASevenSlotJobGivesTheEditorsDefaults) {
     Korvel::Job_State job(Korvel::NPATT_EDITOR);
     ASSERT_EQ(job.npatt, 7);
     ASSERT_EQ(job.patt.pattern.size(), 7u);
-    for (auto& p : job.patt.pattern) p.Job = p.Npr = p.Prf = p.Iabscor = p.Ioc = 9, p.Thmin = p.Step = p.Cthm = 9;
+    for (auto& p : job.patt.pattern) {
+        p.Job = p.Npr = p.Prf = p.Iabscor = p.Ioc = p.Nsc = p.Ins = p.Ana = p.Anm = p.Ratio_Sign = 9;
+        p.Thmin = p.Step = p.Cthm = p.AsyLim = p.Rpolarz = p.muR2 = p.PSD = p.Sent0 = p.Plot_Low = p.Plot_High = 9;
+        p.Exc_Low[3] = p.Exc_High[29] = p.Bkg_Pos[376] = 9;
+    }
     job.kvc.Nph = job.kvc.NCY = job.kvc.Kvc = job.kvc.Pattern_to_plot = 9;
     job.kvc.Eps = job.kvc.R_at = 9;
     job.phase_params.value[Phase_Params::Index(1, Phase_Params::Scale, 1)] = 9;
@@ -47,7 +51,10 @@ TEST(Editor_Model, ResetOfASevenSlotJobGivesTheEditorsDefaults) {
         EXPECT_FLOAT_EQ(p.Cthm, 0.91f);
         EXPECT_FLOAT_EQ(p.Bkpos, 40.0f);
         EXPECT_FLOAT_EQ(p.Wdt, 8.0f);
-        EXPECT_FLOAT_EQ(p.muR, 0.0f);
+        EXPECT_EQ(std::tuple(p.Nsc, p.Ins, p.Ana, p.Anm, p.Ratio_Sign), std::tuple(0, 0, 0, 0, 0));
+        for (float v : {p.muR, p.AsyLim, p.Rpolarz, p.muR2, p.PSD, p.Sent0, p.Plot_Low, p.Plot_High, p.Exc_Low[3],
+                        p.Exc_High[29], p.Bkg_Pos[376]})
+            EXPECT_FLOAT_EQ(v, 0.0f);
         // Copper K-alpha 1 and 2 in the first slot only.
         EXPECT_FLOAT_EQ(p.Lambda1, n == 0 ? 1.54056f : 0.0f);
         EXPECT_FLOAT_EQ(p.Lambda2, n == 0 ? 1.54439f : 0.0f);
