@@ -112,6 +112,28 @@ struct Qt_Kit::Forms {
         return it;
     }
     void Post(Form_Message m) { queue.push_back(m); }
+    // The form and control number of a widget of a loaded form, if any.
+    bool Locate(const QWidget* w, int& form, int& id) const {
+        for (const Form& f : forms)
+            for (const auto& [k, c] : f.controls)
+                if (c && (c == w || c->isAncestorOf(w))) {
+                    form = f.id, id = k;
+                    return true;
+                }
+        return false;
+    }
+    // Leaving a text or spin field names the field left and the one entered.
+    void Focus_Moved(QWidget* old, QWidget* now) {
+        int form = 0, left = 0, entered = 0, other = 0;
+        if (!old || !Locate(old, form, left)) return;
+        if (!qobject_cast<QLineEdit*>(old) && !qobject_cast<QAbstractSpinBox*>(old) &&
+            !qobject_cast<QAbstractSpinBox*>(old->parentWidget()))
+            return;
+        if (now) Locate(now, other, entered);
+        if (Reports_Fields(form)) Post({Form_Message_Kind::Field_Changed, form, left, entered});
+    }
+    bool focus_connected = false;
+    QObject guard;  // the focus connection ends with the forms
     bool Reports_Fields(int form) {
         Form* f = Find(form);
         while (f && f->owner) f = Find(f->owner);
@@ -157,14 +179,9 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
             case Form_Control_Kind::Label:
                 x = new QLabel(Q(c.text), w);
                 break;
-            case Form_Control_Kind::Edit_Field: {
-                auto* e = new QLineEdit(Q(c.text), w);
-                QObject::connect(e, &QLineEdit::editingFinished, [&fs, fid, id] {
-                    if (fs.Reports_Fields(fid)) fs.Post({Form_Message_Kind::Field_Changed, fid, id, id});
-                });
-                x = e;
+            case Form_Control_Kind::Edit_Field:
+                x = new QLineEdit(Q(c.text), w);  // reported on leaving (Focus_Moved)
                 break;
-            }
             case Form_Control_Kind::Integer_Spin: {
                 auto* e = new QSpinBox(w);
                 e->setRange(INT_MIN, INT_MAX);
@@ -308,6 +325,12 @@ bool Qt_Kit::Form_Load(const Form_Template& t, const std::vector<Form_Template>&
         f_->unit_x = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
                      52.0 / 4.0;
         f_->unit_y = fm.height() / 8.0;
+    }
+    if (!f_->focus_connected) {
+        f_->focus_connected = true;
+        Forms* fs = f_;
+        QObject::connect(qApp, &QApplication::focusChanged, &fs->guard,
+                         [fs](QWidget* old, QWidget* now) { fs->Focus_Moved(old, now); });
     }
     if (f_->Find(t.id)) {
         Set_Error(ERR_UI, ERR_UI_Mess, "Form_Load: form " + std::to_string(t.id) + " is loaded already");

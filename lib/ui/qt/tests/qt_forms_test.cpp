@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <filesystem>
@@ -34,7 +37,7 @@ TEST(Qt_Forms, MessagesFieldsAndPages) {
     t.controls = {Ctl(1, Form_Control_Kind::Push_Button, "OK"), Ctl(5, Form_Control_Kind::Check_Box, "c"),
                   Ctl(21, Form_Control_Kind::Radio_Button, "a"), Ctl(22, Form_Control_Kind::Radio_Button, "b"),
                   Ctl(40, Form_Control_Kind::Integer_Spin),       Ctl(60, Form_Control_Kind::Tab_Control),
-                  Ctl(70, Form_Control_Kind::Grid)};
+                  Ctl(70, Form_Control_Kind::Grid),               Ctl(41, Form_Control_Kind::Edit_Field)};
     t.controls[5].pages = {211, 212};
     Grid_Column real, box;
     real.kind = Grid_Column_Kind::Real;
@@ -53,6 +56,22 @@ TEST(Qt_Forms, MessagesFieldsAndPages) {
     m = kit.Wait_Form_Message();
     EXPECT_EQ(std::tuple(m.kind, m.value1, m.value2), std::tuple(Form_Message_Kind::Field_Changed, 5, 5));
     EXPECT_TRUE(kit.Form_Get_Check(5));
+
+    // Leaving a text field names it and the field entered.
+    auto* text = w->findChild<QLineEdit*>("41");
+    auto* spin = w->findChild<QSpinBox*>("40");
+    ASSERT_TRUE(text && spin);
+    w->activateWindow();
+    text->setFocus();
+    QCoreApplication::processEvents();
+    spin->setFocus();
+    QCoreApplication::processEvents();
+    bool seen = false;
+    while (!seen) {
+        m = kit.Wait_Form_Message();
+        seen = m.kind == Form_Message_Kind::Field_Changed && m.value1 == 41;
+    }
+    EXPECT_EQ(std::tuple(m.form, m.value2), std::tuple(210, 40));
 
     kit.Form_Put_Radio(22);
     EXPECT_EQ(kit.Form_Get_Radio(21), 22);
