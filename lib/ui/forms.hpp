@@ -27,6 +27,7 @@ enum class Form_Control_Kind {
     Picture,      // shows a PNG or BMP file
     Tab_Control,  // pages: the forms named in `pages`
     Grid,         // columns: `columns`
+    Tree_View,    // items added at run time, each under a parent item (0 the root)
 };
 
 enum class Grid_Column_Kind { Text, Real, Integer, Check_Box, Combo };

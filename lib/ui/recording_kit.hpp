@@ -208,6 +208,11 @@ class Recording_Kit : public Kit {
     bool Grid_Get_Check(int id, int column, int row) override;
     void Grid_Cell_Colour(int id, int column, int row, Colour text) override;
     void Grid_Cell_State(int id, int column, int row, Field_State state) override;
+    void Tree_Clear(int id) override;
+    int Tree_Add(int id, int parent, std::string_view text) override;
+    void Tree_Select(int id, int item) override;
+    int Tree_Selected(int id) override;
+    void Form_Caption(std::string_view caption) override;
     bool Form_Picture(int id, const std::string& path) override;
     void Insert_Menu_Item(int after, int id, std::string_view text) override;
     void Set_Menu_Prompt(int id, std::string_view prompt) override;
@@ -220,6 +225,9 @@ class Recording_Kit : public Kit {
     Colour Form_Colour(int form, int id, int column = 0, int row = 0) const;
     Field_State Form_State(int form, int id) const;
     std::vector<int> Forms_Loaded() const;
+    std::string Form_Caption_Of(int form) const;
+    // The item texts of a tree view, each indented by two blanks a level.
+    std::vector<std::string> Tree_Lines(int form, int id) const;
     std::string Menu_Prompt(int id) const;
 
   protected:
@@ -287,11 +295,14 @@ class Recording_Kit : public Kit {
         std::vector<int> pages;
         int page = 0;
         std::map<int, bool> page_enabled;
+        std::vector<std::pair<int, std::string>> tree;  // parent and text of item k + 1
+        int tree_selected = 0;
     };
     struct Form {
         int id = 0, owner = 0;  // owner: the form whose tab page this is
         std::map<int, Form_Field> fields;
         bool report_fields = false, report_tabs = false;
+        std::string caption;
     };
     Form* Find_Form(int id);
     const Form* Find_Form(int id) const;

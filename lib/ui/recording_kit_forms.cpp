@@ -134,6 +134,7 @@ bool Recording_Kit::Form_Load(const Form_Template& t, const std::vector<Form_Tem
         return f;
     };
     forms_.push_back(build(t, 0));
+    forms_.back().caption = t.caption;
     for (const Form_Control& c : t.controls)
         for (int page : c.pages) {
             auto it = std::find_if(pages.begin(), pages.end(), [&](const Form_Template& p) { return p.id == page; });
@@ -439,6 +440,64 @@ void Recording_Kit::Grid_Cell_Colour(int id, int column, int row, Colour text) {
 void Recording_Kit::Grid_Cell_State(int id, int column, int row, Field_State state) {
     Record("Grid_Cell_State(" + Cell(id, column, row) + ", " + State_Name(state) + ")");
     if (Form_Cell* c = Cell_Of(id, column, row, "Grid_Cell_State")) c->state = state;
+}
+
+void Recording_Kit::Tree_Clear(int id) {
+    Record("Tree_Clear(" + Id(id) + ")");
+    if (Form_Field* f = Form_Field_Of(id, "Tree_Clear")) f->tree.clear(), f->tree_selected = 0;
+}
+
+int Recording_Kit::Tree_Add(int id, int parent, std::string_view text) {
+    Form_Field* f = Form_Field_Of(id, "Tree_Add");
+    int item = 0;
+    if (f && (parent < 0 || parent > int(f->tree.size()))) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Tree_Add: tree " + Id(id) + " has no item " + Id(parent));
+    } else if (f) {
+        f->tree.emplace_back(parent, std::string(text));
+        item = int(f->tree.size());
+    }
+    Record("Tree_Add(" + Id(id) + ", " + Id(parent) + ", " + Record_Text(text) + ") -> " + Id(item));
+    return item;
+}
+
+void Recording_Kit::Tree_Select(int id, int item) {
+    Record("Tree_Select(" + Id(id) + ", " + Id(item) + ")");
+    if (Form_Field* f = Form_Field_Of(id, "Tree_Select"); f && item >= 0 && item <= int(f->tree.size()))
+        f->tree_selected = item;
+}
+
+int Recording_Kit::Tree_Selected(int id) {
+    const Form_Field* f = Form_Field_Of(id, "Tree_Selected");
+    return f ? f->tree_selected : 0;
+}
+
+void Recording_Kit::Form_Caption(std::string_view caption) {
+    Record("Form_Caption(" + Id(selected_form_) + ", " + Record_Text(caption) + ")");
+    if (Form* f = Find_Form(selected_form_)) f->caption = std::string(caption);
+}
+
+std::string Recording_Kit::Form_Caption_Of(int form) const {
+    const Form* f = Find_Form(form);
+    return f ? f->caption : std::string();
+}
+
+std::vector<std::string> Recording_Kit::Tree_Lines(int form, int id) const {
+    std::vector<std::string> lines;
+    const Form* f = Find_Form(form);
+    if (!f) return lines;
+    auto it = f->fields.find(id);
+    if (it == f->fields.end()) return lines;
+    const auto& tree = it->second.tree;
+    // Depth-first in the order added.
+    auto walk = [&](auto&& self, int parent, int depth) -> void {
+        for (std::size_t k = 0; k < tree.size(); ++k)
+            if (tree[k].first == parent) {
+                lines.push_back(std::string(std::size_t(2 * depth), ' ') + tree[k].second);
+                self(self, int(k) + 1, depth + 1);
+            }
+    };
+    walk(walk, 0, 0);
+    return lines;
 }
 
 bool Recording_Kit::Form_Picture(int id, const std::string& path) {

@@ -467,6 +467,13 @@ class Kit {
     virtual bool Grid_Get_Check(int id, int column, int row) = 0;
     virtual void Grid_Cell_Colour(int id, int column, int row, Colour text) = 0;
     virtual void Grid_Cell_State(int id, int column, int row, Field_State state) = 0;
+    // Tree views: items numbered from 1 in the order added; 0 is the root.
+    virtual void Tree_Clear(int id) = 0;
+    virtual int Tree_Add(int id, int parent, std::string_view text) = 0;  // 0 (and ERR_UI) for no parent
+    virtual void Tree_Select(int id, int item) = 0;
+    virtual int Tree_Selected(int id) = 0;
+    // The caption of the selected form.
+    virtual void Form_Caption(std::string_view caption) = 0;
     // A PNG or BMP file into a picture control; false when it cannot be read.
     virtual bool Form_Picture(int id, const std::string& path) = 0;
     // Menu entries inserted after `after` at run time; status-bar prompts.

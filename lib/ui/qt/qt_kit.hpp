@@ -150,6 +150,11 @@ class Qt_Kit : public Kit {
     bool Grid_Get_Check(int id, int column, int row) override;
     void Grid_Cell_Colour(int id, int column, int row, Colour text) override;
     void Grid_Cell_State(int id, int column, int row, Field_State state) override;
+    void Tree_Clear(int id) override;
+    int Tree_Add(int id, int parent, std::string_view text) override;
+    void Tree_Select(int id, int item) override;
+    int Tree_Selected(int id) override;
+    void Form_Caption(std::string_view caption) override;
     bool Form_Picture(int id, const std::string& path) override;
     void Insert_Menu_Item(int after, int id, std::string_view text) override;
     void Set_Menu_Prompt(int id, std::string_view prompt) override;

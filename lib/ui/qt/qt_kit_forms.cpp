@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
@@ -29,6 +30,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextDocument>
+#include <QTreeWidget>
+#include <QShortcut>
+#include <QKeySequence>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -59,6 +63,7 @@ struct Qt_Kit::Forms {
         std::map<int, QPointer<QWidget>> controls;
         std::map<int, int> group;  // radio button -> group number
         std::map<int, std::vector<Grid_Column>> columns;
+        std::map<int, std::vector<QTreeWidgetItem*>> tree_items;  // item k + 1 of each tree
         bool report_fields = false, report_tabs = false;
     };
     std::vector<Form> forms;
@@ -271,6 +276,12 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
                 x = e;
                 break;
             }
+            case Form_Control_Kind::Tree_View: {
+                auto* e = new QTreeWidget(w);
+                e->setHeaderHidden(true);
+                x = e;
+                break;
+            }
             case Form_Control_Kind::Grid: {
                 auto* e = new QTableWidget(0, int(c.columns.size()), w);
                 QStringList heads;
@@ -295,9 +306,32 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
     }
 }
 
+// A form window closed from its frame stands for Cancel (button 2).
+class Form_Window : public QWidget {
+  public:
+    Form_Window(Qt_Kit::Forms& fs, int id, QWidget* parent) : QWidget(parent), fs_(fs), id_(id) {}
+
+  protected:
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        fs_.Post({Form_Message_Kind::Push_Button, id_, 2, 0});
+    }
+
+  private:
+    Qt_Kit::Forms& fs_;
+    int id_;
+};
+
 QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidget* parent,
                     const std::vector<Form_Template>& pages) {
-    auto* w = new QWidget(parent);
+    QWidget* w = owner == 0 ? new Form_Window(fs, t.id, parent) : new QWidget(parent);
+    if (owner == 0) {
+        // The help key sends button 9 to the form's own loop.
+        auto* help = new QShortcut(QKeySequence(Qt::Key_F1), w);
+        const int fid = t.id;
+        QObject::connect(help, &QShortcut::activated,
+                         [&fs, fid] { fs.Post({Form_Message_Kind::Push_Button, fid, 9, 0}); });
+    }
     w->setWindowTitle(Q(t.caption));
     w->setMinimumSize(int(std::lround(t.width * fs.unit_x)), int(std::lround(t.height * fs.unit_y)));
     fs.forms.push_back({});
@@ -701,6 +735,50 @@ void Qt_Kit::Grid_Cell_State(int id, int column, int row, Field_State state) {
         fl.setFlag(Qt::ItemIsEditable, state == Field_State::Enabled);
         it->setFlags(fl);
     }
+}
+
+void Qt_Kit::Tree_Clear(int id) {
+    auto* t = f_ ? f_->As<QTreeWidget>(id, "Tree_Clear") : nullptr;
+    if (!t) return;
+    t->clear();
+    f_->Find(f_->selected)->tree_items[id].clear();
+}
+
+int Qt_Kit::Tree_Add(int id, int parent, std::string_view text) {
+    auto* t = f_ ? f_->As<QTreeWidget>(id, "Tree_Add") : nullptr;
+    if (!t) return 0;
+    auto& items = f_->Find(f_->selected)->tree_items[id];
+    if (parent < 0 || parent > int(items.size())) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Tree_Add: tree " + std::to_string(id) + " has no item " + std::to_string(parent));
+        return 0;
+    }
+    auto* item = parent == 0 ? new QTreeWidgetItem(t) : new QTreeWidgetItem(items[std::size_t(parent - 1)]);
+    item->setText(0, Q(text));
+    item->setExpanded(true);
+    items.push_back(item);
+    return int(items.size());
+}
+
+void Qt_Kit::Tree_Select(int id, int item) {
+    auto* t = f_ ? f_->As<QTreeWidget>(id, "Tree_Select") : nullptr;
+    if (!t) return;
+    const auto& items = f_->Find(f_->selected)->tree_items[id];
+    if (item >= 1 && item <= int(items.size())) t->setCurrentItem(items[std::size_t(item - 1)]);
+    else t->setCurrentItem(nullptr);
+}
+
+int Qt_Kit::Tree_Selected(int id) {
+    auto* t = f_ ? f_->As<QTreeWidget>(id, "Tree_Selected") : nullptr;
+    if (!t) return 0;
+    const auto& items = f_->Find(f_->selected)->tree_items[id];
+    for (std::size_t k = 0; k < items.size(); ++k)
+        if (items[k] == t->currentItem()) return int(k) + 1;
+    return 0;
+}
+
+void Qt_Kit::Form_Caption(std::string_view caption) {
+    Forms::Form* f = f_ ? f_->Find(f_->selected) : nullptr;
+    if (f && f->widget) f->widget->setWindowTitle(Q(caption));
 }
 
 bool Qt_Kit::Form_Picture(int id, const std::string& path) {

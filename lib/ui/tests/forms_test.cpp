@@ -128,3 +128,36 @@ TEST(Real_Fields, FixedAndGeneralFormats) {
 
 }  // namespace
 }  // namespace LTCX_UI
+
+namespace LTCX_UI {
+namespace {
+
+TEST(Recording_Forms, TreeViewsAndCaptions) {
+    Recording_Kit kit;
+    Form_Template t;
+    t.id = 129;
+    t.caption = "Constraints";
+    Form_Control tree;
+    tree.id = 9000;
+    tree.kind = Form_Control_Kind::Tree_View;
+    t.controls = {tree};
+    ASSERT_TRUE(kit.Form_Load(t));
+    const int a = kit.Tree_Add(9000, 0, "Phase 1");
+    const int b = kit.Tree_Add(9000, a, "x(Al)");
+    kit.Tree_Add(9000, 0, "Pattern 1");
+    kit.Tree_Add(9000, b, "31.00");
+    EXPECT_EQ(kit.Tree_Lines(129, 9000), (std::vector<std::string>{"Phase 1", "  x(Al)", "    31.00", "Pattern 1"}));
+    Init_Err_UI();
+    EXPECT_EQ(kit.Tree_Add(9000, 17, "no parent"), 0);
+    EXPECT_TRUE(ERR_UI);
+    kit.Tree_Select(9000, b);
+    EXPECT_EQ(kit.Tree_Selected(9000), b);
+    kit.Tree_Clear(9000);
+    EXPECT_TRUE(kit.Tree_Lines(129, 9000).empty());
+    EXPECT_EQ(kit.Form_Caption_Of(129), "Constraints");
+    kit.Form_Caption("Constraints of job 2");
+    EXPECT_EQ(kit.Form_Caption_Of(129), "Constraints of job 2");
+}
+
+}  // namespace
+}  // namespace LTCX_UI

@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -101,6 +102,31 @@ TEST(Qt_Forms, MessagesFieldsAndPages) {
     kit.Form_Unload();
     EXPECT_EQ(kit.Form_Widget(210), nullptr);
     EXPECT_FALSE(kit.Form_Select(211));
+}
+
+TEST(Qt_Forms, TreeViewsAndClosingAFormWindow) {
+    Qt_Kit& kit = Shared_Kit();
+    Form_Template t;
+    t.id = 229;
+    Form_Control tree = Ctl(9000, Form_Control_Kind::Tree_View);
+    t.controls = {tree};
+    ASSERT_TRUE(kit.Form_Load(t));
+    const int a = kit.Tree_Add(9000, 0, "Phase 1");
+    const int b = kit.Tree_Add(9000, a, "x(Al)");
+    EXPECT_EQ(kit.Tree_Add(9000, 5, "none"), 0);
+    kit.Tree_Select(9000, b);
+    EXPECT_EQ(kit.Tree_Selected(9000), b);
+    auto* view = kit.Form_Widget(229)->findChild<QTreeWidget*>("9000");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->topLevelItem(0)->child(0)->text(0), "x(Al)");
+    kit.Form_Caption("A caption");
+    EXPECT_EQ(kit.Form_Widget(229)->windowTitle(), "A caption");
+    // Closed from its frame: the form's loop gets Cancel.
+    kit.Form_Show(Form_Place::Semi_Modeless);
+    kit.Form_Widget(229)->close();
+    const Form_Message m = kit.Wait_Form_Message();
+    EXPECT_EQ(std::tuple(m.kind, m.form, m.value1), std::tuple(Form_Message_Kind::Push_Button, 229, 2));
+    kit.Form_Unload();
 }
 
 TEST(Qt_Forms, PrintsATextFileToPdf) {
