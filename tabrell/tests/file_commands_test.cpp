@@ -3,7 +3,9 @@
 // check, and the control-file round trip.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 #include <filesystem>
 #include <utime.h>
 
@@ -335,6 +337,31 @@ TEST_F(Editor_Test, StopOfTheModelEndsTheCommandNotTheEditor) {
     EXPECT_TRUE(Box_Said("not read completely"));
     EXPECT_EQ(Count("Form_Load(102"), 1);  // the next command ran
     EXPECT_EQ(Read_All(kvc), before);
+}
+
+}  // namespace
+}  // namespace Tabrell::Testing
+
+namespace Tabrell::Testing {
+namespace {
+
+// The user tools become menu entries with their numbers; their command
+// starts the tool (split into words, no shell); the entries carry prompts.
+TEST_F(Editor_Test, UserToolsAreInsertedAndStartedByTheirCommand) {
+    fs::create_directories(folder.Path() / ".kvs");
+    Write_All(folder.Path() / ".kvs" / "tabrell.set",
+              std::string("  Tools Defined = ") + TABRELL_TEST_CHILD + " first Text= Tool one\n" +
+                  "  Tools Defined = \"" + TABRELL_TEST_CHILD + "\" \"second tool; rm -rf x\" Text= Tool two\n");
+    kit.form_steps = {Menu(40145), Close_Window()};
+    Editor_Main(e);
+    EXPECT_EQ(kit.Menu_Text(40043), "Tool one");
+    EXPECT_EQ(Count("Insert_Menu_Item(40043, 40145, \"Tool two\")"), 1);
+    EXPECT_EQ(kit.Menu_Prompt(40006), "New File");
+    EXPECT_EQ(kit.Menu_Prompt(40036), "Reload actual KVC File");
+    const fs::path out = folder.Path() / "child_args.txt";
+    for (int k = 0; k < 500 && !(fs::exists(out) && Read_All(out).find("arg=second") != std::string::npos); ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(Read_All(out).find("arg=second tool; rm -rf x\n"), std::string::npos);
 }
 
 }  // namespace
