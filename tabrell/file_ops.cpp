@@ -214,7 +214,6 @@ void New_KVC(Editor& e) {
     job.kvc_frame.Single_Pattern_Layout = true;
     job.kvc.Kvc = 1;
     job.kvc.Aut = 1;
-    e.st.modified = true;  // a new model is nothing on disk yet
     Enable_All(e);
     Show_Status_Bar(e);
     Default_Picture(e);
@@ -223,7 +222,8 @@ void New_KVC(Editor& e) {
 void Open_KVC(Editor& e) {
     if (!Keep_Edits(e)) return;
     const std::string sep(1, e.set.separator);
-    const File_Choice c = e.kit.Select_Open_File({Kvc_Title, Kvc_Filter, e.set.last_folder + sep + "*.kvc", e.set.last_folder});
+    const std::string initial = e.set.last_folder.empty() ? "*.kvc" : e.set.last_folder + sep + "*.kvc";
+    const File_Choice c = e.kit.Select_Open_File({Kvc_Title, Kvc_Filter, initial, e.set.last_folder});
     if (!c.confirmed) return;
     e.set.last_folder = Folder_Of(c.path);
     e.st.code = Without_Extension(c.path);
