@@ -366,3 +366,46 @@ TEST_F(Editor_Test, UserToolsAreInsertedAndStartedByTheirCommand) {
 
 }  // namespace
 }  // namespace Tabrell::Testing
+
+namespace Tabrell::Testing {
+namespace {
+
+// A write that cannot be made is shown, and nothing counts as saved.
+TEST_F(Editor_Test, WriterFailureIsShownAndKeepsTheFileUnsaved) {
+    e.st.code = Here("corundum_xray");
+    Example("corundum_xray.kvc");
+    Example("corundum_xray.dat");
+    Load_KVC(e);
+    e.st.modified = true;
+    kit.save_choices = {File_Choice{true, Here("no such folder/job.kvc")}};
+    kit.box_answers = {Answer::Ok};
+    Save_KVC_As(e);
+    EXPECT_TRUE(Box_Said("Cannot write the control file " + Here("no such folder/job.kvc")));
+    EXPECT_EQ(e.st.code, Here("corundum_xray"));
+    EXPECT_TRUE(e.st.modified);
+    EXPECT_FALSE(e.st.saved);
+}
+
+// A settings file without the refinement program's key: the default command.
+TEST_F(Editor_Test, BlankRefinementCommandRunsTheDefaultProgram) {
+    fs::create_directories(folder.Path() / ".kvs");
+    Write_All(folder.Path() / ".kvs" / "tabrell.set", "  Editor = \n");
+    Read_Settings(e);
+    EXPECT_TRUE(e.set.korvel.empty());
+    e.st.code = Here("corundum_xray");
+    Example("corundum_xray.kvc");
+    Example("corundum_xray.dat");
+    Load_KVC(e);
+    kit.calls.clear();
+    kit.box_answers = {Answer::No};
+    const char* path = std::getenv("PATH");
+    const std::string keep = path ? path : "";
+    ::setenv("PATH", folder.Path().c_str(), 1);  // no kv2k here: the start fails, naming it
+    Run_Korvel(e);
+    ::setenv("PATH", keep.c_str(), 1);
+    EXPECT_TRUE(Box_Said("kv2k"));
+    EXPECT_FALSE(Box_Said("Re-load"));
+}
+
+}  // namespace
+}  // namespace Tabrell::Testing
