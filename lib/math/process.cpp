@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,36 +43,53 @@ Process_Result Fail(Process_Result r, std::string text) {
 
 }  // namespace
 
-Process_Result Start_Program(const std::vector<std::string>& argv, Wait_Mode wait, const std::string& stdout_file) {
+Process_Result Start_Program(const std::vector<std::string>& argv, Wait_Mode wait, const std::string& stdout_file,
+                             const std::string& working_folder) {
     Process_Result result;
     Reap_Finished();
     if (argv.empty() || argv[0].empty()) return Fail(result, "No program given to start");
+    const bool change_folder = !working_folder.empty();
+    if (change_folder) {
+        struct stat st{};
+        if (::stat(working_folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return Fail(result, "Cannot start the program " + argv[0] + ": no folder " + working_folder);
+    }
+    // The child changes folder before its exec: a relative path with a
+    // folder in it must still name the caller's program.
+    std::string program = argv[0];
+    if (change_folder && program.find('/') != std::string::npos && program[0] != '/') {
+        char here[4096];
+        if (::getcwd(here, sizeof here)) program = std::string(here) + "/" + program;
+    }
 
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(const_cast<char*>(program.c_str()));
+    for (std::size_t k = 1; k < argv.size(); ++k) args.push_back(const_cast<char*>(argv[k].c_str()));
     args.push_back(nullptr);
 
     pid_t pid = 0;
     int out_fd = -1;
     posix_spawn_file_actions_t actions;
     const bool redirect = !stdout_file.empty();
+    const bool with_actions = redirect || change_folder;
+    if (with_actions) ::posix_spawn_file_actions_init(&actions);
     if (redirect) {
         // Opened here, so that a file that cannot be made is reported before
         // anything starts; O_EXCL leaves an existing file alone.
         out_fd = ::open(stdout_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (out_fd < 0)
+        if (out_fd < 0) {
+            ::posix_spawn_file_actions_destroy(&actions);
             return Fail(result, "Cannot create the output file " + stdout_file + ": " + std::strerror(errno));
-        ::posix_spawn_file_actions_init(&actions);
+        }
         ::posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
     }
     // posix_spawnp reports a failed exec (missing or non-executable program)
     // as its own return value, so the caller learns it here.
-    const int rc = ::posix_spawnp(&pid, args[0], redirect ? &actions : nullptr, nullptr, args.data(), environ);
-    if (redirect) {
-        ::posix_spawn_file_actions_destroy(&actions);
-        ::close(out_fd);
-    }
+    if (change_folder) ::posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
+    const int rc = ::posix_spawnp(&pid, args[0], with_actions ? &actions : nullptr, nullptr, args.data(), environ);
+    if (with_actions) ::posix_spawn_file_actions_destroy(&actions);
+    if (redirect) ::close(out_fd);
     if (rc != 0) return Fail(result, "Cannot start the program " + argv[0] + ": " + std::strerror(rc));
     result.started = true;
     result.pid = pid;

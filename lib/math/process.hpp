@@ -37,8 +37,11 @@ struct Process_Result {
 // ended. A program started without waiting is reaped by later calls, so it
 // leaves no zombie process behind. With `stdout_file` the program's standard
 // output goes to that file, created new (an existing file is not touched and
-// the program is not started).
+// the program is not started). With `working_folder` the program runs in
+// that folder (the caller's own folder is not changed); a relative program
+// path is taken from the caller's folder, and a folder that does not exist
+// is reported without starting anything.
 Process_Result Start_Program(const std::vector<std::string>& argv, Wait_Mode wait = Wait_Mode::No_Wait,
-                             const std::string& stdout_file = {});
+                             const std::string& stdout_file = {}, const std::string& working_folder = {});
 
 }  // namespace LTCX_Process

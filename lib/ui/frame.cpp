@@ -7,21 +7,29 @@
 
 namespace LTCX_UI {
 
+namespace {
+
+// "w.d" after the letter of a format: false unless both are numbers and d < w.
+bool Width_And_Decimals(std::string_view f, int& w, int& d) {
+    const char* b = f.data() + 1;
+    const char* e = f.data() + f.size();
+    auto r = std::from_chars(b, e, w);
+    if (r.ec != std::errc() || r.ptr >= e || *r.ptr != '.') return false;
+    auto r2 = std::from_chars(r.ptr + 1, e, d);
+    return r2.ec == std::errc() && r2.ptr == e && w > 0 && d >= 0 && d < w;
+}
+
+}  // namespace
+
 std::string Real_Field_Text(double value, std::string_view format) {
     std::string f;
     for (char c : format)
         if (c != ' ' && c != '(' && c != ')') f += c;
     int w = 0, d = 0;
-    if (f.size() >= 2 && (f[0] == 'F' || f[0] == 'f')) {
-        const char* b = f.data() + 1;
-        const char* e = f.data() + f.size();
-        auto r = std::from_chars(b, e, w);
-        if (r.ec == std::errc() && r.ptr < e && *r.ptr == '.') {
-            auto r2 = std::from_chars(r.ptr + 1, e, d);
-            if (r2.ec == std::errc() && r2.ptr == e && w > 0 && d >= 0 && d < w)
-                return LTCX_Format::Fmt_F(value, w, d);
-        }
-    }
+    if (f.size() >= 2 && (f[0] == 'F' || f[0] == 'f') && Width_And_Decimals(f, w, d))
+        return LTCX_Format::Fmt_F(value, w, d);
+    if (f.size() >= 2 && (f[0] == 'G' || f[0] == 'g') && Width_And_Decimals(f, w, d) && d > 0)
+        return LTCX_Format::Fmt_G(value, w, d);
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, value);
     return std::string(buf, r.ptr);

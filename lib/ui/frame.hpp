@@ -57,8 +57,8 @@ struct Font_Choice {
 
 namespace LTCX_UI {
 
-// The text of a real dialog field written with "Fw.d" (any case, blanks
-// allowed); a bad format writes the shortest form.
+// The text of a real dialog field written with "Fw.d" or "Gw.d" (any case,
+// blanks and parentheses allowed); a bad format writes the shortest form.
 std::string Real_Field_Text(double value, std::string_view format);
 // A real field read back; false when the text is blank or not a number.
 bool Read_Real_Text(std::string_view text, double& value);

@@ -145,6 +145,91 @@ class Recording_Kit : public Kit {
     bool mouse_presses_reported() const { return report_presses_; }
     bool mouse_releases_reported() const { return report_releases_; }
 
+    // ------------------------------------------------ editor forms
+    // (recording_kit_forms.cpp). The scripted user's form steps: the edits
+    // made, then the message that ends the step. An edit names its form
+    // (0: the selected one) and control; its text is what the control takes:
+    // typed text, "1"/"0" for a check box, "1" to set a radio button, the
+    // item number of a combo or list box, the page number of a tab control;
+    // with a column and row, a grid cell ("1"/"0" for a check-box cell).
+    struct Form_Edit {
+        int form = 0, id = 0;
+        std::string text;
+        int column = 0, row = 0;
+    };
+    struct Form_Step {
+        std::vector<Form_Edit> edits;
+        Form_Message message;
+    };
+    std::deque<Form_Step> form_steps;
+    // Texts the scripted user saves in an editor window, one per Edit_File
+    // (none: the window is closed unchanged).
+    std::deque<std::string> edited_texts;
+
+    bool Form_Load(const Form_Template& t, const std::vector<Form_Template>& pages = {}) override;
+    bool Form_Select(int form) override;
+    int Form_Selected() override;
+    void Form_Show(Form_Place place) override;
+    void Form_Unload() override;
+    void Form_Report_Changes(bool fields, bool tabs) override;
+    Form_Message Wait_Form_Message() override;
+    bool Form_Read_Failed() override;
+    void Form_Put_Text(int id, std::string_view text) override;
+    std::string Form_Get_Text(int id) override;
+    void Form_Put_Integer(int id, int value) override;
+    bool Form_Get_Integer(int id, int& value) override;
+    void Form_Put_Real(int id, double value, std::string_view format) override;
+    bool Form_Get_Real(int id, double& value) override;
+    void Form_Put_Check(int id, bool checked) override;
+    bool Form_Get_Check(int id) override;
+    void Form_Put_Radio(int id) override;
+    int Form_Get_Radio(int id) override;
+    void Form_Put_Options(int id, const std::vector<std::string>& items, int selected) override;
+    void Form_Put_Option(int id, int selected) override;
+    int Form_Get_Option(int id) override;
+    void Form_Integer_Range(int id, int lo, int hi) override;
+    void Form_Real_Range(int id, double lo, double hi, double small_step, double large_step) override;
+    void Form_Field_State(int id, Field_State state) override;
+    Field_State Form_Get_Field_State(int id) override;
+    void Form_Text_Colour(int id, Colour c) override;
+    void Form_Tab_Page(int tab, int page) override;
+    int Form_Tab_Current(int tab) override;
+    void Form_Tab_Page_Enabled(int tab, int page, bool enabled) override;
+    void Grid_Rows(int id, int rows) override;
+    int Grid_Row_Count(int id) override;
+    void Grid_Label_Row(int id, int row, std::string_view label) override;
+    void Grid_Put_Text(int id, int column, int row, std::string_view text) override;
+    std::string Grid_Get_Text(int id, int column, int row) override;
+    void Grid_Put_Real(int id, int column, int row, double value, std::string_view format) override;
+    bool Grid_Get_Real(int id, int column, int row, double& value) override;
+    void Grid_Put_Integer(int id, int column, int row, int value) override;
+    bool Grid_Get_Integer(int id, int column, int row, int& value) override;
+    void Grid_Put_Check(int id, int column, int row, bool checked) override;
+    bool Grid_Get_Check(int id, int column, int row) override;
+    void Grid_Cell_Colour(int id, int column, int row, Colour text) override;
+    void Grid_Cell_State(int id, int column, int row, Field_State state) override;
+    void Tree_Clear(int id) override;
+    int Tree_Add(int id, int parent, std::string_view text) override;
+    void Tree_Select(int id, int item) override;
+    int Tree_Selected(int id) override;
+    void Form_Caption(std::string_view caption) override;
+    bool Form_Picture(int id, const std::string& path) override;
+    void Insert_Menu_Item(int after, int id, std::string_view text) override;
+    void Set_Menu_Prompt(int id, std::string_view prompt) override;
+    bool Edit_File(const Child_Window_Spec& spec, const std::string& path) override;
+    bool Print_Text_File(const std::string& path, const std::string& pdf_path) override;
+
+    // What the forms hold now, for tests: a control's text (grid cells by
+    // column and row), its colour and state; forms loaded, bottom first.
+    std::string Form_Text(int form, int id, int column = 0, int row = 0) const;
+    Colour Form_Colour(int form, int id, int column = 0, int row = 0) const;
+    Field_State Form_State(int form, int id) const;
+    std::vector<int> Forms_Loaded() const;
+    std::string Form_Caption_Of(int form) const;
+    // The item texts of a tree view, each indented by two blanks a level.
+    std::vector<std::string> Tree_Lines(int form, int id) const;
+    std::string Menu_Prompt(int id) const;
+
   protected:
     void Model_Note(const Model_Command& cmd) override;
     void Model_List_Note(std::string_view what, List_Id id) override;
@@ -187,6 +272,47 @@ class Recording_Kit : public Kit {
     std::map<int, std::string> status_;
     Cursor_Shape cursor_ = Cursor_Shape::Arrow;
     bool report_presses_ = true, report_releases_ = false;
+
+    // Editor forms.
+    struct Form_Cell {
+        std::string text;
+        Colour colour;
+        Field_State state = Field_State::Enabled;
+    };
+    struct Form_Field {
+        Form_Control_Kind kind = Form_Control_Kind::Label;
+        std::string text;
+        bool checked = false;
+        int option = 0, group = 0;
+        std::vector<std::string> items;
+        Field_State state = Field_State::Enabled;
+        Colour colour;
+        bool ranged = false;
+        double lo = 0, hi = 0;
+        int rows = 0;
+        std::vector<Grid_Column> columns;
+        std::map<std::pair<int, int>, Form_Cell> cells;
+        std::vector<int> pages;
+        int page = 0;
+        std::map<int, bool> page_enabled;
+        std::vector<std::pair<int, std::string>> tree;  // parent and text of item k + 1
+        int tree_selected = 0;
+    };
+    struct Form {
+        int id = 0, owner = 0;  // owner: the form whose tab page this is
+        std::map<int, Form_Field> fields;
+        bool report_fields = false, report_tabs = false;
+        std::string caption;
+    };
+    Form* Find_Form(int id);
+    const Form* Find_Form(int id) const;
+    Form_Field* Form_Field_Of(int id, const char* caller);
+    Form_Cell* Cell_Of(int id, int column, int row, const char* caller);
+    void Apply_Edit(const Form_Edit& e);
+    std::vector<Form> forms_;
+    int selected_form_ = 0;
+    bool read_failed_ = false;
+    std::map<int, std::string> prompts_;
 };
 
 // A number in the record: shortest round-trip form of a few digits.

@@ -31,6 +31,7 @@
 #include "math/error_state.hpp"
 #include "ui/model.hpp"
 #include "ui/frame.hpp"
+#include "ui/forms.hpp"
 
 namespace LTCX_UI {
 
@@ -406,6 +407,83 @@ class Kit {
     // Width in graphics units of a text written with the present text size
     // on the selected target (to centre it).
     virtual double Text_Width(std::string_view text) = 0;
+
+    // ------------------------------------------------ editor forms
+    // Nested semi-modeless forms with their controls (forms.hpp). Field
+    // calls go to the selected form (or tab page); a failed read (a blank
+    // or unreadable number) returns false and is kept for Form_Read_Failed.
+
+    // Loads a form on top of those loaded and selects it; its tab pages are
+    // loaded with it from `pages` (templates by number).
+    virtual bool Form_Load(const Form_Template& t, const std::vector<Form_Template>& pages = {}) = 0;
+    virtual bool Form_Select(int form) = 0;  // a loaded form or page; false (and ERR_UI) when none
+    virtual int Form_Selected() = 0;
+    virtual void Form_Show(Form_Place place) = 0;
+    // Unloads the selected form with its pages; the form below is not
+    // selected by itself (the caller selects it by number).
+    virtual void Form_Unload() = 0;
+    // Field-changed and tab-changed messages of the selected form.
+    virtual void Form_Report_Changes(bool fields, bool tabs) = 0;
+    // The next message: menu commands and the main window's events too.
+    virtual Form_Message Wait_Form_Message() = 0;
+    // True when a read since the last call failed; the call clears it.
+    virtual bool Form_Read_Failed() = 0;
+
+    virtual void Form_Put_Text(int id, std::string_view text) = 0;
+    virtual std::string Form_Get_Text(int id) = 0;
+    virtual void Form_Put_Integer(int id, int value) = 0;
+    virtual bool Form_Get_Integer(int id, int& value) = 0;
+    virtual void Form_Put_Real(int id, double value, std::string_view format) = 0;
+    virtual bool Form_Get_Real(int id, double& value) = 0;
+    virtual void Form_Put_Check(int id, bool checked) = 0;
+    virtual bool Form_Get_Check(int id) = 0;
+    virtual void Form_Put_Radio(int id) = 0;  // sets it, clears the rest of its group
+    virtual int Form_Get_Radio(int id) = 0;   // the set button of id's group, 0 when none
+    // Combo and list boxes: items from 1; 0 selects none.
+    virtual void Form_Put_Options(int id, const std::vector<std::string>& items, int selected) = 0;
+    virtual void Form_Put_Option(int id, int selected) = 0;
+    virtual int Form_Get_Option(int id) = 0;
+    // Spin ranges: the kit clamps what is put or typed.
+    virtual void Form_Integer_Range(int id, int lo, int hi) = 0;
+    virtual void Form_Real_Range(int id, double lo, double hi, double small_step, double large_step) = 0;
+    virtual void Form_Field_State(int id, Field_State state) = 0;
+    virtual Field_State Form_Get_Field_State(int id) = 0;
+    virtual void Form_Text_Colour(int id, Colour c) = 0;
+    // Tab controls of the selected form: the page shown, a page's state.
+    virtual void Form_Tab_Page(int tab, int page) = 0;
+    virtual int Form_Tab_Current(int tab) = 0;
+    virtual void Form_Tab_Page_Enabled(int tab, int page, bool enabled) = 0;
+    // Grids of the selected form; columns and rows from 1.
+    virtual void Grid_Rows(int id, int rows) = 0;
+    virtual int Grid_Row_Count(int id) = 0;
+    virtual void Grid_Label_Row(int id, int row, std::string_view label) = 0;
+    virtual void Grid_Put_Text(int id, int column, int row, std::string_view text) = 0;
+    virtual std::string Grid_Get_Text(int id, int column, int row) = 0;
+    virtual void Grid_Put_Real(int id, int column, int row, double value, std::string_view format) = 0;
+    virtual bool Grid_Get_Real(int id, int column, int row, double& value) = 0;
+    virtual void Grid_Put_Integer(int id, int column, int row, int value) = 0;
+    virtual bool Grid_Get_Integer(int id, int column, int row, int& value) = 0;
+    virtual void Grid_Put_Check(int id, int column, int row, bool checked) = 0;
+    virtual bool Grid_Get_Check(int id, int column, int row) = 0;
+    virtual void Grid_Cell_Colour(int id, int column, int row, Colour text) = 0;
+    virtual void Grid_Cell_State(int id, int column, int row, Field_State state) = 0;
+    // Tree views: items numbered from 1 in the order added; 0 is the root.
+    virtual void Tree_Clear(int id) = 0;
+    virtual int Tree_Add(int id, int parent, std::string_view text) = 0;  // 0 (and ERR_UI) for no parent
+    virtual void Tree_Select(int id, int item) = 0;
+    virtual int Tree_Selected(int id) = 0;
+    // The caption of the selected form.
+    virtual void Form_Caption(std::string_view caption) = 0;
+    // A PNG or BMP file into a picture control; false when it cannot be read.
+    virtual bool Form_Picture(int id, const std::string& path) = 0;
+    // Menu entries inserted after `after` at run time; status-bar prompts.
+    virtual void Insert_Menu_Item(int after, int id, std::string_view text) = 0;
+    virtual void Set_Menu_Prompt(int id, std::string_view prompt) = 0;
+    // A child window editing a text file; returns when it is closed (its
+    // loop nested in the caller's). Saves go through Output_File.
+    virtual bool Edit_File(const Child_Window_Spec& spec, const std::string& path) = 0;
+    // A text file printed to a PDF file; false when either cannot be used.
+    virtual bool Print_Text_File(const std::string& path, const std::string& pdf_path) = 0;
 
   protected:
     // Told of every model call (the recording kit writes it down).

@@ -122,3 +122,22 @@ TEST(StartProgram, StandardOutputGoesToANewFileOnly) {
     std::getline(in2, line);
     EXPECT_EQ(line, "one; two");
 }
+
+TEST(StartProgram, RunsTheChildInTheWorkingFolderGiven) {
+    const Scratch s;
+    std::filesystem::create_directory(s.dir / "job folder");
+    // A relative output name lands in the child's folder, not the caller's.
+    const Process_Result r = Start_Program({KORVEL_PROCESS_CHILD, "args.txt", "x y"}, Wait_Mode::Wait, {},
+                                           (s.dir / "job folder").string());
+    ASSERT_TRUE(r.started) << r.message;
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(std::filesystem::exists(s.dir / "job folder" / "args.txt"));
+    EXPECT_FALSE(std::filesystem::exists("args.txt"));
+    // A missing folder starts nothing and says so.
+    Init_Err_Process();
+    const Process_Result bad = Start_Program({KORVEL_PROCESS_CHILD, "args.txt"}, Wait_Mode::Wait, {},
+                                             (s.dir / "no such").string());
+    EXPECT_FALSE(bad.started);
+    EXPECT_TRUE(ERR_Process);
+    EXPECT_NE(bad.message.find("no such"), std::string::npos);
+}

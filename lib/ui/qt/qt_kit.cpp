@@ -267,7 +267,21 @@ Qt_Kit::Qt_Kit(int& argc, char** argv) : d_(std::make_unique<Impl>()) {
     if (!QApplication::instance()) d_->own_app = std::make_unique<QApplication>(argc, argv);
 }
 
-Qt_Kit::~Qt_Kit() { Close(); }
+void Delete_Forms(Qt_Kit::Forms* f);
+void Clear_Forms(Qt_Kit::Forms* f);
+
+Qt_Kit::~Qt_Kit() {
+    Delete_Forms(f_);
+    f_ = nullptr;
+    Close();
+}
+
+bool Qt_Kit::Message_Pending() const { return !d_->queue.empty(); }
+QAction* Qt_Kit::Menu_Action(int id) const {
+    auto it = d_->actions.find(id);
+    return it == d_->actions.end() ? nullptr : it->second;
+}
+QWidget* Qt_Kit::Main_Widget() const { return d_->main; }
 
 bool Qt_Kit::Open_Main_Window(const Main_Window_Spec& spec) {
     Close();
@@ -297,8 +311,10 @@ bool Qt_Kit::Open_Main_Window(const Main_Window_Spec& spec) {
     return true;
 }
 
+
 void Qt_Kit::Close() {
     Impl& d = *d_;
+    Clear_Forms(f_);
     Dialog_Unload();
     for (auto& [id, pane] : d.panes)
         if (pane->isWindow()) delete pane;  // children of the main window go with it

@@ -12,11 +12,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/ui.hpp"
 
 class QImage;
 class QWidget;
+class QAction;
 
 namespace LTCX_UI {
 
@@ -105,6 +107,62 @@ class Qt_Kit : public Kit {
     void Plot_Disc(double x, double y, double x_radius, double aspect) override;
     double Text_Width(std::string_view text) override;
 
+    // Editor forms (qt_kit_forms.cpp).
+    bool Form_Load(const Form_Template& t, const std::vector<Form_Template>& pages = {}) override;
+    bool Form_Select(int form) override;
+    int Form_Selected() override;
+    void Form_Show(Form_Place place) override;
+    void Form_Unload() override;
+    void Form_Report_Changes(bool fields, bool tabs) override;
+    Form_Message Wait_Form_Message() override;
+    bool Form_Read_Failed() override;
+    void Form_Put_Text(int id, std::string_view text) override;
+    std::string Form_Get_Text(int id) override;
+    void Form_Put_Integer(int id, int value) override;
+    bool Form_Get_Integer(int id, int& value) override;
+    void Form_Put_Real(int id, double value, std::string_view format) override;
+    bool Form_Get_Real(int id, double& value) override;
+    void Form_Put_Check(int id, bool checked) override;
+    bool Form_Get_Check(int id) override;
+    void Form_Put_Radio(int id) override;
+    int Form_Get_Radio(int id) override;
+    void Form_Put_Options(int id, const std::vector<std::string>& items, int selected) override;
+    void Form_Put_Option(int id, int selected) override;
+    int Form_Get_Option(int id) override;
+    void Form_Integer_Range(int id, int lo, int hi) override;
+    void Form_Real_Range(int id, double lo, double hi, double small_step, double large_step) override;
+    void Form_Field_State(int id, Field_State state) override;
+    Field_State Form_Get_Field_State(int id) override;
+    void Form_Text_Colour(int id, Colour c) override;
+    void Form_Tab_Page(int tab, int page) override;
+    int Form_Tab_Current(int tab) override;
+    void Form_Tab_Page_Enabled(int tab, int page, bool enabled) override;
+    void Grid_Rows(int id, int rows) override;
+    int Grid_Row_Count(int id) override;
+    void Grid_Label_Row(int id, int row, std::string_view label) override;
+    void Grid_Put_Text(int id, int column, int row, std::string_view text) override;
+    std::string Grid_Get_Text(int id, int column, int row) override;
+    void Grid_Put_Real(int id, int column, int row, double value, std::string_view format) override;
+    bool Grid_Get_Real(int id, int column, int row, double& value) override;
+    void Grid_Put_Integer(int id, int column, int row, int value) override;
+    bool Grid_Get_Integer(int id, int column, int row, int& value) override;
+    void Grid_Put_Check(int id, int column, int row, bool checked) override;
+    bool Grid_Get_Check(int id, int column, int row) override;
+    void Grid_Cell_Colour(int id, int column, int row, Colour text) override;
+    void Grid_Cell_State(int id, int column, int row, Field_State state) override;
+    void Tree_Clear(int id) override;
+    int Tree_Add(int id, int parent, std::string_view text) override;
+    void Tree_Select(int id, int item) override;
+    int Tree_Selected(int id) override;
+    void Form_Caption(std::string_view caption) override;
+    bool Form_Picture(int id, const std::string& path) override;
+    void Insert_Menu_Item(int after, int id, std::string_view text) override;
+    void Set_Menu_Prompt(int id, std::string_view prompt) override;
+    bool Edit_File(const Child_Window_Spec& spec, const std::string& path) override;
+    bool Print_Text_File(const std::string& path, const std::string& pdf_path) override;
+    // The widget of a loaded form (or page), for tests.
+    QWidget* Form_Widget(int form) const;
+
     // For tests and the demo: the pixels of an image or of a drawing pane,
     // the widget of a window or of a dialog control, the size of a dialog
     // unit in pixels, and a picture of the screen.
@@ -118,9 +176,15 @@ class Qt_Kit : public Kit {
     bool Save_Screenshot(const std::string& png_path);
 
     struct Impl;
+    struct Forms;
 
   private:
     std::unique_ptr<Impl> d_;
+    Forms* f_ = nullptr;  // owned; deleted in qt_kit_forms.cpp
+    friend void Delete_Forms(Forms*);
+    bool Message_Pending() const;
+    QAction* Menu_Action(int id) const;
+    QWidget* Main_Widget() const;
 };
 
 }  // namespace LTCX_UI

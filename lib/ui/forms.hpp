@@ -1,0 +1,90 @@
+// Forms: the dialogs of a control-file editor. Unlike the one-at-a-time
+// dialogs of ui.hpp, forms nest (a button of a form loads the next one on
+// top; the parent is selected again by number when it is unloaded), run
+// semi-modeless (their buttons and field changes come through the message
+// loop as Form_Message, with the form's number), hold radio groups, combo
+// and list boxes, spin fields with ranges, tab controls whose pages are
+// forms of their own, grids and pictures, and one form can be embedded in
+// the main window. The Kit calls that use them stand in one block of ui.hpp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace LTCX_UI {
+
+enum class Form_Control_Kind {
+    Group_Box,
+    Label,
+    Edit_Field,   // text; reals are put with a format
+    Integer_Spin,
+    Real_Spin,
+    Check_Box,
+    Radio_Button,  // consecutive radio buttons of a template form one group
+    Combo_Box,
+    List_Box,
+    Push_Button,
+    Picture,      // shows a PNG or BMP file
+    Tab_Control,  // pages: the forms named in `pages`
+    Grid,         // columns: `columns`
+    Tree_View,    // items added at run time, each under a parent item (0 the root)
+};
+
+enum class Grid_Column_Kind { Text, Real, Integer, Check_Box, Combo };
+
+struct Grid_Column {
+    std::string title;
+    Grid_Column_Kind kind = Grid_Column_Kind::Text;
+    std::string format;  // reals: "(f12.5)"
+    int width = 40;      // dialog units
+    std::vector<std::string> items;  // combo cells
+};
+
+// Positions and sizes in dialog units, as in Dialog_Control.
+struct Form_Control {
+    int id = 0;
+    Form_Control_Kind kind = Form_Control_Kind::Label;
+    std::string text;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<std::string> items;    // combo and list boxes
+    std::vector<int> pages;            // tab control: form numbers of its pages
+    std::vector<Grid_Column> columns;  // grid
+};
+
+struct Form_Template {
+    int id = 0;
+    std::string caption;
+    int width = 0, height = 0;
+    std::vector<Form_Control> controls;
+};
+
+enum class Field_State { Enabled, Disabled, Read_Only };
+
+// Where a shown form lives: in a window of its own with the main window
+// disabled, or filling the main window (the editor's main form).
+enum class Form_Place { Semi_Modeless, In_Main_Window };
+
+enum class Form_Message_Kind {
+    Menu_Command,   // value1: the command
+    Push_Button,    // value1: the button (1 OK, 2 Cancel, 9 help)
+    Expose,
+    Resize,
+    Close_Request,  // of the main window (or of the child window `form`)
+    Field_Changed,  // value1: field left, value2: field entered; of a grid: the cells
+                    // left and entered packed as column * 262144 + row
+    Tab_Changed,    // value1: the tab control, value2: the page now shown
+};
+
+struct Form_Message {
+    Form_Message_Kind kind = Form_Message_Kind::Close_Request;
+    int form = 0;  // the form (or tab page) that sent it; 0 for the main window
+    int value1 = 0, value2 = 0;
+    int control = 0;  // Field_Changed of a grid: the grid
+};
+
+// A grid cell packed into a message value, and back.
+inline int Pack_Cell(int column, int row) { return column * 262144 + row; }
+inline int Cell_Column(int packed) { return packed / 262144; }
+inline int Cell_Row(int packed) { return packed % 262144; }
+
+}  // namespace LTCX_UI

@@ -1,0 +1,868 @@
+// The Qt kit's editor forms: each form a QWidget with its controls at the
+// template's positions (dialog units of the application font), tab pages
+// as widgets of a QTabWidget, grids as QTableWidget, pictures as QLabel
+// pixmaps; the editor window a QPlainTextEdit in a dialog of its own, and
+// printing through QPdfWriter.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <QShortcut>
+#include <QKeySequence>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "math/files.hpp"
+#include "ui/qt/qt_kit.hpp"
+
+namespace LTCX_UI {
+
+using LTCX_Error::Set_Error;
+
+namespace {
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+
+}  // namespace
+
+struct Qt_Kit::Forms {
+    struct Form {
+        int id = 0, owner = 0;
+        QPointer<QWidget> widget;
+        std::map<int, QPointer<QWidget>> controls;
+        std::map<int, int> group;  // radio button -> group number
+        std::map<int, std::vector<Grid_Column>> columns;
+        std::map<int, std::vector<QTreeWidgetItem*>> tree_items;  // item k + 1 of each tree
+        bool report_fields = false, report_tabs = false;
+    };
+    std::vector<Form> forms;
+    int selected = 0;
+    bool read_failed = false;
+    std::deque<Form_Message> queue;
+    double unit_x = 1, unit_y = 1;
+    bool units_set = false;
+
+    Form* Find(int id) {
+        for (Form& f : forms)
+            if (f.id == id) return &f;
+        return nullptr;
+    }
+    QWidget* Control(int id, const char* caller) {
+        Form* f = Find(selected);
+        if (!f) {
+            Set_Error(ERR_UI, ERR_UI_Mess, std::string(caller) + ": no form is selected");
+            return nullptr;
+        }
+        auto it = f->controls.find(id);
+        if (it == f->controls.end() || !it->second) {
+            Set_Error(ERR_UI, ERR_UI_Mess,
+                      std::string(caller) + ": form " + std::to_string(selected) + " has no control " +
+                          std::to_string(id));
+            return nullptr;
+        }
+        return it->second;
+    }
+    template <class W>
+    W* As(int id, const char* caller) {
+        QWidget* w = Control(id, caller);
+        auto* x = qobject_cast<W*>(w);
+        if (w && !x) Set_Error(ERR_UI, ERR_UI_Mess, std::string(caller) + ": control " + std::to_string(id) +
+                                                        " is of another kind");
+        return x;
+    }
+    QTableWidgetItem* Item(int id, int column, int row, const char* caller) {
+        auto* g = As<QTableWidget>(id, caller);
+        if (!g) return nullptr;
+        if (column < 1 || column > g->columnCount() || row < 1 || row > g->rowCount()) {
+            Set_Error(ERR_UI, ERR_UI_Mess, std::string(caller) + ": no cell " + std::to_string(column) + ", " +
+                                               std::to_string(row));
+            return nullptr;
+        }
+        QTableWidgetItem* it = g->item(row - 1, column - 1);
+        if (!it) {
+            it = new QTableWidgetItem();
+            g->setItem(row - 1, column - 1, it);
+        }
+        return it;
+    }
+    void Post(Form_Message m) { queue.push_back(m); }
+    // The form and control number of a widget of a loaded form, if any.
+    bool Locate(const QWidget* w, int& form, int& id) const {
+        for (const Form& f : forms)
+            for (const auto& [k, c] : f.controls)
+                if (c && (c == w || c->isAncestorOf(w))) {
+                    form = f.id, id = k;
+                    return true;
+                }
+        return false;
+    }
+    // Leaving a text or spin field names the field left and the one entered.
+    void Focus_Moved(QWidget* old, QWidget* now) {
+        int form = 0, left = 0, entered = 0, other = 0;
+        if (!old || !Locate(old, form, left)) return;
+        if (!qobject_cast<QLineEdit*>(old) && !qobject_cast<QAbstractSpinBox*>(old) &&
+            !qobject_cast<QAbstractSpinBox*>(old->parentWidget()))
+            return;
+        if (now) Locate(now, other, entered);
+        if (Reports_Fields(form)) Post({Form_Message_Kind::Field_Changed, form, left, entered});
+    }
+    bool focus_connected = false;
+    QObject guard;  // the focus connection ends with the forms
+    bool Reports_Fields(int form) {
+        Form* f = Find(form);
+        while (f && f->owner) f = Find(f->owner);
+        Form* self = Find(form);
+        return (self && self->report_fields) || (f && f->report_fields);
+    }
+};
+
+void Delete_Forms(Qt_Kit::Forms* f) {
+    if (!f) return;
+    for (auto& form : f->forms)
+        if (form.widget && form.owner == 0) delete form.widget.data();
+    delete f;
+}
+
+void Clear_Forms(Qt_Kit::Forms* f) {
+    if (!f) return;
+    for (auto& form : f->forms)
+        if (form.widget && form.owner == 0) delete form.widget.data();
+    f->forms.clear();
+    f->selected = 0;
+}
+
+namespace {
+
+QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidget* parent,
+                    const std::vector<Form_Template>& pages);
+
+void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template& t, QWidget* w,
+               const std::vector<Form_Template>& pages) {
+    auto px = [](int units, double unit) { return int(std::lround(units * unit)); };
+    const int fid = t.id;
+    int group = 0;
+    bool in_group = false;
+    for (const Form_Control& c : t.controls) {
+        QWidget* x = nullptr;
+        const int id = c.id;
+        in_group = in_group && c.kind == Form_Control_Kind::Radio_Button;
+        switch (c.kind) {
+            case Form_Control_Kind::Group_Box:
+                x = new QGroupBox(Q(c.text), w);
+                break;
+            case Form_Control_Kind::Label:
+                x = new QLabel(Q(c.text), w);
+                break;
+            case Form_Control_Kind::Edit_Field:
+                x = new QLineEdit(Q(c.text), w);  // reported on leaving (Focus_Moved)
+                break;
+            case Form_Control_Kind::Integer_Spin: {
+                auto* e = new QSpinBox(w);
+                e->setRange(INT_MIN, INT_MAX);
+                x = e;
+                break;
+            }
+            case Form_Control_Kind::Real_Spin: {
+                auto* e = new QDoubleSpinBox(w);
+                e->setRange(-1e30, 1e30);
+                e->setDecimals(6);
+                x = e;
+                break;
+            }
+            case Form_Control_Kind::Check_Box: {
+                auto* e = new QCheckBox(Q(c.text), w);
+                QObject::connect(e, &QCheckBox::clicked, [&fs, fid, id] {
+                    if (fs.Reports_Fields(fid)) fs.Post({Form_Message_Kind::Field_Changed, fid, id, id});
+                });
+                x = e;
+                break;
+            }
+            case Form_Control_Kind::Radio_Button: {
+                if (!in_group) ++group;
+                in_group = true;
+                auto* e = new QRadioButton(Q(c.text), w);
+                e->setAutoExclusive(false);  // groups are the kit's
+                QObject::connect(e, &QRadioButton::clicked, [&fs, fid, id, w] {
+                    Qt_Kit::Forms::Form* f = fs.Find(fid);
+                    if (!f) return;
+                    const int g = f->group[id];
+                    for (auto& [k, gg] : f->group)
+                        if (gg == g && k != id)
+                            if (auto* r = qobject_cast<QRadioButton*>(f->controls[k].data())) r->setChecked(false);
+                    if (auto* r = qobject_cast<QRadioButton*>(f->controls[id].data())) r->setChecked(true);
+                    (void)w;
+                    if (fs.Reports_Fields(fid)) fs.Post({Form_Message_Kind::Field_Changed, fid, id, id});
+                });
+                form.group[id] = group;
+                x = e;
+                break;
+            }
+            case Form_Control_Kind::Combo_Box: {
+                auto* e = new QComboBox(w);
+                for (const std::string& s : c.items) e->addItem(Q(s));
+                QObject::connect(e, QOverload<int>::of(&QComboBox::activated), [&fs, fid, id](int) {
+                    if (fs.Reports_Fields(fid)) fs.Post({Form_Message_Kind::Field_Changed, fid, id, id});
+                });
+                x = e;
+                break;
+            }
+            case Form_Control_Kind::List_Box: {
+                auto* e = new QListWidget(w);
+                for (const std::string& s : c.items) e->addItem(Q(s));
+                x = e;
+                break;
+            }
+            case Form_Control_Kind::Push_Button: {
+                auto* e = new QPushButton(Q(c.text), w);
+                e->setAutoDefault(false);
+                QObject::connect(e, &QPushButton::clicked,
+                                 [&fs, fid, id] { fs.Post({Form_Message_Kind::Push_Button, fid, id, 0}); });
+                x = e;
+                break;
+            }
+            case Form_Control_Kind::Picture: {
+                auto* e = new QLabel(w);
+                e->setScaledContents(true);
+                x = e;
+                break;
+            }
+            case Form_Control_Kind::Tab_Control: {
+                auto* e = new QTabWidget(w);
+                for (int page : c.pages) {
+                    auto pt = std::find_if(pages.begin(), pages.end(), [&](const Form_Template& p) { return p.id == page; });
+                    Form_Template empty;
+                    empty.id = page;
+                    empty.caption = "Page " + std::to_string(page);
+                    const Form_Template& p = pt != pages.end() ? *pt : empty;
+                    QWidget* pw = Build_Form(fs, p, fid, nullptr, pages);
+                    e->addTab(pw, Q(p.caption));
+                }
+                QObject::connect(e, &QTabWidget::currentChanged, [&fs, fid, id, c](int k) {
+                    Qt_Kit::Forms::Form* f = fs.Find(fid);
+                    if (f && f->report_tabs && k >= 0 && k < int(c.pages.size()))
+                        fs.Post({Form_Message_Kind::Tab_Changed, fid, id, c.pages[std::size_t(k)]});
+                });
+                x = e;
+                break;
+            }
+            case Form_Control_Kind::Tree_View: {
+                auto* e = new QTreeWidget(w);
+                e->setHeaderHidden(true);
+                x = e;
+                break;
+            }
+            case Form_Control_Kind::Grid: {
+                auto* e = new QTableWidget(0, int(c.columns.size()), w);
+                QStringList heads;
+                for (const Grid_Column& col : c.columns) heads << Q(col.title);
+                e->setHorizontalHeaderLabels(heads);
+                for (std::size_t k = 0; k < c.columns.size(); ++k)
+                    e->setColumnWidth(int(k), px(c.columns[k].width, fs.unit_x));
+                form.columns[id] = c.columns;
+                QObject::connect(e, &QTableWidget::cellChanged, [&fs, fid, id](int row, int col) {
+                    if (!fs.Reports_Fields(fid)) return;
+                    const int cell = Pack_Cell(col + 1, row + 1);
+                    fs.Post({Form_Message_Kind::Field_Changed, fid, cell, cell, id});
+                });
+                x = e;
+                break;
+            }
+        }
+        x->setObjectName(QString::number(c.id));
+        x->setGeometry(px(c.x, fs.unit_x), px(c.y, fs.unit_y), px(c.width, fs.unit_x), px(c.height, fs.unit_y));
+        if (c.kind == Form_Control_Kind::Group_Box) x->lower();
+        form.controls[c.id] = x;
+    }
+}
+
+// A form window closed from its frame stands for Cancel (button 2).
+class Form_Window : public QWidget {
+  public:
+    Form_Window(Qt_Kit::Forms& fs, int id, QWidget* parent) : QWidget(parent), fs_(fs), id_(id) {}
+
+  protected:
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        fs_.Post({Form_Message_Kind::Push_Button, id_, 2, 0});
+    }
+
+  private:
+    Qt_Kit::Forms& fs_;
+    int id_;
+};
+
+QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidget* parent,
+                    const std::vector<Form_Template>& pages) {
+    QWidget* w = owner == 0 ? new Form_Window(fs, t.id, parent) : new QWidget(parent);
+    if (owner == 0) {
+        // The help key sends button 9 to the form's own loop.
+        auto* help = new QShortcut(QKeySequence(Qt::Key_F1), w);
+        const int fid = t.id;
+        QObject::connect(help, &QShortcut::activated,
+                         [&fs, fid] { fs.Post({Form_Message_Kind::Push_Button, fid, 9, 0}); });
+    }
+    w->setWindowTitle(Q(t.caption));
+    w->setMinimumSize(int(std::lround(t.width * fs.unit_x)), int(std::lround(t.height * fs.unit_y)));
+    fs.forms.push_back({});
+    const std::size_t k = fs.forms.size() - 1;
+    fs.forms[k].id = t.id;
+    fs.forms[k].owner = owner;
+    fs.forms[k].widget = w;
+    Qt_Kit::Forms::Form form = fs.forms[k];
+    Fill_Form(fs, form, t, w, pages);
+    // Filling may have added the pages behind this form: find it again.
+    Qt_Kit::Forms::Form* self = fs.Find(t.id);
+    self->controls = form.controls;
+    self->group = form.group;
+    self->columns = form.columns;
+    return w;
+}
+
+}  // namespace
+
+bool Qt_Kit::Form_Load(const Form_Template& t, const std::vector<Form_Template>& pages) {
+    if (!f_) f_ = new Forms;
+    if (!f_->units_set) {
+        f_->units_set = true;
+        const QFontMetricsF fm(QApplication::font());
+        f_->unit_x = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                     52.0 / 4.0;
+        f_->unit_y = fm.height() / 8.0;
+    }
+    if (!f_->focus_connected) {
+        f_->focus_connected = true;
+        Forms* fs = f_;
+        QObject::connect(qApp, &QApplication::focusChanged, &fs->guard,
+                         [fs](QWidget* old, QWidget* now) { fs->Focus_Moved(old, now); });
+    }
+    if (f_->Find(t.id)) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Form_Load: form " + std::to_string(t.id) + " is loaded already");
+        return false;
+    }
+    QWidget* w = Build_Form(*f_, t, 0, nullptr, pages);
+    w->setWindowFlag(Qt::Dialog, true);
+    f_->selected = t.id;
+    return true;
+}
+
+bool Qt_Kit::Form_Select(int form) {
+    if (!f_ || !f_->Find(form)) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Form_Select: form " + std::to_string(form) + " is not loaded");
+        return false;
+    }
+    f_->selected = form;
+    return true;
+}
+
+int Qt_Kit::Form_Selected() { return f_ ? f_->selected : 0; }
+
+void Qt_Kit::Form_Show(Form_Place place) {
+    Forms::Form* f = f_ ? f_->Find(f_->selected) : nullptr;
+    if (!f || !f->widget) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Form_Show: no form is selected");
+        return;
+    }
+    auto* main = qobject_cast<QMainWindow*>(Main_Widget());
+    if (place == Form_Place::In_Main_Window && main) {
+        f->widget->setWindowFlag(Qt::Dialog, false);
+        main->setCentralWidget(f->widget);
+        f->widget->show();
+        return;
+    }
+    if (main) main->setEnabled(false);
+    f->widget->show();
+    f->widget->raise();
+}
+
+void Qt_Kit::Form_Unload() {
+    if (!f_) return;
+    const int id = f_->selected;
+    Forms::Form* f = f_->Find(id);
+    if (!f) return;
+    const bool embedded = f->widget && f->widget->parentWidget() != nullptr;
+    if (f->widget) delete f->widget.data();
+    std::erase_if(f_->forms, [id](const Forms::Form& x) { return x.id == id || x.owner == id; });
+    f_->selected = 0;
+    // The main window is disabled while any form of its own window is up.
+    bool others = false;
+    for (const Forms::Form& x : f_->forms)
+        if (x.owner == 0 && x.widget && x.widget->isWindow() && x.widget->isVisible()) others = true;
+    if (!embedded && !others)
+        if (QWidget* m = Main_Widget()) m->setEnabled(true);
+}
+
+void Qt_Kit::Form_Report_Changes(bool fields, bool tabs) {
+    if (Forms::Form* f = f_ ? f_->Find(f_->selected) : nullptr) f->report_fields = fields, f->report_tabs = tabs;
+}
+
+Form_Message Qt_Kit::Wait_Form_Message() {
+    if (!f_) f_ = new Forms;
+    while (f_->queue.empty() && !Message_Pending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!f_->queue.empty()) {
+        const Form_Message m = f_->queue.front();
+        f_->queue.pop_front();
+        return m;
+    }
+    const Message m = Wait_Message();
+    Form_Message r;
+    switch (m.type) {
+        case Message_Type::Menu_Command:
+            r = {Form_Message_Kind::Menu_Command, 0, m.command, 0};
+            break;
+        case Message_Type::Expose:
+            r = {Form_Message_Kind::Expose, 0, 0, 0};
+            break;
+        case Message_Type::Resize:
+            r = {Form_Message_Kind::Resize, 0, m.width, m.height};
+            break;
+        case Message_Type::Close_Request:
+            r = {Form_Message_Kind::Close_Request, 0, 0, 0};
+            break;
+        default:
+            r = {Form_Message_Kind::Expose, 0, 0, 0};
+    }
+    return r;
+}
+
+bool Qt_Kit::Form_Read_Failed() {
+    if (!f_) return false;
+    const bool r = f_->read_failed;
+    f_->read_failed = false;
+    return r;
+}
+
+void Qt_Kit::Form_Put_Text(int id, std::string_view text) {
+    if (!f_) return;
+    QWidget* w = f_->Control(id, "Form_Put_Text");
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(Q(text));
+    else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(Q(text));
+    else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(Q(text));
+    else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(Q(text));
+}
+
+std::string Qt_Kit::Form_Get_Text(int id) {
+    if (!f_) return {};
+    QWidget* w = f_->Control(id, "Form_Get_Text");
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return S(e->text());
+    if (auto* l = qobject_cast<QLabel*>(w)) return S(l->text());
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) return S(s->text());
+    if (auto* c = qobject_cast<QComboBox*>(w)) return S(c->currentText());
+    return {};
+}
+
+void Qt_Kit::Form_Put_Integer(int id, int value) {
+    if (!f_) return;
+    QWidget* w = f_->Control(id, "Form_Put_Integer");
+    if (auto* s = qobject_cast<QSpinBox*>(w)) s->setValue(value);  // clamped by its range
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(QString::number(value));
+}
+
+bool Qt_Kit::Form_Get_Integer(int id, int& value) {
+    if (!f_) return false;
+    QWidget* w = f_->Control(id, "Form_Get_Integer");
+    bool ok = false;
+    int v = 0;
+    if (auto* s = qobject_cast<QSpinBox*>(w)) v = s->value(), ok = true;
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) v = e->text().trimmed().toInt(&ok);
+    if (ok) value = v;
+    else f_->read_failed = true;
+    return ok;
+}
+
+void Qt_Kit::Form_Put_Real(int id, double value, std::string_view format) {
+    if (!f_) return;
+    QWidget* w = f_->Control(id, "Form_Put_Real");
+    if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) s->setValue(value);
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(Q(Real_Field_Text(value, format)));
+}
+
+bool Qt_Kit::Form_Get_Real(int id, double& value) {
+    if (!f_) return false;
+    QWidget* w = f_->Control(id, "Form_Get_Real");
+    bool ok = false;
+    if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) value = s->value(), ok = true;
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) ok = Read_Real_Text(S(e->text()), value);
+    if (!ok) f_->read_failed = true;
+    return ok;
+}
+
+void Qt_Kit::Form_Put_Check(int id, bool checked) {
+    if (auto* b = f_ ? f_->As<QCheckBox>(id, "Form_Put_Check") : nullptr) b->setChecked(checked);
+}
+
+bool Qt_Kit::Form_Get_Check(int id) {
+    auto* b = f_ ? f_->As<QCheckBox>(id, "Form_Get_Check") : nullptr;
+    return b && b->isChecked();
+}
+
+void Qt_Kit::Form_Put_Radio(int id) {
+    Forms::Form* f = f_ ? f_->Find(f_->selected) : nullptr;
+    if (!f || !f_->As<QRadioButton>(id, "Form_Put_Radio")) return;
+    const int g = f->group[id];
+    for (auto& [k, gg] : f->group)
+        if (gg == g)
+            if (auto* r = qobject_cast<QRadioButton*>(f->controls[k].data())) r->setChecked(k == id);
+}
+
+int Qt_Kit::Form_Get_Radio(int id) {
+    Forms::Form* f = f_ ? f_->Find(f_->selected) : nullptr;
+    if (!f || !f_->As<QRadioButton>(id, "Form_Get_Radio")) return 0;
+    const int g = f->group[id];
+    for (auto& [k, gg] : f->group)
+        if (gg == g)
+            if (auto* r = qobject_cast<QRadioButton*>(f->controls[k].data()); r && r->isChecked()) return k;
+    return 0;
+}
+
+void Qt_Kit::Form_Put_Options(int id, const std::vector<std::string>& items, int selected) {
+    if (!f_) return;
+    QWidget* w = f_->Control(id, "Form_Put_Options");
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+        c->clear();
+        for (const std::string& s : items) c->addItem(Q(s));
+        c->setCurrentIndex(selected - 1);
+    } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+        l->clear();
+        for (const std::string& s : items) l->addItem(Q(s));
+        l->setCurrentRow(selected - 1);
+    }
+}
+
+void Qt_Kit::Form_Put_Option(int id, int selected) {
+    if (!f_) return;
+    QWidget* w = f_->Control(id, "Form_Put_Option");
+    if (auto* c = qobject_cast<QComboBox*>(w)) c->setCurrentIndex(selected - 1);
+    else if (auto* l = qobject_cast<QListWidget*>(w)) l->setCurrentRow(selected - 1);
+}
+
+int Qt_Kit::Form_Get_Option(int id) {
+    if (!f_) return 0;
+    QWidget* w = f_->Control(id, "Form_Get_Option");
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentIndex() + 1;
+    if (auto* l = qobject_cast<QListWidget*>(w)) return l->currentRow() + 1;
+    return 0;
+}
+
+void Qt_Kit::Form_Integer_Range(int id, int lo, int hi) {
+    if (auto* s = f_ ? f_->As<QSpinBox>(id, "Form_Integer_Range") : nullptr) s->setRange(lo, hi);
+}
+
+void Qt_Kit::Form_Real_Range(int id, double lo, double hi, double small_step, double large_step) {
+    if (auto* s = f_ ? f_->As<QDoubleSpinBox>(id, "Form_Real_Range") : nullptr) {
+        s->setRange(lo, hi);
+        s->setSingleStep(small_step);
+        (void)large_step;  // Page Up/Down take ten small steps in Qt
+    }
+}
+
+void Qt_Kit::Form_Field_State(int id, Field_State state) {
+    QWidget* w = f_ ? f_->Control(id, "Form_Field_State") : nullptr;
+    if (!w) return;
+    w->setEnabled(state != Field_State::Disabled);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(state == Field_State::Read_Only);
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) s->setReadOnly(state == Field_State::Read_Only);
+    if (auto* g = qobject_cast<QTableWidget*>(w))
+        g->setEditTriggers(state == Field_State::Read_Only ? QAbstractItemView::NoEditTriggers
+                                                           : QAbstractItemView::AllEditTriggers);
+}
+
+Field_State Qt_Kit::Form_Get_Field_State(int id) {
+    QWidget* w = f_ ? f_->Control(id, "Form_Get_Field_State") : nullptr;
+    if (!w || !w->isEnabled()) return Field_State::Disabled;
+    if (auto* e = qobject_cast<QLineEdit*>(w); e && e->isReadOnly()) return Field_State::Read_Only;
+    return Field_State::Enabled;
+}
+
+void Qt_Kit::Form_Text_Colour(int id, Colour c) {
+    QWidget* w = f_ ? f_->Control(id, "Form_Text_Colour") : nullptr;
+    if (!w) return;
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, QColor(c.red, c.green, c.blue));
+    p.setColor(QPalette::Text, QColor(c.red, c.green, c.blue));
+    p.setColor(QPalette::ButtonText, QColor(c.red, c.green, c.blue));
+    w->setPalette(p);
+}
+
+void Qt_Kit::Form_Tab_Page(int tab, int page) {
+    auto* t = f_ ? f_->As<QTabWidget>(tab, "Form_Tab_Page") : nullptr;
+    Forms::Form* pf = f_ ? f_->Find(page) : nullptr;
+    if (!t || !pf || !pf->widget) return;
+    const int k = t->indexOf(pf->widget);
+    if (k >= 0) t->setCurrentIndex(k);
+}
+
+int Qt_Kit::Form_Tab_Current(int tab) {
+    auto* t = f_ ? f_->As<QTabWidget>(tab, "Form_Tab_Current") : nullptr;
+    if (!t) return 0;
+    for (const Forms::Form& f : f_->forms)
+        if (f.widget && f.widget == t->currentWidget()) return f.id;
+    return 0;
+}
+
+void Qt_Kit::Form_Tab_Page_Enabled(int tab, int page, bool enabled) {
+    auto* t = f_ ? f_->As<QTabWidget>(tab, "Form_Tab_Page_Enabled") : nullptr;
+    Forms::Form* pf = f_ ? f_->Find(page) : nullptr;
+    if (!t || !pf || !pf->widget) return;
+    const int k = t->indexOf(pf->widget);
+    if (k >= 0) t->setTabEnabled(k, enabled);
+}
+
+void Qt_Kit::Grid_Rows(int id, int rows) {
+    auto* g = f_ ? f_->As<QTableWidget>(id, "Grid_Rows") : nullptr;
+    if (!g) return;
+    const QSignalBlocker quiet(g);
+    g->setRowCount(std::max(0, rows));
+    Forms::Form* f = f_->Find(f_->selected);
+    const auto& cols = f->columns[id];
+    for (int r = 0; r < g->rowCount(); ++r)
+        for (std::size_t c = 0; c < cols.size(); ++c)
+            if (cols[c].kind == Grid_Column_Kind::Check_Box && !g->item(r, int(c))) {
+                auto* it = new QTableWidgetItem();
+                it->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+                it->setCheckState(Qt::Unchecked);
+                g->setItem(r, int(c), it);
+            }
+}
+
+int Qt_Kit::Grid_Row_Count(int id) {
+    auto* g = f_ ? f_->As<QTableWidget>(id, "Grid_Row_Count") : nullptr;
+    return g ? g->rowCount() : 0;
+}
+
+void Qt_Kit::Grid_Label_Row(int id, int row, std::string_view label) {
+    auto* g = f_ ? f_->As<QTableWidget>(id, "Grid_Label_Row") : nullptr;
+    if (!g || row < 1 || row > g->rowCount()) return;
+    g->setVerticalHeaderItem(row - 1, new QTableWidgetItem(Q(label)));
+}
+
+void Qt_Kit::Grid_Put_Text(int id, int column, int row, std::string_view text) {
+    auto* g = f_ ? f_->As<QTableWidget>(id, "Grid_Put_Text") : nullptr;
+    if (!g) return;
+    const QSignalBlocker quiet(g);
+    if (QTableWidgetItem* it = f_->Item(id, column, row, "Grid_Put_Text")) it->setText(Q(text));
+}
+
+std::string Qt_Kit::Grid_Get_Text(int id, int column, int row) {
+    QTableWidgetItem* it = f_ ? f_->Item(id, column, row, "Grid_Get_Text") : nullptr;
+    return it ? S(it->text()) : std::string();
+}
+
+void Qt_Kit::Grid_Put_Real(int id, int column, int row, double value, std::string_view format) {
+    Grid_Put_Text(id, column, row, Real_Field_Text(value, format));
+}
+
+bool Qt_Kit::Grid_Get_Real(int id, int column, int row, double& value) {
+    QTableWidgetItem* it = f_ ? f_->Item(id, column, row, "Grid_Get_Real") : nullptr;
+    const bool ok = it && Read_Real_Text(S(it->text()), value);
+    if (!ok && f_) f_->read_failed = true;
+    return ok;
+}
+
+void Qt_Kit::Grid_Put_Integer(int id, int column, int row, int value) {
+    Grid_Put_Text(id, column, row, std::to_string(value));
+}
+
+bool Qt_Kit::Grid_Get_Integer(int id, int column, int row, int& value) {
+    QTableWidgetItem* it = f_ ? f_->Item(id, column, row, "Grid_Get_Integer") : nullptr;
+    bool ok = false;
+    const int v = it ? it->text().trimmed().toInt(&ok) : 0;
+    if (ok) value = v;
+    else if (f_) f_->read_failed = true;
+    return ok;
+}
+
+void Qt_Kit::Grid_Put_Check(int id, int column, int row, bool checked) {
+    auto* g = f_ ? f_->As<QTableWidget>(id, "Grid_Put_Check") : nullptr;
+    if (!g) return;
+    const QSignalBlocker quiet(g);
+    if (QTableWidgetItem* it = f_->Item(id, column, row, "Grid_Put_Check")) {
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+bool Qt_Kit::Grid_Get_Check(int id, int column, int row) {
+    QTableWidgetItem* it = f_ ? f_->Item(id, column, row, "Grid_Get_Check") : nullptr;
+    return it && it->checkState() == Qt::Checked;
+}
+
+void Qt_Kit::Grid_Cell_Colour(int id, int column, int row, Colour text) {
+    auto* g = f_ ? f_->As<QTableWidget>(id, "Grid_Cell_Colour") : nullptr;
+    if (!g) return;
+    const QSignalBlocker quiet(g);
+    if (QTableWidgetItem* it = f_->Item(id, column, row, "Grid_Cell_Colour"))
+        it->setForeground(QColor(text.red, text.green, text.blue));
+}
+
+void Qt_Kit::Grid_Cell_State(int id, int column, int row, Field_State state) {
+    auto* g = f_ ? f_->As<QTableWidget>(id, "Grid_Cell_State") : nullptr;
+    if (!g) return;
+    const QSignalBlocker quiet(g);
+    if (QTableWidgetItem* it = f_->Item(id, column, row, "Grid_Cell_State")) {
+        Qt::ItemFlags fl = it->flags();
+        fl.setFlag(Qt::ItemIsEnabled, state != Field_State::Disabled);
+        fl.setFlag(Qt::ItemIsEditable, state == Field_State::Enabled);
+        it->setFlags(fl);
+    }
+}
+
+void Qt_Kit::Tree_Clear(int id) {
+    auto* t = f_ ? f_->As<QTreeWidget>(id, "Tree_Clear") : nullptr;
+    if (!t) return;
+    t->clear();
+    f_->Find(f_->selected)->tree_items[id].clear();
+}
+
+int Qt_Kit::Tree_Add(int id, int parent, std::string_view text) {
+    auto* t = f_ ? f_->As<QTreeWidget>(id, "Tree_Add") : nullptr;
+    if (!t) return 0;
+    auto& items = f_->Find(f_->selected)->tree_items[id];
+    if (parent < 0 || parent > int(items.size())) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Tree_Add: tree " + std::to_string(id) + " has no item " + std::to_string(parent));
+        return 0;
+    }
+    auto* item = parent == 0 ? new QTreeWidgetItem(t) : new QTreeWidgetItem(items[std::size_t(parent - 1)]);
+    item->setText(0, Q(text));
+    item->setExpanded(true);
+    items.push_back(item);
+    return int(items.size());
+}
+
+void Qt_Kit::Tree_Select(int id, int item) {
+    auto* t = f_ ? f_->As<QTreeWidget>(id, "Tree_Select") : nullptr;
+    if (!t) return;
+    const auto& items = f_->Find(f_->selected)->tree_items[id];
+    if (item >= 1 && item <= int(items.size())) t->setCurrentItem(items[std::size_t(item - 1)]);
+    else t->setCurrentItem(nullptr);
+}
+
+int Qt_Kit::Tree_Selected(int id) {
+    auto* t = f_ ? f_->As<QTreeWidget>(id, "Tree_Selected") : nullptr;
+    if (!t) return 0;
+    const auto& items = f_->Find(f_->selected)->tree_items[id];
+    for (std::size_t k = 0; k < items.size(); ++k)
+        if (items[k] == t->currentItem()) return int(k) + 1;
+    return 0;
+}
+
+void Qt_Kit::Form_Caption(std::string_view caption) {
+    Forms::Form* f = f_ ? f_->Find(f_->selected) : nullptr;
+    if (f && f->widget) f->widget->setWindowTitle(Q(caption));
+}
+
+bool Qt_Kit::Form_Picture(int id, const std::string& path) {
+    auto* l = f_ ? f_->As<QLabel>(id, "Form_Picture") : nullptr;
+    if (!l) return false;
+    QPixmap pm;
+    if (!pm.load(Q(path))) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Form_Picture: cannot read " + path);
+        return false;
+    }
+    l->setPixmap(pm);
+    return true;
+}
+
+void Qt_Kit::Insert_Menu_Item(int after, int id, std::string_view text) {
+    if (!f_) f_ = new Forms;
+    QAction* a = Menu_Action(after);
+    if (!a) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Insert_Menu_Item: no menu item " + std::to_string(after));
+        return;
+    }
+    // Inserted items send their command like the others: through the main
+    // window's own action table, which Set_Menu_Text and friends reach.
+    auto* menu = qobject_cast<QMenu*>(a->parent());
+    if (!menu) return;
+    auto* n = new QAction(Q(text), menu);
+    const QList<QAction*> list = menu->actions();
+    const qsizetype k = list.indexOf(a);
+    menu->insertAction(k + 1 < list.size() ? list[k + 1] : nullptr, n);
+    QObject::connect(n, &QAction::triggered, [this, id] {
+        if (f_) f_->Post({Form_Message_Kind::Menu_Command, 0, id, 0});
+    });
+}
+
+void Qt_Kit::Set_Menu_Prompt(int id, std::string_view prompt) {
+    if (QAction* a = Menu_Action(id)) a->setStatusTip(Q(prompt));
+}
+
+bool Qt_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& path) {
+    QDialog box(Main_Widget());
+    box.setWindowTitle(Q(spec.title));
+    if (spec.width > 0 && spec.height > 0) box.resize(spec.width, spec.height);
+    auto* layout = new QVBoxLayout(&box);
+    auto* edit = new QPlainTextEdit(&box);
+    auto* save = new QPushButton(QStringLiteral("Save"), &box);
+    layout->addWidget(edit);
+    layout->addWidget(save);
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        edit->setPlainText(Q(ss.str()));
+    }
+    bool ok = true;
+    QObject::connect(save, &QPushButton::clicked, [&] {
+        LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
+        if (out) out.Stream() << S(edit->toPlainText());
+        ok = out && out.Commit();
+        edit->document()->setModified(false);
+    });
+    box.exec();  // the caller's loop waits here until the window is closed
+    return ok;
+}
+
+bool Qt_Kit::Print_Text_File(const std::string& path, const std::string& pdf_path) {
+    QFile in(Q(path));
+    if (!in.open(QIODevice::ReadOnly)) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Print_Text_File: cannot read " + path);
+        return false;
+    }
+    QTextDocument doc;
+    doc.setPlainText(QString::fromUtf8(in.readAll()));
+    doc.setDefaultFont(QFont(QStringLiteral("Monospace"), 9));
+    QPdfWriter pdf(Q(pdf_path));
+    pdf.setTitle(Q(path));
+    doc.print(&pdf);
+    return QFile::exists(Q(pdf_path));
+}
+
+QWidget* Qt_Kit::Form_Widget(int form) const {
+    if (!f_) return nullptr;
+    for (const Forms::Form& f : f_->forms)
+        if (f.id == form) return f.widget;
+    return nullptr;
+}
+
+}  // namespace LTCX_UI

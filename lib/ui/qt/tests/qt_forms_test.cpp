@@ -1,0 +1,147 @@
+// The Qt kit's editor forms on the offscreen platform: button and field
+// messages with the form's number, radio groups, clamped spins, tab page
+// messages, grid cells, and a text file printed to PDF.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "ui/qt/shared_kit.hpp"
+
+namespace LTCX_UI {
+namespace {
+
+Form_Control Ctl(int id, Form_Control_Kind k, std::string text = {}) {
+    Form_Control c;
+    c.id = id;
+    c.kind = k;
+    c.text = std::move(text);
+    c.width = 40;
+    c.height = 12;
+    return c;
+}
+
+TEST(Qt_Forms, MessagesFieldsAndPages) {
+    Qt_Kit& kit = Shared_Kit();
+    Form_Template t;
+    t.id = 210;
+    t.width = 200;
+    t.height = 150;
+    t.controls = {Ctl(1, Form_Control_Kind::Push_Button, "OK"), Ctl(5, Form_Control_Kind::Check_Box, "c"),
+                  Ctl(21, Form_Control_Kind::Radio_Button, "a"), Ctl(22, Form_Control_Kind::Radio_Button, "b"),
+                  Ctl(40, Form_Control_Kind::Integer_Spin),       Ctl(60, Form_Control_Kind::Tab_Control),
+                  Ctl(70, Form_Control_Kind::Grid),               Ctl(41, Form_Control_Kind::Edit_Field)};
+    t.controls[5].pages = {211, 212};
+    Grid_Column real, box;
+    real.kind = Grid_Column_Kind::Real;
+    box.kind = Grid_Column_Kind::Check_Box;
+    t.controls[6].columns = {real, box};
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Form_Show(Form_Place::Semi_Modeless);
+    kit.Form_Report_Changes(true, true);
+    QWidget* w = kit.Form_Widget(210);
+    ASSERT_NE(w, nullptr);
+
+    w->findChild<QPushButton*>("1")->click();
+    Form_Message m = kit.Wait_Form_Message();
+    EXPECT_EQ(std::tuple(m.kind, m.form, m.value1), std::tuple(Form_Message_Kind::Push_Button, 210, 1));
+    w->findChild<QCheckBox*>("5")->click();
+    m = kit.Wait_Form_Message();
+    EXPECT_EQ(std::tuple(m.kind, m.value1, m.value2), std::tuple(Form_Message_Kind::Field_Changed, 5, 5));
+    EXPECT_TRUE(kit.Form_Get_Check(5));
+
+    // Leaving a text field names it and the field entered.
+    auto* text = w->findChild<QLineEdit*>("41");
+    auto* spin = w->findChild<QSpinBox*>("40");
+    ASSERT_TRUE(text && spin);
+    w->activateWindow();
+    text->setFocus();
+    QCoreApplication::processEvents();
+    spin->setFocus();
+    QCoreApplication::processEvents();
+    bool seen = false;
+    while (!seen) {
+        m = kit.Wait_Form_Message();
+        seen = m.kind == Form_Message_Kind::Field_Changed && m.value1 == 41;
+    }
+    EXPECT_EQ(std::tuple(m.form, m.value2), std::tuple(210, 40));
+
+    kit.Form_Put_Radio(22);
+    EXPECT_EQ(kit.Form_Get_Radio(21), 22);
+    kit.Form_Put_Radio(21);
+    EXPECT_EQ(kit.Form_Get_Radio(22), 21);
+    kit.Form_Integer_Range(40, 0, 1000);
+    kit.Form_Put_Integer(40, 5000);
+    int v = 0;
+    ASSERT_TRUE(kit.Form_Get_Integer(40, v));
+    EXPECT_EQ(v, 1000);
+
+    w->findChild<QTabWidget*>("60")->setCurrentIndex(1);
+    m = kit.Wait_Form_Message();
+    EXPECT_EQ(std::tuple(m.kind, m.value1, m.value2), std::tuple(Form_Message_Kind::Tab_Changed, 60, 212));
+    EXPECT_EQ(kit.Form_Tab_Current(60), 212);
+
+    kit.Grid_Rows(70, 2);
+    kit.Grid_Put_Real(70, 1, 2, 3.5, "(f6.2)");
+    double x = 0;
+    ASSERT_TRUE(kit.Grid_Get_Real(70, 1, 2, x));
+    EXPECT_EQ(x, 3.5);
+    kit.Grid_Put_Text(70, 1, 1, "");
+    EXPECT_FALSE(kit.Grid_Get_Real(70, 1, 1, x));
+    EXPECT_TRUE(kit.Form_Read_Failed());
+    kit.Grid_Put_Check(70, 2, 1, true);
+    EXPECT_TRUE(kit.Grid_Get_Check(70, 2, 1));
+    kit.Form_Unload();
+    EXPECT_EQ(kit.Form_Widget(210), nullptr);
+    EXPECT_FALSE(kit.Form_Select(211));
+}
+
+TEST(Qt_Forms, TreeViewsAndClosingAFormWindow) {
+    Qt_Kit& kit = Shared_Kit();
+    Form_Template t;
+    t.id = 229;
+    Form_Control tree = Ctl(9000, Form_Control_Kind::Tree_View);
+    t.controls = {tree};
+    ASSERT_TRUE(kit.Form_Load(t));
+    const int a = kit.Tree_Add(9000, 0, "Phase 1");
+    const int b = kit.Tree_Add(9000, a, "x(Al)");
+    EXPECT_EQ(kit.Tree_Add(9000, 5, "none"), 0);
+    kit.Tree_Select(9000, b);
+    EXPECT_EQ(kit.Tree_Selected(9000), b);
+    auto* view = kit.Form_Widget(229)->findChild<QTreeWidget*>("9000");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->topLevelItem(0)->child(0)->text(0), "x(Al)");
+    kit.Form_Caption("A caption");
+    EXPECT_EQ(kit.Form_Widget(229)->windowTitle(), "A caption");
+    // Closed from its frame: the form's loop gets Cancel.
+    kit.Form_Show(Form_Place::Semi_Modeless);
+    kit.Form_Widget(229)->close();
+    const Form_Message m = kit.Wait_Form_Message();
+    EXPECT_EQ(std::tuple(m.kind, m.form, m.value1), std::tuple(Form_Message_Kind::Push_Button, 229, 2));
+    kit.Form_Unload();
+}
+
+TEST(Qt_Forms, PrintsATextFileToPdf) {
+    Qt_Kit& kit = Shared_Kit();
+    const auto dir = std::filesystem::temp_directory_path() / ("ui_qt_print_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    { std::ofstream(dir / "job.kvc") << "COMM a control file\n! line two\n"; }
+    ASSERT_TRUE(kit.Print_Text_File((dir / "job.kvc").string(), (dir / "job.pdf").string()));
+    std::ifstream pdf(dir / "job.pdf", std::ios::binary);
+    std::string head(5, ' ');
+    pdf.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+    EXPECT_FALSE(kit.Print_Text_File((dir / "missing.txt").string(), (dir / "x.pdf").string()));
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace LTCX_UI

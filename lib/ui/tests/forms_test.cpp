@@ -1,0 +1,163 @@
+// The recording kit's editor forms: nesting and selection by number, radio
+// groups, clamped spins, combos, tab pages, grid cells, failed reads, and
+// the scripted user's edits before a message.
+#include <gtest/gtest.h>
+
+#include "ui/recording_kit.hpp"
+
+namespace LTCX_UI {
+namespace {
+
+Form_Control Ctl(int id, Form_Control_Kind k, std::string text = {}) {
+    Form_Control c;
+    c.id = id;
+    c.kind = k;
+    c.text = std::move(text);
+    return c;
+}
+
+Form_Template Parent() {
+    Form_Template t;
+    t.id = 10;
+    t.controls = {Ctl(1, Form_Control_Kind::Push_Button, "OK"), Ctl(21, Form_Control_Kind::Radio_Button),
+                  Ctl(22, Form_Control_Kind::Radio_Button),    Ctl(23, Form_Control_Kind::Label),
+                  Ctl(31, Form_Control_Kind::Radio_Button),    Ctl(32, Form_Control_Kind::Radio_Button),
+                  Ctl(40, Form_Control_Kind::Integer_Spin),    Ctl(41, Form_Control_Kind::Edit_Field),
+                  Ctl(50, Form_Control_Kind::Combo_Box),       Ctl(60, Form_Control_Kind::Tab_Control),
+                  Ctl(70, Form_Control_Kind::Grid)};
+    t.controls[9].pages = {101, 102};
+    Grid_Column real, box;
+    real.kind = Grid_Column_Kind::Real;
+    box.kind = Grid_Column_Kind::Check_Box;
+    t.controls[10].columns = {real, box};
+    return t;
+}
+
+TEST(Recording_Forms, FieldsOfNestedFormsAndPages) {
+    Recording_Kit kit;
+    Form_Template page;
+    page.id = 101;
+    page.controls = {Ctl(5, Form_Control_Kind::Edit_Field)};
+    ASSERT_TRUE(kit.Form_Load(Parent(), {page}));
+    // Radio groups: consecutive buttons; a label ends a group.
+    kit.Form_Put_Radio(22);
+    kit.Form_Put_Radio(31);
+    EXPECT_EQ(kit.Form_Get_Radio(21), 22);
+    EXPECT_EQ(kit.Form_Get_Radio(32), 31);
+    kit.Form_Put_Radio(21);
+    EXPECT_EQ(kit.Form_Get_Radio(22), 21);
+    EXPECT_EQ(kit.Form_Get_Radio(31), 31);
+    // The kit clamps to a spin's range; a blank real is a failed read.
+    kit.Form_Integer_Range(40, 0, 1000);
+    kit.Form_Put_Integer(40, 5000);
+    int v = 0;
+    EXPECT_TRUE(kit.Form_Get_Integer(40, v));
+    EXPECT_EQ(v, 1000);
+    EXPECT_FALSE(kit.Form_Read_Failed());
+    kit.Form_Put_Text(41, "  ");
+    double x = 7;
+    EXPECT_FALSE(kit.Form_Get_Real(41, x));
+    EXPECT_EQ(x, 7);
+    EXPECT_TRUE(kit.Form_Read_Failed());
+    EXPECT_FALSE(kit.Form_Read_Failed());  // the query clears it
+    kit.Form_Put_Options(50, {"a", "b", "c"}, 2);
+    EXPECT_EQ(kit.Form_Get_Option(50), 2);
+    // Tab pages are selected by number; a page that is not in the tab is refused.
+    kit.Form_Tab_Page(60, 102);
+    EXPECT_EQ(kit.Form_Tab_Current(60), 102);
+    Init_Err_UI();
+    kit.Form_Tab_Page(60, 999);
+    EXPECT_TRUE(ERR_UI);
+    ASSERT_TRUE(kit.Form_Select(101));
+    kit.Form_Put_Text(5, "on the page");
+    EXPECT_EQ(kit.Form_Text(101, 5), "on the page");
+    // Grid cells exist only within the rows and columns.
+    ASSERT_TRUE(kit.Form_Select(10));
+    kit.Grid_Rows(70, 2);
+    kit.Grid_Put_Real(70, 1, 2, 1.25, "(f6.3)");
+    EXPECT_EQ(kit.Form_Text(10, 70, 1, 2), " 1.250");
+    Init_Err_UI();
+    kit.Grid_Put_Real(70, 3, 1, 1.0, "(f6.3)");
+    EXPECT_TRUE(ERR_UI);
+    // A sub-form on top; unloading it leaves the parent to be selected again.
+    Form_Template child;
+    child.id = 11;
+    child.controls = {Ctl(41, Form_Control_Kind::Edit_Field, "child")};
+    ASSERT_TRUE(kit.Form_Load(child));
+    EXPECT_EQ(kit.Form_Get_Text(41), "child");
+    kit.Form_Unload();
+    EXPECT_EQ(kit.Form_Selected(), 0);
+    ASSERT_TRUE(kit.Form_Select(10));
+    EXPECT_EQ(kit.Form_Get_Text(41), "  ");
+    EXPECT_EQ(kit.Forms_Loaded(), std::vector<int>{10});
+    kit.Form_Unload();
+    EXPECT_FALSE(kit.Form_Select(101));  // the pages went with their form
+}
+
+TEST(Recording_Forms, ScriptedEditsComeBeforeTheirMessage) {
+    Recording_Kit kit;
+    ASSERT_TRUE(kit.Form_Load(Parent()));
+    kit.Grid_Rows(70, 1);
+    kit.form_steps = {{{{0, 22, "1"}, {0, 41, "2.5"}, {0, 70, "1", 2, 1}, {0, 60, "102"}},
+                       {Form_Message_Kind::Push_Button, 10, 1, 0}}};
+    const Form_Message m = kit.Wait_Form_Message();
+    EXPECT_EQ(std::tuple(m.kind, m.form, m.value1), std::tuple(Form_Message_Kind::Push_Button, 10, 1));
+    EXPECT_EQ(kit.Form_Get_Radio(21), 22);
+    double x = 0;
+    EXPECT_TRUE(kit.Form_Get_Real(41, x));
+    EXPECT_EQ(x, 2.5);
+    EXPECT_TRUE(kit.Grid_Get_Check(70, 2, 1));
+    EXPECT_EQ(kit.Form_Tab_Current(60), 102);
+    EXPECT_FALSE(kit.script_ran_out);
+    EXPECT_EQ(kit.Wait_Form_Message().kind, Form_Message_Kind::Close_Request);  // run dry: close
+    EXPECT_TRUE(kit.script_ran_out);
+}
+
+}  // namespace
+}  // namespace LTCX_UI
+
+namespace LTCX_UI {
+namespace {
+
+TEST(Real_Fields, FixedAndGeneralFormats) {
+    EXPECT_EQ(Real_Field_Text(0.1234567, "(f8.3)"), "   0.123");
+    // Fortran's G12.5 of a number of four integer digits: F8.1 and four blanks.
+    EXPECT_EQ(Real_Field_Text(1234.5678, "(g12.5)"), "  1234.6    ");
+    EXPECT_EQ(Real_Field_Text(2.5, "(x9)"), "2.5");  // not a format: the shortest form
+}
+
+}  // namespace
+}  // namespace LTCX_UI
+
+namespace LTCX_UI {
+namespace {
+
+TEST(Recording_Forms, TreeViewsAndCaptions) {
+    Recording_Kit kit;
+    Form_Template t;
+    t.id = 129;
+    t.caption = "Constraints";
+    Form_Control tree;
+    tree.id = 9000;
+    tree.kind = Form_Control_Kind::Tree_View;
+    t.controls = {tree};
+    ASSERT_TRUE(kit.Form_Load(t));
+    const int a = kit.Tree_Add(9000, 0, "Phase 1");
+    const int b = kit.Tree_Add(9000, a, "x(Al)");
+    kit.Tree_Add(9000, 0, "Pattern 1");
+    kit.Tree_Add(9000, b, "31.00");
+    EXPECT_EQ(kit.Tree_Lines(129, 9000), (std::vector<std::string>{"Phase 1", "  x(Al)", "    31.00", "Pattern 1"}));
+    Init_Err_UI();
+    EXPECT_EQ(kit.Tree_Add(9000, 17, "no parent"), 0);
+    EXPECT_TRUE(ERR_UI);
+    kit.Tree_Select(9000, b);
+    EXPECT_EQ(kit.Tree_Selected(9000), b);
+    kit.Tree_Clear(9000);
+    EXPECT_TRUE(kit.Tree_Lines(129, 9000).empty());
+    EXPECT_EQ(kit.Form_Caption_Of(129), "Constraints");
+    kit.Form_Caption("Constraints of job 2");
+    EXPECT_EQ(kit.Form_Caption_Of(129), "Constraints of job 2");
+}
+
+}  // namespace
+}  // namespace LTCX_UI

@@ -1,0 +1,132 @@
+// Refinement-code cells: a value in a grid cell with its "refine" check
+// box to the right, the value's text coloured by the state of its code.
+// The helpers never renumber codes; they set a code to 0 or 1 or keep it.
+#include <cmath>
+
+#include "codes/refinement_code.hpp"
+#include "tabrell/editor.hpp"
+
+namespace Tabrell {
+
+using namespace LTCX_UI;
+
+namespace {
+
+// The number of a stored code as the count sees it.
+int Stored_Number(float code) { return int(std::fabs(code) / 10.0f); }
+
+const Colour Red{255, 0, 0}, Blue{0, 0, 255}, Black{0, 0, 0};
+
+Colour State_Colour(const std::string& state) {
+    return state == "refco" ? Red : state == "refin" ? Blue : Black;
+}
+
+// Steps 1 to 3 of the state rule: no count over the model.
+const char* Plain_State(float code, bool& needs_count) {
+    needs_count = false;
+    const float a = std::fabs(code);
+    if (a <= 0.001f) return "fixed";
+    if (std::fabs(1.0f - a) <= 0.001f) return "refin";
+    if (int(std::lround(a)) / 10 == 0) return "refin";
+    needs_count = true;
+    return "refin";
+}
+
+}  // namespace
+
+// One histogram of the numbers over every visited code: each state is then
+// one look-up. The walk is that of the numbering: per phase its atoms and
+// propagation vectors, then per pattern the phase parameters and globals.
+Code_Counts Count_Codes(const Korvel::Job_State& job) {
+    Code_Counts c;
+    c.count.assign(1024, 0);
+    auto add = [&](float code) {
+        const int n = Stored_Number(code);
+        if (n <= 0) return;
+        if (n >= int(c.count.size())) {
+            if (n > 100000000) return;  // not a number any table can hold
+            c.count.resize(std::size_t(n) * 2, 0);
+        }
+        ++c.count[std::size_t(n)];
+    };
+    const int nph = std::clamp(job.kvc.Nph, 0, Korvel::NPHT);
+    const int npatt = std::clamp(job.dims.NumPATT, 0, job.npatt);
+    int atom = 0;
+    for (int p = 1; p <= nph; ++p) {
+        const int nat = std::clamp(job.phase.phase[std::size_t(p - 1)].Nat, 0, Korvel::NATS - atom);
+        for (int i = atom + 1; i <= atom + nat; ++i)
+            for (int k = 1; k <= Korvel::NAT_P; ++k) add(job.atoms.code[Korvel::Atom_Tables::Index(i, k)]);
+        atom += nat;
+        const auto& kc = job.codes.Kvec[std::size_t(p - 1)].code;
+        const std::size_t nv = std::min(std::size_t(std::max(job.phase.phase[std::size_t(p - 1)].Nvk, 0)), kc.size());
+        for (std::size_t t = 0; t < nv; ++t)
+            for (float code : kc[t]) add(code);
+    }
+    for (int n = 1; n <= npatt; ++n) {
+        for (int k = 1; k <= Korvel::MPAR; ++k)
+            for (int p = 1; p <= nph; ++p) add(job.phase_params.code[Korvel::Phase_Params::Index(p, k, n)]);
+        for (int k = 1; k <= Korvel::NGL; ++k) add(job.globals.code[Korvel::Pattern_Globals::Index(k, n)]);
+    }
+    return c;
+}
+
+std::string Code_State(const Code_Counts& counts, float code) {
+    bool needs_count = false;
+    const char* s = Plain_State(code, needs_count);
+    if (!needs_count) return s;
+    const int p = int(std::lround(std::fabs(code))) / 10;
+    return counts.Of(p) >= 2 ? "refco" : "refin";
+}
+
+void Colour_Code_Cell(Kit& kit, int grid, int column, int row, double value, const std::string& state,
+                      const std::string& format) {
+    kit.Grid_Cell_Colour(grid, column, row, State_Colour(state));
+    kit.Grid_Put_Real(grid, column, row, value, format);
+}
+
+void Put_Code_Cell(Kit& kit, int grid, int column, int row, double value, const std::string& state,
+                   const std::string& format) {
+    Colour_Code_Cell(kit, grid, column, row, value, state, format);
+    kit.Grid_Put_Check(grid, column + 1, row, state != "fixed");
+}
+
+void Put_Code_Cell_Simple(Kit& kit, int grid, int column, int row, double value, float code,
+                          const std::string& format) {
+    Put_Code_Cell(kit, grid, column, row, value, std::fabs(code) < 0.001f ? "fixed" : "refin", format);
+}
+
+void Get_Code_Cell(Kit& kit, int grid, int column, int row, float& code) {
+    if (!kit.Grid_Get_Check(grid, column, row)) code = 0.0f;
+    else if (std::fabs(code) < 0.001f) code = 1.0f;
+}
+
+void Grid_Code_Click(Editor& e, const Form_Message& m, int width, const std::string& format) {
+    if (m.kind != Form_Message_Kind::Field_Changed || m.value1 != m.value2 || width < 1) return;
+    const int column = Cell_Column(m.value1), row = Cell_Row(m.value1);
+    if (column < 2 || column % width != 0) return;
+    Kit& kit = e.kit;
+    const int grid = m.control;
+    if (!kit.Grid_Get_Check(grid, column, row)) e.scratch_code = 0.0f;
+    else if (std::fabs(e.scratch_code) < 0.001f) e.scratch_code = 1.0f;
+    kit.Form_Read_Failed();
+    double value = 0;
+    if (!kit.Grid_Get_Real(grid, column - 1, row, value) || kit.Form_Read_Failed()) return;
+    bool needs_count = false;
+    Put_Code_Cell(kit, grid, column - 1, row, value, Plain_State(e.scratch_code, needs_count), format);
+}
+
+void Set_All_Codes(Kit& kit, int grid, int width, int columns, bool refine, const std::string& format) {
+    const int rows = kit.Grid_Row_Count(grid);
+    for (int row = 1; row <= rows; ++row)
+        for (int column = width; column <= columns; column += width) {
+            kit.Form_Read_Failed();
+            double value = 0;
+            if (!kit.Grid_Get_Real(grid, column - 1, row, value)) {
+                kit.Form_Read_Failed();  // an unreadable cell is skipped
+                continue;
+            }
+            Put_Code_Cell(kit, grid, column - 1, row, value, refine ? "refin" : "fixed", format);
+        }
+}
+
+}  // namespace Tabrell

@@ -1,0 +1,141 @@
+// Tabrell, the dialog editor of the control file: one state object (the
+// model, the editor's own state and its settings) passed to every routine,
+// which works on any kit.
+#pragma once
+
+#include <array>
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "state/job_state.hpp"
+#include "ui/message_windows.hpp"
+#include "ui/ui.hpp"
+
+namespace Tabrell {
+
+// Size and local modification time (year, month, day, hour, minute,
+// second) of a file; all zero for none.
+using File_Info = std::array<long, 7>;
+File_Info File_Information(const std::string& path);
+
+struct Editor_State {
+    std::string code;     // the control file's path without ".kvc"; empty when none
+    bool saved = false;   // set only by Save
+    bool modified = false;  // set by every accepted edit, cleared by a load or a complete write
+    bool half_read = false;  // the model holds a file whose reading stopped: never written over it
+    File_Info stored{};   // <code>.kvc at the last load or save
+};
+
+struct User_Tool {
+    int number = 0;
+    std::string text;                   // menu text, 20 characters
+    std::vector<std::string> command;   // the command line split into words
+};
+
+struct Editor_Settings {
+    std::string os_tag = "UNIX";
+    char separator = '/';
+    std::string suite_folder, help_folder;
+    std::string text_editor, korvel = "kv2k", browser, last_folder;
+    std::vector<User_Tool> tools;  // at most 10
+    std::string settings_path;     // where tabrell.set is read and written
+};
+
+struct Editor {
+    explicit Editor(LTCX_UI::Kit& k);
+    LTCX_UI::Kit& kit;
+    std::unique_ptr<Korvel::Job_State> job;
+    Editor_State st;
+    Editor_Settings set;
+    LTCX_Message_Windows::Message_Windows_State boxes;
+    float scratch_code = 0.0f;  // the click handler's code (0 or 1)
+    bool running = true;
+    std::vector<std::string> args;  // the command line after the program name
+    std::string home;               // HOME, for the settings file
+};
+
+// Main program and command dispatch.
+int Editor_Main(Editor& e);
+void Read_Command_Line(Editor& e);
+void Open_Main_Window(Editor& e);
+void Show_Status_Bar(Editor& e);
+void Set_File_Menus(Editor& e, bool on);
+void Set_Section_Buttons(Editor& e, bool on);
+void Show_Preview_Image(Editor& e);
+void Show_About(Editor& e);
+void Check_Outside_Change(Editor& e);
+bool Handle_Message(Editor& e, const LTCX_UI::Form_Message& m);  // false after exit
+void Exit_Editor(Editor& e);
+void Not_Yet_Built(Editor& e);
+
+// Control-file operations.
+void New_KVC(Editor& e);
+void Open_KVC(Editor& e);
+void Load_KVC(Editor& e);
+void Reload_KVC(Editor& e);
+void Close_KVC(Editor& e);
+bool Save_KVC(Editor& e);
+void Save_KVC_As(Editor& e);
+void Print_File(Editor& e);
+void View_Unsaved_KVC(Editor& e);
+void Run_Korvel(Editor& e);
+// Reads <path> into the job (reset first); false with the error text shown.
+bool Read_Control_File(Editor& e, const std::string& path);
+// Writes the job to <path> completely or not at all; false with the error shown.
+bool Write_Control_File(Editor& e, const std::string& path);
+// Asks whether to save edits before they would be lost; false: stop the command.
+bool Keep_Edits(Editor& e);
+
+// Settings and external programs.
+void Read_Settings(Editor& e);
+// The lines of a settings file into `s` (what Read_Settings reads).
+void Read_Settings_Lines(Editor_Settings& s, std::istream& in);
+void Write_Settings(Editor& e);
+void Install_User_Tools(Editor& e);
+void Set_View_Menus(Editor& e);
+void View_File_By_Extension(Editor& e, const std::string& ext);
+std::vector<std::string> Split_Words(const std::string& line);  // quotes group
+std::vector<std::string> Files_Matching(const std::string& code, const std::string& ext);
+void Start_Tool(Editor& e, const std::vector<std::string>& argv, bool wait, const std::string& folder = {});
+
+// Refinement-code cells.
+struct Code_Counts {
+    std::vector<int> count;  // by parameter number
+    int Of(int n) const { return n > 0 && n < int(count.size()) ? count[std::size_t(n)] : 0; }
+};
+Code_Counts Count_Codes(const Korvel::Job_State& job);
+std::string Code_State(const Code_Counts& counts, float code);
+void Put_Code_Cell(LTCX_UI::Kit& kit, int grid, int column, int row, double value, const std::string& state,
+                   const std::string& format);
+void Colour_Code_Cell(LTCX_UI::Kit& kit, int grid, int column, int row, double value, const std::string& state,
+                      const std::string& format);
+void Put_Code_Cell_Simple(LTCX_UI::Kit& kit, int grid, int column, int row, double value, float code,
+                          const std::string& format);
+void Get_Code_Cell(LTCX_UI::Kit& kit, int grid, int column, int row, float& code);
+void Grid_Code_Click(Editor& e, const LTCX_UI::Form_Message& m, int width, const std::string& format);
+// Refine All / Fix All over the value cells of a grid of `columns` columns.
+void Set_All_Codes(LTCX_UI::Kit& kit, int grid, int width, int columns, bool refine, const std::string& format);
+
+// Refinement dialog and its pages.
+void Refinement_Dialog(Editor& e);
+// Loads, fills and shows dialog 104 (the first part of Refinement_Dialog).
+bool Open_Refinement_Dialog(Editor& e);
+void Show_Pattern_Page(Editor& e, int pattern);
+void Show_Phase_Page(Editor& e, int phase);
+
+// Section dialog frame: shows the help page of a topic.
+void Show_Help(Editor& e, const std::string& topic);
+
+// The forms of the editor.
+LTCX_UI::Form_Template Main_Form();
+LTCX_UI::Form_Template About_Form();
+LTCX_UI::Form_Template Refinement_Form();
+std::vector<LTCX_UI::Form_Template> Refinement_Pages();
+extern const std::array<int, 7> Pattern_Pages;
+extern const std::array<int, 16> Phase_Pages;
+LTCX_UI::Main_Window_Spec Main_Window();
+LTCX_UI::Toolbar Main_Toolbar();
+
+}  // namespace Tabrell

@@ -1,0 +1,391 @@
+// The commands that move the model between memory and control files: New,
+// Open, Load, Reload, Close, Save, Save As, Print, the unsaved view and the
+// run of the refinement program.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "codes/codes.hpp"
+#include "control_file/control_file.hpp"
+#include "control_file/init_values.hpp"
+#include "math/files.hpp"
+#include "math/free_format.hpp"
+#include "math/process.hpp"
+#include "state/fatal.hpp"
+#include "state/message_hooks.hpp"
+#include "tabrell/editor.hpp"
+
+namespace Tabrell {
+
+using namespace LTCX_UI;
+namespace MW = LTCX_Message_Windows;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* Kvc_Filter = "Korvel Input File|*.kvc|";
+constexpr const char* Kvc_Title = "Korvel Files (KVC)";
+
+// The editor's builds of the model's console routines: messages show
+// nothing, a stop is shown by the command it ends, replies are blank.
+class Editor_Hooks : public Korvel::Message_Hooks {
+  public:
+    Editor_Hooks(Kit& kit, MW::Message_Windows_State& boxes) : kit_(kit), boxes_(boxes) {}
+    void Message(std::string_view, std::string_view) override {}
+    void Line(std::string_view) override {}
+    void Stop_Warning(Korvel::Job_State&, std::string_view) override {}
+    void Error_Box(Korvel::Job_State&, std::string_view text, std::string_view) override {
+        MW::Show_Error_Message(kit_, boxes_, text);
+    }
+    bool Read_Reply(std::string& reply) override {
+        reply.clear();
+        return true;
+    }
+
+  private:
+    Kit& kit_;
+    MW::Message_Windows_State& boxes_;
+};
+
+void Install_Hooks(Editor& e) { e.job->run.hooks = std::make_unique<Editor_Hooks>(e.kit, e.boxes); }
+
+std::string Without_Extension(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+    return path.substr(0, dot);
+}
+
+std::string Folder_Of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool Exists(const std::string& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+void Reset_Model(Editor& e) {
+    Install_Hooks(e);
+    Korvel::INIT_ALL_VALUES(*e.job);
+}
+
+// After a read: the codes are numbered as the dialogs show them.
+// Aut stays as read: switching a file to automatic numbering would change
+// what the codes of its VARY and FIX lines mean.
+void Post_Read(Editor& e) {
+    Korvel::SET_PARAMETER_CODES(*e.job);
+    Korvel::RESTORE_CODES(*e.job);
+}
+
+void Enable_All(Editor& e) {
+    Set_Section_Buttons(e, true);
+    Set_File_Menus(e, true);
+}
+
+void Default_Picture(Editor& e) {
+    e.kit.Form_Select(181);
+    e.kit.Form_Picture(1287, "");
+}
+
+std::string Temporary_Kvc() {
+    std::error_code ec;
+    fs::path dir = fs::temp_directory_path(ec);
+    if (ec) dir = ".";
+    return (dir / ("tabrell_unsaved_" + std::to_string(::getpid()) + ".kvc")).string();
+}
+
+// The reader finds the data and resolution files by the names the control
+// file gives, which stand for files of its own folder: it runs there.
+class In_Folder_Of {
+  public:
+    explicit In_Folder_Of(const std::string& path) {
+        const std::string folder = Folder_Of(path);
+        std::error_code ec;
+        if (folder.empty()) return;
+        old_ = fs::current_path(ec);
+        if (!ec) fs::current_path(folder, ec);
+        if (ec) old_.clear();
+    }
+    ~In_Folder_Of() {
+        std::error_code ec;
+        if (!old_.empty()) fs::current_path(old_, ec);
+    }
+    In_Folder_Of(const In_Folder_Of&) = delete;
+    In_Folder_Of& operator=(const In_Folder_Of&) = delete;
+
+  private:
+    fs::path old_;
+};
+
+}  // namespace
+
+bool Read_Control_File(Editor& e, const std::string& path) {
+    Korvel::Job_State& job = *e.job;
+    const In_Folder_Of here(path);
+    Reset_Model(e);
+    job.shell.CODEFIL[0] = Without_Extension(path);
+    job.shell.CODEFIL[1].clear();
+    job.run.RUN_ERROR = false;
+    job.run.RUN_ERROR_TEXT.clear();
+    LTCX_String_Utilities::FindFMT_State.code = 0;
+    LTCX_String_Utilities::FindFMT_State.report_count = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        MW::Show_Error_Message(e.kit, e.boxes, "The required input file wasn't found");
+        return false;
+    }
+    e.st.half_read = true;
+    Korvel::Read_Kvc_Stream(job, in, path);
+    if (job.run.RUN_ERROR) {
+        MW::Show_Error_Message(e.kit, e.boxes, path + ": " + job.run.RUN_ERROR_TEXT);
+        return false;
+    }
+    const auto& r = LTCX_String_Utilities::FindFMT_State;
+    if (r.code != 0) {
+        std::string text = path + ":";
+        for (int k = 0; k < r.report_count; ++k) {
+            std::string line = r.report[std::size_t(k)];
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            text += "\r" + line;
+        }
+        if (text.size() > 800) text.resize(800);
+        MW::Show_Error_Message(e.kit, e.boxes, text);
+        return false;
+    }
+    e.st.half_read = false;
+    job.run.GLOBAL_CHI2 = job.kvc_frame.Chi2_Read < 1e8f ? job.kvc_frame.Chi2_Read : 0.0f;
+    Post_Read(e);
+    e.st.modified = false;
+    return true;
+}
+
+bool Write_Control_File(Editor& e, const std::string& path) {
+    Korvel::Job_State& job = *e.job;
+    if (e.st.half_read) {
+        MW::Show_Error_Message(e.kit, e.boxes,
+                               "The control file was not read completely: it is not written over " + path);
+        return false;
+    }
+    job.kvc.Kvc = 1;
+    // The opposite vectors -k are added again by the symmetry constraints.
+    for (int p = 1; p <= job.kvc.Nph && p <= Korvel::NPHT; ++p) {
+        Korvel::Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
+        if (ph.Nvk_Sign == "Y") ph.Nvk /= 2;
+    }
+    int work = 0;
+    Korvel::SYMMETRY_CONSTRAINTS(job, work);
+    Korvel::SET_PARAMETER_CODES(job);
+    LTCX_Files::Output_File out{LTCX_Files::To_Path(path)};
+    if (!out) {
+        MW::Show_Error_Message(e.kit, e.boxes, "Cannot write the control file " + path + ": " + out.Error());
+        return false;
+    }
+    Korvel::Write_Kvc_Lines(job, out.Stream());
+    if (job.codes.Codes_Split) Korvel::RESTORE_CODES(job);
+    if (!out.Commit()) {
+        MW::Show_Error_Message(e.kit, e.boxes, "Cannot write the control file " + path + ": " + out.Error());
+        return false;
+    }
+    return true;
+}
+
+bool Keep_Edits(Editor& e) {
+    if (!e.st.modified || e.st.half_read) return true;
+    const Answer a = MW::Ask_Yes_No(e.kit, e.boxes, "The control file has unsaved changes.\r\nSave them first?");
+    if (a != Answer::Yes) return true;
+    return Save_KVC(e);
+}
+
+void New_KVC(Editor& e) {
+    if (!Keep_Edits(e)) return;
+    Korvel::Job_State& job = *e.job;
+    e.st.saved = false;
+    e.st.code.clear();
+    e.st.stored = {};
+    e.st.half_read = false;
+    Reset_Model(e);
+    job.shell.CODEFIL[1].clear();
+    job.kvc.Title = "COMM ";
+    job.dims.NumPATT = 0;
+    job.kvc.Nph = 0;
+    job.kvc_frame.Single_Pattern_Layout = true;
+    job.kvc.Kvc = 1;
+    job.kvc.Aut = 1;
+    Enable_All(e);
+    Show_Status_Bar(e);
+    Default_Picture(e);
+}
+
+void Open_KVC(Editor& e) {
+    if (!Keep_Edits(e)) return;
+    const std::string sep(1, e.set.separator);
+    const std::string initial = e.set.last_folder.empty() ? "*.kvc" : e.set.last_folder + sep + "*.kvc";
+    const File_Choice c = e.kit.Select_Open_File({Kvc_Title, Kvc_Filter, initial, e.set.last_folder});
+    if (!c.confirmed) return;
+    e.set.last_folder = Folder_Of(c.path);
+    e.st.code = Without_Extension(c.path);
+    Load_KVC(e);
+}
+
+void Load_KVC(Editor& e) {
+    e.st.saved = false;
+    e.st.stored = {};
+    if (e.st.code.empty()) return;
+    const std::string path = e.st.code + ".kvc";
+    if (!Exists(path)) {
+        MW::Show_Error_Message(e.kit, e.boxes, "The required input file wasn't found");
+        e.st.code.clear();
+        return;
+    }
+    e.st.stored = File_Information(path);
+    if (!Read_Control_File(e, path)) return;
+    Enable_All(e);
+    Set_View_Menus(e);
+    Show_Status_Bar(e);
+    Show_Preview_Image(e);
+}
+
+void Reload_KVC(Editor& e) {
+    e.st.saved = false;
+    if (e.st.code.empty()) return;
+    if (!Keep_Edits(e)) return;
+    const std::string path = e.st.code + ".kvc";
+    // The record is refreshed, so the outside-change question does not
+    // come again for the file just read.
+    e.st.stored = File_Information(path);
+    if (!Read_Control_File(e, path)) return;
+    Set_File_Menus(e, true);
+    Set_View_Menus(e);
+    Show_Status_Bar(e);
+}
+
+void Close_KVC(Editor& e) {
+    if (!Keep_Edits(e)) return;
+    Korvel::Job_State& job = *e.job;
+    e.st = Editor_State{};
+    Reset_Model(e);
+    job.shell.CODEFIL[1].clear();
+    job.dims.NumPATT = 0;
+    job.kvc.Nph = 0;
+    job.kvc.Kvc = 1;
+    job.kvc.Aut = 1;
+    Set_Section_Buttons(e, false);
+    Set_File_Menus(e, false);
+    Show_Status_Bar(e);
+    Default_Picture(e);
+}
+
+bool Save_KVC(Editor& e) {
+    if (e.st.code.empty()) {
+        const std::string sep(1, e.set.separator);
+        const File_Choice c = e.kit.Select_Save_File(
+            {Kvc_Title, Kvc_Filter, e.set.last_folder.empty() ? std::string() : e.set.last_folder + sep,
+             e.set.last_folder});
+        if (!c.confirmed) return false;
+        e.st.code = Without_Extension(c.path);
+    }
+    const std::string path = e.st.code + ".kvc";
+    if (!Write_Control_File(e, path)) return false;
+    e.st.saved = true;
+    e.st.modified = false;
+    e.st.stored = File_Information(path);
+    Show_Status_Bar(e);
+    return true;
+}
+
+void Save_KVC_As(Editor& e) {
+    const std::string sep(1, e.set.separator);
+    const File_Choice c = e.kit.Select_Save_File(
+        {Kvc_Title, Kvc_Filter, e.set.last_folder.empty() ? std::string() : e.set.last_folder + sep, e.set.last_folder});
+    if (!c.confirmed) return;
+    const std::string code = Without_Extension(c.path);
+    const std::string path = code + ".kvc";
+    if (Exists(path)) {
+        Message_Box box;
+        box.text = "The file " + path + " exists already.\r\nOverwrite it?";
+        box.buttons = Buttons::Yes_No;
+        box.icon = Icon::Question;
+        box.default_button = 2;  // an overwrite is never the easy answer
+        if (e.kit.Show_Message_Box(box) != Answer::Yes) return;
+    }
+    if (!Write_Control_File(e, path)) return;
+    e.set.last_folder = Folder_Of(c.path);
+    e.st.code = code;
+    e.st.saved = true;
+    e.st.modified = false;
+    e.st.stored = File_Information(path);
+    Show_Status_Bar(e);
+}
+
+void Print_File(Editor& e) {
+    const File_Choice c = e.kit.Select_Open_File({"Print Korvel Files", "Korvel Files|*.kvc;*.out|", "", ""});
+    if (!c.confirmed) return;
+    if (!e.kit.Print_Text_File(c.path, c.path + ".pdf"))
+        MW::Show_Error_Message(e.kit, e.boxes, "The file " + c.path + " could not be printed");
+}
+
+void View_Unsaved_KVC(Editor& e) {
+    const std::string path = Temporary_Kvc();
+    if (!Write_Control_File(e, path)) return;
+    if (e.set.text_editor.empty()) {
+        e.kit.Edit_File({"External Tabrell Text Editor"}, path);
+    } else {
+        std::vector<std::string> argv = Split_Words(e.set.text_editor);
+        argv.push_back(path);
+        Start_Tool(e, argv, true);
+    }
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+void Run_Korvel(Editor& e) {
+    std::string name = e.st.code;
+    if (name.empty()) {
+        const File_Choice c = e.kit.Select_Open_File({Kvc_Title, Kvc_Filter, "", ""});
+        if (!c.confirmed) return;
+        name = Without_Extension(c.path);
+    } else if (e.st.modified || e.st.stored[0] < 1) {
+        // Only edits are written: an unedited file is run as it stands.
+        if (!Save_KVC(e)) return;
+        name = e.st.code;
+    }
+    std::string data;
+    if (e.job->kvc_frame.Single_Pattern_Layout) {
+        bool found = false;
+        for (const char* ext : {".dat", ".int", ".csv"}) found = found || Exists(name + ext);
+        if (!found && std::abs(e.job->patt.pattern[0].Job) <= 1) {
+            const File_Choice c =
+                e.kit.Select_Open_File({"Korvel Files (DAT, INT, etc)", "Korvel Data File|*.dat;*.int;*.csv|", "", ""});
+            if (c.confirmed) data = Without_Extension(c.path);
+        }
+    }
+    // The program runs in the control file's folder with the names as they
+    // stand there (a data file elsewhere keeps its folder).
+    const std::string folder = Folder_Of(name);
+    auto local = [&](const std::string& p) {
+        return !folder.empty() && Folder_Of(p) == folder ? p.substr(folder.size() + 1) : p;
+    };
+    std::vector<std::string> argv = Split_Words(e.set.korvel);
+    if (argv.empty()) argv = {"kv2k"};
+    argv.push_back(local(name));
+    if (!data.empty()) argv.push_back(local(data));
+    const LTCX_Process::Process_Result r =
+        LTCX_Process::Start_Program(argv, LTCX_Process::Wait_Mode::Wait, {}, folder);
+    if (!r.started) {
+        MW::Show_Error_Message(e.kit, e.boxes, r.message);
+        return;
+    }
+    const File_Info now = File_Information(name + ".kvc");
+    const bool same_code = name == e.st.code;
+    if (MW::Ask_Yes_No(e.kit, e.boxes, "Re-load KVC File?") == Answer::Yes) {
+        e.st.code = name;
+        Load_KVC(e);
+    } else if (same_code) {
+        e.st.stored = now;  // the run's rewrite is not offered again
+    }
+}
+
+}  // namespace Tabrell

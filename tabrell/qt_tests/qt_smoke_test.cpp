@@ -1,0 +1,118 @@
+// Tabrell on the Qt kit (offscreen): the main form with a red preview
+// picture, the refinement dialog open with its pages, and a grid with a
+// "refin" code cell; the pictures saved as PNG and their pixels checked.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "tabrell/editor.hpp"
+#include "ui/qt/shared_kit.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Tabrell;
+
+QImage Saved(QWidget* w, const fs::path& png) {
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(QString::fromStdString(png.string()), "PNG"));
+    return QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
+}
+
+int Count_Pixels(const QImage& img, QRect r, bool (*test)(QColor)) {
+    int n = 0;
+    r = r.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) n += test(img.pixelColor(x, y)) ? 1 : 0;
+    return n;
+}
+
+TEST(QtSmoke, MainFormPreviewRefinementDialogAndACodeCell) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const fs::path dir = fs::temp_directory_path() / ("tabrell_qt_smoke_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const char* f : {"corundum_xray.kvc", "corundum_xray.dat"})
+        fs::copy_file(fs::path(KORVEL_SOURCE_ROOT) / "examples" / f, dir / f, fs::copy_options::overwrite_existing);
+    QImage red(64, 64, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(red.save(QString::fromStdString((dir / "corundum_xray.png").string()), "PNG"));
+
+    Editor e(kit);
+    e.home = dir.string();
+    e.args = {(dir / "corundum_xray.kvc").string()};
+    Read_Command_Line(e);
+    Read_Settings(e);
+    Open_Main_Window(e);
+    Load_KVC(e);
+    ASSERT_EQ(e.job->dims.NumPATT, 1);
+
+    QWidget* main = kit.Window_Widget(LTCX_UI::Main_Window);
+    ASSERT_NE(main, nullptr);
+    main->resize(900, 650);
+    main->show();
+    QWidget* form = kit.Form_Widget(181);
+    ASSERT_NE(form, nullptr);
+    auto* picture = form->findChild<QLabel*>("1287");
+    ASSERT_NE(picture, nullptr);
+    const QImage shot = Saved(main, dir / "main.png");
+    const QRect inside(picture->mapTo(main, QPoint(0, 0)), picture->size());
+    ASSERT_GT(inside.width(), 10);
+    const int reds = Count_Pixels(shot, inside.adjusted(4, 4, -4, -4),
+                                  [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
+    EXPECT_GT(reds, (inside.width() - 8) * (inside.height() - 8) * 9 / 10);
+
+    // The refinement dialog, open with one page per pattern and phase slot.
+    ASSERT_TRUE(Open_Refinement_Dialog(e));
+    QWidget* dialog = kit.Form_Widget(104);
+    ASSERT_NE(dialog, nullptr);
+    const auto tabs = dialog->findChildren<QTabWidget*>();
+    ASSERT_EQ(tabs.size(), 2);
+    EXPECT_EQ(tabs[0]->count() + tabs[1]->count(), 7 + 16);
+    EXPECT_FALSE(tabs[0]->isTabEnabled(1));  // one pattern: page 2 greyed
+    double eps = 0;
+    EXPECT_TRUE(kit.Form_Get_Real(1049, eps));
+    EXPECT_NEAR(eps, e.job->kvc.Eps, 0.005);
+    Saved(dialog, dir / "refinement.png");
+
+    // A grid with a refined value: its text drawn in blue.
+    LTCX_UI::Form_Template t;
+    t.id = 600;
+    t.caption = "Codes";
+    t.width = 200;
+    t.height = 80;
+    LTCX_UI::Form_Control g;
+    g.id = 77;
+    g.kind = LTCX_UI::Form_Control_Kind::Grid;
+    g.width = 190, g.height = 70;
+    LTCX_UI::Grid_Column value, box;
+    value.title = "Value", value.kind = LTCX_UI::Grid_Column_Kind::Real, value.width = 90;
+    box.title = "Refine", box.kind = LTCX_UI::Grid_Column_Kind::Check_Box, box.width = 40;
+    g.columns = {value, box};
+    t.controls.push_back(g);
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Grid_Rows(77, 1);
+    Put_Code_Cell(kit, 77, 1, 1, 8888.888, Code_State(Count_Codes(*e.job), 1.0f), "(f12.3)");
+    EXPECT_TRUE(kit.Grid_Get_Check(77, 2, 1));
+    kit.Form_Show(LTCX_UI::Form_Place::Semi_Modeless);
+    QWidget* grid_form = kit.Form_Widget(600);
+    auto* grid = grid_form->findChild<QTableWidget*>("77");
+    ASSERT_NE(grid, nullptr);
+    const QImage cells = Saved(grid_form, dir / "grid.png");
+    const QRect cell = grid->visualItemRect(grid->item(0, 0)).translated(grid->viewport()->mapTo(grid_form, QPoint(0, 0)));
+    const int blues = Count_Pixels(cells, cell, [](QColor c) { return c.blue() > 150 && c.red() < 90 && c.green() < 90; });
+    EXPECT_GT(blues, 5);
+    kit.Form_Unload();
+    kit.Form_Select(104);
+    kit.Form_Unload();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace

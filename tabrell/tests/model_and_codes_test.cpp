@@ -1,0 +1,238 @@
+// The editor's model after its reset, the refinement-code cells, and the
+// refinement dialog with its pages, as recorded kit calls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "codes/refinement_code.hpp"
+#include "control_file/init_values.hpp"
+#include "tabrell/tests/fixture.hpp"
+
+namespace Tabrell::Testing {
+namespace {
+
+using LTCX_UI::Colour;
+using LTCX_UI::Field_State;
+using LTCX_UI::Form_Control_Kind;
+using LTCX_UI::Grid_Column;
+using LTCX_UI::Grid_Column_Kind;
+using Korvel::Phase_Params;
+
+// Every default row of the editor's reset, over all 7 pattern slots, after
+// the values were spoiled.
+TEST(Editor_Model, ResetOfASevenSlotJobGivesTheEditorsDefaults) {
+    Korvel::Job_State job(Korvel::NPATT_EDITOR);
+    ASSERT_EQ(job.npatt, 7);
+    ASSERT_EQ(job.patt.pattern.size(), 7u);
+    for (auto& p : job.patt.pattern) {
+        p.Job = p.Npr = p.Prf = p.Iabscor = p.Ioc = p.Nsc = p.Ins = p.Ana = p.Anm = p.Ratio_Sign = 9;
+        p.Thmin = p.Step = p.Cthm = p.AsyLim = p.Rpolarz = p.muR2 = p.PSD = p.Sent0 = p.Plot_Low = p.Plot_High = 9;
+        p.Exc_Low[3] = p.Exc_High[29] = p.Bkg_Pos[376] = 9;
+    }
+    job.kvc.Nph = job.kvc.NCY = job.kvc.Kvc = job.kvc.Pattern_to_plot = 9;
+    job.kvc.Eps = job.kvc.R_at = 9;
+    job.phase_params.value[Phase_Params::Index(1, Phase_Params::Scale, 1)] = 9;
+    job.phase.phase[15].Max_dst = 9;
+    Korvel::INIT_ALL_VALUES(job);
+    EXPECT_EQ(std::tuple(job.kvc.Nph, job.kvc.NCY, job.kvc.Kvc, job.kvc.Mat, job.kvc.Pattern_to_plot),
+              std::tuple(1, 1, 1, 0, 1));
+    EXPECT_EQ(std::tuple(job.kvc.Dum, job.kvc.Ias, job.kvc.Cry, job.kvc.Nre, job.kvc.NLI), std::tuple(0, 0, 0, 0, 0));
+    EXPECT_FLOAT_EQ(job.kvc.Eps, 0.1f);
+    for (float r : {job.kvc.R_at, job.kvc.R_an, job.kvc.R_pr, job.kvc.R_gl}) EXPECT_FLOAT_EQ(r, 1.0f);
+    for (std::size_t n = 0; n < 7; ++n) {
+        const auto& p = job.patt.pattern[n];
+        SCOPED_TRACE(n + 1);
+        EXPECT_EQ(std::tuple(p.Job, p.Npr, p.Prf, p.Iabscor, p.Ioc), std::tuple(2, 7, 1, 2, 1));
+        EXPECT_EQ(std::tuple(p.Nba, p.Nex, p.Iwg, p.Ilo, p.Ste, p.Uni, p.Cor, p.Nor), std::tuple(0, 0, 0, 0, 0, 0, 0, 0));
+        EXPECT_EQ(std::tuple(p.Ipr, p.Ppl, p.Ls1, p.Ls2, p.Ls3, p.Hkl, p.Fou), std::tuple(0, 0, 0, 0, 0, 0, 0));
+        EXPECT_FLOAT_EQ(p.Thmin, 1.0f);
+        EXPECT_FLOAT_EQ(p.Step, 0.02f);
+        EXPECT_FLOAT_EQ(p.Thmax, 150.0f);
+        EXPECT_FLOAT_EQ(p.Cthm, 0.91f);
+        EXPECT_FLOAT_EQ(p.Bkpos, 40.0f);
+        EXPECT_FLOAT_EQ(p.Wdt, 8.0f);
+        EXPECT_EQ(std::tuple(p.Nsc, p.Ins, p.Ana, p.Anm, p.Ratio_Sign), std::tuple(0, 0, 0, 0, 0));
+        for (float v : {p.muR, p.AsyLim, p.Rpolarz, p.muR2, p.PSD, p.Sent0, p.Plot_Low, p.Plot_High, p.Exc_Low[3],
+                        p.Exc_High[29], p.Bkg_Pos[376]})
+            EXPECT_FLOAT_EQ(v, 0.0f);
+        // Copper K-alpha 1 and 2 in the first slot only.
+        EXPECT_FLOAT_EQ(p.Lambda1, n == 0 ? 1.54056f : 0.0f);
+        EXPECT_FLOAT_EQ(p.Lambda2, n == 0 ? 1.54439f : 0.0f);
+        EXPECT_FLOAT_EQ(p.Ratio, n == 0 ? 0.5f : 0.0f);
+        EXPECT_FLOAT_EQ(p.Lambda1_Weight, n == 0 ? 1.0f : 0.0f);
+    }
+    const float first[] = {0.001f, 0.004133f, -0.007618f, 0.006255f, 0.018961f};
+    const int slots[] = {1, 3, 4, 5, 15};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_FLOAT_EQ(job.phase_params.value[Phase_Params::Index(1, slots[k], 1)], first[k]);
+        EXPECT_FLOAT_EQ(job.phase_params.value[Phase_Params::Index(2, slots[k], 1)], 0.0f);
+        EXPECT_FLOAT_EQ(job.phase_params.value[Phase_Params::Index(1, slots[k], 2)], 0.0f);
+    }
+    EXPECT_EQ(job.phase.In_Pattern(1, 1).Jtyp, 2);
+    EXPECT_EQ(job.phase.In_Pattern(2, 1).Jtyp, 0);
+    EXPECT_EQ(job.phase.In_Pattern(1, 2).Jtyp, 0);
+    for (const auto& ph : job.phase.phase) {
+        EXPECT_FLOAT_EQ(ph.Max_dst, 2.5f);
+        EXPECT_FLOAT_EQ(ph.Max_Amplitude, 2.0f);
+        EXPECT_EQ(std::tuple(ph.Nat, ph.Nvk, ph.Furth), std::tuple(0, 0, 0));
+    }
+}
+
+TEST(Code_Cells, SplitCodeGivesNumberAndMultiplier) {
+    const std::tuple<float, int, float> cases[] = {{21.0f, 2, 1.0f}, {-30.5f, 3, -0.5f}, {-21.0f, 2, -1.0f},
+                                                   {20.5f, 2, 0.5f}, {0.0f, 0, 0.0f}};
+    for (const auto& [code, n, m] : cases) {
+        const Korvel::Code_Parts p = Korvel::Split_Code(code);
+        EXPECT_EQ(p.n, n) << code;
+        EXPECT_NEAR(p.m, m, 1e-5f) << code;
+    }
+}
+
+// A job with codes shared over atoms, phases and patterns.
+struct Coded_Job {
+    Korvel::Job_State job{Korvel::NPATT_EDITOR};
+    Coded_Job() {
+        job.kvc.Nph = 2;
+        job.dims.NumPATT = 2;
+        job.phase.phase[0].Nat = 2;
+        job.phase.phase[1].Nat = 1;
+        auto atom = [&](int i, int k) -> float& { return job.atoms.code[Korvel::Atom_Tables::Index(i, k)]; };
+        atom(1, 1) = 31.0f;   // shared with atom 2
+        atom(2, 1) = 31.0f;
+        atom(3, 2) = 41.0f;   // alone
+        atom(1, 4) = 21.5f;   // shared with a global of pattern 2
+        job.globals.code[Korvel::Pattern_Globals::Index(1, 2)] = 21.0f;
+        job.phase_params.code[Phase_Params::Index(2, 3, 2)] = -51.0f;  // shared with phase 1 in pattern 1
+        job.phase_params.code[Phase_Params::Index(1, 3, 1)] = 50.5f;
+        atom(3, 5) = 61.0f;   // alone: atom 4 belongs to no phase
+        atom(4, 5) = 61.0f;
+    }
+};
+
+TEST(Code_Cells, StateOfACodeCountsItsNumberOverTheWholeModel) {
+    Coded_Job c;
+    const Code_Counts counts = Count_Codes(c.job);
+    const std::pair<float, const char*> cases[] = {
+        {0.0f, "fixed"},   {0.0005f, "fixed"}, {0.002f, "refin"}, {-1.0f, "refin"}, {1.0005f, "refin"},
+        {31.0f, "refco"},  {41.0f, "refin"},   {21.5f, "refco"},  {21.0f, "refco"}, {-51.0f, "refco"},
+        {61.0f, "refin"},  {5.0f, "refin"}};
+    for (const auto& [code, state] : cases) EXPECT_EQ(Code_State(counts, code), state) << code;
+}
+
+LTCX_UI::Form_Template Grid_Form() {
+    LTCX_UI::Form_Template t;
+    t.id = 500;
+    LTCX_UI::Form_Control g;
+    g.id = 77;
+    g.kind = Form_Control_Kind::Grid;
+    for (int k = 0; k < 2; ++k) {
+        Grid_Column value, box;
+        value.title = "Value", value.kind = Grid_Column_Kind::Real, value.format = "(f10.5)";
+        box.title = "Refine", box.kind = Grid_Column_Kind::Check_Box;
+        g.columns.push_back(value);
+        g.columns.push_back(box);
+    }
+    t.controls.push_back(g);
+    return t;
+}
+
+TEST_F(Editor_Test, CodeCellsShowClickRefineAllFixAllAndStore) {
+    kit.Form_Load(Grid_Form());
+    kit.Grid_Rows(77, 2);
+    Put_Code_Cell(kit, 77, 1, 1, 0.25, "refco", "(f10.5)");
+    Put_Code_Cell(kit, 77, 3, 1, 1.5, "fixed", "(f10.5)");
+    Put_Code_Cell_Simple(kit, 77, 1, 2, -2.0, 31.0f, "(f10.5)");
+    EXPECT_EQ(kit.Form_Text(500, 77, 1, 1), "   0.25000");
+    EXPECT_EQ(kit.Form_Colour(500, 77, 1, 1), (Colour{255, 0, 0}));
+    EXPECT_EQ(kit.Form_Text(500, 77, 2, 1), "1");
+    EXPECT_EQ(kit.Form_Colour(500, 77, 3, 1), (Colour{0, 0, 0}));
+    EXPECT_EQ(kit.Form_Text(500, 77, 4, 1), "0");
+    EXPECT_EQ(kit.Form_Colour(500, 77, 1, 2), (Colour{0, 0, 255}));
+    // A click on the box of the fixed value: shown blue and checked.
+    const int cell = LTCX_UI::Pack_Cell(4, 1);
+    kit.Grid_Put_Check(77, 4, 1, true);
+    Grid_Code_Click(e, {LTCX_UI::Form_Message_Kind::Field_Changed, 500, cell, cell, 77}, 2, "(f10.5)");
+    EXPECT_EQ(kit.Form_Colour(500, 77, 3, 1), (Colour{0, 0, 255}));
+    EXPECT_FLOAT_EQ(e.scratch_code, 1.0f);
+    // A value column or a move between cells changes nothing.
+    kit.calls.clear();
+    const int value_cell = LTCX_UI::Pack_Cell(3, 1);
+    Grid_Code_Click(e, {LTCX_UI::Form_Message_Kind::Field_Changed, 500, value_cell, value_cell, 77}, 2, "(f10.5)");
+    Grid_Code_Click(e, {LTCX_UI::Form_Message_Kind::Field_Changed, 500, cell, value_cell, 77}, 2, "(f10.5)");
+    EXPECT_TRUE(kit.Calls_Named("Grid_Put_Real").empty());
+    // Fix All, with one empty value cell skipped; then Refine All.
+    kit.Grid_Put_Text(77, 3, 2, "");
+    Set_All_Codes(kit, 77, 2, 4, false, "(f10.5)");
+    EXPECT_EQ(kit.Form_Colour(500, 77, 1, 1), (Colour{0, 0, 0}));
+    EXPECT_EQ(kit.Form_Text(500, 77, 2, 1), "0");
+    EXPECT_EQ(kit.Form_Text(500, 77, 3, 2), "");
+    Set_All_Codes(kit, 77, 2, 4, true, "(f10.5)");
+    EXPECT_EQ(kit.Form_Colour(500, 77, 1, 2), (Colour{0, 0, 255}));
+    EXPECT_EQ(kit.Form_Text(500, 77, 2, 1), "1");
+    // OK: a set box keeps a numbered code, marks a bare one with 1; clear gives 0.
+    float kept = -41.5f, bare = 0.0f, cleared = 31.0f;
+    Get_Code_Cell(kit, 77, 2, 1, kept);
+    Get_Code_Cell(kit, 77, 4, 1, bare);
+    kit.Grid_Put_Check(77, 2, 2, false);
+    Get_Code_Cell(kit, 77, 2, 2, cleared);
+    EXPECT_EQ(std::tuple(kept, bare, cleared), std::tuple(-41.5f, 1.0f, 0.0f));
+}
+
+// The refinement dialog: what it shows and stores, its pages, its pending buttons.
+TEST_F(Editor_Test, RefinementDialogShowsStoresAndGreysItsPages) {
+    e.st.code = Here("corundum_both");
+    Example("corundum_both.kvc");
+    Load_KVC(e);
+    Korvel::Job_State& job = *e.job;
+    ASSERT_EQ(job.dims.NumPATT, 2);
+    job.kvc.Dum = 3;
+    job.patt.pattern[1].Iwg = 1;
+    job.patt.pattern[0].Iwg = 3;
+    const int iwg2_before = job.patt.pattern[1].Iwg;
+    kit.calls.clear();
+    kit.form_steps = {
+        Button(263, 1034),  // Atoms: pending
+        {{{104, 1051, "125"}}, {Form_Message_Kind::Tab_Changed, 104, 1051, 125}},
+        Button(104, 1, {{104, 1059, "0"}, {104, 1041, "3"}, {104, 1045, "12"}, {125, 1211, "1"}, {125, 1094, "4000"}})};
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    Refinement_Dialog(e);
+    EXPECT_TRUE(Box_Said("Not yet built"));
+    EXPECT_EQ(Count("Form_Field_State(1041, disabled)"), 1);  // Dum 3 greys the combo
+    EXPECT_EQ(Count("Form_Tab_Page_Enabled(1051, 151, off)"), 1);
+    EXPECT_EQ(Count("Form_Tab_Page_Enabled(1093, 262, off)"), 1);
+    EXPECT_EQ(Count("Form_Tab_Page_Enabled(1093, 337, off)"), 1);  // every phase slot has a page
+    EXPECT_EQ(Count("Form_Field_State(1192, disabled)"), 1);      // pattern 3 of the phase page
+    EXPECT_EQ(job.kvc.Dum, 2);
+    EXPECT_EQ(job.kvc.NCY, 12);
+    EXPECT_EQ(job.patt.pattern[1].Iwg, 2);
+    EXPECT_EQ(job.patt.pattern[1].Ste, 1000);  // the kit clamps to the range
+    EXPECT_EQ(job.patt.pattern[0].Iwg, 3);     // no button for 3: kept
+    EXPECT_NE(iwg2_before, job.patt.pattern[1].Iwg);
+    EXPECT_TRUE(e.st.modified);
+    EXPECT_EQ(kit.Forms_Loaded(), std::vector<int>{});
+}
+
+TEST_F(Editor_Test, PhasePageFollowsTheFirstContributingPattern) {
+    Korvel::Job_State& job = *e.job;
+    job.dims.NumPATT = 3;
+    job.kvc.Nph = 1;
+    job.phase.In_Pattern(1, 2).Contribution = 1;
+    job.phase.In_Pattern(1, 3).Contribution = 1;
+    job.phase.In_Pattern(1, 2).Irf = 4;
+    job.stfac.phase[0].Jbt = -2;
+    kit.Form_Load(Refinement_Form(), Refinement_Pages());
+    Show_Phase_Page(e, 1);
+    EXPECT_EQ(kit.Form_Text(263, 1191), "1");
+    EXPECT_EQ(kit.Form_State(263, 1190), Field_State::Disabled);
+    EXPECT_EQ(kit.Form_State(263, 1193), Field_State::Disabled);
+    EXPECT_EQ(kit.Form_Text(263, 1271), "Intensities");
+    EXPECT_EQ(kit.Form_State(263, 1346), Field_State::Disabled);
+    EXPECT_EQ(kit.Form_State(263, 1034), Field_State::Disabled);
+    EXPECT_EQ(kit.Form_State(263, 1273), Field_State::Enabled);
+    job.kvc.Cry = 1;
+    Show_Pattern_Page(e, 1);
+    for (int id : {1125, 1127, 1126}) EXPECT_EQ(kit.Form_State(124, id), Field_State::Disabled);
+}
+
+}  // namespace
+}  // namespace Tabrell::Testing
