@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "instruments/geometry_support.hpp"
 #include "math/data_lines.hpp"
 #include "quillane/quillane.hpp"
 
@@ -60,10 +61,7 @@ Vec3<int> Nearest(const Vec3<float>& h) {
     return {int(std::lround(h[0])), int(std::lround(h[1])), int(std::lround(h[2]))};
 }
 
-Vec3<float> Apply(const Mat3<float>& m, const Vec3<float>& v) {
-    return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
-            m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
-}
+Vec3<float> Apply(const Mat3<float>& m, const Vec3<float>& v) { return LTCX_Diffractometer_Geometry::Detail::MV(m, v); }
 
 bool Is_Keyword_Line(std::string_view raw) {
     const std::string line = Left_Trim(raw);

@@ -6,6 +6,7 @@
 
 #include "crystal/reflections.hpp"
 #include "formats/structure_files.hpp"
+#include "instruments/geometry_support.hpp"
 #include "math/data_lines.hpp"
 #include "math/degrees.hpp"
 #include "math/fixed_format.hpp"
@@ -25,19 +26,9 @@ namespace {
 
 constexpr float Angle_Tolerance = 0.5f;
 
-Mat3<float> MM(const Mat3<float>& a, const Mat3<float>& b) {
-    Mat3<float> c{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) c[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
-    return c;
-}
-Mat3<float> Tr(const Mat3<float>& a) {
-    Mat3<float> t{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) t[i][j] = a[j][i];
-    return t;
-}
-Mat3<float> Identity() { return Mat3<float>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
+using LTCX_Diffractometer_Geometry::Detail::Identity;
+using LTCX_Diffractometer_Geometry::Detail::MM;
+using LTCX_Diffractometer_Geometry::Detail::Tr;
 
 void Rows(std::ostream& out, const Mat3<float>& m) {
     for (int r = 0; r < 3; ++r)
