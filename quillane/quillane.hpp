@@ -47,6 +47,8 @@ struct Twin_Law {
     // Kind 4: the final direct and inverse matrices made from the rotations.
     std::array<Mat3<float>, Max_Domains> Rot_Mat{}, Rot_Matinv{};
     bool Rot_Final = false;
+    // Set by the report once every domain has its final matrices.
+    bool Matrices_Ready = false;
     int Domains() const { return Law.N_Twin; }
     const Mat3<float>& M(int d) const { return Law.Twin_Type == 4 ? Rot_Mat[std::size_t(d - 1)] : Law.Twin_Mat[std::size_t(d - 1)]; }
     const Mat3<float>& MI(int d) const {

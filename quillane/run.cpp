@@ -164,7 +164,9 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
                 << std::string(74, '=') << '\n';
             LTCX_Crystallographic_Symmetry::Write_SpaceGroup(st.Domain_Spg, out);
         }
-        if (!st.Twin.Complete) Stop(st, " => The twin law of " + job.Control_Name + " cannot be used");
+        // without final matrices the domains would get the indices of the input matrices
+        if (!st.Twin.Complete || !st.Twin.Matrices_Ready)
+            Stop(st, " => The twin law of " + job.Control_Name + " cannot be used");
     }
     // step 19
     if (!job.Control_Mode && st.Spg.Centre_Code == 1) {

@@ -135,6 +135,7 @@ void Read_Twin_Law(Quillane_State& st, std::istream& in, const std::string& name
 
 void Write_Twin_Law(Quillane_State& st, std::ostream& out, const LTCX_Crystal_Metrics::Cell_Type* cell) {
     Twin_Law& tw = st.Twin;
+    tw.Matrices_Ready = false;
     if (!tw.Complete) return;
     DG::Write_Twin_Law_Head(tw.Law, out);
     LTCX_Math_3D::Set_Eps(0.001f);
@@ -174,6 +175,7 @@ void Write_Twin_Law(Quillane_State& st, std::ostream& out, const LTCX_Crystal_Me
         }
         DG::Write_Domain_Matrices(out, n, std::span(tw.Rot_Mat).first(std::size_t(n)),
                                   std::span(tw.Rot_Matinv).first(std::size_t(n)));
+        tw.Matrices_Ready = true;
         return;
     }
     DG::Init_Err_SXTGeom();
@@ -187,6 +189,7 @@ void Write_Twin_Law(Quillane_State& st, std::ostream& out, const LTCX_Crystal_Me
     }
     DG::Write_Domain_Matrices(out, n, std::span(tw.Law.Twin_Mat).first(std::size_t(n)),
                               std::span(tw.Law.Twin_Matinv).first(std::size_t(n)));
+    tw.Matrices_Ready = true;
 }
 
 void Get_Setting_Angles(const Mat3<float>& ub, const Vec3<float>& h, float lambda, float& tth, float& theta,

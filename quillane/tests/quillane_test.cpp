@@ -488,3 +488,19 @@ TEST(Twins, ContributionLinesInDescendingDomains) {
     EXPECT_NE(r.intf.find(want), std::string::npos) << r.intf;
     EXPECT_NE(r.console.find(" => Number of domain rejected reflections    :          0"), std::string::npos);
 }
+
+TEST(Twins, KindsThreeAndFourWithoutCellStopTheRun) {
+    for (const char* block : {"TWIN_typ 3\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 1 0 -1 0 0 0 0 1\n",
+                              "TWIN_typ 4\nTWIN_rot 0 0 1 90\n"}) {
+        const fs::path d = Scratch("nocell");
+        std::ofstream(d / "out.int") << "old\n";
+        Run_Result r = Run_Case("nocell", std::string("T\nINPUT @data.txt\nOUTPUT @out\nSPGR P 1\nHKL_T 4\nTWIN\n") + block +
+                                              "TWIN_end\n",
+                                "   101   1   2   3    100.00      5.00   30.00   15.00   10.00    5.00\n"
+                                "   102   1   1   1    100.00      5.00   20.00   15.00   10.00    5.00\n"
+                                "   103   2   1   1    100.00      5.00   25.00   15.00   10.00    5.00\n");
+        EXPECT_EQ(r.rc, 1) << block;
+        EXPECT_NE(r.console.find("cell must be given"), std::string::npos) << r.console;
+        EXPECT_EQ(r.intf, "old\n");
+    }
+}
