@@ -2,7 +2,8 @@
 data (equivalents with noise, absences inserted) compared with
 miller.array.merge_equivalents and sys_absent_flags, as asymmetric-unit
 sets; and the ShelX-like (HKL_TYPE 0) and HKLF5 (HKL_TYPE 10) files read by
-iotbx.shelx's hkl reader with the same reflections.
+iotbx.shelx's hkl reader with the same reflections; the q^2 of the HKL_TYPE 8 layout
+against numpy.
 
 usage: quillane_cctbx_reference.py QUILLANE_PROGRAM
 """
@@ -131,6 +132,25 @@ with open(os.path.join(folder, "out.int")) as f:
 check([(int(r[0:4]), int(r[4:8]), int(r[8:12])) for r in rows] == [tuple(h) for h in reader.indices()],
       "HKLF5: indices differ from iotbx's")
 check([abs(int(r[40:45])) for r in rows] == [abs(b) for b in reader.batch_numbers()], "HKLF5: domain codes")
+
+# HKL_TYPE 8: q^2 of every line against numpy's normal-beam scattering vector
+import numpy as np
+folder = tempfile.mkdtemp(prefix="quillane_ref_")
+vr4 = [(101, (1, 0, 0), 10.0, 30.0, 5.0), (102, (0, 1, 0), 20.0, 40.0, 10.0), (103, (0, 0, 1), 30.0, 50.0, -15.0),
+       (104, (1, 1, 0), -40.0, 62.5, 21.0)]
+with open(os.path.join(folder, "data.bpbres"), "w") as f:
+    for n, (h, k, l), om, ga, nu in vr4:
+        f.write(f"{n:8d}{h:8.3f}{k:8.3f}{l:8.3f}{om:8.3f}{ga:8.3f}{nu:8.3f}{1.2:10.2f}{0.05:10.2f}\n")
+run(folder, f"vr4\nINPUT {folder}/data.bpbres\nOUTPUT {folder}/out\nSPGR P 1\nCELL 5 6 7 90 90 90\nWAVE 0.84\nHKL_T 8\n")
+with open(os.path.join(folder, "out.int")) as f:
+    rows = f.read().splitlines()[4:]
+q2 = {(int(r[0:4]), int(r[4:8]), int(r[8:12])): float(r[37:45]) for r in rows}
+for n, h, om, ga, nu in vr4:
+    g, w, v = np.radians([ga, om, nu])
+    rz = np.array([[np.cos(w), -np.sin(w), 0], [np.sin(w), np.cos(w), 0], [0, 0, 1]])
+    z = rz @ np.array([np.sin(g) * np.cos(v), np.cos(g) * np.cos(v) - 1, np.sin(v)]) / 0.84
+    want = 1 - z[2] ** 2 / (z @ z)
+    check(h in q2 and abs(q2[h] - want) < 1e-5, f"q^2 of {h}: {q2.get(h)} vs {want:.5f}")
 
 print("ok" if not failures else "failed")
 sys.exit(1 if failures else 0)
