@@ -11,8 +11,9 @@ namespace Quillane {
 
 namespace {
 
-constexpr std::array<std::string_view, 14> Keywords = {"KVEC ", "TRANS", "SCALE", "STATI", "SPGR ", "EPSIL", "NFRDL",
-                                                       "CELL ", "WAVE ", "HKL_T", "WARN ", "POWDE", "TWIN ", "DOMAI"};
+constexpr std::array<std::string_view, 14> Keywords = {"KVEC ", "TRANS", "SCALE", "STATI", "SPGR ",
+                                                       "EPSIL", "NFRDL", "CELL ", "WAVE ", "HKL_T",
+                                                       "WARN ", "POWDE", "TWIN ", "DOMAI"};
 
 std::string Left_Trim(std::string_view s) {
     const std::size_t p = s.find_first_not_of(" \t");
@@ -61,7 +62,9 @@ Vec3<int> Nearest(const Vec3<float>& h) {
     return {int(std::lround(h[0])), int(std::lround(h[1])), int(std::lround(h[2]))};
 }
 
-Vec3<float> Apply(const Mat3<float>& m, const Vec3<float>& v) { return LTCX_Diffractometer_Geometry::Detail::MV(m, v); }
+Vec3<float> Apply(const Mat3<float>& m, const Vec3<float>& v) {
+    return LTCX_Diffractometer_Geometry::Detail::MV(m, v);
+}
 
 bool Is_Keyword_Line(std::string_view raw) {
     const std::string line = Left_Trim(raw);
@@ -78,13 +81,15 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
     for (int k = 0; k < 2; ++k) {
         if (!Get_Line(in, line)) {
             ++line_no;
-            Stop(st, " => Error reading the control file: line " + std::to_string(line_no) + " missing" + where());
+            Stop(st, " => Error reading the control file: line " + std::to_string(line_no) + " missing" +
+                         where());
         }
         ++line_no;
         st.Last_Line = line;
         const std::string value = Right_Trim(Left_Trim(Rest(line, 6)));
-        if (value.empty()) Stop(st, std::string(" => Error reading the control file: no ") +
-                                        (k == 0 ? "input file name" : "output code") + where());
+        if (value.empty())
+            Stop(st, std::string(" => Error reading the control file: no ") +
+                         (k == 0 ? "input file name" : "output code") + where());
         (k == 0 ? job.Input_Name : job.Output_Code) = value;
     }
     *st.Console << " => Name of the input file: " << job.Input_Name << '\n';

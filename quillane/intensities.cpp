@@ -54,17 +54,20 @@ struct Simple_Writer {
             p = q + 1;
             std::size_t i = 0;
             int rep = 0;
-            while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) rep = rep * 10 + (t[i++] - '0');
+            while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+                rep = rep * 10 + (t[i++] - '0');
             if (i >= t.size()) {
                 ok = false;
                 return;
             }
             const char code = t[i++];
             int w = 0, d = 0;
-            while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) w = w * 10 + (t[i++] - '0');
+            while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+                w = w * 10 + (t[i++] - '0');
             if (i < t.size() && t[i] == '.') {
                 ++i;
-                while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) d = d * 10 + (t[i++] - '0');
+                while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+                    d = d * 10 + (t[i++] - '0');
             }
             if (code == 'x') {
                 items.push_back({'x', rep > 0 ? rep : 1, 0});
@@ -91,10 +94,14 @@ struct Simple_Writer {
                 out += text;
             } else if (v < values.size()) {
                 const double x = values[v++];
-                if (it.code == 'i') out += Fmt_I(std::llround(x), it.w);
-                else if (it.code == 'f') out += Fmt_F(x, it.w, it.d);
-                else if (it.code == 'e') out += LTCX_Format::Fmt_E(x, it.w, it.d);
-                else out += LTCX_Format::Fmt_G(x, it.w, it.d);
+                if (it.code == 'i')
+                    out += Fmt_I(std::llround(x), it.w);
+                else if (it.code == 'f')
+                    out += Fmt_F(x, it.w, it.d);
+                else if (it.code == 'e')
+                    out += LTCX_Format::Fmt_E(x, it.w, it.d);
+                else
+                    out += LTCX_Format::Fmt_G(x, it.w, it.d);
             }
         }
         return out;
@@ -133,7 +140,9 @@ void Write_Integrated_Intensities(Quillane_State& st) {
     const Simple_Writer sxdw(Sxd_Format_With_Text(st.Table.Sxd_Format));
     if (sxd && !sxdw.ok)
         Stop(st, " => The record format of the SXD file cannot be written: " + st.Table.Sxd_Format);
-    auto first = [&](const Merged_Reflection& g) -> const Observation& { return obs[std::size_t(g.First - 1)]; };
+    auto first = [&](const Merged_Reflection& g) -> const Observation& {
+        return obs[std::size_t(g.First - 1)];
+    };
 
     if (job.Powder) {
         out << job.Title << "\nIntensities to be read from Korvel JBT=-3, IRF=2\n";
@@ -155,13 +164,14 @@ void Write_Integrated_Intensities(Quillane_State& st) {
         auto karm_line = [&](int m, const Vec3<float>& k) {
             out << Fmt_I(m, 4) << Fmt_F(k[0], 10, 4) << Fmt_F(k[1], 10, 4) << Fmt_F(k[2], 10, 4) << '\n';
         };
-        auto write_line = [&](const Merged_Reflection& g, int dom, float mean, float sigma, const std::string& tail) {
+        auto write_line = [&](const Merged_Reflection& g, int dom, float mean, float sigma,
+                              const std::string& tail) {
             const Observation& e = first(g);
             if (sxd)
                 Write_Sxd_Line(st, sxdw, g.H_Int, dom, true, mean, sigma, e, tail);
             else
-                out << I3(g.H_Int) << Fmt_I(dom, 5) << Fmt_F(mean, 14, 4) << Fmt_F(sigma, 14, 4) << Fmt_I(1, 5)
-                    << Angles(e) << tail << '\n';
+                out << I3(g.H_Int) << Fmt_I(dom, 5) << Fmt_F(mean, 14, 4) << Fmt_F(sigma, 14, 4)
+                    << Fmt_I(1, 5) << Angles(e) << tail << '\n';
         };
         if (!job.Domain_Average) {
             out << Fmt_I(nk, 6) << "  ! Number of Propagation vectors (star_k)\n";
@@ -171,7 +181,8 @@ void Write_Integrated_Intensities(Quillane_State& st) {
         }
         int nd = nk;
         if (gk.K_Is_Minus_K) {
-            out << Fmt_I(1, 6) << "  ! Number of Propagation vectors (Domain averaged for all k in the star)\n";
+            out << Fmt_I(1, 6)
+                << "  ! Number of Propagation vectors (Domain averaged for all k in the star)\n";
             karm_line(1, arm(1));
         } else {
             if (!sxd) {
@@ -232,7 +243,8 @@ void Write_Integrated_Intensities(Quillane_State& st) {
             const Observation& e = first(g);
             const float q2 = Q_Squared(job.Wavelength, e.Angle4, e.Angle2, e.Angle3);
             out << I3(Nearest(e.Hr)) << Fmt_F(g.Mean, 10, 6) << Fmt_F(g.Sigma, 10, 6) << Fmt_I(1, 5)
-                << Fmt_F(q2, 8, 5) << Fmt_F(0, 8, 2) << Fmt_F(0, 8, 2) << Fmt_F(0, 8, 2) << Mark_Text(g) << '\n';
+                << Fmt_F(q2, 8, 5) << Fmt_F(0, 8, 2) << Fmt_F(0, 8, 2) << Fmt_F(0, 8, 2) << Mark_Text(g)
+                << '\n';
         }
         return;
     }
@@ -244,8 +256,8 @@ void Write_Integrated_Intensities(Quillane_State& st) {
             continue;
         }
         const Vec3<int> h = LTCX_Reflections_Utilities::Get_Hequiv_Asu(Nearest(e.Hr), st.Spg);
-        out << I3(h) << Fmt_F(g.Mean, 14, 4) << Fmt_F(g.Sigma, 14, 4) << Fmt_I(1, 5) << Angles(e) << Mark_Text(g)
-            << '\n';
+        out << I3(h) << Fmt_F(g.Mean, 14, 4) << Fmt_F(g.Sigma, 14, 4) << Fmt_I(1, 5) << Angles(e)
+            << Mark_Text(g) << '\n';
     }
 }
 
@@ -265,14 +277,15 @@ void Pass_Through_HKLF5(Quillane_State& st) {
                     << Fmt_I(std::abs(o.Domain_Code), 5) << Fmt_F(o.Two_Theta, 8, 2) << mark << '\n';
         }
         *st.Int << I3(o.H_Int) << Fmt_F(o.Intensity, 14, 4) << Fmt_F(o.Sigma, 14, 4)
-                << Fmt_I(std::abs(o.Domain_Code), 5) << Fmt_F(o.Two_Theta, 8, 2) << Fmt_F(0, 8, 2) << Fmt_F(0, 8, 2)
-                << Fmt_F(0, 8, 2) << mark << '\n';
+                << Fmt_I(std::abs(o.Domain_Code), 5) << Fmt_F(o.Two_Theta, 8, 2) << Fmt_F(0, 8, 2)
+                << Fmt_F(0, 8, 2) << Fmt_F(0, 8, 2) << mark << '\n';
     }
     st.Stats.N_Read = st.Table.Count();
     st.Stats.N_Rejected = rejected;
-    const std::string text = "\n => Number of reflections read               : " + Fmt_I(st.Table.Count(), 10) +
-                             "\n => Number of rejected (absences) reflections: " + Fmt_I(rejected, 10) +
-                             "\n => No averaging/merging reflections for HKL_TYPE=10 (HKLF5 Shelx) \n";
+    const std::string text =
+        "\n => Number of reflections read               : " + Fmt_I(st.Table.Count(), 10) +
+        "\n => Number of rejected (absences) reflections: " + Fmt_I(rejected, 10) +
+        "\n => No averaging/merging reflections for HKL_TYPE=10 (HKLF5 Shelx) \n";
     *st.Console << text;
     *st.Out << text;
 }

@@ -59,9 +59,10 @@ void Merge_Equivalents(Quillane_State& st) {
         out << "\n    DETAILED TREATMENT OF REFLECTIONS USING TRANSFORMED INDICES AS GIVEN ABOVE\n    "
             << std::string(74, '=') << "\n\n";
     else
-        out << "\n    DETAILED TREATMENT OF REFLECTIONS USING INDICES AS IN DATA COLLECTION\n    " << std::string(69, '=')
-            << "\n\n";
-    out << (kmode ? "  No      hr      kr      lr     NEqv   Ini   Fin      <Inten>       Sigma      h   k   l   iv"
+        out << "\n    DETAILED TREATMENT OF REFLECTIONS USING INDICES AS IN DATA COLLECTION\n    "
+            << std::string(69, '=') << "\n\n";
+    out << (kmode ? "  No      hr      kr      lr     NEqv   Ini   Fin      <Inten>       Sigma      h   k   "
+                    "l   iv"
                     "       Numor    2Theta\n"
                   : "      No   h   k   l  NEqv   Ini   Fin     <Inten>       Sigma       Numor    2Theta\n");
 
@@ -167,7 +168,8 @@ void Merge_Equivalents(Quillane_State& st) {
                 if (farm != 0)
                     joins = farm == g.Ivk && LTCX_K_Vectors::Hkl_Equiv_Gk(ob.Hr, of.Hr, gk, job.Friedel);
                 else
-                    joins = g.Ivk == 0 && LTCX_Reflections_Utilities::Hkl_Equivr(ob.Hr, of.Hr, st.Spg, job.Friedel);
+                    joins = g.Ivk == 0 &&
+                            LTCX_Reflections_Utilities::Hkl_Equivr(ob.Hr, of.Hr, st.Spg, job.Friedel);
             }
             if (!joins) continue;
             st.Member_Of[std::size_t(f - 1)] = b;
@@ -238,19 +240,21 @@ void Merge_Equivalents(Quillane_State& st) {
 
 void Write_Merge_Statistics(Quillane_State& st) {
     const Merge_Statistics& S = st.Stats;
-    std::string text = "\n => Number of reflections read               : " + Fmt_I(S.N_Read, 10) +
-                       "\n => Number of valid independent   reflections: " + Fmt_I(S.N_Groups, 10) +
-                       "\n => Number of obs. with equival.  reflections: " + Fmt_I(S.N_Obs_Equiv, 10) +
-                       "\n => Number of rejected (absences) reflections: " + Fmt_I(S.N_Rejected, 10) +
-                       "\n => R-internal for equivalent reflections (%): " + Fmt_F(S.R_Internal, 10, 2) +
-                       "\n => R-weighted for equivalent reflections (%): " + Fmt_F(S.R_Weighted, 10, 2) +
-                       "\n => Average Intensity of reflections         : " + Fmt_F(S.Average_Intensity, 10, 2) +
-                       "\n => Average sigma for equivalent reflections : " + Fmt_F(S.Average_Sigma, 10, 2) + "\n";
+    std::string text =
+        "\n => Number of reflections read               : " + Fmt_I(S.N_Read, 10) +
+        "\n => Number of valid independent   reflections: " + Fmt_I(S.N_Groups, 10) +
+        "\n => Number of obs. with equival.  reflections: " + Fmt_I(S.N_Obs_Equiv, 10) +
+        "\n => Number of rejected (absences) reflections: " + Fmt_I(S.N_Rejected, 10) +
+        "\n => R-internal for equivalent reflections (%): " + Fmt_F(S.R_Internal, 10, 2) +
+        "\n => R-weighted for equivalent reflections (%): " + Fmt_F(S.R_Weighted, 10, 2) +
+        "\n => Average Intensity of reflections         : " + Fmt_F(S.Average_Intensity, 10, 2) +
+        "\n => Average sigma for equivalent reflections : " + Fmt_F(S.Average_Sigma, 10, 2) + "\n";
     *st.Out << text;
     *st.Console << text;
     if (st.Job.Twin_Given) {
         const float avg = S.N_Domain_Rejected > 0 ? S.Domain_Rejected_Sum / float(S.N_Domain_Rejected) : 0.0f;
-        const std::string a = " => Number of domain rejected reflections    : " + Fmt_I(S.N_Domain_Rejected, 10) + "\n";
+        const std::string a =
+            " => Number of domain rejected reflections    : " + Fmt_I(S.N_Domain_Rejected, 10) + "\n";
         const std::string b = " => Average intensity of domain rejected ref.: " + Fmt_F(avg, 10, 2) + "\n";
         *st.Out << a;
         *st.Console << a;

@@ -50,7 +50,9 @@ struct Twin_Law {
     // Set by the report once every domain has its final matrices.
     bool Matrices_Ready = false;
     int Domains() const { return Law.N_Twin; }
-    const Mat3<float>& M(int d) const { return Law.Twin_Type == 4 ? Rot_Mat[std::size_t(d - 1)] : Law.Twin_Mat[std::size_t(d - 1)]; }
+    const Mat3<float>& M(int d) const {
+        return Law.Twin_Type == 4 ? Rot_Mat[std::size_t(d - 1)] : Law.Twin_Mat[std::size_t(d - 1)];
+    }
     const Mat3<float>& MI(int d) const {
         return Law.Twin_Type == 4 ? Rot_Matinv[std::size_t(d - 1)] : Law.Twin_Matinv[std::size_t(d - 1)];
     }
@@ -89,11 +91,11 @@ struct Observation {
     int Numor = 0;
     Vec3<float> Hr{};
     float Intensity = 0, Sigma = 0;
-    float Two_Theta = 0;            // sin(theta)/lambda for HKL_TYPE 7
+    float Two_Theta = 0;  // sin(theta)/lambda for HKL_TYPE 7
     float Angle2 = 0, Angle3 = 0, Angle4 = 0;
-    int Domain_Code = 0;            // HKL_TYPE 10
-    Vec3<int> H_Int{};              // HKL_TYPE 10
-    int Ivk = 0, Cod = 0;           // HKL_TYPE 7
+    int Domain_Code = 0;   // HKL_TYPE 10
+    Vec3<int> H_Int{};     // HKL_TYPE 10
+    int Ivk = 0, Cod = 0;  // HKL_TYPE 7
     float Lambda = 0, Tth = 0, Absorption = 0, Tbar = 0;
 };
 

@@ -1,10 +1,11 @@
 // The reflection-file readers of the eleven layouts, the ordering by 2theta
 // and the description of the layout in the listing.
+#include "crystal/reflections.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
-#include "crystal/reflections.hpp"
 #include "math/data_lines.hpp"
 #include "math/degrees.hpp"
 #include "math/fixed_format.hpp"
@@ -90,7 +91,8 @@ struct Reader {
     }
     void Keep(Observation& o) {
         if (!std::isfinite(o.Intensity) || !std::isfinite(o.Sigma))
-            Stop(st, " => Intensity or sigma is not a number (" + name + ", line " + std::to_string(line_no) + ")");
+            Stop(st, " => Intensity or sigma is not a number (" + name + ", line " + std::to_string(line_no) +
+                         ")");
         Guards(o);
         if (st.Table.Count() >= Max_Observations)
             Stop(st, " => Too many reflections: at most " + std::to_string(Max_Observations) + " (" + name +
@@ -227,12 +229,12 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
             Vec3<float> h{};
             bool ok = false;
             if (type == 2) {
-                ok = Read_Formatted(line, format, error, o.Numor, h[0], h[1], h[2], o.Intensity, o.Sigma, o.Angle2,
-                                    o.Angle3, o.Angle4);
+                ok = Read_Formatted(line, format, error, o.Numor, h[0], h[1], h[2], o.Intensity, o.Sigma,
+                                    o.Angle2, o.Angle3, o.Angle4);
             } else if (type == 8) {
                 // omega, gamma, nu: angle 2, angle 4, angle 3
-                ok = Read_Formatted(line, format, error, o.Numor, h[0], h[1], h[2], o.Angle2, o.Angle4, o.Angle3,
-                                    o.Intensity, o.Sigma);
+                ok = Read_Formatted(line, format, error, o.Numor, h[0], h[1], h[2], o.Angle2, o.Angle4,
+                                    o.Angle3, o.Intensity, o.Sigma);
             } else {
                 ok = Read_Formatted(line, format, error, o.Numor, h[0], h[1], h[2], o.Intensity, o.Sigma,
                                     o.Two_Theta, o.Angle2, o.Angle3, o.Angle4);
@@ -292,18 +294,20 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
             int h = 0, k = 0, l = 0;
             Observation o;
             const bool ok = job.Kvec_Given
-                                ? Read_Formatted(line, table.Sxd_Format, error, h, k, l, o.Ivk, o.Intensity, o.Sigma,
-                                                 o.Cod, o.Lambda, o.Tth, o.Absorption, o.Tbar)
-                                : Read_Formatted(line, table.Sxd_Format, error, h, k, l, o.Intensity, o.Sigma, o.Cod,
-                                                 o.Lambda, o.Tth, o.Absorption, o.Tbar);
+                                ? Read_Formatted(line, table.Sxd_Format, error, h, k, l, o.Ivk, o.Intensity,
+                                                 o.Sigma, o.Cod, o.Lambda, o.Tth, o.Absorption, o.Tbar)
+                                : Read_Formatted(line, table.Sxd_Format, error, h, k, l, o.Intensity, o.Sigma,
+                                                 o.Cod, o.Lambda, o.Tth, o.Absorption, o.Tbar);
             if (!ok) break;
             if (h == 0 && k == 0 && l == 0 && o.Ivk == 0) break;
             Vec3<float> hv{float(h), float(k), float(l)};
             if (job.Kvec_Given) {
                 if (o.Ivk < 0 || o.Ivk > int(table.Head_Kvecs.size()))
-                    Stop(st, " => Arm number out of range (" + name + ", line " + std::to_string(r.line_no) + ")");
+                    Stop(st, " => Arm number out of range (" + name + ", line " + std::to_string(r.line_no) +
+                                 ")");
                 if (o.Ivk > 0)
-                    for (int c = 0; c < 3; ++c) hv[std::size_t(c)] += table.Head_Kvecs[std::size_t(o.Ivk - 1)][std::size_t(c)];
+                    for (int c = 0; c < 3; ++c)
+                        hv[std::size_t(c)] += table.Head_Kvecs[std::size_t(o.Ivk - 1)][std::size_t(c)];
             }
             o.Hr = job.Trans_Given ? Apply(job.Trans, hv) : hv;
             o.Two_Theta = LTCX_Reflections_Utilities::Hs_R(o.Hr, job.Cell);
@@ -319,7 +323,8 @@ void Order_By_Two_Theta(Observation_Table& table) {
     for (int i = 0; i < n; ++i) key[std::size_t(i)] = table.Obs[std::size_t(i)].Two_Theta;
     std::vector<int> index(static_cast<std::size_t>(n));
     std::iota(index.begin(), index.end(), 0);
-    std::stable_sort(index.begin(), index.end(), [&](int a, int b) { return key[std::size_t(a)] < key[std::size_t(b)]; });
+    std::stable_sort(index.begin(), index.end(),
+                     [&](int a, int b) { return key[std::size_t(a)] < key[std::size_t(b)]; });
     std::vector<Observation> sorted;
     sorted.reserve(std::size_t(n));
     for (int i : index) sorted.push_back(table.Obs[std::size_t(i)]);
@@ -329,52 +334,62 @@ void Order_By_Two_Theta(Observation_Table& table) {
 void Write_Layout_Description(const Quillane_State& st, std::ostream& out) {
     const std::string rdx = " For reading the items: Numor, h k l Int Sigma theta omega chi phi";
     switch (st.Job.Hkl_Type) {
-    case 0: out << " Format of the reflections file =>  ShelX-like format h k l intens sigma (3i4,2f8.2)\n"; break;
-    case 1: out << " Format of the reflections file =>  FREE format:  h k l intens sigma \n"; break;
-    case 2:
-        out << " Data from RDXF (two lines per reflection) *.fsq           \n"
-            << " Format of the reflections file =>  (i6,3f7.3,2f10.2,3f8.2) \n"
-            << " For reading the items: Numor, h k l Int Sigma gamma nu phi\n";
-        break;
-    case 3:
-        out << " Data in Korvel *.int format           \n Format of the reflections read in the file \n"
-            << " For reading the items:  h k l Int Sigma angles(1:4)\n";
-        break;
-    case 4:
-        out << " Data from RDXF (1 line per reflection) *.rdx (hkl-integer)      \n"
-            << " Format of the reflections file =>  (i6,3i4,2f10.2,4f8.2) \n" << rdx << '\n';
-        break;
-    case 5:
-        out << " Data from RDXF (1 line per reflection) *.rdx (hkl-real)\n"
-            << " Format of the reflections file =>  " << st.Table.Format << '\n' << rdx << '\n';
-        break;
-    case 6:
-        out << " Data from RDXF (1 line per reflection) *.rdx (hkl-real) TZA-Merlon\n"
-            << " Format of the reflections file =>  (i4,3f6.2,2f10.2,4f8.2) \n" << rdx << '\n';
-        break;
-    case 7:
-        out << " Data from SXD in format adequate for Korvel\n Format of the reflections file => "
-            << st.Table.Sxd_Format << '\n'
-            << (st.Job.Kvec_Given ? " For reading:  h k l ivk Fsqr s(Fsqr) Cod  Lambda Twotheta Absorpt. Tbar \n"
-                                  : " For reading:  h k l Fsqr s(Fsqr) Cod  Lambda Twotheta Absorpt. Tbar \n");
-        break;
-    case 8:
-        out << " Data from VR4 file (1 line per reflection) *.bpbres (hkl-real) VR4-Vintor\n"
-            << " (Warning: if the orientation of the crytal is not in a  \n"
-            << "  symmetry direction, use 'P 1' as space group)\n"
-            << " Format of the Flipping Ratio reflections file =>  (i8,6f8.3,2f10.2) \n"
-            << " For reading the items: Numor, h k l omega gamma nu R Sigma(R) \n";
-        break;
-    case 9:
-        out << " Data from Modified RDXF (1 line per reflection) *.rdx (hkl-real)\n"
-            << " Format of the reflections file =>  (i6,3f10.4,2f10.2,4f8.2) \n" << rdx << '\n';
-        break;
-    case 10:
-        out << " Data from SHELX HKLF5-format (domains have been treated outside Quillane)\n"
-            << " Format of the reflections file =>  (3i4,2f8.0,i4) \n"
-            << " For reading the items: h k l Int Sigma domain_code\n";
-        break;
-    default: return;
+        case 0:
+            out << " Format of the reflections file =>  ShelX-like format h k l intens sigma (3i4,2f8.2)\n";
+            break;
+        case 1:
+            out << " Format of the reflections file =>  FREE format:  h k l intens sigma \n";
+            break;
+        case 2:
+            out << " Data from RDXF (two lines per reflection) *.fsq           \n"
+                << " Format of the reflections file =>  (i6,3f7.3,2f10.2,3f8.2) \n"
+                << " For reading the items: Numor, h k l Int Sigma gamma nu phi\n";
+            break;
+        case 3:
+            out << " Data in Korvel *.int format           \n Format of the reflections read in the file \n"
+                << " For reading the items:  h k l Int Sigma angles(1:4)\n";
+            break;
+        case 4:
+            out << " Data from RDXF (1 line per reflection) *.rdx (hkl-integer)      \n"
+                << " Format of the reflections file =>  (i6,3i4,2f10.2,4f8.2) \n"
+                << rdx << '\n';
+            break;
+        case 5:
+            out << " Data from RDXF (1 line per reflection) *.rdx (hkl-real)\n"
+                << " Format of the reflections file =>  " << st.Table.Format << '\n'
+                << rdx << '\n';
+            break;
+        case 6:
+            out << " Data from RDXF (1 line per reflection) *.rdx (hkl-real) TZA-Merlon\n"
+                << " Format of the reflections file =>  (i4,3f6.2,2f10.2,4f8.2) \n"
+                << rdx << '\n';
+            break;
+        case 7:
+            out << " Data from SXD in format adequate for Korvel\n Format of the reflections file => "
+                << st.Table.Sxd_Format << '\n'
+                << (st.Job.Kvec_Given
+                        ? " For reading:  h k l ivk Fsqr s(Fsqr) Cod  Lambda Twotheta Absorpt. Tbar \n"
+                        : " For reading:  h k l Fsqr s(Fsqr) Cod  Lambda Twotheta Absorpt. Tbar \n");
+            break;
+        case 8:
+            out << " Data from VR4 file (1 line per reflection) *.bpbres (hkl-real) VR4-Vintor\n"
+                << " (Warning: if the orientation of the crytal is not in a  \n"
+                << "  symmetry direction, use 'P 1' as space group)\n"
+                << " Format of the Flipping Ratio reflections file =>  (i8,6f8.3,2f10.2) \n"
+                << " For reading the items: Numor, h k l omega gamma nu R Sigma(R) \n";
+            break;
+        case 9:
+            out << " Data from Modified RDXF (1 line per reflection) *.rdx (hkl-real)\n"
+                << " Format of the reflections file =>  (i6,3f10.4,2f10.2,4f8.2) \n"
+                << rdx << '\n';
+            break;
+        case 10:
+            out << " Data from SHELX HKLF5-format (domains have been treated outside Quillane)\n"
+                << " Format of the reflections file =>  (3i4,2f8.0,i4) \n"
+                << " For reading the items: h k l Int Sigma domain_code\n";
+            break;
+        default:
+            return;
     }
     out << '\n';
 }

@@ -22,7 +22,8 @@ namespace {
 
 void Banner(std::ostream& out, std::string_view version) {
     const std::string rule = "       " + std::string(31, '=');
-    out << rule << "\n       DATA REDUCTION PROGRAM: Quillane\n" << rule << "\n          " << version << "\n       \n";
+    out << rule << "\n       DATA REDUCTION PROGRAM: Quillane\n"
+        << rule << "\n          " << version << "\n       \n";
 }
 
 std::string Trim(std::string s) {
@@ -30,8 +31,8 @@ std::string Trim(std::string s) {
     return s;
 }
 
-void Build_Group(Quillane_State& st, const std::string& symbol, LTCX_Crystallographic_Symmetry::Space_Group_Type& g,
-                 const std::string& where) {
+void Build_Group(Quillane_State& st, const std::string& symbol,
+                 LTCX_Crystallographic_Symmetry::Space_Group_Type& g, const std::string& where) {
     LTCX_Crystallographic_Symmetry::Set_SpaceGroup(symbol, g);
     if (LTCX_Crystallographic_Symmetry::ERR_Symm || g.Multiplicity <= 0) {
         std::string mess = LTCX_Crystallographic_Symmetry::ERR_Symm_Mess;
@@ -53,7 +54,8 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
         std::ifstream in(LTCX_Files::To_Path(job.Control_Name));
         if (!in) Stop(st, " => (1)File: " + job.Control_Name + " not found! (Err:" + Fmt_I(2, 5) + ")");
         std::string title;
-        if (!std::getline(in, title)) Stop(st, " => Error reading the control file " + job.Control_Name + ": empty");
+        if (!std::getline(in, title))
+            Stop(st, " => Error reading the control file " + job.Control_Name + ": empty");
         if (!title.empty() && title.back() == '\r') title.pop_back();
         job.Title = title.substr(0, 256);
         Read_Control_File(st, in, job.Control_Name);
@@ -96,14 +98,16 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
     }
     // step 10
     Banner(out, "version:30-5-2006");
-    out << " Control file: " << (job.Control_Mode ? Trim(job.Control_Name) : std::string("interactive")) << '\n'
+    out << " Control file: " << (job.Control_Mode ? Trim(job.Control_Name) : std::string("interactive"))
+        << '\n'
         << " Input   file: " << Trim(job.Input_Name) << '\n'
         << " Output  file: " << out_name << "\n Reflex  file: " << int_name << "\n Reject  file: " << rej_name
         << "\n\n\n";
     Write_Layout_Description(st, out);
     out << " => Number of reflections read: " << Fmt_I(n, 6) << '\n';
     if (job.Scale_Given) {
-        out << " => A scale factor " << Fmt_F(job.Scale, 8, 4) << " has been applied to intensities and sigmas \n";
+        out << " => A scale factor " << Fmt_F(job.Scale, 8, 4)
+            << " has been applied to intensities and sigmas \n";
         for (Observation& o : st.Table.Obs) {
             o.Intensity *= job.Scale;
             o.Sigma *= job.Scale;
@@ -118,11 +122,12 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
         out << " => Input propagation vector: " << Fmt_F(job.Kvec[0], 8, 4) << Fmt_F(job.Kvec[1], 8, 4)
             << Fmt_F(job.Kvec[2], 8, 4) << '\n';
     if (job.Hkl_Type != 10) {
-        const char* t = job.Statistics
-                            ? " => Statistical errors are considered for sigmas of average intensisites (propagation "
-                              "error formula)\n"
-                            : " => Statistics is NOT considered for sigmas of average intensities: exp. variance "
-                              "weighted with 1/sigmas^2\n";
+        const char* t =
+            job.Statistics
+                ? " => Statistical errors are considered for sigmas of average intensisites (propagation "
+                  "error formula)\n"
+                : " => Statistics is NOT considered for sigmas of average intensities: exp. variance "
+                  "weighted with 1/sigmas^2\n";
         con << t;
         out << t;
     }
@@ -132,11 +137,12 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
         const char* tail[3] = {" )   (Hold)", " )   (Kold)", " )   (Lold)"};
         out << " => Input indices trasformed with matrix: \n";
         for (int i = 0; i < 3; ++i)
-            out << lab[i] << Fmt_F(t[i][0], 7, 2) << Fmt_F(t[i][1], 7, 2) << Fmt_F(t[i][2], 7, 2) << tail[i] << '\n';
+            out << lab[i] << Fmt_F(t[i][0], 7, 2) << Fmt_F(t[i][1], 7, 2) << Fmt_F(t[i][2], 7, 2) << tail[i]
+                << '\n';
         if (job.Kvec_Given) {
             job.Kvec = Apply(t, job.Kvec);
-            out << " => Transformed propagation vector: " << Fmt_F(job.Kvec[0], 8, 4) << Fmt_F(job.Kvec[1], 8, 4)
-                << Fmt_F(job.Kvec[2], 8, 4) << '\n';
+            out << " => Transformed propagation vector: " << Fmt_F(job.Kvec[0], 8, 4)
+                << Fmt_F(job.Kvec[1], 8, 4) << Fmt_F(job.Kvec[2], 8, 4) << '\n';
         }
     }
     st.Groups.clear();
@@ -151,8 +157,9 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
     }
     if (!job.Spgr_Given) Stop(st, " => No space group symbol given (SPGR)");
     out << "\n => Input Space Group Symbol: " << job.Spg_Symbol << '\n';
-    Build_Group(st, job.Spg_Symbol, st.Spg,
-                job.Control_Mode ? " (" + job.Control_Name + ", line " + std::to_string(job.Spgr_Line) + ")" : "");
+    Build_Group(
+        st, job.Spg_Symbol, st.Spg,
+        job.Control_Mode ? " (" + job.Control_Name + ", line " + std::to_string(job.Spgr_Line) + ")" : "");
     LTCX_Crystallographic_Symmetry::Write_SpaceGroup(st.Spg, out);
     // step 18
     if (job.Cell_Given) LTCX_Crystal_Metrics::Write_Crystal_Cell(job.Cell, out);

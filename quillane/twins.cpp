@@ -32,7 +32,8 @@ using LTCX_Diffractometer_Geometry::Detail::Tr;
 
 void Rows(std::ostream& out, const Mat3<float>& m) {
     for (int r = 0; r < 3; ++r)
-        out << std::string(19, ' ') << Fmt_F(m[r][0], 10, 5) << Fmt_F(m[r][1], 10, 5) << Fmt_F(m[r][2], 10, 5) << '\n';
+        out << std::string(19, ' ') << Fmt_F(m[r][0], 10, 5) << Fmt_F(m[r][1], 10, 5) << Fmt_F(m[r][2], 10, 5)
+            << '\n';
 }
 
 bool Nine(std::string_view rest, Mat3<float>& m) {
@@ -74,8 +75,8 @@ void Read_Twin_Law(Quillane_State& st, std::istream& in, const std::string& name
         const std::string rest = line.size() > 8 ? line.substr(8) : std::string();
         if (!line.empty() && line[0] != '!' && line[0] != '#' && Is_Keyword_Line(line)) {
             // a block left open must not swallow the settings after it
-            *st.Console << " => Warning: TWIN_end missing; the twin law ends before line " << line_no << " of "
-                        << name << '\n';
+            *st.Console << " => Warning: TWIN_end missing; the twin law ends before line " << line_no
+                        << " of " << name << '\n';
             pending = raw;
             --line_no;
             ended = true;
@@ -169,8 +170,10 @@ void Write_Twin_Law(Quillane_State& st, std::ostream& out, const LTCX_Crystal_Me
             DG::BL_B_Matrix(*cell, b);
             const Mat3<float> bi = Invert_Sp(b);
             tw.Rot_Mat[0] = Identity();
-            for (int d = 2; d <= n; ++d) tw.Rot_Mat[std::size_t(d - 1)] = MM(bi, MM(Tr(tw.Law.Twin_Mat[std::size_t(d - 1)]), b));
-            for (int d = 1; d <= n; ++d) tw.Rot_Matinv[std::size_t(d - 1)] = Invert_Sp(tw.Rot_Mat[std::size_t(d - 1)]);
+            for (int d = 2; d <= n; ++d)
+                tw.Rot_Mat[std::size_t(d - 1)] = MM(bi, MM(Tr(tw.Law.Twin_Mat[std::size_t(d - 1)]), b));
+            for (int d = 1; d <= n; ++d)
+                tw.Rot_Matinv[std::size_t(d - 1)] = Invert_Sp(tw.Rot_Mat[std::size_t(d - 1)]);
             tw.Rot_Final = true;
         }
         DG::Write_Domain_Matrices(out, n, std::span(tw.Rot_Mat).first(std::size_t(n)),
@@ -244,7 +247,8 @@ void Get_Domain_Indices(const Quillane_State& st, const Vec3<float>& h, std::spa
     }
     if (group)
         for (int d = 1; d <= n; ++d)
-            if (LTCX_Reflections_Utilities::Hkl_Absentr(hd[std::size_t(d - 1)], *group)) flags[std::size_t(d - 1)] = -1;
+            if (LTCX_Reflections_Utilities::Hkl_Absentr(hd[std::size_t(d - 1)], *group))
+                flags[std::size_t(d - 1)] = -1;
 }
 
 void Expand_Twin_Domains(Quillane_State& st) {
@@ -269,8 +273,8 @@ void Expand_Twin_Domains(Quillane_State& st) {
         for (int j = n; j > f && f > 0; --j)
             if (flags[std::size_t(j - 1)] == 1) {
                 const Vec3<int> h = Nearest(hd[std::size_t(j - 1)]);
-                out << Fmt_I(h[0], 4) << Fmt_I(h[1], 4) << Fmt_I(h[2], 4) << Fmt_F(-1.0, 14, 4) << Fmt_F(0.0, 14, 4)
-                    << Fmt_I(j, 5) << '\n';
+                out << Fmt_I(h[0], 4) << Fmt_I(h[1], 4) << Fmt_I(h[2], 4) << Fmt_F(-1.0, 14, 4)
+                    << Fmt_F(0.0, 14, 4) << Fmt_I(j, 5) << '\n';
             }
         if (f == 0) {
             std::ostream& rej = *st.Rej;
@@ -279,20 +283,22 @@ void Expand_Twin_Domains(Quillane_State& st) {
             ++st.Stats.N_Domain_Rejected;
             st.Stats.Domain_Rejected_Sum += g.Mean;
             rej << "\n => Reflection:" << Fmt_F(e.Hr[0], 6, 2) << Fmt_F(e.Hr[1], 6, 2) << Fmt_F(e.Hr[2], 6, 2)
-                << Fmt_F(g.Mean, 10, 2) << Fmt_F(g.Sigma, 10, 2) << " has been rejected for the present TWIN LAW\n";
+                << Fmt_F(g.Mean, 10, 2) << Fmt_F(g.Sigma, 10, 2)
+                << " has been rejected for the present TWIN LAW\n";
             for (int j = 1; j <= n; ++j) {
                 const Vec3<float>& x = hd[std::size_t(j - 1)];
-                rej << "                Domain:" << Fmt_I(j, 3) << "    -> " << Fmt_F(x[0], 6, 2) << Fmt_F(x[1], 6, 2)
-                    << Fmt_F(x[2], 6, 2);
+                rej << "                Domain:" << Fmt_I(j, 3) << "    -> " << Fmt_F(x[0], 6, 2)
+                    << Fmt_F(x[1], 6, 2) << Fmt_F(x[2], 6, 2);
                 if (flags[std::size_t(j - 1)] != 0) rej << " Forbidden in " << st.Twin.Group_Symbol;
                 rej << '\n';
             }
             continue;
         }
         const Vec3<int> h = Nearest(hd[std::size_t(f - 1)]);
-        out << Fmt_I(h[0], 4) << Fmt_I(h[1], 4) << Fmt_I(h[2], 4) << Fmt_F(g.Mean, 14, 4) << Fmt_F(g.Sigma, 14, 4)
-            << Fmt_I(f, 5) << Fmt_F(e.Two_Theta, 8, 2) << Fmt_F(e.Angle2, 8, 2) << Fmt_F(e.Angle3, 8, 2)
-            << Fmt_F(e.Angle4, 8, 2) << (g.Mark ? " <- Dubious reflection" : "") << '\n';
+        out << Fmt_I(h[0], 4) << Fmt_I(h[1], 4) << Fmt_I(h[2], 4) << Fmt_F(g.Mean, 14, 4)
+            << Fmt_F(g.Sigma, 14, 4) << Fmt_I(f, 5) << Fmt_F(e.Two_Theta, 8, 2) << Fmt_F(e.Angle2, 8, 2)
+            << Fmt_F(e.Angle3, 8, 2) << Fmt_F(e.Angle4, 8, 2) << (g.Mark ? " <- Dubious reflection" : "")
+            << '\n';
     }
 }
 

@@ -39,10 +39,12 @@ void Read_Back(Korvel::Job_State& job, const char* group, const std::vector<LTCX
 
 TEST(IntReadBack, PlainLayoutReadByTheRefinementProgram) {
     Korvel::Testing::Temp_Folder dir{"quillane_int"};
-    std::ofstream("data.hkl") << "   1   0   0  100.00    4.00\n  -1   0   0  110.00    4.00\n   0   1   1   20.00    2.00\n"
-                                 "   2  -1   3    5.00    1.00\n   0   1   0   50.00    5.00\n   0   0   0    0.00    0.00\n";
-    std::ofstream("red.red") << "Read back\nINPUT data.hkl\nOUTPUT data\nSPGR P 21/c\nCELL 5.1 7.3 9.2 90 103.5 90\n"
-                                "WAVE 0.7107\nHKL_T 0\n";
+    std::ofstream("data.hkl")
+        << "   1   0   0  100.00    4.00\n  -1   0   0  110.00    4.00\n   0   1   1   20.00    2.00\n"
+           "   2  -1   3    5.00    1.00\n   0   1   0   50.00    5.00\n   0   0   0    0.00    0.00\n";
+    std::ofstream("red.red")
+        << "Read back\nINPUT data.hkl\nOUTPUT data\nSPGR P 21/c\nCELL 5.1 7.3 9.2 90 103.5 90\n"
+           "WAVE 0.7107\nHKL_T 0\n";
     Quillane::Quillane_State qs;
     std::stringstream con, input;
     qs.Console = &con;
@@ -66,9 +68,11 @@ TEST(IntReadBack, PlainLayoutReadByTheRefinementProgram) {
 
 TEST(IntReadBack, StarLayoutReadByTheRefinementProgram) {
     Korvel::Testing::Temp_Folder dir{"quillane_star"};
-    std::ofstream("data.hkl") << "1 0 0 100 4\n-1 0 0 110 4\n0.5 1 0 20 2\n-0.5 -1 0 22 2\n0.5 0 1 5 1\n2 0 0 40 2\n";
-    std::ofstream("red.red") << "Read back\nINPUT data.hkl\nOUTPUT data\nSPGR P 1 21/c 1\nCELL 5.1 7.3 9.2 90 103.5 90\n"
-                                "WAVE 0.7107\nHKL_T 1\nKVEC 0.5 0 0\n";
+    std::ofstream("data.hkl")
+        << "1 0 0 100 4\n-1 0 0 110 4\n0.5 1 0 20 2\n-0.5 -1 0 22 2\n0.5 0 1 5 1\n2 0 0 40 2\n";
+    std::ofstream("red.red")
+        << "Read back\nINPUT data.hkl\nOUTPUT data\nSPGR P 1 21/c 1\nCELL 5.1 7.3 9.2 90 103.5 90\n"
+           "WAVE 0.7107\nHKL_T 1\nKVEC 0.5 0 0\n";
     Quillane::Quillane_State qs;
     std::stringstream con, input;
     qs.Console = &con;

@@ -1,13 +1,14 @@
+#include "quillane/quillane.hpp"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "math/math_general.hpp"
-#include "quillane/quillane.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace fs = std::filesystem;
@@ -54,8 +55,8 @@ Run_Result Run_Case(const std::string& name, std::string red, const std::string&
 }
 
 std::string Head(const std::string& extra, int type, const std::string& spg = "P 21 21 21") {
-    return "Title of the test\nINPUT @data.txt\nOUTPUT @out\nSPGR " + spg + "\nCELL 5 6 7 90 90 90\nWAVE 1.5\nHKL_T " +
-           std::to_string(type) + "\n" + extra;
+    return "Title of the test\nINPUT @data.txt\nOUTPUT @out\nSPGR " + spg +
+           "\nCELL 5 6 7 90 90 90\nWAVE 1.5\nHKL_T " + std::to_string(type) + "\n" + extra;
 }
 
 // The reflection lines of an .int file (after its three head lines).
@@ -72,8 +73,8 @@ Quillane_State Read_Text(const std::string& red_tail, const std::string& data, i
     Quillane_State st;
     static std::stringstream con;
     st.Console = &con;
-    std::istringstream red("INPUT x\nOUTPUT y\nCELL 5 6 7 90 90 90\nWAVE 1.5\nHKL_T " + std::to_string(type) + "\n" +
-                           red_tail);
+    std::istringstream red("INPUT x\nOUTPUT y\nCELL 5 6 7 90 90 90\nWAVE 1.5\nHKL_T " + std::to_string(type) +
+                           "\n" + red_tail);
     Read_Control_File(st, red, "t.red");
     LTCX_Math_General::Set_Epsg(st.Job.Epsilon);
     std::istringstream in(data);
@@ -88,8 +89,10 @@ TEST(ControlFile, KeywordEdgeCases) {
     std::stringstream con;
     st.Console = &con;
     std::istringstream red(
-        "INPUT  data.hkl\nOUTPUT   code\n   kvec 0.5 0 0\nTRANSF 2 0 0 0 1 0 0 0 1\nSPGR      P 21/c 1 2 3 4 5 6 7 8 9 10\n"
-        "POWDER\nDOMAIN\n!CELL 1 1 1 90 90 90\nCELL 4 4 4 90 90 90\nHKL_T 4\nEPSIL 0.001\nNFRDL\nSTATI\nWARN 0.3\n");
+        "INPUT  data.hkl\nOUTPUT   code\n   kvec 0.5 0 0\nTRANSF 2 0 0 0 1 0 0 0 1\nSPGR      P 21/c 1 2 3 4 "
+        "5 6 7 8 9 10\n"
+        "POWDER\nDOMAIN\n!CELL 1 1 1 90 90 90\nCELL 4 4 4 90 90 90\nHKL_T 4\nEPSIL 0.001\nNFRDL\nSTATI\nWARN "
+        "0.3\n");
     Read_Control_File(st, red, "t.red");
     const Reduction_Job& j = st.Job;
     EXPECT_EQ(j.Input_Name, "data.hkl");
@@ -134,7 +137,8 @@ TEST(ControlFile, OpenTwinBlockEndsAtKeywordAndGetsLaterWavelength) {
     std::stringstream con;
     st.Console = &con;
     std::istringstream red(
-        "INPUT a\nOUTPUT b\nTWIN\nTWIN_nam test\nTWIN_typ 2\nTWIN_ubm 1 0 0 0 1 0 0 0 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\n"
+        "INPUT a\nOUTPUT b\nTWIN\nTWIN_nam test\nTWIN_typ 2\nTWIN_ubm 1 0 0 0 1 0 0 0 1\nTWIN_mat 1 0 0 0 1 "
+        "0 0 0 1\n"
         "WAVE 0.84\nCELL 3 3 3 90 90 90\n");
     Read_Control_File(st, red, "t.red");
     EXPECT_TRUE(st.Twin.Complete);
@@ -155,15 +159,64 @@ TEST(Readers, OneFixturePerLayout) {
     };
     const std::string rdx4 = "   101   1   2   3    100.00      5.00   30.00   15.00   10.00    5.00\n";
     const std::vector<Case> cases = {
-        {0, "   1   2   3  100.00    5.00\n   0   0   0    1.00    1.00\n   2   0   0    1.00    1.00\n", 1, {1, 2, 3}, 100, 5, -1},
+        {0,
+         "   1   2   3  100.00    5.00\n   0   0   0    1.00    1.00\n   2   0   0    1.00    1.00\n",
+         1,
+         {1, 2, 3},
+         100,
+         5,
+         -1},
         {1, "1 2 3 100 5\n", 1, {1, 2, 3}, 100, 5, -1},
-        {2, "   101  1.000  2.000  3.000    100.00      5.00   30.00   15.00   10.00\nsecond line\n", 1, {1, 2, 3}, 100, 5, -1},
-        {3, "title\n(3i4,2f10.2,i5,4f8.2)\n 1.2 0 0\n   1   2   3    100.00      5.00    1   30.00   15.00   10.00    5.00\n", 1, {1, 2, 3}, 100, 5, 30},
-        {4, rdx4 + "     0   1   1   1     10.00      1.00   10.00    5.00    0.00    0.00\n", 1, {1, 2, 3}, 100, 5, -1},
-        {5, "   101  1.000  2.000  3.000    100.00      5.00   30.00   15.00   10.00    5.00\n", 1, {1, 2, 3}, 100, 5, -1},
-        {6, " 101  1.00  2.00  3.00    100.00      5.00   30.00   15.00   10.00    5.00\n", 1, {1, 2, 3}, 100, 5, -1},
-        {8, "     101   1.000   2.000   3.000  10.000  30.000   5.000      1.20      0.05\n", 1, {1, 2, 3}, 1.2f, 0.05f, -1},
-        {9, "   101    1.0000    2.0000    3.0000    100.00      5.00   30.00   15.00   10.00    5.00\n", 1, {1, 2, 3}, 100, 5, -1},
+        {2,
+         "   101  1.000  2.000  3.000    100.00      5.00   30.00   15.00   10.00\nsecond line\n",
+         1,
+         {1, 2, 3},
+         100,
+         5,
+         -1},
+        {3,
+         "title\n(3i4,2f10.2,i5,4f8.2)\n 1.2 0 0\n   1   2   3    100.00      5.00    1   30.00   15.00   "
+         "10.00    5.00\n",
+         1,
+         {1, 2, 3},
+         100,
+         5,
+         30},
+        {4,
+         rdx4 + "     0   1   1   1     10.00      1.00   10.00    5.00    0.00    0.00\n",
+         1,
+         {1, 2, 3},
+         100,
+         5,
+         -1},
+        {5,
+         "   101  1.000  2.000  3.000    100.00      5.00   30.00   15.00   10.00    5.00\n",
+         1,
+         {1, 2, 3},
+         100,
+         5,
+         -1},
+        {6,
+         " 101  1.00  2.00  3.00    100.00      5.00   30.00   15.00   10.00    5.00\n",
+         1,
+         {1, 2, 3},
+         100,
+         5,
+         -1},
+        {8,
+         "     101   1.000   2.000   3.000  10.000  30.000   5.000      1.20      0.05\n",
+         1,
+         {1, 2, 3},
+         1.2f,
+         0.05f,
+         -1},
+        {9,
+         "   101    1.0000    2.0000    3.0000    100.00      5.00   30.00   15.00   10.00    5.00\n",
+         1,
+         {1, 2, 3},
+         100,
+         5,
+         -1},
         {10, "   1   2   3  100.00    5.00  -2\n", 1, {1, 2, 3}, 100, 5, -1},
     };
     for (const Case& c : cases) {
@@ -182,7 +235,8 @@ TEST(Readers, OneFixturePerLayout) {
     }
     Quillane_State st = Read_Text("", "   1   2   3  100.00    5.00  -2\n", 10);
     EXPECT_EQ(st.Table.Obs[0].Domain_Code, -2);
-    Quillane_State s8 = Read_Text("", "     101   1.000   2.000   3.000  10.000  30.000   5.000      1.20      0.05\n", 8);
+    Quillane_State s8 =
+        Read_Text("", "     101   1.000   2.000   3.000  10.000  30.000   5.000      1.20      0.05\n", 8);
     EXPECT_FLOAT_EQ(s8.Table.Obs[0].Angle2, 10.0f);  // omega
     EXPECT_FLOAT_EQ(s8.Table.Obs[0].Angle4, 30.0f);  // gamma
     EXPECT_FLOAT_EQ(s8.Table.Obs[0].Angle3, 5.0f);   // nu
@@ -213,7 +267,8 @@ TEST(Readers, SxdHeadArmsAndOrdering) {
     EXPECT_FLOAT_EQ(a.Lambda, 2.0f);
     EXPECT_EQ(a.Cod, 2);
     EXPECT_FLOAT_EQ(st.Table.Obs[1].Hr[0], 2.5f);
-    EXPECT_EQ(intf.str(), "SXD head line\n(3i4,i3,2f10.2,i4,4f8.4)\nsecond\n 2 ! nk\n1 0.5 0 0\n2 0 0.5 0\n# comment\n");
+    EXPECT_EQ(intf.str(),
+              "SXD head line\n(3i4,i3,2f10.2,i4,4f8.4)\nsecond\n 2 ! nk\n1 0.5 0 0\n2 0 0.5 0\n# comment\n");
 }
 
 TEST(Readers, IndexRulesAndGuards) {
@@ -225,14 +280,26 @@ TEST(Readers, IndexRulesAndGuards) {
         Vec3<float> h;
         float i, s;
     };
-    for (auto c : {Case{"", 1, "1.0 2.0 3.0001 10 1", 1, {1, 2, 3}, 10, 1},
-                   Case{"", 1, "0.5 0 0 10 1", 0, {}, 0, 0},
-                   Case{"KVEC 0.5 0 0\n", 1, "0.5 0 0 10 1", 1, {0.5f, 0, 0}, 10, 1},
-                   Case{"TRANS 2 0 0 0 1 0 0 0 1\n", 1, "0.5 0 0 10 1", 1, {1, 0, 0}, 10, 1},
-                   Case{"", 0, "   1   2   3  100.00    0.00", 1, {1, 2, 3}, 100, 10},
-                   Case{"", 0, "   1   2   3  -50.00    2.00", 1, {1, 2, 3}, 1e-4f, 2},
-                   Case{"", 4, "   101   1   2   3    100.00      0.00   30.00   15.00   10.00    5.00", 1, {1, 2, 3}, 100, 0.004f},
-                   Case{"", 4, "   101   1   2   3    -50.00      2.00   30.00   15.00   10.00    5.00", 1, {1, 2, 3}, 0.001f, 2}}) {
+    for (auto c :
+         {Case{"", 1, "1.0 2.0 3.0001 10 1", 1, {1, 2, 3}, 10, 1}, Case{"", 1, "0.5 0 0 10 1", 0, {}, 0, 0},
+          Case{"KVEC 0.5 0 0\n", 1, "0.5 0 0 10 1", 1, {0.5f, 0, 0}, 10, 1},
+          Case{"TRANS 2 0 0 0 1 0 0 0 1\n", 1, "0.5 0 0 10 1", 1, {1, 0, 0}, 10, 1},
+          Case{"", 0, "   1   2   3  100.00    0.00", 1, {1, 2, 3}, 100, 10},
+          Case{"", 0, "   1   2   3  -50.00    2.00", 1, {1, 2, 3}, 1e-4f, 2},
+          Case{"",
+               4,
+               "   101   1   2   3    100.00      0.00   30.00   15.00   10.00    5.00",
+               1,
+               {1, 2, 3},
+               100,
+               0.004f},
+          Case{"",
+               4,
+               "   101   1   2   3    -50.00      2.00   30.00   15.00   10.00    5.00",
+               1,
+               {1, 2, 3},
+               0.001f,
+               2}}) {
         Quillane_State st = Read_Text(c.extra, std::string(c.line) + "\n", c.type);
         ASSERT_EQ(st.Table.Count(), c.count) << c.line;
         if (!c.count) continue;
@@ -247,9 +314,11 @@ TEST(Readers, IndexRulesAndGuards) {
 
 TEST(Readers, RdxRealFormatFromFirstLine) {
     // dots in 10 and 16; then the first two dots in 11 and 19: width 8, 3 decimals
-    Quillane_State a = Read_Text("", "   101  1.00  2.00  3.00    100.   5.   30.00   15.00   10.00    5.00\n", 5);
+    Quillane_State a =
+        Read_Text("", "   101  1.00  2.00  3.00    100.   5.   30.00   15.00   10.00    5.00\n", 5);
     EXPECT_EQ(a.Table.Format, "(i6,3f6.2,f8.0,f4.0,4f8.2)");
-    Quillane_State b = Read_Text("", "   101   1.000   2.000   3.000    100.00      5.00   30.00   15.00   10.00    5.00\n", 5);
+    Quillane_State b = Read_Text(
+        "", "   101   1.000   2.000   3.000    100.00      5.00   30.00   15.00   10.00    5.00\n", 5);
     EXPECT_EQ(b.Table.Format, "(i6,3f8.3,2f10.2,4f8.2)");
     ASSERT_EQ(b.Table.Count(), 1);
     EXPECT_FLOAT_EQ(b.Table.Obs[0].Hr[2], 3.0f);
@@ -265,31 +334,38 @@ TEST(Merging, MeansSigmasDubiousAndWindow) {
     // 2theta read from the file (HKL_TYPE 4 without CELL and WAVE)
     auto rdx = [](int h, int k, int l, float i, float s, float tth) {
         char b[128];
-        std::snprintf(b, sizeof b, "%6d%4d%4d%4d%10.2f%10.2f%8.2f%8.2f%8.2f%8.2f\n", 1, h, k, l, i, s, tth, 0.f, 0.f, 0.f);
+        std::snprintf(b, sizeof b, "%6d%4d%4d%4d%10.2f%10.2f%8.2f%8.2f%8.2f%8.2f\n", 1, h, k, l, i, s, tth,
+                      0.f, 0.f, 0.f);
         return std::string(b);
     };
     auto run = [&](const std::string& name, const std::string& extra, const std::string& data) {
         return Run_Case(name, "T\nINPUT @data.txt\nOUTPUT @out\nSPGR P 21 21 21\nHKL_T 4\n" + extra, data);
     };
-    Run_Result r = run("m1", "", rdx(1, 2, 3, 100, 3, 30) + rdx(-1, 2, 3, 140, 3, 30.05f) + rdx(1, 1, 1, 50, 1, 10));
+    Run_Result r =
+        run("m1", "", rdx(1, 2, 3, 100, 3, 30) + rdx(-1, 2, 3, 140, 3, 30.05f) + rdx(1, 1, 1, 50, 1, 10));
     ASSERT_EQ(r.rc, 0) << r.console;
     EXPECT_NE(r.intf.find("   1   2   3      120.0000       20.0000"), std::string::npos) << r.intf;
     EXPECT_EQ(r.intf.find("Dubious"), std::string::npos);
     r = run("m2", "", rdx(1, 2, 3, 100, 3, 30) + rdx(-1, 2, 3, 200, 3, 30.05f) + rdx(1, 1, 1, 50, 1, 10));
-    EXPECT_NE(r.intf.find("150.0000       50.0000    1   30.00    0.00    0.00    0.00 <- Dubious reflection"),
-              std::string::npos)
+    EXPECT_NE(
+        r.intf.find("150.0000       50.0000    1   30.00    0.00    0.00    0.00 <- Dubious reflection"),
+        std::string::npos)
         << r.intf;
-    r = run("m3", "STATI\n", rdx(1, 2, 3, 100, 3, 30) + rdx(-1, 2, 3, 100, 4, 30.05f) + rdx(1, 1, 1, 50, 1, 10));
+    r = run("m3", "STATI\n",
+            rdx(1, 2, 3, 100, 3, 30) + rdx(-1, 2, 3, 100, 4, 30.05f) + rdx(1, 1, 1, 50, 1, 10));
     EXPECT_NE(r.intf.find("      100.0000        2.5000"), std::string::npos) << r.intf;
     r = run("m4", "", rdx(1, 2, 3, 100, 3, 30) + rdx(-1, 2, 3, 100, 3, 30.25f) + rdx(1, 1, 1, 50, 1, 10));
     EXPECT_EQ(Int_Lines(r.intf).size(), 3u) << r.intf;  // 0.25 degrees apart: two groups
     // b at 30.0, f at 30.15 and b' at 30.3: f joins b only, so the counts add up
-    r = run("m5", "", rdx(1, 2, 3, 100, 3, 30) + rdx(-1, 2, 3, 100, 3, 30.15f) + rdx(1, -2, 3, 100, 3, 30.3f));
+    r = run("m5", "",
+            rdx(1, 2, 3, 100, 3, 30) + rdx(-1, 2, 3, 100, 3, 30.15f) + rdx(1, -2, 3, 100, 3, 30.3f));
     EXPECT_NE(r.console.find("valid independent   reflections:          2"), std::string::npos) << r.console;
     EXPECT_NE(r.out.find("   =>      1   2   3   2      1      2"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("   =>      1  -2   3   1      3      3"), std::string::npos) << r.out;
     // absences to the .rej file: h00 with h odd in P 21 21 21
-    r = run("m6", "", rdx(1, 0, 0, 5, 1, 9) + rdx(2, 0, 0, 100, 3, 18) + rdx(1, 1, 1, 50, 1, 10) + rdx(0, 1, 1, 50, 1, 11));
+    r = run(
+        "m6", "",
+        rdx(1, 0, 0, 5, 1, 9) + rdx(2, 0, 0, 100, 3, 18) + rdx(1, 1, 1, 50, 1, 10) + rdx(0, 1, 1, 50, 1, 11));
     EXPECT_NE(r.rej.find("   1   0   0       5.000       1.000    9.00"), std::string::npos) << r.rej;
     EXPECT_NE(r.console.find("rejected (absences) reflections:          1"), std::string::npos);
 }
@@ -323,8 +399,9 @@ TEST(Output, HklType8FlippingRatiosWithQSquared) {
 }
 
 TEST(Output, PowderLayout) {
-    Run_Result r = Run_Case("op", Head("POWDE\n", 0),
-                            "   1   1   1  100.00    4.00\n   2   0   0   64.00    2.00\n   0   2   0   25.00    1.00\n");
+    Run_Result r = Run_Case(
+        "op", Head("POWDE\n", 0),
+        "   1   1   1  100.00    4.00\n   2   0   0   64.00    2.00\n   0   2   0   25.00    1.00\n");
     ASSERT_EQ(r.rc, 0) << r.console;
     EXPECT_EQ(r.intf.substr(0, r.intf.find('\n')), "Title of the test");
     EXPECT_NE(r.intf.find("Intensities to be read from Korvel JBT=-3, IRF=2"), std::string::npos);
@@ -350,7 +427,9 @@ TEST(Output, Hklf5PassThrough) {
 TEST(Run, FailedRunLeavesOldFilesAndExitsNonZero) {
     const fs::path d = Scratch("fail");
     std::ofstream(d / "out.int") << "old contents\n";
-    Run_Result r = Run_Case("fail", Head("", 0, "X 99 Q"), "   1   2   3  100.00    5.00\n   1   1   1  1.00  1.00\n   2   2   2  1.00  1.00\n");
+    Run_Result r =
+        Run_Case("fail", Head("", 0, "X 99 Q"),
+                 "   1   2   3  100.00    5.00\n   1   1   1  1.00  1.00\n   2   2   2  1.00  1.00\n");
     EXPECT_EQ(r.rc, 1);
     EXPECT_NE(r.console.find("cannot be used"), std::string::npos) << r.console;
     EXPECT_EQ(r.intf, "old contents\n");
@@ -383,7 +462,8 @@ Quillane_State Twin_State(const std::string& block, bool cubic = true) {
     Quillane_State st;
     static std::stringstream con;
     st.Console = &con;
-    std::istringstream red("INPUT a\nOUTPUT b\n" + std::string(cubic ? "CELL 4 4 4 90 90 90\n" : "CELL 4 5 6 90 100 90\n") +
+    std::istringstream red("INPUT a\nOUTPUT b\n" +
+                           std::string(cubic ? "CELL 4 4 4 90 90 90\n" : "CELL 4 5 6 90 100 90\n") +
                            "TWIN\n" + block + "TWIN_end\n");
     Read_Control_File(st, red, "t.red");
     LTCX_Math_General::Set_Epsg(0.01f);
@@ -428,7 +508,8 @@ TEST(Twins, KindFourMatricesFromRotations) {
     Quillane_State st = Twin_State("TWIN_typ 4\nTWIN_rot 0 0 1 90\n");
     ASSERT_TRUE(st.Twin.Rot_Final);
     const Mat3<float>& m = st.Twin.M(2);
-    double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+    double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                 m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
                  m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
     EXPECT_NEAR(std::abs(det), 1.0, 1e-5);
     std::array<Vec3<float>, Max_Domains> hd{};
@@ -442,10 +523,12 @@ TEST(Twins, KindFourMatricesFromRotations) {
 }
 
 TEST(Twins, AngleToleranceAndListingTwice) {
-    Quillane_State st = Twin_State("TWIN_typ 2\nTWIN_ubm 0.25 0 0 0 0.25 0 0 0 0.25\n"
-                                   "TWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 2 0 0 0 1 0 0 0 1\n");
+    Quillane_State st = Twin_State(
+        "TWIN_typ 2\nTWIN_ubm 0.25 0 0 0 0.25 0 0 0 0.25\n"
+        "TWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 2 0 0 0 1 0 0 0 1\n");
     st.Twin.Wavelength = 1.0f;
-    // domain 2 gives (2.2, 0, 1): its nearest whole reflection (2 0 1) is h = (1, 0, 1) back in the observed frame
+    // domain 2 gives (2.2, 0, 1): its nearest whole reflection (2 0 1) is h = (1, 0, 1) back in the observed
+    // frame
     float tth, th, chi, phi;
     std::stringstream con;
     Get_Setting_Angles(st.Twin.UB, {1, 0, 1}, 1.0f, tth, th, chi, phi, con);
@@ -478,13 +561,17 @@ TEST(Twins, TwentyFifthDomainIsAnErrorNamingItsLine) {
 }
 
 TEST(Twins, ContributionLinesInDescendingDomains) {
-    Run_Result r = Run_Case("tw", Head("TWIN\nTWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 1 0 0 0 1 0 0 0 -1\n"
-                                       "TWIN_mat -1 0 0 0 1 0 0 0 1\nTWIN_end\n", 0, "P 1"),
-                            "   1   2   3  100.00    5.00\n   1   1   1   10.00    1.00\n   2   0   0   10.00    1.00\n");
+    Run_Result r = Run_Case(
+        "tw",
+        Head("TWIN\nTWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 1 0 0 0 1 0 0 0 -1\n"
+             "TWIN_mat -1 0 0 0 1 0 0 0 1\nTWIN_end\n",
+             0, "P 1"),
+        "   1   2   3  100.00    5.00\n   1   1   1   10.00    1.00\n   2   0   0   10.00    1.00\n");
     ASSERT_EQ(r.rc, 0) << r.console;
-    const std::string want = "  -1   2   3       -1.0000        0.0000    3\n"
-                             "   1   2  -3       -1.0000        0.0000    2\n"
-                             "   1   2   3      100.0000        5.0000    1";
+    const std::string want =
+        "  -1   2   3       -1.0000        0.0000    3\n"
+        "   1   2  -3       -1.0000        0.0000    2\n"
+        "   1   2   3      100.0000        5.0000    1";
     EXPECT_NE(r.intf.find(want), std::string::npos) << r.intf;
     EXPECT_NE(r.console.find(" => Number of domain rejected reflections    :          0"), std::string::npos);
 }
@@ -494,11 +581,12 @@ TEST(Twins, KindsThreeAndFourWithoutCellStopTheRun) {
                               "TWIN_typ 4\nTWIN_rot 0 0 1 90\n"}) {
         const fs::path d = Scratch("nocell");
         std::ofstream(d / "out.int") << "old\n";
-        Run_Result r = Run_Case("nocell", std::string("T\nINPUT @data.txt\nOUTPUT @out\nSPGR P 1\nHKL_T 4\nTWIN\n") + block +
-                                              "TWIN_end\n",
-                                "   101   1   2   3    100.00      5.00   30.00   15.00   10.00    5.00\n"
-                                "   102   1   1   1    100.00      5.00   20.00   15.00   10.00    5.00\n"
-                                "   103   2   1   1    100.00      5.00   25.00   15.00   10.00    5.00\n");
+        Run_Result r = Run_Case(
+            "nocell",
+            std::string("T\nINPUT @data.txt\nOUTPUT @out\nSPGR P 1\nHKL_T 4\nTWIN\n") + block + "TWIN_end\n",
+            "   101   1   2   3    100.00      5.00   30.00   15.00   10.00    5.00\n"
+            "   102   1   1   1    100.00      5.00   20.00   15.00   10.00    5.00\n"
+            "   103   2   1   1    100.00      5.00   25.00   15.00   10.00    5.00\n");
         EXPECT_EQ(r.rc, 1) << block;
         EXPECT_NE(r.console.find("cell must be given"), std::string::npos) << r.console;
         EXPECT_EQ(r.intf, "old\n");
