@@ -18,7 +18,8 @@
 namespace {
 
 // The refinement program's reader on data.int, for one phase of the cell below.
-void Read_Back(Korvel::Job_State& job, const char* group, const std::vector<LTCX_Math::Vec3<float>>& kvecs) {
+void Read_Back(Korvel::Job_State& job, const char* group, const std::vector<LTCX_Math::Vec3<float>>& kvecs,
+               int jbt = 0) {
     job.run.hooks = std::make_unique<Korvel::Recording_Hooks>();
     job.shell.CODEFIL[0] = "job";
     job.shell.CODEFIL[1] = "data";
@@ -32,6 +33,7 @@ void Read_Back(Korvel::Job_State& job, const char* group, const std::vector<LTCX
     ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({5.1f, 7.3f, 9.2f}, {90, 103.5f, 90}, c.Cell));
     LTCX_Crystallographic_Symmetry::Set_SpaceGroup(group, c.SpG);
     c.Kvec = kvecs;
+    job.stfac.phase[0].Jbt = jbt;
     job.phase.In_Pattern(1, 1).Irf = 4;
     Korvel::OPEN_RUN_FILE(job, 2, 0, 1);
     Korvel::READ_INT_FILE(job, 1, 1);
