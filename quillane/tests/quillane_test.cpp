@@ -592,3 +592,19 @@ TEST(Twins, KindsThreeAndFourWithoutCellStopTheRun) {
         EXPECT_EQ(r.intf, "old\n");
     }
 }
+
+TEST(Readers, TableLimitIsAnErrorNamingTheLine) {
+    std::string data;
+    data.reserve(std::size_t(Max_Observations + 1) * 29);
+    for (int i = 0; i <= Max_Observations; ++i) data += "   1   1   1   10.00    1.00\n";
+    Quillane_State st;
+    std::stringstream con;
+    st.Console = &con;
+    st.Job.Hkl_Type = 0;
+    st.Job.Cell_Given = st.Job.Wave_Given = true;
+    st.Job.Wavelength = 1.5f;
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({5, 6, 7}, {90, 90, 90}, st.Job.Cell);
+    std::istringstream in(data);
+    EXPECT_THROW(Read_Reflections(st, in, "big.hkl"), Run_Stop);
+    EXPECT_NE(con.str().find("at most 400000 (big.hkl, line 400001)"), std::string::npos) << con.str();
+}
