@@ -39,6 +39,15 @@ void Read_Back(Korvel::Job_State& job, const char* group, const std::vector<LTCX
     Korvel::READ_INT_FILE(job, 1, 1);
 }
 
+// quillane on red.red of the current folder.
+int Run_Red(Quillane::Quillane_State& qs, std::stringstream& con) {
+    static std::stringstream input;
+    qs.Console = &con;
+    qs.Input = &input;
+    std::vector<std::string> args{"red", "--no-wait"};
+    return Quillane::Run_Quillane(qs, args);
+}
+
 TEST(IntReadBack, PlainLayoutReadByTheRefinementProgram) {
     Korvel::Testing::Temp_Folder dir{"quillane_int"};
     std::ofstream("data.hkl")
@@ -48,11 +57,8 @@ TEST(IntReadBack, PlainLayoutReadByTheRefinementProgram) {
         << "Read back\nINPUT data.hkl\nOUTPUT data\nSPGR P 21/c\nCELL 5.1 7.3 9.2 90 103.5 90\n"
            "WAVE 0.7107\nHKL_T 0\n";
     Quillane::Quillane_State qs;
-    std::stringstream con, input;
-    qs.Console = &con;
-    qs.Input = &input;
-    std::vector<std::string> args{"red", "--no-wait"};
-    ASSERT_EQ(Quillane::Run_Quillane(qs, args), 0) << con.str();
+    std::stringstream con;
+    ASSERT_EQ(Run_Red(qs, con), 0) << con.str();
     ASSERT_EQ(qs.Groups.size(), 3u);
 
     Korvel::Job_State job;
@@ -76,11 +82,8 @@ TEST(IntReadBack, StarLayoutReadByTheRefinementProgram) {
         << "Read back\nINPUT data.hkl\nOUTPUT data\nSPGR P 1 21/c 1\nCELL 5.1 7.3 9.2 90 103.5 90\n"
            "WAVE 0.7107\nHKL_T 1\nKVEC 0.5 0 0\n";
     Quillane::Quillane_State qs;
-    std::stringstream con, input;
-    qs.Console = &con;
-    qs.Input = &input;
-    std::vector<std::string> args{"red", "--no-wait"};
-    ASSERT_EQ(Quillane::Run_Quillane(qs, args), 0) << con.str();
+    std::stringstream con;
+    ASSERT_EQ(Run_Red(qs, con), 0) << con.str();
     std::vector<LTCX_Math::Vec3<float>> arms;
     for (int m = 0; m < qs.Gk.Num_Arms; ++m) arms.push_back(qs.Gk.Star_Arms[std::size_t(m)]);
     Korvel::Job_State job;
