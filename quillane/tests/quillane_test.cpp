@@ -608,3 +608,20 @@ TEST(Readers, TableLimitIsAnErrorNamingTheLine) {
     EXPECT_THROW(Read_Reflections(st, in, "big.hkl"), Run_Stop);
     EXPECT_NE(con.str().find("at most 400000 (big.hkl, line 400001)"), std::string::npos) << con.str();
 }
+
+TEST(Output, SxdLayoutKeepsTheHeadAndItsFormat) {
+    const std::string head = "SXD data\n(3i4,2f10.2,i4,4f8.4)\n  0.0 1 0\n";
+    Run_Result r = Run_Case("sxd", Head("", 7, "P 1"),
+                            head +
+                                "   1   0   0    100.00      5.00   3  1.2000 90.0000  0.5000  0.1000\n"
+                                "  -1   0   0    120.00      5.00   3  1.2500 91.0000  0.5000  0.1000\n"
+                                "   0   1   0     50.00      2.00   4  2.0000 80.0000  0.4000  0.2000\n"
+                                "   0   0   1     40.00      2.00   4  2.5000 70.0000  0.3000  0.3000\n");
+    ASSERT_EQ(r.rc, 0) << r.console;
+    EXPECT_EQ(r.intf.substr(0, head.size()), head);
+    // (1 0 0) and (-1 0 0) merge (Friedel, 0.05 A apart); the first observation's data follow
+    EXPECT_NE(r.intf.find("   1   0   0    110.00     10.00   3  1.2000 90.0000  0.5000  0.1000\n"),
+              std::string::npos)
+        << r.intf;
+    EXPECT_EQ(Int_Lines(r.intf).size(), 3u);
+}
