@@ -225,5 +225,14 @@ void Read_Twin_Law(Twin_Law_Type& twin, bool& ok, std::istream* in = nullptr,
 // Lists the law and, once, turns the matrices of types 1-3 into their final
 // form (type 3 needs the cell).
 void Write_Twin_Law(Twin_Law_Type& twin, std::ostream& out, const Cell_Type* cell = nullptr);
+// The parts of that listing, for programs that add their own lines between
+// them: the head with the kind's explanation; the domain count with the
+// matrices (or rotations) as given; the final matrices of types 1-3 made
+// once (false without them; type 3 without a cell sets ERR_SXTGeom); the
+// final direct and inverse matrices of n domains.
+void Write_Twin_Law_Head(const Twin_Law_Type& twin, std::ostream& out);
+void Write_Twin_Law_Inputs(const Twin_Law_Type& twin, std::ostream& out);
+bool Make_Final_Twin_Matrices(Twin_Law_Type& twin, const Cell_Type* cell);
+void Write_Domain_Matrices(std::ostream& out, int n, std::span<const Mat3f> direct, std::span<const Mat3f> inverse);
 
 }  // namespace LTCX_Diffractometer_Geometry

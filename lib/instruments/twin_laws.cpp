@@ -1,5 +1,6 @@
 // Twin laws: TWIN_ instruction lines read into a record, and the listing
 // that completes the matrices acting on (hkl).
+#include <algorithm>
 #include <cmath>
 #include <istream>
 #include <ostream>
@@ -186,8 +187,7 @@ Mat3f Axis_Rows(const Mat3f& m, const Cell_Type& cell) {
 
 }  // namespace
 
-void Write_Twin_Law(Twin_Law_Type& twin, std::ostream& out, const Cell_Type* cell) {
-    const int n = std::min(std::max(twin.N_Twin, 0), Max_Twin_Domains);
+void Write_Twin_Law_Head(const Twin_Law_Type& twin, std::ostream& out) {
     out << "\n    INFORMATION GIVEN IN THE TWIN-LAW COMMANDS\n";
     out << "    ------------------------------------------\n\n";
     std::string name = twin.Twin_Name;
@@ -198,6 +198,10 @@ void Write_Twin_Law(Twin_Law_Type& twin, std::ostream& out, const Cell_Type* cel
             if (!l) break;
             out << l << '\n';
         }
+}
+
+void Write_Twin_Law_Inputs(const Twin_Law_Type& twin, std::ostream& out) {
+    const int n = std::min(std::max(twin.N_Twin, 0), Max_Twin_Domains);
     out << " => Number of matrices describing the twin-law: " << Fmt_I(n, 3) << '\n';
     if (twin.Twin_Type == 4) {
         for (int i = 1; i < n; ++i) {
@@ -215,33 +219,50 @@ void Write_Twin_Law(Twin_Law_Type& twin, std::ostream& out, const Cell_Type* cel
         out << " => Input matrix for domain Number: " << Fmt_I(i + 1, 3) << '\n';
         for (int r = 0; r < 3; ++r) out << std::string(19, ' ') << Row_Text(input[i], r) << '\n';
     }
-    if (twin.Twin_Type < 1 || twin.Twin_Type > 3) return;
+}
+
+bool Make_Final_Twin_Matrices(Twin_Law_Type& twin, const Cell_Type* cell) {
+    if (twin.Twin_Type < 1 || twin.Twin_Type > 3) return false;
     if (twin.Twin_Type == 3 && !cell && !twin.Final) {
         Set_Error(ERR_SXTGeom, ERR_SXTGeom_Mess, " => Error: fow TWIN_typ=3, cell must be given!");
-        return;
+        return false;
     }
-    out << " => Final direct and inverse matrices acting on (hkl): \n";
-    if (!twin.Final) {
-        twin.Twin_Mat_Input = twin.Twin_Mat;
-        if (twin.Twin_Type == 2) {
-            const Mat3f p1 = Invert_Sp(twin.Twin_Mat[0]);
-            for (int i = 0; i < n; ++i) twin.Twin_Mat[i] = MM(twin.Twin_Mat[i], p1);
-        } else if (twin.Twin_Type == 3) {
-            const Mat3f t = MM(Tr(Axis_Rows(twin.Twin_Mat[0], *cell)), cell->GR);
-            for (int i = 0; i < n; ++i) {
-                const Mat3f ai = Axis_Rows(twin.Twin_Mat[i], *cell);
-                twin.Twin_Mat[i] = MM(cell->GD, MM(Tr(Invert_Sp(ai)), t));
-            }
+    if (twin.Final) return true;
+    const int n = std::min(std::max(twin.N_Twin, 0), Max_Twin_Domains);
+    twin.Twin_Mat_Input = twin.Twin_Mat;
+    if (twin.Twin_Type == 2) {
+        const Mat3f p1 = Invert_Sp(twin.Twin_Mat[0]);
+        for (int i = 0; i < n; ++i) twin.Twin_Mat[i] = MM(twin.Twin_Mat[i], p1);
+    } else if (twin.Twin_Type == 3) {
+        const Mat3f t = MM(Tr(Axis_Rows(twin.Twin_Mat[0], *cell)), cell->GR);
+        for (int i = 0; i < n; ++i) {
+            const Mat3f ai = Axis_Rows(twin.Twin_Mat[i], *cell);
+            twin.Twin_Mat[i] = MM(cell->GD, MM(Tr(Invert_Sp(ai)), t));
         }
-        for (int i = 0; i < n; ++i) twin.Twin_Matinv[i] = Invert_Sp(twin.Twin_Mat[i]);
-        twin.Final = twin.Twin_Type != 1;
     }
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i) twin.Twin_Matinv[i] = Invert_Sp(twin.Twin_Mat[i]);
+    twin.Final = twin.Twin_Type != 1;
+    return true;
+}
+
+void Write_Domain_Matrices(std::ostream& out, int n, std::span<const Mat3f> direct, std::span<const Mat3f> inverse) {
+    out << " => Final direct and inverse matrices acting on (hkl): \n";
+    const int m = std::min({n, int(direct.size()), int(inverse.size())});
+    for (int i = 0; i < m; ++i) {
         out << " => Matrices for domain Number: " << Fmt_I(i + 1, 3) << '\n';
         for (int r = 0; r < 3; ++r)
-            out << "         " << Row_Text(twin.Twin_Mat[i], r) << "     " << Row_Text(twin.Twin_Matinv[i], r)
+            out << "         " << Row_Text(direct[std::size_t(i)], r) << "     " << Row_Text(inverse[std::size_t(i)], r)
                 << '\n';
     }
+}
+
+void Write_Twin_Law(Twin_Law_Type& twin, std::ostream& out, const Cell_Type* cell) {
+    Write_Twin_Law_Head(twin, out);
+    Write_Twin_Law_Inputs(twin, out);
+    if (twin.Twin_Type < 1 || twin.Twin_Type > 3) return;
+    if (!Make_Final_Twin_Matrices(twin, cell)) return;
+    const int n = std::min(std::max(twin.N_Twin, 0), Max_Twin_Domains);
+    Write_Domain_Matrices(out, n, twin.Twin_Mat, twin.Twin_Matinv);
 }
 
 }  // namespace LTCX_Diffractometer_Geometry

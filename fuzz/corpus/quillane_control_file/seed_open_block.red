@@ -1,0 +1,9 @@
+INPUT a
+OUTPUT b
+TWIN
+TWIN_typ 4
+TWIN_rot 0 0 1 90
+TWIN_ubm 0.2 0 0 0 0.2 0 0 0 0.2
+TWIN_trf 1 0 0 0 1 0 0 0 1
+WAVE 1
+CELL 5 5 5 90 90 90

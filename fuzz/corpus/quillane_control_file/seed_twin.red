@@ -1,0 +1,12 @@
+INPUT data.hkl
+OUTPUT out
+kvec 0.5 0 0
+SPGR P 21 21 21
+CELL 5 6 7 90 90 90
+WAVE 1.5
+HKL_T 0
+TWIN
+TWIN_typ 1
+TWIN_mat 1 0 0 0 1 0 0 0 1
+TWIN_mat 1 0 0 0 1 0 0 0 -1
+TWIN_end

@@ -1,0 +1,250 @@
+// The .red control file and the console dialogue.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "instruments/geometry_support.hpp"
+#include "math/data_lines.hpp"
+#include "quillane/quillane.hpp"
+
+namespace Quillane {
+
+namespace {
+
+constexpr std::array<std::string_view, 14> Keywords = {"KVEC ", "TRANS", "SCALE", "STATI", "SPGR ",
+                                                       "EPSIL", "NFRDL", "CELL ", "WAVE ", "HKL_T",
+                                                       "WARN ", "POWDE", "TWIN ", "DOMAI"};
+
+std::string Left_Trim(std::string_view s) {
+    const std::size_t p = s.find_first_not_of(" \t");
+    return p == std::string_view::npos ? std::string() : std::string(s.substr(p));
+}
+
+std::string Right_Trim(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+std::string Key_Of(std::string_view line) {
+    std::string key(line.substr(0, std::min<std::size_t>(5, line.size())));
+    key.resize(5, ' ');
+    for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+
+template <std::size_t N>
+bool Values(std::string_view text, std::array<float, N>& v) {
+    LTCX_Lines::Text_List list(text);
+    for (auto& x : v)
+        if (!list.Next(x) || !std::isfinite(x)) return false;
+    return true;
+}
+
+std::string Rest(std::string_view line, std::size_t from) {
+    return line.size() > from ? std::string(line.substr(from)) : std::string();
+}
+
+bool Get_Line(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 256) line.resize(256);
+    return true;
+}
+
+}  // namespace
+
+void Stop(Quillane_State& st, const std::string& message, int code) {
+    *st.Console << message << '\n';
+    throw Run_Stop{code};
+}
+
+Vec3<int> Nearest(const Vec3<float>& h) {
+    return {int(std::lround(h[0])), int(std::lround(h[1])), int(std::lround(h[2]))};
+}
+
+Vec3<float> Apply(const Mat3<float>& m, const Vec3<float>& v) {
+    return LTCX_Diffractometer_Geometry::Detail::MV(m, v);
+}
+
+bool Is_Keyword_Line(std::string_view raw) {
+    const std::string line = Left_Trim(raw);
+    if (line.empty() || line[0] == '!') return false;
+    const std::string key = Key_Of(line);
+    return std::find(Keywords.begin(), Keywords.end(), key) != Keywords.end();
+}
+
+void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& name, int first_line) {
+    Reduction_Job& job = st.Job;
+    int line_no = first_line - 1;
+    auto where = [&] { return " (" + name + ", line " + std::to_string(line_no) + ")"; };
+    std::string line;
+    for (int k = 0; k < 2; ++k) {
+        if (!Get_Line(in, line)) {
+            ++line_no;
+            Stop(st, " => Error reading the control file: line " + std::to_string(line_no) + " missing" +
+                         where());
+        }
+        ++line_no;
+        st.Last_Line = line;
+        const std::string value = Right_Trim(Left_Trim(Rest(line, 6)));
+        if (value.empty())
+            Stop(st, std::string(" => Error reading the control file: no ") +
+                         (k == 0 ? "input file name" : "output code") + where());
+        (k == 0 ? job.Input_Name : job.Output_Code) = value;
+    }
+    *st.Console << " => Name of the input file: " << job.Input_Name << '\n';
+    *st.Console << " => Code of the output file: " << job.Output_Code << '\n';
+
+    std::optional<std::string> pending;
+    for (;;) {
+        if (pending) {
+            line = *pending;
+            pending.reset();
+        } else {
+            if (!Get_Line(in, line)) break;
+            ++line_no;
+        }
+        st.Last_Line = line;
+        const std::string text = Left_Trim(line);
+        if (text.empty() || text[0] == '!') continue;
+        const std::string key = Key_Of(text);
+        auto bad = [&](std::string_view what) {
+            Stop(st, " => Error reading the " + std::string(what) + " in the control file" + where() + ": " +
+                         Right_Trim(text));
+        };
+        if (key == "KVEC ") {
+            std::array<float, 3> v{};
+            if (!Values(Rest(text, 5), v)) Stop(st, " => Error reading the propagation vector" + where());
+            job.Kvec = {v[0], v[1], v[2]};
+            job.Kvec_Given = true;
+        } else if (key == "TRANS") {
+            std::array<float, 9> v{};
+            if (!Values(Rest(text, 6), v)) bad("transformation matrix");
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) job.Trans[i][j] = v[std::size_t(3 * i + j)];
+            job.Trans_Given = true;
+        } else if (key == "SCALE") {
+            std::array<float, 1> v{};
+            if (!Values(Rest(text, 5), v)) bad("scale factor");
+            // the powder layout takes square roots of the scaled means
+            if (v[0] <= 0.0f) Stop(st, " => The scale factor must be positive" + where());
+            job.Scale = v[0];
+            job.Scale_Given = true;
+        } else if (key == "STATI") {
+            job.Statistics = true;
+        } else if (key == "SPGR ") {
+            job.Spg_Symbol = Right_Trim(Left_Trim(Rest(text, 5)).substr(0, 20));
+            job.Spgr_Given = !job.Spg_Symbol.empty();
+            job.Spgr_Line = line_no;
+        } else if (key == "EPSIL") {
+            std::array<float, 1> v{};
+            if (!Values(Rest(text, 5), v) || v[0] <= 0.0f) bad("epsilon");
+            job.Epsilon = v[0];
+            job.Epsil_Given = true;
+        } else if (key == "NFRDL") {
+            job.Friedel = false;
+        } else if (key == "CELL ") {
+            std::array<float, 6> v{};
+            if (!Values(Rest(text, 5), v) || v[0] <= 0 || v[1] <= 0 || v[2] <= 0) bad("cell");
+            if (!LTCX_Crystal_Metrics::Set_Crystal_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, job.Cell) ||
+                !std::isfinite(job.Cell.volume) || job.Cell.volume <= 0.0f)
+                bad("cell");
+            job.Cell_Given = true;
+        } else if (key == "WAVE ") {
+            std::array<float, 1> v{};
+            if (!Values(Rest(text, 5), v) || v[0] <= 0.0f) bad("wavelength");
+            job.Wavelength = v[0];
+            job.Wave_Given = true;
+        } else if (key == "HKL_T") {
+            LTCX_Lines::Text_List list(Rest(text, 5));
+            int t = 0;
+            if (!list.Next(t)) bad("HKL_TYPE");
+            if (t < 0 || t > 10) Stop(st, " => HKL_TYPE must be 0 to 10, not " + std::to_string(t) + where());
+            job.Hkl_Type = t;
+        } else if (key == "WARN ") {
+            std::array<float, 1> v{};
+            if (!Values(Rest(text, 5), v)) bad("WARN threshold");
+            job.Warn = v[0];
+        } else if (key == "POWDE") {
+            job.Powder = true;
+        } else if (key == "TWIN ") {
+            job.Twin_Given = true;
+            Read_Twin_Law(st, in, name, line_no, pending);
+        } else if (key == "DOMAI") {
+            job.Domain_Average = true;
+        }
+    }
+    // A WAVE line after the twin block still gives the UB law its wavelength.
+    if (job.Twin_Given && st.Twin.Has_UB && job.Wave_Given) st.Twin.Wavelength = job.Wavelength;
+}
+
+void Ask_Settings(Quillane_State& st) {
+    Reduction_Job& job = st.Job;
+    std::ostream& con = *st.Console;
+    std::istream& in = *st.Input;
+    auto answer = [&](std::string& a) {
+        if (!Get_Line(in, a)) Stop(st, " => End of input in the dialogue");
+    };
+    auto yes = [](const std::string& a) { return !a.empty() && (a[0] == 'y' || a[0] == 'Y'); };
+    // Values in free format, over as many lines as they need.
+    auto numbers = [&](std::span<float> v, std::string_view what) {
+        std::size_t k = 0;
+        std::string a;
+        while (k < v.size()) {
+            answer(a);
+            LTCX_Lines::Text_List list(a);
+            while (k < v.size() && list.Next(v[k]) && std::isfinite(v[k])) ++k;
+            if (k < v.size() && !list.At_End()) Stop(st, " => Error reading the " + std::string(what));
+        }
+    };
+    std::string a;
+    con << " => Give the name of the input file: \n";
+    answer(a);
+    job.Input_Name = Right_Trim(Left_Trim(a));
+    con << " => Give the code of the output file (xx for xx.out,xx.int): \n";
+    answer(a);
+    job.Output_Code = Right_Trim(Left_Trim(a));
+    con << " => Is there a propagation vector?:\n";
+    answer(a);
+    if (yes(a)) {
+        con << " => Give the propagation vector: \n";
+        numbers(job.Kvec, "propagation vector");
+        job.Kvec_Given = true;
+    }
+    con << " => Do you want to change the indexation?:\n";
+    answer(a);
+    if (yes(a)) {
+        con << " => Give the transformation matrix (by rows):\n";
+        std::array<float, 9> v{};
+        numbers(v, "transformation matrix");
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) job.Trans[i][j] = v[std::size_t(3 * i + j)];
+        job.Trans_Given = true;
+    }
+    con << " => Raw data (hkl F2 sigma - 1) or angles also given ( hkl F2 sigma twotheta, .. -2): \n";
+    std::array<float, 1> t{};
+    numbers(t, "HKL_TYPE");
+    if (t[0] != std::trunc(t[0]) || t[0] < 0 || t[0] > 10) Stop(st, " => HKL_TYPE must be 0 to 10");
+    job.Hkl_Type = int(t[0]);
+    // The dialogue has no other way to give what these layouts need.
+    if (Needs_Cell(job.Hkl_Type)) {
+        con << " => Give the unit cell (a b c alpha beta gamma): \n";
+        std::array<float, 6> c{};
+        numbers(c, "unit cell");
+        if (c[0] <= 0 || c[1] <= 0 || c[2] <= 0 ||
+            !LTCX_Crystal_Metrics::Set_Crystal_Cell({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, job.Cell) ||
+            !std::isfinite(job.Cell.volume) || job.Cell.volume <= 0.0f)
+            Stop(st, " => Error reading the unit cell");
+        job.Cell_Given = true;
+    }
+    if (Needs_Wave(job.Hkl_Type)) {
+        con << " => Give the wavelength: \n";
+        std::array<float, 1> w{};
+        numbers(w, "wavelength");
+        if (w[0] <= 0) Stop(st, " => Error reading the wavelength");
+        job.Wavelength = w[0];
+        job.Wave_Given = true;
+    }
+}
+
+}  // namespace Quillane

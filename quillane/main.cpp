@@ -1,0 +1,12 @@
+#include <string>
+#include <vector>
+
+#include "math/threads.hpp"
+#include "quillane/quillane.hpp"
+
+int main(int argc, char** argv) {
+    LTCX_Threads::Prepare_Threads(argv);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Quillane::Quillane_State st;
+    return Quillane::Run_Quillane(st, args);
+}

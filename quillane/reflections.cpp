@@ -1,0 +1,397 @@
+// The reflection-file readers of the eleven layouts, the ordering by 2theta
+// and the description of the layout in the listing.
+#include "crystal/reflections.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "math/data_lines.hpp"
+#include "math/degrees.hpp"
+#include "math/fixed_format.hpp"
+#include "math/sorting.hpp"
+#include "math/tolerance_predicates.hpp"
+#include "quillane/quillane.hpp"
+
+namespace Quillane {
+
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Read_Formatted;
+
+bool Needs_Cell(int t) { return t == 0 || t == 1 || t == 2 || t == 7 || t == 8 || t == 10; }
+bool Needs_Wave(int t) { return t == 0 || t == 1 || t == 2 || t == 8 || t == 10; }
+
+namespace {
+
+bool Get_Line(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+bool Whole(const Vec3<float>& h) { return LTCX_Math_General::Zbelongv(h); }
+
+struct Reader {
+    Quillane_State& st;
+    const std::string& name;
+    int line_no = 0;
+    bool Next(std::istream& in, std::string& line) {
+        if (!Get_Line(in, line)) return false;
+        ++line_no;
+        return true;
+    }
+    // Indices of the integer layouts.
+    Vec3<float> Integer_Indices(const Vec3<float>& h) const {
+        return st.Job.Trans_Given ? Apply(st.Job.Trans, h) : h;
+    }
+    // Indices of the real layouts; false when the observation is dropped.
+    bool Real_Indices(const Vec3<float>& h, Vec3<float>& hr) {
+        const Reduction_Job& job = st.Job;
+        if (Whole(h)) {
+            if (job.Trans_Given) {
+                hr = Apply(job.Trans, h);
+            } else {
+                const Vec3<int> n = Nearest(h);
+                hr = {float(n[0]), float(n[1]), float(n[2])};
+            }
+            return true;
+        }
+        if (job.Kvec_Given) {
+            st.Job.Real_Indices = true;
+            hr = h;
+            return true;
+        }
+        if (!job.Trans_Given) {
+            Removed(h);
+            return false;
+        }
+        hr = Apply(job.Trans, h);
+        if (job.Hkl_Type == 1 && !Whole(hr)) {
+            Removed(hr);
+            return false;
+        }
+        return true;
+    }
+    void Removed(const Vec3<float>& h) const {
+        *st.Console << " => Removed reflection (non-integer): " << Fmt_F(h[0], 8, 3) << Fmt_F(h[1], 8, 3)
+                    << Fmt_F(h[2], 8, 3) << '\n';
+    }
+    float Two_Theta_Of(const Vec3<float>& hr) const {
+        const float s = LTCX_Reflections_Utilities::Hs_R(hr, st.Job.Cell);
+        return 2.0f * LTCX_Math_General::Asind_sp(st.Job.Wavelength * s);
+    }
+    void Guards(Observation& o) const {
+        const int t = st.Job.Hkl_Type;
+        if (t == 0 || t == 1 || t == 7 || t == 10) {
+            if (o.Intensity < 1.0e-4f) o.Intensity = 1.0e-4f;
+            if (o.Sigma < 1.0e-5f) o.Sigma = std::sqrt(o.Intensity);
+        }
+        if (!(o.Intensity > 0.0f)) o.Intensity = 0.001f;
+        if (!(o.Sigma > 0.0f)) o.Sigma = 0.004f;
+    }
+    void Keep(Observation& o) {
+        if (!std::isfinite(o.Intensity) || !std::isfinite(o.Sigma))
+            Stop(st, " => Intensity or sigma is not a number (" + name + ", line " + std::to_string(line_no) +
+                         ")");
+        Guards(o);
+        if (st.Table.Count() >= Max_Observations)
+            Stop(st, " => Too many reflections: at most " + std::to_string(Max_Observations) + " (" + name +
+                         ", line " + std::to_string(line_no) + ")");
+        st.Table.Obs.push_back(o);
+    }
+};
+
+// The HKL_TYPE 5 index format from the first record.
+std::string Rdx_Real_Format(const std::string& first, std::ostream& con) {
+    auto at = [&](std::size_t col) { return col <= first.size() && first[col - 1] == '.'; };
+    if (at(10) && at(16)) return "(i6,3f6.2,f8.0,f4.0,4f8.2)";
+    if (at(10)) return "(i6,3f7.3,2f10.2,4f8.2)";
+    const std::size_t p0 = first.find('.');
+    const std::size_t p1 = p0 == std::string::npos ? std::string::npos : first.find('.', p0 + 1);
+    const int p = p0 == std::string::npos ? 0 : int(p0) + 1;
+    const int w = p1 == std::string::npos ? 0 : int(p1 - p0);
+    const int d = w - p + 6;
+    const std::string f = "(i6,3f" + std::to_string(w) + "." + std::to_string(d) + ",2f10.2,4f8.2)";
+    con << "=> Will use format " << f << '\n';
+    return f;
+}
+
+}  // namespace
+
+int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& name) {
+    Reduction_Job& job = st.Job;
+    const int type = job.Hkl_Type;
+    if (Needs_Cell(type) && !job.Cell_Given) Stop(st, " => UNIT CELL not GIVEN! Modify your input file.");
+    if (Needs_Wave(type) && !job.Wave_Given) Stop(st, " => WAVELENGTH not GIVEN! Modify your input file.");
+    Reader r{st, name};
+    Observation_Table& table = st.Table;
+    table.Obs.clear();
+    table.Obs.reserve(4096);
+    std::string line, error;
+    const bool recompute = job.Cell_Given && job.Wave_Given;
+    auto keep_line = [&] { st.Last_Line = line.substr(0, 256); };
+
+    if (type == 1) {
+        // free format: a record may run over several lines
+        while (true) {
+            std::array<float, 5> v{};
+            std::size_t k = 0;
+            bool ended = false;
+            while (k < v.size()) {
+                if (!r.Next(in, line)) {
+                    ended = true;
+                    break;
+                }
+                keep_line();
+                LTCX_Lines::Text_List list(line);
+                while (k < v.size() && list.Next(v[k]) && std::isfinite(v[k])) ++k;
+                if (k < v.size() && !list.At_End()) {
+                    ended = true;
+                    break;
+                }
+            }
+            if (ended) break;
+            Observation o;
+            if (!r.Real_Indices({v[0], v[1], v[2]}, o.Hr)) continue;
+            o.Intensity = v[3];
+            o.Sigma = v[4];
+            o.Two_Theta = r.Two_Theta_Of(o.Hr);
+            r.Keep(o);
+        }
+    } else if (type == 0 || type == 10) {
+        while (r.Next(in, line)) {
+            keep_line();
+            int h = 0, k = 0, l = 0, code = 0;
+            float i = 0, s = 0;
+            if (type == 0 ? !Read_Formatted(line, "(3i4,2f8.2)", error, h, k, l, i, s)
+                          : !Read_Formatted(line, "(3i4,2f8.2,i4)", error, h, k, l, i, s, code))
+                break;
+            if (h == 0 && k == 0 && l == 0) break;
+            Observation o;
+            o.Hr = r.Integer_Indices({float(h), float(k), float(l)});
+            o.Intensity = i;
+            o.Sigma = s;
+            o.Domain_Code = code;
+            if (type == 10) o.H_Int = {int(o.Hr[0]), int(o.Hr[1]), int(o.Hr[2])};
+            o.Two_Theta = r.Two_Theta_Of(o.Hr);
+            r.Keep(o);
+        }
+    } else if (type == 3) {
+        std::string head;
+        if (!r.Next(in, head) || !r.Next(in, table.Format) || !r.Next(in, line))
+            Stop(st, " => Error reading the head of the .int file " + name);
+        while (!table.Format.empty() && table.Format.back() == ' ') table.Format.pop_back();
+        table.Format.erase(0, table.Format.find_first_not_of(' '));
+        LTCX_Lines::Text_List list(line);
+        float w = 0;
+        if (!list.Next(w) || !(w > 0)) Stop(st, " => Error reading the wavelength of " + name + ", line 3");
+        job.Wavelength = w;
+        job.Wave_Given = true;
+        const bool again = job.Cell_Given;
+        while (r.Next(in, line)) {
+            keep_line();
+            int h = 0, k = 0, l = 0, code = 0;
+            Observation o;
+            if (!Read_Formatted(line, table.Format, error, h, k, l, o.Intensity, o.Sigma, code, o.Two_Theta,
+                                o.Angle2, o.Angle3, o.Angle4))
+                break;
+            o.Hr = r.Integer_Indices({float(h), float(k), float(l)});
+            if (again) o.Two_Theta = r.Two_Theta_Of(o.Hr);
+            r.Keep(o);
+        }
+    } else if (type == 4) {
+        while (r.Next(in, line)) {
+            keep_line();
+            int h = 0, k = 0, l = 0;
+            Observation o;
+            if (!Read_Formatted(line, "(i6,3i4,2f10.2,4f8.2)", error, o.Numor, h, k, l, o.Intensity, o.Sigma,
+                                o.Two_Theta, o.Angle2, o.Angle3, o.Angle4))
+                break;
+            if (o.Numor == 0) break;
+            o.Hr = r.Integer_Indices({float(h), float(k), float(l)});
+            if (recompute) o.Two_Theta = r.Two_Theta_Of(o.Hr);
+            r.Keep(o);
+        }
+    } else if (type == 2 || type == 5 || type == 6 || type == 8 || type == 9) {
+        std::string format;
+        if (type == 2) format = "(i6,3f7.3,2f10.2,3f8.2)";
+        if (type == 6) format = "(i4,3f6.2,2f10.2,4f8.2)";
+        if (type == 8) format = "(i8,3f8.3,3f8.3,2f10.2)";
+        if (type == 9) format = "(i6,3f10.4,2f10.2,4f8.2)";
+        bool have = r.Next(in, line);
+        if (type == 5) {
+            format = have ? Rdx_Real_Format(line, *st.Console) : "(i6,3f7.3,2f10.2,4f8.2)";
+            table.Format = format;
+        }
+        for (; have; have = r.Next(in, line)) {
+            keep_line();
+            Observation o;
+            Vec3<float> h{};
+            bool ok = false;
+            if (type == 2) {
+                ok = Read_Formatted(line, format, error, o.Numor, h[0], h[1], h[2], o.Intensity, o.Sigma,
+                                    o.Angle2, o.Angle3, o.Angle4);
+            } else if (type == 8) {
+                // omega, gamma, nu: angle 2, angle 4, angle 3
+                ok = Read_Formatted(line, format, error, o.Numor, h[0], h[1], h[2], o.Angle2, o.Angle4,
+                                    o.Angle3, o.Intensity, o.Sigma);
+            } else {
+                ok = Read_Formatted(line, format, error, o.Numor, h[0], h[1], h[2], o.Intensity, o.Sigma,
+                                    o.Two_Theta, o.Angle2, o.Angle3, o.Angle4);
+            }
+            if (!ok) break;
+            const bool more = type != 2 || r.Next(in, line);  // the second line of the pair is skipped
+            if (r.Real_Indices(h, o.Hr)) {
+                if (type == 2 || type == 8 || recompute) o.Two_Theta = r.Two_Theta_Of(o.Hr);
+                r.Keep(o);
+            }
+            if (!more) break;
+        }
+    } else if (type == 7) {
+        // the head is copied into the integrated-intensity file
+        std::ostream* out = st.Int;
+        auto copy = [&] {
+            if (out) *out << line << '\n';
+        };
+        bool found = false;
+        while (r.Next(in, line)) {
+            copy();
+            if (!line.empty() && line[0] == '(') {
+                std::string f = line.substr(0, 50);
+                while (!f.empty() && f.back() == ' ') f.pop_back();
+                table.Sxd_Format = f;
+                found = true;
+                break;
+            }
+        }
+        if (found && r.Next(in, line)) copy();
+        if (found && job.Kvec_Given) {
+            if (!r.Next(in, line)) Stop(st, " => Error reading the number of propagation vectors in " + name);
+            copy();
+            LTCX_Lines::Text_List list(line);
+            int nk = 0;
+            if (!list.Next(nk) || nk < 1 || nk > LTCX_K_Vectors::Max_Arms)
+                Stop(st, " => Error reading the number of propagation vectors (" + name + ", line " +
+                             std::to_string(r.line_no) + ")");
+            for (int i = 0; i < nk; ++i) {
+                if (!r.Next(in, line)) Stop(st, " => Error reading the propagation vectors in " + name);
+                copy();
+                LTCX_Lines::Text_List kl(line);
+                int n = 0;
+                Vec3<float> k{};
+                if (!kl.Read(n, k[0], k[1], k[2]))
+                    Stop(st, " => Error reading a propagation vector (" + name + ", line " +
+                                 std::to_string(r.line_no) + ")");
+                table.Head_Kvecs.push_back(k);
+            }
+        }
+        while (found && r.Next(in, line)) {
+            keep_line();
+            if (!line.empty() && (line[0] == '#' || line[0] == '!')) {
+                copy();
+                continue;
+            }
+            int h = 0, k = 0, l = 0;
+            Observation o;
+            const bool ok = job.Kvec_Given
+                                ? Read_Formatted(line, table.Sxd_Format, error, h, k, l, o.Ivk, o.Intensity,
+                                                 o.Sigma, o.Cod, o.Lambda, o.Tth, o.Absorption, o.Tbar)
+                                : Read_Formatted(line, table.Sxd_Format, error, h, k, l, o.Intensity, o.Sigma,
+                                                 o.Cod, o.Lambda, o.Tth, o.Absorption, o.Tbar);
+            if (!ok) break;
+            if (h == 0 && k == 0 && l == 0 && o.Ivk == 0) break;
+            Vec3<float> hv{float(h), float(k), float(l)};
+            if (job.Kvec_Given) {
+                if (o.Ivk < 0 || o.Ivk > int(table.Head_Kvecs.size()))
+                    Stop(st, " => Arm number out of range (" + name + ", line " + std::to_string(r.line_no) +
+                                 ")");
+                if (o.Ivk > 0)
+                    for (int c = 0; c < 3; ++c)
+                        hv[std::size_t(c)] += table.Head_Kvecs[std::size_t(o.Ivk - 1)][std::size_t(c)];
+            }
+            o.Hr = job.Trans_Given ? Apply(job.Trans, hv) : hv;
+            o.Two_Theta = LTCX_Reflections_Utilities::Hs_R(o.Hr, job.Cell);
+            r.Keep(o);
+        }
+    }
+    return table.Count();
+}
+
+void Order_By_Two_Theta(Observation_Table& table) {
+    const int n = table.Count();
+    std::vector<float> key(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) key[std::size_t(i)] = table.Obs[std::size_t(i)].Two_Theta;
+    std::vector<int> index(static_cast<std::size_t>(n));
+    std::iota(index.begin(), index.end(), 0);
+    std::stable_sort(index.begin(), index.end(),
+                     [&](int a, int b) { return key[std::size_t(a)] < key[std::size_t(b)]; });
+    std::vector<Observation> sorted;
+    sorted.reserve(std::size_t(n));
+    for (int i : index) sorted.push_back(table.Obs[std::size_t(i)]);
+    table.Obs.swap(sorted);
+}
+
+void Write_Layout_Description(const Quillane_State& st, std::ostream& out) {
+    const std::string rdx = " For reading the items: Numor, h k l Int Sigma theta omega chi phi";
+    switch (st.Job.Hkl_Type) {
+        case 0:
+            out << " Format of the reflections file =>  ShelX-like format h k l intens sigma (3i4,2f8.2)\n";
+            break;
+        case 1:
+            out << " Format of the reflections file =>  FREE format:  h k l intens sigma \n";
+            break;
+        case 2:
+            out << " Data from RDXF (two lines per reflection) *.fsq           \n"
+                << " Format of the reflections file =>  (i6,3f7.3,2f10.2,3f8.2) \n"
+                << " For reading the items: Numor, h k l Int Sigma gamma nu phi\n";
+            break;
+        case 3:
+            out << " Data in Korvel *.int format           \n Format of the reflections read in the file \n"
+                << " For reading the items:  h k l Int Sigma angles(1:4)\n";
+            break;
+        case 4:
+            out << " Data from RDXF (1 line per reflection) *.rdx (hkl-integer)      \n"
+                << " Format of the reflections file =>  (i6,3i4,2f10.2,4f8.2) \n"
+                << rdx << '\n';
+            break;
+        case 5:
+            out << " Data from RDXF (1 line per reflection) *.rdx (hkl-real)\n"
+                << " Format of the reflections file =>  " << st.Table.Format << '\n'
+                << rdx << '\n';
+            break;
+        case 6:
+            out << " Data from RDXF (1 line per reflection) *.rdx (hkl-real) TZA-Merlon\n"
+                << " Format of the reflections file =>  (i4,3f6.2,2f10.2,4f8.2) \n"
+                << rdx << '\n';
+            break;
+        case 7:
+            out << " Data from SXD in format adequate for Korvel\n Format of the reflections file => "
+                << st.Table.Sxd_Format << '\n'
+                << (st.Job.Kvec_Given
+                        ? " For reading:  h k l ivk Fsqr s(Fsqr) Cod  Lambda Twotheta Absorpt. Tbar \n"
+                        : " For reading:  h k l Fsqr s(Fsqr) Cod  Lambda Twotheta Absorpt. Tbar \n");
+            break;
+        case 8:
+            out << " Data from VR4 file (1 line per reflection) *.bpbres (hkl-real) VR4-Vintor\n"
+                << " (Warning: if the orientation of the crytal is not in a  \n"
+                << "  symmetry direction, use 'P 1' as space group)\n"
+                << " Format of the Flipping Ratio reflections file =>  (i8,6f8.3,2f10.2) \n"
+                << " For reading the items: Numor, h k l omega gamma nu R Sigma(R) \n";
+            break;
+        case 9:
+            out << " Data from Modified RDXF (1 line per reflection) *.rdx (hkl-real)\n"
+                << " Format of the reflections file =>  (i6,3f10.4,2f10.2,4f8.2) \n"
+                << rdx << '\n';
+            break;
+        case 10:
+            out << " Data from SHELX HKLF5-format (domains have been treated outside Quillane)\n"
+                << " Format of the reflections file =>  (3i4,2f8.0,i4) \n"
+                << " For reading the items: h k l Int Sigma domain_code\n";
+            break;
+        default:
+            return;
+    }
+    out << '\n';
+}
+
+}  // namespace Quillane

@@ -1,0 +1,231 @@
+// The run of quillane: settings, files, the phases in their order and the
+// closing lines.
+#include <fstream>
+#include <memory>
+
+#include "crystal/cell.hpp"
+#include "magnetic/k_vectors.hpp"
+#include "math/files.hpp"
+#include "math/fixed_format.hpp"
+#include "math/math_general.hpp"
+#include "messages_console/messages_console.hpp"
+#include "quillane/quillane.hpp"
+#include "symmetry/space_group_builder.hpp"
+#include "symmetry/space_group_report.hpp"
+
+namespace Quillane {
+
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+
+namespace {
+
+void Banner(std::ostream& out, std::string_view version) {
+    const std::string rule = "       " + std::string(31, '=');
+    out << rule << "\n       DATA REDUCTION PROGRAM: Quillane\n"
+        << rule << "\n          " << version << "\n       \n";
+}
+
+std::string Trim(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    return s;
+}
+
+void Build_Group(Quillane_State& st, const std::string& symbol,
+                 LTCX_Crystallographic_Symmetry::Space_Group_Type& g, const std::string& where) {
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup(symbol, g);
+    if (LTCX_Crystallographic_Symmetry::ERR_Symm || g.Multiplicity <= 0) {
+        std::string mess = LTCX_Crystallographic_Symmetry::ERR_Symm_Mess;
+        Stop(st, " => The space group symbol \"" + symbol + "\" cannot be used" + where + ": " + Trim(mess));
+    }
+}
+
+void Run(Quillane_State& st, const std::vector<std::string>& words) {
+    std::ostream& con = *st.Console;
+    Reduction_Job& job = st.Job;
+    Banner(con, "version:13-4-2018");
+    st.Table = Observation_Table{};
+    std::string code;
+    if (!words.empty() && !Trim(words[0]).empty() && words[0].find_first_not_of(' ') != std::string::npos) {
+        std::string arg = words[0].substr(words[0].find_first_not_of(' '));
+        arg = arg.substr(0, arg.find(' '));
+        job.Control_Mode = true;
+        job.Control_Name = arg + ".red";
+        std::ifstream in(LTCX_Files::To_Path(job.Control_Name));
+        if (!in) Stop(st, " => (1)File: " + job.Control_Name + " not found! (Err:" + Fmt_I(2, 5) + ")");
+        std::string title;
+        if (!std::getline(in, title))
+            Stop(st, " => Error reading the control file " + job.Control_Name + ": empty");
+        if (!title.empty() && title.back() == '\r') title.pop_back();
+        job.Title = title.substr(0, 256);
+        Read_Control_File(st, in, job.Control_Name);
+    } else {
+        job.Title = " Data reduction on the file: ";
+        Ask_Settings(st);
+    }
+    // step 3
+    if (job.Epsil_Given)
+        con << " => Epsilon for integer/real comparisons set to: " << Fmt_F(job.Epsilon, 8, 4) << '\n';
+    else
+        con << " => Default value of Epsilon for integer/real comparisons : " << Fmt_F(0.01, 8, 4) << '\n';
+    LTCX_Math_General::Set_Epsg(job.Epsilon);
+    // step 4
+    std::ifstream data(LTCX_Files::To_Path(job.Input_Name));
+    if (!data) Stop(st, " => (2)File: " + job.Input_Name + " not found! (err:" + Fmt_I(2, 5) + ")");
+    // step 6: the files replace earlier ones only when the run ends normally
+    const std::string out_name = job.Output_Code + ".out", int_name = job.Output_Code + ".int",
+                      rej_name = job.Output_Code + ".rej";
+    LTCX_Files::Output_File out_file(LTCX_Files::To_Path(out_name));
+    if (!out_file) Stop(st, " ==> Error:" + Fmt_I(1, 5) + " (3)File (replace): " + out_name);
+    LTCX_Files::Output_File int_file(LTCX_Files::To_Path(int_name));
+    if (!int_file) Stop(st, " ==> Error:" + Fmt_I(1, 5) + " (4)File (replace): " + int_name);
+    LTCX_Files::Output_File rej_file(LTCX_Files::To_Path(rej_name));
+    if (!rej_file) Stop(st, " ==> Error:" + Fmt_I(1, 5) + " (5)File (replace): " + rej_name);
+    st.Out = &out_file.Stream();
+    st.Int = &int_file.Stream();
+    st.Rej = &rej_file.Stream();
+    std::ostream& out = *st.Out;
+    // steps 7 and 8
+    const int n = Read_Reflections(st, data, job.Input_Name);
+    con << " => Total number of reflections read: " << Fmt_I(n, 6) << '\n';
+    if (n < 3) {
+        con << " => The number of reflections is TOO LOW! ... there is a problem!\n";
+        Stop(st, " => Last read line: " + Trim(st.Last_Line));
+    }
+    if (job.Hkl_Type != 10) {
+        Order_By_Two_Theta(st.Table);
+        con << " => Reflections ordered by ascending two-theta O.K.!\n";
+    }
+    // step 10
+    Banner(out, "version:30-5-2006");
+    out << " Control file: " << (job.Control_Mode ? Trim(job.Control_Name) : std::string("interactive"))
+        << '\n'
+        << " Input   file: " << Trim(job.Input_Name) << '\n'
+        << " Output  file: " << out_name << "\n Reflex  file: " << int_name << "\n Reject  file: " << rej_name
+        << "\n\n\n";
+    Write_Layout_Description(st, out);
+    out << " => Number of reflections read: " << Fmt_I(n, 6) << '\n';
+    if (job.Scale_Given) {
+        out << " => A scale factor " << Fmt_F(job.Scale, 8, 4)
+            << " has been applied to intensities and sigmas \n";
+        for (Observation& o : st.Table.Obs) {
+            o.Intensity *= job.Scale;
+            o.Sigma *= job.Scale;
+        }
+    }
+    if (job.Real_Indices) {
+        const char* t = " => hkl indices will be treated as real numbers \n";
+        con << t;
+        out << t;
+    }
+    if (job.Kvec_Given)
+        out << " => Input propagation vector: " << Fmt_F(job.Kvec[0], 8, 4) << Fmt_F(job.Kvec[1], 8, 4)
+            << Fmt_F(job.Kvec[2], 8, 4) << '\n';
+    if (job.Hkl_Type != 10) {
+        const char* t =
+            job.Statistics
+                ? " => Statistical errors are considered for sigmas of average intensisites (propagation "
+                  "error formula)\n"
+                : " => Statistics is NOT considered for sigmas of average intensities: exp. variance "
+                  "weighted with 1/sigmas^2\n";
+        con << t;
+        out << t;
+    }
+    if (job.Trans_Given) {
+        const auto& t = job.Trans;
+        const char* lab[3] = {"         (Hnew)     (", "         (Knew)  =  (", "         (Lnew)     ("};
+        const char* tail[3] = {" )   (Hold)", " )   (Kold)", " )   (Lold)"};
+        out << " => Input indices trasformed with matrix: \n";
+        for (int i = 0; i < 3; ++i)
+            out << lab[i] << Fmt_F(t[i][0], 7, 2) << Fmt_F(t[i][1], 7, 2) << Fmt_F(t[i][2], 7, 2) << tail[i]
+                << '\n';
+        if (job.Kvec_Given) {
+            job.Kvec = Apply(t, job.Kvec);
+            out << " => Transformed propagation vector: " << Fmt_F(job.Kvec[0], 8, 4)
+                << Fmt_F(job.Kvec[1], 8, 4) << Fmt_F(job.Kvec[2], 8, 4) << '\n';
+        }
+    }
+    st.Groups.clear();
+    // step 17
+    if (!job.Control_Mode) {
+        con << " => Give the symbol (H-M,Hall,number) of the space group: " << std::flush;
+        std::string a;
+        if (!std::getline(*st.Input, a)) Stop(st, " => End of input in the dialogue");
+        const std::size_t p = a.find_first_not_of(' ');
+        job.Spg_Symbol = p == std::string::npos ? std::string() : Trim(a.substr(p, 20));
+        job.Spgr_Given = !job.Spg_Symbol.empty();
+    }
+    if (!job.Spgr_Given) Stop(st, " => No space group symbol given (SPGR)");
+    out << "\n => Input Space Group Symbol: " << job.Spg_Symbol << '\n';
+    Build_Group(
+        st, job.Spg_Symbol, st.Spg,
+        job.Control_Mode ? " (" + job.Control_Name + ", line " + std::to_string(job.Spgr_Line) + ")" : "");
+    LTCX_Crystallographic_Symmetry::Write_SpaceGroup(st.Spg, out);
+    // step 18
+    if (job.Cell_Given) LTCX_Crystal_Metrics::Write_Crystal_Cell(job.Cell, out);
+    if (job.Twin_Given) {
+        Write_Twin_Law(st, out, job.Cell_Given ? &job.Cell : nullptr);
+        if (st.Twin.Has_Group && st.Twin.Complete) {
+            Build_Group(st, st.Twin.Group_Symbol, st.Domain_Spg, " (TWIN_spg of " + job.Control_Name + ")");
+            out << "\n     SPACE GROUP FOR DOMAINS OF A TWINNED CRYSTAL: USED FOR SYSTEMATIC ABSENCES\n     "
+                << std::string(74, '=') << '\n';
+            LTCX_Crystallographic_Symmetry::Write_SpaceGroup(st.Domain_Spg, out);
+        }
+        // without final matrices the domains would get the indices of the input matrices
+        if (!st.Twin.Complete || !st.Twin.Matrices_Ready)
+            Stop(st, " => The twin law of " + job.Control_Name + " cannot be used");
+    }
+    // step 19
+    if (!job.Control_Mode && st.Spg.Centre_Code == 1) {
+        con << " => Non-centrosymmetric group, is the Friedel law obeyed? (y/n): \n";
+        std::string a;
+        if (!std::getline(*st.Input, a)) Stop(st, " => End of input in the dialogue");
+        if (!a.empty() && (a[0] == 'n' || a[0] == 'N')) job.Friedel = false;
+    }
+    // step 20
+    if (job.Kvec_Given) {
+        LTCX_K_Vectors::Set_Group_K(job.Kvec, st.Spg, st.Gk);
+        if (LTCX_K_Vectors::ERR_KVec) Stop(st, " => The propagation vector cannot be used");
+        LTCX_K_Vectors::Write_Group_K(st.Gk, out);
+    }
+    if (job.Hkl_Type == 10) {
+        Pass_Through_HKLF5(st);
+    } else {
+        Merge_Equivalents(st);
+        Write_Integrated_Intensities(st);
+        Write_Merge_Statistics(st);
+    }
+    if (!out_file.Commit()) Stop(st, " => Error writing " + out_name + ": " + out_file.Error());
+    if (!int_file.Commit()) Stop(st, " => Error writing " + int_name + ": " + int_file.Error());
+    if (!rej_file.Commit()) Stop(st, " => Error writing " + rej_name + ": " + rej_file.Error());
+    st.Out = st.Int = st.Rej = nullptr;
+    con << " => Program finished O.K.!, look in output files!\n"
+        << "           Output  file: " << out_name << "\n           Reflex  file: " << int_name
+        << "\n           Reject  file: " << rej_name << '\n';
+}
+
+}  // namespace
+
+int Run_Quillane(Quillane_State& st, std::span<const std::string> args) {
+    const auto a = LTCX_Messages_Console::Split_Console_Options(args);
+    if (a.misuse) {
+        *st.Console << a.misuse_text << "\n usage: quillane [code] [--no-wait]\n";
+        return 2;
+    }
+    if (a.no_wait) st.No_Wait = true;
+    int code = 0;
+    try {
+        Run(st, a.words);
+    } catch (const Run_Stop& s) {
+        code = s.exit_code;
+    }
+    st.Out = st.Int = st.Rej = nullptr;
+    *st.Console << " \n  => Press <cr> to finish ....\n";
+    if (!st.No_Wait) {
+        std::string line;
+        std::getline(*st.Input, line);  // Enter or the end of input
+    }
+    return code;
+}
+
+}  // namespace Quillane

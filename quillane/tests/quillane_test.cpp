@@ -1,0 +1,627 @@
+#include "quillane/quillane.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "math/math_general.hpp"
+#include "symmetry/space_group_builder.hpp"
+
+namespace fs = std::filesystem;
+using namespace Quillane;
+
+namespace {
+
+struct Run_Result {
+    int rc = 0;
+    std::string console, out, intf, rej;
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+fs::path Scratch(const std::string& name) {
+    const fs::path d = fs::temp_directory_path() / ("quillane_test_" + std::to_string(::getpid())) / name;
+    fs::create_directories(d);
+    return d;
+}
+
+// A control file (with @ standing for the folder) and a data file, run.
+Run_Result Run_Case(const std::string& name, std::string red, const std::string& data) {
+    const fs::path d = Scratch(name);
+    for (std::size_t p; (p = red.find('@')) != std::string::npos;) red.replace(p, 1, d.string() + "/");
+    std::ofstream(d / "job.red") << red;
+    std::ofstream(d / "data.txt") << data;
+    std::stringstream con, input;
+    Quillane_State st;
+    st.Console = &con;
+    st.Input = &input;
+    std::vector<std::string> args{(d / "job").string(), "--no-wait"};
+    Run_Result r;
+    r.rc = Run_Quillane(st, args);
+    r.console = con.str();
+    r.out = Slurp(d / "out.out");
+    r.intf = Slurp(d / "out.int");
+    r.rej = Slurp(d / "out.rej");
+    return r;
+}
+
+std::string Head(const std::string& extra, int type, const std::string& spg = "P 21 21 21") {
+    return "Title of the test\nINPUT @data.txt\nOUTPUT @out\nSPGR " + spg +
+           "\nCELL 5 6 7 90 90 90\nWAVE 1.5\nHKL_T " + std::to_string(type) + "\n" + extra;
+}
+
+// The reflection lines of an .int file (after its three head lines).
+std::vector<std::string> Int_Lines(const std::string& text, int skip = 3) {
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    std::string l;
+    for (int i = 0; std::getline(in, l); ++i)
+        if (i >= skip) v.push_back(l);
+    return v;
+}
+
+Quillane_State Read_Text(const std::string& red_tail, const std::string& data, int type) {
+    Quillane_State st;
+    static std::stringstream con;
+    st.Console = &con;
+    std::istringstream red("INPUT x\nOUTPUT y\nCELL 5 6 7 90 90 90\nWAVE 1.5\nHKL_T " + std::to_string(type) +
+                           "\n" + red_tail);
+    Read_Control_File(st, red, "t.red");
+    LTCX_Math_General::Set_Epsg(st.Job.Epsilon);
+    std::istringstream in(data);
+    Read_Reflections(st, in, "data");
+    return st;
+}
+
+}  // namespace
+
+TEST(ControlFile, KeywordEdgeCases) {
+    Quillane_State st;
+    std::stringstream con;
+    st.Console = &con;
+    std::istringstream red(
+        "INPUT  data.hkl\nOUTPUT   code\n   kvec 0.5 0 0\nTRANSF 2 0 0 0 1 0 0 0 1\nSPGR      P 21/c 1 2 3 4 "
+        "5 6 7 8 9 10\n"
+        "POWDER\nDOMAIN\n!CELL 1 1 1 90 90 90\nCELL 4 4 4 90 90 90\nHKL_T 4\nEPSIL 0.001\nNFRDL\nSTATI\nWARN "
+        "0.3\n");
+    Read_Control_File(st, red, "t.red");
+    const Reduction_Job& j = st.Job;
+    EXPECT_EQ(j.Input_Name, "data.hkl");
+    EXPECT_EQ(j.Output_Code, "code");
+    EXPECT_TRUE(j.Kvec_Given);
+    EXPECT_FLOAT_EQ(j.Kvec[0], 0.5f);
+    EXPECT_TRUE(j.Trans_Given);
+    EXPECT_FLOAT_EQ(j.Trans[0][0], 2.0f);
+    EXPECT_FLOAT_EQ(j.Trans[2][2], 1.0f);
+    EXPECT_EQ(j.Spg_Symbol, "P 21/c 1 2 3 4 5 6 7");  // leading blanks dropped, cut to 20 characters
+    EXPECT_TRUE(j.Powder);
+    EXPECT_TRUE(j.Domain_Average);
+    EXPECT_FLOAT_EQ(j.Cell.lengths[0], 4.0f);
+    EXPECT_EQ(j.Hkl_Type, 4);
+    EXPECT_FLOAT_EQ(j.Epsilon, 0.001f);
+    EXPECT_FALSE(j.Friedel);
+    EXPECT_TRUE(j.Statistics);
+    EXPECT_FLOAT_EQ(j.Warn, 0.3f);
+    EXPECT_NE(con.str().find(" => Name of the input file: data.hkl"), std::string::npos);
+}
+
+TEST(ControlFile, BadValuesStopNamingFileAndLine) {
+    struct Case {
+        const char* line;
+        const char* text;
+    };
+    for (auto c : {Case{"HKL_TYPE 2", "line 4"}, Case{"HKL_T 11", "HKL_TYPE must be 0 to 10"},
+                   Case{"SCALE 0", "scale factor must be positive"}, Case{"CELL 1 2 x 90 90 90", "line 4"},
+                   Case{"KVEC 0.5 0", " => Error reading the propagation vector"}}) {
+        Quillane_State st;
+        std::stringstream con;
+        st.Console = &con;
+        std::istringstream red(std::string("INPUT a\nOUTPUT b\n") + c.line + "\n");
+        EXPECT_THROW(Read_Control_File(st, red, "t.red"), Run_Stop) << c.line;
+        EXPECT_NE(con.str().find(c.text), std::string::npos) << c.line << ": " << con.str();
+        EXPECT_NE(con.str().find("t.red"), std::string::npos) << c.line;
+    }
+}
+
+TEST(ControlFile, OpenTwinBlockEndsAtKeywordAndGetsLaterWavelength) {
+    Quillane_State st;
+    std::stringstream con;
+    st.Console = &con;
+    std::istringstream red(
+        "INPUT a\nOUTPUT b\nTWIN\nTWIN_nam test\nTWIN_typ 2\nTWIN_ubm 1 0 0 0 1 0 0 0 1\nTWIN_mat 1 0 0 0 1 "
+        "0 0 0 1\n"
+        "WAVE 0.84\nCELL 3 3 3 90 90 90\n");
+    Read_Control_File(st, red, "t.red");
+    EXPECT_TRUE(st.Twin.Complete);
+    EXPECT_TRUE(st.Job.Wave_Given);
+    EXPECT_TRUE(st.Job.Cell_Given);
+    EXPECT_FLOAT_EQ(st.Twin.Wavelength, 0.84f);
+    EXPECT_EQ(st.Twin.Law.N_Twin, 1);
+    EXPECT_NE(con.str().find("TWIN_end missing"), std::string::npos);
+}
+
+TEST(Readers, OneFixturePerLayout) {
+    struct Case {
+        int type;
+        std::string data;
+        int count;
+        Vec3<float> h;
+        float i, s, tth;
+    };
+    const std::string rdx4 = "   101   1   2   3    100.00      5.00   30.00   15.00   10.00    5.00\n";
+    const std::vector<Case> cases = {
+        {0,
+         "   1   2   3  100.00    5.00\n   0   0   0    1.00    1.00\n   2   0   0    1.00    1.00\n",
+         1,
+         {1, 2, 3},
+         100,
+         5,
+         -1},
+        {1, "1 2 3 100 5\n", 1, {1, 2, 3}, 100, 5, -1},
+        {2,
+         "   101  1.000  2.000  3.000    100.00      5.00   30.00   15.00   10.00\nsecond line\n",
+         1,
+         {1, 2, 3},
+         100,
+         5,
+         -1},
+        {3,
+         "title\n(3i4,2f10.2,i5,4f8.2)\n 1.2 0 0\n   1   2   3    100.00      5.00    1   30.00   15.00   "
+         "10.00    5.00\n",
+         1,
+         {1, 2, 3},
+         100,
+         5,
+         30},
+        {4,
+         rdx4 + "     0   1   1   1     10.00      1.00   10.00    5.00    0.00    0.00\n",
+         1,
+         {1, 2, 3},
+         100,
+         5,
+         -1},
+        {5,
+         "   101  1.000  2.000  3.000    100.00      5.00   30.00   15.00   10.00    5.00\n",
+         1,
+         {1, 2, 3},
+         100,
+         5,
+         -1},
+        {6,
+         " 101  1.00  2.00  3.00    100.00      5.00   30.00   15.00   10.00    5.00\n",
+         1,
+         {1, 2, 3},
+         100,
+         5,
+         -1},
+        {8,
+         "     101   1.000   2.000   3.000  10.000  30.000   5.000      1.20      0.05\n",
+         1,
+         {1, 2, 3},
+         1.2f,
+         0.05f,
+         -1},
+        {9,
+         "   101    1.0000    2.0000    3.0000    100.00      5.00   30.00   15.00   10.00    5.00\n",
+         1,
+         {1, 2, 3},
+         100,
+         5,
+         -1},
+        {10, "   1   2   3  100.00    5.00  -2\n", 1, {1, 2, 3}, 100, 5, -1},
+    };
+    for (const Case& c : cases) {
+        Quillane_State st = Read_Text("", c.data, c.type);
+        ASSERT_EQ(st.Table.Count(), c.count) << c.type;
+        const Observation& o = st.Table.Obs[0];
+        for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(o.Hr[std::size_t(k)], c.h[std::size_t(k)]) << c.type;
+        EXPECT_FLOAT_EQ(o.Intensity, c.i) << c.type;
+        EXPECT_FLOAT_EQ(o.Sigma, c.s) << c.type;
+        // 2theta of (1 2 3) in the 5 6 7 cell at 1.5 A: sin(theta) = lambda/(2d)
+        const double d = 1.0 / std::sqrt(1.0 / 25 + 4.0 / 36 + 9.0 / 49);
+        // HKL_TYPE 3 takes its wavelength (1.2) from the file and, with the cell, recomputes 2theta
+        const double lambda = c.type == 3 ? 1.2 : 1.5;
+        const double tth = 2.0 * std::asin(lambda / (2 * d)) * 180.0 / M_PI;
+        EXPECT_NEAR(o.Two_Theta, tth, 2e-3) << c.type;
+    }
+    Quillane_State st = Read_Text("", "   1   2   3  100.00    5.00  -2\n", 10);
+    EXPECT_EQ(st.Table.Obs[0].Domain_Code, -2);
+    Quillane_State s8 =
+        Read_Text("", "     101   1.000   2.000   3.000  10.000  30.000   5.000      1.20      0.05\n", 8);
+    EXPECT_FLOAT_EQ(s8.Table.Obs[0].Angle2, 10.0f);  // omega
+    EXPECT_FLOAT_EQ(s8.Table.Obs[0].Angle4, 30.0f);  // gamma
+    EXPECT_FLOAT_EQ(s8.Table.Obs[0].Angle3, 5.0f);   // nu
+}
+
+TEST(Readers, SxdHeadArmsAndOrdering) {
+    const std::string data =
+        "SXD head line\n(3i4,i3,2f10.2,i4,4f8.4)\nsecond\n 2 ! nk\n1 0.5 0 0\n2 0 0.5 0\n"
+        "   2   0   0  1    100.00      5.00   1  1.2000 90.0000  0.5000  0.1000\n"
+        "# comment\n"
+        "   1   0   0  2     50.00      2.00   2  2.0000 80.0000  0.4000  0.2000\n"
+        "   0   0   0  0      0.00      0.00   0  0.0000  0.0000  0.0000  0.0000\n";
+    Quillane_State st;
+    std::stringstream con, intf;
+    st.Console = &con;
+    st.Int = &intf;
+    st.Job.Hkl_Type = 7;
+    st.Job.Cell_Given = true;
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({5, 5, 5}, {90, 90, 90}, st.Job.Cell);
+    st.Job.Kvec_Given = true;
+    std::istringstream in(data);
+    ASSERT_EQ(Read_Reflections(st, in, "sxd"), 2);
+    Order_By_Two_Theta(st.Table);
+    const Observation& a = st.Table.Obs[0];
+    EXPECT_FLOAT_EQ(a.Hr[0], 1.0f);
+    EXPECT_FLOAT_EQ(a.Hr[1], 0.5f);
+    EXPECT_NEAR(a.Two_Theta, std::sqrt(1.0 + 0.25) / 5.0 / 2.0, 1e-6);  // sin(theta)/lambda
+    EXPECT_FLOAT_EQ(a.Lambda, 2.0f);
+    EXPECT_EQ(a.Cod, 2);
+    EXPECT_FLOAT_EQ(st.Table.Obs[1].Hr[0], 2.5f);
+    EXPECT_EQ(intf.str(),
+              "SXD head line\n(3i4,i3,2f10.2,i4,4f8.4)\nsecond\n 2 ! nk\n1 0.5 0 0\n2 0 0.5 0\n# comment\n");
+}
+
+TEST(Readers, IndexRulesAndGuards) {
+    struct Case {
+        const char* extra;
+        int type;
+        const char* line;
+        int count;
+        Vec3<float> h;
+        float i, s;
+    };
+    for (auto c :
+         {Case{"", 1, "1.0 2.0 3.0001 10 1", 1, {1, 2, 3}, 10, 1}, Case{"", 1, "0.5 0 0 10 1", 0, {}, 0, 0},
+          Case{"KVEC 0.5 0 0\n", 1, "0.5 0 0 10 1", 1, {0.5f, 0, 0}, 10, 1},
+          Case{"TRANS 2 0 0 0 1 0 0 0 1\n", 1, "0.5 0 0 10 1", 1, {1, 0, 0}, 10, 1},
+          Case{"", 0, "   1   2   3  100.00    0.00", 1, {1, 2, 3}, 100, 10},
+          Case{"", 0, "   1   2   3  -50.00    2.00", 1, {1, 2, 3}, 1e-4f, 2},
+          Case{"",
+               4,
+               "   101   1   2   3    100.00      0.00   30.00   15.00   10.00    5.00",
+               1,
+               {1, 2, 3},
+               100,
+               0.004f},
+          Case{"",
+               4,
+               "   101   1   2   3    -50.00      2.00   30.00   15.00   10.00    5.00",
+               1,
+               {1, 2, 3},
+               0.001f,
+               2}}) {
+        Quillane_State st = Read_Text(c.extra, std::string(c.line) + "\n", c.type);
+        ASSERT_EQ(st.Table.Count(), c.count) << c.line;
+        if (!c.count) continue;
+        const Observation& o = st.Table.Obs[0];
+        for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(o.Hr[std::size_t(k)], c.h[std::size_t(k)]) << c.line;
+        EXPECT_FLOAT_EQ(o.Intensity, c.i) << c.line;
+        EXPECT_FLOAT_EQ(o.Sigma, c.s) << c.line;
+    }
+    Quillane_State st = Read_Text("KVEC 0.5 0 0\n", "0.5 0 0 10 1\n", 1);
+    EXPECT_TRUE(st.Job.Real_Indices);
+}
+
+TEST(Readers, RdxRealFormatFromFirstLine) {
+    // dots in 10 and 16; then the first two dots in 11 and 19: width 8, 3 decimals
+    Quillane_State a =
+        Read_Text("", "   101  1.00  2.00  3.00    100.   5.   30.00   15.00   10.00    5.00\n", 5);
+    EXPECT_EQ(a.Table.Format, "(i6,3f6.2,f8.0,f4.0,4f8.2)");
+    Quillane_State b = Read_Text(
+        "", "   101   1.000   2.000   3.000    100.00      5.00   30.00   15.00   10.00    5.00\n", 5);
+    EXPECT_EQ(b.Table.Format, "(i6,3f8.3,2f10.2,4f8.2)");
+    ASSERT_EQ(b.Table.Count(), 1);
+    EXPECT_FLOAT_EQ(b.Table.Obs[0].Hr[2], 3.0f);
+}
+
+TEST(Readers, EpsilonDecidesWholeIndices) {
+    Quillane_State a = Read_Text("EPSIL 0.01\n", "1 2 2.009 10 1\n1 2 2.011 10 1\n", 1);
+    ASSERT_EQ(a.Table.Count(), 1);
+    EXPECT_FLOAT_EQ(a.Table.Obs[0].Hr[2], 2.0f);
+}
+
+TEST(Merging, MeansSigmasDubiousAndWindow) {
+    // 2theta read from the file (HKL_TYPE 4 without CELL and WAVE)
+    auto rdx = [](int h, int k, int l, float i, float s, float tth) {
+        char b[128];
+        std::snprintf(b, sizeof b, "%6d%4d%4d%4d%10.2f%10.2f%8.2f%8.2f%8.2f%8.2f\n", 1, h, k, l, i, s, tth,
+                      0.f, 0.f, 0.f);
+        return std::string(b);
+    };
+    auto run = [&](const std::string& name, const std::string& extra, const std::string& data) {
+        return Run_Case(name, "T\nINPUT @data.txt\nOUTPUT @out\nSPGR P 21 21 21\nHKL_T 4\n" + extra, data);
+    };
+    Run_Result r =
+        run("m1", "", rdx(1, 2, 3, 100, 3, 30) + rdx(-1, 2, 3, 140, 3, 30.05f) + rdx(1, 1, 1, 50, 1, 10));
+    ASSERT_EQ(r.rc, 0) << r.console;
+    EXPECT_NE(r.intf.find("   1   2   3      120.0000       20.0000"), std::string::npos) << r.intf;
+    EXPECT_EQ(r.intf.find("Dubious"), std::string::npos);
+    r = run("m2", "", rdx(1, 2, 3, 100, 3, 30) + rdx(-1, 2, 3, 200, 3, 30.05f) + rdx(1, 1, 1, 50, 1, 10));
+    EXPECT_NE(
+        r.intf.find("150.0000       50.0000    1   30.00    0.00    0.00    0.00 <- Dubious reflection"),
+        std::string::npos)
+        << r.intf;
+    r = run("m3", "STATI\n",
+            rdx(1, 2, 3, 100, 3, 30) + rdx(-1, 2, 3, 100, 4, 30.05f) + rdx(1, 1, 1, 50, 1, 10));
+    EXPECT_NE(r.intf.find("      100.0000        2.5000"), std::string::npos) << r.intf;
+    r = run("m4", "", rdx(1, 2, 3, 100, 3, 30) + rdx(-1, 2, 3, 100, 3, 30.25f) + rdx(1, 1, 1, 50, 1, 10));
+    EXPECT_EQ(Int_Lines(r.intf).size(), 3u) << r.intf;  // 0.25 degrees apart: two groups
+    // b at 30.0, f at 30.15 and b' at 30.3: f joins b only, so the counts add up
+    r = run("m5", "",
+            rdx(1, 2, 3, 100, 3, 30) + rdx(-1, 2, 3, 100, 3, 30.15f) + rdx(1, -2, 3, 100, 3, 30.3f));
+    EXPECT_NE(r.console.find("valid independent   reflections:          2"), std::string::npos) << r.console;
+    EXPECT_NE(r.out.find("   =>      1   2   3   2      1      2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("   =>      1  -2   3   1      3      3"), std::string::npos) << r.out;
+    // absences to the .rej file: h00 with h odd in P 21 21 21
+    r = run(
+        "m6", "",
+        rdx(1, 0, 0, 5, 1, 9) + rdx(2, 0, 0, 100, 3, 18) + rdx(1, 1, 1, 50, 1, 10) + rdx(0, 1, 1, 50, 1, 11));
+    EXPECT_NE(r.rej.find("   1   0   0       5.000       1.000    9.00"), std::string::npos) << r.rej;
+    EXPECT_NE(r.console.find("rejected (absences) reflections:          1"), std::string::npos);
+}
+
+TEST(Merging, NuclearReflectionsAreTestedForAbsencesWithK) {
+    Run_Result r = Run_Case("k1", Head("KVEC 0.5 0 0\n", 1),
+                            "1 0 0 5 1\n2 0 0 100 3\n0.5 0 0 30 1\n1.5 0 0 20 1\n1 1 1 10 1\n");
+    ASSERT_EQ(r.rc, 0) << r.console;
+    EXPECT_NE(r.rej.find("   1   0   0       5.000       1.000"), std::string::npos) << r.rej;
+    EXPECT_NE(r.console.find("rejected (absences) reflections:          1"), std::string::npos) << r.console;
+    EXPECT_NE(r.intf.find("  ! Number of Propagation vectors (star_k)"), std::string::npos) << r.intf;
+}
+
+TEST(Output, HklType8FlippingRatiosWithQSquared) {
+    Run_Result r = Run_Case("o8", Head("", 8, "P 1"),
+                            "     101   1.000   0.000   0.000  10.000  30.000   5.000      1.20      0.05\n"
+                            "     102   0.000   1.000   0.000  20.000  40.000  10.000      1.30      0.05\n"
+                            "     103   0.000   0.000   1.000  30.000  50.000  15.000      1.40      0.05\n");
+    ASSERT_EQ(r.rc, 0) << r.console;
+    // q^2 of the normal-beam vector [sin g cos n, cos g cos n - 1, sin n]
+    auto q2 = [](double g, double nu) {
+        g *= M_PI / 180, nu *= M_PI / 180;
+        const double x = std::sin(g) * std::cos(nu), y = std::cos(g) * std::cos(nu) - 1, z = std::sin(nu);
+        return 1 - z * z / (x * x + y * y + z * z);
+    };
+    char expect[64];
+    std::snprintf(expect, sizeof expect, "%10.6f%10.6f%5d%8.5f", 1.2, 0.05, 1, q2(30, 5));
+    EXPECT_NE(r.intf.find(std::string("   1   0   0") + expect), std::string::npos) << r.intf;
+    EXPECT_NE(r.intf.find("! Lambda   itypd"), std::string::npos);
+    EXPECT_NEAR(Q_Squared(1.5f, 40, 20, 10), q2(40, 10), 1e-6);
+}
+
+TEST(Output, PowderLayout) {
+    Run_Result r = Run_Case(
+        "op", Head("POWDE\n", 0),
+        "   1   1   1  100.00    4.00\n   2   0   0   64.00    2.00\n   0   2   0   25.00    1.00\n");
+    ASSERT_EQ(r.rc, 0) << r.console;
+    EXPECT_EQ(r.intf.substr(0, r.intf.find('\n')), "Title of the test");
+    EXPECT_NE(r.intf.find("Intensities to be read from Korvel JBT=-3, IRF=2"), std::string::npos);
+    // F = sqrt(100) = 10, sigma(F) = 4/20; multiplicity of 111 in mmm with Friedel: 8
+    EXPECT_NE(r.intf.find("   1   1   1     8       10.0000        0.2000"), std::string::npos) << r.intf;
+    EXPECT_NE(r.intf.find("   2   0   0     2        8.0000        0.1250"), std::string::npos) << r.intf;
+}
+
+TEST(Output, Hklf5PassThrough) {
+    Run_Result r = Run_Case("o10", Head("", 10),
+                            "   1   2   3  100.00    5.00  -2\n   1   0   0   10.00    1.00   1\n"
+                            "   1   1   1   20.00    2.00   1\n");
+    ASSERT_EQ(r.rc, 0) << r.console;
+    const auto lines = Int_Lines(r.intf);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].substr(0, 45), "   1   2   3       -1.0000        1.0000    2");
+    EXPECT_NE(lines[1].find("  <-  Forbidden refl"), std::string::npos);
+    EXPECT_NE(r.rej.find("   1   0   0      10.000       1.000    1"), std::string::npos) << r.rej;
+    EXPECT_NE(r.intf.find("   0   1"), std::string::npos);
+    EXPECT_NE(r.console.find("No averaging/merging reflections for HKL_TYPE=10"), std::string::npos);
+}
+
+TEST(Run, FailedRunLeavesOldFilesAndExitsNonZero) {
+    const fs::path d = Scratch("fail");
+    std::ofstream(d / "out.int") << "old contents\n";
+    Run_Result r =
+        Run_Case("fail", Head("", 0, "X 99 Q"),
+                 "   1   2   3  100.00    5.00\n   1   1   1  1.00  1.00\n   2   2   2  1.00  1.00\n");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.console.find("cannot be used"), std::string::npos) << r.console;
+    EXPECT_EQ(r.intf, "old contents\n");
+    r = Run_Case("fail", Head("", 0), "   1   2   3  100.00    5.00\n");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.console.find("TOO LOW"), std::string::npos);
+    EXPECT_EQ(r.intf, "old contents\n");
+}
+
+TEST(Run, DialogueAsksForCellAndWavelength) {
+    const fs::path d = Scratch("dialogue");
+    std::ofstream(d / "data.txt") << "1 1 1 10 1\n2 0 0 20 1\n0 2 0 30 1\n";
+    std::stringstream con;
+    std::istringstream input((d / "data.txt").string() + "\n" + (d / "out").string() +
+                             "\nn\nno\n1\n5 6 7 90 90 90\n1.5\nP m m m\n");
+    Quillane_State st;
+    st.Console = &con;
+    st.Input = &input;
+    std::vector<std::string> args{"--no-wait"};
+    EXPECT_EQ(Run_Quillane(st, args), 0) << con.str();
+    EXPECT_NE(con.str().find(" => Give the unit cell"), std::string::npos);
+    EXPECT_EQ(Int_Lines(Slurp(d / "out.int")).size(), 3u);
+}
+
+// ---- twins ----
+
+namespace {
+
+Quillane_State Twin_State(const std::string& block, bool cubic = true) {
+    Quillane_State st;
+    static std::stringstream con;
+    st.Console = &con;
+    std::istringstream red("INPUT a\nOUTPUT b\n" +
+                           std::string(cubic ? "CELL 4 4 4 90 90 90\n" : "CELL 4 5 6 90 100 90\n") +
+                           "TWIN\n" + block + "TWIN_end\n");
+    Read_Control_File(st, red, "t.red");
+    LTCX_Math_General::Set_Epsg(0.01f);
+    std::ostringstream out;
+    Write_Twin_Law(st, out, &st.Job.Cell);
+    return st;
+}
+
+}  // namespace
+
+TEST(Twins, KindsOneToThree) {
+    Quillane_State a = Twin_State("TWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 1 0 0 0 1 0 0 0 -1\n");
+    std::array<Vec3<float>, Max_Domains> hd{};
+    std::array<int, Max_Domains> fl{};
+    Get_Domain_Indices(a, {1, 2, 3}, hd, fl, nullptr, nullptr);
+    EXPECT_EQ(fl[0], 1);
+    EXPECT_EQ(fl[1], 1);
+    EXPECT_FLOAT_EQ(hd[1][2], -3.0f);
+    Get_Domain_Indices(a, {0.5f, 0, 1}, hd, fl, nullptr, nullptr);
+    EXPECT_EQ(fl[0], 0);
+    EXPECT_EQ(fl[1], 0);
+
+    Quillane_State b = Twin_State("TWIN_typ 2\nTWIN_mat 2 0 0 0 1 0 0 0 1\nTWIN_mat 0 2 0 1 0 0 0 0 1\n");
+    Get_Domain_Indices(b, {0.5f, 0.5f, 0}, hd, fl, nullptr, nullptr);
+    EXPECT_EQ(fl[0], 1);  // always
+
+    Quillane_State c = Twin_State("TWIN_typ 3\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 1 0 -1 0 0 0 0 1\n");
+    Get_Domain_Indices(c, {1, 2, 3}, hd, fl, nullptr, nullptr);
+    EXPECT_NEAR(hd[1][0], 2.0f, 1e-5);
+    EXPECT_NEAR(hd[1][1], -1.0f, 1e-5);
+    EXPECT_NEAR(hd[1][2], 3.0f, 1e-5);
+    EXPECT_EQ(fl[1], 1);
+    // a domain group that makes the indices absent
+    LTCX_Crystallographic_Symmetry::Space_Group_Type g;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("I m -3 m", g);
+    Get_Domain_Indices(c, {1, 2, 2}, hd, fl, nullptr, &g);
+    EXPECT_EQ(fl[0], -1);
+}
+
+TEST(Twins, KindFourMatricesFromRotations) {
+    // a 90 degree turn about z of a tetragonal cell: domain 2 sees (k, -h, l) or (-k, h, l)
+    Quillane_State st = Twin_State("TWIN_typ 4\nTWIN_rot 0 0 1 90\n");
+    ASSERT_TRUE(st.Twin.Rot_Final);
+    const Mat3<float>& m = st.Twin.M(2);
+    double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                 m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                 m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    EXPECT_NEAR(std::abs(det), 1.0, 1e-5);
+    std::array<Vec3<float>, Max_Domains> hd{};
+    std::array<int, Max_Domains> fl{};
+    Get_Domain_Indices(st, {1, 2, 3}, hd, fl, nullptr, nullptr);
+    EXPECT_EQ(fl[0], 1);
+    EXPECT_EQ(fl[1], 1);
+    EXPECT_NEAR(std::abs(hd[1][0]), 2.0f, 1e-4);
+    EXPECT_NEAR(std::abs(hd[1][1]), 1.0f, 1e-4);
+    EXPECT_NEAR(hd[1][2], 3.0f, 1e-4);
+}
+
+TEST(Twins, AngleToleranceAndListingTwice) {
+    Quillane_State st = Twin_State(
+        "TWIN_typ 2\nTWIN_ubm 0.25 0 0 0 0.25 0 0 0 0.25\n"
+        "TWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 2 0 0 0 1 0 0 0 1\n");
+    st.Twin.Wavelength = 1.0f;
+    // domain 2 gives (2.2, 0, 1): its nearest whole reflection (2 0 1) is h = (1, 0, 1) back in the observed
+    // frame
+    float tth, th, chi, phi;
+    std::stringstream con;
+    Get_Setting_Angles(st.Twin.UB, {1, 0, 1}, 1.0f, tth, th, chi, phi, con);
+    std::array<Vec3<float>, Max_Domains> hd{};
+    std::array<int, Max_Domains> fl{};
+    for (auto [off, want] : {std::pair{0.49f, 1}, std::pair{0.5f, 0}}) {
+        const std::array<float, 4> ang{tth + off, th, chi, phi};
+        Get_Domain_Indices(st, {1.1f, 0, 1}, hd, fl, &ang, nullptr);
+        EXPECT_EQ(fl[1], want) << off;
+    }
+    std::ostringstream a, b;
+    Write_Twin_Law(st, a, &st.Job.Cell);
+    Write_Twin_Law(st, b, &st.Job.Cell);
+    EXPECT_EQ(a.str(), b.str());
+    EXPECT_NE(a.str().find(" => Inverse of UB-Matrix:"), std::string::npos);
+    EXPECT_NE(a.str().find(" => Epsilon for real/integer comparisons set to:  0.001"), std::string::npos);
+}
+
+TEST(Twins, TwentyFifthDomainIsAnErrorNamingItsLine) {
+    std::string block = "TWIN_typ 1\n";
+    for (int i = 0; i < 25; ++i) block += "TWIN_mat 1 0 0 0 1 0 0 0 1\n";
+    Quillane_State st;
+    std::stringstream con;
+    st.Console = &con;
+    std::istringstream red("INPUT a\nOUTPUT b\nTWIN\n" + block + "TWIN_end\n");
+    Read_Control_File(st, red, "t.red");
+    EXPECT_FALSE(st.Twin.Complete);
+    EXPECT_NE(con.str().find("at most 24"), std::string::npos) << con.str();
+    EXPECT_NE(con.str().find("line 30"), std::string::npos) << con.str();
+}
+
+TEST(Twins, ContributionLinesInDescendingDomains) {
+    Run_Result r = Run_Case(
+        "tw",
+        Head("TWIN\nTWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 1 0 0 0 1 0 0 0 -1\n"
+             "TWIN_mat -1 0 0 0 1 0 0 0 1\nTWIN_end\n",
+             0, "P 1"),
+        "   1   2   3  100.00    5.00\n   1   1   1   10.00    1.00\n   2   0   0   10.00    1.00\n");
+    ASSERT_EQ(r.rc, 0) << r.console;
+    const std::string want =
+        "  -1   2   3       -1.0000        0.0000    3\n"
+        "   1   2  -3       -1.0000        0.0000    2\n"
+        "   1   2   3      100.0000        5.0000    1";
+    EXPECT_NE(r.intf.find(want), std::string::npos) << r.intf;
+    EXPECT_NE(r.console.find(" => Number of domain rejected reflections    :          0"), std::string::npos);
+}
+
+TEST(Twins, KindsThreeAndFourWithoutCellStopTheRun) {
+    for (const char* block : {"TWIN_typ 3\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 1 0 -1 0 0 0 0 1\n",
+                              "TWIN_typ 4\nTWIN_rot 0 0 1 90\n"}) {
+        const fs::path d = Scratch("nocell");
+        std::ofstream(d / "out.int") << "old\n";
+        Run_Result r = Run_Case(
+            "nocell",
+            std::string("T\nINPUT @data.txt\nOUTPUT @out\nSPGR P 1\nHKL_T 4\nTWIN\n") + block + "TWIN_end\n",
+            "   101   1   2   3    100.00      5.00   30.00   15.00   10.00    5.00\n"
+            "   102   1   1   1    100.00      5.00   20.00   15.00   10.00    5.00\n"
+            "   103   2   1   1    100.00      5.00   25.00   15.00   10.00    5.00\n");
+        EXPECT_EQ(r.rc, 1) << block;
+        EXPECT_NE(r.console.find("cell must be given"), std::string::npos) << r.console;
+        EXPECT_EQ(r.intf, "old\n");
+    }
+}
+
+TEST(Readers, TableLimitIsAnErrorNamingTheLine) {
+    std::string data;
+    data.reserve(std::size_t(Max_Observations + 1) * 29);
+    for (int i = 0; i <= Max_Observations; ++i) data += "   1   1   1   10.00    1.00\n";
+    Quillane_State st;
+    std::stringstream con;
+    st.Console = &con;
+    st.Job.Hkl_Type = 0;
+    st.Job.Cell_Given = st.Job.Wave_Given = true;
+    st.Job.Wavelength = 1.5f;
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({5, 6, 7}, {90, 90, 90}, st.Job.Cell);
+    std::istringstream in(data);
+    EXPECT_THROW(Read_Reflections(st, in, "big.hkl"), Run_Stop);
+    EXPECT_NE(con.str().find("at most 400000 (big.hkl, line 400001)"), std::string::npos) << con.str();
+}
+
+TEST(Output, SxdLayoutKeepsTheHeadAndItsFormat) {
+    const std::string head = "SXD data\n(3i4,2f10.2,i4,4f8.4)\n  0.0 1 0\n";
+    Run_Result r = Run_Case("sxd", Head("", 7, "P 1"),
+                            head +
+                                "   1   0   0    100.00      5.00   3  1.2000 90.0000  0.5000  0.1000\n"
+                                "  -1   0   0    120.00      5.00   3  1.2500 91.0000  0.5000  0.1000\n"
+                                "   0   1   0     50.00      2.00   4  2.0000 80.0000  0.4000  0.2000\n"
+                                "   0   0   1     40.00      2.00   4  2.5000 70.0000  0.3000  0.3000\n");
+    ASSERT_EQ(r.rc, 0) << r.console;
+    EXPECT_EQ(r.intf.substr(0, head.size()), head);
+    // (1 0 0) and (-1 0 0) merge (Friedel, 0.05 A apart); the first observation's data follow
+    EXPECT_NE(r.intf.find("   1   0   0    110.00     10.00   3  1.2000 90.0000  0.5000  0.1000\n"),
+              std::string::npos)
+        << r.intf;
+    EXPECT_EQ(Int_Lines(r.intf).size(), 3u);
+}
