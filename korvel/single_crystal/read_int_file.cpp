@@ -1,5 +1,6 @@
 // Reading the integrated intensities of one phase of a pattern.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <istream>
 #include <string>
@@ -38,6 +39,27 @@ float LP_ABS(float sin2_theta, float muR, bool polarised, float pol_const, float
 }
 
 namespace {
+
+// The file's format with n more real fields: before a closing character
+// field ("...,a)" of a label at the end of each line), which would take the
+// rest of the line and leave the added fields nothing to read; else at the end.
+std::string Format_With_Reals(const std::string& format, int n) {
+    const std::string added = std::to_string(n) + "f8.0";
+    const std::size_t close = format.find_last_of(')');
+    if (close == std::string::npos) return format;
+    const std::size_t comma = format.find_last_of(",(", close);
+    if (comma != std::string::npos) {
+        std::string last = format.substr(comma + 1, close - comma - 1);
+        last.erase(std::remove(last.begin(), last.end(), ' '), last.end());
+        std::size_t k = 0;
+        while (k < last.size() && std::isdigit(static_cast<unsigned char>(last[k]))) ++k;
+        const bool character = k < last.size() && (last[k] == 'a' || last[k] == 'A') &&
+                               std::all_of(last.begin() + std::ptrdiff_t(k) + 1, last.end(),
+                                           [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+        if (character && format[comma] == ',') return format.substr(0, comma + 1) + added + format.substr(comma);
+    }
+    return format.substr(0, close) + "," + added + format.substr(close);
+}
 
 constexpr int Int_Channel = 15;
 const char* const Ext_Names[5] = {"No correction            ", "Shelx-like Isotropic     ", "Becker-Coppens Gaussian  ",
@@ -242,7 +264,7 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
     const int needed = flipping ? (nuc_sf ? 8 : 7) : 5;
     const int have = Real_Fields(format);
     if (have < needed) {
-        format = format.substr(0, format.size() - 1) + "," + std::to_string(needed - have) + "f8.0)";
+        format = Format_With_Reals(format, needed - have);
         WRITE_MESSAGE(job, flipping ? (nuc_sf ? " WARNING: For flipping ratio data the program expect to read 6 final real numbers"
                                               : " WARNING: For flipping ratio data the program expect to read 5 final real numbers")
                                     : " WARNING: For integrated intensity data the program expect to read 3 final real numbers");

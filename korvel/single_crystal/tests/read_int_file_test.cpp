@@ -117,6 +117,23 @@ TEST_F(Int_Reader, ModulusInputFormatCompletionAndMosaic) {
     EXPECT_NE(out.find(" F and Sig(F) have been converted to F2, Sig(F2)"), std::string::npos);
 }
 
+// A format ending in a character field (a label after the numbers): the
+// missing real fields go before it, where the numbers are.
+TEST_F(Int_Reader, MissingRealFieldsGoBeforeATrailingLabel) {
+    Write_File("data.int", std::string("labelled F2 data\n(3i4,2f13.4,i3,f8.4,a)\n") + Header + "  0.7107  0  0\n"
+                               "   1   0   0     100.0000      10.0000  1  0.5000  0.2500  0.7500 refl-1\n"
+                               "   0   1   1      20.0000       2.0000  1  0.1000  0.2000  0.3000 refl-2\n");
+    READ_INT_FILE(job, 1, 1);
+    EXPECT_EQ(D().Nref, 2);
+    auto& r = job.work.refl;
+    EXPECT_FLOAT_EQ(r.FOBS(Slot(1), 0), 100.0f);
+    EXPECT_EQ(r.REFS(Slot(1), 0, 0), 0.5f);
+    EXPECT_EQ(r.REFS(Slot(2), 0, 0), 0.1f);
+    EXPECT_NE(Messages().find("The format has been changed accordingly to: (3i4,2f13.4,i3,f8.4,2f8.0,a)"),
+              std::string::npos)
+        << Messages();
+}
+
 TEST_F(Int_Reader, PropagationVectorsAndMagneticOperators) {
     auto& c = job.crystal.phase[0];
     c.Kvec = {{0.5f, 0, 0}, {0, 0.5f, 0}};
