@@ -1,9 +1,13 @@
 // The accepted pairs packed into keys and grouped by kind and distance, and
 // the pairs file.
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <omp.h>
 
 #include "math/files.hpp"
 #include "pairwell/output.hpp"
@@ -17,22 +21,91 @@ std::vector<std::array<int, 4>> Decode_Pair_Keys(const std::vector<Pair_Key>& ke
     return out;
 }
 
-bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message) {
+namespace {
+
+// The order of increasing distance, equal distances in list order: a stable
+// radix sort on the bits of the distances (none negative), three passes of
+// 11 bits, each pass by chunks of the list on the threads (a chunk's digits
+// counted, then placed after those of the chunks before it).
+void Order_By_Distance(const std::vector<Accepted_Pair>& pairs, Job::Work_Buffers& work, int threads) {
+    const long n = long(pairs.size());
+    const int T = n > 200000 ? std::max(threads, 1) : 1;
+    auto& a = work.Sort_A;  // distance bits above, position below
+    auto& b = work.Sort_B;
+    a.resize(std::size_t(n));
+    b.resize(std::size_t(n));
+    auto& order = work.Order;
+    std::vector<std::array<long, 2048>> start(static_cast<std::size_t>(T));
+#pragma omp parallel num_threads(T) if (T > 1)
+    {
+        const int c = T > 1 ? omp_get_thread_num() : 0;
+        const long lo = n * c / T, hi = n * (c + 1) / T;
+        for (long k = lo; k < hi; ++k)
+            a[std::size_t(k)] = std::uint64_t(std::bit_cast<std::uint32_t>(std::max(pairs[std::size_t(k)].r, 0.0f))) << 32 |
+                                std::uint64_t(k);
+        for (int shift = 32; shift < 64; shift += 11) {
+            auto& count = start[std::size_t(c)];
+            count.fill(0);
+            for (long k = lo; k < hi; ++k) ++count[a[std::size_t(k)] >> shift & 2047];
+#pragma omp barrier
+#pragma omp single
+            {
+                long run = 0;
+                for (int d = 0; d < 2048; ++d)
+                    for (int t = 0; t < T; ++t) {
+                        const long m = start[std::size_t(t)][std::size_t(d)];
+                        start[std::size_t(t)][std::size_t(d)] = run;
+                        run += m;
+                    }
+            }
+            for (long k = lo; k < hi; ++k) {
+                const std::uint64_t v = a[std::size_t(k)];
+                b[std::size_t(count[v >> shift & 2047]++)] = v;
+            }
+#pragma omp barrier
+#pragma omp single
+            a.swap(b);
+        }
+    }
+    order.resize(std::size_t(n));
+#pragma omp parallel for num_threads(T) if (T > 1)
+    for (long k = 0; k < n; ++k) order[std::size_t(k)] = std::uint32_t(a[std::size_t(k)]);
+}
+
+}  // namespace
+
+bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message, int threads) {
     const auto& pairs = job.Pairs;
     const PDF_Phase& ph = job.Phases[std::size_t(iph)];
-    std::vector<std::size_t> order(pairs.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return pairs[a].r < pairs[b].r; });
+    if (pairs.size() > std::size_t(UINT32_MAX)) {
+        message = "Too many pairs for the pair list of phase " + std::to_string(iph + 1);
+        return false;
+    }
+    const int nthreads = threads > 0 ? threads : omp_get_max_threads();
+    Order_By_Distance(pairs, job.Work, nthreads);
+    const auto& order = job.Work.Order;
     Pairs_PDF& h = job.PDF_Pairs;
     h.Keys.resize(pairs.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const Accepted_Pair& p = pairs[order[k]];
-        if (std::uint64_t(p.j) > Key_J_Max || std::uint64_t(p.i) > Key_I_Max || std::uint64_t(p.l) > Key_T_Max ||
-            std::uint64_t(p.kind) > Key_F_Max) {
-            message = "Too many atoms, translations or pair kinds for the pair keys of phase " + std::to_string(iph + 1);
-            return false;
+    const long n = long(order.size());
+    bool too_wide = false;
+    // Packed in list order, then gathered in distance order (8 bytes a pair).
+    auto& packed = job.Work.Packed;
+    packed.resize(pairs.size());
+#pragma omp parallel num_threads(nthreads) if (nthreads > 1 && n > 200000)
+    {
+#pragma omp for reduction(|| : too_wide)
+        for (long k = 0; k < n; ++k) {
+            const Accepted_Pair& p = pairs[std::size_t(k)];
+            too_wide = too_wide || std::uint64_t(p.j) > Key_J_Max || std::uint64_t(p.i) > Key_I_Max ||
+                       std::uint64_t(p.l) > Key_T_Max || std::uint64_t(p.kind) > Key_F_Max;
+            packed[std::size_t(k)] = Pack_Pair_Key(p.j, p.i, p.l, p.kind);
         }
-        h.Keys[k] = Pack_Pair_Key(p.j, p.i, p.l, p.kind);
+#pragma omp for
+        for (long k = 0; k < n; ++k) h.Keys[std::size_t(k)] = packed[order[std::size_t(k)]];
+    }
+    if (too_wide) {
+        message = "Too many atoms, translations or pair kinds for the pair keys of phase " + std::to_string(iph + 1);
+        return false;
     }
     if (!ph.Write_Pairs) return true;
     h.N_Kinds = ph.N_Pair_Kinds;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <algorithm>
+#include <cstdio>
 
 #include "pairwell/pairwell_job.hpp"
 
@@ -300,6 +302,49 @@ TEST(PDF, SharpeningNarrowsOnlyPairsInsideTheCell) {
             const bool inside = p.l == 0 && ((p.i == 0 && p.j == 1) || (c.both_ways && p.i == 1 && p.j == 0));
             EXPECT_NEAR(p.W, (inside ? c.factor : 1.0) * W0, 1e-5) << c.model << p.r;
         }
+    }
+}
+
+}  // namespace
+}  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(PDF, GaussianSumsEqualDirectEvaluationForEveryWindowSize) {
+    // Two atoms 2 A apart in a 40 A cell: within 10 A only the pair and its
+    // reverse. Widths from a few grid points (point by point) through 16 to
+    // 32 (8 lanes) and beyond (16 lanes) against the Gaussian itself.
+    for (const double biso : {0.002, 0.006, 0.02, 0.08, 0.5, 3.0}) {
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "PATTERN_1\nPDF_RANGE 0.5 0.005 10.0\nPHASE_1 1.0\nCell 40 40 40 90 90 90\nSpgr P 1\n"
+                      "Atom C1 C 0.1 0.1 0.1 %.4f 1.0\nAtom C2 C 0.15 0.1 0.1 %.4f 1.0\nEND\n",
+                      biso, biso);
+        Job job = Read(text);
+        PDF_Pattern& pat = job.Patterns[0];
+        Make_Grid(pat);
+        std::string message;
+        ASSERT_TRUE(Calc_Pairs_PDF(job, 0, 0, pat, message, 1)) << message;
+        const auto near = std::find_if(job.Pairs.begin(), job.Pairs.end(), [](const Accepted_Pair& p) { return p.r < 3; });
+        ASSERT_NE(near, job.Pairs.end());
+        // 40 x 0.15f and 40 x 0.1f are 6 and 4 in single precision: r = 2 exactly.
+        const double r = 2.0, W = 2.35482 * std::sqrt(2.0 * double(float(biso)) * 0.012665148), rho0 = job.Phases[0].Rho0;
+        EXPECT_EQ(near->r, 2.0f);
+        EXPECT_NEAR(near->W, W, 1e-6);
+        // The window: nearest points to r -+ 2.15 W.
+        const long i1 = std::lround((r - 2.15 * W - 0.5) / 0.005), i2 = std::lround((r + 2.15 * W - 0.5) / 0.005);
+        double worst = 0, gmax = 0;
+        for (int k = 0; k < pat.Npts; ++k) {
+            // The sums sample the uniform grid Rmin + k Dr (its float copy differs by 1e-7).
+            const double R = pat.R[std::size_t(k)], x = double(pat.Rmin) + k * double(pat.Dr) - r;
+            const double g = k >= i1 && k <= i2 ? 0.93943727 / W * std::exp(-2.7725887 * x * x / (W * W)) : 0.0;
+            const double expect = 2.0 * g / 2.0 / R - 4 * M_PI * rho0 * R;
+            worst = std::max(worst, std::fabs(pat.G_Calc[std::size_t(k)] - expect));
+            gmax = std::max(gmax, std::fabs(expect));
+        }
+        worst /= gmax;
+        EXPECT_LT(worst, 1e-6) << "Biso " << biso << " W " << W << " points " << i2 - i1 + 1;
     }
 }
 
