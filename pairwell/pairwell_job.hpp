@@ -11,6 +11,7 @@
 #include "crystal/atoms.hpp"
 #include "crystal/cell.hpp"
 #include "formats/structure_files.hpp"
+#include "refinement_codes/refinement_codes.hpp"
 #include "symmetry/symmetry_records.hpp"
 
 namespace Pairwell {
@@ -45,7 +46,7 @@ struct PDF_Phase {
     float Sharpf = 1.0f, Sharpf_Std = 0.0f;
     bool Sharp_On = false;
     std::string Sharp_Model = "Factor";
-    int Dist_Mode = 4;
+    int Dist_Mode = 2;
     bool Write_Dist_Sharp = false;
     float Size = 0.0f, Size_Std = 0.0f;
     int Size_Order = 5;
@@ -115,12 +116,15 @@ struct Job {
     // Per phase, nB x nA (supercell atom j, asymmetric atom i at j * nA + i):
     // the pair takes the sharpening factor.
     std::vector<std::vector<char>> Sharp_Pairs;
+    // Per phase: the number of its distance restraints (0 after NOREST_DIST).
+    std::vector<int> N_Dist_Restraints;
     std::vector<std::vector<std::string>> Cmd_Lines;
     LTCX_Structure_Files::File_Lines_Type Job_Lines;
     // Left by the last G(r) calculation.
     std::vector<Vec3f> Lattice_Translations;
     int N_Translations = 0;
     long N_Gaussians = 0;
+    double PDF_Seconds = 0.0, Histogram_Seconds = 0.0;  // processor time of the last calculation
     std::vector<Accepted_Pair> Pairs;
     Pairs_PDF PDF_Pairs;
     // Work buffers of the pair sums, kept so that a repeated calculation
@@ -169,11 +173,21 @@ bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message, int
 // The pairs file of phase iph with the kinds of pattern ipat; false with a message.
 bool Write_Pairs_File(const Job& job, int ipat, int iph, const std::string& name, std::string& message);
 
-// Fills Sharp_Pairs of every phase by its distance mode: 2 intramolecular
-// distances (pairs of the asymmetric unit, t before u, within 0.5 A of the
-// copy in the cell), 3 all distances; mode 1 (restraint distances) needs the
-// restraint lists of a refinement run and selects nothing here.
-void Select_Sharpened_Pairs(Job& job);
+// Fills Sharp_Pairs of every phase by its mode (modes[p], else the phase's
+// Dist_Mode): 1 the distances of the phase's DFIX restraints (its
+// N_Dist_Restraints entries of the list, after those of the phases before
+// it), 2 intramolecular distances (pairs of the asymmetric unit, t before u,
+// within 0.5 A of the copy made by the identity), 3 all distances; any other
+// mode none. Atoms are matched by their numbers (a supercell atom by its
+// recorded parent). With write_report, the report code_dist_sharp.out.
+bool Write_Sharpened_Distances(Job& job, const std::vector<int>& modes, const std::string& code, bool write_report,
+                               const LTCX_Refcodes::Restraint_Sets& restraints, std::string& message);
+// The distances of every pair t < u of the asymmetric unit of phase p (from 0),
+// in the order (1,2), (1,3), ..., (2,3), ... with the two labels.
+void Get_Intra_Distances(const Job& job, int p, std::vector<float>& dist, int& n, std::vector<std::string>& lab1,
+                         std::vector<std::string>& lab2);
+// s = 1 - exp(-Sharpf d) for the model EXPONENT, else Sharpf.
+float Sharpening_Factor(const PDF_Phase& ph, float d);
 
 // Fills R of a calculation grid.
 void Make_Grid(PDF_Pattern& pat);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <ctime>
 #include <numeric>
 #include <omp.h>
 
@@ -295,32 +296,6 @@ void Gaussian_Array(const float* x, int n, float F, float* g) {
     for (int i = 0; i < n; ++i) g[i] = (0.93943727f / F) * std::exp(-2.7725887f * x[i] * x[i] / (F * F));
 }
 
-void Select_Sharpened_Pairs(Job& job) {
-    job.Sharp_Pairs.assign(job.Phases.size(), {});
-    for (std::size_t p = 0; p < job.Phases.size(); ++p) {
-        const auto& A = job.Asym_Atoms[p].Atom;
-        const auto& B = job.Supercell_Atoms[p].Atom;
-        auto& sharp = job.Sharp_Pairs[p];
-        sharp.assign(A.size() * B.size(), 0);
-        const int mode = job.Phases[p].Dist_Mode;
-        if (mode == 3) std::fill(sharp.begin(), sharp.end(), char(1));
-        if (mode != 2) continue;
-        const auto dist = [](const Vec3f& a, const Vec3f& b) {
-            return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-        };
-        for (std::size_t t = 0; t < A.size(); ++t) {
-            const Vec3f xt = Mul(job.Cells[p], A[t].X);
-            for (std::size_t o = 0; o < B.size(); ++o) {
-                const int u = job.Parent[p][o];
-                if (job.Gen_Operator[p][o] != 1 || u <= int(t)) continue;
-                const float d = dist(Mul(job.Super_Cells[p], B[o].X), xt);
-                const float dk = dist(Mul(job.Cells[p], A[std::size_t(u)].X), xt);
-                if (std::fabs(dk - d) < 0.5f) sharp[o * A.size() + t] = 1;
-            }
-        }
-    }
-}
-
 void Make_Grid(PDF_Pattern& pat) {
     pat.R.resize(std::size_t(pat.Npts));
     for (int k = 0; k < pat.Npts; ++k) pat.R[std::size_t(k)] = pat.Rmin + float(k) * pat.Dr;
@@ -328,6 +303,7 @@ void Make_Grid(PDF_Pattern& pat) {
 }
 
 bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& message, int threads) {
+    const std::clock_t start = std::clock();
     const PDF_Phase& ph = job.Phases[std::size_t(iph)];
     const Cell_Type& cell = job.Cells[std::size_t(iph)];
     const Cell_Type& super = job.Super_Cells[std::size_t(iph)];
@@ -382,7 +358,12 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
 
     bool any_sharp = false;
     for (const auto& p : job.Phases) any_sharp = any_sharp || p.Sharp_On;
-    if (any_sharp && job.Sharp_Pairs.size() != job.Phases.size()) Select_Sharpened_Pairs(job);
+    // Chosen once per run by the driver; a calculation on its own chooses them here, without the report.
+    if (any_sharp && job.Sharp_Pairs.size() != job.Phases.size()) {
+        std::vector<int> modes;
+        for (const auto& p : job.Phases) modes.push_back(p.Dist_Mode);
+        if (!Write_Sharpened_Distances(job, modes, job.Code, false, LTCX_Refcodes::Restraints, message)) return false;
+    }
     const char* sharp = any_sharp ? job.Sharp_Pairs[std::size_t(iph)].data() : nullptr;
     const auto& gen = job.Gen_Operator[std::size_t(iph)];
     const bool exponent = ph.Sharp_Model == "EXPONENT";
@@ -457,7 +438,9 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
 #pragma omp parallel for schedule(dynamic, 1) num_threads(nthreads) if (parallel)
     for (int t = 0; t < ntask; ++t)
         std::copy(pairs[std::size_t(t)].begin(), pairs[std::size_t(t)].end(), job.Pairs.begin() + long(offset[std::size_t(t)]));
+    const std::clock_t hist = std::clock();
     if (!Build_Pair_Histogram(job, iph, pat.Dr, message, nthreads)) return false;
+    job.Histogram_Seconds = double(std::clock() - hist) / CLOCKS_PER_SEC;
     // The task accumulators summed point by point in task order, by blocks of points.
     std::vector<double> sum(std::size_t(npts), 0.0);
     const int nblocks = (npts + 1023) / 1024;
@@ -500,6 +483,7 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
         }
         for (int k = 0; k < npts; ++k) pat.G_Calc[std::size_t(k)] = Z[std::size_t(k)].real();
     }
+    job.PDF_Seconds = double(std::clock() - start) / CLOCKS_PER_SEC - job.Histogram_Seconds;
     return true;
 }
 
