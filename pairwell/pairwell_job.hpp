@@ -149,8 +149,16 @@ bool Read_LCF_Lines(Job& job, const LTCX_Structure_Files::File_Lines_Type& lines
 void Expand_Supercell(Job& job, int iph);
 
 // Builds the pair-kind tables of every pattern and phase; false with a message
-// when a mean scattering power is zero.
+// when a mean scattering power is zero or a radiation is neither 0 nor 1.
 bool Set_Scattering_Factors(Job& job, std::string& message);
+// The atomic number of the label's element (radiation 0, X-rays) or its
+// neutron scattering length (1); 0 for any other radiation.
+float Scattering_Power(int radiation, const std::string& label);
+// Each chemical symbol in order of first appearance with the sum of
+// occupancy x mult of its atoms written F10.3 and left-adjusted: Fe2.000O3.000.
+void Formula_From_Atoms(const Atom_List_Type& atoms, int mult, std::string& formula);
+// Atoms (occupancy x mult) per cubic Angstrom and g/cm^3 in the volume.
+void Phase_Densities(const Atom_List_Type& atoms, int mult, float volume, float& number_density, float& mass_density);
 
 // Translations with lengths in [max(rmin - D, 0.1), rmax + D], null first, by length.
 void Get_Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, std::vector<Vec3f>& list,

@@ -8,7 +8,6 @@
 #include <numeric>
 #include <omp.h>
 
-#include "formats/element_tables.hpp"
 #include "math/fft.hpp"
 #include "pairwell/pairwell_job.hpp"
 #include "symmetry/orbits.hpp"
@@ -30,12 +29,6 @@ Vec3f Mul(const LTCX_Crystal_Metrics::Cell_Type& c, const Vec3f& f) {
     return out;
 }
 
-float Scattering_Power(const std::string& symbol, int radiation) {
-    std::string clean;
-    int z = 0;
-    LTCX_Element_Tables::Get_Element_Z(symbol, clean, z);
-    return radiation == 0 ? float(z) : LTCX_Element_Tables::Get_Element_Fermi_Length(clean);
-}
 
 // exp(-a x^2) on L = 4V points at once: the ratio of points L apart is
 // itself a geometric sequence, so a wide Gaussian costs two products per
@@ -206,40 +199,6 @@ void Expand_Supercell(Job& job, int iph) {
                     parent.push_back(w.atom);
                 }
     out.N_Atoms = int(out.Atom.size());
-}
-
-bool Set_Scattering_Factors(Job& job, std::string& message) {
-    const int npat = int(job.Patterns.size()), nph = int(job.Phases.size());
-    job.Scatts.assign(std::size_t(npat), std::vector<Pair_Scatts>(std::size_t(nph)));
-    for (int k = 0; k < npat; ++k)
-        for (int p = 0; p < nph; ++p) {
-            const auto& atoms = job.Asym_Atoms[std::size_t(p)];
-            const int rad = job.Patterns[std::size_t(k)].Radiation;
-            const auto& avgs = job.Phases[std::size_t(p)].Avg_Scatt;
-            const float avg = std::size_t(k) < avgs.size() ? avgs[std::size_t(k)] : 0.0f;
-            if (!(std::fabs(avg) > 0.0f)) {
-                message = "The mean scattering power of phase " + std::to_string(p + 1) + " in pattern " +
-                          std::to_string(k + 1) + " is zero";
-                return false;
-            }
-            Pair_Scatts& t = job.Scatts[std::size_t(k)][std::size_t(p)];
-            t.nA = atoms.N_Atoms;
-            t.Kind.assign(std::size_t(t.nA * t.nA), 0);
-            for (int i = 0; i < t.nA; ++i)
-                for (int j = i; j < t.nA; ++j) {
-                    const auto& ai = atoms.Atom[std::size_t(i)];
-                    const auto& aj = atoms.Atom[std::size_t(j)];
-                    Pair_Scatt s;
-                    s.Label = ai.Label + "-" + aj.Label;
-                    s.bi = Scattering_Power(ai.Chem_Symbol.empty() ? ai.Label : ai.Chem_Symbol, rad);
-                    s.bj = Scattering_Power(aj.Chem_Symbol.empty() ? aj.Label : aj.Chem_Symbol, rad);
-                    s.Amp = s.bi * s.bj / (avg * avg);
-                    const int kind = int(t.Kinds.size());
-                    t.Kinds.push_back(s);
-                    t.Kind[std::size_t(i * t.nA + j)] = t.Kind[std::size_t(j * t.nA + i)] = kind;
-                }
-        }
-    return true;
 }
 
 void Get_Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, std::vector<Vec3f>& list, float* Dout) {
