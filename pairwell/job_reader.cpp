@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <set>
@@ -244,6 +245,7 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
     job.Gen_Operator.assign(np, {});
     job.Parent.assign(np, {});
     job.Cmd_Lines.assign(np, {});
+    job.Restr_Lines.assign(np, {});
 
     for (int ph = 0; ph < job.N_Phases; ++ph) {
         PDF_Phase& phase = job.Phases[std::size_t(ph)];
@@ -363,6 +365,25 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
             } else if (p.key == "RESTR_FILE") {
                 phase.Restr_File = Cut_Comment(p.text);
                 phase.NoRest_Angl = phase.NoRest_Dist = false;
+                phase.Has_Restraints = !phase.Restr_File.empty();
+                if (phase.Has_Restraints) {
+                    if (con)
+                        *con << " => Information on distance and angle restraints is in '" << phase.Restr_File
+                             << "' file\n";
+                    // Only a regular file: a device or a pipe would never end.
+                    std::error_code ec;
+                    if (!std::filesystem::is_regular_file(phase.Restr_File, ec)) {
+                        phase.Has_Restraints = false;
+                        message = "Restraint file: " + phase.Restr_File + " Not Found!" + where;
+                        return false;
+                    }
+                    SF::Init_Err_Files();
+                    SF::Get_File_Lines(phase.Restr_File, job.Restr_Lines[std::size_t(ph)]);
+                    if (SF::ERR_Files) {
+                        message = Trim(SF::ERR_Files_Mess) + where;
+                        return false;
+                    }
+                }
             } else if (p.key == "NOREST_ANGL") {
                 phase.NoRest_Angl = true;
             } else if (p.key == "NOREST_DIST") {

@@ -51,6 +51,7 @@ struct PDF_Phase {
     float Size = 0.0f, Size_Std = 0.0f;
     int Size_Order = 5;
     bool Write_Pairs = false, NoRest_Angl = false, NoRest_Dist = false, Debug_On = false;
+    bool Has_Restraints = false;  // a restraint file was named and read
     std::vector<float> Avg_Scatt;  // mean scattering power per pattern
     int N_Pair_Kinds = 0;
 };
@@ -119,6 +120,7 @@ struct Job {
     // Per phase: the number of its distance restraints (0 after NOREST_DIST).
     std::vector<int> N_Dist_Restraints;
     std::vector<std::vector<std::string>> Cmd_Lines;
+    std::vector<LTCX_Structure_Files::File_Lines_Type> Restr_Lines;  // per phase, its restraint file
     LTCX_Structure_Files::File_Lines_Type Job_Lines;
     // Left by the last G(r) calculation.
     std::vector<Vec3f> Lattice_Translations;

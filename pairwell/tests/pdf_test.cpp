@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 
@@ -346,6 +347,29 @@ TEST(PDF, GaussianSumsEqualDirectEvaluationForEveryWindowSize) {
         worst /= gmax;
         EXPECT_LT(worst, 1e-6) << "Biso " << biso << " W " << W << " points " << i2 - i1 + 1;
     }
+}
+
+}  // namespace
+}  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(Job, RestraintFileIsReadOrItsAbsenceStopsTheReading) {
+    const auto dir = std::filesystem::temp_directory_path() / ("pairwell_restr_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "r.txt").string();
+    { std::ofstream(file) << "DFIX 1.5 C1 O1\n"; }
+    const std::string head = "PHASE_1 1.0\nCell 8 8 8 90 90 90\nSpgr P 1\nAtom C1 C 0 0 0 0.5 1\nAtom O1 O 0.2 0 0 0.5 1\n";
+    Job job = Read(head + "RESTR_FILE " + file + " ! restraints\nEND\n");
+    EXPECT_TRUE(job.Phases[0].Has_Restraints);
+    ASSERT_EQ(job.Restr_Lines[0].nlines, 1);
+    EXPECT_NE(job.Restr_Lines[0].line[0].find("DFIX 1.5"), std::string::npos);
+    Job missing;
+    std::string message;
+    EXPECT_FALSE(Read_LCF_Lines(missing, Lines(head + "RESTR_FILE " + file + ".none\nEND\n"), message));
+    EXPECT_NE(message.find("Restraint file: " + file + ".none Not Found!"), std::string::npos) << message;
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
