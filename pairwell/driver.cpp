@@ -82,7 +82,14 @@ std::string Time_Line(const char* text, std::clock_t start, const char* format) 
 }
 }  // namespace
 
-bool Write_GR_Calc(const PDF_Pattern& pat, const std::string& name, std::string& message) {
+std::string Without_Extension(const std::string& name) {
+    const auto slash = name.find_last_of("/\\");
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? name : name.substr(0, dot);
+}
+
+bool Write_GR_Calc(const PDF_Pattern& pat, const std::string& name_in, std::string& message) {
+    const std::string name = name_in.empty() ? Without_Extension(pat.Data_File) + "_gr.dat" : name_in;
     LTCX_Files::Output_File file(name);
     if (!Opened(file, name, message)) return false;
     auto& out = file.Stream();
@@ -121,14 +128,6 @@ bool Write_GR_Prf(const Job& job, const PDF_Pattern& pat, const std::string& nam
 }
 
 namespace {
-
-// The name without the extension of its last component (a "." in a folder
-// name is no extension).
-std::string Without_Extension(const std::string& name) {
-    const auto slash = name.find_last_of("/\\");
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? name : name.substr(0, dot);
-}
 
 // The nanocrystal sizes of the phases, to the listing.
 void Write_Size_Report(const Job& job, std::ostream& lst) {

@@ -203,7 +203,10 @@ float Sharpening_Factor(const PDF_Phase& ph, float d);
 void Make_Grid(PDF_Pattern& pat);
 
 // The calculated G(r) file (XYDATA: seven header lines, then r, G, sigma); false with a message.
+// An empty name: Data_File without its extension + "_gr.dat".
 bool Write_GR_Calc(const PDF_Pattern& pat, const std::string& name, std::string& message);
+// The name without the extension of its last component (a "." in a folder name is none).
+std::string Without_Extension(const std::string& name);
 
 // Chemical formulas: element groups with amounts, "(" ")" groups with multipliers.
 inline constexpr int Max_Formula_Entries = 20;

@@ -124,3 +124,16 @@ TEST(Scattering, KindsNumberedRowByRowAndAmplitudesSumToOne) {
 
 }  // namespace
 }  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(Names, ExtensionOfTheLastComponentOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"data/sample.gr", "data/sample"}, {"sample", "sample"}, {"a.b.lcf", "a.b"}, {"dir.v2/job", "dir.v2/job"},
+        {"dir.v2\\job.lcf", "dir.v2\\job"}};
+    for (const auto& [in, out] : cases) EXPECT_EQ(Without_Extension(in), out) << in;
+}
+
+}  // namespace
+}  // namespace Pairwell
