@@ -23,86 +23,99 @@ std::vector<std::array<int, 4>> Decode_Pair_Keys(const std::vector<Pair_Key>& ke
 
 namespace {
 
-// The order of increasing distance, equal distances in list order: a stable
-// radix sort on the bits of the distances (none negative), three passes of
-// 11 bits, each pass by chunks of the list on the threads (a chunk's digits
-// counted, then placed after those of the chunks before it).
-void Order_By_Distance(const std::vector<Accepted_Pair>& pairs, Job::Work_Buffers& work, int threads) {
+// The order of increasing distance, equal distances in list order, and the
+// keys in that order: a stable radix sort on the bits of the distances
+// (none negative), three passes of 11 bits, each pass by chunks of the list
+// on the threads (a chunk's digits placed after those of the chunks before
+// it). One parallel region, two barriers a pass. True when every number
+// fits its key field.
+bool Order_By_Distance(std::vector<Accepted_Pair>& pairs, Job::Work_Buffers& work, int threads,
+                       std::vector<Pair_Key>& keys, const std::vector<std::vector<Accepted_Pair>>* lists, int n_lists) {
+    // The lists joined into `pairs`: where each begins.
+    std::vector<std::size_t> offset(std::size_t(n_lists) + 1, 0);
+    for (int t = 0; t < n_lists; ++t) offset[std::size_t(t) + 1] = offset[std::size_t(t)] + (*lists)[std::size_t(t)].size();
+    if (lists) pairs.resize(offset.back());
     const long n = long(pairs.size());
     const int T = n > 200000 ? std::max(threads, 1) : 1;
-    auto& a = work.Sort_A;  // distance bits above, position below
-    auto& b = work.Sort_B;
-    a.resize(std::size_t(n));
-    b.resize(std::size_t(n));
-    auto& order = work.Order;
-    std::vector<std::array<long, 2048>> start(static_cast<std::size_t>(T));
-#pragma omp parallel num_threads(T) if (T > 1)
+    constexpr int Passes = 3, Digits = 2048;
+    work.Sort_A.resize(std::size_t(n));
+    work.Sort_B.resize(std::size_t(n));
+    work.Packed.resize(std::size_t(n));
+    work.Order.resize(std::size_t(n));
+    keys.resize(std::size_t(n));
+    std::vector<std::array<long, Digits>> counts(static_cast<std::size_t>(Passes * T));
+    bool fits = true;
+#pragma omp parallel num_threads(T) if (T > 1) reduction(&& : fits)
     {
         const int c = T > 1 ? omp_get_thread_num() : 0;
         const long lo = n * c / T, hi = n * (c + 1) / T;
-        for (long k = lo; k < hi; ++k)
-            a[std::size_t(k)] = std::uint64_t(std::bit_cast<std::uint32_t>(std::max(pairs[std::size_t(k)].r, 0.0f))) << 32 |
-                                std::uint64_t(k);
-        for (int shift = 32; shift < 64; shift += 11) {
-            auto& count = start[std::size_t(c)];
-            count.fill(0);
-            for (long k = lo; k < hi; ++k) ++count[a[std::size_t(k)] >> shift & 2047];
+        std::uint64_t* src = work.Sort_A.data();  // distance bits above, list position below
+        std::uint64_t* dst = work.Sort_B.data();
+        if (lists) {
+            // This chunk's part of the lists, copied in order.
+            std::size_t t = std::size_t(std::upper_bound(offset.begin(), offset.end(), std::size_t(lo)) - offset.begin()) - 1;
+            for (long k = lo; k < hi; ++k) {
+                while (std::size_t(k) >= offset[t + 1]) ++t;
+                pairs[std::size_t(k)] = (*lists)[t][std::size_t(k) - offset[t]];
+            }
+        }
+        for (long k = lo; k < hi; ++k) {
+            const Accepted_Pair& p = pairs[std::size_t(k)];
+            src[k] = std::uint64_t(std::bit_cast<std::uint32_t>(std::max(p.r, 0.0f))) << 32 | std::uint64_t(k);
+            fits = fits && std::uint64_t(p.j) <= Key_J_Max && std::uint64_t(p.i) <= Key_I_Max &&
+                   std::uint64_t(p.l) <= Key_T_Max && std::uint64_t(p.kind) <= Key_F_Max;
+            work.Packed[std::size_t(k)] = Pack_Pair_Key(p.j, p.i, p.l, p.kind);
+        }
+        for (int pass = 0; pass < Passes; ++pass) {
+            const int shift = 32 + 11 * pass;
+            auto* count = counts.data() + std::size_t(pass) * std::size_t(T);
+            count[c].fill(0);
+            for (long k = lo; k < hi; ++k) ++count[c][src[k] >> shift & (Digits - 1)];
 #pragma omp barrier
-#pragma omp single
-            {
-                long run = 0;
-                for (int d = 0; d < 2048; ++d)
-                    for (int t = 0; t < T; ++t) {
-                        const long m = start[std::size_t(t)][std::size_t(d)];
-                        start[std::size_t(t)][std::size_t(d)] = run;
-                        run += m;
-                    }
+            // Where this chunk's digits go: after every smaller digit, and
+            // after the same digit of the chunks before it.
+            std::array<long, Digits> at;
+            long run = 0;
+            for (int d = 0; d < Digits; ++d) {
+                long mine = run;
+                for (int t = 0; t < T; ++t) {
+                    if (t == c) mine = run;
+                    run += count[t][std::size_t(d)];
+                }
+                at[std::size_t(d)] = mine;
             }
             for (long k = lo; k < hi; ++k) {
-                const std::uint64_t v = a[std::size_t(k)];
-                b[std::size_t(count[v >> shift & 2047]++)] = v;
+                const std::uint64_t v = src[k];
+                dst[at[v >> shift & (Digits - 1)]++] = v;
             }
+            std::swap(src, dst);
 #pragma omp barrier
-#pragma omp single
-            a.swap(b);
+        }
+        for (long k = lo; k < hi; ++k) {
+            const std::uint32_t from = std::uint32_t(src[k]);
+            work.Order[std::size_t(k)] = from;
+            keys[std::size_t(k)] = work.Packed[from];
         }
     }
-    order.resize(std::size_t(n));
-#pragma omp parallel for num_threads(T) if (T > 1)
-    for (long k = 0; k < n; ++k) order[std::size_t(k)] = std::uint32_t(a[std::size_t(k)]);
+    return fits;
 }
 
 }  // namespace
 
-bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message, int threads) {
-    const auto& pairs = job.Pairs;
+bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message, int threads,
+                          const std::vector<std::vector<Accepted_Pair>>* lists, int n_lists) {
+    auto& pairs = job.Pairs;
     const PDF_Phase& ph = job.Phases[std::size_t(iph)];
-    if (pairs.size() > std::size_t(UINT32_MAX)) {
+    std::size_t total = lists ? 0 : pairs.size();
+    for (int t = 0; lists && t < n_lists; ++t) total += (*lists)[std::size_t(t)].size();
+    if (total > std::size_t(UINT32_MAX)) {
         message = "Too many pairs for the pair list of phase " + std::to_string(iph + 1);
         return false;
     }
     const int nthreads = threads > 0 ? threads : omp_get_max_threads();
-    Order_By_Distance(pairs, job.Work, nthreads);
-    const auto& order = job.Work.Order;
     Pairs_PDF& h = job.PDF_Pairs;
-    h.Keys.resize(pairs.size());
-    const long n = long(order.size());
-    bool too_wide = false;
-    // Packed in list order, then gathered in distance order (8 bytes a pair).
-    auto& packed = job.Work.Packed;
-    packed.resize(pairs.size());
-#pragma omp parallel num_threads(nthreads) if (nthreads > 1 && n > 200000)
-    {
-#pragma omp for reduction(|| : too_wide)
-        for (long k = 0; k < n; ++k) {
-            const Accepted_Pair& p = pairs[std::size_t(k)];
-            too_wide = too_wide || std::uint64_t(p.j) > Key_J_Max || std::uint64_t(p.i) > Key_I_Max ||
-                       std::uint64_t(p.l) > Key_T_Max || std::uint64_t(p.kind) > Key_F_Max;
-            packed[std::size_t(k)] = Pack_Pair_Key(p.j, p.i, p.l, p.kind);
-        }
-#pragma omp for
-        for (long k = 0; k < n; ++k) h.Keys[std::size_t(k)] = packed[order[std::size_t(k)]];
-    }
+    const bool too_wide = !Order_By_Distance(pairs, job.Work, nthreads, h.Keys, lists, lists ? n_lists : 0);
+    const auto& order = job.Work.Order;
     if (too_wide) {
         message = "Too many atoms, translations or pair kinds for the pair keys of phase " + std::to_string(iph + 1);
         return false;

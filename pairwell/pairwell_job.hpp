@@ -132,7 +132,7 @@ struct Job {
     // Work buffers of the pair sums, kept so that a repeated calculation
     // allocates nothing: per-task accumulators and pair lists, sort keys.
     struct Work_Buffers {
-        std::vector<double> Acc;
+        std::vector<float> Acc;
         std::vector<std::vector<Accepted_Pair>> Task_Pairs;
         std::vector<std::uint64_t> Sort_A, Sort_B;
         std::vector<Pair_Key> Packed;
@@ -178,7 +178,9 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
 // Sorts the accepted pairs, packs their keys and, when the phase writes its
 // pairs, groups each kind's distances within half the r step of the first.
 // False with a message when a number exceeds its key field.
-bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message, int threads = 0);
+// With `lists`, job.Pairs is first made of its first `n_lists` lists in order.
+bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message, int threads = 0,
+                          const std::vector<std::vector<Accepted_Pair>>* lists = nullptr, int n_lists = 0);
 
 // The pairs file of phase iph with the kinds of pattern ipat; false with a message.
 bool Write_Pairs_File(const Job& job, int ipat, int iph, const std::string& name, std::string& message);

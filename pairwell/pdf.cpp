@@ -30,9 +30,10 @@ Vec3f Mul(const LTCX_Crystal_Metrics::Cell_Type& c, const Vec3f& f) {
 }
 
 
-// exp(-a x^2) on L = 4V points at once: the ratio of points L apart is
+// exp(-a x^2) on L = 8V points at once: the ratio of points L apart is
 // itself a geometric sequence, so a wide Gaussian costs two products per
-// point in vector lanes held in registers (GCC vector types).
+// point in single-precision vector lanes held in registers (GCC vector
+// types); the lanes start from double-precision values.
 #define PAIRWELL_CLONES __attribute__((target_clones("avx2", "default")))
 [[gnu::always_inline]] inline double Squared(double x, int times) {
     while (times-- > 0) x *= x;
@@ -40,60 +41,66 @@ Vec3f Mul(const LTCX_Crystal_Metrics::Cell_Type& c, const Vec3f& f) {
 }
 // Inlined into each clone of the caller, so it is compiled for its target.
 template <int V>
-[[gnu::always_inline]] inline void Gaussian_Lanes(double* out, long n, double x0, double Dr, double a, double amp) {
-    constexpr int L = 4 * V, LogL = V == 2 ? 3 : 4;
+[[gnu::always_inline]] inline void Gaussian_Lanes(float* out, long n, double x0, double Dr, double a, double amp) {
+    constexpr int L = 8 * V, D = 2 * V, LogL = V == 2 ? 4 : 5;
     using V4 = double __attribute__((vector_size(32)));
+    using V8 = float __attribute__((vector_size(32)));
     // e1 = exp(-2 a x0 Dr), e2 = exp(-a Dr^2): every ratio is a product of
     // their powers; the first lanes come by vector products, four at a time.
     const double e1 = std::exp(-2.0 * a * x0 * Dr), e2 = std::exp(-a * Dr * Dr);
     const double qq = e2 * e2, q1 = e1 * e2, q2 = q1 * qq, q3 = q2 * qq;
     const double g0 = amp * std::exp(-a * x0 * x0), g1 = g0 * q1, g2 = g1 * q2;
-    V4 gv[V], rv[V], ov[V];
-    gv[0] = V4{g0, g1, g2, g2 * q3};
+    V4 gd[D], rd[D];
+    gd[0] = V4{g0, g1, g2, g2 * q3};
     // Four points ahead: exp(-a (8 x Dr + 16 Dr^2)), changing by e2^8 per lane and e2^32 per step.
     const double s8 = Squared(e2, 3), s4 = Squared(e1, 2) * Squared(e2, 4);
     V4 r4 = V4{s4, s4 * s8, s4 * s8 * s8, s4 * s8 * s8 * s8};
     const double s32 = Squared(e2, 5);
-    for (int v = 1; v < V; ++v) {
-        gv[v] = gv[v - 1] * r4;
+    for (int v = 1; v < D; ++v) {
+        gd[v] = gd[v - 1] * r4;
         r4 *= s32;
     }
     // L points ahead: exp(-a (2 L x Dr + L^2 Dr^2)), changing by e2^(2L) per
     // lane and by e2^(2L^2) per step.
     const double lane = Squared(e2, LogL + 1), step = Squared(e2, 2 * LogL + 1);
     const double l0 = Squared(e1, LogL) * Squared(e2, 2 * LogL), lane4 = Squared(lane, 2);
-    rv[0] = V4{l0, l0 * lane, l0 * lane * lane, l0 * lane * lane * lane};
-    for (int v = 1; v < V; ++v) rv[v] = rv[v - 1] * lane4;
+    rd[0] = V4{l0, l0 * lane, l0 * lane * lane, l0 * lane * lane * lane};
+    for (int v = 1; v < D; ++v) rd[v] = rd[v - 1] * lane4;
+    float gf[L], rf[L];
+    for (int v = 0; v < D; ++v)
+        for (int m = 0; m < 4; ++m) gf[4 * v + m] = float(gd[v][m]), rf[4 * v + m] = float(rd[v][m]);
+    V8 gv[V], rv[V], ov[V];
+    for (int v = 0; v < V; ++v) std::memcpy(&gv[v], gf + 8 * v, 32), std::memcpy(&rv[v], rf + 8 * v, 32);
+    const float stepf = float(step);
     long k = 0;
     for (; k + L <= n; k += L) {
 #pragma GCC unroll 4
         for (int v = 0; v < V; ++v) {
-            std::memcpy(&ov[v], out + k + 4 * v, 32);
+            std::memcpy(&ov[v], out + k + 8 * v, 32);
             ov[v] += gv[v];
-            std::memcpy(out + k + 4 * v, &ov[v], 32);
+            std::memcpy(out + k + 8 * v, &ov[v], 32);
             gv[v] *= rv[v];
-            rv[v] *= step;
+            rv[v] *= stepf;
         }
     }
-    double g[L];
-    for (int v = 0; v < V; ++v) std::memcpy(g + 4 * v, &gv[v], 32);
-    for (int m = 0; k + m < n; ++m) out[k + m] += g[m];
+    for (int v = 0; v < V; ++v) std::memcpy(gf + 8 * v, &gv[v], 32);
+    for (int m = 0; k + m < n; ++m) out[k + m] += gf[m];
 }
 PAIRWELL_CLONES
-void Add_Gaussian_Lanes(double* out, long n, double x0, double Dr, double a, double amp) {
-    // 16 lanes from 32 points on: the ratios stay far inside the range of doubles.
-    if (n >= 32) Gaussian_Lanes<4>(out, n, x0, Dr, a, amp);
+void Add_Gaussian_Lanes(float* out, long n, double x0, double Dr, double a, double amp) {
+    // 32 lanes from 64 points on, 16 from 32: the ratios stay far inside the range of floats.
+    if (n >= 64) Gaussian_Lanes<4>(out, n, x0, Dr, a, amp);
     else Gaussian_Lanes<2>(out, n, x0, Dr, a, amp);
 }
 
 // The unit-area Gaussian of FWHM W at r, weight w, on its window of
 // +-2.15 W clamped to the grid (a window beyond the grid keeps its end point).
-void Add_Pair_Gaussian(double* out, int npts, double Rmin, double Dr, double inv_Dr, double r, double W, double w) {
+void Add_Pair_Gaussian(float* out, int npts, double Rmin, double Dr, double inv_Dr, double r, double W, double w) {
     if (W < 1.0e-3 * Dr) {
         // Too narrow to sample: its unit area goes into the nearest point.
         const double u = (r - Rmin) * inv_Dr;
         const long k = u < 0.0 ? (u > -0.5 ? 0 : -1) : long(u + 0.5);
-        if (k >= 0 && k < npts) out[k] += w / Dr;
+        if (k >= 0 && k < npts) out[k] += float(w / Dr);
         return;
     }
     // Far beyond either end of the grid the one point left would be below
@@ -110,10 +117,10 @@ void Add_Pair_Gaussian(double* out, int npts, double Rmin, double Dr, double inv
     const long n = i2 - i1 + 1;
     if (n == 1) {
         // A point below 1e-17 of the peak adds nothing a float G can show.
-        if (a * x0 * x0 < 39.0) out[i1] += amp * std::exp(-a * x0 * x0);
+        if (a * x0 * x0 < 39.0) out[i1] += float(amp * std::exp(-a * x0 * x0));
         return;
     }
-    if (n >= 16) {
+    if (n >= 32) {
         Add_Gaussian_Lanes(out + i1, n, x0, Dr, a, amp);
         return;
     }
@@ -121,7 +128,7 @@ void Add_Pair_Gaussian(double* out, int npts, double Rmin, double Dr, double inv
     double q = std::exp(-a * (2.0 * x0 * Dr + Dr * Dr));
     const double qq = std::exp(-2.0 * a * Dr * Dr);
     for (long k = i1; k <= i2; ++k) {
-        out[k] += g;
+        out[k] += float(g);
         g *= q;
         q *= qq;
     }
@@ -339,7 +346,7 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     const int nJB = std::clamp(nB / 8, 1, 8), ntask = nA * nJB;
     // Work buffers kept in the job: a repeated calculation allocates nothing.
     auto& acc = job.Work.Acc;
-    acc.assign(std::size_t(ntask) * std::size_t(npts), 0.0);
+    acc.assign(std::size_t(ntask) * std::size_t(npts), 0.0f);
     auto& pairs = job.Work.Task_Pairs;
     if (pairs.size() < std::size_t(ntask)) pairs.resize(std::size_t(ntask));
     const double work = double(nA) * double(nB) * double(nT);
@@ -348,7 +355,7 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     for (int t = 0; t < ntask; ++t) {
         const int i = t / nJB, jb = t % nJB;
         const auto& ai = A.Atom[std::size_t(i)];
-        double* out = acc.data() + std::size_t(t) * std::size_t(npts);
+        float* out = acc.data() + std::size_t(t) * std::size_t(npts);
         auto& list = pairs[std::size_t(t)];
         list.clear();
         const float ci = ai.Occ / (float(ai.Mult) / multip);
@@ -388,28 +395,17 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
             }
         }
     }
-    // The task lists joined in task order: the order of acceptance.
-    std::vector<std::size_t> offset(std::size_t(ntask) + 1, 0);
-    for (int t = 0; t < ntask; ++t) offset[std::size_t(t) + 1] = offset[std::size_t(t)] + pairs[std::size_t(t)].size();
-    job.N_Gaussians = long(offset.back());
-    job.Pairs.resize(offset.back());
-    const bool parallel = nthreads > 1 && offset.back() > 100000;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(nthreads) if (parallel)
-    for (int t = 0; t < ntask; ++t)
-        std::copy(pairs[std::size_t(t)].begin(), pairs[std::size_t(t)].end(), job.Pairs.begin() + long(offset[std::size_t(t)]));
+    // The task lists are joined in task order (the order of acceptance) by
+    // the histogram's own pass over the pairs.
     const std::clock_t hist = std::clock();
-    if (!Build_Pair_Histogram(job, iph, pat.Dr, message, nthreads)) return false;
+    if (!Build_Pair_Histogram(job, iph, pat.Dr, message, nthreads, &pairs, ntask)) return false;
+    job.N_Gaussians = long(job.Pairs.size());
     job.Histogram_Seconds = double(std::clock() - hist) / CLOCKS_PER_SEC;
-    // The task accumulators summed point by point in task order, by blocks of points.
+    // The task accumulators summed point by point in task order.
     std::vector<double> sum(std::size_t(npts), 0.0);
-    const int nblocks = (npts + 1023) / 1024;
-#pragma omp parallel for schedule(static) num_threads(nthreads) if (nthreads > 1 && double(ntask) * npts > 1.0e6)
-    for (int b = 0; b < nblocks; ++b) {
-        const int k0 = b * 1024, k1 = std::min(npts, k0 + 1024);
-        for (int t = 0; t < ntask; ++t) {
-            const double* a = acc.data() + std::size_t(t) * std::size_t(npts);
-            for (int k = k0; k < k1; ++k) sum[std::size_t(k)] += a[k];
-        }
+    for (int t = 0; t < ntask; ++t) {
+        const float* a = acc.data() + std::size_t(t) * std::size_t(npts);
+        for (int k = 0; k < npts; ++k) sum[std::size_t(k)] += a[k];
     }
     std::vector<float> env(std::size_t(npts), 1.0f);
     if (ph.Size > 0.001f) Size_Envelope(pat.R.data(), npts, ph.Size, ph.Size_Order, env.data());

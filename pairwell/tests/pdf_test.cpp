@@ -345,7 +345,8 @@ TEST(PDF, GaussianSumsEqualDirectEvaluationForEveryWindowSize) {
             gmax = std::max(gmax, std::fabs(expect));
         }
         worst /= gmax;
-        EXPECT_LT(worst, 1e-6) << "Biso " << biso << " W " << W << " points " << i2 - i1 + 1;
+        // The sums are single precision, as G is.
+        EXPECT_LT(worst, 4e-6) << "Biso " << biso << " W " << W << " points " << i2 - i1 + 1;
     }
 }
 
