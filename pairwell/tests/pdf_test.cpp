@@ -375,3 +375,44 @@ TEST(Job, RestraintFileIsReadOrItsAbsenceStopsTheReading) {
 
 }  // namespace
 }  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(PDF, AnyThreadCountGivesTheSameBitsAndKeys) {
+    // 20 anisotropic atoms in a 10 A P1 cell to 40 A: enough work for the
+    // parallel pair loop and the parallel sort of the pair list.
+    std::string text = "PATTERN_1\nPDF_RANGE 0.5 0.01 40.0\nPHASE_1 1.0\nCell 10 10 10 90 90 90\nSpgr P 1\n";
+    unsigned s = 777;
+    auto rnd = [&] { return float((s = s * 1103515245u + 12345u) >> 8 & 0xffff) / 65536.0f; };
+    for (int i = 0; i < 20; ++i) {
+        char line[200];
+        std::snprintf(line, sizeof line, "Atom A%d %s %.4f %.4f %.4f 0.0 1.0\nU_ij %.4f %.4f %.4f %.4f 0 0\n", i,
+                      i % 2 ? "O" : "Si", rnd(), rnd(), rnd(), 0.005 + 0.01 * rnd(), 0.005 + 0.01 * rnd(),
+                      0.005 + 0.01 * rnd(), 0.001 * rnd());
+        text += line;
+    }
+    Job one = Read(text), many = Read(text);
+    std::string message;
+    Make_Grid(one.Patterns[0]);
+    Make_Grid(many.Patterns[0]);
+    ASSERT_TRUE(Calc_Pairs_PDF(one, 0, 0, one.Patterns[0], message, 1)) << message;
+    ASSERT_TRUE(Calc_Pairs_PDF(many, 0, 0, many.Patterns[0], message, 7)) << message;
+    ASSERT_GT(one.Pairs.size(), 200000u);
+    EXPECT_EQ(one.Patterns[0].G_Calc, many.Patterns[0].G_Calc);
+    EXPECT_EQ(one.PDF_Pairs.Keys, many.PDF_Pairs.Keys);
+    // Keys by increasing distance.
+    const auto& keys = one.PDF_Pairs.Keys;
+    for (std::size_t k = 1; k < keys.size(); k += 997) {
+        const auto a = Decode_Pair_Key(keys[k - 1]), b = Decode_Pair_Key(keys[k]);
+        const auto dist = [&](const std::array<int, 4>& f) {
+            for (const auto& p : one.Pairs)
+                if (p.i == f[1] && p.j == f[0] && p.l == f[2]) return p.r;
+            return -1.0f;
+        };
+        EXPECT_LE(dist(a), dist(b));
+    }
+}
+
+}  // namespace
+}  // namespace Pairwell
