@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "pairwell/pairwell_job.hpp"
 
@@ -49,8 +50,11 @@ bool Marked(const Job& job, int p, int j, int i) {
     return job.Sharp_Pairs[std::size_t(p)][std::size_t(j) * job.Asym_Atoms[std::size_t(p)].Atom.size() + std::size_t(i)];
 }
 
+// One folder per test and process: the tests run in parallel.
 struct Temp_Dir {
-    fs::path dir = fs::temp_directory_path() / ("pairwell_sharp_" + std::to_string(std::rand()));
+    fs::path dir = fs::temp_directory_path() /
+                   ("pairwell_sharp_" + std::to_string(::getpid()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     Temp_Dir() { fs::create_directories(dir); }
     ~Temp_Dir() { fs::remove_all(dir); }
 };
