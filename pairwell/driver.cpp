@@ -141,7 +141,7 @@ void Write_Size_Report(const Job& job, std::ostream& lst) {
         if (ph.Size < 0.1f) continue;
         const float f = float(ph.Size_Order + 1), sf = std::sqrt(f);
         const auto text = [](float v, float s) {
-            return std::string(LTCX_Text::Trimmed(LTCX_String_Utilities::SetNum_Std(v, s)));
+            return std::string(LTCX_Text::Stripped(LTCX_String_Utilities::SetNum_Std(v, s)));
         };
         lst << " => Phase number " << LTCX_Format::Fmt_I(long(k) + 1, 3) << "\n"
             << "         Refined  D-value: " << text(ph.Size, ph.Size_Std) << " Angstroms\n"
