@@ -351,7 +351,12 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     if (pairs.size() < std::size_t(ntask)) pairs.resize(std::size_t(ntask));
     const double work = double(nA) * double(nB) * double(nT);
     const int nthreads = threads > 0 ? threads : omp_get_max_threads();
-#pragma omp parallel for schedule(dynamic, 1) num_threads(nthreads) if (work > 2.0e5 && nthreads > 1)
+#pragma omp parallel num_threads(nthreads) if (work > 2.0e5 && nthreads > 1)
+    {
+    // Distance and width of every translation of one pair of atoms, found in
+    // a loop of its own so that the square roots of the translations overlap.
+    std::vector<double> rb(static_cast<std::size_t>(nT)), wb(static_cast<std::size_t>(nT));
+#pragma omp for schedule(dynamic, 1)
     for (int t = 0; t < ntask; ++t) {
         const int i = t / nJB, jb = t % nJB;
         const auto& ai = A.Atom[std::size_t(i)];
@@ -374,26 +379,38 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
             const double bx = double(Bc[std::size_t(j)][0]) - double(Ac[std::size_t(i)][0]),
                          by = double(Bc[std::size_t(j)][1]) - double(Ac[std::size_t(i)][1]),
                          bz = double(Bc[std::size_t(j)][2]) - double(Ac[std::size_t(i)][2]);
-            for (int l = 0; l < nT; ++l) {
+            // sigma^2 f of translation l, or -1 when the pair is dropped.
+            const auto width2 = [&](int l, double& r) {
                 const double dx = bx + double(Tc[std::size_t(l)][0]), dy = by + double(Tc[std::size_t(l)][1]),
                              dz = bz + double(Tc[std::size_t(l)][2]);
                 const double r2 = dx * dx + dy * dy + dz * dz;
-                if (r2 < lo2 || r2 > hi2) continue;
-                const double r = std::sqrt(r2), inv_r2 = 1.0 / r2, inv_r = r * inv_r2;
+                r = std::sqrt(r2);
+                const double inv_r2 = 1.0 / r2, inv_r = r * inv_r2;
                 const double s2 = iso ? s2iso
                                       : (Q[0] * dx * dx + Q[1] * dy * dy + Q[2] * dz * dz + Q[3] * dx * dy +
                                          Q[4] * dx * dz + Q[5] * dy * dz) * inv_r2;
                 const double f = r2 * qb2 + 1.0 - d1 * inv_r - d2 * inv_r2;
-                if (s2 < 0.0 || f < 0.0) continue;
-                // Sharpened: pairs inside the cell with a copy made by the identity.
-                double sf = 1.0;
-                if (sharp_j && l == 0) sf = exponent ? 1.0 - std::exp(-sharp_factor * r) : sharp_factor;
-                double W = 2.35482 * std::sqrt(sf * sf * s2 * f);
-                if (r < rcut) W *= sratio;
+                return r2 < lo2 || r2 > hi2 || s2 < 0.0 || f < 0.0 ? -1.0 : s2 * f;
+            };
+            for (int l = 0; l < nT; ++l) {
+                double r = 0.0;
+                const double x = width2(l, r);
+                rb[std::size_t(l)] = r;
+                wb[std::size_t(l)] = x < 0.0 ? -1.0 : 2.35482 * std::sqrt(x) * (r < rcut ? sratio : 1.0);
+            }
+            // Sharpened: the pair inside the cell with a copy made by the identity.
+            if (sharp_j && wb[0] >= 0.0) {
+                const double r = rb[0], sf = exponent ? 1.0 - std::exp(-sharp_factor * r) : sharp_factor;
+                wb[0] *= std::fabs(sf);
+            }
+            for (int l = 0; l < nT; ++l) {
+                const double W = wb[std::size_t(l)], r = rb[std::size_t(l)];
+                if (W < 0.0) continue;
                 list.push_back({float(r), float(W), kind, ai.Mult, i, j, l});
                 Add_Pair_Gaussian(out, npts, Rmin, Dr, inv_Dr, r, W, w);
             }
         }
+    }
     }
     // The task lists are joined in task order (the order of acceptance) by
     // the histogram's own pass over the pairs.
