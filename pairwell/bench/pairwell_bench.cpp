@@ -41,7 +41,7 @@ void BM_Calc_Pairs_PDF(benchmark::State& state) {
     }
     state.counters["pairs"] = double(job.N_Gaussians);
 }
-BENCHMARK(BM_Calc_Pairs_PDF)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Calc_Pairs_PDF)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
