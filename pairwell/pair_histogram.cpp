@@ -21,6 +21,14 @@ std::vector<std::array<int, 4>> Decode_Pair_Keys(const std::vector<Pair_Key>& ke
     return out;
 }
 
+void Pack_Pair_Keys(std::vector<Pair_Key>& keys, const std::vector<int>& j, const std::vector<int>& i,
+                    const std::vector<int>& t, const std::vector<int>& fourth) {
+    if (j.empty()) return;
+    const std::size_t n = std::min({j.size(), i.size(), t.size(), fourth.size()});
+    keys.resize(n);
+    for (std::size_t k = 0; k < n; ++k) keys[k] = Pack_Pair_Key(j[k], i[k], t[k], fourth[k]);
+}
+
 namespace {
 
 // The order of increasing distance, equal distances in list order, and the

@@ -85,6 +85,10 @@ inline std::array<int, 4> Decode_Pair_Key(Pair_Key k) {
     return {int(k & Key_J_Max), int(k >> 18 & Key_I_Max), int(k >> 30 & Key_T_Max), int(k >> 48 & Key_F_Max)};
 }
 std::vector<std::array<int, 4>> Decode_Pair_Keys(const std::vector<Pair_Key>& keys);
+// keys[k] = the key of (j[k], i[k], t[k], fourth[k]) for every k of j (the
+// four of one length); an empty j leaves keys as they are.
+void Pack_Pair_Keys(std::vector<Pair_Key>& keys, const std::vector<int>& j, const std::vector<int>& i,
+                    const std::vector<int>& t, const std::vector<int>& fourth);
 
 struct Pair_Kind_Hist {
     int N_Dist = 0, Kind = 0;

@@ -224,6 +224,12 @@ namespace {
 TEST(Pairs, KeysRoundTripBeyond1023Atoms) {
     const int cases[][4] = {{5, 3, 7, 2}, {2000, 1500, 100000, 40000}, {int(Key_J_Max), int(Key_I_Max), int(Key_T_Max), int(Key_F_Max)}};
     for (const auto& c : cases) EXPECT_EQ(Decode_Pair_Key(Pack_Pair_Key(c[0], c[1], c[2], c[3])), (std::array<int, 4>{c[0], c[1], c[2], c[3]}));
+    // Arrays of fields; an empty list leaves the keys.
+    std::vector<Pair_Key> keys{42};
+    Pack_Pair_Keys(keys, {}, {}, {}, {});
+    EXPECT_EQ(keys, std::vector<Pair_Key>{42});
+    Pack_Pair_Keys(keys, {5, 2000}, {3, 1500}, {7, 100000}, {2, 40000});
+    EXPECT_EQ(Decode_Pair_Keys(keys), (std::vector<std::array<int, 4>>{{5, 3, 7, 2}, {2000, 1500, 100000, 40000}}));
     // Ordered by field: the fourth field is the most significant.
     EXPECT_LT(Pack_Pair_Key(int(Key_J_Max), int(Key_I_Max), int(Key_T_Max), 1), Pack_Pair_Key(0, 0, 0, 2));
 }
