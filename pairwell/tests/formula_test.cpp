@@ -137,3 +137,21 @@ TEST(Names, ExtensionOfTheLastComponentOnly) {
 
 }  // namespace
 }  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(Names, TimeUnitsByTheNearestWholeSecond) {
+    const std::pair<double, const char*> cases[] = {
+        {59.4, " seconds"}, {59.6, " minutes"}, {3600.4, " minutes"}, {3600.6, " hours"}, {0.0, " seconds"}};
+    for (const auto& [t, unit] : cases) {
+        double f = 0;
+        std::string u;
+        Get_Time_Unit(t, f, u);
+        EXPECT_EQ(u, unit) << t;
+        EXPECT_DOUBLE_EQ(f, u == " seconds" ? 1.0 : u == " minutes" ? 1.0 / 60 : 1.0 / 3600) << t;
+    }
+}
+
+}  // namespace
+}  // namespace Pairwell
