@@ -8,6 +8,9 @@
 #include <filesystem>
 
 #include "math/files.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "math/number_text.hpp"
 #include "pairwell/output.hpp"
 #include "messages_console/messages_console.hpp"
 #include "pairwell/pairwell_job.hpp"
@@ -65,19 +68,28 @@ void Get_Time_Unit(double seconds, double& factor, std::string& unit) {
 }
 
 namespace {
-// A timing line: the text, the processor time since `start` in its unit.
-std::string Time_Line(const char* text, std::clock_t start, const char* format) {
+// A timing line: the text, the processor time in its unit.
+std::string Time_Text(const char* text, double t, const char* format) {
     double f = 1.0;
     std::string unit;
-    const double t = double(std::clock() - start) / CLOCKS_PER_SEC;
     Get_Time_Unit(t, f, unit);
     char buf[64];
     std::snprintf(buf, sizeof buf, format, t * f, unit.c_str());
     return text + std::string(buf);
 }
+std::string Time_Line(const char* text, std::clock_t start, const char* format) {
+    return Time_Text(text, double(std::clock() - start) / CLOCKS_PER_SEC, format);
+}
 }  // namespace
 
-bool Write_GR_Calc(const PDF_Pattern& pat, const std::string& name, std::string& message) {
+std::string Without_Extension(const std::string& name) {
+    const auto slash = name.find_last_of("/\\");
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? name : name.substr(0, dot);
+}
+
+bool Write_GR_Calc(const PDF_Pattern& pat, const std::string& name_in, std::string& message) {
+    const std::string name = name_in.empty() ? Without_Extension(pat.Data_File) + "_gr.dat" : name_in;
     LTCX_Files::Output_File file(name);
     if (!Opened(file, name, message)) return false;
     auto& out = file.Stream();
@@ -115,20 +127,48 @@ bool Write_GR_Prf(const Job& job, const PDF_Pattern& pat, const std::string& nam
     return Committed(file, name, message);
 }
 
+namespace {
+
+// The nanocrystal sizes of the phases, to the listing.
+void Write_Size_Report(const Job& job, std::ostream& lst) {
+    bool any = false;
+    for (const auto& ph : job.Phases) any = any || ph.Size > 0.1f;
+    if (any)
+        lst << "\n\n   INFORMATION ABOUT SIZE OF NANOCRYSTALS FOR THE DIFFERENT PHASES\n"
+            << "   ===============================================================\n";
+    for (std::size_t k = 0; k < job.Phases.size(); ++k) {
+        const PDF_Phase& ph = job.Phases[k];
+        if (ph.Size < 0.1f) continue;
+        const float f = float(ph.Size_Order + 1), sf = std::sqrt(f);
+        const auto text = [](float v, float s) {
+            return std::string(LTCX_Text::Stripped(LTCX_String_Utilities::SetNum_Std(v, s)));
+        };
+        lst << " => Phase number " << LTCX_Format::Fmt_I(long(k) + 1, 3) << "\n"
+            << "         Refined  D-value: " << text(ph.Size, ph.Size_Std) << " Angstroms\n"
+            << "         Average diameter: " << text(ph.Size * f, ph.Size_Std * f) << " Angstroms\n"
+            << "    Width of distribution: " << text(ph.Size * f / sf, ph.Size_Std * f / sf) << " Angstroms\n\n\n";
+    }
+}
+
+}  // namespace
+
 int Pairwell_Main(const std::vector<std::string>& args) {
     const auto t0 = std::clock();
+    Write_Banner(std::cout);
     if (args.size() > 2) {
         std::cout << " => You need 0, 1 (lcf file) or 2 (lcf file and 'calc' keyword) variables" << std::endl;
         return 2;
     }
     std::string code, keyword;
     if (args.empty()) {
-        std::cout << " => Code of the job file (.lcf): " << std::flush;
-        if (!std::getline(std::cin, code) || code.empty()) return 2;
+        std::cout << " => Code of the file xx.lcf (give xx): " << std::flush;
+        // An empty answer ends the program without a message.
+        if (!std::getline(std::cin, code)) return 0;
+        while (!code.empty() && (code.back() == ' ' || code.back() == '\r')) code.pop_back();
+        if (code.empty()) return 0;
     } else {
-        code = args[0];
+        code = Without_Extension(args[0]);
     }
-    if (code.size() > 4 && code.substr(code.size() - 4) == ".lcf") code.resize(code.size() - 4);
     bool refine = true;
     if (args.size() == 2) {
         keyword = args[1];
@@ -139,11 +179,13 @@ int Pairwell_Main(const std::vector<std::string>& args) {
         }
     }
     if (!std::filesystem::exists(code + ".lcf")) return Abort_Program(" File: " + code + ".lcf doesn't exist!", nullptr);
-    LTCX_Files::Output_File listing(code + "_pdf.out");
+    // Names of the results: the code cut before "_new".
+    const std::string out_code = code.substr(0, code.find("_new"));
+    LTCX_Files::Output_File listing(out_code + "_pdf.out");
     if (!listing)
-        return Stop_Program("Error opening the file: " + code + "! Check if the file is opened in another process!", nullptr);
+        return Stop_Program("Error opening the file: " + out_code + "! Check if the file is opened in another process!",
+                            nullptr);
     std::ostream& lst = listing.Stream();
-    Write_Banner(std::cout);
     Write_Banner(lst);
     Job job;
     job.Listing = &lst;
@@ -163,28 +205,46 @@ int Pairwell_Main(const std::vector<std::string>& args) {
     if (refine) return finish(Stop_Program("Not yet built: PDF_Model_Function", &lst));
 
     PDF_Pattern& pat = job.Patterns[0];
+    job.Pattern_Active[0] = true;
     if (pat.Rmax < 1.01f) pat.Rmax = 20.0f;
     pat.Rmin = std::max(0.1f, pat.Rmin);
     if (pat.Dr < 0.005f) pat.Dr = 0.01f;
     pat.Npts = int(std::lround((pat.Rmax - pat.Rmin) / pat.Dr)) + 1;
     Make_Grid(pat);
-    pat.Data_File = code;
+    pat.Data_File = out_code;
     job.Phases[0].Write_Pairs = true;
-    const auto tp = std::clock();
+    job.Phases[0].Pair_File = out_code + "_pairs.lst";
+    bool sharp = false, report = false;
+    std::vector<int> modes;
+    for (const auto& ph : job.Phases) {
+        sharp = sharp || ph.Sharp_On;
+        report = report || ph.Write_Dist_Sharp;
+        modes.push_back(ph.Dist_Mode);
+    }
+    if (sharp && !Write_Sharpened_Distances(job, modes, out_code, report, LTCX_Refcodes::Restraints, message))
+        return finish(Stop_Program(message, &lst));
     if (!Calc_Pairs_PDF(job, 0, 0, pat, message)) return finish(Stop_Program(message, &lst));
-    std::cout << Time_Line(" => CPU-time used to calculate PDF: ", tp, "%10.2f%-8s") << std::endl;
+    std::cout << Time_Text(" => CPU-time used to calculate PDF: ", job.PDF_Seconds, "%10.2f%-8s") << "\n"
+              << Time_Text(" => CPU-time used to construct Pairs_PDF histogram: ", job.Histogram_Seconds, "%10.2f%-8s")
+              << std::endl;
     pat.G_Obs = pat.G_Calc;
-    const std::string pair_file = code + "_pairs.lst";
-    job.Phases[0].Pair_File = pair_file;
+    const std::string& pair_file = job.Phases[0].Pair_File;
     std::cout << " => Writing pairs-file in " << pair_file << std::endl;
     if (!Write_Pairs_File(job, 0, 0, pair_file, message)) return finish(Stop_Program(message, &lst));
     lst << " => Number of calculated Gaussians: " << job.N_Gaussians << "\n";
     if (keyword.find('p') != std::string::npos) {
-        const std::string name = code + "_cmp_gr.dat";
+        const std::string name = Without_Extension(pat.Data_File) + "_cmp_gr.dat";
         std::cout << " => Writing calculated PDF in file: " << name << std::endl;
         if (!Write_GR_Calc(pat, name, message)) return finish(Stop_Program(message, &lst));
     }
-    if (!Write_GR_Prf(job, pat, code, message)) return finish(Stop_Program(message, &lst));
+    Write_Size_Report(job, lst);
+    // Profiles of the active patterns that hold a calculated curve.
+    for (int i = 0; i < job.N_Patterns; ++i) {
+        const PDF_Pattern& p = job.Patterns[std::size_t(i)];
+        if (!job.Pattern_Active[std::size_t(i)] || p.G_Calc.size() != std::size_t(p.Npts)) continue;
+        const std::string name = job.N_Patterns == 1 ? out_code : out_code + "_NP" + LTCX_Format::Fmt_I(i + 1, 2, 2);
+        if (!Write_GR_Prf(job, p, name, message)) return finish(Stop_Program(message, &lst));
+    }
     const std::string everything = Time_Line(" => CPU-time used for everything: ", t0, "%10.4f%s");
     std::cout << everything << std::endl;
     lst << everything << "\n => Pairwell Finished! \n";

@@ -2,7 +2,9 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "math/fixed_text.hpp"
 #include "pairwell/pairwell_job.hpp"
+#include "pairwell/text_utilities.hpp"
 
 namespace Pairwell {
 
@@ -98,32 +100,16 @@ bool Parse_Chemical_Formula(const std::string& formula, std::vector<Formula_Entr
 }
 
 void Split_Into_Fields(const std::string& text, const std::string& delimiters, std::vector<std::string>& fields) {
-    // Blanks compacted, fields cut at every delimiter not escaped by a backslash.
-    std::string copy;
-    for (char c : text) {
-        if (c == ' ' || c == '\t') {
-            if (!copy.empty() && copy.back() != ' ') copy += ' ';
-        } else if (static_cast<unsigned char>(c) >= 32) {
-            copy += c;
-        }
-    }
-    while (!copy.empty() && copy.back() == ' ') copy.pop_back();
+    namespace TU = Text_Utilities;
+    std::string copy(LTCX_Text::Trimmed(text));
+    TU::Compact_Blanks(copy);
     fields.clear();
-    if (copy.empty()) return;
-    std::string field;
-    for (std::size_t i = 0; i < copy.size(); ++i) {
-        const char c = copy[i];
-        if (c == '\\' && i + 1 < copy.size()) {
-            field += copy[++i];
-        } else if (delimiters.find(c) != std::string::npos) {
-            fields.push_back(field);
-            field.clear();
-            while (i + 1 < copy.size() && copy[i + 1] == ' ') ++i;
-        } else {
-            field += c;
-        }
+    while (LTCX_Text::Len_Trim(copy) > 0) {
+        std::string field;
+        TU::Split_At_Delimiter(copy, delimiters, field);
+        TU::Remove_Backslashes(field);
+        fields.emplace_back(LTCX_Text::Trimmed(field));
     }
-    if (!field.empty()) fields.push_back(field);
 }
 
 }  // namespace Pairwell

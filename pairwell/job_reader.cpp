@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <set>
@@ -11,7 +12,11 @@
 
 #include "crystal/cell.hpp"
 #include "formats/element_tables.hpp"
+#include "formats/lcf_writer.hpp"
 #include "formats/structure_frame.hpp"
+#include "symmetry/space_group_report.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
 #include "pairwell/pairwell_job.hpp"
@@ -91,6 +96,22 @@ bool Std_Values(const Line_Parts& p, int need, float* v, float* s, std::string& 
     return true;
 }
 
+// The generated supercell atoms, one line each.
+void Write_Supercell_Listing(const Atom_List_Type& atoms, std::ostream& lst) {
+    using LTCX_Format::Fmt_F;
+    lst << "\n => List of atom positions in the generated super-cell:\n\n"
+        << "           Label       ScattFact          X           Y           Z         Biso         Occ         U(11)"
+           "       U(22)       U(33)       U(12)       U(13)       U(23)\n";
+    for (const auto& a : atoms.Atom) {
+        std::string line = "    Atom " + LTCX_Text::Fixed_Text(a.Label, 20) + LTCX_Text::Fixed_Text(a.Scatt_Symbol, 4) + "  ";
+        for (float v : {a.X[0], a.X[1], a.X[2], a.Biso}) line += Fmt_F(v, 12, 6);
+        line += Fmt_F(a.Occ, 12, 5);
+        for (float u : a.Aniso) line += Fmt_F(u, 12, 5);
+        lst << line << "\n";
+    }
+    lst.flush();
+}
+
 }  // namespace
 
 bool Read_LCF_Job(Job& job, const std::string& code, std::string& message) {
@@ -136,10 +157,14 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
     const int pat_end_all = has_phase_lines && ph_start[0] > 0 ? ph_start[0] : nl;
     job.Pattern_Active.assign(std::size_t(job.N_Patterns), true);
     job.Patterns.assign(std::size_t(job.N_Patterns), PDF_Pattern{});
-    if (lst) {
-        *lst << " => Initial information taken from '" << job.Code << ".lcf' file\n";
-        *lst << " => Number of patterns found in file " << job.Code << ".lcf :" << job.N_Patterns << "\n";
-        *lst << " => Number of phases   found in file " << job.Code << ".lcf :" << job.N_Phases << "\n";
+    {
+        // To the listing, then to the console.
+        const std::string text = " => Initial information taken from '" + job.Code + ".lcf' file\n" +
+                                 " => Number of patterns found in file " + job.Code + ".lcf :" +
+                                 LTCX_Format::Fmt_I(job.N_Patterns, 2) + "\n => Number of phases   found in file " +
+                                 job.Code + ".lcf :" + LTCX_Format::Fmt_I(job.N_Phases, 2) + "\n";
+        if (lst) *lst << text;
+        if (con) *con << text;
     }
 
     for (int k = 0; k < job.N_Patterns; ++k) {
@@ -155,17 +180,23 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
                 pat.Title = p.text;
             } else if (p.key == "JOBTYPE" || p.key == "RADIATION") {
                 const char c = p.text.empty() ? ' ' : p.text[0];
-                if (c == 'N' || c == 'n') pat.Radiation = 1;
-                else if (c == 'X' || c == 'x') pat.Radiation = 0;
-                else {
+                if (c == 'N' || c == 'n') {
+                    pat.Radiation = 1;
+                    if (con) *con << " => Neutrons Job ....\n";
+                } else if (c == 'X' || c == 'x') {
+                    pat.Radiation = 0;
+                    if (con) *con << " => X-rays Job ....\n";
+                } else {
                     message = "Unknown radiation type: " + Trim(p.text.substr(0, 8)) + where;
                     return false;
                 }
             } else if (p.key == "PDFGETFILE") {
                 pat.Data_File = Cut_Comment(p.text);
                 if (pat.Data_File.empty()) pat.Data_File = "pdf_pattern.dat";
+                if (lst) *lst << " => Observed PDF patterns are taken from '" << pat.Data_File << "' file\n";
             } else if (p.key == "PDFFORMAT") {
                 pat.Data_Format = p.text.empty() ? "pdfgui" : Cut_Comment(p.text);
+                if (lst) *lst << " => PDF pattern format is '" << pat.Data_Format << "'\n";
             } else if (p.key == "PDF_RANGE") {
                 if (List_Values(p.rest_u, 3, v) && v[1] > 0.0f && v[2] > v[0]) {
                     pat.Rmin = v[0], pat.Dr = v[1], pat.Rmax = v[2];
@@ -214,6 +245,7 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
     job.Gen_Operator.assign(np, {});
     job.Parent.assign(np, {});
     job.Cmd_Lines.assign(np, {});
+    job.Restr_Lines.assign(np, {});
 
     for (int ph = 0; ph < job.N_Phases; ++ph) {
         PDF_Phase& phase = job.Phases[std::size_t(ph)];
@@ -329,9 +361,29 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
             } else if (p.key == "PAIRFILE") {
                 phase.Write_Pairs = true;
                 phase.Pair_File = p.text.empty() ? "pdf_pairs.dat" : p.text;
+                if (con) *con << " => Information on calculated pairs is in '" << phase.Pair_File << "' file\n";
             } else if (p.key == "RESTR_FILE") {
                 phase.Restr_File = Cut_Comment(p.text);
                 phase.NoRest_Angl = phase.NoRest_Dist = false;
+                phase.Has_Restraints = !phase.Restr_File.empty();
+                if (phase.Has_Restraints) {
+                    if (con)
+                        *con << " => Information on distance and angle restraints is in '" << phase.Restr_File
+                             << "' file\n";
+                    // Only a regular file: a device or a pipe would never end.
+                    std::error_code ec;
+                    if (!std::filesystem::is_regular_file(phase.Restr_File, ec)) {
+                        phase.Has_Restraints = false;
+                        message = "Restraint file: " + phase.Restr_File + " Not Found!" + where;
+                        return false;
+                    }
+                    SF::Init_Err_Files();
+                    SF::Get_File_Lines(phase.Restr_File, job.Restr_Lines[std::size_t(ph)]);
+                    if (SF::ERR_Files) {
+                        message = Trim(SF::ERR_Files_Mess) + where;
+                        return false;
+                    }
+                }
             } else if (p.key == "NOREST_ANGL") {
                 phase.NoRest_Angl = true;
             } else if (p.key == "NOREST_DIST") {
@@ -356,8 +408,18 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
         }
         Expand_Supercell(job, ph);
 
-        if (lst) *lst << "\n ==============> Phase " << ph + 1 << " :\n\n => Concentration of the phase '"
-                      << Trim(phase.Title) << "' is " << phase.xfract << "\n";
+        {
+            const std::string conc = " => Concentration of the phase '" + Trim(phase.Title) + "' is " +
+                                     LTCX_Format::Fmt_F(phase.xfract, 5, 2) + "\n";
+            if (con) *con << conc;
+            if (lst) {
+                *lst << "\n ==============> Phase " << LTCX_Format::Fmt_I(ph + 1, 2) << " :\n\n" << conc;
+                LTCX_Crystal_Metrics::Write_Crystal_Cell(cell, *lst);
+                LTCX_Crystallographic_Symmetry::Write_SpaceGroup(spg, *lst);
+                SF::Write_LCF_Atoms(atoms, lst);
+            }
+        }
+        if (lst && job.Write_Supercell_Atoms) Write_Supercell_Listing(job.Supercell_Atoms[std::size_t(ph)], *lst);
 
         // Cell contents: the concentrations of the elements and the densities.
         std::map<std::string, double> amount;
@@ -371,7 +433,16 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
             mass += double(LTCX_Element_Tables::Get_Element_Weight(sym)) * count;
         }
         // A given formula sets the concentrations; its species must be those of the atoms.
-        if (!phase.Chem_Form.empty()) {
+        // Without one, the formula of the cell contents is shown and the
+        // concentrations come from the exact amounts.
+        const bool given = !phase.Chem_Form.empty();
+        if (given) {
+            if (con) *con << " => The formula you've entered is: " << phase.Chem_Form << "\n";
+        } else {
+            Formula_From_Atoms(atoms, spg.Multiplicity, phase.Chem_Form);
+            if (con) *con << " => The calculated formula is: " << phase.Chem_Form << "\n";
+        }
+        if (given) {
             std::vector<Formula_Entry> entries;
             int distinct = 0;
             if (!Parse_Chemical_Formula(phase.Chem_Form, entries, distinct, message)) {
@@ -414,16 +485,16 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
             for (auto& [sym, c] : amount) c = from_formula[sym] / total * sites;
         }
         if (phase.Dns < 0.0f) {
-            phase.Rho0 = float(sites / double(cell.volume));
-            phase.Mass_Density = float(1.66058 * mass / double(cell.volume));
+            Phase_Densities(atoms, spg.Multiplicity, cell.volume, phase.Rho0, phase.Mass_Density);
         } else {
             const double m = mass / sites;
             phase.Rho0 = float(double(phase.Dns) * 6.0221 / (10.0 * m));
             phase.Mass_Density = phase.Dns;
         }
         if (con) {
-            *con << " => The Number Density of the compound is " << phase.Rho0 << "\n";
-            *con << " => The Mass Density of the compound is " << phase.Mass_Density << " g/cm^3\n";
+            *con << " => The Number Density of the compound is " << LTCX_Format::Fmt_F(phase.Rho0, 9, 6) << "\n";
+            *con << " => The Mass Density of the compound is " << LTCX_Format::Fmt_F(phase.Mass_Density, 9, 6)
+                 << " g/cm^3\n";
         }
         phase.Avg_Scatt.assign(std::size_t(job.N_Patterns), 0.0f);
         for (int k = 0; k < job.N_Patterns; ++k) {
@@ -441,6 +512,8 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
             phase.Avg_Scatt[std::size_t(k)] = float(avg);
         }
         phase.N_Pair_Kinds = atoms.N_Atoms * (atoms.N_Atoms + 1) / 2;
+        if (con && spg.Centre_Code == 1)
+            *con << "\n    Warning! Acentric SPG, for refinement don't forget to fix the appropriate coordinates of one atom\n\n";
     }
 
     double xsum = 0.0, wsum = 0.0;

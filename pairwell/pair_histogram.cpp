@@ -1,9 +1,13 @@
 // The accepted pairs packed into keys and grouped by kind and distance, and
 // the pairs file.
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <omp.h>
 
 #include "math/files.hpp"
 #include "pairwell/output.hpp"
@@ -17,22 +21,112 @@ std::vector<std::array<int, 4>> Decode_Pair_Keys(const std::vector<Pair_Key>& ke
     return out;
 }
 
-bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message) {
-    const auto& pairs = job.Pairs;
-    const PDF_Phase& ph = job.Phases[std::size_t(iph)];
-    std::vector<std::size_t> order(pairs.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return pairs[a].r < pairs[b].r; });
-    Pairs_PDF& h = job.PDF_Pairs;
-    h.Keys.resize(pairs.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const Accepted_Pair& p = pairs[order[k]];
-        if (std::uint64_t(p.j) > Key_J_Max || std::uint64_t(p.i) > Key_I_Max || std::uint64_t(p.l) > Key_T_Max ||
-            std::uint64_t(p.kind) > Key_F_Max) {
-            message = "Too many atoms, translations or pair kinds for the pair keys of phase " + std::to_string(iph + 1);
-            return false;
+void Pack_Pair_Keys(std::vector<Pair_Key>& keys, const std::vector<int>& j, const std::vector<int>& i,
+                    const std::vector<int>& t, const std::vector<int>& fourth) {
+    if (j.empty()) return;
+    const std::size_t n = std::min({j.size(), i.size(), t.size(), fourth.size()});
+    keys.resize(n);
+    for (std::size_t k = 0; k < n; ++k) keys[k] = Pack_Pair_Key(j[k], i[k], t[k], fourth[k]);
+}
+
+namespace {
+
+// The order of increasing distance, equal distances in list order, and the
+// keys in that order: a stable radix sort on the bits of the distances
+// (none negative), three passes of 11 bits, each pass by chunks of the list
+// on the threads (a chunk's digits placed after those of the chunks before
+// it). One parallel region, two barriers a pass. True when every number
+// fits its key field.
+bool Order_By_Distance(std::vector<Accepted_Pair>& pairs, Job::Work_Buffers& work, int threads,
+                       std::vector<Pair_Key>& keys, const std::vector<std::vector<Accepted_Pair>>* lists, int n_lists) {
+    // The lists joined into `pairs`: where each begins.
+    std::vector<std::size_t> offset(std::size_t(n_lists) + 1, 0);
+    for (int t = 0; t < n_lists; ++t) offset[std::size_t(t) + 1] = offset[std::size_t(t)] + (*lists)[std::size_t(t)].size();
+    if (lists) pairs.resize(offset.back());
+    const long n = long(pairs.size());
+    const int T = n > 200000 ? std::max(threads, 1) : 1;
+    constexpr int Passes = 3, Digits = 2048;
+    work.Sort_A.resize(std::size_t(n));
+    work.Sort_B.resize(std::size_t(n));
+    work.Packed.resize(std::size_t(n));
+    work.Order.resize(std::size_t(n));
+    keys.resize(std::size_t(n));
+    std::vector<std::array<long, Digits>> counts(static_cast<std::size_t>(Passes * T));
+    bool fits = true;
+#pragma omp parallel num_threads(T) if (T > 1) reduction(&& : fits)
+    {
+        const int c = T > 1 ? omp_get_thread_num() : 0;
+        const long lo = n * c / T, hi = n * (c + 1) / T;
+        std::uint64_t* src = work.Sort_A.data();  // distance bits above, list position below
+        std::uint64_t* dst = work.Sort_B.data();
+        if (lists) {
+            // This chunk's part of the lists, copied in order.
+            std::size_t t = std::size_t(std::upper_bound(offset.begin(), offset.end(), std::size_t(lo)) - offset.begin()) - 1;
+            for (long k = lo; k < hi; ++k) {
+                while (std::size_t(k) >= offset[t + 1]) ++t;
+                pairs[std::size_t(k)] = (*lists)[t][std::size_t(k) - offset[t]];
+            }
         }
-        h.Keys[k] = Pack_Pair_Key(p.j, p.i, p.l, p.kind);
+        for (long k = lo; k < hi; ++k) {
+            const Accepted_Pair& p = pairs[std::size_t(k)];
+            src[k] = std::uint64_t(std::bit_cast<std::uint32_t>(std::max(p.r, 0.0f))) << 32 | std::uint64_t(k);
+            fits = fits && std::uint64_t(p.j) <= Key_J_Max && std::uint64_t(p.i) <= Key_I_Max &&
+                   std::uint64_t(p.l) <= Key_T_Max && std::uint64_t(p.kind) <= Key_F_Max;
+            work.Packed[std::size_t(k)] = Pack_Pair_Key(p.j, p.i, p.l, p.kind);
+        }
+        for (int pass = 0; pass < Passes; ++pass) {
+            const int shift = 32 + 11 * pass;
+            auto* count = counts.data() + std::size_t(pass) * std::size_t(T);
+            count[c].fill(0);
+            for (long k = lo; k < hi; ++k) ++count[c][src[k] >> shift & (Digits - 1)];
+#pragma omp barrier
+            // Where this chunk's digits go: after every smaller digit, and
+            // after the same digit of the chunks before it.
+            std::array<long, Digits> at;
+            long run = 0;
+            for (int d = 0; d < Digits; ++d) {
+                long mine = run;
+                for (int t = 0; t < T; ++t) {
+                    if (t == c) mine = run;
+                    run += count[t][std::size_t(d)];
+                }
+                at[std::size_t(d)] = mine;
+            }
+            for (long k = lo; k < hi; ++k) {
+                const std::uint64_t v = src[k];
+                dst[at[v >> shift & (Digits - 1)]++] = v;
+            }
+            std::swap(src, dst);
+#pragma omp barrier
+        }
+        for (long k = lo; k < hi; ++k) {
+            const std::uint32_t from = std::uint32_t(src[k]);
+            work.Order[std::size_t(k)] = from;
+            keys[std::size_t(k)] = work.Packed[from];
+        }
+    }
+    return fits;
+}
+
+}  // namespace
+
+bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message, int threads,
+                          const std::vector<std::vector<Accepted_Pair>>* lists, int n_lists) {
+    auto& pairs = job.Pairs;
+    const PDF_Phase& ph = job.Phases[std::size_t(iph)];
+    std::size_t total = lists ? 0 : pairs.size();
+    for (int t = 0; lists && t < n_lists; ++t) total += (*lists)[std::size_t(t)].size();
+    if (total > std::size_t(UINT32_MAX)) {
+        message = "Too many pairs for the pair list of phase " + std::to_string(iph + 1);
+        return false;
+    }
+    const int nthreads = threads > 0 ? threads : omp_get_max_threads();
+    Pairs_PDF& h = job.PDF_Pairs;
+    const bool too_wide = !Order_By_Distance(pairs, job.Work, nthreads, h.Keys, lists, lists ? n_lists : 0);
+    const auto& order = job.Work.Order;
+    if (too_wide) {
+        message = "Too many atoms, translations or pair kinds for the pair keys of phase " + std::to_string(iph + 1);
+        return false;
     }
     if (!ph.Write_Pairs) return true;
     h.N_Kinds = ph.N_Pair_Kinds;

@@ -11,6 +11,7 @@
 #include "crystal/atoms.hpp"
 #include "crystal/cell.hpp"
 #include "formats/structure_files.hpp"
+#include "refinement_codes/refinement_codes.hpp"
 #include "symmetry/symmetry_records.hpp"
 
 namespace Pairwell {
@@ -45,11 +46,12 @@ struct PDF_Phase {
     float Sharpf = 1.0f, Sharpf_Std = 0.0f;
     bool Sharp_On = false;
     std::string Sharp_Model = "Factor";
-    int Dist_Mode = 4;
+    int Dist_Mode = 2;
     bool Write_Dist_Sharp = false;
     float Size = 0.0f, Size_Std = 0.0f;
     int Size_Order = 5;
     bool Write_Pairs = false, NoRest_Angl = false, NoRest_Dist = false, Debug_On = false;
+    bool Has_Restraints = false;  // a restraint file was named and read
     std::vector<float> Avg_Scatt;  // mean scattering power per pattern
     int N_Pair_Kinds = 0;
 };
@@ -83,6 +85,10 @@ inline std::array<int, 4> Decode_Pair_Key(Pair_Key k) {
     return {int(k & Key_J_Max), int(k >> 18 & Key_I_Max), int(k >> 30 & Key_T_Max), int(k >> 48 & Key_F_Max)};
 }
 std::vector<std::array<int, 4>> Decode_Pair_Keys(const std::vector<Pair_Key>& keys);
+// keys[k] = the key of (j[k], i[k], t[k], fourth[k]) for every k of j (the
+// four of one length); an empty j leaves keys as they are.
+void Pack_Pair_Keys(std::vector<Pair_Key>& keys, const std::vector<int>& j, const std::vector<int>& i,
+                    const std::vector<int>& t, const std::vector<int>& fourth);
 
 struct Pair_Kind_Hist {
     int N_Dist = 0, Kind = 0;
@@ -115,14 +121,27 @@ struct Job {
     // Per phase, nB x nA (supercell atom j, asymmetric atom i at j * nA + i):
     // the pair takes the sharpening factor.
     std::vector<std::vector<char>> Sharp_Pairs;
+    // Per phase: the number of its distance restraints (0 after NOREST_DIST).
+    std::vector<int> N_Dist_Restraints;
     std::vector<std::vector<std::string>> Cmd_Lines;
+    std::vector<LTCX_Structure_Files::File_Lines_Type> Restr_Lines;  // per phase, its restraint file
     LTCX_Structure_Files::File_Lines_Type Job_Lines;
     // Left by the last G(r) calculation.
     std::vector<Vec3f> Lattice_Translations;
     int N_Translations = 0;
     long N_Gaussians = 0;
+    double PDF_Seconds = 0.0, Histogram_Seconds = 0.0;  // processor time of the last calculation
     std::vector<Accepted_Pair> Pairs;
     Pairs_PDF PDF_Pairs;
+    // Work buffers of the pair sums, kept so that a repeated calculation
+    // allocates nothing: per-task accumulators and pair lists, sort keys.
+    struct Work_Buffers {
+        std::vector<float> Acc;
+        std::vector<std::vector<Accepted_Pair>> Task_Pairs;
+        std::vector<std::uint64_t> Sort_A, Sort_B;
+        std::vector<Pair_Key> Packed;
+        std::vector<std::uint32_t> Order;
+    } Work;
     std::ostream* Listing = nullptr;
     std::ostream* Console = nullptr;
 };
@@ -136,8 +155,16 @@ bool Read_LCF_Lines(Job& job, const LTCX_Structure_Files::File_Lines_Type& lines
 void Expand_Supercell(Job& job, int iph);
 
 // Builds the pair-kind tables of every pattern and phase; false with a message
-// when a mean scattering power is zero.
+// when a mean scattering power is zero or a radiation is neither 0 nor 1.
 bool Set_Scattering_Factors(Job& job, std::string& message);
+// The atomic number of the label's element (radiation 0, X-rays) or its
+// neutron scattering length (1); 0 for any other radiation.
+float Scattering_Power(int radiation, const std::string& label);
+// Each chemical symbol in order of first appearance with the sum of
+// occupancy x mult of its atoms written F10.3 and left-adjusted: Fe2.000O3.000.
+void Formula_From_Atoms(const Atom_List_Type& atoms, int mult, std::string& formula);
+// Atoms (occupancy x mult) per cubic Angstrom and g/cm^3 in the volume.
+void Phase_Densities(const Atom_List_Type& atoms, int mult, float volume, float& number_density, float& mass_density);
 
 // Translations with lengths in [max(rmin - D, 0.1), rmax + D], null first, by length.
 void Get_Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, std::vector<Vec3f>& list,
@@ -155,22 +182,37 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
 // Sorts the accepted pairs, packs their keys and, when the phase writes its
 // pairs, groups each kind's distances within half the r step of the first.
 // False with a message when a number exceeds its key field.
-bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message);
+// With `lists`, job.Pairs is first made of its first `n_lists` lists in order.
+bool Build_Pair_Histogram(Job& job, int iph, float dr, std::string& message, int threads = 0,
+                          const std::vector<std::vector<Accepted_Pair>>* lists = nullptr, int n_lists = 0);
 
 // The pairs file of phase iph with the kinds of pattern ipat; false with a message.
 bool Write_Pairs_File(const Job& job, int ipat, int iph, const std::string& name, std::string& message);
 
-// Fills Sharp_Pairs of every phase by its distance mode: 2 intramolecular
-// distances (pairs of the asymmetric unit, t before u, within 0.5 A of the
-// copy in the cell), 3 all distances; mode 1 (restraint distances) needs the
-// restraint lists of a refinement run and selects nothing here.
-void Select_Sharpened_Pairs(Job& job);
+// Fills Sharp_Pairs of every phase by its mode (modes[p], else the phase's
+// Dist_Mode): 1 the distances of the phase's DFIX restraints (its
+// N_Dist_Restraints entries of the list, after those of the phases before
+// it), 2 intramolecular distances (pairs of the asymmetric unit, t before u,
+// within 0.5 A of the copy made by the identity), 3 all distances; any other
+// mode none. Atoms are matched by their numbers (a supercell atom by its
+// recorded parent). With write_report, the report code_dist_sharp.out.
+bool Write_Sharpened_Distances(Job& job, const std::vector<int>& modes, const std::string& code, bool write_report,
+                               const LTCX_Refcodes::Restraint_Sets& restraints, std::string& message);
+// The distances of every pair t < u of the asymmetric unit of phase p (from 0),
+// in the order (1,2), (1,3), ..., (2,3), ... with the two labels.
+void Get_Intra_Distances(const Job& job, int p, std::vector<float>& dist, int& n, std::vector<std::string>& lab1,
+                         std::vector<std::string>& lab2);
+// s = 1 - exp(-Sharpf d) for the model EXPONENT, else Sharpf.
+float Sharpening_Factor(const PDF_Phase& ph, float d);
 
 // Fills R of a calculation grid.
 void Make_Grid(PDF_Pattern& pat);
 
 // The calculated G(r) file (XYDATA: seven header lines, then r, G, sigma); false with a message.
+// An empty name: Data_File without its extension + "_gr.dat".
 bool Write_GR_Calc(const PDF_Pattern& pat, const std::string& name, std::string& message);
+// The name without the extension of its last component (a "." in a folder name is none).
+std::string Without_Extension(const std::string& name);
 
 // Chemical formulas: element groups with amounts, "(" ")" groups with multipliers.
 inline constexpr int Max_Formula_Entries = 20;

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <ctime>
 #include <numeric>
 #include <omp.h>
 
-#include "formats/element_tables.hpp"
 #include "math/fft.hpp"
 #include "pairwell/pairwell_job.hpp"
 #include "symmetry/orbits.hpp"
@@ -28,11 +29,109 @@ Vec3f Mul(const LTCX_Crystal_Metrics::Cell_Type& c, const Vec3f& f) {
     return out;
 }
 
-float Scattering_Power(const std::string& symbol, int radiation) {
-    std::string clean;
-    int z = 0;
-    LTCX_Element_Tables::Get_Element_Z(symbol, clean, z);
-    return radiation == 0 ? float(z) : LTCX_Element_Tables::Get_Element_Fermi_Length(clean);
+
+// exp(-a x^2) on L = 8V points at once: the ratio of points L apart is
+// itself a geometric sequence, so a wide Gaussian costs two products per
+// point in single-precision vector lanes held in registers (GCC vector
+// types); the lanes start from double-precision values.
+#define PAIRWELL_CLONES __attribute__((target_clones("avx2", "default")))
+[[gnu::always_inline]] inline double Squared(double x, int times) {
+    while (times-- > 0) x *= x;
+    return x;
+}
+// Inlined into each clone of the caller, so it is compiled for its target.
+template <int V>
+[[gnu::always_inline]] inline void Gaussian_Lanes(float* out, long n, double x0, double Dr, double a, double amp) {
+    constexpr int L = 8 * V, D = 2 * V, LogL = V == 2 ? 4 : 5;
+    using V4 = double __attribute__((vector_size(32)));
+    using V8 = float __attribute__((vector_size(32)));
+    // e1 = exp(-2 a x0 Dr), e2 = exp(-a Dr^2): every ratio is a product of
+    // their powers; the first lanes come by vector products, four at a time.
+    const double e1 = std::exp(-2.0 * a * x0 * Dr), e2 = std::exp(-a * Dr * Dr);
+    const double qq = e2 * e2, q1 = e1 * e2, q2 = q1 * qq, q3 = q2 * qq;
+    const double g0 = amp * std::exp(-a * x0 * x0), g1 = g0 * q1, g2 = g1 * q2;
+    V4 gd[D], rd[D];
+    gd[0] = V4{g0, g1, g2, g2 * q3};
+    // Four points ahead: exp(-a (8 x Dr + 16 Dr^2)), changing by e2^8 per lane and e2^32 per step.
+    const double s8 = Squared(e2, 3), s4 = Squared(e1, 2) * Squared(e2, 4);
+    V4 r4 = V4{s4, s4 * s8, s4 * s8 * s8, s4 * s8 * s8 * s8};
+    const double s32 = Squared(e2, 5);
+    for (int v = 1; v < D; ++v) {
+        gd[v] = gd[v - 1] * r4;
+        r4 *= s32;
+    }
+    // L points ahead: exp(-a (2 L x Dr + L^2 Dr^2)), changing by e2^(2L) per
+    // lane and by e2^(2L^2) per step.
+    const double lane = Squared(e2, LogL + 1), step = Squared(e2, 2 * LogL + 1);
+    const double l0 = Squared(e1, LogL) * Squared(e2, 2 * LogL), lane4 = Squared(lane, 2);
+    rd[0] = V4{l0, l0 * lane, l0 * lane * lane, l0 * lane * lane * lane};
+    for (int v = 1; v < D; ++v) rd[v] = rd[v - 1] * lane4;
+    float gf[L], rf[L];
+    for (int v = 0; v < D; ++v)
+        for (int m = 0; m < 4; ++m) gf[4 * v + m] = float(gd[v][m]), rf[4 * v + m] = float(rd[v][m]);
+    V8 gv[V], rv[V], ov[V];
+    for (int v = 0; v < V; ++v) std::memcpy(&gv[v], gf + 8 * v, 32), std::memcpy(&rv[v], rf + 8 * v, 32);
+    const float stepf = float(step);
+    long k = 0;
+    for (; k + L <= n; k += L) {
+#pragma GCC unroll 4
+        for (int v = 0; v < V; ++v) {
+            std::memcpy(&ov[v], out + k + 8 * v, 32);
+            ov[v] += gv[v];
+            std::memcpy(out + k + 8 * v, &ov[v], 32);
+            gv[v] *= rv[v];
+            rv[v] *= stepf;
+        }
+    }
+    for (int v = 0; v < V; ++v) std::memcpy(gf + 8 * v, &gv[v], 32);
+    for (int m = 0; k + m < n; ++m) out[k + m] += gf[m];
+}
+PAIRWELL_CLONES
+void Add_Gaussian_Lanes(float* out, long n, double x0, double Dr, double a, double amp) {
+    // 32 lanes from 64 points on, 16 from 32: the ratios stay far inside the range of floats.
+    if (n >= 64) Gaussian_Lanes<4>(out, n, x0, Dr, a, amp);
+    else Gaussian_Lanes<2>(out, n, x0, Dr, a, amp);
+}
+
+// The unit-area Gaussian of FWHM W at r, weight w, on its window of
+// +-2.15 W clamped to the grid (a window beyond the grid keeps its end point).
+void Add_Pair_Gaussian(float* out, int npts, double Rmin, double Dr, double inv_Dr, double r, double W, double w) {
+    if (W < 1.0e-3 * Dr) {
+        // Too narrow to sample: its unit area goes into the nearest point.
+        const double u = (r - Rmin) * inv_Dr;
+        const long k = u < 0.0 ? (u > -0.5 ? 0 : -1) : long(u + 0.5);
+        if (k >= 0 && k < npts) out[k] += float(w / Dr);
+        return;
+    }
+    // Far beyond either end of the grid the one point left would be below
+    // 1e-17 of the peak (3.75 W out): nothing a float G can show.
+    const double Rmax = Rmin + double(npts - 1) * Dr;
+    if (r - 3.75 * W > Rmax + Dr || r + 3.75 * W < Rmin - Dr) return;
+    // nint halves away from zero; below 0 the window is clamped anyway.
+    const double u1 = (r - 2.15 * W - Rmin) * inv_Dr, u2 = (r + 2.15 * W - Rmin) * inv_Dr;
+    const long last = npts - 1;
+    const long i1 = u1 < 0.0 ? 0 : std::min(last, long(std::min(u1 + 0.5, 4.0e18)));
+    const long i2 = u2 < 0.0 ? 0 : std::min(last, long(std::min(u2 + 0.5, 4.0e18)));
+    const double inv_W = 1.0 / W, a = 2.7725887 * inv_W * inv_W, amp = w * 0.93943727 * inv_W;
+    const double x0 = Rmin + double(i1) * Dr - r;
+    const long n = i2 - i1 + 1;
+    if (n == 1) {
+        // A point below 1e-17 of the peak adds nothing a float G can show.
+        if (a * x0 * x0 < 39.0) out[i1] += float(amp * std::exp(-a * x0 * x0));
+        return;
+    }
+    if (n >= 32) {
+        Add_Gaussian_Lanes(out + i1, n, x0, Dr, a, amp);
+        return;
+    }
+    double g = amp * std::exp(-a * x0 * x0);
+    double q = std::exp(-a * (2.0 * x0 * Dr + Dr * Dr));
+    const double qq = std::exp(-2.0 * a * Dr * Dr);
+    for (long k = i1; k <= i2; ++k) {
+        out[k] += float(g);
+        g *= q;
+        q *= qq;
+    }
 }
 
 }  // namespace
@@ -109,40 +208,6 @@ void Expand_Supercell(Job& job, int iph) {
     out.N_Atoms = int(out.Atom.size());
 }
 
-bool Set_Scattering_Factors(Job& job, std::string& message) {
-    const int npat = int(job.Patterns.size()), nph = int(job.Phases.size());
-    job.Scatts.assign(std::size_t(npat), std::vector<Pair_Scatts>(std::size_t(nph)));
-    for (int k = 0; k < npat; ++k)
-        for (int p = 0; p < nph; ++p) {
-            const auto& atoms = job.Asym_Atoms[std::size_t(p)];
-            const int rad = job.Patterns[std::size_t(k)].Radiation;
-            const auto& avgs = job.Phases[std::size_t(p)].Avg_Scatt;
-            const float avg = std::size_t(k) < avgs.size() ? avgs[std::size_t(k)] : 0.0f;
-            if (!(std::fabs(avg) > 0.0f)) {
-                message = "The mean scattering power of phase " + std::to_string(p + 1) + " in pattern " +
-                          std::to_string(k + 1) + " is zero";
-                return false;
-            }
-            Pair_Scatts& t = job.Scatts[std::size_t(k)][std::size_t(p)];
-            t.nA = atoms.N_Atoms;
-            t.Kind.assign(std::size_t(t.nA * t.nA), 0);
-            for (int i = 0; i < t.nA; ++i)
-                for (int j = i; j < t.nA; ++j) {
-                    const auto& ai = atoms.Atom[std::size_t(i)];
-                    const auto& aj = atoms.Atom[std::size_t(j)];
-                    Pair_Scatt s;
-                    s.Label = ai.Label + "-" + aj.Label;
-                    s.bi = Scattering_Power(ai.Chem_Symbol.empty() ? ai.Label : ai.Chem_Symbol, rad);
-                    s.bj = Scattering_Power(aj.Chem_Symbol.empty() ? aj.Label : aj.Chem_Symbol, rad);
-                    s.Amp = s.bi * s.bj / (avg * avg);
-                    const int kind = int(t.Kinds.size());
-                    t.Kinds.push_back(s);
-                    t.Kind[std::size_t(i * t.nA + j)] = t.Kind[std::size_t(j * t.nA + i)] = kind;
-                }
-        }
-    return true;
-}
-
 void Get_Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, std::vector<Vec3f>& list, float* Dout) {
     static constexpr int diag[4][3] = {{1, 1, 1}, {-1, 1, 1}, {1, -1, 1}, {1, 1, -1}};
     float D = 0.0f;
@@ -197,32 +262,6 @@ void Gaussian_Array(const float* x, int n, float F, float* g) {
     for (int i = 0; i < n; ++i) g[i] = (0.93943727f / F) * std::exp(-2.7725887f * x[i] * x[i] / (F * F));
 }
 
-void Select_Sharpened_Pairs(Job& job) {
-    job.Sharp_Pairs.assign(job.Phases.size(), {});
-    for (std::size_t p = 0; p < job.Phases.size(); ++p) {
-        const auto& A = job.Asym_Atoms[p].Atom;
-        const auto& B = job.Supercell_Atoms[p].Atom;
-        auto& sharp = job.Sharp_Pairs[p];
-        sharp.assign(A.size() * B.size(), 0);
-        const int mode = job.Phases[p].Dist_Mode;
-        if (mode == 3) std::fill(sharp.begin(), sharp.end(), char(1));
-        if (mode != 2) continue;
-        const auto dist = [](const Vec3f& a, const Vec3f& b) {
-            return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-        };
-        for (std::size_t t = 0; t < A.size(); ++t) {
-            const Vec3f xt = Mul(job.Cells[p], A[t].X);
-            for (std::size_t o = 0; o < B.size(); ++o) {
-                const int u = job.Parent[p][o];
-                if (job.Gen_Operator[p][o] != 1 || u <= int(t)) continue;
-                const float d = dist(Mul(job.Super_Cells[p], B[o].X), xt);
-                const float dk = dist(Mul(job.Cells[p], A[std::size_t(u)].X), xt);
-                if (std::fabs(dk - d) < 0.5f) sharp[o * A.size() + t] = 1;
-            }
-        }
-    }
-}
-
 void Make_Grid(PDF_Pattern& pat) {
     pat.R.resize(std::size_t(pat.Npts));
     for (int k = 0; k < pat.Npts; ++k) pat.R[std::size_t(k)] = pat.Rmin + float(k) * pat.Dr;
@@ -230,6 +269,7 @@ void Make_Grid(PDF_Pattern& pat) {
 }
 
 bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& message, int threads) {
+    const std::clock_t start = std::clock();
     const PDF_Phase& ph = job.Phases[std::size_t(iph)];
     const Cell_Type& cell = job.Cells[std::size_t(iph)];
     const Cell_Type& super = job.Super_Cells[std::size_t(iph)];
@@ -247,16 +287,11 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     }
     if (int(pat.R.size()) != npts) Make_Grid(pat);
     const float multip = float(std::max(job.SpGs[std::size_t(iph)].Multiplicity, 1));
-    job.N_Gaussians = 0;
 
     // Translations of the supercell, brought into Cartesian coordinates.
-    Get_Lattice_Translations(super, pat.Rmin, pat.Rmax, job.Lattice_Translations);
-    job.N_Translations = int(job.Lattice_Translations.size());
     float D = 0.0f;
-    {
-        std::vector<Vec3f> scratch;
-        Get_Lattice_Translations(super, pat.Rmin, pat.Rmax, scratch, &D);
-    }
+    Get_Lattice_Translations(super, pat.Rmin, pat.Rmax, job.Lattice_Translations, &D);
+    job.N_Translations = int(job.Lattice_Translations.size());
     const float rlo = std::max(pat.Rmin - D, 0.1f), rhi = pat.Rmax + D;
     const float lo2 = rlo * rlo, hi2 = rhi * rhi;
     const int nT = job.N_Translations;
@@ -289,7 +324,12 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
 
     bool any_sharp = false;
     for (const auto& p : job.Phases) any_sharp = any_sharp || p.Sharp_On;
-    if (any_sharp && job.Sharp_Pairs.size() != job.Phases.size()) Select_Sharpened_Pairs(job);
+    // Chosen once per run by the driver; a calculation on its own chooses them here, without the report.
+    if (any_sharp && job.Sharp_Pairs.size() != job.Phases.size()) {
+        std::vector<int> modes;
+        for (const auto& p : job.Phases) modes.push_back(p.Dist_Mode);
+        if (!Write_Sharpened_Distances(job, modes, job.Code, false, LTCX_Refcodes::Restraints, message)) return false;
+    }
     const char* sharp = any_sharp ? job.Sharp_Pairs[std::size_t(iph)].data() : nullptr;
     const auto& gen = job.Gen_Operator[std::size_t(iph)];
     const bool exponent = ph.Sharp_Model == "EXPONENT";
@@ -297,21 +337,32 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
         auto& a = job.Asym_Atoms[std::size_t(iph)].Atom[std::size_t(i)];
         a.Occ_Mult = float(a.Mult) / multip;
     }
-    const double Dr = pat.Dr, Rmin = pat.Rmin;
+    const double Dr = pat.Dr, Rmin = pat.Rmin, inv_Dr = 1.0 / Dr;
+    const double qb2 = double(pat.Qbroad) * double(pat.Qbroad), d1 = ph.delta1, d2 = ph.delta2;
+    const double sharp_factor = ph.Sharpf, rcut = ph.Rcut, sratio = ph.Sratio;
     // Tasks of one asymmetric atom and a block of supercell atoms, each with
     // its own accumulator, summed in task order: the same bits for any
     // number of threads.
     const int nJB = std::clamp(nB / 8, 1, 8), ntask = nA * nJB;
-    std::vector<double> acc(std::size_t(ntask) * std::size_t(npts), 0.0);
-    std::vector<std::vector<Accepted_Pair>> pairs(static_cast<std::size_t>(ntask));
-    std::vector<long> counts(static_cast<std::size_t>(ntask), 0);
+    // Work buffers kept in the job: a repeated calculation allocates nothing.
+    auto& acc = job.Work.Acc;
+    acc.assign(std::size_t(ntask) * std::size_t(npts), 0.0f);
+    auto& pairs = job.Work.Task_Pairs;
+    if (pairs.size() < std::size_t(ntask)) pairs.resize(std::size_t(ntask));
     const double work = double(nA) * double(nB) * double(nT);
     const int nthreads = threads > 0 ? threads : omp_get_max_threads();
-#pragma omp parallel for schedule(dynamic, 1) num_threads(nthreads) if (work > 2.0e5 && nthreads > 1)
+#pragma omp parallel num_threads(nthreads) if (work > 2.0e5 && nthreads > 1)
+    {
+    // Distance and width of every translation of one pair of atoms, found in
+    // a loop of its own so that the square roots of the translations overlap.
+    std::vector<double> rb(static_cast<std::size_t>(nT)), wb(static_cast<std::size_t>(nT));
+#pragma omp for schedule(dynamic, 1)
     for (int t = 0; t < ntask; ++t) {
         const int i = t / nJB, jb = t % nJB;
         const auto& ai = A.Atom[std::size_t(i)];
-        double* out = acc.data() + std::size_t(t) * std::size_t(npts);
+        float* out = acc.data() + std::size_t(t) * std::size_t(npts);
+        auto& list = pairs[std::size_t(t)];
+        list.clear();
         const float ci = ai.Occ / (float(ai.Mult) / multip);
         for (int j = jb * nB / nJB; j < (jb + 1) * nB / nJB; ++j) {
             const auto& aj = B.Atom[std::size_t(j)];
@@ -319,65 +370,60 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
             const double w = double(ai.Mult) * double(ci) * double(kinds.Kinds[std::size_t(kind)].Amp) * double(aj.Occ);
             const bool iso = ai.Thermal_Kind == "isotr" && aj.Thermal_Kind == "isotr";
             const double s2iso = (double(ai.Biso) + double(aj.Biso)) * 0.012665148;
-            std::array<double, 9> Q{};
-            if (!iso)
-                for (int q = 0; q < 9; ++q) Q[std::size_t(q)] = UA[std::size_t(i)][std::size_t(q)] + UB[std::size_t(j)][std::size_t(q)];
-            const Vec3f base{Bc[std::size_t(j)][0] - Ac[std::size_t(i)][0], Bc[std::size_t(j)][1] - Ac[std::size_t(i)][1],
-                             Bc[std::size_t(j)][2] - Ac[std::size_t(i)][2]};
-            for (int l = 0; l < nT; ++l) {
-                const double dx = double(base[0]) + Tc[std::size_t(l)][0], dy = double(base[1]) + Tc[std::size_t(l)][1],
-                             dz = double(base[2]) + Tc[std::size_t(l)][2];
+            // The symmetric tensor of the pair once: xx, yy, zz, 2xy, 2xz, 2yz.
+            const auto& P = UA[std::size_t(i)];
+            const auto& S = UB[std::size_t(j)];
+            const double Q[6] = {P[0] + S[0], P[4] + S[4], P[8] + S[8], 2.0 * (P[1] + S[1]), 2.0 * (P[2] + S[2]),
+                                 2.0 * (P[5] + S[5])};
+            const bool sharp_j = sharp && gen[std::size_t(j)] == 1 && sharp[std::size_t(j) * std::size_t(nA) + std::size_t(i)];
+            const double bx = double(Bc[std::size_t(j)][0]) - double(Ac[std::size_t(i)][0]),
+                         by = double(Bc[std::size_t(j)][1]) - double(Ac[std::size_t(i)][1]),
+                         bz = double(Bc[std::size_t(j)][2]) - double(Ac[std::size_t(i)][2]);
+            // sigma^2 f of translation l, or -1 when the pair is dropped.
+            const auto width2 = [&](int l, double& r) {
+                const double dx = bx + double(Tc[std::size_t(l)][0]), dy = by + double(Tc[std::size_t(l)][1]),
+                             dz = bz + double(Tc[std::size_t(l)][2]);
                 const double r2 = dx * dx + dy * dy + dz * dz;
-                if (r2 < lo2 || r2 > hi2) continue;
-                const double r = std::sqrt(r2);
-                double s2 = s2iso;
-                if (!iso) {
-                    const double u[3] = {dx / r, dy / r, dz / r};
-                    s2 = 0.0;
-                    for (int p = 0; p < 3; ++p)
-                        for (int q = 0; q < 3; ++q) s2 += u[p] * Q[std::size_t(p * 3 + q)] * u[q];
-                }
-                const double f = r2 * double(pat.Qbroad) * double(pat.Qbroad) + 1.0 - double(ph.delta1) / r -
-                                 double(ph.delta2) / r2;
-                if (s2 < 0.0 || f < 0.0) continue;
-                // Sharpened: pairs inside the cell with a copy made by the identity.
-                double sf = 1.0;
-                if (sharp && l == 0 && gen[std::size_t(j)] == 1 && sharp[std::size_t(j) * std::size_t(nA) + std::size_t(i)])
-                    sf = exponent ? 1.0 - std::exp(-double(ph.Sharpf) * r) : double(ph.Sharpf);
-                double W = 2.35482 * std::sqrt(sf * sf * s2 * f);
-                if (r < double(ph.Rcut)) W *= double(ph.Sratio);
-                ++counts[std::size_t(t)];
-                pairs[std::size_t(t)].push_back({float(r), float(W), kind, ai.Mult, i, j, l});
-                if (W < 1.0e-3 * Dr) {
-                    // Too narrow to sample: its unit area goes into the nearest point.
-                    const long k = std::lround((r - Rmin) / Dr);
-                    if (k >= 0 && k < npts) out[k] += w / Dr;
-                    continue;
-                }
-                long i1 = std::lround((r - 2.15 * W - Rmin) / Dr);
-                long i2 = std::lround((r + 2.15 * W - Rmin) / Dr);
-                i1 = std::clamp(i1, 0L, long(npts - 1));
-                i2 = std::clamp(i2, 0L, long(npts - 1));
-                // exp(-a x^2) on the uniform grid by its ratio recurrence.
-                const double a = 2.7725887 / (W * W), amp = w * 0.93943727 / W;
-                double x = Rmin + double(i1) * Dr - r;
-                double g = amp * std::exp(-a * x * x);
-                double q = std::exp(-a * (2.0 * x * Dr + Dr * Dr));
-                const double qq = std::exp(-2.0 * a * Dr * Dr);
-                for (long k = i1; k <= i2; ++k) {
-                    out[k] += g;
-                    g *= q;
-                    q *= qq;
-                }
+                r = std::sqrt(r2);
+                const double inv_r2 = 1.0 / r2, inv_r = r * inv_r2;
+                const double s2 = iso ? s2iso
+                                      : (Q[0] * dx * dx + Q[1] * dy * dy + Q[2] * dz * dz + Q[3] * dx * dy +
+                                         Q[4] * dx * dz + Q[5] * dy * dz) * inv_r2;
+                const double f = r2 * qb2 + 1.0 - d1 * inv_r - d2 * inv_r2;
+                return r2 < lo2 || r2 > hi2 || s2 < 0.0 || f < 0.0 ? -1.0 : s2 * f;
+            };
+            for (int l = 0; l < nT; ++l) {
+                double r = 0.0;
+                const double x = width2(l, r);
+                rb[std::size_t(l)] = r;
+                wb[std::size_t(l)] = x < 0.0 ? -1.0 : 2.35482 * std::sqrt(x) * (r < rcut ? sratio : 1.0);
+            }
+            // Sharpened: the pair inside the cell with a copy made by the identity.
+            if (sharp_j && wb[0] >= 0.0) {
+                const double r = rb[0], sf = exponent ? 1.0 - std::exp(-sharp_factor * r) : sharp_factor;
+                wb[0] *= std::fabs(sf);
+            }
+            for (int l = 0; l < nT; ++l) {
+                const double W = wb[std::size_t(l)], r = rb[std::size_t(l)];
+                if (W < 0.0) continue;
+                list.push_back({float(r), float(W), kind, ai.Mult, i, j, l});
+                Add_Pair_Gaussian(out, npts, Rmin, Dr, inv_Dr, r, W, w);
             }
         }
     }
-    job.Pairs.clear();
-    for (int t = 0; t < ntask; ++t) {
-        job.N_Gaussians += counts[std::size_t(t)];
-        job.Pairs.insert(job.Pairs.end(), pairs[std::size_t(t)].begin(), pairs[std::size_t(t)].end());
     }
-    if (!Build_Pair_Histogram(job, iph, pat.Dr, message)) return false;
+    // The task lists are joined in task order (the order of acceptance) by
+    // the histogram's own pass over the pairs.
+    const std::clock_t hist = std::clock();
+    if (!Build_Pair_Histogram(job, iph, pat.Dr, message, nthreads, &pairs, ntask)) return false;
+    job.N_Gaussians = long(job.Pairs.size());
+    job.Histogram_Seconds = double(std::clock() - hist) / CLOCKS_PER_SEC;
+    // The task accumulators summed point by point in task order.
+    std::vector<double> sum(std::size_t(npts), 0.0);
+    for (int t = 0; t < ntask; ++t) {
+        const float* a = acc.data() + std::size_t(t) * std::size_t(npts);
+        for (int k = 0; k < npts; ++k) sum[std::size_t(k)] += a[k];
+    }
     std::vector<float> env(std::size_t(npts), 1.0f);
     if (ph.Size > 0.001f) Size_Envelope(pat.R.data(), npts, ph.Size, ph.Size_Order, env.data());
     // Per unit cell: the supercell repeats the unit cell ncells times.
@@ -385,9 +431,7 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     pat.G_Calc.assign(std::size_t(npts), 0.0f);
     for (int k = 0; k < npts; ++k) {
         const double R = pat.R[std::size_t(k)];
-        double sum = 0.0;
-        for (int t = 0; t < ntask; ++t) sum += acc[std::size_t(t) * std::size_t(npts) + std::size_t(k)];
-        double G = R > 0.0 ? sum / sites / R - 12.566370614359172 * double(ph.Rho0) * R : 0.0;
+        double G = R > 0.0 ? sum[std::size_t(k)] / sites / R - 12.566370614359172 * double(ph.Rho0) * R : 0.0;
         if (pat.Qdamp > 0.0f) G *= std::exp(-0.5 * (double(pat.Qdamp) * R) * (double(pat.Qdamp) * R));
         pat.G_Calc[std::size_t(k)] = float(G * double(ph.xfract) * double(pat.Scalef) * double(env[std::size_t(k)]));
     }
@@ -411,6 +455,7 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
         }
         for (int k = 0; k < npts; ++k) pat.G_Calc[std::size_t(k)] = Z[std::size_t(k)].real();
     }
+    job.PDF_Seconds = double(std::clock() - start) / CLOCKS_PER_SEC - job.Histogram_Seconds;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "math/threads.hpp"
 #include "pairwell/pairwell_job.hpp"
 
 namespace {
@@ -40,6 +41,16 @@ void BM_Calc_Pairs_PDF(benchmark::State& state) {
     }
     state.counters["pairs"] = double(job.N_Gaussians);
 }
-BENCHMARK(BM_Calc_Pairs_PDF)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Calc_Pairs_PDF)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// Threads that wait sleep, as in the program: on a shared machine spinning
+// ones would take the processors the late thread needs.
+int main(int argc, char** argv) {
+    LTCX_Threads::Prepare_Threads(argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

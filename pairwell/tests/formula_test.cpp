@@ -58,3 +58,100 @@ TEST(Formula, SplitIntoFields) {
 
 }  // namespace
 }  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+namespace SF = LTCX_Structure_Files;
+
+LTCX_Atom_Lists::Atom_Type Atom(const char* label, const char* symbol, float occ) {
+    LTCX_Atom_Lists::Atom_Type a;
+    a.Label = label;
+    a.Chem_Symbol = symbol;
+    a.Occ = occ;
+    return a;
+}
+
+TEST(Scattering, PowersFormulaAndDensitiesOfAnAtomList) {
+    struct Case {
+        int radiation;
+        const char* label;
+        float power;
+    } cases[] = {  // neutron lengths in 10^-12 cm
+        {0, "Ni1", 28.0f}, {0, "O2-", 8.0f}, {1, "Ni", 1.03f}, {1, "Ti", -0.3438f}, {2, "Ni", 0.0f}};
+    for (const auto& c : cases) EXPECT_NEAR(Scattering_Power(c.radiation, c.label), c.power, 1e-3) << c.label;
+    Atom_List_Type atoms;
+    atoms.Atom = {Atom("Fe1", "Fe", 1), Atom("O1", "O", 1), Atom("Fe2", "Fe", 1), Atom("O2", "O", 1), Atom("O3", "O", 1)};
+    atoms.N_Atoms = 5;
+    std::string formula;
+    Formula_From_Atoms(atoms, 1, formula);
+    EXPECT_EQ(formula, "Fe2.000O3.000");
+    Formula_From_Atoms(atoms, 2, formula);
+    EXPECT_EQ(formula, "Fe4.000O6.000");
+    // 2 Fe and 3 O in 100 A^3: 0.05 atoms/A^3, 1.66058 (2 x 55.845 + 3 x 15.999) / 100 g/cm^3.
+    float rho = 0, mass = 0;
+    Phase_Densities(atoms, 1, 100.0f, rho, mass);
+    EXPECT_NEAR(rho, 0.05, 1e-7);
+    EXPECT_NEAR(mass, 1.66058 * (2 * 55.845 + 3 * 15.999) / 100.0, 2e-3);
+}
+
+TEST(Scattering, KindsNumberedRowByRowAndAmplitudesSumToOne) {
+    SF::File_Lines_Type f;
+    // Three atoms: kinds (1,1)=1, (1,2)=2, (1,3)=3, (2,2)=4, (2,3)=5, (3,3)=6; neutrons give Ti a negative length.
+    SF::Get_Text_Lines("PATTERN_1\nRADIATION N\nPHASE_1 1.0\nCell 5 5 5 90 90 90\nSpgr P 1\nAtom Ti1 Ti 0 0 0 0.5 1\n"
+                       "Atom O1 O 0.5 0 0 0.5 1\nAtom O2 O 0 0.5 0 0.5 1\nEND\n",
+                       f, "kinds.lcf");
+    Job job;
+    std::string message;
+    ASSERT_TRUE(Read_LCF_Lines(job, f, message)) << message;
+    ASSERT_TRUE(Set_Scattering_Factors(job, message)) << message;
+    const Pair_Scatts& t = job.Scatts[0][0];
+    ASSERT_EQ(t.Kinds.size(), 6u);
+    const int expect[3][3] = {{0, 1, 2}, {1, 3, 4}, {2, 4, 5}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(t.Kind[std::size_t(i * 3 + j)], expect[i][j]);
+    EXPECT_EQ(t.Kinds[1].Label, "Ti1-O1");
+    EXPECT_LT(t.Kinds[1].Amp, 0.0f);
+    // The sum over atom pairs of c_i c_j b_i b_j / <b>^2 is 1.
+    double sum = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) sum += t.Kinds[std::size_t(expect[i][j])].Amp / 9.0;
+    EXPECT_NEAR(sum, 1.0, 1e-5);
+    job.Patterns[0].Radiation = 3;
+    EXPECT_FALSE(Set_Scattering_Factors(job, message));
+    EXPECT_EQ(message, "Don't understand the radiation type");
+}
+
+}  // namespace
+}  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(Names, ExtensionOfTheLastComponentOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"data/sample.gr", "data/sample"}, {"sample", "sample"}, {"a.b.lcf", "a.b"}, {"dir.v2/job", "dir.v2/job"},
+        {"dir.v2\\job.lcf", "dir.v2\\job"}};
+    for (const auto& [in, out] : cases) EXPECT_EQ(Without_Extension(in), out) << in;
+}
+
+}  // namespace
+}  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(Names, TimeUnitsByTheNearestWholeSecond) {
+    const std::pair<double, const char*> cases[] = {
+        {59.4, " seconds"}, {59.6, " minutes"}, {3600.4, " minutes"}, {3600.6, " hours"}, {0.0, " seconds"}};
+    for (const auto& [t, unit] : cases) {
+        double f = 0;
+        std::string u;
+        Get_Time_Unit(t, f, u);
+        EXPECT_EQ(u, unit) << t;
+        EXPECT_DOUBLE_EQ(f, u == " seconds" ? 1.0 : u == " minutes" ? 1.0 / 60 : 1.0 / 3600) << t;
+    }
+}
+
+}  // namespace
+}  // namespace Pairwell

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <unistd.h>
+#include <algorithm>
+#include <cstdio>
 
 #include "pairwell/pairwell_job.hpp"
 
@@ -221,6 +224,12 @@ namespace {
 TEST(Pairs, KeysRoundTripBeyond1023Atoms) {
     const int cases[][4] = {{5, 3, 7, 2}, {2000, 1500, 100000, 40000}, {int(Key_J_Max), int(Key_I_Max), int(Key_T_Max), int(Key_F_Max)}};
     for (const auto& c : cases) EXPECT_EQ(Decode_Pair_Key(Pack_Pair_Key(c[0], c[1], c[2], c[3])), (std::array<int, 4>{c[0], c[1], c[2], c[3]}));
+    // Arrays of fields; an empty list leaves the keys.
+    std::vector<Pair_Key> keys{42};
+    Pack_Pair_Keys(keys, {}, {}, {}, {});
+    EXPECT_EQ(keys, std::vector<Pair_Key>{42});
+    Pack_Pair_Keys(keys, {5, 2000}, {3, 1500}, {7, 100000}, {2, 40000});
+    EXPECT_EQ(Decode_Pair_Keys(keys), (std::vector<std::array<int, 4>>{{5, 3, 7, 2}, {2000, 1500, 100000, 40000}}));
     // Ordered by field: the fourth field is the most significant.
     EXPECT_LT(Pack_Pair_Key(int(Key_J_Max), int(Key_I_Max), int(Key_T_Max), 1), Pack_Pair_Key(0, 0, 0, 2));
 }
@@ -300,6 +309,114 @@ TEST(PDF, SharpeningNarrowsOnlyPairsInsideTheCell) {
             const bool inside = p.l == 0 && ((p.i == 0 && p.j == 1) || (c.both_ways && p.i == 1 && p.j == 0));
             EXPECT_NEAR(p.W, (inside ? c.factor : 1.0) * W0, 1e-5) << c.model << p.r;
         }
+    }
+}
+
+}  // namespace
+}  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(PDF, GaussianSumsEqualDirectEvaluationForEveryWindowSize) {
+    // Two atoms 2 A apart in a 40 A cell: within 10 A only the pair and its
+    // reverse. Widths from a few grid points (point by point) through 16 to
+    // 32 (8 lanes) and beyond (16 lanes) against the Gaussian itself.
+    for (const double biso : {0.002, 0.006, 0.02, 0.08, 0.5, 3.0}) {
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "PATTERN_1\nPDF_RANGE 0.5 0.005 10.0\nPHASE_1 1.0\nCell 40 40 40 90 90 90\nSpgr P 1\n"
+                      "Atom C1 C 0.1 0.1 0.1 %.4f 1.0\nAtom C2 C 0.15 0.1 0.1 %.4f 1.0\nEND\n",
+                      biso, biso);
+        Job job = Read(text);
+        PDF_Pattern& pat = job.Patterns[0];
+        Make_Grid(pat);
+        std::string message;
+        ASSERT_TRUE(Calc_Pairs_PDF(job, 0, 0, pat, message, 1)) << message;
+        const auto near = std::find_if(job.Pairs.begin(), job.Pairs.end(), [](const Accepted_Pair& p) { return p.r < 3; });
+        ASSERT_NE(near, job.Pairs.end());
+        // 40 x 0.15f and 40 x 0.1f are 6 and 4 in single precision: r = 2 exactly.
+        const double r = 2.0, W = 2.35482 * std::sqrt(2.0 * double(float(biso)) * 0.012665148), rho0 = job.Phases[0].Rho0;
+        EXPECT_EQ(near->r, 2.0f);
+        EXPECT_NEAR(near->W, W, 1e-6);
+        // The window: nearest points to r -+ 2.15 W.
+        const long i1 = std::lround((r - 2.15 * W - 0.5) / 0.005), i2 = std::lround((r + 2.15 * W - 0.5) / 0.005);
+        double worst = 0, gmax = 0;
+        for (int k = 0; k < pat.Npts; ++k) {
+            // The sums sample the uniform grid Rmin + k Dr (its float copy differs by 1e-7).
+            const double R = pat.R[std::size_t(k)], x = double(pat.Rmin) + k * double(pat.Dr) - r;
+            const double g = k >= i1 && k <= i2 ? 0.93943727 / W * std::exp(-2.7725887 * x * x / (W * W)) : 0.0;
+            const double expect = 2.0 * g / 2.0 / R - 4 * M_PI * rho0 * R;
+            worst = std::max(worst, std::fabs(pat.G_Calc[std::size_t(k)] - expect));
+            gmax = std::max(gmax, std::fabs(expect));
+        }
+        worst /= gmax;
+        // The sums are single precision, as G is.
+        EXPECT_LT(worst, 4e-6) << "Biso " << biso << " W " << W << " points " << i2 - i1 + 1;
+    }
+}
+
+}  // namespace
+}  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(Job, RestraintFileIsReadOrItsAbsenceStopsTheReading) {
+    const auto dir = std::filesystem::temp_directory_path() / ("pairwell_restr_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "r.txt").string();
+    { std::ofstream(file) << "DFIX 1.5 C1 O1\n"; }
+    const std::string head = "PHASE_1 1.0\nCell 8 8 8 90 90 90\nSpgr P 1\nAtom C1 C 0 0 0 0.5 1\nAtom O1 O 0.2 0 0 0.5 1\n";
+    Job job = Read(head + "RESTR_FILE " + file + " ! restraints\nEND\n");
+    EXPECT_TRUE(job.Phases[0].Has_Restraints);
+    ASSERT_EQ(job.Restr_Lines[0].nlines, 1);
+    EXPECT_NE(job.Restr_Lines[0].line[0].find("DFIX 1.5"), std::string::npos);
+    Job missing;
+    std::string message;
+    EXPECT_FALSE(Read_LCF_Lines(missing, Lines(head + "RESTR_FILE " + file + ".none\nEND\n"), message));
+    EXPECT_NE(message.find("Restraint file: " + file + ".none Not Found!"), std::string::npos) << message;
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(PDF, AnyThreadCountGivesTheSameBitsAndKeys) {
+    // 20 anisotropic atoms in a 10 A P1 cell to 40 A: enough work for the
+    // parallel pair loop and the parallel sort of the pair list.
+    std::string text = "PATTERN_1\nPDF_RANGE 0.5 0.01 40.0\nPHASE_1 1.0\nCell 10 10 10 90 90 90\nSpgr P 1\n";
+    unsigned s = 777;
+    auto rnd = [&] { return float((s = s * 1103515245u + 12345u) >> 8 & 0xffff) / 65536.0f; };
+    for (int i = 0; i < 20; ++i) {
+        char line[200];
+        std::snprintf(line, sizeof line, "Atom A%d %s %.4f %.4f %.4f 0.0 1.0\nU_ij %.4f %.4f %.4f %.4f 0 0\n", i,
+                      i % 2 ? "O" : "Si", rnd(), rnd(), rnd(), 0.005 + 0.01 * rnd(), 0.005 + 0.01 * rnd(),
+                      0.005 + 0.01 * rnd(), 0.001 * rnd());
+        text += line;
+    }
+    Job one = Read(text), many = Read(text);
+    std::string message;
+    Make_Grid(one.Patterns[0]);
+    Make_Grid(many.Patterns[0]);
+    ASSERT_TRUE(Calc_Pairs_PDF(one, 0, 0, one.Patterns[0], message, 1)) << message;
+    ASSERT_TRUE(Calc_Pairs_PDF(many, 0, 0, many.Patterns[0], message, 7)) << message;
+    ASSERT_GT(one.Pairs.size(), 200000u);
+    EXPECT_EQ(one.Patterns[0].G_Calc, many.Patterns[0].G_Calc);
+    EXPECT_EQ(one.PDF_Pairs.Keys, many.PDF_Pairs.Keys);
+    // Keys by increasing distance.
+    const auto& keys = one.PDF_Pairs.Keys;
+    for (std::size_t k = 1; k < keys.size(); k += 997) {
+        const auto a = Decode_Pair_Key(keys[k - 1]), b = Decode_Pair_Key(keys[k]);
+        const auto dist = [&](const std::array<int, 4>& f) {
+            for (const auto& p : one.Pairs)
+                if (p.i == f[1] && p.j == f[0] && p.l == f[2]) return p.r;
+            return -1.0f;
+        };
+        EXPECT_LE(dist(a), dist(b));
     }
 }
 
