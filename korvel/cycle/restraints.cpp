@@ -332,10 +332,12 @@ void LINEAR_RESTRAINTS(Job_State& job, float chi2) {
         }
         double v = 0.0;
         Gradient g;
+        lr.Term.fill(0.0f);
         for (int k = 0; k < nt; ++k) {
             const int q = lr.Param[std::size_t(k)];
             // An unrefined parameter (number 0) counts as 0.
-            v += double(lr.Coeff[std::size_t(k)]) * (q >= 1 && q <= nparam ? Linear_Term_Value(job, q) : 0.0);
+            lr.Term[std::size_t(k)] = q >= 1 && q <= nparam ? Linear_Term_Value(job, q) : 0.0f;
+            v += double(lr.Coeff[std::size_t(k)]) * lr.Term[std::size_t(k)];
         }
         lr.Calc = float(v);
         const double r = t - v;

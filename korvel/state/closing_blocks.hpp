@@ -85,6 +85,9 @@ struct Linear_Restraint {
     std::array<float, Max_Restraint_Terms> Coeff{};
     std::array<int, Max_Restraint_Terms> Param{};
     float Calc = 0.0f;                    // current calculated value, set by the refinement
+    // The value of each term's parameter that Calc was formed from (0 for a
+    // parameter not refined), for the equation of the listing.
+    std::array<float, Max_Restraint_Terms> Term{};
     bool operator==(const Linear_Restraint&) const = default;
 };
 

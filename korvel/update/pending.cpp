@@ -6,8 +6,6 @@
 
 namespace Korvel {
 
-void LIST_RESTRAINTS(Job_State& job, Update_Cycle&, const Update_Phase&) { Note_Pending(job, "LIST_RESTRAINTS"); }
 void MAG_WRITE(Job_State& job, Update_Cycle&, const Update_Phase&) { Note_Pending(job, "MAG_WRITE"); }
-void UPDATE_LINEAR_RESTRAINTS(Job_State& job, Update_Cycle&) { Note_Pending(job, "UPDATE_LINEAR_RESTRAINTS"); }
 
 }  // namespace Korvel
