@@ -51,14 +51,19 @@ struct Normal_Equations {
     float* vx;
     // VX(n) += w r d_n and, for every pair n <= n', RJAC(n, n') += w d_n d_n':
     // the value moves with all its parameters, of whichever atom.
+    // The entries have distinct numbers: each pair i <= k is one element.
     void Add(const Gradient& g, double w, double r) {
+        std::array<float, Gradient::Max> wd{};
+        for (int i = 0; i < g.size; ++i) {
+            wd[std::size_t(i)] = float(w * g.d[std::size_t(i)]);
+            vx[g.n[std::size_t(i)] - 1] += float(r) * wd[std::size_t(i)];
+        }
         for (int i = 0; i < g.size; ++i) {
             const int ni = g.n[std::size_t(i)];
-            vx[ni - 1] += float(w * r * g.d[std::size_t(i)]);
-            for (int k = 0; k < g.size; ++k) {
+            for (int k = i; k < g.size; ++k) {
                 const int nk = g.n[std::size_t(k)];
-                if (nk < ni || (nk == ni && k != i)) continue;
-                rjac[std::size_t(ni - 1) + ld * std::size_t(nk - 1)] += float(w * g.d[std::size_t(i)] * g.d[std::size_t(k)]);
+                const std::size_t lo = std::size_t(std::min(ni, nk) - 1), hi = std::size_t(std::max(ni, nk) - 1);
+                rjac[lo + ld * hi] += wd[std::size_t(i)] * float(g.d[std::size_t(k)]);
             }
         }
     }
