@@ -1,0 +1,190 @@
+// The magnetic parameters after a cycle: the repairs of each description,
+// the recording rule, the domain normalisation recorded, the orthogonality
+// guards and the moments along the cell axes in the moment table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "crystal/cell.hpp"
+#include "state/message_hooks.hpp"
+#include "update/tests/block_job.hpp"
+
+namespace Korvel {
+namespace {
+
+struct Mag_Write_Test : ::testing::Test, Testing::Block_Job {
+    Update_Phase ph;
+    Mag_Write_Test() {
+        ph.phase = 1;
+        ph.magnetic_type = true;
+        job.phase.phase[0].Nat = 2;
+        job.atoms.N_t[0] = job.atoms.N_t[1] = 1;
+        job.atoms.Label[0] = "Fe1";
+        job.atoms.Label[1] = "Fe2";
+        job.stfac.phase[0].Jbt = 1;
+        Cell(4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f);
+    }
+    void Cell(float a, float b, float c, float al, float be, float ga) {
+        LTCX_Crystal_Metrics::Set_Crystal_Cell({a, b, c}, {al, be, ga}, job.crystal.phase[0].Cell);
+    }
+    // Column k of atom a refined to `target` by this cycle's shift.
+    int Refined_To(int a, int k, float start, float target, float m = 1.0f) {
+        const int n = Parameter((target - start) / m, 0.01f);
+        Atom_Slot(a, k, start, n, m);
+        return n;
+    }
+    float VALX(int n) { return job.work.param.VALX(std::size_t(n)); }
+};
+
+TEST_F(Mag_Write_Test, RepairsOfEachDescription) {
+    struct Case {
+        const char* what;
+        int jbt, hel, k;
+        bool spherical;
+        float start, target, expected;
+    };
+    const Case cases[] = {
+        {"spherical angle below zero", -1, 0, 7, true, -5.0f, -370.0f, 350.0f},
+        {"spherical angle past a turn", -1, 0, 8, true, 5.0f, 365.0f, 5.0f},
+        {"spherical modulus vanishing", -1, 0, 6, true, 0.1f, -0.0004f, 0.001f},
+        {"magnetic phase", 1, 0, 12, false, 0.2f, 1.25f, 0.25f},
+        {"negative magnetic phase", 1, 0, 12, false, -0.2f, -1.25f, -0.25f},
+        {"helix modulus keeps its sign", 1, 2, 6, false, 0.3f, -0.00005f, -1.0e-4f},
+        {"helix angle", 1, 2, 9, false, 10.0f, -30.0f, 330.0f},
+        {"cone angle", 5, 0, 7, false, 10.0f, 400.0f, 40.0f},
+        {"cone magnetic phase untouched", 5, 0, 8, false, 0.2f, 1.25f, 1.25f},
+    };
+    for (const Case& c : cases) {
+        job.stfac.phase[0].Jbt = c.jbt;
+        job.stfac.phase[0].Hel = c.hel;
+        ph.spherical_moment = c.spherical;
+        next = 0;
+        job.atoms.number.assign(job.atoms.number.size(), 0);
+        uc.recorded.assign(uc.recorded.size(), 0);
+        const int n = Refined_To(1, c.k, c.start, c.target);
+        MAG_WRITE(job, uc, ph);
+        EXPECT_NEAR(A(1, c.k), c.expected, 1e-4f) << c.what;
+        EXPECT_NEAR(VALX(n), c.expected, 1e-4f) << c.what << ": the repaired value is recorded";
+    }
+}
+
+TEST_F(Mag_Write_Test, UnrefinedColumnKeepsItsValueAndSharedParameterRecordsThePositiveMultiplier) {
+    job.stfac.phase[0].Jbt = -1;
+    ph.spherical_moment = true;
+    Atom_Slot(1, 7, 400.0f);   // not refined: not repaired
+    const int n = Parameter(0.5f, 0.02f);
+    Atom_Slot(1, 6, 2.0f, n, -1.0f);
+    Atom_Slot(2, 6, 2.0f, n, 1.0f);
+    const int z = Parameter(0.5f, 0.02f);
+    Atom_Slot(2, 8, 10.0f, z, 0.0f);
+    MAG_WRITE(job, uc, ph);
+    EXPECT_EQ(A(1, 7), 400.0f);
+    EXPECT_FLOAT_EQ(A(1, 6), 1.5f);
+    EXPECT_FLOAT_EQ(A(2, 6), 2.5f);
+    EXPECT_FLOAT_EQ(VALX(n), 2.5f);
+    EXPECT_FALSE(uc.recorded[std::size_t(z)]);
+}
+
+TEST_F(Mag_Write_Test, DomainPopulationsSumToOneAndTheNormalisedOneIsRecorded) {
+    job.domains.N_Sets = 1;
+    job.phase.phase[0].Domain_Set = 1;
+    auto& ds = job.domains.Set[0];
+    ds.N_Dom = 2;
+    const int n1 = Parameter(0.05f, 0.01f), n2 = Parameter(0.0f, 0.01f);
+    // The second population is tied to the first with multiplier -1.
+    job.work.lsq.RJAC(std::size_t(n2 - 1), std::size_t(n2 - 1)) = 0.0f;
+    ds.Domain[0].Pop = {0.6f, 0.0f};
+    ds.Domain[0].Pop_Number = {float(n1), 0.0f};
+    ds.Domain[0].Pop_Code = {1.0f, 0.0f};
+    ds.Domain[1].Pop = {0.4f, 0.0f};
+    ds.Domain[1].Pop_Number = {float(n2), 0.0f};
+    ds.Domain[1].Pop_Code = {1.0f, 0.0f};
+    job.kvc.R_pr = 1.0f;
+    MAG_WRITE(job, uc, ph);
+    EXPECT_FLOAT_EQ(ds.Domain[0].Pop[0], 0.65f);
+    EXPECT_NEAR(ds.Domain[1].Pop[0], 0.35f, 1e-6f);
+    EXPECT_NEAR(VALX(n2), 0.35f, 1e-6f);
+    // 1 - p1: the deviation of p1.
+    EXPECT_NEAR(job.work.param.SVALX(std::size_t(n2)), 0.01f, 1e-6f);
+}
+
+TEST_F(Mag_Write_Test, OrthogonalImaginaryPartAndItsGuard) {
+    job.stfac.phase[0].Hel = 1;
+    Cell(5.0f, 6.0f, 7.0f, 80.0f, 95.0f, 105.0f);
+    const float R[3] = {1.0f, 0.5f, 2.0f};
+    for (int k = 0; k < 3; ++k) Atom_Slot(1, 6 + k, R[k], k == 2 ? Parameter(0.0f, 0.01f) : 0);
+    Atom_Slot(1, 9, 0.3f);
+    Atom_Slot(1, 10, -0.7f);
+    MAG_WRITE(job, uc, ph);
+    // R . G I = 0 in the metric of unit diagonal and the cell's cosines.
+    const double ca = std::cos(80.0 * 3.14159265358979 / 180), cb = std::cos(95.0 * 3.14159265358979 / 180),
+                 cg = std::cos(105.0 * 3.14159265358979 / 180);
+    const double G[3][3] = {{1, cg, cb}, {cg, 1, ca}, {cb, ca, 1}};
+    const double I[3] = {A(1, 9), A(1, 10), A(1, 11)};
+    double dot = 0.0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) dot += R[i] * G[i][j] * I[j];
+    EXPECT_NEAR(dot, 0.0, 1e-5);
+    // A real part whose divisor vanishes keeps Iz and says so.
+    Cell(4.0f, 4.0f, 4.0f, 90.0f, 90.0f, 90.0f);
+    A(1, 8) = 0.0f;
+    A(1, 11) = 0.25f;
+    MAG_WRITE(job, uc, ph);
+    EXPECT_EQ(A(1, 11), 0.25f);
+    ASSERT_FALSE(hooks->messages.empty());
+    EXPECT_NE(hooks->messages.back().find("Fe1"), std::string::npos);
+}
+
+TEST_F(Mag_Write_Test, MomentTableAlongTheCellAxes) {
+    // Cartesian: the components themselves with their deviations.
+    const int n = Parameter(0.0f, 0.05f);
+    Atom_Slot(1, 6, 2.0f, n);
+    MAG_WRITE(job, uc, ph);
+    EXPECT_EQ(job.output.MAG_MOMENT_COUNT[0], 2);
+    EXPECT_EQ(job.output.MAG_MOMENT_LIST[0][0][0], 2.0f);
+    EXPECT_NEAR(job.output.MAG_MOMENT_SIGMA[0][0][0], 0.05f, 1e-6f);
+
+    // Spherical: Rm = 3 along c whatever phi; Rm = 0 gives zeros.
+    job.stfac.phase[0].Jbt = -1;
+    ph.spherical_moment = true;
+    Atom_Slot(1, 6, 3.0f);
+    Atom_Slot(1, 7, 37.0f);
+    Atom_Slot(1, 8, 0.0f);
+    Atom_Slot(2, 6, 0.0f);
+    Atom_Slot(2, 7, 10.0f, Parameter(0.0f, 2.0f));
+    Atom_Slot(2, 8, 50.0f, Parameter(0.0f, 2.0f));
+    MAG_WRITE(job, uc, ph);
+    const auto& M = job.output.MAG_MOMENT_LIST[0];
+    const auto& S = job.output.MAG_MOMENT_SIGMA[0];
+    EXPECT_NEAR(M[0][0], 0.0f, 1e-6f);
+    EXPECT_NEAR(M[0][1], 0.0f, 1e-6f);
+    EXPECT_NEAR(M[0][2], 3.0f, 1e-5f);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(M[1][std::size_t(i)], 0.0f);
+        EXPECT_EQ(S[1][std::size_t(i)], 0.0f);
+    }
+}
+
+TEST_F(Mag_Write_Test, SphericalToCellComponentsAndBackInAnObliqueCell) {
+    job.stfac.phase[0].Jbt = -1;
+    ph.spherical_moment = true;
+    Cell(5.0f, 6.0f, 7.0f, 80.0f, 95.0f, 105.0f);
+    Atom_Slot(1, 6, 2.5f);
+    Atom_Slot(1, 7, 33.0f);
+    Atom_Slot(1, 8, 71.0f);
+    MAG_WRITE(job, uc, ph);
+    const auto& M = job.output.MAG_MOMENT_LIST[0][0];
+    const auto& A_ = job.crystal.phase[0].Cell.Cr_Orth_cel;
+    const float L[3] = {5.0f, 6.0f, 7.0f};
+    double v[3]{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) v[i] += A_[std::size_t(i)][std::size_t(j)] * M[std::size_t(j)] / L[j];
+    const double r = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    EXPECT_NEAR(r, 2.5, 1e-5);
+    EXPECT_NEAR(std::acos(v[2] / r) * 180 / 3.14159265358979, 71.0, 1e-3);
+    EXPECT_NEAR(std::atan2(v[1], v[0]) * 180 / 3.14159265358979, 33.0, 1e-3);
+}
+
+}  // namespace
+}  // namespace Korvel
