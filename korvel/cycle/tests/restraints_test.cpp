@@ -365,3 +365,73 @@ TEST(Restraints, DistancesAndAnglesUnderAllOperatorsAgainstNumpy) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// One distance restraint inside the cycle, with a fake profile adding 1 to
+// every diagonal element: the shift handed to the update is the Gauss-Newton
+// step (I + w g g^T)^-1 w r g, by Sherman-Morrison w r g / (1 + w g.g), with
+// the gradient g of both atoms together.
+TEST(Restraints, CycleShiftIsTheGaussNewtonStepWithTheCrossAtomTerms) {
+    Testing::Cycle_Job cj(1, 200, 6);
+    Job_State& j = *cj;
+    cj.Add_Reflection(1, 1, 20.0f, 1.0f);
+    j.kvc.Nph = 1;
+    j.kvc.NCY = 1;
+    j.kvc.Eps = 1.0e-6f;
+    j.phase.Soft_Constraints_Present = true;
+    j.phase.phase[0].Nat = 2;
+    auto& cell = j.crystal.phase[0].Cell;
+    cell.lengths = {5.0f, 6.0f, 7.0f};
+    cell.angles = {90.0f, 100.0f, 90.0f};
+    const float x[2][3] = {{0.1f, 0.2f, 0.3f}, {0.35f, 0.1f, 0.45f}};
+    for (int a = 1; a <= 2; ++a)
+        for (int k = 1; k <= 3; ++k) {
+            const std::size_t s = Atom_Tables::Index(a, k);
+            j.atoms.value[s] = x[a - 1][k - 1];
+            j.atoms.number[s] = 3 * (a - 1) + k;
+            j.atoms.code[s] = 1.0f;
+        }
+    j.closing.soft[0].Dist.push_back({{"A1", "A2"}, 1, {}, 2.0f, 0.05f, {1, 2}});
+    float chi2_seen = 0.0f;
+    j.cycle_routines.DISTANCE_CONSTRAINTS = [&](Job_State& jj, float chi2) {
+        chi2_seen = chi2;
+        for (int i = 1; i <= 6; ++i) cj.RJAC(i, i) += 1.0f;
+        DISTANCE_CONSTRAINTS(jj, chi2);
+    };
+    j.cycle_routines.CALC_SCOR = [](Job_State&, int, int, int) { return 1.0f; };
+    std::vector<float> shift;
+    j.cycle_routines.UPDATE_PARAMETERS = [&](Job_State& jj, int, int) {
+        for (int i = 1; i <= 6; ++i) shift.push_back(jj.work.param.VX.data[std::size_t(i - 1)]);
+    };
+    int abort = 0;
+    ITER(j, abort, 6);
+    ASSERT_EQ(shift.size(), 6u);
+
+    // The gradient of the distance by hand: D^2 = d^T G d with d = L (xA - xB).
+    const double L[3] = {5, 6, 7}, cb = std::cos(100.0 * Rad);
+    double d[3], Gd[3];
+    for (int i = 0; i < 3; ++i) d[i] = L[i] * (double(x[0][i]) - x[1][i]);
+    Gd[0] = d[0] + cb * d[2];
+    Gd[1] = d[1];
+    Gd[2] = d[2] + cb * d[0];
+    const double D = std::sqrt(d[0] * Gd[0] + d[1] * Gd[1] + d[2] * Gd[2]);
+    double g[6], gg = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        g[i] = L[i] * Gd[i] / D;
+        g[3 + i] = -g[i];
+    }
+    for (double v : g) gg += v * v;
+    const double w = double(chi2_seen) / (0.05 * 0.05), r = 2.0 - D;
+    // The cycle's damping halves a first-cycle shift that is negative (the
+    // previous shift, 0, counts as positive).
+    for (int i = 0; i < 6; ++i) {
+        double e = w * r * g[i] / (1.0 + w * gg);
+        if (e < 0.0) e *= 0.5;
+        EXPECT_NEAR(shift[std::size_t(i)], e, 1e-4 * std::abs(w * r * g[0] / (1.0 + w * gg))) << "parameter " << i + 1;
+    }
+}
+
+}  // namespace
+}  // namespace Korvel
