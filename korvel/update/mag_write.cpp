@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
+
+#include "math/fixed_format.hpp"
 
 #include "math/degrees.hpp"
 #include "math/fixed_text.hpp"
@@ -15,6 +18,11 @@
 #include "update/update.hpp"
 
 namespace Korvel {
+
+using LTCX_Format::Fmt_E;
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+using LTCX_Text::Fixed_Text;
 
 namespace {
 
@@ -42,13 +50,14 @@ struct Mag_Phase {
     int last = 12;
 };
 
-// Shift, repair and record of column k of atom a; returns the deviation.
-float Update_Column(Job_State& job, Update_Cycle& uc, const Mag_Phase& mp, int a, int k) {
+// Shift, repair and record of column k of atom a; returns the deviation
+// and the shift applied.
+Slot_Change Update_Column(Job_State& job, Update_Cycle& uc, const Mag_Phase& mp, int a, int k) {
     auto& at = job.atoms;
     const std::size_t x = Atom_Tables::Index(a, k);
     const int n = at.number[x];
     const float m = at.code[x];
-    if (n <= 0) return 0.0f;
+    if (n <= 0) return {};
     Slot_Change c = Slot_Proposal(job, n, m, job.kvc.R_at);
     float& v = at.value[x];
     if (job.kvc.Nre != 0 && n <= job.codes.NUM_LSQ_PARAMS)
@@ -71,7 +80,7 @@ float Update_Column(Job_State& job, Update_Cycle& uc, const Mag_Phase& mp, int a
         job.work.param.SVALX(std::size_t(n)) = c.sigma;
         job.work.param.DVX(std::size_t(n - 1)) = c.shift;
     }
-    return c.sigma;
+    return c;
 }
 
 // The real and imaginary parts of a moment kept perpendicular in the cell's
@@ -144,7 +153,9 @@ void Spherical_Moment(const Job_State& job, int p, int a, int k0, std::array<flo
     }
 }
 
-void Update_Domains(Job_State& job, Update_Cycle& uc, int set) {
+using Domain_Values = std::array<std::array<float, 2>, N_DOMAINS>;
+
+void Update_Domains(Job_State& job, Update_Cycle& uc, int set, Domain_Values& sd, Domain_Values& dd) {
     auto& ds = job.domains.Set[std::size_t(set - 1)];
     const int nd = std::clamp(ds.N_Dom, 0, N_DOMAINS);
     for (int d = 0; d < nd; ++d)
@@ -155,7 +166,9 @@ void Update_Domains(Job_State& job, Update_Cycle& uc, int set) {
             if (n <= 0) continue;
             Slot_Change c = Slot_Proposal(job, n, m, job.kvc.R_pr);
             c.sigma = std::copysign(c.sigma, m);
-            Apply_Slot(job, uc, dom.Pop[std::size_t(l)], n, m, c);
+            c = Apply_Slot(job, uc, dom.Pop[std::size_t(l)], n, m, c);
+            sd[std::size_t(d)][std::size_t(l)] = c.sigma;
+            dd[std::size_t(d)][std::size_t(l)] = c.shift;
         }
     if (nd < 1) return;
     // The last population makes the sum 1: its value and deviation are those
@@ -187,6 +200,65 @@ void Update_Domains(Job_State& job, Update_Cycle& uc, int set) {
     }
 }
 
+
+// The modulus of a moment along the cell axes (columns k0..k0+2) and its
+// deviation from the full covariance of those columns; 0 and 0 for a
+// vanishing moment.
+void Cartesian_Modulus(Job_State& job, int p, int a, int k0, float& M, float& sM) {
+    const auto& at = job.atoms;
+    const auto& cell = job.crystal.phase[std::size_t(p - 1)].Cell;
+    const double R[3] = {at.value[Atom_Tables::Index(a, k0)], at.value[Atom_Tables::Index(a, k0 + 1)],
+                         at.value[Atom_Tables::Index(a, k0 + 2)]};
+    double v[3]{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            v[i] += cell.Cr_Orth_cel[std::size_t(i)][std::size_t(j)] * R[j] / cell.lengths[std::size_t(j)];
+    const double m = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    M = float(m);
+    sM = 0.0f;
+    if (m < 1.0e-12) return;
+    const double ca = LTCX_Math_General::Cosd_sp(cell.angles[0]), cb = LTCX_Math_General::Cosd_sp(cell.angles[1]),
+                 cg = LTCX_Math_General::Cosd_sp(cell.angles[2]);
+    const double g[3] = {R[0] + R[1] * cg + R[2] * cb, R[0] * cg + R[1] + R[2] * ca, R[0] * cb + R[1] * ca + R[2]};
+    double V = 0.0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) V += g[i] * g[j] * Covariance(job, a, k0 + i, k0 + j);
+    if (V < 0.0) {
+        WRITE_MESSAGE(job, " Something is going wrong in magnetic moment!");
+        V = -V;
+    }
+    sM = float(std::sqrt(V) / m);
+}
+
+void Domain_Listing(Job_State& job, const Update_Cycle& uc, int set, const Domain_Values& sd, const Domain_Values& dd) {
+    const auto& ds = job.domains.Set[std::size_t(set - 1)];
+    const int nd = std::clamp(ds.N_Dom, 0, N_DOMAINS);
+    std::ostream& out = job.run.files.Out(7);
+    std::ostream& sum = job.run.files.Out(8);
+    const char* names[2] = {"      Domain #", " Chir-Domain #"};
+    if (uc.list_flag) {
+        out << "\n\n ==>  MAGNETIC DOMAIN POPULATIONS (value, shift, sigma): \n\n";
+        for (int d = 0; d < nd; ++d)
+            for (int l = 0; l <= (ds.Chirality ? 1 : 0); ++l)
+                out << names[l] << Fmt_I(d + 1, 2) << " Pop:" << Fmt_F(ds.Domain[std::size_t(d)].Pop[std::size_t(l)], 12, 5)
+                    << Fmt_F(dd[std::size_t(d)][std::size_t(l)], 12, 5) << Fmt_F(sd[std::size_t(d)][std::size_t(l)], 12, 5) << '\n';
+        out << " \n";
+    }
+    if (uc.summary_flag) {
+        sum << "\n\n ==>  MAGNETIC DOMAIN POPULATIONS (value, sigma): \n\n";
+        for (int d = 0; d < nd; ++d)
+            for (int l = 0; l <= (ds.Chirality ? 1 : 0); ++l)
+                sum << names[l] << Fmt_I(d + 1, 2) << " Pop:" << Fmt_F(ds.Domain[std::size_t(d)].Pop[std::size_t(l)], 12, 5)
+                    << Fmt_F(sd[std::size_t(d)][std::size_t(l)], 12, 5) << '\n';
+        sum << " \n";
+    }
+}
+
+// "(" the deviation in units of the last digits, truncated ")".
+std::string Digits(float s, float units, int w) {
+    return "(" + Fmt_I(static_cast<long long>(std::trunc(double(s) * units)), w) + ")";
+}
+
 }  // namespace
 
 void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
@@ -200,43 +272,123 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
     mp.hel = codes.Hel;
     mp.spherical = ph.spherical_moment;
     mp.last = std::abs(mp.jbt) == 5 || mp.isy == -2 ? 15 : 12;
+    std::ostream& out = job.run.files.Out(7);
+    std::ostream& sum = job.run.files.Out(8);
+    std::ostream& rpa = job.run.files.Out(2);
+    const bool keywords = uc.summary_flag && job.kvc.Rpa > 0;
 
-    if (f.Domain_Set >= 1 && f.Domain_Set <= N_DOMAIN_SETS) Update_Domains(job, uc, f.Domain_Set);
+    if (f.Domain_Set >= 1 && f.Domain_Set <= N_DOMAIN_SETS) {
+        Domain_Values sd{}, dd{};
+        Update_Domains(job, uc, f.Domain_Set, sd, dd);
+        if (job.domains.Set[std::size_t(f.Domain_Set - 1)].N_Dom >= 1) Domain_Listing(job, uc, f.Domain_Set, sd, dd);
+    }
 
-    auto& table = job.output;
     const bool modes_built = mp.jbt == -6 && job.modes.phase[std::size_t(p - 1)].N_magnetic_amplitudes > 0;
     if (modes_built) {
         // The moments of mode-built phases come from their amplitudes.
         Note_Pending(job, "MAG_WRITE (moments from magnetic modes)");
         return;
     }
+    // The listed descriptions: Cartesian and spherical moments; the others
+    // (cone, helix, basis functions) are moved and repaired but not listed yet.
+    const bool cartesian = !mp.spherical && mp.hel != 2 && mp.isy != -2 && std::abs(mp.jbt) != 5;
+    const bool spherical = mp.spherical && mp.hel != 2 && std::abs(mp.jbt) != 5 && mp.isy != -2;
+    if (!cartesian && !spherical && (uc.list_flag || uc.summary_flag))
+        Note_Pending(job, "MAG_WRITE (conical, helix and basis-function listing)");
+    if (cartesian) {
+        if (uc.list_flag)
+            out << "\n\n => Magnetic moment parameters, shifts, and standard deviations\n\n"
+                << " Atom        Mx     dMx    sMx     My     dMy    sMy     Mz     dMz    sMz      M         sM   MPhas dMPhas sMPhas\n";
+        if (uc.summary_flag)
+            sum << "\n ==> MAGNETIC MOMENT PARAMETERS:\n\n"
+                << "  Name     Mx   sMx    My    sMy    Mz    sMz       M    sM     MPhas   sMPhas\n\n";
+    } else if (spherical) {
+        if (uc.list_flag)
+            out << "\n\n => Magnetic moment parameters, shifts, and standard deviations\n\n"
+                << " Atom         Mom     dMo     sMo      Ph      dPh     sPh     Tet      dTe     sTe   MPhas dMPhas sMPhas \n";
+        if (uc.summary_flag)
+            sum << "\n ==> MAGNETIC MOMENT PARAMETERS:\n\n"
+                << "  Name        Mom     sMo     Phi     sPhi     Tet     sTet     MPhas   sMPhas\n"
+                << "          Mx      sMx      My      sMy      Mz      sMz\n\n";
+    }
+    if ((cartesian || spherical) && job.codes.Atom_Level[std::size_t(p - 1)] == 2 && (uc.list_flag || uc.summary_flag))
+        Note_Pending(job, "MAG_WRITE (imaginary moment lines)");
+
+    auto& table = job.output;
     int count = 0;
     bool overflow = false;
     for (int a = ph.atom_offset + 1; a <= ph.atom_offset + f.Nat && a <= NATS; ++a) {
         const int nt = job.atoms.N_t[std::size_t(a - 1)];
         if (nt == 0 || nt == 2) continue;
         ++count;
-        std::array<float, 16> sigma{};
-        for (int k = 6; k <= mp.last; ++k) sigma[std::size_t(k)] = Update_Column(job, uc, mp, a, k);
+        std::array<float, 16> sigma{}, shift{};
+        for (int k = 6; k <= mp.last; ++k) {
+            const Slot_Change c = Update_Column(job, uc, mp, a, k);
+            sigma[std::size_t(k)] = c.sigma;
+            shift[std::size_t(k)] = c.shift;
+        }
         if (std::abs(mp.jbt) != 5 && mp.hel != 2 && !(std::abs(mp.jbt) == 1 && mp.isy == -2)) Orthogonality(job, mp, a);
-
-        // The moment table: along the cell axes, for the descriptions that
-        // give a moment (spherical ones on the final cycle).
-        const bool cartesian = !mp.spherical && mp.hel != 2 && mp.isy != -2 && std::abs(mp.jbt) != 5;
-        const bool spherical = mp.spherical && mp.hel != 2 && uc.summary_flag;
         if (!cartesian && !spherical) continue;
+
+        const std::string label = Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6);
+        auto V = [&](int k) { return job.atoms.value[Atom_Tables::Index(a, k)]; };
+        std::array<float, 3> M{}, S{};
+        const bool tabled = cartesian || uc.summary_flag;
+        if (cartesian) {
+            for (int i = 0; i < 3; ++i) {
+                M[std::size_t(i)] = V(6 + i);
+                S[std::size_t(i)] = sigma[std::size_t(6 + i)];
+            }
+            float mod = 0.0f, smod = 0.0f;
+            Cartesian_Modulus(job, p, a, 6, mod, smod);
+            if (uc.summary_flag) {
+                sum << ' ' << label << ' ';
+                for (int k = 6; k <= 8; ++k) sum << Fmt_F(V(k), 7, 3) << Digits(sigma[std::size_t(k)], 1000.0f, 3) << ' ';
+                sum << "  " << Fmt_F(mod, 7, 4) << Digits(smod, 10000.0f, 4) << "   " << Fmt_F(V(12), 7, 4)
+                    << Digits(sigma[12], 10000.0f, 4) << "   \n";
+            }
+            if (keywords) {
+                rpa << "MOMR " << label;
+                for (float v : {V(6), V(7), V(8), mod, V(12)}) rpa << Fmt_F(v, 10, 5);
+                rpa << "\nSIGM     ";
+                for (float v : {sigma[6], sigma[7], sigma[8], smod, sigma[12]}) rpa << Fmt_F(v, 10, 5);
+                rpa << '\n';
+            }
+            if (uc.list_flag) {
+                out << ' ' << label << "  ";
+                for (int k = 6; k <= 8; ++k)
+                    out << Fmt_F(V(k), 7, 3) << Fmt_F(shift[std::size_t(k)], 7, 3) << Fmt_F(sigma[std::size_t(k)], 7, 3) << ' ';
+                out << Fmt_F(mod, 8, 4) << ' ' << Fmt_F(smod, 8, 4) << ' ' << Fmt_F(V(12), 7, 4) << Fmt_F(shift[12], 7, 4)
+                    << Fmt_F(sigma[12], 7, 4) << '\n';
+            }
+        } else {
+            if (uc.summary_flag) Spherical_Moment(job, p, a, 6, M, S);
+            if (uc.list_flag) {
+                out << ' ' << label << "  ";
+                for (int k = 6; k <= 8; ++k)
+                    out << Fmt_F(V(k), 8, 3) << Fmt_F(shift[std::size_t(k)], 8, 3) << Fmt_F(sigma[std::size_t(k)], 8, 3) << ' ';
+                out << Fmt_F(V(12), 7, 4) << Fmt_F(shift[12], 7, 4) << Fmt_F(sigma[12], 7, 4) << '\n';
+            }
+            if (uc.summary_flag) {
+                sum << ' ' << label << ' ';
+                for (int k = 6; k <= 8; ++k) sum << Fmt_F(V(k), 8, 3) << '(' << Fmt_F(sigma[std::size_t(k)], 6, 3) << ") ";
+                sum << "  " << Fmt_F(V(12), 7, 4) << Digits(sigma[12], 10000.0f, 4) << "\n     ";
+                for (int i = 0; i < 3; ++i) sum << Fmt_F(M[std::size_t(i)], 8, 3) << '(' << Fmt_F(S[std::size_t(i)], 6, 3) << ") ";
+                sum << '\n';
+            }
+            if (keywords) {
+                rpa << "SPHR " << label;
+                for (int k : {6, 7, 8, 12}) rpa << Fmt_F(V(k), 10, 5);
+                rpa << "\nSIGM     ";
+                for (int k : {6, 7, 8, 12}) rpa << Fmt_F(sigma[std::size_t(k)], 10, 5);
+                rpa << '\n';
+            }
+        }
+        // The moment table: along the cell axes (spherical ones on the final cycle).
+        if (!tabled) continue;
         if (count > Output_Tables::MAG_MOMENT_ENTRIES) {
             overflow = true;
             continue;
-        }
-        std::array<float, 3> M{}, S{};
-        if (cartesian) {
-            for (int i = 0; i < 3; ++i) {
-                M[std::size_t(i)] = job.atoms.value[Atom_Tables::Index(a, 6 + i)];
-                S[std::size_t(i)] = sigma[std::size_t(6 + i)];
-            }
-        } else {
-            Spherical_Moment(job, p, a, 6, M, S);
         }
         table.MAG_MOMENT_LIST[std::size_t(p - 1)][std::size_t(count - 1)] = M;
         table.MAG_MOMENT_SIGMA[std::size_t(p - 1)][std::size_t(count - 1)] = S;
@@ -246,8 +398,26 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
         WRITE_MESSAGE(job, " => Warning: phase " + std::to_string(p) + " has more than " +
                                std::to_string(Output_Tables::MAG_MOMENT_ENTRIES) +
                                " magnetic atoms: the moment table keeps the first ones");
-    // The magnetic blocks of the listing, summary and keyword file.
-    Note_Pending(job, "MAG_WRITE (magnetic listing)");
+
+    // The moment restraints' sums of the cycle.
+    const Soft_Results& res = job.closing.soft_calc[std::size_t(p - 1)];
+    if (!job.closing.soft[std::size_t(p - 1)].Mom.empty() && (uc.list_flag || uc.summary_flag)) {
+        const Restraint_Sums& r = res.Mom_Sums;
+        const double chi2 = job.cycle.CHI2, s2 = job.cycle.CHI2_WSUM;
+        const double sm = double(r.Count) * chi2 * r.Mean;
+        const bool ratio = s2 != 0.0 && std::isfinite(s2);
+        const std::string text = "\n => Restraints(mag):\n         Sum{W(Mobs-Mcal)**2}/" + Fmt_I(r.Count, 2) + " =" +
+                                 Fmt_E(r.Mean, 12, 3) + "    " + " SM/S2 =" + Fmt_F(ratio ? sm / s2 : 0.0, 12, 5) +
+                                 "\n    SM=Chi2*Sum{W(Mobs-Mcal)**2} =" + Fmt_E(sm, 12, 3) +
+                                 "\n    S2=     Sum{w(yobs-ycal)**2} =" + Fmt_E(s2, 12, 3) + "\n" +
+                                 (ratio ? "" : "    (S2 is 0: the ratio is listed as 0)\n") +
+                                 "   Rms=Sqrt{Sum[Mobs-Mcal]**2/" + Fmt_I(r.Count, 2) + "}=" + Fmt_F(r.Rms, 10, 4) + "\n";
+        if (uc.list_flag) out << text;
+        if (uc.summary_flag) sum << text;
+    }
+    // The magnetisation of a phase given by magnetic operators.
+    const bool magnetic_group = (std::abs(mp.jbt) == 10 && mp.isy == 2) || mp.jbt == -6 || std::abs(mp.jbt) == 7;
+    if (magnetic_group && uc.summary_flag) Note_Pending(job, "MAG_WRITE (magnetisation per cell)");
 }
 
 }  // namespace Korvel

@@ -188,3 +188,34 @@ TEST_F(Mag_Write_Test, SphericalToCellComponentsAndBackInAnObliqueCell) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// The Cartesian lines written out from their edit descriptors: a moment
+// (2, 0, 0) in a cubic cell of a = 4 has modulus 2.
+TEST_F(Mag_Write_Test, CartesianLinesOfTheListingSummaryAndKeywordFile) {
+    job.phase.phase[0].Nat = 1;
+    const int n = Parameter(0.5f, 0.0390625f);   // 5/128: exact in every field
+    Atom_Slot(1, 6, 1.5f, n);
+    Atom_Slot(1, 12, 0.25f);
+    Out();
+    Sum();
+    MAG_WRITE(job, uc, ph);
+    EXPECT_EQ(Out(),
+              "\n\n => Magnetic moment parameters, shifts, and standard deviations\n\n"
+              " Atom        Mx     dMx    sMx     My     dMy    sMy     Mz     dMz    sMz      M         sM   MPhas dMPhas sMPhas\n"
+              " Fe1       2.000  0.500  0.039   0.000  0.000  0.000   0.000  0.000  0.000   2.0000   0.0391  0.2500 0.0000 0.0000\n");
+    EXPECT_EQ(Sum(),
+              "\n ==> MAGNETIC MOMENT PARAMETERS:\n\n"
+              "  Name     Mx   sMx    My    sMy    Mz    sMz       M    sM     MPhas   sMPhas\n\n"
+              " Fe1      2.000( 39)   0.000(  0)   0.000(  0)    2.0000( 390)    0.2500(   0)   \n");
+    const std::string rpa = Rpa();
+    EXPECT_NE(rpa.find("MOMR Fe1      2.00000   0.00000   0.00000   2.00000   0.25000\n"
+                       "SIGM        0.03906   0.00000   0.00000   0.03906   0.00000\n"),
+              std::string::npos)
+        << rpa;
+}
+
+}  // namespace
+}  // namespace Korvel
