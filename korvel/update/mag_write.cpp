@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "math/fixed_format.hpp"
 
@@ -259,6 +260,50 @@ std::string Digits(float s, float units, int w) {
     return "(" + Fmt_I(static_cast<long long>(std::trunc(double(s) * units)), w) + ")";
 }
 
+
+// The magnetisation of the cell: the moments of the table carried by every
+// magnetic operator of the phase, weighted by their occupancy factors, and
+// its deviation as the root sum of squares of the operators' terms
+// f (R sigma)_i.
+void Magnetisation(Job_State& job, int p, const std::vector<float>& occupancy) {
+    const auto& cr = job.crystal.phase[std::size_t(p - 1)];
+    const auto& cell = cr.Cell;
+    const auto& M = job.output.MAG_MOMENT_LIST[std::size_t(p - 1)];
+    const auto& Sg = job.output.MAG_MOMENT_SIGMA[std::size_t(p - 1)];
+    const int nops = std::min<int>(cr.MGp.Multip, int(cr.MGp.MSymOp.size()));
+    double S[3]{}, V[3]{};
+    for (std::size_t n = 0; n < occupancy.size(); ++n)
+        for (int l = 0; l < nops; ++l) {
+            const auto& R = cr.MGp.MSymOp[std::size_t(l)].Rotation;
+            for (int i = 0; i < 3; ++i) {
+                double m = 0.0, s = 0.0;
+                for (int j = 0; j < 3; ++j) {
+                    m += R[std::size_t(i)][std::size_t(j)] * double(M[n][std::size_t(j)]);
+                    s += R[std::size_t(i)][std::size_t(j)] * double(Sg[n][std::size_t(j)]);
+                }
+                S[i] += occupancy[n] * m;
+                V[i] += (occupancy[n] * s) * (occupancy[n] * s);
+            }
+        }
+    double Mv[3]{}, sv[3]{};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            Mv[i] += cell.Cr_Orth_cel[std::size_t(i)][std::size_t(j)] * S[j];
+            sv[i] += cell.Cr_Orth_cel[std::size_t(i)][std::size_t(j)] * std::sqrt(V[j]);
+        }
+        Mv[i] /= cell.lengths[std::size_t(i)];
+        sv[i] /= cell.lengths[std::size_t(i)];
+    }
+    const double mod = std::sqrt(Mv[0] * Mv[0] + Mv[1] * Mv[1] + Mv[2] * Mv[2]);
+    const double smod = std::sqrt(sv[0] * sv[0] + sv[1] * sv[1] + sv[2] * sv[2]);
+    std::string values;
+    for (int i = 0; i < 3; ++i) values += Fmt_F(Mv[i], 8, 3) + "(" + Fmt_F(sv[i], 6, 3) + ") ";
+    const std::string head = "\n                                            Ma  (sMa)        Mb  (sMb)        Mc  (sMc)\n";
+    const std::string module = " => Module of Magnetization per unit cell:" + Fmt_F(mod, 8, 3) + "(" + Fmt_F(smod, 6, 3) + ")\n";
+    job.run.files.Out(7) << head << " => Magnetization Vector  per unit cell:" << values << '\n' << module;
+    job.run.files.Out(8) << head << " => Magnetization Vector per unit cell:" << values << '\n' << module;
+}
+
 }  // namespace
 
 void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
@@ -317,6 +362,7 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
     auto& table = job.output;
     int count = 0;
     bool overflow = false;
+    std::vector<float> occupancy;   // of each magnetic atom in the table
     for (int a = ph.atom_offset + 1; a <= ph.atom_offset + f.Nat && a <= NATS; ++a) {
         const int nt = job.atoms.N_t[std::size_t(a - 1)];
         if (nt == 0 || nt == 2) continue;
@@ -393,6 +439,8 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
         table.MAG_MOMENT_LIST[std::size_t(p - 1)][std::size_t(count - 1)] = M;
         table.MAG_MOMENT_SIGMA[std::size_t(p - 1)][std::size_t(count - 1)] = S;
         table.MAG_MOMENT_COUNT[std::size_t(p - 1)] = std::min(count, Output_Tables::MAG_MOMENT_ENTRIES);
+        occupancy.resize(std::size_t(count), 0.0f);
+        occupancy[std::size_t(count - 1)] = V(5);
     }
     if (overflow)
         WRITE_MESSAGE(job, " => Warning: phase " + std::to_string(p) + " has more than " +
@@ -417,7 +465,7 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
     }
     // The magnetisation of a phase given by magnetic operators.
     const bool magnetic_group = (std::abs(mp.jbt) == 10 && mp.isy == 2) || mp.jbt == -6 || std::abs(mp.jbt) == 7;
-    if (magnetic_group && uc.summary_flag) Note_Pending(job, "MAG_WRITE (magnetisation per cell)");
+    if (magnetic_group && uc.summary_flag) Magnetisation(job, p, occupancy);
 }
 
 }  // namespace Korvel

@@ -219,3 +219,42 @@ TEST_F(Mag_Write_Test, CartesianLinesOfTheListingSummaryAndKeywordFile) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// In an orthogonal cell the magnetisation is the occupancy-weighted sum of
+// the moments over the magnetic operators; its deviation the root sum of
+// squares of the operators' terms.
+TEST_F(Mag_Write_Test, MagnetisationOfAShubnikovPhase) {
+    job.stfac.phase[0].Jbt = 10;
+    job.stfac.phase[0].Isy = 2;
+    job.phase.phase[0].Nat = 1;
+    auto& g = job.crystal.phase[0].MGp;
+    g.Multip = 2;
+    g.MSymOp.resize(2);
+    g.MSymOp[0].Rotation = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    g.MSymOp[1].Rotation = {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
+    Atom_Slot(1, 5, 0.5f);
+    Atom_Slot(1, 6, 1.0f, Parameter(0.0f, 0.1f));
+    Atom_Slot(1, 7, 2.0f);
+    Atom_Slot(1, 8, 3.0f);
+    Out();
+    Sum();
+    MAG_WRITE(job, uc, ph);
+    const std::string tail = "\n                                            Ma  (sMa)        Mb  (sMb)        Mc  (sMc)\n"
+                             " => Magnetization Vector per unit cell:   0.000( 0.071)    0.000( 0.000)    3.000( 0.000) \n"
+                             " => Module of Magnetization per unit cell:   3.000( 0.071)\n";
+    const std::string sum = Sum();
+    ASSERT_GE(sum.size(), tail.size());
+    EXPECT_EQ(sum.substr(sum.size() - tail.size()), tail);
+    const std::string out = Out();
+    EXPECT_NE(out.find(" => Magnetization Vector  per unit cell:   0.000( 0.071)"), std::string::npos) << out;
+    // Not the final cycle: no magnetisation.
+    uc.summary_flag = false;
+    MAG_WRITE(job, uc, ph);
+    EXPECT_EQ(Out().find("Magnetization", out.size()), std::string::npos);
+}
+
+}  // namespace
+}  // namespace Korvel
