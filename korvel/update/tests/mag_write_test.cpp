@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "crystal/cell.hpp"
+#include "cycle/tests/case_file.hpp"
 #include "state/message_hooks.hpp"
 #include "update/tests/block_job.hpp"
 
@@ -254,6 +256,45 @@ TEST_F(Mag_Write_Test, MagnetisationOfAShubnikovPhase) {
     uc.summary_flag = false;
     MAG_WRITE(job, uc, ph);
     EXPECT_EQ(Out().find("Magnetization", out.size()), std::string::npos);
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// The modulus deviation from the full covariance of the three components,
+// read from the keyword file's SIGM line, within 5 % of numpy's Monte Carlo
+// (moment_modulus.py).
+TEST_F(Mag_Write_Test, ModulusDeviationAgainstNumpy) {
+    const auto files = Testing::Case_Files("KORVEL_MOMENT_CASES");
+    if (files.empty()) GTEST_SKIP() << "run by moment_modulus.py";
+    job.phase.phase[0].Nat = 1;
+    std::vector<Testing::Case> cases;
+    for (const auto& file : files) {
+        Testing::Case c = Testing::Read_Case(file);
+        const auto& cell = c["cell"];
+        Cell(float(cell[0]), float(cell[1]), float(cell[2]), float(cell[3]), float(cell[4]), float(cell[5]));
+        for (int i = 0; i < 3; ++i) Atom_Slot(1, 6 + i, float(c["R"][std::size_t(i)]), i + 1);
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k) job.work.lsq.RJAC(std::size_t(i), std::size_t(k)) = float(c["cov"][std::size_t(3 * i + k)]);
+        uc.recorded.assign(uc.recorded.size(), 0);
+        MAG_WRITE(job, uc, ph);
+        cases.push_back(c);
+    }
+    const std::string rpa = Rpa();
+    std::size_t at = 0;
+    for (auto& c : cases) {
+        at = rpa.find("MOMR ", at);
+        ASSERT_NE(at, std::string::npos);
+        std::istringstream mom(rpa.substr(at + 11, 50)), sig(rpa.substr(rpa.find("SIGM", at) + 9, 50));
+        ++at;
+        float v[5]{}, s[5]{};
+        for (int i = 0; i < 5; ++i) mom >> v[i], sig >> s[i];
+        EXPECT_NEAR(v[3], c["modulus"][0], 2e-5 * c["modulus"][0]);
+        EXPECT_NEAR(s[3], c["sigma"][0], 0.05 * c["sigma"][0]);
+    }
 }
 
 }  // namespace
