@@ -336,11 +336,33 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
     }
     // The listed descriptions: Cartesian and spherical moments; the others
     // (cone, helix, basis functions) are moved and repaired but not listed yet.
-    const bool cartesian = !mp.spherical && mp.hel != 2 && mp.isy != -2 && std::abs(mp.jbt) != 5;
-    const bool spherical = mp.spherical && mp.hel != 2 && std::abs(mp.jbt) != 5 && mp.isy != -2;
-    if (!cartesian && !spherical && (uc.list_flag || uc.summary_flag))
-        Note_Pending(job, "MAG_WRITE (conical, helix and basis-function listing)");
-    if (cartesian) {
+    const bool conical = std::abs(mp.jbt) == 5;
+    const bool helix = !conical && mp.hel == 2;
+    const bool cartesian = !mp.spherical && !helix && mp.isy != -2 && !conical;
+    const bool spherical = mp.spherical && !helix && !conical && mp.isy != -2;
+    if (!cartesian && !spherical && !conical && !helix && (uc.list_flag || uc.summary_flag))
+        Note_Pending(job, "MAG_WRITE (basis-function listing)");
+    if (helix && !mp.spherical && (uc.list_flag || uc.summary_flag))
+        Note_Pending(job, "MAG_WRITE (helix headings of a non-spherical phase)");
+    if (conical) {
+        if (uc.list_flag)
+            out << "\n =>   Magnetic Parameters of the Conical Structure:\n"
+                << " Atom       Moment      dmom     Sigmom   ConeAng  dConeAng  SigConeAng  MagPh    dMagPh   SigMagPh\n"
+                << "             PhiAx    dPhiAx   SigPhiAx   ThetaAx  dThetaAx  SigThetaAx   (First atom only)\n\n";
+        if (uc.summary_flag)
+            sum << "\n ==>  Magnetic Parameters of the Conical Structure:\n\n"
+                << " Atom        Moment   ConeAng     MagPh     PhiAx   ThetaAx\n"
+                << "              Sigma     Sigma     Sigma     Sigma     Sigma\n\n";
+    } else if (helix && mp.spherical) {
+        if (uc.list_flag)
+            out << "\n\n => Magnetic moment parameters, shifts, and standard deviations\n"
+                << "  Atom     Mr       dMr       sMr        Mi       dMi       sMi       Chi      dChi      sChi\n"
+                << "          Phi      dPhi      sPhi      Theta     dThet    sTheta      Phas    dPhas     sPhas\n";
+        if (uc.summary_flag)
+            sum << "\n\n => Magnetic moment parameters and standard deviations\n"
+                << "   Atom       Mr        Mi       Chi       Phi     Theta      Phas\n"
+                << "             sMr       sMi      sChi      sPhi    sTheta     sPhas\n";
+    } else if (cartesian) {
         if (uc.list_flag)
             out << "\n\n => Magnetic moment parameters, shifts, and standard deviations\n\n"
                 << " Atom        Mx     dMx    sMx     My     dMy    sMy     Mz     dMz    sMz      M         sM   MPhas dMPhas sMPhas\n";
@@ -374,10 +396,36 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
             shift[std::size_t(k)] = c.shift;
         }
         if (std::abs(mp.jbt) != 5 && mp.hel != 2 && !(std::abs(mp.jbt) == 1 && mp.isy == -2)) Orthogonality(job, mp, a);
-        if (!cartesian && !spherical) continue;
-
         const std::string label = Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6);
         auto V = [&](int k) { return job.atoms.value[Atom_Tables::Index(a, k)]; };
+        if (conical || helix) {
+            // The refined parameters as they are: the cone's axis with its
+            // first atom, the helix with its magnetic phase.
+            const bool first = count == 1;
+            std::vector<int> cols;
+            if (conical) cols = first ? std::vector<int>{6, 7, 8, 9, 10} : std::vector<int>{6, 7, 8};
+            else cols = {6, 7, 8, 9, 10, 12};
+            if (uc.list_flag) {
+                out << ' ' << label << (conical ? "  " : "");
+                for (std::size_t i = 0; i < cols.size(); ++i) {
+                    if (i == 3 && conical) out << "\n" << std::string(9, ' ');
+                    if (i == 3 && helix) out << "\n" << std::string(9, ' ');
+                    const std::size_t k = std::size_t(cols[i]);
+                    out << Fmt_F(V(int(k)), 10, 6) << Fmt_F(shift[k], 10, 6) << Fmt_F(sigma[k], 10, 6);
+                }
+                out << '\n';
+            }
+            if (uc.summary_flag) {
+                sum << ' ' << label << (conical ? "  " : "");
+                for (int k : cols) sum << ' ' << Fmt_F(V(k), 9, 4);
+                sum << '\n' << std::string(9, ' ');
+                for (int k : cols) sum << ' ' << Fmt_F(sigma[std::size_t(k)], 9, 4);
+                sum << '\n';
+            }
+            continue;
+        }
+        if (!cartesian && !spherical) continue;
+
         std::array<float, 3> M{}, S{};
         const bool tabled = cartesian || uc.summary_flag;
         if (cartesian) {

@@ -299,3 +299,34 @@ TEST_F(Mag_Write_Test, ModulusDeviationAgainstNumpy) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// The cone and helix lines: the refined columns as they stand.
+TEST_F(Mag_Write_Test, ConicalAndHelixLines) {
+    job.stfac.phase[0].Jbt = 5;
+    for (int k = 6; k <= 10; ++k) Atom_Slot(1, k, 0.5f * float(k));
+    Atom_Slot(2, 6, 1.5f);
+    Out();
+    Sum();
+    MAG_WRITE(job, uc, ph);
+    EXPECT_EQ(Out(),
+              "\n =>   Magnetic Parameters of the Conical Structure:\n"
+              " Atom       Moment      dmom     Sigmom   ConeAng  dConeAng  SigConeAng  MagPh    dMagPh   SigMagPh\n"
+              "             PhiAx    dPhiAx   SigPhiAx   ThetaAx  dThetaAx  SigThetaAx   (First atom only)\n\n"
+              " Fe1       3.000000  0.000000  0.000000  3.500000  0.000000  0.000000  4.000000  0.000000  0.000000\n"
+              "           4.500000  0.000000  0.000000  5.000000  0.000000  0.000000\n"
+              " Fe2       1.500000  0.000000  0.000000  0.000000  0.000000  0.000000  0.000000  0.000000  0.000000\n");
+    EXPECT_EQ(Sum(),
+              "\n ==>  Magnetic Parameters of the Conical Structure:\n\n"
+              " Atom        Moment   ConeAng     MagPh     PhiAx   ThetaAx\n"
+              "              Sigma     Sigma     Sigma     Sigma     Sigma\n\n"
+              " Fe1         3.0000    3.5000    4.0000    4.5000    5.0000\n"
+              "             0.0000    0.0000    0.0000    0.0000    0.0000\n"
+              " Fe2         1.5000    0.0000    0.0000\n"
+              "             0.0000    0.0000    0.0000\n");
+}
+
+}  // namespace
+}  // namespace Korvel
