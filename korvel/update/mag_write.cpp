@@ -205,7 +205,7 @@ void Update_Domains(Job_State& job, Update_Cycle& uc, int set, Domain_Values& sd
 // The modulus of a moment along the cell axes (columns k0..k0+2) and its
 // deviation from the full covariance of those columns; 0 and 0 for a
 // vanishing moment.
-void Cartesian_Modulus(Job_State& job, int p, int a, int k0, float& M, float& sM) {
+void Cartesian_Modulus(Job_State& job, int p, int a, int k0, float& M, float& sM, bool report = true) {
     const auto& at = job.atoms;
     const auto& cell = job.crystal.phase[std::size_t(p - 1)].Cell;
     const double R[3] = {at.value[Atom_Tables::Index(a, k0)], at.value[Atom_Tables::Index(a, k0 + 1)],
@@ -225,7 +225,7 @@ void Cartesian_Modulus(Job_State& job, int p, int a, int k0, float& M, float& sM
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) V += g[i] * g[j] * Covariance(job, a, k0 + i, k0 + j);
     if (V < 0.0) {
-        WRITE_MESSAGE(job, " Something is going wrong in magnetic moment!");
+        if (report) WRITE_MESSAGE(job, " Something is going wrong in magnetic moment!");
         V = -V;
     }
     sM = float(std::sqrt(V) / m);
@@ -378,8 +378,16 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
                 << "  Name        Mom     sMo     Phi     sPhi     Tet     sTet     MPhas   sMPhas\n"
                 << "          Mx      sMx      My      sMy      Mz      sMz\n\n";
     }
-    if ((cartesian || spherical) && job.codes.Atom_Level[std::size_t(p - 1)] == 2 && (uc.list_flag || uc.summary_flag))
-        Note_Pending(job, "MAG_WRITE (imaginary moment lines)");
+    const bool level2 = job.codes.Atom_Level[std::size_t(p - 1)] == 2;
+    // Whether the vector of atom a is equivalent to its negative (then its
+    // imaginary part is not listed).
+    auto k_equivalent = [&](int a) {
+        const int v = job.atoms.Vek[std::size_t(a - 1)];
+        if (v == 0) return false;
+        const int idx = v > 0 ? v : (f.Nvk_Sign == "Y" ? -v + f.Nvk / 2 : -v + 1);
+        const auto& keq = job.setup.phase[std::size_t(p - 1)].KeqMinusK;
+        return idx >= 1 && std::size_t(idx) <= keq.size() && keq[std::size_t(idx - 1)] == 1;
+    };
 
     auto& table = job.output;
     int count = 0;
@@ -455,6 +463,29 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
                 out << Fmt_F(mod, 8, 4) << ' ' << Fmt_F(smod, 8, 4) << ' ' << Fmt_F(V(12), 7, 4) << Fmt_F(shift[12], 7, 4)
                     << Fmt_F(sigma[12], 7, 4) << '\n';
             }
+            if (level2 && !k_equivalent(a)) {
+                float mi = 0.0f, smi = 0.0f;
+                Cartesian_Modulus(job, p, a, 9, mi, smi, false);
+                if (uc.summary_flag) {
+                    sum << std::string(6, ' ');
+                    for (int k = 9; k <= 11; ++k) sum << Fmt_F(V(k), 7, 3) << Digits(sigma[std::size_t(k)], 1000.0f, 3) << ' ';
+                    sum << "  " << Fmt_F(mi, 7, 4) << Digits(smi, 10000.0f, 4) << "-> Imag. components\n";
+                }
+                if (keywords) {
+                    rpa << "MOMI " << label;
+                    for (float v : {V(9), V(10), V(11), mi}) rpa << Fmt_F(v, 10, 5);
+                    rpa << "\nSIGM     ";
+                    for (float v : {sigma[9], sigma[10], sigma[11], smi}) rpa << Fmt_F(v, 10, 5);
+                    rpa << '\n';
+                }
+                if (uc.list_flag) {
+                    out << std::string(9, ' ');
+                    for (int k = 9; k <= 11; ++k)
+                        out << Fmt_F(V(k), 7, 3) << Fmt_F(shift[std::size_t(k)], 7, 3) << Fmt_F(sigma[std::size_t(k)], 7, 3) << ' ';
+                    out << Fmt_F(mi, 8, 4) << ' ' << Fmt_F(smi, 8, 4) << ' ' << Fmt_F(V(12), 7, 4) << Fmt_F(shift[12], 7, 4)
+                        << Fmt_F(sigma[12], 7, 4) << "-> Imaginary components\n";
+                }
+            }
         } else {
             if (uc.summary_flag) Spherical_Moment(job, p, a, 6, M, S);
             if (uc.list_flag) {
@@ -476,6 +507,30 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
                 rpa << "\nSIGM     ";
                 for (int k : {6, 7, 8, 12}) rpa << Fmt_F(sigma[std::size_t(k)], 10, 5);
                 rpa << '\n';
+            }
+            if (level2 && !k_equivalent(a)) {
+                if (uc.list_flag) {
+                    out << std::string(9, ' ');
+                    for (int k = 9; k <= 11; ++k)
+                        out << Fmt_F(V(k), 8, 3) << Fmt_F(shift[std::size_t(k)], 8, 3) << Fmt_F(sigma[std::size_t(k)], 8, 3) << ' ';
+                    out << "-> Imaginary components\n";
+                }
+                if (uc.summary_flag) {
+                    std::array<float, 3> Mi{}, Si{};
+                    Spherical_Moment(job, p, a, 9, Mi, Si);
+                    sum << std::string(8, ' ');
+                    for (int k = 9; k <= 11; ++k) sum << Fmt_F(V(k), 8, 3) << '(' << Fmt_F(sigma[std::size_t(k)], 6, 3) << ") ";
+                    sum << "-> Imag. components\n" << std::string(6, ' ');
+                    for (int i = 0; i < 3; ++i) sum << Fmt_F(Mi[std::size_t(i)], 8, 3) << '(' << Fmt_F(Si[std::size_t(i)], 6, 3) << ") ";
+                    sum << "-> Imag. components\n\n";
+                }
+                if (keywords) {
+                    rpa << "SPHI " << label;
+                    for (int k : {9, 10, 11}) rpa << Fmt_F(V(k), 10, 5);
+                    rpa << "\nSIGM     ";
+                    for (int k : {9, 10, 11}) rpa << Fmt_F(sigma[std::size_t(k)], 10, 5);
+                    rpa << '\n';
+                }
             }
         }
         // The moment table: along the cell axes (spherical ones on the final cycle).

@@ -330,3 +330,32 @@ TEST_F(Mag_Write_Test, ConicalAndHelixLines) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// An imaginary part is listed when the atom's vector is not equivalent to
+// its negative.
+TEST_F(Mag_Write_Test, ImaginaryComponentsOfANonEquivalentVector) {
+    job.codes.Atom_Level[0] = 2;
+    job.setup.phase[0].KeqMinusK = {0, 1};
+    job.atoms.Vek[0] = 1;
+    job.atoms.Vek[1] = 2;   // equivalent: no imaginary lines
+    Atom_Slot(1, 6, 2.0f);
+    Atom_Slot(1, 11, 1.5f);
+    Atom_Slot(2, 11, 1.0f);
+    Out();
+    MAG_WRITE(job, uc, ph);
+    const std::string out = Out();
+    EXPECT_NE(out.find("\n           0.000  0.000  0.000   0.000  0.000  0.000   1.500  0.000  0.000   1.5000   0.0000  "
+                       "0.0000 0.0000 0.0000-> Imaginary components\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Imaginary"), out.rfind("Imaginary"));
+    const std::string rpa = Rpa();
+    EXPECT_NE(rpa.find("MOMI Fe1      0.00000   0.00000   1.50000   1.50000\n"), std::string::npos) << rpa;
+    EXPECT_EQ(rpa.find("MOMI Fe2"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace Korvel
