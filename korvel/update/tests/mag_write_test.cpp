@@ -359,3 +359,50 @@ TEST_F(Mag_Write_Test, ImaginaryComponentsOfANonEquivalentVector) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// Spherical and helix lines written out from their edit descriptors.
+TEST_F(Mag_Write_Test, SphericalAndHelixLines) {
+    job.stfac.phase[0].Jbt = -1;
+    ph.spherical_moment = true;
+    job.phase.phase[0].Nat = 1;
+    Atom_Slot(1, 6, 3.0f);
+    Atom_Slot(1, 7, 30.0f);
+    Atom_Slot(1, 8, 0.0f);
+    Atom_Slot(1, 12, 0.5f);
+    Out();
+    Sum();
+    MAG_WRITE(job, uc, ph);
+    EXPECT_EQ(Out(),
+              "\n\n => Magnetic moment parameters, shifts, and standard deviations\n\n"
+              " Atom         Mom     dMo     sMo      Ph      dPh     sPh     Tet      dTe     sTe   MPhas dMPhas sMPhas \n"
+              " Fe1        3.000   0.000   0.000   30.000   0.000   0.000    0.000   0.000   0.000  0.5000 0.0000 0.0000\n");
+    EXPECT_EQ(Sum(),
+              "\n ==> MAGNETIC MOMENT PARAMETERS:\n\n"
+              "  Name        Mom     sMo     Phi     sPhi     Tet     sTet     MPhas   sMPhas\n"
+              "          Mx      sMx      My      sMy      Mz      sMz\n\n"
+              " Fe1       3.000( 0.000)   30.000( 0.000)    0.000( 0.000)    0.5000(   0)\n"
+              "        0.000( 0.000)    0.000( 0.000)    3.000( 0.000) \n");
+
+    job.stfac.phase[0].Hel = 2;
+    for (int k = 6; k <= 10; ++k) Atom_Slot(1, k, float(k));
+    const std::size_t o = Out().size(), s = Sum().size();
+    MAG_WRITE(job, uc, ph);
+    EXPECT_EQ(Out().substr(o),
+              "\n\n => Magnetic moment parameters, shifts, and standard deviations\n"
+              "  Atom     Mr       dMr       sMr        Mi       dMi       sMi       Chi      dChi      sChi\n"
+              "          Phi      dPhi      sPhi      Theta     dThet    sTheta      Phas    dPhas     sPhas\n"
+              " Fe1     6.000000  0.000000  0.000000  7.000000  0.000000  0.000000  8.000000  0.000000  0.000000\n"
+              "           9.000000  0.000000  0.000000 10.000000  0.000000  0.000000  0.500000  0.000000  0.000000\n");
+    EXPECT_EQ(Sum().substr(s),
+              "\n\n => Magnetic moment parameters and standard deviations\n"
+              "   Atom       Mr        Mi       Chi       Phi     Theta      Phas\n"
+              "             sMr       sMi      sChi      sPhi    sTheta     sPhas\n"
+              " Fe1       6.0000    7.0000    8.0000    9.0000   10.0000    0.5000\n"
+              "             0.0000    0.0000    0.0000    0.0000    0.0000    0.0000\n");
+}
+
+}  // namespace
+}  // namespace Korvel
