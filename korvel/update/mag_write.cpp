@@ -340,8 +340,7 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
     const bool helix = !conical && mp.hel == 2;
     const bool cartesian = !mp.spherical && !helix && mp.isy != -2 && !conical;
     const bool spherical = mp.spherical && !helix && !conical && mp.isy != -2;
-    if (!cartesian && !spherical && !conical && !helix && (uc.list_flag || uc.summary_flag))
-        Note_Pending(job, "MAG_WRITE (basis-function listing)");
+    const bool basis = !conical && !helix && mp.isy == -2;
     if (helix && !mp.spherical && (uc.list_flag || uc.summary_flag))
         Note_Pending(job, "MAG_WRITE (helix headings of a non-spherical phase)");
     if (conical) {
@@ -362,6 +361,23 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
             sum << "\n\n => Magnetic moment parameters and standard deviations\n"
                 << "   Atom       Mr        Mi       Chi       Phi     Theta      Phas\n"
                 << "             sMr       sMi      sChi      sPhi    sTheta     sPhas\n";
+    } else if (basis) {
+        if (uc.list_flag)
+            out << "\n =>   Coefficients of basis vectors, shifts, and standard deviations:\n"
+                << " Atom        C1       dC1       sC1       C2       dC2       sC2        C3       dC3       sC3\n"
+                << "             C4       dC4       sC4       C5       dC5       sC5        C6       dC6       sC6\n"
+                << "             C7       dC7       sC7       C8       dC8       sC8        C9       dC9       sC9\n"
+                << "          MPhas     dMPhas   sMPhas\n\n";
+        if (uc.summary_flag) {
+            sum << "\n\n ==>  COEFFICIENTS OF BASIS VECTORS: \n\n"
+                << "  =>  Real(0)-Imaginary(1) indicators of basis functions coefficients\n" << std::string(6, ' ');
+            const int nb = std::clamp(f.N_Bas, 0, 12);
+            for (int k = 1; k <= nb; ++k) {
+                sum << "  C" << Fmt_I(k, 1) << ':' << Fmt_I(f.Real_Imag_Ind[std::size_t(k - 1)], 1) << "  ";
+                if (k % 9 == 0 && k < nb) sum << '\n';
+            }
+            sum << "\n \n";
+        }
     } else if (cartesian) {
         if (uc.list_flag)
             out << "\n\n => Magnetic moment parameters, shifts, and standard deviations\n\n"
@@ -429,6 +445,32 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
                 sum << '\n' << std::string(9, ' ');
                 for (int k : cols) sum << ' ' << Fmt_F(sigma[std::size_t(k)], 9, 4);
                 sum << '\n';
+            }
+            continue;
+        }
+        if (basis) {
+            if (std::abs(mp.jbt) != 1) continue;
+            // C1..C6 in columns 6..11, C7..C9 in 13..15, then the phase.
+            const int cols[10] = {6, 7, 8, 9, 10, 11, 13, 14, 15, 12};
+            if (uc.list_flag) {
+                out << "   " << label;
+                for (int i = 0; i < 10; ++i) {
+                    if (i % 3 == 0 && i > 0) out << '\n' << std::string(9, ' ');
+                    const std::size_t k = std::size_t(cols[i]);
+                    out << Fmt_F(V(int(k)), 10, 6) << Fmt_F(shift[k], 10, 6) << Fmt_F(sigma[k], 10, 6);
+                }
+                out << '\n';
+            }
+            if (uc.summary_flag) {
+                auto rounded = [](float v) { return static_cast<long long>(std::lround(double(v) * 10000.0)); };
+                sum << "   " << label;
+                for (int i = 0; i < 9; ++i) {
+                    if (i % 3 == 0 && i > 0) sum << '\n' << std::string(9, ' ');
+                    const std::size_t k = std::size_t(cols[i]);
+                    sum << " C" << Fmt_I(i + 1, 1) << '=' << Fmt_F(V(int(k)), 9, 4) << '(' << Fmt_I(rounded(sigma[k]), 4) << ')';
+                }
+                sum << '\n' << std::string(10, ' ') << "Phase/2pi=" << Fmt_F(V(12), 9, 4) << '('
+                    << Fmt_I(rounded(sigma[12]), 4) << ")\n";
             }
             continue;
         }

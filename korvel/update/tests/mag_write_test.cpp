@@ -406,3 +406,36 @@ TEST_F(Mag_Write_Test, SphericalAndHelixLines) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// Basis-function coefficients: a deviation of 0.00006 lists 1 (rounded)
+// where a Cartesian phase would list 0; ten indicators take two lines.
+TEST_F(Mag_Write_Test, BasisFunctionLinesAndIndicators) {
+    job.stfac.phase[0].Isy = -2;
+    job.phase.phase[0].Nat = 1;
+    job.phase.phase[0].N_Bas = 10;
+    job.phase.phase[0].Real_Imag_Ind = {0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0};
+    const int n = Parameter(0.0f, 0.00006f);
+    Atom_Slot(1, 6, 0.25f, n);
+    Atom_Slot(1, 12, 0.5f);
+    Out();
+    Sum();
+    MAG_WRITE(job, uc, ph);
+    EXPECT_EQ(Sum(),
+              "\n\n ==>  COEFFICIENTS OF BASIS VECTORS: \n\n"
+              "  =>  Real(0)-Imaginary(1) indicators of basis functions coefficients\n"
+              "        C1:0    C2:1    C3:0    C4:0    C5:0    C6:0    C7:0    C8:0    C9:1  \n"
+              "  C*:1  \n \n"
+              "   Fe1    C1=   0.2500(   1) C2=   0.0000(   0) C3=   0.0000(   0)\n"
+              "          C4=   0.0000(   0) C5=   0.0000(   0) C6=   0.0000(   0)\n"
+              "          C7=   0.0000(   0) C8=   0.0000(   0) C9=   0.0000(   0)\n"
+              "          Phase/2pi=   0.5000(   0)\n");
+    const std::string out = Out();
+    EXPECT_NE(out.find("   Fe1     0.250000  0.000000  0.000060  0.000000"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n           0.500000  0.000000  0.000000\n"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace Korvel
