@@ -304,6 +304,90 @@ void Magnetisation(Job_State& job, int p, const std::vector<float>& occupancy) {
     job.run.files.Out(8) << head << " => Magnetization Vector per unit cell:" << values << '\n' << module;
 }
 
+
+// The moments of a phase built from magnetic modes: each atom's columns 6..8
+// plus amplitude x coefficient x polarisation (times the cell lengths), the
+// variances m^2 RJAC(n, n) (p c L)^2 of the refined amplitudes, and the
+// modulus deviation propagated from each amplitude through the modulus.
+void Mode_Moments(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
+    const int p = ph.phase;
+    const auto& f = job.phase.phase[std::size_t(p - 1)];
+    const auto& pm = job.modes.phase[std::size_t(p - 1)];
+    const auto& cell = job.crystal.phase[std::size_t(p - 1)].Cell;
+    std::ostream& out = job.run.files.Out(7);
+    std::ostream& sum = job.run.files.Out(8);
+    const char* t1 = " => Magnetic Moment Components and Standard Deviations";
+    const char* t2 = " Atom        Mx     sMx       My     sMy       Mz     sMz       M        sM";
+    if (uc.list_flag) out << "\n\n" << t1 << "\n\n" << t2 << '\n';
+    if (uc.summary_flag) sum << '\n' << t1 << "\n\n" << t2 << "\n\n";
+    int count = 0;
+    for (int a = ph.atom_offset + 1; a <= ph.atom_offset + f.Nat && a <= NATS; ++a) {
+        const int nt = job.atoms.N_t[std::size_t(a - 1)];
+        if (nt != 1 && nt != 3) continue;
+        ++count;
+        const std::string label = Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6);
+        double M[3], var[3]{};
+        for (int i = 0; i < 3; ++i) M[i] = job.atoms.value[Atom_Tables::Index(a, 6 + i)];
+        for (const Mode_Vector& mv : pm.Magnetic_Modes) {
+            if (Fixed_Text(mv.Atm, 6) != label || mv.Nm < 1 || mv.Nm > pm.N_magnetic_amplitudes) continue;
+            const std::size_t slot = Phase_Params::Index(p, 97 + pm.N_amplitudes + mv.Nm, 1);
+            const double A = job.phase_params.value[slot];
+            const int n = job.phase_params.number[slot];
+            const double m = job.phase_params.code[slot];
+            for (int i = 0; i < 3; ++i) {
+                const double t = double(mv.V[std::size_t(i)]) * mv.Coeff * cell.lengths[std::size_t(i)];
+                M[i] += A * t;
+                if (n >= 1 && n <= job.codes.NUM_LSQ_PARAMS)
+                    var[i] += m * m * std::fabs(job.work.lsq.RJAC(std::size_t(n - 1), std::size_t(n - 1))) * t * t;
+            }
+        }
+        std::array<float, 3> Mf{}, Sf{};
+        double v[3]{};
+        for (int i = 0; i < 3; ++i) {
+            Mf[std::size_t(i)] = float(M[i]);
+            Sf[std::size_t(i)] = float(std::sqrt(var[i]));
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                v[i] += cell.Cr_Orth_cel[std::size_t(i)][std::size_t(j)] * M[j] / cell.lengths[std::size_t(j)];
+        const double mod = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        // The modulus moves with each refined amplitude by g . t / |M|, g the
+        // moment in the cell's metric of unit diagonal.
+        double smod2 = 0.0;
+        if (mod > 1.0e-12) {
+            const double ca = LTCX_Math_General::Cosd_sp(cell.angles[0]), cb = LTCX_Math_General::Cosd_sp(cell.angles[1]),
+                         cg = LTCX_Math_General::Cosd_sp(cell.angles[2]);
+            const double g[3] = {M[0] + M[1] * cg + M[2] * cb, M[0] * cg + M[1] + M[2] * ca, M[0] * cb + M[1] * ca + M[2]};
+            for (const Mode_Vector& mv : pm.Magnetic_Modes) {
+                if (Fixed_Text(mv.Atm, 6) != label || mv.Nm < 1 || mv.Nm > pm.N_magnetic_amplitudes) continue;
+                const std::size_t slot = Phase_Params::Index(p, 97 + pm.N_amplitudes + mv.Nm, 1);
+                const int n = job.phase_params.number[slot];
+                if (n < 1 || n > job.codes.NUM_LSQ_PARAMS) continue;
+                const double m = job.phase_params.code[slot];
+                double d = 0.0;
+                for (int i = 0; i < 3; ++i) d += g[i] * double(mv.V[std::size_t(i)]) * mv.Coeff * cell.lengths[std::size_t(i)];
+                d /= mod;
+                smod2 += m * m * std::fabs(job.work.lsq.RJAC(std::size_t(n - 1), std::size_t(n - 1))) * d * d;
+            }
+        }
+        const double smod = std::sqrt(smod2);
+        std::string line = ' ' + label + "  ";
+        for (int i = 0; i < 3; ++i) line += Fmt_F(Mf[std::size_t(i)], 8, 4) + Fmt_F(Sf[std::size_t(i)], 8, 4) + ' ';
+        line += Fmt_F(mod, 8, 4) + ' ' + Fmt_F(smod, 8, 4) + " \n";
+        if (uc.list_flag) out << line;
+        if (uc.summary_flag) sum << line;
+        if (count <= Output_Tables::MAG_MOMENT_ENTRIES) {
+            job.output.MAG_MOMENT_LIST[std::size_t(p - 1)][std::size_t(count - 1)] = Mf;
+            job.output.MAG_MOMENT_SIGMA[std::size_t(p - 1)][std::size_t(count - 1)] = Sf;
+            job.output.MAG_MOMENT_COUNT[std::size_t(p - 1)] = count;
+        }
+    }
+    if (count > Output_Tables::MAG_MOMENT_ENTRIES)
+        WRITE_MESSAGE(job, " => Warning: phase " + std::to_string(p) + " has more than " +
+                               std::to_string(Output_Tables::MAG_MOMENT_ENTRIES) +
+                               " magnetic atoms: the moment table keeps the first ones");
+}
+
 }  // namespace
 
 void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
@@ -328,10 +412,9 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
         if (job.domains.Set[std::size_t(f.Domain_Set - 1)].N_Dom >= 1) Domain_Listing(job, uc, f.Domain_Set, sd, dd);
     }
 
-    const bool modes_built = mp.jbt == -6 && job.modes.phase[std::size_t(p - 1)].N_magnetic_amplitudes > 0;
+    const bool modes_built = mp.jbt == -6 && job.modes.phase[std::size_t(p - 1)].Magnetic_Amplitudes_Refined;
     if (modes_built) {
-        // The moments of mode-built phases come from their amplitudes.
-        Note_Pending(job, "MAG_WRITE (moments from magnetic modes)");
+        Mode_Moments(job, uc, ph);
         return;
     }
     // The listed descriptions: Cartesian and spherical moments; the others

@@ -439,3 +439,38 @@ TEST_F(Mag_Write_Test, BasisFunctionLinesAndIndicators) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// A mode-built moment: columns 6..8 plus amplitude x coefficient x
+// polarisation x cell length; the variance of a refined amplitude grows by
+// m^2 RJAC (p c L)^2; an atom without a mode record keeps its columns.
+TEST_F(Mag_Write_Test, MomentsFromMagneticModes) {
+    job.stfac.phase[0].Jbt = -6;
+    auto& pm = job.modes.phase[0];
+    pm.N_amplitudes = 1;
+    pm.N_magnetic_amplitudes = 1;
+    pm.Magnetic_Amplitudes_Refined = true;
+    pm.Magnetic_Modes.push_back({1, "Fe1", "mGM1", 0.5f, {0.0f, 0.0f, 0.25f}});
+    const std::size_t slot = Phase_Params::Index(1, 99, 1);
+    job.phase_params.value[slot] = 2.0f;
+    job.phase_params.number[slot] = Parameter(0.0f, 0.1f);
+    job.phase_params.code[slot] = -2.0f;
+    Atom_Slot(1, 6, 1.0f);
+    Atom_Slot(2, 7, 0.5f);
+    MAG_WRITE(job, uc, ph);
+    const auto& M = job.output.MAG_MOMENT_LIST[0];
+    const auto& S = job.output.MAG_MOMENT_SIGMA[0];
+    EXPECT_FLOAT_EQ(M[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(M[0][2], 2.0f * 0.5f * 0.25f * 4.0f);
+    // sqrt(4 x 0.01 x (0.25 x 0.5 x 4)^2) = 0.1.
+    EXPECT_NEAR(S[0][2], 0.1f, 1e-6f);
+    EXPECT_EQ(M[1][1], 0.5f);
+    EXPECT_EQ(S[1][1], 0.0f);
+    EXPECT_NE(Sum().find(" Fe1       1.0000  0.0000   0.0000  0.0000   1.0000  0.1000   1.4142   0.0707 \n"), std::string::npos)
+        << Sum();
+}
+
+}  // namespace
+}  // namespace Korvel
