@@ -321,11 +321,20 @@ void Mode_Moments(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
     if (uc.list_flag) out << "\n\n" << t1 << "\n\n" << t2 << '\n';
     if (uc.summary_flag) sum << '\n' << t1 << "\n\n" << t2 << "\n\n";
     int count = 0;
+    std::vector<float> occupancy;
     for (int a = ph.atom_offset + 1; a <= ph.atom_offset + f.Nat && a <= NATS; ++a) {
         const int nt = job.atoms.N_t[std::size_t(a - 1)];
         if (nt != 1 && nt != 3) continue;
         ++count;
         const std::string label = Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6);
+        // The occupancy, changed by the occupation modes when they are active.
+        float occ = job.atoms.value[Atom_Tables::Index(a, 5)];
+        if (job.modes.Symmetry_Modes_Present && pm.Scalar_Amplitudes_Refined)
+            for (const Mode_Scalar& ms : pm.Scalar_Modes) {
+                if (Fixed_Text(ms.Atm, 6) != label || ms.No < 1 || ms.No > pm.N_scalar_amplitudes) continue;
+                occ += ms.Occ_funct *
+                       job.phase_params.value[Phase_Params::Index(p, 97 + pm.N_amplitudes + pm.N_magnetic_amplitudes + ms.No, 1)];
+            }
         double M[3], var[3]{};
         for (int i = 0; i < 3; ++i) M[i] = job.atoms.value[Atom_Tables::Index(a, 6 + i)];
         for (const Mode_Vector& mv : pm.Magnetic_Modes) {
@@ -380,8 +389,10 @@ void Mode_Moments(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
             job.output.MAG_MOMENT_LIST[std::size_t(p - 1)][std::size_t(count - 1)] = Mf;
             job.output.MAG_MOMENT_SIGMA[std::size_t(p - 1)][std::size_t(count - 1)] = Sf;
             job.output.MAG_MOMENT_COUNT[std::size_t(p - 1)] = count;
+            occupancy.push_back(occ);
         }
     }
+    if (uc.summary_flag) Magnetisation(job, p, occupancy);
     if (count > Output_Tables::MAG_MOMENT_ENTRIES)
         WRITE_MESSAGE(job, " => Warning: phase " + std::to_string(p) + " has more than " +
                                std::to_string(Output_Tables::MAG_MOMENT_ENTRIES) +

@@ -474,3 +474,36 @@ TEST_F(Mag_Write_Test, MomentsFromMagneticModes) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// The magnetisation of a mode-built phase weighs each moment by its
+// occupancy as the occupation modes change it.
+TEST_F(Mag_Write_Test, ModeBuiltMagnetisationWithOccupationModes) {
+    job.stfac.phase[0].Jbt = -6;
+    job.modes.Symmetry_Modes_Present = true;
+    auto& pm = job.modes.phase[0];
+    pm.N_magnetic_amplitudes = 1;
+    pm.N_scalar_amplitudes = 1;
+    pm.Magnetic_Amplitudes_Refined = pm.Scalar_Amplitudes_Refined = true;
+    pm.Scalar_Modes.push_back({1, "Fe1", "GM1", 0.5f});
+    job.phase_params.value[Phase_Params::Index(1, 99, 1)] = 0.4f;   // after the one magnetic amplitude
+    auto& g = job.crystal.phase[0].MGp;
+    g.Multip = 1;
+    g.MSymOp.resize(1);
+    g.MSymOp[0].Rotation = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    Atom_Slot(1, 5, 0.3f);
+    Atom_Slot(1, 6, 2.0f);
+    Atom_Slot(2, 5, 1.0f);
+    Atom_Slot(2, 8, 1.0f);
+    Sum();
+    MAG_WRITE(job, uc, ph);
+    // (0.3 + 0.5 x 0.4) x (2, 0, 0) + 1 x (0, 0, 1).
+    EXPECT_NE(Sum().find(" => Magnetization Vector per unit cell:   1.000( 0.000)    0.000( 0.000)    1.000( 0.000) \n"),
+              std::string::npos)
+        << Sum();
+}
+
+}  // namespace
+}  // namespace Korvel
