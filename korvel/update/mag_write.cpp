@@ -435,8 +435,10 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
     const bool cartesian = !mp.spherical && !helix && mp.isy != -2 && !conical;
     const bool spherical = mp.spherical && !helix && !conical && mp.isy != -2;
     const bool basis = !conical && !helix && mp.isy == -2;
-    if (helix && !mp.spherical && (uc.list_flag || uc.summary_flag))
-        Note_Pending(job, "MAG_WRITE (helix headings of a non-spherical phase)");
+    // A helix phase that is not spherical takes the basis or Cartesian
+    // headings; its atom lines stay the helix lines.
+    const bool basis_heading = basis || (helix && !mp.spherical && mp.isy == -2);
+    const bool cartesian_heading = cartesian || (helix && !mp.spherical && mp.isy != -2);
     if (conical) {
         if (uc.list_flag)
             out << "\n =>   Magnetic Parameters of the Conical Structure:\n"
@@ -455,7 +457,7 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
             sum << "\n\n => Magnetic moment parameters and standard deviations\n"
                 << "   Atom       Mr        Mi       Chi       Phi     Theta      Phas\n"
                 << "             sMr       sMi      sChi      sPhi    sTheta     sPhas\n";
-    } else if (basis) {
+    } else if (basis_heading) {
         if (uc.list_flag)
             out << "\n =>   Coefficients of basis vectors, shifts, and standard deviations:\n"
                 << " Atom        C1       dC1       sC1       C2       dC2       sC2        C3       dC3       sC3\n"
@@ -472,7 +474,7 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
             }
             sum << "\n \n";
         }
-    } else if (cartesian) {
+    } else if (cartesian_heading) {
         if (uc.list_flag)
             out << "\n\n => Magnetic moment parameters, shifts, and standard deviations\n\n"
                 << " Atom        Mx     dMx    sMx     My     dMy    sMy     Mz     dMz    sMz      M         sM   MPhas dMPhas sMPhas\n";

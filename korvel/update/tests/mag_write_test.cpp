@@ -10,6 +10,7 @@
 #include "crystal/cell.hpp"
 #include "cycle/tests/case_file.hpp"
 #include "state/message_hooks.hpp"
+#include "state/pending.hpp"
 #include "update/tests/block_job.hpp"
 
 namespace Korvel {
@@ -503,6 +504,24 @@ TEST_F(Mag_Write_Test, ModeBuiltMagnetisationWithOccupationModes) {
     EXPECT_NE(Sum().find(" => Magnetization Vector per unit cell:   1.000( 0.000)    0.000( 0.000)    1.000( 0.000) \n"),
               std::string::npos)
         << Sum();
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+TEST_F(Mag_Write_Test, NonSphericalHelixTakesTheCartesianHeadingsWithHelixLines) {
+    job.stfac.phase[0].Hel = 2;
+    job.phase.phase[0].Nat = 1;
+    for (int k = 6; k <= 10; ++k) Atom_Slot(1, k, float(k));
+    Out();
+    MAG_WRITE(job, uc, ph);
+    const std::string out = Out();
+    EXPECT_EQ(out.rfind("\n\n => Magnetic moment parameters, shifts, and standard deviations\n\n Atom        Mx", 0), 0u) << out;
+    EXPECT_NE(out.find(" Fe1     6.000000  0.000000  0.000000  7.000000"), std::string::npos) << out;
+    EXPECT_EQ(Pending_Message(job).find("MAG_WRITE"), std::string::npos);
 }
 
 }  // namespace
