@@ -17,3 +17,7 @@ latticore_add_python_test(korvel_cycle_cell_covariance
 latticore_add_python_test(korvel_cycle_tof_reference
                           "${CMAKE_CURRENT_SOURCE_DIR}/korvel/cycle/tests/tof_reference.py"
                           ARGS $<TARGET_FILE:korvel_cycle_tests>)
+# Restraint distances and angles under the 36 operator codes against numpy.
+latticore_add_python_test(korvel_cycle_restraints
+                          "${CMAKE_CURRENT_SOURCE_DIR}/korvel/cycle/tests/restraints.py"
+                          ARGS $<TARGET_FILE:korvel_cycle_tests>)

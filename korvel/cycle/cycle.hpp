@@ -41,4 +41,15 @@ void ORDER_REFLECTIONS(Job_State& job, int n, int npts);
 // pattern n (code 1000) by position, carrying their arrays.
 void SORT_REFLECTIONS(Job_State& job, int pattern, int limit, int code);
 
+// The soft distance, angle and moment restraints of every phase and the
+// general linear restraints, added to RJAC (upper triangle) and VX with the
+// weight chi2 / sigma^2; the calculated values and sums are left in
+// job.closing (soft_calc, Calc of each restraint, Linear_Chi2).
+void DISTANCE_CONSTRAINTS(Job_State& job, float chi2);
+void LINEAR_RESTRAINTS(Job_State& job, float chi2);
+// The current value of refined parameter q that a linear restraint reads:
+// VALX(q), but for a cell coefficient its slot's value (VALX holds the
+// direct cell there); 0 outside 1..MaxPARAM.
+float Linear_Term_Value(const Job_State& job, int q);
+
 }  // namespace Korvel

@@ -1,6 +1,9 @@
 #include "output/moment_helpers.hpp"
 
 #include "math/degrees.hpp"
+#include "math/fixed_text.hpp"
+#include "math/math_3d.hpp"
+#include "symmetry/operator_text.hpp"
 
 namespace Korvel {
 
@@ -35,6 +38,25 @@ void AFFINE_POINT(const Mat3f& R, const Vec3f& x, Vec3f& out, const Vec3f& t, in
 void REL_COORD_ROTATE(const Mat3f& M, const Vec3f& o, Vec3f& p) {
     const Vec3f d{p[0] - o[0], p[1] - o[1], p[2] - o[2]};
     for (int i = 0; i < 3; ++i) p[i] = M[i][0] * d[0] + M[i][1] * d[1] + M[i][2] * d[2];
+}
+
+int SYMM_OP_UVW(const LTCX_Crystallographic_Symmetry::Symmetry_Operator_Type& op, int sign, std::string& text,
+                int length) {
+    const int f = LTCX_Math_3D::Determ_A_I(op.Rotation) < 0 ? -sign : sign;
+    LTCX_Math::Mat3<int> r = op.Rotation;
+    for (auto& row : r)
+        for (int& e : row) e *= f;
+    text = LTCX_Crystallographic_Symmetry::Get_SymSymbI(r, {0.0f, 0.0f, 0.0f});
+    const int n = int(LTCX_Text::Len_Trim(text));
+    for (int i = 0; i < n; ++i) {
+        char& c = text[std::size_t(i)];
+        if (c == 'x') c = 'u';
+        else if (c == 'y') c = 'v';
+        else if (c == 'z') c = 'w';
+    }
+    // Never cut: a longer text is kept whole.
+    if (int(text.size()) < length) text.resize(std::size_t(length), ' ');
+    return n;
 }
 
 }  // namespace Korvel

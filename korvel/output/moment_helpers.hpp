@@ -4,7 +4,10 @@
 // translation, and a point moved into a rotated frame. No state, no failure.
 #pragma once
 
+#include <string>
+
 #include "math/matrix.hpp"
+#include "symmetry/symmetry_records.hpp"
 
 namespace Korvel {
 
@@ -20,5 +23,12 @@ void SPHER_TO_CRYST_CELL(float m, float phi, float theta, float gamma, Vec3f& ou
 void AFFINE_POINT(const Mat3f& R, const Vec3f& x, Vec3f& out, const Vec3f& t, int n);
 // p <- M (p - o).
 void REL_COORD_ROTATE(const Mat3f& M, const Vec3f& o, Vec3f& p);
+
+// The moment part of a magnetic operator as text ("-u,v,-w"): a moment is
+// an axial vector, so it turns with sign x det(R) x R; translations do not
+// act on it. text is at least `length` characters (blank-padded); returns
+// its length without trailing blanks.
+int SYMM_OP_UVW(const LTCX_Crystallographic_Symmetry::Symmetry_Operator_Type& op, int sign, std::string& text,
+                int length);
 
 }  // namespace Korvel

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "cycle/cw_general.hpp"
+#include "cycle/cycle.hpp"
 #include "cycle/cw_modes.hpp"
 #include "cycle/tof.hpp"
 #include "output/scene_file.hpp"
@@ -36,8 +37,8 @@ Cycle_Routines::Cycle_Routines()
         // its sum is over the same points, so a model that fits gives 1.
         return job.profile_agreement.row[std::size_t(n - 1)].Residual_B;
     };
-    DISTANCE_CONSTRAINTS = [](Job_State& job, float) { Note_Pending(job, "DISTANCE_CONSTRAINTS"); };
-    LINEAR_RESTRAINTS = [](Job_State& job, float) { Note_Pending(job, "LINEAR_RESTRAINTS"); };
+    DISTANCE_CONSTRAINTS = [](Job_State& job, float chi2) { Korvel::DISTANCE_CONSTRAINTS(job, chi2); };
+    LINEAR_RESTRAINTS = [](Job_State& job, float chi2) { Korvel::LINEAR_RESTRAINTS(job, chi2); };
     CALC_INTINT = [](Job_State& job, int n, int nparam) { Korvel::CALC_INTINT(job, n, nparam); };
     CALC_INTINT_DOM = [](Job_State& job, int n, int nparam) { Korvel::CALC_INTINT_DOM(job, n, nparam); };
     CALC_INTINT_LAUE = [](Job_State& job, int, int) { Note_Pending(job, "CALC_INTINT_LAUE"); };

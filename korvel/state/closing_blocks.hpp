@@ -85,15 +85,43 @@ struct Linear_Restraint {
     std::array<float, Max_Restraint_Terms> Coeff{};
     std::array<int, Max_Restraint_Terms> Param{};
     float Calc = 0.0f;                    // current calculated value, set by the refinement
+    // The value of each term's parameter that Calc was formed from (0 for a
+    // parameter not refined), for the equation of the listing.
+    std::array<float, Max_Restraint_Terms> Term{};
     bool operator==(const Linear_Restraint&) const = default;
+};
+
+// What the restraints of a cycle leave for the listings. Per kind of a
+// phase: the sums over the restraints applied (Sum_wr2 = sum w r^2, Sum_r2 =
+// sum r^2), their count, and Mean = Sum_wr2 / Count, Rms = sqrt(Sum_r2 /
+// Count) (both 0 when nothing was applied).
+struct Restraint_Sums {
+    float Sum_wr2 = 0.0f, Sum_r2 = 0.0f, Mean = 0.0f, Rms = 0.0f;
+    int Count = 0;
+    bool operator==(const Restraint_Sums&) const = default;
+};
+// A restrained moment: restraint j (1-based) of the phase on atom A.
+struct Restrained_Moment {
+    int j = 0, A = 0;
+    float Calc = 0.0f;
+    bool operator==(const Restrained_Moment&) const = default;
+};
+struct Soft_Results {
+    std::vector<float> Dist_Calc, Ang_Calc;   // per restraint, 0 when not applied
+    std::vector<Restrained_Moment> Mom;       // in the order of the phase's atoms
+    Restraint_Sums Dist, Ang, Mom_Sums;
+    bool operator==(const Soft_Results&) const = default;
 };
 
 struct Closing_Blocks {
     std::array<Soft_Constraints, NPHT> soft{};   // soft[p - 1]
+    std::array<Soft_Results, NPHT> soft_calc{};  // the last cycle's values of soft[p - 1]
     std::vector<Limit_Line> limits;
     Search_Params search;
     Sxtal_Calc_Params sxtal;
     std::vector<Linear_Restraint> restraints;
+    // The linear restraints' share of chi2 in the last cycle, sum w (t - v)^2.
+    float Linear_Chi2 = 0.0f;
     bool operator==(const Closing_Blocks&) const = default;
 };
 

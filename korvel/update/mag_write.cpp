@@ -1,0 +1,712 @@
+// The magnetic parameters of a phase after a cycle: the domain populations
+// with their normalisation, the magnetic columns of every magnetic atom with
+// their repairs and the orthogonality of real and imaginary parts, and the
+// moments along the cell axes in the job's moment table.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "math/fixed_format.hpp"
+
+#include "math/degrees.hpp"
+#include "math/fixed_text.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/pending.hpp"
+#include "update/update.hpp"
+
+namespace Korvel {
+
+using LTCX_Format::Fmt_E;
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+using LTCX_Text::Fixed_Text;
+
+namespace {
+
+constexpr double Deg = 0.017453292519943295;
+
+// An angle in [0, 360).
+float Turn_Angle(float v) {
+    float r = std::fmod(v, 360.0f);
+    if (r < 0.0f) r += 360.0f;
+    return r >= 360.0f ? 0.0f : r;
+}
+
+// The atom's covariance of columns p and q (m_p m_q RJAC(n_p, n_q)).
+double Covariance(const Job_State& job, int a, int p, int q) {
+    const auto& at = job.atoms;
+    const int np = at.number[Atom_Tables::Index(a, p)], nq = at.number[Atom_Tables::Index(a, q)];
+    if (np <= 0 || nq <= 0 || np > job.codes.NUM_LSQ_PARAMS || nq > job.codes.NUM_LSQ_PARAMS) return 0.0;
+    return double(at.code[Atom_Tables::Index(a, p)]) * at.code[Atom_Tables::Index(a, q)] *
+           job.work.lsq.RJAC(std::size_t(np - 1), std::size_t(nq - 1));
+}
+
+struct Mag_Phase {
+    int p = 0, jbt = 0, isy = 0, hel = 0;
+    bool spherical = false;
+    int last = 12;
+};
+
+// Shift, repair and record of column k of atom a; returns the deviation
+// and the shift applied.
+Slot_Change Update_Column(Job_State& job, Update_Cycle& uc, const Mag_Phase& mp, int a, int k) {
+    auto& at = job.atoms;
+    const std::size_t x = Atom_Tables::Index(a, k);
+    const int n = at.number[x];
+    const float m = at.code[x];
+    if (n <= 0) return {};
+    Slot_Change c = Slot_Proposal(job, n, m, job.kvc.R_at);
+    float& v = at.value[x];
+    if (job.kvc.Nre != 0 && n <= job.codes.NUM_LSQ_PARAMS)
+        c.shift = APPLY_SHIFT(job, v, c.shift, m, n, uc.out_of_limits_count);
+    else
+        v += c.shift;
+    if (mp.hel == 2) {
+        // A vanishing modulus keeps its sign.
+        if ((k == 6 || k == 7) && std::fabs(v) < 1.0e-4f) v = std::copysign(1.0e-4f, v);
+        if (k >= 8 && k <= 10) v = Turn_Angle(v);
+    } else {
+        if (mp.spherical && k > 6 && k != 9 && k != 12) v = Turn_Angle(v);
+        if (mp.jbt < 0 && k == 6 && std::fabs(v) < 0.001f) v = 0.001f;
+        if (mp.jbt == 5 && (k == 7 || k > 8)) v = Turn_Angle(v);
+        if (mp.jbt != 5 && k == 12) v -= std::trunc(v);
+    }
+    if (m > 0.0f && std::size_t(n) < uc.recorded.size() && !uc.recorded[std::size_t(n)]) {
+        uc.recorded[std::size_t(n)] = 1;
+        job.work.param.VALX(std::size_t(n)) = v;
+        job.work.param.SVALX(std::size_t(n)) = c.sigma;
+        job.work.param.DVX(std::size_t(n - 1)) = c.shift;
+    }
+    return c;
+}
+
+// The real and imaginary parts of a moment kept perpendicular in the cell's
+// metric; an impossible rule keeps the previous values with a warning.
+void Orthogonality(Job_State& job, const Mag_Phase& mp, int a) {
+    auto& at = job.atoms;
+    auto V = [&](int k) -> float& { return at.value[Atom_Tables::Index(a, k)]; };
+    auto refined = [&](int k) { return at.number[Atom_Tables::Index(a, k)] != 0; };
+    const auto& cell = job.crystal.phase[std::size_t(mp.p - 1)].Cell;
+    const double ca = LTCX_Math_General::Cosd_sp(cell.angles[0]), cb = LTCX_Math_General::Cosd_sp(cell.angles[1]),
+                 cg = LTCX_Math_General::Cosd_sp(cell.angles[2]);
+    const std::string who = std::string(LTCX_Text::Trimmed(at.Label[std::size_t(a - 1)]));
+    if (mp.jbt == 1 && mp.hel == 1 && refined(8) && std::abs(mp.isy) != 2) {
+        const double Rx = V(6), Ry = V(7), Rz = V(8), Ix = V(9), Iy = V(10);
+        const double div = Rz + Rx * cb + Ry * ca;
+        // Cosines of 90 degrees are not exactly 0: a divisor at that level
+        // vanishes.
+        if (std::fabs(div) <= 1.0e-6 * (std::fabs(Rx) + std::fabs(Ry) + std::fabs(Rz))) {
+            WRITE_MESSAGE(job, " => Warning: Iz of atom " + who + " kept (the real part lies in the a-b plane)");
+            return;
+        }
+        V(11) = float(-(Rx * Ix + Ry * Iy + (Rx * Iy + Ry * Ix) * cg + (Ix * cb + Iy * ca) * Rz) / div);
+    } else if (mp.jbt == -1 && mp.hel == 1 && refined(7) && std::abs(mp.isy) != 2) {
+        const double Rphi = V(7), Rth = V(8), Ith = V(11);
+        if (std::fabs(Rth - Ith) > 90.0) {
+            V(10) = float(Rphi);
+            V(11) = float(Rth + 90.0);
+            return;
+        }
+        const double tr = std::tan(Rth * Deg), ti = std::tan(Ith * Deg);
+        const double arg = tr != 0.0 && ti != 0.0 ? -1.0 / (tr * ti) : 2.0;
+        if (!(arg >= -1.0 && arg <= 1.0) || !std::isfinite(arg)) {
+            WRITE_MESSAGE(job, " => Warning: Iphi of atom " + who + " kept (no perpendicular imaginary part)");
+            return;
+        }
+        V(10) = float(Rphi + std::acos(arg) / Deg);
+    }
+}
+
+// The moment along the cell axes of a spherical moment (modulus, phi,
+// theta in columns k0..k0+2) and the deviations from the full covariance.
+void Spherical_Moment(const Job_State& job, int p, int a, int k0, std::array<float, 3>& M, std::array<float, 3>& S) {
+    const auto& at = job.atoms;
+    const auto& cell = job.crystal.phase[std::size_t(p - 1)].Cell;
+    const auto& B = cell.Orth_Cr_cel;
+    const double Rm = at.value[Atom_Tables::Index(a, k0)], ph = at.value[Atom_Tables::Index(a, k0 + 1)] * Deg,
+                 th = at.value[Atom_Tables::Index(a, k0 + 2)] * Deg;
+    const double u[3] = {std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)};
+    const double du_ph[3] = {-std::sin(th) * std::sin(ph), std::sin(th) * std::cos(ph), 0.0};
+    const double du_th[3] = {std::cos(th) * std::cos(ph), std::cos(th) * std::sin(ph), -std::sin(th)};
+    double J[3][3]{};
+    for (int i = 0; i < 3; ++i) {
+        const double L = cell.lengths[std::size_t(i)];
+        double bu = 0.0, bph = 0.0, bth = 0.0;
+        for (int j = 0; j < 3; ++j) {
+            bu += B[std::size_t(i)][std::size_t(j)] * u[j];
+            bph += B[std::size_t(i)][std::size_t(j)] * du_ph[j];
+            bth += B[std::size_t(i)][std::size_t(j)] * du_th[j];
+        }
+        M[std::size_t(i)] = float(L * Rm * bu);
+        J[i][0] = std::fabs(Rm) < 1.0e-12 ? 0.0 : L * bu;
+        J[i][1] = L * Rm * bph * Deg;
+        J[i][2] = L * Rm * bth * Deg;
+    }
+    for (int i = 0; i < 3; ++i) {
+        double v = 0.0;
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k) v += J[i][j] * J[i][k] * Covariance(job, a, k0 + j, k0 + k);
+        S[std::size_t(i)] = float(std::sqrt(std::fabs(v)));
+    }
+}
+
+using Domain_Values = std::array<std::array<float, 2>, N_DOMAINS>;
+
+void Update_Domains(Job_State& job, Update_Cycle& uc, int set, Domain_Values& sd, Domain_Values& dd) {
+    auto& ds = job.domains.Set[std::size_t(set - 1)];
+    const int nd = std::clamp(ds.N_Dom, 0, N_DOMAINS);
+    for (int d = 0; d < nd; ++d)
+        for (int l = 0; l < 2; ++l) {
+            Mag_Domain& dom = ds.Domain[std::size_t(d)];
+            const int n = int(dom.Pop_Number[std::size_t(l)]);
+            const float m = dom.Pop_Code[std::size_t(l)];
+            if (n <= 0) continue;
+            Slot_Change c = Slot_Proposal(job, n, m, job.kvc.R_pr);
+            c.sigma = std::copysign(c.sigma, m);
+            c = Apply_Slot(job, uc, dom.Pop[std::size_t(l)], n, m, c);
+            sd[std::size_t(d)][std::size_t(l)] = c.sigma;
+            dd[std::size_t(d)][std::size_t(l)] = c.shift;
+        }
+    if (nd < 1) return;
+    // The last population makes the sum 1: its value and deviation are those
+    // of 1 minus the others, recorded under its parameter when refined.
+    const int lc = ds.Chirality ? 1 : 0;
+    float rest = 1.0f;
+    for (int d = 0; d < nd; ++d)
+        for (int l = 0; l <= lc; ++l)
+            if (d != nd - 1 || l != lc) rest -= ds.Domain[std::size_t(d)].Pop[std::size_t(l)];
+    Mag_Domain& last = ds.Domain[std::size_t(nd - 1)];
+    last.Pop[std::size_t(lc)] = rest;
+    const int n = int(last.Pop_Number[std::size_t(lc)]);
+    if (n >= 1 && n <= job.codes.NUM_LSQ_PARAMS) {
+        double var = 0.0;
+        for (int d1 = 0; d1 < nd; ++d1)
+            for (int l1 = 0; l1 <= lc; ++l1)
+                for (int d2 = 0; d2 < nd; ++d2)
+                    for (int l2 = 0; l2 <= lc; ++l2) {
+                        if ((d1 == nd - 1 && l1 == lc) || (d2 == nd - 1 && l2 == lc)) continue;
+                        const auto& A = ds.Domain[std::size_t(d1)];
+                        const auto& B = ds.Domain[std::size_t(d2)];
+                        const int n1 = int(A.Pop_Number[std::size_t(l1)]), n2 = int(B.Pop_Number[std::size_t(l2)]);
+                        if (n1 < 1 || n2 < 1 || n1 > job.codes.NUM_LSQ_PARAMS || n2 > job.codes.NUM_LSQ_PARAMS) continue;
+                        var += double(A.Pop_Code[std::size_t(l1)]) * B.Pop_Code[std::size_t(l2)] *
+                               job.work.lsq.RJAC(std::size_t(n1 - 1), std::size_t(n2 - 1));
+                    }
+        job.work.param.VALX(std::size_t(n)) = rest;
+        job.work.param.SVALX(std::size_t(n)) = float(std::sqrt(std::fabs(var)));
+    }
+}
+
+
+// The modulus of a moment along the cell axes (columns k0..k0+2) and its
+// deviation from the full covariance of those columns; 0 and 0 for a
+// vanishing moment.
+void Cartesian_Modulus(Job_State& job, int p, int a, int k0, float& M, float& sM, bool report = true) {
+    const auto& at = job.atoms;
+    const auto& cell = job.crystal.phase[std::size_t(p - 1)].Cell;
+    const double R[3] = {at.value[Atom_Tables::Index(a, k0)], at.value[Atom_Tables::Index(a, k0 + 1)],
+                         at.value[Atom_Tables::Index(a, k0 + 2)]};
+    double v[3]{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            v[i] += cell.Cr_Orth_cel[std::size_t(i)][std::size_t(j)] * R[j] / cell.lengths[std::size_t(j)];
+    const double m = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    M = float(m);
+    sM = 0.0f;
+    if (m < 1.0e-12) return;
+    const double ca = LTCX_Math_General::Cosd_sp(cell.angles[0]), cb = LTCX_Math_General::Cosd_sp(cell.angles[1]),
+                 cg = LTCX_Math_General::Cosd_sp(cell.angles[2]);
+    const double g[3] = {R[0] + R[1] * cg + R[2] * cb, R[0] * cg + R[1] + R[2] * ca, R[0] * cb + R[1] * ca + R[2]};
+    double V = 0.0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) V += g[i] * g[j] * Covariance(job, a, k0 + i, k0 + j);
+    if (V < 0.0) {
+        if (report) WRITE_MESSAGE(job, " Something is going wrong in magnetic moment!");
+        V = -V;
+    }
+    sM = float(std::sqrt(V) / m);
+}
+
+void Domain_Listing(Job_State& job, const Update_Cycle& uc, int set, const Domain_Values& sd, const Domain_Values& dd) {
+    const auto& ds = job.domains.Set[std::size_t(set - 1)];
+    const int nd = std::clamp(ds.N_Dom, 0, N_DOMAINS);
+    std::ostream& out = job.run.files.Out(7);
+    std::ostream& sum = job.run.files.Out(8);
+    const char* names[2] = {"      Domain #", " Chir-Domain #"};
+    if (uc.list_flag) {
+        out << "\n\n ==>  MAGNETIC DOMAIN POPULATIONS (value, shift, sigma): \n\n";
+        for (int d = 0; d < nd; ++d)
+            for (int l = 0; l <= (ds.Chirality ? 1 : 0); ++l)
+                out << names[l] << Fmt_I(d + 1, 2) << " Pop:" << Fmt_F(ds.Domain[std::size_t(d)].Pop[std::size_t(l)], 12, 5)
+                    << Fmt_F(dd[std::size_t(d)][std::size_t(l)], 12, 5) << Fmt_F(sd[std::size_t(d)][std::size_t(l)], 12, 5) << '\n';
+        out << " \n";
+    }
+    if (uc.summary_flag) {
+        sum << "\n\n ==>  MAGNETIC DOMAIN POPULATIONS (value, sigma): \n\n";
+        for (int d = 0; d < nd; ++d)
+            for (int l = 0; l <= (ds.Chirality ? 1 : 0); ++l)
+                sum << names[l] << Fmt_I(d + 1, 2) << " Pop:" << Fmt_F(ds.Domain[std::size_t(d)].Pop[std::size_t(l)], 12, 5)
+                    << Fmt_F(sd[std::size_t(d)][std::size_t(l)], 12, 5) << '\n';
+        sum << " \n";
+    }
+}
+
+// "(" the deviation in units of the last digits, truncated ")".
+std::string Digits(float s, float units, int w) {
+    return "(" + Fmt_I(static_cast<long long>(std::trunc(double(s) * units)), w) + ")";
+}
+
+
+// The magnetisation of the cell: the moments of the table carried by every
+// magnetic operator of the phase, weighted by their occupancy factors, and
+// its deviation as the root sum of squares of the operators' terms
+// f (R sigma)_i.
+void Magnetisation(Job_State& job, int p, const std::vector<float>& occupancy) {
+    const auto& cr = job.crystal.phase[std::size_t(p - 1)];
+    const auto& cell = cr.Cell;
+    const auto& M = job.output.MAG_MOMENT_LIST[std::size_t(p - 1)];
+    const auto& Sg = job.output.MAG_MOMENT_SIGMA[std::size_t(p - 1)];
+    const int nops = std::min<int>(cr.MGp.Multip, int(cr.MGp.MSymOp.size()));
+    double S[3]{}, V[3]{};
+    for (std::size_t n = 0; n < occupancy.size(); ++n)
+        for (int l = 0; l < nops; ++l) {
+            const auto& R = cr.MGp.MSymOp[std::size_t(l)].Rotation;
+            for (int i = 0; i < 3; ++i) {
+                double m = 0.0, s = 0.0;
+                for (int j = 0; j < 3; ++j) {
+                    m += R[std::size_t(i)][std::size_t(j)] * double(M[n][std::size_t(j)]);
+                    s += R[std::size_t(i)][std::size_t(j)] * double(Sg[n][std::size_t(j)]);
+                }
+                S[i] += occupancy[n] * m;
+                V[i] += (occupancy[n] * s) * (occupancy[n] * s);
+            }
+        }
+    double Mv[3]{}, sv[3]{};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            Mv[i] += cell.Cr_Orth_cel[std::size_t(i)][std::size_t(j)] * S[j];
+            sv[i] += cell.Cr_Orth_cel[std::size_t(i)][std::size_t(j)] * std::sqrt(V[j]);
+        }
+        Mv[i] /= cell.lengths[std::size_t(i)];
+        sv[i] /= cell.lengths[std::size_t(i)];
+    }
+    const double mod = std::sqrt(Mv[0] * Mv[0] + Mv[1] * Mv[1] + Mv[2] * Mv[2]);
+    const double smod = std::sqrt(sv[0] * sv[0] + sv[1] * sv[1] + sv[2] * sv[2]);
+    std::string values;
+    for (int i = 0; i < 3; ++i) values += Fmt_F(Mv[i], 8, 3) + "(" + Fmt_F(sv[i], 6, 3) + ") ";
+    const std::string head = "\n                                            Ma  (sMa)        Mb  (sMb)        Mc  (sMc)\n";
+    const std::string module = " => Module of Magnetization per unit cell:" + Fmt_F(mod, 8, 3) + "(" + Fmt_F(smod, 6, 3) + ")\n";
+    job.run.files.Out(7) << head << " => Magnetization Vector  per unit cell:" << values << '\n' << module;
+    job.run.files.Out(8) << head << " => Magnetization Vector per unit cell:" << values << '\n' << module;
+}
+
+
+// The moments of a phase built from magnetic modes: each atom's columns 6..8
+// plus amplitude x coefficient x polarisation (times the cell lengths), the
+// variances m^2 RJAC(n, n) (p c L)^2 of the refined amplitudes, and the
+// modulus deviation propagated from each amplitude through the modulus.
+void Mode_Moments(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
+    const int p = ph.phase;
+    const auto& f = job.phase.phase[std::size_t(p - 1)];
+    const auto& pm = job.modes.phase[std::size_t(p - 1)];
+    const auto& cell = job.crystal.phase[std::size_t(p - 1)].Cell;
+    std::ostream& out = job.run.files.Out(7);
+    std::ostream& sum = job.run.files.Out(8);
+    const char* t1 = " => Magnetic Moment Components and Standard Deviations";
+    const char* t2 = " Atom        Mx     sMx       My     sMy       Mz     sMz       M        sM";
+    if (uc.list_flag) out << "\n\n" << t1 << "\n\n" << t2 << '\n';
+    if (uc.summary_flag) sum << '\n' << t1 << "\n\n" << t2 << "\n\n";
+    int count = 0;
+    std::vector<float> occupancy;
+    for (int a = ph.atom_offset + 1; a <= ph.atom_offset + f.Nat && a <= NATS; ++a) {
+        const int nt = job.atoms.N_t[std::size_t(a - 1)];
+        if (nt != 1 && nt != 3) continue;
+        ++count;
+        const std::string label = Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6);
+        // The occupancy, changed by the occupation modes when they are active.
+        float occ = job.atoms.value[Atom_Tables::Index(a, 5)];
+        if (job.modes.Symmetry_Modes_Present && pm.Scalar_Amplitudes_Refined)
+            for (const Mode_Scalar& ms : pm.Scalar_Modes) {
+                if (Fixed_Text(ms.Atm, 6) != label || ms.No < 1 || ms.No > pm.N_scalar_amplitudes) continue;
+                occ += ms.Occ_funct *
+                       job.phase_params.value[Phase_Params::Index(p, 97 + pm.N_amplitudes + pm.N_magnetic_amplitudes + ms.No, 1)];
+            }
+        double M[3], var[3]{};
+        for (int i = 0; i < 3; ++i) M[i] = job.atoms.value[Atom_Tables::Index(a, 6 + i)];
+        for (const Mode_Vector& mv : pm.Magnetic_Modes) {
+            if (Fixed_Text(mv.Atm, 6) != label || mv.Nm < 1 || mv.Nm > pm.N_magnetic_amplitudes) continue;
+            const std::size_t slot = Phase_Params::Index(p, 97 + pm.N_amplitudes + mv.Nm, 1);
+            const double A = job.phase_params.value[slot];
+            const int n = job.phase_params.number[slot];
+            const double m = job.phase_params.code[slot];
+            for (int i = 0; i < 3; ++i) {
+                const double t = double(mv.V[std::size_t(i)]) * mv.Coeff * cell.lengths[std::size_t(i)];
+                M[i] += A * t;
+                if (n >= 1 && n <= job.codes.NUM_LSQ_PARAMS)
+                    var[i] += m * m * std::fabs(job.work.lsq.RJAC(std::size_t(n - 1), std::size_t(n - 1))) * t * t;
+            }
+        }
+        std::array<float, 3> Mf{}, Sf{};
+        double v[3]{};
+        for (int i = 0; i < 3; ++i) {
+            Mf[std::size_t(i)] = float(M[i]);
+            Sf[std::size_t(i)] = float(std::sqrt(var[i]));
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                v[i] += cell.Cr_Orth_cel[std::size_t(i)][std::size_t(j)] * M[j] / cell.lengths[std::size_t(j)];
+        const double mod = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        // The modulus moves with each refined amplitude by g . t / |M|, g the
+        // moment in the cell's metric of unit diagonal.
+        double smod2 = 0.0;
+        if (mod > 1.0e-12) {
+            const double ca = LTCX_Math_General::Cosd_sp(cell.angles[0]), cb = LTCX_Math_General::Cosd_sp(cell.angles[1]),
+                         cg = LTCX_Math_General::Cosd_sp(cell.angles[2]);
+            const double g[3] = {M[0] + M[1] * cg + M[2] * cb, M[0] * cg + M[1] + M[2] * ca, M[0] * cb + M[1] * ca + M[2]};
+            for (const Mode_Vector& mv : pm.Magnetic_Modes) {
+                if (Fixed_Text(mv.Atm, 6) != label || mv.Nm < 1 || mv.Nm > pm.N_magnetic_amplitudes) continue;
+                const std::size_t slot = Phase_Params::Index(p, 97 + pm.N_amplitudes + mv.Nm, 1);
+                const int n = job.phase_params.number[slot];
+                if (n < 1 || n > job.codes.NUM_LSQ_PARAMS) continue;
+                const double m = job.phase_params.code[slot];
+                double d = 0.0;
+                for (int i = 0; i < 3; ++i) d += g[i] * double(mv.V[std::size_t(i)]) * mv.Coeff * cell.lengths[std::size_t(i)];
+                d /= mod;
+                smod2 += m * m * std::fabs(job.work.lsq.RJAC(std::size_t(n - 1), std::size_t(n - 1))) * d * d;
+            }
+        }
+        const double smod = std::sqrt(smod2);
+        std::string line = ' ' + label + "  ";
+        for (int i = 0; i < 3; ++i) line += Fmt_F(Mf[std::size_t(i)], 8, 4) + Fmt_F(Sf[std::size_t(i)], 8, 4) + ' ';
+        line += Fmt_F(mod, 8, 4) + ' ' + Fmt_F(smod, 8, 4) + " \n";
+        if (uc.list_flag) out << line;
+        if (uc.summary_flag) sum << line;
+        if (count <= Output_Tables::MAG_MOMENT_ENTRIES) {
+            job.output.MAG_MOMENT_LIST[std::size_t(p - 1)][std::size_t(count - 1)] = Mf;
+            job.output.MAG_MOMENT_SIGMA[std::size_t(p - 1)][std::size_t(count - 1)] = Sf;
+            job.output.MAG_MOMENT_COUNT[std::size_t(p - 1)] = count;
+            occupancy.push_back(occ);
+        }
+    }
+    if (uc.summary_flag) Magnetisation(job, p, occupancy);
+    if (count > Output_Tables::MAG_MOMENT_ENTRIES)
+        WRITE_MESSAGE(job, " => Warning: phase " + std::to_string(p) + " has more than " +
+                               std::to_string(Output_Tables::MAG_MOMENT_ENTRIES) +
+                               " magnetic atoms: the moment table keeps the first ones");
+}
+
+}  // namespace
+
+void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
+    const int p = ph.phase;
+    const auto& codes = job.stfac.phase[std::size_t(p - 1)];
+    const auto& f = job.phase.phase[std::size_t(p - 1)];
+    Mag_Phase mp;
+    mp.p = p;
+    mp.jbt = codes.Jbt;
+    mp.isy = codes.Isy;
+    mp.hel = codes.Hel;
+    mp.spherical = ph.spherical_moment;
+    mp.last = std::abs(mp.jbt) == 5 || mp.isy == -2 ? 15 : 12;
+    std::ostream& out = job.run.files.Out(7);
+    std::ostream& sum = job.run.files.Out(8);
+    std::ostream& rpa = job.run.files.Out(2);
+    const bool keywords = uc.summary_flag && job.kvc.Rpa > 0;
+
+    if (f.Domain_Set >= 1 && f.Domain_Set <= N_DOMAIN_SETS) {
+        Domain_Values sd{}, dd{};
+        Update_Domains(job, uc, f.Domain_Set, sd, dd);
+        if (job.domains.Set[std::size_t(f.Domain_Set - 1)].N_Dom >= 1) Domain_Listing(job, uc, f.Domain_Set, sd, dd);
+    }
+
+    const bool modes_built = mp.jbt == -6 && job.modes.phase[std::size_t(p - 1)].Magnetic_Amplitudes_Refined;
+    if (modes_built) {
+        Mode_Moments(job, uc, ph);
+        return;
+    }
+    // The listed descriptions: Cartesian and spherical moments; the others
+    // (cone, helix, basis functions) are moved and repaired but not listed yet.
+    const bool conical = std::abs(mp.jbt) == 5;
+    const bool helix = !conical && mp.hel == 2;
+    const bool cartesian = !mp.spherical && !helix && mp.isy != -2 && !conical;
+    const bool spherical = mp.spherical && !helix && !conical && mp.isy != -2;
+    const bool basis = !conical && !helix && mp.isy == -2;
+    // A helix phase that is not spherical takes the basis or Cartesian
+    // headings; its atom lines stay the helix lines.
+    const bool basis_heading = basis || (helix && !mp.spherical && mp.isy == -2);
+    const bool cartesian_heading = cartesian || (helix && !mp.spherical && mp.isy != -2);
+    if (conical) {
+        if (uc.list_flag)
+            out << "\n =>   Magnetic Parameters of the Conical Structure:\n"
+                << " Atom       Moment      dmom     Sigmom   ConeAng  dConeAng  SigConeAng  MagPh    dMagPh   SigMagPh\n"
+                << "             PhiAx    dPhiAx   SigPhiAx   ThetaAx  dThetaAx  SigThetaAx   (First atom only)\n\n";
+        if (uc.summary_flag)
+            sum << "\n ==>  Magnetic Parameters of the Conical Structure:\n\n"
+                << " Atom        Moment   ConeAng     MagPh     PhiAx   ThetaAx\n"
+                << "              Sigma     Sigma     Sigma     Sigma     Sigma\n\n";
+    } else if (helix && mp.spherical) {
+        if (uc.list_flag)
+            out << "\n\n => Magnetic moment parameters, shifts, and standard deviations\n"
+                << "  Atom     Mr       dMr       sMr        Mi       dMi       sMi       Chi      dChi      sChi\n"
+                << "          Phi      dPhi      sPhi      Theta     dThet    sTheta      Phas    dPhas     sPhas\n";
+        if (uc.summary_flag)
+            sum << "\n\n => Magnetic moment parameters and standard deviations\n"
+                << "   Atom       Mr        Mi       Chi       Phi     Theta      Phas\n"
+                << "             sMr       sMi      sChi      sPhi    sTheta     sPhas\n";
+    } else if (basis_heading) {
+        if (uc.list_flag)
+            out << "\n =>   Coefficients of basis vectors, shifts, and standard deviations:\n"
+                << " Atom        C1       dC1       sC1       C2       dC2       sC2        C3       dC3       sC3\n"
+                << "             C4       dC4       sC4       C5       dC5       sC5        C6       dC6       sC6\n"
+                << "             C7       dC7       sC7       C8       dC8       sC8        C9       dC9       sC9\n"
+                << "          MPhas     dMPhas   sMPhas\n\n";
+        if (uc.summary_flag) {
+            sum << "\n\n ==>  COEFFICIENTS OF BASIS VECTORS: \n\n"
+                << "  =>  Real(0)-Imaginary(1) indicators of basis functions coefficients\n" << std::string(6, ' ');
+            const int nb = std::clamp(f.N_Bas, 0, 12);
+            for (int k = 1; k <= nb; ++k) {
+                sum << "  C" << Fmt_I(k, 1) << ':' << Fmt_I(f.Real_Imag_Ind[std::size_t(k - 1)], 1) << "  ";
+                if (k % 9 == 0 && k < nb) sum << '\n';
+            }
+            sum << "\n \n";
+        }
+    } else if (cartesian_heading) {
+        if (uc.list_flag)
+            out << "\n\n => Magnetic moment parameters, shifts, and standard deviations\n\n"
+                << " Atom        Mx     dMx    sMx     My     dMy    sMy     Mz     dMz    sMz      M         sM   MPhas dMPhas sMPhas\n";
+        if (uc.summary_flag)
+            sum << "\n ==> MAGNETIC MOMENT PARAMETERS:\n\n"
+                << "  Name     Mx   sMx    My    sMy    Mz    sMz       M    sM     MPhas   sMPhas\n\n";
+    } else if (spherical) {
+        if (uc.list_flag)
+            out << "\n\n => Magnetic moment parameters, shifts, and standard deviations\n\n"
+                << " Atom         Mom     dMo     sMo      Ph      dPh     sPh     Tet      dTe     sTe   MPhas dMPhas sMPhas \n";
+        if (uc.summary_flag)
+            sum << "\n ==> MAGNETIC MOMENT PARAMETERS:\n\n"
+                << "  Name        Mom     sMo     Phi     sPhi     Tet     sTet     MPhas   sMPhas\n"
+                << "          Mx      sMx      My      sMy      Mz      sMz\n\n";
+    }
+    const bool level2 = job.codes.Atom_Level[std::size_t(p - 1)] == 2;
+    // Whether the vector of atom a is equivalent to its negative (then its
+    // imaginary part is not listed).
+    auto k_equivalent = [&](int a) {
+        const int v = job.atoms.Vek[std::size_t(a - 1)];
+        if (v == 0) return false;
+        const int idx = v > 0 ? v : (f.Nvk_Sign == "Y" ? -v + f.Nvk / 2 : -v + 1);
+        const auto& keq = job.setup.phase[std::size_t(p - 1)].KeqMinusK;
+        return idx >= 1 && std::size_t(idx) <= keq.size() && keq[std::size_t(idx - 1)] == 1;
+    };
+
+    auto& table = job.output;
+    int count = 0;
+    bool overflow = false;
+    std::vector<float> occupancy;   // of each magnetic atom in the table
+    for (int a = ph.atom_offset + 1; a <= ph.atom_offset + f.Nat && a <= NATS; ++a) {
+        const int nt = job.atoms.N_t[std::size_t(a - 1)];
+        if (nt == 0 || nt == 2) continue;
+        ++count;
+        std::array<float, 16> sigma{}, shift{};
+        for (int k = 6; k <= mp.last; ++k) {
+            const Slot_Change c = Update_Column(job, uc, mp, a, k);
+            sigma[std::size_t(k)] = c.sigma;
+            shift[std::size_t(k)] = c.shift;
+        }
+        if (std::abs(mp.jbt) != 5 && mp.hel != 2 && !(std::abs(mp.jbt) == 1 && mp.isy == -2)) Orthogonality(job, mp, a);
+        const std::string label = Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6);
+        auto V = [&](int k) { return job.atoms.value[Atom_Tables::Index(a, k)]; };
+        if (conical || helix) {
+            // The refined parameters as they are: the cone's axis with its
+            // first atom, the helix with its magnetic phase.
+            const bool first = count == 1;
+            std::vector<int> cols;
+            if (conical) cols = first ? std::vector<int>{6, 7, 8, 9, 10} : std::vector<int>{6, 7, 8};
+            else cols = {6, 7, 8, 9, 10, 12};
+            if (uc.list_flag) {
+                out << ' ' << label << (conical ? "  " : "");
+                for (std::size_t i = 0; i < cols.size(); ++i) {
+                    if (i == 3 && conical) out << "\n" << std::string(9, ' ');
+                    if (i == 3 && helix) out << "\n" << std::string(9, ' ');
+                    const std::size_t k = std::size_t(cols[i]);
+                    out << Fmt_F(V(int(k)), 10, 6) << Fmt_F(shift[k], 10, 6) << Fmt_F(sigma[k], 10, 6);
+                }
+                out << '\n';
+            }
+            if (uc.summary_flag) {
+                sum << ' ' << label << (conical ? "  " : "");
+                for (int k : cols) sum << ' ' << Fmt_F(V(k), 9, 4);
+                sum << '\n' << std::string(9, ' ');
+                for (int k : cols) sum << ' ' << Fmt_F(sigma[std::size_t(k)], 9, 4);
+                sum << '\n';
+            }
+            continue;
+        }
+        if (basis) {
+            if (std::abs(mp.jbt) != 1) continue;
+            // C1..C6 in columns 6..11, C7..C9 in 13..15, then the phase.
+            const int cols[10] = {6, 7, 8, 9, 10, 11, 13, 14, 15, 12};
+            if (uc.list_flag) {
+                out << "   " << label;
+                for (int i = 0; i < 10; ++i) {
+                    if (i % 3 == 0 && i > 0) out << '\n' << std::string(9, ' ');
+                    const std::size_t k = std::size_t(cols[i]);
+                    out << Fmt_F(V(int(k)), 10, 6) << Fmt_F(shift[k], 10, 6) << Fmt_F(sigma[k], 10, 6);
+                }
+                out << '\n';
+            }
+            if (uc.summary_flag) {
+                auto rounded = [](float v) { return static_cast<long long>(std::lround(double(v) * 10000.0)); };
+                sum << "   " << label;
+                for (int i = 0; i < 9; ++i) {
+                    if (i % 3 == 0 && i > 0) sum << '\n' << std::string(9, ' ');
+                    const std::size_t k = std::size_t(cols[i]);
+                    sum << " C" << Fmt_I(i + 1, 1) << '=' << Fmt_F(V(int(k)), 9, 4) << '(' << Fmt_I(rounded(sigma[k]), 4) << ')';
+                }
+                sum << '\n' << std::string(10, ' ') << "Phase/2pi=" << Fmt_F(V(12), 9, 4) << '('
+                    << Fmt_I(rounded(sigma[12]), 4) << ")\n";
+            }
+            continue;
+        }
+        if (!cartesian && !spherical) continue;
+
+        std::array<float, 3> M{}, S{};
+        const bool tabled = cartesian || uc.summary_flag;
+        if (cartesian) {
+            for (int i = 0; i < 3; ++i) {
+                M[std::size_t(i)] = V(6 + i);
+                S[std::size_t(i)] = sigma[std::size_t(6 + i)];
+            }
+            float mod = 0.0f, smod = 0.0f;
+            Cartesian_Modulus(job, p, a, 6, mod, smod);
+            if (uc.summary_flag) {
+                sum << ' ' << label << ' ';
+                for (int k = 6; k <= 8; ++k) sum << Fmt_F(V(k), 7, 3) << Digits(sigma[std::size_t(k)], 1000.0f, 3) << ' ';
+                sum << "  " << Fmt_F(mod, 7, 4) << Digits(smod, 10000.0f, 4) << "   " << Fmt_F(V(12), 7, 4)
+                    << Digits(sigma[12], 10000.0f, 4) << "   \n";
+            }
+            if (keywords) {
+                rpa << "MOMR " << label;
+                for (float v : {V(6), V(7), V(8), mod, V(12)}) rpa << Fmt_F(v, 10, 5);
+                rpa << "\nSIGM     ";
+                for (float v : {sigma[6], sigma[7], sigma[8], smod, sigma[12]}) rpa << Fmt_F(v, 10, 5);
+                rpa << '\n';
+            }
+            if (uc.list_flag) {
+                out << ' ' << label << "  ";
+                for (int k = 6; k <= 8; ++k)
+                    out << Fmt_F(V(k), 7, 3) << Fmt_F(shift[std::size_t(k)], 7, 3) << Fmt_F(sigma[std::size_t(k)], 7, 3) << ' ';
+                out << Fmt_F(mod, 8, 4) << ' ' << Fmt_F(smod, 8, 4) << ' ' << Fmt_F(V(12), 7, 4) << Fmt_F(shift[12], 7, 4)
+                    << Fmt_F(sigma[12], 7, 4) << '\n';
+            }
+            if (level2 && !k_equivalent(a)) {
+                float mi = 0.0f, smi = 0.0f;
+                Cartesian_Modulus(job, p, a, 9, mi, smi, false);
+                if (uc.summary_flag) {
+                    sum << std::string(6, ' ');
+                    for (int k = 9; k <= 11; ++k) sum << Fmt_F(V(k), 7, 3) << Digits(sigma[std::size_t(k)], 1000.0f, 3) << ' ';
+                    sum << "  " << Fmt_F(mi, 7, 4) << Digits(smi, 10000.0f, 4) << "-> Imag. components\n";
+                }
+                if (keywords) {
+                    rpa << "MOMI " << label;
+                    for (float v : {V(9), V(10), V(11), mi}) rpa << Fmt_F(v, 10, 5);
+                    rpa << "\nSIGM     ";
+                    for (float v : {sigma[9], sigma[10], sigma[11], smi}) rpa << Fmt_F(v, 10, 5);
+                    rpa << '\n';
+                }
+                if (uc.list_flag) {
+                    out << std::string(9, ' ');
+                    for (int k = 9; k <= 11; ++k)
+                        out << Fmt_F(V(k), 7, 3) << Fmt_F(shift[std::size_t(k)], 7, 3) << Fmt_F(sigma[std::size_t(k)], 7, 3) << ' ';
+                    out << Fmt_F(mi, 8, 4) << ' ' << Fmt_F(smi, 8, 4) << ' ' << Fmt_F(V(12), 7, 4) << Fmt_F(shift[12], 7, 4)
+                        << Fmt_F(sigma[12], 7, 4) << "-> Imaginary components\n";
+                }
+            }
+        } else {
+            if (uc.summary_flag) Spherical_Moment(job, p, a, 6, M, S);
+            if (uc.list_flag) {
+                out << ' ' << label << "  ";
+                for (int k = 6; k <= 8; ++k)
+                    out << Fmt_F(V(k), 8, 3) << Fmt_F(shift[std::size_t(k)], 8, 3) << Fmt_F(sigma[std::size_t(k)], 8, 3) << ' ';
+                out << Fmt_F(V(12), 7, 4) << Fmt_F(shift[12], 7, 4) << Fmt_F(sigma[12], 7, 4) << '\n';
+            }
+            if (uc.summary_flag) {
+                sum << ' ' << label << ' ';
+                for (int k = 6; k <= 8; ++k) sum << Fmt_F(V(k), 8, 3) << '(' << Fmt_F(sigma[std::size_t(k)], 6, 3) << ") ";
+                sum << "  " << Fmt_F(V(12), 7, 4) << Digits(sigma[12], 10000.0f, 4) << "\n     ";
+                for (int i = 0; i < 3; ++i) sum << Fmt_F(M[std::size_t(i)], 8, 3) << '(' << Fmt_F(S[std::size_t(i)], 6, 3) << ") ";
+                sum << '\n';
+            }
+            if (keywords) {
+                rpa << "SPHR " << label;
+                for (int k : {6, 7, 8, 12}) rpa << Fmt_F(V(k), 10, 5);
+                rpa << "\nSIGM     ";
+                for (int k : {6, 7, 8, 12}) rpa << Fmt_F(sigma[std::size_t(k)], 10, 5);
+                rpa << '\n';
+            }
+            if (level2 && !k_equivalent(a)) {
+                if (uc.list_flag) {
+                    out << std::string(9, ' ');
+                    for (int k = 9; k <= 11; ++k)
+                        out << Fmt_F(V(k), 8, 3) << Fmt_F(shift[std::size_t(k)], 8, 3) << Fmt_F(sigma[std::size_t(k)], 8, 3) << ' ';
+                    out << "-> Imaginary components\n";
+                }
+                if (uc.summary_flag) {
+                    std::array<float, 3> Mi{}, Si{};
+                    Spherical_Moment(job, p, a, 9, Mi, Si);
+                    sum << std::string(8, ' ');
+                    for (int k = 9; k <= 11; ++k) sum << Fmt_F(V(k), 8, 3) << '(' << Fmt_F(sigma[std::size_t(k)], 6, 3) << ") ";
+                    sum << "-> Imag. components\n" << std::string(6, ' ');
+                    for (int i = 0; i < 3; ++i) sum << Fmt_F(Mi[std::size_t(i)], 8, 3) << '(' << Fmt_F(Si[std::size_t(i)], 6, 3) << ") ";
+                    sum << "-> Imag. components\n\n";
+                }
+                if (keywords) {
+                    rpa << "SPHI " << label;
+                    for (int k : {9, 10, 11}) rpa << Fmt_F(V(k), 10, 5);
+                    rpa << "\nSIGM     ";
+                    for (int k : {9, 10, 11}) rpa << Fmt_F(sigma[std::size_t(k)], 10, 5);
+                    rpa << '\n';
+                }
+            }
+        }
+        // The moment table: along the cell axes (spherical ones on the final cycle).
+        if (!tabled) continue;
+        if (count > Output_Tables::MAG_MOMENT_ENTRIES) {
+            overflow = true;
+            continue;
+        }
+        table.MAG_MOMENT_LIST[std::size_t(p - 1)][std::size_t(count - 1)] = M;
+        table.MAG_MOMENT_SIGMA[std::size_t(p - 1)][std::size_t(count - 1)] = S;
+        table.MAG_MOMENT_COUNT[std::size_t(p - 1)] = std::min(count, Output_Tables::MAG_MOMENT_ENTRIES);
+        occupancy.resize(std::size_t(count), 0.0f);
+        occupancy[std::size_t(count - 1)] = V(5);
+    }
+    if (overflow)
+        WRITE_MESSAGE(job, " => Warning: phase " + std::to_string(p) + " has more than " +
+                               std::to_string(Output_Tables::MAG_MOMENT_ENTRIES) +
+                               " magnetic atoms: the moment table keeps the first ones");
+
+    // The moment restraints' sums of the cycle.
+    const Soft_Results& res = job.closing.soft_calc[std::size_t(p - 1)];
+    if (!job.closing.soft[std::size_t(p - 1)].Mom.empty() && (uc.list_flag || uc.summary_flag)) {
+        const Restraint_Sums& r = res.Mom_Sums;
+        const double chi2 = job.cycle.CHI2, s2 = job.cycle.CHI2_WSUM;
+        const double sm = double(r.Count) * chi2 * r.Mean;
+        const bool ratio = s2 != 0.0 && std::isfinite(s2);
+        const std::string text = "\n => Restraints(mag):\n         Sum{W(Mobs-Mcal)**2}/" + Fmt_I(r.Count, 2) + " =" +
+                                 Fmt_E(r.Mean, 12, 3) + "    " + " SM/S2 =" + Fmt_F(ratio ? sm / s2 : 0.0, 12, 5) +
+                                 "\n    SM=Chi2*Sum{W(Mobs-Mcal)**2} =" + Fmt_E(sm, 12, 3) +
+                                 "\n    S2=     Sum{w(yobs-ycal)**2} =" + Fmt_E(s2, 12, 3) + "\n" +
+                                 (ratio ? "" : "    (S2 is 0: the ratio is listed as 0)\n") +
+                                 "   Rms=Sqrt{Sum[Mobs-Mcal]**2/" + Fmt_I(r.Count, 2) + "}=" + Fmt_F(r.Rms, 10, 4) + "\n";
+        if (uc.list_flag) out << text;
+        if (uc.summary_flag) sum << text;
+    }
+    // The magnetisation of a phase given by magnetic operators.
+    const bool magnetic_group = (std::abs(mp.jbt) == 10 && mp.isy == 2) || mp.jbt == -6 || std::abs(mp.jbt) == 7;
+    if (magnetic_group && uc.summary_flag) Magnetisation(job, p, occupancy);
+}
+
+}  // namespace Korvel
