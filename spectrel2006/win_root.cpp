@@ -7,6 +7,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "spectrel2006/io/io.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 
 namespace Spectrel2006 {
@@ -155,12 +156,18 @@ void Numor_Directory(S_State& s) {
 
 // The file selector of the .prf and raw-data openers; the opener runs
 // only on OK, the plot is remade in either case.
-void Open_With_Selector(Kit& kit, S_State& s, const char* filter, const char* title, const char* opener) {
+void Open_With_Selector(Kit& kit, S_State& s, const char* filter, const char* title, const char* opener,
+                        void (*open)(Kit&, S_State&, std::string_view) = nullptr) {
     LTCX_UI::File_Request r;
     r.title = title;
     r.filter = filter;
     const LTCX_UI::File_Choice c = kit.Select_Open_File(r);
-    if (c.confirmed) Pending(kit, s, opener);
+    if (c.confirmed) {
+        if (open)
+            open(kit, s, c.path);
+        else
+            Pending(kit, s, opener);
+    }
     Plot_ReMake(kit, s);
 }
 
@@ -260,7 +267,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             return true;
         case 40016:
             Open_With_Selector(kit, s, "Input PRF File (*.prf)|*.prf;*.qtf|", "Select PRF files to open",
-                               "Open_Prf_File");
+                               "Open_Prf_File", Open_Prf_File);
             return true;
         case 40015:
             pending_remake("Open_Buffer_File");
