@@ -74,6 +74,12 @@ struct Plot_State {
     std::array<double, Max_Phases> Tick_Top{}, Tick_Bottom{};
     int Contour_First = 1, Contour_Last = 0;
     LTCX_UI::Image_Id Plot_Bitmap = 0;
+    LTCX_UI::Pixel_Size Plot_Bitmap_Size;
+    Limits Graph_Window;  // the limits of the last 2D drawing
+    // Work arrays of the drawing, kept so a redraw allocates nothing.
+    std::vector<float> Plot_Work, Plot_Work2;
+    std::vector<LTCX_UI::Segment> Plot_Segments;
+    std::vector<LTCX_UI::Colour> Plot_Segment_Colours;
     double Window_Units_X = 1200, Window_Units_Y = 800;
     double Frame_X1 = 0.15, Frame_Y1 = 0.15, Frame_X2 = 0.85, Frame_Y2 = 0.85;
 

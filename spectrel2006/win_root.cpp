@@ -8,6 +8,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel2006/io/io.hpp"
+#include "spectrel2006/plot/plot.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 
 namespace Spectrel2006 {
@@ -334,7 +335,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             return true;
         // Plot
         case 40021:
-            Pending(kit, s, "Get_YRange_Visible");
+            Get_YRange_Visible(s);
             Guarded_Graph(kit, s, "Fault: spxg_win_root/ihand_win_root/017 focus no permited");
             return true;
         case 40111:
