@@ -86,6 +86,7 @@ struct Plot_State {
     // Things that refer to loaded data, cleared when all profiles close.
     struct Generated_Reflection {
         float x = 0, intensity = 0;
+        std::string label;  // 30
     };
     int HKLGen_Nref = 0;
     std::vector<Generated_Reflection> HKLGen_Refl;
@@ -109,6 +110,21 @@ struct Plot_State {
     bool Lines_Mode = false;
     int Line_Ka1 = 0, Line_Ka2 = 0, Line_Kb = 0, Line_WLa = 0;
     std::vector<int> Sel_Profiles;
+
+    // The default mouse mode: the zoom drag and the reflections picked
+    // near the cursor (at most 28), kept between events.
+    struct Cursor_State {
+        int Zoom_Active = 0;
+        LTCX_UI::Point Zoom_Start, Zoom_Current;
+        bool Cursor_In_Plot = false;
+        double Last_X = 0, Last_Y = 0;  // plot units of the last read-out
+        int Picked_N = 0;
+        std::array<int, 28> Picked_Refl{};
+        std::array<std::string, 28> Picked_Labels;
+        bool Picked_Draw = false, Picked_Erase = false;
+        bool Prev_PRF_Set = false, Prev_HKL_Set = false;
+        std::array<int, 28> Prev_PRF_Refl{}, Prev_HKL_Refl{};
+    } cursor;
     bool Fit_Peaks_From_Picked = false;
 };
 

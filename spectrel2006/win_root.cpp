@@ -7,6 +7,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "spectrel2006/analysis/analysis.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/plot/plot.hpp"
 #include "spectrel2006/spectrel2006.hpp"
@@ -48,9 +49,12 @@ void Mouse_Dispatch(Kit& kit, S_State& s) {
             s.plot.MoveMode = 0;
             return;
         }
-        Pending(kit, s, behaviour[mm]);
+        if (mm == 0)
+            MouseMovement_Cursor(kit, s);
+        else
+            Pending(kit, s, behaviour[mm]);
     } else if (m == "calculation") {
-        Pending(kit, s, "MouseMovement_Cursor");
+        MouseMovement_Cursor(kit, s);
     } else if (m == "graph2dcontour" || m == "graph2dcontour_log") {
         Pending(kit, s, "MouseMovement_graph2dcontour");
     } else if (m == "graph3d" || m == "graph3dsurf") {

@@ -18,4 +18,17 @@ void Get_YRange_Visible(S_State& s);
 // rows of the profile-file profile in slot k, in the plot frame.
 void Draw_Prf_Block(Kit& kit, S_State& s, int k, double xmin, double xmax, double ymin, double ymax);
 
+// Picked reflections of the profile-file profile over their own marks (red)
+// and generated reflections from the bottom to their intensity (magenta);
+// indices from 1. Nothing for a count below 1.
+void Mark_PRF_Refl(Kit& kit, S_State& s, int count, std::span<const int> indices);
+void Mark_HKLGen_Refl(Kit& kit, S_State& s, int count, std::span<const int> indices);
+// The labels in a box beside the cursor (x, y in plot units); the box in
+// window units, moved back inside at the right and top edges.
+struct Label_Box {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+Label_Box Label_Refl_Cursor(Kit& kit, S_State& s, double x, double y, int count, int width,
+                            std::span<const std::string> labels);
+
 }  // namespace Spectrel2006

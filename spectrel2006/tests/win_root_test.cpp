@@ -113,7 +113,10 @@ TEST_F(Spectrel_Test, MouseGoesByModeAndMoveMode) {
         s->plot.MoveMode = c.move_mode;
         kit.calls.clear();
         Send(move);
-        EXPECT_TRUE(Box_Shown(c.behaviour)) << c.move_mode;
+        if (c.move_mode == 0)  // built: the cursor read-out
+            EXPECT_FALSE(kit.Calls_Named("Set_Status_Text").empty());
+        else
+            EXPECT_TRUE(Box_Shown(c.behaviour)) << c.move_mode;
     }
     s->plot.MoveMode = 9;
     kit.calls.clear();
