@@ -138,7 +138,7 @@ TEST_F(Spectrel_Test, MouseGoesByModeAndMoveMode) {
     s->plot.MoveMode = 1;  // set by hand: the calculation mode ignores it
     kit.calls.clear();
     Send(move);
-    EXPECT_TRUE(Box_Shown("MouseMovement_Cursor"));
+    EXPECT_FALSE(kit.Calls_Named("Set_Status_Text").empty());  // the cursor read-out
     Set_Mode_Graph2DContour(kit, *s);
     kit.calls.clear();
     Send(move);
