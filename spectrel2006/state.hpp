@@ -125,6 +125,12 @@ struct Plot_State {
         bool Prev_PRF_Set = false, Prev_HKL_Set = false;
         std::array<int, 28> Prev_PRF_Refl{}, Prev_HKL_Refl{};
     } cursor;
+    // The drag of the plot, the excluded-region band and the 3D turn.
+    struct Drag_State {
+        bool Drag_Active = false, Band_Active = false, Turn_Active = false;
+        double Last_X = 0, Last_Y = 0;        // plot units (drag), graphics units (turn)
+        double Band_Start = 0, Band_End = 0;  // graphics x
+    } drag;
     bool Fit_Peaks_From_Picked = false;
 };
 

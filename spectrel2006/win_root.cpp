@@ -51,6 +51,10 @@ void Mouse_Dispatch(Kit& kit, S_State& s) {
         }
         if (mm == 0)
             MouseMovement_Cursor(kit, s);
+        else if (mm == 1)
+            MouseMovement_DragPlot(kit, s);
+        else if (mm == 2)
+            MouseMovement_SelExclReg(kit, s);
         else
             Pending(kit, s, behaviour[mm]);
     } else if (m == "calculation") {
@@ -58,7 +62,7 @@ void Mouse_Dispatch(Kit& kit, S_State& s) {
     } else if (m == "graph2dcontour" || m == "graph2dcontour_log") {
         Pending(kit, s, "MouseMovement_graph2dcontour");
     } else if (m == "graph3d" || m == "graph3dsurf") {
-        Pending(kit, s, "MouseMovement_Graph3D");
+        MouseMovement_Graph3D(kit, s);
     }
 }
 

@@ -24,4 +24,10 @@ void List_Refl_Clipboard(Kit& kit, S_State& s, int n, const std::array<int, 28>&
 // (the caller sets 0) when no profile covers x.
 void Find_Pointed_Pattern(const S_State& s, double x, double y, int& k);
 
+// Dragging the plot (half the cursor's move), the excluded-region band
+// (exclusive-or, added on release) and the turn of the 3D drawings.
+void MouseMovement_DragPlot(Kit& kit, S_State& s);
+void MouseMovement_SelExclReg(Kit& kit, S_State& s);
+void MouseMovement_Graph3D(Kit& kit, S_State& s);
+
 }  // namespace Spectrel2006

@@ -187,6 +187,51 @@ TEST_F(Mouse_Test, LabelBoxStaysInsideTheWindow) {
     EXPECT_NEAR(b.y1, 100, 1e-6);
 }
 
+TEST_F(Mouse_Test, DragOfThePlotFollowsAtHalfTheMove) {
+    s->plot.MoveMode = 1;
+    const Limits before = s->plot.Plot_Limits;
+    const auto a = G(30, 50), b = G(34, 60);
+    Mouse(Message_Type::Mouse_Down, Mouse_Button::Left, a.x, a.y);
+    Mouse(Message_Type::Mouse_Move, Mouse_Button::Left, b.x, b.y);
+    EXPECT_NEAR(s->plot.Plot_Limits.xmin, before.xmin - 2, 1e-6);
+    EXPECT_NEAR(s->plot.Plot_Limits.ymax, before.ymax - 5, 1e-6);
+    EXPECT_NEAR(s->plot.Graph_Window.xmin, before.xmin - 2, 1e-6);  // redrawn
+    Mouse(Message_Type::Mouse_Up, Mouse_Button::Left, b.x, b.y);
+    const Limits after = s->plot.Plot_Limits;
+    Mouse(Message_Type::Mouse_Move, Mouse_Button::None, a.x, a.y);
+    EXPECT_DOUBLE_EQ(s->plot.Plot_Limits.xmin, after.xmin);  // released: no drag
+    Mouse(Message_Type::Mouse_Down, Mouse_Button::Right, a.x, a.y);
+    EXPECT_EQ(s->plot.MoveMode, 0);
+}
+
+TEST_F(Mouse_Test, ExcludedRegionBandLeavesNoStrayPixelsAndAddsTheRegion) {
+    s->plot.MoveMode = 2;
+    const auto a = G(30, 50), m = G(33, 50), b = G(36, 70);
+    Mouse(Message_Type::Mouse_Down, Mouse_Button::Left, a.x, a.y);
+    Mouse(Message_Type::Mouse_Move, Mouse_Button::Left, m.x, m.y);
+    Mouse(Message_Type::Mouse_Move, Mouse_Button::Left, b.x, b.y);
+    // Before the release the last band stands once: one unpaired figure.
+    std::map<std::string, int> count;
+    for (const auto& c : kit.calls)
+        if (c.rfind("Rectangle(", 0) == 0) ++count[c];
+    int odd = 0;
+    for (const auto& [f, n] : count) odd += n % 2;
+    EXPECT_EQ(odd, 1);
+    Mouse(Message_Type::Mouse_Up, Mouse_Button::Left, b.x, b.y);
+    const Profile_Info& info = s->store.Info(1);
+    ASSERT_EQ(info.nexcl, 1);
+    EXPECT_NEAR(info.excl_lo[0], 30, 1e-4);
+    EXPECT_NEAR(info.excl_hi[0], 36, 1e-4);
+    EXPECT_EQ(s->plot.MoveMode, 0);
+    EXPECT_FALSE(kit.Calls_Named("Copy_Image").empty());  // redrawn: the band is gone
+    // A full table refuses the next one.
+    s->store.Info(1).nexcl = Max_Excluded_Regions;
+    s->plot.MoveMode = 2;
+    Mouse(Message_Type::Mouse_Down, Mouse_Button::Left, a.x, a.y);
+    Mouse(Message_Type::Mouse_Up, Mouse_Button::Left, b.x, b.y);
+    EXPECT_TRUE(Box_Shown("Profile No f1.dathas too much number of Excluded Regions"));
+}
+
 TEST(Bragg_Shift, BraggLawForTheOtherWavelength) {
     // The same d: lambda1 / (2 sin(theta1)) = lambda2 / (2 sin(theta2)).
     const double deg = std::numbers::pi / 180;

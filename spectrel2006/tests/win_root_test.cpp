@@ -115,6 +115,8 @@ TEST_F(Spectrel_Test, MouseGoesByModeAndMoveMode) {
         Send(move);
         if (c.move_mode == 0)  // built: the cursor read-out
             EXPECT_FALSE(kit.Calls_Named("Set_Status_Text").empty());
+        else if (c.move_mode <= 2)  // built: the drag and the band
+            EXPECT_FALSE(Box_Shown("Not yet built")) << c.move_mode;
         else
             EXPECT_TRUE(Box_Shown(c.behaviour)) << c.move_mode;
     }
