@@ -16,23 +16,30 @@ namespace {
 
 using namespace Spectrel2006;
 
-TEST(QtSmoke, EmptyWindowShowsBannerOnBackgroundWithFirstToolbar) {
-    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_smoke";
+// A fresh state whose home holds a preferences file, so the start-up is
+// quiet (no warning box to answer); null when the file cannot be written.
+std::unique_ptr<S_State> Quiet_State(LTCX_UI::Qt_Kit& kit, const std::filesystem::path& home) {
     std::filesystem::create_directories(home);
     auto s = std::make_unique<S_State>();
     s->env.home = home.string();
     s->env.system = "linux";
-    // A preferences file keeps the start-up quiet (no warning box to answer).
     init_configure(kit, *s);
     Set_Default_Preferences(s->prefs);
     int ierr = 0;
     std::string msg;
     Write_Preferences(*s, ierr, msg, "global");
-    ASSERT_EQ(ierr, 0) << msg;
+    if (ierr != 0) return nullptr;
     s = std::make_unique<S_State>();
     s->env.home = home.string();
     s->env.system = "linux";
+    return s;
+}
+
+TEST(QtSmoke, EmptyWindowShowsBannerOnBackgroundWithFirstToolbar) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_smoke";
+    auto s = Quiet_State(kit, home);
+    ASSERT_TRUE(s);
     ASSERT_TRUE(Start_Spectrel2006(kit, {}, *s));
     EXPECT_EQ(kit.Toolbar_Shown(LTCX_UI::Toolbar_Place::Top), 30101);
     QWidget* main = kit.Window_Widget(LTCX_UI::Main_Window);
@@ -90,21 +97,10 @@ std::string Two_Peak_Prf() {
 TEST(QtSmoke, ProfileFilePlotShowsItsCurvesAndReflectionRows) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
     const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_prf";
-    std::filesystem::create_directories(home);
-    auto s = std::make_unique<S_State>();
-    s->env.home = home.string();
-    s->env.system = "linux";
-    init_configure(kit, *s);
-    Set_Default_Preferences(s->prefs);
-    int ierr = 0;
-    std::string msg;
-    Write_Preferences(*s, ierr, msg, "global");
-    ASSERT_EQ(ierr, 0) << msg;
+    auto s = Quiet_State(kit, home);
+    ASSERT_TRUE(s);
     const std::string prf = (home / "two.prf").string();
     std::ofstream(prf) << Two_Peak_Prf();
-    s = std::make_unique<S_State>();
-    s->env.home = home.string();
-    s->env.system = "linux";
     const std::vector<std::string> args{prf};
     ASSERT_TRUE(Start_Spectrel2006(kit, args, *s));
     ASSERT_TRUE(s->store.PRF_Loaded);
