@@ -31,6 +31,7 @@
 #include "math/error_state.hpp"
 #include "ui/model.hpp"
 #include "ui/frame.hpp"
+#include "ui/line_style.hpp"
 
 namespace LTCX_UI {
 
@@ -406,6 +407,15 @@ class Kit {
     // Width in graphics units of a text written with the present text size
     // on the selected target (to centre it).
     virtual double Text_Width(std::string_view text) = 0;
+
+    // ------------------------------------------------ line styles of the plots
+    // Width and pattern (line_style.hpp) of the lines, segments and line
+    // data sets drawn after the call; one pixel and solid at the start.
+    virtual void Set_Line_Style(const Line_Style& style) { line_style_ = style; }
+    const Line_Style& Current_Line_Style() const { return line_style_; }
+
+  protected:
+    Line_Style line_style_;
 
   protected:
     // Told of every model call (the recording kit writes it down).

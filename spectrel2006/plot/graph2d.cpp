@@ -51,18 +51,24 @@ struct Curve_Drawer {
         d.marker_height = Get_Font_Width(std::max(size, 1)) * 1.5;
         kit.Plot_Data(d);
     }
-    void Line(Values x, Values y, Colour c, int line_style) {
+    // Line style 0 solid, above 0 broken; the pitch is the width.
+    void Line(Values x, Values y, Colour c, int line_style, int pitch) {
         if (line_style < 0) return;
         Data_Set d;
         d.x = x;
         d.y = y;
         d.style = Plot_Style::Lines;
         d.colour = c;
+        const bool styled = pitch > 1 || line_style > 0;
+        if (styled)
+            kit.Set_Line_Style({std::max(pitch, 1), line_style > 0 ? LTCX_UI::Line_Pattern::Dashed
+                                                                   : LTCX_UI::Line_Pattern::Solid});
         kit.Plot_Data(d);
+        if (styled) kit.Set_Line_Style({});
     }
     void Styled(Values x, Values y, const Prf_Curve_Style& st, bool markers) {
         const Colour c = Colour_From_RGB(st.colour);
-        Line(x, y, c, st.line_style);
+        Line(x, y, c, st.line_style, st.pitch);
         if (markers) Markers(x, y, c, st.marker_style, st.marker_size);
     }
 };
@@ -141,7 +147,7 @@ void plot_graph2d(Kit& kit, S_State& s, int n, double xmin, double xmax, double 
             kit.Set_Colour(line_colour);
             kit.Plot_Segments(bars);
         }
-        if (!mono) draw.Line(x, y, line_colour, cs.line_style);
+        if (!mono) draw.Line(x, y, line_colour, cs.line_style, cs.line_pitch);
         const bool calc = st.Profile_Calc_Style[std::size_t(b - 1)] && d.ycalc.size() >= d.y.size();
         if (calc) draw.Styled(x, transformed(d.ycalc, work2), pr.Ycalc_Style, false);
         if (st.Profile_Diff_Style[std::size_t(b - 1)] && d.bgr.size() >= d.y.size())
@@ -167,7 +173,7 @@ void plot_graph2d(Kit& kit, S_State& s, int n, double xmin, double xmax, double 
                 const Values ry(std::span<const float>(log ? work : d.y).subspan(a, m));
                 const Colour ex = Colour_From_RGB(pr.Excl_Colour);
                 draw.Markers(rx, ry, ex, cs.marker_type, cs.marker_size);
-                if (!mono) draw.Line(rx, ry, ex, cs.line_style);
+                if (!mono) draw.Line(rx, ry, ex, cs.line_style, cs.line_pitch);
             }
         }
     }
@@ -229,7 +235,9 @@ void plot_graph2d(Kit& kit, S_State& s, int n, double xmin, double xmax, double 
         kit.Rectangle(cx - 100, cy - 80, cx + 100, cy + 80);
         kit.Rectangle(cx - 200, cy - 160, cx + 200, cy + 160);
     }
+    kit.Set_Line_Style({2, LTCX_UI::Line_Pattern::Solid});
     kit.Rectangle(fx1, fy1, fx2, fy2);
+    kit.Set_Line_Style({});
 
     // 15. The legend.
     if (pr.Legend_Font.position != 1 && st.nperfiles <= 32) {
@@ -308,6 +316,7 @@ void Draw_Prf_Block(Kit& kit, S_State& s, int k, double xmin, double xmax, doubl
                          p.Diff_Offset + p.Tick_Bottom[std::size_t(ph)]});
         colours.push_back(colour_of(i));
     }
+    kit.Set_Line_Style({std::max(pr.Refl_Pitch, 1), LTCX_UI::Line_Pattern::Solid});
     // Stable by colour, so each colour is one call in reflection order.
     std::vector<LTCX_UI::Segment> batch;
     std::vector<char> done(marks.size(), 0);
@@ -322,6 +331,7 @@ void Draw_Prf_Block(Kit& kit, S_State& s, int k, double xmin, double xmax, doubl
         kit.Set_Colour(colours[i]);
         kit.Plot_Segments(batch);
     }
+    kit.Set_Line_Style({});
 }
 
 double Get_Font_Width(int size) { return size / 1000.0; }

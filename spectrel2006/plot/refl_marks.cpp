@@ -18,6 +18,7 @@ struct Frame_Units {
         kit.Set_Plot_Units(p.Plot_Limits.xmin, p.Plot_Limits.xmax, p.Plot_Limits.ymin, p.Plot_Limits.ymax);
     }
     ~Frame_Units() {
+        kit.Set_Line_Style({});
         kit.Set_Area(0, 0, 1, 1);
         kit.Set_Units(0, 0, p.Window_Units_X, p.Window_Units_Y);
     }
@@ -31,6 +32,7 @@ void Mark_PRF_Refl(Kit& kit, S_State& s, int count, std::span<const int> indices
     const Profile_Info& info = s.store.Info(s.store.ProfilePRFactive);
     Frame_Units frame(kit, p);
     kit.Set_Colour(LTCX_UI::Colour{255, 0, 0});
+    kit.Set_Line_Style({3, LTCX_UI::Line_Pattern::Solid});
     std::vector<LTCX_UI::Segment> marks;
     for (int k = 0; k < count && k < int(indices.size()); ++k) {
         const int i = indices[std::size_t(k)] - 1;
@@ -47,6 +49,7 @@ void Mark_HKLGen_Refl(Kit& kit, S_State& s, int count, std::span<const int> indi
     const Plot_State& p = s.plot;
     Frame_Units frame(kit, p);
     kit.Set_Colour(LTCX_UI::Colour{255, 0, 255});
+    kit.Set_Line_Style({3, LTCX_UI::Line_Pattern::Solid});
     std::vector<LTCX_UI::Segment> marks;
     for (int k = 0; k < count && k < int(indices.size()); ++k) {
         const int i = indices[std::size_t(k)] - 1;

@@ -1,5 +1,7 @@
 #include "ui/qt/qt_kit.hpp"
 
+#include "ui/styled_line.hpp"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -825,7 +827,8 @@ void Qt_Kit::Line(double x1, double y1, double x2, double y2) {
     if (!Open_Canvas(*d_, "Line", c)) return;
     const Point a = state_.Graphics_To_Pixel({x1, y1}, c.size),
                 b = state_.Graphics_To_Pixel({x2, y2}, c.size);
-    Draw_Line(c.raster, Whole(c.raster), a.x, a.y, b.x, b.y, Pixel_Value(state_.colour), state_.exclusive_or);
+    Draw_Styled_Line(c.raster, Whole(c.raster), a.x, a.y, b.x, b.y, Pixel_Value(state_.colour), state_.exclusive_or,
+                     line_style_);
     d_->Drawn();
 }
 
@@ -852,8 +855,8 @@ void Qt_Kit::Plot_Data(const Data_Set& set) {
     const std::size_t n = std::min(set.x.size(), set.y.size());
     if (set.style == Plot_Style::Lines) {
         for (std::size_t k = 1; k < n; ++k)
-            Draw_Line(r, clip, m.X(set.x[k - 1]), m.Y(set.y[k - 1]), m.X(set.x[k]), m.Y(set.y[k]), value,
-                      xor_mode, k > 1);
+            Draw_Styled_Line(r, clip, m.X(set.x[k - 1]), m.Y(set.y[k - 1]), m.X(set.x[k]), m.Y(set.y[k]), value,
+                             xor_mode, line_style_, k > 1);
     } else {
         const double area_w = std::fabs(state_.area_x2 - state_.area_x1) * c.size.width;
         const double area_h = std::fabs(state_.area_y2 - state_.area_y1) * c.size.height;
@@ -889,8 +892,8 @@ void Qt_Kit::Plot_Segments(std::span<const Segment> segments) {
     if (!Open_Canvas(*d_, "Plot_Segments", c)) return;
     const std::uint32_t value = Pixel_Value(state_.colour);
     for (const Segment& s : segments)
-        Draw_Line(c.raster, c.plot_box, c.plot.X(s.x1), c.plot.Y(s.y1), c.plot.X(s.x2), c.plot.Y(s.y2), value,
-                  state_.exclusive_or);
+        Draw_Styled_Line(c.raster, c.plot_box, c.plot.X(s.x1), c.plot.Y(s.y1), c.plot.X(s.x2), c.plot.Y(s.y2), value,
+                         state_.exclusive_or, line_style_);
     d_->Drawn();
 }
 

@@ -1,0 +1,17 @@
+// One line in a line style, on a raster (line_style.hpp, raster.hpp).
+#pragma once
+
+#include <cstdint>
+
+#include "ui/line_style.hpp"
+#include "ui/raster.hpp"
+
+namespace LTCX_UI {
+
+// One line from (x0, y0) to (x1, y1) in pixel positions: `width` parallel
+// one-pixel lines about the centre line (across the line's steeper
+// direction), dashes of 6 pixels with gaps of 4 along it.
+void Draw_Styled_Line(Raster& r, Pixel_Box clip, double x0, double y0, double x1, double y1, std::uint32_t value,
+                      bool exclusive_or, const Line_Style& style, bool skip_first = false);
+
+}  // namespace LTCX_UI

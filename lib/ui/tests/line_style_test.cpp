@@ -1,0 +1,51 @@
+// Wide and broken lines on a raster, and the style's place in the record.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ui/recording_kit.hpp"
+#include "ui/styled_line.hpp"
+
+namespace LTCX_UI {
+namespace {
+
+struct Canvas_40 {
+    std::vector<std::uint32_t> data = std::vector<std::uint32_t>(40 * 40, 0xFFFFFFFFu);
+    Raster r{data.data(), 40, 40, 40};
+    int Set(int x, int y) const { return data[std::size_t(y * 40 + x)] != 0xFFFFFFFFu; }
+};
+
+TEST(Line_Style, WidthCoversParallelRowsAndColumns) {
+    Canvas_40 c;
+    Draw_Styled_Line(c.r, {0, 0, 40, 40}, 5.5, 20.5, 34.5, 20.5, 0, false, {3, Line_Pattern::Solid});
+    for (int y = 17; y <= 23; ++y) EXPECT_EQ(c.Set(20, y), y >= 19 && y <= 21) << y;
+    Canvas_40 v;  // a steep line widens across x
+    Draw_Styled_Line(v.r, {0, 0, 40, 40}, 20.5, 5.5, 20.5, 34.5, 0, false, {2, Line_Pattern::Solid});
+    int across = 0;
+    for (int x = 15; x <= 25; ++x) across += v.Set(x, 20);
+    EXPECT_EQ(across, 2);
+}
+
+TEST(Line_Style, DashesOfSixWithGapsOfFourAndExclusiveOrRestores) {
+    Canvas_40 c;
+    Draw_Styled_Line(c.r, {0, 0, 40, 40}, 0.5, 10.5, 39.5, 10.5, 0, false, {1, Line_Pattern::Dashed});
+    std::string row;
+    for (int x = 0; x < 20; ++x) row += c.Set(x, 10) ? '#' : '.';
+    EXPECT_EQ(row, "######....######....");
+    const auto before = c.data;
+    for (int k = 0; k < 2; ++k)
+        Draw_Styled_Line(c.r, {0, 0, 40, 40}, 3.5, 2.5, 30.5, 37.5, 0x00FF0000u, true, {3, Line_Pattern::Dashed});
+    EXPECT_EQ(c.data, before);
+}
+
+TEST(Line_Style, RecordedAndKeptByTheKit) {
+    Recording_Kit kit;
+    EXPECT_EQ(kit.Current_Line_Style(), Line_Style{});
+    kit.Set_Line_Style({3, Line_Pattern::Dashed});
+    EXPECT_EQ(kit.Current_Line_Style(), (Line_Style{3, Line_Pattern::Dashed}));
+    ASSERT_FALSE(kit.calls.empty());
+    EXPECT_EQ(kit.calls.back(), "Set_Line_Style(3, dashed)");
+}
+
+}  // namespace
+}  // namespace LTCX_UI
