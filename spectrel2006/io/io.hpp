@@ -10,8 +10,9 @@
 namespace Spectrel2006 {
 
 // The packed reflection code: l + 128 in bits 0-7, k + 128 in 8-15, h + 128
-// in 16-23, the wavelength number in 24-26 and the phase above (phases 9 to
-// 16 as 8 - phase, a negative code).
+// in 16-23, the wavelength number in 24-26 and the phase above; phases 9 to
+// 16 as the negative code of phase - 8 (the code divided by 2^27 is then
+// 8 - phase), as the refinement program writes them.
 struct Reflection_Hkl {
     int phase = 0, wavelength = 0, h = 0, k = 0, l = 0;
     bool operator==(const Reflection_Hkl&) const = default;

@@ -79,7 +79,8 @@ std::string Label_80(std::string t) {
 }
 
 // The label of reflection i from its hkl, phase, vector and wavelength.
-std::string Reflection_Label(const Profile_Info& info, int max_nvk, int h, int k, int l, int lambda, int i) {
+std::string Reflection_Label(const Profile_Info& info, int max_nvk, int h, int k, int l, int lambda, int i,
+                             const char* vector_lambda = "]  Lambda: ") {
     static constexpr const char* Nuc_Mag_Texts[] = {"  Nuc.", "   Mag.", "Nuc.+Mag."};
     const int v = info.refl_kvec[std::size_t(i)], p = info.refl_phase[std::size_t(i)];
     std::string t = " (" + Fmt_I(h, 3) + Fmt_I(k, 3) + Fmt_I(l, 3) + ") ph:" + Fmt_I(p, 2);
@@ -93,7 +94,7 @@ std::string Reflection_Label(const Profile_Info& info, int max_nvk, int h, int k
     if (v >= 1 && v <= info.nvk[std::size_t(p - 1)])
         for (int c = 0; c < 3; ++c)
             t += Fmt_F(info.kvec[std::size_t(c + 3 * ((v - 1) + max_nvk * (p - 1)))], 7, 4);
-    return Label_80(t + "]  Lambda: " + Fmt_I(lambda, 2));
+    return Label_80(t + vector_lambda + Fmt_I(lambda, 2));
 }
 
 // The extent: xmin, xmax from the ends; ymax over the points outside every
@@ -275,6 +276,157 @@ bool Read_Column_Layout(Prf_Reading& r, const std::string& line2) {
     return true;
 }
 
+// Values in lines of `per_line` fields of the format `field` (a group such
+// as "F7.0,1X"), as a Fortran read of an array with a repeated format.
+template <class T>
+bool Read_Fixed_Array(Data_Lines& lines, std::vector<T>& v, std::size_t n, int per_line, const std::string& field) {
+    std::string err, line;
+    const LTCX_Format::Read_Format* f =
+        LTCX_Format::Cached_Format("(" + std::to_string(per_line) + "(" + field + "))", err);
+    if (!f) return false;
+    v.resize(n);
+    for (std::size_t i = 0; i < n;) {
+        if (!lines.Get(line)) return false;
+        LTCX_Format::Formatted_Reader r(line, *f);
+        for (int k = 0; k < per_line && i < n; ++k, ++i)
+            if (!r.Read(v[i])) return false;
+    }
+    return true;
+}
+
+// The refinement program's fixed-column file ("3111" on line 2).
+bool Read_Fixed_Layout(Prf_Reading& r) {
+    Diffraction_Pattern& d = r.data;
+    Profile_Info& info = r.info;
+    std::string line, err;
+    float thmax = 0, thmin = 0, step = 0;
+    int version = 0;
+    if (!r.lines.Get(line) || !Read_Formatted(line, "(2F8.3,F8.5,I8)", err, thmax, thmin, step, version))
+        return r.Fail("ERROR: thmax,thmin,ste,ivers");
+    int nphases = 0, npts = 0;
+    float lambda1 = 0, lambda2 = 0;
+    if (!r.lines.Get(line) ||
+        !Read_Formatted(line, "(I3,I7,5F10.5)", err, nphases, npts, lambda1, lambda2, r.glb1, r.glb8, r.glb9))
+        return r.Fail("ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9");
+    if (nphases > Max_Phases) return r.Refuse("More than 16 phases");
+    if (nphases < 1) return r.Refuse("No phase");
+    if (npts <= 0) return r.Fail("ERROR: npts <= 0");
+    if (npts > 10000000) return r.Refuse("Too many points");
+    info.nphases = nphases;
+    d.conversion[0] = lambda1;
+    d.conversion[1] = lambda2;
+    Allocate_Points(d, npts, false);
+    // Counts: "(8I5,8I3)" taken in order, the phases beyond 8 on a second
+    // line whose format is built from their number.
+    auto take = [&](const std::string& fmt, int from, int to, const char* message) {
+        const LTCX_Format::Read_Format* f = LTCX_Format::Cached_Format(fmt, err);
+        if (!r.lines.Get(line) || !f) return r.Fail(message);
+        LTCX_Format::Formatted_Reader rd(line, *f);
+        for (int p = from; p < to; ++p)
+            if (!rd.Read(r.ic[std::size_t(p)])) return r.Fail(message);
+        for (int p = from; p < to; ++p)
+            if (!rd.Read(r.nvk[std::size_t(p)])) return r.Fail(message);
+        return true;
+    };
+    if (nphases <= 8) {
+        if (!take("(8I5,8I3)", 0, nphases, "ERROR: reading nphases <= 8")) return false;
+    } else {
+        if (!take("(8I5,8I3)", 0, 8, "ERROR: reading nphases > 8 (Part 1)")) return false;
+        const std::string k = std::to_string(nphases - 8);
+        if (!take("(" + k + "i5," + k + "i5,i5)", 8, nphases, "ERROR: reading nphases > 8 (Part 2)")) return false;
+    }
+    long long total = 0;
+    int nvk_sum = 0;
+    for (int p = 0; p < nphases; ++p) {
+        if (r.ic[std::size_t(p)] < 0 || r.nvk[std::size_t(p)] < 0 || r.nvk[std::size_t(p)] > 1000)
+            return r.Fail(nphases <= 8 ? "ERROR: reading nphases <= 8" : "ERROR: reading nphases > 8 (Part 2)");
+        total += r.ic[std::size_t(p)];
+        nvk_sum += r.nvk[std::size_t(p)];
+        r.max_nvk = std::max(r.max_nvk, r.nvk[std::size_t(p)]);
+    }
+    if (total > 10000000) return r.Refuse("Too many reflections");
+    info.nvk.assign(r.nvk.begin(), r.nvk.begin() + nphases);
+    info.kvec.assign(std::size_t(3 * r.max_nvk * nphases), 0.0f);
+    Allocate_Reflections(info, int(total));
+    const std::size_t n = std::size_t(npts), nt = std::size_t(total);
+    if (!Read_Fixed_Array(r.lines, d.y, n, 8, "F7.0,1X")) return r.Fail("ERROR: reading Yobs values");
+    if (!Read_Fixed_Array(r.lines, d.ycalc, n, 8, "F7.0,1X")) return r.Fail("ERROR: reading Ycalc values");
+    if (!Read_Fixed_Array(r.lines, info.refl_code, nt, 8, "I10")) return r.Fail("ERROR: loading reflection codes");
+    for (std::size_t i = 0; i < nt; ++i)
+        info.refl_phase[i] = std::clamp(Decode_Reflection_Code(info.refl_code[i]).phase, 1, nphases);
+    if (!Read_Fixed_Array(r.lines, info.refl_pos, nt, 10, "F8.3"))
+        return r.Fail("ERROR: loading angular positions of reflections");
+    int nexcl = 0;
+    if (!r.lines.Get(line) || !Read_Formatted(line, "(I8)", err, nexcl) || nexcl < 0)
+        return r.Fail("ERROR: reading number of excluded regions");
+    if (nexcl > Max_Excluded_Regions) return r.Refuse("More than 100 excluded regions");
+    // The kind comes from the first position as the file gives it, before
+    // any correction; time of flight is corrected by its zero alone.
+    r.tof = thmin > 180.0f;
+    for (int j = 0; j < nexcl; ++j) {
+        auto& lo = info.excl_lo[std::size_t(j)];
+        auto& hi = info.excl_hi[std::size_t(j)];
+        if (!r.lines.Get(line) || !Read_Formatted(line, "(2F8.2)", err, lo, hi))
+            return r.Fail("ERROR: reading excluded regions");
+        lo = r.Corrected(lo);
+        hi = r.Corrected(hi);
+    }
+    info.nexcl = nexcl;
+    if (nvk_sum != 0) {
+        for (int p = 0; p < nphases; ++p)
+            for (int j = 0; j < r.nvk[std::size_t(p)]; ++j) {
+                float* k = &info.kvec[std::size_t(3 * (j + r.max_nvk * p))];
+                if (!r.lines.Get(line) || !Read_Formatted(line, "(3F10.5)", err, k[0], k[1], k[2]))
+                    return r.Fail("ERROR: reading propagation vectors");
+            }
+        if (!Read_Fixed_Array(r.lines, info.refl_kvec, nt, 24, "I3"))
+            return r.Fail("ERROR: reading indices of propagation vectors");
+    }
+    for (std::size_t i = 0; i < nt; ++i) {
+        const Reflection_Hkl c = Decode_Reflection_Code(info.refl_code[i]);
+        info.refl_label[i] = Reflection_Label(info, r.max_nvk, c.h, c.k, c.l, c.wavelength, int(i), "]    Lambda: ");
+    }
+    for (std::size_t i = 0; i < n; ++i) d.x[i] = r.Corrected(thmin + float(i) * step);
+    d.scattering_variable = r.tof ? "TOF" : "2theta";
+    Final_Extent(d, info);
+    d.x_min = thmin;
+    d.x_max = thmax;
+    return true;
+}
+
+// The refinement program's single-crystal list (" Sin" on line 2): one
+// reflection a point.
+bool Read_Single_Crystal_List(Prf_Reading& r) {
+    Diffraction_Pattern& d = r.data;
+    Profile_Info& info = r.info;
+    std::vector<std::string> body;
+    for (std::string line; r.lines.Get(line);) body.push_back(line);
+    const std::size_t n = body.size();
+    if (n > 10000000) return r.Refuse("Too many points");
+    Allocate_Points(d, int(n), true);
+    info.nphases = 1;
+    info.nvk.assign(1, 0);
+    Allocate_Reflections(info, int(n));
+    d.scattering_variable = "mono";
+    info.profile_kind = "MONO";
+    if (n == 0) return r.Fail("ERROR: no reflection in the single-crystal list");
+    for (std::size_t i = 0; i < n; ++i) {
+        float skip = 0;
+        int h = 0, k = 0, l = 0;
+        if (!Text_List(body[i]).Read(d.x[i], d.y[i], d.ycalc[i], d.sigma[i], skip, h, k, l))
+            return r.Fail("ERROR: reading the single-crystal list in " + r.file + ", line " + std::to_string(i + 3));
+        info.refl_pos[i] = d.x[i];
+        info.refl_code[i] = Reflection_Code(1, 1, std::clamp(h, -128, 127), std::clamp(k, -128, 127),
+                                            std::clamp(l, -128, 127));
+        info.refl_label[i] = " (" + Fmt_I(h, 3) + Fmt_I(k, 3) + Fmt_I(l, 3) + ") ph:" + Fmt_I(1, 2);
+    }
+    d.x_min = *std::min_element(d.x.begin(), d.x.end());
+    d.x_max = *std::max_element(d.x.begin(), d.x.end());
+    d.y_max = std::max(*std::max_element(d.y.begin(), d.y.end()), *std::max_element(d.ycalc.begin(), d.ycalc.end()));
+    d.y_min = std::min(*std::min_element(d.y.begin(), d.y.end()), *std::min_element(d.ycalc.begin(), d.ycalc.end()));
+    return true;
+}
+
 // The peak-fit file: its peaks are the reflections of one phase.
 bool Read_Qtf_Layout(Prf_Reading& r) {
     Diffraction_Pattern& d = r.data;
@@ -339,17 +491,18 @@ bool Read_Qtf_Layout(Prf_Reading& r) {
 }  // namespace
 
 int Reflection_Code(int phase, int wavelength, int h, int k, int l) {
-    const int p = phase > 8 ? 8 - phase : phase;
-    // Shifting a negative phase is well defined in C++20.
-    return int((unsigned(p) << 27) + (unsigned(wavelength) << 24) + (unsigned(h + 128) << 16) +
-               (unsigned(k + 128) << 8) + unsigned(l + 128));
+    // Phases 9 to 16 as the refinement program writes them: the negative of
+    // the code of phase - 8, so |code| / 2^27 truncated is 8 - phase.
+    const int p = phase > 8 ? phase - 8 : phase;
+    const int code = (p << 27) + (wavelength << 24) + ((h + 128) << 16) + ((k + 128) << 8) + (l + 128);
+    return phase > 8 ? -code : code;
 }
 
 Reflection_Hkl Decode_Reflection_Code(int code) {
     Reflection_Hkl r;
-    const unsigned u = unsigned(code);
-    const int p = code >> 27;  // arithmetic: the negative phases come back negative
-    r.phase = p <= 0 ? 8 - p : p;
+    const unsigned u = code < 0 ? 0u - unsigned(code) : unsigned(code);
+    const int p = code / (1 << 27);  // truncated toward zero: 8 - phase above 8
+    r.phase = p < 0 ? 8 - p : p;
     r.wavelength = int((u >> 24) & 7u);
     r.h = int((u >> 16) & 255u) - 128;
     r.k = int((u >> 8) & 255u) - 128;
@@ -429,10 +582,12 @@ void Read_Prf_File(const S_State& s, const std::string& file, Diffraction_Patter
     bool ok = false;
     if (head == "qtft" || qtf_name) {
         ok = Read_Qtf_Layout(r);
-    } else if (head == "3111" || head == " Sin" || head == "# R ") {
-        message = std::string(" => Not yet built: ") +
-                  (head == "3111" ? "the fixed-column layout" : head == " Sin" ? "the single-crystal list"
-                                                                               : "the pair-distribution file");
+    } else if (head == "3111") {
+        ok = Read_Fixed_Layout(r);
+    } else if (head == " Sin") {
+        ok = Read_Single_Crystal_List(r);
+    } else if (head == "# R ") {
+        message = " => Not yet built: the pair-distribution file";
         return;
     } else {
         ok = Read_Column_Layout(r, line2);

@@ -153,7 +153,9 @@ TEST_F(Mouse_Test, MovingOverTheRowsMarksAndLabelsTwentyEight) {
     const auto a = G(20.1, p.Diff_Offset + 0.5 * (p.Tick_Top[0] + p.Tick_Bottom[0]));
     Mouse(Message_Type::Mouse_Move, Mouse_Button::None, a.x, a.y);
     EXPECT_EQ(s->plot.cursor.Picked_N, 28);
-    EXPECT_NE(std::find(kit.calls.begin(), kit.calls.end(), "Plot_Segments(28 segments)"), kit.calls.end());
+    const auto wide = std::find(kit.calls.begin(), kit.calls.end(), "Set_Line_Style(3, solid)");
+    ASSERT_NE(wide, kit.calls.end());  // the picked marks, 3 pixels wide
+    EXPECT_NE(std::find(wide, kit.calls.end(), "Plot_Segments(28 segments)"), kit.calls.end());
     const auto texts = kit.Calls_Named("Text");
     EXPECT_EQ(texts.size(), 28u);
     // A click lists them in the clipboard window.

@@ -398,3 +398,117 @@ TEST_F(Open_Prf_Test, BesideDataProfilesTheProfileIsAdmittedToTheirSpace) {
 
 }  // namespace
 }  // namespace Spectrel2006::Testing
+
+namespace Spectrel2006::Testing {
+namespace {
+
+// The fixed-column file in its own layout: constants, counts, then the
+// arrays in blocks of fixed fields.
+std::string Fixed_File(int nphases, float thmin, int nexcl, bool vectors) {
+    using LTCX_Format::Fmt_F;
+    using LTCX_Format::Fmt_I;
+    const int npts = 10, nrefl = nphases;
+    std::string t = "Fixed  CELL: 1 1 1\n3111   1.0000   0.1000\n";
+    t += Fmt_F(thmin + 9 * 0.5f, 8, 3) + Fmt_F(thmin, 8, 3) + Fmt_F(0.5, 8, 5) + Fmt_I(8, 8) + "\n";
+    t += Fmt_I(nphases, 3) + Fmt_I(npts, 7) + Fmt_F(1.5406, 10, 5) + Fmt_F(1.5444, 10, 5) + Fmt_F(0.1, 10, 5) +
+         Fmt_F(0.2, 10, 5) + Fmt_F(0, 10, 5) + "\n";
+    std::string c;
+    for (int p = 0; p < std::min(nphases, 8); ++p) c += Fmt_I(1, 5);
+    for (int p = 0; p < std::min(nphases, 8); ++p) c += Fmt_I(vectors && p == 0 ? 1 : 0, nphases <= 4 ? 5 : 3);
+    t += c + "\n";
+    if (nphases > 8) {
+        c.clear();
+        for (int p = 8; p < nphases; ++p) c += Fmt_I(1, 5);
+        for (int p = 8; p < nphases; ++p) c += Fmt_I(0, 5);
+        t += c + Fmt_I(0, 5) + "\n";
+    }
+    auto block = [&](int n, int per, auto field) {
+        for (int i = 0; i < n; ++i) {
+            t += field(i);
+            if ((i + 1) % per == 0 || i + 1 == n) t += "\n";
+        }
+    };
+    block(npts, 8, [](int i) { return Fmt_F(100 + 10 * i, 7, 0) + " "; });
+    block(npts, 8, [](int i) { return Fmt_F(101 + 10 * i, 7, 0) + " "; });
+    block(nrefl, 8, [](int j) { return Fmt_I(Reflection_Code(j + 1, 1, 1, 0, -1), 10); });
+    block(nrefl, 10, [&](int j) { return Fmt_F(thmin + 1 + 0.5 * j, 8, 3); });
+    t += Fmt_I(nexcl, 8) + "\n";
+    for (int e = 0; e < nexcl; ++e) t += Fmt_F(thmin + 3, 8, 2) + Fmt_F(thmin + 3.6, 8, 2) + "\n";
+    if (vectors) {
+        t += Fmt_F(0.5, 10, 5) + Fmt_F(0, 10, 5) + Fmt_F(0, 10, 5) + "\n";
+        block(nrefl, 24, [](int j) { return Fmt_I(j == 0 ? 1 : 0, 3); });
+    }
+    return t;
+}
+
+TEST_F(Prf_Test, FixedColumnLayout) {
+    std::string msg;
+    ASSERT_EQ(Read(File("f.prf", Fixed_File(2, 20, 1, true)), msg), 0) << msg;
+    EXPECT_EQ(data.scattering_variable, "2theta");
+    ASSERT_EQ(data.npts, 10);
+    const double corr = 0.1 + 0.2 * std::cos(10.0 * std::numbers::pi / 180);
+    EXPECT_NEAR(data.x[0], 20 - corr, 1e-5);
+    EXPECT_FLOAT_EQ(data.y[9], 190);
+    EXPECT_FLOAT_EQ(data.ycalc[0], 101);
+    EXPECT_FLOAT_EQ(data.x_min, 20);
+    ASSERT_EQ(info.nrefl, 2);
+    EXPECT_EQ(info.refl_phase, (std::vector<int>{1, 2}));
+    EXPECT_EQ(Decode_Reflection_Code(info.refl_code[0]), (Reflection_Hkl{1, 1, 1, 0, -1}));
+    EXPECT_FLOAT_EQ(info.refl_pos[1], 21.5f);
+    EXPECT_EQ(info.refl_label[0], " (  1  0 -1) ph: 1, nvk[ 0.5000 0.0000 0.0000]    Lambda:  1");
+    EXPECT_EQ(info.refl_label[1], " (  1  0 -1) ph: 2  Lambda:  1");
+    EXPECT_EQ(info.nexcl, 1);
+    // The points at 23.0 and 23.5 lie inside the region: left out of ymax.
+    EXPECT_FLOAT_EQ(data.y_max, 191);
+
+    ASSERT_EQ(Read(File("f10.prf", Fixed_File(10, 20, 0, false)), msg), 0) << msg;
+    EXPECT_EQ(info.nrefl, 10);
+    EXPECT_EQ(info.refl_phase[9], 10);
+    // Time of flight by the first position as written, corrected by its zero.
+    ASSERT_EQ(Read(File("tof.prf", Fixed_File(1, 2000, 0, false)), msg), 0) << msg;
+    EXPECT_EQ(data.scattering_variable, "TOF");
+    EXPECT_NEAR(data.x[0], 1999.9, 1e-3);
+    // 179.9 corrected stays 2theta, whatever the shift.
+    ASSERT_EQ(Read(File("near.prf", Fixed_File(1, 179.9f, 0, false)), msg), 0) << msg;
+    EXPECT_EQ(data.scattering_variable, "2theta");
+
+    const auto full = Fixed_File(1, 20, 1, false);
+    const std::pair<int, const char*> cuts[] = {{2, "ERROR: thmax,thmin,ste,ivers"},
+                                                {3, "ERROR: nphases,npts,lambda1,lambda2,glb1,glb8,glb9"},
+                                                {4, "ERROR: reading nphases <= 8"},
+                                                {5, "ERROR: reading Yobs values"},
+                                                {7, "ERROR: reading Ycalc values"},
+                                                {9, "ERROR: loading reflection codes"},
+                                                {10, "ERROR: loading angular positions of reflections"},
+                                                {11, "ERROR: reading number of excluded regions"},
+                                                {12, "ERROR: reading excluded regions"}};
+    for (const auto& [lines, message] : cuts) {
+        std::string t;
+        std::size_t at = 0;
+        for (int k = 0; k < lines; ++k) at = full.find('\n', at) + 1;
+        t = full.substr(0, at);
+        EXPECT_EQ(Read(File("cut.prf", t), msg), -1) << lines;
+        EXPECT_EQ(msg, message) << lines;
+    }
+}
+
+TEST_F(Prf_Test, SingleCrystalList) {
+    const std::string t = "Corundum single crystal\n Sin(theta)/lambda  Fobs  Fcalc  sigma\n"
+                          "0.2500 120.0 118.0 2.5 0 1 0 -1 9\n0.3100 80.0 83.0 1.5 0 0 0 6 9\n";
+    std::string msg;
+    ASSERT_EQ(Read(File("sc.prf", t), msg), 0) << msg;
+    EXPECT_EQ(data.scattering_variable, "mono");
+    EXPECT_EQ(info.profile_kind, "MONO");
+    ASSERT_EQ(data.npts, 2);
+    EXPECT_FLOAT_EQ(data.sigma[0], 2.5f);  // the sigma itself
+    EXPECT_FLOAT_EQ(info.refl_pos[1], 0.31f);
+    EXPECT_EQ(info.refl_label[0], " (  1  0 -1) ph: 1");
+    EXPECT_EQ(Decode_Reflection_Code(info.refl_code[1]), (Reflection_Hkl{1, 1, 0, 0, 6}));
+    EXPECT_FLOAT_EQ(data.y_max, 120);
+    EXPECT_FLOAT_EQ(data.y_min, 80);
+    EXPECT_EQ(Read(File("bad.prf", t + "0.4 x\n"), msg), -1);
+    EXPECT_NE(msg.find("bad.prf, line 5"), std::string::npos) << msg;
+}
+
+}  // namespace
+}  // namespace Spectrel2006::Testing
