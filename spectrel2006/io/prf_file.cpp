@@ -427,6 +427,110 @@ bool Read_Single_Crystal_List(Prf_Reading& r) {
     return true;
 }
 
+// One pairs file of a pair-distribution file: its kinds and their pairs,
+// read once. False, with the message, when it does not read.
+struct Pair_Kind {
+    std::string name;
+    std::vector<std::pair<float, int>> pairs;  // distance, multiplicity
+};
+bool Read_Pairs_File(const std::string& path, std::vector<Pair_Kind>& kinds, std::string& message) {
+    std::ifstream in(LTCX_Files::To_Path(path));
+    if (!in) return true;  // a pairs file that is not there adds nothing
+    Data_Lines lines(in, path);
+    std::string line;
+    auto fail = [&](const char* what) {
+        message = std::string("ERROR: reading ") + what + " in " + path + ", line " + std::to_string(lines.Line_Number());
+        return false;
+    };
+    int nkinds = 0;
+    lines.Skip();
+    if (!lines.Get(line)) return fail("the number of kinds of pairs");
+    const auto colon = line.find(':');
+    if (colon == std::string::npos || !Text_List(std::string_view(line).substr(colon + 1)).Read(nkinds) ||
+        nkinds < 0 || nkinds > 100000)
+        return fail("the number of kinds of pairs");
+    lines.Skip();
+    kinds.assign(std::size_t(nkinds), {});
+    std::vector<int> count(static_cast<std::size_t>(nkinds), 0);
+    std::string err;
+    for (auto& c : count)
+        if (!lines.Get(line) || !Read_Formatted(line, "(I8)", err, c) || c < 0 || c > 10000000)
+            return fail("the number of pairs of a kind");
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        lines.Skip();
+        if (!lines.Get(line)) return fail("the name of a kind of pairs");
+        const std::string t = Trim(line);
+        kinds[k].name = t.substr(0, std::min<std::size_t>(t.find(' '), 60));
+        lines.Skip();
+        for (int j = 0; j < count[k]; ++j) {
+            int number = 0, mult = 0;
+            float distance = 0, width = 0;
+            if (!lines.Get(line) || !Text_List(line).Read(number, distance, width, mult)) return fail("a pair");
+            kinds[k].pairs.push_back({distance, mult});
+        }
+    }
+    return true;
+}
+
+// The G(r) file of the pair-distribution refinement ("# R " on line 2);
+// its reflections are the pairs of the pairs files it names.
+bool Read_Pair_Distribution(Prf_Reading& r) {
+    Diffraction_Pattern& d = r.data;
+    Profile_Info& info = r.info;
+    std::vector<std::string> pair_files;
+    std::string line;
+    while (r.lines.Get(line) && line.find("Pairs") != std::string::npos) {
+        if (pair_files.size() == std::size_t(Max_Phases)) return r.Refuse("More than 16 pairs files");
+        pair_files.push_back(Trim(line.substr(line.rfind(':') + 1)));
+    }
+    const auto colon = line.find(':');
+    int npts = 0;
+    if (colon == std::string::npos || !Text_List(std::string_view(line).substr(colon + 1)).Read(npts))
+        return r.Refuse("ERROR: no number of points after a colon");
+    if (npts < 1 || npts > 10000000) return r.Refuse("ERROR: number of points out of range");
+    Allocate_Points(d, npts, true);
+    r.lines.Skip();
+    r.lines.Skip();
+    for (std::size_t i = 0; i < std::size_t(npts); ++i) {
+        if (!r.lines.Get(line) || !Text_List(line).Read(d.x[i], d.y[i], d.sigma[i], d.ycalc[i]))
+            return r.Refuse("ERROR: reading the point " + std::to_string(i + 1));
+        d.y[i] *= 1000.0f;
+        d.ycalc[i] *= 1000.0f;
+        d.sigma[i] *= 1000.0f;
+    }
+    // Pairs files named without a folder stand beside the G(r) file.
+    std::vector<std::vector<Pair_Kind>> files(pair_files.size());
+    long long total = 0;
+    for (std::size_t j = 0; j < pair_files.size(); ++j) {
+        if (pair_files[j].empty()) continue;
+        std::filesystem::path p = LTCX_Files::To_Path(pair_files[j]);
+        if (p.is_relative() && !info.file_dir.empty()) p = LTCX_Files::To_Path(info.file_dir) / p;
+        if (!Read_Pairs_File(p.string(), files[j], r.message)) return false;
+        for (const auto& k : files[j]) total += (long long)k.pairs.size();
+    }
+    if (total > 10000000) return r.Fail("ERROR: too many pairs");
+    Allocate_Reflections(info, int(total));
+    std::size_t i = 0;
+    for (std::size_t j = 0; j < files.size(); ++j)
+        for (std::size_t k = 0; k < files[j].size(); ++k)
+            for (const auto& [distance, mult] : files[j][k].pairs) {
+                info.refl_pos[i] = distance;
+                info.refl_phase[i] = int(j) + 1;
+                info.refl_code[i] = int(k) + 1;
+                info.refl_label[i] =
+                    Label_80(" d=" + Fmt_F(distance, 8, 4) + " " + Trim(files[j][k].name) + " mult=" + Fmt_I(mult, 4));
+                ++i;
+            }
+    info.nphases = std::max<int>(1, int(pair_files.size()));
+    info.nvk.assign(std::size_t(info.nphases), 0);
+    d.scattering_variable = "Distance";
+    d.x_min = *std::min_element(d.x.begin(), d.x.end());
+    d.x_max = *std::max_element(d.x.begin(), d.x.end());
+    d.y_max = std::max(*std::max_element(d.y.begin(), d.y.end()), *std::max_element(d.ycalc.begin(), d.ycalc.end()));
+    d.y_min = std::min(*std::min_element(d.y.begin(), d.y.end()), *std::min_element(d.ycalc.begin(), d.ycalc.end()));
+    return true;
+}
+
 // The peak-fit file: its peaks are the reflections of one phase.
 bool Read_Qtf_Layout(Prf_Reading& r) {
     Diffraction_Pattern& d = r.data;
@@ -587,8 +691,7 @@ void Read_Prf_File(const S_State& s, const std::string& file, Diffraction_Patter
     } else if (head == " Sin") {
         ok = Read_Single_Crystal_List(r);
     } else if (head == "# R ") {
-        message = " => Not yet built: the pair-distribution file";
-        return;
+        ok = Read_Pair_Distribution(r);
     } else {
         ok = Read_Column_Layout(r, line2);
     }

@@ -512,3 +512,59 @@ TEST_F(Prf_Test, SingleCrystalList) {
 
 }  // namespace
 }  // namespace Spectrel2006::Testing
+
+namespace Spectrel2006::Testing {
+namespace {
+
+// A G(r) file of n points naming the given pairs files.
+std::string Gr_File(int n, const std::vector<std::string>& pairs, int bad_line = 0) {
+    std::string t = "Nickel G(r)\n# R           Gobs(R)       Sigma(Gobs)    Gcalc(R)\n";
+    for (const auto& p : pairs) t += "# Pairs file of phase: " + p + "\n";
+    t += "# Number of points: " + std::to_string(n) + "\n#\n#  R  Gobs  Sigma  Gcalc\n";
+    for (int i = 1; i <= n; ++i)
+        t += i == bad_line ? "1.0 x\n"
+                           : LTCX_Format::Fmt_F(0.1 * i, 8, 3) + " 0.5 0.01 " + LTCX_Format::Fmt_F(0.001 * i, 8, 4) + "\n";
+    return t;
+}
+
+std::string Pairs_File() {
+    return "Pairs of nickel\n# Number of different kind of pairs:   2\n# counts\n       2\n       1\n"
+           "# kind\nNi-Ni  first shell\n# pairs\n 1  2.4920  0.05  12\n 2  3.5240  0.06  6\n"
+           "# kind\nNi-O rest\n# pairs\n 1  1.9000  0.04  4\n";
+}
+
+TEST_F(Prf_Test, PairDistributionFileWithItsPairs) {
+    Write(root_ / "data" / "ni.pairs", Pairs_File());
+    std::string msg;
+    ASSERT_EQ(Read(File("ni.prf", Gr_File(12, {"ni.pairs", "ni.pairs"})), msg), 0) << msg;
+    EXPECT_EQ(data.scattering_variable, "Distance");
+    EXPECT_EQ(info.profile_kind, "PRF");
+    ASSERT_EQ(data.npts, 12);
+    EXPECT_FLOAT_EQ(data.y[0], 500);     // times 1000
+    EXPECT_FLOAT_EQ(data.sigma[0], 10);  // the sigma itself, times 1000
+    EXPECT_FLOAT_EQ(data.ycalc[11], 12);
+    EXPECT_FLOAT_EQ(data.x[11], 1.2f);
+    EXPECT_EQ(info.nphases, 2);
+    ASSERT_EQ(info.nrefl, 6);
+    EXPECT_EQ(info.refl_phase, (std::vector<int>{1, 1, 1, 2, 2, 2}));
+    EXPECT_EQ(info.refl_code[2], 2);  // the kind within its file
+    EXPECT_FLOAT_EQ(info.refl_pos[1], 3.524f);
+    EXPECT_EQ(info.refl_label[0], " d=  2.4920 Ni-Ni mult=  12");
+
+    ASSERT_EQ(Read(File("plain.prf", Gr_File(5, {})), msg), 0) << msg;
+    EXPECT_EQ(info.nrefl, 0);
+    EXPECT_EQ(info.nphases, 1);
+    // A damaged point line is reported with its file and line, not cut off.
+    EXPECT_EQ(Read(File("bad.prf", Gr_File(12, {}, 10)), msg), -1);
+    EXPECT_NE(msg.find("bad.prf, line 15"), std::string::npos) << msg;
+    EXPECT_EQ(Read(File("many.prf", Gr_File(3, std::vector<std::string>(17, "ni.pairs"))), msg), -1);
+    EXPECT_NE(msg.find("More than 16 pairs files"), std::string::npos) << msg;
+    EXPECT_EQ(Read(File("nocolon.prf", "t\n# R  G\nno count here\n"), msg), -1);
+    EXPECT_NE(msg.find("nocolon.prf, line 3"), std::string::npos) << msg;
+    Write(root_ / "data" / "cut.pairs", Pairs_File().substr(0, 120));
+    EXPECT_EQ(Read(File("cutp.prf", Gr_File(3, {"cut.pairs"})), msg), -1);
+    EXPECT_NE(msg.find("cut.pairs"), std::string::npos) << msg;
+}
+
+}  // namespace
+}  // namespace Spectrel2006::Testing
