@@ -130,6 +130,9 @@ struct Plot_State {
         bool Drag_Active = false, Band_Active = false, Turn_Active = false;
         double Last_X = 0, Last_Y = 0;        // plot units (drag), graphics units (turn)
         double Band_Start = 0, Band_End = 0;  // graphics x
+        bool Contour_Active = false;
+        LTCX_UI::Point Contour_Start, Contour_Current;  // graphics units
+        int View_First = 1, View_Last = 0;              // pattern range as drawn
     } drag;
     bool Fit_Peaks_From_Picked = false;
 };

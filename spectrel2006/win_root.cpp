@@ -60,7 +60,7 @@ void Mouse_Dispatch(Kit& kit, S_State& s) {
     } else if (m == "calculation") {
         MouseMovement_Cursor(kit, s);
     } else if (m == "graph2dcontour" || m == "graph2dcontour_log") {
-        Pending(kit, s, "MouseMovement_graph2dcontour");
+        MouseMovement_graph2dcontour(kit, s);
     } else if (m == "graph3d" || m == "graph3dsurf") {
         MouseMovement_Graph3D(kit, s);
     }

@@ -29,5 +29,8 @@ void Find_Pointed_Pattern(const S_State& s, double x, double y, int& k);
 void MouseMovement_DragPlot(Kit& kit, S_State& s);
 void MouseMovement_SelExclReg(Kit& kit, S_State& s);
 void MouseMovement_Graph3D(Kit& kit, S_State& s);
+// Read-out (x and pattern) and the zoom band of the contour plot; the grid
+// and the drawing come with the multi-profile plots.
+void MouseMovement_graph2dcontour(Kit& kit, S_State& s);
 
 }  // namespace Spectrel2006

@@ -1,6 +1,7 @@
 // The other mouse modes of the plot: dragging the plot, the excluded-region
 // band and the turn of the 3D drawings.
 #include <algorithm>
+#include <cmath>
 
 #include "math/fixed_format.hpp"
 #include "spectrel2006/analysis/analysis.hpp"
@@ -169,6 +170,80 @@ void MouseMovement_Graph3D(Kit& kit, S_State& s) {
         d.Last_Y = m.y;
         // The drawings themselves come with the multi-profile plots.
         Pending(kit, s, p.Plot_Mode == "graph3dsurf" ? "Plot_Graph3DSurf" : "Plot_Graph3D");
+    }
+}
+
+void MouseMovement_graph2dcontour(Kit& kit, S_State& s) {
+    Plot_State& p = s.plot;
+    auto& d = p.drag;
+    const LTCX_UI::Message& m = s.Msg;
+    const int n = s.store.nperfiles;
+    auto draw_contour = [&] { Pending(kit, s, "plot_graph2dcontour"); };
+    if (m.type == Message_Type::Mouse_Down && m.button == Mouse_Button::Left) {
+        kit.Report_Mouse(true, true, true);
+        d.Contour_Active = true;
+        kit.Select_Window(LTCX_UI::Main_Window);
+        kit.Set_Line_Style({1, LTCX_UI::Line_Pattern::Dashed});
+        kit.Set_Colour_By_Name("Yellow");
+        d.Contour_Start = d.Contour_Current = {m.x, m.y};
+        kit.Set_Exclusive_Or(true);
+        kit.Set_Fill(LTCX_UI::Fill_Mode::Outline);
+        kit.Rectangle(m.x, m.y, m.x, m.y);
+    } else if (m.type == Message_Type::Mouse_Down && m.button == Mouse_Button::Right) {
+        if (p.Plot_Mode != "graph2dcontour" && p.Plot_Mode != "graph2dcontour_log") {
+            Report_Fault(kit, s, "Fault : /spxg_graphics/MouseMovement_graph2dcontour/013");
+            return;
+        }
+        Pending(kit, s, "Prepare_Grid_Multi");
+        p.Plot_Limits.xmin = p.Data_Range.xmin;
+        p.Plot_Limits.xmax = p.Data_Range.xmax;
+        p.Contour_First = 1;
+        p.Contour_Last = n;
+        draw_contour();
+    } else if (m.type == Message_Type::Mouse_Move) {
+        // The contour plot's y units are the pattern numbers.
+        kit.Select_Window(LTCX_UI::Main_Window);
+        kit.Set_Plot_Area(p.Frame_X1, p.Frame_X2, p.Frame_Y1, p.Frame_Y2);
+        kit.Set_Plot_Units(p.Graph_Window.xmin, p.Graph_Window.xmax, d.View_First, std::max(d.View_Last, d.View_First + 1));
+        const LTCX_UI::Point q = kit.Graphics_To_Plot(m.x, m.y);
+        if (p.Graph_Window.xmin <= q.x && q.x <= p.Graph_Window.xmax && 1 <= q.y && q.y <= n) {
+            kit.Set_Status_Text(3, " X= " + Trim(LTCX_Format::Fmt_F(q.x, 14, 4)));
+            kit.Set_Status_Text(4, " Pattern: " + std::to_string(int(q.y + 0.5)));
+        } else {
+            kit.Set_Status_Text(3, " ");
+            kit.Set_Status_Text(4, " ");
+        }
+        if (!d.Contour_Active) return;
+        kit.Set_Fill(LTCX_UI::Fill_Mode::Outline);
+        kit.Rectangle(d.Contour_Start.x, d.Contour_Start.y, d.Contour_Current.x, d.Contour_Current.y);
+        kit.Rectangle(d.Contour_Start.x, d.Contour_Start.y, m.x, m.y);
+        d.Contour_Current = {m.x, m.y};
+    } else if (m.type == Message_Type::Mouse_Up && m.button == Mouse_Button::Left && d.Contour_Active) {
+        d.Contour_Active = false;
+        kit.Report_Mouse(true, false, true);
+        kit.Select_Window(LTCX_UI::Main_Window);
+        kit.Rectangle(d.Contour_Start.x, d.Contour_Start.y, d.Contour_Current.x, d.Contour_Current.y);
+        kit.Set_Exclusive_Or(false);
+        kit.Rectangle(d.Contour_Start.x, d.Contour_Start.y, m.x, m.y);
+        kit.Set_Line_Style({});
+        d.Contour_Current = {m.x, m.y};
+        kit.Set_Plot_Area(p.Frame_X1, p.Frame_X2, p.Frame_Y1, p.Frame_Y2);
+        kit.Set_Plot_Units(p.Graph_Window.xmin, p.Graph_Window.xmax, d.View_First, std::max(d.View_Last, d.View_First + 1));
+        const LTCX_UI::Point a = kit.Graphics_To_Plot(d.Contour_Start.x, d.Contour_Start.y);
+        const LTCX_UI::Point b = kit.Graphics_To_Plot(m.x, m.y);
+        if (std::abs(a.x - b.x) > 0.02) {
+            p.Plot_Limits.xmin = std::max(p.Graph_Window.xmin, std::min(a.x, b.x));
+            p.Plot_Limits.xmax = std::min(p.Graph_Window.xmax, std::max(a.x, b.x));
+            p.Contour_First = std::max(1, int(std::min(a.y, b.y) + 0.5));
+            p.Contour_Last = std::min(n, int(std::max(a.y, b.y) + 0.5));
+            Pending(kit, s, "Prepare_Grid_Multi");
+        } else {
+            p.Plot_Limits.xmin = p.Graph_Window.xmin;
+            p.Plot_Limits.xmax = p.Graph_Window.xmax;
+            p.Contour_First = d.View_First;
+            p.Contour_Last = d.View_Last;
+        }
+        draw_contour();
     }
 }
 

@@ -234,6 +234,30 @@ TEST_F(Mouse_Test, ExcludedRegionBandLeavesNoStrayPixelsAndAddsTheRegion) {
     EXPECT_TRUE(Box_Shown("Profile No f1.dathas too much number of Excluded Regions"));
 }
 
+TEST_F(Mouse_Test, ContourZoomTakesTheXRangeAndThePatterns) {
+    for (int i = 0; i < 5; ++i) Add_Slot("2theta", "DATA", 50, 10, 0);
+    s->plot.Plot_Mode = "graph2dcontour";
+    s->plot.Graph_Window = {10, 59, 1, 6};
+    s->plot.drag.View_First = 1;
+    s->plot.drag.View_Last = 6;
+    auto g = [&](double x, double y) {
+        kit.Set_Plot_Area(0.15, 0.85, 0.15, 0.85);
+        kit.Set_Plot_Units(10, 59, 1, 6);
+        return kit.Plot_To_Graphics(x, y);
+    };
+    const auto a = g(20, 2.2), b = g(30, 4.8);
+    kit.calls.clear();
+    Mouse(Message_Type::Mouse_Down, Mouse_Button::Left, a.x, a.y);
+    Mouse(Message_Type::Mouse_Move, Mouse_Button::Left, b.x, b.y);
+    EXPECT_EQ(kit.Status_Text(4), " Pattern: 5");
+    Mouse(Message_Type::Mouse_Up, Mouse_Button::Left, b.x, b.y);
+    EXPECT_NEAR(s->plot.Plot_Limits.xmin, 20, 1e-6);
+    EXPECT_NEAR(s->plot.Plot_Limits.xmax, 30, 1e-6);
+    EXPECT_EQ(s->plot.Contour_First, 2);
+    EXPECT_EQ(s->plot.Contour_Last, 5);
+    EXPECT_TRUE(Box_Shown("Not yet built: plot_graph2dcontour"));  // the drawing comes later
+}
+
 TEST(Bragg_Shift, BraggLawForTheOtherWavelength) {
     // The same d: lambda1 / (2 sin(theta1)) = lambda2 / (2 sin(theta2)).
     const double deg = std::numbers::pi / 180;

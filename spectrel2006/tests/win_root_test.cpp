@@ -144,7 +144,7 @@ TEST_F(Spectrel_Test, MouseGoesByModeAndMoveMode) {
     Set_Mode_Graph2DContour(kit, *s);
     kit.calls.clear();
     Send(move);
-    EXPECT_TRUE(Box_Shown("MouseMovement_graph2dcontour"));
+    EXPECT_FALSE(kit.Calls_Named("Set_Status_Text").empty());  // the contour read-out
 }
 
 TEST_F(Spectrel_Test, ExposeCopiesTheImageResizeRedraws) {
