@@ -38,4 +38,41 @@ void Draw_Styled_Line(Raster& r, Pixel_Box clip, double x0, double y0, double x1
     }
 }
 
+void Fill_Marker(Raster& r, Pixel_Box clip, Pixel_Box box, Marker_Shape shape, std::uint32_t value,
+                 bool exclusive_or) {
+    const double cx = 0.5 * (box.x0 + box.x1), cy = 0.5 * (box.y0 + box.y1);
+    const double hx = 0.5 * (box.x1 - box.x0), hy = 0.5 * (box.y1 - box.y0);
+    if (!(hx > 0 && hy > 0)) return;
+    for (int y = box.y0; y < box.y1; ++y) {
+        const double v = (y + 0.5 - cy) / hy;  // -1 top .. 1 bottom
+        // Half width of the shape's row, as a fraction of hx.
+        double w = 0;
+        switch (shape) {
+            case Marker_Shape::Filled_Circle:
+                w = std::sqrt(std::max(0.0, 1 - v * v));
+                break;
+            case Marker_Shape::Filled_Triangle_Up:
+                w = 0.5 * (v + 1);
+                break;
+            case Marker_Shape::Filled_Triangle_Down:
+                w = 0.5 * (1 - v);
+                break;
+            case Marker_Shape::Filled_Diamond:
+                w = 1 - std::fabs(v);
+                break;
+            case Marker_Shape::Filled_Hexagon:
+                w = std::fabs(v) < 0.5 ? 1 : 1.5 - std::fabs(v);
+                break;
+            case Marker_Shape::Filled_Octagon:
+                w = std::fabs(v) < 0.4142 ? 1 : 1.4142 - std::fabs(v);
+                break;
+            default:
+                w = 1;
+                break;
+        }
+        const int xa = int(std::ceil(cx - w * hx - 0.5)), xb = int(std::floor(cx + w * hx - 0.5)) + 1;
+        if (xb > xa) Fill_Box(r, clip, {xa, y, xb, y + 1}, value, exclusive_or);
+    }
+}
+
 }  // namespace LTCX_UI

@@ -1,4 +1,4 @@
-// One line in a line style, on a raster (line_style.hpp, raster.hpp).
+// Lines in a line style and the filled markers, on a raster (line_style.hpp, raster.hpp).
 #pragma once
 
 #include <cstdint>
@@ -13,5 +13,10 @@ namespace LTCX_UI {
 // direction), dashes of 6 pixels with gaps of 4 along it.
 void Draw_Styled_Line(Raster& r, Pixel_Box clip, double x0, double y0, double x1, double y1, std::uint32_t value,
                       bool exclusive_or, const Line_Style& style, bool skip_first = false);
+
+// A filled marker of the shapes after Cross in the pixel box: each pixel
+// whose centre lies inside the shape, once (exclusive-or twice restores).
+void Fill_Marker(Raster& r, Pixel_Box clip, Pixel_Box box, Marker_Shape shape, std::uint32_t value,
+                 bool exclusive_or);
 
 }  // namespace LTCX_UI

@@ -191,7 +191,19 @@ struct Message {
 
 enum class Fill_Mode { Outline, Solid };
 enum class Plot_Style { Markers, Lines };
-enum class Marker_Shape { Filled_Square, Plus, Cross };
+// The filled shapes after Cross are the markers of the plot preferences
+// (line_style.hpp block of the kit).
+enum class Marker_Shape {
+    Filled_Square,
+    Plus,
+    Cross,
+    Filled_Circle,
+    Filled_Triangle_Up,
+    Filled_Triangle_Down,
+    Filled_Diamond,
+    Filled_Hexagon,
+    Filled_Octagon
+};
 enum class Axis_Style { Line_Only, Ticks, Ticks_And_Numbers };
 
 // A read-only view of float or double values, so both kinds of arrays plot

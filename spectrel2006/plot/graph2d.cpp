@@ -22,18 +22,13 @@ constexpr Colour Reflection_Colours[19] = {
     {31, 131, 184}, {0, 0, 191},    {234, 234, 0},  {255, 62, 62},  {255, 0, 0},    {249, 87, 9},  {206, 86, 0},
     {28, 209, 67},  {179, 21, 0},   {7, 178, 1},    {41, 130, 0},   {75, 46, 10}};
 
-// Marker types 2 to 8 on the shapes the kit draws.
+// Marker types 2 to 8: the seven filled shapes.
 Marker_Shape Shape_Of(int type) {
-    switch (type) {
-        case 3:
-        case 6:
-            return Marker_Shape::Plus;
-        case 4:
-        case 7:
-            return Marker_Shape::Cross;
-        default:
-            return Marker_Shape::Filled_Square;
-    }
+    static constexpr Marker_Shape shapes[] = {Marker_Shape::Filled_Square,        Marker_Shape::Filled_Circle,
+                                              Marker_Shape::Filled_Triangle_Up,   Marker_Shape::Filled_Triangle_Down,
+                                              Marker_Shape::Filled_Diamond,       Marker_Shape::Filled_Hexagon,
+                                              Marker_Shape::Filled_Octagon};
+    return shapes[std::clamp(type, 2, 8) - 2];
 }
 
 struct Curve_Drawer {

@@ -881,6 +881,9 @@ void Qt_Kit::Plot_Data(const Data_Set& set) {
                     Draw_Line(r, clip, box.x0, box.y0, box.x1 - 1, box.y1 - 1, value, xor_mode);
                     Draw_Line(r, clip, box.x1 - 1, box.y0, box.x0, box.y1 - 1, value, xor_mode);
                     break;
+                default:  // the filled shapes of the plot preferences
+                    Fill_Marker(r, clip, box, set.marker, value, xor_mode);
+                    break;
             }
         }
     }

@@ -49,3 +49,38 @@ TEST(Line_Style, RecordedAndKeptByTheKit) {
 
 }  // namespace
 }  // namespace LTCX_UI
+
+namespace LTCX_UI {
+namespace {
+
+TEST(Filled_Marker, ShapesCoverTheirAreaOnceAndExclusiveOrRestores) {
+    struct Case {
+        Marker_Shape shape;
+        double area;  // of the shape in a 20 x 20 box; edge pixels whose centre is on it count
+    };
+    for (const Case& c : {Case{Marker_Shape::Filled_Circle, 3.14159 * 100}, Case{Marker_Shape::Filled_Diamond, 200},
+                          Case{Marker_Shape::Filled_Triangle_Up, 200}, Case{Marker_Shape::Filled_Triangle_Down, 200},
+                          Case{Marker_Shape::Filled_Hexagon, 350}, Case{Marker_Shape::Filled_Octagon, 331.4}}) {
+        std::vector<std::uint32_t> data(40 * 40, 0xFFFFFFFFu);
+        Raster r{data.data(), 40, 40, 40};
+        Fill_Marker(r, {0, 0, 40, 40}, {10, 10, 30, 30}, c.shape, 0, false);
+        int n = 0;
+        for (auto v : data) n += v != 0xFFFFFFFFu;
+        EXPECT_NEAR(n, c.area, 0.12 * c.area) << int(c.shape);
+        const auto before = data;
+        Fill_Marker(r, {0, 0, 40, 40}, {3, 5, 17, 16}, c.shape, 0x0000FF00u, true);
+        Fill_Marker(r, {0, 0, 40, 40}, {3, 5, 17, 16}, c.shape, 0x0000FF00u, true);
+        EXPECT_EQ(data, before);
+    }
+    // The triangle up has its point at the top row.
+    std::vector<std::uint32_t> data(40 * 40, 0xFFFFFFFFu);
+    Raster r{data.data(), 40, 40, 40};
+    Fill_Marker(r, {0, 0, 40, 40}, {10, 10, 30, 30}, Marker_Shape::Filled_Triangle_Up, 0, false);
+    int top = 0, bottom = 0;
+    for (int x = 0; x < 40; ++x) top += data[std::size_t(10 * 40 + x)] != 0xFFFFFFFFu, bottom += data[std::size_t(29 * 40 + x)] != 0xFFFFFFFFu;
+    EXPECT_LT(top, 3);
+    EXPECT_GT(bottom, 17);
+}
+
+}  // namespace
+}  // namespace LTCX_UI
