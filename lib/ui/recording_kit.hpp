@@ -145,8 +145,9 @@ class Recording_Kit : public Kit {
     bool mouse_presses_reported() const { return report_presses_; }
     bool mouse_releases_reported() const { return report_releases_; }
 
-    // Line styles of the plots (recording_kit_line_style.cpp).
+    // Line and text styles of the plots (recording_kit_line_style.cpp).
     void Set_Line_Style(const Line_Style& style) override;
+    void Set_Text_Style(const Text_Style& style) override;
 
   protected:
     void Model_Note(const Model_Command& cmd) override;

@@ -420,14 +420,19 @@ class Kit {
     // on the selected target (to centre it).
     virtual double Text_Width(std::string_view text) = 0;
 
-    // ------------------------------------------------ line styles of the plots
+    // ------------------------------------------------ line and text styles of the plots
     // Width and pattern (line_style.hpp) of the lines, segments and line
     // data sets drawn after the call; one pixel and solid at the start.
     virtual void Set_Line_Style(const Line_Style& style) { line_style_ = style; }
     const Line_Style& Current_Line_Style() const { return line_style_; }
+    // Family, style bits, justification and rotation of the texts written
+    // after the call; Text_Width measures in the same style.
+    virtual void Set_Text_Style(const Text_Style& style) { text_style_ = style; }
+    const Text_Style& Current_Text_Style() const { return text_style_; }
 
   protected:
     Line_Style line_style_;
+    Text_Style text_style_;
 
   protected:
     // Told of every model call (the recording kit writes it down).

@@ -68,14 +68,45 @@ struct Curve_Drawer {
     }
 };
 
+// The kit's text style of a font setting: family 1 to 4, style 1 plain,
+// then bold, italic and both in turn.
+LTCX_UI::Text_Style Style_Of(const Font_Setting& f, LTCX_UI::Text_Justify justify, double angle = 0) {
+    const int bits = std::max(f.style - 1, 0);
+    return {std::clamp(f.font, 1, 4), (bits & 1) != 0, (bits & 2) != 0, justify, angle};
+}
+
 // A text of a font setting, placed 2 left, 3 centre, 4 right of [left, right].
 void Placed_Text(Kit& kit, const Font_Setting& f, double left, double right, double y, std::string_view text) {
     if (f.position <= 1 || text.empty()) return;
     kit.Set_Colour(Colour_From_RGB(f.colour));
     kit.Set_Text_Size(Get_Font_Width(f.size), Get_Font_Height(f.size));
-    const double w = kit.Text_Width(text);
-    const double x = f.position == 2 ? left : f.position == 3 ? 0.5 * (left + right - w) : right - w;
+    using LTCX_UI::Text_Justify;
+    const Text_Justify j = f.position == 2 ? Text_Justify::Left : f.position == 3 ? Text_Justify::Centre
+                                                                                  : Text_Justify::Right;
+    kit.Set_Text_Style(Style_Of(f, j));
+    kit.Text(f.position == 2 ? left : f.position == 3 ? 0.5 * (left + right) : right, y, text);
+    kit.Set_Text_Style({});
+}
+
+// The y label in one of its nine placements (positions 2 to 10: "TV",
+// "TR", "T9", "CV", "CR", "C9", "BV", "BR", "B9"): top, centre or bottom
+// along the axis; turned down (V), across (R) or turned up (9, the usual).
+void Y_Label(Kit& kit, const Font_Setting& f, double x, double bottom, double top, std::string_view text) {
+    if (f.position <= 1 || f.position > 10 || text.empty()) return;
+    using LTCX_UI::Text_Justify;
+    const int place = (f.position - 2) / 3, turn = (f.position - 2) % 3;
+    const double y = place == 0 ? top : place == 1 ? 0.5 * (bottom + top) : bottom;
+    // Turned texts run along the axis: justified towards its inside.
+    const bool up = turn == 2;
+    const Text_Justify j = place == 1                ? Text_Justify::Centre
+                           : turn == 1               ? Text_Justify::Left
+                           : (place == 0) == up      ? Text_Justify::Right
+                                                     : Text_Justify::Left;
+    kit.Set_Colour(Colour_From_RGB(f.colour));
+    kit.Set_Text_Size(Get_Font_Width(f.size), Get_Font_Height(f.size));
+    kit.Set_Text_Style(Style_Of(f, j, up ? 90 : turn == 0 ? -90 : 0));
     kit.Text(x, y, text);
+    kit.Set_Text_Style({});
 }
 
 }  // namespace
@@ -203,10 +234,8 @@ void plot_graph2d(Kit& kit, S_State& s, int n, double xmin, double xmax, double 
     // 9-10. The axis labels.
     if (pr.LabelY_Font.position != 1 && n >= 1 && !Trim(st.Data(1).y_legend).empty() && !st.PRF_Loaded)
         p.Y_Axis_Label = st.Data(1).y_legend;
-    kit.Set_Colour(Colour_From_RGB(pr.LabelX_Font.colour));
-    kit.Set_Text_Size(Get_Font_Width(pr.LabelX_Font.size), Get_Font_Height(pr.LabelX_Font.size));
-    kit.Axis_Titles(pr.LabelX_Font.position != 1 ? p.X_Axis_Label : "",
-                    pr.LabelY_Font.position != 1 ? p.Y_Axis_Label : "");
+    Y_Label(kit, pr.LabelY_Font, fx1 - 0.1 * W, fy1, fy2, Trim(p.Y_Axis_Label));
+    Placed_Text(kit, pr.LabelX_Font, fx1, fx2, fy1 - 0.09 * H, Trim(p.X_Axis_Label));
 
     // 11. The profile-file block.
     if (st.PRF_Loaded) {

@@ -124,6 +124,32 @@ TEST_F(Graph_Test, TitleFallsBackToTheProfileTitleBeforeCell) {
     EXPECT_NE(std::find(cap.texts.begin(), cap.texts.end(), "Corundum"), cap.texts.end());
 }
 
+TEST_F(Graph_Test, YLabelPlacementsAndTitleFont) {
+    Add_Slot();
+    s->plot.Y_Axis_Label = "Counts";
+    struct Case {
+        int position;
+        const char* style;  // the text style the label is written in
+    };
+    for (const Case& c : {Case{2, "Set_Text_Style(family 1, left, -90)"}, Case{4, "Set_Text_Style(family 1, right, 90)"},
+                          Case{6, "Set_Text_Style(family 1, centre, 0)"}, Case{8, "Set_Text_Style(family 1, right, -90)"},
+                          Case{10, "Set_Text_Style(family 1, left, 90)"}}) {
+        s->prefs.LabelY_Font = {0, c.position, 1, 1, 15};
+        cap.calls.clear();
+        plot_graph2d(cap, *s, 1, 10, 13, 0, 5);
+        const auto at = std::find(cap.calls.begin(), cap.calls.end(), c.style);
+        ASSERT_NE(at, cap.calls.end()) << c.position;
+        ASSERT_NE(at + 1, cap.calls.end());
+        EXPECT_NE(at[1].find("\"Counts\""), std::string::npos) << at[1];  // the label, in that style
+    }
+    s->prefs.Title_Font = {0, 3, 3, 4, 20};  // Times, bold italic, centred
+    s->store.Data(1).title = "A title";
+    cap.calls.clear();
+    plot_graph2d(cap, *s, 1, 10, 13, 0, 5);
+    EXPECT_NE(std::find(cap.calls.begin(), cap.calls.end(), "Set_Text_Style(family 3, bold, italic, centre, 0)"),
+              cap.calls.end());
+}
+
 TEST_F(Graph_Test, MonoErrorBarsStayLinearAndExcludedDifferencesLieOnTheOffset) {
     Prf_Slot({4, 9, 16, 25}, {});
     s->store.Info(1).profile_kind = "MONO";

@@ -221,6 +221,15 @@ struct Qt_Kit::Impl {
     QFont Text_Font(Pixel_Size t) const {
         QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
         f.setPixelSize(std::max(8, int(std::lround(kit->State().text_height * Area_Height_Px(t)))));
+        // The text style of the plots (line_style.hpp).
+        const Text_Style& ts = kit->Current_Text_Style();
+        static const char* const families[] = {"Courier", "Helvetica", "Times", "Symbol"};
+        if (ts.family >= 1 && ts.family <= 4) {
+            f.setFamily(families[ts.family - 1]);
+            f.setStyleHint(ts.family == 1 ? QFont::Monospace : ts.family == 3 ? QFont::Serif : QFont::SansSerif);
+        }
+        f.setBold(ts.bold);
+        f.setItalic(ts.italic);
         return f;
     }
     int Tick_Length(Pixel_Size t) const { return std::max(3, int(std::lround(0.012 * Area_Height_Px(t)))); }
@@ -838,7 +847,13 @@ void Qt_Kit::Text(double x, double y, std::string_view text) {
     const Point a = state_.Graphics_To_Pixel({x, y}, c.size);
     QPainter p(c.image);
     Prepare_Text(*d_, p, c.size);
-    p.drawText(QPointF(a.x, a.y - p.fontMetrics().descent()), Q(text));
+    // Justified along the base line, turned about the given point.
+    const Text_Style& ts = text_style_;
+    const double w = ts.justify == Text_Justify::Left ? 0 : QFontMetricsF(p.font()).horizontalAdvance(Q(text));
+    const double shift = ts.justify == Text_Justify::Centre ? -0.5 * w : -w;
+    p.translate(a.x, a.y);
+    if (ts.angle != 0) p.rotate(-ts.angle);
+    p.drawText(QPointF(shift, -p.fontMetrics().descent()), Q(text));
     d_->Drawn();
 }
 

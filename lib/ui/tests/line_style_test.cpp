@@ -84,3 +84,16 @@ TEST(Filled_Marker, ShapesCoverTheirAreaOnceAndExclusiveOrRestores) {
 
 }  // namespace
 }  // namespace LTCX_UI
+
+namespace LTCX_UI {
+namespace {
+
+TEST(Text_Style, RecordedAndKeptByTheKit) {
+    Recording_Kit kit;
+    kit.Set_Text_Style({3, true, true, Text_Justify::Right, 90});
+    EXPECT_EQ(kit.Current_Text_Style(), (Text_Style{3, true, true, Text_Justify::Right, 90}));
+    EXPECT_EQ(kit.calls.back(), "Set_Text_Style(family 3, bold, italic, right, 90)");
+}
+
+}  // namespace
+}  // namespace LTCX_UI
