@@ -46,6 +46,30 @@ struct Prf_Reading {
     float Corrected(float v) const {
         return v - (tof ? glb1 : Prf_Angle_Shift(v, glb1, glb8, glb9));
     }
+    // One vector a line, those of phase 1 first.
+    bool Read_Vectors(int nphases, const char* message) {
+        std::string line, err;
+        for (int p = 0; p < nphases; ++p)
+            for (int j = 0; j < nvk[std::size_t(p)]; ++j) {
+                float* k = &info.kvec[std::size_t(3 * (j + max_nvk * p))];
+                if (!lines.Get(line) || !LTCX_Format::Read_Formatted(line, "(3F10.5)", err, k[0], k[1], k[2]))
+                    return Fail(message);
+            }
+        return true;
+    }
+    // One region a line, both limits corrected.
+    bool Read_Excluded(int nexcl, const char* format, const char* message) {
+        std::string line, err;
+        for (int j = 0; j < nexcl; ++j) {
+            auto& lo = info.excl_lo[std::size_t(j)];
+            auto& hi = info.excl_hi[std::size_t(j)];
+            if (!lines.Get(line) || !LTCX_Format::Read_Formatted(line, format, err, lo, hi)) return Fail(message);
+            lo = Corrected(lo);
+            hi = Corrected(hi);
+        }
+        info.nexcl = nexcl;
+        return true;
+    }
 };
 
 void Allocate_Points(Diffraction_Pattern& d, int n, bool variance) {
@@ -176,22 +200,8 @@ bool Read_Column_Layout(Prf_Reading& r, const std::string& line2) {
     Allocate_Reflections(info, int(total));
 
     std::string line;
-    if (nvk_sum != 0)
-        for (int p = 0; p < nphases; ++p)
-            for (int j = 0; j < r.nvk[std::size_t(p)]; ++j) {
-                float* k = &info.kvec[std::size_t(3 * (j + r.max_nvk * p))];
-                if (!r.lines.Get(line) || !Read_Formatted(line, "(3F10.5)", err, k[0], k[1], k[2]))
-                    return r.Fail("Error reading propagation vectors");
-            }
-    for (int j = 0; j < nexcl; ++j) {
-        auto& lo = info.excl_lo[std::size_t(j)];
-        auto& hi = info.excl_hi[std::size_t(j)];
-        if (!r.lines.Get(line) || !Read_Formatted(line, "(2F14.5)", err, lo, hi))
-            return r.Fail("Error reading excluded regions");
-        lo = r.Corrected(lo);
-        hi = r.Corrected(hi);
-    }
-    info.nexcl = nexcl;
+    if (nvk_sum != 0 && !r.Read_Vectors(nphases, "Error reading propagation vectors")) return false;
+    if (!r.Read_Excluded(nexcl, "(2F14.5)", "Error reading excluded regions")) return false;
 
     // The headings decide between Prf 3 and -3.
     std::string headings;
@@ -363,22 +373,9 @@ bool Read_Fixed_Layout(Prf_Reading& r) {
     // The kind comes from the first position as the file gives it, before
     // any correction; time of flight is corrected by its zero alone.
     r.tof = thmin > 180.0f;
-    for (int j = 0; j < nexcl; ++j) {
-        auto& lo = info.excl_lo[std::size_t(j)];
-        auto& hi = info.excl_hi[std::size_t(j)];
-        if (!r.lines.Get(line) || !Read_Formatted(line, "(2F8.2)", err, lo, hi))
-            return r.Fail("ERROR: reading excluded regions");
-        lo = r.Corrected(lo);
-        hi = r.Corrected(hi);
-    }
-    info.nexcl = nexcl;
+    if (!r.Read_Excluded(nexcl, "(2F8.2)", "ERROR: reading excluded regions")) return false;
     if (nvk_sum != 0) {
-        for (int p = 0; p < nphases; ++p)
-            for (int j = 0; j < r.nvk[std::size_t(p)]; ++j) {
-                float* k = &info.kvec[std::size_t(3 * (j + r.max_nvk * p))];
-                if (!r.lines.Get(line) || !Read_Formatted(line, "(3F10.5)", err, k[0], k[1], k[2]))
-                    return r.Fail("ERROR: reading propagation vectors");
-            }
+        if (!r.Read_Vectors(nphases, "ERROR: reading propagation vectors")) return false;
         if (!Read_Fixed_Array(r.lines, info.refl_kvec, nt, 24, "I3"))
             return r.Fail("ERROR: reading indices of propagation vectors");
     }
