@@ -38,6 +38,15 @@ void Draw_Styled_Line(Raster& r, Pixel_Box clip, double x0, double y0, double x1
     }
 }
 
+void Fill_Hatched_Box(Raster& r, Pixel_Box clip, Pixel_Box box, int spacing, std::uint32_t value, bool exclusive_or) {
+    if (spacing < 1) spacing = 1;
+    for (int y = box.y0; y < box.y1; ++y) {
+        // The first x of the row on a hatch line, then every spacing-th.
+        const int first = box.x0 + ((spacing - (box.x0 + y) % spacing) % spacing + spacing) % spacing;
+        for (int x = first; x < box.x1; x += spacing) Fill_Box(r, clip, {x, y, x + 1, y + 1}, value, exclusive_or);
+    }
+}
+
 void Fill_Marker(Raster& r, Pixel_Box clip, Pixel_Box box, Marker_Shape shape, std::uint32_t value,
                  bool exclusive_or) {
     const double cx = 0.5 * (box.x0 + box.x1), cy = 0.5 * (box.y0 + box.y1);

@@ -148,6 +148,7 @@ class Recording_Kit : public Kit {
     // Line and text styles of the plots (recording_kit_line_style.cpp).
     void Set_Line_Style(const Line_Style& style) override;
     void Set_Text_Style(const Text_Style& style) override;
+    void Set_Fill_Hatch(int spacing) override;
 
   protected:
     void Model_Note(const Model_Command& cmd) override;

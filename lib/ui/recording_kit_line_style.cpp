@@ -17,4 +17,9 @@ void Recording_Kit::Set_Text_Style(const Text_Style& style) {
     Kit::Set_Text_Style(style);
 }
 
+void Recording_Kit::Set_Fill_Hatch(int spacing) {
+    Record("Set_Fill_Hatch(" + std::to_string(spacing) + ")");
+    Kit::Set_Fill_Hatch(spacing);
+}
+
 }  // namespace LTCX_UI

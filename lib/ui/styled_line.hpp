@@ -19,4 +19,7 @@ void Draw_Styled_Line(Raster& r, Pixel_Box clip, double x0, double y0, double x1
 void Fill_Marker(Raster& r, Pixel_Box clip, Pixel_Box box, Marker_Shape shape, std::uint32_t value,
                  bool exclusive_or);
 
+// The pixels of the box on every `spacing`-th diagonal (x + y), once each.
+void Fill_Hatched_Box(Raster& r, Pixel_Box clip, Pixel_Box box, int spacing, std::uint32_t value, bool exclusive_or);
+
 }  // namespace LTCX_UI

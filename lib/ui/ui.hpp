@@ -429,10 +429,15 @@ class Kit {
     // after the call; Text_Width measures in the same style.
     virtual void Set_Text_Style(const Text_Style& style) { text_style_ = style; }
     const Text_Style& Current_Text_Style() const { return text_style_; }
+    // Solid fills hatched: one diagonal line of pixels in every `spacing`
+    // (0 fills whole); outlines are not touched.
+    virtual void Set_Fill_Hatch(int spacing) { fill_hatch_ = spacing > 0 ? spacing : 0; }
+    int Fill_Hatch() const { return fill_hatch_; }
 
   protected:
     Line_Style line_style_;
     Text_Style text_style_;
+    int fill_hatch_ = 0;
 
   protected:
     // Told of every model call (the recording kit writes it down).

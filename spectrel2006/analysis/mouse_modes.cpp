@@ -35,9 +35,12 @@ double Band_X(Kit& kit, const Plot_State& p, double gx, double x) {
     return g;
 }
 
+// The band hatched, so the plot stays visible through it.
 void Band(Kit& kit, const Plot_State& p, double x1, double x2) {
     kit.Set_Fill(LTCX_UI::Fill_Mode::Solid);
+    kit.Set_Fill_Hatch(3);
     kit.Rectangle(x1, p.Frame_Y1 * p.Window_Units_Y, x2, p.Frame_Y2 * p.Window_Units_Y);
+    kit.Set_Fill_Hatch(0);
 }
 
 }  // namespace

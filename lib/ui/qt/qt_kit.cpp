@@ -800,8 +800,10 @@ bool Open_Canvas(Qt_Kit::Impl& d, const char* caller, Canvas& c) {
 }
 
 // A rectangle of pixels, filled or outlined as the fill mode says.
-void Draw_Box(const Drawing_State& s, Canvas& c, Pixel_Box clip, Pixel_Box box) {
-    if (s.fill == Fill_Mode::Solid)
+void Draw_Box(const Drawing_State& s, Canvas& c, Pixel_Box clip, Pixel_Box box, int hatch = 0) {
+    if (s.fill == Fill_Mode::Solid && hatch > 0)
+        Fill_Hatched_Box(c.raster, clip, box, hatch, Pixel_Value(s.colour), s.exclusive_or);
+    else if (s.fill == Fill_Mode::Solid)
         Fill_Box(c.raster, clip, box, Pixel_Value(s.colour), s.exclusive_or);
     else
         Outline_Box(c.raster, clip, box, Pixel_Value(s.colour), s.exclusive_or);
@@ -827,7 +829,7 @@ void Qt_Kit::Rectangle(double x1, double y1, double x2, double y2) {
     if (!Open_Canvas(*d_, "Rectangle", c)) return;
     const Point a = state_.Graphics_To_Pixel({x1, y1}, c.size),
                 b = state_.Graphics_To_Pixel({x2, y2}, c.size);
-    Draw_Box(state_, c, Whole(c.raster), Box_Between(a.x, a.y, b.x, b.y, c.size));
+    Draw_Box(state_, c, Whole(c.raster), Box_Between(a.x, a.y, b.x, b.y, c.size), fill_hatch_);
     d_->Drawn();
 }
 
@@ -919,7 +921,7 @@ void Qt_Kit::Plot_Rectangle(double x1, double y1, double x2, double y2) {
     Canvas c;
     if (!Open_Canvas(*d_, "Plot_Rectangle", c)) return;
     Draw_Box(state_, c, c.plot_box,
-             Box_Between(c.plot.X(x1), c.plot.Y(y1), c.plot.X(x2), c.plot.Y(y2), c.size));
+             Box_Between(c.plot.X(x1), c.plot.Y(y1), c.plot.X(x2), c.plot.Y(y2), c.size), fill_hatch_);
     d_->Drawn();
 }
 

@@ -97,3 +97,30 @@ TEST(Text_Style, RecordedAndKeptByTheKit) {
 
 }  // namespace
 }  // namespace LTCX_UI
+
+namespace LTCX_UI {
+namespace {
+
+TEST(Fill_Hatch, EveryThirdDiagonalOnceAndRecorded) {
+    std::vector<std::uint32_t> data(20 * 20, 0xFFFFFFFFu);
+    Raster r{data.data(), 20, 20, 20};
+    Fill_Hatched_Box(r, {0, 0, 20, 20}, {2, 3, 11, 12}, 3, 0, false);
+    int n = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const bool set = data[std::size_t(y * 20 + x)] != 0xFFFFFFFFu;
+            n += set;
+            EXPECT_EQ(set, x >= 2 && x < 11 && y >= 3 && y < 12 && (x + y) % 3 == 0) << x << "," << y;
+        }
+    EXPECT_EQ(n, 27);
+    const auto before = data;
+    for (int k = 0; k < 2; ++k) Fill_Hatched_Box(r, {0, 0, 20, 20}, {0, 0, 20, 20}, 4, 0x00FF0000u, true);
+    EXPECT_EQ(data, before);
+    Recording_Kit kit;
+    kit.Set_Fill_Hatch(3);
+    EXPECT_EQ(kit.Fill_Hatch(), 3);
+    EXPECT_EQ(kit.calls.back(), "Set_Fill_Hatch(3)");
+}
+
+}  // namespace
+}  // namespace LTCX_UI
