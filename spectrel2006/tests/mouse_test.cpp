@@ -258,6 +258,26 @@ TEST_F(Mouse_Test, ContourZoomTakesTheXRangeAndThePatterns) {
     EXPECT_TRUE(Box_Shown("Not yet built: plot_graph2dcontour"));  // the drawing comes later
 }
 
+TEST_F(Mouse_Test, GeneratedReflectionsArePickedBelowTheirTopAndMarked) {
+    Plot_State& p = s->plot;
+    p.HKLGen_On = true;
+    p.HKLGen_Refl = {{30.0f, 60.0f, "(1 1 1)"}, {30.2f, 20.0f, "(2 0 0)"}, {45.0f, 80.0f, "(2 2 0)"}};
+    p.HKLGen_Nref = 3;
+    bool draw = false, erase = false;
+    int n = 0;
+    std::array<int, 28> list{};
+    Search_HKLGen_Refl(*s, 30.1, 40, draw, erase, n, list);
+    ASSERT_EQ(n, 1);  // the second stands below the cursor
+    EXPECT_EQ(list[0], 1);
+    EXPECT_TRUE(draw);
+    const auto a = G(30.1, 10);
+    kit.calls.clear();
+    Mouse(Message_Type::Mouse_Move, Mouse_Button::None, a.x, a.y);
+    EXPECT_EQ(p.cursor.Picked_N, 2);
+    EXPECT_NE(std::find(kit.calls.begin(), kit.calls.end(), "Set_Colour(16711935)"), kit.calls.end());  // magenta
+    EXPECT_EQ(kit.Calls_Named("Text").size(), 2u);
+}
+
 TEST(Bragg_Shift, BraggLawForTheOtherWavelength) {
     // The same d: lambda1 / (2 sin(theta1)) = lambda2 / (2 sin(theta2)).
     const double deg = std::numbers::pi / 180;
