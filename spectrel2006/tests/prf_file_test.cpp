@@ -1,7 +1,9 @@
 // The profile-file reader and the opening of a profile file. The files are
 // written here line by line in the refinement program's layouts.
 #include <cmath>
+#include <iterator>
 #include <numbers>
+#include <sstream>
 
 #include "math/fixed_format.hpp"
 #include "spectrel2006/io/io.hpp"
@@ -564,6 +566,98 @@ TEST_F(Prf_Test, PairDistributionFileWithItsPairs) {
     Write(root_ / "data" / "cut.pairs", Pairs_File().substr(0, 120));
     EXPECT_EQ(Read(File("cutp.prf", Gr_File(3, {"cut.pairs"})), msg), -1);
     EXPECT_NE(msg.find("cut.pairs"), std::string::npos) << msg;
+}
+
+}  // namespace
+}  // namespace Spectrel2006::Testing
+
+namespace Spectrel2006::Testing {
+namespace {
+
+// The fixtures of tools/gen_spectrel_profile_fixtures.py and the values the
+// generator computed for them.
+std::vector<std::vector<std::string>> Expect(const std::string& name) {
+    std::ifstream in(fs::path(KORVEL_TEST_DATA) / name);
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream w(line);
+        rows.emplace_back(std::istream_iterator<std::string>(w), std::istream_iterator<std::string>());
+    }
+    return rows;
+}
+
+class Fixture_Test : public Prf_Test {
+  protected:
+    int Read_Fixture(const std::string& name, std::string& msg) {
+        for (const char* f : {"fixed_column.prf", "single_crystal.prf", "ni_gr.prf", "ni.pairs"})
+            fs::copy_file(fs::path(KORVEL_TEST_DATA) / f, root_ / "data" / f, fs::copy_options::overwrite_existing);
+        return Read((root_ / "data" / name).string(), msg);
+    }
+};
+
+TEST_F(Fixture_Test, FixedColumnFileOfTheGenerator) {
+    std::string msg;
+    ASSERT_EQ(Read_Fixture("fixed_column.prf", msg), 0) << msg;
+    const auto e = Expect("fixed_column.expect");
+    ASSERT_EQ(data.npts, std::stoi(e[0][1]));
+    for (int i = 0; i < data.npts; ++i) {
+        const auto& r = e[std::size_t(1 + i)];
+        EXPECT_NEAR(data.x[std::size_t(i)], std::stod(r[0]), 2e-5) << i;
+        EXPECT_FLOAT_EQ(data.y[std::size_t(i)], std::stof(r[1])) << i;
+        EXPECT_FLOAT_EQ(data.ycalc[std::size_t(i)], std::stof(r[2])) << i;
+    }
+    const std::size_t at = std::size_t(1 + data.npts);
+    ASSERT_EQ(info.nrefl, std::stoi(e[at][1]));
+    for (int j = 0; j < info.nrefl; ++j) {
+        const auto& r = e[at + 1 + std::size_t(j)];
+        const Reflection_Hkl c = Decode_Reflection_Code(info.refl_code[std::size_t(j)]);
+        EXPECT_EQ(info.refl_phase[std::size_t(j)], std::stoi(r[0])) << j;
+        EXPECT_EQ((std::array{c.h, c.k, c.l}), (std::array{std::stoi(r[1]), std::stoi(r[2]), std::stoi(r[3])})) << j;
+        EXPECT_NEAR(info.refl_pos[std::size_t(j)], std::stod(r[4]), 1e-4) << j;
+    }
+    const auto& ex = e[at + 1 + std::size_t(info.nrefl)];
+    EXPECT_NEAR(info.excl_lo[0], std::stod(ex[1]), 2e-5);
+    EXPECT_NEAR(info.excl_hi[0], std::stod(ex[2]), 2e-5);
+    EXPECT_FLOAT_EQ(data.y_max, std::stof(e.back()[1]));
+    EXPECT_EQ(info.refl_label[0], " (  1  0 -1) ph: 1, nvk[ 0.5000 0.0000 0.5000]    Lambda:  1");
+}
+
+TEST_F(Fixture_Test, SingleCrystalListOfTheGenerator) {
+    std::string msg;
+    ASSERT_EQ(Read_Fixture("single_crystal.prf", msg), 0) << msg;
+    const auto e = Expect("single_crystal.expect");
+    ASSERT_EQ(data.npts, std::stoi(e[0][1]));
+    for (int i = 0; i < data.npts; ++i) {
+        const auto& r = e[std::size_t(1 + i)];
+        EXPECT_FLOAT_EQ(data.x[std::size_t(i)], std::stof(r[0]));
+        EXPECT_FLOAT_EQ(data.y[std::size_t(i)], std::stof(r[1]));
+        EXPECT_FLOAT_EQ(data.ycalc[std::size_t(i)], std::stof(r[2]));
+        EXPECT_FLOAT_EQ(data.sigma[std::size_t(i)], std::stof(r[3]));
+        const Reflection_Hkl c = Decode_Reflection_Code(info.refl_code[std::size_t(i)]);
+        EXPECT_EQ((std::array{c.h, c.k, c.l}), (std::array{std::stoi(r[4]), std::stoi(r[5]), std::stoi(r[6])}));
+    }
+}
+
+TEST_F(Fixture_Test, PairDistributionFileOfTheGenerator) {
+    std::string msg;
+    ASSERT_EQ(Read_Fixture("ni_gr.prf", msg), 0) << msg;
+    const auto e = Expect("ni_gr.expect");
+    ASSERT_EQ(data.npts, std::stoi(e[0][1]));
+    for (int i = 0; i < data.npts; ++i) {
+        const auto& r = e[std::size_t(1 + i)];
+        EXPECT_FLOAT_EQ(data.x[std::size_t(i)], std::stof(r[0]));
+        EXPECT_NEAR(data.y[std::size_t(i)], std::stod(r[1]), 1e-3);
+        EXPECT_NEAR(data.sigma[std::size_t(i)], std::stod(r[2]), 1e-3);
+        EXPECT_NEAR(data.ycalc[std::size_t(i)], std::stod(r[3]), 1e-3);
+    }
+    const std::size_t at = std::size_t(1 + data.npts);
+    ASSERT_EQ(info.nrefl, std::stoi(e[at][1]));
+    for (int j = 0; j < info.nrefl; ++j) {
+        const auto& r = e[at + 1 + std::size_t(j)];
+        EXPECT_NEAR(info.refl_pos[std::size_t(j)], std::stod(r[0]), 1e-5);
+        EXPECT_EQ(info.refl_code[std::size_t(j)], std::stoi(r[1]));
+        EXPECT_NE(info.refl_label[std::size_t(j)].find(r[2] + " mult="), std::string::npos) << info.refl_label[std::size_t(j)];
+    }
 }
 
 }  // namespace
