@@ -17,8 +17,4 @@ void Convert_TOF_To_D(Kit& kit, S_State& s, Diffraction_Pattern&, Profile_Info&)
 void Convert_D_To_Q(Kit& kit, S_State& s, Diffraction_Pattern&, Profile_Info&) { Pending(kit, s, "Convert_D_To_Q"); }
 void Convert_D_To_S(Kit& kit, S_State& s, Diffraction_Pattern&, Profile_Info&) { Pending(kit, s, "Convert_D_To_S"); }
 
-void plot_graph2d(Kit& kit, S_State& s, int, double, double, double, double, bool) {
-    Pending(kit, s, "plot_graph2d");
-}
-
 }  // namespace Spectrel2006

@@ -109,6 +109,8 @@ void Convert_2Theta_To_D(Kit& kit, S_State& s, Diffraction_Pattern& data, Profil
 void Convert_TOF_To_D(Kit& kit, S_State& s, Diffraction_Pattern& data, Profile_Info& info);
 void Convert_D_To_Q(Kit& kit, S_State& s, Diffraction_Pattern& data, Profile_Info& info);
 void Convert_D_To_S(Kit& kit, S_State& s, Diffraction_Pattern& data, Profile_Info& info);
+
+// ---- the 2D profile plot (plot/graph2d.cpp, more in plot/plot.hpp)
 void plot_graph2d(Kit& kit, S_State& s, int n, double xmin, double xmax, double ymin, double ymax,
                   bool log = false);
 

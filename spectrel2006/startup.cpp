@@ -8,6 +8,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "spectrel2006/io/io.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 
 namespace Spectrel2006 {
@@ -299,7 +300,7 @@ void Open_Command_Line_File(Kit& kit, S_State& s) {
     std::string ext = name.substr(dot + 1, 6);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
     if (ext == "prf" || ext == "qtf") {
-        Pending(kit, s, "Open_Prf_File");
+        Open_Prf_File(kit, s, c.Cmd_File);
         Plot_ReMake(kit, s);
     } else if (ext == "dat" || ext == "xys" || ext == "xy" || ext == "uxd" || ext == "xrdml" || ext == "csv" ||
                ext == "xye" || ext == "udf") {

@@ -74,12 +74,19 @@ struct Plot_State {
     std::array<double, Max_Phases> Tick_Top{}, Tick_Bottom{};
     int Contour_First = 1, Contour_Last = 0;
     LTCX_UI::Image_Id Plot_Bitmap = 0;
+    LTCX_UI::Pixel_Size Plot_Bitmap_Size;
+    Limits Graph_Window;  // the limits of the last 2D drawing
+    // Work arrays of the drawing, kept so a redraw allocates nothing.
+    std::vector<float> Plot_Work, Plot_Work2;
+    std::vector<LTCX_UI::Segment> Plot_Segments;
+    std::vector<LTCX_UI::Colour> Plot_Segment_Colours;
     double Window_Units_X = 1200, Window_Units_Y = 800;
     double Frame_X1 = 0.15, Frame_Y1 = 0.15, Frame_X2 = 0.85, Frame_Y2 = 0.85;
 
     // Things that refer to loaded data, cleared when all profiles close.
     struct Generated_Reflection {
         float x = 0, intensity = 0;
+        std::string label;  // 30
     };
     int HKLGen_Nref = 0;
     std::vector<Generated_Reflection> HKLGen_Refl;
@@ -103,6 +110,30 @@ struct Plot_State {
     bool Lines_Mode = false;
     int Line_Ka1 = 0, Line_Ka2 = 0, Line_Kb = 0, Line_WLa = 0;
     std::vector<int> Sel_Profiles;
+
+    // The default mouse mode: the zoom drag and the reflections picked
+    // near the cursor (at most 28), kept between events.
+    struct Cursor_State {
+        int Zoom_Active = 0;
+        LTCX_UI::Point Zoom_Start, Zoom_Current;
+        bool Cursor_In_Plot = false;
+        double Last_X = 0, Last_Y = 0;  // plot units of the last read-out
+        int Picked_N = 0;
+        std::array<int, 28> Picked_Refl{};
+        std::array<std::string, 28> Picked_Labels;
+        bool Picked_Draw = false, Picked_Erase = false;
+        bool Prev_PRF_Set = false, Prev_HKL_Set = false;
+        std::array<int, 28> Prev_PRF_Refl{}, Prev_HKL_Refl{};
+    } cursor;
+    // The drag of the plot, the excluded-region band and the 3D turn.
+    struct Drag_State {
+        bool Drag_Active = false, Band_Active = false, Turn_Active = false;
+        double Last_X = 0, Last_Y = 0;        // plot units (drag), graphics units (turn)
+        double Band_Start = 0, Band_End = 0;  // graphics x
+        bool Contour_Active = false;
+        LTCX_UI::Point Contour_Start, Contour_Current;  // graphics units
+        int View_First = 1, View_Last = 0;              // pattern range as drawn
+    } drag;
     bool Fit_Peaks_From_Picked = false;
 };
 

@@ -7,6 +7,9 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "spectrel2006/analysis/analysis.hpp"
+#include "spectrel2006/io/io.hpp"
+#include "spectrel2006/plot/plot.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 
 namespace Spectrel2006 {
@@ -46,13 +49,20 @@ void Mouse_Dispatch(Kit& kit, S_State& s) {
             s.plot.MoveMode = 0;
             return;
         }
-        Pending(kit, s, behaviour[mm]);
+        if (mm == 0)
+            MouseMovement_Cursor(kit, s);
+        else if (mm == 1)
+            MouseMovement_DragPlot(kit, s);
+        else if (mm == 2)
+            MouseMovement_SelExclReg(kit, s);
+        else
+            Pending(kit, s, behaviour[mm]);
     } else if (m == "calculation") {
-        Pending(kit, s, "MouseMovement_Cursor");
+        MouseMovement_Cursor(kit, s);
     } else if (m == "graph2dcontour" || m == "graph2dcontour_log") {
-        Pending(kit, s, "MouseMovement_graph2dcontour");
+        MouseMovement_graph2dcontour(kit, s);
     } else if (m == "graph3d" || m == "graph3dsurf") {
-        Pending(kit, s, "MouseMovement_Graph3D");
+        MouseMovement_Graph3D(kit, s);
     }
 }
 
@@ -155,12 +165,18 @@ void Numor_Directory(S_State& s) {
 
 // The file selector of the .prf and raw-data openers; the opener runs
 // only on OK, the plot is remade in either case.
-void Open_With_Selector(Kit& kit, S_State& s, const char* filter, const char* title, const char* opener) {
+void Open_With_Selector(Kit& kit, S_State& s, const char* filter, const char* title, const char* opener,
+                        void (*open)(Kit&, S_State&, std::string_view) = nullptr) {
     LTCX_UI::File_Request r;
     r.title = title;
     r.filter = filter;
     const LTCX_UI::File_Choice c = kit.Select_Open_File(r);
-    if (c.confirmed) Pending(kit, s, opener);
+    if (c.confirmed) {
+        if (open)
+            open(kit, s, c.path);
+        else
+            Pending(kit, s, opener);
+    }
     Plot_ReMake(kit, s);
 }
 
@@ -260,7 +276,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             return true;
         case 40016:
             Open_With_Selector(kit, s, "Input PRF File (*.prf)|*.prf;*.qtf|", "Select PRF files to open",
-                               "Open_Prf_File");
+                               "Open_Prf_File", Open_Prf_File);
             return true;
         case 40015:
             pending_remake("Open_Buffer_File");
@@ -327,7 +343,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             return true;
         // Plot
         case 40021:
-            Pending(kit, s, "Get_YRange_Visible");
+            Get_YRange_Visible(s);
             Guarded_Graph(kit, s, "Fault: spxg_win_root/ihand_win_root/017 focus no permited");
             return true;
         case 40111:

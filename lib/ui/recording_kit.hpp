@@ -229,6 +229,10 @@ class Recording_Kit : public Kit {
     // The item texts of a tree view, each indented by two blanks a level.
     std::vector<std::string> Tree_Lines(int form, int id) const;
     std::string Menu_Prompt(int id) const;
+    // Line and text styles of the plots (recording_kit_line_style.cpp).
+    void Set_Line_Style(const Line_Style& style) override;
+    void Set_Text_Style(const Text_Style& style) override;
+    void Set_Fill_Hatch(int spacing) override;
 
   protected:
     void Model_Note(const Model_Command& cmd) override;

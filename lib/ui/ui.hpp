@@ -32,6 +32,7 @@
 #include "ui/model.hpp"
 #include "ui/frame.hpp"
 #include "ui/forms.hpp"
+#include "ui/line_style.hpp"
 
 namespace LTCX_UI {
 
@@ -191,7 +192,19 @@ struct Message {
 
 enum class Fill_Mode { Outline, Solid };
 enum class Plot_Style { Markers, Lines };
-enum class Marker_Shape { Filled_Square, Plus, Cross };
+// The filled shapes after Cross are the markers of the plot preferences
+// (line_style.hpp block of the kit).
+enum class Marker_Shape {
+    Filled_Square,
+    Plus,
+    Cross,
+    Filled_Circle,
+    Filled_Triangle_Up,
+    Filled_Triangle_Down,
+    Filled_Diamond,
+    Filled_Hexagon,
+    Filled_Octagon
+};
 enum class Axis_Style { Line_Only, Ticks, Ticks_And_Numbers };
 
 // A read-only view of float or double values, so both kinds of arrays plot
@@ -484,6 +497,24 @@ class Kit {
     virtual bool Edit_File(const Child_Window_Spec& spec, const std::string& path) = 0;
     // A text file printed to a PDF file; false when either cannot be used.
     virtual bool Print_Text_File(const std::string& path, const std::string& pdf_path) = 0;
+    // ------------------------------------------------ line and text styles of the plots
+    // Width and pattern (line_style.hpp) of the lines, segments and line
+    // data sets drawn after the call; one pixel and solid at the start.
+    virtual void Set_Line_Style(const Line_Style& style) { line_style_ = style; }
+    const Line_Style& Current_Line_Style() const { return line_style_; }
+    // Family, style bits, justification and rotation of the texts written
+    // after the call; Text_Width measures in the same style.
+    virtual void Set_Text_Style(const Text_Style& style) { text_style_ = style; }
+    const Text_Style& Current_Text_Style() const { return text_style_; }
+    // Solid fills hatched: one diagonal line of pixels in every `spacing`
+    // (0 fills whole); outlines are not touched.
+    virtual void Set_Fill_Hatch(int spacing) { fill_hatch_ = spacing > 0 ? spacing : 0; }
+    int Fill_Hatch() const { return fill_hatch_; }
+
+  protected:
+    Line_Style line_style_;
+    Text_Style text_style_;
+    int fill_hatch_ = 0;
 
   protected:
     // Told of every model call (the recording kit writes it down).

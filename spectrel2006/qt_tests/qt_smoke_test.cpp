@@ -4,8 +4,11 @@
 
 #include <QImage>
 #include <QToolBar>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 
+#include "math/fixed_format.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 #include "ui/qt/shared_kit.hpp"
 
@@ -13,23 +16,30 @@ namespace {
 
 using namespace Spectrel2006;
 
-TEST(QtSmoke, EmptyWindowShowsBannerOnBackgroundWithFirstToolbar) {
-    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_smoke";
+// A fresh state whose home holds a preferences file, so the start-up is
+// quiet (no warning box to answer); null when the file cannot be written.
+std::unique_ptr<S_State> Quiet_State(LTCX_UI::Qt_Kit& kit, const std::filesystem::path& home) {
     std::filesystem::create_directories(home);
     auto s = std::make_unique<S_State>();
     s->env.home = home.string();
     s->env.system = "linux";
-    // A preferences file keeps the start-up quiet (no warning box to answer).
     init_configure(kit, *s);
     Set_Default_Preferences(s->prefs);
     int ierr = 0;
     std::string msg;
     Write_Preferences(*s, ierr, msg, "global");
-    ASSERT_EQ(ierr, 0) << msg;
+    if (ierr != 0) return nullptr;
     s = std::make_unique<S_State>();
     s->env.home = home.string();
     s->env.system = "linux";
+    return s;
+}
+
+TEST(QtSmoke, EmptyWindowShowsBannerOnBackgroundWithFirstToolbar) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_smoke";
+    auto s = Quiet_State(kit, home);
+    ASSERT_TRUE(s);
     ASSERT_TRUE(Start_Spectrel2006(kit, {}, *s));
     EXPECT_EQ(kit.Toolbar_Shown(LTCX_UI::Toolbar_Place::Top), 30101);
     QWidget* main = kit.Window_Widget(LTCX_UI::Main_Window);
@@ -53,6 +63,80 @@ TEST(QtSmoke, EmptyWindowShowsBannerOnBackgroundWithFirstToolbar) {
         for (int x = int(0.2 * w); x < int(0.8 * w); ++x)
             if ((img.pixel(x, y) & 0xFFFFFF) == (qRgb(0, 0, 255) & 0xFFFFFF)) ++blue;
     EXPECT_GT(blue, 20);
+    kit.Close();
+}
+
+}  // namespace
+
+namespace {
+
+// A two-peak profile file in the refinement program's layout (Prf 3).
+std::string Two_Peak_Prf() {
+    using LTCX_Format::Fmt_F;
+    using LTCX_Format::Fmt_I;
+    const int n = 201;
+    std::string t = "Two peaks  CELL: 4.0 4.0 4.0\n";
+    t += Fmt_I(1, 3) + Fmt_I(n, 7) + Fmt_F(1.54056, 12, 5) + Fmt_F(1.54439, 12, 5) + Fmt_F(0, 12, 5) +
+         Fmt_F(0, 12, 5) + Fmt_F(0, 12, 5) + Fmt_I(0, 5) + "\n";
+    t += Fmt_I(2, 6) + Fmt_I(0, 6) + Fmt_I(0, 6) + "\n";
+    t += " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n";
+    for (int i = 0; i < n; ++i) {
+        const double x = 20 + 0.2 * i;
+        const double yc = 100 + 1000 * std::exp(-0.5 * std::pow((x - 30) / 0.4, 2)) +
+                          800 * std::exp(-0.5 * std::pow((x - 45) / 0.4, 2));
+        const double yo = i == 25 ? 500 : yc;  // one point well above the calculated curve, at 2theta 25
+        t += Fmt_F(x, 12, 4) + "\t" + Fmt_F(yo, 8, 2) + "\t" + Fmt_F(yc, 8, 2) + "\t" + Fmt_F(yo - yc, 8, 2) +
+             "\t" + Fmt_F(100, 8, 2) + "\n";
+    }
+    for (const auto& [x, h] : {std::pair{30.0, 1}, {45.0, 2}})
+        t += Fmt_F(x, 12, 4) + "\t        \t        \t        \t        \t" + Fmt_I(0, 8) + "\t(" + Fmt_I(h, 3) +
+             Fmt_I(0, 3) + Fmt_I(0, 3) + ")\t" + Fmt_I(0, 3) + Fmt_I(1, 3) + "\n";
+    return t;
+}
+
+TEST(QtSmoke, ProfileFilePlotShowsItsCurvesAndReflectionRows) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_prf";
+    auto s = Quiet_State(kit, home);
+    ASSERT_TRUE(s);
+    const std::string prf = (home / "two.prf").string();
+    std::ofstream(prf) << Two_Peak_Prf();
+    const std::vector<std::string> args{prf};
+    ASSERT_TRUE(Start_Spectrel2006(kit, args, *s));
+    ASSERT_TRUE(s->store.PRF_Loaded);
+    ASSERT_EQ(s->plot.Plot_Mode, "single");
+
+    const std::string png = (home / "prf_plot.png").string();
+    ASSERT_TRUE(kit.Window_Image(LTCX_UI::Main_Window)->save(QString::fromStdString(png), "PNG"));
+    QImage img(QString::fromStdString(png));
+    ASSERT_FALSE(img.isNull());
+    const Plot_State& p = s->plot;
+    const double W = img.width(), H = img.height();
+    const Limits& l = p.Graph_Window;
+    auto px = [&](double x, double y) {
+        const double gx = p.Frame_X1 + (p.Frame_X2 - p.Frame_X1) * (x - l.xmin) / (l.xmax - l.xmin);
+        const double gy = p.Frame_Y1 + (p.Frame_Y2 - p.Frame_Y1) * (y - l.ymin) / (l.ymax - l.ymin);
+        return QPoint(int(gx * W), int((1 - gy) * H));
+    };
+    // Pixels of a colour within r pixels of a plot point.
+    auto near = [&](double x, double y, QRgb c, int r = 3) {
+        const QPoint q = px(x, y);
+        int k = 0;
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx)
+                if (img.valid(q.x() + dx, q.y() + dy) && (img.pixel(q.x() + dx, q.y() + dy) & 0xFFFFFF) == (c & 0xFFFFFF))
+                    ++k;
+        return k;
+    };
+    const QRgb red = qRgb(255, 0, 0), black = qRgb(0, 0, 0), blue = qRgb(0, 0, 255), green = qRgb(0, 128, 0);
+    EXPECT_GT(near(25, 500, red), 3);            // the observed marker where it stands alone
+    EXPECT_GT(near(30, 1100, black, 4), 3);      // the calculated top of the first peak
+    EXPECT_GT(near(37, 100, black), 3);          // the calculated line between the peaks
+    EXPECT_GT(near(37, p.Diff_Offset, blue), 2); // the difference band below the patterns
+    EXPECT_GT(near(25, p.Diff_Offset + 400, blue, 4), 2);
+    for (double x : {30.0, 45.0})                 // the reflection row of phase 1
+        EXPECT_GT(near(x, p.Diff_Offset + 0.5 * (p.Tick_Top[0] + p.Tick_Bottom[0]), green, 2), 1) << x;
+    EXPECT_EQ(near(52, 0.9 * l.ymax, qRgb(235, 235, 235), 2), 25);  // the frame colour, away from curves
     kit.Close();
 }
 

@@ -113,7 +113,12 @@ TEST_F(Spectrel_Test, MouseGoesByModeAndMoveMode) {
         s->plot.MoveMode = c.move_mode;
         kit.calls.clear();
         Send(move);
-        EXPECT_TRUE(Box_Shown(c.behaviour)) << c.move_mode;
+        if (c.move_mode == 0)  // built: the cursor read-out
+            EXPECT_FALSE(kit.Calls_Named("Set_Status_Text").empty());
+        else if (c.move_mode <= 2)  // built: the drag and the band
+            EXPECT_FALSE(Box_Shown("Not yet built")) << c.move_mode;
+        else
+            EXPECT_TRUE(Box_Shown(c.behaviour)) << c.move_mode;
     }
     s->plot.MoveMode = 9;
     kit.calls.clear();
@@ -135,11 +140,11 @@ TEST_F(Spectrel_Test, MouseGoesByModeAndMoveMode) {
     s->plot.MoveMode = 1;  // set by hand: the calculation mode ignores it
     kit.calls.clear();
     Send(move);
-    EXPECT_TRUE(Box_Shown("MouseMovement_Cursor"));
+    EXPECT_FALSE(kit.Calls_Named("Set_Status_Text").empty());  // the cursor read-out
     Set_Mode_Graph2DContour(kit, *s);
     kit.calls.clear();
     Send(move);
-    EXPECT_TRUE(Box_Shown("MouseMovement_graph2dcontour"));
+    EXPECT_FALSE(kit.Calls_Named("Set_Status_Text").empty());  // the contour read-out
 }
 
 TEST_F(Spectrel_Test, ExposeCopiesTheImageResizeRedraws) {

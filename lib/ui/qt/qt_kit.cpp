@@ -1,5 +1,7 @@
 #include "ui/qt/qt_kit.hpp"
 
+#include "ui/styled_line.hpp"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -219,6 +221,15 @@ struct Qt_Kit::Impl {
     QFont Text_Font(Pixel_Size t) const {
         QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
         f.setPixelSize(std::max(8, int(std::lround(kit->State().text_height * Area_Height_Px(t)))));
+        // The text style of the plots (line_style.hpp).
+        const Text_Style& ts = kit->Current_Text_Style();
+        static const char* const families[] = {"Courier", "Helvetica", "Times", "Symbol"};
+        if (ts.family >= 1 && ts.family <= 4) {
+            f.setFamily(families[ts.family - 1]);
+            f.setStyleHint(ts.family == 1 ? QFont::Monospace : ts.family == 3 ? QFont::Serif : QFont::SansSerif);
+        }
+        f.setBold(ts.bold);
+        f.setItalic(ts.italic);
         return f;
     }
     int Tick_Length(Pixel_Size t) const { return std::max(3, int(std::lround(0.012 * Area_Height_Px(t)))); }
@@ -805,8 +816,10 @@ bool Open_Canvas(Qt_Kit::Impl& d, const char* caller, Canvas& c) {
 }
 
 // A rectangle of pixels, filled or outlined as the fill mode says.
-void Draw_Box(const Drawing_State& s, Canvas& c, Pixel_Box clip, Pixel_Box box) {
-    if (s.fill == Fill_Mode::Solid)
+void Draw_Box(const Drawing_State& s, Canvas& c, Pixel_Box clip, Pixel_Box box, int hatch = 0) {
+    if (s.fill == Fill_Mode::Solid && hatch > 0)
+        Fill_Hatched_Box(c.raster, clip, box, hatch, Pixel_Value(s.colour), s.exclusive_or);
+    else if (s.fill == Fill_Mode::Solid)
         Fill_Box(c.raster, clip, box, Pixel_Value(s.colour), s.exclusive_or);
     else
         Outline_Box(c.raster, clip, box, Pixel_Value(s.colour), s.exclusive_or);
@@ -832,7 +845,7 @@ void Qt_Kit::Rectangle(double x1, double y1, double x2, double y2) {
     if (!Open_Canvas(*d_, "Rectangle", c)) return;
     const Point a = state_.Graphics_To_Pixel({x1, y1}, c.size),
                 b = state_.Graphics_To_Pixel({x2, y2}, c.size);
-    Draw_Box(state_, c, Whole(c.raster), Box_Between(a.x, a.y, b.x, b.y, c.size));
+    Draw_Box(state_, c, Whole(c.raster), Box_Between(a.x, a.y, b.x, b.y, c.size), fill_hatch_);
     d_->Drawn();
 }
 
@@ -841,7 +854,8 @@ void Qt_Kit::Line(double x1, double y1, double x2, double y2) {
     if (!Open_Canvas(*d_, "Line", c)) return;
     const Point a = state_.Graphics_To_Pixel({x1, y1}, c.size),
                 b = state_.Graphics_To_Pixel({x2, y2}, c.size);
-    Draw_Line(c.raster, Whole(c.raster), a.x, a.y, b.x, b.y, Pixel_Value(state_.colour), state_.exclusive_or);
+    Draw_Styled_Line(c.raster, Whole(c.raster), a.x, a.y, b.x, b.y, Pixel_Value(state_.colour), state_.exclusive_or,
+                     line_style_);
     d_->Drawn();
 }
 
@@ -851,7 +865,13 @@ void Qt_Kit::Text(double x, double y, std::string_view text) {
     const Point a = state_.Graphics_To_Pixel({x, y}, c.size);
     QPainter p(c.image);
     Prepare_Text(*d_, p, c.size);
-    p.drawText(QPointF(a.x, a.y - p.fontMetrics().descent()), Q(text));
+    // Justified along the base line, turned about the given point.
+    const Text_Style& ts = text_style_;
+    const double w = ts.justify == Text_Justify::Left ? 0 : QFontMetricsF(p.font()).horizontalAdvance(Q(text));
+    const double shift = ts.justify == Text_Justify::Centre ? -0.5 * w : -w;
+    p.translate(a.x, a.y);
+    if (ts.angle != 0) p.rotate(-ts.angle);
+    p.drawText(QPointF(shift, -p.fontMetrics().descent()), Q(text));
     d_->Drawn();
 }
 
@@ -868,8 +888,8 @@ void Qt_Kit::Plot_Data(const Data_Set& set) {
     const std::size_t n = std::min(set.x.size(), set.y.size());
     if (set.style == Plot_Style::Lines) {
         for (std::size_t k = 1; k < n; ++k)
-            Draw_Line(r, clip, m.X(set.x[k - 1]), m.Y(set.y[k - 1]), m.X(set.x[k]), m.Y(set.y[k]), value,
-                      xor_mode, k > 1);
+            Draw_Styled_Line(r, clip, m.X(set.x[k - 1]), m.Y(set.y[k - 1]), m.X(set.x[k]), m.Y(set.y[k]), value,
+                             xor_mode, line_style_, k > 1);
     } else {
         const double area_w = std::fabs(state_.area_x2 - state_.area_x1) * c.size.width;
         const double area_h = std::fabs(state_.area_y2 - state_.area_y1) * c.size.height;
@@ -894,6 +914,9 @@ void Qt_Kit::Plot_Data(const Data_Set& set) {
                     Draw_Line(r, clip, box.x0, box.y0, box.x1 - 1, box.y1 - 1, value, xor_mode);
                     Draw_Line(r, clip, box.x1 - 1, box.y0, box.x0, box.y1 - 1, value, xor_mode);
                     break;
+                default:  // the filled shapes of the plot preferences
+                    Fill_Marker(r, clip, box, set.marker, value, xor_mode);
+                    break;
             }
         }
     }
@@ -905,8 +928,8 @@ void Qt_Kit::Plot_Segments(std::span<const Segment> segments) {
     if (!Open_Canvas(*d_, "Plot_Segments", c)) return;
     const std::uint32_t value = Pixel_Value(state_.colour);
     for (const Segment& s : segments)
-        Draw_Line(c.raster, c.plot_box, c.plot.X(s.x1), c.plot.Y(s.y1), c.plot.X(s.x2), c.plot.Y(s.y2), value,
-                  state_.exclusive_or);
+        Draw_Styled_Line(c.raster, c.plot_box, c.plot.X(s.x1), c.plot.Y(s.y1), c.plot.X(s.x2), c.plot.Y(s.y2), value,
+                         state_.exclusive_or, line_style_);
     d_->Drawn();
 }
 
@@ -914,7 +937,7 @@ void Qt_Kit::Plot_Rectangle(double x1, double y1, double x2, double y2) {
     Canvas c;
     if (!Open_Canvas(*d_, "Plot_Rectangle", c)) return;
     Draw_Box(state_, c, c.plot_box,
-             Box_Between(c.plot.X(x1), c.plot.Y(y1), c.plot.X(x2), c.plot.Y(y2), c.size));
+             Box_Between(c.plot.X(x1), c.plot.Y(y1), c.plot.X(x2), c.plot.Y(y2), c.size), fill_hatch_);
     d_->Drawn();
 }
 

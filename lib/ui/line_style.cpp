@@ -1,0 +1,87 @@
+#include "ui/styled_line.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace LTCX_UI {
+
+void Draw_Styled_Line(Raster& r, Pixel_Box clip, double x0, double y0, double x1, double y1, std::uint32_t value,
+                      bool exclusive_or, const Line_Style& style, bool skip_first) {
+    const int width = std::max(style.width, 1);
+    if (width == 1 && style.pattern == Line_Pattern::Solid) {
+        Draw_Line(r, clip, x0, y0, x1, y1, value, exclusive_or, skip_first);
+        return;
+    }
+    // Offsets across the line: along y for a flat line, along x for a steep one.
+    const bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
+    auto piece = [&](double a0, double b0, double a1, double b1, bool skip) {
+        for (int k = 0; k < width; ++k) {
+            const double o = double(k) - 0.5 * double(width - 1);
+            if (steep)
+                Draw_Line(r, clip, a0 + o, b0, a1 + o, b1, value, exclusive_or, skip);
+            else
+                Draw_Line(r, clip, a0, b0 + o, a1, b1 + o, value, exclusive_or, skip);
+        }
+    };
+    if (style.pattern == Line_Pattern::Solid) {
+        piece(x0, y0, x1, y1, skip_first);
+        return;
+    }
+    const double length = std::hypot(x1 - x0, y1 - y0);
+    if (!(length > 0) || !std::isfinite(length)) return;
+    constexpr double dash = 6, gap = 4;
+    const double ux = (x1 - x0) / length, uy = (y1 - y0) / length;
+    for (double t = 0; t < length; t += dash + gap) {
+        const double e = std::min(t + dash, length) - 1;
+        if (e < t) break;
+        piece(x0 + ux * t, y0 + uy * t, x0 + ux * e, y0 + uy * e, false);
+    }
+}
+
+void Fill_Hatched_Box(Raster& r, Pixel_Box clip, Pixel_Box box, int spacing, std::uint32_t value, bool exclusive_or) {
+    if (spacing < 1) spacing = 1;
+    for (int y = box.y0; y < box.y1; ++y) {
+        // The first x of the row on a hatch line, then every spacing-th.
+        const int first = box.x0 + ((spacing - (box.x0 + y) % spacing) % spacing + spacing) % spacing;
+        for (int x = first; x < box.x1; x += spacing) Fill_Box(r, clip, {x, y, x + 1, y + 1}, value, exclusive_or);
+    }
+}
+
+void Fill_Marker(Raster& r, Pixel_Box clip, Pixel_Box box, Marker_Shape shape, std::uint32_t value,
+                 bool exclusive_or) {
+    const double cx = 0.5 * (box.x0 + box.x1), cy = 0.5 * (box.y0 + box.y1);
+    const double hx = 0.5 * (box.x1 - box.x0), hy = 0.5 * (box.y1 - box.y0);
+    if (!(hx > 0 && hy > 0)) return;
+    for (int y = box.y0; y < box.y1; ++y) {
+        const double v = (y + 0.5 - cy) / hy;  // -1 top .. 1 bottom
+        // Half width of the shape's row, as a fraction of hx.
+        double w = 0;
+        switch (shape) {
+            case Marker_Shape::Filled_Circle:
+                w = std::sqrt(std::max(0.0, 1 - v * v));
+                break;
+            case Marker_Shape::Filled_Triangle_Up:
+                w = 0.5 * (v + 1);
+                break;
+            case Marker_Shape::Filled_Triangle_Down:
+                w = 0.5 * (1 - v);
+                break;
+            case Marker_Shape::Filled_Diamond:
+                w = 1 - std::fabs(v);
+                break;
+            case Marker_Shape::Filled_Hexagon:
+                w = std::fabs(v) < 0.5 ? 1 : 1.5 - std::fabs(v);
+                break;
+            case Marker_Shape::Filled_Octagon:
+                w = std::fabs(v) < 0.4142 ? 1 : 1.4142 - std::fabs(v);
+                break;
+            default:
+                w = 1;
+                break;
+        }
+        const int xa = int(std::ceil(cx - w * hx - 0.5)), xb = int(std::floor(cx + w * hx - 0.5)) + 1;
+        if (xb > xa) Fill_Box(r, clip, {xa, y, xb, y + 1}, value, exclusive_or);
+    }
+}
+
+}  // namespace LTCX_UI

@@ -1,0 +1,34 @@
+// The 2D profile plot and the reflection marks near the cursor.
+#pragma once
+
+#include "spectrel2006/spectrel2006.hpp"
+
+namespace Spectrel2006 {
+
+// Character width and height, fractions of the graphics area, of a text
+// size in thousandths.
+double Get_Font_Width(int size);
+double Get_Font_Height(int size);
+// Colour number 1 to 19 of the reflection colour table (beyond: the ends).
+LTCX_UI::Colour Reflection_Colour(int number);
+// The y limits (and the profile-file layout) from the points inside the
+// present x limits; nothing changes when no point is inside.
+void Get_YRange_Visible(S_State& s);
+// The calculated, difference and background curves and the reflection
+// rows of the profile-file profile in slot k, in the plot frame.
+void Draw_Prf_Block(Kit& kit, S_State& s, int k, double xmin, double xmax, double ymin, double ymax);
+
+// Picked reflections of the profile-file profile over their own marks (red)
+// and generated reflections from the bottom to their intensity (magenta);
+// indices from 1. Nothing for a count below 1.
+void Mark_PRF_Refl(Kit& kit, S_State& s, int count, std::span<const int> indices);
+void Mark_HKLGen_Refl(Kit& kit, S_State& s, int count, std::span<const int> indices);
+// The labels in a box beside the cursor (x, y in plot units); the box in
+// window units, moved back inside at the right and top edges.
+struct Label_Box {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+Label_Box Label_Refl_Cursor(Kit& kit, S_State& s, double x, double y, int count, int width,
+                            std::span<const std::string> labels);
+
+}  // namespace Spectrel2006
