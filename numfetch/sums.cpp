@@ -1,0 +1,140 @@
+// One group of numors: calibrated, added and written as a powder pattern.
+#include <algorithm>
+#include <fstream>
+
+#include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
+#include "messages_console/messages_console.hpp"
+#include "numfetch/numfetch.hpp"
+
+namespace Numfetch {
+
+using LTCX_Messages_Console::Print_Error;
+namespace Pat = LTCX_Diffraction_Patterns;
+
+Sum_Arguments Adder_Arguments(const Numfetch_Options& o, std::string_view instrument, bool calibration_read) {
+    Sum_Arguments a;
+    const std::string ins = LTCX_String_Utilities::U_Case(LTCX_Text::Trimmed(instrument));
+    const bool norm = o.Norm_Value > 0.01f;
+    a.Calibration = calibration_read;
+    if (ins == "VR2" || ins == "VR0") {
+        if (norm) a.Norm = o.Norm_Signed;
+        if (calibration_read) {
+            a.Angles = o.Use_Angles;
+            a.Permute = !o.Use_Angles && o.Permute_Alphas;
+        }
+    } else if (ins == "VR1") {
+        if (norm) a.Norm = o.Norm_Value;
+    } else if (ins == "VR5") {
+        if (norm) a.Norm = o.Norm_Value;
+        if (o.Detector > 0) a.Detector = o.Detector;
+    }
+    return a;
+}
+
+namespace {
+
+std::string Message() { return std::string(LTCX_Text::Trimmed(Instrm::ERR_InstrmData_Mess)); }
+
+void Log(Numfetch_State& st, const std::string& line) {
+    if (st.Log) *st.Log << line << '\n';
+}
+
+// The calibration file of the run, read again for every group.
+void Read_Calibration(Numfetch_State& st, const std::string& ins, bool report) {
+    st.Calibration_Read = false;
+    const std::string file(LTCX_Text::Trimmed(st.Options.Cal_File));
+    if (file.empty()) return;
+    Instrm::Read_Calibration_File(file, ins, st.Detector_Calibration);
+    if (Instrm::ERR_InstrmData) {
+        Print_Error(Message());
+        return;
+    }
+    st.Calibration_Read = true;
+    if (report) {
+        st.Out() << " => Calibration file: " << file << '\n';
+        Log(st, "");
+        Log(st, " => Calibration file: " + file);
+    }
+}
+
+// Excluded cells are made inactive in the calibration the adder applies;
+// without a file a unit calibration carries them (cells of one row, as the
+// VR2 and VR0 numors have them).
+const Instrm::Calibration_Detector_Type* Calibration_For_Sum(Numfetch_State& st, const std::string& ins,
+                                                             Instrm::Calibration_Detector_Type& unit) {
+    const auto& o = st.Options;
+    if (st.Calibration_Read) {
+        auto& cal = st.Detector_Calibration;
+        for (int c = 1; c <= Max_Cells; ++c)
+            if (o.Excluded_Cells[std::size_t(c)] && std::size_t(c) <= cal.Active.size()) cal.Active[std::size_t(c - 1)] = 0;
+        return &cal;
+    }
+    if (o.Num_Excluded_Cells == 0 || !(ins == "VR2" || ins == "VR0")) return nullptr;
+    int cells = 0;
+    for (int i = 0; i < st.Numors_Read; ++i)
+        if (st.Active_Marks[std::size_t(i)]) cells = std::max(cells, st.Powder_Numors[std::size_t(i)].N_Pixels);
+    if (cells < 1) return nullptr;
+    unit.Name = ins;
+    unit.Num_Det = cells;
+    unit.Num_Points = 1;
+    unit.Positions.assign(std::size_t(cells), 0.0f);
+    unit.Effic.Allocate(1, cells);
+    std::fill(unit.Effic.v.begin(), unit.Effic.v.end(), 1.0f);
+    unit.Active.assign(std::size_t(cells), 1);
+    for (int c = 1; c <= std::min(cells, Max_Cells); ++c)
+        if (o.Excluded_Cells[std::size_t(c)]) unit.Active[std::size_t(c - 1)] = 0;
+    return &unit;
+}
+
+void Write_Sum(Numfetch_State& st, const std::string& file_name) {
+    auto& o = st.Options;
+    auto& pat = st.Sum_Pattern;
+    st.Out() << " => Writing file: " << file_name << '\n';
+    Log(st, " => Writing file: " + file_name);
+    if (st.Buffer && *st.Buffer) st.Buffer->Stream() << file_name << '\n';
+    for (int k = 0; k < pat.npts && std::size_t(k) < pat.x.size(); ++k) pat.x[std::size_t(k)] += o.Zero_Shift;
+    // The default limits follow the shifted pattern, so that no end is cut.
+    if (!o.X_Min_Given) o.X_Min = pat.x_min + o.Zero_Shift;
+    if (!o.X_Max_Given) o.X_Max = pat.x_max + o.Zero_Shift;
+    pat.x_min += o.Zero_Shift;
+    pat.x_max += o.Zero_Shift;
+    Pat::Init_Err_Patterns();
+    switch (o.Out_Format) {
+        case 0: Pat::Write_Pattern_FreeFormat(file_name, pat, {}, o.X_Min, o.X_Max); break;
+        case 1: Pat::Write_Pattern_XYSigma(file_name, pat, {}, o.X_Min, o.X_Max); break;
+        case 2: Pat::Write_Pattern_INSTRM5(file_name, pat, {}, o.X_Min, o.X_Max); break;
+        default: break;
+    }
+    if (Pat::ERR_Patterns) Print_Error(std::string(LTCX_Text::Trimmed(Pat::ERR_Patterns_Mess)));
+}
+
+}  // namespace
+
+void Add_And_Write_Group(Numfetch_State& st, int g, const std::string& file_name) {
+    const auto& o = st.Options;
+    const std::string ins = LTCX_String_Utilities::U_Case(LTCX_Text::Trimmed(o.Instrument));
+    const std::size_t n = std::size_t(std::max(st.Numors_Read, 0));
+    for (std::size_t i = 0; i < n; ++i) st.Active_Marks[i] = st.Group_Index[i] == g;
+    st.Calibration_Read = false;
+    if (!(ins == "VR2" || ins == "VR0" || ins == "VR1" || ins == "VR5")) {
+        LTCX_Messages_Console::Print_Info("Not yet implemented", &st.Out());
+        return;
+    }
+    Read_Calibration(st, ins, ins == "VR2" || ins == "VR0");
+    Instrm::Calibration_Detector_Type unit;
+    const Instrm::Calibration_Detector_Type* cal = Calibration_For_Sum(st, ins, unit);
+    const Sum_Arguments a = Adder_Arguments(o, ins, st.Calibration_Read);
+    const std::span<const bool> active(st.Active_Marks.get(), n);
+    Instrm::Adding_Numors_DiffPattern(std::span<const Instrm::Powder_Numor>(st.Powder_Numors.data(), n),
+                                      st.Numors_Read, active, st.Sum_Pattern, a.Norm, a.Detector, cal, a.Angles,
+                                      a.Permute);
+    // A failed sum writes nothing for its group; the run goes on.
+    if (Instrm::ERR_InstrmData || st.Sum_Pattern.npts < 1) {
+        Print_Error(Instrm::ERR_InstrmData ? Message() : "The sum of the numors for " + file_name + " is empty");
+        return;
+    }
+    Write_Sum(st, file_name);
+}
+
+}  // namespace Numfetch
