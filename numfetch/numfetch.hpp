@@ -112,6 +112,11 @@ int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args);
 
 void Set_Decompress_Command(Numfetch_State& st, std::optional<std::string_view> command = {});
 
+// The next run text of an instruction file into st.Run_Text: continued
+// lines ("&") joined, up to 1024 characters; blank when the file has no
+// more. A file that never gave a run ends the program.
+void Gather_Run_Text(Numfetch_State& st, std::istream& in);
+
 // The steps of one run, for the tests.
 void Retrieve_Numors(Numfetch_State& st, int lowest, int highest);
 void Build_Groups(Numfetch_State& st, int lowest);

@@ -44,40 +44,6 @@ std::string Join_Words(const std::vector<std::string>& words) {
     return text;
 }
 
-// The next run text of the instruction file; blank when the file has no
-// more (Pause_And_Stop when it never had one).
-void Gather_Run_Text(Numfetch_State& st, std::istream& in) {
-    st.Run_Text.clear();
-    for (;;) {
-        ++st.Processed_Lines;
-        if (!std::getline(in, st.Instruction_Line)) {
-            --st.Processed_Lines;
-            if (st.First_Run) {
-                Print_Error(" Problems reading the instructions to run the program!");
-                Pause_And_Stop(st, 1);
-            }
-            st.Run_Text.clear();
-            return;
-        }
-        if (!st.Instruction_Line.empty() && st.Instruction_Line.back() == '\r') st.Instruction_Line.pop_back();
-        const std::string line = Left_Trimmed(st.Instruction_Line);
-        if (!line.empty() && (line[0] == '!' || line[0] == '#')) {
-            --st.Processed_Lines;
-            st.Run_Text.clear();
-            return;
-        }
-        const std::size_t amp = line.find('&');
-        if (amp != std::string::npos) {
-            --st.Processed_Lines;
-            st.Run_Text = Left_Trimmed(st.Run_Text + " " + std::string(LTCX_Text::Trimmed(line.substr(0, amp))));
-            continue;
-        }
-        st.Run_Text = Left_Trimmed(st.Run_Text + " " + line);
-        if (st.Run_Text.size() > 1024) st.Run_Text.resize(1024);
-        return;
-    }
-}
-
 void One_Run(Numfetch_State& st) {
     auto& o = st.Options;
     st.Run_Text = Left_Trimmed(st.Run_Text);
@@ -150,6 +116,41 @@ void Pause_And_Stop(Numfetch_State& st, int exit_code) {
 void Set_Decompress_Command(Numfetch_State& st, std::optional<std::string_view> command) {
     st.Decompress_Command = command ? std::string(LTCX_Text::Trimmed(command->substr(0, 80))) : std::string();
     LTCX_Text::Adjust_Left(st.Decompress_Command);
+}
+
+// The next run text of the instruction file; blank when the file has no
+// more (Pause_And_Stop when it never had one).
+void Gather_Run_Text(Numfetch_State& st, std::istream& in) {
+    st.Run_Text.clear();
+    for (;;) {
+        ++st.Processed_Lines;
+        if (!std::getline(in, st.Instruction_Line)) {
+            --st.Processed_Lines;
+            if (st.First_Run) {
+                Print_Error(" Problems reading the instructions to run the program!");
+                Pause_And_Stop(st, 1);
+            }
+            st.Run_Text.clear();
+            return;
+        }
+        if (!st.Instruction_Line.empty() && st.Instruction_Line.back() == '\r') st.Instruction_Line.pop_back();
+        const std::string line = Left_Trimmed(st.Instruction_Line);
+        if (!line.empty() && (line[0] == '!' || line[0] == '#')) {
+            --st.Processed_Lines;
+            st.Run_Text.clear();
+            return;
+        }
+        const std::size_t amp = line.find('&');
+        if (amp != std::string::npos) {
+            --st.Processed_Lines;
+            st.Run_Text = Left_Trimmed(st.Run_Text + " " + std::string(LTCX_Text::Trimmed(line.substr(0, amp))));
+            if (st.Run_Text.size() > 1024) st.Run_Text.resize(1024);
+            continue;
+        }
+        st.Run_Text = Left_Trimmed(st.Run_Text + " " + line);
+        if (st.Run_Text.size() > 1024) st.Run_Text.resize(1024);
+        return;
+    }
 }
 
 int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args) {
