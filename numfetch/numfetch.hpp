@@ -18,6 +18,7 @@
 
 #include "instruments/vintor_instrm_data.hpp"
 #include "math/files.hpp"
+#include "numfetch/vr3_frames.hpp"
 #include "patterns/diffraction_patterns.hpp"
 
 namespace Numfetch {
@@ -97,6 +98,7 @@ struct Numfetch_State {
     LTCX_Diffraction_Patterns::Diffraction_Pattern Sum_Pattern;
     Instrm::Calibration_Detector_Type Detector_Calibration;
     bool Calibration_Read = false;
+    VR3_Detector_Tables VR3_Tables;
 
     std::ostream& Out() const;
 };

@@ -90,7 +90,7 @@ void One_Run(Numfetch_State& st) {
         for (std::size_t i = 0; i < n; ++i) st.Active_Marks[i] = st.Group_Index[i] == g;
         const std::string ins = LTCX_String_Utilities::U_Case(LTCX_Text::Trimmed(o.Instrument));
         Add_And_Write_Group(st, g, name);
-        if (!(ins == "VR1" || ins == "VR2" || ins == "VR0" || ins == "VR5")) break;
+        if (!(ins == "VR1" || ins == "VR2" || ins == "VR0" || ins == "VR5" || ins == "VR3")) break;
     }
 }
 

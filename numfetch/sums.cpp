@@ -109,6 +109,37 @@ void Write_Sum(Numfetch_State& st, const std::string& file_name) {
     if (Pat::ERR_Patterns) Print_Error(std::string(LTCX_Text::Trimmed(Pat::ERR_Patterns_Mess)));
 }
 
+// The calibration of VR3 as integers: efficiency x 1000 of the active
+// cells, 0 for the others, the cell row running fastest.
+void Write_VR3_Calibration(Numfetch_State& st) {
+    const auto& cal = st.Detector_Calibration;
+    std::vector<std::int32_t> table(std::size_t(VR3_Rows) * VR3_Tubes, 0);
+    for (int c = 1; c <= std::min(VR3_Tubes, cal.Num_Det); ++c)
+        for (int k = 1; k <= std::min(VR3_Rows, cal.Num_Points); ++k)
+            table[std::size_t((c - 1) * VR3_Rows + k - 1)] = cal.Is_Active(k, c) ? Nint(1000.0 * cal.Effic(k, c)) : 0;
+    std::string why;
+    if (!Write_Int32_Image("calib_vr3.bin", VR3_Rows, VR3_Tubes, table, why))
+        Print_Error(" Error writing the file: calib_vr3.bin " + why);
+}
+
+void Integrate_Group(Numfetch_State& st, const std::string& file_name) {
+    const auto& o = st.Options;
+    Read_Calibration(st, "VR3", false);
+    if (st.Calibration_Read) Write_VR3_Calibration(st);
+    const std::size_t n = std::size_t(std::max(st.Numors_Read, 0));
+    std::optional<float> norm;
+    if (o.Norm_Value > 0.01f) norm = o.Norm_Value;
+    Integrate_VR3_Frames(st.VR3_Tables, std::span<const Instrm::Powder_Numor>(st.Powder_Numors.data(), n),
+                         st.Numors_Read, std::span<const bool>(st.Active_Marks.get(), n), o.Excluded_Detectors,
+                         st.Sum_Pattern, norm, o.Cell_Percent, st.Calibration_Read ? &st.Detector_Calibration : nullptr,
+                         st.Out());
+    if (Instrm::ERR_InstrmData) {
+        Print_Error(Message());
+        return;
+    }
+    Write_Sum(st, file_name);
+}
+
 }  // namespace
 
 void Add_And_Write_Group(Numfetch_State& st, int g, const std::string& file_name) {
@@ -117,6 +148,7 @@ void Add_And_Write_Group(Numfetch_State& st, int g, const std::string& file_name
     const std::size_t n = std::size_t(std::max(st.Numors_Read, 0));
     for (std::size_t i = 0; i < n; ++i) st.Active_Marks[i] = st.Group_Index[i] == g;
     st.Calibration_Read = false;
+    if (ins == "VR3") return Integrate_Group(st, file_name);
     if (!(ins == "VR2" || ins == "VR0" || ins == "VR1" || ins == "VR5")) {
         LTCX_Messages_Console::Print_Info("Not yet implemented", &st.Out());
         return;
