@@ -5,7 +5,9 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
+#include "instruments/diffractometer_geometry.hpp"
 #include "numfetch/numfetch.hpp"
+#include "numfetch/zhkl_volume.hpp"
 
 namespace Numfetch {
 
@@ -140,6 +142,23 @@ void Integrate_Group(Numfetch_State& st, const std::string& file_name) {
     Write_Sum(st, file_name);
 }
 
+void Single_Crystal_Volume(Numfetch_State& st) {
+    const auto& o = st.Options;
+    const std::string ins = LTCX_String_Utilities::U_Case(LTCX_Text::Trimmed(o.Instrument));
+    st.Out() << " => Now we have to construct I(qh,qk,ql)\n";
+    if (st.Numors_Read < 1) return;
+    const auto& first = st.SXTAL_Numors[0];
+    Instrm::Matrix3 ub{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) ub[i][j] = first.UB[std::size_t(j * 3 + i)];  // the numor's is by columns
+    if (o.UB_Read) ub = o.UB;
+    Instrm::Update_Current_Instrm_UB(o.UB_Read && o.Wavelength_Read ? o.UB_Wavelength : first.Wave, ub);
+    if (ins == "VR9") LTCX_Diffractometer_Geometry::Set_Detector_Geometry(760.0f, 2.5f, 1.56f, 640, 256, 3);
+    else LTCX_Diffractometer_Geometry::Set_Detector_Geometry(488.0f, 2.0f, 2.0f, 32, 32, 2);
+    int status = 0;
+    Build_Zhkl_Volume(st, status, st.SXTAL_Numors, st.Numors_Read);
+}
+
 }  // namespace
 
 void Add_And_Write_Group(Numfetch_State& st, int g, const std::string& file_name) {
@@ -149,6 +168,7 @@ void Add_And_Write_Group(Numfetch_State& st, int g, const std::string& file_name
     for (std::size_t i = 0; i < n; ++i) st.Active_Marks[i] = st.Group_Index[i] == g;
     st.Calibration_Read = false;
     if (ins == "VR3") return Integrate_Group(st, file_name);
+    if (ins == "VR6" || ins == "VR7" || ins == "VR9") return Single_Crystal_Volume(st);
     if (!(ins == "VR2" || ins == "VR0" || ins == "VR1" || ins == "VR5")) {
         LTCX_Messages_Console::Print_Info("Not yet implemented", &st.Out());
         return;
