@@ -81,24 +81,65 @@ void Average_Zhkl(std::span<const SXTAL_Numor> num, Zhkl_Grid& g) {
     // The voxel of each pixel of a frame is found in parallel; the sums are
     // then made in pixel order, so the volume does not depend on the threads.
     std::vector<long> voxel(std::size_t(std::max(pixels, 0L)));
+    std::vector<float> z4(3 * std::size_t(std::max(pixels, 0L)));
+    auto voxel_of = [&](const std::array<float, 3>& h) {
+        long idx[3];
+        for (std::size_t i = 0; i < 3; ++i) {
+            idx[i] = step[i] != 0 ? Nint_L(double(h[i] - b.Min[i]) / double(step[i])) : 0;
+            if (idx[i] < 1 || idx[i] > b.Div[i]) return -1L;
+        }
+        return (idx[0] - 1) + long(b.Div[0]) * ((idx[1] - 1) + long(b.Div[1]) * (idx[2] - 1));
+    };
     for (const auto& r : num) {
         const int nf = Frames_Of(r);
         if (r.Counts.rows < pixels) continue;
-        for (int f = 1; f <= nf; ++f) {
-            const long work = pixels * 40;
+        const long work = pixels * 40;
+        // Outside a q-scan only the sample rotation changes from frame to
+        // frame: the pixel's vector at zero sample angles is found once and
+        // turned by each frame's rotation (the same conversions, applied to
+        // the axes).
+        const bool rotation_only = r.Scan_Type != "q-scan";
+        if (rotation_only) {
+            SXTAL_Numor still = r;
+            still.Scan_Type.clear();
+            still.Angles[0] = still.Angles[1] = still.Angles[2] = 0;
 #pragma omp parallel for schedule(static) if (work >= LTCX_Threads::Min_Parallel_Work) \
     num_threads(LTCX_Threads::Threads_For(work))
             for (long p = 0; p < pixels; ++p) {
-                const int u = int(p % p2) + 1, v = int(p / p2) + 1;
-                const auto h = HKL_Of(u, v, f, r);
-                long idx[3];
-                bool inside = true;
-                for (std::size_t i = 0; i < 3; ++i) {
-                    idx[i] = step[i] != 0 ? Nint_L(double(h[i] - b.Min[i]) / double(step[i])) : 0;
-                    inside = inside && idx[i] >= 1 && idx[i] <= b.Div[i];
+                Geo::Vec3f z{};
+                Geo::Get_Pixel_Angles(int(p % p2) + 1, int(p / p2) + 1, 1, still, z);
+                for (int i = 0; i < 3; ++i) z4[std::size_t(3 * p + i)] = z[i];
+            }
+        }
+        for (int f = 1; f <= nf; ++f) {
+            float m[3][3] = {};
+            if (rotation_only) {
+                float phi = r.Angles[0], chi = r.Angles[1], omega = r.Angles[2];
+                const auto& pf = r.Per_Frame_Values;
+                if (f <= pf.cols && pf.rows >= 4) {
+                    if (r.Scan_Type == "omega") omega = pf(4, f);
+                    else if (r.Scan_Type == "phi") phi = pf(4, f);
                 }
-                voxel[std::size_t(p)] =
-                    inside ? (idx[0] - 1) + long(b.Div[0]) * ((idx[1] - 1) + long(b.Div[1]) * (idx[2] - 1)) : -1;
+                const auto& inv = Instrm::Instrm_Data.Current_Orient.UBINV;
+                for (int c = 0; c < 3; ++c) {
+                    Geo::Vec3f e{}, z3{}, z1{};
+                    e[c] = 1;
+                    Geo::Z3_From_Z4(e, omega, z3);
+                    Geo::Z1_From_Z3(z3, chi, phi, z1);
+                    for (int i = 0; i < 3; ++i) m[i][c] = inv[i][0] * z1[0] + inv[i][1] * z1[1] + inv[i][2] * z1[2];
+                }
+            }
+#pragma omp parallel for schedule(static) if (work >= LTCX_Threads::Min_Parallel_Work) \
+    num_threads(LTCX_Threads::Threads_For(work))
+            for (long p = 0; p < pixels; ++p) {
+                std::array<float, 3> h;
+                if (rotation_only) {
+                    const float* z = z4.data() + 3 * p;
+                    for (int i = 0; i < 3; ++i) h[std::size_t(i)] = m[i][0] * z[0] + m[i][1] * z[1] + m[i][2] * z[2];
+                } else {
+                    h = HKL_Of(int(p % p2) + 1, int(p / p2) + 1, f, r);
+                }
+                voxel[std::size_t(p)] = voxel_of(h);
             }
             const auto column = r.Counts.Column(f);
             for (long p = 0; p < pixels; ++p) {

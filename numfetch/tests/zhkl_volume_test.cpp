@@ -1,6 +1,7 @@
 // The Z_hkl volume of a synthetic VR6 numor whose counts are a linear
 // function of (h, k, l) through the same UB matrix and detector pixels.
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -155,6 +156,40 @@ TEST_F(Zhkl, EndOfInputEndsTheRun) {
         EXPECT_EQ(stop.exit_code, 1);
     }
     EXPECT_NE(out.str().find("End of input"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Zhkl_Threads, SameVolumeOnOneAndEightThreads) {
+    Instrm::Matrix3 ub{};
+    ub[0][0] = ub[1][1] = ub[2][2] = 0.2f;
+    Instrm::Update_Current_Instrm_UB(1.0f, ub);
+    Geo::Set_Detector_Geometry(760.0f, 2.5f, 1.56f, 640, 256, 3);
+    Instrm::SXTAL_Numor r;
+    r.Numor = 4711;
+    r.Scan_Type = "omega";
+    r.Angles = {0, 0, 30, 60, 0};
+    r.N_Frames = 3;
+    r.Per_Frame_Values.Allocate(4, 3);
+    r.Counts.Allocate(640 * 256, 3);
+    for (int f = 1; f <= 3; ++f) {
+        r.Per_Frame_Values(4, f) = 20.0f + 0.2f * float(f);
+        for (int p = 1; p <= 640 * 256; ++p) r.Counts(p, f) = float(p % 97) + 0.5f;
+    }
+    std::array<float, 3> lo{}, hi{};
+    Covered_HKL_Range(std::span(&r, 1), lo, hi);
+    Zhkl_Grid one, eight;
+    one.Box = eight.Box = {lo, hi, {40, 40, 40}};
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    Bin_Zhkl(std::span(&r, 1), one);
+    omp_set_num_threads(8);
+    Bin_Zhkl(std::span(&r, 1), eight);
+    omp_set_num_threads(saved);
+    EXPECT_TRUE(one.Z == eight.Z);
+    EXPECT_GT(std::count_if(one.Z.begin(), one.Z.end(), [](float z) { return z > 0; }), 1000);
 }
 
 }  // namespace
