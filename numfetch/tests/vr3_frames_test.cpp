@@ -148,3 +148,42 @@ TEST_F(Vr3, ConesGivePeaksAtTheirAngles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A VR3 group with the calibration file of lib/instruments' fixtures.
+TEST_F(Vr3, GroupWritesCalibrationCopyAndPattern) {
+    const fs::path cal_file = fs::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / "lib" / "instruments" / "tests" /
+                              "data" / "cal_vr3.cal";
+    const fs::path home = fs::current_path();
+    fs::current_path(dir);
+    Numfetch_State st;
+    std::ostringstream screen;
+    st.Screen = &screen;
+    st.Options.Instrument = "vr3";
+    st.Options.Code_Name = "vr3";
+    st.Options.Cal_File = cal_file.string();
+    st.Powder_Numors = {Vr3_Numor(5, 0.05f, 160.0f, [](int, int, float) { return 100.0f; })};
+    st.Numors_Read = 1;
+    st.Group_Index = {1};
+    st.Active_Marks = std::make_unique<bool[]>(1);
+    Add_And_Write_Group(st, 1, "vr3_0001.xys");
+    Instrm::Calibration_Detector_Type cal;
+    Instrm::Read_Calibration_File(cal_file.string(), "VR3", cal);
+    ASSERT_FALSE(Instrm::ERR_InstrmData) << Instrm::ERR_InstrmData_Mess;
+    ASSERT_EQ(fs::file_size("calib_vr3.bin"), 65544u);
+    const auto table = Read_Int32("calib_vr3.bin");
+    EXPECT_EQ(table[0], 128);
+    EXPECT_EQ(table[1], 128);
+    for (int c = 1; c <= 128; ++c)
+        for (int k = 1; k <= 128; ++k) {
+            const double e = cal.Effic(k, c);
+            const std::int32_t want = cal.Is_Active(k, c) ? std::int32_t(std::lround(1000.0 * e)) : 0;
+            ASSERT_EQ(table[std::size_t(2 + (c - 1) * 128 + (k - 1))], want) << k << " " << c;
+        }
+    EXPECT_TRUE(fs::exists("vr3_0001.xys")) << screen.str();
+    EXPECT_TRUE(fs::exists("vr3.bin"));
+    fs::current_path(home);
+}
+
+}  // namespace
