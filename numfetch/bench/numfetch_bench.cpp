@@ -7,14 +7,13 @@
 #include <filesystem>
 #include <sstream>
 
-#include "instruments/diffractometer_geometry.hpp"
 #include "numfetch/numfetch.hpp"
+#include "numfetch/tests/vr9_model.hpp"
 #include "numfetch/zhkl_volume.hpp"
 
 namespace {
 
 using namespace Numfetch;
-namespace Geo = LTCX_Diffractometer_Geometry;
 
 std::vector<Instrm::Powder_Numor> Vr3_Numors() {
     std::vector<Instrm::Powder_Numor> v(20);
@@ -54,22 +53,7 @@ BENCHMARK(BM_IntegrateVR3Frames)->Unit(benchmark::kMillisecond);
 
 void BM_ZhklBinning(benchmark::State& state) {
     omp_set_num_threads(int(state.range(0)));
-    Instrm::Matrix3 ub{};
-    ub[0][0] = ub[1][1] = ub[2][2] = 0.2f;
-    Instrm::Update_Current_Instrm_UB(1.0f, ub);
-    Geo::Set_Detector_Geometry(760.0f, 2.5f, 1.56f, 640, 256, 3);
-    std::vector<Instrm::SXTAL_Numor> num(1);
-    auto& r = num[0];
-    r.Numor = 4711;
-    r.Scan_Type = "omega";
-    r.Angles = {0, 0, 30, 60, 0};
-    r.N_Frames = 50;
-    r.Per_Frame_Values.Allocate(4, 50);
-    r.Counts.Allocate(640 * 256, 50);
-    for (int f = 1; f <= 50; ++f) {
-        r.Per_Frame_Values(4, f) = 20.0f + 0.2f * float(f);
-        for (int p = 1; p <= 640 * 256; ++p) r.Counts(p, f) = float(p % 97);
-    }
+    const std::vector<Instrm::SXTAL_Numor> num = {Numfetch_Test::Vr9_Omega_Scan(50, 0.0f)};
     std::array<float, 3> lo{}, hi{};
     Covered_HKL_Range(num, lo, hi);
     Zhkl_Grid g;

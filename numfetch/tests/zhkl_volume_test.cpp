@@ -12,6 +12,7 @@
 
 #include "instruments/diffractometer_geometry.hpp"
 #include "numfetch/numfetch.hpp"
+#include "numfetch/tests/vr9_model.hpp"
 #include "numfetch/zhkl_volume.hpp"
 
 namespace {
@@ -163,21 +164,7 @@ TEST_F(Zhkl, EndOfInputEndsTheRun) {
 namespace {
 
 TEST(Zhkl_Threads, SameVolumeOnOneAndEightThreads) {
-    Instrm::Matrix3 ub{};
-    ub[0][0] = ub[1][1] = ub[2][2] = 0.2f;
-    Instrm::Update_Current_Instrm_UB(1.0f, ub);
-    Geo::Set_Detector_Geometry(760.0f, 2.5f, 1.56f, 640, 256, 3);
-    Instrm::SXTAL_Numor r;
-    r.Numor = 4711;
-    r.Scan_Type = "omega";
-    r.Angles = {0, 0, 30, 60, 0};
-    r.N_Frames = 3;
-    r.Per_Frame_Values.Allocate(4, 3);
-    r.Counts.Allocate(640 * 256, 3);
-    for (int f = 1; f <= 3; ++f) {
-        r.Per_Frame_Values(4, f) = 20.0f + 0.2f * float(f);
-        for (int p = 1; p <= 640 * 256; ++p) r.Counts(p, f) = float(p % 97) + 0.5f;
-    }
+    const auto r = Numfetch_Test::Vr9_Omega_Scan(3, 0.5f);
     std::array<float, 3> lo{}, hi{};
     Covered_HKL_Range(std::span(&r, 1), lo, hi);
     Zhkl_Grid one, eight;
