@@ -61,8 +61,9 @@ void Read_Calibration(Numfetch_State& st, const std::string& ins, bool report) {
 }
 
 // Excluded cells are made inactive in the calibration the adder applies;
-// without a file a unit calibration carries them (cells of one row, as the
-// VR2 and VR0 numors have them).
+// without a file a unit calibration carries them: VR2 and VR0 cells in one
+// row, VR5 cells bank after bank (64 a bank, 9 banks), at no angle offset.
+// Cells are numbered in the order of the calibration's flags.
 const Instrm::Calibration_Detector_Type* Calibration_For_Sum(Numfetch_State& st, const std::string& ins,
                                                              Instrm::Calibration_Detector_Type& unit) {
     const auto& o = st.Options;
@@ -72,20 +73,26 @@ const Instrm::Calibration_Detector_Type* Calibration_For_Sum(Numfetch_State& st,
             if (o.Excluded_Cells[std::size_t(c)] && std::size_t(c) <= cal.Active.size()) cal.Active[std::size_t(c - 1)] = 0;
         return &cal;
     }
-    if (o.Num_Excluded_Cells == 0 || !(ins == "VR2" || ins == "VR0")) return nullptr;
-    int cells = 0;
-    for (int i = 0; i < st.Numors_Read; ++i)
-        if (st.Active_Marks[std::size_t(i)]) cells = std::max(cells, st.Powder_Numors[std::size_t(i)].N_Pixels);
-    if (cells < 1) return nullptr;
+    if (o.Num_Excluded_Cells == 0) return nullptr;
+    int points = 1, dets = 0;
+    if (ins == "VR5") {
+        points = 64;
+        dets = 9;
+    } else if (ins == "VR2" || ins == "VR0") {
+        for (int i = 0; i < st.Numors_Read; ++i)
+            if (st.Active_Marks[std::size_t(i)]) dets = std::max(dets, st.Powder_Numors[std::size_t(i)].N_Pixels);
+    }
+    if (dets < 1) return nullptr;
+    const auto cells = std::size_t(points) * std::size_t(dets);
     unit.Name = ins;
-    unit.Num_Det = cells;
-    unit.Num_Points = 1;
-    unit.Positions.assign(std::size_t(cells), 0.0f);
-    unit.Effic.Allocate(1, cells);
+    unit.Num_Det = dets;
+    unit.Num_Points = points;
+    unit.Positions.assign(std::size_t(dets), 0.0f);
+    unit.Effic.Allocate(points, dets);
     std::fill(unit.Effic.v.begin(), unit.Effic.v.end(), 1.0f);
-    unit.Active.assign(std::size_t(cells), 1);
-    for (int c = 1; c <= std::min(cells, Max_Cells); ++c)
-        if (o.Excluded_Cells[std::size_t(c)]) unit.Active[std::size_t(c - 1)] = 0;
+    unit.Active.assign(cells, 1);
+    for (std::size_t c = 1; c <= std::min<std::size_t>(cells, Max_Cells); ++c)
+        if (o.Excluded_Cells[c]) unit.Active[c - 1] = 0;
     return &unit;
 }
 

@@ -484,3 +484,25 @@ TEST_F(Numfetch_Run, FailedSumWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The unit calibration that carries -cex changes nothing but the cells it
+// excludes: a cell beyond the numor's leaves the VR5 pattern as it was.
+TEST_F(Numfetch_Run, UnitCalibrationOfExcludedCells) {
+    fs::copy_file(Data / ".." / ".." / ".." / "lib" / "instruments" / "tests" / "data" / "vr5_004711",
+                  data / "004711");
+    EXPECT_EQ(Run({"-ins", "vr5", "-num", "4711", "-dir", Dir()}), 0) << screen;
+    const std::string plain = Slurp("vr5_004711.xys");
+    ASSERT_FALSE(plain.empty()) << screen;
+    Numfetch_State fresh;
+    std::swap(st, fresh);
+    EXPECT_EQ(Run({"-ins", "vr5", "-num", "4711", "-dir", Dir(), "-cex", "6400"}), 0) << screen;
+    EXPECT_EQ(Slurp("vr5_004711.xys"), plain);
+    Numfetch_State again;
+    std::swap(st, again);
+    EXPECT_EQ(Run({"-ins", "vr5", "-num", "4711", "-dir", Dir(), "-cex", "1", "2", "3", "4", "5"}), 0) << screen;
+    EXPECT_NE(Slurp("vr5_004711.xys"), plain);
+}
+
+}  // namespace
