@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "numfetch/numfetch.hpp"
-#include "numfetch/tests/vr9_model.hpp"
+#include "numfetch/tests/synthetic_numors.hpp"
 #include "numfetch/zhkl_volume.hpp"
 
 namespace {
@@ -53,7 +53,9 @@ BENCHMARK(BM_IntegrateVR3Frames)->Unit(benchmark::kMillisecond);
 
 void BM_ZhklBinning(benchmark::State& state) {
     omp_set_num_threads(int(state.range(0)));
-    const std::vector<Instrm::SXTAL_Numor> num = {Numfetch_Test::Vr9_Omega_Scan(50, 0.0f)};
+    std::vector<Instrm::SXTAL_Numor> num = {Numfetch_Test::Omega_Scan(true, 4711, 50, 20.0f, 0.2f)};
+    for (int f = 1; f <= 50; ++f)
+        for (int p = 1; p <= 640 * 256; ++p) num[0].Counts(p, f) = float(p % 97);
     std::array<float, 3> lo{}, hi{};
     Covered_HKL_Range(num, lo, hi);
     Zhkl_Grid g;

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 
 #include "numfetch/numfetch.hpp"
+#include "numfetch/tests/synthetic_numors.hpp"
 
 namespace {
 
@@ -18,30 +18,7 @@ using Instrm::Powder_Numor;
 
 constexpr double Pi = 3.14159265358979323846;
 
-// counts(row k, tube c, 2theta of the tube) of frames `step` degrees apart,
-// tube 128 at `theta0` in frame 1; even tubes store their cells reversed.
-Powder_Numor Vr3_Numor(int frames, float step, float theta0, const std::function<float(int, int, float)>& counts) {
-    Powder_Numor r;
-    r.Numor = 321;
-    r.Title = "VR3 model";
-    r.Instrument = "VR3";
-    r.N_Frames = frames;
-    r.N_Pixels = 16384;
-    r.Per_Frame_Values.Allocate(4, frames);
-    r.Counts.Allocate(16384, frames);
-    for (int f = 1; f <= frames; ++f) {
-        const float theta = theta0 + float(f - 1) * step;
-        r.Per_Frame_Values(1, f) = 10;
-        r.Per_Frame_Values(2, f) = 1000;
-        r.Per_Frame_Values(4, f) = theta;
-        for (int c = 1; c <= 128; ++c)
-            for (int k = 1; k <= 128; ++k) {
-                const int cell = c % 2 == 1 ? k : 129 - k;
-                r.Counts((c - 1) * 128 + cell, f) = counts(k, c, theta - 1.25f * float(128 - c));
-            }
-    }
-    return r;
-}
+using Numfetch_Test::Vr3_Numor;
 
 std::vector<std::int32_t> Read_Int32(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

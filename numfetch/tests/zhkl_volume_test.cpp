@@ -12,7 +12,7 @@
 
 #include "instruments/diffractometer_geometry.hpp"
 #include "numfetch/numfetch.hpp"
-#include "numfetch/tests/vr9_model.hpp"
+#include "numfetch/tests/synthetic_numors.hpp"
 #include "numfetch/zhkl_volume.hpp"
 
 namespace {
@@ -37,18 +37,8 @@ struct Zhkl : ::testing::Test {
     void SetUp() override {
         fs::create_directories(dir);
         fs::current_path(dir);
-        Instrm::Matrix3 ub{};
-        ub[0][0] = ub[1][1] = ub[2][2] = 0.2f;  // cubic, a = 5
-        Instrm::Update_Current_Instrm_UB(1.0f, ub);
-        Geo::Set_Detector_Geometry(488.0f, 2.0f, 2.0f, 32, 32, 2);
-        r.Numor = 601;
-        r.Scan_Type = "omega";
-        r.Angles = {0, 0, 30, 60, 0};
-        r.N_Frames = 20;
-        r.Per_Frame_Values.Allocate(4, 20);
-        r.Counts.Allocate(1024, 20);
+        r = Numfetch_Test::Omega_Scan(false, 601, 20, 25.0f, 0.5f);
         for (int f = 1; f <= 20; ++f) {
-            r.Per_Frame_Values(4, f) = 25.0f + 0.5f * float(f);
             for (int v = 1; v <= 32; ++v)
                 for (int u = 1; u <= 32; ++u) r.Counts((v - 1) * 32 + u, f) = Model(HKL(u, v, f, r));
         }
@@ -164,7 +154,9 @@ TEST_F(Zhkl, EndOfInputEndsTheRun) {
 namespace {
 
 TEST(Zhkl_Threads, SameVolumeOnOneAndEightThreads) {
-    const auto r = Numfetch_Test::Vr9_Omega_Scan(3, 0.5f);
+    auto r = Numfetch_Test::Omega_Scan(true, 4711, 3, 20.0f, 0.2f);
+    for (int f = 1; f <= 3; ++f)
+        for (int p = 1; p <= 640 * 256; ++p) r.Counts(p, f) = float(p % 97) + 0.5f;
     std::array<float, 3> lo{}, hi{};
     Covered_HKL_Range(std::span(&r, 1), lo, hi);
     Zhkl_Grid one, eight;

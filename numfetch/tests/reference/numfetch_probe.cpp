@@ -10,8 +10,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "instruments/diffractometer_geometry.hpp"
 #include "numfetch/numfetch.hpp"
+#include "numfetch/tests/synthetic_numors.hpp"
 #include "numfetch/zhkl_volume.hpp"
 
 namespace fs = std::filesystem;
@@ -27,16 +27,12 @@ std::vector<float> Floats(const fs::path& p) {
 }
 
 int Vr3_Group(const std::vector<float>& counts, const std::vector<float>& angles, const std::string& cal) {
+    // The numpy counts in file order, frame after frame.
     const int nf = int(angles.size());
-    Instrm::Powder_Numor r;
+    auto r = Numfetch_Test::Vr3_Numor(nf, 0, 0, [](int, int, float) { return 0.0f; });
     r.Numor = 1;
     r.Title = "numpy cones";
-    r.N_Frames = nf;
-    r.N_Pixels = 16384;
-    r.Per_Frame_Values.Allocate(4, nf);
-    r.Counts.Allocate(16384, nf);
     for (int f = 1; f <= nf; ++f) {
-        r.Per_Frame_Values(2, f) = 1000;
         r.Per_Frame_Values(4, f) = angles[std::size_t(f - 1)];
         for (int p = 1; p <= 16384; ++p) r.Counts(p, f) = counts[std::size_t(f - 1) * 16384 + std::size_t(p - 1)];
     }
@@ -54,21 +50,9 @@ int Vr3_Group(const std::vector<float>& counts, const std::vector<float>& angles
 }
 
 int Zhkl() {
-    Instrm::Matrix3 ub{};
-    ub[0][0] = ub[1][1] = ub[2][2] = 0.2f;
-    Instrm::Update_Current_Instrm_UB(1.0f, ub);
-    LTCX_Diffractometer_Geometry::Set_Detector_Geometry(488.0f, 2.0f, 2.0f, 32, 32, 2);
-    Instrm::SXTAL_Numor r;
-    r.Numor = 601;
-    r.Scan_Type = "omega";
-    r.Angles = {0, 0, 30, 60, 0};
-    r.N_Frames = 10;
-    r.Per_Frame_Values.Allocate(4, 10);
-    r.Counts.Allocate(1024, 10);
-    for (int f = 1; f <= 10; ++f) {
-        r.Per_Frame_Values(4, f) = 25.0f + float(f);
+    auto r = Numfetch_Test::Omega_Scan(false, 601, 10, 25.0f, 1.0f);
+    for (int f = 1; f <= 10; ++f)
         for (int p = 1; p <= 1024; ++p) r.Counts(p, f) = 100;
-    }
     std::array<float, 3> lo{}, hi{};
     Covered_HKL_Range(std::span(&r, 1), lo, hi);
     std::ostringstream answers, out;
