@@ -506,3 +506,41 @@ TEST_F(Numfetch_Run, UnitCalibrationOfExcludedCells) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Numfetch_Run, UBMatrixFile) {
+    std::ofstream("ub.raf") << "0.1 0.2 0.3\n0.4 0.5 0.6\n0.7 0.8 0.9\n1.54\n";
+    auto& console = LTCX_Messages_Console::Console();
+    const auto saved = console;
+    std::ostringstream out;
+    console.out = &out;
+    EXPECT_FALSE(Parse_Numfetch_Options(st, "-ins vr6 -num 601 -dir " + Dir() + " -mat ub.raf"));
+    EXPECT_FALSE(st.Options.Powder);
+    EXPECT_TRUE(st.Options.UB_Read && st.Options.Wavelength_Read);
+    EXPECT_FLOAT_EQ(st.Options.UB[1][2], 0.6f);
+    EXPECT_FLOAT_EQ(st.Options.UB_Wavelength, 1.54f);
+    EXPECT_FALSE(Parse_Numfetch_Options(st, "-ins vr6 -num 601 -dir " + Dir() + " -mat"));  // ubfrom.raf
+    EXPECT_NE(out.str().find("  The UB-matrix file does not exist!, Numor UB-matrix will be used ..."),
+              std::string::npos);
+    std::ofstream("bad.raf") << "0.1 0.2\n";
+    EXPECT_FALSE(Parse_Numfetch_Options(st, "-ins vr6 -num 601 -dir " + Dir() + " -mat bad.raf"));
+    EXPECT_FALSE(st.Options.UB_Read);
+    EXPECT_NE(out.str().find("  Error reading the UB-matrix!, Numor UB-matrix will be used ..."), std::string::npos);
+    console = saved;
+}
+
+// A single-crystal run reaches the volume dialogue; the end of the input
+// ends it with exit status 1.
+TEST_F(Numfetch_Run, SingleCrystalRunEndsOnEndOfInput) {
+    fs::copy_file(Data / ".." / ".." / ".." / "lib" / "instruments" / "tests" / "data" / "vr6_000601",
+                  data / "000601");
+    std::istringstream keyboard("");
+    st.Keyboard = &keyboard;
+    EXPECT_EQ(Run({"-ins", "vr6", "-num", "601", "-dir", Dir()}), 1);
+    EXPECT_NE(screen.find(" => Now we have to construct I(qh,qk,ql)"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(" => Enter (h,k,l)min: "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("End of input"), std::string::npos);
+}
+
+}  // namespace
