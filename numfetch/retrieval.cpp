@@ -36,11 +36,11 @@ bool Is_File(const fs::path& p) {
 // holds once the numor is read; the working folder is never touched.
 struct Scratch_Folder {
     fs::path dir;
-    Scratch_Folder() {
-        static int serial = 0;  // unique names within the process
+    // The serial keeps the names of one process apart.
+    explicit Scratch_Folder(int serial) {
         std::error_code ec;
         dir = fs::temp_directory_path(ec) / ("numfetch_" + std::to_string(long(::getpid())) + "_" +
-                                             std::to_string(++serial));
+                                             std::to_string(serial));
         fs::remove_all(dir, ec);
         fs::create_directories(dir, ec);
     }
@@ -171,7 +171,7 @@ void Retrieve_Numors(Numfetch_State& st, int lowest, int highest) {
         if (Is_File(file)) {
             read_path = file.string();
         } else if (Is_File(LTCX_Files::To_Path(path + ".Z"))) {
-            scratch.emplace();
+            scratch.emplace(++st.Scratch_Serial);
             read_path = Unpack(st, LTCX_Files::To_Path(path + ".Z"), text, *scratch);
             if (read_path.empty()) {
                 --st.Numors_Read;
