@@ -1,0 +1,546 @@
+// Numfetch run whole, in-process, on the numors of
+// tools/gen_numfetch_numors.py (their counts and temperatures in numors.tsv).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "math/process.hpp"
+#include "messages_console/messages_console.hpp"
+#include "numfetch/numfetch.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Numfetch;
+
+const fs::path Data = KORVEL_TEST_DATA;
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+}
+
+// The generator's counts of each numor.
+std::map<int, std::vector<double>> Counts() {
+    std::map<int, std::vector<double>> m;
+    std::istringstream in(Slurp(Data / "numors.tsv"));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream f(line);
+        int n;
+        double t, c;
+        f >> n >> t;
+        while (f >> c) m[n].push_back(c);
+    }
+    return m;
+}
+
+// Each test runs in a working folder of its own, with a data folder "data"
+// that holds the numors it copies there.
+class Numfetch_Run : public ::testing::Test {
+protected:
+    fs::path work, data, home;
+    std::string screen, log;
+    Numfetch_State st;
+
+    void SetUp() override {
+        home = fs::current_path();
+        work = fs::temp_directory_path() /
+               ("numfetch_test_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(work);
+        data = work / "data";
+        fs::create_directories(data);
+        fs::current_path(work);
+    }
+    void TearDown() override {
+        fs::current_path(home);
+        std::error_code ec;
+        fs::remove_all(work, ec);
+    }
+    void Copy(int from, int to) {
+        for (int n = from; n <= to; ++n)
+            if (fs::exists(Data / Numor_Text(n))) fs::copy_file(Data / Numor_Text(n), data / Numor_Text(n));
+    }
+    int Run(std::vector<std::string> args) {
+        std::ostringstream out;
+        st.Screen = &out;
+        st.No_Wait = true;
+        const int code = Numfetch_Main(st, args);
+        screen = out.str();
+        log = Slurp(work / "numfetch.log");
+        return code;
+    }
+    int Run_Text(const std::string& text) {
+        std::ofstream(work / "run.txt") << text;
+        return Run({"-fil", "run.txt"});
+    }
+    std::string Dir() const { return data.string(); }
+    // The numors listed by an information run.
+    std::vector<int> Listed() {
+        std::vector<int> v;
+        const auto lines = Lines(Slurp(work / "info_data_vr2.inf"));
+        for (std::size_t k = 4; k < lines.size(); ++k) v.push_back(std::stoi(lines[k].substr(0, 8)));
+        return v;
+    }
+    // x, y, sigma of an XYSigma file as xylib's xyconv reads it.
+    std::vector<std::array<double, 3>> Read_By_Xylib(const std::string& file, const std::string& type) {
+        const auto r = LTCX_Process::Start_Program({"xyconv", "-t", type, file, "conv.xy"},
+                                                   LTCX_Process::Wait_Mode::Wait);
+        std::vector<std::array<double, 3>> v;
+        if (!r.started || r.exit_code != 0) return v;
+        std::istringstream in(Slurp(work / "conv.xy"));
+        for (std::string l; std::getline(in, l);) {
+            if (l.empty() || l[0] == '#') continue;
+            std::istringstream f(l);
+            std::array<double, 3> p{};
+            f >> p[0] >> p[1];
+            if (!(f >> p[2])) p[2] = 0;
+            v.push_back(p);
+        }
+        fs::remove(work / "conv.xy");
+        return v;
+    }
+    bool Have_Xyconv() { 
+        return LTCX_Process::Start_Program({"xyconv", "-v"}, LTCX_Process::Wait_Mode::Wait, (work / "version").string())
+            .started;
+    }
+};
+
+// ---- options -----------------------------------------------------------
+
+struct Option_Case {
+    std::string text;
+    bool fails;
+    std::string message;  // expected on the screen ("" none of its own)
+};
+
+TEST_F(Numfetch_Run, OptionTable) {
+    fs::create_directories(work / "with-dash dir");
+    const std::string d = " -dir " + Dir();
+    const std::vector<Option_Case> cases = {
+        {"-ins vr2 -num 100 110" + d, false, ""},
+        {"-ins vr2 -num 100 110 -dir \"" + (work / "with-dash dir").string() + "\"", false, ""},
+        {"-ins vr2 -num 100 110 -3" + d, false, ""},
+        {"-ins vr2 -num 100 110 3" + d, false, ""},
+        {"-ins vr2 -num 100 110 0" + d, true, "The step between numors must be at least 1!"},
+        {"-ins vr2 -num 5 1" + d, false, ""},
+        {"-ins vr2 -num 1 2 3 4 5" + d, true, "The number of blocks for Numors are wrong!"},
+        {"-ins vr2 -num 0 10" + d, true, "Numors numbers are not valid!"},
+        {"-ins vr2 -num 1 1000000" + d, true, "Numor 1000000 is above 999999!"},
+        {"-ins -num 1" + d, true, ""},
+        {"-ins vr2 -num 1" + d + " -add T 0.001", false, ""},
+        {"-ins vr2 -num 1" + d + " -add N 0", false, ""},
+        {"-ins vr2 -num 1" + d + " -add X 3", true, "The correct format for 'add' is: -add T dT  or -add N n"},
+        {"-ins vr2 -num 1" + d + " -yc 2014 7", false, ""},
+        {"-ins vr2 -num 1" + d + " -dex 5", true, ""},
+        {"-ins vr2 -num 1" + d + " -dex 5 6", false, ""},
+        {"-ins vr2 -num 1" + d + " -dex 5 129", true, "Detector number out of range 1 to 128: 129"},
+        {"-ins vr2 -num 1" + d + " -cex 0", true, "Cell number out of range 1 to 6400: 0"},
+        {"-ins vr2 -num 1" + d + " -lab t", false, ""},
+        {"-ins vr2 -num 1" + d + " -lab Temp", true, "At the moment the only option is -label T"},
+        {"-ins vr2 -num 1" + d + " -fmt 7", true, "Code not valid for Output Format!"},
+        {"-ins vr2 -num 1" + d + " -xyz 3", true, " => Message Error:  Command line: -xyz 3"},
+        {"-ins vr2 -num 1", true, "Directory Data for Numors for Windows System have to be written!"},
+        {"-ins vr2" + d, true, "No numors were written!"},
+        {"-num 1" + d, true, "Instrument name was not provided!"},
+        {"no dashes", true, "Not valid arguments on the command line"},
+    };
+    auto& console = LTCX_Messages_Console::Console();
+    const auto saved = console;
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        console.out = &out;
+        st.Screen = &out;
+        const bool failed = Parse_Numfetch_Options(st, c.text);
+        EXPECT_EQ(failed, c.fails) << c.text;
+        if (!c.message.empty()) {
+            EXPECT_NE(out.str().find(c.message), std::string::npos) << c.text << "\n" << out.str();
+        }
+        if (c.message.empty() && c.fails) {
+            EXPECT_EQ(out.str(), "") << c.text;
+        }
+        const auto& o = st.Options;
+        if (failed) continue;
+        if (c.text == "-ins vr2 -num 100 110" + d) {
+            EXPECT_EQ(o.Num_Blocks, 1);
+            EXPECT_EQ(o.Block_Start[0], 100);
+            EXPECT_EQ(o.Block_End[0], 110);
+            EXPECT_EQ(o.Numor_Step, 1);
+            EXPECT_FALSE(o.Skip_Mode);
+            EXPECT_EQ(o.Code_Name, "vr2");
+            EXPECT_EQ(o.Data_Dir, Dir() + "\\");
+        }
+        if (c.text.find("with-dash") != std::string::npos) {
+            EXPECT_EQ(o.Data_Dir, (work / "with-dash dir").string() + "\\");
+        }
+        if (c.text.find("110 -3") != std::string::npos) {
+            EXPECT_TRUE(o.Skip_Mode);
+            EXPECT_EQ(o.Skip_Period, 3);
+            EXPECT_EQ(o.Numor_Step, 1);
+        }
+        if (c.text.find("110 3") != std::string::npos) {
+            EXPECT_EQ(o.Numor_Step, 3);
+        }
+        if (c.text.find("-num 5 1") != std::string::npos) {
+            EXPECT_EQ(o.Block_Start[0], 1);
+            EXPECT_EQ(o.Block_End[0], 5);
+        }
+        if (c.text.find("T 0.001") != std::string::npos) {
+            EXPECT_FLOAT_EQ(o.Temp_Range, 0.01f);
+        }
+        if (c.text.find("N 0") != std::string::npos) {
+            EXPECT_EQ(o.Numors_Per_File, 1);
+        }
+        if (c.text.find("-yc") != std::string::npos) {
+            EXPECT_EQ(o.Year, 2014);
+            EXPECT_EQ(o.Cycle, 7);
+            EXPECT_FALSE(o.Year_Cycle_Given);
+        }
+        if (c.text.find("-dex 5 6") != std::string::npos) {
+            EXPECT_TRUE(o.Excluded_Detectors[5] && o.Excluded_Detectors[6]);
+            EXPECT_FALSE(o.Excluded_Detectors[7]);
+        }
+        if (c.text.find("-lab t") != std::string::npos) {
+            EXPECT_TRUE(o.Label_Temp);
+        }
+    }
+    console = saved;
+}
+
+TEST_F(Numfetch_Run, FailedParsePrintsHelpAndEcho) {
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "1", "-dir", Dir(), "-xyz", "3"}), 1);
+    EXPECT_NE(screen.find("  NUMFETCH PROGRAM"), std::string::npos);
+    EXPECT_NE(screen.find(" => The input cmdline was: -ins vr2 -num 1 -dir " + Dir() + " -xyz 3"), std::string::npos);
+}
+
+TEST_F(Numfetch_Run, HelpWithoutArguments) {
+    EXPECT_EQ(Run({}), 0);
+    const auto lines = Lines(screen);
+    ASSERT_GE(lines.size(), 71u);
+    EXPECT_EQ(lines[61], "  numfetch  -ins vr3 -dir \\\\fileserver\\vintordata\\111\\vr3  -num 85544 85553 -cod test -add -fmt 1");
+    EXPECT_EQ(lines[66].rfind(" -ins VR0 -dir \"", 0), 0u);
+    EXPECT_NE(lines[69].find("2551 2552"), std::string::npos);
+    EXPECT_NE(screen.find(" => Press <enter> to finish "), std::string::npos);
+    EXPECT_EQ(Run({"--bogus"}), 2);
+}
+
+// ---- instruction files -------------------------------------------------------
+
+TEST_F(Numfetch_Run, InstructionFiles) {
+    Copy(100, 110);
+    const std::string d = " -dir " + Dir();
+    EXPECT_EQ(Run_Text(""), 1);
+    EXPECT_NE(screen.find(" => Message Error:  Problems reading the instructions to run the program!"), std::string::npos);
+    EXPECT_EQ(Run_Text("-ins vr2 -num 100 &\n"), 1);
+    EXPECT_NE(screen.find(" Problems reading the instructions to run the program!"), std::string::npos);
+    EXPECT_EQ(Run({"-fil"}), 1);
+    EXPECT_NE(screen.find(" Need the name of the file for Instructions!!"), std::string::npos);
+    EXPECT_EQ(Run({"-fil", "absent.txt"}), 1);
+    EXPECT_NE(screen.find(" File with instructions to run the program not found!"), std::string::npos);
+
+    // Two runs, the first over three lines; a "#" line ends the file.
+    EXPECT_EQ(Run_Text("-ins vr2 &\n -num 100 &\n" + d + " -zer 0.5 -add N 2 -dex 5 6\n-ins vr2 -num 101 102" + d +
+                       " -add\n# -ins vr2 -num 103" + d + "\n-ins vr2 -num 104" + d + "\n"),
+              0);
+    EXPECT_NE(screen.find(" => Number of processed lines:  2"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(" => No more lines in run.txt to process"), std::string::npos);
+    // One numor in blocks of two makes no file; 101 and 102 of the second
+    // run are added in blocks of two as well, kept from the first line.
+    EXPECT_NE(log.find("adding:      2 numors at a time:     0"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists("vr2_000100.xys"));
+    EXPECT_TRUE(fs::exists("vr2_0001.xys"));
+    EXPECT_FALSE(fs::exists("vr2_000104.xys"));
+    EXPECT_FLOAT_EQ(st.Options.Zero_Shift, 0.5f);
+    EXPECT_EQ(st.Options.Numors_Per_File, 2);
+    EXPECT_TRUE(st.Options.Excluded_Detectors[5]);
+    EXPECT_NE(log.find(" => Final command line: \n   -ins vr2 -num 100 -dir "), std::string::npos) << log;
+}
+
+TEST_F(Numfetch_Run, FilNotFirstAndRedirection) {
+    Copy(100, 100);
+    std::ofstream("run.txt") << "-ins vr2 -num 100 -dir " + Dir() + "\n";
+    // The second word is the file name, wherever -fil stands.
+    EXPECT_EQ(Run({"-x", "run.txt", "-fil"}), 0);
+    EXPECT_TRUE(fs::exists("vr2_000100.xys"));
+    fs::remove("vr2_000100.xys");
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "-dir", Dir(), ">", "out.txt", "-xyz"}), 0);
+    EXPECT_TRUE(fs::exists("vr2_000100.xys"));
+}
+
+// ---- retrieval -------------------------------------------------------------------
+
+TEST_F(Numfetch_Run, NumorRanges) {
+    Copy(100, 110);
+    struct Case {
+        std::vector<std::string> num;
+        std::vector<int> read;
+    };
+    const std::vector<Case> cases = {
+        {{"100", "102", "101", "104"}, {100, 101, 102, 103, 104}},
+        {{"100", "110", "3"}, {100, 103, 106, 109}},
+        {{"100", "105", "-3"}, {100, 101, 103, 104}},
+        {{"108", "112"}, {108, 109, 110}},  // 111 and 112 missing
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-ins", "vr2", "-inf", "-dir", Dir(), "-num"};
+        args.insert(args.end(), c.num.begin(), c.num.end());
+        EXPECT_EQ(Run(args), 0);
+        EXPECT_EQ(Listed(), c.read) << c.num[0];
+    }
+    EXPECT_NE(screen.find(" => Message Error: The Numor " + Dir() + "\\000111 doesn't exist"), std::string::npos);
+}
+
+TEST_F(Numfetch_Run, InformationFile) {
+    Copy(100, 110);
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "110", "-dir", Dir(), "-inf", "-yc", "2014", "3"}), 0);
+    const auto lines = Lines(Slurp("info_data_vr2.inf"));
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "  INFORMATION ABOUT NUMORS 000100 TO 000110 OF CYCLE000003 AND YEAR 002014 FROM VR2");
+    EXPECT_EQ(lines[1], "  " + std::string(67, '='));
+    EXPECT_EQ(lines[2], " ");
+    EXPECT_EQ(lines[3].size(), 132u);
+    // numor, title, header, time, monitor, three temperatures, wavelength
+    EXPECT_EQ(lines[4], "     100  Test sample 100                   NUMFETCH     19-Dec-26 10:00:00   120.00      5000.0  "
+                        "300.00  300.00  300.00     1.59400");
+    EXPECT_NE(screen.find(" => The information about read Numors are in file: info_data_vr2.inf"), std::string::npos);
+}
+
+TEST_F(Numfetch_Run, CompressedNumorLeavesWorkingFolderAlone) {
+    fs::copy_file(Data / "compressed" / "000123.Z", data / "000123.Z");
+    std::ofstream("000123.txt") << "the user's own file";
+    for (const std::string command : {"", "gzip -d"}) {
+        Set_Decompress_Command(st, command);
+        EXPECT_EQ(Run({"-ins", "vr2", "-num", "123", "-dir", Dir(), "-inf"}), 0) << command;
+        EXPECT_EQ(Listed(), std::vector<int>{123}) << command << screen;
+        std::vector<std::string> here;
+        for (const auto& e : fs::directory_iterator(work)) here.push_back(e.path().filename().string());
+        std::sort(here.begin(), here.end());
+        EXPECT_EQ(here, (std::vector<std::string>{"000123.txt", "data", "info_data_vr2.inf", "numfetch.log"}));
+        EXPECT_EQ(Slurp("000123.txt"), "the user's own file");
+        EXPECT_TRUE(fs::exists(data / "000123.Z"));
+    }
+}
+
+TEST_F(Numfetch_Run, AwkwardFolderAndCodeNames) {
+    const std::string odd = "d a;b $(touch pwned) \"q\"";
+    fs::create_directories(work / odd);
+    fs::copy_file(Data / "000100", work / odd / "000100");
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "-dir", (work / odd).string(), "-cod", "c;x $(touch pwned2)"}), 0)
+        << screen;
+    EXPECT_TRUE(fs::exists("c;x $(touch pwned2)_000100.xys")) << screen;
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists("pwned2"));
+}
+
+// ---- groups ------------------------------------------------------------------------
+
+TEST_F(Numfetch_Run, BlocksOfNumors) {
+    Copy(100, 109);
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "109", "-dir", Dir(), "-add", "N", "3"}), 0);
+    for (const char* f : {"vr2_0001.xys", "vr2_0002.xys", "vr2_0003.xys"}) EXPECT_TRUE(fs::exists(f)) << f;
+    EXPECT_FALSE(fs::exists("vr2_0004.xys"));
+    EXPECT_NE(log.find(" => Number of files to be created by adding:      3 numors at a time:     3"),
+              std::string::npos);
+}
+
+TEST_F(Numfetch_Run, TemperatureWindows) {
+    Copy(200, 203);
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "200", "203", "-dir", Dir(), "-add", "T", "1"}), 0);
+    EXPECT_EQ(st.Num_Groups, 3);
+    EXPECT_EQ(st.Group_Index, (std::vector<int>{1, 1, 2, 3}));
+    EXPECT_NE(log.find("      Numor: 000202  Interval:     2 Temperature(K):   11.900"), std::string::npos) << log;
+    for (const char* f : {"vr2_0001.xys", "vr2_0002.xys", "vr2_0003.xys"}) EXPECT_TRUE(fs::exists(f)) << f;
+}
+
+TEST_F(Numfetch_Run, NumorOnAWindowEdgeStopsTheRun) {
+    Copy(210, 211);
+    Copy(100, 100);
+    // 100 is missing from the range's start on purpose: each line names its own numor.
+    fs::remove(data / "000100");
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "209", "211", "-dir", Dir(), "-add", "T", "1"}), 1);
+    EXPECT_NE(screen.find("Some Numors weren't selected to be added in a particular range"), std::string::npos);
+    EXPECT_NE(screen.find("    Numor: 000210  Interval:     1"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("    Numor: 000211  Interval:     0"), std::string::npos);
+    EXPECT_FALSE(fs::exists("vr2_0001.xys"));
+}
+
+TEST_F(Numfetch_Run, FileNames) {
+    auto& o = st.Options;
+    st.Numors_Read = 1;
+    st.Powder_Numors.resize(1);
+    st.Powder_Numors[0].Numor = 7;
+    st.Powder_Numors[0].Conditions[2] = 1.5f;
+    st.Group_Index = {1};
+    o.Code_Name = "vr0";
+    o.Format_Given = true;
+    o.Out_Format = 2;
+    o.Label_Temp = true;
+    o.Detector = 5;
+    EXPECT_EQ(Group_File_Name(st, 1), "vr0_000007_1p5K_Det_005.dat");
+    EXPECT_EQ(Group_File_Name(st, 1), "vr0_000007_1p5Kp_Det_005.dat");  // the same name again
+    o.Label_Temp = false;
+    o.Detector = 0;
+    o.Add_Mode = true;
+    o.Out_Format = 1;
+    EXPECT_EQ(Group_File_Name(st, 1), "vr0_0001.xys");
+    o.Add_Mode = false;
+    o.Format_Given = false;
+    EXPECT_EQ(Group_File_Name(st, 1), "vr0_000007.xys");
+}
+
+TEST_F(Numfetch_Run, BufferFileFromSixGroups) {
+    Copy(100, 105);
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "104", "-dir", Dir()}), 0);
+    EXPECT_FALSE(fs::exists("vr2.buf"));
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "105", "-dir", Dir()}), 0);
+    EXPECT_EQ(Slurp("vr2.buf"), "vr2_000100.xys\nvr2_000101.xys\nvr2_000102.xys\nvr2_000103.xys\nvr2_000104.xys\n"
+                                "vr2_000105.xys\n");
+    EXPECT_NE(log.find(" => The buffer file: vr2.buf  has been created"), std::string::npos);
+}
+
+// ---- sums ----------------------------------------------------------------------------
+
+TEST(Numfetch_Sums, AdderArguments) {
+    struct Case {
+        std::string ins;
+        float norm_value, norm_signed;
+        bool cal, angles, permute;
+        int detector;
+        Sum_Arguments want;
+    };
+    const std::vector<Case> cases = {
+        {"VR2", 1000, 1000, true, true, true, 0, {1000.0f, {}, true, true, false}},
+        {"VR2", 60, -60, false, true, false, 0, {-60.0f, {}, false, false, false}},
+        {"vr0", 60, -60, true, false, true, 0, {-60.0f, {}, true, false, true}},
+        {"VR1", 60, -60, false, false, false, 0, {60.0f, {}, false, false, false}},
+        {"VR5", -1, 0, false, false, false, 5, {{}, 5, false, false, false}},
+        {"VR5", -1, 0, false, false, false, 0, {{}, {}, false, false, false}},
+        {"VR2", 0.005f, 0.005f, false, false, false, 0, {{}, {}, false, false, false}},
+    };
+    for (const auto& c : cases) {
+        Numfetch_Options o;
+        o.Norm_Value = c.norm_value;
+        o.Norm_Signed = c.norm_signed;
+        o.Use_Angles = c.angles;
+        o.Permute_Alphas = c.permute;
+        o.Detector = c.detector;
+        EXPECT_EQ(Adder_Arguments(o, c.ins, c.cal), c.want) << c.ins << " " << c.norm_signed;
+    }
+}
+
+TEST_F(Numfetch_Run, SumsReadBackByXylib) {
+    if (!Have_Xyconv()) {
+        // CI installs libxy-bin: there the reference must run.
+        if (std::getenv("CI")) FAIL() << "xyconv (libxy-bin) not installed";
+        GTEST_SKIP() << "xyconv (libxy-bin) not installed";
+    }
+    Copy(100, 101);
+    const auto counts = Counts();
+    // Sum of 100 and 101, shifted by 0.1 degree, cell 3 excluded.
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "101", "-dir", Dir(), "-add", "-zer", "0.1", "-cex", "3"}), 0);
+    const auto pts = Read_By_Xylib("vr2_0001.xys", "text");
+    ASSERT_EQ(pts.size(), 40u);  // the shifted ends are not cut
+    for (std::size_t k = 0; k < pts.size(); ++k) {
+        const double y = k == 2 ? 0.0 : counts.at(100)[k] + counts.at(101)[k];
+        EXPECT_NEAR(pts[k][0], 10.1 + 0.2 * double(k), 1e-3) << k;
+        EXPECT_NEAR(pts[k][1], y, 1e-6 * y + 1e-3) << k;
+        EXPECT_NEAR(pts[k][2], std::sqrt(y), 1e-3 * std::sqrt(y) + 1e-3) << k;
+    }
+    // Monitor normalisation to 1000 of a numor of monitor 5000, in the free
+    // format (integer counts) and the counts-with-monitor format; the
+    // excluded cell stays excluded for the rest of the program.
+    for (const char* format : {"0", "2"}) {
+        EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "-dir", Dir(), "-nor", "1000", "-fmt", format, "-zer", "0"}), 0);
+        const auto pts = Read_By_Xylib("vr2_000100.dat", "riet7");
+        ASSERT_EQ(pts.size(), 40u) << format;
+        for (std::size_t k = 0; k < pts.size(); ++k) {
+            const double y = k == 2 ? 0.0 : counts.at(100)[k] * 1000.0 / 5000.0;
+            EXPECT_NEAR(pts[k][0], 10.0 + 0.2 * double(k), 1e-3);
+            EXPECT_NEAR(pts[k][1], format[0] == '0' ? std::round(y) : y, format[0] == '0' ? 1.0 : 0.01) << k;
+        }
+    }
+}
+
+TEST_F(Numfetch_Run, FailedSumWritesNothing) {
+    Copy(100, 101);
+    // -add alone with no numor read: one group, nothing to sum.
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "150", "151", "-dir", Dir(), "-add"}), 0);
+    EXPECT_NE(screen.find(" => Message Error:  Number of Numors in the List was zero!"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(" => Writing file:"), std::string::npos);
+    for (const auto& e : fs::directory_iterator(work))
+        EXPECT_NE(e.path().extension(), ".xys") << e.path();
+}
+
+}  // namespace
+
+namespace {
+
+// The unit calibration that carries -cex changes nothing but the cells it
+// excludes: a cell beyond the numor's leaves the VR5 pattern as it was.
+TEST_F(Numfetch_Run, UnitCalibrationOfExcludedCells) {
+    fs::copy_file(Data / ".." / ".." / ".." / "lib" / "instruments" / "tests" / "data" / "vr5_004711",
+                  data / "004711");
+    EXPECT_EQ(Run({"-ins", "vr5", "-num", "4711", "-dir", Dir()}), 0) << screen;
+    const std::string plain = Slurp("vr5_004711.xys");
+    ASSERT_FALSE(plain.empty()) << screen;
+    Numfetch_State fresh;
+    std::swap(st, fresh);
+    EXPECT_EQ(Run({"-ins", "vr5", "-num", "4711", "-dir", Dir(), "-cex", "6400"}), 0) << screen;
+    EXPECT_EQ(Slurp("vr5_004711.xys"), plain);
+    Numfetch_State again;
+    std::swap(st, again);
+    EXPECT_EQ(Run({"-ins", "vr5", "-num", "4711", "-dir", Dir(), "-cex", "1", "2", "3", "4", "5"}), 0) << screen;
+    EXPECT_NE(Slurp("vr5_004711.xys"), plain);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Numfetch_Run, UBMatrixFile) {
+    std::ofstream("ub.raf") << "0.1 0.2 0.3\n0.4 0.5 0.6\n0.7 0.8 0.9\n1.54\n";
+    auto& console = LTCX_Messages_Console::Console();
+    const auto saved = console;
+    std::ostringstream out;
+    console.out = &out;
+    EXPECT_FALSE(Parse_Numfetch_Options(st, "-ins vr6 -num 601 -dir " + Dir() + " -mat ub.raf"));
+    EXPECT_FALSE(st.Options.Powder);
+    EXPECT_TRUE(st.Options.UB_Read && st.Options.Wavelength_Read);
+    EXPECT_FLOAT_EQ(st.Options.UB[1][2], 0.6f);
+    EXPECT_FLOAT_EQ(st.Options.UB_Wavelength, 1.54f);
+    EXPECT_FALSE(Parse_Numfetch_Options(st, "-ins vr6 -num 601 -dir " + Dir() + " -mat"));  // ubfrom.raf
+    EXPECT_NE(out.str().find("  The UB-matrix file does not exist!, Numor UB-matrix will be used ..."),
+              std::string::npos);
+    std::ofstream("bad.raf") << "0.1 0.2\n";
+    EXPECT_FALSE(Parse_Numfetch_Options(st, "-ins vr6 -num 601 -dir " + Dir() + " -mat bad.raf"));
+    EXPECT_FALSE(st.Options.UB_Read);
+    EXPECT_NE(out.str().find("  Error reading the UB-matrix!, Numor UB-matrix will be used ..."), std::string::npos);
+    console = saved;
+}
+
+// A single-crystal run reaches the volume dialogue; the end of the input
+// ends it with exit status 1.
+TEST_F(Numfetch_Run, SingleCrystalRunEndsOnEndOfInput) {
+    fs::copy_file(Data / ".." / ".." / ".." / "lib" / "instruments" / "tests" / "data" / "vr6_000601",
+                  data / "000601");
+    std::istringstream keyboard("");
+    st.Keyboard = &keyboard;
+    EXPECT_EQ(Run({"-ins", "vr6", "-num", "601", "-dir", Dir()}), 1);
+    EXPECT_NE(screen.find(" => Now we have to construct I(qh,qk,ql)"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(" => Enter (h,k,l)min: "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("End of input"), std::string::npos);
+}
+
+}  // namespace
