@@ -9,6 +9,7 @@
 #include "cycle/cw_general.hpp"
 #include "cycle/cw_modes.hpp"
 #include "cycle/tof.hpp"
+#include "exports/thermal_ellipsoid.hpp"
 #include "output/scene_file.hpp"
 #include "single_crystal/intint.hpp"
 #include "single_crystal/profile_agreement.hpp"
@@ -53,6 +54,9 @@ Cycle_Routines::Cycle_Routines()
         Korvel::GEN_KVW_FILE(job, n, offset, out, mode);
     };
     PLOT_CYCLE = [](Job_State& job, int cycle) { Korvel::PLOT_CYCLE(job, cycle); };
+    THERMAL_ELLIPSOID = [](Job_State& job, int phase, const std::array<float, 6>& betas) {
+        Korvel::THERMAL_ELLIPSOID(job, phase, betas);
+    };
     CHECK_STOP_REQUEST = [](Job_State& job, int& cycle) { Korvel::CHECK_STOP_REQUEST(job, cycle); };
     // Each cycle prepares the atoms of every phase again from the shifted
     // parameters: a kept preparation would compute every cycle with the
