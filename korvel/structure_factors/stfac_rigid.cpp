@@ -258,11 +258,16 @@ void Rigid_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, con
             for (int m = 0; m < 3; ++m) arm[std::size_t(m)] = double(ra.offset[std::size_t(m)]) - owner.com[std::size_t(m)];
             const TLS_Jacobian J = TLS_U_Derivs(arm);
             const Phase_Params& pp = job.phase_params;
+            TLS_Values d{};
+            for (int k = 0; k < 21; ++k)
+                for (int p = 0; p < 6; ++p) d[std::size_t(k)] += gU[std::size_t(p)] * J[std::size_t(p)][std::size_t(k)];
+            // S22 is -(S11 + S33) at every set-up: S11 and S33 carry it, S22 itself moves nothing.
+            d[12] -= d[13];
+            d[14] -= d[13];
+            d[13] = 0;
             for (int k = 0; k < 21; ++k) {
-                double v = 0;
-                for (int p = 0; p < 6; ++p) v += gU[std::size_t(p)] * J[std::size_t(p)][std::size_t(k)];
                 const std::size_t i = Phase_Params::Index(a.IPH, owner.tls_first + 1 + k, a.IPAT);
-                Add(a.DERIV, pp.number[i], pp.code[i], v);
+                Add(a.DERIV, pp.number[i], pp.code[i], d[std::size_t(k)]);
             }
         }
     }
