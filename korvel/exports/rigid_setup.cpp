@@ -118,6 +118,7 @@ void Setup(Job_State& job, int pattern, int phase, int count, int offset, bool r
             Rigid_Group& g = rb.group[std::size_t(c - 1)];
             g = Rigid_Group{};
             g.symbol = sym;
+            g.first_atom = i;
             float& P6 = V(job, i, 6);
             if (search) P6 = std::abs(P6);
             g.option = Nint(P6);
@@ -211,6 +212,7 @@ void Setup(Job_State& job, int pattern, int phase, int count, int offset, bool r
             Stop(job, "  Atoms in a group must have the same label");
         }
         ra.group = c;
+        ra.first = g.first_atom;
         const int opt = std::abs(g.option);
         if (opt == 4) continue;   // placed by the Z-matrix builder
         if (reduced && opt != 1 && opt != 2) continue;
@@ -304,6 +306,34 @@ int RB_SETUP_ND(Job_State& job, int pattern, int phase, int count, int offset) {
     return job.rigid.zgroups[std::size_t(phase - 1)];
 }
 
+namespace {
+
+// The placement derivatives of a group atom: by the group angles, and by its
+// own internal coordinates of its kind (spherical, Cartesian, cylindrical).
+void Rigid_Atom_Derivatives(Job_State& job, int A, const Rigid_Group& g) {
+    Rigid_Atom& ra = job.rigid.atom[std::size_t(A - 1)];
+    const Placement_Derivs d = RB_PLACEMENT_DERIVS(g.THETA, g.PHI, g.CHI, ra.r, ra.theta, ra.phi);
+    ra.place = d;
+    const int kind = job.atoms.KIND[std::size_t(A - 1)];
+    if (kind != 1 && kind != 2) return;
+    std::array<std::array<double, 3>, 3> du{};
+    if (kind == 1) {
+        du = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    } else {
+        const double rho = V(job, A, 9), ang = V(job, A, 10);
+        du = {{{std::cos(ang), std::sin(ang), 0}, {-rho * std::sin(ang), rho * std::cos(ang), 0}, {0, 0, 1}}};
+    }
+    for (int k = 0; k < 3; ++k) {
+        std::array<double, 3> v{};
+        for (int i = 0; i < 3; ++i)
+            for (int m = 0; m < 3; ++m)
+                v[std::size_t(i)] += double(g.E[std::size_t(i)][std::size_t(m)]) * du[std::size_t(k)][std::size_t(m)];
+        ra.place[std::size_t(3 + k)] = v;
+    }
+}
+
+}  // namespace
+
 void Rigid_Body_Setup(Job_State& job, int pattern, int phase, bool full) {
     Rigid_Body_Tables& rb = job.rigid;
     Rigid_Setup_State& st = full ? rb.full : rb.value_only;
@@ -339,6 +369,7 @@ void Rigid_Body_Setup(Job_State& job, int pattern, int phase, bool full) {
         }
         a.beta = {};
         const Rigid_Group& g = rb.group[std::size_t(ra.group - 1)];
+        Rigid_Atom_Derivatives(job, a.A, g);
         const bool satellite = std::abs(g.option) == 2;
         const Rigid_Group& owner = satellite ? rb.group[std::size_t(std::max(g.IPG, 1) - 1)] : g;
         if (!full || !owner.tls) continue;
@@ -353,6 +384,15 @@ void Rigid_Body_Setup(Job_State& job, int pattern, int phase, bool full) {
         for (int m = 0; m < 9; ++m) tls[std::size_t(12 + m)] = owner.S[std::size_t(m)];
         const std::array<double, 6> b = Betas_From_U(TLS_U(tls, arm), C);
         for (int q = 0; q < 6; ++q) a.beta[std::size_t(q)] = float(b[std::size_t(q)]);
+        const TLS_Jacobian J = TLS_U_Derivs(arm);
+        const auto dbeta = Betas_By_U(C);
+        Rigid_Atom& rw = rb.atom[std::size_t(a.A - 1)];
+        for (int q = 0; q < 6; ++q)
+            for (int k = 0; k < 21; ++k) {
+                double v = 0;
+                for (int p = 0; p < 6; ++p) v += dbeta[std::size_t(q)][std::size_t(p)] * J[std::size_t(p)][std::size_t(k)];
+                rw.tls_betas[std::size_t(q)][std::size_t(k)] = v;
+            }
     }
     Fill_Equivalent_Positions(c);
 }

@@ -21,6 +21,7 @@ struct Rigid_Group {
     std::string symbol;             // two characters
     float THETA = 0, PHI = 0, CHI = 0;
     std::array<float, 3> centre{};  // fractional
+    int first_atom = 0;             // run numbering
     int ref_atom1 = 0, ref_atom2 = 0;   // satellites, run numbering
     double mass = 0;
     std::array<double, 3> com{};    // Cartesian centre of mass relative to the centre
@@ -38,6 +39,13 @@ struct Rigid_Atom {
     std::string symbol;             // letter part of the label
     float r = 0, theta = 0, phi = 0;
     std::array<float, 3> offset{};  // Cartesian offset from the group centre
+    int first = 0;                  // the group's first atom
+    // Fixed between set-ups, for the derivatives of every reflection: the
+    // offset's derivatives by THETA, PHI, CHI and the three internal
+    // coordinates of the atom's kind; for a TLS atom the derivatives of its
+    // six betas by the 21 TLS values.
+    std::array<std::array<double, 3>, 6> place{};
+    std::array<std::array<double, 21>, 6> tls_betas{};
 };
 
 // The state of one kernel's set-up: the phases set up in the cycle last

@@ -189,7 +189,6 @@ void Rigid_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, con
         const std::size_t i = Atom_Tables::Index(A, q);
         Add(a.DERIV, at.number[i], at.code[i], value);
     };
-    const auto dbeta = Betas_By_U(C);
     const int nat = std::min<int>(a.Nat, int(cache.atoms.size()));
     std::array<double, NAT_P> g{};
     // Translation gradients of the phase's groups, added to the first atoms after the pass.
@@ -219,55 +218,30 @@ void Rigid_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, con
             for (int m = 0; m < 3; ++m) gc[std::size_t(i)] += double(C[std::size_t(m)][std::size_t(i)]) * g[std::size_t(m)];
         const int tg = satellite ? std::max(grp.IPG, 1) : ra.group;
         for (int m = 0; m < 3; ++m) trans[std::size_t(tg - 1)][std::size_t(m)] += g[std::size_t(m)];
-        const Placement_Derivs d = RB_PLACEMENT_DERIVS(grp.THETA, grp.PHI, grp.CHI, ra.r, ra.theta, ra.phi);
+        const auto& d = ra.place;
         auto dot = [&](const std::array<double, 3>& v) { return gc[0] * v[0] + gc[1] * v[1] + gc[2] * v[2]; };
-        // The group's first atom holds its angles.
-        int first = A;
-        while (first > 1 && rb.atom[std::size_t(first - 1)].flag != 1) --first;
         if (!satellite) {
-            slot(first, 7, dot(d[0]));
-            slot(first, 8, dot(d[1]));
-            slot(first, 15, dot(d[2]));
+            slot(ra.first, 7, dot(d[0]));
+            slot(ra.first, 8, dot(d[1]));
+            slot(ra.first, 15, dot(d[2]));
         }
-        // The member's own internal coordinates by their kind.
-        const int kind = at.KIND[std::size_t(A - 1)];
-        if (kind == 1 || kind == 2) {
-            std::array<std::array<double, 3>, 3> du{};
-            if (kind == 1) {
-                du = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-            } else {
-                const double rho = at.value[Atom_Tables::Index(A, 9)], ang = at.value[Atom_Tables::Index(A, 10)];
-                du = {{{std::cos(ang), std::sin(ang), 0}, {-rho * std::sin(ang), rho * std::cos(ang), 0}, {0, 0, 1}}};
-            }
-            for (int k = 0; k < 3; ++k) {
-                std::array<double, 3> v{};
-                for (int i = 0; i < 3; ++i)
-                    for (int m = 0; m < 3; ++m)
-                        v[std::size_t(i)] += double(grp.E[std::size_t(i)][std::size_t(m)]) * du[std::size_t(k)][std::size_t(m)];
-                slot(A, 9 + k, dot(v));
-            }
-        } else if (kind == 0) {
+        if (at.KIND[std::size_t(A - 1)] <= 2)
             for (int k = 0; k < 3; ++k) slot(A, 9 + k, dot(d[std::size_t(3 + k)]));
-        }
-        // TLS: the beta gradient to U, then to the 21 values of the group's block.
+        // TLS: the beta gradient to the 21 values of the group's block.
         if (tls) {
-            std::array<double, 6> gU{};
-            for (int p = 0; p < 6; ++p)
-                for (int q = 0; q < 6; ++q) gU[std::size_t(p)] += g[std::size_t(12 + q)] * dbeta[std::size_t(q)][std::size_t(p)];
-            std::array<double, 3> arm{};
-            for (int m = 0; m < 3; ++m) arm[std::size_t(m)] = double(ra.offset[std::size_t(m)]) - owner.com[std::size_t(m)];
-            const TLS_Jacobian J = TLS_U_Derivs(arm);
             const Phase_Params& pp = job.phase_params;
-            TLS_Values d{};
-            for (int k = 0; k < 21; ++k)
-                for (int p = 0; p < 6; ++p) d[std::size_t(k)] += gU[std::size_t(p)] * J[std::size_t(p)][std::size_t(k)];
+            TLS_Values v{};
+            for (int q = 0; q < 6; ++q) {
+                const double gq = g[std::size_t(12 + q)];
+                for (int k = 0; k < 21; ++k) v[std::size_t(k)] += gq * ra.tls_betas[std::size_t(q)][std::size_t(k)];
+            }
             // S22 is -(S11 + S33) at every set-up: S11 and S33 carry it, S22 itself moves nothing.
-            d[12] -= d[13];
-            d[14] -= d[13];
-            d[13] = 0;
+            v[12] -= v[13];
+            v[14] -= v[13];
+            v[13] = 0;
             for (int k = 0; k < 21; ++k) {
                 const std::size_t i = Phase_Params::Index(a.IPH, owner.tls_first + 1 + k, a.IPAT);
-                Add(a.DERIV, pp.number[i], pp.code[i], d[std::size_t(k)]);
+                Add(a.DERIV, pp.number[i], pp.code[i], v[std::size_t(k)]);
             }
         }
     }
