@@ -191,8 +191,15 @@ void Rigid_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, con
     };
     const int nat = std::min<int>(a.Nat, int(cache.atoms.size()));
     std::array<double, NAT_P> g{};
-    // Translation gradients of the phase's groups, added to the first atoms after the pass.
-    std::array<std::array<double, 3>, RB_MAX_GROUPS> trans{};
+    // Per group of the phase, added after the pass: the translation and
+    // angle gradients (to its first atom) and the TLS gradient (to its block).
+    struct Group_Gradient {
+        std::array<double, 3> trans, angles;
+        TLS_Values tls;
+    };
+    std::array<Group_Gradient, RB_MAX_GROUPS> gg;
+    const int g_lo = rb.groups_before[std::size_t(a.IPH - 1)], g_hi = rb.groups_before[std::size_t(a.IPH)];
+    for (int k = g_lo; k < g_hi; ++k) gg[std::size_t(k)] = {};
     for (int j = 0; j < nat; ++j) {
         const Stfac_Atom& atom = cache.atoms[std::size_t(j)];
         const int A = atom.A;
@@ -217,40 +224,48 @@ void Rigid_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, con
         for (int i = 0; i < 3; ++i)
             for (int m = 0; m < 3; ++m) gc[std::size_t(i)] += double(C[std::size_t(m)][std::size_t(i)]) * g[std::size_t(m)];
         const int tg = satellite ? std::max(grp.IPG, 1) : ra.group;
-        for (int m = 0; m < 3; ++m) trans[std::size_t(tg - 1)][std::size_t(m)] += g[std::size_t(m)];
+        for (int m = 0; m < 3; ++m) gg[std::size_t(tg - 1)].trans[std::size_t(m)] += g[std::size_t(m)];
         const auto& d = ra.place;
         auto dot = [&](const std::array<double, 3>& v) { return gc[0] * v[0] + gc[1] * v[1] + gc[2] * v[2]; };
-        if (!satellite) {
-            slot(ra.first, 7, dot(d[0]));
-            slot(ra.first, 8, dot(d[1]));
-            slot(ra.first, 15, dot(d[2]));
-        }
+        if (!satellite)
+            for (int k = 0; k < 3; ++k) gg[std::size_t(ra.group - 1)].angles[std::size_t(k)] += dot(d[std::size_t(k)]);
         if (at.KIND[std::size_t(A - 1)] <= 2)
             for (int k = 0; k < 3; ++k) slot(A, 9 + k, dot(d[std::size_t(3 + k)]));
         // TLS: the beta gradient to the 21 values of the group's block.
         if (tls) {
-            const Phase_Params& pp = job.phase_params;
-            TLS_Values v{};
-            for (int q = 0; q < 6; ++q) {
-                const double gq = g[std::size_t(12 + q)];
-                for (int k = 0; k < 21; ++k) v[std::size_t(k)] += gq * ra.tls_betas[std::size_t(q)][std::size_t(k)];
-            }
-            // S22 is -(S11 + S33) at every set-up: S11 and S33 carry it, S22 itself moves nothing.
-            v[12] -= v[13];
-            v[14] -= v[13];
-            v[13] = 0;
-            for (int k = 0; k < 21; ++k) {
-                const std::size_t i = Phase_Params::Index(a.IPH, owner.tls_first + 1 + k, a.IPAT);
-                Add(a.DERIV, pp.number[i], pp.code[i], v[std::size_t(k)]);
-            }
+            TLS_Values& v = gg[std::size_t((satellite ? std::max(grp.IPG, 1) : ra.group) - 1)].tls;
+            const double g1 = g[12], g2 = g[13], g3 = g[14], g4 = g[15], g5 = g[16], g6 = g[17];
+            const auto& m = ra.tls_betas;
+            double acc[21];
+#pragma omp simd
+            for (int k = 0; k < 21; ++k)
+                acc[k] = g1 * m[0][std::size_t(k)] + g2 * m[1][std::size_t(k)] + g3 * m[2][std::size_t(k)] +
+                         g4 * m[3][std::size_t(k)] + g5 * m[4][std::size_t(k)] + g6 * m[5][std::size_t(k)];
+            for (int k = 0; k < 21; ++k) v[std::size_t(k)] += acc[k];
         }
     }
-    // X0, Y0, Z0 of each group's first atom (satellites move with their reference).
-    for (int j = 0; j < nat; ++j) {
-        const int A = cache.atoms[std::size_t(j)].A;
-        const Rigid_Atom& ra = rb.atom[std::size_t(A - 1)];
-        if (ra.flag != 1 || std::abs(rb.group[std::size_t(ra.group - 1)].option) == 2) continue;
-        for (int m = 0; m < 3; ++m) slot(A, 12 + m, trans[std::size_t(ra.group - 1)][std::size_t(m)]);
+    // X0, Y0, Z0 and the angles of each group at its first atom (satellites
+    // move with their reference), its TLS block.
+    const Phase_Params& pp = job.phase_params;
+    for (int k = g_lo; k < g_hi; ++k) {
+        const Rigid_Group& grp = rb.group[std::size_t(k)];
+        const Group_Gradient& G = gg[std::size_t(k)];
+        if (std::abs(grp.option) != 2 && grp.first_atom > 0) {
+            for (int m = 0; m < 3; ++m) slot(grp.first_atom, 12 + m, G.trans[std::size_t(m)]);
+            slot(grp.first_atom, 7, G.angles[0]);
+            slot(grp.first_atom, 8, G.angles[1]);
+            slot(grp.first_atom, 15, G.angles[2]);
+        }
+        if (!grp.tls) continue;
+        TLS_Values v = G.tls;
+        // S22 is -(S11 + S33) at every set-up: S11 and S33 carry it, S22 itself moves nothing.
+        v[12] -= v[13];
+        v[14] -= v[13];
+        v[13] = 0;
+        for (int q = 0; q < 21; ++q) {
+            const std::size_t i = Phase_Params::Index(a.IPH, grp.tls_first + 1 + q, a.IPAT);
+            Add(a.DERIV, pp.number[i], pp.code[i], v[std::size_t(q)]);
+        }
     }
 }
 
