@@ -9,11 +9,11 @@
 
 #include "crystal/geometry_primitives.hpp"
 #include "exports/rigid_mass_table.hpp"
+#include "exports/rigid_molecule.hpp"
 #include "formats/element_tables.hpp"
 #include "math/fixed_format.hpp"
 #include "math/point_sets.hpp"
 #include "state/messages.hpp"
-#include "state/pending.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_rigid.hpp"
 
@@ -270,7 +270,6 @@ void Setup(Job_State& job, int pattern, int phase, int count, int offset, bool r
     }
     rb.groups_before[std::size_t(phase)] = c;
     rb.zgroups[std::size_t(phase - 1)] = zgroups;
-    if (zgroups > 0) Note_Pending(job, "RB_GENERATE_ATOMS");
     if (reduced) return;
     // Free atoms given with Uij: their betas, once (P7 then 0).
     for (int k = 1; k <= count; ++k) {
@@ -349,6 +348,7 @@ void Rigid_Body_Setup(Job_State& job, int pattern, int phase, bool full) {
         RB_SETUP(job, pattern, phase, count, offset);
     else
         RB_SETUP_ND(job, pattern, phase, count, offset);
+    if (job.rigid.zgroups[k] > 0) RB_GENERATE_ATOMS(job, phase, full);
     // The crystal preparation's operators and atoms, with the generated
     // positions and the group atoms' own displacements.
     Stfac_Phase_Cache& c = st.cache[k];

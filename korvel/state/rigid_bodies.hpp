@@ -33,6 +33,21 @@ struct Rigid_Group {
     std::array<LTCX_Math::Mat3<float>, 3> dE{};   // by THETA, PHI, CHI
 };
 
+// The program's own molecule record of a Z-matrix group.
+struct RB_Molecule {
+    std::string name;                 // "RGB_" + the group symbol
+    int N = 0;
+    char type = ' ';                  // C, F, S, Z (either case); other: undetermined
+    std::string therm = "   ";        // T, L, S in positions 1..3 list the tensors
+    std::array<float, 3> centre{}, orient{};   // PHI, THE, CHI in degrees
+    std::array<float, 6> T{}, L{};
+    LTCX_Math::Mat3<float> S{}, Euler{};
+    std::vector<std::string> label, species;
+    std::vector<std::array<float, 3>> coord;
+    std::vector<float> biso, occ;
+    std::vector<std::array<int, 3>> conn;
+};
+
 struct Rigid_Atom {
     int flag = 0;                   // 0 free, 1 first of a group, larger: member
     int group = 0;                  // its group (1..), 0 for a free atom
@@ -64,6 +79,7 @@ struct Rigid_Body_Tables {
     std::array<int, NPHT> zgroups{};
     // The kernel with derivatives and the value-only kernel each keep their
     // own set-up state, so neither decides the other's positions.
+    std::vector<RB_Molecule> molecules = std::vector<RB_Molecule>(RB_MAX_GROUPS);   // by Z-matrix group of the run
     Rigid_Setup_State full, value_only;
     bool banner = false, ort_written = false, betas_converted = false;
 };

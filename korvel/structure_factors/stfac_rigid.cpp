@@ -229,7 +229,8 @@ void Rigid_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, con
         auto dot = [&](const std::array<double, 3>& v) { return gc[0] * v[0] + gc[1] * v[1] + gc[2] * v[2]; };
         if (!satellite)
             for (int k = 0; k < 3; ++k) gg[std::size_t(ra.group - 1)].angles[std::size_t(k)] += dot(d[std::size_t(k)]);
-        if (at.KIND[std::size_t(A - 1)] <= 2)
+        // Internal coordinates of their kind; Z-matrix members have none here.
+        if (at.KIND[std::size_t(A - 1)] <= 2 && std::abs(grp.option) != 4)
             for (int k = 0; k < 3; ++k) slot(A, 9 + k, dot(d[std::size_t(3 + k)]));
         // TLS: the beta gradient to the 21 values of the group's block.
         if (tls) {
