@@ -214,6 +214,36 @@ TEST(Stfac_Rigid, CartesianAndCylindricalInternalCoordinates) {
                       0);
 }
 
+TEST(Stfac_Rigid, ZMatrixGroupPlacedAndDifferentiated) {
+    // Option 4: distance, bond angle, torsion (radians) and N1 N2 N3 in P6..P8.
+    Rigid_Job rj("P 21/c", 4);
+    const float z[4][6] = {{0, 0, 0, 0, 0, 0}, {1.40f, 0, 0, 1, 0, 0}, {1.35f, 2.05f, 0, 2, 1, 0},
+                           {1.50f, 1.95f, 1.0f, 3, 2, 1}};
+    for (int j = 2; j <= 4; ++j) {
+        for (int q = 0; q < 3; ++q) rj.V(j, 9 + q) = z[j - 1][q];
+        for (int q = 0; q < 3; ++q) rj.V(j, 6 + q) = z[j - 1][3 + q];
+    }
+    int iref = 0;
+    for (const auto& h : Reflections) rj.F2(rj.cj->Args(++iref, h[0], h[1], h[2]));
+    const auto& O = rj.job().crystal.phase[0].Cell.Cr_Orth_cel;
+    auto cart = [&](int j) {
+        std::array<float, 3> v{};
+        for (int i = 0; i < 3; ++i)
+            for (int m = 0; m < 3; ++m) v[std::size_t(i)] += O[std::size_t(i)][std::size_t(m)] * rj.V(j, 1 + m);
+        return v;
+    };
+    auto dist = [&](int i, int j) {
+        const auto a = cart(i), b = cart(j);
+        return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    };
+    for (int q = 0; q < 3; ++q) EXPECT_NEAR(rj.V(1, 1 + q), rj.V(1, 12 + q), 1e-6);
+    EXPECT_NEAR(dist(1, 2), 1.40f, 1e-4);
+    EXPECT_NEAR(dist(2, 3), 1.35f, 1e-4);
+    EXPECT_NEAR(dist(3, 4), 1.50f, 1e-4);
+    // Each member its own placement derivatives: the group's centre and angles.
+    Check_Derivatives(rj, {{1, 12, 1e-3}, {1, 13, 1e-3}, {1, 14, 1e-3}, {1, 7, 2e-3}, {1, 8, 2e-3}, {1, 15, 2e-3}}, 0);
+}
+
 // A TLS group (option 5): its 21 values are phase parameters 98..118.
 void Set_TLS(Rigid_Job& rj, const std::array<float, 21>& v) {
     for (int k = 0; k < 21; ++k) rj.job().phase_params.value[Phase_Params::Index(1, 98 + k, 1)] = v[std::size_t(k)];
