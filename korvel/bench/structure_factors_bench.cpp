@@ -160,6 +160,7 @@ std::unique_ptr<Crystal_Job> Make_Rigid_Job() {
     cj->cell = {10.2, 12.9, 14.1, 90, 101.5, 90};
     LTCX_Crystal_Metrics::Set_Crystal_Cell({10.2f, 12.9f, 14.1f}, {90, 101.5f, 90}, cj->job.crystal.phase[0].Cell);
     cj->job.stfac.phase[0].Jbt = 4;
+    cj->job.rigid.ort_written = true;   // no .ort file from the benchmark
     int p = 0;
     for (int g = 0; g < N_RB_GROUPS; ++g) {
         const int first = g * N_RB_MEMBERS + 1;

@@ -11,7 +11,9 @@
 #include "exports/rigid_mass_table.hpp"
 #include "exports/rigid_molecule.hpp"
 #include "formats/element_tables.hpp"
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
 #include "math/point_sets.hpp"
 #include "state/messages.hpp"
 #include "structure_factors/stfac_crystal.hpp"
@@ -307,6 +309,36 @@ int RB_SETUP_ND(Job_State& job, int pattern, int phase, int count, int offset) {
 
 namespace {
 
+// The ATOM and BETA records of the free and TLS atoms of the first phase set
+// up in the job: job code + phase number + ".ort", written whole or not at all.
+void Write_Ort_File(Job_State& job, int phase, const Stfac_Phase_Cache& c) {
+    job.rigid.ort_written = true;
+    std::string text;
+    const int offset = Atom_Offset(job, phase);
+    for (const Stfac_Atom& a : c.atoms) {
+        const Rigid_Atom& ra = job.rigid.atom[std::size_t(a.A - 1)];
+        if (ra.flag != 0) {
+            const Rigid_Group& g = job.rigid.group[std::size_t(ra.group - 1)];
+            const bool satellite = std::abs(g.option) == 2;
+            if (!(satellite ? job.rigid.group[std::size_t(std::max(g.IPG, 1) - 1)] : g).tls) continue;
+        }
+        std::string type = job.atoms.Species[std::size_t(a.A - 1)];
+        type.resize(2, ' ');
+        const std::string id = type + Fmt_I(a.A - offset, 2);
+        text += "ATOM      " + id + LTCX_Format::Fmt_F(a.x, 8, 5) + LTCX_Format::Fmt_F(a.y, 8, 5) +
+                LTCX_Format::Fmt_F(a.z, 8, 5) + '\n';
+        text += "BETA      " + id + " ";
+        for (float b : a.beta) text += LTCX_Format::Fmt_F(b, 8, 5);
+        text += '\n';
+    }
+    const std::string name =
+        std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) + std::to_string(phase) + ".ort";
+    LTCX_Files::Output_File file(LTCX_Files::To_Path(name));
+    if (file) file.Stream() << text;
+    if (!file || !file.Commit())
+        WRITE_MESSAGE(job, " => Error writing the file " + name + (file.Error().empty() ? "" : ": " + file.Error()));
+}
+
 // The placement derivatives of a group atom: by the group angles, and by its
 // own internal coordinates of its kind (spherical, Cartesian, cylindrical).
 void Rigid_Atom_Derivatives(Job_State& job, int A, const Rigid_Group& g) {
@@ -395,6 +427,7 @@ void Rigid_Body_Setup(Job_State& job, int pattern, int phase, bool full) {
             }
     }
     Fill_Equivalent_Positions(c);
+    if (full && !rb.ort_written) Write_Ort_File(job, phase, c);
 }
 
 }  // namespace Korvel

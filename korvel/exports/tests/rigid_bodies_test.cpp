@@ -13,6 +13,7 @@
 #include "state/fatal.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 #include "structure_factors/stfac_rigid.hpp"
+#include "state/tests/temp_folder.hpp"
 #include "structure_factors/tests/crystal_job.hpp"
 
 namespace Korvel {
@@ -72,6 +73,7 @@ struct Rigid_Job {
         LTCX_Crystal_Metrics::Set_Crystal_Cell({float(c[0]), float(c[1]), float(c[2])},
                                                {float(c[3]), float(c[4]), float(c[5])}, cell);
         cj->job.stfac.phase[0].Jbt = 4;
+        cj->job.rigid.ort_written = true;   // the .ort test writes it in a folder of its own
         V(1, 6) = float(option);
         V(1, 7) = 0.61f;   // THETA
         V(1, 8) = 1.23f;   // PHI
@@ -326,6 +328,38 @@ TEST(Stfac_Rigid, TlsTensorIdentities) {
         m[std::size_t(k)] -= 1e-4;
         EXPECT_NEAR(D[std::size_t(k)], (exponent(p) - exponent(m)) / 2e-4, 1e-6 * (1 + std::abs(D[std::size_t(k)])));
     }
+}
+
+TEST(Rigid_Setup, OrtRecordsOfFreeAndTlsAtomsOncePerJob) {
+    Testing::Temp_Folder folder("rigid_ort");
+    Rigid_Job rj("P 21/c", 5);
+    Set_TLS(rj, {0.012f, 0.018f, 0.009f});
+    rj.job().shell.CODEFIL[0] = "job";
+    rj.job().rigid.ort_written = false;
+    rj.V(5, 13) = 0.004f, rj.V(5, 14) = 0.003f, rj.V(5, 15) = 0.002f, rj.V(5, 17) = -0.001f;
+    rj.F2(rj.cj->Args(1, 1, 2, 3));
+    const std::string text = Testing::Read_File("job1.ort");
+    // The group atoms: ATOM, then BETA with their TLS betas (T only here);
+    // the free atom with its own betas.
+    std::istringstream lines(text);
+    std::string line;
+    std::vector<std::string> all;
+    while (std::getline(lines, line)) all.push_back(line);
+    ASSERT_EQ(all.size(), 10u) << text;
+    EXPECT_EQ(all[0].substr(0, 14), "ATOM      C  1");
+    EXPECT_EQ(all[1].substr(0, 15), "BETA      C  1 ");
+    EXPECT_EQ(all[5].substr(0, 15), "BETA      Gd 3 ");
+    EXPECT_EQ(all[8], "ATOM      O  5 0.31000 0.62000 0.13000");
+    EXPECT_EQ(all[9], "BETA      O  5  0.00400 0.00300 0.00200 0.00000-0.00100 0.00000");
+    // Atom 1 sits at the centre: its line holds X0, Y0, Z0.
+    EXPECT_EQ(all[0], "ATOM      C  1 0.21000 0.33000 0.47000");
+    EXPECT_EQ(all[0].size(), 38u);
+    EXPECT_EQ(all[1].size(), 63u);
+    // A second cycle writes no second file.
+    std::filesystem::remove("job1.ort");
+    rj.New_Cycle();
+    rj.F2(rj.cj->Args(1, 1, 2, 3));
+    EXPECT_FALSE(std::filesystem::exists("job1.ort"));
 }
 
 TEST(Rigid_Setup, StopsAndTheirTexts) {
