@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <omp.h>
+
 #include "crystal/geometry_primitives.hpp"
 #include "state/pending.hpp"
 #include "structure_factors/stfac_crystal.hpp"
@@ -155,19 +157,27 @@ std::array<double, 6> Betas_From_U(const std::array<double, 6>& U, const LTCX_Ma
 namespace {
 
 // The kernel's prepared atoms; its set-up when the cycle or phase needs one
-// (on one thread, whichever comes first; the preparation step normally ran it).
+// (the preparation step normally ran it). Outside a parallel region the
+// set-up runs directly, so that its stops reach the run's fatal path; inside
+// one, on one thread, whichever comes first.
 const Stfac_Phase_Cache& Rigid_Cache(Job_State& job, const Stfac_Args& a, bool full) {
-    Prepared_Phase_Cache(job, a.IPH);
     Rigid_Setup_State& st = full ? job.rigid.full : job.rigid.value_only;
     const std::size_t k = std::size_t(a.IPH - 1);
     auto ready = [&] { return st.cycle_seen == job.cycle.ICYCLE && st.done[k]; };
-    if (!ready()) {
+    auto set_up = [&] {
+        if (!job.stfac.Structure_Ready[k]) PREPARE_STFAC_PHASE(job, a.IPH);
+        if (ready()) return;
+        if (job.cycle_routines.RIGID_BODY_SETUP)
+            job.cycle_routines.RIGID_BODY_SETUP(job, a.IPAT, a.IPH, full);
+        else
+            Note_Pending(job, "RB_SETUP");
+    };
+    if (!ready() || !job.stfac.Structure_Ready[k]) {
+        if (!omp_in_parallel()) {
+            set_up();
+        } else {
 #pragma omp critical(korvel_stfac_prepare)
-        if (!ready()) {
-            if (job.cycle_routines.RIGID_BODY_SETUP)
-                job.cycle_routines.RIGID_BODY_SETUP(job, a.IPAT, a.IPH, full);
-            else
-                Note_Pending(job, "RB_SETUP");
+            if (!ready() || !job.stfac.Structure_Ready[k]) set_up();
         }
     }
     return st.cache[k];

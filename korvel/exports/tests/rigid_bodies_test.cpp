@@ -3,13 +3,16 @@
 // central differences, the TLS tensor identities and the set-up's stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "crystal/cell.hpp"
 #include "exports/rigid_setup.hpp"
+#include "exports/thermal_ellipsoid.hpp"
 #include "state/fatal.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 #include "structure_factors/stfac_rigid.hpp"
@@ -360,6 +363,49 @@ TEST(Rigid_Setup, OrtRecordsOfFreeAndTlsAtomsOncePerJob) {
     rj.New_Cycle();
     rj.F2(rj.cj->Args(1, 1, 2, 3));
     EXPECT_FALSE(std::filesystem::exists("job1.ort"));
+}
+
+TEST(Rigid_Setup, FreeAtomUijBecomeBetasWhoseEllipsoidIsU) {
+    // A Cartesian U of principal values 0.006, 0.011, 0.027 on a free atom
+    // (P7 = 1): the set-up's betas give back those eigenvalues.
+    const double c = std::cos(0.5), s = std::sin(0.5);
+    const double Q[3][3] = {{c, -s, 0}, {s * 0.6, c * 0.6, -0.8}, {s * 0.8, c * 0.8, 0.6}};
+    const double L[3] = {0.006, 0.011, 0.027};
+    double U[3][3] = {};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k) U[i][j] += Q[i][k] * L[k] * Q[j][k];
+    for (const char* group : {"P 21/c", "P -1"}) {
+        SCOPED_TRACE(group);
+        Rigid_Job rj(group);
+        const float u6[6] = {float(U[0][0]), float(U[1][1]), float(U[2][2]), float(U[0][1]), float(U[0][2]), float(U[1][2])};
+        for (int q = 0; q < 6; ++q) rj.V(5, 13 + q) = u6[q];
+        rj.V(5, 7) = 1.0f;
+        Rigid_Body_Setup(rj.job(), 1, 1, true);
+        EXPECT_EQ(rj.V(5, 7), 0.0f);
+        EXPECT_TRUE(rj.job().rigid.betas_converted);
+        std::array<float, 6> b{};
+        for (int q = 0; q < 6; ++q) b[std::size_t(q)] = rj.V(5, 13 + q) * 1e4f;
+        std::ostringstream out;
+        Write_Thermal_Ellipsoid(out, rj.job().crystal.phase[0].Cell, b);
+        std::istringstream in(out.str().substr(out.str().find("Orth. syst.)\n") + 13));
+        std::vector<double> l;
+        for (int k = 0; k < 3; ++k) {
+            double v, x;
+            std::string dash;
+            in >> v >> dash >> x >> x >> x;
+            l.push_back(v);
+        }
+        std::sort(l.begin(), l.end());
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(l[std::size_t(k)], L[k], 2e-5) << out.str();
+    }
+}
+
+TEST(Rigid_Setup, ValueOnlySetUpRefusesAGroupAtomWithoutSpecies) {
+    Rigid_Job rj("P 21/c");
+    rj.job().formf.ISPC(2, 1, 1) = 0;
+    float f2 = 0;
+    EXPECT_THROW(STFAC_RIGID_ND(rj.job(), rj.cj->Args(1, 1, 1, 1), f2), Run_Stop);
 }
 
 TEST(Rigid_Setup, StopsAndTheirTexts) {
