@@ -249,6 +249,29 @@ TEST(Stfac_Rigid, ZMatrixGroupPlacedAndDifferentiated) {
     Check_Derivatives(rj, {{1, 12, 1e-3}, {1, 13, 1e-3}, {1, 14, 1e-3}, {1, 7, 2e-3}, {1, 8, 2e-3}, {1, 15, 2e-3}}, 0);
 }
 
+TEST(Stfac_Rigid, SatelliteFollowsItsReferenceAtom) {
+    // Atom 4 starts a satellite of group 1 on atom 3 (P6 = 2.01, P16 = 3):
+    // its centre is atom 3, its angles those of group 1.
+    Rigid_Job rj("P 21/c");
+    rj.job().atoms.Label[3] = "C1";
+    rj.V(4, 6) = 2.01f;
+    rj.V(4, 16) = 3.0f;
+    rj.V(4, 9) = 1.1f, rj.V(4, 10) = 0.8f, rj.V(4, 11) = 0.3f;
+    rj.F2(rj.cj->Args(1, 1, 1, 1));
+    const auto& O = rj.job().crystal.phase[0].Cell.Cr_Orth_cel;
+    double d2 = 0;
+    for (int i = 0; i < 3; ++i) {
+        double v = 0;
+        for (int m = 0; m < 3; ++m) v += O[std::size_t(i)][std::size_t(m)] * (rj.V(4, 1 + m) - rj.V(3, 1 + m));
+        d2 += v * v;
+    }
+    EXPECT_NEAR(std::sqrt(d2), 1.1, 1e-5);
+    EXPECT_EQ(rj.V(4, 7), rj.V(1, 7));
+    // The reference group's translation carries the satellite; its own
+    // internal coordinates place it.
+    Check_Derivatives(rj, {{1, 12, 1e-3}, {1, 13, 1e-3}, {1, 14, 1e-3}, {4, 9, 2e-3}, {4, 10, 2e-3}, {4, 11, 2e-3}}, 0);
+}
+
 // A TLS group (option 5): its 21 values are phase parameters 98..118.
 void Set_TLS(Rigid_Job& rj, const std::array<float, 21>& v) {
     for (int k = 0; k < 21; ++k) rj.job().phase_params.value[Phase_Params::Index(1, 98 + k, 1)] = v[std::size_t(k)];
