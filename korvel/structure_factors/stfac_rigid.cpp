@@ -237,8 +237,22 @@ void Rigid_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, con
         for (int m = 0; m < 3; ++m) gg[std::size_t(tg - 1)].trans[std::size_t(m)] += g[std::size_t(m)];
         const auto& d = ra.place;
         auto dot = [&](const std::array<double, 3>& v) { return gc[0] * v[0] + gc[1] * v[1] + gc[2] * v[2]; };
-        if (!satellite)
+        if (!satellite) {
             for (int k = 0; k < 3; ++k) gg[std::size_t(ra.group - 1)].angles[std::size_t(k)] += dot(d[std::size_t(k)]);
+        } else if (grp.ref_atom1 >= 1) {
+            // A satellite sits on its first reference atom, which its group
+            // places; without a second reference it also turns with that
+            // group's THETA and PHI; its own CHI turns it about its axis.
+            const Rigid_Atom& r1 = rb.atom[std::size_t(grp.ref_atom1 - 1)];
+            Group_Gradient& ref = gg[std::size_t(tg - 1)];
+            for (int k = 0; k < 3; ++k) ref.angles[std::size_t(k)] += dot(r1.place[std::size_t(k)]);
+            if (grp.ref_atom2 == 0)
+                for (int k = 0; k < 2; ++k) ref.angles[std::size_t(k)] += dot(d[std::size_t(k)]);
+            gg[std::size_t(ra.group - 1)].angles[2] += dot(d[2]);
+            const Rigid_Group& rg = rb.group[std::size_t(tg - 1)];
+            if (at.KIND[std::size_t(grp.ref_atom1 - 1)] <= 2 && std::abs(rg.option) != 4)
+                for (int k = 0; k < 3; ++k) slot(grp.ref_atom1, 9 + k, dot(r1.place[std::size_t(3 + k)]));
+        }
         // Internal coordinates of their kind; Z-matrix members have none here.
         if (at.KIND[std::size_t(A - 1)] <= 2 && std::abs(grp.option) != 4)
             for (int k = 0; k < 3; ++k) slot(A, 9 + k, dot(d[std::size_t(3 + k)]));
@@ -265,6 +279,8 @@ void Rigid_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, con
             for (int m = 0; m < 3; ++m) slot(grp.first_atom, 12 + m, G.trans[std::size_t(m)]);
             slot(grp.first_atom, 7, G.angles[0]);
             slot(grp.first_atom, 8, G.angles[1]);
+            slot(grp.first_atom, 15, G.angles[2]);
+        } else if (grp.first_atom > 0) {
             slot(grp.first_atom, 15, G.angles[2]);
         }
         if (!grp.tls) continue;

@@ -267,9 +267,13 @@ TEST(Stfac_Rigid, SatelliteFollowsItsReferenceAtom) {
     }
     EXPECT_NEAR(std::sqrt(d2), 1.1, 1e-5);
     EXPECT_EQ(rj.V(4, 7), rj.V(1, 7));
-    // The reference group's translation carries the satellite; its own
-    // internal coordinates place it.
-    Check_Derivatives(rj, {{1, 12, 1e-3}, {1, 13, 1e-3}, {1, 14, 1e-3}, {4, 9, 2e-3}, {4, 10, 2e-3}, {4, 11, 2e-3}}, 0);
+    // The reference group's translation and angles carry the satellite, as
+    // do the reference atom's internal coordinates; its own internal
+    // coordinates and CHI place it.
+    Check_Derivatives(rj, {{1, 12, 1e-3}, {1, 13, 1e-3}, {1, 14, 1e-3}, {1, 7, 2e-3}, {1, 8, 2e-3}, {1, 15, 2e-3},
+                           {3, 9, 2e-3}, {3, 10, 2e-3}, {3, 11, 2e-3}, {4, 9, 2e-3}, {4, 10, 2e-3}, {4, 11, 2e-3},
+                           {4, 15, 2e-3}},
+                      0);
 }
 
 // A TLS group (option 5): its 21 values are phase parameters 98..118.
