@@ -78,6 +78,71 @@ float Rigid_Mass(std::string_view species, bool& found) {
 
 namespace {
 
+// The rigid-body listing of a phase with a negative group option: its groups
+// and their atoms, and the free atoms asked for, to the listing and the
+// message window.
+void List_Groups(Job_State& job, int phase, int count, int offset) {
+    Rigid_Body_Tables& rb = job.rigid;
+    const int g_lo = rb.groups_before[std::size_t(phase - 1)], g_hi = rb.groups_before[std::size_t(phase)];
+    bool any = false;
+    for (int g = g_lo; g < g_hi; ++g) any = any || rb.group[std::size_t(g)].option < 0;
+    if (!any) return;
+    using LTCX_Format::Fmt_F;
+    std::ostream& out = job.run.files.Out(7);
+    auto both = [&](const std::string& line) {
+        WRITE_MESSAGE(job, line);
+        out << line << '\n';
+    };
+    const auto& C = job.crystal.phase[std::size_t(phase - 1)].Cell.Orth_Cr_cel;
+    WRITE_MESSAGE(job, " ");
+    WRITE_MESSAGE(job, "==========> Phase " + Fmt_I(phase, 2));
+    out << "\n ==========> Phase " << Fmt_I(phase, 2) << '\n';
+    for (int g = g_lo; g < g_hi; ++g) {
+        const Rigid_Group& grp = rb.group[std::size_t(g)];
+        if (std::abs(grp.option) != 3 || grp.IPG != 1) continue;
+        std::string line = " => Fractional coordinates of the Center of Mass:";
+        for (int i = 0; i < 3; ++i)
+            line += Fmt_F(C[std::size_t(i)][0] * grp.com[0] + C[std::size_t(i)][1] * grp.com[1] +
+                              C[std::size_t(i)][2] * grp.com[2] + grp.centre[std::size_t(i)],
+                          9, 4);
+        out << "\n => Mass of RBG no.: " << Fmt_I(g + 1, 2) << " is " << Fmt_F(grp.mass, 8, 1) << " atomic units\n"
+            << line << "\n\n";
+    }
+    auto label = [&](int a) { return a >= 1 ? job.atoms.Label[std::size_t(a - 1)] : std::string(); };
+    for (int k = 1; k <= count; ++k) {
+        const int i = offset + k;
+        const Rigid_Atom& ra = rb.atom[std::size_t(i - 1)];
+        auto xyz = [&] { return Fmt_F(V(job, i, 1), 6, 3) + Fmt_F(V(job, i, 2), 6, 3) + Fmt_F(V(job, i, 3), 6, 3); };
+        if (ra.flag == 0) {
+            if (V(job, i, 6) < 0) both(" " + job.atoms.Label[std::size_t(i - 1)] + xyz() + "  Biso:" + Fmt_F(V(job, i, 4), 6, 3));
+            continue;
+        }
+        const Rigid_Group& grp = rb.group[std::size_t(ra.group - 1)];
+        if (grp.option >= 0) continue;
+        const int opt = -grp.option;
+        if (ra.flag == 1) {
+            if (opt == 2) {
+                both(" ==> Satellite group " + grp.symbol + " Nr " + Fmt_I(ra.group, 2) + "  -> reference atoms : (" +
+                     label(grp.ref_atom1) + "," + label(grp.ref_atom2 != 0 ? grp.ref_atom2 : grp.ref_atom1) +
+                     ") of group Nr " + Fmt_I(grp.IPG, 2));
+            } else if (opt != 4) {
+                WRITE_MESSAGE(job, " ");
+                out << '\n';
+                both(" ==> Standard option : rigid-body group " + grp.symbol + " Nr " + Fmt_I(ra.group, 2));
+                if (opt == 3) both(" ==> Generating spherical coordinates");
+            }
+            if (opt != 4)
+                both(" " + grp.symbol + " :" + Fmt_F(grp.centre[0], 6, 3) + Fmt_F(grp.centre[1], 6, 3) +
+                     Fmt_F(grp.centre[2], 6, 3) + "    Theta :" + Fmt_F(grp.THETA, 6, 3) + "  Phi :" +
+                     Fmt_F(grp.PHI, 6, 3) + "  Chi :" + Fmt_F(grp.CHI, 6, 3));
+            if (opt == 1 || opt == 3 || opt == 5) both(" Nr   X     Y     Z     Biso      D     Alpha     Rz");
+        }
+        if (opt == 1 || opt == 3 || opt == 5)
+            both(" " + Fmt_I(ra.flag, 2) + xyz() + Fmt_F(V(job, i, 4), 8, 3) + Fmt_F(ra.r, 8, 3) +
+                 Fmt_F(ra.theta, 8, 3) + Fmt_F(ra.phi, 8, 3));
+    }
+}
+
 void Setup(Job_State& job, int pattern, int phase, int count, int offset, bool reduced) {
     Rigid_Body_Tables& rb = job.rigid;
     const auto& cell = job.crystal.phase[std::size_t(phase - 1)].Cell;
@@ -273,6 +338,7 @@ void Setup(Job_State& job, int pattern, int phase, int count, int offset, bool r
     rb.groups_before[std::size_t(phase)] = c;
     rb.zgroups[std::size_t(phase - 1)] = zgroups;
     if (reduced) return;
+    List_Groups(job, phase, count, offset);
     // Free atoms given with Uij: their betas, once (P7 then 0).
     for (int k = 1; k <= count; ++k) {
         const int i = offset + k;
@@ -285,12 +351,23 @@ void Setup(Job_State& job, int pattern, int phase, int count, int offset, bool r
             WRITE_MESSAGE(job, "Error in converting atomic temperature factors");
             Stop(job, "Parameter xl(iat,15) is 1 (Uij)");
         }
+        const bool list = V(job, i, 8) < 0;
         if (flag == 1) {
+            if (list) {
+                WRITE_MESSAGE(job, "==> Converting Uij factors into Betaij factors");
+                job.run.files.Out(7) << "==> Converting Uij factors into Betaij factors\n";
+            }
             std::array<double, 6> U{};
             for (int q = 0; q < 6; ++q) U[std::size_t(q)] = V(job, i, 13 + q);
             const std::array<double, 6> b = Betas_From_U(U, C);
             for (int q = 0; q < 6; ++q) V(job, i, 13 + q) = float(b[std::size_t(q)]);
             rb.betas_converted = true;
+        }
+        if (list) {
+            std::string line = " Betaij: ";
+            for (int q = 13; q <= 18; ++q) line += LTCX_Format::Fmt_F(V(job, i, q), 10, 5);
+            WRITE_MESSAGE(job, line);
+            job.run.files.Out(7) << line << '\n';
         }
         V(job, i, 7) = 0.0f;
     }

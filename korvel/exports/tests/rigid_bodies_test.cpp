@@ -435,6 +435,26 @@ TEST(Rigid_Setup, ValueOnlySetUpRefusesAGroupAtomWithoutSpecies) {
     EXPECT_THROW(STFAC_RIGID_ND(rj.job(), rj.cj->Args(1, 1, 1, 1), f2), Run_Stop);
 }
 
+TEST(Rigid_Setup, ListingOfANegativeGroup) {
+    Testing::Temp_Folder folder("rigid_listing");
+    Rigid_Job rj("P 21/c", -1);
+    rj.V(5, 6) = -1.0f;   // the free atom listed too
+    rj.cj->Open_Listing();
+    Rigid_Body_Setup(rj.job(), 1, 1, true);
+    const std::string s = rj.cj->Listing();
+    const std::string expected_head =
+        "\n ==========> Phase  1\n"
+        "\n"
+        " ==> Standard option : rigid-body group C  Nr  1\n"
+        " C  : 0.210 0.330 0.470    Theta : 0.610  Phi : 1.230  Chi :-0.370\n"
+        " Nr   X     Y     Z     Biso      D     Alpha     Rz\n"
+        "  1 0.210 0.330 0.470   0.500   0.000   0.000   0.000\n"
+        "  2";
+    EXPECT_NE(s.find(expected_head), std::string::npos) << s;
+    EXPECT_NE(s.find("\n O 0.310 0.620 0.130  Biso: 0.800\n"), std::string::npos) << s;
+    EXPECT_NE(s.find(" Rigid-body-constraints / TLS option  Version 2.0 (January 2005)"), std::string::npos);
+}
+
 TEST(Rigid_Setup, StopsAndTheirTexts) {
     struct Stop_Case {
         const char* what;
