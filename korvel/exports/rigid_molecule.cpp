@@ -209,7 +209,7 @@ void RB_GENERATE_ATOMS(Job_State& job, int phase, bool full) {
         }
         if (n > 0) m.conn[0] = {0, 0, 0};
         RB_Molecule w = m;
-        const bool list = full && job.cycle.ICYCLE <= 1;
+        const bool list = full && !rb.zmatrix_listed[std::size_t(phase - 1)];
         std::ostream& out = job.run.files.Out(7);
         if (list) RB_WRITE_MOLECULE(w, out);
         RB_ZMATRIX_TO_CART(w);
@@ -227,6 +227,7 @@ void RB_GENERATE_ATOMS(Job_State& job, int phase, bool full) {
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < 3; ++i) V(u + j, 1 + i) = w.coord[std::size_t(j)][std::size_t(i)];
     }
+    if (full) rb.zmatrix_listed[std::size_t(phase - 1)] = true;
 }
 
 }  // namespace Korvel

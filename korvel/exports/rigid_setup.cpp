@@ -445,10 +445,6 @@ void Rigid_Atom_Derivatives(Job_State& job, int A, const Rigid_Group& g) {
 void Rigid_Body_Setup(Job_State& job, int pattern, int phase, bool full) {
     Rigid_Body_Tables& rb = job.rigid;
     Rigid_Setup_State& st = full ? rb.full : rb.value_only;
-    if (st.cycle_seen != job.cycle.ICYCLE) {
-        st.done.fill(false);
-        st.cycle_seen = job.cycle.ICYCLE;
-    }
     const std::size_t k = std::size_t(phase - 1);
     if (st.done[k]) return;
     st.done[k] = true;

@@ -63,11 +63,11 @@ struct Rigid_Atom {
     std::array<std::array<double, 21>, 6> tls_betas{};
 };
 
-// The state of one kernel's set-up: the phases set up in the cycle last
-// seen, and their atoms for the crystal atom sums (group atoms at their
-// generated positions, isotropic or with their TLS betas).
+// The state of one kernel's set-up: the phases set up since the structure
+// preparation last rebuilt them (every cycle, every trial configuration),
+// and their atoms for the crystal atom sums (group atoms at their generated
+// positions, isotropic or with their TLS betas).
 struct Rigid_Setup_State {
-    int cycle_seen = -1;
     std::array<bool, NPHT> done{};
     std::array<Stfac_Phase_Cache, NPHT> cache{};
 };
@@ -82,6 +82,7 @@ struct Rigid_Body_Tables {
     std::vector<RB_Molecule> molecules = std::vector<RB_Molecule>(RB_MAX_GROUPS);   // by Z-matrix group of the run
     Rigid_Setup_State full, value_only;
     bool banner = false, ort_written = false, betas_converted = false;
+    std::array<bool, NPHT> zmatrix_listed{};   // a phase's Z-matrix groups are listed at its first set-up
 };
 
 }  // namespace Korvel

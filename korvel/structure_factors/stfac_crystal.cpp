@@ -172,8 +172,13 @@ void Prepare_Crystal_Phase(Job_State& job, int phase) {
 }  // namespace
 
 void PREPARE_STFAC_PHASE(Job_State& job, int phase) {
+    const bool fresh = !job.stfac.Structure_Ready[std::size_t(phase - 1)];
     Prepare_Crystal_Phase(job, phase);
-    if (std::abs(job.stfac.phase[std::size_t(phase - 1)].Jbt) == 4 && job.cycle_routines.RIGID_BODY_SETUP) {
+    if (fresh && std::abs(job.stfac.phase[std::size_t(phase - 1)].Jbt) == 4 && job.cycle_routines.RIGID_BODY_SETUP) {
+        // A new cycle (or trial configuration): both rigid-body kernels set
+        // the phase up again, the one with derivatives here.
+        job.rigid.full.done[std::size_t(phase - 1)] = false;
+        job.rigid.value_only.done[std::size_t(phase - 1)] = false;
         // The groups' positions are those of the first pattern the phase is in.
         int pattern = 1;
         for (int n = job.dims.NumPATT; n >= 1; --n)
