@@ -14,6 +14,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/jacobi3.hpp"
 #include "math/point_sets.hpp"
 #include "state/messages.hpp"
 #include "structure_factors/stfac_crystal.hpp"
@@ -78,6 +79,60 @@ float Rigid_Mass(std::string_view species, bool& found) {
 
 namespace {
 
+// A TLS group's centre of mass, tensors (L in degrees^2, S in degrees x A)
+// and the principal values of 100 T and L, to the listing; the centre and
+// tensors also to the message window.
+void List_Tls(Job_State& job, int g, const LTCX_Math::Mat3<float>& C) {
+    using LTCX_Format::Fmt_F;
+    const Rigid_Group& grp = job.rigid.group[std::size_t(g - 1)];
+    std::ostream& out = job.run.files.Out(7);
+    float com[3];
+    for (int i = 0; i < 3; ++i)
+        com[i] = float(C[std::size_t(i)][0] * grp.com[0] + C[std::size_t(i)][1] * grp.com[1] +
+                       C[std::size_t(i)][2] * grp.com[2] + grp.centre[std::size_t(i)]);
+    out << " ==> TLS option: coord. of centre of mass:" << Fmt_F(com[0], 6, 3) << Fmt_F(com[1], 6, 3)
+        << Fmt_F(com[2], 6, 3) << '\n';
+    WRITE_MESSAGE(job, " ==> TLS option: coord. of centre of mass:" + Fmt_F(com[0], 7, 3) + Fmt_F(com[1], 7, 3) +
+                           Fmt_F(com[2], 7, 3));
+    const auto& T = grp.T;
+    std::array<float, 6> L = grp.L;
+    for (float& x : L) x *= 3282.8064f;
+    std::array<float, 9> S = grp.S;
+    for (float& x : S) x *= 57.29578f;
+    auto f = [](float x, int d) { return Fmt_F(x, 6, d) + " "; };
+    // Rows 11 12 13 | 22 23 | 33 of T and L; S by rows (S11 S12 S13 / S21 S22 S23 / S31 S32 S33).
+    const std::string s1 = f(S[0], 4) + f(S[3], 4) + f(S[4], 4), s2 = f(S[6], 4) + f(S[1], 4) + f(S[5], 4),
+                      s3 = f(S[7], 4) + f(S[8], 4) + f(S[2], 4);
+    const std::string t1 = f(T[0], 4) + f(T[3], 4) + f(T[4], 4), t2 = f(T[1], 4) + f(T[5], 4), t3 = f(T[2], 4);
+    const std::string l1 = f(L[0], 2) + f(L[3], 2) + f(L[4], 2), l2 = f(L[1], 2) + f(L[5], 2), l3 = f(L[2], 2);
+    WRITE_MESSAGE(job, "   |" + t1 + "|   |" + l1 + "|   |" + s1 + "|");
+    WRITE_MESSAGE(job, " T=|       " + t2 + "| L=|       " + l2 + "| S=|" + s2 + "|");
+    WRITE_MESSAGE(job, "   |              " + t3 + "|   |              " + l3 + "|   |" + s3 + "|");
+    out << "    |" << t1 << "|    |" << l1 << "|    |" << s1 << "|\n"
+        << " T= |       " << t2 << "| L= |       " << l2 << "| S= |" << s2 << "|\n"
+        << "    |              " << t3 << "|    |              " << l3 << "|    |" << s3 << "|\n";
+    const struct {
+        const char* title;
+        std::array<float, 6> v;
+    } tensors[2] = {{" => Diagonalization of T-tensor(100xAngstroms**2) of RBG no.",
+                     {T[0] * 100, T[1] * 100, T[2] * 100, T[3] * 100, T[4] * 100, T[5] * 100}},
+                    {" => Diagonalization of L-tensor(degrees**2) of RBG no.", L}};
+    for (const auto& t : tensors) {
+        const auto& v = t.v;
+        const LTCX_Math::Mat3<float> m{{{v[0], v[3], v[4]}, {v[3], v[1], v[5]}, {v[4], v[5], v[2]}}};
+        LTCX_Math::Vec3<float> ev{};
+        LTCX_Math::Mat3<float> vec{};
+        LTCX_Math_3D::Matrix_DiagEigen(m, ev, vec);
+        out << t.title << Fmt_I(g, 2) << "(" << grp.symbol << ")\n"
+            << "    Eigen Value ---->    Eigen vector(Orth. syst.)\n";
+        for (int k = 0; k < 3; ++k) {
+            std::string line = " " + Fmt_F(ev[std::size_t(k)], 10, 4) + "   ----";
+            for (int c = 0; c < 3; ++c) line += " " + Fmt_F(vec[std::size_t(c)][std::size_t(k)], 10, 5);
+            out << line << '\n';
+        }
+    }
+}
+
 // The rigid-body listing of a phase with a negative group option: its groups
 // and their atoms, and the free atoms asked for, to the listing and the
 // message window.
@@ -135,6 +190,7 @@ void List_Groups(Job_State& job, int phase, int count, int offset) {
                 both(" " + grp.symbol + " :" + Fmt_F(grp.centre[0], 6, 3) + Fmt_F(grp.centre[1], 6, 3) +
                      Fmt_F(grp.centre[2], 6, 3) + "    Theta :" + Fmt_F(grp.THETA, 6, 3) + "  Phi :" +
                      Fmt_F(grp.PHI, 6, 3) + "  Chi :" + Fmt_F(grp.CHI, 6, 3));
+            if (opt == 5) List_Tls(job, ra.group, C);
             if (opt == 1 || opt == 3 || opt == 5) both(" Nr   X     Y     Z     Biso      D     Alpha     Rz");
         }
         if (opt == 1 || opt == 3 || opt == 5)

@@ -455,6 +455,28 @@ TEST(Rigid_Setup, ListingOfANegativeGroup) {
     EXPECT_NE(s.find(" Rigid-body-constraints / TLS option  Version 2.0 (January 2005)"), std::string::npos);
 }
 
+TEST(Rigid_Setup, ListingOfATlsGroup) {
+    Testing::Temp_Folder folder("rigid_tls_listing");
+    Rigid_Job rj("P 21/c", -5);
+    // T diagonal: its principal values are 100 T; L x 3282.8064, S x 57.29578.
+    Set_TLS(rj, {0.012f, 0.018f, 0.009f, 0, 0, 0, 0.001f, 0, 0, 0, 0, 0, 0.01f, 0, 0.02f, 0.003f});
+    rj.cj->Open_Listing();
+    Rigid_Body_Setup(rj.job(), 1, 1, true);
+    const std::string s = rj.cj->Listing();
+    EXPECT_NE(s.find(" ==> TLS option: coord. of centre of mass: 0.210 0.330 0.470\n"), std::string::npos) << s;
+    // S22 = -(S11 + S33) = -0.03: x 57.29578 = -1.7189 overflows F6.4.
+    EXPECT_NE(s.find("    |0.0120 0.0000 0.0000 |    |  3.28   0.00   0.00 |    |0.5730 0.1719 0.0000 |\n"
+                     " T= |       0.0180 0.0000 | L= |         0.00   0.00 | S= |0.0000 ****** 0.0000 |\n"
+                     "    |              0.0090 |    |                0.00 |    |0.0000 0.0000 1.1459 |\n"),
+              std::string::npos)
+        << s;
+    EXPECT_NE(s.find(" => Diagonalization of T-tensor(100xAngstroms**2) of RBG no. 1(C )\n"
+                     "    Eigen Value ---->    Eigen vector(Orth. syst.)\n"),
+              std::string::npos);
+    for (const char* v : {"     1.2000   ----", "     1.8000   ----", "     0.9000   ----"})
+        EXPECT_NE(s.find(v), std::string::npos) << v;
+}
+
 TEST(Rigid_Setup, StopsAndTheirTexts) {
     struct Stop_Case {
         const char* what;
