@@ -11,6 +11,7 @@
 #include "exports/rigid_mass_table.hpp"
 #include "exports/rigid_molecule.hpp"
 #include "formats/element_tables.hpp"
+#include "math/degrees.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -42,6 +43,16 @@ LTCX_Math::Vec3<float> Mat_Vec(const LTCX_Math::Mat3<float>& m, const std::array
 }
 
 void Stop(Job_State& job, std::string_view text) { STOP_WARNING(job, text, true); }
+
+// The phase of run atom i.
+int Phase_Of(const Job_State& job, int i) {
+    int n = 0;
+    for (int p = 1; p <= NPHT; ++p) {
+        n += job.phase.phase[std::size_t(p - 1)].Nat;
+        if (i <= n) return p;
+    }
+    return 1;
+}
 
 }  // namespace
 
@@ -133,6 +144,49 @@ void List_Tls(Job_State& job, int g, const LTCX_Math::Mat3<float>& C) {
     }
 }
 
+// A satellite atom's line: its distance to the first reference atom and,
+// with a second one, the angle at the first between the second and the atom.
+void List_Satellite_Atom(Job_State& job, int i, const Rigid_Group& grp) {
+    using LTCX_Format::Fmt_F;
+    std::ostream& out = job.run.files.Out(7);
+    auto both = [&](const std::string& line) {
+        WRITE_MESSAGE(job, line);
+        out << line << '\n';
+    };
+    const auto& O = job.crystal.phase[std::size_t(Phase_Of(job, i) - 1)].Cell.Cr_Orth_cel;
+    auto dist = [&](int a, int b) {
+        const auto pa = Pos(job, a), pb = Pos(job, b);
+        const LTCX_Math::Vec3<float> d = Mat_Vec(O, {pa[0] - pb[0], pa[1] - pb[1], pa[2] - pb[2]});
+        return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    };
+    auto label = [&](int a) { return job.atoms.Label[std::size_t(a - 1)]; };
+    auto zero = [&](int a, int b) { both(" **** The distance (" + label(a) + ")-(" + label(b) + ") is zero ****"); };
+    const int a1 = grp.ref_atom1, a2 = grp.ref_atom2;
+    const float s1 = dist(a1, i);
+    if (s1 < 1e-6f) zero(i, a1);
+    float alpha = 0;
+    if (a2 != 0) {
+        const float s12 = dist(a1, a2), s2 = dist(i, a2);
+        if (s12 < 1e-6f) {
+            both(" *** PB of distance in the main chain ***");
+            zero(a2, a1);
+        }
+        if (s2 < 1e-6f) zero(i, a2);
+        if (s12 >= 1e-6f && s1 >= 1e-6f)
+            alpha = LTCX_Math_General::Acosd_sp(
+                std::clamp((s1 * s1 + s12 * s12 - s2 * s2) / (2 * s12 * s1), -1.0f, 1.0f));
+    }
+    const Rigid_Atom& ra = job.rigid.atom[std::size_t(i - 1)];
+    const std::string head = " " + Fmt_I(ra.flag, 2) + Fmt_F(V(job, i, 1), 6, 3) + Fmt_F(V(job, i, 2), 6, 3) +
+                             Fmt_F(V(job, i, 3), 6, 3) + Fmt_F(V(job, i, 4), 8, 3) + " D(" + Fmt_I(i, 2) + "-" +
+                             Fmt_I(a1, 2) + ") :" + Fmt_F(s1, 6, 3);
+    if (std::abs(alpha) > 1e-7f)
+        both(head + " (" + Fmt_I(i, 2) + "-" + Fmt_I(a1, 2) + "-" + Fmt_I(a2, 2) + ") :" + Fmt_F(alpha, 8, 3) +
+             " RZ:" + Fmt_F(ra.phi, 6, 3));
+    else
+        both(head + "                      RZ:" + Fmt_F(ra.phi, 6, 3));
+}
+
 // The rigid-body listing of a phase with a negative group option: its groups
 // and their atoms, and the free atoms asked for, to the listing and the
 // message window.
@@ -196,6 +250,7 @@ void List_Groups(Job_State& job, int phase, int count, int offset) {
         if (opt == 1 || opt == 3 || opt == 5)
             both(" " + Fmt_I(ra.flag, 2) + xyz() + Fmt_F(V(job, i, 4), 8, 3) + Fmt_F(ra.r, 8, 3) +
                  Fmt_F(ra.theta, 8, 3) + Fmt_F(ra.phi, 8, 3));
+        if (opt == 2 && grp.ref_atom1 >= 1) List_Satellite_Atom(job, i, grp);
     }
 }
 

@@ -455,6 +455,22 @@ TEST(Rigid_Setup, ListingOfANegativeGroup) {
     EXPECT_NE(s.find(" Rigid-body-constraints / TLS option  Version 2.0 (January 2005)"), std::string::npos);
 }
 
+TEST(Rigid_Setup, ListingOfASatellite) {
+    Testing::Temp_Folder folder("rigid_satellite_listing");
+    Rigid_Job rj("P 21/c");
+    rj.job().atoms.Label[3] = "C1";
+    rj.V(4, 6) = -2.01f;
+    rj.V(4, 16) = 3.02f;   // on atom 3, oriented from atom 2
+    rj.V(4, 9) = 1.1f, rj.V(4, 10) = 0.0f, rj.V(4, 11) = 0.0f;
+    rj.cj->Open_Listing();
+    Rigid_Body_Setup(rj.job(), 1, 1, true);
+    const std::string s = rj.cj->Listing();
+    EXPECT_NE(s.find(" ==> Satellite group C  Nr  2  -> reference atoms : (C3,C2) of group Nr  1\n"), std::string::npos)
+        << s;
+    // theta = 0: the atom continues the line from atom 2 through atom 3, 180 degrees at atom 3.
+    EXPECT_NE(s.find(" D( 4- 3) : 1.100 ( 4- 3- 2) : 180.000 RZ: 0.000\n"), std::string::npos) << s;
+}
+
 TEST(Rigid_Setup, ListingOfATlsGroup) {
     Testing::Temp_Folder folder("rigid_tls_listing");
     Rigid_Job rj("P 21/c", -5);
