@@ -276,6 +276,29 @@ TEST(Stfac_Rigid, SatelliteFollowsItsReferenceAtom) {
                       0);
 }
 
+TEST(Stfac_Rigid, EachKernelKeepsItsOwnSetUp) {
+    // A satellite with its own CHI: the value-only set-up leaves CHI at 0,
+    // the full one turns it. Whichever kernel meets the phase first, each
+    // gives its own value.
+    auto make = [] {
+        auto rj = std::make_unique<Rigid_Job>("P 21/c");
+        rj->job().atoms.Label[3] = "C1";
+        rj->V(4, 6) = 2.01f;
+        rj->V(4, 16) = 3.0f;
+        rj->V(4, 9) = 1.1f, rj->V(4, 10) = 0.8f, rj->V(4, 11) = 0.3f, rj->V(4, 15) = 0.9f;
+        return rj;
+    };
+    auto full_first = make(), nd_first = make();
+    float a = 0, b = 0, c = 0, d = 0;
+    STFAC_RIGID(full_first->job(), full_first->cj->Args(1, 2, 1, 3), a);
+    STFAC_RIGID_ND(full_first->job(), full_first->cj->Args(1, 2, 1, 3), b);
+    STFAC_RIGID_ND(nd_first->job(), nd_first->cj->Args(1, 2, 1, 3), d);
+    STFAC_RIGID(nd_first->job(), nd_first->cj->Args(1, 2, 1, 3), c);
+    EXPECT_FLOAT_EQ(a, c);
+    EXPECT_FLOAT_EQ(b, d);
+    EXPECT_GT(std::abs(a - b), 1e-3f * a);
+}
+
 // A TLS group (option 5): its 21 values are phase parameters 98..118.
 void Set_TLS(Rigid_Job& rj, const std::array<float, 21>& v) {
     for (int k = 0; k < 21; ++k) rj.job().phase_params.value[Phase_Params::Index(1, 98 + k, 1)] = v[std::size_t(k)];
