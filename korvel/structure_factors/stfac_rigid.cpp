@@ -210,6 +210,10 @@ void Rigid_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, con
     std::array<Group_Gradient, RB_MAX_GROUPS> gg;
     const int g_lo = rb.groups_before[std::size_t(a.IPH - 1)], g_hi = rb.groups_before[std::size_t(a.IPH)];
     for (int k = g_lo; k < g_hi; ++k) gg[std::size_t(k)] = {};
+    // Cartesian gradients handed to the reference atoms of oriented satellites.
+    std::array<std::array<double, 3>, NATS> extra;
+    for (int j = 0; j < nat; ++j) extra[std::size_t(cache.atoms[std::size_t(j)].A - 1)] = {};
+    const auto& O = job.crystal.phase[std::size_t(a.IPH - 1)].Cell.Cr_Orth_cel;
     for (int j = 0; j < nat; ++j) {
         const Stfac_Atom& atom = cache.atoms[std::size_t(j)];
         const int A = atom.A;
@@ -246,8 +250,36 @@ void Rigid_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, con
             const Rigid_Atom& r1 = rb.atom[std::size_t(grp.ref_atom1 - 1)];
             Group_Gradient& ref = gg[std::size_t(tg - 1)];
             for (int k = 0; k < 3; ++k) ref.angles[std::size_t(k)] += dot(r1.place[std::size_t(k)]);
-            if (grp.ref_atom2 == 0)
+            if (grp.ref_atom2 == 0) {
                 for (int k = 0; k < 2; ++k) ref.angles[std::size_t(k)] += dot(d[std::size_t(k)]);
+            } else if (grp.ref_atom2 >= 1) {
+                // THETA, PHI are the polar angles of v = x(a1) - x(a2): the
+                // gradient by v moves a1 one way and a2 the other.
+                const auto& o1 = r1.offset;
+                const auto& o2 = rb.atom[std::size_t(grp.ref_atom2 - 1)].offset;
+                const auto& c1 = rb.group[std::size_t(r1.group > 0 ? r1.group - 1 : 0)].centre;
+                const Rigid_Atom& r2 = rb.atom[std::size_t(grp.ref_atom2 - 1)];
+                const auto& c2 = rb.group[std::size_t(r2.group > 0 ? r2.group - 1 : 0)].centre;
+                std::array<double, 3> v{};
+                for (int m = 0; m < 3; ++m) {
+                    double dc = 0;
+                    for (int q = 0; q < 3; ++q)
+                        dc += double(O[std::size_t(m)][std::size_t(q)]) *
+                              ((r1.group > 0 ? c1[std::size_t(q)] : 0.0f) - (r2.group > 0 ? c2[std::size_t(q)] : 0.0f));
+                    v[std::size_t(m)] = dc + o1[std::size_t(m)] - o2[std::size_t(m)];
+                }
+                const double rho2 = v[0] * v[0] + v[1] * v[1], rho = std::sqrt(rho2), r2v = rho2 + v[2] * v[2];
+                if (rho > 1e-9) {
+                    const double gt = dot(d[0]), gp = dot(d[1]);
+                    const std::array<double, 3> gv = {gt * v[0] * v[2] / (r2v * rho) - gp * v[1] / rho2,
+                                                      gt * v[1] * v[2] / (r2v * rho) + gp * v[0] / rho2,
+                                                      -gt * rho / r2v};
+                    for (int m = 0; m < 3; ++m) {
+                        extra[std::size_t(grp.ref_atom1 - 1)][std::size_t(m)] += gv[std::size_t(m)];
+                        extra[std::size_t(grp.ref_atom2 - 1)][std::size_t(m)] -= gv[std::size_t(m)];
+                    }
+                }
+            }
             gg[std::size_t(ra.group - 1)].angles[2] += dot(d[2]);
             const Rigid_Group& rg = rb.group[std::size_t(tg - 1)];
             if (at.KIND[std::size_t(grp.ref_atom1 - 1)] <= 2 && std::abs(rg.option) != 4)
@@ -268,6 +300,29 @@ void Rigid_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, con
                          g4 * m[3][std::size_t(k)] + g5 * m[4][std::size_t(k)] + g6 * m[5][std::size_t(k)];
             for (int k = 0; k < 21; ++k) v[std::size_t(k)] += acc[k];
         }
+    }
+    // The reference atoms of oriented satellites: their Cartesian gradients
+    // through their own group's placement.
+    for (int j = 0; j < nat; ++j) {
+        const int A = cache.atoms[std::size_t(j)].A;
+        const auto& ge = extra[std::size_t(A - 1)];
+        if (ge[0] == 0 && ge[1] == 0 && ge[2] == 0) continue;
+        const Rigid_Atom& ra = rb.atom[std::size_t(A - 1)];
+        if (ra.flag == 0) {
+            // A free atom: its fractional position, x_cart = O x.
+            for (int m = 0; m < 3; ++m)
+                slot(A, 1 + m, O[0][std::size_t(m)] * ge[0] + O[1][std::size_t(m)] * ge[1] + O[2][std::size_t(m)] * ge[2]);
+            continue;
+        }
+        const Rigid_Group& grp = rb.group[std::size_t(ra.group - 1)];
+        if (std::abs(grp.option) == 2) continue;   // a satellite's own atoms do not orient others here
+        auto dot = [&](const std::array<double, 3>& v) { return ge[0] * v[0] + ge[1] * v[1] + ge[2] * v[2]; };
+        for (int m = 0; m < 3; ++m)
+            gg[std::size_t(ra.group - 1)].trans[std::size_t(m)] +=
+                O[0][std::size_t(m)] * ge[0] + O[1][std::size_t(m)] * ge[1] + O[2][std::size_t(m)] * ge[2];
+        for (int k = 0; k < 3; ++k) gg[std::size_t(ra.group - 1)].angles[std::size_t(k)] += dot(ra.place[std::size_t(k)]);
+        if (at.KIND[std::size_t(A - 1)] <= 2 && std::abs(grp.option) != 4)
+            for (int k = 0; k < 3; ++k) slot(A, 9 + k, dot(ra.place[std::size_t(3 + k)]));
     }
     // X0, Y0, Z0 and the angles of each group at its first atom (satellites
     // move with their reference), its TLS block.

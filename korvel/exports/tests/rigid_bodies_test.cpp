@@ -299,6 +299,20 @@ TEST(Stfac_Rigid, EachKernelKeepsItsOwnSetUp) {
     EXPECT_GT(std::abs(a - b), 1e-3f * a);
 }
 
+TEST(Stfac_Rigid, SatelliteOrientedByTwoReferenceAtoms) {
+    // P16 = 3.02: on atom 3, its axis from atom 2 to atom 3; both atoms move
+    // with group 1's angles and their own internal coordinates.
+    Rigid_Job rj("P -1");
+    rj.job().atoms.Label[3] = "C1";
+    rj.V(4, 6) = 2.01f;
+    rj.V(4, 16) = 3.02f;
+    rj.V(4, 9) = 1.1f, rj.V(4, 10) = 0.8f, rj.V(4, 11) = 0.3f, rj.V(4, 15) = 0.4f;
+    Check_Derivatives(rj, {{1, 12, 1e-3}, {1, 13, 1e-3}, {1, 7, 2e-3}, {1, 8, 2e-3}, {1, 15, 2e-3}, {2, 9, 2e-3},
+                           {2, 10, 2e-3}, {2, 11, 2e-3}, {3, 9, 2e-3}, {3, 10, 2e-3}, {3, 11, 2e-3}, {4, 9, 2e-3},
+                           {4, 10, 2e-3}, {4, 15, 2e-3}},
+                      0);
+}
+
 // A TLS group (option 5): its 21 values are phase parameters 98..118.
 void Set_TLS(Rigid_Job& rj, const std::array<float, 21>& v) {
     for (int k = 0; k < 21; ++k) rj.job().phase_params.value[Phase_Params::Index(1, 98 + k, 1)] = v[std::size_t(k)];
