@@ -603,6 +603,14 @@ void Rigid_Body_Setup(Job_State& job, int pattern, int phase, bool full) {
         const TLS_Jacobian J = TLS_U_Derivs(arm);
         const auto dbeta = Betas_By_U(C);
         Rigid_Atom& rw = rb.atom[std::size_t(a.A - 1)];
+        // U is quadratic in the arm: a central difference of any step is its derivative.
+        for (int m = 0; m < 3; ++m) {
+            std::array<double, 3> up = arm, down = arm;
+            up[std::size_t(m)] += 1.0;
+            down[std::size_t(m)] -= 1.0;
+            const auto bu = Betas_From_U(TLS_U(tls, up), C), bd = Betas_From_U(TLS_U(tls, down), C);
+            for (int q = 0; q < 6; ++q) rw.tls_arm[std::size_t(q)][std::size_t(m)] = 0.5 * (bu[std::size_t(q)] - bd[std::size_t(q)]);
+        }
         for (int q = 0; q < 6; ++q)
             for (int k = 0; k < 21; ++k) {
                 double v = 0;

@@ -61,6 +61,8 @@ struct Rigid_Atom {
     // six betas by the 21 TLS values.
     std::array<std::array<double, 3>, 6> place{};
     std::array<std::array<double, 21>, 6> tls_betas{};
+    // A TLS atom's betas by the Cartesian components of its arm.
+    std::array<std::array<double, 3>, 6> tls_arm{};
 };
 
 // The state of one kernel's set-up: the phases set up since the structure

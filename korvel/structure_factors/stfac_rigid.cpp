@@ -237,6 +237,11 @@ void Rigid_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, con
         std::array<double, 3> gc{};
         for (int i = 0; i < 3; ++i)
             for (int m = 0; m < 3; ++m) gc[std::size_t(i)] += double(C[std::size_t(m)][std::size_t(i)]) * g[std::size_t(m)];
+        // A TLS atom's betas follow its arm, which turns with the group (the
+        // centre of mass is taken as fixed in the body).
+        if (tls)
+            for (int m = 0; m < 3; ++m)
+                for (int q = 0; q < 6; ++q) gc[std::size_t(m)] += g[std::size_t(12 + q)] * ra.tls_arm[std::size_t(q)][std::size_t(m)];
         const int tg = satellite ? std::max(grp.IPG, 1) : ra.group;
         for (int m = 0; m < 3; ++m) gg[std::size_t(tg - 1)].trans[std::size_t(m)] += g[std::size_t(m)];
         const auto& d = ra.place;

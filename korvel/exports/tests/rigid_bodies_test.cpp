@@ -359,6 +359,9 @@ TEST(Stfac_Rigid, TlsDerivativesMatchCentralDifferences) {
     std::vector<Slot> slots;
     for (int k = 0; k < 21; ++k)
         if (k != 13) slots.push_back({0, 98 + k, 1e-4});   // S22 is -(S11 + S33)
+    // The angles and internal coordinates move the atoms and their TLS betas.
+    for (Slot s2 : {Slot{1, 7, 2e-3}, Slot{1, 8, 2e-3}, Slot{1, 15, 2e-3}, Slot{2, 9, 2e-3}, Slot{4, 10, 2e-3}})
+        slots.push_back(s2);
     Check_Derivatives(rj, slots, 0);
 }
 
