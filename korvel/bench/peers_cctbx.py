@@ -71,6 +71,33 @@ def cctbx_time():
     return statistics.median(times)
 
 
+def rigid_peer_time():
+    """The peer of BM_StfacRigid_ValueOnly: the 45 atoms of its three groups
+    as free isotropic atoms in P 1 21/c 1, direct F of 2,000 reflections."""
+    cs = crystal.symmetry(unit_cell=CELL, space_group_symbol="P 1 21/c 1")
+    sc = flex.xray_scatterer()
+    for j in range(45):
+        site = ((0.17 + 0.021 * j) % 1, (0.28 + 0.013 * j) % 1, (0.39 + 0.017 * j) % 1)
+        sc.append(xray.scatterer(label="R%d" % j, site=site, u=0.3 / (8 * math.pi ** 2), occupancy=1.0,
+                                 scattering_type=("C", "N", "O")[j % 3]))
+    xs = xray.structure(special_position_settings=cs.special_position_settings(min_distance_sym_equiv=0.0),
+                        scatterers=sc)
+    xs.scattering_type_registry(table="it1992")
+    indices = flex.miller_index()
+    for h in range(20):
+        for k in range(h + 1):
+            for l in range(k + 1):
+                if len(indices) < 2000 and h + k + l > 0:
+                    indices.append((h, k, l))
+    ms = miller.set(cs, indices, anomalous_flag=False)
+    times = []
+    for _ in range(RUNS):
+        t0 = time.perf_counter()
+        ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc()
+        times.append(time.perf_counter() - t0)
+    return statistics.median(times)
+
+
 def ours(bench):
     out = subprocess.run([bench, "--benchmark_filter=BM_CalcIntint_Kernels", "--benchmark_repetitions=%d" % RUNS,
                           "--benchmark_report_aggregates_only=true"], check=True, capture_output=True,
@@ -82,6 +109,8 @@ def ours(bench):
 def main():
     peer = cctbx_time()
     print("cctbx direct F + gradients of 400 parameters, 10,000 reflections: %.1f ms" % (1000 * peer))
+    print("cctbx direct F of 45 free atoms, 2,000 reflections (BM_StfacRigid_ValueOnly's peer): %.2f ms"
+          % (1000 * rigid_peer_time()))
     if len(sys.argv) > 1:
         mine = ours(sys.argv[1])
         print("korvel CALC_F2_REFL with 400 derivatives, one thread:           %.1f ms" % (1000 * mine))

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "structure_factors/stfac_kernels.hpp"
+#include "structure_factors/stfac_rigid.hpp"
 #include "structure_factors/tests/crystal_job.hpp"
 #include "structure_factors/tests/mag_job.hpp"
 
@@ -213,6 +215,72 @@ void Run_Crystal_Mag(benchmark::State& state, bool nuclear_only) {
 void BM_StfacCrystalMag(benchmark::State& state) { Run_Crystal_Mag(state, false); }
 void BM_StfacCrystalMag_Nuclear(benchmark::State& state) { Run_Crystal_Mag(state, true); }
 
+// The rigid-body kernel: 2,000 reflections of three TLS groups of 15 atoms
+// in P 1 21/c 1, 60 refined parameters (per group the centre, three angles,
+// T, L, S11 and S33).
+constexpr int N_RB_GROUPS = 3, N_RB_MEMBERS = 15;
+
+std::unique_ptr<Crystal_Job> Make_Rigid_Job() {
+    std::vector<Test_Atom> atoms;
+    const char* el[] = {"C", "N", "O"};
+    for (int g = 0; g < N_RB_GROUPS; ++g)
+        for (int j = 0; j < N_RB_MEMBERS; ++j)
+            atoms.push_back({std::string(1, char('A' + g)) + std::to_string(j + 1), el[j % 3], 0, 0, 0, 0.3, 1.0, {}, 0});
+    auto cj = std::make_unique<Crystal_Job>("P 1 21/c 1", atoms, std::vector<Test_Species>{}, 0, N_REFL);
+    cj->cell = {10.2, 12.9, 14.1, 90, 101.5, 90};
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({10.2f, 12.9f, 14.1f}, {90, 101.5f, 90}, cj->job.crystal.phase[0].Cell);
+    cj->job.stfac.phase[0].Jbt = 4;
+    cj->job.rigid.ort_written = true;   // no .ort file from the benchmark
+    int p = 0;
+    for (int g = 0; g < N_RB_GROUPS; ++g) {
+        const int first = g * N_RB_MEMBERS + 1;
+        cj->Value(first, 6) = 5.0f;
+        cj->Value(first, 7) = 0.3f + 0.4f * g;
+        cj->Value(first, 8) = 1.1f - 0.2f * g;
+        cj->Value(first, 15) = 0.2f * g;
+        for (int m = 0; m < 3; ++m) cj->Value(first, 12 + m) = 0.17f + 0.29f * g + 0.11f * m;
+        for (int j = 0; j < N_RB_MEMBERS; ++j) {
+            cj->Value(first + j, 9) = j == 0 ? 0.0f : 1.2f + 0.1f * j;
+            cj->Value(first + j, 10) = 0.2f * j;
+            cj->Value(first + j, 11) = 0.45f * j;
+        }
+        for (int q : {12, 13, 14, 7, 8, 15}) cj->Refine(first, q, ++p);
+        const int t = 97 + 21 * g;
+        auto P = [&](int k) -> float& { return cj->job.phase_params.value[Phase_Params::Index(1, t + k, 1)]; };
+        const float tls[21] = {0.02f, 0.025f, 0.018f, 0.002f, -0.001f, 0.001f, 0.001f, 0.0012f, 0.0009f, 0.0001f, 0.0f,
+                               0.0002f, 0.001f, 0.0f, -0.0005f, 0.0003f, 0.0f, 0.0002f, -0.0001f, 0.0004f, 0.0f};
+        for (int k = 1; k <= 21; ++k) P(k) = tls[k - 1];
+        for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15}) {
+            cj->job.phase_params.number[Phase_Params::Index(1, t + k, 1)] = ++p;
+            cj->job.codes.NUM_LSQ_PARAMS = p;
+        }
+    }
+    PREPARE_STFAC_PHASE(cj->job, 1);
+    return cj;
+}
+
+void Run_Rigid(benchmark::State& state, bool derivatives) {
+    const int n_threads = int(state.range(0));
+    auto cj = Make_Rigid_Job();
+    const auto refl = Reflections();
+    std::vector<Stfac_Args> args;
+    for (std::size_t n = 0; n < refl.size(); ++n) args.push_back(cj->Args(int(n) + 1, refl[n][0], refl[n][1], refl[n][2]));
+    std::vector<Stfac_Workspace> ws(MAX_THREADS);
+    for (auto& w : ws) Size_Stfac_Workspace(w, N_RB_GROUPS * N_RB_MEMBERS, 4);
+    std::vector<std::vector<float>> deriv(MAX_THREADS, std::vector<float>(100, 0.0f));
+    Job_State& job = cj->job;
+    if (!derivatives) deriv.clear();
+    Time_Reflections(state, n_threads, args, ws, deriv, [&](const Stfac_Args& a, float& f) {
+        if (derivatives)
+            STFAC_RIGID(job, a, f);
+        else
+            STFAC_RIGID_ND(job, a, f);
+    });
+}
+
+void BM_StfacRigid(benchmark::State& state) { Run_Rigid(state, true); }
+void BM_StfacRigid_ValueOnly(benchmark::State& state) { Run_Rigid(state, false); }
+
 }  // namespace
 
 BENCHMARK(BM_StfacCrystalMag)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -220,3 +288,5 @@ BENCHMARK(BM_StfacCrystalMag_Nuclear)->Arg(1)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_StfacMag)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacCrystal)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacCrystal_ValueOnly)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StfacRigid)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StfacRigid_ValueOnly)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

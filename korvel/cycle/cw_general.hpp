@@ -93,6 +93,8 @@ float Crystal_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3
 // F^2 of a magnetic reflection from STFAC_MAG, derivatives as Crystal_F2.
 float Magnetic_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
                   std::vector<float>& deriv, bool derivatives);
+float Rigid_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
+               std::vector<float>& deriv, bool derivatives);
 
 // The sample correction of a reflection with its derivatives: the kernel's
 // derivatives are put into the job's DERIV, `correct` runs the correction

@@ -10,6 +10,8 @@
 #include "cycle/cycle.hpp"
 #include "cycle/cw_modes.hpp"
 #include "cycle/tof.hpp"
+#include "exports/rigid_setup.hpp"
+#include "exports/thermal_ellipsoid.hpp"
 #include "output/scene_file.hpp"
 #include "single_crystal/intint.hpp"
 #include "single_crystal/profile_agreement.hpp"
@@ -54,6 +56,12 @@ Cycle_Routines::Cycle_Routines()
         Korvel::GEN_KVW_FILE(job, n, offset, out, mode);
     };
     PLOT_CYCLE = [](Job_State& job, int cycle) { Korvel::PLOT_CYCLE(job, cycle); };
+    RIGID_BODY_SETUP = [](Job_State& job, int pattern, int phase, bool full) {
+        Rigid_Body_Setup(job, pattern, phase, full);
+    };
+    THERMAL_ELLIPSOID = [](Job_State& job, int phase, const std::array<float, 6>& betas) {
+        Korvel::THERMAL_ELLIPSOID(job, phase, betas);
+    };
     CHECK_STOP_REQUEST = [](Job_State& job, int& cycle) { Korvel::CHECK_STOP_REQUEST(job, cycle); };
     // Each cycle prepares the atoms of every phase again from the shifted
     // parameters: a kept preparation would compute every cycle with the
@@ -64,7 +72,7 @@ Cycle_Routines::Cycle_Routines()
         Clear_Structure_Caches(job);
         for (int ph = 1; ph <= std::min(job.kvc.Nph, NPHT); ++ph) {
             const int aj = std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt);
-            if (aj == 1 || aj == 5 || aj == 10 || aj == 15) PREPARE_STFAC_PHASE(job, ph);
+            if (aj == 1 || aj == 4 || aj == 5 || aj == 10 || aj == 15) PREPARE_STFAC_PHASE(job, ph);
         }
     };
 }

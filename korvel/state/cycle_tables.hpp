@@ -141,10 +141,13 @@ struct Cycle_Routines {
     std::function<void(Job_State&, int& cycle)> CHECK_STOP_REQUEST;
     // Clears the structure-factor kernels' per-phase precomputation flags.
     std::function<void(Job_State&)> CLEAR_STFAC_FLAGS;
+    // The rigid-body set-up of a phase (once per cycle; `full` false: the
+    // value-only kernel's reduced one) and its atoms for the kernels; the
+    // structure-factor preparation calls it.
+    std::function<void(Job_State&, int pattern, int phase, bool full)> RIGID_BODY_SETUP;
     // The displacement ellipsoid of one atom of `phase` from its six betas
     // x 10^4 (b11, b22, b33, b12, b13, b23), to the listing; the update calls
-    // it on the final cycle. Empty until the exports build it: the update
-    // then notes it pending.
+    // it on the final cycle (empty: noted pending).
     std::function<void(Job_State&, int phase, const std::array<float, 6>& betas)> THERMAL_ELLIPSOID;
 };
 

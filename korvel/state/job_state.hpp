@@ -30,6 +30,7 @@
 #include "state/phase_params.hpp"
 #include "state/profile_agreement.hpp"
 #include "state/profile_tables.hpp"
+#include "state/rigid_bodies.hpp"
 #include "state/run_scalars.hpp"
 #include "state/run_state.hpp"
 #include "state/setup_tables.hpp"
@@ -88,6 +89,7 @@ struct Job_State {
     Code_Numbering codes;
     Formf_Tables formf;
     Stfac_Kernel_Codes stfac;
+    Rigid_Body_Tables rigid;    // groups of the rigid-body phases
 
     // The crystal of each phase.
     Phase_Crystal crystal;

@@ -71,6 +71,47 @@ void Clear_Structure_Cache(Job_State& job, int phase) {
     job.stfac.Moments_Converted[std::size_t(phase - 1)] = false;
 }
 
+void Fill_Equivalent_Positions(Stfac_Phase_Cache& c) {
+    const std::size_t n = c.R.size();
+    const int nat = int(c.atoms.size());
+    c.n_ops = int(n);
+    c.pos.assign(std::size_t(nat > 0 ? nat : 0) * 6 * n, 0.0f);
+    c.beta.assign(c.pos.size(), 0.0f);
+    for (int j = 0; j < nat; ++j) {
+        const Stfac_Atom& at = c.atoms[std::size_t(j)];
+        const double x[3] = {at.x, at.y, at.z};
+        const auto& b = at.beta;
+        const double B[3][3] = {{b[0], b[3], b[4]}, {b[3], b[1], b[5]}, {b[4], b[5], b[2]}};
+        for (std::size_t s = 0; s < n; ++s) {
+            const auto& R = c.R[s];
+            auto at_pos = [&](int comp) -> float& { return c.pos[(std::size_t(j) * 6 + std::size_t(comp)) * n + s]; };
+            auto at_beta = [&](int comp) -> float& { return c.beta[(std::size_t(j) * 6 + std::size_t(comp)) * n + s]; };
+            for (int i = 0; i < 3; ++i) {
+                double v = c.t[s][std::size_t(i)];
+                for (int m = 0; m < 3; ++m) v += double(R[std::size_t(3 * i + m)]) * x[m];
+                v -= std::floor(v);
+                const double hi = std::floor(v * 65536.0) / 65536.0;
+                at_pos(i) = float(hi);
+                at_pos(3 + i) = float(v - hi);
+            }
+            double RB[3][3] = {};
+            for (int i = 0; i < 3; ++i)
+                for (int m = 0; m < 3; ++m)
+                    for (int q = 0; q < 3; ++q) RB[i][m] += double(R[std::size_t(3 * i + q)]) * B[q][m];
+            double S[3][3] = {};
+            for (int i = 0; i < 3; ++i)
+                for (int m = 0; m < 3; ++m)
+                    for (int q = 0; q < 3; ++q) S[i][m] += RB[i][q] * double(R[std::size_t(3 * m + q)]);
+            at_beta(0) = float(S[0][0]);
+            at_beta(1) = float(S[1][1]);
+            at_beta(2) = float(S[2][2]);
+            at_beta(3) = float(S[0][1]);
+            at_beta(4) = float(S[0][2]);
+            at_beta(5) = float(S[1][2]);
+        }
+    }
+}
+
 namespace {
 
 void Prepare_Crystal_Phase(Job_State& job, int phase) {
@@ -126,49 +167,26 @@ void Prepare_Crystal_Phase(Job_State& job, int phase) {
         if (special) Note_Pending(job, at.Species[std::size_t(A - 1)] == "SASH" ? "FORMF_SASH" : "FORMF_OBJECTS");
         c.any_special = c.any_special || special;
     }
-    c.n_ops = int(n);
-    c.pos.assign(std::size_t(nat > 0 ? nat : 0) * 6 * n, 0.0f);
-    c.beta.assign(c.pos.size(), 0.0f);
-    for (int j = 0; j < nat; ++j) {
-        const Stfac_Atom& at = c.atoms[std::size_t(j)];
-        const double x[3] = {at.x, at.y, at.z};
-        const auto& b = at.beta;
-        const double B[3][3] = {{b[0], b[3], b[4]}, {b[3], b[1], b[5]}, {b[4], b[5], b[2]}};
-        for (std::size_t s = 0; s < n; ++s) {
-            const auto& R = c.R[s];
-            auto at_pos = [&](int comp) -> float& { return c.pos[(std::size_t(j) * 6 + std::size_t(comp)) * n + s]; };
-            auto at_beta = [&](int comp) -> float& { return c.beta[(std::size_t(j) * 6 + std::size_t(comp)) * n + s]; };
-            for (int i = 0; i < 3; ++i) {
-                double v = c.t[s][std::size_t(i)];
-                for (int m = 0; m < 3; ++m) v += double(R[std::size_t(3 * i + m)]) * x[m];
-                v -= std::floor(v);
-                const double hi = std::floor(v * 65536.0) / 65536.0;
-                at_pos(i) = float(hi);
-                at_pos(3 + i) = float(v - hi);
-            }
-            double RB[3][3] = {};
-            for (int i = 0; i < 3; ++i)
-                for (int m = 0; m < 3; ++m)
-                    for (int q = 0; q < 3; ++q) RB[i][m] += double(R[std::size_t(3 * i + q)]) * B[q][m];
-            double S[3][3] = {};
-            for (int i = 0; i < 3; ++i)
-                for (int m = 0; m < 3; ++m)
-                    for (int q = 0; q < 3; ++q) S[i][m] += RB[i][q] * double(R[std::size_t(3 * m + q)]);
-            at_beta(0) = float(S[0][0]);
-            at_beta(1) = float(S[1][1]);
-            at_beta(2) = float(S[2][2]);
-            at_beta(3) = float(S[0][1]);
-            at_beta(4) = float(S[0][2]);
-            at_beta(5) = float(S[1][2]);
-        }
-    }
+    Fill_Equivalent_Positions(c);
     job.stfac.Structure_Ready[std::size_t(phase - 1)] = true;
 }
 
 }  // namespace
 
 void PREPARE_STFAC_PHASE(Job_State& job, int phase) {
+    const bool fresh = !job.stfac.Structure_Ready[std::size_t(phase - 1)];
     Prepare_Crystal_Phase(job, phase);
+    if (fresh && std::abs(job.stfac.phase[std::size_t(phase - 1)].Jbt) == 4 && job.cycle_routines.RIGID_BODY_SETUP) {
+        // A new cycle (or trial configuration): both rigid-body kernels set
+        // the phase up again, the one with derivatives here.
+        job.rigid.full.done[std::size_t(phase - 1)] = false;
+        job.rigid.value_only.done[std::size_t(phase - 1)] = false;
+        // The groups' positions are those of the first pattern the phase is in.
+        int pattern = 1;
+        for (int n = job.dims.NumPATT; n >= 1; --n)
+            if (job.phase.In_Pattern(phase, n).Contribution != 0) pattern = n;
+        job.cycle_routines.RIGID_BODY_SETUP(job, pattern, phase, true);
+    }
     if (!job.stfac.Moments_Converted[std::size_t(phase - 1)]) Prepare_Magnetic_Phase(job, phase);
 }
 
@@ -367,15 +385,58 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
     return sums;
 }
 
-void Crystal_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
-                         const Crystal_Sums& s, double A, double B, bool averaged, float M) {
-    const Stfac_Workspace& ws = *a.work;
-    const Atom_Tables& at = job.atoms;
+void Crystal_Atom_Gradient(const Stfac_Workspace& ws, int j, const Crystal_Sums& s, double A, double B, bool averaged,
+                           float M, float SS, int last_slot, std::span<double, NAT_P> g) {
     // F2/M as a function of the per-atom C1, C2, S1, S2, u, v. Averaged:
     // (a - d)^2 + (b + c)^2 + (e + i)^2 + (h - g)^2, the mean of |F(h)|^2 and
     // |F_m(h)|^2 with its cross terms; otherwise A^2 + B^2.
     const double X = s.a - s.d, Y = s.b + s.c, Z = s.e + s.i, W = s.h - s.g;
     const double P = A, Q = B;
+    const double u = ws.u[std::size_t(j)], v = ws.v[std::size_t(j)];
+    const double C1 = ws.C1[std::size_t(j)], C2 = ws.C2[std::size_t(j)];
+    const double S1 = ws.S1[std::size_t(j)], S2 = ws.S2[std::size_t(j)];
+    // Gradient of F2/M with respect to the atom's sums and weights.
+    double gC1, gC2, gS1, gS2, gu, gv;
+    if (averaged) {
+        gC1 = 2 * (u * X + v * Z);
+        gC2 = 2 * (u * Z - v * X);
+        gS1 = 2 * (u * Y - v * W);
+        gS2 = 2 * (v * Y + u * W);
+        gu = 2 * (X * C1 + Y * S1 + Z * C2 + W * S2);
+        gv = 2 * (Z * C1 - X * C2 + Y * S2 - W * S1);
+    } else {
+        gC1 = 2 * (P * u + Q * v);
+        gS1 = -gC1;
+        gC2 = 2 * (Q * u - P * v);
+        gS2 = gC2;
+        gu = 2 * (P * (C1 - S1) + Q * (C2 + S2));
+        gv = 2 * (Q * (C1 - S1) - P * (C2 + S2));
+    }
+    const float* K1 = &ws.K1[std::size_t(j) * NAT_P];
+    const float* K2 = &ws.K2[std::size_t(j) * NAT_P];
+    const float* K3 = &ws.K3[std::size_t(j) * NAT_P];
+    const float* K4 = &ws.K4[std::size_t(j) * NAT_P];
+    // Coordinates: dC1 = -2 pi K1, dC2 = -2 pi K2, dS2 = 2 pi K3, dS1 = 2 pi K4.
+    for (int q = 1; q <= 3; ++q)
+        g[std::size_t(q - 1)] =
+            double(M) * double(TWO_PI) * (-gC1 * K1[q - 1] - gC2 * K2[q - 1] + gS2 * K3[q - 1] + gS1 * K4[q - 1]);
+    // Biso: u and v scale with exp(-Biso SS).
+    g[3] = -double(M) * double(SS) * (gu * u + gv * v);
+    // Occ from the weights without the occupancy.
+    g[4] = double(M) * (gu * ws.u0[std::size_t(j)] + gv * ws.v0[std::size_t(j)]);
+    // Displacements and form-factor slots: dC1 = -K1, dC2 = -K2, dS2 = -K3, dS1 = -K4;
+    // beta12, beta13, beta23 enter the exponent twice.
+    for (int q = BETA_FIRST; q <= last_slot; ++q) {
+        const double twice = q >= 16 && q <= 18 ? 2.0 : 1.0;
+        g[std::size_t(q - 1)] =
+            -double(M) * twice * (gC1 * K1[q - 1] + gC2 * K2[q - 1] + gS2 * K3[q - 1] + gS1 * K4[q - 1]);
+    }
+}
+
+void Crystal_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
+                         const Crystal_Sums& s, double A, double B, bool averaged, float M) {
+    const Stfac_Workspace& ws = *a.work;
+    const Atom_Tables& at = job.atoms;
     const int nat = std::min<int>(a.Nat, int(cache.atoms.size()));
     const int nderiv = int(a.DERIV.size());
     auto add = [&](int A_row, int q, double value) {
@@ -383,53 +444,15 @@ void Crystal_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, c
         if (p < 1 || p > nderiv) return;
         a.DERIV[std::size_t(p - 1)] += Crystal_Derivative_Sign(at.code[Atom_Tables::Index(A_row, q)]) * float(value);
     };
+    std::array<double, NAT_P> g{};
     for (int j = 0; j < nat; ++j) {
         const Stfac_Atom& atom = cache.atoms[std::size_t(j)];
-        const double u = ws.u[std::size_t(j)], v = ws.v[std::size_t(j)];
-        const double C1 = ws.C1[std::size_t(j)], C2 = ws.C2[std::size_t(j)];
-        const double S1 = ws.S1[std::size_t(j)], S2 = ws.S2[std::size_t(j)];
-        // Gradient of F2/M with respect to the atom's sums and weights.
-        double gC1, gC2, gS1, gS2, gu, gv;
-        if (averaged) {
-            gC1 = 2 * (u * X + v * Z);
-            gC2 = 2 * (u * Z - v * X);
-            gS1 = 2 * (u * Y - v * W);
-            gS2 = 2 * (v * Y + u * W);
-            gu = 2 * (X * C1 + Y * S1 + Z * C2 + W * S2);
-            gv = 2 * (Z * C1 - X * C2 + Y * S2 - W * S1);
-        } else {
-            gC1 = 2 * (P * u + Q * v);
-            gS1 = -gC1;
-            gC2 = 2 * (Q * u - P * v);
-            gS2 = gC2;
-            gu = 2 * (P * (C1 - S1) + Q * (C2 + S2));
-            gv = 2 * (Q * (C1 - S1) - P * (C2 + S2));
-        }
         const int A_row = atom.A;
-        const float* K1 = &ws.K1[std::size_t(j) * NAT_P];
-        const float* K2 = &ws.K2[std::size_t(j) * NAT_P];
-        const float* K3 = &ws.K3[std::size_t(j) * NAT_P];
-        const float* K4 = &ws.K4[std::size_t(j) * NAT_P];
-        // Coordinates: dC1 = -2 pi K1, dC2 = -2 pi K2, dS2 = 2 pi K3, dS1 = 2 pi K4.
-        for (int q = 1; q <= 3; ++q)
-            add(A_row, q,
-                double(M) * double(TWO_PI) *
-                    (-gC1 * K1[q - 1] - gC2 * K2[q - 1] + gS2 * K3[q - 1] + gS1 * K4[q - 1]));
-        // Biso: u and v scale with exp(-Biso SS).
-        add(A_row, 4, -double(M) * double(a.SS) * (gu * u + gv * v));
-        // Occ from the weights without the occupancy.
-        add(A_row, 5, double(M) * (gu * ws.u0[std::size_t(j)] + gv * ws.v0[std::size_t(j)]));
-        if (atom.N_t > 1) {
-            const bool special = job.formf.ISPC(A_row, 1, a.IPAT) < 0 && a.special != nullptr;
-            const int last = special ? NAT_P : BETA_LAST;
-            // Displacements and form-factor slots: dC1 = -K1, dC2 = -K2, dS2 = -K3, dS1 = -K4;
-            // beta12, beta13, beta23 enter the exponent twice.
-            for (int q = BETA_FIRST; q <= last; ++q) {
-                const double twice = q >= 16 && q <= 18 ? 2.0 : 1.0;
-                add(A_row, q,
-                    -double(M) * twice * (gC1 * K1[q - 1] + gC2 * K2[q - 1] + gS2 * K3[q - 1] + gS1 * K4[q - 1]));
-            }
-        }
+        const bool special = job.formf.ISPC(A_row, 1, a.IPAT) < 0 && a.special != nullptr;
+        const int last = atom.N_t > 1 ? (special ? NAT_P : BETA_LAST) : 5;
+        Crystal_Atom_Gradient(ws, j, s, A, B, averaged, M, a.SS, last, g);
+        for (int q = 1; q <= 5; ++q) add(A_row, q, g[std::size_t(q - 1)]);
+        for (int q = BETA_FIRST; q <= last; ++q) add(A_row, q, g[std::size_t(q - 1)]);
     }
 }
 
@@ -455,14 +478,13 @@ void Store_Nuclear_Phase(Job_State& job, const Stfac_Args& a, double A, double B
     job.work.refl.FHASEN(ir, pt) = stored;
 }
 
-void STFAC_CRYSTAL(Job_State& job, const Stfac_Args& a, float& F2) {
+Crystal_Result Crystal_Sum_F2(Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a, bool derivatives) {
     const int ip = a.IPH;
-    const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, ip);
     const Phase_Entry& ph = job.phase.phase[std::size_t(ip - 1)];
     const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ip, a.IPAT);
-    const bool derivatives = Derivative_Gate(job, a);
-    const Crystal_Sums s0 = Crystal_Atom_Operator_Sum(job, cache, a, derivatives);
-    Crystal_Sums s = s0;
+    Crystal_Result res;
+    res.s = Crystal_Atom_Operator_Sum(job, cache, a, derivatives);
+    Crystal_Sums& s = res.s;
     double A = s.a - s.b - s.c - s.d, B = s.e - s.g + s.h + s.i;
     Reflection_Arrays& r = job.work.refl;
     const std::size_t ir = std::size_t(a.IREF - 1), pt = std::size_t(a.IPAT - 1);
@@ -486,9 +508,20 @@ void STFAC_CRYSTAL(Job_State& job, const Stfac_Args& a, float& F2) {
         f2 = A * A + B * B;
     }
     Store_Nuclear_Phase(job, a, A, B);
-    const float M = float(ph.Fsq_Mult);
-    F2 = float(f2) * M;
-    if (derivatives) Crystal_Derivatives(job, cache, a, s, A, B, averaged, M);
+    res.M = float(ph.Fsq_Mult);
+    res.F2 = float(f2) * res.M;
+    res.A = A;
+    res.B = B;
+    res.averaged = averaged;
+    return res;
+}
+
+void STFAC_CRYSTAL(Job_State& job, const Stfac_Args& a, float& F2) {
+    const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, a.IPH);
+    const bool derivatives = Derivative_Gate(job, a);
+    const Crystal_Result r = Crystal_Sum_F2(job, cache, a, derivatives);
+    F2 = r.F2;
+    if (derivatives) Crystal_Derivatives(job, cache, a, r.s, r.A, r.B, r.averaged, r.M);
 }
 
 }  // namespace Korvel

@@ -32,6 +32,12 @@ struct Crystal_Sums {
 Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
                                        bool derivatives);
 
+// The derivatives of F2 with respect to the atom slots of atom j of the
+// sums (g[q - 1] for slots 1..5 and 13..last_slot; the others untouched),
+// as Crystal_Derivatives adds them.
+void Crystal_Atom_Gradient(const Stfac_Workspace& ws, int j, const Crystal_Sums& s, double A, double B, bool averaged,
+                           float M, float SS, int last_slot, std::span<double, NAT_P> g);
+
 // Adds to a.DERIV the derivatives of F2 = M |F|^2 (averaged: M/2 (|F|^2 +
 // |F_m|^2), else M |A + iB|^2) from the sums left in the workspace.
 void Crystal_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
@@ -40,6 +46,20 @@ void Crystal_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, c
 // FHASEN of the reflection, the phase of A + iB in [0, 2 pi), when the
 // pattern's Fourier output or the run's Rpa asks for it.
 void Store_Nuclear_Phase(Job_State& job, const Stfac_Args& a, double A, double B);
+
+// One reflection's F2 of the atoms of `cache` (the stored parts added, or
+// ASFA, BSFA stored; FHASEN), with what its derivatives need.
+struct Crystal_Result {
+    Crystal_Sums s;
+    double A = 0, B = 0;
+    bool averaged = true;
+    float M = 1, F2 = 0;
+};
+Crystal_Result Crystal_Sum_F2(Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a, bool derivatives);
+
+// The equivalent positions and rotated betas of the cache's atoms (pos,
+// beta, n_ops) from its operators.
+void Fill_Equivalent_Positions(Stfac_Phase_Cache& c);
 
 // F2 of one reflection; ASFA, BSFA, FHASEN of (IREF, IPAT); derivatives
 // added into a.DERIV under the gate.
