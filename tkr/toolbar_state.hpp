@@ -1,0 +1,129 @@
+// The suite toolbar's one program-wide state, and the toolbar's routines.
+// Every routine takes the state (and the kit when it shows something);
+// nothing else in the program keeps mutable state.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "math/process.hpp"
+#include "ui/message_windows.hpp"
+#include "ui/ui.hpp"
+
+namespace TKR {
+
+// How the toolbar starts a program: an argument vector, never a command
+// text. Tests put a recorder here.
+using Starter = std::function<LTCX_Process::Process_Result(const std::vector<std::string>& argv,
+                                                           LTCX_Process::Wait_Mode wait)>;
+// The non-blocking end check of a program started with Wait_Mode::Poll.
+using End_Check = std::function<bool(long pid, LTCX_Process::Process_Result& result)>;
+// An environment variable; nullopt when unset.
+using Environment = std::function<std::optional<std::string>(const char* name)>;
+
+struct User_Tool {
+    std::string label;    // at most 20 characters
+    std::string command;  // at most 80 characters
+};
+
+struct TOOLBAR_STATE {
+    std::string os_tag = "LINU";  // "WIND", "LINU" or "MACO"
+    char dir_sep = '/';
+    std::string suite_dir, help_dir, docs_dir, dim_file, settings_file;
+    std::string refiner_program = "wkv2k";
+    std::string console_prefix, console_prefix_keep;
+    std::string editor_program, browser_program, pdf_viewer, ps_viewer;
+    std::string vesta_program, dysnomia_program, terminal_program, file_manager;
+    std::string behaviour = "Expose";
+    std::string last_dir, work_dir, current_file, code_file, file_type, data_file;
+    bool auto_fourier = false, auto_spectrel2006 = false, auto_spectrel = false, auto_vistaro = false,
+         auto_vesta = false, use_console_refiner = false;
+    int tool_count = 0;
+    std::array<User_Tool, 3> user_tools;
+    int exit_requested = 0;
+    LTCX_UI::Window_Id edit_window = -1;
+
+    // Set when HOME is unset on Linux or the Mac: no settings file then.
+    bool settings_unavailable = false;
+    bool settings_warned = false;
+
+    // What the toolbar uses of its surroundings.
+    Starter starter;
+    End_Check end_check;
+    Environment environment;
+    std::ostream* out = nullptr;  // the standard-output lines; std::cout when null
+    std::string today;            // dd/mm/yyyy; the system date when blank
+    LTCX_Message_Windows::Message_Windows_State messages;
+};
+
+// ------------------------------------------------ start-up and main loop
+// Sets the platform, folders and defaults for `os_tag`, then reads the
+// settings file when it exists.
+void Init_Toolbar(TOOLBAR_STATE& st, std::string_view os_tag = "LINU");
+void Read_Command_Line(TOOLBAR_STATE& st, const std::vector<std::string>& args);
+void Open_Main_Window(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
+void Toolbar_Loop(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
+void About_Box(LTCX_UI::Kit& kit);
+std::string Work_Dir_Status_Text(std::string_view work_dir);
+// The whole program on a kit; `args` without the program's own name.
+int Toolbar_Main(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, const std::vector<std::string>& args);
+// Writes the status parts 2, 4 and 6 from the state.
+void Show_Current_File(LTCX_UI::Kit& kit, const TOOLBAR_STATE& st);
+// Sets current_file, code_file and file_type from a file name (the code
+// is cut at the last ".").
+void Set_Current_File(TOOLBAR_STATE& st, std::string_view name);
+
+// ------------------------------------------------ settings file
+void Read_Settings(TOOLBAR_STATE& st);
+bool Save_Settings(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view request);
+void Settings_Dialog(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
+void Apply_User_Tool_Menu(LTCX_UI::Kit& kit, const TOOLBAR_STATE& st);
+
+// ------------------------------------------------ program starts
+enum class Run_Mode { Detached = 0, Wait = 2, Hidden_Wait = 3 };
+struct Run_Result {
+    bool started = false;
+    bool exited = false;  // waited for and ended by itself
+    int exit_code = -1;
+    std::string message;  // the starter's message when it did not start
+};
+// Splits a setting into words; double or single quotes group words.
+std::vector<std::string> Split_Words(std::string_view text);
+// The argument vector of a start: window form (program by name) or console
+// form (console prefix, then the program from the suite folder).
+std::vector<std::string> Program_Argv(const TOOLBAR_STATE& st, std::string_view program,
+                                      const std::vector<std::string>& args, bool console);
+// Starts it; a waited run keeps the window repainting until the end. A
+// blank program starts nothing.
+Run_Result Run_Program(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view program, Run_Mode mode,
+                       const std::vector<std::string>& args = {}, bool console = false);
+// A setting that holds a command (editor, browser, terminal, user tool):
+// its words, quotes grouping, then `extra` as arguments; blank: nothing.
+Run_Result Run_Setting(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view setting,
+                       const std::vector<std::string>& extra);
+void Edit_File(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view file);
+void Open_Web_Page(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view address);
+
+// ------------------------------------------------ per-program file variants
+void Start_Spectrel(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, bool on_request);
+void Start_Spectrel2006(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, bool on_request);
+void Start_Vistaro(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, bool on_request);
+void Start_Vesta(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, bool on_request);
+void Start_Jorren(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
+void Run_Fourier(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
+
+// ------------------------------------------------ refinement and commands
+void Run_Refinement(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
+void Menu_Command(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, int command);
+void Refresh_File_Menus(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
+
+// The menu and toolbar as data.
+LTCX_UI::Menu Toolbar_Menu();
+LTCX_UI::Large_Toolbar Toolbar_Buttons();
+
+}  // namespace TKR
