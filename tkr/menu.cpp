@@ -82,9 +82,19 @@ LTCX_UI::Large_Toolbar_Icon Button_Icon(int group, int k) {
 LTCX_UI::Menu Toolbar_Menu() {
     using LTCX_UI::Command;
     using LTCX_UI::Popup;
+    const char* submenus[] = {"Input Control Files of KVS", "Input Data/Intensity Files", "Ouput Files of KVS",
+                              "Information/tkvc/Correction/IRF Files", "Reflections Files"};
+    LTCX_UI::Menu_Item file = Popup("&File", {Command(40043, "Select Working Directory..."),
+                                              Command(40055, "Remove current selected file from TB")});
+    for (int k = 0; k < 5; ++k) {
+        LTCX_UI::Menu_Item sub = Popup(submenus[k], {});
+        for (const File_Type_Row& row : FILE_TYPE_TABLE())
+            if (row.submenu == k) sub.items.push_back(Command(row.command, row.text));
+        file.items.push_back(sub);
+    }
+    file.items.push_back(Command(40009, "&Exit"));
     return {
-        Popup("&File", {Command(40043, "Select Working Directory..."),
-                        Command(40055, "Remove current selected file from TB"), Command(40009, "&Exit")}),
+        file,
         Popup("Programs",
               {Command(40006, "Quillane"), Command(40007, "Sievra"), Command(40102, "Dicvol"),
                Command(40109, "Treor-90"), Command(40118, "Vectrix"), Command(40067, "Quarzel (calc)"),
@@ -130,9 +140,12 @@ LTCX_UI::Large_Toolbar Toolbar_Buttons() {
     return bar;
 }
 
-void Refresh_File_Menus(LTCX_UI::Kit& /*kit*/, TOOLBAR_STATE& /*st*/) {}
-
 void Menu_Command(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, int command) {
+    for (const File_Type_Row& row : FILE_TYPE_TABLE())
+        if (row.command == command) {
+            Select_File_Of_Type(kit, st, row.filter);
+            return;
+        }
     for (const Program_Command& p : Program_Commands())
         if (p.command == command) {
             Start_On_Job(kit, st, p.program, p.console, p.extensions, p.extra);
@@ -144,6 +157,29 @@ void Menu_Command(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, int command) {
     switch (command) {
         case 40009:
             st.exit_requested = 1;
+            return;
+        case 40043: {
+            LTCX_UI::File_Request req;
+            req.title = "Select Working Directory";
+            req.folder = st.work_dir;
+            const LTCX_UI::File_Choice c = kit.Select_Folder(req);
+            if (!c.confirmed) return;
+            st.work_dir = c.path;
+            if (st.work_dir.empty() || st.work_dir.back() != st.dir_sep) st.work_dir += st.dir_sep;
+            std::error_code ec;
+            std::filesystem::current_path(LTCX_Files::To_Path(st.work_dir), ec);
+            Refresh_File_Menus(kit, st);
+            kit.Set_Status_Text(2, Work_Dir_Status_Text(st.work_dir));
+            Save_Settings(kit, st, "");
+            return;
+        }
+        case 40055:
+            Remove_Current_File(kit, st);
+            Refresh_File_Menus(kit, st);
+            return;
+        case 40005:
+            Select_Suite_File(kit, st);
+            Save_Settings(kit, st, "");
             return;
         case 40102:
             Start_On_Job(kit, st, windows ? "wdicvol06" : "dicvol06", !windows, {".dic"}, nullptr);

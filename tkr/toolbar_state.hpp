@@ -120,6 +120,19 @@ void Run_Fourier(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
 // ------------------------------------------------ refinement and commands
 void Run_Refinement(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
 void Menu_Command(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, int command);
+
+// ------------------------------------------------ file selection and types
+struct File_Type_Row {
+    int command;
+    int submenu;  // 0 control files, 1 data, 2 output, 3 information, 4 reflections
+    const char* text;
+    const char* filter;
+    const char* extension;  // whose files enable the item
+};
+const std::vector<File_Type_Row>& FILE_TYPE_TABLE();
+void Select_Suite_File(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
+void Select_File_Of_Type(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view filter);
+void Remove_Current_File(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
 void Refresh_File_Menus(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
 
 // The menu and toolbar as data.
