@@ -232,6 +232,9 @@ void Menu_Command(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, int command) {
         case 40010:
             Settings_Dialog(kit, st);
             return;
+        case 40071:
+            Dimensions_Dialog(kit, st);
+            return;
         case 40003:
             Edit_File(kit, st, st.current_file);
             return;

@@ -135,6 +135,21 @@ void Select_File_Of_Type(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view 
 void Remove_Current_File(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
 void Refresh_File_Menus(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
 
+// ------------------------------------------------ the dimension file
+struct Dimension_Values {
+    std::vector<std::string> lines;  // the file's lines, all of them
+    std::array<int, 4> values{};     // MaxPOINT, MaxREFLX, MaxPARAM, MaxOVERL
+    double shorten = 0.7;
+};
+// The file's lines and values; the default lines when it is missing or
+// has fewer than four lines.
+Dimension_Values Read_Dimension_File(const std::string& path);
+// One value written into its line, right-justified in 7 columns after "=".
+std::string Put_Dimension(const std::string& line, int value);
+std::string Put_Shorten(const std::string& line, double value);
+bool Write_Dimension_File(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, Dimension_Values v);
+void Dimensions_Dialog(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
+
 // The menu and toolbar as data.
 LTCX_UI::Menu Toolbar_Menu();
 LTCX_UI::Large_Toolbar Toolbar_Buttons();
