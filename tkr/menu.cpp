@@ -114,7 +114,7 @@ LTCX_UI::Menu Toolbar_Menu() {
                         Command(40003, "Text Editor"), Command(40011, "Open a Terminal"),
                         Command(40122, "Explorer/File Manager")}),
         Command(40136, "Edit Results"),
-        Popup("&Help", {Command(40014, "About...")}),
+        Help_Menu(),
     };
 }
 
@@ -248,7 +248,51 @@ void Menu_Command(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, int command) {
         case 40014:
             About_Box(kit);
             return;
+        case 40070:
+            Run_Script_Dialog(kit, st);
+            return;
+        case 40139:
+            Dysnomia_Command(kit, st);
+            return;
+        case 40119: {
+            const std::string program = st.suite_dir + (windows ? "ntabrell.exe" : "ntabrell");
+            if (!File_Exists(program)) {
+                LTCX_Message_Windows::Show_Info_Message(kit, st.messages,
+                                                        "Sorry, this version of Tabrell is not implemented yet!");
+                return;
+            }
+            Start_On_Job(kit, st, "ntabrell", false, {".kvc"}, nullptr);
+            return;
+        }
+        case 40132: {
+            const std::string code = Trim(st.code_file);
+            std::string file;
+            if (!code.empty()) {
+                if (File_Exists(code + ".buf")) file = code + ".buf";
+                else if (File_Exists(code + ".cif")) file = code + ".cif";
+            }
+            if (!file.empty()) Run_Program(kit, st, "phaseport", Run_Mode::Detached, {file}, true);
+            else LTCX_Message_Windows::Show_Info_Message(kit, st.messages, "No buffer or CIF file of the job to convert");
+            Refresh_File_Menus(kit, st);
+            return;
+        }
+        case 40136: {
+            if (no_job) return;
+            LTCX_UI::File_Request req;
+            req.title = "Select Results Files";
+            req.filter = "Results Files|" + Trim(st.code_file) + "*.*|";
+            const LTCX_UI::File_Choice c = kit.Select_Open_File(req);
+            if (!c.confirmed) return;
+            const std::size_t p = c.path.find_last_of(std::string("/") + st.dir_sep);
+            if (p != std::string::npos) {
+                std::error_code ec;
+                std::filesystem::current_path(LTCX_Files::To_Path(c.path.substr(0, p + 1)), ec);
+            }
+            Edit_File(kit, st, c.path);
+            return;
+        }
         default:
+            Help_Command(kit, st, command);
             return;
     }
 }

@@ -135,6 +135,19 @@ void Select_File_Of_Type(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view 
 void Remove_Current_File(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
 void Refresh_File_Menus(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
 
+// ------------------------------------------------ help and documents
+// A document shown by the system's opener (on the Mac through
+// Mac_Open_Document); the path is one argument.
+void Show_Document(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view path);
+void Mac_Open_Document(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view path);
+void Mac_Message(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view first, std::string_view second);
+// The Help menu's items; false for a command that is not one of them.
+bool Help_Command(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, int command);
+LTCX_UI::Menu_Item Help_Menu();
+void Run_Script_Dialog(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
+// The Dysnomia choice of its menu command.
+void Dysnomia_Command(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
+
 // ------------------------------------------------ the dimension file
 struct Dimension_Values {
     std::vector<std::string> lines;  // the file's lines, all of them
