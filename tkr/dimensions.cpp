@@ -40,8 +40,12 @@ int Shorten_Line(const std::vector<std::string>& lines) {
 }  // namespace
 
 Dimension_Values Read_Dimension_File(const std::string& path) {
-    Dimension_Values v;
     std::ifstream in(LTCX_Files::To_Path(path));
+    return Read_Dimension_Lines(in);
+}
+
+Dimension_Values Read_Dimension_Lines(std::istream& in) {
+    Dimension_Values v;
     std::string line;
     while (in && std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -41,6 +41,14 @@ void Add_Tool(TOOLBAR_STATE& st, const std::string& line) {
 void Read_Settings(TOOLBAR_STATE& st) {
     if (st.settings_unavailable || st.settings_file.empty() || !File_Exists(st.settings_file)) return;
     std::ifstream in(LTCX_Files::To_Path(st.settings_file));
+    Read_Settings_Lines(st, in);
+    if (!st.last_dir.empty()) {
+        std::error_code ec;
+        fs::current_path(LTCX_Files::To_Path(st.last_dir), ec);  // a folder that is gone stays in work_dir only
+    }
+}
+
+void Read_Settings_Lines(TOOLBAR_STATE& st, std::istream& in) {
     std::string raw;
     // Lines are read whole: a long path saved here comes back unchanged.
     while (std::getline(in, raw)) {
@@ -82,8 +90,6 @@ void Read_Settings(TOOLBAR_STATE& st) {
             if (!value.empty()) {
                 if (st.last_dir.back() != st.dir_sep) st.last_dir += st.dir_sep;
                 st.work_dir = st.last_dir;
-                std::error_code ec;
-                fs::current_path(LTCX_Files::To_Path(st.last_dir), ec);
             }
         } else if (key == "Tools") {
             Add_Tool(st, line);

@@ -80,6 +80,9 @@ void Set_Current_File(TOOLBAR_STATE& st, std::string_view name);
 
 // ------------------------------------------------ settings file
 void Read_Settings(TOOLBAR_STATE& st);
+// The lines of a settings file; LastDirectory sets last_dir and work_dir
+// (Read_Settings then moves into it).
+void Read_Settings_Lines(TOOLBAR_STATE& st, std::istream& in);
 bool Save_Settings(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view request);
 void Settings_Dialog(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
 void Apply_User_Tool_Menu(LTCX_UI::Kit& kit, const TOOLBAR_STATE& st);
@@ -157,6 +160,7 @@ struct Dimension_Values {
 // The file's lines and values; the default lines when it is missing or
 // has fewer than four lines.
 Dimension_Values Read_Dimension_File(const std::string& path);
+Dimension_Values Read_Dimension_Lines(std::istream& in);
 // One value written into its line, right-justified in 7 columns after "=".
 std::string Put_Dimension(const std::string& line, int value);
 std::string Put_Shorten(const std::string& line, double value);
