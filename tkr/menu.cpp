@@ -235,6 +235,9 @@ void Menu_Command(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, int command) {
         case 40071:
             Dimensions_Dialog(kit, st);
             return;
+        case 40140:
+            Buffer_File_Dialog(kit, st);
+            return;
         case 40003:
             Edit_File(kit, st, st.current_file);
             return;
@@ -272,7 +275,7 @@ void Menu_Command(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, int command) {
                 else if (File_Exists(code + ".cif")) file = code + ".cif";
             }
             if (!file.empty()) Run_Program(kit, st, "phaseport", Run_Mode::Detached, {file}, true);
-            else LTCX_Message_Windows::Show_Info_Message(kit, st.messages, "No buffer or CIF file of the job to convert");
+            else Phaseport_Dialog(kit, st);
             Refresh_File_Menus(kit, st);
             return;
         }

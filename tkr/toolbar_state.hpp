@@ -31,6 +31,23 @@ struct User_Tool {
     std::string command;  // at most 80 characters
 };
 
+// What the buffer-file and Phaseport dialogs keep between uses in a run.
+struct Buffer_Dialog_State {
+    std::string folder, name = "data_buffer_file.buf", patterns;
+    bool full_path = false;
+};
+struct Pattern_Entry {
+    std::string data_file, irf_file;
+    int irf_type = 0, instrument = 0;
+    int radiation = 0;  // 1 X-rays, 2 neutrons CW, 3 neutrons TOF; 0 none chosen
+    int kind = 1;       // 1 profile, 2 integrated intensities
+};
+struct Phaseport_Dialog_State {
+    std::string buffer_file;
+    bool no_path = false;
+    std::array<Pattern_Entry, 5> patterns;
+};
+
 struct TOOLBAR_STATE {
     std::string os_tag = "LINU";  // "WIND", "LINU" or "MACO"
     char dir_sep = '/';
@@ -59,6 +76,8 @@ struct TOOLBAR_STATE {
     std::ostream* out = nullptr;  // the standard-output lines; std::cout when null
     std::string today;            // dd/mm/yyyy; the system date when blank
     LTCX_Message_Windows::Message_Windows_State messages;
+    Buffer_Dialog_State buffer_dialog;
+    Phaseport_Dialog_State phaseport_dialog;
 };
 
 // ------------------------------------------------ start-up and main loop
@@ -166,6 +185,21 @@ std::string Put_Dimension(const std::string& line, int value);
 std::string Put_Shorten(const std::string& line, double value);
 bool Write_Dimension_File(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, Dimension_Values v);
 void Dimensions_Dialog(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
+
+// ------------------------------------------------ buffer and c2kvc files
+// Lists the names of `folder` matching each pattern in turn (each
+// pattern's names sorted) into the buffer file `name`; the lines written,
+// -1 when the file could not be written (with a message).
+int Write_Buffer_File(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, const Buffer_Dialog_State& b);
+// The buffer name up to its first "." and "c2kvc".
+std::string C2kvc_Name(std::string_view buffer_file);
+// The patterns with a data file, in field order (one blank pattern when
+// none has one).
+std::vector<Pattern_Entry> Patterns_Given(const Phaseport_Dialog_State& p);
+bool Write_C2kvc_File(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, const Phaseport_Dialog_State& p);
+void Run_Phaseport(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, const std::string& c2kvc_file);
+void Buffer_File_Dialog(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
+void Phaseport_Dialog(LTCX_UI::Kit& kit, TOOLBAR_STATE& st);
 
 // The menu and toolbar as data.
 LTCX_UI::Menu Toolbar_Menu();
