@@ -61,7 +61,8 @@ TEST(ToolbarWindow, ScreenshotShowsButtonsAndTheWorkingDirectory) {
     for (int k = 0; k < 5; ++k) QApplication::processEvents();
     const QImage shot = main->grab().toImage();
     ASSERT_TRUE(shot.save("tkr_main_window.png", "PNG"));
-    EXPECT_EQ(shot.width(), 1064) << shot.height();
+    EXPECT_EQ(shot.width(), 1064);
+    EXPECT_GT(shot.height(), 60);  // menu bar, 32-pixel buttons, status bar
 
     QToolBar* bar = main->findChild<QToolBar*>();
     ASSERT_NE(bar, nullptr);
@@ -71,8 +72,10 @@ TEST(ToolbarWindow, ScreenshotShowsButtonsAndTheWorkingDirectory) {
         QWidget* w = bar->widgetForAction(a);
         ASSERT_NE(w, nullptr);
         const QRect r(w->mapTo(main, QPoint(0, 0)), w->size());
-        EXPECT_GT(Colours_In(shot, r), 1) << a->toolTip().toStdString() << " " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << " shot " << shot.width() << "x" << shot.height();
+        EXPECT_GT(Colours_In(shot, r), 1) << a->toolTip().toStdString();
         EXPECT_GE(w->width(), 32);
+        EXPECT_TRUE(w->isVisible()) << "hidden in the overflow: " << a->toolTip().toStdString();
+        EXPECT_LE(r.right(), shot.width() - 1);
         ++buttons;
     }
     EXPECT_EQ(buttons, 26);

@@ -1299,6 +1299,8 @@ void Qt_Kit::Show_Large_Toolbar(const Large_Toolbar& bar) {
     QToolBar* tb = d_->bars[0];
     if (!tb) return;
     tb->setIconSize(QSize(32, 32));
+    // Tight buttons, so a launcher's row of them fits its window.
+    tb->setStyleSheet("QToolButton { padding: 0px; margin: 0px; } QToolBar { spacing: 0px; }");
     std::size_t k = 0;
     for (QAction* a : tb->actions()) {
         while (k < bar.buttons.size() && bar.buttons[k].id == 0) ++k;
