@@ -92,7 +92,6 @@ void Read_Back(LTCX_UI::Kit& kit, TOOLBAR_STATE& st) {
     for (const Check_Field& c : check_fields) st.*c.flag = kit.Dialog_Get_Check_Box(c.id);
     st.refiner_program = st.use_console_refiner ? "kv2k" : "wkv2k";
     Apply_User_Tool_Menu(kit, st);
-    kit.Set_Menu_Enabled(40044, st.tool_count > 0);
     kit.Set_Stay_On_Top(st.behaviour == "onTop");
 }
 
