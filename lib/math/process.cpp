@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -32,6 +33,21 @@ void Reap_Finished() {
         } else {
             ++k;
         }
+    }
+}
+
+// Children started with Wait_Mode::Poll, with their program names; only
+// Check_Ended collects them, so their exit codes are never lost.
+std::mutex polled_mutex;
+std::vector<std::pair<long, std::string>> polled;
+
+void Fill_Status(Process_Result& result, const std::string& name, int status) {
+    if (WIFEXITED(status)) {
+        result.exited = true;
+        result.exit_code = WEXITSTATUS(status);
+        result.message = name + " ended with exit code " + std::to_string(result.exit_code);
+    } else if (WIFSIGNALED(status)) {
+        result.message = name + " was ended by signal " + std::to_string(WTERMSIG(status));
     }
 }
 
@@ -99,20 +115,51 @@ Process_Result Start_Program(const std::vector<std::string>& argv, Wait_Mode wai
         unwaited.push_back(pid);
         return result;
     }
+    if (wait == Wait_Mode::Poll) {
+        std::lock_guard lock(polled_mutex);
+        polled.push_back({pid, argv[0]});
+        return result;
+    }
     int status = 0;
     pid_t r;
     do {
         r = ::waitpid(pid, &status, 0);
     } while (r < 0 && errno == EINTR);
     if (r < 0) return Fail(result, "Lost the program " + argv[0] + ": " + std::strerror(errno));
-    if (WIFEXITED(status)) {
-        result.exited = true;
-        result.exit_code = WEXITSTATUS(status);
-        result.message = argv[0] + " ended with exit code " + std::to_string(result.exit_code);
-    } else if (WIFSIGNALED(status)) {
-        result.message = argv[0] + " was ended by signal " + std::to_string(WTERMSIG(status));
-    }
+    Fill_Status(result, argv[0], status);
     return result;
+}
+
+bool Check_Ended(long pid, Process_Result& result) {
+    std::string name;
+    {
+        std::lock_guard lock(polled_mutex);
+        auto it = std::find_if(polled.begin(), polled.end(), [pid](const auto& p) { return p.first == pid; });
+        if (it == polled.end()) {
+            Process_Result none;
+            none.pid = pid;
+            result = Fail(none, "No started program with process id " + std::to_string(pid) + " to wait for");
+            return true;
+        }
+        name = it->second;
+        int status = 0;
+        pid_t r;
+        do {
+            r = ::waitpid(pid_t(pid), &status, WNOHANG);
+        } while (r < 0 && errno == EINTR);
+        if (r == 0) return false;
+        polled.erase(it);
+        result = Process_Result{};
+        result.started = true;
+        result.pid = pid;
+        if (r < 0) {
+            result.message = "Lost the program " + name + ": " + std::strerror(errno);
+            LTCX_Error::Set_Error(ERR_Process, ERR_Process_Mess, result.message);
+            return true;
+        }
+        Fill_Status(result, name, status);
+    }
+    return true;
 }
 
 }  // namespace LTCX_Process

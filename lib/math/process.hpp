@@ -22,7 +22,9 @@ namespace LTCX_Process {
 
 LTCX_MODULE_ERR_STATE(ERR_Process, ERR_Process_Mess, Init_Err_Process)
 
-enum class Wait_Mode { No_Wait, Wait };
+// Poll: started without waiting and left for Check_Ended to collect, so a
+// GUI can wait for the program while it keeps repainting.
+enum class Wait_Mode { No_Wait, Wait, Poll };
 
 struct Process_Result {
     bool started = false;  // the program is running or ran
@@ -43,5 +45,11 @@ struct Process_Result {
 // is reported without starting anything.
 Process_Result Start_Program(const std::vector<std::string>& argv, Wait_Mode wait = Wait_Mode::No_Wait,
                              const std::string& stdout_file = {}, const std::string& working_folder = {});
+
+// Whether a program started with Wait_Mode::Poll has ended, without
+// blocking: false while it runs; true once it has ended, with `result`
+// telling how (exited, exit_code, message). A pid that is not such a
+// running child counts as ended, with a message and exit code -1.
+bool Check_Ended(long pid, Process_Result& result);
 
 }  // namespace LTCX_Process

@@ -234,6 +234,17 @@ class Recording_Kit : public Kit {
     void Set_Text_Style(const Text_Style& style) override;
     void Set_Fill_Hatch(int spacing) override;
 
+    // ------------------------------------------------ launcher frame
+    // (recording_kit_launcher.cpp).
+    void Show_Large_Toolbar(const Large_Toolbar& bar) override;
+    void Set_Status_Layout(std::span<const int> widths, std::span<const Status_Style> styles) override;
+    void Set_Stay_On_Top(bool on) override;
+    void Shrink_To_Frame() override;
+    // What the launcher frame shows now, for tests.
+    const Large_Toolbar& Large_Toolbar_Shown() const { return large_bar_; }
+    std::vector<Status_Style> Status_Styles() const { return status_styles_; }
+    bool Stays_On_Top() const { return on_top_; }
+
   protected:
     void Model_Note(const Model_Command& cmd) override;
     void Model_List_Note(std::string_view what, List_Id id) override;
@@ -317,6 +328,11 @@ class Recording_Kit : public Kit {
     int selected_form_ = 0;
     bool read_failed_ = false;
     std::map<int, std::string> prompts_;
+
+    // Launcher frame.
+    Large_Toolbar large_bar_;
+    std::vector<Status_Style> status_styles_;
+    bool on_top_ = false;
 };
 
 // A number in the record: shortest round-trip form of a few digits.

@@ -30,6 +30,7 @@
 
 #include "math/error_state.hpp"
 #include "ui/model.hpp"
+#include "ui/launcher_frame.hpp"
 #include "ui/frame.hpp"
 #include "ui/forms.hpp"
 #include "ui/line_style.hpp"
@@ -420,6 +421,21 @@ class Kit {
     // Width in graphics units of a text written with the present text size
     // on the selected target (to centre it).
     virtual double Text_Width(std::string_view text) = 0;
+
+    // ------------------------------------------------ launcher frame
+    // A launcher's main window (launcher_frame.hpp).
+
+    // Shows the toolbar at the top place (replacing the one there); its
+    // buttons share enabled states with the menu items of their ids.
+    virtual void Show_Large_Toolbar(const Large_Toolbar& bar) = 0;
+    // Status parts with widths in ten-thousandths of the bar, the last 0
+    // taking the rest, and a style for each (missing styles: plain).
+    virtual void Set_Status_Layout(std::span<const int> widths, std::span<const Status_Style> styles) = 0;
+    // Keeps the main window above all other windows, or not.
+    virtual void Set_Stay_On_Top(bool on) = 0;
+    // Shrinks the main window to its frame alone (menu bar, toolbars and
+    // status bar, no drawing area) at its present width.
+    virtual void Shrink_To_Frame() = 0;
 
     // ------------------------------------------------ editor forms
     // Nested semi-modeless forms with their controls (forms.hpp). Field

@@ -141,3 +141,26 @@ TEST(StartProgram, RunsTheChildInTheWorkingFolderGiven) {
     EXPECT_TRUE(ERR_Process);
     EXPECT_NE(bad.message.find("no such"), std::string::npos);
 }
+
+TEST(StartProgram, PolledProgramReportsItsEndWithoutBlocking) {
+    Process_Result r = Start_Program({"sleep", "0.3"}, Wait_Mode::Poll);
+    ASSERT_TRUE(r.started) << r.message;
+    EXPECT_FALSE(r.exited);
+    Process_Result end;
+    EXPECT_FALSE(Check_Ended(r.pid, end));  // still sleeping
+    // A start in between must not collect the polled child's exit code.
+    EXPECT_TRUE(Start_Program({"true"}, Wait_Mode::Wait).exited);
+    int polls = 0;
+    while (!Check_Ended(r.pid, end) && polls < 1000) {
+        ++polls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(polls, 0);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.exit_code, 0);
+    // Collected once: a second check names no running child.
+    Init_Err_Process();
+    EXPECT_TRUE(Check_Ended(r.pid, end));
+    EXPECT_FALSE(end.exited);
+    EXPECT_TRUE(ERR_Process);
+}

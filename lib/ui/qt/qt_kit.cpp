@@ -1294,4 +1294,86 @@ double Qt_Kit::Text_Width(std::string_view text) {
     return std::fabs(b.x - a.x);
 }
 
+// ---------------------------------------------------------------- launcher frame
+
+namespace {
+
+QIcon Large_Icon_Of(const Large_Toolbar_Icon& icon) {
+    QImage img(32, 32, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    for (int r = 0; r < 32; ++r)
+        for (int c = 0; c < 32 && c < int(icon.rows[r].size()); ++c)
+            for (const auto& [key, rgb] : icon.palette)
+                if (key == icon.rows[r][c]) {
+                    const Colour k = Colour_From_RGB(rgb);
+                    img.setPixel(c, r, qRgb(k.red, k.green, k.blue));
+                }
+    return QIcon(QPixmap::fromImage(img));
+}
+
+}  // namespace
+
+// Built as an ordinary top toolbar (so the buttons share the menu states),
+// then given the large pictures.
+void Qt_Kit::Show_Large_Toolbar(const Large_Toolbar& bar) {
+    Toolbar plain{bar.id, {}};
+    for (const Large_Toolbar_Button& b : bar.buttons) plain.buttons.push_back(Toolbar_Button{b.id, {}, b.tooltip});
+    Show_Toolbar(Toolbar_Place::Top, plain);
+    QToolBar* tb = d_->bars[0];
+    if (!tb) return;
+    tb->setIconSize(QSize(32, 32));
+    // Tight buttons, so a launcher's row of them fits its window.
+    tb->setStyleSheet("QToolButton { padding: 0px; margin: 0px; } QToolBar { spacing: 0px; }");
+    std::size_t k = 0;
+    for (QAction* a : tb->actions()) {
+        while (k < bar.buttons.size() && bar.buttons[k].id == 0) ++k;
+        if (a->isSeparator() || k >= bar.buttons.size()) continue;
+        a->setIcon(Large_Icon_Of(bar.buttons[k].icon));
+        ++k;
+    }
+}
+
+void Qt_Kit::Set_Status_Layout(std::span<const int> widths, std::span<const Status_Style> styles) {
+    Set_Status_Parts(widths);
+    Impl& d = *d_;
+    if (!d.main) return;
+    QStatusBar* bar = d.main->statusBar();
+    int used = 0;
+    for (int w : widths) used += std::max(0, w);
+    for (QLabel* l : d.status) bar->removeWidget(l);
+    for (std::size_t k = 0; k < d.status.size(); ++k) {
+        QLabel* l = d.status[k];
+        // Ignored: the stretch alone sets the width, not the text.
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        l->setMinimumWidth(0);
+        const bool sunken = k < styles.size() && styles[k] == Status_Style::Sunken;
+        l->setFrameStyle(sunken ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
+        const int w = widths[k] > 0 ? widths[k] : std::max(1, 10000 - used);
+        bar->addWidget(l, w);
+        l->show();
+    }
+}
+
+void Qt_Kit::Set_Stay_On_Top(bool on) {
+    if (!d_->main) return;
+    const bool shown = d_->main->isVisible();
+    d_->main->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (shown) d_->main->show();  // changing a flag hides the window
+}
+
+void Qt_Kit::Shrink_To_Frame() {
+    QMainWindow* m = d_->main;
+    if (!m) return;
+    if (QWidget* c = m->centralWidget()) c->setFixedHeight(0);
+    const int w = m->width();
+    m->setMinimumSize(0, 0);
+    m->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // Summed from the parts: before the window is shown its layout does
+    // not count them yet.
+    int h = m->menuBar() ? m->menuBar()->sizeHint().height() : 0;
+    for (QToolBar* tb : m->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) h += tb->sizeHint().height();
+    if (m->statusBar()) h += m->statusBar()->sizeHint().height();
+    m->setFixedSize(w, h);
+}
+
 }  // namespace LTCX_UI

@@ -167,6 +167,13 @@ class Qt_Kit : public Kit {
     // the widget of a window or of a dialog control, the size of a dialog
     // unit in pixels, and a picture of the screen.
     const QImage* Image(Image_Id image) const;
+    void Show_Large_Toolbar(const Large_Toolbar& bar) override;
+    void Set_Status_Layout(std::span<const int> widths, std::span<const Status_Style> styles) override;
+    void Set_Stay_On_Top(bool on) override;
+    void Shrink_To_Frame() override;
+    // The main window itself, for screenshots and pixel checks in tests.
+    QWidget* Frame_Widget() const { return Main_Widget(); }
+
     const QImage* Window_Image(Window_Id w) const;
     QWidget* Window_Widget(Window_Id w) const;
     QWidget* Dialog_Widget() const;
