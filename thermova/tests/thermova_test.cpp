@@ -1,0 +1,370 @@
+// Thermova: the cost description, the observation readers and the cut, the
+// cost terms, the one-parameter path against the full one, and whole runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "crystal/reflections.hpp"
+#include "formats/structure_files.hpp"
+#include "messages_console/messages_console.hpp"
+#include "refinement_codes/refinement_codes.hpp"
+#include "thermova/thermova_job.hpp"
+
+namespace {
+
+using namespace Thermova;
+namespace MC = LTCX_Messages_Console;
+namespace RC = LTCX_Refcodes;
+namespace fs = std::filesystem;
+
+// A fresh folder as the working folder of one test; the old one back after.
+class Work_Folder {
+public:
+    explicit Work_Folder(const std::string& name) {
+        dir_ = fs::temp_directory_path() / ("thermova_test_" + name + "_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        old_ = fs::current_path();
+        fs::current_path(dir_);
+        old_out_ = MC::Console().out;
+        old_in_ = MC::Console().in;
+        MC::Console().out = &console;
+        MC::Console().in = &input;
+        MC::Console().no_wait = true;
+    }
+    ~Work_Folder() {
+        MC::Console().out = old_out_;
+        MC::Console().in = old_in_;
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+    void Write(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
+    std::ostringstream console;
+    std::istringstream input;
+
+private:
+    fs::path dir_, old_;
+    std::ostream* old_out_;
+    std::istream* old_in_;
+};
+
+File_Lines_Type Lines(const std::string& text) {
+    File_Lines_Type f;
+    LTCX_Structure_Files::Get_Text_Lines(text, f, "test.lcf");
+    return f;
+}
+
+// The structure and steps 8 to 13 of a run, on the text of an LCF file.
+void Prepare(Thermova_Job& job, const std::string& text) {
+    job.Lcf_Lines = Lines(text);
+    LTCX_Structure_Files::Read_LCF_Structure(job.Lcf_Lines, job.Cell, job.SpG, job.Atm);
+    ASSERT_FALSE(LTCX_Structure_Files::ERR_Files) << LTCX_Structure_Files::ERR_Files_Mess;
+    Set_Cost_And_Codes(job);
+}
+
+// ---- cost description -------------------------------------------------------------------
+
+TEST(CostDescription, SelectsTermsAndNormalisesWeights) {
+    struct Case {
+        std::string lines;
+        std::vector<std::pair<int, float>> active;  // index, normalised weight
+    };
+    const std::vector<Case> cases = {
+        {"opti fobs-fcal\n", {{1, 1.0f}}},
+        {"opti fobs-fcal 3.0 dis-restr 1.0\n", {{1, 0.75f}, {2, 0.25f}}},
+        {"opti powder_wprofile 2.0 bond-valence 2.0\n", {{5, 0.5f}, {11, 0.5f}}},
+        {"opti fobs-fcal\nOPTI dis-restr 2\n", {{2, 1.0f}}},
+        {"opti bond-valence 0.3 bvs_coulomb 0.5 0.2\n", {{5, 0.5f / 0.7f}, {6, 0.2f / 0.7f}}},
+        {"opti coordination\ncoor        4 2\n", {}},
+        {"coor        4 2\nopti coordination 1 anti_bump 3\n", {{8, 0.25f}, {9, 0.75f}}},
+        {"! opti fobs-fcal\n", {}},
+        {"opti bvs_coulomb 1 3\n", {{6, 0.75f}}},  // index 5 weighted but not switched on
+    };
+    Work_Folder w("costdesc");
+    for (const Case& c : cases) {
+        Thermova_Job job;
+        job.Atm.N_Atoms = 2;
+        job.Atm.Atom.resize(2);
+        job.Atm.Atom[0].Chem_Symbol = job.Atm.Atom[1].Chem_Symbol = "O";
+        Readn_Set_CostFunctPars(job, Lines(c.lines));
+        std::array<int, N_Cost> flags{};
+        std::array<float, N_Cost> weights{};
+        for (auto [k, wk] : c.active) {
+            flags[std::size_t(k)] = 1;
+            weights[std::size_t(k)] = wk;
+        }
+        EXPECT_EQ(job.Icost, flags) << c.lines;
+        if (c.lines == "opti bvs_coulomb 1 3\n") weights[5] = 0.25f;
+        for (int k = 0; k < N_Cost; ++k) EXPECT_NEAR(job.Wcost[std::size_t(k)], weights[std::size_t(k)], 1e-6) << c.lines;
+    }
+}
+
+TEST(CostDescription, SettingsAndAntiBumpRelations) {
+    Work_Folder w("settings");
+    Thermova_Job job;
+    Readn_Set_CostFunctPars(job, Lines("radi x-ray\nwave 1.5406\ndmax 2.8\ntol 12\ndamin Fe O 1.9 6\n"
+                                       "damin O O\ndamin O  Fe 2.0 8\n"));
+    EXPECT_EQ(job.Radiation, "XRA");
+    EXPECT_FLOAT_EQ(job.Lambda, 1.5406f);
+    EXPECT_FLOAT_EQ(job.Dmax, 2.8f);
+    EXPECT_FLOAT_EQ(*job.Bvs_Tol, 12.0f);
+    ASSERT_EQ(job.Anti_Bump_Relation.size(), 2u);
+    EXPECT_EQ(job.Anti_Bump_Relation[0].Spec1, "Fe");  // as written, two characters
+    EXPECT_EQ(job.Anti_Bump_Relation[0].Spec2, "O ");
+    EXPECT_EQ(job.Anti_Bump_Relation[1].Spec2, "Fe");
+    EXPECT_EQ(job.Anti_Bump_Relation[1].Power, 8);
+    EXPECT_NE(w.console.str().find("some anti-bump relations are badly written"), std::string::npos);
+    Thermova_Job electrons;
+    Readn_Set_CostFunctPars(electrons, Lines("radiation x-ray electrons\n"));
+    EXPECT_EQ(electrons.Radiation, "ELE");
+    Thermova_Job none;
+    Readn_Set_CostFunctPars(none, Lines("opti anti_bump\n"));
+    EXPECT_TRUE(none.Err_Cost);
+    EXPECT_NE(none.Err_Cost_Mess.find("0 atoms!"), std::string::npos);
+}
+
+// ---- restraints ---------------------------------------------------------------------------
+
+const char* const Two_Atoms =
+    "Title  Two atoms held by a distance restraint\n"
+    "Cell  10.0 10.0 10.0 90 90 90\n"
+    "Spgr  P 1\n"
+    "Atom  C1  C  0.10 0.10 0.10 1.0 1.0\n"
+    "Atom  C2  C  0.302 0.10 0.10 1.0 1.0\n"
+    "opti dis-restr\n"
+    "vary x_C2 0.1 0.5 0.05\n";
+
+TEST(Restraints, DistanceTermIsTheSquaredDeviationOverSigma) {
+    Work_Folder w("dfix");
+    Thermova_Job job;
+    Prepare(job, std::string(Two_Atoms) + "dfix 2.0 0.01 C1 C2\n");
+    ASSERT_EQ(RC::Restraints.Num_DFIX, 1);
+    float cost = 0.0f;
+    General_Cost_Function(job, std::vector<float>{0.302f}, cost);
+    // dcal 2.02 against 2.0 with sigma 0.01: ((2.0 - 2.02) / 0.01)^2.
+    EXPECT_NEAR(RC::Restraints.DFIX_Restraints[0].Calc_Value, 2.02f, 1e-5);
+    EXPECT_NEAR(job.Cost_Part[C_Dis], 4.0f, 1e-3);
+    EXPECT_NEAR(cost, 4.0f, 1e-3);
+}
+
+TEST(Restraints, SigmaZeroNeverDividesByZero) {
+    Work_Folder w("sigma0");
+    Thermova_Job job;
+    // The restraint reader raises a sigma of 0 to its least value.
+    Prepare(job, std::string(Two_Atoms) + "dfix 2.0 0.0 C1 C2\ndfix 2.0 0.02 C1 C2\n");
+    EXPECT_EQ(RC::Restraints.Num_DFIX, 2);
+    EXPECT_GT(RC::Restraints.DFIX_Restraints[0].Sigma, 0.0f);
+    float cost = 0.0f;
+    General_Cost_Function(job, std::vector<float>{0.302f}, cost);
+    EXPECT_TRUE(std::isfinite(cost));
+}
+
+// ---- observation files and the resolution cut ------------------------------------------
+
+TEST(Observations, IntLayoutTakesSinThetaOverLambdaFromTwoTheta) {
+    Work_Folder w("int");
+    Thermova_Job job;
+    Prepare(job, Two_Atoms);
+    w.Write("obs.int", "title\nformat\n1.5\n 1 0 0 10.0 0.1 0 0 0 30.0\n 2 0 0 -3.0 0.1 0 0 0 20.0\n");
+    Read_Fobs_File(job, "obs.int", true, job.Hkl);
+    ASSERT_FALSE(job.ERR_Obs);
+    ASSERT_EQ(job.Hkl.NRef, 2);
+    EXPECT_FLOAT_EQ(job.Lambda_Obs, 1.5f);
+    // Sorted by sin(theta)/lambda: the 20 degree line first.
+    EXPECT_NEAR(job.Hkl.Ref[1].SinTh_Lda, std::sin(15.0 * M_PI / 180.0) / 1.5, 1e-6);
+    EXPECT_FLOAT_EQ(job.Hkl.Ref[0].Fobs, 1.0e-5f);
+    EXPECT_EQ(job.Refl_Two_Theta, (std::vector<float>{30.0f, 20.0f}));
+
+    w.Write("obs.hkl", " 1 0 0 -3.0 0.1\n 2 0 0 4.0 0.1\n\n\n");
+    Read_Fobs_File(job, "obs.hkl", true, job.Hkl);
+    ASSERT_EQ(job.Hkl.NRef, 2);
+    EXPECT_FLOAT_EQ(job.Hkl.Ref[0].Fobs, -3.0f);
+    EXPECT_FLOAT_EQ(job.Sum_Obs, 7.0f);
+    EXPECT_NEAR(job.Hkl.Ref[1].SinTh_Lda, 0.1f, 1e-6);  // 2 / (2 x 10)
+}
+
+TEST(Observations, BadWavelengthLineAndMissingFileAreErrors) {
+    Work_Folder w("intbad");
+    Thermova_Job job;
+    Prepare(job, Two_Atoms);
+    w.Write("bad.int", "title\nformat\nlambda?\n");
+    Read_Fobs_File(job, "bad.int", true, job.Hkl);
+    EXPECT_TRUE(job.ERR_Obs);
+    EXPECT_NE(job.ERR_Obs_Mess.find("bad.int, line 3"), std::string::npos) << job.ERR_Obs_Mess;
+    Thermova_Job other;
+    Prepare(other, Two_Atoms);
+    Read_Gobs_File(other, "none.hkl", true, other.Obs_Groups, other.Hkl);
+    EXPECT_TRUE(other.ERR_Obs);
+    EXPECT_EQ(other.ERR_Obs_Mess, "  Error opening the file: none.hkl");
+}
+
+TEST(Observations, GroupsCloseAtAPositiveValueAndShareEquivalentReflections) {
+    Work_Folder w("gobs");
+    Thermova_Job job;
+    job.Lcf_Lines = Lines("Cell 5 5 5 90 90 90\nSpgr P m -3 m\nAtom Fe Fe 0 0 0 0.5 1\n");
+    LTCX_Structure_Files::Read_LCF_Structure(job.Lcf_Lines, job.Cell, job.SpG, job.Atm);
+    w.Write("obs.gob", " 1 1 0 0.0 0.0 1\n 1 0 1 -1.0 0.0 1\n 0 1 1 25.0 0.5 1\n 1 0 0 10 1 1\n 0 1 0 12 1 1\n"
+                       " 2 0 0 0.0 0 1\n");
+    Read_Gobs_File(job, "obs.gob", true, job.Obs_Groups, job.Hkl);
+    ASSERT_FALSE(job.ERR_Obs);
+    ASSERT_EQ(job.Obs_Groups.Nobs, 3);  // the open group of (2 0 0) is dropped
+    EXPECT_EQ(job.Obs_Groups.Ob[0].Ncont, 3);
+    EXPECT_FLOAT_EQ(job.Obs_Groups.Ob[0].Gobs, 25.0f);
+    EXPECT_FLOAT_EQ(job.Obs_Groups.Ob[0].SGobs, 0.5f);
+    EXPECT_FLOAT_EQ(job.Sum_Obs, 47.0f);
+    // (1 0 0) and (0 1 0) are one entry; (1 1 0), (1 0 1), (0 1 1) another.
+    ASSERT_EQ(job.Hkl.NRef, 2);
+    EXPECT_EQ(job.Obs_Groups.Ob[1].P[0], 1);
+    EXPECT_EQ(job.Obs_Groups.Ob[2].P[0], 1);
+    EXPECT_EQ(job.Obs_Groups.Ob[0].P, (std::vector<int>{2, 2, 2}));
+}
+
+TEST(Observations, ResolutionCutKeepsOnlyReflectionsWithinTheLimit) {
+    Thermova_Job job;
+    for (float s : {0.40f, 0.50f, 0.52f, 0.60f}) {
+        LTCX_Reflections_Utilities::Reflection_Type r;
+        r.SinTh_Lda = s;
+        r.Fobs = -2.0f;
+        job.Hkl.Ref.push_back(r);
+    }
+    job.Hkl.NRef = 4;
+    // d = 1.0: the limit 0.505 keeps 0.40 and 0.50; 0.52 lies beyond it.
+    EXPECT_EQ(Resolution_Cut(job, 1.0f), 2);
+    EXPECT_EQ(job.Hkl.NRef, 2);
+    EXPECT_EQ(job.Nref_Cut, 2);
+    EXPECT_FLOAT_EQ(job.Sum_Obs, 4.0f);
+    EXPECT_EQ(Resolution_Cut(job, 0.5f), 2);  // nothing beyond: no cut
+}
+
+// ---- the one-parameter path against the full path -------------------------------------
+
+const char* const Monoclinic =
+    "Title  One heavy and three light atoms\n"
+    "Cell  7.1 5.3 8.2 90 104.5 90\n"
+    "Spgr  P 1 21/c 1\n"
+    "Atom  Pb1  PB+2  0.21 0.13 0.37 0.8 1.0\n"
+    "Atom  O1   O-2   0.41 0.32 0.18 1.0 1.0\n"
+    "Atom  O2   O-2   0.05 0.44 0.29 1.0 1.0\n"
+    "Atom  O3   O-2   0.33 0.71 0.52 1.0 1.0\n"
+    "opti f2obs-f2cal 1 dis-restr 0.2 ang-restr 0.1 anti_bump 0.3\n"
+    "dmax 3.5\n"
+    "damin O  O  2.6 6\n"
+    "damin PB O  2.3 6\n"
+    "vary xyz Pb1 0 1 0.05\n"
+    "vary xyz O1 0 1 0.05\n"
+    "vary xyz O2 0 1 0.05\n"
+    "vary xyz O3 0 1 0.05\n"
+    "vary biso O3 0.1 3 0.1\n"
+    "dfix 2.3 0.02 Pb1 O1\n"
+    "dfix 2.4 0.02 Pb1 O2_2.555\n"
+    "afix 100 1 O1 Pb1 O2\n";
+
+// Reflections of the job's cell with sin(theta)/lambda up to smax, observed
+// values from the structure as it stands.
+void Fill_Reflections(Thermova_Job& job, float smax) {
+    job.Hkl = {};
+    for (int h = -6; h <= 6; ++h)
+        for (int k = 0; k <= 6; ++k)
+            for (int l = 0; l <= 8; ++l) {
+                const float s = LTCX_Reflections_Utilities::Hs_I({h, k, l}, job.Cell);
+                if (s <= 0.0f || s > smax) continue;
+                LTCX_Reflections_Utilities::Reflection_Type r;
+                r.H = {h, k, l};
+                r.SinTh_Lda = s;
+                r.Mult = 2;
+                r.Fobs = 1.0f + 0.1f * float((h + 2 * k + 3 * l + 40) % 7);
+                job.Hkl.Ref.push_back(r);
+            }
+    job.Hkl.NRef = int(job.Hkl.Ref.size());
+    job.Sum_Obs = 0.0f;
+    for (const auto& r : job.Hkl.Ref) job.Sum_Obs += r.Fobs;
+}
+
+void Expect_Same_Terms(const std::array<float, N_Cost>& a, const std::array<float, N_Cost>& b, int move) {
+    for (int k = 0; k < N_Cost; ++k)
+        EXPECT_NEAR(a[std::size_t(k)], b[std::size_t(k)], 1e-5 * std::max(1.0f, std::fabs(b[std::size_t(k)])))
+            << "term " << k << " after move " << move;
+}
+
+TEST(CostFunction, OneParameterPathEqualsTheFullPath) {
+    Work_Folder w("paths");
+    Thermova_Job job;
+    Prepare(job, Monoclinic);
+    ASSERT_EQ(RC::Restraints.Num_DFIX, 2);
+    ASSERT_EQ(RC::Restraints.Num_AFIX, 1);
+    Fill_Reflections(job, 0.45f);
+    ASSERT_GT(job.Hkl.NRef, 100);
+    const int np = RC::Vectors.Num_Refined;
+    ASSERT_EQ(np, 13);
+    std::vector<float> v(RC::Vectors.Refined_Value.begin(), RC::Vectors.Refined_Value.begin() + np);
+    float cost = 0.0f, again = 0.0f;
+    General_Cost_Function(job, v, cost);
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<int> pick(0, np - 1);
+    std::uniform_real_distribution<float> step(-0.03f, 0.03f);
+    for (int move = 0; move < 1000; ++move) {
+        const int p = pick(gen);
+        v[std::size_t(p)] += step(gen);
+        const long long partial = job.Partial_Calls;
+        General_Cost_Function(job, v, cost);
+        ASSERT_EQ(job.Partial_Calls, partial + 1) << "move " << move;
+        const std::array<float, N_Cost> quick = job.Cost_Part;
+        General_Cost_Function(job, v, again);  // no change: the full path
+        Expect_Same_Terms(quick, job.Cost_Part, move);
+        EXPECT_NEAR(cost, again, 1e-5 * std::max(1.0f, again));
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(job.Cost_Part[C_F2], 0.0f);
+    EXPECT_GT(job.Cost_Part[C_Bump], 0.0f);
+}
+
+TEST(CostFunction, ACodeSharedByTwoAtomsTakesTheFullPath) {
+    Work_Folder w("shared");
+    Thermova_Job job;
+    Prepare(job, std::string(Monoclinic) + "equa X_O1 X_O2\n");
+    Fill_Reflections(job, 0.35f);
+    const int np = RC::Vectors.Num_Refined;
+    const int code = job.Atm.Atom[1].X_Code[0];
+    ASSERT_EQ(job.Atm.Atom[2].X_Code[0], code);
+    std::vector<float> v(RC::Vectors.Refined_Value.begin(), RC::Vectors.Refined_Value.begin() + np);
+    float cost = 0.0f, again = 0.0f;
+    General_Cost_Function(job, v, cost);
+    v[std::size_t(code - 1)] += 0.02f;
+    const long long full = job.Full_Calls;
+    General_Cost_Function(job, v, cost);
+    EXPECT_EQ(job.Full_Calls, full + 1);
+    EXPECT_NEAR(job.Atm.Atom[1].X[0], job.Atm.Atom[2].X[0], 1e-6);
+    General_Cost_Function(job, v, again);
+    EXPECT_FLOAT_EQ(cost, again);
+}
+
+TEST(CostFunction, NoActiveTermCostsNothingAndZeroFcTakesScaleOne) {
+    Work_Folder w("zero");
+    Thermova_Job job;
+    Prepare(job, Two_Atoms);
+    job.Icost.fill(0);
+    float cost = 1.0f;
+    General_Cost_Function(job, std::vector<float>{0.3f}, cost);
+    EXPECT_EQ(cost, 0.0f);
+    // Fo 10 and 20, every Fc 0: the scale is 1 and the cost 100 %.
+    job.Hkl.Ref.resize(2);
+    job.Hkl.NRef = 2;
+    job.Hkl.Ref[0].Fobs = 10.0f;
+    job.Hkl.Ref[1].Fobs = 20.0f;
+    job.Sum_Obs = 30.0f;
+    EXPECT_FLOAT_EQ(Cost_Fobs_Fcal(job), 100.0f);
+    EXPECT_FLOAT_EQ(Cost_F2obs_F2cal(job), 100.0f);
+    EXPECT_FLOAT_EQ(job.Profile_Scale, 1.0f);
+    // Fc 1 and 2: scale 30 / 3 = 10 fits Fo exactly.
+    job.Hkl.Ref[0].Fc = 1.0f;
+    job.Hkl.Ref[1].Fc = 2.0f;
+    EXPECT_NEAR(Cost_Fobs_Fcal(job), 0.0f, 1e-5);
+    // F2: scale 30 / 5 = 6, |10 - 6| + |20 - 24| = 8 of 30.
+    EXPECT_NEAR(Cost_F2obs_F2cal(job), 800.0f / 30.0f, 1e-4);
+}
+
+}  // namespace
