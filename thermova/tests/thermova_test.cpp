@@ -367,4 +367,80 @@ TEST(CostFunction, NoActiveTermCostsNothingAndZeroFcTakesScaleOne) {
     EXPECT_NEAR(Cost_F2obs_F2cal(job), 800.0f / 30.0f, 1e-4);
 }
 
+// ---- whole runs ---------------------------------------------------------------------------
+
+const char* const Annealing = "SIM_ANN\nTEMPARM 5.0 0.9 20\nALGOR_T 0 1 30 5 0.01\nSEEDVAL 11\n";
+
+Thermova_Job Read_Back(const std::string& file) {
+    Thermova_Job back;
+    LTCX_Structure_Files::Get_File_Lines(file, back.Lcf_Lines);
+    LTCX_Structure_Files::Read_LCF_Structure(back.Lcf_Lines, back.Cell, back.SpG, back.Atm);
+    return back;
+}
+
+TEST(Run, OneConfigurationWritesTheSolutionAndTheCif) {
+    Work_Folder w("run1");
+    w.Write("abc.lcf", std::string(Two_Atoms) + "dfix 1.5 0.01 C1 C2\n" + Annealing);
+    Thermova_Job job;
+    EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc.lcf"}, &job), 0);
+    EXPECT_EQ(job.Job_Code, "abc");
+    ASSERT_TRUE(fs::exists("abc_sol.lcf"));
+    EXPECT_TRUE(fs::exists("abc_gen.cif"));
+    EXPECT_TRUE(fs::exists("abc.out"));
+    EXPECT_FALSE(fs::exists("abc.kvw"));
+    EXPECT_FALSE(fs::exists("abc.prf"));
+    // The solution holds the atoms as the run left them: 1.5 A apart.
+    const Thermova_Job back = Read_Back("abc_sol.lcf");
+    ASSERT_EQ(back.Atm.N_Atoms, 2);
+    EXPECT_NEAR(back.Atm.Atom[1].X[0], job.Atm.Atom[1].X[0], 1e-5);
+    EXPECT_NEAR(back.Atm.Atom[1].X[0], 0.25f, 0.002f);
+    EXPECT_NE(back.Lcf_Lines.line[0].find("Best Configuration found by Simanneal_Gen,  cost="), std::string::npos);
+    std::ifstream out("abc.out");
+    const std::string listing((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_NE(listing.find("= Final Cost of minimized functions ="), std::string::npos);
+    EXPECT_NE(listing.find("  CPU-Time: "), std::string::npos);
+    EXPECT_NE(w.console.str().find(" Normal End of: PROGRAM FOR OPTIMIZING X-TAL STRUCTURES"), std::string::npos);
+}
+
+TEST(Run, SeveralConfigurationsWriteNumberedSolutions) {
+    Work_Folder w("run3");
+    w.Write("abc.lcf", std::string(Two_Atoms) + "dfix 1.5 0.01 C1 C2\nLOCAL_OPT\n" +
+                           "SIM_ANN\nTEMPARM 5.0 0.9 10\nALGOR_T 0 3 20 5 0.01\nSEEDVAL 5\n");
+    Thermova_Job job;
+    EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 0);
+    EXPECT_FALSE(fs::exists("abc_sol.lcf"));
+    for (int i = 1; i <= 3; ++i) {
+        const std::string file = "abc_sol0" + std::to_string(i) + ".lcf";
+        ASSERT_TRUE(fs::exists(file)) << file;
+        const Thermova_Job back = Read_Back(file);
+        EXPECT_NE(back.Lcf_Lines.line[0].find("Configuration # " + std::to_string(i) + " found by SimAnneal_MultiConf"),
+                  std::string::npos);
+        EXPECT_NEAR(back.Atm.Atom[1].X[0], job.Vm.Value(i)[0], 1e-5);
+    }
+}
+
+TEST(Run, MissingFileAndEmptyAnswer) {
+    Work_Folder w("missing");
+    Thermova_Job job;
+    EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "nothing"}, &job), 1);
+    EXPECT_NE(w.console.str().find(" File: nothing.cif (or .lcf) does'nt exist!"), std::string::npos);
+    w.input.str("\n");
+    Thermova_Job asked;
+    EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait"}, &asked), 0);
+    EXPECT_NE(w.console.str().find(" => Code of the file xx.lcf (give xx): "), std::string::npos);
+    EXPECT_FALSE(fs::exists(".out"));
+}
+
+TEST(Run, MissingObservationFileSwitchesTheDiffractionTermsOff) {
+    Work_Folder w("nohkl");
+    w.Write("abc.lcf", std::string(Two_Atoms) + "opti fobs-fcal 1 dis-restr 1\nHKL-OBS none.hkl\n"
+                           "dfix 1.5 0.01 C1 C2\n" + Annealing);
+    Thermova_Job job;
+    EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 0);
+    EXPECT_NE(w.console.str().find(" => No hkl-file (or wrong name!) has been provided! "), std::string::npos);
+    EXPECT_EQ(job.Icost[C_Fobs], 0);
+    EXPECT_EQ(job.Icost[C_Dis], 1);
+    EXPECT_FLOAT_EQ(job.Wcost[C_Dis], 0.5f);  // not renormalised
+}
+
 }  // namespace
