@@ -200,6 +200,8 @@ int Run(Thermova_Job& job, const std::vector<std::string>& words) {
             Fatal(" => Error setting Simulated Annealing State Vector", Trimmed(SA::ERR_SimAnn_Mess));
         SA::Write_SimAnn_State(lst, job.Vs, "INITIAL STATE");
         SA::Simanneal_Gen(cost, job.Conditions, job.Vs, lst, out);
+        // An engine that refused its vector has found nothing to write.
+        if (SA::ERR_SimAnn) Fatal(" => Error in Simulated Annealing", Trimmed(SA::ERR_SimAnn_Mess));
         SA::Write_SimAnn_State(lst, job.Vs, "FINAL STATE");
         LTCX_Atom_Lists::Copy_Atom_List(job.Atm, job.Atm_Sol);
         const std::string title = "  Best Configuration found by Simanneal_Gen,  cost=" + Fmt_F(job.Vs.cost, 12, 2);
@@ -214,6 +216,7 @@ int Run(Thermova_Job& job, const std::vector<std::string>& words) {
             SA::SANN_OPT_MULTICONF(cost, job.Conditions, job.Vm, lst, out);
         else
             SA::SIMANNEAL_MULTICONF(cost, job.Conditions, job.Vm, lst, out);
+        if (SA::ERR_SimAnn) Fatal(" => Error in Simulated Annealing", Trimmed(SA::ERR_SimAnn_Mess));
         SA::Write_SimAnn_MState(lst, job.Vm, "FINAL STATE", true);
         LTCX_Atom_Lists::Copy_Atom_List(job.Atm, job.Atm_Sol);
         for (int i = 1; i <= job.Conditions.num_conf; ++i) {

@@ -431,6 +431,17 @@ TEST(Run, MissingFileAndEmptyAnswer) {
     EXPECT_FALSE(fs::exists(".out"));
 }
 
+TEST(Run, AnEngineThatRefusesItsVectorEndsWithAnError) {
+    Work_Folder w("nopar");
+    std::string text = std::string(Two_Atoms) + Annealing;
+    text.replace(text.find("vary x_C2"), 9, "! nothing");
+    w.Write("abc.lcf", text);
+    Thermova_Job job;
+    EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 1);
+    EXPECT_FALSE(fs::exists("abc_sol.lcf"));
+    EXPECT_EQ(w.console.str().find("Normal End"), std::string::npos);
+}
+
 TEST(Run, MissingObservationFileSwitchesTheDiffractionTermsOff) {
     Work_Folder w("nohkl");
     w.Write("abc.lcf", std::string(Two_Atoms) + "opti fobs-fcal 1 dis-restr 1\nHKL-OBS none.hkl\n"
