@@ -121,6 +121,12 @@ void Read_Fobs_File(Thermova_Job& job, std::string_view filename, bool friedel, 
         job.ERR_Obs_Mess = "  Error opening the file: " + name;
         return;
     }
+    Read_Fobs_Lines(job, in, name, friedel, hkl);
+}
+
+void Read_Fobs_Lines(Thermova_Job& job, std::istream& in, const std::string& name, bool friedel,
+                     Refl_List_Type& hkl) {
+    hkl = Refl_List_Type{};
     const bool int_layout = name.find(".int") != std::string::npos;
     Data_Lines lines(in, name);
     using S = Data_Lines::Status;
@@ -183,6 +189,13 @@ void Read_Gobs_File(Thermova_Job& job, std::string_view filename, bool friedel, 
         job.ERR_Obs_Mess = "  Error opening the file: " + name;
         return;
     }
+    Read_Gobs_Lines(job, in, name, friedel, groups, hkl);
+}
+
+void Read_Gobs_Lines(Thermova_Job& job, std::istream& in, const std::string& name, bool friedel,
+                     Obs_Group_List_Type& groups, Refl_List_Type& hkl) {
+    hkl = Refl_List_Type{};
+    groups = Obs_Group_List_Type{};
     Data_Lines lines(in, name);
     using S = Data_Lines::Status;
     if (name.find(".int") != std::string::npos || name.find(".INT") != std::string::npos) {

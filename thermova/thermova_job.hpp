@@ -155,6 +155,11 @@ void Set_Observations(Thermova_Job& job);
 void Read_Fobs_File(Thermova_Job& job, std::string_view filename, bool friedel, Refl_List_Type& hkl);
 void Read_Gobs_File(Thermova_Job& job, std::string_view filename, bool friedel, Obs_Group_List_Type& groups,
                     Refl_List_Type& hkl);
+// The same on an open stream; name is the file's, for its layout and messages.
+void Read_Fobs_Lines(Thermova_Job& job, std::istream& in, const std::string& name, bool friedel,
+                     Refl_List_Type& hkl);
+void Read_Gobs_Lines(Thermova_Job& job, std::istream& in, const std::string& name, bool friedel,
+                     Obs_Group_List_Type& groups, Refl_List_Type& hkl);
 // Keeps the reflections with sin(theta)/lambda at or below 1/(2 d); the count kept.
 int Resolution_Cut(Thermova_Job& job, float dmin);
 
