@@ -187,7 +187,7 @@ int Run(Thermova_Job& job, const std::vector<std::string>& words) {
     out.screen = [](std::string_view line) { MC::Print_Text(line); };
     if (job.Kvw_Given) {
         const std::string scene = std::string(Trimmed(job.Job_Code)) + ".kvw  " + std::string(Trimmed(job.Kvw_Cmd));
-        (void)scene;  // the scene writer is handed over here once it exists
+        out.improved = [&job, scene](std::span<const float> best, float c) { Write_KVW(job, scene, best, c); };
     }
     std::vector<std::string> names(vec.Refined_Name.begin(), vec.Refined_Name.begin() + np);
     const std::span<const int> bcond(vec.Refined_Condition.data(), std::size_t(np));

@@ -178,4 +178,12 @@ float Cost_Tor_Restr(Thermova_Job& job, int moved = 0);
 float Cost_Coordination(const Thermova_Job& job);
 float Cost_Anti_Bump(const Thermova_Job& job);
 
+// ---- files for the viewers
+// The pieces of a command text between ";" (each cut to 30 characters, the
+// last one kept even when blank; as many as there are).
+std::vector<std::string> Scene_Commands(std::string_view commands);
+// scene: the file name up to ".kvw", then the viewer commands. The file is
+// replaced whole; one that cannot be written is skipped.
+void Write_KVW(Thermova_Job& job, std::string_view scene, std::span<const float> best_conf, float cost);
+
 }  // namespace Thermova

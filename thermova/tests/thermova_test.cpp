@@ -8,11 +8,15 @@
 #include <random>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "crystal/reflections.hpp"
 #include "formats/structure_files.hpp"
 #include "messages_console/messages_console.hpp"
 #include "refinement_codes/refinement_codes.hpp"
 #include "thermova/thermova_job.hpp"
+#include "ui/recording_kit.hpp"
+#include "vistaro/scene.hpp"
 
 namespace {
 
@@ -452,6 +456,48 @@ TEST(Run, MissingObservationFileSwitchesTheDiffractionTermsOff) {
     EXPECT_EQ(job.Icost[C_Fobs], 0);
     EXPECT_EQ(job.Icost[C_Dis], 1);
     EXPECT_FLOAT_EQ(job.Wcost[C_Dis], 0.5f);  // not renormalised
+}
+
+// ---- the scene file ------------------------------------------------------------------------
+
+TEST(SceneFile, CommandsAndAtomsReadByTheViewer) {
+    Work_Folder w("kvw");
+    w.Write("abc.lcf", std::string(Two_Atoms) + "dfix 1.5 0.01 C1 C2\nKVW_CMD CONN C C 0 2.2;POLY C ! a comment\n" +
+                           Annealing);
+    Thermova_Job job;
+    EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 0);
+    ASSERT_TRUE(fs::exists("abc.kvw"));
+    std::ifstream in("abc.kvw");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0], "TITLE  KVW-file generated with Write_KVW");
+    EXPECT_EQ(lines[1], "SPACEG P 1");
+    EXPECT_EQ(lines[2], "CELL     10.00000    10.00000    10.00000  90.000  90.000  90.000");
+    EXPECT_EQ(lines[4].substr(0, 31), "Atom C1                   C    ");
+    EXPECT_EQ(lines[6], "  CONN C C 0 2.2");
+    EXPECT_EQ(lines[7], "POLY C");
+    EXPECT_EQ(lines[8], "!");
+    // The file shows the best configuration: its x of C2 is the solution's.
+    EXPECT_NEAR(std::stof(lines[5].substr(30, 12)), 0.25f, 0.002f);
+    // The viewer reads the same cell and atoms.
+    LTCX_UI::Recording_Kit kit;
+    Vistaro::Viewer_State s{kit};
+    ASSERT_TRUE(Vistaro::Read_Scene_File(s, "abc.kvw"));
+    EXPECT_FLOAT_EQ(s.crystal_cell.lengths[0], 10.0f);
+    EXPECT_FLOAT_EQ(s.crystal_cell.angles[2], 90.0f);
+    ASSERT_EQ(s.atoms.size(), 2u);
+    EXPECT_EQ(LTCX_Text::Trimmed(s.atoms[1].label), "C2");
+    EXPECT_EQ(LTCX_Text::Trimmed(s.atoms[1].symbol), "C");
+    EXPECT_NEAR(s.atoms[1].xyz[0], job.Atm.Atom[1].X[0], 1e-5);
+    EXPECT_NEAR(s.atoms[0].xyz[1], 0.1f, 1e-5);
+}
+
+TEST(SceneFile, CommandPieces) {
+    EXPECT_EQ(Scene_Commands(""), std::vector<std::string>{""});
+    EXPECT_EQ(Scene_Commands("  a;b;"), (std::vector<std::string>{"  a", "b", ""}));
+    EXPECT_EQ(Scene_Commands(std::string(40, 'x'))[0].size(), 30u);
+    EXPECT_EQ(Scene_Commands("1;2;3;4;5;6;7;8;9;10;11;12").size(), 12u);  // no limit of ten
 }
 
 }  // namespace
