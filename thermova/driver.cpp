@@ -233,6 +233,8 @@ int Run(Thermova_Job& job, const std::vector<std::string>& words) {
     // 18 and 19: the final costs and listings.
     Write_FinalCost(job, lst);
     LTCX_Atom_Lists::Write_Atom_List(job.Atm, 0, lst);
+    if (job.Icost[C_Fobs]) Write_Fobs_Fcal_List(job, lst);
+    if (job.Icost[C_FoFc]) Write_Gobs_Fcal_List(job, lst);
     if (job.Icost[C_Dis] || job.Icost[C_Ang] || job.Icost[C_Tor]) RC::Write_Restraint_Costs(job.Atm, &lst);
     if (job.Icost[C_BVS] || job.Icost[C_Coulomb])
         LTCX_BVS_Energy_Calc::Calc_BVS(job.Bv_Conf_List, lst, std::nullopt, job.Job_Code);

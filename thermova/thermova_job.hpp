@@ -178,6 +178,12 @@ float Cost_Tor_Restr(Thermova_Job& job, int moved = 0);
 float Cost_Coordination(const Thermova_Job& job);
 float Cost_Anti_Bump(const Thermova_Job& job);
 
+// ---- listings of the final configuration
+// Fobs-Fcal with the scale of that term (Sum_Obs over the sum of |Fc|).
+void Write_Fobs_Fcal_List(Thermova_Job& job, std::ostream& out);
+// Sets Profile_Scale to the scale it uses.
+void Write_Gobs_Fcal_List(Thermova_Job& job, std::ostream& out);
+
 // ---- files for the viewers
 // The pieces of a command text between ";" (each cut to 30 characters, the
 // last one kept even when blank; as many as there are).

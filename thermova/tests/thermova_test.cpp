@@ -500,4 +500,59 @@ TEST(SceneFile, CommandPieces) {
     EXPECT_EQ(Scene_Commands("1;2;3;4;5;6;7;8;9;10;11;12").size(), 12u);  // no limit of ten
 }
 
+// ---- reflection listings ----------------------------------------------------------------
+
+TEST(Listings, FobsFcalUsesTheScaleOfItsOwnTerm) {
+    Thermova_Job job;
+    LTCX_Reflections_Utilities::Reflection_Type r;
+    r.H = {1, 2, 3};
+    r.Mult = 4;
+    r.SinTh_Lda = 0.25f;
+    r.Fobs = 10.0f;
+    r.SFobs = 0.5f;
+    r.Fc = 4.0f;
+    job.Hkl.Ref = {r};
+    job.Hkl.NRef = 1;
+    job.Sum_Obs = 8.0f;       // scale 8 / 4 = 2
+    job.Profile_Scale = 7.0f; // left by another term: not used
+    std::ostringstream out;
+    Write_Fobs_Fcal_List(job, out);
+    EXPECT_NE(out.str().find("   1   2   3    4     0.25000     5.00000     0.50000     4.00000     2.00000     4.00000\n"),
+              std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("LIST OF REFLECTIONS AND STRUCTURE FACTORS(NEUTRONS)\n    ======"), std::string::npos);
+    EXPECT_NE(out.str().find("  =>  R-Factor(%) (Sum {|Fo-Fc|}/Sum{|Fo|} =     20.00000"), std::string::npos);
+    job.Radiation = "Nuc";
+    job.Hkl.Ref[0].SFobs = 0.0f;
+    std::ostringstream xr;
+    Write_Fobs_Fcal_List(job, xr);
+    EXPECT_NE(xr.str().find("STRUCTURE FACTORS(X-RAYS)"), std::string::npos);
+    EXPECT_NE(xr.str().find("20000.00000"), std::string::npos);  // 2 / 1.0e-4
+}
+
+TEST(Listings, GobsFcalListsEveryContributingReflection) {
+    Thermova_Job job;
+    job.Hkl.Ref.resize(2);
+    job.Hkl.NRef = 2;
+    job.Hkl.Ref[0].Fc = 0.0f;
+    job.Hkl.Ref[1].Fc = 0.0f;
+    Obs_Group_Type g;
+    g.Ncont = 3;
+    g.P = {1, 2, 2};
+    g.Gobs = 25.0f;
+    g.SGobs = 0.5f;
+    job.Obs_Groups.Ob = {g};
+    job.Obs_Groups.Nobs = 1;
+    job.Sum_Obs = 25.0f;
+    std::ostringstream out;
+    Write_Gobs_Fcal_List(job, out);
+    EXPECT_FLOAT_EQ(job.Profile_Scale, 1.0f);
+    std::istringstream in(out.str());
+    int reflection_lines = 0;
+    for (std::string l; std::getline(in, l);)
+        if (l.size() == 65 && l.substr(29, 24) == std::string(24, ' ')) ++reflection_lines;
+    EXPECT_EQ(reflection_lines, 3);
+    EXPECT_NE(out.str().find(std::string(29, ' ') + "    25.00000     0.50000     0.00000    25.00000    50.00000"),
+              std::string::npos) << out.str();
+}
+
 }  // namespace
