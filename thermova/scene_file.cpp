@@ -2,8 +2,10 @@
 // cost falls: group, cell, box, the atoms as the cost function left them
 // and the viewer commands of the KVW_CMD line. The file is replaced whole,
 // so a viewer that re-reads it never sees half a file.
+#include <cctype>
 #include <iostream>
 
+#include "formats/vesta_writer.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "messages_console/messages_console.hpp"
@@ -58,6 +60,51 @@ void Write_KVW(Thermova_Job& job, std::string_view scene, std::span<const float>
     for (const std::string& c : commands) out << LTCX_Text::Trimmed(c) << '\n';
     out << "!\n";
     file.Commit();
+}
+
+}  // namespace Thermova
+
+namespace Thermova {
+
+LTCX_Structure_Files::VESTA_Import Vesta_Import_Of(const Thermova_Job& job, std::string_view cif_title) {
+    LTCX_Structure_Files::VESTA_Import v;
+    v.Title = std::string(cif_title.substr(std::min<std::size_t>(4, cif_title.size())));
+    v.Structure_File = std::string(LTCX_Text::Trimmed(job.Job_Code)) + "_gen.cif";
+    const std::vector<std::string> pieces = Scene_Commands(job.Kvw_Given ? job.Kvw_Cmd : std::string(" "));
+    auto upper = [](std::string s) {
+        for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    bool box_seen = false;
+    std::vector<std::string> species;
+    for (const std::string& p : pieces) {
+        const std::string u = upper(p);
+        if (const std::size_t at = u.find("BOX"); at != std::string::npos && !box_seen) {
+            v.Bound = p.substr(at + 3);
+            box_seen = true;
+        }
+        if (const std::size_t at = u.find("CONN"); at != std::string::npos) {
+            v.Bonds.push_back({p.substr(at + 4), false});
+        } else if (const std::size_t at2 = u.find("POLY"); at2 != std::string::npos) {
+            v.Polyhedra = true;
+            std::string_view rest = std::string_view(p).substr(at2 + 4);
+            rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+            species.emplace_back(rest.substr(0, std::min<std::size_t>(2, rest.size())));
+        }
+    }
+    for (auto& b : v.Bonds) {
+        std::string_view first = b.Rule;
+        first.remove_prefix(std::min(first.find_first_not_of(' '), first.size()));
+        const std::string word(first.substr(0, std::min<std::size_t>({2, first.size(), first.find(' ')})));
+        for (const std::string& s : species)
+            if (LTCX_Text::Trimmed(s) == LTCX_Text::Trimmed(word) && !word.empty()) b.Polyhedra = true;
+    }
+    return v;
+}
+
+bool Write_Vesta_Import(const Thermova_Job& job, std::string_view cif_title, std::string& error) {
+    return LTCX_Structure_Files::Write_VESTA_Import(std::string(LTCX_Text::Trimmed(job.Job_Code)) + ".vesta",
+                                                     Vesta_Import_Of(job, cif_title), error);
 }
 
 }  // namespace Thermova

@@ -192,4 +192,8 @@ std::vector<std::string> Scene_Commands(std::string_view commands);
 // replaced whole; one that cannot be written is skipped.
 void Write_KVW(Thermova_Job& job, std::string_view scene, std::span<const float> best_conf, float cost);
 
+// xx.vesta importing xx_gen.cif, with the BOX, CONN and POLY commands of the
+// KVW_CMD line; false with the reason when it cannot be written.
+bool Write_Vesta_Import(const Thermova_Job& job, std::string_view cif_title, std::string& error);
+
 }  // namespace Thermova
