@@ -98,7 +98,7 @@ float Cost_Powder_Profile(Thermova_Job& job) {
     // The profile with unit scale; the scale then matches its total to the observed one.
     double total = 0.0;
     for (int i = 0; i < prof.Npts; ++i) {
-        Profile_Point_Type& p = prof.P[std::size_t(i)];
+        Profile_Point_Type& p = prof.Pt[std::size_t(i)];
         double c = 0.0;
         for (int j = 0; j < p.Nc; ++j) {
             const float fc = ref[std::size_t(p.Ir1 + j - 1)].Fc;
@@ -113,7 +113,7 @@ float Cost_Powder_Profile(Thermova_Job& job) {
     const int np = RC::Vectors.Num_Refined;
     double sum = 0.0;
     for (int i = 0; i < prof.Npts; ++i) {
-        Profile_Point_Type& p = prof.P[std::size_t(i)];
+        Profile_Point_Type& p = prof.Pt[std::size_t(i)];
         p.Ycal = float(s * p.Ycal);
         const double d = double(p.Yobs) - p.Ycal;
         if (job.Weight_Given) {

@@ -326,10 +326,32 @@ void Set_Observations(Thermova_Job& job) {
         }
     }
     if (job.Icost[C_Prof] || job.Icost[C_WProf]) {
-        // The profile reader is not part of this program yet: the terms go off.
-        con << " => No profile-file (or wrong name!) has been provided! \n";
-        job.Icost[C_Prof] = job.Icost[C_WProf] = 0;
-        job.Wcost[C_Prof] = job.Wcost[C_WProf] = 0.0f;
+        const std::string* prof = nullptr;
+        for (const std::string& line : job.Lcf_Lines.line) {
+            const std::string u = Upper(line.substr(0, std::min<std::size_t>(line.size(), 11)));
+            if (u.starts_with("PROFILE-OBS")) {
+                prof = &line;
+                break;
+            }
+            if (u.starts_with("WEIGHT")) {
+                job.Weight_Given = true;
+                if (!Text_List(From_Column(Without_Comment(line), 7)).Next(job.Weight_Scheme)) job.Weight_Scheme = 0;
+            }
+        }
+        if (prof) job.Profile_File = File_Name_From(*prof, 12);
+        std::string tried = job.Profile_File;
+        if (!tried.empty() && tried.find('.') == std::string::npos) tried += ".spr";
+        if (!prof || !Exists(tried)) {
+            con << " => No profile-file (or wrong name!) has been provided! \n";
+            job.Icost[C_Prof] = job.Icost[C_WProf] = 0;
+            job.Wcost[C_Prof] = job.Wcost[C_WProf] = 0.0f;
+        } else {
+            Read_Profile_File(job, job.Profile_File);
+            if (job.ERR_Obs) {
+                con << " => Error reading powder profile file\n" << LTCX_Text::Trimmed(job.ERR_Obs_Mess) << '\n';
+                MC::Finish_Program(1);
+            }
+        }
     }
     namespace SF = LTCX_Structure_Factors;
     SF::Init_Err_StrFac();

@@ -65,12 +65,12 @@ struct Obs_Group_List_Type {
 // reflections Ir1 .. Ir1 + Nc - 1 with the profile coefficients Coef.
 struct Profile_Point_Type {
     float X = 0.0f, Yobs = 0.0f, Ycal = 0.0f, Var = 1.0f;
-    int Nc = 0, Ir1 = 0;
+    int Nc = 0, Ir1 = 0, Ir2 = 0;
     std::vector<float> Coef;
 };
 struct Profile_Obs_Type {
     int Npts = 0;
-    std::vector<Profile_Point_Type> P;
+    std::vector<Profile_Point_Type> Pt;
     float Sum_Yobs = 0.0f, Mean_Var = 1.0f;
 };
 
@@ -160,6 +160,14 @@ void Read_Fobs_Lines(Thermova_Job& job, std::istream& in, const std::string& nam
                      Refl_List_Type& hkl);
 void Read_Gobs_Lines(Thermova_Job& job, std::istream& in, const std::string& name, bool friedel,
                      Obs_Group_List_Type& groups, Refl_List_Type& hkl);
+// The profile intensity file (".spr" added to a name without a dot); a
+// header, point or coefficient line that cannot be read is an error naming
+// the file and line. The reflection limit is Nref_Cut (set to the file's
+// count when 0).
+void Read_Profile_File(Thermova_Job& job, std::string_view filename);
+void Read_Profile_Lines(Thermova_Job& job, std::istream& in, const std::string& name);
+// xx.prf: observed and calculated profiles and the reflection positions.
+bool Write_Profiles_Prf(const Thermova_Job& job, std::string& error);
 // Keeps the reflections with sin(theta)/lambda at or below 1/(2 d); the count kept.
 int Resolution_Cut(Thermova_Job& job, float dmin);
 

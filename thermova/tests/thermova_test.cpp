@@ -603,4 +603,136 @@ TEST(VestaFile, AFileThatCannotBeWrittenEndsTheRunWithAnError) {
     EXPECT_EQ(w.console.str().find("Normal End"), std::string::npos);
 }
 
+// ---- the profile files ----------------------------------------------------------------------
+
+std::string Point_Line(int ir1, int ir2, float yobs, float var, float ycal, float x) {
+    std::ostringstream t;
+    t << "1 0 " << ir1 << ' ' << ir2 << ' ' << yobs << ' ' << var << ' ' << ycal << " 0 " << x << '\n';
+    return t.str();
+}
+
+std::string Coefficient_Line(const std::vector<std::string>& fields) {
+    std::string l(24, ' ');
+    for (const std::string& f : fields) l += std::string(12 - f.size(), ' ') + f;
+    return l + '\n';
+}
+
+void Reflections(Thermova_Job& job, int n) {
+    job.Hkl.Ref.assign(std::size_t(n), {});
+    job.Hkl.NRef = n;
+}
+
+TEST(ProfileFile, PointsCoefficientsAndTheReflectionLimit) {
+    Work_Folder w("spr");
+    std::string text = "title\n 8 120 rest\nheading\nheading\n";
+    text += Point_Line(5, 13, 10.0f, 2.0f, 9.0f, 10.5f);
+    text += Coefficient_Line({"12345", "0.5", "", "1", "2", "3", "4", "5"}) + Coefficient_Line({"7"});
+    for (int i = 2; i <= 6; ++i) text += Point_Line(1, 1, float(i), 4.0f, 0.0f, 10.0f + i) + Coefficient_Line({"10000"});
+    text += Point_Line(40, 41, 99.0f, 9.0f, 0.0f, 20.0f) + "not read\n";
+    text += "garbage that is never read\n";
+    w.Write("pattern.spr", text);
+    Thermova_Job job;
+    Reflections(job, 60);
+    job.Nref_Cut = 40;
+    Read_Profile_File(job, "pattern");
+    ASSERT_FALSE(job.ERR_Obs) << job.ERR_Obs_Mess;
+    const Profile_Obs_Type& p = job.Profile_Obs;
+    EXPECT_EQ(p.Npts, 6);
+    EXPECT_EQ(p.Pt[0].Nc, 9);
+    EXPECT_FLOAT_EQ(p.Pt[0].Coef[0], 1.2345f);
+    EXPECT_FLOAT_EQ(p.Pt[0].Coef[1], 0.5f);
+    EXPECT_FLOAT_EQ(p.Pt[0].Coef[2], 0.0f);
+    EXPECT_FLOAT_EQ(p.Pt[0].Coef[8], 0.0007f);
+    EXPECT_FLOAT_EQ(p.Pt[1].Coef[0], 1.0f);
+    EXPECT_FLOAT_EQ(p.Sum_Yobs, 10.0f + 2 + 3 + 4 + 5 + 6);
+    EXPECT_FLOAT_EQ(p.Mean_Var, (2.0f + 5 * 4.0f) / 6.0f);
+    // Without a cut the file's count is the limit.
+    Thermova_Job other;
+    Reflections(other, 200);
+    Read_Profile_File(other, "pattern.spr");
+    EXPECT_EQ(other.Nref_Cut, 120);
+    EXPECT_TRUE(other.ERR_Obs);  // point 8 is no point line
+    EXPECT_NE(other.ERR_Obs_Mess.find("point 8"), std::string::npos) << other.ERR_Obs_Mess;
+}
+
+TEST(ProfileFile, UnreadableLinesAreErrorsNamingFileAndLine) {
+    Work_Folder w("sprbad");
+    struct Case {
+        std::string text, where;
+    };
+    const std::vector<Case> cases = {
+        {"title\n n m\n", "bad.spr, line 2"},
+        {"title\n 1 5\nheading\n", "bad.spr, line 3"},
+        {"title\n 1 5\nh\nh\n" + Point_Line(1, 2, 1, 1, 1, 1) + std::string(24, ' ') + "        abc\n", "bad.spr, line 6"},
+    };
+    for (const Case& c : cases) {
+        w.Write("bad.spr", c.text);
+        Thermova_Job job;
+        Reflections(job, 5);
+        Read_Profile_File(job, "bad.spr");
+        EXPECT_TRUE(job.ERR_Obs) << c.text;
+        EXPECT_NE(job.ERR_Obs_Mess.find(c.where), std::string::npos) << job.ERR_Obs_Mess;
+    }
+    Thermova_Job none;
+    Read_Profile_File(none, "missing");
+    EXPECT_EQ(none.ERR_Obs_Mess, " Error reading the profile intensity file: missing.spr");
+}
+
+TEST(ProfileFile, ProfileTermScalesToTheObservedTotal) {
+    RC::Allocate_RefCodes_Vectors(0);  // no refined parameter
+    Thermova_Job job;
+    Reflections(job, 2);
+    job.Hkl.Ref[0].Fc = 1.0f;
+    job.Hkl.Ref[1].Fc = 2.0f;
+    job.Profile_Obs.Npts = 2;
+    job.Profile_Obs.Pt.resize(2);
+    auto& p = job.Profile_Obs.Pt;
+    p[0].Nc = 1, p[0].Ir1 = 1, p[0].Coef = {1.0f}, p[0].Yobs = 12.0f, p[0].Var = 4.0f;
+    p[1].Nc = 2, p[1].Ir1 = 1, p[1].Coef = {1.0f, 0.5f}, p[1].Yobs = 18.0f, p[1].Var = 9.0f;
+    job.Profile_Obs.Sum_Yobs = 30.0f;
+    job.Profile_Obs.Mean_Var = 6.5f;
+    // Unit-scale profile 1 and 3: scale 30 / 4, ycal 7.5 and 22.5.
+    EXPECT_NEAR(Cost_Powder_Profile(job), 100.0f * 9.0f / 30.0f, 1e-4);
+    EXPECT_FLOAT_EQ(job.Profile_Scale, 7.5f);
+    EXPECT_FLOAT_EQ(p[1].Ycal, 22.5f);
+    job.Weight_Given = true;
+    job.Weight_Scheme = 0;  // variances of the points; 2 points, no parameter
+    EXPECT_NEAR(Cost_Powder_Profile(job), (4.5f * 4.5f / 4.0f + 4.5f * 4.5f / 9.0f) / 2.0f, 1e-4);
+    job.Weight_Scheme = 1;
+    EXPECT_NEAR(Cost_Powder_Profile(job), (2 * 4.5f * 4.5f / 6.5f) / 2.0f, 1e-4);
+}
+
+TEST(ProfileFile, PrfLayoutAndScaling) {
+    Work_Folder w("prf");
+    Thermova_Job job;
+    job.Job_Code = "abc";
+    job.Lambda_Obs = 1.5406f;
+    Reflections(job, 3);
+    job.Hkl.Ref[2].H = {1, -2, 3};
+    job.Refl_Two_Theta = {10.0f, 20.0f, 30.0f};
+    job.Profile_Obs.Npts = 2;
+    job.Profile_Obs.Pt.resize(2);
+    job.Profile_Obs.Pt[0] = {10.0f, 5000.0f, 5200.0f, 1.0f, 0, 0, 0, {}};
+    job.Profile_Obs.Pt[1] = {10.1f, 1000.0f, 900.0f, 1.0f, 0, 0, 0, {}};
+    std::string error;
+    ASSERT_TRUE(Write_Profiles_Prf(job, error)) << error;
+    std::vector<std::string> l = File_Lines("abc.prf");
+    ASSERT_EQ(l.size(), 4u + 2u + 3u);
+    EXPECT_EQ(l[0], " Observed and calculated profiles at the end of Therm");
+    EXPECT_EQ(l[1], "  1      2     1.54060     1.54060     0.00000     0.00000     0.00000    0");
+    EXPECT_EQ(l[2], "     3     0     0");
+    // ymax 5200: two decimals, the difference lowered by 1300, background -250.
+    EXPECT_EQ(l[4], "     10.0000\t 5000.00\t 5200.00\t-1500.00\t -250.00");
+    EXPECT_EQ(l[8], "     30.0000\t        \t        \t        \t        \t       0\t(  1 -2  3)\t  0  1");
+    job.Profile_Obs.Pt[0].Ycal = 2.5e6f;
+    ASSERT_TRUE(Write_Profiles_Prf(job, error));
+    l = File_Lines("abc.prf");
+    // One pass: f = 0.1, ymax 250000, no decimals; 0.1 (5000 - 2.5e6) - 62500.
+    EXPECT_EQ(l[4], "     10.0000\t    500.\t 250000.\t-312000.\t    -25.");
+    job.Profile_Obs.Pt[0].Ycal = 2.0e7f;  // two passes: f = 0.01, ymax 200000
+    ASSERT_TRUE(Write_Profiles_Prf(job, error));
+    l = File_Lines("abc.prf");
+    EXPECT_EQ(l[4], "     10.0000\t     50.\t 200000.\t-249950.\t     -3.");
+}
+
 }  // namespace
