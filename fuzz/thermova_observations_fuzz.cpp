@@ -1,5 +1,5 @@
 // Observation files of Thermova: the first byte chooses the reader (single
-// values or grouped intensities) and the layout (plain or .int), the rest is
+// values, grouped intensities or a profile intensity file) and the layout (plain or .int), the rest is
 // the file. What is read must be sorted by sin(theta)/lambda, every group
 // must point into the reflection list, and the sum of the observations must
 // be finite.
@@ -24,6 +24,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LTCX_Crystallographic_Symmetry::Set_SpaceGroup((choice & 4) ? "P 21/c" : "P 1", job.SpG);
     const std::string name = (choice & 2) ? "obs.int" : "obs.hkl";
     std::istringstream file{std::string(in.Rest())};
+    if (choice & 8) {
+        // A profile intensity file for a list of 50 reflections.
+        job.Hkl.Ref.resize(50);
+        job.Hkl.NRef = 50;
+        Thermova::Read_Profile_Lines(job, file, "obs.spr");
+        const auto& p = job.Profile_Obs;
+        Korvel_Fuzz::Check(p.Npts >= 0 && p.Npts <= int(p.Pt.size()), "point count");
+        for (int i = 0; i < p.Npts; ++i) {
+            const auto& pt = p.Pt[std::size_t(i)];
+            Korvel_Fuzz::Check(pt.Nc < 1 || (pt.Ir1 >= 1 && pt.Ir2 <= job.Hkl.NRef), "point outside the list");
+            Korvel_Fuzz::Check(int(pt.Coef.size()) == std::max(pt.Nc, 0), "coefficients");
+        }
+        return 0;
+    }
     if (choice & 1)
         Thermova::Read_Gobs_Lines(job, file, name, true, job.Obs_Groups, job.Hkl);
     else
