@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "bond_valence/bvs_energy_calc.hpp"
 #include "crystal/reflections.hpp"
 #include "formats/structure_files.hpp"
 #include "messages_console/messages_console.hpp"
@@ -733,6 +734,54 @@ TEST(ProfileFile, PrfLayoutAndScaling) {
     ASSERT_TRUE(Write_Profiles_Prf(job, error));
     l = File_Lines("abc.prf");
     EXPECT_EQ(l[4], "     10.0000\t     50.\t 200000.\t-249950.\t     -3.");
+}
+
+// ---- the bond-valence term ---------------------------------------------------------------
+
+TEST(BondValence, RutileOxygenGoesToItsBondValenceMinimum) {
+    // Ti at 2a, O at 4f (x, x, 0): Ti has two apical bonds sqrt(2) x a and
+    // four equatorial ones sqrt(2 (1/2 - x)^2 a^2 + c^2 / 4), each O three;
+    // the mismatch 4 |V(Ti) - 4| / 6 (O carries half of V(Ti)) with
+    // V = sum exp((1.815 - d) / 0.37) (Brown and Altermatt) is least at the
+    // x of least V(Ti), since V stays above 4.
+    const double a = 4.594, c = 2.959;
+    double best_x = 0.0, best_v = 1e9;
+    for (int i = 0; i <= 200000; ++i) {
+        const double x = 0.25 + 0.1 * i / 200000.0;
+        const double dap = std::sqrt(2.0) * x * a;
+        const double deq = std::sqrt(2.0 * (0.5 - x) * (0.5 - x) * a * a + c * c / 4.0);
+        const double v = 2.0 * std::exp((1.815 - dap) / 0.37) + 4.0 * std::exp((1.815 - deq) / 0.37);
+        if (v < best_v) best_v = v, best_x = x;
+    }
+    Work_Folder w("rutile");
+    // LCF occupancies are site multiplicity over that of the general position.
+    w.Write("rutile.lcf", "Title  rutile\nCell  4.594 4.594 2.959 90 90 90\nSpgr  P 42/m n m\n"
+                          "Atom  Ti1  TI+4  0.0 0.0 0.0 0.5 0.125\nAtom  O1  O-2  0.27 0.27 0.0 0.5 0.25\n"
+                          "opti bond-valence\nvary xyz O1 0.25 0.35 0.01\n"
+                          "SIM_ANN\nTEMPARM 1.0 0.9 20\nALGOR_T 0 1 40 5 0.01\nSEEDVAL 9\n");
+    Thermova_Job job;
+    ASSERT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "rutile"}, &job), 0);
+    ASSERT_EQ(RC::Vectors.Num_Refined, 1);  // x = y, z fixed by the site
+    EXPECT_NEAR(job.Vs.best_conf[0], best_x, 2e-3);
+    EXPECT_NEAR(job.Vs.cost, 100.0 * 4.0 * (best_v - 4.0) / 6.0, 0.05);
+}
+
+TEST(BondValence, WithCoulombAlsoActiveTheMismatchCountsOnce) {
+    Work_Folder w("coulomb");
+    Thermova_Job job;
+    Prepare(job, "Title  rutile\nCell  4.594 4.594 2.959 90 90 90\nSpgr  P 42/m n m\n"
+                 "Atom  Ti1  TI+4  0.0 0.0 0.0 0.5 0.125\nAtom  O1  O-2  0.29 0.29 0.0 0.5 0.25\n"
+                 "opti bond-valence 1 bvs_coulomb 1 1\nvary xyz O1 0.25 0.35 0.01\n");
+    ASSERT_FALSE(job.Err_Cost) << job.Err_Cost_Mess;
+    ASSERT_EQ(job.Icost[C_BVS] + job.Icost[C_Coulomb], 2);
+    float cost = 0.0f;
+    General_Cost_Function(job, std::vector<float>{0.29f}, cost);
+    float mismatch = 0.0f, repulsion = 0.0f;
+    LTCX_BVS_Energy_Calc::Cost_BVS_CoulombRep(job.Bv_Conf_List, mismatch, repulsion);
+    EXPECT_NEAR(job.Cost_Part[C_Coulomb], repulsion, 1e-5 * std::fabs(repulsion));
+    EXPECT_GT(job.Cost_Part[C_BVS], 0.0f);
+    EXPECT_NEAR(cost, 0.5f * job.Cost_Part[C_BVS] + 0.5f * job.Cost_Part[C_Coulomb],
+                1e-5 * std::fabs(cost));
 }
 
 }  // namespace
