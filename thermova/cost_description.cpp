@@ -11,6 +11,7 @@
 #include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
 #include "thermova/thermova_job.hpp"
 
@@ -21,15 +22,7 @@ using LTCX_Lines::Text_List;
 
 namespace {
 
-std::string Lower(std::string_view s) {
-    std::string t(s);
-    for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return t;
-}
-
-std::string_view From_Column(std::string_view s, std::size_t column) {
-    return column - 1 < s.size() ? s.substr(column - 1) : std::string_view{};
-}
+using LTCX_String_Utilities::L_Case;
 
 // The next list item of a free-format read as a text of n characters.
 bool Next_Word(std::string_view text, std::size_t& pos, std::string& word, std::size_t n) {
@@ -63,12 +56,12 @@ void Readn_Set_CostFunctPars(Thermova_Job& job, const File_Lines_Type& lines) {
     // Anti-bump relations: lines "damin sp1 sp2 dmin power".
     int counted = 0;
     for (const std::string& raw : lines.line)
-        if (Lower(raw.substr(0, std::min<std::size_t>(raw.size(), 132))).starts_with("damin ")) ++counted;
+        if (L_Case(raw.substr(0, std::min<std::size_t>(raw.size(), 132))).starts_with("damin ")) ++counted;
     job.Anti_Bump_Relation.assign(std::size_t(counted), Anti_Bump_Type{});
     int good = 0;
     for (const std::string& raw : lines.line) {
         const std::string line = raw.substr(0, std::min<std::size_t>(raw.size(), 132));
-        if (!Lower(line).starts_with("damin ")) continue;
+        if (!L_Case(line).starts_with("damin ")) continue;
         if (Read_Anti_Bump(From_Column(line, 7), job.Anti_Bump_Relation[std::size_t(good)])) ++good;
     }
     if (good < counted) {
@@ -79,7 +72,7 @@ void Readn_Set_CostFunctPars(Thermova_Job& job, const File_Lines_Type& lines) {
     bool coor_read = false;
     const int natoms = job.Atm.N_Atoms;
     for (const std::string& raw : lines.line) {
-        std::string line = Lower(raw.substr(0, std::min<std::size_t>(raw.size(), 132)));
+        std::string line = L_Case(raw.substr(0, std::min<std::size_t>(raw.size(), 132)));
         const std::string_view stripped = LTCX_Text::Stripped(line);
         if (stripped.empty() || stripped[0] == '!' || stripped[0] == '#') continue;
         if (const std::size_t bang = line.find('!'); bang != std::string::npos) line.resize(bang);

@@ -3,7 +3,9 @@
 // parameter of one atom changed, on the cheap path that updates the
 // structure factors, neighbour tables and restraints of that atom only.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
 
 #include "bond_valence/bvs_energy_calc.hpp"
 #include "crystal/distance_tables.hpp"
@@ -168,58 +170,58 @@ Vec3<float> Minus(const Vec3<float>& a, const Vec3<float>& b) { return {a[0] - b
 
 }  // namespace
 
-float Cost_Dis_Restr(Thermova_Job& job, int moved) {
+namespace {
+
+// The sum of ((target - calc) / sigma)^2 over a list; calc(r) recomputes
+// the calculated value of the restraints that hold the moved atom.
+template <class R, class Calc>
+float Restraint_Sum(std::vector<R>& list, int count, int moved, Calc calc) {
     double sum = 0.0;
-    auto& rs = RC::Restraints;
-    for (int i = 0; i < rs.Num_DFIX; ++i) {
-        auto& r = rs.DFIX_Restraints[std::size_t(i)];
-        if (Holds(r, moved)) {
-            const Vec3<float> x1 = job.Atm.Atom[std::size_t(r.Atom_Numbers[0] - 1)].X;
-            const Vec3<float> x2 = Restraint_Position(job, r.Atom_Numbers[1], r.Sym_Codes[0]);
-            r.Calc_Value = LTCX_Distances_Angles::Distance_In_Cell(x1, x2, job.Cell);
-        }
+    for (int i = 0; i < count; ++i) {
+        R& r = list[std::size_t(i)];
+        if (Holds(r, moved)) r.Calc_Value = calc(r);
         const double d = (r.Target_Value - r.Calc_Value) / r.Sigma;
         sum += d * d;
     }
     return float(sum);
+}
+
+// The positions of the restraint's atoms, the first as it stands.
+template <class R>
+std::array<Vec3<float>, std::tuple_size_v<decltype(R::Atom_Numbers)>> Positions(const Thermova_Job& job, const R& r) {
+    std::array<Vec3<float>, std::tuple_size_v<decltype(R::Atom_Numbers)>> x{};
+    x[0] = job.Atm.Atom[std::size_t(r.Atom_Numbers[0] - 1)].X;
+    for (std::size_t k = 1; k < x.size(); ++k) x[k] = Restraint_Position(job, r.Atom_Numbers[k], r.Sym_Codes[k - 1]);
+    return x;
+}
+
+}  // namespace
+
+float Cost_Dis_Restr(Thermova_Job& job, int moved) {
+    auto& rs = RC::Restraints;
+    return Restraint_Sum(rs.DFIX_Restraints, rs.Num_DFIX, moved, [&](const RC::DFIX_Record& r) {
+        const auto x = Positions(job, r);
+        return LTCX_Distances_Angles::Distance_In_Cell(x[0], x[1], job.Cell);
+    });
 }
 
 float Cost_Ang_Restr(Thermova_Job& job, int moved) {
-    double sum = 0.0;
     auto& rs = RC::Restraints;
-    for (int i = 0; i < rs.Num_AFIX; ++i) {
-        auto& r = rs.AFIX_Restraints[std::size_t(i)];
-        if (Holds(r, moved)) {
-            const Vec3<float> x1 = job.Atm.Atom[std::size_t(r.Atom_Numbers[0] - 1)].X;
-            const Vec3<float> x2 = Restraint_Position(job, r.Atom_Numbers[1], r.Sym_Codes[0]);
-            const Vec3<float> x3 = Restraint_Position(job, r.Atom_Numbers[2], r.Sym_Codes[1]);
-            const Vec3<float> u = Cartesian(job, Minus(x1, x2));
-            const Vec3<float> w = Cartesian(job, Minus(x3, x2));
-            r.Calc_Value = LTCX_Distances_Angles::Angle_Between_Vectors_R(u, w);
-        }
-        const double d = (r.Target_Value - r.Calc_Value) / r.Sigma;
-        sum += d * d;
-    }
-    return float(sum);
+    return Restraint_Sum(rs.AFIX_Restraints, rs.Num_AFIX, moved, [&](const RC::AFIX_Record& r) {
+        const auto x = Positions(job, r);
+        const Vec3<float> u = Cartesian(job, Minus(x[0], x[1]));
+        const Vec3<float> w = Cartesian(job, Minus(x[2], x[1]));
+        return LTCX_Distances_Angles::Angle_Between_Vectors_R(u, w);
+    });
 }
 
 float Cost_Tor_Restr(Thermova_Job& job, int moved) {
-    double sum = 0.0;
     auto& rs = RC::Restraints;
-    for (int i = 0; i < rs.Num_TFIX; ++i) {
-        auto& r = rs.TFIX_Restraints[std::size_t(i)];
-        if (Holds(r, moved)) {
-            const Vec3<float> x1 = job.Atm.Atom[std::size_t(r.Atom_Numbers[0] - 1)].X;
-            const Vec3<float> x2 = Restraint_Position(job, r.Atom_Numbers[1], r.Sym_Codes[0]);
-            const Vec3<float> x3 = Restraint_Position(job, r.Atom_Numbers[2], r.Sym_Codes[1]);
-            const Vec3<float> x4 = Restraint_Position(job, r.Atom_Numbers[3], r.Sym_Codes[2]);
-            r.Calc_Value = LTCX_Distances_Angles::Dihedral_Angle(Cartesian(job, x1), Cartesian(job, x2),
-                                                                 Cartesian(job, x3), Cartesian(job, x4));
-        }
-        const double d = (r.Target_Value - r.Calc_Value) / r.Sigma;
-        sum += d * d;
-    }
-    return float(sum);
+    return Restraint_Sum(rs.TFIX_Restraints, rs.Num_TFIX, moved, [&](const RC::TFIX_Record& r) {
+        const auto x = Positions(job, r);
+        return LTCX_Distances_Angles::Dihedral_Angle(Cartesian(job, x[0]), Cartesian(job, x[1]),
+                                                     Cartesian(job, x[2]), Cartesian(job, x[3]));
+    });
 }
 
 // ---- contact terms ------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/sorting.hpp"
+#include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
 #include "refinement_codes/refinement_codes.hpp"
 #include "structure_factors/strfac_lists.hpp"
@@ -30,25 +31,17 @@ using LTCX_Lines::Text_List;
 
 namespace {
 
-std::string Upper(std::string_view s) {
-    std::string t(s);
-    for (char& c : t) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return t;
-}
+using LTCX_String_Utilities::U_Case;
 
 std::string Without_Comment(std::string_view s) {
     const std::size_t bang = s.find('!');
     return std::string(bang == std::string_view::npos ? s : s.substr(0, bang));
 }
 
-std::string_view From_Column(std::string_view s, std::size_t column) {
-    return column - 1 < s.size() ? s.substr(column - 1) : std::string_view{};
-}
-
 // The first line beginning with key (any case); nullptr when none.
 const std::string* First_Keyword_Line(const File_Lines_Type& lines, std::string_view key) {
     for (const std::string& l : lines.line)
-        if (Upper(l.substr(0, std::min(l.size(), key.size()))) == key) return &l;
+        if (U_Case(l.substr(0, std::min(l.size(), key.size()))) == key) return &l;
     return nullptr;
 }
 
@@ -59,6 +52,19 @@ std::string File_Name_From(const std::string& line, std::size_t column) {
 bool Exists(const std::string& name) {
     std::error_code ec;
     return !name.empty() && std::filesystem::is_regular_file(name, ec);
+}
+
+// The head of a file in the .int layout: two lines, then the wavelength.
+bool Read_Int_Head(Thermova_Job& job, Data_Lines& lines, const std::string& name) {
+    std::string skip;
+    float lambda = 0.0f;
+    if (!lines.Get(skip) || !lines.Get(skip) || lines.Read_List(lambda) != Data_Lines::Status::ok) {
+        job.ERR_Obs = true;
+        job.ERR_Obs_Mess = "  Error reading the wavelength in the file: " + name + lines.Where();
+        return false;
+    }
+    job.Lambda_Obs = lambda;
+    return true;
 }
 
 }  // namespace
@@ -130,16 +136,7 @@ void Read_Fobs_Lines(Thermova_Job& job, std::istream& in, const std::string& nam
     const bool int_layout = name.find(".int") != std::string::npos;
     Data_Lines lines(in, name);
     using S = Data_Lines::Status;
-    if (int_layout) {
-        std::string skip;
-        float lambda = 0.0f;
-        if (!lines.Get(skip) || !lines.Get(skip) || lines.Read_List(lambda) != S::ok) {
-            job.ERR_Obs = true;
-            job.ERR_Obs_Mess = "  Error reading the wavelength in the file: " + name + lines.Where();
-            return;
-        }
-        job.Lambda_Obs = lambda;
-    }
+    if (int_layout && !Read_Int_Head(job, lines, name)) return;
     std::vector<LTCX_Math::Vec3<int>> h;
     std::vector<float> f, sf, stl;
     job.Refl_Two_Theta.clear();
@@ -198,16 +195,9 @@ void Read_Gobs_Lines(Thermova_Job& job, std::istream& in, const std::string& nam
     groups = Obs_Group_List_Type{};
     Data_Lines lines(in, name);
     using S = Data_Lines::Status;
-    if (name.find(".int") != std::string::npos || name.find(".INT") != std::string::npos) {
-        std::string skip;
-        float lambda = 0.0f;
-        if (!lines.Get(skip) || !lines.Get(skip) || lines.Read_List(lambda) != S::ok) {
-            job.ERR_Obs = true;
-            job.ERR_Obs_Mess = "  Error reading the wavelength in the file: " + name + lines.Where();
-            return;
-        }
-        job.Lambda_Obs = lambda;
-    }
+    if ((name.find(".int") != std::string::npos || name.find(".INT") != std::string::npos) &&
+        !Read_Int_Head(job, lines, name))
+        return;
     Obs_Group_Type open;
     for (;;) {
         int a, b, c, code;
@@ -328,7 +318,7 @@ void Set_Observations(Thermova_Job& job) {
     if (job.Icost[C_Prof] || job.Icost[C_WProf]) {
         const std::string* prof = nullptr;
         for (const std::string& line : job.Lcf_Lines.line) {
-            const std::string u = Upper(line.substr(0, std::min<std::size_t>(line.size(), 11)));
+            const std::string u = U_Case(line.substr(0, std::min<std::size_t>(line.size(), 11)));
             if (u.starts_with("PROFILE-OBS")) {
                 prof = &line;
                 break;

@@ -8,6 +8,7 @@
 #include "formats/vesta_writer.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
 #include "thermova/thermova_job.hpp"
 
@@ -71,14 +72,10 @@ LTCX_Structure_Files::VESTA_Import Vesta_Import_Of(const Thermova_Job& job, std:
     v.Title = std::string(cif_title.substr(std::min<std::size_t>(4, cif_title.size())));
     v.Structure_File = std::string(LTCX_Text::Trimmed(job.Job_Code)) + "_gen.cif";
     const std::vector<std::string> pieces = Scene_Commands(job.Kvw_Given ? job.Kvw_Cmd : std::string(" "));
-    auto upper = [](std::string s) {
-        for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-        return s;
-    };
     bool box_seen = false;
     std::vector<std::string> species;
     for (const std::string& p : pieces) {
-        const std::string u = upper(p);
+        const std::string u = LTCX_String_Utilities::U_Case(p);
         if (const std::size_t at = u.find("BOX"); at != std::string::npos && !box_seen) {
             v.Bound = p.substr(at + 3);
             box_seen = true;

@@ -135,6 +135,11 @@ struct Thermova_Job {
     std::ostream& Lst();
 };
 
+// The text of a line from a column (from 1) on; empty beyond its end.
+inline std::string_view From_Column(std::string_view s, std::size_t column) {
+    return column - 1 < s.size() ? s.substr(column - 1) : std::string_view{};
+}
+
 // ---- the run
 int THERMOVA_MAIN(std::span<const std::string> args, Thermova_Job* given_job = nullptr);
 
