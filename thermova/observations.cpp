@@ -118,16 +118,24 @@ void Set_Program_Keywords(Thermova_Job& job) {
 
 // ---- observation files ----------------------------------------------------------
 
+namespace {
+
+bool Open_Observations(Thermova_Job& job, std::string_view filename, std::ifstream& in, std::string& name) {
+    name = std::string(LTCX_Text::Trimmed(filename));
+    in.open(name);
+    if (in) return true;
+    job.ERR_Obs = true;
+    job.ERR_Obs_Mess = "  Error opening the file: " + name;
+    return false;
+}
+
+}  // namespace
+
 void Read_Fobs_File(Thermova_Job& job, std::string_view filename, bool friedel, Refl_List_Type& hkl) {
     hkl = Refl_List_Type{};
-    const std::string name(LTCX_Text::Trimmed(filename));
-    std::ifstream in(name);
-    if (!in) {
-        job.ERR_Obs = true;
-        job.ERR_Obs_Mess = "  Error opening the file: " + name;
-        return;
-    }
-    Read_Fobs_Lines(job, in, name, friedel, hkl);
+    std::ifstream in;
+    std::string name;
+    if (Open_Observations(job, filename, in, name)) Read_Fobs_Lines(job, in, name, friedel, hkl);
 }
 
 void Read_Fobs_Lines(Thermova_Job& job, std::istream& in, const std::string& name, bool friedel,
@@ -179,14 +187,9 @@ void Read_Gobs_File(Thermova_Job& job, std::string_view filename, bool friedel, 
                     Refl_List_Type& hkl) {
     hkl = Refl_List_Type{};
     groups = Obs_Group_List_Type{};
-    const std::string name(LTCX_Text::Trimmed(filename));
-    std::ifstream in(name);
-    if (!in) {
-        job.ERR_Obs = true;
-        job.ERR_Obs_Mess = "  Error opening the file: " + name;
-        return;
-    }
-    Read_Gobs_Lines(job, in, name, friedel, groups, hkl);
+    std::ifstream in;
+    std::string name;
+    if (Open_Observations(job, filename, in, name)) Read_Gobs_Lines(job, in, name, friedel, groups, hkl);
 }
 
 void Read_Gobs_Lines(Thermova_Job& job, std::istream& in, const std::string& name, bool friedel,
