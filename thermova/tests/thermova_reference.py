@@ -7,13 +7,15 @@ from other positions; with a fixed seed the single-configuration engine and
 the multi-configuration engine with local optimisation must bring every atom
 within 0.1 A of a site of its element, up to the origin choices of the group
 (the eight inversion centres, either hand) and a permutation of the light
-atoms. The final F2obs-F2cal cost of the listing is recomputed in numpy with
-cctbx's Fc of the solution, and xx_gen.cif is read by gemmi: the same cell
-and atoms as the solution file.
+atoms. The final F2obs-F2cal and Fobs-Fcal costs at the true sites are
+recomputed in numpy with cctbx's Fc, xx_gen.cif is read by gemmi (the same
+cell and atoms as the solution file), and the distance, angle and torsion
+restraint costs with symmetry codes are recomputed from gemmi's geometry.
 
 usage: thermova_reference.py THERMOVA   (exit 77: no cctbx, numpy or gemmi)
 """
 import itertools
+import math
 import os
 import random
 import re
@@ -109,6 +111,44 @@ def run(thermova, folder, code, annealing):
     check(r.returncode == 0, "%s: exit %d\n%s" % (code, r.returncode, r.stdout[-2000:]))
 
 
+def restraints(thermova, folder):
+    """Distance, angle and torsion restraints with symmetry codes: the final
+    costs of the three terms against gemmi's geometry of the same atoms."""
+    ops = {"2.555": "-x,y+1/2,-z+1/2", "3.565": "-x,-y+1,-z", "4.556": "x,-y+1/2,z+3/2"}
+    lines = ["Title  restraints", "Cell  %g %g %g %g %g %g" % CELL, "Spgr  " + GROUP]
+    lines += ["Atom  %s  %s  %.4f %.4f %.4f %.2f 1.0" % (a[0], a[1].upper(), *a[2], a[3]) for a in TRUE]
+    lines += ["opti dis-restr 1 ang-restr 1 tor-restr 1", "vary biso O3 0.99999 1.00001 0.000001",
+              "dfix 2.3 0.02 Pb1 O2_2.555", "dfix 3.1 0.05 O1 O3_3.565", "afix 100 1 O1 Pb1 O2_3.565",
+              "tfix 60 2 O1 Pb1 O2_2.555 O3_4.556",
+              "SIM_ANN", "TEMPARM 1.0 0.9 1", "ALGOR_T 2 1 2 0 0.01", "SEEDVAL 3"]
+    with open(os.path.join(folder, "restr.lcf"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    subprocess.run([thermova, "--no-wait", "restr"], cwd=folder, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, check=True)
+    cell = gemmi.UnitCell(*CELL)
+    sites = {a[0]: a[2] for a in TRUE}
+
+    def pos(name):
+        label, _, code = name.partition("_")
+        x = gemmi.Fractional(*sites[label])
+        if code:
+            x = gemmi.Fractional(*gemmi.Op(ops[code]).apply_to_xyz(list(sites[label])))
+        return cell.orthogonalize(x)
+
+    d = [(2.3, 0.02, "Pb1", "O2_2.555"), (3.1, 0.05, "O1", "O3_3.565")]
+    dis = sum(((t - pos(a).dist(pos(b))) / s) ** 2 for t, s, a, b in d)
+    ang = ((100.0 - math.degrees(gemmi.calculate_angle(pos("O1"), pos("Pb1"), pos("O2_3.565")))) / 1.0) ** 2
+    tor = ((60.0 - math.degrees(gemmi.calculate_dihedral(pos("O1"), pos("Pb1"), pos("O2_2.555"),
+                                                          pos("O3_4.556")))) / 2.0) ** 2
+    listing = open(os.path.join(folder, "restr.out")).read()
+    for term, cost in (("dis-restr", dis), ("Ang-restr", ang), ("Tor-restr", tor)):
+        m = re.search(r"Cost\(" + term + r"\).*Final Cost:\s*([-0-9.]+)", listing)
+        check(m is not None, "no final cost of %s in restr.out" % term)
+        if m:
+            check(abs(float(m.group(1)) - cost) <= 1e-4 + 1e-5 * cost,
+                  "%s: listing %s, gemmi %.6f" % (term, m.group(1), cost))
+
+
 def main():
     thermova = os.path.abspath(sys.argv[1])
     ms = SYMM.build_miller_set(anomalous_flag=False, d_min=1.0)
@@ -175,6 +215,8 @@ def main():
         for site, (label, _, x, _) in zip(cif.sites, found):
             check(site.label == label and all(abs(site.fract[i] - x[i]) < 1e-4 for i in range(3)),
                   "gen.cif site %s %s against %s %s" % (site.label, site.fract, label, x))
+
+        restraints(thermova, folder)
 
     for f in failures:
         print("FAIL:", f)
