@@ -11,6 +11,8 @@ atoms. The final F2obs-F2cal and Fobs-Fcal costs at the true sites are
 recomputed in numpy with cctbx's Fc, xx_gen.cif is read by gemmi (the same
 cell and atoms as the solution file), and the distance, angle and torsion
 restraint costs with symmetry codes are recomputed from gemmi's geometry.
+FoFc-Powder on grouped intensities and both profile terms on a profile
+intensity file are recomputed in numpy, and the .prf file is read back.
 
 usage: thermova_reference.py THERMOVA   (exit 77: no cctbx, numpy or gemmi)
 """
@@ -149,6 +151,98 @@ def restraints(thermova, folder):
                   "%s: listing %s, gemmi %.6f" % (term, m.group(1), cost))
 
 
+def true_lcf(thermova, folder, code, terms, extra):
+    lines = ["Title  the true structure", "Cell  %g %g %g %g %g %g" % CELL, "Spgr  " + GROUP]
+    lines += ["Atom  %s  %s  %.4f %.4f %.4f %.2f 1.0" % (a[0], a[1].upper(), *a[2], a[3]) for a in TRUE]
+    lines += ["opti " + terms] + extra + ["vary biso O3 0.99999 1.00001 0.000001",
+                                         "SIM_ANN", "TEMPARM 1.0 0.9 1", "ALGOR_T 2 1 2 0 0.01", "SEEDVAL 3"]
+    with open(os.path.join(folder, code + ".lcf"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    subprocess.run([thermova, "--no-wait", code], cwd=folder, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, check=True)
+    return open(os.path.join(folder, code + ".out")).read()
+
+
+def final_cost(listing, term):
+    m = re.search(r"Cost\(" + term + r"\).*Final Cost:\s*([-0-9.]+)", listing)
+    check(m is not None, "no final cost of " + term)
+    return float(m.group(1)) if m else float("nan")
+
+
+def powder_terms(thermova, folder):
+    """FoFc-Powder on grouped intensities and both profile terms on a
+    profile intensity file, at the true sites, against numpy with cctbx's Fc;
+    the .prf file read by numpy."""
+    uc = SYMM.unit_cell()
+    ms = SYMM.build_miller_set(anomalous_flag=False, d_min=1.2)
+    stl = np.array([0.5 / uc.d(h) for h in ms.indices()])
+    order = np.argsort(stl, kind="stable")
+    # Reflections of distinct sin(theta)/lambda, so that the program's order is known.
+    keep = [i for k, i in enumerate(order) if all(abs(stl[i] - stl[j]) > 1e-5 for j in order[max(k - 1, 0):k + 2]
+                                                   if j != i)]
+    indices = [ms.indices()[i] for i in keep]
+    fc = np.abs(f_calc(TRUE, indices))
+    n = len(indices)
+    # Groups of one to three consecutive reflections; Gobs the sum of their |F|, 3 % off.
+    rnd = random.Random(11)
+    groups, k = [], 0
+    while k < n:
+        size = min(1 + k % 3, n - k)
+        groups.append(list(range(k, k + size)))
+        k += size
+    gobs = np.array([fc[g].sum() * (1.0 + 0.03 * rnd.gauss(0.0, 1.0)) for g in groups])
+    with open(os.path.join(folder, "groups.hkl"), "w") as f:
+        for g, value in zip(groups, gobs):
+            for j in g:
+                h = indices[j]
+                last = j == g[-1]
+                f.write("%4d%4d%4d %14.6f %10.6f 1\n" % (h[0], h[1], h[2], value if last else 0.0, 0.5 if last else 0.0))
+    listing = true_lcf(thermova, folder, "fofc", "fofc-powder", ["HKL-OBS groups.hkl"])
+    s = gobs.sum() / fc.sum()
+    expected = 100.0 * sum(abs(G - s * fc[g].sum()) for g, G in zip(groups, gobs)) / gobs.sum()
+    got = final_cost(listing, "FoFc-Powder")
+    check(abs(got - expected) <= 6e-5 + 1e-5 * expected, "FoFc-Powder: listing %s, numpy %.6f" % (got, expected))
+
+    # A profile of 150 points, each with one to three consecutive reflections.
+    with open(os.path.join(folder, "single.hkl"), "w") as f:
+        for h, v in zip(indices, fc):
+            f.write("%4d%4d%4d %14.6f %10.6f\n" % (h[0], h[1], h[2], v, 0.1))
+    npts = 150
+    pts = []
+    for i in range(npts):
+        ir1 = 1 + (7 * i) % (n - 3)
+        nc = 1 + i % 3
+        coef = [round(rnd.uniform(0.1, 2.0), 4) for _ in range(nc)]
+        model = sum(c * fc[ir1 - 1 + j] ** 2 for j, c in enumerate(coef))
+        yobs = 0.37 * model * (1.0 + 0.05 * rnd.gauss(0.0, 1.0)) + 1.0
+        pts.append((ir1, ir1 + nc - 1, yobs, yobs + 1.0, coef, 10.0 + 0.05 * i))
+    with open(os.path.join(folder, "pattern.spr"), "w") as f:
+        f.write("profile\n%d %d\nheading\nheading\n" % (npts, n))
+        for ir1, ir2, yobs, var, coef, x in pts:
+            f.write("1 0 %d %d %.6f %.6f 0.0 0.0 %.4f\n" % (ir1, ir2, yobs, var, x))
+            f.write(" " * 24 + "".join("%12d" % round(c * 1e4) for c in coef) + "\n")
+    unit = np.array([sum(c * fc[p[0] - 1 + j] ** 2 for j, c in enumerate(p[4])) for p in pts])
+    yobs = np.array([p[2] for p in pts])
+    var = np.array([p[3] for p in pts])
+    ycal = yobs.sum() / unit.sum() * unit
+    r_form = 100.0 * np.abs(yobs - ycal).sum() / yobs.sum()
+    w = 0.04 * ((yobs + 2.0 * ycal) / 3.0) ** 2 + var
+    chi2 = ((yobs - ycal) ** 2 / w).sum() / (npts - 1)
+    listing = true_lcf(thermova, folder, "prof", "powder_profile 1 powder_wprofile 1", ["HKL-OBS single.hkl", "PROFILE-OBS pattern"])
+    for term in ("Powder_Profile", "Powder_WProfile"):
+        got = final_cost(listing, term)
+        check(abs(got - r_form) <= 6e-5 + 1e-5 * r_form, "%s: listing %s, numpy %.6f" % (term, got, r_form))
+    listing = true_lcf(thermova, folder, "wprof", "powder_wprofile", ["HKL-OBS single.hkl", "WEIGHT 2", "PROFILE-OBS pattern"])
+    got = final_cost(listing, "Powder_WProfile")
+    check(abs(got - chi2) <= 6e-5 + 1e-5 * chi2, "Powder_WProfile chi2: listing %s, numpy %.6f" % (got, chi2))
+    # The .prf file: the point lines hold 2theta, yobs and ycal (f = 1 here).
+    rows = [l.split("\t") for l in open(os.path.join(folder, "wprof.prf")).read().splitlines()[4:4 + npts]]
+    prf = np.array([[float(r[0]), float(r[1]), float(r[2])] for r in rows])
+    check(np.allclose(prf[:, 0], [p[5] for p in pts], atol=1e-4), ".prf 2theta column")
+    check(np.allclose(prf[:, 1], yobs, rtol=1e-4, atol=0.01), ".prf yobs column")
+    check(np.allclose(prf[:, 2], ycal, rtol=1e-4, atol=0.01), ".prf ycal column")
+
+
 def main():
     thermova = os.path.abspath(sys.argv[1])
     ms = SYMM.build_miller_set(anomalous_flag=False, d_min=1.0)
@@ -217,6 +311,7 @@ def main():
                   "gen.cif site %s %s against %s %s" % (site.label, site.fract, label, x))
 
         restraints(thermova, folder)
+        powder_terms(thermova, folder)
 
     for f in failures:
         print("FAIL:", f)
