@@ -117,16 +117,9 @@ def restraints(thermova, folder):
     """Distance, angle and torsion restraints with symmetry codes: the final
     costs of the three terms against gemmi's geometry of the same atoms."""
     ops = {"2.555": "-x,y+1/2,-z+1/2", "3.565": "-x,-y+1,-z", "4.556": "x,-y+1/2,z+3/2"}
-    lines = ["Title  restraints", "Cell  %g %g %g %g %g %g" % CELL, "Spgr  " + GROUP]
-    lines += ["Atom  %s  %s  %.4f %.4f %.4f %.2f 1.0" % (a[0], a[1].upper(), *a[2], a[3]) for a in TRUE]
-    lines += ["opti dis-restr 1 ang-restr 1 tor-restr 1", "vary biso O3 0.99999 1.00001 0.000001",
-              "dfix 2.3 0.02 Pb1 O2_2.555", "dfix 3.1 0.05 O1 O3_3.565", "afix 100 1 O1 Pb1 O2_3.565",
-              "tfix 60 2 O1 Pb1 O2_2.555 O3_4.556",
-              "SIM_ANN", "TEMPARM 1.0 0.9 1", "ALGOR_T 2 1 2 0 0.01", "SEEDVAL 3"]
-    with open(os.path.join(folder, "restr.lcf"), "w") as f:
-        f.write("\n".join(lines) + "\n")
-    subprocess.run([thermova, "--no-wait", "restr"], cwd=folder, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, check=True)
+    listing = true_lcf(thermova, folder, "restr", "dis-restr 1 ang-restr 1 tor-restr 1",
+                       ["dfix 2.3 0.02 Pb1 O2_2.555", "dfix 3.1 0.05 O1 O3_3.565", "afix 100 1 O1 Pb1 O2_3.565",
+                        "tfix 60 2 O1 Pb1 O2_2.555 O3_4.556"])
     cell = gemmi.UnitCell(*CELL)
     sites = {a[0]: a[2] for a in TRUE}
 
@@ -142,13 +135,9 @@ def restraints(thermova, folder):
     ang = ((100.0 - math.degrees(gemmi.calculate_angle(pos("O1"), pos("Pb1"), pos("O2_3.565")))) / 1.0) ** 2
     tor = ((60.0 - math.degrees(gemmi.calculate_dihedral(pos("O1"), pos("Pb1"), pos("O2_2.555"),
                                                           pos("O3_4.556")))) / 2.0) ** 2
-    listing = open(os.path.join(folder, "restr.out")).read()
     for term, cost in (("dis-restr", dis), ("Ang-restr", ang), ("Tor-restr", tor)):
-        m = re.search(r"Cost\(" + term + r"\).*Final Cost:\s*([-0-9.]+)", listing)
-        check(m is not None, "no final cost of %s in restr.out" % term)
-        if m:
-            check(abs(float(m.group(1)) - cost) <= 1e-4 + 1e-5 * cost,
-                  "%s: listing %s, gemmi %.6f" % (term, m.group(1), cost))
+        got = final_cost(listing, term)
+        check(abs(got - cost) <= 1e-4 + 1e-5 * cost, "%s: listing %s, gemmi %.6f" % (term, got, cost))
 
 
 def true_lcf(thermova, folder, code, terms, extra):
@@ -277,27 +266,16 @@ def main():
 
         # Both structure-factor terms at the true sites (a parameter with no
         # room to move) against numpy with cctbx's Fc.
-        lines = ["Title  the true structure", "Cell  %g %g %g %g %g %g" % CELL, "Spgr  " + GROUP]
-        lines += ["Atom  %s  %s  %.4f %.4f %.4f %.2f 1.0" % (a[0], a[1].upper(), *a[2], a[3]) for a in TRUE]
-        lines += ["opti f2obs-f2cal 1 fobs-fcal 1", "HKL-OBS obs.hkl", "vary biso O3 0.99999 1.00001 0.000001",
-                  "SIM_ANN", "TEMPARM 1.0 0.9 1", "ALGOR_T 2 1 2 0 0.01", "SEEDVAL 3"]
-        with open(os.path.join(folder, "true.lcf"), "w") as f:
-            f.write("\n".join(lines) + "\n")
-        subprocess.run([thermova, "--no-wait", "true"], cwd=folder, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, check=True)
+        listing = true_lcf(thermova, folder, "true", "f2obs-f2cal 1 fobs-fcal 1", ["HKL-OBS obs.hkl"])
         fc = np.abs(f_calc(TRUE, indices))
         s2 = obs.sum() / (fc ** 2).sum()
         s1 = obs.sum() / fc.sum()
         expected = {"F2obs-F2cal": 100.0 * np.abs(obs - s2 * fc ** 2).sum() / obs.sum(),
                     "Fobs-Fcal": 100.0 * np.abs(obs - s1 * fc).sum() / obs.sum()}
-        listing = open(os.path.join(folder, "true.out")).read()
         for term, cost in expected.items():
-            m = re.search(r"Cost\(" + term + r"\).*Final Cost:\s*([-0-9.]+)", listing)
-            check(m is not None, "no final cost of %s in true.out" % term)
+            got = final_cost(listing, term)
             # The listing prints 4 decimals.
-            if m:
-                check(abs(float(m.group(1)) - cost) <= 6e-5 + 1e-5 * cost,
-                      "%s: listing %s, numpy %.6f" % (term, m.group(1), cost))
+            check(abs(got - cost) <= 6e-5 + 1e-5 * cost, "%s: listing %s, numpy %.6f" % (term, got, cost))
         found = lcf_atoms(os.path.join(folder, "single_sol.lcf"))
 
         # xx_gen.cif read by gemmi.
