@@ -255,7 +255,8 @@ const char* const Monoclinic =
     "Atom  O1   O-2   0.41 0.32 0.18 1.0 1.0\n"
     "Atom  O2   O-2   0.05 0.44 0.29 1.0 1.0\n"
     "Atom  O3   O-2   0.33 0.71 0.52 1.0 1.0\n"
-    "opti f2obs-f2cal 1 dis-restr 0.2 ang-restr 0.1 anti_bump 0.3\n"
+    "coor        6 2 2 2\n"
+    "opti f2obs-f2cal 1 dis-restr 0.2 ang-restr 0.1 bond-valence 0.2 bvs_coulomb 0.2 0.1 coordination 0.1 anti_bump 0.3\n"
     "dmax 3.5\n"
     "damin O  O  2.6 6\n"
     "damin PB O  2.3 6\n"
@@ -324,6 +325,9 @@ TEST(CostFunction, OneParameterPathEqualsTheFullPath) {
         if (HasFailure()) break;
     }
     EXPECT_GT(job.Cost_Part[C_F2], 0.0f);
+    EXPECT_GT(job.Cost_Part[C_BVS], 0.0f);
+    EXPECT_NE(job.Cost_Part[C_Coulomb], 0.0f);
+    EXPECT_GT(job.Cost_Part[C_Coord], 0.0f);
     EXPECT_GT(job.Cost_Part[C_Bump], 0.0f);
 }
 
