@@ -788,4 +788,33 @@ TEST(BondValence, WithCoulombAlsoActiveTheMismatchCountsOnce) {
                 1e-5 * std::fabs(cost));
 }
 
+// ---- program keywords -----------------------------------------------------------------------
+
+TEST(Keywords, BvsRestrKvwCmdAndLocalOpt) {
+    const std::string rutile = "Title  rutile\nCell  4.594 4.594 2.959 90 90 90\nSpgr  P 42/m n m\n"
+                               "Atom  Ti1  TI+4  0.0 0.0 0.0 0.5 0.125\nAtom  O1  O-2  0.29 0.29 0.0 0.5 0.25\n"
+                               "opti bond-valence\n";
+    Work_Folder w("keywords");
+    {
+        Thermova_Job job;
+        Prepare(job, rutile + "BVS_RESTR 0 1\nkvw_cmd ! only a comment\n");
+        Set_Restraints_And_BVS_Flags(job);
+        Set_Program_Keywords(job);
+        EXPECT_FLOAT_EQ(job.Bv_Conf_List.Atom[1].Free[4], 1.0f);
+        EXPECT_FLOAT_EQ(job.Atm.Atom[1].Free[4], 1.0f);
+        EXPECT_TRUE(job.Kvw_Given);
+        EXPECT_EQ(job.Kvw_Cmd, "");
+        EXPECT_FALSE(job.Local_Opt);
+    }
+    {
+        Thermova_Job job;
+        Prepare(job, rutile + "BVS_RESTR 1\nlocal_opt please\n");  // one integer for two atoms
+        Set_Restraints_And_BVS_Flags(job);
+        Set_Program_Keywords(job);
+        EXPECT_FLOAT_EQ(job.Bv_Conf_List.Atom[0].Free[4], 0.0f);
+        EXPECT_FALSE(job.Kvw_Given);
+        EXPECT_TRUE(job.Local_Opt);
+    }
+}
+
 }  // namespace
