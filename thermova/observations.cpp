@@ -83,14 +83,7 @@ void Set_Restraints_And_BVS_Flags(Thermova_Job& job) {
             job.Restr_File_Given = true;
         }
         RC::Allocate_Restraints_Arrays(job.Restr_File_Given ? job.Restr_Lines : job.Lcf_Lines);
-        // The lists are sized from one text; instructions of the other must fit too.
-        if (job.Restr_File_Given) {
-            auto& rs = RC::Restraints;
-            const std::size_t extra = job.Lcf_Lines.line.size();
-            rs.DFIX_Restraints.resize(rs.DFIX_Restraints.size() + extra);
-            rs.AFIX_Restraints.resize(rs.AFIX_Restraints.size() + extra);
-            rs.TFIX_Restraints.resize(rs.TFIX_Restraints.size() + extra);
-        }
+        // The lists grow when the other text holds more instructions.
     }
     if (job.Icost[C_BVS]) {
         if (const std::string* l = First_Keyword_Line(job.Lcf_Lines, "BVS_RESTR")) {

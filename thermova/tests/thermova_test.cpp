@@ -817,4 +817,18 @@ TEST(Keywords, BvsRestrKvwCmdAndLocalOpt) {
     }
 }
 
+TEST(Keywords, RestraintsFromARestraintsFile) {
+    Work_Folder w("restrfile");
+    w.Write("restr.txt", "dfix 1.5 0.01 C1 C2\n");
+    w.Write("abc.lcf", std::string(Two_Atoms) + "RESTR_FILE restr.txt\n" + Annealing);
+    Thermova_Job job;
+    EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 0);
+    EXPECT_TRUE(job.Restr_File_Given);
+    EXPECT_EQ(RC::Restraints.Num_DFIX, 1);
+    EXPECT_NEAR(job.Atm.Atom[1].X[0], 0.25f, 0.002f);
+    w.Write("bad.lcf", std::string(Two_Atoms) + "RESTR_FILE none.txt\n" + Annealing);
+    Thermova_Job bad;
+    EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "bad"}, &bad), 1);
+}
+
 }  // namespace
