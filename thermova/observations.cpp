@@ -1,0 +1,353 @@
+// The program's own keywords of the LCF file and the observations the
+// active terms need: restraints, atoms left out of the bond-valence sum,
+// the scene command, the local optimiser, the observed reflections or
+// grouped intensities, the resolution cut and the first structure factors.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <ostream>
+
+#include "crystal/reflections.hpp"
+#include "math/data_lines.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "math/sorting.hpp"
+#include "math/string_utilities.hpp"
+#include "messages_console/messages_console.hpp"
+#include "refinement_codes/refinement_codes.hpp"
+#include "structure_factors/strfac_lists.hpp"
+#include "thermova/thermova_job.hpp"
+
+namespace Thermova {
+
+namespace MC = LTCX_Messages_Console;
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+using LTCX_Lines::Data_Lines;
+using LTCX_Lines::Text_List;
+
+namespace {
+
+using LTCX_String_Utilities::U_Case;
+
+std::string Without_Comment(std::string_view s) {
+    const std::size_t bang = s.find('!');
+    return std::string(bang == std::string_view::npos ? s : s.substr(0, bang));
+}
+
+// The first line beginning with key (any case); nullptr when none.
+const std::string* First_Keyword_Line(const File_Lines_Type& lines, std::string_view key) {
+    for (const std::string& l : lines.line)
+        if (U_Case(l.substr(0, std::min(l.size(), key.size()))) == key) return &l;
+    return nullptr;
+}
+
+std::string File_Name_From(const std::string& line, std::size_t column) {
+    return std::string(LTCX_Text::Stripped(From_Column(Without_Comment(line), column)));
+}
+
+bool Exists(const std::string& name) {
+    std::error_code ec;
+    return !name.empty() && std::filesystem::is_regular_file(name, ec);
+}
+
+// The head of a file in the .int layout: two lines, then the wavelength.
+bool Read_Int_Head(Thermova_Job& job, Data_Lines& lines, const std::string& name) {
+    std::string skip;
+    float lambda = 0.0f;
+    if (!lines.Get(skip) || !lines.Get(skip) || lines.Read_List(lambda) != Data_Lines::Status::ok) {
+        job.ERR_Obs = true;
+        job.ERR_Obs_Mess = "  Error reading the wavelength in the file: " + name + lines.Where();
+        return false;
+    }
+    job.Lambda_Obs = lambda;
+    return true;
+}
+
+}  // namespace
+
+void Set_Restraints_And_BVS_Flags(Thermova_Job& job) {
+    namespace RC = LTCX_Refcodes;
+    if (job.Icost[C_Dis] || job.Icost[C_Ang] || job.Icost[C_Tor]) {
+        if (const std::string* l = First_Keyword_Line(job.Lcf_Lines, "RESTR_FILE")) {
+            job.Restr_File = File_Name_From(*l, 12);
+            LTCX_Structure_Files::Init_Err_Files();
+            LTCX_Structure_Files::Get_File_Lines(job.Restr_File, job.Restr_Lines);
+            if (LTCX_Structure_Files::ERR_Files) {
+                MC::Print_Text(LTCX_Structure_Files::ERR_Files_Mess);
+                MC::Finish_Program(1);
+            }
+            job.Restr_File_Given = true;
+        }
+        RC::Allocate_Restraints_Arrays(job.Restr_File_Given ? job.Restr_Lines : job.Lcf_Lines);
+        // The lists grow when the other text holds more instructions.
+    }
+    if (job.Icost[C_BVS]) {
+        if (const std::string* l = First_Keyword_Line(job.Lcf_Lines, "BVS_RESTR")) {
+            Text_List list(From_Column(Without_Comment(*l), 10));
+            std::vector<int> values(std::size_t(job.Atm.N_Atoms));
+            bool ok = true;
+            for (int& x : values) ok = ok && list.Next(x);
+            if (ok)
+                for (int i = 0; i < job.Atm.N_Atoms; ++i) {
+                    job.Atm.Atom[std::size_t(i)].Free[4] = float(values[std::size_t(i)]);
+                    if (std::size_t(i) < job.Bv_Conf_List.Atom.size())
+                        job.Bv_Conf_List.Atom[std::size_t(i)].Free[4] = float(values[std::size_t(i)]);
+                }
+        }
+    }
+}
+
+void Set_Program_Keywords(Thermova_Job& job) {
+    if (const std::string* l = First_Keyword_Line(job.Lcf_Lines, "KVW_CMD")) {
+        job.Kvw_Given = true;
+        job.Kvw_Cmd = std::string(LTCX_Text::Trimmed(From_Column(Without_Comment(*l), 9)));
+    }
+    if (First_Keyword_Line(job.Lcf_Lines, "LOCAL_OPT")) job.Local_Opt = true;
+}
+
+// ---- observation files ----------------------------------------------------------
+
+namespace {
+
+bool Open_Observations(Thermova_Job& job, std::string_view filename, std::ifstream& in, std::string& name) {
+    name = std::string(LTCX_Text::Trimmed(filename));
+    in.open(name);
+    if (in) return true;
+    job.ERR_Obs = true;
+    job.ERR_Obs_Mess = "  Error opening the file: " + name;
+    return false;
+}
+
+}  // namespace
+
+void Read_Fobs_File(Thermova_Job& job, std::string_view filename, bool friedel, Refl_List_Type& hkl) {
+    hkl = Refl_List_Type{};
+    std::ifstream in;
+    std::string name;
+    if (Open_Observations(job, filename, in, name)) Read_Fobs_Lines(job, in, name, friedel, hkl);
+}
+
+void Read_Fobs_Lines(Thermova_Job& job, std::istream& in, const std::string& name, bool friedel,
+                     Refl_List_Type& hkl) {
+    hkl = Refl_List_Type{};
+    const bool int_layout = name.find(".int") != std::string::npos;
+    Data_Lines lines(in, name);
+    using S = Data_Lines::Status;
+    if (int_layout && !Read_Int_Head(job, lines, name)) return;
+    std::vector<LTCX_Math::Vec3<int>> h;
+    std::vector<float> f, sf, stl;
+    job.Refl_Two_Theta.clear();
+    for (;;) {
+        int a, b, c;
+        float fo, sig;
+        if (int_layout) {
+            float i1, i2, i3, tth;
+            if (lines.Read_List(a, b, c, fo, sig, i1, i2, i3, tth) != S::ok) break;
+            if (fo < 0.0f) fo = 1.0e-5f;
+            job.Refl_Two_Theta.push_back(tth);
+            stl.push_back(job.Lambda_Obs > 0.0f ? float(std::sin(tth * 0.5 * M_PI / 180.0) / job.Lambda_Obs) : 0.0f);
+        } else {
+            if (lines.Read_List(a, b, c, fo, sig) != S::ok) break;
+            stl.push_back(LTCX_Reflections_Utilities::Hs_I({a, b, c}, job.Cell));
+        }
+        h.push_back({a, b, c});
+        f.push_back(fo);
+        sf.push_back(sig);
+    }
+    const int n = int(h.size());
+    std::vector<int> order(std::size_t(n) + 1);
+    if (n > 0) LTCX_Math_General::Sort_R(stl, n, order);
+    hkl.NRef = n;
+    hkl.Ref.resize(std::size_t(n));
+    job.Sum_Obs = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const std::size_t k = std::size_t(order[std::size_t(i)] - 1);
+        auto& r = hkl.Ref[std::size_t(i)];
+        r.H = h[k];
+        r.Mult = LTCX_Reflections_Utilities::Hkl_Multi(h[k], job.SpG, friedel);
+        r.Fobs = f[k];
+        r.SFobs = sf[k];
+        r.SinTh_Lda = stl[k];
+        job.Sum_Obs += std::fabs(f[k]);
+    }
+}
+
+void Read_Gobs_File(Thermova_Job& job, std::string_view filename, bool friedel, Obs_Group_List_Type& groups,
+                    Refl_List_Type& hkl) {
+    hkl = Refl_List_Type{};
+    groups = Obs_Group_List_Type{};
+    std::ifstream in;
+    std::string name;
+    if (Open_Observations(job, filename, in, name)) Read_Gobs_Lines(job, in, name, friedel, groups, hkl);
+}
+
+void Read_Gobs_Lines(Thermova_Job& job, std::istream& in, const std::string& name, bool friedel,
+                     Obs_Group_List_Type& groups, Refl_List_Type& hkl) {
+    hkl = Refl_List_Type{};
+    groups = Obs_Group_List_Type{};
+    Data_Lines lines(in, name);
+    using S = Data_Lines::Status;
+    if ((name.find(".int") != std::string::npos || name.find(".INT") != std::string::npos) &&
+        !Read_Int_Head(job, lines, name))
+        return;
+    Obs_Group_Type open;
+    for (;;) {
+        int a, b, c, code;
+        float value, sig;
+        if (lines.Read_List(a, b, c, value, sig, code) != S::ok) break;
+        open.H.push_back({a, b, c});
+        open.Icod.push_back(code);
+        ++open.Ncont;
+        if (value > 0.0f) {
+            open.Gobs = value;
+            open.SGobs = sig;
+            open.P.assign(std::size_t(open.Ncont), 0);
+            groups.Ob.push_back(std::move(open));
+            open = Obs_Group_Type{};
+        }
+    }
+    groups.Nobs = int(groups.Ob.size());
+    job.Sum_Obs = 0.0f;
+    // Every reflection of a closed group, sorted by sin(theta)/lambda, then
+    // runs of equivalent reflections merged into one entry.
+    struct Item { int g, j; };
+    std::vector<Item> items;
+    std::vector<float> stl;
+    for (int g = 0; g < groups.Nobs; ++g) {
+        job.Sum_Obs += groups.Ob[std::size_t(g)].Gobs;
+        for (int j = 0; j < groups.Ob[std::size_t(g)].Ncont; ++j) {
+            items.push_back({g, j});
+            stl.push_back(LTCX_Reflections_Utilities::Hs_I(groups.Ob[std::size_t(g)].H[std::size_t(j)], job.Cell));
+        }
+    }
+    const int n = int(items.size());
+    std::vector<int> order(std::size_t(n) + 1);
+    if (n > 0) LTCX_Math_General::Sort_R(stl, n, order);
+    LTCX_Math::Vec3<int> start{};
+    for (int i = 0; i < n; ++i) {
+        const std::size_t k = std::size_t(order[std::size_t(i)] - 1);
+        const Item it = items[k];
+        const LTCX_Math::Vec3<int>& h = groups.Ob[std::size_t(it.g)].H[std::size_t(it.j)];
+        if (hkl.NRef == 0 || !LTCX_Reflections_Utilities::Hkl_Equivi(h, start, job.SpG, friedel)) {
+            start = h;
+            LTCX_Reflections_Utilities::Reflection_Type r;
+            r.H = h;
+            r.Mult = LTCX_Reflections_Utilities::Hkl_Multi(h, job.SpG, friedel);
+            r.SinTh_Lda = stl[k];
+            hkl.Ref.push_back(r);
+            ++hkl.NRef;
+        }
+        groups.Ob[std::size_t(it.g)].P[std::size_t(it.j)] = hkl.NRef;
+    }
+}
+
+int Resolution_Cut(Thermova_Job& job, float dmin) {
+    // Only reflections within the limit stay, the first beyond it not.
+    const float smax = 1.01f * 0.5f / dmin;
+    int n = 0;
+    while (n < job.Hkl.NRef && job.Hkl.Ref[std::size_t(n)].SinTh_Lda <= smax) ++n;
+    if (n == job.Hkl.NRef) return n;
+    job.Hkl.NRef = n;
+    job.Hkl.Ref.resize(std::size_t(n));
+    job.Nref_Cut = n;
+    if (job.Icost[C_FoFc]) {
+        int kept = 0;
+        while (kept < job.Obs_Groups.Nobs) {
+            const auto& ob = job.Obs_Groups.Ob[std::size_t(kept)];
+            if (*std::max_element(ob.P.begin(), ob.P.end()) > n) break;
+            ++kept;
+        }
+        job.Obs_Groups.Ob.resize(std::size_t(kept));
+        job.Obs_Groups.Nobs = kept;
+        job.Sum_Obs = 0.0f;
+        for (const auto& ob : job.Obs_Groups.Ob) job.Sum_Obs += ob.Gobs;
+    } else {
+        job.Sum_Obs = 0.0f;
+        for (int i = 0; i < n; ++i) job.Sum_Obs += std::fabs(job.Hkl.Ref[std::size_t(i)].Fobs);
+    }
+    return n;
+}
+
+void Set_Observations(Thermova_Job& job) {
+    const std::array<int, 5> terms = {C_F2, C_Fobs, C_FoFc, C_Prof, C_WProf};
+    if (std::none_of(terms.begin(), terms.end(), [&](int k) { return job.Icost[std::size_t(k)] == 1; })) return;
+    std::ostream& con = *MC::Console().out;
+    const std::string* l = First_Keyword_Line(job.Lcf_Lines, "HKL-OBS");
+    if (l) job.Hkl_File = File_Name_From(*l, 9);
+    if (!l || !Exists(job.Hkl_File)) {
+        con << " => No hkl-file (or wrong name!) has been provided! \n";
+        for (int k : terms) {
+            job.Icost[std::size_t(k)] = 0;
+            job.Wcost[std::size_t(k)] = 0.0f;
+        }
+        return;
+    }
+    job.Nref_Cut = 0;
+    float dmin = 0.0f;
+    if (const std::string* m = First_Keyword_Line(job.Lcf_Lines, "MIN-DSPACING"))
+        if (!Text_List(From_Column(Without_Comment(*m), 14)).Next(dmin)) dmin = 0.0f;
+    if (job.Icost[C_FoFc])
+        Read_Gobs_File(job, job.Hkl_File, true, job.Obs_Groups, job.Hkl);
+    else
+        Read_Fobs_File(job, job.Hkl_File, true, job.Hkl);
+    if (job.ERR_Obs) {
+        con << " => Error reading observations\n" << LTCX_Text::Trimmed(job.ERR_Obs_Mess) << '\n';
+        MC::Finish_Program(1);
+    }
+    if (job.Icost[C_FoFc] || job.Icost[C_Prof] || job.Icost[C_WProf]) job.Lambda = job.Lambda_Obs;
+    if (dmin > 0.001f) {
+        const int before = job.Hkl.NRef;
+        const int n = Resolution_Cut(job, dmin);
+        if (n < before) {
+            for (std::ostream* o : {&con, &job.Lst()}) {
+                *o << "\n => Number of reflections to consider: " << Fmt_I(n, 5) << "\n    Resolution: "
+                   << Fmt_F(dmin, 8, 4) << '\n';
+                if (job.Icost[C_FoFc])
+                    *o << " => Number of Observations to consider: " << Fmt_I(job.Obs_Groups.Nobs, 5) << '\n';
+            }
+        }
+    }
+    if (job.Icost[C_Prof] || job.Icost[C_WProf]) {
+        const std::string* prof = nullptr;
+        for (const std::string& line : job.Lcf_Lines.line) {
+            const std::string u = U_Case(line.substr(0, std::min<std::size_t>(line.size(), 11)));
+            if (u.starts_with("PROFILE-OBS")) {
+                prof = &line;
+                break;
+            }
+            if (u.starts_with("WEIGHT")) {
+                job.Weight_Given = true;
+                if (!Text_List(From_Column(Without_Comment(line), 7)).Next(job.Weight_Scheme)) job.Weight_Scheme = 0;
+            }
+        }
+        if (prof) job.Profile_File = File_Name_From(*prof, 12);
+        std::string tried = job.Profile_File;
+        if (!tried.empty() && tried.find('.') == std::string::npos) tried += ".spr";
+        if (!prof || !Exists(tried)) {
+            con << " => No profile-file (or wrong name!) has been provided! \n";
+            job.Icost[C_Prof] = job.Icost[C_WProf] = 0;
+            job.Wcost[C_Prof] = job.Wcost[C_WProf] = 0.0f;
+        } else {
+            Read_Profile_File(job, job.Profile_File);
+            if (job.ERR_Obs) {
+                con << " => Error reading powder profile file\n" << LTCX_Text::Trimmed(job.ERR_Obs_Mess) << '\n';
+                MC::Finish_Program(1);
+            }
+        }
+    }
+    namespace SF = LTCX_Structure_Factors;
+    SF::Init_Err_StrFac();
+    const std::optional<float> lambda = job.Lambda > 0.0f ? std::optional<float>(job.Lambda) : std::nullopt;
+    SF::Init_Structure_Factors(job.Hkl, job.Atm, job.SpG, job.Radiation, lambda, &job.Lst());
+    if (!SF::ERR_StrFac) SF::STRUCTURE_FACTORS(job.Atm, job.SpG, job.Hkl, job.Radiation, lambda);
+    if (SF::ERR_StrFac) {
+        con << " => Error in Structure factor calculations\n" << LTCX_Text::Trimmed(SF::ERR_StrFac_Mess) << '\n';
+        MC::Finish_Program(1);
+    }
+}
+
+}  // namespace Thermova
