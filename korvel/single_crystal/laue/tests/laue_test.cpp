@@ -1,0 +1,172 @@
+// The Laue reader, the assignment of observations to generated reflections,
+// the corrections of one observation and the Laue cycle.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "crystal/reflections.hpp"
+#include "single_crystal/laue/laue.hpp"
+#include "single_crystal/single_crystal.hpp"
+#include "single_crystal/tests/intint_job.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/run_files.hpp"
+#include "state/tests/recording.hpp"
+#include "state/tests/temp_folder.hpp"
+
+namespace Korvel {
+namespace {
+
+using Testing::Read_File;
+using Testing::Write_File;
+
+const std::array<double, 6> Cell{5.1, 7.3, 9.2, 90, 103.5, 90};
+const std::vector<Testing::Test_Atom> Atoms{{"Fe", "FE", 0.1, 0.2, 0.3, 0.4}, {"O1", "O", 0.3, 0.1, 0.7, 0.6},
+                                            {"O2", "O", 0.7, 0.4, 0.1, 0.8}};
+
+struct Laue_Fixture : ::testing::Test {
+    Testing::Temp_Folder dir{"laue"};
+    Testing::Intint_Job ij{"P 21/c", Cell, Atoms, 2000, 40};
+    Job_State& job = ij.job;
+    Recording_Hooks* hooks = nullptr;
+    void SetUp() override {
+        hooks = Testing::Record_Messages(job);
+        job.shell.CODEFIL[0] = "job";
+        OPEN_RUN_FILE(job, 2, 0, 1);
+        auto& c = job.crystal.phase[0];
+        ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({5.1f, 7.3f, 9.2f}, {90.0f, 103.5f, 90.0f}, c.Cell));
+        Pattern_Entry& p = job.patt.pattern[0];
+        p.Uni = 10;
+        p.Lambda_min = 0.8f, p.Lambda_max = 2.0f, p.Lambda_norm = 1.2f;
+        p.Thmin = 0.05f, p.Thmax = 0.6f, p.Delta_SinTL = 0.002f;
+        p.Iwg = 0;
+        job.phase.In_Pattern(1, 1).Contribution = 1;
+    }
+    std::string Messages() {
+        std::string all;
+        for (const auto& m : hooks->lines) all += m + "\n";
+        return all;
+    }
+    float Stl(int h, int k, int l) const { return float(std::sqrt(Testing::Sin_Theta_Over_Lambda_Sq(Cell, h, k, l))); }
+    // One raw data line: h k l F2 sigma r3 d r5 beta lambda r8 r9.
+    std::string Line(int h, int k, int l, float f2, float sigma, float lambda, float beta = 10.0f) const {
+        const float d = 0.5f / Stl(h, k, l);
+        char b[200];
+        std::snprintf(b, sizeof b, "%4d%4d%4d %10.3f %8.3f 0.0 %9.5f 0.0 %7.2f %8.5f 0.0 0.0\n", h, k, l, f2, sigma, d, beta,
+                      lambda);
+        return b;
+    }
+    void Use_Files(std::vector<std::string> names) {
+        Pattern_Entry& p = job.patt.pattern[0];
+        p.Laue_Files = names;
+        p.Laue_Sets = int(names.size());
+    }
+    std::size_t Row(int j) const { return std::size_t(job.dims.MaxREFLX - j); }
+};
+
+TEST_F(Laue_Fixture, ReaderStoresDataSetsBandAndForbiddenReflections) {
+    Write_File("a.dat", "title\n! comment\n" + Line(1, 0, 0, 100, 10, 1.0f) + Line(0, 1, 0, 50, 5, 1.0f) +  // 010 absent
+                            Line(1, 1, 1, 30, 0, 2.0f) +      // sigma 0 -> 2, lambda at the band's end: inside
+                            Line(1, 1, 2, 40, 4, 2.1f) +      // outside the band: kept, excluded
+                            "   0   0   0\n" + Line(2, 2, 2, 1, 1, 1.0f));
+    Write_File("b.dat", "second set\n" + Line(-1, 1, 1, 60, 6, 1.5f) + "1 2 three\n" + Line(3, 3, 3, 1, 1, 1.0f));
+    Use_Files({"a.dat", "b.dat"});
+    job.phase.In_Pattern(1, 1).RMub = 1.0f;
+    READ_LAUE_INTENS(job, 1, 1);
+    const Int_Phase_Data& d = job.int_data.At(1, 1);
+    auto& R = job.work.refl;
+    ASSERT_EQ(d.Nref, 5);
+    EXPECT_EQ(d.Nobs, 3);  // 100, 30 (sigma 2) and 60; the forbidden and out-of-band ones are excluded
+    EXPECT_FLOAT_EQ(d.SumF2, 190.0f);
+    EXPECT_EQ(R.ICOD(Row(2), 0), 0);
+    EXPECT_EQ(R.ICOD(Row(3), 0), 1);
+    EXPECT_EQ(R.SIGM(Row(3), 0), 2.0f);
+    EXPECT_EQ(R.ICOD(Row(4), 0), 0);
+    EXPECT_EQ(job.int_data.laue.Set(1, job.dims.MaxREFLX), 1);
+    EXPECT_EQ(job.int_data.laue.Set(1, job.dims.MaxREFLX - 4), 2);
+    EXPECT_NEAR(R.REFS(Row(1), 3, 0), Stl(1, 0, 0), 1e-5f);
+    EXPECT_NEAR(R.REFS(Row(1), 2, 0), 4.0f * std::pow(0.5f / Stl(1, 0, 0) / 1.0f, 2.0f), 1e-3f);  // (2d/lambda)^2
+    EXPECT_EQ(R.BETI(Row(1), 0), 10.0f);
+    EXPECT_NE(Messages().find("reading of b.dat ended at the unreadable line 3"), std::string::npos) << Messages();
+    job.run.files.Out(7).flush();
+    const std::string out = Read_File("job.out");
+    EXPECT_NE(out.find(" -> Reflection: (   0   1   0) with intensity:       50.00(        5.00)  of set  1 is forbidden (excluded)"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("outside then considered wavelength range. Observed Lambda = 2.10000"), std::string::npos);
+    // Read once per job: a second phase of the pattern reads nothing.
+    job.kvc.Nph = 2;
+    READ_LAUE_INTENS(job, 1, 2);
+    EXPECT_EQ(job.int_data.At(1, 2).Nref, 0);
+    EXPECT_EQ(job.int_data.At(1, 1).Nref, 5);
+}
+
+TEST_F(Laue_Fixture, ReaderErrorsNameFileAndLine) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"t\n 1 0 0 10 1 0 0.0 0 10 1.0 0 0\n", "d-spacing that is not positive in the LAUE reflection file (x.dat, line 2)"},
+        {"t\n 1 0 0 10 1 0 2.0 0 90 1.0 0 0\n", "cos beta = 0) in the LAUE reflection file (x.dat, line 2)"},
+        {"t\n 300 0 0 10 1 0 2.0 0 10 1.0 0 0\n", "Indices outside -128..127 in the LAUE reflection file (x.dat, line 2)"},
+        {"t\n 0 0 0\n", "Zero reflections"},
+    };
+    for (const auto& c : cases) {
+        Write_File("x.dat", c.text);
+        Use_Files({"x.dat"});
+        job.int_data.laue.Read_Once.clear();
+        try {
+            READ_LAUE_INTENS(job, 1, 1);
+            ADD_FAILURE() << c.text;
+        } catch (const Run_Stop& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Random equivalents of P 21/c reflections map to the generated reflection
+// of their orbit; one outside the sin(theta)/lambda range stays unassigned.
+TEST_F(Laue_Fixture, ObservationsMapToTheGeneratedReflectionOfTheirOrbit) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> hk(-5, 5), lam(0, 1000);
+    const auto& spg = job.crystal.phase[0].SpG;
+    std::string text = "title\n";
+    std::vector<std::array<int, 3>> obs;
+    while (obs.size() < 500) {
+        const int h = hk(rng), k = hk(rng), l = hk(rng);
+        const float s = Stl(h, k, l);
+        // Absences are not generated (the reader excludes them).
+        if (s < 0.06f || s > 0.58f || LTCX_Reflections_Utilities::Hkl_Absenti({h, k, l}, spg)) continue;
+        obs.push_back({h, k, l});
+        text += Line(h, k, l, 10, 1, 0.8f + 1.2f * float(lam(rng)) / 1000.0f);
+    }
+    text += Line(9, 0, 0, 10, 1, 1.0f);  // s = 0.9: beyond the range
+    Write_File("r.dat", text);
+    Use_Files({"r.dat"});
+    READ_LAUE_INTENS(job, 1, 1);
+    SET_LAUE_WAVELENGTHS(job);
+    const Laue_Data& L = job.int_data.laue;
+    ASSERT_EQ(L.N_LAUE_PHASES, 1);
+    const Laue_Generated& g = L.gen[0];
+    for (std::size_t j = 0; j < obs.size(); ++j) {
+        const int r = L.Kr(1, job.dims.MaxREFLX - int(j));
+        ASSERT_GE(r, 1) << obs[j][0] << obs[j][1] << obs[j][2];
+        const auto& gh = g.hkl[std::size_t(r - 1)];
+        EXPECT_TRUE(LTCX_Reflections_Utilities::Hkl_Equivi({obs[j][0], obs[j][1], obs[j][2]}, {gh[0], gh[1], gh[2]}, spg, true));
+    }
+    EXPECT_EQ(L.Kr(1, job.dims.MaxREFLX - 500), 0);
+    EXPECT_NE(Messages().find(" => Unasigned    reflections: 1\n => Asigned      reflections: 500"), std::string::npos);
+    // The histogram: 501 observations in 100 bins.
+    const std::string h = Read_File("exp_wavelength_histogram.dat");
+    EXPECT_NE(h.find("  !  Histogram of observed wavelengths"), std::string::npos);
+    int total = 0;
+    for (int c : L.HIST_COUNT) total += c;
+    EXPECT_EQ(total, 501);
+}
+
+}  // namespace
+}  // namespace Korvel
