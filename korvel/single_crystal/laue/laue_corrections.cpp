@@ -97,7 +97,9 @@ bool LAUE_CORRECTIONS(Job_State& job, const Laue_Observation& o, std::span<float
     float phi = 1.0f;
     if (pf.Inc_Spect == 1) {
         int N = 0;
-        while (N < Cheb_Flux_Terms && std::abs(gvalue(Flux_Item + N + 1)) > 1.0e-10f) ++N;
+        // The series ends at the first coefficient that is 0 and not refined:
+        // a refined one starting from 0 must still have its derivative.
+        while (N < Cheb_Flux_Terms && (std::abs(gvalue(Flux_Item + N + 1)) > 1.0e-10f || gcode(Flux_Item + N + 1) != 0)) ++N;
         if (N > 0) {
             float T[Cheb_Flux_Terms];
             Chebyshev_Terms(pf, o.lambda, N, T);

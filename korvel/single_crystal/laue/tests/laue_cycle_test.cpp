@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -103,12 +104,16 @@ TEST_F(Laue_Cycle_Fixture, CorrectionEdgeCases) {
         Pattern_Entry& p = job.patt.pattern[0];
         p.Inc_Spect = c.inc, p.Det_Eff = c.det;
         Global(41) = c.f1, Global(42) = c.f2;
-        Refine_Global(41, 1);
-        Refine_Global(42, 2);
+        // Codes only where the derivatives are looked at: a refined coefficient
+        // belongs to the series even at 0.
+        const bool norm = c.lambda == 1.2f;
+        job.globals.number[Pattern_Globals::Index(41, 1)] = norm ? 1 : 0;
+        job.globals.number[Pattern_Globals::Index(42, 1)] = norm ? 2 : 0;
         std::vector<float> d;
         EXPECT_NEAR(Run(Obs(c.hkl, c.lambda, 100.0f), d), c.corr, 1e-5f) << c.name;
-        if (c.lambda == 1.2f) {
-            EXPECT_EQ(d[0], 0.0f) << c.name;   // Phi = 1 with zero derivatives
+        if (norm) {
+            EXPECT_NEAR(d[0], 0.0f, 1e-6f) << c.name;   // Phi = 1 with zero derivatives
+            EXPECT_NEAR(d[1], 0.0f, 1e-6f) << c.name;
         }
     }
 }
@@ -206,6 +211,34 @@ TEST_F(Laue_Cycle_Fixture, EachDataSetHasItsOwnScale) {
     EXPECT_NEAR(ij.VX(1), (100.0 - c) * c, 1e-3 * std::abs((100.0 - c) * c));
     EXPECT_NEAR(ij.VX(2), (100.0 - 1.4 * c) * c, 1e-3 * std::abs((100.0 - 1.4 * c) * c));
     EXPECT_EQ(ij.RJAC(1, 2), 0.0f);
+}
+
+// The final agreement call: RF2 of the multiplet and of a single spot, and
+// the correction table by increasing wavelength (pattern 1 keeps its name).
+TEST_F(Laue_Cycle_Fixture, AgreementFactorsAndCorrectionFile) {
+    Pattern_Entry& pf = job.patt.pattern[0];
+    pf.Inc_Spect = 1, pf.Det_Eff = 0, pf.Prf = 0;
+    job.shell.CODEFIL[0] = "job";
+    const int a = Add(1, 1, 1, -1.0f, 1.0f, 1.6f);
+    const int b = Add(2, 2, 2, 5000.0f, 50.0f, 0.8f);
+    const int c = Add(1, 0, 0, 300.0f, 10.0f, 1.2f);
+    Set_Up_Laue();
+    Laue_Cycle();
+    Int_Phase_Data& d = job.int_data.At(1, 1);
+    d.SumF2 = 5300.0f, d.SumF = float(std::sqrt(5000.0) + std::sqrt(300.0)), d.Nobs = 2;
+    RFACT_INTINT_LAUE(job, 1, 1, 1, 1);
+    auto& R = job.work.refl;
+    const auto ical = [&](int j) { return double(R.CORR(ij.Row(j), 0)) * ij.FF(j); };
+    const double rf2 = 100.0 * (std::abs(5000.0 - ical(a) - ical(b)) + std::abs(300.0 - ical(c))) / 5300.0;
+    EXPECT_NEAR(job.cycle.phase_r.RBRAGG[Phase_R_Table::Index(1, 1)], rf2, 1e-3 * rf2);
+    const std::string f = Testing::Read_File("correction_file.inf");
+    const std::string head = "   h   k   l      Lambda        Flux   Absorption   Efficiency   Extinction\n";
+    ASSERT_EQ(f.substr(0, head.size()), head);
+    // Three lines by increasing wavelength: (2,2,2) at 0.8, (1,0,0) at 1.2, (1,1,1) at 1.6.
+    // Flux 1 (no coefficients), Eff = 1/cos(15 degrees), no extinction model.
+    EXPECT_EQ(f.substr(head.size()), "   2   2   2     0.80000     1.00000     1.00000     1.03528     1.00000\n"
+                                     "   1   0   0     1.20000     1.00000     1.00000     1.03528     1.00000\n"
+                                     "   1   1   1     1.60000     1.00000     1.00000     1.03528     1.00000\n");
 }
 
 // The normal equations have the same bits on 1, 2 and 8 threads.
