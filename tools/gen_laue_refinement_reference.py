@@ -17,15 +17,12 @@ structure in the format of the structure-factor reference) and
 laue_refinement.dat (the raw Laue file: h k l F2 sigma 0 d 0 beta lambda 0 0).
 With --check both are rebuilt in memory and compared with the committed ones.
 """
-import math
 import os
 import sys
 
 try:
     import numpy as np
-    from cctbx import crystal, miller, xray
-    from cctbx.array_family import flex
-    from cctbx.eltbx import xray_scattering
+    from cctbx import miller
 except ImportError:
     print("python3-cctbx or numpy is not installed", file=sys.stderr)
     sys.exit(77)
@@ -33,7 +30,7 @@ except ImportError:
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from reference_file import write_or_check  # noqa: E402
-from gen_intint_refinement_reference import ATOMS, CELL  # noqa: E402
+from gen_intint_refinement_reference import structure  # noqa: E402
 
 DATA = os.path.join(HERE, "..", "korvel", "single_crystal", "laue", "tests", "data")
 SCALES = (1.0, 1.4)
@@ -51,27 +48,8 @@ def phi(lam):
 
 
 def main():
-    cs = crystal.symmetry(unit_cell=CELL, space_group_symbol="P 1 21/c 1")
-    sps = cs.special_position_settings(min_distance_sym_equiv=0.5)
-    lines = ["# made by tools/gen_laue_refinement_reference.py (python3-cctbx, numpy)",
-             "structure laue xray", "group P 1 21/c 1", "cell " + " ".join("%.6f" % v for v in CELL)]
-    scatterers = flex.xray_scatterer()
-    registry = {}
-    for label, element, x, y, z, biso in ATOMS:
-        if element not in registry:
-            g = xray_scattering.it1992(element).fetch()
-            coeff = []
-            for a, b in zip(g.array_of_a(), g.array_of_b()):
-                coeff += [a, b]
-            coeff.append(g.c())
-            registry[element] = xray_scattering.gaussian(coeff[0:8:2], coeff[1:8:2], coeff[8])
-            lines.append("species %s " % element + " ".join("%.8g" % v for v in coeff + [0.0, 0.0]))
-        scatterers.append(xray.scatterer(label=label, site=(x, y, z), u=biso / (8 * math.pi ** 2), occupancy=1.0,
-                                         scattering_type=element))
-    xs = xray.structure(special_position_settings=sps, scatterers=scatterers)
-    xs.scattering_type_registry(custom_dict=registry)
-    for label, element, x, y, z, biso in ATOMS:
-        lines.append("atom %s %s %.6f %.6f %.6f %.6f 1" % (label, element, x, y, z, biso))
+    cs, xs, lines = structure("laue")
+    lines.insert(0, "# made by tools/gen_laue_refinement_reference.py (python3-cctbx, numpy)")
     lines.append("end")
     ms = miller.build_set(cs, anomalous_flag=False, d_min=1.0 / (2 * 0.6))
     ms = ms.select(ms.d_spacings().data() <= 1.0 / (2 * 0.1))

@@ -160,6 +160,8 @@ BENCHMARK(BM_Merge_Equivalents)->Unit(benchmark::kMillisecond);
 // The Laue cycle: 20,000 observations (several wavelengths and two data sets
 // per reflection) of 6,000 generated reflections, 30 atoms in P 1 21/c 1, 80
 // refined parameters, on 1 and 8 threads.
+#include <filesystem>
+
 #include "crystal/reflection_generation.hpp"
 #include "single_crystal/laue/laue.hpp"
 #include "single_crystal/single_crystal.hpp"
@@ -209,6 +211,10 @@ std::unique_ptr<Korvel::Testing::Intint_Job> Make_Laue_Job() {
         R.Code_ph(row, 0) = 1;
         sets[0][row] = 1 + i % 2;
     }
+    // The set-up writes its histogram file in the current folder.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvel_laue_bench";
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
     SET_LAUE_WAVELENGTHS(job);
     return t;
 }

@@ -9,6 +9,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_numbers.hpp"
+#include "single_crystal/int_data.hpp"
 #include "single_crystal/laue/laue.hpp"
 #include "single_crystal/single_crystal.hpp"
 #include "state/job_state.hpp"
@@ -187,17 +188,7 @@ void READ_LAUE_INTENS(Job_State& job, int p, int phi) {
         STOP_WARNING(job, " Zero reflections!! ", true);
     }
     if (read) L.Read_Once[col] = 1;
-    double sf = 0, sfm = 0, sfs = 0;
-    for (int c = before + 1; c <= count; ++c) {
-        const std::size_t i = std::size_t(max_reflx - c);
-        const float f2 = R.FOBS(i, col);
-        if (f2 >= pp.RMub * R.SIGM(i, col) && R.ICOD(i, col) != 0 && f2 >= 0.0f) {
-            const double f = std::sqrt(double(f2));
-            sf += f;
-            (R.IHKL(i, col) == 0 ? sfm : sfs) += f;
-        }
-    }
-    d.SumF = float(sf), d.SumFmain = float(sfm), d.SumFsat = float(sfs);
+    Int_Sum_F(job, p, phi, before, count);
     // Without an observed reflection there is no mean variance: 0, and the
     // weighted sums stay undivided.
     d.MeanVar = d.Nobs > 0 ? float(sum_var / d.Nobs) : 0.0f;
@@ -205,17 +196,7 @@ void READ_LAUE_INTENS(Job_State& job, int p, int phi) {
         d.SumF2w /= d.MeanVar;
         if (kvec) d.SumF2w_main /= d.MeanVar, d.SumF2w_sat /= d.MeanVar;
     }
-    out << " -> Reflections included only when F2>" << Fmt_F(pp.RMub, 4, 1) << "* sF2\n";
-    out << " -> Nobserv (I>n*sigma): " << Fmt_I(d.Nobs, 6) << " -> Total Number of reflections: " << Fmt_I(d.Nref, 10) << '\n';
-    out << " -> SumF:" << Fmt_F(d.SumF, 12, 1) << " SumF2:" << Fmt_F(d.SumF2, 12, 1) << " SumF2w:" << Fmt_F(d.SumF2w, 12, 1) << '\n';
-    out << "\n => Weighting Scheme:\n";
-    if (pf.Iwg == 1)
-        out << " => Normalized Unit(equal) weight for all reflections: w=1.0/MeanVariance\n"
-            << "    Mean Variance for unit Weighting:" << Fmt_F(d.MeanVar, 12, 1) << '\n';
-    else if (pf.Iwg == 2)
-        out << " => Modified weight: w(H)=1.0/(Variance(GobsH)+0.01*GcalH)\n\n";
-    else
-        out << " => Conventional weight: w(H)=1.0/Variance(GobsH)\n\n";
+    Int_Read_Report(out, d, pp.RMub, pf.Iwg);
 }
 
 }  // namespace Korvel

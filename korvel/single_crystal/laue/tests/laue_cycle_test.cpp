@@ -8,6 +8,7 @@
 
 #include "crystal/reflections.hpp"
 #include "single_crystal/laue/laue.hpp"
+#include "single_crystal/laue/tests/laue_crystal.hpp"
 #include "single_crystal/single_crystal.hpp"
 #include "single_crystal/tests/intint_job.hpp"
 #include "state/job_state.hpp"
@@ -17,9 +18,8 @@
 namespace Korvel {
 namespace {
 
-const std::array<double, 6> Cell{5.1, 7.3, 9.2, 90, 103.5, 90};
-const std::vector<Testing::Test_Atom> Atoms{{"Fe", "FE", 0.1, 0.2, 0.3, 0.4}, {"O1", "O", 0.3, 0.1, 0.7, 0.6},
-                                            {"O2", "O", 0.7, 0.4, 0.1, 0.8}};
+const auto& Cell = Testing::Laue_Cell;
+const auto& Atoms = Testing::Laue_Atoms;
 
 struct Laue_Cycle_Fixture : ::testing::Test {
     Testing::Temp_Folder dir{"laue_cycle"};
@@ -27,8 +27,7 @@ struct Laue_Cycle_Fixture : ::testing::Test {
     Job_State& job = ij.job;
     void SetUp() override {
         Testing::Record_Messages(job);
-        auto& c = job.crystal.phase[0];
-        ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({5.1f, 7.3f, 9.2f}, {90.0f, 103.5f, 90.0f}, c.Cell));
+        ASSERT_TRUE(Testing::Set_Laue_Cell(job));
         Pattern_Entry& p = job.patt.pattern[0];
         p.Uni = 10;
         p.Lambda_min = 0.8f, p.Lambda_max = 2.0f, p.Lambda_norm = 1.2f;

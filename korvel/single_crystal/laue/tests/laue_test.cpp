@@ -10,6 +10,7 @@
 
 #include "crystal/reflections.hpp"
 #include "single_crystal/laue/laue.hpp"
+#include "single_crystal/laue/tests/laue_crystal.hpp"
 #include "single_crystal/single_crystal.hpp"
 #include "single_crystal/tests/intint_job.hpp"
 #include "state/fatal.hpp"
@@ -24,9 +25,8 @@ namespace {
 using Testing::Read_File;
 using Testing::Write_File;
 
-const std::array<double, 6> Cell{5.1, 7.3, 9.2, 90, 103.5, 90};
-const std::vector<Testing::Test_Atom> Atoms{{"Fe", "FE", 0.1, 0.2, 0.3, 0.4}, {"O1", "O", 0.3, 0.1, 0.7, 0.6},
-                                            {"O2", "O", 0.7, 0.4, 0.1, 0.8}};
+const auto& Cell = Testing::Laue_Cell;
+const auto& Atoms = Testing::Laue_Atoms;
 
 struct Laue_Fixture : ::testing::Test {
     Testing::Temp_Folder dir{"laue"};
@@ -37,8 +37,7 @@ struct Laue_Fixture : ::testing::Test {
         hooks = Testing::Record_Messages(job);
         job.shell.CODEFIL[0] = "job";
         OPEN_RUN_FILE(job, 2, 0, 1);
-        auto& c = job.crystal.phase[0];
-        ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({5.1f, 7.3f, 9.2f}, {90.0f, 103.5f, 90.0f}, c.Cell));
+        ASSERT_TRUE(Testing::Set_Laue_Cell(job));
         Pattern_Entry& p = job.patt.pattern[0];
         p.Uni = 10;
         p.Lambda_min = 0.8f, p.Lambda_max = 2.0f, p.Lambda_norm = 1.2f;
