@@ -187,9 +187,16 @@ void Laue_Cycle(Job_State& job, int n, int nparam, bool domains) {
                     add(c.scode[std::size_t(t)], corr * F2);
                 }
                 R.FF(i, col) = F2;
-                if (float* m = mag(K)) {
-                    const float* m0 = mag(g.first_slot[std::size_t(r - 1)]);
-                    *m = m0 ? *m0 : 0.0f;
+                // What the kernels left in the slot of the reflection's first
+                // observation: the magnetic part and the Fourier quantities.
+                const int first = g.first_slot[std::size_t(r - 1)];
+                if (first != K && first >= 1) {
+                    if (float* m = mag(K)) {
+                        const float* m0 = mag(first);
+                        *m = m0 ? *m0 : 0.0f;
+                    }
+                    const std::size_t f = std::size_t(first - 1);
+                    R.FHASEN(i, col) = R.FHASEN(f, col), R.ASFA(i, col) = R.ASFA(f, col), R.BSFA(i, col) = R.BSFA(f, col);
                 }
                 Gcal += ical;
             }

@@ -13,6 +13,7 @@
 #include "single_crystal/intint_context.hpp"
 #include "single_crystal/laue/laue.hpp"
 #include "single_crystal/mem_files.hpp"
+#include "single_crystal/merge.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/run_files.hpp"
@@ -26,7 +27,8 @@ using LTCX_Format::Fmt_X;
 
 namespace {
 
-constexpr int Listing = 7, Summary = 8, Profile = 17;
+constexpr int Listing = 7, Summary = 8, Fourier = 9, Profile = 17;
+constexpr float Rad = 57.29578f;
 
 struct Prf_Row {
     float s = 0, obs = 0, calc = 0, sigma = 0, ds = 0;
@@ -49,6 +51,38 @@ void Write_Correction_File(Job_State& job, int p) {
           << Fmt_F(L.FLUX[j], 12, 5) << Fmt_F(L.ABS[j], 12, 5) << Fmt_F(L.EFF[j], 12, 5) << Fmt_F(L.EXT[j], 12, 5) << '\n';
     }
     if (!f.Commit()) WRITE_MESSAGE(job, " => WARNING: the Laue correction file could not be written: " + f.Error());
+}
+
+// The Fourier records of a multiplet (slots first down to spot): each
+// observation's |F|calc scaled by the multiplet's sqrt(Iobs / Icalc).
+void Fourier_Lines(Job_State& job, int p, const Phase_Context& c, int first, int spot, float iobs, float S) {
+    const std::size_t col = std::size_t(p - 1);
+    const Reflection_Arrays& R = job.work.refl;
+    const Laue_Data& L = job.int_data.laue;
+    const float ratio = S > 0.0f && iobs > 0.0f ? std::sqrt(iobs / S) : 1.0f;
+    const float sig_spot = R.SIGM(std::size_t(spot - 1), col);
+    std::ostream& fo = job.run.files.Out(Fourier);
+    const int afou = std::abs(job.patt.pattern[col].Fou);
+    for (int K = first; K >= spot; --K) {
+        const std::size_t i = std::size_t(K - 1);
+        if (R.ICOD(i, col) == 0) continue;
+        const Reflection_Identity id = Unpack_Int_Reflection(R.IREFS(i, col));
+        const std::string h4 = Fmt_I(id.h, 4) + Fmt_I(id.k, 4) + Fmt_I(id.l, 4);
+        const float fc = std::sqrt(std::max(R.FF(i, col), 0.0f)), fobs = fc * ratio;
+        const float ph = R.FHASEN(i, col) * Rad, a = R.ASFA(i, col), b = R.BSFA(i, col), s = R.REFS(i, 3, col);
+        const float den = 2.0f * iobs * Scale_Of(c, L.Set(p, K)) * R.CORR(i, col);
+        const float sig = std::max(0.001f * fobs, den > 0.0f ? sig_spot * ratio / den : 0.0f);
+        switch (afou) {
+            case 1: fo << Fmt_I(id.h, 5) << Fmt_I(id.k, 5) << Fmt_I(id.l, 5) << Fmt_F(fc, 10, 4) << Fmt_F(ph, 10, 4)
+                       << Fmt_F(fobs, 10, 4) << Fmt_F(sig, 10, 4) << '\n'; break;
+            case 2: fo << h4 << Fmt_F(fobs, 8, 2) << Fmt_F(sig, 8, 2) << '\n'; break;
+            case 3: fo << h4 << Fmt_F(a, 10, 4) << Fmt_F(b, 10, 4) << Fmt_F(fobs, 10, 4) << Fmt_F(s, 8, 5) << '\n'; break;
+            case 4: fo << h4 << Fmt_F(fobs, 12, 4) << Fmt_F(fc, 12, 4) << Fmt_F(ph, 12, 4) << '\n'; break;
+            case 5: fo << h4 << Fmt_F(fc, 14, 6) << Fmt_F(ph, 14, 6) << Fmt_F(fobs, 14, 6) << Fmt_F(sig, 14, 6)
+                       << Fmt_F(s, 14, 6) << '\n'; break;
+            default: break;
+        }
+    }
 }
 
 }  // namespace
@@ -81,6 +115,9 @@ void RFACT_INTINT_LAUE(Job_State& job, int p, int phi, int mode, int cycle) {
                                        << " Sinthet/lamb       Gobs        Gcal      Sigma     DIF/Sigma  h   k   l   iv"
                                           "        Additional information            \n";
         }
+        if (std::abs(pf.Fou) == 1 || std::abs(pf.Fou) == 2)
+            job.run.files.Out(Fourier) << " Phase No.: " << Fmt_I(phi, 3) << ' '
+                                       << LTCX_Format::Fmt_A(job.phase.phase[std::size_t(phi - 1)].Name, 30).substr(0, 30) << '\n';
         out << " => Ical= scale*Corr*F2=scale*Lp*Flux*Abs*Eff*Ext*F2\n"
             << "   h   k   l ivk   cod      Iobs         Ical       Ical(mag)"
                "     Dif/sig  Flux.Ext.Abs.Eff    Sinthet/lamb     Lambda \n";
@@ -97,7 +134,8 @@ void RFACT_INTINT_LAUE(Job_State& job, int p, int phi, int mode, int cycle) {
     double sf2w = 0, sf2w_m = 0, sf2w_s = 0;
     const float threshold = 0.60f * L.MAX_DELTA_SIGMA_LAUE;
     float S = 0.0f;
-    int plot = 0;
+    int plot = 0, first_member = 0;
+    const bool fourier = mode == 1 && pf.Fou != 0 && job.kvc.Cry != 0 && d.Itypdata != 2;
     const Int_Slots sl = Intint_Slots(job, p, phi);
     for (int K = sl.top; K > sl.top - sl.count; --K) {
         const std::size_t i = std::size_t(K - 1);
@@ -113,6 +151,7 @@ void RFACT_INTINT_LAUE(Job_State& job, int p, int phi, int mode, int cycle) {
             if (sim) R.FOBS(i, col) = ical;
             flag = "     ";
         }
+        if (first_member == 0) first_member = K;
         S += ical;
         const float s = R.REFS(i, 3, col), lambda = R.REFS(i, 4, col);
         const std::string h4 = Fmt_I(id.h, 4) + Fmt_I(id.k, 4) + Fmt_I(id.l, 4) + Fmt_I(ivk, 4) + Fmt_I(cod, 6);
@@ -170,8 +209,10 @@ void RFACT_INTINT_LAUE(Job_State& job, int p, int phi, int mode, int cycle) {
                 if (bad && included && std::abs(ds) > threshold)
                     *bad << h4 << Fmt_F(fobs, 13, 4) << Fmt_F(ical, 13, 4) << Fmt_F(ds, 14, 4) << '\n';
             }
+            if (fourier) Fourier_Lines(job, p, c, first_member, K, fobs, S);
         }
         S = 0.0f;
+        first_member = 0;
     }
     if (mode == 1 && pf.Prf != 0) {
         std::stable_sort(prf.begin(), prf.end(), [](const Prf_Row& a, const Prf_Row& b) { return a.s < b.s; });
@@ -181,6 +222,20 @@ void RFACT_INTINT_LAUE(Job_State& job, int p, int phi, int mode, int cycle) {
               << Fmt_I(e.hkli[0], 4) << Fmt_I(e.hkli[1], 4) << Fmt_I(e.hkli[2], 4) << Fmt_I(e.hkli[3], 5)
               << LTCX_Text::Trimmed(e.text) << '\n';
         CLOSE_RUN_FILE(job, Profile);
+    }
+    if (mode == 1) {
+        // The Fourier file is complete with the last phase: merged first for Fou 5.
+        if (pf.Fou == 5 && job.kvc.Cry != 0 && phi == job.kvc.Nph && job.run.files.Is_Open(Fourier)) {
+            const std::string name = job.run.files.Find(Fourier)->Name();
+            CLOSE_RUN_FILE(job, Fourier);
+            std::string error;
+            if (!job.run.RUN_ERROR && !MERGE_FOURIER_REFLECTIONS(job, name, 1, error)) STOP_WARNING(job, error, false);
+        }
+        const int jbt = std::abs(job.stfac.phase[std::size_t(phi - 1)].Jbt);
+        if ((jbt == 1 || jbt == 5) && job.phase.phase[std::size_t(phi - 1)].Mag_Merge) {
+            float rfm = 0.0f;
+            MERGE_MAG_REFLECTIONS(job, p, phi, rfm);
+        }
     }
     if (pf.Ls2 == 4 && pf.Ipr >= 0 && job.kvc.Pattern_to_plot == p) {
         job.setup.pattern[col].NPTS = plot;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "crystal/reflections.hpp"
@@ -12,6 +14,7 @@
 #include "single_crystal/single_crystal.hpp"
 #include "single_crystal/tests/intint_job.hpp"
 #include "state/job_state.hpp"
+#include "state/run_files.hpp"
 #include "state/tests/recording.hpp"
 #include "state/tests/temp_folder.hpp"
 
@@ -225,8 +228,29 @@ TEST_F(Laue_Cycle_Fixture, AgreementFactorsAndCorrectionFile) {
     Laue_Cycle();
     Int_Phase_Data& d = job.int_data.At(1, 1);
     d.SumF2 = 5300.0f, d.SumF = float(std::sqrt(5000.0) + std::sqrt(300.0)), d.Nobs = 2;
+    pf.Fou = 2;
+    job.kvc.Cry = 1;
+    job.kvc.Nph = 1;
+    auto fourier = std::make_unique<Run_Channel>("job.fou", Run_Channel::Kind::write_committed);
+    ASSERT_TRUE(fourier->Open());
+    job.run.files.Attach(9, std::move(fourier));
     RFACT_INTINT_LAUE(job, 1, 1, 1, 1);
+    job.run.files.Close_All(true);
     auto& R = job.work.refl;
+    // The Fourier records: each member's |F|calc times sqrt(Iobs / Icalc) of its spot.
+    {
+        const double ra = std::sqrt(5000.0 / (double(R.CORR(ij.Row(a), 0)) * ij.FF(a) + double(R.CORR(ij.Row(b), 0)) * ij.FF(b)));
+        const double rc = std::sqrt(300.0 / (double(R.CORR(ij.Row(c), 0)) * ij.FF(c)));
+        const std::string fou = Testing::Read_File("job.fou");
+        char expect[64];
+        std::snprintf(expect, sizeof expect, "   1   1   1%8.2f", std::sqrt(ij.FF(a)) * ra);
+        EXPECT_NE(fou.find(expect), std::string::npos) << fou << expect;
+        std::snprintf(expect, sizeof expect, "   2   2   2%8.2f", std::sqrt(ij.FF(b)) * ra);
+        EXPECT_NE(fou.find(expect), std::string::npos) << fou << expect;
+        std::snprintf(expect, sizeof expect, "   1   0   0%8.2f", std::sqrt(ij.FF(c)) * rc);
+        EXPECT_NE(fou.find(expect), std::string::npos) << fou << expect;
+        EXPECT_EQ(fou.rfind(" Phase No.:   1", 0), 0u);
+    }
     const auto ical = [&](int j) { return double(R.CORR(ij.Row(j), 0)) * ij.FF(j); };
     const double rf2 = 100.0 * (std::abs(5000.0 - ical(a) - ical(b)) + std::abs(300.0 - ical(c))) / 5300.0;
     EXPECT_NEAR(job.cycle.phase_r.RBRAGG[Phase_R_Table::Index(1, 1)], rf2, 1e-3 * rf2);
