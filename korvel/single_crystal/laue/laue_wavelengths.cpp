@@ -39,7 +39,7 @@ void CHECK_LAUE_PATTERN(Job_State& job, int p) {
         const Stfac_Codes& c = job.stfac.phase[std::size_t(ph - 1)];
         const int aj = std::abs(c.Jbt);
         if (aj == 2 || aj == 3) continue;   // profile matching: no structure factors
-        if (!Stfac_Served(Stfac_Caller::Single_Crystal, c))
+        if (!Stfac_Served(Stfac_Caller::Laue, c))
             STOP_WARNING(job, " No structure-factor routine serves the structure type Jbt =" + Fmt_I(c.Jbt, 4) +
                                   " of phase " + std::to_string(ph) + where, true);
     }

@@ -28,6 +28,16 @@ using Testing::Write_File;
 const auto& Cell = Testing::Laue_Cell;
 const auto& Atoms = Testing::Laue_Atoms;
 
+template <class F>
+std::string Stop_Text(F&& f) {
+    try {
+        f();
+    } catch (const Run_Stop& e) {
+        return e.what();
+    }
+    return "";
+}
+
 struct Laue_Fixture : ::testing::Test {
     Testing::Temp_Folder dir{"laue"};
     Testing::Intint_Job ij{"P 21/c", Cell, Atoms, 2000, 40};
@@ -125,6 +135,27 @@ TEST_F(Laue_Fixture, ReaderErrorsNameFileAndLine) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
+}
+
+// The set-up refuses what the cycle could not compute: a band of zero width
+// for the Chebyshev models, a structure type no kernel serves.
+TEST_F(Laue_Fixture, SetUpRefusesAZeroBandAndAnUnservedStructureType) {
+    Pattern_Entry& p = job.patt.pattern[0];
+    p.Inc_Spect = 1;
+    p.Lambda_max = p.Lambda_min;
+    EXPECT_EQ(Stop_Text([&] { CHECK_LAUE_PATTERN(job, 1); }), " Lambda_max must exceed Lambda_min of Laue pattern 1");
+    p.Lambda_max = 2.0f;
+    job.stfac.phase[0].Jbt = 7;
+    EXPECT_EQ(Stop_Text([&] { CHECK_LAUE_PATTERN(job, 1); }),
+              " No structure-factor routine serves the structure type Jbt =   7 of phase 1 of Laue pattern 1");
+    job.stfac.phase[0].Jbt = 15;   // served as for monochromatic data
+    EXPECT_EQ(Stop_Text([&] { CHECK_LAUE_PATTERN(job, 1); }), "");
+    p.Abs_Model = 1;
+    CHECK_LAUE_PATTERN(job, 1);
+    CHECK_LAUE_PATTERN(job, 1);
+    const std::string m = Messages();
+    EXPECT_EQ(m.find("is read but not applied"), m.rfind("is read but not applied"));   // once per job
+    EXPECT_NE(m.find("is read but not applied"), std::string::npos);
 }
 
 // Random equivalents of P 21/c reflections map to the generated reflection
