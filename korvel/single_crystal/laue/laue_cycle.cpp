@@ -99,7 +99,8 @@ void Laue_Cycle(Job_State& job, int n, int nparam, bool domains) {
     Reflection_Arrays& R = job.work.refl;
     const Pattern_Entry& pf = job.patt.pattern[col];
     nparam = std::clamp(nparam, 0, int(job.work.param.DERIV.data.size()));
-    const float wpat = domains ? 1.0f : job.kvc_frame.Pattern_Weight[col];
+    // The pattern's weight in a multi-pattern refinement, in both variants.
+    const float wpat = job.kvc_frame.Pattern_Weight[col];
     float* const rjac = job.work.lsq.RJAC.data.data();
     const int ld = int(job.work.lsq.RJAC.extent[0]);
     float* const vx = job.work.param.VX.data.data();

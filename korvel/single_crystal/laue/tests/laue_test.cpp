@@ -196,6 +196,10 @@ TEST_F(Laue_Fixture, ObservationsMapToTheGeneratedReflectionOfTheirOrbit) {
     int total = 0;
     for (int c : L.HIST_COUNT) total += c;
     EXPECT_EQ(total, 501);
+    // A later Laue pattern writes its own files beside those of pattern 1.
+    EXPECT_EQ(Laue_File_Name("exp_wavelength_histogram.dat", 1), "exp_wavelength_histogram.dat");
+    EXPECT_EQ(Laue_File_Name("exp_wavelength_histogram.dat", 2), "exp_wavelength_histogram_2.dat");
+    EXPECT_EQ(Laue_File_Name("correction_file.inf", 12), "correction_file_12.inf");
 }
 
 }  // namespace
