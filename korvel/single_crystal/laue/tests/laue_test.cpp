@@ -158,6 +158,29 @@ TEST_F(Laue_Fixture, SetUpRefusesAZeroBandAndAnUnservedStructureType) {
     EXPECT_NE(m.find("is read but not applied"), std::string::npos);
 }
 
+// With the phase column, an observation of another phase has no generated
+// reflection in the reading phase's list: it is counted in one warning.
+TEST_F(Laue_Fixture, OtherPhaseObservationsAreCountedInOneWarning) {
+    job.kvc.Nph = 2;
+    job.patt.pattern[0].Multiphase = 1;
+    const auto with_phase = [&](int h, int k, int l, float lambda, int phase) {
+        std::string t = Line(h, k, l, 10, 1, lambda);
+        t.pop_back();
+        return t + " " + std::to_string(phase) + ".0\n";
+    };
+    Write_File("m.dat", "title\n" + with_phase(1, 0, 0, 1.0f, 1) + with_phase(1, 1, 1, 1.1f, 2) + with_phase(0, 1, 1, 1.2f, 2));
+    Use_Files({"m.dat"});
+    READ_LAUE_INTENS(job, 1, 1);
+    ASSERT_EQ(job.int_data.At(1, 1).Nref, 3);
+    EXPECT_EQ(job.work.refl.Code_ph(Row(2), 0), 2);
+    SET_LAUE_WAVELENGTHS(job);
+    EXPECT_GE(job.int_data.laue.Kr(1, job.dims.MaxREFLX), 1);
+    EXPECT_EQ(job.int_data.laue.Kr(1, job.dims.MaxREFLX - 1), 0);
+    EXPECT_NE(Messages().find(" => WARNING: 2 satellite or other-phase observations of Laue pattern 1 have no generated reflection"),
+              std::string::npos)
+        << Messages();
+}
+
 // Random equivalents of P 21/c reflections map to the generated reflection
 // of their orbit; one outside the sin(theta)/lambda range stays unassigned.
 TEST_F(Laue_Fixture, ObservationsMapToTheGeneratedReflectionOfTheirOrbit) {
