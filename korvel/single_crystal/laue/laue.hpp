@@ -34,9 +34,10 @@ struct Laue_Observation {
 bool LAUE_CORRECTIONS(Job_State& job, const Laue_Observation& o, std::span<float> deriv);
 
 // F2 of a Laue reflection with its derivatives added into a.DERIV; the same
-// kernels and rules as the monochromatic reflections.
+// kernels and rules as the monochromatic reflections (with `mdom` its
+// magnetic-domain line is appended there).
 float CALC_F2_REFL_LAUE(Job_State& job, const Stfac_Args& a, const std::array<int, 3>& ihkl, float previous,
-                        F2_Refl_Work& w);
+                        F2_Refl_Work& w, std::string* mdom = nullptr);
 
 // One least-squares cycle of Laue pattern n (the domain variant scales each
 // observation by Scale x the fraction of its domain).

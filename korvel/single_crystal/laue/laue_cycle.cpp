@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "cycle/normal_matrix.hpp"
@@ -19,13 +20,14 @@
 #include "single_crystal/laue/laue.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/run_files.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 
 namespace Korvel {
 
 float CALC_F2_REFL_LAUE(Job_State& job, const Stfac_Args& a, const std::array<int, 3>& ihkl, float previous,
-                        F2_Refl_Work& w) {
-    return CALC_F2_REFL(job, a, ihkl, previous, w, nullptr);
+                        F2_Refl_Work& w, std::string* mdom) {
+    return CALC_F2_REFL(job, a, ihkl, previous, w, mdom);
 }
 
 namespace {
@@ -70,6 +72,10 @@ void Generated_F2(Job_State& job, int n, int ph, Laue_Generated& g, int nparam, 
     const int nthreads = Parallel_Kernels(job, ph) && total >= LTCX_Threads::Min_Parallel_Work
                              ? std::min(threads, LTCX_Threads::Threads_For(total)) : 1;
     const int nderiv = std::max(nparam, 1);
+    // The magnetic-domain lines of the first cycle, written in reflection order.
+    const bool listing = job.patt.pattern[std::size_t(n - 1)].Hkl == 10 && job.cycle.ICYCLE == 1 &&
+                         job.phase.phase[std::size_t(ph - 1)].Domain_Set > 0 && job.run.files.Is_Open(30);
+    std::vector<std::string> mdom(listing ? std::size_t(ngen) : 0);
 #pragma omp parallel num_threads(nthreads) if (nthreads > 1)
     {
         F2_Refl_Work w;
@@ -87,9 +93,13 @@ void Generated_F2(Job_State& job, int n, int ph, Laue_Generated& g, int nparam, 
             a.HKL = {float(h[0]), float(h[1]), float(h[2])};
             const float s = g.stl[std::size_t(r)];
             a.SS = s * s;
-            g.f2[std::size_t(r)] = CALC_F2_REFL_LAUE(job, a, h, g.f2[std::size_t(r)], w);
+            g.f2[std::size_t(r)] = CALC_F2_REFL_LAUE(job, a, h, g.f2[std::size_t(r)], w, listing ? &mdom[std::size_t(r)] : nullptr);
             std::copy_n(deriv.begin(), nparam, dersto.begin() + std::ptrdiff_t(r) * nparam);
         }
+    }
+    if (listing) {
+        std::ostream& out = job.run.files.Out(30);
+        for (const std::string& l : mdom) out << l;
     }
 }
 
