@@ -228,6 +228,10 @@ TEST_F(Laue_Cycle_Fixture, AgreementFactorsAndCorrectionFile) {
     Laue_Cycle();
     Int_Phase_Data& d = job.int_data.At(1, 1);
     d.SumF2 = 5300.0f, d.SumF = float(std::sqrt(5000.0) + std::sqrt(300.0)), d.Nobs = 2;
+    OPEN_RUN_FILE(job, 2, 0, 1);   // the listing job.out
+    RFACT_INTINT_LAUE(job, 1, 1, 0, 1);   // the report pass: the largest |DIF/sigma|
+    const float max_ds = job.int_data.laue.MAX_DELTA_SIGMA_LAUE;
+    EXPECT_GT(max_ds, 0.0f);
     pf.Fou = 2;
     job.kvc.Cry = 1;
     job.kvc.Nph = 1;
@@ -251,7 +255,20 @@ TEST_F(Laue_Cycle_Fixture, AgreementFactorsAndCorrectionFile) {
         EXPECT_NE(fou.find(expect), std::string::npos) << fou << expect;
         EXPECT_EQ(fou.rfind(" Phase No.:   1", 0), 0u);
     }
+    // The listing: the component line, then the spot; the bad list holds the
+    // spots beyond 0.6 of the largest |DIF/sigma| (at least the largest one).
     const auto ical = [&](int j) { return double(R.CORR(ij.Row(j), 0)) * ij.FF(j); };
+    const std::string out = Testing::Read_File("job.out");
+    EXPECT_NE(out.find("   h   k   l ivk   cod      Iobs         Ical       Ical(mag)     Dif/sig  Flux.Ext.Abs.Eff"),
+              std::string::npos) << out;
+    ASSERT_NE(out.find("   2   2   2   0     1    5000.0000"), std::string::npos) << out;
+    EXPECT_LT(out.find("   1   1   1   0     1             "), out.find("   2   2   2   0     1    5000.0000"));
+    const std::string bad = Testing::Read_File("job_bad_refl.hkl");
+    EXPECT_NE(bad.find("  => Ical= scale*Corr*F2=scale*Lp*Flux*Abs*Eff*Ext*F2"), std::string::npos) << bad;
+    const double d1 = std::abs(5000.0 - ical(a) - ical(b)) / 50.0, d2 = std::abs(300.0 - ical(c)) / 10.0;
+    EXPECT_NEAR(max_ds, std::max(d1, d2), 1e-3 * std::max(d1, d2));
+    EXPECT_EQ(bad.find("   2   2   2   0     1") != std::string::npos, d1 > 0.6 * max_ds);
+    EXPECT_EQ(bad.find("   1   0   0   0     1") != std::string::npos, d2 > 0.6 * max_ds);
     const double rf2 = 100.0 * (std::abs(5000.0 - ical(a) - ical(b)) + std::abs(300.0 - ical(c))) / 5300.0;
     EXPECT_NEAR(job.cycle.phase_r.RBRAGG[Phase_R_Table::Index(1, 1)], rf2, 1e-3 * rf2);
     const std::string f = Testing::Read_File("correction_file.inf");
