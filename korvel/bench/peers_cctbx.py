@@ -64,7 +64,11 @@ def structure():
 
 
 def cctbx_time():
-    xs, ms = structure()
+    return direct_time(*structure())
+
+
+def direct_time(xs, ms):
+    """Median time of cctbx's direct structure factors and gradients."""
     times = []
     for _ in range(RUNS):
         t0 = time.perf_counter()
@@ -101,33 +105,23 @@ def laue_structure():
 
 
 def laue_time():
-    xs, ms = laue_structure()
-    times = []
-    for _ in range(RUNS):
-        t0 = time.perf_counter()
-        f = ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc()
-        d = flex.complex_double(f.size(), 1.0 + 0.0j)
-        g = xray.structure_factors.gradients(miller_set=ms)(
-            xray_structure=xs, u_iso_refinable_params=None, miller_set=ms, d_target_d_f_calc=d,
-            n_parameters=xs.n_parameters(), algorithm="direct")
-        g.packed()
-        times.append(time.perf_counter() - t0)
-    return statistics.median(times)
+    return direct_time(*laue_structure())
 
 
 def ours_laue(bench):
-    out = subprocess.run([bench, "--benchmark_filter=BM_CalcIntintLaue/1/", "--benchmark_repetitions=%d" % RUNS,
-                          "--benchmark_report_aggregates_only=true"], check=True, capture_output=True,
-                         text=True).stdout
-    m = re.search(r"BM_CalcIntintLaue/1/real_time_median\s+([0-9.]+) ms", out)
-    return float(m.group(1)) / 1000.0 if m else float("nan")
+    return median_of(bench, "BM_CalcIntintLaue/1/", r"BM_CalcIntintLaue/1/real_time_median")
 
 
 def ours(bench):
-    out = subprocess.run([bench, "--benchmark_filter=BM_CalcIntint_Kernels", "--benchmark_repetitions=%d" % RUNS,
+    return median_of(bench, "BM_CalcIntint_Kernels", r"BM_CalcIntint_Kernels_median")
+
+
+def median_of(bench, name, pattern):
+    """The median time of benchmark `name` in seconds."""
+    out = subprocess.run([bench, "--benchmark_filter=" + name, "--benchmark_repetitions=%d" % RUNS,
                           "--benchmark_report_aggregates_only=true"], check=True, capture_output=True,
                          text=True).stdout
-    m = re.search(r"BM_CalcIntint_Kernels_median\s+([0-9.]+) ms", out)
+    m = re.search(pattern + r"\s+([0-9.]+) ms", out)
     return float(m.group(1)) / 1000.0 if m else float("nan")
 
 
