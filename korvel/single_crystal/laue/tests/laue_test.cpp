@@ -4,7 +4,10 @@
 #include <omp.h>
 
 #include <cmath>
-#include <random>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -181,22 +184,26 @@ TEST_F(Laue_Fixture, OtherPhaseObservationsAreCountedInOneWarning) {
         << Messages();
 }
 
-// Random equivalents of P 21/c reflections map to the generated reflection
-// of their orbit; one outside the sin(theta)/lambda range stays unassigned.
+// Random equivalents of P 21/c reflections (tools/gen_laue_assignment_reference.py)
+// map to the generated reflection of their orbit: observations that cctbx's
+// map_to_asu puts in one orbit share a generated reflection, others do not;
+// one outside the sin(theta)/lambda range stays unassigned.
 TEST_F(Laue_Fixture, ObservationsMapToTheGeneratedReflectionOfTheirOrbit) {
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> hk(-5, 5), lam(0, 1000);
+    std::ifstream ref(std::string(KORVEL_TEST_DATA) + "/laue_assignment.txt");
+    ASSERT_TRUE(ref);
     const auto& spg = job.crystal.phase[0].SpG;
     std::string text = "title\n";
-    std::vector<std::array<int, 3>> obs;
-    while (obs.size() < 500) {
-        const int h = hk(rng), k = hk(rng), l = hk(rng);
-        const float s = Stl(h, k, l);
-        // Absences are not generated (the reader excludes them).
-        if (s < 0.06f || s > 0.58f || LTCX_Reflections_Utilities::Hkl_Absenti({h, k, l}, spg)) continue;
-        obs.push_back({h, k, l});
-        text += Line(h, k, l, 10, 1, 0.8f + 1.2f * float(lam(rng)) / 1000.0f);
+    std::vector<std::array<int, 3>> obs, asu;
+    for (std::string line; std::getline(ref, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream is(line);
+        std::array<int, 3> h{}, a{};
+        float lambda = 0;
+        ASSERT_TRUE(is >> h[0] >> h[1] >> h[2] >> a[0] >> a[1] >> a[2] >> lambda) << line;
+        obs.push_back(h), asu.push_back(a);
+        text += Line(h[0], h[1], h[2], 10, 1, lambda);
     }
+    ASSERT_EQ(obs.size(), 500u);
     text += Line(9, 0, 0, 10, 1, 1.0f);  // s = 0.9: beyond the range
     Write_File("r.dat", text);
     Use_Files({"r.dat"});
@@ -205,11 +212,18 @@ TEST_F(Laue_Fixture, ObservationsMapToTheGeneratedReflectionOfTheirOrbit) {
     const Laue_Data& L = job.int_data.laue;
     ASSERT_EQ(L.N_LAUE_PHASES, 1);
     const Laue_Generated& g = L.gen[0];
+    std::map<std::array<int, 3>, int> row_of_orbit;
+    std::set<int> rows;
     for (std::size_t j = 0; j < obs.size(); ++j) {
         const int r = L.Kr(1, job.dims.MaxREFLX - int(j));
-        ASSERT_GE(r, 1) << obs[j][0] << obs[j][1] << obs[j][2];
+        ASSERT_GE(r, 1) << obs[j][0] << " " << obs[j][1] << " " << obs[j][2];
         const auto& gh = g.hkl[std::size_t(r - 1)];
-        EXPECT_TRUE(LTCX_Reflections_Utilities::Hkl_Equivi({obs[j][0], obs[j][1], obs[j][2]}, {gh[0], gh[1], gh[2]}, spg, true));
+        EXPECT_TRUE(LTCX_Reflections_Utilities::Hkl_Equivi({asu[j][0], asu[j][1], asu[j][2]}, {gh[0], gh[1], gh[2]}, spg, true));
+        const auto [it, fresh] = row_of_orbit.emplace(asu[j], r);
+        EXPECT_EQ(it->second, r);   // one orbit, one generated reflection
+        if (fresh) {
+            EXPECT_TRUE(rows.insert(r).second);   // another orbit, another one
+        }
     }
     EXPECT_EQ(L.Kr(1, job.dims.MaxREFLX - 500), 0);
     EXPECT_NE(Messages().find(" => Unasigned    reflections: 1\n => Asigned      reflections: 500"), std::string::npos);
