@@ -300,6 +300,7 @@ TEST_F(Laue_Cycle_Fixture, NormalEquationsDoNotDependOnTheThreadCount) {
             }
     Set_Up_Laue();
     std::vector<float> rjac, vx;
+    const int before = omp_get_max_threads();
     for (int t : {1, 2, 8}) {
         omp_set_num_threads(t);
         Laue_Cycle();
@@ -311,7 +312,7 @@ TEST_F(Laue_Cycle_Fixture, NormalEquationsDoNotDependOnTheThreadCount) {
             EXPECT_EQ(job.work.param.VX.data, vx) << t;
         }
     }
-    omp_set_num_threads(1);
+    omp_set_num_threads(before);
 }
 
 }  // namespace
