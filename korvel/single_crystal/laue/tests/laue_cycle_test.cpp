@@ -26,7 +26,7 @@ const auto& Atoms = Testing::Laue_Atoms;
 
 struct Laue_Cycle_Fixture : ::testing::Test {
     Testing::Temp_Folder dir{"laue_cycle"};
-    Testing::Intint_Job ij{"P 21/c", Cell, Atoms, 2000, 40};
+    Testing::Intint_Job ij{"P 21/c", Cell, Atoms, 3000, 40};
     Job_State& job = ij.job;
     void SetUp() override {
         Testing::Record_Messages(job);
@@ -72,7 +72,7 @@ struct Laue_Cycle_Fixture : ::testing::Test {
     }
     void Set_Up_Laue() {
         Pattern_Entry& p = job.patt.pattern[0];
-        p.Thmin = 0.02f, p.Thmax = 0.7f, p.Delta_SinTL = 0.002f;
+        p.Thmin = 0.02f, p.Thmax = 0.85f, p.Delta_SinTL = 0.002f;
         SET_LAUE_WAVELENGTHS(job);
     }
     void Laue_Cycle() {
@@ -283,19 +283,22 @@ TEST_F(Laue_Cycle_Fixture, AgreementFactorsAndCorrectionFile) {
 
 // The normal equations have the same bits on 1, 2 and 8 threads.
 TEST_F(Laue_Cycle_Fixture, NormalEquationsDoNotDependOnTheThreadCount) {
+    // Enough reflections and parameters for both parallel parts to run on threads.
     ij.Refine_Param(1, 1);
-    ij.cj->Refine(1, 1, 2);   // x of Fe
-    ij.cj->Refine(2, 3, 3);   // z of O1
+    int p = 1;
+    for (int a = 1; a <= 3; ++a)
+        for (int q : {1, 2, 3, 4}) ij.cj->Refine(a, q, ++p);
     job.patt.pattern[0].Inc_Spect = 1;
     Global(41) = 0.2f;
-    Refine_Global(41, 4);
+    Refine_Global(41, ++p);
     int n = 0;
-    for (int h = -4; h <= 4; ++h)
-        for (int k = 0; k <= 4; ++k)
-            for (int l = -4; l <= 4 && n < 300; ++l) {
+    for (int h = -8; h <= 8; ++h)
+        for (int k = 0; k <= 11; ++k)
+            for (int l = -14; l <= 14 && n < 2800; ++l) {
+                if (Testing::Sin_Theta_Over_Lambda_Sq(Cell, h, k, l) > 0.8 * 0.8) continue;
                 if (h == 0 && k == 0 && l == 0) continue;
                 if (LTCX_Reflections_Utilities::Hkl_Absenti({h, k, l}, job.crystal.phase[0].SpG)) continue;
-                Add(h, k, l, 100.0f + float(n), 5.0f, 0.9f + 0.003f * float(n), 1 + n % 2);
+                Add(h, k, l, 100.0f + float(n % 101), 5.0f, 0.85f + 0.0004f * float(n % 2800), 1 + n % 2);
                 ++n;
             }
     Set_Up_Laue();
