@@ -179,14 +179,8 @@ void RFACT_INTINT_LAUE(Job_State& job, int p, int phi, int mode, int cycle) {
             rf += a, rf2 += std::abs(delta);
             (ivk == 0 ? rf_m : rf_s) += a;
             (ivk == 0 ? rf2_m : rf2_s) += std::abs(delta);
-            // The agreement's modified weight uses 0.04 where the cycle uses 0.01.
-            Int_Weight wt = Intint_Weight(pf.Iwg, pf.Wght, d, pp.RMuc, fobs, S, sigma, s);
-            if (pf.Iwg == 2) {
-                const float G = (2.0f * S + fobs) / 3.0f;
-                wt.v = sigma * sigma + 0.04f * G * G;
-                if (pp.RMuc > 0.9f && d.Chi2 > 0.1f) wt.v *= d.Chi2;
-                wt.v = std::max(wt.v, 1.0e-10f);
-            }
+            // The cycle's weight: the factors measure what the cycle minimises.
+            const Int_Weight wt = Intint_Weight(pf.Iwg, pf.Wght, d, pp.RMuc, fobs, S, sigma, s);
             v = wt.v, q = wt.q;
             const double wobs = q * double(fobs) * fobs / v, wd = q * double(delta) * delta / v;
             sf2w += wobs, wsum += wd;
