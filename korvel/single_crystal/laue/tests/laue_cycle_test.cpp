@@ -279,6 +279,16 @@ TEST_F(Laue_Cycle_Fixture, AgreementFactorsAndCorrectionFile) {
     EXPECT_EQ(f.substr(head.size()), "   2   2   2     0.80000     1.00000     1.00000     1.03528     1.00000\n"
                                      "   1   0   0     1.20000     1.00000     1.00000     1.03528     1.00000\n"
                                      "   1   1   1     1.60000     1.00000     1.00000     1.03528     1.00000\n");
+    // Iwg 2: the cycle's modified weight, v = sigma^2 + 0.01 ((2 Icalc + Iobs) / 3)^2.
+    pf.Iwg = 2;
+    d.Chi2 = 0.0f;
+    RFACT_INTINT_LAUE(job, 1, 1, 2, 1);
+    const auto term = [](double obs, double calc, double sigma) {
+        const double g = (2 * calc + obs) / 3;
+        return (obs - calc) * (obs - calc) / (sigma * sigma + 0.01 * g * g);
+    };
+    const double chi2 = (term(5000.0, ical(a) + ical(b), 50.0) + term(300.0, ical(c), 10.0)) / 2.0;
+    EXPECT_NEAR(d.Chi2, chi2, 1e-4 * chi2);
 }
 
 // The normal equations have the same bits on 1, 2 and 8 threads.
