@@ -54,11 +54,12 @@ ATOMS = [
 ]
 
 
-def main():
+def structure(kind):
+    """The crystal symmetry, cctbx's structure and the reference lines of the
+    structure (kind: the word after "structure")."""
     cs = crystal.symmetry(unit_cell=CELL, space_group_symbol="P 1 21/c 1")
     sps = cs.special_position_settings(min_distance_sym_equiv=0.5)
-    lines = ["# made by tools/gen_intint_refinement_reference.py (python3-cctbx); obs h k l F2obs sigma F2",
-             "structure refinement xray", "group P 1 21/c 1", "cell " + " ".join("%.6f" % v for v in CELL)]
+    lines = ["structure %s xray" % kind, "group P 1 21/c 1", "cell " + " ".join("%.6f" % v for v in CELL)]
     scatterers = flex.xray_scatterer()
     registry = {}
     for label, element, x, y, z, biso in ATOMS:
@@ -77,6 +78,12 @@ def main():
     for k, (label, element, x, y, z, biso) in enumerate(ATOMS):
         assert xs.site_symmetry_table().get(k).multiplicity() == 4, label
         lines.append("atom %s %s %.6f %.6f %.6f %.6f 1" % (label, element, x, y, z, biso))
+    return cs, xs, lines
+
+
+def main():
+    cs, xs, lines = structure("refinement")
+    lines.insert(0, "# made by tools/gen_intint_refinement_reference.py (python3-cctbx); obs h k l F2obs sigma F2")
     ms = miller.build_set(cs, anomalous_flag=False, d_min=1.0 / (2 * STOL_MAX))
     f2 = ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc().intensities().data()
     rng = random.Random(75)

@@ -12,3 +12,7 @@ latticore_add_python_test(gen_intint_refinement_reference_check
                           "${CMAKE_CURRENT_LIST_DIR}/gen_intint_refinement_reference.py" ARGS --check)
 latticore_add_python_test(gen_merge_reference_check
                           "${CMAKE_CURRENT_LIST_DIR}/gen_merge_reference.py" ARGS --check)
+latticore_add_python_test(gen_laue_refinement_reference_check
+                          "${CMAKE_CURRENT_LIST_DIR}/gen_laue_refinement_reference.py" ARGS --check)
+latticore_add_python_test(gen_laue_assignment_reference_check
+                          "${CMAKE_CURRENT_LIST_DIR}/gen_laue_assignment_reference.py" ARGS --check)

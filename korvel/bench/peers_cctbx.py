@@ -9,6 +9,13 @@ gradients of a least-squares target with respect to the same 400 parameters
 median of 7 runs is printed beside BM_CalcIntint_Kernels, which our
 benchmark program reports.
 
+The Laue cycle likewise: the structure of BM_CalcIntintLaue (30 atoms with
+Biso 0.5 in the same cell and group) and its 6,000 generated reflections
+(the first unique ones by sin(theta)/lambda from 0.02); cctbx's direct
+structure factors and the gradients of sites and u_iso (120 parameters, more
+than the 80 the benchmark refines) beside one whole Laue cycle on one thread
+(which also forms the 20,000 observations' corrections and rows).
+
     korvel/bench/peers_cctbx.py [path/to/single_crystal_bench]
 """
 import math
@@ -57,7 +64,11 @@ def structure():
 
 
 def cctbx_time():
-    xs, ms = structure()
+    return direct_time(*structure())
+
+
+def direct_time(xs, ms):
+    """Median time of cctbx's direct structure factors and gradients."""
     times = []
     for _ in range(RUNS):
         t0 = time.perf_counter()
@@ -98,11 +109,46 @@ def rigid_peer_time():
     return statistics.median(times)
 
 
+def laue_structure():
+    cs = crystal.symmetry(unit_cell=CELL, space_group_symbol="P 1 21/c 1")
+    sc = flex.xray_scatterer()
+    for j in range(30):
+        site = ((0.013 + 0.023 * j) % 1, (0.071 + 0.017 * j) % 1, (0.29 + 0.011 * j) % 1)
+        sc.append(xray.scatterer(label="A%d" % j, site=site, u=0.5 / (8 * math.pi ** 2), occupancy=1.0,
+                                 scattering_type=ELEMENTS[j % 5]))
+    xs = xray.structure(special_position_settings=cs.special_position_settings(min_distance_sym_equiv=0.0),
+                        scatterers=sc)
+    xs.scattering_type_registry(table="it1992")
+    for s in xs.scatterers():
+        s.flags.set_grad_site(True)
+        s.flags.set_grad_u_iso(True)
+    ms = miller.build_set(cs, anomalous_flag=False, d_min=1.0 / (2 * 0.8))
+    stol = ms.sin_theta_over_lambda_sq().data()
+    order = flex.sort_permutation(stol)
+    ms = ms.select(order)
+    keep = flex.bool([s2 >= 0.02 ** 2 for s2 in ms.sin_theta_over_lambda_sq().data()])
+    ms = ms.select(keep)
+    return xs, ms.select(flex.size_t(range(min(6000, ms.size()))))
+
+
+def laue_time():
+    return direct_time(*laue_structure())
+
+
+def ours_laue(bench):
+    return median_of(bench, "BM_CalcIntintLaue/1/", r"BM_CalcIntintLaue/1/real_time_median")
+
+
 def ours(bench):
-    out = subprocess.run([bench, "--benchmark_filter=BM_CalcIntint_Kernels", "--benchmark_repetitions=%d" % RUNS,
+    return median_of(bench, "BM_CalcIntint_Kernels", r"BM_CalcIntint_Kernels_median")
+
+
+def median_of(bench, name, pattern):
+    """The median time of benchmark `name` in seconds."""
+    out = subprocess.run([bench, "--benchmark_filter=" + name, "--benchmark_repetitions=%d" % RUNS,
                           "--benchmark_report_aggregates_only=true"], check=True, capture_output=True,
                          text=True).stdout
-    m = re.search(r"BM_CalcIntint_Kernels_median\s+([0-9.]+) ms", out)
+    m = re.search(pattern + r"\s+([0-9.]+) ms", out)
     return float(m.group(1)) / 1000.0 if m else float("nan")
 
 
@@ -114,6 +160,11 @@ def main():
     if len(sys.argv) > 1:
         mine = ours(sys.argv[1])
         print("korvel CALC_F2_REFL with 400 derivatives, one thread:           %.1f ms" % (1000 * mine))
+    peer = laue_time()
+    print("cctbx direct F + gradients of 120 parameters, 6,000 reflections:  %.1f ms" % (1000 * peer))
+    if len(sys.argv) > 1:
+        mine = ours_laue(sys.argv[1])
+        print("korvel CALC_INTINT_LAUE (80 parameters, 20,000 observations), one thread: %.1f ms" % (1000 * mine))
     return 0
 
 

@@ -156,3 +156,83 @@ void BM_Merge_Equivalents(benchmark::State& state) {
 BENCHMARK(BM_Merge_Equivalents)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The Laue cycle: 20,000 observations (several wavelengths and two data sets
+// per reflection) of 6,000 generated reflections, 30 atoms in P 1 21/c 1, 80
+// refined parameters, on 1 and 8 threads.
+#include <filesystem>
+
+#include "crystal/reflection_generation.hpp"
+#include "single_crystal/laue/laue.hpp"
+#include "single_crystal/single_crystal.hpp"
+
+namespace {
+
+constexpr int Laue_Atoms = 30, Laue_Generated = 6000, Laue_Observations = 20000;
+
+std::unique_ptr<Korvel::Testing::Intint_Job> Make_Laue_Job() {
+    using namespace Korvel;
+    using namespace Korvel::Testing;
+    std::vector<Test_Atom> atoms;
+    const char* el[] = {"Fe", "O", "Si", "Ca", "Mg"};
+    for (int j = 0; j < Laue_Atoms; ++j)
+        atoms.push_back({std::string(el[j % 5]) + std::to_string(j + 1), el[j % 5], 0.013 + 0.023 * j, 0.071 + 0.017 * j,
+                         0.29 + 0.011 * j, 0.5});
+    const std::array<double, 6> cell{10.2, 12.9, 14.1, 90, 101.5, 90};
+    auto t = std::make_unique<Intint_Job>("P 1 21/c 1", cell, atoms, Laue_Observations + 500, 100);
+    Job_State& job = t->job;
+    auto& crys = job.crystal.phase[0];
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({10.2f, 12.9f, 14.1f}, {90.0f, 101.5f, 90.0f}, crys.Cell);
+    int p = 0;
+    for (int j = 1; j <= Laue_Atoms; ++j)
+        for (int q : {1, 2}) t->cj->Refine(j, q, ++p);
+    for (int j = 1; j <= 20; ++j) t->cj->Refine(j, 4, ++p);
+    // The unique reflections by ascending sin(theta)/lambda: the first 6,000.
+    std::vector<LTCX_Reflections_Utilities::Reflect_Type> uni(20000);
+    int num = 0;
+    LTCX_Reflections_Utilities::Hkl_Uni_Reflect(crys.Cell, crys.SpG, true, 0.02f, 0.8f, 'S', num, uni);
+    num = std::min(num, Laue_Generated);
+    Pattern_Entry& pf = job.patt.pattern[0];
+    pf.Uni = 10, pf.Inc_Spect = 1, pf.Det_Eff = 0, pf.Iwg = 0;
+    pf.Lambda_min = 0.5f, pf.Lambda_max = 3.0f, pf.Lambda_norm = 1.0f;
+    pf.Thmin = 0.02f, pf.Thmax = uni[std::size_t(num - 1)].SinTh_Lda + 1.0e-4f, pf.Delta_SinTL = 0.001f;
+    job.globals.value[Pattern_Globals::Index(41, 1)] = 0.2f;
+    auto& sets = job.int_data.laue.Data_Set;
+    sets.assign(1, std::vector<int>(std::size_t(job.dims.MaxREFLX), 0));
+    for (int i = 0; i < Laue_Observations; ++i) {
+        const auto& r = uni[std::size_t(i % num)];
+        const int j = t->Add(r.H[0], r.H[1], r.H[2], 100.0f + float(i % 97), 5.0f);
+        const std::size_t row = t->Row(j);
+        const float s = r.SinTh_Lda, lambda = 0.6f + 2.3f * float((i * 37) % 1000) / 1000.0f;
+        auto& R = job.work.refl;
+        R.REFS(row, 2, 0) = 1.0f / (s * lambda * s * lambda);
+        R.REFS(row, 4, 0) = lambda;
+        R.BETI(row, 0) = 12.0f;
+        R.Code_ph(row, 0) = 1;
+        sets[0][row] = 1 + i % 2;
+    }
+    // The set-up writes its histogram file in the current folder.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvel_laue_bench";
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    SET_LAUE_WAVELENGTHS(job);
+    return t;
+}
+
+// state.range(0): threads. One Laue cycle of the pattern.
+void BM_CalcIntintLaue(benchmark::State& state) {
+    auto t = Make_Laue_Job();
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(int(state.range(0)));
+    for (auto _ : state) {
+        Korvel::Clear_Structure_Caches(t->job);
+        t->Clear_Normal();
+        Korvel::CALC_INTINT_LAUE(t->job, 1, t->Npar());
+        benchmark::DoNotOptimize(t->job.work.param.VX.data.data());
+    }
+    omp_set_num_threads(before);
+    state.SetItemsProcessed(state.iterations() * Laue_Observations);
+}
+BENCHMARK(BM_CalcIntintLaue)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "exports/thermal_ellipsoid.hpp"
 #include "output/scene_file.hpp"
 #include "single_crystal/intint.hpp"
+#include "single_crystal/laue/laue.hpp"
 #include "single_crystal/profile_agreement.hpp"
 #include "single_crystal/single_crystal.hpp"
 #include "state/cycle_tables.hpp"
@@ -43,15 +44,17 @@ Cycle_Routines::Cycle_Routines()
     LINEAR_RESTRAINTS = [](Job_State& job, float chi2) { Korvel::LINEAR_RESTRAINTS(job, chi2); };
     CALC_INTINT = [](Job_State& job, int n, int nparam) { Korvel::CALC_INTINT(job, n, nparam); };
     CALC_INTINT_DOM = [](Job_State& job, int n, int nparam) { Korvel::CALC_INTINT_DOM(job, n, nparam); };
-    CALC_INTINT_LAUE = [](Job_State& job, int, int) { Note_Pending(job, "CALC_INTINT_LAUE"); };
-    CALC_INTINT_LAUE_DOM = [](Job_State& job, int, int) { Note_Pending(job, "CALC_INTINT_LAUE_DOM"); };
+    CALC_INTINT_LAUE = [](Job_State& job, int n, int nparam) { Korvel::CALC_INTINT_LAUE(job, n, nparam); };
+    CALC_INTINT_LAUE_DOM = [](Job_State& job, int n, int nparam) { Korvel::CALC_INTINT_LAUE_DOM(job, n, nparam); };
     CALC_INTINT_PATT = [](Job_State& job, int n) {
         std::array<float, NPHT> ratios{};
         Korvel::CALC_INTINT_PATT(job, n, ratios);
     };
     SIMUL_SX_INTENS = [](Job_State& job, int) { Note_Pending(job, "SIMUL_SX_INTENS"); };
     RFACT_INTINT = [](Job_State& job, int n, int k, int mode, int cycle) { Korvel::RFACT_INTINT(job, n, k, mode, cycle); };
-    RFACT_INTINT_LAUE = [](Job_State& job, int, int, int, int) { Note_Pending(job, "RFACT_INTINT_LAUE"); };
+    RFACT_INTINT_LAUE = [](Job_State& job, int n, int k, int mode, int cycle) {
+        Korvel::RFACT_INTINT_LAUE(job, n, k, mode, cycle);
+    };
     GEN_KVW_FILE = [](Job_State& job, int n, int offset, std::ostream& out, int mode) {
         Korvel::GEN_KVW_FILE(job, n, offset, out, mode);
     };

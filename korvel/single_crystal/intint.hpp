@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -60,6 +61,8 @@ struct Intint_Factors {
     double RF_main = 0, RF2_main = 0, RF2w_main = 0, RF_sat = 0, RF2_sat = 0, RF2w_sat = 0;
     int neff = 0;
 };
+// The refined parameters of phase k in pattern n (its own and its atoms').
+int Phase_Refined(const Job_State& job, int n, int k);
 Intint_Factors Intint_Agreement(Job_State& job, int n, int k, int mode, int cycle);
 
 // What the final call lists and writes for one reflection (or group).
@@ -73,6 +76,10 @@ struct Intint_Listing_Row {
 // in a simulation run the calculated intensities as an intensity file (every
 // mode).
 void INTINT_LISTINGS(Job_State& job, int n, int k, int mode, const std::vector<Intint_Listing_Row>& rows);
+
+// The run's list of badly fitted reflections (job code + "_bad_refl.hkl"),
+// opened with its head by the first phase that writes to it.
+std::ostream& Open_Bad_List(Job_State& job);
 
 // The variance v and factor q of one observation by the pattern's Iwg
 // (1 mean variance, 2 modified, 3 the WGHT scheme, other 1/sigma^2), scaled

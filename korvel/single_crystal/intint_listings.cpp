@@ -49,26 +49,31 @@ std::string Info_Text(const std::string& extra) {
     return std::string(LTCX_Text::Trimmed("  " + extra.substr(0, std::min<std::size_t>(extra.size(), 60))));
 }
 
-// The bad-reflection list of the run: opened with its head by the first
-// phase that needs it, each phase adding its block.
-void Bad_List_Block(Job_State& job, int n, int k) {
+}  // namespace
+
+std::ostream& Open_Bad_List(Job_State& job) {
     if (!job.run.files.Is_Open(Bad_Channel)) {
         const std::string code(LTCX_Text::Trimmed(job.shell.CODEFIL[0]));
         const std::string name = code + "_bad_refl.hkl";
         auto file = std::make_unique<Run_Channel>(name, Run_Channel::Kind::write_committed);
-        if (!file->Open()) {
-            STOP_WARNING(job, " => Error opening file: " + name, true);
-            return;
-        }
+        if (!file->Open()) STOP_WARNING(job, " => Error opening file: " + name, true);
         job.run.files.Attach(Bad_Channel, std::move(file));
         job.run.files.Out(Bad_Channel) << "  LIST OF REFLECTIONS WITH DELTA/SIGMA > 0.60*max(DELTA/SIGMA)\n"
                                           "  ------------------------------------------------------------\n"
                                        << "  => KVC-file:" << code << ".kvc\n";
     }
-    job.run.files.Out(Bad_Channel) << "  => Pattern:" << Fmt_I(n, 3) << "  Phase:" << Fmt_I(k, 3) << "  "
-                                   << LTCX_Text::Trimmed(job.phase.phase[std::size_t(k - 1)].Name) << '\n'
-                                   << "  => F2cal= scale*Corr*F2\n"
-                                      "   h   k   l ivk   cod      F2obs         F2cal       Dif/sig   \n";
+    return job.run.files.Out(Bad_Channel);
+}
+
+namespace {
+
+// The bad-reflection list of the run: opened with its head by the first
+// phase that needs it, each phase adding its block.
+void Bad_List_Block(Job_State& job, int n, int k) {
+    Open_Bad_List(job) << "  => Pattern:" << Fmt_I(n, 3) << "  Phase:" << Fmt_I(k, 3) << "  "
+                       << LTCX_Text::Trimmed(job.phase.phase[std::size_t(k - 1)].Name) << '\n'
+                       << "  => F2cal= scale*Corr*F2\n"
+                          "   h   k   l ivk   cod      F2obs         F2cal       Dif/sig   \n";
 }
 
 std::string Table_Heading(const Int_Phase_Data& d, int fou) {

@@ -5,8 +5,6 @@
 
 namespace Korvel {
 
-void READ_LAUE_INTENS(Job_State& job, int, int) { Note_Pending(job, "READ_LAUE_INTENS"); }
-void SET_LAUE_WAVELENGTHS(Job_State& job) { Note_Pending(job, "SET_LAUE_WAVELENGTHS"); }
 void FLIPR(Job_State& job, const Stfac_Args&, float&) {
 #pragma omp critical(korvel_sx_pending)
     Note_Pending(job, "FLIPR");

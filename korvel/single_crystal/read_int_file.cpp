@@ -538,17 +538,7 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
     } else if (d.Itypdata == 2) {
         d.SumF = d.SumF2;
     } else {
-        double sf = 0, sfm = 0, sfs = 0;
-        if (d.Nref > 0)
-            slots([&](std::size_t s) {
-                const float f2 = refl.FOBS(s, col);
-                if (f2 >= pp.RMub * refl.SIGM(s, col) && refl.ICOD(s, col) != 0 && f2 >= 0.0f) {
-                    const double f = std::sqrt(double(f2));
-                    sf += f;
-                    (refl.IHKL(s, col) == 0 ? sfm : sfs) += f;
-                }
-            });
-        d.SumF = float(sf), d.SumFmain = float(sfm), d.SumFsat = float(sfs);
+        Int_Sum_F(job, pattern, phase, l_before, n_total);
     }
     // With no observed reflection there is no mean variance: 0, and the
     // weighted sum is left undivided.
@@ -564,11 +554,32 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
     }
 
     // R12: the report.
-    out << " -> Reflections included only when F2>" << Fmt_F(pp.RMub, 4, 1) << "* sF2\n";
+    Int_Read_Report(out, d, pp.RMub, job.patt.pattern[col].Iwg);
+}
+
+void Int_Sum_F(Job_State& job, int pattern, int phase, int before, int count) {
+    Int_Phase_Data& d = job.int_data.At(pattern, phase);
+    const float rmub = job.phase.In_Pattern(phase, pattern).RMub;
+    const auto& R = job.work.refl;
+    const std::size_t col = std::size_t(pattern - 1);
+    double sf = 0, sfm = 0, sfs = 0;
+    for (int c = before + 1; c <= count; ++c) {
+        const std::size_t i = std::size_t(job.dims.MaxREFLX - c);
+        const float f2 = R.FOBS(i, col);
+        if (f2 >= rmub * R.SIGM(i, col) && R.ICOD(i, col) != 0 && f2 >= 0.0f) {
+            const double f = std::sqrt(double(f2));
+            sf += f;
+            (R.IHKL(i, col) == 0 ? sfm : sfs) += f;
+        }
+    }
+    d.SumF = float(sf), d.SumFmain = float(sfm), d.SumFsat = float(sfs);
+}
+
+void Int_Read_Report(std::ostream& out, const Int_Phase_Data& d, float rmub, int iwg) {
+    out << " -> Reflections included only when F2>" << Fmt_F(rmub, 4, 1) << "* sF2\n";
     out << " -> Nobserv (I>n*sigma): " << Fmt_I(d.Nobs, 6) << " -> Total Number of reflections: " << Fmt_I(d.Nref, 10) << '\n';
     out << " -> SumF:" << Fmt_F(d.SumF, 12, 1) << " SumF2:" << Fmt_F(d.SumF2, 12, 1) << " SumF2w:" << Fmt_F(d.SumF2w, 12, 1) << '\n';
     out << "\n => Weighting Scheme:\n";
-    const int iwg = job.patt.pattern[col].Iwg;
     if (iwg == 1)
         out << " => Normalized Unit(equal) weight for all reflections: w=1.0/MeanVariance\n"
             << "    Mean Variance for unit Weighting:" << Fmt_F(d.MeanVar, 12, 1) << '\n';

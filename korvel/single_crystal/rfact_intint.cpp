@@ -17,8 +17,6 @@ using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_G;
 using LTCX_Format::Fmt_I;
 
-namespace {
-
 // Refined parameters that belong to phase k in pattern n: its own phase
 // parameters and those of its atoms, each number once.
 int Phase_Refined(const Job_State& job, int n, int k) {
@@ -33,6 +31,8 @@ int Phase_Refined(const Job_State& job, int n, int k) {
         for (int q = 1; q <= NAT_P; ++q) note(job.atoms.number[Atom_Tables::Index(i, q)]);
     return int(seen.size());
 }
+
+namespace {
 
 double Ratio(double num, double den) { return den > 0.0 ? 100.0 * num / den : 0.0; }
 double Root_Ratio(double num, double den) { return den > 0.0 ? 100.0 * std::sqrt(num / den) : 0.0; }

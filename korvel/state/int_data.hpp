@@ -12,6 +12,7 @@
 
 #include "math/matrix.hpp"
 #include "state/bounds.hpp"
+#include "state/laue_data.hpp"
 #include "state/work_arrays.hpp"
 
 namespace Korvel {
@@ -47,6 +48,7 @@ struct Int_Data {
     // fractions of the phase last assessed (1..24).
     float MAX_DELTA_SIGMA = 0.0f;
     std::array<float, 25> DOMAIN_FRACTIONS{};
+    Laue_Data laue;
     bool operator==(const Int_Data&) const = default;
 };
 

@@ -24,7 +24,8 @@ K Magnetic_Kernel(const Stfac_Codes& c) {
 }
 
 bool Has_Crystal_Mag_Branch(C c) {
-    return c == C::Constant_Wavelength || c == C::Time_Of_Flight || c == C::Single_Crystal || c == C::Final_Output;
+    return c == C::Constant_Wavelength || c == C::Time_Of_Flight || c == C::Single_Crystal || c == C::Final_Output ||
+           c == C::Laue;
 }
 
 // Whether the caller has the row of Jbt. The rigid-body row is 4 alone in
@@ -40,7 +41,8 @@ bool Serves_Row(C c, int jbt) {
         case C::Time_Of_Flight: return aj == 0 || aj == 1 || jbt == 4 || aj == 5 || aj == 6 || aj == 10;
         case C::Energy_Dispersive: return aj == 0 || jbt == 4;
         case C::Monte_Carlo: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 10;
-        case C::Laue: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 6 || aj == 10;
+        // Laue data take the kernels of the monochromatic single-crystal data.
+        case C::Laue:
         case C::Single_Crystal: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 6 || aj == 10 || aj == 15;
     }
     return false;
@@ -99,8 +101,7 @@ Stfac_Route Select_Stfac_Kernel(Stfac_Caller caller, const Stfac_Codes& codes, c
         case 4: r.nuclear = K::Rigid; break;
         case 5: r.nuclear = K::Conical; break;
         case 6:
-            // The Laue routine evaluates both mode descriptions with STFAC_MODES.
-            r.nuclear = jbt == 6 || caller == C::Laue ? K::Modes : K::Nuc_Mag_Modes;
+            r.nuclear = jbt == 6 ? K::Modes : K::Nuc_Mag_Modes;
             break;
         case 10:
             if (codes.Isy == 2 && Has_Crystal_Mag_Branch(caller)) {

@@ -41,7 +41,8 @@ TEST_F(Phase_Pattern_Test, ReflectionSourceByIrfAndRunMode) {
                          Case{0, 1, 1, "", no_file, " Reading reflections for pattern: "},
                          Case{0, -3, 1, "", no_file, "                    Phase number: "},
                          Case{0, 2, 0, "", "", ""},
-                         Case{0, -4, 0, "READ_LAUE_INTENS", "", ""},
+                         // The Laue reader: a pattern without intensity files reads nothing.
+                         Case{0, -4, 0, "", " Zero reflections!!", " No reflection read"},
                          // The single-crystal list of a phase without its wavelength.
                          Case{4, 5, 0, "", " => Phase 2: no wavelength for the single-crystal reflections", ""}}) {
         job.run.pending.clear();

@@ -1,0 +1,243 @@
+// The Laue reader, the assignment of observations to generated reflections,
+// the corrections of one observation and the Laue cycle.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crystal/reflections.hpp"
+#include "single_crystal/laue/laue.hpp"
+#include "single_crystal/laue/tests/laue_crystal.hpp"
+#include "single_crystal/single_crystal.hpp"
+#include "single_crystal/tests/intint_job.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/run_files.hpp"
+#include "state/tests/recording.hpp"
+#include "state/tests/temp_folder.hpp"
+
+namespace Korvel {
+namespace {
+
+using Testing::Read_File;
+using Testing::Write_File;
+
+const auto& Cell = Testing::Laue_Cell;
+const auto& Atoms = Testing::Laue_Atoms;
+
+template <class F>
+std::string Stop_Text(F&& f) {
+    try {
+        f();
+    } catch (const Run_Stop& e) {
+        return e.what();
+    }
+    return "";
+}
+
+struct Laue_Fixture : ::testing::Test {
+    Testing::Temp_Folder dir{"laue"};
+    Testing::Intint_Job ij{"P 21/c", Cell, Atoms, 2000, 40};
+    Job_State& job = ij.job;
+    Recording_Hooks* hooks = nullptr;
+    void SetUp() override {
+        hooks = Testing::Record_Messages(job);
+        job.shell.CODEFIL[0] = "job";
+        OPEN_RUN_FILE(job, 2, 0, 1);
+        ASSERT_TRUE(Testing::Set_Laue_Cell(job));
+        Pattern_Entry& p = job.patt.pattern[0];
+        p.Uni = 10;
+        p.Lambda_min = 0.8f, p.Lambda_max = 2.0f, p.Lambda_norm = 1.2f;
+        p.Thmin = 0.05f, p.Thmax = 0.6f, p.Delta_SinTL = 0.002f;
+        p.Iwg = 0;
+        job.phase.In_Pattern(1, 1).Contribution = 1;
+    }
+    std::string Messages() {
+        std::string all;
+        for (const auto& m : hooks->lines) all += m + "\n";
+        return all;
+    }
+    float Stl(int h, int k, int l) const { return float(std::sqrt(Testing::Sin_Theta_Over_Lambda_Sq(Cell, h, k, l))); }
+    // One raw data line: h k l F2 sigma r3 d r5 beta lambda r8 r9.
+    std::string Line(int h, int k, int l, float f2, float sigma, float lambda, float beta = 10.0f) const {
+        const float d = 0.5f / Stl(h, k, l);
+        char b[200];
+        std::snprintf(b, sizeof b, "%4d%4d%4d %10.3f %8.3f 0.0 %9.5f 0.0 %7.2f %8.5f 0.0 0.0\n", h, k, l, f2, sigma, d, beta,
+                      lambda);
+        return b;
+    }
+    void Use_Files(std::vector<std::string> names) {
+        Pattern_Entry& p = job.patt.pattern[0];
+        p.Laue_Files = names;
+        p.Laue_Sets = int(names.size());
+    }
+    std::size_t Row(int j) const { return std::size_t(job.dims.MaxREFLX - j); }
+};
+
+TEST_F(Laue_Fixture, ReaderStoresDataSetsBandAndForbiddenReflections) {
+    Write_File("a.dat", "title\n! comment\n" + Line(1, 0, 0, 100, 10, 1.0f) + Line(0, 1, 0, 50, 5, 1.0f) +  // 010 absent
+                            Line(1, 1, 1, 30, 0, 2.0f) +      // sigma 0 -> 2, lambda at the band's end: inside
+                            Line(1, 1, 2, 40, 4, 2.1f) +      // outside the band: kept, excluded
+                            "   0   0   0\n" + Line(2, 2, 2, 1, 1, 1.0f));
+    Write_File("b.dat", "second set\n" + Line(-1, 1, 1, 60, 6, 1.5f) + "1 2 three\n" + Line(3, 3, 3, 1, 1, 1.0f));
+    Use_Files({"a.dat", "b.dat"});
+    job.phase.In_Pattern(1, 1).RMub = 1.0f;
+    READ_LAUE_INTENS(job, 1, 1);
+    const Int_Phase_Data& d = job.int_data.At(1, 1);
+    auto& R = job.work.refl;
+    ASSERT_EQ(d.Nref, 5);
+    EXPECT_EQ(d.Nobs, 3);  // 100, 30 (sigma 2) and 60; the forbidden and out-of-band ones are excluded
+    EXPECT_FLOAT_EQ(d.SumF2, 190.0f);
+    EXPECT_EQ(R.ICOD(Row(2), 0), 0);
+    EXPECT_EQ(R.ICOD(Row(3), 0), 1);
+    EXPECT_EQ(R.SIGM(Row(3), 0), 2.0f);
+    EXPECT_EQ(R.ICOD(Row(4), 0), 0);
+    EXPECT_EQ(job.int_data.laue.Set(1, job.dims.MaxREFLX), 1);
+    EXPECT_EQ(job.int_data.laue.Set(1, job.dims.MaxREFLX - 4), 2);
+    EXPECT_NEAR(R.REFS(Row(1), 3, 0), Stl(1, 0, 0), 1e-5f);
+    EXPECT_NEAR(R.REFS(Row(1), 2, 0), 4.0f * std::pow(0.5f / Stl(1, 0, 0) / 1.0f, 2.0f), 1e-3f);  // (2d/lambda)^2
+    EXPECT_EQ(R.BETI(Row(1), 0), 10.0f);
+    EXPECT_NE(Messages().find("reading of b.dat ended at the unreadable line 3"), std::string::npos) << Messages();
+    job.run.files.Out(7).flush();
+    const std::string out = Read_File("job.out");
+    EXPECT_NE(out.find(" -> Reflection: (   0   1   0) with intensity:       50.00(        5.00)  of set  1 is forbidden (excluded)"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("outside then considered wavelength range. Observed Lambda = 2.10000"), std::string::npos);
+    // Read once per job: a second phase of the pattern reads nothing.
+    job.kvc.Nph = 2;
+    READ_LAUE_INTENS(job, 1, 2);
+    EXPECT_EQ(job.int_data.At(1, 2).Nref, 0);
+    EXPECT_EQ(job.int_data.At(1, 1).Nref, 5);
+}
+
+TEST_F(Laue_Fixture, ReaderErrorsNameFileAndLine) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"t\n 1 0 0 10 1 0 0.0 0 10 1.0 0 0\n", "d-spacing that is not positive in the LAUE reflection file (x.dat, line 2)"},
+        {"t\n 1 0 0 10 1 0 2.0 0 90 1.0 0 0\n", "cos beta = 0) in the LAUE reflection file (x.dat, line 2)"},
+        {"t\n 300 0 0 10 1 0 2.0 0 10 1.0 0 0\n", "Indices outside -128..127 in the LAUE reflection file (x.dat, line 2)"},
+        {"t\n 0 0 0\n", "Zero reflections"},
+    };
+    for (const auto& c : cases) {
+        Write_File("x.dat", c.text);
+        Use_Files({"x.dat"});
+        job.int_data.laue.Read_Once.clear();
+        try {
+            READ_LAUE_INTENS(job, 1, 1);
+            ADD_FAILURE() << c.text;
+        } catch (const Run_Stop& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+// The set-up refuses what the cycle could not compute: a band of zero width
+// for the Chebyshev models, a structure type no kernel serves.
+TEST_F(Laue_Fixture, SetUpRefusesAZeroBandAndAnUnservedStructureType) {
+    Pattern_Entry& p = job.patt.pattern[0];
+    p.Inc_Spect = 1;
+    p.Lambda_max = p.Lambda_min;
+    EXPECT_EQ(Stop_Text([&] { CHECK_LAUE_PATTERN(job, 1); }), " Lambda_max must exceed Lambda_min of Laue pattern 1");
+    p.Lambda_max = 2.0f;
+    job.stfac.phase[0].Jbt = 7;
+    EXPECT_EQ(Stop_Text([&] { CHECK_LAUE_PATTERN(job, 1); }),
+              " No structure-factor routine serves the structure type Jbt =   7 of phase 1 of Laue pattern 1");
+    job.stfac.phase[0].Jbt = 15;   // served as for monochromatic data
+    EXPECT_EQ(Stop_Text([&] { CHECK_LAUE_PATTERN(job, 1); }), "");
+    p.Abs_Model = 1;
+    CHECK_LAUE_PATTERN(job, 1);
+    CHECK_LAUE_PATTERN(job, 1);
+    const std::string m = Messages();
+    EXPECT_EQ(m.find("is read but not applied"), m.rfind("is read but not applied"));   // once per job
+    EXPECT_NE(m.find("is read but not applied"), std::string::npos);
+}
+
+// With the phase column, an observation of another phase has no generated
+// reflection in the reading phase's list: it is counted in one warning.
+TEST_F(Laue_Fixture, OtherPhaseObservationsAreCountedInOneWarning) {
+    job.kvc.Nph = 2;
+    job.patt.pattern[0].Multiphase = 1;
+    const auto with_phase = [&](int h, int k, int l, float lambda, int phase) {
+        std::string t = Line(h, k, l, 10, 1, lambda);
+        t.pop_back();
+        return t + " " + std::to_string(phase) + ".0\n";
+    };
+    Write_File("m.dat", "title\n" + with_phase(1, 0, 0, 1.0f, 1) + with_phase(1, 1, 1, 1.1f, 2) + with_phase(0, 1, 1, 1.2f, 2));
+    Use_Files({"m.dat"});
+    READ_LAUE_INTENS(job, 1, 1);
+    ASSERT_EQ(job.int_data.At(1, 1).Nref, 3);
+    EXPECT_EQ(job.work.refl.Code_ph(Row(2), 0), 2);
+    SET_LAUE_WAVELENGTHS(job);
+    EXPECT_GE(job.int_data.laue.Kr(1, job.dims.MaxREFLX), 1);
+    EXPECT_EQ(job.int_data.laue.Kr(1, job.dims.MaxREFLX - 1), 0);
+    EXPECT_NE(Messages().find(" => WARNING: 2 satellite or other-phase observations of Laue pattern 1 have no generated reflection"),
+              std::string::npos)
+        << Messages();
+}
+
+// Random equivalents of P 21/c reflections (tools/gen_laue_assignment_reference.py)
+// map to the generated reflection of their orbit: observations that cctbx's
+// map_to_asu puts in one orbit share a generated reflection, others do not;
+// one outside the sin(theta)/lambda range stays unassigned.
+TEST_F(Laue_Fixture, ObservationsMapToTheGeneratedReflectionOfTheirOrbit) {
+    std::ifstream ref(std::string(KORVEL_TEST_DATA) + "/laue_assignment.txt");
+    ASSERT_TRUE(ref);
+    const auto& spg = job.crystal.phase[0].SpG;
+    std::string text = "title\n";
+    std::vector<std::array<int, 3>> obs, asu;
+    for (std::string line; std::getline(ref, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream is(line);
+        std::array<int, 3> h{}, a{};
+        float lambda = 0;
+        ASSERT_TRUE(is >> h[0] >> h[1] >> h[2] >> a[0] >> a[1] >> a[2] >> lambda) << line;
+        obs.push_back(h), asu.push_back(a);
+        text += Line(h[0], h[1], h[2], 10, 1, lambda);
+    }
+    ASSERT_EQ(obs.size(), 500u);
+    text += Line(9, 0, 0, 10, 1, 1.0f);  // s = 0.9: beyond the range
+    Write_File("r.dat", text);
+    Use_Files({"r.dat"});
+    READ_LAUE_INTENS(job, 1, 1);
+    SET_LAUE_WAVELENGTHS(job);
+    const Laue_Data& L = job.int_data.laue;
+    ASSERT_EQ(L.N_LAUE_PHASES, 1);
+    const Laue_Generated& g = L.gen[0];
+    std::map<std::array<int, 3>, int> row_of_orbit;
+    std::set<int> rows;
+    for (std::size_t j = 0; j < obs.size(); ++j) {
+        const int r = L.Kr(1, job.dims.MaxREFLX - int(j));
+        ASSERT_GE(r, 1) << obs[j][0] << " " << obs[j][1] << " " << obs[j][2];
+        const auto& gh = g.hkl[std::size_t(r - 1)];
+        EXPECT_TRUE(LTCX_Reflections_Utilities::Hkl_Equivi({asu[j][0], asu[j][1], asu[j][2]}, {gh[0], gh[1], gh[2]}, spg, true));
+        const auto [it, fresh] = row_of_orbit.emplace(asu[j], r);
+        EXPECT_EQ(it->second, r);   // one orbit, one generated reflection
+        if (fresh) {
+            EXPECT_TRUE(rows.insert(r).second);   // another orbit, another one
+        }
+    }
+    EXPECT_EQ(L.Kr(1, job.dims.MaxREFLX - 500), 0);
+    EXPECT_NE(Messages().find(" => Unasigned    reflections: 1\n => Asigned      reflections: 500"), std::string::npos);
+    // The histogram: 501 observations in 100 bins.
+    const std::string h = Read_File("exp_wavelength_histogram.dat");
+    EXPECT_NE(h.find("  !  Histogram of observed wavelengths"), std::string::npos);
+    int total = 0;
+    for (int c : L.HIST_COUNT) total += c;
+    EXPECT_EQ(total, 501);
+    // A later Laue pattern writes its own files beside those of pattern 1.
+    EXPECT_EQ(Laue_File_Name("exp_wavelength_histogram.dat", 1), "exp_wavelength_histogram.dat");
+    EXPECT_EQ(Laue_File_Name("exp_wavelength_histogram.dat", 2), "exp_wavelength_histogram_2.dat");
+    EXPECT_EQ(Laue_File_Name("correction_file.inf", 12), "correction_file_12.inf");
+}
+
+}  // namespace
+}  // namespace Korvel
