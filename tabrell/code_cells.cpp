@@ -1,6 +1,7 @@
 // Refinement-code cells: a value in a grid cell with its "refine" check
 // box to the right, the value's text coloured by the state of its code.
 // The helpers never renumber codes; they set a code to 0 or 1 or keep it.
+#include <algorithm>
 #include <cmath>
 
 #include "codes/refinement_code.hpp"
@@ -127,6 +128,55 @@ void Set_All_Codes(Kit& kit, int grid, int width, int columns, bool refine, cons
             }
             Put_Code_Cell(kit, grid, column - 1, row, value, refine ? "refin" : "fixed", format);
         }
+}
+
+void Put_Code_Slots(Editor& e, const std::vector<Code_Slot>& slots) {
+    const Code_Counts counts = Count_Codes(*e.job);
+    for (const Code_Slot& s : slots) {
+        e.kit.Form_Select(s.form);
+        Put_Code_Cell(e.kit, s.grid, s.column, s.row, *s.value, Code_State(counts, *s.code), s.format);
+    }
+}
+
+bool Read_Code_Slots(Kit& kit, const std::vector<Code_Slot>& slots, std::vector<float>& values,
+                     std::vector<float>& codes) {
+    values.assign(slots.size(), 0.0f);
+    codes.assign(slots.size(), 0.0f);
+    kit.Form_Read_Failed();
+    bool ok = true;
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        const Code_Slot& s = slots[k];
+        kit.Form_Select(s.form);
+        double v = 0;
+        if (!kit.Grid_Get_Real(s.grid, s.column, s.row, v) || !std::isfinite(v)) ok = false;
+        values[k] = float(v);
+        codes[k] = *s.code;
+        Get_Code_Cell(kit, s.grid, s.column + 1, s.row, codes[k]);
+    }
+    return !kit.Form_Read_Failed() && ok;
+}
+
+void Store_Code_Slots(const std::vector<Code_Slot>& slots, const std::vector<float>& values,
+                      const std::vector<float>& codes) {
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        *slots[k].value = values[k];
+        *slots[k].code = codes[k];
+    }
+}
+
+void Set_Slot_Codes(Kit& kit, const std::vector<Code_Slot>& slots, bool refine, const std::vector<int>& only) {
+    for (const Code_Slot& s : slots) {
+        if (!only.empty() && std::find(only.begin(), only.end(), s.grid) == only.end()) continue;
+        kit.Form_Select(s.form);
+        if (kit.Form_Get_Field_State(s.grid) != Field_State::Enabled) continue;
+        kit.Form_Read_Failed();
+        double v = 0;
+        if (!kit.Grid_Get_Real(s.grid, s.column, s.row, v)) {
+            kit.Form_Read_Failed();  // an unreadable cell is skipped
+            continue;
+        }
+        Put_Code_Cell(kit, s.grid, s.column, s.row, v, refine ? "refin" : "fixed", s.format);
+    }
 }
 
 }  // namespace Tabrell

@@ -125,10 +125,51 @@ bool Open_Refinement_Dialog(Editor& e);
 void Show_Pattern_Page(Editor& e, int pattern);
 void Show_Phase_Page(Editor& e, int phase);
 
+// A value of the model shown in a grid cell with its code beside it.
+struct Code_Slot {
+    int form = 0, grid = 0, column = 0, row = 1;  // the value's cell; the box is column + 1
+    float* value = nullptr;
+    float* code = nullptr;
+    const char* format = "(f12.6)";
+};
+// Puts every slot with the state of its code.
+void Put_Code_Slots(Editor& e, const std::vector<Code_Slot>& slots);
+// Reads every slot into `values` and `codes` (in the order of the slots),
+// false when a cell was unreadable; the model is not touched.
+bool Read_Code_Slots(LTCX_UI::Kit& kit, const std::vector<Code_Slot>& slots, std::vector<float>& values,
+                     std::vector<float>& codes);
+// Stores what Read_Code_Slots read.
+void Store_Code_Slots(const std::vector<Code_Slot>& slots, const std::vector<float>& values,
+                      const std::vector<float>& codes);
+// Refine All / Fix All over the slots whose grid is enabled (a grid named in
+// `only`, when not empty, or any grid): readable values are re-put.
+void Set_Slot_Codes(LTCX_UI::Kit& kit, const std::vector<Code_Slot>& slots, bool refine,
+                    const std::vector<int>& only = {});
+
+// Parameter dialogs of the refinement pages.
+// The cells of dialog 200 that hold entries of the phase's parameter table,
+// by the pattern's x-axis unit and the phase's profile function: grid,
+// value column, entry.
+struct Profile_Entry_Cell {
+    int form, grid, column, entry;
+};
+std::vector<Profile_Entry_Cell> Profile_Entry_Cells(int uni, int npr);
+LTCX_UI::Form_Template Profile_Form(int phase, int pattern);
+std::vector<LTCX_UI::Form_Template> Profile_Pages(int uni, int npr);
+void Profile_Params_Dialog(Editor& e, int phase, int pattern);
+LTCX_UI::Form_Template Instrumental_Form(int uni, int npr, int pattern);
+void Instrumental_Dialog(Editor& e, int pattern);
+
 // Section dialog frame: shows the help page of a topic.
 void Show_Help(Editor& e, const std::string& topic);
 
 // The forms of the editor.
+LTCX_UI::Form_Control Form_Item(int id, LTCX_UI::Form_Control_Kind kind, std::string text, int x, int y, int width,
+                                int height);
+// A one-row grid of refinable values: each label a value column with a
+// refine check box to its right.
+LTCX_UI::Form_Control Code_Grid(int id, const std::vector<std::string>& labels, const std::string& format, int x, int y,
+                                int width);
 LTCX_UI::Form_Template Main_Form();
 LTCX_UI::Form_Template About_Form();
 LTCX_UI::Form_Template Refinement_Form();

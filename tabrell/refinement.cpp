@@ -34,7 +34,8 @@ void Pattern_Button(Editor& e, int button, int pattern) {
     if (pattern < 1) return;
     const Korvel::Pattern_Entry& p = e.job->patt.pattern[std::size_t(pattern - 1)];
     if (button == 1125 && Signed_Nba(p) == -2) return;
-    if (button == 1125 || button == 1127 || button == 1126) Not_Yet_Built(e);
+    if (button == 1127) Instrumental_Dialog(e, pattern);
+    else if (button == 1125 || button == 1126) Not_Yet_Built(e);
 }
 
 void Phase_Button(Editor& e, int button, int phase) {
@@ -44,7 +45,17 @@ void Phase_Button(Editor& e, int button, int phase) {
         const bool has_dialog = j == 0 || j == 2 || j == 1 || j == 4 || j == 5 || j == 6 || j == 10 || j == 15;
         if (!has_dialog) return;
     }
-    if (button == 1034 || button == 1273 || button == 1271 || button == 1346 || button == 1383 || button == 1396)
+    if (button == 1271) {
+        // The pattern picked on the page (its radio group 1190 to 1196).
+        e.kit.Form_Select(Phase_Pages[std::size_t(phase - 1)]);
+        const int picked = e.kit.Form_Get_Radio(1190);
+        const int pattern = picked >= 1190 && picked <= 1196 ? picked - 1189 : 0;
+        if (pattern < 1 || pattern > std::min(e.job->dims.NumPATT, 7)) return;
+        if (std::abs(e.job->phase.In_Pattern(phase, pattern).Irf) == 4) Not_Yet_Built(e);
+        else Profile_Params_Dialog(e, phase, pattern);
+        return;
+    }
+    if (button == 1034 || button == 1273 || button == 1346 || button == 1383 || button == 1396)
         Not_Yet_Built(e);
 }
 

@@ -1,0 +1,308 @@
+// The parameter dialogs of the refinement pages, driven by recorded scripts:
+// which model slot each cell shows and stores, the labels by x-axis unit and
+// profile function, refusals that store nothing, and the no-change round trip
+// over every bundled control file.
+#include <filesystem>
+#include <map>
+
+#include "control_file/compare_states.hpp"
+#include "tabrell/tests/fixture.hpp"
+
+namespace Tabrell::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Korvel::Phase_Params;
+using Korvel::Pattern_Globals;
+using LTCX_UI::Colour;
+using LTCX_UI::Field_State;
+using Edit = Recording_Kit::Form_Edit;
+
+// grid -> entries of its value columns 1, 3, 5, ... (0: a column left empty).
+using Entry_Map = std::map<int, std::vector<int>>;
+
+// The table of dialog 200's entry cells, written from the layout of the
+// control file's profile lines, not from the dialog's code.
+Entry_Map Expected_Entries(int uni, int npr) {
+    Entry_Map m;
+    m[1266] = {1, 2};
+    m[1382] = {14, 35, 36, 37};
+    m[1068] = {12, 13};
+    if (uni != 0) {
+        m[1381] = {3, 4, 5, 34, 46, 47, 48};
+        m[1380] = npr == 4 || npr >= 8 ? std::vector<int>{17, 41, 42} : std::vector<int>{17};
+        if (uni == 1 && npr == 10) m[1384] = {60, 61, 62, 63};
+        return m;
+    }
+    m[1381] = npr == 11 ? std::vector<int>{3, 4, 5, 34, 46, 47, 48, 41, 42} : std::vector<int>{3, 4, 5, 34};
+    const std::map<int, std::vector<int>> shape = {{4, {17, 15, 16, 41}}, {5, {17, 15}},      {6, {17, 15, 16}},
+                                                   {7, {15, 16, 51}},      {8, {41, 42}},     {9, {41, 42}},
+                                                   {10, {41, 42}},         {11, {17, 15, 49, 50}}, {12, {17, 15}}};
+    if (auto it = shape.find(npr); it != shape.end()) m[1380] = it->second;
+    if (npr == 7 || npr == 12) m[1383] = {41, 42};
+    return m;
+}
+
+int Page_Of(int grid) {
+    if (grid == 1381 || grid == 1380 || grid == 1222) return 143;
+    if (grid >= 1382 && grid <= 1384) return 266;
+    if (grid == 1068 || grid == 1069) return 287;
+    return 200;
+}
+
+// A one-phase, one-pattern job with distinct values in every slot.
+void One_Phase_Job(Korvel::Job_State& job, int uni, int npr) {
+    job.kvc.Nph = 1;
+    job.dims.NumPATT = 1;
+    job.patt.pattern[0].Uni = uni;
+    job.phase.In_Pattern(1, 1).Npr = npr;
+    job.phase.In_Pattern(1, 1).Contribution = 1;
+    for (int k = 1; k <= 100; ++k) {
+        job.phase_params.value[Phase_Params::Index(1, k, 1)] = 0.5f + 0.01f * float(k);
+        job.phase_params.code[Phase_Params::Index(1, k, 1)] = 0.0f;
+    }
+    for (int i = 0; i < 6; ++i) job.profile.In_Pattern(1, 1).Cell[std::size_t(i)] = 4.0f + float(i);
+}
+
+const std::pair<int, int> Unit_Profile_Cases[] = {{0, 0}, {0, 4}, {0, 5}, {0, 6}, {0, 7},  {0, 8}, {0, 10}, {0, 11},
+                                                  {0, 12}, {1, 9}, {1, 10}, {1, 13}, {2, 4}};
+
+TEST(Profile_Dialog, EntryCellsFollowUnitAndProfileFunction) {
+    for (const auto& [uni, npr] : Unit_Profile_Cases) {
+        SCOPED_TRACE("Uni " + std::to_string(uni) + " Npr " + std::to_string(npr));
+        Entry_Map got;
+        for (const Profile_Entry_Cell& c : Profile_Entry_Cells(uni, npr)) {
+            auto& v = got[c.grid];
+            ASSERT_EQ(c.column, 2 * int(v.size()) + 1);
+            ASSERT_EQ(c.form, Page_Of(c.grid));
+            v.push_back(c.entry);
+        }
+        EXPECT_EQ(got, Expected_Entries(uni, npr));
+    }
+}
+
+std::vector<std::string> Titles(const LTCX_UI::Form_Template& t, int grid) {
+    std::vector<std::string> r;
+    for (const auto& c : t.controls)
+        if (c.id == grid)
+            for (std::size_t k = 0; k < c.columns.size(); k += 2) r.push_back(c.columns[k].title);
+    return r;
+}
+
+TEST(Profile_Dialog, ColumnLabelsByUnitAndProfileFunction) {
+    const auto tof = Profile_Pages(1, 9);
+    EXPECT_EQ(Titles(tof[0], 1381), (std::vector<std::string>{"Sig_2", "Sig_1", "Sig_0", "Z1", "Gam_2", "Gam_1",
+                                                                "Gam_0", "Gam_2", "LStr", "LSiz"}));
+    EXPECT_EQ(Titles(tof[0], 1380), (std::vector<std::string>{"Extinc", "Abs1", "Abs2", ""}));
+    EXPECT_EQ(tof[1].caption, "Exponential Decay Parameters");
+    EXPECT_EQ(Titles(tof[1], 1382), (std::vector<std::string>{"Alph0", "Beta0", "Alph1", "Beta1"}));
+    EXPECT_EQ(Titles(Profile_Pages(1, 13)[1], 1382).back(), "kappa");
+    EXPECT_EQ(Titles(Profile_Pages(1, 10)[1], 1384), (std::vector<std::string>{"Alph0T", "Beta0T", "Alph1T", "Beta1T"}));
+    EXPECT_EQ(Titles(Profile_Pages(0, 7)[0], 1380), (std::vector<std::string>{"X", "Y", "SZ", ""}));
+    EXPECT_EQ(Titles(Profile_Pages(0, 7)[0], 1381), (std::vector<std::string>{"U", "V", "W", "IG"}));
+    EXPECT_EQ(Titles(Profile_Pages(0, 5)[0], 1380), (std::vector<std::string>{"Eta_0", "X", "", ""}));
+    EXPECT_EQ(Titles(Profile_Pages(0, 11)[0], 1381).front(), "Ul");
+    EXPECT_EQ(Titles(Profile_Pages(0, 7)[1], 1382), (std::vector<std::string>{"Asym1", "Asym2", "Asym3", "Asym4"}));
+}
+
+// Every entry cell shows its slot, takes a typed value and a checked box
+// into that slot: new value, code 1.
+TEST_F(Editor_Test, ProfileDialogReadsAndWritesEverySlotOfItsMap) {
+    for (const auto& [uni, npr] : Unit_Profile_Cases) {
+        SCOPED_TRACE("Uni " + std::to_string(uni) + " Npr " + std::to_string(npr));
+        Korvel::Job_State& job = *e.job;
+        One_Phase_Job(job, uni, npr);
+        kit.calls.clear();
+        std::vector<Edit> edits;
+        for (const auto& [grid, entries] : Expected_Entries(uni, npr))
+            for (std::size_t k = 0; k < entries.size(); ++k) {
+                const int column = 2 * int(k) + 1;
+                edits.push_back({Page_Of(grid), grid, std::to_string(100 + entries[k]), column, 1});
+                edits.push_back({Page_Of(grid), grid, "1", column + 1, 1});
+            }
+        edits.push_back({200, 1378, "7.25", 3, 1});
+        kit.form_steps = {Button(200, 1, edits)};
+        Profile_Params_Dialog(e, 1, 1);
+        EXPECT_FALSE(kit.script_ran_out);
+        for (const auto& [grid, entries] : Expected_Entries(uni, npr))
+            for (int n : entries) {
+                EXPECT_FLOAT_EQ(job.phase_params.value[Phase_Params::Index(1, n, 1)], float(100 + n)) << n;
+                EXPECT_FLOAT_EQ(job.phase_params.code[Phase_Params::Index(1, n, 1)], 1.0f) << n;
+            }
+        EXPECT_FLOAT_EQ(job.profile.In_Pattern(1, 1).Cell[1], 7.25f);
+        // What was shown at opening: U (entry 3) in grid 1381 and the angle alpha.
+        EXPECT_EQ(Count("Grid_Put_Real(1381, 1, 1, \"    0.530000\")"), 1);
+        EXPECT_EQ(Count("Grid_Put_Real(1378, 7, 1, \"      7.000\")"), 1);
+    }
+}
+
+TEST_F(Editor_Test, ProfileDialogRefusalStoresNothingAndTheSecondOkStoresAll) {
+    Korvel::Job_State& job = *e.job;
+    One_Phase_Job(job, 0, 7);
+    const float scale = job.phase_params.value[Phase_Params::Index(1, 1, 1)];
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Button(200, 1, {{200, 1266, "2.5", 1, 1}, {200, 1378, "", 5, 1}}),
+                      Button(200, 1, {{200, 1378, "6.5", 5, 1}})};
+    Profile_Params_Dialog(e, 1, 1);
+    EXPECT_TRUE(Box_Said("Undefine Cell parameters"));
+    EXPECT_NE(scale, 2.5f);
+    EXPECT_FLOAT_EQ(job.phase_params.value[Phase_Params::Index(1, 1, 1)], 2.5f);
+    EXPECT_FLOAT_EQ(job.profile.In_Pattern(1, 1).Cell[2], 6.5f);
+    // An empty width stops OK after Scale and the cell read well: neither is stored.
+    kit.form_steps = {Button(200, 1, {{200, 1266, "3.5", 1, 1}, {143, 1381, "x", 3, 1}}), Button(200, 2)};
+    Profile_Params_Dialog(e, 1, 1);
+    EXPECT_TRUE(Box_Said("Some fields are undefined (1)"));
+    EXPECT_FLOAT_EQ(job.phase_params.value[Phase_Params::Index(1, 1, 1)], 2.5f);
+}
+
+TEST_F(Editor_Test, ProfileDialogMultiAxialOrientation) {
+    Korvel::Job_State& job = *e.job;
+    One_Phase_Job(job, 0, 7);
+    job.patt.pattern[0].Nor = 2;
+    auto& pp = job.profile.In_Pattern(1, 1);
+    pp.naxes = 2;
+    pp.PO_Axes[0] = {1, 0, 0, 0};
+    pp.PO_Axes[1] = {0, 0, 1, 0};
+    job.phase_params.code[Phase_Params::Index(1, 86, 1)] = 71.0f;
+    kit.form_steps = {Button(200, 1, {{287, 1069, "0.75", 6, 1}, {287, 1069, "0.25", 6, 2}, {287, 1069, "2", 2, 2}})};
+    Profile_Params_Dialog(e, 1, 1);
+    EXPECT_EQ(Count("Grid_Cell_State(1069, 7, 2, disabled)"), 1);  // the last fraction's box
+    EXPECT_EQ(Count("Grid_Cell_State(1069, 7, 1, enabled)"), 1);
+    EXPECT_EQ(Count("Form_Field_State(1512, disabled)"), 1);        // no integration steps for Nor 2
+    EXPECT_FLOAT_EQ(job.phase_params.value[Phase_Params::Index(1, 86, 1)], 0.75f);
+    EXPECT_FLOAT_EQ(job.phase_params.value[Phase_Params::Index(1, 88, 1)], 0.25f);
+    EXPECT_FLOAT_EQ(job.phase_params.code[Phase_Params::Index(1, 86, 1)], 71.0f);  // a numbered code is kept
+    EXPECT_FLOAT_EQ(job.phase_params.code[Phase_Params::Index(1, 88, 1)], 0.0f);
+    EXPECT_FLOAT_EQ(pp.PO_Axes[1][1], 2.0f);
+}
+
+TEST_F(Editor_Test, ProfileRefineAllKeepsDecimalsAndFixAllFixesThePageShown) {
+    Korvel::Job_State& job = *e.job;
+    One_Phase_Job(job, 0, 7);
+    job.phase_params.value[Phase_Params::Index(1, 3, 1)] = 0.012345f;
+    job.phase_params.code[Phase_Params::Index(1, 14, 1)] = 41.0f;  // asymmetry: not on the page shown
+    kit.form_steps = {Button(200, 1342), Button(200, 1343), Button(200, 1342), Button(200, 1)};
+    Profile_Params_Dialog(e, 1, 1);
+    EXPECT_EQ(Count("Grid_Put_Real(1381, 1, 1, \"    0.012345\")"), 4);  // opening and three re-puts
+    EXPECT_FLOAT_EQ(job.phase_params.value[Phase_Params::Index(1, 3, 1)], 0.012345f);
+    EXPECT_FLOAT_EQ(job.phase_params.code[Phase_Params::Index(1, 3, 1)], 1.0f);
+    EXPECT_FLOAT_EQ(job.phase_params.code[Phase_Params::Index(1, 14, 1)], 41.0f);
+    EXPECT_FLOAT_EQ(job.phase_params.code[Phase_Params::Index(1, 6, 1)], 1.0f);  // the cell's a
+}
+
+TEST_F(Editor_Test, InstrumentalDialogByUnit) {
+    Korvel::Job_State& job = *e.job;
+    job.dims.NumPATT = 1;
+    auto g = [&](int k) -> float& { return job.globals.value[Pattern_Globals::Index(k, 1)]; };
+    auto c = [&](int k) -> float& { return job.globals.code[Pattern_Globals::Index(k, 1)]; };
+    for (int k = 1; k <= 9; ++k) g(k) = 0.1f * float(k);
+    // 2theta: the wavelength with six decimals; its box checked stores a code.
+    kit.form_steps = {Button(131, 1, {{131, 1415, "1", 8, 1}})};
+    Instrumental_Dialog(e, 1);
+    EXPECT_EQ(Count("Grid_Put_Real(1415, 7, 1, \"   0.900000\")"), 1);
+    EXPECT_FLOAT_EQ(c(9), 1.0f);
+    // Time of flight, Npr 9: four decimals, the bank angle black, its box inactive, no thermal grid.
+    job.patt.pattern[0].Uni = 1;
+    job.patt.pattern[0].Npr = 9;
+    job.patt.pattern[0].Bank_2Theta = 145.0f;
+    kit.calls.clear();
+    kit.form_steps = {Button(131, 1342), Button(131, 1, {{131, 1415, "150.5", 7, 1}})};
+    Instrumental_Dialog(e, 1);
+    EXPECT_EQ(Count("Grid_Put_Real(1415, 1, 1, \"    0.1000\")"), 2);  // opening, Refine All
+    EXPECT_EQ(Count("Grid_Cell_State(1415, 8, 1, disabled)"), 1);
+    EXPECT_EQ(Count("Form_Field_State(1416, disabled)"), 1);
+    EXPECT_FLOAT_EQ(job.patt.pattern[0].Bank_2Theta, 150.5f);
+    EXPECT_FLOAT_EQ(c(1), 1.0f);
+    EXPECT_FLOAT_EQ(c(9), 1.0f);  // the bank's code is not the dialog's
+    // Npr 10: the thermal grid; Fix All clears all nine and OK stores 0.
+    job.patt.pattern[0].Npr = 10;
+    for (int k = 1; k <= 8; ++k) c(k) = 1.0f;
+    kit.form_steps = {Button(131, 1343), Button(131, 1)};
+    Instrumental_Dialog(e, 1);
+    for (int k = 1; k <= 8; ++k) EXPECT_FLOAT_EQ(c(k), 0.0f) << k;
+    EXPECT_EQ(Instrumental_Form(1, 10, 1).height, 140);
+    EXPECT_EQ(Titles(Instrumental_Form(2, 0, 1), 1415)[1], "Energy Pos.1");
+    // An empty cell: refused, nothing stored.
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Button(131, 1, {{131, 1415, "0.7", 1, 1}, {131, 1416, "", 3, 1}}), Button(131, 2)};
+    Instrumental_Dialog(e, 1);
+    EXPECT_TRUE(Box_Said("Some fields are undefined"));
+    EXPECT_FLOAT_EQ(g(1), 0.1f);
+}
+
+// Through the refinement dialog's pages: Profile and Instrumental, a value
+// typed and refined, OK, Save; korvel's reader finds the new value and code.
+TEST_F(Editor_Test, PageButtonsOpenTheDialogsAndSaveReachesTheFile) {
+    e.st.code = Here("corundum_xray");
+    Example("corundum_xray.kvc");
+    Example("corundum_xray.dat");
+    Load_KVC(e);
+    ASSERT_TRUE(e.job);
+    kit.calls.clear();
+    kit.form_steps = {Button(263, 1271), Button(200, 1, {{143, 1381, "0.0321", 1, 1}, {143, 1381, "1", 2, 1}}),
+                      Button(124, 1127), Button(131, 1, {{131, 1415, "0.0456", 1, 1}, {131, 1415, "1", 2, 1}}),
+                      Button(104, 1)};
+    Refinement_Dialog(e);
+    EXPECT_FALSE(kit.script_ran_out);
+    ASSERT_TRUE(Save_KVC(e));
+    Editor b(kit);
+    ASSERT_TRUE(Read_Control_File(b, Here("corundum_xray.kvc")));
+    EXPECT_FLOAT_EQ(b.job->phase_params.value[Phase_Params::Index(1, 3, 1)], 0.0321f);
+    EXPECT_GT(std::fabs(b.job->phase_params.code[Phase_Params::Index(1, 3, 1)]), 0.5f);
+    EXPECT_FLOAT_EQ(b.job->globals.value[Pattern_Globals::Index(1, 1)], 0.0456f);
+    EXPECT_GT(std::fabs(b.job->globals.code[Pattern_Globals::Index(1, 1)]), 0.5f);
+}
+
+// Every bundled control file: each dialog opened on every phase and pattern
+// and closed with OK leaves the model equal and the saved file unchanged.
+TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
+    std::vector<fs::path> files;
+    for (const char* top : {"examples", "korvel"})
+        for (const auto& d : fs::recursive_directory_iterator(fs::path(KORVEL_SOURCE_ROOT) / top))
+            if (d.path().extension() == ".kvc" &&
+                (std::string(top) == "examples" || d.path().string().find("/tests/data") != std::string::npos))
+                files.push_back(d.path());
+    int opened = 0, k = 0;
+    for (const fs::path& f : files) {
+        SCOPED_TRACE(f.string());
+        const fs::path dir = folder.Path() / ("f" + std::to_string(k++));
+        fs::create_directories(dir);
+        for (const auto& n : fs::directory_iterator(f.parent_path()))
+            if (n.is_regular_file()) fs::copy_file(n.path(), dir / n.path().filename());
+        for (const char* d : {"nac.dat", "xray.dat", "neut.dat", "bank1.dat", "edx.dat"})
+            if (!fs::exists(dir / d)) Write_All(dir / d, "1 2 3\n");
+        const std::string path = (dir / f.filename()).string();
+        Editor a(kit), b(kit);
+        kit.box_answers.clear();
+        if (!Read_Control_File(a, path) || !Read_Control_File(b, path)) continue;  // fragments: see the file tests
+        kit.script_ran_out = false;
+        const std::string before = (dir / "before.kvc").string(), after = (dir / "after.kvc").string();
+        // A write numbers the codes: both models go through one.
+        ASSERT_TRUE(Write_Control_File(a, before));
+        ASSERT_TRUE(Write_Control_File(b, before));
+        const int npatt = std::min(a.job->dims.NumPATT, 7), nph = std::min(a.job->kvc.Nph, 8);
+        for (int n = 1; n <= npatt; ++n) {
+            kit.form_steps = {Button(131, 1)};
+            Instrumental_Dialog(a, n);
+            ++opened;
+            for (int p = 1; p <= nph; ++p) {
+                if (std::abs(a.job->phase.In_Pattern(p, n).Irf) == 4) continue;
+                kit.form_steps = {Button(200, 1)};
+                Profile_Params_Dialog(a, p, n);
+                ++opened;
+            }
+        }
+        EXPECT_FALSE(kit.script_ran_out);
+        EXPECT_FALSE(Box_Said("ndefine")) << (Box_Texts().empty() ? "" : Box_Texts().back());
+        const auto diff = Korvel::Compare_Job_States(*a.job, *b.job);
+        std::string all;
+        for (const std::string& d : diff) all += d + "\n";
+        EXPECT_TRUE(diff.empty()) << all;
+        ASSERT_TRUE(Write_Control_File(a, after));
+        EXPECT_EQ(Read_All(after), Read_All(before));
+    }
+    EXPECT_GE(opened, 20);
+}
+
+}  // namespace
+}  // namespace Tabrell::Testing
