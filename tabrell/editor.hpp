@@ -157,6 +157,8 @@ std::vector<Profile_Entry_Cell> Profile_Entry_Cells(int uni, int npr);
 LTCX_UI::Form_Template Profile_Form(int phase, int pattern);
 std::vector<LTCX_UI::Form_Template> Profile_Pages(int uni, int npr);
 void Profile_Params_Dialog(Editor& e, int phase, int pattern);
+// Loads, fills and shows dialog 200 (the first part of Profile_Params_Dialog).
+bool Open_Profile_Params_Dialog(Editor& e, int phase, int pattern);
 LTCX_UI::Form_Template Instrumental_Form(int uni, int npr, int pattern);
 void Instrumental_Dialog(Editor& e, int pattern);
 

@@ -359,14 +359,20 @@ struct Profile_Run {
 
 }  // namespace
 
+bool Open_Profile_Params_Dialog(Editor& e, int phase, int pattern) {
+    if (phase < 1 || phase > Korvel::NPHT || pattern < 1 || pattern > e.job->npatt) return false;
+    Profile_Run r(e, phase, pattern);
+    if (!e.kit.Form_Load(Profile_Form(phase, pattern), Profile_Pages(r.uni, r.npr))) return false;
+    r.Open();
+    e.kit.Form_Show(Form_Place::Semi_Modeless);
+    e.kit.Form_Report_Changes(true, false);
+    return true;
+}
+
 void Profile_Params_Dialog(Editor& e, int phase, int pattern) {
     Kit& kit = e.kit;
-    if (phase < 1 || phase > Korvel::NPHT || pattern < 1 || pattern > e.job->npatt) return;
+    if (!Open_Profile_Params_Dialog(e, phase, pattern)) return;
     Profile_Run r(e, phase, pattern);
-    if (!kit.Form_Load(Profile_Form(phase, pattern), Profile_Pages(r.uni, r.npr))) return;
-    r.Open();
-    kit.Form_Show(Form_Place::Semi_Modeless);
-    kit.Form_Report_Changes(true, false);
     for (;;) {
         const Form_Message m = kit.Wait_Form_Message();
         if (m.kind == Form_Message_Kind::Close_Request) break;
