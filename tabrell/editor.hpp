@@ -160,6 +160,22 @@ void Profile_Params_Dialog(Editor& e, int phase, int pattern);
 // Loads, fills and shows dialog 200 (the first part of Profile_Params_Dialog).
 bool Open_Profile_Params_Dialog(Editor& e, int phase, int pattern);
 LTCX_UI::Form_Template Instrumental_Form(int uni, int npr, int pattern);
+// Dialog 128: the coefficients of the analytical background kind `nba`
+// (-5 to 1 but -2): grid, value column, global entry.
+struct Background_Coeff {
+    int grid, column, entry;
+};
+std::vector<Background_Coeff> Background_Coeffs(int nba);
+LTCX_UI::Form_Template Background_Coeffs_Form(int nba, int pattern);
+void Background_Coeffs_Dialog(Editor& e, int pattern);
+// Dialog 127: a set of background points joined by lines or splines.
+LTCX_UI::Form_Template Background_Points_Form(int nba, int pattern);
+void Background_Points_Dialog(Editor& e, int pattern);
+// Reads the points of a .bgr file (lines of 2 or 3 numbers) into the
+// pattern's tables at once; the count read, negated when a line gave a
+// code (a spline set); 0 for a blank name or an unreadable file. At most
+// the model's points are kept (`clipped` then set).
+int Import_Background_Points(Editor& e, const std::string& path, int pattern, bool& clipped);
 void Instrumental_Dialog(Editor& e, int pattern);
 
 // Section dialog frame: shows the help page of a topic.

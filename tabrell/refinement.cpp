@@ -33,9 +33,12 @@ struct Refinement_State {
 void Pattern_Button(Editor& e, int button, int pattern) {
     if (pattern < 1) return;
     const Korvel::Pattern_Entry& p = e.job->patt.pattern[std::size_t(pattern - 1)];
-    if (button == 1125 && Signed_Nba(p) == -2) return;
-    if (button == 1127) Instrumental_Dialog(e, pattern);
-    else if (button == 1125 || button == 1126) Not_Yet_Built(e);
+    const int nba = Signed_Nba(p);
+    if (button == 1125 && nba == -2) return;
+    if (button == 1125 && (nba >= 2 || nba <= -6)) Background_Points_Dialog(e, pattern);
+    else if (button == 1125) Background_Coeffs_Dialog(e, pattern);
+    else if (button == 1127) Instrumental_Dialog(e, pattern);
+    else if (button == 1126) Not_Yet_Built(e);
 }
 
 void Phase_Button(Editor& e, int button, int phase) {

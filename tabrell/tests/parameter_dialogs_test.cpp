@@ -253,6 +253,129 @@ TEST_F(Editor_Test, PageButtonsOpenTheDialogsAndSaveReachesTheFile) {
     EXPECT_GT(std::fabs(b.job->globals.code[Pattern_Globals::Index(1, 1)]), 0.5f);
 }
 
+// The grids and global entries of each analytical background kind, from
+// the control file's coefficient lines.
+TEST(Background_Coeffs, EachKindItsGridsAndEntries) {
+    const std::map<int, std::vector<std::pair<int, int>>> kinds = {
+        {1, {{1106, 14}}},
+        {0, {{1106, 14}}},
+        {-1, {{1106, 26}, {1197, 32}, {1042, 14}}},
+        {-3, {{1106, 14}, {1197, 20}}},
+        {-4, {{1106, 14}, {1197, 20}, {1042, 26}}},
+        {-5, {{1106, 14}, {1197, 20}, {1042, 26}, {1043, 32}}}};
+    for (const auto& [nba, grids] : kinds) {
+        SCOPED_TRACE(nba);
+        std::vector<Background_Coeff> want;
+        for (const auto& [grid, first] : grids)
+            for (int k = 0; k < (nba == 1 ? 4 : 6); ++k) want.push_back({grid, 2 * k + 1, first + k});
+        const auto got = Background_Coeffs(nba);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t k = 0; k < got.size(); ++k)
+            EXPECT_EQ(std::tuple(got[k].grid, got[k].column, got[k].entry),
+                      std::tuple(want[k].grid, want[k].column, want[k].entry));
+    }
+}
+
+TEST_F(Editor_Test, BackgroundCoeffsFixAllKeepsTypedValuesAndRefusalStoresNothing) {
+    Korvel::Job_State& job = *e.job;
+    job.dims.NumPATT = 1;
+    auto g = [&](int k) -> float& { return job.globals.value[Pattern_Globals::Index(k, 1)]; };
+    auto c = [&](int k) -> float& { return job.globals.code[Pattern_Globals::Index(k, 1)]; };
+    for (int k = 14; k <= 37; ++k) g(k) = float(k), c(k) = 10.0f * float(k) + 1.0f;
+    job.patt.pattern[0].Nba = 1;
+    kit.form_steps = {Button(128, 1343, {{128, 1106, "99.5", 3, 1}}), Button(128, 1)};
+    Background_Coeffs_Dialog(e, 1);
+    EXPECT_EQ(Count("Grid_Cell_State(1106, 9, 1, disabled)"), 1);
+    EXPECT_EQ(Count("Form_Field_State(1197, disabled)"), 1);
+    EXPECT_FLOAT_EQ(g(15), 99.5f);
+    for (int k = 14; k <= 17; ++k) EXPECT_FLOAT_EQ(c(k), 0.0f) << k;
+    EXPECT_FLOAT_EQ(c(18), 181.0f);
+    // Chebyshev: an empty cell in the fourth grid stores nothing.
+    job.patt.pattern[0].Nba = 5;
+    job.patt.pattern[0].Nba_Sign = -1;
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Button(128, 1, {{128, 1106, "7", 1, 1}, {128, 1043, "", 5, 1}}), Button(128, 2)};
+    Background_Coeffs_Dialog(e, 1);
+    EXPECT_TRUE(Box_Said("Some fields are undefined"));
+    EXPECT_FLOAT_EQ(g(14), 14.0f);
+}
+
+TEST_F(Editor_Test, BackgroundPointsImportCodesAndSplineMinimum) {
+    Korvel::Job_State& job = *e.job;
+    job.dims.NumPATT = 1;
+    auto g = [&](int i) -> float& { return job.globals.value[Pattern_Globals::Index(13 + i, 1)]; };
+    auto c = [&](int i) -> float& { return job.globals.code[Pattern_Globals::Index(13 + i, 1)]; };
+    auto& p = job.patt.pattern[0];
+    Write_All(Here("two.bgr"), "! position counts\n10.0 100\n 11 5\n20.0 200\n30 300 7\n");
+    Write_All(Here("lin.bgr"), "10 100\n20 200\n5\n30 300\n");
+    bool clipped = true;
+    EXPECT_EQ(Import_Background_Points(e, Here("lin.bgr"), 1, clipped), 3);
+    EXPECT_FALSE(clipped);
+    EXPECT_EQ(Import_Background_Points(e, Here("two.bgr"), 1, clipped), -3);  // a code given: splines
+    EXPECT_FLOAT_EQ(p.Bkg_Pos[2], 30.0f);
+    EXPECT_FLOAT_EQ(g(3), 300.0f);
+    EXPECT_FLOAT_EQ(c(3), 7.0f);
+    EXPECT_FLOAT_EQ(c(1), 0.0f);
+    EXPECT_EQ(Import_Background_Points(e, Here("none.bgr"), 1, clipped), 0);
+    std::string many;
+    for (int i = 0; i < 400; ++i) many += std::to_string(i) + " 1\n";
+    Write_All(Here("many.bgr"), many);
+    EXPECT_EQ(Import_Background_Points(e, Here("many.bgr"), 1, clipped), 377);
+    EXPECT_TRUE(clipped);
+
+    // A linear set of four points with numbered codes: OK keeps them.
+    p.Nba = 4;
+    p.Nba_Sign = 1;
+    c(1) = 31.0f, c(2) = -21.5f, c(3) = 0.0f, c(4) = 0.0f;
+    kit.form_steps = {Button(127, 1, {{127, 1201, "1", 3, 3}})};
+    Background_Points_Dialog(e, 1);
+    EXPECT_EQ(Count("Form_Integer_Range(1200, 2, 377)"), 1);
+    EXPECT_EQ(std::tuple(c(1), c(2), c(3), c(4)), std::tuple(31.0f, -21.5f, 1.0f, 0.0f));
+    // Splines wanted for four points: refused, the set stays linear.
+    kit.box_answers = {LTCX_UI::Answer::Ok, LTCX_UI::Answer::Ok};
+    kit.form_steps = {{{{127, 1199, "1"}}, {Form_Message_Kind::Field_Changed, 127, 1199, 1199}},
+                      Button(127, 1, {{127, 1199, "1"}}), Button(127, 2)};
+    Background_Points_Dialog(e, 1);
+    EXPECT_TRUE(Box_Said("You need 6 points as minimum"));
+    EXPECT_EQ(p.Nba * p.Nba_Sign, 4);
+    // Imported through the dialog: three numbers on a line make a spline set,
+    // which with three points OK refuses; six points store Nba -6.
+    Write_All(Here("six.bgr"), "1 1 0\n2 2\n3 3\n4 4\n5 5\n6 6\n");
+    kit.file_choices = {{true, Here("two.bgr")}, {true, Here("six.bgr")}};
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Button(127, 1506), Button(127, 1), Button(127, 1506), Button(127, 1)};
+    Background_Points_Dialog(e, 1);
+    EXPECT_EQ(p.Nba * p.Nba_Sign, -6);
+    EXPECT_FLOAT_EQ(p.Bkg_Pos[5], 6.0f);
+    EXPECT_FALSE(kit.script_ran_out);
+}
+
+// A linear set with codes 31.0 and -21.5, saved and read back.
+TEST_F(Editor_Test, BackgroundPointCodesSurviveSaveAndRead) {
+    e.st.code = Here("corundum_xray");
+    Example("corundum_xray.kvc");
+    Example("corundum_xray.dat");
+    Load_KVC(e);
+    auto& p = e.job->patt.pattern[0];
+    p.Nba = 3;
+    p.Nba_Sign = 1;
+    for (int i = 1; i <= 3; ++i) {
+        p.Bkg_Pos[std::size_t(i - 1)] = 10.0f * float(i);
+        e.job->globals.value[Pattern_Globals::Index(13 + i, 1)] = 100.0f * float(i);
+    }
+    e.job->globals.code[Pattern_Globals::Index(14, 1)] = 31.0f;
+    e.job->globals.code[Pattern_Globals::Index(15, 1)] = -21.5f;
+    e.job->globals.code[Pattern_Globals::Index(16, 1)] = 0.0f;
+    kit.form_steps = {Button(127, 1)};
+    Background_Points_Dialog(e, 1);
+    ASSERT_TRUE(Save_KVC(e));
+    Editor b(kit);
+    ASSERT_TRUE(Read_Control_File(b, Here("corundum_xray.kvc")));
+    EXPECT_EQ(b.job->patt.pattern[0].Nba * b.job->patt.pattern[0].Nba_Sign, 3);
+    EXPECT_FLOAT_EQ(b.job->globals.value[Pattern_Globals::Index(15, 1)], 200.0f);
+    EXPECT_FLOAT_EQ(std::fabs(b.job->globals.code[Pattern_Globals::Index(15, 1)]), 21.5f);
+}
+
 // Every bundled control file: each dialog opened on every phase and pattern
 // and closed with OK leaves the model equal and the saved file unchanged.
 TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
@@ -285,6 +408,14 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
             kit.form_steps = {Button(131, 1)};
             Instrumental_Dialog(a, n);
             ++opened;
+            const auto& pat = a.job->patt.pattern[std::size_t(n - 1)];
+            const int nba = pat.Nba * pat.Nba_Sign;
+            if (nba != -2) {
+                kit.form_steps = {Button(nba >= 2 || nba <= -6 ? 127 : 128, 1)};
+                if (nba >= 2 || nba <= -6) Background_Points_Dialog(a, n);
+                else Background_Coeffs_Dialog(a, n);
+                ++opened;
+            }
             for (int p = 1; p <= nph; ++p) {
                 if (std::abs(a.job->phase.In_Pattern(p, n).Irf) == 4) continue;
                 kit.form_steps = {Button(200, 1)};
