@@ -176,6 +176,10 @@ void Background_Points_Dialog(Editor& e, int pattern);
 // code (a spline set); 0 for a blank name or an unreadable file. At most
 // the model's points are kept (`clipped` then set).
 int Import_Background_Points(Editor& e, const std::string& path, int pattern, bool& clipped);
+LTCX_UI::Form_Template Prop_Vectors_Form(int phase);
+void Prop_Vectors_Dialog(Editor& e, int phase);
+LTCX_UI::Form_Template Microabs_Form(int pattern);
+void Microabs_Dialog(Editor& e, int pattern);
 void Instrumental_Dialog(Editor& e, int pattern);
 
 // Section dialog frame: shows the help page of a topic.

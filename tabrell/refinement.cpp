@@ -38,7 +38,7 @@ void Pattern_Button(Editor& e, int button, int pattern) {
     if (button == 1125 && (nba >= 2 || nba <= -6)) Background_Points_Dialog(e, pattern);
     else if (button == 1125) Background_Coeffs_Dialog(e, pattern);
     else if (button == 1127) Instrumental_Dialog(e, pattern);
-    else if (button == 1126) Not_Yet_Built(e);
+    else if (button == 1126) Microabs_Dialog(e, pattern);
 }
 
 void Phase_Button(Editor& e, int button, int phase) {
@@ -58,7 +58,11 @@ void Phase_Button(Editor& e, int button, int phase) {
         else Profile_Params_Dialog(e, phase, pattern);
         return;
     }
-    if (button == 1034 || button == 1273 || button == 1346 || button == 1383 || button == 1396)
+    if (button == 1273) {
+        Prop_Vectors_Dialog(e, phase);
+        return;
+    }
+    if (button == 1034 || button == 1346 || button == 1383 || button == 1396)
         Not_Yet_Built(e);
 }
 

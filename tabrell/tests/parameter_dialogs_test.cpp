@@ -376,6 +376,65 @@ TEST_F(Editor_Test, BackgroundPointCodesSurviveSaveAndRead) {
     EXPECT_FLOAT_EQ(std::fabs(b.job->globals.code[Pattern_Globals::Index(15, 1)]), 21.5f);
 }
 
+TEST_F(Editor_Test, PropagationVectorsHalfShownDoubledStored) {
+    Korvel::Job_State& job = *e.job;
+    auto& ph = job.phase.phase[0];
+    auto& kv = job.crystal.phase[0].Kvec;
+    auto& kc = job.codes.Kvec[0];
+    ph.Nvk = 4;
+    ph.Nvk_Sign = "Y";
+    kv = {{0.5f, 0, 0}, {0, 0.5f, 0}, {-0.5f, 0, 0}, {0, -0.5f, 0}};
+    kc.code = {{11.0f, 0, 0}, {0, 0, 0}, {-11.0f, 0, 0}, {0, 0, 0}};
+    kc.number.resize(4);
+    kit.form_steps = {Button(170, 1, {{170, 1349, "0.25", 5, 2}, {170, 1349, "1", 6, 2}})};
+    Prop_Vectors_Dialog(e, 1);
+    EXPECT_EQ(Count("Grid_Rows(1349, 2)"), 1);
+    EXPECT_EQ(std::tuple(ph.Nvk, ph.Nvk_Sign), std::tuple(4, std::string("Y")));
+    EXPECT_FLOAT_EQ(kv[1][2], 0.25f);
+    EXPECT_FLOAT_EQ(kv[3][2], -0.25f);  // its opposite follows
+    EXPECT_FLOAT_EQ(kc.code[1][2], 1.0f);
+    EXPECT_FLOAT_EQ(kc.code[3][2], -1.0f);
+    EXPECT_FLOAT_EQ(kc.code[0][0], 11.0f);
+    // The box cleared: two vectors, flag "N".
+    kit.form_steps = {Button(170, 1, {{170, 1348, "0"}})};
+    Prop_Vectors_Dialog(e, 1);
+    EXPECT_EQ(std::tuple(ph.Nvk, ph.Nvk_Sign), std::tuple(2, std::string("N")));
+    // A third, empty row: refused, nothing stored; the spin stops at 50.
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {{{{170, 1347, "3"}}, {Form_Message_Kind::Field_Changed, 170, 1347, 1347}},
+                      Button(170, 1, {{170, 1349, "0.75", 1, 1}}), Button(170, 2)};
+    Prop_Vectors_Dialog(e, 1);
+    EXPECT_TRUE(Box_Said("Some fields are undefined"));
+    EXPECT_EQ(ph.Nvk, 2);
+    EXPECT_FLOAT_EQ(kv[0][0], 0.5f);
+    EXPECT_EQ(Count("Form_Integer_Range(1347, 0, 50)"), 3);
+}
+
+TEST_F(Editor_Test, MicroabsorptionSwitchAndCoefficients) {
+    Korvel::Job_State& job = *e.job;
+    job.dims.NumPATT = 1;
+    auto& p = job.patt.pattern[0];
+    auto g = [&](int k) -> float& { return job.globals.value[Pattern_Globals::Index(k, 1)]; };
+    const std::tuple<int, const char*, int> cases[] = {{0, "1", 1}, {2, "0", 2}, {2, "1", 3}, {3, "0", 2}};
+    for (const auto& [before, box, after] : cases) {
+        p.MORE = before;
+        kit.form_steps = {Button(132, 1, {{132, 1344, box}, {132, 1103, "0.125", 1, 1}})};
+        Microabs_Dialog(e, 1);
+        EXPECT_EQ(p.MORE, after) << before << box;
+    }
+    EXPECT_FLOAT_EQ(g(10), 0.125f);  // stored by the runs with the box set, kept by the last
+    // A click on P0's box re-shows it in general notation.
+    kit.calls.clear();
+    const int cell = LTCX_UI::Pack_Cell(2, 1);
+    kit.form_steps = {{{{132, 1103, "1", 2, 1}}, {Form_Message_Kind::Field_Changed, 132, cell, cell, 1103}},
+                      Button(132, 2)};
+    Microabs_Dialog(e, 1);
+    // G12.5 of 0.125 is F8.5 and four blanks.
+    for (const auto& c : kit.calls) if (c.find("Put_Real(1103") != std::string::npos) std::printf("%s\n", c.c_str());
+    EXPECT_EQ(Count("Grid_Put_Real(1103, 1, 1, \"   0.12500\")"), 1);  // the opening's (f10.5)
+    EXPECT_EQ(Count("Grid_Put_Real(1103, 1, 1, \"  0.12500    \")"), 1);
+}
+
 // Every bundled control file: each dialog opened on every phase and pattern
 // and closed with OK leaves the model equal and the saved file unchanged.
 TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
@@ -404,10 +463,17 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
         ASSERT_TRUE(Write_Control_File(a, before));
         ASSERT_TRUE(Write_Control_File(b, before));
         const int npatt = std::min(a.job->dims.NumPATT, 7), nph = std::min(a.job->kvc.Nph, 8);
+        for (int p = 1; p <= nph; ++p) {
+            kit.form_steps = {Button(170, 1)};
+            Prop_Vectors_Dialog(a, p);
+            ++opened;
+        }
         for (int n = 1; n <= npatt; ++n) {
             kit.form_steps = {Button(131, 1)};
             Instrumental_Dialog(a, n);
             ++opened;
+            kit.form_steps = {Button(132, 1)};
+            Microabs_Dialog(a, n);
             const auto& pat = a.job->patt.pattern[std::size_t(n - 1)];
             const int nba = pat.Nba * pat.Nba_Sign;
             if (nba != -2) {
