@@ -430,9 +430,8 @@ TEST_F(Editor_Test, MicroabsorptionSwitchAndCoefficients) {
                       Button(132, 2)};
     Microabs_Dialog(e, 1);
     // G12.5 of 0.125 is F8.5 and four blanks.
-    for (const auto& c : kit.calls) if (c.find("Put_Real(1103") != std::string::npos) std::printf("%s\n", c.c_str());
     EXPECT_EQ(Count("Grid_Put_Real(1103, 1, 1, \"   0.12500\")"), 1);  // the opening's (f10.5)
-    EXPECT_EQ(Count("Grid_Put_Real(1103, 1, 1, \"  0.12500    \")"), 1);
+    EXPECT_EQ(Count("Grid_Put_Real(1103, 1, 1, \" 0.12500    \")"), 1);
 }
 
 // Every bundled control file: each dialog opened on every phase and pattern
