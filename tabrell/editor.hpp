@@ -179,6 +179,16 @@ int Import_Background_Points(Editor& e, const std::string& path, int pattern, bo
 LTCX_UI::Form_Template Prop_Vectors_Form(int phase);
 void Prop_Vectors_Dialog(Editor& e, int phase);
 LTCX_UI::Form_Template Microabs_Form(int pattern);
+// Term names by Laue class: shifts (codes 101 to 114, -102), quartic strain
+// (1 to 14, -2), spherical-harmonic size (15 to 22); empty for other codes.
+// The k-th name labels the k-th slot of the model's block.
+std::vector<std::string> Shift_Labels(int code);
+std::vector<std::string> Strain_Labels(int code);
+std::vector<std::string> Size_Labels(int code);
+// A one-row grid of the terms (four pairs at least, blank pairs headed " "),
+// and the read-only state of its blank pairs once loaded.
+LTCX_UI::Form_Control Term_Grid(int id, const std::vector<std::string>& names, int x, int y, int width);
+void Set_Term_Blanks(LTCX_UI::Kit& kit, int grid, const std::vector<std::string>& names);
 void Microabs_Dialog(Editor& e, int pattern);
 void Instrumental_Dialog(Editor& e, int pattern);
 

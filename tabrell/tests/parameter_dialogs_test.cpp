@@ -434,6 +434,47 @@ TEST_F(Editor_Test, MicroabsorptionSwitchAndCoefficients) {
     EXPECT_EQ(Count("Grid_Put_Real(1103, 1, 1, \" 0.12500    \")"), 1);
 }
 
+TEST(Term_Labels, NamesCountsAndBlankPairsByLaueClass) {
+    const auto d = Shift_Labels(101);
+    ASSERT_EQ(d.size(), 21u);  // 42 columns
+    EXPECT_EQ(d[0], "D2_200");
+    EXPECT_EQ(d[5], "D2_110");
+    EXPECT_EQ(d[15], "D4_310");  // column 31
+    EXPECT_EQ(d[16], "D4_301");  // column 33
+    EXPECT_EQ(d[20], "D4_031");
+    const std::pair<int, std::size_t> shifts[] = {{102, 13}, {-102, 13}, {103, 9}, {104, 6}, {106, 6},
+                                                  {108, 5}, {112, 5}, {113, 3}, {114, 3}, {0, 0}, {115, 0}};
+    for (const auto& [code, n] : shifts) EXPECT_EQ(Shift_Labels(code).size(), n) << code;
+    EXPECT_EQ(Shift_Labels(-102)[3], "D2_110");
+    const auto s1 = Strain_Labels(1);
+    ASSERT_EQ(s1.size(), 15u);
+    EXPECT_EQ(s1[9], "S_310");   // column 19
+    EXPECT_EQ(s1[10], "S_301");  // column 21
+    const std::pair<int, std::size_t> strains[] = {{2, 9}, {-2, 9}, {3, 6}, {4, 4}, {5, 4}, {6, 4}, {7, 4},
+                                                   {8, 3}, {12, 3}, {13, 2}, {14, 2}, {0, 0}, {-1, 0}};
+    for (const auto& [code, n] : strains) EXPECT_EQ(Strain_Labels(code).size(), n) << code;
+    EXPECT_EQ(Strain_Labels(-2)[6], "S_112");
+    const std::pair<int, std::size_t> sizes[] = {{22, 6}, {15, 9}, {16, 7}, {17, 5}, {18, 6},
+                                                 {19, 6}, {20, 5}, {21, 8}, {14, 0}, {23, 0}};
+    for (const auto& [code, n] : sizes) EXPECT_EQ(Size_Labels(code).size(), n) << code;
+    EXPECT_EQ(Size_Labels(21).back(), "Y64-");  // the file's header carries a stray "+"
+    EXPECT_EQ(Size_Labels(17)[0], "K00");
+    EXPECT_EQ(Size_Labels(16)[5], "Y63");
+    // Fewer than four terms: blank pairs headed " " and read-only.
+    const auto grid = Term_Grid(1412, Shift_Labels(114), 0, 0, 300);
+    ASSERT_EQ(grid.columns.size(), 8u);
+    EXPECT_EQ(grid.columns[6].title, " ");
+    Recording_Kit kit;
+    LTCX_UI::Form_Template t;
+    t.id = 261;
+    t.controls = {grid};
+    kit.Form_Load(t);
+    kit.Grid_Rows(1412, 1);
+    Set_Term_Blanks(kit, 1412, Shift_Labels(114));
+    EXPECT_EQ(kit.Calls_Named("Grid_Cell_State").size(), 2u);
+    EXPECT_EQ(Term_Grid(1402, Strain_Labels(13), 0, 0, 300).columns[4].title, " ");
+}
+
 // Every bundled control file: each dialog opened on every phase and pattern
 // and closed with OK leaves the model equal and the saved file unchanged.
 TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
