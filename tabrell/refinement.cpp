@@ -48,13 +48,21 @@ void Phase_Button(Editor& e, int button, int phase) {
         const bool has_dialog = j == 0 || j == 2 || j == 1 || j == 4 || j == 5 || j == 6 || j == 10 || j == 15;
         if (!has_dialog) return;
     }
-    if (button == 1271) {
-        // The pattern picked on the page (its radio group 1190 to 1196).
+    // The pattern picked on the page (its radio group 1190 to 1196).
+    auto picked_pattern = [&] {
         e.kit.Form_Select(Phase_Pages[std::size_t(phase - 1)]);
         const int picked = e.kit.Form_Get_Radio(1190);
-        const int pattern = picked >= 1190 && picked <= 1196 ? picked - 1189 : 0;
-        if (pattern < 1 || pattern > std::min(e.job->dims.NumPATT, 7)) return;
-        if (std::abs(e.job->phase.In_Pattern(phase, pattern).Irf) == 4) Not_Yet_Built(e);
+        const int n = picked >= 1190 && picked <= 1196 ? picked - 1189 : 0;
+        return n <= std::min(e.job->dims.NumPATT, 7) ? n : 0;
+    };
+    if (button == 1396) {
+        if (const int pattern = picked_pattern(); pattern > 0) Further_Params_Dialog(e, phase, pattern);
+        return;
+    }
+    if (button == 1271) {
+        const int pattern = picked_pattern();
+        if (pattern < 1) return;
+        if (std::abs(e.job->phase.In_Pattern(phase, pattern).Irf) == 4) Intensities_Dialog(e, phase, pattern);
         else Profile_Params_Dialog(e, phase, pattern);
         return;
     }
@@ -62,7 +70,7 @@ void Phase_Button(Editor& e, int button, int phase) {
         Prop_Vectors_Dialog(e, phase);
         return;
     }
-    if (button == 1034 || button == 1346 || button == 1383 || button == 1396)
+    if (button == 1034 || button == 1346 || button == 1383)
         Not_Yet_Built(e);
 }
 

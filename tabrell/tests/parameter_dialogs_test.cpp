@@ -475,6 +475,58 @@ TEST(Term_Labels, NamesCountsAndBlankPairsByLaueClass) {
     EXPECT_EQ(Term_Grid(1402, Strain_Labels(13), 0, 0, 300).columns[4].title, " ");
 }
 
+TEST_F(Editor_Test, FurtherParametersNamesValuesAndCount) {
+    Korvel::Job_State& job = *e.job;
+    job.dims.NumPATT = 1;
+    job.stfac.phase[0].Jbt = 4;
+    auto& ph = job.phase.phase[0];
+    auto v = [&](int k) -> float& { return job.phase_params.value[Phase_Params::Index(1, k, 1)]; };
+    auto c = [&](int k) -> float& { return job.phase_params.code[Phase_Params::Index(1, k, 1)]; };
+    ph.Furth = 3;
+    job.profile.phase[0].TLS_Labels = {"T11_Grp1", "T22_Grp1", "T33_Grp1"};
+    for (int k = 98; k <= 100; ++k) v(k) = float(k) / 100.0f, c(k) = 0.0f;
+    // Lowered to one: row 1 read, its box checked; slots 99 and 100 kept.
+    kit.form_steps = {Button(172, 1, {{172, 1274, "1"}, {172, 1350, "L_1", 1, 1}, {172, 1350, "1", 3, 1}})};
+    Further_Params_Dialog(e, 1, 1);
+    EXPECT_EQ(Count("Grid_Put_Real(1350, 2, 1, \"    0.9800\")"), 1);
+    EXPECT_EQ(ph.Furth, 1);
+    EXPECT_EQ(job.profile.phase[0].TLS_Labels[0], "L_1");
+    EXPECT_FLOAT_EQ(c(98), 1.0f);
+    EXPECT_FLOAT_EQ(v(99), 0.99f);
+    // Raised to two: the new row is empty, OK refused, nothing stored.
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {{{{172, 1274, "2"}}, {Form_Message_Kind::Field_Changed, 172, 1274, 1274}},
+                      Button(172, 1), Button(172, 2)};
+    Further_Params_Dialog(e, 1, 1);
+    EXPECT_TRUE(Box_Said("Some fields are undefined"));
+    EXPECT_EQ(ph.Furth, 1);
+    EXPECT_EQ(Count("Form_Integer_Range(1274, 0, 100)"), 2);
+}
+
+TEST_F(Editor_Test, IntegratedIntensitiesCellScalesAndExtinction) {
+    Korvel::Job_State& job = *e.job;
+    job.dims.NumPATT = 1;
+    auto& cell = job.profile.In_Pattern(1, 1).Cell;
+    cell = {12.3456789f, 5, 6, 90, 90, 120};
+    auto v = [&](int k) -> float& { return job.phase_params.value[Phase_Params::Index(1, k, 1)]; };
+    auto c = [&](int k) -> float& { return job.phase_params.code[Phase_Params::Index(1, k, 1)]; };
+    for (int k = 1; k <= 19; ++k) v(k) = float(k), c(k) = 0.0f;
+    kit.form_steps = {Button(194, 1, {{194, 1359, "2.5", 11, 1}, {194, 1359, "1", 12, 1}})};
+    Intensities_Dialog(e, 1, 1);
+    EXPECT_EQ(Count("Grid_Put_Real(1267, 1, 1, \"  12.34568\")"), 1);
+    EXPECT_EQ(Count("Grid_Put_Real(1267, 4, 1, \"     90.00\")"), 1);
+    EXPECT_FLOAT_EQ(cell[0], 12.34568f);
+    EXPECT_FLOAT_EQ(v(12), 2.5f);  // scale factor 6
+    EXPECT_FLOAT_EQ(c(12), 1.0f);
+    EXPECT_FLOAT_EQ(v(6), 6.0f);
+    // An empty extinction cell: refused, neither the cell nor the scales stored.
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Button(194, 1, {{194, 1267, "13", 1, 1}, {194, 1369, "", 7, 1}}), Button(194, 2)};
+    Intensities_Dialog(e, 1, 1);
+    EXPECT_TRUE(Box_Said("Some fields are undefined"));
+    EXPECT_FLOAT_EQ(cell[0], 12.34568f);
+}
+
 // Every bundled control file: each dialog opened on every phase and pattern
 // and closed with OK leaves the model equal and the saved file unchanged.
 TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
@@ -523,9 +575,15 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
                 ++opened;
             }
             for (int p = 1; p <= nph; ++p) {
-                if (std::abs(a.job->phase.In_Pattern(p, n).Irf) == 4) continue;
-                kit.form_steps = {Button(200, 1)};
-                Profile_Params_Dialog(a, p, n);
+                kit.form_steps = {Button(172, 1)};
+                Further_Params_Dialog(a, p, n);
+                if (std::abs(a.job->phase.In_Pattern(p, n).Irf) == 4) {
+                    kit.form_steps = {Button(194, 1)};
+                    Intensities_Dialog(a, p, n);
+                } else {
+                    kit.form_steps = {Button(200, 1)};
+                    Profile_Params_Dialog(a, p, n);
+                }
                 ++opened;
             }
         }
