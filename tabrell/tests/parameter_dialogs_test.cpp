@@ -527,6 +527,62 @@ TEST_F(Editor_Test, IntegratedIntensitiesCellScalesAndExtinction) {
     EXPECT_FLOAT_EQ(cell[0], 12.34568f);
 }
 
+TEST_F(Editor_Test, ShiftDialogAxisRulesAndLaueTerms) {
+    Korvel::Job_State& job = *e.job;
+    job.dims.NumPATT = 1;
+    auto& ph = job.phase.phase[0];
+    auto& pe = job.profile.phase[0];
+    auto v = [&](int k) -> float& { return job.phase_params.value[Phase_Params::Index(1, k, 1)]; };
+    auto c = [&](int k) -> float& { return job.phase_params.code[Phase_Params::Index(1, k, 1)]; };
+    for (int k = 38; k <= 84; ++k) v(k) = float(k) / 100.0f, c(k) = 0.0f;
+    // Sol 0: all greyed; switched on, OK stores Sol 1, the shifts and the axis (ModS -1).
+    ph.Sol = 0;
+    kit.form_steps = {{{{199, 1386, "1"}}, {Form_Message_Kind::Field_Changed, 199, 1386, 1386}},
+                      Button(199, 1, {{199, 1259, "0.5", 1, 1}, {130, 1260, "1", 3, 1}})};
+    Shift_Params_Dialog(e, 1, 1);
+    EXPECT_EQ(Count("Form_Field_State(1259, disabled)"), 1);
+    EXPECT_EQ(std::tuple(ph.Sol, pe.ModS), std::tuple(1, -1));
+    EXPECT_FLOAT_EQ(v(38), 0.5f);
+    EXPECT_FLOAT_EQ(pe.Shift_Axis[2], 1.0f);
+    // A stored cosine axis (1) stays so.
+    pe.ModS = 1;
+    kit.form_steps = {Button(199, 1)};
+    Shift_Params_Dialog(e, 1, 1);
+    EXPECT_EQ(pe.ModS, 1);
+    // Rules: three complete rows, the fourth empty: ModS -3; one row: refused.
+    pe.ModS = -2;
+    kit.form_steps = {Button(199, 1, {{207, 1277, "1", 1, 3}, {207, 1277, "0", 2, 3}, {207, 1277, "0", 3, 3},
+                                      {207, 1277, "2", 4, 3}, {207, 1277, "1", 5, 3}, {207, 1277, "0.25", 6, 3}})};
+    Shift_Params_Dialog(e, 1, 1);
+    EXPECT_EQ(pe.ModS, -3);
+    EXPECT_EQ(pe.Shift_Cond[2][3], 2);
+    EXPECT_FLOAT_EQ(v(66), 0.25f);
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Button(199, 1, {{207, 1277, "", 1, 2}}), Button(199, 2)};
+    Shift_Params_Dialog(e, 1, 1);
+    EXPECT_TRUE(Box_Said("Insufficient number of relations"));
+    EXPECT_EQ(pe.ModS, -3);
+    // mmm: D2_ terms from slots 64 to 66, D4_ terms from 70 to 75.
+    pe.ModS = 103;
+    kit.calls.clear();
+    kit.form_steps = {Button(199, 1, {{261, 1412, "9.5", 7, 1}, {261, 1412, "1", 8, 1}})};
+    Shift_Params_Dialog(e, 1, 1);
+    EXPECT_EQ(Count("Grid_Put_Real(1412, 7, 1, \"     0.70000\")"), 1);  // D4_400
+    EXPECT_FLOAT_EQ(v(70), 9.5f);
+    EXPECT_FLOAT_EQ(c(70), 1.0f);
+    EXPECT_EQ(pe.ModS, 103);
+    // -1 to m3m: the grid is built again with three terms, the typed D2_200 kept.
+    pe.ModS = 101;
+    kit.form_steps = {Button(199, 0, {{261, 1412, "4.25", 1, 1}}),
+                      {{{261, 1284, "15"}}, {Form_Message_Kind::Field_Changed, 261, 1284, 1284}},
+                      Button(199, 1)};
+    kit.form_steps.front().message.kind = Form_Message_Kind::Expose;
+    Shift_Params_Dialog(e, 1, 1);
+    EXPECT_EQ(pe.ModS, 114);
+    EXPECT_FLOAT_EQ(v(64), 4.25f);
+    EXPECT_FALSE(kit.script_ran_out);
+}
+
 // Every bundled control file: each dialog opened on every phase and pattern
 // and closed with OK leaves the model equal and the saved file unchanged.
 TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
@@ -577,6 +633,8 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
             for (int p = 1; p <= nph; ++p) {
                 kit.form_steps = {Button(172, 1)};
                 Further_Params_Dialog(a, p, n);
+                kit.form_steps = {Button(199, 1)};
+                Shift_Params_Dialog(a, p, n);
                 if (std::abs(a.job->phase.In_Pattern(p, n).Irf) == 4) {
                     kit.form_steps = {Button(194, 1)};
                     Intensities_Dialog(a, p, n);
