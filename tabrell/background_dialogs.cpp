@@ -77,10 +77,7 @@ Form_Template Background_Coeffs_Form(int nba, int pattern) {
         for (int k = 0; k < 6; ++k) labels.push_back("d_" + std::to_string(6 * g + k));
         t.controls.push_back(Code_Grid(grids[g], labels, "(g12.5)", 10, 14 + 36 * g, 450));
     }
-    t.controls.push_back(Form_Item(1342, K::Push_Button, "Refine All", 6, 170, 60, 16));
-    t.controls.push_back(Form_Item(1343, K::Push_Button, "Fix All", 72, 170, 60, 16));
-    t.controls.push_back(Form_Item(1, K::Push_Button, "OK", 336, 170, 60, 16));
-    t.controls.push_back(Form_Item(2, K::Push_Button, "Cancel", 402, 170, 60, 16));
+    Add_Dialog_Buttons(t, 170);
     return t;
 }
 
@@ -105,39 +102,9 @@ void Background_Coeffs_Dialog(Editor& e, int pattern) {
     if (nba == 1)
         for (int column = 9; column <= 12; ++column) kit.Grid_Cell_State(1106, column, 1, Field_State::Disabled);
     Put_Code_Slots(e, slots);
-    kit.Form_Show(Form_Place::Semi_Modeless);
-    kit.Form_Report_Changes(true, false);
-    for (;;) {
-        const Form_Message m = kit.Wait_Form_Message();
-        if (m.kind == Form_Message_Kind::Close_Request) break;
-        kit.Form_Select(Coeffs_Dialog);
-        if (m.kind == Form_Message_Kind::Field_Changed && m.control != 0) {
-            Grid_Code_Click(e, m, 2, "(g12.5)");
-            continue;
-        }
-        if (m.kind != Form_Message_Kind::Push_Button) continue;
-        if (m.value1 == 9) {
-            Show_Help(e, "dialog_refpatbackground.htm");
-        } else if (m.value1 == 2) {
-            break;
-        } else if (m.value1 == 1342 || m.value1 == 1343) {
-            // Only the codes change: values typed since opening stay.
-            Set_Slot_Codes(kit, slots, m.value1 == 1342);
-        } else if (m.value1 == 1) {
-            std::vector<float> values, codes;
-            if (!Read_Code_Slots(kit, slots, values, codes)) {
-                MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
-                kit.Form_Select(Coeffs_Dialog);
-                continue;
-            }
-            Store_Code_Slots(slots, values, codes);
-            e.st.modified = true;
-            break;
-        }
-    }
-    kit.Form_Select(Coeffs_Dialog);
-    kit.Form_Report_Changes(false, false);
-    kit.Form_Unload();
+    Slot_Dialog d;
+    d.form = Coeffs_Dialog, d.help = "dialog_refpatbackground.htm", d.click_format = "(g12.5)", d.slots = slots;
+    Run_Slot_Dialog(e, d);
 }
 
 // ------------------------------------------------------------ points
@@ -198,11 +165,8 @@ Form_Template Background_Points_Form(int nba, int pattern) {
                   Form_Item(1204, K::Label, "Number of Points:", 166, 12, 70, 10),
                   Form_Item(1200, K::Integer_Spin, "", 236, 10, 50, 14),
                   Form_Item(1506, K::Push_Button, "Import from Background File", 166, 30, 128, 16),
-                  grid,
-                  Form_Item(1342, K::Push_Button, "Refine All", 6, 278, 56, 16),
-                  Form_Item(1343, K::Push_Button, "Fix All", 66, 278, 56, 16),
-                  Form_Item(1, K::Push_Button, "OK", 170, 278, 56, 16),
-                  Form_Item(2, K::Push_Button, "Cancel", 236, 278, 56, 16)};
+                  grid};
+    Add_Dialog_Buttons(t, 278);
     return t;
 }
 

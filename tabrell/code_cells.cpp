@@ -6,10 +6,12 @@
 
 #include "codes/refinement_code.hpp"
 #include "tabrell/editor.hpp"
+#include "ui/message_windows.hpp"
 
 namespace Tabrell {
 
 using namespace LTCX_UI;
+namespace MW = LTCX_Message_Windows;
 
 namespace {
 
@@ -177,6 +179,55 @@ void Set_Slot_Codes(Kit& kit, const std::vector<Code_Slot>& slots, bool refine, 
         }
         Put_Code_Cell(kit, s.grid, s.column, s.row, v, refine ? "refin" : "fixed", s.format);
     }
+}
+
+void Run_Slot_Dialog(Editor& e, const Slot_Dialog& d) {
+    Kit& kit = e.kit;
+    kit.Form_Show(Form_Place::Semi_Modeless);
+    kit.Form_Report_Changes(true, false);
+    for (;;) {
+        const Form_Message m = kit.Wait_Form_Message();
+        if (m.kind == Form_Message_Kind::Close_Request) break;
+        kit.Form_Select(d.form);
+        if (m.kind == Form_Message_Kind::Field_Changed) {
+            // Only the grids of refinable cells answer clicks.
+            const bool coded = std::any_of(d.slots.begin(), d.slots.end(),
+                                           [&](const Code_Slot& s) { return s.grid == m.control; });
+            if (m.control != 0 && coded) Grid_Code_Click(e, m, 2, d.click_format);
+            else if (m.control == 0) d.field(m);
+            continue;
+        }
+        if (m.kind != Form_Message_Kind::Push_Button) continue;
+        if (m.value1 == 9) {
+            Show_Help(e, d.help);
+        } else if (m.value1 == 2) {
+            break;
+        } else if (m.value1 == 1342 || m.value1 == 1343) {
+            // Only the codes change: values typed since opening stay.
+            Set_Slot_Codes(kit, d.slots, m.value1 == 1342);
+        } else if (m.value1 == 1) {
+            std::vector<float> values, codes;
+            const bool use = d.use_slots();
+            const bool read = !use || Read_Code_Slots(kit, d.slots, values, codes);
+            kit.Form_Select(d.form);
+            if (!read) {
+                MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+                kit.Form_Select(d.form);
+                continue;
+            }
+            if (!d.check()) {
+                kit.Form_Select(d.form);
+                continue;
+            }
+            if (use) Store_Code_Slots(d.slots, values, codes);
+            d.store();
+            e.st.modified = true;
+            break;
+        }
+    }
+    kit.Form_Select(d.form);
+    kit.Form_Report_Changes(false, false);
+    kit.Form_Unload();
 }
 
 }  // namespace Tabrell

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <string>
@@ -146,6 +147,23 @@ void Store_Code_Slots(const std::vector<Code_Slot>& slots, const std::vector<flo
 void Set_Slot_Codes(LTCX_UI::Kit& kit, const std::vector<Code_Slot>& slots, bool refine,
                     const std::vector<int>& only = {});
 
+// The loop of a shown dialog whose refinable cells are `slots`: grid clicks
+// (group width 2), help, Refine All / Fix All, Cancel, and OK, which reads
+// every slot and the dialog's other fields (`check`, false with its message
+// shown: the dialog stays) before it stores them all (`store`). `field`
+// takes the other field changes. Switches the field messages off and
+// unloads the dialog at the end.
+struct Slot_Dialog {
+    int form = 0;
+    std::string help, click_format;
+    std::vector<Code_Slot> slots;
+    std::function<bool()> use_slots = [] { return true; };  // false at OK: the slots are neither read nor stored
+    std::function<bool()> check = [] { return true; };
+    std::function<void()> store = [] {};
+    std::function<void(const LTCX_UI::Form_Message&)> field = [](const LTCX_UI::Form_Message&) {};
+};
+void Run_Slot_Dialog(Editor& e, const Slot_Dialog& d);
+
 // Parameter dialogs of the refinement pages.
 // The cells of dialog 200 that hold entries of the phase's parameter table,
 // by the pattern's x-axis unit and the phase's profile function: grid,
@@ -207,6 +225,8 @@ LTCX_UI::Form_Control Form_Item(int id, LTCX_UI::Form_Control_Kind kind, std::st
 // refine check box to its right.
 LTCX_UI::Form_Control Code_Grid(int id, const std::vector<std::string>& labels, const std::string& format, int x, int y,
                                 int width);
+// Refine All, Fix All, OK and Cancel along the foot of a parameter dialog.
+void Add_Dialog_Buttons(LTCX_UI::Form_Template& t, int y);
 LTCX_UI::Form_Template Main_Form();
 LTCX_UI::Form_Template About_Form();
 LTCX_UI::Form_Template Refinement_Form();

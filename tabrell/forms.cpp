@@ -32,6 +32,13 @@ Form_Control Form_Item(int id, Form_Control_Kind kind, std::string text, int x, 
     return c;
 }
 
+void Add_Dialog_Buttons(Form_Template& t, int y) {
+    t.controls.push_back(Form_Item(1342, K::Push_Button, "Refine All", 6, y, 56, 16));
+    t.controls.push_back(Form_Item(1343, K::Push_Button, "Fix All", 66, y, 56, 16));
+    t.controls.push_back(Form_Item(1, K::Push_Button, "OK", t.width - 124, y, 56, 16));
+    t.controls.push_back(Form_Item(2, K::Push_Button, "Cancel", t.width - 62, y, 56, 16));
+}
+
 Form_Control Code_Grid(int id, const std::vector<std::string>& labels, const std::string& format, int x, int y,
                        int width) {
     Form_Control g = Form_Item(id, K::Grid, "", x, y, width, 30);

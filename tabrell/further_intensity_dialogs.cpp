@@ -34,11 +34,8 @@ Form_Template Further_Params_Form(int phase, int pattern) {
     grid.columns = {name, value, box};
     t.controls = {Form_Item(1275, K::Label, "Number of Parameters:", 6, 10, 90, 10),
                   Form_Item(1274, K::Integer_Spin, "", 100, 8, 40, 14),
-                  grid,
-                  Form_Item(1342, K::Push_Button, "Refine All", 6, 218, 56, 16),
-                  Form_Item(1343, K::Push_Button, "Fix All", 66, 218, 56, 16),
-                  Form_Item(1, K::Push_Button, "OK", 134, 218, 56, 16),
-                  Form_Item(2, K::Push_Button, "Cancel", 196, 218, 56, 16)};
+                  grid};
+    Add_Dialog_Buttons(t, 218);
     return t;
 }
 
@@ -151,11 +148,8 @@ Form_Template Intensities_Form(int phase, int pattern) {
                   Form_Item(1360, K::Group_Box, "Scale Factors", 6, 48, 448, 42),
                   Code_Grid(1359, {"1", "2", "3", "4", "5", "6"}, "(g10.5)", 10, 58, 440),
                   Form_Item(1370, K::Group_Box, "Extintion Parameters", 6, 92, 448, 42),
-                  Code_Grid(1369, {"1", "2", "3", "4", "5", "6", "7"}, "(g10.5)", 10, 102, 440),
-                  Form_Item(1342, K::Push_Button, "Refine All", 6, 140, 56, 16),
-                  Form_Item(1343, K::Push_Button, "Fix All", 66, 140, 56, 16),
-                  Form_Item(1, K::Push_Button, "OK", 334, 140, 56, 16),
-                  Form_Item(2, K::Push_Button, "Cancel", 396, 140, 56, 16)};
+                  Code_Grid(1369, {"1", "2", "3", "4", "5", "6", "7"}, "(g10.5)", 10, 102, 440)};
+    Add_Dialog_Buttons(t, 140);
     return t;
 }
 
@@ -181,48 +175,23 @@ void Intensities_Dialog(Editor& e, int phase, int pattern) {
     }
     for (int k = 0; k < 6; ++k) kit.Grid_Put_Real(1267, k + 1, 1, cell[std::size_t(k)], k < 3 ? "(f10.5)" : "(f10.2)");
     Put_Code_Slots(e, slots);
-    kit.Form_Show(Form_Place::Semi_Modeless);
-    kit.Form_Report_Changes(true, false);
-    for (;;) {
-        const Form_Message m = kit.Wait_Form_Message();
-        if (m.kind == Form_Message_Kind::Close_Request) break;
-        kit.Form_Select(Intensity_Dialog);
-        if (m.kind == Form_Message_Kind::Field_Changed) {
-            if (m.control == 1359 || m.control == 1369) Grid_Code_Click(e, m, 2, "(g10.5)");
-            continue;
+    Slot_Dialog d;
+    d.form = Intensity_Dialog, d.help = "dialog_refphapatintensities.htm", d.click_format = "(g10.5)", d.slots = slots;
+    std::array<float, 6> new_cell{};
+    d.check = [&] {  // the cell grid has no codes: its changes are not clicks
+        kit.Form_Read_Failed();
+        bool ok = true;
+        for (int k = 0; k < 6; ++k) {
+            double v = 0;
+            ok = kit.Grid_Get_Real(1267, k + 1, 1, v) && std::isfinite(v) && ok;
+            new_cell[std::size_t(k)] = float(v);
         }
-        if (m.kind != Form_Message_Kind::Push_Button) continue;
-        if (m.value1 == 9) {
-            Show_Help(e, "dialog_refphapatintensities.htm");
-        } else if (m.value1 == 2) {
-            break;
-        } else if (m.value1 == 1342 || m.value1 == 1343) {
-            Set_Slot_Codes(kit, slots, m.value1 == 1342);
-        } else if (m.value1 == 1) {
-            std::array<float, 6> new_cell{};
-            kit.Form_Read_Failed();
-            bool ok = true;
-            for (int k = 0; k < 6; ++k) {
-                double v = 0;
-                ok = kit.Grid_Get_Real(1267, k + 1, 1, v) && std::isfinite(v) && ok;
-                new_cell[std::size_t(k)] = float(v);
-            }
-            ok = !kit.Form_Read_Failed() && ok;
-            std::vector<float> values, codes;
-            if (!ok || !Read_Code_Slots(kit, slots, values, codes)) {
-                MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
-                kit.Form_Select(Intensity_Dialog);
-                continue;
-            }
-            cell = new_cell;
-            Store_Code_Slots(slots, values, codes);
-            e.st.modified = true;
-            break;
-        }
-    }
-    kit.Form_Select(Intensity_Dialog);
-    kit.Form_Report_Changes(false, false);
-    kit.Form_Unload();
+        if (!kit.Form_Read_Failed() && ok) return true;
+        MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+        return false;
+    };
+    d.store = [&] { cell = new_cell; };
+    Run_Slot_Dialog(e, d);
 }
 
 }  // namespace Tabrell

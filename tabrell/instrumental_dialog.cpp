@@ -1,6 +1,7 @@
 // Dialog 131: the refinable instrument terms of one pattern: zero and the
 // two calibration terms, the wavelength (2theta) or the bank angle (time of
 // flight, energy), and the thermal terms of the epithermal time of flight.
+#include <cmath>
 #include <string>
 
 #include "tabrell/editor.hpp"
@@ -39,11 +40,8 @@ Form_Template Instrumental_Form(int uni, int npr, int pattern) {
                   Code_Grid(1415, labels, Format_Of(uni), 10, 14, 400),
                   Form_Item(1050, K::Group_Box, Thermal_Group, 6, 70, 408, 40),
                   Code_Grid(1416, {"Zero-thermal", "Dtt1-thermal", "Dtt2-thermal", "Centre Crossover", "Width Crossover"},
-                            "(f14.6)", 10, 80, 400),
-                  Form_Item(1342, K::Push_Button, "Refine All", 6, t.height - 20, 60, 16),
-                  Form_Item(1343, K::Push_Button, "Fix All", 72, t.height - 20, 60, 16),
-                  Form_Item(1, K::Push_Button, "OK", 286, t.height - 20, 60, 16),
-                  Form_Item(2, K::Push_Button, "Cancel", 352, t.height - 20, 60, 16)};
+                            "(f14.6)", 10, 80, 400)};
+    Add_Dialog_Buttons(t, t.height - 20);
     return t;
 }
 
@@ -74,43 +72,21 @@ void Instrumental_Dialog(Editor& e, int pattern) {
         kit.Grid_Cell_State(1415, 8, 1, Field_State::Disabled);
     }
     if (!Thermal(uni, npr)) kit.Form_Field_State(1416, Field_State::Disabled);
-    kit.Form_Show(Form_Place::Semi_Modeless);
-    kit.Form_Report_Changes(true, false);
-    for (;;) {
-        const Form_Message m = kit.Wait_Form_Message();
-        if (m.kind == Form_Message_Kind::Close_Request) break;
-        kit.Form_Select(Dialog);
-        if (m.kind == Form_Message_Kind::Field_Changed && m.control != 0) {
-            Grid_Code_Click(e, m, 2, m.control == 1416 ? "(f14.6)" : format);
-            continue;
-        }
-        if (m.kind != Form_Message_Kind::Push_Button) continue;
-        if (m.value1 == 9) {
-            Show_Help(e, uni != 0 ? "dialog_refpatinstrum2.htm" : "dialog_refpatinstrum.htm");
-        } else if (m.value1 == 2) {
-            break;
-        } else if (m.value1 == 1342 || m.value1 == 1343) {
-            // The bank angle is never refined: it stays black.
-            Set_Slot_Codes(kit, slots, m.value1 == 1342);
-        } else if (m.value1 == 1) {
-            std::vector<float> values, codes;
-            bool ok = Read_Code_Slots(kit, slots, values, codes);
-            double bank = p.Bank_2Theta;
-            if (uni != 0 && (!kit.Grid_Get_Real(1415, 7, 1, bank) || kit.Form_Read_Failed())) ok = false;
-            if (!ok) {
-                MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
-                kit.Form_Select(Dialog);
-                continue;
-            }
-            Store_Code_Slots(slots, values, codes);
-            if (uni != 0) p.Bank_2Theta = float(bank);
-            e.st.modified = true;
-            break;
-        }
-    }
-    kit.Form_Select(Dialog);
-    kit.Form_Report_Changes(false, false);
-    kit.Form_Unload();
+    Slot_Dialog d;
+    d.form = Dialog, d.help = uni != 0 ? "dialog_refpatinstrum2.htm" : "dialog_refpatinstrum.htm";
+    d.click_format = format, d.slots = slots;  // the bank angle is never refined: it stays black
+    double bank = p.Bank_2Theta;
+    d.check = [&] {
+        if (uni == 0) return true;
+        kit.Form_Read_Failed();
+        if (kit.Grid_Get_Real(1415, 7, 1, bank) && !kit.Form_Read_Failed() && std::isfinite(bank)) return true;
+        MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+        return false;
+    };
+    d.store = [&] {
+        if (uni != 0) p.Bank_2Theta = float(bank);
+    };
+    Run_Slot_Dialog(e, d);
 }
 
 }  // namespace Tabrell

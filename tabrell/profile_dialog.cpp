@@ -107,11 +107,8 @@ Form_Template Profile_Form(int phase, int pattern) {
                   Code_Grid(1266, {"Scale", "Overall B-factor"}, "(g12.5)", 10, 14, 150),
                   Form_Item(1379, K::Group_Box, "Cell Parameters", 170, 4, 384, 44),
                   Code_Grid(1378, {"a", "b", "c", "alpha", "beta", "gamma"}, "(f11.6)", 174, 14, 376),
-                  Form_Item(1441, K::Tab_Control, "", 6, 52, 548, 170),
-                  Form_Item(1342, K::Push_Button, "Refine All", 6, 228, 60, 16),
-                  Form_Item(1343, K::Push_Button, "Fix All", 72, 228, 60, 16),
-                  Form_Item(1, K::Push_Button, "OK", 420, 228, 60, 16),
-                  Form_Item(2, K::Push_Button, "Cancel", 488, 228, 60, 16)};
+                  Form_Item(1441, K::Tab_Control, "", 6, 52, 548, 170)};
+    Add_Dialog_Buttons(t, 228);
     for (int k = 7; k <= 11; k += 2) t.controls[3].columns[std::size_t(k - 1)].format = "(f11.3)";
     t.controls[4].pages = {Widths_Page, Asymmetry_Page, Orientation_Page};
     return t;

@@ -45,11 +45,8 @@ Form_Template Shift_Form(int phase, int pattern) {
     t.height = 250;
     t.controls = {Form_Item(1386, K::Check_Box, "Shift Parameters in use", 6, 6, 120, 12),
                   Code_Grid(1259, {"Shf1", "Shf2", "Shf3"}, "(f10.5)", 6, 22, 260),
-                  Form_Item(1204, K::Tab_Control, "", 6, 56, 548, 166),
-                  Form_Item(1342, K::Push_Button, "Refine All", 6, 228, 56, 16),
-                  Form_Item(1343, K::Push_Button, "Fix All", 66, 228, 56, 16),
-                  Form_Item(1, K::Push_Button, "OK", 432, 228, 56, 16),
-                  Form_Item(2, K::Push_Button, "Cancel", 494, 228, 56, 16)};
+                  Form_Item(1204, K::Tab_Control, "", 6, 56, 548, 166)};
+    Add_Dialog_Buttons(t, 228);
     t.controls[2].pages = {Axis_Page, Rules_Page, General_Page};
     return t;
 }

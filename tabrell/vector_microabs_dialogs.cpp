@@ -33,11 +33,8 @@ Form_Template Prop_Vectors_Form(int phase) {
     t.controls = {Form_Item(1350, K::Label, "Number of Propagation vectors:", 6, 10, 110, 10),
                   Form_Item(1347, K::Integer_Spin, "", 120, 8, 40, 14),
                   Form_Item(1348, K::Check_Box, "-k is added to the list", 176, 10, 120, 12),
-                  grid,
-                  Form_Item(1342, K::Push_Button, "Refine All", 6, 218, 56, 16),
-                  Form_Item(1343, K::Push_Button, "Fix All", 66, 218, 56, 16),
-                  Form_Item(1, K::Push_Button, "OK", 204, 218, 56, 16),
-                  Form_Item(2, K::Push_Button, "Cancel", 266, 218, 56, 16)};
+                  grid};
+    Add_Dialog_Buttons(t, 218);
     return t;
 }
 
@@ -144,11 +141,8 @@ Form_Template Microabs_Form(int pattern) {
     t.width = 300;
     t.height = 90;
     t.controls = {Form_Item(1344, K::Check_Box, "Active Microabsorption option", 6, 6, 150, 12),
-                  Code_Grid(1103, {"P0", "Cp", "Tau"}, "(f10.5)", 6, 22, 288),
-                  Form_Item(1342, K::Push_Button, "Refine All", 6, 68, 56, 16),
-                  Form_Item(1343, K::Push_Button, "Fix All", 66, 68, 56, 16),
-                  Form_Item(1, K::Push_Button, "OK", 174, 68, 56, 16),
-                  Form_Item(2, K::Push_Button, "Cancel", 236, 68, 56, 16)};
+                  Code_Grid(1103, {"P0", "Cp", "Tau"}, "(f10.5)", 6, 22, 288)};
+    Add_Dialog_Buttons(t, 68);
     return t;
 }
 
@@ -171,46 +165,22 @@ void Microabs_Dialog(Editor& e, int pattern) {
     Put_Code_Slots(e, slots);
     kit.Form_Put_Check(1344, on);
     if (!on) kit.Form_Field_State(1103, Field_State::Disabled);
-    kit.Form_Show(Form_Place::Semi_Modeless);
-    kit.Form_Report_Changes(true, false);
-    for (;;) {
-        const Form_Message m = kit.Wait_Form_Message();
-        if (m.kind == Form_Message_Kind::Close_Request) break;
-        kit.Form_Select(Microabs_Dialog_Id);
-        if (m.kind == Form_Message_Kind::Field_Changed) {
-            if (m.control == 1103) Grid_Code_Click(e, m, 2, "(g12.5)");
-            else if (m.value1 == 1344)
-                kit.Form_Field_State(1103, kit.Form_Get_Check(1344) ? Field_State::Enabled : Field_State::Disabled);
-            continue;
-        }
-        if (m.kind != Form_Message_Kind::Push_Button) continue;
-        if (m.value1 == 9) {
-            Show_Help(e, "dialog_refpatmicroabs.htm");
-        } else if (m.value1 == 2) {
-            break;
-        } else if (m.value1 == 1342 || m.value1 == 1343) {
-            Set_Slot_Codes(kit, slots, m.value1 == 1342);
-        } else if (m.value1 == 1) {
-            if (!kit.Form_Get_Check(1344)) {
-                if (p.MORE == 1 || p.MORE == 3) p.MORE -= 1;
-                e.st.modified = true;
-                break;
-            }
-            std::vector<float> values, codes;
-            if (!Read_Code_Slots(kit, slots, values, codes)) {
-                MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
-                kit.Form_Select(Microabs_Dialog_Id);
-                continue;
-            }
-            Store_Code_Slots(slots, values, codes);
-            if (p.MORE == 0 || p.MORE == 2) p.MORE += 1;
-            e.st.modified = true;
-            break;
-        }
-    }
-    kit.Form_Select(Microabs_Dialog_Id);
-    kit.Form_Report_Changes(false, false);
-    kit.Form_Unload();
+    Slot_Dialog d;
+    d.form = Microabs_Dialog_Id, d.help = "dialog_refpatmicroabs.htm", d.click_format = "(g12.5)";
+    d.field = [&](const Form_Message& m) {
+        if (m.value1 == 1344)
+            kit.Form_Field_State(1103, kit.Form_Get_Check(1344) ? Field_State::Enabled : Field_State::Disabled);
+    };
+    // Refine All and Fix All act while the grid is live; OK reads it only when
+    // the switch is set.
+    d.slots = slots;
+    bool switched_on = on;
+    d.use_slots = [&] { return switched_on = kit.Form_Get_Check(1344); };
+    d.store = [&] {
+        if (switched_on && (p.MORE == 0 || p.MORE == 2)) p.MORE += 1;
+        if (!switched_on && (p.MORE == 1 || p.MORE == 3)) p.MORE -= 1;
+    };
+    Run_Slot_Dialog(e, d);
 }
 
 }  // namespace Tabrell
