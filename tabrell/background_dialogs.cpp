@@ -103,7 +103,7 @@ void Background_Coeffs_Dialog(Editor& e, int pattern) {
         for (int column = 9; column <= 12; ++column) kit.Grid_Cell_State(1106, column, 1, Field_State::Disabled);
     Put_Code_Slots(e, slots);
     Slot_Dialog d;
-    d.form = Coeffs_Dialog, d.help = "dialog_refpatbackground.htm", d.click_format = "(g12.5)", d.slots = slots;
+    d.form = Coeffs_Dialog, d.help = "dialog_refpatbackground.htm", d.click_format = "(g12.5)", d.cells = slots;
     Run_Slot_Dialog(e, d);
 }
 

@@ -191,7 +191,7 @@ void Run_Slot_Dialog(Editor& e, const Slot_Dialog& d) {
         kit.Form_Select(d.form);
         if (m.kind == Form_Message_Kind::Field_Changed) {
             // Only the grids of refinable cells answer clicks.
-            const bool coded = std::any_of(d.slots.begin(), d.slots.end(),
+            const bool coded = std::any_of(d.cells.begin(), d.cells.end(),
                                            [&](const Code_Slot& s) { return s.grid == m.control; });
             if (m.control != 0 && coded) Grid_Code_Click(e, m, 2, d.click_format);
             else if (m.control == 0) d.field(m);
@@ -204,11 +204,11 @@ void Run_Slot_Dialog(Editor& e, const Slot_Dialog& d) {
             break;
         } else if (m.value1 == 1342 || m.value1 == 1343) {
             // Only the codes change: values typed since opening stay.
-            Set_Slot_Codes(kit, d.slots, m.value1 == 1342);
+            Set_Slot_Codes(kit, d.cells, m.value1 == 1342);
         } else if (m.value1 == 1) {
             std::vector<float> values, codes;
             const bool use = d.use_slots();
-            const bool read = !use || Read_Code_Slots(kit, d.slots, values, codes);
+            const bool read = !use || Read_Code_Slots(kit, d.cells, values, codes);
             kit.Form_Select(d.form);
             if (!read) {
                 MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
@@ -219,7 +219,7 @@ void Run_Slot_Dialog(Editor& e, const Slot_Dialog& d) {
                 kit.Form_Select(d.form);
                 continue;
             }
-            if (use) Store_Code_Slots(d.slots, values, codes);
+            if (use) Store_Code_Slots(d.cells, values, codes);
             d.store();
             e.st.modified = true;
             break;

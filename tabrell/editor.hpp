@@ -134,20 +134,20 @@ struct Code_Slot {
     const char* format = "(f12.6)";
 };
 // Puts every slot with the state of its code.
-void Put_Code_Slots(Editor& e, const std::vector<Code_Slot>& slots);
+void Put_Code_Slots(Editor& e, const std::vector<Code_Slot>& cells);
 // Reads every slot into `values` and `codes` (in the order of the slots),
 // false when a cell was unreadable; the model is not touched.
-bool Read_Code_Slots(LTCX_UI::Kit& kit, const std::vector<Code_Slot>& slots, std::vector<float>& values,
+bool Read_Code_Slots(LTCX_UI::Kit& kit, const std::vector<Code_Slot>& cells, std::vector<float>& values,
                      std::vector<float>& codes);
 // Stores what Read_Code_Slots read.
-void Store_Code_Slots(const std::vector<Code_Slot>& slots, const std::vector<float>& values,
+void Store_Code_Slots(const std::vector<Code_Slot>& cells, const std::vector<float>& values,
                       const std::vector<float>& codes);
 // Refine All / Fix All over the slots whose grid is enabled (a grid named in
 // `only`, when not empty, or any grid): readable values are re-put.
-void Set_Slot_Codes(LTCX_UI::Kit& kit, const std::vector<Code_Slot>& slots, bool refine,
+void Set_Slot_Codes(LTCX_UI::Kit& kit, const std::vector<Code_Slot>& cells, bool refine,
                     const std::vector<int>& only = {});
 
-// The loop of a shown dialog whose refinable cells are `slots`: grid clicks
+// The loop of a shown dialog whose refinable cells are `cells`: grid clicks
 // (group width 2), help, Refine All / Fix All, Cancel, and OK, which reads
 // every slot and the dialog's other fields (`check`, false with its message
 // shown: the dialog stays) before it stores them all (`store`). `field`
@@ -156,8 +156,8 @@ void Set_Slot_Codes(LTCX_UI::Kit& kit, const std::vector<Code_Slot>& slots, bool
 struct Slot_Dialog {
     int form = 0;
     std::string help, click_format;
-    std::vector<Code_Slot> slots;
-    std::function<bool()> use_slots = [] { return true; };  // false at OK: the slots are neither read nor stored
+    std::vector<Code_Slot> cells;
+    std::function<bool()> use_slots = [] { return true; };  // false at OK: the cells are neither read nor stored
     std::function<bool()> check = [] { return true; };
     std::function<void()> store = [] {};
     std::function<void(const LTCX_UI::Form_Message&)> field = [](const LTCX_UI::Form_Message&) {};

@@ -176,7 +176,7 @@ void Intensities_Dialog(Editor& e, int phase, int pattern) {
     for (int k = 0; k < 6; ++k) kit.Grid_Put_Real(1267, k + 1, 1, cell[std::size_t(k)], k < 3 ? "(f10.5)" : "(f10.2)");
     Put_Code_Slots(e, slots);
     Slot_Dialog d;
-    d.form = Intensity_Dialog, d.help = "dialog_refphapatintensities.htm", d.click_format = "(g10.5)", d.slots = slots;
+    d.form = Intensity_Dialog, d.help = "dialog_refphapatintensities.htm", d.click_format = "(g10.5)", d.cells = slots;
     std::array<float, 6> new_cell{};
     d.check = [&] {  // the cell grid has no codes: its changes are not clicks
         kit.Form_Read_Failed();

@@ -74,7 +74,7 @@ void Instrumental_Dialog(Editor& e, int pattern) {
     if (!Thermal(uni, npr)) kit.Form_Field_State(1416, Field_State::Disabled);
     Slot_Dialog d;
     d.form = Dialog, d.help = uni != 0 ? "dialog_refpatinstrum2.htm" : "dialog_refpatinstrum.htm";
-    d.click_format = format, d.slots = slots;  // the bank angle is never refined: it stays black
+    d.click_format = format, d.cells = slots;  // the bank angle is never refined: it stays black
     double bank = p.Bank_2Theta;
     d.check = [&] {
         if (uni == 0) return true;

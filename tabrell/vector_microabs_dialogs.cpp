@@ -173,7 +173,7 @@ void Microabs_Dialog(Editor& e, int pattern) {
     };
     // Refine All and Fix All act while the grid is live; OK reads it only when
     // the switch is set.
-    d.slots = slots;
+    d.cells = slots;
     bool switched_on = on;
     d.use_slots = [&] { return switched_on = kit.Form_Get_Check(1344); };
     d.store = [&] {
