@@ -202,6 +202,7 @@ void Further_Params_Dialog(Editor& e, int phase, int pattern);
 LTCX_UI::Form_Template Intensities_Form(int phase, int pattern);
 void Intensities_Dialog(Editor& e, int phase, int pattern);
 void Shift_Params_Dialog(Editor& e, int phase, int pattern);
+void Microstructure_Dialog(Editor& e, int phase, int pattern);
 // Term names by Laue class: shifts (codes 101 to 114, -102), quartic strain
 // (1 to 14, -2), spherical-harmonic size (15 to 22); empty for other codes.
 // The k-th name labels the k-th slot of the model's block.

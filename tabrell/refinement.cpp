@@ -55,6 +55,10 @@ void Phase_Button(Editor& e, int button, int phase) {
         const int n = picked >= 1190 && picked <= 1196 ? picked - 1189 : 0;
         return n <= std::min(e.job->dims.NumPATT, 7) ? n : 0;
     };
+    if (button == 1346) {
+        if (const int pattern = picked_pattern(); pattern > 0) Microstructure_Dialog(e, phase, pattern);
+        return;
+    }
     if (button == 1383) {
         if (const int pattern = picked_pattern(); pattern > 0) Shift_Params_Dialog(e, phase, pattern);
         return;
@@ -74,7 +78,7 @@ void Phase_Button(Editor& e, int button, int phase) {
         Prop_Vectors_Dialog(e, phase);
         return;
     }
-    if (button == 1034 || button == 1346)
+    if (button == 1034)
         Not_Yet_Built(e);
 }
 

@@ -583,6 +583,61 @@ TEST_F(Editor_Test, ShiftDialogAxisRulesAndLaueTerms) {
     EXPECT_FALSE(kit.script_ran_out);
 }
 
+TEST_F(Editor_Test, MicrostructureModelsAndTheirSlots) {
+    Korvel::Job_State& job = *e.job;
+    job.dims.NumPATT = 1;
+    auto& ph = job.phase.phase[0];
+    auto& pe = job.profile.phase[0];
+    job.phase.In_Pattern(1, 1).Npr = 7;
+    auto v = [&](int k) -> float& { return job.phase_params.value[Phase_Params::Index(1, k, 1)]; };
+    for (int k = 18; k <= 59; ++k) v(k) = float(k) / 100.0f;
+    // Str 0, axial vector: shown with four decimals, kept by OK.
+    ph.Str = 0, pe.Strain_Model = 7, pe.Axial = {0.12345f, 0, 1, 0};
+    kit.form_steps = {Button(198, 1)};
+    Microstructure_Dialog(e, 1, 1);
+    EXPECT_EQ(Count("Grid_Put_Real(1247, 1, 1, \"  0.1235\")"), 1);
+    EXPECT_EQ(Count("Form_Put_Option(1310, 2)"), 1);
+    EXPECT_FLOAT_EQ(pe.Axial[0], 0.1235f);
+    EXPECT_EQ(pe.Strain_Model, 7);
+    // Str 1 with no strain model: twelve general pairs from slots 21 to 32.
+    ph.Str = 1, pe.Strain_Model = 0;
+    kit.calls.clear();
+    kit.form_steps = {Button(198, 1, {{210, 1398, "5.5", 23, 1}})};
+    Microstructure_Dialog(e, 1, 1);
+    EXPECT_EQ(Count("Grid_Put_Real(1398, 23, 1"), 1);
+    EXPECT_FLOAT_EQ(v(32), 5.5f);
+    EXPECT_EQ(std::tuple(ph.Str, pe.Strain_Model), std::tuple(1, 0));
+    // Str 0, quartic form of mmm: six terms in 18 to 23, then Str1 to Str3 over 18 to 20.
+    ph.Str = 0, pe.Strain_Model = 0;
+    kit.form_steps = {Button(198, 1, {{210, 1310, "4"}, {210, 1392, "4"}, {210, 1402, "7.5", 11, 1},
+                                      {210, 1402, "8.5", 1, 1}, {210, 1385, "9.5", 1, 1}})};
+    Microstructure_Dialog(e, 1, 1);
+    EXPECT_EQ(pe.Strain_Model, 3);
+    EXPECT_FLOAT_EQ(v(23), 7.5f);
+    EXPECT_FLOAT_EQ(v(18), 9.5f);
+    // Rules: three complete rows give -3; one row is refused and stores nothing.
+    pe.Size_Model = 0;
+    std::vector<Edit> rows = {{134, 1255, "3"}};
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 6; ++c) rows.push_back({134, 1387, c == 6 ? "0.5" : "1", c, r});
+    kit.form_steps = {Button(198, 1, rows)};
+    Microstructure_Dialog(e, 1, 1);
+    EXPECT_EQ(pe.Size_Model, -3);
+    EXPECT_FLOAT_EQ(v(53), 0.5f);
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Button(198, 1, {{134, 1387, "", 1, 2}, {210, 1385, "1.5", 3, 1}}), Button(198, 2)};
+    Microstructure_Dialog(e, 1, 1);
+    EXPECT_TRUE(Box_Said("Incorrect number of rules"));
+    EXPECT_EQ(pe.Size_Model, -3);
+    EXPECT_FLOAT_EQ(v(20), 0.2f);
+    // Spherical harmonics, m3m: code 17 and five terms from slot 51.
+    kit.form_steps = {Button(198, 1, {{134, 1255, "4"}, {134, 1393, "5"}, {134, 1391, "6.5", 9, 1}})};
+    Microstructure_Dialog(e, 1, 1);
+    EXPECT_EQ(pe.Size_Model, 17);
+    EXPECT_FLOAT_EQ(v(55), 6.5f);
+    EXPECT_FALSE(kit.script_ran_out);
+}
+
 // Every bundled control file: each dialog opened on every phase and pattern
 // and closed with OK leaves the model equal and the saved file unchanged.
 TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
@@ -635,6 +690,8 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
                 Further_Params_Dialog(a, p, n);
                 kit.form_steps = {Button(199, 1)};
                 Shift_Params_Dialog(a, p, n);
+                kit.form_steps = {Button(198, 1)};
+                Microstructure_Dialog(a, p, n);
                 if (std::abs(a.job->phase.In_Pattern(p, n).Irf) == 4) {
                     kit.form_steps = {Button(194, 1)};
                     Intensities_Dialog(a, p, n);
