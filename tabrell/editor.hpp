@@ -164,6 +164,26 @@ struct Slot_Dialog {
 };
 void Run_Slot_Dialog(Editor& e, const Slot_Dialog& d);
 
+// What a loaded dialog (its form and pages) shows: grid cells, check boxes,
+// box items, tab pages; put back after the dialog was built again, but for
+// the cells of columns the new grids lack and the boxes named in
+// `keep_options_of` (their new items stay).
+struct Form_Snapshot {
+    struct Cell {
+        int form, grid, column, row;
+        bool check;
+        std::string text;
+    };
+    struct Field {
+        int form, id, value;
+    };
+    std::vector<Cell> cells;
+    std::vector<Field> fields;
+};
+Form_Snapshot Take_Snapshot(LTCX_UI::Kit& kit, const std::vector<LTCX_UI::Form_Template>& forms);
+void Put_Snapshot(LTCX_UI::Kit& kit, const Form_Snapshot& s, const std::vector<LTCX_UI::Form_Template>& forms,
+                  const std::vector<int>& keep_options_of = {});
+
 // Parameter dialogs of the refinement pages.
 // The cells of dialog 200 that hold entries of the phase's parameter table,
 // by the pattern's x-axis unit and the phase's profile function: grid,

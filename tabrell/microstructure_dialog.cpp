@@ -266,6 +266,36 @@ struct Micro_Run {
         kit.Form_Select(Dialog);
     }
 
+    // A new Laue class: the dialog is built again, the typed cells carried over.
+    void Change_Class(bool strain, int new_code) {
+        Kit& kit = e.kit;
+        auto forms = [&] {
+            std::vector<Form_Template> f = Pages();
+            f.insert(f.begin(), Form());
+            return f;
+        };
+        const Form_Snapshot snap = Take_Snapshot(kit, forms());
+        kit.Form_Select(Dialog);
+        kit.Form_Report_Changes(false, false);
+        kit.Form_Unload();
+        (strain ? strain_code : size_code) = new_code;
+        if (!Load()) return;
+        Put_Snapshot(kit, snap, forms(), {strain ? 1392 : 1393});
+        kit.Form_Select(strain ? Strain_Page : Size_Page);
+        kit.Form_Put_Option(strain ? 1392 : 1393, strain ? Strain_Item(new_code) : Size_Item(new_code));
+        kit.Form_Select(Strain_Page);
+        if (!Mixing_Live()) kit.Form_Field_State(1414, Field_State::Disabled);
+        const int strain_box = kit.Form_Get_Option(1310);
+        kit.Form_Select(Size_Page);
+        const int size_box = kit.Form_Get_Option(1255);
+        Strain_Model_Item(strain_box);
+        Size_Model_Item(size_box);
+        kit.Form_Select(Dialog);
+        Generalized(kit.Form_Get_Option(1413) >= 3);
+        kit.Form_Show(Form_Place::Semi_Modeless);
+        kit.Form_Report_Changes(true, false);
+    }
+
     void Set_All(bool refine) {
         Kit& kit = e.kit;
         kit.Form_Select(Dialog);
@@ -429,6 +459,13 @@ void Microstructure_Dialog(Editor& e, int phase, int pattern) {
             else if (m.control == 0 && m.value1 == 1413) r.Generalized(kit.Form_Get_Option(1413) >= 3);
             else if (m.control == 0 && m.value1 == 1310) r.Strain_Model_Item(kit.Form_Get_Option(1310));
             else if (m.control == 0 && m.value1 == 1255) r.Size_Model_Item(kit.Form_Get_Option(1255));
+            else if (m.control == 0 && (m.value1 == 1392 || m.value1 == 1393)) {
+                const int item = kit.Form_Get_Option(m.value1);
+                const bool strain = m.value1 == 1392;
+                const int code = strain ? (item >= 1 && item <= 15 ? Strain_Codes[item - 1] : 0)
+                                        : (item >= 1 && item <= 11 ? Size_Codes[item - 1] : 0);
+                if (code != 0 && code != (strain ? r.strain_code : r.size_code)) r.Change_Class(strain, code);
+            }
             kit.Form_Select(Dialog);
             continue;
         }

@@ -176,44 +176,21 @@ struct Shift_Run {
     // A new class: the dialog is built again, the typed cells carried over.
     void Change_Class(int new_code) {
         Kit& kit = e.kit;
-        struct Cell {
-            int form, grid, column, row;
-            bool check;
-            std::string text;
+        auto forms = [&] {
+            std::vector<Form_Template> f = Shift_Pages(code);
+            f.insert(f.begin(), Shift_Form(phase, pattern));
+            return f;
         };
-        std::vector<Cell> kept;
-        auto keep = [&](int form, int grid, int columns, int rows, bool (*is_check)(int)) {
-            kit.Form_Select(form);
-            for (int r = 1; r <= rows; ++r)
-                for (int c = 1; c <= columns; ++c)
-                    kept.push_back({form, grid, c, r, is_check(c),
-                                    is_check(c) ? (kit.Grid_Get_Check(grid, c, r) ? "1" : "0") : kit.Grid_Get_Text(grid, c, r)});
-        };
-        auto even = [](int c) { return c % 2 == 0; };
-        keep(Dialog, 1259, 6, 1, even);
-        keep(Axis_Page, 1260, 3, 1, [](int) { return false; });
-        keep(Rules_Page, 1277, 7, Max_Rules, [](int c) { return c == 7; });
-        const int terms = std::min(Shift_Labels(code).size(), Shift_Labels(new_code).size());
-        keep(General_Page, 1412, 2 * terms, 1, even);
+        const Form_Snapshot snap = Take_Snapshot(kit, forms());
         kit.Form_Select(Dialog);
-        const bool on = kit.Form_Get_Check(1386);
         kit.Form_Report_Changes(false, false);
         kit.Form_Unload();
         code = new_code;
         if (!Load()) return;
-        for (const Cell& c : kept) {
-            kit.Form_Select(c.form);
-            if (c.check) {
-                kit.Grid_Put_Check(c.grid, c.column, c.row, c.text == "1");
-                kit.Grid_Cell_Colour(c.grid, c.column - 1, c.row, c.text == "1" ? Colour{0, 0, 255} : Colour{0, 0, 0});
-            } else {
-                kit.Grid_Put_Text(c.grid, c.column, c.row, c.text);
-            }
-        }
+        Put_Snapshot(kit, snap, forms(), {1284});
         kit.Form_Select(Dialog);
-        kit.Form_Put_Check(1386, on);
         kit.Form_Tab_Page(1204, General_Page);
-        if (!on) Enable(false);
+        if (!kit.Form_Get_Check(1386)) Enable(false);
         kit.Form_Show(Form_Place::Semi_Modeless);
         kit.Form_Report_Changes(true, false);
     }

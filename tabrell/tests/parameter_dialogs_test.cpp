@@ -630,11 +630,16 @@ TEST_F(Editor_Test, MicrostructureModelsAndTheirSlots) {
     EXPECT_TRUE(Box_Said("Incorrect number of rules"));
     EXPECT_EQ(pe.Size_Model, -3);
     EXPECT_FLOAT_EQ(v(20), 0.2f);
-    // Spherical harmonics, m3m: code 17 and five terms from slot 51.
-    kit.form_steps = {Button(198, 1, {{134, 1255, "4"}, {134, 1393, "5"}, {134, 1391, "6.5", 9, 1}})};
+    // Spherical harmonics, m3m: code 17 and five terms from slot 51; the
+    // grid is built again for the class, the typed first term carried over.
+    kit.form_steps = {{{{134, 1255, "4"}}, {Form_Message_Kind::Field_Changed, 134, 1255, 1255}},
+                      {{{134, 1391, "4.5", 1, 1}, {134, 1393, "5"}}, {Form_Message_Kind::Field_Changed, 134, 1393, 1393}},
+                      Button(198, 1, {{134, 1391, "6.5", 9, 1}})};
     Microstructure_Dialog(e, 1, 1);
     EXPECT_EQ(pe.Size_Model, 17);
     EXPECT_FLOAT_EQ(v(55), 6.5f);
+    EXPECT_FLOAT_EQ(v(51), 4.5f);
+    EXPECT_EQ(Count("Form_Load(198"), 6);  // five openings since the calls were cleared, one rebuild
     EXPECT_FALSE(kit.script_ran_out);
 }
 
