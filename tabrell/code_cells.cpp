@@ -181,53 +181,61 @@ void Set_Slot_Codes(Kit& kit, const std::vector<Code_Slot>& slots, bool refine, 
     }
 }
 
-void Run_Slot_Dialog(Editor& e, const Slot_Dialog& d) {
+void Run_Dialog_Frame(Editor& e, int form, const std::string& help, const Frame_Handlers& h) {
     Kit& kit = e.kit;
+    kit.Form_Select(form);
     kit.Form_Show(Form_Place::Semi_Modeless);
     kit.Form_Report_Changes(true, false);
     for (;;) {
         const Form_Message m = kit.Wait_Form_Message();
         if (m.kind == Form_Message_Kind::Close_Request) break;
-        kit.Form_Select(d.form);
         if (m.kind == Form_Message_Kind::Field_Changed) {
-            // Only the grids of refinable cells answer clicks.
-            const bool coded = std::any_of(d.cells.begin(), d.cells.end(),
-                                           [&](const Code_Slot& s) { return s.grid == m.control; });
-            if (m.control != 0 && coded) Grid_Code_Click(e, m, 2, d.click_format);
-            else if (m.control == 0) d.field(m);
-            continue;
+            kit.Form_Select(m.form);
+            h.field(m);
+        } else if (m.kind == Form_Message_Kind::Push_Button) {
+            kit.Form_Select(form);
+            if (m.value1 == 9) Show_Help(e, help);
+            else if (m.value1 == 2) break;
+            else if (m.value1 == 1 && h.ok()) break;
+            else if (m.value1 == 1342 || m.value1 == 1343) h.set_all(m.value1 == 1342);
+            else if (m.value1 != 1) h.button(m.value1);
         }
-        if (m.kind != Form_Message_Kind::Push_Button) continue;
-        if (m.value1 == 9) {
-            Show_Help(e, d.help);
-        } else if (m.value1 == 2) {
-            break;
-        } else if (m.value1 == 1342 || m.value1 == 1343) {
-            // Only the codes change: values typed since opening stay.
-            Set_Slot_Codes(kit, d.cells, m.value1 == 1342);
-        } else if (m.value1 == 1) {
-            std::vector<float> values, codes;
-            const bool use = d.use_slots();
-            const bool read = !use || Read_Code_Slots(kit, d.cells, values, codes);
-            kit.Form_Select(d.form);
-            if (!read) {
-                MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
-                kit.Form_Select(d.form);
-                continue;
-            }
-            if (!d.check()) {
-                kit.Form_Select(d.form);
-                continue;
-            }
-            if (use) Store_Code_Slots(d.cells, values, codes);
-            d.store();
-            e.st.modified = true;
-            break;
-        }
+        // A handler may have built the dialog again: `form` is selected by number.
+        kit.Form_Select(form);
     }
-    kit.Form_Select(d.form);
+    kit.Form_Select(form);
     kit.Form_Report_Changes(false, false);
     kit.Form_Unload();
+}
+
+void Run_Slot_Dialog(Editor& e, const Slot_Dialog& d) {
+    Kit& kit = e.kit;
+    Frame_Handlers h;
+    h.field = [&](const Form_Message& m) {
+        // Only the grids of refinable cells answer clicks.
+        const bool coded =
+            std::any_of(d.cells.begin(), d.cells.end(), [&](const Code_Slot& s) { return s.grid == m.control; });
+        if (m.control != 0 && coded) Grid_Code_Click(e, m, 2, d.click_format);
+        else if (m.control == 0) d.field(m);
+    };
+    // Only the codes change: values typed since opening stay.
+    h.set_all = [&](bool refine) { Set_Slot_Codes(kit, d.cells, refine); };
+    h.ok = [&] {
+        std::vector<float> values, codes;
+        const bool use = d.use_slots();
+        const bool read = !use || Read_Code_Slots(kit, d.cells, values, codes);
+        kit.Form_Select(d.form);
+        if (!read) {
+            MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+            return false;
+        }
+        if (!d.check()) return false;
+        if (use) Store_Code_Slots(d.cells, values, codes);
+        d.store();
+        e.st.modified = true;
+        return true;
+    };
+    Run_Dialog_Frame(e, d.form, d.help, h);
 }
 
 }  // namespace Tabrell

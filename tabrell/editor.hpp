@@ -147,6 +147,19 @@ void Store_Code_Slots(const std::vector<Code_Slot>& cells, const std::vector<flo
 void Set_Slot_Codes(LTCX_UI::Kit& kit, const std::vector<Code_Slot>& cells, bool refine,
                     const std::vector<int>& only = {});
 
+// The frame's loop over a loaded dialog: shows it, switches the field
+// messages on, answers help, Cancel, OK (closing when `ok` accepts), Refine
+// All / Fix All (`set_all`), hands field changes (with their form selected)
+// to `field` and other buttons to `button`; at the end switches the
+// messages off and unloads the dialog.
+struct Frame_Handlers {
+    std::function<bool()> ok;
+    std::function<void(bool)> set_all = [](bool) {};
+    std::function<void(const LTCX_UI::Form_Message&)> field = [](const LTCX_UI::Form_Message&) {};
+    std::function<void(int)> button = [](int) {};
+};
+void Run_Dialog_Frame(Editor& e, int form, const std::string& help, const Frame_Handlers& h);
+
 // The loop of a shown dialog whose refinable cells are `cells`: grid clicks
 // (group width 2), help, Refine All / Fix All, Cancel, and OK, which reads
 // every slot and the dialog's other fields (`check`, false with its message
@@ -162,7 +175,7 @@ struct Slot_Dialog {
     std::function<void()> store = [] {};
     std::function<void(const LTCX_UI::Form_Message&)> field = [](const LTCX_UI::Form_Message&) {};
 };
-void Run_Slot_Dialog(Editor& e, const Slot_Dialog& d);
+void Run_Slot_Dialog(Editor& e, const Slot_Dialog& d);  // on Run_Dialog_Frame
 
 // What a loaded dialog (its form and pages) shows: grid cells, check boxes,
 // box items, tab pages; put back after the dialog was built again, but for

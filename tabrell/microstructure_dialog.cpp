@@ -445,39 +445,26 @@ void Microstructure_Dialog(Editor& e, int phase, int pattern) {
     Micro_Run r(e, phase, pattern);
     if (!r.Load()) return;
     r.Fill();
-    kit.Form_Show(Form_Place::Semi_Modeless);
-    kit.Form_Report_Changes(true, false);
-    for (;;) {
-        const Form_Message m = kit.Wait_Form_Message();
-        if (m.kind == Form_Message_Kind::Close_Request) break;
-        if (m.kind == Form_Message_Kind::Field_Changed) {
-            kit.Form_Select(m.form);
-            if (m.control == 1387) Grid_Code_Click(e, m, 7, "(f12.5)");
-            else if (m.control == 1385 || m.control == 1414 || m.control == 1398 || m.control == 1402 ||
-                     m.control == 1391 || m.control == 1394)
-                Grid_Code_Click(e, m, 2, "(f12.5)");
-            else if (m.control == 0 && m.value1 == 1413) r.Generalized(kit.Form_Get_Option(1413) >= 3);
-            else if (m.control == 0 && m.value1 == 1310) r.Strain_Model_Item(kit.Form_Get_Option(1310));
-            else if (m.control == 0 && m.value1 == 1255) r.Size_Model_Item(kit.Form_Get_Option(1255));
-            else if (m.control == 0 && (m.value1 == 1392 || m.value1 == 1393)) {
-                const int item = kit.Form_Get_Option(m.value1);
-                const bool strain = m.value1 == 1392;
-                const int code = strain ? (item >= 1 && item <= 15 ? Strain_Codes[item - 1] : 0)
-                                        : (item >= 1 && item <= 11 ? Size_Codes[item - 1] : 0);
-                if (code != 0 && code != (strain ? r.strain_code : r.size_code)) r.Change_Class(strain, code);
-            }
-            kit.Form_Select(Dialog);
-            continue;
+    Frame_Handlers h;
+    h.ok = [&] { return r.Ok(); };
+    h.set_all = [&](bool refine) { r.Set_All(refine); };
+    h.field = [&](const Form_Message& m) {
+        if (m.control == 1387) Grid_Code_Click(e, m, 7, "(f12.5)");
+        else if (m.control == 1385 || m.control == 1414 || m.control == 1398 || m.control == 1402 ||
+                 m.control == 1391 || m.control == 1394)
+            Grid_Code_Click(e, m, 2, "(f12.5)");
+        else if (m.control == 0 && m.value1 == 1413) r.Generalized(kit.Form_Get_Option(1413) >= 3);
+        else if (m.control == 0 && m.value1 == 1310) r.Strain_Model_Item(kit.Form_Get_Option(1310));
+        else if (m.control == 0 && m.value1 == 1255) r.Size_Model_Item(kit.Form_Get_Option(1255));
+        else if (m.control == 0 && (m.value1 == 1392 || m.value1 == 1393)) {
+            const int item = kit.Form_Get_Option(m.value1);
+            const bool strain = m.value1 == 1392;
+            const int code = strain ? (item >= 1 && item <= 15 ? Strain_Codes[item - 1] : 0)
+                                    : (item >= 1 && item <= 11 ? Size_Codes[item - 1] : 0);
+            if (code != 0 && code != (strain ? r.strain_code : r.size_code)) r.Change_Class(strain, code);
         }
-        if (m.kind != Form_Message_Kind::Push_Button) continue;
-        if (m.value1 == 9) Show_Help(e, "dialog_refphapatmicrostruct.htm");
-        else if (m.value1 == 2) break;
-        else if (m.value1 == 1 && r.Ok()) break;
-        else if (m.value1 == 1342 || m.value1 == 1343) r.Set_All(m.value1 == 1342);
-    }
-    kit.Form_Select(Dialog);
-    kit.Form_Report_Changes(false, false);
-    kit.Form_Unload();
+    };
+    Run_Dialog_Frame(e, Dialog, "dialog_refphapatmicrostruct.htm", h);
 }
 
 }  // namespace Tabrell

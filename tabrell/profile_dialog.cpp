@@ -370,18 +370,10 @@ void Profile_Params_Dialog(Editor& e, int phase, int pattern) {
     Kit& kit = e.kit;
     if (!Open_Profile_Params_Dialog(e, phase, pattern)) return;
     Profile_Run r(e, phase, pattern);
-    for (;;) {
-        const Form_Message m = kit.Wait_Form_Message();
-        if (m.kind == Form_Message_Kind::Close_Request) break;
-        if (m.kind == Form_Message_Kind::Push_Button) {
-            if (m.value1 == 9) Show_Help(e, r.uni != 0 ? "dialog_refphapatprofiletof.htm" : "dialog_refphapatprofile.htm");
-            else if (m.value1 == 2) break;
-            else if (m.value1 == 1 && r.Ok()) break;
-            else if (m.value1 == 1342 || m.value1 == 1343) r.Set_All(m.value1 == 1342);
-            continue;
-        }
-        if (m.kind != Form_Message_Kind::Field_Changed) continue;
-        kit.Form_Select(m.form);
+    Frame_Handlers h;
+    h.ok = [&] { return r.Ok(); };
+    h.set_all = [&](bool refine) { r.Set_All(refine); };
+    h.field = [&](const Form_Message& m) {
         if (m.control == 0 && m.value1 == 1104) {
             kit.Form_Field_State(1222, kit.Form_Get_Check(1104) ? Field_State::Enabled : Field_State::Disabled);
         } else if (m.control == 0 && m.value1 == 1511 && r.nor >= 2) {
@@ -394,11 +386,8 @@ void Profile_Params_Dialog(Editor& e, int phase, int pattern) {
         } else if (m.control != 0) {
             Grid_Code_Click(e, m, 2, Format_Of(m.control, Cell_Column(m.value1)));
         }
-        kit.Form_Select(Dialog);
-    }
-    kit.Form_Select(Dialog);
-    kit.Form_Report_Changes(false, false);
-    kit.Form_Unload();
+    };
+    Run_Dialog_Frame(e, Dialog, r.uni != 0 ? "dialog_refphapatprofiletof.htm" : "dialog_refphapatprofile.htm", h);
 }
 
 }  // namespace Tabrell

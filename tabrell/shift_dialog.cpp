@@ -290,32 +290,19 @@ void Shift_Params_Dialog(Editor& e, int phase, int pattern) {
     Shift_Run r(e, phase, pattern);
     if (!r.Load()) return;
     r.Fill();
-    kit.Form_Show(Form_Place::Semi_Modeless);
-    kit.Form_Report_Changes(true, false);
-    for (;;) {
-        const Form_Message m = kit.Wait_Form_Message();
-        if (m.kind == Form_Message_Kind::Close_Request) break;
-        if (m.kind == Form_Message_Kind::Field_Changed) {
-            kit.Form_Select(m.form);
-            if (m.control == 1259 || m.control == 1412) Grid_Code_Click(e, m, 2, "(f12.5)");
-            else if (m.control == 1277) Grid_Code_Click(e, m, 7, "(f12.5)");
-            else if (m.value1 == 1386) r.Enable(kit.Form_Get_Check(1386));
-            else if (m.value1 == 1284) {
-                const int item = kit.Form_Get_Option(1284);
-                if (item >= 1 && item <= 15 && Laue_Codes[item - 1] != r.code) r.Change_Class(Laue_Codes[item - 1]);
-            }
-            kit.Form_Select(Dialog);
-            continue;
+    Frame_Handlers h;
+    h.ok = [&] { return r.Ok(); };
+    h.set_all = [&](bool refine) { r.Set_All(refine); };
+    h.field = [&](const Form_Message& m) {
+        if (m.control == 1259 || m.control == 1412) Grid_Code_Click(e, m, 2, "(f12.5)");
+        else if (m.control == 1277) Grid_Code_Click(e, m, 7, "(f12.5)");
+        else if (m.value1 == 1386) r.Enable(kit.Form_Get_Check(1386));
+        else if (m.value1 == 1284) {
+            const int item = kit.Form_Get_Option(1284);
+            if (item >= 1 && item <= 15 && Laue_Codes[item - 1] != r.code) r.Change_Class(Laue_Codes[item - 1]);
         }
-        if (m.kind != Form_Message_Kind::Push_Button) continue;
-        if (m.value1 == 9) Show_Help(e, "dialog_refphapatshifts.htm");
-        else if (m.value1 == 2) break;
-        else if (m.value1 == 1 && r.Ok()) break;
-        else if (m.value1 == 1342 || m.value1 == 1343) r.Set_All(m.value1 == 1342);
-    }
-    kit.Form_Select(Dialog);
-    kit.Form_Report_Changes(false, false);
-    kit.Form_Unload();
+    };
+    Run_Dialog_Frame(e, Dialog, "dialog_refphapatshifts.htm", h);
 }
 
 }  // namespace Tabrell
