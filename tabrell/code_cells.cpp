@@ -1,14 +1,17 @@
 // Refinement-code cells: a value in a grid cell with its "refine" check
 // box to the right, the value's text coloured by the state of its code.
 // The helpers never renumber codes; they set a code to 0 or 1 or keep it.
+#include <algorithm>
 #include <cmath>
 
 #include "codes/refinement_code.hpp"
 #include "tabrell/editor.hpp"
+#include "ui/message_windows.hpp"
 
 namespace Tabrell {
 
 using namespace LTCX_UI;
+namespace MW = LTCX_Message_Windows;
 
 namespace {
 
@@ -127,6 +130,112 @@ void Set_All_Codes(Kit& kit, int grid, int width, int columns, bool refine, cons
             }
             Put_Code_Cell(kit, grid, column - 1, row, value, refine ? "refin" : "fixed", format);
         }
+}
+
+void Put_Code_Slots(Editor& e, const std::vector<Code_Slot>& slots) {
+    const Code_Counts counts = Count_Codes(*e.job);
+    for (const Code_Slot& s : slots) {
+        e.kit.Form_Select(s.form);
+        Put_Code_Cell(e.kit, s.grid, s.column, s.row, *s.value, Code_State(counts, *s.code), s.format);
+    }
+}
+
+bool Read_Code_Slots(Kit& kit, const std::vector<Code_Slot>& slots, std::vector<float>& values,
+                     std::vector<float>& codes) {
+    values.assign(slots.size(), 0.0f);
+    codes.assign(slots.size(), 0.0f);
+    kit.Form_Read_Failed();
+    bool ok = true;
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        const Code_Slot& s = slots[k];
+        kit.Form_Select(s.form);
+        double v = 0;
+        if (!kit.Grid_Get_Real(s.grid, s.column, s.row, v) || !std::isfinite(v)) ok = false;
+        values[k] = float(v);
+        codes[k] = *s.code;
+        Get_Code_Cell(kit, s.grid, s.column + 1, s.row, codes[k]);
+    }
+    return !kit.Form_Read_Failed() && ok;
+}
+
+void Store_Code_Slots(const std::vector<Code_Slot>& slots, const std::vector<float>& values,
+                      const std::vector<float>& codes) {
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        *slots[k].value = values[k];
+        *slots[k].code = codes[k];
+    }
+}
+
+void Set_Slot_Codes(Kit& kit, const std::vector<Code_Slot>& slots, bool refine, const std::vector<int>& only) {
+    for (const Code_Slot& s : slots) {
+        if (!only.empty() && std::find(only.begin(), only.end(), s.grid) == only.end()) continue;
+        kit.Form_Select(s.form);
+        if (kit.Form_Get_Field_State(s.grid) != Field_State::Enabled) continue;
+        kit.Form_Read_Failed();
+        double v = 0;
+        if (!kit.Grid_Get_Real(s.grid, s.column, s.row, v)) {
+            kit.Form_Read_Failed();  // an unreadable cell is skipped
+            continue;
+        }
+        Put_Code_Cell(kit, s.grid, s.column, s.row, v, refine ? "refin" : "fixed", s.format);
+    }
+}
+
+void Run_Dialog_Frame(Editor& e, int form, const std::string& help, const Frame_Handlers& h) {
+    Kit& kit = e.kit;
+    kit.Form_Select(form);
+    kit.Form_Show(Form_Place::Semi_Modeless);
+    kit.Form_Report_Changes(true, false);
+    for (;;) {
+        const Form_Message m = kit.Wait_Form_Message();
+        if (m.kind == Form_Message_Kind::Close_Request) break;
+        if (m.kind == Form_Message_Kind::Field_Changed) {
+            kit.Form_Select(m.form);
+            h.field(m);
+        } else if (m.kind == Form_Message_Kind::Push_Button) {
+            kit.Form_Select(form);
+            if (m.value1 == 9) Show_Help(e, help);
+            else if (m.value1 == 2) break;
+            else if (m.value1 == 1 && h.ok()) break;
+            else if (m.value1 == 1342 || m.value1 == 1343) h.set_all(m.value1 == 1342);
+            else if (m.value1 != 1) h.button(m.value1);
+        }
+        // A handler may have built the dialog again: `form` is selected by number.
+        kit.Form_Select(form);
+    }
+    kit.Form_Select(form);
+    kit.Form_Report_Changes(false, false);
+    kit.Form_Unload();
+}
+
+void Run_Slot_Dialog(Editor& e, const Slot_Dialog& d) {
+    Kit& kit = e.kit;
+    Frame_Handlers h;
+    h.field = [&](const Form_Message& m) {
+        // Only the grids of refinable cells answer clicks.
+        const bool coded =
+            std::any_of(d.cells.begin(), d.cells.end(), [&](const Code_Slot& s) { return s.grid == m.control; });
+        if (m.control != 0 && coded) Grid_Code_Click(e, m, 2, d.click_format);
+        else if (m.control == 0) d.field(m);
+    };
+    // Only the codes change: values typed since opening stay.
+    h.set_all = [&](bool refine) { Set_Slot_Codes(kit, d.cells, refine); };
+    h.ok = [&] {
+        std::vector<float> values, codes;
+        const bool use = d.use_slots();
+        const bool read = !use || Read_Code_Slots(kit, d.cells, values, codes);
+        kit.Form_Select(d.form);
+        if (!read) {
+            MW::Show_Error_Message(kit, e.boxes, "Some fields are undefined");
+            return false;
+        }
+        if (!d.check()) return false;
+        if (use) Store_Code_Slots(d.cells, values, codes);
+        d.store();
+        e.st.modified = true;
+        return true;
+    };
+    Run_Dialog_Frame(e, d.form, d.help, h);
 }
 
 }  // namespace Tabrell

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <string>
@@ -125,10 +126,141 @@ bool Open_Refinement_Dialog(Editor& e);
 void Show_Pattern_Page(Editor& e, int pattern);
 void Show_Phase_Page(Editor& e, int phase);
 
+// A value of the model shown in a grid cell with its code beside it.
+struct Code_Slot {
+    int form = 0, grid = 0, column = 0, row = 1;  // the value's cell; the box is column + 1
+    float* value = nullptr;
+    float* code = nullptr;
+    const char* format = "(f12.6)";
+};
+// Puts every slot with the state of its code.
+void Put_Code_Slots(Editor& e, const std::vector<Code_Slot>& cells);
+// Reads every slot into `values` and `codes` (in the order of the slots),
+// false when a cell was unreadable; the model is not touched.
+bool Read_Code_Slots(LTCX_UI::Kit& kit, const std::vector<Code_Slot>& cells, std::vector<float>& values,
+                     std::vector<float>& codes);
+// Stores what Read_Code_Slots read.
+void Store_Code_Slots(const std::vector<Code_Slot>& cells, const std::vector<float>& values,
+                      const std::vector<float>& codes);
+// Refine All / Fix All over the slots whose grid is enabled (a grid named in
+// `only`, when not empty, or any grid): readable values are re-put.
+void Set_Slot_Codes(LTCX_UI::Kit& kit, const std::vector<Code_Slot>& cells, bool refine,
+                    const std::vector<int>& only = {});
+
+// The frame's loop over a loaded dialog: shows it, switches the field
+// messages on, answers help, Cancel, OK (closing when `ok` accepts), Refine
+// All / Fix All (`set_all`), hands field changes (with their form selected)
+// to `field` and other buttons to `button`; at the end switches the
+// messages off and unloads the dialog.
+struct Frame_Handlers {
+    std::function<bool()> ok;
+    std::function<void(bool)> set_all = [](bool) {};
+    std::function<void(const LTCX_UI::Form_Message&)> field = [](const LTCX_UI::Form_Message&) {};
+    std::function<void(int)> button = [](int) {};
+};
+void Run_Dialog_Frame(Editor& e, int form, const std::string& help, const Frame_Handlers& h);
+
+// The loop of a shown dialog whose refinable cells are `cells`: grid clicks
+// (group width 2), help, Refine All / Fix All, Cancel, and OK, which reads
+// every slot and the dialog's other fields (`check`, false with its message
+// shown: the dialog stays) before it stores them all (`store`). `field`
+// takes the other field changes. Switches the field messages off and
+// unloads the dialog at the end.
+struct Slot_Dialog {
+    int form = 0;
+    std::string help, click_format;
+    std::vector<Code_Slot> cells;
+    std::function<bool()> use_slots = [] { return true; };  // false at OK: the cells are neither read nor stored
+    std::function<bool()> check = [] { return true; };
+    std::function<void()> store = [] {};
+    std::function<void(const LTCX_UI::Form_Message&)> field = [](const LTCX_UI::Form_Message&) {};
+};
+void Run_Slot_Dialog(Editor& e, const Slot_Dialog& d);  // on Run_Dialog_Frame
+
+// What a loaded dialog (its form and pages) shows: grid cells, check boxes,
+// box items, tab pages; put back after the dialog was built again, but for
+// the cells of columns the new grids lack and the boxes named in
+// `keep_options_of` (their new items stay).
+struct Form_Snapshot {
+    struct Cell {
+        int form, grid, column, row;
+        bool check;
+        std::string text;
+    };
+    struct Field {
+        int form, id, value;
+    };
+    std::vector<Cell> cells;
+    std::vector<Field> fields;
+};
+Form_Snapshot Take_Snapshot(LTCX_UI::Kit& kit, const std::vector<LTCX_UI::Form_Template>& forms);
+void Put_Snapshot(LTCX_UI::Kit& kit, const Form_Snapshot& s, const std::vector<LTCX_UI::Form_Template>& forms,
+                  const std::vector<int>& keep_options_of = {});
+
+// Parameter dialogs of the refinement pages.
+// The cells of dialog 200 that hold entries of the phase's parameter table,
+// by the pattern's x-axis unit and the phase's profile function: grid,
+// value column, entry.
+struct Profile_Entry_Cell {
+    int form, grid, column, entry;
+};
+std::vector<Profile_Entry_Cell> Profile_Entry_Cells(int uni, int npr);
+LTCX_UI::Form_Template Profile_Form(int phase, int pattern);
+std::vector<LTCX_UI::Form_Template> Profile_Pages(int uni, int npr);
+void Profile_Params_Dialog(Editor& e, int phase, int pattern);
+// Loads, fills and shows dialog 200 (the first part of Profile_Params_Dialog).
+bool Open_Profile_Params_Dialog(Editor& e, int phase, int pattern);
+LTCX_UI::Form_Template Instrumental_Form(int uni, int npr, int pattern);
+// Dialog 128: the coefficients of the analytical background kind `nba`
+// (-5 to 1 but -2): grid, value column, global entry.
+struct Background_Coeff {
+    int grid, column, entry;
+};
+std::vector<Background_Coeff> Background_Coeffs(int nba);
+LTCX_UI::Form_Template Background_Coeffs_Form(int nba, int pattern);
+void Background_Coeffs_Dialog(Editor& e, int pattern);
+// Dialog 127: a set of background points joined by lines or splines.
+LTCX_UI::Form_Template Background_Points_Form(int nba, int pattern);
+void Background_Points_Dialog(Editor& e, int pattern);
+// Reads the points of a .bgr file (lines of 2 or 3 numbers) into the
+// pattern's tables at once; the count read, negated when a line gave a
+// code (a spline set); 0 for a blank name or an unreadable file. At most
+// the model's points are kept (`clipped` then set).
+int Import_Background_Points(Editor& e, const std::string& path, int pattern, bool& clipped);
+LTCX_UI::Form_Template Prop_Vectors_Form(int phase);
+void Prop_Vectors_Dialog(Editor& e, int phase);
+LTCX_UI::Form_Template Microabs_Form(int pattern);
+LTCX_UI::Form_Template Further_Params_Form(int phase, int pattern);
+void Further_Params_Dialog(Editor& e, int phase, int pattern);
+LTCX_UI::Form_Template Intensities_Form(int phase, int pattern);
+void Intensities_Dialog(Editor& e, int phase, int pattern);
+void Shift_Params_Dialog(Editor& e, int phase, int pattern);
+void Microstructure_Dialog(Editor& e, int phase, int pattern);
+// Term names by Laue class: shifts (codes 101 to 114, -102), quartic strain
+// (1 to 14, -2), spherical-harmonic size (15 to 22); empty for other codes.
+// The k-th name labels the k-th slot of the model's block.
+std::vector<std::string> Shift_Labels(int code);
+std::vector<std::string> Strain_Labels(int code);
+std::vector<std::string> Size_Labels(int code);
+// A one-row grid of the terms (four pairs at least, blank pairs headed " "),
+// and the read-only state of its blank pairs once loaded.
+LTCX_UI::Form_Control Term_Grid(int id, const std::vector<std::string>& names, int x, int y, int width);
+void Set_Term_Blanks(LTCX_UI::Kit& kit, int grid, const std::vector<std::string>& names);
+void Microabs_Dialog(Editor& e, int pattern);
+void Instrumental_Dialog(Editor& e, int pattern);
+
 // Section dialog frame: shows the help page of a topic.
 void Show_Help(Editor& e, const std::string& topic);
 
 // The forms of the editor.
+LTCX_UI::Form_Control Form_Item(int id, LTCX_UI::Form_Control_Kind kind, std::string text, int x, int y, int width,
+                                int height);
+// A one-row grid of refinable values: each label a value column with a
+// refine check box to its right.
+LTCX_UI::Form_Control Code_Grid(int id, const std::vector<std::string>& labels, const std::string& format, int x, int y,
+                                int width);
+// Refine All, Fix All, OK and Cancel along the foot of a parameter dialog.
+void Add_Dialog_Buttons(LTCX_UI::Form_Template& t, int y);
 LTCX_UI::Form_Template Main_Form();
 LTCX_UI::Form_Template About_Form();
 LTCX_UI::Form_Template Refinement_Form();

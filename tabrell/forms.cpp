@@ -16,17 +16,41 @@ const std::array<int, 16> Phase_Pages = {263, 262, 264, 290, 298, 306, 314, 322,
 namespace {
 
 Form_Control C(int id, Form_Control_Kind k, std::string text, int x, int y, int w, int h) {
-    Form_Control c;
-    c.id = id;
-    c.kind = k;
-    c.text = std::move(text);
-    c.x = x, c.y = y, c.width = w, c.height = h;
-    return c;
+    return Form_Item(id, k, std::move(text), x, y, w, h);
 }
 
 using K = Form_Control_Kind;
 
 }  // namespace
+
+Form_Control Form_Item(int id, Form_Control_Kind kind, std::string text, int x, int y, int width, int height) {
+    Form_Control c;
+    c.id = id;
+    c.kind = kind;
+    c.text = std::move(text);
+    c.x = x, c.y = y, c.width = width, c.height = height;
+    return c;
+}
+
+void Add_Dialog_Buttons(Form_Template& t, int y) {
+    t.controls.push_back(Form_Item(1342, K::Push_Button, "Refine All", 6, y, 56, 16));
+    t.controls.push_back(Form_Item(1343, K::Push_Button, "Fix All", 66, y, 56, 16));
+    t.controls.push_back(Form_Item(1, K::Push_Button, "OK", t.width - 124, y, 56, 16));
+    t.controls.push_back(Form_Item(2, K::Push_Button, "Cancel", t.width - 62, y, 56, 16));
+}
+
+Form_Control Code_Grid(int id, const std::vector<std::string>& labels, const std::string& format, int x, int y,
+                       int width) {
+    Form_Control g = Form_Item(id, K::Grid, "", x, y, width, 30);
+    for (const std::string& label : labels) {
+        Grid_Column value, box;
+        value.title = label, value.kind = Grid_Column_Kind::Real, value.format = format, value.width = 50;
+        box.title = "", box.kind = Grid_Column_Kind::Check_Box, box.width = 12;
+        g.columns.push_back(value);
+        g.columns.push_back(box);
+    }
+    return g;
+}
 
 Main_Window_Spec Main_Window() {
     Main_Window_Spec s;

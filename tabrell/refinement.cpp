@@ -33,8 +33,12 @@ struct Refinement_State {
 void Pattern_Button(Editor& e, int button, int pattern) {
     if (pattern < 1) return;
     const Korvel::Pattern_Entry& p = e.job->patt.pattern[std::size_t(pattern - 1)];
-    if (button == 1125 && Signed_Nba(p) == -2) return;
-    if (button == 1125 || button == 1127 || button == 1126) Not_Yet_Built(e);
+    const int nba = Signed_Nba(p);
+    if (button == 1125 && nba == -2) return;
+    if (button == 1125 && (nba >= 2 || nba <= -6)) Background_Points_Dialog(e, pattern);
+    else if (button == 1125) Background_Coeffs_Dialog(e, pattern);
+    else if (button == 1127) Instrumental_Dialog(e, pattern);
+    else if (button == 1126) Microabs_Dialog(e, pattern);
 }
 
 void Phase_Button(Editor& e, int button, int phase) {
@@ -44,7 +48,37 @@ void Phase_Button(Editor& e, int button, int phase) {
         const bool has_dialog = j == 0 || j == 2 || j == 1 || j == 4 || j == 5 || j == 6 || j == 10 || j == 15;
         if (!has_dialog) return;
     }
-    if (button == 1034 || button == 1273 || button == 1271 || button == 1346 || button == 1383 || button == 1396)
+    // The pattern picked on the page (its radio group 1190 to 1196).
+    auto picked_pattern = [&] {
+        e.kit.Form_Select(Phase_Pages[std::size_t(phase - 1)]);
+        const int picked = e.kit.Form_Get_Radio(1190);
+        const int n = picked >= 1190 && picked <= 1196 ? picked - 1189 : 0;
+        return n <= std::min(e.job->dims.NumPATT, 7) ? n : 0;
+    };
+    if (button == 1346) {
+        if (const int pattern = picked_pattern(); pattern > 0) Microstructure_Dialog(e, phase, pattern);
+        return;
+    }
+    if (button == 1383) {
+        if (const int pattern = picked_pattern(); pattern > 0) Shift_Params_Dialog(e, phase, pattern);
+        return;
+    }
+    if (button == 1396) {
+        if (const int pattern = picked_pattern(); pattern > 0) Further_Params_Dialog(e, phase, pattern);
+        return;
+    }
+    if (button == 1271) {
+        const int pattern = picked_pattern();
+        if (pattern < 1) return;
+        if (std::abs(e.job->phase.In_Pattern(phase, pattern).Irf) == 4) Intensities_Dialog(e, phase, pattern);
+        else Profile_Params_Dialog(e, phase, pattern);
+        return;
+    }
+    if (button == 1273) {
+        Prop_Vectors_Dialog(e, phase);
+        return;
+    }
+    if (button == 1034)
         Not_Yet_Built(e);
 }
 

@@ -115,4 +115,52 @@ TEST(QtSmoke, MainFormPreviewRefinementDialogAndACodeCell) {
     fs::remove_all(dir, ec);
 }
 
+// Dialog 200 on a phase whose U is refined, V shares its number with the
+// scale and W is fixed: blue, red and black text in their cells.
+TEST(QtSmoke, ProfileDialogColoursTheCodeStates) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    Editor e(kit);
+    Korvel::Job_State& job = *e.job;
+    job.kvc.Nph = 1;
+    job.dims.NumPATT = 1;
+    job.phase.In_Pattern(1, 1).Npr = 7;
+    auto code = [&](int k) -> float& { return job.phase_params.code[Korvel::Phase_Params::Index(1, k, 1)]; };
+    auto value = [&](int k) -> float& { return job.phase_params.value[Korvel::Phase_Params::Index(1, k, 1)]; };
+    value(3) = value(4) = value(5) = -8.888888f;
+    code(3) = 1.0f;
+    code(4) = 31.0f;
+    code(1) = 31.0f;
+    code(5) = 0.0f;
+    ASSERT_TRUE(Open_Profile_Params_Dialog(e, 1, 1));
+    kit.Form_Select(200);
+    kit.Form_Tab_Page(1441, 143);
+    QWidget* dialog = kit.Form_Widget(200);
+    ASSERT_NE(dialog, nullptr);
+    dialog->resize(1100, 500);
+    QWidget* page = kit.Form_Widget(143);
+    ASSERT_NE(page, nullptr);
+    auto* grid = page->findChild<QTableWidget*>("1381");
+    ASSERT_NE(grid, nullptr);
+    const fs::path png = fs::temp_directory_path() / ("tabrell_profile_" + std::to_string(::getpid()) + ".png");
+    const QImage shot = Saved(dialog, png);
+    auto count = [&](int column, bool (*test)(QColor)) {
+        const QRect cell = grid->visualItemRect(grid->item(0, column)).translated(grid->viewport()->mapTo(dialog, QPoint(0, 0)));
+        return Count_Pixels(shot, cell, test);
+    };
+    auto blue = [](QColor c) { return c.blue() > 150 && c.red() < 90 && c.green() < 90; };
+    auto red = [](QColor c) { return c.red() > 150 && c.blue() < 90 && c.green() < 90; };
+    auto black = [](QColor c) { return c.red() < 60 && c.green() < 60 && c.blue() < 60; };
+    EXPECT_GT(count(0, blue), 5);
+    EXPECT_EQ(count(0, red), 0);
+    EXPECT_GT(count(2, red), 5);
+    EXPECT_EQ(count(2, blue), 0);
+    EXPECT_GT(count(4, black), 5);
+    EXPECT_EQ(count(4, blue) + count(4, red), 0);
+    kit.Form_Select(200);
+    kit.Form_Report_Changes(false, false);
+    kit.Form_Unload();
+    std::error_code ec;
+    fs::remove(png, ec);
+}
+
 }  // namespace
