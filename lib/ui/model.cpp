@@ -1,6 +1,7 @@
 #include "ui/model.hpp"
 
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace LTCX_UI {
@@ -39,7 +40,13 @@ bool Model_Lists::Begin(List_Id id) {
 
 void Model_Lists::End() {
     if (compiling_ == 0) return;
-    lists_[compiling_] = std::move(pending_);
+    // The list gets its commands in one allocation of its own size; the
+    // compile buffer keeps its room for the next list, so compiling many
+    // lists does not grow a vector from nothing each time.
+    std::vector<Model_Command>& list = lists_[compiling_];
+    list.clear();
+    list.reserve(pending_.size());
+    std::move(pending_.begin(), pending_.end(), std::back_inserter(list));
     pending_.clear();
     compiling_ = 0;
 }
