@@ -14,10 +14,13 @@ static void BM_Scene_All_Lists(benchmark::State& state) {
     std::uniform_real_distribution<float> u(0, 1);
     std::vector<Vec3f> pos(300);
     for (auto& p : pos) p = {u(rng), u(rng), u(rng)};
+    // One kit and scene for the run, as in the viewer, where reading a file
+    // empties the scene and builds every list anew in the same kit.
+    LTCX_UI::Recording_Kit kit;
+    kit.record_model_calls = false;
+    Viewer_State s(kit);
     for (auto _ : state) {
-        LTCX_UI::Recording_Kit kit;
-        kit.record_model_calls = false;
-        Viewer_State s(kit);
+        Clear_Scene(s);
         Set_Cell(s, 20, 20, 20, 90, 90, 90);
         Set_Box_Limits(s, 0, 2, 0, 2, 0, 2);
         Reset_Scene_Group(s);
