@@ -315,8 +315,10 @@ int Cycles::Run() {
     const int ncy = job_.kvc.NCY;
     const int n = nparam_;
     for (int c = 1; c <= ncy; ++c) {
-        r_.CLEAR_STFAC_FLAGS(job_);
+        // The structure preparation of the cycle (rigid-body set-up and its
+        // listings) already belongs to cycle c.
         job_.cycle.ICYCLE = c;
+        r_.CLEAR_STFAC_FLAGS(job_);
         WRITE_MESSAGE(job_, "   ");
         WRITE_MESSAGE_VALUES(job_, " ===================>>> CYCLE:", c, 0.0f, 1);
         WRITE_MESSAGE(job_, "   ");

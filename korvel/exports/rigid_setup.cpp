@@ -128,19 +128,28 @@ void List_Tls(Job_State& job, int g, const LTCX_Math::Mat3<float>& C) {
     } tensors[2] = {{" => Diagonalization of T-tensor(100xAngstroms**2) of RBG no.",
                      {T[0] * 100, T[1] * 100, T[2] * 100, T[3] * 100, T[4] * 100, T[5] * 100}},
                     {" => Diagonalization of L-tensor(degrees**2) of RBG no.", L}};
+    // The principal axes go to the listing every cycle and, in the last cycle
+    // of the run, once more to the summary (once per group and run).
+    std::string axes;
     for (const auto& t : tensors) {
         const auto& v = t.v;
         const LTCX_Math::Mat3<float> m{{{v[0], v[3], v[4]}, {v[3], v[1], v[5]}, {v[4], v[5], v[2]}}};
         LTCX_Math::Vec3<float> ev{};
         LTCX_Math::Mat3<float> vec{};
         LTCX_Math_3D::Matrix_DiagEigen(m, ev, vec);
-        out << t.title << Fmt_I(g, 2) << "(" << grp.symbol << ")\n"
-            << "    Eigen Value ---->    Eigen vector(Orth. syst.)\n";
+        axes += std::string(t.title) + Fmt_I(g, 2) + "(" + grp.symbol + ")\n" +
+                "    Eigen Value ---->    Eigen vector(Orth. syst.)\n";
         for (int k = 0; k < 3; ++k) {
-            std::string line = " " + Fmt_F(ev[std::size_t(k)], 10, 4) + "   ----";
-            for (int c = 0; c < 3; ++c) line += " " + Fmt_F(vec[std::size_t(c)][std::size_t(k)], 10, 5);
-            out << line << '\n';
+            axes += " " + Fmt_F(ev[std::size_t(k)], 10, 4) + "   ----";
+            for (int c = 0; c < 3; ++c) axes += " " + Fmt_F(vec[std::size_t(c)][std::size_t(k)], 10, 5);
+            axes += '\n';
         }
+    }
+    out << axes;
+    bool& summarised = job.rigid.tls_summarised[std::size_t(g - 1)];
+    if (job.kvc.NCY > 0 && job.cycle.ICYCLE == job.kvc.NCY && !summarised) {
+        summarised = true;
+        job.run.files.Out(8) << "\n => TL-tensors of RBG defined for the refined phase(s) below:\n\n" << axes << '\n';
     }
 }
 
@@ -283,6 +292,7 @@ void Setup(Job_State& job, int pattern, int phase, int count, int offset, bool r
         SPLIT_LABEL(job.atoms.Label[std::size_t(i - 1)], sym, n);
         ra.flag = n;
         ra.symbol = sym;
+        ra.mass = 0;
         if (n == 0) {
             ra.group = 0;
             const LTCX_Math::Vec3<float> xc = Mat_Vec(O, Pos(job, i));
@@ -445,6 +455,7 @@ void Setup(Job_State& job, int pattern, int phase, int count, int offset, bool r
         for (int q = 0; q < 3; ++q)
             mg.com[std::size_t(q)] = (mg.com[std::size_t(q)] * mg.mass + arm[std::size_t(q)] * m) / (mg.mass + m);
         mg.mass += m;
+        ra.mass = m;
     }
     rb.groups_before[std::size_t(phase)] = c;
     rb.zgroups[std::size_t(phase - 1)] = zgroups;
@@ -584,9 +595,14 @@ void Rigid_Body_Setup(Job_State& job, int pattern, int phase, bool full) {
             continue;
         }
         a.beta = {};
-        const Rigid_Group& g = rb.group[std::size_t(ra.group - 1)];
+        Rigid_Group& g = rb.group[std::size_t(ra.group - 1)];
         Rigid_Atom_Derivatives(job, a.A, g);
         const bool satellite = std::abs(g.option) == 2;
+        if (ra.flag == 1) g.com_turn = {};
+        if (!satellite && g.mass > 0 && ra.mass > 0)
+            for (int k = 0; k < 3; ++k)
+                for (int m = 0; m < 3; ++m)
+                    g.com_turn[std::size_t(k)][std::size_t(m)] += ra.mass / g.mass * ra.place[std::size_t(k)][std::size_t(m)];
         const Rigid_Group& owner = satellite ? rb.group[std::size_t(std::max(g.IPG, 1) - 1)] : g;
         if (!full || !owner.tls) continue;
         std::array<double, 3> arm{};

@@ -206,6 +206,7 @@ void Rigid_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, con
     struct Group_Gradient {
         std::array<double, 3> trans, angles;
         TLS_Values tls;
+        std::array<double, 3> com;   // by the centre of mass the TLS arms start at (IPG 1)
     };
     std::array<Group_Gradient, RB_MAX_GROUPS> gg;
     const int g_lo = rb.groups_before[std::size_t(a.IPH - 1)], g_hi = rb.groups_before[std::size_t(a.IPH)];
@@ -237,12 +238,16 @@ void Rigid_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, con
         std::array<double, 3> gc{};
         for (int i = 0; i < 3; ++i)
             for (int m = 0; m < 3; ++m) gc[std::size_t(i)] += double(C[std::size_t(m)][std::size_t(i)]) * g[std::size_t(m)];
-        // A TLS atom's betas follow its arm, which turns with the group (the
-        // centre of mass is taken as fixed in the body).
-        if (tls)
-            for (int m = 0; m < 3; ++m)
-                for (int q = 0; q < 6; ++q) gc[std::size_t(m)] += g[std::size_t(12 + q)] * ra.tls_arm[std::size_t(q)][std::size_t(m)];
+        // A TLS atom's betas follow its arm, offset minus the owner's centre
+        // of mass: the arm moves with the atom, and against the centre.
         const int tg = satellite ? std::max(grp.IPG, 1) : ra.group;
+        if (tls)
+            for (int m = 0; m < 3; ++m) {
+                double ga = 0;
+                for (int q = 0; q < 6; ++q) ga += g[std::size_t(12 + q)] * ra.tls_arm[std::size_t(q)][std::size_t(m)];
+                gc[std::size_t(m)] += ga;
+                if (owner.mass > 0) gg[std::size_t(tg - 1)].com[std::size_t(m)] -= ga;
+            }
         for (int m = 0; m < 3; ++m) gg[std::size_t(tg - 1)].trans[std::size_t(m)] += g[std::size_t(m)];
         const auto& d = ra.place;
         auto dot = [&](const std::array<double, 3>& v) { return gc[0] * v[0] + gc[1] * v[1] + gc[2] * v[2]; };
@@ -329,12 +334,32 @@ void Rigid_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, con
         if (at.KIND[std::size_t(A - 1)] <= 2 && std::abs(grp.option) != 4)
             for (int k = 0; k < 3; ++k) slot(A, 9 + k, dot(ra.place[std::size_t(3 + k)]));
     }
+    // The centre of mass of an IPG 1 group moves with its members' internal
+    // coordinates (by their share of the mass) and turns with the group.
+    for (int j = 0; j < nat; ++j) {
+        const int A = cache.atoms[std::size_t(j)].A;
+        const Rigid_Atom& ra = rb.atom[std::size_t(A - 1)];
+        if (ra.flag == 0 || ra.mass <= 0) continue;
+        const Rigid_Group& grp = rb.group[std::size_t(ra.group - 1)];
+        if (std::abs(grp.option) == 2 || std::abs(grp.option) == 4 || at.KIND[std::size_t(A - 1)] > 2) continue;
+        const auto& gcm = gg[std::size_t(ra.group - 1)].com;
+        if (gcm[0] == 0 && gcm[1] == 0 && gcm[2] == 0) continue;
+        const double w = ra.mass / grp.mass;
+        for (int k = 0; k < 3; ++k) {
+            const auto& v = ra.place[std::size_t(3 + k)];
+            slot(A, 9 + k, w * (gcm[0] * v[0] + gcm[1] * v[1] + gcm[2] * v[2]));
+        }
+    }
     // X0, Y0, Z0 and the angles of each group at its first atom (satellites
     // move with their reference), its TLS block.
     const Phase_Params& pp = job.phase_params;
     for (int k = g_lo; k < g_hi; ++k) {
         const Rigid_Group& grp = rb.group[std::size_t(k)];
-        const Group_Gradient& G = gg[std::size_t(k)];
+        Group_Gradient& G = gg[std::size_t(k)];
+        for (int q = 0; q < 3; ++q) {
+            const auto& t = grp.com_turn[std::size_t(q)];
+            G.angles[std::size_t(q)] += G.com[0] * t[0] + G.com[1] * t[1] + G.com[2] * t[2];
+        }
         if (std::abs(grp.option) != 2 && grp.first_atom > 0) {
             for (int m = 0; m < 3; ++m) slot(grp.first_atom, 12 + m, G.trans[std::size_t(m)]);
             slot(grp.first_atom, 7, G.angles[0]);

@@ -365,6 +365,21 @@ TEST(Stfac_Rigid, TlsDerivativesMatchCentralDifferences) {
     Check_Derivatives(rj, slots, 0);
 }
 
+// With IPG 1 the libration arms start at the group's centre of mass, which
+// turns with the group and moves with every member's internal coordinates.
+TEST(Stfac_Rigid, TlsArmsFromTheCentreOfMassMatchCentralDifferences) {
+    Rigid_Job rj("P 21/c", 5);
+    rj.V(1, 6) = 5.01f;
+    Set_TLS(rj, {0.012f, 0.018f, 0.009f, 0.002f, -0.001f, 0.003f, 0.004f, 0.003f, 0.005f, 0.001f, -0.0005f,
+                 0.0008f, 0.002f, 0.0f, -0.001f, 0.0015f, -0.0007f, 0.0011f, 0.0009f, -0.0012f, 0.0006f});
+    std::vector<Slot> slots = {{0, 104, 1e-4}, {0, 110, 1e-4}};
+    for (Slot s2 : {Slot{1, 7, 2e-3}, Slot{1, 8, 2e-3}, Slot{1, 15, 2e-3}, Slot{2, 9, 2e-3}, Slot{3, 10, 2e-3},
+                    Slot{4, 11, 2e-3}, Slot{4, 9, 2e-3}})
+        slots.push_back(s2);
+    Check_Derivatives(rj, slots, 0);
+    EXPECT_GT(rj.job().rigid.group[0].mass, 100.0);   // Gd and three C
+}
+
 TEST(Stfac_Rigid, TlsTensorIdentities) {
     // T only: U = T wherever the atom is; an atom at the centre of mass sees T.
     const std::array<double, 3> arm{0.7, -1.2, 0.4}, origin{};
@@ -531,6 +546,44 @@ TEST(Rigid_Setup, ListingOfATlsGroup) {
               std::string::npos);
     for (const char* v : {"     1.2000   ----", "     1.8000   ----", "     0.9000   ----"})
         EXPECT_NE(s.find(v), std::string::npos) << v;
+}
+
+// The principal axes of T and L reach the summary only in the last cycle of
+// the run, once, behind their own heading.
+TEST(Rigid_Setup, TlsAxesGoToTheSummaryInTheLastCycle) {
+    Testing::Temp_Folder folder("rigid_tls_summary");
+    Rigid_Job rj("P 21/c", -5);
+    Set_TLS(rj, {0.012f, 0.018f, 0.009f, 0, 0, 0, 0.001f, 0, 0, 0, 0, 0, 0.01f, 0, 0.02f, 0.003f});
+    rj.cj->Open_Listing();
+    Job_State& job = rj.job();
+    job.kvc.NCY = 3;
+    auto summary = [&] {
+        job.run.files.Out(8).flush();
+        return Testing::Read_File("job.sum");
+    };
+    // Each cycle (and the final calculations) sets the phase up afresh.
+    auto set_up = [&](int cycle) {
+        job.cycle.ICYCLE = cycle;
+        job.rigid.full.done[0] = false;
+        Rigid_Body_Setup(job, 1, 1, true);
+    };
+    set_up(1);
+    set_up(2);
+    EXPECT_EQ(summary().find("TL-tensors"), std::string::npos);
+    set_up(3);
+    set_up(3);
+    const std::string s = summary();
+    const std::string head = "\n => TL-tensors of RBG defined for the refined phase(s) below:\n\n"
+                             " => Diagonalization of T-tensor(100xAngstroms**2) of RBG no. 1(C )\n"
+                             "    Eigen Value ---->    Eigen vector(Orth. syst.)\n";
+    const std::size_t at = s.find(head);
+    ASSERT_NE(at, std::string::npos) << s;
+    EXPECT_EQ(s.find("TL-tensors", at + 10), std::string::npos) << "written once";
+    EXPECT_NE(s.find(" => Diagonalization of L-tensor(degrees**2) of RBG no. 1(C )\n", at), std::string::npos);
+    // Three T lines, three L lines, then the closing blank line.
+    EXPECT_EQ(s.substr(s.size() - 2), "\n\n");
+    for (const char* v : {"     1.2000   ----", "     1.8000   ----", "     0.9000   ----", "     3.2828   ----"})
+        EXPECT_NE(s.find(v, at), std::string::npos) << v;
 }
 
 TEST(Rigid_Setup, StopsAndTheirTexts) {
