@@ -137,7 +137,7 @@ void Close_All_Profiles(Kit& kit, S_State& s) {
         p.HKLGen_On = false;
     }
     if (p.Clipboard_Open) {
-        kit.Close_Child_Window(p.Clipboard_Win);
+        kit.Modeless_Unload(p.Clipboard_Win);
         p.Clipboard_Open = false;
     }
     LTCX_Message_Windows::Close_Info_Window(kit, s.messages);

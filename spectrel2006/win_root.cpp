@@ -563,16 +563,15 @@ void Ihand_ChildWindow(Kit& kit, S_State& s) {
     if (close) kit.Close_Child_Window(s.config.Editor_Win);
 }
 
-// The clipboard's buttons arrive as commands of its window.
+// The clipboard dialog's buttons arrive as commands of its window.
 void Ihand_Clipboard(Kit& kit, S_State& s) {
     if (s.Msg.type == Message_Type::Menu_Command && s.Msg.command == 1266) {
-        kit.Select_Window(s.plot.Clipboard_Win);
-        kit.Append_Line(s.plot.Clipboard_Win, " ");
+        kit.Modeless_Put_String(s.plot.Clipboard_Win, 1264, "");
         return;
     }
     if (s.Msg.type == Message_Type::Close_Request ||
         (s.Msg.type == Message_Type::Menu_Command && s.Msg.command == 1267)) {
-        kit.Close_Child_Window(s.plot.Clipboard_Win);
+        kit.Modeless_Unload(s.plot.Clipboard_Win);
         s.plot.Clipboard_Open = false;
     }
 }

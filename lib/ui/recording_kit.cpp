@@ -363,7 +363,8 @@ bool Recording_Kit::Dialog_Get_Check_Box(int id) {
 
 void Recording_Kit::Dialog_Put_String(int id, std::string_view text) {
     Record("Dialog_Put_String(" + std::to_string(id) + ", " + Record_Text(text) + ")");
-    if (Field* f = Find_Field(id, "Dialog_Put_String")) f->text = text;
+    if (Field* f = Find_Field(id, "Dialog_Put_String"))
+        f->text = f->kind == Control_Kind::Text_Box ? Text_Box_Text(text) : std::string(text);
 }
 
 void Recording_Kit::Dialog_Put_Integer(int id, int value) {
@@ -511,7 +512,10 @@ void Recording_Kit::Set_Plot_Units(double x1, double x2, double y1, double y2) {
 }
 void Recording_Kit::Plot_Data(const Data_Set& set) {
     const std::size_t n = std::min(set.x.size(), set.y.size());
-    Record(std::string("Plot_Data(") + (set.style == Plot_Style::Markers ? "markers" : "lines") + ", " +
+    const char* style = set.style == Plot_Style::Markers ? "markers"
+                        : set.style == Plot_Style::Lines ? "lines"
+                                                         : "error bars";
+    Record(std::string("Plot_Data(") + style + ", " +
            std::to_string(n) + " points, colour " + std::to_string(RGB_Number(set.colour)) + ")");
 }
 void Recording_Kit::Plot_Segments(std::span<const Segment> segments) {

@@ -245,6 +245,20 @@ class Recording_Kit : public Kit {
     std::vector<Status_Style> Status_Styles() const { return status_styles_; }
     bool Stays_On_Top() const { return on_top_; }
 
+    // ------------------------------------------------ modeless dialogs
+    // (recording_kit_modeless.cpp). Their buttons are messages of the
+    // script (Menu_Command of the dialog's id); what the user types into
+    // one between messages is put with User_Types.
+    Window_Id Modeless_Load(const Dialog_Template& t, int x, int y) override;
+    bool Modeless_Loaded(Window_Id w) override;
+    void Modeless_Unload(Window_Id w) override;
+    void Modeless_Put_String(Window_Id w, int id, std::string_view text) override;
+    std::string Modeless_Get_String(Window_Id w, int id) override;
+    // The scripted user's typing: the field's whole text becomes `text`.
+    void User_Types(Window_Id w, int id, std::string_view text);
+    // A field's text now, for tests (empty for none).
+    std::string Modeless_Text(Window_Id w, int id) const;
+
   protected:
     void Model_Note(const Model_Command& cmd) override;
     void Model_List_Note(std::string_view what, List_Id id) override;
@@ -328,6 +342,14 @@ class Recording_Kit : public Kit {
     int selected_form_ = 0;
     bool read_failed_ = false;
     std::map<int, std::string> prompts_;
+
+    // Modeless dialogs.
+    struct Modeless {
+        Dialog_Template table;
+        std::map<int, Field> fields;
+    };
+    Field* Modeless_Field(Window_Id w, int id, const char* caller);
+    std::map<Window_Id, Modeless> modeless_;
 
     // Launcher frame.
     Large_Toolbar large_bar_;

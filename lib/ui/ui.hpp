@@ -34,6 +34,7 @@
 #include "ui/frame.hpp"
 #include "ui/forms.hpp"
 #include "ui/line_style.hpp"
+#include "ui/modeless.hpp"
 
 namespace LTCX_UI {
 
@@ -151,7 +152,8 @@ enum class Control_Kind {
     Integer_Spin,
     Check_Box,
     Push_Button,
-    Default_Push_Button
+    Default_Push_Button,
+    Text_Box  // several lines of editable text (modeless.hpp)
 };
 
 // Positions and sizes in dialog units: a quarter of the dialog font's mean
@@ -192,7 +194,8 @@ struct Message {
 // ---------------------------------------------------------------- drawing
 
 enum class Fill_Mode { Outline, Solid };
-enum class Plot_Style { Markers, Lines };
+// Error_Bars: a vertical bar at each point (Data_Set::error).
+enum class Plot_Style { Markers, Lines, Error_Bars };
 // The filled shapes after Cross are the markers of the plot preferences
 // (line_style.hpp block of the kit).
 enum class Marker_Shape {
@@ -232,6 +235,10 @@ struct Data_Set {
     Colour colour;
     Marker_Shape marker = Marker_Shape::Filled_Square;
     double marker_width = 0.01, marker_height = 0.01;  // fractions of the graphics area
+    // Error bars: from y - error_scale * error to y + error_scale * error in
+    // the set's colour and the current line style; missing errors count 0.
+    Values error = {};
+    double error_scale = 1;
 };
 
 struct Segment {
@@ -526,6 +533,21 @@ class Kit {
     // (0 fills whole); outlines are not touched.
     virtual void Set_Fill_Hatch(int spacing) { fill_hatch_ = spacing > 0 ? spacing : 0; }
     int Fill_Hatch() const { return fill_hatch_; }
+
+    // ------------------------------------------------ modeless dialogs
+    // Dialogs beside the main window that leave it working (modeless.hpp):
+    // their push buttons come through Wait_Message as Menu_Command messages
+    // of the dialog's window id, the frame's close button as its
+    // Close_Request. Fields by (dialog, control), as Dialog_Get_String and
+    // Dialog_Put_String; a Text_Box holds lines joined by '\n'.
+
+    // Loads and shows the dialog at screen position (x, y) (-1: the kit's
+    // choice); its window id, or No_Window (and ERR_UI) for a bad template.
+    virtual Window_Id Modeless_Load(const Dialog_Template& t, int x, int y) = 0;
+    virtual bool Modeless_Loaded(Window_Id w) = 0;
+    virtual void Modeless_Unload(Window_Id w) = 0;  // nothing for one not loaded
+    virtual void Modeless_Put_String(Window_Id w, int id, std::string_view text) = 0;
+    virtual std::string Modeless_Get_String(Window_Id w, int id) = 0;
 
   protected:
     Line_Style line_style_;

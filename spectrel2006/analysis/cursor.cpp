@@ -276,28 +276,35 @@ void Search_HKLGen_Refl(S_State& s, double x, double y, bool& draw, bool& erase,
 void List_Refl_Clipboard(Kit& kit, S_State& s, int n, const std::array<int, 28>& list) {
     if (n < 1) return;
     Plot_State& p = s.plot;
-    if (!p.Clipboard_Open) {
-        LTCX_UI::Child_Window_Spec w;
-        w.title = "Spectrel ClipBoard";
-        w.x = 200;
-        w.y = 100;
-        w.width = 520;
-        w.height = 300;
-        p.Clipboard_Win = kit.Open_Child_Window(w);
-        kit.Open_Text_Pane(p.Clipboard_Win);
-        p.Clipboard_Open = true;
+    if (!p.Clipboard_Open || !kit.Modeless_Loaded(p.Clipboard_Win)) {
+        using LTCX_UI::Control_Kind;
+        LTCX_UI::Dialog_Template t;
+        t.id = 128;
+        t.caption = "Spectrel ClipBoard";
+        t.font_name = "MS Sans Serif";
+        t.width = 260;
+        t.height = 160;
+        t.controls = {{1264, Control_Kind::Text_Box, "", 5, 5, 250, 130},
+                      {1266, Control_Kind::Push_Button, "Clear", 5, 141, 50, 14},
+                      {1267, Control_Kind::Push_Button, "Close", 205, 141, 50, 14}};
+        p.Clipboard_Win = kit.Modeless_Load(t, 200, 100);
+        p.Clipboard_Open = p.Clipboard_Win != LTCX_UI::No_Window;
+        if (!p.Clipboard_Open) return;
     }
+    std::string old = kit.Modeless_Get_String(p.Clipboard_Win, 1264);
+    if (old.size() > 10000) old.resize(10000);
     const Profile_Info& info = s.store.Info(s.store.ProfilePRFactive);
-    // The pane only grows: each block follows the one before, its
-    // reflections from the last picked to the first.
-    for (int i = std::min(n, 28); i >= 1; --i) {
+    // Each line goes in front of the block: it lists the last picked first.
+    std::string block;
+    for (int i = 1; i <= std::min(n, 28); ++i) {
         const int j = list[std::size_t(i - 1)] - 1;
         if (j < 0 || j >= info.nrefl) continue;
-        kit.Append_Line(p.Clipboard_Win, Trim_Right(LTCX_Format::Fmt_I(i, 10)) + ") " +
-                                             LTCX_Format::Fmt_F(info.refl_pos[std::size_t(j)], 10, 4) +
-                                             Trim_Right(info.refl_label[std::size_t(j)]));
+        block = Trim_Right(LTCX_Format::Fmt_I(i, 10)) + ") " + LTCX_Format::Fmt_F(info.refl_pos[std::size_t(j)], 10, 4) +
+                Trim_Right(info.refl_label[std::size_t(j)]) + "\r\n" + block;
     }
-    kit.Append_Line(p.Clipboard_Win, "---------");
+    if (block.size() > 2000) block.resize(2000);
+    // The newest block stands on top of what the field held.
+    kit.Modeless_Put_String(p.Clipboard_Win, 1264, Trim_Right(block) + "---------\r\n" + old);
     kit.Select_Window(LTCX_UI::Main_Window);
 }
 

@@ -167,11 +167,14 @@ void plot_graph2d(Kit& kit, S_State& s, int n, double xmin, double xmax, double 
         const Values y = transformed(d.y, work);
         draw.Markers(x, y, marker_colour, cs.marker_type, cs.marker_size);
         if (mono && d.sigma.size() >= d.y.size()) {
-            std::vector<LTCX_UI::Segment> bars(d.y.size());
-            for (std::size_t i = 0; i < d.y.size(); ++i)
-                bars[i] = {d.x[i], d.y[i] - d.sigma[i], d.x[i], d.y[i] + d.sigma[i]};
-            kit.Set_Colour(line_colour);
-            kit.Plot_Segments(bars);
+            // Bars of the linear values, whatever the scale.
+            Data_Set bars;
+            bars.x = x;
+            bars.y = Values(d.y);
+            bars.error = Values(d.sigma);
+            bars.style = Plot_Style::Error_Bars;
+            bars.colour = line_colour;
+            kit.Plot_Data(bars);
         }
         if (!mono) draw.Line(x, y, line_colour, cs.line_style, cs.line_pitch);
         const bool calc = st.Profile_Calc_Style[std::size_t(b - 1)] && d.ycalc.size() >= d.y.size();

@@ -28,7 +28,18 @@ class Capture_Kit : public LTCX_UI::Recording_Kit {
     std::vector<Marks> marks;
     std::vector<std::string> texts;
 
+    std::vector<Marks> error_bars;  // each bar from its low to its high end
+
     void Plot_Data(const LTCX_UI::Data_Set& set) override {
+        if (set.style == LTCX_UI::Plot_Style::Error_Bars) {
+            Marks m{set.colour, {}};
+            for (std::size_t i = 0; i < std::min(set.x.size(), set.y.size()); ++i) {
+                const double e = i < set.error.size() ? set.error_scale * set.error[i] : 0.0;
+                m.segments.push_back({set.x[i], set.y[i] - e, set.x[i], set.y[i] + e});
+            }
+            error_bars.push_back(std::move(m));
+            return Recording_Kit::Plot_Data(set);
+        }
         Curve c{set.style == LTCX_UI::Plot_Style::Markers, set.colour, {}, {}};
         for (std::size_t i = 0; i < std::min(set.x.size(), set.y.size()); ++i) {
             c.x.push_back(set.x[i]);
@@ -48,6 +59,7 @@ class Capture_Kit : public LTCX_UI::Recording_Kit {
     void Reset() {
         curves.clear();
         marks.clear();
+        error_bars.clear();
         texts.clear();
     }
 };
@@ -162,8 +174,9 @@ TEST_F(Graph_Test, MonoErrorBarsStayLinearAndExcludedDifferencesLieOnTheOffset) 
     Remake();
     cap.Reset();
     plot_graph2d(cap, *s, 1, 10, 13, 0, 3, true);
-    ASSERT_FALSE(cap.marks.empty());
-    const auto& bars = cap.marks[0].segments;
+    ASSERT_EQ(cap.error_bars.size(), 1u);
+    EXPECT_TRUE(cap.marks.empty());
+    const auto& bars = cap.error_bars[0].segments;
     ASSERT_EQ(bars.size(), 4u);
     EXPECT_DOUBLE_EQ(bars[2].y1, 13);
     EXPECT_DOUBLE_EQ(bars[2].y2, 19);

@@ -162,9 +162,27 @@ TEST_F(Mouse_Test, MovingOverTheRowsMarksAndLabelsTwentyEight) {
     Mouse(Message_Type::Mouse_Down, Mouse_Button::Left, a.x, a.y);
     Mouse(Message_Type::Mouse_Up, Mouse_Button::Left, a.x, a.y);
     ASSERT_TRUE(s->plot.Clipboard_Open);
-    const std::string text = kit.Pane_Text(s->plot.Clipboard_Win);
-    EXPECT_NE(text.find("28)    20.2700 (  1  0  27) ph: 1  Lambda:  1"), std::string::npos) << text;
-    EXPECT_NE(text.find("---------"), std::string::npos);
+    ASSERT_TRUE(kit.Modeless_Loaded(s->plot.Clipboard_Win));
+    EXPECT_EQ(kit.Calls_Named("Modeless_Load").front().rfind("Modeless_Load(128, \"Spectrel ClipBoard\", at 200 100", 0),
+              0u);
+    const std::string text = kit.Modeless_Text(s->plot.Clipboard_Win, 1264);
+    // The last picked on top, the first just above the dashes.
+    const auto last = text.find("28)    20.2700 (  1  0  27) ph: 1  Lambda:  1\n");
+    const auto first = text.find(" 1) ");
+    const auto dashes = text.find("---------\n");
+    ASSERT_NE(last, std::string::npos) << text;
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_LT(last, first);
+    EXPECT_LT(first, dashes);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    // A second click: the newer block above the older one; Clear empties it.
+    kit.User_Types(s->plot.Clipboard_Win, 1264, "user's note\r\n" + text);
+    Mouse(Message_Type::Mouse_Down, Mouse_Button::Left, a.x, a.y);
+    Mouse(Message_Type::Mouse_Up, Mouse_Button::Left, a.x, a.y);
+    const std::string both = kit.Modeless_Text(s->plot.Clipboard_Win, 1264);
+    EXPECT_EQ(both.substr(both.size() - text.size()), text);
+    EXPECT_LT(both.find("28) "), both.find("user's note"));
+    EXPECT_EQ(kit.Calls_Named("Modeless_Load").size(), 1u);
 }
 
 TEST_F(Mouse_Test, LabelBoxStaysInsideTheWindow) {

@@ -106,6 +106,9 @@ TEST_F(Spectrel_Test, CloseAllProfilesResetsEveryFlagAndIsIdempotent) {
     s->fit.Picked_Background_Count = 3;
     s->plot.HKLGen_Nref = 4;
     s->plot.HKLGen_On = s->plot.Clipboard_Open = true;
+    LTCX_UI::Dialog_Template clipboard;
+    clipboard.id = 128;
+    s->plot.Clipboard_Win = kit.Modeless_Load(clipboard, 200, 100);
     s->prefs.QV_Show_Excl = false;
     LTCX_Message_Windows::Write_Info_Window(kit, s->messages, "line");
     kit.calls.clear();
@@ -122,7 +125,9 @@ TEST_F(Spectrel_Test, CloseAllProfilesResetsEveryFlagAndIsIdempotent) {
     EXPECT_FALSE(s->plot.HKLGen_On || s->plot.Clipboard_Open);
     EXPECT_TRUE(s->prefs.QV_Show_Excl);
     EXPECT_FALSE(s->messages.Info_Window_Open);
-    EXPECT_EQ(kit.Calls_Named("Close_Child_Window").size(), 3u);  // HKL, clipboard, info window
+    EXPECT_EQ(kit.Calls_Named("Close_Child_Window").size(), 2u);  // HKL, info window
+    EXPECT_EQ(kit.Calls_Named("Modeless_Unload").size(), 1u);     // the clipboard
+    EXPECT_FALSE(kit.Modeless_Loaded(s->plot.Clipboard_Win));
     EXPECT_EQ(kit.Status_Text(3), " ");
     EXPECT_FALSE(kit.Menu_Check(40111));
 
@@ -132,8 +137,10 @@ TEST_F(Spectrel_Test, CloseAllProfilesResetsEveryFlagAndIsIdempotent) {
     Close_All_Profiles(kit, *s);
     EXPECT_FALSE(s->plot.Clipboard_Open);
     const auto before = kit.Calls_Named("Close_Child_Window").size();
+    const auto unloads = kit.Calls_Named("Modeless_Unload").size();
     Close_All_Profiles(kit, *s);
     EXPECT_EQ(kit.Calls_Named("Close_Child_Window").size(), before);
+    EXPECT_EQ(kit.Calls_Named("Modeless_Unload").size(), unloads);
     EXPECT_TRUE(s->store.Show_Bgr);
 }
 

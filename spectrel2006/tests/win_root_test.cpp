@@ -278,18 +278,23 @@ TEST_F(Spectrel_Test, ClipboardAndEditorWindows) {
     Write_Default_Preferences();
     Start();
     s->plot.Clipboard_Open = true;
-    s->plot.Clipboard_Win = kit.Open_Child_Window({"Spectrel ClipBoard"});
-    kit.Open_Text_Pane(s->plot.Clipboard_Win);
+    LTCX_UI::Dialog_Template t;
+    t.id = 128;
+    t.controls = {{1264, LTCX_UI::Control_Kind::Text_Box, ""}};
+    s->plot.Clipboard_Win = kit.Modeless_Load(t, 200, 100);
     const LTCX_UI::Window_Id Clipboard_Win = s->plot.Clipboard_Win;
-    kit.calls.clear();
-    Send({Message_Type::Menu_Command, Clipboard_Win, 1266});
+    kit.Modeless_Put_String(Clipboard_Win, 1264, "old lines\r\n");
+    Send({Message_Type::Menu_Command, Clipboard_Win, 1266});  // Clear
     EXPECT_TRUE(s->plot.Clipboard_Open);
-    EXPECT_EQ(kit.Calls_Named("Append_Line").size(), 1u);
-    Send({Message_Type::Menu_Command, Clipboard_Win, 1267});
+    EXPECT_EQ(kit.Modeless_Text(Clipboard_Win, 1264), "");
+    Send({Message_Type::Menu_Command, Clipboard_Win, 1267});  // Close
     EXPECT_FALSE(s->plot.Clipboard_Open);
+    EXPECT_FALSE(kit.Modeless_Loaded(Clipboard_Win));
     s->plot.Clipboard_Open = true;
-    Send({Message_Type::Close_Request, Clipboard_Win});
+    s->plot.Clipboard_Win = kit.Modeless_Load(t, 200, 100);
+    Send({Message_Type::Close_Request, s->plot.Clipboard_Win});
     EXPECT_FALSE(s->plot.Clipboard_Open);
+    EXPECT_FALSE(kit.Modeless_Loaded(s->plot.Clipboard_Win));
     EXPECT_FALSE(s->Exit_Requested);
 
     s->config.Editor_Win = kit.Open_Child_Window({"Editor"});

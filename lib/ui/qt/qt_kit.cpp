@@ -1,6 +1,7 @@
 #include "ui/qt/qt_kit.hpp"
 
 #include "ui/styled_line.hpp"
+#include "ui/qt/dialog_controls.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -281,11 +282,19 @@ Qt_Kit::Qt_Kit(int& argc, char** argv) : d_(std::make_unique<Impl>()) {
 void Delete_Forms(Qt_Kit::Forms* f);
 void Clear_Forms(Qt_Kit::Forms* f);
 
+void Delete_Modeless(Qt_Kit::Modeless_Set* m);
+void Clear_Modeless(Qt_Kit::Modeless_Set* m);
+
 Qt_Kit::~Qt_Kit() {
     Delete_Forms(f_);
     f_ = nullptr;
     Close();
+    Delete_Modeless(m_);
+    m_ = nullptr;
 }
+
+void Qt_Kit::Post_Message(const Message& m) { d_->Post(m); }
+Window_Id Qt_Kit::New_Window_Id() { return d_->next_window++; }
 
 bool Qt_Kit::Message_Pending() const { return !d_->queue.empty(); }
 QAction* Qt_Kit::Menu_Action(int id) const {
@@ -326,6 +335,7 @@ bool Qt_Kit::Open_Main_Window(const Main_Window_Spec& spec) {
 void Qt_Kit::Close() {
     Impl& d = *d_;
     Clear_Forms(f_);
+    Clear_Modeless(m_);
     Dialog_Unload();
     for (auto& [id, pane] : d.panes)
         if (pane->isWindow()) delete pane;  // children of the main window go with it
@@ -563,54 +573,14 @@ bool Qt_Kit::Dialog_Load(const Dialog_Template& t) {
     d.dialog->setWindowModality(Qt::ApplicationModal);
     QFont font(Q(t.font_name), t.font_size);
     d.dialog->setFont(font);
-    // Dialog units: a quarter of the font's mean letter width, an eighth of
-    // its height.
-    const QFontMetricsF fm(font);
-    d.unit_x = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-               52.0 / 4.0;
-    d.unit_y = fm.height() / 8.0;
-    auto px = [&](int units, double unit) { return int(std::lround(units * unit)); };
-    d.dialog->setFixedSize(px(t.width, d.unit_x), px(t.height, d.unit_y));
+    const Dialog_Units u = Units_Of(font);
+    d.unit_x = u.x;
+    d.unit_y = u.y;
+    d.dialog->setFixedSize(u.X(t.width), u.Y(t.height));
     const int cancel = t.cancel_id;
     QObject::connect(d.dialog, &QDialog::rejected, [this, cancel] { d_->pressed.push_back(cancel); });
-    for (const Dialog_Control& c : t.controls) {
-        QWidget* w = nullptr;
-        switch (c.kind) {
-            case Control_Kind::Group_Box:
-                w = new QGroupBox(Q(c.text), d.dialog);
-                break;
-            case Control_Kind::Label:
-                w = new QLabel(Q(c.text), d.dialog);
-                break;
-            case Control_Kind::Edit_Field:
-                w = new QLineEdit(Q(c.text), d.dialog);
-                break;
-            case Control_Kind::Integer_Spin: {
-                auto* spin = new QSpinBox(d.dialog);
-                spin->setRange(INT_MIN, INT_MAX);
-                spin->setValue(Q(c.text).toInt());
-                w = spin;
-                break;
-            }
-            case Control_Kind::Check_Box:
-                w = new QCheckBox(Q(c.text), d.dialog);
-                break;
-            case Control_Kind::Push_Button:
-            case Control_Kind::Default_Push_Button: {
-                auto* button = new QPushButton(Q(c.text), d.dialog);
-                button->setAutoDefault(false);
-                button->setDefault(c.kind == Control_Kind::Default_Push_Button);
-                const int id = c.id;
-                QObject::connect(button, &QPushButton::clicked, [this, id] { d_->pressed.push_back(id); });
-                w = button;
-                break;
-            }
-        }
-        w->setObjectName(QString::number(c.id));
-        w->setGeometry(px(c.x, d.unit_x), px(c.y, d.unit_y), px(c.width, d.unit_x), px(c.height, d.unit_y));
-        if (c.kind == Control_Kind::Group_Box) w->lower();  // a frame behind the controls it holds
-        d.controls[c.id] = w;
-    }
+    for (const Dialog_Control& c : t.controls)
+        d.controls[c.id] = Build_Dialog_Control(d.dialog, c, u, [this](int id) { d_->pressed.push_back(id); });
     return true;
 }
 
@@ -656,10 +626,9 @@ void Wrong_Kind(int id, const char* caller) {
 
 std::string Qt_Kit::Dialog_Get_String(int id) {
     QWidget* w = Control_Of(*d_, id, "Dialog_Get_String");
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return S(e->text());
-    if (auto* s = qobject_cast<QSpinBox*>(w)) return std::to_string(s->value());
-    if (w) Wrong_Kind(id, "Dialog_Get_String");
-    return {};
+    std::string text;
+    if (w && !Control_Get_Text(w, text)) Wrong_Kind(id, "Dialog_Get_String");
+    return text;
 }
 
 int Qt_Kit::Dialog_Get_Integer(int id) {
@@ -686,16 +655,7 @@ bool Qt_Kit::Dialog_Get_Check_Box(int id) {
 
 void Qt_Kit::Dialog_Put_String(int id, std::string_view text) {
     QWidget* w = Control_Of(*d_, id, "Dialog_Put_String");
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->setText(Q(text));
-    if (auto* s = qobject_cast<QSpinBox*>(w)) {
-        bool ok = false;
-        const int v = Q(text).trimmed().toInt(&ok);
-        if (ok) return s->setValue(v);
-        return Wrong_Kind(id, "Dialog_Put_String");
-    }
-    if (auto* l = qobject_cast<QLabel*>(w)) return l->setText(Q(text));
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->setText(Q(text));
-    if (auto* g = qobject_cast<QGroupBox*>(w)) return g->setTitle(Q(text));
+    if (w && !Control_Put_Text(w, text)) Wrong_Kind(id, "Dialog_Put_String");
 }
 
 void Qt_Kit::Dialog_Put_Integer(int id, int value) {
@@ -886,7 +846,13 @@ void Qt_Kit::Plot_Data(const Data_Set& set) {
     const std::uint32_t value = Pixel_Value(set.colour);
     const bool xor_mode = state_.exclusive_or;
     const std::size_t n = std::min(set.x.size(), set.y.size());
-    if (set.style == Plot_Style::Lines) {
+    if (set.style == Plot_Style::Error_Bars) {
+        const std::size_t ne = set.error.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            const double e = k < ne ? set.error_scale * set.error[k] : 0.0, px = m.X(set.x[k]);
+            Draw_Styled_Line(r, clip, px, m.Y(set.y[k] - e), px, m.Y(set.y[k] + e), value, xor_mode, line_style_);
+        }
+    } else if (set.style == Plot_Style::Lines) {
         for (std::size_t k = 1; k < n; ++k)
             Draw_Styled_Line(r, clip, m.X(set.x[k - 1]), m.Y(set.y[k - 1]), m.X(set.x[k]), m.Y(set.y[k]), value,
                              xor_mode, line_style_, k > 1);

@@ -182,13 +182,29 @@ class Qt_Kit : public Kit {
     double Dialog_Unit_Y() const;
     bool Save_Screenshot(const std::string& png_path);
 
+    // Modeless dialogs (qt_kit_modeless.cpp).
+    Window_Id Modeless_Load(const Dialog_Template& t, int x, int y) override;
+    bool Modeless_Loaded(Window_Id w) override;
+    void Modeless_Unload(Window_Id w) override;
+    void Modeless_Put_String(Window_Id w, int id, std::string_view text) override;
+    std::string Modeless_Get_String(Window_Id w, int id) override;
+    // The widget of a loaded modeless dialog or of one of its controls, for tests.
+    QWidget* Modeless_Widget(Window_Id w, int id = 0) const;
+
     struct Impl;
     struct Forms;
+    struct Modeless_Set;
 
   private:
     std::unique_ptr<Impl> d_;
     Forms* f_ = nullptr;  // owned; deleted in qt_kit_forms.cpp
     friend void Delete_Forms(Forms*);
+    Modeless_Set* m_ = nullptr;  // owned; deleted in qt_kit_modeless.cpp
+    friend void Delete_Modeless(Modeless_Set*);
+    // For the blocks in files of their own: a message into the queue, and
+    // a fresh window id.
+    void Post_Message(const Message& m);
+    Window_Id New_Window_Id();
     bool Message_Pending() const;
     QAction* Menu_Action(int id) const;
     QWidget* Main_Widget() const;

@@ -1,0 +1,146 @@
+// The Qt kit's modeless dialogs: a QDialog without modality beside the main
+// window, its buttons and its close button posted into the kit's message
+// queue under the dialog's window id.
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QPointer>
+#include <map>
+
+#include "ui/qt/dialog_controls.hpp"
+#include "ui/qt/qt_kit.hpp"
+
+namespace LTCX_UI {
+
+using LTCX_Error::Set_Error;
+
+namespace {
+
+// The frame's close button and Escape ask the program; it unloads.
+class Modeless_Dialog : public QDialog {
+  public:
+    Modeless_Dialog(QWidget* parent, std::function<void()> close_request)
+        : QDialog(parent), close_request_(std::move(close_request)) {}
+    void reject() override { close_request_(); }
+
+  protected:
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        close_request_();
+    }
+
+  private:
+    std::function<void()> close_request_;
+};
+
+}  // namespace
+
+struct Qt_Kit::Modeless_Set {
+    struct Dialog {
+        QPointer<QDialog> widget;
+        int table_id = 0;
+        std::map<int, QPointer<QWidget>> controls;
+    };
+    std::map<Window_Id, Dialog> open;
+
+    Dialog* Find(Window_Id w, const char* caller) {
+        auto it = open.find(w);
+        if (it != open.end() && it->second.widget) return &it->second;
+        Set_Error(ERR_UI, ERR_UI_Mess, std::string(caller) + ": no modeless dialog " + std::to_string(w));
+        return nullptr;
+    }
+    QWidget* Control(Window_Id w, int id, const char* caller) {
+        Dialog* d = Find(w, caller);
+        if (!d) return nullptr;
+        auto it = d->controls.find(id);
+        if (it != d->controls.end() && it->second) return it->second;
+        Set_Error(ERR_UI, ERR_UI_Mess,
+                  std::string(caller) + ": dialog " + std::to_string(d->table_id) + " has no control " +
+                      std::to_string(id));
+        return nullptr;
+    }
+};
+
+void Delete_Modeless(Qt_Kit::Modeless_Set* m) {
+    if (m)
+        for (auto& [w, d] : m->open) delete d.widget.data();
+    delete m;
+}
+
+void Clear_Modeless(Qt_Kit::Modeless_Set* m) {
+    if (!m) return;
+    for (auto& [w, d] : m->open) delete d.widget.data();
+    m->open.clear();
+}
+
+Window_Id Qt_Kit::Modeless_Load(const Dialog_Template& t, int x, int y) {
+    for (std::size_t a = 0; a < t.controls.size(); ++a)
+        for (std::size_t b = a + 1; b < t.controls.size(); ++b)
+            if (t.controls[a].id == t.controls[b].id) {
+                Set_Error(ERR_UI, ERR_UI_Mess,
+                          "Modeless_Load: control " + std::to_string(t.controls[a].id) + " appears twice in dialog " +
+                              std::to_string(t.id));
+                return No_Window;
+            }
+    if (!m_) m_ = new Modeless_Set;
+    const Window_Id w = New_Window_Id();
+    auto* dialog = new Modeless_Dialog(Main_Widget(), [this, w] { Post_Message(Message{Message_Type::Close_Request, w}); });
+    dialog->setModal(false);
+    dialog->setWindowTitle(QString::fromStdString(t.caption));
+    QFont font(QString::fromStdString(t.font_name), t.font_size);
+    dialog->setFont(font);
+    const Dialog_Units u = Units_Of(font);
+    dialog->setFixedSize(u.X(t.width), u.Y(t.height));
+    Modeless_Set::Dialog& d = m_->open[w];
+    d.widget = dialog;
+    d.table_id = t.id;
+    for (const Dialog_Control& c : t.controls)
+        d.controls[c.id] = Build_Dialog_Control(dialog, c, u, [this, w](int id) {
+            Post_Message(Message{Message_Type::Menu_Command, w, id});
+        });
+    if (x >= 0 && y >= 0) dialog->move(x, y);
+    dialog->show();
+    QCoreApplication::processEvents();
+    return w;
+}
+
+bool Qt_Kit::Modeless_Loaded(Window_Id w) {
+    if (!m_) return false;
+    auto it = m_->open.find(w);
+    return it != m_->open.end() && it->second.widget;
+}
+
+void Qt_Kit::Modeless_Unload(Window_Id w) {
+    if (!m_) return;
+    auto it = m_->open.find(w);
+    if (it == m_->open.end()) return;
+    delete it->second.widget.data();
+    m_->open.erase(it);
+}
+
+void Qt_Kit::Modeless_Put_String(Window_Id w, int id, std::string_view text) {
+    if (!m_) m_ = new Modeless_Set;
+    QWidget* c = m_->Control(w, id, "Modeless_Put_String");
+    if (c && !Control_Put_Text(c, text))
+        Set_Error(ERR_UI, ERR_UI_Mess, "Modeless_Put_String: control " + std::to_string(id) + " takes no text");
+}
+
+std::string Qt_Kit::Modeless_Get_String(Window_Id w, int id) {
+    if (!m_) m_ = new Modeless_Set;
+    QWidget* c = m_->Control(w, id, "Modeless_Get_String");
+    std::string text;
+    if (c && !Control_Get_Text(c, text))
+        Set_Error(ERR_UI, ERR_UI_Mess, "Modeless_Get_String: control " + std::to_string(id) + " holds no text");
+    return text;
+}
+
+QWidget* Qt_Kit::Modeless_Widget(Window_Id w, int id) const {
+    if (!m_) return nullptr;
+    auto it = m_->open.find(w);
+    if (it == m_->open.end()) return nullptr;
+    if (id == 0) return it->second.widget;
+    auto c = it->second.controls.find(id);
+    return c == it->second.controls.end() ? nullptr : c->second.data();
+}
+
+}  // namespace LTCX_UI

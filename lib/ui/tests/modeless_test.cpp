@@ -1,0 +1,88 @@
+// Modeless dialogs and multi-line text fields on the recording kit, and the
+// error-bar data sets in its record.
+#include <gtest/gtest.h>
+
+#include "ui/recording_kit.hpp"
+
+namespace LTCX_UI {
+namespace {
+
+Dialog_Template Notes() {
+    Dialog_Template t;
+    t.id = 300;
+    t.caption = "Notes";
+    t.width = 200;
+    t.height = 120;
+    t.controls = {{310, Control_Kind::Text_Box, "", 5, 5, 190, 90},
+                  {311, Control_Kind::Push_Button, "Clear", 5, 100, 40, 14},
+                  {312, Control_Kind::Integer_Spin, "7", 60, 100, 40, 14}};
+    return t;
+}
+
+TEST(Modeless, TwoDialogsKeepTheirOwnFieldsAndLineBreaks) {
+    Recording_Kit kit;
+    const Window_Id a = kit.Modeless_Load(Notes(), 200, 100), b = kit.Modeless_Load(Notes(), -1, -1);
+    ASSERT_NE(a, No_Window);
+    ASSERT_NE(a, b);
+    EXPECT_TRUE(kit.Modeless_Loaded(a) && kit.Modeless_Loaded(b));
+    // Both kinds of line break are read back as '\n'; a lone CR too.
+    kit.Modeless_Put_String(a, 310, "one\r\ntwo\nthree\rfour");
+    EXPECT_EQ(kit.Modeless_Get_String(a, 310), "one\ntwo\nthree\nfour");
+    EXPECT_EQ(kit.Modeless_Get_String(b, 310), "");
+    EXPECT_EQ(kit.Modeless_Get_String(b, 312), "7");
+    kit.User_Types(b, 310, "typed\r\n");
+    EXPECT_EQ(kit.Modeless_Text(b, 310), "typed\n");
+    EXPECT_EQ(kit.Calls_Named("Modeless_Put_String").back(), "Modeless_Put_String(" + std::to_string(a) +
+                                                                 ", 310, \"one\\ntwo\\nthree\\nfour\")");
+    EXPECT_EQ(kit.Calls_Named("Modeless_Load").front(),
+              "Modeless_Load(300, \"Notes\", at 200 100, 3 controls) -> " + std::to_string(a));
+    kit.Modeless_Unload(a);
+    EXPECT_FALSE(kit.Modeless_Loaded(a));
+    EXPECT_TRUE(kit.Modeless_Loaded(b));
+    kit.Modeless_Unload(a);  // twice is harmless
+
+    // Fields of an unloaded dialog, or missing ones, are errors.
+    LTCX_UI::Init_Err_UI();
+    kit.Modeless_Put_String(a, 310, "x");
+    EXPECT_TRUE(ERR_UI);
+    LTCX_UI::Init_Err_UI();
+    EXPECT_EQ(kit.Modeless_Get_String(b, 999), "");
+    EXPECT_TRUE(ERR_UI);
+    EXPECT_NE(ERR_UI_Mess.find("no control 999"), std::string::npos);
+    LTCX_UI::Init_Err_UI();
+}
+
+TEST(Modeless, DuplicateControlIsRefused) {
+    Recording_Kit kit;
+    Dialog_Template t = Notes();
+    t.controls.push_back(t.controls.front());
+    LTCX_UI::Init_Err_UI();
+    EXPECT_EQ(kit.Modeless_Load(t, 0, 0), No_Window);
+    EXPECT_TRUE(ERR_UI);
+    LTCX_UI::Init_Err_UI();
+}
+
+TEST(Modeless, TextBoxInAModalDialog) {
+    Recording_Kit kit;
+    ASSERT_TRUE(kit.Dialog_Load(Notes()));
+    kit.Dialog_Put_String(310, "a\r\nb");
+    EXPECT_EQ(kit.Dialog_Get_String(310), "a\nb");
+    kit.Dialog_Unload();
+}
+
+TEST(Modeless, ErrorBarsAreADataSetKind) {
+    Recording_Kit kit;
+    const std::vector<double> x{1, 2, 3}, y{4, 5, 6};
+    const std::vector<float> e{0.5f, 0.5f, 0.5f};
+    Data_Set d;
+    d.x = x;
+    d.y = y;
+    d.error = e;
+    d.style = Plot_Style::Error_Bars;
+    d.colour = Colour{255, 0, 0};
+    kit.Plot_Data(d);
+    EXPECT_EQ(kit.calls.back(), "Plot_Data(error bars, 3 points, colour 255)");
+}
+
+}  // namespace
+}  // namespace LTCX_UI
