@@ -454,6 +454,7 @@ void Gui_Shell::Run_Sequential(const std::string& text) {
     }
     job.run.files.Close(Log_Channel);
     sh().MSG_UNIT = 6;
+    plot.PLOT_REDO = true;
 }
 
 std::string Platform_Line(const Wkv2k_Options& o) {
