@@ -142,7 +142,7 @@ private:
 
     void Start_Up(bool with_arguments);
     void Command_Line(std::span<const std::string> args);
-    bool Data_File_Search(bool in_load);
+    bool Data_File_Search();
     bool LOAD_KVC();
     void START_RUN();
     void Run_Sequential(const std::string& text);
@@ -255,8 +255,7 @@ void Gui_Shell::Set_Mode(int mode) {
 
 // The data file of pattern 1 from the job code's own files; the dialog when
 // none exists. False when the dialog was cancelled (then blank).
-bool Gui_Shell::Data_File_Search(bool in_load) {
-    (void)in_load;
+bool Gui_Shell::Data_File_Search() {
     Shell_State& s = sh();
     static constexpr std::pair<const char*, const char*> candidates[] = {
         {".dat", ".dat"}, {".uxd", ".uxd"}, {".int", ".int"},     {"1.int", ".int"},
@@ -353,7 +352,7 @@ void Gui_Shell::Command_Line(std::span<const std::string> args) {
             accepted = !Trimmed(s.CODEFIL[1]).empty() &&
                        (Exists(s.CODEFIL[1] + s.DATA_EXT[1]) || Exists(s.CODEFIL[1] + ".int"));
         }
-        if (!accepted) Data_File_Search(false);  // cancelled: the run starts all the same
+        if (!accepted) Data_File_Search();  // cancelled: the run starts all the same
     }
     Set_Mode(0);
     kvc_loaded = true;
@@ -425,7 +424,7 @@ bool Gui_Shell::LOAD_KVC() {
         s.DATA_EXT[1].clear();
         return true;
     }
-    return Data_File_Search(true);
+    return Data_File_Search();
 }
 
 void Gui_Shell::Run_Sequential(const std::string& text) {

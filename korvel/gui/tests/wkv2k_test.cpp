@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,6 +252,22 @@ TEST(Wkv2k, EditKvcShowsAMissingEditorInTheErrorBox) {
     EXPECT_NE(boxes[0].find("\"Error Message\", OK, exclamation"), std::string::npos);
 }
 
+TEST(Wkv2k, EditKvcStartsTheEditorWithoutWaiting) {
+    Gui_Folder folder("edit1");
+    folder.Write("abc.kvc");
+    folder.Write("abc.dat");
+    folder.Write("editor.sh", "#!/bin/sh\necho \"$1\" > edited.txt\n");
+    std::filesystem::permissions(folder.root / "editor.sh", std::filesystem::perms::owner_all);
+    Shell_Run r;
+    r.options.editor = (folder.root / "editor.sh").string();
+    r.kit.messages = {Menu(Cmd_Edit_Kvc)};
+    r.Main({"abc"});
+    EXPECT_TRUE(r.Boxes().empty());
+    for (int k = 0; k < 200 && Read_File(folder.root / "edited.txt").empty(); ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Read_File(folder.root / "edited.txt"), "abc.kvc\n");
+}
+
 TEST(Wkv2k, EditKvcBeforeAnyJobDoesNothing) {
     Gui_Folder folder("edit0");
     Shell_Run r;
@@ -401,6 +419,60 @@ TEST(Wkv2k, BadSequentialCommandRunsNothingAndTheWindowStays) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("\"Korvel stopped!\", \"Stop/Warning Box\""), std::string::npos);
     EXPECT_TRUE(Read_File(folder.root / "home" / ".korvel_dir").starts_with(folder.Dir()));
+}
+
+TEST(Wkv2k, SequentialCommandLines) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> files, args, runs;
+    } cases[] = {
+        {"an extension of its own, numbers downwards", {"ref.kvc", "abc1.xy", "abc2.xy", "abc3.xy"},
+         {"seq", "ref", "abc.xy", "3", "1"}, {"ref | abc3.xy | single | 1", "ref | abc2.xy | single | 1", "ref | abc1.xy | single | 1"}},
+        {"leading zeros found from the smallest number", {"ref.kvc", "abc001.dat", "abc002.dat"},
+         {"seq", "ref", "abc", "1", "2"}, {"ref | abc001.dat | single | 1", "ref | abc002.dat | single | 1"}},
+        {"gaps are skipped", {"ref.kvc", "abc1.dat", "abc3.dat"}, {"seq", "ref", "abc", "1", "3"},
+         {"ref | abc1.dat | single | 1", "ref | abc3.dat | single | 1"}},
+        {"multi_pattern runs every number", {"ref.kvc"}, {"sequential", "ref", "multi_pattern", "1", "2", "y"},
+         {"ref | multi_pattern1.dat | multi | 1", "ref | multi_pattern2.dat | multi | 1"}},
+        {"no data file under either numbering", {"ref.kvc"}, {"seq", "ref", "abc", "1", "2"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Gui_Folder folder("seqcmd");
+        for (const auto& f : c.files) folder.Write(f);
+        Shell_Run r;
+        r.Main(c.args);
+        EXPECT_EQ(r.runs, c.runs);
+        EXPECT_TRUE(folder.Has("ref_init_save.kvc"));
+        EXPECT_TRUE(folder.Has("ref.log"));
+    }
+}
+
+TEST(Wkv2k, SequentialTemperatureFile) {
+    Gui_Folder folder("seqtemp");
+    for (const char* f : {"ref.kvc", "abc1.dat"}) folder.Write(f);
+    Shell_Run r;
+    std::string temp;
+    int count = -1;
+    r.job->entry_points.ITER = [&](Job_State& j, int&, int) {
+        temp = j.shell.TEMP_FROM_FILE ? j.shell.TEMP_FILE[0] : "";
+        count = j.shell.SEQ_COUNT;
+    };
+    r.Main({"seq", "ref", "abc", "1", "1", "nnnnn", "-temp", "temps.txt"});
+    EXPECT_EQ(temp, "temps.txt");
+    EXPECT_EQ(count, 0);
+}
+
+TEST(Wkv2k, ExposeAndResizeOfThePlot) {
+    Gui_Folder folder("expose");
+    folder.Write("abc.kvc");
+    folder.Write("abc.dat");
+    Shell_Run r;
+    Plotting_Run(r);
+    r.kit.messages = {Message{Message_Type::Expose, 2}, Message{Message_Type::Resize, 2, 0, Mouse_Button::None, 0, 0, 800, 300}};
+    r.Main({"abc"});
+    EXPECT_EQ(r.kit.Calls_Named("Copy_Image").size(), 3u);   // the cycle, the expose, the redrawing
+    EXPECT_EQ(r.kit.Calls_Named("Create_Image").size(), 2u);
 }
 
 TEST(Wkv2k, SequentialCommandOptionsAndStartCount) {
