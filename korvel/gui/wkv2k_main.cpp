@@ -1,10 +1,10 @@
 #include "gui/wkv2k_main.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
