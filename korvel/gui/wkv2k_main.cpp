@@ -12,6 +12,7 @@
 #include "console/kv2k_main.hpp"
 #include "gui/live_plot.hpp"
 #include "gui/sequential_dialog.hpp"
+#include "gui/shell_files.hpp"
 #include "gui/stop_file.hpp"
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
@@ -75,24 +76,6 @@ std::size_t Extension_Dot(std::string_view name) {
     const auto dot = name.rfind('.');
     const auto sep = name.find_last_of("/\\");
     return dot != std::string_view::npos && (sep == std::string_view::npos || dot > sep) ? dot : std::string_view::npos;
-}
-
-// The first number of a line of numbers (blanks or commas between them).
-std::optional<double> First_Number(std::string_view line) {
-    const auto start = line.find_first_not_of(" \t,");
-    if (start == std::string_view::npos) return std::nullopt;
-    const auto end = line.find_first_of(" \t,", start);
-    const std::string word(line.substr(start, end == std::string_view::npos ? end : end - start));
-    char* stop = nullptr;
-    const double v = std::strtod(word.c_str(), &stop);
-    if (stop != word.c_str() + word.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-bool Get_Line(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
 }
 
 class Gui_Shell;
@@ -206,31 +189,15 @@ void Gui_Shell::Start_Up(bool with_arguments) {
         dim_file = korvel_dir + "korvel.dim";
     }
 
-    // The window fraction: the first line naming "shorten", its value after
-    // "=". A value outside (0, 1] would give no usable window.
-    if (std::ifstream dim{LTCX_Files::To_Path(dim_file)}; !dim_file.empty() && dim) {
-        std::string line;
-        while (Get_Line(dim, line)) {
-            if (!Contains(line, "shorten")) continue;
-            const auto eq = line.find('=');
-            if (eq != std::string::npos)
-                if (const auto v = First_Number(std::string_view(line).substr(eq + 1)); v && *v > 0 && *v <= 1)
-                    fraction = float(*v);
-            break;
-        }
-    }
+    // The window fraction of the dimension file.
+    if (std::ifstream dim{LTCX_Files::To_Path(dim_file)}; !dim_file.empty() && dim) fraction = Window_Fraction(dim);
 
     // The working folder: restored from the file when the program starts
     // without arguments, the current folder otherwise.
     s.WORK_DIR.clear();
     if (!with_arguments) {
-        if (std::ifstream in{LTCX_Files::To_Path(dir_file)}; !dir_file.empty() && in) {
-            std::string line;
-            if (Get_Line(in, line) && !Trimmed(line).empty()) {
-                s.WORK_DIR = std::string(Stripped(line));
-                if (s.WORK_DIR.back() != options.dir_sep) s.WORK_DIR += options.dir_sep;
-            }
-        }
+        if (std::ifstream in{LTCX_Files::To_Path(dir_file)}; !dir_file.empty() && in)
+            s.WORK_DIR = Working_Folder(in, options.dir_sep);
     } else {
         s.WORK_DIR = Current_Dir();
     }
@@ -316,23 +283,12 @@ void Gui_Shell::Command_Line(std::span<const std::string> args) {
     s.MULTI_PATTERN = false;
     std::ifstream kvc(LTCX_Files::To_Path(s.CODEFIL[0] + ".kvc"));
     if (!kvc) Error_Box("! Error opening the " + s.CODEFIL[0] + ".kvc" + " file !");
-    std::string line;
-    for (int k = 0; kvc && k < 10 && Get_Line(kvc, line); ++k) {
-        if (Contains(line, "NPATT")) {
+    if (kvc) {
+        const Kvc_Head head = Scan_Command_Line_Head(kvc);
+        if (head.job) job_value = *head.job;
+        if (head.multi_pattern) {
             s.MULTI_PATTERN = true;
-            break;
-        }
-        if (Contains(line, "!Job")) {
-            std::string values;
-            if (!Get_Line(kvc, values)) break;
-            if (const auto v = First_Number(values)) {
-                job_value = int(*v);
-                if (std::abs(job_value) == 2 || std::abs(job_value) == 3) {
-                    s.CODEFIL[1] = s.CODEFIL[0];
-                    s.MULTI_PATTERN = true;
-                    break;
-                }
-            }
+            if (head.job && (std::abs(*head.job) == 2 || std::abs(*head.job) == 3)) s.CODEFIL[1] = s.CODEFIL[0];
         }
     }
     kvc.close();
@@ -399,23 +355,10 @@ bool Gui_Shell::LOAD_KVC() {
     if (!kvc) {
         Error_Box("! error opening the " + file + " file !");
     } else {
-        std::string line;
-        if (!Get_Line(kvc, line)) {
-            Error_Box("! Error reading the " + file + " file !");
-        } else {
-            bool read = false;
-            while (Get_Line(kvc, line)) {
-                const std::string_view l = line;
-                if (l.starts_with("NPATT")) s.MULTI_PATTERN = true;
-                if (l.starts_with("!") || l.starts_with("NPATT") || l.starts_with("W_PAT")) continue;
-                if (const auto v = First_Number(line)) {
-                    job_value = int(*v);
-                    read = true;
-                }
-                break;
-            }
-            if (!read) Error_Box("! Error reading the " + file + " file !");
-        }
+        const Kvc_Head head = Scan_Load_Head(kvc);
+        if (head.multi_pattern) s.MULTI_PATTERN = true;
+        if (head.job) job_value = *head.job;  // else the value of the last job stays
+        if (!head.readable) Error_Box("! Error reading the " + file + " file !");
     }
     kvc.close();
     if (const auto d = s.CODEFIL[0].rfind('.'); d != std::string::npos) s.CODEFIL[0].resize(d);
