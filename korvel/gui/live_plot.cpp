@@ -89,8 +89,8 @@ void PLOT_RANGE(const Job_State& job, Plot_State& plot) {
         double xmin = 1.0e10, xmax = -1.0e10, ymin = 1.0e10, ymax = -1.0e10;
         if (c.npts > 0) {
             const std::span<const float> x(c.txv, std::size_t(c.npts));
-            const int i1 = LTCX_Math_General::Locate_R(x, c.npts, pf.Plot_Low);
-            const int i2 = LTCX_Math_General::Locate_R(x, c.npts, pf.Plot_High);
+            const int i1 = std::max(1, LTCX_Math_General::Locate_R(x, c.npts, pf.Plot_Low));
+            const int i2 = std::min(c.npts, LTCX_Math_General::Locate_R(x, c.npts, pf.Plot_High));
             for (int i = i1; i <= i2; ++i) {
                 xmin = std::min(xmin, double(c.txv[i - 1]));
                 xmax = std::max(xmax, double(c.txv[i - 1]));
