@@ -321,7 +321,8 @@ bool Read_Output_Flags(Reading& r, std::optional<int> plot_request) {
     }
     if (plot_request) {
         bool any = false;
-        for (int n = 1; n <= r.Npatt(); ++n) any = any || r.P(n).Ls2 == 4;
+        // -4 is the live plot with the stop file: it must stay -4.
+        for (int n = 1; n <= r.Npatt(); ++n) any = any || std::abs(r.P(n).Ls2) == 4;
         if (!any && *plot_request == 1) r.P(1).Ls2 = 4;
     }
     if (std::abs(k.Cry) >= 2) {

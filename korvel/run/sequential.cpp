@@ -28,8 +28,18 @@ namespace {
 constexpr int Log_Channel = 34;
 
 // The first word and the left-adjusted rest; false when no blank follows the word.
+// A word in double quotes (as Command_Text writes a name with blanks) is
+// taken whole, without its quotes.
 bool Take_Word(std::string_view& text, std::string& word) {
     text = Stripped(text);
+    if (!text.empty() && text[0] == '"') {
+        const auto close = text.find('"', 1);
+        if (close != std::string_view::npos) {
+            word = std::string(text.substr(1, close - 1));
+            text = Stripped(text.substr(close + 1));
+            return !text.empty();
+        }
+    }
     const auto blank = text.find(' ');
     if (blank == std::string_view::npos) {
         word = std::string(text);
@@ -81,9 +91,12 @@ bool Copy_File(const std::string& from, const std::string& to) {
 
 std::string Normal(const std::string& name) { return LTCX_Files::To_Path(name).lexically_normal().string(); }
 
+Series_Status Run_Series(Job_State& job, const Sequential_Parameters& p, const Series_Shell& shell);
+
 }  // namespace
 
-bool Parse_Sequential_Parameters(std::string_view text, Sequential_Parameters& p, std::string& bad_text) {
+bool Parse_Sequential_Parameters(std::string_view text, Sequential_Parameters& p, std::string& bad_text,
+                                 bool pause_character) {
     std::string_view rest = Stripped(text);
     std::string data, first, last;
     if (!Take_Word(rest, p.job_code) || !Take_Word(rest, data)) {
@@ -122,7 +135,7 @@ bool Parse_Sequential_Parameters(std::string_view text, Sequential_Parameters& p
     p.save_mic = Yes(Take_Char(flags));
     p.save_dis = Yes(Take_Char(flags));
     p.save_calc = Yes(Take_Char(flags));
-    if (!Stripped(flags).empty()) {
+    if (pause_character && !Stripped(flags).empty()) {
         const char pause = Take_Char(flags);
         if (pause == 'n' || pause == 'N') p.pause_at_end = false;
     }
@@ -167,7 +180,7 @@ Series_Status RUN_SEQUENTIAL(Job_State& job, std::string_view parameters, const 
     p.multi_pattern = sh.MULTI_PATTERN;
     if (!Trimmed(parameters).empty()) {
         std::string bad;
-        if (!Parse_Sequential_Parameters(parameters, p, bad)) {
+        if (!Parse_Sequential_Parameters(parameters, p, bad, shell.pause_character)) {
             shell.console_line("  ==> Error in command line! cmd_line=" + bad);
             return Series_Status::misuse;
         }
@@ -210,6 +223,30 @@ Series_Status RUN_SEQUENTIAL(Job_State& job, std::string_view parameters, const 
             *target = !s.empty() && Yes(s[0]);
         }
     }
+    return Run_Series(job, p, shell);
+}
+
+Series_Status RUN_SEQUENTIAL(Job_State& job, Sequential_Parameters p, const Series_Shell& shell) {
+    Shell_State& sh = job.shell;
+    sh.CODEFIL[0].clear();
+    sh.DATA_EXT[1].clear();
+    sh.SEQ_MODE = 1;
+    sh.SEQ_COUNT = 0;
+    p.job_code = std::string(Stripped(p.job_code));
+    if (p.job_code.empty()) return Series_Status::finished;
+    p.data_base = std::string(Stripped(p.data_base));
+    p.extension = std::string(Stripped(p.extension));
+    if (p.extension.empty()) p.extension = ".dat";
+    else if (p.extension[0] != '.') p.extension.insert(0, 1, '.');
+    if (p.data_base.find("multi_pattern") != std::string::npos) p.multi_pattern = true;
+    p.multi_pattern = p.multi_pattern || sh.MULTI_PATTERN;
+    return Run_Series(job, p, shell);
+}
+
+namespace {
+
+Series_Status Run_Series(Job_State& job, const Sequential_Parameters& p, const Series_Shell& shell) {
+    Shell_State& sh = job.shell;
     sh.CODEFIL[0] = p.job_code;
     sh.CALC_FILES = p.save_calc;
     sh.TEMP_FROM_FILE = p.use_temp;
@@ -343,5 +380,7 @@ Series_Status RUN_SEQUENTIAL(Job_State& job, std::string_view parameters, const 
     if (p.pause_at_end) shell.pause(" => Press <Enter> to close this session ....");
     return Series_Status::finished;
 }
+
+}  // namespace
 
 }  // namespace Korvel

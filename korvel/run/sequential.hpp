@@ -33,7 +33,8 @@ struct Sequential_Parameters {
 // character and a start count, each taken only when something is left, and
 // "-temp" with the temperature file anywhere after the two numbers. False,
 // with the text that could not be read, for a malformed line.
-bool Parse_Sequential_Parameters(std::string_view text, Sequential_Parameters& p, std::string& bad_text);
+bool Parse_Sequential_Parameters(std::string_view text, Sequential_Parameters& p, std::string& bad_text,
+                                 bool pause_character = true);
 
 // Decimal digits of a file number (0 has one) and the layout text "(a,iK)".
 int Number_Digits(long long n);
@@ -51,6 +52,9 @@ struct Series_Shell {
     // The pause at the end (returns also at the end of the input).
     std::function<void(std::string_view prompt)> pause;
     std::string platform_line;       // the log banner's platform line
+    // The console's parameter line has a pause character after the five
+    // flags; the GUI's has none (its start count follows the flags).
+    bool pause_character = true;
 };
 
 enum class Series_Status { finished, failed, misuse };
@@ -59,5 +63,10 @@ enum class Series_Status { finished, failed, misuse };
 // the questions). Every message of the jobs goes to <code>.log. Before the
 // first job the starting control file is kept as <code>_init_save.kvc.
 Series_Status RUN_SEQUENTIAL(Job_State& job, std::string_view parameters, const Series_Shell& shell);
+// The series of parameters a dialog filled: a blank code returns at once
+// (nothing written), a blank extension is ".dat", one without its point
+// gets it, and "multi_pattern" in the data code marks a multi-pattern
+// series.
+Series_Status RUN_SEQUENTIAL(Job_State& job, Sequential_Parameters p, const Series_Shell& shell);
 
 }  // namespace Korvel

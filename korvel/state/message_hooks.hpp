@@ -31,8 +31,9 @@ public:
     // The reply to the prompt just written; false at the end of the input.
     virtual bool Read_Reply(std::string& reply) = 0;
     // Live plot after a cycle and the stop-file poll; nothing in the console.
+    // A finish request sets `cycle` beyond the job's last cycle.
     virtual void Plot_Cycle(Job_State& job, int cycle) { (void)job, (void)cycle; }
-    virtual void Check_Stop_Request(Job_State& job, int cycle) { (void)job, (void)cycle; }
+    virtual void Check_Stop_Request(Job_State& job, int& cycle) { (void)job, (void)cycle; }
 };
 
 // Keeps everything for tests to inspect; replies come from a queue (blank
@@ -65,7 +66,7 @@ public:
         return true;
     }
     void Plot_Cycle(Job_State&, int cycle) override { plot_cycles.push_back(cycle); }
-    void Check_Stop_Request(Job_State&, int cycle) override { stop_polls.push_back(cycle); }
+    void Check_Stop_Request(Job_State&, int& cycle) override { stop_polls.push_back(cycle); }
 };
 
 }  // namespace Korvel

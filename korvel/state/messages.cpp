@@ -180,6 +180,6 @@ void READ_REPLY(Job_State& job, std::string& reply) {
 
 void PLOT_CYCLE(Job_State& job, int cycle) { job.run.hooks->Plot_Cycle(job, cycle); }
 
-void CHECK_STOP_REQUEST(Job_State& job, int cycle) { job.run.hooks->Check_Stop_Request(job, cycle); }
+void CHECK_STOP_REQUEST(Job_State& job, int& cycle) { job.run.hooks->Check_Stop_Request(job, cycle); }
 
 }  // namespace Korvel

@@ -37,9 +37,10 @@ void DATE_TIME_TEXT(Job_State& job, std::string& date, std::string& time);
 void SET_RANDOM_SEED(Job_State& job, std::span<const int> seed);
 // The reply to the prompt just written (blank in the GUI build).
 void READ_REPLY(Job_State& job, std::string& reply);
-// Live plot after a cycle, and the stop-file poll (nothing in the console).
+// Live plot after a cycle, and the stop-file poll (nothing in the console);
+// a finish request sets `cycle` beyond the last cycle.
 void PLOT_CYCLE(Job_State& job, int cycle);
-void CHECK_STOP_REQUEST(Job_State& job, int cycle);
+void CHECK_STOP_REQUEST(Job_State& job, int& cycle);
 
 // ---- line forms shared by the hooks ------------------------------------------
 

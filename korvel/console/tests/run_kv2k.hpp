@@ -50,7 +50,7 @@ struct Run_Result {
 class Stop_Request_Hooks : public Console_Hooks {
 public:
     using Console_Hooks::Console_Hooks;
-    void Check_Stop_Request(Job_State& job, int cycle) override {
+    void Check_Stop_Request(Job_State& job, int& cycle) override {
         if (cycle >= 2) STOP_WARNING(job, "KORVEL INTERRUPTED", true);
     }
 };

@@ -182,7 +182,8 @@ TEST_F(Messages, RepliesAndLivePlotGoThroughTheHooks) {
     READ_REPLY(job, reply);
     EXPECT_EQ(reply, "");
     PLOT_CYCLE(job, 3);
-    CHECK_STOP_REQUEST(job, 3);
+    int cycle = 3;
+    CHECK_STOP_REQUEST(job, cycle);
     EXPECT_EQ(hooks->plot_cycles, std::vector<int>{3});
     EXPECT_EQ(hooks->stop_polls, std::vector<int>{3});
 }
