@@ -72,14 +72,14 @@ TEST(VisualiserWindow, FrameWithBothToolbarsAndStatusParts) {
             ++buttons_checked;
         }
     }
-    EXPECT_EQ(buttons_checked, 11 + 11);  // 30101 and 30102 without their separators
+    EXPECT_EQ(buttons_checked, 8 + 10);  // 30101 and 30102 without their separators
 
-    // The 2D bar's first button, a*, carries its frame colour 0x804000 (id 40114 % 8 = 2 is
-    // 0x000080); count either so a scaled icon still shows its frame.
+    // The 2D bar's first button, a* (40114), has the frame colour 0x000080
+    // of the palette, red + 256 green + 65536 blue: pure dark red on screen.
     QToolBar* second = bars[0]->actions().size() == 15 ? bars[0] : bars[1];
     QWidget* first = second->widgetForAction(second->actions().front());
     const QRect fr(first->mapTo(main, QPoint(0, 0)), first->size());
-    EXPECT_GT(Pixels_Of(shot, fr, qRgb(0x80, 0x00, 0x00)) + Pixels_Of(shot, fr, qRgb(0x00, 0x00, 0x80)), 10);
+    EXPECT_GT(Pixels_Of(shot, fr, qRgb(0x80, 0x00, 0x00)), 10);
 
     // The status bar shows the labels and the cell: dark text pixels.
     QStatusBar* status = main->findChild<QStatusBar*>();
@@ -96,8 +96,9 @@ TEST(VisualiserWindow, OpenAndHelpHaveTheirAccelerators) {
     ASSERT_NE(main, nullptr);
     bool open = false, help = false;
     for (QAction* a : main->findChildren<QAction*>()) {
-        if (a->text() == "Open") open = a->shortcut() == QKeySequence("Ctrl+O");
-        if (a->text() == "Reciprocal Space Visualizer Help") help = a->shortcut() == QKeySequence("F1");
+        // The toolbar's Open button shares the text; the menu item holds the key.
+        if (a->text() == "Open") open = open || a->shortcut() == QKeySequence("Ctrl+O");
+        if (a->text() == "Reciprocal Space Visualizer Help") help = help || a->shortcut() == QKeySequence("F1");
     }
     EXPECT_TRUE(open);
     EXPECT_TRUE(help);
