@@ -85,7 +85,11 @@ Mat3f Plane_Frame(Visualiser& v, const Vec3f& u, const Vec3f& w, const Cell_Type
     const float gdet = LTCX_Math_3D::Determ_A_R(g);
     const float wx = lw * cb;
     const float wz = big_d * std::sqrt(gdet) / (lu * lv * sg);
-    const float wy = lw * std::sqrt(std::max(0.0f, 1.0f - cb * cb - (wz / lw) * (wz / lw)));
+    // The y component from the scalar product with the second vector, so that
+    // it keeps its sign: the root of what is left of |w|^2 would always be
+    // positive and would misplace every vector out of the plane whenever w
+    // leans away from v (in many monoclinic and triclinic cells).
+    const float wy = (Metric_Product(w, o, g) - wx * lv * cg) / (lv * sg);
     const Mat3f c = {{{lu, lv * cg, wx}, {0, lv * sg, wy}, {0, 0, wz}}};
     const Mat3f h = {{{u[0], w[0], o[0]}, {u[1], w[1], o[1]}, {u[2], w[2], o[2]}}};
     const Mat3f hi = LTCX_Math_3D::Invert_Sp(h);
