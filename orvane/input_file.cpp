@@ -33,6 +33,8 @@ using LTCX_Structure_Files::File_Lines_Type;
 // and the reading ends.
 struct Input_Failure {};
 
+constexpr int Max_Generated_Reflections = 2000000;
+
 [[noreturn]] void Fail(Visualiser& v, const std::string& text, const std::string& place = {}) {
     if (!place.empty()) *v.console << " => " << text << place << '\n';
     Show_Error(v, text);
@@ -159,6 +161,11 @@ void Structure_Factors(Visualiser& v, bool hkl_read, bool last_five) {
         }
         return;
     }
+    // A list of millions of reflections would stall the program for minutes
+    // and exhaust the memory: such a resolution is refused.
+    const int estimate = LTCX_Reflections_Utilities::Get_Maxnumref(1.0f / c.D_Min, c.Cells[0].volume);
+    if (!(estimate >= 0 && estimate <= Max_Generated_Reflections) || !(c.Cells[0].volume > 0))
+        Fail(v, "Too many reflections up to D_MIN: choose a larger minimum d-spacing");
     int n = 0;
     LTCX_Reflections_Utilities::Hkl_Gen_Sxtal_List(c.Cells[0], c.SpG, 0.0001f, 1.0f / c.D_Min, n, list);
     SF::Init_Structure_Factors(list, c.Atoms, c.SpG, c.Radiation_Code);

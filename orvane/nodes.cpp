@@ -12,6 +12,9 @@ namespace Orvane {
 
 namespace {
 
+// Beyond this many grid points the lists would take gigabytes.
+constexpr double Max_Nodes = 5.0e6;
+
 constexpr std::array<Vec3f, 16> Out_Of_Plane_Vectors = {{{1, 0, 0},
                                                          {0, 1, 0},
                                                          {0, 0, 1},
@@ -40,8 +43,9 @@ bool Capacity_Refused(Visualiser& v, std::initializer_list<double> half_ranges) 
     double e = 1;
     bool usable = true;
     for (double h : half_ranges) usable = usable && h >= 1, e *= 2 * h + 1;
-    if (usable && e < 2.0e9) return false;
-    Show_Error(v, "Number of estimated reflections was zero!");
+    if (usable && e <= Max_Nodes) return false;
+    Show_Error(v, usable ? "Too many lattice nodes within 1/d_min: choose a larger minimum d-spacing"
+                         : "Number of estimated reflections was zero!");
     v.view.Input_Error = true;
     return true;
 }

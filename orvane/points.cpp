@@ -72,7 +72,11 @@ void Generate_ED_Spots(Visualiser& v, const Mat3f* rotation) {
         if (!Usable(p, s)) continue;
         capacity += (2LL * Nint(s / p.U1_Module) + 3) * (2LL * Nint(s / p.U2_Module) + 3);
     }
-    if (!(s > 0) || capacity > 50000000) capacity = 0;
+    // A grid of millions of spots (a tiny d_min) is not generated.
+    if (!(s > 0) || capacity > 5000000) {
+        *v.console << " => Too many spots within 1/d_min: none generated\n";
+        capacity = 0;
+    }
     Point_Data& pts = v.points;
     Size_Points(pts, int(capacity));
     int n = 0;

@@ -1,0 +1,36 @@
+// The cell search on 400 visible spots of a simulated monoclinic tilt
+// series (about 80,000 spot and inter-spot vectors).
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+
+#include "orvane/tests/ed_simulation.hpp"
+#include "ui/recording_kit.hpp"
+
+namespace {
+
+void BM_Find_Cells(benchmark::State& state) {
+    LTCX_UI::Recording_Kit kit;
+    Orvane::Visualiser v(kit);
+    std::ostringstream console;
+    v.console = &console;
+    Orvane::Cell_Type known;
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({6.1f, 7.4f, 8.3f}, {90, 101, 90}, known);
+    const auto planes = Orvane_Test::Tilt_Series(known, 'P', 8, 0.01, 0.5, 11);
+    float d_min = 2.0f;
+    do {
+        Orvane_Test::Load_Planes(v, planes, d_min);
+        d_min *= 0.97f;
+    } while (v.points.Num_Points < 400);
+    v.points.Num_Points = 400;
+    bool ok = true;
+    for (auto _ : state) {
+        console.str("");
+        ok = Orvane::Find_Cells(v) && ok;
+    }
+    state.counters["vectors"] = 400.0 * 401.0 / 2.0;
+    if (!ok) state.SkipWithError("no cell found");
+}
+BENCHMARK(BM_Find_Cells)->Unit(benchmark::kMillisecond);
+
+}  // namespace
