@@ -629,11 +629,12 @@ void Event_Loop(Visualiser& v) {
                 break;
             case Message_Type::Mouse_Down:
                 if (m.button == Mouse_Button::Left || (m.button == Mouse_Button::Right && s.Mode_3D)) {
-                    if (s.Mode_3D) {
+                    const LTCX_UI::Point p = v.kit.Graphics_To_Plot(m.x, m.y);
+                    if (s.Mode_3D || (s.Mode_2D && m.window == s.Child_Window)) {
                         v.kit.Report_Mouse(true, true, true);
                         s.Drag_Active = true;
+                        s.Drag_Start = {float(m.x), float(m.y), float(p.x), float(p.y)};
                     }
-                    if (s.Mode_2D && m.window == s.Child_Window) s.Drag_Active = true;
                 }
                 if (m.button == Mouse_Button::Left && s.Mode_2D) {
                     const LTCX_UI::Point p = v.kit.Graphics_To_Plot(m.x, m.y);
@@ -684,11 +685,11 @@ void Event_Loop(Visualiser& v) {
                 } else if (m.window != LTCX_UI::Main_Window && v.windows.Info_Window_Handle > 0 &&
                            m.window == v.windows.Info_Window_Handle) {
                     LTCX_Message_Windows::Close_Info_Window(v.kit, v.windows);
-                } else {
+                } else if (m.window == LTCX_UI::Main_Window) {
                     v.kit.Report_Mouse(false, false, false);
                     v.kit.Form_Report_Changes(false, false);
                     return;
-                }
+                }  // a window of the kit's own (an editor) closes by itself
                 break;
         }
     }

@@ -131,6 +131,8 @@ struct View_State {
     std::array<Vec3f, 2> Plane_Basis{};
     std::array<bool, 4> Mouse_Tool{};
     bool Drag_Active = false;
+    // Where a drag began: graphics units (the kit's pointer position), plot units.
+    std::array<float, 4> Drag_Start{};
     float Zoom = 1, Pan_X = 0, Pan_Y = 0, View_Scale = 1;
     Mat3f View_Rotation{}, Spot_Rotation{};
     Vec3<int> Selected_HKL{}, Hover_HKL{};

@@ -171,3 +171,26 @@ TEST(MainWindow, EditorWindowsAndPendingDialogs) {
     EXPECT_FALSE(s.kit.Calls_Named("Dialog_Load").empty());
     EXPECT_NE(s.kit.Calls_Named("Dialog_Load")[0].find("122"), std::string::npos);
 }
+
+TEST(MainWindow, MouseButtonsInThePlaneView) {
+    Scratch dir("mouse");
+    dir.Write("job.lcf", Cubic_LCF(""));
+    Session s;
+    s.kit.file_choices = {{true, (dir.Dir() / "job.lcf").string()}};
+    Message left{Message_Type::Mouse_Down};
+    left.button = LTCX_UI::Mouse_Button::Left, left.x = 0.5, left.y = 0.5;
+    Message right = left;
+    right.button = LTCX_UI::Mouse_Button::Right;
+    s.kit.messages = {Menu(Cmd::Open), left, right, Message{Message_Type::Close_Request, 7}, Menu(Cmd::Exit)};
+    Orvane::Visualiser_Main(s.v);
+    // The first node within reach (in list order) is picked, its index along
+    // c* set to the current layer; the right button plots its data.
+    ASSERT_GT(s.v.refl.Plane_Nodes.NRef, 0);
+    Orvane::Vec3<int> first = s.v.refl.Plane_Nodes.Ref[0].H;
+    first[2] = s.v.view.Layer[2];
+    EXPECT_EQ(s.v.view.Selected_HKL, first);
+    EXPECT_NE(s.console.str().find(" => Not yet built: Plot_Node_Data"), std::string::npos);
+    EXPECT_FALSE(s.v.view.Drag_Active);  // no drag in the plane view outside the node plot
+    EXPECT_TRUE(s.kit.messages.empty());  // the close of another window did not end the loop
+    EXPECT_FALSE(s.kit.script_ran_out);
+}
