@@ -55,11 +55,6 @@ Mat3f Columns(const Vec3f& a, const Vec3f& b, const Vec3f& c) {
     return {{{a[0], b[0], c[0]}, {a[1], b[1], c[1]}, {a[2], b[2], c[2]}}};
 }
 
-Vec3f Times(const Mat3f& m, const Vec3f& x) {
-    return {m[0][0] * x[0] + m[0][1] * x[1] + m[0][2] * x[2], m[1][0] * x[0] + m[1][1] * x[1] + m[1][2] * x[2],
-            m[2][0] * x[0] + m[2][1] * x[1] + m[2][2] * x[2]};
-}
-
 float Residual(const Mat3f& m, const std::vector<Direction>& sel) {
     float r = 0;
     for (const Direction& d : sel) {
@@ -233,16 +228,13 @@ bool Find_Cells(Visualiser& v) {
             LTCX_Crystal_Metrics::Get_Conventional_Cell(twofold, conv, C, message, ok, v.crystal.D_Tol);
             if (!ok) continue;
             a.type = message;
-            T = Mat3f{};
+            Mat3f Cf{};
             for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j)
-                    for (int k = 0; k < 3; ++k) T[i][j] += float(C[i][k]) * N[k][j];
+                for (int j = 0; j < 3; ++j) Cf[i][j] = float(C[i][j]);
+            T = Product(Cf, N);
         }
         const Mat3f inv = LTCX_Math_3D::Invert_Sp(ub);
-        Mat3f P{};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                for (int k = 0; k < 3; ++k) P[i][j] += T[i][k] * inv[k][j];
+        const Mat3f P = Product(T, inv);
         a.R = Residual(P, sel);
         if (a.R / float(K) > Residual_Limit) continue;
         a.cell = {conv.lengths[0], conv.lengths[1], conv.lengths[2], conv.angles[0], conv.angles[1], conv.angles[2]};

@@ -32,11 +32,6 @@ constexpr std::array<Vec3f, 16> Out_Of_Plane_Vectors = {{{1, 0, 0},
                                                          {-1, 1, -1},
                                                          {1, -1, -1}}};
 
-Vec3f Times(const Mat3f& m, const Vec3f& x) {
-    return {m[0][0] * x[0] + m[0][1] * x[1] + m[0][2] * x[2], m[1][0] * x[0] + m[1][1] * x[1] + m[1][2] * x[2],
-            m[2][0] * x[0] + m[2][1] * x[1] + m[2][2] * x[2]};
-}
-
 // A capacity that is not positive (a d_min or a vector length that is not
 // positive or finite) is refused; so is one beyond what a list can hold.
 bool Capacity_Refused(Visualiser& v, std::initializer_list<double> half_ranges) {
@@ -97,11 +92,7 @@ Mat3f Plane_Frame(Visualiser& v, const Vec3f& u, const Vec3f& w, const Cell_Type
     const Mat3f c = {{{lu, lv * cg, wx}, {0, lv * sg, wy}, {0, 0, wz}}};
     const Mat3f h = {{{u[0], w[0], o[0]}, {u[1], w[1], o[1]}, {u[2], w[2], o[2]}}};
     const Mat3f hi = LTCX_Math_3D::Invert_Sp(h);
-    Mat3f m{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k) m[i][j] += c[i][k] * hi[k][j];
-    return m;
+    return Product(c, hi);
 }
 
 void Generate_Plane_Nodes(Visualiser& v, const Vec3f& u, const Vec3f& w) {

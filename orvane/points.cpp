@@ -20,24 +20,6 @@ bool Usable(const ED_Plane& p, float s) {
     return p.Selected && p.U1_Module > 0 && p.U2_Module > 0 && s / p.U1_Module < 1.0e6f && s / p.U2_Module < 1.0e6f;
 }
 
-Vec3f Times(const Mat3f& m, const Vec3f& x) {
-    return {m[0][0] * x[0] + m[0][1] * x[1] + m[0][2] * x[2], m[1][0] * x[0] + m[1][1] * x[1] + m[1][2] * x[2],
-            m[2][0] * x[0] + m[2][1] * x[1] + m[2][2] * x[2]};
-}
-
-Vec3f Transposed_Times(const Mat3f& m, const Vec3f& x) {
-    return {m[0][0] * x[0] + m[1][0] * x[1] + m[2][0] * x[2], m[0][1] * x[0] + m[1][1] * x[1] + m[2][1] * x[2],
-            m[0][2] * x[0] + m[1][2] * x[1] + m[2][2] * x[2]};
-}
-
-Mat3f Product(const Mat3f& a, const Mat3f& b) {
-    Mat3f c{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
-    return c;
-}
-
 bool Inside(const std::array<float, 6>& lim, const Vec3f& x) {
     for (int k = 0; k < 3; ++k)
         if (!(x[k] >= lim[2 * k] && x[k] <= lim[2 * k + 1])) return false;

@@ -217,6 +217,22 @@ inline int Nint(float x) { return x >= 0 ? int(x + 0.5f) : -int(-x + 0.5f); }
 inline int Nint(double x) { return x >= 0 ? int(x + 0.5) : -int(-x + 0.5); }
 // x G y for index vectors in a metric tensor.
 float Metric_Product(const Vec3f& x, const Vec3f& y, const Mat3f& g);
+// m x, m^T x and a b for the 3 x 3 single-precision frames.
+inline Vec3f Times(const Mat3f& m, const Vec3f& x) {
+    return {m[0][0] * x[0] + m[0][1] * x[1] + m[0][2] * x[2], m[1][0] * x[0] + m[1][1] * x[1] + m[1][2] * x[2],
+            m[2][0] * x[0] + m[2][1] * x[1] + m[2][2] * x[2]};
+}
+inline Vec3f Transposed_Times(const Mat3f& m, const Vec3f& x) {
+    return {m[0][0] * x[0] + m[1][0] * x[1] + m[2][0] * x[2], m[0][1] * x[0] + m[1][1] * x[1] + m[2][1] * x[2],
+            m[0][2] * x[0] + m[1][2] * x[1] + m[2][2] * x[2]};
+}
+inline Mat3f Product(const Mat3f& a, const Mat3f& b) {
+    Mat3f c{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
+    return c;
+}
 
 // ---- drawing, dialogs and mouse (built later; each reports itself pending)
 void Not_Yet_Built(Visualiser& v, const std::string& name);

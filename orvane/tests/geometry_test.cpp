@@ -11,16 +11,12 @@
 
 using namespace Orvane_Test;
 using Orvane::Mat3f;
+using Orvane::Times;
 using Orvane::Vec3f;
 
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-
-Vec3f Times(const Mat3f& m, const Vec3f& x) {
-    return {m[0][0] * x[0] + m[0][1] * x[1] + m[0][2] * x[2], m[1][0] * x[0] + m[1][1] * x[1] + m[1][2] * x[2],
-            m[2][0] * x[0] + m[2][1] * x[1] + m[2][2] * x[2]};
-}
 
 double Length(const Vec3f& x) { return std::sqrt(double(x[0]) * x[0] + double(x[1]) * x[1] + double(x[2]) * x[2]); }
 
