@@ -381,10 +381,13 @@ void Show_Space_Group_Status(Visualiser& v, const Space_Group_Type& spg) {
 }
 
 void Show_HKL_Status(Visualiser& v, const Vec3<int>& hkl) {
+    // Each index as written in five characters, left-adjusted, two blanks between.
     std::string text;
     for (int k = 0; k < 3; ++k) {
         if (k) text += "  ";
-        text += std::to_string(hkl[k]);
+        std::string field = std::to_string(hkl[k]);
+        if (field.size() < 5) field.resize(5, ' ');
+        text += field;
     }
     v.kit.Set_Status_Text(6, text);
 }
