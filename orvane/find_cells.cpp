@@ -25,7 +25,7 @@ constexpr float Residual_Limit = 0.2f;
 constexpr int Max_Candidates = 90;
 // The vector table grows with the square of the points: beyond this many
 // visible points only the first are taken (with a console line).
-constexpr int Max_Search_Points = 2000;
+constexpr int Max_Search_Points = 1000;
 
 struct Vector_Entry {
     Vec3f x;

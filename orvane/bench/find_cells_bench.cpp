@@ -1,5 +1,5 @@
 // The cell search on 400 visible spots of a simulated monoclinic tilt
-// series (about 80,000 spot and inter-spot vectors).
+// series (about 80,000 spot and inter-spot vectors), and on 1000.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -21,16 +21,18 @@ void BM_Find_Cells(benchmark::State& state) {
     do {
         Orvane_Test::Load_Planes(v, planes, d_min);
         d_min *= 0.97f;
-    } while (v.points.Num_Points < 400);
-    v.points.Num_Points = 400;
+    } while (v.points.Num_Points < state.range(0));
+    v.points.Num_Points = int(state.range(0));
     bool ok = true;
     for (auto _ : state) {
         console.str("");
         ok = Orvane::Find_Cells(v) && ok;
     }
-    state.counters["vectors"] = 400.0 * 401.0 / 2.0;
+    state.counters["vectors"] = double(state.range(0)) * double(state.range(0) + 1) / 2.0;
     if (!ok) state.SkipWithError("no cell found");
 }
-BENCHMARK(BM_Find_Cells)->Unit(benchmark::kMillisecond);
+// 400 spots is the case the search must serve within half a second; 1000,
+// the most it takes, shows the cost at its limit.
+BENCHMARK(BM_Find_Cells)->Arg(400)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

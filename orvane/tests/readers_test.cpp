@@ -86,6 +86,15 @@ TEST(PlaneFile, EdgesOfTheBlock) {
     Read_Planes(s, "reciprocal_bases\n0.1 0.2 90\n\n0.2 0.2 90\nmax_unindexed 7\n");
     EXPECT_EQ(s.v.ed.Max_Unindexed, 7);
 
+    // A C-centred net of 1 and 1: moduli 2 and sqrt 2 at 45 degrees, stored as P.
+    Session c;
+    Read_Planes(c, "reciprocal_bases\n1.0 1.0 77 C\n");
+    ASSERT_EQ(c.v.ed.Num_Planes, 1);
+    EXPECT_FLOAT_EQ(c.v.ed.Planes[0].U1_Module, 2.0f);
+    EXPECT_NEAR(c.v.ed.Planes[0].U2_Module, 1.41421f, 1e-5f);
+    EXPECT_NEAR(c.v.ed.Planes[0].U1_U2_Angle, 45.0f, 1e-4f);
+    EXPECT_EQ(c.v.ed.Planes[0].Cent_Type, 'P');
+
     // Forty-one lines: the last is read as a keyword line and ignored.
     std::string many = "reciprocal_bases\n";
     for (int k = 1; k <= 41; ++k) many += std::to_string(0.01 * k) + " 0.5 90\n";
