@@ -50,6 +50,10 @@ struct Session {
     Orvane::Visualiser v{kit};
     std::ostringstream console;
     Session() { v.console = &console; }
+    void Read_Input(const std::string& name) {
+        v.files.Input_File = name;
+        Orvane::Read_Input_File(v);
+    }
     // Texts of the error boxes shown so far.
     std::vector<std::string> Errors() const {
         std::vector<std::string> out;

@@ -143,8 +143,7 @@ TEST(InputFile, ErrorTextsOfTheReader) {
     for (const Case& c : cases) {
         dir.Write("job.lcf", Cubic_LCF(c.extra));
         Session s;
-        s.v.files.Input_File = "job.lcf";
-        Orvane::Read_Input_File(s.v);
+        s.Read_Input("job.lcf");
         EXPECT_TRUE(s.v.view.Input_Error) << c.extra;
         const auto errors = s.Errors();
         ASSERT_EQ(errors.size(), 1u) << c.extra;
@@ -153,8 +152,7 @@ TEST(InputFile, ErrorTextsOfTheReader) {
     // A CELL line of five values stops the reading: no wavelength is read after it.
     dir.Write("job.lcf", Cubic_LCF("CELL 5 5 5 90 90\nWAVE 0.71073\n"));
     Session s;
-    s.v.files.Input_File = "job.lcf";
-    Orvane::Read_Input_File(s.v);
+    s.Read_Input("job.lcf");
     EXPECT_FLOAT_EQ(s.v.crystal.Wavelength, 0.0f);
     // A blank name: the error flag without a box.
     Session b;
@@ -172,8 +170,7 @@ TEST(InputFile, KeywordsFilesAndDefaults) {
                                    "RADIATION Neutrons\nDETSAMP 500\n"
                                    "psd_data\nname_inst D19-banana\nnh_nv_pixels 320 x\npixel_mm_hv 2.0 1.0\n"));
     Session s;
-    s.v.files.Input_File = "job.lcf";
-    Orvane::Read_Input_File(s.v);
+    s.Read_Input("job.lcf");
     ASSERT_FALSE(s.v.view.Input_Error) << s.console.str();
     const Orvane::Crystal_Data& c = s.v.crystal;
     EXPECT_EQ(c.Title, "cubic test crystal");
@@ -219,8 +216,7 @@ TEST(InputFile, AnglesPlanesAndTolerances) {
     dir.Write("nb.ang", "30 5 10 1 2\n40 5 10 1 2 7\n");
     dir.Write("job.lcf", Cubic_LCF("DIFGEOM 4\nANGFIL nb.ang\n"));
     Session s;
-    s.v.files.Input_File = "job.lcf";
-    Orvane::Read_Input_File(s.v);
+    s.Read_Input("job.lcf");
     ASSERT_FALSE(s.v.view.Input_Error);
     EXPECT_TRUE(s.v.view.Angles_Loaded);
     ASSERT_EQ(s.v.refl.Num_Observations, 2);
@@ -233,8 +229,7 @@ TEST(InputFile, AnglesPlanesAndTolerances) {
     dir.Write("nb5.ang", "30 5 10 1 2\n40 5 10 1 2\n");
     dir.Write("job.lcf", Cubic_LCF("DIFGEOM 4\nANGFIL nb5.ang\n"));
     Session t;
-    t.v.files.Input_File = "job.lcf";
-    Orvane::Read_Input_File(t.v);
+    t.Read_Input("job.lcf");
     EXPECT_FLOAT_EQ(t.v.refl.Angle_List[0][Intensity], 99.9f);
 
     // A plane file: geometry 5, the listing, and TOLERANCES after ELDFIL;
@@ -242,8 +237,7 @@ TEST(InputFile, AnglesPlanesAndTolerances) {
     dir.Write("planes.eld", "reciprocal_bases\n0.2 0.25 90\n0.3 0.3 60 30 C\n");
     dir.Write("job.lcf", Cubic_LCF("TOLERANCES 9 9 9\nELDFIL planes.eld\nTOLERANCES 2.0 0.1 0.003\n"));
     Session e;
-    e.v.files.Input_File = "job.lcf";
-    Orvane::Read_Input_File(e.v);
+    e.Read_Input("job.lcf");
     ASSERT_FALSE(e.v.view.Input_Error);
     EXPECT_TRUE(e.v.view.ED_Loaded);
     EXPECT_EQ(e.v.instrument.Geometry_Code, 5);
@@ -266,13 +260,11 @@ TEST(InputFile, ASecondFileLeavesNothingOfTheFirst) {
                            "TOLERANCES 1 1 1\nDETSAMP 300\n");
     dir.Write("second.lcf", "Cell 7 7 7 90 90 90\nSpgr P 1\n");
     Session s;
-    s.v.files.Input_File = "first.lcf";
-    Orvane::Read_Input_File(s.v);
+    s.Read_Input("first.lcf");
     ASSERT_FALSE(s.v.view.Input_Error);
     ASSERT_EQ(s.v.refl.Reflections.NRef, 1);
     ASSERT_EQ(s.v.refl.Num_Observations, 1);
-    s.v.files.Input_File = "second.lcf";
-    Orvane::Read_Input_File(s.v);
+    s.Read_Input("second.lcf");
     ASSERT_FALSE(s.v.view.Input_Error);
     EXPECT_EQ(s.v.crystal.Title, "");
     EXPECT_EQ(s.v.crystal.Num_Cells, 1);  // its own Cell line only
