@@ -16,6 +16,7 @@
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -1025,6 +1026,12 @@ void Qt_Kit::Impl::Add_Menu_Item(QWidget* where, const Menu_Item& it, bool in_po
         return;
     }
     auto* action = new QAction(Q(it.text), where);
+    // Menu accelerators: the text after a tab names the key ("Open\tCtrl+O").
+    if (const std::size_t tab = it.text.find('\t'); tab != std::string::npos) {
+        action->setText(Q(it.text.substr(0, tab)));
+        action->setShortcut(QKeySequence(Q(it.text.substr(tab + 1))));
+        action->setShortcutContext(Qt::ApplicationShortcut);
+    }
     action->setCheckable(in_popup || it.checked);
     action->setChecked(it.checked);
     where->addAction(action);

@@ -1,0 +1,3 @@
+camera_constant x
+reciprocal_bases
+1 2

@@ -1,0 +1,438 @@
+// The visualiser's input file: an LCF structure file with the keywords that
+// name what is shown (reflections, spots, angles, electron-diffraction
+// planes, geometry, detector), and the files they name.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+
+#include "crystal/reflection_generation.hpp"
+#include "formats/structure_frame.hpp"
+#include "instruments/diffractometer_geometry.hpp"
+#include "math/data_lines.hpp"
+#include "math/files.hpp"
+#include "math/fixed_text.hpp"
+#include "math/keyword_lines.hpp"
+#include "math/string_numbers.hpp"
+#include "math/string_utilities.hpp"
+#include "orvane/visualiser.hpp"
+#include "structure_factors/scatterer_tables.hpp"
+#include "structure_factors/strfac_lists.hpp"
+#include "structure_factors/strfac_single.hpp"
+
+namespace Orvane {
+
+namespace {
+
+namespace SU = LTCX_String_Utilities;
+using LTCX_Structure_Files::File_Lines_Type;
+
+// An error of the reader: the box with its text, the place on the console,
+// and the reading ends.
+struct Input_Failure {};
+
+constexpr int Max_Generated_Reflections = 2000000;
+
+[[noreturn]] void Fail(Visualiser& v, const std::string& text, const std::string& place = {}) {
+    if (!place.empty()) *v.console << " => " << text << place << '\n';
+    Show_Error(v, text);
+    v.view.Input_Error = true;
+    throw Input_Failure{};
+}
+
+std::string Place(const std::string& file, int line) {
+    return " (" + file + ", line " + std::to_string(line) + ")";
+}
+
+std::string Left_Lower(std::string_view s, std::size_t length = 80) {
+    std::string t = SU::L_Case(s.substr(0, std::min(s.size(), length)));
+    LTCX_Text::Adjust_Left(t);
+    return std::string(LTCX_Text::Trimmed(t));
+}
+
+struct Numbers {
+    std::array<float, 16> r{};
+    std::array<int, 16> i{};
+    int count = 0;
+};
+
+Numbers Key_Value(const File_Lines_Type& fl, std::string_view key, int* found_at = nullptr) {
+    Numbers n;
+    int first = 1;
+    SU::Read_Key_Value(fl.line, first, fl.nlines, key, n.r, n.i, n.count);
+    if (found_at) *found_at = n.count > 0 ? first : 0;
+    return n;
+}
+
+// The text after the keyword; found_at its line (0 when absent).
+std::string Key_Text(const File_Lines_Type& fl, std::string_view key, int& found_at, int from = 1) {
+    std::string text;
+    int first = from;
+    SU::Read_Key_Str(fl.line, first, fl.nlines, key, text);
+    found_at = first == from && text.empty() ? 0 : first;
+    return std::string(LTCX_Text::Trimmed(text));
+}
+
+std::string File_Name(const File_Lines_Type& fl, std::string_view key, int& found_at) {
+    std::string text = Key_Text(fl, key, found_at);
+    if (text.size() > 80) text.resize(80);
+    std::string word = std::string(LTCX_Text::Trimmed(text));
+    LTCX_Text::Adjust_Left(word);
+    return std::string(LTCX_Text::Trimmed(word));
+}
+
+// The lines of an auxiliary file, with the two errors every one of them has.
+std::vector<std::string> Auxiliary_Lines(Visualiser& v, const std::string& name, const char* missing) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec)) Fail(v, missing, " (" + name + ")");
+    std::ifstream in(LTCX_Files::To_Path(name));
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    if (lines.empty()) Fail(v, "No lines could be read for " + name);
+    return lines;
+}
+
+Numbers Line_Numbers(const std::string& line) {
+    Numbers n;
+    SU::GetNum(line, n.r, n.i, n.count);
+    return n;
+}
+
+// Everything a file sets goes back to its start value, so that nothing of
+// the previous file survives the reading of the next.
+void Clear_File_Records(Visualiser& v) {
+    const std::string input = v.files.Input_File, job = v.files.Job_Code, edit = v.files.Edit_File;
+    v.files = File_Names{};
+    v.files.Input_File = input, v.files.Job_Code = job, v.files.Edit_File = edit;
+    v.crystal = Crystal_Data{};
+    v.refl = Reflection_Data{};
+    v.points = Point_Data{};
+    v.instrument = Instrument_Data{};
+    v.ed = ED_Plane_Data{};
+}
+
+void Read_Reflection_File(Visualiser& v, const std::string& name, bool& last_five) {
+    const std::vector<std::string> lines =
+        Auxiliary_Lines(v, name, "Reflection file not found. Please check it!");
+    Refl_List_Type& list = v.refl.Reflections;
+    LTCX_Reflections_Utilities::Init_Reflist(list, int(lines.size()));
+    last_five = false;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const Numbers n = Line_Numbers(lines[k]);
+        auto& r = list.Ref[k];
+        if (n.count == 5 || n.count == 6) {
+            r.H = {n.i[0], n.i[1], n.i[2]};
+            r.Fobs = n.r[3];
+            if (n.count == 5)
+                r.SFobs = n.r[4];
+            else
+                r.Fc = n.r[4], r.SFobs = n.r[5];
+        }
+        last_five = n.count == 5;
+        r.SinTh_Lda = LTCX_Reflections_Utilities::Hs_I(r.H, v.crystal.Cells[0]);
+    }
+}
+
+void Structure_Factors(Visualiser& v, bool hkl_read, bool last_five) {
+    namespace SF = LTCX_Structure_Factors;
+    Crystal_Data& c = v.crystal;
+    if (c.Radiation_Text.find("neu") != std::string::npos)
+        c.Radiation_Code = "NEU";
+    else if (c.Radiation_Text.find("elec") != std::string::npos)
+        c.Radiation_Code = "ELE";
+    else
+        c.Radiation_Code = "XRA";
+    Refl_List_Type& list = v.refl.Reflections;
+    if (hkl_read && last_five) {
+        if (c.Radiation_Code == "XRA")
+            SF::Set_Scattering_Tables(c.Atoms, c.Radiation_Code, c.Wavelength);
+        else
+            SF::Set_Scattering_Tables(c.Atoms, c.Radiation_Code);
+        for (auto& r : list.Ref) {
+            float sf2 = 0;
+            SF::Calc_StrFactor("S", c.Radiation_Code, r.H, r.SinTh_Lda * r.SinTh_Lda, c.Atoms, c.SpG, sf2);
+            r.Fc = sf2;
+        }
+        return;
+    }
+    // A list of millions of reflections would stall the program for minutes
+    // and exhaust the memory: such a resolution is refused.
+    const int estimate = LTCX_Reflections_Utilities::Get_Maxnumref(1.0f / c.D_Min, c.Cells[0].volume);
+    if (!(estimate >= 0 && estimate <= Max_Generated_Reflections) || !(c.Cells[0].volume > 0))
+        Fail(v, "Too many reflections up to D_MIN: choose a larger minimum d-spacing");
+    int n = 0;
+    LTCX_Reflections_Utilities::Hkl_Gen_Sxtal_List(c.Cells[0], c.SpG, 0.0001f, 1.0f / c.D_Min, n, list);
+    SF::Init_Structure_Factors(list, c.Atoms, c.SpG, c.Radiation_Code);
+    SF::STRUCTURE_FACTORS(c.Atoms, c.SpG, list, c.Radiation_Code);
+}
+
+void Read_Spot_File(Visualiser& v, const std::string& name) {
+    const std::vector<std::string> lines =
+        Auxiliary_Lines(v, name, "Reflection file not found. Please check it!");
+    v.kit.Set_Cursor(LTCX_UI::Cursor_Shape::Busy);
+    std::vector<Spot_Entry> spots;
+    for (const std::string& line : lines) {
+        const Numbers n = Line_Numbers(line);
+        if (n.count != 4) continue;
+        spots.push_back(Spot_Entry{n.r[0], n.r[1], n.r[2], 0, 0, 0, n.r[3]});
+    }
+    v.kit.Set_Cursor(LTCX_UI::Cursor_Shape::Arrow);
+    if (spots.empty()) Fail(v, "No valid reflections information could be read for " + name);
+    v.refl.Spot_List = std::move(spots);
+    v.refl.Num_Observations = int(v.refl.Spot_List.size());
+}
+
+void Read_Plane_File(Visualiser& v, const std::string& name) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec))
+        Fail(v, "Electron diffraction file not found. Please check it!", " (" + name + ")");
+    std::ifstream in(LTCX_Files::To_Path(name));
+    Read_ED_Plane_File(v, in);
+    std::ostream& o = *v.console;
+    o << " => List of processed Electron Diffraction reciprocal experimental planes\n"
+      << "   u1-Module    u2-Module (u1^u2)Angle    Ref.Angle    Cent.Type\n";
+    for (int k = 0; k < v.ed.Num_Planes; ++k) {
+        const ED_Plane& p = v.ed.Planes[k];
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%13.4f%13.4f%13.4f%13.4f%c", p.U1_Module, p.U2_Module, p.U1_U2_Angle,
+                      p.Ref_Angle, p.Cent_Type);
+        o << buf << '\n';
+    }
+    v.view.ED_Loaded = true;
+    v.instrument.Geometry_Code = 5;
+}
+
+void Read_Angle_File(Visualiser& v, const std::string& name) {
+    const std::vector<std::string> lines =
+        Auxiliary_Lines(v, name, "Reflection file not found. Please check it!");
+    const int code = v.instrument.Geometry_Code;
+    if (code < 0 || code > 5) Fail(v, "Diffractometer Geometry not known!");
+    using namespace Angle_Slot;
+    struct Layout {
+        int minimum;
+        std::array<int, 6> slots;
+        const char* message;
+    };
+    static constexpr std::array<Layout, 5> layouts = {{
+        {3, {Omega, Chi, Phi}, "Error reading the angles for (bisecting geometry)"},
+        {4, {Gamma, Omega, Chi, Phi}, "Error reading the angles for (4C+0D)"},
+        {6, {Gamma, Omega, Chi, Phi, Pix_X, Pix_Y}, "Error reading the angles for (4C+2D)"},
+        {3, {Gamma, Nu, Omega}, "Error reading the angles for (NB+0D)"},
+        {5, {Gamma, Nu, Omega, Pix_X, Pix_Y}, "Error reading the angles for (NB+2D)"},
+    }};
+    std::vector<Angle_Entry> entries(lines.size(), Angle_Entry{});
+    if (code < 5) {
+        const Layout& lay = layouts[code];
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const Numbers n = Line_Numbers(lines[k]);
+            if (n.count < lay.minimum) Fail(v, lay.message, Place(name, int(k) + 1));
+            for (int s = 0; s < lay.minimum; ++s) entries[k][lay.slots[s]] = n.r[s];
+            if (n.count == lay.minimum + 1) entries[k][Intensity] = n.r[lay.minimum];
+        }
+    }
+    float top = 0;
+    for (const auto& e : entries) top = std::max(top, e[Intensity]);
+    for (auto& e : entries) e[Intensity] = top > 0.1f ? 100.0f * e[Intensity] / top : 99.9f;
+    v.refl.Angle_List = std::move(entries);
+    v.refl.Num_Observations = int(v.refl.Angle_List.size());
+    v.view.Angles_Loaded = true;
+}
+
+void Read_Detector_Block(Visualiser& v, const File_Lines_Type& fl) {
+    int start = -1;
+    for (int k = 0; k < fl.nlines; ++k) {
+        const std::string line = Left_Lower(fl.line[k]);
+        if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+        if (line == "psd_data") {
+            start = k + 1;
+            break;
+        }
+    }
+    if (start < 0) return;
+    namespace DG = LTCX_Diffractometer_Geometry;
+    DG::Set_Detector_Geometry(764.0f, 2.5f, 1.5625f, 640, 256, 3);
+    v.instrument.PSD_Name = "VR9";
+    auto& d = DG::SXTGeom.Detector_Layout;
+    for (int k = start; k < fl.nlines; ++k) {
+        const std::string line = Left_Lower(fl.line[k]);
+        if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+        if (line.rfind("name_inst", 0) == 0) {
+            std::string_view raw = fl.line[k];
+            const std::size_t at = raw.find_first_not_of(' ');
+            std::string name(raw.substr(std::min(raw.size(), at + 9)));
+            LTCX_Text::Adjust_Left(name);
+            v.instrument.PSD_Name = std::string(LTCX_Text::Trimmed(name.substr(0, std::min<std::size_t>(12, name.size()))));
+        } else if (line.rfind("nh_nv_pixels", 0) == 0) {
+            LTCX_Lines::Text_List list(std::string_view(line).substr(std::min<std::size_t>(12, line.size())));
+            int h = 0, w = 0;
+            if (list.Read(h, w))
+                d.Np_H = h, d.Np_V = w;
+            else
+                d.Np_H = 640, d.Np_V = 256;
+        } else if (line.rfind("pixel_mm_hv ", 0) == 0) {
+            LTCX_Lines::Text_List list(std::string_view(line).substr(12));
+            float h = 0, w = 0;
+            if (list.Read(h, w))
+                d.Pix_Size_H = h, d.Pix_Size_V = w;
+            else
+                d.Pix_Size_H = 2.5f, d.Pix_Size_V = 1.5625f;
+        }
+    }
+}
+
+void Read_Keywords(Visualiser& v, File_Lines_Type& fl) {
+    Crystal_Data& c = v.crystal;
+    int at = 0;
+    c.Title = Key_Text(fl, "TITLE", at);
+    if (c.Title.size() > 80) c.Title.resize(80);
+
+    c.Num_Cells = 0;
+    for (int from = 1; c.Num_Cells < Max_Cells && from <= fl.nlines;) {
+        int first = from;
+        std::string text;
+        SU::Read_Key_Str(fl.line, first, fl.nlines, "CELL", text);
+        const bool found = first != from || !LTCX_Text::Trimmed(text).empty() ||
+                           SU::L_Case(fl.line[from - 1]).find("cell") != std::string::npos;
+        if (!found) break;
+        const Numbers n = Line_Numbers(text);
+        if (n.count != 6)
+            Fail(v, "The number of items for defining the Cell Parameters is wrong", Place(fl.name, first));
+        ++c.Num_Cells;
+        if (c.Num_Cells > 1)  // the first is the cell the structure reader built
+            LTCX_Crystal_Metrics::Set_Crystal_Cell({n.r[0], n.r[1], n.r[2]}, {n.r[3], n.r[4], n.r[5]},
+                                                   c.Cells[c.Num_Cells - 1]);
+        from = first + 1;
+    }
+
+    if (LTCX_Text::Trimmed(c.SpG.Laue_Class).empty()) {
+        std::string laue = Key_Text(fl, "LAUE", at);
+        if (at) c.Laue_Text = laue.substr(0, std::min<std::size_t>(5, laue.size()));
+    }
+    std::string radiation = Key_Text(fl, "RADIATION", at);
+    c.Radiation_Text = SU::L_Case(radiation.substr(0, std::min<std::size_t>(10, radiation.size())));
+
+    c.D_Max = 50.0f, c.D_Min = 1.0f;
+    Numbers n = Key_Value(fl, "D_MIN", &at);
+    if (n.count >= 1)
+        c.D_Min = n.r[0];
+    else if ((n = Key_Value(fl, "DMIN", &at)).count >= 1)
+        c.D_Min = n.r[0];
+    if (!(c.D_Min > 0) || !std::isfinite(c.D_Min))
+        Fail(v, "The minimum d-spacing (D_MIN) must be a positive number", at ? Place(fl.name, at) : "");
+    for (int k = 0; k < 3; ++k) c.XYZ_Limits[2 * k] = -1.0f / c.D_Min, c.XYZ_Limits[2 * k + 1] = 1.0f / c.D_Min;
+
+    c.Wavelength = 1.54056f;
+    n = Key_Value(fl, "WAVE", &at);
+    if (n.count == 1)
+        c.Wavelength = n.r[0];
+    else if (n.count > 1)
+        Fail(v, "Error reading the Wavelength", Place(fl.name, at));
+    else if ((n = Key_Value(fl, "LAMBDA", &at)).count >= 1)
+        c.Wavelength = n.r[0];
+
+    Read_Detector_Block(v, fl);
+
+    bool hkl_read = false, last_five = false;
+    std::string name = File_Name(fl, "HKLFIL", at);
+    if (!name.empty()) {
+        v.files.HKL_File = name;
+        Read_Reflection_File(v, name, last_five);
+        hkl_read = true;
+    }
+    if (c.Atoms.N_Atoms >= 1) Structure_Factors(v, hkl_read, last_five);
+    for (auto& r : v.refl.Reflections.Ref) r.Aux1 = r.Fobs - r.Fc;  // the difference the plots show
+    v.refl.Reflection_Count = v.refl.Reflections.NRef;
+
+    name = File_Name(fl, "REFFIL", at);
+    if (!name.empty()) {
+        v.files.Ref_File = name;
+        Read_Spot_File(v, name);
+    }
+
+    v.instrument.Det_Sample_Dist = 0.0f;
+    n = Key_Value(fl, "DETSAMP", &at);
+    if (n.count == 1)
+        v.instrument.Det_Sample_Dist = n.r[0];
+    else if (n.count > 1)
+        Fail(v, "Error reading the Distance between Detector and Sample", Place(fl.name, at));
+
+    v.instrument.Geometry_Code = -1;
+    n = Key_Value(fl, "DIFGEOM", &at);
+    if (n.count == 1)
+        v.instrument.Geometry_Code = n.i[0];
+    else if (n.count > 1)
+        Fail(v, "Error reading the Diffractometer Geometry", Place(fl.name, at));
+
+    int eld_line = 0;
+    name = File_Name(fl, "ELDFIL", eld_line);
+    if (!name.empty()) {
+        v.files.ELD_File = name;
+        Read_Plane_File(v, name);
+    }
+
+    for (int k = std::max(1, eld_line); k <= fl.nlines; ++k) {
+        std::string line = SU::U_Case(fl.line[k - 1]);
+        LTCX_Text::Adjust_Left(line);
+        if (line.rfind("TOLERANCES", 0) != 0) continue;
+        LTCX_Lines::Text_List list(std::string_view(line).substr(10));
+        float a = 0, d = 0, r = 0;
+        if (list.Read(a, d, r))
+            c.Ang_Tol = a, c.D_Tol = d, c.Rec_Tol = r;
+        else
+            c.Ang_Tol = 3.0f, c.D_Tol = 0.2f, c.Rec_Tol = 0.002f;
+        break;
+    }
+
+    name = File_Name(fl, "ANGFIL", at);
+    if (!name.empty()) {
+        v.files.HKL_File = name;
+        Read_Angle_File(v, name);
+    }
+}
+
+void Console_Banner(Visualiser& v) {
+    const std::string dashes(49, '-');
+    *v.console << '\n' << dashes << "\n-----  Output screen of the program Orvane  -----\n" << dashes << "\n\n";
+}
+
+}  // namespace
+
+void Read_Input_Lines(Visualiser& v, File_Lines_Type& fl) {
+    v.view.Input_Error = v.view.Angles_Loaded = v.view.ED_Loaded = false;
+    Clear_File_Records(v);
+    try {
+        LTCX_Structure_Files::Readn_set_Xtal_Structure(fl.name, v.crystal.Cells[0], v.crystal.SpG,
+                                                       v.crystal.Atoms, "LCF", 1, nullptr, &fl);
+        Read_Keywords(v, fl);
+    } catch (const Input_Failure&) {
+    }
+}
+
+void Read_Input_File(Visualiser& v) {
+    v.view.Input_Error = v.view.Angles_Loaded = v.view.ED_Loaded = false;
+    Console_Banner(v);
+    const std::string name(LTCX_Text::Trimmed(v.files.Input_File));
+    if (name.empty()) {
+        v.view.Input_Error = true;
+        return;
+    }
+    File_Lines_Type fl;
+    LTCX_Structure_Files::Get_File_Lines(name, fl);
+    if (fl.nlines == 0) {
+        Show_Error(v, LTCX_Structure_Files::ERR_Files
+                          ? std::string(LTCX_Text::Trimmed(LTCX_Structure_Files::ERR_Files_Mess))
+                          : "The file " + name + " contains nothing");
+        v.view.Input_Error = true;
+        return;
+    }
+    fl.name = name;
+    Read_Input_Lines(v, fl);
+}
+
+}  // namespace Orvane

@@ -1,0 +1,280 @@
+// The plane-file and input-file readers: settings, centrings, ordering, the
+// error texts of the input file, and a second file that leaves nothing of
+// the first.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "instruments/diffractometer_geometry.hpp"
+#include "orvane/tests/fixture.hpp"
+
+using namespace Orvane_Test;
+
+namespace {
+
+void Read_Planes(Session& s, const std::string& text) {
+    std::istringstream in(text);
+    Orvane::Read_ED_Plane_File(s.v, in);
+}
+
+}  // namespace
+
+TEST(PlaneFile, SettingsCentringsAndRunningReferenceAngle) {
+    Session s;
+    Read_Planes(s,
+                "! a comment\n"
+                "max_unindexed 4\n"
+                "ANGULAR_TOLERANCE 2.5\n"
+                "reciprocal_length_tolerance 0.004\n"
+                "reciprocal_bases\n"
+                "0.30 0.40 80\n"
+                "0.35 0.45 70 25 ! second net\n"
+                "1.0 1.0 77 C\n"
+                "0.50 0.60 75 L\n"
+                "1 2\n"
+                "camera_constant 2.0\n");
+    const Orvane::ED_Plane_Data& ed = s.v.ed;
+    EXPECT_EQ(ed.Max_Unindexed, 4);
+    EXPECT_FLOAT_EQ(s.v.crystal.Ang_Tol, 2.5f);
+    EXPECT_FLOAT_EQ(s.v.crystal.Rec_Tol, 0.004f);
+    EXPECT_FLOAT_EQ(ed.Camera_Constant, 2.0f);
+    ASSERT_EQ(ed.Num_Planes, 4);  // "1 2" is no plane and ends the block
+    // Sorted by the first modulus (doubled by the camera constant set after the block).
+    const auto& p = ed.Planes;
+    EXPECT_FLOAT_EQ(p[0].U1_Module, 0.60f);
+    EXPECT_FLOAT_EQ(p[0].Ref_Angle, 0.0f);
+    EXPECT_FLOAT_EQ(p[1].U1_Module, 0.70f);
+    EXPECT_FLOAT_EQ(p[1].Ref_Angle, 25.0f);
+    EXPECT_EQ(ed.Plane_Labels[1], "second net");
+    EXPECT_EQ(ed.Plane_Labels[0], " Input plane number:   1");
+    // L: the first modulus doubled: 2 x 0.5 x 2.
+    EXPECT_FLOAT_EQ(p[2].U1_Module, 2.0f);
+    EXPECT_FLOAT_EQ(p[2].U2_Module, 1.2f);
+    EXPECT_FLOAT_EQ(p[2].Ref_Angle, 45.0f);  // after 35 (the C line, 25 + 10)
+    // C with 1 and 1: moduli 2 and sqrt 2, 45 degrees, then the camera factor.
+    EXPECT_FLOAT_EQ(p[3].U1_Module, 4.0f);
+    EXPECT_NEAR(p[3].U2_Module, 2.0f * 1.41421f, 1e-4f);
+    EXPECT_NEAR(p[3].U1_U2_Angle, 45.0f, 1e-4f);
+    EXPECT_EQ(p[3].Cent_Type, 'P');
+    for (int k = 0; k < 4; ++k) EXPECT_TRUE(p[k].Selected);
+}
+
+TEST(PlaneFile, EdgesOfTheBlock) {
+    struct Case {
+        const char* text;
+        int planes;
+        float first_u2;
+    };
+    const Case cases[] = {
+        // three lines of three numbers: reference angles 0, 10, 20
+        {"reciprocal_bases\n0.1 0.2 90\n0.2 0.2 90\n0.3 0.2 90\n", 3, 0.2f},
+        // a blank line ends the block; keyword lines after it are still read
+        {"reciprocal_bases\n0.1 0.2 90\n\n0.2 0.2 90\nmax_unindexed 7\n", 1, 0.2f},
+        // equal first moduli are ordered by the second
+        {"reciprocal_bases\n1.0 3.0 90\n1.000005 2.0 90\nend_reciprocal_bases\n", 2, 2.0f},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        Read_Planes(s, c.text);
+        EXPECT_EQ(s.v.ed.Num_Planes, c.planes) << c.text;
+        EXPECT_FLOAT_EQ(s.v.ed.Planes[0].U2_Module, c.first_u2) << c.text;
+    }
+    Session s;
+    Read_Planes(s, "reciprocal_bases\n0.1 0.2 90\n0.2 0.2 90\n0.3 0.2 90\n");
+    EXPECT_FLOAT_EQ(s.v.ed.Planes[2].Ref_Angle, 20.0f);
+    Read_Planes(s, "reciprocal_bases\n0.1 0.2 90\n\n0.2 0.2 90\nmax_unindexed 7\n");
+    EXPECT_EQ(s.v.ed.Max_Unindexed, 7);
+
+    // A C-centred net of 1 and 1: moduli 2 and sqrt 2 at 45 degrees, stored as P.
+    Session c;
+    Read_Planes(c, "reciprocal_bases\n1.0 1.0 77 C\n");
+    ASSERT_EQ(c.v.ed.Num_Planes, 1);
+    EXPECT_FLOAT_EQ(c.v.ed.Planes[0].U1_Module, 2.0f);
+    EXPECT_NEAR(c.v.ed.Planes[0].U2_Module, 1.41421f, 1e-5f);
+    EXPECT_NEAR(c.v.ed.Planes[0].U1_U2_Angle, 45.0f, 1e-4f);
+    EXPECT_EQ(c.v.ed.Planes[0].Cent_Type, 'P');
+
+    // Forty-one lines: the last is read as a keyword line and ignored.
+    std::string many = "reciprocal_bases\n";
+    for (int k = 1; k <= 41; ++k) many += std::to_string(0.01 * k) + " 0.5 90\n";
+    Session t;
+    Read_Planes(t, many);
+    EXPECT_EQ(t.v.ed.Num_Planes, 40);
+
+    // A camera constant that is no number: the console line and 1.0.
+    Session u;
+    Read_Planes(u, "camera_constant abc\nreciprocal_bases\n0.5 0.5 90\n");
+    EXPECT_NE(u.console.str().find(" => Error reading camera_constant, line-> camera_constant abc"),
+              std::string::npos);
+    EXPECT_FLOAT_EQ(u.v.ed.Planes[0].U1_Module, 0.5f);
+}
+
+TEST(InputFile, ErrorTextsOfTheReader) {
+    struct Case {
+        std::string extra;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"CELL 5 5 5 90 90\n", "The number of items for defining the Cell Parameters is wrong"},
+        {"WAVE 1.5 1.6\n", "Error reading the Wavelength"},
+        {"HKLFIL missing.hkl\n", "Reflection file not found. Please check it!"},
+        {"REFFIL missing.spt\n", "Reflection file not found. Please check it!"},
+        {"ANGFIL missing.ang\n", "Reflection file not found. Please check it!"},
+        {"HKLFIL empty.hkl\n", "No lines could be read for empty.hkl"},
+        {"REFFIL three.spt\n", "No valid reflections information could be read for three.spt"},
+        {"DETSAMP 100 200\n", "Error reading the Distance between Detector and Sample"},
+        {"DIFGEOM 1 2\n", "Error reading the Diffractometer Geometry"},
+        {"ELDFIL missing.eld\n", "Electron diffraction file not found. Please check it!"},
+        {"DIFGEOM 1\nANGFIL short.ang\n", "Error reading the angles for (4C+0D)"},
+        {"DIFGEOM 0\nANGFIL two.ang\n", "Error reading the angles for (bisecting geometry)"},
+        {"DIFGEOM 2\nANGFIL short.ang\n", "Error reading the angles for (4C+2D)"},
+        {"DIFGEOM 3\nANGFIL two.ang\n", "Error reading the angles for (NB+0D)"},
+        {"DIFGEOM 4\nANGFIL short.ang\n", "Error reading the angles for (NB+2D)"},
+        {"ANGFIL short.ang\n", "Diffractometer Geometry not known!"},
+        {"D_MIN 0\n", "The minimum d-spacing (D_MIN) must be a positive number"},
+        {"DMIN -2\n", "The minimum d-spacing (D_MIN) must be a positive number"},
+    };
+    Scratch dir("errors");
+    dir.Write("empty.hkl", "");
+    dir.Write("three.spt", "1 2 3\n1 2 3 4 5\n");
+    dir.Write("short.ang", "10 20 30\n");
+    dir.Write("two.ang", "10 20\n");
+    for (const Case& c : cases) {
+        dir.Write("job.lcf", Cubic_LCF(c.extra));
+        Session s;
+        s.Read_Input("job.lcf");
+        EXPECT_TRUE(s.v.view.Input_Error) << c.extra;
+        const auto errors = s.Errors();
+        ASSERT_EQ(errors.size(), 1u) << c.extra;
+        EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
+    }
+    // A CELL line of five values stops the reading: no wavelength is read after it.
+    dir.Write("job.lcf", Cubic_LCF("CELL 5 5 5 90 90\nWAVE 0.71073\n"));
+    Session s;
+    s.Read_Input("job.lcf");
+    EXPECT_FLOAT_EQ(s.v.crystal.Wavelength, 0.0f);
+    // A blank name: the error flag without a box.
+    Session b;
+    Orvane::Read_Input_File(b.v);
+    EXPECT_TRUE(b.v.view.Input_Error);
+    EXPECT_TRUE(b.Errors().empty());
+}
+
+TEST(InputFile, KeywordsFilesAndDefaults) {
+    Scratch dir("keywords");
+    dir.Write("refl.hkl", "1 0 0 100 5\n\n0 2 0 50 4\n1 1 1 20 2\n");
+    dir.Write("spots.spt", "0.1 0.2 0.3 40\n1 2 3\n0.5 0.5 0.5 10\n");
+    dir.Write("job.lcf", Cubic_LCF("CELL 4 4 4 90 90 90\nCELL 6 6 6 90 90 90\nCELL 7 7 7 90 90 90\n"
+                                   "LAMBDA 0.8 0.9\nD_MIN 0.5\nHKLFIL refl.hkl\nREFFIL spots.spt\n"
+                                   "RADIATION Neutrons\nDETSAMP 500\n"
+                                   "psd_data\nname_inst D19-banana\nnh_nv_pixels 320 x\npixel_mm_hv 2.0 1.0\n"));
+    Session s;
+    s.Read_Input("job.lcf");
+    ASSERT_FALSE(s.v.view.Input_Error) << s.console.str();
+    const Orvane::Crystal_Data& c = s.v.crystal;
+    EXPECT_EQ(c.Title, "cubic test crystal");
+    EXPECT_EQ(c.Num_Cells, 3);  // the fourth CELL line is not read
+    EXPECT_FLOAT_EQ(c.Cells[0].lengths[0], 5.0f);
+    EXPECT_FLOAT_EQ(c.Cells[2].lengths[0], 6.0f);
+    EXPECT_FLOAT_EQ(c.Wavelength, 0.8f);
+    EXPECT_FLOAT_EQ(c.D_Min, 0.5f);
+    EXPECT_FLOAT_EQ(c.XYZ_Limits[0], -2.0f);
+    EXPECT_FLOAT_EQ(c.XYZ_Limits[5], 2.0f);
+    EXPECT_EQ(c.Radiation_Text, "neutrons");
+    EXPECT_EQ(c.Radiation_Code, "NEU");
+    EXPECT_FLOAT_EQ(s.v.instrument.Det_Sample_Dist, 500.0f);
+    EXPECT_EQ(s.v.instrument.Geometry_Code, -1);
+    // The reflection list: every line an entry, the blank one with zeros;
+    // sin(theta)/lambda = 0.5 sqrt(h G* h) = 0.5 |h| / a for the cubic cell.
+    const auto& r = s.v.refl.Reflections;
+    ASSERT_EQ(r.NRef, 4);
+    EXPECT_EQ(r.Ref[1].H, (Orvane::Vec3<int>{0, 0, 0}));
+    EXPECT_NEAR(r.Ref[3].SinTh_Lda, 0.5f * std::sqrt(3.0f) / 5.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(r.Ref[0].Fobs, 100.0f);
+    // Five-number lines with atoms: the calculated value is the squared
+    // modulus. One atom at the origin seen by neutrons: |F|^2 = (b occ)^2
+    // exp(-2 B s^2), so two reflections differ by exp(-2 B (s1^2 - s2^2)),
+    // whatever the units of b; B = 0.5, s^2 = 0.01 and 0.03.
+    ASSERT_GT(r.Ref[3].Fc, 0.0f);
+    EXPECT_NEAR(r.Ref[0].Fc / r.Ref[3].Fc, std::exp(0.02), 1e-4);
+    EXPECT_NEAR(r.Ref[2].Fc / r.Ref[3].Fc, std::exp(-2 * 0.5 * (0.04 - 0.03)), 1e-4);
+    EXPECT_EQ(s.v.refl.Num_Observations, 2);
+    EXPECT_FLOAT_EQ(s.v.refl.Spot_List[1][6], 10.0f);
+    const auto& d = LTCX_Diffractometer_Geometry::SXTGeom.Detector_Layout;
+    EXPECT_EQ(s.v.instrument.PSD_Name, "D19-banana");
+    EXPECT_EQ(d.Np_H, 640);  // "x" is no integer: both counts revert
+    EXPECT_EQ(d.Np_V, 256);
+    EXPECT_FLOAT_EQ(d.Pix_Size_H, 2.0f);
+    EXPECT_FLOAT_EQ(d.Pix_Size_V, 1.0f);
+    EXPECT_FLOAT_EQ(d.Det_Dist, 764.0f);
+    EXPECT_EQ(d.Layout_Code, 3);
+}
+
+TEST(InputFile, AnglesPlanesAndTolerances) {
+    Scratch dir("angles");
+    dir.Write("nb.ang", "30 5 10 1 2\n40 5 10 1 2 7\n");
+    dir.Write("job.lcf", Cubic_LCF("DIFGEOM 4\nANGFIL nb.ang\n"));
+    Session s;
+    s.Read_Input("job.lcf");
+    ASSERT_FALSE(s.v.view.Input_Error);
+    EXPECT_TRUE(s.v.view.Angles_Loaded);
+    ASSERT_EQ(s.v.refl.Num_Observations, 2);
+    using namespace Orvane::Angle_Slot;
+    EXPECT_FLOAT_EQ(s.v.refl.Angle_List[0][Intensity], 0.0f);  // 100 x 0 / 7
+    EXPECT_FLOAT_EQ(s.v.refl.Angle_List[1][Intensity], 100.0f);
+    EXPECT_FLOAT_EQ(s.v.refl.Angle_List[1][Pix_Y], 2.0f);
+
+    // Lines of the minimum count only: 99.9 everywhere.
+    dir.Write("nb5.ang", "30 5 10 1 2\n40 5 10 1 2\n");
+    dir.Write("job.lcf", Cubic_LCF("DIFGEOM 4\nANGFIL nb5.ang\n"));
+    Session t;
+    t.Read_Input("job.lcf");
+    EXPECT_FLOAT_EQ(t.v.refl.Angle_List[0][Intensity], 99.9f);
+
+    // A plane file: geometry 5, the listing, and TOLERANCES after ELDFIL;
+    // one written before ELDFIL would not be found.
+    dir.Write("planes.eld", "reciprocal_bases\n0.2 0.25 90\n0.3 0.3 60 30 C\n");
+    dir.Write("job.lcf", Cubic_LCF("TOLERANCES 9 9 9\nELDFIL planes.eld\nTOLERANCES 2.0 0.1 0.003\n"));
+    Session e;
+    e.Read_Input("job.lcf");
+    ASSERT_FALSE(e.v.view.Input_Error);
+    EXPECT_TRUE(e.v.view.ED_Loaded);
+    EXPECT_EQ(e.v.instrument.Geometry_Code, 5);
+    EXPECT_EQ(e.v.ed.Num_Planes, 2);
+    EXPECT_FLOAT_EQ(e.v.crystal.Ang_Tol, 2.0f);
+    EXPECT_FLOAT_EQ(e.v.crystal.D_Tol, 0.1f);
+    EXPECT_NE(e.console.str().find("   u1-Module    u2-Module (u1^u2)Angle    Ref.Angle    Cent.Type\n"
+                                   "       0.2000       0.2500      90.0000       0.0000P"),
+              std::string::npos)
+        << e.console.str();
+}
+
+TEST(InputFile, ASecondFileLeavesNothingOfTheFirst) {
+    Scratch dir("second");
+    dir.Write("spots.spt", "0.1 0.2 0.3 40\n");
+    dir.Write("refl.hkl", "1 0 0 100 5 3\n");
+    dir.Write("planes.eld", "reciprocal_bases\n0.2 0.25 90\n");
+    dir.Write("first.lcf", "TITLE first\nCell 5 5 5 90 90 90\nSpgr P 1\nCELL 5 5 5 90 90 90\n"
+                           "CELL 6 6 6 90 90 90\nHKLFIL refl.hkl\nREFFIL spots.spt\nELDFIL planes.eld\n"
+                           "TOLERANCES 1 1 1\nDETSAMP 300\n");
+    dir.Write("second.lcf", "Cell 7 7 7 90 90 90\nSpgr P 1\n");
+    Session s;
+    s.Read_Input("first.lcf");
+    ASSERT_FALSE(s.v.view.Input_Error);
+    ASSERT_EQ(s.v.refl.Reflections.NRef, 1);
+    ASSERT_EQ(s.v.refl.Num_Observations, 1);
+    s.Read_Input("second.lcf");
+    ASSERT_FALSE(s.v.view.Input_Error);
+    EXPECT_EQ(s.v.crystal.Title, "");
+    EXPECT_EQ(s.v.crystal.Num_Cells, 1);  // its own Cell line only
+    EXPECT_EQ(s.v.refl.Reflections.NRef, 0);
+    EXPECT_TRUE(s.v.refl.Spot_List.empty());
+    EXPECT_EQ(s.v.refl.Num_Observations, 0);
+    EXPECT_EQ(s.v.ed.Num_Planes, 0);
+    EXPECT_FALSE(s.v.view.ED_Loaded);
+    EXPECT_EQ(s.v.files.HKL_File, "");
+    EXPECT_FLOAT_EQ(s.v.crystal.Ang_Tol, 3.0f);
+    EXPECT_FLOAT_EQ(s.v.instrument.Det_Sample_Dist, 0.0f);
+    EXPECT_FLOAT_EQ(s.v.crystal.Cells[0].lengths[0], 7.0f);
+}

@@ -1,0 +1,93 @@
+// Prints what the reference script compares with numpy and spglib:
+//   orvane_probe frame FILE   lines "a b c alpha beta gamma u1 u2 u3 v1 v2 v3" -> the frame's 9 values
+//   orvane_probe angles FILE  lines "code lambda dist g nu om chi phi px py"  -> z1
+//   orvane_probe cells        the cell search on four simulated tilt series:
+//                             "known ...", "niggli ..." lines, "best ..."
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "orvane/tests/ed_simulation.hpp"
+#include "ui/recording_kit.hpp"
+
+namespace {
+
+int Frames(Orvane::Visualiser& v, std::istream& in) {
+    float a, b, c, al, be, ga;
+    Orvane::Vec3f u, w;
+    while (in >> a >> b >> c >> al >> be >> ga >> u[0] >> u[1] >> u[2] >> w[0] >> w[1] >> w[2]) {
+        Orvane::Cell_Type cell;
+        LTCX_Crystal_Metrics::Set_Crystal_Cell({a, b, c}, {al, be, ga}, cell);
+        const Orvane::Mat3f m = Orvane::Plane_Frame(v, u, w, cell);
+        for (const auto& row : m) std::printf("%.9g %.9g %.9g ", row[0], row[1], row[2]);
+        std::printf("\n");
+    }
+    return 0;
+}
+
+int Angles(Orvane::Visualiser& v, std::istream& in) {
+    using namespace Orvane::Angle_Slot;
+    int code;
+    float lambda, dist, g, nu, om, chi, phi, px, py;
+    while (in >> code >> lambda >> dist >> g >> nu >> om >> chi >> phi >> px >> py) {
+        Orvane::Angle_Entry e{};
+        e[Gamma] = g, e[Nu] = nu, e[Omega] = om, e[Chi] = chi, e[Phi] = phi, e[Pix_X] = px, e[Pix_Y] = py;
+        v.refl.Angle_List = {e};
+        v.refl.Num_Observations = 1;
+        v.crystal.Wavelength = lambda;
+        v.instrument.Det_Sample_Dist = dist;
+        v.instrument.Geometry_Code = code;
+        Orvane::Angles_To_Points(v);
+        const auto& p = v.points.Point_Table[0];
+        std::printf("%.9g %.9g %.9g\n", p[0], p[1], p[2]);
+    }
+    return 0;
+}
+
+int Cells(Orvane::Visualiser& v) {
+    struct Known {
+        std::array<float, 6> cell;
+        char centring;
+    };
+    const Known cases[] = {{{8, 8, 8, 90, 90, 90}, 'F'},
+                           {{5.2f, 11.3f, 7.3f, 90, 90, 90}, 'C'},
+                           {{6.1f, 7.4f, 8.3f, 90, 101, 90}, 'P'},
+                           {{6.5f, 6.5f, 5.2f, 90, 90, 120}, 'P'}};
+    for (const Known& k : cases) {
+        Orvane::Cell_Type known;
+        LTCX_Crystal_Metrics::Set_Crystal_Cell({k.cell[0], k.cell[1], k.cell[2]}, {k.cell[3], k.cell[4], k.cell[5]},
+                                               known);
+        std::ostringstream console;
+        v.console = &console;
+        Orvane_Test::Load_Planes(v, Orvane_Test::Tilt_Series(known, k.centring, 6, 0.01, 0.5, 29), 2.0f);
+        v.crystal.Ang_Tol = 3.0f, v.crystal.D_Tol = 0.2f;
+        const bool ok = Orvane::Find_Cells(v);
+        std::printf("known %c %g %g %g %g %g %g\n", k.centring, k.cell[0], k.cell[1], k.cell[2], k.cell[3], k.cell[4],
+                    k.cell[5]);
+        std::istringstream lines(console.str());
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("Niggli Cell: ", 0) == 0) std::printf("niggli %s\n", line.substr(13).c_str());
+        const auto& c = v.crystal.Cells[0];
+        std::printf("best %d %g %g %g %g %g %g\n", ok ? 1 : 0, c.lengths[0], c.lengths[1], c.lengths[2], c.angles[0],
+                    c.angles[1], c.angles[2]);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    LTCX_UI::Recording_Kit kit;
+    Orvane::Visualiser v(kit);
+    std::ostringstream quiet;
+    v.console = &quiet;
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "cells") return Cells(v);
+    if (argc < 3) return 2;
+    std::ifstream in(argv[2]);
+    if (mode == "frame") return Frames(v, in);
+    if (mode == "angles") return Angles(v, in);
+    return 2;
+}

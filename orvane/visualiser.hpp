@@ -1,0 +1,259 @@
+// Orvane, the reciprocal-space visualiser: its records, kept as members of
+// one Visualiser object that every routine takes, and the routines' list.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "crystal/atoms.hpp"
+#include "crystal/cell.hpp"
+#include "crystal/reflections.hpp"
+#include "formats/structure_files.hpp"
+#include "math/matrix.hpp"
+#include "symmetry/symmetry_records.hpp"
+#include "ui/message_windows.hpp"
+#include "ui/ui.hpp"
+
+namespace Orvane {
+
+using LTCX_Math::Mat3;
+using LTCX_Math::Vec3;
+using Vec3f = Vec3<float>;
+using Mat3f = Mat3<float>;
+using LTCX_Crystal_Metrics::Cell_Type;
+using LTCX_Crystallographic_Symmetry::Space_Group_Type;
+using LTCX_Atom_Lists::Atom_List_Type;
+using LTCX_Reflections_Utilities::Refl_List_Type;
+
+inline constexpr int Max_Planes = 40;
+inline constexpr int Max_Cells = 3;
+
+// Menu, toolbar and accelerator numbers.
+namespace Cmd {
+inline constexpr int Open = 40007, Close = 40010, Edit_Input = 40115, Edit_Any = 40018, Print = 40107,
+                     PostScript = 40008, Metafile = 40009, Exit = 40113, View_A = 40114, View_B = 40101,
+                     View_C = 40102, I_Obs = 40013, I_Calc = 40014, I_Diff = 40017, Levels = 40028,
+                     List_Reflections = 40022, Resolution_Circles = 40012, Change_Cells = 40019,
+                     Dynamic_Cell = 40024, Change_Space_Group = 40020, Change_D_Min = 40021, XYZ_Limits = 40025,
+                     ED_Angles = 40023, Tolerances = 40029, Determine_Cell = 40027, About = 40005, Help_F1 = 40006,
+                     Zone_Axis = 40103, Up = 40104, Down = 40110, Observed = 40105, Absences = 40106,
+                     Circles = 40111, Plot_Cell = 40109, Help = 40108, View_2D = 40117, View_3D = 40112,
+                     Rotate_XY = 40118, Rotate_Z = 40116, Translate = 40120, Zoom = 40119, New_Centre = 40122;
+inline constexpr int Main_Bar = 30101, Bar_2D = 30102, Bar_3D = 30103;
+}  // namespace Cmd
+
+struct File_Names {
+    std::string Input_File, Job_Code, HKL_File, Ref_File, ELD_File, Export_Base_Name, Edit_File;
+};
+
+struct Crystal_Data {
+    std::string Title, Laue_Text, Radiation_Text, Radiation_Code;
+    int Num_Cells = 0;
+    std::array<Cell_Type, Max_Cells> Cells{};
+    Space_Group_Type SpG;
+    Atom_List_Type Atoms;
+    float Wavelength = 0, D_Min = 1, D_Max = 50;
+    std::array<float, 6> XYZ_Limits{};  // x min, x max, y min, y max, z min, z max
+    float Ang_Tol = 3.0f, D_Tol = 0.2f, Rec_Tol = 0.002f;
+    float Int_Min = 0, Int_Max = 1.0e30f;
+};
+
+// A REFFIL spot: real indices, three zeros, intensity.
+using Spot_Entry = std::array<float, 7>;
+// An ANGFIL entry: gamma or 2theta, nu, omega, chi, phi, pixel x, pixel y,
+// intensity, scattering vector.
+using Angle_Entry = std::array<float, 11>;
+namespace Angle_Slot {
+inline constexpr int Gamma = 0, Nu = 1, Omega = 2, Chi = 3, Phi = 4, Pix_X = 5, Pix_Y = 6, Intensity = 7, Z1 = 8;
+}
+
+struct Reflection_Data {
+    Refl_List_Type Reflections;
+    // The count the main program tests to show values; the spot and angle
+    // generators set it without entries, so it is kept apart from the list,
+    // whose entries always match its own count.
+    int Reflection_Count = 0;
+    std::vector<Spot_Entry> Spot_List;
+    std::vector<Angle_Entry> Angle_List;
+    int Num_Observations = 0;
+    Refl_List_Type Plane_Nodes;
+    std::vector<Vec3f> Node_Coords;
+};
+
+struct Point_Data {
+    int Num_Points = 0;
+    std::vector<std::array<float, 5>> Point_Table;  // x, y, z, value, d-spacing
+    std::vector<bool> Point_Visible;
+    std::vector<Vec3<int>> Point_HKL;
+};
+
+struct Axes_Data {
+    Mat3f Plane_Matrix{}, Lattice_Matrix{}, Axes_Inverse{};
+    std::array<std::array<float, 12>, Max_Cells> Cell_Axes{};
+    std::array<std::array<float, 12>, Max_Cells> Cell_Axes_View{};
+    float Max_Symbol_Size = 0;
+};
+
+struct Instrument_Data {
+    int Geometry_Code = -1;
+    float Det_Sample_Dist = 0;
+    std::string PSD_Name;  // the library's detector record has no name
+};
+
+struct ED_Plane {
+    float U1_Module = 0, U2_Module = 0, U1_U2_Angle = 0, Ref_Angle = 0;
+    Vec3<int> U1_HKL{}, U2_HKL{};
+    char Cent_Type = 'P';
+    bool Selected = false;
+    int Spot_10 = 0, Spot_01 = 0;  // point numbers from 1, 0 for none
+};
+
+struct ED_Plane_Data {
+    int Num_Planes = 0;
+    std::array<ED_Plane, Max_Planes> Planes{};
+    std::array<std::string, Max_Planes> Plane_Labels{};
+    int Max_Unindexed = 0;
+    float Camera_Constant = 1.0f;
+    std::array<Vec3<int>, Max_Planes> Zone_Axes{};
+};
+
+struct View_State {
+    bool Mode_2D = false, Mode_3D = false;
+    bool Show_Intensities = false, Show_Absences = false, Show_Circles = false, Show_Cell = false;
+    std::array<bool, Max_Cells> Cell_Plot_Flags{}, Cell_Move_Flags{true, true, true};
+    int Intensity_Mode = 0;
+    int View_Direction = 0;
+    std::array<int, 4> Layer{};
+    std::array<std::array<int, 2>, 4> Layer_Range{};
+    std::array<Vec3f, 2> Plane_Basis{};
+    std::array<bool, 4> Mouse_Tool{};
+    bool Drag_Active = false;
+    // Where a drag began: graphics units (the kit's pointer position), plot units.
+    std::array<float, 4> Drag_Start{};
+    float Zoom = 1, Pan_X = 0, Pan_Y = 0, View_Scale = 1;
+    Mat3f View_Rotation{}, Spot_Rotation{};
+    Vec3<int> Selected_HKL{}, Hover_HKL{};
+    LTCX_UI::Window_Id Child_Window = -1;
+    LTCX_UI::Image_Id Plot_Bitmap = 0;
+    bool Exit_Requested = false, Input_Error = false, Angles_Loaded = false, ED_Loaded = false;
+    bool ED_Dialog_Open = false, Cell_Dialog_Open = false;
+};
+
+struct Settings {
+    std::string OS_Tag = "UNIX";
+    char Separator = '/';
+    std::string Suite_Folder, Start_Directory, Last_Directory;
+};
+
+struct Visualiser {
+    explicit Visualiser(LTCX_UI::Kit& k);
+    LTCX_UI::Kit& kit;
+    std::ostream* console;  // the " => " report lines; standard output unless a test taps it
+    LTCX_Message_Windows::Message_Windows_State windows;
+    File_Names files;
+    Crystal_Data crystal;
+    Reflection_Data refl;
+    Point_Data points;
+    Axes_Data axes;
+    Instrument_Data instrument;
+    ED_Plane_Data ed;
+    View_State view;
+    Settings settings;
+    std::vector<std::string> command_line;  // the arguments after the program name
+    std::vector<std::string> pending_reached;
+};
+
+// ---- main program and commands
+int Visualiser_Main(Visualiser& v);
+void Open_Main_Window(Visualiser& v);
+void Event_Loop(Visualiser& v);
+void Menu_Command(Visualiser& v, int command);
+void Open_Command(Visualiser& v);
+void Close_Command(Visualiser& v);
+void Reset_State(Visualiser& v);
+void Refresh_Plane_View(Visualiser& v);
+void Refresh_3D_View(Visualiser& v);
+void Show_Cell_Status(Visualiser& v, const Cell_Type& cell);
+void Show_Space_Group_Status(Visualiser& v, const Space_Group_Type& spg);
+void Show_HKL_Status(Visualiser& v, const Vec3<int>& hkl);
+void Show_About_Box(Visualiser& v);
+void Calculate_Cell_Button(Visualiser& v);
+LTCX_UI::Menu Visualiser_Menu();
+LTCX_UI::Toolbar Visualiser_Toolbar(int id);
+void Show_Error(Visualiser& v, const std::string& text);
+
+// ---- settings, command line, file selection, editor
+std::string Settings_Path(const Visualiser& v, bool writing);
+void Read_Settings(Visualiser& v);
+void Write_Settings(Visualiser& v);
+void Read_Command_Line(Visualiser& v);
+void Select_Input_File(Visualiser& v);
+void Edit_Input_File(Visualiser& v);
+void Edit_Any_File(Visualiser& v);
+
+// ---- readers
+void Read_ED_Plane_File(Visualiser& v, std::istream& in);
+void Read_Input_File(Visualiser& v);
+// The reader's body on lines already in memory (the fuzz target's door);
+// the files named in them are looked for in the current folder.
+void Read_Input_Lines(Visualiser& v, LTCX_Structure_Files::File_Lines_Type& lines);
+
+// ---- nodes, frames and points
+Mat3f Plane_Frame(Visualiser& v, const Vec3f& u, const Vec3f& w, const Cell_Type& cell);
+void Generate_Plane_Nodes(Visualiser& v, const Vec3f& u, const Vec3f& w);
+void Generate_Lattice_Nodes(Visualiser& v);
+void Set_Layer_Ranges(Visualiser& v);
+void Set_Cell_Axes(Visualiser& v);
+void Generate_ED_Spots(Visualiser& v, const Mat3f* rotation = nullptr);
+void Angles_To_Points(Visualiser& v, const Mat3f* rotation = nullptr);
+void Load_Reflection_Points(Visualiser& v);
+bool Find_Cells(Visualiser& v);
+
+// Rounding half away from zero, the rule of the reciprocal-space code.
+inline int Nint(float x) { return x >= 0 ? int(x + 0.5f) : -int(-x + 0.5f); }
+inline int Nint(double x) { return x >= 0 ? int(x + 0.5) : -int(-x + 0.5); }
+// x G y for index vectors in a metric tensor.
+float Metric_Product(const Vec3f& x, const Vec3f& y, const Mat3f& g);
+// m x, m^T x and a b for the 3 x 3 single-precision frames.
+inline Vec3f Times(const Mat3f& m, const Vec3f& x) {
+    return {m[0][0] * x[0] + m[0][1] * x[1] + m[0][2] * x[2], m[1][0] * x[0] + m[1][1] * x[1] + m[1][2] * x[2],
+            m[2][0] * x[0] + m[2][1] * x[1] + m[2][2] * x[2]};
+}
+inline Vec3f Transposed_Times(const Mat3f& m, const Vec3f& x) {
+    return {m[0][0] * x[0] + m[1][0] * x[1] + m[2][0] * x[2], m[0][1] * x[0] + m[1][1] * x[1] + m[2][1] * x[2],
+            m[0][2] * x[0] + m[1][2] * x[1] + m[2][2] * x[2]};
+}
+inline Mat3f Product(const Mat3f& a, const Mat3f& b) {
+    Mat3f c{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
+    return c;
+}
+
+// ---- drawing, dialogs and mouse (built later; each reports itself pending)
+void Not_Yet_Built(Visualiser& v, const std::string& name);
+void Reset_Graphics(Visualiser& v);
+void Draw_Title_Screen(Visualiser& v);
+void Fit_Plot_To_Window(Visualiser& v);
+void Draw_Reciprocal_Plane(Visualiser& v);
+void Draw_Lattice_3D(Visualiser& v);
+void Set_Spot_Rotation(Visualiser& v);
+void Plot_Node_Data(Visualiser& v, const Vec3<int>& hkl, int mode);
+void Mouse_Move(Visualiser& v, const LTCX_UI::Message& m);
+bool Dialog_Intensity_Levels(Visualiser& v);
+bool Dialog_Resolution_Circles(Visualiser& v);
+bool Dialog_Unit_Cell(Visualiser& v);
+void Dialog_Dynamic_Cell(Visualiser& v);
+bool Dialog_Space_Group(Visualiser& v);
+bool Dialog_Resolution(Visualiser& v);
+bool Dialog_XYZ_Limits(Visualiser& v);
+void Dialog_ED_Angles(Visualiser& v);
+bool Dialog_Tolerances(Visualiser& v);
+void Dialog_Cells_Settings(Visualiser& v);
+int Dialog_Zone_Axis(Visualiser& v);
+
+}  // namespace Orvane
