@@ -254,6 +254,7 @@ class Recording_Kit : public Kit {
     void Modeless_Unload(Window_Id w) override;
     void Modeless_Put_String(Window_Id w, int id, std::string_view text) override;
     std::string Modeless_Get_String(Window_Id w, int id) override;
+    bool Show_Document(const std::string& path) override;  // recorded; true
     // The scripted user's typing: the field's whole text becomes `text`.
     void User_Types(Window_Id w, int id, std::string_view text);
     // A field's text now, for tests (empty for none).

@@ -80,6 +80,11 @@ void Recording_Kit::User_Types(Window_Id w, int id, std::string_view text) {
         f->text = f->kind == Control_Kind::Text_Box ? Text_Box_Text(text) : std::string(text);
 }
 
+bool Recording_Kit::Show_Document(const std::string& path) {
+    Record("Show_Document(" + Record_Text(path) + ") -> true");
+    return true;
+}
+
 std::string Recording_Kit::Modeless_Text(Window_Id w, int id) const {
     auto it = modeless_.find(w);
     if (it == modeless_.end()) return {};

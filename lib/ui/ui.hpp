@@ -548,6 +548,9 @@ class Kit {
     virtual void Modeless_Unload(Window_Id w) = 0;  // nothing for one not loaded
     virtual void Modeless_Put_String(Window_Id w, int id, std::string_view text) = 0;
     virtual std::string Modeless_Get_String(Window_Id w, int id) = 0;
+    // A document (a help page) handed to the desktop's viewer for its kind,
+    // never through a shell; false when no viewer took it.
+    virtual bool Show_Document(const std::string& path) = 0;
 
   protected:
     Line_Style line_style_;

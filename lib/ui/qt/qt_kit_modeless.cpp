@@ -3,7 +3,9 @@
 // queue under the dialog's window id.
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QUrl>
 #include <QPointer>
 #include <map>
 
@@ -132,6 +134,10 @@ std::string Qt_Kit::Modeless_Get_String(Window_Id w, int id) {
     if (c && !Control_Get_Text(c, text))
         Set_Error(ERR_UI, ERR_UI_Mess, "Modeless_Get_String: control " + std::to_string(id) + " holds no text");
     return text;
+}
+
+bool Qt_Kit::Show_Document(const std::string& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 QWidget* Qt_Kit::Modeless_Widget(Window_Id w, int id) const {
