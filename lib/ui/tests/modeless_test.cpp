@@ -84,5 +84,23 @@ TEST(Modeless, ErrorBarsAreADataSetKind) {
     EXPECT_EQ(kit.calls.back(), "Plot_Data(error bars, 3 points, colour 255)");
 }
 
+TEST(Modeless, ReportTextBoxOfAFormAndTheDocumentViewer) {
+    Recording_Kit kit;
+    Form_Template t;
+    t.id = 50;
+    Form_Control box;
+    box.id = 51;
+    box.kind = Form_Control_Kind::Text_Box;
+    t.controls = {box};
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Form_Field_State(51, Field_State::Read_Only);
+    kit.Form_Put_Text(51, "line 1\r\nline 2\r\n");
+    EXPECT_EQ(kit.Form_Get_Text(51), "line 1\nline 2\n");
+    EXPECT_EQ(kit.Form_Get_Field_State(51), Field_State::Read_Only);
+    EXPECT_EQ(kit.Calls_Named("Form_Put_Text").back(), "Form_Put_Text(51, \"line 1\\nline 2\\n\")");
+    EXPECT_TRUE(kit.Show_Document("/opt/help/x.html"));
+    EXPECT_EQ(kit.calls.back(), "Show_Document(\"/opt/help/x.html\") -> true");
+}
+
 }  // namespace
 }  // namespace LTCX_UI

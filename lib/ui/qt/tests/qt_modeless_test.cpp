@@ -85,5 +85,29 @@ TEST(Qt_Modeless, ErrorBarsSpanTheirErrors) {
     kit.Destroy_Image(img);
 }
 
+TEST(Qt_Modeless, ReadOnlyTextBoxOfAForm) {
+    Qt_Kit& kit = Shared_Kit();
+    Form_Template t;
+    t.id = 60;
+    t.width = 200;
+    t.height = 100;
+    Form_Control box;
+    box.id = 61;
+    box.kind = Form_Control_Kind::Text_Box;
+    box.width = 190;
+    box.height = 90;
+    t.controls = {box};
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Form_Field_State(61, Field_State::Read_Only);
+    kit.Form_Put_Text(61, "first\r\nsecond\r\n" + std::string(300, 'x'));
+    EXPECT_EQ(kit.Form_Get_Text(61), "first\nsecond\n" + std::string(300, 'x'));
+    EXPECT_EQ(kit.Form_Get_Field_State(61), Field_State::Read_Only);
+    auto* edit = kit.Form_Widget(60)->findChild<QPlainTextEdit*>("61");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_EQ(edit->document()->blockCount(), 3);
+    kit.Form_Unload();
+}
+
 }  // namespace
 }  // namespace LTCX_UI
