@@ -99,6 +99,8 @@ int Glyptor_Main(Kit& kit, Glyptor_State& s) {
     LTCX_UI::Main_Window_Spec w;
     w.title = "Symmetry Calculator";
     w.resizable = false;  // a minimise button only
+    w.x = 20;
+    w.y = 125;
     w.width = 1040;
     w.height = 720;
     if (!kit.Open_Main_Window(w)) return 1;

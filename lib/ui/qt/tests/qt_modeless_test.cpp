@@ -3,7 +3,11 @@
 // and error bars by their pixels.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -107,6 +111,42 @@ TEST(Qt_Modeless, ReadOnlyTextBoxOfAForm) {
     EXPECT_TRUE(edit->isReadOnly());
     EXPECT_EQ(edit->document()->blockCount(), 3);
     kit.Form_Unload();
+}
+
+TEST(Qt_Modeless, TypedLineOfATextWindow) {
+    Qt_Kit& kit = Shared_Kit();
+    Child_Window_Spec spec;
+    spec.title = "Calculations";
+    spec.width = 400;
+    spec.height = 300;
+    const Window_Id w = kit.Open_Child_Window(spec);
+    ASSERT_TRUE(kit.Open_Text_Pane(w));
+    kit.Append_Line(w, "Give a symbol:");
+    QWidget* pane = kit.Window_Widget(w);
+    auto type = [pane](QString text, bool escape) {
+        QTimer::singleShot(0, pane, [pane, text, escape] {
+            auto* edit = pane->findChild<QLineEdit*>("typed line");
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->maxLength(), 128);
+            if (escape) {
+                QKeyEvent k(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(edit, &k);
+                return;
+            }
+            edit->setText(text);
+            emit edit->returnPressed();
+        });
+    };
+    type("P 21/c", false);
+    const Typed_Line t = kit.Read_Line(w);
+    EXPECT_EQ(t.status, Line_Status::Ok);
+    EXPECT_EQ(t.text, "P 21/c");
+    EXPECT_EQ(kit.Pane_Text(w), "Give a symbol:\nP 21/c");
+    type("", true);
+    EXPECT_EQ(kit.Read_Line(w).status, Line_Status::Cancelled);
+    QTimer::singleShot(0, pane, [pane] { pane->close(); });
+    EXPECT_EQ(kit.Read_Line(w).status, Line_Status::Closed);
+    kit.Close_Child_Window(w);
 }
 
 }  // namespace
