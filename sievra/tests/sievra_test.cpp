@@ -367,6 +367,25 @@ TEST_F(Sievra_Test, DialogScript) {
     EXPECT_NE(kit.Pane_Text(s.messages.Info_Window_Handle).find(" Program finished OK!"), std::string::npos);
 }
 
+TEST_F(Sievra_Test, PowderOnlyWithAFormatBeyondTheSingleCrystalOnes) {
+    using LTCX_UI::Form_Message_Kind;
+    for (const auto& [format, powder, item] :
+         std::vector<std::tuple<std::string, bool, std::string>>{{"HKL_ 3\n", true, "4"}, {"HKL_ 1\n", false, "2"}, {"", false, "1"}}) {
+        Recording_Kit k;
+        Sievra_State t;
+        Write("p.lcf", "POWD\n" + format + "CENT Y\n");
+        t.settings.input_file = "p.lcf";
+        k.Open_Main_Window({});
+        k.form_steps.push_back({{}, {Form_Message_Kind::Push_Button, Id::Dialog, Id::Exit, 0}});
+        Run_Sievra_Dialog(k, t);
+        EXPECT_EQ(t.settings.powder, powder) << format;
+        const auto options = k.Calls_Named("Form_Put_Option");
+        ASSERT_FALSE(options.empty());
+        EXPECT_EQ(options.back(), "Form_Put_Option(1024, " + item + ")") << format;
+        EXPECT_FALSE(t.messages.Info_Window_Open);  // Exit before a run writes nothing
+    }
+}
+
 TEST_F(Sievra_Test, BrowseProbesCifAndPowderFiles) {
     kit.Open_Main_Window({});
     ASSERT_TRUE(kit.Form_Load(Sievra_Dialog()));
