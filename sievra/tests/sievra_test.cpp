@@ -289,12 +289,19 @@ TEST_F(Sievra_Test, RunRefusals) {
     for (int k = 0; k < 8; ++k) p << k + 1 << " 0 0 2 100 1 " << 10 + 3 * k << " 0.1\n";
     Write("pw.hkl", p.str());
     s.settings.reflection_file = "pw.hkl";
+    s.settings.code = "pw";
     s.settings.powder = true;
     s.settings.wavelength = 0;
     s.settings.lengths = {5, 5, 5};
     s.settings.angles = {90, 90, 90};
     Check_Space_Groups(kit, s);
     EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("wavelength must be positive"), std::string::npos);
+    s.settings.wavelength = 1.54f;
+    s.settings.angles = {90, 190, 90};  // no cell
+    Check_Space_Groups(kit, s);
+    EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("do not give a cell"), std::string::npos);
+    EXPECT_NE(Read("pw.spg").find(" => List of read reflections:"), std::string::npos);
+    EXPECT_EQ(Read("pw.spg").find("LIST OF POSSIBLE"), std::string::npos);
 }
 
 TEST_F(Sievra_Test, PowderListOfPnmaRanksItsGroupsFirst) {
