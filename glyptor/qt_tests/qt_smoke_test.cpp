@@ -58,9 +58,21 @@ TEST(Glyptor_Qt, GoFillsTheGridAndThePane) {
     EXPECT_EQ(pane_before, 0);
     EXPECT_GT(Dark_Pixels(grid->viewport()), 50);
     EXPECT_GT(Dark_Pixels(pane->viewport()), 20);
-    ASSERT_TRUE(kit.Save_Screenshot("glyptor_go.png"));
+    // The same in the PNG of the window: dark pixels inside the grid's and
+    // the pane's rectangles.
+    QWidget* top = form->window();
+    ASSERT_TRUE(top->grab().toImage().save("glyptor_go.png"));
     const QImage shot("glyptor_go.png");
-    EXPECT_FALSE(shot.isNull());
+    ASSERT_FALSE(shot.isNull());
+    auto dark_in = [&](QWidget* w) {
+        const QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom() && y < shot.height(); ++y)
+            for (int x = r.left(); x <= r.right() && x < shot.width(); ++x) n += qGray(shot.pixel(x, y)) < 96;
+        return n;
+    };
+    EXPECT_GT(dark_in(grid->viewport()), 50);
+    EXPECT_GT(dark_in(pane->viewport()), 20);
     kit.Close();
 }
 

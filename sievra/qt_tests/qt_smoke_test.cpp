@@ -47,8 +47,9 @@ TEST(Sievra_Qt, RunShowsLinesInTheInfoWindow) {
     QWidget* win = kit.Window_Widget(s.messages.Info_Window_Handle);
     ASSERT_NE(win, nullptr);
     QApplication::processEvents();
-    const QImage img = win->grab().toImage();
-    img.save("sievra_info.png");
+    ASSERT_TRUE(win->grab().toImage().save("sievra_info.png"));
+    const QImage img("sievra_info.png");
+    ASSERT_FALSE(img.isNull());
     int dark = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 96;
