@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "formats/cif_tokenizer.hpp"
+#include "formats/structure_files.hpp"
 #include "math/fixed_format.hpp"
 #include "sievra/sievra.hpp"
 #include "sievra/text.hpp"
@@ -181,7 +182,10 @@ void Probe_Reflection_File(Kit& kit, Sievra_State& s, const std::string& path) {
         if (Trim(symbol).empty()) return false;
         Sym::Space_Group_Type g;
         Sym::Set_SpaceGroup(Trim(symbol), g);
-        if (Sym::ERR_Symm) return false;
+        if (Sym::ERR_Symm) {
+            LTCX_Message_Windows::Show_Error_Message(kit, s.messages, path + ": " + Trim(Sym::ERR_Symm_Mess));
+            return false;
+        }
         const int item = System_Item(g.Crystal_System);
         if (item > 0) kit.Form_Put_Option(Id::System, item);
         return item > 0;
@@ -190,27 +194,25 @@ void Probe_Reflection_File(Kit& kit, Sievra_State& s, const std::string& path) {
         st.powder = false;
         kit.Form_Put_Option(Id::Format, 3);
         Switch_Fields(kit, false);
-        LTCX_CIF::CIF_Document doc;
-        std::string error;
-        if (!Parse(lines, doc, error))
-            LTCX_Message_Windows::Show_Error_Message(kit, s.messages, "CIF file " + path + ", " + error);
-        std::string cell;
-        const char* const names[6] = {"_cell_length_a", "_cell_length_b", "_cell_length_c",
-                                      "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
-        bool have_cell = true;
-        for (int k = 0; k < 6; ++k) {
-            double v = 0;
-            const LTCX_CIF::CIF_Value* x = Value_Of(doc, names[k]);
-            have_cell = have_cell && x && CIF_Number(doc.Text(*x), v);
-            cell += "  " + (k < 3 ? LTCX_Format::Fmt_F(v, 15, 5) : LTCX_Format::Fmt_F(v, 8, 4));
+        // The cell and the group by the library's CIF item readers (a
+        // reflection CIF need not hold atoms, which its structure reader asks).
+        const int end = int(lines.size());
+        std::array<float, 6> par{};
+        int at = 1;
+        LTCX_Structure_Files::Read_CIF_Cell(lines, at, end, par);
+        if (par[0] > 0 && par[1] > 0 && par[2] > 0) {
+            std::string text;
+            for (int k = 0; k < 6; ++k)
+                text += "  " + (k < 3 ? LTCX_Format::Fmt_F(par[std::size_t(k)], 15, 5)
+                                      : LTCX_Format::Fmt_F(par[std::size_t(k)], 8, 4));
+            kit.Form_Put_Text(Id::Cell, Trim(Left(text)));
         }
-        if (have_cell) kit.Form_Put_Text(Id::Cell, Trim(Left(cell)));
-        bool system = false;
-        for (const char* n : {"_space_group_name_hall", "_symmetry_space_group_name_hall",
-                              "_space_group_name_h-m_alt", "_symmetry_space_group_name_h-m"}) {
-            const LTCX_CIF::CIF_Value* v = Value_Of(doc, n);
-            if (!system && v && !doc.Is_Null(*v)) system = choose_system(std::string(doc.Text(*v)));
-        }
+        std::string hall, hm;
+        at = 1;
+        LTCX_Structure_Files::Read_CIF_Hall(lines, at, end, hall);
+        at = 1;
+        LTCX_Structure_Files::Read_CIF_HM(lines, at, end, hm);
+        const bool system = choose_system(Trim(hall).empty() ? hm : hall);
         if (!system) {
             const std::string sym = Lower(Trim(Left(Get_CIF_Item(lines, "symmetry"))));
             const std::array<std::pair<const char*, int>, 9> table = {

@@ -418,6 +418,13 @@ TEST_F(Sievra_Test, BrowseProbesCifAndPowderFiles) {
     EXPECT_EQ(kit.Form_Text(Id::Dialog, Id::System), "6");
     EXPECT_EQ(kit.Form_Text(Id::Dialog, Id::Cell), "5 5 5 90 90 90");
     EXPECT_NEAR(s.settings.wavelength, 1.5406, 1e-5);
+    // A symbol the builder refuses: its message, the system left as it was.
+    Write("z.hkl", "Pattern\n SPGr: Q 9 9 <-\n");
+    kit.file_choices.push_back({true, (dir / "z.hkl").string()});
+    const auto boxes = kit.Calls_Named("Show_Message_Box").size();
+    Handle_Sievra_Message(kit, s, {LTCX_UI::Form_Message_Kind::Push_Button, Id::Dialog, Id::Browse, 0});
+    EXPECT_EQ(kit.Calls_Named("Show_Message_Box").size(), boxes + 1);
+    EXPECT_EQ(kit.Form_Text(Id::Dialog, Id::System), "6");
 }
 
 }  // namespace
