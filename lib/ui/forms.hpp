@@ -28,6 +28,7 @@ enum class Form_Control_Kind {
     Tab_Control,  // pages: the forms named in `pages`
     Grid,         // columns: `columns`
     Tree_View,    // items added at run time, each under a parent item (0 the root)
+    Text_Box,     // lines of text of any length (modeless.hpp: line breaks); monospace
 };
 
 enum class Grid_Column_Kind { Text, Real, Integer, Check_Box, Combo };

@@ -254,6 +254,11 @@ class Recording_Kit : public Kit {
     void Modeless_Unload(Window_Id w) override;
     void Modeless_Put_String(Window_Id w, int id, std::string_view text) override;
     std::string Modeless_Get_String(Window_Id w, int id) override;
+    bool Show_Document(const std::string& path) override;  // recorded; true
+    // Lines the scripted user types, one per Read_Line; none left is the
+    // end of input (Closed).
+    std::deque<Typed_Line> typed_lines;
+    Typed_Line Read_Line(Window_Id w) override;
     // The scripted user's typing: the field's whole text becomes `text`.
     void User_Types(Window_Id w, int id, std::string_view text);
     // A field's text now, for tests (empty for none).

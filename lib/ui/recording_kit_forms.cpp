@@ -232,8 +232,16 @@ bool Recording_Kit::Form_Read_Failed() {
 }
 
 void Recording_Kit::Form_Put_Text(int id, std::string_view text) {
+    Form_Field* f = Form_Field_Of(id, "Form_Put_Text");
+    if (f && f->kind == Form_Control_Kind::Text_Box) {
+        // Lines of a text box: one line of the record, breaks as \n.
+        f->text = Text_Box_Text(text);
+        std::string shown;
+        for (char c : f->text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+        return Record("Form_Put_Text(" + Id(id) + ", " + Record_Text(shown) + ")");
+    }
     Record("Form_Put_Text(" + Id(id) + ", " + Record_Text(text) + ")");
-    if (Form_Field* f = Form_Field_Of(id, "Form_Put_Text")) f->text = text;
+    if (f) f->text = text;
 }
 
 std::string Recording_Kit::Form_Get_Text(int id) {

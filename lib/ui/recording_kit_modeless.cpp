@@ -80,6 +80,29 @@ void Recording_Kit::User_Types(Window_Id w, int id, std::string_view text) {
         f->text = f->kind == Control_Kind::Text_Box ? Text_Box_Text(text) : std::string(text);
 }
 
+bool Recording_Kit::Show_Document(const std::string& path) {
+    Record("Show_Document(" + Record_Text(path) + ") -> true");
+    return true;
+}
+
+Typed_Line Recording_Kit::Read_Line(Window_Id w) {
+    Typed_Line t;
+    if (!Find_Window(w, "Read_Line")) {
+        Record("Read_Line(" + std::to_string(w) + ") -> closed");
+        return t;
+    }
+    if (!typed_lines.empty()) {
+        t = typed_lines.front();
+        typed_lines.pop_front();
+    }
+    if (t.text.size() > Max_Typed_Line) t.text.resize(Max_Typed_Line);
+    static const char* const status[] = {"ok", "cancelled", "closed"};
+    Record("Read_Line(" + std::to_string(w) + ") -> " + status[int(t.status)] +
+           (t.status == Line_Status::Ok ? " " + Record_Text(t.text) : std::string()));
+    if (t.status == Line_Status::Ok) Append_Line(w, t.text);
+    return t;
+}
+
 std::string Recording_Kit::Modeless_Text(Window_Id w, int id) const {
     auto it = modeless_.find(w);
     if (it == modeless_.end()) return {};

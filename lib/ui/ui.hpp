@@ -99,7 +99,8 @@ struct Main_Window_Spec {
     Menu menu;
     // Pixel size of the window; when both are positive they stand in place
     // of screen_fraction.
-    int width = 0, height = 0;
+    int width = 0, height = 0;    // Screen position of the window's frame; -1 leaves it to the kit.
+    int x = -1, y = -1;
 };
 
 struct Child_Window_Spec {
@@ -548,6 +549,14 @@ class Kit {
     virtual void Modeless_Unload(Window_Id w) = 0;  // nothing for one not loaded
     virtual void Modeless_Put_String(Window_Id w, int id, std::string_view text) = 0;
     virtual std::string Modeless_Get_String(Window_Id w, int id) = 0;
+    // A document (a help page) handed to the desktop's viewer for its kind,
+    // never through a shell; false when no viewer took it.
+    virtual bool Show_Document(const std::string& path) = 0;
+    // One line typed into the text pane of window w (Open_Text_Pane), at
+    // most 128 characters, appended to the pane when ended with Return;
+    // Escape cancels, closing the window (or the end of a script) gives
+    // Closed. The caller's loop waits here as in a console.
+    virtual Typed_Line Read_Line(Window_Id w) = 0;
 
   protected:
     Line_Style line_style_;

@@ -327,6 +327,7 @@ bool Qt_Kit::Open_Main_Window(const Main_Window_Spec& spec) {
     const int h = pixels ? spec.height : int(std::lround(screen.height * spec.screen_fraction));
     d.main->resize(w, h);
     if (!spec.resizable) d.main->setFixedSize(w, h);
+    if (spec.x >= 0 && spec.y >= 0) d.main->move(spec.x, spec.y);
     d.main->show();
     QCoreApplication::processEvents();
     return true;

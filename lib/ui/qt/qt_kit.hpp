@@ -188,6 +188,8 @@ class Qt_Kit : public Kit {
     void Modeless_Unload(Window_Id w) override;
     void Modeless_Put_String(Window_Id w, int id, std::string_view text) override;
     std::string Modeless_Get_String(Window_Id w, int id) override;
+    bool Show_Document(const std::string& path) override;
+    Typed_Line Read_Line(Window_Id w) override;
     // The widget of a loaded modeless dialog or of one of its controls, for tests.
     QWidget* Modeless_Widget(Window_Id w, int id = 0) const;
 

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -282,6 +283,13 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
                 x = e;
                 break;
             }
+            case Form_Control_Kind::Text_Box: {
+                auto* e = new QPlainTextEdit(w);
+                e->setLineWrapMode(QPlainTextEdit::NoWrap);
+                e->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+                x = e;
+                break;
+            }
             case Form_Control_Kind::Grid: {
                 auto* e = new QTableWidget(0, int(c.columns.size()), w);
                 QStringList heads;
@@ -466,6 +474,7 @@ void Qt_Kit::Form_Put_Text(int id, std::string_view text) {
     if (!f_) return;
     QWidget* w = f_->Control(id, "Form_Put_Text");
     if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(Q(text));
+    else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) t->setPlainText(Q(Text_Box_Text(text)));
     else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(Q(text));
     else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(Q(text));
     else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(Q(text));
@@ -475,6 +484,7 @@ std::string Qt_Kit::Form_Get_Text(int id) {
     if (!f_) return {};
     QWidget* w = f_->Control(id, "Form_Get_Text");
     if (auto* e = qobject_cast<QLineEdit*>(w)) return S(e->text());
+    if (auto* t = qobject_cast<QPlainTextEdit*>(w)) return S(t->toPlainText());
     if (auto* l = qobject_cast<QLabel*>(w)) return S(l->text());
     if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) return S(s->text());
     if (auto* c = qobject_cast<QComboBox*>(w)) return S(c->currentText());
@@ -591,6 +601,7 @@ void Qt_Kit::Form_Field_State(int id, Field_State state) {
     if (!w) return;
     w->setEnabled(state != Field_State::Disabled);
     if (auto* e = qobject_cast<QLineEdit*>(w)) e->setReadOnly(state == Field_State::Read_Only);
+    if (auto* t = qobject_cast<QPlainTextEdit*>(w)) t->setReadOnly(state == Field_State::Read_Only);
     if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) s->setReadOnly(state == Field_State::Read_Only);
     if (auto* g = qobject_cast<QTableWidget*>(w))
         g->setEditTriggers(state == Field_State::Read_Only ? QAbstractItemView::NoEditTriggers
@@ -601,6 +612,7 @@ Field_State Qt_Kit::Form_Get_Field_State(int id) {
     QWidget* w = f_ ? f_->Control(id, "Form_Get_Field_State") : nullptr;
     if (!w || !w->isEnabled()) return Field_State::Disabled;
     if (auto* e = qobject_cast<QLineEdit*>(w); e && e->isReadOnly()) return Field_State::Read_Only;
+    if (auto* t = qobject_cast<QPlainTextEdit*>(w); t && t->isReadOnly()) return Field_State::Read_Only;
     return Field_State::Enabled;
 }
 

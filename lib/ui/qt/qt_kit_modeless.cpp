@@ -3,7 +3,13 @@
 // queue under the dialog's window id.
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QUrl>
 #include <QPointer>
 #include <map>
 
@@ -31,6 +37,18 @@ class Modeless_Dialog : public QDialog {
 
   private:
     std::function<void()> close_request_;
+};
+
+// What ends the wait for a typed line: Escape in the line, or a close of
+// the window (which the pane still reports as its Close_Request).
+class Line_Watch : public QObject {
+  public:
+    bool cancelled = false, closed = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Close) closed = true;
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) cancelled = true;
+        return false;
+    }
 };
 
 }  // namespace
@@ -132,6 +150,51 @@ std::string Qt_Kit::Modeless_Get_String(Window_Id w, int id) {
     if (c && !Control_Get_Text(c, text))
         Set_Error(ERR_UI, ERR_UI_Mess, "Modeless_Get_String: control " + std::to_string(id) + " holds no text");
     return text;
+}
+
+bool Qt_Kit::Show_Document(const std::string& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+Typed_Line Qt_Kit::Read_Line(Window_Id w) {
+    QWidget* pane = Window_Widget(w);
+    if (!pane || !pane->layout()) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Read_Line: window " + std::to_string(w) + " has no text pane");
+        return {};
+    }
+    auto* edit = pane->findChild<QLineEdit*>("typed line");
+    if (!edit) {
+        edit = new QLineEdit(pane);
+        edit->setObjectName("typed line");
+        edit->setMaxLength(int(Max_Typed_Line));
+        edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        pane->layout()->addWidget(edit);
+    }
+    edit->clear();
+    edit->show();
+    edit->setFocus();
+    Line_Watch watch;
+    bool done = false;
+    QPointer<QWidget> alive(pane);
+    QPointer<QLineEdit> line(edit);
+    edit->installEventFilter(&watch);
+    pane->window()->installEventFilter(&watch);
+    const auto c = QObject::connect(edit, &QLineEdit::returnPressed, [&done] { done = true; });
+    while (!done && !watch.cancelled && !watch.closed && alive && line)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QObject::disconnect(c);
+    Typed_Line t;
+    if (!alive || !line) return t;
+    edit->removeEventFilter(&watch);
+    pane->window()->removeEventFilter(&watch);
+    edit->hide();
+    if (done) {
+        t = {Line_Status::Ok, edit->text().toStdString()};
+        Append_Line(w, t.text);
+    } else if (watch.cancelled) {
+        t.status = Line_Status::Cancelled;
+    }
+    return t;
 }
 
 QWidget* Qt_Kit::Modeless_Widget(Window_Id w, int id) const {

@@ -84,5 +84,37 @@ TEST(Modeless, ErrorBarsAreADataSetKind) {
     EXPECT_EQ(kit.calls.back(), "Plot_Data(error bars, 3 points, colour 255)");
 }
 
+TEST(Modeless, ReportTextBoxOfAFormAndTheDocumentViewer) {
+    Recording_Kit kit;
+    Form_Template t;
+    t.id = 50;
+    Form_Control box;
+    box.id = 51;
+    box.kind = Form_Control_Kind::Text_Box;
+    t.controls = {box};
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Form_Field_State(51, Field_State::Read_Only);
+    kit.Form_Put_Text(51, "line 1\r\nline 2\r\n");
+    EXPECT_EQ(kit.Form_Get_Text(51), "line 1\nline 2\n");
+    EXPECT_EQ(kit.Form_Get_Field_State(51), Field_State::Read_Only);
+    EXPECT_EQ(kit.Calls_Named("Form_Put_Text").back(), "Form_Put_Text(51, \"line 1\\nline 2\\n\")");
+    EXPECT_TRUE(kit.Show_Document("/opt/help/x.html"));
+    EXPECT_EQ(kit.calls.back(), "Show_Document(\"/opt/help/x.html\") -> true");
+}
+
+TEST(Modeless, TypedLinesOfATextWindow) {
+    Recording_Kit kit;
+    const Window_Id w = kit.Open_Child_Window({"Calculations", 400, 300, -1, -1});
+    kit.Open_Text_Pane(w);
+    kit.typed_lines = {{Line_Status::Ok, "P 21/c"}, {Line_Status::Ok, std::string(200, 'x')},
+                       {Line_Status::Cancelled, ""}};
+    EXPECT_EQ(kit.Read_Line(w).text, "P 21/c");
+    EXPECT_EQ(kit.Read_Line(w).text.size(), Max_Typed_Line);  // cut to 128
+    EXPECT_EQ(kit.Read_Line(w).status, Line_Status::Cancelled);
+    EXPECT_EQ(kit.Read_Line(w).status, Line_Status::Closed);  // the end of the script
+    EXPECT_EQ(kit.Pane_Text(w), "P 21/c\n" + std::string(128, 'x'));
+    EXPECT_EQ(kit.Calls_Named("Read_Line").front(), "Read_Line(" + std::to_string(w) + ") -> ok \"P 21/c\"");
+}
+
 }  // namespace
 }  // namespace LTCX_UI

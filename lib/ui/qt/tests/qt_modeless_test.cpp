@@ -3,7 +3,11 @@
 // and error bars by their pixels.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -83,6 +87,66 @@ TEST(Qt_Modeless, ErrorBarsSpanTheirErrors) {
     EXPECT_NEAR(dark_rows(150), 40, 1);
     EXPECT_GT(qGray(im.pixel(100, 100)), 128);  // nothing between the bars
     kit.Destroy_Image(img);
+}
+
+TEST(Qt_Modeless, ReadOnlyTextBoxOfAForm) {
+    Qt_Kit& kit = Shared_Kit();
+    Form_Template t;
+    t.id = 60;
+    t.width = 200;
+    t.height = 100;
+    Form_Control box;
+    box.id = 61;
+    box.kind = Form_Control_Kind::Text_Box;
+    box.width = 190;
+    box.height = 90;
+    t.controls = {box};
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Form_Field_State(61, Field_State::Read_Only);
+    kit.Form_Put_Text(61, "first\r\nsecond\r\n" + std::string(300, 'x'));
+    EXPECT_EQ(kit.Form_Get_Text(61), "first\nsecond\n" + std::string(300, 'x'));
+    EXPECT_EQ(kit.Form_Get_Field_State(61), Field_State::Read_Only);
+    auto* edit = kit.Form_Widget(60)->findChild<QPlainTextEdit*>("61");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_EQ(edit->document()->blockCount(), 3);
+    kit.Form_Unload();
+}
+
+TEST(Qt_Modeless, TypedLineOfATextWindow) {
+    Qt_Kit& kit = Shared_Kit();
+    Child_Window_Spec spec;
+    spec.title = "Calculations";
+    spec.width = 400;
+    spec.height = 300;
+    const Window_Id w = kit.Open_Child_Window(spec);
+    ASSERT_TRUE(kit.Open_Text_Pane(w));
+    kit.Append_Line(w, "Give a symbol:");
+    QWidget* pane = kit.Window_Widget(w);
+    auto type = [pane](QString text, bool escape) {
+        QTimer::singleShot(0, pane, [pane, text, escape] {
+            auto* edit = pane->findChild<QLineEdit*>("typed line");
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->maxLength(), 128);
+            if (escape) {
+                QKeyEvent k(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(edit, &k);
+                return;
+            }
+            edit->setText(text);
+            emit edit->returnPressed();
+        });
+    };
+    type("P 21/c", false);
+    const Typed_Line t = kit.Read_Line(w);
+    EXPECT_EQ(t.status, Line_Status::Ok);
+    EXPECT_EQ(t.text, "P 21/c");
+    EXPECT_EQ(kit.Pane_Text(w), "Give a symbol:\nP 21/c");
+    type("", true);
+    EXPECT_EQ(kit.Read_Line(w).status, Line_Status::Cancelled);
+    QTimer::singleShot(0, pane, [pane] { pane->close(); });
+    EXPECT_EQ(kit.Read_Line(w).status, Line_Status::Closed);
+    kit.Close_Child_Window(w);
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+// Sievra's keyword input file: one keyword a line in columns 1 to 4.
+#include <fstream>
+
+#include "sievra/sievra.hpp"
+#include "sievra/text.hpp"
+
+namespace Sievra {
+
+void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
+    Sievra_Settings& st = s.settings;
+    namespace MW = LTCX_Message_Windows;
+    const std::string name = Trim(st.input_file);
+    std::ifstream in(name);
+    if (!in) {
+        MW::Show_Error_Message(kit, s.messages, "Error opening the file: " + name);
+        st.error_flag = 1;
+        return;
+    }
+    int number = 0;
+    // A value that does not read is reported with its line; the value
+    // before it is kept.
+    auto bad = [&](const std::string& key) {
+        MW::Show_Warning_Message(kit, s.messages,
+                                 "Bad value of " + key + " in " + name + ", line " + std::to_string(number) +
+                                     ": the previous value is kept");
+    };
+    auto one_real = [&](const std::string& line, const std::string& key, float& target) {
+        std::vector<double> v;
+        if (Leading_Reals(line.size() > 4 ? std::string_view(line).substr(4) : std::string_view(), 1, v))
+            target = float(v[0]);
+        else
+            bad(key);
+    };
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > 256) line.resize(256);
+        if (line.size() < 4) continue;
+        std::string key = line.substr(0, 4);
+        for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+        const std::string from5 = line.size() > 4 ? Left(line.substr(4)) : std::string();
+        const std::string from6 = line.size() > 5 ? Left(line.substr(5)) : std::string();
+        if (key == "TITL") {
+            st.title = LTCX_Text::Fixed_Text(Trim(from6), 80);
+        } else if (key == "FILE") {
+            st.reflection_file = Trim(from6);
+        } else if (key == "SYST") {
+            st.crystal_system = from5.empty() ? ' ' : from5[0];
+        } else if (key == "CENT") {
+            st.centring = from5.empty() ? ' ' : from5[0];
+        } else if (key == "THRE") {
+            one_real(line, key, st.threshold);
+        } else if (key == "NSIG") {
+            one_real(line, key, st.n_sigma);
+        } else if (key == "HKL_") {
+            const auto w = Words(from6);
+            int v = 0;
+            if (!w.empty() && Integer_Of(w[0], v))
+                st.format_code = v;
+            else
+                bad(key);
+        } else if (key == "LAMB" || key == "WAVE") {
+            one_real(line, key, st.wavelength);
+        } else if (key == "CELL") {
+            std::vector<double> v;
+            if (Leading_Reals(from5, 6, v)) {
+                for (int k = 0; k < 3; ++k) st.lengths[std::size_t(k)] = float(v[std::size_t(k)]);
+                for (int k = 0; k < 3; ++k) st.angles[std::size_t(k)] = float(v[std::size_t(k + 3)]);
+            } else {
+                bad(key);
+            }
+        } else if (key == "POWD") {
+            st.powder = true;
+        } else if (key == "ANGM") {
+            one_real(line, key, st.max_angle);
+        } else if (key == "DFWH") {
+            one_real(line, key, st.fwhm_factor);
+        }
+    }
+    if (st.crystal_system == ' ') {
+        MW::Ask_Yes_No_Stop(kit, s.messages, "Crystallographic system was undefined!");
+        st.error_flag = 1;
+        return;
+    }
+    st.crystal_system = char(std::toupper(static_cast<unsigned char>(st.crystal_system)));
+    if (std::string_view("MOTRHC").find(st.crystal_system) == std::string_view::npos) {
+        MW::Ask_Yes_No_Stop(kit, s.messages, std::string("Illegal crystal system: ") + st.crystal_system);
+        st.error_flag = 1;
+        return;
+    }
+    if (st.centring == ' ') st.centring = 'Y';
+    st.centring = char(std::toupper(static_cast<unsigned char>(st.centring)));
+    if (st.centring == 'N') st.centred_allowed = false;
+    if (st.centring != 'Y' && st.centring != 'N') st.centring = 'Y';
+    if (const auto p = st.reflection_file.find_last_of(s.sep); p != std::string::npos)
+        st.reflection_file = Trim(st.reflection_file.substr(p + 1));
+}
+
+}  // namespace Sievra

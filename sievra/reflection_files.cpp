@@ -1,0 +1,264 @@
+// Sievra's reflection files: the probe that fills the dialog from the head
+// of a chosen file, the reader of a run (SHELX, free, CIF, powder) and the
+// CIF items of the probe.
+#include <algorithm>
+#include <fstream>
+
+#include "formats/cif_tokenizer.hpp"
+#include "formats/structure_files.hpp"
+#include "math/fixed_format.hpp"
+#include "sievra/sievra.hpp"
+#include "sievra/text.hpp"
+#include "symmetry/space_group_builder.hpp"
+
+namespace Sievra {
+
+using LTCX_UI::Kit;
+
+namespace {
+
+std::vector<std::string> Read_Lines(const std::string& path, bool& ok) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    ok = bool(in);
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        lines.push_back(std::move(l));
+    }
+    return lines;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// An integer field of fixed columns: blank reads 0.
+bool Fixed_Integer(std::string_view line, std::size_t from, std::size_t width, int& v) {
+    const std::string f = from < line.size() ? Trim(Left(line.substr(from, width))) : std::string();
+    if (f.empty()) return v = 0, true;
+    return Integer_Of(f, v);
+}
+bool Fixed_Real(std::string_view line, std::size_t from, std::size_t width, int decimals, float& v) {
+    const std::string f = from < line.size() ? std::string(line.substr(from, width)) : std::string();
+    double d = 0;
+    if (Trim(f).empty()) return v = 0, true;
+    if (!LTCX_Format::Read_Real_Field(f, decimals, d)) return false;
+    v = float(d);
+    return true;
+}
+
+// A CIF number with or without its standard uncertainty "12.3(4)".
+bool CIF_Number(std::string_view t, double& v) {
+    const auto p = t.find('(');
+    return Real_Of(p == std::string_view::npos ? t : t.substr(0, p), v);
+}
+
+bool Parse(const std::vector<std::string>& lines, LTCX_CIF::CIF_Document& doc, std::string& error) {
+    LTCX_CIF::CIF_Syntax_Error e;
+    if (LTCX_CIF::Parse_CIF(lines, 1, int(lines.size()), doc, e)) return true;
+    error = "line " + std::to_string(e.line) + ": " + e.message;
+    return false;
+}
+
+const LTCX_CIF::CIF_Value* Value_Of(const LTCX_CIF::CIF_Document& doc, std::string_view name) {
+    for (const auto& b : doc.blocks)
+        if (const LTCX_CIF::CIF_Value* v = b.Find_Value(name)) return v;
+    return nullptr;
+}
+
+int System_Item(std::string_view system_text) {
+    static const char* const three[6] = {"Mon", "Ort", "Tet", "Rho", "Hex", "Cub"};
+    for (int k = 0; k < 6; ++k)
+        if (system_text.substr(0, 3) == three[k]) return k + 1;
+    if (system_text.substr(0, 3) == "Tri") return 4;  // the library's name of the rhombohedral system
+    return 0;
+}
+
+}  // namespace
+
+std::string Get_CIF_Item(const std::vector<std::string>& lines, std::string_view key) {
+    LTCX_CIF::CIF_Document doc;
+    std::string error;
+    Parse(lines, doc, error);  // what came before a syntax error still counts
+    const std::string k = Lower(Trim(key));
+    const char* const names[2] = {k == "wave" ? "_diffrn_radiation_wavelength" : "_symmetry_cell_setting",
+                                  k == "wave" ? nullptr : "_space_group_crystal_system"};
+    for (const char* n : names) {
+        if (!n) continue;
+        const LTCX_CIF::CIF_Value* v = Value_Of(doc, n);
+        if (v && !doc.Is_Null(*v)) return std::string(doc.Text(*v));
+    }
+    return {};
+}
+
+bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_Reflections& r, std::string& error) {
+    bool ok = false;
+    const std::vector<std::string> lines = Read_Lines(path, ok);
+    if (!ok) return error = "Sorry, not found the reflection file " + path, false;
+    r.Reserve(std::max<std::size_t>(100, lines.size() + 1));
+    auto keep_largest = [&](float i) { r.largest = std::max(r.largest, i); };
+    if (st.powder) {
+        if (lines.empty()) return error = "The reflection file " + path + " is empty", false;
+        st.title = LTCX_Text::Fixed_Text(lines[0], 80);
+        int n = 0;
+        const auto w = lines.size() > 1 ? Words(lines[1]) : std::vector<std::string_view>{};
+        double d = 0;
+        if (w.empty() || !Real_Of(w[0], d) || d != std::floor(d))
+            return error = "Error reading the number of reflections in file " + Trim(path) + " (line 2)", false;
+        n = int(d);
+        if (n < 5) return error = "The number of reflections read " + LTCX_Format::Fmt_I(n, 2) + " is too low!", false;
+        std::vector<double> v;
+        for (int i = 1; i <= n && std::size_t(i + 1) < lines.size(); ++i) {
+            if (!Leading_Reals(lines[std::size_t(i + 1)], 8, v)) break;
+            const float I = float(v[4]);
+            keep_largest(I);
+            if (v[6] > st.max_angle + st.fwhm_factor * v[7]) break;
+            r.Add({int(v[0]), int(v[1]), int(v[2])}, I, float(v[5]), float(v[6]), float(v[7]));
+        }
+        return true;
+    }
+    if (st.format_code == 0) {
+        for (const std::string& l : lines) {
+            std::array<int, 3> h{};
+            float I = 0, s = 0;
+            if (!Fixed_Integer(l, 0, 4, h[0]) || !Fixed_Integer(l, 4, 4, h[1]) || !Fixed_Integer(l, 8, 4, h[2]) ||
+                !Fixed_Real(l, 12, 8, 2, I) || !Fixed_Real(l, 20, 8, 2, s))
+                break;
+            r.Add(h, I, s);
+            keep_largest(I);
+        }
+        return true;
+    }
+    if (st.format_code == 1) {
+        std::vector<double> v;
+        for (const std::string& l : lines) {
+            if (!Leading_Reals(l, 5, v)) break;
+            if (v[0] != std::floor(v[0]) || v[1] != std::floor(v[1]) || v[2] != std::floor(v[2])) break;
+            r.Add({int(v[0]), int(v[1]), int(v[2])}, float(v[3]), float(v[4]));
+            keep_largest(float(v[3]));
+        }
+        return true;
+    }
+    // CIF: the loop that holds _refln_F_squared_sigma, its columns by name.
+    LTCX_CIF::CIF_Document doc;
+    std::string syntax;
+    const bool parsed = Parse(lines, doc, syntax);
+    for (const auto& b : doc.blocks) {
+        int col = -1;
+        const LTCX_CIF::CIF_Loop* loop = b.Find_Loop("_refln_f_squared_sigma", col);
+        if (!loop) continue;
+        const int ch = loop->Column("_refln_index_h"), ck = loop->Column("_refln_index_k"),
+                  cl = loop->Column("_refln_index_l"), ci = loop->Column("_refln_f_squared_meas");
+        if (ch < 0 || ck < 0 || cl < 0 || ci < 0)
+            return error = "The reflection loop of " + path + " (line " + std::to_string(loop->line) +
+                           ") lacks an index or _refln_F_squared_meas column",
+                   false;
+        for (int row = 0; row < loop->Rows(); ++row) {
+            double h = 0, k = 0, l = 0, I = 0, s = 0;
+            const auto& vh = loop->At(row, ch);
+            if (!CIF_Number(doc.Text(vh), h) || !CIF_Number(doc.Text(loop->At(row, ck)), k) ||
+                !CIF_Number(doc.Text(loop->At(row, cl)), l) || !CIF_Number(doc.Text(loop->At(row, ci)), I) ||
+                !CIF_Number(doc.Text(loop->At(row, col)), s))
+                return error = "Bad number in the reflection loop of " + path + ", line " + std::to_string(vh.line),
+                       false;
+            if (h == 0 && k == 0 && l == 0) break;
+            r.Add({int(h), int(k), int(l)}, float(I), float(s));
+            keep_largest(float(I));
+        }
+        return true;
+    }
+    if (!parsed) return error = "CIF syntax error in " + path + ", " + syntax, false;
+    return true;  // no reflection loop: no reflections
+}
+
+void Probe_Reflection_File(Kit& kit, Sievra_State& s, const std::string& path) {
+    Sievra_Settings& st = s.settings;
+    bool ok = false;
+    const std::vector<std::string> lines = Read_Lines(path, ok);
+    if (!ok) return;
+    namespace Sym = LTCX_Crystallographic_Symmetry;
+    auto choose_system = [&](const std::string& symbol) {
+        if (Trim(symbol).empty()) return false;
+        Sym::Space_Group_Type g;
+        Sym::Set_SpaceGroup(Trim(symbol), g);
+        if (Sym::ERR_Symm) {
+            LTCX_Message_Windows::Show_Error_Message(kit, s.messages, path + ": " + Trim(Sym::ERR_Symm_Mess));
+            return false;
+        }
+        const int item = System_Item(g.Crystal_System);
+        if (item > 0) kit.Form_Put_Option(Id::System, item);
+        return item > 0;
+    };
+    if (st.cif_chosen) {
+        st.powder = false;
+        kit.Form_Put_Option(Id::Format, 3);
+        Switch_Fields(kit, false);
+        // The cell and the group by the library's CIF item readers (a
+        // reflection CIF need not hold atoms, which its structure reader asks).
+        const int end = int(lines.size());
+        std::array<float, 6> par{};
+        int at = 1;
+        LTCX_Structure_Files::Read_CIF_Cell(lines, at, end, par);
+        if (par[0] > 0 && par[1] > 0 && par[2] > 0) {
+            std::string text;
+            for (int k = 0; k < 6; ++k)
+                text += "  " + (k < 3 ? LTCX_Format::Fmt_F(par[std::size_t(k)], 15, 5)
+                                      : LTCX_Format::Fmt_F(par[std::size_t(k)], 8, 4));
+            kit.Form_Put_Text(Id::Cell, Trim(Left(text)));
+        }
+        std::string hall, hm;
+        at = 1;
+        LTCX_Structure_Files::Read_CIF_Hall(lines, at, end, hall);
+        at = 1;
+        LTCX_Structure_Files::Read_CIF_HM(lines, at, end, hm);
+        const bool system = choose_system(Trim(hall).empty() ? hm : hall);
+        if (!system) {
+            const std::string sym = Lower(Trim(Left(Get_CIF_Item(lines, "symmetry"))));
+            const std::array<std::pair<const char*, int>, 9> table = {
+                {{"monoclinic", 1}, {"orthorhombic", 2}, {"tetragonal", 3}, {"rhomboedric", 4}, {"trigonalh", 4},
+                 {"trigonal", 4}, {"rhombohedral", 4}, {"hexagonal", 5}, {"cubic", 6}}};
+            for (const auto& [name, item] : table)
+                if (sym == name) kit.Form_Put_Option(Id::System, item);
+        }
+        const std::string wave = Get_CIF_Item(lines, "wave");
+        double w = 0;
+        const auto words = Words(wave);
+        if (!words.empty() && CIF_Number(words[0], w)) st.wavelength = float(w);
+        kit.Form_Put_Real(Id::Lambda, st.wavelength, "(f12.5)");
+        return;
+    }
+    if (lines.empty()) return;
+    const std::string first = LTCX_Text::Fixed_Text(lines[0], 150);
+    st.powder = first.find("Pattern") != std::string::npos;
+    if (st.powder) {
+        kit.Form_Put_Option(Id::Format, 4);
+        Switch_Fields(kit, true);
+        kit.Form_Put_Real(Id::Max_Angle, st.max_angle, "(f8.4)");
+        kit.Form_Put_Real(Id::Fwhm, st.fwhm_factor, "(f8.4)");
+    } else {
+        kit.Form_Put_Option(Id::Format, 1);
+        Switch_Fields(kit, false);
+        kit.Form_Put_Real(Id::N_Sigma, st.n_sigma, "(f4.2)");
+    }
+    kit.Form_Put_Real(Id::Threshold, st.threshold, "(f8.2)");
+    std::string rest = first;
+    if (const auto p = rest.find("Lambda:"); p != std::string::npos) {
+        rest = rest.substr(p + 7);
+        const auto words = Words(rest);
+        double w = 0;
+        if (!words.empty() && Real_Of(words[0], w)) {
+            st.wavelength = float(w);
+            kit.Form_Put_Real(Id::Lambda, st.wavelength, "(f12.4)");
+        }
+    }
+    if (const auto p = rest.find("CELL:"); p != std::string::npos) kit.Form_Put_Text(Id::Cell, Trim(Left(rest.substr(p + 5))));
+    if (lines.size() > 1) {
+        const std::string second = LTCX_Text::Fixed_Text(lines[1], 150);
+        const auto a = second.find("SPGr:");
+        const auto b = a == std::string::npos ? a : second.find("<-", a + 5);
+        if (b != std::string::npos) choose_system(LTCX_Text::Fixed_Text(Trim(Left(second.substr(a + 5, b - a - 5))), 40));
+    }
+}
+
+}  // namespace Sievra

@@ -1,0 +1,431 @@
+// Sievra on the recording kit: the input file, the readers, the good
+// reflections, the group test and the rankings, the dialog's handlers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "math/fixed_format.hpp"
+#include "sievra/sievra.hpp"
+#include "symmetry/space_group_builder.hpp"
+#include "symmetry/symmetry_tables.hpp"
+#include "crystal/reflections.hpp"
+#include "ui/recording_kit.hpp"
+
+namespace Sievra {
+namespace {
+
+namespace fs = std::filesystem;
+using LTCX_UI::Recording_Kit;
+
+class Sievra_Test : public ::testing::Test {
+  protected:
+    fs::path dir, old;
+    Recording_Kit kit;
+    Sievra_State s;
+    void SetUp() override {
+        old = fs::current_path();
+        dir = fs::temp_directory_path() / ("sievra_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        fs::current_path(dir);
+        LTCX_Symmetry_Tables::Set_Spgr_Info();
+    }
+    void TearDown() override {
+        fs::current_path(old);
+        fs::remove_all(dir);
+    }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
+    std::string Read(const std::string& name) {
+        std::ifstream in(name);
+        std::stringstream b;
+        b << in.rdbuf();
+        return b.str();
+    }
+    // Reflections of a group: every hkl up to |h| 4, strong unless absent.
+    std::string Single_Crystal(const std::string& symbol, int limit = 4) {
+        LTCX_Crystallographic_Symmetry::Space_Group_Type g;
+        LTCX_Crystallographic_Symmetry::Set_SpaceGroup(symbol, g);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> u(200, 1000);
+        std::ostringstream out;
+        for (int h = -limit; h <= limit; ++h)
+            for (int k = -limit; k <= limit; ++k)
+                for (int l = 0; l <= limit; ++l) {
+                    if (h == 0 && k == 0 && l == 0) continue;
+                    const bool absent = LTCX_Reflections_Utilities::Hkl_Absenti({h, k, l}, g);
+                    const float I = absent ? 0.5f : u(rng);
+                    out << h << ' ' << k << ' ' << l << ' ' << I << ' ' << 1.0 << '\n';
+                }
+        return out.str();
+    }
+};
+
+TEST_F(Sievra_Test, InputFileKeywords) {
+    Write("job.lcf",
+          "TITL  A title\nFILE  some/dir/data.hkl\nsyst c\nCENT X\nTHRE 2.5\nNSIG abc\nHKL_ 1\nLAMB 1.54\n"
+          "CELL 1 2 3 90 90 90\nCELL 4 4 4 90 90 90\n! a comment\nPOWD\nANGM 80\nDFWH 2\n");
+    s.settings.input_file = "job.lcf";
+    Read_Sievra_Input(kit, s);
+    const Sievra_Settings& st = s.settings;
+    EXPECT_EQ(st.error_flag, 0);
+    EXPECT_EQ(st.title.substr(0, 7), "A title");
+    EXPECT_EQ(st.reflection_file, "data.hkl");
+    EXPECT_EQ(st.crystal_system, 'C');
+    EXPECT_EQ(st.centring, 'Y');
+    EXPECT_TRUE(st.centred_allowed);
+    EXPECT_FLOAT_EQ(st.threshold, 2.5f);
+    EXPECT_FLOAT_EQ(st.n_sigma, 3.0f);  // kept, with a warning naming the line
+    EXPECT_NE(kit.Calls_Named("Show_Message_Box").front().find("job.lcf, line 6"), std::string::npos);
+    EXPECT_EQ(st.format_code, 1);
+    EXPECT_FLOAT_EQ(st.wavelength, 1.54f);
+    EXPECT_FLOAT_EQ(st.lengths[0], 4.0f);  // the later CELL line
+    EXPECT_TRUE(st.powder);
+    EXPECT_FLOAT_EQ(st.max_angle, 80.0f);
+    EXPECT_FLOAT_EQ(st.fwhm_factor, 2.0f);
+}
+
+TEST_F(Sievra_Test, InputFileFailures) {
+    s.settings.input_file = "none.lcf";
+    Read_Sievra_Input(kit, s);
+    EXPECT_EQ(s.settings.error_flag, 1);
+    EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("Error opening the file: none.lcf"), std::string::npos);
+    for (const auto& [text, message] : std::vector<std::pair<std::string, std::string>>{
+             {"SYST\n", "Crystallographic system was undefined!"}, {"SYST Q\n", "Illegal crystal system: Q"}}) {
+        Sievra_State t;
+        Write("bad.lcf", text);
+        t.settings.input_file = "bad.lcf";
+        Read_Sievra_Input(kit, t);
+        EXPECT_EQ(t.settings.error_flag, 1);
+        EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find(message), std::string::npos);
+    }
+    Sievra_State n;
+    Write("n.lcf", "CENT n\n");
+    n.settings.input_file = "n.lcf";
+    Read_Sievra_Input(kit, n);
+    EXPECT_FALSE(n.settings.centred_allowed);
+    EXPECT_EQ(n.settings.crystal_system, 'M');  // no SYST: the initial system
+}
+
+TEST_F(Sievra_Test, ReadersOfTheFourLayouts) {
+    Sievra_Settings st;
+    Sievra_Reflections r;
+    std::string error;
+    // SHELX: two implied decimals, a closing 0 0 0 kept.
+    Write("a.hkl", "   1   0   0   12345     100\n   0   2   0 1234.50   10.00\n   0   0   0       0       0\n");
+    ASSERT_TRUE(Read_Reflection_File("a.hkl", st, r, error));
+    ASSERT_EQ(r.count, 3);
+    EXPECT_FLOAT_EQ(r.intensity[0], 123.45f);
+    EXPECT_FLOAT_EQ(r.sigma[0], 1.0f);
+    EXPECT_FLOAT_EQ(r.intensity[1], 1234.5f);
+    EXPECT_FLOAT_EQ(r.largest, 1234.5f);
+    // Free format.
+    st.format_code = 1;
+    Write("b.hkl", "1 2 3 10.5 1\n-1 0 2 20 2\nend\n");
+    ASSERT_TRUE(Read_Reflection_File("b.hkl", st, r, error));
+    EXPECT_EQ(r.count, 2);
+    EXPECT_EQ(r.hkl[1][0], -1);
+    // CIF: columns by name, whatever the spacing; two-line records need no
+    // special case; 0 0 0 ends the list.
+    st.format_code = 2;
+    Write("c.cif",
+          "data_x\n_diffrn_radiation_wavelength '0.71073'\nloop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n"
+          "_refln_F_squared_meas\n_refln_F_squared_sigma\n_refln_nonius_diffracted_cos_cstar\n"
+          "1 0 0 100.5 2.1(3) 0.5\n  2    1   -1  50 1 0.4\n0 0 0 0 0 0\n3 3 3 9 9 9\n");
+    ASSERT_TRUE(Read_Reflection_File("c.cif", st, r, error)) << error;
+    ASSERT_EQ(r.count, 2);
+    EXPECT_FLOAT_EQ(r.intensity[0], 100.5f);
+    EXPECT_FLOAT_EQ(r.sigma[0], 2.1f);
+    EXPECT_EQ(r.hkl[1][2], -1);
+    EXPECT_EQ(Get_CIF_Item({"data_x", "_diffrn_radiation_wavelength '0.71073'"}, "wave"), "0.71073");
+    EXPECT_EQ(Get_CIF_Item({"data_x", "_diffrn_radiation_wavelength ?"}, "wave"), "");
+    Write("d.cif", "data_x\nloop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n_refln_F_squared_meas\n"
+                   "_refln_F_squared_sigma\n1 0 0 abc 1\n");
+    EXPECT_FALSE(Read_Reflection_File("d.cif", st, r, error));
+    EXPECT_NE(error.find("line 8"), std::string::npos) << error;
+    // Powder: the count, the cut beyond the maximum angle.
+    st.powder = true;
+    st.max_angle = 30;
+    st.fwhm_factor = 1.5;
+    Write("p.hkl", "Pattern x\n  6\n1 0 0 6 100 1 10 0.1\n1 1 0 12 50 1 15 0.1\n1 1 1 8 20 1 20 0.1\n"
+                   "2 0 0 6 30 1 25 0.1\n2 1 0 24 10 1 29 0.1\n2 1 1 24 999 1 40 0.1\n");
+    ASSERT_TRUE(Read_Reflection_File("p.hkl", st, r, error));
+    EXPECT_EQ(r.count, 5);
+    EXPECT_FLOAT_EQ(r.largest, 999.0f);  // the cut reflection still counts
+    Write("q.hkl", "Pattern x\n  4\n");
+    EXPECT_FALSE(Read_Reflection_File("q.hkl", st, r, error));
+    EXPECT_EQ(error, "The number of reflections read  4 is too low!");
+    Write("q.hkl", "Pattern x\n  many\n");
+    EXPECT_FALSE(Read_Reflection_File("q.hkl", st, r, error));
+    EXPECT_EQ(error.rfind("Error reading the number of reflections in file q.hkl", 0), 0u);
+}
+
+TEST_F(Sievra_Test, GoodReflections) {
+    Sievra_Settings st;
+    Sievra_Reflections r;
+    // Single crystal: above 3 sigma; reflection 1 keeps its mark uncounted.
+    r.Reserve(10);
+    r.Add({1, 0, 0}, 1, 1);
+    for (int k = 0; k < 4; ++k) r.Add({0, 0, k + 1}, 100, 1);
+    EXPECT_EQ(Mark_Good_Reflections(st, r, nullptr), 4);
+    EXPECT_EQ(r.good[0], 1);
+    r.Add({0, 1, 0}, 100, 1);
+    EXPECT_EQ(Mark_Good_Reflections(st, r, nullptr), 5);
+    // Powder: six well separated give five; equal FWHMs closer than the
+    // factor times the FWHM make both not good.
+    st.powder = true;
+    Sievra_Reflections p;
+    p.Reserve(10);
+    for (int k = 0; k < 6; ++k) p.Add({k, 0, 0}, 10, 1, 10.0f + 5.0f * float(k), 0.2f);
+    std::vector<std::string> lines;
+    EXPECT_EQ(Mark_Good_Reflections(st, p, &lines), 5);
+    EXPECT_EQ(lines.size(), 6u);  // the header and five; the last is not listed
+    p.two_theta[3] = p.two_theta[2] + 0.2f;
+    EXPECT_EQ(Mark_Good_Reflections(st, p, nullptr), 3);
+    EXPECT_EQ(p.good[2] + p.good[3], 0);
+}
+
+TEST_F(Sievra_Test, MonoclinicDataOfP21cRankP21cFirst) {
+    Write("m.hkl", Single_Crystal("P 21/c"));
+    Sievra_Settings st;
+    st.format_code = 1;
+    Sievra_Reflections r;
+    std::string error;
+    ASSERT_TRUE(Read_Reflection_File("m.hkl", st, r, error));
+    Mark_Good_Reflections(st, r, nullptr);
+    Group_Candidates c;
+    std::string name;
+    int first = 0, last = 0;
+    System_Range('M', name, first, last);
+    EXPECT_EQ(last - first + 1, 148);
+    Test_Space_Groups(st, r, 0.03f * r.largest, first, last, c);
+    ASSERT_FALSE(c.list.empty());
+    const auto best = std::max_element(c.list.begin(), c.list.end(),
+                                       [](const Group_Candidate& a, const Group_Candidate& b) { return a.absences < b.absences; });
+    EXPECT_EQ(LTCX_Symmetry_Tables::Spgr_Info[std::size_t(best->record - 1)].IT_Number, 14);
+    // Centred groups not allowed: only P settings are candidates.
+    st.centred_allowed = false;
+    Test_Space_Groups(st, r, 0.03f * r.largest, first, last, c);
+    for (const auto& x : c.list)
+        EXPECT_EQ(LTCX_Symmetry_Tables::Spgr_Info[std::size_t(x.record - 1)].HM_Symbol.find_first_not_of(' '),
+                  LTCX_Symmetry_Tables::Spgr_Info[std::size_t(x.record - 1)].HM_Symbol.find('P'));
+}
+
+TEST_F(Sievra_Test, ReflectionAtTheThresholdNeverRejects) {
+    Sievra_Settings st;
+    Sievra_Reflections r;
+    r.Reserve(8);
+    // 0 1 0 is absent in P 21 (k odd): intensity exactly T.
+    r.Add({0, 1, 0}, 10, 0.1f);
+    for (int k = 0; k < 5; ++k) r.Add({1, k, 1}, 100, 1);
+    Mark_Good_Reflections(st, r, nullptr);
+    Group_Candidates c;
+    Test_Space_Groups(st, r, 10, 15, 162, c);
+    // The setting P 1 21 1 (unique axis b): kept at T = 10, rejected below.
+    auto has_p121 = [&] {
+        for (const auto& x : c.list) {
+            const std::string& hm = LTCX_Symmetry_Tables::Spgr_Info[std::size_t(x.record - 1)].HM_Symbol;
+            if (hm.substr(0, hm.find_last_not_of(' ') + 1) == "P 1 21 1") return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(has_p121());
+    Test_Space_Groups(st, r, 9.99f, 15, 162, c);
+    EXPECT_FALSE(has_p121());
+}
+
+TEST_F(Sievra_Test, RunWritesTheReportAndTheInfoWindow) {
+    Write("m.hkl", Single_Crystal("P 21/c"));
+    s.settings.reflection_file = "m";  // looked for as m.hkl
+    s.settings.code = "job";
+    s.settings.format_code = 1;
+    Check_Space_Groups(kit, s);
+    const std::string rep = Read("job.spg");
+    EXPECT_NE(rep.find("                Input hkl-file      : m.hkl"), std::string::npos);
+    EXPECT_NE(rep.find("    Number of Space Group tested: 148"), std::string::npos);
+    const auto list = rep.find("Absences");
+    ASSERT_NE(list, std::string::npos);
+    // The first line of the list: P 21/c, the table symbol in lower case after its first letter.
+    const auto first = rep.find('\n', rep.find("-----", list) ) + 1;
+    EXPECT_EQ(rep.substr(first, 10), "        14") << rep.substr(list);
+    EXPECT_NE(rep.substr(first, 60).find("21/c"), std::string::npos) << rep.substr(first, 80);
+    EXPECT_TRUE(s.messages.Info_Window_Open);
+    const std::string window = kit.Pane_Text(s.messages.Info_Window_Handle);
+    EXPECT_NE(window.find(" => LIST OF POSSIBLE SPACE GROUPS"), std::string::npos);
+    // A second run collects into the same window.
+    Check_Space_Groups(kit, s);
+    const std::string twice = kit.Pane_Text(s.messages.Info_Window_Handle);
+    EXPECT_NE(twice.find(" => LIST OF POSSIBLE SPACE GROUPS", twice.find(" => LIST OF POSSIBLE SPACE GROUPS") + 10),
+              std::string::npos);
+}
+
+TEST_F(Sievra_Test, RunRefusals) {
+    s.settings.reflection_file = "missing";
+    s.settings.code = "job";
+    Check_Space_Groups(kit, s);
+    EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("Sorry, not found the reflection file missing.hkl"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists("job.spg"));
+    // A blank code: no ".spg" file.
+    Write("m.hkl", Single_Crystal("P 21/c"));
+    s.settings.reflection_file = "m.hkl";
+    s.settings.code = " ";
+    s.settings.format_code = 1;
+    Check_Space_Groups(kit, s);
+    EXPECT_FALSE(fs::exists(".spg"));
+    // Four good reflections: the message, back to the dialog, the report so far kept.
+    Write("few.hkl", "1 0 0 100 1\n0 1 0 100 1\n0 0 1 100 1\n1 1 0 100 1\n1 1 1 1 1\n");
+    s.settings.reflection_file = "few.hkl";
+    s.settings.code = "few";
+    Check_Space_Groups(kit, s);
+    EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("Too few GOOD reflections! \r\nHumm..., re-measure your crystal!"),
+              std::string::npos);
+    EXPECT_NE(Read("few.spg").find(" => List of read reflections:"), std::string::npos);
+    // A powder run without a wavelength is refused before the ranking.
+    std::ostringstream p;
+    p << "Pattern\n 8\n";
+    for (int k = 0; k < 8; ++k) p << k + 1 << " 0 0 2 100 1 " << 10 + 3 * k << " 0.1\n";
+    Write("pw.hkl", p.str());
+    s.settings.reflection_file = "pw.hkl";
+    s.settings.code = "pw";
+    s.settings.powder = true;
+    s.settings.wavelength = 0;
+    s.settings.lengths = {5, 5, 5};
+    s.settings.angles = {90, 90, 90};
+    Check_Space_Groups(kit, s);
+    EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("wavelength must be positive"), std::string::npos);
+    s.settings.wavelength = 1.54f;
+    s.settings.angles = {90, 190, 90};  // no cell
+    Check_Space_Groups(kit, s);
+    EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("do not give a cell"), std::string::npos);
+    EXPECT_NE(Read("pw.spg").find(" => List of read reflections:"), std::string::npos);
+    EXPECT_EQ(Read("pw.spg").find("LIST OF POSSIBLE"), std::string::npos);
+}
+
+TEST_F(Sievra_Test, PowderListOfPnmaRanksItsGroupsFirst) {
+    // Peaks of P n m a on an orthorhombic cell, every allowed reflection a peak.
+    LTCX_Crystallographic_Symmetry::Space_Group_Type g;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P n m a", g);
+    const double a = 5.7, b = 7.7, c = 5.4, lambda = 1.54;
+    std::vector<std::pair<double, std::array<int, 3>>> peaks;
+    for (int h = 0; h <= 4; ++h)
+        for (int k = 0; k <= 4; ++k)
+            for (int l = 0; l <= 4; ++l) {
+                if (h + k + l == 0 || LTCX_Reflections_Utilities::Hkl_Absenti({h, k, l}, g)) continue;
+                const double s = 0.5 * std::sqrt(h * h / (a * a) + k * k / (b * b) + l * l / (c * c));
+                if (lambda * s >= 1) continue;
+                const double tt = 2 * std::asin(lambda * s) * 180 / std::acos(-1.0);
+                if (tt < 60) peaks.push_back({tt, {h, k, l}});
+            }
+    std::sort(peaks.begin(), peaks.end());
+    std::ostringstream out;
+    out << "Pattern of P n m a\n " << peaks.size() << "\n";
+    for (const auto& [tt, h] : peaks) out << h[0] << ' ' << h[1] << ' ' << h[2] << " 4 100 1 " << tt << " 0.01\n";
+    Write("pnma.hkl", out.str());
+    s.settings.reflection_file = "pnma.hkl";
+    s.settings.code = "pnma";
+    s.settings.powder = true;
+    s.settings.crystal_system = 'O';
+    s.settings.wavelength = float(lambda);
+    s.settings.lengths = {float(a), float(b), float(c)};
+    s.settings.angles = {90, 90, 90};
+    s.settings.max_angle = 60;
+    s.settings.fwhm_factor = 0.5;
+    Check_Space_Groups(kit, s);
+    const std::string rep = Read("pnma.spg");
+    const auto head = rep.find("Merit");
+    ASSERT_NE(head, std::string::npos) << rep;
+    // The list runs by increasing peak count: the last line has merit 1.00
+    // and belongs to the groups with the fewest extinctions... the group of
+    // the data is among those with the most extinctions: its merit is highest.
+    std::istringstream in(rep.substr(head));
+    std::string line, best_line;
+    double best = 0;
+    while (std::getline(in, line))
+        if (line.size() > 70 && std::isdigit(static_cast<unsigned char>(line[9]))) {
+            const double m = std::stod(line.substr(line.size() - 8));
+            if (m > best) best = m, best_line = line;
+        }
+    EXPECT_EQ(best_line.substr(0, 10), "        62") << rep.substr(head);
+}
+
+TEST_F(Sievra_Test, DialogScript) {
+    Write("m.hkl", Single_Crystal("P 21/c"));
+    Write("job.lcf", "TITL test\nFILE m.hkl\nSYST M\nCENT Y\nHKL_ 1\nCELL 5 6 7 90 100 90\n");
+    Take_Argument(s, "job");
+    EXPECT_EQ(s.settings.code, "job");
+    EXPECT_EQ(s.settings.input_file, "job.lcf");
+    using LTCX_UI::Form_Message_Kind;
+    auto press = [](int id) { return Recording_Kit::Form_Step{{}, {Form_Message_Kind::Push_Button, Id::Dialog, id, 0}}; };
+    kit.Open_Main_Window({});
+    kit.form_steps.push_back(press(Id::Help));
+    kit.form_steps.push_back(press(Id::Run));
+    // The format list to powder: the powder fields enabled.
+    kit.form_steps.push_back({{{0, Id::Format, "4"}}, {Form_Message_Kind::Field_Changed, Id::Dialog, Id::Format, Id::Format}});
+    kit.form_steps.push_back(press(Id::Exit));
+    s.suite_folder = "/opt/korvel";
+    Run_Sievra_Dialog(kit, s);
+    EXPECT_FALSE(kit.script_ran_out);
+    EXPECT_EQ(kit.Calls_Named("Show_Document").front(), "Show_Document(\"/opt/korvel/Html/sievra.html\") -> true");
+    EXPECT_TRUE(fs::exists("job.spg"));
+    EXPECT_TRUE(s.settings.powder);
+    EXPECT_NE(kit.Pane_Text(s.messages.Info_Window_Handle).find(" Program finished OK!"), std::string::npos);
+}
+
+TEST_F(Sievra_Test, PowderOnlyWithAFormatBeyondTheSingleCrystalOnes) {
+    using LTCX_UI::Form_Message_Kind;
+    for (const auto& [format, powder, item] :
+         std::vector<std::tuple<std::string, bool, std::string>>{{"HKL_ 3\n", true, "4"}, {"HKL_ 1\n", false, "2"}, {"", false, "1"}}) {
+        Recording_Kit k;
+        Sievra_State t;
+        Write("p.lcf", "POWD\n" + format + "CENT Y\n");
+        t.settings.input_file = "p.lcf";
+        k.Open_Main_Window({});
+        k.form_steps.push_back({{}, {Form_Message_Kind::Push_Button, Id::Dialog, Id::Exit, 0}});
+        Run_Sievra_Dialog(k, t);
+        EXPECT_EQ(t.settings.powder, powder) << format;
+        const auto options = k.Calls_Named("Form_Put_Option");
+        ASSERT_FALSE(options.empty());
+        EXPECT_EQ(options.back(), "Form_Put_Option(1024, " + item + ")") << format;
+        EXPECT_FALSE(t.messages.Info_Window_Open);  // Exit before a run writes nothing
+    }
+}
+
+TEST_F(Sievra_Test, BrowseProbesCifAndPowderFiles) {
+    kit.Open_Main_Window({});
+    ASSERT_TRUE(kit.Form_Load(Sievra_Dialog()));
+    Write("x.cif", "data_x\n_cell_length_a 5.1\n_cell_length_b 5.2\n_cell_length_c 5.3\n_cell_angle_alpha 90\n"
+                   "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P n m a'\n"
+                   "_diffrn_radiation_wavelength 0.71073\n");
+    kit.file_choices.push_back({true, (dir / "x.cif").string()});
+    Handle_Sievra_Message(kit, s, {LTCX_UI::Form_Message_Kind::Push_Button, Id::Dialog, Id::Browse, 0});
+    EXPECT_TRUE(s.settings.cif_chosen);
+    EXPECT_EQ(s.settings.code, "x");
+    EXPECT_EQ(kit.Form_Text(Id::Dialog, Id::Format), "3");
+    EXPECT_EQ(kit.Form_Text(Id::Dialog, Id::System), "2");
+    EXPECT_EQ(kit.Form_Text(Id::Dialog, Id::Cell).substr(0, 7), "5.10000");
+    EXPECT_NEAR(s.settings.wavelength, 0.71073, 1e-6);
+    Write("y.hkl", "Pattern  Lambda: 1.5406  CELL: 5 5 5 90 90 90\n SPGr: F m -3 m <-\n");
+    kit.file_choices.push_back({true, (dir / "y.hkl").string()});
+    Handle_Sievra_Message(kit, s, {LTCX_UI::Form_Message_Kind::Push_Button, Id::Dialog, Id::Browse, 0});
+    EXPECT_FALSE(s.settings.cif_chosen);
+    EXPECT_TRUE(s.settings.powder);
+    EXPECT_EQ(kit.Form_Text(Id::Dialog, Id::Format), "4");
+    EXPECT_EQ(kit.Form_State(Id::Dialog, Id::Max_Angle), LTCX_UI::Field_State::Enabled);
+    EXPECT_EQ(kit.Form_State(Id::Dialog, Id::N_Sigma), LTCX_UI::Field_State::Disabled);
+    EXPECT_EQ(kit.Form_Text(Id::Dialog, Id::System), "6");
+    EXPECT_EQ(kit.Form_Text(Id::Dialog, Id::Cell), "5 5 5 90 90 90");
+    EXPECT_NEAR(s.settings.wavelength, 1.5406, 1e-5);
+    // A symbol the builder refuses: its message, the system left as it was.
+    Write("z.hkl", "Pattern\n SPGr: Q 9 9 <-\n");
+    kit.file_choices.push_back({true, (dir / "z.hkl").string()});
+    const auto boxes = kit.Calls_Named("Show_Message_Box").size();
+    Handle_Sievra_Message(kit, s, {LTCX_UI::Form_Message_Kind::Push_Button, Id::Dialog, Id::Browse, 0});
+    EXPECT_EQ(kit.Calls_Named("Show_Message_Box").size(), boxes + 1);
+    EXPECT_EQ(kit.Form_Text(Id::Dialog, Id::System), "6");
+}
+
+}  // namespace
+}  // namespace Sievra

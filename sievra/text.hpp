@@ -1,0 +1,57 @@
+// Small text helpers of Sievra's readers.
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "math/fixed_text.hpp"
+
+namespace Sievra {
+
+inline std::string Trim(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
+inline std::string Left(std::string_view s) {
+    const auto a = s.find_first_not_of(' ');
+    return a == std::string_view::npos ? std::string() : std::string(s.substr(a));
+}
+
+// The words of a free-format line (blanks, tabs and commas between).
+inline std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t at = 0;
+    auto sep = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; };
+    while (at < line.size()) {
+        while (at < line.size() && sep(line[at])) ++at;
+        std::size_t end = at;
+        while (end < line.size() && !sep(line[end])) ++end;
+        if (end > at) out.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return out;
+}
+
+inline bool Real_Of(std::string_view w, double& v) {
+    if (!w.empty() && w.front() == '+') w.remove_prefix(1);
+    const auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+    return ec == std::errc() && p == w.data() + w.size() && std::isfinite(v);
+}
+inline bool Integer_Of(std::string_view w, int& v) {
+    if (!w.empty() && w.front() == '+') w.remove_prefix(1);
+    const auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+    return ec == std::errc() && p == w.data() + w.size();
+}
+
+// The first n words of a line as reals; false when there are fewer or one
+// does not read.
+inline bool Leading_Reals(std::string_view line, std::size_t n, std::vector<double>& v) {
+    const auto w = Words(line);
+    if (w.size() < n) return false;
+    v.resize(n);
+    for (std::size_t k = 0; k < n; ++k)
+        if (!Real_Of(w[k], v[k])) return false;
+    return true;
+}
+
+}  // namespace Sievra
