@@ -106,7 +106,7 @@ void Evaluate_Row(Job_State& job, Search_Cost& sc, F2_Refl_Work& w, int h, std::
             Crystal_Atom_Operator_Sum(job, cache, a, false, moved);
             for (const int j : moved) Keep_Atom(w.ws, j, p);
         }
-        F = Crystal_F2_Of_Sums(job, a, Kept_Sums(p, sc.nat)).F2;
+        F = Crystal_F2_Of_Sums(job, a, Kept_Sums(p, sc.nat), true).F2;
     } else {
         F = CALC_F2_REFL(job, a, ihkl, 0.0f, w);
     }

@@ -41,10 +41,10 @@ bool Serves_Row(C c, int jbt) {
         case C::Time_Of_Flight: return aj == 0 || aj == 1 || jbt == 4 || aj == 5 || aj == 6 || aj == 10;
         case C::Energy_Dispersive: return aj == 0 || jbt == 4;
         case C::Monte_Carlo: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 10;
-        // The cost of the global search: value-only kernels; no modulated
-        // structures, and profile matching has nothing to score.
-        case C::Global_Search:
-            return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 6 || aj == 10;
+        // The cost of the global search: value-only kernels (rigid bodies
+        // without TLS, 4 alone); no modulated structures, and profile
+        // matching has nothing to score.
+        case C::Global_Search: return aj == 0 || aj == 1 || jbt == 4 || aj == 5 || aj == 6 || aj == 10;
         // Laue data take the kernels of the monochromatic single-crystal data.
         case C::Laue:
         case C::Single_Crystal: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 6 || aj == 10 || aj == 15;

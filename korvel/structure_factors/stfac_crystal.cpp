@@ -547,7 +547,7 @@ Crystal_Result Crystal_Sum_F2(Job_State& job, const Stfac_Phase_Cache& cache, co
     return Crystal_F2_Of_Sums(job, a, Crystal_Atom_Operator_Sum(job, cache, a, derivatives));
 }
 
-Crystal_Result Crystal_F2_Of_Sums(Job_State& job, const Stfac_Args& a, const Crystal_Sums& sums) {
+Crystal_Result Crystal_F2_Of_Sums(Job_State& job, const Stfac_Args& a, const Crystal_Sums& sums, bool value_only) {
     const int ip = a.IPH;
     const Phase_Entry& ph = job.phase.phase[std::size_t(ip - 1)];
     const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ip, a.IPAT);
@@ -568,7 +568,8 @@ Crystal_Result Crystal_F2_Of_Sums(Job_State& job, const Stfac_Args& a, const Cry
         r.ASFA(ir, pt) = float(A * ampfac);
         r.BSFA(ir, pt) = float(B * ampfac);
     }
-    const bool averaged = !(std::abs(pp.Irf) == 4 && std::abs(job.int_data.At(a.IPAT, ip).Itypdata) < 2);
+    const Int_Phase_Data& d = job.int_data.At(a.IPAT, ip);
+    const bool averaged = !(std::abs(pp.Irf) == 4 && std::abs(value_only ? d.iPow : d.Itypdata) < 2);
     double f2;
     if (averaged) {
         const double X = s.a - s.d, Y = s.b + s.c, Z = s.e + s.i, W = s.h - s.g;
@@ -595,7 +596,7 @@ void STFAC_CRYSTAL(Job_State& job, const Stfac_Args& a, float& F2) {
 
 void STFAC_CRYSTAL_ND(Job_State& job, const Stfac_Args& a, float& value) {
     const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, a.IPH);
-    value = Crystal_F2_Of_Sums(job, a, Crystal_Atom_Operator_Sum(job, cache, a, false)).F2;
+    value = Crystal_F2_Of_Sums(job, a, Crystal_Atom_Operator_Sum(job, cache, a, false), true).F2;
 }
 
 // The cache of a symmetry-mode phase holds its mode-displaced positions (the

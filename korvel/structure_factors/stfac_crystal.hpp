@@ -60,8 +60,11 @@ struct Crystal_Result {
 };
 Crystal_Result Crystal_Sum_F2(Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a, bool derivatives);
 // The same from sums already formed (the value-only kernels and the search's
-// kept per-atom sums).
-Crystal_Result Crystal_F2_Of_Sums(Job_State& job, const Stfac_Args& a, const Crystal_Sums& sums);
+// kept per-atom sums). |F(h)|^2 itself in place of the Friedel mean for |Irf|
+// 4: by the type of data below 2, or for the value-only kernels (value_only)
+// by |iPow| below 2 (clusters of powder intensities keep the mean).
+Crystal_Result Crystal_F2_Of_Sums(Job_State& job, const Stfac_Args& a, const Crystal_Sums& sums,
+                                  bool value_only = false);
 
 // The equivalent positions and rotated betas of the cache's atoms (pos,
 // beta, n_ops) from its operators; the second form redoes atom j (0-based)
