@@ -170,6 +170,29 @@ TEST_F(Cost_Table, RefusalsAndTheWarningOfAnOpenCluster) {
     EXPECT_EQ(s->job->setup.pattern[0].NPTS, 0);
 }
 
+// The correction of each reflection is formed from its new FF (isotropic
+// extinction, model 1), not from the previous trial's.
+TEST_F(Cost_Table, ExtinctionCorrectionFollowsTheNewValues) {
+    Job_State& job = *s->job;
+    job.crystal.phase[0].Ext_Model = 1;
+    job.phase_params.value[Phase_Params::Index(1, 13, 1)] = 0.05f;
+    const float lambda = job.int_data.At(1, 1).Lambda;
+    s->Cost(s->Sum_Obs());
+    s->Atom(2, 1) += 0.1f;
+    s->Cost(s->Sum_Obs());
+    for (int j = 1; j <= 30; ++j) {
+        const double sv = job.work.refl.REFS(s->t->Row(j), 3, 0), st = lambda * sv;
+        if (st > 1.0) {   // beyond the sphere: the base value, and the warning
+            EXPECT_EQ(s->CORR(j), 1.0f);
+            EXPECT_TRUE(job.run.EXTINCTION_WARNING);
+            continue;
+        }
+        const double s2t = 2.0 * st * std::sqrt(1.0 - st * st);
+        const double y = 1.0 / std::sqrt(1.0 + 0.05 * 0.001 * std::pow(lambda, 3) * s->FF(j) / s2t);
+        EXPECT_NEAR(s->CORR(j), y, 1e-5) << j;
+    }
+}
+
 // The groups of a profile-points file: row k of a group with weight
 // n_g + 1 - k, the scale, and chi-square with the mean variance of the groups.
 TEST(CalcCostSpr, GroupsPairRowsWithReversedWeights) {

@@ -239,3 +239,67 @@ TEST(SimulSxIntens, ReproducesCctbxF2) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+using namespace Testing;
+
+// A symmetry-mode phase: atoms displaced by coefficient x vector x
+// amplitude of the records naming them, once per cycle or cost call.
+TEST(StfacModesND, DisplacedPositionsOncePerPreparation) {
+    std::vector<Test_Atom> atoms = Random_Atoms(3, 9);
+    Intint_Job t("P 21 21 21", {7, 8, 9, 90, 90, 90}, atoms, 20, 200, Search_Species());
+    for (int j = 1; j <= 5; ++j) t.Add(j, j % 3, 2, 1.0f, 1.0f);
+    Job_State& job = t.job;
+    std::vector<float> crystal;
+    Prepare(t);
+    for (int j = 1; j <= 5; ++j) crystal.push_back(Value(t, t.Slot(j), j, j % 3, 2));
+    // No records: the crystal's values.
+    job.stfac.phase[0].Jbt = 6;
+    Clear_Structure_Cache(job, 1);
+    for (int j = 1; j <= 5; ++j) {
+        Stfac_Args a = Phase_Args(job, 1, 1);
+        a.IREF = t.Slot(j);
+        a.HKL = {float(j), float(j % 3), 2.0f};
+        a.SS = float(Sin_Theta_Over_Lambda_Sq(t.cj->cell, j, j % 3, 2));
+        a.work = &t.cj->ws;
+        a.form_factors = job.value_tables.phase[0].F_Row(a.IREF);
+        float v = 0.0f;
+        STFAC_MODES_ND(job, a, v);
+        EXPECT_EQ(v, crystal[std::size_t(j - 1)]);
+    }
+    // Two records of mode 1 on the second atom (they add), one of mode 2 on
+    // a label no atom has; amplitudes 0.5 and 3.
+    auto& modes = job.modes.phase[0].Vector_Modes;
+    modes.push_back({1, atoms[1].label, "GM1", 0.2f, {0.1f, 0.0f, 0.0f}});
+    modes.push_back({1, atoms[1].label, "GM1", 0.1f, {0.0f, 0.2f, -0.1f}});
+    modes.push_back({2, "Nobody", "GM2", 1.0f, {0.3f, 0.3f, 0.3f}});
+    job.phase_params.value[Phase_Params::Index(1, 98, 1)] = 0.5f;
+    job.phase_params.value[Phase_Params::Index(1, 99, 1)] = 3.0f;
+    const std::array<double, 3> x = Mode_Displaced_Position(job, 1, 2);
+    EXPECT_NEAR(x[0], atoms[1].x + 0.5 * 0.2 * 0.1, 1e-6);
+    EXPECT_NEAR(x[1], atoms[1].y + 0.5 * 0.1 * 0.2, 1e-6);
+    EXPECT_NEAR(x[2], atoms[1].z - 0.5 * 0.1 * 0.1, 1e-6);
+    EXPECT_NEAR(Mode_Displaced_Position(job, 1, 1)[0], atoms[0].x, 1e-7);
+    std::vector<std::array<double, 3>> all(3);
+    Mode_Displaced_Positions(job, 1, all);
+    EXPECT_EQ(all[1], x);
+    Clear_Structure_Cache(job, 1);
+    const float moved = Value(t, t.Slot(1), 1, 1, 2);
+    // The same as the crystal with the atom put there by hand.
+    Intint_Job u("P 21 21 21", {7, 8, 9, 90, 90, 90}, atoms, 20, 200, Search_Species());
+    u.Add(1, 1, 2, 1.0f, 1.0f);
+    u.cj->Value(2, 1) = float(x[0]), u.cj->Value(2, 2) = float(x[1]), u.cj->Value(2, 3) = float(x[2]);
+    Prepare(u);
+    EXPECT_NEAR(moved, Value(u, u.Slot(1), 1, 1, 2), 1e-5f * moved);
+    EXPECT_NE(moved, crystal[0]);
+    // Within the same preparation a change of amplitude is not seen.
+    job.phase_params.value[Phase_Params::Index(1, 98, 1)] = 0.0f;
+    EXPECT_EQ(Value(t, t.Slot(1), 1, 1, 2), moved);
+    Clear_Structure_Cache(job, 1);
+    EXPECT_EQ(Value(t, t.Slot(1), 1, 1, 2), crystal[0]);
+}
+
+}  // namespace
+}  // namespace Korvel
