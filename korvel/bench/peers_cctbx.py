@@ -107,13 +107,7 @@ def rigid_peer_time():
             for l in range(k + 1):
                 if len(indices) < 2000 and h + k + l > 0:
                     indices.append((h, k, l))
-    ms = miller.set(cs, indices, anomalous_flag=False)
-    times = []
-    for _ in range(RUNS):
-        t0 = time.perf_counter()
-        ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc()
-        times.append(time.perf_counter() - t0)
-    return statistics.median(times)
+    return f_only_time(xs, miller.set(cs, indices, anomalous_flag=False))
 
 
 def laue_structure():

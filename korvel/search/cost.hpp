@@ -8,7 +8,9 @@
 // phase the cost keeps, per reflection, each atom's share of A', A'', B',
 // B'' (as floats; the phase sums are formed from them in double, in atom
 // order), so a move of some atoms recomputes theirs alone and the result is
-// the bits of a full evaluation.
+// the bits of a full evaluation. The searches advance the run's cycle
+// number (Cycle_State::ICYCLE) before each evaluation; the cost clears and
+// prepares the phase's caches itself for a full one.
 #pragma once
 
 #include <cstdint>
