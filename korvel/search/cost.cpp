@@ -221,7 +221,7 @@ void CALC_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, int atom
         if (e < 0.0f) e = 1.0e-5f;
     }
     Size_Work(job, sc);
-    job.value_tables.phase[std::size_t(P - 1)].ready = true;
+    for (F2_Refl_Work& w : sc.work) w.tables = &job.value_tables.phase[std::size_t(P - 1)];
     const int rows = std::max(0, h_hi - h_lo + 1);
     const long ops = long(rows) * long(full ? std::max(sc.nat, 1) : std::max<int>(int(moved.size()), 1)) *
                      long(std::max(job.phase.phase[std::size_t(P - 1)].Nsym, 1)) * 30L +

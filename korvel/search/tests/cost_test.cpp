@@ -9,6 +9,7 @@
 #include <random>
 
 #include "search/tests/search_job.hpp"
+#include "structure_factors/tests/mag_job.hpp"
 #include "state/fatal.hpp"
 #include "state/tests/recording.hpp"
 
@@ -283,6 +284,62 @@ TEST(CalcCostIncremental, OneTwoAndEightThreadsGiveTheSameCost) {
     }
     omp_set_num_threads(saved);
     for (std::size_t i = 2; i < costs.size(); ++i) EXPECT_EQ(costs[i], costs[i % 2]) << i;
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// A magnetic phase (Jbt 1): one moment m along c at the origin of a cubic
+// cell, f_M = 1, so F2 = M (p m)^2 (1 - l^2 / |H|^2); with a domain set of
+// two (the second turning the moment onto b) the populations weight the
+// two closed forms. FF and the magnetic store receive the value.
+TEST(CalcCostMagnetic, DomainsWeightTheClosedForms) {
+    const double m = 2.0, p = 0.26954200863838196;
+    Testing::Mag_Job mj("P 1", {4, 4, 4, 90, 90, 90}, 1, 1, {1}, {}, {{"Fe", {0, 0, 0}, {0, 0, m}, {0, 0, 0}}});
+    Job_State& job = mj.job;
+    job.formf.Species(1, 1).FFV = {0, 0, 0, 0, 0, 0, 1};
+    job.phase.phase[0].Fsq_Mult = 3;
+    job.phase.In_Pattern(1, 1).Irf = 4;
+    job.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.0f;
+    const std::vector<std::array<int, 3>> hs = {{0, 0, 1}, {1, 0, 0}, {1, 1, 1}, {2, 1, 3}, {0, 1, 2}};
+    auto& R = job.work.refl;
+    for (std::size_t n = 0; n < hs.size(); ++n) {
+        const auto& H = hs[n];
+        R.IREFS(n, 0) = Pack_Int_Reflection(H[0], H[1], H[2], 1);
+        R.REFS(n, 3, 0) = float(std::sqrt(double(H[0] * H[0] + H[1] * H[1] + H[2] * H[2])) / 8.0);
+        R.ICOD(n, 0) = 1;
+        R.FOBS(n, 0) = 10.0f;
+        R.SIGM(n, 0) = 1.0f;
+    }
+    auto closed = [&](const std::array<int, 3>& H, int axis) {
+        const double h2 = H[0] * H[0] + H[1] * H[1] + H[2] * H[2];
+        return 3 * (p * m) * (p * m) * (1 - H[std::size_t(axis)] * H[std::size_t(axis)] / h2);
+    };
+    const int bk0 = job.dims.MaxPOINT - job.dims.MaxREFLX;
+    for (bool domains : {false, true}) {
+        SCOPED_TRACE(domains);
+        if (domains) {
+            Mag_Domain_Set& set = job.domains.Set[0];
+            set.N_Dom = 2;
+            set.Domain[0].Rot = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+            set.Domain[0].Pop = {0.6f, 0.0f};
+            set.Domain[1].Rot = {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
+            set.Domain[1].Pop = {0.4f, 0.0f};
+            job.phase.phase[0].Domain_Set = 1;
+        }
+        Search_Cost sc;
+        SETUP_SEARCH_COST(job, sc, 1, 1, 5, 1, 0);
+        float cost = 0.0f;
+        CALC_COST(job, sc, 1, 1, 0, 5, 1, 50.0f, cost);
+        for (std::size_t n = 0; n < hs.size(); ++n) {
+            const double want = domains ? 0.6 * closed(hs[n], 2) + 0.4 * closed(hs[n], 1) : closed(hs[n], 2);
+            EXPECT_NEAR(R.FF(n, 0), want, 1e-5 * 3 * (p * m) * (p * m)) << n;
+            EXPECT_EQ(job.work.point.BK(std::size_t(bk0) + n, 0), R.FF(n, 0));
+        }
+    }
 }
 
 }  // namespace
