@@ -265,7 +265,12 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
     if (!table)
         for (int sp = 1; sp <= nspec; ++sp)
             ws.species[std::size_t(sp - 1)] = Scattering_Factor(job.formf, a.IPAT, sp, pe.Nsc, electrons, a.SS, a.NO_FPP);
-    auto atom_sum = [&](int j) {
+    // The atoms of `only`, or all; a plain loop (in a closure the operator
+    // loops no longer vectorise).
+    const int count = only.empty() ? nat : int(only.size());
+    for (int i = 0; i < count; ++i) {
+        const int j = only.empty() ? i : only[std::size_t(i)];
+        if (j < 0 || j >= nat) continue;
         const Stfac_Atom& at = cache.atoms[std::size_t(j)];
         const int species = job.formf.ISPC(at.A, 1, a.IPAT);
         Species_Factor sf;
@@ -441,12 +446,7 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
             sums.g += double(v * S1);
             sums.h += double(u * S2);
         }
-    };
-    if (only.empty())
-        for (int j = 0; j < nat; ++j) atom_sum(j);
-    else
-        for (const int j : only)
-            if (j >= 0 && j < nat) atom_sum(j);
+    }
     return sums;
 }
 
