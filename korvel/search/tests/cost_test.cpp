@@ -6,7 +6,10 @@
 #include <omp.h>
 
 #include <cmath>
+#include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 
 #include "search/tests/search_job.hpp"
 #include "structure_factors/tests/mag_job.hpp"
@@ -340,6 +343,85 @@ TEST(CalcCostMagnetic, DomainsWeightTheClosedForms) {
             EXPECT_EQ(job.work.point.BK(std::size_t(bk0) + n, 0), R.FF(n, 0));
         }
     }
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+using namespace Testing;
+
+// The reference of tools/gen_search_cost_reference.py: cctbx's F2 of each
+// reflection and numpy's costs over the clusters.
+TEST(CalcCostReference, AgreesWithCctbxAndNumpy) {
+    const std::string path = std::string(KORVEL_TEST_DATA) + "/search_cost_reference.txt";
+    const auto all = Read_Reference(path);
+    ASSERT_EQ(all.size(), 1u);
+    const Reference_Structure& ref = all[0];
+    struct Row {
+        int h, k, l, icod;
+        float fobs, sigma;
+        double f2;
+    };
+    std::vector<Row> rows;
+    std::map<std::string, double> result;
+    float scale = 0, mean_var = 0;
+    int nre = 0, clusters = 0;
+    std::array<float, 6> wght{};
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream is(line);
+        std::string key;
+        is >> key;
+        Row r{};
+        if (key == "row" && is >> r.h >> r.k >> r.l >> r.icod >> r.fobs >> r.sigma >> r.f2) rows.push_back(r);
+        if (key == "scale") {
+            std::string w;
+            is >> scale >> w >> mean_var >> w >> nre >> w >> clusters;
+        }
+        if (key == "wght")
+            for (float& w : wght) is >> w;
+        if (key == "result") {
+            std::string name;
+            double v;
+            is >> name >> v;
+            result[name] = v;
+        }
+    }
+    ASSERT_EQ(rows.size(), 30u);
+    Intint_Job t(ref.group, ref.cell, ref.atoms, 40, 200, ref.species);
+    Job_State& job = t.job;
+    job.kvc.Cry = 3;
+    for (const Row& r : rows) t.Add(r.h, r.k, r.l, r.fobs, r.sigma, r.icod);
+    t.Param(1) = scale;
+    Int_Phase_Data& d = job.int_data.At(1, 1);
+    d.Nobs = clusters;
+    d.MeanVar = mean_var;
+    job.patt.pattern[0].Wght = wght;
+    Search_Cost sc;
+    const int hi = t.Slot(1), lo = t.Slot(30);
+    const float sum_obs = float(result.at("sum_obs"));
+    float cost = 0.0f;
+    SETUP_SEARCH_COST(job, sc, 1, 1, hi, lo, nre);
+    CALC_COST(job, sc, 1, 1, 0, hi, lo, sum_obs, cost);
+    double big = 0.0;
+    for (const Row& r : rows) big = std::max(big, r.f2);
+    for (int j = 1; j <= 30; ++j)
+        EXPECT_NEAR(t.FF(j), rows[std::size_t(j - 1)].f2, 1e-5 * rows[std::size_t(j - 1)].f2 + 1e-6 * big) << j;
+    EXPECT_NEAR(cost, result.at("R"), 1e-5 * result.at("R"));
+    job.closing.search.Accept_Negative = true;
+    SETUP_SEARCH_COST(job, sc, 1, 1, hi, lo, nre);
+    for (int iwg : {0, 1, 2, 3}) {
+        job.patt.pattern[0].Iwg = iwg;
+        CALC_COST(job, sc, 1, 1, 0, hi, lo, sum_obs, cost);
+        const double want = result.at("chi2_iwg" + std::to_string(iwg));
+        EXPECT_NEAR(cost, want, 2e-5 * want) << iwg;
+    }
+    job.closing.search.Nscalef = 1;
+    CALC_COST(job, sc, 1, 1, 0, hi, lo, sum_obs, cost);
+    EXPECT_NEAR(t.Param(1) / scale, result.at("scale_ratio"), 1e-5 * result.at("scale_ratio"));
 }
 
 }  // namespace
