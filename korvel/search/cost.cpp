@@ -155,6 +155,12 @@ void SETUP_SEARCH_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, 
     sc.weighted = job.closing.search.Accept_Negative;
     const Stfac_Codes& codes = job.stfac.phase[std::size_t(phase - 1)];
     const std::string name = " => Phase#" + Fmt_I(phase, 3) + " (Jbt =" + Fmt_I(codes.Jbt, 4) + ")";
+    if (h_hi >= h_lo && (h_lo < 1 || h_hi > job.dims.MaxREFLX)) {
+        WRITE_MESSAGE(job, name + ": reflection rows " + std::to_string(h_lo) + " to " + std::to_string(h_hi) +
+                               " outside 1 to MaxREFLX =" + Fmt_I(job.dims.MaxREFLX, 8));
+        STOP_WARNING(job, " Reflections of the global search outside the reflection arrays", true);
+        return;
+    }
     if (!Stfac_Served(Stfac_Caller::Global_Search, codes)) {
         WRITE_MESSAGE(job, name + " cannot be calculated in the global search");
         STOP_WARNING(job, " Structure type not available for the global search", true);
@@ -206,14 +212,15 @@ void CALC_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, int atom
     const int n = pattern, P = phase;
     const std::size_t col = std::size_t(n - 1);
     Reflection_Arrays& R = job.work.refl;
-    const bool full = moved.empty() || !sc.sums_valid || !sc.kept_sums;
+    bool full = moved.empty() || !sc.sums_valid || !sc.kept_sums;
+    // An atom outside the phase is no move of it: everything again.
+    for (const int j : moved) full = full || j < 0 || j >= sc.nat;
     if (full) {
         // A new configuration: the phase is prepared again, on this thread.
         Clear_Structure_Cache(job, P);
         PREPARE_STFAC_PHASE(job, P);
     } else {
-        for (const int j : moved)
-            if (j >= 0 && j < sc.nat) Refresh_Cache_Atom(job, P, j);
+        for (const int j : moved) Refresh_Cache_Atom(job, P, j);
     }
     if (job.crystal.phase[std::size_t(P - 1)].Ext_Model == 1) {
         // The threads would race to reset a negative isotropic value.

@@ -167,6 +167,14 @@ TEST_F(Cost_Table, RefusalsAndTheWarningOfAnOpenCluster) {
     for (std::size_t i = 0; i + 1 < c.size(); ++i) num += std::abs(c[i].fo - c[i].fc);
     EXPECT_NEAR(cost, 100.0 * num / sum_obs, 1e-5 * cost);
     EXPECT_EQ(hooks->messages.size(), 1u);
+    // Rows outside the reflection arrays are refused; an atom outside the
+    // phase makes the move a full evaluation.
+    EXPECT_THROW(SETUP_SEARCH_COST(*s->job, s->sc, 1, 1, s->job->dims.MaxREFLX + 1, s->Lo(), 0), Run_Stop);
+    EXPECT_THROW(SETUP_SEARCH_COST(*s->job, s->sc, 1, 1, s->Hi(), 0, 0), Run_Stop);
+    s->Setup();
+    const float before = s->Cost(sum_obs);
+    const int outside[2] = {1, 99};
+    EXPECT_EQ(s->Cost(sum_obs, outside), before);
     // An empty range: cost 0, no plot points.
     float empty = -1.0f;
     CALC_COST(*s->job, s->sc, 1, 1, 0, s->Lo() - 1, s->Lo(), sum_obs, empty, true);
