@@ -213,8 +213,10 @@ void CALC_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, int atom
     const std::size_t col = std::size_t(n - 1);
     Reflection_Arrays& R = job.work.refl;
     bool full = moved.empty() || !sc.sums_valid || !sc.kept_sums;
-    // An atom outside the phase is no move of it: everything again.
+    // An atom outside the phase is no move of it, and a cache cleared since
+    // (a cycle, another caller) may hold another structure: everything again.
     for (const int j : moved) full = full || j < 0 || j >= sc.nat;
+    full = full || !job.stfac.Structure_Ready[std::size_t(P - 1)];
     if (full) {
         // A new configuration: the phase is prepared again, on this thread.
         Clear_Structure_Cache(job, P);
