@@ -16,7 +16,14 @@ structure factors and the gradients of sites and u_iso (120 parameters, more
 than the 80 the benchmark refines) beside one whole Laue cycle on one thread
 (which also forms the 20,000 observations' corrections and rows).
 
-    korvel/bench/peers_cctbx.py [path/to/single_crystal_bench]
+The search's cost (korvel/bench/search_bench.cpp): cctbx's direct F of the
+structures of BM_CalcCostTrial (24 isotropic atoms of Fe, Si, O in
+P 21 21 21, the first 1,000 reflections h, k, l >= 0) and BM_StfacCrystalND
+(50 anisotropic atoms in P m -3 m, 48 operators, 2,000 reflections), beside
+a full evaluation and the kernel on one thread (positions differ, the work
+does not).
+
+    korvel/bench/peers_cctbx.py [path/to/single_crystal_bench [path/to/search_bench]]
 """
 import math
 import re
@@ -100,13 +107,7 @@ def rigid_peer_time():
             for l in range(k + 1):
                 if len(indices) < 2000 and h + k + l > 0:
                     indices.append((h, k, l))
-    ms = miller.set(cs, indices, anomalous_flag=False)
-    times = []
-    for _ in range(RUNS):
-        t0 = time.perf_counter()
-        ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc()
-        times.append(time.perf_counter() - t0)
-    return statistics.median(times)
+    return f_only_time(xs, miller.set(cs, indices, anomalous_flag=False))
 
 
 def laue_structure():
@@ -148,8 +149,53 @@ def median_of(bench, name, pattern):
     out = subprocess.run([bench, "--benchmark_filter=" + name, "--benchmark_repetitions=%d" % RUNS,
                           "--benchmark_report_aggregates_only=true"], check=True, capture_output=True,
                          text=True).stdout
-    m = re.search(pattern + r"\s+([0-9.]+) ms", out)
-    return float(m.group(1)) / 1000.0 if m else float("nan")
+    m = re.search(pattern + r"\s+([0-9.]+) (ms|us|ns)", out)
+    scale = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9}
+    return float(m.group(1)) * scale[m.group(2)] if m else float("nan")
+
+
+def search_structure(group, cell, n_atoms, n_refl, beta):
+    cs = crystal.symmetry(unit_cell=cell, space_group_symbol=group)
+    sc = flex.xray_scatterer()
+    for j in range(n_atoms):
+        site = ((0.013 + 0.0231 * j) % 1, (0.071 + 0.0173 * j) % 1, (0.29 + 0.0119 * j) % 1)
+        u = tuple(b / (2 * math.pi ** 2) for b in beta) if beta else 0.8 / (8 * math.pi ** 2)
+        sc.append(xray.scatterer(label="S%d" % j, site=site, u=u, occupancy=1.0,
+                                 scattering_type=("Fe", "Si", "O")[j % 3]))
+    xs = xray.structure(special_position_settings=cs.special_position_settings(min_distance_sym_equiv=0.0),
+                        scatterers=sc)
+    xs.scattering_type_registry(table="it1992")
+    indices = flex.miller_index()
+    for h in range(40):
+        for k in range(40):
+            for l in range(40):
+                if len(indices) < n_refl and h + k + l > 0:
+                    indices.append((h, k, l))
+    return xs, miller.set(cs, indices, anomalous_flag=False)
+
+
+def f_only_time(xs, ms):
+    times = []
+    for _ in range(RUNS):
+        t0 = time.perf_counter()
+        ms.structure_factors_from_scatterers(xs, algorithm="direct").f_calc()
+        times.append(time.perf_counter() - t0)
+    return statistics.median(times)
+
+
+def search_peers(bench):
+    cost = f_only_time(*search_structure("P 21 21 21", (7.123, 9.348, 10.477, 90, 90, 90), 24, 1000, None))
+    print("cctbx direct F, 24 atoms P 21 21 21, 1,000 reflections (BM_CalcCostTrial's peer): %.2f ms" % (1000 * cost))
+    nd = f_only_time(*search_structure("P m -3 m", (9.8, 9.8, 9.8, 90, 90, 90), 50, 2000,
+                                       (0.004, 0.003, 0.005, 0.0004, -0.0003, 0.0002)))
+    print("cctbx direct F, 50 atoms P m -3 m, 2,000 reflections (BM_StfacCrystalND's peer): %.2f ms" % (1000 * nd))
+    if bench:
+        full = median_of(bench, "BM_CalcCostTrial/0", r"BM_CalcCostTrial/0_median") * 1000.0
+        move = median_of(bench, "BM_CalcCostTrial/1", r"BM_CalcCostTrial/1_median") * 1000.0
+        # (search_bench sets one thread itself for the trials)
+        mine = median_of(bench, "BM_StfacCrystalND", r"BM_StfacCrystalND_median")
+        print("korvel CALC_COST, one thread: full %.3f ms, one-atom move %.3f ms" % (full, move))
+        print("korvel STFAC_CRYSTAL_ND, one thread: %.1f ms" % (1000 * mine))
 
 
 def main():
@@ -165,6 +211,7 @@ def main():
     if len(sys.argv) > 1:
         mine = ours_laue(sys.argv[1])
         print("korvel CALC_INTINT_LAUE (80 parameters, 20,000 observations), one thread: %.1f ms" % (1000 * mine))
+    search_peers(sys.argv[2] if len(sys.argv) > 2 else None)
     return 0
 
 

@@ -10,6 +10,7 @@
 #include "math/string_utilities.hpp"
 #include "output/pending_writers.hpp"
 #include "state/job_state.hpp"
+#include "structure_factors/stfac_crystal.hpp"
 
 namespace Korvel {
 
@@ -190,17 +191,12 @@ void Atom_Lines(Job_State& job, int n, int offset, bool crystal_and_magnetic, st
     // Mode displacements go on the parent positions only, never twice.
     const bool add_modes = crystal_and_magnetic && job.stfac.phase[std::size_t(n - 1)].Jbt == -6 &&
                            !job.output.MODE_POSITIONS_DISPLACED[std::size_t(n - 1)];
-    const auto& modes = job.modes.phase[std::size_t(n - 1)];
     for (int i = offset + 1; i <= offset + nat; ++i) {
         const std::size_t a = std::size_t(i - 1);
         std::array<double, 3> x{};
-        for (int c = 0; c < 3; ++c) x[std::size_t(c)] = at.value[Atom_Tables::Index(i, c + 1)];
-        if (add_modes)
-            for (const Mode_Vector& m : modes.Vector_Modes) {
-                if (Trim(m.Atm) != Trim(at.Label[a]) || m.Nm < 1 || 97 + m.Nm > MPAR) continue;
-                const float amp = job.phase_params.value[Phase_Params::Index(n, 97 + m.Nm, 1)];
-                for (int c = 0; c < 3; ++c) x[std::size_t(c)] += amp * m.Coeff * m.V[std::size_t(c)];
-            }
+        if (add_modes) x = Mode_Displaced_Position(job, n, i);
+        else
+            for (int c = 0; c < 3; ++c) x[std::size_t(c)] = at.value[Atom_Tables::Index(i, c + 1)];
         const bool mff = crystal_and_magnetic && (at.N_t[a] == 1 || at.N_t[a] == 3);
         out << "ATOM " << Fixed_Text(at.Label[a], 6) << "  " << Scene_Species(at.Species[a], mff) << "  "
             << Fmt_F(float(x[0]), 9, 5) << Fmt_F(float(x[1]), 9, 5) << Fmt_F(float(x[2]), 9, 5) << "  "

@@ -50,7 +50,7 @@ Cycle_Routines::Cycle_Routines()
         std::array<float, NPHT> ratios{};
         Korvel::CALC_INTINT_PATT(job, n, ratios);
     };
-    SIMUL_SX_INTENS = [](Job_State& job, int) { Note_Pending(job, "SIMUL_SX_INTENS"); };
+    SIMUL_SX_INTENS = [](Job_State& job, int n) { Korvel::SIMUL_SX_INTENS(job, n); };
     RFACT_INTINT = [](Job_State& job, int n, int k, int mode, int cycle) { Korvel::RFACT_INTINT(job, n, k, mode, cycle); };
     RFACT_INTINT_LAUE = [](Job_State& job, int n, int k, int mode, int cycle) {
         Korvel::RFACT_INTINT_LAUE(job, n, k, mode, cycle);

@@ -1,4 +1,4 @@
-// Global searches of starting configurations.
+// Global searches of starting configurations (their cost: search/cost.hpp).
 #pragma once
 
 namespace Korvel {

@@ -11,6 +11,7 @@
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 #include "structure_factors/stfac_mag.hpp"
+#include "structure_factors/stfac_rigid.hpp"
 
 namespace Korvel {
 
@@ -32,9 +33,26 @@ void Add(std::span<float> d, int code, float v) {
 
 // One kernel call; the two-result kernels leave their magnetic part in mag.
 float Call(Job_State& job, K k, const Stfac_Args& a, const std::array<int, 3>& ihkl, const Mag_Kernel_Options& o,
-           float previous, float& mag) {
+           float previous, float& mag, const F2_Refl_Work& w) {
     float F2 = previous;
     mag = 0.0f;
+    const Atom_Refl_Table* t = w.tables;
+    if (t) {
+        // The value-only kernels read the table's rows where it holds them.
+        const bool held = t->Holds(a.IPAT, a.IREF);
+        Stfac_Args b = a;
+        b.DERIV = {};
+        if (held) b.form_factors = t->F_Row(a.IREF);
+        const float* fm = held && !t->fm.empty() ? t->Fm_Row(a.IREF) : nullptr;
+        switch (k) {
+            case K::Crystal: STFAC_CRYSTAL_ND(job, b, F2); return F2;
+            case K::Modes: STFAC_MODES_ND(job, b, F2); return F2;
+            case K::Rigid: STFAC_RIGID_ND(job, b, F2); return F2;
+            case K::Mag: F2 = 0.0f, STFAC_MAG_ND(job, b, F2, fm, o); return F2;
+            case K::Mag_Basis: F2 = 0.0f, STFAC_MAG_BASIS_ND(job, b, F2, fm, o); return F2;
+            default: break;
+        }
+    }
     switch (k) {
         case K::Crystal: STFAC_CRYSTAL(job, a, F2); break;
         case K::Rigid: STFAC_RIGID(job, a, F2); break;
@@ -56,12 +74,12 @@ float Call(Job_State& job, K k, const Stfac_Args& a, const std::array<int, 3>& i
 // the structural derivatives as it weights the value.
 float Weighted_Call(Job_State& job, K k, const Stfac_Args& a, const std::array<int, 3>& ihkl, const Mag_Kernel_Options& o,
                     F2_Refl_Work& w, float& mag, float weight) {
-    if (a.DERIV.empty()) return Call(job, k, a, ihkl, o, 0.0f, mag);
+    if (a.DERIV.empty()) return Call(job, k, a, ihkl, o, 0.0f, mag, w);
     Stfac_Args b = a;
     const std::size_t n = a.DERIV.size();
     b.DERIV = std::span<float>(w.scratch.data(), n);
     std::fill_n(w.scratch.data(), n, 0.0f);
-    const float F = Call(job, k, b, ihkl, o, 0.0f, mag);
+    const float F = Call(job, k, b, ihkl, o, 0.0f, mag, w);
     for (std::size_t i = 0; i < n; ++i) a.DERIV[i] += weight * w.scratch[i];
     return F;
 }
@@ -100,7 +118,7 @@ Domain_Sum Magnetic_Part(Job_State& job, K k, const Stfac_Args& a, const std::ar
     float mag = 0.0f;
     if (!domains_allowed || pe.Domain_Set < 1 || pe.Domain_Set > N_DOMAIN_SETS) {
         if (!chiral_phase) {
-            s.nuclear = Call(job, k, a, ihkl, {}, 0.0f, mag);
+            s.nuclear = Call(job, k, a, ihkl, {}, 0.0f, mag, w);
             s.F2m = two_result ? mag : s.nuclear;
             if (!two_result) s.nuclear = 0.0f;
             return s;
@@ -212,7 +230,7 @@ float CALC_F2_REFL(Job_State& job, const Stfac_Args& a, const std::array<int, 3>
             stored = true;
             break;
         case K::Conical:
-            result = Call(job, K::Conical, a, ihkl, {}, previous, mag);
+            result = Call(job, K::Conical, a, ihkl, {}, previous, mag, w);
             s.F2m = result;
             stored = true;
             break;
@@ -229,7 +247,8 @@ float CALC_F2_REFL(Job_State& job, const Stfac_Args& a, const std::array<int, 3>
             float nuclear = 0.0f;
             if (route.nuclear != K::None) {
                 bool wanted = true;
-                if (aj == 10) {
+                // (A simulation or a search computes every reflection.)
+                if (aj == 10 && !w.tables) {
                     const int icod = job.work.refl.ICOD(row, col);
                     const auto& IWW = job.work.point.IWW;
                     const int iww = row < IWW.extent[0] && col < IWW.extent[1] ? int(IWW(row, col)) : 0;
@@ -239,7 +258,8 @@ float CALC_F2_REFL(Job_State& job, const Stfac_Args& a, const std::array<int, 3>
                     const auto& dvek = pe.Dvek_In_Use;
                     wanted = ivk == 0 || (std::size_t(ivk) < dvek.size() && dvek[std::size_t(ivk)] != 0);
                 }
-                if (wanted) nuclear = Call(job, route.nuclear, a, ihkl, {}, aj == 10 || aj == 15 ? 0.0f : previous, mag);
+                if (wanted)
+                    nuclear = Call(job, route.nuclear, a, ihkl, {}, aj == 10 || aj == 15 ? 0.0f : previous, mag, w);
             }
             result = nuclear;
             if (route.magnetic != K::None) {

@@ -28,6 +28,10 @@ struct Job_State;
 // once so that a reflection allocates nothing.
 struct F2_Refl_Work {
     Stfac_Workspace ws;
+    // Values only, from the phase's atom-by-reflection table when it holds
+    // the reflection: the value-only kernels (crystal, modes, rigid bodies,
+    // the magnetic ones with their f_M rows), every reflection computed.
+    const Atom_Refl_Table* tables = nullptr;
     std::vector<float> scratch;
     std::array<float, N_DOMAINS> f2_dom{}, f2_chir{};
     void Size(const Job_State& job, int nderiv);
@@ -41,6 +45,18 @@ struct F2_Refl_Work {
 // is appended there (the caller writes the lines in reflection order).
 float CALC_F2_REFL(Job_State& job, const Stfac_Args& a, const std::array<int, 3>& ihkl, float previous,
                    F2_Refl_Work& w, std::string* mdom = nullptr);
+
+// The atom-by-reflection table of phase `phase` for rows h_hi down to h_lo
+// of pattern n: per atom the scattering factor (user table, or the
+// coefficients, electrons by Mott-Bethe) and the magnetic form factor, and
+// CORR of every row. metric: A..F of 1/d^2 = A h^2 + B k^2 + C l^2 + D k l +
+// E h l + F h k. More rows x atoms than MaxPOINT stops the run.
+void PREP_ATOM_REFL_TABLES(Job_State& job, int n, int phase, int atom_offset, int h_hi, int h_lo,
+                           const std::array<float, 6>& metric);
+// The simulation of a Cry 4 run: FF, CORR and the magnetic part of every
+// reflection of every phase of pattern n by the value-only kernels, with
+// the _mdom.hkl lines in the first cycle.
+void SIMUL_SX_INTENS(Job_State& job, int n);
 
 // Flipping ratio R of one reflection with its derivatives in a.DERIV.
 void FLIPR(Job_State& job, const Stfac_Args& a, float& R);

@@ -30,6 +30,13 @@ struct Phase_Context {
 // fractions scales its reflections by Scale x fraction (the last fraction
 // the complement of the others).
 Phase_Context Make_Context(const Job_State& job, int n, int P, bool domains);
+// The position H (indices plus the propagation vector of IHKL), the integer
+// indices and s2 = (sin(theta)/lambda)^2 from the metric of slot r.
+void Int_Reflection_Vector(const Job_State& job, const Phase_Context& c, int r, std::array<int, 3>& ihkl,
+                           std::array<float, 3>& H, float& s2);
+// The pending extinction warning, written once and cleared (a later cycle
+// reports only its own).
+void Finish_Extinction_Warnings(Job_State& job);
 // The scale of reflection code d (0 for a code no scale or domain serves).
 float Scale_Of(const Phase_Context& c, int d);
 // The harmonic slot of each reflection of phase c (visiting order) from the

@@ -103,6 +103,30 @@ Phase_Context Make_Context(const Job_State& job, int n, int P, bool domains) {
     return c;
 }
 
+void Int_Reflection_Vector(const Job_State& job, const Phase_Context& c, int r, std::array<int, 3>& ihkl,
+                           std::array<float, 3>& H, float& s2) {
+    const std::size_t row = std::size_t(r - 1), col = std::size_t(c.n - 1);
+    const Reflection_Arrays& R = job.work.refl;
+    const Reflection_Identity id = Unpack_Int_Reflection(R.IREFS(row, col));
+    ihkl = {id.h, id.k, id.l};
+    H = {float(id.h), float(id.k), float(id.l)};
+    const Phase_Entry& pe = job.phase.phase[std::size_t(c.P - 1)];
+    const int v = pe.Nvk > 0 ? R.IHKL(row, col) : 0;
+    const auto& kvec = job.crystal.phase[std::size_t(c.P - 1)].Kvec;
+    if (v > 0 && std::size_t(v) <= kvec.size())
+        for (int j = 0; j < 3; ++j) H[std::size_t(j)] += kvec[std::size_t(v - 1)][std::size_t(j)];
+    const auto& M = c.metric;
+    s2 = 0.25f * (M[0] * H[0] * H[0] + M[1] * H[1] * H[1] + M[2] * H[2] * H[2] + M[3] * H[1] * H[2] +
+                  M[4] * H[0] * H[2] + M[5] * H[0] * H[1]);
+}
+
+void Finish_Extinction_Warnings(Job_State& job) {
+    if (job.run.EXTINCTION_WARNING) {
+        WRITE_MESSAGE(job, job.run.EXTINCTION_WARNING_TEXT.substr(0, 120));
+        job.run.EXTINCTION_WARNING = false;
+    }
+}
+
 float Scale_Of(const Phase_Context& c, int d) {
     if (c.domains) return d >= 1 && d <= c.N ? c.scale * c.f[std::size_t(d)] : 0.0f;
     return d >= 0 && d <= 24 ? c.sval[std::size_t(d)] : 0.0f;
@@ -162,17 +186,11 @@ Reflection_Result Reflection_Intensity(Job_State& job, const Phase_Context& c, i
     const int n = c.n;
     const std::size_t row = std::size_t(r - 1), col = std::size_t(n - 1);
     Reflection_Arrays& R = job.work.refl;
-    const Reflection_Identity id = Unpack_Int_Reflection(R.IREFS(row, col));
-    const std::array<int, 3> ihkl{id.h, id.k, id.l};
-    Hkl3 H{float(id.h), float(id.k), float(id.l)};
-    const Phase_Entry& pe = job.phase.phase[std::size_t(c.P - 1)];
-    const int v = pe.Nvk > 0 ? R.IHKL(row, col) : 0;
-    const auto& kvec = job.crystal.phase[std::size_t(c.P - 1)].Kvec;
-    if (v > 0 && std::size_t(v) <= kvec.size())
-        for (int j = 0; j < 3; ++j) H[std::size_t(j)] += kvec[std::size_t(v - 1)][std::size_t(j)];
-    const auto& M = c.metric;
-    const float s2 = 0.25f * (M[0] * H[0] * H[0] + M[1] * H[1] * H[1] + M[2] * H[2] * H[2] + M[3] * H[1] * H[2] +
-                              M[4] * H[0] * H[2] + M[5] * H[0] * H[1]);
+    std::array<int, 3> ihkl{};
+    Hkl3 H{};
+    float s2 = 0.0f;
+    Int_Reflection_Vector(job, c, r, ihkl, H, s2);
+    const Reflection_Identity id{ihkl[0], ihkl[1], ihkl[2]};
     const bool derivs = local != nullptr;
     std::span<float> kd = derivs ? deriv : std::span<float>{};
     if (derivs) std::fill(deriv.begin(), deriv.end(), 0.0f);
@@ -278,14 +296,6 @@ void Harmonic_Slots(const Job_State& job, const Phase_Context& c, int total, int
 
 namespace {
 
-void Finish_Warnings(Job_State& job) {
-    // Reported once for the cycle, then cleared: a later cycle reports only
-    // its own clamps.
-    if (job.run.EXTINCTION_WARNING) {
-        WRITE_MESSAGE(job, job.run.EXTINCTION_WARNING_TEXT.substr(0, 120));
-        job.run.EXTINCTION_WARNING = false;
-    }
-}
 
 void Note_Beyond(Job_State& job, const Phase_Context& c, int r) {
     const Reflection_Identity id = Unpack_Int_Reflection(job.work.refl.IREFS(std::size_t(r - 1), std::size_t(c.n - 1)));
@@ -399,7 +409,7 @@ void Intint_Cycle(Job_State& job, int n, int nparam, bool domains) {
             for (const std::string& l : mdom) out << l;
         }
     }
-    Finish_Warnings(job);
+    Finish_Extinction_Warnings(job);
 }
 
 }  // namespace
@@ -445,7 +455,7 @@ void CALC_INTINT_PATT(Job_State& job, int n, std::span<float> ratios) {
         }
         if (std::size_t(P) <= ratios.size()) ratios[std::size_t(P - 1)] = sum_calc > 0.0 ? float(sum_obs / sum_calc) : 0.0f;
     }
-    Finish_Warnings(job);
+    Finish_Extinction_Warnings(job);
 }
 
 }  // namespace Korvel

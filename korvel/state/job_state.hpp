@@ -38,6 +38,7 @@
 #include "state/spr_file.hpp"
 #include "state/stfac_kernel_codes.hpp"
 #include "state/symmetry_modes.hpp"
+#include "state/value_tables.hpp"
 #include "state/vary_fix.hpp"
 #include "state/work_arrays.hpp"
 
@@ -90,6 +91,7 @@ struct Job_State {
     Formf_Tables formf;
     Stfac_Kernel_Codes stfac;
     Rigid_Body_Tables rigid;    // groups of the rigid-body phases
+    Value_Tables value_tables;  // atom-by-reflection tables of the value-only kernels
 
     // The crystal of each phase.
     Phase_Crystal crystal;

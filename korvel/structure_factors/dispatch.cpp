@@ -25,7 +25,7 @@ K Magnetic_Kernel(const Stfac_Codes& c) {
 
 bool Has_Crystal_Mag_Branch(C c) {
     return c == C::Constant_Wavelength || c == C::Time_Of_Flight || c == C::Single_Crystal || c == C::Final_Output ||
-           c == C::Laue;
+           c == C::Laue || c == C::Global_Search;
 }
 
 // Whether the caller has the row of Jbt. The rigid-body row is 4 alone in
@@ -33,7 +33,7 @@ bool Has_Crystal_Mag_Branch(C c) {
 // have no kernel for -4); the others go by |Jbt| (and 6 / -6 by sign).
 bool Serves_Row(C c, int jbt) {
     const int aj = std::abs(jbt);
-    if (aj == 2 || aj == 3) return true;   // profile matching: no kernel, FF kept
+    if ((aj == 2 || aj == 3) && c != C::Global_Search) return true;   // profile matching: no kernel, FF kept
     switch (c) {
         case C::Constant_Wavelength:
         case C::Final_Output: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 6 || aj == 10 || aj == 15;
@@ -41,6 +41,10 @@ bool Serves_Row(C c, int jbt) {
         case C::Time_Of_Flight: return aj == 0 || aj == 1 || jbt == 4 || aj == 5 || aj == 6 || aj == 10;
         case C::Energy_Dispersive: return aj == 0 || jbt == 4;
         case C::Monte_Carlo: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 10;
+        // The cost of the global search: value-only kernels (rigid bodies
+        // without TLS, 4 alone); no modulated structures, and profile
+        // matching has nothing to score.
+        case C::Global_Search: return aj == 0 || aj == 1 || jbt == 4 || aj == 5 || aj == 6 || aj == 10;
         // Laue data take the kernels of the monochromatic single-crystal data.
         case C::Laue:
         case C::Single_Crystal: return aj == 0 || aj == 1 || aj == 4 || aj == 5 || aj == 6 || aj == 10 || aj == 15;
@@ -82,6 +86,7 @@ std::string_view Caller_Name(Stfac_Caller c) {
         case C::Laue: return "Laue data";
         case C::Monte_Carlo: return "Monte Carlo search";
         case C::Final_Output: return "final calculations";
+        case C::Global_Search: return "global search";
     }
     return "";
 }

@@ -79,6 +79,10 @@ struct Stfac_Args {
     // Form factors of special atoms; without one they scatter as (1, 0)
     // (the preparation step then notes their routines as not built).
     const Special_Form_Factor* special = nullptr;
+    // The value-only kernels: f of atom j of the phase at this reflection
+    // (f' included) from form_factors[j - 1], the row of the prepared
+    // atom-by-reflection table; null: evaluated from the species.
+    const float* form_factors = nullptr;
 };
 
 // The arguments of phase `phase` from PHASE_FLAGS (NS, Nat, IOFF, ICENT).
@@ -118,6 +122,7 @@ std::string_view Kernel_Name(Stfac_Kernel k);
 enum class Stfac_Caller {
     Constant_Wavelength, Pseudo_Voigt, Time_Of_Flight, Energy_Dispersive,
     Single_Crystal, Laue, Monte_Carlo, Final_Output,
+    Global_Search,      // the cost of a trial configuration (values only)
 };
 std::string_view Caller_Name(Stfac_Caller c);
 

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "math/fast_exp_trig.hpp"
+#include "math/fixed_text.hpp"
 #include "state/pending.hpp"
 #include "structure_factors/scattering_factor.hpp"
 #include "structure_factors/stfac_crystal.hpp"
@@ -27,6 +29,7 @@ float Atom_Value(const Atom_Tables& at, int a, int q) { return at.value[Atom_Tab
 using LTCX_Math_General::Cos_Sin;
 using LTCX_Math_General::Cos_Sin_Cycles;
 using LTCX_Math_General::Exp_Fast;
+using LTCX_Text::Trimmed;
 
 }  // namespace
 
@@ -77,42 +80,87 @@ void Fill_Equivalent_Positions(Stfac_Phase_Cache& c) {
     c.n_ops = int(n);
     c.pos.assign(std::size_t(nat > 0 ? nat : 0) * 6 * n, 0.0f);
     c.beta.assign(c.pos.size(), 0.0f);
-    for (int j = 0; j < nat; ++j) {
-        const Stfac_Atom& at = c.atoms[std::size_t(j)];
-        const double x[3] = {at.x, at.y, at.z};
-        const auto& b = at.beta;
-        const double B[3][3] = {{b[0], b[3], b[4]}, {b[3], b[1], b[5]}, {b[4], b[5], b[2]}};
-        for (std::size_t s = 0; s < n; ++s) {
-            const auto& R = c.R[s];
-            auto at_pos = [&](int comp) -> float& { return c.pos[(std::size_t(j) * 6 + std::size_t(comp)) * n + s]; };
-            auto at_beta = [&](int comp) -> float& { return c.beta[(std::size_t(j) * 6 + std::size_t(comp)) * n + s]; };
-            for (int i = 0; i < 3; ++i) {
-                double v = c.t[s][std::size_t(i)];
-                for (int m = 0; m < 3; ++m) v += double(R[std::size_t(3 * i + m)]) * x[m];
-                v -= std::floor(v);
-                const double hi = std::floor(v * 65536.0) / 65536.0;
-                at_pos(i) = float(hi);
-                at_pos(3 + i) = float(v - hi);
-            }
-            double RB[3][3] = {};
-            for (int i = 0; i < 3; ++i)
-                for (int m = 0; m < 3; ++m)
-                    for (int q = 0; q < 3; ++q) RB[i][m] += double(R[std::size_t(3 * i + q)]) * B[q][m];
-            double S[3][3] = {};
-            for (int i = 0; i < 3; ++i)
-                for (int m = 0; m < 3; ++m)
-                    for (int q = 0; q < 3; ++q) S[i][m] += RB[i][q] * double(R[std::size_t(3 * m + q)]);
-            at_beta(0) = float(S[0][0]);
-            at_beta(1) = float(S[1][1]);
-            at_beta(2) = float(S[2][2]);
-            at_beta(3) = float(S[0][1]);
-            at_beta(4) = float(S[0][2]);
-            at_beta(5) = float(S[1][2]);
+    for (int j = 0; j < nat; ++j) Fill_Equivalent_Positions(c, j);
+}
+
+void Fill_Equivalent_Positions(Stfac_Phase_Cache& c, int j) {
+    const std::size_t n = std::size_t(c.n_ops);
+    const Stfac_Atom& at = c.atoms[std::size_t(j)];
+    const double x[3] = {at.x, at.y, at.z};
+    const auto& b = at.beta;
+    const double B[3][3] = {{b[0], b[3], b[4]}, {b[3], b[1], b[5]}, {b[4], b[5], b[2]}};
+    for (std::size_t s = 0; s < n; ++s) {
+        const auto& R = c.R[s];
+        auto at_pos = [&](int comp) -> float& { return c.pos[(std::size_t(j) * 6 + std::size_t(comp)) * n + s]; };
+        auto at_beta = [&](int comp) -> float& { return c.beta[(std::size_t(j) * 6 + std::size_t(comp)) * n + s]; };
+        for (int i = 0; i < 3; ++i) {
+            double v = c.t[s][std::size_t(i)];
+            for (int m = 0; m < 3; ++m) v += double(R[std::size_t(3 * i + m)]) * x[m];
+            v -= std::floor(v);
+            const double hi = std::floor(v * 65536.0) / 65536.0;
+            at_pos(i) = float(hi);
+            at_pos(3 + i) = float(v - hi);
         }
+        double RB[3][3] = {};
+        for (int i = 0; i < 3; ++i)
+            for (int m = 0; m < 3; ++m)
+                for (int q = 0; q < 3; ++q) RB[i][m] += double(R[std::size_t(3 * i + q)]) * B[q][m];
+        double S[3][3] = {};
+        for (int i = 0; i < 3; ++i)
+            for (int m = 0; m < 3; ++m)
+                for (int q = 0; q < 3; ++q) S[i][m] += RB[i][q] * double(R[std::size_t(3 * m + q)]);
+        at_beta(0) = float(S[0][0]);
+        at_beta(1) = float(S[1][1]);
+        at_beta(2) = float(S[2][2]);
+        at_beta(3) = float(S[0][1]);
+        at_beta(4) = float(S[0][2]);
+        at_beta(5) = float(S[1][2]);
     }
 }
 
+std::array<double, 3> Mode_Displaced_Position(const Job_State& job, int phase, int A) {
+    const Atom_Tables& at = job.atoms;
+    std::array<double, 3> x{};
+    for (int c = 0; c < 3; ++c) x[std::size_t(c)] = Atom_Value(at, A, c + 1);
+    const std::string_view label = Trimmed(at.Label[std::size_t(A - 1)]);
+    for (const Mode_Vector& m : job.modes.phase[std::size_t(phase - 1)].Vector_Modes) {
+        if (m.Nm < 1 || 97 + m.Nm > MPAR || Trimmed(m.Atm) != label) continue;
+        const float amp = job.phase_params.value[Phase_Params::Index(phase, 97 + m.Nm, 1)];
+        for (int c = 0; c < 3; ++c) x[std::size_t(c)] += amp * m.Coeff * m.V[std::size_t(c)];
+    }
+    return x;
+}
+
+void Mode_Displaced_Positions(const Job_State& job, int phase, std::span<std::array<double, 3>> out) {
+    const int nat = std::min<int>(job.phase.phase[std::size_t(phase - 1)].Nat, int(out.size()));
+    const int ioff = Atom_Offset(job, phase);
+    const int records = int(job.modes.phase[std::size_t(phase - 1)].Vector_Modes.size());
+    // Label comparisons: atoms x records; a thread pays from a few thousand.
+#pragma omp parallel for schedule(static) if (std::int64_t(nat) * records > 20000)
+    for (int j = 0; j < nat; ++j) out[std::size_t(j)] = Mode_Displaced_Position(job, phase, ioff + j + 1);
+}
+
 namespace {
+
+// Position, displacements and occupancy of atom A; a symmetry-mode phase
+// takes its mode-displaced position.
+void Read_Cache_Atom(const Job_State& job, int phase, int A, Stfac_Atom& s) {
+    const Atom_Tables& at = job.atoms;
+    s.A = A;
+    if (std::abs(job.stfac.phase[std::size_t(phase - 1)].Jbt) == 6) {
+        const std::array<double, 3> x = Mode_Displaced_Position(job, phase, A);
+        s.x = float(x[0]);
+        s.y = float(x[1]);
+        s.z = float(x[2]);
+    } else {
+        s.x = Atom_Value(at, A, 1);
+        s.y = Atom_Value(at, A, 2);
+        s.z = Atom_Value(at, A, 3);
+    }
+    s.Biso = Atom_Value(at, A, 4);
+    s.Occ = Atom_Value(at, A, 5);
+    for (int q = 0; q < 6; ++q) s.beta[std::size_t(q)] = Atom_Value(at, A, BETA_FIRST + q);
+}
 
 void Prepare_Crystal_Phase(Job_State& job, int phase) {
     if (job.stfac.Structure_Ready[std::size_t(phase - 1)]) return;
@@ -148,13 +196,7 @@ void Prepare_Crystal_Phase(Job_State& job, int phase) {
     for (int j = 1; j <= nat; ++j) {
         const int A = ioff + j;
         Stfac_Atom& s = c.atoms[std::size_t(j - 1)];
-        s.A = A;
-        s.x = Atom_Value(at, A, 1);
-        s.y = Atom_Value(at, A, 2);
-        s.z = Atom_Value(at, A, 3);
-        s.Biso = Atom_Value(at, A, 4);
-        s.Occ = Atom_Value(at, A, 5);
-        for (int q = 0; q < 6; ++q) s.beta[std::size_t(q)] = Atom_Value(at, A, BETA_FIRST + q);
+        Read_Cache_Atom(job, phase, A, s);
         const int in = at.In[std::size_t(A - 1)], fin = at.Fin[std::size_t(A - 1)];
         s.all_ops = in == 0 || fin == 0;
         s.first = in;
@@ -172,6 +214,13 @@ void Prepare_Crystal_Phase(Job_State& job, int phase) {
 }
 
 }  // namespace
+
+void Refresh_Cache_Atom(Job_State& job, int phase, int j) {
+    Stfac_Phase_Cache& c = job.stfac.cache[std::size_t(phase - 1)];
+    Stfac_Atom& s = c.atoms[std::size_t(j)];
+    Read_Cache_Atom(job, phase, s.A, s);
+    Fill_Equivalent_Positions(c, j);
+}
 
 void PREPARE_STFAC_PHASE(Job_State& job, int phase) {
     const bool fresh = !job.stfac.Structure_Ready[std::size_t(phase - 1)];
@@ -191,7 +240,7 @@ void PREPARE_STFAC_PHASE(Job_State& job, int phase) {
 }
 
 Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
-                                       bool derivatives) {
+                                       bool derivatives, std::span<const int> only) {
     Stfac_Workspace& ws = *a.work;
     Crystal_Sums sums;
     const int ns = std::min<int>(a.NS, int(cache.R.size()));
@@ -210,14 +259,30 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
     const bool centric_sums = a.ICENT == 1;
     const int nat = std::min<int>(a.Nat, int(cache.atoms.size()));
     // The scattering factor of each species once per reflection.
+    // (Only f'' with the prepared table of f.)
     const int nspec = std::min(job.formf.pattern[std::size_t(a.IPAT - 1)].NSPEC, N_SPE);
-    for (int sp = 1; sp <= nspec; ++sp)
-        ws.species[std::size_t(sp - 1)] = Scattering_Factor(job.formf, a.IPAT, sp, pe.Nsc, electrons, a.SS, a.NO_FPP);
-    for (int j = 0; j < nat; ++j) {
+    const float* table = a.form_factors;
+    if (!table)
+        for (int sp = 1; sp <= nspec; ++sp)
+            ws.species[std::size_t(sp - 1)] = Scattering_Factor(job.formf, a.IPAT, sp, pe.Nsc, electrons, a.SS, a.NO_FPP);
+    // The atoms of `only`, or all; a plain loop (in a closure the operator
+    // loops no longer vectorise).
+    const int count = only.empty() ? nat : int(only.size());
+    for (int i = 0; i < count; ++i) {
+        const int j = only.empty() ? i : only[std::size_t(i)];
+        if (j < 0 || j >= nat) continue;
         const Stfac_Atom& at = cache.atoms[std::size_t(j)];
         const int species = job.formf.ISPC(at.A, 1, a.IPAT);
-        const Species_Factor sf = species >= 1 && species <= nspec ? ws.species[std::size_t(species - 1)]
-                                  : Scattering_Factor(job.formf, a.IPAT, species, pe.Nsc, electrons, a.SS, a.NO_FPP);
+        Species_Factor sf;
+        if (table) {
+            const int k = std::abs(species);
+            sf.f = table[j];
+            sf.fpp = a.NO_FPP || k < 1 || k > N_SPE ? 0.0f : job.formf.Species(k, a.IPAT).Dfpp;
+        } else {
+            sf = species >= 1 && species <= nspec
+                     ? ws.species[std::size_t(species - 1)]
+                     : Scattering_Factor(job.formf, a.IPAT, species, pe.Nsc, electrons, a.SS, a.NO_FPP);
+        }
         const float tiso = std::exp(-at.Biso * a.SS);
         float* K1 = &ws.K1[std::size_t(j) * NAT_P];
         float* K2 = &ws.K2[std::size_t(j) * NAT_P];
@@ -479,11 +544,15 @@ void Store_Nuclear_Phase(Job_State& job, const Stfac_Args& a, double A, double B
 }
 
 Crystal_Result Crystal_Sum_F2(Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a, bool derivatives) {
+    return Crystal_F2_Of_Sums(job, a, Crystal_Atom_Operator_Sum(job, cache, a, derivatives));
+}
+
+Crystal_Result Crystal_F2_Of_Sums(Job_State& job, const Stfac_Args& a, const Crystal_Sums& sums, bool value_only) {
     const int ip = a.IPH;
     const Phase_Entry& ph = job.phase.phase[std::size_t(ip - 1)];
     const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ip, a.IPAT);
     Crystal_Result res;
-    res.s = Crystal_Atom_Operator_Sum(job, cache, a, derivatives);
+    res.s = sums;
     Crystal_Sums& s = res.s;
     double A = s.a - s.b - s.c - s.d, B = s.e - s.g + s.h + s.i;
     Reflection_Arrays& r = job.work.refl;
@@ -499,7 +568,8 @@ Crystal_Result Crystal_Sum_F2(Job_State& job, const Stfac_Phase_Cache& cache, co
         r.ASFA(ir, pt) = float(A * ampfac);
         r.BSFA(ir, pt) = float(B * ampfac);
     }
-    const bool averaged = !(std::abs(pp.Irf) == 4 && std::abs(job.int_data.At(a.IPAT, ip).Itypdata) < 2);
+    const Int_Phase_Data& d = job.int_data.At(a.IPAT, ip);
+    const bool averaged = !(std::abs(pp.Irf) == 4 && std::abs(value_only ? d.iPow : d.Itypdata) < 2);
     double f2;
     if (averaged) {
         const double X = s.a - s.d, Y = s.b + s.c, Z = s.e + s.i, W = s.h - s.g;
@@ -523,5 +593,15 @@ void STFAC_CRYSTAL(Job_State& job, const Stfac_Args& a, float& F2) {
     F2 = r.F2;
     if (derivatives) Crystal_Derivatives(job, cache, a, r.s, r.A, r.B, r.averaged, r.M);
 }
+
+void STFAC_CRYSTAL_ND(Job_State& job, const Stfac_Args& a, float& value) {
+    const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, a.IPH);
+    value = Crystal_F2_Of_Sums(job, a, Crystal_Atom_Operator_Sum(job, cache, a, false), true).F2;
+}
+
+// The cache of a symmetry-mode phase holds its mode-displaced positions (the
+// preparation reads them), rebuilt whenever the structure-ready flag is
+// cleared: by each cycle and by each cost call.
+void STFAC_MODES_ND(Job_State& job, const Stfac_Args& a, float& value) { STFAC_CRYSTAL_ND(job, a, value); }
 
 }  // namespace Korvel

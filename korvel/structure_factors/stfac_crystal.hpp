@@ -29,8 +29,11 @@ struct Crystal_Sums {
 // `cache`: per atom j the cosine and sine sums and weights in ws (and with
 // `derivatives` its derivative sums K1..K4), and the phase-wide sums.
 // `ops` operators of the cache are summed (the atom's own range inside).
+// With `only` (0-based atom indices) just those atoms are summed, each
+// exactly as in the whole sum, so their per-atom entries in ws can replace
+// kept ones.
 Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
-                                       bool derivatives);
+                                       bool derivatives, std::span<const int> only = {});
 
 // The derivatives of F2 with respect to the atom slots of atom j of the
 // sums (g[q - 1] for slots 1..5 and 13..last_slot; the others untouched),
@@ -56,10 +59,38 @@ struct Crystal_Result {
     float M = 1, F2 = 0;
 };
 Crystal_Result Crystal_Sum_F2(Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a, bool derivatives);
+// The same from sums already formed (the value-only kernels and the search's
+// kept per-atom sums). |F(h)|^2 itself in place of the Friedel mean for |Irf|
+// 4: by the type of data below 2, or for the value-only kernels (value_only)
+// by |iPow| below 2 (clusters of powder intensities keep the mean).
+Crystal_Result Crystal_F2_Of_Sums(Job_State& job, const Stfac_Args& a, const Crystal_Sums& sums,
+                                  bool value_only = false);
 
 // The equivalent positions and rotated betas of the cache's atoms (pos,
-// beta, n_ops) from its operators.
+// beta, n_ops) from its operators; the second form redoes atom j (0-based)
+// alone, after its entry in c.atoms changed.
 void Fill_Equivalent_Positions(Stfac_Phase_Cache& c);
+void Fill_Equivalent_Positions(Stfac_Phase_Cache& c, int j);
+// Atom j (0-based) of a prepared phase read again from the atom tables
+// (mode-displaced for a symmetry-mode phase) with its equivalent positions:
+// a search's move of one atom without preparing the whole phase.
+void Refresh_Cache_Atom(Job_State& job, int phase, int j);
+
+// The one builder of mode-displaced positions: atom A (row of the atom
+// tables) of `phase` plus, for every vector-mode record of the phase whose
+// atom label is A's, coefficient x displacement x amplitude (phase parameter
+// 97 + mode number of pattern 1), in record order.
+std::array<double, 3> Mode_Displaced_Position(const Job_State& job, int phase, int A);
+// The phase's positions whole, atoms in parallel above a size threshold
+// (each writes its own entry, so the result does not depend on threads).
+void Mode_Displaced_Positions(const Job_State& job, int phase, std::span<std::array<double, 3>> out);
+
+// The value-only kernels of the prepared atom-by-reflection tables: F2 of
+// reflection a.IREF (a.form_factors set to its row) as STFAC_CRYSTAL forms it,
+// without derivatives; STFAC_MODES_ND with the mode-displaced positions,
+// built once while the phase's structure-ready flag is set.
+void STFAC_CRYSTAL_ND(Job_State& job, const Stfac_Args& a, float& value);
+void STFAC_MODES_ND(Job_State& job, const Stfac_Args& a, float& value);
 
 // F2 of one reflection; ASFA, BSFA, FHASEN of (IREF, IPAT); derivatives
 // added into a.DERIV under the gate.

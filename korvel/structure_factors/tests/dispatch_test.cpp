@@ -63,6 +63,20 @@ TEST(SelectStfacKernel, RowsOfTheContract) {
         {C::Single_Crystal, -6, 0, 0, plain, K::Nuc_Mag_Modes, K::None},
         {C::Single_Crystal, 15, 0, 0, plain, K::Mod_Stfac, K::None},
         {C::Final_Output, 0, 0, 0, plain, K::Crystal, K::None},
+        // The global search: value-only kernels, Jbt 4 alone for rigid
+        // bodies, no modulated structures, no profile matching.
+        {C::Global_Search, 0, 0, 0, plain, K::Crystal, K::None},
+        {C::Global_Search, 4, 0, 0, plain, K::Rigid, K::None},
+        {C::Global_Search, -4, 0, 0, plain, K::Not_Served, K::None},
+        {C::Global_Search, 6, 0, 0, plain, K::Modes, K::None},
+        {C::Global_Search, -6, 0, 0, plain, K::Nuc_Mag_Modes, K::None},
+        {C::Global_Search, 10, 2, 0, plain, K::Crystal_Mag, K::None},
+        {C::Global_Search, -10, 0, 2, satellite, K::None, K::Mag_Helix},
+        {C::Global_Search, 10, -2, 0, k0, K::Crystal, K::Mag_Basis},
+        {C::Global_Search, -5, 0, 0, plain, K::Conical, K::None},
+        {C::Global_Search, 15, 0, 0, plain, K::Not_Served, K::None},
+        {C::Global_Search, 2, 0, 0, plain, K::Not_Served, K::None},
+        {C::Global_Search, 7, 0, 0, plain, K::Not_Served, K::None},
     };
     for (const Case& c : cases) {
         const Stfac_Route r = Select_Stfac_Kernel(c.caller, {c.jbt, c.isy, c.hel}, c.kind);

@@ -31,7 +31,7 @@ double Max_Modulus(const Reference_Structure& s) {
 
 TEST(StfacCrystal, AgreesWithCctbxForEveryReferenceStructure) {
     const auto all = Read_Reference(std::string(KORVEL_TEST_DATA) + "/structure_factor_reference.txt");
-    ASSERT_EQ(all.size(), 14u);
+    ASSERT_EQ(all.size(), 16u);
     for (const Reference_Structure& s : all) {
         SCOPED_TRACE(s.name + " " + s.radiation);
         Crystal_Job cj(s.group, s.atoms, s.species, s.radiation == "xray" ? 0 : 1, int(s.refl.size()));

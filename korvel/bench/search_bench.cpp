@@ -1,0 +1,85 @@
+// The search's hot path on one thread: one trial of CALC_COST (1,000
+// reflections of 24 atoms in P 21 21 21), a full evaluation and a move of
+// one atom; and STFAC_CRYSTAL_ND over 2,000 reflections of 50 atoms with 48
+// operators (P m -3 m summed without its centre).
+#include <benchmark/benchmark.h>
+
+#include <omp.h>
+
+#include <memory>
+
+#include "search/tests/search_job.hpp"
+
+namespace {
+
+using namespace Korvel;
+using namespace Korvel::Testing;
+
+void BM_CalcCostTrial(benchmark::State& state) {
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    Search_Job s("P 21 21 21", Random_Atoms(24, 11), 1000);
+    for (int j = 1; j <= s.t->nref; ++j) s.FOBS(j) = 100.0f + float(j % 17);
+    s.Setup();
+    const float sum_obs = s.Sum_Obs();
+    s.Cost(sum_obs);
+    const bool move = state.range(0) == 1;
+    int j = 0;
+    float step = 0.01f;
+    for (auto _ : state) {
+        // Atom j moves (and comes back on the next trial of the same atom).
+        s.Atom(j + 1, 1) += step;
+        const int moved[1] = {j};
+        benchmark::DoNotOptimize(move ? s.Cost(sum_obs, moved) : s.Cost(sum_obs));
+        j = (j + 1) % 24;
+        if (j == 0) step = -step;
+    }
+    omp_set_num_threads(saved);
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(move ? "one-atom move (items: trials)" : "full evaluation (items: trials)");
+}
+BENCHMARK(BM_CalcCostTrial)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_StfacCrystalND(benchmark::State& state) {
+    const int nref = 2000, nat = 50;
+    std::vector<Test_Atom> atoms = Random_Atoms(nat, 3);
+    for (Test_Atom& a : atoms) a.beta = {0.004, 0.003, 0.005, 0.0004, -0.0003, 0.0002}, a.n_t = 2;
+    Search_Job s("P m -3 m", atoms, nref, {9.8, 9.8, 9.8, 90, 90, 90});
+    Job_State& job = *s.job;
+    // All 48 operators summed, sine sums included.
+    Phase_Entry& ph = job.phase.phase[0];
+    ph.Nsym = 48;
+    ph.Cen = 1;
+    ph.F_Mult = 1.0f;
+    ph.Fsq_Mult = 1;
+    Clear_Structure_Cache(job, 1);
+    PREPARE_STFAC_PHASE(job, 1);
+    std::array<float, 6> metric{};
+    for (int q = 0; q < 6; ++q) metric[std::size_t(q)] = s.t->Param(6 + q);
+    PREP_ATOM_REFL_TABLES(job, 1, 1, 0, s.Hi(), s.Lo(), metric);
+    const Atom_Refl_Table& table = job.value_tables.phase[0];
+    Stfac_Workspace ws;
+    Size_Stfac_Workspace(ws, nat, 48);
+    const auto& R = job.work.refl;
+    for (auto _ : state) {
+        float total = 0.0f;
+        for (int h = s.Hi(); h >= s.Lo(); --h) {
+            const Reflection_Identity id = Unpack_Int_Reflection(R.IREFS(std::size_t(h - 1), 0));
+            Stfac_Args a = Phase_Args(job, 1, 1);
+            a.IREF = h;
+            a.HKL = {float(id.h), float(id.k), float(id.l)};
+            const float sv = R.REFS(std::size_t(h - 1), 3, 0);
+            a.SS = sv * sv;
+            a.work = &ws;
+            a.form_factors = table.F_Row(h);
+            float v = 0.0f;
+            STFAC_CRYSTAL_ND(job, a, v);
+            total += v;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * nref);
+}
+BENCHMARK(BM_StfacCrystalND)->Unit(benchmark::kMillisecond);
+
+}  // namespace
