@@ -135,6 +135,12 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r);
 // the hkl shifts) in pattern n: T with the pattern's and the phase's zero,
 // cosine and sine displacement terms.
 float Peak_Position(const Job_State& job, int ph, int n, float T);
+// The abscissae outside which reflection k of pattern n adds nothing to a
+// point of the constant-wavelength profile routines (Reach_Routine): the
+// window of Wdt widths on each side of the peak, with room to spare for
+// rounding; a width or position that is not a plain number reaches every
+// point, a reflection the routines leave out none.
+void REACH_CW(const Job_State& job, int k, int n, const Width_Result& w, float& low, float& high);
 // Point i of pattern n at x over reflections first..last (Profile_Routine).
 float PROFILE_CW(const Job_State& job, int i, int n, float x, int first, int last, Point_Context& ctx);
 
