@@ -70,6 +70,10 @@ Asym_Point Asymmetry_At(float delta, float h, float tann, float tann2, const std
 // or below 1.0e-6 leaves only the intensity factor.
 void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, float hl, float omega, const Asym_Point& a,
                       Role_Factors& f);
+// The same with the width derivatives of TCH_DERIVATIVES given (`tch` of a
+// width result).
+void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, const std::array<float, 4>& tch, float omega,
+                      const Asym_Point& a, Role_Factors& f);
 // The same for the pseudo-Voigt through Prof_Val (code 12), whose eta grows
 // with the width by LorStr.
 void DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, float lorstr, Role_Factors& f);

@@ -133,11 +133,17 @@ Asym_Point Asymmetry_At(float delta, float h, float tann, float tann2, const std
 
 void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, float hl, float omega, const Asym_Point& a,
                       Role_Factors& f) {
+    std::array<float, 4> tch{};
+    if (omega * a.A > Tch_Floor) TCH_DERIVATIVES(hg, hl, pp.FWHM, tch[0], tch[1], tch[2], tch[3]);
+    DERIV_WIDTHS_TCH(pp, hg, tch, omega, a, f);
+}
+
+void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, const std::array<float, 4>& tch, float omega,
+                      const Asym_Point& a, Role_Factors& f) {
     f.fill(0.0f);
     F(f, Cw_Role::Intensity) = 1.0f;
     if (!(omega * a.A > Tch_Floor)) return;
-    float dhdhg, dhdhl, detadhg, detadhl;
-    TCH_DERIVATIVES(hg, hl, pp.FWHM, dhdhg, dhdhl, detadhg, detadhl);
+    const float dhdhg = tch[0], dhdhl = tch[1], detadhg = tch[2], detadhl = tch[3];
     const float dH = pp.DP_GAMMA / omega + a.dlnA_dH, dE = pp.DP_ETA / omega;
     if (hg > 0.0f) F(f, Cw_Role::Gauss2) = (dH * dhdhg + dE * detadhg) / (2.0f * hg);
     F(f, Cw_Role::Lorentz) = dH * dhdhl + dE * detadhl;
@@ -286,7 +292,10 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
         ycalc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * refl.CORR(row, col) * c;
         if (!derivs) continue;
         switch (code) {
-            case 7: DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), refl.HALFL(row, col), omega, a, f); break;
+            case 7:
+                if (wr.tch_set) DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), wr.tch, omega, a, f);
+                else DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), refl.HALFL(row, col), omega, a, f);
+                break;
             case 12: DERIV_WIDTHS(pp, omega, a, lorstr, f); break;
             default:
                 f.fill(0.0f);

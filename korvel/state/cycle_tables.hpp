@@ -62,6 +62,11 @@ struct Width_Result {
     // the same at every point of the pass (0: not given by the pair).
     int phase = 0;
     float position = 0.0f;
+    // The derivatives of the TCH width and mixing with respect to HG and HL
+    // (dH/dHG, dH/dHL, deta/dHG, deta/dHL), the same at every point of the
+    // reflection; tch_set false: not given by the width routine.
+    std::array<float, 4> tch{};
+    bool tch_set = false;
     bool operator==(const Width_Result&) const = default;
 };
 
