@@ -9,6 +9,7 @@
 #include <omp.h>
 
 #include "math/fft.hpp"
+#include "math/threads.hpp"
 #include "pairwell/pairwell_job.hpp"
 #include "symmetry/orbits.hpp"
 
@@ -351,9 +352,10 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     std::vector<double> sum(static_cast<std::size_t>(npts));
     auto& pairs = job.Work.Task_Pairs;
     if (pairs.size() < std::size_t(ntask)) pairs.resize(std::size_t(ntask));
-    const double work = double(nA) * double(nB) * double(nT);
-    const int nthreads = threads > 0 ? threads : omp_get_max_threads();
-#pragma omp parallel num_threads(nthreads) if (work > 2.0e5 && nthreads > 1)
+    // About 40 operations a translation of a pair, besides the Gaussians.
+    const long work = long(nA) * long(nB) * long(nT) * 40;
+    const int nthreads = std::min(threads > 0 ? threads : omp_get_max_threads(), LTCX_Threads::Threads_For(work));
+#pragma omp parallel num_threads(nthreads) if (work >= LTCX_Threads::Min_Parallel_Work && nthreads > 1)
     {
     // Distance and width of every translation of one pair of atoms, found in
     // a loop of its own so that the square roots of the translations overlap.
