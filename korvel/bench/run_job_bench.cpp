@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "math/threads.hpp"
+#include "math/threads_benchmark.hpp"
 #include "run/run_job.hpp"
 #include "state/job_state.hpp"
 #include "state/message_hooks.hpp"
@@ -359,10 +359,4 @@ BENCHMARK(BM_Run_Job_Cycle_Tof)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->
 // Threads that wait sleep, as in the program (kv2k's main does the same): on
 // a shared machine spinning ones would take the processors the late thread
 // needs.
-int main(int argc, char** argv) {
-    LTCX_Threads::Prepare_Threads(argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return LTCX_Threads::Benchmark_Main(argc, argv); }
