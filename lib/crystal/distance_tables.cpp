@@ -8,7 +8,6 @@
 #include "crystal/neighbour_window.hpp"
 #include "math/fixed_text.hpp"
 #include "symmetry/operator_algebra.hpp"
-#include "math/threads.hpp"
 
 namespace LTCX_Distances_Angles {
 
@@ -256,7 +255,7 @@ bool Set_Distance_Table(int max_coord, float dist_max, const Cell_Type& cell, co
 
     // The first failing atom; the error state is set outside the parallel region.
     int first_bad = n + 1;
-#pragma omp parallel if (long(n) * n * 30 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(n) * n * 30))
+#pragma omp parallel if (n > 16)
     {
         std::vector<Vec3<float>> accepted;
         accepted.reserve(std::size_t(std::max(max_coord, 0)) + 1);

@@ -7,8 +7,8 @@
 #include "crystal/geometry_primitives.hpp"
 #include "maps/map_grid.hpp"
 #include "maps/maps_calculations.hpp"
-#include "symmetry/operator_algebra.hpp"
 #include "math/threads.hpp"
+#include "symmetry/operator_algebra.hpp"
 
 namespace LTCX_Maps_Calculations {
 

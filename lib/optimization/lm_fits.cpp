@@ -9,8 +9,8 @@
 #include "math/lu.hpp"
 #include "math/norms.hpp"
 #include "math/svd.hpp"
-#include "optimization/lsq.hpp"
 #include "math/threads.hpp"
+#include "optimization/lsq.hpp"
 
 namespace LTCX_Optimization_LSQ {
 

@@ -5,8 +5,8 @@
 
 #include "math/sorting.hpp"
 #include "math/string_utilities.hpp"
-#include "patterns/pattern_support.hpp"
 #include "math/threads.hpp"
+#include "patterns/pattern_support.hpp"
 
 namespace LTCX_Diffraction_Patterns {
 

@@ -10,8 +10,8 @@
 
 #include "math/degrees.hpp"
 #include "math/fast_exp_trig.hpp"
-#include "structure_factors/table_guard.hpp"
 #include "math/threads.hpp"
+#include "structure_factors/table_guard.hpp"
 
 namespace LTCX_Structure_Factors {
 
