@@ -416,8 +416,10 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
             }
         }
     }
-    // The task accumulators summed point by point in task order.
-#pragma omp for schedule(static)
+    // The task accumulators summed point by point in task order, in chunks
+    // taken as threads come free (a thread the system holds back leaves its
+    // share to the others).
+#pragma omp for schedule(dynamic, 512)
     for (int k = 0; k < npts; ++k) {
         double s = 0.0;
         for (int t = 0; t < ntask; ++t) s += acc[std::size_t(t) * std::size_t(npts) + std::size_t(k)];
