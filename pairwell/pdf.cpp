@@ -9,6 +9,7 @@
 #include <omp.h>
 
 #include "math/fft.hpp"
+#include "math/threads.hpp"
 #include "pairwell/pairwell_job.hpp"
 #include "symmetry/orbits.hpp"
 
@@ -345,13 +346,16 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     // number of threads.
     const int nJB = std::clamp(nB / 8, 1, 8), ntask = nA * nJB;
     // Work buffers kept in the job: a repeated calculation allocates nothing.
+    // (Each task clears its own accumulator, on its thread.)
     auto& acc = job.Work.Acc;
-    acc.assign(std::size_t(ntask) * std::size_t(npts), 0.0f);
+    acc.resize(std::size_t(ntask) * std::size_t(npts));
+    std::vector<double> sum(static_cast<std::size_t>(npts));
     auto& pairs = job.Work.Task_Pairs;
     if (pairs.size() < std::size_t(ntask)) pairs.resize(std::size_t(ntask));
-    const double work = double(nA) * double(nB) * double(nT);
-    const int nthreads = threads > 0 ? threads : omp_get_max_threads();
-#pragma omp parallel num_threads(nthreads) if (work > 2.0e5 && nthreads > 1)
+    // About 40 operations a translation of a pair, besides the Gaussians.
+    const long work = long(nA) * long(nB) * long(nT) * 40;
+    const int nthreads = std::min(threads > 0 ? threads : omp_get_max_threads(), LTCX_Threads::Threads_For(work));
+#pragma omp parallel num_threads(nthreads) if (work >= LTCX_Threads::Min_Parallel_Work && nthreads > 1)
     {
     // Distance and width of every translation of one pair of atoms, found in
     // a loop of its own so that the square roots of the translations overlap.
@@ -361,6 +365,7 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
         const int i = t / nJB, jb = t % nJB;
         const auto& ai = A.Atom[std::size_t(i)];
         float* out = acc.data() + std::size_t(t) * std::size_t(npts);
+        std::fill(out, out + npts, 0.0f);
         auto& list = pairs[std::size_t(t)];
         list.clear();
         const float ci = ai.Occ / (float(ai.Mult) / multip);
@@ -411,6 +416,15 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
             }
         }
     }
+    // The task accumulators summed point by point in task order, in chunks
+    // taken as threads come free (a thread the system holds back leaves its
+    // share to the others).
+#pragma omp for schedule(dynamic, 512)
+    for (int k = 0; k < npts; ++k) {
+        double s = 0.0;
+        for (int t = 0; t < ntask; ++t) s += acc[std::size_t(t) * std::size_t(npts) + std::size_t(k)];
+        sum[std::size_t(k)] = s;
+    }
     }
     // The task lists are joined in task order (the order of acceptance) by
     // the histogram's own pass over the pairs.
@@ -418,12 +432,6 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     if (!Build_Pair_Histogram(job, iph, pat.Dr, message, nthreads, &pairs, ntask)) return false;
     job.N_Gaussians = long(job.Pairs.size());
     job.Histogram_Seconds = double(std::clock() - hist) / CLOCKS_PER_SEC;
-    // The task accumulators summed point by point in task order.
-    std::vector<double> sum(std::size_t(npts), 0.0);
-    for (int t = 0; t < ntask; ++t) {
-        const float* a = acc.data() + std::size_t(t) * std::size_t(npts);
-        for (int k = 0; k < npts; ++k) sum[std::size_t(k)] += a[k];
-    }
     std::vector<float> env(std::size_t(npts), 1.0f);
     if (ph.Size > 0.001f) Size_Envelope(pat.R.data(), npts, ph.Size, ph.Size_Order, env.data());
     // Per unit cell: the supercell repeats the unit cell ncells times.

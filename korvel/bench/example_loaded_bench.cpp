@@ -1,18 +1,21 @@
 // The bundled example's whole run, as the README runs it (the kv2k program
 // beside this benchmark, on a fresh copy of examples/), with the program's
 // default thread choice against the same run on one thread, in the same
-// benchmark. BM_Example_Loaded runs them while as many busy-looping threads
-// as processors run beside them, BM_Example_Unloaded without. The counter
+// benchmark. BM_Example_Loaded runs them while as many busy-looping
+// processes as processors run beside them, BM_Example_Unloaded without. The counter
 // `ratio` is the default run's time over the one-thread run's.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "math/process.hpp"
@@ -25,27 +28,35 @@ using Clock = std::chrono::steady_clock;
 
 const char* const Job = "corundum_xray";
 
-// Busy loops on every processor, stopped when the load goes out of scope
-// and in any case after two minutes.
+// Busy-looping processes, one per processor, beside the runs. Each is a
+// child of this benchmark that loops and nothing else: it dies with the
+// benchmark (parent-death signal), ends by itself after two minutes
+// (alarm), and is killed and reaped when the load goes out of scope.
 class Busy_Load {
 public:
     explicit Busy_Load(int n) {
-        const auto end = Clock::now() + std::chrono::minutes(2);
-        for (int i = 0; i < n; ++i)
-            loops.emplace_back([this, end] {
+        const pid_t parent = getpid();
+        for (int i = 0; i < n; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() != parent) _exit(0);   // the benchmark ended before the signal was set
+                alarm(120);
                 volatile unsigned long x = 0;
-                while (!stop.load(std::memory_order_relaxed) && Clock::now() < end)
-                    for (int k = 0; k < 10000; ++k) x = x + 1;
-            });
+                for (;;) x = x + 1;
+            }
+            if (pid > 0) children.push_back(pid);
+        }
     }
     ~Busy_Load() {
-        stop = true;
-        for (auto& t : loops) t.join();
+        for (const pid_t pid : children) kill(pid, SIGKILL);
+        for (const pid_t pid : children) waitpid(pid, nullptr, 0);
     }
+    Busy_Load(const Busy_Load&) = delete;
+    Busy_Load& operator=(const Busy_Load&) = delete;
 
 private:
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> loops;
+    std::vector<pid_t> children;
 };
 
 // One run of kv2k on a fresh copy of the example; its time in seconds, or a

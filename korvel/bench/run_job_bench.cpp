@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "math/threads_benchmark.hpp"
 #include "run/run_job.hpp"
 #include "state/job_state.hpp"
 #include "state/message_hooks.hpp"
@@ -354,3 +355,8 @@ void BM_Run_Job_Cycle_Tof(benchmark::State& state) { Run_Job_Cycles(state, Tof_N
 BENCHMARK(BM_Run_Job_Cycle_Tof)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// Threads that wait sleep, as in the program (kv2k's main does the same): on
+// a shared machine spinning ones would take the processors the late thread
+// needs.
+int main(int argc, char** argv) { return LTCX_Threads::Benchmark_Main(argc, argv); }

@@ -70,6 +70,10 @@ Asym_Point Asymmetry_At(float delta, float h, float tann, float tann2, const std
 // or below 1.0e-6 leaves only the intensity factor.
 void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, float hl, float omega, const Asym_Point& a,
                       Role_Factors& f);
+// The same with the width derivatives of TCH_DERIVATIVES given (`tch` of a
+// width result).
+void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, const std::array<float, 4>& tch, float omega,
+                      const Asym_Point& a, Role_Factors& f);
 // The same for the pseudo-Voigt through Prof_Val (code 12), whose eta grows
 // with the width by LorStr.
 void DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, float lorstr, Role_Factors& f);
@@ -135,6 +139,12 @@ void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r);
 // the hkl shifts) in pattern n: T with the pattern's and the phase's zero,
 // cosine and sine displacement terms.
 float Peak_Position(const Job_State& job, int ph, int n, float T);
+// The abscissae outside which reflection k of pattern n adds nothing to a
+// point of the constant-wavelength profile routines (Reach_Routine): the
+// window of Wdt widths on each side of the peak, with room to spare for
+// rounding; a width or position that is not a plain number reaches every
+// point, a reflection the routines leave out none.
+void REACH_CW(const Job_State& job, int k, int n, const Width_Result& w, float& low, float& high);
 // Point i of pattern n at x over reflections first..last (Profile_Routine).
 float PROFILE_CW(const Job_State& job, int i, int n, float x, int first, int last, Point_Context& ctx);
 

@@ -4,16 +4,18 @@
 //
 // Both passes run in parallel and give the same bits for any number of
 // threads: each reflection and each point writes only its own entries, and
-// the rows of a block of points are added with every matrix entry owned by
-// one thread and summed in point order.
+// the rows of the points are added with every matrix entry owned by one
+// thread and summed in point order.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include "cycle/cycle.hpp"
 #include "cycle/normal_matrix.hpp"
+#include "math/threads.hpp"
 #include "state/cycle_access.hpp"
 #include "state/messages.hpp"
 #include "state/pending.hpp"
@@ -24,10 +26,14 @@ using namespace Cycle_Access;
 
 namespace {
 
-// Points per block of the pass: every block ends at three barriers, so a
-// block holds enough work for each thread to outweigh a late thread's wake-up
-// on a busy machine (the sums run in point order whatever the block).
-constexpr int Block_Points = 2048;
+// The work of the passes in simple operations, measured on the benchmarked
+// jobs: a reflection's width with its derivative row, and a point's profile
+// over the reflections that reach it (besides its rows of the normal
+// matrix, counted apart).
+constexpr long Width_Work = 3000;
+constexpr long Point_Work = 2000;
+// Reflections per block of reach bounds.
+constexpr int Reach_Block = 16;
 
 // The weight of a point, false when its denominator is not positive.
 bool Point_Weight(const Pattern_Entry& pf, float varfac, float yo, float yt, float& var, int iww, float& w) {
@@ -92,12 +98,26 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     if ((max_last > 0 || cp.BKG_ANALYTIC) && !pair.profile) Note_Pending(job, pair.profile_name);
 
     // Widths of reflections 1..max_last, reported in reflection order; a
-    // refused request stops the run here, before any point.
+    // refused request stops the run here, before any point. With them the
+    // abscissae each reflection reaches: a point takes only the reflections
+    // of its range whose reach covers it (the others add nothing), found
+    // through blocks of reflections with the bounds of their reaches.
+    Point_Pass_Room& room = job.cycle.room;
     std::vector<Width_Result> results;
+    const bool cut = pair.width && pair.reach && max_last > 0;
     if (pair.width && max_last > 0) {
         results.resize(std::size_t(max_last));
-#pragma omp parallel for schedule(dynamic, 16) if (max_last >= 64)
-        for (int j = 1; j <= max_last; ++j) pair.width(job, j, n, results[std::size_t(j - 1)]);
+        if (cut) {
+            room.low.resize(std::size_t(max_last));
+            room.high.resize(std::size_t(max_last));
+        }
+        const long work = long(max_last) * Width_Work;
+#pragma omp parallel for schedule(dynamic, 16) if (work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(work))
+        for (int j = 1; j <= max_last; ++j) {
+            Width_Result& r = results[std::size_t(j - 1)];
+            pair.width(job, j, n, r);
+            if (cut) pair.reach(job, j, n, r, room.low[std::size_t(j - 1)], room.high[std::size_t(j - 1)]);
+        }
         std::ostream& listing = job.run.files.Out(7);
         for (const Width_Result& r : results) {
             if (!r.listing.empty()) listing << r.listing;
@@ -107,7 +127,21 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             }
             if (!r.stop.empty()) STOP_WARNING(job, r.stop, true);
         }
+        if (cut) {
+            const int blocks = (max_last + Reach_Block - 1) / Reach_Block;
+            room.block_low.assign(std::size_t(blocks), std::numeric_limits<float>::infinity());
+            room.block_high.assign(std::size_t(blocks), -std::numeric_limits<float>::infinity());
+            for (int j = 0; j < max_last; ++j) {
+                const std::size_t b = std::size_t(j / Reach_Block);
+                room.block_low[b] = std::min(room.block_low[b], room.low[std::size_t(j)]);
+                room.block_high[b] = std::max(room.block_high[b], room.high[std::size_t(j)]);
+            }
+        }
     }
+    const float* const reach_low = room.low.data();
+    const float* const reach_high = room.high.data();
+    const float* const block_low = room.block_low.data();
+    const float* const block_high = room.block_high.data();
 
     const Pattern_Entry& pf = Pattern(job, n);
     const int nparam = std::max(0, job.codes.NUM_LSQ_PARAMS);
@@ -124,63 +158,87 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     float* const vx = job.work.param.VX.data.data();
     const Job_State& cjob = job;
 
+    // The rows of every point of the pattern at once: one parallel region
+    // for the pass, the points shared among the threads without a barrier,
+    // then the normal matrix by blocks of rows (see Add_Point_Rows).
     Point_Rows rows;
-    rows.Resize(nparam, Block_Points);
-    std::vector<signed char> state(static_cast<std::size_t>(Block_Points));   // 0 nothing to add, 1 a row, 2 a bad weight
+    rows.d.swap(room.d);
+    rows.g.swap(room.g);
+    rows.r.swap(room.r);
+    rows.active.swap(room.active);
+    rows.Resize(nparam, std::max(npts, 1));
+    std::vector<signed char>& state = room.state;   // 0 nothing to add, 1 a row, 2 a bad weight
+    state.assign(std::size_t(std::max(npts, 1)), 0);
     int bad = 0;
-    // A small pattern is not worth the threads' start and barriers.
-#pragma omp parallel if (npts > 2 * Block_Points)
+    const long work = long(cp.N_POINTS_REFL) * Point_Work + long(npts) * (long(nparam) * nparam / 2 + 2 * nparam);
+#pragma omp parallel if (work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(work))
     {
         Point_Context ctx;
         ctx.nparam = nparam;
         ctx.widths = results.data();
         ctx.nwidths = int(results.size());
-        for (int start = 1; start <= npts; start += Block_Points) {
-            const int len = std::min(Block_Points, npts - start + 1);
-#pragma omp for schedule(static)
-            for (int k = 0; k < len; ++k) {
-                const int i = start + k;
-                state[std::size_t(k)] = 0;
-                const std::int64_t v = KR[i - 1];
-                if (v == maxr) continue;
-                const int first = int(v % maxr), last = int((v / maxr) % maxr);
-                const bool reflections = first != 0 && last != 0;
-                if (!reflections && !analytic) continue;
-                float* const d = rows.D(k);
-                std::fill(d, d + nparam, 0.0f);
-                ctx.deriv = d;
-                const float x = TXV[i - 1];
-                const float ycalc =
-                    pair.profile ? pair.profile(cjob, i, n, x, reflections ? first : 0, reflections ? last : 0, ctx)
-                                 : 0.0f;
-                Background_Derivatives(cjob, i, n, x, d);
-                YC[i - 1] = ycalc;
-                if (!accumulate) continue;
-                const float b = BACKGROUND_AT_POINT(cjob, i, n);
-                const float r = Y[i - 1] - ycalc - b;
-                ctx.point.DELTA = r;
-                float w = 0.0f;
-                if (!Point_Weight(pf, varfac, Y[i - 1], ycalc + b, VAR[i - 1], IWW[i - 1], w)) {
-                    state[std::size_t(k)] = 2;
-                    continue;
+        std::vector<int> reaching(cut ? std::size_t(max_last) : 0);
+        // Chunks of points, handed out as threads come free: the points of
+        // a crowded range cost many times those of a sparse one.
+#pragma omp for schedule(dynamic, 64)
+        for (int k = 0; k < npts; ++k) {
+            const int i = k + 1;
+            const std::int64_t v = KR[i - 1];
+            if (v == maxr) continue;
+            int first = int(v % maxr), last = int((v / maxr) % maxr);
+            const bool reflections = first != 0 && last != 0;
+            if (!reflections && !analytic) continue;
+            float* const d = rows.D(k);
+            std::fill(d, d + nparam, 0.0f);
+            ctx.deriv = d;
+            const float x = TXV[i - 1];
+            ctx.reaching = nullptr;
+            if (cut && reflections && std::isfinite(x)) {
+                int m = 0;
+                const int top = std::min(last, max_last);
+                for (int b = (first - 1) / Reach_Block; b <= (top - 1) / Reach_Block; ++b) {
+                    if (!(x >= block_low[b] && x <= block_high[b])) continue;
+                    const int j1 = std::min(top, (b + 1) * Reach_Block);
+                    for (int j = std::max(first, b * Reach_Block + 1); j <= j1; ++j)
+                        if (x >= reach_low[j - 1] && x <= reach_high[j - 1]) reaching[std::size_t(m++)] = j;
                 }
-                const float f = w * wpat;
-                float* const g = rows.G(k);
-                for (int p = 0; p < nparam; ++p) g[p] = d[p] * f;
-                rows.r[std::size_t(k)] = r;
-                state[std::size_t(k)] = 1;
+                ctx.reaching = reaching.data();
+                ctx.nreaching = m;
             }
-#pragma omp single
-            {
-                rows.count = 0;
-                for (int k = 0; k < len; ++k) {
-                    if (state[std::size_t(k)] == 1) rows.active[std::size_t(rows.count++)] = k;
-                    if (state[std::size_t(k)] == 2) ++bad;
-                }
+            const float ycalc =
+                pair.profile ? pair.profile(cjob, i, n, x, reflections ? first : 0, reflections ? last : 0, ctx)
+                             : 0.0f;
+            Background_Derivatives(cjob, i, n, x, d);
+            YC[i - 1] = ycalc;
+            if (!accumulate) continue;
+            const float b = BACKGROUND_AT_POINT(cjob, i, n);
+            const float r = Y[i - 1] - ycalc - b;
+            ctx.point.DELTA = r;
+            float w = 0.0f;
+            if (!Point_Weight(pf, varfac, Y[i - 1], ycalc + b, VAR[i - 1], IWW[i - 1], w)) {
+                state[std::size_t(k)] = 2;
+                continue;
             }
-            if (nparam > 0) Add_Point_Rows(rows, rjac, ld, vx);   // ends with a barrier
+            const float f = w * wpat;
+            float* const g = rows.G(k);
+            for (int p = 0; p < nparam; ++p) g[p] = d[p] * f;
+            rows.r[std::size_t(k)] = r;
+            state[std::size_t(k)] = 1;
         }
+#pragma omp single
+        {
+            rows.count = 0;
+            for (int k = 0; k < npts; ++k) {
+                if (state[std::size_t(k)] == 1) rows.active[std::size_t(rows.count++)] = k;
+                if (state[std::size_t(k)] == 2) ++bad;
+            }
+        }
+        if (nparam > 0) Add_Point_Rows(rows, rjac, ld, vx);
     }
+    rows.d.swap(room.d);
+    rows.g.swap(room.g);
+    rows.r.swap(room.r);
+    rows.active.swap(room.active);
     cp.Bad_Weights = bad;
     // Kept for the writers after the cycles without their derivative rows
     // and texts, which the pass alone needs.

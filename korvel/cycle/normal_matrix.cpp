@@ -186,13 +186,16 @@ void Add_Point_Rows(const Point_Rows& rows, float* rjac, int ld, float* vx) {
     const float* const R = rows.r.data();
     const int* const act = rows.active.data();
     // Tiles of C rows of Q columns stay in registers over all the points, so
-    // each g chunk loaded serves Q columns. Column groups (and VX, the last
-    // task) are the units of work: every entry belongs to one of them.
+    // each g chunk loaded serves Q columns. VX (the first task, as long as
+    // any) and the tiles are the units of work: every entry belongs to one of them, and
+    // tiles rather than whole column groups keep the threads' shares even
+    // over the triangle.
     constexpr int C = 8, Q = 4;
-    const int groups = (n + Q - 1) / Q;
+    const int groups = (n + Q - 1) / Q, tiles = (n + C - 1) / C;
+    const int tasks = groups * tiles;
 #pragma omp for schedule(dynamic, 1)
-    for (int task = 0; task <= groups; ++task) {
-        if (task == groups) {
+    for (int task = -1; task < tasks; ++task) {
+        if (task < 0) {
             // VX(p) += r g(p), in point order.
             for (int p0 = 0; p0 < n; p0 += C) {
                 const int m = std::min(C, n - p0);
@@ -209,9 +212,13 @@ void Add_Point_Rows(const Point_Rows& rows, float* rjac, int ld, float* vx) {
             }
             continue;
         }
-        const int q0 = task * Q, qn = std::min(Q, n - q0);
+        // The widest column groups first, so the last tasks are short.
+        const int group = groups - 1 - task / tiles;
+        const int q0 = group * Q, qn = std::min(Q, n - q0);
         const int len = q0 + qn;   // rows 0 .. len - 1 reach the group's last column
-        for (int p0 = 0; p0 < len; p0 += C) {
+        const int p0 = (task % tiles) * C;
+        if (p0 >= len) continue;
+        {
             // The tile: rows p0 .. p0 + 7 of columns q0 .. q0 + 3, two
             // 4-float vectors per column (entries below the diagonal or past
             // the last column are computed and dropped).

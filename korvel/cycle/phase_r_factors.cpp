@@ -253,8 +253,14 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums&
         PROFILE_POINT pp;
         pp.IPH = ph;
         Profile_Shape_Tables sh;
-#pragma omp for schedule(dynamic, 16)
-        for (int k = 1; k <= nref; ++k) all[std::size_t(k - 1)] = one(k, pp, sh);
+        // The last reflections are the widest (at the highest angles, some
+        // reaching most of the pattern): taken first and one at a time, so
+        // no thread is left with a run of them at the end.
+#pragma omp for schedule(dynamic, 1)
+        for (int t = 0; t < nref; ++t) {
+            const int k = nref - t;
+            all[std::size_t(k - 1)] = one(k, pp, sh);
+        }
     }
     for (int k = 1; k <= nref; ++k) add(k, all[std::size_t(k - 1)]);
 }

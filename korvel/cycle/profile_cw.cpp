@@ -7,7 +7,9 @@
 // (width, position, shape value, ...), so per reflection and point only the
 // relative derivative of the profile with respect to each quantity is
 // formed, and the row is added by one multiply-add per entry.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "cycle/cw_general.hpp"
 #include "data/data.hpp"
@@ -131,11 +133,17 @@ Asym_Point Asymmetry_At(float delta, float h, float tann, float tann2, const std
 
 void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, float hl, float omega, const Asym_Point& a,
                       Role_Factors& f) {
+    std::array<float, 4> tch{};
+    if (omega * a.A > Tch_Floor) TCH_DERIVATIVES(hg, hl, pp.FWHM, tch[0], tch[1], tch[2], tch[3]);
+    DERIV_WIDTHS_TCH(pp, hg, tch, omega, a, f);
+}
+
+void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, const std::array<float, 4>& tch, float omega,
+                      const Asym_Point& a, Role_Factors& f) {
     f.fill(0.0f);
     F(f, Cw_Role::Intensity) = 1.0f;
     if (!(omega * a.A > Tch_Floor)) return;
-    float dhdhg, dhdhl, detadhg, detadhl;
-    TCH_DERIVATIVES(hg, hl, pp.FWHM, dhdhg, dhdhl, detadhg, detadhl);
+    const float dhdhg = tch[0], dhdhl = tch[1], detadhg = tch[2], detadhl = tch[3];
     const float dH = pp.DP_GAMMA / omega + a.dlnA_dH, dE = pp.DP_ETA / omega;
     if (hg > 0.0f) F(f, Cw_Role::Gauss2) = (dH * dhdhg + dE * detadhg) / (2.0f * hg);
     F(f, Cw_Role::Lorentz) = dH * dhdhl + dE * detadhl;
@@ -174,6 +182,34 @@ float Peak_Position(const Job_State& job, int ph, int n, float T) {
     return T + zero + P(95) + (sysin + P(97)) * st + (sycos + P(96)) * ct;
 }
 
+void REACH_CW(const Job_State& job, int k, int n, const Width_Result& wr, float& low, float& high) {
+    constexpr float Inf = std::numeric_limits<float>::infinity();
+    low = Inf;
+    high = -Inf;
+    // The tests of the profile loop that leave a reflection out everywhere.
+    if (!wr.computed) return;
+    const auto& refl = job.work.refl;
+    const std::size_t row = std::size_t(k - 1), col = std::size_t(n - 1);
+    const int ph = wr.phase != 0 ? wr.phase : Decode_Reflection(refl.IREFS(row, col)).phase;
+    if (ph < 1 || ph > NPHT) return;
+    const float T = refl.REFS(row, 1, col), H = refl.REFS(row, 0, col);
+    if (!(H > 0.0f)) return;
+    const float pos = wr.phase != 0 ? wr.position : Peak_Position(job, ph, n, T);
+    const float w = std::fabs(Pattern(job, n).Wdt);
+    const float HR = job.phase.In_Pattern(ph, n).Npr == 11 ? std::fabs(refl.HALFL(row, col)) : H;
+    const float left = w * H, right = w * HR;
+    // The window test divides the squared distance by the squared width: a
+    // margin far above the rounding of either keeps the bound safe.
+    const float margin = 1.0e-3f * std::max(left, right) + 1.0e-5f * (std::fabs(pos) + 1.0f);
+    low = pos - left - margin;
+    high = pos + right + margin;
+    const float tiny = std::numeric_limits<float>::min();
+    if (!std::isfinite(low) || !std::isfinite(high) || !(H * H >= tiny) || !(HR * HR >= tiny)) {
+        low = -Inf;
+        high = Inf;
+    }
+}
+
 float PROFILE_CW(const Job_State& job, int i, int n, float x, int first, int last, Point_Context& ctx) {
     return Profile_Cw_Variant(job, i, n, x, first, last, ctx, Cw_Variant::General);
 }
@@ -191,7 +227,9 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
     pp.TWOTH = x;
     float ycalc = 0.0f;
     Role_Factors f{};
-    for (int k = first; k <= std::min(last, ctx.nwidths); ++k) {
+    const int count = ctx.reaching ? ctx.nreaching : std::min(last, ctx.nwidths) - first + 1;
+    for (int t = 0; t < count; ++t) {
+        const int k = ctx.reaching ? ctx.reaching[t] : first + t;
         const Width_Result& wr = ctx.widths[k - 1];
         if (!wr.computed) continue;
         const std::size_t row = std::size_t(k - 1);
@@ -254,7 +292,10 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
         ycalc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * refl.CORR(row, col) * c;
         if (!derivs) continue;
         switch (code) {
-            case 7: DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), refl.HALFL(row, col), omega, a, f); break;
+            case 7:
+                if (wr.tch_set) DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), wr.tch, omega, a, f);
+                else DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), refl.HALFL(row, col), omega, a, f);
+                break;
             case 12: DERIV_WIDTHS(pp, omega, a, lorstr, f); break;
             default:
                 f.fill(0.0f);

@@ -241,6 +241,7 @@ int Start_Reflection(const Job_State& job, int k, int n, Width_Result& r, Decode
     r.deriv_value.clear();
     r.deriv_role.clear();
     r.computed = false;
+    r.tch_set = false;
     id = Decode_Reflection(job.work.refl.IREFS(std::size_t(k - 1), std::size_t(n - 1)));
     const int ph = id.phase;
     return ph >= 1 && ph <= NPHT && job.phase.In_Pattern(ph, n).Contribution != 0 ? ph : 0;
@@ -412,6 +413,8 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
         float eta = 0.0f;
         TCH_FWHM_ETA(HG, HL, H, eta);
         refl.GAM(row, col) = eta;
+        TCH_DERIVATIVES(HG, HL, H, r.tch[0], r.tch[1], r.tch[2], r.tch[3]);
+        r.tch_set = true;
     }
     if (npr == 11) {
         float HR2 = IG / cos2 + tn * ((S + P(46)) * tn + P(47)) + P(48);

@@ -28,11 +28,11 @@
 namespace Korvel {
 
 Cycle_Routines::Cycle_Routines()
-    : tof{"REFL_WIDTHS_TOF", "PROFILE_TOF", REFL_WIDTHS_TOF, PROFILE_TOF},
-      edx{"REFL_WIDTHS_EDX", "PROFILE_EDX", REFL_WIDTHS_EDX, PROFILE_EDX},
-      cw_nx{"REFL_WIDTHS_NX", "PROFILE_NX", REFL_WIDTHS_NX, PROFILE_NX},
-      cw_general{"REFL_WIDTHS_CW", "PROFILE_CW", REFL_WIDTHS_CW, PROFILE_CW},
-      cw_pv{"REFL_WIDTHS_PV", "PROFILE_PV", REFL_WIDTHS_PV, PROFILE_PV} {
+    : tof{"REFL_WIDTHS_TOF", "PROFILE_TOF", REFL_WIDTHS_TOF, PROFILE_TOF, {}},
+      edx{"REFL_WIDTHS_EDX", "PROFILE_EDX", REFL_WIDTHS_EDX, PROFILE_EDX, {}},
+      cw_nx{"REFL_WIDTHS_NX", "PROFILE_NX", REFL_WIDTHS_NX, PROFILE_NX, REACH_CW},
+      cw_general{"REFL_WIDTHS_CW", "PROFILE_CW", REFL_WIDTHS_CW, PROFILE_CW, REACH_CW},
+      cw_pv{"REFL_WIDTHS_PV", "PROFILE_PV", REFL_WIDTHS_PV, PROFILE_PV, REACH_CW} {
     UPDATE_PARAMETERS = [](Job_State& job, int cycle, int state) { Korvel::UPDATE_PARAMETERS(job, cycle, state); };
     CALC_SCOR = [](Job_State& job, int n, int cycle, int final_mark) {
         Korvel::CALC_SCOR(job, n, cycle, final_mark);

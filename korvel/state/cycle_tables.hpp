@@ -62,7 +62,22 @@ struct Width_Result {
     // the same at every point of the pass (0: not given by the pair).
     int phase = 0;
     float position = 0.0f;
+    // The derivatives of the TCH width and mixing with respect to HG and HL
+    // (dH/dHG, dH/dHL, deta/dHG, deta/dHL), the same at every point of the
+    // reflection; tch_set false: not given by the width routine.
+    std::array<float, 4> tch{};
+    bool tch_set = false;
     bool operator==(const Width_Result&) const = default;
+};
+
+// Room the point pass keeps from pass to pass so that a cycle allocates
+// nothing: it carries no values (two states compare equal whatever it
+// holds).
+struct Point_Pass_Room {
+    std::vector<float> d, g, r, low, high, block_low, block_high;
+    std::vector<int> active;
+    std::vector<signed char> state;
+    bool operator==(const Point_Pass_Room&) const { return true; }
 };
 
 struct Cycle_State {
@@ -87,6 +102,7 @@ struct Cycle_State {
     // after it moves them, and a profile drawn from its widths takes its
     // scale, shape and zero values too.
     std::vector<float> last_phase_params, last_globals;
+    Point_Pass_Room room;
     bool operator==(const Cycle_State&) const = default;
 };
 
@@ -105,6 +121,11 @@ struct Point_Context {
     // F^2 of reflection j at F2[j - 1] in place of FF (null: FF), for a
     // writer that draws only the magnetic part.
     const float* F2 = nullptr;
+    // The reflections (1-based, rising) of first..last that reach the point,
+    // count of them, in place of the whole range; null: the whole range.
+    // Given only to the profile routine of a pair with a reach routine.
+    const int* reaching = nullptr;
+    int nreaching = 0;
 };
 
 // Width routine of reflection j (1-based) of pattern n. Called in parallel
@@ -118,11 +139,19 @@ using Width_Routine = std::function<void(Job_State&, int j, int n, Width_Result&
 using Profile_Routine =
     std::function<float(const Job_State&, int i, int n, float x, int first, int last, Point_Context& ctx)>;
 
-// A width and profile routine pair; an empty function is not yet built.
+// The abscissae [low, high] outside which reflection j of pattern n adds
+// nothing to a point, from its width result (a bound, never tighter than
+// the profile routine's own window). Called with the width routine, in
+// parallel for distinct reflections.
+using Reach_Routine = std::function<void(const Job_State&, int j, int n, const Width_Result&, float& low, float& high)>;
+
+// A width and profile routine pair; an empty function is not yet built. An
+// empty reach lets every reflection of a point's range reach it.
 struct Profile_Pair {
     std::string width_name, profile_name;
     Width_Routine width;
     Profile_Routine profile;
+    Reach_Routine reach;
 };
 
 struct Cycle_Routines {

@@ -9,6 +9,7 @@
 #include "annealing/simann_report.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/threads.hpp"
 
 namespace LTCX_Simulated_Annealing {
 
@@ -27,13 +28,12 @@ constexpr std::size_t P = Max_SimAnn_Par;
 // threads. A team is started only for sums long enough to pay for it, which
 // the 1024 slots of a configuration are not.
 constexpr int Sum_Chunks = 8;
-constexpr std::size_t Parallel_Sum_Slots = std::size_t(1) << 16;
 
 void Duplicate_Sums(const float* mean_j, const float* mean_k, const float* sigma_j, const float* sigma_k,
                     float& dist, float& spread) {
     std::array<float, Sum_Chunks> part_d{}, part_s{};
     constexpr std::size_t chunk = P / Sum_Chunks;
-#pragma omp parallel for schedule(static) if (P >= Parallel_Sum_Slots)
+#pragma omp parallel for schedule(static) if (long(P) * 4 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(P) * 4))
     for (int k = 0; k < Sum_Chunks; ++k) {
         float d = 0.0f, s = 0.0f;
         for (std::size_t i = std::size_t(k) * chunk; i < std::size_t(k + 1) * chunk; ++i) {

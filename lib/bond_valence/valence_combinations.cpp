@@ -13,6 +13,7 @@
 #include "bond_valence/oxid_states.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/threads.hpp"
 
 namespace LTCX_BVS_Energy_Calc {
 
@@ -103,7 +104,7 @@ class Block_Scorer {
         const int n = used_;
         const int n_el = n_el_;
         // A team costs more than scoring a few thousand solutions.
-#pragma omp parallel for schedule(static) if (n >= Parallel_Minimum)
+#pragma omp parallel for schedule(static) if (long(n) * (4 * n_el + 8) >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(n) * (4 * n_el + 8)))
         for (int b = 0; b < n; ++b) {
             const float* v = val_.data() + std::size_t(b) * std::size_t(n_el);
             bool keep = true;
@@ -133,7 +134,6 @@ class Block_Scorer {
 
   private:
     static constexpr int Block = 1 << 16;
-    static constexpr int Parallel_Minimum = 1 << 14;
     std::span<const Ion_Element_Type> el_;
     std::span<const double> weight_;
     bool test_neutral_;

@@ -7,6 +7,7 @@
 #include "math/interpolation.hpp"
 #include "math/sorting.hpp"
 #include "math/string_utilities.hpp"
+#include "math/threads.hpp"
 
 namespace LTCX_Vintor_Instrm_Data {
 
@@ -112,7 +113,7 @@ void Sweep(const std::vector<Spline_Piece>& pieces, Diffraction_Pattern& pat, st
     const int npts = pat.npts;
     const int slices = std::max(1, std::min(64, npts / 64));
     const long long work = (long long)npts * (long long)pieces.size();
-#pragma omp parallel for schedule(static) if (work > 20000)
+#pragma omp parallel for schedule(static) if (long(work) * 10 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(work) * 10))
     for (int sl = 0; sl < slices; ++sl) {
         const int a = int((long long)npts * sl / slices), b = int((long long)npts * (sl + 1) / slices) - 1;
         for (const Spline_Piece& s : pieces) {
@@ -347,7 +348,7 @@ void ADDING_NUMORS_VR5_DIFFPATTERN(std::span<const Powder_Numor> num, int n, std
     // Cell angles and normalised counts, one (numor, bank) slice per
     // iteration, in one parallel loop.
     const int slices = nact * NB;
-#pragma omp parallel for schedule(static) if (slices >= 4096)
+#pragma omp parallel for schedule(static) if (long(slices) * long(NC) * 10 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(slices) * long(NC) * 10))
     for (int jb = 0; jb < slices; ++jb) {
         const int j = jb / NB, b = jb % NB + 1;
         const Powder_Numor& r = num[std::size_t(pos[std::size_t(j)])];
@@ -444,7 +445,7 @@ void ADDING_NUMORS_VR1_DIFFPATTERN(std::span<const Powder_Numor> num, int n, std
         const Powder_Numor& r = num[std::size_t(pos[std::size_t(j)])];
         time += r.Time;
         const int np = r.N_Frames;
-#pragma omp parallel for schedule(static) if (np * ndet > 4096)
+#pragma omp parallel for schedule(static) if (long(np) * ndet * 10 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(np) * ndet * 10))
         for (int s = 1; s <= np; ++s) {
             const float t2 = r.Per_Frame_Values(3, s);
             float a = t2;

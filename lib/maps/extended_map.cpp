@@ -3,6 +3,7 @@
 
 #include "maps/map_grid.hpp"
 #include "maps/maps_calculations.hpp"
+#include "math/threads.hpp"
 
 namespace LTCX_Maps_Calculations {
 
@@ -10,8 +11,6 @@ using LTCX_Error::Set_Error;
 
 namespace {
 
-// Copies below this many points stay on one thread: the threads would cost more.
-constexpr std::size_t Parallel_Copy_Minimum = 1u << 16;
 
 // A coordinate brought into the cell; values within 1e-5 of 0 or 1 are
 // taken as those (1 reads the upper node of the last cell).
@@ -59,7 +58,7 @@ bool LOAD_EXTENDEDMAP(std::span<const float> Rho, const Vec3<int>& ngrid, const 
     if (closed) {
         // Index n + 1 repeats index 1; each plane along z is written by one thread.
         const long planes = long(mz);
-#pragma omp parallel for schedule(static) if (mx * my * mz >= Parallel_Copy_Minimum)
+#pragma omp parallel for schedule(static) if (long(mx * my * mz) >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(mx * my * mz)))
         for (long k = 0; k < planes; ++k) {
             const std::size_t kk = std::size_t(k) == std::size_t(nz) ? 0 : std::size_t(k);
             for (std::size_t j = 0; j < my; ++j) {

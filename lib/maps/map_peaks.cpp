@@ -7,6 +7,7 @@
 #include "crystal/geometry_primitives.hpp"
 #include "maps/map_grid.hpp"
 #include "maps/maps_calculations.hpp"
+#include "math/threads.hpp"
 #include "symmetry/operator_algebra.hpp"
 
 namespace LTCX_Maps_Calculations {
@@ -18,8 +19,6 @@ using LTCX_Error::Set_Error;
 
 namespace {
 
-// Scaling loops below this many points stay on one thread.
-constexpr std::size_t Parallel_Scale_Minimum = 1u << 16;
 
 // Duplicates: images closer than this (Angstrom).
 constexpr float Same_Peak_Distance = 0.25f;
@@ -192,7 +191,7 @@ bool SEARCH_PEAKS(std::span<const float> Rho, const Vec3<int>& ngrid, const Spac
     const bool magnitude = absolute.value_or(false);
     const int nx = ngrid[0], ny = ngrid[1], nz = ngrid[2];
     const std::size_t plane = std::size_t(nx) * std::size_t(ny);
-#pragma omp parallel for schedule(static) if (size >= Parallel_Scale_Minimum)
+#pragma omp parallel for schedule(static) if (long(size) * 4 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(size) * 4))
     for (int k = 0; k < nz; ++k) {
         for (std::size_t n = std::size_t(k) * plane; n < std::size_t(k + 1) * plane; ++n) {
             const int v = Detail::Nearest(rho[n] * 1000.0f / top);

@@ -1,8 +1,10 @@
 #include "math/profile_finger.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace LTCX_PowderProfiles_Finger {
@@ -21,37 +23,78 @@ Finger_GL_Tables gl_tables;
 std::once_flag gl_once;
 std::atomic<bool> gl_ready{false};
 
-// P_n(x) and its derivative, by the three-term recurrence, in long double.
-void Legendre(int n, long double x, long double& p, long double& dp) {
-    long double p0 = 1.0L, p1 = x;
-    for (int j = 2; j <= n; ++j) {
-        const long double p2 = ((2 * j - 1) * x * p1 - (j - 1) * p0) / j;
-        p0 = p1;
-        p1 = p2;
+// 1/j for the recurrence, in long double (a division per step costs
+// several multiplications).
+struct Inverse_Integers {
+    std::array<long double, max_nodes + 1> v{};
+    Inverse_Integers() {
+        for (int j = 1; j <= max_nodes; ++j) v[std::size_t(j)] = 1.0L / j;
     }
-    p = p1;
-    dp = n * (x * p1 - p0) / (x * x - 1.0L);
+};
+
+// P_n and its derivative at K points at once, by the three-term recurrence,
+// in long double: the K chains of the recurrence overlap.
+template <int K>
+void Legendre(int n, const long double* x, long double* p, long double* dp) {
+    static const Inverse_Integers inv;
+    long double p0[K], p1[K];
+    for (int k = 0; k < K; ++k) {
+        p0[k] = 1.0L;
+        p1[k] = x[k];
+    }
+    for (int j = 2; j <= n; ++j) {
+        const long double r = inv.v[std::size_t(j)];
+        for (int k = 0; k < K; ++k) {
+            const long double p2 = ((2 * j - 1) * x[k] * p1[k] - (j - 1) * p0[k]) * r;
+            p0[k] = p1[k];
+            p1[k] = p2;
+        }
+    }
+    for (int k = 0; k < K; ++k) {
+        p[k] = p1[k];
+        dp[k] = n * (x[k] * p1[k] - p0[k]) / (x[k] * x[k] - 1.0L);
+    }
 }
 
 // Positive half of the n-point rule (n even), ascending, by Newton's method
-// on P_n in long double from the usual Chebyshev-like first guesses.
+// on P_n in long double from the usual Chebyshev-like first guesses, a few
+// roots at a time (each with its own steps and stop).
 void Half_Rule(int n, float* x_out, float* w_out) {
+    constexpr int K = 2;
     const int half = n / 2;
     const long double pi_l = 3.141592653589793238462643383279502884L;
-    for (int i = 1; i <= half; ++i) {
-        long double x = std::cos(pi_l * (i - 0.25L) / (n + 0.5L));
-        long double p, dp;
-        for (int iter = 0; iter < 100; ++iter) {
-            Legendre(n, x, p, dp);
-            const long double dx = p / dp;
-            x -= dx;
-            if (std::fabs(dx) <= 1.0e-19L) break;
+    for (int i0 = 1; i0 <= half; i0 += K) {
+        const int m = std::min(K, half - i0 + 1);
+        long double x[K], p[K], dp[K], last[K];
+        bool done[K];
+        for (int k = 0; k < K; ++k) {
+            x[k] = k < m ? std::cos(pi_l * (i0 + k - 0.25L) / (n + 0.5L)) : 0.5L;
+            last[k] = std::numeric_limits<long double>::infinity();
+            done[k] = k >= m;
         }
-        Legendre(n, x, p, dp);  // the slope at the converged root, for the weight
-        const long double w = 2.0L / ((1.0L - x * x) * dp * dp);
-        // i counts from the largest root down.
-        x_out[half - i] = float(x);
-        w_out[half - i] = float(w);
+        // Newton converges quadratically; once a step no longer shrinks, x
+        // only moves in its last bits and the root is as good as it gets.
+        for (int iter = 0; iter < 100; ++iter) {
+            bool all = true;
+            for (int k = 0; k < K; ++k) all = all && done[k];
+            if (all) break;
+            Legendre<K>(n, x, p, dp);
+            for (int k = 0; k < K; ++k) {
+                if (done[k]) continue;
+                const long double dx = p[k] / dp[k];
+                x[k] -= dx;
+                if (std::fabs(dx) <= 1.0e-19L || std::fabs(dx) >= last[k]) done[k] = true;
+                else last[k] = std::fabs(dx);
+            }
+        }
+        Legendre<K>(n, x, p, dp);  // the slope at the converged roots, for the weights
+        for (int k = 0; k < m; ++k) {
+            const long double w = 2.0L / ((1.0L - x[k] * x[k]) * dp[k] * dp[k]);
+            // i counts from the largest root down.
+            const int i = i0 + k;
+            x_out[half - i] = float(x[k]);
+            w_out[half - i] = float(w);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "math/lu.hpp"
 #include "math/norms.hpp"
 #include "math/svd.hpp"
+#include "math/threads.hpp"
 #include "optimization/lsq.hpp"
 
 namespace LTCX_Optimization_LSQ {
@@ -24,8 +25,6 @@ using LTCX_Text::Fixed_Text;
 
 constexpr float Chi2_Unset = 1.0e35f;
 constexpr float No_Sigma = 99999.9f;
-// Parallel column loops pay for the threads only on large blocks.
-constexpr int Parallel_Columns = 256;
 
 std::string improper_text(int n, int m, float tol) {
     return "Improper input parameters in LM-optimization (n,m,tol):" + std::string(" nb of free (refined) parameters: ") +
@@ -117,7 +116,7 @@ void build_curvature(LSQ_Module_State& st, const Matrix<float>& fjac, std::span<
     st.Curvature.resize(static_cast<std::size_t>(n), static_cast<std::size_t>(n));
     const std::size_t ld = fjac.rows();
     const float* r = fjac.data();
-#pragma omp parallel for schedule(static) if (n >= Parallel_Columns)
+#pragma omp parallel for schedule(static) if (long(n) * n * n / 3 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(n) * n * n / 3))
     for (int l = 0; l < n; ++l) {
         const float* rl = r + std::size_t(l) * ld;
         float* out = st.Curvature.data() + std::size_t(ipvt[l] - 1) * static_cast<std::size_t>(n);
@@ -314,7 +313,7 @@ void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_
             // Curvature = U (D V^T), column by column.
             for (int j = 0; j < n; ++j)
                 for (int i = 0; i < n; ++i) t(i, j) = w[i] * v_right(j, i);
-#pragma omp parallel for schedule(static) if (n >= Parallel_Columns)
+#pragma omp parallel for schedule(static) if (long(n) * n * n >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(n) * n * n))
             for (int j = 0; j < n; ++j) {
                 float* out = st.Curvature.data() + std::size_t(j) * static_cast<std::size_t>(n);
                 std::fill(out, out + n, 0.0f);

@@ -5,6 +5,7 @@
 
 #include "math/sorting.hpp"
 #include "math/string_utilities.hpp"
+#include "math/threads.hpp"
 #include "patterns/pattern_support.hpp"
 
 namespace LTCX_Diffraction_Patterns {
@@ -13,8 +14,6 @@ using namespace Detail;
 
 namespace {
 
-// Fewer points than this are evaluated on the calling thread.
-constexpr int Parallel_Points = 20000;
 
 bool Has_Points(const Diffraction_Pattern& pat) {
     return pat.npts >= 1 && pat.x.size() >= std::size_t(pat.npts) && pat.y.size() >= std::size_t(pat.npts);
@@ -34,7 +33,7 @@ void Polynomial(Diffraction_Pattern& pat, float x0, std::span<const float> c) {
     float* bgr = pat.bgr.data();
     const int nc = int(c.size());
     const float* cf = c.data();
-#pragma omp parallel for schedule(static) if (npts >= Parallel_Points)
+#pragma omp parallel for schedule(static) if (long(npts) * (2 * nc + 3) >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(npts) * (2 * nc + 3)))
     for (int i = 0; i < npts; ++i) {
         const float t = x[i] / x0 - 1.0f;
         float v = 0.0f;

@@ -10,6 +10,7 @@
 
 #include "math/degrees.hpp"
 #include "math/fast_exp_trig.hpp"
+#include "math/threads.hpp"
 #include "structure_factors/table_guard.hpp"
 
 namespace LTCX_Structure_Factors {
@@ -21,9 +22,6 @@ using LTCX_Math_General::Exp_Fast;
 
 namespace {
 
-// Below this many elementary steps a loop runs on the calling thread: the
-// threads would cost more than they save.
-constexpr long Parallel_Minimum = 20000;
 
 int Atom_Count(const Atom_List_Type& atoms) {
     return std::max(0, std::min<int>(atoms.N_Atoms, int(atoms.Atom.size())));
@@ -301,7 +299,7 @@ void Fill_AF0(const Refl_List_Type& reflections, const Atom_List_Type& atoms, co
               Species_Value species, Atom_Value atom) {
     const int na = Atom_Count(atoms), nr = Refl_Count(reflections);
     const std::size_t ns = s.rows.size();
-#pragma omp parallel if (long(nr) * long(na) > Parallel_Minimum)
+#pragma omp parallel if (long(nr) * (long(na) * 4 + long(ns) * 20) >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * (long(na) * 4 + long(ns) * 20)))
     {
         std::vector<float> f(ns);
 #pragma omp for schedule(static)
@@ -388,7 +386,7 @@ void Calc_Table_Occ_DW(const Refl_List_Type& reflections, const Atom_List_Type& 
         return;
     }
     const Atom_Columns c = Columns_Of(atoms, na);
-#pragma omp parallel for schedule(static) if (long(nr) * long(na) > Parallel_Minimum)
+#pragma omp parallel for schedule(static) if (long(nr) * long(na) * 20 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(na) * 20))
     for (int i = 0; i < nr; ++i) Occ_DW_Column(c, na, std::size_t(i), reflections.Ref[std::size_t(i)].SinTh_Lda);
 }
 
@@ -417,7 +415,7 @@ void Calc_Table_AjBj(const Refl_List_Type& reflections, const Atom_List_Type& at
     if (!Detail::Atoms_Finite(atoms, na, "Calc_Table_AjBj")) return;
     const Atom_Columns c = Columns_Of(atoms, na);
     const bool centric = group.Centre_Code == 2;
-#pragma omp parallel for schedule(static) if (long(nr) * long(na) * long(nops) > Parallel_Minimum)
+#pragma omp parallel for schedule(static) if (long(nr) * long(na) * long(nops) * 20 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(na) * long(nops) * 20))
     for (int i = 0; i < nr; ++i) Symmetry_Sums(c, na, nops, std::size_t(i), centric);
 }
 
@@ -523,7 +521,7 @@ void Sum_Xray_Structure_Factors(Refl_List_Type& reflections, const Atom_List_Typ
     const int na = Atom_Count(atoms), nr = Refl_Count(reflections);
     if (!Sum_Tables_Fit("Sum_Xray_Structure_Factors", na, nr)) return;
     const float* fpp = AFPP.data();
-#pragma omp parallel for schedule(static) if (long(nr) * long(na) > Parallel_Minimum)
+#pragma omp parallel for schedule(static) if (long(nr) * long(na) * 8 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(na) * 8))
     for (int i = 0; i < nr; ++i) {
         const std::size_t u = std::size_t(i);
         const float *f = AF0.col(u).data(), *w = Occ_DW.col(u).data(), *ac = Aj.col(u).data(), *as = Bj.col(u).data();
@@ -551,7 +549,7 @@ void Sum_Neutron_Structure_Factors(Refl_List_Type& reflections, const Atom_List_
     const int na = Atom_Count(atoms), nr = Refl_Count(reflections);
     if (!Sum_Tables_Fit("Sum_Neutron_Structure_Factors", na, nr)) return;
     const float* b_len = AFP.data();
-#pragma omp parallel for schedule(static) if (long(nr) * long(na) > Parallel_Minimum)
+#pragma omp parallel for schedule(static) if (long(nr) * long(na) * 6 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(na) * 6))
     for (int i = 0; i < nr; ++i) {
         const std::size_t u = std::size_t(i);
         const float *w = Occ_DW.col(u).data(), *ac = Aj.col(u).data(), *as = Bj.col(u).data();
@@ -591,7 +589,7 @@ void STRUCTURE_FACTORS(const Atom_List_Type& atoms, const Space_Group_Type& grou
     if (!Detail::Atoms_Finite(atoms, na, "STRUCTURE_FACTORS")) return;
     const Atom_Columns c = Columns_Of(atoms, na);
     const bool centric = group.Centre_Code == 2;
-#pragma omp parallel for schedule(static) if (long(nr) * long(na) * long(nops) > Parallel_Minimum)
+#pragma omp parallel for schedule(static) if (long(nr) * long(na) * (long(nops) * 20 + 20) >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(na) * (long(nops) * 20 + 20)))
     for (int i = 0; i < nr; ++i) {
         Occ_DW_Column(c, na, std::size_t(i), reflections.Ref[std::size_t(i)].SinTh_Lda);
         Symmetry_Sums(c, na, nops, std::size_t(i), centric);
@@ -633,7 +631,7 @@ void MODIFY_SF(Refl_List_Type& reflections, const Atom_List_Type& atoms, const S
     for (char& ch : what) ch = ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch;
     const bool centric = group.Centre_Code == 2;
     if (what == "CO") {
-#pragma omp parallel if (long(nr) * long(count) * long(nops) > Parallel_Minimum)
+#pragma omp parallel if (long(nr) * long(count) * long(nops) * 20 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(count) * long(nops) * 20))
         {
             Operator_Work w(nops);
 #pragma omp for schedule(static)
@@ -646,7 +644,7 @@ void MODIFY_SF(Refl_List_Type& reflections, const Atom_List_Type& atoms, const S
             }
         }
     } else if (what == "TH") {
-#pragma omp parallel for schedule(static) if (long(nr) * long(count) > Parallel_Minimum)
+#pragma omp parallel for schedule(static) if (long(nr) * long(count) * 20 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(count) * 20))
         for (int i = 0; i < nr; ++i) {
             const float s = reflections.Ref[std::size_t(i)].SinTh_Lda, s2 = s * s;
             for (int n = 0; n < count; ++n) {

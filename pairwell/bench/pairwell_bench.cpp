@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "math/threads.hpp"
+#include "math/threads_benchmark.hpp"
 #include "pairwell/pairwell_job.hpp"
 
 namespace {
@@ -47,10 +47,4 @@ BENCHMARK(BM_Calc_Pairs_PDF)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kM
 
 // Threads that wait sleep, as in the program: on a shared machine spinning
 // ones would take the processors the late thread needs.
-int main(int argc, char** argv) {
-    LTCX_Threads::Prepare_Threads(argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return LTCX_Threads::Benchmark_Main(argc, argv); }

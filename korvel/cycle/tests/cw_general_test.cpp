@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <sstream>
 
 #include "cycle/tests/cw_general_fixture.hpp"
@@ -277,6 +280,75 @@ namespace {
 
 // The cycle's point pass runs the general pair by default, on several
 // threads, and gives the routines' own YC.
+// A point takes only the reflections whose reach covers it: its profile
+// and derivative row keep every bit of the whole range's, for every shape,
+// with and without asymmetry, and the reach does leave reflections out.
+TEST(ProfileCw, ReachOfTheReflectionsKeepsEveryBitOfTheProfileAndRow) {
+    for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 11, 12})
+        for (bool asym : {false, true}) {
+            SCOPED_TRACE(Case_Name({code, asym, false, true}));
+            Cw_Pattern pat(code, asym, false, true);
+            pat.job().patt.pattern[0].Wdt = 4.0f;
+            Job_State& j = pat.job();
+            const int nref = pat.nref, np = pat.Nparam();
+            std::vector<Width_Result> w(static_cast<std::size_t>(nref));
+            std::vector<float> low(w.size()), high(w.size());
+            for (int k = 1; k <= nref; ++k) {
+                Refl_Widths_Cw_Variant(j, k, 1, w[std::size_t(k - 1)], pat.variant);
+                REACH_CW(j, k, 1, w[std::size_t(k - 1)], low[std::size_t(k - 1)], high[std::size_t(k - 1)]);
+            }
+            Point_Context whole, cut;
+            for (Point_Context* c : {&whole, &cut}) {
+                c->nparam = np;
+                c->widths = w.data();
+                c->nwidths = nref;
+            }
+            std::vector<float> dw(static_cast<std::size_t>(np)), dc(static_cast<std::size_t>(np));
+            std::vector<int> reaching(w.size());
+            int left_out = 0;
+            for (int i = 1; i <= Cw_Pattern::Npts; ++i) {
+                const float x = pat.cj->TXV(i, 1);
+                int m = 0;
+                for (int k = 1; k <= nref; ++k)
+                    if (x >= low[std::size_t(k - 1)] && x <= high[std::size_t(k - 1)]) reaching[std::size_t(m++)] = k;
+                left_out += nref - m;
+                cut.reaching = reaching.data();
+                cut.nreaching = m;
+                std::fill(dw.begin(), dw.end(), 0.0f);
+                std::fill(dc.begin(), dc.end(), 0.0f);
+                whole.deriv = dw.data();
+                cut.deriv = dc.data();
+                const float yw = Profile_Cw_Variant(j, i, 1, x, 1, nref, whole, pat.variant);
+                const float yc = Profile_Cw_Variant(j, i, 1, x, 1, nref, cut, pat.variant);
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(yw), std::bit_cast<std::uint32_t>(yc)) << i;
+                for (int p = 0; p < np; ++p)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(dw[std::size_t(p)]), std::bit_cast<std::uint32_t>(dc[std::size_t(p)]))
+                        << "point " << i << " parameter " << p + 1;
+            }
+            EXPECT_GT(left_out, Cw_Pattern::Npts);
+        }
+}
+
+// A width or position that is not a plain number reaches every point; a
+// reflection left out of the pass reaches none.
+TEST(ProfileCw, ReachOfAnUnusableWidthIsEverywhere) {
+    Cw_Pattern pat(7, false, false, false);
+    Job_State& j = pat.job();
+    Width_Result w;
+    Refl_Widths_Cw_Variant(j, 1, 1, w, pat.variant);
+    float low = 0.0f, high = 0.0f;
+    REACH_CW(j, 1, 1, w, low, high);
+    EXPECT_LT(low, w.position);
+    EXPECT_GT(high, w.position);
+    EXPECT_TRUE(std::isfinite(low) && std::isfinite(high));
+    w.position = std::numeric_limits<float>::quiet_NaN();
+    REACH_CW(j, 1, 1, w, low, high);
+    EXPECT_TRUE(std::isinf(low) && low < 0.0f && std::isinf(high) && high > 0.0f);
+    w.computed = false;
+    REACH_CW(j, 1, 1, w, low, high);
+    EXPECT_GT(low, high);
+}
+
 TEST(ProfileCw, PointPassOfTheCycleRunsTheGeneralPair) {
     Testing::Cw_Pattern pat(7, true, false, true);
     Job_State& j = pat.job();

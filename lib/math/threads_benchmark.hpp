@@ -1,0 +1,21 @@
+// The main of a Google Benchmark program whose threads wait as the
+// programs' do (Prepare_Threads): on a shared machine spinning threads would
+// take the processors the late thread needs. Header only, for benchmarks:
+// `int main(int argc, char** argv) { return LTCX_Threads::Benchmark_Main(argc, argv); }`.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include "math/threads.hpp"
+
+namespace LTCX_Threads {
+
+inline int Benchmark_Main(int argc, char** argv) {
+    Prepare_Threads(argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace LTCX_Threads
