@@ -105,6 +105,10 @@ struct Directive_Reader {
             return true;
         }
         Detail::Append_Atom(job, label, {n.v[0], n.v[1], n.v[2]});
+        // Occupancy and B, when given, are kept for the editors that write
+        // the line back; the run sets the occupancy from the site later.
+        if (n.n >= 4 && std::isfinite(n.v[3])) job.atoms.Atom.back().Occ = n.v[3];
+        if (n.n >= 5 && std::isfinite(n.v[4])) job.atoms.Atom.back().Biso = n.v[4];
         job.got_atoms = 1;
         return true;
     }

@@ -1,0 +1,70 @@
+// Jorren on the Qt kit (offscreen): the main window with its title screen
+// and toolbar, saved as PNG and its pixels checked.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QMainWindow>
+#include <QToolBar>
+#include <filesystem>
+#include <unistd.h>
+
+#include "jorren/jorren.hpp"
+#include "ui/qt/shared_kit.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int Count(const QImage& img, QRect r, bool (*test)(QColor)) {
+    int n = 0;
+    r = r.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) n += test(img.pixelColor(x, y)) ? 1 : 0;
+    return n;
+}
+
+TEST(QtSmoke, TitleScreenInBlueAndTheToolbarDrawn) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const fs::path dir = fs::temp_directory_path() / ("jorren_qt_smoke_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    Jorren::Jorren_State s(kit);
+    s.settings.home = dir.string();
+    Jorren::Init_Input_Data(s);
+    Jorren::Start_Main_Window(s);
+    auto* main = qobject_cast<QMainWindow*>(kit.Window_Widget(LTCX_UI::Main_Window));
+    ASSERT_NE(main, nullptr);
+    main->resize(900, 650);
+    main->show();
+    QCoreApplication::processEvents();
+    Jorren::Draw_Title_Screen(s);
+    QCoreApplication::processEvents();
+
+    const QString png = QString::fromStdString((dir / "main.png").string());
+    ASSERT_TRUE(main->grab().save(png, "PNG"));
+    const QImage shot = QImage(png).convertToFormat(QImage::Format_RGB32);
+    QWidget* area = main->centralWidget();
+    ASSERT_NE(area, nullptr);
+    const QRect r(area->mapTo(main, QPoint(0, 0)), area->size());
+    // The blue title around (0.5, 0.6) of the drawing area (y upwards).
+    const int cx = r.left() + r.width() / 2, cy = r.top() + int(0.4 * r.height());
+    const QRect around(cx - r.width() / 4, cy - r.height() / 10, r.width() / 2, r.height() / 5);
+    const int blue = Count(shot, around, [](QColor c) { return c.blue() > 150 && c.red() < 100 && c.green() < 100; });
+    EXPECT_GT(blue, 50);
+    // No blue far below it, where only the black subtitles are.
+    const QRect low(r.left(), r.top() + int(0.8 * r.height()), r.width(), r.height() / 10);
+    EXPECT_EQ(Count(shot, low, [](QColor c) { return c.blue() > 150 && c.red() < 100 && c.green() < 100; }), 0);
+
+    // The toolbar: the red cross of Quit and the yellow folder of Open.
+    const auto bars = main->findChildren<QToolBar*>();
+    ASSERT_FALSE(bars.empty());
+    QToolBar* bar = bars.front();
+    const QRect br(bar->mapTo(main, QPoint(0, 0)), bar->size());
+    EXPECT_GT(Count(shot, br, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }), 10);
+    EXPECT_GT(Count(shot, br, [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 60; }), 10);
+    kit.Close();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
