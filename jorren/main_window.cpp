@@ -164,6 +164,7 @@ void Clear_Graphics_Area(Jorren_State& s) {
 
 void Draw_Title_Screen(Jorren_State& s) {
     LTCX_UI::Kit& k = s.kit;
+    k.Select_Window(LTCX_UI::Main_Window);
     Clear_Graphics_Area(s);
     LTCX_UI::Text_Style big;
     big.family = 2;

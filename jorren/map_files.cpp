@@ -219,7 +219,8 @@ bool Read_Density_Map(Jorren_State& s) {
     bool grid_found = false;
     while (std::getline(in, line)) {
         ++line_no;
-        const std::string_view st = Stripped(Clean(line));
+        const std::string cleaned = Clean(line);
+        const std::string_view st = Stripped(cleaned);
         if (st.substr(0, 4) == "GRID") {
             grid_found = true;
             line = std::string(st.substr(4));

@@ -64,7 +64,7 @@ TEST(QtSmoke, TitleScreenInBlueAndTheToolbarDrawn) {
     EXPECT_GT(Count(shot, br, [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 60; }), 10);
     kit.Close();
     std::error_code ec;
-    fs::remove_all(dir, ec);
+    if (!::testing::Test::HasFailure()) fs::remove_all(dir, ec);
 }
 
 }  // namespace
