@@ -51,10 +51,11 @@ struct Directive_Reader {
         return true;
     }
 
-    bool Title(std::string_view rest) {
+    bool Title(std::string_view rest, std::string_view rest_orig) {
         job.title = rest.empty() ? std::string(" !****  Fourier Maps Calculations Program ****!")
                                  : LTCX_Text::Fixed_Text(rest, 80);
         job.title = std::string(Trimmed(job.title));
+        job.title_as_written = rest.empty() ? job.title : std::string(Trimmed(LTCX_Text::Fixed_Text(rest_orig, 80)));
         job.got_title = 1;
         return true;
     }
@@ -302,7 +303,7 @@ struct Directive_Reader {
             First_Word(low, &rest_low);
             First_Word(stripped, &rest_orig);
             bool ok = true;
-            if (key == "titl") ok = Title(rest_low);
+            if (key == "titl") ok = Title(rest_low, rest_orig);
             else if (key == "cell") ok = Cell(rest_low);
             else if (key == "f000") ok = F000(rest_low);
             else if (key == "spgr") ok = Spgr(rest_low);

@@ -139,9 +139,9 @@ bool Read_Input_File(Jorren_State& s, const std::string& path) {
     con.out = old_out;
 
     m.cell = LTCX_Crystal_Metrics::Cell_Type{};
-    if (job.got_title) m.title = job.title;
+    if (job.got_title) m.title = job.title_as_written;
     if (job.got_cell) m.cell = job.cell;
-    m.group_symbol = job.got_spgr ? std::string(Trimmed(job.spg.HM_Symbol)) : std::string();
+    m.group_symbol = job.got_spgr ? LTCX_String_Utilities::U_Case(Trimmed(job.spg.HM_Symbol)) : std::string();
     m.space_group = job.spg;
     m.atoms = job.atoms;
     m.atoms.Atom.resize(std::size_t(job.atoms.N_Atoms));
@@ -189,10 +189,13 @@ bool Write_Input_Lines(Jorren_State& s, const std::string& path) {
     o << "\n \n";
     o << " !---- Space Group ----!\n Spgr " << m.group_symbol << "\n \n";
     if (m.has_tran) {
-        o << " !---- Transformation ----!\n Tran matr";
-        for (int r = 0; r < 3; ++r)
+        // One row a line: nine numbers would not fit a directive line.
+        o << " !---- Transformation ----!\n Tran matr\n";
+        for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c) o << Fmt_F(m.tran[r][c], 10, 5);
-        o << "\n \n";
+            o << '\n';
+        }
+        o << " \n";
     }
     if (!m.atoms_file.empty()) {
         o << " !---- Atoms file ----!\n File atom " << m.atoms_file << "\n \n";

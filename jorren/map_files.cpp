@@ -94,7 +94,8 @@ bool Read_Binary_Map_File(Jorren_State& s, const std::string& path) {
     m.space_group = h.spg;
     m.group_symbol = std::string(Trimmed(h.spg.HM_Symbol));
     m.atoms = h.npeaks > 0 ? merged : h.atoms;
-    m.input_name = h.input_name;
+    // The map of a run belongs to the input it was run on.
+    if (s.session.file_kind != Kind_Input) m.input_name = h.input_name;
     m.bin_name = h.binary_name.empty() ? path : h.binary_name;
     m.reflections_file = h.refl_name;
     m.atoms_file = h.atom_name;
