@@ -153,6 +153,7 @@ bool Page_Data_Files(Jorren_State& s, Mode mode) {
             k.Form_Put_Text(1049, m.output_name);
             break;
         case Mode::Read:
+            k.Form_Read_Failed();
             m.code_file = std::string(LTCX_Text::Stripped(k.Form_Get_Text(1028)));
             m.work_dir = std::string(Trimmed(k.Form_Get_Text(1078)));
             m.binary_flag = k.Form_Get_Check(1063);
