@@ -98,7 +98,10 @@ void Read_Settings(Jorren_State& s, std::string_view /*variable*/) {
             if (!Comment_Or_Blank(line)) return true;
         return false;
     };
-    if (!next_data() || Numbers_Of(line, v, iv) < 2) return;
+    // Colours are RGB numbers; styles small codes that fit their fields.
+    auto colour = [](float x) { return x >= 0.0f && x <= 16777215.0f; };
+    auto style = [](int x) { return x >= 0 && x <= 9999; };
+    if (!next_data() || Numbers_Of(line, v, iv) < 2 || !colour(v[0]) || !colour(v[1])) return;
     p.background_colour = long(v[0]);
     p.foreground_colour = long(v[1]);
     if (!next_data()) return;
@@ -111,12 +114,12 @@ void Read_Settings(Jorren_State& s, std::string_view /*variable*/) {
         if (k > 0 && !std::getline(in, line)) return;
         const int n = Numbers_Of(line, v, iv);
         if (p.colour_set == 3) {
-            if (n < 3) return;
+            if (n < 3 || !colour(v[0]) || !style(iv[1]) || !style(iv[2])) return;
             p.user_colours[k] = long(v[0]);
             p.level_line_type[k] = iv[1];
             p.level_line_width[k] = iv[2];
         } else {
-            if (n < 2) return;
+            if (n < 2 || !style(iv[0]) || !style(iv[1])) return;
             p.level_line_type[k] = iv[0];
             p.level_line_width[k] = iv[1];
         }
