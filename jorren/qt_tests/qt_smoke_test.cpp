@@ -2,6 +2,7 @@
 // and toolbar, saved as PNG and its pixels checked.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QMainWindow>
@@ -65,6 +66,26 @@ TEST(QtSmoke, TitleScreenInBlueAndTheToolbarDrawn) {
     kit.Close();
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(dir, ec);
+}
+
+}  // namespace
+
+namespace {
+
+// The notice shown while fourier runs has no title bar.
+TEST(QtSmoke, RunningNoticeHasNoCaption) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    using LTCX_UI::Control_Kind;
+    const LTCX_UI::Dialog_Template t{107, "", "", 8, 140, 30,
+                                     {{1113, Control_Kind::Label, "Fourier Program is running...", 10, 10, 120, 10}}, 2};
+    const LTCX_UI::Window_Id w = kit.Modeless_Load(t, -1, -1);
+    ASSERT_NE(w, LTCX_UI::No_Window);
+    bool frameless = false;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowTitle().isEmpty() && top->windowFlags().testFlag(Qt::FramelessWindowHint))
+            frameless = true;
+    EXPECT_TRUE(frameless);
+    kit.Modeless_Unload(w);
 }
 
 }  // namespace

@@ -543,6 +543,7 @@ class Kit {
 
     // Loads and shows the dialog at screen position (x, y) (-1: the kit's
     // choice); its window id, or No_Window (and ERR_UI) for a bad template.
+    // A template without a caption is shown without a title bar.
     virtual Window_Id Modeless_Load(const Dialog_Template& t, int x, int y) = 0;
     virtual bool Modeless_Loaded(Window_Id w) = 0;
     virtual void Modeless_Unload(Window_Id w) = 0;  // nothing for one not loaded
