@@ -7,6 +7,7 @@
 
 #include "jorren/jorren.hpp"
 #include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
 #include "math/process.hpp"
 
 namespace Jorren {
@@ -190,15 +191,18 @@ void Draw_Title_Screen(Jorren_State& s) {
 void Show_About(Jorren_State& s) {
     using LTCX_UI::Control_Kind;
     const LTCX_UI::Dialog_Template t{113, "About Jorren", "", 8, 160, 80,
-                                     {{0, Control_Kind::Label, "Jorren Program", 10, 8, 140, 10},
-                                      {0, Control_Kind::Label, "Version:", 10, 24, 40, 10},
+                                     {{1101, Control_Kind::Label, "Jorren Program", 10, 8, 140, 10},
+                                      {1102, Control_Kind::Label, "Version:", 10, 24, 40, 10},
                                       {1033, Control_Kind::Label, "", 55, 24, 90, 10},
-                                      {0, Control_Kind::Label, "Date:", 10, 38, 40, 10},
+                                      {1103, Control_Kind::Label, "Date:", 10, 38, 40, 10},
                                       {1058, Control_Kind::Label, "", 55, 38, 90, 10},
                                       {1, Control_Kind::Default_Push_Button, "OK", 55, 58, 50, 14}},
                                      1};
     LTCX_UI::Kit& k = s.kit;
-    if (!k.Dialog_Load(t)) return;
+    if (!k.Dialog_Load(t)) {
+        Show_Error_Message(s, LTCX_Text::Trimmed(LTCX_UI::ERR_UI_Mess));
+        return;
+    }
     k.Dialog_Put_String(1058, Version_Date);
     k.Dialog_Put_String(1033, Version);
     k.Dialog_Show();

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QMainWindow>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QToolBar>
 #include <filesystem>
 #include <unistd.h>
@@ -86,6 +88,30 @@ TEST(QtSmoke, RunningNoticeHasNoCaption) {
             frameless = true;
     EXPECT_TRUE(frameless);
     kit.Modeless_Unload(w);
+}
+
+}  // namespace
+
+namespace {
+
+// The Input Data dialog builds on Qt: eight tabs, the atoms grid of six columns.
+TEST(QtSmoke, InputDataDialogHasItsEightPages) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    ASSERT_TRUE(kit.Form_Load(Jorren::Input_Data_Form(), Jorren::Input_Data_Pages()));
+    QWidget* form = kit.Form_Widget(116);
+    ASSERT_NE(form, nullptr);
+    const auto tabs = form->findChildren<QTabWidget*>();
+    ASSERT_EQ(tabs.size(), 1);
+    EXPECT_EQ(tabs[0]->count(), 8);
+    EXPECT_EQ(tabs[0]->tabText(4), "Atoms List");
+    ASSERT_TRUE(kit.Form_Select(118));
+    kit.Grid_Rows(1007, 3);
+    EXPECT_EQ(kit.Grid_Row_Count(1007), 3);
+    auto* grid = form->findChild<QTableWidget*>("1007");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->columnCount(), 6);
+    kit.Form_Select(116);
+    kit.Form_Unload();
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 // The main window and what is kept between runs: start-up states, the
 // exit path, the settings and directory files, the page checks of the
 // Input Data dialog.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
 #include "fixture.hpp"
 
 namespace {
@@ -164,6 +169,75 @@ TEST_F(Session, TheAtomListGrowsToTheRowsGiven) {
     EXPECT_EQ(s.map.atoms.Atom[11].Label, "C12");
     EXPECT_FLOAT_EQ(s.map.atoms.Atom[11].X[0], 0.12f + 0.2f);
     EXPECT_FLOAT_EQ(s.map.atoms.Atom[11].Biso, 0.12f + 0.6f);
+}
+
+TEST_F(Session, CommandLineNamesAreRunOrRefused) {
+    // An existing input: fourier runs once and its map is loaded.
+    Write(dir / "job.inp", "END\n");
+    Write(dir / "count", "");
+    Write(dir / "fake.sh",
+          "#!/bin/sh\necho run >> count\nexit 1\n");
+    ::chmod((dir / "fake.sh").c_str(), 0755);
+    s.fourier_program = (dir / "fake.sh").string();
+    s.args = {"job"};
+    kit.messages.push_back(Message{Message_Type::Close_Request, LTCX_UI::Main_Window});
+    Fourier_GUI_Main(s);
+    EXPECT_EQ(Read(dir / "count"), "run\n");
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("Error executing Fourier Calculations"), std::string::npos);
+    // A name without a file: the message, nothing run.
+    LTCX_UI::Recording_Kit kit2;
+    Jorren_State t(kit2);
+    t.settings.home = dir.string();
+    t.fourier_program = s.fourier_program;
+    t.args = {"nothing_here.inp"};
+    kit2.messages.push_back(Message{Message_Type::Close_Request, LTCX_UI::Main_Window});
+    Fourier_GUI_Main(t);
+    EXPECT_EQ(Read(dir / "count"), "run\n");
+    bool named = false;
+    for (const std::string& c : kit2.Calls_Named("Show_Message_Box"))
+        named = named || c.find("Input Control File Not Found") != std::string::npos;
+    EXPECT_TRUE(named);
+    EXPECT_FALSE(kit2.Menu_Enabled(Cmd_Plot));
+}
+
+TEST_F(Session, MenuStatesAreKeptAndGivenBack) {
+    Start_Main_Window(s);
+    Enable_Edit_And_Calculations(s, true);
+    kit.Set_Menu_Enabled(Cmd_Plot, true);
+    kit.Set_Menu_Enabled(Cmd_Save, false);
+    Save_Menu_States(s);
+    Enable_Edit_And_Calculations(s, false);
+    for (int id : {Cmd_Plot, Cmd_Save, Cmd_Print_File, Cmd_Fourier_Program}) kit.Set_Menu_Enabled(id, false);
+    kit.Set_Menu_Enabled(Cmd_Save, true);
+    Restore_Menu_States(s);
+    EXPECT_TRUE(kit.Popup_Enabled("&Edit"));
+    EXPECT_TRUE(kit.Menu_Enabled(Cmd_Plot));
+    EXPECT_FALSE(kit.Menu_Enabled(Cmd_Save));
+}
+
+TEST_F(Session, AboutHelpAndPrinting) {
+    Show_About(s);
+    EXPECT_EQ(kit.Calls_Named("Dialog_Put_String").size(), 2u);
+    EXPECT_NE(kit.Calls_Named("Dialog_Put_String")[0].find("March - 2007"), std::string::npos);
+    EXPECT_NE(kit.Calls_Named("Dialog_Put_String")[1].find("04.06"), std::string::npos);
+    // Help: nothing without a program folder, else the opener gets the page.
+    Write(dir / "opener.sh", "#!/bin/sh\necho \"$1\" > opened.tmp\nmv opened.tmp opened\n");
+    ::chmod((dir / "opener.sh").c_str(), 0755);
+    s.opener = (dir / "opener.sh").string();
+    Show_Help(s);
+    s.settings.program_folder = "/suite";
+    Show_Help(s);
+    for (int i = 0; i < 200 && !fs::exists(dir / "opened"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Read(dir / "opened"), "/suite/Html/fourier.html\n");
+    // Printing: the file chosen, printed to the PDF chosen.
+    Write(dir / "job.fout", "listing line\n");
+    kit.file_choices.push_back({true, (dir / "job.fout").string()});
+    kit.save_choices.push_back({true, (dir / "job.pdf").string()});
+    Print_Text_File(s);
+    ASSERT_EQ(kit.Calls_Named("Print_Text_File").size(), 1u);
+    EXPECT_NE(kit.Calls_Named("Print_Text_File")[0].find("job.pdf"), std::string::npos);
+    EXPECT_NE(kit.Calls_Named("Select_Open_File")[0].find("Print Fourier Files"), std::string::npos);
 }
 
 }  // namespace
