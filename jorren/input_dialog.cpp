@@ -26,12 +26,7 @@ constexpr std::array<int, 8> Page_Order = {102, 103, 104, 106, 118, 115, 109, 10
 constexpr int Tab = 1002;
 
 Form_Control C(int id, K kind, std::string text, int x, int y, int w, int h) {
-    Form_Control c;
-    c.id = id;
-    c.kind = kind;
-    c.text = std::move(text);
-    c.x = x, c.y = y, c.width = w, c.height = h;
-    return c;
+    return Form_Control{id, kind, std::move(text), x, y, w, h, {}, {}, {}};
 }
 
 std::vector<Form_Template> Build_Pages() {

@@ -38,7 +38,8 @@ void Run_Fourier(Jorren_State& s) {
     k.Set_Status_Text(1, "Fourier Program is running...");
     const LTCX_UI::Window_Id box = k.Modeless_Load(Running_Box(), -1, -1);
     LTCX_Process::Process_Result r =
-        LTCX_Process::Start_Program({s.fourier_program, s.map.input_name}, LTCX_Process::Wait_Mode::Poll);
+        LTCX_Process::Start_Program({s.fourier_program, s.map.input_name}, LTCX_Process::Wait_Mode::Poll, {},
+                                    s.map.work_dir);
     if (r.started) {
         // The window keeps repainting while fourier runs.
         while (!LTCX_Process::Check_Ended(r.pid, r)) {
