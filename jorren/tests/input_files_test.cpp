@@ -295,4 +295,32 @@ TEST_F(InputFiles, AFailedRunLoadsNothingAndASuccessfulOneLoadsItsMap) {
     (void)first;
 }
 
+// The whole road with the Fourier program itself: a document saved,
+// fourier run on it, its map loaded and its listing shown.
+TEST_F(InputFiles, TheFourierProgramRunsOnASavedDocument) {
+    Write(dir / "x.fou", "1 0 0 10.0 10.0 0.0\n");
+    Fourier_Map& m = s.map;
+    m.title = "Whole Road";
+    ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({10, 10, 1}, {90, 90, 90}, m.cell));
+    m.group_symbol = "P 1";
+    m.f000_value = 50.0f;
+    m.nx = 16, m.ny = 16, m.nz = 8;
+    m.reflections_file = "x.fou";
+    m.columns = {1, 2, 3, 4, 5, 6, 0, 0, 0};
+    Start_Main_Window(s);
+    kit.save_choices.push_back({true, (dir / "x.inp").string()});
+    Save_Input(s);
+    ASSERT_FALSE(s.session.error_flag) << ::testing::PrintToString(Errors());
+    s.fourier_program = JORREN_FOURIER;
+    Dispatch_Command(s, Cmd_Fourier_Program);
+    ASSERT_FALSE(s.session.error_flag) << ::testing::PrintToString(Errors());
+    EXPECT_TRUE(s.map.map_loaded);
+    EXPECT_EQ(std::tie(s.map.nx, s.map.ny, s.map.nz), std::make_tuple(16, 16, 8));
+    EXPECT_EQ(s.map.rho.size(), 16u * 16u * 8u);
+    EXPECT_EQ(s.map.plot_map.size(), 17u * 17u * 9u);
+    EXPECT_TRUE(kit.Menu_Enabled(Cmd_Output_Fourier));
+    View_Output(s);
+    EXPECT_NE(kit.Pane_Text(s.session.output_window).find("Fourier Program finished OK"), std::string::npos);
+}
+
 }  // namespace
