@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QMainWindow>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
@@ -65,6 +66,13 @@ TEST(QtSmoke, TitleScreenInBlueAndTheToolbarDrawn) {
     const QRect br(bar->mapTo(main, QPoint(0, 0)), bar->size());
     EXPECT_GT(Count(shot, br, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }), 10);
     EXPECT_GT(Count(shot, br, [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 60; }), 10);
+    // The File popup: five commands and three separator lines.
+    int commands = 0, separators = 0;
+    for (QMenu* menu : main->findChildren<QMenu*>())
+        if (menu->title() == "&File")
+            for (QAction* a : menu->actions()) (a->isSeparator() ? separators : commands) += 1;
+    EXPECT_EQ(commands, 5);
+    EXPECT_EQ(separators, 3);
     kit.Close();
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(dir, ec);

@@ -91,6 +91,8 @@ inline Menu_Item Command(int id, std::string text, bool checked = false) {
 inline Menu_Item Popup(std::string text, std::vector<Menu_Item> items) {
     return Menu_Item{0, std::move(text), false, std::move(items)};
 }
+// A line between the items of a popup: no id, no text, no items.
+inline Menu_Item Separator() { return Menu_Item{}; }
 
 struct Main_Window_Spec {
     std::string title;
