@@ -376,14 +376,16 @@ bool Page_Atoms(Jorren_State& s, Mode mode, int changed = 0) {
             k.Form_Put_Radio(1003);
             break;
         case Mode::Write:
-            if (m.atoms.N_Atoms <= 0 && m.atoms_file.empty()) {
+            // An atoms file with no atoms read opens on "Not using atoms";
+            // OK then keeps the file, which the saved input still names.
+            k.Form_Put_Text(1006, m.atoms_file);
+            if (m.atoms.N_Atoms <= 0) {
                 k.Form_Put_Radio(1003);
                 Enable(k, {1006, 1271, 1268, 1007}, false);
-            } else if (m.atoms.N_Atoms <= 0 || !m.atoms_file.empty()) {
-                k.Form_Put_Radio(m.atoms_file.empty() ? 1003 : 1004);
+            } else if (!m.atoms_file.empty()) {
+                k.Form_Put_Radio(1004);
                 Enable(k, {1268, 1007}, false);
-                Enable(k, {1006, 1271}, !m.atoms_file.empty());
-                k.Form_Put_Text(1006, m.atoms_file);
+                Enable(k, {1006, 1271}, true);
             } else {
                 const int n = std::min(m.atoms.N_Atoms, int(m.atoms.Atom.size()));
                 k.Form_Put_Radio(1005);

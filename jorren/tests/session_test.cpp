@@ -3,6 +3,7 @@
 // Input Data dialog.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -238,6 +239,23 @@ TEST_F(Session, AboutHelpAndPrinting) {
     ASSERT_EQ(kit.Calls_Named("Print_Text_File").size(), 1u);
     EXPECT_NE(kit.Calls_Named("Print_Text_File")[0].find("job.pdf"), std::string::npos);
     EXPECT_NE(kit.Calls_Named("Select_Open_File")[0].find("Print Fourier Files"), std::string::npos);
+}
+
+TEST_F(Session, AnAtomsFileWithoutAtomsIsKeptThroughTheAtomsPage) {
+    s.map.code_file = "job";
+    s.map.reflections_file = "r.fou";
+    s.map.group_symbol = "P 1";
+    s.map.atoms_file = "Sites.atm";
+    ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({5, 5, 5}, {90, 90, 90}, s.map.cell));
+    kit.form_steps.push_back({{}, Form_Message{Form_Message_Kind::Push_Button, 116, 1, 0, 0}});
+    Edit_Command(s, 118);
+    const auto radios = kit.Calls_Named("Form_Put_Radio");
+    EXPECT_NE(std::find(radios.begin(), radios.end(), "Form_Put_Radio(1003)"), radios.end());
+    EXPECT_EQ(std::find(radios.begin(), radios.end(), "Form_Put_Radio(1004)"), radios.end());
+    EXPECT_EQ(s.map.atoms_file, "Sites.atm");
+    kit.save_choices.push_back({true, (dir / "job.inp").string()});
+    Save_Input(s);
+    EXPECT_NE(Read(dir / "job.inp").find(" File atom Sites.atm\n"), std::string::npos);
 }
 
 }  // namespace
