@@ -258,4 +258,22 @@ TEST_F(Session, AnAtomsFileWithoutAtomsIsKeptThroughTheAtomsPage) {
     EXPECT_NE(Read(dir / "job.inp").find(" File atom Sites.atm\n"), std::string::npos);
 }
 
+TEST_F(Session, OnWindowsTheSettingsAreWrittenWhereTheyAreRead) {
+    s.settings.os_tag = "WIND";
+    s.settings.korvel = (dir / "suite").string();
+    s.settings.jorren = (dir / "elsewhere").string();
+    fs::create_directories(dir / "suite");
+    s.plot.background_colour = 12345;
+    ASSERT_TRUE(Write_Settings(s, "JORREN"));
+    EXPECT_TRUE(fs::exists(dir / "suite" / "jorren.set"));
+    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+    Jorren_State t(kit);
+    t.settings = s.settings;
+    Read_Settings(t);
+    EXPECT_EQ(t.plot.background_colour, 12345);
+    // Neither variable: the current folder, both ways.
+    s.settings.korvel.clear();
+    EXPECT_EQ(Settings_Path(s), "jorren.set");
+}
+
 }  // namespace
