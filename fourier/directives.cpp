@@ -51,10 +51,11 @@ struct Directive_Reader {
         return true;
     }
 
-    bool Title(std::string_view rest) {
+    bool Title(std::string_view rest, std::string_view rest_orig) {
         job.title = rest.empty() ? std::string(" !****  Fourier Maps Calculations Program ****!")
                                  : LTCX_Text::Fixed_Text(rest, 80);
         job.title = std::string(Trimmed(job.title));
+        job.title_as_written = rest.empty() ? job.title : std::string(Trimmed(LTCX_Text::Fixed_Text(rest_orig, 80)));
         job.got_title = 1;
         return true;
     }
@@ -105,6 +106,10 @@ struct Directive_Reader {
             return true;
         }
         Detail::Append_Atom(job, label, {n.v[0], n.v[1], n.v[2]});
+        // Occupancy and B, when given, are kept for the editors that write
+        // the line back; the run sets the occupancy from the site later.
+        if (n.n >= 4 && std::isfinite(n.v[3])) job.atoms.Atom.back().Occ = n.v[3];
+        if (n.n >= 5 && std::isfinite(n.v[4])) job.atoms.Atom.back().Biso = n.v[4];
         job.got_atoms = 1;
         return true;
     }
@@ -298,7 +303,7 @@ struct Directive_Reader {
             First_Word(low, &rest_low);
             First_Word(stripped, &rest_orig);
             bool ok = true;
-            if (key == "titl") ok = Title(rest_low);
+            if (key == "titl") ok = Title(rest_low, rest_orig);
             else if (key == "cell") ok = Cell(rest_low);
             else if (key == "f000") ok = F000(rest_low);
             else if (key == "spgr") ok = Spgr(rest_low);

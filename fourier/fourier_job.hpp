@@ -49,6 +49,7 @@ struct Fourier_Job_Type {
     // maximum-entropy density), without trailing blanks.
     std::string input_name, output_name, job_code, refl_name, atom_name, peaks_name, binary_name, mem_name;
     std::string title, subtitle;
+    std::string title_as_written;  // the title with its capitals, for the editors
     std::string version = "(Version: Korvel suite 0.1)     ";  // 32 characters
     std::string release = "04.06";
 

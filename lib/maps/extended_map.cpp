@@ -1,5 +1,6 @@
 // A map resampled onto a grid that closes the cell, or onto any box.
 #include <cmath>
+#include <vector>
 
 #include "maps/map_grid.hpp"
 #include "maps/maps_calculations.hpp"
@@ -76,12 +77,15 @@ bool LOAD_EXTENDEDMAP(std::span<const float> Rho, const Vec3<int>& ngrid, const 
     const float step_y = std::fabs(limits[1][1] - limits[1][0]) / float(ny);
     const float step_z = std::fabs(limits[2][1] - limits[2][0]) / float(nz);
     const std::size_t sy = std::size_t(nx), sz = std::size_t(nx) * std::size_t(ny);
+    // The nodes along x are the same on every line: found once.
+    std::vector<Node_Pair> along_x(mx);
+    for (std::size_t i = 0; i < mx; ++i) along_x[i] = Locate(Fold(limits[0][0] + float(i) * step_x), nx, 1);
     for (std::size_t k = 0; k < mz; ++k) {
         const Node_Pair z = Locate(Fold(limits[2][0] + float(k) * step_z), nz, sz);
         for (std::size_t j = 0; j < my; ++j) {
             const Node_Pair y = Locate(Fold(limits[1][0] + float(j) * step_y), ny, sy);
             for (std::size_t i = 0; i < mx; ++i) {
-                const Node_Pair x = Locate(Fold(limits[0][0] + float(i) * step_x), nx, 1);
+                const Node_Pair& x = along_x[i];
                 const std::array<float, 8> f = {
                     rho[x.low + y.low + z.low],   rho[x.low + y.low + z.high],   rho[x.low + y.high + z.low],
                     rho[x.low + y.high + z.high], rho[x.high + y.low + z.low],   rho[x.high + y.low + z.high],

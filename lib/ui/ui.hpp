@@ -91,6 +91,8 @@ inline Menu_Item Command(int id, std::string text, bool checked = false) {
 inline Menu_Item Popup(std::string text, std::vector<Menu_Item> items) {
     return Menu_Item{0, std::move(text), false, std::move(items)};
 }
+// A line between the items of a popup: no id, no text, no items.
+inline Menu_Item Separator() { return Menu_Item{}; }
 
 struct Main_Window_Spec {
     std::string title;
@@ -544,6 +546,7 @@ class Kit {
 
     // Loads and shows the dialog at screen position (x, y) (-1: the kit's
     // choice); its window id, or No_Window (and ERR_UI) for a bad template.
+    // A template without a caption is shown without a title bar.
     virtual Window_Id Modeless_Load(const Dialog_Template& t, int x, int y) = 0;
     virtual bool Modeless_Loaded(Window_Id w) = 0;
     virtual void Modeless_Unload(Window_Id w) = 0;  // nothing for one not loaded

@@ -1020,6 +1020,10 @@ bool Qt_Kit::Save_Screenshot(const std::string& png_path) {
 // ---------------------------------------------------------------- main-window frame
 
 void Qt_Kit::Impl::Add_Menu_Item(QWidget* where, const Menu_Item& it, bool in_popup) {
+    if (it.id == 0 && it.text.empty() && it.items.empty()) {  // a separator line
+        if (auto* menu = qobject_cast<QMenu*>(where)) menu->addSeparator();
+        return;
+    }
     if (!it.items.empty()) {  // a popup inside a popup
         auto* menu = static_cast<QMenu*>(where)->addMenu(Q(it.text));
         popups[it.text] = menu;

@@ -105,6 +105,8 @@ Window_Id Qt_Kit::Modeless_Load(const Dialog_Template& t, int x, int y) {
     auto* dialog = new Modeless_Dialog(Main_Widget(), [this, w] { Post_Message(Message{Message_Type::Close_Request, w}); });
     dialog->setModal(false);
     dialog->setWindowTitle(QString::fromStdString(t.caption));
+    // Without a caption the box is a notice: no title bar.
+    if (t.caption.empty()) dialog->setWindowFlag(Qt::FramelessWindowHint, true);
     QFont font(QString::fromStdString(t.font_name), t.font_size);
     dialog->setFont(font);
     const Dialog_Units u = Units_Of(font);

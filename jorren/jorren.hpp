@@ -1,0 +1,213 @@
+// Jorren, the desktop front end of the Fourier program: it edits a directive
+// file page by page, runs fourier on it, loads the binary map it writes (or
+// converts an LCF density map), and shows the listing.
+//
+// Everything the program knows is one Jorren_State: the document
+// (Fourier_Map), the command flags (Session_State), the settings kept
+// between runs and the part of the plot state the map readers fill. Every
+// routine takes it first; there is no other mutable state. The kit is
+// reached through state.kit.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crystal/atoms.hpp"
+#include "crystal/cell.hpp"
+#include "math/matrix.hpp"
+#include "symmetry/symmetry_records.hpp"
+#include "ui/ui.hpp"
+
+namespace Jorren {
+
+inline constexpr std::string_view Version = "04.06";
+inline constexpr std::string_view Version_Date = "March - 2007";
+inline constexpr int Max_Atoms = 800;
+inline constexpr float Tolerance = 1.0e-4f;
+
+// Command numbers of menu 30001.
+enum Command : int {
+    Cmd_File = 40001,
+    Cmd_Fourier_Program = 40005,
+    Cmd_Exit = 40007,
+    Cmd_Output_Fourier = 40008,
+    Cmd_Atoms = 40009,
+    Cmd_Title = 40010,
+    Cmd_Edit = 40011,
+    Cmd_Reflections = 40012,
+    Cmd_Cell = 40013,
+    Cmd_Space_Group = 40014,
+    Cmd_Fourier_Procedure = 40015,
+    Cmd_About = 40016,
+    Cmd_Data_Files = 40017,
+    Cmd_List_Informations = 40019,
+    Cmd_Scan_Peaks = 40020,
+    Cmd_Calculations = 40021,
+    Cmd_Plot = 40022,
+    Cmd_Help_Popup = 40023,
+    Cmd_Quit = 40024,
+    Cmd_New = 40025,
+    Cmd_Open = 40026,
+    Cmd_Save = 40027,
+    Cmd_Print_File = 40028,
+    Cmd_Help = 40029,
+};
+
+// The document: input settings and, once read, the map. Texts without
+// trailing blanks.
+struct Fourier_Map {
+    std::string code_file, work_dir, input_name, output_name, reflections_file, atoms_file, bin_name,
+        map_file_name;
+    std::string title;
+    LTCX_Crystal_Metrics::Cell_Type cell;
+    std::string group_symbol;
+    LTCX_Atom_Lists::Atom_List_Type atoms;
+    int synthesis = 1;
+    float f000_value = 0.0f, scale = 1.0f;
+    int nx = 0, ny = 0, nz = 0;
+    float s_min = 0.0f, s_max = 0.0f, sigma_cut = 0.0f;
+    std::array<int, 9> columns{};  // h k l Fo Fc sigma(Fo) phase A B
+    int list_mode = 0;
+    float dist_min = 0.0f, dist_max = 0.0f, angle_dist_max = 0.0f;
+    int n_peaks = 0;
+    bool binary_flag = false;
+    // A "tran matr" directive, kept so that a saved file still holds it.
+    bool has_tran = false;
+    LTCX_Math::Mat3<float> tran{};
+
+    // The map.
+    std::string version;
+    LTCX_Crystallographic_Symmetry::Space_Group_Type space_group;
+    float rho_min = 0.0f, rho_max = 0.0f, rho_mean = 0.0f, rho_sigma = 0.0f;
+    std::vector<float> rho;       // nx*ny*nz, x fastest
+    std::vector<float> plot_map;  // (nx+1)(ny+1)(nz+1), x fastest
+    float plot_map_min = 0.0f, plot_map_max = 0.0f;
+    std::array<bool, 3> oblique{};
+    bool map_loaded = false;
+};
+
+// File kinds of the current document.
+enum File_Kind : int { Kind_Input = 0, Kind_Binary = 1, Kind_Text_Map = 2, Kind_LCF_Map = 3 };
+
+struct Session_State {
+    bool error_flag = false, cancel_flag = false, modified = false, calculations_done = false;
+    int output_window = 0;  // 0 never used, -1 none open, else the child window
+    int file_kind = Kind_Input;
+};
+
+// What the map readers and the title screen need of the plot window's state.
+struct Plot_State {
+    std::array<float, 3> limit_min{}, limit_max{}, limit_step{};
+    int mode = 1, view_direction = 1, layer_x = 1, layer_y = 1, layer_z = 1, n_levels = 20,
+        layer_range_count = 1;
+    bool adding_layers = false, legends_on = false, pointer_on = false, atoms_on = false, peaks_too = false,
+         plane_mode = false, user_levels = false, levels_in_sigma = false, user_colours_defined = false,
+         enl_loaded = false, iso_limits_set = false;
+    std::array<std::string, 3> plane_points;
+    float iso_sigma = 1.5f, view_azimuth = -90.0f, view_elevation = 22.5f;
+    // Settings kept in jorren.set.
+    long background_colour = 16777215, foreground_colour = 0;
+    int colour_set = 1;
+    std::array<int, 20> level_line_type{}, level_line_width{};
+    std::array<long, 20> user_colours{};
+};
+
+struct Settings {
+    std::string os_tag = "UNIX";
+    char path_separator = '/';
+    std::string program_folder;
+    bool settings_changed = false;
+    std::string browser_command;
+    // Environment as the program sees it (filled at start-up; tests set it).
+    std::string home, korvel, jorren;
+};
+
+struct Jorren_State {
+    explicit Jorren_State(LTCX_UI::Kit& k) : kit(k) {}
+    LTCX_UI::Kit& kit;
+    Fourier_Map map;
+    Session_State session;
+    Settings settings;
+    Plot_State plot;
+    // The program started by "Fourier Program" (tests put a fake one here).
+    std::string fourier_program = "fourier";
+    // The system opener for the help file.
+    std::string opener = "xdg-open";
+    // Menu states kept by Save_Menu_States.
+    std::array<bool, 5> saved_menu_states{};
+    bool edit_enabled = false;  // the Edit popup (the kit reports items only)
+    int listing_window = LTCX_UI::No_Window;
+    std::vector<std::string> args;  // command line without the program name
+};
+
+// ---- main program (main_window.cpp) --------------------------------------
+int Fourier_GUI_Main(Jorren_State& s);
+void Start_Main_Window(Jorren_State& s);
+void Save_Menu_States(Jorren_State& s);
+void Restore_Menu_States(Jorren_State& s);
+void Draw_Title_Screen(Jorren_State& s);
+void Show_About(Jorren_State& s);
+void Show_Help(Jorren_State& s);
+void Print_Text_File(Jorren_State& s);
+void Clear_Graphics_Area(Jorren_State& s);
+// The Edit and Calculations popups, enabled or disabled together.
+void Enable_Edit_And_Calculations(Jorren_State& s, bool on);
+// Handles one menu or toolbar command; false when it asks the program to end.
+bool Dispatch_Command(Jorren_State& s, int command);
+// The exit questions and the directory file.
+void Exit_Path(Jorren_State& s);
+const LTCX_UI::Menu& Main_Menu();
+const LTCX_UI::Toolbar& Main_Toolbar();
+// "Error Message" box; sets error_flag.
+void Show_Error_Message(Jorren_State& s, std::string_view text);
+void Show_Info_Message(Jorren_State& s, std::string_view text);
+bool Ask_Yes_No(Jorren_State& s, std::string_view text);
+
+// ---- map data and readers (map_files.cpp) ---------------------------------
+void Load_Map_Results(Jorren_State& s);
+// Reads a whole binary map into the document; false (message shown) on failure.
+bool Read_Binary_Map_File(Jorren_State& s, const std::string& path);
+bool Allocate_Map_Arrays(Jorren_State& s);
+void Build_Plot_Map(Jorren_State& s);
+bool Read_Density_Map(Jorren_State& s);
+bool Write_Ascii_Section(Jorren_State& s);
+// A text map in the layout Write_Ascii_Section writes, as a one-layer map.
+bool Read_Ascii_Map(Jorren_State& s);
+// name up to and including its first (or last) "." of the file part, + ext.
+std::string Replace_Extension(std::string_view name, std::string_view ext, bool at_first_dot);
+
+// ---- settings and directory files (settings.cpp) --------------------------
+std::string Settings_Path(const Jorren_State& s);
+bool Write_Settings(Jorren_State& s, std::string_view variable = "JORREN");
+void Read_Settings(Jorren_State& s, std::string_view variable = "JORREN");
+void Default_Level_Styles(Jorren_State& s);
+void Work_Directory_File(Jorren_State& s, std::string_view mode = "r");
+void Reset_Plot_State(Jorren_State& s);
+
+// ---- running fourier (run_fourier.cpp) -------------------------------------
+void Run_Fourier(Jorren_State& s);
+void View_Output(Jorren_State& s);
+
+// ---- the Input Data dialog (input_dialog.cpp) ------------------------------
+inline constexpr int No_Page = 0, Title_Page = -1;
+void Input_Data_Dialog(Jorren_State& s, int page);
+void Init_Input_Data(Jorren_State& s);
+void Edit_Command(Jorren_State& s, int page);
+const std::vector<LTCX_UI::Form_Template>& Input_Data_Pages();
+const LTCX_UI::Form_Template& Input_Data_Form();
+
+// ---- input files (input_files.cpp) ----------------------------------------
+void Input_Name_From_Argument(Jorren_State& s);
+void New_Input(Jorren_State& s);
+void Open_Input(Jorren_State& s);
+void Save_Input(Jorren_State& s);
+void Write_Input_File(Jorren_State& s);
+// Writes the directive lines of the document to `path` (through Output_File).
+bool Write_Input_Lines(Jorren_State& s, const std::string& path);
+// Reads the directive file `path` (relative to the current folder) into the document.
+bool Read_Input_File(Jorren_State& s, const std::string& path);
+std::string Column_Text(const std::array<int, 9>& columns);
+
+}  // namespace Jorren

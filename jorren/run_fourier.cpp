@@ -1,0 +1,104 @@
+// Running fourier on the current input and showing its listing. The run is
+// judged by fourier's exit code: a failed run loads nothing, so an older map
+// of the same name is never taken for the new one.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "jorren/jorren.hpp"
+#include "math/files.hpp"
+#include "math/process.hpp"
+
+namespace Jorren {
+
+namespace {
+
+const LTCX_UI::Dialog_Template& Running_Box() {
+    using LTCX_UI::Control_Kind;
+    static const LTCX_UI::Dialog_Template t{
+        107, "", "", 8, 140, 30, {{1113, Control_Kind::Label, "Fourier Program is running...", 10, 10, 120, 10}}, 2};
+    return t;
+}
+
+bool Exists(const std::string& name) {
+    std::error_code ec;
+    return !name.empty() && std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec);
+}
+
+}  // namespace
+
+void Run_Fourier(Jorren_State& s) {
+    Session_State& ss = s.session;
+    LTCX_UI::Kit& k = s.kit;
+    ss.calculations_done = false;
+    if (ss.cancel_flag || ss.error_flag) return;
+    LTCX_Process::Init_Err_Process();
+    k.Set_Cursor(LTCX_UI::Cursor_Shape::Busy);
+    k.Set_Status_Text(1, "Fourier Program is running...");
+    const LTCX_UI::Window_Id box = k.Modeless_Load(Running_Box(), -1, -1);
+    LTCX_Process::Process_Result r =
+        LTCX_Process::Start_Program({s.fourier_program, s.map.input_name}, LTCX_Process::Wait_Mode::Poll, {},
+                                    s.map.work_dir);
+    if (r.started) {
+        // The window keeps repainting while fourier runs.
+        while (!LTCX_Process::Check_Ended(r.pid, r)) {
+            k.Process_Pending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    if (box != LTCX_UI::No_Window) k.Modeless_Unload(box);
+    k.Set_Status_Text(1, " ");
+    k.Set_Cursor(LTCX_UI::Cursor_Shape::Arrow);
+    if (!r.started || !r.exited || r.exit_code != 0) {
+        const std::string why = !r.started ? r.message : "exit code " + std::to_string(r.exit_code);
+        Show_Error_Message(s, "Error executing Fourier Calculations (" + why + ")");
+    } else {
+        ss.calculations_done = true;
+        k.Set_Menu_Enabled(Cmd_Plot, true);
+        ss.modified = false;
+        ss.cancel_flag = false;
+    }
+    // A listing of the current input may exist now, whatever the outcome.
+    k.Set_Menu_Enabled(Cmd_Output_Fourier, Exists(Replace_Extension(s.map.input_name, "fout", false)) ||
+                                               Exists(Replace_Extension(s.map.input_name, "out", false)));
+    k.Set_Status_Text(2, "File: " + s.map.input_name);
+}
+
+void View_Output(Jorren_State& s) {
+    Session_State& ss = s.session;
+    Fourier_Map& m = s.map;
+    LTCX_UI::Kit& k = s.kit;
+    if (ss.output_window == 0) ss.output_window = -1;
+    m.output_name.clear();
+    if (!m.input_name.empty()) {
+        for (const char* ext : {"fout", "out"}) {
+            const std::string name = Replace_Extension(m.input_name, ext, false);
+            if (Exists(name)) {
+                m.output_name = name;
+                break;
+            }
+        }
+    }
+    if (m.output_name.empty()) {
+        const LTCX_UI::File_Choice c =
+            k.Select_Open_File({"Load Output Fourier File", "Fourier Output |*.out;*.fout|", "", m.work_dir});
+        if (!c.confirmed) return;
+        m.output_name = c.path;
+    }
+    std::ifstream in(LTCX_Files::To_Path(m.output_name));
+    if (!in) {
+        Show_Error_Message(s, "Error opening the file " + m.output_name);
+        return;
+    }
+    // The window shows one file: a second call replaces what it shows.
+    if (ss.output_window > 0) k.Close_Child_Window(ss.output_window);
+    ss.output_window = k.Open_Child_Window({"View of calculations", 800, 600, -1, -1});
+    k.Open_Text_Pane(ss.output_window);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        k.Append_Line(ss.output_window, line);
+    }
+}
+
+}  // namespace Jorren

@@ -1,0 +1,57 @@
+// A scratch folder with a Jorren state on the recording kit.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "jorren/jorren.hpp"
+#include "ui/recording_kit.hpp"
+
+namespace Jorren_Test {
+
+namespace fs = std::filesystem;
+
+class Scratch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        old_ = fs::current_path();
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("jorren_test_" + std::to_string(rd()));
+        fs::create_directories(dir);
+        fs::current_path(dir);
+        s.settings.home = dir.string();
+        Jorren::Init_Input_Data(s);
+    }
+    void TearDown() override {
+        fs::current_path(old_);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    static void Write(const fs::path& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
+    static std::string Read(const fs::path& name) {
+        std::ifstream in(name, std::ios::binary);
+        std::stringstream t;
+        t << in.rdbuf();
+        return t.str();
+    }
+    // Texts of the "Error Message" boxes shown so far.
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> r;
+        for (const std::string& c : kit.Calls_Named("Show_Message_Box"))
+            if (c.find("Error Message") != std::string::npos) r.push_back(c);
+        return r;
+    }
+    fs::path dir;
+    LTCX_UI::Recording_Kit kit;
+    Jorren::Jorren_State s{kit};
+
+  private:
+    fs::path old_;
+};
+
+}  // namespace Jorren_Test
