@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <istream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -248,6 +249,60 @@ LTCX_UI::Form_Control Term_Grid(int id, const std::vector<std::string>& names, i
 void Set_Term_Blanks(LTCX_UI::Kit& kit, int grid, const std::vector<std::string>& names);
 void Microabs_Dialog(Editor& e, int pattern);
 void Instrumental_Dialog(Editor& e, int pattern);
+
+// Number fields of a dialog: a field read back with the text it was given
+// keeps the model's value (neither the format's rounding nor a spin's range
+// changes it), an edited one is read.
+class Shown_Fields {
+  public:
+    explicit Shown_Fields(LTCX_UI::Kit& kit) : kit_(kit) {}
+    // Puts `value` into field `id` of the selected form.
+    void Put(int id, double value, const std::string& format);
+    // The value of field `id` of the selected form into `out` (`model` when
+    // unchanged); false when it is empty or no number.
+    bool Get(int id, float model, float& out);
+    void Put_Integer(int id, int value);
+    bool Get_Integer(int id, int model, int& out);
+    // The same for a grid cell.
+    void Put_Cell(int grid, int column, int row, double value, const std::string& format);
+    bool Get_Cell(int grid, int column, int row, float model, float& out);
+
+  private:
+    LTCX_UI::Kit& kit_;
+    std::map<std::pair<int, int>, std::string> shown_;
+    std::map<std::array<int, 4>, std::string> cells_;
+};
+
+// Patterns, phases and the job.
+void General_Dialog(Editor& e);
+void SA_Options_Dialog(Editor& e);
+LTCX_UI::Form_Template General_Form();
+LTCX_UI::Form_Template SA_Options_Form();
+// Options of the combo boxes as tables: the value of each option (1-based).
+extern const std::array<int, 3> Algorithm_Values;       // menu 1220 -> NAlgor
+void Patterns_Dialog(Editor& e);
+void Background_Dialog(Editor& e, int pattern);
+void Excluded_Regions_Dialog(Editor& e, int pattern);
+LTCX_UI::Form_Template Patterns_Form();
+LTCX_UI::Form_Template Background_Form();
+LTCX_UI::Form_Template Excluded_Regions_Form(int pattern);
+// The background kind of a pattern with its sign (the model keeps Nba's
+// magnitude and sign apart), and back.
+int Signed_Nba(const Korvel::Pattern_Entry& p);
+void Set_Signed_Nba(Korvel::Pattern_Entry& p, int nba);
+// The background radio of a kind and the kind OK stores for a radio.
+int Background_Radio(int nba);
+int Background_Kind(int radio, int nba);
+void Phases_Dialog(Editor& e);
+LTCX_UI::Form_Template Phases_Form();
+extern const std::array<int, 14> Jbt_Values;            // menu 1270 -> Jbt
+// The option showing a value in a table of option values, 0 for none.
+template <std::size_t N>
+int Option_Of(const std::array<int, N>& values, int v) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (values[i] == v) return int(i) + 1;
+    return 0;
+}
 
 // Section dialog frame: shows the help page of a topic.
 void Show_Help(Editor& e, const std::string& topic);

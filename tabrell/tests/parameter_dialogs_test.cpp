@@ -707,6 +707,28 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
                 ++opened;
             }
         }
+        // The job, patterns and phases dialogs, on every pattern and phase.
+        kit.box_answers = {LTCX_UI::Answer::Ok};  // a kind the editor does not offer is reported
+        kit.form_steps = {Button(103, 1040), Button(146, 1), Button(103, 1)};
+        General_Dialog(a);
+        for (int n = 1; n <= npatt; ++n) {
+            std::vector<Recording_Kit::Form_Step> walk(std::size_t(n - 1), Button(107, 1140));
+            walk.push_back(Button(107, 1133));
+            walk.push_back(Button(118, 1));
+            walk.push_back(Button(107, 1134));
+            walk.push_back(Button(119, 1));
+            walk.push_back(Button(107, 1));
+            kit.form_steps = {walk.begin(), walk.end()};
+            Patterns_Dialog(a);
+            ++opened;
+        }
+        for (int p = 1; p <= nph; ++p) {
+            std::vector<Recording_Kit::Form_Step> walk(std::size_t(p - 1), Button(101, 1140));
+            walk.push_back(Button(101, 1));
+            kit.form_steps = {walk.begin(), walk.end()};
+            Phases_Dialog(a);
+            ++opened;
+        }
         EXPECT_FALSE(kit.script_ran_out);
         EXPECT_FALSE(Box_Said("ndefine")) << (Box_Texts().empty() ? "" : Box_Texts().back());
         const auto diff = Korvel::Compare_Job_States(*a.job, *b.job);

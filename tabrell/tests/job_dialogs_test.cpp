@@ -1,0 +1,399 @@
+// The job, patterns and phases dialogs driven by recorded scripts: option
+// tables read both ways, the walk, add and delete edge cases, refusals that
+// store nothing, and deleting a pattern or a phase against a job made
+// without it.
+#include <filesystem>
+
+#include "control_file/compare_states.hpp"
+#include "state/pattern_slots.hpp"
+#include "tabrell/tests/fixture.hpp"
+
+namespace Tabrell::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Edit = Recording_Kit::Form_Edit;
+using LTCX_UI::Field_State;
+
+Recording_Kit::Form_Step Change(int form, int id, std::vector<Edit> edits = {}) {
+    return {std::move(edits), {Form_Message_Kind::Field_Changed, form, id, id}};
+}
+
+struct Job_Dialogs : Editor_Test {
+    void Load(const std::string& name) {
+        for (const char* data : {"corundum_xray.dat", "corundum_neutron.dat"}) Example(data);
+        ASSERT_TRUE(Read_Control_File(e, Example(name)));
+        kit.calls.clear();
+    }
+    Korvel::Job_State& job() { return *e.job; }
+    Korvel::Pattern_Entry& pat(int n) { return job().patt.pattern[std::size_t(n - 1)]; }
+};
+
+// ---- general information and annealing ------------------------------------------------
+
+TEST_F(Job_Dialogs, GeneralKeepsTheTitleAndAKindNoRadioShows) {
+    Load("corundum_xray.kvc");
+    struct Case {
+        std::string title;
+        bool layout;
+        int cry;
+        std::vector<Edit> edits;
+        std::string shown, stored;
+        int cry_after;
+    };
+    const std::string long_title(150, 'x');
+    const Case cases[] = {
+        {"COMM Corundum", true, 0, {}, " Corundum", "COMM Corundum", 0},
+        {"COMM Corundum", true, 0, {{103, 1023, "Alumina"}}, " Corundum", "COMM Alumina", 0},
+        {"Plain title", false, 1, {}, "Plain title", "Plain title", 1},
+        {long_title, false, 3, {}, long_title, long_title, 3},            // the whole title
+        {"Job", false, 4, {}, "Job", "Job", 4},                              // no radio chosen: kept
+        {"Job", false, 4, {{103, 1002, "1"}}, "Job", "Job", 1},             // a radio chosen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        job().kvc.Title = c.title;
+        job().kvc_frame.Single_Pattern_Layout = c.layout;
+        job().kvc.Cry = c.cry;
+        std::vector<Recording_Kit::Form_Step> steps;
+        if (c.edits.size() == 1 && c.edits[0].id == 1002) steps.push_back(Change(103, 1002, c.edits));
+        steps.push_back(Button(103, 1, c.edits.size() == 1 && c.edits[0].id == 1023 ? c.edits : std::vector<Edit>{}));
+        kit.form_steps = {steps.begin(), steps.end()};
+        kit.calls.clear();
+        General_Dialog(e);
+        EXPECT_EQ(Count("Form_Put_Text(1023, \"" + c.shown + "\")"), 1);
+        EXPECT_EQ(job().kvc.Title, c.stored);
+        EXPECT_EQ(job().kvc.Cry, c.cry_after);
+        EXPECT_FALSE(kit.script_ran_out);
+    }
+    // Kind 2 is reported, then kept unless a radio is chosen.
+    job().kvc.Cry = 2;
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Button(103, 1)};
+    General_Dialog(e);
+    EXPECT_TRUE(Box_Said("Option not available in Tabrell"));
+    EXPECT_EQ(job().kvc.Cry, 2);
+}
+
+TEST_F(Job_Dialogs, AnnealingOptionsBothWaysAndTwelveSwitches) {
+    Load("corundum_xray.kvc");
+    Korvel::Search_Params& s = job().closing.search;
+    // Menu 1220: option -> NAlgor, and the label each shows.
+    const struct {
+        int nalgor, option;
+        bool step_label;
+    } algorithms[] = {{2, 1, false}, {0, 2, true}, {1, 3, true}};
+    for (const auto& a : algorithms) {
+        s.NAlgor = a.nalgor;
+        kit.calls.clear();
+        kit.form_steps = {Button(146, 1)};
+        SA_Options_Dialog(e);
+        EXPECT_EQ(Count("Form_Put_Option(1220, " + std::to_string(a.option) + ")"), 1) << a.nalgor;
+        EXPECT_EQ(Count("Form_Put_Text(1009, \"Lowest admissible"), a.step_label ? 1 : 0);
+        EXPECT_EQ(s.NAlgor, a.nalgor);
+        // Picking each option stores its value.
+        for (int option = 1; option <= 3; ++option) {
+            kit.form_steps = {Change(146, 1220, {{146, 1220, std::to_string(option)}}), Button(146, 1)};
+            SA_Options_Dialog(e);
+            EXPECT_EQ(s.NAlgor, Algorithm_Values[std::size_t(option - 1)]);
+        }
+    }
+    EXPECT_EQ(Algorithm_Values, (std::array<int, 3>{2, 0, 1}));
+    // The count of switched coefficients stops at the model's 12.
+    s.Var_Real_Imag = 2;
+    s.Real_Imag_Coeff = {};
+    s.Real_Imag_Coeff[1] = 1;
+    s.T_ini = 12.34567f;  // more decimals than shown: kept when not edited
+    kit.calls.clear();
+    kit.form_steps = {Change(146, 1230, {{146, 1230, "50"}}),
+                      Button(146, 1, {{146, 1231, "1", 1, 12}, {146, 1231, "0", 1, 2}})};
+    SA_Options_Dialog(e);
+    EXPECT_EQ(Count("Form_Integer_Range(1230, 0, 12)"), 1);
+    EXPECT_EQ(s.Var_Real_Imag, 12);
+    EXPECT_EQ(s.Real_Imag_Coeff[11], 1);
+    EXPECT_EQ(s.Real_Imag_Coeff[1], 0);
+    EXPECT_FLOAT_EQ(s.T_ini, 12.34567f);
+    // A field without a number: nothing stored, the second OK stores all.
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Button(146, 1, {{146, 1226, "77"}, {146, 1285, ""}}), Button(146, 1, {{146, 1285, "0.9"}})};
+    const int before = s.Nconfg;
+    kit.calls.clear();
+    SA_Options_Dialog(e);
+    EXPECT_TRUE(Box_Said("Some fields are undefined"));
+    EXPECT_NE(before, 77);
+    EXPECT_EQ(s.Nconfg, 77);
+    EXPECT_FLOAT_EQ(s.Anneal, 0.9f);
+    EXPECT_FALSE(kit.script_ran_out);
+}
+
+// ---- patterns ------------------------------------------------------------------------
+
+TEST_F(Job_Dialogs, PatternsWalkAddAndDelete) {
+    Load("corundum_both.kvc");
+    auto& w = job().kvc_frame.Pattern_Weight;
+    w[0] = 0.25f, w[1] = 0.75f;
+    pat(1).Thmin = 11, pat(2).Thmin = 22;
+    // Next, add (3/3 with weight 1), delete pattern 2 of 3 (the third moves
+    // to place 2 and stays shown), delete the last: 1/1.
+    kit.form_steps = {Button(107, 1140), Button(107, 1138), Button(107, 1137), Button(107, 1139, {{107, 1132, "0.5"}}),
+                      Button(107, 1139), Button(107, 1)};
+    Patterns_Dialog(e);
+    EXPECT_EQ(Count("Form_Put_Text(1035, \"Pattern: 3/3\")"), 1);
+    EXPECT_EQ(Count("Form_Put_Text(1035, \"Pattern: 2/2\")"), 2);  // after Next, and after the delete
+    EXPECT_EQ(Count("Form_Put_Text(1035, \"Pattern: 1/1\")"), 1);
+    EXPECT_EQ(job().dims.NumPATT, 1);
+    EXPECT_FLOAT_EQ(w[0], 0.25f);
+    EXPECT_FLOAT_EQ(w[1], 1.0f);   // the added pattern's weight, moved to place 2
+    EXPECT_FLOAT_EQ(pat(1).Thmin, 11.0f);
+    EXPECT_FALSE(kit.script_ran_out);
+
+    // Deleting the only pattern leaves 0/0 with only Add; add at the last slot adds nothing.
+    kit.calls.clear();
+    kit.form_steps = {Button(107, 1139), Button(107, 1)};
+    Patterns_Dialog(e);
+    EXPECT_EQ(job().dims.NumPATT, 0);
+    EXPECT_EQ(Count("Form_Put_Text(1035, \"Pattern: 0/0\")"), 1);
+    for (int id : {1136, 1137, 1139, 1140, 1141, 1022, 1133, 1134, 1039, 1129, 1132})
+        EXPECT_GE(Count("Form_Field_State(" + std::to_string(id) + ", disabled)"), 1) << id;
+    job().dims.NumPATT = 7;
+    for (int n = 0; n < 7; ++n) w[std::size_t(n)] = 0.1f * float(n + 1);
+    kit.form_steps = {Button(107, 1138), Button(107, 1)};
+    Patterns_Dialog(e);
+    EXPECT_EQ(job().dims.NumPATT, 7);
+    for (int n = 0; n < 7; ++n) EXPECT_FLOAT_EQ(w[std::size_t(n)], 0.1f * float(n + 1));
+    EXPECT_FALSE(job().kvc_frame.Single_Pattern_Layout);   // OK with 7 patterns
+}
+
+TEST_F(Job_Dialogs, BackgroundKindsBothWays) {
+    Load("corundum_xray.kvc");
+    // Stored kind -> radio shown; OK unchanged keeps it; each radio chosen
+    // from the 6-coefficient kind stores its own.
+    const struct {
+        int nba, radio, from_other;
+    } kinds[] = {{0, 1067, 0},   {-3, 1070, -3}, {-1, 1071, -1}, {-4, 1072, -4},  {-2, 1073, -2},
+                 {1, 1074, 1},   {25, 1075, 10}, {2, 1075, 10},  {-12, 1076, -10}, {-6, 1076, -10}, {-5, 1077, -5}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.nba);
+        Set_Signed_Nba(pat(1), k.nba);
+        pat(1).Fourier_Window = 123.45f;
+        kit.calls.clear();
+        kit.form_steps = {Button(118, 1)};
+        Background_Dialog(e, 1);
+        EXPECT_EQ(Count("Form_Put_Radio(" + std::to_string(k.radio) + ")"), 1);
+        EXPECT_EQ(Signed_Nba(pat(1)), k.nba);
+        EXPECT_FLOAT_EQ(pat(1).Fourier_Window, 123.45f);
+        Set_Signed_Nba(pat(1), 0);
+        kit.form_steps = {Change(118, k.radio, {{118, k.radio, "1"}}),
+                          Button(118, 1, {{118, 1112, "40.5"}, {118, 1180, "35.5"}})};
+        Background_Dialog(e, 1);
+        EXPECT_EQ(Signed_Nba(pat(1)), k.from_other);
+        EXPECT_FLOAT_EQ(pat(1).Fourier_Window, k.radio == 1073 ? 40.5f : 123.45f);
+        EXPECT_FLOAT_EQ(pat(1).Bkpos, 35.5f);
+    }
+    // An origin without a number stores neither it nor the kind.
+    Set_Signed_Nba(pat(1), 0);
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Button(118, 1, {{118, 1070, "1"}, {118, 1180, "x"}}), Button(118, 2)};
+    Background_Dialog(e, 1);
+    EXPECT_TRUE(Box_Said("Some fields are undefined"));
+    EXPECT_EQ(Signed_Nba(pat(1)), 0);
+    EXPECT_FLOAT_EQ(pat(1).Bkpos, 35.5f);
+}
+
+TEST_F(Job_Dialogs, ExcludedRegionsCountCellsAndRefusal) {
+    Load("corundum_xray.kvc");
+    Korvel::Pattern_Entry& p = pat(1);
+    p.Nex = 2;
+    p.Exc_Low = {}, p.Exc_High = {};
+    p.Exc_Low[0] = 0.125f, p.Exc_High[0] = 5.0f, p.Exc_Low[1] = 150.0f, p.Exc_High[1] = 180.0f;
+    // Unchanged cells keep the model's digits; a third region typed.
+    kit.form_steps = {Change(119, 1181, {{119, 1181, "3"}}),
+                      Button(119, 1, {{119, 1182, "60.00", 1, 3}, {119, 1182, "61.50", 2, 3}})};
+    Excluded_Regions_Dialog(e, 1);
+    EXPECT_EQ(Count("Grid_Label_Row(1182, 3, \"Region 3\")"), 1);
+    EXPECT_EQ(p.Nex, 3);
+    EXPECT_FLOAT_EQ(p.Exc_Low[0], 0.125f);
+    EXPECT_FLOAT_EQ(p.Exc_High[2], 61.5f);
+    // A fourth region left empty: nothing stored, not even the count.
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Change(119, 1181, {{119, 1181, "4"}}), Button(119, 1, {{119, 1182, "1.0", 1, 1}}),
+                      Button(119, 2)};
+    Excluded_Regions_Dialog(e, 1);
+    EXPECT_TRUE(Box_Said("Cells are undefined. Please check it!"));
+    EXPECT_EQ(p.Nex, 3);
+    EXPECT_FLOAT_EQ(p.Exc_Low[0], 0.125f);
+    // Count 0: Nex 0, the limits untouched.
+    kit.form_steps = {Change(119, 1181, {{119, 1181, "0"}}), Button(119, 1)};
+    Excluded_Regions_Dialog(e, 1);
+    EXPECT_EQ(p.Nex, 0);
+    EXPECT_FLOAT_EQ(p.Exc_High[2], 61.5f);
+    EXPECT_FALSE(kit.script_ran_out);
+}
+
+// ---- phases ----------------------------------------------------------------------------
+
+TEST_F(Job_Dialogs, PhaseKindsBothWaysAndAKindWithoutOption) {
+    Load("corundum_xray.kvc");
+    int& jbt = job().stfac.phase[0].Jbt;
+    const std::array<int, 14> expected = {0, 1, -1, 2, -2, 3, -3, 4, 5, 10, -10, 15, -15, 6};
+    EXPECT_EQ(Jbt_Values, expected);
+    for (int option = 1; option <= 14; ++option) {
+        jbt = Jbt_Values[std::size_t(option - 1)];
+        kit.calls.clear();
+        kit.form_steps = {Button(101, 1)};
+        Phases_Dialog(e);
+        EXPECT_EQ(Count("Form_Put_Option(1270, " + std::to_string(option) + ")"), 1) << option;
+        EXPECT_EQ(jbt, Jbt_Values[std::size_t(option - 1)]);
+    }
+    // A kind without an option: none shown, kept by OK, replaced when picked.
+    jbt = 7;
+    kit.calls.clear();
+    kit.form_steps = {Button(101, 1)};
+    Phases_Dialog(e);
+    EXPECT_EQ(Count("Form_Put_Option(1270, 0)"), 1);
+    EXPECT_EQ(jbt, 7);
+    kit.form_steps = {Button(101, 1, {{101, 1270, "4"}})};
+    Phases_Dialog(e);
+    EXPECT_EQ(jbt, 2);
+    // The coefficient: automatic shows a disabled 0.00 and stores 0.
+    job().phase.phase[0].ATZ = 611.768f;
+    kit.form_steps = {Change(101, 1205, {{101, 1205, "1"}}), Button(101, 1, {{101, 1239, "Alumina"}})};
+    Phases_Dialog(e);
+    EXPECT_FLOAT_EQ(job().phase.phase[0].ATZ, 0.0f);
+    EXPECT_EQ(job().phase.phase[0].Name, "Alumina");
+}
+
+TEST_F(Job_Dialogs, PhasesWalkAddAndDelete) {
+    Load("corundum_xray.kvc");
+    ASSERT_EQ(Korvel::COPY_PHASE(job(), 1), Korvel::Slot_Status::done);
+    job().kvc.Nph = 2;
+    ASSERT_EQ(Korvel::COPY_PHASE(job(), 1), Korvel::Slot_Status::done);
+    job().kvc.Nph = 3;
+    for (int p = 0; p < 3; ++p) job().phase.phase[std::size_t(p)].Name = "phase " + std::to_string(p + 1);
+    // Opens on 1 with First and Previous off; add makes 4; delete 2 of 4
+    // shows the former 3 as 2; the name typed there is stored at OK only.
+    kit.form_steps = {Button(101, 1138), Button(101, 1136), Button(101, 1140, {{101, 1239, "not stored"}}),
+                      Button(101, 1139), Button(101, 1, {{101, 1239, "third"}})};
+    Phases_Dialog(e);
+    EXPECT_EQ(Count("Form_Caption(101, \"Phase Information: Phase 4\")"), 1);
+    EXPECT_EQ(job().kvc.Nph, 3);
+    EXPECT_EQ(job().phase.phase[0].Name, "phase 1");
+    EXPECT_EQ(job().phase.phase[1].Name, "third");
+    EXPECT_FALSE(kit.script_ran_out);
+    // Deleting down to none leaves 0, a further delete changes nothing, and
+    // OK stores no name (slot 1 keeps that of the added phase, moved down).
+    kit.form_steps = {Button(101, 1139), Button(101, 1139), Button(101, 1139), Button(101, 1139),
+                      Button(101, 1, {{101, 1239, "not stored"}})};
+    Phases_Dialog(e);
+    EXPECT_EQ(job().kvc.Nph, 0);
+    EXPECT_EQ(job().phase.phase[0].Name, "");
+}
+
+// ---- deleting against a job made without the pattern or phase --------------------------
+
+// Distinct values in the slots that a file holds, by the original number of
+// each pattern and phase.
+void Mark(Korvel::Job_State& job, const std::vector<int>& patterns, const std::vector<int>& phases) {
+    for (std::size_t s = 0; s < patterns.size(); ++s) {
+        const int id = patterns[s], n = int(s) + 1;
+        Korvel::Pattern_Entry& p = job.patt.pattern[s];
+        p.Thmin = 5.0f + float(id), p.Bkpos = 40.0f + float(id), p.Lambda1 = 1.5f + 0.01f * float(id);
+        p.Nex = 1, p.Exc_Low[0] = float(id), p.Exc_High[0] = 2.0f * float(id);
+        job.kvc_frame.Pattern_Weight[s] = 1.0f;
+        job.globals.value[Korvel::Pattern_Globals::Index(1, n)] = 0.01f * float(id);
+        for (std::size_t f = 0; f < phases.size(); ++f) {
+            const int ph = int(f) + 1;
+            job.phase_params.value[Korvel::Phase_Params::Index(ph, 1, n)] = float(10 * phases[f] + id);
+            job.phase.In_Pattern(ph, n).Ph_Shift = 0;
+            job.phase.In_Pattern(ph, n).Brind = 0.5f + 0.01f * float(10 * phases[f] + id);
+            job.phase.In_Pattern(ph, n).Contribution = 1;
+            job.kvc_frame.Bragg_R(ph, n) = float(phases[f] + id);
+        }
+    }
+    for (std::size_t f = 0; f < phases.size(); ++f) {
+        job.phase.phase[f].Name = "phase " + std::to_string(phases[f]);
+        job.phase.phase[f].ATZ = 100.0f * float(phases[f]);
+    }
+    // Each phase's first atom at x = 0.1 times its number.
+    int first = 0;
+    for (std::size_t f = 0; f < phases.size(); ++f) {
+        job.atoms.value[Korvel::Atom_Tables::Index(first + 1, 1)] = 0.1f * float(phases[f]);
+        first += job.phase.phase[f].Nat;
+    }
+}
+
+struct Deletes : Job_Dialogs {
+    // corundum_both (two patterns, one phase) with `copies` of pattern
+    // `from` and `phase_copies` of phase 1 after its own.
+    std::unique_ptr<Editor> Made(int pattern_from, int copies, int phase_copies) {
+        auto x = std::make_unique<Editor>(kit);
+        EXPECT_TRUE(Read_Control_File(*x, Here("corundum_both.kvc")));
+        Korvel::Job_State& j = *x->job;
+        if (pattern_from > 0) j.dims.NumPATT = pattern_from;  // the copy lands just after
+        for (int c = 0; c < copies; ++c) {
+            EXPECT_EQ(Korvel::COPY_PATTERN(j, pattern_from), Korvel::Slot_Status::done);
+            ++j.dims.NumPATT;
+        }
+        for (int c = 0; c < phase_copies; ++c) {
+            EXPECT_EQ(Korvel::COPY_PHASE(j, 1), Korvel::Slot_Status::done);
+            ++j.kvc.Nph;
+        }
+        return x;
+    }
+    // Written as job.kvc of folder `dir`, read back: the job as kv2k reads the saved file.
+    std::unique_ptr<Editor> Saved(Editor& x, const std::string& dir) {
+        fs::create_directories(Here(dir));
+        for (const char* data : {"corundum_xray.dat", "corundum_neutron.dat"})
+            fs::copy_file(Here(data), Here(dir + "/" + data));
+        EXPECT_TRUE(Write_Control_File(x, Here(dir + "/job.kvc")));
+        auto y = std::make_unique<Editor>(kit);
+        EXPECT_TRUE(Read_Control_File(*y, Here(dir + "/job.kvc")));
+        return y;
+    }
+    void Expect_Same(Editor& a, Editor& b) {
+        b.job->shell.CODEFIL[0] = a.job->shell.CODEFIL[0];  // the path of each file read
+        std::string all;
+        for (const std::string& d : Korvel::Compare_Job_States(*a.job, *b.job)) all += d + "\n";
+        EXPECT_EQ(all, "");
+    }
+};
+
+TEST_F(Deletes, PatternTwoOfThreeSavesAsTheJobWithoutIt) {
+    Load("corundum_both.kvc");
+    // Three patterns: X-ray, neutron, X-ray again; delete the neutron one.
+    auto a = Made(0, 0, 0);
+    a->job->dims.NumPATT = 2;
+    ASSERT_EQ(Korvel::COPY_PATTERN(*a->job, 1), Korvel::Slot_Status::done);
+    a->job->dims.NumPATT = 3;
+    Mark(*a->job, {1, 2, 3}, {1});
+    // Two patterns, both X-ray: the copy over the neutron slot.
+    auto b = Made(1, 1, 0);
+    Mark(*b->job, {1, 3}, {1});
+    kit.form_steps = {Button(107, 1140), Button(107, 1139), Button(107, 1)};
+    Patterns_Dialog(*a);
+    EXPECT_EQ(a->job->dims.NumPATT, 2);
+    EXPECT_FALSE(kit.script_ran_out);
+    auto ra = Saved(*a, "a"), rb = Saved(*b, "b");
+    Expect_Same(*ra, *rb);
+    EXPECT_EQ(Read_All(Here("a/job.kvc")), Read_All(Here("b/job.kvc")));
+}
+
+TEST_F(Deletes, PhaseTwoOfThreeSavesAsTheJobWithoutItAndItsAtoms) {
+    Load("corundum_both.kvc");
+    auto a = Made(0, 0, 2);
+    auto b = Made(0, 0, 1);
+    Mark(*a->job, {1, 2}, {1, 2, 3});
+    Mark(*b->job, {1, 2}, {1, 3});
+    const int nat = a->job->phase.phase[0].Nat;
+    ASSERT_GE(nat, 1);
+    kit.form_steps = {Button(101, 1140), Button(101, 1139), Button(101, 1)};
+    Phases_Dialog(*a);
+    EXPECT_EQ(a->job->kvc.Nph, 2);
+    EXPECT_FLOAT_EQ(a->job->atoms.value[Korvel::Atom_Tables::Index(nat + 1, 1)], 0.3f);
+    auto ra = Saved(*a, "a"), rb = Saved(*b, "b");
+    Expect_Same(*ra, *rb);
+    EXPECT_EQ(Read_All(Here("a/job.kvc")), Read_All(Here("b/job.kvc")));
+}
+
+}  // namespace
+}  // namespace Tabrell::Testing
