@@ -106,11 +106,19 @@ struct Diff {
     void operator()(const std::string& name, const T& a, const T& b) {
         if (!(a == b)) out.push_back(name + ": differs");
     }
+    // The shell's tables keep entry n for pattern n (entry 0 the job code).
+    template <class T>
+    void Indexed_From_0(const std::string& name, const T& a, const T& b) {
+        if (a.size() != b.size()) return Report(name + ".size", a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            (*this)(name + "[" + std::to_string(i) + "]", typename T::value_type(a[i]), typename T::value_type(b[i]));
+    }
     // A table of the registry of per-pattern, per-phase and per-atom tables.
     template <class T>
-    void operator()(const char* name, Slot_Axis, Compare_As how, const T& a, const T& b) {
+    void operator()(const char* name, Slot_Axis ax, Compare_As how, const T& a, const T& b) {
         if constexpr (std::equality_comparable<typename T::value_type>) {   // skipped records may lack ==
-            if (how == Compare_As::Fields) (*this)(std::string(name), a, b);
+            if (how == Compare_As::Fields && ax.first > 0) Indexed_From_0(name, a, b);
+            else if (how == Compare_As::Fields) (*this)(std::string(name), a, b);
             else if (how == Compare_As::Whole) Whole(name, a, b);
         }
     }
