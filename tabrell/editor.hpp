@@ -27,6 +27,7 @@ struct Editor_State {
     bool saved = false;   // set only by Save
     bool modified = false;  // set by every accepted edit, cleared by a load or a complete write
     bool half_read = false;  // the model holds a file whose reading stopped: never written over it
+    bool new_file = false;   // the model was made by New, not read from a file
     File_Info stored{};   // <code>.kvc at the last load or save
 };
 
@@ -303,6 +304,32 @@ int Option_Of(const std::array<int, N>& values, int v) {
         if (values[i] == v) return int(i) + 1;
     return 0;
 }
+
+// Dialog 300 (pages 304, 303, 109) and dialog 302 (pages 121, 301) of a pattern.
+void Profile_Data_Dialog(Editor& e, int pattern);
+void Geometry_Dialog(Editor& e, int pattern);
+LTCX_UI::Form_Template Profile_Data_Form(int pattern);
+std::vector<LTCX_UI::Form_Template> Profile_Data_Pages();
+LTCX_UI::Form_Template Geometry_Form(int pattern);
+std::vector<LTCX_UI::Form_Template> Geometry_Pages();
+std::vector<std::string> Peak_Shape_Items();
+extern const std::array<int, 14> Npr_Values;      // menus 1107, 1307 -> Npr
+extern const std::array<int, 5> Ilo_Values;       // menu 1114 -> Ilo
+extern const std::array<int, 4> Iabscor_Values;   // menu 1109 -> Iabscor
+// The option of menu 1207 for a wavelength: 2 to 8 the anodes of the tube
+// table (the last one tried first), 1 user defined.
+int Anode_Option(float lambda1);
+
+// Dialog 168: a phase's contribution to each pattern, one page per pattern.
+void Contribution_Dialog(Editor& e, int phase);
+LTCX_UI::Form_Template Contribution_Form(int phase);
+std::vector<LTCX_UI::Form_Template> Contribution_Pages();
+extern const std::array<int, 6> Irf_Values;   // menu 1308 -> Irf (a stored -4 shows 6 and stays)
+// Fills the page of `pattern`; reads it into `pp` (the model untouched) with
+// the phase's More flag, false when a field holds no number.
+void Put_Contribution_Page(Editor& e, Shown_Fields& fields, int phase, int pattern);
+bool Get_Contribution_Page(Editor& e, Shown_Fields& fields, int phase, int pattern, Korvel::Phase_Pattern_Entry& pp,
+                           int& more);
 
 // Section dialog frame: shows the help page of a topic.
 void Show_Help(Editor& e, const std::string& topic);

@@ -149,8 +149,8 @@ void Patterns_Dialog(Editor& e) {
                 break;
             case 1133: Background_Dialog(e, current); break;
             case 1134: Excluded_Regions_Dialog(e, current); break;
-            case 1022:
-            case 1039:
+            case 1022: Profile_Data_Dialog(e, current); break;
+            case 1039: Geometry_Dialog(e, current); break;
             case 1129: Not_Yet_Built(e); break;
             default: return;
         }

@@ -144,7 +144,7 @@ void Phases_Dialog(Editor& e) {
                 }
                 e.st.modified = true;
                 break;
-            case 1283:
+            case 1283: Contribution_Dialog(e, current); return;
             case 1232: Not_Yet_Built(e); return;
             default: return;
         }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "control_file/compare_states.hpp"
+#include "formats/element_tables.hpp"
 #include "state/pattern_slots.hpp"
 #include "tabrell/tests/fixture.hpp"
 
@@ -287,6 +288,218 @@ TEST_F(Job_Dialogs, PhasesWalkAddAndDelete) {
     Phases_Dialog(e);
     EXPECT_EQ(job().kvc.Nph, 0);
     EXPECT_EQ(job().phase.phase[0].Name, "");
+}
+
+// ---- data file, geometry and contribution -----------------------------------------------
+
+TEST_F(Job_Dialogs, ProfileDataOptionMapsBothWays) {
+    Load("corundum_xray.kvc");
+    Korvel::Pattern_Entry& p = pat(1);
+    // Ins, Job, Npr: each value shows its radio or option, OK unchanged keeps it.
+    const std::vector<std::pair<int, int>> ins = {{1, 1100}, {6, 1101}, {2, 1102}, {3, 1142}, {7, 1143},  {8, 1144},
+                                                  {0, 1145}, {5, 1146}, {12, 1147}, {9, 1148}, {4, 1149}, {-4, 1150},
+                                                  {11, 1151}, {10, 1152}, {13, 1170}, {14, 1171}};
+    for (const auto& [value, radio] : ins) {
+        p.Ins = value;
+        kit.calls.clear();
+        kit.form_steps = {Button(300, 1)};
+        Profile_Data_Dialog(e, 1);
+        EXPECT_EQ(Count("Form_Put_Radio(" + std::to_string(radio) + ")"), 1) << value;
+        EXPECT_EQ(p.Ins, value);
+        p.Ins = 99;  // picked from a value without a radio
+        kit.form_steps = {Change(304, radio, {{304, radio, "1"}}), Button(300, 1)};
+        Profile_Data_Dialog(e, 1);
+        EXPECT_EQ(p.Ins, value);
+    }
+    const std::vector<std::pair<int, int>> jobs = {{0, 1153}, {1, 1154}, {-1, 1155}, {2, 1156}, {3, 1157}, {-3, 1158}};
+    for (const auto& [value, radio] : jobs) {
+        p.Job = -2;
+        kit.form_steps = {Change(303, radio, {{303, radio, "1"}}), Button(300, 1)};
+        Profile_Data_Dialog(e, 1);
+        EXPECT_EQ(p.Job, value);
+    }
+    p.Job = -2;  // no radio: shown as X-ray, kept by OK
+    kit.form_steps = {Button(300, 1)};
+    Profile_Data_Dialog(e, 1);
+    EXPECT_EQ(p.Job, -2);
+    const std::array<int, 14> npr = {1, 0, 2, 3, 8, 6, 5, 12, 11, 7, 4, 9, 10, 13};
+    EXPECT_EQ(Npr_Values, npr);
+    for (int option = 1; option <= 14; ++option) {
+        p.Npr = npr[std::size_t(option - 1)];
+        kit.calls.clear();
+        kit.form_steps = {Button(300, 1)};
+        Profile_Data_Dialog(e, 1);
+        EXPECT_EQ(Count("Form_Put_Option(1107, " + std::to_string(option) + ")"), 1) << option;
+        EXPECT_EQ(p.Npr, npr[std::size_t(option - 1)]);
+    }
+}
+
+TEST_F(Job_Dialogs, ProfileDataWavelengthsOfTheAnodesAndDisabledFields) {
+    Load("corundum_xray.kvc");
+    Korvel::Pattern_Entry& p = pat(1);
+    const auto& lines = LTCX_Element_Tables::Xray_Tube_Lines;
+    const char* anodes[] = {"CR", "FE", "CU", "MO", "AG", "CO", "NI"};
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(lines[std::size_t(k)].Anode, anodes[k]);
+        // A stored Kalpha1 shows its anode; picking it fills its two lines and 0.5.
+        p.Lambda1 = lines[std::size_t(k)].Kalpha1;
+        kit.calls.clear();
+        kit.form_steps = {Change(303, 1207, {{303, 1207, std::to_string(k + 2)}}), Button(300, 1)};
+        p.Lambda2 = 9.0f, p.Ratio = -0.25f;
+        Profile_Data_Dialog(e, 1);
+        EXPECT_EQ(Count("Form_Put_Option(1207, " + std::to_string(k + 2) + ")"), 1) << anodes[k];
+        EXPECT_EQ(Count("Form_Put_Real(1161, \"  0.2500\")"), 1);   // a negative ratio shown positive
+        EXPECT_NEAR(p.Lambda1, lines[std::size_t(k)].Kalpha1, 1e-6);
+        EXPECT_NEAR(p.Lambda2, lines[std::size_t(k)].Kalpha2, 1e-6);
+        EXPECT_FLOAT_EQ(p.Ratio, 0.5f);
+    }
+    EXPECT_NEAR(lines[2].Kalpha1, 1.54059f, 1e-5f);
+    // Single crystal: the wavelengths and Wdt are disabled and not stored.
+    job().kvc.Cry = 1;
+    p.Wdt = 7.5f, p.Lambda1 = 1.2345f;
+    kit.form_steps = {Button(300, 1)};
+    Profile_Data_Dialog(e, 1);
+    EXPECT_FLOAT_EQ(p.Wdt, 7.5f);
+    EXPECT_FLOAT_EQ(p.Lambda1, 1.2345f);
+    // A time of flight pattern: the TOF labels, the incidence angle disabled.
+    job().kvc.Cry = 0;
+    p.Uni = 1, p.PSD = 3.5f;
+    kit.calls.clear();
+    kit.form_steps = {Button(300, 1, {{304, 1099, "bank.two.gss"}})};
+    Profile_Data_Dialog(e, 1);
+    EXPECT_EQ(Count("Form_Put_Text(1098, \"TOF_min:\")"), 1);
+    EXPECT_GE(Count("Form_Field_State(1169, disabled)"), 1);
+    EXPECT_FLOAT_EQ(p.PSD, 3.5f);
+    EXPECT_EQ(job().shell.CODEFIL[1], "bank.two");
+    EXPECT_EQ(job().shell.DATA_EXT[1], ".gss");
+    // A range field without a number stores nothing.
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Button(300, 1, {{304, 1099, "other.dat"}, {109, 1166, ""}}), Button(300, 2)};
+    Profile_Data_Dialog(e, 1);
+    EXPECT_TRUE(Box_Said("Some fields are undefined"));
+    EXPECT_EQ(job().shell.CODEFIL[1], "bank.two");
+}
+
+TEST_F(Job_Dialogs, GeometryMapsTheResolutionFileAndItsRefusal) {
+    Load("corundum_xray.kvc");
+    Korvel::Pattern_Entry& p = pat(1);
+    const std::array<int, 5> ilo = {0, 1, -1, 2, 3};
+    EXPECT_EQ(Ilo_Values, ilo);
+    const std::vector<std::pair<int, int>> res = {{0, 1108}, {1, 1295}, {2, 20001}, {3, 1296}, {4, 20002}, {-1, 1297}};
+    job().shell.IRF_FILE_NAME[1] = "inst.irf";
+    for (const auto& [value, radio] : res) {
+        p.Res = value;
+        kit.calls.clear();
+        kit.form_steps = {Button(302, 1)};
+        Geometry_Dialog(e, 1);
+        EXPECT_EQ(Count("Form_Put_Radio(" + std::to_string(radio) + ")"), 1) << value;
+        EXPECT_EQ(p.Res, value);
+    }
+    // Constant wavelength: the time-of-flight functions are off.
+    EXPECT_GE(Count("Form_Field_State(1298, disabled)"), 1);
+    EXPECT_GE(Count("Form_Field_State(1299, disabled)"), 1);
+    // Nor and Iabscor both ways; Lobanov (5) keeps the stored Iabscor.
+    const std::vector<std::pair<int, int>> nor = {{0, 1110}, {1, 1187}, {2, 1188}, {3, 1189}};
+    for (const auto& [value, radio] : nor) {
+        p.Nor = 0;
+        kit.form_steps = {Change(301, radio, {{301, radio, "1"}}), Button(302, 1)};
+        Geometry_Dialog(e, 1);
+        EXPECT_EQ(p.Nor, value);
+    }
+    p.Uni = 1, p.Iabscor = 3;
+    kit.calls.clear();
+    kit.form_steps = {Button(302, 1, {{301, 1109, "5"}})};
+    Geometry_Dialog(e, 1);
+    EXPECT_EQ(Count("Form_Put_Option(1109, 4)"), 1);
+    EXPECT_EQ(p.Iabscor, 3);
+    p.Uni = 0;
+    // A resolution function without a file: the message, nothing stored.
+    p.Res = 0, p.Ilo = 0;
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Button(302, 1, {{121, 1295, "1"}, {121, 1185, ""}, {302, 1114, "4"}}), Button(302, 2)};
+    Geometry_Dialog(e, 1);
+    EXPECT_TRUE(Box_Said("Filename for IRF is neccessary"));
+    EXPECT_EQ(p.Res, 0);
+    EXPECT_EQ(p.Ilo, 0);
+    // Disabled polarisation (Ilo 0) and single crystal keep the stored corrections.
+    p.Rpolarz = 0.75f;
+    job().kvc.Cry = 1;
+    p.Cthm = 0.8f;
+    kit.form_steps = {Button(302, 1)};
+    Geometry_Dialog(e, 1);
+    EXPECT_FLOAT_EQ(p.Rpolarz, 0.75f);
+    EXPECT_FLOAT_EQ(p.Cthm, 0.8f);
+}
+
+TEST_F(Job_Dialogs, ContributionPagesKeepTheirValuesAndTheSignOfIrf) {
+    Load("corundum_both.kvc");
+    Korvel::Phase_Pattern_Entry& one = job().phase.In_Pattern(1, 1);
+    Korvel::Phase_Pattern_Entry& two = job().phase.In_Pattern(1, 2);
+    one.Irf = -4, two.Irf = 1, two.Brind = 0.875f;
+    kit.calls.clear();
+    // Page 2 switched off; page 1 left alone.
+    kit.form_steps = {Button(168, 1, {{217, 1300, "0"}})};
+    Contribution_Dialog(e, 1);
+    for (int page = 218; page <= 222; ++page)
+        EXPECT_EQ(Count("Form_Tab_Page_Enabled(1170, " + std::to_string(page) + ", off)"), 1) << page;
+    EXPECT_EQ(Count("Form_Put_Option(1308, 6)"), 1);
+    EXPECT_EQ(one.Irf, -4);
+    EXPECT_EQ(one.Contribution, 1);
+    EXPECT_EQ(two.Contribution, 0);
+    EXPECT_EQ(two.Irf, 1);
+    EXPECT_FLOAT_EQ(two.Brind, 0.875f);
+    // Jtyp, Npr and Irf from the page; option 14 keeps the stored Npr.
+    const std::vector<std::pair<int, int>> jtyp = {{1301, 0}, {1302, 1}, {1303, -1}, {1304, 2}, {1305, 3}, {1306, -3}};
+    for (const auto& [radio, value] : jtyp) {
+        kit.form_steps = {Button(168, 1, {{216, radio, "1"}, {216, 1307, "14"}, {216, 1308, "3"}})};
+        Contribution_Dialog(e, 1);
+        EXPECT_EQ(one.Jtyp, value);
+        EXPECT_EQ(one.Npr, 7);
+        EXPECT_EQ(one.Irf, 1);
+    }
+    EXPECT_EQ(Irf_Values, (std::array<int, 6>{0, -1, 1, 2, 3, 4}));
+}
+
+TEST_F(Job_Dialogs, ScriptAddsAPatternWithItsFileAndResolutionAndKv2kReadsIt) {
+    Load("corundum_xray.kvc");
+    fs::copy_file(fs::path(KORVEL_SOURCE_ROOT) / "korvel/resolution/tests/data/cw.irf", Here("cw.irf"));
+    e.st.code = Here("corundum_xray");
+    New_KVC(e);
+    ASSERT_TRUE(e.st.new_file);
+    kit.file_choices = {{true, Here("corundum_xray")}, {true, Here("cw")}};
+    kit.save_choices = {{true, Here("made.kvc")}};
+    kit.box_answers = {LTCX_UI::Answer::No};
+    kit.form_steps = {Button(181, 1004),
+                      Button(107, 1138),
+                      Button(107, 1022),
+                      Button(304, 1105),
+                      Button(300, 1, {{109, 1107, "7"}}),
+                      Button(107, 1039),
+                      Change(121, 1295, {{121, 1295, "1"}}),
+                      Button(121, 1105),
+                      Button(302, 1),
+                      Button(107, 1),
+                      Button(181, 1005),
+                      Button(101, 1138),
+                      Button(101, 1, {{101, 1239, "Silicon"}})};
+    while (!kit.form_steps.empty()) Handle_Message(e, kit.Wait_Form_Message());
+    // The phase's group and cell (their dialogs come with the atoms).
+    job().phase.phase[0].SpaceGroup_Symbol = "F d -3 m";
+    job().profile.In_Pattern(1, 1).Cell = {5.43f, 5.43f, 5.43f, 90.0f, 90.0f, 90.0f};
+    kit.form_steps = {Menu(40009)};
+    Handle_Message(e, kit.Wait_Form_Message());
+    EXPECT_FALSE(kit.script_ran_out);
+    // The resolution file was read at once for the new job.
+    EXPECT_FLOAT_EQ(job().irf.pattern[0].U_inst[0], 0.0012f);
+    Editor r(kit);
+    ASSERT_TRUE(Read_Control_File(r, Here("made.kvc"))) << Read_All(Here("made.kvc")) << (Box_Texts().empty() ? "" : Box_Texts().back());
+    EXPECT_EQ(r.job->dims.NumPATT, 1);
+    EXPECT_EQ(r.job->shell.IRF_FILE_NAME[1], Here("cw.irf"));
+    EXPECT_EQ(r.job->patt.pattern[0].Res, 1);
+    EXPECT_EQ(r.job->patt.pattern[0].Npr, 5);
+    // One pattern keeps the single-pattern layout, whose head names the data file.
+    EXPECT_NE(Read_All(Here("made.kvc")).find("DAT-file: " + Here("corundum_xray.dat")), std::string::npos);
+    EXPECT_EQ(r.job->phase.phase[0].Name, "Silicon");
 }
 
 // ---- deleting against a job made without the pattern or phase --------------------------

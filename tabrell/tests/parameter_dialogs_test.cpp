@@ -717,6 +717,10 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
             walk.push_back(Button(118, 1));
             walk.push_back(Button(107, 1134));
             walk.push_back(Button(119, 1));
+            walk.push_back(Button(107, 1022));
+            walk.push_back(Button(300, 1));
+            walk.push_back(Button(107, 1039));
+            walk.push_back(Button(302, 1));
             walk.push_back(Button(107, 1));
             kit.form_steps = {walk.begin(), walk.end()};
             Patterns_Dialog(a);
@@ -724,6 +728,8 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
         }
         for (int p = 1; p <= nph; ++p) {
             std::vector<Recording_Kit::Form_Step> walk(std::size_t(p - 1), Button(101, 1140));
+            if (npatt > 0) walk.push_back(Button(101, 1283));
+            if (npatt > 0) walk.push_back(Button(168, 1));
             walk.push_back(Button(101, 1));
             kit.form_steps = {walk.begin(), walk.end()};
             Phases_Dialog(a);
