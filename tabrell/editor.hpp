@@ -331,6 +331,12 @@ void Put_Contribution_Page(Editor& e, Shown_Fields& fields, int phase, int patte
 bool Get_Contribution_Page(Editor& e, Shown_Fields& fields, int phase, int pattern, Korvel::Phase_Pattern_Entry& pp,
                            int& more);
 
+// Dialog 148 (pages 145, 149, 150): the symmetry of a phase, for the kind
+// of calculation `jbt` the phases dialog shows.
+void Symmetry_Dialog(Editor& e, int phase, int jbt);
+LTCX_UI::Form_Template Symmetry_Form(int phase);
+std::vector<LTCX_UI::Form_Template> Symmetry_Pages();
+
 // Section dialog frame: shows the help page of a topic.
 void Show_Help(Editor& e, const std::string& topic);
 

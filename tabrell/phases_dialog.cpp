@@ -145,7 +145,15 @@ void Phases_Dialog(Editor& e) {
                 e.st.modified = true;
                 break;
             case 1283: Contribution_Dialog(e, current); return;
-            case 1232: Not_Yet_Built(e); return;
+            case 1232: {
+                // The kind shown, which OK has not stored yet.
+                const int option = kit.Form_Get_Option(1270);
+                const int jbt = option >= 1 && option <= int(Jbt_Values.size())
+                                    ? Jbt_Values[std::size_t(option - 1)]
+                                    : job.stfac.phase[std::size_t(current - 1)].Jbt;
+                Symmetry_Dialog(e, current, jbt);
+                return;
+            }
             default: return;
         }
         show(added);

@@ -460,6 +460,74 @@ TEST_F(Job_Dialogs, ContributionPagesKeepTheirValuesAndTheSignOfIrf) {
     EXPECT_EQ(Irf_Values, (std::array<int, 6>{0, -1, 1, 2, 3, 4}));
 }
 
+// The job written and read back as kv2k reads it.
+std::unique_ptr<Editor> Read_Back(Editor& x, Recording_Kit& kit, const std::string& path) {
+    EXPECT_TRUE(Write_Control_File(x, path));
+    auto y = std::make_unique<Editor>(kit);
+    EXPECT_TRUE(Read_Control_File(*y, path)) << Read_All(path);
+    return y;
+}
+
+TEST_F(Job_Dialogs, SymmetryBySymbolByOperatorsAndByGenerators) {
+    Load("corundum_xray.kvc");
+    Korvel::Phase_Entry& ph = job().phase.phase[0];
+    int& isy = job().stfac.phase[0].Isy;
+    job().phase.In_Pattern(1, 1).Irf = 1;
+    // By symbol: a profile-matching phase given a new symbol loses its
+    // reflection list; operators, centre and Laue class come from the group
+    // (P n m a: 8 operators, centric, so 4 listed; Laue class mmm, option 3).
+    kit.form_steps = {Button(148, 1, {{148, 1233, "P n m a"}})};
+    Symmetry_Dialog(e, 1, 2);
+    EXPECT_EQ(ph.SpaceGroup_Symbol, "P n m a");
+    EXPECT_EQ(isy, 0);
+    EXPECT_EQ(ph.Nsym, 4);
+    EXPECT_EQ(ph.Cen, 2);
+    EXPECT_EQ(ph.Laue, 3);
+    EXPECT_EQ(job().phase.In_Pattern(1, 1).Irf, 0);
+    // A symbol the group builder refuses stores nothing.
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Button(148, 1, {{148, 1233, "Q 7 7"}}), Button(148, 2)};
+    Symmetry_Dialog(e, 1, 0);
+    EXPECT_TRUE(Box_Said("Error in the space group symbol"));
+    EXPECT_EQ(ph.SpaceGroup_Symbol, "P n m a");
+
+    // By operators: user defined, one operator of P -1 typed.
+    kit.form_steps = {Change(148, 1236, {{148, 1233, "P -1"}, {148, 1236, "2"}}),
+                      Button(148, 1, {{145, 1234, "1"}, {145, 1238, "1"}, {145, 1235, "1"}, {145, 1237, "x,y,z", 2, 1}})};
+    Symmetry_Dialog(e, 1, 0);
+    EXPECT_FALSE(kit.script_ran_out);
+    EXPECT_EQ(isy, -1);
+    EXPECT_EQ(ph.Nsym, 1);
+    EXPECT_EQ(ph.Cen, 2);
+    EXPECT_EQ(ph.Magnetic_SG_Lines, std::vector<std::string>{"SYMM x,y,z"});
+    auto r = Read_Back(e, kit, Here("ops.kvc"));
+    EXPECT_EQ(r->job->stfac.phase[0].Isy, -1);
+    EXPECT_EQ(r->job->phase.phase[0].Magnetic_SG_Lines, std::vector<std::string>{"SYMM x,y,z"});
+    // An emptied operator cell: "Symmetry Operators undefined", nothing stored.
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Button(148, 1, {{145, 1234, "2"}}), Button(148, 2)};
+    Symmetry_Dialog(e, 1, 0);
+    EXPECT_TRUE(Box_Said("Symmetry Operators undefined"));
+    EXPECT_EQ(ph.Nsym, 1);
+
+    // By generators: the lines kept as given when untouched, the keyword
+    // kept when an operator is edited.
+    ph.SpaceGroup_Symbol = "P 2/m";
+    ph.Nsym = 2, ph.Cen = 1, ph.Laue = 2;
+    ph.Magnetic_SG_Lines = {"GEN  -x,y,-z", "GEN  -x,-y,-z"};
+    kit.calls.clear();
+    kit.form_steps = {Button(148, 1)};
+    Symmetry_Dialog(e, 1, 0);
+    EXPECT_EQ(Count("Grid_Put_Text(1237, 5, 1, \"-x,-y,-z\")"), 1);
+    EXPECT_EQ(ph.Magnetic_SG_Lines, (std::vector<std::string>{"GEN  -x,y,-z", "GEN  -x,-y,-z"}));
+    kit.form_steps = {Button(148, 1, {{145, 1237, "x,-y,z", 2, 1}})};
+    Symmetry_Dialog(e, 1, 0);
+    EXPECT_EQ(ph.Magnetic_SG_Lines, (std::vector<std::string>{"GEN  x,-y,z", "GEN  -x,-y,-z"}));
+    r = Read_Back(e, kit, Here("gen.kvc"));
+    EXPECT_EQ(r->job->phase.phase[0].Magnetic_SG_Lines, (std::vector<std::string>{"GEN  x,-y,z", "GEN  -x,-y,-z"}));
+    EXPECT_FALSE(kit.script_ran_out);
+}
+
 TEST_F(Job_Dialogs, ScriptAddsAPatternWithItsFileAndResolutionAndKv2kReadsIt) {
     Load("corundum_xray.kvc");
     fs::copy_file(fs::path(KORVEL_SOURCE_ROOT) / "korvel/resolution/tests/data/cw.irf", Here("cw.irf"));

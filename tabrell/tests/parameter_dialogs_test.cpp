@@ -730,6 +730,8 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
             std::vector<Recording_Kit::Form_Step> walk(std::size_t(p - 1), Button(101, 1140));
             if (npatt > 0) walk.push_back(Button(101, 1283));
             if (npatt > 0) walk.push_back(Button(168, 1));
+            walk.push_back(Button(101, 1232));
+            walk.push_back(Button(148, 1));
             walk.push_back(Button(101, 1));
             kit.form_steps = {walk.begin(), walk.end()};
             Phases_Dialog(a);
