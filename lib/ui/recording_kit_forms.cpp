@@ -342,6 +342,18 @@ Field_State Recording_Kit::Form_Get_Field_State(int id) {
     return f ? f->state : Field_State::Disabled;
 }
 
+// ---- background colour of a form field
+void Recording_Kit::Form_Field_Colour(int id, Colour background) {
+    Record("Form_Field_Colour(" + Id(id) + ", " + std::to_string(RGB_Number(background)) + ")");
+    if (Form_Field* f = Form_Field_Of(id, "Form_Field_Colour")) f->background = background;
+}
+
+Colour Recording_Kit::Form_Field_Colour_Of(int id) {
+    const Form_Field* f = Form_Field_Of(id, "Form_Field_Colour_Of");
+    return f ? f->background : Colour{255, 255, 255};
+}
+// ----
+
 void Recording_Kit::Form_Text_Colour(int id, Colour c) {
     Record("Form_Text_Colour(" + Id(id) + ", " + std::to_string(RGB_Number(c)) + ")");
     if (Form_Field* f = Form_Field_Of(id, "Form_Text_Colour")) f->colour = c;

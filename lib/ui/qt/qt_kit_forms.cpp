@@ -614,6 +614,25 @@ void Qt_Kit::Form_Text_Colour(int id, Colour c) {
     w->setPalette(p);
 }
 
+// ---- background colour of a form field: the field's base (where its
+// text is edited) and its own background.
+void Qt_Kit::Form_Field_Colour(int id, Colour background) {
+    QWidget* w = f_ ? f_->Control(id, "Form_Field_Colour") : nullptr;
+    if (!w) return;
+    const QColor c(background.red, background.green, background.blue);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, c);
+    p.setColor(QPalette::Window, c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+    for (QWidget* child : w->findChildren<QWidget*>()) {
+        QPalette q = child->palette();
+        q.setColor(QPalette::Base, c);
+        child->setPalette(q);
+    }
+}
+// ----
+
 void Qt_Kit::Form_Tab_Page(int tab, int page) {
     auto* t = f_ ? f_->As<QTabWidget>(tab, "Form_Tab_Page") : nullptr;
     Forms::Form* pf = f_ ? f_->Find(page) : nullptr;
