@@ -251,6 +251,9 @@ void Set_Term_Blanks(LTCX_UI::Kit& kit, int grid, const std::vector<std::string>
 void Microabs_Dialog(Editor& e, int pattern);
 void Instrumental_Dialog(Editor& e, int pattern);
 
+// The yellow background of the count spins that size a dialog's grids.
+inline constexpr LTCX_UI::Colour Count_Spin_Colour{255, 255, 0};
+
 // Number fields of a dialog: a field read back with the text it was given
 // keeps the model's value (neither the format's rounding nor a spin's range
 // changes it), an edited one is read.
@@ -287,6 +290,8 @@ void Excluded_Regions_Dialog(Editor& e, int pattern);
 LTCX_UI::Form_Template Patterns_Form();
 LTCX_UI::Form_Template Background_Form();
 LTCX_UI::Form_Template Excluded_Regions_Form(int pattern);
+// Loads and fills dialog 119 (the first part of Excluded_Regions_Dialog).
+bool Open_Excluded_Regions_Dialog(Editor& e, int pattern, Shown_Fields& fields);
 // The background kind of a pattern with its sign (the model keeps Nba's
 // magnitude and sign apart), and back.
 int Signed_Nba(const Korvel::Pattern_Entry& p);

@@ -205,6 +205,7 @@ void SA_Options_Dialog(Editor& e) {
     } ranges[] = {{1224, 0, 10000}, {1226, 0, 10000}, {1227, 0, 1000},   {1217, 1, 1000},
                   {1218, 0, 10000}, {1229, 0, 10000}, {1029, 0, 1000000}, {1230, 0, Korvel::Max_Real_Imag_Coeff}};
     for (const auto& r : ranges) kit.Form_Integer_Range(r.id, r.lo, r.hi);
+    kit.Form_Field_Colour(1230, Count_Spin_Colour);
     kit.Form_Field_State(1229, Field_State::Disabled);
     kit.Form_Field_State(1231, Field_State::Disabled);
     const int algorithm = Option_Of(Algorithm_Values, s.NAlgor);

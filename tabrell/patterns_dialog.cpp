@@ -30,6 +30,14 @@ constexpr std::array<std::pair<int, int>, 9> Background_Radios = {
 
 std::string Pattern_Word(int p) { return "Pattern" + LTCX_Format::Fmt_I(p, 3); }
 
+// Grid 1182 with n regions, off for none.
+void Region_Rows(Kit& kit, int n) {
+    kit.Form_Field_State(1182, n > 0 ? Field_State::Enabled : Field_State::Disabled);
+    if (n <= 0) return;
+    kit.Grid_Rows(1182, n);
+    for (int i = 1; i <= n; ++i) kit.Grid_Label_Row(1182, i, "Region " + std::to_string(i));
+}
+
 }  // namespace
 
 int Background_Radio(int nba) {
@@ -266,29 +274,33 @@ Form_Template Excluded_Regions_Form(int pattern) {
     return t;
 }
 
-void Excluded_Regions_Dialog(Editor& e, int pattern) {
+bool Open_Excluded_Regions_Dialog(Editor& e, int pattern, Shown_Fields& reals) {
     Kit& kit = e.kit;
     Korvel::Job_State& job = *e.job;
-    if (pattern < 1 || pattern > std::min(job.dims.NumPATT, job.npatt)) return;
+    if (pattern < 1 || pattern > std::min(job.dims.NumPATT, job.npatt)) return false;
     Korvel::Pattern_Entry& p = job.patt.pattern[std::size_t(pattern - 1)];
-    if (!kit.Form_Load(Excluded_Regions_Form(pattern))) return;
-    Shown_Fields reals(kit);
+    if (!kit.Form_Load(Excluded_Regions_Form(pattern))) return false;
     // A model with more regions than the dialog offers keeps them all.
     const int room = int(p.Exc_Low.size());
+    kit.Form_Field_Colour(1181, Count_Spin_Colour);
     kit.Form_Integer_Range(1181, 0, std::clamp(p.Nex, Max_Regions_Shown, room));
     const int nex = std::clamp(p.Nex, 0, room);
     kit.Form_Put_Integer(1181, nex);
-    auto rows = [&](int n) {
-        kit.Form_Field_State(1182, n > 0 ? Field_State::Enabled : Field_State::Disabled);
-        if (n <= 0) return;
-        kit.Grid_Rows(1182, n);
-        for (int i = 1; i <= n; ++i) kit.Grid_Label_Row(1182, i, "Region " + std::to_string(i));
-    };
-    rows(nex);
+    Region_Rows(kit, nex);
     for (int i = 1; i <= nex; ++i) {
         reals.Put_Cell(1182, 1, i, p.Exc_Low[std::size_t(i - 1)], "(f12.2)");
         reals.Put_Cell(1182, 2, i, p.Exc_High[std::size_t(i - 1)], "(f12.2)");
     }
+    return true;
+}
+
+void Excluded_Regions_Dialog(Editor& e, int pattern) {
+    Kit& kit = e.kit;
+    Shown_Fields reals(kit);
+    if (!Open_Excluded_Regions_Dialog(e, pattern, reals)) return;
+    Korvel::Pattern_Entry& p = e.job->patt.pattern[std::size_t(pattern - 1)];
+    const int room = int(p.Exc_Low.size());
+    auto rows = [&](int n) { Region_Rows(kit, n); };
     auto count = [&] {
         int n = 0;
         if (!kit.Form_Get_Integer(1181, n)) n = 0;

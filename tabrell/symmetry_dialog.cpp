@@ -351,6 +351,7 @@ void Symmetry_Dialog(Editor& e, int phase, int jbt) {
     for (const auto& [form, id] : {std::pair{Operators_Page, 1234}, {Matrices_Page, 1240}, {Matrices_Page, 1249},
                                    {Basis_Page, 1250}, {Basis_Page, 1251}}) {
         kit.Form_Select(form);
+        kit.Form_Field_Colour(id, Count_Spin_Colour);
         kit.Form_Integer_Range(id, 0, id == 1234 ? Max_Operators : id == 1251 ? Max_Sets : id == 1250 ? 9 : 8);
     }
     kit.Form_Select(Dialog);
