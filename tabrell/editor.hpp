@@ -325,6 +325,11 @@ extern const std::array<int, 4> Iabscor_Values;   // menu 1109 -> Iabscor
 // table (the last one tried first), 1 user defined.
 int Anode_Option(float lambda1);
 
+// Dialog 122: the user-given scattering sets of a pattern (at most the
+// model's 30; coefficients and tables are not mixed in one pattern).
+void Scattering_Sets_Dialog(Editor& e, int pattern);
+LTCX_UI::Form_Template Scattering_Sets_Form(int pattern);
+
 // Dialog 168: a phase's contribution to each pattern, one page per pattern.
 void Contribution_Dialog(Editor& e, int phase);
 LTCX_UI::Form_Template Contribution_Form(int phase);

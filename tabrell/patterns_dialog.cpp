@@ -159,7 +159,7 @@ void Patterns_Dialog(Editor& e) {
             case 1134: Excluded_Regions_Dialog(e, current); break;
             case 1022: Profile_Data_Dialog(e, current); break;
             case 1039: Geometry_Dialog(e, current); break;
-            case 1129: Not_Yet_Built(e); break;
+            case 1129: Scattering_Sets_Dialog(e, current); break;
             default: return;
         }
         show();

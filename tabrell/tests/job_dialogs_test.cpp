@@ -528,6 +528,70 @@ TEST_F(Job_Dialogs, SymmetryBySymbolByOperatorsAndByGenerators) {
     EXPECT_FALSE(kit.script_ran_out);
 }
 
+TEST_F(Job_Dialogs, ScatteringSetsByKindAndTheirRefusals) {
+    Load("corundum_xray.kvc");
+    Korvel::Pattern_Entry& p = pat(1);
+    Korvel::Scatt_Factor x;
+    x.Type = 0, x.Value1 = 0.25f, x.Value2 = 0.5f;
+    x.Coeff = {1.1f, 2.2f, 3.3f, 4.4f, 5.5f, 6.6f, 7.7f, 8.8f, 0.123456f};
+    p.Scatt = {x};
+    p.Scatt_Names[0] = "Fe3";
+    p.Nsc = 1;
+    // An X-ray set of 9 coefficients survives OK with its digits.
+    kit.calls.clear();
+    kit.form_steps = {Button(122, 1)};
+    Scattering_Sets_Dialog(e, 1);
+    EXPECT_EQ(Count("Form_Integer_Range(1186, 0, 30)"), 1);
+    ASSERT_EQ(p.Scatt.size(), 1u);
+    EXPECT_TRUE(p.Scatt[0] == x);
+    EXPECT_EQ(p.Nsc, 1);
+    // A row of a label and four numbers: "Format is incompatible", nothing stored.
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Change(122, 1186, {{122, 1186, "2"}}),
+                      Button(122, 1, {{122, 1193, "Cu", 1, 2}, {122, 1193, "1", 2, 2}, {122, 1193, "2", 3, 2},
+                                      {122, 1193, "3", 4, 2}, {122, 1193, "4", 5, 2}}),
+                      Button(122, 2)};
+    Scattering_Sets_Dialog(e, 1);
+    EXPECT_TRUE(Box_Said("Format is incompatible"));
+    EXPECT_EQ(p.Nsc, 1);
+    // Neutron data: label and scattering length, kind 0.
+    p.Job = 1;
+    kit.calls.clear();
+    kit.form_steps = {Button(122, 1, {{122, 1193, "", 3, 1}})};
+    Scattering_Sets_Dialog(e, 1);
+    EXPECT_EQ(Count("Grid_Put_Real(1193, 3, 1"), 0);
+    EXPECT_EQ(p.Scatt[0].Type, 0);
+    EXPECT_FLOAT_EQ(p.Scatt[0].Value1, 0.25f);
+    // A table of 5 points: stored as 5 pairs (the file adds the closing -100).
+    p.Job = 0;
+    p.Scatt.clear();
+    p.Nsc = 0;
+    std::vector<Edit> table = {{122, 1189, "0"}, {122, 1192, "1"}, {122, 1297, "1"}, {122, 1194, "Ni", 1, 1},
+                               {122, 1194, "0.1", 2, 1}, {122, 1194, "0.2", 3, 1}};
+    for (int i = 1; i <= 5; ++i) {
+        table.push_back({122, 1194, std::to_string(0.1 * i), 4, i});
+        table.push_back({122, 1194, std::to_string(10 - i), 5, i});
+    }
+    kit.form_steps = {Change(122, 1297, table), Button(122, 1)};
+    Scattering_Sets_Dialog(e, 1);
+    ASSERT_EQ(p.Scatt.size(), 1u);
+    EXPECT_EQ(p.Nsc, -1);
+    EXPECT_EQ(p.Scatt[0].N_Pairs, 5);
+    EXPECT_FLOAT_EQ(p.Scatt[0].Y[4], 5.0f);
+    auto r = Read_Back(e, kit, Here("table.kvc"));
+    EXPECT_TRUE(r->job->patt.pattern[0].Scatt == p.Scatt);
+    // Three tables asked with two labelled: the dialog stays.
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Change(122, 1297, {{122, 1297, "3"}}), Button(122, 1, {{122, 1194, "Co", 1, 7}, {122, 1194, "1", 2, 7},
+                                                                             {122, 1194, "1", 3, 7}, {122, 1194, "0.1", 4, 7},
+                                                                             {122, 1194, "2", 5, 7}}),
+                      Button(122, 2)};
+    Scattering_Sets_Dialog(e, 1);
+    EXPECT_TRUE(Box_Said("Input values are incorrect"));
+    EXPECT_EQ(p.Nsc, -1);
+    EXPECT_FALSE(kit.script_ran_out);
+}
+
 TEST_F(Job_Dialogs, ScriptAddsAPatternWithItsFileAndResolutionAndKv2kReadsIt) {
     Load("corundum_xray.kvc");
     fs::copy_file(fs::path(KORVEL_SOURCE_ROOT) / "korvel/resolution/tests/data/cw.irf", Here("cw.irf"));

@@ -721,6 +721,8 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
             walk.push_back(Button(300, 1));
             walk.push_back(Button(107, 1039));
             walk.push_back(Button(302, 1));
+            walk.push_back(Button(107, 1129));
+            walk.push_back(Button(122, 1));
             walk.push_back(Button(107, 1));
             kit.form_steps = {walk.begin(), walk.end()};
             Patterns_Dialog(a);
