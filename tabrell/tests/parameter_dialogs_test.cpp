@@ -751,5 +751,71 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
     EXPECT_GE(opened, 20);
 }
 
+// Refine All then Fix All then OK on every parameter dialog: the values stay
+// as they were and the only changes are codes made 0.
+TEST_F(Editor_Test, RefineAllThenFixAllChangesOnlyCodesToFixed) {
+    std::vector<fs::path> files;
+    for (const char* top : {"examples", "korvel"})
+        for (const auto& d : fs::recursive_directory_iterator(fs::path(KORVEL_SOURCE_ROOT) / top))
+            if (d.path().extension() == ".kvc" &&
+                (std::string(top) == "examples" || d.path().string().find("/tests/data") != std::string::npos))
+                files.push_back(d.path());
+    int k = 0, checked = 0, zeroed = 0;
+    for (const fs::path& f : files) {
+        SCOPED_TRACE(f.string());
+        const fs::path dir = folder.Path() / ("r" + std::to_string(k++));
+        fs::create_directories(dir);
+        for (const auto& n : fs::directory_iterator(f.parent_path()))
+            if (n.is_regular_file()) fs::copy_file(n.path(), dir / n.path().filename());
+        const std::string path = (dir / f.filename()).string();
+        Editor a(kit), b(kit);
+        kit.box_answers.clear();
+        if (!Read_Control_File(a, path) || !Read_Control_File(b, path)) continue;
+        kit.script_ran_out = false;
+        auto all_then_ok = [&](int form) { kit.form_steps = {Button(form, 1342), Button(form, 1343), Button(form, 1)}; };
+        const int npatt = std::min(a.job->dims.NumPATT, 7), nph = std::min(a.job->kvc.Nph, 8);
+        for (int p = 1; p <= nph; ++p) {
+            all_then_ok(170);
+            Prop_Vectors_Dialog(a, p);
+        }
+        for (int n = 1; n <= npatt; ++n) {
+            all_then_ok(131);
+            Instrumental_Dialog(a, n);
+            all_then_ok(132);
+            Microabs_Dialog(a, n);
+            const auto& pat = a.job->patt.pattern[std::size_t(n - 1)];
+            const int nba = pat.Nba * pat.Nba_Sign;
+            if (nba != -2) {
+                const bool points = nba >= 2 || nba <= -6;
+                all_then_ok(points ? 127 : 128);
+                if (points) Background_Points_Dialog(a, n);
+                else Background_Coeffs_Dialog(a, n);
+            }
+            for (int p = 1; p <= nph; ++p) {
+                all_then_ok(172);
+                Further_Params_Dialog(a, p, n);
+                all_then_ok(199);
+                Shift_Params_Dialog(a, p, n);
+                all_then_ok(198);
+                Microstructure_Dialog(a, p, n);
+                const bool integrated = std::abs(a.job->phase.In_Pattern(p, n).Irf) == 4;
+                all_then_ok(integrated ? 194 : 200);
+                if (integrated) Intensities_Dialog(a, p, n);
+                else Profile_Params_Dialog(a, p, n);
+                ++checked;
+            }
+        }
+        EXPECT_FALSE(kit.script_ran_out);
+        for (const std::string& d : Korvel::Compare_Job_States(*a.job, *b.job)) {
+            const bool code = d.find(".code[") != std::string::npos;
+            const std::size_t colon = d.find(": ");
+            EXPECT_TRUE(code && colon != std::string::npos && d.compare(colon + 2, 4, "0 / ") == 0) << d;
+            ++zeroed;
+        }
+    }
+    EXPECT_GE(checked, 5);
+    EXPECT_GT(zeroed, 20);  // the refined codes of the files, all fixed
+}
+
 }  // namespace
 }  // namespace Tabrell::Testing
