@@ -135,13 +135,26 @@ bool Recording_Kit::Form_Load(const Form_Template& t, const std::vector<Form_Tem
     };
     forms_.push_back(build(t, 0));
     forms_.back().caption = t.caption;
-    for (const Form_Control& c : t.controls)
-        for (int page : c.pages) {
-            auto it = std::find_if(pages.begin(), pages.end(), [&](const Form_Template& p) { return p.id == page; });
-            Form_Template empty;
-            empty.id = page;
-            forms_.push_back(build(it != pages.end() ? *it : empty, t.id));
-        }
+    // ---- tab pages, and the pages of their own tab controls (nested pages):
+    // all owned by the form loaded, so its unload removes them; a page is
+    // built once.
+    std::vector<int> built{t.id};
+    std::vector<const Form_Template*> todo{&t};
+    while (!todo.empty()) {
+        const Form_Template* owner = todo.back();
+        todo.pop_back();
+        for (const Form_Control& c : owner->controls)
+            for (int page : c.pages) {
+                if (std::find(built.begin(), built.end(), page) != built.end()) continue;
+                built.push_back(page);
+                auto it = std::find_if(pages.begin(), pages.end(), [&](const Form_Template& p) { return p.id == page; });
+                Form_Template empty;
+                empty.id = page;
+                forms_.push_back(build(it != pages.end() ? *it : empty, t.id));
+                if (it != pages.end()) todo.push_back(&*it);
+            }
+    }
+    // ----
     selected_form_ = t.id;
     return true;
 }

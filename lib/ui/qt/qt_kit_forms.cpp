@@ -412,7 +412,17 @@ void Qt_Kit::Form_Unload() {
     if (!f) return;
     const bool embedded = f->widget && f->widget->parentWidget() != nullptr;
     if (f->widget) delete f->widget.data();
-    std::erase_if(f_->forms, [id](const Forms::Form& x) { return x.id == id || x.owner == id; });
+    // ---- the form with its pages and their nested pages
+    std::vector<int> gone{id};
+    for (bool more = true; more;) {
+        more = false;
+        for (const Forms::Form& x : f_->forms)
+            if (std::find(gone.begin(), gone.end(), x.owner) != gone.end() &&
+                std::find(gone.begin(), gone.end(), x.id) == gone.end())
+                gone.push_back(x.id), more = true;
+    }
+    std::erase_if(f_->forms, [&gone](const Forms::Form& x) { return std::find(gone.begin(), gone.end(), x.id) != gone.end(); });
+    // ----
     f_->selected = 0;
     // The main window is disabled while any form of its own window is up.
     bool others = false;
