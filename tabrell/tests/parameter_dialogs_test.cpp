@@ -597,20 +597,21 @@ TEST_F(Editor_Test, MicrostructureModelsAndTheirSlots) {
     Microstructure_Dialog(e, 1, 1);
     EXPECT_EQ(Count("Grid_Put_Real(1247, 1, 1, \"  0.1235\")"), 1);
     EXPECT_EQ(Count("Form_Put_Option(1310, 2)"), 1);
+    EXPECT_GE(Count("Form_Tab_Page(1410, 169)"), 1);  // the model's own sub-page of the strain page
     EXPECT_FLOAT_EQ(pe.Axial[0], 0.1235f);
     EXPECT_EQ(pe.Strain_Model, 7);
     // Str 1 with no strain model: twelve general pairs from slots 21 to 32.
     ph.Str = 1, pe.Strain_Model = 0;
     kit.calls.clear();
-    kit.form_steps = {Button(198, 1, {{210, 1398, "5.5", 23, 1}})};
+    kit.form_steps = {Button(198, 1, {{244, 1398, "5.5", 23, 1}})};
     Microstructure_Dialog(e, 1, 1);
     EXPECT_EQ(Count("Grid_Put_Real(1398, 23, 1"), 1);
     EXPECT_FLOAT_EQ(v(32), 5.5f);
     EXPECT_EQ(std::tuple(ph.Str, pe.Strain_Model), std::tuple(1, 0));
     // Str 0, quartic form of mmm: six terms in 18 to 23, then Str1 to Str3 over 18 to 20.
     ph.Str = 0, pe.Strain_Model = 0;
-    kit.form_steps = {Button(198, 1, {{210, 1310, "4"}, {210, 1392, "4"}, {210, 1402, "7.5", 11, 1},
-                                      {210, 1402, "8.5", 1, 1}, {210, 1385, "9.5", 1, 1}})};
+    kit.form_steps = {Button(198, 1, {{210, 1310, "4"}, {269, 1392, "4"}, {269, 1402, "7.5", 11, 1},
+                                      {269, 1402, "8.5", 1, 1}, {210, 1385, "9.5", 1, 1}})};
     Microstructure_Dialog(e, 1, 1);
     EXPECT_EQ(pe.Strain_Model, 3);
     EXPECT_FLOAT_EQ(v(23), 7.5f);
@@ -619,13 +620,16 @@ TEST_F(Editor_Test, MicrostructureModelsAndTheirSlots) {
     pe.Size_Model = 0;
     std::vector<Edit> rows = {{134, 1255, "3"}};
     for (int r = 1; r <= 3; ++r)
-        for (int c = 1; c <= 6; ++c) rows.push_back({134, 1387, c == 6 ? "0.5" : "1", c, r});
+        for (int c = 1; c <= 6; ++c) rows.push_back({265, 1387, c == 6 ? "0.5" : "1", c, r});
     kit.form_steps = {Button(198, 1, rows)};
     Microstructure_Dialog(e, 1, 1);
     EXPECT_EQ(pe.Size_Model, -3);
     EXPECT_FLOAT_EQ(v(53), 0.5f);
+    kit.form_steps = {Button(198, 2)};
+    Microstructure_Dialog(e, 1, 1);
+    EXPECT_EQ(Count("Form_Tab_Page(1290, 265)"), 1);  // the rules' sub-page of the size page
     kit.box_answers = {LTCX_UI::Answer::Ok};
-    kit.form_steps = {Button(198, 1, {{134, 1387, "", 1, 2}, {210, 1385, "1.5", 3, 1}}), Button(198, 2)};
+    kit.form_steps = {Button(198, 1, {{265, 1387, "", 1, 2}, {210, 1385, "1.5", 3, 1}}), Button(198, 2)};
     Microstructure_Dialog(e, 1, 1);
     EXPECT_TRUE(Box_Said("Incorrect number of rules"));
     EXPECT_EQ(pe.Size_Model, -3);
@@ -633,13 +637,13 @@ TEST_F(Editor_Test, MicrostructureModelsAndTheirSlots) {
     // Spherical harmonics, m3m: code 17 and five terms from slot 51; the
     // grid is built again for the class, the typed first term carried over.
     kit.form_steps = {{{{134, 1255, "4"}}, {Form_Message_Kind::Field_Changed, 134, 1255, 1255}},
-                      {{{134, 1391, "4.5", 1, 1}, {134, 1393, "5"}}, {Form_Message_Kind::Field_Changed, 134, 1393, 1393}},
-                      Button(198, 1, {{134, 1391, "6.5", 9, 1}})};
+                      {{{280, 1391, "4.5", 1, 1}, {280, 1393, "5"}}, {Form_Message_Kind::Field_Changed, 280, 1393, 1393}},
+                      Button(198, 1, {{280, 1391, "6.5", 9, 1}})};
     Microstructure_Dialog(e, 1, 1);
     EXPECT_EQ(pe.Size_Model, 17);
     EXPECT_FLOAT_EQ(v(55), 6.5f);
     EXPECT_FLOAT_EQ(v(51), 4.5f);
-    EXPECT_EQ(Count("Form_Load(198"), 6);  // five openings since the calls were cleared, one rebuild
+    EXPECT_EQ(Count("Form_Load(198"), 7);  // six openings since the calls were cleared, one rebuild
     EXPECT_FALSE(kit.script_ran_out);
 }
 
