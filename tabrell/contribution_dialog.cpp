@@ -89,8 +89,8 @@ Form_Template Contribution_Form(int phase) {
     t.height = 290;
     Form_Control tab = Form_Item(1170, K::Tab_Control, "", 6, 6, 378, 256);
     for (int p = 1; p <= 7; ++p) tab.pages.push_back(Page_Of(p));
-    t.controls = {tab, Form_Item(1, K::Push_Button, "OK", 266, 268, 56, 16),
-                  Form_Item(2, K::Push_Button, "Cancel", 328, 268, 56, 16)};
+    t.controls = {tab};
+    Add_Ok_Cancel(t, 268);
     return t;
 }
 

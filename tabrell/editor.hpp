@@ -359,6 +359,14 @@ LTCX_UI::Form_Control Code_Grid(int id, const std::vector<std::string>& labels, 
                                 int width);
 // Refine All, Fix All, OK and Cancel along the foot of a parameter dialog.
 void Add_Dialog_Buttons(LTCX_UI::Form_Template& t, int y);
+// OK and Cancel at the right of row y of a section dialog.
+void Add_Ok_Cancel(LTCX_UI::Form_Template& t, int y);
+// "Pattern" and the number in three columns, as dialog titles end.
+std::string Pattern_Word(int pattern);
+// Pattern n of the job when it is in use (1 to NumPATT), else null.
+Korvel::Pattern_Entry* Pattern_In_Use(Editor& e, int n);
+// A chosen file name given `ext` when its name has no extension.
+std::string With_Extension(const std::string& path, const std::string& ext);
 LTCX_UI::Form_Template Main_Form();
 LTCX_UI::Form_Template About_Form();
 LTCX_UI::Form_Template Refinement_Form();

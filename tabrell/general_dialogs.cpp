@@ -90,9 +90,8 @@ Form_Template General_Form() {
                             240, 12),
                   Form_Item(1040, K::Push_Button, "S.A. Options", 270, 64, 70, 16),
                   Form_Item(1038, K::Check_Box,
-                            "Optimize calculations according to the particular options used in this Job", 6, 92, 348, 12),
-                  Form_Item(1, K::Push_Button, "OK", 236, 126, 56, 16),
-                  Form_Item(2, K::Push_Button, "Cancel", 298, 126, 56, 16)};
+                            "Optimize calculations according to the particular options used in this Job", 6, 92, 348, 12)};
+    Add_Ok_Cancel(t, 126);
     return t;
 }
 
@@ -191,8 +190,7 @@ Form_Template SA_Options_Form() {
     t.controls.push_back(Form_Item(1229, K::Integer_Spin, "", 210, y + 14, 50, 14));
     t.controls.push_back(Form_Item(1411, K::Label, "Montecarlo cycles", 264, y + 16, 80, 10));
     t.controls.push_back(grid);
-    t.controls.push_back(Form_Item(1, K::Push_Button, "OK", t.width - 124, t.height - 22, 56, 16));
-    t.controls.push_back(Form_Item(2, K::Push_Button, "Cancel", t.width - 62, t.height - 22, 56, 16));
+    Add_Ok_Cancel(t, t.height - 22);
     return t;
 }
 

@@ -24,7 +24,6 @@ constexpr int Data_Dialog = 300, File_Page = 304, Kind_Page = 303, Shape_Page = 
 constexpr int Geometry = 302, Irf_Page = 121, Corrections_Page = 301;
 using K = Form_Control_Kind;
 
-std::string Pattern_Word(int p) { return "Pattern" + LTCX_Format::Fmt_I(p, 3); }
 bool Exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
@@ -180,16 +179,17 @@ Form_Template Profile_Data_Form(int pattern) {
     t.height = 290;
     Form_Control tab = Form_Item(1441, K::Tab_Control, "", 6, 6, 368, 256);
     tab.pages = {File_Page, Kind_Page, Shape_Page};
-    t.controls = {tab, Form_Item(1, K::Push_Button, "OK", 256, 268, 56, 16),
-                  Form_Item(2, K::Push_Button, "Cancel", 318, 268, 56, 16)};
+    t.controls = {tab};
+    Add_Ok_Cancel(t, 268);
     return t;
 }
 
 void Profile_Data_Dialog(Editor& e, int pattern) {
     Kit& kit = e.kit;
     Korvel::Job_State& job = *e.job;
-    if (pattern < 1 || pattern > std::min(job.dims.NumPATT, job.npatt)) return;
-    Korvel::Pattern_Entry& p = job.patt.pattern[std::size_t(pattern - 1)];
+    Korvel::Pattern_Entry* const in_use = Pattern_In_Use(e, pattern);
+    if (!in_use) return;
+    Korvel::Pattern_Entry& p = *in_use;
     std::string& name = job.shell.CODEFIL[std::size_t(pattern)];
     std::string& ext = job.shell.DATA_EXT[std::size_t(pattern)];
     const std::string code = job.shell.CODEFIL[0];
@@ -291,9 +291,7 @@ void Profile_Data_Dialog(Editor& e, int pattern) {
         if (b != 1105) return;
         const File_Choice c = kit.Select_Open_File({"Korvel Input Files", "Name of Profile Data|*.dat;*.csv;*.xrdml|", "", ""});
         if (!c.confirmed) return;
-        std::string chosen = c.path;
-        const std::size_t slash = chosen.find_last_of("/\\");
-        if (chosen.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) chosen += probed;
+        const std::string chosen = With_Extension(c.path, probed);
         kit.Form_Select(File_Page);
         kit.Form_Put_Text(1099, chosen);
     };
@@ -408,16 +406,17 @@ Form_Template Geometry_Form(int pattern) {
                  "Transmission Geometry (Stoe Geometry)", "Special Polarization Correction (Synchrotron)"};
     Form_Control tab = Form_Item(1487, K::Tab_Control, "", 6, 24, 368, 200);
     tab.pages = {Irf_Page, Corrections_Page};
-    t.controls = {ilo, tab, Form_Item(1, K::Push_Button, "OK", 256, 228, 56, 16),
-                  Form_Item(2, K::Push_Button, "Cancel", 318, 228, 56, 16)};
+    t.controls = {ilo, tab};
+    Add_Ok_Cancel(t, 228);
     return t;
 }
 
 void Geometry_Dialog(Editor& e, int pattern) {
     Kit& kit = e.kit;
     Korvel::Job_State& job = *e.job;
-    if (pattern < 1 || pattern > std::min(job.dims.NumPATT, job.npatt)) return;
-    Korvel::Pattern_Entry& p = job.patt.pattern[std::size_t(pattern - 1)];
+    Korvel::Pattern_Entry* const in_use = Pattern_In_Use(e, pattern);
+    if (!in_use) return;
+    Korvel::Pattern_Entry& p = *in_use;
     std::string& irf_name = job.shell.IRF_FILE_NAME[std::size_t(pattern)];
     const int cry = job.kvc.Cry, uni = p.Uni;
     if (!kit.Form_Load(Geometry_Form(pattern), Geometry_Pages())) return;
@@ -486,9 +485,7 @@ void Geometry_Dialog(Editor& e, int pattern) {
         if (b != 1105) return;
         const File_Choice c = kit.Select_Open_File({"Korvel Input Files", "Instrumental Resolution File|*.irf|", "", ""});
         if (!c.confirmed) return;
-        std::string chosen = c.path;
-        const std::size_t slash = chosen.find_last_of("/\\");
-        if (chosen.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) chosen += ".irf";
+        const std::string chosen = With_Extension(c.path, ".irf");
         kit.Form_Select(Irf_Page);
         kit.Form_Put_Text(1185, chosen);
     };

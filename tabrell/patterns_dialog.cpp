@@ -28,7 +28,6 @@ constexpr std::array<int, 5> Sub_Buttons = {1022, 1133, 1134, 1039, 1129};
 constexpr std::array<std::pair<int, int>, 9> Background_Radios = {
     {{1067, 0}, {1070, -3}, {1071, -1}, {1072, -4}, {1073, -2}, {1074, 1}, {1075, 10}, {1076, -10}, {1077, -5}}};
 
-std::string Pattern_Word(int p) { return "Pattern" + LTCX_Format::Fmt_I(p, 3); }
 
 // Grid 1182 with n regions, off for none.
 void Region_Rows(Kit& kit, int n) {
@@ -75,9 +74,8 @@ Form_Template Patterns_Form() {
                   Form_Item(1133, K::Push_Button, "Background Type", 220, 48, 104, 16),
                   Form_Item(1134, K::Push_Button, "Excluded Regions", 220, 68, 104, 16),
                   Form_Item(1039, K::Push_Button, "Geometry/IRF", 220, 88, 104, 16),
-                  Form_Item(1129, K::Push_Button, "User Scatt. Factors", 220, 108, 104, 16),
-                  Form_Item(1, K::Push_Button, "OK", 206, 130, 56, 16),
-                  Form_Item(2, K::Push_Button, "Cancel", 268, 130, 56, 16)};
+                  Form_Item(1129, K::Push_Button, "User Scatt. Factors", 220, 108, 104, 16)};
+    Add_Ok_Cancel(t, 130);
     return t;
 }
 
@@ -196,17 +194,16 @@ Form_Template Background_Form() {
                   Form_Item(1111, K::Label, "Number of points taken for Fourier Filter:", 6, 176, 150, 10),
                   Form_Item(1112, K::Real_Spin, "", 160, 174, 60, 14),
                   Form_Item(1178, K::Edit_Field, "", 6, 192, 240, 14),
-                  Form_Item(1105, K::Push_Button, "Browse...", 250, 191, 50, 16),
-                  Form_Item(1, K::Push_Button, "OK", 236, 210, 56, 16),
-                  Form_Item(2, K::Push_Button, "Cancel", 298, 210, 56, 16)};
+                  Form_Item(1105, K::Push_Button, "Browse...", 250, 191, 50, 16)};
+    Add_Ok_Cancel(t, 210);
     return t;
 }
 
 void Background_Dialog(Editor& e, int pattern) {
     Kit& kit = e.kit;
-    Korvel::Job_State& job = *e.job;
-    if (pattern < 1 || pattern > std::min(job.dims.NumPATT, job.npatt)) return;
-    Korvel::Pattern_Entry& p = job.patt.pattern[std::size_t(pattern - 1)];
+    Korvel::Pattern_Entry* const in_use = Pattern_In_Use(e, pattern);
+    if (!in_use) return;
+    Korvel::Pattern_Entry& p = *in_use;
     if (!kit.Form_Load(Background_Form())) return;
     Shown_Fields reals(kit);
     kit.Form_Real_Range(1112, 0.0, 100000.0, 0.5, 5.0);
@@ -230,9 +227,7 @@ void Background_Dialog(Editor& e, int pattern) {
         const File_Choice c = kit.Select_Open_File({"Korvel Input Files", "Name of Background Data File|*.bac|", "", ""});
         kit.Form_Select(Background);
         if (!c.confirmed) return;
-        std::string name = c.path;
-        const std::size_t slash = name.find_last_of("/\\");
-        if (name.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) name += ".bac";
+        const std::string name = With_Extension(c.path, ".bac");
         kit.Form_Put_Text(1178, name);
     };
     h.ok = [&] {
@@ -268,17 +263,16 @@ Form_Template Excluded_Regions_Form(int pattern) {
     grid.columns = {low, high};
     t.controls = {Form_Item(1185, K::Label, "Number of excluded Regions:", 6, 8, 120, 10),
                   Form_Item(1181, K::Integer_Spin, "", 130, 6, 40, 14),
-                  grid,
-                  Form_Item(1, K::Push_Button, "OK", 116, 180, 56, 16),
-                  Form_Item(2, K::Push_Button, "Cancel", 178, 180, 56, 16)};
+                  grid};
+    Add_Ok_Cancel(t, 180);
     return t;
 }
 
 bool Open_Excluded_Regions_Dialog(Editor& e, int pattern, Shown_Fields& reals) {
     Kit& kit = e.kit;
-    Korvel::Job_State& job = *e.job;
-    if (pattern < 1 || pattern > std::min(job.dims.NumPATT, job.npatt)) return false;
-    Korvel::Pattern_Entry& p = job.patt.pattern[std::size_t(pattern - 1)];
+    Korvel::Pattern_Entry* const in_use = Pattern_In_Use(e, pattern);
+    if (!in_use) return false;
+    Korvel::Pattern_Entry& p = *in_use;
     if (!kit.Form_Load(Excluded_Regions_Form(pattern))) return false;
     // A model with more regions than the dialog offers keeps them all.
     const int room = int(p.Exc_Low.size());

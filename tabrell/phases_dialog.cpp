@@ -62,9 +62,8 @@ Form_Template Phases_Form() {
                   Form_Item(1140, K::Push_Button, "Next Phase", 102, 82, 90, 16),
                   Form_Item(1141, K::Push_Button, "Last Phase", 102, 102, 90, 16),
                   Form_Item(1283, K::Push_Button, "Contribution to Patterns", 240, 82, 110, 16),
-                  Form_Item(1232, K::Push_Button, "Symmetry", 240, 102, 110, 16),
-                  Form_Item(1, K::Push_Button, "OK", 276, 150, 56, 16),
-                  Form_Item(2, K::Push_Button, "Cancel", 338, 150, 56, 16)};
+                  Form_Item(1232, K::Push_Button, "Symmetry", 240, 102, 110, 16)};
+    Add_Ok_Cancel(t, 150);
     return t;
 }
 

@@ -58,17 +58,16 @@ Form_Template Scattering_Sets_Form(int pattern) {
                   a,
                   Form_Item(1192, K::Check_Box, "Tabulated Form Factors", 6, 170, 150, 12),
                   Form_Item(1297, K::Integer_Spin, "", 160, 168, 40, 14),
-                  b,
-                  Form_Item(1, K::Push_Button, "OK", t.width - 124, t.height - 22, 56, 16),
-                  Form_Item(2, K::Push_Button, "Cancel", t.width - 62, t.height - 22, 56, 16)};
+                  b};
+    Add_Ok_Cancel(t, t.height - 22);
     return t;
 }
 
 void Scattering_Sets_Dialog(Editor& e, int pattern) {
     Kit& kit = e.kit;
-    Korvel::Job_State& job = *e.job;
-    if (pattern < 1 || pattern > std::min(job.dims.NumPATT, job.npatt)) return;
-    Korvel::Pattern_Entry& p = job.patt.pattern[std::size_t(pattern - 1)];
+    Korvel::Pattern_Entry* const in_use = Pattern_In_Use(e, pattern);
+    if (!in_use) return;
+    Korvel::Pattern_Entry& p = *in_use;
     if (!kit.Form_Load(Scattering_Sets_Form(pattern))) return;
     Shown_Fields fields(kit);
     auto on = [&](int id, bool b) { kit.Form_Field_State(id, b ? Field_State::Enabled : Field_State::Disabled); };

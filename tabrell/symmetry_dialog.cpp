@@ -117,9 +117,8 @@ Form_Template Symmetry_Form(int phase) {
                   Form_Item(1246, K::Push_Button, "Symm.Op. Automatic", 200, 5, 90, 16),
                   Form_Item(1260, K::Label, "Symmetry Operators:", 6, 26, 90, 10),
                   mode,
-                  tab,
-                  Form_Item(1, K::Push_Button, "OK", 306, 278, 56, 16),
-                  Form_Item(2, K::Push_Button, "Cancel", 368, 278, 56, 16)};
+                  tab};
+    Add_Ok_Cancel(t, 278);
     return t;
 }
 
