@@ -34,23 +34,34 @@ int Count_Pixels(const QImage& img, QRect r, bool (*test)(QColor)) {
     return n;
 }
 
-TEST(QtSmoke, MainFormPreviewRefinementDialogAndACodeCell) {
-    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    const fs::path dir = fs::temp_directory_path() / ("tabrell_qt_smoke_" + std::to_string(::getpid()));
+// A scratch folder with the X-ray example and its data.
+fs::path Example_Folder(const std::string& prefix) {
+    const fs::path dir = fs::temp_directory_path() / (prefix + std::to_string(::getpid()));
     fs::create_directories(dir);
     for (const char* f : {"corundum_xray.kvc", "corundum_xray.dat"})
         fs::copy_file(fs::path(KORVEL_SOURCE_ROOT) / "examples" / f, dir / f, fs::copy_options::overwrite_existing);
-    QImage red(64, 64, QImage::Format_RGB32);
-    red.fill(QColor(255, 0, 0));
-    ASSERT_TRUE(red.save(QString::fromStdString((dir / "corundum_xray.png").string()), "PNG"));
+    return dir;
+}
 
-    Editor e(kit);
+// The editor started on the example as from its command line, its main window open.
+void Start_On_Example(Editor& e, const fs::path& dir) {
     e.home = dir.string();
     e.args = {(dir / "corundum_xray.kvc").string()};
     Read_Command_Line(e);
     Read_Settings(e);
     Open_Main_Window(e);
     Load_KVC(e);
+}
+
+TEST(QtSmoke, MainFormPreviewRefinementDialogAndACodeCell) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const fs::path dir = Example_Folder("tabrell_qt_smoke_");
+    QImage red(64, 64, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(red.save(QString::fromStdString((dir / "corundum_xray.png").string()), "PNG"));
+
+    Editor e(kit);
+    Start_On_Example(e, dir);
     ASSERT_EQ(e.job->dims.NumPATT, 1);
 
     QWidget* main = kit.Window_Widget(LTCX_UI::Main_Window);
@@ -167,17 +178,9 @@ TEST(QtSmoke, ProfileDialogColoursTheCodeStates) {
 // and the regions grid below it, where the form puts them.
 TEST(QtSmoke, ExcludedRegionsDialogShowsTheYellowCountAndTheGrid) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    const fs::path dir = fs::temp_directory_path() / ("tabrell_qt_regions_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    for (const char* f : {"corundum_xray.kvc", "corundum_xray.dat"})
-        fs::copy_file(fs::path(KORVEL_SOURCE_ROOT) / "examples" / f, dir / f, fs::copy_options::overwrite_existing);
+    const fs::path dir = Example_Folder("tabrell_qt_regions_");
     Editor e(kit);
-    e.home = dir.string();
-    e.args = {(dir / "corundum_xray.kvc").string()};
-    Read_Command_Line(e);
-    Read_Settings(e);
-    Open_Main_Window(e);
-    Load_KVC(e);
+    Start_On_Example(e, dir);
     ASSERT_EQ(e.job->dims.NumPATT, 1);
     Korvel::Pattern_Entry& p = e.job->patt.pattern[0];
     p.Nex = 2;

@@ -647,25 +647,36 @@ TEST_F(Editor_Test, MicrostructureModelsAndTheirSlots) {
     EXPECT_FALSE(kit.script_ran_out);
 }
 
-// Every bundled control file: each dialog opened on every phase and pattern
-// and closed with OK leaves the model equal and the saved file unchanged.
-TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
+// The control files of examples/ and of korvel's test data.
+std::vector<fs::path> Bundled_Control_Files() {
     std::vector<fs::path> files;
     for (const char* top : {"examples", "korvel"})
         for (const auto& d : fs::recursive_directory_iterator(fs::path(KORVEL_SOURCE_ROOT) / top))
             if (d.path().extension() == ".kvc" &&
                 (std::string(top) == "examples" || d.path().string().find("/tests/data") != std::string::npos))
                 files.push_back(d.path());
+    return files;
+}
+
+// A control file copied into `dir` with the files beside it; its new path.
+std::string Copy_With_Its_Folder(const fs::path& f, const fs::path& dir) {
+    fs::create_directories(dir);
+    for (const auto& n : fs::directory_iterator(f.parent_path()))
+        if (n.is_regular_file()) fs::copy_file(n.path(), dir / n.path().filename());
+    return (dir / f.filename()).string();
+}
+
+// Every bundled control file: each dialog opened on every phase and pattern
+// and closed with OK leaves the model equal and the saved file unchanged.
+TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
+    const std::vector<fs::path> files = Bundled_Control_Files();
     int opened = 0, k = 0;
     for (const fs::path& f : files) {
         SCOPED_TRACE(f.string());
         const fs::path dir = folder.Path() / ("f" + std::to_string(k++));
-        fs::create_directories(dir);
-        for (const auto& n : fs::directory_iterator(f.parent_path()))
-            if (n.is_regular_file()) fs::copy_file(n.path(), dir / n.path().filename());
+        const std::string path = Copy_With_Its_Folder(f, dir);
         for (const char* d : {"nac.dat", "xray.dat", "neut.dat", "bank1.dat", "edx.dat"})
             if (!fs::exists(dir / d)) Write_All(dir / d, "1 2 3\n");
-        const std::string path = (dir / f.filename()).string();
         Editor a(kit), b(kit);
         kit.box_answers.clear();
         if (!Read_Control_File(a, path) || !Read_Control_File(b, path)) continue;  // fragments: see the file tests
@@ -758,20 +769,11 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
 // Refine All then Fix All then OK on every parameter dialog: the values stay
 // as they were and the only changes are codes made 0.
 TEST_F(Editor_Test, RefineAllThenFixAllChangesOnlyCodesToFixed) {
-    std::vector<fs::path> files;
-    for (const char* top : {"examples", "korvel"})
-        for (const auto& d : fs::recursive_directory_iterator(fs::path(KORVEL_SOURCE_ROOT) / top))
-            if (d.path().extension() == ".kvc" &&
-                (std::string(top) == "examples" || d.path().string().find("/tests/data") != std::string::npos))
-                files.push_back(d.path());
+    const std::vector<fs::path> files = Bundled_Control_Files();
     int k = 0, checked = 0, zeroed = 0;
     for (const fs::path& f : files) {
         SCOPED_TRACE(f.string());
-        const fs::path dir = folder.Path() / ("r" + std::to_string(k++));
-        fs::create_directories(dir);
-        for (const auto& n : fs::directory_iterator(f.parent_path()))
-            if (n.is_regular_file()) fs::copy_file(n.path(), dir / n.path().filename());
-        const std::string path = (dir / f.filename()).string();
+        const std::string path = Copy_With_Its_Folder(f, folder.Path() / ("r" + std::to_string(k++)));
         Editor a(kit), b(kit);
         kit.box_answers.clear();
         if (!Read_Control_File(a, path) || !Read_Control_File(b, path)) continue;
