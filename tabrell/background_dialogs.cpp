@@ -21,12 +21,16 @@ constexpr int Points_Dialog = 127, Coeffs_Dialog = 128;
 constexpr int Min_Linear = 2, Min_Spline = 6;
 using K = Form_Control_Kind;
 
+}  // namespace
+
 int Signed_Nba(const Korvel::Pattern_Entry& p) { return p.Nba * p.Nba_Sign; }
 
 void Set_Signed_Nba(Korvel::Pattern_Entry& p, int nba) {
     p.Nba = std::abs(nba);
     p.Nba_Sign = nba < 0 ? -1 : 1;
 }
+
+namespace {
 
 struct Coeff_Kind {
     int nba;

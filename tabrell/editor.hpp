@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <istream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ struct Editor_State {
     bool saved = false;   // set only by Save
     bool modified = false;  // set by every accepted edit, cleared by a load or a complete write
     bool half_read = false;  // the model holds a file whose reading stopped: never written over it
+    bool new_file = false;   // the model was made by New, not read from a file
     File_Info stored{};   // <code>.kvc at the last load or save
 };
 
@@ -249,6 +251,102 @@ void Set_Term_Blanks(LTCX_UI::Kit& kit, int grid, const std::vector<std::string>
 void Microabs_Dialog(Editor& e, int pattern);
 void Instrumental_Dialog(Editor& e, int pattern);
 
+// The yellow background of the count spins that size a dialog's grids.
+inline constexpr LTCX_UI::Colour Count_Spin_Colour{255, 255, 0};
+
+// Number fields of a dialog: a field read back with the text it was given
+// keeps the model's value (neither the format's rounding nor a spin's range
+// changes it), an edited one is read.
+class Shown_Fields {
+  public:
+    explicit Shown_Fields(LTCX_UI::Kit& kit) : kit_(kit) {}
+    // Puts `value` into field `id` of the selected form.
+    void Put(int id, double value, const std::string& format);
+    // The value of field `id` of the selected form into `out` (`model` when
+    // unchanged); false when it is empty or no number.
+    bool Get(int id, float model, float& out);
+    void Put_Integer(int id, int value);
+    bool Get_Integer(int id, int model, int& out);
+    // The same for a grid cell.
+    void Put_Cell(int grid, int column, int row, double value, const std::string& format);
+    bool Get_Cell(int grid, int column, int row, float model, float& out);
+
+  private:
+    LTCX_UI::Kit& kit_;
+    std::map<std::pair<int, int>, std::string> shown_;
+    std::map<std::array<int, 4>, std::string> cells_;
+};
+
+// Patterns, phases and the job.
+void General_Dialog(Editor& e);
+void SA_Options_Dialog(Editor& e);
+LTCX_UI::Form_Template General_Form();
+LTCX_UI::Form_Template SA_Options_Form();
+// Options of the combo boxes as tables: the value of each option (1-based).
+extern const std::array<int, 3> Algorithm_Values;       // menu 1220 -> NAlgor
+void Patterns_Dialog(Editor& e);
+void Background_Dialog(Editor& e, int pattern);
+void Excluded_Regions_Dialog(Editor& e, int pattern);
+LTCX_UI::Form_Template Patterns_Form();
+LTCX_UI::Form_Template Background_Form();
+LTCX_UI::Form_Template Excluded_Regions_Form(int pattern);
+// Loads and fills dialog 119 (the first part of Excluded_Regions_Dialog).
+bool Open_Excluded_Regions_Dialog(Editor& e, int pattern, Shown_Fields& fields);
+// The background kind of a pattern with its sign (the model keeps Nba's
+// magnitude and sign apart), and back.
+int Signed_Nba(const Korvel::Pattern_Entry& p);
+void Set_Signed_Nba(Korvel::Pattern_Entry& p, int nba);
+// The background radio of a kind and the kind OK stores for a radio.
+int Background_Radio(int nba);
+int Background_Kind(int radio, int nba);
+void Phases_Dialog(Editor& e);
+LTCX_UI::Form_Template Phases_Form();
+extern const std::array<int, 14> Jbt_Values;            // menu 1270 -> Jbt
+// The option showing a value in a table of option values, 0 for none.
+template <std::size_t N>
+int Option_Of(const std::array<int, N>& values, int v) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (values[i] == v) return int(i) + 1;
+    return 0;
+}
+
+// Dialog 300 (pages 304, 303, 109) and dialog 302 (pages 121, 301) of a pattern.
+void Profile_Data_Dialog(Editor& e, int pattern);
+void Geometry_Dialog(Editor& e, int pattern);
+LTCX_UI::Form_Template Profile_Data_Form(int pattern);
+std::vector<LTCX_UI::Form_Template> Profile_Data_Pages();
+LTCX_UI::Form_Template Geometry_Form(int pattern);
+std::vector<LTCX_UI::Form_Template> Geometry_Pages();
+std::vector<std::string> Peak_Shape_Items();
+extern const std::array<int, 14> Npr_Values;      // menus 1107, 1307 -> Npr
+extern const std::array<int, 5> Ilo_Values;       // menu 1114 -> Ilo
+extern const std::array<int, 4> Iabscor_Values;   // menu 1109 -> Iabscor
+// The option of menu 1207 for a wavelength: 2 to 8 the anodes of the tube
+// table (the last one tried first), 1 user defined.
+int Anode_Option(float lambda1);
+
+// Dialog 122: the user-given scattering sets of a pattern (at most the
+// model's 30; coefficients and tables are not mixed in one pattern).
+void Scattering_Sets_Dialog(Editor& e, int pattern);
+LTCX_UI::Form_Template Scattering_Sets_Form(int pattern);
+
+// Dialog 168: a phase's contribution to each pattern, one page per pattern.
+void Contribution_Dialog(Editor& e, int phase);
+LTCX_UI::Form_Template Contribution_Form(int phase);
+std::vector<LTCX_UI::Form_Template> Contribution_Pages();
+extern const std::array<int, 6> Irf_Values;   // menu 1308 -> Irf (a stored -4 shows 6 and stays)
+// Fills the page of `pattern`; reads it into `pp` (the model untouched) with
+// the phase's More flag, false when a field holds no number.
+void Put_Contribution_Page(Editor& e, Shown_Fields& fields, int phase, int pattern);
+bool Get_Contribution_Page(Editor& e, Shown_Fields& fields, int phase, int pattern, Korvel::Phase_Pattern_Entry& pp,
+                           int& more);
+
+// Dialog 148 (pages 145, 149, 150): the symmetry of a phase, for the kind
+// of calculation `jbt` the phases dialog shows.
+void Symmetry_Dialog(Editor& e, int phase, int jbt);
+LTCX_UI::Form_Template Symmetry_Form(int phase);
+std::vector<LTCX_UI::Form_Template> Symmetry_Pages();
+
 // Section dialog frame: shows the help page of a topic.
 void Show_Help(Editor& e, const std::string& topic);
 
@@ -261,6 +359,14 @@ LTCX_UI::Form_Control Code_Grid(int id, const std::vector<std::string>& labels, 
                                 int width);
 // Refine All, Fix All, OK and Cancel along the foot of a parameter dialog.
 void Add_Dialog_Buttons(LTCX_UI::Form_Template& t, int y);
+// OK and Cancel at the right of row y of a section dialog.
+void Add_Ok_Cancel(LTCX_UI::Form_Template& t, int y);
+// "Pattern" and the number in three columns, as dialog titles end.
+std::string Pattern_Word(int pattern);
+// Pattern n of the job when it is in use (1 to NumPATT), else null.
+Korvel::Pattern_Entry* Pattern_In_Use(Editor& e, int n);
+// A chosen file name given `ext` when its name has no extension.
+std::string With_Extension(const std::string& path, const std::string& ext);
 LTCX_UI::Form_Template Main_Form();
 LTCX_UI::Form_Template About_Form();
 LTCX_UI::Form_Template Refinement_Form();

@@ -138,6 +138,7 @@ bool Read_Control_File(Editor& e, const std::string& path) {
         return false;
     }
     e.st.half_read = true;
+    e.st.new_file = false;
     Korvel::Read_Kvc_Stream(job, in, path);
     if (job.run.RUN_ERROR) {
         MW::Show_Error_Message(e.kit, e.boxes, path + ": " + job.run.RUN_ERROR_TEXT);
@@ -207,6 +208,7 @@ void New_KVC(Editor& e) {
     e.st.stored = {};
     e.st.half_read = false;
     Reset_Model(e);
+    e.st.new_file = true;
     job.shell.CODEFIL[1].clear();
     job.kvc.Title = "COMM ";
     job.dims.NumPATT = 0;

@@ -1,7 +1,9 @@
 // The editor's resources: the menu, the toolbar and the forms of the main
 // window, the About box and the refinement dialog with its pages.
+#include <algorithm>
 #include <string>
 
+#include "math/fixed_format.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {
@@ -37,6 +39,23 @@ void Add_Dialog_Buttons(Form_Template& t, int y) {
     t.controls.push_back(Form_Item(1343, K::Push_Button, "Fix All", 66, y, 56, 16));
     t.controls.push_back(Form_Item(1, K::Push_Button, "OK", t.width - 124, y, 56, 16));
     t.controls.push_back(Form_Item(2, K::Push_Button, "Cancel", t.width - 62, y, 56, 16));
+}
+
+void Add_Ok_Cancel(Form_Template& t, int y) {
+    t.controls.push_back(Form_Item(1, K::Push_Button, "OK", t.width - 124, y, 56, 16));
+    t.controls.push_back(Form_Item(2, K::Push_Button, "Cancel", t.width - 62, y, 56, 16));
+}
+
+std::string Pattern_Word(int pattern) { return "Pattern" + LTCX_Format::Fmt_I(pattern, 3); }
+
+Korvel::Pattern_Entry* Pattern_In_Use(Editor& e, int n) {
+    Korvel::Job_State& job = *e.job;
+    return n >= 1 && n <= std::min(job.dims.NumPATT, job.npatt) ? &job.patt.pattern[std::size_t(n - 1)] : nullptr;
+}
+
+std::string With_Extension(const std::string& path, const std::string& ext) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return path.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos ? path + ext : path;
 }
 
 Form_Control Code_Grid(int id, const std::vector<std::string>& labels, const std::string& format, int x, int y,

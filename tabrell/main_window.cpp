@@ -274,8 +274,14 @@ bool Handle_Message(Editor& e, const Form_Message& m) {
                         Show_Help(e, "dialog_main.htm");
                         break;
                     case 1002:
+                        General_Dialog(e);
+                        break;
                     case 1004:
+                        Patterns_Dialog(e);
+                        break;
                     case 1005:
+                        Phases_Dialog(e);
+                        break;
                     case 1457:
                     case 1006:
                     case 1008:

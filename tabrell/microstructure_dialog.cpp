@@ -20,7 +20,31 @@ namespace MW = LTCX_Message_Windows;
 namespace {
 
 constexpr int Dialog = 198, Strain_Page = 210, Size_Page = 134, Max_Rules = 9;
+// The sub-pages of the two pages, one per model.
+constexpr int Axial_Page = 169, Additional_Page = 244, Quartic_Page = 269;
+constexpr int Platelet_Page = 205, Rules_Page = 265, Harmonics_Page = 280, Gen_Size_Page = 286;
 using K = Form_Control_Kind;
+
+// The page (or sub-page) that holds a control.
+int Page_Of(int control) {
+    switch (control) {
+    case 1247: return Axial_Page;
+    case 1398: return Additional_Page;
+    case 1392:
+    case 1402: return Quartic_Page;
+    case 1294: return Platelet_Page;
+    case 1387: return Rules_Page;
+    case 1393:
+    case 1391: return Harmonics_Page;
+    case 1394: return Gen_Size_Page;
+    case 1255:
+    case 1290: return Size_Page;
+    default: return Strain_Page;  // 1385, 1414, 1310, 1410
+    }
+}
+// The sub-page of a model item of the strain box (1310) or the size box (1255).
+int Strain_Model_Page(int item) { return item == 3 ? Additional_Page : item == 4 ? Quartic_Page : Axial_Page; }
+int Size_Model_Page(int item) { return item == 3 ? Rules_Page : item == 4 ? Harmonics_Page : Platelet_Page; }
 
 // Box 1392 item -> quartic code, box 1393 item -> harmonic code.
 const int Strain_Codes[] = {1, 2, -2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
@@ -111,14 +135,18 @@ struct Micro_Run {
         Form_Control laue = Form_Item(1392, K::Combo_Box, "", 6, 150, 80, 14);
         laue.items = {"-1", "1 2/m 1", "1 1 2/m", "mmm", "4/m", "4/mmm", "-3R", "-3mR",
                       "-3", "-3m1", "-31m", "6/m", "6/mmm", "m3", "m3m", ""};
+        Form_Control strain_tab = Form_Item(1410, K::Tab_Control, "", 6, 64, 570, 190);
+        strain_tab.pages = {Axial_Page, Additional_Page, Quartic_Page};
         s.controls = {Code_Grid(1385, {"Str1", "Str2", "Str3"}, "(f10.5)", 6, 6, 260),
-                      Code_Grid(1414, {"XI"}, "(f14.5)", 280, 6, 120),
-                      model,
-                      Plain_Grid(1247, {"Ax1", "Ax2", "Ax3"}, "(f8.4)", 6, 64),
-                      Code_Grid(1398, extra, "(f14.5)", 6, 100, 570),
-                      laue,
-                      Term_Grid(1402, Strain_Labels(strain_code), 6, 170, 570)};
-        if (general) s.controls[4].text = "General Parameters";
+                      Code_Grid(1414, {"XI"}, "(f14.5)", 280, 6, 120), model, strain_tab};
+        auto sub = [](int id, const char* caption, std::vector<Form_Control> controls) {
+            Form_Template t;
+            t.id = id, t.caption = caption, t.width = 560, t.height = 170, t.controls = std::move(controls);
+            return t;
+        };
+        Form_Template additional = sub(Additional_Page, general ? "General Parameters" : "Additional Parameters",
+                                       {Code_Grid(1398, extra, "(f14.5)", 6, 6, 550)});
+        laue.y = 6, laue.x = 6;
 
         Form_Template z;
         z.id = Size_Page;
@@ -147,47 +175,61 @@ struct Micro_Run {
                       laue_size,
                       Term_Grid(1391, Size_Labels(size_code), 340, 80, 236),
                       Code_Grid(1394, {"Sz1", "Sz2", "Sz3", "Sz4", "Sz5", "Sz6"}, "(f14.5)", 6, 190, 570)};
-        return {s, z};
+        // Each model on a sub-page of its own.
+        Form_Control size_tab = Form_Item(1290, K::Tab_Control, "", 6, 24, 570, 230);
+        size_tab.pages = {Platelet_Page, Rules_Page, Harmonics_Page, Gen_Size_Page};
+        std::vector<Form_Control> parts = z.controls;
+        for (Form_Control& c : parts) c.x = 6, c.y = c.id == 1391 ? 26 : 6;
+        z.controls = {parts[0], size_tab};
+        return {s,
+                z,
+                sub(Axial_Page, "Axial Vector", {Plain_Grid(1247, {"Ax1", "Ax2", "Ax3"}, "(f8.4)", 6, 6)}),
+                additional,
+                sub(Quartic_Page, "Broadening model (Quartic form)",
+                    {laue, Term_Grid(1402, Strain_Labels(strain_code), 6, 26, 550)}),
+                sub(Platelet_Page, "Platelets Vector", {parts[1]}),
+                sub(Rules_Page, "Broadening rules on reflections", {parts[2]}),
+                sub(Harmonics_Page, "Broadening Size (SH)", {parts[3], parts[4]}),
+                sub(Gen_Size_Page, "Generalized Size Parameters", {parts[5]})};
     }
 
     std::vector<Code_Slot> Str_Slots() {
         std::vector<Code_Slot> s;
-        for (int k = 0; k < 3; ++k) s.push_back({Strain_Page, 1385, 2 * k + 1, 1, &V(18 + k), &C(18 + k), "(f10.5)"});
+        for (int k = 0; k < 3; ++k) s.push_back({Page_Of(1385), 1385, 2 * k + 1, 1, &V(18 + k), &C(18 + k), "(f10.5)"});
         return s;
     }
-    std::vector<Code_Slot> Pairs(int form, int grid, int first, int n) {
+    std::vector<Code_Slot> Pairs(int grid, int first, int n) {
         std::vector<Code_Slot> s;
-        for (int k = 0; k < n; ++k) s.push_back({form, grid, 2 * k + 1, 1, &V(first + k), &C(first + k), "(f14.5)"});
+        for (int k = 0; k < n; ++k)
+            s.push_back({Page_Of(grid), grid, 2 * k + 1, 1, &V(first + k), &C(first + k), "(f14.5)"});
         return s;
     }
-    std::vector<Code_Slot> Extra_Slots(bool general) { return Pairs(Strain_Page, 1398, 21, general ? 12 : 5); }
+    std::vector<Code_Slot> Extra_Slots(bool general) { return Pairs(1398, 21, general ? 12 : 5); }
     std::vector<Code_Slot> Strain_Term_Slots(int code) {
-        return Pairs(Strain_Page, 1402, 18, int(Strain_Labels(code).size()));
+        return Pairs(1402, 18, int(Strain_Labels(code).size()));
     }
-    std::vector<Code_Slot> Size_Term_Slots(int code) { return Pairs(Size_Page, 1391, 51, int(Size_Labels(code).size())); }
+    std::vector<Code_Slot> Size_Term_Slots(int code) { return Pairs(1391, 51, int(Size_Labels(code).size())); }
     std::vector<Code_Slot> Rule_Slots(int n) {
         std::vector<Code_Slot> s;
-        for (int r = 1; r <= n; ++r) s.push_back({Size_Page, 1387, 6, r, &V(50 + r), &C(50 + r), "(f14.5)"});
+        for (int r = 1; r <= n; ++r) s.push_back({Page_Of(1387), 1387, 6, r, &V(50 + r), &C(50 + r), "(f14.5)"});
         return s;
     }
-    std::vector<Code_Slot> Gen_Size_Slots() { return Pairs(Size_Page, 1394, 51, 6); }
+    std::vector<Code_Slot> Gen_Size_Slots() { return Pairs(1394, 51, 6); }
 
     bool Load() {
         Kit& kit = e.kit;
         if (!kit.Form_Load(Form(), Pages())) return false;
-        const std::pair<int, int> one_row[] = {{Strain_Page, 1385}, {Strain_Page, 1414}, {Strain_Page, 1247},
-                                               {Strain_Page, 1398}, {Strain_Page, 1402}, {Size_Page, 1294},
-                                               {Size_Page, 1391}, {Size_Page, 1394}};
-        for (const auto& [form, grid] : one_row) {
-            kit.Form_Select(form);
+        for (int grid : {1385, 1414, 1247, 1398, 1402, 1294, 1391, 1394}) {
+            kit.Form_Select(Page_Of(grid));
             kit.Grid_Rows(grid, 1);
             kit.Grid_Label_Row(grid, 1, "Coefficients");
         }
-        kit.Form_Select(Strain_Page);
+        kit.Form_Select(Page_Of(1402));
         Set_Term_Blanks(kit, 1402, Strain_Labels(strain_code));
-        kit.Form_Select(Size_Page);
+        kit.Form_Select(Page_Of(1387));
         kit.Grid_Rows(1387, Max_Rules);
         for (int r = 1; r <= Max_Rules; ++r) kit.Grid_Label_Row(1387, r, "#" + std::to_string(r));
+        kit.Form_Select(Page_Of(1391));
         Set_Term_Blanks(kit, 1391, Size_Labels(size_code));
         kit.Form_Select(Dialog);
         return true;
@@ -197,24 +239,28 @@ struct Micro_Run {
         Kit& kit = e.kit;
         kit.Form_Select(Strain_Page);
         kit.Form_Put_Option(1310, item);
-        kit.Form_Field_State(1247, item == 2 ? Field_State::Enabled : Field_State::Disabled);
-        kit.Form_Field_State(1398, item == 3 ? Field_State::Enabled : Field_State::Disabled);
-        kit.Form_Field_State(1392, item == 4 ? Field_State::Enabled : Field_State::Disabled);
-        kit.Form_Field_State(1402, item == 4 ? Field_State::Enabled : Field_State::Disabled);
+        kit.Form_Tab_Page(1410, Strain_Model_Page(item));
+        const std::pair<int, int> live[] = {{1247, 2}, {1398, 3}, {1392, 4}, {1402, 4}};
+        for (const auto& [id, on] : live) {
+            kit.Form_Select(Page_Of(id));
+            kit.Form_Field_State(id, item == on ? Field_State::Enabled : Field_State::Disabled);
+        }
         kit.Form_Select(Dialog);
     }
     void Size_Model_Item(int item) {
         Kit& kit = e.kit;
         kit.Form_Select(Size_Page);
         kit.Form_Put_Option(1255, item);
-        kit.Form_Field_State(1294, item == 2 ? Field_State::Enabled : Field_State::Disabled);
-        kit.Form_Field_State(1387, item == 3 ? Field_State::Enabled : Field_State::Disabled);
-        kit.Form_Field_State(1393, item == 4 ? Field_State::Enabled : Field_State::Disabled);
-        kit.Form_Field_State(1391, item == 4 ? Field_State::Enabled : Field_State::Disabled);
+        if (item >= 2) kit.Form_Tab_Page(1290, Size_Model_Page(item));
+        const std::pair<int, int> live[] = {{1294, 2}, {1387, 3}, {1393, 4}, {1391, 4}};
+        for (const auto& [id, on] : live) {
+            kit.Form_Select(Page_Of(id));
+            kit.Form_Field_State(id, item == on ? Field_State::Enabled : Field_State::Disabled);
+        }
         kit.Form_Select(Dialog);
     }
     void Generalized(bool on) {
-        e.kit.Form_Select(Size_Page);
+        e.kit.Form_Select(Page_Of(1394));
         e.kit.Form_Field_State(1394, on ? Field_State::Enabled : Field_State::Disabled);
         e.kit.Form_Select(Dialog);
     }
@@ -228,14 +274,15 @@ struct Micro_Run {
         if (Own_Str(str, sm)) Put_Code_Slots(e, Str_Slots());
         else
             for (int k = 0; k < 3; ++k) Put_Code_Cell(kit, 1385, 2 * k + 1, 1, 0.0, "fixed", "(f10.5)");
-        Put_Code_Slots(e, Pairs(Strain_Page, 1414, 33, 1));
+        Put_Code_Slots(e, Pairs(1414, 33, 1));
         kit.Form_Select(Strain_Page);
         if (!Mixing_Live()) kit.Form_Field_State(1414, Field_State::Disabled);
+        kit.Form_Select(Page_Of(1247));
         for (int k = 0; k < 3; ++k) kit.Grid_Put_Real(1247, k + 1, 1, pe.Axial[std::size_t(k)], "(f8.4)");
         const bool general = General_Strain(str, sm);
         Put_Code_Slots(e, Extra_Slots(general));
         Put_Code_Slots(e, Strain_Term_Slots(strain_code));
-        kit.Form_Select(Strain_Page);
+        kit.Form_Select(Page_Of(1392));
         kit.Form_Put_Option(1392, Strain_Item(strain_code));
         strain_item = 1;
         if (str == 0 && sm == 7) strain_item = 2;
@@ -245,12 +292,13 @@ struct Micro_Run {
         else if (str == 3) strain_item = 3;
         Strain_Model_Item(strain_item);
         if (str == 3) {  // the twelve general parameters are not a model of this box
-            kit.Form_Select(Strain_Page);
+            kit.Form_Select(Page_Of(1398));
             kit.Form_Field_State(1398, Field_State::Disabled);
         }
 
-        kit.Form_Select(Size_Page);
+        kit.Form_Select(Page_Of(1294));
         for (int k = 0; k < 3; ++k) kit.Grid_Put_Real(1294, k + 1, 1, pe.Platelet[std::size_t(k)], "(f14.5)");
+        kit.Form_Select(Page_Of(1387));
         const int nrules = zm <= -2 && zm >= -Max_Rules ? -zm : 0;
         for (int r = 1; r <= nrules; ++r)
             for (int k = 0; k < 5; ++k)
@@ -258,11 +306,15 @@ struct Micro_Run {
         Put_Code_Slots(e, Rule_Slots(nrules));
         Put_Code_Slots(e, Size_Term_Slots(size_code));
         Put_Code_Slots(e, Gen_Size_Slots());
-        kit.Form_Select(Size_Page);
+        kit.Form_Select(Page_Of(1393));
         kit.Form_Put_Option(1393, Size_Item(size_code));
         size_item = nrules ? 3 : (zm == 1 || zm == -1) ? 2 : Size_Item(zm) ? 4 : 1;
         Size_Model_Item(size_item);
         Generalized(Generalized_Size(str));
+        if (Generalized_Size(str) && size_item == 1) {
+            kit.Form_Select(Size_Page);
+            kit.Form_Tab_Page(1290, Gen_Size_Page);
+        }
         kit.Form_Select(Dialog);
     }
 
@@ -281,7 +333,7 @@ struct Micro_Run {
         (strain ? strain_code : size_code) = new_code;
         if (!Load()) return;
         Put_Snapshot(kit, snap, forms(), {strain ? 1392 : 1393});
-        kit.Form_Select(strain ? Strain_Page : Size_Page);
+        kit.Form_Select(Page_Of(strain ? 1392 : 1393));
         kit.Form_Put_Option(strain ? 1392 : 1393, strain ? Strain_Item(new_code) : Size_Item(new_code));
         kit.Form_Select(Strain_Page);
         if (!Mixing_Live()) kit.Form_Field_State(1414, Field_State::Disabled);
@@ -308,7 +360,7 @@ struct Micro_Run {
             for (const Code_Slot& g : Gen_Size_Slots()) s.push_back(g);
         } else {
             s = Str_Slots();
-            s.push_back(Pairs(Strain_Page, 1414, 33, 1)[0]);
+            s.push_back(Pairs(1414, 33, 1)[0]);
             kit.Form_Select(Strain_Page);
             const int item = kit.Form_Get_Option(1310);
             if (item == 3) s = Concat(s, Extra_Slots(General_Strain(ph.Str, pe.Strain_Model)));
@@ -359,7 +411,7 @@ struct Micro_Run {
         if (!Read_Code_Slots(kit, scratch.cells, scratch.values, scratch.codes))
             return Refuse("Undefine Values parameters");
         kit.Form_Select(Strain_Page);
-        if (kit.Form_Get_Field_State(1414) == Field_State::Enabled && !read(Pairs(Strain_Page, 1414, 33, 1)))
+        if (kit.Form_Get_Field_State(1414) == Field_State::Enabled && !read(Pairs(1414, 33, 1)))
             return Refuse("Lorentzian Strain mixing is undefined");
         kit.Form_Select(Strain_Page);
         const int strain_box = kit.Form_Get_Option(1310);
@@ -369,7 +421,7 @@ struct Micro_Run {
             if (strain_box == 1) sm = 0;
             if (strain_box == 2) {
                 sm = 7;
-                if (!plain(Strain_Page, 1247, axial)) return Refuse("Axial vector is undefined");
+                if (!plain(Page_Of(1247), 1247, axial)) return Refuse("Axial vector is undefined");
             }
             if (strain_box == 3) {
                 const bool general = General_Strain(ph.Str, pe.Strain_Model);
@@ -377,7 +429,7 @@ struct Micro_Run {
                 if (!read(Extra_Slots(general && str != 0))) return Refuse("Additional Strain Parameters are undefined");
             }
             if (strain_box == 4) {
-                kit.Form_Select(Strain_Page);
+                kit.Form_Select(Page_Of(1392));
                 const int laue = kit.Form_Get_Option(1392);
                 sm = laue >= 1 && laue <= 15 ? Strain_Codes[laue - 1] : strain_code;
                 if (!read(Strain_Term_Slots(sm))) return Refuse("Broadening model was not completly fill");
@@ -394,10 +446,10 @@ struct Micro_Run {
             if (size_box == 1) zm = 0;
             if (size_box == 2) {
                 zm = pe.Size_Model == -1 ? -1 : 1;
-                if (!plain(Size_Page, 1294, platelet)) return Refuse("Platelets vector is undefined");
+                if (!plain(Page_Of(1294), 1294, platelet)) return Refuse("Platelets vector is undefined");
             }
             if (size_box == 3) {
-                kit.Form_Select(Size_Page);
+                kit.Form_Select(Page_Of(1387));
                 for (int r = 1; r <= Max_Rules; ++r) {
                     kit.Form_Read_Failed();
                     std::array<float, 5> n{};
@@ -417,7 +469,7 @@ struct Micro_Run {
                 read(Rule_Slots(int(rules.size())));
             }
             if (size_box == 4) {
-                kit.Form_Select(Size_Page);
+                kit.Form_Select(Page_Of(1393));
                 const int laue = kit.Form_Get_Option(1393);
                 zm = laue >= 1 && laue <= 11 ? Size_Codes[laue - 1] : size_code;
                 if (!read(Size_Term_Slots(zm))) return Refuse("Broadening Spherical Model are undefined");

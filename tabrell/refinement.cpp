@@ -23,8 +23,6 @@ int Page_Index(const int* pages, std::size_t n, int page) {
 int Pattern_Of_Page(int page) { return Page_Index(Pattern_Pages.data(), Pattern_Pages.size(), page); }
 int Phase_Of_Page(int page) { return Page_Index(Phase_Pages.data(), Phase_Pages.size(), page); }
 
-int Signed_Nba(const Korvel::Pattern_Entry& p) { return p.Nba * p.Nba_Sign; }
-
 struct Refinement_State {
     int pattern = 0, phase = 0;
     std::vector<bool> filled = std::vector<bool>(Pattern_Pages.size(), false);

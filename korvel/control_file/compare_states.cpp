@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <concepts>
 #include <sstream>
 
 #include "state/job_state.hpp"
+#include "state/slot_tables.hpp"
 
 namespace Korvel {
 
@@ -90,26 +92,35 @@ struct Diff {
         KORVEL_FIELD(NLI) KORVEL_FIELD(Sym) KORVEL_FIELD(Rpa) KORVEL_FIELD(Sho) KORVEL_FIELD(Num_Refined)
         KORVEL_FIELD(Lsq_Flag)
     }
-    // The atoms field by field: converted rigid-body coordinates are held
-    // to more digits than the file.
-    void operator()(const std::string& name, const Atom_Tables& a, const Atom_Tables& b) {
-        KORVEL_FIELD(Label) KORVEL_FIELD(Species) KORVEL_FIELD(Comment_Text) KORVEL_FIELD(value) KORVEL_FIELD(code)
-        KORVEL_FIELD(number) KORVEL_FIELD(In) KORVEL_FIELD(Fin) KORVEL_FIELD(N_t) KORVEL_FIELD(Spc) KORVEL_FIELD(Mag)
-        KORVEL_FIELD(Vek) KORVEL_FIELD(Nki) KORVEL_FIELD(Dep) KORVEL_FIELD(Dvek) KORVEL_FIELD(DEG) KORVEL_FIELD(KIND)
-    }
     void operator()(const std::string& name, const Kvc_Frame& a, const Kvc_Frame& b) {
-        KORVEL_FIELD(Single_Pattern_Layout) KORVEL_FIELD(Chi2_Read) KORVEL_FIELD(Pattern_Refined)
-        KORVEL_FIELD(Pattern_Weight) KORVEL_FIELD(R_Bragg)
+        KORVEL_FIELD(Single_Pattern_Layout) KORVEL_FIELD(Chi2_Read)   // its tables are in the registry
 #undef KORVEL_FIELD
-    }
-    // The shell's tables keep entry n for pattern n (entry 0 the job code).
-    void Shell(const std::string& name, const std::vector<std::string>& a, const std::vector<std::string>& b) {
-        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) (*this)(name + "[" + std::to_string(i) + "]", a[i], b[i]);
     }
     // Tables compared as a whole (this readers leave them at their reset).
     template <class T>
     void Whole(const std::string& name, const T& a, const T& b) {
         if (!(a == b)) out.push_back(name + ": tables differ");
+    }
+    // Entries without a field list of their own.
+    template <class T>
+    void operator()(const std::string& name, const T& a, const T& b) {
+        if (!(a == b)) out.push_back(name + ": differs");
+    }
+    // The shell's tables keep entry n for pattern n (entry 0 the job code).
+    template <class T>
+    void Indexed_From_0(const std::string& name, const T& a, const T& b) {
+        if (a.size() != b.size()) return Report(name + ".size", a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            (*this)(name + "[" + std::to_string(i) + "]", typename T::value_type(a[i]), typename T::value_type(b[i]));
+    }
+    // A table of the registry of per-pattern, per-phase and per-atom tables.
+    template <class T>
+    void operator()(const char* name, Slot_Axis ax, Compare_As how, const T& a, const T& b) {
+        if constexpr (std::equality_comparable<typename T::value_type>) {   // skipped records may lack ==
+            if (how == Compare_As::Fields && ax.first > 0) Indexed_From_0(name, a, b);
+            else if (how == Compare_As::Fields) (*this)(std::string(name), a, b);
+            else if (how == Compare_As::Whole) Whole(name, a, b);
+        }
     }
 };
 
@@ -121,27 +132,15 @@ std::vector<std::string> Compare_Job_States(const Job_State& a, const Job_State&
     d("dims.NumPATT", a.dims.NumPATT, b.dims.NumPATT);
     d("kvc", a.kvc, b.kvc);
     d("kvc_frame", a.kvc_frame, b.kvc_frame);
-    d("patt", a.patt.pattern, b.patt.pattern);
-    d("globals.value", a.globals.value, b.globals.value);
-    d("globals.code", a.globals.code, b.globals.code);
-    d("vary_fix", a.vary_fix.pattern, b.vary_fix.pattern);
-    d.Shell("shell.CODEFIL", a.shell.CODEFIL, b.shell.CODEFIL);
-    d.Shell("shell.DATA_EXT", a.shell.DATA_EXT, b.shell.DATA_EXT);
-    d.Shell("shell.IRF_FILE_NAME", a.shell.IRF_FILE_NAME, b.shell.IRF_FILE_NAME);
-    d.Shell("shell.TEMP_FILE", a.shell.TEMP_FILE, b.shell.TEMP_FILE);
-    d("shell.INTEGRATED_DATA", a.shell.INTEGRATED_DATA, b.shell.INTEGRATED_DATA);
-    d.Whole("globals.number", a.globals.number, b.globals.number);
-    d.Whole("slack", a.slack, b.slack);
+    Visit_Pattern_Tables(d, a, b);
+    Visit_Phase_Tables(d, a, b);
+    Visit_Atom_Tables(d, a, b);
+    // The job-wide rest of the tables the registry walks in part.
     d.Whole("phase", a.phase, b.phase);
-    d("phase_params.value", a.phase_params.value, b.phase_params.value);
-    d("phase_params.code", a.phase_params.code, b.phase_params.code);
-    d.Whole("phase_params.number", a.phase_params.number, b.phase_params.number);
-    d.Whole("profile", a.profile, b.profile);
     d.Whole("closing", a.closing, b.closing);
     for (int p = 1; p <= NPHT; ++p)
         d("crystal[" + std::to_string(p) + "].Kvec", a.crystal.phase[std::size_t(p - 1)].Kvec,
           b.crystal.phase[std::size_t(p - 1)].Kvec);
-    d("atoms", a.atoms, b.atoms);
     d.Whole("domains", a.domains, b.domains);
     d.Whole("modes", a.modes, b.modes);
     d.Whole("special_refl", a.special_refl, b.special_refl);

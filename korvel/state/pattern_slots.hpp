@@ -41,4 +41,15 @@ Slot_Status COPY_PATTERN(Job_State& job, int n);
 // FILE_HKL and that of the stored magnetic-group lines.
 Slot_Status COPY_PHASE(Job_State& job, int n);
 
+// Removes pattern n (1 <= n <= NumPATT, NumPATT at least 2) from every
+// per-pattern table of the registry (slot_tables.hpp) and every work array:
+// patterns n + 1 to NumPATT move down by one, slot NumPATT keeps the former
+// last pattern. Refused (nothing changed) for a number out of range or the
+// only pattern.
+Slot_Status DELETE_PATTERN(Job_State& job, int n);
+// Removes phase p (1 <= p <= Nph) from every per-phase table of the
+// registry; the atoms of the later phases move down over its Nat atoms.
+// Refused (nothing changed) without phases or for a number out of range.
+Slot_Status DELETE_PHASE(Job_State& job, int p);
+
 }  // namespace Korvel

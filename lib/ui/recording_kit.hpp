@@ -226,6 +226,9 @@ class Recording_Kit : public Kit {
     Field_State Form_State(int form, int id) const;
     std::vector<int> Forms_Loaded() const;
     std::string Form_Caption_Of(int form) const;
+    // Background colour of a form field.
+    void Form_Field_Colour(int id, Colour background) override;
+    Colour Form_Field_Colour_Of(int id);
     // The item texts of a tree view, each indented by two blanks a level.
     std::vector<std::string> Tree_Lines(int form, int id) const;
     std::string Menu_Prompt(int id) const;
@@ -321,6 +324,7 @@ class Recording_Kit : public Kit {
         std::vector<std::string> items;
         Field_State state = Field_State::Enabled;
         Colour colour;
+        Colour background{255, 255, 255};  // Form_Field_Colour
         bool ranged = false;
         double lo = 0, hi = 0;
         int rows = 0;

@@ -135,13 +135,26 @@ bool Recording_Kit::Form_Load(const Form_Template& t, const std::vector<Form_Tem
     };
     forms_.push_back(build(t, 0));
     forms_.back().caption = t.caption;
-    for (const Form_Control& c : t.controls)
-        for (int page : c.pages) {
-            auto it = std::find_if(pages.begin(), pages.end(), [&](const Form_Template& p) { return p.id == page; });
-            Form_Template empty;
-            empty.id = page;
-            forms_.push_back(build(it != pages.end() ? *it : empty, t.id));
-        }
+    // ---- tab pages, and the pages of their own tab controls (nested pages):
+    // all owned by the form loaded, so its unload removes them; a page is
+    // built once.
+    std::vector<int> built{t.id};
+    std::vector<const Form_Template*> todo{&t};
+    while (!todo.empty()) {
+        const Form_Template* owner = todo.back();
+        todo.pop_back();
+        for (const Form_Control& c : owner->controls)
+            for (int page : c.pages) {
+                if (std::find(built.begin(), built.end(), page) != built.end()) continue;
+                built.push_back(page);
+                auto it = std::find_if(pages.begin(), pages.end(), [&](const Form_Template& p) { return p.id == page; });
+                Form_Template empty;
+                empty.id = page;
+                forms_.push_back(build(it != pages.end() ? *it : empty, t.id));
+                if (it != pages.end()) todo.push_back(&*it);
+            }
+    }
+    // ----
     selected_form_ = t.id;
     return true;
 }
@@ -349,6 +362,18 @@ Field_State Recording_Kit::Form_Get_Field_State(int id) {
     const Form_Field* f = Form_Field_Of(id, "Form_Get_Field_State");
     return f ? f->state : Field_State::Disabled;
 }
+
+// ---- background colour of a form field
+void Recording_Kit::Form_Field_Colour(int id, Colour background) {
+    Record("Form_Field_Colour(" + Id(id) + ", " + std::to_string(RGB_Number(background)) + ")");
+    if (Form_Field* f = Form_Field_Of(id, "Form_Field_Colour")) f->background = background;
+}
+
+Colour Recording_Kit::Form_Field_Colour_Of(int id) {
+    const Form_Field* f = Form_Field_Of(id, "Form_Field_Colour_Of");
+    return f ? f->background : Colour{255, 255, 255};
+}
+// ----
 
 void Recording_Kit::Form_Text_Colour(int id, Colour c) {
     Record("Form_Text_Colour(" + Id(id) + ", " + std::to_string(RGB_Number(c)) + ")");

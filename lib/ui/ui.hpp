@@ -523,6 +523,10 @@ class Kit {
     virtual bool Edit_File(const Child_Window_Spec& spec, const std::string& path) = 0;
     // A text file printed to a PDF file; false when either cannot be used.
     virtual bool Print_Text_File(const std::string& path, const std::string& pdf_path) = 0;
+    // ------------------------------------------------ background colour of a form field
+    // The background of field `id` of the selected form (a spin or edit
+    // field marked for the eye); kits without colours ignore it.
+    virtual void Form_Field_Colour(int /*id*/, Colour /*background*/) {}
     // ------------------------------------------------ line and text styles of the plots
     // Width and pattern (line_style.hpp) of the lines, segments and line
     // data sets drawn after the call; one pixel and solid at the start.

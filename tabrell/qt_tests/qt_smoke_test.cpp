@@ -34,23 +34,34 @@ int Count_Pixels(const QImage& img, QRect r, bool (*test)(QColor)) {
     return n;
 }
 
-TEST(QtSmoke, MainFormPreviewRefinementDialogAndACodeCell) {
-    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
-    const fs::path dir = fs::temp_directory_path() / ("tabrell_qt_smoke_" + std::to_string(::getpid()));
+// A scratch folder with the X-ray example and its data.
+fs::path Example_Folder(const std::string& prefix) {
+    const fs::path dir = fs::temp_directory_path() / (prefix + std::to_string(::getpid()));
     fs::create_directories(dir);
     for (const char* f : {"corundum_xray.kvc", "corundum_xray.dat"})
         fs::copy_file(fs::path(KORVEL_SOURCE_ROOT) / "examples" / f, dir / f, fs::copy_options::overwrite_existing);
-    QImage red(64, 64, QImage::Format_RGB32);
-    red.fill(QColor(255, 0, 0));
-    ASSERT_TRUE(red.save(QString::fromStdString((dir / "corundum_xray.png").string()), "PNG"));
+    return dir;
+}
 
-    Editor e(kit);
+// The editor started on the example as from its command line, its main window open.
+void Start_On_Example(Editor& e, const fs::path& dir) {
     e.home = dir.string();
     e.args = {(dir / "corundum_xray.kvc").string()};
     Read_Command_Line(e);
     Read_Settings(e);
     Open_Main_Window(e);
     Load_KVC(e);
+}
+
+TEST(QtSmoke, MainFormPreviewRefinementDialogAndACodeCell) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const fs::path dir = Example_Folder("tabrell_qt_smoke_");
+    QImage red(64, 64, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(red.save(QString::fromStdString((dir / "corundum_xray.png").string()), "PNG"));
+
+    Editor e(kit);
+    Start_On_Example(e, dir);
     ASSERT_EQ(e.job->dims.NumPATT, 1);
 
     QWidget* main = kit.Window_Widget(LTCX_UI::Main_Window);
@@ -161,6 +172,56 @@ TEST(QtSmoke, ProfileDialogColoursTheCodeStates) {
     kit.Form_Unload();
     std::error_code ec;
     fs::remove(png, ec);
+}
+
+// Dialog 119 over the main window: the count spin on its yellow background
+// and the regions grid below it, where the form puts them.
+TEST(QtSmoke, ExcludedRegionsDialogShowsTheYellowCountAndTheGrid) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const fs::path dir = Example_Folder("tabrell_qt_regions_");
+    Editor e(kit);
+    Start_On_Example(e, dir);
+    ASSERT_EQ(e.job->dims.NumPATT, 1);
+    Korvel::Pattern_Entry& p = e.job->patt.pattern[0];
+    p.Nex = 2;
+    p.Exc_Low[0] = 0.0f, p.Exc_High[0] = 12.0f, p.Exc_Low[1] = 110.0f, p.Exc_High[1] = 180.0f;
+    QWidget* main = kit.Window_Widget(LTCX_UI::Main_Window);
+    ASSERT_NE(main, nullptr);
+    main->show();
+    Shown_Fields fields(kit);
+    ASSERT_TRUE(Open_Excluded_Regions_Dialog(e, 1, fields));
+    kit.Form_Show(LTCX_UI::Form_Place::Semi_Modeless);
+    QWidget* dialog = kit.Form_Widget(119);
+    ASSERT_NE(dialog, nullptr);
+    QWidget* spin = dialog->findChild<QWidget*>("1181");
+    auto* grid = dialog->findChild<QTableWidget*>("1182");
+    ASSERT_NE(spin, nullptr);
+    ASSERT_NE(grid, nullptr);
+    const QImage shot = Saved(dialog, dir / "regions.png");
+    const QRect spin_rect(spin->mapTo(dialog, QPoint(0, 0)), spin->size());
+    const int yellow = Count_Pixels(shot, spin_rect.adjusted(2, 2, -2, -2),
+                                    [](QColor c) { return c.red() == 255 && c.green() == 255 && c.blue() == 0; });
+    EXPECT_GT(yellow, spin_rect.width() * spin_rect.height() / 4);
+    // The form's table: the spin at (130, 6), the grid at (6, 26), 228 wide.
+    const LTCX_UI::Form_Template t = Excluded_Regions_Form(1);
+    const auto at = [&](int id) {
+        for (const LTCX_UI::Form_Control& c : t.controls)
+            if (c.id == id) return c;
+        return LTCX_UI::Form_Control{};
+    };
+    const QRect grid_rect(grid->mapTo(dialog, QPoint(0, 0)), grid->size());
+    const double sx = double(grid_rect.width()) / at(1182).width;  // pixels per unit across
+    EXPECT_NEAR(spin_rect.left() - grid_rect.left(), (at(1181).x - at(1182).x) * sx, 3 * sx);
+    EXPECT_GT(grid_rect.top(), spin_rect.bottom() - 2);
+    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(1, 1)->text().trimmed().toStdString(), "180.00");
+    // The background of the regions grid is not the count's yellow.
+    const QRect cell = grid->visualItemRect(grid->item(0, 0)).translated(grid->viewport()->mapTo(dialog, QPoint(0, 0)));
+    EXPECT_EQ(Count_Pixels(shot, cell, [](QColor c) { return c.red() == 255 && c.green() == 255 && c.blue() == 0; }), 0);
+    kit.Form_Select(119);
+    kit.Form_Unload();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 }  // namespace

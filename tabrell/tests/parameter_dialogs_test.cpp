@@ -597,20 +597,21 @@ TEST_F(Editor_Test, MicrostructureModelsAndTheirSlots) {
     Microstructure_Dialog(e, 1, 1);
     EXPECT_EQ(Count("Grid_Put_Real(1247, 1, 1, \"  0.1235\")"), 1);
     EXPECT_EQ(Count("Form_Put_Option(1310, 2)"), 1);
+    EXPECT_GE(Count("Form_Tab_Page(1410, 169)"), 1);  // the model's own sub-page of the strain page
     EXPECT_FLOAT_EQ(pe.Axial[0], 0.1235f);
     EXPECT_EQ(pe.Strain_Model, 7);
     // Str 1 with no strain model: twelve general pairs from slots 21 to 32.
     ph.Str = 1, pe.Strain_Model = 0;
     kit.calls.clear();
-    kit.form_steps = {Button(198, 1, {{210, 1398, "5.5", 23, 1}})};
+    kit.form_steps = {Button(198, 1, {{244, 1398, "5.5", 23, 1}})};
     Microstructure_Dialog(e, 1, 1);
     EXPECT_EQ(Count("Grid_Put_Real(1398, 23, 1"), 1);
     EXPECT_FLOAT_EQ(v(32), 5.5f);
     EXPECT_EQ(std::tuple(ph.Str, pe.Strain_Model), std::tuple(1, 0));
     // Str 0, quartic form of mmm: six terms in 18 to 23, then Str1 to Str3 over 18 to 20.
     ph.Str = 0, pe.Strain_Model = 0;
-    kit.form_steps = {Button(198, 1, {{210, 1310, "4"}, {210, 1392, "4"}, {210, 1402, "7.5", 11, 1},
-                                      {210, 1402, "8.5", 1, 1}, {210, 1385, "9.5", 1, 1}})};
+    kit.form_steps = {Button(198, 1, {{210, 1310, "4"}, {269, 1392, "4"}, {269, 1402, "7.5", 11, 1},
+                                      {269, 1402, "8.5", 1, 1}, {210, 1385, "9.5", 1, 1}})};
     Microstructure_Dialog(e, 1, 1);
     EXPECT_EQ(pe.Strain_Model, 3);
     EXPECT_FLOAT_EQ(v(23), 7.5f);
@@ -619,13 +620,16 @@ TEST_F(Editor_Test, MicrostructureModelsAndTheirSlots) {
     pe.Size_Model = 0;
     std::vector<Edit> rows = {{134, 1255, "3"}};
     for (int r = 1; r <= 3; ++r)
-        for (int c = 1; c <= 6; ++c) rows.push_back({134, 1387, c == 6 ? "0.5" : "1", c, r});
+        for (int c = 1; c <= 6; ++c) rows.push_back({265, 1387, c == 6 ? "0.5" : "1", c, r});
     kit.form_steps = {Button(198, 1, rows)};
     Microstructure_Dialog(e, 1, 1);
     EXPECT_EQ(pe.Size_Model, -3);
     EXPECT_FLOAT_EQ(v(53), 0.5f);
+    kit.form_steps = {Button(198, 2)};
+    Microstructure_Dialog(e, 1, 1);
+    EXPECT_EQ(Count("Form_Tab_Page(1290, 265)"), 1);  // the rules' sub-page of the size page
     kit.box_answers = {LTCX_UI::Answer::Ok};
-    kit.form_steps = {Button(198, 1, {{134, 1387, "", 1, 2}, {210, 1385, "1.5", 3, 1}}), Button(198, 2)};
+    kit.form_steps = {Button(198, 1, {{265, 1387, "", 1, 2}, {210, 1385, "1.5", 3, 1}}), Button(198, 2)};
     Microstructure_Dialog(e, 1, 1);
     EXPECT_TRUE(Box_Said("Incorrect number of rules"));
     EXPECT_EQ(pe.Size_Model, -3);
@@ -633,35 +637,46 @@ TEST_F(Editor_Test, MicrostructureModelsAndTheirSlots) {
     // Spherical harmonics, m3m: code 17 and five terms from slot 51; the
     // grid is built again for the class, the typed first term carried over.
     kit.form_steps = {{{{134, 1255, "4"}}, {Form_Message_Kind::Field_Changed, 134, 1255, 1255}},
-                      {{{134, 1391, "4.5", 1, 1}, {134, 1393, "5"}}, {Form_Message_Kind::Field_Changed, 134, 1393, 1393}},
-                      Button(198, 1, {{134, 1391, "6.5", 9, 1}})};
+                      {{{280, 1391, "4.5", 1, 1}, {280, 1393, "5"}}, {Form_Message_Kind::Field_Changed, 280, 1393, 1393}},
+                      Button(198, 1, {{280, 1391, "6.5", 9, 1}})};
     Microstructure_Dialog(e, 1, 1);
     EXPECT_EQ(pe.Size_Model, 17);
     EXPECT_FLOAT_EQ(v(55), 6.5f);
     EXPECT_FLOAT_EQ(v(51), 4.5f);
-    EXPECT_EQ(Count("Form_Load(198"), 6);  // five openings since the calls were cleared, one rebuild
+    EXPECT_EQ(Count("Form_Load(198"), 7);  // six openings since the calls were cleared, one rebuild
     EXPECT_FALSE(kit.script_ran_out);
 }
 
-// Every bundled control file: each dialog opened on every phase and pattern
-// and closed with OK leaves the model equal and the saved file unchanged.
-TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
+// The control files of examples/ and of korvel's test data.
+std::vector<fs::path> Bundled_Control_Files() {
     std::vector<fs::path> files;
     for (const char* top : {"examples", "korvel"})
         for (const auto& d : fs::recursive_directory_iterator(fs::path(KORVEL_SOURCE_ROOT) / top))
             if (d.path().extension() == ".kvc" &&
                 (std::string(top) == "examples" || d.path().string().find("/tests/data") != std::string::npos))
                 files.push_back(d.path());
+    return files;
+}
+
+// A control file copied into `dir` with the files beside it; its new path.
+std::string Copy_With_Its_Folder(const fs::path& f, const fs::path& dir) {
+    fs::create_directories(dir);
+    for (const auto& n : fs::directory_iterator(f.parent_path()))
+        if (n.is_regular_file()) fs::copy_file(n.path(), dir / n.path().filename());
+    return (dir / f.filename()).string();
+}
+
+// Every bundled control file: each dialog opened on every phase and pattern
+// and closed with OK leaves the model equal and the saved file unchanged.
+TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
+    const std::vector<fs::path> files = Bundled_Control_Files();
     int opened = 0, k = 0;
     for (const fs::path& f : files) {
         SCOPED_TRACE(f.string());
         const fs::path dir = folder.Path() / ("f" + std::to_string(k++));
-        fs::create_directories(dir);
-        for (const auto& n : fs::directory_iterator(f.parent_path()))
-            if (n.is_regular_file()) fs::copy_file(n.path(), dir / n.path().filename());
+        const std::string path = Copy_With_Its_Folder(f, dir);
         for (const char* d : {"nac.dat", "xray.dat", "neut.dat", "bank1.dat", "edx.dat"})
             if (!fs::exists(dir / d)) Write_All(dir / d, "1 2 3\n");
-        const std::string path = (dir / f.filename()).string();
         Editor a(kit), b(kit);
         kit.box_answers.clear();
         if (!Read_Control_File(a, path) || !Read_Control_File(b, path)) continue;  // fragments: see the file tests
@@ -707,6 +722,38 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
                 ++opened;
             }
         }
+        // The job, patterns and phases dialogs, on every pattern and phase.
+        kit.box_answers = {LTCX_UI::Answer::Ok};  // a kind the editor does not offer is reported
+        kit.form_steps = {Button(103, 1040), Button(146, 1), Button(103, 1)};
+        General_Dialog(a);
+        for (int n = 1; n <= npatt; ++n) {
+            std::vector<Recording_Kit::Form_Step> walk(std::size_t(n - 1), Button(107, 1140));
+            walk.push_back(Button(107, 1133));
+            walk.push_back(Button(118, 1));
+            walk.push_back(Button(107, 1134));
+            walk.push_back(Button(119, 1));
+            walk.push_back(Button(107, 1022));
+            walk.push_back(Button(300, 1));
+            walk.push_back(Button(107, 1039));
+            walk.push_back(Button(302, 1));
+            walk.push_back(Button(107, 1129));
+            walk.push_back(Button(122, 1));
+            walk.push_back(Button(107, 1));
+            kit.form_steps = {walk.begin(), walk.end()};
+            Patterns_Dialog(a);
+            ++opened;
+        }
+        for (int p = 1; p <= nph; ++p) {
+            std::vector<Recording_Kit::Form_Step> walk(std::size_t(p - 1), Button(101, 1140));
+            if (npatt > 0) walk.push_back(Button(101, 1283));
+            if (npatt > 0) walk.push_back(Button(168, 1));
+            walk.push_back(Button(101, 1232));
+            walk.push_back(Button(148, 1));
+            walk.push_back(Button(101, 1));
+            kit.form_steps = {walk.begin(), walk.end()};
+            Phases_Dialog(a);
+            ++opened;
+        }
         EXPECT_FALSE(kit.script_ran_out);
         EXPECT_FALSE(Box_Said("ndefine")) << (Box_Texts().empty() ? "" : Box_Texts().back());
         const auto diff = Korvel::Compare_Job_States(*a.job, *b.job);
@@ -717,6 +764,63 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
         EXPECT_EQ(Read_All(after), Read_All(before));
     }
     EXPECT_GE(opened, 20);
+}
+
+// Refine All then Fix All then OK on every parameter dialog: the values stay
+// as they were and the only changes are codes made 0.
+TEST_F(Editor_Test, RefineAllThenFixAllChangesOnlyCodesToFixed) {
+    const std::vector<fs::path> files = Bundled_Control_Files();
+    int k = 0, checked = 0, zeroed = 0;
+    for (const fs::path& f : files) {
+        SCOPED_TRACE(f.string());
+        const std::string path = Copy_With_Its_Folder(f, folder.Path() / ("r" + std::to_string(k++)));
+        Editor a(kit), b(kit);
+        kit.box_answers.clear();
+        if (!Read_Control_File(a, path) || !Read_Control_File(b, path)) continue;
+        kit.script_ran_out = false;
+        auto all_then_ok = [&](int form) { kit.form_steps = {Button(form, 1342), Button(form, 1343), Button(form, 1)}; };
+        const int npatt = std::min(a.job->dims.NumPATT, 7), nph = std::min(a.job->kvc.Nph, 8);
+        for (int p = 1; p <= nph; ++p) {
+            all_then_ok(170);
+            Prop_Vectors_Dialog(a, p);
+        }
+        for (int n = 1; n <= npatt; ++n) {
+            all_then_ok(131);
+            Instrumental_Dialog(a, n);
+            all_then_ok(132);
+            Microabs_Dialog(a, n);
+            const auto& pat = a.job->patt.pattern[std::size_t(n - 1)];
+            const int nba = pat.Nba * pat.Nba_Sign;
+            if (nba != -2) {
+                const bool points = nba >= 2 || nba <= -6;
+                all_then_ok(points ? 127 : 128);
+                if (points) Background_Points_Dialog(a, n);
+                else Background_Coeffs_Dialog(a, n);
+            }
+            for (int p = 1; p <= nph; ++p) {
+                all_then_ok(172);
+                Further_Params_Dialog(a, p, n);
+                all_then_ok(199);
+                Shift_Params_Dialog(a, p, n);
+                all_then_ok(198);
+                Microstructure_Dialog(a, p, n);
+                const bool integrated = std::abs(a.job->phase.In_Pattern(p, n).Irf) == 4;
+                all_then_ok(integrated ? 194 : 200);
+                if (integrated) Intensities_Dialog(a, p, n);
+                else Profile_Params_Dialog(a, p, n);
+                ++checked;
+            }
+        }
+        EXPECT_FALSE(kit.script_ran_out);
+        for (const std::string& d : Korvel::Compare_Job_States(*a.job, *b.job)) {
+            const bool code = d.find(".code[") != std::string::npos;
+            const std::size_t colon = d.find(": ");
+            EXPECT_TRUE(code && colon != std::string::npos && d.compare(colon + 2, 4, "0 / ") == 0) << d;
+            ++zeroed;
+        }
+    }
+    EXPECT_GE(checked, 5);
+    EXPECT_GT(zeroed, 20);  // the refined codes of the files, all fixed
 }
 
 }  // namespace

@@ -155,6 +155,7 @@ class Qt_Kit : public Kit {
     void Tree_Select(int id, int item) override;
     int Tree_Selected(int id) override;
     void Form_Caption(std::string_view caption) override;
+    void Form_Field_Colour(int id, Colour background) override;  // background of a field
     bool Form_Picture(int id, const std::string& path) override;
     void Insert_Menu_Item(int after, int id, std::string_view text) override;
     void Set_Menu_Prompt(int id, std::string_view prompt) override;

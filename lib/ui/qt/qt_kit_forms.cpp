@@ -420,7 +420,17 @@ void Qt_Kit::Form_Unload() {
     if (!f) return;
     const bool embedded = f->widget && f->widget->parentWidget() != nullptr;
     if (f->widget) delete f->widget.data();
-    std::erase_if(f_->forms, [id](const Forms::Form& x) { return x.id == id || x.owner == id; });
+    // ---- the form with its pages and their nested pages
+    std::vector<int> gone{id};
+    for (bool more = true; more;) {
+        more = false;
+        for (const Forms::Form& x : f_->forms)
+            if (std::find(gone.begin(), gone.end(), x.owner) != gone.end() &&
+                std::find(gone.begin(), gone.end(), x.id) == gone.end())
+                gone.push_back(x.id), more = true;
+    }
+    std::erase_if(f_->forms, [&gone](const Forms::Form& x) { return std::find(gone.begin(), gone.end(), x.id) != gone.end(); });
+    // ----
     f_->selected = 0;
     // The main window is disabled while any form of its own window is up.
     bool others = false;
@@ -625,6 +635,25 @@ void Qt_Kit::Form_Text_Colour(int id, Colour c) {
     p.setColor(QPalette::ButtonText, QColor(c.red, c.green, c.blue));
     w->setPalette(p);
 }
+
+// ---- background colour of a form field: the field's base (where its
+// text is edited) and its own background.
+void Qt_Kit::Form_Field_Colour(int id, Colour background) {
+    QWidget* w = f_ ? f_->Control(id, "Form_Field_Colour") : nullptr;
+    if (!w) return;
+    const QColor c(background.red, background.green, background.blue);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, c);
+    p.setColor(QPalette::Window, c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+    for (QWidget* child : w->findChildren<QWidget*>()) {
+        QPalette q = child->palette();
+        q.setColor(QPalette::Base, c);
+        child->setPalette(q);
+    }
+}
+// ----
 
 void Qt_Kit::Form_Tab_Page(int tab, int page) {
     auto* t = f_ ? f_->As<QTabWidget>(tab, "Form_Tab_Page") : nullptr;

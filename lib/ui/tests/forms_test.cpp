@@ -159,5 +159,41 @@ TEST(Recording_Forms, TreeViewsAndCaptions) {
     EXPECT_EQ(kit.Form_Caption_Of(129), "Constraints of job 2");
 }
 
+// Pages with tab controls of their own: the nested pages are loaded with
+// the form, filled by number, scripted, and unloaded with it.
+TEST(Recording_Forms, NestedTabPages) {
+    Recording_Kit kit;
+    Form_Template page, inner_a, inner_b;
+    page.id = 101;
+    page.controls = {Ctl(80, Form_Control_Kind::Tab_Control)};
+    page.controls[0].pages = {201, 202};
+    inner_a.id = 201;
+    inner_a.controls = {Ctl(7, Form_Control_Kind::Edit_Field)};
+    inner_b.id = 202;
+    inner_b.controls = {Ctl(7, Form_Control_Kind::Check_Box)};
+    ASSERT_TRUE(kit.Form_Load(Parent(), {page, inner_a, inner_b}));
+    ASSERT_TRUE(kit.Form_Select(201));
+    kit.Form_Put_Text(7, "inner");
+    ASSERT_TRUE(kit.Form_Select(202));
+    kit.Form_Put_Check(7, true);
+    EXPECT_EQ(kit.Form_Text(201, 7), "inner");
+    ASSERT_TRUE(kit.Form_Select(101));
+    EXPECT_EQ(kit.Form_Tab_Current(80), 201);
+    kit.Form_Tab_Page(80, 202);
+    EXPECT_EQ(kit.Form_Tab_Current(80), 202);
+    // A scripted edit reaches a nested page by its number.
+    kit.form_steps = {{{{201, 7, "typed"}}, {Form_Message_Kind::Push_Button, 10, 1, 0}}};
+    kit.Wait_Form_Message();
+    EXPECT_EQ(kit.Form_Text(201, 7), "typed");
+    ASSERT_TRUE(kit.Form_Select(10));
+    kit.Form_Unload();
+    Init_Err_UI();
+    EXPECT_FALSE(kit.Form_Select(202));
+    // Loaded again, the nested pages are new.
+    ASSERT_TRUE(kit.Form_Load(Parent(), {page, inner_a, inner_b}));
+    EXPECT_EQ(kit.Form_Text(201, 7), "");
+    kit.Form_Unload();
+}
+
 }  // namespace
 }  // namespace LTCX_UI

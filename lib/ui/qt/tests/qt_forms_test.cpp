@@ -143,5 +143,46 @@ TEST(Qt_Forms, PrintsATextFileToPdf) {
     std::filesystem::remove_all(dir);
 }
 
+// Pages with tab controls of their own: the nested pages are built with
+// the form, reached by number, and go with it, so it loads again.
+TEST(Qt_Forms, NestedTabPages) {
+    Qt_Kit& kit = Shared_Kit();
+    Form_Template t, page, inner_a, inner_b;
+    t.id = 230;
+    t.width = 200;
+    t.height = 150;
+    t.controls = {Ctl(1, Form_Control_Kind::Push_Button, "OK"), Ctl(60, Form_Control_Kind::Tab_Control)};
+    t.controls[1].width = 180, t.controls[1].height = 120;
+    t.controls[1].pages = {231};
+    page.id = 231;
+    page.controls = {Ctl(80, Form_Control_Kind::Tab_Control)};
+    page.controls[0].width = 160, page.controls[0].height = 100;
+    page.controls[0].pages = {232, 233};
+    inner_a.id = 232;
+    inner_a.controls = {Ctl(7, Form_Control_Kind::Edit_Field)};
+    inner_b.id = 233;
+    inner_b.controls = {Ctl(7, Form_Control_Kind::Check_Box, "x")};
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(kit.Form_Load(t, {page, inner_a, inner_b})) << round;
+        ASSERT_TRUE(kit.Form_Select(232));
+        EXPECT_EQ(kit.Form_Get_Text(7), "");
+        kit.Form_Put_Text(7, "inner");
+        ASSERT_TRUE(kit.Form_Select(233));
+        kit.Form_Put_Check(7, true);
+        ASSERT_TRUE(kit.Form_Select(232));
+        EXPECT_EQ(kit.Form_Get_Text(7), "inner");
+        ASSERT_TRUE(kit.Form_Select(231));
+        kit.Form_Tab_Page(80, 233);
+        EXPECT_EQ(kit.Form_Tab_Current(80), 233);
+        auto* inner = kit.Form_Widget(231)->findChild<QTabWidget*>("80");
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(inner->count(), 2);
+        ASSERT_TRUE(kit.Form_Select(230));
+        kit.Form_Unload();
+        Init_Err_UI();
+        EXPECT_FALSE(kit.Form_Select(233));
+    }
+}
+
 }  // namespace
 }  // namespace LTCX_UI
