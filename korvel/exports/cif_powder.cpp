@@ -47,7 +47,7 @@ void Instrument_Template(Cif::Lines& L) {
     T("; ?"), T(";"), B();
     for (const char* s : {"_diffrn_ambient_temperature    ?", "_diffrn_source                 ?",
                           "_diffrn_source_target          ?", "_diffrn_source_type            ?",
-                          "_diffrn_measurement_device_type?", "_diffrn_detector               ?",
+                          "_diffrn_measurement_device_type ?", "_diffrn_detector               ?",
                           "_diffrn_detector_type          ?  # make or model of detector"})
         T(s);
     B();

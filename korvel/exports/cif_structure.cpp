@@ -104,9 +104,10 @@ void WRITE_MCIF(Job_State& job, std::string_view name, int phase) {
     const auto cell = Cif::Cell_Texts(job, p, n, true);
     for (std::size_t i = 0; i < 6; ++i) L(Cif::Pad(Names[i], 18) + cell[i]);
     L("")("");
-    // Operators: the reduced set, with the inversion products when the
-    // inversion stands at the origin, then the centring translations.
-    const int nops = std::min(g.NumOps * (g.Centred == 2 ? 2 : 1), g.Multip);
+    // Operators: the coset representatives, which the group stores first,
+    // then the products with the centring and anti-centring translations.
+    const int translations = std::max(g.Num_Lat, 1) + std::max(g.Num_aLat, 0);
+    const int nops = g.Multip % translations == 0 ? g.Multip / translations : g.Multip;
     auto reversal = [&](int i) {
         return std::size_t(i) < g.MSymOp.size() && g.MSymOp[std::size_t(i)].Phase < 0.0f ? "-1" : "+1";
     };
