@@ -298,6 +298,29 @@ void Powder_Pattern(Cif_Job& j, int n, int uni) {
     }
 }
 
+// The whole report of a two-phase powder job, against a reviewed copy
+// (KORVEL_UPDATE_GOLDEN=1 rewrites it).
+TEST(Cif_Report, GoldenTwoPhasePowderReport) {
+    Testing::Temp_Folder dir("cif_golden");
+    Three_Phase j;
+    j.job.kvc.Nph = 2;
+    Powder_Pattern(j, 1, 0);
+    Profile_Agreement& r = j.job.profile_agreement.row[0];
+    r.Rp = 3.02f, r.Rwp = 4.03f, r.Rp_conv = 8.83f, r.Rwp_conv = 7.99f;
+    Pattern_Agreement& a = j.job.setup.agreement[0];
+    a.A.Rexp = 3.95f, a.A.Re_net = 7.84f, a.A.Chi2 = 1.04f, a.B.Chi2 = 1.03f;
+    j.job.output.BRAGG_R[Output_Tables::Index(1, 1)] = 0.83f;
+    j.job.output.BRAGG_R[Output_Tables::Index(2, 1)] = 2.5f;
+    j.job.data.NREF(2, 1) = 7;
+    j.job.codes.NUM_LSQ_PARAMS = 14;
+    j.job.closing.soft_calc[1].Dist.Count = 2;
+    j.job.closing.soft_calc[1].Ang.Count = 1;
+    WRITE_CIF_REPORT(j.job, "golden.cif", 1);
+    const std::string got = Read_File("golden.cif");
+    Keep("golden.cif");
+    EXPECT_EQ(got, Testing::Golden_File(std::string(KORVEL_TEST_DATA) + "/golden_two_phase_report.cif", got));
+}
+
 TEST(Cif_Powder, AbscissaColumnsExcludedPointsAndReflections) {
     Testing::Temp_Folder dir("cif_powder");
     for (int uni : {0, 1, 2}) {
