@@ -113,6 +113,14 @@ void Keep(const std::string& name) {
     std::filesystem::copy_file(name, Samples() / name, std::filesystem::copy_options::overwrite_existing);
 }
 
+// The text of a file that `write` writes, kept as a sample.
+template <class W>
+std::string Written(const std::string& name, W&& write) {
+    write(name);
+    Keep(name);
+    return Read_File(name);
+}
+
 int Count(const std::string& s, const std::string& what) {
     int n = 0;
     for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
@@ -213,9 +221,7 @@ struct Three_Phase : Cif_Job {
 TEST(Cif_Report, ThreePhasesHaveUniqueBlocksAndLoopsWithRows) {
     Testing::Temp_Folder dir("cif_report");
     Three_Phase j;
-    WRITE_CIF_REPORT(j.job, "three.cif", 1);
-    const std::string t = Read_File("three.cif");
-    Keep("three.cif");
+    const std::string t = Written("three.cif", [&](const std::string& f) { WRITE_CIF_REPORT(j.job, f, 1); });
     EXPECT_EQ(Count(t, "data_global"), 1);
     EXPECT_NE(t.find("\ndata_NaCl\n"), std::string::npos);
     EXPECT_NE(t.find("\ndata_phase_2\n"), std::string::npos);
@@ -240,9 +246,7 @@ TEST(Cif_Report, SingleCrystalKindAndCharacterSetLines) {
     Testing::Temp_Folder dir("cif_report_sx");
     Three_Phase j;
     j.job.kvc.Cry = 1;
-    WRITE_CIF_REPORT(j.job, "sx.cif", 1);
-    const std::string t = Read_File("sx.cif");
-    Keep("sx.cif");
+    const std::string t = Written("sx.cif", [&](const std::string& f) { WRITE_CIF_REPORT(j.job, f, 1); });
     EXPECT_EQ(Count(t, "# 6. CRYSTAL DATA"), 3);
     EXPECT_EQ(Count(t, "_pd_spec_size_axial"), 0);
     EXPECT_EQ(Count(t, "_computing_data_reduction            'QUILLANE (LTCX-v.1)'"), 3);
@@ -252,9 +256,7 @@ TEST(Cif_Report, SingleCrystalKindAndCharacterSetLines) {
 TEST(Cif_Simple, AllPhasesWithTheirSitesAndAnisoRows) {
     Testing::Temp_Folder dir("cif_simple");
     Three_Phase j;
-    WRITE_SIMPLE_CIF(j.job, "job_parent.cif", 1);
-    const std::string t = Read_File("job_parent.cif");
-    Keep("job_parent.cif");
+    const std::string t = Written("job_parent.cif", [&](const std::string& f) { WRITE_SIMPLE_CIF(j.job, f, 1); });
     EXPECT_EQ(Count(t, "\ndata_"), 3);
     EXPECT_EQ(Count(t, "_atom_site_aniso_U_11"), 1);
     EXPECT_NE(t.find(" O1 -0.2500  0.10000  0.40000  0.0063(6)  1.00000 Uiso O"), std::string::npos) << t;
@@ -315,9 +317,7 @@ TEST(Cif_Report, GoldenTwoPhasePowderReport) {
     j.job.codes.NUM_LSQ_PARAMS = 14;
     j.job.closing.soft_calc[1].Dist.Count = 2;
     j.job.closing.soft_calc[1].Ang.Count = 1;
-    WRITE_CIF_REPORT(j.job, "golden.cif", 1);
-    const std::string got = Read_File("golden.cif");
-    Keep("golden.cif");
+    const std::string got = Written("golden.cif", [&](const std::string& f) { WRITE_CIF_REPORT(j.job, f, 1); });
     EXPECT_EQ(got, Testing::Golden_File(std::string(KORVEL_TEST_DATA) + "/golden_two_phase_report.cif", got));
 }
 
