@@ -541,6 +541,7 @@ void EXPUT(Job_State& job, int nphases) {
     // Step 15: the CIF files. A user's CIF of the report's name is kept as .old.
     const int rpa_v = job.kvc.Rpa;
     if ((rpa_v == -1 || rpa_v == -4 || rpa_v == -5) && !job.phase.phase[0].Mag_Only) {
+        job.output.POWDER_CIF_NAMES.clear();   // a powder CIF of this job's name starts anew
         WRITE_VESTA_FILE(job, 0);
         const std::string code = Trim(job.shell.CODEFIL[0]);
         auto keep_old = [&](const std::string& name) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "state/bounds.hpp"
@@ -45,6 +46,9 @@ struct Output_Tables {
     // Occupancy normalisation factor of each phase (1 until the atom-mass
     // step sets it).
     std::vector<float> PN = std::vector<float>(NPHT, 1.0f);
+    // The powder-pattern CIF files written so far in the run: a later block
+    // for one of them is added at its end.
+    std::vector<std::string> POWDER_CIF_NAMES;
 
     // Per run: largest observed or calculated intensity (background
     // included), smallest background, the time-of-flight table marks, the

@@ -493,9 +493,9 @@ TEST(Exput, ReportCifOfTheDataFileNameKeepsTheUsersFile) {
     std::ofstream("data1.cif") << "user's cif\n";
     e.Listing();
     EXPECT_EQ(Testing::Read_File("data1.cif.old"), "user's cif\n");
-    const auto& p = e.job.run.pending;
-    EXPECT_NE(std::find(p.begin(), p.end(), "WRITE_CIF_REPORT"), p.end());
-    EXPECT_NE(std::find(p.begin(), p.end(), "WRITE_POWDER_CIF"), p.end());
+    // The report replaced the user's file; the powder CIF stands beside it.
+    EXPECT_NE(Testing::Read_File("data1.cif").find("data_global"), std::string::npos);
+    EXPECT_NE(Testing::Read_File("data1_prof.cif").find("_pd_proc_number_of_points"), std::string::npos);
 }
 
 TEST(Exput, YcCarriesTheBackgroundAndSimulatedYEqualsIt) {

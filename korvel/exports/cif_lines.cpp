@@ -1,0 +1,323 @@
+// The CIF line writer and the atom-site rules shared by the CIF files.
+#include "exports/cif_lines.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <numbers>
+
+#include "codes/slot_walk.hpp"
+#include "crystal/cell.hpp"
+#include "formats/structure_writers.hpp"
+#include "math/fixed_text.hpp"
+#include "math/number_text.hpp"
+#include "state/messages.hpp"
+
+namespace Korvel::Cif {
+
+using LTCX_Text::Fixed_Text;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+constexpr float Eight_Pi2 = 78.95683520871486f;
+
+std::string Trim(std::string_view s) { return std::string(Trimmed(s)); }
+
+bool Is_Digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+float Atom_Value(const Job_State& job, int a, int k) { return job.atoms.value[Atom_Tables::Index(a, k)]; }
+int Atom_Number(const Job_State& job, int a, int k) { return job.atoms.number[Atom_Tables::Index(a, k)]; }
+float Sigma_Of(const Job_State& job, int n) {
+    const auto& s = job.work.param.SVALX;
+    return n > 0 && std::size_t(n) < s.size() ? std::fabs(s(std::size_t(n))) : 0.0f;
+}
+float Value_Of(const Job_State& job, int n, float fallback) {
+    const auto& v = job.work.param.VALX;
+    return n > 0 && std::size_t(n) < v.size() ? v(std::size_t(n)) : fallback;
+}
+
+bool Magnetic_Phase(const Job_State& job, int p) {
+    const auto& s = job.stfac.phase[std::size_t(p - 1)];
+    return (std::abs(s.Jbt) == 10) || s.Jbt == -6 || std::abs(s.Jbt) == 7;
+}
+
+// The type symbol of an atom: the species, the label's element for a
+// form-factor model, the element part of a magnetic form-factor name.
+std::string Type_Symbol(const Job_State& job, int p, int a, Site_File file) {
+    const std::string species = Fixed_Text(job.atoms.Species[std::size_t(a - 1)], 4);
+    const std::string label = Fixed_Text(Trimmed(job.atoms.Label[std::size_t(a - 1)]), 6);
+    const int nt = job.atoms.N_t[std::size_t(a - 1)];
+    std::string t = Fixed_Text(species, 6);
+    auto two = [&](std::string_view from) {
+        t = Fixed_Text(from, 6);
+        if (Is_Digit(t[1])) t[1] = ' ';
+    };
+    static constexpr std::array<std::string_view, 7> Models = {"DIPO", "QUAD", "HXAP", "OCTU", "DISP", "MULT", "MPOL"};
+    if (file != Site_File::mcif && std::find(Models.begin(), Models.end(), std::string_view(species)) != Models.end())
+        two(label.substr(0, 2));
+    const bool magnetic = file == Site_File::mcif || Magnetic_Phase(job, p);
+    if (magnetic && (nt == 1 || nt == 3)) two(species.substr(1, 2));
+    t[0] = char(std::toupper(static_cast<unsigned char>(t[0])));
+    t[1] = char(std::tolower(static_cast<unsigned char>(t[1])));
+    std::string s = Trim(t);
+    s.erase(0, s.find_first_not_of(' '));
+    return s.empty() ? "?" : s;
+}
+
+}  // namespace
+
+std::string Pad(std::string_view s, std::size_t n) {
+    std::string t(s);
+    if (t.size() < n) t.append(n - t.size(), ' ');
+    return t;
+}
+
+std::string Su(float value, float sigma) {
+    if (!std::isfinite(value)) return "?";
+    std::string s = LTCX_String_Utilities::SetNum_Std(value, std::isfinite(sigma) ? std::fabs(sigma) : 0.0f);
+    s = Trim(s);
+    return s.empty() || s == " " ? "?" : s;
+}
+
+std::string Left(float value, float sigma) {
+    std::string s = Su(value, sigma);
+    s.erase(0, s.find_first_not_of(' '));
+    return s;
+}
+
+std::string Quoted(std::string_view s) {
+    std::string t = Trim(s);
+    t.erase(0, t.find_first_not_of(' '));
+    // A quote inside the text would end the value early.
+    std::replace(t.begin(), t.end(), '\'', '"');
+    return "'" + (t.empty() ? std::string("?") : t) + "'";
+}
+
+std::string Left_Field(const std::string& field) {
+    const auto at = field.find_first_not_of(' ');
+    return at == std::string::npos ? "?" : field.substr(at);
+}
+
+Lines& Lines::Holders(std::initializer_list<const char*> names, std::size_t width) {
+    for (const char* n : names) Holder(n, width);
+    return *this;
+}
+
+Lines& Lines::Loop(const std::vector<std::string>& items, const std::vector<std::string>& rows, std::string head) {
+    if (rows.empty()) return *this;
+    (*this)(std::move(head));
+    for (const auto& i : items) (*this)(i);
+    for (const auto& r : rows) (*this)(r);
+    return *this;
+}
+
+std::string Block_Name(std::string_view phase_name, int phase, std::set<std::string>& used) {
+    std::string name(phase_name);
+    name.erase(0, name.find_first_not_of(' '));
+    name = name.substr(0, name.find(' '));
+    // Characters that would end or quote a block name are dropped.
+    std::string kept;
+    for (char c : name)
+        if (std::isalnum(static_cast<unsigned char>(c)) || std::string_view("_-.+()/,:").find(c) != std::string_view::npos)
+            kept += c;
+    if (kept.empty()) kept = "phase_" + std::to_string(phase);
+    auto lower = [](std::string s) {
+        for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    if (used.count(lower(kept))) kept += "_" + std::to_string(phase);
+    while (used.count(lower(kept))) kept += "_";
+    used.insert(lower(kept));
+    return kept;
+}
+
+bool Write_File(Job_State& job, std::string_view name, const std::vector<std::string>& lines) {
+    if (LTCX_Structure_Files::Detail::Write_Lines_File(name, lines)) return true;
+    WRITE_MESSAGE(job, " => Error writing the CIF file: " + std::string(Trimmed(name)));
+    return false;
+}
+
+bool Anisotropy_Level(const Job_State& job, int p) {
+    const int off = Code_Slots::Atom_Offset(job, p), nat = Code_Slots::Atom_Count(job, p);
+    for (int a = off + 1; a <= off + nat; ++a) {
+        const int nt = job.atoms.N_t[std::size_t(a - 1)];
+        if (nt >= 2 && nt <= 5) return true;
+    }
+    return false;
+}
+
+void U_Equivalent(const LTCX_Crystal_Metrics::Cell_Type& cell, const std::array<float, 6>& betas,
+                  const std::array<float, 6>& sigmas, float& ueq, float& sueq) {
+    static constexpr int I[6] = {0, 1, 2, 0, 0, 1}, J[6] = {0, 1, 2, 1, 2, 2};
+    const double f = 1.0 / (6.0 * std::numbers::pi * std::numbers::pi);
+    double u = 0.0, v = 0.0;
+    for (int k = 0; k < 6; ++k) {
+        const double d = (k < 3 ? 1.0 : 2.0) * double(cell.GD[std::size_t(I[k])][std::size_t(J[k])]) * f;
+        u += d * double(betas[std::size_t(k)]);
+        v += d * d * double(sigmas[std::size_t(k)]) * double(sigmas[std::size_t(k)]);
+    }
+    ueq = float(u);
+    sueq = float(std::sqrt(v));
+}
+
+Site_Texts Site_Of(const Job_State& job, int p, int a, Site_File file) {
+    Site_Texts s;
+    const auto& cr = job.crystal.phase[std::size_t(p - 1)];
+    const auto& st = job.stfac.phase[std::size_t(p - 1)];
+    const Phase_Modes& pm = job.modes.phase[std::size_t(p - 1)];
+    const int nt = job.atoms.N_t[std::size_t(a - 1)];
+    s.label = Trim(job.atoms.Label[std::size_t(a - 1)]);
+    s.label.erase(0, s.label.find_first_not_of(' '));
+    if (s.label.empty()) s.label = "?";
+    s.symbol = Type_Symbol(job, p, a, file);
+    const std::string label6 = Fixed_Text(s.label, 6);
+    const bool modes = file == Site_File::mcif ? st.Jbt == -6 : std::abs(st.Jbt) == 6;
+    auto amplitude_sigma = [&](int slot) {
+        return Sigma_Of(job, job.phase_params.number[Phase_Params::Index(p, slot, 1)]);
+    };
+    for (int c = 1; c <= 3; ++c) {
+        float sig = 0.0f;
+        if (modes) {
+            double v = 0.0;
+            for (const Mode_Vector& mv : pm.Vector_Modes) {
+                if (Fixed_Text(mv.Atm, 6) != label6 || mv.Nm < 1) continue;
+                const double t = double(mv.Coeff) * mv.V[std::size_t(c - 1)] * amplitude_sigma(97 + mv.Nm);
+                v += t * t;
+            }
+            sig = float(std::sqrt(v));
+        } else {
+            sig = Sigma_Of(job, Atom_Number(job, a, c));
+        }
+        s.xyz[std::size_t(c - 1)] = Su(Atom_Value(job, a, c), sig);
+    }
+    if (nt == 0 || nt == 1 || nt == 4) {
+        s.adp = "Uiso";
+        const int n = Atom_Number(job, a, 4);
+        s.u = n > 0 ? Su(Value_Of(job, n, Atom_Value(job, a, 4)) / Eight_Pi2, Sigma_Of(job, n) / Eight_Pi2)
+                    : Su(Atom_Value(job, a, 4) / Eight_Pi2, 0.0f);
+    } else if (nt == 2 || nt == 3 || nt == 5) {
+        s.adp = "Uani";
+        std::array<float, 6> b{}, sb{};
+        for (int k = 0; k < 6; ++k) {
+            b[std::size_t(k)] = Atom_Value(job, a, 6 + k);
+            sb[std::size_t(k)] = Sigma_Of(job, Atom_Number(job, a, 6 + k));
+        }
+        float ueq = 0.0f, sueq = 0.0f;
+        U_Equivalent(cr.Cell, b, sb, ueq, sueq);
+        s.u = Su(ueq, sueq);
+        const auto u = LTCX_Crystal_Metrics::Convert_Betas_U(b, cr.Cell);
+        const auto su = LTCX_Crystal_Metrics::Convert_Betas_U(sb, cr.Cell);
+        for (std::size_t k = 0; k < 6; ++k) s.uij[k] = Su(u[k], su[k]);
+        s.aniso_row = nt == 2 || nt == 3;
+    } else {
+        s.adp = ".";
+        s.u = "?";
+    }
+    // Occupancy per site: the parameter over m/M and the normalisation.
+    const int M = file == Site_File::mcif ? cr.MGp.Multip : cr.SpG.Multiplicity;
+    const int m = job.atoms.Mult[std::size_t(a - 1)];
+    const float r = M > 0 && m > 0 ? float(m) / float(M) : 1.0f;
+    float fn = job.output.PN[std::size_t(p - 1)];
+    if (!(fn > 0.0f) || !std::isfinite(fn)) fn = 1.0f;
+    const int on = Atom_Number(job, a, 5);
+    float occ = Atom_Value(job, a, 5) / r / fn, socc = Sigma_Of(job, on) / r / fn;
+    const bool occ_modes = modes && pm.N_scalar_modes > 0;
+    if (occ_modes) {
+        double v = 0.0;
+        for (const Mode_Scalar& ms : pm.Scalar_Modes) {
+            if (Fixed_Text(ms.Atm, 6) != label6 || ms.No < 1) continue;
+            const double t = double(ms.Occ_funct) *
+                             amplitude_sigma(97 + pm.N_amplitudes + pm.N_magnetic_amplitudes + ms.No);
+            v += t * t;
+        }
+        socc = float(std::sqrt(v)) / r / fn;
+    } else if (file == Site_File::mcif && std::fabs(occ - 1.0f) <= 0.001f) {
+        occ = 1.0f;
+    }
+    s.occ = Su(occ, socc);
+    return s;
+}
+
+std::array<std::string, 6> Cell_Texts(const Job_State& job, int p, int n, bool any_job) {
+    std::array<std::string, 6> t;
+    const auto& cell = job.profile.In_Pattern(p, n).Cell;
+    const int jb = job.patt.pattern[std::size_t(n - 1)].Job;
+    const bool refined_job = any_job || jb == -1 || jb == 0 || jb == 1;
+    auto one = [&](int i) {
+        const int num = job.phase_params.number[Phase_Params::Index(p, 6 + i, n)];
+        if (num > 0 && refined_job) return Left(Value_Of(job, num, cell[std::size_t(i)]), Sigma_Of(job, num));
+        return Left(cell[std::size_t(i)], 0.0f);
+    };
+    const int laue = job.phase.phase[std::size_t(p - 1)].Laue;
+    const bool hexagonal = laue >= 8 && laue <= 12;
+    for (int i = 0; i < 6; ++i) t[std::size_t(i)] = (hexagonal && i >= 3) ? Left(cell[std::size_t(i)], 0.0f) : one(i);
+    if (hexagonal) t[1] = t[0];
+    return t;
+}
+
+std::string Volume_Text(const Job_State& job, int p, int n) {
+    const std::size_t i = Output_Tables::Index(p, n);
+    float v = i < job.output.VOL.size() ? job.output.VOL[i] : 0.0f;
+    const float var = i < job.output.VAR_VOL.size() ? job.output.VAR_VOL[i] : 0.0f;
+    if (!(v > 0.0f)) v = job.crystal.phase[std::size_t(p - 1)].Cell.volume;
+    return Left(v, var > 0.0f ? std::sqrt(var) : 0.0f);
+}
+
+void Symmetry_Lines(Lines& L, const Job_State& job, int p) {
+    const auto& g = job.crystal.phase[std::size_t(p - 1)].SpG;
+    auto text = [](const std::string& s) { return s.empty() ? std::string("?") : s; };
+    L(Pad("_symmetry_cell_setting", 38) + text(Trim(g.Crystal_System)));
+    L("_symmetry_space_group_name_H-M       " + Quoted(g.HM_Symbol));
+    L("_symmetry_space_group_name_Hall      " + Quoted(g.Hall_Symbol));
+    std::vector<std::string> rows;
+    for (int i = 0; i < g.Multiplicity && std::size_t(i) < g.SymopSymb.size(); ++i)
+        rows.push_back(Quoted(g.SymopSymb[std::size_t(i)]));
+    L.Blank().Loop({"    _symmetry_equiv_pos_as_xyz   #<--must include 'x,y,z'"}, rows);
+}
+
+void Cell_Lines(Lines& L, const Job_State& job, int p, int n, bool any_job) {
+    static constexpr std::array<const char*, 6> Names = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
+                                                         "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+    const auto t = Cell_Texts(job, p, n, any_job);
+    for (std::size_t i = 0; i < 6; ++i) L(Pad(Names[i], 37) + t[i]);
+    L(Pad("_cell_volume", 37) + Volume_Text(job, p, n));
+}
+
+void Site_Loops(Lines& L, const Job_State& job, int p, Site_File file) {
+    const int off = Code_Slots::Atom_Offset(job, p), nat = Code_Slots::Atom_Count(job, p);
+    std::vector<Site_Texts> sites;
+    for (int a = off + 1; a <= off + nat; ++a) sites.push_back(Site_Of(job, p, a, file));
+    const bool mcif = file == Site_File::mcif;
+    std::vector<std::string> items = {"    _atom_site_label"};
+    if (mcif) items.push_back("    _atom_site_type_symbol");
+    for (const char* i : {"    _atom_site_fract_x", "    _atom_site_fract_y", "    _atom_site_fract_z",
+                          "    _atom_site_U_iso_or_equiv", "    _atom_site_occupancy", "    _atom_site_adp_type"})
+        items.push_back(i);
+    if (!mcif) items.push_back("    _atom_site_type_symbol");
+    std::vector<std::string> rows, aniso;
+    for (const auto& s : sites) {
+        std::string r = " " + s.label;
+        if (mcif) r += " " + s.symbol;
+        for (const auto& x : s.xyz) r += " " + x;
+        r += " " + s.u + " " + s.occ + " " + s.adp;
+        if (!mcif) r += " " + s.symbol;
+        rows.push_back(r);
+        if (s.aniso_row) {
+            std::string ar = " " + s.label;
+            for (const auto& u : s.uij) ar += " " + u;
+            aniso.push_back(ar + "  " + s.symbol);
+        }
+    }
+    L.Loop(items, rows);
+    if (!Anisotropy_Level(job, p) || aniso.empty()) return;
+    L.Blank().Loop({Pad("    _atom_site_aniso_label", 27), Pad("    _atom_site_aniso_U_11", 27),
+                    Pad("    _atom_site_aniso_U_22", 27), Pad("    _atom_site_aniso_U_33", 27),
+                    Pad("    _atom_site_aniso_U_12", 27), Pad("    _atom_site_aniso_U_13", 27),
+                    Pad("    _atom_site_aniso_U_23", 27), "    _atom_site_aniso_type_symbol"},
+                   aniso);
+}
+
+void Character_Set_Lines(Lines& L) { LTCX_Structure_Files::Detail::Append_Character_Set_Trailer(L.All()); }
+
+}  // namespace Korvel::Cif
