@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,10 +21,15 @@ namespace LTCX_Crystallographic_Symmetry {
 template <class T>
 class Built_On_Read {
 public:
-    using Builder = std::function<void(T&)>;
+    // Makes the value from the source given with it (a plain function, so
+    // that setting up a builder costs one allocation).
+    using Builder = void (*)(const void* source, T& value);
 
     Built_On_Read() = default;
-    explicit Built_On_Read(Builder build) : s_(std::make_shared<State>()) { s_->build = std::move(build); }
+    Built_On_Read(std::shared_ptr<const void> source, Builder build) : s_(std::make_shared<State>()) {
+        s_->source = std::move(source);
+        s_->build = build;
+    }
     Built_On_Read(const Built_On_Read& o) : s_(o.s_ && o.s_->edited ? Own_Copy(o.s_->value) : o.s_) {}
     Built_On_Read(Built_On_Read&&) noexcept = default;
     Built_On_Read& operator=(const Built_On_Read& o) {
@@ -38,8 +42,9 @@ public:
         if (!s_) return Blank();
         State* s = s_.get();
         std::call_once(s->once, [s] {
-            if (s->build) s->build(s->value);
+            if (s->build) s->build(s->source.get(), s->value);
             s->build = nullptr;
+            s->source.reset();
         });
         return s->value;
     }
@@ -61,7 +66,8 @@ public:
 private:
     struct State {
         std::once_flag once;
-        Builder build;
+        Builder build = nullptr;
+        std::shared_ptr<const void> source;
         T value{};
         bool edited = false;
     };
@@ -95,7 +101,8 @@ public:
     Built_Texts() = default;
     Built_Texts(Texts v) { Edit() = std::move(v); }
     Built_Texts(std::initializer_list<std::string> v) { Edit() = v; }
-    explicit Built_Texts(Built_On_Read<Texts>::Builder build) : v_(std::move(build)) {}
+    Built_Texts(std::shared_ptr<const void> source, Built_On_Read<Texts>::Builder build)
+        : v_(std::move(source), build) {}
     Built_Texts& operator=(Texts v) {
         Edit() = std::move(v);
         return *this;

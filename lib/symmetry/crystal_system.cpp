@@ -65,7 +65,8 @@ void Classify(int ng, Get rotation, int& isystm, char& letter) {
         }
         const Mat3<int> minus = Seitz::Negated(r);
         bool counted = false;
-        for (std::size_t s = 0; s < num_seen && !counted; ++s) counted = seen[s] == r || seen[s] == minus;
+        for (std::size_t s = 0; s < num_seen && !counted; ++s)
+            counted = Seitz::Same(seen[s], r) || Seitz::Same(seen[s], minus);
         if (counted) continue;
         if (num_seen < seen.size()) seen[num_seen++] = r;
         switch (code < 0 ? -code : code) {

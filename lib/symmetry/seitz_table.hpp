@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -21,12 +22,22 @@ using Tr24 = std::array<int, 3>;
 struct Op24 {
     Mat3<int> r{};
     Tr24 t{};
-    friend bool operator==(const Op24&, const Op24&) = default;
+    // Compared as six words: the closure compares operators in its inner loop.
+    friend bool operator==(const Op24& a, const Op24& b) {
+        std::uint64_t x[6], y[6];
+        std::memcpy(x, &a, sizeof x);
+        std::memcpy(y, &b, sizeof y);
+        return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3]) | (x[4] ^ y[4]) | (x[5] ^ y[5])) == 0;
+    }
 };
+static_assert(sizeof(Op24) == 48, "Op24 is compared as six words");
 
 inline constexpr int Den = 24;
 
-inline int Mod(int v) { return ((v % Den) + Den) % Den; }
+inline int Mod(int v) {
+    const int m = v % Den;
+    return m < 0 ? m + Den : m;
+}
 inline Tr24 Mod(const Tr24& t) { return {Mod(t[0]), Mod(t[1]), Mod(t[2])}; }
 
 inline Mat3<int> Identity() { return {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
@@ -36,8 +47,19 @@ inline Mat3<int> Negated(const Mat3<int>& r) {
         for (int j = 0; j < 3; ++j) m[i][j] = -r[i][j];
     return m;
 }
-inline bool Is_Identity(const Mat3<int>& r) { return r == Identity(); }
-inline bool Is_Inversion(const Mat3<int>& r) { return r == Negated(Identity()); }
+// a == b, compared as words (the array's own comparison calls memcmp).
+inline bool Same(const Mat3<int>& a, const Mat3<int>& b) {
+    static_assert(sizeof(Mat3<int>) == 36);
+    std::uint64_t x[4], y[4];
+    std::uint32_t x4, y4;
+    std::memcpy(x, &a, 32);
+    std::memcpy(y, &b, 32);
+    std::memcpy(&x4, reinterpret_cast<const char*>(&a) + 32, 4);
+    std::memcpy(&y4, reinterpret_cast<const char*>(&b) + 32, 4);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3]) | (x4 ^ y4)) == 0;
+}
+inline bool Is_Identity(const Mat3<int>& r) { return Same(r, Identity()); }
+inline bool Is_Inversion(const Mat3<int>& r) { return Same(r, Negated(Identity())); }
 
 // a o b (b first), translation reduced.
 // The arithmetic wraps: generators that close to no finite group make
@@ -132,11 +154,11 @@ inline bool Close(std::vector<Op24>& table, std::size_t num_generators, std::spa
                   std::size_t max_size) {
     max_size = std::min(max_size, Table_Index::Capacity);
     if (table.size() > max_size) return false;
-    const std::vector<Op24> gens(table.begin() + 1, table.begin() + 1 + static_cast<long>(num_generators));
+    // The generators stay at 1..num_generators (the table only grows at its end).
     Table_Index index(table);
     for (std::size_t i = 0; i < table.size(); ++i)
-        for (const Op24& g : gens) {
-            Op24 p = Mul(table[i], g);
+        for (std::size_t j = 1; j <= num_generators; ++j) {
+            Op24 p = Mul(table[i], table[j]);
             if (centring.size() > 1) p.t = Canonical(p.t, centring);
             if (index.Contains(table, p)) continue;
             if (table.size() >= max_size) return false;
@@ -167,7 +189,7 @@ inline std::vector<Op24> Reduced_Set(std::span<const Op24> group, const Op24** i
         if (Is_Inversion(g.r) && inversion && !*inversion) *inversion = &g;
         const Mat3<int> minus = Negated(g.r);
         bool paired = false;
-        for (const Op24& k : kept) paired = paired || k.r == minus || k.r == g.r;
+        for (const Op24& k : kept) paired = paired || Same(k.r, minus) || Same(k.r, g.r);
         if (!paired) kept.push_back(g);
     }
     return kept;

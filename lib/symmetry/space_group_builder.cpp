@@ -38,9 +38,12 @@ using LTCX_Text::Trimmed;
 constexpr int Max_Work = 384;
 
 // The work arrays the operator sources fill and the builder outputs.
+// Entries are written before they are read (every source clears or fills
+// the ones it hands back), so the arrays are left unset: a build must not
+// pay for clearing 18 KB it never reads.
 struct Work {
-    std::array<Mat3<int>, Max_Work> rot{};
-    std::array<Vec3<float>, Max_Work> tr{};
+    std::array<Mat3<int>, Max_Work> rot;
+    std::array<Vec3<float>, Max_Work> tr;
     int crystal_code = 0, centre_code = 1, ibravl = 0, num_ops = 0, num_gen = 0;
     std::string bravais;
     Vec3<float> centre{};
@@ -62,16 +65,34 @@ const std::string& Row_Hall_Upper(int r) {
 }
 std::string_view Row_Setting(int r) { return Trimmed(Spgr_Info[r - 1].Setting_Code); }
 
+// The first row of each H-M symbol and of each upper-case Hall symbol, made
+// once (the table is constant) and only read afterwards.
+struct Row_Index {
+    std::unordered_map<std::string_view, int> hm, hall;
+};
+const Row_Index& Rows() {
+    static const Row_Index index = [] {
+        if (Spgr_Info.empty()) LTCX_Symmetry_Tables::Set_Spgr_Info();
+        Row_Index out;
+        for (int r = 1; r <= static_cast<int>(Spgr_Info.size()); ++r) {
+            out.hm.emplace(Row_HM(r), r);
+            out.hall.emplace(Row_Hall_Upper(r), r);
+        }
+        return out;
+    }();
+    return index;
+}
+
 int First_Row_HM(std::string_view hm) {
-    for (int r = 1; r <= static_cast<int>(Spgr_Info.size()); ++r)
-        if (Row_HM(r) == hm) return r;
-    return -1;
+    const auto& m = Rows().hm;
+    const auto it = m.find(hm);
+    return it == m.end() ? -1 : it->second;
 }
 
 int First_Row_Hall(std::string_view hall_upper) {
-    for (int r = 1; r <= static_cast<int>(Spgr_Info.size()); ++r)
-        if (Row_Hall_Upper(r) == hall_upper) return r;
-    return -1;
+    const auto& m = Rows().hall;
+    const auto it = m.find(hall_upper);
+    return it == m.end() ? -1 : it->second;
 }
 
 int First_Row_Number(int n) {
@@ -153,8 +174,9 @@ void Fill_Common(Space_Group_Type& g, const Work& w) {
 std::string_view System_Name(int code) { return code >= 1 && code <= 7 ? Crystal_System_Names[code] : ""; }
 
 void From_Hall(Work& w, std::string_view hall) {
-    Get_SO_from_Hall(w.crystal_code, w.centre_code, w.ibravl, w.num_ops, std::span(w.rot), std::span(w.tr),
-                     w.bravais, w.centre, w.num_gen, hall);
+    // A Hall symbol gives at most 24 operators in its reduced set.
+    Get_SO_from_Hall(w.crystal_code, w.centre_code, w.ibravl, w.num_ops, std::span(w.rot).first(24),
+                     std::span(w.tr).first(24), w.bravais, w.centre, w.num_gen, hall);
 }
 
 void From_Generators(Work& w, std::span<const std::string> texts, int n) {
@@ -289,9 +311,10 @@ std::shared_ptr<Group_Snapshot> Set_Texts_On_Read(Space_Group_Type& g) {
     snap->ops = g.SymOp;
     snap->centring = g.Latt_trans;
     if (g.Num_Lattice < static_cast<int>(snap->centring.size())) snap->centring.resize(std::max(g.Num_Lattice, 0));
-    g.SymopSymb = Built_Texts([snap](std::vector<std::string>& texts) {
-        texts.resize(snap->ops.size());
-        for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = Get_SymSymb(snap->ops[i]);
+    g.SymopSymb = Built_Texts(snap, [](const void* source, std::vector<std::string>& texts) {
+        const auto& ops = static_cast<const Group_Snapshot*>(source)->ops;
+        texts.resize(ops.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = Get_SymSymb(ops[i]);
     });
     return snap;
 }
@@ -304,10 +327,12 @@ void Set_Orbits_On_Read(Space_Group_Type& g, const std::shared_ptr<Group_Snapsho
     snap->num_orbits = std::min({info.Num_Positions, static_cast<int>(Wyckoff_Type::Max_Orbits),
                                  parsed.first[wrow + 1] - parsed.first[wrow]});
     g.Wyckoff.Num_Orbits = snap->num_orbits;
-    g.Wyckoff.Orbits = Wyckoff_Orbits([snap, &parsed](Wyckoff_Orbits::Positions& orbits) {
-        orbits.resize(snap->num_orbits);
-        const Parsed_Position* first = parsed.positions.data() + parsed.first[snap->wyckoff_row];
-        for (int k = 0; k < snap->num_orbits; ++k) Expand_Wyckoff(*snap, first[k], orbits[k]);
+    g.Wyckoff.Orbits = Wyckoff_Orbits(snap, [](const void* source, Wyckoff_Orbits::Positions& orbits) {
+        const auto& snap = *static_cast<const Group_Snapshot*>(source);
+        const Parsed_Wyckoff& parsed = Wyckoff_Positions();  // made by the build already
+        orbits.resize(snap.num_orbits);
+        const Parsed_Position* first = parsed.positions.data() + parsed.first[snap.wyckoff_row];
+        for (int k = 0; k < snap.num_orbits; ++k) Expand_Wyckoff(snap, first[k], orbits[k]);
     });
 }
 

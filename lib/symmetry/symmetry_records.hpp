@@ -60,7 +60,8 @@ public:
     using Positions = std::vector<Wyckoff_Position_Type>;  // the first ones; the rest are blank
 
     Wyckoff_Orbits() = default;
-    explicit Wyckoff_Orbits(Built_On_Read<Positions>::Builder build) : v_(std::move(build)) {}
+    Wyckoff_Orbits(std::shared_ptr<const void> source, Built_On_Read<Positions>::Builder build)
+        : v_(std::move(source), build) {}
 
     static constexpr std::size_t size() { return Max_Orbits; }
     const Wyckoff_Position_Type& operator[](std::size_t k) const {
