@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -107,6 +108,10 @@ public:
         Edit() = std::move(v);
         return *this;
     }
+    Built_Texts& operator=(std::initializer_list<std::string> v) {
+        Edit() = v;
+        return *this;
+    }
 
     const Texts& Get() const { return v_.Get(); }
     Texts& Edit() { return v_.Edit(); }
@@ -121,6 +126,7 @@ public:
     const std::string& front() const { return Get().front(); }
     const std::string& back() const { return Get().back(); }
     const std::string* data() const { return Get().data(); }
+    std::string* data() { return Edit().data(); }
     const_iterator begin() const { return Get().begin(); }
     const_iterator end() const { return Get().end(); }
     const_iterator cbegin() const { return Get().cbegin(); }

@@ -1,6 +1,8 @@
 #include "symmetry/hall_symbol.hpp"
 
+#include <array>
 #include <cctype>
+#include <span>
 #include <sstream>
 #include <vector>
 
@@ -20,22 +22,27 @@ constexpr std::string_view Lattice_Letters = "PABCIRF";
 constexpr std::size_t Max_Reduced = 24;
 
 // Centring vectors in 24ths, null vector first.
-std::vector<Tr24> Centring24(char letter) {
+struct Centring_24 {
+    std::array<Tr24, 4> v{};
+    std::size_t n = 1;
+    std::span<const Tr24> Vectors() const { return std::span(v).first(n); }
+};
+Centring_24 Centring24(char letter) {
     switch (letter) {
         case 'A':
-            return {{0, 0, 0}, {0, 12, 12}};
+            return {{{{0, 0, 0}, {0, 12, 12}}}, 2};
         case 'B':
-            return {{0, 0, 0}, {12, 0, 12}};
+            return {{{{0, 0, 0}, {12, 0, 12}}}, 2};
         case 'C':
-            return {{0, 0, 0}, {12, 12, 0}};
+            return {{{{0, 0, 0}, {12, 12, 0}}}, 2};
         case 'I':
-            return {{0, 0, 0}, {12, 12, 12}};
+            return {{{{0, 0, 0}, {12, 12, 12}}}, 2};
         case 'R':
-            return {{0, 0, 0}, {16, 8, 8}, {8, 16, 16}};
+            return {{{{0, 0, 0}, {16, 8, 8}, {8, 16, 16}}}, 3};
         case 'F':
-            return {{0, 0, 0}, {0, 12, 12}, {12, 0, 12}, {12, 12, 0}};
+            return {{{{0, 0, 0}, {0, 12, 12}, {12, 0, 12}, {12, 12, 0}}}, 4};
         default:
-            return {{0, 0, 0}};
+            return {};
     }
 }
 
@@ -253,11 +260,14 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
     if (li == std::string_view::npos || letter == ' ') {
         return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " IBRAVL is Equal Zero"));
     }
-    const std::vector<Tr24> centring = Centring24(letter);
+    const Centring_24 centring_24 = Centring24(letter);
+    const std::span<const Tr24> centring = centring_24.Vectors();
 
     // Generators; an inversion (the leading "-" or a "-1" word) is kept apart.
     std::vector<Op24> gens;
     std::vector<Op24> inversions;
+    gens.reserve(8);
+    inversions.reserve(4);
     if (centric) inversions.push_back({Negated(Identity()), {0, 0, 0}});
     int first_order = 0, principal = -1, index = 0;
     while (next_word(word)) {

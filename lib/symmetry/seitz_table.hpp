@@ -58,6 +58,18 @@ inline bool Same(const Mat3<int>& a, const Mat3<int>& b) {
     std::memcpy(&y4, reinterpret_cast<const char*>(&b) + 32, 4);
     return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3]) | (x4 ^ y4)) == 0;
 }
+// A rotation whose entries all lie in -8..7 packed into one word (4 bits an
+// entry), so that two such rotations are equal exactly when their keys are;
+// false for any other.
+inline bool Rotation_Key(const Mat3<int>& r, std::uint64_t& key) {
+    key = 0;
+    for (const auto& row : r)
+        for (int v : row) {
+            if (v < -8 || v > 7) return false;
+            key = key << 4 | static_cast<std::uint64_t>(v + 8);
+        }
+    return true;
+}
 inline bool Is_Identity(const Mat3<int>& r) { return Same(r, Identity()); }
 inline bool Is_Inversion(const Mat3<int>& r) { return Same(r, Negated(Identity())); }
 
@@ -98,10 +110,17 @@ inline Vec3<float> To_Fraction(const Tr24& t) {
 // The smallest (lexicographically) of t + c over the centring vectors c
 // (the null vector among them): one representative per coset.
 inline Tr24 Canonical(const Tr24& t, std::span<const Tr24> centring) {
-    Tr24 best = Mod(t);
+    // Both terms reduced, a sum is reduced by one subtraction at most.
+    const Tr24 base = Mod(t);
+    Tr24 best = base;
     for (const Tr24& c : centring) {
-        const Tr24 u{Mod(t[0] + c[0]), Mod(t[1] + c[1]), Mod(t[2] + c[2])};
-        if (u < best) best = u;
+        Tr24 u;
+        for (int i = 0; i < 3; ++i) {
+            const int v = base[i] + (c[i] >= 0 && c[i] < Den ? c[i] : Mod(c[i]));
+            u[i] = v >= Den ? v - Den : v;
+        }
+        if (u[0] < best[0] || (u[0] == best[0] && (u[1] < best[1] || (u[1] == best[1] && u[2] < best[2]))))
+            best = u;
     }
     return best;
 }
@@ -184,13 +203,27 @@ inline bool Add(std::vector<Op24>& table, Op24 op, std::span<const Tr24> centrin
 // found; the first inversion found (if any) in *inversion.
 inline std::vector<Op24> Reduced_Set(std::span<const Op24> group, const Op24** inversion) {
     std::vector<Op24> kept;
+    kept.reserve(group.size());
     if (inversion) *inversion = nullptr;
+    // Rotations compared by their keys while every one has a key (always, for
+    // the groups of symbols); entry by entry otherwise.
+    std::array<std::uint64_t, 2 * Table_Index::Capacity> keys;  // of kept, and of their negatives
+    std::size_t num_keys = 0;
+    bool keyed = group.size() <= Table_Index::Capacity;
     for (const Op24& g : group) {
         if (Is_Inversion(g.r) && inversion && !*inversion) *inversion = &g;
         const Mat3<int> minus = Negated(g.r);
+        std::uint64_t plus_key = 0, minus_key = 0;
+        keyed = keyed && Rotation_Key(g.r, plus_key) && Rotation_Key(minus, minus_key);
         bool paired = false;
-        for (const Op24& k : kept) paired = paired || Same(k.r, minus) || Same(k.r, g.r);
-        if (!paired) kept.push_back(g);
+        if (keyed) {
+            for (std::size_t k = 0; k < num_keys; ++k) paired = paired || keys[k] == plus_key;
+        } else {
+            for (const Op24& k : kept) paired = paired || Same(k.r, minus) || Same(k.r, g.r);
+        }
+        if (paired) continue;
+        kept.push_back(g);
+        if (keyed) keys[num_keys++] = plus_key, keys[num_keys++] = minus_key;
     }
     return kept;
 }

@@ -139,14 +139,19 @@ std::optional<int> Single_Number(std::string_view text) {
     return static_cast<int>(v);
 }
 
+// Field_Text into a field that keeps its room (records are rebuilt in loops).
+void Put_Field(std::string& field, std::string_view text, std::size_t width) {
+    field.assign(Trimmed(text.substr(0, width)));
+}
+
 void Fill_Row_Fields(Space_Group_Type& g, int r) {
     const auto& row = Spgr_Info[r - 1];
     g.IT_Number = row.IT_Number;
-    g.HM_Symbol = Field_Text(row.HM_Symbol, Widths::HM_Symbol);
-    g.Hall_Symbol = Field_Text(row.Hall_Symbol, Widths::Hall_Symbol);
+    Put_Field(g.HM_Symbol, row.HM_Symbol, Widths::HM_Symbol);
+    Put_Field(g.Hall_Symbol, row.Hall_Symbol, Widths::Hall_Symbol);
     Get_Laue_Str(row.Laue_Index, g.Laue_Class);
     Get_PointGroup_Str(row.PG_Index, g.Point_Group);
-    g.Setting_Code = Field_Text(row.Setting_Code, Widths::Setting_Code);
+    Put_Field(g.Setting_Code, row.Setting_Code, Widths::Setting_Code);
     for (int i = 0; i < 3; ++i) {
         g.Asym_Unit[i][0] = row.Asu_Box[i] / 24.0f;
         g.Asym_Unit[i][1] = row.Asu_Box[i + 3] / 24.0f;
@@ -154,18 +159,19 @@ void Fill_Row_Fields(Space_Group_Type& g, int r) {
 }
 
 void Fill_Lattice_Fields(Space_Group_Type& g, const Work& w) {
-    g.Lattice_Type = Lat_Ch.substr(0, 1);
+    g.Lattice_Type.assign(std::string_view(Lat_Ch).substr(0, 1));
     g.Lattice_Symbol = w.bravais;
     g.Num_Lattice = std::max(Nlat, 0);
     g.Latt_trans.assign(Lat_Tr.begin(), Lat_Tr.begin() + g.Num_Lattice);
-    g.Bravais_Text = (w.ibravl >= 1 && w.ibravl <= 8)
-                         ? Field_Text(Lattice_Texts[w.ibravl], Widths::Bravais_Text)
-                         : std::string();
+    if (w.ibravl >= 1 && w.ibravl <= 8)
+        Put_Field(g.Bravais_Text, Lattice_Texts[w.ibravl], Widths::Bravais_Text);
+    else
+        g.Bravais_Text.clear();
 }
 
 void Fill_Common(Space_Group_Type& g, const Work& w) {
     g.Centre_Code = w.centre_code;
-    g.Centre_Text = std::string(Centre_Texts[std::clamp(w.centre_code, 0, 2)]);
+    g.Centre_Text.assign(Centre_Texts[std::clamp(w.centre_code, 0, 2)]);
     g.Centre_Coord = w.centre;
     g.Num_Ops = w.num_ops;
     g.Num_Gen = std::max(w.num_gen, 0);
@@ -574,7 +580,7 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
         g.Setting_Text = "Non-Conventional (user-given operators)";
         Fill_Lattice_Fields(g, w);
         g.Centre_Code = w.centre_code;
-        g.Centre_Text = std::string(Centre_Texts[std::clamp(w.centre_code, 0, 2)]);
+        g.Centre_Text.assign(Centre_Texts[std::clamp(w.centre_code, 0, 2)]);
         g.Centre_Coord = w.centre;
         g.Num_Ops = n;
         g.Num_Gen = std::max(n - 1, 0);
@@ -591,7 +597,7 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
         From_Generators(w, gen_texts, n);
         if (ERR_Symm) return;
         g.HM_Symbol = "unknown";
-        g.Crystal_System = std::string(System_Name(w.crystal_code));
+        g.Crystal_System.assign(System_Name(w.crystal_code));
         g.Setting_Text = "Non-Conventional (user-given operators)";
         Fill_Lattice_Fields(g, w);
         Fill_Common(g, w);
@@ -607,7 +613,7 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
             Fill_Row_Fields(g, row);
         else
             g.Hall_Symbol = Field_Text(work, Widths::Hall_Symbol);
-        g.Crystal_System = std::string(System_Name(w.crystal_code));
+        g.Crystal_System.assign(System_Name(w.crystal_code));
         g.Setting_Text = "Generated from Hall symbol";
         Fill_Lattice_Fields(g, w);
         Fill_Common(g, w);
@@ -630,7 +636,7 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
         } else {
             g.HM_Symbol = Field_Text(symbol_text, Widths::HM_Symbol);
         }
-        g.Crystal_System = std::string(System_Name(w.crystal_code));
+        g.Crystal_System.assign(System_Name(w.crystal_code));
         if (through_hall) {
             g.Setting_Text = "Generated from Hall symbol";
             g.Num_Gen = std::max(w.num_gen, 0);
@@ -652,7 +658,7 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
         }
         Fill_Lattice_Fields(g, w);
         g.Centre_Code = w.centre_code;
-        g.Centre_Text = std::string(Centre_Texts[std::clamp(w.centre_code, 0, 2)]);
+        g.Centre_Text.assign(Centre_Texts[std::clamp(w.centre_code, 0, 2)]);
         g.Centre_Coord = w.centre;
         g.Num_Ops = w.num_ops;
     } else if (mode == "ITC") {
@@ -695,7 +701,7 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
         } else {
             g.HM_Symbol = Field_Text(symbol_text, Widths::HM_Symbol);
         }
-        g.Crystal_System = std::string(System_Name(w.crystal_code));
+        g.Crystal_System.assign(System_Name(w.crystal_code));
         Fill_Lattice_Fields(g, w);
         Fill_Common(g, w);
     } else {
