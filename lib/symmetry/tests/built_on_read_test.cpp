@@ -80,11 +80,11 @@ TEST(BuiltOnRead, ReadingLeavesTheErrorStateAlone) {
     Space_Group_Type g;
     Set_SpaceGroup("P m -3 m", g);
     ASSERT_FALSE(ERR_Symm);
-    ERR_Symm = true;
-    ERR_Symm_Mess = "kept";
+    LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, "kept");
+    const std::string mess = ERR_Symm_Mess;
     const Read_Parts parts = Read(g);
     EXPECT_TRUE(ERR_Symm);
-    EXPECT_EQ(ERR_Symm_Mess, "kept");
+    EXPECT_EQ(ERR_Symm_Mess, mess);
     EXPECT_GT(parts.orbits.size(), 5u);
     Init_Err_Symm();
 }
