@@ -52,41 +52,46 @@ def row(name, our_s, peer_s, target, unit="us", scale=1e6):
 def space_groups(bench):
     # Ours: a whole group record per setting (operators, centring, classes;
     # texts and orbits are made when read). gemmi: the operator group of the
-    # Hall symbol, and for an H-M symbol its table entry and operator group.
+    # Hall symbol; for an H-M symbol its table entry and operator group. An
+    # H-M spelling gemmi does not know ("P M 3", "B 1 21/M 1") is looked up by
+    # the name gemmi gives the same setting, or, for a setting outside its
+    # table, built from the Hall symbol: both sides time the same 612 settings.
     halls = subprocess.run([bench, "--list-hall"], check=True, capture_output=True, text=True).stdout.splitlines()
     hms = subprocess.run([bench, "--list-hm"], check=True, capture_output=True, text=True).stdout.splitlines()
-
-    def usable(symbols, fn):
-        out = []
-        for s in symbols:
-            try:
-                fn(s)
-                out.append(s)
-            except Exception:
-                pass
-        return out
 
     def by_hall(h):
         return gemmi.symops_from_hall(h)
 
-    def by_hm(s):
-        g = gemmi.find_spacegroup_by_name(s)
-        if g is None:
-            raise ValueError(s)
-        return g.operations()
+    def by_name(s):
+        return gemmi.find_spacegroup_by_name(s).operations()
 
-    for kind, name, symbols, fn in (("sg", "Hall", halls, by_hall), ("sg-hm", "H-M", hms, by_hm)):
-        good = usable(symbols, fn)
+    peer_hm, renamed, from_hall = [], 0, 0
+    for hm, hall in zip(hms, halls):
+        if gemmi.find_spacegroup_by_name(hm) is not None:
+            peer_hm.append((by_name, hm))
+            continue
+        g = gemmi.find_spacegroup_by_ops(gemmi.symops_from_hall(hall))
+        if g is not None:
+            peer_hm.append((by_name, g.xhm()))
+            renamed += 1
+        else:
+            peer_hm.append((by_hall, hall))
+            from_hall += 1
+
+    rows = (("sg", "Hall", [(by_hall, h) for h in halls], ""),
+            ("sg-hm", "H-M", peer_hm, f", {renamed} by gemmi's name, {from_hall} by Hall"))
+    for kind, name, calls, note in rows:
         def peer():
-            for s in good:
+            for fn, s in calls:
                 fn(s)
         def overhead():
-            for _ in good:
+            for fn, _ in calls:
                 fn("P 1")
         our_s, (peer_all, trivial) = side_by_side(bench, kind, [(peer, 3), (overhead, 3)])
-        peer_s = (peer_all - trivial) / len(good)
-        our_s /= len(symbols)
-        row(f"Set_SpaceGroup by {name}, per setting ({len(good)}/{len(symbols)})", our_s, peer_s, 2.0)
+        peer_s = (peer_all - trivial) / len(calls)
+        row(f"Set_SpaceGroup by {name}, per setting ({len(calls)})", our_s / len(calls), peer_s, 2.0)
+        if note:
+            print(f"    (gemmi: {note[2:]})", flush=True)
 
 
 def neighbours(bench):

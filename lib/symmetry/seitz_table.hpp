@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -31,6 +32,34 @@ struct Op24 {
     }
 };
 static_assert(sizeof(Op24) == 48, "Op24 is compared as six words");
+
+// At most N operators kept in place, with the part of std::vector's
+// interface the closure uses: the Hall reader builds its small tables on
+// every call and must not allocate for them. The caller keeps within N.
+template <std::size_t N>
+class Fixed_Ops {
+public:
+    Fixed_Ops() = default;
+    Fixed_Ops(const Fixed_Ops&) = delete;
+    Fixed_Ops& operator=(const Fixed_Ops&) = delete;
+    static constexpr std::size_t capacity() { return N; }
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    void push_back(const Op24& op) { ::new (static_cast<void*>(raw_ + n_++ * sizeof(Op24))) Op24(op); }
+    Op24* data() { return std::launder(reinterpret_cast<Op24*>(raw_)); }
+    const Op24* data() const { return std::launder(reinterpret_cast<const Op24*>(raw_)); }
+    Op24& operator[](std::size_t k) { return data()[k]; }
+    const Op24& operator[](std::size_t k) const { return data()[k]; }
+    Op24& front() { return data()[0]; }
+    const Op24* begin() const { return data(); }
+    const Op24* end() const { return data() + n_; }
+    Op24* begin() { return data(); }
+    Op24* end() { return data() + n_; }
+
+private:
+    alignas(Op24) unsigned char raw_[N * sizeof(Op24)];  // left unset: entries are written before use
+    std::size_t n_ = 0;
+};
 
 inline constexpr int Den = 24;
 
@@ -169,30 +198,33 @@ class Table_Index {
 // translations) under products with the generators, modulo the centring.
 // Entries keep the order in which they are found. False when the table
 // would exceed max_size (at most Table_Index::Capacity).
-inline bool Close(std::vector<Op24>& table, std::size_t num_generators, std::span<const Tr24> centring,
+// Table: std::vector<Op24> or Fixed_Ops (max_size within its capacity).
+template <class Table>
+inline bool Close(Table& table, std::size_t num_generators, std::span<const Tr24> centring,
                   std::size_t max_size) {
     max_size = std::min(max_size, Table_Index::Capacity);
     if (table.size() > max_size) return false;
+    auto view = [&] { return std::span<const Op24>(table.data(), table.size()); };
     // The generators stay at 1..num_generators (the table only grows at its end).
-    Table_Index index(table);
+    Table_Index index(view());
     for (std::size_t i = 0; i < table.size(); ++i)
         for (std::size_t j = 1; j <= num_generators; ++j) {
             Op24 p = Mul(table[i], table[j]);
             if (centring.size() > 1) p.t = Canonical(p.t, centring);
-            if (index.Contains(table, p)) continue;
+            if (index.Contains(view(), p)) continue;
             if (table.size() >= max_size) return false;
             table.push_back(p);
-            index.Insert(table, static_cast<int>(table.size() - 1));
+            index.Insert(view(), static_cast<int>(table.size() - 1));
         }
     return true;
 }
 
 // Adds op (translation made canonical) unless present; false when full.
-inline bool Add(std::vector<Op24>& table, Op24 op, std::span<const Tr24> centring, std::size_t max_size,
-                bool& added) {
+template <class Table>
+inline bool Add(Table& table, Op24 op, std::span<const Tr24> centring, std::size_t max_size, bool& added) {
     op.t = Canonical(op.t, centring);
     added = false;
-    if (Contains(table, op)) return true;
+    if (Contains(std::span<const Op24>(table.data(), table.size()), op)) return true;
     if (table.size() >= max_size) return false;
     table.push_back(op);
     added = true;
@@ -201,9 +233,9 @@ inline bool Add(std::vector<Op24>& table, Op24 op, std::span<const Tr24> centrin
 
 // One operator of each pair {g, g'} whose rotations are R and -R, the first
 // found; the first inversion found (if any) in *inversion.
-inline std::vector<Op24> Reduced_Set(std::span<const Op24> group, const Op24** inversion) {
-    std::vector<Op24> kept;
-    kept.reserve(group.size());
+// kept: std::vector<Op24> or Fixed_Ops with room for the whole group.
+template <class Kept>
+inline void Reduced_Set(std::span<const Op24> group, const Op24** inversion, Kept& kept) {
     if (inversion) *inversion = nullptr;
     // Rotations compared by their keys while every one has a key (always, for
     // the groups of symbols); entry by entry otherwise.
@@ -225,6 +257,11 @@ inline std::vector<Op24> Reduced_Set(std::span<const Op24> group, const Op24** i
         kept.push_back(g);
         if (keyed) keys[num_keys++] = plus_key, keys[num_keys++] = minus_key;
     }
+}
+inline std::vector<Op24> Reduced_Set(std::span<const Op24> group, const Op24** inversion) {
+    std::vector<Op24> kept;
+    kept.reserve(group.size());
+    Reduced_Set(group, inversion, kept);
     return kept;
 }
 
