@@ -344,7 +344,7 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
     }
     Latsym(std::string(1, letter));
     char family = ' ';
-    Get_Crystal_System_R_OP(num_ops, rot, crystal_code, family);
+    Get_Crystal_System_Reduced(num_ops, rot, crystal_code, family);
     bravais = std::string(1, family) + letter;
 }
 

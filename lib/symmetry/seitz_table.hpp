@@ -160,8 +160,9 @@ inline bool Contains(std::span<const Op24> table, const Op24& op) {
     return false;
 }
 
-// Open-addressing index of a table of at most 256 operators, kept beside it
-// so that membership costs one probe or two instead of a scan.
+// Open-addressing index of a table of at most Size / 2 operators, kept
+// beside it so that membership costs one probe or two instead of a scan.
+template <std::size_t Size = 512>
 class Table_Index {
   public:
     explicit Table_Index(std::span<const Op24> table) {
@@ -180,10 +181,9 @@ class Table_Index {
         while (slots_[s] >= 0) s = (s + 1) & (Size - 1);
         slots_[s] = static_cast<short>(k);
     }
-    static constexpr std::size_t Capacity = 256;
+    static constexpr std::size_t Capacity = Size / 2;
 
   private:
-    static constexpr std::size_t Size = 512;
     static std::size_t Hash(const Op24& op) {
         std::size_t h = 0;
         for (const auto& row : op.r)
@@ -191,22 +191,22 @@ class Table_Index {
         for (int v : op.t) h = h * 31 + static_cast<std::size_t>(v);
         return (h * 0x9E3779B97F4A7C15ull >> 40) & (Size - 1);
     }
-    std::array<short, Size> slots_{};
+    std::array<short, Size> slots_;  // filled by the constructor
 };
 
 // Closes the table (identity first, then the generators, all with canonical
 // translations) under products with the generators, modulo the centring.
 // Entries keep the order in which they are found. False when the table
-// would exceed max_size (at most Table_Index::Capacity).
+// would exceed max_size (at most Table_Index<>::Capacity).
 // Table: std::vector<Op24> or Fixed_Ops (max_size within its capacity).
-template <class Table>
-inline bool Close(Table& table, std::size_t num_generators, std::span<const Tr24> centring,
-                  std::size_t max_size) {
-    max_size = std::min(max_size, Table_Index::Capacity);
+template <class Index, class Table>
+inline bool Close_With(Table& table, std::size_t num_generators, std::span<const Tr24> centring,
+                       std::size_t max_size) {
+    max_size = std::min(max_size, Index::Capacity);
     if (table.size() > max_size) return false;
     auto view = [&] { return std::span<const Op24>(table.data(), table.size()); };
     // The generators stay at 1..num_generators (the table only grows at its end).
-    Table_Index index(view());
+    Index index(view());
     for (std::size_t i = 0; i < table.size(); ++i)
         for (std::size_t j = 1; j <= num_generators; ++j) {
             Op24 p = Mul(table[i], table[j]);
@@ -217,6 +217,14 @@ inline bool Close(Table& table, std::size_t num_generators, std::span<const Tr24
             index.Insert(view(), static_cast<int>(table.size() - 1));
         }
     return true;
+}
+// The index sized to the table: a small one is cleared for every symbol read.
+template <class Table>
+inline bool Close(Table& table, std::size_t num_generators, std::span<const Tr24> centring,
+                  std::size_t max_size) {
+    if (max_size <= Table_Index<128>::Capacity)
+        return Close_With<Table_Index<128>>(table, num_generators, centring, max_size);
+    return Close_With<Table_Index<>>(table, num_generators, centring, max_size);
 }
 
 // Adds op (translation made canonical) unless present; false when full.
@@ -239,9 +247,9 @@ inline void Reduced_Set(std::span<const Op24> group, const Op24** inversion, Kep
     if (inversion) *inversion = nullptr;
     // Rotations compared by their keys while every one has a key (always, for
     // the groups of symbols); entry by entry otherwise.
-    std::array<std::uint64_t, 2 * Table_Index::Capacity> keys;  // of kept, and of their negatives
+    std::array<std::uint64_t, 2 * Table_Index<>::Capacity> keys;  // of kept, and of their negatives
     std::size_t num_keys = 0;
-    bool keyed = group.size() <= Table_Index::Capacity;
+    bool keyed = group.size() <= Table_Index<>::Capacity;
     for (const Op24& g : group) {
         if (Is_Inversion(g.r) && inversion && !*inversion) *inversion = &g;
         const Mat3<int> minus = Negated(g.r);
