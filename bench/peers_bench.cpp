@@ -6,8 +6,9 @@
 //   peers_bench                  every row
 //   peers_bench --rows GROUP     the rows of one group: fft | algebra | format
 //   peers_bench --time KIND N    N timings (seconds) of one pass of ours,
-//                                KIND = sg | nb | refl, for peers_gemmi.py
+//                                KIND = sg | sg-hm | nb | refl, for peers_gemmi.py
 //   peers_bench --list-hall      the Hall symbols of the 612 settings
+//   peers_bench --list-hm        their H-M symbols
 #include <fftw3.h>
 #include <omp.h>
 
@@ -253,20 +254,25 @@ void Format_Row() {
 }
 
 // ---------------------------------------------- rows timed by peers_gemmi.py
-std::vector<std::string> Hall_Symbols() {
+// The Hall or the H-M symbols of the 612 settings of the table.
+std::vector<std::string> Table_Symbols(bool hall) {
     LTCX_Symmetry_Tables::Set_Spgr_Info();
     std::vector<std::string> out;
-    for (const auto& r : LTCX_Symmetry_Tables::Spgr_Info) out.emplace_back(LTCX_Text::Trimmed(r.Hall_Symbol));
+    for (const auto& r : LTCX_Symmetry_Tables::Spgr_Info)
+        out.emplace_back(LTCX_Text::Trimmed(hall ? r.Hall_Symbol : r.HM_Symbol));
     return out;
 }
 
 std::function<void()> Our_Pass(const std::string& kind) {
     using namespace LTCX_Crystallographic_Symmetry;
-    if (kind == "sg") {
-        auto symbols = std::make_shared<std::vector<std::string>>(Hall_Symbols());
+    // A whole record per setting, built (nothing kept from an earlier call):
+    // its texts and orbits are made only when read, and here nobody reads them.
+    if (kind == "sg" || kind == "sg-hm") {
+        const bool hall = kind == "sg";
+        auto symbols = std::make_shared<std::vector<std::string>>(Table_Symbols(hall));
         auto g = std::make_shared<Space_Group_Type>();
-        return [symbols, g] {
-            for (const auto& s : *symbols) Set_SpaceGroup(s, *g, {}, std::nullopt, "HAL");
+        return [symbols, g, hall] {
+            for (const auto& s : *symbols) Set_SpaceGroup(s, *g, {}, std::nullopt, hall ? "HAL" : "");
         };
     }
     if (kind == "nb") {
@@ -301,8 +307,8 @@ std::function<void()> Our_Pass(const std::string& kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--list-hall") == 0) {
-        for (const auto& s : Hall_Symbols()) std::puts(s.c_str());
+    if (argc == 2 && (std::strcmp(argv[1], "--list-hall") == 0 || std::strcmp(argv[1], "--list-hm") == 0)) {
+        for (const auto& s : Table_Symbols(std::strcmp(argv[1], "--list-hall") == 0)) std::puts(s.c_str());
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "--time") == 0) {
@@ -316,7 +322,9 @@ int main(int argc, char** argv) {
     // --rows fft|algebra|format: one group of rows only.
     const std::string only = argc == 3 && std::strcmp(argv[1], "--rows") == 0 ? argv[2] : "";
     if (argc != 1 && (only != "fft" && only != "algebra" && only != "format")) {
-        std::fputs("usage: peers_bench [--rows fft|algebra|format | --time sg|nb|refl N | --list-hall]\n", stderr);
+        std::fputs("usage: peers_bench [--rows fft|algebra|format | --time sg|sg-hm|nb|refl N | --list-hall |"
+                   " --list-hm]\n",
+                   stderr);
         return 2;
     }
     omp_set_dynamic(0);

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Space groups, neighbour search and sorted P 1 reflections against gemmi.
 
-Each gemmi row is timed inside one call over all its inputs (15 runs, the
-median); where the row is a loop of calls, the cost of a trivial call is
-measured and subtracted per call, so the peer is never charged for Python.
-Our side is timed by `peers_bench --time KIND N`, the same 15 medians.
+Each gemmi row is timed inside one call over all its inputs; where the row
+is a loop of calls, the cost of a trivial call is measured and subtracted
+per call, so the peer is never charged for Python. Our side is timed by
+`peers_bench --time KIND 1`. The two alternate, 15 runs each, and the
+medians are compared: on a shared machine both sides see the same load.
 
     bench/peers_gemmi.py [path/to/peers_bench]
 """
@@ -23,19 +24,23 @@ except ImportError:
 RUNS = 15
 
 
-def median_time(fn, reps):
-    times = []
+def one_time(fn, reps):
+    t0 = time.perf_counter()
+    for _ in range(reps):
+        fn()
+    return (time.perf_counter() - t0) / reps
+
+
+def side_by_side(bench, kind, peers):
+    """Medians of RUNS alternating runs: ours (one pass of KIND), then one
+    timing of each (fn, reps) in peers."""
+    our, theirs = [], [[] for _ in peers]
     for _ in range(RUNS):
-        t0 = time.perf_counter()
-        for _ in range(reps):
-            fn()
-        times.append((time.perf_counter() - t0) / reps)
-    return statistics.median(times)
-
-
-def ours(bench, kind):
-    out = subprocess.run([bench, "--time", kind, str(RUNS)], check=True, capture_output=True, text=True).stdout
-    return statistics.median(float(x) for x in out.split())
+        out = subprocess.run([bench, "--time", kind, "1"], check=True, capture_output=True, text=True).stdout
+        our.append(float(out.split()[0]))
+        for k, (fn, reps) in enumerate(peers):
+            theirs[k].append(one_time(fn, reps))
+    return statistics.median(our), [statistics.median(t) for t in theirs]
 
 
 def row(name, our_s, peer_s, target, unit="us", scale=1e6):
@@ -45,25 +50,48 @@ def row(name, our_s, peer_s, target, unit="us", scale=1e6):
 
 
 def space_groups(bench):
+    # Ours: a whole group record per setting (operators, centring, classes;
+    # texts and orbits are made when read). gemmi: the operator group of the
+    # Hall symbol; for an H-M symbol its table entry and operator group. An
+    # H-M spelling gemmi does not know ("P M 3", "B 1 21/M 1") is looked up by
+    # the name gemmi gives the same setting, or, for a setting outside its
+    # table, built from the Hall symbol: both sides time the same 612 settings.
     halls = subprocess.run([bench, "--list-hall"], check=True, capture_output=True, text=True).stdout.splitlines()
-    usable = []
-    for h in halls:
-        try:
-            gemmi.symops_from_hall(h)
-            usable.append(h)
-        except Exception:
-            pass
-    # Per call: the operator group of the setting.
-    def peer():
-        for h in usable:
-            gemmi.symops_from_hall(h)
-    trivial = "P 1"
-    def overhead():
-        for _ in usable:
-            gemmi.symops_from_hall(trivial)
-    peer_s = (median_time(peer, 3) - median_time(overhead, 3)) / len(usable)
-    our_s = ours(bench, "sg") / len(halls)
-    row(f"Set_SpaceGroup by Hall, per setting ({len(usable)}/{len(halls)})", our_s, peer_s, 3.0)
+    hms = subprocess.run([bench, "--list-hm"], check=True, capture_output=True, text=True).stdout.splitlines()
+
+    def by_hall(h):
+        return gemmi.symops_from_hall(h)
+
+    def by_name(s):
+        return gemmi.find_spacegroup_by_name(s).operations()
+
+    peer_hm, renamed, from_hall = [], 0, 0
+    for hm, hall in zip(hms, halls):
+        if gemmi.find_spacegroup_by_name(hm) is not None:
+            peer_hm.append((by_name, hm))
+            continue
+        g = gemmi.find_spacegroup_by_ops(gemmi.symops_from_hall(hall))
+        if g is not None:
+            peer_hm.append((by_name, g.xhm()))
+            renamed += 1
+        else:
+            peer_hm.append((by_hall, hall))
+            from_hall += 1
+
+    rows = (("sg", "Hall", [(by_hall, h) for h in halls], ""),
+            ("sg-hm", "H-M", peer_hm, f", {renamed} by gemmi's name, {from_hall} by Hall"))
+    for kind, name, calls, note in rows:
+        def peer():
+            for fn, s in calls:
+                fn(s)
+        def overhead():
+            for fn, _ in calls:
+                fn("P 1")
+        our_s, (peer_all, trivial) = side_by_side(bench, kind, [(peer, 3), (overhead, 3)])
+        peer_s = (peer_all - trivial) / len(calls)
+        row(f"Set_SpaceGroup by {name}, per setting ({len(calls)})", our_s / len(calls), peer_s, 2.0)
+        if note:
+            print(f"    (gemmi: {note[2:]})", flush=True)
 
 
 def neighbours(bench):
@@ -93,7 +121,8 @@ def neighbours(bench):
     def peer():
         ns = gemmi.NeighborSearch(st[0], st.cell, 5).populate()
         search.find_contacts(ns)
-    row("Calc_Distances_Angles, 100 atoms P 1, 3.5 A", ours(bench, "nb"), median_time(peer, 20), 2.0)
+    our_s, (peer_s,) = side_by_side(bench, "nb", [(peer, 20)])
+    row("Calc_Distances_Angles, 100 atoms P 1, 3.5 A", our_s, peer_s, 1.5)
 
 
 def reflections(bench):
@@ -105,13 +134,13 @@ def reflections(bench):
         hkl = gemmi.make_miller_array(cell, sg, 0.5, 0, True)
         d = cell.calculate_d_array(hkl)
         hkl[np.argsort(-d, kind="stable")]
-    row("Hkl_Uni_Reflect P 1, a = 20 A, s <= 1, sorted", ours(bench, "refl"), median_time(peer, 1), 1.0,
-        "ms", 1e3)
+    our_s, (peer_s,) = side_by_side(bench, "refl", [(peer, 1)])
+    row("Hkl_Uni_Reflect P 1, a = 20 A, s <= 1, sorted", our_s, peer_s, 1.0, "ms", 1e3)
 
 
 def main():
     bench = sys.argv[1] if len(sys.argv) > 1 else "build/bench/peers_bench"
-    print(f"{'row (medians of 15 runs)':<44} {'ours':>10} {'gemmi':>10}    {'ratio':>7}")
+    print(f"{'row (medians of 15 alternating runs)':<44} {'ours':>10} {'gemmi':>10}    {'ratio':>7}")
     space_groups(bench)
     neighbours(bench)
     reflections(bench)

@@ -1,6 +1,7 @@
 // The space-group builder, called in loops by structure readers and
-// refinement set-up: every setting of the table by its H-M symbol, and a few
-// typical groups one at a time.
+// refinement set-up: every setting of the table by its H-M symbol (with and
+// without reading the texts and orbits), and a few typical groups one at a
+// time.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -50,6 +51,22 @@ void BM_Set_SpaceGroup_All_Hall(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(symbols.size()));
 }
 BENCHMARK(BM_Set_SpaceGroup_All_Hall)->Unit(benchmark::kMillisecond);
+
+// The same with the texts and orbits read, which are made on first reading.
+void BM_Set_SpaceGroup_All_HM_Texts_Orbits(benchmark::State& state) {
+    const auto symbols = Column(false);
+    Space_Group_Type g;
+    for (auto _ : state) {
+        for (const auto& s : symbols) {
+            Set_SpaceGroup(s, g);
+            const Space_Group_Type& read = g;
+            benchmark::DoNotOptimize(read.SymopSymb.size());
+            benchmark::DoNotOptimize(read.Wyckoff.Orbits[0].Num_Points);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(symbols.size()));
+}
+BENCHMARK(BM_Set_SpaceGroup_All_HM_Texts_Orbits)->Unit(benchmark::kMillisecond);
 
 void BM_Set_SpaceGroup_One(benchmark::State& state, const char* symbol) {
     Space_Group_Type g;

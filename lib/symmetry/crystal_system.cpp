@@ -1,6 +1,7 @@
 #include "symmetry/crystal_system.hpp"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "math/math_3d.hpp"
@@ -50,12 +51,16 @@ int Axes_Rotation(const Mat3<int>& r) {
 namespace {
 
 template <class Get>
-void Classify(int ng, Get rotation, int& isystm, char& letter) {
+void Classify(int ng, Get rotation, int& isystm, char& letter, bool distinct = false) {
     int n2 = 0, n3 = 0, n4 = 0, n6 = 0;
     // Rotations already counted; a group has at most 48 distinct ones (a
     // list with more is no group, and its extra rotations are all counted).
+    // Compared by their keys (a rotation of a code has small entries, so it
+    // has one), entry by entry for one without.
     std::array<Mat3<int>, 48> seen;
+    std::array<std::uint64_t, 96> seen_keys;  // of seen and of their negatives
     std::size_t num_seen = 0;
+    bool keyed = true;
     for (int k = 0; k < ng; ++k) {
         const Mat3<int>& r = rotation(k);
         const int code = Axes_Rotation(r);
@@ -63,11 +68,24 @@ void Classify(int ng, Get rotation, int& isystm, char& letter) {
             LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Axes rotation wrong");
             return;
         }
-        const Mat3<int> minus = Seitz::Negated(r);
-        bool counted = false;
-        for (std::size_t s = 0; s < num_seen && !counted; ++s) counted = seen[s] == r || seen[s] == minus;
-        if (counted) continue;
-        if (num_seen < seen.size()) seen[num_seen++] = r;
+        if (!distinct) {
+            const Mat3<int> minus = Seitz::Negated(r);
+            std::uint64_t key = 0, minus_key = 0;
+            keyed = keyed && Seitz::Rotation_Key(r, key) && Seitz::Rotation_Key(minus, minus_key);
+            bool counted = false;
+            if (keyed) {
+                for (std::size_t s = 0; s < 2 * num_seen; ++s) counted = counted || seen_keys[s] == key;
+            } else {
+                for (std::size_t s = 0; s < num_seen && !counted; ++s)
+                    counted = Seitz::Same(seen[s], r) || Seitz::Same(seen[s], minus);
+            }
+            if (counted) continue;
+            if (num_seen < seen.size()) {
+                seen_keys[2 * num_seen] = key;
+                seen_keys[2 * num_seen + 1] = minus_key;
+                seen[num_seen++] = r;
+            }
+        }
         switch (code < 0 ? -code : code) {
             case 2:
                 ++n2;
@@ -108,6 +126,13 @@ void Get_Crystal_System_R_OP(int ng, std::span<const Mat3<int>> ss, int& isystm,
         return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Fewer rotations given than asked for"));
     Classify(
         ng, [&](int k) -> const Mat3<int>& { return ss[k]; }, isystm, letter);
+}
+
+void Get_Crystal_System_Reduced(int ng, std::span<const Mat3<int>> ss, int& isystm, char& letter) {
+    if (ng > static_cast<int>(ss.size()))
+        return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Fewer rotations given than asked for"));
+    Classify(
+        ng, [&](int k) -> const Mat3<int>& { return ss[k]; }, isystm, letter, true);
 }
 
 void Get_Crystal_System_R_OP(int ng, std::span<const Symmetry_Operator_Type> ops, int& isystm, char& letter) {

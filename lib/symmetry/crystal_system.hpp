@@ -20,6 +20,9 @@ int Axes_Rotation(const Mat3<int>& r);
 // error state is not cleared on entry.
 void Get_Crystal_System_R_OP(int ng, std::span<const Mat3<int>> ss, int& isystm, char& letter);
 void Get_Crystal_System_R_OP(int ng, std::span<const Symmetry_Operator_Type> ops, int& isystm, char& letter);
+// The same for rotations known to be distinct, none the negative of another
+// (a reduced set as the Hall reader makes it): no search for repeats.
+void Get_Crystal_System_Reduced(int ng, std::span<const Mat3<int>> ss, int& isystm, char& letter);
 
 // The same from operator texts; a text that does not read stops the
 // classification with the reader's message.

@@ -1,6 +1,8 @@
 #include "symmetry/hall_symbol.hpp"
 
+#include <array>
 #include <cctype>
+#include <span>
 #include <sstream>
 #include <vector>
 
@@ -18,24 +20,30 @@ namespace {
 
 constexpr std::string_view Lattice_Letters = "PABCIRF";
 constexpr std::size_t Max_Reduced = 24;
+constexpr std::size_t Max_Hall_Generators = 16;
 
 // Centring vectors in 24ths, null vector first.
-std::vector<Tr24> Centring24(char letter) {
+struct Centring_24 {
+    std::array<Tr24, 4> v{};
+    std::size_t n = 1;
+    std::span<const Tr24> Vectors() const { return std::span(v).first(n); }
+};
+Centring_24 Centring24(char letter) {
     switch (letter) {
         case 'A':
-            return {{0, 0, 0}, {0, 12, 12}};
+            return {{{{0, 0, 0}, {0, 12, 12}}}, 2};
         case 'B':
-            return {{0, 0, 0}, {12, 0, 12}};
+            return {{{{0, 0, 0}, {12, 0, 12}}}, 2};
         case 'C':
-            return {{0, 0, 0}, {12, 12, 0}};
+            return {{{{0, 0, 0}, {12, 12, 0}}}, 2};
         case 'I':
-            return {{0, 0, 0}, {12, 12, 12}};
+            return {{{{0, 0, 0}, {12, 12, 12}}}, 2};
         case 'R':
-            return {{0, 0, 0}, {16, 8, 8}, {8, 16, 16}};
+            return {{{{0, 0, 0}, {16, 8, 8}, {8, 16, 16}}}, 3};
         case 'F':
-            return {{0, 0, 0}, {0, 12, 12}, {12, 0, 12}, {12, 12, 0}};
+            return {{{{0, 0, 0}, {0, 12, 12}, {12, 0, 12}, {12, 12, 0}}}, 4};
         default:
-            return {{0, 0, 0}};
+            return {};
     }
 }
 
@@ -253,11 +261,14 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
     if (li == std::string_view::npos || letter == ' ') {
         return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " IBRAVL is Equal Zero"));
     }
-    const std::vector<Tr24> centring = Centring24(letter);
+    const Centring_24 centring_24 = Centring24(letter);
+    const std::span<const Tr24> centring = centring_24.Vectors();
 
     // Generators; an inversion (the leading "-" or a "-1" word) is kept apart.
-    std::vector<Op24> gens;
-    std::vector<Op24> inversions;
+    // Kept in place: a Hall symbol has three generators at most, and a
+    // longer list is refused below rather than read.
+    Fixed_Ops<Max_Hall_Generators> gens;
+    Fixed_Ops<Max_Hall_Generators> inversions;
     if (centric) inversions.push_back({Negated(Identity()), {0, 0, 0}});
     int first_order = 0, principal = -1, index = 0;
     while (next_word(word)) {
@@ -266,6 +277,8 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
             return void(
                 Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong generator " + std::string(word) + quoted()));
         ++num_gen;
+        if (num_gen >= static_cast<int>(Max_Hall_Generators))
+            return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Too many generators" + quoted()));
         if (index == 0) first_order = w.order, principal = w.axis;
         ++index;
         if (Is_Inversion(w.op.r))
@@ -287,8 +300,8 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
     for (auto& g : gens) g = shifted(g);
     for (auto& g : inversions) g = shifted(g);
 
-    std::vector<Op24> table{{Identity(), {0, 0, 0}}};
-    table.reserve(2 * Max_Reduced);
+    Fixed_Ops<2 * Max_Reduced> table;
+    table.push_back({Identity(), {0, 0, 0}});
     for (const auto& g : gens) {
         bool added = false;
         Add(table, g, centring, 2 * Max_Reduced, added);
@@ -299,7 +312,8 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
 
     // The centre: a given inversion, or one that the products hold.
     const Op24* inversion = nullptr;
-    std::vector<Op24> reduced = Reduced_Set(table, &inversion);
+    Fixed_Ops<2 * Max_Reduced> reduced;
+    Reduced_Set(std::span<const Op24>(table.data(), table.size()), &inversion, reduced);
     Tr24 centre{0, 0, 0};
     bool has_centre = false;
     if (!inversions.empty()) {
@@ -330,7 +344,7 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
     }
     Latsym(std::string(1, letter));
     char family = ' ';
-    Get_Crystal_System_R_OP(num_ops, rot, crystal_code, family);
+    Get_Crystal_System_Reduced(num_ops, rot, crystal_code, family);
     bravais = std::string(1, family) + letter;
 }
 

@@ -1,5 +1,6 @@
 #include "symmetry/lattice.hpp"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 
@@ -120,11 +121,21 @@ void Latsym_Impl(std::string_view symb, const int* numl, std::span<const Vec3<fl
     Lat_Tr[0] = {0, 0, 0};
     const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
     if (const auto k = Letters.find(upper); k != std::string_view::npos && letter != ' ') {
-        const auto vectors = Conventional_Centring(upper);
-        Lat_Ch = std::string(1, upper);
+        // The conventional vectors written in place: every group build passes here.
+        const Vec3<float> none{0, 0, 0};
+        const std::array<Vec3<float>, 4> vectors =
+            upper == 'A'   ? std::array{none, Vec_A, none, none}
+            : upper == 'B' ? std::array{none, Vec_B, none, none}
+            : upper == 'C' ? std::array{none, Vec_C, none, none}
+            : upper == 'I' ? std::array{none, Vec_I, none, none}
+            : upper == 'R' ? std::array{none, Vec_R1, Vec_R2, none}
+            : upper == 'F' ? std::array{none, Vec_A, Vec_B, Vec_C}
+                           : std::array{none, none, none, none};
+        const int count = upper == 'F' ? 4 : upper == 'R' ? 3 : upper == 'P' ? 1 : 2;
+        Lat_Ch.assign(1, upper);
         Inlat = static_cast<int>(k) + 1;
-        Nlat = static_cast<int>(vectors.size());
-        for (std::size_t i = 0; i < vectors.size(); ++i) Lat_Tr[i] = vectors[i];
+        Nlat = count;
+        for (int i = 0; i < count; ++i) Lat_Tr[i] = vectors[i];
         return;
     }
     Lat_Ch = std::string(1, letter);

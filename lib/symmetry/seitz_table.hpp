@@ -9,6 +9,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -21,12 +23,50 @@ using Tr24 = std::array<int, 3>;
 struct Op24 {
     Mat3<int> r{};
     Tr24 t{};
-    friend bool operator==(const Op24&, const Op24&) = default;
+    // Compared as six words: the closure compares operators in its inner loop.
+    friend bool operator==(const Op24& a, const Op24& b) {
+        std::uint64_t x[6], y[6];
+        std::memcpy(x, &a, sizeof x);
+        std::memcpy(y, &b, sizeof y);
+        return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3]) | (x[4] ^ y[4]) | (x[5] ^ y[5])) == 0;
+    }
+};
+static_assert(sizeof(Op24) == 48, "Op24 is compared as six words");
+
+// At most N operators kept in place, with the part of std::vector's
+// interface the closure uses: the Hall reader builds its small tables on
+// every call and must not allocate for them. The caller keeps within N.
+template <std::size_t N>
+class Fixed_Ops {
+public:
+    Fixed_Ops() = default;
+    Fixed_Ops(const Fixed_Ops&) = delete;
+    Fixed_Ops& operator=(const Fixed_Ops&) = delete;
+    static constexpr std::size_t capacity() { return N; }
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    void push_back(const Op24& op) { ::new (static_cast<void*>(raw_ + n_++ * sizeof(Op24))) Op24(op); }
+    Op24* data() { return std::launder(reinterpret_cast<Op24*>(raw_)); }
+    const Op24* data() const { return std::launder(reinterpret_cast<const Op24*>(raw_)); }
+    Op24& operator[](std::size_t k) { return data()[k]; }
+    const Op24& operator[](std::size_t k) const { return data()[k]; }
+    Op24& front() { return data()[0]; }
+    const Op24* begin() const { return data(); }
+    const Op24* end() const { return data() + n_; }
+    Op24* begin() { return data(); }
+    Op24* end() { return data() + n_; }
+
+private:
+    alignas(Op24) unsigned char raw_[N * sizeof(Op24)];  // left unset: entries are written before use
+    std::size_t n_ = 0;
 };
 
 inline constexpr int Den = 24;
 
-inline int Mod(int v) { return ((v % Den) + Den) % Den; }
+inline int Mod(int v) {
+    const int m = v % Den;
+    return m < 0 ? m + Den : m;
+}
 inline Tr24 Mod(const Tr24& t) { return {Mod(t[0]), Mod(t[1]), Mod(t[2])}; }
 
 inline Mat3<int> Identity() { return {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
@@ -36,8 +76,31 @@ inline Mat3<int> Negated(const Mat3<int>& r) {
         for (int j = 0; j < 3; ++j) m[i][j] = -r[i][j];
     return m;
 }
-inline bool Is_Identity(const Mat3<int>& r) { return r == Identity(); }
-inline bool Is_Inversion(const Mat3<int>& r) { return r == Negated(Identity()); }
+// a == b, compared as words (the array's own comparison calls memcmp).
+inline bool Same(const Mat3<int>& a, const Mat3<int>& b) {
+    static_assert(sizeof(Mat3<int>) == 36);
+    std::uint64_t x[4], y[4];
+    std::uint32_t x4, y4;
+    std::memcpy(x, &a, 32);
+    std::memcpy(y, &b, 32);
+    std::memcpy(&x4, reinterpret_cast<const char*>(&a) + 32, 4);
+    std::memcpy(&y4, reinterpret_cast<const char*>(&b) + 32, 4);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3]) | (x4 ^ y4)) == 0;
+}
+// A rotation whose entries all lie in -8..7 packed into one word (4 bits an
+// entry), so that two such rotations are equal exactly when their keys are;
+// false for any other.
+inline bool Rotation_Key(const Mat3<int>& r, std::uint64_t& key) {
+    key = 0;
+    for (const auto& row : r)
+        for (int v : row) {
+            if (v < -8 || v > 7) return false;
+            key = key << 4 | static_cast<std::uint64_t>(v + 8);
+        }
+    return true;
+}
+inline bool Is_Identity(const Mat3<int>& r) { return Same(r, Identity()); }
+inline bool Is_Inversion(const Mat3<int>& r) { return Same(r, Negated(Identity())); }
 
 // a o b (b first), translation reduced.
 // The arithmetic wraps: generators that close to no finite group make
@@ -76,10 +139,17 @@ inline Vec3<float> To_Fraction(const Tr24& t) {
 // The smallest (lexicographically) of t + c over the centring vectors c
 // (the null vector among them): one representative per coset.
 inline Tr24 Canonical(const Tr24& t, std::span<const Tr24> centring) {
-    Tr24 best = Mod(t);
+    // Both terms reduced, a sum is reduced by one subtraction at most.
+    const Tr24 base = Mod(t);
+    Tr24 best = base;
     for (const Tr24& c : centring) {
-        const Tr24 u{Mod(t[0] + c[0]), Mod(t[1] + c[1]), Mod(t[2] + c[2])};
-        if (u < best) best = u;
+        Tr24 u;
+        for (int i = 0; i < 3; ++i) {
+            const int v = base[i] + (c[i] >= 0 && c[i] < Den ? c[i] : Mod(c[i]));
+            u[i] = v >= Den ? v - Den : v;
+        }
+        if (u[0] < best[0] || (u[0] == best[0] && (u[1] < best[1] || (u[1] == best[1] && u[2] < best[2]))))
+            best = u;
     }
     return best;
 }
@@ -90,8 +160,9 @@ inline bool Contains(std::span<const Op24> table, const Op24& op) {
     return false;
 }
 
-// Open-addressing index of a table of at most 256 operators, kept beside it
-// so that membership costs one probe or two instead of a scan.
+// Open-addressing index of a table of at most Size / 2 operators, kept
+// beside it so that membership costs one probe or two instead of a scan.
+template <std::size_t Size = 512>
 class Table_Index {
   public:
     explicit Table_Index(std::span<const Op24> table) {
@@ -110,10 +181,9 @@ class Table_Index {
         while (slots_[s] >= 0) s = (s + 1) & (Size - 1);
         slots_[s] = static_cast<short>(k);
     }
-    static constexpr std::size_t Capacity = 256;
+    static constexpr std::size_t Capacity = Size / 2;
 
   private:
-    static constexpr std::size_t Size = 512;
     static std::size_t Hash(const Op24& op) {
         std::size_t h = 0;
         for (const auto& row : op.r)
@@ -121,37 +191,48 @@ class Table_Index {
         for (int v : op.t) h = h * 31 + static_cast<std::size_t>(v);
         return (h * 0x9E3779B97F4A7C15ull >> 40) & (Size - 1);
     }
-    std::array<short, Size> slots_{};
+    std::array<short, Size> slots_;  // filled by the constructor
 };
 
 // Closes the table (identity first, then the generators, all with canonical
 // translations) under products with the generators, modulo the centring.
 // Entries keep the order in which they are found. False when the table
-// would exceed max_size (at most Table_Index::Capacity).
-inline bool Close(std::vector<Op24>& table, std::size_t num_generators, std::span<const Tr24> centring,
-                  std::size_t max_size) {
-    max_size = std::min(max_size, Table_Index::Capacity);
+// would exceed max_size (at most Table_Index<>::Capacity).
+// Table: std::vector<Op24> or Fixed_Ops (max_size within its capacity).
+template <class Index, class Table>
+inline bool Close_With(Table& table, std::size_t num_generators, std::span<const Tr24> centring,
+                       std::size_t max_size) {
+    max_size = std::min(max_size, Index::Capacity);
     if (table.size() > max_size) return false;
-    const std::vector<Op24> gens(table.begin() + 1, table.begin() + 1 + static_cast<long>(num_generators));
-    Table_Index index(table);
+    auto view = [&] { return std::span<const Op24>(table.data(), table.size()); };
+    // The generators stay at 1..num_generators (the table only grows at its end).
+    Index index(view());
     for (std::size_t i = 0; i < table.size(); ++i)
-        for (const Op24& g : gens) {
-            Op24 p = Mul(table[i], g);
+        for (std::size_t j = 1; j <= num_generators; ++j) {
+            Op24 p = Mul(table[i], table[j]);
             if (centring.size() > 1) p.t = Canonical(p.t, centring);
-            if (index.Contains(table, p)) continue;
+            if (index.Contains(view(), p)) continue;
             if (table.size() >= max_size) return false;
             table.push_back(p);
-            index.Insert(table, static_cast<int>(table.size() - 1));
+            index.Insert(view(), static_cast<int>(table.size() - 1));
         }
     return true;
 }
+// The index sized to the table: a small one is cleared for every symbol read.
+template <class Table>
+inline bool Close(Table& table, std::size_t num_generators, std::span<const Tr24> centring,
+                  std::size_t max_size) {
+    if (max_size <= Table_Index<128>::Capacity)
+        return Close_With<Table_Index<128>>(table, num_generators, centring, max_size);
+    return Close_With<Table_Index<>>(table, num_generators, centring, max_size);
+}
 
 // Adds op (translation made canonical) unless present; false when full.
-inline bool Add(std::vector<Op24>& table, Op24 op, std::span<const Tr24> centring, std::size_t max_size,
-                bool& added) {
+template <class Table>
+inline bool Add(Table& table, Op24 op, std::span<const Tr24> centring, std::size_t max_size, bool& added) {
     op.t = Canonical(op.t, centring);
     added = false;
-    if (Contains(table, op)) return true;
+    if (Contains(std::span<const Op24>(table.data(), table.size()), op)) return true;
     if (table.size() >= max_size) return false;
     table.push_back(op);
     added = true;
@@ -160,16 +241,35 @@ inline bool Add(std::vector<Op24>& table, Op24 op, std::span<const Tr24> centrin
 
 // One operator of each pair {g, g'} whose rotations are R and -R, the first
 // found; the first inversion found (if any) in *inversion.
-inline std::vector<Op24> Reduced_Set(std::span<const Op24> group, const Op24** inversion) {
-    std::vector<Op24> kept;
+// kept: std::vector<Op24> or Fixed_Ops with room for the whole group.
+template <class Kept>
+inline void Reduced_Set(std::span<const Op24> group, const Op24** inversion, Kept& kept) {
     if (inversion) *inversion = nullptr;
+    // Rotations compared by their keys while every one has a key (always, for
+    // the groups of symbols); entry by entry otherwise.
+    std::array<std::uint64_t, 2 * Table_Index<>::Capacity> keys;  // of kept, and of their negatives
+    std::size_t num_keys = 0;
+    bool keyed = group.size() <= Table_Index<>::Capacity;
     for (const Op24& g : group) {
         if (Is_Inversion(g.r) && inversion && !*inversion) *inversion = &g;
         const Mat3<int> minus = Negated(g.r);
+        std::uint64_t plus_key = 0, minus_key = 0;
+        keyed = keyed && Rotation_Key(g.r, plus_key) && Rotation_Key(minus, minus_key);
         bool paired = false;
-        for (const Op24& k : kept) paired = paired || k.r == minus || k.r == g.r;
-        if (!paired) kept.push_back(g);
+        if (keyed) {
+            for (std::size_t k = 0; k < num_keys; ++k) paired = paired || keys[k] == plus_key;
+        } else {
+            for (const Op24& k : kept) paired = paired || Same(k.r, minus) || Same(k.r, g.r);
+        }
+        if (paired) continue;
+        kept.push_back(g);
+        if (keyed) keys[num_keys++] = plus_key, keys[num_keys++] = minus_key;
     }
+}
+inline std::vector<Op24> Reduced_Set(std::span<const Op24> group, const Op24** inversion) {
+    std::vector<Op24> kept;
+    kept.reserve(group.size());
+    Reduced_Set(group, inversion, kept);
     return kept;
 }
 

@@ -38,9 +38,12 @@ using LTCX_Text::Trimmed;
 constexpr int Max_Work = 384;
 
 // The work arrays the operator sources fill and the builder outputs.
+// Entries are written before they are read (every source clears or fills
+// the ones it hands back), so the arrays are left unset: a build must not
+// pay for clearing 18 KB it never reads.
 struct Work {
-    std::array<Mat3<int>, Max_Work> rot{};
-    std::array<Vec3<float>, Max_Work> tr{};
+    std::array<Mat3<int>, Max_Work> rot;
+    std::array<Vec3<float>, Max_Work> tr;
     int crystal_code = 0, centre_code = 1, ibravl = 0, num_ops = 0, num_gen = 0;
     std::string bravais;
     Vec3<float> centre{};
@@ -62,16 +65,34 @@ const std::string& Row_Hall_Upper(int r) {
 }
 std::string_view Row_Setting(int r) { return Trimmed(Spgr_Info[r - 1].Setting_Code); }
 
+// The first row of each H-M symbol and of each upper-case Hall symbol, made
+// once (the table is constant) and only read afterwards.
+struct Row_Index {
+    std::unordered_map<std::string_view, int> hm, hall;
+};
+const Row_Index& Rows() {
+    static const Row_Index index = [] {
+        if (Spgr_Info.empty()) LTCX_Symmetry_Tables::Set_Spgr_Info();
+        Row_Index out;
+        for (int r = 1; r <= static_cast<int>(Spgr_Info.size()); ++r) {
+            out.hm.emplace(Row_HM(r), r);
+            out.hall.emplace(Row_Hall_Upper(r), r);
+        }
+        return out;
+    }();
+    return index;
+}
+
 int First_Row_HM(std::string_view hm) {
-    for (int r = 1; r <= static_cast<int>(Spgr_Info.size()); ++r)
-        if (Row_HM(r) == hm) return r;
-    return -1;
+    const auto& m = Rows().hm;
+    const auto it = m.find(hm);
+    return it == m.end() ? -1 : it->second;
 }
 
 int First_Row_Hall(std::string_view hall_upper) {
-    for (int r = 1; r <= static_cast<int>(Spgr_Info.size()); ++r)
-        if (Row_Hall_Upper(r) == hall_upper) return r;
-    return -1;
+    const auto& m = Rows().hall;
+    const auto it = m.find(hall_upper);
+    return it == m.end() ? -1 : it->second;
 }
 
 int First_Row_Number(int n) {
@@ -118,14 +139,19 @@ std::optional<int> Single_Number(std::string_view text) {
     return static_cast<int>(v);
 }
 
+// Field_Text into a field that keeps its room (records are rebuilt in loops).
+void Put_Field(std::string& field, std::string_view text, std::size_t width) {
+    field.assign(Trimmed(text.substr(0, width)));
+}
+
 void Fill_Row_Fields(Space_Group_Type& g, int r) {
     const auto& row = Spgr_Info[r - 1];
     g.IT_Number = row.IT_Number;
-    g.HM_Symbol = Field_Text(row.HM_Symbol, Widths::HM_Symbol);
-    g.Hall_Symbol = Field_Text(row.Hall_Symbol, Widths::Hall_Symbol);
+    Put_Field(g.HM_Symbol, row.HM_Symbol, Widths::HM_Symbol);
+    Put_Field(g.Hall_Symbol, row.Hall_Symbol, Widths::Hall_Symbol);
     Get_Laue_Str(row.Laue_Index, g.Laue_Class);
     Get_PointGroup_Str(row.PG_Index, g.Point_Group);
-    g.Setting_Code = Field_Text(row.Setting_Code, Widths::Setting_Code);
+    Put_Field(g.Setting_Code, row.Setting_Code, Widths::Setting_Code);
     for (int i = 0; i < 3; ++i) {
         g.Asym_Unit[i][0] = row.Asu_Box[i] / 24.0f;
         g.Asym_Unit[i][1] = row.Asu_Box[i + 3] / 24.0f;
@@ -133,18 +159,19 @@ void Fill_Row_Fields(Space_Group_Type& g, int r) {
 }
 
 void Fill_Lattice_Fields(Space_Group_Type& g, const Work& w) {
-    g.Lattice_Type = Lat_Ch.substr(0, 1);
+    g.Lattice_Type.assign(std::string_view(Lat_Ch).substr(0, 1));
     g.Lattice_Symbol = w.bravais;
     g.Num_Lattice = std::max(Nlat, 0);
     g.Latt_trans.assign(Lat_Tr.begin(), Lat_Tr.begin() + g.Num_Lattice);
-    g.Bravais_Text = (w.ibravl >= 1 && w.ibravl <= 8)
-                         ? Field_Text(Lattice_Texts[w.ibravl], Widths::Bravais_Text)
-                         : std::string();
+    if (w.ibravl >= 1 && w.ibravl <= 8)
+        Put_Field(g.Bravais_Text, Lattice_Texts[w.ibravl], Widths::Bravais_Text);
+    else
+        g.Bravais_Text.clear();
 }
 
 void Fill_Common(Space_Group_Type& g, const Work& w) {
     g.Centre_Code = w.centre_code;
-    g.Centre_Text = std::string(Centre_Texts[std::clamp(w.centre_code, 0, 2)]);
+    g.Centre_Text.assign(Centre_Texts[std::clamp(w.centre_code, 0, 2)]);
     g.Centre_Coord = w.centre;
     g.Num_Ops = w.num_ops;
     g.Num_Gen = std::max(w.num_gen, 0);
@@ -153,8 +180,9 @@ void Fill_Common(Space_Group_Type& g, const Work& w) {
 std::string_view System_Name(int code) { return code >= 1 && code <= 7 ? Crystal_System_Names[code] : ""; }
 
 void From_Hall(Work& w, std::string_view hall) {
-    Get_SO_from_Hall(w.crystal_code, w.centre_code, w.ibravl, w.num_ops, std::span(w.rot), std::span(w.tr),
-                     w.bravais, w.centre, w.num_gen, hall);
+    // A Hall symbol gives at most 24 operators in its reduced set.
+    Get_SO_from_Hall(w.crystal_code, w.centre_code, w.ibravl, w.num_ops, std::span(w.rot).first(24),
+                     std::span(w.tr).first(24), w.bravais, w.centre, w.num_gen, hall);
 }
 
 void From_Generators(Work& w, std::span<const std::string> texts, int n) {
@@ -168,22 +196,62 @@ void From_Generators(Work& w, std::span<const std::string> texts, int n) {
                       w.bravais, w.centre, w.num_gen, lattice_symbol);
 }
 
+// The tabulated special positions read as operators, once per process; a
+// special position reads as a singular operator, which is not an error here.
+struct Parsed_Position {
+    Mat3<int> r{};
+    Vec3<float> t{};
+    std::string text;  // as the orbit shows it first
+};
+struct Parsed_Wyckoff {
+    std::vector<int> first;  // by Wyckoff row (from 1): its first entry in positions
+    std::vector<Parsed_Position> positions;
+};
+// Reached first from the builder on the calling thread (the error state it
+// touches is put back), so the lazy orbits only ever read it.
+const Parsed_Wyckoff& Wyckoff_Positions() {
+    static const Parsed_Wyckoff parsed = [] {
+        const bool err = ERR_Symm;
+        const std::string mess = ERR_Symm_Mess;
+        Parsed_Wyckoff out;
+        const auto& info = LTCX_Symmetry_Tables::Wyckoff_Info;
+        out.first.assign(info.size() + 2, 0);
+        for (std::size_t row = 0; row < info.size(); ++row) {
+            out.first[row + 1] = static_cast<int>(out.positions.size());
+            const int n = std::min(info[row].Num_Positions, static_cast<int>(Wyckoff_Type::Max_Orbits));
+            for (int k = 0; k < n; ++k) {
+                Parsed_Position p;
+                std::string text(info[row].Positions[k]);
+                LTCX_Text::Adjust_Left(text);
+                p.text = std::string(Trimmed(text));
+                if (!p.text.empty()) Read_Xsym(p.text, 1, p.r, p.t);
+                out.positions.push_back(std::move(p));
+            }
+        }
+        out.first[info.size() + 1] = static_cast<int>(out.positions.size());
+        ERR_Symm = err;
+        ERR_Symm_Mess = mess;
+        return out;
+    }();
+    return parsed;
+}
+
+// What the texts and orbits of a built group are made from, should they be
+// read: the operators and centring vectors as the build left them.
+struct Group_Snapshot {
+    std::vector<Symmetry_Operator_Type> ops;
+    std::vector<Vec3<float>> centring;  // null vector first
+    int wyckoff_row = 0, num_orbits = 0;
+};
+
 // The orbit of one Wyckoff position: images under the reduced set and the
 // inverted half, one per point modulo the centring, compared as operators
 // (matrix and translation modulo 1) and printed once kept.
-void Expand_Wyckoff(const Space_Group_Type& g, std::string_view position, Wyckoff_Position_Type& wp) {
-    for (int p = 0; p < wp.Num_Points; ++p) wp.Orbit_Texts[p].clear();
-    wp.Num_Points = 0;
-    wp.Multiplicity = 0;
-    std::string text(position);
-    LTCX_Text::Adjust_Left(text);
-    text = std::string(Trimmed(text));
-    wp.Representative = text;
-    if (text.empty()) return;
-    Mat3<int> wr{};
-    Vec3<float> wt{};
-    Read_Xsym(text, 1, wr, wt);
-    ERR_Symm = false;  // a special position reads as a singular operator
+void Expand_Wyckoff(const Group_Snapshot& g, const Parsed_Position& position, Wyckoff_Position_Type& wp) {
+    wp.Representative = position.text;
+    if (position.text.empty()) return;
+    const Mat3<int>& wr = position.r;
+    const Vec3<float>& wt = position.t;
     struct Point {
         Mat3<int> m;
         Vec3<float> t;
@@ -206,12 +274,12 @@ void Expand_Wyckoff(const Space_Group_Type& g, std::string_view position, Wyckof
         return true;
     };
     wp.Num_Points = 1;
-    wp.Orbit_Texts[0] = text;
+    wp.Orbit_Texts[0] = position.text;
     pts[0] = Point{wr, {frac(wt[0]), frac(wt[1]), frac(wt[2])}, pack(wr)};
-    const int nl = std::max(g.Num_Lattice, 1);
-    const int nrep = g.Multiplicity / nl;
+    const int nl = std::max(static_cast<int>(g.centring.size()), 1);
+    const int nrep = static_cast<int>(g.ops.size()) / nl;
     for (int j = 1; j < nrep && wp.Num_Points < static_cast<int>(pts.size()); ++j) {
-        const auto& op = g.SymOp[j];
+        const auto& op = g.ops[j];
         Point p{};
         for (int a = 0; a < 3; ++a) {
             float t = op.Translation[a];
@@ -227,7 +295,8 @@ void Expand_Wyckoff(const Space_Group_Type& g, std::string_view position, Wyckof
         bool known = false;
         for (int l = 0; l < nl && !known; ++l) {
             Point q = p;
-            for (int a = 0; a < 3; ++a) q.t[a] = frac(p.t[a] + g.Latt_trans[l][a]);
+            const Vec3<float> v = l < static_cast<int>(g.centring.size()) ? g.centring[l] : Vec3<float>{};
+            for (int a = 0; a < 3; ++a) q.t[a] = frac(p.t[a] + v[a]);
             for (int k = 0; k < wp.Num_Points && !known; ++k) known = same(q, pts[k]);
         }
         if (known) continue;
@@ -240,6 +309,37 @@ void Expand_Wyckoff(const Space_Group_Type& g, std::string_view position, Wyckof
         wp.Orbit_Texts[wp.Num_Points++] = std::string(Trimmed(t));
     }
     wp.Multiplicity = wp.Num_Points * nl;
+}
+
+// The operator texts of a completed group, made when first read.
+std::shared_ptr<Group_Snapshot> Set_Texts_On_Read(Space_Group_Type& g) {
+    auto snap = std::make_shared<Group_Snapshot>();
+    snap->ops = g.SymOp;
+    snap->centring = g.Latt_trans;
+    if (g.Num_Lattice < static_cast<int>(snap->centring.size())) snap->centring.resize(std::max(g.Num_Lattice, 0));
+    g.SymopSymb = Built_Texts(snap, [](const void* source, std::vector<std::string>& texts) {
+        const auto& ops = static_cast<const Group_Snapshot*>(source)->ops;
+        texts.resize(ops.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = Get_SymSymb(ops[i]);
+    });
+    return snap;
+}
+
+// The orbits of the special positions of Wyckoff row wrow, made when first read.
+void Set_Orbits_On_Read(Space_Group_Type& g, const std::shared_ptr<Group_Snapshot>& snap, int wrow) {
+    const auto& info = LTCX_Symmetry_Tables::Wyckoff_Info[wrow - 1];
+    const Parsed_Wyckoff& parsed = Wyckoff_Positions();
+    snap->wyckoff_row = wrow;
+    snap->num_orbits = std::min({info.Num_Positions, static_cast<int>(Wyckoff_Type::Max_Orbits),
+                                 parsed.first[wrow + 1] - parsed.first[wrow]});
+    g.Wyckoff.Num_Orbits = snap->num_orbits;
+    g.Wyckoff.Orbits = Wyckoff_Orbits(snap, [](const void* source, Wyckoff_Orbits::Positions& orbits) {
+        const auto& snap = *static_cast<const Group_Snapshot*>(source);
+        const Parsed_Wyckoff& parsed = Wyckoff_Positions();  // made by the build already
+        orbits.resize(snap.num_orbits);
+        const Parsed_Position* first = parsed.positions.data() + parsed.first[snap.wyckoff_row];
+        for (int k = 0; k < snap.num_orbits; ++k) Expand_Wyckoff(snap, first[k], orbits[k]);
+    });
 }
 
 // The second half of the builder: operator list, texts, classes, Wyckoff
@@ -281,14 +381,16 @@ void Complete(Space_Group_Type& g, const Work& w, std::string_view mode, int row
                     LTCX_Math_General::Modulo_Lat(Vec3<float>{t[0] + v[0], t[1] + v[1], t[2] + v[2]});
             }
     }
-    g.SymopSymb.resize(g.SymOp.size());
-    for (std::size_t i = 0; i < g.SymOp.size(); ++i) g.SymopSymb[i] = Get_SymSymb(g.SymOp[i]);
+    // Texts and orbits are made when first read; most callers want only
+    // the operators.
+    const auto snapshot = Set_Texts_On_Read(g);
 
     if (row <= 0) Get_Laue_PG(g, g.Laue_Class, g.Point_Group);
     if (row <= 0) Init_Err_Symm();  // a group that is not a point group of the tables keeps blank classes
     if (g.Centre_Code == 0 && !fix && g.Multiplicity > g.Num_Ops)
         g.Centre_Text = Field_Text(
-            std::string(Trimmed(g.Centre_Text)) + "  Gen(-1):" + g.SymopSymb[g.Num_Ops], Widths::Centre_Text);
+            std::string(Trimmed(g.Centre_Text)) + "  Gen(-1):" + Get_SymSymb(g.SymOp[g.Num_Ops]),
+            Widths::Centre_Text);
     if (mode == "GEN") {
         Get_HallSymb_from_Gener(g);
         if (g.HM_Symbol != "Unknown") row = First_Row_HM(g.HM_Symbol);
@@ -299,12 +401,7 @@ void Complete(Space_Group_Type& g, const Work& w, std::string_view mode, int row
     // way the group was built; without a row, from the symbol.
     int wrow = row > 0 ? Wyckoff_Row_Of_Setting(row) : 0;
     if (row <= 0) wrow = LTCX_Symmetry_Tables::Find_Wyckoff_Info(Upper(Trimmed(g.HM_Symbol)));
-    if (wrow > 0) {
-        const auto& info = LTCX_Symmetry_Tables::Wyckoff_Info[wrow - 1];
-        g.Wyckoff.Num_Orbits = std::min(info.Num_Positions, static_cast<int>(Wyckoff_Type::Max_Orbits));
-        for (int k = 0; k < g.Wyckoff.Num_Orbits; ++k)
-            Expand_Wyckoff(g, info.Positions[k], g.Wyckoff.Orbits[k]);
-    }
+    if (wrow > 0) Set_Orbits_On_Read(g, snapshot, wrow);
     // Symbols are shown with lower-case letters after the lattice.
     if (g.HM_Symbol.size() > 1)
         g.HM_Symbol = g.HM_Symbol.substr(0, 1) + LTCX_String_Utilities::L_Case(g.HM_Symbol.substr(1));
@@ -314,15 +411,8 @@ void Complete(Space_Group_Type& g, const Work& w, std::string_view mode, int row
 // a group is built inside loops, and the Wyckoff block alone holds over a
 // thousand texts.
 void Reset_Record(Space_Group_Type& g) {
-    Wyckoff_Type& wyckoff = g.Wyckoff;
-    for (int k = 0; k < wyckoff.Num_Orbits; ++k) {
-        auto& o = wyckoff.Orbits[k];
-        for (int p = 0; p < o.Num_Points; ++p) o.Orbit_Texts[p].clear();
-        o.Multiplicity = o.Num_Points = 0;
-        o.Site_Symbol.clear();
-        o.Representative.clear();
-    }
-    wyckoff.Num_Orbits = 0;
+    g.Wyckoff.Num_Orbits = 0;
+    g.Wyckoff.Orbits.clear();
     g.SymOp.clear();
     g.SymopSymb.clear();
     g.Latt_trans.clear();
@@ -364,9 +454,8 @@ int Wyckoff_Row_Of_Setting(int r) {
     return r >= 1 && r < static_cast<int>(rows.size()) ? rows[r] : 0;
 }
 
-void Set_SpaceGroup_Uncached(std::string_view symbol_text, Space_Group_Type& g,
-                             std::span<const std::string> gen_texts, std::optional<int> num_gen_texts,
-                             std::string_view build_mode, bool force_hall) {
+void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span<const std::string> gen_texts,
+                    std::optional<int> num_gen_texts, std::string_view build_mode, bool force_hall) {
     Reset_Record(g);
     Init_Err_Symm();
     for (auto& a : g.Asym_Unit) a[1] = 1.0f;
@@ -491,7 +580,7 @@ void Set_SpaceGroup_Uncached(std::string_view symbol_text, Space_Group_Type& g,
         g.Setting_Text = "Non-Conventional (user-given operators)";
         Fill_Lattice_Fields(g, w);
         g.Centre_Code = w.centre_code;
-        g.Centre_Text = std::string(Centre_Texts[std::clamp(w.centre_code, 0, 2)]);
+        g.Centre_Text.assign(Centre_Texts[std::clamp(w.centre_code, 0, 2)]);
         g.Centre_Coord = w.centre;
         g.Num_Ops = n;
         g.Num_Gen = std::max(n - 1, 0);
@@ -508,7 +597,7 @@ void Set_SpaceGroup_Uncached(std::string_view symbol_text, Space_Group_Type& g,
         From_Generators(w, gen_texts, n);
         if (ERR_Symm) return;
         g.HM_Symbol = "unknown";
-        g.Crystal_System = std::string(System_Name(w.crystal_code));
+        g.Crystal_System.assign(System_Name(w.crystal_code));
         g.Setting_Text = "Non-Conventional (user-given operators)";
         Fill_Lattice_Fields(g, w);
         Fill_Common(g, w);
@@ -524,7 +613,7 @@ void Set_SpaceGroup_Uncached(std::string_view symbol_text, Space_Group_Type& g,
             Fill_Row_Fields(g, row);
         else
             g.Hall_Symbol = Field_Text(work, Widths::Hall_Symbol);
-        g.Crystal_System = std::string(System_Name(w.crystal_code));
+        g.Crystal_System.assign(System_Name(w.crystal_code));
         g.Setting_Text = "Generated from Hall symbol";
         Fill_Lattice_Fields(g, w);
         Fill_Common(g, w);
@@ -547,7 +636,7 @@ void Set_SpaceGroup_Uncached(std::string_view symbol_text, Space_Group_Type& g,
         } else {
             g.HM_Symbol = Field_Text(symbol_text, Widths::HM_Symbol);
         }
-        g.Crystal_System = std::string(System_Name(w.crystal_code));
+        g.Crystal_System.assign(System_Name(w.crystal_code));
         if (through_hall) {
             g.Setting_Text = "Generated from Hall symbol";
             g.Num_Gen = std::max(w.num_gen, 0);
@@ -569,7 +658,7 @@ void Set_SpaceGroup_Uncached(std::string_view symbol_text, Space_Group_Type& g,
         }
         Fill_Lattice_Fields(g, w);
         g.Centre_Code = w.centre_code;
-        g.Centre_Text = std::string(Centre_Texts[std::clamp(w.centre_code, 0, 2)]);
+        g.Centre_Text.assign(Centre_Texts[std::clamp(w.centre_code, 0, 2)]);
         g.Centre_Coord = w.centre;
         g.Num_Ops = w.num_ops;
     } else if (mode == "ITC") {
@@ -612,7 +701,7 @@ void Set_SpaceGroup_Uncached(std::string_view symbol_text, Space_Group_Type& g,
         } else {
             g.HM_Symbol = Field_Text(symbol_text, Widths::HM_Symbol);
         }
-        g.Crystal_System = std::string(System_Name(w.crystal_code));
+        g.Crystal_System.assign(System_Name(w.crystal_code));
         Fill_Lattice_Fields(g, w);
         Fill_Common(g, w);
     } else {
@@ -627,33 +716,6 @@ void Set_SpaceGroup_Uncached(std::string_view symbol_text, Space_Group_Type& g,
 
 namespace {
 
-// Records already built, by their input. A record built from a symbol or a
-// number depends on nothing else (the tables are constant), and the
-// refinement set-up and the structure readers build the same few groups
-// over and over; so each is built once and then copied. Entries are never
-// changed once stored, so readers on any number of threads share them.
-struct Cached_Build {
-    Space_Group_Type record;
-    // What a build leaves behind besides the record, restored on a hit.
-    bool err = false;
-    std::string err_mess;
-    std::string lat_ch;
-    int inlat = 0, nlat = 0;
-    std::vector<Vec3<float>> lat_tr;  // the Nlat vectors in use
-    bool hex_axes = false;
-};
-
-constexpr std::size_t Max_Cached_Builds = 1024;  // about 45 KB a record: bounds the memory for callers with endless inputs
-
-struct Build_Cache {
-    std::shared_mutex lock;
-    std::unordered_map<std::string, std::shared_ptr<const Cached_Build>> entries;
-};
-Build_Cache& Cache() {
-    static Build_Cache cache;
-    return cache;
-}
-
 void Cache_Key(std::string& key, std::string_view symbol_text, std::optional<int> num_gen_texts,
                std::string_view build_mode, bool force_hall) {
     key.assign(symbol_text);
@@ -665,7 +727,7 @@ void Cache_Key(std::string& key, std::string_view symbol_text, std::optional<int
 }
 
 // The error states of the other modules a build may reach; a build that
-// changes any of them is not cached, so a hit never misses a side effect.
+// changes any of them is not kept, so a hit never misses a side effect.
 struct Other_States {
     bool math, string, tables, math3d, rational;
     std::string math_mess, string_mess, tables_mess, math3d_mess, rational_mess;
@@ -684,89 +746,45 @@ struct Other_States {
     friend bool operator==(const Other_States&, const Other_States&) = default;
 };
 
-// dst = src as a fresh build into dst would leave it, without the plain
-// copy's walk over all 1,248 texts of the Wyckoff block: like Reset_Record,
-// only the orbits and points in use in either record are touched (the
-// others are empty in both).
-void Copy_Record(const Space_Group_Type& src, Space_Group_Type& dst) {
-    dst.IT_Number = src.IT_Number;
-    dst.HM_Symbol = src.HM_Symbol;
-    dst.Hall_Symbol = src.Hall_Symbol;
-    dst.Gen_Hall_Symbol = src.Gen_Hall_Symbol;
-    dst.Crystal_System = src.Crystal_System;
-    dst.Laue_Class = src.Laue_Class;
-    dst.Point_Group = src.Point_Group;
-    dst.Setting_Code = src.Setting_Code;
-    dst.Setting_Text = src.Setting_Text;
-    dst.Is_Hexagonal = src.Is_Hexagonal;
-    dst.Lattice_Type = src.Lattice_Type;
-    dst.Lattice_Symbol = src.Lattice_Symbol;
-    dst.Num_Lattice = src.Num_Lattice;
-    dst.Latt_trans = src.Latt_trans;
-    dst.Bravais_Text = src.Bravais_Text;
-    dst.Centre_Text = src.Centre_Text;
-    dst.Centre_Code = src.Centre_Code;
-    dst.Centre_Coord = src.Centre_Coord;
-    dst.Num_Ops = src.Num_Ops;
-    dst.Multiplicity = src.Multiplicity;
-    dst.Num_Gen = src.Num_Gen;
-    dst.SymOp = src.SymOp;
-    dst.SymopSymb = src.SymopSymb;
-    const int orbits = std::max(src.Wyckoff.Num_Orbits, dst.Wyckoff.Num_Orbits);
-    dst.Wyckoff.Num_Orbits = src.Wyckoff.Num_Orbits;
-    for (int k = 0; k < orbits; ++k) {
-        const auto& a = src.Wyckoff.Orbits[k];
-        auto& b = dst.Wyckoff.Orbits[k];
-        const int points = std::clamp(std::max(a.Num_Points, b.Num_Points), 0,
-                                      static_cast<int>(Wyckoff_Position_Type::Max_Points));
-        b.Multiplicity = a.Multiplicity;
-        b.Site_Symbol = a.Site_Symbol;
-        b.Num_Points = a.Num_Points;
-        b.Representative = a.Representative;
-        for (int p = 0; p < points; ++p) b.Orbit_Texts[p] = a.Orbit_Texts[p];
-    }
-    dst.Asym_Unit = src.Asym_Unit;
-}
-
 }  // namespace
 
-std::shared_ptr<const Space_Group_Type> Cached_SpaceGroup(std::string_view symbol_text,
-                                                          std::optional<int> num_gen_texts,
-                                                          std::string_view build_mode, bool force_hall) {
-    thread_local std::string key;
+// What a build leaves behind besides the record, restored on a hit.
+struct Space_Group_Cache::Entry {
+    Space_Group_Type record;
+    bool err = false;
+    std::string err_mess;
+    std::string lat_ch;
+    int inlat = 0, nlat = 0;
+    std::vector<Vec3<float>> lat_tr;  // the Nlat vectors in use
+    bool hex_axes = false;
+};
+
+Space_Group_Cache::Space_Group_Cache(std::size_t max_records) : max_(max_records) {}
+Space_Group_Cache::~Space_Group_Cache() = default;
+
+std::shared_ptr<const Space_Group_Type> Space_Group_Cache::Find(std::string_view symbol_text,
+                                                                std::optional<int> num_gen_texts,
+                                                                std::string_view build_mode, bool force_hall) const {
+    std::string key;
     Cache_Key(key, symbol_text, num_gen_texts, build_mode, force_hall);
-    Build_Cache& cache = Cache();
-    std::shared_lock read(cache.lock);
-    const auto it = cache.entries.find(key);
-    if (it == cache.entries.end()) return {};
+    std::shared_lock read(lock_);
+    const auto it = entries_.find(key);
+    if (it == entries_.end()) return {};
     return std::shared_ptr<const Space_Group_Type>(it->second, &it->second->record);
 }
 
-std::string HM_With_Setting(const Space_Group_Type& g) {
-    const std::string hm(LTCX_Text::Stripped(g.HM_Symbol)), code(LTCX_Text::Stripped(g.Setting_Code));
-    if (hm.empty() || hm.find(':') != std::string::npos) return {};
-    if (code != "1" && code != "2" && code != "H") return {};
-    return hm + ":" + code;
-}
-
-void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span<const std::string> gen_texts,
-                    std::optional<int> num_gen_texts, std::string_view build_mode, bool force_hall) {
-    // Generators and operator lists are the caller's own data: always built.
-    if (!gen_texts.empty())
-        return Set_SpaceGroup_Uncached(symbol_text, g, gen_texts, num_gen_texts, build_mode, force_hall);
-    LTCX_Symmetry_Tables::Set_Spgr_Info();
-    LTCX_Symmetry_Tables::Set_Wyckoff_Info();
-
-    thread_local std::string key;
+void Space_Group_Cache::Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g,
+                                       std::optional<int> num_gen_texts, std::string_view build_mode,
+                                       bool force_hall) {
+    std::string key;
     Cache_Key(key, symbol_text, num_gen_texts, build_mode, force_hall);
-    Build_Cache& cache = Cache();
-    std::shared_ptr<const Cached_Build> hit;
+    std::shared_ptr<const Entry> hit;
     {
-        std::shared_lock read(cache.lock);
-        if (const auto it = cache.entries.find(key); it != cache.entries.end()) hit = it->second;
+        std::shared_lock read(lock_);
+        if (const auto it = entries_.find(key); it != entries_.end()) hit = it->second;
     }
     if (hit) {
-        Copy_Record(hit->record, g);
+        g = hit->record;  // the texts and orbits are shared until written
         ERR_Symm = hit->err;
         ERR_Symm_Mess = hit->err_mess;
         Lat_Ch = hit->lat_ch;
@@ -776,11 +794,10 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
         Hex_Axes = hit->hex_axes;
         return;
     }
-
     const Other_States before = Other_States::Now();
-    Set_SpaceGroup_Uncached(symbol_text, g, gen_texts, num_gen_texts, build_mode, force_hall);
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup(symbol_text, g, {}, num_gen_texts, build_mode, force_hall);
     if (ERR_Symm || !(Other_States::Now() == before)) return;
-    auto entry = std::make_shared<Cached_Build>();
+    auto entry = std::make_shared<Entry>();
     entry->record = g;
     entry->err = ERR_Symm;
     entry->err_mess = ERR_Symm_Mess;
@@ -789,8 +806,15 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
     entry->nlat = Nlat;
     entry->lat_tr.assign(Lat_Tr.begin(), Lat_Tr.begin() + std::clamp(Nlat, 0, Max_Lattice_Vectors));
     entry->hex_axes = Hex_Axes;
-    std::unique_lock write(cache.lock);
-    if (cache.entries.size() < Max_Cached_Builds) cache.entries.emplace(key, std::move(entry));
+    std::unique_lock write(lock_);
+    if (entries_.size() < max_) entries_.emplace(std::move(key), std::move(entry));
+}
+
+std::string HM_With_Setting(const Space_Group_Type& g) {
+    const std::string hm(LTCX_Text::Stripped(g.HM_Symbol)), code(LTCX_Text::Stripped(g.Setting_Code));
+    if (hm.empty() || hm.find(':') != std::string::npos) return {};
+    if (code != "1" && code != "2" && code != "H") return {};
+    return hm + ":" + code;
 }
 
 }  // namespace LTCX_Crystallographic_Symmetry

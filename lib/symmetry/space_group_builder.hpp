@@ -3,11 +3,14 @@
 // a Hall symbol, generators or a full list of operators.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "symmetry/symmetry_records.hpp"
 
@@ -23,6 +26,8 @@ namespace LTCX_Crystallographic_Symmetry {
 // suffix or whose setting code it is ("227:2", "146:H", "P N N N:1",
 // "R 3:R"); a choice that names no such row is an error, never another row.
 // Failures set ERR_Symm (cleared on entry) and leave the record part filled.
+// The operator texts (SymopSymb) and the orbits (Wyckoff.Orbits) are made
+// when first read, from the operators as the build left them.
 void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& spacegroup,
                     std::span<const std::string> gen_texts = {},
                     std::optional<int> num_gen_texts = std::nullopt, std::string_view build_mode = {},
@@ -33,21 +38,35 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& spacegroup,
 // their own default; empty for any other group (its symbol says it all).
 std::string HM_With_Setting(const Space_Group_Type& g);
 
-// Set_SpaceGroup keeps every record it built from a symbol or a number (not
-// from generators or operator lists), with the lattice state, Hex_Axes and
-// ERR_Symm the build left, and later calls with the same arguments copy it.
-// The uncached builder is the reference the cache is tested against.
-void Set_SpaceGroup_Uncached(std::string_view symbol_text, Space_Group_Type& spacegroup,
-                             std::span<const std::string> gen_texts = {},
-                             std::optional<int> num_gen_texts = std::nullopt, std::string_view build_mode = {},
-                             bool force_hall = false);
+// Records built from a symbol or a number (never from generators or
+// operator lists), kept by their input for a caller that builds the same few
+// groups over and over, with the lattice state, Hex_Axes and ERR_Symm the
+// build left; a later call with the same arguments copies the record (its
+// texts and orbits shared until written). A failed build, or one that
+// touched the error state of another module, is not kept. At most
+// max_records are kept. Find may be called from any number of threads.
+class Space_Group_Cache {
+public:
+    explicit Space_Group_Cache(std::size_t max_records = 1024);  // about 1 KB a record with its operators
+    ~Space_Group_Cache();
+    Space_Group_Cache(const Space_Group_Cache&) = delete;
+    Space_Group_Cache& operator=(const Space_Group_Cache&) = delete;
 
-// The record kept for these arguments, or null when none is (never built,
-// or a failed build). Safe to call from any number of threads.
-std::shared_ptr<const Space_Group_Type> Cached_SpaceGroup(std::string_view symbol_text,
-                                                          std::optional<int> num_gen_texts = std::nullopt,
-                                                          std::string_view build_mode = {},
-                                                          bool force_hall = false);
+    void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& spacegroup,
+                        std::optional<int> num_gen_texts = std::nullopt, std::string_view build_mode = {},
+                        bool force_hall = false);
+
+    // The record kept for these arguments, or null when none is.
+    std::shared_ptr<const Space_Group_Type> Find(std::string_view symbol_text,
+                                                 std::optional<int> num_gen_texts = std::nullopt,
+                                                 std::string_view build_mode = {}, bool force_hall = false) const;
+
+private:
+    struct Entry;
+    mutable std::shared_mutex lock_;
+    std::unordered_map<std::string, std::shared_ptr<const Entry>> entries_;
+    std::size_t max_;
+};
 
 // The row of the Wyckoff table (from 1) for the settings row r (from 1):
 // the row whose key is the symbol of r or of another spelling of the same

@@ -15,6 +15,7 @@
 
 #include "math/error_state.hpp"
 #include "math/matrix.hpp"
+#include "symmetry/built_on_read.hpp"
 
 namespace LTCX_Crystallographic_Symmetry {
 
@@ -51,10 +52,47 @@ struct Wyckoff_Position_Type {
     friend bool operator==(const Wyckoff_Position_Type&, const Wyckoff_Position_Type&) = default;
 };
 
-struct Wyckoff_Type {
+// The orbits of a group: Orbits[k] for k below Max_Orbits, as an array
+// would give them. The builder makes them when they are first read.
+class Wyckoff_Orbits {
+public:
     static constexpr std::size_t Max_Orbits = 26;
+    using Positions = std::vector<Wyckoff_Position_Type>;  // the first ones; the rest are blank
+
+    Wyckoff_Orbits() = default;
+    Wyckoff_Orbits(std::shared_ptr<const void> source, Built_On_Read<Positions>::Builder build)
+        : v_(std::move(source), build) {}
+
+    static constexpr std::size_t size() { return Max_Orbits; }
+    const Wyckoff_Position_Type& operator[](std::size_t k) const {
+        const Positions& v = v_.Get();
+        return k < v.size() ? v[k] : Blank();
+    }
+    Wyckoff_Position_Type& operator[](std::size_t k) {
+        Positions& v = v_.Edit();
+        if (v.size() < Max_Orbits) v.resize(Max_Orbits);
+        return v[k];
+    }
+    void clear() { v_.Clear(); }
+    friend bool operator==(const Wyckoff_Orbits& a, const Wyckoff_Orbits& b) {
+        if (a.v_ == b.v_) return true;
+        for (std::size_t k = 0; k < Max_Orbits; ++k)
+            if (!(a[k] == b[k])) return false;
+        return true;
+    }
+
+private:
+    static const Wyckoff_Position_Type& Blank() {
+        static const Wyckoff_Position_Type blank{};
+        return blank;
+    }
+    Built_On_Read<Positions> v_;
+};
+
+struct Wyckoff_Type {
+    static constexpr std::size_t Max_Orbits = Wyckoff_Orbits::Max_Orbits;
     int Num_Orbits = 0;  // 0 when the group is not in the Wyckoff table
-    std::array<Wyckoff_Position_Type, Max_Orbits> Orbits{};
+    Wyckoff_Orbits Orbits;
     friend bool operator==(const Wyckoff_Type&, const Wyckoff_Type&) = default;
 };
 
@@ -93,7 +131,7 @@ struct Space_Group_Type {
     int Multiplicity = 0;            // operators in SymOp
     int Num_Gen = 0;
     std::vector<Symmetry_Operator_Type> SymOp;
-    std::vector<std::string> SymopSymb;
+    Built_Texts SymopSymb;           // a std::vector<std::string> to callers
     Wyckoff_Type Wyckoff;
     // Asym_Unit[i][0] and [i][1]: lower and upper limit along axis i, in fractions.
     std::array<std::array<float, 2>, 3> Asym_Unit{};

@@ -99,7 +99,10 @@ TEST(GetSOFromHall, RefusesMalformedSymbols) {
           Case{"P 4*", " Wrong generator 4* in the Hall symbol: P 4*"},
           Case{"P 2 2 (1 0)", " Wrong origin shift in the Hall symbol: P 2 2 (1 0)"},
           Case{"P 2 (99999999999 0 0)", " Wrong origin shift in the Hall symbol: P 2 (99999999999 0 0)"},
-          Case{"P", " No generator in the Hall symbol: P"}}) {
+          Case{"P", " No generator in the Hall symbol: P"},
+          // More generator words than any Hall symbol has: refused, not read.
+          Case{"P 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2",
+               " Too many generators in the Hall symbol: P 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2"}}) {
         const auto r = Get_SO_from_Hall(c.hall);
         EXPECT_TRUE(ERR_Symm) << c.hall;
         EXPECT_EQ(Trimmed(ERR_Symm_Mess), c.mess);

@@ -301,9 +301,8 @@ TEST(SetSpaceGroup, HermannMauguinWithTheSettingWhereTheBareSymbolIsAmbiguous) {
     for (const Case c : {Case{"F d -3 m", "F d -3 m:2"}, Case{"227:1", ""}, Case{"R -3 c", "R -3 c:H"},
                          Case{"R -3 c:R", ""}, Case{"P 4/n m m", "P 4/n m m:2"}, Case{"P 21/c", ""},
                          Case{"F m -3 m", ""}, Case{"P 6", ""}}) {
-        // Uncached: the cache tests count on the builds of a fresh process.
         LTCX_Crystallographic_Symmetry::Space_Group_Type g;
-        LTCX_Crystallographic_Symmetry::Set_SpaceGroup_Uncached(c.symbol, g);
+        LTCX_Crystallographic_Symmetry::Set_SpaceGroup(c.symbol, g);
         EXPECT_EQ(LTCX_Crystallographic_Symmetry::HM_With_Setting(g), c.with_setting) << c.symbol;
     }
 }

@@ -1,5 +1,5 @@
-// The records Set_SpaceGroup keeps per input: a later call copies one, and
-// must leave exactly what a fresh build leaves.
+// The records a Space_Group_Cache keeps per input: a later call copies one,
+// and must leave exactly what a fresh build leaves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,19 +61,20 @@ TEST(SpaceGroupCache, CopiesEqualFreshBuildsFieldByFieldForEverySetting) {
     // Both records are reused from one input to the next, as callers in
     // loops do, so what a larger group left behind must be cleared too.
     Space_Group_Type fresh, cached;
+    Space_Group_Cache cache;
     int compared = 0, built = 0;
     for (const auto& in : Inputs()) {
-        Set_SpaceGroup_Uncached(in.text, fresh, {}, std::nullopt, in.mode, in.force_hall);
+        Set_SpaceGroup(in.text, fresh, {}, std::nullopt, in.mode, in.force_hall);
         const After_Build want = After_Build::Now();
         for (int call = 0; call < 2; ++call) {  // the build that fills the cache, then a copy
-            Set_SpaceGroup(in.text, cached, {}, std::nullopt, in.mode, in.force_hall);
+            cache.Set_SpaceGroup(in.text, cached, std::nullopt, in.mode, in.force_hall);
             ASSERT_TRUE(cached == fresh) << in.text << " " << in.mode << " call " << call;
             ASSERT_TRUE(After_Build::Now() == want) << in.text << " " << in.mode << " call " << call;
         }
         // The cache keeps a bounded number of records; the first builds
-        // of a fresh process are all well inside that bound.
+        // are all well inside that bound.
         if (!want.err && ++built <= 512) {
-            EXPECT_NE(Cached_SpaceGroup(in.text, std::nullopt, in.mode, in.force_hall), nullptr) << in.text;
+            EXPECT_NE(cache.Find(in.text, std::nullopt, in.mode, in.force_hall), nullptr) << in.text;
         }
         ++compared;
     }
@@ -82,24 +83,27 @@ TEST(SpaceGroupCache, CopiesEqualFreshBuildsFieldByFieldForEverySetting) {
 
 TEST(SpaceGroupCache, FailuresAndOperatorListsAreNeverKept) {
     Space_Group_Type g;
-    Set_SpaceGroup("P 7", g);
+    Space_Group_Cache cache;
+    cache.Set_SpaceGroup("P 7", g);
     EXPECT_TRUE(ERR_Symm);
-    EXPECT_EQ(Cached_SpaceGroup("P 7"), nullptr);
-    Set_SpaceGroup("P 7", g);  // fails again, with its message
+    EXPECT_EQ(cache.Find("P 7"), nullptr);
+    cache.Set_SpaceGroup("P 7", g);  // fails again, with its message
     EXPECT_TRUE(ERR_Symm);
 
+    // Operator lists never reach the cache (it takes no operator texts).
     const std::vector<std::string> ops = {"x,y,z", "-x,-y,-z"};
     Set_SpaceGroup("P -1", g, ops, 2, "FIX");
     EXPECT_FALSE(ERR_Symm) << ERR_Symm_Mess;
     EXPECT_EQ(g.Multiplicity, 2);
-    EXPECT_EQ(Cached_SpaceGroup("P -1", 2, "FIX"), nullptr);
+    EXPECT_EQ(cache.Find("P -1", 2, "FIX"), nullptr);
 }
 
 TEST(SpaceGroupCache, EightThreadsReadingGetTheSerialRecords) {
     const auto inputs = Inputs();
+    Space_Group_Cache cache;
     std::vector<Space_Group_Type> serial(inputs.size());
     for (std::size_t k = 0; k < inputs.size(); ++k)
-        Set_SpaceGroup(inputs[k].text, serial[k], {}, std::nullopt, inputs[k].mode, inputs[k].force_hall);
+        cache.Set_SpaceGroup(inputs[k].text, serial[k], std::nullopt, inputs[k].mode, inputs[k].force_hall);
     std::vector<int> wrong(8, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
@@ -107,7 +111,7 @@ TEST(SpaceGroupCache, EightThreadsReadingGetTheSerialRecords) {
             for (std::size_t i = 0; i < inputs.size(); ++i) {
                 const std::size_t k = (i * 7 + static_cast<std::size_t>(t) * 389) % inputs.size();
                 const auto& in = inputs[k];
-                const auto kept = Cached_SpaceGroup(in.text, std::nullopt, in.mode, in.force_hall);
+                const auto kept = cache.Find(in.text, std::nullopt, in.mode, in.force_hall);
                 if (kept && !(*kept == serial[k])) ++wrong[t];  // past the bound a record may be absent, never different
             }
         });
