@@ -447,6 +447,11 @@ void reinitialisation(Session& s) {
 }
 
 void rw_main(Session& s, bool loop) {
+    if (s.main_open) {
+        if (loop && !s.st.command_line) message_loop(s);
+        return;
+    }
+    s.main_open = true;
     general_status_bar(s);
     LTCX_UI::Main_Window_Spec spec;
     spec.title = "Spectrel";
@@ -464,7 +469,11 @@ void rw_main(Session& s, bool loop) {
     s.kit.Set_Redraw_Procedure(LTCX_UI::Main_Window, [&s] { introduction_proc(s); });
     s.kit.Redraw_Window(LTCX_UI::Main_Window);
     if (s.st.log_file_on) write_log_file(s, "> Start Spectrel");
-    while (loop && !s.quit) {
+    if (loop && !s.st.command_line) message_loop(s);
+}
+
+void message_loop(Session& s) {
+    while (!s.quit) {
         const LTCX_UI::Message m = s.kit.Wait_Message();
         if (m.type == LTCX_UI::Message_Type::Menu_Command) {
             rw_control(s, m.command);

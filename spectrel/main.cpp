@@ -1,6 +1,8 @@
 // spectrel: the plotter on the Qt kit.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "spectrel/spectrel.hpp"
 #ifdef SPECTREL_QT
@@ -13,7 +15,10 @@ int main(int argc, char** argv) {
     Spectrel::Session s(kit);
     if (const char* folder = std::getenv("SPECTREL")) s.st.spectrel_folder = folder;
     Spectrel::init_param(s);
-    Spectrel::rw_main(s, true);
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    Spectrel::ligne_commande(s, words);
+    // The command line has done the whole run unless its flag was cleared.
+    if (!s.st.command_line && !s.quit) Spectrel::rw_main(s, true);
     return 0;
 #else
     (void)argc;

@@ -111,9 +111,24 @@ struct Spectrel_Params {
     bool seq_run = true, seq_script = true, seq_skip_bck = true, seq_loaded = false, seq_hkl_loaded = false,
          seq_dis_loaded = false, seq_mic_loaded = false, file_order = false, selection_made = false;
 
+    // Pattern tables: X and Y of every slot (the point count is their size),
+    // the per-pattern file names and wavelengths.
+    std::vector<std::vector<float>> X, Y;
+    std::vector<std::string> pattern_file_names;
+    bool fixed_range = false;
+    double x_shift = 0, y_shift = 0, x_offset = 0, y_offset = 0;
+    std::vector<float>& X_Of(int pattern) { return Slot(X, pattern); }
+    std::vector<float>& Y_Of(int pattern) { return Slot(Y, pattern); }
+
     // Files this run wrote where the shell deletes them at exit (the
     // reflection lists of the profile commands): only these are deleted.
     std::vector<std::string> scratch_files;
+
+  private:
+    static std::vector<float>& Slot(std::vector<std::vector<float>>& t, int pattern) {
+        if (int(t.size()) < pattern) t.resize(std::size_t(pattern));
+        return t[std::size_t(pattern - 1)];
+    }
 };
 
 // The main window's frame: status-field records, toolbar group flags and
@@ -139,7 +154,8 @@ struct Session {
     Menu_Module menus;
     // Routines by name; a name without an entry shows " => Not yet built: NAME".
     std::map<std::string, Routine, std::less<>> routines;
-    bool quit = false;  // set by the exit: the message loop ends
+    bool quit = false;       // set by the exit: the message loop ends
+    bool main_open = false;  // the main window is built
 };
 
 // Runs a routine of the table (or its not-yet-built body).
@@ -184,5 +200,27 @@ void reinitialisation(Session& s);
 void warning_no_file(Session& s);
 // The main window, its paint procedure and its message loop.
 void rw_main(Session& s, bool loop);
+void message_loop(Session& s);
+
+// The command line: the words after the program's name, as the platform
+// split them (a quoted name with blanks is one word).
+void ligne_commande(Session& s, const std::vector<std::string>& words);
+// The format number of a file name by its extension (any case); unchanged
+// when the name holds no ".". Sets the format-variant flags.
+void get_numero_format(Session& s, std::string_view file_name, int& format_number);
+bool test_format(int format_number);
+// Reads `file_name` (or the listed files) with the format; true when the
+// number lies outside every known group.
+bool lecture_fichier_cmd(Session& s, int format_number);
+void plot_from_cmd(Session& s, bool ok);
+// The instrument codes of the refinement program as format numbers; 0 for
+// a code that has none.
+int Instrument_Format(int code);
+
+// Command files: every keyword line through the routines of the menus in
+// their "CMD" mode.
+void run_command_file(Session& s, const std::string& path);
+// Puts two limits in increasing order; not-a-number values stay as they are.
+void permut_real(float& a, float& b);
 
 }  // namespace Spectrel

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "spectrel/spectrel.hpp"
@@ -73,7 +74,7 @@ TEST(SpectrelQt, EmptyMainWindowShowsTheIntroductionAndTheLogWindowItsLines) {
     Spectrel::write_log_file(s, "detail");
     EXPECT_EQ(kit.Pane_Text(s.menus.log_window), "\n> Start Spectrel\ndetail");
     kit.Close();
-    std::filesystem::remove_all(dir);
+    if (!std::getenv("SPECTREL_KEEP_PNG")) std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ TEST(Dispatcher, EveryCommandOfTheTablesLogsItsLabelAndCallsItsRoutinesInOrder) 
             EXPECT_NE(f.Log_Window().find(label, before.size()), std::string::npos) << row.command;
         }
         ASSERT_FALSE(f.calls.empty() && (*row.routines || row.redraws)) << row.command;
-        if (row.redraws) EXPECT_EQ(f.calls.back(), "dessin") << row.command;
+        if (row.redraws) {
+            EXPECT_EQ(f.calls.back(), "dessin") << row.command;
+        }
         ++checked;
     }
     EXPECT_GT(checked, 120);
