@@ -100,6 +100,7 @@ TEST(Dispatcher, RoutinesNotYetBuiltSayTheirName) {
 TEST(Dispatcher, ExitAsksUnlessTheSettingSkipsIt) {
     Fixture f("exit");
     f.Fake_All();
+    f.s.st.skip_exit_message = false;
     f.kit.box_answers = {Answer::No};
     EXPECT_EQ(rw_control(f.s, Kit_Exit), 1);
     EXPECT_FALSE(f.s.quit);

@@ -25,6 +25,8 @@ struct Fixture {
         std::filesystem::create_directories(dir);
         s.st.spectrel_folder = dir.string();
         init_param(s);
+        // A scripted exit is not asked (the exit tests switch it back).
+        s.st.skip_exit_message = true;
         rw_main(s, false);
         kit.calls.clear();
     }
@@ -54,6 +56,25 @@ struct Fixture {
                               "sqrt_y_scale", "y_q2_scale", "save_background_points", "save_selected_points",
                               "allocate_tmp_arrays", "save_as_sgf", "start_print", "plot_patterns", "end_print"})
             Fake(n);
+    }
+    // A reader that fills the next slot with `points` points from 10 by 0.5.
+    void Fake_Reader(int points = 5) {
+        Fake("lecture_fichier", [points](Session& ss, std::string_view) {
+            const int p = ss.st.list_read ? ss.st.nb_patterns : ++ss.st.nb_patterns;
+            ss.st.X_Of(p).clear();
+            ss.st.Y_Of(p).clear();
+            for (int k = 0; k < points; ++k) {
+                ss.st.X_Of(p).push_back(10 + 0.5f * float(k));
+                ss.st.Y_Of(p).push_back(100 + float(k));
+            }
+            ss.st.nb_plotted = ss.st.nb_patterns;
+            ss.st.read_ok = true;
+        });
+    }
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path) << text;
+        return path;
     }
     std::vector<std::string> Boxes() const { return kit.Calls_Named("Show_Message_Box"); }
     std::string Log_Window() { return s.menus.log_window == LTCX_UI::No_Window ? "" : kit.Pane_Text(s.menus.log_window); }
