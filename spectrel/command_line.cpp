@@ -137,9 +137,7 @@ bool lecture_fichier_cmd(Session& s, int f) {
     } else if (f == Format_Xyy) {
         Call(s, "lecture_fichier_xyy");
     } else if (f < Format_Xyy || f > Format_Ipc) {
-        std::string t = text;
-        while (!t.empty() && t.front() == ' ') t.erase(t.begin());
-        Box(s, "! Erroneous (or unknown) format in command line !" + t, "Spectrel message:");
+        Box(s, std::string("! Erroneous (or unknown) format in command line !") + text, "Spectrel message:");
         st.command_line = false;
         return true;
     } else if (f == 0) {
