@@ -294,7 +294,7 @@ void run_command_file(Session& s, const std::string& path) {
         return;
     }
     std::string text;
-    while (!r.stop && std::getline(in, text)) {
+    while (!r.stop && !s.quit && std::getline(in, text)) {
         ++r.line;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         const std::vector<std::string> words = Words(text);
