@@ -120,9 +120,7 @@ void File_Keyword(Run& r, const std::vector<std::string>& args) {
     // A single point has no step.
     st.export_step = n > 1 ? (double(hi) - lo) / double(n - 1) : 0;
     st.plot_first = 1, st.plot_last = p, st.plot_step = 1;
-    const std::filesystem::path path(name);
-    st.short_name = path.filename().string();
-    st.work_dir = path.has_parent_path() ? path.parent_path().string() + "/" : std::string();
+    Split_Path(r.s, name);
     st.command_file_names[101] = name;
 }
 

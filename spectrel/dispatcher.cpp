@@ -14,15 +14,6 @@ using LTCX_UI::Icon;
 
 namespace {
 
-void Box(Session& s, std::string text, std::string caption, Icon icon = Icon::Information) {
-    LTCX_UI::Message_Box b{std::move(text), std::move(caption), Buttons::Ok, icon, 1};
-    s.st.last_answer = LTCX_UI::Button_Number(s.kit.Show_Message_Box(b));
-}
-
-void Log(Session& s, std::string_view line) {
-    if (s.st.log_file_on) write_log_file(s, line);
-}
-
 // A warning in a box that is logged too, followed by a line of one blank.
 void Logged_Box(Session& s, const std::string& text, const std::string& caption, const std::string& log_text) {
     Box(s, text, caption);
@@ -81,13 +72,6 @@ void Run_Row(Session& s, const Command_Row& row) {
     }
     if (row.redraws) Call(s, "dessin");
     if (row.menus) modification_menus(s);
-}
-
-// The bare name and the folder of a path; the folder keeps its separator.
-void Split_Path(Session& s, const std::string& path) {
-    const std::filesystem::path p(path);
-    s.st.short_name = p.filename().string();
-    s.st.work_dir = p.has_parent_path() ? p.parent_path().string() + "/" : std::string();
 }
 
 const char* Space_Name(int x_space) {
@@ -279,6 +263,21 @@ void Save_Sup(Session& s) {
 
 }  // namespace
 
+void Split_Path(Session& s, const std::string& path) {
+    const std::filesystem::path p(path);
+    s.st.short_name = p.filename().string();
+    s.st.work_dir = p.has_parent_path() ? p.parent_path().string() + "/" : std::string();
+}
+
+void Box(Session& s, const std::string& text, const std::string& caption, bool exclamation) {
+    LTCX_UI::Message_Box b{text, caption, Buttons::Ok, exclamation ? Icon::Exclamation : Icon::Information, 1};
+    s.st.last_answer = LTCX_UI::Button_Number(s.kit.Show_Message_Box(b));
+}
+
+void Log(Session& s, std::string_view line) {
+    if (s.st.log_file_on) write_log_file(s, line);
+}
+
 void Call(Session& s, std::string_view name, std::string_view argument) {
     auto it = s.routines.find(name);
     if (it != s.routines.end()) return it->second(s, argument);
@@ -305,6 +304,7 @@ int rw_control(Session& s, int command) {
             case 130: Print_Command(s); return 1;
             default: break;
         }
+        if (Special_Command(s, command)) return 1;
         if (const Command_Row* row = Find_Command(command)) {
             Run_Row(s, *row);
             return 1;

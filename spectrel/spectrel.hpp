@@ -80,6 +80,13 @@ struct Spectrel_Params {
     bool colored_tics = false, jana_prf_xcorr = false, tics_out_of_range = false,
          write_y_negative_graduations = false, file_name_shown = false, file_names_window = false;
     bool printing = false;
+    // Text colours (main legend, X legend, Y legend, X graduations, Y
+    // graduations, indices) and fonts (the same and the file names).
+    LTCX_UI::Colour text_colours[6] = {};
+    LTCX_UI::Font_Spec text_fonts[7] = {};
+    bool x_legend_font_chosen = false;
+    int point_mode = 0;  // 0 none, 1 background points, 2 selected points, 3 add peaks, 4 remove peaks
+    int added_or_removed = 0;
 
     // Points and peaks.
     bool peaks_shown = false, backgr_shown = false, peaks_from_search = false, backgr_from_search = false;
@@ -164,6 +171,18 @@ void Call(Session& s, std::string_view name, std::string_view argument = {});
 // The command routine: 1 handled, 0 left to the kit (bit 16384 set, not Exit).
 int rw_control(Session& s, int command);
 inline constexpr int Kit_Exit = 16385, Kit_Own = 16384;
+
+// The commands that do more than the shape of the tables (the File
+// menu's opens and selections, the choosers, the point and search
+// commands, the X-space changes); false for another number.
+bool Special_Command(Session& s, int command);
+// The bare name (`short_name`) and the folder (`work_dir`, with its
+// separator) of a chosen path.
+void Split_Path(Session& s, const std::string& path);
+// A line to the log when logging is on.
+void Log(Session& s, std::string_view line);
+// A box of the dispatcher: text, title, the exclamation icon or none.
+void Box(Session& s, const std::string& text, const std::string& caption, bool exclamation = false);
 
 // The rows of the command tables.
 struct Command_Row {

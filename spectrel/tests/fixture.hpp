@@ -54,8 +54,11 @@ struct Fixture {
         }
         for (const char* n : {"dessin", "display_file_infos", "transf_x_space", "linear_y_scale", "log_y_scale",
                               "sqrt_y_scale", "y_q2_scale", "save_background_points", "save_selected_points",
-                              "allocate_tmp_arrays", "save_as_sgf", "start_print", "plot_patterns", "end_print"})
+                              "allocate_tmp_arrays", "save_as_sgf", "start_print", "plot_patterns", "end_print",
+                              "automatic_search", "save_peak_search_results"})
             Fake(n);
+        for (const char* n : {"dialog_box_peak_thresholds", "dialog_box_background_threshold", "dialog_box_x_space"})
+            Fake(n, [](Session& ss, std::string_view) { ss.st.dialog_ok = true; });
     }
     // A reader that fills the next slot with `points` points from 10 by 0.5.
     void Fake_Reader(int points = 5) {
