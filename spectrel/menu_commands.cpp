@@ -3,6 +3,7 @@
 // the selections, the colour and font choosers, the point and search
 // commands and the X-space changes.
 #include <filesystem>
+#include <fstream>
 
 #include "math/files.hpp"
 #include "spectrel/spectrel.hpp"
@@ -179,6 +180,33 @@ void Select_Files(Session& s) {
                                                                              : std::to_string(p);
             write_log_file(s, "          " + name + (shown ? ": Y" : ": N"));
         }
+}
+
+void Select_Sections(Session& s) {
+    Log(s, "> Select sections:");
+    s.st.dialog_ok = false;
+    Call(s, "dialog_box_select_sections");
+    if (s.st.dialog_ok) Call(s, "dessin");
+    modification_menus(s);
+    if (s.st.log_file_on)
+        for (int k = 1; k <= 8; ++k) {
+            const bool chosen = s.st.sections_chosen[k - 1];
+            write_log_file(s, "          section no " + std::to_string(k) + (chosen ? ": Y" : ": N"));
+        }
+}
+
+// 115: the text of a file in a window of its own.
+void View_File(Session& s) {
+    Log(s, "> Open a file to view:");
+    const File_Choice c = s.kit.Select_Open_File(File_Request{"Select a file:", "", s.st.file_name_copy, s.st.work_dir});
+    if (!c.confirmed) return;
+    Split_Path(s, c.path);
+    std::ifstream in(c.path);
+    if (!in) return Box(s, "! Problem ! " + c.path, "Spectrel message:");
+    const LTCX_UI::Window_Id w = s.kit.Open_Child_Window({c.path, 0, 0, -1, -1});
+    s.kit.Open_Text_Pane(w);
+    for (std::string line; std::getline(in, line);) s.kit.Append_Line(w, line);
+    Log(s, "          file name: " + c.path);
 }
 
 // 312 to 315: the background, its text, the plot area and the frame.
@@ -415,6 +443,8 @@ bool Special_Command(Session& s, int cmd) {
         case 111: Spx_File(s); return true;
         case 112: Sgf_File(s); return true;
         case 113: Select_Files(s); return true;
+        case 114: Select_Sections(s); return true;
+        case 115: View_File(s); return true;
         case 302: case 303: case 304: case 305: Y_Scale_Command(s, cmd); return true;
         case 312: case 313: case 314: case 315: Colour_Command(s, cmd); return true;
         case 401: Peak_Search(s, false); return true;

@@ -57,6 +57,7 @@ struct Spectrel_Params {
          instrument_data = false, sections_file = false, whp_plot = false, ass_plot = false,
          sgf_features = false, irf_curve = false, fwhm_curve = false, xyy_file = false;
     int nb_sections = 0;
+    bool sections_chosen[8] = {};
     bool profile_kind[7] = {};  // formats 100 to 106
     bool uxd = false, dql = false, udf = false, jcp = false, csv = false, xrdml = false, txt = false, asc = false,
          qtf = false;

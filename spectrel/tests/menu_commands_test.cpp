@@ -183,3 +183,21 @@ TEST(Menu_Commands, SelectFilesUsesTheLargerDialogFromTwentyNineRows) {
 
 }  // namespace
 }  // namespace Spectrel
+
+namespace Spectrel {
+namespace {
+
+TEST(Menu_Commands, ViewFileShowsItsText) {
+    Testing::Fixture f("view");
+    const std::string path = f.Write("notes.txt", "first\nsecond\n");
+    f.kit.file_choices = {LTCX_UI::File_Choice{true, path}};
+    rw_control(f.s, 115);
+    const auto opened = f.kit.Calls_Named("Open_Child_Window");
+    ASSERT_EQ(opened.size(), 1u);
+    const std::string id = opened[0].substr(opened[0].rfind(' ') + 1);
+    EXPECT_EQ(f.kit.Pane_Text(std::stoi(id)), "first\nsecond");
+    EXPECT_EQ(f.s.st.work_dir, f.dir.string() + "/");
+}
+
+}  // namespace
+}  // namespace Spectrel
