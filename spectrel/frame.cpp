@@ -301,21 +301,21 @@ void general_status_bar(Session& s) {
     s.menus.nb_status_fields = 6;
 }
 
-void new_status(Session& s) {
+namespace {
+// The point-selection layouts: three text fields, the first with `first`;
+// fields 4 to 6 keep their records.
+void Three_Fields(Session& s, const char* first) {
     auto& f = s.menus.status_fields;
-    f[0] = {Status_Field_Kind::Text, 0.5, "Mouse: Left : select point / Right: Valid & exit"};
+    f[0] = {Status_Field_Kind::Text, 0.5, first};
     f[1] = {Status_Field_Kind::Text, 0.25, " "};
     f[2] = {Status_Field_Kind::Text, 0.25, " "};
     s.menus.nb_status_fields = 3;
 }
+}  // namespace
 
-void clear_status(Session& s) {
-    auto& f = s.menus.status_fields;
-    f[0] = {Status_Field_Kind::Text, 0.5, " "};
-    f[1] = {Status_Field_Kind::Text, 0.25, " "};
-    f[2] = {Status_Field_Kind::Text, 0.25, " "};
-    s.menus.nb_status_fields = 3;
-}
+void new_status(Session& s) { Three_Fields(s, "Mouse: Left : select point / Right: Valid & exit"); }
+
+void clear_status(Session& s) { Three_Fields(s, " "); }
 
 void set_status_bar(Session& s) { s.kit.Set_Status_Fields(s.menus.status_fields); }
 

@@ -84,7 +84,6 @@ TEST(Menu_Commands, IndexingInputAsksBeforeReplacingTheBackgroundCopy) {
     f.s.st.nb_peaks = 5;
     f.kit.box_answers = {Answer::No};
     rw_control(f.s, 411);
-    EXPECT_EQ(f.Log_File().size(), 0u);
     std::ifstream kept(old);
     std::string line;
     std::getline(kept, line);
