@@ -68,7 +68,14 @@ LTCX_UI::Menu menu_definition() {
     for (auto& i : Items(417, 419)) points.push_back(i);
     std::vector<LTCX_UI::Menu_Item> calc = Items(601, 605);
     calc.push_back(Popup("&Smoothing", Items(606, 607)));
-    for (auto& i : Items(608, 627)) calc.push_back(i);
+    for (auto& i : Items(608, 616)) calc.push_back(i);
+    calc.push_back(Popup("Fit X-ray Ka doublet", Items(617, 620)));
+    calc.push_back(Popup("&Background substraction", Items(621, 622)));
+    for (auto& i : Items(623, 627)) calc.push_back(i);
+    std::vector<LTCX_UI::Menu_Item> text = Items(800, 807);
+    text.push_back(Popup("text colors", Items(808, 813)));
+    text.push_back(Popup("text fonts", Items(814, 820)));
+    text.push_back(Item(821));
     return {Popup("&File", file),
             Popup("&Plot", Items(201, 220, {214, 215})),
             Popup("&Options", Items(302, 316)),
@@ -76,7 +83,7 @@ LTCX_UI::Menu menu_definition() {
             Popup("&X space", Items(501, 513)),
             Popup("&Calculations", calc),
             Popup("&Rietveld plot options", Items(701, 711)),
-            Popup("&Text", Items(800, 821))};
+            Popup("&Text", text)};
 }
 
 LTCX_UI::Toolbar powder_toolbar_definition() {

@@ -485,6 +485,7 @@ bool Special_Command(Session& s, int cmd) {
             return true;
         default: break;
     }
+    if (Calculation_Command(s, cmd)) return true;
     if (cmd >= 808 && cmd <= 813) return Text_Colour(s, cmd), true;
     if (cmd >= 814 && cmd <= 820) return Text_Font(s, cmd), true;
     return false;

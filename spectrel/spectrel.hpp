@@ -123,7 +123,20 @@ struct Spectrel_Params {
     // the per-pattern file names and wavelengths.
     std::vector<std::vector<float>> X, Y;
     std::vector<std::string> pattern_file_names;
+    std::vector<std::vector<float>> sigY;
+    std::vector<char> has_sigma;
+    std::vector<float> jana_x_read, jana_x_corrected;  // filled by the Jana profile reader
+    std::vector<double> coef_mult_X, coef_mult_Y;
+    std::vector<std::string> pattern_short_names;
     bool fixed_range = false;
+    // Display switches of the Rietveld and calculation menus.
+    bool zero_line = false, y_equals_x_line = true, centroid = false;
+    int reflection_text_rows = 0, profile_phases = 0;
+    // The data file the last profile fit started on, and its format.
+    std::string fit_data_file;
+    int fit_format = 0, iresol = 0;
+    bool fit_from_file = false, fit_file_cw = false, fit_file_tof = false;
+    std::string integration_file;
     double x_shift = 0, y_shift = 0, x_offset = 0, y_offset = 0;
     std::vector<float>& X_Of(int pattern) { return Slot(X, pattern); }
     std::vector<float>& Y_Of(int pattern) { return Slot(Y, pattern); }
@@ -177,6 +190,8 @@ inline constexpr int Kit_Exit = 16385, Kit_Own = 16384;
 // menu's opens and selections, the choosers, the point and search
 // commands, the X-space changes); false for another number.
 bool Special_Command(Session& s, int command);
+// Those of the Calculations, Rietveld plot options and Text menus.
+bool Calculation_Command(Session& s, int command);
 // The bare name (`short_name`) and the folder (`work_dir`, with its
 // separator) of a chosen path.
 void Split_Path(Session& s, const std::string& path);

@@ -3,6 +3,8 @@
 // and the open rules of the File menu.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "fixture.hpp"
 
 namespace Spectrel {
@@ -39,8 +41,10 @@ TEST(Dispatcher, EveryCommandOfTheTablesLogsItsLabelAndCallsItsRoutinesInOrder) 
     for (const Command_Row& row : Command_Rows()) {
         // The File menu and the commands with steps of their own have tests
         // of their own.
+        static const std::set<int> own = {601, 602, 603, 604, 605, 606, 607, 610, 611, 612, 613, 614, 615, 624, 627,
+                                          702, 703, 704, 706, 707, 709, 710, 711, 801};
         if (row.command <= 134 || (row.command >= 302 && row.command <= 315) || (row.command >= 401 && row.command <= 419) ||
-            (row.command >= 502 && row.command <= 506) || row.command >= 803)
+            (row.command >= 502 && row.command <= 506) || row.command >= 803 || own.count(row.command))
             continue;
         f.calls.clear();
         f.s.st.nb_patterns = 1;
@@ -57,7 +61,7 @@ TEST(Dispatcher, EveryCommandOfTheTablesLogsItsLabelAndCallsItsRoutinesInOrder) 
         }
         ++checked;
     }
-    EXPECT_GT(checked, 60);
+    EXPECT_GT(checked, 40);
     // A few rows by hand: routine, argument, order, redraw.
     struct Case {
         int cmd;
