@@ -426,8 +426,8 @@ void Y_Scale_Command(Session& s, int cmd) {
                                             "> Change Y scale to SQRT(Y)", "> Change Y scale to Y(Q).Q2"};
     static constexpr Y_Scale scales[4] = {Y_Scale::Linear, Y_Scale::Log, Y_Scale::Sqrt, Y_Scale::Y_Q2};
     static constexpr const char* routines[4] = {"linear_y_scale", "log_y_scale", "sqrt_y_scale", "y_q2_scale"};
+    if (s.st.y_scale == scales[cmd - 302]) return;  // the scale in use: not even a log line
     Log(s, logs[cmd - 302]);
-    if (s.st.y_scale == scales[cmd - 302]) return;
     if (cmd == 305 && s.st.x_space != 2) return;
     Call(s, routines[cmd - 302], "plot");
 }
@@ -485,7 +485,7 @@ bool Special_Command(Session& s, int cmd) {
             return true;
         default: break;
     }
-    if (Calculation_Command(s, cmd)) return true;
+    if (Calculation_Command(s, cmd) || Plot_Command(s, cmd)) return true;
     if (cmd >= 808 && cmd <= 813) return Text_Colour(s, cmd), true;
     if (cmd >= 814 && cmd <= 820) return Text_Font(s, cmd), true;
     return false;

@@ -137,7 +137,9 @@ struct Spectrel_Params {
     int fit_format = 0, iresol = 0;
     bool fit_from_file = false, fit_file_cw = false, fit_file_tof = false;
     std::string integration_file;
+    LTCX_UI::Colour excluded_colour{200, 200, 200};
     double x_shift = 0, y_shift = 0, x_offset = 0, y_offset = 0;
+    std::vector<double> pattern_x_offset, pattern_y_offset;  // per slot, set by the offset dialog
     std::vector<float>& X_Of(int pattern) { return Slot(X, pattern); }
     std::vector<float>& Y_Of(int pattern) { return Slot(Y, pattern); }
 
@@ -192,6 +194,8 @@ inline constexpr int Kit_Exit = 16385, Kit_Own = 16384;
 bool Special_Command(Session& s, int command);
 // Those of the Calculations, Rietveld plot options and Text menus.
 bool Calculation_Command(Session& s, int command);
+// Those of the Plot, Options and X space menus that change a setting.
+bool Plot_Command(Session& s, int command);
 // The bare name (`short_name`) and the folder (`work_dir`, with its
 // separator) of a chosen path.
 void Split_Path(Session& s, const std::string& path);
