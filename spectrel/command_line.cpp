@@ -63,9 +63,8 @@ void Apply_Default_Scale(Session& s) {
 }  // namespace
 
 int Instrument_Format(int code) {
-    static constexpr int table[15][2] = {{0, 2},  {1, 3},   {3, 4},   {4, 5},   {5, 6},   {6, 7},   {8, 8},
-                                         {9, 9},  {10, 1},  {11, 10}, {12, 11}, {13, 13}, {14, 14}, {-99, 0},
-                                         {-99, 0}};
+    static constexpr int table[13][2] = {{0, 2}, {1, 3},  {3, 4},   {4, 5},   {5, 6},   {6, 7},  {8, 8},
+                                         {9, 9}, {10, 1}, {11, 10}, {12, 11}, {13, 13}, {14, 14}};
     for (const auto& r : table)
         if (r[0] == code) return r[1];
     return 0;
