@@ -200,3 +200,67 @@ TEST(Command_File, KeywordsThatNeedDataWaitForAFile) {
 
 }  // namespace
 }  // namespace Spectrel
+
+namespace Spectrel {
+namespace {
+
+TEST(Command_File, EverySynonymReachesItsRoutine) {
+    const std::pair<const char*, const char*> table[] = {
+        {"BITMAP", "create_bmp_file(CMD)"}, {"BMP", "create_bmp_file(CMD)"}, {"CREATE_BITMAP", "create_bmp_file(CMD)"},
+        {"CREATE_BMP", "create_bmp_file(CMD)"}, {"EXPORT_AS_BITMAP", "create_bmp_file(CMD)"},
+        {"EXPORT_AS_BMP", "create_bmp_file(CMD)"}, {"SAVE_AS_BITMAP", "create_bmp_file(CMD)"},
+        {"SAVE_AS_BMP", "create_bmp_file(CMD)"}, {"EPS", "create_postscript_file(CMD)"},
+        {"PS", "create_postscript_file(CMD)"}, {"POSTSCRIPT", "create_postscript_file(CMD)"},
+        {"CREATE_EPS", "create_postscript_file(CMD)"}, {"CREATE_PS", "create_postscript_file(CMD)"},
+        {"CREATE_POSTSCRIPT", "create_postscript_file(CMD)"}, {"EXPORT_AS_EPS", "create_postscript_file(CMD)"},
+        {"EXPORT_AS_PS", "create_postscript_file(CMD)"}, {"EXPORT_AS_POSTSCRIPT", "create_postscript_file(CMD)"},
+        {"SAVE_AS_EPS", "create_postscript_file(CMD)"}, {"SAVE_AS_PS", "create_postscript_file(CMD)"},
+        {"SAVE_AS_POSTSCRIPT", "create_postscript_file(CMD)"},
+        {"NORM_UXD", "constant_time_normalization(CMD)"}, {"UXD_NORMA", "constant_time_normalization(CMD)"},
+        {"NORMALISATION_UXD", "constant_time_normalization(CMD)"}, {"UXD_NORM", "constant_time_normalization(CMD)"},
+        {"UXD_NORMALISATION", "constant_time_normalization(CMD)"}, {"NORM_XRDML", "constant_time_normalization(CMD)"},
+        {"XRDML_NORMA", "constant_time_normalization(CMD)"},
+        {"NORMALISATION_XRDML", "constant_time_normalization(CMD)"},
+        {"XRDML_NORM", "constant_time_normalization(CMD)"},
+        {"XRDML_NORMALISATION", "constant_time_normalization(CMD)"},
+        {"FIT_SINGLE_DOUBLET_MO", "fit_single_peak_procedure(CMD_MO)"},
+        {"FIT_SINGLE_DOUBLET_CO", "fit_single_peak_procedure(CMD_CO)"},
+        {"SAVE_AS_INSTRM_0", "save_as_instrm_0_file(CMD)"},
+        {"TRANSF_2THETA_Q", "transf_x_space(2theta,q)"}, {"TRANSF_2THETA_TO_D", "transf_x_space(2theta,d)"},
+        {"TRANSF_2THETA_D", "transf_x_space(2theta,d)"}, {"TRANSF_2THETA_TO_STL", "transf_x_space(2theta,stl)"},
+        {"TRANSF_2THETA_STL", "transf_x_space(2theta,stl)"}, {"TRANSF_2THETA_TO_S", "transf_x_space(2theta,1sd)"},
+        {"TRANSF_2THETA_S", "transf_x_space(2theta,1sd)"}, {"TRANSF_Q_TO_2THETA", "transf_x_space(q,2theta)"},
+        {"TRANSF_Q_2THETA", "transf_x_space(q,2theta)"}, {"TRANSF_Q_TO_D", "transf_x_space(q,d)"},
+        {"TRANSF_Q_TO_STL", "transf_x_space(q,stl)"}, {"TRANSF_Q_STL", "transf_x_space(q,stl)"},
+        {"TRANSF_Q_TO_S", "transf_x_space(q,1sd)"}, {"TRANSF_Q_S", "transf_x_space(q,1sd)"},
+        {"TRANSF_D_2THETA", "transf_x_space(d,2theta)"}, {"TRANSF_D_TO_Q", "transf_x_space(d,q)"},
+        {"TRANSF_D_Q", "transf_x_space(d,q)"}, {"TRANSF_D_TO_STL", "transf_x_space(d,stl)"},
+        {"TRANSF_D_STL", "transf_x_space(d,stl)"}, {"TRANSF_D_TO_S", "transf_x_space(d,1sd)"},
+        {"TRANSF_D_S", "transf_x_space(d,1sd)"}, {"TRANSF_STL_2THETA", "transf_x_space(stl,2theta)"},
+        {"TRANSF_STL_TO_Q", "transf_x_space(stl,q)"}, {"TRANSF_STL_Q", "transf_x_space(stl,q)"},
+        {"TRANSF_STL_TO_D", "transf_x_space(stl,d)"}, {"TRANSF_STL_D", "transf_x_space(stl,d)"},
+        {"TRANSF_STL_TO_S", "transf_x_space(stl,1sd)"}, {"TRANSF_STL_S", "transf_x_space(stl,1sd)"},
+        {"TRANSF_S_2THETA", "transf_x_space(1sd,2theta)"}, {"TRANSF_S_TO_Q", "transf_x_space(1sd,q)"},
+        {"TRANSF_S_Q", "transf_x_space(1sd,q)"}, {"TRANSF_S_TO_D", "transf_x_space(1sd,d)"},
+        {"TRANSF_S_D", "transf_x_space(1sd,d)"}, {"TRANSF_S_STL", "transf_x_space(1sd,stl)"}};
+    for (const auto& [keyword, call] : table) {
+        Testing::Fixture f("synonyms");
+        f.Fake_All();
+        f.Fake_Reader();
+        for (const char* n : {"create_bmp_file", "create_postscript_file", "constant_time_normalization",
+                              "fit_single_peak_procedure", "save_as_instrm_0_file"})
+            f.Fake(n);
+        f.s.st.command_line = true;
+        const std::string a = f.Write("a.dat", "x\n");
+        run_command_file(f.s, f.Write("k.cmd", "FILE " + a + " 1\n" + keyword + "\n"));
+        ASSERT_FALSE(f.calls.empty()) << keyword;
+        EXPECT_EQ(f.calls.back(), call) << keyword;
+        EXPECT_TRUE(f.Boxes().empty()) << keyword;
+        if (std::string(call).starts_with("create_postscript")) {
+            EXPECT_EQ(f.s.st.landscape, 1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Spectrel
