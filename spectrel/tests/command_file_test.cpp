@@ -251,14 +251,13 @@ TEST(Command_File, EverySynonymReachesItsRoutine) {
                               "fit_single_peak_procedure", "save_as_instrm_0_file"})
             f.Fake(n);
         f.s.st.command_line = true;
+        f.s.st.landscape = 0;
         const std::string a = f.Write("a.dat", "x\n");
         run_command_file(f.s, f.Write("k.cmd", "FILE " + a + " 1\n" + keyword + "\n"));
         ASSERT_FALSE(f.calls.empty()) << keyword;
         EXPECT_EQ(f.calls.back(), call) << keyword;
         EXPECT_TRUE(f.Boxes().empty()) << keyword;
-        if (std::string(call).starts_with("create_postscript")) {
-            EXPECT_EQ(f.s.st.landscape, 1);
-        }
+        EXPECT_EQ(f.s.st.landscape, std::string(call).starts_with("create_postscript") ? 1 : 0) << keyword;
     }
 }
 
