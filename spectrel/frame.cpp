@@ -485,9 +485,10 @@ void message_loop(Session& s) {
         if (m.type == LTCX_UI::Message_Type::Menu_Command) {
             rw_control(s, m.command);
         } else if (m.type == LTCX_UI::Message_Type::Close_Request) {
-            if (m.window == s.menus.log_window) {
+            if (m.window != LTCX_UI::Main_Window) {
+                // The log window comes back with the next line written.
                 s.kit.Close_Child_Window(m.window);
-                s.menus.log_window = LTCX_UI::No_Window;
+                if (m.window == s.menus.log_window) s.menus.log_window = LTCX_UI::No_Window;
             } else if (shutdown_check(s, m.window)) {
                 s.quit = true;
             }

@@ -185,3 +185,30 @@ TEST(Exit, WritesTheFolderFileLogsAndDeletesOnlyItsOwnReflectionLists) {
 
 }  // namespace
 }  // namespace Spectrel
+
+namespace Spectrel {
+namespace {
+
+TEST(Message_Loop, ClosingASecondaryWindowKeepsTheProgramAndTheLogComesBack) {
+    Testing::Fixture f("loop");
+    f.Fake_All();
+    write_log_file(f.s, "first");
+    const LTCX_UI::Window_Id log = f.s.menus.log_window;
+    f.s.st.skip_exit_message = false;
+    f.kit.messages = {{LTCX_UI::Message_Type::Close_Request, log},
+                      {LTCX_UI::Message_Type::Menu_Command, LTCX_UI::Main_Window, 104},
+                      {LTCX_UI::Message_Type::Close_Request, LTCX_UI::Main_Window}};
+    f.kit.box_answers = {LTCX_UI::Answer::Ok, LTCX_UI::Answer::Yes};
+    message_loop(f.s);
+    EXPECT_TRUE(f.s.quit);
+    const auto boxes = f.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("Command not yet implemented"), std::string::npos);
+    EXPECT_NE(boxes[1].find("Do you really want to quit Spectrel?"), std::string::npos);
+    write_log_file(f.s, "second");
+    EXPECT_NE(f.s.menus.log_window, log);
+    EXPECT_EQ(f.kit.Pane_Text(f.s.menus.log_window), "second");
+}
+
+}  // namespace
+}  // namespace Spectrel
