@@ -124,6 +124,8 @@ void Recording_Kit::Close() {
     Record("Close()");
     windows_.clear();
     images_.clear();
+    redraws_.clear();
+    button_states_.clear();
 }
 
 Pixel_Size Recording_Kit::Screen_Size() {

@@ -285,6 +285,7 @@ void Clear_Forms(Qt_Kit::Forms* f);
 void Delete_Modeless(Qt_Kit::Modeless_Set* m);
 void Clear_Modeless(Qt_Kit::Modeless_Set* m);
 void Delete_Run_Time(Qt_Kit::Run_Time* r);
+void Clear_Run_Time(Qt_Kit::Run_Time* r);
 
 Qt_Kit::~Qt_Kit() {
     Delete_Forms(f_);
@@ -343,6 +344,7 @@ void Qt_Kit::Close() {
     Impl& d = *d_;
     Clear_Forms(f_);
     Clear_Modeless(m_);
+    Clear_Run_Time(r_);
     Dialog_Unload();
     for (auto& [id, pane] : d.panes)
         if (pane->isWindow()) delete pane;  // children of the main window go with it

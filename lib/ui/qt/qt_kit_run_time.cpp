@@ -25,6 +25,17 @@ void Delete_Run_Time(Qt_Kit::Run_Time* r) {
     delete r;
 }
 
+// Closing the kit's windows forgets the procedures and states that belong
+// to them.
+void Clear_Run_Time(Qt_Kit::Run_Time* r) {
+    if (!r) return;
+    delete r->clock;
+    r->clock = nullptr;
+    r->buttons.clear();
+    r->fields.clear();
+    r->redraws.clear();
+}
+
 namespace {
 Qt_Kit::Run_Time& Of(Qt_Kit::Run_Time*& r) {
     if (!r) r = new Qt_Kit::Run_Time;
