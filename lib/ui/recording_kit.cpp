@@ -124,6 +124,8 @@ void Recording_Kit::Close() {
     Record("Close()");
     windows_.clear();
     images_.clear();
+    redraws_.clear();
+    button_states_.clear();
 }
 
 Pixel_Size Recording_Kit::Screen_Size() {
@@ -277,6 +279,7 @@ bool Recording_Kit::Dialog_Load(const Dialog_Template& t) {
            std::to_string(t.controls.size()) + " controls)");
     dialog_ = t;
     fields_.clear();
+    spin_ranges_.clear();
     for (const Dialog_Control& c : t.controls) {
         if (fields_.count(c.id)) {
             dialog_loaded_ = false;
@@ -325,6 +328,7 @@ int Recording_Kit::Dialog_Wait() {
         for (const auto& [id, on] : step.set_check)
             if (Field* f = Find_Field(id, "Dialog_Wait")) f->checked = on;
         pressed = step.press;
+        Clamp_Spins();
     }
     Record("Dialog_Wait() -> " + std::to_string(pressed));
     return pressed;
@@ -370,6 +374,7 @@ void Recording_Kit::Dialog_Put_String(int id, std::string_view text) {
 void Recording_Kit::Dialog_Put_Integer(int id, int value) {
     Record("Dialog_Put_Integer(" + std::to_string(id) + ", " + std::to_string(value) + ")");
     if (Field* f = Find_Field(id, "Dialog_Put_Integer")) f->text = std::to_string(value);
+    Clamp_Spins();
 }
 
 void Recording_Kit::Dialog_Put_Check_Box(int id, bool checked) {
@@ -404,6 +409,7 @@ Message Recording_Kit::Wait_Message() {
                 detail += ", " + Numbers({m.x, m.y});
             if (m.type == Message_Type::Resize) detail += ", " + Size_Text({m.width, m.height});
             Record(std::string("Wait_Message() -> ") + Name(m.type) + " " + detail);
+            Redraw_For(m);
             return m;
         }
     }

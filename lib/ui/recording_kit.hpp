@@ -267,6 +267,20 @@ class Recording_Kit : public Kit {
     // A field's text now, for tests (empty for none).
     std::string Modeless_Text(Window_Id w, int id) const;
 
+    // ------------------------------------------------ run-time frame
+    // (recording_kit_run_time.cpp). The clock that time and date fields
+    // show; status fields are read back with Status_Text.
+    std::string clock_time = "12:00:00", clock_date = "20/12/2026";
+    void Set_Toolbar_Button(int id, Button_State state, std::string_view tooltip) override;
+    Button_State Toolbar_Button_State(int id) override;
+    std::string Toolbar_Tooltip(int id) override;
+    void Set_Status_Fields(const std::vector<Status_Field>& fields) override;
+    void Set_Redraw_Procedure(Window_Id w, Redraw_Procedure redraw) override;
+    void Redraw_Window(Window_Id w) override;
+    void Dialog_Integer_Range(int id, int lo, int hi) override;
+    // What the run-time frame holds now, for tests.
+    const std::vector<Status_Field>& Status_Fields() const { return status_fields_; }
+
   protected:
     void Model_Note(const Model_Command& cmd) override;
     void Model_List_Note(std::string_view what, List_Id id) override;
@@ -359,6 +373,14 @@ class Recording_Kit : public Kit {
     };
     Field* Modeless_Field(Window_Id w, int id, const char* caller);
     std::map<Window_Id, Modeless> modeless_;
+
+    // Run-time frame.
+    std::map<int, std::pair<Button_State, std::string>> button_states_;
+    std::vector<Status_Field> status_fields_;
+    std::map<Window_Id, Redraw_Procedure> redraws_;
+    std::map<int, std::pair<int, int>> spin_ranges_;
+    void Clamp_Spins();
+    void Redraw_For(const Message& m);
 
     // Launcher frame.
     Large_Toolbar large_bar_;

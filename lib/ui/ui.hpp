@@ -35,6 +35,7 @@
 #include "ui/forms.hpp"
 #include "ui/line_style.hpp"
 #include "ui/modeless.hpp"
+#include "ui/run_time_frame.hpp"
 
 namespace LTCX_UI {
 
@@ -564,6 +565,27 @@ class Kit {
     // Escape cancels, closing the window (or the end of a script) gives
     // Closed. The caller's loop waits here as in a console.
     virtual Typed_Line Read_Line(Window_Id w) = 0;
+
+    // ------------------------------------------------ run-time frame
+    // Toolbar buttons, status fields, paint procedures and spin ranges
+    // changed while the program runs (run_time_frame.hpp).
+
+    // The button of that id on any toolbar shown: its state and tooltip
+    // (kept when a toolbar is shown again, forgotten when the kit is closed).
+    virtual void Set_Toolbar_Button(int id, Button_State state, std::string_view tooltip) = 0;
+    virtual Button_State Toolbar_Button_State(int id) = 0;  // Shown for a button never set
+    virtual std::string Toolbar_Tooltip(int id) = 0;
+    // The status bar as fields (numbered from 1); time and date fields are
+    // filled by the kit, text fields take Set_Status_Text.
+    virtual void Set_Status_Fields(const std::vector<Status_Field>& fields) = 0;
+    // The main window's (or a child window's) paint procedure, set once the
+    // window is open and forgotten when the kit is closed; an empty one
+    // removes it. Redraw_Window calls it at once.
+    virtual void Set_Redraw_Procedure(Window_Id w, Redraw_Procedure redraw) = 0;
+    virtual void Redraw_Window(Window_Id w) = 0;
+    // A range for an integer spin field of the loaded dialog: the kit
+    // clamps what is put or typed.
+    virtual void Dialog_Integer_Range(int id, int lo, int hi) = 0;
 
   protected:
     Line_Style line_style_;

@@ -285,6 +285,8 @@ void Clear_Forms(Qt_Kit::Forms* f);
 
 void Delete_Modeless(Qt_Kit::Modeless_Set* m);
 void Clear_Modeless(Qt_Kit::Modeless_Set* m);
+void Delete_Run_Time(Qt_Kit::Run_Time* r);
+void Clear_Run_Time(Qt_Kit::Run_Time* r);
 
 Qt_Kit::~Qt_Kit() {
     Delete_Forms(f_);
@@ -292,6 +294,8 @@ Qt_Kit::~Qt_Kit() {
     Close();
     Delete_Modeless(m_);
     m_ = nullptr;
+    Delete_Run_Time(r_);
+    r_ = nullptr;
 }
 
 void Qt_Kit::Post_Message(const Message& m) { d_->Post(m); }
@@ -303,6 +307,10 @@ QAction* Qt_Kit::Menu_Action(int id) const {
     return it == d_->actions.end() ? nullptr : it->second;
 }
 QWidget* Qt_Kit::Main_Widget() const { return d_->main; }
+std::vector<QAction*> Qt_Kit::Toolbar_Actions(int id) const {
+    auto it = d_->buttons.find(id);
+    return it == d_->buttons.end() ? std::vector<QAction*>{} : it->second;
+}
 
 bool Qt_Kit::Open_Main_Window(const Main_Window_Spec& spec) {
     Close();
@@ -338,6 +346,7 @@ void Qt_Kit::Close() {
     Impl& d = *d_;
     Clear_Forms(f_);
     Clear_Modeless(m_);
+    Clear_Run_Time(r_);
     Dialog_Unload();
     for (auto& [id, pane] : d.panes)
         if (pane->isWindow()) delete pane;  // children of the main window go with it
@@ -690,6 +699,7 @@ Message Qt_Kit::Wait_Message() {
     while (d.queue.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const Message m = d.queue.front();
     d.queue.pop_front();
+    Redraw_For(m);
     return m;
 }
 
@@ -1135,6 +1145,7 @@ void Qt_Kit::Show_Toolbar(Toolbar_Place place, const Toolbar& bar) {
     }
     d.bars[k] = tb;
     d.bar_ids[k] = bar.id;
+    Apply_Button_States();
 }
 
 void Qt_Kit::Remove_Toolbar(Toolbar_Place place) {

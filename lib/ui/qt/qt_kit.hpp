@@ -194,9 +194,19 @@ class Qt_Kit : public Kit {
     // The widget of a loaded modeless dialog or of one of its controls, for tests.
     QWidget* Modeless_Widget(Window_Id w, int id = 0) const;
 
+    // Run-time frame (qt_kit_run_time.cpp).
+    void Set_Toolbar_Button(int id, Button_State state, std::string_view tooltip) override;
+    Button_State Toolbar_Button_State(int id) override;
+    std::string Toolbar_Tooltip(int id) override;
+    void Set_Status_Fields(const std::vector<Status_Field>& fields) override;
+    void Set_Redraw_Procedure(Window_Id w, Redraw_Procedure redraw) override;
+    void Redraw_Window(Window_Id w) override;
+    void Dialog_Integer_Range(int id, int lo, int hi) override;
+
     struct Impl;
     struct Forms;
     struct Modeless_Set;
+    struct Run_Time;
 
   private:
     std::unique_ptr<Impl> d_;
@@ -211,6 +221,13 @@ class Qt_Kit : public Kit {
     bool Message_Pending() const;
     QAction* Menu_Action(int id) const;
     QWidget* Main_Widget() const;
+    // The run-time frame's: the toolbar actions of a button id, the states
+    // put back on a toolbar shown anew, the paint procedure of an expose.
+    std::vector<QAction*> Toolbar_Actions(int id) const;
+    Run_Time* r_ = nullptr;  // owned; deleted in qt_kit_run_time.cpp
+    friend void Delete_Run_Time(Run_Time*);
+    void Apply_Button_States();
+    void Redraw_For(const Message& m);
 };
 
 }  // namespace LTCX_UI

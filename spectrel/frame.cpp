@@ -1,0 +1,499 @@
+// The main window's frame: the menus built from the command tables, the
+// menu states after every change and after a reset, the toolbar groups, the
+// status-bar layouts, the empty window's paint procedure, the log and the
+// exit.
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+
+#include "math/files.hpp"
+#include "spectrel/spectrel.hpp"
+
+namespace Spectrel {
+
+using LTCX_UI::Button_State;
+using LTCX_UI::Status_Field;
+using LTCX_UI::Status_Field_Kind;
+
+namespace {
+
+LTCX_UI::Menu_Item Item(int cmd) {
+    const Command_Row* row = Find_Command(cmd);
+    return LTCX_UI::Command(cmd, row ? row->label : std::to_string(cmd));
+}
+
+std::vector<LTCX_UI::Menu_Item> Items(int from, int to, std::initializer_list<int> skip = {}) {
+    std::vector<LTCX_UI::Menu_Item> items;
+    for (int c = from; c <= to; ++c) {
+        bool skipped = false;
+        for (int k : skip) skipped = skipped || k == c;
+        if (!skipped && Find_Command(c)) items.push_back(Item(c));
+    }
+    return items;
+}
+
+void Enable(Session& s, std::initializer_list<int> ids, bool on = true) {
+    for (int id : ids) s.kit.Set_Menu_Enabled(id, on);
+}
+void Enable_Range(Session& s, int from, int to, bool on = true) {
+    for (int id = from; id <= to; ++id) s.kit.Set_Menu_Enabled(id, on);
+}
+void Set(Session& s, int id, bool on) { s.kit.Set_Menu_Enabled(id, on); }
+// State 8: enabled with a check mark; else enabled without.
+void Mark(Session& s, int id, bool marked) {
+    s.kit.Set_Menu_Enabled(id, true);
+    s.kit.Set_Menu_Check(id, marked);
+}
+void Button_612(Session& s, bool shown) {
+    s.kit.Set_Toolbar_Button(612, shown ? Button_State::Shown : Button_State::Hidden, "Profile peaks fitting");
+}
+
+}  // namespace
+
+LTCX_UI::Menu menu_definition() {
+    using LTCX_UI::Popup;
+    std::vector<LTCX_UI::Menu_Item> file = {Item(101), Item(102), Item(103),
+                                            Popup("Open &Microstructural file", Items(105, 108))};
+    for (auto& i : Items(109, 117)) file.push_back(i);
+    file.push_back(Popup("save data as ...", Items(119, 123)));
+    file.push_back(Popup("save graphics &as", Items(125, 126)));
+    for (auto& i : Items(127, 130)) file.push_back(i);
+    file.push_back(Popup("&Export graphics", Items(132, 134)));
+    file.push_back(LTCX_UI::Command(Kit_Exit, "E&xit"));
+    std::vector<LTCX_UI::Menu_Item> points = Items(401, 409);
+    points.push_back(Popup("Save &as ...", Items(411, 416)));
+    for (auto& i : Items(417, 419)) points.push_back(i);
+    std::vector<LTCX_UI::Menu_Item> calc = Items(601, 605);
+    calc.push_back(Popup("&Smoothing", Items(606, 607)));
+    for (auto& i : Items(608, 616)) calc.push_back(i);
+    calc.push_back(Popup("Fit X-ray Ka doublet", Items(617, 620)));
+    calc.push_back(Popup("&Background substraction", Items(621, 622)));
+    for (auto& i : Items(623, 627)) calc.push_back(i);
+    std::vector<LTCX_UI::Menu_Item> text = Items(800, 807);
+    text.push_back(Popup("text colors", Items(808, 813)));
+    text.push_back(Popup("text fonts", Items(814, 820)));
+    text.push_back(Item(821));
+    return {Popup("&File", file),
+            Popup("&Plot", Items(201, 220, {214, 215})),
+            Popup("&Options", Items(302, 316)),
+            Popup("&Points selection", points),
+            Popup("&X space", Items(501, 513)),
+            Popup("&Calculations", calc),
+            Popup("&Rietveld plot options", Items(701, 711)),
+            Popup("&Text", text)};
+}
+
+LTCX_UI::Toolbar powder_toolbar_definition() {
+    LTCX_UI::Toolbar bar{1, {}};
+    auto add = [&](int id, const char* tip) { bar.buttons.push_back({id, {}, tip}); };
+    add(101, "Open pattern file");
+    add(130, "Print");
+    add(201, "Focus");
+    add(214, "Increase the frame width");
+    add(215, "Decrease the frame width");
+    add(612, "Profile peaks fitting");
+    for (int id = 2001; id <= 2012; ++id) add(id, "");
+    add(0, "");
+    for (int id : {2013, 2014, 2015, 2016, 2018, 2019, 2023}) add(id, "");
+    add(Kit_Exit, "Exit");
+    return bar;
+}
+
+void modification_menus(Session& s) {
+    const Spectrel_Params& st = s.st;
+    LTCX_UI::Kit& k = s.kit;
+    // 1-5: the File menu.
+    if (st.nb_patterns >= 1) {
+        Enable(s, {115, 116, 117, 127, 128, 129, 130, Kit_Exit, 119, 120, 121, 122, 125, 126, 132, 133, 134});
+        for (const char* p : {"save data as ...", "save graphics &as", "&Export graphics"}) k.Set_Popup_Enabled(p, true);
+        Set(s, 117, st.calc_curve || st.nb_plotted == 1);
+    }
+    if (!(st.nb_plotted == 1 && st.cw_data && st.x_space == 1)) Enable(s, {121, 122}, false);
+    if (st.nb_patterns > 1) Set(s, 113, true);
+    if (st.fit_mode) Enable(s, {125, 126});
+    if (st.sections_file) {
+        Set(s, 114, true);
+        Set(s, 113, st.nb_sections == 1);
+    }
+    // 6-11: the Plot menu.
+    if (st.nb_patterns >= 1) {
+        Enable(s, {201, 202, 213});
+        Enable(s, {216, 217, 218, 219}, st.x_space == 1);
+    }
+    if (st.nb_patterns > 1) {
+        Enable(s, {204, 207, 208, 209, 210});
+        Set(s, 211, !(st.qtf_loaded || st.korvel_prf_loaded));
+    }
+    if (st.x_space == 1 && st.cw_data) Set(s, 203, true);
+    Set(s, 205, true);
+    Set(s, 213, !(st.sections_file || st.korvel_prf_loaded));
+    Set(s, 216, !st.korvel_prf_loaded);
+    // 12: Options.
+    Enable(s, {306, 307, 308, 309, 310, 311, 316, 302, 303, 304, 305});
+    // 13: Points selection.
+    if (!st.plot_file_loaded) {
+        Enable_Range(s, 401, 409);
+        k.Set_Popup_Enabled("Save &as ...", true);
+        Enable_Range(s, 411, 416);
+        if (st.nb_patterns != 1) Set(s, 401, false);
+        Set(s, 402, st.korvel_prf_loaded);
+        Enable(s, {417, 418, 419}, st.peaks_shown || st.backgr_shown);
+    }
+    // 14-16: X space.
+    Set(s, 501, !st.korvel_prf_loaded);
+    if (!st.plot_file_loaded) {
+        Enable_Range(s, 502, 507, !(st.prf_file_loaded && !st.sxtal_vs_stl));
+        if (st.nb_plotted == 1) {
+            if (st.cw_data) Enable(s, {512, 513});
+        } else {
+            Enable(s, {512, 513}, false);
+        }
+    }
+    if (!st.whp_plot && st.ass_plot) {
+        Set(s, 508, true);
+        Enable(s, {509, 510}, false);
+        if (st.nb_plotted == 1) Set(s, 511, true);
+    } else if (st.whp_plot) {
+        Set(s, 508, false);
+        if (st.nb_plotted == 1) Set(s, 509, true);
+        Set(s, 510, true);
+        Set(s, 511, false);
+    }
+    // 17: Calculations.
+    if (!st.plot_file_loaded) {
+        Enable(s, {601, 603}, st.nb_plotted >= 2);
+        Set(s, 602, st.nb_plotted == 2);
+        Enable(s, {604, 608, 609});
+        if (st.nb_plotted == 1) {
+            Enable(s, {605, 606, 607, 601, 602, 603, 604, 608, 609, 610, 611, 612, 616, 617, 618, 619, 620, 627});
+            k.Set_Popup_Enabled("&Smoothing", true);
+            Button_612(s, true);
+            if (!st.instrument_data && st.x_space != 1 && st.x_space != 6 && st.x_space != 7) {
+                Set(s, 612, false);
+                Button_612(s, false);
+            }
+            Enable(s, {621, 622});
+        } else {
+            Enable(s, {605, 610, 611, 612, 616}, false);
+            k.Set_Popup_Enabled("&Smoothing", false);
+            Enable(s, {617, 618, 619, 620});
+            Set(s, 627, false);
+            Button_612(s, false);
+            Enable(s, {621, 622}, false);
+        }
+        Set(s, 613, st.qtf_loaded || st.fit_mode);
+        Set(s, 626, false);
+    } else {
+        Set(s, 626, st.nb_patterns == 1);
+    }
+    // 18: Rietveld plot options.
+    if (st.pat_loaded || st.jana_prf_loaded || st.korvel_prf_loaded) {
+        Enable_Range(s, 701, 705);
+        Mark(s, 706, st.colored_tics);
+        Set(s, 707, st.prf_file_loaded && !st.sxtal_vs_stl);
+        Enable(s, {708, 709});
+        if (st.jana_prf_loaded) Mark(s, 710, st.jana_prf_xcorr);
+        Mark(s, 711, st.tics_out_of_range);
+    }
+    // 19-23: Text.
+    Set(s, 800, st.nb_plotted == 1 || st.rietveld_plot);
+    Set(s, 801, st.rietveld_plot || st.plot_file_loaded || st.peaks_shown || st.qtf_loaded || st.refl_file_read);
+    Set(s, 802, st.x_space == 1 && st.cw_data && (st.qtf_loaded || st.rietveld_plot || st.peaks_shown));
+    Mark(s, 803, st.file_name_shown);
+    Mark(s, 804, st.file_names_window);
+    Enable(s, {805, 806});
+    Mark(s, 807, st.write_y_negative_graduations);
+    Enable(s, {821});
+    Enable_Range(s, 808, 819);
+    if (st.hkl_indices_shown) Set(s, 820, true);
+}
+
+void redefinition_menus(Session& s) {
+    LTCX_UI::Kit& k = s.kit;
+    Enable(s, {113, 114, 116, 117}, false);
+    k.Set_Popup_Enabled("save data as ...", false);
+    k.Set_Popup_Enabled("save graphics &as", false);
+    Enable_Range(s, 119, 123, false);
+    Enable(s, {125, 126, 130, 132, 133, 134, 201, 202, 203, 204, 205, 213, 216, 217, 218, 219}, false);
+    Enable_Range(s, 207, 211, false);
+    Enable_Range(s, 306, 311, false);
+    Enable(s, {316}, false);
+    Enable_Range(s, 302, 305, false);
+    Enable_Range(s, 401, 409, false);
+    Enable(s, {417, 418, 419}, false);
+    Enable_Range(s, 411, 416, false);
+    Enable_Range(s, 501, 512, false);
+    Enable_Range(s, 601, 605, false);
+    k.Set_Popup_Enabled("&Smoothing", false);
+    Enable_Range(s, 608, 613, false);
+    Enable_Range(s, 616, 620, false);
+    Enable(s, {626, 606, 607, 621, 622}, false);
+    Enable_Range(s, 701, 711, false);
+    Enable_Range(s, 800, 807, false);
+    Enable(s, {821}, false);
+    Enable_Range(s, 808, 820, false);
+    Enable(s, {110, 127, 128, 129, 513});
+    Button_612(s, false);
+}
+
+void modif_powder_toolbar(Session& s) {
+    const bool show = !s.menus.nav_buttons_shown;
+    for (int id = 2001; id <= 2012; ++id)
+        s.kit.Set_Toolbar_Button(id, show ? Button_State::Shown : Button_State::Hidden, s.kit.Toolbar_Tooltip(id));
+    s.menus.nav_buttons_shown = show;
+}
+
+void modif_toolbar(Session& s, std::string_view code) {
+    while (!code.empty() && code.back() == ' ') code.remove_suffix(1);
+    bool* flag = nullptr;
+    int a = 0, b = 0;
+    if (code == "hkl") flag = &s.menus.hkl_buttons_shown, a = 2013, b = 2014;
+    if (code == "prf") flag = &s.menus.prf_buttons_shown, a = 2015, b = 2016;
+    if (code == "dist") flag = &s.menus.dist_buttons_shown, a = 2018, b = 2019;
+    if (!flag) return;
+    const Button_State state = *flag ? Button_State::Hidden : Button_State::Shown;
+    for (int id : {a, b}) s.kit.Set_Toolbar_Button(id, state, s.kit.Toolbar_Tooltip(id));
+    *flag = !*flag;
+}
+
+void effacer_ecran(Session& s) {
+    Menu_Module& m = s.menus;
+    m.nav_buttons_shown = m.hkl_buttons_shown = m.prf_buttons_shown = m.dist_buttons_shown = true;
+    modif_powder_toolbar(s);
+    modif_toolbar(s, "hkl");
+    modif_toolbar(s, "prf");
+    modif_toolbar(s, "dist");
+    s.kit.Select_Window(LTCX_UI::Main_Window);
+    s.kit.Clear_To_Colour(s.st.background_brush);
+}
+
+void introduction_proc(Session& s) {
+    LTCX_UI::Kit& k = s.kit;
+    k.Clear_To_Colour(s.st.background_brush);
+    k.Set_Colour(s.st.background_text);
+    struct Line {
+        const char* text;
+        double size, at;
+        bool italic;
+    };
+    static constexpr Line lines[3] = {{"Spectrel,", 0.09, 0.3, true},
+                                      {"a graphic tool for powder diffraction", 0.036, 0.5, true},
+                                      {"[Version: Sept. 2018] ", 0.029, 0.7, false}};
+    const LTCX_UI::Text_Style kept = k.Current_Text_Style();
+    for (const Line& l : lines) {
+        LTCX_UI::Text_Style style;
+        style.family = 2;
+        style.bold = true;
+        style.italic = l.italic;
+        k.Set_Text_Style(style);
+        k.Set_Text_Size(l.size * 0.4, l.size);
+        const double w = k.Text_Width(l.text);
+        // Measured from the top of the window; graphics units run upwards.
+        k.Text(0.5 - w / 2, 1 - l.at - l.size / 2, l.text);
+    }
+    k.Set_Text_Style(kept);
+}
+
+void general_status_bar(Session& s) {
+    auto& f = s.menus.status_fields;
+    f[0] = {Status_Field_Kind::Date, 0.1, ""};
+    f[1] = {Status_Field_Kind::Time, 0.1, ""};
+    f[2] = {Status_Field_Kind::Num_Lock, 0.1, ""};
+    f[3] = {Status_Field_Kind::Caps_Lock, 0.1, ""};
+    f[4] = {Status_Field_Kind::Text, 0.3, " "};
+    f[5] = {Status_Field_Kind::Text, 0.3, " "};
+    s.menus.nb_status_fields = 6;
+}
+
+namespace {
+// The point-selection layouts: three text fields, the first with `first`;
+// fields 4 to 6 keep their records.
+void Three_Fields(Session& s, const char* first) {
+    auto& f = s.menus.status_fields;
+    f[0] = {Status_Field_Kind::Text, 0.5, first};
+    f[1] = {Status_Field_Kind::Text, 0.25, " "};
+    f[2] = {Status_Field_Kind::Text, 0.25, " "};
+    s.menus.nb_status_fields = 3;
+}
+}  // namespace
+
+void new_status(Session& s) { Three_Fields(s, "Mouse: Left : select point / Right: Valid & exit"); }
+
+void clear_status(Session& s) { Three_Fields(s, " "); }
+
+void set_status_bar(Session& s) { s.kit.Set_Status_Fields(s.menus.status_fields); }
+
+void write_log_file(Session& s, std::string_view message) {
+    std::ofstream log(s.st.log_file_name, std::ios::app);
+    if (s.menus.log_window == LTCX_UI::No_Window) {
+        const LTCX_UI::Pixel_Size screen = s.kit.Screen_Size();
+        LTCX_UI::Child_Window_Spec spec{"Log file:", int(0.4 * screen.width), int(0.35 * screen.height),
+                                        int(0.55 * screen.width), int(0.05 * screen.height)};
+        s.menus.log_window = s.kit.Open_Child_Window(spec);
+        s.kit.Open_Text_Pane(s.menus.log_window);
+    }
+    std::string_view t = message;
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    if (t.empty()) {
+        log << " \n";
+        s.kit.Append_Line(s.menus.log_window, "");
+    } else if (t.front() == '>') {
+        log << " \n " << t << '\n';
+        s.kit.Append_Line(s.menus.log_window, "");
+        s.kit.Append_Line(s.menus.log_window, t);
+    } else {
+        log << ' ' << t << '\n';
+        s.kit.Append_Line(s.menus.log_window, t);
+    }
+}
+
+void warning_no_file(Session& s) {
+    s.kit.Show_Message_Box({"! No data on screen!", "SPECTREL WARNING !", LTCX_UI::Buttons::Ok,
+                            LTCX_UI::Icon::Exclamation, 1});
+    if (s.st.log_file_on) {
+        write_log_file(s, " => WARNING: ! No data on screen!");
+        write_log_file(s, " ");
+    }
+}
+
+bool shutdown_check(Session& s, LTCX_UI::Window_Id window) {
+    Spectrel_Params& st = s.st;
+    st.dialog_ok = true;
+    if (window == LTCX_UI::Main_Window && !st.skip_exit_message) {
+        const LTCX_UI::Answer a = s.kit.Show_Message_Box({"Do you really want to quit Spectrel?", "Spectrel message:",
+                                                          LTCX_UI::Buttons::Yes_No, LTCX_UI::Icon::Question, 1});
+        if (a != LTCX_UI::Answer::Yes) {
+            st.dialog_ok = false;
+            return false;
+        }
+    }
+    if (st.nb_backgr != 0) Call(s, "save_background_points");
+    if (st.nb_selected != 0) Call(s, "save_selected_points");
+    if (!st.work_dir.empty() && !st.spectrel_folder.empty()) {
+        LTCX_Files::Output_File dir(std::filesystem::path(st.spectrel_folder) / "spectrel.dir");
+        if (dir) {
+            if (st.chosen_file.empty()) {
+                dir.Stream() << st.work_dir << '\n';
+            } else {
+                const std::filesystem::path p(st.chosen_file);
+                const std::string folder = p.has_parent_path() ? p.parent_path().string() + "/" : std::string();
+                st.work_dir = folder;
+                char line3[16];
+                std::snprintf(line3, sizeof line3, "%4d", st.format_number);
+                dir.Stream() << folder << '\n' << p.filename().string() << '\n' << line3 << '\n';
+            }
+            if (!dir.Commit())
+                s.kit.Show_Message_Box({" Spectrel.dir can not be updated: please check the file properties !!",
+                                        "Spectrel message:", LTCX_UI::Buttons::Ok, LTCX_UI::Icon::Information, 1});
+        }
+    }
+    // Only the reflection lists that this run wrote go; a user's own files
+    // of the same names elsewhere, or from before, stay.
+    for (const std::string& f : st.scratch_files) {
+        std::error_code ec;
+        std::filesystem::remove(f, ec);
+    }
+    st.scratch_files.clear();
+    if (st.log_file_on) {
+        write_log_file(s, "> Quit Spectrel");
+        const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        char line[64];
+        std::snprintf(line, sizeof line, " Date: %02d/%02d/%04d     Time: %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1,
+                      tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        write_log_file(s, line);
+        write_log_file(s, " ");
+    }
+    if (st.nb_patterns != 0) Call(s, "save_as_sgf", "last");
+    return true;
+}
+
+void init_param(Session& s) {
+    Spectrel_Params fresh;
+    Spectrel_Params& st = s.st;
+    // What the settings and the environment gave stays; the reading of the
+    // settings file puts the rest back.
+    fresh.Max_Patterns = st.Max_Patterns;
+    fresh.Max_Points = st.Max_Points;
+    fresh.Max_Refl = st.Max_Refl;
+    fresh.log_file_on = st.log_file_on;
+    fresh.skip_exit_message = st.skip_exit_message;
+    fresh.spectrel_folder = st.spectrel_folder;
+    fresh.korvel_folder = st.korvel_folder;
+    fresh.korvel_env_set = st.korvel_env_set;
+    fresh.korvel_dir_file = st.korvel_dir_file;
+    fresh.log_file_name = st.spectrel_folder.empty()
+                              ? std::string("spectrel.log")
+                              : (std::filesystem::path(st.spectrel_folder) / "spectrel.log").string();
+    fresh.default_y_scale = st.default_y_scale;
+    fresh.work_dir = st.work_dir;
+    fresh.chosen_file = st.chosen_file;
+    fresh.command_file_names = st.command_file_names;
+    fresh.last_data_file = st.last_data_file;
+    fresh.scratch_files = st.scratch_files;
+    for (int k = 0; k < 3; ++k) fresh.default_formats[k] = st.default_formats[k];
+    fresh.background_brush = st.background_brush;
+    fresh.background_text = st.background_text;
+    st = std::move(fresh);
+    Menu_Module& m = s.menus;
+    m.nav_buttons_shown = m.hkl_buttons_shown = m.prf_buttons_shown = m.dist_buttons_shown = false;
+}
+
+void reinitialisation(Session& s) {
+    effacer_ecran(s);
+    init_param(s);
+    general_status_bar(s);
+    redefinition_menus(s);
+    s.kit.Set_Redraw_Procedure(LTCX_UI::Main_Window, [&s] { introduction_proc(s); });
+    s.kit.Show_Toolbar(LTCX_UI::Toolbar_Place::Top, powder_toolbar_definition());
+    s.menus.powder_toolbar_shown = true;
+}
+
+void rw_main(Session& s, bool loop) {
+    if (s.main_open) {
+        if (loop && !s.st.command_line) message_loop(s);
+        return;
+    }
+    s.main_open = true;
+    general_status_bar(s);
+    LTCX_UI::Main_Window_Spec spec;
+    spec.title = "Spectrel";
+    spec.screen_fraction = 0.8;
+    spec.menu = menu_definition();
+    s.kit.Open_Main_Window(spec);
+    s.kit.Show_Toolbar(LTCX_UI::Toolbar_Place::Top, powder_toolbar_definition());
+    s.menus.powder_toolbar_shown = true;
+    // The navigation buttons and the pairs start hidden.
+    for (int id = 2002; id <= 2012; ++id) s.kit.Set_Toolbar_Button(id, Button_State::Hidden, "");
+    for (int id : {2013, 2014, 2015, 2016, 2018, 2019, 2023}) s.kit.Set_Toolbar_Button(id, Button_State::Hidden, "");
+    s.menus.nav_buttons_shown = false;
+    set_status_bar(s);
+    redefinition_menus(s);
+    s.kit.Set_Redraw_Procedure(LTCX_UI::Main_Window, [&s] { introduction_proc(s); });
+    s.kit.Redraw_Window(LTCX_UI::Main_Window);
+    if (s.st.log_file_on) write_log_file(s, "> Start Spectrel");
+    if (loop && !s.st.command_line) message_loop(s);
+}
+
+void message_loop(Session& s) {
+    while (!s.quit) {
+        const LTCX_UI::Message m = s.kit.Wait_Message();
+        if (m.type == LTCX_UI::Message_Type::Menu_Command) {
+            rw_control(s, m.command);
+        } else if (m.type == LTCX_UI::Message_Type::Close_Request) {
+            if (m.window != LTCX_UI::Main_Window) {
+                // The log window comes back with the next line written.
+                s.kit.Close_Child_Window(m.window);
+                if (m.window == s.menus.log_window) s.menus.log_window = LTCX_UI::No_Window;
+            } else if (shutdown_check(s, m.window)) {
+                s.quit = true;
+            }
+        }
+    }
+}
+
+}  // namespace Spectrel

@@ -1,0 +1,265 @@
+// Spectrel, the second plotter: its program-wide state, the session that
+// carries it with the kit and the table of routines of the readers, the
+// drawing and dialogs and the calculations, and the shell's routines (the
+// command routine, the menu states, the status bar, the log and the exit).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/ui.hpp"
+
+namespace Spectrel {
+
+// The K-alpha doublets (angstrom): alpha1 and alpha2 of Cu, Mo, Co, Fe.
+struct K_Alpha {
+    const char* anode;
+    double alpha1, alpha2;
+};
+inline constexpr K_Alpha K_Alpha_Table[4] = {
+    {"CU", 1.540598, 1.54439}, {"MO", 0.70926, 0.71354}, {"CO", 1.78892, 1.79285}, {"FE", 1.93608, 1.94002}};
+
+// Format-number constants and range bounds.
+inline constexpr int Format_Xyy = -2, Format_Sgf = -1, Format_Seq = -10, Format_Tof = 11, Format_Qtf = 100,
+                     Format_Mic = 201, Format_Whp = 202, Format_Ass = 203, Format_Ipc = 204;
+
+enum class Y_Scale { Linear, Sqrt, Log, Y_Q2 };
+
+// The program-wide state. Fields are grouped as the routines that own
+// them use them; the later parts of the shell fill in what they own.
+struct Spectrel_Params {
+    // Counts and slots.
+    int Max_Patterns = 15, Max_Points = 50000, Max_Refl = 6000;
+    int nb_patterns = 0, nb_plotted = 0, current_pattern = 0, one_pattern = 0;
+    bool same_for_all = false, only_one_file = false, calc_curve = false, room_for_calc = true;
+    int plot_first = 1, plot_last = 1, plot_step = 1;
+    std::vector<bool> trace_pattern;
+
+    // Reading.
+    int format_number = 0;
+    bool read_ok = false, dialog_ok = false, list_read = false, spx_read = false;
+    std::string file_name, file_name_copy, chosen_file, work_dir, short_name;
+    std::map<int, std::string> command_file_names;  // the name each open command offers next
+    std::vector<std::string> list_file_names;       // the per-pattern file-name list
+    std::string sgf_file_name, spx_file_name, last_data_file, buffer_title, main_title;
+    bool command_line = false, command_file = false, file_read_mark = false;
+    std::string command_file_extension = ".cmd";
+    int default_formats[3] = {1, 56, 101};  // .dat, .uxd and .prf on the command line
+
+    // Kind of loaded data.
+    bool tof_data = false, cw_data = true, energy_data = false, sxtal_data = false, sxtal_scan_file = false,
+         scan_data = false, multiscan_read = false, xrdml_multi = false, raw_data = false, rietveld_plot = false,
+         plot_file_loaded = false, prf_file_loaded = false, profile_loaded = false, qtf_loaded = false,
+         korvel_prf_loaded = false, jana_prf_loaded = false, pat_loaded = false, sxtal_vs_stl = false,
+         instrument_data = false, sections_file = false, whp_plot = false, ass_plot = false,
+         sgf_features = false, irf_curve = false, fwhm_curve = false, xyy_file = false;
+    int nb_sections = 0;
+    bool sections_chosen[8] = {};
+    bool profile_kind[7] = {};  // formats 100 to 106
+    bool uxd = false, dql = false, udf = false, jcp = false, csv = false, xrdml = false, txt = false, asc = false,
+         qtf = false;
+
+    // Plot state.
+    int x_space = 1;
+    bool x_space_relabelled = false;
+    Y_Scale y_scale = Y_Scale::Linear, default_y_scale = Y_Scale::Linear;
+    bool hidden_parts = false, lines_3d = false, order_positive = true, error_bars = false, hide_excluded = false;
+    double step_3d = 0, frame_width = 1;
+    int nb_excluded = 0;
+    std::vector<std::pair<double, double>> excluded;
+    LTCX_UI::Colour background_brush{255, 255, 255}, background_text{0, 0, 160}, plot_background{255, 255, 255},
+        frame_colour{0, 0, 0};
+    double Xmin = 0, Xmax = 1, Ymin = 0, Ymax = 1, dX = 0, dY = 0;
+    bool auto_x_graduations = true, auto_y_graduations = true;
+    double export_x1 = 0, export_x2 = 0, export_step = 0;
+    int landscape = 1;
+    std::string x_legend, y_legend, plot_title;
+    bool legend_defined = false, styles_set = false, multi_curve = false;
+    bool colored_tics = false, jana_prf_xcorr = false, tics_out_of_range = false,
+         write_y_negative_graduations = false, file_name_shown = false, file_names_window = false;
+    bool printing = false;
+    // Text colours (main legend, X legend, Y legend, X graduations, Y
+    // graduations, indices) and fonts (the same and the file names).
+    LTCX_UI::Colour text_colours[6] = {};
+    LTCX_UI::Font_Spec text_fonts[7] = {};
+    bool x_legend_font_chosen = false;
+    int point_mode = 0;  // 0 none, 1 background points, 2 selected points, 3 add peaks, 4 remove peaks
+    int added_or_removed = 0;
+
+    // Points and peaks.
+    bool peaks_shown = false, backgr_shown = false, peaks_from_search = false, backgr_from_search = false;
+    int nb_peaks = 0, nb_selected = 0, nb_backgr = 0;
+    int mouse_mode = 0;
+    bool prn_output = false, fit_mode = false, refl_file_read = false, hkl_indices_shown = false;
+
+    // Wavelengths.
+    bool wavelength_known = false, p1_known = false, new_wavelength = false;
+    std::vector<double> wavelength;
+
+    // Logging and folders.
+    bool log_file_on = false, skip_exit_message = false;
+    std::string log_file_name = "spectrel.log", spectrel_folder, korvel_folder, korvel_dir_file;
+    bool korvel_env_set = false;
+    std::string viewer_paths[6], kind_file_names[5];
+    int last_answer = 0;
+    std::string message;
+
+    // Programs.
+    std::string korvel_program, kvc_file, last_command, redo_new_name, redo_kvc_name;
+    bool redo_refinement = false, redo_copy = false, help_files_on = false, sigma_arrays = false;
+
+    // Sequential runs.
+    std::string seq_data_code, seq_extension, seq_temperatures_file, seq_file, seq_hkl_file, seq_dis_file,
+        seq_mic_file, seq_first_title, seq_last_title, seq_dat_name, seq_hkl_name, seq_dis_name, seq_mic_name,
+        seq_script_name;
+    int seq_first = -1, seq_last = -1, seq_nb_files = 0, seq_format = Format_Seq, prf_nb_phases = 0;
+    bool seq_run = true, seq_script = true, seq_skip_bck = true, seq_loaded = false, seq_hkl_loaded = false,
+         seq_dis_loaded = false, seq_mic_loaded = false, file_order = false, selection_made = false;
+
+    // Pattern tables: X and Y of every slot (the point count is their size),
+    // the per-pattern file names and wavelengths.
+    std::vector<std::vector<float>> X, Y;
+    std::vector<std::string> pattern_file_names;
+    std::vector<std::vector<float>> sigY;
+    std::vector<char> has_sigma;
+    std::vector<float> jana_x_read, jana_x_corrected;  // filled by the Jana profile reader
+    std::vector<double> coef_mult_X, coef_mult_Y;
+    std::vector<std::string> pattern_short_names;
+    bool fixed_range = false;
+    // Display switches of the Rietveld and calculation menus.
+    bool zero_line = false, y_equals_x_line = true, centroid = false;
+    int reflection_text_rows = 0, profile_phases = 0;
+    // The data file the last profile fit started on, and its format.
+    std::string fit_data_file;
+    int fit_format = 0, iresol = 0;
+    bool fit_from_file = false, fit_file_cw = false, fit_file_tof = false;
+    std::string integration_file;
+    LTCX_UI::Colour excluded_colour{200, 200, 200};
+    double x_shift = 0, y_shift = 0, x_offset = 0, y_offset = 0;
+    std::vector<double> pattern_x_offset, pattern_y_offset;  // per slot, set by the offset dialog
+    std::vector<float>& X_Of(int pattern) { return Slot(X, pattern); }
+    std::vector<float>& Y_Of(int pattern) { return Slot(Y, pattern); }
+
+    // Files this run wrote where the shell deletes them at exit (the
+    // reflection lists of the profile commands): only these are deleted.
+    std::vector<std::string> scratch_files;
+
+  private:
+    static std::vector<float>& Slot(std::vector<std::vector<float>>& t, int pattern) {
+        if (int(t.size()) < pattern) t.resize(std::size_t(pattern));
+        return t[std::size_t(pattern - 1)];
+    }
+};
+
+// The main window's frame: status-field records, toolbar group flags and
+// the log window.
+struct Menu_Module {
+    std::vector<LTCX_UI::Status_Field> status_fields = std::vector<LTCX_UI::Status_Field>(6);
+    int nb_status_fields = 6;
+    bool nav_buttons_shown = false, hkl_buttons_shown = false, prf_buttons_shown = false,
+         dist_buttons_shown = false;
+    LTCX_UI::Window_Id log_window = LTCX_UI::No_Window;
+    bool powder_toolbar_shown = false;
+};
+
+struct Session;
+// A routine of the readers, the drawing and dialogs or the calculations:
+// its text argument as the command passes it ("" when none).
+using Routine = std::function<void(Session&, std::string_view argument)>;
+
+struct Session {
+    explicit Session(LTCX_UI::Kit& k) : kit(k) {}
+    LTCX_UI::Kit& kit;
+    Spectrel_Params st;
+    Menu_Module menus;
+    // Routines by name; a name without an entry shows " => Not yet built: NAME".
+    std::map<std::string, Routine, std::less<>> routines;
+    bool quit = false;       // set by the exit: the message loop ends
+    bool main_open = false;  // the main window is built
+};
+
+// Runs a routine of the table (or its not-yet-built body).
+void Call(Session& s, std::string_view name, std::string_view argument = {});
+
+// The command routine: 1 handled, 0 left to the kit (bit 16384 set, not Exit).
+int rw_control(Session& s, int command);
+inline constexpr int Kit_Exit = 16385, Kit_Own = 16384;
+
+// The commands that do more than the shape of the tables (the File
+// menu's opens and selections, the choosers, the point and search
+// commands, the X-space changes); false for another number.
+bool Special_Command(Session& s, int command);
+// Those of the Calculations, Rietveld plot options and Text menus.
+bool Calculation_Command(Session& s, int command);
+// Those of the Plot, Options and X space menus that change a setting.
+bool Plot_Command(Session& s, int command);
+// The bare name (`short_name`) and the folder (`work_dir`, with its
+// separator) of a chosen path.
+void Split_Path(Session& s, const std::string& path);
+// A line to the log when logging is on.
+void Log(Session& s, std::string_view line);
+// A box of the dispatcher: text, title, the exclamation icon or none.
+void Box(Session& s, const std::string& text, const std::string& caption, bool exclamation = false);
+
+// The rows of the command tables.
+struct Command_Row {
+    int command;
+    const char* label;
+    const char* log;
+    bool needs_data;
+    const char* routines;  // "name;name(arg)"
+    bool redraws, menus;
+};
+const std::vector<Command_Row>& Command_Rows();
+const Command_Row* Find_Command(int command);
+
+// Menus, toolbar, status bar.
+LTCX_UI::Menu menu_definition();
+LTCX_UI::Toolbar powder_toolbar_definition();
+void modification_menus(Session& s);
+void redefinition_menus(Session& s);
+void modif_powder_toolbar(Session& s);
+void modif_toolbar(Session& s, std::string_view code);
+void effacer_ecran(Session& s);
+void introduction_proc(Session& s);
+void general_status_bar(Session& s);
+void new_status(Session& s);
+void clear_status(Session& s);
+void set_status_bar(Session& s);  // the six records to the kit
+// The log: spectrel.log and the window "Log file:".
+void write_log_file(Session& s, std::string_view message);
+// The exit: false when the user declines.
+bool shutdown_check(Session& s, LTCX_UI::Window_Id window);
+// The reset of the state and of the frame.
+void init_param(Session& s);
+void reinitialisation(Session& s);
+void warning_no_file(Session& s);
+// The main window, its paint procedure and its message loop.
+void rw_main(Session& s, bool loop);
+void message_loop(Session& s);
+
+// The command line: the words after the program's name, as the platform
+// split them (a quoted name with blanks is one word).
+void ligne_commande(Session& s, const std::vector<std::string>& words);
+// The format number of a file name by its extension (any case); unchanged
+// when the name holds no ".". Sets the format-variant flags.
+void get_numero_format(Session& s, std::string_view file_name, int& format_number);
+bool test_format(int format_number);
+// Reads `file_name` (or the listed files) with the format; true when the
+// number lies outside every known group.
+bool lecture_fichier_cmd(Session& s, int format_number);
+void plot_from_cmd(Session& s, bool ok);
+// The instrument codes of the refinement program as format numbers; 0 for
+// a code that has none.
+int Instrument_Format(int code);
+
+// Command files: every keyword line through the routines of the menus in
+// their "CMD" mode.
+void run_command_file(Session& s, const std::string& path);
+// Puts two limits in increasing order; not-a-number values stay as they are.
+void permut_real(float& a, float& b);
+
+}  // namespace Spectrel

@@ -1,0 +1,265 @@
+// Command files on fakes: every keyword and its synonyms, the order of the
+// limits, the faults of the old interpreter mended (blank and indented
+// lines, unreadable factors, one-point patterns, the d to 2theta word).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "fixture.hpp"
+
+namespace Spectrel {
+namespace {
+
+using Testing::Fixture;
+
+TEST(Command_File, PermutReal) {
+    struct Case {
+        float a, b, lo, hi;
+    };
+    const Case cases[] = {{80, 10, 10, 80}, {10, 80, 10, 80}, {5, 5, 5, 5}, {-1, -3, -3, -1}};
+    for (const Case& c : cases) {
+        float a = c.a, b = c.b;
+        permut_real(a, b);
+        EXPECT_EQ(a, c.lo);
+        EXPECT_EQ(b, c.hi);
+    }
+    float a = std::nanf(""), b = 1;
+    permut_real(a, b);
+    EXPECT_TRUE(std::isnan(a));
+    EXPECT_EQ(b, 1);
+}
+
+TEST(Command_File, EveryKeywordOnFakes) {
+    Fixture f("cmdkw");
+    f.Fake_All();
+    f.Fake_Reader();
+    for (const char* n : {"soustraction", "save_as_xy_file", "save_as_instrm_0_file", "create_bmp_file",
+                          "create_postscript_file", "constant_time_normalization", "shift_calc", "offset_calc",
+                          "fit_single_peak_procedure", "calcul_extrema", "calcul_yextrema_range", "reinitialisation"})
+        f.Fake(n);
+    const std::string a = f.Write("a.dat", "x\n"), b = f.Write("b.dat", "x\n");
+    f.s.st.command_line = true;  // as when started with the file
+    const std::string cmd = f.Write("all.cmd",
+                                    "! a comment line is skipped\n"
+                                    "file " + a + " 1\n"
+                                    "\n"
+                                    "   SHIFT_X 2.5\n"
+                                    "SHIFT_Y 0\n"
+                                    "OFFSET_X 1\n"
+                                    "offset_y -3\n"
+                                    "MULTIPLY_Y 2\n"
+                                    "MULTIPLY_X 0\n"
+                                    "WAVE\n"
+                                    "SAVE_AS_XY 80 10\n"
+                                    "SAVE_AS_INSTRM_0\n"
+                                    "BITMAP\nBMP\nSAVE_AS_BMP\n"
+                                    "EPS\nCREATE_PS\nEXPORT_AS_POSTSCRIPT\n"
+                                    "NORM_UXD\nXRDML_NORMALISATION\n"
+                                    "FIT_SINGLE_PEAK 12 11\n"
+                                    "FIT_SINGLE_DOUBLET_CU\nfit_single_doublet_fe\n"
+                                    "TRANSF_2THETA_TO_Q\nTRANSF_Q_D\nTRANSF_D_TO_2THETA\nTRANSF_S_TO_STL\n"
+                                    "MISSPELT_WORD 1 2\n"
+                                    "SUBSTRACT " + a + " " + b + " 1 0.5\n"
+                                    "PLOT 80 10\n"
+                                    "RESET\n");
+    run_command_file(f.s, cmd);
+    const std::vector<std::string> expected = {
+        "lecture_fichier", "shift_calc(X)", "offset_calc(X)", "offset_calc(Y)", "save_as_xy_file(CMD)",
+        "save_as_instrm_0_file(CMD)",
+        "dessin", "create_bmp_file(CMD)", "dessin", "create_bmp_file(CMD)", "dessin", "create_bmp_file(CMD)",
+        "dessin", "create_postscript_file(CMD)", "dessin", "create_postscript_file(CMD)", "dessin",
+        "create_postscript_file(CMD)", "constant_time_normalization(CMD)", "constant_time_normalization(CMD)",
+        "fit_single_peak_procedure(CMD)", "fit_single_peak_procedure(CMD_CU)", "fit_single_peak_procedure(CMD_FE)",
+        "transf_x_space(2theta,q)", "transf_x_space(q,d)", "transf_x_space(d,2theta)", "transf_x_space(1sd,stl)",
+        "lecture_fichier", "lecture_fichier", "soustraction(CMD)", "save_as_xy_file(CMD,SUBSTRACT,0.500000)",
+        "calcul_extrema", "calcul_yextrema_range",
+        // PLOT opens the window on the plot; its exit ends the run, so
+        // RESET never comes.
+        "dessin"};
+    EXPECT_EQ(f.calls, expected);
+    EXPECT_TRUE(f.Boxes().empty()) << f.Boxes().front();
+    Spectrel_Params& st = f.s.st;
+    EXPECT_TRUE(f.s.quit);
+    EXPECT_FLOAT_EQ(float(st.Xmin), 10);
+    EXPECT_FLOAT_EQ(float(st.Xmax), 80);
+    EXPECT_TRUE(st.fixed_range);
+    EXPECT_EQ(st.nb_patterns, 0);  // SUBSTRACT leaves no pattern counted
+    EXPECT_EQ(st.current_pattern, 4);  // the difference, after the three read
+}
+
+TEST(Command_File, ResetBlanksTheNameAndTheFlags) {
+    Fixture f("cmdreset");
+    f.Fake_All();
+    f.Fake_Reader();
+    f.Fake("save_as_xy_file");
+    const std::string a = f.Write("a.dat", "x\n");
+    f.s.st.command_line = f.s.st.command_file = true;
+    run_command_file(f.s, f.Write("r.cmd", "FILE " + a + " 1\nRESET\nSAVE_AS_XY\n"));
+    EXPECT_EQ(f.calls, std::vector<std::string>{"lecture_fichier"});
+    EXPECT_TRUE(f.s.st.file_name.empty());
+    EXPECT_EQ(f.s.st.nb_patterns, 0);
+    EXPECT_FALSE(f.s.st.command_line || f.s.st.command_file);
+}
+
+TEST(Command_File, ValuesSetByTheKeywords) {
+    Fixture f("cmdval");
+    f.Fake_All();
+    f.Fake_Reader(5);
+    for (const char* n : {"save_as_xy_file", "fit_single_peak_procedure", "shift_calc"}) f.Fake(n);
+    const std::string a = f.Write("A.xy", "x\n");
+    const std::string cmd = f.Write("v.cmd", "FILE 1 " + a + "\n"  // format first
+                                             "MULTIPLY_Y 2\nSHIFT_X 2.5\nWAVE 0.0005\nSAVE_AS_XY 11 10.5\n");
+    run_command_file(f.s, cmd);
+    Spectrel_Params& st = f.s.st;
+    EXPECT_EQ(st.file_name, a);  // as typed
+    EXPECT_EQ(st.short_name, "A.xy");
+    EXPECT_EQ(st.current_pattern, 1);
+    EXPECT_DOUBLE_EQ(st.export_step, 0.5);  // 10 to 12 over 4 steps
+    EXPECT_FLOAT_EQ(st.Xmin, 10);
+    EXPECT_FLOAT_EQ(st.Xmax, 12);
+    EXPECT_FLOAT_EQ(st.Y_Of(1)[4], 208);
+    EXPECT_DOUBLE_EQ(st.x_shift, 2.5);
+    EXPECT_DOUBLE_EQ(st.wavelength[0], 1.540598);
+    EXPECT_FLOAT_EQ(float(st.export_x1), 10.5f);  // put in order
+    EXPECT_FLOAT_EQ(float(st.export_x2), 11);
+    // WAVE 0.001 is taken as it stands.
+    run_command_file(f.s, f.Write("w.cmd", "WAVE 0.001\n"));
+    EXPECT_DOUBLE_EQ(st.wavelength[0], 0.001);
+}
+
+TEST(Command_File, OnePointPatternHasNoStep) {
+    Fixture f("cmdone");
+    f.Fake_All();
+    f.Fake_Reader(1);
+    const std::string a = f.Write("one.xy", "x\n");
+    run_command_file(f.s, f.Write("o.cmd", "FILE " + a + " 1\n"));
+    EXPECT_EQ(f.s.st.export_step, 0);
+    EXPECT_FLOAT_EQ(float(f.s.st.export_x1), 10);
+    EXPECT_FLOAT_EQ(float(f.s.st.export_x2), 10);
+}
+
+struct Error_Case {
+    const char* name;
+    std::string body;  // "@" stands for the test folder
+    std::string box;
+    bool goes_on;      // the line after it still runs
+};
+
+TEST(Command_File, ErrorsNameTheirCause) {
+    const Error_Case cases[] = {
+        {"no format", "FILE @/a.dat\n", " ! Error reading 'FILE' arguments in ", false},
+        {"refused format", "FILE @/a.dat 20\n", "! Erroneous Spectrel format number !", false},
+        {"missing file", "FILE @/none.dat 1\n", " does not exist in the current directory", false},
+        {"too many arguments", "FILE 1 2 3 4 5 6 7 8 9 10 11\n", " Too much arguments in the commandFILE !!", false},
+        {"ten arguments", "SHIFT_X 1 2 3 4 5 6 7 8 9 10\n", "", true},
+        {"few substract arguments", "SUBSTRACT @/a.dat @/b.dat\n",
+         " ! \"SUBSTRACT\" keyword needs at least 3 arguments (file_1, file_2, common format) !", false},
+        {"substract format 14", "SUBSTRACT @/a.dat @/b.dat 14\n", "! Wrong format (#14) for SUBSTRACT routine !", false},
+        {"bad substract coefficient", "SUBSTRACT @/a.dat @/b.dat 1 x\n", " ! Error reading 'SUBSTRACT' argument in ",
+         false},
+        {"unreadable factor", "FILE @/a.dat 1\nMULTIPLY_X abc\n", "! Unreadable factor in MULTIPLY_X", true},
+    };
+    for (const Error_Case& c : cases) {
+        Fixture f("cmderr");
+        f.Fake_All();
+        f.Fake_Reader();
+        f.Fake("shift_calc");
+        f.Write("a.dat", "x\n");
+        f.Write("b.dat", "x\n");
+        std::string body = c.body;
+        for (std::size_t at; (at = body.find('@')) != std::string::npos;) body.replace(at, 1, f.dir.string());
+        const std::string path = f.Write("e.cmd", body + "SHIFT_Y 1\n");
+        run_command_file(f.s, path);
+        const auto boxes = f.Boxes();
+        if (c.box.empty()) {
+            EXPECT_TRUE(boxes.empty()) << c.name;
+        } else {
+            ASSERT_EQ(boxes.size(), 1u) << c.name;
+            EXPECT_NE(boxes[0].find(c.box), std::string::npos) << c.name << ": " << boxes[0];
+        }
+        const bool went_on = std::find(f.calls.begin(), f.calls.end(), "shift_calc(Y)") != f.calls.end();
+        EXPECT_EQ(went_on, c.goes_on) << c.name;
+        if (std::string(c.name) == "unreadable factor") {
+            EXPECT_NE(boxes[0].find("e.cmd, line 2"), std::string::npos) << boxes[0];
+            EXPECT_FLOAT_EQ(f.s.st.X_Of(1)[0], 10);  // unchanged
+        }
+    }
+    Fixture f("cmdnone");
+    run_command_file(f.s, (f.dir / "absent.cmd").string());
+    ASSERT_EQ(f.Boxes().size(), 1u);
+    EXPECT_NE(f.Boxes()[0].find("absent.cmd command file does not exist !"), std::string::npos);
+}
+
+TEST(Command_File, KeywordsThatNeedDataWaitForAFile) {
+    Fixture f("cmdwait");
+    f.Fake_All();
+    run_command_file(f.s, f.Write("n.cmd", "PLOT\nBITMAP\nSAVE_AS_XY\nTRANSF_Q_D\n"));
+    EXPECT_TRUE(f.calls.empty());
+    EXPECT_TRUE(f.Boxes().empty());
+}
+
+}  // namespace
+}  // namespace Spectrel
+
+namespace Spectrel {
+namespace {
+
+TEST(Command_File, EverySynonymReachesItsRoutine) {
+    const std::pair<const char*, const char*> table[] = {
+        {"BITMAP", "create_bmp_file(CMD)"}, {"BMP", "create_bmp_file(CMD)"}, {"CREATE_BITMAP", "create_bmp_file(CMD)"},
+        {"CREATE_BMP", "create_bmp_file(CMD)"}, {"EXPORT_AS_BITMAP", "create_bmp_file(CMD)"},
+        {"EXPORT_AS_BMP", "create_bmp_file(CMD)"}, {"SAVE_AS_BITMAP", "create_bmp_file(CMD)"},
+        {"SAVE_AS_BMP", "create_bmp_file(CMD)"}, {"EPS", "create_postscript_file(CMD)"},
+        {"PS", "create_postscript_file(CMD)"}, {"POSTSCRIPT", "create_postscript_file(CMD)"},
+        {"CREATE_EPS", "create_postscript_file(CMD)"}, {"CREATE_PS", "create_postscript_file(CMD)"},
+        {"CREATE_POSTSCRIPT", "create_postscript_file(CMD)"}, {"EXPORT_AS_EPS", "create_postscript_file(CMD)"},
+        {"EXPORT_AS_PS", "create_postscript_file(CMD)"}, {"EXPORT_AS_POSTSCRIPT", "create_postscript_file(CMD)"},
+        {"SAVE_AS_EPS", "create_postscript_file(CMD)"}, {"SAVE_AS_PS", "create_postscript_file(CMD)"},
+        {"SAVE_AS_POSTSCRIPT", "create_postscript_file(CMD)"},
+        {"NORM_UXD", "constant_time_normalization(CMD)"}, {"UXD_NORMA", "constant_time_normalization(CMD)"},
+        {"NORMALISATION_UXD", "constant_time_normalization(CMD)"}, {"UXD_NORM", "constant_time_normalization(CMD)"},
+        {"UXD_NORMALISATION", "constant_time_normalization(CMD)"}, {"NORM_XRDML", "constant_time_normalization(CMD)"},
+        {"XRDML_NORMA", "constant_time_normalization(CMD)"},
+        {"NORMALISATION_XRDML", "constant_time_normalization(CMD)"},
+        {"XRDML_NORM", "constant_time_normalization(CMD)"},
+        {"XRDML_NORMALISATION", "constant_time_normalization(CMD)"},
+        {"FIT_SINGLE_DOUBLET_MO", "fit_single_peak_procedure(CMD_MO)"},
+        {"FIT_SINGLE_DOUBLET_CO", "fit_single_peak_procedure(CMD_CO)"},
+        {"SAVE_AS_INSTRM_0", "save_as_instrm_0_file(CMD)"},
+        {"TRANSF_2THETA_Q", "transf_x_space(2theta,q)"}, {"TRANSF_2THETA_TO_D", "transf_x_space(2theta,d)"},
+        {"TRANSF_2THETA_D", "transf_x_space(2theta,d)"}, {"TRANSF_2THETA_TO_STL", "transf_x_space(2theta,stl)"},
+        {"TRANSF_2THETA_STL", "transf_x_space(2theta,stl)"}, {"TRANSF_2THETA_TO_S", "transf_x_space(2theta,1sd)"},
+        {"TRANSF_2THETA_S", "transf_x_space(2theta,1sd)"}, {"TRANSF_Q_TO_2THETA", "transf_x_space(q,2theta)"},
+        {"TRANSF_Q_2THETA", "transf_x_space(q,2theta)"}, {"TRANSF_Q_TO_D", "transf_x_space(q,d)"},
+        {"TRANSF_Q_TO_STL", "transf_x_space(q,stl)"}, {"TRANSF_Q_STL", "transf_x_space(q,stl)"},
+        {"TRANSF_Q_TO_S", "transf_x_space(q,1sd)"}, {"TRANSF_Q_S", "transf_x_space(q,1sd)"},
+        {"TRANSF_D_2THETA", "transf_x_space(d,2theta)"}, {"TRANSF_D_TO_Q", "transf_x_space(d,q)"},
+        {"TRANSF_D_Q", "transf_x_space(d,q)"}, {"TRANSF_D_TO_STL", "transf_x_space(d,stl)"},
+        {"TRANSF_D_STL", "transf_x_space(d,stl)"}, {"TRANSF_D_TO_S", "transf_x_space(d,1sd)"},
+        {"TRANSF_D_S", "transf_x_space(d,1sd)"}, {"TRANSF_STL_2THETA", "transf_x_space(stl,2theta)"},
+        {"TRANSF_STL_TO_Q", "transf_x_space(stl,q)"}, {"TRANSF_STL_Q", "transf_x_space(stl,q)"},
+        {"TRANSF_STL_TO_D", "transf_x_space(stl,d)"}, {"TRANSF_STL_D", "transf_x_space(stl,d)"},
+        {"TRANSF_STL_TO_S", "transf_x_space(stl,1sd)"}, {"TRANSF_STL_S", "transf_x_space(stl,1sd)"},
+        {"TRANSF_S_2THETA", "transf_x_space(1sd,2theta)"}, {"TRANSF_S_TO_Q", "transf_x_space(1sd,q)"},
+        {"TRANSF_S_Q", "transf_x_space(1sd,q)"}, {"TRANSF_S_TO_D", "transf_x_space(1sd,d)"},
+        {"TRANSF_S_D", "transf_x_space(1sd,d)"}, {"TRANSF_S_STL", "transf_x_space(1sd,stl)"}};
+    for (const auto& [keyword, call] : table) {
+        Testing::Fixture f("synonyms");
+        f.Fake_All();
+        f.Fake_Reader();
+        for (const char* n : {"create_bmp_file", "create_postscript_file", "constant_time_normalization",
+                              "fit_single_peak_procedure", "save_as_instrm_0_file"})
+            f.Fake(n);
+        f.s.st.command_line = true;
+        f.s.st.landscape = 0;
+        const std::string a = f.Write("a.dat", "x\n");
+        run_command_file(f.s, f.Write("k.cmd", "FILE " + a + " 1\n" + keyword + "\n"));
+        ASSERT_FALSE(f.calls.empty()) << keyword;
+        EXPECT_EQ(f.calls.back(), call) << keyword;
+        EXPECT_TRUE(f.Boxes().empty()) << keyword;
+        EXPECT_EQ(f.s.st.landscape, std::string(call).starts_with("create_postscript") ? 1 : 0) << keyword;
+    }
+}
+
+}  // namespace
+}  // namespace Spectrel

@@ -1,0 +1,304 @@
+// The command routine on the recording kit with fake routines: the ranges,
+// the unknown path, the shape of every command of the tables, the exit,
+// and the open rules of the File menu.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "fixture.hpp"
+
+namespace Spectrel {
+namespace {
+
+using Testing::Fixture;
+using LTCX_UI::Answer;
+using LTCX_UI::File_Choice;
+
+TEST(Dispatcher, UnknownCommandsAndKitMessages) {
+    Fixture f("unknown");
+    f.s.st.log_file_on = true;
+    // Sub-menu headings and gaps of the ranges, and a number outside them.
+    for (int cmd : {104, 118, 124, 131, 206, 410, 301, 950}) {
+        f.kit.calls.clear();
+        EXPECT_EQ(rw_control(f.s, cmd), 1) << cmd;
+        ASSERT_EQ(f.Boxes().size(), 1u) << cmd;
+        EXPECT_NE(f.Boxes()[0].find("(\"Command not yet implemented\", \"Spectrel message: \", OK"),
+                  std::string::npos);
+    }
+    EXPECT_NE(f.Log_Window().find("=> WARNING: Command not yet implemented !\n"), std::string::npos);
+    // Key messages passed on by the kit: left to it, no box.
+    f.kit.calls.clear();
+    EXPECT_EQ(rw_control(f.s, 16384 + 256), 0);
+    EXPECT_EQ(rw_control(f.s, 16384 + 258), 0);
+    EXPECT_TRUE(f.Boxes().empty());
+}
+
+TEST(Dispatcher, EveryCommandOfTheTablesLogsItsLabelAndCallsItsRoutinesInOrder) {
+    Fixture f("rows");
+    f.Fake_All();
+    f.s.st.log_file_on = true;
+    int checked = 0;
+    for (const Command_Row& row : Command_Rows()) {
+        // The File menu and the commands with steps of their own have tests
+        // of their own.
+        static const std::set<int> own = {205, 209, 210, 211, 212, 213, 214, 215, 216, 217, 308, 309, 310, 311, 501,
+                                          507, 508, 509, 510, 511, 512, 513, 601, 602, 603, 604, 605, 606, 607, 610, 611, 612, 613, 614, 615, 624, 627,
+                                          702, 703, 704, 706, 707, 709, 710, 711, 801};
+        if (row.command <= 134 || (row.command >= 302 && row.command <= 315) || (row.command >= 401 && row.command <= 419) ||
+            (row.command >= 502 && row.command <= 506) || row.command >= 803 || own.count(row.command))
+            continue;
+        f.calls.clear();
+        f.s.st.nb_patterns = 1;
+        const std::string before = f.Log_Window();
+        EXPECT_EQ(rw_control(f.s, row.command), 1) << row.command;
+        std::string label = row.log;
+        while (!label.empty() && label.back() == ' ') label.pop_back();
+        if (!label.empty()) {
+            EXPECT_NE(f.Log_Window().find(label, before.size()), std::string::npos) << row.command;
+        }
+        EXPECT_FALSE(f.calls.empty() && (*row.routines || row.redraws)) << row.command;
+        if (row.redraws) {
+            EXPECT_EQ(f.calls.back(), "dessin") << row.command;
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 25);
+    // A few rows by hand: routine, argument, order, redraw.
+    struct Case {
+        int cmd;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {{617, {"fit_single_peak_procedure(CU)"}},
+                          {303, {"log_y_scale(plot)"}},
+                          {207, {"plot_3d_options(-)", "dessin"}},
+                          {132, {"orientation_box", "create_postscript_file"}},
+                          {216, {"dialog_box_enter_integer(excluded regions)", "dessin"}},
+                          {507, {"change_x_space_from_x1_to_x2"}},
+                          {126, {"save_as_sgf(save)"}}};
+    for (const Case& c : cases) {
+        f.calls.clear();
+        rw_control(f.s, c.cmd);
+        EXPECT_EQ(f.calls, c.calls) << c.cmd;
+    }
+}
+
+TEST(Dispatcher, CommandsThatNeedDataWarnWithoutThem) {
+    Fixture f("nodata");
+    f.Fake_All();
+    f.s.st.log_file_on = true;
+    for (int cmd : {201, 202, 130}) {
+        f.kit.calls.clear();
+        f.calls.clear();
+        EXPECT_EQ(rw_control(f.s, cmd), 1);
+        ASSERT_EQ(f.Boxes().size(), 1u) << cmd;
+        EXPECT_EQ(f.Boxes()[0],
+                  "Show_Message_Box(\"! No data on screen!\", \"SPECTREL WARNING !\", OK, exclamation, default 1) -> OK");
+        EXPECT_TRUE(f.calls.empty()) << cmd;
+    }
+    EXPECT_NE(f.Log_Window().find("> Print current plot\n => WARNING: ! No data on screen!\n"), std::string::npos);
+}
+
+TEST(Dispatcher, RoutinesNotYetBuiltSayTheirName) {
+    Fixture f("stub");
+    f.s.st.nb_patterns = 1;
+    rw_control(f.s, 201);
+    ASSERT_EQ(f.Boxes().size(), 1u);
+    EXPECT_NE(f.Boxes()[0].find("\" => Not yet built: dialog_box_focus\""), std::string::npos);
+}
+
+TEST(Dispatcher, ExitAsksUnlessTheSettingSkipsIt) {
+    Fixture f("exit");
+    f.Fake_All();
+    f.s.st.skip_exit_message = false;
+    f.kit.box_answers = {Answer::No};
+    EXPECT_EQ(rw_control(f.s, Kit_Exit), 1);
+    EXPECT_FALSE(f.s.quit);
+    EXPECT_FALSE(f.s.st.dialog_ok);
+    ASSERT_EQ(f.Boxes().size(), 1u);
+    EXPECT_EQ(f.Boxes()[0], "Show_Message_Box(\"Do you really want to quit Spectrel?\", \"Spectrel message:\", Yes/No, "
+                            "question, default 1) -> No");
+    f.kit.box_answers = {Answer::Yes};
+    EXPECT_EQ(rw_control(f.s, Kit_Exit), 1);
+    EXPECT_TRUE(f.s.quit);
+
+    Fixture g("exit_skip");
+    g.Fake_All();
+    g.s.st.skip_exit_message = true;
+    g.s.st.nb_patterns = 2;
+    EXPECT_EQ(rw_control(g.s, Kit_Exit), 1);
+    EXPECT_TRUE(g.s.quit);
+    EXPECT_TRUE(g.Boxes().empty());
+    EXPECT_EQ(g.calls, std::vector<std::string>{"save_as_sgf(last)"});
+}
+
+// A format dialog that answers the formats in turn (0: cancel), and a
+// reader that fills the next slot.
+void Scripted_Open(Fixture& f, std::vector<int> formats) {
+    auto queue = std::make_shared<std::vector<int>>(std::move(formats));
+    for (const char* name : {"dialog_box_format", "dialog_box_format_raw_data"})
+        f.Fake(name, [queue](Session& s, std::string_view) {
+            s.st.format_number = queue->empty() ? 0 : queue->front();
+            if (!queue->empty()) queue->erase(queue->begin());
+        });
+    f.Fake("lecture_fichier", [](Session& s, std::string_view) {
+        ++s.st.nb_patterns;
+        s.st.nb_plotted = s.st.nb_patterns;
+        s.st.read_ok = true;
+    });
+}
+
+TEST(Dispatcher, OpenKeepsTheSlotLimit) {
+    Fixture f("slots");
+    f.Fake_All();
+    Scripted_Open(f, {1});
+    f.s.st.nb_patterns = 15;
+    f.s.st.log_file_on = true;
+    rw_control(f.s, 101);
+    ASSERT_EQ(f.Boxes().size(), 1u);
+    EXPECT_NE(f.Boxes()[0].find("\"!! Max_Patterns = 15 in Spectrel.set !!\", \"Spectrel Warning!\""),
+              std::string::npos);
+    EXPECT_EQ(f.calls, std::vector<std::string>{});  // no format dialog
+    EXPECT_NE(f.Log_Window().find(" => WARNING: !! Max_Patterns = 15 in Spectrel.set !!"), std::string::npos);
+}
+
+TEST(Dispatcher, OpenRefusesMixingAndAsksTheFormatAgain) {
+    struct Case {
+        int cmd;
+        bool tof, irf;
+        std::vector<int> formats;
+        int boxes;
+        bool read;
+    };
+    const Case cases[] = {
+        {101, true, false, {11}, 0, true},     {101, true, false, {1}, 0, true},
+        {101, true, false, {14}, 0, true},     {101, true, false, {3, 0}, 1, false},
+        {101, true, false, {5, 11}, 1, true},  {101, false, true, {1, 0}, 1, false},
+        {102, true, false, {11, 0}, 1, false}, {102, false, true, {3, 3, 0}, 2, false},
+    };
+    for (const Case& c : cases) {
+        Fixture f("mixing");
+        f.Fake_All();
+        Scripted_Open(f, c.formats);
+        f.s.st.nb_patterns = 1;
+        f.s.st.tof_data = c.tof;
+        f.s.st.irf_curve = c.irf;
+        f.kit.file_choices = {File_Choice{true, (f.dir / "b.dat").string()}};
+        rw_control(f.s, c.cmd);
+        const auto boxes = f.Boxes();
+        EXPECT_EQ(int(boxes.size()), c.boxes) << c.cmd << " " << c.formats[0];
+        if (!boxes.empty() && c.tof) {
+            EXPECT_NE(boxes[0].find("! Constant wavelength data cannot be mixed with time of flight data"),
+                      std::string::npos);
+        }
+        if (!boxes.empty() && c.irf) {
+            EXPECT_NE(boxes[0].find("! Diffraction data can not be mixed with a IRF file: please Reset !"),
+                      std::string::npos);
+        }
+        EXPECT_EQ(f.s.st.nb_patterns, c.read ? 2 : 1);
+    }
+}
+
+TEST(Dispatcher, OpenWithoutDataAcceptsAnyFormatAndCancelKeepsThePlot) {
+    Fixture f("cancel");
+    f.Fake_All();
+    Scripted_Open(f, {3, 1});
+    f.s.st.irf_curve = false;
+    // A plot-group file is loaded: the open would reset, but Cancel keeps it.
+    f.s.st.nb_patterns = 4;
+    f.s.st.plot_file_loaded = true;
+    f.kit.file_choices = {File_Choice{}};
+    rw_control(f.s, 101);
+    EXPECT_EQ(f.s.st.nb_patterns, 4);
+    EXPECT_TRUE(f.s.st.plot_file_loaded);
+    // Chosen: the reset comes first, then the read into slot 1.
+    f.kit.file_choices = {File_Choice{true, (f.dir / "sub" / "c.xy").string()}};
+    f.calls.clear();
+    rw_control(f.s, 101);
+    EXPECT_EQ(f.s.st.nb_patterns, 1);
+    EXPECT_FALSE(f.s.st.plot_file_loaded);
+    EXPECT_EQ(f.s.st.work_dir, (f.dir / "sub").string() + "/");
+    EXPECT_EQ(f.s.st.short_name, "c.xy");
+    EXPECT_EQ(f.s.st.file_name, (f.dir / "sub" / "c.xy").string());
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"dialog_box_format", "lecture_fichier", "dessin", "display_file_infos"}));
+}
+
+TEST(Dispatcher, OpenInQSpaceAndLogScaleConvertsAroundTheRead) {
+    Fixture f("qspace");
+    f.Fake_All();
+    Scripted_Open(f, {1});
+    f.s.st.nb_patterns = 1;
+    f.s.st.x_space = 2;
+    f.s.st.y_scale = Y_Scale::Log;
+    f.kit.file_choices = {File_Choice{true, (f.dir / "d.dat").string()}};
+    rw_control(f.s, 101);
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"dialog_box_format", "transf_x_space(q,2theta)",
+                                                 "linear_y_scale(no_plot)", "lecture_fichier",
+                                                 "transf_x_space(2theta,q)", "log_y_scale(no_plot)", "dessin",
+                                                 "display_file_infos"}));
+    // After a relabelling of the axis nothing is converted.
+    f.s.st.x_space_relabelled = true;
+    f.s.st.y_scale = Y_Scale::Linear;
+    Scripted_Open(f, {1});
+    f.calls.clear();
+    f.kit.file_choices = {File_Choice{true, (f.dir / "e.dat").string()}};
+    rw_control(f.s, 101);
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"dialog_box_format", "lecture_fichier", "dessin",
+                                                 "display_file_infos"}));
+}
+
+TEST(Dispatcher, BufferFileKeepsTheFilesReadBeforeOneFails) {
+    Fixture f("buffer");
+    f.Fake_All();
+    Scripted_Open(f, {1});
+    f.Fake("lecture_fichier_tampon", [](Session& s, std::string_view) {
+        s.st.list_file_names = {"a.dat", "missing.dat", "c.dat"};
+        s.st.nb_plotted = 3;
+        s.st.read_ok = true;
+    });
+    f.Fake("lecture_fichier", [](Session& s, std::string_view) { s.st.read_ok = s.st.file_name != "missing.dat"; });
+    f.kit.file_choices = {File_Choice{true, (f.dir / "list.buf").string()}};
+    rw_control(f.s, 110);
+    EXPECT_EQ(f.s.st.nb_patterns, 1);
+    EXPECT_FALSE(f.s.st.list_read);
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"lecture_fichier_tampon", "dialog_box_format", "lecture_fichier",
+                                                 "lecture_fichier", "dessin"}));
+    // Cancelled: nothing is reset.
+    f.kit.file_choices = {File_Choice{}};
+    rw_control(f.s, 110);
+    EXPECT_EQ(f.s.st.nb_patterns, 1);
+}
+
+TEST(Dispatcher, ResetKeepsTheRedoCommand) {
+    Fixture f("reset");
+    f.Fake_All();
+    f.s.st.nb_patterns = 3;
+    f.s.st.last_command = "kv2k job";
+    rw_control(f.s, 127);
+    EXPECT_EQ(f.s.st.nb_patterns, 0);
+    EXPECT_EQ(f.s.st.last_command, "kv2k job");
+    EXPECT_EQ(f.kit.Toolbar_Button_State(2023), LTCX_UI::Button_State::Shown);
+    EXPECT_EQ(f.kit.Toolbar_Tooltip(2023), "REDO command: kv2k job");
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"save_background_points", "save_selected_points",
+                                                 "allocate_tmp_arrays"}));
+    EXPECT_FALSE(f.kit.Menu_Enabled(201));
+    EXPECT_TRUE(f.kit.Menu_Enabled(110));
+}
+
+TEST(Dispatcher, SaveSupFileOnlyForACurveOrOnePattern) {
+    Fixture f("sup");
+    f.Fake_All();
+    f.s.st.nb_patterns = 2;
+    f.s.st.nb_plotted = 2;
+    rw_control(f.s, 117);
+    EXPECT_TRUE(f.calls.empty());
+    f.s.st.calc_curve = true;
+    rw_control(f.s, 117);
+    f.s.st.calc_curve = false;
+    f.s.st.nb_plotted = 1;
+    f.s.st.current_pattern = 2;
+    rw_control(f.s, 117);
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"save_as_sup_file(3)", "save_as_sup_file(2)"}));
+}
+
+}  // namespace
+}  // namespace Spectrel
