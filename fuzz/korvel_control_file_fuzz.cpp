@@ -4,8 +4,10 @@
 // line by line up to "!END-PHASE" (their own target reads them); the blocks
 // after the last phase (limits, search and calculation blocks, restraints)
 // are read and written by the program's own routines.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -21,7 +23,7 @@ using namespace Korvel;
 
 namespace {
 
-std::vector<std::string> phase_lines;
+std::vector<std::vector<std::string>> phase_lines;   // [phase - 1]
 
 // Reads the text; true when the reader accepted it.
 bool Read(Job_State& job, const std::string& text) {
@@ -37,22 +39,29 @@ bool Read(Job_State& job, const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One job state for every input: each reading starts from the reset.
     static Job_State* job = [] {
-        Korvel_Fuzz::Use_Small_Dimension_File(Korvel_Fuzz::Scratch());
+        const auto& dir = Korvel_Fuzz::Scratch();
+        Korvel_Fuzz::Use_Small_Dimension_File(dir);
         Job_State* j = Korvel_Fuzz::Small_Job().release();
-        j->shell.CODEFIL[0] = "fuzz";
-        j->shell.CODEFIL[1] = "fuzz";
+        // The job's own data file: the writer names it in the pattern list,
+        // and the reader wants every listed data file to exist.
+        const std::string base = (dir / "fuzz").string();
+        std::ofstream(base + ".dat") << "";
+        j->shell.CODEFIL[0] = base;
+        j->shell.CODEFIL[1] = base;
         j->shell.DATA_EXT[1] = ".dat";
         Kvc_Sections& s = j->kvc_sections;
-        s.READ_KVC_PHASE = [](Job_State&, Kvc_Lines& in, int) {
+        s.READ_KVC_PHASE = [](Job_State&, Kvc_Lines& in, int phase) {
+            phase_lines.resize(std::max(phase_lines.size(), std::size_t(phase)));
             std::string line;
             while (in.Raw(line)) {
-                phase_lines.push_back(line);
+                phase_lines[std::size_t(phase - 1)].push_back(line);
                 if (line.rfind("!END-PHASE", 0) == 0) break;
             }
         };
         s.READ_KVC_ATOMS = s.READ_KVC_PROFILE = s.READ_KVC_SOFT_CONSTRAINTS = [](Job_State&, Kvc_Lines&, int) {};
-        s.WRITE_KVC_PHASE = [](Job_State&, std::ostream& out, int) {
-            for (const std::string& l : phase_lines) out << l << '\n';
+        s.WRITE_KVC_PHASE = [](Job_State&, std::ostream& out, int phase) {
+            if (std::size_t(phase) <= phase_lines.size())
+                for (const std::string& l : phase_lines[std::size_t(phase - 1)]) out << l << '\n';
         };
         return j;
     }();
