@@ -58,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         std::ostringstream out;
         for (int p = 1; p <= job.kvc.Nph; ++p) WRITE_KVC_PHASE_HEAD(job, out, p);
-        Korvel_Fuzz::Check(Read(Fresh(1), out.str()), "a written phase does not read back");
+        // In a whole control file more lines follow the phases; one stands for
+        // them, so a reader that looks ahead for an optional line finds it.
+        Korvel_Fuzz::Check(Read(Fresh(1), out.str() + "END\n"), "a written phase does not read back");
     } catch (const Run_Stop&) {
         // A FILE_HKL file that cannot be read stops the run: a clean end.
     }

@@ -38,7 +38,9 @@ Job_State& Fresh(int which, const Flags& f) {
     ph.Sol = 1;
     ph.Nvk = f.nvk;
     ph.Nvk_Sign = f.nvk < 0 ? "Y" : "N";
-    ph.Nvk = f.nvk < 0 ? -f.nvk : f.nvk;
+    // As the phase reader leaves them: vectors given with a negative count
+    // are doubled with their opposites.
+    ph.Nvk = f.nvk < 0 ? -2 * f.nvk : f.nvk;
     ph.N_Domains = f.domains;
     ph.Furth = f.furth;
     ph.Dis = ph.Ang = ph.Mom = f.dis;
