@@ -65,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         };
         return j;
     }();
+    const Korvel_Fuzz::Input_End end{*job};
     if (!Read(*job, std::string(reinterpret_cast<const char*>(data), size))) {
         Korvel_Fuzz::Check(LTCX_String_Utilities::FindFMT_State.report_count != 0, "an error without its message");
         return 0;

@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 20000) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     Job_State& job = Fresh(0);
+    const Korvel_Fuzz::Input_End end{job};
     try {
         if (!Read(job, text)) {
             Korvel_Fuzz::Check(LTCX_String_Utilities::FindFMT_State.report_count != 0, "an error without its message");
@@ -60,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int p = 1; p <= job.kvc.Nph; ++p) WRITE_KVC_PHASE_HEAD(job, out, p);
         // In a whole control file more lines follow the phases; one stands for
         // them, so a reader that looks ahead for an optional line finds it.
-        Korvel_Fuzz::Check(Read(Fresh(1), out.str() + "END\n"), "a written phase does not read back");
+        Job_State& again = Fresh(1);
+        const Korvel_Fuzz::Input_End end_again{again};
+        Korvel_Fuzz::Check(Read(again, out.str() + "END\n"), "a written phase does not read back");
     } catch (const Run_Stop&) {
         // A FILE_HKL file that cannot be read stops the run: a clean end.
     }

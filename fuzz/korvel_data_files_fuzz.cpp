@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream f(base + (choice == 5 ? "1.hkl" : ext[choice]), std::ios::binary);
         f.write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
     }
-    job->run.pending.clear();
+    const Korvel_Fuzz::Input_End end{*job};
     try {
         if (choice != 5) {
             job->shell.DATA_EXT[1] = ext[choice];

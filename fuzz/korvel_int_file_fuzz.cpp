@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     job->phase.In_Pattern(phase, 1).RMub = float((choice / 8) % 4);
     job->phase.In_Pattern(phase, 1).Irf = (choice / 32) % 2 ? -4 : 4;
     job->int_data = Int_Data(job->npatt);
+    const Korvel_Fuzz::Input_End end{*job};
     // A second phase follows a first one of a few reflections.
     if (phase == 2) job->int_data.At(1, 1).Nref = choice % 7;
     try {

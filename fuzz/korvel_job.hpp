@@ -71,6 +71,22 @@ inline void Reset(Korvel::Job_State& job) {
     job.run.pending.clear();
 }
 
+// What an input left that the next reset would not free (the recorded
+// messages, the pending names) goes at its end: libFuzzer runs a leak
+// search after every input that allocates more than it frees, and that
+// search costs far more than the input.
+inline void End_Input(Korvel::Job_State& job) {
+    job.run.hooks = std::make_unique<Korvel::Recording_Hooks>();
+    job.run.pending.clear();
+    job.run.pending.shrink_to_fit();
+}
+
+// Calls End_Input when the input's run of the target ends, however it ends.
+struct Input_End {
+    Korvel::Job_State& job;
+    ~Input_End() { End_Input(job); }
+};
+
 // The control-file reader takes its dimensions from korvel.dim: one with
 // the small dimensions in the target's scratch folder, found through KORVEL
 // (the working folder must hold no korvel.dim of its own).

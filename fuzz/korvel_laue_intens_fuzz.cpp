@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p.Multiphase = data[0] % 2;
     job->phase.phase[0].Nvk = (data[0] / 2) % 2;
     job->int_data = Int_Data(job->npatt);
+    const Korvel_Fuzz::Input_End end{*job};
     try {
         READ_LAUE_INTENS(*job, 1, 1);
         const int n = job->int_data.At(1, 1).Nref;

@@ -97,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input.Line();
     const std::string text(input.Rest());
     Job_State& job = Fresh(0, f);
+    const Korvel_Fuzz::Input_End end{job};
     try {
         if (!Read(job, text)) {
             Korvel_Fuzz::Check(LTCX_String_Utilities::FindFMT_State.report_count != 0, "an error without its message");
@@ -105,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ostringstream out;
         WRITE_KVC_PROFILE(job, out, 1);
         WRITE_KVC_SOFT_CONSTRAINTS(job, out, 1);
-        Korvel_Fuzz::Check(Read(Fresh(1, f), out.str()), "a written profile block does not read back");
+        Job_State& again = Fresh(1, f);
+        const Korvel_Fuzz::Input_End end_again{again};
+        Korvel_Fuzz::Check(Read(again, out.str()), "a written profile block does not read back");
     } catch (const Run_Stop&) {
     }
     return 0;

@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     job->shell.IRF_FILE_NAME[1] = file;
     job->run.RUN_ERROR = false;
     job->run.RUN_ERROR_TEXT.clear();
+    const Korvel_Fuzz::Input_End end{*job};
     READ_IRF(*job, 1);
     if (job->run.files.Is_Open(13)) __builtin_trap();   // the file is closed after one pattern
     if (job->run.RUN_ERROR) {

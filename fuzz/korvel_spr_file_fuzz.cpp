@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     st.code = 0;
     st.report_count = 0;
     int num_ref = size > 0 ? data[0] % 40 : 0;
+    const Korvel_Fuzz::Input_End end{*job};
     READ_SPR(*job, 1, num_ref);
     const Spr_Points& t = job->spr;
     if (t.Npoi != int(t.point.size())) __builtin_trap();
