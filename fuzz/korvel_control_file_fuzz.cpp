@@ -1,9 +1,13 @@
 // Any bytes as a control file: the reader must end with its error record or
 // with the tables filled, never crash or hang, and whatever it accepts must
-// be written again without fault. The phase blocks are taken line by line
-// up to "!END-PHASE", as the control-file tests do.
+// be written again without fault and read back. The phase blocks are taken
+// line by line up to "!END-PHASE" (their own target reads them); the blocks
+// after the last phase (limits, search and calculation blocks, restraints)
+// are read and written by the program's own routines.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -11,49 +15,65 @@
 
 #include "control_file/control_file.hpp"
 #include "control_file/kvc_frame.hpp"
+#include "fuzz_input.hpp"
+#include "korvel_job.hpp"
 #include "math/free_format.hpp"
-#include "state/job_state.hpp"
-#include "state/message_hooks.hpp"
 
 using namespace Korvel;
+
+namespace {
+
+std::vector<std::vector<std::string>> phase_lines;   // [phase - 1]
+
+// Reads the text; true when the reader accepted it.
+bool Read(Job_State& job, const std::string& text) {
+    phase_lines.clear();
+    job.run.pending.clear();
+    std::istringstream in(text);
+    Read_Kvc_Stream(job, in, "fuzz.kvc");
+    return LTCX_String_Utilities::FindFMT_State.code == 0;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One job state for every input: each reading starts from the reset.
     static Job_State* job = [] {
-        auto* j = new Job_State();
-        j->run.hooks = std::make_unique<Recording_Hooks>();
-        j->shell.CODEFIL[0] = "fuzz";
-        j->shell.CODEFIL[1] = "fuzz";
+        const auto& dir = Korvel_Fuzz::Scratch();
+        Korvel_Fuzz::Use_Small_Dimension_File(dir);
+        Job_State* j = Korvel_Fuzz::Small_Job().release();
+        // The job's own data file: the writer names it in the pattern list,
+        // and the reader wants every listed data file to exist.
+        const std::string base = (dir / "fuzz").string();
+        std::ofstream(base + ".dat") << "";
+        j->shell.CODEFIL[0] = base;
+        j->shell.CODEFIL[1] = base;
         j->shell.DATA_EXT[1] = ".dat";
+        Kvc_Sections& s = j->kvc_sections;
+        s.READ_KVC_PHASE = [](Job_State&, Kvc_Lines& in, int phase) {
+            phase_lines.resize(std::max(phase_lines.size(), std::size_t(phase)));
+            std::string line;
+            while (in.Raw(line)) {
+                phase_lines[std::size_t(phase - 1)].push_back(line);
+                if (line.rfind("!END-PHASE", 0) == 0) break;
+            }
+        };
+        s.READ_KVC_ATOMS = s.READ_KVC_PROFILE = s.READ_KVC_SOFT_CONSTRAINTS = [](Job_State&, Kvc_Lines&, int) {};
+        s.WRITE_KVC_PHASE = [](Job_State&, std::ostream& out, int phase) {
+            if (std::size_t(phase) <= phase_lines.size())
+                for (const std::string& l : phase_lines[std::size_t(phase - 1)]) out << l << '\n';
+        };
         return j;
     }();
-    static std::vector<std::string> phase_lines;
-    Kvc_Sections& s = job->kvc_sections;
-    s.READ_KVC_PHASE = [](Job_State&, Kvc_Lines& in, int) {
-        std::string line;
-        while (in.Raw(line)) {
-            phase_lines.push_back(line);
-            if (line.rfind("!END-PHASE", 0) == 0) break;
-        }
-    };
-    s.READ_KVC_ATOMS = s.READ_KVC_PROFILE = s.READ_KVC_SOFT_CONSTRAINTS = [](Job_State&, Kvc_Lines&, int) {};
-    s.READ_KVC_CLOSING = [](Job_State&, Kvc_Lines&) {};
-    s.WRITE_KVC_PHASE = [](Job_State&, std::ostream& out, int) {
-        for (const std::string& l : phase_lines) out << l << '\n';
-    };
-    s.WRITE_KVC_CLOSING = [](Job_State&, std::ostream&) {};
-
-    phase_lines.clear();
-    job->run.pending.clear();
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    Read_Kvc_Stream(*job, in, "fuzz.kvc");
-    auto& st = LTCX_String_Utilities::FindFMT_State;
-    if (st.code != 0) {
-        if (st.report_count == 0) __builtin_trap();   // an error without its message
+    const Korvel_Fuzz::Input_End end{*job};
+    if (!Read(*job, std::string(reinterpret_cast<const char*>(data), size))) {
+        Korvel_Fuzz::Check(LTCX_String_Utilities::FindFMT_State.report_count != 0, "an error without its message");
         return 0;
     }
     std::ostringstream out;
     Write_Kvc_Lines(*job, out);
-    if (!out) __builtin_trap();
+    Korvel_Fuzz::Check(bool(out), "the control file is written");
+    const std::string written = out.str();
+    Korvel_Fuzz::Check(Read(*job, written), "a written control file reads back");
     return 0;
 }

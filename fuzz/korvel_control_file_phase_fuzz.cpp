@@ -11,10 +11,9 @@
 #include "control_file/kvc_frame.hpp"
 #include "control_file/phase/phase_sections.hpp"
 #include "fuzz_input.hpp"
+#include "korvel_job.hpp"
 #include "math/free_format.hpp"
 #include "state/fatal.hpp"
-#include "state/job_state.hpp"
-#include "state/message_hooks.hpp"
 
 using namespace Korvel;
 
@@ -37,10 +36,12 @@ bool Read(Job_State& job, const std::string& text) {
     return true;
 }
 
-std::unique_ptr<Job_State> Fresh() {
-    auto j = std::make_unique<Job_State>();
-    j->run.hooks = std::make_unique<Recording_Hooks>();
-    j->kvc.Nph = 2;
+// One of two small jobs (the input's and the read-back's), reset.
+Job_State& Fresh(int which) {
+    static Job_State* jobs[2] = {Korvel_Fuzz::Small_Job().release(), Korvel_Fuzz::Small_Job().release()};
+    Job_State& j = *jobs[which];
+    Korvel_Fuzz::Reset(j);
+    j.kvc.Nph = 2;
     return j;
 }
 
@@ -49,16 +50,20 @@ std::unique_ptr<Job_State> Fresh() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 20000) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    auto job = Fresh();
+    Job_State& job = Fresh(0);
+    const Korvel_Fuzz::Input_End end{job};
     try {
-        if (!Read(*job, text)) {
+        if (!Read(job, text)) {
             Korvel_Fuzz::Check(LTCX_String_Utilities::FindFMT_State.report_count != 0, "an error without its message");
             return 0;
         }
         std::ostringstream out;
-        for (int p = 1; p <= job->kvc.Nph; ++p) WRITE_KVC_PHASE_HEAD(*job, out, p);
-        auto again = Fresh();
-        Korvel_Fuzz::Check(Read(*again, out.str()), "a written phase does not read back");
+        for (int p = 1; p <= job.kvc.Nph; ++p) WRITE_KVC_PHASE_HEAD(job, out, p);
+        // In a whole control file more lines follow the phases; one stands for
+        // them, so a reader that looks ahead for an optional line finds it.
+        Job_State& again = Fresh(1);
+        const Korvel_Fuzz::Input_End end_again{again};
+        Korvel_Fuzz::Check(Read(again, out.str() + "END\n"), "a written phase does not read back");
     } catch (const Run_Stop&) {
         // A FILE_HKL file that cannot be read stops the run: a clean end.
     }

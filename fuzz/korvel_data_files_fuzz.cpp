@@ -13,30 +13,16 @@
 
 #include "data/data.hpp"
 #include "fuzz_input.hpp"
+#include "korvel_job.hpp"
 #include "state/fatal.hpp"
-#include "state/job_state.hpp"
-#include "state/message_hooks.hpp"
 #include "state/run_files.hpp"
 
 using namespace Korvel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / "korvel_data_files_fuzz";
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    static Job_State* job = [] {
-        auto* j = new Job_State();
-        j->run.hooks = std::make_unique<Recording_Hooks>();
-        j->dims.MaxPOINT = 2000;
-        j->dims.MaxREFLX = 2000;
-        j->dims.MaxOVERL = 10;
-        j->dims.MaxPARAM = 10;
-        ALLOCATE_WORK_ARRAYS(*j);
-        return j;
-    }();
+    static const std::filesystem::path& dir = Korvel_Fuzz::Scratch();
+    static Job_State* job = Korvel_Fuzz::Small_Job({2000, 2000, 10, 10}).release();
     const std::string base = (dir / "fuzz").string();
     job->shell.CODEFIL[0] = base;
     job->shell.CODEFIL[1] = base;
@@ -48,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream f(base + (choice == 5 ? "1.hkl" : ext[choice]), std::ios::binary);
         f.write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
     }
-    job->run.pending.clear();
+    const Korvel_Fuzz::Input_End end{*job};
     try {
         if (choice != 5) {
             job->shell.DATA_EXT[1] = ext[choice];

@@ -10,29 +10,18 @@
 #include <string>
 
 #include "fuzz_input.hpp"
+#include "korvel_job.hpp"
 #include "single_crystal/single_crystal.hpp"
 #include "state/fatal.hpp"
-#include "state/job_state.hpp"
-#include "state/message_hooks.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 using namespace Korvel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / "korvel_laue_intens_fuzz";
-        std::filesystem::create_directories(d);
-        return d;
-    }();
+    static const std::filesystem::path& dir = Korvel_Fuzz::Scratch();
     static Job_State* job = [] {
-        auto* j = new Job_State();
-        j->run.hooks = std::make_unique<Recording_Hooks>();
-        j->dims.MaxPOINT = 500;
-        j->dims.MaxREFLX = 500;
-        j->dims.MaxOVERL = 10;
-        j->dims.MaxPARAM = 10;
-        ALLOCATE_WORK_ARRAYS(*j);
+        Job_State* j = Korvel_Fuzz::Small_Job({500, 500, 10, 10}).release();
         j->kvc.Nph = 2;
         LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P 21/c", j->crystal.phase[0].SpG);
         Pattern_Entry& p = j->patt.pattern[0];
@@ -51,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p.Multiphase = data[0] % 2;
     job->phase.phase[0].Nvk = (data[0] / 2) % 2;
     job->int_data = Int_Data(job->npatt);
+    const Korvel_Fuzz::Input_End end{*job};
     try {
         READ_LAUE_INTENS(*job, 1, 1);
         const int n = job->int_data.At(1, 1).Nref;

@@ -12,10 +12,9 @@
 #include "control_file/kvc_frame.hpp"
 #include "control_file/phase/profile_block.hpp"
 #include "fuzz_input.hpp"
+#include "korvel_job.hpp"
 #include "math/free_format.hpp"
 #include "state/fatal.hpp"
-#include "state/job_state.hpp"
-#include "state/message_hooks.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 using namespace Korvel;
@@ -26,9 +25,12 @@ struct Flags {
     int str, npr, uni, nor, irf, ratio, jbt, nvk, domains, furth, nsp, shift, res, dis;
 };
 
-std::unique_ptr<Job_State> Fresh(const Flags& f) {
-    auto job = std::make_unique<Job_State>();
-    job->run.hooks = std::make_unique<Recording_Hooks>();
+// One of two small jobs (the input's and the read-back's), reset and given
+// the flags.
+Job_State& Fresh(int which, const Flags& f) {
+    static Job_State* jobs[2] = {Korvel_Fuzz::Small_Job().release(), Korvel_Fuzz::Small_Job().release()};
+    Job_State* job = jobs[which];
+    Korvel_Fuzz::Reset(*job);
     job->dims.NumPATT = 2;
     job->kvc.Nph = 1;
     Phase_Entry& ph = job->phase.phase[0];
@@ -36,7 +38,9 @@ std::unique_ptr<Job_State> Fresh(const Flags& f) {
     ph.Sol = 1;
     ph.Nvk = f.nvk;
     ph.Nvk_Sign = f.nvk < 0 ? "Y" : "N";
-    ph.Nvk = f.nvk < 0 ? -f.nvk : f.nvk;
+    // As the phase reader leaves them: vectors given with a negative count
+    // are doubled with their opposites.
+    ph.Nvk = f.nvk < 0 ? -2 * f.nvk : f.nvk;
     ph.N_Domains = f.domains;
     ph.Furth = f.furth;
     ph.Dis = ph.Ang = ph.Mom = f.dis;
@@ -55,7 +59,7 @@ std::unique_ptr<Job_State> Fresh(const Flags& f) {
         p.Res = f.res;
     }
     LTCX_Crystallographic_Symmetry::Set_SpaceGroup(f.jbt == 1 ? "I m m m" : "P 1 2/m 1", job->crystal.phase[0].SpG);
-    return job;
+    return *job;
 }
 
 bool Read(Job_State& job, const std::string& text) {
@@ -92,17 +96,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.dis = b(3);
     input.Line();
     const std::string text(input.Rest());
-    auto job = Fresh(f);
+    Job_State& job = Fresh(0, f);
+    const Korvel_Fuzz::Input_End end{job};
     try {
-        if (!Read(*job, text)) {
+        if (!Read(job, text)) {
             Korvel_Fuzz::Check(LTCX_String_Utilities::FindFMT_State.report_count != 0, "an error without its message");
             return 0;
         }
         std::ostringstream out;
-        WRITE_KVC_PROFILE(*job, out, 1);
-        WRITE_KVC_SOFT_CONSTRAINTS(*job, out, 1);
-        auto again = Fresh(f);
-        Korvel_Fuzz::Check(Read(*again, out.str()), "a written profile block does not read back");
+        WRITE_KVC_PROFILE(job, out, 1);
+        WRITE_KVC_SOFT_CONSTRAINTS(job, out, 1);
+        Job_State& again = Fresh(1, f);
+        const Korvel_Fuzz::Input_End end_again{again};
+        Korvel_Fuzz::Check(Read(again, out.str()), "a written profile block does not read back");
     } catch (const Run_Stop&) {
     }
     return 0;

@@ -10,26 +10,15 @@
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "fuzz_input.hpp"
+#include "korvel_job.hpp"
 #include "resolution/resolution.hpp"
-#include "state/job_state.hpp"
-#include "state/message_hooks.hpp"
 
 using namespace Korvel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string file = (std::filesystem::temp_directory_path() /
-                                     ("korvel_resolution_fuzz_" + std::to_string(::getpid()) + ".irf")).string();
-    static Job_State* job = [] {
-        auto* j = new Job_State();
-        j->run.hooks = std::make_unique<Recording_Hooks>();
-        j->dims.MaxREFLX = 8;
-        j->dims.MaxPOINT = j->dims.MaxOVERL = j->dims.MaxPARAM = 4;
-        ALLOCATE_WORK_ARRAYS(*j);
-        return j;
-    }();
+    static const std::string file = (Korvel_Fuzz::Scratch() / "fuzz.irf").string();
+    static Job_State* job = Korvel_Fuzz::Small_Job({4, 8, 4, 4}).release();
     Korvel_Fuzz::Input in(data, size);
     static constexpr int Kinds[][2] = {{1, 0}, {2, 0}, {3, 0}, {-1, 0}, {4, 0}, {8, 0}, {5, 1}, {6, 1}, {1, 2}, {4, 2}};
     const auto& kind = Kinds[in.Byte() % 10];
@@ -42,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     job->shell.IRF_FILE_NAME[1] = file;
     job->run.RUN_ERROR = false;
     job->run.RUN_ERROR_TEXT.clear();
+    const Korvel_Fuzz::Input_End end{*job};
     READ_IRF(*job, 1);
     if (job->run.files.Is_Open(13)) __builtin_trap();   // the file is closed after one pattern
     if (job->run.RUN_ERROR) {

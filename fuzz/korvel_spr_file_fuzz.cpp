@@ -6,21 +6,17 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "control_file/spr_file.hpp"
+#include "korvel_job.hpp"
 #include "math/free_format.hpp"
-#include "state/job_state.hpp"
 
 using namespace Korvel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string file = (std::filesystem::temp_directory_path() /
-                                     ("korvel_spr_fuzz_" + std::to_string(::getpid()) + ".spr")).string();
+    static const std::string file = (Korvel_Fuzz::Scratch() / "fuzz.spr").string();
     static Job_State* job = [] {
-        auto* j = new Job_State();
+        Job_State* j = Korvel_Fuzz::Small_Job({100, 100, 10, 10}).release();
         j->shell.TEMP_FILE[1] = file;
-        j->dims.MaxREFLX = 100;
         return j;
     }();
     std::ofstream(file, std::ios::binary) << std::string(reinterpret_cast<const char*>(data), size);
@@ -28,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     st.code = 0;
     st.report_count = 0;
     int num_ref = size > 0 ? data[0] % 40 : 0;
+    const Korvel_Fuzz::Input_End end{*job};
     READ_SPR(*job, 1, num_ref);
     const Spr_Points& t = job->spr;
     if (t.Npoi != int(t.point.size())) __builtin_trap();

@@ -156,7 +156,8 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             job.Wavelength = v[0];
             job.Wave_Given = true;
         } else if (key == "HKL_T") {
-            LTCX_Lines::Text_List list(Rest(text, 5));
+            const std::string rest = Rest(text, 5);   // the list reads from it: a named string, not a temporary
+            LTCX_Lines::Text_List list(rest);
             int t = 0;
             if (!list.Next(t)) bad("HKL_TYPE");
             if (t < 0 || t > 10) Stop(st, " => HKL_TYPE must be 0 to 10, not " + std::to_string(t) + where());

@@ -87,7 +87,8 @@ void Set_Restraints_And_BVS_Flags(Thermova_Job& job) {
     }
     if (job.Icost[C_BVS]) {
         if (const std::string* l = First_Keyword_Line(job.Lcf_Lines, "BVS_RESTR")) {
-            Text_List list(From_Column(Without_Comment(*l), 10));
+            const std::string line = Without_Comment(*l);   // the list reads from it: named, not a temporary
+            Text_List list(From_Column(line, 10));
             std::vector<int> values(std::size_t(job.Atm.N_Atoms));
             bool ok = true;
             for (int& x : values) ok = ok && list.Next(x);

@@ -12,8 +12,8 @@
 # crash-*, leak-*, timeout-* or oom-*. To keep a failure as a regression
 # seed, fix the fault and copy the file into fuzz/corpus/<name>/; the
 # replay tests of the normal build then check it for good.
-# Prints one line per target (executions, failures) and exits non-zero when
-# a test or a target failed.
+# Prints one line per target (executions, executions per second, failures)
+# and exits non-zero when a test or a target failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -39,11 +39,12 @@ run_one() {
     mkdir -p "$runs/$name/corpus"
     "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$runs/$name/" "$runs/$name/corpus" "fuzz/corpus/$name" >"$runs/$name/log" 2>&1
-    local executions failures
+    local executions rate failures
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$runs/$name/log" | tail -1)
+    rate=$(sed -n 's/^#[0-9]*[[:space:]]*DONE.*exec\/s: *\([0-9]*\).*/\1/p' "$runs/$name/log" | tail -1)
     failures=$(find "$runs/$name" -maxdepth 1 -name 'crash-*' -o -maxdepth 1 -name 'leak-*' \
         -o -maxdepth 1 -name 'timeout-*' -o -maxdepth 1 -name 'oom-*' | wc -l)
-    printf '%-22s executions %12s  failures %s\n' "$name" "${executions:-?}" "$failures"
+    printf '%-32s executions %12s  per second %8s  failures %s\n' "$name" "${executions:-?}" "${rate:-?}" "$failures"
 }
 export -f run_one
 ls "$build"/fuzz/*_fuzz | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$runs" | sort |

@@ -283,6 +283,9 @@ void WRITE_KVC_CLOSING(Job_State& job, std::ostream& out) {
             << "  -> Current Obs/Calc values: " << Kvc_F(obs, 12, 5) << " / " << Kvc_F(l.Calc, 12, 5) << '\n';
         for (int i = 0; i < l.N; ++i)
             out << Kvc_F(l.Coeff[std::size_t(i)], 8, 4) << Kvc_I(l.Param[std::size_t(i)], 3) << ' ';
+        // A restraint of no coefficient keeps one zero term: the reader
+        // refuses an empty coefficient line.
+        if (l.N == 0) out << Kvc_F(0.0f, 8, 4) << Kvc_I(0, 3) << ' ';
         out << '\n';
     }
 }

@@ -95,7 +95,7 @@ void INIT_VAL3(Job_State& job) {
         job.stfac = Stfac_Kernel_Codes{};
         job.modes = Symmetry_Modes{};
         job.domains = Mag_Domains{};
-        job.formf = Formf_Tables{};
+        job.formf = Formf_Tables(job.npatt);
         // The special-reflection table is made again by the job that needs it.
         job.special_refl = Special_Reflections{};
         job.profile = Profile_Tables(job.npatt);
@@ -111,7 +111,10 @@ void INIT_VAL3(Job_State& job) {
 #pragma omp single nowait
     {
         job.int_data = Int_Data(job.npatt);
-        job.crystal = Phase_Crystal{};
+        // Copied from one blank entry: a whole Phase_Crystal temporary is
+        // some 700 kB, and building each entry anew doubles the writes.
+        static const Phase_Crystal_Entry blank{};
+        for (Phase_Crystal_Entry& e : job.crystal.phase) e = blank;
         job.setup.Reset_Phase_Values();
     }
 }

@@ -125,25 +125,25 @@ void Write_Job_Lines(Writer& w) {
         std::string s;
         for (int v : {p.Job, p.Npr, k.Nph, w.Nba(1), p.Nex, p.Nsc, p.Nor, k.Dum, p.Iwg, p.Ilo, k.Ias, p.Res, p.Ste, k.Nre,
                       k.Cry, p.Uni, p.Cor, k.Opt, w.aut})
-            s += Fmt_I(v, 4);
+            s += Kvc_I(v, 4);
         w.Line(s);
     } else {
         std::string s = "NPATT  " + Fmt_I(w.Npatt(), 5) + Fmt_X(6);
-        for (int n = 1; n <= w.Npatt(); ++n) s += Fmt_I(f.Pattern_Refined[std::size_t(n - 1)], 2);
+        for (int n = 1; n <= w.Npatt(); ++n) s += Kvc_I(f.Pattern_Refined[std::size_t(n - 1)], 2);
         w.Line(T(s) + " <- Flags for patterns (1:refined, 0: excluded)");
         s = "W_PAT  ";
         for (int n = 1; n <= w.Npatt(); ++n) s += Kvc_F(f.Pattern_Weight[std::size_t(n - 1)], 6, 3);
         w.Line(s);
         w.Line("!Nph Dum Ias Nre Cry Opt Aut");
         s.clear();
-        for (int v : {k.Nph, k.Dum, k.Ias, k.Nre, k.Cry, k.Opt, w.aut}) s += Fmt_I(v, 4);
+        for (int v : {k.Nph, k.Dum, k.Ias, k.Nre, k.Cry, k.Opt, w.aut}) s += Kvc_I(v, 4);
         w.Line(s);
         w.Line("!Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Anm Int");
         for (int n = 1; n <= w.Npatt(); ++n) {
             const Pattern_Entry& p = w.P(n);
             s.clear();
             for (int v : {p.Job, p.Npr, w.Nba(n), p.Nex, p.Nsc, p.Nor, p.Iwg, p.Ilo, p.Res, p.Ste, p.Uni, p.Cor, p.Anm, p.Int})
-                s += Fmt_I(v, 4);
+                s += Kvc_I(v, 4);
             w.Line(s + "  !-> Patt#:" + Fmt_I(n, 2));
         }
         w.Line("!");
@@ -190,18 +190,18 @@ void Write_Output_Flags(Writer& w) {
         w.Line("!Ipr Ppl Ioc Mat Kvc Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana");
         for (int v : {p.Ipr, p.Ppl, p.Ioc, k.Mat, k.Kvc, p.Ls1, p.Ls2, p.Ls3, k.NLI, p.Prf, p.Ins, rpa, k.Sym, p.Hkl, p.Fou,
                       k.Sho, p.Ana})
-            s += Fmt_I(v, 4);
+            s += Kvc_I(v, 4);
         w.Line(s);
         spr(1, "!  File name (or filecode) of the *.spr file containing profile points information");
     } else {
         w.Line("!Mat Kvc NLI Rpa Sym Sho");
-        for (int v : {k.Mat, k.Kvc, k.NLI, rpa, k.Sym, k.Sho}) s += Fmt_I(v, 4);
+        for (int v : {k.Mat, k.Kvc, k.NLI, rpa, k.Sym, k.Sho}) s += Kvc_I(v, 4);
         w.Line(s);
         w.Line("!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana");
         for (int n = 1; n <= w.Npatt(); ++n) {
             const Pattern_Entry& p = w.P(n);
             s.clear();
-            for (int v : {p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana}) s += Fmt_I(v, 4);
+            for (int v : {p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana}) s += Kvc_I(v, 4);
             w.Line(s + "  !-> Patt#:" + Fmt_I(n, 2));
             spr(n, "!  File name of the *.spr file containing profile points information");
         }
@@ -221,7 +221,7 @@ void Write_Instrument_Lines(Writer& w) {
             continue;
         } else if (p.Uni == 1 || p.Uni == 2) {
             w.Line("!  Bkpos        Wdt    Iabscor for Pattern#" + Fmt_I(n, 3));
-            w.Line(Kvc_F(p.Bkpos, 12, 3) + Kvc_F(p.Wdt, 8, 2) + Fmt_I(p.Iabscor, 6));
+            w.Line(Kvc_F(p.Bkpos, 12, 3) + Kvc_F(p.Wdt, 8, 2) + Kvc_I(p.Iabscor, 6));
             w.Vary_Fix(n, false);
         } else {
             w.Line("! Lambda1  Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt#" +
@@ -305,7 +305,7 @@ void Write_Scattering_Factors(Writer& w) {
         for (std::size_t e = 0; e < p.Scatt.size(); ++e) {
             const Scatt_Factor& s = p.Scatt[e];
             w.Line(T(p.Scatt_Names[e]) + Fmt_X(1) + Kvc_F(s.Value1, 10, 5) + Fmt_X(1) + Kvc_F(s.Value2, 10, 5) +
-                   Fmt_I(s.Type, 4));
+                   Kvc_I(s.Type, 4));
             if ((s.Type == 0 && neutron) || s.Type == 2) continue;
             if (p.Nsc < 0) {
                 for (int i = 0; i < s.N_Pairs; ++i)
@@ -351,13 +351,13 @@ void Write_Zero_Line(Writer& w, int n) {
         const int d = tof ? 3 : 5;
         std::string s;
         for (int k = 1; k <= 3; ++k) s += Kvc_F(w.V(k, n), 10, d) + Kvc_F(w.C(k, n), 8, 2);
-        w.Line(s + Kvc_F(p.Bank_2Theta, 10, 3) + Kvc_F(w.C(9, n), 8, 2) + Fmt_I(p.MORE, 4));
+        w.Line(s + Kvc_F(p.Bank_2Theta, 10, 3) + Kvc_F(w.C(9, n), 8, 2) + Kvc_I(p.MORE, 4));
         return;
     }
     w.Line("!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE ->Patt#" + Fmt_I(n, 2));
     std::string s;
     for (int k = 1; k <= 3; ++k) s += Kvc_F(w.V(k, n), 9, 5) + Kvc_F(w.C(k, n), 7, 1);
-    w.Line(s + Kvc_F(w.V(9, n), 9, 6) + Kvc_F(w.C(9, n), 8, 2) + Fmt_I(p.MORE, 4));
+    w.Line(s + Kvc_F(w.V(9, n), 9, 6) + Kvc_F(w.C(9, n), 8, 2) + Kvc_I(p.MORE, 4));
 }
 
 void Write_Group(Writer& w, int n, int first) { w.Values_And_Codes(n, first, first + 5, 12, 3, 2); }
@@ -416,7 +416,7 @@ void Write_Pattern_Block(Writer& w, int n) {
     if (p.MORE == 2 || p.MORE == 3) {
         w.Line("!");
         w.Line("! Number and coefficients of profiles contributing to background of Pattern#" + Fmt_I(n, 3));
-        std::string v = Fmt_I(p.Nadd_Back, 4), c = Fmt_X(4);
+        std::string v = Kvc_I(p.Nadd_Back, 4), c = Fmt_X(4);
         for (int i = 0; i < p.Nadd_Back; ++i) {
             v += Kvc_F(w.V(391 + i, n), 12, 4);
             c += Kvc_F(w.C(391 + i, n), 12, 4);

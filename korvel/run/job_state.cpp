@@ -12,7 +12,7 @@ Job_State::Job_State(int npatt_)
     : npatt(npatt_), shell(npatt_), entry_points(Default_Entry_Points()), kvc_frame(npatt_),
       kvc_sections(Default_Kvc_Sections()), patt(npatt_),
       globals(npatt_), vary_fix(npatt_), phase(npatt_), phase_params(npatt_), profile(npatt_), irf(npatt_),
-      setup(npatt_), calc_mode(npatt_), cycle(npatt_), data(npatt_), profile_agreement(npatt_), int_data(npatt_),
+      setup(npatt_), calc_mode(npatt_), cycle(npatt_), data(npatt_), formf(npatt_), profile_agreement(npatt_), int_data(npatt_),
       output(npatt_) {
     INIT_ALL_VALUES(*this);
 }

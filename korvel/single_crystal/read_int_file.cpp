@@ -106,9 +106,16 @@ int Real_Fields(std::string_view format) {
         std::size_t j = i;
         while (j > 0 && std::isdigit(static_cast<unsigned char>(format[j - 1]))) --j;
         const bool after_comma = j > 0 && (format[j - 1] == ',' || format[j - 1] == '(');
+        // A repeat count is held at a bound far beyond any record (the
+        // formatted reader refuses such a format); digits past an int's
+        // range threw here.
+        constexpr int Bound = 1000000;
         int repeat = 1;
-        if (after_comma && j < i) repeat = std::stoi(std::string(format.substr(j, i - j)));
-        count += repeat;
+        if (after_comma && j < i) {
+            repeat = 0;
+            for (std::size_t k = j; k < i; ++k) repeat = std::min(Bound, repeat * 10 + (format[k] - '0'));
+        }
+        count = std::min(Bound, count + repeat);
     }
     return count;
 }

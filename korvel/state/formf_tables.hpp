@@ -57,10 +57,13 @@ struct Multipole_Model_Record {
 };
 
 struct Formf_Tables {
-    std::vector<Pattern_Species> pattern = std::vector<Pattern_Species>(NPATT);   // pattern[p - 1]
+    // One entry per pattern slot of the job (NPATT, or fewer in the editor's build).
+    explicit Formf_Tables(int npatt = NPATT)
+        : pattern(std::size_t(npatt)), ispc(std::size_t(NATS) * 2 * std::size_t(npatt)) {}
+    std::vector<Pattern_Species> pattern;   // pattern[p - 1]
     // ISPC(atom, kind, pattern): kind 1 scattering (negative: a special form
     // factor), 2 magnetic; 0 none.
-    std::vector<int> ispc = std::vector<int>(std::size_t(NATS) * 2 * NPATT);
+    std::vector<int> ispc;
     std::array<int, NPHT> NSPECIAL{};   // atoms of the phase with a special form factor
     std::array<Sash_Description, N_SASH> Sash{};
     int N_Sash = 0;

@@ -203,7 +203,7 @@ void Prepare_Crystal_Phase(Job_State& job, int phase) {
         s.last = fin;
         s.N_t = at.N_t[std::size_t(A - 1)];
         bool special = false;
-        for (int p = 1; p <= NPATT; ++p) special = special || job.formf.ISPC(A, 1, p) < 0;
+        for (int p = 1; p <= job.npatt; ++p) special = special || job.formf.ISPC(A, 1, p) < 0;
         // Their form factors come with their own issue; until then the run
         // ends with the routine's name rather than a silent (1, 0).
         if (special) Note_Pending(job, at.Species[std::size_t(A - 1)] == "SASH" ? "FORMF_SASH" : "FORMF_OBJECTS");

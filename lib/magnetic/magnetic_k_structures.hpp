@@ -87,7 +87,9 @@ struct Magnetic_Domain_Type {
     std::array<std::array<float, 2>, Max_Domains> Population{};  // [domain][chirality]
     std::array<std::array<int, 2>, Max_Domains> Pop_Code{};       // refinement bookkeeping
     std::array<std::array<float, 2>, Max_Domains> Pop_Std{}, Pop_Mult{};
-    std::array<std::array<std::string, 2>, Max_Domains> Domain_Label{};  // 10
+    // No braces: the strings start empty anyway, and Clang 14 crashes on a
+    // local of this type when the array of strings is value-initialised.
+    std::array<std::array<std::string, 2>, Max_Domains> Domain_Label;  // 10
     friend bool operator==(const Magnetic_Domain_Type&, const Magnetic_Domain_Type&) = default;
 };
 

@@ -101,6 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
                {" => Data file corundum_xray.dat, line 9", "not a finite number"}},
         Damage{"DecreasingX", "corundum_xray.dat", "    10.040        227.0", "     9.040        227.0",
                {" => Data file corundum_xray.dat, line 9", "do not increase (point 3)"}},
+        Damage{"EqualX", "corundum_xray.dat", "    10.040        227.0", "    10.020        227.0",
+               {" => Data file corundum_xray.dat, line 9", "do not increase (point 3)"}},
+        Damage{"BinaryBytesInTheData", "corundum_xray.dat", "    10.040        227.0     15.067",
+               "\x7f\x45\x4c\x46\x02\x01\xfe\xff\xc3\x28\x80\x1b[0m",
+               {" Error reading a profile DATA file:", " => Data file corundum_xray.dat, line 9"}},
         // A data file name taken whole, never re-split at its blank.
         Damage{"DataNameWithQuoteAndBlank", "corundum_xray.kvc", "COMM", "COMM",
                {"with CODEFIL=a\"b c Unit: 4"}, {"corundum_xray", "a\"b c.dat"}},

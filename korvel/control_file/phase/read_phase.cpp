@@ -432,8 +432,11 @@ bool Phase_Reader::Distance_Lines() {
     for (auto* names : {&ph.Cation_Names, &ph.Anion_Names}) {
         const int count = names == &ph.Cation_Names ? ph.N_cations : ph.N_anions;
         std::string line, format;
-        if (!in.Data("4444444444444444", line, format)) return false;
         names->clear();
+        // The line of a list of no names is there all the same, blank as
+        // the writer leaves it: taken as it is rather than skipped.
+        if (count == 0 && in.Raw(line)) continue;
+        if (!in.Data("4444444444444444", line, format)) return false;
         std::size_t pos = 0;
         for (int k = 0; k < count; ++k) {
             while (pos < line.size() && line[pos] == ' ') ++pos;

@@ -5,6 +5,7 @@
 
 #include "control_file/closing_blocks.hpp"
 #include "control_file/control_file.hpp"
+#include "control_file/kvc_fields.hpp"
 #include "control_file/kvc_frame.hpp"
 #include "control_file/phase/atom_lines.hpp"
 #include "control_file/phase/phase_sections.hpp"
@@ -48,7 +49,7 @@ void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
         if (ph.Shubnikov_Below && (jbt == 10 || jbt == 15)) {
             const int n = ph.Cen == 1 ? ph.Nsym : ph.Nsym + 1;
             out << "! Time Reversal Operations on Crystal Space Group\n";
-            for (int k = 0; k < n && k < 25; ++k) out << Fmt_I(ph.Time_Reversal[std::size_t(k)], 3);
+            for (int k = 0; k < n && k < 25; ++k) out << Kvc_I(ph.Time_Reversal[std::size_t(k)], 3);
             out << '\n';
         }
         return;
@@ -56,13 +57,13 @@ void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
     const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(p - 1)];
     if (codes.Isy == -2) {
         out << "! Nsym   Cen  Laue Ireps N_Bas\n"
-            << Fmt_I(ph.Nsym, 6) << Fmt_I(ph.Cen, 6) << Fmt_I(ph.Laue, 6) << Fmt_I(ph.MagMat, 6) << Fmt_I(ph.N_Bas, 6)
+            << Kvc_I(ph.Nsym, 6) << Kvc_I(ph.Cen, 6) << Kvc_I(ph.Laue, 6) << Kvc_I(ph.MagMat, 6) << Kvc_I(ph.N_Bas, 6)
             << "\n! Real(0)-Imaginary(1) indicator for Ci\n";
-        for (int k = 0; k < ph.N_Bas; ++k) out << Fmt_I(ph.Real_Imag_Ind[std::size_t(k)], 3);
+        for (int k = 0; k < ph.N_Bas; ++k) out << Kvc_I(ph.Real_Imag_Ind[std::size_t(k)], 3);
         out << '\n';
     } else {
         out << "!Nsym Cen Laue MagMat\n"
-            << Fmt_I(ph.Nsym, 4) << Fmt_I(ph.Cen, 4) << Fmt_I(ph.Laue, 4) << Fmt_I(codes.Isy == 2 ? 0 : ph.MagMat, 4)
+            << Kvc_I(ph.Nsym, 4) << Kvc_I(ph.Cen, 4) << Kvc_I(ph.Laue, 4) << Kvc_I(codes.Isy == 2 ? 0 : ph.MagMat, 4)
             << '\n';
     }
     if (codes.Isy != 1) {
@@ -79,15 +80,15 @@ void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
         LTCX_Math::Vec3<float> t{};
         LTCX_Crystallographic_Symmetry::Read_Xsym(cr.SpG_Operators[std::size_t(k - 1)], 1, r, t);
         for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) out << Fmt_I(r[std::size_t(i)][std::size_t(j)], 4);
-            out << Fmt_F(t[std::size_t(i)], 12, 6);
+            for (int j = 0; j < 3; ++j) out << Kvc_I(r[std::size_t(i)][std::size_t(j)], 4);
+            out << Kvc_F(t[std::size_t(i)], 12, 6);
         }
         out << '\n';
         for (int m = 0; m < ph.MagMat; ++m) {
             const std::size_t e = std::size_t((k - 1) * ph.MagMat + m);
             for (const auto& row : cr.Mag_Rot[e])
-                for (int x : row) out << Fmt_I(x, 4);
-            out << Fmt_F(cr.Mag_Phase[e], 12, 6) << '\n';
+                for (int x : row) out << Kvc_I(x, 4);
+            out << Kvc_F(cr.Mag_Phase[e], 12, 6) << '\n';
         }
     }
 }
@@ -112,9 +113,9 @@ void Write_Commands(Job_State& job, std::ostream& out, int p) {
         const Mag_Domain& d = set->Domain[std::size_t(k++)];
         out << line.substr(0, c + 1);
         if (set->Chirality)
-            out << Fmt_F(d.Pop[0], 10, 5) << Fmt_F(d.Pop[1], 10, 5) << Fmt_F(d.Pop_Code[0], 8, 2) << Fmt_F(d.Pop_Code[1], 8, 2);
+            out << Kvc_F(d.Pop[0], 10, 5) << Kvc_F(d.Pop[1], 10, 5) << Kvc_F(d.Pop_Code[0], 8, 2) << Kvc_F(d.Pop_Code[1], 8, 2);
         else
-            out << Fmt_F(d.Pop[0], 10, 5) << Fmt_F(d.Pop_Code[0], 8, 2);
+            out << Kvc_F(d.Pop[0], 10, 5) << Kvc_F(d.Pop_Code[0], 8, 2);
         out << Fmt_X(4) << (set->Twin ? "TWIN" : "") << '\n';
     }
     out << "END COMMANDS\n";
@@ -136,48 +137,48 @@ void Write_Head(Job_State& job, std::ostream& out, int p) {
     if (npatt == 1 && job.kvc_frame.Single_Pattern_Layout) {
         const Phase_Pattern_Entry& e = job.phase.In_Pattern(p, 1);
         out << "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n"
-            << Fmt_I(ph.Nat, 4) << Fmt_I(ph.Dis, 4) << Fmt_I(ph.Ang, 4) << Fmt_F(e.Pr[0], 4, 1) << Fmt_F(e.Pr[1], 4, 1)
-            << Fmt_F(e.Pr[2], 4, 1) << Fmt_I(codes.Jbt, 4) << Fmt_I(e.Irf, 4) << Fmt_I(codes.Isy, 4) << Fmt_I(ph.Str, 4)
-            << Fmt_I(ph.Furth, 4) << Fmt_F(ph.ATZ, 15, 3) << Fmt_I(nvk, 4) << Fmt_I(e.Npr, 4) << Fmt_I(ph.More, 4)
+            << Kvc_I(ph.Nat, 4) << Kvc_I(ph.Dis, 4) << Kvc_I(ph.Ang, 4) << Kvc_F(e.Pr[0], 4, 1) << Kvc_F(e.Pr[1], 4, 1)
+            << Kvc_F(e.Pr[2], 4, 1) << Kvc_I(codes.Jbt, 4) << Kvc_I(e.Irf, 4) << Kvc_I(codes.Isy, 4) << Kvc_I(ph.Str, 4)
+            << Kvc_I(ph.Furth, 4) << Kvc_F(ph.ATZ, 15, 3) << Kvc_I(nvk, 4) << Kvc_I(e.Npr, 4) << Kvc_I(ph.More, 4)
             << "\n!\n";
         if (ph.More != 0)
             out << "!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp  Nsp_Ref Ph_Shift N_Domains\n"
-                << Fmt_I(ph.Jvi, 4) << Fmt_I(ph.Jdi, 4) << Fmt_I(codes.Hel, 4) << Fmt_I(ph.Sol, 4) << Fmt_I(ph.Mom, 4)
-                << Fmt_I(ph.Ter, 4) << Fmt_F(e.Brind, 8, 4) << Fmt_F(e.RMua, 8, 4) << Fmt_F(e.RMub, 8, 4)
-                << Fmt_F(e.RMuc, 8, 4) << Fmt_I(e.Jtyp, 5) << Fmt_I(e.Nsp_Ref, 7) << Fmt_I(e.Ph_Shift, 7)
-                << Fmt_I(ph.N_Domains, 7) << "\n!\n";
+                << Kvc_I(ph.Jvi, 4) << Kvc_I(ph.Jdi, 4) << Kvc_I(codes.Hel, 4) << Kvc_I(ph.Sol, 4) << Kvc_I(ph.Mom, 4)
+                << Kvc_I(ph.Ter, 4) << Kvc_F(e.Brind, 8, 4) << Kvc_F(e.RMua, 8, 4) << Kvc_F(e.RMub, 8, 4)
+                << Kvc_F(e.RMuc, 8, 4) << Kvc_I(e.Jtyp, 5) << Kvc_I(e.Nsp_Ref, 7) << Kvc_I(e.Ph_Shift, 7)
+                << Kvc_I(ph.N_Domains, 7) << "\n!\n";
     } else {
         out << "!Nat Dis Ang Jbt Isy Str Furth        ATZ     Nvk More\n"
-            << Fmt_I(ph.Nat, 4) << Fmt_I(ph.Dis, 4) << Fmt_I(ph.Ang, 4) << Fmt_I(codes.Jbt, 4) << Fmt_I(codes.Isy, 4)
-            << Fmt_I(ph.Str, 4) << Fmt_I(ph.Furth, 4) << Fmt_F(ph.ATZ, 16, 4) << Fmt_I(nvk, 4) << Fmt_I(ph.More, 4)
+            << Kvc_I(ph.Nat, 4) << Kvc_I(ph.Dis, 4) << Kvc_I(ph.Ang, 4) << Kvc_I(codes.Jbt, 4) << Kvc_I(codes.Isy, 4)
+            << Kvc_I(ph.Str, 4) << Kvc_I(ph.Furth, 4) << Kvc_F(ph.ATZ, 16, 4) << Kvc_I(nvk, 4) << Kvc_I(ph.More, 4)
             << '\n';
         if (ph.More != 0)
             out << "!Jvi Jdi Hel Sol Mom Ter  N_Domains\n"
-                << Fmt_I(ph.Jvi, 4) << Fmt_I(ph.Jdi, 4) << Fmt_I(codes.Hel, 4) << Fmt_I(ph.Sol, 4) << Fmt_I(ph.Mom, 4)
-                << Fmt_I(ph.Ter, 4) << Fmt_I(ph.N_Domains, 7) << '\n';
+                << Kvc_I(ph.Jvi, 4) << Kvc_I(ph.Jdi, 4) << Kvc_I(codes.Hel, 4) << Kvc_I(ph.Sol, 4) << Kvc_I(ph.Mom, 4)
+                << Kvc_I(ph.Ter, 4) << Kvc_I(ph.N_Domains, 7) << '\n';
         out << "!Contributions (0/1) of this phase to the" << Fmt_I(npatt, 3) << " patterns\n";
-        for (int n = 1; n <= npatt; ++n) out << Fmt_I(job.phase.In_Pattern(p, n).Contribution, 2);
+        for (int n = 1; n <= npatt; ++n) out << Kvc_I(job.phase.In_Pattern(p, n).Contribution, 2);
         out << '\n';
         for (int n = 1; n <= npatt; ++n) {
             Phase_Pattern_Entry& e = job.phase.In_Pattern(p, n);
             if (e.Contribution == 0) continue;
             if (std::abs(codes.Jbt) == 2) e.Irf = 2;
             out << "!Irf Npr Jtyp  Nsp_Ref Ph_Shift for Pattern#" << Fmt_I(n, 3) << '\n'
-                << Fmt_I(e.Irf, 4) << Fmt_I(e.Npr, 4) << Fmt_I(e.Jtyp, 5) << Fmt_I(e.Nsp_Ref, 7)
-                << Fmt_I(e.Ph_Shift, 7) << '\n'
+                << Kvc_I(e.Irf, 4) << Kvc_I(e.Npr, 4) << Kvc_I(e.Jtyp, 5) << Kvc_I(e.Nsp_Ref, 7)
+                << Kvc_I(e.Ph_Shift, 7) << '\n'
                 << "! Pr1    Pr2    Pr3   Brind.   Rmua   Rmub   Rmuc     for Pattern#" << Fmt_I(n, 3) << '\n';
-            for (float x : {e.Pr[0], e.Pr[1], e.Pr[2], e.Brind, e.RMua, e.RMub, e.RMuc}) out << Fmt_F(x, 7, 3);
+            for (float x : {e.Pr[0], e.Pr[1], e.Pr[2], e.Brind, e.RMua, e.RMub, e.RMuc}) out << Kvc_F(x, 7, 3);
             out << '\n';
         }
         out << "!\n";
     }
     if (ph.Jdi == 3 || ph.Jdi == 4) {
         out << "! Max_dst(dist) (angles)  Bond-Valence Calc.\n"
-            << Fmt_F(ph.Max_dst, 12, 4) << Fmt_F(ph.Max_ang, 12, 4) << Fmt_X(8) << LTCX_Text::Fixed_Text(ph.BV_Calc, 3) << '\n';
+            << Kvc_F(ph.Max_dst, 12, 4) << Kvc_F(ph.Max_ang, 12, 4) << Fmt_X(8) << LTCX_Text::Fixed_Text(ph.BV_Calc, 3) << '\n';
         if (ph.BV_Calc == "BVS") {
             out << "!  N_cations   N_anions     Tolerance(%) / Name or cations/ and Anions\n"
-                << Fmt_I(ph.N_cations, 8) << Fmt_X(4) << Fmt_I(ph.N_anions, 8) << Fmt_X(4) << Fmt_X(8)
-                << Fmt_F(ph.BV_Tolerance, 8, 2) << '\n';
+                << Kvc_I(ph.N_cations, 8) << Fmt_X(4) << Kvc_I(ph.N_anions, 8) << Fmt_X(4) << Fmt_X(8)
+                << Kvc_F(ph.BV_Tolerance, 8, 2) << '\n';
             for (const auto* names : {&ph.Cation_Names, &ph.Anion_Names}) {
                 for (const std::string& s : *names) out << LTCX_Text::Fixed_Text(s, 4) << ' ';
                 out << '\n';
@@ -257,8 +258,8 @@ void WRITE_KVC_PHASE_HEAD(Job_State& job, std::ostream& out, int p) {
             << (ph.Jdi == 2 ? "! IT convention : (a',b',c') = (a, b, c) . M \n"
                             : "! Transpose of IT convention : (a',b',c')t = M . (a, b, c)t  \n");
         for (int r = 0; r < 3; ++r) {
-            for (float x : ph.Cell_Transform[std::size_t(r)]) out << Fmt_F(x, 6, 1);
-            out << Fmt_F(ph.Cell_Origin[std::size_t(r)], 9, 4) << '\n';
+            for (float x : ph.Cell_Transform[std::size_t(r)]) out << Kvc_F(x, 6, 1);
+            out << Kvc_F(ph.Cell_Origin[std::size_t(r)], 9, 4) << '\n';
         }
     }
 }

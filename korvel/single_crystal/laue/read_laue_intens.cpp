@@ -51,7 +51,12 @@ bool Parse(std::string_view text, bool kvec, bool multiphase, Laue_Line& x, bool
     if (kvec && !integer(x.ivk)) return false;
     float* reals[] = {&x.F2, &x.sigma, &x.r3, &x.d, &x.r5, &x.beta, &x.lambda, &x.r8, &x.r9};
     for (float* r : reals) *r = v[std::size_t(i++)];
-    if (multiphase) x.phase = int(v[std::size_t(i)]);
+    // A phase number beyond any int is no phase (0, refused by the caller)
+    // rather than a conversion out of range.
+    if (multiphase) {
+        const float f = v[std::size_t(i)];
+        x.phase = std::isfinite(f) && std::abs(f) < 1.0e6f ? int(f) : 0;
+    }
     return true;
 }
 

@@ -395,7 +395,9 @@ TEST_F(Magnetic_Sums, ChiralityPairWeightsValueAndDerivatives) {
     Expect_Numeric(2, mj.V(1, 7), 1e-3);
     // The magnetic part is kept beside the points.
     const int bk = job.dims.MaxPOINT - job.dims.MaxREFLX + 1;
-    EXPECT_FLOAT_EQ(job.work.point.BK(std::size_t(bk - 1), 0), F2(false));
+    // To the tolerance of the sums above: the kept part and a fresh F2 are
+    // summed in different orders, which Clang's and GCC's code round apart.
+    EXPECT_NEAR(job.work.point.BK(std::size_t(bk - 1), 0), F2(false), 1e-4f * F2(false));
 }
 
 TEST_F(Magnetic_Sums, DomainPopulationsAndTheListingLine) {

@@ -91,7 +91,10 @@ TEST(Rfact_Intint, FactorsOfFiftyReflectionsAgainstNumpy) {
     ASSERT_EQ(tables.size(), 2u);
     for (const bool flipping : {false, true}) {
         const Reference_Table& tab = tables.at(flipping ? "flip" : "f2");
-        for (const auto& [iwg, want] : tab.expect) {
+        for (const auto& entry : tab.expect) {
+            // Named copies, not a structured binding: the lambda below takes `want`.
+            const int iwg = entry.first;
+            const auto& want = entry.second;
             SCOPED_TRACE(std::string(flipping ? "flip " : "f2 ") + std::to_string(iwg));
             Intint_Job t{"P 1", Cell, {}};
             Load(t, tab, flipping);

@@ -12,6 +12,18 @@
 namespace Korvel {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Address_Sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool Address_Sanitizer = true;
+#else
+constexpr bool Address_Sanitizer = false;
+#endif
+#else
+constexpr bool Address_Sanitizer = false;
+#endif
+
 struct Work_Arrays_Test : ::testing::Test {
     Job_State job;
     Recording_Hooks* hooks = nullptr;
@@ -95,7 +107,10 @@ TEST_F(Work_Arrays_Test, AFailedAllocationReportsReleasesAndStops) {
     EXPECT_FALSE(job.work.param.NAMPAR.allocated);
     EXPECT_FALSE(job.work.refl.SPEC_REF.allocated);
 
-    // A size that cannot be counted in 64 bits fails the same way.
+    // A size that cannot be counted in 64 bits fails the same way. (Under
+    // AddressSanitizer a refused allocation ends the process rather than
+    // throwing, so that build leaves the refusal to the normal one.)
+    if (Address_Sanitizer) return;
     job.run.ARRAY_MEMORY_LIMIT = INT64_MAX;
     job.dims = Run_Dimensions{};
     job.dims.MaxREFLX = 2147483647;

@@ -22,6 +22,9 @@ namespace {
 struct Update_Golden_Job : Testing::Setup_Job {
     int n = 0;   // parameters numbered so far
     Update_Golden_Job() : Testing::Setup_Job(10000, 2) {
+        // Room for the 412 reflections of pattern 2 below.
+        job.dims.MaxREFLX = 500;
+        ALLOCATE_WORK_ARRAYS(job);
         auto& k = job.kvc;
         k.Nph = 3;
         k.Rpa = 1;

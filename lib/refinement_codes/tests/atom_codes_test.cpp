@@ -16,11 +16,19 @@ using namespace Refcodes_Fixtures;
 
 namespace {
 
-const auto P1 = Group("P 1");
-const auto P4mmm = Group("P 4/m m m");
+// Built at first use rather than as globals of this file: the symmetry
+// module's own tables may not be constructed yet when they would be.
+const LTCX_Crystallographic_Symmetry::Space_Group_Type& P1() {
+    static const auto g = Group("P 1");
+    return g;
+}
+const LTCX_Crystallographic_Symmetry::Space_Group_Type& P4mmm() {
+    static const auto g = Group("P 4/m m m");
+    return g;
+}
 
 void Read(const std::vector<std::string>& lines, LTCX_Atom_Lists::Atom_List_Type& atoms,
-          const LTCX_Crystallographic_Symmetry::Space_Group_Type& g = P1) {
+          const LTCX_Crystallographic_Symmetry::Space_Group_Type& g = P1()) {
     LTCX_Structure_Files::File_Lines_Type f;
     f.line = lines;
     f.nlines = int(lines.size());
@@ -35,7 +43,7 @@ std::string Name(int n) { return Vectors.Refined_Name[std::size_t(n - 1)]; }
 TEST(RefinableVectors, AllocationStartsTheCountersAgainAndVectorsGrow) {
     Fresh(2);
     auto atoms = Atoms({{"O1", {0.1f, 0.2f, 0.3f}}});
-    Set_Codes_Atom(5, "var", 1, 0, 0, 0, 0, 0, atoms, P1);  // eleven parameters into two entries
+    Set_Codes_Atom(5, "var", 1, 0, 0, 0, 0, 0, atoms, P1());  // eleven parameters into two entries
     ASSERT_FALSE(ERR_Codes) << Message();
     EXPECT_EQ(Vectors.Num_Refined, 11);
     EXPECT_GE(Vectors.Max_Refined, 11);
@@ -76,7 +84,7 @@ TEST(SetCodesAtom, VaryAndFixFollowTheSiteSymmetry) {
     Fresh();
     auto atoms = Atoms({{"O1", {0.2f, 0.2f, 0.0f}}, {"C2", {0.1f, 0.25f, 0.4f}}});
     // x, x, 0 in P 4/m m m: x gets a code, y follows it, z stays fixed.
-    Set_Codes_Atom(1, "var", 1, 0, 0.1f, 0.3f, 0.01f, 2, atoms, P4mmm);
+    Set_Codes_Atom(1, "var", 1, 0, 0.1f, 0.3f, 0.01f, 2, atoms, P4mmm());
     const auto& o1 = atoms.Atom[0];
     EXPECT_EQ(o1.X_Code, (Vec3<int>{1, 1, 0}));
     EXPECT_EQ(o1.X_Mult, (Vec3<float>{1, 1, 0}));
@@ -85,18 +93,18 @@ TEST(SetCodesAtom, VaryAndFixFollowTheSiteSymmetry) {
     EXPECT_EQ(Vectors.Refined_Limits[0], (std::array<float, 3>{0.1f, 0.3f, 0.01f}));
     EXPECT_EQ(Vectors.Refined_Condition[0], 2);
     // Occupancy twice: one entry.
-    Set_Codes_Atom(2, "var", 2, 0, 0, 0, 0, 0, atoms, P4mmm);
-    Set_Codes_Atom(2, "var", 2, 0, 0, 0, 0, 0, atoms, P4mmm);
+    Set_Codes_Atom(2, "var", 2, 0, 0, 0, 0, 0, atoms, P4mmm());
+    Set_Codes_Atom(2, "var", 2, 0, 0, 0, 0, 0, atoms, P4mmm());
     EXPECT_EQ(atoms.Atom[1].Occ_Code, 2);
     EXPECT_EQ(Vectors.Num_Refined, 2);
     // Fixing x takes y with it and lowers the occupancy's code.
-    Set_Codes_Atom(0, "fix", 1, 1, 0, 0, 0, 0, atoms, P4mmm);
+    Set_Codes_Atom(0, "fix", 1, 1, 0, 0, 0, 0, atoms, P4mmm());
     EXPECT_EQ(o1.X_Code, (Vec3<int>{0, 0, 0}));
     EXPECT_EQ(o1.X_Mult, (Vec3<float>{0, 0, 0}));
     EXPECT_EQ(atoms.Atom[1].Occ_Code, 1);
     EXPECT_EQ(Name(1), "Occ_C2");
     // Fix all on an atom without codes: nothing, no error.
-    Set_Codes_Atom(5, "fix", 1, 0, 0, 0, 0, 0, atoms, P4mmm);
+    Set_Codes_Atom(5, "fix", 1, 0, 0, 0, 0, 0, atoms, P4mmm());
     EXPECT_FALSE(ERR_Codes);
     EXPECT_EQ(Vectors.Num_Refined, 1);
 }
@@ -110,8 +118,8 @@ TEST(SetCodesAtom, BetasTogetherShareTheNumbersTheSiteTies) {
     EXPECT_EQ(Vectors.Num_Refined, 1);
     EXPECT_EQ(Name(1), "B11_Fe1");
     // An already refined beta keeps its code and gets no second entry.
-    Set_Codes_Atom(0, "var", 2, 6, 0, 0, 0, 0, atoms, P1);
-    Set_Codes_Atom(0, "var", 2, 12, 0, 0, 0, 0, atoms, P1);
+    Set_Codes_Atom(0, "var", 2, 6, 0, 0, 0, 0, atoms, P1());
+    Set_Codes_Atom(0, "var", 2, 12, 0, 0, 0, 0, atoms, P1());
     EXPECT_EQ(atoms.Atom[1].Aniso_Code, (std::array<int, 6>{2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(Name(3), "B22_O2");
     EXPECT_EQ(Vectors.Num_Refined, 7);
@@ -119,7 +127,7 @@ TEST(SetCodesAtom, BetasTogetherShareTheNumbersTheSiteTies) {
     // single b22 varied alone has no entry of its own.
     Fresh();
     auto t = Atoms({{"Cu", {0, 0, 0.3f}}});
-    Set_Codes_Atom(0, "var", 1, 7, 0, 0, 0, 0, t, P4mmm);
+    Set_Codes_Atom(0, "var", 1, 7, 0, 0, 0, 0, t, P4mmm());
     EXPECT_EQ(Vectors.Num_Refined, 0);
     EXPECT_EQ(t.Atom[0].Aniso_Code, (std::array<int, 6>{0, 0, 0, 0, 0, 0}));
 }
@@ -158,7 +166,7 @@ TEST(SetCodesAtom, RefusalsNameTheirReason) {
     for (const Case& c : cases) {
         Fresh();
         auto atoms = Atoms({{"O1", {0.1f, 0.2f, 0.3f}}});
-        Set_Codes_Atom(c.option, c.mode, c.atom, c.code_name, 0, 0, 0, 0, atoms, P1);
+        Set_Codes_Atom(c.option, c.mode, c.atom, c.code_name, 0, 0, 0, 0, atoms, P1());
         EXPECT_TRUE(ERR_Codes) << c.message;
         EXPECT_EQ(Message(), c.message);
         EXPECT_EQ(Vectors.Num_Refined, 0);
@@ -213,7 +221,7 @@ TEST(ReadEqualAtoms, ErrorsAndRefusals) {
     for (const Case& c : cases) {
         Fresh();
         auto atoms = Atoms({{"O1", {0.1f, 0.2f, 0.3f}}, {"O2", {0.3f, 0.2f, 0.1f}}});
-        Set_Codes_Atom(0, "var", 1, 1, 0, 0, 0, 0, atoms, P1);
+        Set_Codes_Atom(0, "var", 1, 1, 0, 0, 0, 0, atoms, P1());
         Read_Equal_Atoms(c.text, atoms);
         EXPECT_TRUE(ERR_Codes) << c.text;
         EXPECT_EQ(Message(), c.message);
@@ -313,7 +321,7 @@ TEST(VectorToAtomParams, ModesAndSigmas) {
     for (const Case& c : cases) {
         Fresh();
         auto atoms = Atoms({{"O1", {0.1f, 0.2f, 0.3f}}});
-        Set_Codes_Atom(0, "var", 1, 1, 0, 0, 0, 0, atoms, P1);
+        Set_Codes_Atom(0, "var", 1, 1, 0, 0, 0, 0, atoms, P1());
         atoms.Atom[0].X_Code[1] = 1;
         atoms.Atom[0].X_Mult[1] = -0.5f;
         Vectors.Refined_Value[0] = 0.4f;

@@ -1,0 +1,99 @@
+// A small job for the korvel_* targets. A job of the program's full size
+// takes milliseconds to make or reset (80 pattern slots, 70,000 points, a
+// 500 x 500 curvature matrix), far more than reading a fuzz input, so the
+// targets keep one job of two pattern slots and small work arrays and reset
+// it per input as a run does. The readers bound everything by these
+// dimensions, so nothing of what they check is lost.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <omp.h>
+#include <unistd.h>
+
+#include "control_file/init_values.hpp"
+#include "state/job_state.hpp"
+#include "state/message_hooks.hpp"
+#include "state/work_arrays.hpp"
+
+namespace Korvel_Fuzz {
+
+inline constexpr int Job_Patterns = 2;
+
+struct Small_Dimensions {
+    int MaxPOINT = 2000, MaxREFLX = 500, MaxPARAM = 60, MaxOVERL = 20;
+};
+
+// The scratch folder of the target's process, in memory where the system
+// has such a folder: the targets hand each input to the readers as a file,
+// and a file rewritten in place on a disk is sent to the disk at every
+// close. Made at the first call, removed when the process ends normally.
+inline const std::filesystem::path& Scratch() {
+    struct Folder {
+        std::filesystem::path path;
+        Folder() {
+            std::error_code ec;
+            const std::filesystem::path memory = "/dev/shm";
+            path = (std::filesystem::is_directory(memory, ec) ? memory : std::filesystem::temp_directory_path()) /
+                   ("korvel_fuzz_" + std::to_string(::getpid()));
+            std::filesystem::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
+}
+
+// A job with the two pattern slots, its messages recorded, the work arrays
+// of `d` allocated, on one thread.
+inline std::unique_ptr<Korvel::Job_State> Small_Job(const Small_Dimensions& d = {}) {
+    omp_set_num_threads(1);   // a target runs on one core
+    auto job = std::make_unique<Korvel::Job_State>(Job_Patterns);
+    job->run.hooks = std::make_unique<Korvel::Recording_Hooks>();
+    job->dims.MaxPOINT = d.MaxPOINT;
+    job->dims.MaxREFLX = d.MaxREFLX;
+    job->dims.MaxPARAM = d.MaxPARAM;
+    job->dims.MaxOVERL = d.MaxOVERL;
+    Korvel::ALLOCATE_WORK_ARRAYS(*job);
+    return job;
+}
+
+// The job as a new run finds it (the work arrays keep their size).
+inline void Reset(Korvel::Job_State& job) {
+    Korvel::INIT_ALL_VALUES(job);
+    job.run.pending.clear();
+}
+
+// What an input left that the next reset would not free (the recorded
+// messages, the pending names) goes at its end: libFuzzer runs a leak
+// search after every input that allocates more than it frees, and that
+// search costs far more than the input.
+inline void End_Input(Korvel::Job_State& job) {
+    job.run.hooks = std::make_unique<Korvel::Recording_Hooks>();
+    job.run.pending.clear();
+    job.run.pending.shrink_to_fit();
+}
+
+// Calls End_Input when the input's run of the target ends, however it ends.
+struct Input_End {
+    Korvel::Job_State& job;
+    ~Input_End() { End_Input(job); }
+};
+
+// The control-file reader takes its dimensions from korvel.dim: one with
+// the small dimensions in the target's scratch folder, found through KORVEL
+// (the working folder must hold no korvel.dim of its own).
+inline void Use_Small_Dimension_File(const std::filesystem::path& dir, const Small_Dimensions& d = {}) {
+    std::ofstream(dir / "korvel.dim") << "MaxPOINT = " << d.MaxPOINT << " !\nMaxREFLX = " << d.MaxREFLX
+                                      << " !\nMaxPARAM = " << d.MaxPARAM << " !\nMaxOVERL = " << d.MaxOVERL << " !\n";
+    ::setenv("KORVEL", dir.string().c_str(), 1);
+}
+
+}  // namespace Korvel_Fuzz
