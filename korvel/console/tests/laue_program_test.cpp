@@ -11,18 +11,12 @@
 #include <string>
 
 #include "console/tests/run_kv2k.hpp"
+#include "single_crystal/laue/tests/laue_crystal.hpp"
 #include "state/tests/temp_folder.hpp"
 
 namespace Korvel {
 namespace {
 
-// The generator's spectrum at lambda: band 0.8..2.0, normalised at 1.2.
-double Flux(const double* c, double lambda) {
-    const double x = std::clamp((2 * lambda - 2.8) / 1.2, -1.0, 1.0), x0 = (2 * 1.2 - 2.8) / 1.2;
-    double s = 0;
-    for (int i = 0; i < 3; ++i) s += c[i] * (std::cos((i + 1) * std::acos(x)) - std::cos((i + 1) * std::acos(x0)));
-    return std::exp(-s);
-}
 
 void Expect_Simulated(const Testing::Run_Result& r) {
     ASSERT_EQ(r.exit, 0) << r.console;
@@ -39,7 +33,8 @@ void Expect_Simulated(const Testing::Run_Result& r) {
     for (int i = 0; i < 3; ++i) found[i] = params.at("Laue_flux_" + std::to_string(i + 1) + "_pat1").value;
     for (int i = 0; i <= 12; ++i) {
         const double lambda = 0.8 + 0.1 * i;
-        EXPECT_NEAR(Flux(found, lambda), Flux(given, lambda), 0.02 * Flux(given, lambda)) << lambda;
+        const double want = Testing::Chebyshev_Flux(given, lambda);
+        EXPECT_NEAR(Testing::Chebyshev_Flux(found, lambda), want, 0.02 * want) << lambda;
     }
     // The agreement of the last cycle as the console shows it: the noise
     // is 3 % with sigma 3 %, so Chi2 near 1 and RF2 near 3 %.

@@ -299,10 +299,7 @@ TEST_F(Laue_Fixture, HistogramCorrectionFileAndListingOfFortyObservations) {
             double lambda = 0, flux = 0, abs = 0, eff = 0, ext = 0;
             ASSERT_TRUE(is >> h >> k >> l >> lambda >> flux >> abs >> eff >> ext) << j;
             EXPECT_NEAR(lambda, lambdas[std::size_t(j)], 1e-5);
-            const double x = (2 * lambda - 2.8) / 1.2, x0 = (2 * 1.2 - 2.8) / 1.2;
-            double e = 0;
-            for (int i = 0; i < 3; ++i) e += c[i] * (std::cos((i + 1) * std::acos(x)) - std::cos((i + 1) * std::acos(x0)));
-            EXPECT_NEAR(flux, std::exp(-e), 2e-5) << lambda;
+            EXPECT_NEAR(flux, Testing::Chebyshev_Flux(c, lambda), 2e-5) << lambda;
             EXPECT_NEAR(eff, 1.0 / std::cos(betas[std::size_t(j)] * 3.14159265358979 / 180), 2e-5) << lambda;
             EXPECT_EQ(abs, 1.0);
             EXPECT_EQ(ext, 1.0);
@@ -328,12 +325,9 @@ TEST_F(Laue_Fixture, HistogramCorrectionFileAndListingOfFortyObservations) {
             EXPECT_NEAR(lambda, lambdas[n], 1e-5);
             EXPECT_NEAR(ds, (iobs - ical) / (5 + double(n)), 2e-4 * std::max(1.0, std::abs(ds)));
             sum_diff += std::abs(iobs - ical), sum_obs += iobs, chi2 += ds * ds;
-            const double x = (2 * lambda - 2.8) / 1.2, x0 = (2 * 1.2 - 2.8) / 1.2;
-            double e = 0;
-            for (int i = 0; i < 3; ++i) e += c[i] * (std::cos((i + 1) * std::acos(x)) - std::cos((i + 1) * std::acos(x0)));
             const double d = 0.5 / Stl(h[0], h[1], h[2]);
             const double lp = 4 * (d / lambda) * (d / lambda);
-            EXPECT_NEAR(corr, lp * std::exp(-e) / std::cos(betas[n] * 3.14159265358979 / 180), 2e-5 * std::max(1.0, corr));
+            EXPECT_NEAR(corr, lp * Testing::Chebyshev_Flux(c, lambda) / std::cos(betas[n] * 3.14159265358979 / 180), 2e-5 * std::max(1.0, corr));
             const int sign = n < 20 ? 1 : -1;   // the orbit's member read first
             const double F2 = ical / (1.5 * corr);
             const auto [it, fresh] = f2.emplace(std::array<int, 3>{sign * h[0], sign * h[1], sign * h[2]}, F2);
