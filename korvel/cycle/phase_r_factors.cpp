@@ -279,7 +279,11 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra) {
         for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
             const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
             if ((std::abs(pp.Irf) == 4 && pp.Contribution != 0) || job.kvc.Cry == 4) {
-                job.cycle_routines.RFACT_INTINT(job, n, ph, 0, extra);
+                // A Laue pattern's observations carry their own data set's
+                // scale and wavelength corrections.
+                auto& rfact = Pattern(job, n).Uni == 10 ? job.cycle_routines.RFACT_INTINT_LAUE
+                                                        : job.cycle_routines.RFACT_INTINT;
+                rfact(job, n, ph, 0, extra);
                 continue;
             }
             if (pp.Contribution == 0) continue;

@@ -20,6 +20,7 @@
 #include "single_crystal/mem_files.hpp"
 #include "setup/setup.hpp"
 #include "update/analysis.hpp"
+#include "update/update.hpp"
 #include "state/free_numbers.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
@@ -340,22 +341,6 @@ std::optional<std::array<int, 3>> Multcell_Vector(std::string_view cell_info, bo
         v = {1, 1, 1};
     }
     return v;
-}
-
-int Magph_Host(const Job_State& job, int ph) {
-    // "magph" and the phase number, padded to two places by a blank.
-    const std::string d = std::to_string(ph);
-    const std::string key_blank = ph < 10 ? "magph " + d : "magph" + d;
-    const std::string key_tight = "magph" + d;
-    for (int j = 1; j < ph; ++j) {
-        const std::string& name = job.phase.phase[std::size_t(j - 1)].Name;
-        if (name.find(key_blank) != std::string::npos) return j;
-        for (auto at = name.find(key_tight); at != std::string::npos; at = name.find(key_tight, at + 1)) {
-            const std::size_t end = at + key_tight.size();
-            if (end >= name.size() || !std::isdigit(static_cast<unsigned char>(name[end]))) return j;
-        }
-    }
-    return 0;
 }
 
 void EXPUT(Job_State& job, int nphases) {

@@ -133,7 +133,5 @@ bool Kvc_To_New(const Job_State& job);
 // The three supercell multipliers after "MULTCELL" in a cell-information
 // comment; nullopt without the word, {1,1,1} when they cannot be read.
 std::optional<std::array<int, 3>> Multcell_Vector(std::string_view cell_info, bool& read_failed);
-// The "magph" search: the phase j < ph whose name holds the key of ph, 0 none.
-int Magph_Host(const Job_State& job, int ph);
 
 }  // namespace Korvel

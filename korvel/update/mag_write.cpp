@@ -3,6 +3,8 @@
 // their repairs and the orthogonality of real and imaginary parts, and the
 // moments along the cell axes in the job's moment table.
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -16,6 +18,8 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/pending.hpp"
+#include "structure_factors/stfac_contract.hpp"
+#include "structure_factors/stfac_crystal.hpp"
 #include "update/update.hpp"
 
 namespace Korvel {
@@ -399,7 +403,50 @@ void Mode_Moments(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
                                " magnetic atoms: the moment table keeps the first ones");
 }
 
+// The positions of a magnetic phase follow the mode-displaced positions of
+// its symmetry-mode host: each magnetic atom takes those of the host's first
+// atom of the same label; atoms without one keep theirs.
+void Follow_Mode_Host(Job_State& job, const Update_Phase& ph) {
+    if (!job.modes.Symmetry_Modes_Present) return;
+    const int host = Magph_Host(job, ph.phase, true);
+    if (host == 0) return;
+    const int nat = std::clamp(job.phase.phase[std::size_t(host - 1)].Nat, 0, NATS);
+    std::vector<std::array<double, 3>> displaced(static_cast<std::size_t>(nat));
+    Mode_Displaced_Positions(job, host, displaced);
+    const int host_offset = Atom_Offset(job, host);
+    auto& at = job.atoms;
+    const int nat_p = job.phase.phase[std::size_t(ph.phase - 1)].Nat;
+    for (int a = ph.atom_offset + 1; a <= ph.atom_offset + nat_p && a <= NATS; ++a) {
+        const int nt = at.N_t[std::size_t(a - 1)];
+        if (nt == 0 || nt == 2) continue;
+        const std::string label = Fixed_Text(at.Label[std::size_t(a - 1)], 6);
+        for (int j = 0; j < nat && host_offset + j < NATS; ++j) {
+            if (Fixed_Text(at.Label[std::size_t(host_offset + j)], 6) != label) continue;
+            for (int c = 0; c < 3; ++c)
+                at.value[Atom_Tables::Index(a, c + 1)] = float(displaced[std::size_t(j)][std::size_t(c)]);
+            break;
+        }
+    }
+}
+
 }  // namespace
+
+int Magph_Host(const Job_State& job, int ph, bool modes_only) {
+    // "magph" and the phase number, padded to two places by a blank.
+    const std::string d = std::to_string(ph);
+    const std::string key_blank = ph < 10 ? "magph " + d : "magph" + d;
+    const std::string key_tight = "magph" + d;
+    for (int j = 1; j < ph && j <= NPHT; ++j) {
+        if (modes_only && std::abs(job.stfac.phase[std::size_t(j - 1)].Jbt) != 6) continue;
+        const std::string& name = job.phase.phase[std::size_t(j - 1)].Name;
+        if (name.find(key_blank) != std::string::npos) return j;
+        for (auto at = name.find(key_tight); at != std::string::npos; at = name.find(key_tight, at + 1)) {
+            const std::size_t end = at + key_tight.size();
+            if (end >= name.size() || !std::isdigit(static_cast<unsigned char>(name[end]))) return j;
+        }
+    }
+    return 0;
+}
 
 void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
     const int p = ph.phase;
@@ -501,6 +548,7 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
         return idx >= 1 && std::size_t(idx) <= keq.size() && keq[std::size_t(idx - 1)] == 1;
     };
 
+    Follow_Mode_Host(job, ph);
     auto& table = job.output;
     int count = 0;
     bool overflow = false;

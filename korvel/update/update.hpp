@@ -34,6 +34,10 @@ void UPDATE_ANISOTROPIC(Job_State& job, Update_Cycle& uc, const Update_Phase& ph
 void UPDATE_FORM_FACTORS(Job_State& job, Update_Cycle& uc, const Update_Phase& ph);
 void LIST_RESTRAINTS(Job_State& job, Update_Cycle& uc, const Update_Phase& ph);
 void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph);
+// The "magph" search: the first phase j < ph whose name holds "magph" and the
+// number of ph, 0 none; with `modes_only` only symmetry-mode phases
+// (|Jbt| 6) count, the hosts whose displaced positions a magnetic phase takes.
+int Magph_Host(const Job_State& job, int ph, bool modes_only = false);
 void NEW_PROFILE_PARAMETERS(Job_State& job, Update_Cycle& uc, int pattern, int phase);
 void UPDATE_GLOBAL_PARAMETERS(Job_State& job, Update_Cycle& uc, int pattern);
 void UPDATE_LINEAR_RESTRAINTS(Job_State& job, Update_Cycle& uc);

@@ -15,6 +15,7 @@
 #include "output/output.hpp"
 #include "state/fatal.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "update/update.hpp"
 
 namespace Korvel {
 namespace {

@@ -524,5 +524,51 @@ TEST_F(Mag_Write_Test, NonSphericalHelixTakesTheCartesianHeadingsWithHelixLines)
     EXPECT_EQ(Pending_Message(job).find("MAG_WRITE"), std::string::npos);
 }
 
+TEST_F(Mag_Write_Test, MagneticPhaseFollowsTheDisplacedPositionsOfItsModeHost) {
+    // Phase 1: the symmetry-mode host, Fe1 displaced by amplitude 0.2 x
+    // coefficient 0.5 x (0.1, -0.2, 0.04) on top of (0.25, 0.30, 0.10).
+    job.kvc.Nph = 2;
+    job.modes.Symmetry_Modes_Present = true;
+    job.stfac.phase[0].Jbt = -6;
+    job.phase.phase[0].Name = "Nuclear magph2 host";
+    job.phase.phase[0].Nat = 2;
+    job.atoms.N_t[0] = job.atoms.N_t[1] = 0;
+    job.atoms.Label[0] = "Fe1";
+    job.atoms.Label[1] = "O1";
+    Atom_Slot(1, 1, 0.25f);
+    Atom_Slot(1, 2, 0.30f);
+    Atom_Slot(1, 3, 0.10f);
+    Atom_Slot(2, 1, 0.5f);
+    job.modes.phase[0].Vector_Modes.push_back({1, "Fe1", "GM1", 0.5f, {0.1f, -0.2f, 0.04f}});
+    job.modes.phase[0].Vector_Modes.push_back({1, "O1", "GM1", 1.0f, {1.0f, 0.0f, 0.0f}});
+    V(98) = 0.2f;
+    // Phase 2: the magnetic phase, Fe1 with a match and Fe7 without one.
+    job.phase.phase[1].Name = "Magnetic";
+    job.phase.phase[1].Nat = 2;
+    job.stfac.phase[1].Jbt = 1;
+    job.atoms.Label[2] = "Fe1";
+    job.atoms.Label[3] = "Fe7";
+    job.atoms.N_t[2] = job.atoms.N_t[3] = 1;
+    for (int a : {3, 4})
+        for (int k = 1; k <= 3; ++k) Atom_Slot(a, k, 0.0f);
+    ph.phase = 2;
+    ph.atom_offset = 2;
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, job.crystal.phase[1].Cell);
+    EXPECT_EQ(Magph_Host(job, 2, true), 1);
+    MAG_WRITE(job, uc, ph);
+    EXPECT_NEAR(A(3, 1), 0.25f + 0.2f * 0.5f * 0.1f, 1e-6f);
+    EXPECT_NEAR(A(3, 2), 0.30f - 0.2f * 0.5f * 0.2f, 1e-6f);
+    EXPECT_NEAR(A(3, 3), 0.10f + 0.2f * 0.5f * 0.04f, 1e-6f);
+    EXPECT_EQ(A(4, 1), 0.0f);
+    EXPECT_EQ(A(1, 1), 0.25f) << "the host's own atoms keep their parent positions";
+    // A host that is not a symmetry-mode phase gives no link.
+    job.stfac.phase[0].Jbt = 0;
+    EXPECT_EQ(Magph_Host(job, 2, true), 0);
+    EXPECT_EQ(Magph_Host(job, 2), 1);
+    Atom_Slot(3, 1, 0.0f);
+    MAG_WRITE(job, uc, ph);
+    EXPECT_EQ(A(3, 1), 0.0f);
+}
+
 }  // namespace
 }  // namespace Korvel

@@ -10,6 +10,7 @@
 
 #include "cycle/normal_matrix.hpp"
 #include "single_crystal/laue/laue.hpp"
+#include "single_crystal/laue/tests/laue_crystal.hpp"
 #include "single_crystal/single_crystal.hpp"
 #include "single_crystal/tests/intint_job.hpp"
 #include "state/job_state.hpp"
@@ -21,13 +22,6 @@ namespace {
 
 using namespace Testing;
 
-// The spectrum of the generator at lambda.
-double Flux(const double* c, double lambda) {
-    const double x = std::clamp((2 * lambda - 2.8) / 1.2, -1.0, 1.0), x0 = (2 * 1.2 - 2.8) / 1.2;
-    double s = 0;
-    for (int i = 0; i < 3; ++i) s += c[i] * (std::cos((i + 1) * std::acos(x)) - std::cos((i + 1) * std::acos(x0)));
-    return std::exp(-s);
-}
 
 TEST(Laue_Refinement, ScalesOfBothDataSetsAndTheSpectrumAreRecovered) {
     const std::string dir = std::string(KORVEL_TEST_DATA) + "/";
@@ -80,7 +74,8 @@ TEST(Laue_Refinement, ScalesOfBothDataSetsAndTheSpectrumAreRecovered) {
     for (int i = 0; i < 3; ++i) found[i] = job.globals.value[Pattern_Globals::Index(41 + i, 1)];
     for (int i = 0; i <= 12; ++i) {
         const double lambda = 0.8 + 0.1 * i;
-        EXPECT_NEAR(Flux(found, lambda), Flux(given, lambda), 0.02 * Flux(given, lambda)) << lambda;
+        const double want = Testing::Chebyshev_Flux(given, lambda);
+        EXPECT_NEAR(Testing::Chebyshev_Flux(found, lambda), want, 0.02 * want) << lambda;
     }
 }
 

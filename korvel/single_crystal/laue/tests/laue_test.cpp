@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -237,6 +239,115 @@ TEST_F(Laue_Fixture, ObservationsMapToTheGeneratedReflectionOfTheirOrbit) {
     EXPECT_EQ(Laue_File_Name("exp_wavelength_histogram.dat", 1), "exp_wavelength_histogram.dat");
     EXPECT_EQ(Laue_File_Name("exp_wavelength_histogram.dat", 2), "exp_wavelength_histogram_2.dat");
     EXPECT_EQ(Laue_File_Name("correction_file.inf", 12), "correction_file_12.inf");
+}
+
+// Forty observations (twenty orbits, each seen as h k l and as -h -k -l at
+// another wavelength) through the reader, the assignment, a cycle and the
+// final agreement pass: the histogram file, the correction file and the
+// Laue listing as golden text, with their numbers checked by hand first.
+TEST_F(Laue_Fixture, HistogramCorrectionFileAndListingOfFortyObservations) {
+    const int orbits[20][3] = {{1, 0, 0}, {0, 1, 1}, {1, 1, 0}, {1, 1, 1}, {2, 0, 0}, {0, 2, 0},  {1, 2, 1},
+                               {2, 1, 1}, {0, 0, 2}, {1, 0, 2}, {2, 2, 1}, {1, 3, 1}, {3, 1, 0}, {0, 3, 2},
+                               {2, 1, 3}, {1, 1, -2}, {2, 0, -2}, {3, 2, 1}, {1, 4, 2}, {2, 3, -1}};
+    std::string text = "forty observations\n";
+    std::vector<double> lambdas, betas;
+    std::vector<std::array<int, 3>> hkl;
+    for (int j = 0; j < 40; ++j) {
+        const int* o = orbits[j % 20];
+        const int sign = j < 20 ? 1 : -1;
+        const double lambda = 0.81 + 0.029 * j, beta = 2.0 + 1.5 * j;
+        lambdas.push_back(lambda), betas.push_back(beta), hkl.push_back({sign * o[0], sign * o[1], sign * o[2]});
+        text += Line(sign * o[0], sign * o[1], sign * o[2], float(100 + 37 * j), float(5 + j), float(lambda), float(beta));
+    }
+    Write_File("forty.dat", text);
+    Use_Files({"forty.dat"});
+    Pattern_Entry& pf = job.patt.pattern[0];
+    pf.Inc_Spect = 1, pf.Det_Eff = 0, pf.Prf = 0;
+    const double c[3] = {0.4, -0.25, 0.1};
+    for (int i = 0; i < 3; ++i) job.globals.value[Pattern_Globals::Index(41 + i, 1)] = float(c[i]);
+    ij.Param(1) = 1.5f;
+    READ_LAUE_INTENS(job, 1, 1);
+    SET_LAUE_WAVELENGTHS(job);
+    job.int_data.laue.Size_Report(40);
+    Clear_Structure_Caches(job);
+    ij.Clear_Normal();
+    CALC_INTINT_LAUE(job, 1, ij.Npar());
+    RFACT_INTINT_LAUE(job, 1, 1, 1, 1);
+    job.run.files.Close_All(true);
+
+    // The histogram: 100 wavelengths from 0.8 in steps of 1.2 / 99, each
+    // observation in the bin below its wavelength.
+    const std::string histogram = Read_File("exp_wavelength_histogram.dat");
+    {
+        const double step = 1.2 / 99;
+        std::array<int, 100> want{};
+        for (double l : lambdas) ++want[std::size_t(std::floor((l - 0.8) / step))];
+        std::istringstream is(histogram.substr(histogram.find('\n') + 1));
+        for (int i = 0; i < 100; ++i) {
+            int n = -1;
+            ASSERT_TRUE(is >> n);
+            EXPECT_EQ(n, want[std::size_t(i)]) << "bin " << i + 1;
+        }
+    }
+    // The corrections by wavelength: the Chebyshev spectrum normalised at
+    // 1.2, efficiency 1 / cos(beta), no absorption nor extinction.
+    const std::string corrections = Read_File("correction_file.inf");
+    {
+        std::istringstream is(corrections.substr(corrections.find('\n') + 1));
+        for (int j = 0; j < 40; ++j) {
+            int h = 0, k = 0, l = 0;
+            double lambda = 0, flux = 0, abs = 0, eff = 0, ext = 0;
+            ASSERT_TRUE(is >> h >> k >> l >> lambda >> flux >> abs >> eff >> ext) << j;
+            EXPECT_NEAR(lambda, lambdas[std::size_t(j)], 1e-5);
+            EXPECT_NEAR(flux, Testing::Chebyshev_Flux(c, lambda), 2e-5) << lambda;
+            EXPECT_NEAR(eff, 1.0 / std::cos(betas[std::size_t(j)] * 3.14159265358979 / 180), 2e-5) << lambda;
+            EXPECT_EQ(abs, 1.0);
+            EXPECT_EQ(ext, 1.0);
+        }
+    }
+    // The listing: each observation as read, and Ical / (scale Corr) the same
+    // F2 for both members of an orbit; Corr = (2 d / lambda)^2 Flux Eff.
+    const std::string out = Read_File("job.out");
+    {
+        const std::size_t at = out.find("   h   k   l ivk   cod      Iobs");
+        ASSERT_NE(at, std::string::npos) << out;
+        std::istringstream is(out.substr(out.find('\n', at) + 1));
+        std::map<std::array<int, 3>, double> f2;
+        double sum_diff = 0, sum_obs = 0, chi2 = 0;
+        for (int j = 0; j < 40; ++j) {
+            std::array<int, 3> h{};
+            int ivk = -1, cod = -1;
+            double iobs = 0, ical = 0, imag = 0, ds = 0, corr = 0, s = 0, lambda = 0;
+            ASSERT_TRUE(is >> h[0] >> h[1] >> h[2] >> ivk >> cod >> iobs >> ical >> imag >> ds >> corr >> s >> lambda) << j;
+            const std::size_t n = std::size_t(std::find(hkl.begin(), hkl.end(), h) - hkl.begin());
+            ASSERT_LT(n, 40u);
+            EXPECT_EQ(iobs, 100 + 37 * double(n));
+            EXPECT_NEAR(lambda, lambdas[n], 1e-5);
+            EXPECT_NEAR(ds, (iobs - ical) / (5 + double(n)), 2e-4 * std::max(1.0, std::abs(ds)));
+            sum_diff += std::abs(iobs - ical), sum_obs += iobs, chi2 += ds * ds;
+            const double d = 0.5 / Stl(h[0], h[1], h[2]);
+            const double lp = 4 * (d / lambda) * (d / lambda);
+            EXPECT_NEAR(corr, lp * Testing::Chebyshev_Flux(c, lambda) / std::cos(betas[n] * 3.14159265358979 / 180), 2e-5 * std::max(1.0, corr));
+            const int sign = n < 20 ? 1 : -1;   // the orbit's member read first
+            const double F2 = ical / (1.5 * corr);
+            const auto [it, fresh] = f2.emplace(std::array<int, 3>{sign * h[0], sign * h[1], sign * h[2]}, F2);
+            if (!fresh) {
+                EXPECT_NEAR(F2, it->second, 1e-3 * it->second) << h[0] << ' ' << h[1] << ' ' << h[2];
+            }
+        }
+        EXPECT_EQ(f2.size(), 20u);
+        // RF2 = 100 sum|Iobs - Ical| / sum Iobs; Chi2 over 40 observations, nothing refined.
+        const auto listed = [&](const std::string& mark) {
+            const std::size_t m = out.find(mark);
+            return m == std::string::npos ? -1.0 : std::stod(out.substr(m + mark.size(), 12));
+        };
+        EXPECT_NEAR(listed("RF2 -factor : "), 100 * sum_diff / sum_obs, 0.005 * 100 * sum_diff / sum_obs);
+        EXPECT_NEAR(listed("Chi2(Intens): "), chi2 / 40, 0.005 * chi2 / 40);
+    }
+    const std::string golden = std::string(KORVEL_TEST_DATA) + "/golden/";
+    EXPECT_EQ(histogram, Testing::Golden_File(golden + "laue_histogram.dat", histogram));
+    EXPECT_EQ(corrections, Testing::Golden_File(golden + "laue_correction_file.inf", corrections));
+    EXPECT_EQ(out, Testing::Golden_File(golden + "laue_listing.out", out));
 }
 
 }  // namespace
