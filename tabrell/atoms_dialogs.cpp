@@ -1,0 +1,412 @@
+// The atoms dialogs of a phase: dialog 174 (crystal structures: positions,
+// displacement, occupancy, the kind of thermal factor with the betas or
+// form-factor parameters of the second grid) and dialog 183 (conical
+// magnetic structures). Every row is read before anything is stored; a new
+// atom count moves the atoms of the later phases with all their records.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "math/fixed_format.hpp"
+#include "state/pattern_slots.hpp"
+#include "tabrell/editor.hpp"
+
+namespace Tabrell {
+
+using namespace LTCX_UI;
+namespace MW = LTCX_Message_Windows;
+
+namespace {
+
+using K = Form_Control_Kind;
+constexpr int Nuclear_Dialog = 174, Conical_Dialog = 183;
+constexpr int Atoms_Grid = 1353, Aniso_Grid = 1354, Special_Grid = 1355, Count_Spin = 1356;
+constexpr int Conical_Grid = 1360, Moment_Grid = 1440;
+constexpr int Max_Atoms = 500;
+const char* const Cell_Format = "(f10.5)";
+
+// The options of the "Therm. Fact." column and the N_t each stores.
+const std::array<const char*, 4> Kind_Texts{"Isotropic", "Anisotropic", "SpecFormFactor", "BIso -> BAniso"};
+const std::array<int, 4> Kind_Values{0, 2, 4, -2};
+
+std::string Row_Label(int r) { return "Atom #" + LTCX_Format::Fmt_I(r, 3); }
+
+std::string Atoms_Caption(const std::string& caption, int phase) {
+    std::string number = LTCX_Format::Fmt_I(phase, 2);
+    return caption + "Phase " + number + std::string(4 - std::min<std::size_t>(4, number.size()), ' ');
+}
+
+Grid_Column Column(const std::string& title, Grid_Column_Kind kind, int width) {
+    Grid_Column c;
+    c.title = title, c.kind = kind, c.width = width;
+    if (kind == Grid_Column_Kind::Real) c.format = Cell_Format;
+    return c;
+}
+
+// Value columns each with its refine box.
+void Add_Code_Columns(Form_Control& g, const std::vector<std::string>& titles) {
+    for (const std::string& t : titles) {
+        g.columns.push_back(Column(t, Grid_Column_Kind::Real, 44));
+        g.columns.push_back(Column("", Grid_Column_Kind::Check_Box, 12));
+    }
+}
+
+bool Bond_Valence_Species(const Korvel::Phase_Entry& ph) {
+    return (ph.Jdi == 3 || ph.Jdi == 4) && ph.BV_Calc == "BVS";
+}
+
+int First_Atom(const Korvel::Job_State& job, int phase) {
+    int first = 0;
+    for (int q = 1; q < phase; ++q) first += std::max(job.phase.phase[std::size_t(q - 1)].Nat, 0);
+    return first;
+}
+
+// A text cell read back as shown keeps the model's text; an edited one is
+// cut to the field's width.
+std::string Read_Text(Kit& kit, int grid, int column, int row, const std::string& model, bool shown,
+                      std::size_t width) {
+    std::string t = kit.Grid_Get_Text(grid, column, row);
+    if (shown && t == model) return model;
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t.substr(0, width);
+}
+
+// The dialog's own state: the phase, its atoms as the model holds them,
+// the texts shown, and the rows of the second grid.
+struct Atoms_View {
+    Editor& e;
+    int phase = 0, first = 0, old_nat = 0, rows = 0;
+    Shown_Fields fields;
+    std::vector<std::string> shown_kind;   // by row, what column 13 was given
+    std::vector<int> aniso_atoms;          // rows of grid 1354: atom rows of kind 2 or 4
+    Atoms_View(Editor& ed, int p) : e(ed), phase(p), fields(ed.kit) {}
+    Korvel::Atom_Tables& A() { return e.job->atoms; }
+    // Atom index (1-based) of row r when the model holds it, else 0.
+    int Atom(int r) const { return r >= 1 && r <= old_nat ? first + r : 0; }
+    float Value(int r, int k) { return Atom(r) ? A().value[Korvel::Atom_Tables::Index(Atom(r), k)] : 0.0f; }
+    float Code(int r, int k) { return Atom(r) ? A().code[Korvel::Atom_Tables::Index(Atom(r), k)] : 0.0f; }
+    int Model_Nt(int r) { return Atom(r) ? A().N_t[std::size_t(Atom(r) - 1)] : 0; }
+    // The N_t row r stands for: the option chosen, or the model's when the
+    // cell is as shown (an N_t without an option stays).
+    int Row_Nt(int r) {
+        const std::string t = e.kit.Grid_Get_Text(Atoms_Grid, 13, r);
+        if (r <= int(shown_kind.size()) && t == shown_kind[std::size_t(r - 1)]) return Model_Nt(r);
+        for (std::size_t o = 0; o < Kind_Texts.size(); ++o)
+            if (t == Kind_Texts[o]) return Kind_Values[o];
+        return 0;
+    }
+};
+
+void Put_Value(Atoms_View& v, const Code_Counts& counts, int grid, int column, int row, float value, float code) {
+    Put_Code_Cell(v.e.kit, grid, column, row, value, Code_State(counts, code), Cell_Format);
+    v.fields.Put_Cell(grid, column, row, value, Cell_Format);
+}
+
+// The B cell of an anisotropic atom is locked at 0; others are editable.
+void Lock_B(Kit& kit, int row, bool aniso) {
+    if (aniso) {
+        kit.Grid_Put_Real(Atoms_Grid, 9, row, 0.0, Cell_Format);
+        kit.Grid_Put_Check(Atoms_Grid, 10, row, false);
+    }
+    const Field_State s = aniso ? Field_State::Read_Only : Field_State::Enabled;
+    kit.Grid_Cell_State(Atoms_Grid, 9, row, s);
+    kit.Grid_Cell_State(Atoms_Grid, 10, row, s);
+}
+
+void Species_State(Atoms_View& v, int row) {
+    const bool bvs = Bond_Valence_Species(v.e.job->phase.phase[std::size_t(v.phase - 1)]);
+    v.e.kit.Grid_Cell_State(Atoms_Grid, 14, row, bvs ? Field_State::Enabled : Field_State::Read_Only);
+}
+
+// Grid 1354 for the rows whose N_t is 2 or 4 (in row order), from the model.
+void Fill_Second_Grid(Atoms_View& v, const Code_Counts& counts) {
+    Kit& kit = v.e.kit;
+    v.aniso_atoms.clear();
+    for (int r = 1; r <= v.rows; ++r)
+        if (const int nt = std::abs(v.Row_Nt(r)); nt == 2 || nt == 4) v.aniso_atoms.push_back(r);
+    const int n = int(v.aniso_atoms.size());
+    kit.Grid_Rows(Aniso_Grid, n);
+    kit.Form_Field_State(Aniso_Grid, n > 0 ? Field_State::Enabled : Field_State::Disabled);
+    for (int k = 1; k <= n; ++k) {
+        const int r = v.aniso_atoms[std::size_t(k - 1)];
+        const bool betas = std::abs(v.Row_Nt(r)) == 2;
+        kit.Grid_Label_Row(Aniso_Grid, k, Row_Label(r));
+        const int count = betas ? 6 : 14, first_param = betas ? 13 : 19;
+        for (int m = 1; m <= 14; ++m) {
+            const Field_State s = m <= count ? Field_State::Enabled : Field_State::Read_Only;
+            if (m <= count) {
+                Put_Value(v, counts, Aniso_Grid, 2 * m - 1, k, v.Value(r, first_param + m - 1),
+                          v.Code(r, first_param + m - 1));
+            } else {
+                kit.Grid_Put_Text(Aniso_Grid, 2 * m - 1, k, "");
+                kit.Grid_Put_Check(Aniso_Grid, 2 * m, k, false);
+            }
+            kit.Grid_Cell_State(Aniso_Grid, 2 * m - 1, k, s);
+            kit.Grid_Cell_State(Aniso_Grid, 2 * m, k, s);
+        }
+    }
+}
+
+void Fill_Atoms_Nuclear(Atoms_View& v) {
+    Kit& kit = v.e.kit;
+    const Code_Counts counts = Count_Codes(*v.e.job);
+    const bool bvs = Bond_Valence_Species(v.e.job->phase.phase[std::size_t(v.phase - 1)]);
+    kit.Form_Field_State(Special_Grid, Field_State::Disabled);
+    kit.Form_Field_State(Aniso_Grid, Field_State::Disabled);
+    kit.Form_Put_Integer(Count_Spin, v.rows);
+    kit.Grid_Rows(Atoms_Grid, v.rows);
+    kit.Form_Field_State(Atoms_Grid, v.rows > 0 ? Field_State::Enabled : Field_State::Disabled);
+    v.shown_kind.assign(std::size_t(v.rows), "");
+    for (int r = 1; r <= v.rows; ++r) {
+        const int i = v.Atom(r);
+        kit.Grid_Label_Row(Atoms_Grid, r, Row_Label(r));
+        kit.Grid_Put_Text(Atoms_Grid, 1, r, v.A().Label[std::size_t(i - 1)]);
+        kit.Grid_Put_Text(Atoms_Grid, 2, r, v.A().Species[std::size_t(i - 1)]);
+        for (int k = 1; k <= 5; ++k) Put_Value(v, counts, Atoms_Grid, 2 * k + 1, r, v.Value(r, k), v.Code(r, k));
+        const int option = Option_Of(Kind_Values, v.Model_Nt(r));
+        const std::string kind = option > 0 ? Kind_Texts[std::size_t(option - 1)] : "";
+        kit.Grid_Put_Text(Atoms_Grid, 13, r, kind);
+        v.shown_kind[std::size_t(r - 1)] = kit.Grid_Get_Text(Atoms_Grid, 13, r);
+        Lock_B(kit, r, v.Model_Nt(r) == 2);
+        Species_State(v, r);
+        if (bvs) kit.Grid_Put_Integer(Atoms_Grid, 14, r, v.A().Spc[std::size_t(i - 1)]);
+    }
+    Fill_Second_Grid(v, counts);
+}
+
+// A new count: rows added blank, rows after it deleted.
+void Atom_Count_Changed(Atoms_View& v, int n) {
+    Kit& kit = v.e.kit;
+    kit.Grid_Rows(Atoms_Grid, n);
+    for (int r = v.rows + 1; r <= n; ++r) {
+        kit.Grid_Label_Row(Atoms_Grid, r, Row_Label(r));
+        for (int c = 1; c <= 12; ++c) {
+            if (c >= 4 && c % 2 == 0) kit.Grid_Put_Check(Atoms_Grid, c, r, false);
+            else kit.Grid_Put_Text(Atoms_Grid, c, r, "");
+        }
+        kit.Grid_Put_Text(Atoms_Grid, 13, r, Kind_Texts[0]);
+        Species_State(v, r);
+    }
+    v.rows = n;
+    kit.Form_Field_State(Atoms_Grid, n > 0 ? Field_State::Enabled : Field_State::Disabled);
+    Fill_Second_Grid(v, Count_Codes(*v.e.job));
+}
+
+// A change in grid 1353: the B cells follow the kinds; grid 1354 is built
+// again when the atoms it lists changed.
+void Kinds_Changed(Atoms_View& v) {
+    std::vector<int> listed;
+    for (int r = 1; r <= v.rows; ++r) {
+        const int nt = v.Row_Nt(r);
+        Lock_B(v.e.kit, r, nt == 2);
+        if (std::abs(nt) == 2 || std::abs(nt) == 4) listed.push_back(r);
+    }
+    if (listed != v.aniso_atoms) Fill_Second_Grid(v, Count_Codes(*v.e.job));
+}
+
+struct Atom_Row {
+    std::string label, species;
+    std::array<float, 5> value{}, code{};
+    int nt = 0, spc = 0;
+    std::array<float, 14> extra{}, extra_code{};  // betas or F1..F14
+};
+
+// Every row read into `rows`; false when a cell does not read.
+bool Read_Atoms_Nuclear(Atoms_View& v, int n, std::vector<Atom_Row>& rows) {
+    Kit& kit = v.e.kit;
+    const bool bvs = Bond_Valence_Species(v.e.job->phase.phase[std::size_t(v.phase - 1)]);
+    rows.assign(std::size_t(n), {});
+    kit.Form_Read_Failed();
+    bool ok = true;
+    int second = 0;
+    for (int r = 1; r <= n; ++r) {
+        Atom_Row& a = rows[std::size_t(r - 1)];
+        const int i = v.Atom(r);
+        a.label = Read_Text(kit, Atoms_Grid, 1, r, i ? v.A().Label[std::size_t(i - 1)] : "", i > 0, 6);
+        a.species = Read_Text(kit, Atoms_Grid, 2, r, i ? v.A().Species[std::size_t(i - 1)] : "", i > 0, 4);
+        a.nt = v.Row_Nt(r);
+        for (int k = 1; k <= 5; ++k) {
+            a.value[std::size_t(k - 1)] = v.Value(r, k);
+            a.code[std::size_t(k - 1)] = v.Code(r, k);
+            // The locked B of an anisotropic atom is not the user's: kept.
+            if (k == 4 && a.nt == 2) continue;
+            ok = v.fields.Get_Cell(Atoms_Grid, 2 * k + 1, r, v.Value(r, k), a.value[std::size_t(k - 1)]) && ok;
+            Get_Code_Cell(kit, Atoms_Grid, 2 * k + 2, r, a.code[std::size_t(k - 1)]);
+        }
+        a.spc = i ? v.A().Spc[std::size_t(i - 1)] : 0;
+        if (bvs) ok = kit.Grid_Get_Integer(Atoms_Grid, 14, r, a.spc) && ok;
+        const int kind = std::abs(a.nt);
+        if (kind != 2 && kind != 4) continue;
+        ++second;
+        if (second > int(v.aniso_atoms.size()) || v.aniso_atoms[std::size_t(second - 1)] != r) {
+            ok = false;  // the second grid lists other atoms: not built for these kinds
+            continue;
+        }
+        const int count = kind == 2 ? 6 : 14, first_param = kind == 2 ? 13 : 19;
+        for (int m = 1; m <= count; ++m) {
+            const int k = first_param + m - 1;
+            a.extra_code[std::size_t(m - 1)] = v.Code(r, k);
+            ok = v.fields.Get_Cell(Aniso_Grid, 2 * m - 1, second, v.Value(r, k), a.extra[std::size_t(m - 1)]) && ok;
+            Get_Code_Cell(kit, Aniso_Grid, 2 * m, second, a.extra_code[std::size_t(m - 1)]);
+        }
+    }
+    return !kit.Form_Read_Failed() && ok;
+}
+
+void Store_Atoms_Nuclear(Atoms_View& v, const std::vector<Atom_Row>& rows) {
+    Korvel::Atom_Tables& A = v.A();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const Atom_Row& a = rows[r];
+        const int i = v.first + int(r) + 1;
+        A.Label[std::size_t(i - 1)] = a.label;
+        A.Species[std::size_t(i - 1)] = a.species;
+        for (int k = 1; k <= 5; ++k) {
+            A.value[Korvel::Atom_Tables::Index(i, k)] = a.value[std::size_t(k - 1)];
+            A.code[Korvel::Atom_Tables::Index(i, k)] = a.code[std::size_t(k - 1)];
+        }
+        A.Spc[std::size_t(i - 1)] = a.spc;
+        A.N_t[std::size_t(i - 1)] = a.nt;
+        const int kind = std::abs(a.nt);
+        if (kind != 2 && kind != 4) continue;
+        const int count = kind == 2 ? 6 : 14, first_param = kind == 2 ? 13 : 19;
+        for (int m = 1; m <= count; ++m) {
+            A.value[Korvel::Atom_Tables::Index(i, first_param + m - 1)] = a.extra[std::size_t(m - 1)];
+            A.code[Korvel::Atom_Tables::Index(i, first_param + m - 1)] = a.extra_code[std::size_t(m - 1)];
+        }
+    }
+}
+
+// "Refine Positions", "Refine B_iso", "Refine B_aniso": readable cells re-put as refined.
+void Refine_Columns(Kit& kit, int grid, int first, int last, const std::vector<int>& columns) {
+    for (int r = first; r <= last; ++r)
+        for (int c : columns) {
+            kit.Form_Read_Failed();
+            double value = 0;
+            if (kit.Grid_Get_Real(grid, c, r, value) && !kit.Form_Read_Failed())
+                Put_Code_Cell(kit, grid, c, r, value, "refin", Cell_Format);
+            kit.Form_Read_Failed();
+        }
+}
+
+int Spin_Count(Kit& kit) {
+    int n = 0;
+    if (!kit.Form_Get_Integer(Count_Spin, n)) n = 0;
+    kit.Form_Read_Failed();
+    return std::clamp(n, 0, Max_Atoms);
+}
+
+// What all atoms dialogs do on OK after reading: the new count (the later
+// phases' atoms moved), then the rows. False with the message shown.
+bool Set_Atom_Count(Editor& e, int phase, int n) {
+    if (n != e.job->phase.phase[std::size_t(phase - 1)].Nat &&
+        Korvel::RESIZE_PHASE_ATOMS(*e.job, phase, n) != Korvel::Slot_Status::done) {
+        MW::Show_Error_Message(e.kit, e.boxes, "Too many atoms in the job");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Form_Template Atoms_Nuclear_Form(int phase) {
+    Form_Template t;
+    t.id = Nuclear_Dialog;
+    t.caption = Atoms_Caption("Atoms Information: ", phase);
+    t.width = 640;
+    t.height = 420;
+    Form_Control atoms = Form_Item(Atoms_Grid, K::Grid, "List of Atoms", 6, 30, 628, 170);
+    atoms.columns = {Column("Label", Grid_Column_Kind::Text, 40), Column("Ntyp", Grid_Column_Kind::Text, 34)};
+    Add_Code_Columns(atoms, {"X", "Y", "Z", "B", "Occ"});
+    Grid_Column kind = Column("Therm. Fact.", Grid_Column_Kind::Combo, 70);
+    kind.items.assign(Kind_Texts.begin(), Kind_Texts.end());
+    atoms.columns.push_back(kind);
+    atoms.columns.push_back(Column("Species", Grid_Column_Kind::Integer, 36));
+    Form_Control second =
+        Form_Item(Aniso_Grid, K::Grid, "Anisotropic Thermal Factors / Form Factors", 6, 206, 628, 100);
+    Add_Code_Columns(second, {"B11/F1", "B22/F2", "B33/F3", "B12/F4", "B13/F5", "B23/F6", "F 7", "F 8", "F 9",
+                              "F10", "F11", "F12", "F13", "F14"});
+    Form_Control special = Form_Item(Special_Grid, K::Grid, "Special Form Factors", 6, 312, 628, 80);
+    for (int c = 1; c <= 19; ++c) special.columns.push_back(Column("", Grid_Column_Kind::Text, 30));
+    t.controls = {Form_Item(1357, K::Label, "Number of Atoms:", 6, 10, 70, 10),
+                  Form_Item(Count_Spin, K::Integer_Spin, "", 80, 8, 40, 14),
+                  Form_Item(1269, K::Push_Button, "Refine Positions", 140, 8, 70, 16),
+                  Form_Item(1509, K::Push_Button, "Refine B_iso", 214, 8, 60, 16),
+                  Form_Item(1510, K::Push_Button, "Refine B_aniso", 278, 8, 64, 16),
+                  atoms,
+                  second,
+                  special,
+                  Form_Item(1343, K::Push_Button, "Fix All", 6, 398, 56, 16)};
+    Add_Ok_Cancel(t, 398);
+    return t;
+}
+
+bool Open_Atoms_Nuclear(Editor& e, int phase) {
+    Kit& kit = e.kit;
+    if (!kit.Form_Load(Atoms_Nuclear_Form(phase))) return false;
+    kit.Form_Field_Colour(Count_Spin, Count_Spin_Colour);
+    kit.Form_Integer_Range(Count_Spin, 0, Max_Atoms);
+    return true;
+}
+
+void Edit_Atoms_Nuclear(Editor& e, int phase) {
+    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    Kit& kit = e.kit;
+    Atoms_View v(e, phase);
+    v.first = First_Atom(*e.job, phase);
+    v.old_nat = std::clamp(e.job->phase.phase[std::size_t(phase - 1)].Nat, 0, Korvel::NATS - v.first);
+    v.rows = std::min(v.old_nat, Max_Atoms);
+    if (!Open_Atoms_Nuclear(e, phase)) return;
+    Fill_Atoms_Nuclear(v);
+    Frame_Handlers h;
+    h.field = [&](const Form_Message& m) {
+        if (m.control == Atoms_Grid || m.control == Aniso_Grid) {
+            Grid_Code_Click(e, m, 2, Cell_Format);
+            if (m.control == Atoms_Grid) Kinds_Changed(v);
+        } else if (m.control == 0 && m.value1 == Count_Spin) {
+            if (const int n = Spin_Count(kit); n != v.rows) Atom_Count_Changed(v, n);
+        }
+    };
+    // Fix All: every value cell of the enabled grids.
+    h.set_all = [&](bool refine) {
+        if (refine) return;
+        Set_All_Codes(kit, Atoms_Grid, 2, 12, false, Cell_Format);
+        if (kit.Form_Get_Field_State(Aniso_Grid) == Field_State::Enabled)
+            Set_All_Codes(kit, Aniso_Grid, 2, 28, false, Cell_Format);
+    };
+    h.button = [&](int id) {
+        if (id == 1269) {
+            Refine_Columns(kit, Atoms_Grid, 1, v.rows, {3, 5, 7});
+        } else if (id == 1509) {
+            for (int r = 1; r <= v.rows; ++r)
+                if (const int nt = v.Row_Nt(r); nt == 0 || nt == -2) Refine_Columns(kit, Atoms_Grid, r, r, {9});
+        } else if (id == 1510 && kit.Form_Get_Field_State(Aniso_Grid) == Field_State::Enabled) {
+            Set_All_Codes(kit, Aniso_Grid, 2, 28, true, Cell_Format);
+        }
+    };
+    h.ok = [&] {
+        const int n = Spin_Count(kit);
+        std::vector<Atom_Row> rows;
+        if (!Read_Atoms_Nuclear(v, n, rows)) {
+            kit.Form_Select(Nuclear_Dialog);
+            MW::Show_Error_Message(kit, e.boxes, "Some cells are undefined (II)");
+            kit.Form_Select(Nuclear_Dialog);
+            return false;
+        }
+        if (!Set_Atom_Count(e, phase, n)) return false;
+        Store_Atoms_Nuclear(v, rows);
+        e.st.modified = true;
+        return true;
+    };
+    Run_Dialog_Frame(e, Nuclear_Dialog, "dialog_refphaatm1.htm", h);
+}
+
+void Atoms_Dialog(Editor& e, int phase) {
+    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    const int j = std::abs(e.job->stfac.phase[std::size_t(phase - 1)].Jbt);
+    if (j == 0 || j == 2) Edit_Atoms_Nuclear(e, phase);
+    else if (j == 1 || j == 4 || j == 5 || j == 6 || j == 10 || j == 15) Not_Yet_Built(e);
+}
+
+}  // namespace Tabrell
