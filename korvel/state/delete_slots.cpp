@@ -43,15 +43,16 @@ struct Slot_Mover {
     }
 };
 
-// Atom slots from `to` on take those from `from` on (0-based, from > to).
+// Atom slots from `to` on take `count` slots (all by default) from `from`
+// on (0-based, from > to).
 struct Atom_Mover {
-    std::size_t to, from;
+    std::size_t to, from, count = std::size_t(-1);
     template <class T>
     void operator()(const char*, Slot_Axis ax, Compare_As, T& table) const {
         Extent x{};
         if (!Extent_Of(table, ax, x)) return;
         for (std::size_t o = 0; o < x.outer; ++o)
-            for (std::size_t k = 0; from + k < x.slots; ++k)
+            for (std::size_t k = 0; k < count && from + k < x.slots; ++k)
                 for (std::size_t i = 0; i < x.inner; ++i) table[x.At(i, to + k, o)] = table[x.At(i, from + k, o)];
     }
 };
@@ -103,7 +104,7 @@ Slot_Status RESIZE_PHASE_ATOMS(Job_State& job, int p, int n) {
         Visit_Atom_Tables(Atom_Raiser{old_end, new_end, later}, job);
         Visit_Atom_Tables(Atom_Clearer{old_end, new_end}, job);
     } else if (new_n < old_n) {
-        Visit_Atom_Tables(Atom_Mover{new_end, old_end}, job);
+        Visit_Atom_Tables(Atom_Mover{new_end, old_end, later}, job);
         Visit_Atom_Tables(Atom_Clearer{new_end + later, total}, job);
     }
     job.phase.phase[std::size_t(p - 1)].Nat = n;
