@@ -402,11 +402,124 @@ void Edit_Atoms_Nuclear(Editor& e, int phase) {
     Run_Dialog_Frame(e, Nuclear_Dialog, "dialog_refphaatm1.htm", h);
 }
 
+Form_Template Atoms_Conical_Form(int phase) {
+    Form_Template t;
+    t.id = Conical_Dialog;
+    t.caption = Atoms_Caption("Atoms Information: ", phase);
+    t.width = 520;
+    t.height = 360;
+    Form_Control atoms = Form_Item(Conical_Grid, K::Grid, "List of Atoms", 6, 30, 508, 150);
+    atoms.columns = {Column("Label", Grid_Column_Kind::Text, 40), Column("NTyp", Grid_Column_Kind::Text, 34)};
+    Add_Code_Columns(atoms, {"X", "Y", "Z", "B", "Occ"});
+    Form_Control moments = Form_Item(Moment_Grid, K::Grid, "", 6, 186, 508, 150);
+    Add_Code_Columns(moments, {"Moment", "Beta", "Phase", "Cone (Phi)", "Cone (Theta)"});
+    t.controls = {Form_Item(1357, K::Label, "Number of Atoms:", 6, 10, 70, 10),
+                  Form_Item(Count_Spin, K::Integer_Spin, "", 80, 8, 40, 14),
+                  Form_Item(1269, K::Push_Button, "Refine Positions", 140, 8, 70, 16),
+                  Form_Item(1509, K::Push_Button, "Refine B_iso", 214, 8, 60, 16),
+                  atoms,
+                  moments,
+                  Form_Item(1343, K::Push_Button, "Fix All", 6, 340, 56, 16)};
+    Add_Ok_Cancel(t, 340);
+    return t;
+}
+
+// Dialog 183: each atom a row of both grids, parameters 1 to 5 and 6 to 10.
+void Edit_Atoms_Conical(Editor& e, int phase) {
+    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    Kit& kit = e.kit;
+    Atoms_View v(e, phase);
+    v.first = First_Atom(*e.job, phase);
+    v.old_nat = std::clamp(e.job->phase.phase[std::size_t(phase - 1)].Nat, 0, Korvel::NATS - v.first);
+    v.rows = std::min(v.old_nat, Max_Atoms);
+    if (!kit.Form_Load(Atoms_Conical_Form(phase))) return;
+    kit.Form_Field_Colour(Count_Spin, Count_Spin_Colour);
+    kit.Form_Integer_Range(Count_Spin, 0, Max_Atoms);
+    const auto put_rows = [&](int from, int n) {
+        const Code_Counts counts = Count_Codes(*e.job);
+        for (int grid : {Conical_Grid, Moment_Grid}) {
+            kit.Grid_Rows(grid, n);
+            kit.Form_Field_State(grid, n > 0 ? Field_State::Enabled : Field_State::Disabled);
+        }
+        for (int r = 1; r <= n; ++r) {
+            kit.Grid_Label_Row(Conical_Grid, r, Row_Label(r));
+            kit.Grid_Label_Row(Moment_Grid, r, Row_Label(r));
+            if (r < from) continue;
+            const int i = v.Atom(r);
+            kit.Grid_Put_Text(Conical_Grid, 1, r, i ? v.A().Label[std::size_t(i - 1)] : "");
+            kit.Grid_Put_Text(Conical_Grid, 2, r, i ? v.A().Species[std::size_t(i - 1)] : "");
+            for (int k = 1; k <= 10; ++k) {
+                const int grid = k <= 5 ? Conical_Grid : Moment_Grid, column = k <= 5 ? 2 * k + 1 : 2 * k - 11;
+                if (i) Put_Value(v, counts, grid, column, r, v.Value(r, k), v.Code(r, k));
+                else kit.Grid_Put_Text(grid, column, r, ""), kit.Grid_Put_Check(grid, column + 1, r, false);
+            }
+        }
+        v.rows = n;
+    };
+    kit.Form_Put_Integer(Count_Spin, v.rows);
+    put_rows(1, v.rows);
+    Frame_Handlers h;
+    h.field = [&](const Form_Message& m) {
+        if (m.control == Conical_Grid || m.control == Moment_Grid) Grid_Code_Click(e, m, 2, Cell_Format);
+        else if (m.control == 0 && m.value1 == Count_Spin)
+            if (const int n = Spin_Count(kit); n != v.rows) put_rows(v.rows + 1, n);
+    };
+    h.set_all = [&](bool refine) {
+        if (refine) return;
+        Set_All_Codes(kit, Conical_Grid, 2, 12, false, Cell_Format);
+        Set_All_Codes(kit, Moment_Grid, 2, 10, false, Cell_Format);
+    };
+    h.button = [&](int id) {
+        if (id == 1269) Refine_Columns(kit, Conical_Grid, 1, v.rows, {3, 5, 7});
+        else if (id == 1509) Refine_Columns(kit, Conical_Grid, 1, v.rows, {9});
+    };
+    h.ok = [&] {
+        const int n = Spin_Count(kit);
+        const std::size_t count = std::size_t(n);
+        std::vector<Atom_Row> rows(count);
+        std::vector<std::array<float, 5>> more(count), more_codes(count);
+        kit.Form_Read_Failed();
+        bool ok = true;
+        for (int r = 1; r <= n; ++r) {
+            Atom_Row& a = rows[std::size_t(r - 1)];
+            const int i = v.Atom(r);
+            a.label = Read_Text(kit, Conical_Grid, 1, r, i ? v.A().Label[std::size_t(i - 1)] : "", i > 0, 6);
+            a.species = Read_Text(kit, Conical_Grid, 2, r, i ? v.A().Species[std::size_t(i - 1)] : "", i > 0, 4);
+            a.nt = v.Model_Nt(r);
+            a.spc = i ? v.A().Spc[std::size_t(i - 1)] : 0;
+            for (int k = 1; k <= 10; ++k) {
+                const int grid = k <= 5 ? Conical_Grid : Moment_Grid, column = k <= 5 ? 2 * k + 1 : 2 * k - 11;
+                float& value = k <= 5 ? a.value[std::size_t(k - 1)] : more[std::size_t(r - 1)][std::size_t(k - 6)];
+                float& code = k <= 5 ? a.code[std::size_t(k - 1)] : more_codes[std::size_t(r - 1)][std::size_t(k - 6)];
+                code = v.Code(r, k);
+                ok = v.fields.Get_Cell(grid, column, r, v.Value(r, k), value) && ok;
+                Get_Code_Cell(kit, grid, column + 1, r, code);
+            }
+        }
+        if (kit.Form_Read_Failed() || !ok) {
+            MW::Show_Error_Message(kit, e.boxes, "Some Cells are undefined");
+            return false;
+        }
+        if (!Set_Atom_Count(e, phase, n)) return false;
+        Store_Atoms_Nuclear(v, rows);
+        for (int r = 1; r <= n; ++r)
+            for (int k = 6; k <= 10; ++k) {
+                const int i = v.first + r;
+                v.A().value[Korvel::Atom_Tables::Index(i, k)] = more[std::size_t(r - 1)][std::size_t(k - 6)];
+                v.A().code[Korvel::Atom_Tables::Index(i, k)] = more_codes[std::size_t(r - 1)][std::size_t(k - 6)];
+            }
+        e.st.modified = true;
+        return true;
+    };
+    Run_Dialog_Frame(e, Conical_Dialog, "dialog_refphaatm4.htm", h);
+}
+
 void Atoms_Dialog(Editor& e, int phase) {
     if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
     const int j = std::abs(e.job->stfac.phase[std::size_t(phase - 1)].Jbt);
     if (j == 0 || j == 2) Edit_Atoms_Nuclear(e, phase);
-    else if (j == 1 || j == 4 || j == 5 || j == 6 || j == 10 || j == 15) Not_Yet_Built(e);
+    else if (j == 5) Edit_Atoms_Conical(e, phase);
+    else if (j == 1 || j == 4 || j == 6 || j == 10 || j == 15) Not_Yet_Built(e);
 }
 
 }  // namespace Tabrell

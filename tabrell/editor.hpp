@@ -347,12 +347,15 @@ void Symmetry_Dialog(Editor& e, int phase, int jbt);
 LTCX_UI::Form_Template Symmetry_Form(int phase);
 std::vector<LTCX_UI::Form_Template> Symmetry_Pages();
 
-// The atoms dialogs of a phase, by |Jbt|: 174 crystal structures (0, 2).
+// The atoms dialogs of a phase, by |Jbt|: 174 crystal structures (0, 2), 183 conical (5).
 // A new atom count moves the later phases' atoms with all their records.
 void Edit_Atoms_Nuclear(Editor& e, int phase);
 LTCX_UI::Form_Template Atoms_Nuclear_Form(int phase);
 // Loads dialog 174 with its count spin marked (the first part of Edit_Atoms_Nuclear).
 bool Open_Atoms_Nuclear(Editor& e, int phase);
+// Dialog 183, conical magnetic structures (|Jbt| 5): moments and cones beside the positions.
+void Edit_Atoms_Conical(Editor& e, int phase);
+LTCX_UI::Form_Template Atoms_Conical_Form(int phase);
 // The dialog for the phase's |Jbt| (none for kinds without atoms dialogs).
 void Atoms_Dialog(Editor& e, int phase);
 

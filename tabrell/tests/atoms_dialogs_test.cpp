@@ -175,6 +175,33 @@ TEST_F(Atoms_Test, RefineAndFixButtonsSetOnlyTheBoxes) {
         for (int k = 1; k <= 5; ++k) EXPECT_EQ(A.code[Atom_Tables::Index(i, k)], 0.0f) << i << " " << k;
 }
 
+TEST_F(Atoms_Test, ConicalAtomsMomentsAndConesWithARowAdded) {
+    Three_Phases();
+    for (Editor* x : {&e, &second}) {
+        x->job->stfac.phase[1].Jbt = 5;
+        for (int k = 6; k <= 10; ++k) x->job->atoms.value[Atom_Tables::Index(4, k)] = 0.5f * float(k);
+    }
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    // A third row: its moment left empty at the first OK (the dialog stays), then typed.
+    std::vector<Edit> row = {{183, 1360, "Co", 1, 3}, {183, 1360, "CO", 2, 3}};
+    for (int c = 3; c <= 11; c += 2) row.push_back({183, 1360, "0.5", c, 3});
+    for (int c = 3; c <= 9; c += 2) row.push_back({183, 1440, "1.5", c, 3});
+    kit.form_steps = {Atom_Count(3), Button(183, 1, row), Button(183, 1, {{183, 1440, "2.5", 1, 3}, {183, 1440, "1", 2, 3}})};
+    kit.form_steps[0].edits[0].form = 183;
+    kit.form_steps[0].message.form = 183;
+    Atoms_Dialog(e, 2);
+    EXPECT_FALSE(kit.script_ran_out);
+    EXPECT_TRUE(Box_Said("Some Cells are undefined"));
+    const Atom_Tables& A = e.job->atoms;
+    ASSERT_EQ(e.job->phase.phase[1].Nat, 3);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(5, 6)], 2.5f);
+    EXPECT_FLOAT_EQ(A.code[Atom_Tables::Index(5, 6)], 1.0f);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(5, 10)], 1.5f);
+    EXPECT_EQ(A.Label[4], "Co");
+    for (int i = 1; i <= 4; ++i) Expect_Same_Atom(i, i);
+    for (int i = 5; i <= 6; ++i) Expect_Same_Atom(i + 1, i);
+}
+
 TEST_F(Atoms_Test, AtomsButtonOpensTheDialogOfTheStructureKind) {
     Three_Phases();
     e.job->stfac.phase[1].Jbt = -2;

@@ -697,6 +697,12 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
                 Edit_Atoms_Nuclear(a, p);
                 ++opened, ++atoms_opened;
             }
+        for (int p = 1; p <= nph; ++p)
+            if (std::abs(a.job->stfac.phase[std::size_t(p - 1)].Jbt) == 5) {
+                kit.form_steps = {Button(183, 1)};
+                Edit_Atoms_Conical(a, p);
+                ++opened, ++atoms_opened;
+            }
         for (int n = 1; n <= npatt; ++n) {
             kit.form_steps = {Button(131, 1)};
             Instrumental_Dialog(a, n);
