@@ -101,7 +101,7 @@ struct Atoms_View {
 
 void Put_Value(Atoms_View& v, const Code_Counts& counts, int grid, int column, int row, float value, float code) {
     Put_Code_Cell(v.e.kit, grid, column, row, value, Code_State(counts, code), Cell_Format);
-    v.fields.Put_Cell(grid, column, row, value, Cell_Format);
+    v.fields.Note_Cell(grid, column, row);
 }
 
 // The B cell of an anisotropic atom is locked at 0; others are editable.

@@ -270,6 +270,8 @@ class Shown_Fields {
     // The same for a grid cell.
     void Put_Cell(int grid, int column, int row, double value, const std::string& format);
     bool Get_Cell(int grid, int column, int row, float model, float& out);
+    // Notes the text a cell was given elsewhere (a code cell) as shown.
+    void Note_Cell(int grid, int column, int row);
 
   private:
     LTCX_UI::Kit& kit_;
