@@ -342,23 +342,34 @@ Form_Template Atoms_Nuclear_Form(int phase) {
     return t;
 }
 
-bool Open_Atoms_Nuclear(Editor& e, int phase) {
-    Kit& kit = e.kit;
-    if (!kit.Form_Load(Atoms_Nuclear_Form(phase))) return false;
+namespace {
+
+// Loads dialog 174 for the view's phase and fills it.
+bool Load_Atoms_Nuclear(Atoms_View& v) {
+    Kit& kit = v.e.kit;
+    v.first = First_Atom(*v.e.job, v.phase);
+    v.old_nat = std::clamp(v.e.job->phase.phase[std::size_t(v.phase - 1)].Nat, 0, Korvel::NATS - v.first);
+    v.rows = std::min(v.old_nat, Max_Atoms);
+    if (!kit.Form_Load(Atoms_Nuclear_Form(v.phase))) return false;
     kit.Form_Field_Colour(Count_Spin, Count_Spin_Colour);
     kit.Form_Integer_Range(Count_Spin, 0, Max_Atoms);
+    Fill_Atoms_Nuclear(v);
     return true;
+}
+
+}  // namespace
+
+bool Open_Atoms_Nuclear(Editor& e, int phase) {
+    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return false;
+    Atoms_View v(e, phase);
+    return Load_Atoms_Nuclear(v);
 }
 
 void Edit_Atoms_Nuclear(Editor& e, int phase) {
     if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
     Kit& kit = e.kit;
     Atoms_View v(e, phase);
-    v.first = First_Atom(*e.job, phase);
-    v.old_nat = std::clamp(e.job->phase.phase[std::size_t(phase - 1)].Nat, 0, Korvel::NATS - v.first);
-    v.rows = std::min(v.old_nat, Max_Atoms);
-    if (!Open_Atoms_Nuclear(e, phase)) return;
-    Fill_Atoms_Nuclear(v);
+    if (!Load_Atoms_Nuclear(v)) return;
     Frame_Handlers h;
     h.field = [&](const Form_Message& m) {
         if (m.control == Atoms_Grid || m.control == Aniso_Grid) {

@@ -353,7 +353,7 @@ std::vector<LTCX_UI::Form_Template> Symmetry_Pages();
 // A new atom count moves the later phases' atoms with all their records.
 void Edit_Atoms_Nuclear(Editor& e, int phase);
 LTCX_UI::Form_Template Atoms_Nuclear_Form(int phase);
-// Loads dialog 174 with its count spin marked (the first part of Edit_Atoms_Nuclear).
+// Loads and fills dialog 174 (the first part of Edit_Atoms_Nuclear).
 bool Open_Atoms_Nuclear(Editor& e, int phase);
 // Dialog 183, conical magnetic structures (|Jbt| 5): moments and cones beside the positions.
 void Edit_Atoms_Conical(Editor& e, int phase);
