@@ -24,6 +24,7 @@ using K = Form_Control_Kind;
 constexpr int Nuclear_Dialog = 174, Conical_Dialog = 183;
 constexpr int Atoms_Grid = 1353, Aniso_Grid = 1354, Special_Grid = 1355, Count_Spin = 1356;
 constexpr int Conical_Grid = 1360, Moment_Grid = 1440;
+constexpr int Magnetic_Dialog = 178, Magnetic_Main_Grid = 1357, Magnetic_Grid = 1358, Other_Grid = 1272;
 constexpr int Max_Atoms = 500;
 const char* const Cell_Format = "(f10.5)";
 
@@ -279,13 +280,14 @@ void Store_Atoms_Nuclear(Atoms_View& v, const std::vector<Atom_Row>& rows) {
 }
 
 // "Refine Positions", "Refine B_iso", "Refine B_aniso": readable cells re-put as refined.
-void Refine_Columns(Kit& kit, int grid, int first, int last, const std::vector<int>& columns) {
+void Refine_Columns(Kit& kit, int grid, int first, int last, const std::vector<int>& columns,
+                    const char* state = "refin") {
     for (int r = first; r <= last; ++r)
         for (int c : columns) {
             kit.Form_Read_Failed();
             double value = 0;
             if (kit.Grid_Get_Real(grid, c, r, value) && !kit.Form_Read_Failed())
-                Put_Code_Cell(kit, grid, c, r, value, "refin", Cell_Format);
+                Put_Code_Cell(kit, grid, c, r, value, state, Cell_Format);
             kit.Form_Read_Failed();
         }
 }
@@ -413,22 +415,163 @@ void Edit_Atoms_Nuclear(Editor& e, int phase) {
     Run_Dialog_Frame(e, Nuclear_Dialog, "dialog_refphaatm1.htm", h);
 }
 
+namespace {
+
+// A value of an atom in a grid of a dialog whose grids have a row for
+// every atom: parameter `param` in `column`, its box in the next.
+struct Param_Cell {
+    int grid, column, param;
+};
+
+// The layout of such a dialog: its main grid holds the label and species
+// type in columns 1 and 2 (and Mag, Vek in 3 and 4 when `mag_columns`);
+// the grids named in `grids` size with the count (a grid in `greyed` stays
+// disabled and is neither filled nor read).
+struct Row_Layout {
+    int form = 0;
+    std::string help, undefined;
+    int main_grid = 0;
+    bool mag_columns = false;
+    std::vector<int> grids, greyed;
+    std::vector<Param_Cell> cells;
+    std::vector<int> positions;   // main-grid columns of X, Y, Z
+    int b_column = 0;             // main-grid column of B
+    bool Greyed(int grid) const { return std::find(greyed.begin(), greyed.end(), grid) != greyed.end(); }
+};
+
+void Run_Row_Atoms_Dialog(Editor& e, int phase, const Form_Template& form, const Row_Layout& L) {
+    Kit& kit = e.kit;
+    Atoms_View v(e, phase);
+    v.first = First_Atom(*e.job, phase);
+    v.old_nat = std::clamp(e.job->phase.phase[std::size_t(phase - 1)].Nat, 0, Korvel::NATS - v.first);
+    v.rows = std::min(v.old_nat, Max_Atoms);
+    if (!kit.Form_Load(form)) return;
+    kit.Form_Field_Colour(Count_Spin, Count_Spin_Colour);
+    kit.Form_Integer_Range(Count_Spin, 0, Max_Atoms);
+    auto& A = e.job->atoms;
+    const auto put_rows = [&](int from, int n) {
+        const Code_Counts counts = Count_Codes(*e.job);
+        for (int grid : L.grids) {
+            kit.Grid_Rows(grid, n);
+            kit.Form_Field_State(grid, n > 0 && !L.Greyed(grid) ? Field_State::Enabled : Field_State::Disabled);
+            for (int r = 1; r <= n; ++r) kit.Grid_Label_Row(grid, r, Row_Label(r));
+        }
+        for (int r = from; r <= n; ++r) {
+            const int i = v.Atom(r);
+            kit.Grid_Put_Text(L.main_grid, 1, r, i ? A.Label[std::size_t(i - 1)] : "");
+            kit.Grid_Put_Text(L.main_grid, 2, r, i ? A.Species[std::size_t(i - 1)] : "");
+            if (L.mag_columns) {
+                kit.Grid_Put_Integer(L.main_grid, 3, r, i ? A.Mag[std::size_t(i - 1)] : 0);
+                kit.Grid_Put_Integer(L.main_grid, 4, r, i ? A.Vek[std::size_t(i - 1)] : 0);
+            }
+            for (const Param_Cell& c : L.cells) {
+                if (L.Greyed(c.grid)) continue;
+                if (i) Put_Value(v, counts, c.grid, c.column, r, v.Value(r, c.param), v.Code(r, c.param));
+                else kit.Grid_Put_Text(c.grid, c.column, r, ""), kit.Grid_Put_Check(c.grid, c.column + 1, r, false);
+            }
+        }
+        v.rows = n;
+    };
+    kit.Form_Put_Integer(Count_Spin, v.rows);
+    put_rows(1, v.rows);
+    Frame_Handlers h;
+    h.field = [&](const Form_Message& m) {
+        if (m.control != 0 && std::find(L.grids.begin(), L.grids.end(), m.control) != L.grids.end())
+            Grid_Code_Click(e, m, 2, Cell_Format);
+        else if (m.control == 0 && m.value1 == Count_Spin)
+            if (const int n = Spin_Count(kit); n != v.rows) put_rows(v.rows + 1, n);
+    };
+    // Fix All: every value cell of the enabled grids.
+    h.set_all = [&](bool refine) {
+        if (refine) return;
+        for (const Param_Cell& c : L.cells)
+            if (kit.Form_Get_Field_State(c.grid) == Field_State::Enabled)
+                Refine_Columns(kit, c.grid, 1, v.rows, {c.column}, "fixed");
+    };
+    h.button = [&](int id) {
+        if (id == 1269) Refine_Columns(kit, L.main_grid, 1, v.rows, L.positions);
+        else if (id == 1509) Refine_Columns(kit, L.main_grid, 1, v.rows, {L.b_column});
+    };
+    h.ok = [&] {
+        const int n = Spin_Count(kit);
+        const std::size_t count = std::size_t(n), per_row = L.cells.size();
+        std::vector<std::string> labels(count), species(count);
+        std::vector<int> mag(count), vek(count);
+        std::vector<float> values(count * per_row), codes(count * per_row);
+        kit.Form_Read_Failed();
+        bool ok = true;
+        for (int r = 1; r <= n; ++r) {
+            const std::size_t at = std::size_t(r - 1);
+            const int i = v.Atom(r);
+            labels[at] = Read_Text(kit, L.main_grid, 1, r, i ? A.Label[std::size_t(i - 1)] : "", i > 0, 6);
+            species[at] = Read_Text(kit, L.main_grid, 2, r, i ? A.Species[std::size_t(i - 1)] : "", i > 0, 4);
+            if (L.mag_columns) {
+                ok = kit.Grid_Get_Integer(L.main_grid, 3, r, mag[at]) && ok;
+                ok = kit.Grid_Get_Integer(L.main_grid, 4, r, vek[at]) && ok;
+            }
+            for (std::size_t k = 0; k < per_row; ++k) {
+                const Param_Cell& c = L.cells[k];
+                float& value = values[at * per_row + k];
+                float& code = codes[at * per_row + k];
+                value = v.Value(r, c.param), code = v.Code(r, c.param);
+                if (L.Greyed(c.grid)) continue;
+                ok = v.fields.Get_Cell(c.grid, c.column, r, v.Value(r, c.param), value) && ok;
+                Get_Code_Cell(kit, c.grid, c.column + 1, r, code);
+            }
+        }
+        if (kit.Form_Read_Failed() || !ok) {
+            MW::Show_Error_Message(kit, e.boxes, L.undefined);
+            return false;
+        }
+        if (!Set_Atom_Count(e, phase, n)) return false;
+        for (int r = 1; r <= n; ++r) {
+            const std::size_t at = std::size_t(r - 1);
+            const int i = v.first + r;
+            A.Label[std::size_t(i - 1)] = labels[at];
+            A.Species[std::size_t(i - 1)] = species[at];
+            if (L.mag_columns) A.Mag[std::size_t(i - 1)] = mag[at], A.Vek[std::size_t(i - 1)] = vek[at];
+            for (std::size_t k = 0; k < per_row; ++k) {
+                A.value[Korvel::Atom_Tables::Index(i, L.cells[k].param)] = values[at * per_row + k];
+                A.code[Korvel::Atom_Tables::Index(i, L.cells[k].param)] = codes[at * per_row + k];
+            }
+        }
+        e.st.modified = true;
+        return true;
+    };
+    Run_Dialog_Frame(e, L.form, L.help, h);
+}
+
+Form_Control Atom_Grid(int id, const std::string& title, int y, int height, bool mag_columns) {
+    Form_Control g = Form_Item(id, K::Grid, title, 6, y, 508, height);
+    g.columns = {Column("Label", Grid_Column_Kind::Text, 40), Column("NTyp", Grid_Column_Kind::Text, 34)};
+    if (mag_columns) {
+        g.columns.push_back(Column("Mag. Rot.", Grid_Column_Kind::Integer, 34));
+        g.columns.push_back(Column("Prog. Vec.", Grid_Column_Kind::Integer, 34));
+    }
+    Add_Code_Columns(g, {"X", "Y", "Z", "B", "Occ"});
+    return g;
+}
+
+// Parameters first .. first + count - 1 in the value columns of a grid from `column` on.
+void Add_Cells(std::vector<Param_Cell>& cells, int grid, int column, int first, int count) {
+    for (int k = 0; k < count; ++k) cells.push_back({grid, column + 2 * k, first + k});
+}
+
+}  // namespace
+
 Form_Template Atoms_Conical_Form(int phase) {
     Form_Template t;
     t.id = Conical_Dialog;
     t.caption = Atoms_Caption("Atoms Information: ", phase);
     t.width = 520;
     t.height = 360;
-    Form_Control atoms = Form_Item(Conical_Grid, K::Grid, "List of Atoms", 6, 30, 508, 150);
-    atoms.columns = {Column("Label", Grid_Column_Kind::Text, 40), Column("NTyp", Grid_Column_Kind::Text, 34)};
-    Add_Code_Columns(atoms, {"X", "Y", "Z", "B", "Occ"});
     Form_Control moments = Form_Item(Moment_Grid, K::Grid, "", 6, 186, 508, 150);
     Add_Code_Columns(moments, {"Moment", "Beta", "Phase", "Cone (Phi)", "Cone (Theta)"});
     t.controls = {Form_Item(1357, K::Label, "Number of Atoms:", 6, 10, 70, 10),
                   Form_Item(Count_Spin, K::Integer_Spin, "", 80, 8, 40, 14),
                   Form_Item(1269, K::Push_Button, "Refine Positions", 140, 8, 70, 16),
                   Form_Item(1509, K::Push_Button, "Refine B_iso", 214, 8, 60, 16),
-                  atoms,
+                  Atom_Grid(Conical_Grid, "List of Atoms", 30, 150, false),
                   moments,
                   Form_Item(1343, K::Push_Button, "Fix All", 6, 340, 56, 16)};
     Add_Ok_Cancel(t, 340);
@@ -438,91 +581,66 @@ Form_Template Atoms_Conical_Form(int phase) {
 // Dialog 183: each atom a row of both grids, parameters 1 to 5 and 6 to 10.
 void Edit_Atoms_Conical(Editor& e, int phase) {
     if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
-    Kit& kit = e.kit;
-    Atoms_View v(e, phase);
-    v.first = First_Atom(*e.job, phase);
-    v.old_nat = std::clamp(e.job->phase.phase[std::size_t(phase - 1)].Nat, 0, Korvel::NATS - v.first);
-    v.rows = std::min(v.old_nat, Max_Atoms);
-    if (!kit.Form_Load(Atoms_Conical_Form(phase))) return;
-    kit.Form_Field_Colour(Count_Spin, Count_Spin_Colour);
-    kit.Form_Integer_Range(Count_Spin, 0, Max_Atoms);
-    const auto put_rows = [&](int from, int n) {
-        const Code_Counts counts = Count_Codes(*e.job);
-        for (int grid : {Conical_Grid, Moment_Grid}) {
-            kit.Grid_Rows(grid, n);
-            kit.Form_Field_State(grid, n > 0 ? Field_State::Enabled : Field_State::Disabled);
-        }
-        for (int r = 1; r <= n; ++r) {
-            kit.Grid_Label_Row(Conical_Grid, r, Row_Label(r));
-            kit.Grid_Label_Row(Moment_Grid, r, Row_Label(r));
-            if (r < from) continue;
-            const int i = v.Atom(r);
-            kit.Grid_Put_Text(Conical_Grid, 1, r, i ? v.A().Label[std::size_t(i - 1)] : "");
-            kit.Grid_Put_Text(Conical_Grid, 2, r, i ? v.A().Species[std::size_t(i - 1)] : "");
-            for (int k = 1; k <= 10; ++k) {
-                const int grid = k <= 5 ? Conical_Grid : Moment_Grid, column = k <= 5 ? 2 * k + 1 : 2 * k - 11;
-                if (i) Put_Value(v, counts, grid, column, r, v.Value(r, k), v.Code(r, k));
-                else kit.Grid_Put_Text(grid, column, r, ""), kit.Grid_Put_Check(grid, column + 1, r, false);
-            }
-        }
-        v.rows = n;
-    };
-    kit.Form_Put_Integer(Count_Spin, v.rows);
-    put_rows(1, v.rows);
-    Frame_Handlers h;
-    h.field = [&](const Form_Message& m) {
-        if (m.control == Conical_Grid || m.control == Moment_Grid) Grid_Code_Click(e, m, 2, Cell_Format);
-        else if (m.control == 0 && m.value1 == Count_Spin)
-            if (const int n = Spin_Count(kit); n != v.rows) put_rows(v.rows + 1, n);
-    };
-    h.set_all = [&](bool refine) {
-        if (refine) return;
-        Set_All_Codes(kit, Conical_Grid, 2, 12, false, Cell_Format);
-        Set_All_Codes(kit, Moment_Grid, 2, 10, false, Cell_Format);
-    };
-    h.button = [&](int id) {
-        if (id == 1269) Refine_Columns(kit, Conical_Grid, 1, v.rows, {3, 5, 7});
-        else if (id == 1509) Refine_Columns(kit, Conical_Grid, 1, v.rows, {9});
-    };
-    h.ok = [&] {
-        const int n = Spin_Count(kit);
-        const std::size_t count = std::size_t(n);
-        std::vector<Atom_Row> rows(count);
-        std::vector<std::array<float, 5>> more(count), more_codes(count);
-        kit.Form_Read_Failed();
-        bool ok = true;
-        for (int r = 1; r <= n; ++r) {
-            Atom_Row& a = rows[std::size_t(r - 1)];
-            const int i = v.Atom(r);
-            a.label = Read_Text(kit, Conical_Grid, 1, r, i ? v.A().Label[std::size_t(i - 1)] : "", i > 0, 6);
-            a.species = Read_Text(kit, Conical_Grid, 2, r, i ? v.A().Species[std::size_t(i - 1)] : "", i > 0, 4);
-            a.nt = v.Model_Nt(r);
-            a.spc = i ? v.A().Spc[std::size_t(i - 1)] : 0;
-            for (int k = 1; k <= 10; ++k) {
-                const int grid = k <= 5 ? Conical_Grid : Moment_Grid, column = k <= 5 ? 2 * k + 1 : 2 * k - 11;
-                float& value = k <= 5 ? a.value[std::size_t(k - 1)] : more[std::size_t(r - 1)][std::size_t(k - 6)];
-                float& code = k <= 5 ? a.code[std::size_t(k - 1)] : more_codes[std::size_t(r - 1)][std::size_t(k - 6)];
-                code = v.Code(r, k);
-                ok = v.fields.Get_Cell(grid, column, r, v.Value(r, k), value) && ok;
-                Get_Code_Cell(kit, grid, column + 1, r, code);
-            }
-        }
-        if (kit.Form_Read_Failed() || !ok) {
-            MW::Show_Error_Message(kit, e.boxes, "Some Cells are undefined");
-            return false;
-        }
-        if (!Set_Atom_Count(e, phase, n)) return false;
-        Store_Atoms_Nuclear(v, rows);
-        for (int r = 1; r <= n; ++r)
-            for (int k = 6; k <= 10; ++k) {
-                const int i = v.first + r;
-                v.A().value[Korvel::Atom_Tables::Index(i, k)] = more[std::size_t(r - 1)][std::size_t(k - 6)];
-                v.A().code[Korvel::Atom_Tables::Index(i, k)] = more_codes[std::size_t(r - 1)][std::size_t(k - 6)];
-            }
-        e.st.modified = true;
-        return true;
-    };
-    Run_Dialog_Frame(e, Conical_Dialog, "dialog_refphaatm4.htm", h);
+    Row_Layout L;
+    L.form = Conical_Dialog, L.help = "dialog_refphaatm4.htm", L.undefined = "Some Cells are undefined";
+    L.main_grid = Conical_Grid, L.grids = {Conical_Grid, Moment_Grid};
+    Add_Cells(L.cells, Conical_Grid, 3, 1, 5);
+    Add_Cells(L.cells, Moment_Grid, 1, 6, 5);
+    L.positions = {3, 5, 7}, L.b_column = 9;
+    Run_Row_Atoms_Dialog(e, phase, Atoms_Conical_Form(phase), L);
+}
+
+Form_Template Atoms_Magnetic_Form(int phase, int jbt, int isy) {
+    Form_Template t;
+    t.id = Magnetic_Dialog;
+    t.caption = Atoms_Caption("Atoms Information: ", phase);
+    t.width = 520;
+    t.height = 470;
+    const bool basis = isy == -2;
+    Form_Control moments = Form_Item(Magnetic_Grid, K::Grid, "Magnetic Parameters", 6, 196, 508, 110);
+    Add_Code_Columns(moments, jbt < 0 ? std::vector<std::string>{"Re[M]", "Re[Phi]", "Re[Thet]", "Im[M]", "Im[Phi]",
+                                                                 "Im[The]", "MPhase"}
+                                      : std::vector<std::string>{"Rx", "Ry", "Rz", "Ix", "Iy", "Iz", "MPhase"});
+    Form_Control other = Form_Item(Other_Grid, K::Grid, "Other Parameters", 6, 326, 508, 110);
+    if (basis) Add_Code_Columns(other, {"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "MPhase"});
+    else Add_Code_Columns(other, {"B11", "B22", "B33", " ", " ", " ", " ", " ", " ", " "});
+    t.controls = {Form_Item(1359, K::Label, "Number of Atoms:", 6, 10, 70, 10),
+                  Form_Item(Count_Spin, K::Integer_Spin, "", 80, 8, 40, 14),
+                  Form_Item(1269, K::Push_Button, "Refine Positions", 140, 8, 70, 16),
+                  Form_Item(1509, K::Push_Button, "Refine B_iso", 214, 8, 60, 16),
+                  Atom_Grid(Magnetic_Main_Grid, "List of Atoms", 30, 150, true),
+                  Form_Item(1406, K::Label, basis ? " " : "Magnetic Parameters", 6, 184, 200, 10),
+                  moments,
+                  Form_Item(1397, K::Label, basis ? "Basis Functions Coefficients" : "Other Parameters", 6, 314, 200, 10),
+                  other,
+                  Form_Item(1343, K::Push_Button, "Fix All", 6, 448, 56, 16)};
+    Add_Ok_Cancel(t, 448);
+    return t;
+}
+
+// Dialog 178: positions with the moment's matrix and vector, the moment
+// components and phase, and the betas or (moments by basis functions) the
+// coefficients C1 to C9.
+void Edit_Atoms_Magnetic(Editor& e, int phase) {
+    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    const Korvel::Stfac_Codes& codes = e.job->stfac.phase[std::size_t(phase - 1)];
+    const bool basis = codes.Isy == -2;
+    Row_Layout L;
+    L.form = Magnetic_Dialog, L.help = "dialog_refphaatm2.htm", L.undefined = "Some Cells are undefined";
+    L.main_grid = Magnetic_Main_Grid, L.mag_columns = true;
+    L.grids = {Magnetic_Main_Grid, Magnetic_Grid, Other_Grid};
+    if (basis) L.greyed = {Magnetic_Grid};
+    Add_Cells(L.cells, Magnetic_Main_Grid, 5, 1, 5);
+    if (basis) {
+        Add_Cells(L.cells, Other_Grid, 1, 6, 6);
+        Add_Cells(L.cells, Other_Grid, 13, 13, 3);
+        Add_Cells(L.cells, Other_Grid, 19, 12, 1);
+    } else {
+        Add_Cells(L.cells, Magnetic_Grid, 1, 6, 7);
+        Add_Cells(L.cells, Other_Grid, 1, 13, 3);
+    }
+    L.positions = {5, 7, 9}, L.b_column = 11;
+    Run_Row_Atoms_Dialog(e, phase, Atoms_Magnetic_Form(phase, codes.Jbt, codes.Isy), L);
 }
 
 void Atoms_Dialog(Editor& e, int phase) {
@@ -530,7 +648,8 @@ void Atoms_Dialog(Editor& e, int phase) {
     const int j = std::abs(e.job->stfac.phase[std::size_t(phase - 1)].Jbt);
     if (j == 0 || j == 2) Edit_Atoms_Nuclear(e, phase);
     else if (j == 5) Edit_Atoms_Conical(e, phase);
-    else if (j == 1 || j == 4 || j == 6 || j == 10 || j == 15) Not_Yet_Built(e);
+    else if (j == 1) Edit_Atoms_Magnetic(e, phase);
+    else if (j == 4 || j == 6 || j == 10 || j == 15) Not_Yet_Built(e);
 }
 
 }  // namespace Tabrell

@@ -349,7 +349,7 @@ void Symmetry_Dialog(Editor& e, int phase, int jbt);
 LTCX_UI::Form_Template Symmetry_Form(int phase);
 std::vector<LTCX_UI::Form_Template> Symmetry_Pages();
 
-// The atoms dialogs of a phase, by |Jbt|: 174 crystal structures (0, 2), 183 conical (5).
+// The atoms dialogs of a phase, by |Jbt|: 174 crystal structures (0, 2), 178 magnetic (1), 183 conical (5).
 // A new atom count moves the later phases' atoms with all their records.
 void Edit_Atoms_Nuclear(Editor& e, int phase);
 LTCX_UI::Form_Template Atoms_Nuclear_Form(int phase);
@@ -358,6 +358,9 @@ bool Open_Atoms_Nuclear(Editor& e, int phase);
 // Dialog 183, conical magnetic structures (|Jbt| 5): moments and cones beside the positions.
 void Edit_Atoms_Conical(Editor& e, int phase);
 LTCX_UI::Form_Template Atoms_Conical_Form(int phase);
+// Dialog 178, magnetic structures (|Jbt| 1): moments, and betas or (Isy -2) basis-function coefficients.
+void Edit_Atoms_Magnetic(Editor& e, int phase);
+LTCX_UI::Form_Template Atoms_Magnetic_Form(int phase, int jbt, int isy);
 // The dialog for the phase's |Jbt| (none for kinds without atoms dialogs).
 void Atoms_Dialog(Editor& e, int phase);
 

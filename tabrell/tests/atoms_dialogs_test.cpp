@@ -202,6 +202,41 @@ TEST_F(Atoms_Test, ConicalAtomsMomentsAndConesWithARowAdded) {
     for (int i = 5; i <= 6; ++i) Expect_Same_Atom(i + 1, i);
 }
 
+TEST_F(Atoms_Test, MagneticAtomsMomentsOrBasisCoefficients) {
+    Three_Phases();
+    for (Editor* x : {&e, &second}) {
+        x->job->stfac.phase[0].Jbt = 1;
+        for (int k = 6; k <= 15; ++k) x->job->atoms.value[Atom_Tables::Index(2, k)] = 0.25f * float(k);
+    }
+    // Moments: Mag and Iz of atom 2 typed, its MPhase refined.
+    kit.form_steps = {Button(178, 1, {{178, 1357, "3", 3, 2}, {178, 1358, "-1.5", 11, 2}, {178, 1358, "1", 14, 2}})};
+    Atoms_Dialog(e, 1);
+    const Atom_Tables& A = e.job->atoms;
+    EXPECT_EQ(A.Mag[1], 3);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(2, 11)], -1.5f);
+    EXPECT_FLOAT_EQ(A.code[Atom_Tables::Index(2, 12)], 1.0f);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(2, 13)], 3.25f);  // B11 as it was
+    // Basis functions: the moments grid greyed, C7 in parameter 13 and MPhase in 12.
+    e.job->stfac.phase[0].Isy = -2;
+    kit.form_steps = {Button(178, 1, {{178, 1272, "7.5", 13, 2}, {178, 1272, "0.5", 19, 2}})};
+    Atoms_Dialog(e, 1);
+    EXPECT_EQ(Count("Form_Field_State(1358, disabled)"), 1);
+    EXPECT_EQ(Count("Form_Load(178"), 2);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(2, 13)], 7.5f);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(2, 12)], 0.5f);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(2, 11)], -1.5f);
+    // An empty Mag cell in a new row refuses OK; Cancel then leaves the count.
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    Recording_Kit::Form_Step grow = Atom_Count(3);
+    grow.edits[0].form = grow.message.form = 178;
+    kit.form_steps = {grow, Button(178, 1, {{178, 1357, "", 3, 3}}), Button(178, 2)};
+    Atoms_Dialog(e, 1);
+    EXPECT_TRUE(Box_Said("Some Cells are undefined"));
+    EXPECT_EQ(e.job->phase.phase[0].Nat, 2);
+    EXPECT_FALSE(kit.script_ran_out);
+    for (int i = 3; i <= 6; ++i) Expect_Same_Atom(i, i);
+}
+
 TEST_F(Atoms_Test, AtomsButtonOpensTheDialogOfTheStructureKind) {
     Three_Phases();
     e.job->stfac.phase[1].Jbt = -2;

@@ -698,9 +698,9 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
                 ++opened, ++atoms_opened;
             }
         for (int p = 1; p <= nph; ++p)
-            if (std::abs(a.job->stfac.phase[std::size_t(p - 1)].Jbt) == 5) {
-                kit.form_steps = {Button(183, 1)};
-                Edit_Atoms_Conical(a, p);
+            if (const int j = std::abs(a.job->stfac.phase[std::size_t(p - 1)].Jbt); j == 5 || j == 1) {
+                kit.form_steps = {Button(j == 5 ? 183 : 178, 1)};
+                Atoms_Dialog(a, p);
                 ++opened, ++atoms_opened;
             }
         for (int n = 1; n <= npatt; ++n) {
