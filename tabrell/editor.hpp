@@ -364,6 +364,17 @@ LTCX_UI::Form_Template Atoms_Magnetic_Form(int phase, int jbt, int isy);
 // The dialog for the phase's |Jbt| (none for kinds without atoms dialogs).
 void Atoms_Dialog(Editor& e, int phase);
 
+// Dialog 139: the soft distance, angle and moment restraints of each phase
+// (pages 297, 311, 312; the phase spin picks the phase); the range-limit and
+// linear-restraint pages keep what the file holds.
+void Restraints_Dialog(Editor& e);
+LTCX_UI::Form_Template Restraints_Form();
+std::vector<LTCX_UI::Form_Template> Restraints_Pages();
+// The rotation parts of restrained atoms by code (1-24 cubic, 25-36
+// hexagonal frames) and the options of their combo cells.
+extern const std::array<const char*, 36> Rotation_Part_Texts;
+std::vector<std::string> Rotation_Part_Options();
+
 // Section dialog frame: shows the help page of a topic.
 void Show_Help(Editor& e, const std::string& topic);
 
