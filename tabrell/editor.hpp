@@ -371,8 +371,8 @@ void Restraints_Dialog(Editor& e);
 LTCX_UI::Form_Template Restraints_Form();
 std::vector<LTCX_UI::Form_Template> Restraints_Pages();
 // The rotation parts of restrained atoms by code (1-24 cubic, 25-36
-// hexagonal frames) and the options of their combo cells.
-extern const std::array<const char*, 36> Rotation_Part_Texts;
+// hexagonal frames; empty for other codes) and the options of their combo cells.
+std::string Rotation_Part_Text(int code);
 std::vector<std::string> Rotation_Part_Options();
 
 // Section dialog frame: shows the help page of a topic.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "math/fixed_format.hpp"
+#include "symmetry/tabulated_rotations.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {
@@ -20,19 +21,27 @@ namespace Tabrell {
 using namespace LTCX_UI;
 namespace MW = LTCX_Message_Windows;
 
-const std::array<const char*, 36> Rotation_Part_Texts{
-    "( x, y, z)",      "(-x,-y, z)",     "(-x, y,-z)",       "( x,-y,-z)",     "( z, x, y)",       "( z,-x,-y)",
-    "(-z,-x, y)",      "(-z, x,-y)",     "( y, z, x)",       "(-y, z,-x)",     "( y,-z,-x)",       "(-y,-z, x)",
-    "( y, x,-z)",      "(-y,-x,-z)",     "( y,-x, z)",       "(-y, x, z)",     "( x, z,-y)",       "(-x, z, y)",
-    "(-x,-z,-y)",      "( x,-z, y)",     "( z, y,-x)",       "( z,-y, x)",     "(-z, y, x)",       "(-z,-y,-x)",
+namespace {
+
+// The hexagonal frames as the dialog writes them (the cubic ones are the
+// library's texts).
+const std::array<const char*, 12> Hexagonal_Part_Texts{
     "( x,    y, z)",   "(  -y, x-y, z)", "(-x+y,-x  , z)",   "(-x   ,   -y, z)", "(   y,-x+y, z)", "( x-y, x  , z)",
     "(    y, x  ,-z)", "( x-y,   -y,-z)", "(-x   ,-x+y,-z)", "(   -y,-x   ,-z)", "(-x+y,   y,-z)", "( x   , x-y,-z)"};
 
+}  // namespace
+
+std::string Rotation_Part_Text(int code) {
+    if (code >= 1 && code <= 24) return std::string(LTCX_Crystallographic_Symmetry::Rotation_Texts_Cub[std::size_t(code - 1)]);
+    if (code >= 25 && code <= 36) return Hexagonal_Part_Texts[std::size_t(code - 25)];
+    return "";
+}
+
 std::vector<std::string> Rotation_Part_Options() {
     std::vector<std::string> o = {"", "Non-Hexagonal Frames"};
-    for (int c = 1; c <= 24; ++c) o.push_back(Rotation_Part_Texts[std::size_t(c - 1)]);
+    for (int c = 1; c <= 24; ++c) o.push_back(Rotation_Part_Text(c));
     o.push_back("Hexagonal Frames");
-    for (int c = 25; c <= 36; ++c) o.push_back(Rotation_Part_Texts[std::size_t(c - 1)]);
+    for (int c = 25; c <= 36; ++c) o.push_back(Rotation_Part_Text(c));
     return o;
 }
 
@@ -94,8 +103,8 @@ bool Three_Reals(const std::string& text, std::array<float, 3>& out) {
 }
 
 int Code_Of_Text(const std::string& text) {
-    for (std::size_t c = 0; c < Rotation_Part_Texts.size(); ++c)
-        if (text == Rotation_Part_Texts[c]) return int(c) + 1;
+    for (int c = 1; c <= 36; ++c)
+        if (text == Rotation_Part_Text(c)) return c;
     return 0;
 }
 
@@ -149,7 +158,7 @@ void Fill_Phase(Restraints_View& v, int p) {
         v.Put_Text(Distance_Page, Distance_Grid, 1, r, d.Label[0]);
         v.Put_Text(Distance_Page, Distance_Grid, 2, r, d.Label[1]);
         const int code = std::abs(d.Op);
-        v.Put_Text(Distance_Page, Distance_Grid, 3, r, code >= 1 && code <= 36 ? Rotation_Part_Texts[std::size_t(code - 1)] : "");
+        v.Put_Text(Distance_Page, Distance_Grid, 3, r, Rotation_Part_Text(code));
         kit.Grid_Put_Check(Distance_Grid, 4, r, d.Op < 0);
         v.Put_Text(Distance_Page, Distance_Grid, 5, r, Translation_Text(d.T, 9, 4));
         v.fields.Put_Cell(Distance_Grid, 6, r, d.Dist, "(f8.4)");
@@ -171,7 +180,7 @@ void Fill_Phase(Restraints_View& v, int p) {
         for (int k = 0; k < 2; ++k) {
             const int op = k == 0 ? a.Op2 : a.Op3, code = std::abs(op);
             v.Put_Text(Angle_Page, Angle_Grid, 4 + 2 * k, r,
-                       code >= 1 && code <= 36 ? Rotation_Part_Texts[std::size_t(code - 1)] : "");
+                       Rotation_Part_Text(code));
             kit.Grid_Put_Check(Angle_Grid, 5 + 2 * k, r, op < 0);
         }
         v.Put_Text(Angle_Page, Angle_Grid, 8, r, Translation_Text(a.T2, 11, 5));
@@ -277,7 +286,7 @@ bool Read_Phase(Restraints_View& v) {
             Korvel::Angle_Constraint& a = s.Ang[std::size_t(r - 1)];
             const bool existing = r <= int(old.Ang.size());
             for (int k = 0; k < 3; ++k)
-                a.Label[std::size_t(k)] = Label_Of(v, Angle_Page, Angle_Grid, k + 1, r, a.Label[std::size_t(k)], existing, 6);
+                a.Label[std::size_t(k)] = Label_Of(v, Angle_Page, Angle_Grid, k + 1, r, a.Label[std::size_t(k)], existing, 4);
             ok = Rotation_Of(v, Angle_Page, Angle_Grid, 4, r, existing, a.Op2, a.Op2) &&
                  Rotation_Of(v, Angle_Page, Angle_Grid, 6, r, existing, a.Op3, a.Op3) &&
                  Translation_Of(v, Angle_Page, Angle_Grid, 8, r, existing, a.T2, a.T2) &&
@@ -416,6 +425,12 @@ void Restraints_Dialog(Editor& e) {
     h.ok = [&] {
         if (nph >= 1 && !Read_Phase(v)) return false;
         e.job->closing.soft = v.work;
+        // The phase lines count what the lists hold.
+        for (int p = 1; p <= nph; ++p) {
+            Korvel::Phase_Entry& ph = e.job->phase.phase[std::size_t(p - 1)];
+            const Korvel::Soft_Constraints& sc = v.work[std::size_t(p - 1)];
+            ph.Dis = int(sc.Dist.size()), ph.Ang = int(sc.Ang.size()), ph.Mom = int(sc.Mom.size());
+        }
         e.st.modified = true;
         return true;
     };

@@ -697,6 +697,8 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
                 Edit_Atoms_Nuclear(a, p);
                 ++opened, ++atoms_opened;
             }
+        kit.form_steps = {Button(139, 1)};
+        Restraints_Dialog(a);
         for (int p = 1; p <= nph; ++p)
             if (const int j = std::abs(a.job->stfac.phase[std::size_t(p - 1)].Jbt); j == 5 || j == 1) {
                 kit.form_steps = {Button(j == 5 ? 183 : 178, 1)};
