@@ -78,7 +78,7 @@ std::string Read_Text(Kit& kit, int grid, int column, int row, const std::string
 // the texts shown, and the rows of the second grid.
 struct Atoms_View {
     Editor& e;
-    int phase = 0, first = 0, old_nat = 0, rows = 0;
+    int phase = 0, first = 0, old_nat = 0, rows = 0, limit = Max_Atoms;
     Shown_Fields fields;
     std::vector<std::string> shown_kind;   // by row, what column 13 was given
     std::vector<int> aniso_atoms;          // rows of grid 1354: atom rows of kind 2 or 4
@@ -292,11 +292,11 @@ void Refine_Columns(Kit& kit, int grid, int first, int last, const std::vector<i
         }
 }
 
-int Spin_Count(Kit& kit) {
+int Spin_Count(Kit& kit, int limit) {
     int n = 0;
     if (!kit.Form_Get_Integer(Count_Spin, n)) n = 0;
     kit.Form_Read_Failed();
-    return std::clamp(n, 0, Max_Atoms);
+    return std::clamp(n, 0, limit);
 }
 
 // What all atoms dialogs do on OK after reading: the new count (the later
@@ -351,10 +351,12 @@ bool Load_Atoms_Nuclear(Atoms_View& v) {
     Kit& kit = v.e.kit;
     v.first = First_Atom(*v.e.job, v.phase);
     v.old_nat = std::clamp(v.e.job->phase.phase[std::size_t(v.phase - 1)].Nat, 0, Korvel::NATS - v.first);
-    v.rows = std::min(v.old_nat, Max_Atoms);
+    // A phase of more atoms than the grids are made for shows them all: none is dropped on OK.
+    v.limit = std::max(Max_Atoms, v.old_nat);
+    v.rows = v.old_nat;
     if (!kit.Form_Load(Atoms_Nuclear_Form(v.phase))) return false;
     kit.Form_Field_Colour(Count_Spin, Count_Spin_Colour);
-    kit.Form_Integer_Range(Count_Spin, 0, Max_Atoms);
+    kit.Form_Integer_Range(Count_Spin, 0, v.limit);
     Fill_Atoms_Nuclear(v);
     return true;
 }
@@ -378,7 +380,7 @@ void Edit_Atoms_Nuclear(Editor& e, int phase) {
             Grid_Code_Click(e, m, 2, Cell_Format);
             if (m.control == Atoms_Grid) Kinds_Changed(v);
         } else if (m.control == 0 && m.value1 == Count_Spin) {
-            if (const int n = Spin_Count(kit); n != v.rows) Atom_Count_Changed(v, n);
+            if (const int n = Spin_Count(kit, v.limit); n != v.rows) Atom_Count_Changed(v, n);
         }
     };
     // Fix All: every value cell of the enabled grids.
@@ -399,7 +401,7 @@ void Edit_Atoms_Nuclear(Editor& e, int phase) {
         }
     };
     h.ok = [&] {
-        const int n = Spin_Count(kit);
+        const int n = Spin_Count(kit, v.limit);
         std::vector<Atom_Row> rows;
         if (!Read_Atoms_Nuclear(v, n, rows)) {
             kit.Form_Select(Nuclear_Dialog);
@@ -444,10 +446,12 @@ void Run_Row_Atoms_Dialog(Editor& e, int phase, const Form_Template& form, const
     Atoms_View v(e, phase);
     v.first = First_Atom(*e.job, phase);
     v.old_nat = std::clamp(e.job->phase.phase[std::size_t(phase - 1)].Nat, 0, Korvel::NATS - v.first);
-    v.rows = std::min(v.old_nat, Max_Atoms);
+    // A phase of more atoms than the grids are made for shows them all: none is dropped on OK.
+    v.limit = std::max(Max_Atoms, v.old_nat);
+    v.rows = v.old_nat;
     if (!kit.Form_Load(form)) return;
     kit.Form_Field_Colour(Count_Spin, Count_Spin_Colour);
-    kit.Form_Integer_Range(Count_Spin, 0, Max_Atoms);
+    kit.Form_Integer_Range(Count_Spin, 0, v.limit);
     auto& A = e.job->atoms;
     const auto put_rows = [&](int from, int n) {
         const Code_Counts counts = Count_Codes(*e.job);
@@ -479,7 +483,7 @@ void Run_Row_Atoms_Dialog(Editor& e, int phase, const Form_Template& form, const
         if (m.control != 0 && std::find(L.grids.begin(), L.grids.end(), m.control) != L.grids.end())
             Grid_Code_Click(e, m, 2, Cell_Format);
         else if (m.control == 0 && m.value1 == Count_Spin)
-            if (const int n = Spin_Count(kit); n != v.rows) put_rows(v.rows + 1, n);
+            if (const int n = Spin_Count(kit, v.limit); n != v.rows) put_rows(v.rows + 1, n);
     };
     // Fix All: every value cell of the enabled grids.
     h.set_all = [&](bool refine) {
@@ -493,7 +497,7 @@ void Run_Row_Atoms_Dialog(Editor& e, int phase, const Form_Template& form, const
         else if (id == 1509) Refine_Columns(kit, L.main_grid, 1, v.rows, {L.b_column});
     };
     h.ok = [&] {
-        const int n = Spin_Count(kit);
+        const int n = Spin_Count(kit, v.limit);
         const std::size_t count = std::size_t(n), per_row = L.cells.size();
         std::vector<std::string> labels(count), species(count);
         std::vector<int> mag(count), vek(count);

@@ -237,6 +237,19 @@ TEST_F(Atoms_Test, MagneticAtomsMomentsOrBasisCoefficients) {
     for (int i = 3; i <= 6; ++i) Expect_Same_Atom(i, i);
 }
 
+TEST_F(Atoms_Test, APhaseOfMoreAtomsThanTheGridIsMadeForKeepsThemAll) {
+    Three_Phases();
+    for (Editor* x : {&e, &second}) {
+        ASSERT_EQ(Korvel::RESIZE_PHASE_ATOMS(*x->job, 1, 600), Korvel::Slot_Status::done);
+        for (int i = 1; i <= 600; ++i) x->job->atoms.Label[std::size_t(i - 1)] = "L" + std::to_string(i);
+    }
+    kit.form_steps = {Button(174, 1)};
+    Edit_Atoms_Nuclear(e, 1);
+    EXPECT_EQ(e.job->phase.phase[0].Nat, 600);
+    EXPECT_TRUE(Korvel::Compare_Job_States(*e.job, *original).empty());
+    EXPECT_EQ(Count("Grid_Rows(1353, 600)"), 1);
+}
+
 TEST_F(Atoms_Test, AtomsButtonOpensTheDialogOfTheStructureKind) {
     Three_Phases();
     e.job->stfac.phase[1].Jbt = -2;
