@@ -270,6 +270,8 @@ class Shown_Fields {
     // The same for a grid cell.
     void Put_Cell(int grid, int column, int row, double value, const std::string& format);
     bool Get_Cell(int grid, int column, int row, float model, float& out);
+    // Notes the text a cell was given elsewhere (a code cell) as shown.
+    void Note_Cell(int grid, int column, int row);
 
   private:
     LTCX_UI::Kit& kit_;
@@ -346,6 +348,32 @@ bool Get_Contribution_Page(Editor& e, Shown_Fields& fields, int phase, int patte
 void Symmetry_Dialog(Editor& e, int phase, int jbt);
 LTCX_UI::Form_Template Symmetry_Form(int phase);
 std::vector<LTCX_UI::Form_Template> Symmetry_Pages();
+
+// The atoms dialogs of a phase, by |Jbt|: 174 crystal structures (0, 2), 178 magnetic (1), 183 conical (5).
+// A new atom count moves the later phases' atoms with all their records.
+void Edit_Atoms_Nuclear(Editor& e, int phase);
+LTCX_UI::Form_Template Atoms_Nuclear_Form(int phase);
+// Loads and fills dialog 174 (the first part of Edit_Atoms_Nuclear).
+bool Open_Atoms_Nuclear(Editor& e, int phase);
+// Dialog 183, conical magnetic structures (|Jbt| 5): moments and cones beside the positions.
+void Edit_Atoms_Conical(Editor& e, int phase);
+LTCX_UI::Form_Template Atoms_Conical_Form(int phase);
+// Dialog 178, magnetic structures (|Jbt| 1): moments, and betas or (Isy -2) basis-function coefficients.
+void Edit_Atoms_Magnetic(Editor& e, int phase);
+LTCX_UI::Form_Template Atoms_Magnetic_Form(int phase, int jbt, int isy);
+// The dialog for the phase's |Jbt| (none for kinds without atoms dialogs).
+void Atoms_Dialog(Editor& e, int phase);
+
+// Dialog 139: the soft distance, angle and moment restraints of each phase
+// (pages 297, 311, 312; the phase spin picks the phase); the range-limit and
+// linear-restraint pages keep what the file holds.
+void Restraints_Dialog(Editor& e);
+LTCX_UI::Form_Template Restraints_Form();
+std::vector<LTCX_UI::Form_Template> Restraints_Pages();
+// The rotation parts of restrained atoms by code (1-24 cubic, 25-36
+// hexagonal frames; empty for other codes) and the options of their combo cells.
+std::string Rotation_Part_Text(int code);
+std::vector<std::string> Rotation_Part_Options();
 
 // Section dialog frame: shows the help page of a topic.
 void Show_Help(Editor& e, const std::string& topic);

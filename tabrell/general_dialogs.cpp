@@ -59,6 +59,10 @@ bool Shown_Fields::Get_Integer(int id, int model, int& out) {
 
 void Shown_Fields::Put_Cell(int grid, int column, int row, double value, const std::string& format) {
     kit_.Grid_Put_Real(grid, column, row, value, format);
+    Note_Cell(grid, column, row);
+}
+
+void Shown_Fields::Note_Cell(int grid, int column, int row) {
     cells_[{kit_.Form_Selected(), grid, column, row}] = kit_.Grid_Get_Text(grid, column, row);
 }
 

@@ -282,8 +282,10 @@ bool Handle_Message(Editor& e, const Form_Message& m) {
                     case 1005:
                         Phases_Dialog(e);
                         break;
-                    case 1457:
                     case 1006:
+                        Restraints_Dialog(e);
+                        break;
+                    case 1457:
                     case 1008:
                         Not_Yet_Built(e);
                         break;

@@ -76,8 +76,7 @@ void Phase_Button(Editor& e, int button, int phase) {
         Prop_Vectors_Dialog(e, phase);
         return;
     }
-    if (button == 1034)
-        Not_Yet_Built(e);
+    if (button == 1034) Atoms_Dialog(e, phase);
 }
 
 }  // namespace

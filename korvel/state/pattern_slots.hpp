@@ -51,5 +51,10 @@ Slot_Status DELETE_PATTERN(Job_State& job, int n);
 // registry; the atoms of the later phases move down over its Nat atoms.
 // Refused (nothing changed) without phases or for a number out of range.
 Slot_Status DELETE_PHASE(Job_State& job, int p);
+// Gives phase p (1 <= p <= Nph) n atoms: the atoms of the later phases move
+// with every per-atom record of the registry; new atoms are blank, the
+// slots freed at the end cleared. Refused (nothing changed) for a phase out
+// of range, a negative count or more than NATS atoms in all.
+Slot_Status RESIZE_PHASE_ATOMS(Job_State& job, int p, int n);
 
 }  // namespace Korvel

@@ -224,4 +224,53 @@ TEST(QtSmoke, ExcludedRegionsDialogShowsTheYellowCountAndTheGrid) {
     fs::remove_all(dir, ec);
 }
 
+// Dialog 174 on 20 atoms: refined coordinates blue, shared ones red, the
+// atom count on its yellow background above the grid.
+TEST(QtSmoke, AtomsDialogColoursTheCodesAndMarksTheCount) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    Editor e(kit);
+    Korvel::Job_State& job = *e.job;
+    job.kvc.Nph = 1;
+    job.phase.phase[0].Nat = 20;
+    for (int i = 1; i <= 20; ++i) {
+        job.atoms.Label[std::size_t(i - 1)] = "A" + std::to_string(i);
+        for (int k = 1; k <= 5; ++k) job.atoms.value[Korvel::Atom_Tables::Index(i, k)] = 0.05f * float(k);
+        job.atoms.code[Korvel::Atom_Tables::Index(i, 1)] = 10.0f * float(i) + 1.0f;  // X: its own number
+        job.atoms.code[Korvel::Atom_Tables::Index(i, 2)] = 301.0f;                   // Y: one number for all
+    }
+    ASSERT_TRUE(Open_Atoms_Nuclear(e, 1));
+    kit.Form_Select(174);
+    QWidget* dialog = kit.Form_Widget(174);
+    ASSERT_NE(dialog, nullptr);
+    dialog->resize(1100, 700);
+    auto* grid = dialog->findChild<QTableWidget*>("1353");
+    QWidget* spin = dialog->findChild<QWidget*>("1356");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(grid->rowCount(), 20);
+    const fs::path png = fs::temp_directory_path() / ("tabrell_atoms_" + std::to_string(::getpid()) + ".png");
+    const QImage shot = Saved(dialog, png);
+    auto count = [&](int row, int column, bool (*test)(QColor)) {
+        const QRect cell =
+            grid->visualItemRect(grid->item(row, column)).translated(grid->viewport()->mapTo(dialog, QPoint(0, 0)));
+        return Count_Pixels(shot, cell, test);
+    };
+    auto blue = [](QColor c) { return c.blue() > 150 && c.red() < 90 && c.green() < 90; };
+    auto red = [](QColor c) { return c.red() > 150 && c.blue() < 90 && c.green() < 90; };
+    EXPECT_GT(count(0, 2, blue), 5);  // X
+    EXPECT_EQ(count(0, 2, red), 0);
+    EXPECT_GT(count(0, 4, red), 5);   // Y
+    EXPECT_EQ(count(0, 4, blue), 0);
+    const QRect spin_rect(spin->mapTo(dialog, QPoint(0, 0)), spin->size());
+    const int yellow = Count_Pixels(shot, spin_rect.adjusted(2, 2, -2, -2),
+                                    [](QColor c) { return c.red() == 255 && c.green() == 255 && c.blue() == 0; });
+    EXPECT_GT(yellow, spin_rect.width() * spin_rect.height() / 4);
+    const QRect grid_rect(grid->mapTo(dialog, QPoint(0, 0)), grid->size());
+    EXPECT_GT(grid_rect.top(), spin_rect.bottom() - 2);
+    kit.Form_Select(174);
+    kit.Form_Unload();
+    std::error_code ec;
+    fs::remove(png, ec);
+}
+
 }  // namespace

@@ -178,7 +178,7 @@ TEST_F(Editor_Test, CodeCellsShowClickRefineAllFixAllAndStore) {
     EXPECT_EQ(std::tuple(kept, bare, cleared), std::tuple(-41.5f, 1.0f, 0.0f));
 }
 
-// The refinement dialog: what it shows and stores, its pages, its pending buttons.
+// The refinement dialog: what it shows and stores, its pages, the atoms dialog of a phase.
 TEST_F(Editor_Test, RefinementDialogShowsStoresAndGreysItsPages) {
     e.st.code = Here("corundum_both");
     Example("corundum_both.kvc");
@@ -191,12 +191,13 @@ TEST_F(Editor_Test, RefinementDialogShowsStoresAndGreysItsPages) {
     const int iwg2_before = job.patt.pattern[1].Iwg;
     kit.calls.clear();
     kit.form_steps = {
-        Button(263, 1034),  // Atoms: pending
+        Button(263, 1034),  // Atoms: the crystal-structure dialog, cancelled
+        Button(174, 2),
         {{{104, 1051, "125"}}, {Form_Message_Kind::Tab_Changed, 104, 1051, 125}},
         Button(104, 1, {{104, 1059, "0"}, {104, 1041, "3"}, {104, 1045, "12"}, {125, 1211, "1"}, {125, 1094, "4000"}})};
     kit.box_answers = {LTCX_UI::Answer::Ok};
     Refinement_Dialog(e);
-    EXPECT_TRUE(Box_Said("Not yet built"));
+    EXPECT_EQ(Count("Form_Load(174"), 1);
     EXPECT_EQ(Count("Form_Field_State(1041, disabled)"), 1);  // Dum 3 greys the combo
     EXPECT_EQ(Count("Form_Tab_Page_Enabled(1051, 151, off)"), 1);
     EXPECT_EQ(Count("Form_Tab_Page_Enabled(1093, 262, off)"), 1);

@@ -670,7 +670,7 @@ std::string Copy_With_Its_Folder(const fs::path& f, const fs::path& dir) {
 // and closed with OK leaves the model equal and the saved file unchanged.
 TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
     const std::vector<fs::path> files = Bundled_Control_Files();
-    int opened = 0, k = 0;
+    int opened = 0, k = 0, atoms_opened = 0;
     for (const fs::path& f : files) {
         SCOPED_TRACE(f.string());
         const fs::path dir = folder.Path() / ("f" + std::to_string(k++));
@@ -691,6 +691,20 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
             Prop_Vectors_Dialog(a, p);
             ++opened;
         }
+        for (int p = 1; p <= nph; ++p)
+            if (const int j = std::abs(a.job->stfac.phase[std::size_t(p - 1)].Jbt); j == 0 || j == 2) {
+                kit.form_steps = {Button(174, 1)};
+                Edit_Atoms_Nuclear(a, p);
+                ++opened, ++atoms_opened;
+            }
+        kit.form_steps = {Button(139, 1)};
+        Restraints_Dialog(a);
+        for (int p = 1; p <= nph; ++p)
+            if (const int j = std::abs(a.job->stfac.phase[std::size_t(p - 1)].Jbt); j == 5 || j == 1) {
+                kit.form_steps = {Button(j == 5 ? 183 : 178, 1)};
+                Atoms_Dialog(a, p);
+                ++opened, ++atoms_opened;
+            }
         for (int n = 1; n <= npatt; ++n) {
             kit.form_steps = {Button(131, 1)};
             Instrumental_Dialog(a, n);
@@ -764,6 +778,7 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
         EXPECT_EQ(Read_All(after), Read_All(before));
     }
     EXPECT_GE(opened, 20);
+    EXPECT_GE(atoms_opened, 5);
 }
 
 // Refine All then Fix All then OK on every parameter dialog: the values stay

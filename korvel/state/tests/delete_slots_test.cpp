@@ -166,5 +166,67 @@ TEST_F(Delete_Slots, APhaseNumberOutOfRangeOrNoPhaseIsRefused) {
     }
 }
 
+// Every atom table of `moved` against `original` (slot source(s)) and,
+// where source gives `Blank`, against a fresh job; names of those that differ.
+constexpr std::size_t Blank = std::size_t(-1);
+template <class Source>
+struct Atom_Checker {
+    Source source;
+    std::vector<std::string>& bad;
+    template <class T>
+    void operator()(const char* name, Slot_Axis ax, Compare_As, T& moved, T& original, T& fresh) const {
+        if constexpr (std::equality_comparable<typename T::value_type>) {
+            const std::size_t slots = ax.slots, outer = moved.size() / slots;
+            for (std::size_t o = 0; o < outer; ++o)
+                for (std::size_t s = 0; s < slots; ++s) {
+                    const std::size_t from = source(s);
+                    const auto& want = from == Blank ? fresh[s + slots * o] : original[from + slots * o];
+                    if (!(moved[s + slots * o] == want)) {
+                        bad.push_back(std::string(name) + " slot " + std::to_string(s + 1));
+                        return;
+                    }
+                }
+        }
+    }
+};
+
+TEST_F(Delete_Slots, ANewAtomCountMovesTheLaterPhasesAtomsWithAllTheirRecords) {
+    struct Case {
+        int p, n;
+        std::size_t later_from, later_to, later_count;  // 0-based slots of the later phases' atoms
+        std::size_t blank_from, blank_to;                // blank slots after the move
+    };
+    // Phases of 5, 4 and 2 atoms (11 in all).
+    const Case cases[] = {{1, 7, 5, 7, 6, 5, 7},     // two new atoms after the first five
+                          {2, 1, 9, 6, 2, 8, 11},    // the last phase's two atoms follow atom 6
+                          {3, 0, 11, 9, 0, 9, 11},   // the last phase emptied
+                          {2, 4, 9, 9, 2, 0, 0}};    // the same count: nothing moves
+    auto fresh = std::make_unique<Job_State>(7);
+    for (const Case& c : cases) {
+        SetUp();
+        ASSERT_EQ(RESIZE_PHASE_ATOMS(*a, c.p, c.n), Slot_Status::done);
+        EXPECT_EQ(a->phase.phase[std::size_t(c.p - 1)].Nat, c.n);
+        const auto source = [&c](std::size_t s) {
+            if (s >= c.blank_from && s < c.blank_to) return Blank;
+            if (s >= c.later_to && s < c.later_to + c.later_count) return s - c.later_to + c.later_from;
+            return s;
+        };
+        std::vector<std::string> bad;
+        Visit_Atom_Tables(Atom_Checker<decltype(source)>{source, bad}, *a, *b, *fresh);
+        EXPECT_EQ(bad, std::vector<std::string>{}) << c.p << " " << c.n;
+    }
+}
+
+TEST_F(Delete_Slots, AnAtomCountBeyondTheTablesOrAPhaseOutOfRangeIsRefused) {
+    for (const auto& [p, n] : {std::pair{0, 3}, {4, 1}, {1, -1}, {1, NATS - 6 + 1}}) {
+        SetUp();
+        EXPECT_EQ(RESIZE_PHASE_ATOMS(*a, p, n), Slot_Status::refused) << p << " " << n;
+        EXPECT_TRUE(a->atoms == b->atoms);
+        EXPECT_TRUE(a->phase.phase == b->phase.phase);
+    }
+    SetUp();
+    EXPECT_EQ(RESIZE_PHASE_ATOMS(*a, 1, NATS - 6), Slot_Status::done);
+}
+
 }  // namespace
 }  // namespace Korvel

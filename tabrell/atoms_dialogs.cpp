@@ -1,0 +1,659 @@
+// The atoms dialogs of a phase: dialog 174 (crystal structures: positions,
+// displacement, occupancy, the kind of thermal factor with the betas or
+// form-factor parameters of the second grid) and dialog 183 (conical
+// magnetic structures). Every row is read before anything is stored; a new
+// atom count moves the atoms of the later phases with all their records.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "math/fixed_format.hpp"
+#include "state/pattern_slots.hpp"
+#include "tabrell/editor.hpp"
+
+namespace Tabrell {
+
+using namespace LTCX_UI;
+namespace MW = LTCX_Message_Windows;
+
+namespace {
+
+using K = Form_Control_Kind;
+constexpr int Nuclear_Dialog = 174, Conical_Dialog = 183;
+constexpr int Atoms_Grid = 1353, Aniso_Grid = 1354, Special_Grid = 1355, Count_Spin = 1356;
+constexpr int Conical_Grid = 1360, Moment_Grid = 1440;
+constexpr int Magnetic_Dialog = 178, Magnetic_Main_Grid = 1357, Magnetic_Grid = 1358, Other_Grid = 1272;
+constexpr int Max_Atoms = 500;
+const char* const Cell_Format = "(f10.5)";
+
+// The options of the "Therm. Fact." column and the N_t each stores.
+const std::array<const char*, 4> Kind_Texts{"Isotropic", "Anisotropic", "SpecFormFactor", "BIso -> BAniso"};
+const std::array<int, 4> Kind_Values{0, 2, 4, -2};
+
+std::string Row_Label(int r) { return "Atom #" + LTCX_Format::Fmt_I(r, 3); }
+
+std::string Atoms_Caption(const std::string& caption, int phase) {
+    std::string number = LTCX_Format::Fmt_I(phase, 2);
+    return caption + "Phase " + number + std::string(4 - std::min<std::size_t>(4, number.size()), ' ');
+}
+
+Grid_Column Column(const std::string& title, Grid_Column_Kind kind, int width) {
+    Grid_Column c;
+    c.title = title, c.kind = kind, c.width = width;
+    if (kind == Grid_Column_Kind::Real) c.format = Cell_Format;
+    return c;
+}
+
+// Value columns each with its refine box.
+void Add_Code_Columns(Form_Control& g, const std::vector<std::string>& titles) {
+    for (const std::string& t : titles) {
+        g.columns.push_back(Column(t, Grid_Column_Kind::Real, 44));
+        g.columns.push_back(Column("", Grid_Column_Kind::Check_Box, 12));
+    }
+}
+
+bool Bond_Valence_Species(const Korvel::Phase_Entry& ph) {
+    return (ph.Jdi == 3 || ph.Jdi == 4) && ph.BV_Calc == "BVS";
+}
+
+int First_Atom(const Korvel::Job_State& job, int phase) {
+    int first = 0;
+    for (int q = 1; q < phase; ++q) first += std::max(job.phase.phase[std::size_t(q - 1)].Nat, 0);
+    return first;
+}
+
+// A text cell read back as shown keeps the model's text; an edited one is
+// cut to the field's width.
+std::string Read_Text(Kit& kit, int grid, int column, int row, const std::string& model, bool shown,
+                      std::size_t width) {
+    std::string t = kit.Grid_Get_Text(grid, column, row);
+    if (shown && t == model) return model;
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t.substr(0, width);
+}
+
+// The dialog's own state: the phase, its atoms as the model holds them,
+// the texts shown, and the rows of the second grid.
+struct Atoms_View {
+    Editor& e;
+    int phase = 0, first = 0, old_nat = 0, rows = 0, limit = Max_Atoms;
+    Shown_Fields fields;
+    std::vector<std::string> shown_kind;   // by row, what column 13 was given
+    std::vector<int> aniso_atoms;          // rows of grid 1354: atom rows of kind 2 or 4
+    Atoms_View(Editor& ed, int p) : e(ed), phase(p), fields(ed.kit) {}
+    Korvel::Atom_Tables& A() { return e.job->atoms; }
+    // Atom index (1-based) of row r when the model holds it, else 0.
+    int Atom(int r) const { return r >= 1 && r <= old_nat ? first + r : 0; }
+    float Value(int r, int k) { return Atom(r) ? A().value[Korvel::Atom_Tables::Index(Atom(r), k)] : 0.0f; }
+    float Code(int r, int k) { return Atom(r) ? A().code[Korvel::Atom_Tables::Index(Atom(r), k)] : 0.0f; }
+    int Model_Nt(int r) { return Atom(r) ? A().N_t[std::size_t(Atom(r) - 1)] : 0; }
+    // The N_t row r stands for: the option chosen, or the model's when the
+    // cell is as shown (an N_t without an option stays).
+    int Row_Nt(int r) {
+        const std::string t = e.kit.Grid_Get_Text(Atoms_Grid, 13, r);
+        if (r <= int(shown_kind.size()) && t == shown_kind[std::size_t(r - 1)]) return Model_Nt(r);
+        for (std::size_t o = 0; o < Kind_Texts.size(); ++o)
+            if (t == Kind_Texts[o]) return Kind_Values[o];
+        return 0;
+    }
+};
+
+void Put_Value(Atoms_View& v, const Code_Counts& counts, int grid, int column, int row, float value, float code) {
+    Put_Code_Cell(v.e.kit, grid, column, row, value, Code_State(counts, code), Cell_Format);
+    v.fields.Note_Cell(grid, column, row);
+}
+
+// The B cell of an anisotropic atom is locked at 0; others are editable.
+void Lock_B(Kit& kit, int row, bool aniso) {
+    if (aniso) {
+        kit.Grid_Put_Real(Atoms_Grid, 9, row, 0.0, Cell_Format);
+        kit.Grid_Put_Check(Atoms_Grid, 10, row, false);
+    }
+    const Field_State s = aniso ? Field_State::Read_Only : Field_State::Enabled;
+    kit.Grid_Cell_State(Atoms_Grid, 9, row, s);
+    kit.Grid_Cell_State(Atoms_Grid, 10, row, s);
+}
+
+void Species_State(Atoms_View& v, int row) {
+    const bool bvs = Bond_Valence_Species(v.e.job->phase.phase[std::size_t(v.phase - 1)]);
+    v.e.kit.Grid_Cell_State(Atoms_Grid, 14, row, bvs ? Field_State::Enabled : Field_State::Read_Only);
+}
+
+// Grid 1354 for the rows whose N_t is 2 or 4 (in row order), from the model.
+void Fill_Second_Grid(Atoms_View& v, const Code_Counts& counts) {
+    Kit& kit = v.e.kit;
+    v.aniso_atoms.clear();
+    for (int r = 1; r <= v.rows; ++r)
+        if (const int nt = std::abs(v.Row_Nt(r)); nt == 2 || nt == 4) v.aniso_atoms.push_back(r);
+    const int n = int(v.aniso_atoms.size());
+    kit.Grid_Rows(Aniso_Grid, n);
+    kit.Form_Field_State(Aniso_Grid, n > 0 ? Field_State::Enabled : Field_State::Disabled);
+    for (int k = 1; k <= n; ++k) {
+        const int r = v.aniso_atoms[std::size_t(k - 1)];
+        const bool betas = std::abs(v.Row_Nt(r)) == 2;
+        kit.Grid_Label_Row(Aniso_Grid, k, Row_Label(r));
+        const int count = betas ? 6 : 14, first_param = betas ? 13 : 19;
+        for (int m = 1; m <= 14; ++m) {
+            const Field_State s = m <= count ? Field_State::Enabled : Field_State::Read_Only;
+            if (m <= count) {
+                Put_Value(v, counts, Aniso_Grid, 2 * m - 1, k, v.Value(r, first_param + m - 1),
+                          v.Code(r, first_param + m - 1));
+            } else {
+                kit.Grid_Put_Text(Aniso_Grid, 2 * m - 1, k, "");
+                kit.Grid_Put_Check(Aniso_Grid, 2 * m, k, false);
+            }
+            kit.Grid_Cell_State(Aniso_Grid, 2 * m - 1, k, s);
+            kit.Grid_Cell_State(Aniso_Grid, 2 * m, k, s);
+        }
+    }
+}
+
+void Fill_Atoms_Nuclear(Atoms_View& v) {
+    Kit& kit = v.e.kit;
+    const Code_Counts counts = Count_Codes(*v.e.job);
+    const bool bvs = Bond_Valence_Species(v.e.job->phase.phase[std::size_t(v.phase - 1)]);
+    kit.Form_Field_State(Special_Grid, Field_State::Disabled);
+    kit.Form_Field_State(Aniso_Grid, Field_State::Disabled);
+    kit.Form_Put_Integer(Count_Spin, v.rows);
+    kit.Grid_Rows(Atoms_Grid, v.rows);
+    kit.Form_Field_State(Atoms_Grid, v.rows > 0 ? Field_State::Enabled : Field_State::Disabled);
+    v.shown_kind.assign(std::size_t(v.rows), "");
+    for (int r = 1; r <= v.rows; ++r) {
+        const int i = v.Atom(r);
+        kit.Grid_Label_Row(Atoms_Grid, r, Row_Label(r));
+        kit.Grid_Put_Text(Atoms_Grid, 1, r, v.A().Label[std::size_t(i - 1)]);
+        kit.Grid_Put_Text(Atoms_Grid, 2, r, v.A().Species[std::size_t(i - 1)]);
+        for (int k = 1; k <= 5; ++k) Put_Value(v, counts, Atoms_Grid, 2 * k + 1, r, v.Value(r, k), v.Code(r, k));
+        const int option = Option_Of(Kind_Values, v.Model_Nt(r));
+        const std::string kind = option > 0 ? Kind_Texts[std::size_t(option - 1)] : "";
+        kit.Grid_Put_Text(Atoms_Grid, 13, r, kind);
+        v.shown_kind[std::size_t(r - 1)] = kit.Grid_Get_Text(Atoms_Grid, 13, r);
+        Lock_B(kit, r, v.Model_Nt(r) == 2);
+        Species_State(v, r);
+        if (bvs) kit.Grid_Put_Integer(Atoms_Grid, 14, r, v.A().Spc[std::size_t(i - 1)]);
+    }
+    Fill_Second_Grid(v, counts);
+}
+
+// A new count: rows added blank, rows after it deleted.
+void Atom_Count_Changed(Atoms_View& v, int n) {
+    Kit& kit = v.e.kit;
+    kit.Grid_Rows(Atoms_Grid, n);
+    for (int r = v.rows + 1; r <= n; ++r) {
+        kit.Grid_Label_Row(Atoms_Grid, r, Row_Label(r));
+        for (int c = 1; c <= 12; ++c) {
+            if (c >= 4 && c % 2 == 0) kit.Grid_Put_Check(Atoms_Grid, c, r, false);
+            else kit.Grid_Put_Text(Atoms_Grid, c, r, "");
+        }
+        kit.Grid_Put_Text(Atoms_Grid, 13, r, Kind_Texts[0]);
+        Species_State(v, r);
+    }
+    v.rows = n;
+    kit.Form_Field_State(Atoms_Grid, n > 0 ? Field_State::Enabled : Field_State::Disabled);
+    Fill_Second_Grid(v, Count_Codes(*v.e.job));
+}
+
+// A change in grid 1353: the B cells follow the kinds; grid 1354 is built
+// again when the atoms it lists changed.
+void Kinds_Changed(Atoms_View& v) {
+    std::vector<int> listed;
+    for (int r = 1; r <= v.rows; ++r) {
+        const int nt = v.Row_Nt(r);
+        Lock_B(v.e.kit, r, nt == 2);
+        if (std::abs(nt) == 2 || std::abs(nt) == 4) listed.push_back(r);
+    }
+    if (listed != v.aniso_atoms) Fill_Second_Grid(v, Count_Codes(*v.e.job));
+}
+
+struct Atom_Row {
+    std::string label, species;
+    std::array<float, 5> value{}, code{};
+    int nt = 0, spc = 0;
+    std::array<float, 14> extra{}, extra_code{};  // betas or F1..F14
+};
+
+// Every row read into `rows`; false when a cell does not read.
+bool Read_Atoms_Nuclear(Atoms_View& v, int n, std::vector<Atom_Row>& rows) {
+    Kit& kit = v.e.kit;
+    const bool bvs = Bond_Valence_Species(v.e.job->phase.phase[std::size_t(v.phase - 1)]);
+    rows.assign(std::size_t(n), {});
+    kit.Form_Read_Failed();
+    bool ok = true;
+    int second = 0;
+    for (int r = 1; r <= n; ++r) {
+        Atom_Row& a = rows[std::size_t(r - 1)];
+        const int i = v.Atom(r);
+        a.label = Read_Text(kit, Atoms_Grid, 1, r, i ? v.A().Label[std::size_t(i - 1)] : "", i > 0, 6);
+        a.species = Read_Text(kit, Atoms_Grid, 2, r, i ? v.A().Species[std::size_t(i - 1)] : "", i > 0, 4);
+        a.nt = v.Row_Nt(r);
+        for (int k = 1; k <= 5; ++k) {
+            a.value[std::size_t(k - 1)] = v.Value(r, k);
+            a.code[std::size_t(k - 1)] = v.Code(r, k);
+            // The locked B of an anisotropic atom is not the user's: kept.
+            if (k == 4 && a.nt == 2) continue;
+            ok = v.fields.Get_Cell(Atoms_Grid, 2 * k + 1, r, v.Value(r, k), a.value[std::size_t(k - 1)]) && ok;
+            Get_Code_Cell(kit, Atoms_Grid, 2 * k + 2, r, a.code[std::size_t(k - 1)]);
+        }
+        a.spc = i ? v.A().Spc[std::size_t(i - 1)] : 0;
+        if (bvs) ok = kit.Grid_Get_Integer(Atoms_Grid, 14, r, a.spc) && ok;
+        const int kind = std::abs(a.nt);
+        if (kind != 2 && kind != 4) continue;
+        ++second;
+        if (second > int(v.aniso_atoms.size()) || v.aniso_atoms[std::size_t(second - 1)] != r) {
+            ok = false;  // the second grid lists other atoms: not built for these kinds
+            continue;
+        }
+        const int count = kind == 2 ? 6 : 14, first_param = kind == 2 ? 13 : 19;
+        for (int m = 1; m <= count; ++m) {
+            const int k = first_param + m - 1;
+            a.extra_code[std::size_t(m - 1)] = v.Code(r, k);
+            ok = v.fields.Get_Cell(Aniso_Grid, 2 * m - 1, second, v.Value(r, k), a.extra[std::size_t(m - 1)]) && ok;
+            Get_Code_Cell(kit, Aniso_Grid, 2 * m, second, a.extra_code[std::size_t(m - 1)]);
+        }
+    }
+    return !kit.Form_Read_Failed() && ok;
+}
+
+void Store_Atoms_Nuclear(Atoms_View& v, const std::vector<Atom_Row>& rows) {
+    Korvel::Atom_Tables& A = v.A();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const Atom_Row& a = rows[r];
+        const int i = v.first + int(r) + 1;
+        A.Label[std::size_t(i - 1)] = a.label;
+        A.Species[std::size_t(i - 1)] = a.species;
+        for (int k = 1; k <= 5; ++k) {
+            A.value[Korvel::Atom_Tables::Index(i, k)] = a.value[std::size_t(k - 1)];
+            A.code[Korvel::Atom_Tables::Index(i, k)] = a.code[std::size_t(k - 1)];
+        }
+        A.Spc[std::size_t(i - 1)] = a.spc;
+        A.N_t[std::size_t(i - 1)] = a.nt;
+        const int kind = std::abs(a.nt);
+        if (kind != 2 && kind != 4) continue;
+        const int count = kind == 2 ? 6 : 14, first_param = kind == 2 ? 13 : 19;
+        for (int m = 1; m <= count; ++m) {
+            A.value[Korvel::Atom_Tables::Index(i, first_param + m - 1)] = a.extra[std::size_t(m - 1)];
+            A.code[Korvel::Atom_Tables::Index(i, first_param + m - 1)] = a.extra_code[std::size_t(m - 1)];
+        }
+    }
+}
+
+// "Refine Positions", "Refine B_iso", "Refine B_aniso": readable cells re-put as refined.
+void Refine_Columns(Kit& kit, int grid, int first, int last, const std::vector<int>& columns,
+                    const char* state = "refin") {
+    for (int r = first; r <= last; ++r)
+        for (int c : columns) {
+            kit.Form_Read_Failed();
+            double value = 0;
+            if (kit.Grid_Get_Real(grid, c, r, value) && !kit.Form_Read_Failed())
+                Put_Code_Cell(kit, grid, c, r, value, state, Cell_Format);
+            kit.Form_Read_Failed();
+        }
+}
+
+int Spin_Count(Kit& kit, int limit) {
+    int n = 0;
+    if (!kit.Form_Get_Integer(Count_Spin, n)) n = 0;
+    kit.Form_Read_Failed();
+    return std::clamp(n, 0, limit);
+}
+
+// What all atoms dialogs do on OK after reading: the new count (the later
+// phases' atoms moved), then the rows. False with the message shown.
+bool Set_Atom_Count(Editor& e, int phase, int n) {
+    if (n != e.job->phase.phase[std::size_t(phase - 1)].Nat &&
+        Korvel::RESIZE_PHASE_ATOMS(*e.job, phase, n) != Korvel::Slot_Status::done) {
+        MW::Show_Error_Message(e.kit, e.boxes, "Too many atoms in the job");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Form_Template Atoms_Nuclear_Form(int phase) {
+    Form_Template t;
+    t.id = Nuclear_Dialog;
+    t.caption = Atoms_Caption("Atoms Information: ", phase);
+    t.width = 640;
+    t.height = 420;
+    Form_Control atoms = Form_Item(Atoms_Grid, K::Grid, "List of Atoms", 6, 30, 628, 170);
+    atoms.columns = {Column("Label", Grid_Column_Kind::Text, 40), Column("Ntyp", Grid_Column_Kind::Text, 34)};
+    Add_Code_Columns(atoms, {"X", "Y", "Z", "B", "Occ"});
+    Grid_Column kind = Column("Therm. Fact.", Grid_Column_Kind::Combo, 70);
+    kind.items.assign(Kind_Texts.begin(), Kind_Texts.end());
+    atoms.columns.push_back(kind);
+    atoms.columns.push_back(Column("Species", Grid_Column_Kind::Integer, 36));
+    Form_Control second =
+        Form_Item(Aniso_Grid, K::Grid, "Anisotropic Thermal Factors / Form Factors", 6, 206, 628, 100);
+    Add_Code_Columns(second, {"B11/F1", "B22/F2", "B33/F3", "B12/F4", "B13/F5", "B23/F6", "F 7", "F 8", "F 9",
+                              "F10", "F11", "F12", "F13", "F14"});
+    Form_Control special = Form_Item(Special_Grid, K::Grid, "Special Form Factors", 6, 312, 628, 80);
+    for (int c = 1; c <= 19; ++c) special.columns.push_back(Column("", Grid_Column_Kind::Text, 30));
+    t.controls = {Form_Item(1357, K::Label, "Number of Atoms:", 6, 10, 70, 10),
+                  Form_Item(Count_Spin, K::Integer_Spin, "", 80, 8, 40, 14),
+                  Form_Item(1269, K::Push_Button, "Refine Positions", 140, 8, 70, 16),
+                  Form_Item(1509, K::Push_Button, "Refine B_iso", 214, 8, 60, 16),
+                  Form_Item(1510, K::Push_Button, "Refine B_aniso", 278, 8, 64, 16),
+                  atoms,
+                  second,
+                  special,
+                  Form_Item(1343, K::Push_Button, "Fix All", 6, 398, 56, 16)};
+    Add_Ok_Cancel(t, 398);
+    return t;
+}
+
+namespace {
+
+// Loads dialog 174 for the view's phase and fills it.
+bool Load_Atoms_Nuclear(Atoms_View& v) {
+    Kit& kit = v.e.kit;
+    v.first = First_Atom(*v.e.job, v.phase);
+    v.old_nat = std::clamp(v.e.job->phase.phase[std::size_t(v.phase - 1)].Nat, 0, Korvel::NATS - v.first);
+    // A phase of more atoms than the grids are made for shows them all: none is dropped on OK.
+    v.limit = std::max(Max_Atoms, v.old_nat);
+    v.rows = v.old_nat;
+    if (!kit.Form_Load(Atoms_Nuclear_Form(v.phase))) return false;
+    kit.Form_Field_Colour(Count_Spin, Count_Spin_Colour);
+    kit.Form_Integer_Range(Count_Spin, 0, v.limit);
+    Fill_Atoms_Nuclear(v);
+    return true;
+}
+
+}  // namespace
+
+bool Open_Atoms_Nuclear(Editor& e, int phase) {
+    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return false;
+    Atoms_View v(e, phase);
+    return Load_Atoms_Nuclear(v);
+}
+
+void Edit_Atoms_Nuclear(Editor& e, int phase) {
+    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    Kit& kit = e.kit;
+    Atoms_View v(e, phase);
+    if (!Load_Atoms_Nuclear(v)) return;
+    Frame_Handlers h;
+    h.field = [&](const Form_Message& m) {
+        if (m.control == Atoms_Grid || m.control == Aniso_Grid) {
+            Grid_Code_Click(e, m, 2, Cell_Format);
+            if (m.control == Atoms_Grid) Kinds_Changed(v);
+        } else if (m.control == 0 && m.value1 == Count_Spin) {
+            if (const int n = Spin_Count(kit, v.limit); n != v.rows) Atom_Count_Changed(v, n);
+        }
+    };
+    // Fix All: every value cell of the enabled grids.
+    h.set_all = [&](bool refine) {
+        if (refine) return;
+        Set_All_Codes(kit, Atoms_Grid, 2, 12, false, Cell_Format);
+        if (kit.Form_Get_Field_State(Aniso_Grid) == Field_State::Enabled)
+            Set_All_Codes(kit, Aniso_Grid, 2, 28, false, Cell_Format);
+    };
+    h.button = [&](int id) {
+        if (id == 1269) {
+            Refine_Columns(kit, Atoms_Grid, 1, v.rows, {3, 5, 7});
+        } else if (id == 1509) {
+            for (int r = 1; r <= v.rows; ++r)
+                if (const int nt = v.Row_Nt(r); nt == 0 || nt == -2) Refine_Columns(kit, Atoms_Grid, r, r, {9});
+        } else if (id == 1510 && kit.Form_Get_Field_State(Aniso_Grid) == Field_State::Enabled) {
+            Set_All_Codes(kit, Aniso_Grid, 2, 28, true, Cell_Format);
+        }
+    };
+    h.ok = [&] {
+        const int n = Spin_Count(kit, v.limit);
+        std::vector<Atom_Row> rows;
+        if (!Read_Atoms_Nuclear(v, n, rows)) {
+            kit.Form_Select(Nuclear_Dialog);
+            MW::Show_Error_Message(kit, e.boxes, "Some cells are undefined (II)");
+            kit.Form_Select(Nuclear_Dialog);
+            return false;
+        }
+        if (!Set_Atom_Count(e, phase, n)) return false;
+        Store_Atoms_Nuclear(v, rows);
+        e.st.modified = true;
+        return true;
+    };
+    Run_Dialog_Frame(e, Nuclear_Dialog, "dialog_refphaatm1.htm", h);
+}
+
+namespace {
+
+// A value of an atom in a grid of a dialog whose grids have a row for
+// every atom: parameter `param` in `column`, its box in the next.
+struct Param_Cell {
+    int grid, column, param;
+};
+
+// The layout of such a dialog: its main grid holds the label and species
+// type in columns 1 and 2 (and Mag, Vek in 3 and 4 when `mag_columns`);
+// the grids named in `grids` size with the count (a grid in `greyed` stays
+// disabled and is neither filled nor read).
+struct Row_Layout {
+    int form = 0;
+    std::string help, undefined;
+    int main_grid = 0;
+    bool mag_columns = false;
+    std::vector<int> grids, greyed;
+    std::vector<Param_Cell> cells;
+    std::vector<int> positions;   // main-grid columns of X, Y, Z
+    int b_column = 0;             // main-grid column of B
+    bool Greyed(int grid) const { return std::find(greyed.begin(), greyed.end(), grid) != greyed.end(); }
+};
+
+void Run_Row_Atoms_Dialog(Editor& e, int phase, const Form_Template& form, const Row_Layout& L) {
+    Kit& kit = e.kit;
+    Atoms_View v(e, phase);
+    v.first = First_Atom(*e.job, phase);
+    v.old_nat = std::clamp(e.job->phase.phase[std::size_t(phase - 1)].Nat, 0, Korvel::NATS - v.first);
+    // A phase of more atoms than the grids are made for shows them all: none is dropped on OK.
+    v.limit = std::max(Max_Atoms, v.old_nat);
+    v.rows = v.old_nat;
+    if (!kit.Form_Load(form)) return;
+    kit.Form_Field_Colour(Count_Spin, Count_Spin_Colour);
+    kit.Form_Integer_Range(Count_Spin, 0, v.limit);
+    auto& A = e.job->atoms;
+    const auto put_rows = [&](int from, int n) {
+        const Code_Counts counts = Count_Codes(*e.job);
+        for (int grid : L.grids) {
+            kit.Grid_Rows(grid, n);
+            kit.Form_Field_State(grid, n > 0 && !L.Greyed(grid) ? Field_State::Enabled : Field_State::Disabled);
+            for (int r = 1; r <= n; ++r) kit.Grid_Label_Row(grid, r, Row_Label(r));
+        }
+        for (int r = from; r <= n; ++r) {
+            const int i = v.Atom(r);
+            kit.Grid_Put_Text(L.main_grid, 1, r, i ? A.Label[std::size_t(i - 1)] : "");
+            kit.Grid_Put_Text(L.main_grid, 2, r, i ? A.Species[std::size_t(i - 1)] : "");
+            if (L.mag_columns) {
+                kit.Grid_Put_Integer(L.main_grid, 3, r, i ? A.Mag[std::size_t(i - 1)] : 0);
+                kit.Grid_Put_Integer(L.main_grid, 4, r, i ? A.Vek[std::size_t(i - 1)] : 0);
+            }
+            for (const Param_Cell& c : L.cells) {
+                if (L.Greyed(c.grid)) continue;
+                if (i) Put_Value(v, counts, c.grid, c.column, r, v.Value(r, c.param), v.Code(r, c.param));
+                else kit.Grid_Put_Text(c.grid, c.column, r, ""), kit.Grid_Put_Check(c.grid, c.column + 1, r, false);
+            }
+        }
+        v.rows = n;
+    };
+    kit.Form_Put_Integer(Count_Spin, v.rows);
+    put_rows(1, v.rows);
+    Frame_Handlers h;
+    h.field = [&](const Form_Message& m) {
+        if (m.control != 0 && std::find(L.grids.begin(), L.grids.end(), m.control) != L.grids.end())
+            Grid_Code_Click(e, m, 2, Cell_Format);
+        else if (m.control == 0 && m.value1 == Count_Spin)
+            if (const int n = Spin_Count(kit, v.limit); n != v.rows) put_rows(v.rows + 1, n);
+    };
+    // Fix All: every value cell of the enabled grids.
+    h.set_all = [&](bool refine) {
+        if (refine) return;
+        for (const Param_Cell& c : L.cells)
+            if (kit.Form_Get_Field_State(c.grid) == Field_State::Enabled)
+                Refine_Columns(kit, c.grid, 1, v.rows, {c.column}, "fixed");
+    };
+    h.button = [&](int id) {
+        if (id == 1269) Refine_Columns(kit, L.main_grid, 1, v.rows, L.positions);
+        else if (id == 1509) Refine_Columns(kit, L.main_grid, 1, v.rows, {L.b_column});
+    };
+    h.ok = [&] {
+        const int n = Spin_Count(kit, v.limit);
+        const std::size_t count = std::size_t(n), per_row = L.cells.size();
+        std::vector<std::string> labels(count), species(count);
+        std::vector<int> mag(count), vek(count);
+        std::vector<float> values(count * per_row), codes(count * per_row);
+        kit.Form_Read_Failed();
+        bool ok = true;
+        for (int r = 1; r <= n; ++r) {
+            const std::size_t at = std::size_t(r - 1);
+            const int i = v.Atom(r);
+            labels[at] = Read_Text(kit, L.main_grid, 1, r, i ? A.Label[std::size_t(i - 1)] : "", i > 0, 6);
+            species[at] = Read_Text(kit, L.main_grid, 2, r, i ? A.Species[std::size_t(i - 1)] : "", i > 0, 4);
+            if (L.mag_columns) {
+                ok = kit.Grid_Get_Integer(L.main_grid, 3, r, mag[at]) && ok;
+                ok = kit.Grid_Get_Integer(L.main_grid, 4, r, vek[at]) && ok;
+            }
+            for (std::size_t k = 0; k < per_row; ++k) {
+                const Param_Cell& c = L.cells[k];
+                float& value = values[at * per_row + k];
+                float& code = codes[at * per_row + k];
+                value = v.Value(r, c.param), code = v.Code(r, c.param);
+                if (L.Greyed(c.grid)) continue;
+                ok = v.fields.Get_Cell(c.grid, c.column, r, v.Value(r, c.param), value) && ok;
+                Get_Code_Cell(kit, c.grid, c.column + 1, r, code);
+            }
+        }
+        if (kit.Form_Read_Failed() || !ok) {
+            MW::Show_Error_Message(kit, e.boxes, L.undefined);
+            return false;
+        }
+        if (!Set_Atom_Count(e, phase, n)) return false;
+        for (int r = 1; r <= n; ++r) {
+            const std::size_t at = std::size_t(r - 1);
+            const int i = v.first + r;
+            A.Label[std::size_t(i - 1)] = labels[at];
+            A.Species[std::size_t(i - 1)] = species[at];
+            if (L.mag_columns) A.Mag[std::size_t(i - 1)] = mag[at], A.Vek[std::size_t(i - 1)] = vek[at];
+            for (std::size_t k = 0; k < per_row; ++k) {
+                A.value[Korvel::Atom_Tables::Index(i, L.cells[k].param)] = values[at * per_row + k];
+                A.code[Korvel::Atom_Tables::Index(i, L.cells[k].param)] = codes[at * per_row + k];
+            }
+        }
+        e.st.modified = true;
+        return true;
+    };
+    Run_Dialog_Frame(e, L.form, L.help, h);
+}
+
+Form_Control Atom_Grid(int id, const std::string& title, int y, int height, bool mag_columns) {
+    Form_Control g = Form_Item(id, K::Grid, title, 6, y, 508, height);
+    g.columns = {Column("Label", Grid_Column_Kind::Text, 40), Column("NTyp", Grid_Column_Kind::Text, 34)};
+    if (mag_columns) {
+        g.columns.push_back(Column("Mag. Rot.", Grid_Column_Kind::Integer, 34));
+        g.columns.push_back(Column("Prog. Vec.", Grid_Column_Kind::Integer, 34));
+    }
+    Add_Code_Columns(g, {"X", "Y", "Z", "B", "Occ"});
+    return g;
+}
+
+// Parameters first .. first + count - 1 in the value columns of a grid from `column` on.
+void Add_Cells(std::vector<Param_Cell>& cells, int grid, int column, int first, int count) {
+    for (int k = 0; k < count; ++k) cells.push_back({grid, column + 2 * k, first + k});
+}
+
+}  // namespace
+
+Form_Template Atoms_Conical_Form(int phase) {
+    Form_Template t;
+    t.id = Conical_Dialog;
+    t.caption = Atoms_Caption("Atoms Information: ", phase);
+    t.width = 520;
+    t.height = 360;
+    Form_Control moments = Form_Item(Moment_Grid, K::Grid, "", 6, 186, 508, 150);
+    Add_Code_Columns(moments, {"Moment", "Beta", "Phase", "Cone (Phi)", "Cone (Theta)"});
+    t.controls = {Form_Item(1357, K::Label, "Number of Atoms:", 6, 10, 70, 10),
+                  Form_Item(Count_Spin, K::Integer_Spin, "", 80, 8, 40, 14),
+                  Form_Item(1269, K::Push_Button, "Refine Positions", 140, 8, 70, 16),
+                  Form_Item(1509, K::Push_Button, "Refine B_iso", 214, 8, 60, 16),
+                  Atom_Grid(Conical_Grid, "List of Atoms", 30, 150, false),
+                  moments,
+                  Form_Item(1343, K::Push_Button, "Fix All", 6, 340, 56, 16)};
+    Add_Ok_Cancel(t, 340);
+    return t;
+}
+
+// Dialog 183: each atom a row of both grids, parameters 1 to 5 and 6 to 10.
+void Edit_Atoms_Conical(Editor& e, int phase) {
+    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    Row_Layout L;
+    L.form = Conical_Dialog, L.help = "dialog_refphaatm4.htm", L.undefined = "Some Cells are undefined";
+    L.main_grid = Conical_Grid, L.grids = {Conical_Grid, Moment_Grid};
+    Add_Cells(L.cells, Conical_Grid, 3, 1, 5);
+    Add_Cells(L.cells, Moment_Grid, 1, 6, 5);
+    L.positions = {3, 5, 7}, L.b_column = 9;
+    Run_Row_Atoms_Dialog(e, phase, Atoms_Conical_Form(phase), L);
+}
+
+Form_Template Atoms_Magnetic_Form(int phase, int jbt, int isy) {
+    Form_Template t;
+    t.id = Magnetic_Dialog;
+    t.caption = Atoms_Caption("Atoms Information: ", phase);
+    t.width = 520;
+    t.height = 470;
+    const bool basis = isy == -2;
+    Form_Control moments = Form_Item(Magnetic_Grid, K::Grid, "Magnetic Parameters", 6, 196, 508, 110);
+    Add_Code_Columns(moments, jbt < 0 ? std::vector<std::string>{"Re[M]", "Re[Phi]", "Re[Thet]", "Im[M]", "Im[Phi]",
+                                                                 "Im[The]", "MPhase"}
+                                      : std::vector<std::string>{"Rx", "Ry", "Rz", "Ix", "Iy", "Iz", "MPhase"});
+    Form_Control other = Form_Item(Other_Grid, K::Grid, "Other Parameters", 6, 326, 508, 110);
+    if (basis) Add_Code_Columns(other, {"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "MPhase"});
+    else Add_Code_Columns(other, {"B11", "B22", "B33", " ", " ", " ", " ", " ", " ", " "});
+    t.controls = {Form_Item(1359, K::Label, "Number of Atoms:", 6, 10, 70, 10),
+                  Form_Item(Count_Spin, K::Integer_Spin, "", 80, 8, 40, 14),
+                  Form_Item(1269, K::Push_Button, "Refine Positions", 140, 8, 70, 16),
+                  Form_Item(1509, K::Push_Button, "Refine B_iso", 214, 8, 60, 16),
+                  Atom_Grid(Magnetic_Main_Grid, "List of Atoms", 30, 150, true),
+                  Form_Item(1406, K::Label, basis ? " " : "Magnetic Parameters", 6, 184, 200, 10),
+                  moments,
+                  Form_Item(1397, K::Label, basis ? "Basis Functions Coefficients" : "Other Parameters", 6, 314, 200, 10),
+                  other,
+                  Form_Item(1343, K::Push_Button, "Fix All", 6, 448, 56, 16)};
+    Add_Ok_Cancel(t, 448);
+    return t;
+}
+
+// Dialog 178: positions with the moment's matrix and vector, the moment
+// components and phase, and the betas or (moments by basis functions) the
+// coefficients C1 to C9.
+void Edit_Atoms_Magnetic(Editor& e, int phase) {
+    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    const Korvel::Stfac_Codes& codes = e.job->stfac.phase[std::size_t(phase - 1)];
+    const bool basis = codes.Isy == -2;
+    Row_Layout L;
+    L.form = Magnetic_Dialog, L.help = "dialog_refphaatm2.htm", L.undefined = "Some Cells are undefined";
+    L.main_grid = Magnetic_Main_Grid, L.mag_columns = true;
+    L.grids = {Magnetic_Main_Grid, Magnetic_Grid, Other_Grid};
+    if (basis) L.greyed = {Magnetic_Grid};
+    Add_Cells(L.cells, Magnetic_Main_Grid, 5, 1, 5);
+    if (basis) {
+        Add_Cells(L.cells, Other_Grid, 1, 6, 6);
+        Add_Cells(L.cells, Other_Grid, 13, 13, 3);
+        Add_Cells(L.cells, Other_Grid, 19, 12, 1);
+    } else {
+        Add_Cells(L.cells, Magnetic_Grid, 1, 6, 7);
+        Add_Cells(L.cells, Other_Grid, 1, 13, 3);
+    }
+    L.positions = {5, 7, 9}, L.b_column = 11;
+    Run_Row_Atoms_Dialog(e, phase, Atoms_Magnetic_Form(phase, codes.Jbt, codes.Isy), L);
+}
+
+void Atoms_Dialog(Editor& e, int phase) {
+    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    const int j = std::abs(e.job->stfac.phase[std::size_t(phase - 1)].Jbt);
+    if (j == 0 || j == 2) Edit_Atoms_Nuclear(e, phase);
+    else if (j == 5) Edit_Atoms_Conical(e, phase);
+    else if (j == 1) Edit_Atoms_Magnetic(e, phase);
+    else if (j == 4 || j == 6 || j == 10 || j == 15) Not_Yet_Built(e);
+}
+
+}  // namespace Tabrell

@@ -1,0 +1,267 @@
+// The atoms dialogs driven by recorded scripts: what each cell shows and
+// stores, a new atom count with the later phases' atoms kept, a refused OK
+// that stores nothing, and the kinds of thermal factor.
+#include <filesystem>
+
+#include "control_file/compare_states.hpp"
+#include "state/pattern_slots.hpp"
+#include "tabrell/tests/fixture.hpp"
+
+namespace Tabrell::Testing {
+namespace {
+
+using Korvel::Atom_Tables;
+using LTCX_UI::Field_State;
+using Edit = Recording_Kit::Form_Edit;
+
+Recording_Kit::Form_Step Atom_Count(int n) {
+    return {{{174, 1356, std::to_string(n)}}, {Form_Message_Kind::Field_Changed, 174, 1356, 1356}};
+}
+
+class Atoms_Test : public Editor_Test {
+  protected:
+    // The corundum job with its phase copied twice: three phases of two
+    // atoms, those of phases 2 and 3 told apart by label, values and
+    // operator range.
+    void Three_Phases() {
+        Prepare(e);
+        Prepare(second);
+        original = second.job.get();
+    }
+    void Prepare(Editor& x) {
+        ASSERT_TRUE(Read_Control_File(x, Example("corundum_neutron.kvc")));
+        for (int p = 2; p <= 3; ++p) {
+            ASSERT_EQ(Korvel::COPY_PHASE(*x.job, 1), Korvel::Slot_Status::done);
+            x.job->kvc.Nph = p;
+        }
+        Atom_Tables& A = x.job->atoms;
+        for (int i = 3; i <= 6; ++i) {
+            A.Label[std::size_t(i - 1)] = "Q" + std::to_string(i);
+            for (int k = 1; k <= 5; ++k) A.value[Atom_Tables::Index(i, k)] = 0.01f * float(10 * i + k);
+            A.In[std::size_t(i - 1)] = 1, A.Fin[std::size_t(i - 1)] = i;
+        }
+        x.st.modified = false;
+    }
+    // Atom `now` of the edited job is atom `was` of the original in every field the file holds.
+    void Expect_Same_Atom(int now, int was) {
+        const Atom_Tables &A = e.job->atoms, &B = original->atoms;
+        SCOPED_TRACE("atom " + std::to_string(now) + " from " + std::to_string(was));
+        EXPECT_EQ(A.Label[std::size_t(now - 1)], B.Label[std::size_t(was - 1)]);
+        EXPECT_EQ(A.Species[std::size_t(now - 1)], B.Species[std::size_t(was - 1)]);
+        for (int k = 1; k <= Korvel::NAT_P; ++k) {
+            EXPECT_EQ(A.value[Atom_Tables::Index(now, k)], B.value[Atom_Tables::Index(was, k)]) << k;
+            EXPECT_EQ(A.code[Atom_Tables::Index(now, k)], B.code[Atom_Tables::Index(was, k)]) << k;
+        }
+        EXPECT_EQ(A.In[std::size_t(now - 1)], B.In[std::size_t(was - 1)]);
+        EXPECT_EQ(A.Fin[std::size_t(now - 1)], B.Fin[std::size_t(was - 1)]);
+        EXPECT_EQ(A.N_t[std::size_t(now - 1)], B.N_t[std::size_t(was - 1)]);
+    }
+    // Saved and read again, the file holds the model.
+    void Expect_Saved_As_Held() {
+        const std::string path = Here("corundum_neutron.kvc");  // the job's own name
+        ASSERT_TRUE(Write_Control_File(e, path));
+        Editor b(kit);
+        ASSERT_TRUE(Read_Control_File(b, path));
+        std::string all;
+        for (const std::string& d : Korvel::Compare_Job_States(*e.job, *b.job)) all += d + "\n";
+        EXPECT_EQ(all, "");
+    }
+    Editor second{kit};
+    Korvel::Job_State* original = nullptr;
+};
+
+TEST_F(Atoms_Test, RowsAddedTypedAndRefinedWithTheLaterPhasesAtomsKept) {
+    Three_Phases();
+    // Two rows added; the first OK finds row 4's X empty and the dialog stays.
+    std::vector<Edit> rows = {{174, 1353, "Fe", 1, 3}, {174, 1353, "FE", 2, 3}, {174, 1353, "0.125", 3, 3},
+                              {174, 1353, "1", 4, 3},  {174, 1353, "0.25", 5, 3}, {174, 1353, "0.5", 7, 3},
+                              {174, 1353, "0.7", 9, 3}, {174, 1353, "1", 11, 3},  {174, 1353, "Mn", 1, 4},
+                              {174, 1353, "MN", 2, 4}, {174, 1353, "0", 5, 4},    {174, 1353, "0", 7, 4},
+                              {174, 1353, "0.4", 9, 4}, {174, 1353, "0.5", 11, 4}};
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Atom_Count(4), Button(174, 1, rows), Button(174, 1, {{174, 1353, "0.75", 3, 4}})};
+    Edit_Atoms_Nuclear(e, 1);
+    EXPECT_FALSE(kit.script_ran_out);
+    EXPECT_TRUE(Box_Said("Some cells are undefined (II)"));
+    EXPECT_EQ(Count("Form_Load(174"), 1);
+    const Atom_Tables& A = e.job->atoms;
+    ASSERT_EQ(e.job->phase.phase[0].Nat, 4);
+    EXPECT_EQ(A.Label[2], "Fe");
+    EXPECT_EQ(A.Species[3], "MN");
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(3, 1)], 0.125f);
+    EXPECT_FLOAT_EQ(A.code[Atom_Tables::Index(3, 1)], 1.0f);   // its box ticked
+    EXPECT_FLOAT_EQ(A.code[Atom_Tables::Index(3, 2)], 0.0f);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(4, 1)], 0.75f);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(4, 5)], 0.5f);
+    EXPECT_EQ(A.N_t[3], 0);
+    // The first two atoms stay as read; phases 2 and 3 follow with theirs.
+    for (int i = 1; i <= 2; ++i) Expect_Same_Atom(i, i);
+    for (int i = 3; i <= 6; ++i) Expect_Same_Atom(i + 2, i);
+    Expect_Saved_As_Held();
+
+    // Shrunk to one atom: the rest follow it.
+    kit.form_steps = {Atom_Count(1), Button(174, 1)};
+    Edit_Atoms_Nuclear(e, 1);
+    ASSERT_EQ(e.job->phase.phase[0].Nat, 1);
+    EXPECT_EQ(e.job->phase.phase[1].Nat, 2);
+    Expect_Same_Atom(1, 1);
+    for (int i = 3; i <= 6; ++i) Expect_Same_Atom(i - 1, i);
+    Expect_Saved_As_Held();
+}
+
+TEST_F(Atoms_Test, CancelAndARefusedOkLeaveTheModel) {
+    Three_Phases();
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Button(174, 1, {{174, 1353, "x", 3, 1}, {174, 1353, "0.9", 5, 2}}), Button(174, 2)};
+    Edit_Atoms_Nuclear(e, 2);
+    EXPECT_TRUE(Box_Said("Some cells are undefined (II)"));
+    kit.form_steps = {Atom_Count(0), Button(174, 2)};
+    Edit_Atoms_Nuclear(e, 3);
+    EXPECT_TRUE(Korvel::Compare_Job_States(*e.job, *original).empty());
+    EXPECT_FALSE(e.st.modified);
+    EXPECT_FALSE(kit.script_ran_out);
+}
+
+TEST_F(Atoms_Test, KindsOfThermalFactorAndTheSecondGrid) {
+    Three_Phases();
+    Atom_Tables& A = e.job->atoms;
+    // Atom 2 anisotropic with its betas; atom 1 given an N_t no option shows.
+    for (Editor* x : {&e, &second}) {
+        Atom_Tables& X = x->job->atoms;
+        X.N_t[1] = 2;
+        for (int m = 0; m < 6; ++m) X.value[Atom_Tables::Index(2, 13 + m)] = 0.001f * float(m + 1);
+        X.code[Atom_Tables::Index(2, 15)] = 1.0f;
+        X.N_t[0] = 3;
+    }
+    kit.form_steps = {Button(174, 1)};
+    Edit_Atoms_Nuclear(e, 1);
+    EXPECT_TRUE(Korvel::Compare_Job_States(*e.job, *original).empty());
+    // On the opening: one row in grid 1354 titled by its atom, the B cell locked.
+    EXPECT_EQ(Count("Grid_Rows(1354, 1)"), 1);
+    EXPECT_EQ(Count("Grid_Label_Row(1354, 1, \"Atom #  2\")"), 1);
+    EXPECT_EQ(Count("Grid_Cell_State(1353, 9, 2, read-only)"), 1);
+
+    // Atom 1 made "SpecFormFactor": a second row with F1..F14, values typed;
+    // atom 2 "BIso -> BAniso": its betas are no longer read and stay.
+    const int changed = LTCX_UI::Pack_Cell(13, 1);
+    kit.form_steps = {{{{174, 1353, "SpecFormFactor", 13, 1}, {174, 1353, "BIso -> BAniso", 13, 2}},
+                       {Form_Message_Kind::Field_Changed, 174, changed, changed, 1353}},
+                      Button(174, 1, {{174, 1354, "2.5", 27, 1}, {174, 1354, "1", 28, 1}})};
+    Edit_Atoms_Nuclear(e, 1);
+    EXPECT_FALSE(kit.script_ran_out);
+    EXPECT_EQ(A.N_t[0], 4);
+    EXPECT_EQ(A.N_t[1], -2);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(1, 32)], 2.5f);
+    EXPECT_FLOAT_EQ(A.code[Atom_Tables::Index(1, 32)], 1.0f);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(2, 15)], 0.003f);
+    EXPECT_FLOAT_EQ(A.code[Atom_Tables::Index(2, 15)], 1.0f);
+}
+
+TEST_F(Atoms_Test, RefineAndFixButtonsSetOnlyTheBoxes) {
+    Three_Phases();
+    // Positions and B refined, then everything fixed, then positions again.
+    kit.form_steps = {Button(174, 1269), Button(174, 1509), Button(174, 1)};
+    Edit_Atoms_Nuclear(e, 2);
+    const Atom_Tables& A = e.job->atoms;
+    for (int i = 3; i <= 4; ++i) {
+        for (int k = 1; k <= 4; ++k) EXPECT_NE(A.code[Atom_Tables::Index(i, k)], 0.0f) << i << " " << k;
+        EXPECT_EQ(A.code[Atom_Tables::Index(i, 5)], original->atoms.code[Atom_Tables::Index(i, 5)]);
+        for (int k = 1; k <= 5; ++k)
+            EXPECT_EQ(A.value[Atom_Tables::Index(i, k)], original->atoms.value[Atom_Tables::Index(i, k)]);
+    }
+    kit.form_steps = {Button(174, 1343), Button(174, 1)};
+    Edit_Atoms_Nuclear(e, 2);
+    for (int i = 3; i <= 4; ++i)
+        for (int k = 1; k <= 5; ++k) EXPECT_EQ(A.code[Atom_Tables::Index(i, k)], 0.0f) << i << " " << k;
+}
+
+TEST_F(Atoms_Test, ConicalAtomsMomentsAndConesWithARowAdded) {
+    Three_Phases();
+    for (Editor* x : {&e, &second}) {
+        x->job->stfac.phase[1].Jbt = 5;
+        for (int k = 6; k <= 10; ++k) x->job->atoms.value[Atom_Tables::Index(4, k)] = 0.5f * float(k);
+    }
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    // A third row: its moment left empty at the first OK (the dialog stays), then typed.
+    std::vector<Edit> row = {{183, 1360, "Co", 1, 3}, {183, 1360, "CO", 2, 3}};
+    for (int c = 3; c <= 11; c += 2) row.push_back({183, 1360, "0.5", c, 3});
+    for (int c = 3; c <= 9; c += 2) row.push_back({183, 1440, "1.5", c, 3});
+    kit.form_steps = {Atom_Count(3), Button(183, 1, row), Button(183, 1, {{183, 1440, "2.5", 1, 3}, {183, 1440, "1", 2, 3}})};
+    kit.form_steps[0].edits[0].form = 183;
+    kit.form_steps[0].message.form = 183;
+    Atoms_Dialog(e, 2);
+    EXPECT_FALSE(kit.script_ran_out);
+    EXPECT_TRUE(Box_Said("Some Cells are undefined"));
+    const Atom_Tables& A = e.job->atoms;
+    ASSERT_EQ(e.job->phase.phase[1].Nat, 3);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(5, 6)], 2.5f);
+    EXPECT_FLOAT_EQ(A.code[Atom_Tables::Index(5, 6)], 1.0f);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(5, 10)], 1.5f);
+    EXPECT_EQ(A.Label[4], "Co");
+    for (int i = 1; i <= 4; ++i) Expect_Same_Atom(i, i);
+    for (int i = 5; i <= 6; ++i) Expect_Same_Atom(i + 1, i);
+}
+
+TEST_F(Atoms_Test, MagneticAtomsMomentsOrBasisCoefficients) {
+    Three_Phases();
+    for (Editor* x : {&e, &second}) {
+        x->job->stfac.phase[0].Jbt = 1;
+        for (int k = 6; k <= 15; ++k) x->job->atoms.value[Atom_Tables::Index(2, k)] = 0.25f * float(k);
+    }
+    // Moments: Mag and Iz of atom 2 typed, its MPhase refined.
+    kit.form_steps = {Button(178, 1, {{178, 1357, "3", 3, 2}, {178, 1358, "-1.5", 11, 2}, {178, 1358, "1", 14, 2}})};
+    Atoms_Dialog(e, 1);
+    const Atom_Tables& A = e.job->atoms;
+    EXPECT_EQ(A.Mag[1], 3);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(2, 11)], -1.5f);
+    EXPECT_FLOAT_EQ(A.code[Atom_Tables::Index(2, 12)], 1.0f);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(2, 13)], 3.25f);  // B11 as it was
+    // Basis functions: the moments grid greyed, C7 in parameter 13 and MPhase in 12.
+    e.job->stfac.phase[0].Isy = -2;
+    kit.form_steps = {Button(178, 1, {{178, 1272, "7.5", 13, 2}, {178, 1272, "0.5", 19, 2}})};
+    Atoms_Dialog(e, 1);
+    EXPECT_EQ(Count("Form_Field_State(1358, disabled)"), 1);
+    EXPECT_EQ(Count("Form_Load(178"), 2);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(2, 13)], 7.5f);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(2, 12)], 0.5f);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(2, 11)], -1.5f);
+    // An empty Mag cell in a new row refuses OK; Cancel then leaves the count.
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    Recording_Kit::Form_Step grow = Atom_Count(3);
+    grow.edits[0].form = grow.message.form = 178;
+    kit.form_steps = {grow, Button(178, 1, {{178, 1357, "", 3, 3}}), Button(178, 2)};
+    Atoms_Dialog(e, 1);
+    EXPECT_TRUE(Box_Said("Some Cells are undefined"));
+    EXPECT_EQ(e.job->phase.phase[0].Nat, 2);
+    EXPECT_FALSE(kit.script_ran_out);
+    for (int i = 3; i <= 6; ++i) Expect_Same_Atom(i, i);
+}
+
+TEST_F(Atoms_Test, APhaseOfMoreAtomsThanTheGridIsMadeForKeepsThemAll) {
+    Three_Phases();
+    for (Editor* x : {&e, &second}) {
+        ASSERT_EQ(Korvel::RESIZE_PHASE_ATOMS(*x->job, 1, 600), Korvel::Slot_Status::done);
+        for (int i = 1; i <= 600; ++i) x->job->atoms.Label[std::size_t(i - 1)] = "L" + std::to_string(i);
+    }
+    kit.form_steps = {Button(174, 1)};
+    Edit_Atoms_Nuclear(e, 1);
+    EXPECT_EQ(e.job->phase.phase[0].Nat, 600);
+    EXPECT_TRUE(Korvel::Compare_Job_States(*e.job, *original).empty());
+    EXPECT_EQ(Count("Grid_Rows(1353, 600)"), 1);
+}
+
+TEST_F(Atoms_Test, AtomsButtonOpensTheDialogOfTheStructureKind) {
+    Three_Phases();
+    e.job->stfac.phase[1].Jbt = -2;
+    e.job->stfac.phase[2].Jbt = 3;
+    kit.form_steps = {Button(174, 2)};
+    Atoms_Dialog(e, 2);
+    EXPECT_EQ(Count("Form_Load(174"), 1);
+    EXPECT_EQ(Count("Form_Load(174, \"Atoms Information: Phase  2  \")"), 1);
+    Atoms_Dialog(e, 3);  // no atoms dialog for this kind
+    EXPECT_EQ(Count("Form_Load("), 1);
+    EXPECT_FALSE(kit.script_ran_out);
+}
+
+}  // namespace
+}  // namespace Tabrell::Testing
