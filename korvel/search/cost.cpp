@@ -58,29 +58,41 @@ void Row_Reflection(const Job_State& job, int phase, int n, int h, std::array<in
     s2 = s * s;
 }
 
-// Sums over the kept per-atom shares of one reflection, in atom order.
+// Sums over the kept per-atom shares of one reflection in a fixed order (four
+// interleaved partial sums of atoms j mod 4, shorter chains), whatever moved.
 Crystal_Sums Kept_Sums(const float* p, int nat) {
+    double t[4][4] = {};
+    int j = 0;
+    for (; j + 4 <= nat; j += 4)
+        for (int r = 0; r < 4; ++r)
+            for (int m = 0; m < 4; ++m) t[r][m] += double(p[4 * (j + r) + m]);
+    for (; j < nat; ++j)
+        for (int m = 0; m < 4; ++m) t[0][m] += double(p[4 * j + m]);
+    double q[4];
+    for (int m = 0; m < 4; ++m) q[m] = (t[0][m] + t[1][m]) + (t[2][m] + t[3][m]);
     Crystal_Sums s;
-    for (int j = 0; j < nat; ++j) {
-        s.a += double(p[4 * j]);
-        s.e += double(p[4 * j + 1]);
-        s.h += double(p[4 * j + 2]);
-        s.c += double(p[4 * j + 3]);
-    }
+    s.a = q[0];
+    s.e = q[1];
+    s.h = q[2];
+    s.c = q[3];
     return s;
 }
 
+void Keep_Share(float u, float v, float C, float S, float* p) {
+    p[0] = u * C;
+    p[1] = v * C;
+    p[2] = u * S;
+    p[3] = v * S;
+}
 void Keep_Atom(const Stfac_Workspace& ws, int j, float* p) {
-    const float u = ws.u[std::size_t(j)], v = ws.v[std::size_t(j)];
-    const float C = ws.C1[std::size_t(j)], S = ws.S2[std::size_t(j)];
-    p[4 * j] = u * C;
-    p[4 * j + 1] = v * C;
-    p[4 * j + 2] = u * S;
-    p[4 * j + 3] = v * S;
+    const std::size_t i = std::size_t(j);
+    Keep_Share(ws.u[i], ws.v[i], ws.C1[i], ws.S2[i], p + 4 * j);
 }
 
 // One reflection: FF and (unless the phase's data carry their own) CORR.
-void Evaluate_Row(Job_State& job, Search_Cost& sc, F2_Refl_Work& w, int h, std::span<const int> moved, bool full) {
+// `kept`: the moved atoms' shares are in place already.
+void Evaluate_Row(Job_State& job, Search_Cost& sc, F2_Refl_Work& w, int h, std::span<const int> moved, bool full,
+                  bool kept) {
     const int n = sc.pattern, P = sc.phase;
     const std::size_t row = std::size_t(h - 1), col = std::size_t(n - 1);
     Reflection_Arrays& R = job.work.refl;
@@ -102,7 +114,7 @@ void Evaluate_Row(Job_State& job, Search_Cost& sc, F2_Refl_Work& w, int h, std::
         if (full) {
             Crystal_Atom_Operator_Sum(job, cache, a, false);
             for (int j = 0; j < sc.nat; ++j) Keep_Atom(w.ws, j, p);
-        } else {
+        } else if (!kept) {
             Crystal_Atom_Operator_Sum(job, cache, a, false, moved);
             for (const int j : moved) Keep_Atom(w.ws, j, p);
         }
@@ -117,6 +129,39 @@ void Evaluate_Row(Job_State& job, Search_Cost& sc, F2_Refl_Work& w, int h, std::
         sc.beyond[std::size_t(sc.h_hi - h)] =
             EXTINCTION_CORRECTION(job, n, h, P, H, s2, d.Lambda, false, scratch) ? 1 : 0;
     }
+}
+
+// A move: the moved atoms' shares of every row at once, the rows in the
+// vector lanes (the same bits as one row at a time). False, nothing
+// changed, when a moved atom cannot be taken so.
+bool Keep_Moved_Atoms(Job_State& job, Search_Cost& sc, std::span<const int> moved) {
+    const int P = sc.phase, n = sc.pattern, rows = std::max(0, sc.h_hi - sc.h_lo + 1);
+    const Stfac_Phase_Cache& cache = job.stfac.cache[std::size_t(P - 1)];
+    Stfac_Args a = Phase_Args(job, n, P);
+    for (const int j : moved)
+        if (!cache.atoms[std::size_t(j)].all_ops) return false;
+    sc.lane_rows.resize(std::size_t(rows) * 9);
+    float* r = sc.lane_rows.data();
+    const std::size_t N = std::size_t(rows);
+    Atom_Reflection_Rows ar;
+    ar.n = rows;
+    ar.h = r, ar.k = r + N, ar.l = r + 2 * N, ar.ss = r + 3 * N, ar.f = r + 4 * N;
+    ar.C = r + 5 * N, ar.S = r + 6 * N, ar.u = r + 7 * N, ar.v = r + 8 * N;
+    for (int i = 0; i < rows; ++i) {
+        std::array<int, 3> ihkl{};
+        std::array<float, 3> H{};
+        Row_Reflection(job, P, n, sc.h_hi - i, ihkl, H, r[3 * N + std::size_t(i)]);
+        for (int c = 0; c < 3; ++c) r[std::size_t(c) * N + std::size_t(i)] = H[std::size_t(c)];
+    }
+    const Atom_Refl_Table& t = job.value_tables.phase[std::size_t(P - 1)];
+    for (const int j : moved) {
+        for (int i = 0; i < rows; ++i) r[4 * N + std::size_t(i)] = t.F_Row(sc.h_hi - i)[j];
+        if (!Crystal_Atom_Reflections(job, cache, a, j, ar)) return false;
+        for (int i = 0; i < rows; ++i)
+            Keep_Share(ar.u[i], ar.v[i], ar.C[i], ar.S[i],
+                       sc.parts.data() + (std::size_t(i) * std::size_t(sc.nat) + std::size_t(j)) * 4);
+    }
+    return true;
 }
 
 void Size_Work(const Job_State& job, Search_Cost& sc) {
@@ -194,7 +239,10 @@ void SETUP_SEARCH_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, 
     PREP_ATOM_REFL_TABLES(job, pattern, phase, sc.atom_offset, h_hi, h_lo, Phase_Metric(job, phase, pattern));
     const int rows = std::max(0, h_hi - h_lo + 1);
     sc.kept_sums = (codes.Jbt == 0 || codes.Jbt == 6) && !job.stfac.cache[std::size_t(phase - 1)].any_special;
-    if (sc.kept_sums) sc.parts.assign(std::size_t(rows) * std::size_t(sc.nat) * 4, 0.0f);
+    if (sc.kept_sums) {
+        sc.parts.assign(std::size_t(rows) * std::size_t(sc.nat) * 4, 0.0f);
+        sc.lane_rows.assign(std::size_t(rows) * 9, 0.0f);
+    }
     sc.beyond.assign(std::size_t(rows), 0);
     const bool plain_mag = codes.Hel != 2 && codes.Isy != -2;
     const int aj = std::abs(codes.Jbt);
@@ -236,9 +284,10 @@ void CALC_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, int atom
                      long(std::max(job.phase.phase[std::size_t(P - 1)].Nsym, 1)) * 30L +
                      (full ? 0L : long(rows) * sc.nat * 4L);
     const bool parallel = sc.parallel && ops >= LTCX_Threads::Min_Parallel_Work;
+    const bool kept = !full && Keep_Moved_Atoms(job, sc, moved);
 #pragma omp parallel for schedule(static) if (parallel) num_threads(LTCX_Threads::Threads_For(ops))
     for (int i = 0; i < rows; ++i)
-        Evaluate_Row(job, sc, sc.work[std::size_t(omp_get_thread_num())], h_hi - i, moved, full);
+        Evaluate_Row(job, sc, sc.work[std::size_t(omp_get_thread_num())], h_hi - i, moved, full, kept);
     sc.sums_valid = sc.kept_sums;
     for (int i = 0; i < rows; ++i)
         if (sc.beyond[std::size_t(i)]) {

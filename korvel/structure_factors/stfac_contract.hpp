@@ -41,6 +41,9 @@ struct Stfac_Workspace {
     // Per operator of the current atom: exponent, phase in cycles, then the
     // anisotropic factor, cosine and sine.
     std::vector<float> arg, cyc, T, cs, sn;
+    // The operator sums of plain atoms formed with the atoms in the vector
+    // lanes: [m * max_atoms + j], m the 20 sums of one atom.
+    std::vector<float> lane_sums;
     std::array<float, NAT_P> dfr{}, dfi{};
     // Magnetic kernels: per atom the operator sums kept for the derivative
     // pass (MAG_STRIDE each).
@@ -55,6 +58,7 @@ struct Stfac_Workspace {
     std::vector<Atom_Row> atom_pass;
 };
 inline constexpr int MAG_STRIDE = 80;
+inline constexpr int LANE_SUMS = 20;   // lane_sums per atom
 void Size_Stfac_Workspace(Stfac_Workspace& ws, int max_atoms, int max_operators);
 
 // The complex form factor (fr, fi) of a special atom (objects, harmonic
