@@ -61,20 +61,26 @@ void Row_Reflection(const Job_State& job, int phase, int n, int h, std::array<in
 // Sums over the kept per-atom shares of one reflection in a fixed order (four
 // interleaved partial sums of atoms j mod 4, shorter chains), whatever moved.
 Crystal_Sums Kept_Sums(const float* p, int nat) {
-    double t[4][4] = {};
+    // Named accumulators: an array of them would live in memory.
+    double a0 = 0, e0 = 0, h0 = 0, c0 = 0, a1 = 0, e1 = 0, h1 = 0, c1 = 0;
+    double a2 = 0, e2 = 0, h2 = 0, c2 = 0, a3 = 0, e3 = 0, h3 = 0, c3 = 0;
     int j = 0;
-    for (; j + 4 <= nat; j += 4)
-        for (int r = 0; r < 4; ++r)
-            for (int m = 0; m < 4; ++m) t[r][m] += double(p[4 * (j + r) + m]);
-    for (; j < nat; ++j)
-        for (int m = 0; m < 4; ++m) t[0][m] += double(p[4 * j + m]);
-    double q[4];
-    for (int m = 0; m < 4; ++m) q[m] = (t[0][m] + t[1][m]) + (t[2][m] + t[3][m]);
+    for (; j + 4 <= nat; j += 4) {
+        const float* q = p + 4 * j;
+        a0 += double(q[0]), e0 += double(q[1]), h0 += double(q[2]), c0 += double(q[3]);
+        a1 += double(q[4]), e1 += double(q[5]), h1 += double(q[6]), c1 += double(q[7]);
+        a2 += double(q[8]), e2 += double(q[9]), h2 += double(q[10]), c2 += double(q[11]);
+        a3 += double(q[12]), e3 += double(q[13]), h3 += double(q[14]), c3 += double(q[15]);
+    }
+    for (; j < nat; ++j) {
+        const float* q = p + 4 * j;
+        a0 += double(q[0]), e0 += double(q[1]), h0 += double(q[2]), c0 += double(q[3]);
+    }
     Crystal_Sums s;
-    s.a = q[0];
-    s.e = q[1];
-    s.h = q[2];
-    s.c = q[3];
+    s.a = (a0 + a1) + (a2 + a3);
+    s.e = (e0 + e1) + (e2 + e3);
+    s.h = (h0 + h1) + (h2 + h3);
+    s.c = (c0 + c1) + (c2 + c3);
     return s;
 }
 
@@ -91,15 +97,22 @@ void Keep_Atom(const Stfac_Workspace& ws, int j, float* p) {
 
 // One reflection: FF and (unless the phase's data carry their own) CORR.
 // `kept`: the moved atoms' shares are in place already.
-void Evaluate_Row(Job_State& job, Search_Cost& sc, F2_Refl_Work& w, int h, std::span<const int> moved, bool full,
-                  bool kept) {
+void Evaluate_Row(Job_State& job, Search_Cost& sc, F2_Refl_Work& w, int h) {
     const int n = sc.pattern, P = sc.phase;
     const std::size_t row = std::size_t(h - 1), col = std::size_t(n - 1);
     Reflection_Arrays& R = job.work.refl;
     std::array<int, 3> ihkl{};
     std::array<float, 3> H{};
     float s2 = 0.0f;
-    Row_Reflection(job, P, n, h, ihkl, H, s2);
+    if (sc.kept_sums) {
+        // The atoms' pass read the row already.
+        const std::size_t N = std::size_t(std::max(0, sc.h_hi - sc.h_lo + 1)), i = std::size_t(sc.h_hi - h);
+        const float* r = sc.lane_rows.data();
+        H = {r[i], r[N + i], r[2 * N + i]};
+        s2 = r[3 * N + i];
+    } else {
+        Row_Reflection(job, P, n, h, ihkl, H, s2);
+    }
     Stfac_Args a = Phase_Args(job, n, P);
     a.IREF = h;
     a.HKL = H;
@@ -111,12 +124,10 @@ void Evaluate_Row(Job_State& job, Search_Cost& sc, F2_Refl_Work& w, int h, std::
         a.form_factors = t.F_Row(h);
         const Stfac_Phase_Cache& cache = job.stfac.cache[std::size_t(P - 1)];
         float* p = sc.parts.data() + std::size_t(sc.h_hi - h) * std::size_t(sc.nat) * 4;
-        if (full) {
-            Crystal_Atom_Operator_Sum(job, cache, a, false);
-            for (int j = 0; j < sc.nat; ++j) Keep_Atom(w.ws, j, p);
-        } else if (!kept) {
-            Crystal_Atom_Operator_Sum(job, cache, a, false, moved);
-            for (const int j : moved) Keep_Atom(w.ws, j, p);
+        // The atoms the lanes left, one row at a time.
+        if (!sc.rest.empty()) {
+            Crystal_Atom_Operator_Sum(job, cache, a, false, sc.rest);
+            for (const int j : sc.rest) Keep_Atom(w.ws, j, p);
         }
         F = Crystal_F2_Of_Sums(job, a, Kept_Sums(p, sc.nat), true).F2;
     } else {
@@ -131,43 +142,49 @@ void Evaluate_Row(Job_State& job, Search_Cost& sc, F2_Refl_Work& w, int h, std::
     }
 }
 
-// A move: the moved atoms' shares of every row at once, the rows in the
-// vector lanes (the same bits as one row at a time). False, nothing
-// changed, when a moved atom cannot be taken so.
-bool Keep_Moved_Atoms(Job_State& job, Search_Cost& sc, std::span<const int> moved) {
+// The shares of `atoms` in every row, each atom over all rows at once with
+// the rows in the vector lanes (the bits of one row at a time, whichever
+// atoms go together, on whichever thread). Atoms the lanes cannot take are
+// left in sc.rest for the rows.
+void Keep_Atom_Rows(Job_State& job, Search_Cost& sc, std::span<const int> atoms, bool parallel, int threads) {
     const int P = sc.phase, n = sc.pattern, rows = std::max(0, sc.h_hi - sc.h_lo + 1);
     const Stfac_Phase_Cache& cache = job.stfac.cache[std::size_t(P - 1)];
-    Stfac_Args a = Phase_Args(job, n, P);
-    for (const int j : moved)
-        if (!cache.atoms[std::size_t(j)].all_ops) return false;
-    sc.lane_rows.resize(std::size_t(rows) * 9);
-    float* r = sc.lane_rows.data();
+    const Stfac_Args a = Phase_Args(job, n, P);
     const std::size_t N = std::size_t(rows);
-    Atom_Reflection_Rows ar;
-    ar.n = rows;
-    ar.h = r, ar.k = r + N, ar.l = r + 2 * N, ar.ss = r + 3 * N, ar.f = r + 4 * N;
-    ar.C = r + 5 * N, ar.S = r + 6 * N, ar.u = r + 7 * N, ar.v = r + 8 * N;
+    float* r = sc.lane_rows.data();
     for (int i = 0; i < rows; ++i) {
         std::array<int, 3> ihkl{};
         std::array<float, 3> H{};
         Row_Reflection(job, P, n, sc.h_hi - i, ihkl, H, r[3 * N + std::size_t(i)]);
         for (int c = 0; c < 3; ++c) r[std::size_t(c) * N + std::size_t(i)] = H[std::size_t(c)];
     }
+    sc.rest.clear();
+    sc.lanes.clear();
+    for (const int j : atoms) (Crystal_Atom_In_Lanes(job, cache, a, j) ? sc.lanes : sc.rest).push_back(j);
     const Atom_Refl_Table& t = job.value_tables.phase[std::size_t(P - 1)];
-    for (const int j : moved) {
-        for (int i = 0; i < rows; ++i) r[4 * N + std::size_t(i)] = t.F_Row(sc.h_hi - i)[j];
-        if (!Crystal_Atom_Reflections(job, cache, a, j, ar)) return false;
+    const int count = int(sc.lanes.size());
+#pragma omp parallel for schedule(static) if (parallel) num_threads(threads)
+    for (int m = 0; m < count; ++m) {
+        const int j = sc.lanes[std::size_t(m)];
+        float* w = r + N * (4 + 5 * std::size_t(omp_get_thread_num()));
+        Atom_Reflection_Rows ar;
+        ar.n = rows;
+        ar.h = r, ar.k = r + N, ar.l = r + 2 * N, ar.ss = r + 3 * N;
+        ar.f = w, ar.C = w + N, ar.S = w + 2 * N, ar.u = w + 3 * N, ar.v = w + 4 * N;
+        for (int i = 0; i < rows; ++i) w[i] = t.F_Row(sc.h_hi - i)[j];
+        Crystal_Atom_Reflections(job, cache, a, j, ar);
         for (int i = 0; i < rows; ++i)
             Keep_Share(ar.u[i], ar.v[i], ar.C[i], ar.S[i],
                        sc.parts.data() + (std::size_t(i) * std::size_t(sc.nat) + std::size_t(j)) * 4);
     }
-    return true;
 }
 
 void Size_Work(const Job_State& job, Search_Cost& sc) {
     const std::size_t threads = std::size_t(std::max(1, omp_get_max_threads()));
     if (sc.work.size() < threads) sc.work.resize(threads);
     for (F2_Refl_Work& w : sc.work) w.Size(job, sc.nderiv);
+    if (sc.kept_sums)
+        sc.lane_rows.resize(std::size_t(std::max(0, sc.h_hi - sc.h_lo + 1)) * (4 + 5 * sc.work.size()));
 }
 
 }  // namespace
@@ -241,7 +258,10 @@ void SETUP_SEARCH_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, 
     sc.kept_sums = (codes.Jbt == 0 || codes.Jbt == 6) && !job.stfac.cache[std::size_t(phase - 1)].any_special;
     if (sc.kept_sums) {
         sc.parts.assign(std::size_t(rows) * std::size_t(sc.nat) * 4, 0.0f);
-        sc.lane_rows.assign(std::size_t(rows) * 9, 0.0f);
+        sc.all_atoms.resize(std::size_t(sc.nat));
+        for (int j = 0; j < sc.nat; ++j) sc.all_atoms[std::size_t(j)] = j;
+        sc.rest.reserve(std::size_t(sc.nat));
+        sc.lanes.reserve(std::size_t(sc.nat));
     }
     sc.beyond.assign(std::size_t(rows), 0);
     const bool plain_mag = codes.Hel != 2 && codes.Isy != -2;
@@ -284,10 +304,10 @@ void CALC_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, int atom
                      long(std::max(job.phase.phase[std::size_t(P - 1)].Nsym, 1)) * 30L +
                      (full ? 0L : long(rows) * sc.nat * 4L);
     const bool parallel = sc.parallel && ops >= LTCX_Threads::Min_Parallel_Work;
-    const bool kept = !full && Keep_Moved_Atoms(job, sc, moved);
-#pragma omp parallel for schedule(static) if (parallel) num_threads(LTCX_Threads::Threads_For(ops))
-    for (int i = 0; i < rows; ++i)
-        Evaluate_Row(job, sc, sc.work[std::size_t(omp_get_thread_num())], h_hi - i, moved, full, kept);
+    const int threads = LTCX_Threads::Threads_For(ops);
+    if (sc.kept_sums) Keep_Atom_Rows(job, sc, full ? std::span<const int>(sc.all_atoms) : moved, parallel, threads);
+#pragma omp parallel for schedule(static) if (parallel) num_threads(threads)
+    for (int i = 0; i < rows; ++i) Evaluate_Row(job, sc, sc.work[std::size_t(omp_get_thread_num())], h_hi - i);
     sc.sums_valid = sc.kept_sums;
     for (int i = 0; i < rows; ++i)
         if (sc.beyond[std::size_t(i)]) {

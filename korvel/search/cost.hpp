@@ -32,7 +32,10 @@ struct Search_Cost {
     bool parallel = false;     // the phase's kernels may run on several threads
     std::vector<float> parts;  // [((h_hi - h) nat + j) 4 + {A', A'', B', B''}]
     std::vector<std::uint8_t> beyond;   // per row: sin(theta) above 1 in the correction
-    std::vector<float> lane_rows;       // a move's rows: indices, s2, f, sums, weights
+    // The atoms' pass over all rows: indices and s2 per row, then per thread
+    // f, sums and weights; the atoms it takes, those left to the rows.
+    std::vector<float> lane_rows;
+    std::vector<int> all_atoms, lanes, rest;
     std::vector<F2_Refl_Work> work;     // one per thread
     int nderiv = 1;
 };

@@ -411,13 +411,18 @@ float Tabled_Fpp(const Job_State& job, const Stfac_Args& a, int species) {
 
 }  // namespace
 
-bool Crystal_Atom_Reflections(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a, int j,
-                              const Atom_Reflection_Rows& rows) {
+bool Crystal_Atom_In_Lanes(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a, int j) {
     const int nat = std::min<int>(a.Nat, int(cache.atoms.size()));
     if (j < 0 || j >= nat) return false;
     const Stfac_Atom& at = cache.atoms[std::size_t(j)];
+    return at.all_ops && !(a.special != nullptr && job.formf.ISPC(at.A, 1, a.IPAT) < 0);
+}
+
+bool Crystal_Atom_Reflections(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a, int j,
+                              const Atom_Reflection_Rows& rows) {
+    if (!Crystal_Atom_In_Lanes(job, cache, a, j)) return false;
+    const Stfac_Atom& at = cache.atoms[std::size_t(j)];
     const int species = job.formf.ISPC(at.A, 1, a.IPAT);
-    if (!at.all_ops || (species < 0 && a.special != nullptr)) return false;
     const int ns = std::min<int>(a.NS, int(cache.R.size()));
     const Lane_Pass lp{cache.pos.data(), cache.beta.data(), std::size_t(cache.n_atoms), ns, 0, 0, 0, {}, nullptr, 0, {}};
     const int n = rows.n;
@@ -460,10 +465,7 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
             ws.species[std::size_t(sp - 1)] = Scattering_Factor(job.formf, a.IPAT, sp, pe.Nsc, electrons, a.SS, a.NO_FPP);
     // Plain atoms on every operator: their operator sums first, in passes
     // over runs of such atoms (each atom of `only` on its own).
-    const auto lanes_for = [&](int j) {
-        const Stfac_Atom& at = cache.atoms[std::size_t(j)];
-        return at.all_ops && !(a.special != nullptr && job.formf.ISPC(at.A, 1, a.IPAT) < 0);
-    };
+    const auto lanes_for = [&](int j) { return Crystal_Atom_In_Lanes(job, cache, a, j); };
     const Lane_Pass lp{cache.pos.data(), cache.beta.data(), std::size_t(cache.n_atoms), ns, h, k, l,
                        {ws.hq[0].data(), ws.hq[1].data(), ws.hq[2].data()}, ws.lane_sums.data(),
                        std::size_t(ws.max_atoms), {ws.T.data(), ws.cs.data()}};

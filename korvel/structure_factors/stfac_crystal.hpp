@@ -53,12 +53,13 @@ inline Atom_Weights Crystal_Atom_Weights(const Stfac_Atom& at, float f, float fp
 // u[i], v[i], bit for bit those Crystal_Atom_Operator_Sum leaves in the
 // workspace. h, k, l, ss (indices, (sin(theta)/lambda)^2) and f (the atom's
 // f) per reflection. False, nothing written, for an atom with a special
-// form factor or its own range of operators.
+// form factor or its own range of operators (Crystal_Atom_In_Lanes false).
 struct Atom_Reflection_Rows {
     int n = 0;
     const float *h = nullptr, *k = nullptr, *l = nullptr, *ss = nullptr, *f = nullptr;
     float *C = nullptr, *S = nullptr, *u = nullptr, *v = nullptr;
 };
+bool Crystal_Atom_In_Lanes(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a, int j);
 bool Crystal_Atom_Reflections(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a, int j,
                               const Atom_Reflection_Rows& rows);
 
