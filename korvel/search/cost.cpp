@@ -97,7 +97,7 @@ void Keep_Atom(const Stfac_Workspace& ws, int j, float* p) {
 
 // One reflection: FF and (unless the phase's data carry their own) CORR.
 // `kept`: the moved atoms' shares are in place already.
-void Evaluate_Row(Job_State& job, Search_Cost& sc, F2_Refl_Work& w, int h) {
+void Evaluate_Row(Job_State& job, Search_Cost& sc, F2_Refl_Work& w, int h, const Stfac_Args& args) {
     const int n = sc.pattern, P = sc.phase;
     const std::size_t row = std::size_t(h - 1), col = std::size_t(n - 1);
     Reflection_Arrays& R = job.work.refl;
@@ -113,7 +113,7 @@ void Evaluate_Row(Job_State& job, Search_Cost& sc, F2_Refl_Work& w, int h) {
     } else {
         Row_Reflection(job, P, n, h, ihkl, H, s2);
     }
-    Stfac_Args a = Phase_Args(job, n, P);
+    Stfac_Args a = args;
     a.IREF = h;
     a.HKL = H;
     a.SS = s2;
@@ -146,13 +146,14 @@ void Evaluate_Row(Job_State& job, Search_Cost& sc, F2_Refl_Work& w, int h) {
 // the rows in the vector lanes (the bits of one row at a time, whichever
 // atoms go together, on whichever thread). Atoms the lanes cannot take are
 // left in sc.rest for the rows.
-void Keep_Atom_Rows(Job_State& job, Search_Cost& sc, std::span<const int> atoms, bool parallel, int threads) {
+void Keep_Atom_Rows(Job_State& job, Search_Cost& sc, std::span<const int> atoms, bool full, bool parallel, int threads) {
     const int P = sc.phase, n = sc.pattern, rows = std::max(0, sc.h_hi - sc.h_lo + 1);
     const Stfac_Phase_Cache& cache = job.stfac.cache[std::size_t(P - 1)];
     const Stfac_Args a = Phase_Args(job, n, P);
     const std::size_t N = std::size_t(rows);
     float* r = sc.lane_rows.data();
-    for (int i = 0; i < rows; ++i) {
+    // The rows' indices and s2 change with no move of atoms.
+    for (int i = 0; i < rows && full; ++i) {
         std::array<int, 3> ihkl{};
         std::array<float, 3> H{};
         Row_Reflection(job, P, n, sc.h_hi - i, ihkl, H, r[3 * N + std::size_t(i)]);
@@ -305,9 +306,11 @@ void CALC_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, int atom
                      (full ? 0L : long(rows) * sc.nat * 4L);
     const bool parallel = sc.parallel && ops >= LTCX_Threads::Min_Parallel_Work;
     const int threads = LTCX_Threads::Threads_For(ops);
-    if (sc.kept_sums) Keep_Atom_Rows(job, sc, full ? std::span<const int>(sc.all_atoms) : moved, parallel, threads);
+    if (sc.kept_sums)
+        Keep_Atom_Rows(job, sc, full ? std::span<const int>(sc.all_atoms) : moved, full, parallel, threads);
+    const Stfac_Args args = Phase_Args(job, n, P);
 #pragma omp parallel for schedule(static) if (parallel) num_threads(threads)
-    for (int i = 0; i < rows; ++i) Evaluate_Row(job, sc, sc.work[std::size_t(omp_get_thread_num())], h_hi - i);
+    for (int i = 0; i < rows; ++i) Evaluate_Row(job, sc, sc.work[std::size_t(omp_get_thread_num())], h_hi - i, args);
     sc.sums_valid = sc.kept_sums;
     for (int i = 0; i < rows; ++i)
         if (sc.beyond[std::size_t(i)]) {

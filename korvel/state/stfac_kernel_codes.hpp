@@ -34,8 +34,9 @@ struct Stfac_Phase_Cache {
     std::vector<std::array<float, 9>> R;
     std::vector<std::array<double, 3>> t;   // exact fractions where the list holds them
     std::vector<Stfac_Atom> atoms;
-    // Per operator s and atom j (j fastest, n_atoms per row, so that a pass
-    // over the atoms of one operator vectorises): the equivalent position
+    // Per operator s and atom j (j fastest, n_atoms per row: the atoms
+    // padded with zeros to whole vectors, so that a pass over the atoms of
+    // one operator vectorises): the equivalent position
     // R_s x + t_s in [0, 1) split into a part of 16 bits and the rest (so
     // that h x_hi is exact for integer h), and the rotated tensor
     // R_s beta R_s^T (11, 22, 33, 12, 13, 23): the phase and the anisotropic

@@ -44,6 +44,7 @@ struct Stfac_Workspace {
     // The operator sums of plain atoms formed with the atoms in the vector
     // lanes: [m * max_atoms + j], m the 20 sums of one atom.
     std::vector<float> lane_sums;
+    int lane_stride = 0;   // max_atoms padded to whole vectors
     std::array<float, NAT_P> dfr{}, dfi{};
     // Magnetic kernels: per atom the operator sums kept for the derivative
     // pass (MAG_STRIDE each).
@@ -59,6 +60,9 @@ struct Stfac_Workspace {
 };
 inline constexpr int MAG_STRIDE = 80;
 inline constexpr int LANE_SUMS = 20;   // lane_sums per atom
+// Rows of atoms in the vector lanes are padded to whole vectors of 8.
+inline constexpr int LANE_PAD = 8;
+inline int Lane_Padded(int n) { return (n + LANE_PAD - 1) / LANE_PAD * LANE_PAD; }
 void Size_Stfac_Workspace(Stfac_Workspace& ws, int max_atoms, int max_operators);
 
 // The complex form factor (fr, fi) of a special atom (objects, harmonic

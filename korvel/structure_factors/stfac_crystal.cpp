@@ -45,7 +45,8 @@ void Size_Stfac_Workspace(Stfac_Workspace& ws, int max_atoms, int max_operators)
     ws.mag.assign(std::size_t(max_atoms) * MAG_STRIDE, 0.0f);
     ws.mag_terms.assign(std::size_t(max_operators) * 8, 0.0f);
     ws.atom_pass.assign(std::size_t(max_atoms), {});
-    ws.lane_sums.assign(std::size_t(max_atoms) * LANE_SUMS, 0.0f);
+    ws.lane_stride = Lane_Padded(max_atoms);
+    ws.lane_sums.assign(std::size_t(ws.lane_stride) * LANE_SUMS, 0.0f);
 }
 
 int Atom_Offset(const Job_State& job, int phase) {
@@ -79,8 +80,8 @@ void Fill_Equivalent_Positions(Stfac_Phase_Cache& c) {
     const std::size_t n = c.R.size();
     const int nat = int(c.atoms.size());
     c.n_ops = int(n);
-    c.n_atoms = std::max(nat, 0);
-    c.pos.assign(std::size_t(nat > 0 ? nat : 0) * 6 * n, 0.0f);
+    c.n_atoms = Lane_Padded(std::max(nat, 0));
+    c.pos.assign(std::size_t(c.n_atoms) * 6 * n, 0.0f);
     c.beta.assign(c.pos.size(), 0.0f);
     for (int j = 0; j < nat; ++j) Fill_Equivalent_Positions(c, j);
 }
@@ -468,12 +469,18 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
     const auto lanes_for = [&](int j) { return Crystal_Atom_In_Lanes(job, cache, a, j); };
     const Lane_Pass lp{cache.pos.data(), cache.beta.data(), std::size_t(cache.n_atoms), ns, h, k, l,
                        {ws.hq[0].data(), ws.hq[1].data(), ws.hq[2].data()}, ws.lane_sums.data(),
-                       std::size_t(ws.max_atoms), {ws.T.data(), ws.cs.data()}};
+                       std::size_t(ws.lane_stride), {ws.T.data(), ws.cs.data()}};
     const auto lane_run = [&](int j0, int j1) {
         if (j1 <= j0) return;
-        if (j1 - j0 == 1)
+        if (j1 - j0 == 1) {
             Lane_Atom(lp, j0, derivatives);
-        else if (derivatives)
+            return;
+        }
+        // Whole vectors: the lanes beyond the run are other atoms (their
+        // own sums, the same bits) or the zero padding of the rows.
+        j0 -= j0 % LANE_PAD;
+        j1 = std::min(Lane_Padded(j1), std::min(cache.n_atoms, ws.lane_stride));
+        if (derivatives)
             Lane_Derivatives(lp, j0, j1);
         else
             Lane_Values(lp, j0, j1);
@@ -490,7 +497,7 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
             if (j >= 0 && j < nat && lanes_for(j)) lane_run(j, j + 1);
     }
     const float* lane = ws.lane_sums.data();
-    const std::size_t lane_stride = std::size_t(ws.max_atoms);
+    const std::size_t lane_stride = std::size_t(ws.lane_stride);
     // The atoms of `only`, or all; a plain loop (in a closure the operator
     // loops no longer vectorise).
     const int count = only.empty() ? nat : int(only.size());
