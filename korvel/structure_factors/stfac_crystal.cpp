@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "math/fast_exp_trig.hpp"
@@ -430,7 +431,7 @@ bool Crystal_Atom_Reflections(const Job_State& job, const Stfac_Phase_Cache& cac
     Lane_Reflections(lp, j, n, rows.h, rows.k, rows.l, rows.C, rows.S);
     const float fpp = Tabled_Fpp(job, a, species);
     for (int i = 0; i < n; ++i) {
-        const Atom_Weights w = Crystal_Atom_Weights(at, rows.f[i], fpp, rows.ss[i]);
+        const Atom_Weights w = Crystal_Atom_Weights(at, rows.f[i], fpp, Isotropic_Factor(at.Biso, rows.ss[i]));
         rows.u[i] = w.u;
         rows.v[i] = w.v;
         if (a.ICENT != 1) rows.S[i] = 0.0f;
@@ -466,7 +467,10 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
             ws.species[std::size_t(sp - 1)] = Scattering_Factor(job.formf, a.IPAT, sp, pe.Nsc, electrons, a.SS, a.NO_FPP);
     // Plain atoms on every operator: their operator sums first, in passes
     // over runs of such atoms (each atom of `only` on its own).
-    const auto lanes_for = [&](int j) { return Crystal_Atom_In_Lanes(job, cache, a, j); };
+    const auto lanes_for = [&](int j) {
+        const Stfac_Atom& at = cache.atoms[std::size_t(j)];
+        return at.all_ops && !(a.special != nullptr && job.formf.ISPC(at.A, 1, a.IPAT) < 0);
+    };
     const Lane_Pass lp{cache.pos.data(), cache.beta.data(), std::size_t(cache.n_atoms), ns, h, k, l,
                        {ws.hq[0].data(), ws.hq[1].data(), ws.hq[2].data()}, ws.lane_sums.data(),
                        std::size_t(ws.lane_stride), {ws.T.data(), ws.cs.data()}};
@@ -498,6 +502,37 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
     }
     const float* lane = ws.lane_sums.data();
     const std::size_t lane_stride = std::size_t(ws.lane_stride);
+    // Atoms of one Biso share their isotropic factor (the same value).
+    float memo_B = std::numeric_limits<float>::quiet_NaN(), memo_t = 1.0f;
+    // The atom's sums and weights into the workspace and the phase sums.
+    const auto finish = [&](int j, const Stfac_Atom& at, const Species_Factor& sf, float C1, float C2, float S1,
+                            float S2) {
+        if (!(at.Biso == memo_B)) {
+            memo_B = at.Biso;
+            memo_t = Isotropic_Factor(at.Biso, a.SS);
+        }
+        const Atom_Weights w = Crystal_Atom_Weights(at, sf.f, sf.fpp, memo_t);
+        const float u = w.u, v = w.v;
+        const std::size_t i = std::size_t(j);
+        ws.C1[i] = C1;
+        ws.C2[i] = C2;
+        ws.S1[i] = S1;
+        ws.S2[i] = S2;
+        ws.u[i] = u;
+        ws.v[i] = v;
+        ws.u0[i] = w.u0;
+        ws.v0[i] = w.v0;
+        sums.a += double(u * C1);
+        sums.d += double(v * C2);
+        sums.e += double(v * C1);
+        sums.i += double(u * C2);
+        if (centric_sums) {
+            sums.b += double(u * S1);
+            sums.c += double(v * S2);
+            sums.g += double(v * S1);
+            sums.h += double(u * S2);
+        }
+    };
     // The atoms of `only`, or all; a plain loop (in a closure the operator
     // loops no longer vectorise).
     const int count = only.empty() ? nat : int(only.size());
@@ -520,14 +555,33 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
         float* K3 = &ws.K3[std::size_t(j) * NAT_P];
         float* K4 = &ws.K4[std::size_t(j) * NAT_P];
         const bool special = species < 0 && a.special != nullptr;
-        const bool lanes = at.all_ops && !special;
-        if (derivatives && !lanes) {
+        if (at.all_ops && !special) {
+            const auto m = [&](int q) { return lane[std::size_t(q) * lane_stride + std::size_t(j)]; };
+            if (derivatives) {
+                // A plain atom (fr = 1, fi = 0): C2, S1, K2 and K4 stay 0;
+                // the slots between the coordinates and the betas are not read.
+                for (int q = 0; q < 3; ++q) {
+                    K1[q] = m(2 + q);
+                    K3[q] = centric_sums ? m(5 + q) : 0.0f;
+                    K2[q] = K4[q] = 0.0f;
+                }
+                for (int q = 0; q < 6; ++q) {
+                    const int r = BETA_FIRST - 1 + q;
+                    K1[r] = m(8 + q);
+                    K3[r] = centric_sums ? m(14 + q) : 0.0f;
+                    K2[r] = K4[r] = 0.0f;
+                }
+            }
+            finish(j, at, sf, m(0), 0.0f, 0.0f, centric_sums ? m(1) : 0.0f);
+            continue;
+        }
+        if (derivatives) {
             const int last_slot = special ? NAT_P : BETA_LAST;
             for (int q = 0; q < last_slot; ++q) K1[q] = K2[q] = K3[q] = K4[q] = 0.0f;
         }
         float C1 = 0, C2 = 0, S1 = 0, S2 = 0;
         const int first = at.all_ops ? 1 : std::max(at.first, 1), last = at.all_ops ? ns : std::min(at.last, ns);
-        const int lo = lanes ? 0 : first - 1, hi = lanes ? 0 : last;
+        const int lo = first - 1, hi = last;
         // Other atoms: phase and anisotropic exponent of each of their
         // operators, then the exponentials and the cosines and sines.
         const std::size_t na = std::size_t(cache.n_atoms);
@@ -557,26 +611,7 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
         for (int s = lo; s < hi; ++s) {
             Tv[s] = Exp_Fast(arg[s]);
         }
-        if (lanes) {
-            const auto m = [&](int q) { return lane[std::size_t(q) * lane_stride + std::size_t(j)]; };
-            C1 = m(0);
-            if (centric_sums) S2 = m(1);
-            if (derivatives) {
-                // A plain atom (fr = 1, fi = 0): C2, S1, K2 and K4 stay 0;
-                // the slots between the coordinates and the betas are not read.
-                for (int q = 0; q < 3; ++q) {
-                    K1[q] = m(2 + q);
-                    K3[q] = centric_sums ? m(5 + q) : 0.0f;
-                    K2[q] = K4[q] = 0.0f;
-                }
-                for (int q = 0; q < 6; ++q) {
-                    const int i = BETA_FIRST - 1 + q;
-                    K1[i] = m(8 + q);
-                    K3[i] = centric_sums ? m(14 + q) : 0.0f;
-                    K2[i] = K4[i] = 0.0f;
-                }
-            }
-        } else if (!special && !derivatives) {
+        if (!special && !derivatives) {
             float c1 = 0, s2 = 0;
 #pragma omp simd reduction(+ : c1, s2)
             for (int s = lo; s < hi; ++s) {
@@ -678,26 +713,7 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
                 }
             }
         }
-        const Atom_Weights w = Crystal_Atom_Weights(at, sf.f, sf.fpp, a.SS);
-        const float u0 = w.u0, v0 = w.v0, u = w.u, v = w.v;
-        ws.C1[std::size_t(j)] = C1;
-        ws.C2[std::size_t(j)] = C2;
-        ws.S1[std::size_t(j)] = S1;
-        ws.S2[std::size_t(j)] = S2;
-        ws.u[std::size_t(j)] = u;
-        ws.v[std::size_t(j)] = v;
-        ws.u0[std::size_t(j)] = u0;
-        ws.v0[std::size_t(j)] = v0;
-        sums.a += double(u * C1);
-        sums.d += double(v * C2);
-        sums.e += double(v * C1);
-        sums.i += double(u * C2);
-        if (centric_sums) {
-            sums.b += double(u * S1);
-            sums.c += double(v * S2);
-            sums.g += double(v * S1);
-            sums.h += double(u * S2);
-        }
+        finish(j, at, sf, C1, C2, S1, S2);
     }
     return sums;
 }

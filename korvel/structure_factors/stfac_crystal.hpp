@@ -38,12 +38,12 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
                                        bool derivatives, std::span<const int> only = {});
 
 // The weights of an atom at one reflection: f and f'' by its isotropic
-// factor (u0, v0), then by its occupancy (u, v).
+// factor tiso = Isotropic_Factor(Biso, SS) (u0, v0), then by its occupancy (u, v).
 struct Atom_Weights {
     float u, v, u0, v0;
 };
-inline Atom_Weights Crystal_Atom_Weights(const Stfac_Atom& at, float f, float fpp, float SS) {
-    const float tiso = std::exp(-at.Biso * SS);
+inline float Isotropic_Factor(float Biso, float SS) { return std::exp(-Biso * SS); }
+inline Atom_Weights Crystal_Atom_Weights(const Stfac_Atom& at, float f, float fpp, float tiso) {
     const float u0 = f * tiso, v0 = fpp * tiso;
     return {at.Occ * u0, at.Occ * v0, u0, v0};
 }
