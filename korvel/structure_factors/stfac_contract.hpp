@@ -60,6 +60,15 @@ struct Stfac_Workspace {
 };
 inline constexpr int MAG_STRIDE = 80;
 inline constexpr int LANE_SUMS = 20;   // lane_sums per atom
+// The hot lane passes carry a clone for AVX2 beside the portable one. Not
+// for FMA: without fused multiply-adds and with nothing reassociated both
+// clones give the same bits (KORVEL_NO_SIMD_CLONES builds the portable one
+// alone, to check that).
+#ifdef KORVEL_NO_SIMD_CLONES
+#define KORVEL_SIMD_CLONES
+#else
+#define KORVEL_SIMD_CLONES [[gnu::target_clones("avx2", "default")]]
+#endif
 // Rows of atoms in the vector lanes are padded to whole vectors of 8.
 inline constexpr int LANE_PAD = 8;
 inline int Lane_Padded(int n) { return (n + LANE_PAD - 1) / LANE_PAD * LANE_PAD; }

@@ -250,8 +250,7 @@ namespace {
 // reflection), the atoms j0..j1-1 in the vector lanes and the operators in
 // sequence: an atom's sums do not depend on which atoms share its pass (a
 // move of one atom gives the bits of a whole evaluation), nor on the vector
-// width. A phase of few operators keeps the lanes full this way. The wider
-// clone has no fused multiply-add, so both clones give the same bits.
+// width. A phase of few operators keeps the lanes full this way.
 struct Lane_Pass {
     const float* pos;
     const float* beta;
@@ -286,7 +285,7 @@ struct Lane_Pass {
 }
 
 // Sums 0 and 1: sum T cos, sum T sin.
-[[gnu::target_clones("avx2", "default")]] void Lane_Values(const Lane_Pass& p, int j0, int j1) {
+KORVEL_SIMD_CLONES void Lane_Values(const Lane_Pass& p, int j0, int j1) {
     float* __restrict c1 = p.sums;
     float* __restrict s2 = p.sums + p.sum_stride;
     for (int j = j0; j < j1; ++j) c1[j] = s2[j] = 0.0f;
@@ -305,7 +304,7 @@ struct Lane_Pass {
 
 // The same and the derivative sums: 2..4 sum T sin H_q, 5..7 sum T cos H_q,
 // 8..13 sum T cos H_a H_b and 14..19 sum T sin H_a H_b (11, 22, 33, 12, 13, 23).
-[[gnu::target_clones("avx2", "default")]] void Lane_Derivatives(const Lane_Pass& p, int j0, int j1) {
+KORVEL_SIMD_CLONES void Lane_Derivatives(const Lane_Pass& p, int j0, int j1) {
     float* __restrict m = p.sums;
     const std::size_t n = p.sum_stride;
     for (int q = 0; q < LANE_SUMS; ++q)
@@ -345,7 +344,7 @@ struct Lane_Pass {
 
 // One atom alone (a move): the terms of its operators in the vector lanes,
 // then the same sums in the same order as in a pass over many atoms.
-[[gnu::target_clones("avx2", "default")]] void Lane_Atom(const Lane_Pass& p, int j, bool derivatives) {
+KORVEL_SIMD_CLONES void Lane_Atom(const Lane_Pass& p, int j, bool derivatives) {
     float* __restrict t1 = p.terms[0];
     float* __restrict t2 = p.terms[1];
     const std::size_t row = 6 * p.stride;
@@ -384,7 +383,7 @@ struct Lane_Pass {
 
 // One atom at n reflections, the reflections in the lanes: per lane the
 // sums of Lane_Values.
-[[gnu::target_clones("avx2", "default")]] void Lane_Reflections(const Lane_Pass& p, int j, int n, const float* H,
+KORVEL_SIMD_CLONES void Lane_Reflections(const Lane_Pass& p, int j, int n, const float* H,
                                                                 const float* K, const float* L, float* __restrict c1,
                                                                 float* __restrict s2) {
     for (int i = 0; i < n; ++i) c1[i] = s2[i] = 0.0f;

@@ -188,10 +188,8 @@ void Add(std::span<float> deriv, int number, float code, double value) {
     deriv[std::size_t(number - 1)] += Crystal_Derivative_Sign(code) * float(value);
 }
 
-// The group and TLS derivatives of F2 from the atom gradients. The wider
-// clone has no fused multiply-add and nothing here is reassociated: both
-// clones give the same bits.
-[[gnu::target_clones("avx2", "default")]] void Rigid_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
+// The group and TLS derivatives of F2 from the atom gradients.
+KORVEL_SIMD_CLONES void Rigid_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
                        const Crystal_Result& res) {
     const Stfac_Workspace& ws = *a.work;
     const Atom_Tables& at = job.atoms;
