@@ -284,6 +284,21 @@ struct Lane_Pass {
     Operator_Term(p.h, p.k, p.l, X + j, p.stride, Bt + j, p.stride, P1, Q2);
 }
 
+// The 20 sums of one atom (m[q * n]) by the terms of one operator, H R_s = g.
+[[gnu::always_inline]] inline void Add_Lane_Terms(float* m, std::size_t n, float P1, float Q2, const float (&g)[3]) {
+    constexpr int A[6] = {0, 1, 2, 0, 0, 1}, B[6] = {0, 1, 2, 1, 2, 2};
+    m[0] += P1;
+    m[n] += Q2;
+    for (int c = 0; c < 3; ++c) {
+        m[std::size_t(2 + c) * n] += Q2 * g[c];
+        m[std::size_t(5 + c) * n] += P1 * g[c];
+    }
+    for (int q = 0; q < 6; ++q) {
+        m[std::size_t(8 + q) * n] += P1 * g[A[q]] * g[B[q]];
+        m[std::size_t(14 + q) * n] += Q2 * g[A[q]] * g[B[q]];
+    }
+}
+
 // Sums 0 and 1: sum T cos, sum T sin.
 KORVEL_SIMD_CLONES void Lane_Values(const Lane_Pass& p, int j0, int j1) {
     float* __restrict c1 = p.sums;
@@ -312,32 +327,12 @@ KORVEL_SIMD_CLONES void Lane_Derivatives(const Lane_Pass& p, int j0, int j1) {
     for (int s = 0; s < p.ns; ++s) {
         const float* X = p.pos + std::size_t(s) * 6 * p.stride;
         const float* Bt = p.beta + std::size_t(s) * 6 * p.stride;
-        const float g1 = p.q[0][s], g2 = p.q[1][s], g3 = p.q[2][s];
+        const float g[3] = {p.q[0][s], p.q[1][s], p.q[2][s]};
 #pragma omp simd
         for (int j = j0; j < j1; ++j) {
             float P1, Q2;
             Lane_Term(p, X, Bt, j, P1, Q2);
-            const std::size_t i = std::size_t(j);
-            m[i] += P1;
-            m[n + i] += Q2;
-            m[2 * n + i] += Q2 * g1;
-            m[3 * n + i] += Q2 * g2;
-            m[4 * n + i] += Q2 * g3;
-            m[5 * n + i] += P1 * g1;
-            m[6 * n + i] += P1 * g2;
-            m[7 * n + i] += P1 * g3;
-            m[8 * n + i] += P1 * g1 * g1;
-            m[9 * n + i] += P1 * g2 * g2;
-            m[10 * n + i] += P1 * g3 * g3;
-            m[11 * n + i] += P1 * g1 * g2;
-            m[12 * n + i] += P1 * g1 * g3;
-            m[13 * n + i] += P1 * g2 * g3;
-            m[14 * n + i] += Q2 * g1 * g1;
-            m[15 * n + i] += Q2 * g2 * g2;
-            m[16 * n + i] += Q2 * g3 * g3;
-            m[17 * n + i] += Q2 * g1 * g2;
-            m[18 * n + i] += Q2 * g1 * g3;
-            m[19 * n + i] += Q2 * g2 * g3;
+            Add_Lane_Terms(m + j, n, P1, Q2, g);
         }
     }
 }
@@ -355,28 +350,13 @@ KORVEL_SIMD_CLONES void Lane_Atom(const Lane_Pass& p, int j, bool derivatives) {
     const int last = derivatives ? LANE_SUMS : 2;
     for (int s = 0; s < p.ns; ++s) {
         const float P1 = t1[s], Q2 = t2[s];
-        m[0] += P1;
-        m[1] += Q2;
-        if (!derivatives) continue;
-        const float g1 = p.q[0][s], g2 = p.q[1][s], g3 = p.q[2][s];
-        m[2] += Q2 * g1;
-        m[3] += Q2 * g2;
-        m[4] += Q2 * g3;
-        m[5] += P1 * g1;
-        m[6] += P1 * g2;
-        m[7] += P1 * g3;
-        m[8] += P1 * g1 * g1;
-        m[9] += P1 * g2 * g2;
-        m[10] += P1 * g3 * g3;
-        m[11] += P1 * g1 * g2;
-        m[12] += P1 * g1 * g3;
-        m[13] += P1 * g2 * g3;
-        m[14] += Q2 * g1 * g1;
-        m[15] += Q2 * g2 * g2;
-        m[16] += Q2 * g3 * g3;
-        m[17] += Q2 * g1 * g2;
-        m[18] += Q2 * g1 * g3;
-        m[19] += Q2 * g2 * g3;
+        if (!derivatives) {
+            m[0] += P1;
+            m[1] += Q2;
+            continue;
+        }
+        const float g[3] = {p.q[0][s], p.q[1][s], p.q[2][s]};
+        Add_Lane_Terms(m, 1, P1, Q2, g);
     }
     for (int q = 0; q < last; ++q) p.sums[std::size_t(q) * n + i] = m[q];
 }
