@@ -284,19 +284,28 @@ struct Lane_Pass {
     Operator_Term(p.h, p.k, p.l, X + j, p.stride, Bt + j, p.stride, P1, Q2);
 }
 
-// The 20 sums of one atom (m[q * n]) by the terms of one operator, H R_s = g.
-[[gnu::always_inline]] inline void Add_Lane_Terms(float* m, std::size_t n, float P1, float Q2, const float (&g)[3]) {
-    constexpr int A[6] = {0, 1, 2, 0, 0, 1}, B[6] = {0, 1, 2, 1, 2, 2};
+// The 20 sums of one atom (m[q * n]) by the terms of one operator, H R_s =
+// (g1, g2, g3). Straight-line code: it stays in the vector lanes.
+[[gnu::always_inline]] inline void Add_Lane_Terms(float* m, std::size_t n, float P1, float Q2, float g1, float g2,
+                                                  float g3) {
+    const auto products = [&](std::size_t q, float P) {
+        m[q * n] += P * g1 * g1;
+        m[(q + 1) * n] += P * g2 * g2;
+        m[(q + 2) * n] += P * g3 * g3;
+        m[(q + 3) * n] += P * g1 * g2;
+        m[(q + 4) * n] += P * g1 * g3;
+        m[(q + 5) * n] += P * g2 * g3;
+    };
     m[0] += P1;
     m[n] += Q2;
-    for (int c = 0; c < 3; ++c) {
-        m[std::size_t(2 + c) * n] += Q2 * g[c];
-        m[std::size_t(5 + c) * n] += P1 * g[c];
-    }
-    for (int q = 0; q < 6; ++q) {
-        m[std::size_t(8 + q) * n] += P1 * g[A[q]] * g[B[q]];
-        m[std::size_t(14 + q) * n] += Q2 * g[A[q]] * g[B[q]];
-    }
+    m[2 * n] += Q2 * g1;
+    m[3 * n] += Q2 * g2;
+    m[4 * n] += Q2 * g3;
+    m[5 * n] += P1 * g1;
+    m[6 * n] += P1 * g2;
+    m[7 * n] += P1 * g3;
+    products(8, P1);
+    products(14, Q2);
 }
 
 // Sums 0 and 1: sum T cos, sum T sin.
@@ -327,12 +336,12 @@ KORVEL_SIMD_CLONES void Lane_Derivatives(const Lane_Pass& p, int j0, int j1) {
     for (int s = 0; s < p.ns; ++s) {
         const float* X = p.pos + std::size_t(s) * 6 * p.stride;
         const float* Bt = p.beta + std::size_t(s) * 6 * p.stride;
-        const float g[3] = {p.q[0][s], p.q[1][s], p.q[2][s]};
+        const float g1 = p.q[0][s], g2 = p.q[1][s], g3 = p.q[2][s];
 #pragma omp simd
         for (int j = j0; j < j1; ++j) {
             float P1, Q2;
             Lane_Term(p, X, Bt, j, P1, Q2);
-            Add_Lane_Terms(m + j, n, P1, Q2, g);
+            Add_Lane_Terms(m + j, n, P1, Q2, g1, g2, g3);
         }
     }
 }
@@ -355,8 +364,7 @@ KORVEL_SIMD_CLONES void Lane_Atom(const Lane_Pass& p, int j, bool derivatives) {
             m[1] += Q2;
             continue;
         }
-        const float g[3] = {p.q[0][s], p.q[1][s], p.q[2][s]};
-        Add_Lane_Terms(m, 1, P1, Q2, g);
+        Add_Lane_Terms(m, 1, P1, Q2, p.q[0][s], p.q[1][s], p.q[2][s]);
     }
     for (int q = 0; q < last; ++q) p.sums[std::size_t(q) * n + i] = m[q];
 }
