@@ -58,29 +58,31 @@ void Row_Reflection(const Job_State& job, int phase, int n, int h, std::array<in
     s2 = s * s;
 }
 
-// Sums over the kept per-atom shares of one reflection in a fixed order (four
-// interleaved partial sums of atoms j mod 4, shorter chains), whatever moved.
-Crystal_Sums Kept_Sums(const float* p, int nat) {
-    // Named accumulators: an array of them would live in memory.
-    double a0 = 0, e0 = 0, h0 = 0, c0 = 0, a1 = 0, e1 = 0, h1 = 0, c1 = 0;
-    double a2 = 0, e2 = 0, h2 = 0, c2 = 0, a3 = 0, e3 = 0, h3 = 0, c3 = 0;
-    int j = 0;
-    for (; j + 4 <= nat; j += 4) {
-        const float* q = p + 4 * j;
-        a0 += double(q[0]), e0 += double(q[1]), h0 += double(q[2]), c0 += double(q[3]);
-        a1 += double(q[4]), e1 += double(q[5]), h1 += double(q[6]), c1 += double(q[7]);
-        a2 += double(q[8]), e2 += double(q[9]), h2 += double(q[10]), c2 += double(q[11]);
-        a3 += double(q[12]), e3 += double(q[13]), h3 += double(q[14]), c3 += double(q[15]);
+// The kept shares of one reflection summed in one fixed order: per block of
+// KEPT_BLOCK atoms in atom order (kept per row, so that a move sums again
+// only the blocks of its atoms), then the blocks in order.
+constexpr int KEPT_BLOCK = 8;
+int Kept_Blocks(int nat) { return (nat + KEPT_BLOCK - 1) / KEPT_BLOCK; }
+
+void Sum_Kept_Block(const float* p, int nat, int b, double* block) {
+    double a = 0, e = 0, h = 0, c = 0;
+    for (int j = b * KEPT_BLOCK, end = std::min(nat, j + KEPT_BLOCK); j < end; ++j) {
+        a += double(p[4 * j]);
+        e += double(p[4 * j + 1]);
+        h += double(p[4 * j + 2]);
+        c += double(p[4 * j + 3]);
     }
-    for (; j < nat; ++j) {
-        const float* q = p + 4 * j;
-        a0 += double(q[0]), e0 += double(q[1]), h0 += double(q[2]), c0 += double(q[3]);
-    }
+    block[4 * b] = a, block[4 * b + 1] = e, block[4 * b + 2] = h, block[4 * b + 3] = c;
+}
+
+Crystal_Sums Kept_Sums(const double* block, int blocks) {
     Crystal_Sums s;
-    s.a = (a0 + a1) + (a2 + a3);
-    s.e = (e0 + e1) + (e2 + e3);
-    s.h = (h0 + h1) + (h2 + h3);
-    s.c = (c0 + c1) + (c2 + c3);
+    for (int b = 0; b < blocks; ++b) {
+        s.a += block[4 * b];
+        s.e += block[4 * b + 1];
+        s.h += block[4 * b + 2];
+        s.c += block[4 * b + 3];
+    }
     return s;
 }
 
@@ -129,7 +131,10 @@ void Evaluate_Row(Job_State& job, Search_Cost& sc, F2_Refl_Work& w, int h, const
             Crystal_Atom_Operator_Sum(job, cache, a, false, sc.rest);
             for (const int j : sc.rest) Keep_Atom(w.ws, j, p);
         }
-        F = Crystal_F2_Of_Sums(job, a, Kept_Sums(p, sc.nat), true).F2;
+        const int blocks = Kept_Blocks(sc.nat);
+        double* block = sc.blocks.data() + std::size_t(sc.h_hi - h) * std::size_t(blocks) * 4;
+        for (const int b : sc.dirty) Sum_Kept_Block(p, sc.nat, b, block);
+        F = Crystal_F2_Of_Sums(job, a, Kept_Sums(block, blocks), true).F2;
     } else {
         F = CALC_F2_REFL(job, a, ihkl, 0.0f, w);
     }
@@ -161,7 +166,13 @@ void Keep_Atom_Rows(Job_State& job, Search_Cost& sc, std::span<const int> atoms,
     }
     sc.rest.clear();
     sc.lanes.clear();
-    for (const int j : atoms) (Crystal_Atom_In_Lanes(job, cache, a, j) ? sc.lanes : sc.rest).push_back(j);
+    sc.dirty.clear();
+    for (const int j : atoms) {
+        (Crystal_Atom_In_Lanes(job, cache, a, j) ? sc.lanes : sc.rest).push_back(j);
+        const int b = j / KEPT_BLOCK;
+        if (!full && std::find(sc.dirty.begin(), sc.dirty.end(), b) == sc.dirty.end()) sc.dirty.push_back(b);
+    }
+    for (int b = 0; full && b < Kept_Blocks(sc.nat); ++b) sc.dirty.push_back(b);
     const Atom_Refl_Table& t = job.value_tables.phase[std::size_t(P - 1)];
     const int count = int(sc.lanes.size());
 #pragma omp parallel for schedule(static) if (parallel) num_threads(threads)
@@ -262,6 +273,8 @@ void SETUP_SEARCH_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, 
         sc.all_atoms.resize(std::size_t(sc.nat));
         for (int j = 0; j < sc.nat; ++j) sc.all_atoms[std::size_t(j)] = j;
         sc.rest.reserve(std::size_t(sc.nat));
+        sc.dirty.reserve(std::size_t(Kept_Blocks(sc.nat)));
+        sc.blocks.assign(std::size_t(rows) * std::size_t(Kept_Blocks(sc.nat)) * 4, 0.0);
         sc.lanes.reserve(std::size_t(sc.nat));
     }
     sc.beyond.assign(std::size_t(rows), 0);

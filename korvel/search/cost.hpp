@@ -36,6 +36,9 @@ struct Search_Cost {
     // f, sums and weights; the atoms it takes, those left to the rows.
     std::vector<float> lane_rows;
     std::vector<int> all_atoms, lanes, rest;
+    // Per row the sums of blocks of atoms, and the blocks an evaluation sums again.
+    std::vector<double> blocks;
+    std::vector<int> dirty;
     std::vector<F2_Refl_Work> work;     // one per thread
     int nderiv = 1;
 };
