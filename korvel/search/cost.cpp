@@ -58,37 +58,64 @@ void Row_Reflection(const Job_State& job, int phase, int n, int h, std::array<in
     s2 = s * s;
 }
 
-// Sums over the kept per-atom shares of one reflection, in atom order.
-Crystal_Sums Kept_Sums(const float* p, int nat) {
+// The kept shares of one reflection summed in one fixed order: per block of
+// KEPT_BLOCK atoms in atom order (kept per row, so that a move sums again
+// only the blocks of its atoms), then the blocks in order.
+constexpr int KEPT_BLOCK = 8;
+int Kept_Blocks(int nat) { return (nat + KEPT_BLOCK - 1) / KEPT_BLOCK; }
+
+void Sum_Kept_Block(const float* p, int nat, int b, double* block) {
+    double a = 0, e = 0, h = 0, c = 0;
+    for (int j = b * KEPT_BLOCK, end = std::min(nat, j + KEPT_BLOCK); j < end; ++j) {
+        a += double(p[4 * j]);
+        e += double(p[4 * j + 1]);
+        h += double(p[4 * j + 2]);
+        c += double(p[4 * j + 3]);
+    }
+    block[4 * b] = a, block[4 * b + 1] = e, block[4 * b + 2] = h, block[4 * b + 3] = c;
+}
+
+Crystal_Sums Kept_Sums(const double* block, int blocks) {
     Crystal_Sums s;
-    for (int j = 0; j < nat; ++j) {
-        s.a += double(p[4 * j]);
-        s.e += double(p[4 * j + 1]);
-        s.h += double(p[4 * j + 2]);
-        s.c += double(p[4 * j + 3]);
+    for (int b = 0; b < blocks; ++b) {
+        s.a += block[4 * b];
+        s.e += block[4 * b + 1];
+        s.h += block[4 * b + 2];
+        s.c += block[4 * b + 3];
     }
     return s;
 }
 
+void Keep_Share(float u, float v, float C, float S, float* p) {
+    p[0] = u * C;
+    p[1] = v * C;
+    p[2] = u * S;
+    p[3] = v * S;
+}
 void Keep_Atom(const Stfac_Workspace& ws, int j, float* p) {
-    const float u = ws.u[std::size_t(j)], v = ws.v[std::size_t(j)];
-    const float C = ws.C1[std::size_t(j)], S = ws.S2[std::size_t(j)];
-    p[4 * j] = u * C;
-    p[4 * j + 1] = v * C;
-    p[4 * j + 2] = u * S;
-    p[4 * j + 3] = v * S;
+    const std::size_t i = std::size_t(j);
+    Keep_Share(ws.u[i], ws.v[i], ws.C1[i], ws.S2[i], p + 4 * j);
 }
 
 // One reflection: FF and (unless the phase's data carry their own) CORR.
-void Evaluate_Row(Job_State& job, Search_Cost& sc, F2_Refl_Work& w, int h, std::span<const int> moved, bool full) {
+// `kept`: the moved atoms' shares are in place already.
+void Evaluate_Row(Job_State& job, Search_Cost& sc, F2_Refl_Work& w, int h, const Stfac_Args& args) {
     const int n = sc.pattern, P = sc.phase;
     const std::size_t row = std::size_t(h - 1), col = std::size_t(n - 1);
     Reflection_Arrays& R = job.work.refl;
     std::array<int, 3> ihkl{};
     std::array<float, 3> H{};
     float s2 = 0.0f;
-    Row_Reflection(job, P, n, h, ihkl, H, s2);
-    Stfac_Args a = Phase_Args(job, n, P);
+    if (sc.kept_sums) {
+        // The atoms' pass read the row already.
+        const std::size_t N = std::size_t(std::max(0, sc.h_hi - sc.h_lo + 1)), i = std::size_t(sc.h_hi - h);
+        const float* r = sc.lane_rows.data();
+        H = {r[i], r[N + i], r[2 * N + i]};
+        s2 = r[3 * N + i];
+    } else {
+        Row_Reflection(job, P, n, h, ihkl, H, s2);
+    }
+    Stfac_Args a = args;
     a.IREF = h;
     a.HKL = H;
     a.SS = s2;
@@ -99,14 +126,15 @@ void Evaluate_Row(Job_State& job, Search_Cost& sc, F2_Refl_Work& w, int h, std::
         a.form_factors = t.F_Row(h);
         const Stfac_Phase_Cache& cache = job.stfac.cache[std::size_t(P - 1)];
         float* p = sc.parts.data() + std::size_t(sc.h_hi - h) * std::size_t(sc.nat) * 4;
-        if (full) {
-            Crystal_Atom_Operator_Sum(job, cache, a, false);
-            for (int j = 0; j < sc.nat; ++j) Keep_Atom(w.ws, j, p);
-        } else {
-            Crystal_Atom_Operator_Sum(job, cache, a, false, moved);
-            for (const int j : moved) Keep_Atom(w.ws, j, p);
+        // The atoms the lanes left, one row at a time.
+        if (!sc.rest.empty()) {
+            Crystal_Atom_Operator_Sum(job, cache, a, false, sc.rest);
+            for (const int j : sc.rest) Keep_Atom(w.ws, j, p);
         }
-        F = Crystal_F2_Of_Sums(job, a, Kept_Sums(p, sc.nat), true).F2;
+        const int blocks = Kept_Blocks(sc.nat);
+        double* block = sc.blocks.data() + std::size_t(sc.h_hi - h) * std::size_t(blocks) * 4;
+        for (const int b : sc.dirty) Sum_Kept_Block(p, sc.nat, b, block);
+        F = Crystal_F2_Of_Sums(job, a, Kept_Sums(block, blocks), true).F2;
     } else {
         F = CALC_F2_REFL(job, a, ihkl, 0.0f, w);
     }
@@ -119,10 +147,56 @@ void Evaluate_Row(Job_State& job, Search_Cost& sc, F2_Refl_Work& w, int h, std::
     }
 }
 
+// The shares of `atoms` in every row, each atom over all rows at once with
+// the rows in the vector lanes (the bits of one row at a time, whichever
+// atoms go together, on whichever thread). Atoms the lanes cannot take are
+// left in sc.rest for the rows.
+void Keep_Atom_Rows(Job_State& job, Search_Cost& sc, std::span<const int> atoms, bool full, bool parallel, int threads) {
+    const int P = sc.phase, n = sc.pattern, rows = std::max(0, sc.h_hi - sc.h_lo + 1);
+    const Stfac_Phase_Cache& cache = job.stfac.cache[std::size_t(P - 1)];
+    const Stfac_Args a = Phase_Args(job, n, P);
+    const std::size_t N = std::size_t(rows);
+    float* r = sc.lane_rows.data();
+    // The rows' indices and s2 change with no move of atoms.
+    for (int i = 0; i < rows && full; ++i) {
+        std::array<int, 3> ihkl{};
+        std::array<float, 3> H{};
+        Row_Reflection(job, P, n, sc.h_hi - i, ihkl, H, r[3 * N + std::size_t(i)]);
+        for (int c = 0; c < 3; ++c) r[std::size_t(c) * N + std::size_t(i)] = H[std::size_t(c)];
+    }
+    sc.rest.clear();
+    sc.lanes.clear();
+    sc.dirty.clear();
+    for (const int j : atoms) {
+        (Crystal_Atom_In_Lanes(job, cache, a, j) ? sc.lanes : sc.rest).push_back(j);
+        const int b = j / KEPT_BLOCK;
+        if (!full && std::find(sc.dirty.begin(), sc.dirty.end(), b) == sc.dirty.end()) sc.dirty.push_back(b);
+    }
+    for (int b = 0; full && b < Kept_Blocks(sc.nat); ++b) sc.dirty.push_back(b);
+    const Atom_Refl_Table& t = job.value_tables.phase[std::size_t(P - 1)];
+    const int count = int(sc.lanes.size());
+#pragma omp parallel for schedule(static) if (parallel) num_threads(threads)
+    for (int m = 0; m < count; ++m) {
+        const int j = sc.lanes[std::size_t(m)];
+        float* w = r + N * (4 + 5 * std::size_t(omp_get_thread_num()));
+        Atom_Reflection_Rows ar;
+        ar.n = rows;
+        ar.h = r, ar.k = r + N, ar.l = r + 2 * N, ar.ss = r + 3 * N;
+        ar.f = w, ar.C = w + N, ar.S = w + 2 * N, ar.u = w + 3 * N, ar.v = w + 4 * N;
+        for (int i = 0; i < rows; ++i) w[i] = t.F_Row(sc.h_hi - i)[j];
+        Crystal_Atom_Reflections(job, cache, a, j, ar);
+        for (int i = 0; i < rows; ++i)
+            Keep_Share(ar.u[i], ar.v[i], ar.C[i], ar.S[i],
+                       sc.parts.data() + (std::size_t(i) * std::size_t(sc.nat) + std::size_t(j)) * 4);
+    }
+}
+
 void Size_Work(const Job_State& job, Search_Cost& sc) {
     const std::size_t threads = std::size_t(std::max(1, omp_get_max_threads()));
     if (sc.work.size() < threads) sc.work.resize(threads);
     for (F2_Refl_Work& w : sc.work) w.Size(job, sc.nderiv);
+    if (sc.kept_sums)
+        sc.lane_rows.resize(std::size_t(std::max(0, sc.h_hi - sc.h_lo + 1)) * (4 + 5 * sc.work.size()));
 }
 
 }  // namespace
@@ -194,7 +268,15 @@ void SETUP_SEARCH_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, 
     PREP_ATOM_REFL_TABLES(job, pattern, phase, sc.atom_offset, h_hi, h_lo, Phase_Metric(job, phase, pattern));
     const int rows = std::max(0, h_hi - h_lo + 1);
     sc.kept_sums = (codes.Jbt == 0 || codes.Jbt == 6) && !job.stfac.cache[std::size_t(phase - 1)].any_special;
-    if (sc.kept_sums) sc.parts.assign(std::size_t(rows) * std::size_t(sc.nat) * 4, 0.0f);
+    if (sc.kept_sums) {
+        sc.parts.assign(std::size_t(rows) * std::size_t(sc.nat) * 4, 0.0f);
+        sc.all_atoms.resize(std::size_t(sc.nat));
+        for (int j = 0; j < sc.nat; ++j) sc.all_atoms[std::size_t(j)] = j;
+        sc.rest.reserve(std::size_t(sc.nat));
+        sc.dirty.reserve(std::size_t(Kept_Blocks(sc.nat)));
+        sc.blocks.assign(std::size_t(rows) * std::size_t(Kept_Blocks(sc.nat)) * 4, 0.0);
+        sc.lanes.reserve(std::size_t(sc.nat));
+    }
     sc.beyond.assign(std::size_t(rows), 0);
     const bool plain_mag = codes.Hel != 2 && codes.Isy != -2;
     const int aj = std::abs(codes.Jbt);
@@ -236,9 +318,12 @@ void CALC_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, int atom
                      long(std::max(job.phase.phase[std::size_t(P - 1)].Nsym, 1)) * 30L +
                      (full ? 0L : long(rows) * sc.nat * 4L);
     const bool parallel = sc.parallel && ops >= LTCX_Threads::Min_Parallel_Work;
-#pragma omp parallel for schedule(static) if (parallel) num_threads(LTCX_Threads::Threads_For(ops))
-    for (int i = 0; i < rows; ++i)
-        Evaluate_Row(job, sc, sc.work[std::size_t(omp_get_thread_num())], h_hi - i, moved, full);
+    const int threads = LTCX_Threads::Threads_For(ops);
+    if (sc.kept_sums)
+        Keep_Atom_Rows(job, sc, full ? std::span<const int>(sc.all_atoms) : moved, full, parallel, threads);
+    const Stfac_Args args = Phase_Args(job, n, P);
+#pragma omp parallel for schedule(static) if (parallel) num_threads(threads)
+    for (int i = 0; i < rows; ++i) Evaluate_Row(job, sc, sc.work[std::size_t(omp_get_thread_num())], h_hi - i, args);
     sc.sums_valid = sc.kept_sums;
     for (int i = 0; i < rows; ++i)
         if (sc.beyond[std::size_t(i)]) {

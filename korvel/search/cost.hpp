@@ -32,6 +32,13 @@ struct Search_Cost {
     bool parallel = false;     // the phase's kernels may run on several threads
     std::vector<float> parts;  // [((h_hi - h) nat + j) 4 + {A', A'', B', B''}]
     std::vector<std::uint8_t> beyond;   // per row: sin(theta) above 1 in the correction
+    // The atoms' pass over all rows: indices and s2 per row, then per thread
+    // f, sums and weights; the atoms it takes, those left to the rows.
+    std::vector<float> lane_rows;
+    std::vector<int> all_atoms, lanes, rest;
+    // Per row the sums of blocks of atoms, and the blocks an evaluation sums again.
+    std::vector<double> blocks;
+    std::vector<int> dirty;
     std::vector<F2_Refl_Work> work;     // one per thread
     int nderiv = 1;
 };

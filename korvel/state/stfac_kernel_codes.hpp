@@ -34,14 +34,16 @@ struct Stfac_Phase_Cache {
     std::vector<std::array<float, 9>> R;
     std::vector<std::array<double, 3>> t;   // exact fractions where the list holds them
     std::vector<Stfac_Atom> atoms;
-    // Per atom j and operator s (s fastest, n_ops per row): the equivalent
-    // position R_s x + t_s in [0, 1) split into a part of 16 bits and the
-    // rest (so that h x_hi is exact for integer h), and the rotated tensor
+    // Per operator s and atom j (j fastest, n_atoms per row: the atoms
+    // padded with zeros to whole vectors, so that a pass over the atoms of
+    // one operator vectorises): the equivalent position
+    // R_s x + t_s in [0, 1) split into a part of 16 bits and the rest (so
+    // that h x_hi is exact for integer h), and the rotated tensor
     // R_s beta R_s^T (11, 22, 33, 12, 13, 23): the phase and the anisotropic
     // factor then use the unrotated indices.
-    int n_ops = 0;
-    std::vector<float> pos;    // [(j * 6 + c) * n_ops + s]: x_hi, y_hi, z_hi, x_lo, y_lo, z_lo
-    std::vector<float> beta;   // [(j * 6 + c) * n_ops + s]
+    int n_ops = 0, n_atoms = 0;
+    std::vector<float> pos;    // [(s * 6 + c) * n_atoms + j]: x_hi, y_hi, z_hi, x_lo, y_lo, z_lo
+    std::vector<float> beta;   // [(s * 6 + c) * n_atoms + j]
     bool any_special = false;           // an atom with a special form factor in some pattern
     // Magnetic phases, rebuilt when the moments-converted flag is clear: per
     // atom the Fourier component R + iI along the cell axes and the axis

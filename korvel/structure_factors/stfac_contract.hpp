@@ -41,6 +41,10 @@ struct Stfac_Workspace {
     // Per operator of the current atom: exponent, phase in cycles, then the
     // anisotropic factor, cosine and sine.
     std::vector<float> arg, cyc, T, cs, sn;
+    // The operator sums of plain atoms formed with the atoms in the vector
+    // lanes: [m * max_atoms + j], m the 20 sums of one atom.
+    std::vector<float> lane_sums;
+    int lane_stride = 0;   // max_atoms padded to whole vectors
     std::array<float, NAT_P> dfr{}, dfi{};
     // Magnetic kernels: per atom the operator sums kept for the derivative
     // pass (MAG_STRIDE each).
@@ -55,6 +59,19 @@ struct Stfac_Workspace {
     std::vector<Atom_Row> atom_pass;
 };
 inline constexpr int MAG_STRIDE = 80;
+inline constexpr int LANE_SUMS = 20;   // lane_sums per atom
+// The hot lane passes carry a clone for AVX2 beside the portable one. Not
+// for FMA: without fused multiply-adds and with nothing reassociated both
+// clones give the same bits (KORVEL_NO_SIMD_CLONES builds the portable one
+// alone, to check that).
+#ifdef KORVEL_NO_SIMD_CLONES
+#define KORVEL_SIMD_CLONES
+#else
+#define KORVEL_SIMD_CLONES [[gnu::target_clones("avx2", "default")]]
+#endif
+// Rows of atoms in the vector lanes are padded to whole vectors of 8.
+inline constexpr int LANE_PAD = 8;
+inline int Lane_Padded(int n) { return (n + LANE_PAD - 1) / LANE_PAD * LANE_PAD; }
 void Size_Stfac_Workspace(Stfac_Workspace& ws, int max_atoms, int max_operators);
 
 // The complex form factor (fr, fi) of a special atom (objects, harmonic

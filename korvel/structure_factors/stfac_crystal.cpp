@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "math/fast_exp_trig.hpp"
@@ -45,6 +46,8 @@ void Size_Stfac_Workspace(Stfac_Workspace& ws, int max_atoms, int max_operators)
     ws.mag.assign(std::size_t(max_atoms) * MAG_STRIDE, 0.0f);
     ws.mag_terms.assign(std::size_t(max_operators) * 8, 0.0f);
     ws.atom_pass.assign(std::size_t(max_atoms), {});
+    ws.lane_stride = Lane_Padded(max_atoms);
+    ws.lane_sums.assign(std::size_t(ws.lane_stride) * LANE_SUMS, 0.0f);
 }
 
 int Atom_Offset(const Job_State& job, int phase) {
@@ -78,7 +81,8 @@ void Fill_Equivalent_Positions(Stfac_Phase_Cache& c) {
     const std::size_t n = c.R.size();
     const int nat = int(c.atoms.size());
     c.n_ops = int(n);
-    c.pos.assign(std::size_t(nat > 0 ? nat : 0) * 6 * n, 0.0f);
+    c.n_atoms = Lane_Padded(std::max(nat, 0));
+    c.pos.assign(std::size_t(c.n_atoms) * 6 * n, 0.0f);
     c.beta.assign(c.pos.size(), 0.0f);
     for (int j = 0; j < nat; ++j) Fill_Equivalent_Positions(c, j);
 }
@@ -91,8 +95,9 @@ void Fill_Equivalent_Positions(Stfac_Phase_Cache& c, int j) {
     const double B[3][3] = {{b[0], b[3], b[4]}, {b[3], b[1], b[5]}, {b[4], b[5], b[2]}};
     for (std::size_t s = 0; s < n; ++s) {
         const auto& R = c.R[s];
-        auto at_pos = [&](int comp) -> float& { return c.pos[(std::size_t(j) * 6 + std::size_t(comp)) * n + s]; };
-        auto at_beta = [&](int comp) -> float& { return c.beta[(std::size_t(j) * 6 + std::size_t(comp)) * n + s]; };
+        const std::size_t na = std::size_t(c.n_atoms);
+        auto at_pos = [&](int comp) -> float& { return c.pos[(s * 6 + std::size_t(comp)) * na + std::size_t(j)]; };
+        auto at_beta = [&](int comp) -> float& { return c.beta[(s * 6 + std::size_t(comp)) * na + std::size_t(j)]; };
         for (int i = 0; i < 3; ++i) {
             double v = c.t[s][std::size_t(i)];
             for (int m = 0; m < 3; ++m) v += double(R[std::size_t(3 * i + m)]) * x[m];
@@ -239,6 +244,188 @@ void PREPARE_STFAC_PHASE(Job_State& job, int phase) {
     if (!job.stfac.Moments_Converted[std::size_t(phase - 1)]) Prepare_Magnetic_Phase(job, phase);
 }
 
+namespace {
+
+// The operator sums of plain atoms (f = 1 on every operator of the
+// reflection), the atoms j0..j1-1 in the vector lanes and the operators in
+// sequence: an atom's sums do not depend on which atoms share its pass (a
+// move of one atom gives the bits of a whole evaluation), nor on the vector
+// width. A phase of few operators keeps the lanes full this way.
+struct Lane_Pass {
+    const float* pos;
+    const float* beta;
+    std::size_t stride;   // atoms per row of pos and beta
+    int ns;
+    float h, k, l;
+    const float* q[3];    // H R_s per operator (derivatives)
+    float* sums;          // [m * sum_stride + j]
+    std::size_t sum_stride;
+    float* terms[2];      // one atom: T cos, T sin per operator
+};
+
+// The terms T cos, T sin of one equivalent position (x: hi, lo parts; b:
+// the rotated betas) at indices h, k, l: the one form of every lane pass.
+[[gnu::always_inline]] inline void Operator_Term(float h, float k, float l, const float* x, std::size_t xs,
+                                                 const float* b, std::size_t bs, float& P1, float& Q2) {
+    const float hh = h * h, kk = k * k, ll = l * l, hk2 = 2 * h * k, hl2 = 2 * h * l, kl2 = 2 * k * l;
+    const float a1 = h * x[0], a2 = k * x[xs], a3 = l * x[2 * xs];
+    const float cyc = (a1 - float(int(a1))) + (a2 - float(int(a2))) + (a3 - float(int(a3))) +
+                      (h * x[3 * xs] + k * x[4 * xs] + l * x[5 * xs]);
+    const float arg = -(b[0] * hh + b[bs] * kk + b[2 * bs] * ll + b[3 * bs] * hk2 + b[4 * bs] * hl2 + b[5 * bs] * kl2);
+    const Cos_Sin cs = Cos_Sin_Cycles(cyc);
+    const float T = Exp_Fast(arg);
+    P1 = T * cs.c;
+    Q2 = T * cs.s;
+}
+
+// Atom j on operator s (X, Bt the operator's rows).
+[[gnu::always_inline]] inline void Lane_Term(const Lane_Pass& p, const float* X, const float* Bt, int j, float& P1,
+                                             float& Q2) {
+    Operator_Term(p.h, p.k, p.l, X + j, p.stride, Bt + j, p.stride, P1, Q2);
+}
+
+// The 20 sums of one atom (m[q * n]) by the terms of one operator, H R_s =
+// (g1, g2, g3). Straight-line code: it stays in the vector lanes.
+[[gnu::always_inline]] inline void Add_Lane_Terms(float* m, std::size_t n, float P1, float Q2, float g1, float g2,
+                                                  float g3) {
+    const auto products = [&](std::size_t q, float P) {
+        m[q * n] += P * g1 * g1;
+        m[(q + 1) * n] += P * g2 * g2;
+        m[(q + 2) * n] += P * g3 * g3;
+        m[(q + 3) * n] += P * g1 * g2;
+        m[(q + 4) * n] += P * g1 * g3;
+        m[(q + 5) * n] += P * g2 * g3;
+    };
+    m[0] += P1;
+    m[n] += Q2;
+    m[2 * n] += Q2 * g1;
+    m[3 * n] += Q2 * g2;
+    m[4 * n] += Q2 * g3;
+    m[5 * n] += P1 * g1;
+    m[6 * n] += P1 * g2;
+    m[7 * n] += P1 * g3;
+    products(8, P1);
+    products(14, Q2);
+}
+
+// Sums 0 and 1: sum T cos, sum T sin.
+KORVEL_SIMD_CLONES void Lane_Values(const Lane_Pass& p, int j0, int j1) {
+    float* __restrict c1 = p.sums;
+    float* __restrict s2 = p.sums + p.sum_stride;
+    for (int j = j0; j < j1; ++j) c1[j] = s2[j] = 0.0f;
+    for (int s = 0; s < p.ns; ++s) {
+        const float* X = p.pos + std::size_t(s) * 6 * p.stride;
+        const float* Bt = p.beta + std::size_t(s) * 6 * p.stride;
+#pragma omp simd
+        for (int j = j0; j < j1; ++j) {
+            float P1, Q2;
+            Lane_Term(p, X, Bt, j, P1, Q2);
+            c1[j] += P1;
+            s2[j] += Q2;
+        }
+    }
+}
+
+// The same and the derivative sums: 2..4 sum T sin H_q, 5..7 sum T cos H_q,
+// 8..13 sum T cos H_a H_b and 14..19 sum T sin H_a H_b (11, 22, 33, 12, 13, 23).
+KORVEL_SIMD_CLONES void Lane_Derivatives(const Lane_Pass& p, int j0, int j1) {
+    float* __restrict m = p.sums;
+    const std::size_t n = p.sum_stride;
+    for (int q = 0; q < LANE_SUMS; ++q)
+        for (int j = j0; j < j1; ++j) m[std::size_t(q) * n + std::size_t(j)] = 0.0f;
+    for (int s = 0; s < p.ns; ++s) {
+        const float* X = p.pos + std::size_t(s) * 6 * p.stride;
+        const float* Bt = p.beta + std::size_t(s) * 6 * p.stride;
+        const float g1 = p.q[0][s], g2 = p.q[1][s], g3 = p.q[2][s];
+#pragma omp simd
+        for (int j = j0; j < j1; ++j) {
+            float P1, Q2;
+            Lane_Term(p, X, Bt, j, P1, Q2);
+            Add_Lane_Terms(m + j, n, P1, Q2, g1, g2, g3);
+        }
+    }
+}
+
+// One atom alone (a move): the terms of its operators in the vector lanes,
+// then the same sums in the same order as in a pass over many atoms.
+KORVEL_SIMD_CLONES void Lane_Atom(const Lane_Pass& p, int j, bool derivatives) {
+    float* __restrict t1 = p.terms[0];
+    float* __restrict t2 = p.terms[1];
+    const std::size_t row = 6 * p.stride;
+#pragma omp simd
+    for (int s = 0; s < p.ns; ++s) Lane_Term(p, p.pos + std::size_t(s) * row, p.beta + std::size_t(s) * row, j, t1[s], t2[s]);
+    const std::size_t n = p.sum_stride, i = std::size_t(j);
+    float m[LANE_SUMS] = {};
+    const int last = derivatives ? LANE_SUMS : 2;
+    for (int s = 0; s < p.ns; ++s) {
+        const float P1 = t1[s], Q2 = t2[s];
+        if (!derivatives) {
+            m[0] += P1;
+            m[1] += Q2;
+            continue;
+        }
+        Add_Lane_Terms(m, 1, P1, Q2, p.q[0][s], p.q[1][s], p.q[2][s]);
+    }
+    for (int q = 0; q < last; ++q) p.sums[std::size_t(q) * n + i] = m[q];
+}
+
+// One atom at n reflections, the reflections in the lanes: per lane the
+// sums of Lane_Values.
+KORVEL_SIMD_CLONES void Lane_Reflections(const Lane_Pass& p, int j, int n, const float* H,
+                                                                const float* K, const float* L, float* __restrict c1,
+                                                                float* __restrict s2) {
+    for (int i = 0; i < n; ++i) c1[i] = s2[i] = 0.0f;
+    const std::size_t row = 6 * p.stride;
+    for (int s = 0; s < p.ns; ++s) {
+        float x[6], b[6];
+        for (int c = 0; c < 6; ++c) {
+            x[c] = p.pos[std::size_t(s) * row + std::size_t(c) * p.stride + std::size_t(j)];
+            b[c] = p.beta[std::size_t(s) * row + std::size_t(c) * p.stride + std::size_t(j)];
+        }
+#pragma omp simd
+        for (int i = 0; i < n; ++i) {
+            float P1, Q2;
+            Operator_Term(H[i], K[i], L[i], x, 1, b, 1, P1, Q2);
+            c1[i] += P1;
+            s2[i] += Q2;
+        }
+    }
+}
+
+// f'' of a value-only sum with the prepared table of f.
+float Tabled_Fpp(const Job_State& job, const Stfac_Args& a, int species) {
+    const int k = std::abs(species);
+    return a.NO_FPP || k < 1 || k > N_SPE ? 0.0f : job.formf.Species(k, a.IPAT).Dfpp;
+}
+
+}  // namespace
+
+bool Crystal_Atom_In_Lanes(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a, int j) {
+    const int nat = std::min<int>(a.Nat, int(cache.atoms.size()));
+    if (j < 0 || j >= nat) return false;
+    const Stfac_Atom& at = cache.atoms[std::size_t(j)];
+    return at.all_ops && !(a.special != nullptr && job.formf.ISPC(at.A, 1, a.IPAT) < 0);
+}
+
+bool Crystal_Atom_Reflections(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a, int j,
+                              const Atom_Reflection_Rows& rows) {
+    if (!Crystal_Atom_In_Lanes(job, cache, a, j)) return false;
+    const Stfac_Atom& at = cache.atoms[std::size_t(j)];
+    const int species = job.formf.ISPC(at.A, 1, a.IPAT);
+    const int ns = std::min<int>(a.NS, int(cache.R.size()));
+    const Lane_Pass lp{cache.pos.data(), cache.beta.data(), std::size_t(cache.n_atoms), ns, 0, 0, 0, {}, nullptr, 0, {}};
+    const int n = rows.n;
+    Lane_Reflections(lp, j, n, rows.h, rows.k, rows.l, rows.C, rows.S);
+    const float fpp = Tabled_Fpp(job, a, species);
+    for (int i = 0; i < n; ++i) {
+        const Atom_Weights w = Crystal_Atom_Weights(at, rows.f[i], fpp, Isotropic_Factor(at.Biso, rows.ss[i]));
+        rows.u[i] = w.u;
+        rows.v[i] = w.v;
+        if (a.ICENT != 1) rows.S[i] = 0.0f;
+    }
+    return true;
+}
+
 Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
                                        bool derivatives, std::span<const int> only) {
     Stfac_Workspace& ws = *a.work;
@@ -265,6 +452,74 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
     if (!table)
         for (int sp = 1; sp <= nspec; ++sp)
             ws.species[std::size_t(sp - 1)] = Scattering_Factor(job.formf, a.IPAT, sp, pe.Nsc, electrons, a.SS, a.NO_FPP);
+    // Plain atoms on every operator: their operator sums first, in passes
+    // over runs of such atoms (each atom of `only` on its own).
+    const auto lanes_for = [&](int j) {
+        const Stfac_Atom& at = cache.atoms[std::size_t(j)];
+        return at.all_ops && !(a.special != nullptr && job.formf.ISPC(at.A, 1, a.IPAT) < 0);
+    };
+    const Lane_Pass lp{cache.pos.data(), cache.beta.data(), std::size_t(cache.n_atoms), ns, h, k, l,
+                       {ws.hq[0].data(), ws.hq[1].data(), ws.hq[2].data()}, ws.lane_sums.data(),
+                       std::size_t(ws.lane_stride), {ws.T.data(), ws.cs.data()}};
+    const auto lane_run = [&](int j0, int j1) {
+        if (j1 <= j0) return;
+        if (j1 - j0 == 1) {
+            Lane_Atom(lp, j0, derivatives);
+            return;
+        }
+        // Whole vectors: the lanes beyond the run are other atoms (their
+        // own sums, the same bits) or the zero padding of the rows.
+        j0 -= j0 % LANE_PAD;
+        j1 = std::min(Lane_Padded(j1), std::min(cache.n_atoms, ws.lane_stride));
+        if (derivatives)
+            Lane_Derivatives(lp, j0, j1);
+        else
+            Lane_Values(lp, j0, j1);
+    };
+    if (only.empty()) {
+        int j0 = 0;
+        for (int j = 0; j <= nat; ++j)
+            if (j == nat || !lanes_for(j)) {
+                lane_run(j0, j);
+                j0 = j + 1;
+            }
+    } else {
+        for (const int j : only)
+            if (j >= 0 && j < nat && lanes_for(j)) lane_run(j, j + 1);
+    }
+    const float* lane = ws.lane_sums.data();
+    const std::size_t lane_stride = std::size_t(ws.lane_stride);
+    // Atoms of one Biso share their isotropic factor (the same value).
+    float memo_B = std::numeric_limits<float>::quiet_NaN(), memo_t = 1.0f;
+    // The atom's sums and weights into the workspace and the phase sums.
+    const auto finish = [&](int j, const Stfac_Atom& at, const Species_Factor& sf, float C1, float C2, float S1,
+                            float S2) {
+        if (!(at.Biso == memo_B)) {
+            memo_B = at.Biso;
+            memo_t = Isotropic_Factor(at.Biso, a.SS);
+        }
+        const Atom_Weights w = Crystal_Atom_Weights(at, sf.f, sf.fpp, memo_t);
+        const float u = w.u, v = w.v;
+        const std::size_t i = std::size_t(j);
+        ws.C1[i] = C1;
+        ws.C2[i] = C2;
+        ws.S1[i] = S1;
+        ws.S2[i] = S2;
+        ws.u[i] = u;
+        ws.v[i] = v;
+        ws.u0[i] = w.u0;
+        ws.v0[i] = w.v0;
+        sums.a += double(u * C1);
+        sums.d += double(v * C2);
+        sums.e += double(v * C1);
+        sums.i += double(u * C2);
+        if (centric_sums) {
+            sums.b += double(u * S1);
+            sums.c += double(v * S2);
+            sums.g += double(v * S1);
+            sums.h += double(u * S2);
+        }
+    };
     // The atoms of `only`, or all; a plain loop (in a closure the operator
     // loops no longer vectorise).
     const int count = only.empty() ? nat : int(only.size());
@@ -275,44 +530,63 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
         const int species = job.formf.ISPC(at.A, 1, a.IPAT);
         Species_Factor sf;
         if (table) {
-            const int k = std::abs(species);
             sf.f = table[j];
-            sf.fpp = a.NO_FPP || k < 1 || k > N_SPE ? 0.0f : job.formf.Species(k, a.IPAT).Dfpp;
+            sf.fpp = Tabled_Fpp(job, a, species);
         } else {
             sf = species >= 1 && species <= nspec
                      ? ws.species[std::size_t(species - 1)]
                      : Scattering_Factor(job.formf, a.IPAT, species, pe.Nsc, electrons, a.SS, a.NO_FPP);
         }
-        const float tiso = std::exp(-at.Biso * a.SS);
         float* K1 = &ws.K1[std::size_t(j) * NAT_P];
         float* K2 = &ws.K2[std::size_t(j) * NAT_P];
         float* K3 = &ws.K3[std::size_t(j) * NAT_P];
         float* K4 = &ws.K4[std::size_t(j) * NAT_P];
         const bool special = species < 0 && a.special != nullptr;
+        if (at.all_ops && !special) {
+            const auto m = [&](int q) { return lane[std::size_t(q) * lane_stride + std::size_t(j)]; };
+            if (derivatives) {
+                // A plain atom (fr = 1, fi = 0): C2, S1, K2 and K4 stay 0;
+                // the slots between the coordinates and the betas are not read.
+                for (int q = 0; q < 3; ++q) {
+                    K1[q] = m(2 + q);
+                    K3[q] = centric_sums ? m(5 + q) : 0.0f;
+                    K2[q] = K4[q] = 0.0f;
+                }
+                for (int q = 0; q < 6; ++q) {
+                    const int r = BETA_FIRST - 1 + q;
+                    K1[r] = m(8 + q);
+                    K3[r] = centric_sums ? m(14 + q) : 0.0f;
+                    K2[r] = K4[r] = 0.0f;
+                }
+            }
+            finish(j, at, sf, m(0), 0.0f, 0.0f, centric_sums ? m(1) : 0.0f);
+            continue;
+        }
         if (derivatives) {
             const int last_slot = special ? NAT_P : BETA_LAST;
             for (int q = 0; q < last_slot; ++q) K1[q] = K2[q] = K3[q] = K4[q] = 0.0f;
         }
         float C1 = 0, C2 = 0, S1 = 0, S2 = 0;
         const int first = at.all_ops ? 1 : std::max(at.first, 1), last = at.all_ops ? ns : std::min(at.last, ns);
-        const int n_ops = cache.n_ops, lo = first - 1, hi = last;
-        // Phase and anisotropic exponent of every operator, then the
-        // exponentials and the cosines and sines, each pass vectorised.
-        const float* px = &cache.pos[std::size_t(j) * 6 * std::size_t(n_ops)];
-        const float* bx = &cache.beta[std::size_t(j) * 6 * std::size_t(n_ops)];
+        const int lo = first - 1, hi = last;
+        // Other atoms: phase and anisotropic exponent of each of their
+        // operators, then the exponentials and the cosines and sines.
+        const std::size_t na = std::size_t(cache.n_atoms);
+        const float* px = &cache.pos[std::size_t(j)];
+        const float* bx = &cache.beta[std::size_t(j)];
         const float hh = h * h, kk = k * k, ll = l * l, hk2 = 2 * h * k, hl2 = 2 * h * l, kl2 = 2 * k * l;
         float* arg = ws.arg.data();
         float* cyc = ws.cyc.data();
         float* Tv = ws.T.data();
         float* cv = ws.cs.data();
         float* sv = ws.sn.data();
-#pragma omp simd
         for (int s = lo; s < hi; ++s) {
-            const float a1 = h * px[s], a2 = k * px[n_ops + s], a3 = l * px[2 * n_ops + s];
+            const float* X = px + std::size_t(s) * 6 * na;
+            const float* B = bx + std::size_t(s) * 6 * na;
+            const float a1 = h * X[0], a2 = k * X[na], a3 = l * X[2 * na];
             cyc[s] = (a1 - float(int(a1))) + (a2 - float(int(a2))) + (a3 - float(int(a3))) +
-                     (h * px[3 * n_ops + s] + k * px[4 * n_ops + s] + l * px[5 * n_ops + s]);
-            arg[s] = -(bx[s] * hh + bx[n_ops + s] * kk + bx[2 * n_ops + s] * ll + bx[3 * n_ops + s] * hk2 +
-                       bx[4 * n_ops + s] * hl2 + bx[5 * n_ops + s] * kl2);
+                     (h * X[3 * na] + k * X[4 * na] + l * X[5 * na]);
+            arg[s] = -(B[0] * hh + B[na] * kk + B[2 * na] * ll + B[3 * na] * hk2 + B[4 * na] * hl2 + B[5 * na] * kl2);
         }
 #pragma omp simd
         for (int s = lo; s < hi; ++s) {
@@ -334,7 +608,7 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
             C1 = c1;
             if (centric_sums) S2 = s2;
         }
-        if (!special && derivatives) {
+        else if (!special && derivatives) {
             // A plain atom (fr = 1, fi = 0): C2, S1, K2 and K4 stay 0.
             const float* q1 = ws.hq[0].data();
             const float* q2 = ws.hq[1].data();
@@ -426,26 +700,7 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
                 }
             }
         }
-        const float u0 = sf.f * tiso, v0 = sf.fpp * tiso;
-        const float u = at.Occ * u0, v = at.Occ * v0;
-        ws.C1[std::size_t(j)] = C1;
-        ws.C2[std::size_t(j)] = C2;
-        ws.S1[std::size_t(j)] = S1;
-        ws.S2[std::size_t(j)] = S2;
-        ws.u[std::size_t(j)] = u;
-        ws.v[std::size_t(j)] = v;
-        ws.u0[std::size_t(j)] = u0;
-        ws.v0[std::size_t(j)] = v0;
-        sums.a += double(u * C1);
-        sums.d += double(v * C2);
-        sums.e += double(v * C1);
-        sums.i += double(u * C2);
-        if (centric_sums) {
-            sums.b += double(u * S1);
-            sums.c += double(v * S2);
-            sums.g += double(v * S1);
-            sums.h += double(u * S2);
-        }
+        finish(j, at, sf, C1, C2, S1, S2);
     }
     return sums;
 }

@@ -2,6 +2,8 @@
 // operator sum that the other crystal-type kernels share.
 #pragma once
 
+#include <cmath>
+
 #include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {
@@ -34,6 +36,32 @@ struct Crystal_Sums {
 // kept ones.
 Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
                                        bool derivatives, std::span<const int> only = {});
+
+// The weights of an atom at one reflection: f and f'' by its isotropic
+// factor tiso = Isotropic_Factor(Biso, SS) (u0, v0), then by its occupancy (u, v).
+struct Atom_Weights {
+    float u, v, u0, v0;
+};
+inline float Isotropic_Factor(float Biso, float SS) { return std::exp(-Biso * SS); }
+inline Atom_Weights Crystal_Atom_Weights(const Stfac_Atom& at, float f, float fpp, float tiso) {
+    const float u0 = f * tiso, v0 = fpp * tiso;
+    return {at.Occ * u0, at.Occ * v0, u0, v0};
+}
+
+// One atom of a value-only sum (a.form_factors given) at n reflections at
+// once: per reflection i its cosine and sine sums C[i], S[i] and weights
+// u[i], v[i], bit for bit those Crystal_Atom_Operator_Sum leaves in the
+// workspace. h, k, l, ss (indices, (sin(theta)/lambda)^2) and f (the atom's
+// f) per reflection. False, nothing written, for an atom with a special
+// form factor or its own range of operators (Crystal_Atom_In_Lanes false).
+struct Atom_Reflection_Rows {
+    int n = 0;
+    const float *h = nullptr, *k = nullptr, *l = nullptr, *ss = nullptr, *f = nullptr;
+    float *C = nullptr, *S = nullptr, *u = nullptr, *v = nullptr;
+};
+bool Crystal_Atom_In_Lanes(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a, int j);
+bool Crystal_Atom_Reflections(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a, int j,
+                              const Atom_Reflection_Rows& rows);
 
 // The derivatives of F2 with respect to the atom slots of atom j of the
 // sums (g[q - 1] for slots 1..5 and 13..last_slot; the others untouched),

@@ -189,7 +189,7 @@ void Add(std::span<float> deriv, int number, float code, double value) {
 }
 
 // The group and TLS derivatives of F2 from the atom gradients.
-void Rigid_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
+KORVEL_SIMD_CLONES void Rigid_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
                        const Crystal_Result& res) {
     const Stfac_Workspace& ws = *a.work;
     const Atom_Tables& at = job.atoms;

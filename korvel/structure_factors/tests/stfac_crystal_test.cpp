@@ -7,6 +7,7 @@
 #include <complex>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #ifdef _OPENMP
@@ -380,6 +381,74 @@ TEST(StfacCrystal, ClosedGateLeavesDerivUntouched) {
             a.NO_FPP = false;
             a.DERIV = {};
             EXPECT_FLOAT_EQ(cj.F2(a), f2);
+        }
+    }
+}
+
+// An atom's sums are formed with the atoms in the vector lanes: they must
+// not depend on which atoms share its pass (a search's move of one atom is
+// scored against kept sums of the others), nor on how the reflections are
+// taken. Eleven atoms (runs longer than a vector and a remainder), one with
+// its own operator range between them, in a group of 24 summed operators.
+TEST(StfacCrystal, AnAtomsSumsDoNotDependOnTheAtomsOrReflectionsBesideIt) {
+    std::vector<Test_Atom> atoms;
+    for (int j = 0; j < 11; ++j)
+        atoms.push_back({"C" + std::to_string(j + 1), "C", 0.03 + 0.071 * j, 0.11 + 0.053 * j, 0.37 - 0.029 * j,
+                         0.2 + 0.05 * j, 1.0 - 0.03 * j, {0.004, 0.003, 0.005, 0.0004, -0.0003, 0.0002 * j}, 2});
+    Crystal_Job cj("F m -3 m", atoms, {Neutron("C", 0.6646f)}, 1);
+    cj.cell = {9.1, 9.1, 9.1, 90, 90, 90};
+    cj.job.atoms.In[4] = 2;
+    cj.job.atoms.Fin[4] = 9;
+    PREPARE_STFAC_PHASE(cj.job, 1);
+    const Stfac_Phase_Cache& cache = cj.job.stfac.cache[0];
+    ASSERT_GE(cj.job.phase.phase[0].Nsym, 8);
+    const int nat = int(atoms.size());
+    const std::vector<std::array<int, 3>> hkl = {{1, 1, 1}, {2, 0, 0}, {3, 1, 1}, {4, 2, 0}, {5, 3, 1}, {2, 2, 2},
+                                                 {6, 4, 2}, {7, 5, 3}, {8, 0, 0}, {5, 5, 5}, {9, 3, 1}};
+    std::vector<float> f(static_cast<std::size_t>(nat));
+    for (int j = 0; j < nat; ++j) f[std::size_t(j)] = 0.6f + 0.01f * float(j);
+    std::vector<float> h(hkl.size()), k(hkl.size()), l(hkl.size()), ss(hkl.size()), fj(hkl.size());
+    for (bool derivatives : {true, false})
+        for (std::size_t r = 0; r < hkl.size(); ++r) {
+            Stfac_Args a = cj.Args(int(r) + 1, hkl[r][0], hkl[r][1], hkl[r][2]);
+            a.form_factors = derivatives ? nullptr : f.data();
+            h[r] = a.HKL[0], k[r] = a.HKL[1], l[r] = a.HKL[2], ss[r] = a.SS;
+            Crystal_Atom_Operator_Sum(cj.job, cache, a, derivatives);
+            const Stfac_Workspace all = cj.ws;
+            for (int j = 0; j < nat; ++j) {
+                const int one[1] = {j};
+                Crystal_Atom_Operator_Sum(cj.job, cache, a, derivatives, one);
+                const std::size_t i = std::size_t(j);
+                EXPECT_EQ(cj.ws.C1[i], all.C1[i]) << j;
+                EXPECT_EQ(cj.ws.S2[i], all.S2[i]) << j;
+                EXPECT_EQ(cj.ws.u[i], all.u[i]) << j;
+                for (int q : {0, 1, 2, 12, 13, 14, 15, 16, 17}) {
+                    EXPECT_EQ(cj.ws.K1[i * NAT_P + std::size_t(q)], all.K1[i * NAT_P + std::size_t(q)]) << j;
+                    EXPECT_EQ(cj.ws.K3[i * NAT_P + std::size_t(q)], all.K3[i * NAT_P + std::size_t(q)]) << j;
+                }
+            }
+        }
+    // One atom over all the reflections at once: the sums of one at a time.
+    const std::size_t n = hkl.size();
+    std::vector<float> C(n), S(n), u(n), v(n);
+    for (int j = 0; j < nat; ++j) {
+        Stfac_Args a = cj.Args(1, 0, 0, 0);
+        a.form_factors = f.data();
+        std::fill(fj.begin(), fj.end(), f[std::size_t(j)]);
+        const Atom_Reflection_Rows rows{int(n), h.data(), k.data(), l.data(), ss.data(), fj.data(),
+                                        C.data(), S.data(), u.data(), v.data()};
+        const bool taken = Crystal_Atom_Reflections(cj.job, cache, a, j, rows);
+        EXPECT_EQ(taken, j != 4) << "an atom with its own operators is left to the rows";
+        if (!taken) continue;
+        for (std::size_t r = 0; r < n; ++r) {
+            Stfac_Args b = cj.Args(int(r) + 1, hkl[r][0], hkl[r][1], hkl[r][2]);
+            b.form_factors = f.data();
+            const int one[1] = {j};
+            Crystal_Atom_Operator_Sum(cj.job, cache, b, false, one);
+            EXPECT_EQ(C[r], cj.ws.C1[std::size_t(j)]) << j << " " << r;
+            EXPECT_EQ(S[r], cj.ws.S2[std::size_t(j)]) << j << " " << r;
+            EXPECT_EQ(u[r], cj.ws.u[std::size_t(j)]) << j << " " << r;
+            EXPECT_EQ(v[r], cj.ws.v[std::size_t(j)]) << j << " " << r;
         }
     }
 }
