@@ -9,9 +9,6 @@ namespace {
 [[noreturn]] void Pending(const char* name) { throw Not_Yet_Built(name); }
 }  // namespace
 
-bool GETLAY(Strativ_Job&) { Pending("GETLAY"); }
-void CALC_STREAK(Strativ_Job&, std::string_view, std::string_view, bool&) { Pending("CALC_STREAK"); }
-void CALC_SADP(Strativ_Job&, std::string_view, std::string_view, bool&) { Pending("CALC_SADP"); }
 void READ_BGR_PATTERNS(Strativ_Job&) { Pending("READ_BGR_PATTERNS"); }
 void MODEL_FUNCTION(Strativ_Job&, int, int, std::span<const float>, std::span<float>, int&) {
     Pending("MODEL_FUNCTION");

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <random>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -277,6 +278,8 @@ struct Strativ_Job {
     bool run_ok = true;
     // Seed of the counting noise of a simulated pattern; the clock when unset.
     std::optional<int> noise_seed;
+    // Seed of the random layer sequences; the clock when unset.
+    std::optional<unsigned> layer_seed;
 
     std::ostream* console = nullptr;  // the console stream of the messages
     std::ostream& Console() const;
