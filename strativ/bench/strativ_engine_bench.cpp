@@ -96,4 +96,23 @@ void BM_PV_5751Points(benchmark::State& state) {
 }
 BENCHMARK(BM_PV_5751Points)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_CALC_STREAK_2000Points(benchmark::State& state) {
+    std::ostringstream console;
+    auto job = Model(3, console);
+    Strativ::Calc_Settings& c = job->calc;
+    c.n_streaks = 1, c.h_streak = {1}, c.k_streak = {1};
+    c.l0_streak = {0.0f}, c.l1_streak = {3.998f}, c.dl_streak = {0.002};
+    c.n_points = 2000, c.streak_start = {1, 2000}, c.adapt_quad = 1;
+    Strativ::STACK_MODEL& m = job->model;
+    m.u = 0.01, m.v = -0.005, m.w = 0.004, m.x = 0.01f, m.Dg = 1.0e5f, m.Dl = 1.0e5f;
+    omp_set_num_threads(int(state.range(0)));
+    for (auto _ : state) {
+        bool ok = true;
+        Strativ::CALC_STREAK(*job, "", "", ok);
+        benchmark::DoNotOptimize(job->engine.broad_spectrum.data());
+        console.str(std::string());
+    }
+}
+BENCHMARK(BM_CALC_STREAK_2000Points)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
