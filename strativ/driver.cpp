@@ -275,6 +275,10 @@ void Run::Run_Refinement() {
                                   chi2, info);
     LTCX_Optimization_LSQ::Info_LSQ_LM_VS(lsq, chi2, out, c.lsq_conditions, c.lsq_state);
     LTCX_Optimization_LSQ::Info_LSQ_LM_VS(lsq, chi2, listing->Stream(), c.lsq_conditions, c.lsq_state);
+    if (job.refine.evaluation_failed) {
+        Both(" => The refinement was stopped: the model could not be calculated");
+        End(false);
+    }
     out << " => " << Trim(info) << '\n';
     for (int k = 0; k < in.n_refined; ++k) {
         const int p = in.ref_number[std::size_t(k)] - 1;
@@ -367,6 +371,7 @@ int Run::Steps(std::span<const std::string> args) {
         Stop(1);
     }
     WRITE_BANNER(listing->Stream());
+    job.listing = &listing->Stream();
 
     if (job.read_error) {
         out << " => ERROR in " << job.input_file << ": " << Trim(job.error_message) << '\n';
@@ -387,8 +392,12 @@ int Run::Steps(std::span<const std::string> args) {
         if (starts("alpha")) rf.refine_alpha = 1;
         if (starts("num")) rf.refine_layers = 1;
         if (starts("Biso")) rf.refine_biso = 1;
+        // Uncertainty factors and layer widths enter the set-up and the
+        // spectrum, occupancies the spectrum: without these their changes
+        // would never reach the pattern.
+        if (starts("FW_") || starts("diameter_")) rf.refine_transitions = 1;
         if (starts("t") || starts("alpha") || starts("num") || starts("Biso") || starts("pos") ||
-            starts("cell"))
+            starts("cell") || starts("Occ") || starts("FW_") || starts("diameter_"))
             rf.refine_structure = 1;
     }
 

@@ -10,9 +10,6 @@ namespace {
 }  // namespace
 
 void READ_BGR_PATTERNS(Strativ_Job&) { Pending("READ_BGR_PATTERNS"); }
-void MODEL_FUNCTION(Strativ_Job&, int, int, std::span<const float>, std::span<float>, int&) {
-    Pending("MODEL_FUNCTION");
-}
 void WRITE_STACK_PRF(Strativ_Job&, std::ostream&, const LTCX_Diffraction_Patterns::Diffraction_Pattern&) {
     Pending("WRITE_STACK_PRF");
 }

@@ -247,6 +247,11 @@ struct Refinement_State {
     int refine_cell = 0, refine_layers = 0, refine_biso = 0;
     int n_calc = 0;
     std::vector<float> x_last;
+    std::array<float, Max_Refined> trial_value{};
+    int n_better = -1;
+    float best_chi2 = 1.0e35f, chi2_current = 0, r_factor = 0;
+    // A model evaluation failed: the fit was stopped with the message.
+    bool evaluation_failed = false;
     float main_area_pct = 0;
     std::array<float, Max_Bgr_Patterns> bgr_area_pct{};
 };
@@ -282,6 +287,7 @@ struct Strativ_Job {
     std::optional<unsigned> layer_seed;
 
     std::ostream* console = nullptr;  // the console stream of the messages
+    std::ostream* listing = nullptr;  // the listing, once it is open
     std::ostream& Console() const;
 };
 
@@ -363,6 +369,12 @@ void GOSPEC(Strativ_Job& job, std::string_view input_file, std::string_view out_
 void CALC_STREAK(Strativ_Job& job, std::string_view input_file, std::string_view out_file, bool& ok);
 void CALC_SADP(Strativ_Job& job, std::string_view input_file, std::string_view out_file, bool& ok);
 void READ_BGR_PATTERNS(Strativ_Job& job);
+// The engine spectrum read at the observed abscissae (corrected for the
+// aberrations when they are on).
+void RESAMPLE_ABERRATIONS(Strativ_Job& job);
+// Residuals (fvec cleared by the caller), chi2, R and the area shares.
+void CALC_RESIDUALS(Strativ_Job& job, LTCX_Diffraction_Patterns::Diffraction_Pattern& pat, std::span<float> fvec,
+                    float& chi2, float& r_factor);
 void MODEL_FUNCTION(Strativ_Job& job, int m, int n, std::span<const float> x, std::span<float> fvec,
                     int& iflag);
 void WRITE_STACK_PRF(Strativ_Job& job, std::ostream& out,

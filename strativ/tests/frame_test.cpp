@@ -223,7 +223,7 @@ TEST(RunFrame, ARefinementReadsItsObservedPatternFirst) {
     const std::string out = r.out.str();
     EXPECT_NE(out.find(" => Reading Pattern file=" + (r.dir / "obs.dat").string()), std::string::npos) << out;
     EXPECT_NE(out.find(" => Reading Background file="), std::string::npos);
-    EXPECT_NE(out.find(" => Not yet built: MODEL_FUNCTION"), std::string::npos);
+    EXPECT_NE(out.find(" => Iteration    0   R-Factor = "), std::string::npos) << out;
     // No POWDER range: the observed pattern's range.
     const Strativ::Calc_Settings& c = job->calc;
     EXPECT_EQ(job->data.observed_pattern.npts, 5);
@@ -231,11 +231,11 @@ TEST(RunFrame, ARefinementReadsItsObservedPatternFirst) {
     EXPECT_FLOAT_EQ(c.thmin_sp, 5.0f);
     EXPECT_FLOAT_EQ(c.thmax_sp, 5.4f);
     EXPECT_NEAR(c.d_theta, 0.05 * 0.017453292519943295, 1e-8);
-    // The least-squares start: one free parameter, the scale factor.
+    // One free parameter, the scale factor, moved by the fit from its 2.0.
     EXPECT_EQ(job->tables.n_free, 1);
     EXPECT_EQ(c.lsq_conditions.nfree, 1);
     EXPECT_EQ(c.lsq_state.np, 1);
-    EXPECT_EQ(c.lsq_state.pv[0], 2.0f);
+    EXPECT_NE(c.lsq_state.pv[0], 2.0f);
     EXPECT_EQ(c.lsq_state.code[0], 1);
     EXPECT_EQ(job->refine.refine_structure, 0);
 }
