@@ -5,7 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
 
+#include "math/fixed_text.hpp"
 #include "messages_console/messages_console.hpp"
 #include "strativ_test_support.hpp"
 
@@ -264,4 +269,95 @@ TEST(RunFrame, NothingRefinedIsAWarningOnly) {
     EXPECT_EQ(s.Run({"--no-wait", fixed}), 1);
     EXPECT_NE(s.out.str().find(" => WARNING: No parameters are being refined!\n"), std::string::npos);
     EXPECT_NE(s.out.str().find(" => Not yet built: WRITE_STACK_PRF"), std::string::npos);
+}
+
+namespace {
+
+// A powder pattern of the engine with known scale, one transition
+// probability, one stacking-vector component, u, v, w and a constant
+// Chebyshev background, with fixed-seed counting noise; the refinement from
+// shifted values.
+struct Simulated_Fit {
+    Run_Dir r;
+    float scale = 0, background = 200.0f;
+    std::string observed;
+    Simulated_Fit() {
+        const std::string sim = r.Put("sim.stvx", Edit(Clay(), "POWDER 5.0 80.0 0.02\n", "POWDER 20.0 60.0 0.05\n"));
+        auto job = std::make_unique<Strativ::Strativ_Job>();
+        EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", sim}, job.get()), 0);
+        const int n = job->calc.n_points;
+        const auto& broad = job->engine.broad_spectrum;
+        double top = 0.0;
+        for (int i = 0; i < n; ++i) top = std::max(top, broad[std::size_t(i)]);
+        scale = float(20000.0 / top);
+        std::mt19937 gen(17);
+        std::ostringstream text;
+        text << "simulated pattern\n";
+        for (int i = 0; i < n; ++i) {
+            const double mean = background + scale * broad[std::size_t(i)];
+            const double y = mean + std::normal_distribution<double>(0.0, std::sqrt(mean))(gen);
+            text << 20.0 + 0.05 * i << ' ' << y << ' ' << std::sqrt(mean) << '\n';
+        }
+        observed = r.Put("obs.dat", text.str());
+    }
+    // The refinement input: start values and codes of the refined items.
+    std::string Input(const std::string& lt11, const std::string& pv, float scale_start, float bgr_start) const {
+        std::string t = Clay();
+        t = Edit(t, "PSEUDO-VOIGT 0.1 -0.036 0.009 0.0 5000.0 5000.0 TRIM\n   0.00 0.00 0.00 0.00 0.00 0.00\n", pv);
+        t = Edit(t, "LT 0.7 0 0 1\n   0.00 0.00 0.00 0.00\nLT 0.3 1/3 2/3 1\n   0.00 0.00 0.00 0.00\n", lt11);
+        std::ostringstream e;
+        e << "LMA\nCORRMAX 50\nMAXFUN 60\nTOL 0.00001\nNPRINT 1\nEXPERIMENTAL\nFILE " << observed << ' '
+          << scale_start << " 11.00\nFFORMAT XYSIGMA\nBGRCHEB 1\n" << bgr_start << "\n71.00\n";
+        return Edit(t, "SIMULATION\nPOWDER 5.0 80.0 0.02\n", e.str());
+    }
+};
+
+}  // namespace
+
+TEST(Refinement, ASimulatedPowderPatternRefinesBackToItsValues) {
+    Simulated_Fit f;
+    ASSERT_GT(f.scale, 0.0f);
+    const std::string input = f.r.Put(
+        "fit.stvx", f.Input("LT 0.66 0 0 1.004\n   21.00 0.00 0.00 31.00\nLT 0.34 1/3 2/3 1\n   -21.00 0.00 0.00 0.00\n",
+                            "PSEUDO-VOIGT 0.13 -0.045 0.012 0.0 5000.0 5000.0 TRIM\n   41.00 51.00 61.00 0.00 0.00 0.00\n",
+                            f.scale * 1.15f, f.background * 0.8f));
+    auto job = std::make_unique<Strativ::Strativ_Job>();
+    Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get());
+    const std::string out = f.r.out.str();
+    ASSERT_NE(out.find(" => Iteration "), std::string::npos) << out;
+    // The refined items by name: value and sigma of its refinement number.
+    const auto& st = job->calc.lsq_state;
+    ASSERT_EQ(job->tables.n_free, 7);
+    const std::map<std::string, float> truth = {{"Scale_Factor", f.scale}, {"alpha0101", 0.7f}, {"alpha0102", 0.3f},
+                                                {"tz0101", 1.0f},          {"U", 0.1f},         {"V", -0.036f},
+                                                {"W", 0.009f},             {"ChebCoeff_01", f.background}};
+    std::set<std::string> seen;
+    for (int k = 0; k < job->input.n_refined; ++k) {
+        const std::string name(LTCX_Text::Trimmed(job->tables.ref_name[std::size_t(k)]));
+        const int p = job->input.ref_number[std::size_t(k)] - 1;
+        const float sigma = st.spv[std::size_t(p)] * std::fabs(job->input.ref_multiplier[std::size_t(k)]);
+        ASSERT_TRUE(truth.count(name)) << name;
+        seen.insert(name);
+        EXPECT_GT(sigma, 0.0f) << name;
+        EXPECT_NEAR(job->input.ref_value[std::size_t(k)], truth.at(name), 3.0f * sigma) << name << "\n" << out;
+    }
+    EXPECT_EQ(seen.size(), truth.size());
+}
+
+TEST(Refinement, AModelThatFailsMidFitEndsAbnormallyWithoutANewInputFile) {
+    Simulated_Fit f;
+    // w refined from 0 (no broadening): the first evaluation succeeds, the
+    // first step below 0 makes the profile width imaginary and the fit stops.
+    const std::string edge = f.r.Put(
+        "edge.stvx", f.Input("LT 0.7 0 0 1\n   0.00 0.00 0.00 0.00\nLT 0.3 1/3 2/3 1\n   0.00 0.00 0.00 0.00\n",
+                             "PSEUDO-VOIGT 0.0 0.0 0.0 0.0 5000.0 5000.0 TRIM\n   0.00 0.00 -41.00 0.00 0.00 0.00\n",
+                             f.scale, f.background));
+    auto job = std::make_unique<Strativ::Strativ_Job>();
+    EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", edge}, job.get()), 1);
+    const std::string out = f.r.out.str();
+    EXPECT_NE(out.find(" => Error calculating spectrum, please check the input parameters"), std::string::npos) << out;
+    EXPECT_NE(out.find(" => STRATIV was terminated abnormally!"), std::string::npos);
+    EXPECT_NE(out.find(" => Iteration    0   R-Factor = "), std::string::npos);
+    EXPECT_FALSE(f.r.Has("edge_new.stvx"));
+    EXPECT_FALSE(f.r.Has("edge_1.prf"));
 }
