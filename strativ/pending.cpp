@@ -14,7 +14,6 @@ void WRITE_STACK_PRF(Strativ_Job&, std::ostream&, const LTCX_Diffraction_Pattern
     Pending("WRITE_STACK_PRF");
 }
 void WRITE_STACK_KVW(Strativ_Job&, std::ostream&) { Pending("WRITE_STACK_KVW"); }
-void WRITE_INPUT_FILE(Strativ_Job&, std::ostream&) { Pending("WRITE_INPUT_FILE"); }
 void CIF_TO_INPUT_TEMPLATE(Strativ_Job&, std::string_view, int, float) { Pending("CIF_TO_INPUT_TEMPLATE"); }
 
 }  // namespace Strativ

@@ -380,6 +380,7 @@ void MODEL_FUNCTION(Strativ_Job& job, int m, int n, std::span<const float> x, st
 void WRITE_STACK_PRF(Strativ_Job& job, std::ostream& out,
                      const LTCX_Diffraction_Patterns::Diffraction_Pattern& pat);
 void WRITE_STACK_KVW(Strativ_Job& job, std::ostream& out);
+void ENCODE_REFINEMENT_CODES(Strativ_Job& job);
 void WRITE_INPUT_FILE(Strativ_Job& job, std::ostream& out);
 void CIF_TO_INPUT_TEMPLATE(Strativ_Job& job, std::string_view cif_file, int n_layers, float thickness);
 

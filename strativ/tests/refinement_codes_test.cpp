@@ -215,3 +215,57 @@ TEST(RefinedValues, ConstraintGroupsFollowTheirMultipliers) {
     EXPECT_NEAR(j.model.atom_occ[0][0] + j.model.atom_occ[0][1], 1.0, 1e-6);
     EXPECT_EQ(j.model.atom_Biso[0][0], 1.0);
 }
+
+TEST(NewInputFile, WritesExplicitCodesAndReadsBackToTheSameModel) {
+    // Cell a and b on number 2 and on number 3 with -0.5, automatic numbers
+    // on two transition values, a refinement run.
+    std::string text = Edit(Clay(), "CELL 2.46 2.46 6.70 120.0\n   0.00 0.00 0.00 0.00\n",
+                            "CELL 2.46 2.46 6.70 120.0\n   21.00 -30.50 0.00 0.00\n");
+    text = Edit(text, "LT 0.7 0 0 1\n   0.00 0.00 0.00 0.00\n", "LT 0.7 0 0 1\n   1.0 0.00 0.00 1.0\n");
+    text = Edit(text, "ATOM C 2 1/3 2/3 0.0 1.0 1.0\n", "ATOM C 2 1/3 2/3 0.25 1.0 1.0\n");
+    text = Edit(text, "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE obs.dat 2.0 11.0\n"
+                "FFORMAT XYSIGMA\nBGRCHEB 2\n10 3\n0 0\n");
+    Read_Job first(text);
+    ASSERT_TRUE(first.ok) << first.console.str() << first->error_message;
+    Strativ::TRANSFER_INPUT_TO_MODEL(*first);
+    Strativ::PRESCALE_POSITIONS(*first);
+    std::ostringstream file;
+    Strativ::WRITE_INPUT_FILE(*first, file);
+    const std::string written = file.str();
+    EXPECT_NE(written.find("\n Cell      2.460000    2.460000    6.700000      120.00\n"
+                           "              21.00      -30.50        0.00        0.00\n"),
+              std::string::npos)
+        << written;
+    // The automatic codes carry the numbers they were given: 11 is the
+    // scale, so the two transition values follow after the cell's 2 and 3.
+    EXPECT_NE(written.find("\nLT     0.700000    0.000000    0.000000    1.000000\n          41.00        0.00        0.00       51.00\n"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find(" Atom C           2   0.33333   0.66667   0.25000   1.00000   1.00000\n"), std::string::npos)
+        << written;
+    EXPECT_EQ(written.find("POWDER"), std::string::npos);
+
+    Read_Job again(written);
+    ASSERT_TRUE(again.ok) << again.console.str() << again->error_message;
+    Strativ::TRANSFER_INPUT_TO_MODEL(*again);
+    const Strativ::STACK_MODEL &a = first->model, &b = again->model;
+    EXPECT_NEAR(b.cell_gamma, a.cell_gamma, 1e-6);
+    EXPECT_EQ(b.n_layers, a.n_layers);
+    EXPECT_EQ(again->input.n_refined, first->input.n_refined);
+    EXPECT_EQ(again->tables.n_free, first->tables.n_free);
+    for (int k = 0; k < first->input.n_refined; ++k) {
+        EXPECT_EQ(again->tables.ref_name[std::size_t(k)], first->tables.ref_name[std::size_t(k)]);
+        EXPECT_EQ(again->input.ref_number[std::size_t(k)], first->input.ref_number[std::size_t(k)]);
+        EXPECT_FLOAT_EQ(again->input.ref_multiplier[std::size_t(k)], first->input.ref_multiplier[std::size_t(k)]);
+    }
+    for (int i = 0; i < a.n_layers; ++i)
+        for (int j = 0; j < a.n_layers; ++j) {
+            EXPECT_NEAR(b.alpha_ij[std::size_t(i)][std::size_t(j)], a.alpha_ij[std::size_t(i)][std::size_t(j)], 1e-6);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(b.R_ij[std::size_t(i)][std::size_t(j)][std::size_t(c)],
+                            a.R_ij[std::size_t(i)][std::size_t(j)][std::size_t(c)], 1e-6);
+        }
+    EXPECT_NEAR(b.atom_pos[0][1][2], 0.25, 1e-6);
+    EXPECT_NEAR(again->input.cheb_coeff[1], 3.0f, 1e-6);
+}
