@@ -290,12 +290,25 @@ void Run::Run_Refinement() {
     const std::string name = Output_Name(".prf", ok);
     if (job.run_ok) {
         out << " => Writing the PRF file: " << name << '\n';
-        Write_File(name, [&](std::ostream& f) { WRITE_STACK_PRF(job, f, job.data.observed_pattern); });
+        if (!Write_File(name, [&](std::ostream& f) { WRITE_STACK_PRF(job, f, job.data.observed_pattern); }))
+            job.run_ok = false;
         std::string code = job.job_code;
         if (const std::size_t at = code.find("_new"); at != std::string::npos) code.erase(at);
         const std::string stvx = Trim(code) + "_new.stvx";
+        // An input of this name is kept as .old before the refined file
+        // replaces it.
+        std::error_code ec;
+        if (std::filesystem::equivalent(LTCX_Files::To_Path(stvx), LTCX_Files::To_Path(job.input_file), ec)) {
+            std::string error;
+            if (!LTCX_Files::Copy_Safely(LTCX_Files::To_Path(job.input_file),
+                                         LTCX_Files::To_Path(job.input_file + ".old"), error)) {
+                Both(" => ERROR: the input file cannot be kept as " + job.input_file + ".old: " + error);
+                End(false);
+            }
+            out << " => The input file is kept as " << job.input_file << ".old\n";
+        }
         out << " => Writing the STVX file: " << stvx << '\n';
-        Write_File(stvx, [&](std::ostream& f) { WRITE_INPUT_FILE(job, f); });
+        if (!Write_File(stvx, [&](std::ostream& f) { WRITE_INPUT_FILE(job, f); })) job.run_ok = false;
     } else {
         out << " => The output file .prf cannot be created\n";
         out << " => The output file .stvx cannot be created\n";

@@ -10,9 +10,6 @@ namespace {
 }  // namespace
 
 void READ_BGR_PATTERNS(Strativ_Job&) { Pending("READ_BGR_PATTERNS"); }
-void WRITE_STACK_PRF(Strativ_Job&, std::ostream&, const LTCX_Diffraction_Patterns::Diffraction_Pattern&) {
-    Pending("WRITE_STACK_PRF");
-}
 void WRITE_STACK_KVW(Strativ_Job&, std::ostream&) { Pending("WRITE_STACK_KVW"); }
 void CIF_TO_INPUT_TEMPLATE(Strativ_Job&, std::string_view, int, float) { Pending("CIF_TO_INPUT_TEMPLATE"); }
 

@@ -171,6 +171,10 @@ struct Observed_Data {
     LTCX_Diffraction_Patterns::Diffraction_Pattern observed_pattern;
     std::vector<float> bgr_pattern_intensity;  // [pattern][point], points of observed_pattern
     std::array<int, Max_Bgr_Patterns> bgr_n_refl{};
+    // Reflections of the background patterns: 2theta (degrees, without the
+    // zero shift) and indices.
+    std::array<std::vector<float>, Max_Bgr_Patterns> bgr_refl_pos{};
+    std::array<std::vector<std::array<int, 3>>, Max_Bgr_Patterns> bgr_refl_hkl{};
 };
 
 // ---- refinement bookkeeping ---------------------------------------------
@@ -377,6 +381,9 @@ void CALC_RESIDUALS(Strativ_Job& job, LTCX_Diffraction_Patterns::Diffraction_Pat
                     float& chi2, float& r_factor);
 void MODEL_FUNCTION(Strativ_Job& job, int m, int n, std::span<const float> x, std::span<float> fvec,
                     int& iflag);
+// The c axis of the average cell along the cycle of layers (entry n + 1
+// equal to entry 1); false with its message when the cycle vector is 0.
+bool CALC_AVERAGE_CELL(Strativ_Job& job, int n, std::span<const int> layers);
 void WRITE_STACK_PRF(Strativ_Job& job, std::ostream& out,
                      const LTCX_Diffraction_Patterns::Diffraction_Pattern& pat);
 void WRITE_STACK_KVW(Strativ_Job& job, std::ostream& out);

@@ -224,7 +224,7 @@ TEST(RunFrame, ARefinementReadsItsObservedPatternFirst) {
                                    (r.dir / "obs.dat").string() + " 2.0 11.0\nFFORMAT XYSIGMA\nBGRINTER " +
                                    (r.dir / "nothing.bgr").string() + "\n"));
     auto job = std::make_unique<Strativ::Strativ_Job>();
-    EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 1);
+    EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 0);
     const std::string out = r.out.str();
     EXPECT_NE(out.find(" => Reading Pattern file=" + (r.dir / "obs.dat").string()), std::string::npos) << out;
     EXPECT_NE(out.find(" => Reading Background file="), std::string::npos);
@@ -255,7 +255,7 @@ TEST(RunFrame, NothingRefinedIsAWarningOnly) {
                             (r.dir / "obs.dat").string() + " 2.0 0.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n"),
                    "   0.00 0.00 0.00 0.00\nSYMM", "   0.00 0.00 21.0 31.0\nSYMM"));
     auto job = std::make_unique<Strativ::Strativ_Job>();
-    EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 1);
+    EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 0);
     EXPECT_EQ(r.out.str().find("No parameters are being refined"), std::string::npos);
     EXPECT_EQ(job->refine.refine_cell, 1);
     EXPECT_EQ(job->refine.refine_structure, 1);
@@ -266,9 +266,9 @@ TEST(RunFrame, NothingRefinedIsAWarningOnly) {
         "fit.stvx", Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
                          "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " +
                              (s.dir / "obs.dat").string() + " 2.0 0.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n"));
-    EXPECT_EQ(s.Run({"--no-wait", fixed}), 1);
+    EXPECT_EQ(s.Run({"--no-wait", fixed}), 0);
     EXPECT_NE(s.out.str().find(" => WARNING: No parameters are being refined!\n"), std::string::npos);
-    EXPECT_NE(s.out.str().find(" => Not yet built: WRITE_STACK_PRF"), std::string::npos);
+    EXPECT_NE(s.out.str().find(" => Writing the STVX file: "), std::string::npos);
 }
 
 namespace {
@@ -342,6 +342,36 @@ TEST(Refinement, ASimulatedPowderPatternRefinesBackToItsValues) {
         EXPECT_NEAR(job->input.ref_value[std::size_t(k)], truth.at(name), 3.0f * sigma) << name << "\n" << out;
     }
     EXPECT_EQ(seen.size(), truth.size());
+
+    // The profile file: tab-separated columns, one row per observed point.
+    const std::string prf = Read_Text((f.r.dir / "fit_1.prf").string());
+    ASSERT_FALSE(prf.empty()) << out;
+    std::istringstream lines(prf);
+    std::string line;
+    int rows = 0;
+    bool data = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind(" 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg", 0) == 0) {
+            data = true;
+            continue;
+        }
+        if (!data) continue;
+        std::istringstream cols(line);
+        std::vector<double> v;
+        for (std::string c; std::getline(cols, c, '\t');) v.push_back(std::stod(c));
+        ASSERT_EQ(v.size(), 5u) << line;
+        EXPECT_NEAR(v[0], 20.0 + 0.05 * rows, 1e-3);
+        ++rows;
+    }
+    EXPECT_EQ(rows, job->data.observed_pattern.npts);
+    // The new input file holds the refined values and reads back.
+    Read_Job again(Read_Text((f.r.dir / "fit_new.stvx").string()));
+    ASSERT_TRUE(again.ok) << again->error_message;
+    EXPECT_EQ(again->input.n_refined, job->input.n_refined);
+    Strativ::TRANSFER_INPUT_TO_MODEL(*again);
+    EXPECT_NEAR(again->model.alpha_ij[0][0], job->model.alpha_ij[0][0], 1e-6);
+    EXPECT_NEAR(again->model.u, job->model.u, 1e-6);
+    EXPECT_NEAR(again->input.cheb_coeff[0], job->input.cheb_coeff[0], 1e-4);
 }
 
 TEST(Refinement, AModelThatFailsMidFitEndsAbnormallyWithoutANewInputFile) {
@@ -360,4 +390,18 @@ TEST(Refinement, AModelThatFailsMidFitEndsAbnormallyWithoutANewInputFile) {
     EXPECT_NE(out.find(" => Iteration    0   R-Factor = "), std::string::npos);
     EXPECT_FALSE(f.r.Has("edge_new.stvx"));
     EXPECT_FALSE(f.r.Has("edge_1.prf"));
+}
+
+TEST(Refinement, AnInputNamedAsTheNewFileIsKeptAsOld) {
+    Run_Dir r;
+    r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n5.2 30 5\n");
+    const std::string text = Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                                  "LMA\nCORRMAX 50\nMAXFUN 5\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " +
+                                      (r.dir / "obs.dat").string() + " 2.0 11.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n");
+    const std::string input = r.Put("my_new.stvx", text);
+    EXPECT_EQ(r.Run({"--no-wait", input}), 0) << r.out.str();
+    EXPECT_EQ(Read_Text(input + ".old"), text);
+    const std::string refined = Read_Text(input);
+    EXPECT_NE(refined, text);
+    EXPECT_NE(refined.find(" EXPERIMENTAL\n"), std::string::npos);
 }
