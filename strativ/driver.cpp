@@ -183,9 +183,10 @@ void Run::Read_Observed() {
         if (DP::ERR_Patterns) report();
     }
     if (job.input.n_bgr_patterns > 0) {
-        d.bgr_pattern_intensity.assign(
-            std::size_t(d.observed_pattern.npts) * std::size_t(job.input.n_bgr_patterns), 0.0f);
-        READ_BGR_PATTERNS(job);
+        if (!READ_BGR_PATTERNS(job)) {
+            job.run_ok = false;
+            End(false);
+        }
     }
 }
 

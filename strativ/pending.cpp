@@ -9,7 +9,6 @@ namespace {
 [[noreturn]] void Pending(const char* name) { throw Not_Yet_Built(name); }
 }  // namespace
 
-void READ_BGR_PATTERNS(Strativ_Job&) { Pending("READ_BGR_PATTERNS"); }
 void WRITE_STACK_KVW(Strativ_Job&, std::ostream&) { Pending("WRITE_STACK_KVW"); }
 void CIF_TO_INPUT_TEMPLATE(Strativ_Job&, std::string_view, int, float) { Pending("CIF_TO_INPUT_TEMPLATE"); }
 

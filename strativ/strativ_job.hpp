@@ -372,7 +372,8 @@ void PRESCALE_POSITIONS(Strativ_Job& job);
 void GOSPEC(Strativ_Job& job, std::string_view input_file, std::string_view out_file, bool& ok);
 void CALC_STREAK(Strativ_Job& job, std::string_view input_file, std::string_view out_file, bool& ok);
 void CALC_SADP(Strativ_Job& job, std::string_view input_file, std::string_view out_file, bool& ok);
-void READ_BGR_PATTERNS(Strativ_Job& job);
+// False with the message naming the file and line.
+bool READ_BGR_PATTERNS(Strativ_Job& job);
 // The engine spectrum read at the observed abscissae (corrected for the
 // aberrations when they are on).
 void RESAMPLE_ABERRATIONS(Strativ_Job& job);

@@ -405,3 +405,48 @@ TEST(Refinement, AnInputNamedAsTheNewFileIsKeptAsOld) {
     EXPECT_NE(refined, text);
     EXPECT_NE(refined.find(" EXPERIMENTAL\n"), std::string::npos);
 }
+
+TEST(BackgroundPatterns, IntensitiesOnTheObservedPointsAndReflectionLists) {
+    Run_Dir r;
+    auto job = std::make_unique<Strativ::Strativ_Job>();
+    std::ostringstream console;
+    job->console = &console;
+    job->data.observed_pattern.npts = 4;
+    job->input.n_bgr_patterns = 3;
+    job->input.bgr_pattern_file[0] = r.Put("one.bgr", "1 2 3 ignored\n10, 20 30 40 50\n");
+    job->input.bgr_pattern_file[1] = r.Put("two.bgr", "1 2 3\n1\n2\n3\n4\n");
+    job->input.bgr_pattern_file[2] = r.Put("three.bgr", "0 0 0\n5 6\n7 8\n");
+    job->input.bgr_hkl_file[0] = r.Put("one.hkl", "h\nk\nl\n1 0 0 6 1.0 20.5\n1 1 0 6 1.0 31.25\n");
+    job->input.bgr_hkl_file[2] = r.Put("three.hkl", "a\nb\nc\n");
+    ASSERT_TRUE(Strativ::READ_BGR_PATTERNS(*job)) << console.str();
+    const std::vector<float> expected = {10, 20, 30, 40, 1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(job->data.bgr_pattern_intensity, expected);
+    EXPECT_EQ(job->data.bgr_n_refl[0], 2);
+    EXPECT_EQ(job->data.bgr_n_refl[1], 0);
+    EXPECT_EQ(job->data.bgr_n_refl[2], 0);
+    EXPECT_FLOAT_EQ(job->data.bgr_refl_pos[0][1], 31.25f);
+    EXPECT_EQ(job->data.bgr_refl_hkl[0][1], (std::array<int, 3>{1, 1, 0}));
+
+    // Every failure names the file and the line.
+    const struct {
+        std::string pattern, hkl, message;
+    } cases[] = {
+        {"1 2 3\n1 2\n", "", "short.bgr, line 2: only 2 of the 4 intensities"},
+        {"1 2 3\n1 x 3 4\n", "", "short.bgr, line 2: a value is no number"},
+        {"1 2\n1 2 3 4\n", "", "short.bgr, line 1: three numbers expected"},
+        {"1 2 3\n1 2 3 4\n", "h\nk\nl\n1 0 0 6 1.0\n", "short.hkl, line 4: h, k, l"},
+        {"1 2 3\n1 2 3 4\n", "h\n", "short.hkl, line 2: three header lines expected"},
+    };
+    for (const auto& c : cases) {
+        job->input.n_bgr_patterns = 1;
+        job->input.bgr_pattern_file[0] = r.Put("short.bgr", c.pattern);
+        job->input.bgr_hkl_file[0] = c.hkl.empty() ? "" : r.Put("short.hkl", c.hkl);
+        console.str(std::string());
+        EXPECT_FALSE(Strativ::READ_BGR_PATTERNS(*job)) << c.message;
+        EXPECT_NE(console.str().find(c.message), std::string::npos) << console.str();
+    }
+    job->input.bgr_pattern_file[0] = (r.dir / "missing.bgr").string();
+    console.str(std::string());
+    EXPECT_FALSE(Strativ::READ_BGR_PATTERNS(*job));
+    EXPECT_NE(console.str().find("missing.bgr: the file cannot be opened"), std::string::npos);
+}
