@@ -335,7 +335,7 @@ int Run::Steps(std::span<const std::string> args) {
             out << Usage << '\n';
             return 2;
         }
-        CIF_TO_INPUT_TEMPLATE(job, job.input_file, n_layers, thickness);
+        if (!CIF_TO_INPUT_TEMPLATE(job, job.input_file, n_layers, thickness)) return 1;
         out << " => Structure input file is read: " << job.input_file << '\n';
         TRANSFER_INPUT_TO_MODEL(job);
         const std::string name = Up_To_First_Point(job.input_file) + ".stvx";

@@ -10,6 +10,5 @@ namespace {
 }  // namespace
 
 void WRITE_STACK_KVW(Strativ_Job&, std::ostream&) { Pending("WRITE_STACK_KVW"); }
-void CIF_TO_INPUT_TEMPLATE(Strativ_Job&, std::string_view, int, float) { Pending("CIF_TO_INPUT_TEMPLATE"); }
 
 }  // namespace Strativ

@@ -390,7 +390,8 @@ void WRITE_STACK_PRF(Strativ_Job& job, std::ostream& out,
 void WRITE_STACK_KVW(Strativ_Job& job, std::ostream& out);
 void ENCODE_REFINEMENT_CODES(Strativ_Job& job);
 void WRITE_INPUT_FILE(Strativ_Job& job, std::ostream& out);
-void CIF_TO_INPUT_TEMPLATE(Strativ_Job& job, std::string_view cif_file, int n_layers, float thickness);
+// False with the message when the CIF file gives no template.
+bool CIF_TO_INPUT_TEMPLATE(Strativ_Job& job, std::string_view cif_file, int n_layers, float thickness);
 
 // ---- the program --------------------------------------------------------
 

@@ -179,7 +179,7 @@ TEST(RunFrame, CommandLineAndStartFailures) {
     {
         Run_Dir r;
         EXPECT_EQ(r.Run({"--no-wait", (r.dir / "model.cif").string(), "2", "3.35"}), 1);
-        EXPECT_NE(r.out.str().find(" => Not yet built: CIF_TO_INPUT_TEMPLATE"), std::string::npos);
+        EXPECT_NE(r.out.str().find("model.cif: the file cannot be opened"), std::string::npos);
     }
     {
         Run_Dir r;
@@ -449,4 +449,46 @@ TEST(BackgroundPatterns, IntensitiesOnTheObservedPointsAndReflectionLists) {
     console.str(std::string());
     EXPECT_FALSE(Strativ::READ_BGR_PATTERNS(*job));
     EXPECT_NE(console.str().find("missing.bgr: the file cannot be opened"), std::string::npos);
+}
+
+TEST(CifTemplate, TheP1CellOfCdI2InItsLayers) {
+    Run_Dir r;
+    const std::string cif =
+        "data_CdI2\n_cell_length_a 4.24\n_cell_length_b 4.24\n_cell_length_c 6.84\n"
+        "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 120\n"
+        "_symmetry_space_group_name_H-M 'P -3 m 1'\n"
+        "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+        "_atom_site_fract_z\n_atom_site_occupancy\nCd1 Cd 0 0 0 1\nI1 I 0.33333 0.66667 0.25 1\n";
+    const std::string name = r.Put("cdi2.cif", cif);
+    EXPECT_EQ(r.Run({"--no-wait", name, "2", "0.5"}), 0) << r.out.str();
+    ASSERT_TRUE(r.Has("cdi2.stvx")) << r.out.str();
+    Read_Job t(Read_Text((r.dir / "cdi2.stvx").string()));
+    ASSERT_TRUE(t.ok) << t->error_message;
+    Strativ::TRANSFER_INPUT_TO_MODEL(*t);
+    const Strativ::STACK_INPUT& in = t->input;
+    // The P1 cell: Cd at 0, I at (1/3, 2/3, 1/4) and (2/3, 1/3, 3/4); layer 1
+    // holds z < 1/2, layer 2 the rest, each with its lowest atom at the origin.
+    ASSERT_EQ(in.n_layers, 2);
+    ASSERT_EQ(in.layer_n_atoms[0], 2);
+    ASSERT_EQ(in.layer_n_atoms[1], 1);
+    EXPECT_NEAR(in.cell_gamma, 120.0 * 3.141592653589793 / 180, 1e-5);
+    EXPECT_NEAR(in.atom_pos[0][1][0], 0.33333, 1e-4);
+    EXPECT_NEAR(in.atom_pos[0][1][2], 0.25, 1e-4);
+    EXPECT_NEAR(in.atom_pos[1][0][2], 0.0, 1e-6);
+    const auto& R12 = t->model.R_ij[0][1];
+    const auto& R21 = t->model.R_ij[1][0];
+    const double want12[3] = {0.66667, 0.33333, 0.75}, want21[3] = {-0.66667, -0.33333, 0.25};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(R12[std::size_t(c)], want12[c], 1e-4) << c;
+        EXPECT_NEAR(R21[std::size_t(c)], want21[c], 1e-4) << c;
+    }
+    EXPECT_NEAR(t->model.alpha_ij[0][1], 1.0, 1e-6);
+    EXPECT_NEAR(t->model.alpha_ij[1][0], 1.0, 1e-6);
+    EXPECT_NEAR(t->model.alpha_ij[0][0], 0.0, 1e-6);
+
+    // A cell with beta not 90 degrees is refused, and nothing is written.
+    const std::string tilted = r.Put("tilted.cif", Edit(cif, "_cell_angle_beta 90", "_cell_angle_beta 100"));
+    EXPECT_EQ(r.Run({"--no-wait", tilted, "1", "1.0"}), 1);
+    EXPECT_NE(r.out.str().find("alpha and beta must be 90 degrees"), std::string::npos);
+    EXPECT_FALSE(r.Has("tilted.stvx"));
 }
