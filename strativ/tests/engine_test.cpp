@@ -180,6 +180,35 @@ Complex Layer_Form_Factor(const Strativ_Job& j, int type, int h, int k, double l
     return f;
 }
 
+// The intensity per layer of a stack of 6 layers of two types, averaged
+// over all 64 sequences weighted by their probabilities (with the 0.999 of
+// every transition between two layers).
+double Average_Of_Six_Layer_Sequences(const Strativ_Job& j, int h, int k, double l) {
+    const auto& g = j.model.existence_prob;
+    double expected = 0.0;
+    for (int bits = 0; bits < 64; ++bits) {
+        int s[6];
+        for (int p = 0; p < 6; ++p) s[p] = (bits >> p) & 1;
+        double prob = g[std::size_t(s[0])];
+        for (int p = 0; p < 5; ++p) prob *= j.model.alpha_ij[std::size_t(s[p])][std::size_t(s[p + 1])];
+        std::array<Complex, 6> amp{};
+        double phase = 0.0;
+        for (int p = 0; p < 6; ++p) {
+            if (p > 0) {
+                const auto& R = j.model.R_ij[std::size_t(s[p - 1])][std::size_t(s[p])];
+                phase += 2 * Pi * (h * R[0] + k * R[1] + l * R[2]);
+            }
+            amp[std::size_t(p)] = Layer_Form_Factor(j, s[p], h, k, l) * std::polar(1.0, phase);
+        }
+        double sum = 0.0;
+        for (int p = 0; p < 6; ++p)
+            for (int q = 0; q < 6; ++q)
+                sum += (std::conj(amp[std::size_t(p)]) * amp[std::size_t(q)]).real() * std::pow(0.999, std::abs(p - q));
+        expected += prob * sum / 6.0;
+    }
+    return expected;
+}
+
 TEST(IntensityAtAPoint, FiniteRecursiveStackIsTheAverageOverAllSequences) {
     Model m = Two_Type_Model();
     Strativ_Job& j = *m;
@@ -189,31 +218,10 @@ TEST(IntensityAtAPoint, FiniteRecursiveStackIsTheAverageOverAllSequences) {
     std::mt19937 gen(5);
     std::uniform_int_distribution<int> hk(-2, 2);
     std::uniform_real_distribution<double> ll(0.0, 3.0);
-    const auto& g = j.model.existence_prob;
     for (int point = 0; point < 200; ++point) {
         const int h = hk(gen), k = hk(gen);
         const double l = ll(gen);
-        double expected = 0.0;
-        for (int bits = 0; bits < 64; ++bits) {
-            int s[6];
-            for (int p = 0; p < 6; ++p) s[p] = (bits >> p) & 1;
-            double prob = g[std::size_t(s[0])];
-            for (int p = 0; p < 5; ++p) prob *= j.model.alpha_ij[std::size_t(s[p])][std::size_t(s[p + 1])];
-            std::array<Complex, 6> amp{};
-            double phase = 0.0;
-            for (int p = 0; p < 6; ++p) {
-                if (p > 0) {
-                    const auto& R = j.model.R_ij[std::size_t(s[p - 1])][std::size_t(s[p])];
-                    phase += 2 * Pi * (h * R[0] + k * R[1] + l * R[2]);
-                }
-                amp[std::size_t(p)] = Layer_Form_Factor(j, s[p], h, k, l) * std::polar(1.0, phase);
-            }
-            double sum = 0.0;  // with the 0.999 of every transition between the two layers
-            for (int p = 0; p < 6; ++p)
-                for (int q = 0; q < 6; ++q)
-                    sum += (std::conj(amp[std::size_t(p)]) * amp[std::size_t(q)]).real() * std::pow(0.999, std::abs(p - q));
-            expected += prob * sum / 6.0;
-        }
+        const double expected = Average_Of_Six_Layer_Sequences(j, h, k, l);
         EXPECT_NEAR(m.Intens(h, k, l), expected, 1e-9 * std::max(1.0, std::fabs(expected))) << h << k << l;
     }
 }
@@ -721,29 +729,7 @@ TEST(Streaks, EachStepIsTheIntegralOfTheAverageOverAllSequences) {
     bool ok = true;
     Strativ::CALC_STREAK(j, "", "", ok);
     ASSERT_TRUE(ok) << m.console.str();
-    const auto& g = j.model.existence_prob;
-    auto average = [&](double l) {  // every sequence of 6 layers, weighted by its probability
-        double expected = 0.0;
-        for (int bits = 0; bits < 64; ++bits) {
-            int s[6];
-            for (int p = 0; p < 6; ++p) s[p] = (bits >> p) & 1;
-            double prob = g[std::size_t(s[0])];
-            for (int p = 0; p < 5; ++p) prob *= j.model.alpha_ij[std::size_t(s[p])][std::size_t(s[p + 1])];
-            std::array<Complex, 6> amp{};
-            double phase = 0.0;
-            for (int p = 0; p < 6; ++p) {
-                if (p > 0) phase += 2 * Pi * (1 * j.model.R_ij[std::size_t(s[p - 1])][std::size_t(s[p])][0] +
-                                              l * j.model.R_ij[std::size_t(s[p - 1])][std::size_t(s[p])][2]);
-                amp[std::size_t(p)] = Layer_Form_Factor(j, s[p], 1, 0, l) * std::polar(1.0, phase);
-            }
-            double sum = 0.0;
-            for (int p = 0; p < 6; ++p)
-                for (int q = 0; q < 6; ++q)
-                    sum += (std::conj(amp[std::size_t(p)]) * amp[std::size_t(q)]).real() * std::pow(0.999, std::abs(p - q));
-            expected += prob * sum / 6.0;
-        }
-        return expected;
-    };
+    auto average = [&](double l) { return Average_Of_Six_Layer_Sequences(j, 1, 0, l); };
     for (int p = 0; p < 41; ++p) {
         const double l = 0.05 * p;
         const double want = Simpson(average, l, l + 0.05, 64);
