@@ -63,9 +63,6 @@ class Run {
     int Main(std::span<const std::string> args) {
         try {
             return Steps(args);
-        } catch (const Not_Yet_Built& pending) {
-            Both(std::string(" => Not yet built: ") + pending.what());
-            End(false);
         } catch (const MC::Fatal_Error&) {
             if (listing) listing->Commit();
             return 1;

@@ -295,12 +295,6 @@ struct Strativ_Job {
     std::ostream& Console() const;
 };
 
-// A routine that a later part of the program builds: the run that reaches
-// it ends with " => Not yet built: NAME".
-struct Not_Yet_Built : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 // ---- the input file -----------------------------------------------------
 
 // Section order of the input file.
@@ -358,7 +352,7 @@ std::size_t File_Name_Start(std::string_view path);
 int WORD_LENGTH(std::string_view text);
 void DUMP(const Strativ_Job& job, std::string_view file_name, std::ostream& unit);
 
-// ---- engine and output routines of later parts (pending) ----------------
+// ---- engine and output routines ------------------------------------------
 
 int GET_SYM(Strativ_Job& job, bool& ok);
 void CHK_SYM(Strativ_Job& job, bool& ok);

@@ -492,3 +492,48 @@ TEST(CifTemplate, TheP1CellOfCdI2InItsLayers) {
     EXPECT_NE(r.out.str().find("alpha and beta must be 90 degrees"), std::string::npos);
     EXPECT_FALSE(r.Has("tilted.stvx"));
 }
+
+TEST(SceneFile, TheStackedCrystalInATallP1Cell) {
+    Run_Dir r;
+    const std::string input = r.Put(
+        "scene.stvx", Edit(Clay(), "NLAYERS 2\n",
+                           "NLAYERS 2\nKVW_CMD SEQ 5 1 1 2 2 1\nKVW_CMD COLOR C red;RADIUS C 0.7\nKVW_CMD box 0 1 0 1 0 1\n"));
+    EXPECT_EQ(r.Run({"--no-wait", input}), 0) << r.out.str();
+    const std::string kvw = Read_Text((r.dir / "scene_1.kvw").string());
+    ASSERT_FALSE(kvw.empty()) << r.out.str();
+    // Four stacking vectors of z = 1 from the default 0.25: the cell is
+    // (0.25 + 4 + 1.25 + 0.25) c = 5.75 x 6.70 tall.
+    EXPECT_NE(kvw.find("!Title: Graphite with stacking faults\nSPACEG  P 1\nCELL      2.46000     2.46000    38.52500"
+                       "    90.00000    90.00000   120.00000\nbox 0 1 0 1 0 1\n"),
+              std::string::npos)
+        << kvw;
+    // Two atoms and their inversion images in each of the five layers; the
+    // first at the default origin (0, 0, 0.25), z in the tall cell.
+    std::istringstream lines(kvw);
+    int atoms = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Atom ", 0) != 0) continue;
+        ++atoms;
+        std::istringstream v(line.substr(25));
+        double x = -1, y = -1, z = -1;
+        v >> x >> y >> z;
+        for (double c : {x, y}) {
+            EXPECT_GE(c, 0.0);
+            EXPECT_LT(c, 1.0);
+        }
+        EXPECT_GT(z, 0.0);
+        EXPECT_LT(z, 1.0);
+        if (atoms == 1) {
+            EXPECT_EQ(line.substr(0, 25), "Atom C1_1_1          C   ");
+            EXPECT_NEAR(z, 0.25 / 5.75, 1e-5);
+        }
+        if (atoms == 2) {
+            EXPECT_EQ(line.substr(0, 25), "Atom C1_1_1c         C   ");
+        }
+    }
+    EXPECT_EQ(atoms, 20);
+    EXPECT_NE(kvw.find("\nCOLOR C red\nRADIUS C 0.7\n"), std::string::npos) << kvw;
+    EXPECT_EQ(kvw.find("SEQ"), std::string::npos);
+    EXPECT_TRUE(r.Has("scene_1_stvx.cif"));
+    EXPECT_NE(Read_Text((r.dir / "scene_1_stvx.cif").string()).find("C1_2_3c"), std::string::npos);
+}
