@@ -382,6 +382,8 @@ bool CALC_AVERAGE_CELL(Strativ_Job& job, int n, std::span<const int> layers);
 void WRITE_STACK_PRF(Strativ_Job& job, std::ostream& out,
                      const LTCX_Diffraction_Patterns::Diffraction_Pattern& pat);
 void WRITE_STACK_KVW(Strativ_Job& job, std::ostream& out);
+// The VESTA project that imports the stacked crystal's CIF file.
+void WRITE_STACK_VESTA(Strativ_Job& job);
 void ENCODE_REFINEMENT_CODES(Strativ_Job& job);
 void WRITE_INPUT_FILE(Strativ_Job& job, std::ostream& out);
 // False with the message when the CIF file gives no template.

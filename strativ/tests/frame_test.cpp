@@ -497,7 +497,8 @@ TEST(SceneFile, TheStackedCrystalInATallP1Cell) {
     Run_Dir r;
     const std::string input = r.Put(
         "scene.stvx", Edit(Clay(), "NLAYERS 2\n",
-                           "NLAYERS 2\nKVW_CMD SEQ 5 1 1 2 2 1\nKVW_CMD COLOR C red;RADIUS C 0.7\nKVW_CMD box 0 1 0 1 0 1\n"));
+                           "NLAYERS 2\nKVW_CMD SEQ 5 1 1 2 2 1\nKVW_CMD COLOR C red;RADIUS C 0.7\nKVW_CMD box 0 1 0 1 0 1\n"
+                           "KVW_CMD CONN C C 0.0 1.6\nKVW_CMD POLY C\n"));
     EXPECT_EQ(r.Run({"--no-wait", input}), 0) << r.out.str();
     const std::string kvw = Read_Text((r.dir / "scene_1.kvw").string());
     ASSERT_FALSE(kvw.empty()) << r.out.str();
@@ -536,4 +537,11 @@ TEST(SceneFile, TheStackedCrystalInATallP1Cell) {
     EXPECT_EQ(kvw.find("SEQ"), std::string::npos);
     EXPECT_TRUE(r.Has("scene_1_stvx.cif"));
     EXPECT_NE(Read_Text((r.dir / "scene_1_stvx.cif").string()).find("C1_2_3c"), std::string::npos);
+    // The VESTA project imports it, with the box, the bond rule and its
+    // polyhedra.
+    const std::string vesta = Read_Text((r.dir / "scene_1_stvx.vesta").string());
+    EXPECT_NE(vesta.find("IMPORT_STRUCTURE\n" + (r.dir / "scene_1").string() + "_stvx.cif\n"), std::string::npos) << vesta;
+    EXPECT_NE(vesta.find("BOUND\n 0 1 0 1 0 1\n"), std::string::npos) << vesta;
+    EXPECT_NE(vesta.find("SBOND\n  1  C   C   0.0 1.6  0  1  1  0  1\n"), std::string::npos) << vesta;
+    EXPECT_NE(vesta.find("POLYS  1"), std::string::npos);
 }
