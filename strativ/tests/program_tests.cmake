@@ -16,3 +16,6 @@ target_link_libraries(strativ_fcc_probe PRIVATE strativ_core)
 latticore_warnings(strativ_fcc_probe)
 latticore_add_python_test(strativ.FccPatternAgainstCctbx "${CMAKE_CURRENT_SOURCE_DIR}/tests/reference/fcc_cctbx.py"
                           ARGS $<TARGET_FILE:strativ_fcc_probe>)
+# The .sadp image by numpy and the stacked crystal's CIF file by gemmi.
+latticore_add_python_test(strativ.StackedFilesAgainstNumpyAndGemmi "${CMAKE_CURRENT_SOURCE_DIR}/tests/reference/stacked_files.py"
+                          ARGS $<TARGET_FILE:strativ> "${CMAKE_SOURCE_DIR}/data" "${CMAKE_CURRENT_SOURCE_DIR}/tests/data/clay.stvx")
