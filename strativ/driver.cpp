@@ -160,6 +160,7 @@ void Run::Read_Observed() {
             total += p.npts;
         }
         c.streak_start[std::size_t(c.n_streaks)] = total;
+        c.n_points = total;
         DP::Diffraction_Pattern& all = d.observed_pattern;
         all = DP::Diffraction_Pattern{};
         if (total > 0) {

@@ -141,7 +141,10 @@ void CALC_STREAK(Strativ_Job& job, std::string_view, std::string_view, bool& ok)
     std::vector<double> source;
     for (int g = 0; g < c.n_streaks; ++g) {
         const int lo = std::max(c.streak_start[std::size_t(g)], 1);
-        const int hi = std::min(c.streak_start[std::size_t(g) + 1], Max_Spectrum);
+        // The next streak's first point belongs to it: the last streak ends
+        // at the last entry, every other one just before the next start.
+        const int next = c.streak_start[std::size_t(g) + 1];
+        const int hi = std::min(g + 1 == c.n_streaks ? next : next - 1, Max_Spectrum);
         if (hi < lo) continue;
         const std::size_t n = std::size_t(hi - lo + 1);
         width.assign(n, 0.0f), eta.assign(n, 0.0f), source.assign(n, 0.0);
@@ -163,7 +166,8 @@ void CALC_STREAK(Strativ_Job& job, std::string_view, std::string_view, bool& ok)
             source[q] = e.raw_spectrum[std::size_t(lo - 1) + q];
         }
         // Every target sums its sources in order: the same bits for any
-        // thread count.
+        // thread count. Each point belongs to one streak, so its value is
+        // set whole, whatever an earlier evaluation left there.
         const long work = long(n) * long(n) * 30L;
         const int threads = work >= LTCX_Threads::Min_Parallel_Work ? LTCX_Threads::Threads_For(work) : 1;
         double* broad = e.broad_spectrum.data() + (lo - 1);
@@ -175,7 +179,7 @@ void CALC_STREAK(Strativ_Job& job, std::string_view, std::string_view, bool& ok)
                 const float par[2] = {width[q], eta[q]};
                 sum += double(LTCX_Pseudo_Voigt::Pseudovoigt_Function(tth[p] - tth[q], par)) * source[q];
             }
-            broad[p] += sum;
+            broad[p] = sum;
         }
     }
 }

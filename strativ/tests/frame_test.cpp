@@ -545,3 +545,49 @@ TEST(SceneFile, TheStackedCrystalInATallP1Cell) {
     EXPECT_NE(vesta.find("SBOND\n  1  C   C   0.0 1.6  0  1  1  0  1\n"), std::string::npos) << vesta;
     EXPECT_NE(vesta.find("POLYS  1"), std::string::npos);
 }
+
+TEST(Refinement, TwoObservedStreaksRefineBackToTheirValues) {
+    Run_Dir r;
+    // The engine's streaks (1, 0) and (1, 1), on the log scale of a streak
+    // fit, with fixed-seed noise.
+    std::mt19937 gen(23);
+    std::string files;
+    const int rods[2][2] = {{1, 0}, {1, 1}};
+    for (const auto& hk : rods) {
+        const std::string tag = std::to_string(hk[0]) + std::to_string(hk[1]);
+        const std::string sim = r.Put("sim" + tag + ".stvx",
+                                      Edit(Clay(), "POWDER 5.0 80.0 0.02\n",
+                                           "STREAK 1 " + std::to_string(hk[0]) + " " + std::to_string(hk[1]) +
+                                               " 0.1 3.0 0.02\n"));
+        auto job = std::make_unique<Strativ::Strativ_Job>();
+        ASSERT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", sim}, job.get()), 0) << r.out.str();
+        std::ostringstream text;
+        text << "streak " << tag << '\n';
+        for (int i = 0; i < job->calc.n_points; ++i) {
+            const double y = std::log10(job->engine.broad_spectrum[std::size_t(i)]) + 20.0 +
+                             std::normal_distribution<double>(0.0, 0.01)(gen);
+            text << 0.1 + 0.02 * i << ' ' << y << " 0.01\n";
+        }
+        files += r.Put("obs" + tag + ".dat", text.str()) + " " + std::to_string(hk[0]) + " " +
+                 std::to_string(hk[1]) + "\n";
+    }
+    std::string t = Edit(Clay(), "LT 0.7 0 0 1\n   0.00 0.00 0.00 0.00\nLT 0.3 1/3 2/3 1\n   0.00 0.00 0.00 0.00\n",
+                         "LT 0.66 0 0 1\n   21.00 0.00 0.00 0.00\nLT 0.34 1/3 2/3 1\n   -21.00 0.00 0.00 0.00\n");
+    t = Edit(t, "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+             "LMA\nCORRMAX 50\nMAXFUN 40\nTOL 0.00001\nNPRINT 1\nEXPERIMENTAL\nEXPSTREAK 2 1.05 11.00\n" + files +
+                 "FFORMAT XYSIGMA\n");
+    const std::string input = r.Put("fit.stvx", t);
+    auto job = std::make_unique<Strativ::Strativ_Job>();
+    EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 0) << r.out.str();
+    ASSERT_EQ(job->tables.n_free, 2);
+    const std::map<std::string, float> truth = {{"Scale_Factor", 1.0f}, {"alpha0101", 0.7f}, {"alpha0102", 0.3f}};
+    for (int k = 0; k < job->input.n_refined; ++k) {
+        const std::string name(LTCX_Text::Trimmed(job->tables.ref_name[std::size_t(k)]));
+        const int p = job->input.ref_number[std::size_t(k)] - 1;
+        const float sigma = job->calc.lsq_state.spv[std::size_t(p)] * std::fabs(job->input.ref_multiplier[std::size_t(k)]);
+        ASSERT_TRUE(truth.count(name)) << name;
+        EXPECT_GT(sigma, 0.0f) << name;
+        EXPECT_NEAR(job->input.ref_value[std::size_t(k)], truth.at(name), 3.0f * sigma) << name << "\n" << r.out.str();
+    }
+    EXPECT_TRUE(r.Has("fit_new.stvx"));
+}
