@@ -269,3 +269,40 @@ TEST(NewInputFile, WritesExplicitCodesAndReadsBackToTheSameModel) {
     EXPECT_NEAR(b.atom_pos[0][1][2], 0.25, 1e-6);
     EXPECT_NEAR(again->input.cheb_coeff[1], 3.0f, 1e-6);
 }
+
+TEST(Residuals, ChebyshevOverTheWholeRangeExcludedPointsAndAgreement) {
+    auto job = std::make_unique<Strativ::Strativ_Job>();
+    Strativ::Strativ_Job& j = *job;
+    auto& pat = j.data.observed_pattern;
+    pat.npts = 5;
+    pat.x = {10, 20, 30, 40, 50};
+    pat.y = {12, 14, 16, 18, 20};
+    pat.sigma = {4, 4, 4, 4, 4};
+    j.engine.broad_spectrum.assign(std::size_t(Strativ::Max_Spectrum), 0.0);
+    for (int i = 0; i < 5; ++i) j.engine.broad_spectrum[std::size_t(i)] = 1.0 + i;
+    j.input.Scale_Factor = 2.0f;
+    j.input.cheb_given = true, j.input.n_cheb = 3;
+    j.input.cheb_coeff[0] = 10, j.input.cheb_coeff[1] = 1, j.input.cheb_coeff[2] = 0.5f;
+    j.data.n_excluded = 1, j.data.excluded_low[0] = 40, j.data.excluded_high[0] = 45;
+    j.tables.n_free = 1;
+    std::vector<float> fvec(5, 0.0f);
+    float chi2 = 0, R = 0;
+    Strativ::CALC_RESIDUALS(j, pat, fvec, chi2, R);
+    // u = 2 (x - 30)/(50 - 10); b = c1 + c2 cos 2t + c3 cos 3t with t = acos u.
+    std::vector<double> want;
+    for (int i = 0; i < 5; ++i) {
+        const double t = std::acos((pat.x[std::size_t(i)] - 30.0) / 20.0);
+        want.push_back(2.0 * (1.0 + i) + 10 + std::cos(2 * t) + 0.5 * std::cos(3 * t));
+        EXPECT_NEAR(pat.ycalc[std::size_t(i)], want.back(), 1e-5) << i;
+    }
+    double sy = 0, sd = 0, s2 = 0;
+    for (int i : {0, 1, 2, 4}) {
+        const double d = pat.y[std::size_t(i)] - want[std::size_t(i)];
+        sy += pat.y[std::size_t(i)], sd += std::fabs(d), s2 += d * d / 4;
+        EXPECT_NEAR(fvec[std::size_t(i)], d / 2, 1e-5);
+    }
+    EXPECT_EQ(fvec[3], 0.0f);  // inside the excluded region
+    EXPECT_NEAR(R, 100 * sd / sy, 1e-4);
+    EXPECT_NEAR(chi2, s2 / (5 - 1), 1e-5);
+    EXPECT_FLOAT_EQ(j.refine.main_area_pct, 100.0f);
+}
