@@ -1,6 +1,7 @@
 // The run of one job: the scattering-factor file, the input file, the
 // listing, the engine's set-up in its fixed order, the job, the outputs and
 // the end line with the processor time.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -289,8 +290,27 @@ void Run::Run_Refinement() {
     const std::string name = Output_Name(".prf", ok);
     if (job.run_ok) {
         out << " => Writing the PRF file: " << name << '\n';
-        if (!Write_File(name, [&](std::ostream& f) { WRITE_STACK_PRF(job, f, job.data.observed_pattern); }))
-            job.run_ok = false;
+        // A streak fit gives one profile block per streak, its own points.
+        const auto write_prf = [&](std::ostream& f) {
+            const auto& all = job.data.observed_pattern;
+            if (!job.data.exp_streak) return WRITE_STACK_PRF(job, f, all);
+            for (int g = 0; g < c.n_streaks; ++g) {
+                const int first = c.streak_start[std::size_t(g)] - 1;
+                const int last = g + 1 == c.n_streaks ? all.npts : c.streak_start[std::size_t(g) + 1] - 1;
+                LTCX_Diffraction_Patterns::Diffraction_Pattern one;
+                one.title = all.title;
+                one.npts = std::max(last - first, 0);
+                auto part = [&](const std::vector<float>& v) {
+                    std::vector<float> out;
+                    for (int i = first; i < last; ++i) out.push_back(std::size_t(i) < v.size() ? v[std::size_t(i)] : 0.0f);
+                    return out;
+                };
+                one.x = part(all.x), one.y = part(all.y), one.ycalc = part(all.ycalc), one.bgr = part(all.bgr);
+                one.y_min = one.y.empty() ? 0.0f : *std::min_element(one.y.begin(), one.y.end());
+                WRITE_STACK_PRF(job, f, one);
+            }
+        };
+        if (!Write_File(name, write_prf)) job.run_ok = false;
         std::string code = job.job_code;
         if (const std::size_t at = code.find("_new"); at != std::string::npos) code.erase(at);
         const std::string stvx = Trim(code) + "_new.stvx";

@@ -590,4 +590,11 @@ TEST(Refinement, TwoObservedStreaksRefineBackToTheirValues) {
         EXPECT_NEAR(job->input.ref_value[std::size_t(k)], truth.at(name), 3.0f * sigma) << name << "\n" << r.out.str();
     }
     EXPECT_TRUE(r.Has("fit_new.stvx"));
+    // One profile block per streak, each with its own points.
+    const std::string prf = Read_Text((r.dir / "fit_1.prf").string());
+    int blocks = 0;
+    for (std::size_t at = prf.find(" r.l.u.\tLog(Yobs)"); at != std::string::npos; at = prf.find(" r.l.u.\tLog(Yobs)", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 2) << prf.substr(0, 400);
+    EXPECT_NE(prf.find("  1    146"), std::string::npos);
 }
