@@ -306,3 +306,40 @@ TEST(Residuals, ChebyshevOverTheWholeRangeExcludedPointsAndAgreement) {
     EXPECT_NEAR(chi2, s2 / (5 - 1), 1e-5);
     EXPECT_FLOAT_EQ(j.refine.main_area_pct, 100.0f);
 }
+
+TEST(NewInputFile, EighteenLayerTypesReadBack) {
+    // Layer 1 and 17 copies of it; from every layer to the next one with
+    // probability 1, the last back to the first.
+    std::string text = Clay();
+    text = Edit(text, "NLAYERS 2\n", "NLAYERS 18\n");
+    std::string layers = "LAYER 2 = 1\n";
+    for (int i = 3; i <= 18; ++i) layers += "LAYER " + std::to_string(i) + " = 1\n";
+    text = Edit(text, "LAYER 2 = 1\n", layers);
+    const std::size_t t0 = text.find("TRANSITIONS\n") + 12, t1 = text.find("CALCULATION\n");
+    std::string transitions;
+    for (int i = 1; i <= 18; ++i)
+        for (int j = 1; j <= 18; ++j) {
+            const bool next = j == i % 18 + 1;
+            transitions += std::string("LT ") + (next ? "1.0" : "0.0") + " 0.01 0.02 1.0\n" +
+                           (i == 3 && j == 4 ? "   21.00 0.00 -30.50 0.00\n" : "   0.00 0.00 0.00 0.00\n");
+        }
+    text = text.substr(0, t0) + transitions + text.substr(t1);
+    Read_Job first(text);
+    ASSERT_TRUE(first.ok) << first.console.str() << first->error_message;
+    Strativ::TRANSFER_INPUT_TO_MODEL(*first);
+    Strativ::PRESCALE_POSITIONS(*first);
+    std::ostringstream file;
+    Strativ::WRITE_INPUT_FILE(*first, file);
+    EXPECT_NE(file.str().find(" NLAYERS  18\n"), std::string::npos);
+    EXPECT_NE(file.str().find(" LAYER 18 =  1\n"), std::string::npos);  // I3 fields above 9
+    EXPECT_NE(file.str().find(" LAYER 2 = 1\n"), std::string::npos);    // I2 fields up to 9
+    Read_Job again(file.str());
+    ASSERT_TRUE(again.ok) << again.console.str() << again->error_message;
+    Strativ::TRANSFER_INPUT_TO_MODEL(*again);
+    EXPECT_EQ(again->model.n_layers, 18);
+    for (int i = 0; i < 18; ++i)
+        for (int j = 0; j < 18; ++j)
+            EXPECT_NEAR(again->model.alpha_ij[std::size_t(i)][std::size_t(j)], j == (i + 1) % 18 ? 1.0 : 0.0, 1e-6);
+    EXPECT_EQ(again->input.n_refined, first->input.n_refined);
+    EXPECT_EQ(again->tables.n_free, 2);
+}
