@@ -165,7 +165,7 @@ void WRITE_STACK_KVW(Strativ_Job& job, std::ostream& f) {
     const int N = int(seq.size());
     if (changed) {
         out << " => The sequence has been modified by eliminating impossible stacking (alpha < 0.0001)! Check your "
-               "KVW_COMMAND SEQ lines!\n => The final number of layers is: "
+               "KVW_CMD SEQ lines!\n => The final number of layers is: "
             << Fmt_I(N, 3) << "\n => The effective sequence is the following:\n    SEQ: ";
         for (int s : seq) out << Fmt_I(s, 3);
         out << '\n';

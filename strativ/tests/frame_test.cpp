@@ -535,6 +535,7 @@ TEST(SceneFile, TheStackedCrystalInATallP1Cell) {
     EXPECT_EQ(atoms, 20);
     EXPECT_NE(kvw.find("\nCOLOR C red\nRADIUS C 0.7\n"), std::string::npos) << kvw;
     EXPECT_EQ(kvw.find("SEQ"), std::string::npos);
+    EXPECT_EQ(r.out.str().find("sequence has been modified"), std::string::npos);  // every transition allowed
     EXPECT_TRUE(r.Has("scene_1_stvx.cif"));
     EXPECT_NE(Read_Text((r.dir / "scene_1_stvx.cif").string()).find("C1_2_3c"), std::string::npos);
     // The VESTA project imports it, with the box, the bond rule and its
@@ -597,4 +598,19 @@ TEST(Refinement, TwoObservedStreaksRefineBackToTheirValues) {
         ++blocks;
     EXPECT_EQ(blocks, 2) << prf.substr(0, 400);
     EXPECT_NE(prf.find("  1    146"), std::string::npos);
+}
+
+TEST(SceneFile, ForbiddenTransitionsLeaveTheSequence) {
+    Run_Dir r;
+    // 1 -> 2 forbidden: in 1 2 1 2 each 2 after a 1 goes, leaving 1 1.
+    std::string text = Edit(Clay(), "NLAYERS 2\n", "NLAYERS 2\nKVW_CMD SEQ 4 1 2 1 2\n");
+    text = Edit(text, "LT 0.7 0 0 1\n", "LT 1.0 0 0 1\n");
+    text = Edit(text, "LT 0.3 1/3 2/3 1\n", "LT 0.0 1/3 2/3 1\n");
+    EXPECT_EQ(r.Run({"--no-wait", r.Put("cut.stvx", text)}), 0) << r.out.str();
+    const std::string out = r.out.str();
+    EXPECT_NE(out.find(" => The sequence has been modified by eliminating impossible stacking (alpha < 0.0001)! "
+                       "Check your KVW_CMD SEQ lines!\n => The final number of layers is:   2\n"
+                       " => The effective sequence is the following:\n    SEQ:   1  1\n"),
+              std::string::npos)
+        << out;
 }
