@@ -216,6 +216,20 @@ TEST(RefinedValues, ConstraintGroupsFollowTheirMultipliers) {
     EXPECT_EQ(j.model.atom_Biso[0][0], 1.0);
 }
 
+namespace {
+
+// The model of a job as the run leaves it (positions carrying 2 pi),
+// written as a new input file.
+std::string Written_Back(Read_Job& job) {
+    Strativ::TRANSFER_INPUT_TO_MODEL(*job);
+    Strativ::PRESCALE_POSITIONS(*job);
+    std::ostringstream file;
+    Strativ::WRITE_INPUT_FILE(*job, file);
+    return file.str();
+}
+
+}  // namespace
+
 TEST(NewInputFile, WritesExplicitCodesAndReadsBackToTheSameModel) {
     // Cell a and b on number 2 and on number 3 with -0.5, automatic numbers
     // on two transition values, a refinement run.
@@ -228,11 +242,7 @@ TEST(NewInputFile, WritesExplicitCodesAndReadsBackToTheSameModel) {
                 "FFORMAT XYSIGMA\nBGRCHEB 2\n10 3\n0 0\n");
     Read_Job first(text);
     ASSERT_TRUE(first.ok) << first.console.str() << first->error_message;
-    Strativ::TRANSFER_INPUT_TO_MODEL(*first);
-    Strativ::PRESCALE_POSITIONS(*first);
-    std::ostringstream file;
-    Strativ::WRITE_INPUT_FILE(*first, file);
-    const std::string written = file.str();
+    const std::string written = Written_Back(first);
     EXPECT_NE(written.find("\n Cell      2.460000    2.460000    6.700000      120.00\n"
                            "              21.00      -30.50        0.00        0.00\n"),
               std::string::npos)
@@ -326,10 +336,7 @@ TEST(NewInputFile, EighteenLayerTypesReadBack) {
     text = text.substr(0, t0) + transitions + text.substr(t1);
     Read_Job first(text);
     ASSERT_TRUE(first.ok) << first.console.str() << first->error_message;
-    Strativ::TRANSFER_INPUT_TO_MODEL(*first);
-    Strativ::PRESCALE_POSITIONS(*first);
-    std::ostringstream file;
-    Strativ::WRITE_INPUT_FILE(*first, file);
+    std::ostringstream file(Written_Back(first));
     EXPECT_NE(file.str().find(" NLAYERS  18\n"), std::string::npos);
     EXPECT_NE(file.str().find(" LAYER 18 =  1\n"), std::string::npos);  // I3 fields above 9
     EXPECT_NE(file.str().find(" LAYER 2 = 1\n"), std::string::npos);    // I2 fields up to 9
