@@ -1,6 +1,7 @@
 // The run of one job: the scattering-factor file, the input file, the
 // listing, the engine's set-up in its fixed order, the job, the outputs and
 // the end line with the processor time.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -63,9 +64,6 @@ class Run {
     int Main(std::span<const std::string> args) {
         try {
             return Steps(args);
-        } catch (const Not_Yet_Built& pending) {
-            Both(std::string(" => Not yet built: ") + pending.what());
-            End(false);
         } catch (const MC::Fatal_Error&) {
             if (listing) listing->Commit();
             return 1;
@@ -163,6 +161,7 @@ void Run::Read_Observed() {
             total += p.npts;
         }
         c.streak_start[std::size_t(c.n_streaks)] = total;
+        c.n_points = total;
         DP::Diffraction_Pattern& all = d.observed_pattern;
         all = DP::Diffraction_Pattern{};
         if (total > 0) {
@@ -183,9 +182,10 @@ void Run::Read_Observed() {
         if (DP::ERR_Patterns) report();
     }
     if (job.input.n_bgr_patterns > 0) {
-        d.bgr_pattern_intensity.assign(
-            std::size_t(d.observed_pattern.npts) * std::size_t(job.input.n_bgr_patterns), 0.0f);
-        READ_BGR_PATTERNS(job);
+        if (!READ_BGR_PATTERNS(job)) {
+            job.run_ok = false;
+            End(false);
+        }
     }
 }
 
@@ -275,6 +275,10 @@ void Run::Run_Refinement() {
                                   chi2, info);
     LTCX_Optimization_LSQ::Info_LSQ_LM_VS(lsq, chi2, out, c.lsq_conditions, c.lsq_state);
     LTCX_Optimization_LSQ::Info_LSQ_LM_VS(lsq, chi2, listing->Stream(), c.lsq_conditions, c.lsq_state);
+    if (job.refine.evaluation_failed) {
+        Both(" => The refinement was stopped: the model could not be calculated");
+        End(false);
+    }
     out << " => " << Trim(info) << '\n';
     for (int k = 0; k < in.n_refined; ++k) {
         const int p = in.ref_number[std::size_t(k)] - 1;
@@ -286,12 +290,44 @@ void Run::Run_Refinement() {
     const std::string name = Output_Name(".prf", ok);
     if (job.run_ok) {
         out << " => Writing the PRF file: " << name << '\n';
-        Write_File(name, [&](std::ostream& f) { WRITE_STACK_PRF(job, f, job.data.observed_pattern); });
+        // A streak fit gives one profile block per streak, its own points.
+        const auto write_prf = [&](std::ostream& f) {
+            const auto& all = job.data.observed_pattern;
+            if (!job.data.exp_streak) return WRITE_STACK_PRF(job, f, all);
+            for (int g = 0; g < c.n_streaks; ++g) {
+                const int first = c.streak_start[std::size_t(g)] - 1;
+                const int last = g + 1 == c.n_streaks ? all.npts : c.streak_start[std::size_t(g) + 1] - 1;
+                LTCX_Diffraction_Patterns::Diffraction_Pattern one;
+                one.title = all.title;
+                one.npts = std::max(last - first, 0);
+                auto part = [&](const std::vector<float>& v) {
+                    std::vector<float> out;
+                    for (int i = first; i < last; ++i) out.push_back(std::size_t(i) < v.size() ? v[std::size_t(i)] : 0.0f);
+                    return out;
+                };
+                one.x = part(all.x), one.y = part(all.y), one.ycalc = part(all.ycalc), one.bgr = part(all.bgr);
+                one.y_min = one.y.empty() ? 0.0f : *std::min_element(one.y.begin(), one.y.end());
+                WRITE_STACK_PRF(job, f, one);
+            }
+        };
+        if (!Write_File(name, write_prf)) job.run_ok = false;
         std::string code = job.job_code;
         if (const std::size_t at = code.find("_new"); at != std::string::npos) code.erase(at);
         const std::string stvx = Trim(code) + "_new.stvx";
+        // An input of this name is kept as .old before the refined file
+        // replaces it.
+        std::error_code ec;
+        if (std::filesystem::equivalent(LTCX_Files::To_Path(stvx), LTCX_Files::To_Path(job.input_file), ec)) {
+            std::string error;
+            if (!LTCX_Files::Copy_Safely(LTCX_Files::To_Path(job.input_file),
+                                         LTCX_Files::To_Path(job.input_file + ".old"), error)) {
+                Both(" => ERROR: the input file cannot be kept as " + job.input_file + ".old: " + error);
+                End(false);
+            }
+            out << " => The input file is kept as " << job.input_file << ".old\n";
+        }
         out << " => Writing the STVX file: " << stvx << '\n';
-        Write_File(stvx, [&](std::ostream& f) { WRITE_INPUT_FILE(job, f); });
+        if (!Write_File(stvx, [&](std::ostream& f) { WRITE_INPUT_FILE(job, f); })) job.run_ok = false;
     } else {
         out << " => The output file .prf cannot be created\n";
         out << " => The output file .stvx cannot be created\n";
@@ -317,7 +353,7 @@ int Run::Steps(std::span<const std::string> args) {
             out << Usage << '\n';
             return 2;
         }
-        CIF_TO_INPUT_TEMPLATE(job, job.input_file, n_layers, thickness);
+        if (!CIF_TO_INPUT_TEMPLATE(job, job.input_file, n_layers, thickness)) return 1;
         out << " => Structure input file is read: " << job.input_file << '\n';
         TRANSFER_INPUT_TO_MODEL(job);
         const std::string name = Up_To_First_Point(job.input_file) + ".stvx";
@@ -367,6 +403,7 @@ int Run::Steps(std::span<const std::string> args) {
         Stop(1);
     }
     WRITE_BANNER(listing->Stream());
+    job.listing = &listing->Stream();
 
     if (job.read_error) {
         out << " => ERROR in " << job.input_file << ": " << Trim(job.error_message) << '\n';
@@ -387,8 +424,12 @@ int Run::Steps(std::span<const std::string> args) {
         if (starts("alpha")) rf.refine_alpha = 1;
         if (starts("num")) rf.refine_layers = 1;
         if (starts("Biso")) rf.refine_biso = 1;
+        // Uncertainty factors and layer widths enter the set-up and the
+        // spectrum, occupancies the spectrum: without these their changes
+        // would never reach the pattern.
+        if (starts("FW_") || starts("diameter_")) rf.refine_transitions = 1;
         if (starts("t") || starts("alpha") || starts("num") || starts("Biso") || starts("pos") ||
-            starts("cell"))
+            starts("cell") || starts("Occ") || starts("FW_") || starts("diameter_"))
             rf.refine_structure = 1;
     }
 

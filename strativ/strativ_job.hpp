@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <random>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -170,6 +171,10 @@ struct Observed_Data {
     LTCX_Diffraction_Patterns::Diffraction_Pattern observed_pattern;
     std::vector<float> bgr_pattern_intensity;  // [pattern][point], points of observed_pattern
     std::array<int, Max_Bgr_Patterns> bgr_n_refl{};
+    // Reflections of the background patterns: 2theta (degrees, without the
+    // zero shift) and indices.
+    std::array<std::vector<float>, Max_Bgr_Patterns> bgr_refl_pos{};
+    std::array<std::vector<std::array<int, 3>>, Max_Bgr_Patterns> bgr_refl_hkl{};
 };
 
 // ---- refinement bookkeeping ---------------------------------------------
@@ -246,6 +251,11 @@ struct Refinement_State {
     int refine_cell = 0, refine_layers = 0, refine_biso = 0;
     int n_calc = 0;
     std::vector<float> x_last;
+    std::array<float, Max_Refined> trial_value{};
+    int n_better = -1;
+    float best_chi2 = 1.0e35f, chi2_current = 0, r_factor = 0;
+    // A model evaluation failed: the fit was stopped with the message.
+    bool evaluation_failed = false;
     float main_area_pct = 0;
     std::array<float, Max_Bgr_Patterns> bgr_area_pct{};
 };
@@ -277,15 +287,12 @@ struct Strativ_Job {
     bool run_ok = true;
     // Seed of the counting noise of a simulated pattern; the clock when unset.
     std::optional<int> noise_seed;
+    // Seed of the random layer sequences; the clock when unset.
+    std::optional<unsigned> layer_seed;
 
     std::ostream* console = nullptr;  // the console stream of the messages
+    std::ostream* listing = nullptr;  // the listing, once it is open
     std::ostream& Console() const;
-};
-
-// A routine that a later part of the program builds: the run that reaches
-// it ends with " => Not yet built: NAME".
-struct Not_Yet_Built : std::runtime_error {
-    using std::runtime_error::runtime_error;
 };
 
 // ---- the input file -----------------------------------------------------
@@ -345,7 +352,7 @@ std::size_t File_Name_Start(std::string_view path);
 int WORD_LENGTH(std::string_view text);
 void DUMP(const Strativ_Job& job, std::string_view file_name, std::ostream& unit);
 
-// ---- engine and output routines of later parts (pending) ----------------
+// ---- engine and output routines ------------------------------------------
 
 int GET_SYM(Strativ_Job& job, bool& ok);
 void CHK_SYM(Strativ_Job& job, bool& ok);
@@ -359,14 +366,28 @@ void PRESCALE_POSITIONS(Strativ_Job& job);
 void GOSPEC(Strativ_Job& job, std::string_view input_file, std::string_view out_file, bool& ok);
 void CALC_STREAK(Strativ_Job& job, std::string_view input_file, std::string_view out_file, bool& ok);
 void CALC_SADP(Strativ_Job& job, std::string_view input_file, std::string_view out_file, bool& ok);
-void READ_BGR_PATTERNS(Strativ_Job& job);
+// False with the message naming the file and line.
+bool READ_BGR_PATTERNS(Strativ_Job& job);
+// The engine spectrum read at the observed abscissae (corrected for the
+// aberrations when they are on).
+void RESAMPLE_ABERRATIONS(Strativ_Job& job);
+// Residuals (fvec cleared by the caller), chi2, R and the area shares.
+void CALC_RESIDUALS(Strativ_Job& job, LTCX_Diffraction_Patterns::Diffraction_Pattern& pat, std::span<float> fvec,
+                    float& chi2, float& r_factor);
 void MODEL_FUNCTION(Strativ_Job& job, int m, int n, std::span<const float> x, std::span<float> fvec,
                     int& iflag);
+// The c axis of the average cell along the cycle of layers (entry n + 1
+// equal to entry 1); false with its message when the cycle vector is 0.
+bool CALC_AVERAGE_CELL(Strativ_Job& job, int n, std::span<const int> layers);
 void WRITE_STACK_PRF(Strativ_Job& job, std::ostream& out,
                      const LTCX_Diffraction_Patterns::Diffraction_Pattern& pat);
 void WRITE_STACK_KVW(Strativ_Job& job, std::ostream& out);
+// The VESTA project that imports the stacked crystal's CIF file.
+void WRITE_STACK_VESTA(Strativ_Job& job);
+void ENCODE_REFINEMENT_CODES(Strativ_Job& job);
 void WRITE_INPUT_FILE(Strativ_Job& job, std::ostream& out);
-void CIF_TO_INPUT_TEMPLATE(Strativ_Job& job, std::string_view cif_file, int n_layers, float thickness);
+// False with the message when the CIF file gives no template.
+bool CIF_TO_INPUT_TEMPLATE(Strativ_Job& job, std::string_view cif_file, int n_layers, float thickness);
 
 // ---- the program --------------------------------------------------------
 

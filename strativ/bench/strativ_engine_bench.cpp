@@ -96,4 +96,56 @@ void BM_PV_5751Points(benchmark::State& state) {
 }
 BENCHMARK(BM_PV_5751Points)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_CALC_STREAK_2000Points(benchmark::State& state) {
+    std::ostringstream console;
+    auto job = Model(3, console);
+    Strativ::Calc_Settings& c = job->calc;
+    c.n_streaks = 1, c.h_streak = {1}, c.k_streak = {1};
+    c.l0_streak = {0.0f}, c.l1_streak = {3.998f}, c.dl_streak = {0.002};
+    c.n_points = 2000, c.streak_start = {1, 2000}, c.adapt_quad = 1;
+    Strativ::STACK_MODEL& m = job->model;
+    m.u = 0.01, m.v = -0.005, m.w = 0.004, m.x = 0.01f, m.Dg = 1.0e5f, m.Dl = 1.0e5f;
+    omp_set_num_threads(int(state.range(0)));
+    for (auto _ : state) {
+        bool ok = true;
+        Strativ::CALC_STREAK(*job, "", "", ok);
+        benchmark::DoNotOptimize(job->engine.broad_spectrum.data());
+        console.str(std::string());
+    }
+}
+BENCHMARK(BM_CALC_STREAK_2000Points)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One derivative evaluation of a powder fit: the whole unbroadened
+// spectrum (a structural name is refined), its broadening, the pattern at
+// the 5,751 observed points and the residuals.
+void BM_MODEL_FUNCTION_Powder(benchmark::State& state) {
+    std::ostringstream console;
+    auto job = Model(3, console);
+    Strativ::Strativ_Job& j = *job;
+    Strativ::STACK_MODEL& m = j.model;
+    m.u = 0.01, m.v = -0.005, m.w = 0.004, m.x = 0.01f, m.Dg = 1.0e5f, m.Dl = 1.0e5f;
+    j.calc.thmin_sp = 5.0f, j.calc.step_sp = 0.02f, j.calc.thmax_sp = 120.0f;
+    auto& pat = j.data.observed_pattern;
+    pat.npts = 5751;
+    pat.x.resize(5751), pat.y.assign(5751, 100.0f), pat.sigma.assign(5751, 100.0f);
+    for (int i = 0; i < 5751; ++i) pat.x[std::size_t(i)] = 5.0f + 0.02f * float(i);
+    j.input.Scale_Factor = 1.0f;
+    j.input.n_refined = 1;
+    j.tables.ref_name[0] = "Scale_Factor";
+    j.tables.n_free = 1;
+    j.input.ref_number[0] = 1, j.input.ref_multiplier[0] = 1.0f, j.input.ref_value[0] = 1.0f;
+    j.refine.refine_structure = 1;
+    j.refine.n_calc = 1;
+    j.refine.x_last = {1.0f};
+    std::vector<float> x = {1.001f}, fvec(5751);
+    omp_set_num_threads(int(state.range(0)));
+    for (auto _ : state) {
+        int iflag = 2;
+        Strativ::MODEL_FUNCTION(j, 5751, 1, x, fvec, iflag);
+        benchmark::DoNotOptimize(fvec.data());
+        console.str(std::string());
+    }
+}
+BENCHMARK(BM_MODEL_FUNCTION_Powder)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

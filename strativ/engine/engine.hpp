@@ -35,6 +35,19 @@ extern const std::array<double, 8> Gauss_Legendre_16_X, Gauss_Legendre_16_W;
 double GLQ16(const Strativ_Job& job, Point_Work& w, int h, int k, double a, double b, bool& ok);
 double AGLQ16(const Strativ_Job& job, Point_Work& w, int h, int k, double a, double b, bool& ok);
 
+// The integration of l of a streak step: GLQ16 or AGLQ16.
+using L_Integrator = double (*)(const Strativ_Job&, Point_Work&, int, int, double, double, bool&);
+void INTEGRATE_STREAK(Strativ_Job& job, L_Integrator integrator, bool& ok);
+// The selected-area pattern on raw_spectrum (false with its message), then
+// the image of it as 256 rows of 256 big-endian 16-bit pixels.
+bool GETSAD(Strativ_Job& job, int& hk_limit, std::string_view input_file);
+void WRTSAD(Strativ_Job& job, std::ostream& file, std::string_view out_file, int hk_limit);
+// 1/d^2 of (h, k, l).
+inline double Q2(const STACK_MODEL& m, int h, int k, double l) {
+    return double(h * k) * m.recip_ab_cos + double(h * h) * m.recip_a2 + double(k * k) * m.recip_b2 +
+           m.recip_c2 * l * l;
+}
+
 double L_STEP(Strativ_Job& job, bool& ok);
 bool BINPOW(Strativ_Job& job, int m);
 bool SHARED_FACTOR_TEST(const Strativ_Job& job, const Pair_Table<double>& x, double& shared);

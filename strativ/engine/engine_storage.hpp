@@ -11,6 +11,7 @@
 #include <complex>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <vector>
 
 namespace Strativ {
@@ -65,6 +66,12 @@ struct Own_Work {
 struct Engine_Storage {
     // The spectra, point 1 at index 0.
     std::vector<double> raw_spectrum, broad_spectrum;
+    // 2theta (degrees) of every streak point, point 1 at index 0.
+    std::vector<float> streak_2theta;
+    // The selected-area pattern: values per rod and pixels per intensity unit.
+    int sad_rows = 0;
+    double sad_scale = 0;
+    std::mt19937_64 layer_stream;  // the random layer sequences
 
     // Set-up of OPTIMZ.
     std::array<std::array<bool, Engine_Layers>, Engine_Layers> trans_present{};  // [from][to]

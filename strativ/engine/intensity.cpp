@@ -15,11 +15,6 @@ using LTCX_Format::Fmt_I;
 
 namespace {
 
-double Q2(const STACK_MODEL& m, int h, int k, double l) {
-    return double(h * k) * m.recip_ab_cos + double(h * h) * m.recip_a2 + double(k * k) * m.recip_b2 +
-           m.recip_c2 * l * l;
-}
-
 long Nint(double x) { return std::lround(x); }
 
 }  // namespace

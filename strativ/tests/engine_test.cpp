@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -178,6 +180,35 @@ Complex Layer_Form_Factor(const Strativ_Job& j, int type, int h, int k, double l
     return f;
 }
 
+// The intensity per layer of a stack of 6 layers of two types, averaged
+// over all 64 sequences weighted by their probabilities (with the 0.999 of
+// every transition between two layers).
+double Average_Of_Six_Layer_Sequences(const Strativ_Job& j, int h, int k, double l) {
+    const auto& g = j.model.existence_prob;
+    double expected = 0.0;
+    for (int bits = 0; bits < 64; ++bits) {
+        int s[6];
+        for (int p = 0; p < 6; ++p) s[p] = (bits >> p) & 1;
+        double prob = g[std::size_t(s[0])];
+        for (int p = 0; p < 5; ++p) prob *= j.model.alpha_ij[std::size_t(s[p])][std::size_t(s[p + 1])];
+        std::array<Complex, 6> amp{};
+        double phase = 0.0;
+        for (int p = 0; p < 6; ++p) {
+            if (p > 0) {
+                const auto& R = j.model.R_ij[std::size_t(s[p - 1])][std::size_t(s[p])];
+                phase += 2 * Pi * (h * R[0] + k * R[1] + l * R[2]);
+            }
+            amp[std::size_t(p)] = Layer_Form_Factor(j, s[p], h, k, l) * std::polar(1.0, phase);
+        }
+        double sum = 0.0;
+        for (int p = 0; p < 6; ++p)
+            for (int q = 0; q < 6; ++q)
+                sum += (std::conj(amp[std::size_t(p)]) * amp[std::size_t(q)]).real() * std::pow(0.999, std::abs(p - q));
+        expected += prob * sum / 6.0;
+    }
+    return expected;
+}
+
 TEST(IntensityAtAPoint, FiniteRecursiveStackIsTheAverageOverAllSequences) {
     Model m = Two_Type_Model();
     Strativ_Job& j = *m;
@@ -187,31 +218,10 @@ TEST(IntensityAtAPoint, FiniteRecursiveStackIsTheAverageOverAllSequences) {
     std::mt19937 gen(5);
     std::uniform_int_distribution<int> hk(-2, 2);
     std::uniform_real_distribution<double> ll(0.0, 3.0);
-    const auto& g = j.model.existence_prob;
     for (int point = 0; point < 200; ++point) {
         const int h = hk(gen), k = hk(gen);
         const double l = ll(gen);
-        double expected = 0.0;
-        for (int bits = 0; bits < 64; ++bits) {
-            int s[6];
-            for (int p = 0; p < 6; ++p) s[p] = (bits >> p) & 1;
-            double prob = g[std::size_t(s[0])];
-            for (int p = 0; p < 5; ++p) prob *= j.model.alpha_ij[std::size_t(s[p])][std::size_t(s[p + 1])];
-            std::array<Complex, 6> amp{};
-            double phase = 0.0;
-            for (int p = 0; p < 6; ++p) {
-                if (p > 0) {
-                    const auto& R = j.model.R_ij[std::size_t(s[p - 1])][std::size_t(s[p])];
-                    phase += 2 * Pi * (h * R[0] + k * R[1] + l * R[2]);
-                }
-                amp[std::size_t(p)] = Layer_Form_Factor(j, s[p], h, k, l) * std::polar(1.0, phase);
-            }
-            double sum = 0.0;  // with the 0.999 of every transition between the two layers
-            for (int p = 0; p < 6; ++p)
-                for (int q = 0; q < 6; ++q)
-                    sum += (std::conj(amp[std::size_t(p)]) * amp[std::size_t(q)]).real() * std::pow(0.999, std::abs(p - q));
-            expected += prob * sum / 6.0;
-        }
+        const double expected = Average_Of_Six_Layer_Sequences(j, h, k, l);
         EXPECT_NEAR(m.Intens(h, k, l), expected, 1e-9 * std::max(1.0, std::fabs(expected))) << h << k << l;
     }
 }
@@ -590,6 +600,290 @@ TEST(PowderSpectrum, AnEnlargedStepIsThePatternsStep) {
     EXPECT_EQ(j.calc.n_points, Strativ::Max_Spectrum);
     EXPECT_NEAR(j.calc.d_theta, 0.25 * Pi / 180 / 200000, 1e-18);
     EXPECT_NE(m.console.str().find("\n d_theta is too small and has been adjusted to "), std::string::npos);
+}
+
+// ---- random sequences --------------------------------------------------
+
+TEST(RandomSequences, TypeFrequenciesFollowTheExistenceProbabilities) {
+    Model m = Two_Type_Model();
+    Strativ_Job& j = *m;
+    ASSERT_TRUE(Strativ::GET_G(j));
+    j.model.l_cnt = 5000;
+    j.layer_seed = 20261220;
+    ASSERT_TRUE(Strativ::GETLAY(j)) << m.console.str();
+    int ones = 0;
+    for (int p = 0; p < 5000; ++p) {
+        ASSERT_TRUE(j.model.layer_seq[std::size_t(p)] == 1 || j.model.layer_seq[std::size_t(p)] == 2);
+        ones += j.model.layer_seq[std::size_t(p)] == 1;
+    }
+    // The chain's correlation lambda = a11 - a21 widens the binomial sigma.
+    const double g = 0.6 / 0.9, lambda = 0.7 - 0.6;
+    const double sigma = std::sqrt(g * (1 - g) / 5000 * (1 + lambda) / (1 - lambda));
+    EXPECT_NEAR(j.model.existence_prob[0], g, 1e-12);
+    EXPECT_NEAR(ones / 5000.0, g, 3 * sigma);
+    // The same seed draws the same sequence; a second call changes nothing.
+    const auto first = j.model.layer_seq;
+    ASSERT_TRUE(Strativ::GETLAY(j));
+    EXPECT_EQ(j.model.layer_seq, first);
+    j.model.layer_seq.fill(0);
+    ASSERT_TRUE(Strativ::GETLAY(j));
+    EXPECT_EQ(j.model.layer_seq, first);
+}
+
+TEST(RandomSequences, CountsForbiddenTransitionsAndFixedRuns) {
+    Model m(2, {{{0, 0, 0, 1.0}}, {{0.5, 0.5, 0, 1.0}}});
+    m.Transition(0, 1, 1.0, 0, 0, 1), m.Transition(1, 0, 1.0, 0, 0, 1);
+    Strativ_Job& j = *m;
+    ASSERT_TRUE(Strativ::GET_G(j));
+    j.layer_seed = 7;
+    auto drawn = [&](float l_cnt) {
+        j.model.layer_seq.fill(0);
+        j.model.l_cnt = l_cnt;
+        EXPECT_TRUE(Strativ::GETLAY(j));
+        int n = 0;
+        while (n < Strativ::Max_Sequence && j.model.layer_seq[std::size_t(n)] != 0) ++n;
+        return n;
+    };
+    EXPECT_EQ(drawn(10.4f), 10);
+    EXPECT_EQ(drawn(10.5f), 11);
+    for (int p = 1; p < 11; ++p)  // alternation: a layer never follows its own type
+        EXPECT_NE(j.model.layer_seq[std::size_t(p)], j.model.layer_seq[std::size_t(p - 1)]);
+
+    // A fixed run 1,2,1 at positions 5-7: if position 4 drawn holds 1, the run
+    // moves back over it and position 7 is drawn.
+    for (unsigned seed = 1; seed < 40; ++seed) {
+        j.layer_seed = seed;
+        j.model.layer_seq.fill(0);
+        j.model.layer_seq[4] = 1, j.model.layer_seq[5] = 2, j.model.layer_seq[6] = 1;
+        j.model.l_cnt = 12;
+        ASSERT_TRUE(Strativ::GETLAY(j));
+        for (int p = 1; p < 12; ++p)
+            ASSERT_NE(j.model.layer_seq[std::size_t(p)], j.model.layer_seq[std::size_t(p - 1)]) << seed << " " << p;
+        EXPECT_EQ(j.model.layer_seq[12], 0);
+    }
+    // More positions than the table holds are refused.
+    j.model.layer_seq.fill(0);
+    j.model.l_cnt = 5001;
+    EXPECT_FALSE(Strativ::GETLAY(j));
+    EXPECT_NE(m.console.str().find("at most 5000"), std::string::npos);
+}
+
+TEST(RandomSequences, MeanOverRandomSequencesIsTheRecursiveFiniteResult) {
+    constexpr int N = 20, Runs = 300;
+    Model recursive = Two_Type_Model();
+    (*recursive).model.infinite_stack = false;
+    (*recursive).model.l_cnt = N;
+    recursive.Prepare();
+    // Sequences carry no uncertainty damping: none in the average either.
+    for (auto& row : (*recursive).engine.trans_factor) row.fill(1.0);
+    Model random = Two_Type_Model();
+    Strativ_Job& j = *random;
+    ASSERT_TRUE(Strativ::GET_G(j));
+    j.model.recursive = false, j.model.explicit_ = true, j.model.l_cnt = N;
+    j.layer_seed = 1;
+    ASSERT_TRUE(Strativ::GETLAY(j));
+    random.Prepare();
+    for (const auto& [h, k, l] : std::vector<std::tuple<int, int, double>>{{1, 0, 0.37}, {0, 1, 1.21}}) {
+        double sum = 0.0, sum2 = 0.0;
+        for (int run = 0; run < Runs; ++run) {
+            j.model.layer_seq.fill(0);
+            j.layer_seed = unsigned(1000 + run);
+            ASSERT_TRUE(Strativ::GETLAY(j));
+            const double x = random.Intens(h, k, l);
+            sum += x, sum2 += x * x;
+        }
+        const double mean = sum / Runs, sd = std::sqrt((sum2 / Runs - mean * mean) * Runs / (Runs - 1));
+        EXPECT_NEAR(mean, recursive.Intens(h, k, l), 3 * sd / std::sqrt(double(Runs))) << h << k << l;
+    }
+}
+
+// ---- streaks -------------------------------------------------------------
+
+// Composite Simpson rule of f on [a, b] with n (even) intervals.
+template <class F>
+double Simpson(F f, double a, double b, int n) {
+    const double h = (b - a) / n;
+    double s = f(a) + f(b);
+    for (int i = 1; i < n; ++i) s += (i % 2 ? 4 : 2) * f(a + i * h);
+    return s * h / 3;
+}
+
+void Streak_Settings(Strativ_Job& j, int h, int k, float l0, float l1, double dl) {
+    Strativ::Calc_Settings& c = j.calc;
+    c.n_streaks = 1;
+    c.h_streak = {h}, c.k_streak = {k};
+    c.l0_streak = {l0}, c.l1_streak = {l1}, c.dl_streak = {dl};
+    c.n_points = int(std::lround((l1 - l0) / dl + 1));
+    c.streak_start = {1, c.n_points};
+    c.adapt_quad = 1;
+    c.unbroaden = true;
+}
+
+TEST(Streaks, EachStepIsTheIntegralOfTheAverageOverAllSequences) {
+    Model m = Two_Type_Model();
+    Strativ_Job& j = *m;
+    j.model.infinite_stack = false;
+    j.model.l_cnt = 6;
+    m.Prepare();
+    Streak_Settings(j, 1, 0, 0.0f, 2.0f, 0.05);
+    bool ok = true;
+    Strativ::CALC_STREAK(j, "", "", ok);
+    ASSERT_TRUE(ok) << m.console.str();
+    auto average = [&](double l) { return Average_Of_Six_Layer_Sequences(j, 1, 0, l); };
+    for (int p = 0; p < 41; ++p) {
+        const double l = 0.05 * p;
+        const double want = Simpson(average, l, l + 0.05, 64);
+        EXPECT_NEAR(j.engine.raw_spectrum[std::size_t(p)], want, 1e-6 * want) << l;
+    }
+    EXPECT_EQ(j.engine.broad_spectrum[40], j.engine.raw_spectrum[40]);
+}
+
+TEST(Streaks, TheOriginRowOfARandomStackIsTheHendricksTellerForm) {
+    // Layer types drawn independently (alpha(i->j) = g_j), the stacking
+    // vector set by the type below: per layer
+    // I = sum g|F|^2 + 2 Re[A Fbar / (1 - phi)], A = r sum g_i F_i* e^(i q R_i),
+    // phi = r sum g_i e^(i q R_i), r the 0.999 of each transition.
+    Model m(2, {{{0, 0, 0, 1.0}, {0.5, 0.5, 0.3, 0.4}}, {{1.0 / 3, 2.0 / 3, 0.1, 0.6}}}, 3.1, 3.1, 6.0, 120.0);
+    const double g1 = 0.35, g2 = 0.65, Rz1 = 1.0, Rz2 = 1.4;
+    m.Transition(0, 0, g1, 0, 0, Rz1), m.Transition(0, 1, g2, 0, 0, Rz1);
+    m.Transition(1, 0, g1, 0.2, 0.1, Rz2), m.Transition(1, 1, g2, 0.2, 0.1, Rz2);
+    Strativ_Job& j = *m;
+    m.Prepare();
+    Streak_Settings(j, 0, 0, 0.5f, 3.0f, 0.05);
+    bool ok = true;
+    Strativ::CALC_STREAK(j, "", "", ok);
+    ASSERT_TRUE(ok) << m.console.str();
+    auto ht = [&](double l) {
+        const Complex F1 = Layer_Form_Factor(j, 0, 0, 0, l), F2 = Layer_Form_Factor(j, 1, 0, 0, l);
+        const Complex e1 = std::polar(0.999, 2 * Pi * l * Rz1), e2 = std::polar(0.999, 2 * Pi * l * Rz2);
+        const Complex A = g1 * std::conj(F1) * e1 + g2 * std::conj(F2) * e2, phi = g1 * e1 + g2 * e2;
+        return g1 * std::norm(F1) + g2 * std::norm(F2) + 2 * (A * (g1 * F1 + g2 * F2) / (1.0 - phi)).real();
+    };
+    for (int p = 0; p < 51; ++p) {
+        const double l = 0.5 + 0.05 * p;
+        const double want = Simpson(ht, l, l + 0.05, 256);
+        EXPECT_NEAR(j.engine.raw_spectrum[std::size_t(p)], want, 1e-6 * want) << l;
+    }
+}
+
+TEST(Streaks, BroadeningKeepsTheAreaInTwoThetaAndRefusesBadSteps) {
+    Model m(1, One_Atom());
+    m.Transition(0, 0, 1.0, 0, 0, 1);
+    Strativ_Job& j = *m;
+    j.model.rad_type = Strativ::X_Ray;
+    j.sfc.xray_sf_coeff[0] = {1, 0, 0, 0, 0, 0, 0, 0, 0};  // f = 1
+    m.Prepare();
+    Streak_Settings(j, 1, 0, 0.2f, 4.0f, 0.002);
+    j.calc.unbroaden = false;
+    j.model.u = 0.0, j.model.v = 0.0, j.model.w = 0.5, j.model.x = 0.0f;
+    j.model.Dg = 100000.0f, j.model.Dl = 100000.0f;
+    bool ok = true;
+    Strativ::CALC_STREAK(j, "", "", ok);
+    ASSERT_TRUE(ok) << m.console.str();
+    // The X-ray factor of the step's middle; a flat profile in 2theta.
+    const auto& e = j.engine;
+    const int n = j.calc.n_points;
+    for (int p : {0, 700, 1900}) {
+        const double s = 0.5 * j.model.lambda * std::sqrt(j.model.recip_a2 + std::pow(0.201 + 0.002 * p, 2) * j.model.recip_c2);
+        EXPECT_NEAR(e.streak_2theta[std::size_t(p)], 2 * std::asin(s) * 180 / Pi, 1e-4);
+    }
+    // Broadening spreads every point by a unit-area profile in 2theta: the
+    // broadened area lies between the raw sum of the points a profile
+    // (0.7 deg wide) keeps inside the streak and the raw sum of all.
+    double all = 0, inside = 0, broad = 0;
+    const double first = e.streak_2theta[0], last = e.streak_2theta[std::size_t(n - 1)];
+    for (int p = 0; p < n; ++p) {
+        const double t = e.streak_2theta[std::size_t(p)];
+        all += e.raw_spectrum[std::size_t(p)];
+        if (t > first + 4 && t < last - 4) inside += e.raw_spectrum[std::size_t(p)];
+        const double d = p + 1 < n ? e.streak_2theta[std::size_t(p + 1)] - t : t - e.streak_2theta[std::size_t(p - 1)];
+        broad += e.broad_spectrum[std::size_t(p)] * d;
+    }
+    ASSERT_GT(inside, 0.3 * all);
+    EXPECT_GT(broad, 0.995 * inside);
+    EXPECT_LT(broad, 1.005 * all);
+
+    // l0 = l1 stops the scan; l0 > l1 with a positive step is reversed and
+    // then refused by the integrator.
+    Streak_Settings(j, 1, 0, 0.5f, 0.5f, 0.01);
+    ok = true;
+    Strativ::CALC_STREAK(j, "", "", ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(m.console.str().find(" => Illegal input: l0 equals l1\n => ERROR encountered in streak integration at l =    0.50000"), std::string::npos);
+    Streak_Settings(j, 1, 0, 5.0f, 0.0f, 0.01);
+    ok = true;
+    Strativ::CALC_STREAK(j, "", "", ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(m.console.str().find(" => l0 is greater than l1. -ve dl assumed"), std::string::npos);
+    EXPECT_NE(m.console.str().find("streak integration at l =    5.00000"), std::string::npos);
+}
+
+// ---- selected-area pattern -------------------------------------------------
+
+std::vector<int> Read_Image(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<int> pixels;
+    for (int a = 0, b = 0; (a = in.get()) != EOF && (b = in.get()) != EOF;)
+        pixels.push_back(std::int16_t(std::uint16_t(a << 8 | b)));
+    return pixels;
+}
+
+TEST(SelectedAreaPattern, SixFoldModelGivesTheSameImageOfEquivalentPlanes) {
+    // A hexagonal layer shifted by +s or -s, s = (1/3, 2/3), with equal
+    // chance at every step (two layer types of the same atoms): 6/mmm.
+    Model m(2, {{{0, 0, 0, 1.0}}}, 2.5, 2.5, 2.1, 120.0);
+    for (int from = 0; from < 2; ++from)
+        m.Transition(from, 0, 0.5, 1.0 / 3, 2.0 / 3, 1), m.Transition(from, 1, 0.5, 2.0 / 3, 1.0 / 3, 1);
+    Strativ_Job& j = *m;
+    j.model.point_group_no = 10;
+    m.Prepare();
+    bool ok = true;
+    Strativ::OPTIMZ(j, "", ok);
+    ASSERT_TRUE(ok) << m.console.str();
+    ASSERT_TRUE(j.engine.l_mirror_symmetric);
+    const std::string dir = ::testing::TempDir();
+    std::vector<std::vector<int>> images;
+    for (int plane : {1, 2, 4}) {
+        j.calc.i_plane = plane, j.calc.l_upper = 3.0, j.calc.loglin = 1, j.calc.brightness = 1.0;
+        j.out_stem = dir + "/sadp_" + std::to_string(plane);
+        ok = true;
+        Strativ::CALC_SADP(j, "six.stvx", "", ok);
+        ASSERT_TRUE(ok) << m.console.str();
+        images.push_back(Read_Image(j.out_stem + ".sadp"));
+        ASSERT_EQ(images.back().size(), 65536u);
+    }
+    EXPECT_EQ(images[0], images[1]);
+    EXPECT_EQ(images[0], images[2]);
+    const auto& im = images[0];
+    int max = 0;
+    for (int r = 0; r < 255; ++r)
+        for (int c = 1; c < 256; ++c) {
+            const int v = im[std::size_t(r * 256 + c)];
+            max = std::max(max, v);
+            EXPECT_GE(v, 0);
+            EXPECT_EQ(v, im[std::size_t(r * 256 + 256 - c)]) << r << " " << c;  // columns 129 +- p
+            if (r < 127) {
+                EXPECT_EQ(v, im[std::size_t((254 - r) * 256 + c)]) << r << " " << c;  // l and -l
+            }
+        }
+    EXPECT_EQ(max, 32767);
+    for (int c = 0; c < 256; ++c) EXPECT_EQ(im[std::size_t(255 * 256 + c)], 0);
+    for (int r = 0; r < 256; ++r) EXPECT_EQ(im[std::size_t(r * 256)], 0);
+}
+
+TEST(SelectedAreaPattern, AFailedCalculationWritesNoFile) {
+    Model m(1, One_Atom());
+    m.Transition(0, 0, 1.0, 0, 0, 1);
+    Strativ_Job& j = *m;
+    m.Prepare();
+    j.calc.i_plane = 1, j.calc.l_upper = 0.0, j.calc.loglin = 0, j.calc.brightness = 1.0;
+    j.out_stem = ::testing::TempDir() + "/sadp_failed";
+    std::remove((j.out_stem + ".sadp").c_str());
+    bool ok = true;
+    Strativ::CALC_SADP(j, "x.stvx", "", ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(m.console.str().find(" ERROR: Illegal value in GETSAD: 1/d**2 = "), std::string::npos);
+    EXPECT_FALSE(std::ifstream(j.out_stem + ".sadp").good());
 }
 
 }  // namespace

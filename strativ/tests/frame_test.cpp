@@ -5,7 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
 
+#include "math/fixed_text.hpp"
 #include "messages_console/messages_console.hpp"
 #include "strativ_test_support.hpp"
 
@@ -174,7 +179,7 @@ TEST(RunFrame, CommandLineAndStartFailures) {
     {
         Run_Dir r;
         EXPECT_EQ(r.Run({"--no-wait", (r.dir / "model.cif").string(), "2", "3.35"}), 1);
-        EXPECT_NE(r.out.str().find(" => Not yet built: CIF_TO_INPUT_TEMPLATE"), std::string::npos);
+        EXPECT_NE(r.out.str().find("model.cif: the file cannot be opened"), std::string::npos);
     }
     {
         Run_Dir r;
@@ -219,11 +224,11 @@ TEST(RunFrame, ARefinementReadsItsObservedPatternFirst) {
                                    (r.dir / "obs.dat").string() + " 2.0 11.0\nFFORMAT XYSIGMA\nBGRINTER " +
                                    (r.dir / "nothing.bgr").string() + "\n"));
     auto job = std::make_unique<Strativ::Strativ_Job>();
-    EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 1);
+    EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 0);
     const std::string out = r.out.str();
     EXPECT_NE(out.find(" => Reading Pattern file=" + (r.dir / "obs.dat").string()), std::string::npos) << out;
     EXPECT_NE(out.find(" => Reading Background file="), std::string::npos);
-    EXPECT_NE(out.find(" => Not yet built: MODEL_FUNCTION"), std::string::npos);
+    EXPECT_NE(out.find(" => Iteration    0   R-Factor = "), std::string::npos) << out;
     // No POWDER range: the observed pattern's range.
     const Strativ::Calc_Settings& c = job->calc;
     EXPECT_EQ(job->data.observed_pattern.npts, 5);
@@ -231,11 +236,11 @@ TEST(RunFrame, ARefinementReadsItsObservedPatternFirst) {
     EXPECT_FLOAT_EQ(c.thmin_sp, 5.0f);
     EXPECT_FLOAT_EQ(c.thmax_sp, 5.4f);
     EXPECT_NEAR(c.d_theta, 0.05 * 0.017453292519943295, 1e-8);
-    // The least-squares start: one free parameter, the scale factor.
+    // One free parameter, the scale factor, moved by the fit from its 2.0.
     EXPECT_EQ(job->tables.n_free, 1);
     EXPECT_EQ(c.lsq_conditions.nfree, 1);
     EXPECT_EQ(c.lsq_state.np, 1);
-    EXPECT_EQ(c.lsq_state.pv[0], 2.0f);
+    EXPECT_NE(c.lsq_state.pv[0], 2.0f);
     EXPECT_EQ(c.lsq_state.code[0], 1);
     EXPECT_EQ(job->refine.refine_structure, 0);
 }
@@ -250,7 +255,7 @@ TEST(RunFrame, NothingRefinedIsAWarningOnly) {
                             (r.dir / "obs.dat").string() + " 2.0 0.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n"),
                    "   0.00 0.00 0.00 0.00\nSYMM", "   0.00 0.00 21.0 31.0\nSYMM"));
     auto job = std::make_unique<Strativ::Strativ_Job>();
-    EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 1);
+    EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 0);
     EXPECT_EQ(r.out.str().find("No parameters are being refined"), std::string::npos);
     EXPECT_EQ(job->refine.refine_cell, 1);
     EXPECT_EQ(job->refine.refine_structure, 1);
@@ -261,7 +266,351 @@ TEST(RunFrame, NothingRefinedIsAWarningOnly) {
         "fit.stvx", Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
                          "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " +
                              (s.dir / "obs.dat").string() + " 2.0 0.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n"));
-    EXPECT_EQ(s.Run({"--no-wait", fixed}), 1);
+    EXPECT_EQ(s.Run({"--no-wait", fixed}), 0);
     EXPECT_NE(s.out.str().find(" => WARNING: No parameters are being refined!\n"), std::string::npos);
-    EXPECT_NE(s.out.str().find(" => Not yet built: WRITE_STACK_PRF"), std::string::npos);
+    EXPECT_NE(s.out.str().find(" => Writing the STVX file: "), std::string::npos);
+}
+
+namespace {
+
+// A powder pattern of the engine with known scale, one transition
+// probability, one stacking-vector component, u, v, w and a constant
+// Chebyshev background, with fixed-seed counting noise; the refinement from
+// shifted values.
+struct Simulated_Fit {
+    Run_Dir r;
+    float scale = 0, background = 200.0f;
+    std::string observed;
+    Simulated_Fit() {
+        const std::string sim = r.Put("sim.stvx", Edit(Clay(), "POWDER 5.0 80.0 0.02\n", "POWDER 20.0 60.0 0.05\n"));
+        auto job = std::make_unique<Strativ::Strativ_Job>();
+        EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", sim}, job.get()), 0);
+        const int n = job->calc.n_points;
+        const auto& broad = job->engine.broad_spectrum;
+        double top = 0.0;
+        for (int i = 0; i < n; ++i) top = std::max(top, broad[std::size_t(i)]);
+        scale = float(20000.0 / top);
+        std::mt19937 gen(17);
+        std::ostringstream text;
+        text << "simulated pattern\n";
+        for (int i = 0; i < n; ++i) {
+            const double mean = background + scale * broad[std::size_t(i)];
+            const double y = mean + std::normal_distribution<double>(0.0, std::sqrt(mean))(gen);
+            text << 20.0 + 0.05 * i << ' ' << y << ' ' << std::sqrt(mean) << '\n';
+        }
+        observed = r.Put("obs.dat", text.str());
+    }
+    // The refinement input: start values and codes of the refined items.
+    std::string Input(const std::string& lt11, const std::string& pv, float scale_start, float bgr_start) const {
+        std::string t = Clay();
+        t = Edit(t, "PSEUDO-VOIGT 0.1 -0.036 0.009 0.0 5000.0 5000.0 TRIM\n   0.00 0.00 0.00 0.00 0.00 0.00\n", pv);
+        t = Edit(t, "LT 0.7 0 0 1\n   0.00 0.00 0.00 0.00\nLT 0.3 1/3 2/3 1\n   0.00 0.00 0.00 0.00\n", lt11);
+        std::ostringstream e;
+        e << "LMA\nCORRMAX 50\nMAXFUN 60\nTOL 0.00001\nNPRINT 1\nEXPERIMENTAL\nFILE " << observed << ' '
+          << scale_start << " 11.00\nFFORMAT XYSIGMA\nBGRCHEB 1\n" << bgr_start << "\n71.00\n";
+        return Edit(t, "SIMULATION\nPOWDER 5.0 80.0 0.02\n", e.str());
+    }
+};
+
+}  // namespace
+
+TEST(Refinement, ASimulatedPowderPatternRefinesBackToItsValues) {
+    Simulated_Fit f;
+    ASSERT_GT(f.scale, 0.0f);
+    const std::string input = f.r.Put(
+        "fit.stvx", f.Input("LT 0.66 0 0 1.004\n   21.00 0.00 0.00 31.00\nLT 0.34 1/3 2/3 1\n   -21.00 0.00 0.00 0.00\n",
+                            "PSEUDO-VOIGT 0.13 -0.045 0.012 0.0 5000.0 5000.0 TRIM\n   41.00 51.00 61.00 0.00 0.00 0.00\n",
+                            f.scale * 1.15f, f.background * 0.8f));
+    auto job = std::make_unique<Strativ::Strativ_Job>();
+    Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get());
+    const std::string out = f.r.out.str();
+    ASSERT_NE(out.find(" => Iteration "), std::string::npos) << out;
+    // The refined items by name: value and sigma of its refinement number.
+    const auto& st = job->calc.lsq_state;
+    ASSERT_EQ(job->tables.n_free, 7);
+    const std::map<std::string, float> truth = {{"Scale_Factor", f.scale}, {"alpha0101", 0.7f}, {"alpha0102", 0.3f},
+                                                {"tz0101", 1.0f},          {"U", 0.1f},         {"V", -0.036f},
+                                                {"W", 0.009f},             {"ChebCoeff_01", f.background}};
+    std::set<std::string> seen;
+    for (int k = 0; k < job->input.n_refined; ++k) {
+        const std::string name(LTCX_Text::Trimmed(job->tables.ref_name[std::size_t(k)]));
+        const int p = job->input.ref_number[std::size_t(k)] - 1;
+        const float sigma = st.spv[std::size_t(p)] * std::fabs(job->input.ref_multiplier[std::size_t(k)]);
+        ASSERT_TRUE(truth.count(name)) << name;
+        seen.insert(name);
+        EXPECT_GT(sigma, 0.0f) << name;
+        EXPECT_NEAR(job->input.ref_value[std::size_t(k)], truth.at(name), 3.0f * sigma) << name << "\n" << out;
+    }
+    EXPECT_EQ(seen.size(), truth.size());
+
+    // The profile file: tab-separated columns, one row per observed point.
+    const std::string prf = Read_Text((f.r.dir / "fit_1.prf").string());
+    ASSERT_FALSE(prf.empty()) << out;
+    std::istringstream lines(prf);
+    std::string line;
+    int rows = 0;
+    bool data = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind(" 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg", 0) == 0) {
+            data = true;
+            continue;
+        }
+        if (!data) continue;
+        std::istringstream cols(line);
+        std::vector<double> v;
+        for (std::string c; std::getline(cols, c, '\t');) v.push_back(std::stod(c));
+        ASSERT_EQ(v.size(), 5u) << line;
+        EXPECT_NEAR(v[0], 20.0 + 0.05 * rows, 1e-3);
+        ++rows;
+    }
+    EXPECT_EQ(rows, job->data.observed_pattern.npts);
+    // The new input file holds the refined values and reads back.
+    Read_Job again(Read_Text((f.r.dir / "fit_new.stvx").string()));
+    ASSERT_TRUE(again.ok) << again->error_message;
+    EXPECT_EQ(again->input.n_refined, job->input.n_refined);
+    Strativ::TRANSFER_INPUT_TO_MODEL(*again);
+    EXPECT_NEAR(again->model.alpha_ij[0][0], job->model.alpha_ij[0][0], 1e-6);
+    EXPECT_NEAR(again->model.u, job->model.u, 1e-6);
+    EXPECT_NEAR(again->input.cheb_coeff[0], job->input.cheb_coeff[0], 1e-4);
+}
+
+TEST(Refinement, AModelThatFailsMidFitEndsAbnormallyWithoutANewInputFile) {
+    Simulated_Fit f;
+    // w refined from 0 (no broadening): the first evaluation succeeds, the
+    // first step below 0 makes the profile width imaginary and the fit stops.
+    const std::string edge = f.r.Put(
+        "edge.stvx", f.Input("LT 0.7 0 0 1\n   0.00 0.00 0.00 0.00\nLT 0.3 1/3 2/3 1\n   0.00 0.00 0.00 0.00\n",
+                             "PSEUDO-VOIGT 0.0 0.0 0.0 0.0 5000.0 5000.0 TRIM\n   0.00 0.00 -41.00 0.00 0.00 0.00\n",
+                             f.scale, f.background));
+    auto job = std::make_unique<Strativ::Strativ_Job>();
+    EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", edge}, job.get()), 1);
+    const std::string out = f.r.out.str();
+    EXPECT_NE(out.find(" => Error calculating spectrum, please check the input parameters"), std::string::npos) << out;
+    EXPECT_NE(out.find(" => STRATIV was terminated abnormally!"), std::string::npos);
+    EXPECT_NE(out.find(" => Iteration    0   R-Factor = "), std::string::npos);
+    EXPECT_FALSE(f.r.Has("edge_new.stvx"));
+    EXPECT_FALSE(f.r.Has("edge_1.prf"));
+}
+
+TEST(Refinement, AnInputNamedAsTheNewFileIsKeptAsOld) {
+    Run_Dir r;
+    r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n5.2 30 5\n");
+    const std::string text = Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                                  "LMA\nCORRMAX 50\nMAXFUN 5\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " +
+                                      (r.dir / "obs.dat").string() + " 2.0 11.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n");
+    const std::string input = r.Put("my_new.stvx", text);
+    EXPECT_EQ(r.Run({"--no-wait", input}), 0) << r.out.str();
+    EXPECT_EQ(Read_Text(input + ".old"), text);
+    const std::string refined = Read_Text(input);
+    EXPECT_NE(refined, text);
+    EXPECT_NE(refined.find(" EXPERIMENTAL\n"), std::string::npos);
+}
+
+TEST(BackgroundPatterns, IntensitiesOnTheObservedPointsAndReflectionLists) {
+    Run_Dir r;
+    auto job = std::make_unique<Strativ::Strativ_Job>();
+    std::ostringstream console;
+    job->console = &console;
+    job->data.observed_pattern.npts = 4;
+    job->input.n_bgr_patterns = 3;
+    job->input.bgr_pattern_file[0] = r.Put("one.bgr", "1 2 3 ignored\n10, 20 30 40 50\n");
+    job->input.bgr_pattern_file[1] = r.Put("two.bgr", "1 2 3\n1\n2\n3\n4\n");
+    job->input.bgr_pattern_file[2] = r.Put("three.bgr", "0 0 0\n5 6\n7 8\n");
+    job->input.bgr_hkl_file[0] = r.Put("one.hkl", "h\nk\nl\n1 0 0 6 1.0 20.5\n1 1 0 6 1.0 31.25\n");
+    job->input.bgr_hkl_file[2] = r.Put("three.hkl", "a\nb\nc\n");
+    ASSERT_TRUE(Strativ::READ_BGR_PATTERNS(*job)) << console.str();
+    const std::vector<float> expected = {10, 20, 30, 40, 1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(job->data.bgr_pattern_intensity, expected);
+    EXPECT_EQ(job->data.bgr_n_refl[0], 2);
+    EXPECT_EQ(job->data.bgr_n_refl[1], 0);
+    EXPECT_EQ(job->data.bgr_n_refl[2], 0);
+    EXPECT_FLOAT_EQ(job->data.bgr_refl_pos[0][1], 31.25f);
+    EXPECT_EQ(job->data.bgr_refl_hkl[0][1], (std::array<int, 3>{1, 1, 0}));
+
+    // Every failure names the file and the line.
+    const struct {
+        std::string pattern, hkl, message;
+    } cases[] = {
+        {"1 2 3\n1 2\n", "", "short.bgr, line 2: only 2 of the 4 intensities"},
+        {"1 2 3\n1 x 3 4\n", "", "short.bgr, line 2: a value is no number"},
+        {"1 2\n1 2 3 4\n", "", "short.bgr, line 1: three numbers expected"},
+        {"1 2 3\n1 2 3 4\n", "h\nk\nl\n1 0 0 6 1.0\n", "short.hkl, line 4: h, k, l"},
+        {"1 2 3\n1 2 3 4\n", "h\n", "short.hkl, line 2: three header lines expected"},
+    };
+    for (const auto& c : cases) {
+        job->input.n_bgr_patterns = 1;
+        job->input.bgr_pattern_file[0] = r.Put("short.bgr", c.pattern);
+        job->input.bgr_hkl_file[0] = c.hkl.empty() ? "" : r.Put("short.hkl", c.hkl);
+        console.str(std::string());
+        EXPECT_FALSE(Strativ::READ_BGR_PATTERNS(*job)) << c.message;
+        EXPECT_NE(console.str().find(c.message), std::string::npos) << console.str();
+    }
+    job->input.bgr_pattern_file[0] = (r.dir / "missing.bgr").string();
+    console.str(std::string());
+    EXPECT_FALSE(Strativ::READ_BGR_PATTERNS(*job));
+    EXPECT_NE(console.str().find("missing.bgr: the file cannot be opened"), std::string::npos);
+}
+
+TEST(CifTemplate, TheP1CellOfCdI2InItsLayers) {
+    Run_Dir r;
+    const std::string cif =
+        "data_CdI2\n_cell_length_a 4.24\n_cell_length_b 4.24\n_cell_length_c 6.84\n"
+        "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 120\n"
+        "_symmetry_space_group_name_H-M 'P -3 m 1'\n"
+        "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+        "_atom_site_fract_z\n_atom_site_occupancy\nCd1 Cd 0 0 0 1\nI1 I 0.33333 0.66667 0.25 1\n";
+    const std::string name = r.Put("cdi2.cif", cif);
+    EXPECT_EQ(r.Run({"--no-wait", name, "2", "0.5"}), 0) << r.out.str();
+    ASSERT_TRUE(r.Has("cdi2.stvx")) << r.out.str();
+    Read_Job t(Read_Text((r.dir / "cdi2.stvx").string()));
+    ASSERT_TRUE(t.ok) << t->error_message;
+    Strativ::TRANSFER_INPUT_TO_MODEL(*t);
+    const Strativ::STACK_INPUT& in = t->input;
+    // The P1 cell: Cd at 0, I at (1/3, 2/3, 1/4) and (2/3, 1/3, 3/4); layer 1
+    // holds z < 1/2, layer 2 the rest, each with its lowest atom at the origin.
+    ASSERT_EQ(in.n_layers, 2);
+    ASSERT_EQ(in.layer_n_atoms[0], 2);
+    ASSERT_EQ(in.layer_n_atoms[1], 1);
+    EXPECT_NEAR(in.cell_gamma, 120.0 * 3.141592653589793 / 180, 1e-5);
+    EXPECT_NEAR(in.atom_pos[0][1][0], 0.33333, 1e-4);
+    EXPECT_NEAR(in.atom_pos[0][1][2], 0.25, 1e-4);
+    EXPECT_NEAR(in.atom_pos[1][0][2], 0.0, 1e-6);
+    const auto& R12 = t->model.R_ij[0][1];
+    const auto& R21 = t->model.R_ij[1][0];
+    const double want12[3] = {0.66667, 0.33333, 0.75}, want21[3] = {-0.66667, -0.33333, 0.25};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(R12[std::size_t(c)], want12[c], 1e-4) << c;
+        EXPECT_NEAR(R21[std::size_t(c)], want21[c], 1e-4) << c;
+    }
+    EXPECT_NEAR(t->model.alpha_ij[0][1], 1.0, 1e-6);
+    EXPECT_NEAR(t->model.alpha_ij[1][0], 1.0, 1e-6);
+    EXPECT_NEAR(t->model.alpha_ij[0][0], 0.0, 1e-6);
+
+    // A cell with beta not 90 degrees is refused, and nothing is written.
+    const std::string tilted = r.Put("tilted.cif", Edit(cif, "_cell_angle_beta 90", "_cell_angle_beta 100"));
+    EXPECT_EQ(r.Run({"--no-wait", tilted, "1", "1.0"}), 1);
+    EXPECT_NE(r.out.str().find("alpha and beta must be 90 degrees"), std::string::npos);
+    EXPECT_FALSE(r.Has("tilted.stvx"));
+}
+
+TEST(SceneFile, TheStackedCrystalInATallP1Cell) {
+    Run_Dir r;
+    const std::string input = r.Put(
+        "scene.stvx", Edit(Clay(), "NLAYERS 2\n",
+                           "NLAYERS 2\nKVW_CMD SEQ 5 1 1 2 2 1\nKVW_CMD COLOR C red;RADIUS C 0.7\nKVW_CMD box 0 1 0 1 0 1\n"
+                           "KVW_CMD CONN C C 0.0 1.6\nKVW_CMD POLY C\n"));
+    EXPECT_EQ(r.Run({"--no-wait", input}), 0) << r.out.str();
+    const std::string kvw = Read_Text((r.dir / "scene_1.kvw").string());
+    ASSERT_FALSE(kvw.empty()) << r.out.str();
+    // Four stacking vectors of z = 1 from the default 0.25: the cell is
+    // (0.25 + 4 + 1.25 + 0.25) c = 5.75 x 6.70 tall.
+    EXPECT_NE(kvw.find("!Title: Graphite with stacking faults\nSPACEG  P 1\nCELL      2.46000     2.46000    38.52500"
+                       "    90.00000    90.00000   120.00000\nbox 0 1 0 1 0 1\n"),
+              std::string::npos)
+        << kvw;
+    // Two atoms and their inversion images in each of the five layers; the
+    // first at the default origin (0, 0, 0.25), z in the tall cell.
+    std::istringstream lines(kvw);
+    int atoms = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Atom ", 0) != 0) continue;
+        ++atoms;
+        std::istringstream v(line.substr(25));
+        double x = -1, y = -1, z = -1;
+        v >> x >> y >> z;
+        for (double c : {x, y}) {
+            EXPECT_GE(c, 0.0);
+            EXPECT_LT(c, 1.0);
+        }
+        EXPECT_GT(z, 0.0);
+        EXPECT_LT(z, 1.0);
+        if (atoms == 1) {
+            EXPECT_EQ(line.substr(0, 25), "Atom C1_1_1          C   ");
+            EXPECT_NEAR(z, 0.25 / 5.75, 1e-5);
+        }
+        if (atoms == 2) {
+            EXPECT_EQ(line.substr(0, 25), "Atom C1_1_1c         C   ");
+        }
+    }
+    EXPECT_EQ(atoms, 20);
+    EXPECT_NE(kvw.find("\nCOLOR C red\nRADIUS C 0.7\n"), std::string::npos) << kvw;
+    EXPECT_EQ(kvw.find("SEQ"), std::string::npos);
+    EXPECT_EQ(r.out.str().find("sequence has been modified"), std::string::npos);  // every transition allowed
+    EXPECT_TRUE(r.Has("scene_1_stvx.cif"));
+    EXPECT_NE(Read_Text((r.dir / "scene_1_stvx.cif").string()).find("C1_2_3c"), std::string::npos);
+    // The VESTA project imports it, with the box, the bond rule and its
+    // polyhedra.
+    const std::string vesta = Read_Text((r.dir / "scene_1_stvx.vesta").string());
+    EXPECT_NE(vesta.find("IMPORT_STRUCTURE\n" + (r.dir / "scene_1").string() + "_stvx.cif\n"), std::string::npos) << vesta;
+    EXPECT_NE(vesta.find("BOUND\n 0 1 0 1 0 1\n"), std::string::npos) << vesta;
+    EXPECT_NE(vesta.find("SBOND\n  1  C   C   0.0 1.6  0  1  1  0  1\n"), std::string::npos) << vesta;
+    EXPECT_NE(vesta.find("POLYS  1"), std::string::npos);
+}
+
+TEST(Refinement, TwoObservedStreaksRefineBackToTheirValues) {
+    Run_Dir r;
+    // The engine's streaks (1, 0) and (1, 1), on the log scale of a streak
+    // fit, with fixed-seed noise.
+    std::mt19937 gen(23);
+    std::string files;
+    const int rods[2][2] = {{1, 0}, {1, 1}};
+    for (const auto& hk : rods) {
+        const std::string tag = std::to_string(hk[0]) + std::to_string(hk[1]);
+        const std::string sim = r.Put("sim" + tag + ".stvx",
+                                      Edit(Clay(), "POWDER 5.0 80.0 0.02\n",
+                                           "STREAK 1 " + std::to_string(hk[0]) + " " + std::to_string(hk[1]) +
+                                               " 0.1 3.0 0.02\n"));
+        auto job = std::make_unique<Strativ::Strativ_Job>();
+        ASSERT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", sim}, job.get()), 0) << r.out.str();
+        std::ostringstream text;
+        text << "streak " << tag << '\n';
+        for (int i = 0; i < job->calc.n_points; ++i) {
+            const double y = std::log10(job->engine.broad_spectrum[std::size_t(i)]) + 20.0 +
+                             std::normal_distribution<double>(0.0, 0.01)(gen);
+            text << 0.1 + 0.02 * i << ' ' << y << " 0.01\n";
+        }
+        files += r.Put("obs" + tag + ".dat", text.str()) + " " + std::to_string(hk[0]) + " " +
+                 std::to_string(hk[1]) + "\n";
+    }
+    std::string t = Edit(Clay(), "LT 0.7 0 0 1\n   0.00 0.00 0.00 0.00\nLT 0.3 1/3 2/3 1\n   0.00 0.00 0.00 0.00\n",
+                         "LT 0.66 0 0 1\n   21.00 0.00 0.00 0.00\nLT 0.34 1/3 2/3 1\n   -21.00 0.00 0.00 0.00\n");
+    t = Edit(t, "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+             "LMA\nCORRMAX 50\nMAXFUN 40\nTOL 0.00001\nNPRINT 1\nEXPERIMENTAL\nEXPSTREAK 2 1.05 11.00\n" + files +
+                 "FFORMAT XYSIGMA\n");
+    const std::string input = r.Put("fit.stvx", t);
+    auto job = std::make_unique<Strativ::Strativ_Job>();
+    EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 0) << r.out.str();
+    ASSERT_EQ(job->tables.n_free, 2);
+    const std::map<std::string, float> truth = {{"Scale_Factor", 1.0f}, {"alpha0101", 0.7f}, {"alpha0102", 0.3f}};
+    for (int k = 0; k < job->input.n_refined; ++k) {
+        const std::string name(LTCX_Text::Trimmed(job->tables.ref_name[std::size_t(k)]));
+        const int p = job->input.ref_number[std::size_t(k)] - 1;
+        const float sigma = job->calc.lsq_state.spv[std::size_t(p)] * std::fabs(job->input.ref_multiplier[std::size_t(k)]);
+        ASSERT_TRUE(truth.count(name)) << name;
+        EXPECT_GT(sigma, 0.0f) << name;
+        EXPECT_NEAR(job->input.ref_value[std::size_t(k)], truth.at(name), 3.0f * sigma) << name << "\n" << r.out.str();
+    }
+    EXPECT_TRUE(r.Has("fit_new.stvx"));
+    // One profile block per streak, each with its own points.
+    const std::string prf = Read_Text((r.dir / "fit_1.prf").string());
+    int blocks = 0;
+    for (std::size_t at = prf.find(" r.l.u.\tLog(Yobs)"); at != std::string::npos; at = prf.find(" r.l.u.\tLog(Yobs)", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 2) << prf.substr(0, 400);
+    EXPECT_NE(prf.find("  1    146"), std::string::npos);
+}
+
+TEST(SceneFile, ForbiddenTransitionsLeaveTheSequence) {
+    Run_Dir r;
+    // 1 -> 2 forbidden: in 1 2 1 2 each 2 after a 1 goes, leaving 1 1.
+    std::string text = Edit(Clay(), "NLAYERS 2\n", "NLAYERS 2\nKVW_CMD SEQ 4 1 2 1 2\n");
+    text = Edit(text, "LT 0.7 0 0 1\n", "LT 1.0 0 0 1\n");
+    text = Edit(text, "LT 0.3 1/3 2/3 1\n", "LT 0.0 1/3 2/3 1\n");
+    EXPECT_EQ(r.Run({"--no-wait", r.Put("cut.stvx", text)}), 0) << r.out.str();
+    const std::string out = r.out.str();
+    EXPECT_NE(out.find(" => The sequence has been modified by eliminating impossible stacking (alpha < 0.0001)! "
+                       "Check your KVW_CMD SEQ lines!\n => The final number of layers is:   2\n"
+                       " => The effective sequence is the following:\n    SEQ:   1  1\n"),
+              std::string::npos)
+        << out;
 }

@@ -16,3 +16,14 @@ target_link_libraries(strativ_fcc_probe PRIVATE strativ_core)
 latticore_warnings(strativ_fcc_probe)
 latticore_add_python_test(strativ.FccPatternAgainstCctbx "${CMAKE_CURRENT_SOURCE_DIR}/tests/reference/fcc_cctbx.py"
                           ARGS $<TARGET_FILE:strativ_fcc_probe>)
+# The .sadp image by numpy and the stacked crystal's CIF file by gemmi.
+latticore_add_python_test(strativ.StackedFilesAgainstNumpyAndGemmi "${CMAKE_CURRENT_SOURCE_DIR}/tests/reference/stacked_files.py"
+                          ARGS $<TARGET_FILE:strativ> "${CMAKE_SOURCE_DIR}/data" "${CMAKE_CURRENT_SOURCE_DIR}/tests/data/clay.stvx")
+# The scene file of a stacked crystal read by the structure viewer's reader:
+# five layers of two atoms and their images in a P 1 cell 5.75 c tall.
+add_executable(strativ_scene_check "${CMAKE_CURRENT_SOURCE_DIR}/tests/reference/scene_check.cpp")
+target_link_libraries(strativ_scene_check PRIVATE vistaro_core)
+latticore_warnings(strativ_scene_check)
+add_test(NAME strativ.SceneFileReadByTheViewer
+         COMMAND sh -c "d=$(mktemp -d) && sed 's/^NLAYERS 2$/NLAYERS 2\\nKVW_CMD SEQ 5 1 1 2 2 1/' \"$1\" > \"$d/scene.stvx\" && KORVEL=\"$2\" \"$0\" --no-wait \"$d/scene.stvx\" </dev/null >/dev/null; out=$(\"$3\" \"$d/scene_1.kvw\" | head -1); rm -rf \"$d\"; test \"$out\" = '20 2.460 38.525 120.000 90.00 group'"
+         $<TARGET_FILE:strativ> "${CMAKE_CURRENT_SOURCE_DIR}/tests/data/clay.stvx" "${CMAKE_SOURCE_DIR}/data" $<TARGET_FILE:strativ_scene_check>)

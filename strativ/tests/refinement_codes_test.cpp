@@ -215,3 +215,138 @@ TEST(RefinedValues, ConstraintGroupsFollowTheirMultipliers) {
     EXPECT_NEAR(j.model.atom_occ[0][0] + j.model.atom_occ[0][1], 1.0, 1e-6);
     EXPECT_EQ(j.model.atom_Biso[0][0], 1.0);
 }
+
+namespace {
+
+// The model of a job as the run leaves it (positions carrying 2 pi),
+// written as a new input file.
+std::string Written_Back(Read_Job& job) {
+    Strativ::TRANSFER_INPUT_TO_MODEL(*job);
+    Strativ::PRESCALE_POSITIONS(*job);
+    std::ostringstream file;
+    Strativ::WRITE_INPUT_FILE(*job, file);
+    return file.str();
+}
+
+}  // namespace
+
+TEST(NewInputFile, WritesExplicitCodesAndReadsBackToTheSameModel) {
+    // Cell a and b on number 2 and on number 3 with -0.5, automatic numbers
+    // on two transition values, a refinement run.
+    std::string text = Edit(Clay(), "CELL 2.46 2.46 6.70 120.0\n   0.00 0.00 0.00 0.00\n",
+                            "CELL 2.46 2.46 6.70 120.0\n   21.00 -30.50 0.00 0.00\n");
+    text = Edit(text, "LT 0.7 0 0 1\n   0.00 0.00 0.00 0.00\n", "LT 0.7 0 0 1\n   1.0 0.00 0.00 1.0\n");
+    text = Edit(text, "ATOM C 2 1/3 2/3 0.0 1.0 1.0\n", "ATOM C 2 1/3 2/3 0.25 1.0 1.0\n");
+    text = Edit(text, "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE obs.dat 2.0 11.0\n"
+                "FFORMAT XYSIGMA\nBGRCHEB 2\n10 3\n0 0\n");
+    Read_Job first(text);
+    ASSERT_TRUE(first.ok) << first.console.str() << first->error_message;
+    const std::string written = Written_Back(first);
+    EXPECT_NE(written.find("\n Cell      2.460000    2.460000    6.700000      120.00\n"
+                           "              21.00      -30.50        0.00        0.00\n"),
+              std::string::npos)
+        << written;
+    // The automatic codes carry the numbers they were given: 11 is the
+    // scale, so the two transition values follow after the cell's 2 and 3.
+    EXPECT_NE(written.find("\nLT     0.700000    0.000000    0.000000    1.000000\n          41.00        0.00        0.00       51.00\n"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find(" Atom C           2   0.33333   0.66667   0.25000   1.00000   1.00000\n"), std::string::npos)
+        << written;
+    EXPECT_EQ(written.find("POWDER"), std::string::npos);
+
+    Read_Job again(written);
+    ASSERT_TRUE(again.ok) << again.console.str() << again->error_message;
+    Strativ::TRANSFER_INPUT_TO_MODEL(*again);
+    const Strativ::STACK_MODEL &a = first->model, &b = again->model;
+    EXPECT_NEAR(b.cell_gamma, a.cell_gamma, 1e-6);
+    EXPECT_EQ(b.n_layers, a.n_layers);
+    EXPECT_EQ(again->input.n_refined, first->input.n_refined);
+    EXPECT_EQ(again->tables.n_free, first->tables.n_free);
+    for (int k = 0; k < first->input.n_refined; ++k) {
+        EXPECT_EQ(again->tables.ref_name[std::size_t(k)], first->tables.ref_name[std::size_t(k)]);
+        EXPECT_EQ(again->input.ref_number[std::size_t(k)], first->input.ref_number[std::size_t(k)]);
+        EXPECT_FLOAT_EQ(again->input.ref_multiplier[std::size_t(k)], first->input.ref_multiplier[std::size_t(k)]);
+    }
+    for (int i = 0; i < a.n_layers; ++i)
+        for (int j = 0; j < a.n_layers; ++j) {
+            EXPECT_NEAR(b.alpha_ij[std::size_t(i)][std::size_t(j)], a.alpha_ij[std::size_t(i)][std::size_t(j)], 1e-6);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(b.R_ij[std::size_t(i)][std::size_t(j)][std::size_t(c)],
+                            a.R_ij[std::size_t(i)][std::size_t(j)][std::size_t(c)], 1e-6);
+        }
+    EXPECT_NEAR(b.atom_pos[0][1][2], 0.25, 1e-6);
+    EXPECT_NEAR(again->input.cheb_coeff[1], 3.0f, 1e-6);
+}
+
+TEST(Residuals, ChebyshevOverTheWholeRangeExcludedPointsAndAgreement) {
+    auto job = std::make_unique<Strativ::Strativ_Job>();
+    Strativ::Strativ_Job& j = *job;
+    auto& pat = j.data.observed_pattern;
+    pat.npts = 5;
+    pat.x = {10, 20, 30, 40, 50};
+    pat.y = {12, 14, 16, 18, 20};
+    pat.sigma = {4, 4, 4, 4, 4};
+    j.engine.broad_spectrum.assign(std::size_t(Strativ::Max_Spectrum), 0.0);
+    for (int i = 0; i < 5; ++i) j.engine.broad_spectrum[std::size_t(i)] = 1.0 + i;
+    j.input.Scale_Factor = 2.0f;
+    j.input.cheb_given = true, j.input.n_cheb = 3;
+    j.input.cheb_coeff[0] = 10, j.input.cheb_coeff[1] = 1, j.input.cheb_coeff[2] = 0.5f;
+    j.data.n_excluded = 1, j.data.excluded_low[0] = 40, j.data.excluded_high[0] = 45;
+    j.tables.n_free = 1;
+    std::vector<float> fvec(5, 0.0f);
+    float chi2 = 0, R = 0;
+    Strativ::CALC_RESIDUALS(j, pat, fvec, chi2, R);
+    // u = 2 (x - 30)/(50 - 10); b = c1 + c2 cos 2t + c3 cos 3t with t = acos u.
+    std::vector<double> want;
+    for (int i = 0; i < 5; ++i) {
+        const double t = std::acos((pat.x[std::size_t(i)] - 30.0) / 20.0);
+        want.push_back(2.0 * (1.0 + i) + 10 + std::cos(2 * t) + 0.5 * std::cos(3 * t));
+        EXPECT_NEAR(pat.ycalc[std::size_t(i)], want.back(), 1e-5) << i;
+    }
+    double sy = 0, sd = 0, s2 = 0;
+    for (int i : {0, 1, 2, 4}) {
+        const double d = pat.y[std::size_t(i)] - want[std::size_t(i)];
+        sy += pat.y[std::size_t(i)], sd += std::fabs(d), s2 += d * d / 4;
+        EXPECT_NEAR(fvec[std::size_t(i)], d / 2, 1e-5);
+    }
+    EXPECT_EQ(fvec[3], 0.0f);  // inside the excluded region
+    EXPECT_NEAR(R, 100 * sd / sy, 1e-4);
+    EXPECT_NEAR(chi2, s2 / (5 - 1), 1e-5);
+    EXPECT_FLOAT_EQ(j.refine.main_area_pct, 100.0f);
+}
+
+TEST(NewInputFile, EighteenLayerTypesReadBack) {
+    // Layer 1 and 17 copies of it; from every layer to the next one with
+    // probability 1, the last back to the first.
+    std::string text = Clay();
+    text = Edit(text, "NLAYERS 2\n", "NLAYERS 18\n");
+    std::string layers = "LAYER 2 = 1\n";
+    for (int i = 3; i <= 18; ++i) layers += "LAYER " + std::to_string(i) + " = 1\n";
+    text = Edit(text, "LAYER 2 = 1\n", layers);
+    const std::size_t t0 = text.find("TRANSITIONS\n") + 12, t1 = text.find("CALCULATION\n");
+    std::string transitions;
+    for (int i = 1; i <= 18; ++i)
+        for (int j = 1; j <= 18; ++j) {
+            const bool next = j == i % 18 + 1;
+            transitions += std::string("LT ") + (next ? "1.0" : "0.0") + " 0.01 0.02 1.0\n" +
+                           (i == 3 && j == 4 ? "   21.00 0.00 -30.50 0.00\n" : "   0.00 0.00 0.00 0.00\n");
+        }
+    text = text.substr(0, t0) + transitions + text.substr(t1);
+    Read_Job first(text);
+    ASSERT_TRUE(first.ok) << first.console.str() << first->error_message;
+    std::ostringstream file(Written_Back(first));
+    EXPECT_NE(file.str().find(" NLAYERS  18\n"), std::string::npos);
+    EXPECT_NE(file.str().find(" LAYER 18 =  1\n"), std::string::npos);  // I3 fields above 9
+    EXPECT_NE(file.str().find(" LAYER 2 = 1\n"), std::string::npos);    // I2 fields up to 9
+    Read_Job again(file.str());
+    ASSERT_TRUE(again.ok) << again.console.str() << again->error_message;
+    Strativ::TRANSFER_INPUT_TO_MODEL(*again);
+    EXPECT_EQ(again->model.n_layers, 18);
+    for (int i = 0; i < 18; ++i)
+        for (int j = 0; j < 18; ++j)
+            EXPECT_NEAR(again->model.alpha_ij[std::size_t(i)][std::size_t(j)], j == (i + 1) % 18 ? 1.0 : 0.0, 1e-6);
+    EXPECT_EQ(again->input.n_refined, first->input.n_refined);
+    EXPECT_EQ(again->tables.n_free, 2);
+}
