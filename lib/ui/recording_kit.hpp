@@ -267,6 +267,16 @@ class Recording_Kit : public Kit {
     // A field's text now, for tests (empty for none).
     std::string Modeless_Text(Window_Id w, int id) const;
 
+    // ------------------------------------------------ timers and arrows
+    // (recording_kit_timers.cpp). The script delivers the ticks: a form
+    // step whose message is a Timer of a timer not running is dropped (a
+    // real kit would not send it) and the next step is taken.
+    void Start_Timer(int id, int interval_ms) override;
+    void Stop_Timer(int id) override;
+    void Plot_Arrow(double x1, double y1, double x2, double y2, double head = 0.02) override;
+    // The interval of a running timer, 0 when it is not running.
+    int Timer_Interval(int id) const;
+
   protected:
     void Model_Note(const Model_Command& cmd) override;
     void Model_List_Note(std::string_view what, List_Id id) override;
@@ -359,6 +369,9 @@ class Recording_Kit : public Kit {
     };
     Field* Modeless_Field(Window_Id w, int id, const char* caller);
     std::map<Window_Id, Modeless> modeless_;
+
+    // Timers running: id -> interval.
+    std::map<int, int> timers_;
 
     // Launcher frame.
     Large_Toolbar large_bar_;
