@@ -50,6 +50,9 @@ struct Profile_Store {
     bool PRF_Loaded = false;
     std::vector<char> Profile_Shown, Profile_Calc_Style, Profile_Diff_Style;
     bool Show_Ycalc = true, Show_Diff = true, Show_Refl = true, Show_Bgr = false;
+    // Set by the data-file loaders: the last load into an empty store
+    // brought more than one profile.
+    bool Profiles_Uniform = false;
 
     Profile_Store();
     Diffraction_Pattern& Data(int slot) { return *data[std::size_t(slot - 1)]; }

@@ -183,10 +183,42 @@ void Open_With_Selector(Kit& kit, S_State& s, const char* filter, const char* ti
 // Offset/Align and the two scalings: a fresh selection for the dialog,
 // whose answer (to place the change with the mouse) sets MoveMode 3, 5 or
 // 4 once the dialog exists; the plot is redrawn in every case.
-void Mouse_Placed_Change(Kit& kit, S_State& s, const char* service) {
+void Mouse_Placed_Change(Kit& kit, S_State& s, Selection_Kind kind) {
     s.plot.Sel_Profiles.assign(std::size_t(std::max(s.store.nperfiles, 0)), 0);
-    Pending(kit, s, service);
+    bool manual = false, err = false;
+    std::string msg;
+    Selection_Dialog(kit, s, kind, manual, s.plot.Sel_Profiles, err, msg);
+    if (err && msg != "Cancelled") Show_Error_Message(kit, s.messages, msg);
+    if (!err && manual) {
+        switch (kind) {
+            case Selection_Kind::Offset:
+                s.plot.MoveMode = 3;
+                break;
+            case Selection_Kind::Scale_X:
+                s.plot.MoveMode = 5;
+                kit.Set_Status_Text(1, "Select pivot reference point to scaling X");
+                break;
+            case Selection_Kind::Scale_Y:
+                s.plot.MoveMode = 4;
+                kit.Set_Status_Text(1, "Select pivot reference point to scaling Y");
+                break;
+        }
+    }
     Plot_Graph(kit, s);
+}
+
+// A dialog routine with an error flag: its message unless cancelled, and
+// the redraw on success.
+template <class F, class G>
+void Checked(Kit& kit, S_State& s, F routine, G redraw) {
+    bool err = false;
+    std::string msg;
+    routine(kit, s, err, msg);
+    if (err) {
+        if (msg != "Cancelled") Show_Error_Message(kit, s.messages, msg);
+        return;
+    }
+    redraw(kit, s);
 }
 
 void X_Space_Command(Kit& kit, S_State& s, const char* target, bool guarded) {
@@ -379,22 +411,22 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             return true;
         // Profiles
         case 40141:
-            Pending(kit, s, "Shift_Profiles");
+            Checked(kit, s, Shift_Profiles, Plot_ReMake);
             return true;
         case 40149:
-            Mouse_Placed_Change(kit, s, "Offset_Align_Profiles");
+            Mouse_Placed_Change(kit, s, Selection_Kind::Offset);
             return true;
         case 40124:
-            Mouse_Placed_Change(kit, s, "Scaling_X_Profiles");
+            Mouse_Placed_Change(kit, s, Selection_Kind::Scale_X);
             return true;
         case 40115:
-            Mouse_Placed_Change(kit, s, "Scaling_Y_Profiles");
+            Mouse_Placed_Change(kit, s, Selection_Kind::Scale_Y);
             return true;
         case 40036:
-            Pending(kit, s, "Set_Focus");
+            Checked(kit, s, Set_Focus, Plot_Graph);
             return true;
         case 40026:
-            Pending(kit, s, "Normalize_Profiles");
+            Checked(kit, s, Normalize_Profiles, Plot_ReMake);
             return true;
         case 40102:
             Copy_Profile(kit, s);
@@ -403,23 +435,37 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             pending_graph("ShowProfile_Config");
             return true;
         case 40025:
-            pending_graph("Sort_Profiles");
+            Sort_Profiles(kit, s);
+            Plot_Graph(kit, s);
             return true;
         case 40037:
-            pending_remake("Delete_Profiles");
+            Delete_Profiles(kit, s);
+            Plot_ReMake(kit, s);
             return true;
         case 40110:
             p.MoveMode = 2;
             kit.Set_Menu_Enabled(40110, false);
             return true;
-        case 40151:
-            Pending(kit, s, "Add_Excluded_Region");
+        case 40151: {
+            bool err = false;
+            std::string msg;
+            Add_Excluded_Region(kit, s, 0, 0, err, msg);
+            if (err) {
+                if (msg != "Cancelled") Show_Error_Message(kit, s.messages, msg);
+            } else if (s.prefs.Ignore_Excluded_Sides) {
+                Plot_ReMake(kit, s);
+            } else {
+                Plot_Graph(kit, s);
+            }
             return true;
+        }
         case 40034:
-            pending_remake("Admin_Excluded_Regions");
+            Admin_Excluded_Regions(kit, s);
+            Plot_ReMake(kit, s);
             return true;
         case 40158:
-            pending_graph("Playing_Control");
+            Playing_Control(kit, s);
+            Plot_Graph(kit, s);
             return true;
         case 40033:
             Pending(kit, s, "Preferences_Dialog");

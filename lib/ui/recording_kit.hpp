@@ -150,7 +150,8 @@ class Recording_Kit : public Kit {
     // made, then the message that ends the step. An edit names its form
     // (0: the selected one) and control; its text is what the control takes:
     // typed text, "1"/"0" for a check box, "1" to set a radio button, the
-    // item number of a combo or list box, the page number of a tab control;
+    // item number of a combo or list box (or of a tree view item clicked),
+    // the page number of a tab control;
     // with a column and row, a grid cell ("1"/"0" for a check-box cell).
     struct Form_Edit {
         int form = 0, id = 0;

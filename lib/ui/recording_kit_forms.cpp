@@ -214,6 +214,9 @@ void Recording_Kit::Apply_Edit(const Form_Edit& e) {
             case Form_Control_Kind::Tab_Control:
                 if (Read_Int(e.text, n)) f->page = n;
                 break;
+            case Form_Control_Kind::Tree_View:  // the item clicked
+                if (Read_Int(e.text, n)) f->tree_selected = n;
+                break;
             case Form_Control_Kind::Integer_Spin:
             case Form_Control_Kind::Trackbar:
             case Form_Control_Kind::Real_Spin: {

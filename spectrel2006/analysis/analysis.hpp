@@ -3,6 +3,9 @@
 #pragma once
 
 #include <array>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "spectrel2006/spectrel2006.hpp"
 
@@ -32,5 +35,39 @@ void MouseMovement_Graph3D(Kit& kit, S_State& s);
 // Read-out (x and pattern) and the zoom band of the contour plot; the grid
 // and the drawing come with the multi-profile plots.
 void MouseMovement_graph2dcontour(Kit& kit, S_State& s);
+
+// ---- excluded regions (excluded_regions.cpp)
+// A region [min(a, b), max(a, b)] added to the profiles ticked in dialog
+// 121; err with msg "Cancelled" or the refusal.
+void Add_Excluded_Region(Kit& kit, S_State& s, double a, double b, bool& err, std::string& msg);
+// What an item of the region tree stands for: the profile, and the region
+// (0 the profile's own item, -1 its "No excluded regions" line).
+struct Region_Item {
+    int profile = 0, region = 0;
+};
+// Tree 1319 of the selected dialog 110 refilled; items by the kit's numbers.
+void Fill_Excluded_Tree(Kit& kit, const S_State& s, std::vector<Region_Item>& items);
+void Admin_Excluded_Regions(Kit& kit, S_State& s);
+
+// ---- the Profiles menu's dialogs (profile_dialogs.cpp). Routines with an
+// error flag set it with msg "Cancelled" on cancel, or the refusal.
+void Delete_Profiles(Kit& kit, S_State& s);
+// Slots whose del entry is set leave the store; the others keep their
+// order, their shown flags and styles, and the profile-file slot follows.
+void Compact_Profiles(Profile_Store& st, std::span<const char> del);
+void Fill_Sort_Grid(Kit& kit, const S_State& s, std::span<const float> custom);
+void Sort_Profiles(Kit& kit, S_State& s);
+enum class Selection_Kind { Offset, Scale_X, Scale_Y };
+// Dialogs 105, 154 and 152: the ticks into `selection`; manual true leaves
+// the work to the mouse mode, else the typed offset or scaling is applied.
+void Selection_Dialog(Kit& kit, S_State& s, Selection_Kind kind, bool& manual, std::vector<int>& selection,
+                      bool& err, std::string& msg);
+void Offset_Profile(Diffraction_Pattern& d, Profile_Info& pi, double dx, double dy);
+// The map keeping reference r and moving p to nv, on x (with the regions) or y.
+void Scale_Profile(Diffraction_Pattern& d, Profile_Info& pi, bool on_x, double r, double p, double nv);
+void Shift_Profiles(Kit& kit, S_State& s, bool& err, std::string& msg);
+void Normalize_Profiles(Kit& kit, S_State& s, bool& err, std::string& msg);
+void Set_Focus(Kit& kit, S_State& s, bool& err, std::string& msg);
+void Playing_Control(Kit& kit, S_State& s);
 
 }  // namespace Spectrel2006

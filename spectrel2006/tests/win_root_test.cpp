@@ -31,7 +31,9 @@ TEST_F(Spectrel_Test, EveryCommandOfTheMenuAndToolbarsHasAnEntry) {
         const bool built = std::any_of(kit.calls.begin(), kit.calls.end(), [](const std::string& c) {
             return c.rfind("Show_Message_Box", 0) != 0;
         });
-        EXPECT_TRUE(built || Box_Shown("Not yet built")) << id;
+        // Two profiles of a plain load cannot be normalised: its refusal is its work.
+        EXPECT_TRUE(built || Box_Shown("Not yet built") || (id == 40026 && Box_Shown("Normalization impossible")))
+            << id;
     }
     for (int id : {40140, 40112, 40143, 40153}) EXPECT_TRUE(Run_Command(kit, *s, id));
     EXPECT_FALSE(Run_Command(kit, *s, 40001));
