@@ -8,6 +8,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel2006/analysis/analysis.hpp"
+#include "spectrel2006/analysis/xspace.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/plot/plot.hpp"
 #include "spectrel2006/spectrel2006.hpp"
@@ -228,7 +229,10 @@ void X_Space_Command(Kit& kit, S_State& s, const char* target, bool guarded) {
                            "origin.");
         return;
     }
-    Pending(kit, s, std::string("Convert_XSpace ") + target);
+    int status = -1;
+    std::string msg;
+    Convert_XSpace(kit, s, target, status, msg);
+    if (status != 0) Show_Error_Message(kit, s.messages, Trim(msg));
     Plot_ReMake(kit, s);
 }
 
@@ -486,12 +490,16 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
         case 40081:
             X_Space_Command(kit, s, "s-space", false);
             return true;
-        case 40087:
-            Pending(kit, s, "Set_Wavelengths");
+        case 40087: {
+            int status = 0;
+            Change_Lambda_Dialog(kit, s, status);
             return true;
-        case 40088:
-            Pending(kit, s, "Set_Dtt_Values");
+        }
+        case 40088: {
+            int status = 0;
+            Change_Dtt_Dialog(kit, s, status);
             return true;
+        }
         // Calculations
         case 40100:
             Pending(kit, s, "Sum_Average_Profiles");

@@ -212,10 +212,10 @@ TEST_F(Spectrel_Test, XSpaceCommandsWithMixedProfiles) {
     Command(40042);
     EXPECT_TRUE(Box_Shown("Profiles with diferent scat_var were loaded.\rUnable to converter xspace to scar_var of "
                           "origin."));
-    EXPECT_FALSE(Box_Shown("Convert_XSpace"));
+    EXPECT_EQ(Boxes().size(), 1u);
     kit.calls.clear();
-    Command(40017);  // d-space converts anyway
-    EXPECT_TRUE(Box_Shown("Convert_XSpace d-space"));
+    Command(40017);  // d-space is tried anyway: the mixed x-space is no x-space to convert from
+    EXPECT_TRUE(Box_Shown("Spectrel in unknown xspace : " + s->plot.XSpace)) << s->plot.XSpace;
 }
 
 TEST_F(Spectrel_Test, FileSelectorCancelStillRemakes) {
