@@ -254,11 +254,21 @@ void Convert_XSpace(Kit& kit, S_State& s, std::string_view target_in, int& statu
     const std::vector<X_Conversion> chain = Chain(from, target);
     Profile_Store& st = s.store;
     const int n = st.nperfiles;
-    // Every profile must be convertible before any is touched.
-    for (int i = 1; i <= n; ++i)
-        if (!Conversion_Defined(st.Data(i), st.Info(i), chain, msg)) return;
     long work = 0;
     for (int i = 1; i <= n; ++i) work += st.Data(i).npts;
+    // Every profile must be convertible before any is touched.
+    std::vector<std::string> why(static_cast<std::size_t>(n));
+    std::vector<char> ok(static_cast<std::size_t>(n));
+#pragma omp parallel for schedule(dynamic) if (work >= LTCX_Threads::Min_Parallel_Work) \
+    num_threads(LTCX_Threads::Threads_For(work))
+    for (int i = 0; i < n; ++i)
+        ok[std::size_t(i)] = Conversion_Defined(*st.data[std::size_t(i)], *st.info[std::size_t(i)], chain,
+                                                why[std::size_t(i)]);
+    for (int i = 0; i < n; ++i)
+        if (!ok[std::size_t(i)]) {
+            msg = why[std::size_t(i)];
+            return;
+        }
     for (X_Conversion c : chain) {
 #pragma omp parallel for schedule(dynamic) if (work >= LTCX_Threads::Min_Parallel_Work) \
     num_threads(LTCX_Threads::Threads_For(work))
