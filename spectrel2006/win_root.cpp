@@ -502,16 +502,19 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
         }
         // Calculations
         case 40100:
-            Pending(kit, s, "Sum_Average_Profiles");
+            Checked(kit, s, [](Kit& k, S_State& st, bool& e, std::string& m) { Sum_Average_Profiles(k, st, false, e, m); },
+                    Plot_ReMake);
             return true;
         case 40101:
-            Pending(kit, s, "Difference_Profiles");
+            Checked(kit, s, Difference_Profiles, Plot_ReMake);
             return true;
         case 40162:
             Pending(kit, s, "Multiply_Y_Shift_X");
             return true;
         case 40123:
-            pending_graph("Sum_Average_Profiles");
+            Checked(kit, s, [](Kit& k, S_State& st, bool& e, std::string& m) { Sum_Average_Profiles(k, st, true, e, m); },
+                    [](Kit&, S_State&) {});
+            Plot_Graph(kit, s);
             return true;
         case 40163:
             Pending(kit, s, "Efficiency_Correction");

@@ -70,4 +70,11 @@ void Normalize_Profiles(Kit& kit, S_State& s, bool& err, std::string& msg);
 void Set_Focus(Kit& kit, S_State& s, bool& err, std::string& msg);
 void Playing_Control(Kit& kit, S_State& s);
 
+// ---- sums, averages and differences (calculations.cpp): the new profile
+// after the last, its variances propagated (the average's divided by n^2).
+void Sum_Average_Profiles(Kit& kit, S_State& s, bool average, bool& err, std::string& msg);
+void Difference_Profiles(Kit& kit, S_State& s, bool& err, std::string& msg);
+// The list item of a slot in the difference dialog (20 characters at most).
+std::string Difference_Item(int slot, const std::string& file_name);
+
 }  // namespace Spectrel2006
