@@ -138,6 +138,11 @@ struct Plot_State {
         int View_First = 1, View_Last = 0;              // pattern range as drawn
     } drag;
     bool Fit_Peaks_From_Picked = false;
+    // The scaling and offset gestures on the chosen profiles (graphics units).
+    struct Scaling_State {
+        bool In_Zone = false, Held = false, Ref_Selected = false, Positive = false, Active = false;
+        LTCX_UI::Point Start, End;
+    } scaling;
 };
 
 struct Fit_Peak {

@@ -41,9 +41,6 @@ void Mouse_Dispatch(Kit& kit, S_State& s) {
     if (m == "none") return;
     if (Two_D_Mode(m)) {
         Check_PRF_Active(kit, s);
-        static const char* const behaviour[] = {"MouseMovement_Cursor",     "MouseMovement_DragPlot",
-                                                "MouseMovement_SelExclReg", "MouseMovement_OffsetAlign",
-                                                "MouseMovement_ScalingY",   "MouseMovement_ScalingX"};
         const int mm = s.plot.MoveMode;
         if (mm < 0 || mm > 5) {
             Report_Fault(kit, s, "Fault: /spxg_win_root/Ihand_WinRoot/17 Unknown MoveMode ");
@@ -56,8 +53,12 @@ void Mouse_Dispatch(Kit& kit, S_State& s) {
             MouseMovement_DragPlot(kit, s);
         else if (mm == 2)
             MouseMovement_SelExclReg(kit, s);
+        else if (mm == 3)
+            MouseMovement_OffsetAlign(kit, s);
+        else if (mm == 4)
+            MouseMovement_ScalingY(kit, s);
         else
-            Pending(kit, s, behaviour[mm]);
+            MouseMovement_ScalingX(kit, s);
     } else if (m == "calculation") {
         MouseMovement_Cursor(kit, s);
     } else if (m == "graph2dcontour" || m == "graph2dcontour_log") {

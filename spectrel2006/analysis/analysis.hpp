@@ -77,4 +77,11 @@ void Difference_Profiles(Kit& kit, S_State& s, bool& err, std::string& msg);
 // The list item of a slot in the difference dialog (20 characters at most).
 std::string Difference_Item(int slot, const std::string& file_name);
 
+// ---- the scaling and offset gestures (mouse_scaling.cpp) on the profiles
+// chosen in s.plot.Sel_Profiles: a click on the reference, then a drag to
+// the new value (scalings about 0), or one drag (offset); each confirmed.
+void MouseMovement_ScalingX(Kit& kit, S_State& s);
+void MouseMovement_ScalingY(Kit& kit, S_State& s);
+void MouseMovement_OffsetAlign(Kit& kit, S_State& s);
+
 }  // namespace Spectrel2006
