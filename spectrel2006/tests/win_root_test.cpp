@@ -119,8 +119,8 @@ TEST_F(Spectrel_Test, MouseGoesByModeAndMoveMode) {
             EXPECT_FALSE(kit.Calls_Named("Set_Status_Text").empty());
         else if (c.move_mode <= 2)  // built: the drag and the band
             EXPECT_FALSE(Box_Shown("Not yet built")) << c.move_mode;
-        else
-            EXPECT_TRUE(Box_Shown(c.behaviour)) << c.move_mode;
+        else  // built: the gestures' read-out (the point lies outside the view)
+            EXPECT_FALSE(kit.Calls_Named("Set_Status_Text").empty()) << c.behaviour;
     }
     s->plot.MoveMode = 9;
     kit.calls.clear();
