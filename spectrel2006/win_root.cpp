@@ -246,7 +246,7 @@ void Spectral_Lines(Kit& kit, S_State& s, int command) {
         kit.Set_Menu_Check(40215, true);
         if (s.store.nperfiles >= 1) {
             const auto& w = s.store.Data(1).conversion;
-            if (w[0] < 0.1f || w[1] < 0.1f || w[3] < 0.1f) Pending(kit, s, "Spectral_Lines_Dialog");
+            if (w[0] < 0.1f || w[1] < 0.1f || w[3] < 0.1f) Spectral_Lines_Dialog(kit, s);
         }
     } else if (command == 40221) {
         p.Lines_Mode = false;
@@ -301,10 +301,6 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
     auto pending_remake = [&](const char* name) {
         Pending(kit, s, name);
         Plot_ReMake(kit, s);
-    };
-    auto pending_graph = [&](const char* name) {
-        Pending(kit, s, name);
-        Plot_Graph(kit, s);
     };
     switch (c) {
         // File
@@ -437,7 +433,8 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             Copy_Profile(kit, s);
             return true;
         case 40023:
-            pending_graph("ShowProfile_Config");
+            ShowProfile_Config(kit, s);
+            Plot_Graph(kit, s);
             return true;
         case 40025:
             Sort_Profiles(kit, s);

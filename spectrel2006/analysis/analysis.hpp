@@ -84,4 +84,15 @@ void MouseMovement_ScalingX(Kit& kit, S_State& s);
 void MouseMovement_ScalingY(Kit& kit, S_State& s);
 void MouseMovement_OffsetAlign(Kit& kit, S_State& s);
 
+// ---- the shown profiles and the spectral lines (show_and_lines.cpp)
+void ShowProfile_Config(Kit& kit, S_State& s);
+struct Anode_Lines {
+    const char* element;
+    double ka1, ka2, kb;  // Angstrom
+};
+extern const std::array<Anode_Lines, 7> Anode_Wavelengths;
+// The wavelengths of profile 1 (K-alpha1, K-alpha2, K-beta) from an anode
+// or typed; stored only when all three are valid.
+void Spectral_Lines_Dialog(Kit& kit, S_State& s);
+
 }  // namespace Spectrel2006

@@ -291,3 +291,52 @@ TEST_F(Profile_Dialogs, RegionTreeLinesAndDeleteOfOneRegion) {
 
 }  // namespace
 }  // namespace Spectrel2006::Testing
+
+namespace Spectrel2006::Testing {
+namespace {
+
+TEST_F(Profile_Dialogs, SpectralLinesPickTheAnodeAndStoreOnlyValidValues) {
+    Load(1);
+    Diffraction_Pattern& d = s->store.Data(1);
+    d.conversion[0] = 1.5406f;  // within 0.01 of copper's K-alpha1
+    // An empty cell is refused (nothing stored), then the user picks "Mo".
+    kit.box_answers = {Answer::Ok};
+    kit.form_steps = {Button(191, 1, {{191, 1713, "", 1, 2}}),
+                      {{{191, 1712, "5"}}, {K::Field_Changed, 191, 1712, 1712}},
+                      Button(191, 1)};
+    Spectral_Lines_Dialog(kit, *s);
+    EXPECT_FALSE(kit.script_ran_out);
+    EXPECT_TRUE(Box_Shown("Some values were undefined"));
+    EXPECT_EQ(kit.Calls_Named("Form_Put_Option")[0], "Form_Put_Option(1712, 4)");  // "Cu"
+    EXPECT_FLOAT_EQ(d.conversion[0], 0.70932f);
+    EXPECT_FLOAT_EQ(d.conversion[1], 0.71360f);
+    EXPECT_FLOAT_EQ(d.conversion[3], 0.63225f);
+    // 1.30 matches no anode: "User define", cleared cells; zeros refused, Cancel keeps the old values.
+    d.conversion[0] = 1.30f;
+    kit.calls.clear();
+    kit.box_answers = {Answer::Ok};
+    kit.form_steps = {Button(191, 1, {{191, 1713, "0", 1, 1}, {191, 1713, "1", 1, 2}, {191, 1713, "1", 1, 3}}),
+                      Button(191, 2)};
+    Spectral_Lines_Dialog(kit, *s);
+    EXPECT_EQ(kit.Calls_Named("Form_Put_Option")[0], "Form_Put_Option(1712, 1)");
+    EXPECT_TRUE(Box_Shown("One or more values were zeros!"));
+    EXPECT_FLOAT_EQ(d.conversion[0], 1.30f);
+}
+
+TEST_F(Profile_Dialogs, ShowDialogAppliesTheTicksAndTheOverlays) {
+    Load(3);
+    Profile_Store& st = s->store;
+    st.Info(1).profile_kind = "PRF";
+    Find_PRF_Active(st);
+    kit.form_steps = {Button(119, 1408), Button(119, 1, {Tick(119, 1033, 3, 2), {119, 1040, "0"}}), Button(119, 2)};
+    ShowProfile_Config(kit, *s);
+    EXPECT_EQ(int(st.Profile_Shown[0]), 0);
+    EXPECT_EQ(int(st.Profile_Shown[1]), 1);
+    EXPECT_EQ(int(st.Profile_Shown[2]), 0);
+    EXPECT_FALSE(st.Show_Ycalc);
+    EXPECT_TRUE(st.Show_Diff);
+    EXPECT_EQ(kit.Calls_Named("Form_Put_Text")[1], "Form_Put_Text(1032, \"File PRF loaded : f1.dat \")");
+}
+
+}  // namespace
+}  // namespace Spectrel2006::Testing
