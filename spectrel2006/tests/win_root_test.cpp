@@ -245,7 +245,7 @@ TEST_F(Spectrel_Test, SpectralLinesAndTheTargetMark) {
     EXPECT_TRUE(kit.Menu_Check(40215));
     EXPECT_TRUE(kit.Menu_Enabled(40216));
     EXPECT_FALSE(kit.Menu_Enabled(40220));
-    EXPECT_TRUE(Box_Shown("Spectral_Lines_Dialog"));  // the first profile has no wavelength
+    EXPECT_EQ(kit.Calls_Named("Form_Load").at(0), "Form_Load(191, \"Wavelengths for Spectral Lines\")");  // no wavelength yet
     Command(40217);
     EXPECT_EQ(s->plot.Line_Ka2, 1);
     EXPECT_TRUE(kit.Menu_Check(40217));
