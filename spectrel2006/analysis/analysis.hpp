@@ -95,4 +95,14 @@ extern const std::array<Anode_Lines, 7> Anode_Wavelengths;
 // or typed; stored only when all three are valid.
 void Spectral_Lines_Dialog(Kit& kit, S_State& s);
 
+// ---- smoothing (smoothing.cpp); `work` is the caller's, kept between calls.
+// One pass of the weights (-3, 12, 17, 12, -3) / 35; ends and n < 5 kept.
+void Smooth_SG5(std::span<float> y, std::vector<float>& work);
+// The padded length m (a power of two, at least 2 and int(2n + 2w)); the
+// transform runs over m / 2 values.
+int Fourier_Window_Length(int n, float w);
+// Frequency j kept with the weight 1 - (w j / m)^2 (none from m / w up, the
+// highest removed for w >= 2); the ends copy their neighbours.
+void Fourier_Window_Filter(std::span<float> y, float w, std::vector<float>& work);
+
 }  // namespace Spectrel2006
