@@ -1,5 +1,6 @@
 // The profile operations on big stores: the x-space change of 100
-// profiles of 100,000 points and the compaction of 2000 slots.
+// profiles of 100,000 points, the compaction of 2000 slots and the
+// Fourier window of 100,000 points.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -65,5 +66,16 @@ void BM_Compact_Profiles(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Compact_Profiles)->Unit(benchmark::kMicrosecond);
+
+// The Fourier window over 100,000 observed counts (transform of 131072).
+void BM_Fourier_Window_Filter(benchmark::State& state) {
+    std::vector<float> y(100000), work;
+    for (std::size_t k = 0; k < y.size(); ++k) y[k] = 100.f + 10.f * std::sin(0.01f * float(k)) + float(k % 7);
+    for (auto _ : state) {
+        Fourier_Window_Filter(y, 5, work);
+        benchmark::DoNotOptimize(y.data());
+    }
+}
+BENCHMARK(BM_Fourier_Window_Filter)->Unit(benchmark::kMillisecond);
 
 }  // namespace
