@@ -519,7 +519,10 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             return true;
         case 40020:
         case 40090:
-            Pending(kit, s, c == 40020 ? "Smoothing_Fourier" : "Smoothing_Polynomial");
+            if (c == 40020)
+                Smoothing_Fourier(kit, s);
+            else
+                Smoothing_Polynomial(kit, s);
             if (s.store.nperfiles > 1) Set_Mode_Multi(kit, s, false);
             Plot_Graph(kit, s);
             return true;

@@ -104,5 +104,9 @@ int Fourier_Window_Length(int n, float w);
 // Frequency j kept with the weight 1 - (w j / m)^2 (none from m / w up, the
 // highest removed for w >= 2); the ends copy their neighbours.
 void Fourier_Window_Filter(std::span<float> y, float w, std::vector<float>& work);
+// Dialog 140: the profile 1 (in place or a new "SMOO" profile, with the
+// efficiency file of the Fourier command) or all profiles.
+void Smoothing_Polynomial(Kit& kit, S_State& s);
+void Smoothing_Fourier(Kit& kit, S_State& s);
 
 }  // namespace Spectrel2006

@@ -101,3 +101,41 @@ TEST_F(Calculations, DifferenceAddsBothVariancesAndRefusesProfileFiles) {
 
 }  // namespace
 }  // namespace Spectrel2006::Testing
+
+namespace Spectrel2006::Testing {
+namespace {
+
+TEST_F(Calculations, PolynomialSmoothingIntoANewProfileAndTheEfficiencyFile) {
+    s->plot.Plot_Mode = "multi";
+    Diffraction_Pattern& d = s->store.Data(1);
+    d.y = {1, 5, 2, 8};
+    d.npts = 4;
+    d.x.resize(4);
+    kit.form_steps = {Button(140, 1, {{140, 1330, "1"}})};
+    Smoothing_Polynomial(kit, *s);
+    ASSERT_EQ(s->store.nperfiles, 4);
+    EXPECT_EQ(s->store.Data(4).title, "Smoothing Polynomial of f1.dat");
+    EXPECT_EQ(s->store.Info(4).profile_kind, "SMOO");
+    EXPECT_EQ(s->store.Data(4).y, d.y);  // four points: unchanged
+    // Fourier: 251 is refused; then a new profile with the efficiency file.
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Button(140, 1, {{140, 1282, "251"}})};
+    Smoothing_Fourier(kit, *s);
+    EXPECT_TRUE(Box_Shown("Incorrect value of parameter"));
+    EXPECT_EQ(s->store.nperfiles, 4);
+    Diffraction_Pattern& data1 = s->store.Data(1);
+    data1.y = {2, 2, 2, 2, 2, 2};
+    data1.npts = 6;
+    data1.x = {1, 2, 3, 4, 5, 6};
+    kit.form_steps = {Button(140, 1, {{140, 1282, "1"}, {140, 1330, "1"}, {140, 1647, "1"}})};
+    Smoothing_Fourier(kit, *s);
+    ASSERT_EQ(s->store.nperfiles, 5);
+    EXPECT_EQ(s->store.Data(5).title, "Smoothing Fourier of f1.dat");
+    const std::string eff = Read("spectrel-2006.eff");
+    ASSERT_FALSE(eff.empty());
+    EXPECT_EQ(eff.substr(0, 19), "    1       0.00000");  // i, 0.0, raw / smoothed (F14.5)
+    EXPECT_EQ(std::count(eff.begin(), eff.end(), '\n'), 6);
+}
+
+}  // namespace
+}  // namespace Spectrel2006::Testing
