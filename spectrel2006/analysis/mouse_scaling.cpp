@@ -177,11 +177,14 @@ void Mouse_Scaling(Kit& kit, S_State& s, const std::vector<int>& sel, bool on_x)
     st.Ref_Selected = false;
     normal();
     const double from = along(Plot_Of(kit, p, st.Start)), to = along(Plot_Of(kit, p, st.End));
-    // A reference at 0 has no factor, and a factor 0 would put every point at 0.
-    if (from == 0 || to == 0) {
+    // A reference at 0 has no factor, and a factor 0 would put every point at 0
+    // (0 as far as the trip through graphics units can tell).
+    const Limits& v = p.Graph_Window;
+    const double zero = 1e-9 * std::abs(on_x ? v.xmax - v.xmin : v.ymax - v.ymin);
+    if (std::abs(from) <= zero || std::abs(to) <= zero) {
         Show_Error_Message(kit, s.messages,
-                           from == 0 ? "A reference at 0 gives no scaling factor. Operation cancelled"
-                                     : "A scaling factor of 0 is not allowed. Operation cancelled");
+                           std::abs(from) <= zero ? "A reference at 0 gives no scaling factor. Operation cancelled"
+                                                  : "A scaling factor of 0 is not allowed. Operation cancelled");
         return End_Redraw(kit, s);
     }
     const double f = to / from;

@@ -88,3 +88,29 @@ TEST_F(Mouse_Scaling, OffsetMovesTheChosenProfileByTheDrag) {
 
 }  // namespace
 }  // namespace Spectrel2006::Testing
+
+namespace Spectrel2006::Testing {
+namespace {
+
+TEST_F(Mouse_Scaling, AReferenceAtZeroOrAFactorZeroIsRefused) {
+    Close_All_Profiles(kit, *s);
+    Add_Slot("2theta", "DATA", 41, -10, 0);  // x -10 .. 30
+    Plot_ReMake(kit, *s);
+    s->plot.Sel_Profiles = {1};
+    const double y = 0.5 * (s->plot.Graph_Window.ymin + s->plot.Graph_Window.ymax);
+    for (auto [from, to] : {std::pair{0.0, 10.0}, {10.0, -5.0}}) {
+        s->plot.MoveMode = 5;
+        kit.calls.clear();
+        Drag(from, y, from, y);
+        Drag(from, y, to, y);  // from 10 leftwards past 0: held at 0
+        EXPECT_TRUE(Box_Shown(from == 0 ? "A reference at 0 gives no scaling factor"
+                                        : "A scaling factor of 0 is not allowed"))
+            << from << " " << s->plot.Plot_Mode << " " << s->plot.Graph_Window.xmin << " " << s->plot.Graph_Window.xmax
+            << " " << (Boxes().empty() ? "" : Boxes().back());
+        EXPECT_FLOAT_EQ(s->store.Data(1).x[0], -10);
+        EXPECT_EQ(s->plot.MoveMode, 0);
+    }
+}
+
+}  // namespace
+}  // namespace Spectrel2006::Testing
