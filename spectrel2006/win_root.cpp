@@ -515,7 +515,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             Plot_Graph(kit, s);
             return true;
         case 40163:
-            Pending(kit, s, "Efficiency_Correction");
+            Checked(kit, s, Efficiency_Correction, Plot_Graph);
             return true;
         case 40020:
         case 40090:

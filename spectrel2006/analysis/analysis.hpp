@@ -109,4 +109,8 @@ void Fourier_Window_Filter(std::span<float> y, float w, std::vector<float>& work
 void Smoothing_Polynomial(Kit& kit, S_State& s);
 void Smoothing_Fourier(Kit& kit, S_State& s);
 
+// ---- the efficiency correction (efficiency.cpp): a point number outside
+// the profiles refuses the file, naming it and the line.
+void Efficiency_Correction(Kit& kit, S_State& s, bool& err, std::string& msg);
+
 }  // namespace Spectrel2006

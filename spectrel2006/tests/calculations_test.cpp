@@ -139,3 +139,33 @@ TEST_F(Calculations, PolynomialSmoothingIntoANewProfileAndTheEfficiencyFile) {
 
 }  // namespace
 }  // namespace Spectrel2006::Testing
+
+namespace Spectrel2006::Testing {
+namespace {
+
+TEST_F(Calculations, EfficiencyFileByPointNumberAndABadPointNumberRefused) {
+    const fs::path eff = root_ / "data" / "a.eff";
+    // Point 2: x + 0.5, y / 2; point 4 on two lines; efficiencies below 1e-4 count 1.
+    Write(eff, "    2       0.50000       2.00000\n    4\n 0.0 4.0 extra\n    1 0 0\n");
+    kit.file_choices = {{true, eff.string()}};
+    Efficiency_Correction(kit, *s, err, msg);
+    ASSERT_FALSE(err) << msg;
+    const Diffraction_Pattern& d = s->store.Data(3);  // y = 3, 6, 9, 12
+    EXPECT_FLOAT_EQ(d.x[1], 11.5f);
+    EXPECT_FLOAT_EQ(d.y[0], 3);
+    EXPECT_FLOAT_EQ(d.y[1], 3);
+    EXPECT_FLOAT_EQ(d.y[3], 3);
+    Write(eff, "    1 0 1\n    9 0 1\n");
+    kit.file_choices = {{true, eff.string()}};
+    const Diffraction_Pattern before = d;
+    Efficiency_Correction(kit, *s, err, msg);
+    EXPECT_TRUE(err);
+    EXPECT_EQ(msg, "ERROR: point number 9 outside 1..4 in " + eff.string() + ", line 2");
+    EXPECT_EQ(s->store.Data(3), before);
+    kit.file_choices = {{false, {}}};
+    Efficiency_Correction(kit, *s, err, msg);
+    EXPECT_FALSE(err);
+}
+
+}  // namespace
+}  // namespace Spectrel2006::Testing
