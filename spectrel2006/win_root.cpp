@@ -566,7 +566,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             Spectral_Lines(kit, s, c);
             return true;
         case 40222:
-            Pending(kit, s, "Spectral_Lines_Dialog");
+            Spectral_Lines_Dialog(kit, s);
             return true;
         case 40018:
             About(kit, s);
