@@ -138,6 +138,9 @@ struct Plot_State {
         int View_First = 1, View_Last = 0;              // pattern range as drawn
     } drag;
     bool Fit_Peaks_From_Picked = false;
+    // The shifts and multipliers the multiply dialog applied, per slot.
+    std::vector<double> XShift_Sum = std::vector<double>(Max_Profiles, 0.0);
+    std::vector<double> YMult_Prod = std::vector<double>(Max_Profiles, 1.0);
     // The scaling and offset gestures on the chosen profiles (graphics units).
     struct Scaling_State {
         bool In_Zone = false, Held = false, Ref_Selected = false, Positive = false, Active = false;

@@ -507,7 +507,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             Checked(kit, s, Difference_Profiles, Plot_ReMake);
             return true;
         case 40162:
-            Pending(kit, s, "Multiply_Y_Shift_X");
+            Checked(kit, s, Multiply_Y_Shift_X, Plot_Graph);
             return true;
         case 40123:
             Checked(kit, s, [](Kit& k, S_State& st, bool& e, std::string& m) { Sum_Average_Profiles(k, st, true, e, m); },

@@ -112,5 +112,9 @@ void Smoothing_Fourier(Kit& kit, S_State& s);
 // ---- the efficiency correction (efficiency.cpp): a point number outside
 // the profiles refuses the file, naming it and the line.
 void Efficiency_Correction(Kit& kit, S_State& s, bool& err, std::string& msg);
+// Dialog 159: shifts and multipliers of the ticked profiles (variances by
+// the square), summed per slot; "Save Shifts/Mult" through Output_File,
+// an existing spectrel-2006.eff replaced only when the user agrees.
+void Multiply_Y_Shift_X(Kit& kit, S_State& s, bool& err, std::string& msg);
 
 }  // namespace Spectrel2006

@@ -169,3 +169,29 @@ TEST_F(Calculations, EfficiencyFileByPointNumberAndABadPointNumberRefused) {
 
 }  // namespace
 }  // namespace Spectrel2006::Testing
+
+namespace Spectrel2006::Testing {
+namespace {
+
+TEST_F(Calculations, MultiplyAndShiftSumPerSlotAndSaveThem) {
+    using S = LTCX_UI::Recording_Kit::Form_Step;
+    // Profile 1 ticked, multiplier 2 and shift 0.5, applied twice, saved, closed.
+    kit.form_steps = {S{{{159, 1527, "1", 2, 1}, {159, 1527, "0.5", 3, 1}, {159, 1527, "2", 4, 1}},
+                        {K::Push_Button, 159, 1532, 0}},
+                      Button(159, 1532), Button(159, 1534), Button(159, 1533)};
+    Multiply_Y_Shift_X(kit, *s, err, msg);
+    EXPECT_TRUE(err);
+    EXPECT_EQ(msg, "Cancelled");
+    const Diffraction_Pattern& d = s->store.Data(1);
+    EXPECT_FLOAT_EQ(d.y[0], 4);                // 1 x 2 x 2
+    EXPECT_FLOAT_EQ(d.sigma[0], 0.5f * 16);    // variances by the square
+    EXPECT_FLOAT_EQ(d.x[0], 11);               // 10 + 0.5 + 0.5
+    EXPECT_DOUBLE_EQ(s->plot.XShift_Sum[0], 1.0);
+    EXPECT_DOUBLE_EQ(s->plot.YMult_Prod[0], 4.0);
+    EXPECT_FLOAT_EQ(s->store.Data(2).y[0], 2);  // not ticked
+    const std::string eff = Read("spectrel-2006.eff");
+    EXPECT_EQ(eff.substr(0, 34), "    1       1.00000       0.25000\n");
+}
+
+}  // namespace
+}  // namespace Spectrel2006::Testing
