@@ -238,12 +238,14 @@ void Add_Profile(Kit& kit, S_State& s, Diffraction_Pattern& data, Profile_Info& 
                 Check_Dtt1(data, info, err, msg);
             if (err) return;
         }
-        if (tth)
-            Convert_2Theta_To_D(kit, s, data, info);
-        else
-            Convert_TOF_To_D(kit, s, data, info);
-        if (X == "q-space") Convert_D_To_Q(kit, s, data, info);
-        if (X == "s-space") Convert_D_To_S(kit, s, data, info);
+        // A profile whose points have no value in the plot's x-space is refused.
+        std::string why;
+        const bool to_d = tth ? Convert_2Theta_To_D(kit, s, data, info, why) : Convert_TOF_To_D(kit, s, data, info, why);
+        if (!to_d || (X == "q-space" && !Convert_D_To_Q(kit, s, data, info, why)) ||
+            (X == "s-space" && !Convert_D_To_S(kit, s, data, info, why))) {
+            err = true;
+            msg = why;
+        }
         return;
     }
     if (Is_General(X)) {

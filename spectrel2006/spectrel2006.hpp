@@ -105,10 +105,14 @@ void Check_Dtt1(const Diffraction_Pattern& data, const Profile_Info& info, bool&
 // ---- routines whose work comes later (pending.cpp): each reports
 // " => Not yet built: NAME" in the error box.
 void Pending(Kit& kit, S_State& s, std::string_view name);
-void Convert_2Theta_To_D(Kit& kit, S_State& s, Diffraction_Pattern& data, Profile_Info& info);
-void Convert_TOF_To_D(Kit& kit, S_State& s, Diffraction_Pattern& data, Profile_Info& info);
-void Convert_D_To_Q(Kit& kit, S_State& s, Diffraction_Pattern& data, Profile_Info& info);
-void Convert_D_To_S(Kit& kit, S_State& s, Diffraction_Pattern& data, Profile_Info& info);
+
+// ---- one new profile into the x-space of the plot (analysis/xspace.cpp):
+// false, with `why`, when the conversion is not defined for its points
+// (the profile is then left as it was).
+bool Convert_2Theta_To_D(Kit& kit, S_State& s, Diffraction_Pattern& data, Profile_Info& info, std::string& why);
+bool Convert_TOF_To_D(Kit& kit, S_State& s, Diffraction_Pattern& data, Profile_Info& info, std::string& why);
+bool Convert_D_To_Q(Kit& kit, S_State& s, Diffraction_Pattern& data, Profile_Info& info, std::string& why);
+bool Convert_D_To_S(Kit& kit, S_State& s, Diffraction_Pattern& data, Profile_Info& info, std::string& why);
 
 // ---- the 2D profile plot (plot/graph2d.cpp, more in plot/plot.hpp)
 void plot_graph2d(Kit& kit, S_State& s, int n, double xmin, double xmax, double ymin, double ymax,

@@ -50,6 +50,9 @@ struct Profile_Store {
     bool PRF_Loaded = false;
     std::vector<char> Profile_Shown, Profile_Calc_Style, Profile_Diff_Style;
     bool Show_Ycalc = true, Show_Diff = true, Show_Refl = true, Show_Bgr = false;
+    // Set by the data-file loaders: the last load into an empty store
+    // brought more than one profile.
+    bool Profiles_Uniform = false;
 
     Profile_Store();
     Diffraction_Pattern& Data(int slot) { return *data[std::size_t(slot - 1)]; }
@@ -135,6 +138,14 @@ struct Plot_State {
         int View_First = 1, View_Last = 0;              // pattern range as drawn
     } drag;
     bool Fit_Peaks_From_Picked = false;
+    // The shifts and multipliers the multiply dialog applied, per slot.
+    std::vector<double> XShift_Sum = std::vector<double>(Max_Profiles, 0.0);
+    std::vector<double> YMult_Prod = std::vector<double>(Max_Profiles, 1.0);
+    // The scaling and offset gestures on the chosen profiles (graphics units).
+    struct Scaling_State {
+        bool In_Zone = false, Held = false, Ref_Selected = false, Positive = false, Active = false;
+        LTCX_UI::Point Start, End;
+    } scaling;
 };
 
 struct Fit_Peak {

@@ -66,16 +66,28 @@ void Sort_Profile_Slots(Profile_Store& store, int mode, std::span<float> key) {
     std::vector<std::unique_ptr<Diffraction_Pattern>> data(count);
     std::vector<std::unique_ptr<Profile_Info>> info(count);
     std::vector<float> keys(count);
+    // The shown flags, the curve styles and the profile-file slot go with
+    // their profiles.
+    std::vector<char> shown(count), calc(count), diff(count);
+    int prf = 0;
     for (int i = 0; i < n; ++i) {
         data[i] = std::move(store.data[order[i]]);
         info[i] = std::move(store.info[order[i]]);
         keys[i] = key[order[i]];
+        shown[i] = store.Profile_Shown[order[i]];
+        calc[i] = store.Profile_Calc_Style[order[i]];
+        diff[i] = store.Profile_Diff_Style[order[i]];
+        if (order[i] + 1 == store.ProfilePRFactive) prf = i + 1;
     }
     for (int i = 0; i < n; ++i) {
         store.data[i] = std::move(data[i]);
         store.info[i] = std::move(info[i]);
         key[i] = keys[i];
+        store.Profile_Shown[i] = shown[i];
+        store.Profile_Calc_Style[i] = calc[i];
+        store.Profile_Diff_Style[i] = diff[i];
     }
+    if (store.ProfilePRFactive >= 1 && store.ProfilePRFactive <= n) store.ProfilePRFactive = prf;
 }
 
 void Copy_Profile_Arrays(Diffraction_Pattern& pd) {

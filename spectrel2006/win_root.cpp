@@ -8,6 +8,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel2006/analysis/analysis.hpp"
+#include "spectrel2006/analysis/xspace.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/plot/plot.hpp"
 #include "spectrel2006/spectrel2006.hpp"
@@ -40,9 +41,6 @@ void Mouse_Dispatch(Kit& kit, S_State& s) {
     if (m == "none") return;
     if (Two_D_Mode(m)) {
         Check_PRF_Active(kit, s);
-        static const char* const behaviour[] = {"MouseMovement_Cursor",     "MouseMovement_DragPlot",
-                                                "MouseMovement_SelExclReg", "MouseMovement_OffsetAlign",
-                                                "MouseMovement_ScalingY",   "MouseMovement_ScalingX"};
         const int mm = s.plot.MoveMode;
         if (mm < 0 || mm > 5) {
             Report_Fault(kit, s, "Fault: /spxg_win_root/Ihand_WinRoot/17 Unknown MoveMode ");
@@ -55,8 +53,12 @@ void Mouse_Dispatch(Kit& kit, S_State& s) {
             MouseMovement_DragPlot(kit, s);
         else if (mm == 2)
             MouseMovement_SelExclReg(kit, s);
+        else if (mm == 3)
+            MouseMovement_OffsetAlign(kit, s);
+        else if (mm == 4)
+            MouseMovement_ScalingY(kit, s);
         else
-            Pending(kit, s, behaviour[mm]);
+            MouseMovement_ScalingX(kit, s);
     } else if (m == "calculation") {
         MouseMovement_Cursor(kit, s);
     } else if (m == "graph2dcontour" || m == "graph2dcontour_log") {
@@ -183,10 +185,42 @@ void Open_With_Selector(Kit& kit, S_State& s, const char* filter, const char* ti
 // Offset/Align and the two scalings: a fresh selection for the dialog,
 // whose answer (to place the change with the mouse) sets MoveMode 3, 5 or
 // 4 once the dialog exists; the plot is redrawn in every case.
-void Mouse_Placed_Change(Kit& kit, S_State& s, const char* service) {
+void Mouse_Placed_Change(Kit& kit, S_State& s, Selection_Kind kind) {
     s.plot.Sel_Profiles.assign(std::size_t(std::max(s.store.nperfiles, 0)), 0);
-    Pending(kit, s, service);
+    bool manual = false, err = false;
+    std::string msg;
+    Selection_Dialog(kit, s, kind, manual, s.plot.Sel_Profiles, err, msg);
+    if (err && msg != "Cancelled") Show_Error_Message(kit, s.messages, msg);
+    if (!err && manual) {
+        switch (kind) {
+            case Selection_Kind::Offset:
+                s.plot.MoveMode = 3;
+                break;
+            case Selection_Kind::Scale_X:
+                s.plot.MoveMode = 5;
+                kit.Set_Status_Text(1, "Select pivot reference point to scaling X");
+                break;
+            case Selection_Kind::Scale_Y:
+                s.plot.MoveMode = 4;
+                kit.Set_Status_Text(1, "Select pivot reference point to scaling Y");
+                break;
+        }
+    }
     Plot_Graph(kit, s);
+}
+
+// A dialog routine with an error flag: its message unless cancelled, and
+// the redraw on success.
+template <class F, class G>
+void Checked(Kit& kit, S_State& s, F routine, G redraw) {
+    bool err = false;
+    std::string msg;
+    routine(kit, s, err, msg);
+    if (err) {
+        if (msg != "Cancelled") Show_Error_Message(kit, s.messages, msg);
+        return;
+    }
+    redraw(kit, s);
 }
 
 void X_Space_Command(Kit& kit, S_State& s, const char* target, bool guarded) {
@@ -196,7 +230,10 @@ void X_Space_Command(Kit& kit, S_State& s, const char* target, bool guarded) {
                            "origin.");
         return;
     }
-    Pending(kit, s, std::string("Convert_XSpace ") + target);
+    int status = -1;
+    std::string msg;
+    Convert_XSpace(kit, s, target, status, msg);
+    if (status != 0) Show_Error_Message(kit, s.messages, Trim(msg));
     Plot_ReMake(kit, s);
 }
 
@@ -209,7 +246,7 @@ void Spectral_Lines(Kit& kit, S_State& s, int command) {
         kit.Set_Menu_Check(40215, true);
         if (s.store.nperfiles >= 1) {
             const auto& w = s.store.Data(1).conversion;
-            if (w[0] < 0.1f || w[1] < 0.1f || w[3] < 0.1f) Pending(kit, s, "Spectral_Lines_Dialog");
+            if (w[0] < 0.1f || w[1] < 0.1f || w[3] < 0.1f) Spectral_Lines_Dialog(kit, s);
         }
     } else if (command == 40221) {
         p.Lines_Mode = false;
@@ -264,10 +301,6 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
     auto pending_remake = [&](const char* name) {
         Pending(kit, s, name);
         Plot_ReMake(kit, s);
-    };
-    auto pending_graph = [&](const char* name) {
-        Pending(kit, s, name);
-        Plot_Graph(kit, s);
     };
     switch (c) {
         // File
@@ -379,47 +412,62 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             return true;
         // Profiles
         case 40141:
-            Pending(kit, s, "Shift_Profiles");
+            Checked(kit, s, Shift_Profiles, Plot_ReMake);
             return true;
         case 40149:
-            Mouse_Placed_Change(kit, s, "Offset_Align_Profiles");
+            Mouse_Placed_Change(kit, s, Selection_Kind::Offset);
             return true;
         case 40124:
-            Mouse_Placed_Change(kit, s, "Scaling_X_Profiles");
+            Mouse_Placed_Change(kit, s, Selection_Kind::Scale_X);
             return true;
         case 40115:
-            Mouse_Placed_Change(kit, s, "Scaling_Y_Profiles");
+            Mouse_Placed_Change(kit, s, Selection_Kind::Scale_Y);
             return true;
         case 40036:
-            Pending(kit, s, "Set_Focus");
+            Checked(kit, s, Set_Focus, Plot_Graph);
             return true;
         case 40026:
-            Pending(kit, s, "Normalize_Profiles");
+            Checked(kit, s, Normalize_Profiles, Plot_ReMake);
             return true;
         case 40102:
             Copy_Profile(kit, s);
             return true;
         case 40023:
-            pending_graph("ShowProfile_Config");
+            ShowProfile_Config(kit, s);
+            Plot_Graph(kit, s);
             return true;
         case 40025:
-            pending_graph("Sort_Profiles");
+            Sort_Profiles(kit, s);
+            Plot_Graph(kit, s);
             return true;
         case 40037:
-            pending_remake("Delete_Profiles");
+            Delete_Profiles(kit, s);
+            Plot_ReMake(kit, s);
             return true;
         case 40110:
             p.MoveMode = 2;
             kit.Set_Menu_Enabled(40110, false);
             return true;
-        case 40151:
-            Pending(kit, s, "Add_Excluded_Region");
+        case 40151: {
+            bool err = false;
+            std::string msg;
+            Add_Excluded_Region(kit, s, 0, 0, err, msg);
+            if (err) {
+                if (msg != "Cancelled") Show_Error_Message(kit, s.messages, msg);
+            } else if (s.prefs.Ignore_Excluded_Sides) {
+                Plot_ReMake(kit, s);
+            } else {
+                Plot_Graph(kit, s);
+            }
             return true;
+        }
         case 40034:
-            pending_remake("Admin_Excluded_Regions");
+            Admin_Excluded_Regions(kit, s);
+            Plot_ReMake(kit, s);
             return true;
         case 40158:
-            pending_graph("Playing_Control");
+            Playing_Control(kit, s);
+            Plot_Graph(kit, s);
             return true;
         case 40033:
             Pending(kit, s, "Preferences_Dialog");
@@ -440,31 +488,41 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
         case 40081:
             X_Space_Command(kit, s, "s-space", false);
             return true;
-        case 40087:
-            Pending(kit, s, "Set_Wavelengths");
+        case 40087: {
+            int status = 0;
+            Change_Lambda_Dialog(kit, s, status);
             return true;
-        case 40088:
-            Pending(kit, s, "Set_Dtt_Values");
+        }
+        case 40088: {
+            int status = 0;
+            Change_Dtt_Dialog(kit, s, status);
             return true;
+        }
         // Calculations
         case 40100:
-            Pending(kit, s, "Sum_Average_Profiles");
+            Checked(kit, s, [](Kit& k, S_State& st, bool& e, std::string& m) { Sum_Average_Profiles(k, st, false, e, m); },
+                    Plot_ReMake);
             return true;
         case 40101:
-            Pending(kit, s, "Difference_Profiles");
+            Checked(kit, s, Difference_Profiles, Plot_ReMake);
             return true;
         case 40162:
-            Pending(kit, s, "Multiply_Y_Shift_X");
+            Checked(kit, s, Multiply_Y_Shift_X, Plot_Graph);
             return true;
         case 40123:
-            pending_graph("Sum_Average_Profiles");
+            Checked(kit, s, [](Kit& k, S_State& st, bool& e, std::string& m) { Sum_Average_Profiles(k, st, true, e, m); },
+                    [](Kit&, S_State&) {});
+            Plot_Graph(kit, s);
             return true;
         case 40163:
-            Pending(kit, s, "Efficiency_Correction");
+            Checked(kit, s, Efficiency_Correction, Plot_Graph);
             return true;
         case 40020:
         case 40090:
-            Pending(kit, s, c == 40020 ? "Smoothing_Fourier" : "Smoothing_Polynomial");
+            if (c == 40020)
+                Smoothing_Fourier(kit, s);
+            else
+                Smoothing_Polynomial(kit, s);
             if (s.store.nperfiles > 1) Set_Mode_Multi(kit, s, false);
             Plot_Graph(kit, s);
             return true;
@@ -508,7 +566,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             Spectral_Lines(kit, s, c);
             return true;
         case 40222:
-            Pending(kit, s, "Spectral_Lines_Dialog");
+            Spectral_Lines_Dialog(kit, s);
             return true;
         case 40018:
             About(kit, s);

@@ -29,6 +29,13 @@ enum class Form_Control_Kind {
     Grid,         // columns: `columns`
     Tree_View,    // items added at run time, each under a parent item (0 the root)
     Text_Box,     // lines of text of any length (modeless.hpp: line breaks); monospace
+    // A slider and a progress bar: range by Form_Integer_Range, position by
+    // Form_Put_Integer / Form_Get_Integer; a moved slider is a Field_Changed
+    // of its own id. An image button is a push button whose face is the
+    // picture Form_Picture puts on it (its text until then).
+    Trackbar,
+    Progress_Bar,
+    Image_Button,
 };
 
 enum class Grid_Column_Kind { Text, Real, Integer, Check_Box, Combo };
@@ -74,6 +81,7 @@ enum class Form_Message_Kind {
     Field_Changed,  // value1: field left, value2: field entered; of a grid: the cells
                     // left and entered packed as column * 262144 + row
     Tab_Changed,    // value1: the tab control, value2: the page now shown
+    Timer,          // value1: the timer (Kit::Start_Timer) that ticked
 };
 
 struct Form_Message {

@@ -150,7 +150,8 @@ class Recording_Kit : public Kit {
     // made, then the message that ends the step. An edit names its form
     // (0: the selected one) and control; its text is what the control takes:
     // typed text, "1"/"0" for a check box, "1" to set a radio button, the
-    // item number of a combo or list box, the page number of a tab control;
+    // item number of a combo or list box (or of a tree view item clicked),
+    // the page number of a tab control;
     // with a column and row, a grid cell ("1"/"0" for a check-box cell).
     struct Form_Edit {
         int form = 0, id = 0;
@@ -280,6 +281,15 @@ class Recording_Kit : public Kit {
     void Dialog_Integer_Range(int id, int lo, int hi) override;
     // What the run-time frame holds now, for tests.
     const std::vector<Status_Field>& Status_Fields() const { return status_fields_; }
+    // ------------------------------------------------ timers and arrows
+    // (recording_kit_timers.cpp). The script delivers the ticks: a form
+    // step whose message is a Timer of a timer not running is dropped (a
+    // real kit would not send it) and the next step is taken.
+    void Start_Timer(int id, int interval_ms) override;
+    void Stop_Timer(int id) override;
+    void Plot_Arrow(double x1, double y1, double x2, double y2, double head = 0.02) override;
+    // The interval of a running timer, 0 when it is not running.
+    int Timer_Interval(int id) const;
 
   protected:
     void Model_Note(const Model_Command& cmd) override;
@@ -381,6 +391,8 @@ class Recording_Kit : public Kit {
     std::map<int, std::pair<int, int>> spin_ranges_;
     void Clamp_Spins();
     void Redraw_For(const Message& m);
+    // Timers running: id -> interval.
+    std::map<int, int> timers_;
 
     // Launcher frame.
     Large_Toolbar large_bar_;

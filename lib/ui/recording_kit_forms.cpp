@@ -47,6 +47,8 @@ const char* Kind_Name(Form_Message_Kind k) {
             return "field";
         case Form_Message_Kind::Tab_Changed:
             return "tab";
+        case Form_Message_Kind::Timer:
+            return "timer";
     }
     return "?";
 }
@@ -116,9 +118,13 @@ bool Recording_Kit::Form_Load(const Form_Template& t, const std::vector<Form_Tem
             Form_Field& x = f.fields[c.id];
             x.kind = c.kind;
             x.text = c.kind == Form_Control_Kind::Check_Box || c.kind == Form_Control_Kind::Radio_Button ||
-                             c.kind == Form_Control_Kind::Push_Button || c.kind == Form_Control_Kind::Picture
+                             c.kind == Form_Control_Kind::Push_Button || c.kind == Form_Control_Kind::Picture ||
+                             c.kind == Form_Control_Kind::Image_Button
                          ? std::string()
                          : c.text;
+            if ((c.kind == Form_Control_Kind::Trackbar || c.kind == Form_Control_Kind::Progress_Bar) &&
+                x.text.empty())
+                x.text = "0";
             x.items = c.items;
             x.columns = c.columns;
             x.pages = c.pages;
@@ -208,7 +214,11 @@ void Recording_Kit::Apply_Edit(const Form_Edit& e) {
             case Form_Control_Kind::Tab_Control:
                 if (Read_Int(e.text, n)) f->page = n;
                 break;
+            case Form_Control_Kind::Tree_View:  // the item clicked
+                if (Read_Int(e.text, n)) f->tree_selected = n;
+                break;
             case Form_Control_Kind::Integer_Spin:
+            case Form_Control_Kind::Trackbar:
             case Form_Control_Kind::Real_Spin: {
                 double v = 0;
                 f->text = e.text;
@@ -230,6 +240,10 @@ Form_Message Recording_Kit::Wait_Form_Message() {
     } else {
         const Form_Step step = form_steps.front();
         form_steps.pop_front();
+        if (step.message.kind == Form_Message_Kind::Timer && !timers_.count(step.message.value1)) {
+            Record("Wait_Form_Message() drops a tick of timer " + Id(step.message.value1) + " (not running)");
+            return Wait_Form_Message();
+        }
         for (const Form_Edit& e : step.edits) Apply_Edit(e);
         m = step.message;
     }

@@ -586,6 +586,17 @@ class Kit {
     // A range for an integer spin field of the loaded dialog: the kit
     // clamps what is put or typed.
     virtual void Dialog_Integer_Range(int id, int lo, int hi) = 0;
+    // ------------------------------------------------ timers and arrows
+    // A repeating timer of the form loops: its ticks come through
+    // Wait_Form_Message as Timer messages (value1 the id), at most one
+    // waiting at a time. Starting a running timer restarts it with the new
+    // interval; stopping one not running does nothing.
+    virtual void Start_Timer(int id, int interval_ms) = 0;
+    virtual void Stop_Timer(int id) = 0;
+    // An arrow from (x1, y1) to (x2, y2) in plot units, its head at the
+    // second point with sides `head` graphics units long, drawn as three
+    // segments in the current colour (and exclusive-or state).
+    virtual void Plot_Arrow(double x1, double y1, double x2, double y2, double head = 0.02);
 
   protected:
     Line_Style line_style_;

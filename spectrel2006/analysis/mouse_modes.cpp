@@ -135,7 +135,10 @@ void MouseMovement_SelExclReg(Kit& kit, S_State& s) {
                 ++info.nexcl;
             }
         } else {
-            Pending(kit, s, "Add_Excluded_Region");
+            bool err = false;
+            std::string msg;
+            Add_Excluded_Region(kit, s, x1, x2, err, msg);
+            if (err && msg != "Cancelled") LTCX_Message_Windows::Show_Error_Message(kit, s.messages, msg);
         }
         if (Two_D(p.Plot_Mode))
             Plot_Graph(kit, s);

@@ -141,3 +141,55 @@ TEST(QtSmoke, ProfileFilePlotShowsItsCurvesAndReflectionRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QtSmoke, ProfileConvertedToDSpacingShowsItsPeakAtTheBraggSpacing) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_dspace";
+    auto s = Quiet_State(kit, home);
+    ASSERT_TRUE(s);
+    const std::string prf = (home / "two.prf").string();
+    std::ofstream(prf) << Two_Peak_Prf();
+    const std::vector<std::string> args{prf};
+    ASSERT_TRUE(Start_Spectrel2006(kit, args, *s));
+    ASSERT_EQ(s->plot.XSpace, "2theta");
+    const double lambda = s->store.Data(1).conversion[0];
+    ASSERT_NEAR(lambda, 1.54056, 1e-5);
+    ASSERT_TRUE(Run_Command(kit, *s, 40017));
+    ASSERT_EQ(s->plot.XSpace, "d-space");
+
+    const std::string png = (home / "d_plot.png").string();
+    ASSERT_TRUE(kit.Window_Image(LTCX_UI::Main_Window)->save(QString::fromStdString(png), "PNG"));
+    QImage img(QString::fromStdString(png));
+    ASSERT_FALSE(img.isNull());
+    const Plot_State& p = s->plot;
+    const double W = img.width(), H = img.height();
+    const Limits& l = p.Graph_Window;
+    auto px = [&](double x, double y) {
+        const double gx = p.Frame_X1 + (p.Frame_X2 - p.Frame_X1) * (x - l.xmin) / (l.xmax - l.xmin);
+        const double gy = p.Frame_Y1 + (p.Frame_Y2 - p.Frame_Y1) * (y - l.ymin) / (l.ymax - l.ymin);
+        return QPoint(int(gx * W), int((1 - gy) * H));
+    };
+    auto near = [&](double x, double y, QRgb c, int r = 3) {
+        const QPoint q = px(x, y);
+        int k = 0;
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx)
+                if (img.valid(q.x() + dx, q.y() + dy) && (img.pixel(q.x() + dx, q.y() + dy) & 0xFFFFFF) == (c & 0xFFFFFF))
+                    ++k;
+        return k;
+    };
+    const double pi = 3.141592653589793;
+    auto bragg = [&](double two_theta) { return lambda / (2 * std::sin(two_theta / 2 * pi / 180)); };
+    // The x range is now that of d: from the spacing of 60 degrees to that of 20.
+    EXPECT_NEAR(l.xmin, bragg(60), 0.05);
+    EXPECT_NEAR(l.xmax, bragg(20), 0.05);
+    const QRgb red = qRgb(255, 0, 0), black = qRgb(0, 0, 0);
+    EXPECT_GT(near(bragg(30), 1100, black, 4), 3);  // the first peak's calculated top
+    EXPECT_GT(near(bragg(25), 500, red), 3);        // the lone observed point
+    EXPECT_EQ(near(bragg(30), 500, red), 0);        // nothing observed there at that height
+    kit.Close();
+}
+
+}  // namespace

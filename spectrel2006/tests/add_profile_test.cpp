@@ -64,6 +64,7 @@ TEST_F(Spectrel_Test, AdmissionMatrixEveryCell) {
         Diffraction_Pattern d;
         d.scattering_variable = c.file;
         d.conversion[0] = 1.5406f;  // wavelength or dtt1 present: no dialog
+        if (c.msg == "convert") d.npts = 1, d.x = {60}, d.y = {1};
         Profile_Info info;
         info.file_name = "new.dat";
         const Diffraction_Pattern before = d;
@@ -73,11 +74,12 @@ TEST_F(Spectrel_Test, AdmissionMatrixEveryCell) {
         Add_Profile(kit, *s, d, info, err, msg);
         if (c.msg == "convert") {
             EXPECT_FALSE(err) << c.present << " " << c.file;
-            const std::string first = c.file == "2theta" ? "Convert_2Theta_To_D" : "Convert_TOF_To_D";
-            EXPECT_TRUE(Box_Shown("Not yet built: " + first)) << c.present << " " << c.file;
-            const bool q = Box_Shown("Convert_D_To_Q"), sp = Box_Shown("Convert_D_To_S");
-            EXPECT_EQ(q, c.present == "q-space");
-            EXPECT_EQ(sp, c.present == "s-space");
+            // One point at 60: d = lambda / (2 sin 30 deg) = lambda, or t / dtt1.
+            const double dd = c.file == "2theta" ? 1.5406 : 60 / 1.5406;
+            const double want = c.present == "q-space" ? 6.283185307179586 / dd : c.present == "s-space" ? 1 / dd : dd;
+            ASSERT_EQ(d.x.size(), 1u);
+            EXPECT_NEAR(d.x[0], want, 2e-6 * want) << c.present << " " << c.file;
+            EXPECT_FALSE(Box_Shown("Not yet built"));
         } else {
             EXPECT_EQ(msg, c.msg) << c.present << " " << c.file;
             EXPECT_EQ(err, c.msg != "noerror");
@@ -122,6 +124,7 @@ TEST_F(Spectrel_Test, MissingWavelengthAsksAndCancelLeavesTheProfileUnchanged) {
         s->plot.XSpace = "q-space";
         Diffraction_Pattern d;
         d.scattering_variable = tof ? "TOF" : "2theta";
+        d.npts = 1, d.x = {60}, d.y = {1};
         Profile_Info info;
         info.file_name = "  cu.dat  ";
         const int field = tof ? 1316 : 1314;
@@ -142,8 +145,10 @@ TEST_F(Spectrel_Test, MissingWavelengthAsksAndCancelLeavesTheProfileUnchanged) {
         Add_Profile(kit, *s, d, info, err, msg);
         EXPECT_FALSE(err);
         EXPECT_FLOAT_EQ(d.conversion[0], 1.5406f);
-        EXPECT_TRUE(Box_Shown(tof ? "Convert_TOF_To_D" : "Convert_2Theta_To_D"));
-        EXPECT_TRUE(Box_Shown("Convert_D_To_Q"));
+        ASSERT_EQ(d.x.size(), 1u);
+        const double dd = tof ? 60 / 1.5406 : 1.5406;
+        EXPECT_NEAR(d.x[0], 6.283185307179586 / dd, 1e-5);
+        d.x = {60};
         // OK with something that is not a number: the check's own message.
         d.conversion[0] = 0;
         kit.dialog_steps.push_back({{{field, "abc"}}, {}, 1});

@@ -31,7 +31,9 @@ TEST_F(Spectrel_Test, EveryCommandOfTheMenuAndToolbarsHasAnEntry) {
         const bool built = std::any_of(kit.calls.begin(), kit.calls.end(), [](const std::string& c) {
             return c.rfind("Show_Message_Box", 0) != 0;
         });
-        EXPECT_TRUE(built || Box_Shown("Not yet built")) << id;
+        // Two profiles of a plain load cannot be normalised: its refusal is its work.
+        EXPECT_TRUE(built || Box_Shown("Not yet built") || (id == 40026 && Box_Shown("Normalization impossible")))
+            << id;
     }
     for (int id : {40140, 40112, 40143, 40153}) EXPECT_TRUE(Run_Command(kit, *s, id));
     EXPECT_FALSE(Run_Command(kit, *s, 40001));
@@ -117,8 +119,8 @@ TEST_F(Spectrel_Test, MouseGoesByModeAndMoveMode) {
             EXPECT_FALSE(kit.Calls_Named("Set_Status_Text").empty());
         else if (c.move_mode <= 2)  // built: the drag and the band
             EXPECT_FALSE(Box_Shown("Not yet built")) << c.move_mode;
-        else
-            EXPECT_TRUE(Box_Shown(c.behaviour)) << c.move_mode;
+        else  // built: the gestures' read-out (the point lies outside the view)
+            EXPECT_FALSE(kit.Calls_Named("Set_Status_Text").empty()) << c.behaviour;
     }
     s->plot.MoveMode = 9;
     kit.calls.clear();
@@ -210,10 +212,10 @@ TEST_F(Spectrel_Test, XSpaceCommandsWithMixedProfiles) {
     Command(40042);
     EXPECT_TRUE(Box_Shown("Profiles with diferent scat_var were loaded.\rUnable to converter xspace to scar_var of "
                           "origin."));
-    EXPECT_FALSE(Box_Shown("Convert_XSpace"));
+    EXPECT_EQ(Boxes().size(), 1u);
     kit.calls.clear();
-    Command(40017);  // d-space converts anyway
-    EXPECT_TRUE(Box_Shown("Convert_XSpace d-space"));
+    Command(40017);  // d-space is tried anyway: the mixed x-space is no x-space to convert from
+    EXPECT_TRUE(Box_Shown("Spectrel in unknown xspace : " + s->plot.XSpace)) << s->plot.XSpace;
 }
 
 TEST_F(Spectrel_Test, FileSelectorCancelStillRemakes) {
@@ -243,7 +245,7 @@ TEST_F(Spectrel_Test, SpectralLinesAndTheTargetMark) {
     EXPECT_TRUE(kit.Menu_Check(40215));
     EXPECT_TRUE(kit.Menu_Enabled(40216));
     EXPECT_FALSE(kit.Menu_Enabled(40220));
-    EXPECT_TRUE(Box_Shown("Spectral_Lines_Dialog"));  // the first profile has no wavelength
+    EXPECT_EQ(kit.Calls_Named("Form_Load").at(0), "Form_Load(191, \"Wavelengths for Spectral Lines\")");  // no wavelength yet
     Command(40217);
     EXPECT_EQ(s->plot.Line_Ka2, 1);
     EXPECT_TRUE(kit.Menu_Check(40217));

@@ -161,6 +161,9 @@ class Qt_Kit : public Kit {
     void Set_Menu_Prompt(int id, std::string_view prompt) override;
     bool Edit_File(const Child_Window_Spec& spec, const std::string& path) override;
     bool Print_Text_File(const std::string& path, const std::string& pdf_path) override;
+    // Timers of the form loops (qt_kit_forms.cpp); arrows come from the Kit.
+    void Start_Timer(int id, int interval_ms) override;
+    void Stop_Timer(int id) override;
     // The widget of a loaded form (or page), for tests.
     QWidget* Form_Widget(int form) const;
 

@@ -15,6 +15,7 @@
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +25,10 @@
 #include <QPdfWriter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -73,6 +78,13 @@ struct Qt_Kit::Forms {
     std::deque<Form_Message> queue;
     double unit_x = 1, unit_y = 1;
     bool units_set = false;
+    std::map<int, QPointer<QTimer>> timers;
+    // A tick is posted only when none of the same timer waits in the queue.
+    void Tick(int id) {
+        for (const Form_Message& m : queue)
+            if (m.kind == Form_Message_Kind::Timer && m.value1 == id) return;
+        Post({Form_Message_Kind::Timer, 0, id, 0});
+    }
 
     Form* Find(int id) {
         for (Form& f : forms)
@@ -287,6 +299,36 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
                 auto* e = new QPlainTextEdit(w);
                 e->setLineWrapMode(QPlainTextEdit::NoWrap);
                 e->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+                x = e;
+                break;
+            }
+            case Form_Control_Kind::Trackbar: {
+                auto* e = new QSlider(Qt::Horizontal, w);
+                QObject::connect(e, &QSlider::sliderReleased, [&fs, fid, id] {
+                    if (fs.Reports_Fields(fid)) fs.Post({Form_Message_Kind::Field_Changed, fid, id, id});
+                });
+                QObject::connect(e, &QSlider::actionTriggered, [&fs, fid, id, e](int action) {
+                    // Keyboard and page steps; a drag reports once, on release.
+                    if (action != QAbstractSlider::SliderMove && !e->isSliderDown() && fs.Reports_Fields(fid))
+                        QTimer::singleShot(0, e, [&fs, fid, id] {
+                            fs.Post({Form_Message_Kind::Field_Changed, fid, id, id});
+                        });
+                });
+                x = e;
+                break;
+            }
+            case Form_Control_Kind::Progress_Bar: {
+                auto* e = new QProgressBar(w);
+                e->setTextVisible(false);
+                x = e;
+                break;
+            }
+            case Form_Control_Kind::Image_Button: {
+                auto* e = new QToolButton(w);
+                e->setText(Q(c.text));
+                e->setToolButtonStyle(Qt::ToolButtonTextOnly);
+                QObject::connect(e, &QToolButton::clicked,
+                                 [&fs, fid, id] { fs.Post({Form_Message_Kind::Push_Button, fid, id, 0}); });
                 x = e;
                 break;
             }
@@ -506,6 +548,8 @@ void Qt_Kit::Form_Put_Integer(int id, int value) {
     QWidget* w = f_->Control(id, "Form_Put_Integer");
     if (auto* s = qobject_cast<QSpinBox*>(w)) s->setValue(value);  // clamped by its range
     else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(QString::number(value));
+    else if (auto* t = qobject_cast<QAbstractSlider*>(w)) t->setValue(value);
+    else if (auto* p = qobject_cast<QProgressBar*>(w)) p->setValue(value);
 }
 
 bool Qt_Kit::Form_Get_Integer(int id, int& value) {
@@ -515,6 +559,8 @@ bool Qt_Kit::Form_Get_Integer(int id, int& value) {
     int v = 0;
     if (auto* s = qobject_cast<QSpinBox*>(w)) v = s->value(), ok = true;
     else if (auto* e = qobject_cast<QLineEdit*>(w)) v = e->text().trimmed().toInt(&ok);
+    else if (auto* t = qobject_cast<QAbstractSlider*>(w)) v = t->value(), ok = true;
+    else if (auto* p = qobject_cast<QProgressBar*>(w)) v = p->value(), ok = true;
     if (ok) value = v;
     else f_->read_failed = true;
     return ok;
@@ -595,7 +641,11 @@ int Qt_Kit::Form_Get_Option(int id) {
 }
 
 void Qt_Kit::Form_Integer_Range(int id, int lo, int hi) {
-    if (auto* s = f_ ? f_->As<QSpinBox>(id, "Form_Integer_Range") : nullptr) s->setRange(lo, hi);
+    QWidget* w = f_ ? f_->Control(id, "Form_Integer_Range") : nullptr;
+    if (auto* s = qobject_cast<QSpinBox*>(w)) s->setRange(lo, hi);
+    else if (auto* t = qobject_cast<QAbstractSlider*>(w)) t->setRange(lo, hi);
+    else if (auto* p = qobject_cast<QProgressBar*>(w)) p->setRange(lo, hi);
+    else if (w) Set_Error(ERR_UI, ERR_UI_Mess, "Form_Integer_Range: control " + std::to_string(id) + " has no range");
 }
 
 void Qt_Kit::Form_Real_Range(int id, double lo, double hi, double small_step, double large_step) {
@@ -823,15 +873,46 @@ void Qt_Kit::Form_Caption(std::string_view caption) {
 }
 
 bool Qt_Kit::Form_Picture(int id, const std::string& path) {
-    auto* l = f_ ? f_->As<QLabel>(id, "Form_Picture") : nullptr;
-    if (!l) return false;
+    QWidget* w = f_ ? f_->Control(id, "Form_Picture") : nullptr;
+    auto* l = qobject_cast<QLabel*>(w);
+    auto* b = qobject_cast<QToolButton*>(w);
+    if (!l && !b) {
+        if (w) Set_Error(ERR_UI, ERR_UI_Mess, "Form_Picture: control " + std::to_string(id) + " shows no picture");
+        return false;
+    }
     QPixmap pm;
     if (!pm.load(Q(path))) {
         Set_Error(ERR_UI, ERR_UI_Mess, "Form_Picture: cannot read " + path);
         return false;
     }
-    l->setPixmap(pm);
+    if (l) {
+        l->setPixmap(pm);
+    } else {
+        b->setIcon(QIcon(pm));
+        b->setIconSize(b->size());
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     return true;
+}
+
+void Qt_Kit::Start_Timer(int id, int interval_ms) {
+    if (!f_) f_ = new Forms;
+    QPointer<QTimer>& t = f_->timers[id];
+    if (!t) {
+        t = new QTimer(&f_->guard);
+        Forms* fs = f_;
+        QObject::connect(t, &QTimer::timeout, &f_->guard, [fs, id] { fs->Tick(id); });
+    }
+    t->start(std::max(interval_ms, 1));  // a restart when running
+}
+
+void Qt_Kit::Stop_Timer(int id) {
+    if (!f_) return;
+    auto it = f_->timers.find(id);
+    if (it == f_->timers.end()) return;
+    if (it->second) it->second->stop();
+    // A tick already queued is not delivered after the stop.
+    std::erase_if(f_->queue, [id](const Form_Message& m) { return m.kind == Form_Message_Kind::Timer && m.value1 == id; });
 }
 
 void Qt_Kit::Insert_Menu_Item(int after, int id, std::string_view text) {
