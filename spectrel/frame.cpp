@@ -11,6 +11,7 @@
 
 #include "math/files.hpp"
 #include "spectrel/spectrel.hpp"
+#include "ui/window_place.hpp"
 
 namespace Spectrel {
 
@@ -111,7 +112,7 @@ void modification_menus(Session& s) {
         for (const char* p : {"save data as ...", "save graphics &as", "&Export graphics"}) k.Set_Popup_Enabled(p, true);
         Set(s, 117, st.calc_curve || st.nb_plotted == 1);
     }
-    if (!(st.nb_plotted == 1 && st.cw_data && st.x_space == 1)) Enable(s, {121, 122}, false);
+    if (!(st.nb_plotted == 1 && st.cw_data && st.X_space == 1)) Enable(s, {121, 122}, false);
     if (st.nb_patterns > 1) Set(s, 113, true);
     if (st.fit_mode) Enable(s, {125, 126});
     if (st.sections_file) {
@@ -121,13 +122,13 @@ void modification_menus(Session& s) {
     // 6-11: the Plot menu.
     if (st.nb_patterns >= 1) {
         Enable(s, {201, 202, 213});
-        Enable(s, {216, 217, 218, 219}, st.x_space == 1);
+        Enable(s, {216, 217, 218, 219}, st.X_space == 1);
     }
     if (st.nb_patterns > 1) {
         Enable(s, {204, 207, 208, 209, 210});
         Set(s, 211, !(st.qtf_loaded || st.korvel_prf_loaded));
     }
-    if (st.x_space == 1 && st.cw_data) Set(s, 203, true);
+    if (st.X_space == 1 && st.cw_data) Set(s, 203, true);
     Set(s, 205, true);
     Set(s, 213, !(st.sections_file || st.korvel_prf_loaded));
     Set(s, 216, !st.korvel_prf_loaded);
@@ -171,7 +172,7 @@ void modification_menus(Session& s) {
             Enable(s, {605, 606, 607, 601, 602, 603, 604, 608, 609, 610, 611, 612, 616, 617, 618, 619, 620, 627});
             k.Set_Popup_Enabled("&Smoothing", true);
             Button_612(s, true);
-            if (!st.instrument_data && st.x_space != 1 && st.x_space != 6 && st.x_space != 7) {
+            if (!st.instrument_data && st.X_space != 1 && st.X_space != 6 && st.X_space != 7) {
                 Set(s, 612, false);
                 Button_612(s, false);
             }
@@ -201,7 +202,7 @@ void modification_menus(Session& s) {
     // 19-23: Text.
     Set(s, 800, st.nb_plotted == 1 || st.rietveld_plot);
     Set(s, 801, st.rietveld_plot || st.plot_file_loaded || st.peaks_shown || st.qtf_loaded || st.refl_file_read);
-    Set(s, 802, st.x_space == 1 && st.cw_data && (st.qtf_loaded || st.rietveld_plot || st.peaks_shown));
+    Set(s, 802, st.X_space == 1 && st.cw_data && (st.qtf_loaded || st.rietveld_plot || st.peaks_shown));
     Mark(s, 803, st.file_name_shown);
     Mark(s, 804, st.file_names_window);
     Enable(s, {805, 806});
@@ -372,15 +373,15 @@ bool shutdown_check(Session& s, LTCX_UI::Window_Id window) {
     }
     if (st.nb_backgr != 0) Call(s, "save_background_points");
     if (st.nb_selected != 0) Call(s, "save_selected_points");
-    if (!st.work_dir.empty() && !st.spectrel_folder.empty()) {
-        LTCX_Files::Output_File dir(std::filesystem::path(st.spectrel_folder) / "spectrel.dir");
+    if (!st.working_directory.empty() && !st.spectrel_directory.empty()) {
+        LTCX_Files::Output_File dir(std::filesystem::path(st.spectrel_directory) / "spectrel.dir");
         if (dir) {
-            if (st.chosen_file.empty()) {
-                dir.Stream() << st.work_dir << '\n';
+            if (st.selected_file.empty()) {
+                dir.Stream() << st.working_directory << '\n';
             } else {
-                const std::filesystem::path p(st.chosen_file);
+                const std::filesystem::path p(st.selected_file);
                 const std::string folder = p.has_parent_path() ? p.parent_path().string() + "/" : std::string();
-                st.work_dir = folder;
+                st.working_directory = folder;
                 char line3[16];
                 std::snprintf(line3, sizeof line3, "%4d", st.format_number);
                 dir.Stream() << folder << '\n' << p.filename().string() << '\n' << line3 << '\n';
@@ -412,50 +413,9 @@ bool shutdown_check(Session& s, LTCX_UI::Window_Id window) {
     return true;
 }
 
-void init_param(Session& s) {
-    Spectrel_Params fresh;
-    Spectrel_Params& st = s.st;
-    // What the settings and the environment gave stays; the reading of the
-    // settings file puts the rest back.
-    fresh.Max_Patterns = st.Max_Patterns;
-    fresh.Max_Points = st.Max_Points;
-    fresh.Max_Refl = st.Max_Refl;
-    fresh.log_file_on = st.log_file_on;
-    fresh.skip_exit_message = st.skip_exit_message;
-    fresh.spectrel_folder = st.spectrel_folder;
-    fresh.korvel_folder = st.korvel_folder;
-    fresh.korvel_env_set = st.korvel_env_set;
-    fresh.korvel_dir_file = st.korvel_dir_file;
-    fresh.log_file_name = st.spectrel_folder.empty()
-                              ? std::string("spectrel.log")
-                              : (std::filesystem::path(st.spectrel_folder) / "spectrel.log").string();
-    fresh.default_y_scale = st.default_y_scale;
-    fresh.work_dir = st.work_dir;
-    fresh.chosen_file = st.chosen_file;
-    fresh.command_file_names = st.command_file_names;
-    fresh.last_data_file = st.last_data_file;
-    fresh.scratch_files = st.scratch_files;
-    for (int k = 0; k < 3; ++k) fresh.default_formats[k] = st.default_formats[k];
-    fresh.background_brush = st.background_brush;
-    fresh.background_text = st.background_text;
-    st = std::move(fresh);
-    Menu_Module& m = s.menus;
-    m.nav_buttons_shown = m.hkl_buttons_shown = m.prf_buttons_shown = m.dist_buttons_shown = false;
-}
-
-void reinitialisation(Session& s) {
-    effacer_ecran(s);
-    init_param(s);
-    general_status_bar(s);
-    redefinition_menus(s);
-    s.kit.Set_Redraw_Procedure(LTCX_UI::Main_Window, [&s] { introduction_proc(s); });
-    s.kit.Show_Toolbar(LTCX_UI::Toolbar_Place::Top, powder_toolbar_definition());
-    s.menus.powder_toolbar_shown = true;
-}
-
 void rw_main(Session& s, bool loop) {
     if (s.main_open) {
-        if (loop && !s.st.command_line) message_loop(s);
+        if (loop && !s.st.command_line_mode) message_loop(s);
         return;
     }
     s.main_open = true;
@@ -463,6 +423,10 @@ void rw_main(Session& s, bool loop) {
     LTCX_UI::Main_Window_Spec spec;
     spec.title = "Spectrel";
     spec.screen_fraction = 0.8;
+    LTCX_UI::Place_Main_Window(spec, s.kit.Screen_Size(),
+                               {s.st.window_x, s.st.window_y, s.st.window_width, s.st.window_height});
+    spec.has_background = true;
+    spec.background = s.st.background_brush;
     spec.menu = menu_definition();
     s.kit.Open_Main_Window(spec);
     s.kit.Show_Toolbar(LTCX_UI::Toolbar_Place::Top, powder_toolbar_definition());
@@ -476,7 +440,7 @@ void rw_main(Session& s, bool loop) {
     s.kit.Set_Redraw_Procedure(LTCX_UI::Main_Window, [&s] { introduction_proc(s); });
     s.kit.Redraw_Window(LTCX_UI::Main_Window);
     if (s.st.log_file_on) write_log_file(s, "> Start Spectrel");
-    if (loop && !s.st.command_line) message_loop(s);
+    if (loop && !s.st.command_line_mode) message_loop(s);
 }
 
 void message_loop(Session& s) {

@@ -37,7 +37,7 @@ TEST(SpectrelQt, EmptyMainWindowShowsTheIntroductionAndTheLogWindowItsLines) {
     Spectrel::Session s(kit);
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "spectrel_qt_intro";
     std::filesystem::create_directories(dir);
-    s.st.spectrel_folder = dir.string();
+    s.environment = [d = dir.string()](const std::string& name) { return name == "SPECTREL" ? d : std::string(); };
     Spectrel::init_param(s);
     s.st.background_brush = {240, 240, 200};
     s.st.background_text = {0, 0, 160};
