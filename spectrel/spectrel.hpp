@@ -243,6 +243,8 @@ struct Spectrel_Params {
     // reflection lists of the profile commands): only these are deleted.
     std::vector<std::string> scratch_files;
 
+    bool operator==(const Spectrel_Params&) const = default;
+
   private:
     static std::vector<float>& Slot(std::vector<std::vector<float>>& t, int pattern) {
         if (int(t.size()) < pattern) t.resize(std::size_t(pattern));
