@@ -21,21 +21,6 @@ using LTCX_UI::Status_Field_Kind;
 
 namespace {
 
-LTCX_UI::Menu_Item Item(int cmd) {
-    const Command_Row* row = Find_Command(cmd);
-    return LTCX_UI::Command(cmd, row ? row->label : std::to_string(cmd));
-}
-
-std::vector<LTCX_UI::Menu_Item> Items(int from, int to, std::initializer_list<int> skip = {}) {
-    std::vector<LTCX_UI::Menu_Item> items;
-    for (int c = from; c <= to; ++c) {
-        bool skipped = false;
-        for (int k : skip) skipped = skipped || k == c;
-        if (!skipped && Find_Command(c)) items.push_back(Item(c));
-    }
-    return items;
-}
-
 void Enable(Session& s, std::initializer_list<int> ids, bool on = true) {
     for (int id : ids) s.kit.Set_Menu_Enabled(id, on);
 }
@@ -54,37 +39,58 @@ void Button_612(Session& s, bool shown) {
 
 }  // namespace
 
-LTCX_UI::Menu menu_definition() {
-    using LTCX_UI::Popup;
-    std::vector<LTCX_UI::Menu_Item> file = {Item(101), Item(102), Item(103),
-                                            Popup("Open &Microstructural file", Items(105, 108))};
-    for (auto& i : Items(109, 117)) file.push_back(i);
-    file.push_back(Popup("save data as ...", Items(119, 123)));
-    file.push_back(Popup("save graphics &as", Items(125, 126)));
-    for (auto& i : Items(127, 130)) file.push_back(i);
-    file.push_back(Popup("&Export graphics", Items(132, 134)));
-    file.push_back(LTCX_UI::Command(Kit_Exit, "E&xit"));
-    std::vector<LTCX_UI::Menu_Item> points = Items(401, 409);
-    points.push_back(Popup("Save &as ...", Items(411, 416)));
-    for (auto& i : Items(417, 419)) points.push_back(i);
-    std::vector<LTCX_UI::Menu_Item> calc = Items(601, 605);
-    calc.push_back(Popup("&Smoothing", Items(606, 607)));
-    for (auto& i : Items(608, 616)) calc.push_back(i);
-    calc.push_back(Popup("Fit X-ray Ka doublet", Items(617, 620)));
-    calc.push_back(Popup("&Background substraction", Items(621, 622)));
-    for (auto& i : Items(623, 627)) calc.push_back(i);
-    std::vector<LTCX_UI::Menu_Item> text = Items(800, 807);
-    text.push_back(Popup("text colors", Items(808, 813)));
-    text.push_back(Popup("text fonts", Items(814, 820)));
-    text.push_back(Item(821));
-    return {Popup("&File", file),
-            Popup("&Plot", Items(201, 220, {214, 215})),
-            Popup("&Options", Items(302, 316)),
-            Popup("&Points selection", points),
-            Popup("&X space", Items(501, 513)),
-            Popup("&Calculations", calc),
-            Popup("&Rietveld plot options", Items(701, 711)),
-            Popup("&Text", text)};
+namespace {
+std::string Trimmed(std::string t) {
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+}
+std::string Entry(const std::vector<std::string>& v, int k) {
+    return k >= 0 && k < int(v.size()) ? Trimmed(v[std::size_t(k)]) : std::string();
+}
+// The items of the list under `prefix` ("" for the bar), in order.
+std::vector<LTCX_UI::Menu_Item> List(const Spectrel_Params& st, const std::string& prefix) {
+    std::vector<LTCX_UI::Menu_Item> items;
+    for (const Menu_Row& r : Menu_Rows()) {
+        const std::string place = r.place;
+        if (place.size() <= prefix.size() + 1 || place.compare(0, prefix.size() + 1, prefix + ".") != 0) continue;
+        if (place.find('.', prefix.size() + 1) != std::string::npos) continue;
+        if (r.at == Menu_At::Separator) {
+            items.push_back(LTCX_UI::Separator());
+        } else if (r.at == Menu_At::Submenu || r.at == Menu_At::Submenu_Greyed) {
+            items.push_back(LTCX_UI::Popup(r.text, List(st, place)));
+        } else {
+            items.push_back(LTCX_UI::Command(r.command, Menu_Texts(st, r).first,
+                                             r.at == Menu_At::Help_Check && st.help_files_on));
+        }
+    }
+    return items;
+}
+}  // namespace
+
+std::pair<std::string, std::string> Menu_Texts(const Spectrel_Params& st, const Menu_Row& r) {
+    const int c = r.command;
+    if (c >= 910 && c <= 913)
+        return {Entry(st.user_file_extension, c - 910), "Edit " + Entry(st.user_file_name, c - 910)};
+    if (c == 917) return {r.text, "Run " + Trimmed(st.korvel_program) + " Rietveld program"};
+    if (c >= 930 && c <= 941) return {Entry(st.user_progr_name, c - 930), Entry(st.user_progr_help, c - 930)};
+    if (c >= 1134 && c <= 1138)
+        return {Entry(st.web_site_name, c - 1134), "Link to the " + Entry(st.web_site_comment, c - 1134)};
+    return {r.text, r.help};
+}
+
+LTCX_UI::Menu menu_definition(const Spectrel_Params& st) {
+    LTCX_UI::Menu bar;
+    for (int m = 0; m < 11; ++m) bar.push_back(LTCX_UI::Popup(Menu_Bar[m].text, List(st, std::to_string(m + 1))));
+    return bar;
+}
+
+void Menu_States_At_Start(Session& s) {
+    for (const Menu_Row& r : Menu_Rows()) {
+        if (r.at == Menu_At::Submenu_Greyed) s.kit.Set_Popup_Enabled(r.text, false);
+        if (r.command == 0) continue;
+        s.kit.Set_Menu_Prompt(r.command, Menu_Texts(s.st, r).second);
+        s.kit.Set_Menu_Enabled(r.command, r.at != Menu_At::Greyed);
+    }
 }
 
 LTCX_UI::Toolbar powder_toolbar_definition() {
@@ -427,7 +433,7 @@ void rw_main(Session& s, bool loop) {
                                {s.st.window_x, s.st.window_y, s.st.window_width, s.st.window_height});
     spec.has_background = true;
     spec.background = s.st.background_brush;
-    spec.menu = menu_definition();
+    spec.menu = menu_definition(s.st);
     s.kit.Open_Main_Window(spec);
     s.kit.Show_Toolbar(LTCX_UI::Toolbar_Place::Top, powder_toolbar_definition());
     s.menus.powder_toolbar_shown = true;
@@ -436,6 +442,7 @@ void rw_main(Session& s, bool loop) {
     for (int id : {2013, 2014, 2015, 2016, 2018, 2019, 2023}) s.kit.Set_Toolbar_Button(id, Button_State::Hidden, "");
     s.menus.nav_buttons_shown = false;
     set_status_bar(s);
+    Menu_States_At_Start(s);
     redefinition_menus(s);
     s.kit.Set_Redraw_Procedure(LTCX_UI::Main_Window, [&s] { introduction_proc(s); });
     s.kit.Redraw_Window(LTCX_UI::Main_Window);

@@ -331,7 +331,26 @@ const std::vector<Command_Row>& Command_Rows();
 const Command_Row* Find_Command(int command);
 
 // Menus, toolbar, status bar.
-LTCX_UI::Menu menu_definition();
+// The menu tree: the bar's eleven menus and every list below them.
+enum class Menu_At { Enabled, Greyed, Separator, Submenu, Submenu_Greyed, Help_Check };
+struct Menu_Row {
+    const char* place;  // "m.i.j": item j of the list opened by item i of menu m
+    int command;        // 0 for a separator or a submenu heading
+    const char* text;   // empty where the settings give it
+    const char* help;
+    Menu_At at;
+};
+struct Menu_Bar_Row {
+    const char* text;
+    const char* help;
+};
+extern const Menu_Bar_Row Menu_Bar[11];
+const std::vector<Menu_Row>& Menu_Rows();
+// The text and help of an item, those of the settings filled in.
+std::pair<std::string, std::string> Menu_Texts(const Spectrel_Params& st, const Menu_Row& row);
+LTCX_UI::Menu menu_definition(const Spectrel_Params& st);
+// The prompts and the states at creation, given to the open window.
+void Menu_States_At_Start(Session& s);
 LTCX_UI::Toolbar powder_toolbar_definition();
 void modification_menus(Session& s);
 void redefinition_menus(Session& s);
