@@ -294,6 +294,7 @@ const Command_Row* Find_Command(int command) {
 }
 
 int rw_control(Session& s, int command) {
+    if (s.on_command) s.on_command(command);
     if (In_Ranges(command)) {
         switch (command) {
             case 101: Open_Data_File(s, false); return 1;

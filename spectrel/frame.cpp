@@ -443,7 +443,8 @@ void rw_main(Session& s, bool loop) {
     s.menus.nav_buttons_shown = false;
     set_status_bar(s);
     Menu_States_At_Start(s);
-    redefinition_menus(s);
+    // The fitting button waits for one pattern, as its menu item does.
+    Button_612(s, false);
     s.kit.Set_Redraw_Procedure(LTCX_UI::Main_Window, [&s] { introduction_proc(s); });
     s.kit.Redraw_Window(LTCX_UI::Main_Window);
     if (s.st.log_file_on) write_log_file(s, "> Start Spectrel");

@@ -284,6 +284,8 @@ struct Session {
     // A stand-in for the memory limit in tests: an allocation of more
     // elements than this fails (0: no limit).
     std::size_t allocation_limit = 0;
+    // Told every command number the command routine is given.
+    std::function<void(int)> on_command;
     // Told the name of each start-up step as it begins (tests follow them).
     std::function<void(std::string_view)> on_step;
     LTCX_UI::Kit& kit;
