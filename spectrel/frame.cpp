@@ -95,9 +95,11 @@ void Menu_States_At_Start(Session& s) {
 
 LTCX_UI::Toolbar powder_toolbar_definition() {
     LTCX_UI::Toolbar bar{1, {}};
-    auto add = [&](int id, const char* tip) { bar.buttons.push_back({id, {}, tip}); };
-    add(101, "Open pattern file");
-    add(130, "Print");
+    auto add = [&](int id, const char* tip, LTCX_UI::Standard_Picture picture = LTCX_UI::Standard_Picture::None) {
+        bar.buttons.push_back({id, {}, tip, picture});
+    };
+    add(101, "Open pattern file", LTCX_UI::Standard_Picture::Open);
+    add(130, "Print", LTCX_UI::Standard_Picture::Print);
     add(201, "Focus");
     add(214, "Increase the frame width");
     add(215, "Decrease the frame width");
