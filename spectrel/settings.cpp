@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -149,12 +150,31 @@ bool recherche(std::istream& in, std::string_view title) {
 }
 
 int nombre_de_colonnes(Session& s, std::string_view line) {
+    const std::string t = Left(line);
+    if (t.empty()) {
+        s.st.file_read_ok = false;
+        return 1;
+    }
+    // A title in double quotes at the start counts as one column.
+    const std::size_t q = t.rfind('"');
+    int count = 1;
+    for (std::size_t i = q == std::string::npos ? 0 : q + 1; i < t.size(); ++i)
+        if (t[i] != ' ' && i != 0 && t[i - 1] == ' ') ++count;
+    s.st.file_read_ok = true;
+    if (s.st.uxd || s.st.xrdml) return count;
     std::istringstream words{std::string(line)};
     std::string w;
-    int n = 0;
-    while (words >> w) ++n;
-    s.st.file_read_ok = n > 0;
-    return n;
+    for (int j = 1; j <= count && words >> w; ++j) {
+        if (w != "-NaN") continue;
+        char text[64];
+        std::snprintf(text, sizeof text, " ==> Error reading: string %2d is -NaN !!", j);
+        s.st.message_text = text;
+        s.st.message_answer = int(
+            s.kit.Show_Message_Box({text, "Spectrel WARNING:", LTCX_UI::Buttons::Ok, LTCX_UI::Icon::Exclamation, 1}));
+        s.st.file_read_ok = false;
+        break;
+    }
+    return count;
 }
 
 void read_spectrel_set(Session& s, bool report_errors) {

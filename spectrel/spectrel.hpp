@@ -403,8 +403,30 @@ void read_spectrel_set(Session& s, bool report_errors);
 // Reads forward in `in` to the first line holding `title` (without case);
 // false at the end or when that line is a comment.
 bool recherche(std::istream& in, std::string_view title);
-// Blank-separated words of a line; sets file_read_ok to false for a blank one.
+// Blank-separated words of a line (a leading quoted title one word); sets
+// file_read_ok to false for a blank line or a "-NaN" word (with a box).
 int nombre_de_colonnes(Session& s, std::string_view line);
+
+// Text and value utilities.
+std::string remove_car(std::string_view text, std::string_view piece);
+void get_name_directory(std::string_view path, std::string& name, std::string& folder);
+void test_extension(std::string& file_name, std::string_view extension);
+// value(esd): 12.345(6) is 12.345 and 0.006; false when no number reads.
+bool get_value_esd(std::string_view text, float& value, float& esd);
+// "RGB(r,g,b)" as r + 256 g + 65536 b; false (colour unchanged) when bad.
+bool decode_rgb_color(std::string_view text, long& colour);
+std::string get_rgb_color(long colour);
+// The decimals a value needs, at most nmax (1 to 8).
+int determ_format(float x, int nmax = 8);
+// The shortest fixed-point text of a value.
+std::string transf_variable_text_formate(float x);
+// The report of a failed file operation (io_status > 0): box and log lines.
+void gestion_des_erreurs(Session& s, std::string_view file, const std::string* message = nullptr);
+// A pair outside the data or without a range put back into a usable,
+// ascending one.
+void test_min_max(const Spectrel_Params& st, double& xmin, double& xmax, double& ymin, double& ymax);
+void determine_indice(Session& s, float x, int& index);
+void wait(Session& s, double seconds);
 // The main window, its paint procedure and its message loop.
 void rw_main(Session& s, bool loop);
 void message_loop(Session& s);
