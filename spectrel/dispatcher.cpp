@@ -237,10 +237,7 @@ void Reset_Command(Session& s) {
     allocate_tmp_arrays(s);
     s.st.last_command = redo;
     s.st.redo_refinement = refinement;
-    if (redo.empty())
-        s.kit.Set_Toolbar_Button(2023, LTCX_UI::Button_State::Hidden, "");
-    else
-        s.kit.Set_Toolbar_Button(2023, LTCX_UI::Button_State::Shown, "REDO command: " + redo);
+    update_toolbar_redo(s, redo);
 }
 
 void Print_Command(Session& s) {

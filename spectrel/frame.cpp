@@ -93,24 +93,6 @@ void Menu_States_At_Start(Session& s) {
     }
 }
 
-LTCX_UI::Toolbar powder_toolbar_definition() {
-    LTCX_UI::Toolbar bar{1, {}};
-    auto add = [&](int id, const char* tip, LTCX_UI::Standard_Picture picture = LTCX_UI::Standard_Picture::None) {
-        bar.buttons.push_back({id, {}, tip, picture});
-    };
-    add(101, "Open pattern file", LTCX_UI::Standard_Picture::Open);
-    add(130, "Print", LTCX_UI::Standard_Picture::Print);
-    add(201, "Focus");
-    add(214, "Increase the frame width");
-    add(215, "Decrease the frame width");
-    add(612, "Profile peaks fitting");
-    for (int id = 2001; id <= 2012; ++id) add(id, "");
-    add(0, "");
-    for (int id : {2013, 2014, 2015, 2016, 2018, 2019, 2023}) add(id, "");
-    add(Kit_Exit, "Exit");
-    return bar;
-}
-
 void modification_menus(Session& s) {
     const Spectrel_Params& st = s.st;
     LTCX_UI::Kit& k = s.kit;
@@ -428,6 +410,8 @@ void rw_main(Session& s, bool loop) {
     }
     s.main_open = true;
     general_status_bar(s);
+    s.menus.powder_toolbar = powder_toolbar_definition(s.st);
+    s.menus.single_crystal_toolbar = single_crystal_toolbar_definition(s.st);
     LTCX_UI::Main_Window_Spec spec;
     spec.title = "Spectrel";
     spec.screen_fraction = 0.8;
@@ -437,16 +421,11 @@ void rw_main(Session& s, bool loop) {
     spec.background = s.st.background_brush;
     spec.menu = menu_definition(s.st);
     s.kit.Open_Main_Window(spec);
-    s.kit.Show_Toolbar(LTCX_UI::Toolbar_Place::Top, powder_toolbar_definition());
-    s.menus.powder_toolbar_shown = true;
-    // The navigation buttons and the pairs start hidden.
-    for (int id = 2002; id <= 2012; ++id) s.kit.Set_Toolbar_Button(id, Button_State::Hidden, "");
-    for (int id : {2013, 2014, 2015, 2016, 2018, 2019, 2023}) s.kit.Set_Toolbar_Button(id, Button_State::Hidden, "");
+    s.menus.toolbar_on_window = false;
+    set_powder_toolbar(s);
     s.menus.nav_buttons_shown = false;
     set_status_bar(s);
     Menu_States_At_Start(s);
-    // The fitting button waits for one pattern, as its menu item does.
-    Button_612(s, false);
     s.kit.Set_Redraw_Procedure(LTCX_UI::Main_Window, [&s] { introduction_proc(s); });
     s.kit.Redraw_Window(LTCX_UI::Main_Window);
     if (s.st.log_file_on) write_log_file(s, "> Start Spectrel");

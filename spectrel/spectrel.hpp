@@ -252,6 +252,13 @@ struct Spectrel_Params {
     }
 };
 
+// A toolbar with the states and tooltips of its buttons.
+struct Spectrel_Toolbar {
+    LTCX_UI::Toolbar bar;
+    std::map<int, LTCX_UI::Button_State> states;
+    std::map<int, std::string> tooltips;
+};
+
 // The main window's frame: status-field records, toolbar group flags and
 // the log window.
 struct Menu_Module {
@@ -261,6 +268,10 @@ struct Menu_Module {
          dist_buttons_shown = false;
     LTCX_UI::Window_Id log_window = LTCX_UI::No_Window;
     bool powder_toolbar_shown = false;
+    // The two toolbars as described at the start, each with the states and
+    // tooltips it had when it was last on the window.
+    Spectrel_Toolbar powder_toolbar, single_crystal_toolbar;
+    bool toolbar_on_window = false;
 };
 
 struct Session;
@@ -353,7 +364,12 @@ std::pair<std::string, std::string> Menu_Texts(const Spectrel_Params& st, const 
 LTCX_UI::Menu menu_definition(const Spectrel_Params& st);
 // The prompts and the states at creation, given to the open window.
 void Menu_States_At_Start(Session& s);
-LTCX_UI::Toolbar powder_toolbar_definition();
+// The toolbars (62 and 26 places), their switch and the REDO button.
+Spectrel_Toolbar powder_toolbar_definition(const Spectrel_Params& st);
+Spectrel_Toolbar single_crystal_toolbar_definition(const Spectrel_Params& st);
+void set_powder_toolbar(Session& s);
+void set_single_crystal_toolbar(Session& s);
+void update_toolbar_redo(Session& s, std::string_view command);
 void modification_menus(Session& s);
 void redefinition_menus(Session& s);
 void modif_powder_toolbar(Session& s);

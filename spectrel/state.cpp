@@ -415,8 +415,7 @@ void reinitialisation(Session& s) {
     set_status_bar(s);
     redefinition_menus(s);
     s.kit.Set_Redraw_Procedure(LTCX_UI::Main_Window, [&s] { introduction_proc(s); });
-    s.kit.Show_Toolbar(LTCX_UI::Toolbar_Place::Top, powder_toolbar_definition());
-    s.menus.powder_toolbar_shown = true;
+    set_powder_toolbar(s);
 }
 
 }  // namespace Spectrel

@@ -75,7 +75,7 @@ TEST(SpectrelQt, MainWindowAtTheSettingsPlaceWithItsMenusAndToolbar) {
     int visible = 0;
     for (QAction* a : tb->actions()) {
         QWidget* w = tb->widgetForAction(a);
-        if (a->toolTip() == "Open pattern file") {
+        if (a->toolTip() == "This button will open a file in a scrolling window") {
             open_found = true;
             ASSERT_NE(w, nullptr);
             EXPECT_TRUE(w->isVisible());
@@ -92,10 +92,10 @@ TEST(SpectrelQt, MainWindowAtTheSettingsPlaceWithItsMenusAndToolbar) {
     // The buttons shown are those the program left shown (the navigation
     // and pair buttons start hidden).
     int shown = 0;
-    for (const LTCX_UI::Toolbar_Button& b : Spectrel::powder_toolbar_definition().buttons)
+    for (const LTCX_UI::Toolbar_Button& b : s.menus.powder_toolbar.bar.buttons)
         if (b.id != 0 && kit.Toolbar_Button_State(b.id) == LTCX_UI::Button_State::Shown) ++shown;
     EXPECT_EQ(visible, shown);
-    EXPECT_LT(shown, int(Spectrel::powder_toolbar_definition().buttons.size()) - 10);
+    EXPECT_LT(shown, int(s.menus.powder_toolbar.bar.buttons.size()) - 10);
     kit.Close();
     if (!std::getenv("SPECTREL_KEEP_PNG")) fs::remove_all(dir);
 }
