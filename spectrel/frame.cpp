@@ -413,7 +413,7 @@ void rw_main(Session& s, bool loop) {
     s.menus.powder_toolbar = powder_toolbar_definition(s.st);
     s.menus.single_crystal_toolbar = single_crystal_toolbar_definition(s.st);
     LTCX_UI::Main_Window_Spec spec;
-    spec.title = "Spectrel";
+    spec.title = "Spectrel [Korvel suite: diffraction plotting.]";
     spec.screen_fraction = 0.8;
     LTCX_UI::Place_Main_Window(spec, s.kit.Screen_Size(),
                                {s.st.window_x, s.st.window_y, s.st.window_width, s.st.window_height});

@@ -244,6 +244,8 @@ TEST(Start_Up, TheStepsInOrderThenTheMainWindowAtTheSettingsPlace) {
     // 1920 x 1080 screen: 480, 216, 960 x 648.
     EXPECT_NE(open.find("-> 960x648 at 480,216"), std::string::npos) << open;
     EXPECT_NE(open.find("background 255,255,255"), std::string::npos) << open;
+    const std::size_t q = open.find('"'), r = open.find('"', q + 1);
+    EXPECT_EQ(r - q - 1, 46u) << open;  // the title and its bracketed credit
     std::ifstream log(fs::path(sp) / "spectrel.log");
     std::string first;
     std::getline(log, first);
