@@ -104,6 +104,13 @@ std::string get_rgb_color(long colour) {
 
 int determ_format(float x, int nmax) {
     nmax = std::clamp(nmax, 1, 8);
+    // The fewest decimals whose text reads back as the same value: 123.456
+    // shows so, not with the binary fraction's tail to 8 decimals.
+    for (int d = 0; d <= nmax; ++d) {
+        char t[64];
+        std::snprintf(t, sizeof t, "%.*f", d, double(x));
+        if (std::strtof(t, nullptr) == x) return d;
+    }
     const float a = std::fabs(x);
     const double f = double(a) - std::trunc(double(a));
     long k = std::lround(double(float(f * std::pow(10.0, nmax))));

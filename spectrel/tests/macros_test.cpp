@@ -59,7 +59,8 @@ TEST(Macros, ShortestTextOfAValue) {
     // The shortest fixed-point texts of these single-precision values.
     const std::pair<float, const char*> cases[] = {{12.5f, "12.5"}, {3.0f, "3"},       {-0.75f, "-0.75"},
                                                    {0.0f, "0"},     {100.0f, "100"},   {-2.0f, "-2"},
-                                                   {1500.25f, "1500.25"}, {2.25f, "2.25"}};
+                                                   {1500.25f, "1500.25"}, {2.25f, "2.25"},
+                                                   {-123.456f, "-123.456"}, {42.42f, "42.42"}};
     for (const auto& [x, text] : cases) EXPECT_EQ(transf_variable_text_formate(x), text) << x;
     EXPECT_EQ(determ_format(0.005f, 4), 3);
     EXPECT_EQ(determ_format(0.00004f, 4), 0);
