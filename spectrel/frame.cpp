@@ -428,7 +428,26 @@ void rw_main(Session& s, bool loop) {
     Menu_States_At_Start(s);
     s.kit.Set_Redraw_Procedure(LTCX_UI::Main_Window, [&s] { introduction_proc(s); });
     s.kit.Redraw_Window(LTCX_UI::Main_Window);
-    if (s.st.log_file_on) write_log_file(s, "> Start Spectrel");
+    if (s.st.log_file_on) {
+        // The start banner, framed in 43 columns, then the date.
+        auto framed = [](std::string_view t) {
+            const std::size_t left = (41 - t.size()) / 2;
+            return " *" + std::string(left, ' ') + std::string(t) + std::string(40 - left - t.size(), ' ') + "*";
+        };
+        const std::string stars = " " + std::string(42, '*');
+        for (const std::string& line :
+             {std::string(" "), std::string(" "), stars, framed("Spectrel"), framed("a graphic tool for powder diffraction"),
+              framed("Korvel suite: the plotter"), framed("Latticore diffraction tools"), stars, std::string(" ")})
+            write_log_file(s, line);
+        const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        char date[64];
+        std::snprintf(date, sizeof date, " Date: %02d/%02d/%04d     Time: %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1,
+                      tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        write_log_file(s, date);
+        write_log_file(s, " ");
+    }
     if (loop && !s.st.command_line_mode) message_loop(s);
 }
 

@@ -250,6 +250,15 @@ TEST(Start_Up, TheStepsInOrderThenTheMainWindowAtTheSettingsPlace) {
     std::string first;
     std::getline(log, first);
     EXPECT_EQ(first.rfind(" Spectrel started: ", 0), 0u) << first;
+    // Then the window's banner, framed in 43 columns (the log file puts
+    // one blank before every line it is given).
+    std::string line;
+    std::vector<std::string> framed;
+    while (std::getline(log, line))
+        if (line.rfind("  *", 0) == 0) framed.push_back(line.substr(1));
+    ASSERT_EQ(framed.size(), 6u);
+    for (const std::string& l : framed) EXPECT_EQ(l.size(), 43u) << l;
+    EXPECT_EQ(framed[1], " *                Spectrel                *");
 }
 
 }  // namespace
