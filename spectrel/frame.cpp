@@ -341,6 +341,16 @@ void write_log_file(Session& s, std::string_view message) {
     }
 }
 
+std::string Log_Date_Line() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char line[64];
+    std::snprintf(line, sizeof line, " Date: %02d/%02d/%04d     Time: %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1,
+                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return line;
+}
+
 void warning_no_file(Session& s) {
     s.kit.Show_Message_Box({"! No data on screen!", "SPECTREL WARNING !", LTCX_UI::Buttons::Ok,
                             LTCX_UI::Icon::Exclamation, 1});
@@ -390,13 +400,7 @@ bool shutdown_check(Session& s, LTCX_UI::Window_Id window) {
     st.scratch_files.clear();
     if (st.log_file_on) {
         write_log_file(s, "> Quit Spectrel");
-        const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-        std::tm tm{};
-        localtime_r(&now, &tm);
-        char line[64];
-        std::snprintf(line, sizeof line, " Date: %02d/%02d/%04d     Time: %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1,
-                      tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-        write_log_file(s, line);
+        write_log_file(s, Log_Date_Line());
         write_log_file(s, " ");
     }
     if (st.nb_patterns != 0) Call(s, "save_as_sgf", "last");
@@ -439,13 +443,7 @@ void rw_main(Session& s, bool loop) {
              {std::string(" "), std::string(" "), stars, framed("Spectrel"), framed("a graphic tool for powder diffraction"),
               framed("Korvel suite: the plotter"), framed("Latticore diffraction tools"), stars, std::string(" ")})
             write_log_file(s, line);
-        const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-        std::tm tm{};
-        localtime_r(&now, &tm);
-        char date[64];
-        std::snprintf(date, sizeof date, " Date: %02d/%02d/%04d     Time: %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1,
-                      tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-        write_log_file(s, date);
+        write_log_file(s, Log_Date_Line());
         write_log_file(s, " ");
     }
     if (loop && !s.st.command_line_mode) message_loop(s);

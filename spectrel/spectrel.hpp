@@ -382,6 +382,8 @@ void clear_status(Session& s);
 void set_status_bar(Session& s);  // the six records to the kit
 // The log: spectrel.log and the window "Log file:".
 void write_log_file(Session& s, std::string_view message);
+// " Date: dd/mm/yyyy     Time: hh:mm:ss" of the clock now.
+std::string Log_Date_Line();
 // The exit: false when the user declines.
 bool shutdown_check(Session& s, LTCX_UI::Window_Id window);
 // The reset of the state and of the frame.

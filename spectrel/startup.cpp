@@ -2,8 +2,6 @@
 // files, the three dimensions, the program table's argument counts, and
 // the whole start in its order.
 #include <cctype>
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -163,13 +161,7 @@ int Start_Spectrel(Session& s, const std::vector<std::string>& words) {
         if (s.st.log_file_on) {
             // The log keeps every run; each start opens with its date.
             std::ofstream log(LTCX_Files::To_Path(s.st.log_file_name), std::ios::app);
-            const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-            std::tm tm{};
-            localtime_r(&now, &tm);
-            char line[80];
-            std::snprintf(line, sizeof line, " Spectrel started: %02d/%02d/%04d  %02d:%02d:%02d", tm.tm_mday,
-                          tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-            log << line << '\n';
+            log << " Spectrel started:" << Log_Date_Line() << '\n';
         }
         Step(s, "ligne_commande");
         ligne_commande(s, words);
