@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Spectrel::Session s(kit);
     Spectrel::init_param(s);
     s.st.skip_exit_message = true;  // a PLOT's window closes at once
-    s.st.command_line = true;
+    s.st.command_line_mode = true;
     Spectrel::run_command_file(s, file.string());
     if (s.st.fixed_range) Korvel_Fuzz::Check(s.st.Xmin <= s.st.Xmax, "PLOT limits out of order");
     std::error_code ec;

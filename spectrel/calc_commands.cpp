@@ -74,7 +74,7 @@ void Integration(Session& s) {
     const std::string bare = p <= int(st.pattern_short_names.size()) ? st.pattern_short_names[std::size_t(p - 1)] : "";
     const std::size_t dot = bare.find('.');
     st.integration_file = dot != std::string::npos ? bare.substr(0, dot + 1) + "_INT" : "spx_integration.int";
-    std::ofstream out(std::filesystem::path(st.work_dir) / st.integration_file, std::ios::app);
+    std::ofstream out(std::filesystem::path(st.working_directory) / st.integration_file, std::ios::app);
     if (out) {
         const char* header = "        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part"
                              "      neg. part";
@@ -95,7 +95,7 @@ void Profile_Fit(Session& s) {
         st.fit_data_file = p <= int(st.pattern_file_names.size()) ? st.pattern_file_names[std::size_t(p - 1)] : st.file_name;
         st.fit_format = st.format_number;
     }
-    if (st.x_space == 1 || st.x_space == 6 || st.x_space == 7) {
+    if (st.X_space == 1 || st.X_space == 6 || st.X_space == 7) {
         if (!st.fit_from_file && !st.peaks_shown) {
             st.point_mode = 0;
             st.mouse_mode = 6;  // peak selection for fitting
@@ -186,7 +186,7 @@ void Template(Session& s) {
     Spectrel_Params& st = s.st;
     Log(s, "> Open and apply PRF template");
     const LTCX_UI::File_Choice c = s.kit.Select_Open_File(
-        {"Select a PRF template file (.TPL)", "PRF template|*.TPL|", st.command_file_names[709], st.work_dir});
+        {"Select a PRF template file (.TPL)", "PRF template|*.TPL|", st.command_file_names[709], st.working_directory});
     if (!c.confirmed) return;
     st.command_file_names[709] = c.path;
     Split_Path(s, c.path);
@@ -231,7 +231,7 @@ void Reflection_Text(Session& s) {
         if (Plotted(st, p)) k = p;
     const int p = st.nb_plotted == 1 ? st.current_pattern : k;
     const double w = p >= 1 && p <= int(st.wavelength.size()) ? st.wavelength[std::size_t(p - 1)] : 0;
-    Call(s, w > 1e-6 && st.x_space == 1 ? "reflexion_text_dialog_box_2t_d" : "reflexion_text_dialog_box1");
+    Call(s, w > 1e-6 && st.X_space == 1 ? "reflexion_text_dialog_box_2t_d" : "reflexion_text_dialog_box1");
 }
 
 void Switch(Session& s, int cmd, bool& flag, const char* on, const char* off, bool check) {

@@ -208,7 +208,7 @@ void Keyword(Run& r, const std::string& k, const std::vector<std::string>& args)
     if (k == "RESET") {
         reinitialisation(s);
         st.file_name.clear();
-        st.command_line = st.command_file = false;
+        st.command_line_mode = st.command_file_mode = false;
         return;
     }
     if (k == "SHIFT_X" || k == "SHIFT_Y" || k == "OFFSET_X" || k == "OFFSET_Y") {

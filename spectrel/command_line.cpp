@@ -137,12 +137,12 @@ bool lecture_fichier_cmd(Session& s, int f) {
         Call(s, "lecture_fichier_xyy");
     } else if (f < Format_Xyy || f > Format_Ipc) {
         Box(s, std::string("! Erroneous (or unknown) format in command line !") + text, "Spectrel message:");
-        st.command_line = false;
+        st.command_line_mode = false;
         return true;
     } else if (f == 0) {
         Box(s, "!! Undetermined format !! (complete the line [MY COMMAND LINE DEFAULT FORMATS] in spectrel.set)",
             "Spectrel WARNING:");
-        st.command_line = false;
+        st.command_line_mode = false;
         return false;
     }
     if (st.nb_patterns == 1) {
@@ -154,7 +154,7 @@ bool lecture_fichier_cmd(Session& s, int f) {
 
 void plot_from_cmd(Session& s, bool ok) {
     if (!ok) {
-        s.st.command_line = false;
+        s.st.command_line_mode = false;
         return;
     }
     rw_main(s, false);
@@ -172,12 +172,12 @@ void plot_from_cmd(Session& s, bool ok) {
 
 void ligne_commande(Session& s, const std::vector<std::string>& words) {
     Spectrel_Params& st = s.st;
-    st.command_line = false;
+    st.command_line_mode = false;
     if (words.empty() || (words.size() == 1 && words[0].find_first_not_of(' ') == std::string::npos)) return;
-    st.command_line = true;
+    st.command_line_mode = true;
     auto fail = [&](const std::string& text, const char* caption = "Spectrel message:") {
         Box(s, text, caption);
-        st.command_line = false;
+        st.command_line_mode = false;
     };
     int format = 0;
     std::string name = words[0];
@@ -190,12 +190,12 @@ void ligne_commande(Session& s, const std::vector<std::string>& words) {
         // compared without it.
         if (lower == "last" || lower == "last.sgf") {
             format = Format_Sgf;
-            const std::filesystem::path folder(st.spectrel_folder);
+            const std::filesystem::path folder(st.spectrel_directory);
             name = (folder / "last.sgf").string();
-            st.work_dir = st.spectrel_folder.empty() ? std::string() : st.spectrel_folder + "/";
+            st.working_directory = st.spectrel_directory.empty() ? std::string() : st.spectrel_directory + "/";
             st.sgf_file_name = name;
         } else if (ext.size() > 1 && Ends_With_No_Case(name, ext)) {
-            st.command_file = true;
+            st.command_file_mode = true;
             run_command_file(s, name);
             s.quit = true;
             return;
@@ -225,7 +225,7 @@ void ligne_commande(Session& s, const std::vector<std::string>& words) {
         st.read_ok = false;
         Call(s, "lecture_fichier_tampon");
         if (!st.read_ok) {
-            st.command_line = false;
+            st.command_line_mode = false;
             return;
         }
         if (!st.list_file_names.empty()) get_numero_format(s, st.list_file_names[0], format);

@@ -74,8 +74,8 @@ void Run_Row(Session& s, const Command_Row& row) {
     if (row.menus) modification_menus(s);
 }
 
-const char* Space_Name(int x_space) {
-    switch (x_space) {
+const char* Space_Name(int X_space) {
+    switch (X_space) {
         case 2: return "q";
         case 3: return "d";
         case 4: return "stl";
@@ -137,7 +137,7 @@ void Open_Data_File(Session& s, bool raw) {
     }
     std::string& field = st.command_file_names[cmd];
     if (field.empty()) field = raw ? st.last_data_file : std::string();
-    LTCX_UI::File_Request req{"Select a data file:", "", field, st.work_dir};
+    LTCX_UI::File_Request req{"Select a data file:", "", field, st.working_directory};
     const LTCX_UI::File_Choice choice = s.kit.Select_Open_File(req);
     if (!choice.confirmed) {
         if (!raw) field.clear();
@@ -150,9 +150,9 @@ void Open_Data_File(Session& s, bool raw) {
     }
     field = choice.path;
     Split_Path(s, choice.path);
-    st.file_name = st.file_name_copy = st.chosen_file = choice.path;
+    st.file_name = st.file_name_copy = st.selected_file = choice.path;
     const bool convert = raw || !st.x_space_relabelled;
-    if (convert && st.x_space >= 2 && st.x_space <= 5) Call(s, "transf_x_space", std::string(Space_Name(st.x_space)) + ",2theta");
+    if (convert && st.X_space >= 2 && st.X_space <= 5) Call(s, "transf_x_space", std::string(Space_Name(st.X_space)) + ",2theta");
     const Y_Scale kept = st.y_scale;
     if (!raw && kept != Y_Scale::Linear) Call(s, "linear_y_scale", "no_plot");
     if (st.format_number != 0 || !raw) {
@@ -162,7 +162,7 @@ void Open_Data_File(Session& s, bool raw) {
     st.read_ok = false;
     Call(s, "lecture_fichier");
     if (!st.read_ok) return;
-    if (convert && st.x_space >= 2 && st.x_space <= 5) Call(s, "transf_x_space", "2theta," + std::string(Space_Name(st.x_space)));
+    if (convert && st.X_space >= 2 && st.X_space <= 5) Call(s, "transf_x_space", "2theta," + std::string(Space_Name(st.X_space)));
     if (raw) {
         st.raw_data = true;
         if (st.y_scale == Y_Scale::Sqrt) Call(s, "linear_y_scale", "plot");
@@ -187,7 +187,7 @@ void Open_Buffer_File(Session& s) {
     Spectrel_Params& st = s.st;
     Log(s, "> Open a buffer file:");
     const LTCX_UI::File_Choice choice =
-        s.kit.Select_Open_File({"Select a buffer file:", "Buffer file|*.buf|", st.command_file_names[110], st.work_dir});
+        s.kit.Select_Open_File({"Select a buffer file:", "Buffer file|*.buf|", st.command_file_names[110], st.working_directory});
     if (!choice.confirmed) return;
     reinitialisation(s);
     st.command_file_names[110] = choice.path;
@@ -234,13 +234,10 @@ void Reset_Command(Session& s) {
     const std::string redo = s.st.last_command;
     const bool refinement = s.st.redo_refinement;
     reinitialisation(s);
-    Call(s, "allocate_tmp_arrays");
+    allocate_tmp_arrays(s);
     s.st.last_command = redo;
     s.st.redo_refinement = refinement;
-    if (redo.empty())
-        s.kit.Set_Toolbar_Button(2023, LTCX_UI::Button_State::Hidden, "");
-    else
-        s.kit.Set_Toolbar_Button(2023, LTCX_UI::Button_State::Shown, "REDO command: " + redo);
+    update_toolbar_redo(s, redo);
 }
 
 void Print_Command(Session& s) {
@@ -266,7 +263,7 @@ void Save_Sup(Session& s) {
 void Split_Path(Session& s, const std::string& path) {
     const std::filesystem::path p(path);
     s.st.short_name = p.filename().string();
-    s.st.work_dir = p.has_parent_path() ? p.parent_path().string() + "/" : std::string();
+    s.st.working_directory = p.has_parent_path() ? p.parent_path().string() + "/" : std::string();
 }
 
 void Box(Session& s, const std::string& text, const std::string& caption, bool exclamation) {
@@ -294,6 +291,7 @@ const Command_Row* Find_Command(int command) {
 }
 
 int rw_control(Session& s, int command) {
+    if (s.on_command) s.on_command(command);
     if (In_Ranges(command)) {
         switch (command) {
             case 101: Open_Data_File(s, false); return 1;

@@ -11,6 +11,7 @@
 
 #include "math/files.hpp"
 #include "spectrel/spectrel.hpp"
+#include "ui/window_place.hpp"
 
 namespace Spectrel {
 
@@ -19,21 +20,6 @@ using LTCX_UI::Status_Field;
 using LTCX_UI::Status_Field_Kind;
 
 namespace {
-
-LTCX_UI::Menu_Item Item(int cmd) {
-    const Command_Row* row = Find_Command(cmd);
-    return LTCX_UI::Command(cmd, row ? row->label : std::to_string(cmd));
-}
-
-std::vector<LTCX_UI::Menu_Item> Items(int from, int to, std::initializer_list<int> skip = {}) {
-    std::vector<LTCX_UI::Menu_Item> items;
-    for (int c = from; c <= to; ++c) {
-        bool skipped = false;
-        for (int k : skip) skipped = skipped || k == c;
-        if (!skipped && Find_Command(c)) items.push_back(Item(c));
-    }
-    return items;
-}
 
 void Enable(Session& s, std::initializer_list<int> ids, bool on = true) {
     for (int id : ids) s.kit.Set_Menu_Enabled(id, on);
@@ -53,53 +39,58 @@ void Button_612(Session& s, bool shown) {
 
 }  // namespace
 
-LTCX_UI::Menu menu_definition() {
-    using LTCX_UI::Popup;
-    std::vector<LTCX_UI::Menu_Item> file = {Item(101), Item(102), Item(103),
-                                            Popup("Open &Microstructural file", Items(105, 108))};
-    for (auto& i : Items(109, 117)) file.push_back(i);
-    file.push_back(Popup("save data as ...", Items(119, 123)));
-    file.push_back(Popup("save graphics &as", Items(125, 126)));
-    for (auto& i : Items(127, 130)) file.push_back(i);
-    file.push_back(Popup("&Export graphics", Items(132, 134)));
-    file.push_back(LTCX_UI::Command(Kit_Exit, "E&xit"));
-    std::vector<LTCX_UI::Menu_Item> points = Items(401, 409);
-    points.push_back(Popup("Save &as ...", Items(411, 416)));
-    for (auto& i : Items(417, 419)) points.push_back(i);
-    std::vector<LTCX_UI::Menu_Item> calc = Items(601, 605);
-    calc.push_back(Popup("&Smoothing", Items(606, 607)));
-    for (auto& i : Items(608, 616)) calc.push_back(i);
-    calc.push_back(Popup("Fit X-ray Ka doublet", Items(617, 620)));
-    calc.push_back(Popup("&Background substraction", Items(621, 622)));
-    for (auto& i : Items(623, 627)) calc.push_back(i);
-    std::vector<LTCX_UI::Menu_Item> text = Items(800, 807);
-    text.push_back(Popup("text colors", Items(808, 813)));
-    text.push_back(Popup("text fonts", Items(814, 820)));
-    text.push_back(Item(821));
-    return {Popup("&File", file),
-            Popup("&Plot", Items(201, 220, {214, 215})),
-            Popup("&Options", Items(302, 316)),
-            Popup("&Points selection", points),
-            Popup("&X space", Items(501, 513)),
-            Popup("&Calculations", calc),
-            Popup("&Rietveld plot options", Items(701, 711)),
-            Popup("&Text", text)};
+namespace {
+std::string Trimmed(std::string t) {
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+}
+std::string Entry(const std::vector<std::string>& v, int k) {
+    return k >= 0 && k < int(v.size()) ? Trimmed(v[std::size_t(k)]) : std::string();
+}
+// The items of the list under `prefix` ("" for the bar), in order.
+std::vector<LTCX_UI::Menu_Item> List(const Spectrel_Params& st, const std::string& prefix) {
+    std::vector<LTCX_UI::Menu_Item> items;
+    for (const Menu_Row& r : Menu_Rows()) {
+        const std::string place = r.place;
+        if (place.size() <= prefix.size() + 1 || place.compare(0, prefix.size() + 1, prefix + ".") != 0) continue;
+        if (place.find('.', prefix.size() + 1) != std::string::npos) continue;
+        if (r.at == Menu_At::Separator) {
+            items.push_back(LTCX_UI::Separator());
+        } else if (r.at == Menu_At::Submenu || r.at == Menu_At::Submenu_Greyed) {
+            items.push_back(LTCX_UI::Popup(r.text, List(st, place)));
+        } else {
+            items.push_back(LTCX_UI::Command(r.command, Menu_Texts(st, r).first,
+                                             r.at == Menu_At::Help_Check && st.help_files_on));
+        }
+    }
+    return items;
+}
+}  // namespace
+
+std::pair<std::string, std::string> Menu_Texts(const Spectrel_Params& st, const Menu_Row& r) {
+    const int c = r.command;
+    if (c >= 910 && c <= 913)
+        return {Entry(st.user_file_extension, c - 910), "Edit " + Entry(st.user_file_name, c - 910)};
+    if (c == 917) return {r.text, "Run " + Trimmed(st.korvel_program) + " Rietveld program"};
+    if (c >= 930 && c <= 941) return {Entry(st.user_progr_name, c - 930), Entry(st.user_progr_help, c - 930)};
+    if (c >= 1134 && c <= 1138)
+        return {Entry(st.web_site_name, c - 1134), "Link to the " + Entry(st.web_site_comment, c - 1134)};
+    return {r.text, r.help};
 }
 
-LTCX_UI::Toolbar powder_toolbar_definition() {
-    LTCX_UI::Toolbar bar{1, {}};
-    auto add = [&](int id, const char* tip) { bar.buttons.push_back({id, {}, tip}); };
-    add(101, "Open pattern file");
-    add(130, "Print");
-    add(201, "Focus");
-    add(214, "Increase the frame width");
-    add(215, "Decrease the frame width");
-    add(612, "Profile peaks fitting");
-    for (int id = 2001; id <= 2012; ++id) add(id, "");
-    add(0, "");
-    for (int id : {2013, 2014, 2015, 2016, 2018, 2019, 2023}) add(id, "");
-    add(Kit_Exit, "Exit");
+LTCX_UI::Menu menu_definition(const Spectrel_Params& st) {
+    LTCX_UI::Menu bar;
+    for (int m = 0; m < 11; ++m) bar.push_back(LTCX_UI::Popup(Menu_Bar[m].text, List(st, std::to_string(m + 1))));
     return bar;
+}
+
+void Menu_States_At_Start(Session& s) {
+    for (const Menu_Row& r : Menu_Rows()) {
+        if (r.at == Menu_At::Submenu_Greyed) s.kit.Set_Popup_Enabled(r.text, false);
+        if (r.command == 0) continue;
+        s.kit.Set_Menu_Prompt(r.command, Menu_Texts(s.st, r).second);
+        s.kit.Set_Menu_Enabled(r.command, r.at != Menu_At::Greyed);
+    }
 }
 
 void modification_menus(Session& s) {
@@ -111,7 +102,7 @@ void modification_menus(Session& s) {
         for (const char* p : {"save data as ...", "save graphics &as", "&Export graphics"}) k.Set_Popup_Enabled(p, true);
         Set(s, 117, st.calc_curve || st.nb_plotted == 1);
     }
-    if (!(st.nb_plotted == 1 && st.cw_data && st.x_space == 1)) Enable(s, {121, 122}, false);
+    if (!(st.nb_plotted == 1 && st.cw_data && st.X_space == 1)) Enable(s, {121, 122}, false);
     if (st.nb_patterns > 1) Set(s, 113, true);
     if (st.fit_mode) Enable(s, {125, 126});
     if (st.sections_file) {
@@ -121,13 +112,13 @@ void modification_menus(Session& s) {
     // 6-11: the Plot menu.
     if (st.nb_patterns >= 1) {
         Enable(s, {201, 202, 213});
-        Enable(s, {216, 217, 218, 219}, st.x_space == 1);
+        Enable(s, {216, 217, 218, 219}, st.X_space == 1);
     }
     if (st.nb_patterns > 1) {
         Enable(s, {204, 207, 208, 209, 210});
         Set(s, 211, !(st.qtf_loaded || st.korvel_prf_loaded));
     }
-    if (st.x_space == 1 && st.cw_data) Set(s, 203, true);
+    if (st.X_space == 1 && st.cw_data) Set(s, 203, true);
     Set(s, 205, true);
     Set(s, 213, !(st.sections_file || st.korvel_prf_loaded));
     Set(s, 216, !st.korvel_prf_loaded);
@@ -171,7 +162,7 @@ void modification_menus(Session& s) {
             Enable(s, {605, 606, 607, 601, 602, 603, 604, 608, 609, 610, 611, 612, 616, 617, 618, 619, 620, 627});
             k.Set_Popup_Enabled("&Smoothing", true);
             Button_612(s, true);
-            if (!st.instrument_data && st.x_space != 1 && st.x_space != 6 && st.x_space != 7) {
+            if (!st.instrument_data && st.X_space != 1 && st.X_space != 6 && st.X_space != 7) {
                 Set(s, 612, false);
                 Button_612(s, false);
             }
@@ -201,7 +192,7 @@ void modification_menus(Session& s) {
     // 19-23: Text.
     Set(s, 800, st.nb_plotted == 1 || st.rietveld_plot);
     Set(s, 801, st.rietveld_plot || st.plot_file_loaded || st.peaks_shown || st.qtf_loaded || st.refl_file_read);
-    Set(s, 802, st.x_space == 1 && st.cw_data && (st.qtf_loaded || st.rietveld_plot || st.peaks_shown));
+    Set(s, 802, st.X_space == 1 && st.cw_data && (st.qtf_loaded || st.rietveld_plot || st.peaks_shown));
     Mark(s, 803, st.file_name_shown);
     Mark(s, 804, st.file_names_window);
     Enable(s, {805, 806});
@@ -350,6 +341,16 @@ void write_log_file(Session& s, std::string_view message) {
     }
 }
 
+std::string Log_Date_Line() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char line[64];
+    std::snprintf(line, sizeof line, " Date: %02d/%02d/%04d     Time: %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1,
+                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return line;
+}
+
 void warning_no_file(Session& s) {
     s.kit.Show_Message_Box({"! No data on screen!", "SPECTREL WARNING !", LTCX_UI::Buttons::Ok,
                             LTCX_UI::Icon::Exclamation, 1});
@@ -372,15 +373,15 @@ bool shutdown_check(Session& s, LTCX_UI::Window_Id window) {
     }
     if (st.nb_backgr != 0) Call(s, "save_background_points");
     if (st.nb_selected != 0) Call(s, "save_selected_points");
-    if (!st.work_dir.empty() && !st.spectrel_folder.empty()) {
-        LTCX_Files::Output_File dir(std::filesystem::path(st.spectrel_folder) / "spectrel.dir");
+    if (!st.working_directory.empty() && !st.spectrel_directory.empty()) {
+        LTCX_Files::Output_File dir(std::filesystem::path(st.spectrel_directory) / "spectrel.dir");
         if (dir) {
-            if (st.chosen_file.empty()) {
-                dir.Stream() << st.work_dir << '\n';
+            if (st.selected_file.empty()) {
+                dir.Stream() << st.working_directory << '\n';
             } else {
-                const std::filesystem::path p(st.chosen_file);
+                const std::filesystem::path p(st.selected_file);
                 const std::string folder = p.has_parent_path() ? p.parent_path().string() + "/" : std::string();
-                st.work_dir = folder;
+                st.working_directory = folder;
                 char line3[16];
                 std::snprintf(line3, sizeof line3, "%4d", st.format_number);
                 dir.Stream() << folder << '\n' << p.filename().string() << '\n' << line3 << '\n';
@@ -399,84 +400,53 @@ bool shutdown_check(Session& s, LTCX_UI::Window_Id window) {
     st.scratch_files.clear();
     if (st.log_file_on) {
         write_log_file(s, "> Quit Spectrel");
-        const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-        std::tm tm{};
-        localtime_r(&now, &tm);
-        char line[64];
-        std::snprintf(line, sizeof line, " Date: %02d/%02d/%04d     Time: %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1,
-                      tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-        write_log_file(s, line);
+        write_log_file(s, Log_Date_Line());
         write_log_file(s, " ");
     }
     if (st.nb_patterns != 0) Call(s, "save_as_sgf", "last");
     return true;
 }
 
-void init_param(Session& s) {
-    Spectrel_Params fresh;
-    Spectrel_Params& st = s.st;
-    // What the settings and the environment gave stays; the reading of the
-    // settings file puts the rest back.
-    fresh.Max_Patterns = st.Max_Patterns;
-    fresh.Max_Points = st.Max_Points;
-    fresh.Max_Refl = st.Max_Refl;
-    fresh.log_file_on = st.log_file_on;
-    fresh.skip_exit_message = st.skip_exit_message;
-    fresh.spectrel_folder = st.spectrel_folder;
-    fresh.korvel_folder = st.korvel_folder;
-    fresh.korvel_env_set = st.korvel_env_set;
-    fresh.korvel_dir_file = st.korvel_dir_file;
-    fresh.log_file_name = st.spectrel_folder.empty()
-                              ? std::string("spectrel.log")
-                              : (std::filesystem::path(st.spectrel_folder) / "spectrel.log").string();
-    fresh.default_y_scale = st.default_y_scale;
-    fresh.work_dir = st.work_dir;
-    fresh.chosen_file = st.chosen_file;
-    fresh.command_file_names = st.command_file_names;
-    fresh.last_data_file = st.last_data_file;
-    fresh.scratch_files = st.scratch_files;
-    for (int k = 0; k < 3; ++k) fresh.default_formats[k] = st.default_formats[k];
-    fresh.background_brush = st.background_brush;
-    fresh.background_text = st.background_text;
-    st = std::move(fresh);
-    Menu_Module& m = s.menus;
-    m.nav_buttons_shown = m.hkl_buttons_shown = m.prf_buttons_shown = m.dist_buttons_shown = false;
-}
-
-void reinitialisation(Session& s) {
-    effacer_ecran(s);
-    init_param(s);
-    general_status_bar(s);
-    redefinition_menus(s);
-    s.kit.Set_Redraw_Procedure(LTCX_UI::Main_Window, [&s] { introduction_proc(s); });
-    s.kit.Show_Toolbar(LTCX_UI::Toolbar_Place::Top, powder_toolbar_definition());
-    s.menus.powder_toolbar_shown = true;
-}
-
 void rw_main(Session& s, bool loop) {
     if (s.main_open) {
-        if (loop && !s.st.command_line) message_loop(s);
+        if (loop && !s.st.command_line_mode) message_loop(s);
         return;
     }
     s.main_open = true;
     general_status_bar(s);
+    s.menus.powder_toolbar = powder_toolbar_definition(s.st);
+    s.menus.single_crystal_toolbar = single_crystal_toolbar_definition(s.st);
     LTCX_UI::Main_Window_Spec spec;
-    spec.title = "Spectrel";
+    spec.title = "Spectrel [Korvel suite: diffraction plotting.]";
     spec.screen_fraction = 0.8;
-    spec.menu = menu_definition();
+    LTCX_UI::Place_Main_Window(spec, s.kit.Screen_Size(),
+                               {s.st.window_x, s.st.window_y, s.st.window_width, s.st.window_height});
+    spec.has_background = true;
+    spec.background = s.st.background_brush;
+    spec.menu = menu_definition(s.st);
     s.kit.Open_Main_Window(spec);
-    s.kit.Show_Toolbar(LTCX_UI::Toolbar_Place::Top, powder_toolbar_definition());
-    s.menus.powder_toolbar_shown = true;
-    // The navigation buttons and the pairs start hidden.
-    for (int id = 2002; id <= 2012; ++id) s.kit.Set_Toolbar_Button(id, Button_State::Hidden, "");
-    for (int id : {2013, 2014, 2015, 2016, 2018, 2019, 2023}) s.kit.Set_Toolbar_Button(id, Button_State::Hidden, "");
+    s.menus.toolbar_on_window = false;
+    set_powder_toolbar(s);
     s.menus.nav_buttons_shown = false;
     set_status_bar(s);
-    redefinition_menus(s);
+    Menu_States_At_Start(s);
     s.kit.Set_Redraw_Procedure(LTCX_UI::Main_Window, [&s] { introduction_proc(s); });
     s.kit.Redraw_Window(LTCX_UI::Main_Window);
-    if (s.st.log_file_on) write_log_file(s, "> Start Spectrel");
-    if (loop && !s.st.command_line) message_loop(s);
+    if (s.st.log_file_on) {
+        // The start banner, framed in 43 columns, then the date.
+        auto framed = [](std::string_view t) {
+            const std::size_t left = (41 - t.size()) / 2;
+            return " *" + std::string(left, ' ') + std::string(t) + std::string(40 - left - t.size(), ' ') + "*";
+        };
+        const std::string stars = " " + std::string(42, '*');
+        for (const std::string& line :
+             {std::string(" "), std::string(" "), stars, framed("Spectrel"), framed("a graphic tool for powder diffraction"),
+              framed("Korvel suite: the plotter"), framed("Latticore diffraction tools"), stars, std::string(" ")})
+            write_log_file(s, line);
+        write_log_file(s, Log_Date_Line());
+        write_log_file(s, " ");
+    }
+    if (loop && !s.st.command_line_mode) message_loop(s);
 }
 
 void message_loop(Session& s) {

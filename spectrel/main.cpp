@@ -13,13 +13,8 @@ int main(int argc, char** argv) {
 #ifdef SPECTREL_QT
     LTCX_UI::Qt_Kit kit(argc, argv);
     Spectrel::Session s(kit);
-    if (const char* folder = std::getenv("SPECTREL")) s.st.spectrel_folder = folder;
-    Spectrel::init_param(s);
     const std::vector<std::string> words(argv + 1, argv + argc);
-    Spectrel::ligne_commande(s, words);
-    // The command line has done the whole run unless its flag was cleared.
-    if (!s.st.command_line && !s.quit) Spectrel::rw_main(s, true);
-    return 0;
+    return Spectrel::Start_Spectrel(s, words);
 #else
     (void)argc;
     (void)argv;

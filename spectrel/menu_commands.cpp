@@ -19,12 +19,12 @@ using LTCX_UI::File_Request;
 // comes only once a file is chosen.
 bool Choose(Session& s, int cmd, const char* title, const char* filter, bool reset, File_Choice& choice) {
     std::string& field = s.st.command_file_names[cmd];
-    choice = s.kit.Select_Open_File(File_Request{title, filter, field, s.st.work_dir});
+    choice = s.kit.Select_Open_File(File_Request{title, filter, field, s.st.working_directory});
     if (!choice.confirmed) return false;
     if (reset) reinitialisation(s);
     s.st.command_file_names[cmd] = choice.path;
     Split_Path(s, choice.path);
-    s.st.file_name = s.st.file_name_copy = s.st.chosen_file = choice.path;
+    s.st.file_name = s.st.file_name_copy = s.st.selected_file = choice.path;
     return true;
 }
 
@@ -198,7 +198,7 @@ void Select_Sections(Session& s) {
 // 115: the text of a file in a window of its own.
 void View_File(Session& s) {
     Log(s, "> Open a file to view:");
-    const File_Choice c = s.kit.Select_Open_File(File_Request{"Select a file:", "", s.st.file_name_copy, s.st.work_dir});
+    const File_Choice c = s.kit.Select_Open_File(File_Request{"Select a file:", "", s.st.file_name_copy, s.st.working_directory});
     if (!c.confirmed) return;
     Split_Path(s, c.path);
     std::ifstream in(c.path);
@@ -283,7 +283,7 @@ void Peak_Search(Session& s, bool satellites) {
     if (!st.peaks_shown) return;
     Call(s, "dessin");
     for (int id : {113, 417, 418, 419, 801}) s.kit.Set_Menu_Enabled(id, true);
-    if (st.x_space == 1 && st.cw_data) s.kit.Set_Menu_Enabled(802, true);
+    if (st.X_space == 1 && st.cw_data) s.kit.Set_Menu_Enabled(802, true);
 }
 
 void Background_Search(Session& s) {
@@ -364,7 +364,7 @@ void Search_Input(Session& s, int cmd) {
                                      ? st.pattern_file_names[std::size_t(st.current_pattern - 1)]
                                      : std::string();
         const std::size_t dot = std::filesystem::path(data).filename().string().find('.');
-        if (dot != std::string::npos && std::filesystem::exists(std::filesystem::path(st.work_dir) / "background.xy")) {
+        if (dot != std::string::npos && std::filesystem::exists(std::filesystem::path(st.working_directory) / "background.xy")) {
             const std::filesystem::path p(data);
             const std::filesystem::path target =
                 p.parent_path() / (p.filename().string().substr(0, dot) + "_background.xy");
@@ -374,7 +374,7 @@ void Search_Input(Session& s, int cmd) {
                                                "Spectrel message:", LTCX_UI::Buttons::Yes_No,
                                                LTCX_UI::Icon::Question, 2}) == LTCX_UI::Answer::Yes;
             std::string error;
-            if (copy && !LTCX_Files::Copy_Safely(std::filesystem::path(st.work_dir) / "background.xy", target, error))
+            if (copy && !LTCX_Files::Copy_Safely(std::filesystem::path(st.working_directory) / "background.xy", target, error))
                 Box(s, "! " + error + " !", "Spectrel message:");
         }
         return Call(s, cmd == 411 ? "dialog_box_dicvol06" : "dialog_box_treor");
@@ -385,7 +385,7 @@ void Search_Input(Session& s, int cmd) {
         return Call(s, "dialog_box_ito");
     }
     if (cmd == 414) {
-        if (st.x_space != 1) return Box(s, "! Data have to be displayed in 2theta!", "Spectrel message: ", true);
+        if (st.X_space != 1) return Box(s, "! Data have to be displayed in 2theta!", "Spectrel message: ", true);
         if (st.nb_peaks < 20 && st.nb_selected < 20)
             return Box(s, "!20 selected peaks are necessary to run McMaille!", "Spectrel message: ", true);
         return Call(s, "dialog_box_mcmaille");
@@ -403,18 +403,18 @@ void X_Space(Session& s, int cmd) {
     Log(s, logs[t - 1]);
     const bool known_kind = st.cw_data || st.tof_data || st.energy_data;
     if (t >= 2 && !known_kind) st.cw_data = true;
-    if (t == 1 && st.x_space == 1) {
+    if (t == 1 && st.X_space == 1) {
         if (!known_kind) Call(s, "dialog_box_x_space");
-    } else if (st.x_space != t && st.x_space >= 1 && st.x_space <= 5) {
-        Call(s, "transf_x_space", std::string(names[st.x_space]) + "," + names[t]);
+    } else if (st.X_space != t && st.X_space >= 1 && st.X_space <= 5) {
+        Call(s, "transf_x_space", std::string(names[st.X_space]) + "," + names[t]);
     }
     if (t == 1) {
-        st.x_space = 1;
+        st.X_space = 1;
         Call(s, "dessin");
         s.kit.Set_Menu_Enabled(802, st.cw_data && (st.rietveld_plot || st.refl_file_read || st.peaks_shown));
     } else {
         if (!(st.wavelength_known || st.p1_known || st.prf_file_loaded || st.profile_loaded)) return;
-        st.x_space = t;
+        st.X_space = t;
         Call(s, "dessin");
         s.kit.Set_Menu_Enabled(802, false);
     }
@@ -428,7 +428,7 @@ void Y_Scale_Command(Session& s, int cmd) {
     static constexpr const char* routines[4] = {"linear_y_scale", "log_y_scale", "sqrt_y_scale", "y_q2_scale"};
     if (s.st.y_scale == scales[cmd - 302]) return;  // the scale in use: not even a log line
     Log(s, logs[cmd - 302]);
-    if (cmd == 305 && s.st.x_space != 2) return;
+    if (cmd == 305 && s.st.X_space != 2) return;
     Call(s, routines[cmd - 302], "plot");
 }
 

@@ -4,6 +4,7 @@
 // command routine, the menu states, the status bar, the log and the exit).
 #pragma once
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -28,8 +29,41 @@ inline constexpr int Format_Xyy = -2, Format_Sgf = -1, Format_Seq = -10, Format_
 
 enum class Y_Scale { Linear, Sqrt, Log, Y_Q2 };
 
+// One pattern's source file.
+struct Data_File_Features {
+    int format = 0;
+    std::string file_name, title, path_name;
+    bool operator==(const Data_File_Features&) const = default;
+};
+// The plot record of one curve, in the order the settings file lists it.
+struct Pattern_Features {
+    int color = 0, marker = 0;
+    float size = 0;
+    int style = 0, pen_width = 0;
+    bool operator==(const Pattern_Features&) const = default;
+};
+// One entry of the reflection list.
+struct Reflection {
+    int i[5] = {};
+    std::string hkl_label;
+    float r[6] = {};
+    bool operator==(const Reflection&) const = default;
+};
+
 // The program-wide state. Fields are grouped as the routines that own
 // them use them; the later parts of the shell fill in what they own.
+//
+// Other parts of the plotter name some fields differently; they are the
+// same member:
+//   nombre_de_diagrammes             -> nb_patterns
+//   file_loaded, file_status_ok,
+//   file_read_ok (of the readers)    -> file_read_ok
+//   courbe_calculee, extra_pattern   -> calc_curve
+//   spectrel_folder                  -> spectrel_directory
+//   work_dir                         -> working_directory
+//   chosen_file                      -> selected_file
+//   show_help_files                  -> help_files_on
+//   current_file                     -> file_name
 struct Spectrel_Params {
     // Counts and slots.
     int Max_Patterns = 15, Max_Points = 50000, Max_Refl = 6000;
@@ -41,11 +75,11 @@ struct Spectrel_Params {
     // Reading.
     int format_number = 0;
     bool read_ok = false, dialog_ok = false, list_read = false, spx_read = false;
-    std::string file_name, file_name_copy, chosen_file, work_dir, short_name;
+    std::string file_name, file_name_copy, selected_file, working_directory, short_name;
     std::map<int, std::string> command_file_names;  // the name each open command offers next
     std::vector<std::string> list_file_names;       // the per-pattern file-name list
     std::string sgf_file_name, spx_file_name, last_data_file, buffer_title, main_title;
-    bool command_line = false, command_file = false, file_read_mark = false;
+    bool command_line_mode = false, command_file_mode = false, file_read_mark = false;
     std::string command_file_extension = ".cmd";
     int default_formats[3] = {1, 56, 101};  // .dat, .uxd and .prf on the command line
 
@@ -63,7 +97,7 @@ struct Spectrel_Params {
          qtf = false;
 
     // Plot state.
-    int x_space = 1;
+    int X_space = 1;
     bool x_space_relabelled = false;
     Y_Scale y_scale = Y_Scale::Linear, default_y_scale = Y_Scale::Linear;
     bool hidden_parts = false, lines_3d = false, order_positive = true, error_bars = false, hide_excluded = false;
@@ -101,8 +135,8 @@ struct Spectrel_Params {
 
     // Logging and folders.
     bool log_file_on = false, skip_exit_message = false;
-    std::string log_file_name = "spectrel.log", spectrel_folder, korvel_folder, korvel_dir_file;
-    bool korvel_env_set = false;
+    std::string log_file_name = "spectrel.log", spectrel_directory, korvel_directory, korvel_dir_file;
+    bool korvel_env_defined = false;
     std::string viewer_paths[6], kind_file_names[5];
     int last_answer = 0;
     std::string message;
@@ -143,15 +177,86 @@ struct Spectrel_Params {
     std::vector<float>& X_Of(int pattern) { return Slot(X, pattern); }
     std::vector<float>& Y_Of(int pattern) { return Slot(Y, pattern); }
 
+    // Start-up: folders, settings and directory files.
+    std::string settings_file, spectrel_dir_file, dicvol_ini_file, treor_ini_file;
+    bool spectrel_env_defined = false, follow_tkr_folder = false;
+    int io_status = 0, message_answer = 0;
+    bool file_read_ok = true;
+    std::string message_text;
+
+    // The work arrays sized by allocate_arrays from the three dimensions
+    // (per pattern: Max_Patterns; the point arrays X, Y and code hold one
+    // vector a slot, reserved to Max_Points, whose size is the point count).
+    bool arrays_allocated = false;
+    std::vector<Data_File_Features> data_file;
+    std::vector<std::string> spectrel_data_file, spectrel_raw_data_file, prof_fit_file, MIC_file;
+    std::vector<int> MIC_Format_Fichier, KV_format, nombre_de_points, fit_point;
+    std::vector<std::vector<int>> code;
+    std::vector<double> total_coef_mult_X, total_coef_mult_Y, offset_X, offset_Y, total_offset_X, total_offset_Y;
+    std::vector<float> Xmin_of, Xmax_of, Ymin_of, Ymax_of;  // per pattern (Xmin ... are the plot's)
+    std::vector<std::string> diffractometer;
+    std::vector<float> Moniteur, step_size, longueur_d_onde, p1, p2, temperature;
+    std::vector<Pattern_Features> pattern, set_pattern, PRF_pattern, set_PRF_pattern, QTF_pattern, set_QTF_pattern,
+        MIC_pattern, set_MIC_pattern;
+    std::vector<bool> trace_section;
+    std::vector<Reflection> H_ref;
+    std::vector<float> ALOW, AHIGH;
+    std::vector<std::string> vecteur_k;  // 16 x 64
+    std::vector<bool> write_indices_reflexion, write_position_reflexion, write_d_reflexion;
+    std::vector<std::string> version;
+    std::vector<int> nb_dos_arg;
+    std::vector<bool> korvel_progr;
+    std::vector<std::string> user_progr_name, user_progr, user_progr_help;
+    std::vector<int> user_progr_link;
+    std::vector<std::string> link_exe, link_exe_help;
+    std::vector<bool> link_exe_log;
+    std::vector<std::string> web_site_name, web_site_address, web_site_comment, user_file_extension, user_file_name;
+    // Sized by the settings reader and the readers.
+    std::vector<int> sigma, raw_sigma;
+    // Temporaries (allocate_tmp_arrays).
+    std::vector<float> tmp_ALOW, tmp_AHIGH, tmp_X, tempo_X, tmp_Y, tempo_Y, tmp_sigY;
+    std::vector<int> tmp_int;
+
+    // Defaults of the reset without a field elsewhere.
+    std::string axis_title[33];  // 1..32
+    double eps = 1.0e-6, instrm_factor = 1.0, cell[6] = {10, 10, 10, 90, 90, 90}, cell_volume = 1000;
+    double prf_tics[2] = {20, 1}, prf_diff_shift = 0.1875;
+    bool write_X_graduations = true, write_Y_graduations = true, powder_toolbar_on = true;
+    int doublet_choice = 1;
+    std::string plotted_quantity = "intensity";
+    double data_xmin = 1e9, data_ymin = 1e9, data_xmax = -1e9, data_ymax = -1e9;
+    // The fitter's two peak tables.
+    std::vector<int> fit_peak_int = std::vector<int>(3000);
+    std::vector<short> fit_peak_short = std::vector<short>(3000);
+
+    // General settings sections.
+    bool keep_repeated_x = false, debug_mode = false, kvc_history = false, locked_cursor = false,
+         peak_search_write_d = false, peak_search_write_2t = false, copy_new_to_kvc_box = true, data_cps = false,
+         data_cps_given = false;
+    int max_write_filenames = 0;
+    double window_x = 0.1, window_y = 0.1, window_width = 0.8, window_height = 0.8;
+    std::string help_viewer = "winhlp32";
+    double screen_width = 1024, screen_height = 768, shift_x = 0, shift_y = 0, offset_x = 0, offset_y = 0;
+    double peak_threshold = 0.02, shoulder_threshold = 2.0, background_threshold = 0.05;
+
     // Files this run wrote where the shell deletes them at exit (the
     // reflection lists of the profile commands): only these are deleted.
     std::vector<std::string> scratch_files;
+
+    bool operator==(const Spectrel_Params&) const = default;
 
   private:
     static std::vector<float>& Slot(std::vector<std::vector<float>>& t, int pattern) {
         if (int(t.size()) < pattern) t.resize(std::size_t(pattern));
         return t[std::size_t(pattern - 1)];
     }
+};
+
+// A toolbar with the states and tooltips of its buttons.
+struct Spectrel_Toolbar {
+    LTCX_UI::Toolbar bar;
+    std::map<int, LTCX_UI::Button_State> states;
+    std::map<int, std::string> tooltips;
 };
 
 // The main window's frame: status-field records, toolbar group flags and
@@ -163,6 +268,10 @@ struct Menu_Module {
          dist_buttons_shown = false;
     LTCX_UI::Window_Id log_window = LTCX_UI::No_Window;
     bool powder_toolbar_shown = false;
+    // The two toolbars as described at the start, each with the states and
+    // tooltips it had when it was last on the window.
+    Spectrel_Toolbar powder_toolbar, single_crystal_toolbar;
+    bool toolbar_on_window = false;
 };
 
 struct Session;
@@ -170,8 +279,26 @@ struct Session;
 // its text argument as the command passes it ("" when none).
 using Routine = std::function<void(Session&, std::string_view argument)>;
 
+// The end of the program from inside a routine (a failed allocation at
+// start-up): main returns `code`.
+struct Program_End {
+    int code = 1;
+};
+
 struct Session {
     explicit Session(LTCX_UI::Kit& k) : kit(k) {}
+    // The process environment (tests put their own).
+    std::function<std::string(const std::string&)> environment = [](const std::string& name) {
+        const char* v = std::getenv(name.c_str());
+        return std::string(v ? v : "");
+    };
+    // A stand-in for the memory limit in tests: an allocation of more
+    // elements than this fails (0: no limit).
+    std::size_t allocation_limit = 0;
+    // Told every command number the command routine is given.
+    std::function<void(int)> on_command;
+    // Told the name of each start-up step as it begins (tests follow them).
+    std::function<void(std::string_view)> on_step;
     LTCX_UI::Kit& kit;
     Spectrel_Params st;
     Menu_Module menus;
@@ -196,7 +323,7 @@ bool Special_Command(Session& s, int command);
 bool Calculation_Command(Session& s, int command);
 // Those of the Plot, Options and X space menus that change a setting.
 bool Plot_Command(Session& s, int command);
-// The bare name (`short_name`) and the folder (`work_dir`, with its
+// The bare name (`short_name`) and the folder (`working_directory`, with its
 // separator) of a chosen path.
 void Split_Path(Session& s, const std::string& path);
 // A line to the log when logging is on.
@@ -217,8 +344,32 @@ const std::vector<Command_Row>& Command_Rows();
 const Command_Row* Find_Command(int command);
 
 // Menus, toolbar, status bar.
-LTCX_UI::Menu menu_definition();
-LTCX_UI::Toolbar powder_toolbar_definition();
+// The menu tree: the bar's eleven menus and every list below them.
+enum class Menu_At { Enabled, Greyed, Separator, Submenu, Submenu_Greyed, Help_Check };
+struct Menu_Row {
+    const char* place;  // "m.i.j": item j of the list opened by item i of menu m
+    int command;        // 0 for a separator or a submenu heading
+    const char* text;   // empty where the settings give it
+    const char* help;
+    Menu_At at;
+};
+struct Menu_Bar_Row {
+    const char* text;
+    const char* help;
+};
+extern const Menu_Bar_Row Menu_Bar[11];
+const std::vector<Menu_Row>& Menu_Rows();
+// The text and help of an item, those of the settings filled in.
+std::pair<std::string, std::string> Menu_Texts(const Spectrel_Params& st, const Menu_Row& row);
+LTCX_UI::Menu menu_definition(const Spectrel_Params& st);
+// The prompts and the states at creation, given to the open window.
+void Menu_States_At_Start(Session& s);
+// The toolbars (62 and 26 places), their switch and the REDO button.
+Spectrel_Toolbar powder_toolbar_definition(const Spectrel_Params& st);
+Spectrel_Toolbar single_crystal_toolbar_definition(const Spectrel_Params& st);
+void set_powder_toolbar(Session& s);
+void set_single_crystal_toolbar(Session& s);
+void update_toolbar_redo(Session& s, std::string_view command);
 void modification_menus(Session& s);
 void redefinition_menus(Session& s);
 void modif_powder_toolbar(Session& s);
@@ -231,12 +382,69 @@ void clear_status(Session& s);
 void set_status_bar(Session& s);  // the six records to the kit
 // The log: spectrel.log and the window "Log file:".
 void write_log_file(Session& s, std::string_view message);
+// " Date: dd/mm/yyyy     Time: hh:mm:ss" of the clock now.
+std::string Log_Date_Line();
 // The exit: false when the user declines.
 bool shutdown_check(Session& s, LTCX_UI::Window_Id window);
 // The reset of the state and of the frame.
 void init_param(Session& s);
 void reinitialisation(Session& s);
 void warning_no_file(Session& s);
+void definition_couleurs(Session& s);
+
+// The work arrays: sized from the three dimensions; a failure at start-up
+// or in a reset ends the program through write_err.
+void allocate_arrays(Session& s);
+void allocate_tmp_arrays(Session& s);
+void deallocate_arrays(Session& s);
+[[noreturn]] void write_err(Session& s, std::string_view label);
+// A reader's growth of the point arrays to n points: X, Y, code and the
+// per-point temporaries grow together keeping their contents; false (and
+// the arrays as they were) when the memory is not there.
+bool verif_allocate_xy(Session& s, int n);
+bool verif_allocate_reflexions(Session& s, int n);
+
+// Start-up: folders, settings file and dimensions; the whole start.
+void read_dimensions(Session& s);
+void get_dimensions_arrays(Session& s);
+void get_tkr_working_directory(Session& s);
+void windows_or_dos_version(Session& s, int i);
+// The folders of the environment: KORVEL, then SPECTREL or KORVEL's
+// folder; `announce` shows the box when neither is set.
+void Read_Environment(Session& s, bool announce);
+// The start-up steps after the kit is up; returns the exit code.
+int Start_Spectrel(Session& s, const std::vector<std::string>& words);
+
+// The settings file: its general sections (the later ones keep their
+// defaults until their readers come).
+void read_spectrel_set(Session& s, bool report_errors);
+// Reads forward in `in` to the first line holding `title` (without case);
+// false at the end or when that line is a comment.
+bool recherche(std::istream& in, std::string_view title);
+// Blank-separated words of a line (a leading quoted title one word); sets
+// file_read_ok to false for a blank line or a "-NaN" word (with a box).
+int nombre_de_colonnes(Session& s, std::string_view line);
+
+// Text and value utilities.
+std::string remove_car(std::string_view text, std::string_view piece);
+void get_name_directory(std::string_view path, std::string& name, std::string& folder);
+void test_extension(std::string& file_name, std::string_view extension);
+// value(esd): 12.345(6) is 12.345 and 0.006; false when no number reads.
+bool get_value_esd(std::string_view text, float& value, float& esd);
+// "RGB(r,g,b)" as r + 256 g + 65536 b; false (colour unchanged) when bad.
+bool decode_rgb_color(std::string_view text, long& colour);
+std::string get_rgb_color(long colour);
+// The decimals a value needs, at most nmax (1 to 8).
+int determ_format(float x, int nmax = 8);
+// The shortest fixed-point text of a value.
+std::string transf_variable_text_formate(float x);
+// The report of a failed file operation (io_status > 0): box and log lines.
+void gestion_des_erreurs(Session& s, std::string_view file, const std::string* message = nullptr);
+// A pair outside the data or without a range put back into a usable,
+// ascending one.
+void test_min_max(const Spectrel_Params& st, double& xmin, double& xmax, double& ymin, double& ymax);
+void determine_indice(Session& s, float x, int& index);
+void wait(Session& s, double seconds);
 // The main window, its paint procedure and its message loop.
 void rw_main(Session& s, bool loop);
 void message_loop(Session& s);

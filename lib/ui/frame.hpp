@@ -22,11 +22,16 @@ struct Toolbar_Icon {
     std::vector<std::pair<char, long>> palette;
 };
 
-// id 0 is a separator.
+// The pictures a kit has of its own, by meaning (window_place.hpp).
+enum class Standard_Picture { None, Open, Save, Delete, Print, Preview, Find };
+
+// id 0 is a separator. A button with a standard picture shows the kit's
+// picture for it in place of `icon`.
 struct Toolbar_Button {
     int id = 0;
     Toolbar_Icon icon;
     std::string tooltip;
+    Standard_Picture picture = Standard_Picture::None;
 };
 
 struct Toolbar {

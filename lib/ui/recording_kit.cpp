@@ -116,7 +116,12 @@ bool Recording_Kit::Open_Main_Window(const Main_Window_Spec& spec) {
     Collect_Frame(spec.menu);
     Record("Open_Main_Window(" + Record_Text(spec.title) + ", " + Record_Number(spec.screen_fraction) +
            (spec.resizable ? ", resizable" : ", fixed") + ", menu: " + Menu_Record(spec.menu) + ") -> " +
-           Size_Text(size));
+           Size_Text(size) +
+           (spec.x >= 0 && spec.y >= 0 ? " at " + std::to_string(spec.x) + "," + std::to_string(spec.y) : "") +
+           (spec.has_background ? " background " + std::to_string(spec.background.red) + "," +
+                                      std::to_string(spec.background.green) + "," +
+                                      std::to_string(spec.background.blue)
+                                : ""));
     return true;
 }
 

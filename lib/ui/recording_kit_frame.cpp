@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ui/recording_kit.hpp"
+#include "ui/window_place.hpp"
 
 namespace LTCX_UI {
 
@@ -114,7 +115,10 @@ std::string Recording_Kit::Menu_Text(int id) {
 
 void Recording_Kit::Show_Toolbar(Toolbar_Place place, const Toolbar& bar) {
     std::string ids;
-    for (const Toolbar_Button& b : bar.buttons) ids += b.id == 0 ? std::string(" |") : " " + std::to_string(b.id);
+    for (const Toolbar_Button& b : bar.buttons) {
+        ids += b.id == 0 ? std::string(" |") : " " + std::to_string(b.id);
+        if (b.picture != Standard_Picture::None) ids += std::string("=") + Standard_Picture_Name(b.picture);
+    }
     Record("Show_Toolbar(" + std::string(Place_Name(place)) + ", " + std::to_string(bar.id) + ":" + ids + ")");
     (place == Toolbar_Place::Top ? top_bar_ : bottom_bar_) = bar;
 }

@@ -104,6 +104,9 @@ struct Main_Window_Spec {
     // of screen_fraction.
     int width = 0, height = 0;    // Screen position of the window's frame; -1 leaves it to the kit.
     int x = -1, y = -1;
+    // The client area's colour before anything is drawn (white without).
+    bool has_background = false;
+    Colour background{255, 255, 255};
 };
 
 struct Child_Window_Spec {

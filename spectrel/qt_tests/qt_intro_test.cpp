@@ -37,7 +37,7 @@ TEST(SpectrelQt, EmptyMainWindowShowsTheIntroductionAndTheLogWindowItsLines) {
     Spectrel::Session s(kit);
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "spectrel_qt_intro";
     std::filesystem::create_directories(dir);
-    s.st.spectrel_folder = dir.string();
+    s.environment = [d = dir.string()](const std::string& name) { return name == "SPECTREL" ? d : std::string(); };
     Spectrel::init_param(s);
     s.st.background_brush = {240, 240, 200};
     s.st.background_text = {0, 0, 160};
@@ -72,7 +72,17 @@ TEST(SpectrelQt, EmptyMainWindowShowsTheIntroductionAndTheLogWindowItsLines) {
     // The log window: the start line after an empty line.
     ASSERT_NE(s.menus.log_window, LTCX_UI::No_Window);
     Spectrel::write_log_file(s, "detail");
-    EXPECT_EQ(kit.Pane_Text(s.menus.log_window), "\n> Start Spectrel\ndetail");
+    // The start banner: two empty lines, the frame of 43 columns, an empty
+    // line, the date, an empty line.
+    const std::string pane = kit.Pane_Text(s.menus.log_window);
+    const std::string stars = " " + std::string(42, '*');
+    EXPECT_EQ(pane.rfind("\n\n" + stars + "\n *                Spectrel                *\n"
+                         " *  a graphic tool for powder diffraction *\n",
+                         0),
+              0u)
+        << pane;
+    EXPECT_NE(pane.find(stars + "\n\n Date: "), std::string::npos) << pane;
+    EXPECT_EQ(pane.size() - pane.rfind("\n\ndetail"), std::string("\n\ndetail").size()) << pane;
     kit.Close();
     if (!std::getenv("SPECTREL_KEEP_PNG")) std::filesystem::remove_all(dir);
 }

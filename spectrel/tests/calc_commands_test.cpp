@@ -69,7 +69,7 @@ TEST(Calc_Commands, IntegrationFileAndProfileFitOutsideTheDataSpace) {
     Fixture f("integr");
     f.Fake_All();
     f.s.st.log_file_on = true;
-    f.s.st.work_dir = f.dir.string() + "/";
+    f.s.st.working_directory = f.dir.string() + "/";
     f.s.st.current_pattern = 1;
     f.s.st.pattern_short_names = {"ni.dat"};
     rw_control(f.s, 611);
@@ -79,7 +79,7 @@ TEST(Calc_Commands, IntegrationFileAndProfileFitOutsideTheDataSpace) {
     std::getline(in, header);
     EXPECT_EQ(header.substr(0, 20), "        Xlow       X");
     EXPECT_EQ(header.back(), 't');  // trimmed on the right
-    f.s.st.x_space = 3;
+    f.s.st.X_space = 3;
     f.kit.calls.clear();
     rw_control(f.s, 612);
     ASSERT_EQ(f.Boxes().size(), 1u);
@@ -148,7 +148,7 @@ TEST(Calc_Commands, ReflectionTextDialogByWhatIsShown) {
         {[](Spectrel_Params& st) { st.rietveld_plot = true, st.prf_nb_phases = 2; }, {"reflexion_text_dialog_box3"}},
         {[](Spectrel_Params& st) { st.peaks_shown = true, st.nb_plotted = 1, st.current_pattern = 1, st.wavelength = {1.5}; },
          {"reflexion_text_dialog_box_2t_d"}},
-        {[](Spectrel_Params& st) { st.peaks_shown = true, st.nb_plotted = 1, st.current_pattern = 1, st.x_space = 2, st.wavelength = {1.5}; },
+        {[](Spectrel_Params& st) { st.peaks_shown = true, st.nb_plotted = 1, st.current_pattern = 1, st.X_space = 2, st.wavelength = {1.5}; },
          {"reflexion_text_dialog_box1"}},
     };
     for (const Case& c : cases) {

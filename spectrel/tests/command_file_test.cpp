@@ -38,7 +38,7 @@ TEST(Command_File, EveryKeywordOnFakes) {
                           "fit_single_peak_procedure", "calcul_extrema", "calcul_yextrema_range", "reinitialisation"})
         f.Fake(n);
     const std::string a = f.Write("a.dat", "x\n"), b = f.Write("b.dat", "x\n");
-    f.s.st.command_line = true;  // as when started with the file
+    f.s.st.command_line_mode = true;  // as when started with the file
     const std::string cmd = f.Write("all.cmd",
                                     "! a comment line is skipped\n"
                                     "file " + a + " 1\n"
@@ -93,12 +93,12 @@ TEST(Command_File, ResetBlanksTheNameAndTheFlags) {
     f.Fake_Reader();
     f.Fake("save_as_xy_file");
     const std::string a = f.Write("a.dat", "x\n");
-    f.s.st.command_line = f.s.st.command_file = true;
+    f.s.st.command_line_mode = f.s.st.command_file_mode = true;
     run_command_file(f.s, f.Write("r.cmd", "FILE " + a + " 1\nRESET\nSAVE_AS_XY\n"));
     EXPECT_EQ(f.calls, std::vector<std::string>{"lecture_fichier"});
     EXPECT_TRUE(f.s.st.file_name.empty());
     EXPECT_EQ(f.s.st.nb_patterns, 0);
-    EXPECT_FALSE(f.s.st.command_line || f.s.st.command_file);
+    EXPECT_FALSE(f.s.st.command_line_mode || f.s.st.command_file_mode);
 }
 
 TEST(Command_File, ValuesSetByTheKeywords) {
@@ -250,7 +250,7 @@ TEST(Command_File, EverySynonymReachesItsRoutine) {
         for (const char* n : {"create_bmp_file", "create_postscript_file", "constant_time_normalization",
                               "fit_single_peak_procedure", "save_as_instrm_0_file"})
             f.Fake(n);
-        f.s.st.command_line = true;
+        f.s.st.command_line_mode = true;
         f.s.st.landscape = 0;
         const std::string a = f.Write("a.dat", "x\n");
         run_command_file(f.s, f.Write("k.cmd", "FILE " + a + " 1\n" + keyword + "\n"));

@@ -93,13 +93,13 @@ TEST(Command_Line, TheForms) {
             EXPECT_EQ(f.s.st.nb_patterns, 1) << c.name;
             EXPECT_EQ(f.s.st.file_name, words[0]) << c.name;
             EXPECT_EQ(f.s.st.command_file_names[101], words[0]) << c.name;
-            EXPECT_TRUE(f.s.st.command_line) << c.name;
+            EXPECT_TRUE(f.s.st.command_line_mode) << c.name;
             // The window opened on the plot.
             EXPECT_NE(std::find(f.calls.begin(), f.calls.end(), "dessin"), f.calls.end()) << c.name;
         } else {
             ASSERT_EQ(boxes.size(), 1u) << c.name;
             EXPECT_NE(boxes[0].find(c.box), std::string::npos) << c.name << ": " << boxes[0];
-            EXPECT_FALSE(f.s.st.command_line) << c.name;
+            EXPECT_FALSE(f.s.st.command_line_mode) << c.name;
             EXPECT_EQ(f.s.st.nb_patterns, 0) << c.name;
         }
         if (c.current_pattern) {
@@ -112,9 +112,9 @@ TEST(Command_Line, BlankLineLastAndCommandFiles) {
     {
         Fixture f("blank");
         ligne_commande(f.s, {});
-        EXPECT_FALSE(f.s.st.command_line);
+        EXPECT_FALSE(f.s.st.command_line_mode);
         ligne_commande(f.s, {"   "});
-        EXPECT_FALSE(f.s.st.command_line);
+        EXPECT_FALSE(f.s.st.command_line_mode);
     }
     for (const char* word : {"last", "LAST", "last.sgf"}) {
         Fixture f("last");
@@ -137,7 +137,7 @@ TEST(Command_Line, BlankLineLastAndCommandFiles) {
         const std::string path = f.Write("My Run.SPCMD", "RESET\n");
         f.Fake("reinitialisation");
         ligne_commande(f.s, {path});
-        EXPECT_TRUE(f.s.st.command_file || !f.s.st.command_line);  // RESET clears the flags
+        EXPECT_TRUE(f.s.st.command_file_mode || !f.s.st.command_line_mode);  // RESET clears the flags
         EXPECT_TRUE(f.s.quit);
         EXPECT_TRUE(f.Boxes().empty());
     }

@@ -216,7 +216,7 @@ TEST(Dispatcher, OpenWithoutDataAcceptsAnyFormatAndCancelKeepsThePlot) {
     rw_control(f.s, 101);
     EXPECT_EQ(f.s.st.nb_patterns, 1);
     EXPECT_FALSE(f.s.st.plot_file_loaded);
-    EXPECT_EQ(f.s.st.work_dir, (f.dir / "sub").string() + "/");
+    EXPECT_EQ(f.s.st.working_directory, (f.dir / "sub").string() + "/");
     EXPECT_EQ(f.s.st.short_name, "c.xy");
     EXPECT_EQ(f.s.st.file_name, (f.dir / "sub" / "c.xy").string());
     EXPECT_EQ(f.calls, (std::vector<std::string>{"dialog_box_format", "lecture_fichier", "dessin", "display_file_infos"}));
@@ -227,7 +227,7 @@ TEST(Dispatcher, OpenInQSpaceAndLogScaleConvertsAroundTheRead) {
     f.Fake_All();
     Scripted_Open(f, {1});
     f.s.st.nb_patterns = 1;
-    f.s.st.x_space = 2;
+    f.s.st.X_space = 2;
     f.s.st.y_scale = Y_Scale::Log;
     f.kit.file_choices = {File_Choice{true, (f.dir / "d.dat").string()}};
     rw_control(f.s, 101);
@@ -278,8 +278,9 @@ TEST(Dispatcher, ResetKeepsTheRedoCommand) {
     EXPECT_EQ(f.s.st.last_command, "kv2k job");
     EXPECT_EQ(f.kit.Toolbar_Button_State(2023), LTCX_UI::Button_State::Shown);
     EXPECT_EQ(f.kit.Toolbar_Tooltip(2023), "REDO command: kv2k job");
-    EXPECT_EQ(f.calls, (std::vector<std::string>{"save_background_points", "save_selected_points",
-                                                 "allocate_tmp_arrays"}));
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"save_background_points", "save_selected_points"}));
+    // The temporaries take the dimensions of the reset at once.
+    EXPECT_EQ(f.s.st.tmp_X.size(), std::size_t(f.s.st.Max_Points));
     EXPECT_FALSE(f.kit.Menu_Enabled(201));
     EXPECT_TRUE(f.kit.Menu_Enabled(110));
 }

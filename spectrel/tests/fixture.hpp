@@ -23,7 +23,10 @@ struct Fixture {
         dir = std::filesystem::temp_directory_path() / ("spectrel_test_" + name);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        s.st.spectrel_folder = dir.string();
+        s.environment = [d = dir.string()](const std::string& name) {
+            return name == "SPECTREL" ? d : std::string();
+        };
+        s.st.spectrel_directory = dir.string();
         init_param(s);
         // A scripted exit is not asked (the exit tests switch it back).
         s.st.skip_exit_message = true;

@@ -32,7 +32,7 @@ TEST(Menus, StatesFollowTheProgramState) {
           627, 800},
          {113, 204, 211, 402, 417, 613, 701, 801, 802}, true},
         {"one pattern in d space",
-         [](Spectrel_Params& st) { st.nb_patterns = 1, st.nb_plotted = 1, st.x_space = 3; },
+         [](Spectrel_Params& st) { st.nb_patterns = 1, st.nb_plotted = 1, st.X_space = 3; },
          // 216 greyed by the X space and enabled again by the later rule.
          {201, 216, 605, 621, 513}, {121, 203, 217, 218, 612, 802}, false},
         {"several patterns",
@@ -163,8 +163,8 @@ TEST(Exit, WritesTheFolderFileLogsAndDeletesOnlyItsOwnReflectionLists) {
     std::filesystem::create_directories(f.dir / "user");
     const std::string users = f.Write("user/bragg.hkl", "the user's own\n");
     f.s.st.scratch_files = {own};
-    f.s.st.work_dir = "/data/";
-    f.s.st.chosen_file = "/data/run3/x.dat";
+    f.s.st.working_directory = "/data/";
+    f.s.st.selected_file = "/data/run3/x.dat";
     f.s.st.format_number = 3;
     f.s.st.nb_backgr = 4;
     EXPECT_TRUE(shutdown_check(f.s, LTCX_UI::Main_Window));

@@ -72,7 +72,7 @@ TEST(Menu_Commands, IndexingInputAsksBeforeReplacingTheBackgroundCopy) {
     Fixture f("dicvol");
     f.Fake_All();
     f.Fake("dialog_box_dicvol06");
-    f.s.st.work_dir = f.dir.string() + "/";
+    f.s.st.working_directory = f.dir.string() + "/";
     f.Write("background.xy", "new background\n");
     const std::string old = f.Write("run_background.xy", "kept\n");
     f.s.st.pattern_file_names = {(f.dir / "run.dat").string()};
@@ -97,7 +97,7 @@ TEST(Menu_Commands, IndexingInputAsksBeforeReplacingTheBackgroundCopy) {
     // ITO and McMaille want twenty peaks, McMaille 2theta too.
     f.kit.calls.clear();
     rw_control(f.s, 413);
-    f.s.st.x_space = 2;
+    f.s.st.X_space = 2;
     rw_control(f.s, 414);
     const auto boxes = f.Boxes();
     ASSERT_EQ(boxes.size(), 2u);
@@ -132,11 +132,11 @@ TEST(Menu_Commands, XSpaceChanges) {
     f.Fake("transf_x_space", [](Session& s, std::string_view) { s.st.wavelength_known = true; });
     f.s.st.nb_patterns = 1;
     rw_control(f.s, 504);
-    EXPECT_EQ(f.s.st.x_space, 3);
+    EXPECT_EQ(f.s.st.X_space, 3);
     rw_control(f.s, 503);
-    EXPECT_EQ(f.s.st.x_space, 2);
+    EXPECT_EQ(f.s.st.X_space, 2);
     rw_control(f.s, 502);
-    EXPECT_EQ(f.s.st.x_space, 1);
+    EXPECT_EQ(f.s.st.X_space, 1);
     EXPECT_EQ(f.calls, (std::vector<std::string>{"transf_x_space(2theta,d)", "dessin", "display_file_infos",
                                                  "transf_x_space(d,q)", "dessin", "display_file_infos",
                                                  "transf_x_space(q,2theta)", "dessin", "display_file_infos"}));
@@ -144,7 +144,7 @@ TEST(Menu_Commands, XSpaceChanges) {
     Fixture g("xspace2");
     g.Fake_All();
     rw_control(g.s, 506);
-    EXPECT_EQ(g.s.st.x_space, 1);
+    EXPECT_EQ(g.s.st.X_space, 1);
 }
 
 TEST(Menu_Commands, OpensResetOnlyOnceAFileIsChosen) {
@@ -195,7 +195,7 @@ TEST(Menu_Commands, ViewFileShowsItsText) {
     ASSERT_EQ(opened.size(), 1u);
     const std::string id = opened[0].substr(opened[0].rfind(' ') + 1);
     EXPECT_EQ(f.kit.Pane_Text(std::stoi(id)), "first\nsecond");
-    EXPECT_EQ(f.s.st.work_dir, f.dir.string() + "/");
+    EXPECT_EQ(f.s.st.working_directory, f.dir.string() + "/");
 }
 
 }  // namespace

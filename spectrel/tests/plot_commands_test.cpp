@@ -54,7 +54,7 @@ TEST(Plot_Commands, YScalesInUseAndTheQSquaredScaleOutsideQ) {
     rw_control(f.s, 305);  // 2theta: only the log line
     EXPECT_NE(f.Log_Window().find("> Change Y scale to Y(Q).Q2"), std::string::npos);
     EXPECT_TRUE(f.calls.empty());
-    f.s.st.x_space = 2;
+    f.s.st.X_space = 2;
     rw_control(f.s, 305);
     EXPECT_EQ(f.calls, std::vector<std::string>{"y_q2_scale(plot)"});
 }

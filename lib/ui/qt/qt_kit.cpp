@@ -39,6 +39,7 @@
 #include <map>
 
 #include "ui/raster.hpp"
+#include "ui/window_place.hpp"
 
 namespace LTCX_UI {
 
@@ -96,6 +97,7 @@ class Pane : public QWidget {
     QImage& Backing() {
         if (backing_.size() != size()) {
             QImage fresh = Blank_Image(width(), height());
+            if (background_.isValid()) fresh.fill(background_);
             if (!backing_.isNull()) {
                 QPainter p(&fresh);
                 p.drawImage(0, 0, backing_);
@@ -105,6 +107,11 @@ class Pane : public QWidget {
         return backing_;
     }
     void Set_Backing(const QImage& img) { backing_ = img; }
+    // The colour of a fresh backing image (white while invalid).
+    void Set_Background(const QColor& c) {
+        background_ = c;
+        backing_ = QImage();
+    }
     QPlainTextEdit* editor = nullptr;
     std::size_t lines = 0;  // lines appended to the editor
     QSplitter* splitter = nullptr;
@@ -125,6 +132,7 @@ class Pane : public QWidget {
     Qt_Kit::Impl* kit_;
     Window_Id id_;
     QImage backing_;
+    QColor background_;
 };
 
 class Main_Frame : public QMainWindow {
@@ -327,6 +335,8 @@ bool Qt_Kit::Open_Main_Window(const Main_Window_Spec& spec) {
         }
     }
     auto* central = new Pane(&d, Main_Window, d.main);
+    if (spec.has_background)
+        central->Set_Background(QColor(spec.background.red, spec.background.green, spec.background.blue));
     d.panes[Main_Window] = central;
     d.main->setCentralWidget(central);
     const Pixel_Size screen = Screen_Size();
@@ -1129,7 +1139,8 @@ void Qt_Kit::Show_Toolbar(Toolbar_Place place, const Toolbar& bar) {
             tb->addSeparator();
             continue;
         }
-        QAction* a = tb->addAction(Icon_Of(b.icon), Q(b.tooltip));
+        QAction* a = tb->addAction(
+            Icon_Of(b.picture == Standard_Picture::None ? b.icon : Standard_Toolbar_Icon(b.picture)), Q(b.tooltip));
         a->setToolTip(Q(b.tooltip));
         a->setEnabled(Menu_Enabled(b.id));
         if (d.checks.count(b.id) && d.checks[b.id]) {

@@ -1,0 +1,103 @@
+// The main window on the Qt kit, offscreen, from a settings file: placed by
+// its four fractions, the client area in the background colour at its
+// corners, the eleven menu titles and the shown toolbar buttons with the
+// kit's standard pictures.
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QToolBar>
+#include <QToolButton>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "spectrel/spectrel.hpp"
+#include "ui/qt/shared_kit.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SpectrelQt, MainWindowAtTheSettingsPlaceWithItsMenusAndToolbar) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    Spectrel::Session s(kit);
+    const fs::path dir = fs::temp_directory_path() / "spectrel_qt_frame";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "spectrel.set") << "[MAIN WINDOW POSITION AND SIZE]\n 0.1 0.2 0.5 0.6\n";
+    s.environment = [d = dir.string()](const std::string& n) { return n == "SPECTREL" ? d : std::string(); };
+    Spectrel::read_dimensions(s);
+    Spectrel::allocate_arrays(s);
+    Spectrel::allocate_tmp_arrays(s);
+    Spectrel::init_param(s);
+    Spectrel::read_spectrel_set(s, true);
+    Spectrel::definition_couleurs(s);
+    s.st.background_brush = {40, 120, 200};
+    Spectrel::rw_main(s, false);
+    kit.Process_Pending();
+    QWidget* main = kit.Frame_Widget();
+    ASSERT_NE(main, nullptr);
+    const LTCX_UI::Pixel_Size screen = kit.Screen_Size();
+    EXPECT_NEAR(main->x(), 0.1 * screen.width, 2);
+    EXPECT_NEAR(main->y(), 0.2 * screen.height, 2);
+    EXPECT_NEAR(main->width(), 0.5 * screen.width, 2);
+    EXPECT_NEAR(main->height(), 0.6 * screen.height, 2);
+
+    const fs::path png = dir / "spectrel_frame.png";
+    ASSERT_TRUE(main->grab().save(QString::fromStdString(png.string())));
+    const QImage shot(QString::fromStdString(png.string()));
+    ASSERT_FALSE(shot.isNull());
+    // The client area: the corners in the background colour.
+    auto* frame = qobject_cast<QMainWindow*>(main);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->centralWidget(), nullptr);
+    const QRect c = frame->centralWidget()->geometry();
+    const QRgb brush = qRgb(40, 120, 200);
+    for (QPoint p : {c.topLeft() + QPoint(2, 2), c.topRight() + QPoint(-2, 2), c.bottomLeft() + QPoint(2, -2),
+                     c.bottomRight() + QPoint(-2, -2)})
+        EXPECT_EQ(shot.pixel(p) & 0xFFFFFF, brush & 0xFFFFFF) << p.x() << "," << p.y();
+
+    // Eleven menu titles in order.
+    auto* bar = main->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QStringList titles;
+    for (QAction* a : bar->actions()) titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "&Plot", "&Options", "Points &Selection", "&X space", "&Calculations",
+                                   "&Rietveld plot options", "&Text", "&External applications", "&Tools", "&Help"}));
+
+    // The toolbar: the open button shown with the folder picture in its
+    // place of the screenshot; a hidden navigation button not shown.
+    auto* tb = main->findChild<QToolBar*>();
+    ASSERT_NE(tb, nullptr);
+    bool open_found = false;
+    int visible = 0;
+    for (QAction* a : tb->actions()) {
+        QWidget* w = tb->widgetForAction(a);
+        if (a->toolTip() == "This button will open a file in a scrolling window") {
+            open_found = true;
+            ASSERT_NE(w, nullptr);
+            EXPECT_TRUE(w->isVisible());
+            const QRect r(w->mapTo(main, QPoint(0, 0)), w->size());
+            int folder = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if ((shot.pixel(x, y) & 0xFFFFFF) == (qRgb(255, 210, 80) & 0xFFFFFF)) ++folder;
+            EXPECT_GT(folder, 20);
+        }
+        if (!a->isSeparator() && a->isVisible()) ++visible;
+    }
+    EXPECT_TRUE(open_found);
+    // The buttons shown are those the program left shown (the navigation
+    // and pair buttons start hidden).
+    int shown = 0;
+    for (const LTCX_UI::Toolbar_Button& b : s.menus.powder_toolbar.bar.buttons)
+        if (b.id != 0 && kit.Toolbar_Button_State(b.id) == LTCX_UI::Button_State::Shown) ++shown;
+    EXPECT_EQ(visible, shown);
+    EXPECT_LT(shown, int(s.menus.powder_toolbar.bar.buttons.size()) - 10);
+    kit.Close();
+    if (!std::getenv("SPECTREL_KEEP_PNG")) fs::remove_all(dir);
+}
+
+}  // namespace
