@@ -10,6 +10,7 @@
 
 #include "crystal/atoms.hpp"
 #include "crystal/cell.hpp"
+#include "math/matrix.hpp"
 #include "formats/structure_files.hpp"
 #include "refinement_codes/refinement_codes.hpp"
 #include "symmetry/symmetry_records.hpp"
@@ -141,7 +142,14 @@ struct Job {
         std::vector<std::uint64_t> Sort_A, Sort_B;
         std::vector<Pair_Key> Packed;
         std::vector<std::uint32_t> Order;
+        // The derivative pass: per task G and column sums, per phase and
+        // pattern G_p, its envelope and the envelope's derivative.
+        std::vector<float> Deriv_Acc;
+        std::vector<double> Phase_G, Env, dEnv, Dmp;
     } Work;
+    // The non-atomic refinable parameters: 3 per pattern, then 11 per phase.
+    LTCX_Refcodes::NonAtomic_Parameter_List_Type NA_Params;
+    int N_Refined = 0;  // columns of the Jacobian (the largest code)
     std::ostream* Listing = nullptr;
     std::ostream* Console = nullptr;
 };
@@ -204,6 +212,29 @@ void Get_Intra_Distances(const Job& job, int p, std::vector<float>& dist, int& n
                          std::vector<std::string>& lab2);
 // s = 1 - exp(-Sharpf d) for the model EXPONENT, else Sharpf.
 float Sharpening_Factor(const PDF_Phase& ph, float d);
+
+// Jacobian columns of the non-atomic parameters: entry of pattern k (from 0)
+// and of phase p (from 0) in NA_Params.
+inline constexpr int NA_Scalef = 0, NA_Qdamp = 1, NA_Qbroad = 2;
+inline constexpr int NA_xfract = 0, NA_delta1 = 1, NA_delta2 = 2, NA_Cell = 3, NA_Size = 9, NA_Sharpf = 10;
+inline int NA_Pattern_Entry(const Job& job, int k, int which) { (void)job; return 3 * k + which; }
+inline int NA_Phase_Entry(const Job& job, int p, int which) { return 3 * job.N_Patterns + 11 * p + which; }
+// NA_Params with the values and names of the job (codes 0, multipliers 1).
+void Init_NonAtomic_Params(Job& job);
+// N_Refined: the largest code of NA_Params and of the atoms.
+void Count_Refined(Job& job);
+// Sets the unit cell of phase p (and its supercell); the number density
+// follows the volume.
+void Set_Phase_Cell(Job& job, int p, const std::array<float, 3>& lengths, const std::array<float, 3>& angles);
+
+// G_Calc of every pattern as the sum over all phases and, with J (rows: the
+// points of every pattern in turn; column c - 1 for code c; passed cleared),
+// the derivative of every point by every refined parameter added into J.
+// The same bits for any thread count.
+void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J = nullptr, int threads = 0);
+// The Qmax termination of npts values on a grid of step dr (2 npts - 1 point
+// transform, the bins from Qmax on zeroed); false when the transform fails.
+bool Terminate_At_Qmax(float* g, int npts, float qmax, float dr);
 
 // Fills R of a calculation grid.
 void Make_Grid(PDF_Pattern& pat);
