@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct PDF_Pattern {
     bool Qmax_On = false, Modif_On = false;
     std::array<float, 3> Modif{0.95f, 10.0f, 0.0f};
     std::vector<float> R, G_Calc, G_Obs, Sigma;
+    float Sum_Abs_G = 0.0f;  // sum of |G_Obs| over the points
 };
 
 struct PDF_Phase {
@@ -146,7 +148,17 @@ struct Job {
         // pattern G_p, its envelope and the envelope's derivative.
         std::vector<float> Deriv_Acc;
         std::vector<double> Phase_G, Env, dEnv, Dmp;
+        LTCX_Math::Matrix<float> Jacobian;
     } Work;
+    // The fit: the lowest chi2 accepted, the accepted evaluations, the values
+    // of the evaluation in hand.
+    struct Fit_State {
+        float Best_Chi2 = 1.0e35f;
+        int Iteration_Count = 0;
+        std::vector<float> Saved;
+    } Fit;
+    std::vector<int> N_Angle_Restraints;  // per phase (0 after NOREST_ANGL)
+    int Threads = 0;                      // 0: as many as OpenMP gives
     // The non-atomic refinable parameters: 3 per pattern, then 11 per phase.
     LTCX_Refcodes::NonAtomic_Parameter_List_Type NA_Params;
     int N_Refined = 0;  // columns of the Jacobian (the largest code)
@@ -235,6 +247,35 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J = nullptr, in
 // The Qmax termination of npts values on a grid of step dr (2 npts - 1 point
 // transform, the bins from Qmax on zeroed); false when the transform fails.
 bool Terminate_At_Qmax(float* g, int npts, float qmax, float dr);
+
+// The refined values into the model: mode "v" sets every coded value from
+// the refined value, "s" (or empty) moves it by the last shift; the cells
+// forced by their crystal system, the last phase fraction 1 minus the
+// others, the supercells expanded again.
+void Apply_Cell_Constraints(Job& job, const std::string& mode = "s");
+// The cell step alone for phase p, from the values of its six cell records.
+void Apply_Phase_Cell_Constraint(Job& job, int p);
+// Rows of the fit: the points of the active patterns, then the restraint rows.
+int Observation_Count(const Job& job);
+// The model function of LM_DERV: iflag 1 residuals at x (the model kept on
+// the best point, a progress line for each improvement), 2 the Jacobian at
+// the last accepted point.
+void PDF_Model_Function(Job& job, int m, int n, std::span<const float> x, std::span<float> fvec,
+                        LTCX_Math::Matrix<float>& fjac, int iflag);
+// Restraints first..last (from 0) of the lists of lib/refinement_codes for
+// phase p, rows from `row`: with fvec the residuals (target - calc) / sigma
+// and the calculated values (cost: their squares summed), else with fjac the
+// derivatives of those residuals added into the rows.
+void Distance_Restraint_Terms(Job& job, int p, int first, int last, int row, std::span<float>* fvec, float* cost,
+                              LTCX_Math::Matrix<float>* fjac);
+void Angle_Restraint_Terms(Job& job, int p, int first, int last, int row, std::span<float>* fvec, float* cost,
+                           LTCX_Math::Matrix<float>* fjac);
+// Sum of the squared weighted residuals of every torsion restraint (their
+// calculated values written).
+float Torsion_Restraint_Cost(Job& job, int p);
+// Angle p1-p0-p2 in degrees in the metric g; 0 when an arm is below 1e-5.
+float Angle_With_Metric(const LTCX_Math::Vec3<float>& p1, const LTCX_Math::Vec3<float>& p0,
+                        const LTCX_Math::Vec3<float>& p2, const LTCX_Math::Mat3<float>& g);
 
 // Fills R of a calculation grid.
 void Make_Grid(PDF_Pattern& pat);

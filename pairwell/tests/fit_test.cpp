@@ -1,0 +1,133 @@
+// The refinement on LM_DERV: a synthetic pattern of a known structure with
+// fixed-seed noise refined from shifted values back to the truth; the cell
+// forced by each crystal system; restraint rows against their own geometry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "optimization/lsq.hpp"
+#include "pairwell/pairwell_job.hpp"
+
+namespace Pairwell {
+namespace {
+
+namespace SF = LTCX_Structure_Files;
+namespace RC = LTCX_Refcodes;
+
+Job Read(const std::string& text) {
+    SF::File_Lines_Type f;
+    SF::Get_Text_Lines(text, f, "fit.lcf");
+    Job job;
+    std::string message;
+    EXPECT_TRUE(Read_LCF_Lines(job, f, message)) << message;
+    EXPECT_TRUE(Set_Scattering_Factors(job, message)) << message;
+    for (auto& p : job.Patterns) Make_Grid(p);
+    Init_NonAtomic_Params(job);
+    return job;
+}
+
+const std::string Rutile_Like =
+    "PATTERN_1\nRADIATION X\nPDF_RANGE 1.0 0.02 12.0\nSCALE_FACTOR 1.0\nDAMP 0.02\n"
+    "PHASE_1 1.0\nCell 3.9 3.9 4.4 90 90 90\nSpgr P 4/m m m\nDELTAS 0.0 0.5\n"
+    "Atom Ti1 Ti 0 0 0 0.4 1.0\nAtom O1 O 0.3 0.3 0 0.7 1.0\nEND\n";
+
+// A refined parameter for the field: a new code with multiplier 1.
+int Code_For(float value, const char* name) { return RC::Append_Refined_Param(value, name, -1e30f, 1e30f, 0.01f, 0, 0); }
+
+TEST(Fit, SyntheticPatternRefinesBackToTheTruth) {
+    Job job = Read(Rutile_Like);
+    auto& pat = job.Patterns[0];
+    Compute_PDF_Derivatives(job);
+    const float sigma = 0.01f;
+    std::mt19937 gen(20261220);
+    std::normal_distribution<float> noise(0.0f, sigma);
+    pat.G_Obs = pat.G_Calc;
+    pat.Sum_Abs_G = 0.0f;
+    for (float& g : pat.G_Obs) g += noise(gen), pat.Sum_Abs_G += std::fabs(g);
+    pat.Sigma.assign(pat.G_Obs.size(), sigma);
+    job.Pattern_Active.assign(1, true);
+    // Shifted start: scale, cell a (b follows), Biso of Ti1, delta2, x = y of O1.
+    const float truth[5] = {1.0f, 3.9f, 0.4f, 0.5f, 0.3f};
+    const float start[5] = {0.9f, 3.93f, 0.6f, 0.3f, 0.305f};
+    RC::Allocate_RefCodes_Vectors(5);
+    auto& na = job.NA_Params.Par;
+    auto code_na = [&](int e, float v, const char* name) {
+        na[std::size_t(e)].Value = v;
+        na[std::size_t(e)].Code = Code_For(v, name);
+        na[std::size_t(e)].Multiplier = 1.0f;
+    };
+    code_na(NA_Pattern_Entry(job, 0, NA_Scalef), start[0], "Scalef_01");
+    code_na(NA_Phase_Entry(job, 0, NA_Cell), start[1], "Cell-a_01");
+    auto& ti = job.Asym_Atoms[0].Atom[0];
+    ti.Biso_Code = Code_For(start[2], "Biso_Ti1");
+    ti.Biso_Mult = 1.0f;
+    code_na(NA_Phase_Entry(job, 0, NA_delta2), start[3], "delta2_01");
+    auto& o = job.Asym_Atoms[0].Atom[1];
+    o.X_Code = {Code_For(start[4], "X_O1"), 0, 0};
+    o.X_Code[1] = o.X_Code[0];
+    o.X_Mult = {1.0f, 1.0f, 0.0f};
+    Apply_Cell_Constraints(job, "v");
+    EXPECT_FLOAT_EQ(pat.Scalef, start[0]);
+    EXPECT_FLOAT_EQ(job.Cells[0].lengths[1], start[1]);
+    EXPECT_FLOAT_EQ(o.X[1], start[4]);
+    job.N_Refined = 5;
+
+    const int m = Observation_Count(job), n = 5;
+    std::vector<float> v(RC::Vectors.Refined_Value.begin(), RC::Vectors.Refined_Value.begin() + n), sv(static_cast<std::size_t>(n));
+    LTCX_Optimization_LSQ::LSQ_Module_State st;
+    LTCX_Optimization_LSQ::LSQ_Conditions c;
+    c.maxfun = 200;
+    c.tol = 1.0e-6f;
+    c.nfree = n;
+    float chi2 = 0.0f;
+    std::string info;
+    LTCX_Optimization_LSQ::LM_DERV(
+        st,
+        [&](int mm, int nn, std::span<const float> x, std::span<float> f, LTCX_Math::Matrix<float>& J, int& iflag) {
+            PDF_Model_Function(job, mm, nn, x, f, J, iflag);
+        },
+        m, c, v, sv, chi2, info);
+    Apply_Cell_Constraints(job, "v");
+    const float got[5] = {pat.Scalef, job.Cells[0].lengths[0], ti.Biso, job.Phases[0].delta2, o.X[0]};
+    const char* names[5] = {"Scalef", "a", "Biso", "delta2", "x"};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_NEAR(got[k], v[std::size_t(k)], 1e-6f * std::max(1.0f, std::fabs(v[std::size_t(k)]))) << names[k];
+        EXPECT_GT(sv[std::size_t(k)], 0.0f) << names[k];
+        EXPECT_LT(std::fabs(got[k] - truth[k]), 3.0f * sv[std::size_t(k)] + 1e-6f) << names[k] << " " << got[k]
+                                                                                  << " +- " << sv[std::size_t(k)];
+    }
+    EXPECT_FLOAT_EQ(job.Cells[0].lengths[1], job.Cells[0].lengths[0]);  // tetragonal: b follows a
+    EXPECT_NEAR(chi2, 1.0f, 0.1f) << info;
+    EXPECT_GT(job.Fit.Iteration_Count, 1);
+}
+
+TEST(Fit, EachCrystalSystemForcesItsCell) {
+    struct Case {
+        const char* group;
+        float in[6], out[6];
+    } cases[] = {
+        {"P 1", {4, 5, 6, 80, 85, 95}, {4, 5, 6, 80, 85, 95}},
+        {"P 1 21/c 1", {4, 5, 6, 80, 100, 95}, {4, 5, 6, 90, 100, 90}},
+        {"P b c a", {4, 5, 6, 80, 100, 95}, {4, 5, 6, 90, 90, 90}},
+        {"P 4/m m m", {4, 5, 6, 80, 100, 95}, {4, 4, 6, 90, 90, 90}},
+        {"P 63/m m c", {4, 5, 6, 80, 100, 95}, {4, 4, 6, 90, 90, 120}},
+        {"R -3 m", {4, 5, 6, 80, 100, 95}, {4, 4, 6, 90, 90, 120}},
+        {"F m -3 m", {4, 5, 6, 80, 100, 95}, {4, 4, 4, 90, 90, 90}},
+    };
+    for (const auto& cs : cases) {
+        Job job = Read(std::string("PHASE_1 1.0\nCell 4 5 6 90 90 90\nSpgr ") + cs.group +
+                       "\nAtom Fe1 Fe 0.1 0.2 0.3 0.5 1.0\nEND\n");
+        for (int q = 0; q < 6; ++q) job.NA_Params.Par[std::size_t(NA_Phase_Entry(job, 0, NA_Cell + q))].Value = cs.in[q];
+        Apply_Phase_Cell_Constraint(job, 0);
+        const auto& c = job.Cells[0];
+        for (int q = 0; q < 3; ++q) {
+            EXPECT_NEAR(c.lengths[std::size_t(q)], cs.out[q], 1e-5) << cs.group << " length " << q;
+            EXPECT_NEAR(c.angles[std::size_t(q)], cs.out[3 + q], 1e-4) << cs.group << " angle " << q;
+        }
+        EXPECT_NEAR(job.Super_Cells[0].volume, c.volume, 1e-2) << cs.group;
+    }
+}
+
+}  // namespace
+}  // namespace Pairwell
