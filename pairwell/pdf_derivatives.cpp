@@ -218,7 +218,7 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads)
             {
                 std::vector<Pair_Term> terms;
                 terms.reserve(64);
-                std::vector<double> gbuf, grbuf, gwbuf;
+                std::vector<float> gbuf, grbuf, gwbuf;
 #pragma omp for schedule(dynamic, 1)
                 for (int t = 0; t < ntask; ++t) {
                     const int i = t / nJB, jb = t % nJB;
@@ -281,7 +281,7 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads)
                             double g = g0 * std::exp(-a * x * x), q = std::exp(-a * (2.0 * x * Dr + Dr * Dr));
                             const double qq = std::exp(-2.0 * a * Dr * Dr);
                             for (long m = 0; m < n; ++m) {
-                                gbuf[std::size_t(m)] = g;
+                                gbuf[std::size_t(m)] = float(g);
                                 out[i1 + m] += float(g);
                                 g *= q;
                                 q *= qq;
@@ -362,17 +362,27 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads)
                             // dg/dr = g 2a x, dg/dW = g (2a x^2 - 1) / W, x = R - r.
                             grbuf.resize(std::size_t(n));
                             gwbuf.resize(std::size_t(n));
-                            for (long m = 0; m < n; ++m) {
-                                const double xx = Rmin + double(i1 + m) * Dr - r, gm = gbuf[std::size_t(m)];
-                                grbuf[std::size_t(m)] = gm * 2.0 * a * xx;
-                                gwbuf[std::size_t(m)] = gm * (2.0 * a * xx * xx - 1.0) * inv_W;
+                            {
+                                const float x0 = float(Rmin + double(i1) * Dr - r), dxf = float(Dr), a2 = float(2.0 * a),
+                                            iw = float(inv_W);
+                                float* gr = grbuf.data();
+                                float* gw = gwbuf.data();
+                                const float* gb = gbuf.data();
+                                for (long m = 0; m < n; ++m) {
+                                    const float xx = x0 + float(m) * dxf, gm = gb[m];
+                                    gr[m] = gm * a2 * xx;
+                                    gw[m] = gm * (a2 * xx * xx - 1.0f) * iw;
+                                }
                             }
                             for (const Pair_Term& pt : terms) {
                                 if (pt.col < 0 || pt.col >= nc) continue;
                                 float* col = out + std::size_t(npts) * std::size_t(1 + pt.col) + i1;
-                                for (long m = 0; m < n; ++m)
-                                    col[m] += float(pt.dr * grbuf[std::size_t(m)] + pt.dW * gwbuf[std::size_t(m)] +
-                                                    pt.dlnw * gbuf[std::size_t(m)]);
+                                const float cr = float(pt.dr), cw = float(pt.dW), cl = float(pt.dlnw);
+                                const float* gr = grbuf.data();
+                                const float* gw = gwbuf.data();
+                                const float* gb = gbuf.data();
+#pragma omp simd
+                                for (long m = 0; m < n; ++m) col[m] += cr * gr[m] + cw * gw[m] + cl * gb[m];
                             }
                         }
                     }
