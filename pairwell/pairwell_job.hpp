@@ -36,7 +36,7 @@ struct PDF_Pattern {
     bool Qmax_On = false, Modif_On = false;
     std::array<float, 3> Modif{0.95f, 10.0f, 0.0f};
     std::vector<float> R, G_Calc, G_Obs, Sigma;
-    float Sum_Abs_G = 0.0f;  // sum of |G_Obs| over the points
+    float Sum_Abs_G = 0.0f, G_Min = 0.0f, G_Max = 0.0f;  // sum of |G_Obs|, its extremes
 };
 
 struct PDF_Phase {
@@ -276,6 +276,26 @@ float Torsion_Restraint_Cost(Job& job, int p);
 // Angle p1-p0-p2 in degrees in the metric g; 0 when an arm is below 1e-5.
 float Angle_With_Metric(const LTCX_Math::Vec3<float>& p1, const LTCX_Math::Vec3<float>& p0,
                         const LTCX_Math::Vec3<float>& p2, const LTCX_Math::Mat3<float>& g);
+
+// Observed G(r). The grid is the data's own (Rmin, Rmax, Dr, Npts from the
+// points kept); a non-uniform grid, an unreadable data line or a sigma that
+// is not positive is an error naming the file (and line).
+void Allocate_PDF_Pattern(PDF_Pattern& pat, int n);
+// PDFgui: a header up to "start data" ("#### start data" after column 1:
+// r, G, dG(r)-column, sigma; else r, G with 5 % sigmas); rmin <= r <= rmax kept.
+bool Read_GR_PDFGUI_Lines(PDF_Pattern& pat, const LTCX_Structure_Files::File_Lines_Type& lines, float rmin,
+                          float rmax, std::string& message, std::ostream* console = nullptr);
+// XYSIGMA: "!"/"#" comments, then r G [sigma]; at least 31 data lines; no range applied.
+bool Read_GR_XYSigma_Lines(PDF_Pattern& pat, const LTCX_Structure_Files::File_Lines_Type& lines, std::string& message);
+// Numeric columns; blank lines and comment lines (first character _ ; ! # or
+// a letter) skipped wherever they stand.
+bool Read_GR_Columns_Lines(const LTCX_Structure_Files::File_Lines_Type& lines, std::vector<std::vector<float>>& data,
+                           std::string& message);
+// The plain-column pattern: r, G [, sigma], rmin <= r <= rmax kept.
+bool Read_GR_Columns_Pattern(PDF_Pattern& pat, const LTCX_Structure_Files::File_Lines_Type& lines, float rmin,
+                             float rmax, std::string& message);
+// Data_File by Data_Format (PDFGUI, XYSIGMA, else columns).
+bool Read_Observed_Pattern(PDF_Pattern& pat, std::string& message, std::ostream* console = nullptr);
 
 // Fills R of a calculation grid.
 void Make_Grid(PDF_Pattern& pat);
