@@ -12,6 +12,7 @@
 #include "crystal/atoms.hpp"
 #include "crystal/cell.hpp"
 #include "math/matrix.hpp"
+#include "optimization/lsq.hpp"
 #include "formats/structure_files.hpp"
 #include "refinement_codes/refinement_codes.hpp"
 #include "symmetry/symmetry_records.hpp"
@@ -158,6 +159,7 @@ struct Job {
         std::vector<float> Saved;
     } Fit;
     std::vector<int> N_Angle_Restraints;  // per phase (0 after NOREST_ANGL)
+    std::vector<int> N_Torsion_Restraints;
     int Threads = 0;                      // 0: as many as OpenMP gives
     // The non-atomic refinable parameters: 3 per pattern, then 11 per phase.
     LTCX_Refcodes::NonAtomic_Parameter_List_Type NA_Params;
@@ -255,6 +257,12 @@ bool Terminate_At_Qmax(float* g, int npts, float qmax, float dr);
 void Apply_Cell_Constraints(Job& job, const std::string& mode = "s");
 // The cell step alone for phase p, from the values of its six cell records.
 void Apply_Phase_Cell_Constraint(Job& job, int p);
+// The instructions of the job file into the library's vectors and the
+// conditions; true when an LSQ_CONDITIONS block or a GVARY line was found.
+// False with a message also for more than 50 GVARY lines or an unreadable
+// condition value (then `message` is not empty).
+bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Conditions& c, std::string& message,
+                                  std::ostream* out = nullptr);
 // Rows of the fit: the points of the active patterns, then the restraint rows.
 int Observation_Count(const Job& job);
 // The model function of LM_DERV: iflag 1 residuals at x (the model kept on
