@@ -1,7 +1,9 @@
 // Distance and angle restraint rows of the fit, the torsion cost and the
 // angle at a vertex in a metric.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 #include "crystal/geometry_primitives.hpp"
 #include "pairwell/pairwell_job.hpp"
@@ -20,7 +22,16 @@ namespace {
 V3 Image(const Space_Group_Type& g, const std::string& code, const V3& x, const LTCX_Math::Mat3<int>** R) {
     int n = 1;
     V3 t{};
-    if (!code.empty()) LTCX_Crystallographic_Symmetry::Read_SymTrans_Code(code, n, t);
+    // "n_ijk" (each digit the translation plus 5), else the library's forms.
+    const auto us = code.find('_');
+    const bool nijk = us != std::string::npos && us > 0 && code.size() == us + 4 &&
+                      std::all_of(code.begin(), code.end(), [](char ch) { return ch == '_' || std::isdigit(static_cast<unsigned char>(ch)); });
+    if (nijk) {
+        n = std::atoi(code.substr(0, us).c_str());
+        for (int a = 0; a < 3; ++a) t[std::size_t(a)] = float(code[us + 1 + std::size_t(a)] - '0' - 5);
+    } else if (!code.empty()) {
+        LTCX_Crystallographic_Symmetry::Read_SymTrans_Code(code, n, t);
+    }
     n = std::clamp(n, 1, std::max(1, int(g.SymOp.size())));
     static const LTCX_Math::Mat3<int> Identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     if (g.SymOp.empty()) {

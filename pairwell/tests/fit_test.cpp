@@ -131,3 +131,82 @@ TEST(Fit, EachCrystalSystemForcesItsCell) {
 
 }  // namespace
 }  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+// Distance and angle rows with symmetry codes: values against the metric by
+// hand, Jacobian rows against central differences of the residuals.
+TEST(Fit, RestraintRowsAndTheirDerivatives) {
+    Job job = Read("PHASE_1 1.0\nCell 5 6 7 90 100 90\nSpgr P 1 21/c 1\n"
+                   "Atom C1 C 0.10 0.20 0.30 0.5 1.0\nAtom O1 O 0.25 0.15 0.35 0.5 1.0\nAtom N1 N 0.30 0.40 0.20 0.5 1.0\nEND\n");
+    auto& atoms = job.Asym_Atoms[0].Atom;
+    for (int i = 0; i < 3; ++i) {
+        atoms[std::size_t(i)].X_Code = {3 * i + 1, 3 * i + 2, 3 * i + 3};
+        atoms[std::size_t(i)].X_Mult = {1, 1, 1};
+    }
+    // The code of the screw axis (-x, y + 1/2, -z + 1/2), moved by (1, 0, 1).
+    int screw = 0;
+    for (std::size_t k = 0; k < job.SpGs[0].SymOp.size(); ++k) {
+        const auto& Rk = job.SpGs[0].SymOp[k].Rotation;
+        if (Rk[0][0] == -1 && Rk[1][1] == 1 && Rk[2][2] == -1 && Rk[0][1] == 0 && Rk[1][0] == 0) screw = int(k) + 1;
+    }
+    ASSERT_GT(screw, 0);
+    const std::string code = std::to_string(screw) + "_656";
+    auto& R = RC::Restraints;
+    R.DFIX_Restraints.assign(2, {});
+    R.DFIX_Restraints[0] = {1.3f, 0.0f, 0.01f, {1, 2}, {""}};
+    R.DFIX_Restraints[1] = {2.9f, 0.0f, 0.02f, {1, 3}, {code}};
+    R.AFIX_Restraints.assign(1, {});
+    R.AFIX_Restraints[0] = {110.0f, 0.0f, 1.0f, {2, 1, 3}, {"", code}};
+    const Cell_Type& c = job.Cells[0];
+    auto dist = [&](std::array<double, 3> u) {
+        double s = 0.0;
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) s += u[std::size_t(a)] * double(c.GD[std::size_t(a)][std::size_t(b)]) * u[std::size_t(b)];
+        return std::sqrt(s);
+    };
+    auto image = [&](const LTCX_Math::Vec3<float>& x) {
+        return std::array<double, 3>{1.0 - x[0], x[1] + 0.5, 1.5 - x[2]};
+    };
+    std::vector<float> f(3);
+    std::span<float> fs(f);
+    float cost = 0.0f;
+    Distance_Restraint_Terms(job, 0, 0, 1, 0, &fs, &cost, nullptr);
+    Angle_Restraint_Terms(job, 0, 0, 0, 2, &fs, nullptr, nullptr);
+    const auto& x1 = atoms[0].X;
+    const auto& x2 = atoms[1].X;
+    const auto i3 = image(atoms[2].X);
+    const double d12 = dist({double(x2[0]) - x1[0], double(x2[1]) - x1[1], double(x2[2]) - x1[2]});
+    const double d13 = dist({i3[0] - x1[0], i3[1] - x1[1], i3[2] - x1[2]});
+    EXPECT_NEAR(R.DFIX_Restraints[0].Calc_Value, d12, 1e-4);
+    EXPECT_NEAR(R.DFIX_Restraints[1].Calc_Value, d13, 1e-4);
+    EXPECT_NEAR(cost, std::pow((1.3 - d12) / 0.01, 2) + std::pow((2.9 - d13) / 0.02, 2), 1e-2 * cost);
+    // The angle at C1 by the law of cosines.
+    const double d23 = dist({i3[0] - x2[0], i3[1] - x2[1], i3[2] - x2[2]});
+    const double ang = std::acos((d12 * d12 + d13 * d13 - d23 * d23) / (2.0 * d12 * d13)) * 180.0 / M_PI;
+    EXPECT_NEAR(R.AFIX_Restraints[0].Calc_Value, ang, 1e-2);
+    LTCX_Math::Matrix<float> J(3, 9);
+    Distance_Restraint_Terms(job, 0, 0, 1, 0, nullptr, nullptr, &J);
+    Angle_Restraint_Terms(job, 0, 0, 0, 2, nullptr, nullptr, &J);
+    const double h = 1e-4;
+    for (int k = 0; k < 9; ++k) {
+        Job p = job, m = job;
+        p.Asym_Atoms[0].Atom[std::size_t(k / 3)].X[std::size_t(k % 3)] += float(h);
+        m.Asym_Atoms[0].Atom[std::size_t(k / 3)].X[std::size_t(k % 3)] -= float(h);
+        std::vector<float> fp(3), fm(3);
+        std::span<float> sp(fp), sm(fm);
+        Distance_Restraint_Terms(p, 0, 0, 1, 0, &sp, nullptr, nullptr);
+        Angle_Restraint_Terms(p, 0, 0, 0, 2, &sp, nullptr, nullptr);
+        Distance_Restraint_Terms(m, 0, 0, 1, 0, &sm, nullptr, nullptr);
+        Angle_Restraint_Terms(m, 0, 0, 0, 2, &sm, nullptr, nullptr);
+        for (int r = 0; r < 3; ++r) {
+            const double fd = (double(fp[std::size_t(r)]) - fm[std::size_t(r)]) / (2.0 * h);
+            EXPECT_NEAR(J(std::size_t(r), std::size_t(k)), fd, 2e-2 * std::max(1.0, std::fabs(fd))) << "row " << r << " column " << k;
+        }
+    }
+    R = RC::Restraint_Sets{};
+}
+
+}  // namespace
+}  // namespace Pairwell
