@@ -151,6 +151,19 @@ void Write_Size_Report(const Job& job, std::ostream& lst) {
     }
 }
 
+// The pairs that take the sharpening factor, chosen once per run by the
+// mode of each phase (with the report when a phase asks for it).
+bool Choose_Sharpened(Job& job, const std::string& out_code, std::string& message) {
+    bool sharp = false, report = false;
+    std::vector<int> modes;
+    for (const auto& ph : job.Phases) {
+        sharp = sharp || ph.Sharp_On;
+        report = report || ph.Write_Dist_Sharp;
+        modes.push_back(ph.Dist_Mode);
+    }
+    return !sharp || Write_Sharpened_Distances(job, modes, out_code, report, LTCX_Refcodes::Restraints, message);
+}
+
 // The observed data, the instructions and the fit. Returns the exit code
 // when the run ends here (a failure, or the refinement done and its files
 // written), -1 when it goes on as a calculation compared with the data.
@@ -216,15 +229,7 @@ int Refinement_Run(Job& job, const std::string& out_code, bool& refine, std::str
     std::cout << " => Total number of restraints: " << LTCX_Format::Fmt_I(restraints, 6) << std::endl;
     const int n = job.Just_Calc ? 0 : c.nfree;
     say(" => Total number of free parameters: " + LTCX_Format::Fmt_I(n, 4), true);
-    bool sharp = false, report = false;
-    std::vector<int> modes;
-    for (const auto& ph : job.Phases) {
-        sharp = sharp || ph.Sharp_On;
-        report = report || ph.Write_Dist_Sharp;
-        modes.push_back(ph.Dist_Mode);
-    }
-    if (sharp && !Write_Sharpened_Distances(job, modes, out_code, report, LTCX_Refcodes::Restraints, message))
-        return Stop_Program(message, &lst);
+    if (!Choose_Sharpened(job, out_code, message)) return Stop_Program(message, &lst);
     float chi2 = 0.0f;
     if (job.Just_Calc) {
         std::cout << " => Levenberg-Marquardt Fit not applied because the keyword JUST_CALC has been provided" << std::endl;
@@ -351,15 +356,7 @@ int Pairwell_Main(const std::vector<std::string>& args) {
         Make_Grid(pat);
         pat.Data_File = out_code;
     }
-    bool sharp = false, report = false;
-    std::vector<int> modes;
-    for (const auto& ph : job.Phases) {
-        sharp = sharp || ph.Sharp_On;
-        report = report || ph.Write_Dist_Sharp;
-        modes.push_back(ph.Dist_Mode);
-    }
-    if (sharp && !Write_Sharpened_Distances(job, modes, out_code, report, LTCX_Refcodes::Restraints, message))
-        return finish(Stop_Program(message, &lst));
+    if (!Choose_Sharpened(job, out_code, message)) return finish(Stop_Program(message, &lst));
     if (!Calc_Pairs_PDF(job, 0, 0, pat, message)) return finish(Stop_Program(message, &lst));
     std::cout << Time_Text(" => CPU-time used to calculate PDF: ", job.PDF_Seconds, "%10.2f%-8s") << "\n"
               << Time_Text(" => CPU-time used to construct Pairs_PDF histogram: ", job.Histogram_Seconds, "%10.2f%-8s")

@@ -7,23 +7,14 @@
 #include <functional>
 
 #include "pairwell/pairwell_job.hpp"
+#include "pairwell/tests/test_jobs.hpp"
 
 namespace Pairwell {
 namespace {
 
 namespace SF = LTCX_Structure_Files;
 
-Job Read(const std::string& text) {
-    SF::File_Lines_Type f;
-    SF::Get_Text_Lines(text, f, "deriv.lcf");
-    Job job;
-    std::string message;
-    EXPECT_TRUE(Read_LCF_Lines(job, f, message)) << message;
-    EXPECT_TRUE(Set_Scattering_Factors(job, message)) << message;
-    for (auto& p : job.Patterns) Make_Grid(p);
-    Init_NonAtomic_Params(job);
-    return job;
-}
+Job Read(const std::string& text) { return Read_Test_Job(text, "deriv.lcf"); }
 
 // Two patterns on different grids; a triclinic isotropic phase with
 // correlated motion, factor sharpening and a size envelope; a tetragonal

@@ -8,6 +8,7 @@
 
 #include "optimization/lsq.hpp"
 #include "pairwell/pairwell_job.hpp"
+#include "pairwell/tests/test_jobs.hpp"
 
 namespace Pairwell {
 namespace {
@@ -15,17 +16,7 @@ namespace {
 namespace SF = LTCX_Structure_Files;
 namespace RC = LTCX_Refcodes;
 
-Job Read(const std::string& text) {
-    SF::File_Lines_Type f;
-    SF::Get_Text_Lines(text, f, "fit.lcf");
-    Job job;
-    std::string message;
-    EXPECT_TRUE(Read_LCF_Lines(job, f, message)) << message;
-    EXPECT_TRUE(Set_Scattering_Factors(job, message)) << message;
-    for (auto& p : job.Patterns) Make_Grid(p);
-    Init_NonAtomic_Params(job);
-    return job;
-}
+Job Read(const std::string& text) { return Read_Test_Job(text, "fit.lcf"); }
 
 const std::string Rutile_Like =
     "PATTERN_1\nRADIATION X\nPDF_RANGE 1.0 0.02 12.0\nSCALE_FACTOR 1.0\nDAMP 0.02\n"
