@@ -167,7 +167,8 @@ bool Choose_Sharpened(Job& job, const std::string& out_code, std::string& messag
 // The observed data, the instructions and the fit. Returns the exit code
 // when the run ends here (a failure, or the refinement done and its files
 // written), -1 when it goes on as a calculation compared with the data.
-int Refinement_Run(Job& job, const std::string& out_code, bool& refine, std::string& message) {
+int Refinement_Run(Job& job, const std::string& code, const std::string& out_code, bool numbered, bool& refine,
+                   std::string& message) {
     std::ostream& lst = *job.Listing;
     auto say = [&](const std::string& text, bool blank_before = false) {
         std::cout << text << std::endl;
@@ -281,6 +282,21 @@ int Refinement_Run(Job& job, const std::string& out_code, bool& refine, std::str
         const std::string name = job.N_Patterns == 1 ? out_code : out_code + "_NP" + LTCX_Format::Fmt_I(i + 1, 2, 2);
         if (!Write_GR_Prf(job, p, name, message)) return Stop_Program(message, &lst);
     }
+    // The refined job file: code_new.lcf, or the input itself for a code with
+    // "_new", the input then kept as .old.
+    const bool self = code.find("_new") != std::string::npos;
+    const std::string refined = self ? code + ".lcf" : code + "_new.lcf";
+    if (self) {
+        std::error_code ec;
+        std::filesystem::copy_file(refined, code + ".old", std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) return Stop_Program("Error keeping the input as " + code + ".old", &lst);
+    }
+    const bool fitted = !job.Just_Calc && n > 0;
+    if (!Write_Refined_LCF(job, refined, fitted ? &chi2 : nullptr, message)) return Stop_Program(message, &lst);
+    if (numbered) {
+        const std::string copy = Numbered_Copy_Name(code, &std::cout);
+        if (!copy.empty() && !Write_Refined_LCF(job, copy, nullptr, message)) return Stop_Program(message, &lst);
+    }
     lst << " => Pairwell Finished! \n";
     std::cout << " => Pairwell Finished! \n" << std::endl;
     return 0;
@@ -340,7 +356,7 @@ int Pairwell_Main(const std::vector<std::string>& args) {
     if (!Set_Scattering_Factors(job, message)) return finish(Stop_Program(message, &lst));
     bool data_read = false;
     if (refine) {
-        const int rc = Refinement_Run(job, out_code, refine, message);
+        const int rc = Refinement_Run(job, code, out_code, keyword.find("new") != std::string::npos, refine, message);
         if (rc >= 0) return finish(rc);
         data_read = true;
     }

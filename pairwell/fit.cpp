@@ -41,6 +41,11 @@ void Apply_Phase_Cell_Constraint(Job& job, int p) {
     }
     for (int q = 0; q < 6; ++q) na[std::size_t(NA_Phase_Entry(job, p, NA_Cell + q))].Value = v[q];
     Set_Phase_Cell(job, p, {v[0], v[1], v[2]}, {v[3], v[4], v[5]});
+    auto& c = job.Cells[std::size_t(p)];
+    for (int q = 0; q < 3; ++q) {
+        c.length_sigmas[std::size_t(q)] = na[std::size_t(NA_Phase_Entry(job, p, NA_Cell + q))].Sigma;
+        c.angle_sigmas[std::size_t(q)] = na[std::size_t(NA_Phase_Entry(job, p, NA_Cell + 3 + q))].Sigma;
+    }
 }
 
 void Apply_Cell_Constraints(Job& job, const std::string& mode) {

@@ -34,6 +34,8 @@ std::string Crystal_Text(const Space_Group_Type& g) {
     return trim(g.Crystal_System) + " " + trim(g.Setting_Code);
 }
 
+}  // namespace
+
 // Lines (from 1) where each PATTERN_ and PHASE_ block begins.
 void Block_Starts(const SF::File_Lines_Type& lines, std::vector<int>& pat, std::vector<int>& ph) {
     for (int i = 0; i < lines.nlines; ++i) {
@@ -43,7 +45,6 @@ void Block_Starts(const SF::File_Lines_Type& lines, std::vector<int>& pat, std::
     }
 }
 
-}  // namespace
 
 bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Conditions& c, std::string& message,
                                   std::ostream* out) {

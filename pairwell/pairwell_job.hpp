@@ -263,6 +263,14 @@ void Apply_Phase_Cell_Constraint(Job& job, int p);
 // condition value (then `message` is not empty).
 bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Conditions& c, std::string& message,
                                   std::ostream* out = nullptr);
+// Lines (from 1) where each PATTERN_ and PHASE_ block begins.
+void Block_Starts(const LTCX_Structure_Files::File_Lines_Type& lines, std::vector<int>& pat, std::vector<int>& ph);
+// The job file with the refined values (and their sigmas unless
+// NO_WRITE_SIGMA), through Output_File; false with a message.
+bool Write_Refined_LCF(const Job& job, const std::string& name, const float* chi2, std::string& message);
+// The first of code000.lcf .. code999.lcf that does not exist; empty (with a
+// warning) when all do.
+std::string Numbered_Copy_Name(const std::string& job_code, std::ostream* console);
 // Rows of the fit: the points of the active patterns, then the restraint rows.
 int Observation_Count(const Job& job);
 // The model function of LM_DERV: iflag 1 residuals at x (the model kept on
