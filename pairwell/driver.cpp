@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "formats/structure_writers.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -282,6 +283,10 @@ int Refinement_Run(Job& job, const std::string& code, const std::string& out_cod
         const std::string name = job.N_Patterns == 1 ? out_code : out_code + "_NP" + LTCX_Format::Fmt_I(i + 1, 2, 2);
         if (!Write_GR_Prf(job, p, name, message)) return Stop_Program(message, &lst);
     }
+    // The first phase as a CIF file and the VESTA scene that shows it.
+    LTCX_Structure_Files::Write_CIF_Template(out_code + ".cif", 2, "phase_01", job.Cells[0], job.SpGs[0], job.Asym_Atoms[0]);
+    if (!LTCX_Structure_Files::Write_VESTA_Import(out_code + ".vesta", VESTA_Scene(job, out_code), message))
+        return Stop_Program("Error opening the file: " + out_code + ".vesta", &lst);
     // The refined job file: code_new.lcf, or the input itself for a code with
     // "_new", the input then kept as .old.
     const bool self = code.find("_new") != std::string::npos;

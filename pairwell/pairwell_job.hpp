@@ -14,6 +14,7 @@
 #include "math/matrix.hpp"
 #include "optimization/lsq.hpp"
 #include "formats/structure_files.hpp"
+#include "formats/vesta_writer.hpp"
 #include "refinement_codes/refinement_codes.hpp"
 #include "symmetry/symmetry_records.hpp"
 
@@ -271,6 +272,9 @@ bool Write_Refined_LCF(const Job& job, const std::string& name, const float* chi
 // The first of code000.lcf .. code999.lcf that does not exist; empty (with a
 // warning) when all do.
 std::string Numbered_Copy_Name(const std::string& job_code, std::ostream* console);
+// The VESTA scene of phase 1 from its KVW_CMD lines: BOX (the first), CONN
+// bonds (species cut to two characters), POLY species; the CIF out_code.cif.
+LTCX_Structure_Files::VESTA_Import VESTA_Scene(const Job& job, const std::string& out_code);
 // Rows of the fit: the points of the active patterns, then the restraint rows.
 int Observation_Count(const Job& job);
 // The model function of LM_DERV: iflag 1 residuals at x (the model kept on

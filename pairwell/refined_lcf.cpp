@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "formats/lcf_writer.hpp"
+#include "formats/vesta_writer.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/number_text.hpp"
@@ -206,6 +207,54 @@ std::string Numbered_Copy_Name(const std::string& job_code, std::ostream* consol
     }
     if (console) *console << " => Warning: " << job_code << "000.lcf to " << job_code << "999.lcf exist: no numbered copy\n";
     return {};
+}
+
+}  // namespace Pairwell
+
+namespace Pairwell {
+
+LTCX_Structure_Files::VESTA_Import VESTA_Scene(const Job& job, const std::string& out_code) {
+    LTCX_Structure_Files::VESTA_Import v;
+    v.Title = job.Phases.empty() ? std::string() : job.Phases[0].Title;
+    v.Structure_File = out_code + ".cif";
+    auto upper = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        return s;
+    };
+    auto left = [](const std::string& s) {
+        const auto f = s.find_first_not_of(' ');
+        return f == std::string::npos ? std::string() : s.substr(f);
+    };
+    const std::vector<std::string> none;
+    const auto& cmds = job.Cmd_Lines.empty() ? none : job.Cmd_Lines[0];
+    for (const auto& c : cmds) {
+        const auto i = upper(c).find("BOX");
+        if (i == std::string::npos) continue;
+        v.Bound = Trim(left(c.substr(i + 3)));
+        break;
+    }
+    std::vector<std::string> poly;
+    for (const auto& c : cmds) {
+        const std::string u = upper(c);
+        if (const auto i = u.find("CONN"); i != std::string::npos) {
+            const std::string t = left(c.substr(i + 4));
+            const auto b = t.find(' ');
+            const std::string w = t.substr(0, std::min<std::size_t>(b, 2));
+            const std::string rest = b == std::string::npos ? std::string() : left(t.substr(b));
+            const auto b2 = rest.find(' ');
+            const std::string vv = b2 == std::string::npos ? rest : rest.substr(0, b2 + 1);
+            const std::string r = b2 == std::string::npos ? std::string() : rest.substr(b2 + 1);
+            v.Bonds.push_back({Trim((w.size() < 2 ? w + " " : w) + "  " + vv + "  " + r), false});
+        } else if (const auto k = u.find("POLY"); k != std::string::npos) {
+            poly.push_back(Trim(left(c.substr(k + 4)).substr(0, 2)));
+            v.Polyhedra = true;
+        }
+    }
+    for (auto& b : v.Bonds) {
+        const std::string s = Trim(b.Rule.substr(0, std::min<std::size_t>(b.Rule.find(' '), 2)));
+        b.Polyhedra = std::find(poly.begin(), poly.end(), s) != poly.end();
+    }
+    return v;
 }
 
 }  // namespace Pairwell

@@ -97,3 +97,49 @@ TEST(Refined_LCF, NoNumberedCopyBeyond999) {
 
 }  // namespace
 }  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(Refined_LCF, VestaSceneFromTheViewerCommands) {
+    struct Case {
+        std::vector<std::string> cmds;
+        std::string bound;
+        std::vector<std::string> rules;
+        std::vector<bool> poly;
+        bool P;
+    } cases[] = {
+        {{}, "", {}, {}, false},
+        {{"CONN Ti O 0.0 2.5", "POLY Ti"}, "", {"Ti  O   0.0 2.5"}, {true}, true},
+        {{"CONN Ti1 O 0 2"}, "", {"Ti  O   0 2"}, {false}, false},
+        {{"CONN O Ti 0.0 2.5", "POLY Ti"}, "", {"O   Ti   0.0 2.5"}, {false}, true},
+        {{"conn ti o 0 2", "BOX 0 1 0 1 0 2", "BOX 5 6 5 6 5 6"}, "0 1 0 1 0 2", {"ti  o   0 2"}, {false}, false},
+        {{"CONN POLY Ti O 1 2"}, "", {"PO  Ti   O 1 2"}, {false}, false},
+    };
+    for (const auto& cs : cases) {
+        Job job;
+        job.Phases.resize(1);
+        job.Phases[0].Title = "rutile";
+        job.Cmd_Lines.assign(1, cs.cmds);
+        const auto v = VESTA_Scene(job, "out");
+        EXPECT_EQ(v.Structure_File, "out.cif");
+        EXPECT_EQ(v.Bound, cs.bound);
+        ASSERT_EQ(v.Bonds.size(), cs.rules.size());
+        for (std::size_t k = 0; k < v.Bonds.size(); ++k) {
+            EXPECT_EQ(v.Bonds[k].Rule, cs.rules[k]);
+            EXPECT_EQ(v.Bonds[k].Polyhedra, cs.poly[k]) << cs.rules[k];
+        }
+        EXPECT_EQ(v.Polyhedra, cs.P);
+        const auto lines = LTCX_Structure_Files::VESTA_Import_Lines(v);
+        // The shared writer's layout: one blank line after the CIF name.
+        ASSERT_EQ(lines.size(), 21 + cs.rules.size());
+        EXPECT_EQ(lines[5], "  rutile");
+        EXPECT_EQ(lines.back(), cs.P ? "POLYS  1" : "POLYS  0");
+        if (cs.rules.size() == 1 && cs.poly[0]) {
+            EXPECT_EQ(lines[14], "  1  Ti  O   0.0 2.5  0  1  1  0  1");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Pairwell
