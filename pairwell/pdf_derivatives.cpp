@@ -38,6 +38,32 @@ std::array<double, 6> Log_Volume_Derivatives(const Cell_Type& c) {
     return d;
 }
 
+// What a refined cell parameter moves once the crystal system has forced
+// the cell (as the cell constraints do): row q, the weights of the six
+// parameters; a forced parameter moves nothing.
+std::array<std::array<double, 6>, 6> Cell_Moves(const Space_Group_Type& g) {
+    std::array<std::array<double, 6>, 6> m{};
+    for (int q = 0; q < 6; ++q) m[std::size_t(q)][std::size_t(q)] = 1.0;
+    std::string sys = g.Crystal_System;
+    while (!sys.empty() && sys.back() == ' ') sys.pop_back();
+    auto clear = [&](int q) { m[std::size_t(q)] = {}; };
+    if (sys == "Monoclinic") {
+        const std::string& set = g.Setting_Code;
+        if (set.find('b') != std::string::npos) clear(3), clear(5);
+        else if (set.find('c') != std::string::npos) clear(3), clear(4);
+        else if (set.find('a') != std::string::npos) clear(4), clear(5);
+    } else if (sys == "Orthorhombic") {
+        clear(3), clear(4), clear(5);
+    } else if (sys == "Tetragonal" || sys == "Trigonal" || sys == "Hexagonal") {
+        m[0][1] = 1.0;
+        clear(1), clear(3), clear(4), clear(5);
+    } else if (sys == "Cubic") {
+        m[0][1] = m[0][2] = 1.0;
+        clear(1), clear(2), clear(3), clear(4), clear(5);
+    }
+    return m;
+}
+
 }  // namespace
 
 void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads) {
@@ -186,7 +212,24 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads)
                 dGm[3 + k][m][n] = dGm[3 + k][n][m] = -L[m] * L[n] * sa[k] * Deg;
             }
         }
-        const auto dlnV = Log_Volume_Derivatives(cell);
+        const auto dlnV0 = Log_Volume_Derivatives(cell);
+        {
+            // The forced relations of the crystal system folded in.
+            const auto moves = Cell_Moves(spg);
+            double folded[6][3][3]{};
+            for (int q = 0; q < 6; ++q)
+                for (int k = 0; k < 6; ++k)
+                    if (moves[std::size_t(q)][std::size_t(k)] != 0.0)
+                        for (int a1 = 0; a1 < 3; ++a1)
+                            for (int b1 = 0; b1 < 3; ++b1) folded[q][a1][b1] += moves[std::size_t(q)][std::size_t(k)] * dGm[k][a1][b1];
+            std::copy(&folded[0][0][0], &folded[0][0][0] + 54, &dGm[0][0][0]);
+        }
+        std::array<double, 6> dlnV{};
+        {
+            const auto moves = Cell_Moves(spg);
+            for (int q = 0; q < 6; ++q)
+                for (int k = 0; k < 6; ++k) dlnV[std::size_t(q)] += moves[std::size_t(q)][std::size_t(k)] * dlnV0[std::size_t(k)];
+        }
         const bool any_cell = std::any_of(cell_code, cell_code + 6, [](int c) { return c != 0; });
         const bool exponent = ph.Sharp_Model == "EXPONENT";
         const char* sharp = any_sharp && std::size_t(p) < job.Sharp_Pairs.size() && !job.Sharp_Pairs[std::size_t(p)].empty()

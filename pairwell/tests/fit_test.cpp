@@ -79,6 +79,8 @@ TEST(Fit, SyntheticPatternRefinesBackToTheTruth) {
             PDF_Model_Function(job, mm, nn, x, f, J, iflag);
         },
         m, c, v, sv, chi2, info);
+    // As the run does: the fit's values and deviations into the model.
+    for (int k = 0; k < n; ++k) RC::Vectors.Refined_Value[std::size_t(k)] = v[std::size_t(k)], RC::Vectors.Refined_Sigma[std::size_t(k)] = sv[std::size_t(k)];
     Apply_Cell_Constraints(job, "v");
     const float got[5] = {pat.Scalef, job.Cells[0].lengths[0], ti.Biso, job.Phases[0].delta2, o.X[0]};
     const char* names[5] = {"Scalef", "a", "Biso", "delta2", "x"};
