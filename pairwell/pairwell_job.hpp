@@ -246,7 +246,11 @@ void Set_Phase_Cell(Job& job, int p, const std::array<float, 3>& lengths, const 
 // points of every pattern in turn; column c - 1 for code c; passed cleared),
 // the derivative of every point by every refined parameter added into J.
 // The same bits for any thread count.
-void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J = nullptr, int threads = 0);
+// plain: without the size envelope and the sharpening.
+void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J = nullptr, int threads = 0, bool plain = false);
+// The same without size envelope and sharpening (the eleven non-atomic
+// entries of every phase, the rows of every pattern at its offset).
+void Compute_PDF_Derivatives_Plain(Job& job, LTCX_Math::Matrix<float>* J = nullptr, int threads = 0);
 // The Qmax termination of npts values on a grid of step dr (2 npts - 1 point
 // transform, the bins from Qmax on zeroed); false when the transform fails.
 bool Terminate_At_Qmax(float* g, int npts, float qmax, float dr);

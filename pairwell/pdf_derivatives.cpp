@@ -66,7 +66,7 @@ std::array<std::array<double, 6>, 6> Cell_Moves(const Space_Group_Type& g) {
 
 }  // namespace
 
-void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads) {
+void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads, bool plain) {
     const int NP = job.N_Patterns, NF = job.N_Phases;
     std::vector<int> offset(std::size_t(NP) + 1, 0);
     for (int k = 0; k < NP; ++k) {
@@ -100,7 +100,7 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads)
             }
     }
     bool any_sharp = false;
-    for (const auto& p : job.Phases) any_sharp = any_sharp || p.Sharp_On;
+    for (const auto& p : job.Phases) any_sharp = any_sharp || (p.Sharp_On && !plain);
     if (any_sharp && job.Sharp_Pairs.size() != job.Phases.size()) {
         std::vector<int> modes;
         std::string message;
@@ -125,7 +125,7 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads)
         const int size_code = na_code(NA_Phase_Entry(job, p, NA_Size));
         for (int k = 0; k < NP; ++k) {
             const PDF_Pattern& pat = job.Patterns[std::size_t(k)];
-            if (ph.Size <= 0.001f || pat.Npts == 0) continue;
+            if (plain || ph.Size <= 0.001f || pat.Npts == 0) continue;
             envf.resize(std::size_t(pat.Npts));
             denvf.resize(std::size_t(pat.Npts));
             Size_Envelope(pat.R.data(), pat.Npts, ph.Size, ph.Size_Order, envf.data(), size_code ? denvf.data() : nullptr);
@@ -507,6 +507,10 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads)
             for (int c = 0; c < nc; ++c) Terminate_At_Qmax(&(*J)(o, std::size_t(c)), pat.Npts, pat.Qmax, pat.Dr);
         }
     }
+}
+
+void Compute_PDF_Derivatives_Plain(Job& job, LTCX_Math::Matrix<float>* J, int threads) {
+    Compute_PDF_Derivatives(job, J, threads, true);
 }
 
 }  // namespace Pairwell

@@ -255,5 +255,29 @@ TEST(Derivatives, TheSameBitsForAnyThreadCount) {
     EXPECT_TRUE(J1 == J4);
 }
 
+TEST(Derivatives, PlainEqualsTheFullCalculationWithoutSizeAndSharpening) {
+    Job job = Read(Two_Phase_Job);
+    auto& na = job.NA_Params.Par;
+    na[std::size_t(NA_Phase_Entry(job, 0, NA_delta1))].Code = 1;
+    na[std::size_t(NA_Pattern_Entry(job, 1, NA_Scalef))].Code = 2;
+    job.Asym_Atoms[1].Atom[1].Aniso_Code[2] = 3;
+    job.Asym_Atoms[1].Atom[1].Aniso_Mult[2] = 1;
+    Count_Refined(job);
+    const std::size_t T = std::size_t(job.Patterns[0].Npts + job.Patterns[1].Npts);
+    LTCX_Math::Matrix<float> Jp(T, 3), Jf(T, 3);
+    Job plain = job, full = job;
+    Compute_PDF_Derivatives_Plain(plain, &Jp);
+    for (auto& ph : full.Phases) ph.Size = 0.0f, ph.Sharp_On = false;
+    full.Sharp_Pairs.clear();
+    Compute_PDF_Derivatives(full, &Jf);
+    const auto gp = All_G(plain), gf = All_G(full);
+    // One calculation: the same bits, G and columns.
+    EXPECT_EQ(gp, gf);
+    EXPECT_TRUE(Jp == Jf);
+    // And it differs from the job with its envelope and sharpening.
+    Compute_PDF_Derivatives(job);
+    EXPECT_NE(All_G(job), gp);
+}
+
 }  // namespace
 }  // namespace Pairwell
