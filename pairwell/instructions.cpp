@@ -160,7 +160,88 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
             for (int p = 0; p < job.N_Phases; ++p)
                 RC::Write_Refinable_Params(job.Asym_Atoms[std::size_t(p)], job.SpGs[std::size_t(p)], out);
     }
+    Write_Model_Parameters(job, out);
     return conditions || !gvary.empty();
+}
+
+void Write_Model_Parameters(Job& job, std::ostream* out) {
+    // Free: refined, and no earlier parameter of its group holds the code.
+    auto mark = [](std::vector<char>& flags, const std::vector<int>& codes) {
+        flags.assign(codes.size(), 1);
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            if (codes[i] == 0) flags[i] = 0;
+            else if (flags[i])
+                for (std::size_t j = i + 1; j < codes.size(); ++j)
+                    if (codes[j] == codes[i]) flags[j] = 0;
+        }
+    };
+    std::vector<int> codes;
+    for (const auto& q : job.NA_Params.Par) codes.push_back(q.Code);
+    mark(job.NA_Free, codes);
+    job.Atom_Free.assign(std::size_t(job.N_Phases), {});
+    for (int p = 0; p < job.N_Phases; ++p) {
+        const auto& atoms = job.Asym_Atoms[std::size_t(p)].Atom;
+        const std::size_t n = atoms.size();
+        auto& af = job.Atom_Free[std::size_t(p)];
+        af.assign(n, std::array<char, 11>{});
+        // Groups: occupancies, Biso, coordinates (x, y, z atom by atom), U.
+        std::vector<int> occ, bis, xyz, u;
+        for (const auto& a : atoms) {
+            occ.push_back(a.Occ_Code);
+            bis.push_back(a.Biso_Code);
+            for (int c : a.X_Code) xyz.push_back(c);
+            for (int c : a.Aniso_Code) u.push_back(c);
+        }
+        std::vector<char> fo, fb, fx, fu;
+        mark(fo, occ), mark(fb, bis), mark(fx, xyz), mark(fu, u);
+        // Stored in the order occupancy, Biso, x, y, z, U11 .. U23.
+        for (std::size_t i = 0; i < n; ++i) {
+            af[i][0] = fo[i], af[i][1] = fb[i];
+            for (int c = 0; c < 3; ++c) af[i][std::size_t(2 + c)] = fx[3 * i + std::size_t(c)];
+            for (int c = 0; c < 6; ++c) af[i][std::size_t(5 + c)] = fu[6 * i + std::size_t(c)];
+        }
+    }
+    if (!out) return;
+    std::ostream& o = *out;
+    const std::string rule(71, '-');
+    o << "\n " << rule << "\n LIST OF ALL PARAMETERS OF THE MODEL TOGETHER WITH CODES AND FREE STATUS\n " << rule << "\n\n"
+      << "    N   Parameter Name          Value      L-code Multiplier   Free\n";
+    for (std::size_t k = 0; k < job.NA_Params.Par.size(); ++k) {
+        const auto& q = job.NA_Params.Par[k];
+        std::string name = q.Name;
+        name.resize(20, ' ');
+        o << Fmt_I(int(k + 1), 5) << "   " << name << Fmt_G(q.Value, 14, 5) << Fmt_I(q.Code, 5) << Fmt_F(q.Multiplier, 10, 4)
+          << std::string(6, ' ') << (job.NA_Free[k] ? 'T' : 'F') << "\n";
+    }
+    static const char* dist_text[4] = {"", "Restr_Dist", "Intra_Dist", "All_Dist"};
+    for (int p = 0; p < job.N_Phases; ++p) {
+        const auto& ph = job.Phases[std::size_t(p)];
+        o << "\n => Model and type of Sharpening: " << ph.Sharp_Model << "  "
+          << (ph.Dist_Mode >= 1 && ph.Dist_Mode <= 3 ? dist_text[ph.Dist_Mode] : "") << "\n\n";
+    }
+    for (int p = 0; p < job.N_Phases; ++p) {
+        o << "\n => PHASE #" << Fmt_I(p + 1, 3, 3) << "  " << job.Phases[std::size_t(p)].Title << "\n\n"
+          << "       Label        ScattFact          X           Y           Z         Biso         Occ         U(11)       U(22)"
+             "       U(33)       U(12)       U(13)       U(23)\n";
+        const auto& atoms = job.Asym_Atoms[std::size_t(p)].Atom;
+        for (std::size_t i = 0; i < atoms.size(); ++i) {
+            const auto& a = atoms[i];
+            std::string label = a.Label, sf = a.Scatt_Symbol.empty() ? a.Chem_Symbol : a.Scatt_Symbol;
+            label.resize(20, ' '), sf.resize(4, ' ');
+            o << Fmt_I(int(i + 1), 5) << "  " << label << sf;
+            for (float x : a.X) o << Fmt_F(x, 12, 6);
+            o << Fmt_F(a.Biso, 12, 6) << Fmt_F(a.Occ, 12, 5);
+            for (float x : a.Aniso) o << Fmt_F(x, 12, 5);
+            o << "\n" << std::string(30, ' ');
+            for (int c : a.X_Code) o << Fmt_I(c, 12);
+            o << Fmt_I(a.Biso_Code, 12) << Fmt_I(a.Occ_Code, 12);
+            for (int c : a.Aniso_Code) o << Fmt_I(c, 12);
+            const auto& f = job.Atom_Free[std::size_t(p)][i];
+            o << "\n" << std::string(30, ' ');
+            for (int c : {2, 3, 4, 1, 0, 5, 6, 7, 8, 9, 10}) o << std::string(11, ' ') << (f[std::size_t(c)] ? 'T' : 'F');
+            o << "\n";
+        }
+    }
 }
 
 }  // namespace Pairwell

@@ -165,6 +165,11 @@ struct Job {
     // The non-atomic refinable parameters: 3 per pattern, then 11 per phase.
     LTCX_Refcodes::NonAtomic_Parameter_List_Type NA_Params;
     int N_Refined = 0;  // columns of the Jacobian (the largest code)
+    // Free flags: one per NA_Params record; per phase and atom, occupancy,
+    // Biso, x, y, z, U11 .. U23. Free: refined, and the first of its group
+    // to hold its code.
+    std::vector<char> NA_Free;
+    std::vector<std::vector<std::array<char, 11>>> Atom_Free;
     std::ostream* Listing = nullptr;
     std::ostream* Console = nullptr;
 };
@@ -268,6 +273,9 @@ void Apply_Phase_Cell_Constraint(Job& job, int p);
 // condition value (then `message` is not empty).
 bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Conditions& c, std::string& message,
                                   std::ostream* out = nullptr);
+// Rebuilds NA_Free and Atom_Free and, with out, lists every parameter of the
+// model with its value, code, multiplier and free status.
+void Write_Model_Parameters(Job& job, std::ostream* out);
 // Lines (from 1) where each PATTERN_ and PHASE_ block begins.
 void Block_Starts(const LTCX_Structure_Files::File_Lines_Type& lines, std::vector<int>& pat, std::vector<int>& ph);
 // The job file with the refined values (and their sigmas unless

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <random>
+#include <sstream>
 
 #include "optimization/lsq.hpp"
 #include "pairwell/pairwell_job.hpp"
@@ -199,6 +200,24 @@ TEST(Fit, RestraintRowsAndTheirDerivatives) {
         }
     }
     R = RC::Restraint_Sets{};
+}
+
+TEST(Fit, FreeFlagsFollowTheFirstHolderOfACode) {
+    Job job = Read(Rutile_Like);
+    auto& na = job.NA_Params.Par;
+    const int codes[4] = {5, 5, 0, 7};  // Scalef, Qdamp, Qbroad, xfract
+    for (int k = 0; k < 4; ++k) na[std::size_t(k)].Code = codes[k];
+    auto& o = job.Asym_Atoms[0].Atom[1];
+    o.X_Code = {9, 9, 0};
+    job.Asym_Atoms[0].Atom[0].Biso_Code = 4;
+    o.Biso_Code = 4;
+    std::ostringstream out;
+    Write_Model_Parameters(job, &out);
+    EXPECT_EQ(std::string(job.NA_Free.begin(), job.NA_Free.begin() + 4), std::string("\1\0\0\1", 4));
+    EXPECT_TRUE(job.Atom_Free[0][1][2] && !job.Atom_Free[0][1][3] && !job.Atom_Free[0][1][4]);  // x, y, z
+    EXPECT_TRUE(job.Atom_Free[0][0][1] && !job.Atom_Free[0][1][1]);                            // Biso
+    EXPECT_NE(out.str().find("LIST OF ALL PARAMETERS OF THE MODEL TOGETHER WITH CODES AND FREE STATUS"), std::string::npos);
+    EXPECT_NE(out.str().find("Scalef_01"), std::string::npos);
 }
 
 }  // namespace
