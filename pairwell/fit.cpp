@@ -100,7 +100,7 @@ int Observation_Count(const Job& job) {
     if (Any_Restraints(job)) {
         for (int p = 0; p < job.N_Phases; ++p)
             if (job.Phases[std::size_t(p)].Has_Restraints)
-                n += Count_At(job.N_Dist_Restraints, p) + Count_At(job.N_Angle_Restraints, p);
+                n += Count_At(job.N_Dist_Restraints, p) + Count_At(job.N_Angle_Restraints, p) + Count_At(job.N_Torsion_Restraints, p);
     }
     return n;
 }
@@ -122,9 +122,10 @@ void PDF_Model_Function(Job& job, int m, int n, std::span<const float> x, std::s
         int Np = 0;
         for (const auto& p : job.Patterns) Np += p.Npts;
         if (!any_active) Np = 0;
-        int Nd = 0, Na = 0;
+        int Nd = 0, Na = 0, Nt = 0;
         for (int v : job.N_Dist_Restraints) Nd += v;
         for (int v : job.N_Angle_Restraints) Na += v;
+        for (int v : job.N_Torsion_Restraints) Nt += v;
         double S = 0.0, R = 0.0;
         int row = 0;
         for (int k = 0; k < job.N_Patterns; ++k) {
@@ -143,9 +144,10 @@ void PDF_Model_Function(Job& job, int m, int n, std::span<const float> x, std::s
         }
         double Dsum = 0.0, Asum = 0.0;
         if (Any_Restraints(job)) {
-            int di = 0, ai = 0;
+            int di = 0, ai = 0, ti = 0;
             for (int p = 0; p < job.N_Phases; ++p) {
                 const int nd = Count_At(job.N_Dist_Restraints, p), na = Count_At(job.N_Angle_Restraints, p);
+                const int nt = Count_At(job.N_Torsion_Restraints, p);
                 if (job.Phases[std::size_t(p)].Has_Restraints) {
                     float cost = 0.0f;
                     if (nd > 0) {
@@ -161,12 +163,20 @@ void PDF_Model_Function(Job& job, int m, int n, std::span<const float> x, std::s
                         S += cost;
                         row += na;
                     }
+                    // Torsions give their rows too.
+                    if (nt > 0) {
+                        cost = 0.0f;
+                        Torsion_Restraint_Terms(job, p, ti, ti + nt - 1, row, &fvec, &cost, nullptr);
+                        S += cost;
+                        row += nt;
+                    }
                 }
                 di += nd;
                 ai += na;
+                ti += nt;
             }
         }
-        const int dof = Np + Nd + Na - n;
+        const int dof = Np + Nd + Na + Nt - n;
         const float chi2 = dof > 0 ? float(S / dof) : float(S);
         if (F.Best_Chi2 > chi2) {
             ++F.Iteration_Count;
@@ -212,17 +222,21 @@ void PDF_Model_Function(Job& job, int m, int n, std::span<const float> x, std::s
                             -job.Work.Jacobian(std::size_t(drow), std::size_t(c)) * pat.Weight / pat.Sigma[std::size_t(j)];
             }
             if (Any_Restraints(job)) {
-                int di = 0, ai = 0;
+                int di = 0, ai = 0, ti = 0;
                 for (int p = 0; p < job.N_Phases; ++p) {
                     const int nd = Count_At(job.N_Dist_Restraints, p), na = Count_At(job.N_Angle_Restraints, p);
+                    const int nt = Count_At(job.N_Torsion_Restraints, p);
                     if (job.Phases[std::size_t(p)].Has_Restraints) {
                         if (nd > 0) Distance_Restraint_Terms(job, p, di, di + nd - 1, row, nullptr, nullptr, &fjac);
                         row += nd;
                         if (na > 0) Angle_Restraint_Terms(job, p, ai, ai + na - 1, row, nullptr, nullptr, &fjac);
                         row += na;
+                        if (nt > 0) Torsion_Restraint_Terms(job, p, ti, ti + nt - 1, row, nullptr, nullptr, &fjac);
+                        row += nt;
                     }
                     di += nd;
                     ai += na;
+                    ti += nt;
                 }
             }
         }

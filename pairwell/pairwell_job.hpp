@@ -302,6 +302,8 @@ void Distance_Restraint_Terms(Job& job, int p, int first, int last, int row, std
                               LTCX_Math::Matrix<float>* fjac);
 void Angle_Restraint_Terms(Job& job, int p, int first, int last, int row, std::span<float>* fvec, float* cost,
                            LTCX_Math::Matrix<float>* fjac);
+void Torsion_Restraint_Terms(Job& job, int p, int first, int last, int row, std::span<float>* fvec, float* cost,
+                             LTCX_Math::Matrix<float>* fjac);
 // Sum of the squared weighted residuals of every torsion restraint (their
 // calculated values written).
 float Torsion_Restraint_Cost(Job& job, int p);

@@ -193,4 +193,82 @@ float Torsion_Restraint_Cost(Job& job, int p) {
     return float(cost);
 }
 
+namespace {
+
+// Torsion p0-p1-p2-p3 in degrees from fractional points in the cell's frame.
+double Torsion_Of(const Cell_Type& cell, const std::array<std::array<double, 3>, 4>& x) {
+    std::array<std::array<double, 3>, 4> c{};
+    for (int k = 0; k < 4; ++k)
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) c[std::size_t(k)][std::size_t(a)] += double(cell.Cr_Orth_cel[std::size_t(a)][std::size_t(b)]) * x[std::size_t(k)][std::size_t(b)];
+    auto sub = [](const std::array<double, 3>& u, const std::array<double, 3>& v) { return std::array<double, 3>{u[0] - v[0], u[1] - v[1], u[2] - v[2]}; };
+    auto cross = [](const std::array<double, 3>& u, const std::array<double, 3>& v) {
+        return std::array<double, 3>{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    };
+    auto dot = [](const std::array<double, 3>& u, const std::array<double, 3>& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+    const auto b1 = sub(c[1], c[0]), b2 = sub(c[2], c[1]), b3 = sub(c[3], c[2]);
+    const auto n1 = cross(b1, b2), n2 = cross(b2, b3);
+    const double nb2 = std::sqrt(dot(b2, b2));
+    if (nb2 == 0.0) return 0.0;
+    const auto m = cross(n1, std::array<double, 3>{b2[0] / nb2, b2[1] / nb2, b2[2] / nb2});
+    return std::atan2(dot(m, n2), dot(n1, n2)) * 180.0 / 3.14159265358979323846;
+}
+
+double Wrap(double d) {
+    while (d > 180.0) d -= 360.0;
+    while (d <= -180.0) d += 360.0;
+    return d;
+}
+
+}  // namespace
+
+void Torsion_Restraint_Terms(Job& job, int p, int first, int last, int row, std::span<float>* fvec, float* cost,
+                             LTCX_Math::Matrix<float>* fjac) {
+    auto& list = RC::Restraints.TFIX_Restraints;
+    const Cell_Type& cell = job.Cells[std::size_t(p)];
+    const auto& atoms = job.Asym_Atoms[std::size_t(p)].Atom;
+    const auto& g = job.SpGs[std::size_t(p)];
+    double sum = 0.0;
+    for (int i = first; i <= last && i < int(list.size()); ++i) {
+        auto& T = list[std::size_t(i)];
+        const int r = row + (i - first);
+        std::array<std::array<double, 3>, 4> x{};
+        const LTCX_Math::Mat3<int>* R[4] = {nullptr, nullptr, nullptr, nullptr};
+        const LTCX_Atom_Lists::Atom_Type* a[4];
+        for (int k = 0; k < 4; ++k) {
+            a[k] = &atoms[std::size_t(std::clamp(T.Atom_Numbers[std::size_t(k)], 1, int(atoms.size())) - 1)];
+            V3 y = a[k]->X;
+            if (k > 0) y = Image(g, T.Sym_Codes[std::size_t(k - 1)], a[k]->X, &R[k]);
+            for (int c = 0; c < 3; ++c) x[std::size_t(k)][std::size_t(c)] = y[std::size_t(c)];
+        }
+        const double t = Torsion_Of(cell, x);
+        if (fvec) {
+            T.Calc_Value = float(t);
+            const float res = float(Wrap(double(T.Target_Value) - t) / double(T.Sigma));
+            if (r < int(fvec->size())) (*fvec)[std::size_t(r)] = res;
+            sum += double(res) * res;
+            continue;
+        }
+        if (!fjac || r >= int(fjac->rows())) continue;
+        // Central differences of the torsion along each coordinate of each
+        // atom (in double precision: the angle is smooth away from 180).
+        const double h = 1.0e-6;
+        for (int k = 0; k < 4; ++k) {
+            double grad[3];
+            for (int c = 0; c < 3; ++c) {
+                auto xp = x, xm = x;
+                // A step of the atom's own coordinate c moves its image by R e_c.
+                for (int b = 0; b < 3; ++b) {
+                    const double e = k == 0 || !R[k] ? (b == c ? 1.0 : 0.0) : double((*R[k])[std::size_t(b)][std::size_t(c)]);
+                    xp[std::size_t(k)][std::size_t(b)] += h * e;
+                    xm[std::size_t(k)][std::size_t(b)] -= h * e;
+                }
+                grad[c] = Wrap(Torsion_Of(cell, xp) - Torsion_Of(cell, xm)) / (2.0 * h);
+            }
+            Add_Atom_Row(*fjac, r, *a[k], grad, T.Sigma);
+        }
+    }
+    if (cost) *cost = float(sum);
+}
+
 }  // namespace Pairwell

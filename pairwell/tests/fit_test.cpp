@@ -129,7 +129,7 @@ TEST(Fit, EachCrystalSystemForcesItsCell) {
 namespace Pairwell {
 namespace {
 
-// Distance and angle rows with symmetry codes: values against the metric by
+// Distance, angle and torsion rows with symmetry codes: values against the metric by
 // hand, Jacobian rows against central differences of the residuals.
 TEST(Fit, RestraintRowsAndTheirDerivatives) {
     Job job = Read("PHASE_1 1.0\nCell 5 6 7 90 100 90\nSpgr P 1 21/c 1\n"
@@ -153,6 +153,9 @@ TEST(Fit, RestraintRowsAndTheirDerivatives) {
     R.DFIX_Restraints[1] = {2.9f, 0.0f, 0.02f, {1, 3}, {code}};
     R.AFIX_Restraints.assign(1, {});
     R.AFIX_Restraints[0] = {110.0f, 0.0f, 1.0f, {2, 1, 3}, {"", code}};
+    R.TFIX_Restraints.assign(1, {});
+    R.TFIX_Restraints[0] = {60.0f, 0.0f, 2.0f, {2, 1, 3, 1}, {"", code, "1_655"}};
+    R.Num_TFIX = 1;
     const Cell_Type& c = job.Cells[0];
     auto dist = [&](std::array<double, 3> u) {
         double s = 0.0;
@@ -163,11 +166,12 @@ TEST(Fit, RestraintRowsAndTheirDerivatives) {
     auto image = [&](const LTCX_Math::Vec3<float>& x) {
         return std::array<double, 3>{1.0 - x[0], x[1] + 0.5, 1.5 - x[2]};
     };
-    std::vector<float> f(3);
+    std::vector<float> f(4);
     std::span<float> fs(f);
     float cost = 0.0f;
     Distance_Restraint_Terms(job, 0, 0, 1, 0, &fs, &cost, nullptr);
     Angle_Restraint_Terms(job, 0, 0, 0, 2, &fs, nullptr, nullptr);
+    Torsion_Restraint_Terms(job, 0, 0, 0, 3, &fs, nullptr, nullptr);
     const auto& x1 = atoms[0].X;
     const auto& x2 = atoms[1].X;
     const auto i3 = image(atoms[2].X);
@@ -180,21 +184,43 @@ TEST(Fit, RestraintRowsAndTheirDerivatives) {
     const double d23 = dist({i3[0] - x2[0], i3[1] - x2[1], i3[2] - x2[2]});
     const double ang = std::acos((d12 * d12 + d13 * d13 - d23 * d23) / (2.0 * d12 * d13)) * 180.0 / M_PI;
     EXPECT_NEAR(R.AFIX_Restraints[0].Calc_Value, ang, 1e-2);
-    LTCX_Math::Matrix<float> J(3, 9);
+    {
+        // The torsion O1-C1-N1'-C1(+a) by the normals of its two planes.
+        auto cart = [&](std::array<double, 3> x) {
+            std::array<double, 3> o{};
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b) o[std::size_t(a)] += double(c.Cr_Orth_cel[std::size_t(a)][std::size_t(b)]) * x[std::size_t(b)];
+            return o;
+        };
+        const auto p0 = cart({x2[0], x2[1], x2[2]}), p1 = cart({x1[0], x1[1], x1[2]}), p2 = cart(i3),
+                   p3 = cart({x1[0] + 1.0, x1[1], x1[2]});
+        auto sub = [](auto u, auto v) { return std::array<double, 3>{u[0] - v[0], u[1] - v[1], u[2] - v[2]}; };
+        auto cross = [](auto u, auto v) {
+            return std::array<double, 3>{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        };
+        auto dot = [](auto u, auto v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+        const auto n1 = cross(sub(p1, p0), sub(p2, p1)), n2 = cross(sub(p2, p1), sub(p3, p2));
+        const double t = std::acos(dot(n1, n2) / std::sqrt(dot(n1, n1) * dot(n2, n2))) * 180.0 / M_PI;
+        EXPECT_NEAR(std::fabs(R.TFIX_Restraints[0].Calc_Value), t, 1e-2);
+    }
+    LTCX_Math::Matrix<float> J(4, 9);
     Distance_Restraint_Terms(job, 0, 0, 1, 0, nullptr, nullptr, &J);
     Angle_Restraint_Terms(job, 0, 0, 0, 2, nullptr, nullptr, &J);
+    Torsion_Restraint_Terms(job, 0, 0, 0, 3, nullptr, nullptr, &J);
     const double h = 1e-4;
     for (int k = 0; k < 9; ++k) {
         Job p = job, m = job;
         p.Asym_Atoms[0].Atom[std::size_t(k / 3)].X[std::size_t(k % 3)] += float(h);
         m.Asym_Atoms[0].Atom[std::size_t(k / 3)].X[std::size_t(k % 3)] -= float(h);
-        std::vector<float> fp(3), fm(3);
+        std::vector<float> fp(4), fm(4);
         std::span<float> sp(fp), sm(fm);
         Distance_Restraint_Terms(p, 0, 0, 1, 0, &sp, nullptr, nullptr);
         Angle_Restraint_Terms(p, 0, 0, 0, 2, &sp, nullptr, nullptr);
+        Torsion_Restraint_Terms(p, 0, 0, 0, 3, &sp, nullptr, nullptr);
         Distance_Restraint_Terms(m, 0, 0, 1, 0, &sm, nullptr, nullptr);
         Angle_Restraint_Terms(m, 0, 0, 0, 2, &sm, nullptr, nullptr);
-        for (int r = 0; r < 3; ++r) {
+        Torsion_Restraint_Terms(m, 0, 0, 0, 3, &sm, nullptr, nullptr);
+        for (int r = 0; r < 4; ++r) {
             const double fd = (double(fp[std::size_t(r)]) - fm[std::size_t(r)]) / (2.0 * h);
             EXPECT_NEAR(J(std::size_t(r), std::size_t(k)), fd, 2e-2 * std::max(1.0, std::fabs(fd))) << "row " << r << " column " << k;
         }
