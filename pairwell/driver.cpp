@@ -1,4 +1,5 @@
 // The run driver: command line, listing, the calculation run and its files.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -7,6 +8,7 @@
 
 #include <filesystem>
 
+#include "formats/structure_writers.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -150,6 +152,161 @@ void Write_Size_Report(const Job& job, std::ostream& lst) {
     }
 }
 
+// The pairs that take the sharpening factor, chosen once per run by the
+// mode of each phase (with the report when a phase asks for it).
+bool Choose_Sharpened(Job& job, const std::string& out_code, std::string& message) {
+    bool sharp = false, report = false;
+    std::vector<int> modes;
+    for (const auto& ph : job.Phases) {
+        sharp = sharp || ph.Sharp_On;
+        report = report || ph.Write_Dist_Sharp;
+        modes.push_back(ph.Dist_Mode);
+    }
+    return !sharp || Write_Sharpened_Distances(job, modes, out_code, report, LTCX_Refcodes::Restraints, message);
+}
+
+// The observed data, the instructions and the fit. Returns the exit code
+// when the run ends here (a failure, or the refinement done and its files
+// written), -1 when it goes on as a calculation compared with the data.
+int Refinement_Run(Job& job, const std::string& code, const std::string& out_code, bool numbered, bool& refine,
+                   std::string& message) {
+    std::ostream& lst = *job.Listing;
+    auto say = [&](const std::string& text, bool blank_before = false) {
+        std::cout << text << std::endl;
+        lst << (blank_before ? "\n" : "") << text << "\n";
+    };
+    for (int i = 0; i < job.N_Patterns; ++i) {
+        PDF_Pattern& p = job.Patterns[std::size_t(i)];
+        std::string fmt = p.Data_Format;
+        for (char& ch : fmt) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        std::cout << (fmt == "PDFGUI"    ? " => Reading the data G(r) (PDF_GUI format) file "
+                      : fmt == "XYSIGMA" ? " => Reading the data G(r) (XYSIGMA) file "
+                                         : " => Reading the data G(r) (ascii format) file ")
+                  << p.Data_File << std::endl;
+        if (!Read_Observed_Pattern(p, message, &std::cout)) {
+            say(" => " + message);
+            return Abort_Program("Error reading the PDF experimental data file: " + p.Data_File, &lst);
+        }
+        std::cout << " => Data is limited to range: " << LTCX_Format::Fmt_F(p.Rmin, 8, 3) << LTCX_Format::Fmt_F(p.Rmax, 8, 3)
+                  << " for refinement" << std::endl;
+    }
+    LTCX_Optimization_LSQ::LSQ_Conditions c;
+    const bool ok = Read_Refinement_Instructions(job, c, message, &lst);
+    if (!ok && !message.empty()) return Stop_Program(message, &lst);
+    if (!ok) {
+        std::cout << " => NO parameter to refine!, putting refinement=.false." << std::endl;
+        lst << "\n => NO parameter to refine!, Just a calculation will be performed to compare with experiment ...\n";
+        refine = false;
+        return -1;
+    }
+    for (int i = 0; i < job.N_Patterns; ++i)
+        if (!job.Pattern_Active[std::size_t(i)]) {
+            job.Patterns[std::size_t(i)].Npts = 0;
+            say(" => Refinement of G(r) not applied because PATT_NOACTIVE directive has been found for pattern:" +
+                    LTCX_Format::Fmt_I(i + 1, 2), true);
+        }
+    int np = 0;
+    for (const auto& p : job.Patterns) np += p.Npts;
+    if (np == 0) lst << " => Refinement to be performed ONLY on RESTRAINTS\n";
+    for (int k = 0; k < job.N_Phases; ++k) {
+        auto& ph = job.Phases[std::size_t(k)];
+        if (!ph.Has_Restraints) continue;
+        if (ph.NoRest_Dist) {
+            job.N_Dist_Restraints[std::size_t(k)] = 0;
+            say(" => Distance restraints not applied because NOREST_DIST directive has been found for phase:" +
+                    LTCX_Format::Fmt_I(k + 1, 2), true);
+        }
+        if (ph.NoRest_Angl) {
+            job.N_Angle_Restraints[std::size_t(k)] = 0;
+            say(" => Angle restraints not applied because NOREST_ANGL directive has been found for phase:" +
+                    LTCX_Format::Fmt_I(k + 1, 2), true);
+        }
+        if (ph.NoRest_Dist && ph.NoRest_Angl) {
+            ph.Has_Restraints = false;
+            say(" => No restraints are applied because NOREST_DIST+NOREST_ANGL directives have been found for phase:" +
+                    LTCX_Format::Fmt_I(k + 1, 2), true);
+        }
+    }
+    const int m = Observation_Count(job), restraints = m - np;
+    std::cout << " => Total number of restraints: " << LTCX_Format::Fmt_I(restraints, 6) << std::endl;
+    const int n = job.Just_Calc ? 0 : c.nfree;
+    say(" => Total number of free parameters: " + LTCX_Format::Fmt_I(n, 4), true);
+    if (!Choose_Sharpened(job, out_code, message)) return Stop_Program(message, &lst);
+    float chi2 = 0.0f;
+    if (job.Just_Calc) {
+        std::cout << " => Levenberg-Marquardt Fit not applied because the keyword JUST_CALC has been provided" << std::endl;
+    } else if (n == 0) {
+        std::cout << " => Levenberg-Marquardt Fit not applied because there are no free parameters" << std::endl;
+    } else {
+        if (m - n <= 0) return Stop_Program("No degrees of freedom: " + std::to_string(m) + " observations for " +
+                                                std::to_string(n) + " free parameters", &lst);
+        auto& V = LTCX_Refcodes::Vectors;
+        std::vector<float> v(V.Refined_Value.begin(), V.Refined_Value.begin() + n), sv(std::size_t(n), 0.0f);
+        std::vector<std::string> names(V.Refined_Name.begin(), V.Refined_Name.begin() + n);
+        LTCX_Optimization_LSQ::LSQ_Module_State st;
+        job.Fit = Job::Fit_State{};
+        job.N_Refined = n;
+        float best = 1.0e9f;
+        std::string info;
+        for (int k = 1;; ++k) {
+            const std::string head = " => Applying Levenberg-Marquardt Fit procedure to" + LTCX_Format::Fmt_I(np, 6) +
+                                     " G(r) points and " + LTCX_Format::Fmt_I(restraints, 6) +
+                                     " restraints for GLOBAL ITERATION: " + LTCX_Format::Fmt_I(k, 4);
+            std::cout << head << std::endl;
+            lst << "\n" << head << "\n\n" << std::flush;
+            LTCX_Optimization_LSQ::LM_DERV(
+                st,
+                [&](int mm, int nn, std::span<const float> x, std::span<float> f, LTCX_Math::Matrix<float>& J, int& iflag) {
+                    PDF_Model_Function(job, mm, nn, x, f, J, iflag);
+                },
+                m, c, v, sv, chi2, info);
+            if (LTCX_Optimization_LSQ::ERR_Lsq) {
+                say(" => " + LTCX_Optimization_LSQ::ERR_Lsq_Mess);
+                return Stop_Program("The least-squares fit failed", &lst);
+            }
+            for (int i = 0; i < n; ++i) V.Refined_Value[std::size_t(i)] = v[std::size_t(i)], V.Refined_Sigma[std::size_t(i)] = sv[std::size_t(i)];
+            Apply_Cell_Constraints(job, "v");
+            say(" -> Current Value of Chi2: " + LTCX_Format::Fmt_G(chi2, 12, 5) + "    Number of calculated Gaussians: " +
+                LTCX_Format::Fmt_I(int(job.N_Gaussians), 10));
+            say(" => " + info);
+            if (!(chi2 < best) || k >= job.Global_Iterations) break;
+            best = chi2;
+        }
+        LTCX_Optimization_LSQ::Info_LSQ_LM_V(st, chi2, lst, c, v, sv, names);
+    }
+    // The final model for the result files.
+    Compute_PDF_Derivatives(job, nullptr, job.Threads);
+    Write_Size_Report(job, lst);
+    for (int i = 0; i < job.N_Patterns; ++i) {
+        const PDF_Pattern& p = job.Patterns[std::size_t(i)];
+        if (!job.Pattern_Active[std::size_t(i)] || p.Npts == 0) continue;
+        const std::string name = job.N_Patterns == 1 ? out_code : out_code + "_NP" + LTCX_Format::Fmt_I(i + 1, 2, 2);
+        if (!Write_GR_Prf(job, p, name, message)) return Stop_Program(message, &lst);
+    }
+    // The first phase as a CIF file and the VESTA scene that shows it.
+    LTCX_Structure_Files::Write_CIF_Template(out_code + ".cif", 2, "phase_01", job.Cells[0], job.SpGs[0], job.Asym_Atoms[0]);
+    if (!LTCX_Structure_Files::Write_VESTA_Import(out_code + ".vesta", VESTA_Scene(job, out_code), message))
+        return Stop_Program("Error opening the file: " + out_code + ".vesta", &lst);
+    // The refined job file: code_new.lcf, or the input itself for a code with
+    // "_new", the input then kept as .old.
+    const bool self = code.find("_new") != std::string::npos;
+    const std::string refined = self ? code + ".lcf" : code + "_new.lcf";
+    if (self) {
+        std::error_code ec;
+        std::filesystem::copy_file(refined, code + ".old", std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) return Stop_Program("Error keeping the input as " + code + ".old", &lst);
+    }
+    const bool fitted = !job.Just_Calc && n > 0;
+    if (!Write_Refined_LCF(job, refined, fitted ? &chi2 : nullptr, message)) return Stop_Program(message, &lst);
+    if (numbered) {
+        const std::string copy = Numbered_Copy_Name(code, &std::cout);
+        if (!copy.empty() && !Write_Refined_LCF(job, copy, nullptr, message)) return Stop_Program(message, &lst);
+    }
+    lst << " => Pairwell Finished! \n";
+    std::cout << " => Pairwell Finished! \n" << std::endl;
+    return 0;
+}
+
 }  // namespace
 
 int Pairwell_Main(const std::vector<std::string>& args) {
@@ -202,32 +359,30 @@ int Pairwell_Main(const std::vector<std::string>& args) {
         return finish(Abort_Program("Error reading the LCF file!", &lst));
     }
     if (!Set_Scattering_Factors(job, message)) return finish(Stop_Program(message, &lst));
-    if (refine) return finish(Stop_Program("Not yet built: PDF_Model_Function", &lst));
-
+    bool data_read = false;
+    if (refine) {
+        const int rc = Refinement_Run(job, code, out_code, keyword.find("new") != std::string::npos, refine, message);
+        if (rc >= 0) return finish(rc);
+        data_read = true;
+    }
     PDF_Pattern& pat = job.Patterns[0];
-    job.Pattern_Active[0] = true;
-    if (pat.Rmax < 1.01f) pat.Rmax = 20.0f;
-    pat.Rmin = std::max(0.1f, pat.Rmin);
-    if (pat.Dr < 0.005f) pat.Dr = 0.01f;
-    pat.Npts = int(std::lround((pat.Rmax - pat.Rmin) / pat.Dr)) + 1;
-    Make_Grid(pat);
-    pat.Data_File = out_code;
     job.Phases[0].Write_Pairs = true;
     job.Phases[0].Pair_File = out_code + "_pairs.lst";
-    bool sharp = false, report = false;
-    std::vector<int> modes;
-    for (const auto& ph : job.Phases) {
-        sharp = sharp || ph.Sharp_On;
-        report = report || ph.Write_Dist_Sharp;
-        modes.push_back(ph.Dist_Mode);
+    if (!data_read) {
+        job.Pattern_Active[0] = true;
+        if (pat.Rmax < 1.01f) pat.Rmax = 20.0f;
+        pat.Rmin = std::max(0.1f, pat.Rmin);
+        if (pat.Dr < 0.005f) pat.Dr = 0.01f;
+        pat.Npts = int(std::lround((pat.Rmax - pat.Rmin) / pat.Dr)) + 1;
+        Make_Grid(pat);
+        pat.Data_File = out_code;
     }
-    if (sharp && !Write_Sharpened_Distances(job, modes, out_code, report, LTCX_Refcodes::Restraints, message))
-        return finish(Stop_Program(message, &lst));
+    if (!Choose_Sharpened(job, out_code, message)) return finish(Stop_Program(message, &lst));
     if (!Calc_Pairs_PDF(job, 0, 0, pat, message)) return finish(Stop_Program(message, &lst));
     std::cout << Time_Text(" => CPU-time used to calculate PDF: ", job.PDF_Seconds, "%10.2f%-8s") << "\n"
               << Time_Text(" => CPU-time used to construct Pairs_PDF histogram: ", job.Histogram_Seconds, "%10.2f%-8s")
               << std::endl;
-    pat.G_Obs = pat.G_Calc;
+    if (!data_read) pat.G_Obs = pat.G_Calc;
     const std::string& pair_file = job.Phases[0].Pair_File;
     std::cout << " => Writing pairs-file in " << pair_file << std::endl;
     if (!Write_Pairs_File(job, 0, 0, pair_file, message)) return finish(Stop_Program(message, &lst));
@@ -237,6 +392,8 @@ int Pairwell_Main(const std::vector<std::string>& args) {
         std::cout << " => Writing calculated PDF in file: " << name << std::endl;
         if (!Write_GR_Calc(pat, name, message)) return finish(Stop_Program(message, &lst));
     }
+    // Compared with the data: every phase and pattern.
+    if (data_read) Compute_PDF_Derivatives(job, nullptr, job.Threads);
     Write_Size_Report(job, lst);
     // Profiles of the active patterns that hold a calculated curve.
     for (int i = 0; i < job.N_Patterns; ++i) {

@@ -275,9 +275,14 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
                 a.Aniso_Kind = "u_ij";
                 a.Thermal_Kind = "isotr";
             } else if (a.Aniso_Kind == "beta") {
+                // The model holds U: the kind says so, or a writer would take them for betas.
                 a.Aniso = CM::Convert_Betas_U(a.Aniso, cell);
+                a.Aniso_Sigma = CM::Convert_Betas_U(a.Aniso_Sigma, cell);
+                a.Aniso_Kind = "u_ij";
             } else if (a.Aniso_Kind == "b_ij") {
                 a.Aniso = CM::Convert_B_U(a.Aniso);
+                a.Aniso_Sigma = CM::Convert_B_U(a.Aniso_Sigma);
+                a.Aniso_Kind = "u_ij";
             }
             if (!std::isfinite(a.Occ) || a.Occ < 0.0f || a.Mult <= 0) {
                 message = "Atom " + Trim(a.Label) + " of phase " + std::to_string(ph + 1) +

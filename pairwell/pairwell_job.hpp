@@ -5,12 +5,16 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "crystal/atoms.hpp"
 #include "crystal/cell.hpp"
+#include "math/matrix.hpp"
+#include "optimization/lsq.hpp"
 #include "formats/structure_files.hpp"
+#include "formats/vesta_writer.hpp"
 #include "refinement_codes/refinement_codes.hpp"
 #include "symmetry/symmetry_records.hpp"
 
@@ -34,6 +38,7 @@ struct PDF_Pattern {
     bool Qmax_On = false, Modif_On = false;
     std::array<float, 3> Modif{0.95f, 10.0f, 0.0f};
     std::vector<float> R, G_Calc, G_Obs, Sigma;
+    float Sum_Abs_G = 0.0f, G_Min = 0.0f, G_Max = 0.0f;  // sum of |G_Obs|, its extremes
 };
 
 struct PDF_Phase {
@@ -141,7 +146,30 @@ struct Job {
         std::vector<std::uint64_t> Sort_A, Sort_B;
         std::vector<Pair_Key> Packed;
         std::vector<std::uint32_t> Order;
+        // The derivative pass: per task G and column sums, per phase and
+        // pattern G_p, its envelope and the envelope's derivative.
+        std::vector<float> Deriv_Acc;
+        std::vector<double> Phase_G, Env, dEnv, Dmp;
+        LTCX_Math::Matrix<float> Jacobian;
     } Work;
+    // The fit: the lowest chi2 accepted, the accepted evaluations, the values
+    // of the evaluation in hand.
+    struct Fit_State {
+        float Best_Chi2 = 1.0e35f;
+        int Iteration_Count = 0;
+        std::vector<float> Saved;
+    } Fit;
+    std::vector<int> N_Angle_Restraints;  // per phase (0 after NOREST_ANGL)
+    std::vector<int> N_Torsion_Restraints;
+    int Threads = 0;                      // 0: as many as OpenMP gives
+    // The non-atomic refinable parameters: 3 per pattern, then 11 per phase.
+    LTCX_Refcodes::NonAtomic_Parameter_List_Type NA_Params;
+    int N_Refined = 0;  // columns of the Jacobian (the largest code)
+    // Free flags: one per NA_Params record; per phase and atom, occupancy,
+    // Biso, x, y, z, U11 .. U23. Free: refined, and the first of its group
+    // to hold its code.
+    std::vector<char> NA_Free;
+    std::vector<std::vector<std::array<char, 11>>> Atom_Free;
     std::ostream* Listing = nullptr;
     std::ostream* Console = nullptr;
 };
@@ -204,6 +232,104 @@ void Get_Intra_Distances(const Job& job, int p, std::vector<float>& dist, int& n
                          std::vector<std::string>& lab2);
 // s = 1 - exp(-Sharpf d) for the model EXPONENT, else Sharpf.
 float Sharpening_Factor(const PDF_Phase& ph, float d);
+
+// Jacobian columns of the non-atomic parameters: entry of pattern k (from 0)
+// and of phase p (from 0) in NA_Params.
+inline constexpr int NA_Scalef = 0, NA_Qdamp = 1, NA_Qbroad = 2;
+inline constexpr int NA_xfract = 0, NA_delta1 = 1, NA_delta2 = 2, NA_Cell = 3, NA_Size = 9, NA_Sharpf = 10;
+inline int NA_Pattern_Entry(const Job& job, int k, int which) { (void)job; return 3 * k + which; }
+inline int NA_Phase_Entry(const Job& job, int p, int which) { return 3 * job.N_Patterns + 11 * p + which; }
+// NA_Params with the values and names of the job (codes 0, multipliers 1).
+void Init_NonAtomic_Params(Job& job);
+// N_Refined: the largest code of NA_Params and of the atoms.
+void Count_Refined(Job& job);
+// Sets the unit cell of phase p (and its supercell); the number density
+// follows the volume.
+void Set_Phase_Cell(Job& job, int p, const std::array<float, 3>& lengths, const std::array<float, 3>& angles);
+
+// G_Calc of every pattern as the sum over all phases and, with J (rows: the
+// points of every pattern in turn; column c - 1 for code c; passed cleared),
+// the derivative of every point by every refined parameter added into J.
+// The same bits for any thread count.
+// plain: without the size envelope and the sharpening.
+void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J = nullptr, int threads = 0, bool plain = false);
+// The same without size envelope and sharpening (the eleven non-atomic
+// entries of every phase, the rows of every pattern at its offset).
+void Compute_PDF_Derivatives_Plain(Job& job, LTCX_Math::Matrix<float>* J = nullptr, int threads = 0);
+// The Qmax termination of npts values on a grid of step dr (2 npts - 1 point
+// transform, the bins from Qmax on zeroed); false when the transform fails.
+bool Terminate_At_Qmax(float* g, int npts, float qmax, float dr);
+
+// The refined values into the model: mode "v" sets every coded value from
+// the refined value, "s" (or empty) moves it by the last shift; the cells
+// forced by their crystal system, the last phase fraction 1 minus the
+// others, the supercells expanded again.
+void Apply_Cell_Constraints(Job& job, const std::string& mode = "s");
+// The cell step alone for phase p, from the values of its six cell records.
+void Apply_Phase_Cell_Constraint(Job& job, int p);
+// The instructions of the job file into the library's vectors and the
+// conditions; true when an LSQ_CONDITIONS block or a GVARY line was found.
+// False with a message also for more than 50 GVARY lines or an unreadable
+// condition value (then `message` is not empty).
+bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Conditions& c, std::string& message,
+                                  std::ostream* out = nullptr);
+// Rebuilds NA_Free and Atom_Free and, with out, lists every parameter of the
+// model with its value, code, multiplier and free status.
+void Write_Model_Parameters(Job& job, std::ostream* out);
+// Lines (from 1) where each PATTERN_ and PHASE_ block begins.
+void Block_Starts(const LTCX_Structure_Files::File_Lines_Type& lines, std::vector<int>& pat, std::vector<int>& ph);
+// The job file with the refined values (and their sigmas unless
+// NO_WRITE_SIGMA), through Output_File; false with a message.
+bool Write_Refined_LCF(const Job& job, const std::string& name, const float* chi2, std::string& message);
+// The first of code000.lcf .. code999.lcf that does not exist; empty (with a
+// warning) when all do.
+std::string Numbered_Copy_Name(const std::string& job_code, std::ostream* console);
+// The VESTA scene of phase 1 from its KVW_CMD lines: BOX (the first), CONN
+// bonds (species cut to two characters), POLY species; the CIF out_code.cif.
+LTCX_Structure_Files::VESTA_Import VESTA_Scene(const Job& job, const std::string& out_code);
+// Rows of the fit: the points of the active patterns, then the restraint rows.
+int Observation_Count(const Job& job);
+// The model function of LM_DERV: iflag 1 residuals at x (the model kept on
+// the best point, a progress line for each improvement), 2 the Jacobian at
+// the last accepted point.
+void PDF_Model_Function(Job& job, int m, int n, std::span<const float> x, std::span<float> fvec,
+                        LTCX_Math::Matrix<float>& fjac, int iflag);
+// Restraints first..last (from 0) of the lists of lib/refinement_codes for
+// phase p, rows from `row`: with fvec the residuals (target - calc) / sigma
+// and the calculated values (cost: their squares summed), else with fjac the
+// derivatives of those residuals added into the rows.
+void Distance_Restraint_Terms(Job& job, int p, int first, int last, int row, std::span<float>* fvec, float* cost,
+                              LTCX_Math::Matrix<float>* fjac);
+void Angle_Restraint_Terms(Job& job, int p, int first, int last, int row, std::span<float>* fvec, float* cost,
+                           LTCX_Math::Matrix<float>* fjac);
+void Torsion_Restraint_Terms(Job& job, int p, int first, int last, int row, std::span<float>* fvec, float* cost,
+                             LTCX_Math::Matrix<float>* fjac);
+// Sum of the squared weighted residuals of every torsion restraint (their
+// calculated values written).
+float Torsion_Restraint_Cost(Job& job, int p);
+// Angle p1-p0-p2 in degrees in the metric g; 0 when an arm is below 1e-5.
+float Angle_With_Metric(const LTCX_Math::Vec3<float>& p1, const LTCX_Math::Vec3<float>& p0,
+                        const LTCX_Math::Vec3<float>& p2, const LTCX_Math::Mat3<float>& g);
+
+// Observed G(r). The grid is the data's own (Rmin, Rmax, Dr, Npts from the
+// points kept); a non-uniform grid, an unreadable data line or a sigma that
+// is not positive is an error naming the file (and line).
+void Allocate_PDF_Pattern(PDF_Pattern& pat, int n);
+// PDFgui: a header up to "start data" ("#### start data" after column 1:
+// r, G, dG(r)-column, sigma; else r, G with 5 % sigmas); rmin <= r <= rmax kept.
+bool Read_GR_PDFGUI_Lines(PDF_Pattern& pat, const LTCX_Structure_Files::File_Lines_Type& lines, float rmin,
+                          float rmax, std::string& message, std::ostream* console = nullptr);
+// XYSIGMA: "!"/"#" comments, then r G [sigma]; at least 31 data lines; no range applied.
+bool Read_GR_XYSigma_Lines(PDF_Pattern& pat, const LTCX_Structure_Files::File_Lines_Type& lines, std::string& message);
+// Numeric columns; blank lines and comment lines (first character _ ; ! # or
+// a letter) skipped wherever they stand.
+bool Read_GR_Columns_Lines(const LTCX_Structure_Files::File_Lines_Type& lines, std::vector<std::vector<float>>& data,
+                           std::string& message);
+// The plain-column pattern: r, G [, sigma], rmin <= r <= rmax kept.
+bool Read_GR_Columns_Pattern(PDF_Pattern& pat, const LTCX_Structure_Files::File_Lines_Type& lines, float rmin,
+                             float rmax, std::string& message);
+// Data_File by Data_Format (PDFGUI, XYSIGMA, else columns).
+bool Read_Observed_Pattern(PDF_Pattern& pat, std::string& message, std::ostream* console = nullptr);
 
 // Fills R of a calculation grid.
 void Make_Grid(PDF_Pattern& pat);

@@ -269,6 +269,22 @@ void Make_Grid(PDF_Pattern& pat) {
     pat.G_Calc.assign(std::size_t(pat.Npts), 0.0f);
 }
 
+bool Terminate_At_Qmax(float* g, int npts, float qmax, float dr) {
+    const int M = 2 * npts - 1;
+    std::vector<LTCX_FFT::Complex> Z(static_cast<std::size_t>(M));
+    for (int k = 0; k < npts; ++k) Z[std::size_t(k)] = {g[k], 0.0f};
+    Z = LTCX_FFT::FFT_1D(Z);
+    if (Z.empty()) return false;
+    const float prod = qmax * dr * float(M);
+    const long kmax = long(std::ceil(double(prod) / 6.283185307179586));
+    if (kmax <= npts)
+        for (long k = std::max(kmax, 1L); k <= std::min(long(M), long(M) - kmax + 2); ++k) Z[std::size_t(k - 1)] = 0.0f;
+    Z = LTCX_FFT::FFT_1D(Z, std::nullopt, true);
+    if (Z.empty()) return false;
+    for (int k = 0; k < npts; ++k) g[k] = Z[std::size_t(k)].real();
+    return true;
+}
+
 bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& message, int threads) {
     const std::clock_t start = std::clock();
     const PDF_Phase& ph = job.Phases[std::size_t(iph)];
@@ -443,25 +459,9 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
         if (pat.Qdamp > 0.0f) G *= std::exp(-0.5 * (double(pat.Qdamp) * R) * (double(pat.Qdamp) * R));
         pat.G_Calc[std::size_t(k)] = float(G * double(ph.xfract) * double(pat.Scalef) * double(env[std::size_t(k)]));
     }
-    if (pat.Qmax_On) {
-        const int M = 2 * npts - 1;
-        std::vector<LTCX_FFT::Complex> Z(static_cast<std::size_t>(M));
-        for (int k = 0; k < npts; ++k) Z[std::size_t(k)] = {pat.G_Calc[std::size_t(k)], 0.0f};
-        Z = LTCX_FFT::FFT_1D(Z);
-        if (Z.empty()) {
-            message = "The Fourier transform at Qmax failed for " + who;
-            return false;
-        }
-        const float prod = pat.Qmax * pat.Dr * float(M);
-        const long kmax = long(std::ceil(double(prod) / 6.283185307179586));
-        if (kmax <= npts)
-            for (long k = std::max(kmax, 1L); k <= std::min(long(M), long(M) - kmax + 2); ++k) Z[std::size_t(k - 1)] = 0.0f;
-        Z = LTCX_FFT::FFT_1D(Z, std::nullopt, true);
-        if (Z.empty()) {
-            message = "The Fourier transform at Qmax failed for " + who;
-            return false;
-        }
-        for (int k = 0; k < npts; ++k) pat.G_Calc[std::size_t(k)] = Z[std::size_t(k)].real();
+    if (pat.Qmax_On && !Terminate_At_Qmax(pat.G_Calc.data(), npts, pat.Qmax, pat.Dr)) {
+        message = "The Fourier transform at Qmax failed for " + who;
+        return false;
     }
     job.PDF_Seconds = double(std::clock() - start) / CLOCKS_PER_SEC - job.Histogram_Seconds;
     return true;

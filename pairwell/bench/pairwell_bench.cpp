@@ -43,6 +43,35 @@ void BM_Calc_Pairs_PDF(benchmark::State& state) {
 }
 BENCHMARK(BM_Calc_Pairs_PDF)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One Jacobian evaluation of the same phase with 30 refined parameters: the
+// scale, delta2, Biso and the coordinates of nine atoms.
+void BM_Compute_PDF_Derivatives(benchmark::State& state) {
+    Pairwell::Job job = Make_Job();
+    Pairwell::Init_NonAtomic_Params(job);
+    job.Rmin_Job = job.Patterns[0].Rmin;
+    job.Rmax_Job = job.Patterns[0].Rmax;
+    int code = 0;
+    job.NA_Params.Par[std::size_t(Pairwell::NA_Pattern_Entry(job, 0, Pairwell::NA_Scalef))].Code = ++code;
+    job.NA_Params.Par[std::size_t(Pairwell::NA_Phase_Entry(job, 0, Pairwell::NA_delta2))].Code = ++code;
+    job.NA_Params.Par[std::size_t(Pairwell::NA_Phase_Entry(job, 0, Pairwell::NA_Cell))].Code = ++code;
+    job.Asym_Atoms[0].Atom[0].Aniso_Code[0] = ++code;
+    job.Asym_Atoms[0].Atom[0].Aniso_Mult[0] = 1.0f;
+    for (int i = 1; i <= 9; ++i) {
+        auto& a = job.Asym_Atoms[0].Atom[std::size_t(i)];
+        for (int c = 0; c < 3; ++c) a.X_Code[std::size_t(c)] = ++code, a.X_Mult[std::size_t(c)] = 1.0f;
+    }
+    Pairwell::Count_Refined(job);
+    LTCX_Math::Matrix<float> J(std::size_t(job.Patterns[0].Npts), std::size_t(job.N_Refined));
+    for (auto _ : state) {
+        J.fill(0.0f);
+        Pairwell::Compute_PDF_Derivatives(job, &J, int(state.range(0)));
+        benchmark::DoNotOptimize(J.data());
+    }
+    state.counters["params"] = double(job.N_Refined);
+    state.counters["pairs"] = double(job.N_Gaussians);
+}
+BENCHMARK(BM_Compute_PDF_Derivatives)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 // Threads that wait sleep, as in the program: on a shared machine spinning

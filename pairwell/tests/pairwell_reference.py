@@ -1,7 +1,9 @@
 """G(r) of pairwell's calculation run against a numpy evaluation of the pair
 formula on pairs found by brute force over lattice translations; the size
 envelope against scipy's quadrature of the sphere envelope over a gamma
-distribution of diameters; the Qmax termination against numpy's FFT.
+distribution of diameters; the Qmax termination against numpy's FFT; a
+refinement run on a synthetic pattern of that model with fixed-seed noise
+against scipy's least_squares on the same model.
 
 Usage: pairwell_reference.py PAIRWELL"""
 import os
@@ -11,7 +13,7 @@ import tempfile
 
 try:
     import numpy as np
-    from scipy import integrate
+    from scipy import integrate, optimize
 except ImportError:
     sys.exit(77)
 
@@ -173,6 +175,52 @@ with tempfile.TemporaryDirectory() as tmp:
            "Atom Fe Fe 0.1 0.2 0.3 0.0 1.0\nU_ij 0.010 0.015 0.020 0.002 0.001 -0.003\n"
            "Atom O O 0.35 0.6 0.15 0.0 1.0\nU_ij 0.020 0.012 0.008 -0.001 0.004 0.002\n")
     check("monoclinic anisotropic", run_job(tmp, "mono", job), R, G)
+
+    # Refinement: fcc Ni from the numpy model (scale 1, a 3.524, Biso 0.394784,
+    # delta2 0.5, Qdamp 0.05) with noise of sigma 0.02, started shifted.
+    truth = np.array([1.0, 3.524, 0.394784, 0.5])
+
+    def model(p):
+        A = orth(p[1], p[1], p[1], 90, 90, 90)
+        R, G = reference_G(A, [(x, "Ni", iso(p[2], A)) for x in FCC], {"Ni": 28}, 1.0, 0.02, 10.0, qdamp=0.05, d2=p[3])
+        return R, p[0] * G
+
+    R, G = model(truth)
+    sigma = 0.02
+    obs = G + np.random.default_rng(20261220).normal(0.0, sigma, len(G))
+    with open(os.path.join(tmp, "ni_obs.dat"), "w") as f:
+        f.write("! fcc Ni, synthetic\n")
+        for r, g in zip(R, obs):
+            f.write("%10.5f %14.8f %10.5f\n" % (r, g, sigma))
+    job = ("PATTERN_1\nRADIATION X\nPDFGETFILE ni_obs.dat\nPDFFORMAT XYSIGMA\nPDF_RANGE 1.0 0.02 10.0\n"
+           "SCALE_FACTOR 0.9\nDAMP 0.05\nPHASE_1 1.0\nSUPCEL 2 2 2 N\nDELTAS 0.0 0.3\n"
+           "Cell 3.54 3.54 3.54 90 90 90\nSpgr F m -3 m\nAtom Ni Ni 0 0 0 0.5 1.0\n"
+           "LSQ_CONDITIONS\nMAXCYC 100\nTOL 1.0E-6\nEND\nGVARY Scalef Cell-a_01 delta2\nVARY biso Ni\n")
+    with open(os.path.join(tmp, "nifit.lcf"), "w") as f:
+        f.write(job)
+    res = subprocess.run([PAIRWELL, "nifit"], cwd=tmp, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    got = {}
+    if res.returncode == 0:
+        for line in open(os.path.join(tmp, "nifit_pdf.out")):
+            w = line.split()
+            if len(w) == 4 and w[0] in ("Scalef_01", "Cell-a_01", "B_Ni", "delta2_01"):
+                got[w[0]] = (float(w[2]), float(w[3]))
+    if len(got) != 4:
+        FAILS.append("refinement: the run gave no final values: " + res.stdout[-2000:])
+    else:
+        fit = optimize.least_squares(lambda p: (obs - model(p)[1]) / sigma, [0.9, 3.54, 0.5, 0.3], x_scale=[0.1, 0.01, 0.1, 0.1],
+                                     xtol=1e-12, ftol=1e-12, gtol=1e-12)
+        chi2 = np.sum(fit.fun ** 2) / (len(obs) - 4)
+        sd = np.sqrt(np.diag(np.linalg.inv(fit.jac.T @ fit.jac)) * max(chi2, 1.0))
+        for k, name in enumerate(["Scalef_01", "Cell-a_01", "B_Ni", "delta2_01"]):
+            v, s_ = got[name]
+            print("%-10s pairwell %.6f +- %.6f  scipy %.6f +- %.6f  truth %.6f" % (name, v, s_, fit.x[k], sd[k], truth[k]))
+            if abs(v - fit.x[k]) > 1e-3 * abs(fit.x[k]):
+                FAILS.append("refinement %s: %g against scipy %g" % (name, v, fit.x[k]))
+            if abs(s_ - sd[k]) > 0.05 * sd[k] + 5e-6:
+                FAILS.append("refinement %s: sigma %g against scipy %g" % (name, s_, sd[k]))
+            if abs(v - truth[k]) > 3 * s_ + 1e-6:
+                FAILS.append("refinement %s: %g more than 3 sigma from the truth %g" % (name, v, truth[k]))
 
 if FAILS:
     print("\n".join(FAILS))

@@ -1,0 +1,247 @@
+// The refinement instructions of the job file: LSQ_CONDITIONS, GVARY for the
+// non-atomic parameters, VARY and the restraint lines for the atoms, read by
+// the library's readers into its vectors; the conditions report.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <ostream>
+
+#include "math/fixed_format.hpp"
+#include "pairwell/pairwell_job.hpp"
+
+namespace Pairwell {
+
+namespace RC = LTCX_Refcodes;
+namespace SF = LTCX_Structure_Files;
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_G;
+using LTCX_Format::Fmt_I;
+
+namespace {
+
+std::string Lower_Left(std::string s) {
+    s = s.substr(0, 132);
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const auto f = s.find_first_not_of(" \t");
+    return f == std::string::npos ? std::string() : s.substr(f);
+}
+
+std::string Crystal_Text(const Space_Group_Type& g) {
+    auto trim = [](std::string s) {
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    };
+    return trim(g.Crystal_System) + " " + trim(g.Setting_Code);
+}
+
+}  // namespace
+
+// Lines (from 1) where each PATTERN_ and PHASE_ block begins.
+void Block_Starts(const SF::File_Lines_Type& lines, std::vector<int>& pat, std::vector<int>& ph) {
+    for (int i = 0; i < lines.nlines; ++i) {
+        const std::string l = Lower_Left(lines.line[std::size_t(i)]);
+        if (l.rfind("pattern_", 0) == 0) pat.push_back(i + 1);
+        else if (l.rfind("phase_", 0) == 0) ph.push_back(i + 1);
+    }
+}
+
+
+bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Conditions& c, std::string& message,
+                                  std::ostream* out) {
+    c = LTCX_Optimization_LSQ::LSQ_Conditions{};
+    c.corrmax = 50;
+    c.tol = 1.0e-5f;
+    job.Fit = Job::Fit_State{};
+    int n_atoms = 0;
+    for (const auto& a : job.Asym_Atoms) n_atoms += a.N_Atoms;
+    RC::Allocate_RefCodes_Vectors(3 * job.N_Patterns + 11 * job.N_Phases + 11 * n_atoms);
+    Init_NonAtomic_Params(job);
+    const auto& L = job.Job_Lines;
+    bool conditions = false;
+    int maxcyc = 0;
+    std::vector<std::string> gvary, vary;
+    for (int i = 0; i < L.nlines; ++i) {
+        const std::string l = Lower_Left(L.line[std::size_t(i)]);
+        if (l.rfind("lsq_conditions", 0) == 0) {
+            conditions = true;
+            for (int k = i + 1; k <= i + 6 && k < L.nlines; ++k) {
+                std::string t = L.line[std::size_t(k)];
+                std::transform(t.begin(), t.end(), t.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+                if (t.rfind("end", 0) == 0) break;
+                for (const char* key : {"boxp", "corrmax", "maxfun", "maxcyc", "tol"}) {
+                    const auto p = t.find(key);
+                    if (p == std::string::npos) continue;
+                    char* end = nullptr;
+                    const std::string rest = t.substr(p + std::string(key).size());
+                    const double v = std::strtod(rest.c_str(), &end);
+                    if (end == rest.c_str() || !std::isfinite(v)) {
+                        message = "Unreadable value after " + std::string(key) + " (" + L.name + ", line " +
+                                  std::to_string(k + 1) + ")";
+                        return false;
+                    }
+                    const std::string kk = key;
+                    if (kk == "boxp") c.boxp = float(v), c.constr = v > 0.0 && v < 300.0;
+                    else if (kk == "corrmax") c.corrmax = int(v);
+                    else if (kk == "tol") c.tol = float(v);
+                    else maxcyc = int(v);
+                    break;
+                }
+            }
+        } else if (l.rfind("gvary", 0) == 0) {
+            if (gvary.size() == 50) {
+                message = "ERROR! Too many (>50) GVARY lines! ";
+                return false;
+            }
+            gvary.push_back(l);
+        } else if (l.rfind("vary", 0) == 0) {
+            vary.push_back(l);
+        }
+    }
+    // Restraints of every phase's file: their counts per phase.
+    job.N_Dist_Restraints.assign(std::size_t(job.N_Phases), 0);
+    job.N_Angle_Restraints.assign(std::size_t(job.N_Phases), 0);
+    job.N_Torsion_Restraints.assign(std::size_t(job.N_Phases), 0);
+    const bool any_restr =
+        std::any_of(job.Phases.begin(), job.Phases.end(), [](const PDF_Phase& p) { return p.Has_Restraints; });
+    if (any_restr) {
+        std::vector<SF::File_Lines_Type> texts(std::size_t(job.N_Phases));
+        for (int p = 0; p < job.N_Phases; ++p)
+            if (job.Phases[std::size_t(p)].Has_Restraints && std::size_t(p) < job.Restr_Lines.size())
+                texts[std::size_t(p)] = job.Restr_Lines[std::size_t(p)];
+        RC::Allocate_Restraints_Arrays_Multi(texts, job.N_Dist_Restraints, job.N_Angle_Restraints, job.N_Torsion_Restraints);
+    }
+    // The codes: one pattern and phase read the whole file; else block by block.
+    auto read_atoms = [&](int p, int first, int last) {
+        RC::Clear_RefCodes_Objects(&job.Asym_Atoms[std::size_t(p)]);
+        RC::Read_RefCodes_NonAtomic(L, first, last, job.NA_Params, Crystal_Text(job.SpGs[std::size_t(p)]),
+                                    job.N_Patterns == 1 && job.N_Phases == 1 ? 0 : p + 1);
+        if (RC::ERR_Codes && job.Console) *job.Console << " => " << RC::ERR_Codes_Mess << "\n";
+        RC::Read_RefCodes_Atoms(L, first, last, job.Asym_Atoms[std::size_t(p)], job.SpGs[std::size_t(p)]);
+        if (RC::ERR_Codes && job.Console) *job.Console << " => " << RC::ERR_Codes_Mess << "\n";
+        if (job.Phases[std::size_t(p)].Has_Restraints && std::size_t(p) < job.Restr_Lines.size()) {
+            const auto& R = job.Restr_Lines[std::size_t(p)];
+            RC::Read_RefCodes_Atoms(R, 1, R.nlines, job.Asym_Atoms[std::size_t(p)], job.SpGs[std::size_t(p)]);
+            if (RC::ERR_Codes && job.Console) *job.Console << " => " << RC::ERR_Codes_Mess << "\n";
+        }
+    };
+    if (job.N_Patterns == 1 && job.N_Phases == 1) {
+        read_atoms(0, 1, L.nlines);
+    } else {
+        std::vector<int> ps, hs;
+        Block_Starts(L, ps, hs);
+        for (int k = 0; k < job.N_Patterns && k < int(ps.size()); ++k) {
+            const int last = k + 1 < int(ps.size()) ? ps[std::size_t(k + 1)] : (hs.empty() ? L.nlines : hs[0]);
+            RC::Read_RefCodes_NonAtomic(L, ps[std::size_t(k)], last, job.NA_Params,
+                                        Crystal_Text(job.SpGs.empty() ? Space_Group_Type{} : job.SpGs[0]), k + 1);
+        }
+        for (int p = 0; p < job.N_Phases && p < int(hs.size()); ++p)
+            read_atoms(p, hs[std::size_t(p)], p + 1 < int(hs.size()) ? hs[std::size_t(p + 1)] : L.nlines);
+    }
+    c.nfree = RC::Vectors.Num_Refined;
+    c.maxfun = std::max(maxcyc, 5);
+    Count_Refined(job);
+    if (out) {
+        std::ostream& o = *out;
+        o << "\n => CONDITIONS of refinement:\n"
+          << "      Number of free parameters:" << Fmt_I(c.nfree, 4) << "\n"
+          << "      Output correlations higher than " << Fmt_I(c.corrmax, 4) << "%\n"
+          << "      Tolerance for convergence: " << Fmt_G(c.tol, 12, 5) << "\n"
+          << "      Number of cycles/function evaluations: " << Fmt_I(c.maxfun, 6) << "\n";
+        if (c.constr)
+            o << "      Box constraints applied for a percentage +/-" << Fmt_F(c.boxp, 6, 1) << " of the initial values\n";
+        else
+            o << "      NO Box constraints applied \n";
+        o << "\n => GVARY instructions read (Non-atomic parameters): " << Fmt_I(int(gvary.size()), 3) << "\n";
+        for (const auto& g : gvary) o << "       " << g << "\n";
+        if (!gvary.empty()) RC::Write_NonAtomic_Params(job.NA_Params, out);
+        o << "\n => VARY instructions read (Atomic parameters): " << Fmt_I(int(vary.size()), 3) << "\n";
+        for (const auto& v : vary) o << "       " << v << "\n";
+        if (!vary.empty())
+            for (int p = 0; p < job.N_Phases; ++p)
+                RC::Write_Refinable_Params(job.Asym_Atoms[std::size_t(p)], job.SpGs[std::size_t(p)], out);
+    }
+    Write_Model_Parameters(job, out);
+    return conditions || !gvary.empty();
+}
+
+void Write_Model_Parameters(Job& job, std::ostream* out) {
+    // Free: refined, and no earlier parameter of its group holds the code.
+    auto mark = [](std::vector<char>& flags, const std::vector<int>& codes) {
+        flags.assign(codes.size(), 1);
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            if (codes[i] == 0) flags[i] = 0;
+            else if (flags[i])
+                for (std::size_t j = i + 1; j < codes.size(); ++j)
+                    if (codes[j] == codes[i]) flags[j] = 0;
+        }
+    };
+    std::vector<int> codes;
+    for (const auto& q : job.NA_Params.Par) codes.push_back(q.Code);
+    mark(job.NA_Free, codes);
+    job.Atom_Free.assign(std::size_t(job.N_Phases), {});
+    for (int p = 0; p < job.N_Phases; ++p) {
+        const auto& atoms = job.Asym_Atoms[std::size_t(p)].Atom;
+        const std::size_t n = atoms.size();
+        auto& af = job.Atom_Free[std::size_t(p)];
+        af.assign(n, std::array<char, 11>{});
+        // Groups: occupancies, Biso, coordinates (x, y, z atom by atom), U.
+        std::vector<int> occ, bis, xyz, u;
+        for (const auto& a : atoms) {
+            occ.push_back(a.Occ_Code);
+            bis.push_back(a.Biso_Code);
+            for (int c : a.X_Code) xyz.push_back(c);
+            for (int c : a.Aniso_Code) u.push_back(c);
+        }
+        std::vector<char> fo, fb, fx, fu;
+        mark(fo, occ), mark(fb, bis), mark(fx, xyz), mark(fu, u);
+        // Stored in the order occupancy, Biso, x, y, z, U11 .. U23.
+        for (std::size_t i = 0; i < n; ++i) {
+            af[i][0] = fo[i], af[i][1] = fb[i];
+            for (int c = 0; c < 3; ++c) af[i][std::size_t(2 + c)] = fx[3 * i + std::size_t(c)];
+            for (int c = 0; c < 6; ++c) af[i][std::size_t(5 + c)] = fu[6 * i + std::size_t(c)];
+        }
+    }
+    if (!out) return;
+    std::ostream& o = *out;
+    const std::string rule(71, '-');
+    o << "\n " << rule << "\n LIST OF ALL PARAMETERS OF THE MODEL TOGETHER WITH CODES AND FREE STATUS\n " << rule << "\n\n"
+      << "    N   Parameter Name          Value      L-code Multiplier   Free\n";
+    for (std::size_t k = 0; k < job.NA_Params.Par.size(); ++k) {
+        const auto& q = job.NA_Params.Par[k];
+        std::string name = q.Name;
+        name.resize(20, ' ');
+        o << Fmt_I(int(k + 1), 5) << "   " << name << Fmt_G(q.Value, 14, 5) << Fmt_I(q.Code, 5) << Fmt_F(q.Multiplier, 10, 4)
+          << std::string(6, ' ') << (job.NA_Free[k] ? 'T' : 'F') << "\n";
+    }
+    static const char* dist_text[4] = {"", "Restr_Dist", "Intra_Dist", "All_Dist"};
+    for (int p = 0; p < job.N_Phases; ++p) {
+        const auto& ph = job.Phases[std::size_t(p)];
+        o << "\n => Model and type of Sharpening: " << ph.Sharp_Model << "  "
+          << (ph.Dist_Mode >= 1 && ph.Dist_Mode <= 3 ? dist_text[ph.Dist_Mode] : "") << "\n\n";
+    }
+    for (int p = 0; p < job.N_Phases; ++p) {
+        o << "\n => PHASE #" << Fmt_I(p + 1, 3, 3) << "  " << job.Phases[std::size_t(p)].Title << "\n\n"
+          << "       Label        ScattFact          X           Y           Z         Biso         Occ         U(11)       U(22)"
+             "       U(33)       U(12)       U(13)       U(23)\n";
+        const auto& atoms = job.Asym_Atoms[std::size_t(p)].Atom;
+        for (std::size_t i = 0; i < atoms.size(); ++i) {
+            const auto& a = atoms[i];
+            std::string label = a.Label, sf = a.Scatt_Symbol.empty() ? a.Chem_Symbol : a.Scatt_Symbol;
+            label.resize(20, ' '), sf.resize(4, ' ');
+            o << Fmt_I(int(i + 1), 5) << "  " << label << sf;
+            for (float x : a.X) o << Fmt_F(x, 12, 6);
+            o << Fmt_F(a.Biso, 12, 6) << Fmt_F(a.Occ, 12, 5);
+            for (float x : a.Aniso) o << Fmt_F(x, 12, 5);
+            o << "\n" << std::string(30, ' ');
+            for (int c : a.X_Code) o << Fmt_I(c, 12);
+            o << Fmt_I(a.Biso_Code, 12) << Fmt_I(a.Occ_Code, 12);
+            for (int c : a.Aniso_Code) o << Fmt_I(c, 12);
+            const auto& f = job.Atom_Free[std::size_t(p)][i];
+            o << "\n" << std::string(30, ' ');
+            for (int c : {2, 3, 4, 1, 0, 5, 6, 7, 8, 9, 10}) o << std::string(11, ' ') << (f[std::size_t(c)] ? 'T' : 'F');
+            o << "\n";
+        }
+    }
+}
+
+}  // namespace Pairwell

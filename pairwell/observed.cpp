@@ -1,0 +1,242 @@
+// Observed G(r) files: PDFgui (a header up to "start data"), XYSIGMA (r, G
+// and optionally sigma after "!" or "#" comments) and plain numeric columns.
+// The grid of the pattern is the data's own and must be uniform.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "pairwell/pairwell_job.hpp"
+
+namespace Pairwell {
+
+namespace SF = LTCX_Structure_Files;
+
+namespace {
+
+// Up to `want` numbers from the start of the line in free format (blanks,
+// commas or tabs between them); the count read.
+int Read_Numbers(const std::string& line, double* out, int want) {
+    int n = 0;
+    const char* p = line.c_str();
+    while (n < want) {
+        while (*p == ' ' || *p == '\t' || *p == ',') ++p;
+        if (!*p) break;
+        char* end = nullptr;
+        const double v = std::strtod(p, &end);
+        if (end == p || !std::isfinite(v)) break;
+        if (*end && *end != ' ' && *end != '\t' && *end != ',' && *end != '\r') break;
+        out[n++] = v;
+        p = end;
+    }
+    return n;
+}
+
+std::string Where(const std::string& file, int line) { return " (" + file + ", line " + std::to_string(line) + ")"; }
+
+bool Load(const std::string& name, SF::File_Lines_Type& lines, std::string& message) {
+    SF::Init_Err_Files();
+    SF::Get_File_Lines(name, lines);
+    if (SF::ERR_Files || lines.nlines == 0) {
+        message = "Error opening the file: " + name;
+        return false;
+    }
+    if (lines.name.empty()) lines.name = name;
+    return true;
+}
+
+// The summary values, the grid from the points (a uniform step required)
+// and the calculation array.
+bool Finish_Pattern(PDF_Pattern& pat, const std::string& file, std::string& message) {
+    const int n = pat.Npts;
+    if (n < 2) {
+        message = "Fewer than two observed points in range in " + file;
+        return false;
+    }
+    pat.Rmin = pat.R[0];
+    pat.Rmax = pat.R[std::size_t(n - 1)];
+    pat.Dr = (pat.Rmax - pat.Rmin) / float(n - 1);
+    if (!(pat.Dr > 0.0f)) {
+        message = "The r values of " + file + " do not increase";
+        return false;
+    }
+    for (int i = 1; i < n; ++i) {
+        const float step = pat.R[std::size_t(i)] - pat.R[std::size_t(i - 1)];
+        if (std::fabs(step - pat.Dr) > 1.0e-3f * pat.Dr + 1.0e-5f) {
+            message = "The r grid of " + file + " is not uniform: step " + std::to_string(step) + " at r = " +
+                      std::to_string(pat.R[std::size_t(i)]) + " against " + std::to_string(pat.Dr);
+            return false;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!(pat.Sigma[std::size_t(i)] > 0.0f)) {
+            message = "A sigma that is not positive at r = " + std::to_string(pat.R[std::size_t(i)]) + " in " + file;
+            return false;
+        }
+    }
+    pat.G_Min = *std::min_element(pat.G_Obs.begin(), pat.G_Obs.end());
+    pat.G_Max = *std::max_element(pat.G_Obs.begin(), pat.G_Obs.end());
+    pat.Sum_Abs_G = 0.0f;
+    for (float g : pat.G_Obs) pat.Sum_Abs_G += std::fabs(g);
+    pat.G_Calc.assign(std::size_t(n), 0.0f);
+    return true;
+}
+
+// Sigmas of data without them, from the points read only.
+void Default_Sigmas(PDF_Pattern& pat, bool pdfgui) {
+    const auto [lo, hi] = std::minmax_element(pat.G_Obs.begin(), pat.G_Obs.end());
+    const float base = *lo - 0.01f * (*hi - *lo);
+    for (std::size_t i = 0; i < pat.G_Obs.size(); ++i)
+        pat.Sigma[i] = pdfgui ? (pat.G_Obs[i] - base) * 0.05f : std::sqrt(pat.G_Obs[i] - base);
+}
+
+// Keeps the points with rmin <= r <= rmax.
+void Keep_Range(PDF_Pattern& pat, float rmin, float rmax) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < pat.R.size(); ++i) {
+        if (pat.R[i] < rmin || pat.R[i] > rmax) continue;
+        pat.R[k] = pat.R[i], pat.G_Obs[k] = pat.G_Obs[i], pat.Sigma[k] = pat.Sigma[i];
+        ++k;
+    }
+    pat.R.resize(k), pat.G_Obs.resize(k), pat.Sigma.resize(k);
+    pat.Npts = int(k);
+}
+
+}  // namespace
+
+void Allocate_PDF_Pattern(PDF_Pattern& pat, int n) {
+    if (n <= 0) return;
+    pat.Npts = n;
+    pat.R.assign(std::size_t(n), 0.0f);
+    pat.G_Obs.assign(std::size_t(n), 0.0f);
+    pat.G_Calc.assign(std::size_t(n), 0.0f);
+    pat.Sigma.assign(std::size_t(n), 0.0f);
+}
+
+bool Read_GR_PDFGUI_Lines(PDF_Pattern& pat, const SF::File_Lines_Type& lines, float rmin, float rmax,
+                          std::string& message, std::ostream* console) {
+    int start = -1;
+    bool four = false;
+    for (int i = 0; i < lines.nlines; ++i) {
+        const auto& l = lines.line[std::size_t(i)];
+        if (l.find("start data") != std::string::npos) {
+            start = i;
+            four = l.find("#### start data", 1) != std::string::npos;
+            break;
+        }
+    }
+    if (start < 0 && console)
+        *console << "\n    Warning: There is no end in the header!!!\n    Will try to read 2 columns format from file beginning!!!\n\n";
+    pat.R.clear(), pat.G_Obs.clear(), pat.Sigma.clear();
+    for (int i = start + 1; i < lines.nlines; ++i) {
+        const auto& l = lines.line[std::size_t(i)];
+        const auto first = l.find_first_not_of(" \t");
+        if (first == std::string::npos || l[first] == '#') continue;
+        double v[4];
+        const int got = Read_Numbers(l, v, four ? 4 : 2);
+        if (got < (four ? 4 : 2)) {
+            message = "Unreadable data line" + Where(lines.name, i + 1);
+            return false;
+        }
+        if (float(v[0]) > rmax) break;
+        pat.R.push_back(float(v[0]));
+        pat.G_Obs.push_back(float(v[1]));
+        pat.Sigma.push_back(four ? float(v[3]) : 0.0f);
+    }
+    pat.Npts = int(pat.R.size());
+    if (pat.Npts > 0 && !four) Default_Sigmas(pat, true);
+    Keep_Range(pat, rmin, rmax);
+    return Finish_Pattern(pat, lines.name, message);
+}
+
+bool Read_GR_XYSigma_Lines(PDF_Pattern& pat, const SF::File_Lines_Type& lines, std::string& message) {
+    pat.R.clear(), pat.G_Obs.clear(), pat.Sigma.clear();
+    int cols = 0, first_data = -1;
+    for (int i = 0; i < lines.nlines; ++i) {
+        const auto& l = lines.line[std::size_t(i)];
+        const auto f = l.find_first_not_of(" \t");
+        if (f == std::string::npos || l[f] == '!' || l[f] == '#') continue;
+        double v[3];
+        const int got = Read_Numbers(l, v, 3);
+        if (cols == 0) {
+            if (got < 2) {
+                message = "Unreadable data line" + Where(lines.name, i + 1);
+                return false;
+            }
+            cols = got;
+            first_data = i;
+        } else if (got < cols) {
+            message = "Unreadable data line" + Where(lines.name, i + 1);
+            return false;
+        }
+        pat.R.push_back(float(v[0]));
+        pat.G_Obs.push_back(float(v[1]));
+        pat.Sigma.push_back(cols == 3 ? float(v[2]) : 0.0f);
+    }
+    if (cols == 0 || lines.nlines - first_data - 1 < 30) {
+        message = "Fewer than 31 data lines in " + lines.name;
+        return false;
+    }
+    pat.Npts = int(pat.R.size());
+    if (cols == 2) Default_Sigmas(pat, false);
+    return Finish_Pattern(pat, lines.name, message);
+}
+
+bool Read_GR_Columns_Lines(const SF::File_Lines_Type& lines, std::vector<std::vector<float>>& data, std::string& message) {
+    data.clear();
+    std::size_t cols = 0;
+    for (int i = 0; i < lines.nlines; ++i) {
+        const auto& l = lines.line[std::size_t(i)];
+        const auto f = l.find_first_not_of(" \t\r");
+        // Blank and comment lines are skipped wherever they stand.
+        if (f == std::string::npos) continue;
+        const char c = l[f];
+        if (c == '_' || c == ';' || c == '!' || c == '#' || std::isalpha(static_cast<unsigned char>(c))) continue;
+        double v[16];
+        const int got = Read_Numbers(l, v, 16);
+        if (got < 2 || (cols && std::size_t(got) < cols)) {
+            message = "Unreadable data line" + Where(lines.name, i + 1);
+            return false;
+        }
+        if (!cols) cols = std::size_t(got);
+        data.emplace_back(v, v + cols);
+    }
+    if (data.empty()) {
+        message = "No data line in " + lines.name;
+        return false;
+    }
+    return true;
+}
+
+bool Read_GR_Columns_Pattern(PDF_Pattern& pat, const SF::File_Lines_Type& lines, float rmin, float rmax,
+                             std::string& message) {
+    std::vector<std::vector<float>> data;
+    if (!Read_GR_Columns_Lines(lines, data, message)) return false;
+    pat.R.clear(), pat.G_Obs.clear(), pat.Sigma.clear();
+    for (const auto& row : data) {
+        pat.R.push_back(row[0]);
+        pat.G_Obs.push_back(row[1]);
+        pat.Sigma.push_back(row.size() >= 3 ? row[2] : 0.0f);
+    }
+    pat.Npts = int(pat.R.size());
+    if (data[0].size() < 3) {
+        Keep_Range(pat, rmin, rmax);
+        if (pat.Npts > 0) Default_Sigmas(pat, false);
+    } else {
+        Keep_Range(pat, rmin, rmax);
+    }
+    return Finish_Pattern(pat, lines.name, message);
+}
+
+bool Read_Observed_Pattern(PDF_Pattern& pat, std::string& message, std::ostream* console) {
+    SF::File_Lines_Type lines;
+    if (!Load(pat.Data_File, lines, message)) return false;
+    std::string fmt = pat.Data_Format;
+    std::transform(fmt.begin(), fmt.end(), fmt.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    if (fmt == "PDFGUI") return Read_GR_PDFGUI_Lines(pat, lines, pat.Rmin, pat.Rmax, message, console);
+    if (fmt == "XYSIGMA") return Read_GR_XYSigma_Lines(pat, lines, message);
+    return Read_GR_Columns_Pattern(pat, lines, pat.Rmin, pat.Rmax, message);
+}
+
+}  // namespace Pairwell

@@ -1,0 +1,111 @@
+// The observed G(r) readers on small fixtures of the three layouts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "pairwell/pairwell_job.hpp"
+
+namespace Pairwell {
+namespace {
+
+namespace SF = LTCX_Structure_Files;
+
+SF::File_Lines_Type Lines(const std::string& text, const char* name) {
+    SF::File_Lines_Type f;
+    SF::Get_Text_Lines(text, f, name);
+    return f;
+}
+
+// n points r = r0 + k dr with G = sin(r) (cols 2), sigma 0.01 (cols 3) or
+// the PDFgui four columns.
+std::string Points(int n, double r0, double dr, int cols, double bump_at = -1.0) {
+    std::string s;
+    char b[128];
+    for (int k = 0; k < n; ++k) {
+        double r = r0 + k * dr;
+        if (bump_at >= 0.0 && std::fabs(r - bump_at) < 0.5 * dr) r += 0.3 * dr;
+        if (cols == 2) std::snprintf(b, sizeof b, "%.4f %.6f\n", r, std::sin(r));
+        else if (cols == 3) std::snprintf(b, sizeof b, "%.4f %.6f 0.01\n", r, std::sin(r));
+        else std::snprintf(b, sizeof b, "%.4f %.6f 0.0 0.02\n", r, std::sin(r));
+        s += b;
+    }
+    return s;
+}
+
+TEST(Observed, PdfguiFourAndTwoColumns) {
+    PDF_Pattern p;
+    std::string message;
+    // "#### start data" after column 1: four columns, sigma the fourth.
+    ASSERT_TRUE(Read_GR_PDFGUI_Lines(p, Lines("[DEFAULT]\nqmax = 25\n##### start data\n#L r G dr dG\n" + Points(100, 0.5, 0.01, 4), "a.gr"),
+                                     0.6, 1.2, message)) << message;
+    EXPECT_EQ(p.Npts, 61);  // 0.60 .. 1.20, both ends kept
+    EXPECT_NEAR(p.Rmin, 0.6f, 1e-5);
+    EXPECT_NEAR(p.Rmax, 1.2f, 1e-5);
+    EXPECT_NEAR(p.Dr, 0.01f, 1e-6);
+    EXPECT_FLOAT_EQ(p.Sigma[0], 0.02f);
+    // In column 1: two columns, sigma 5 % of G above the floor of the points read.
+    ASSERT_TRUE(Read_GR_PDFGUI_Lines(p, Lines("#### start data\n" + Points(50, 1.0, 0.02, 2), "b.gr"), 0.0, 100.0, message))
+        << message;
+    EXPECT_EQ(p.Npts, 50);
+    const float lo = p.G_Min, hi = p.G_Max;
+    EXPECT_NEAR(p.Sigma[0], (p.G_Obs[0] - (lo - 0.01f * (hi - lo))) * 0.05f, 1e-6);
+    double sum = 0.0;
+    for (float g : p.G_Obs) sum += std::fabs(g);
+    EXPECT_NEAR(p.Sum_Abs_G, sum, 1e-4);
+}
+
+TEST(Observed, XYSigmaNeedsThirtyOneLinesAndTakesItsGridFromTheData) {
+    PDF_Pattern p;
+    p.Rmin = 0.01f, p.Dr = 0.5f, p.Rmax = 99.0f;  // the job's range is not the data's
+    std::string message;
+    EXPECT_FALSE(Read_GR_XYSigma_Lines(p, Lines("! r G s\n" + Points(30, 1.0, 0.05, 3), "c.dat"), message));
+    ASSERT_TRUE(Read_GR_XYSigma_Lines(p, Lines("! r G s\n# more\n" + Points(31, 1.0, 0.05, 3), "c.dat"), message)) << message;
+    EXPECT_EQ(p.Npts, 31);
+    EXPECT_NEAR(p.Dr, 0.05f, 1e-6);
+    EXPECT_NEAR(p.Rmax, 2.5f, 1e-5);
+    ASSERT_TRUE(Read_GR_XYSigma_Lines(p, Lines(Points(40, 1.0, 0.05, 2), "d.dat"), message)) << message;
+    EXPECT_NEAR(p.Sigma[5], std::sqrt(p.G_Obs[5] - (p.G_Min - 0.01f * (p.G_Max - p.G_Min))), 1e-6);
+}
+
+TEST(Observed, ColumnsSkipCommentsWhereverTheyStand) {
+    PDF_Pattern p;
+    std::string message;
+    const std::string a = Points(20, 1.0, 0.1, 3), b = Points(20, 3.0, 0.1, 3);
+    ASSERT_TRUE(Read_GR_Columns_Pattern(p, Lines("r G sigma\n_x\n" + a + "# a comment in the middle\n\n" + b, "e.xy"), 0.0, 100.0,
+                                        message)) << message;
+    EXPECT_EQ(p.Npts, 40);
+    EXPECT_NEAR(p.R[20], 3.0f, 1e-5);
+    EXPECT_NEAR(p.G_Obs[20], std::sin(3.0), 1e-5);
+    // The range of the job keeps 2.0 <= r <= 3.5.
+    ASSERT_TRUE(Read_GR_Columns_Pattern(p, Lines(a + b, "e.xy"), 2.0, 3.5, message)) << message;
+    EXPECT_EQ(p.Npts, 16);
+}
+
+TEST(Observed, BadDataIsAnErrorNamingTheFile) {
+    struct Case {
+        const char* layout;
+        std::string text, says;
+    } cases[] = {
+        {"columns", Points(40, 1.0, 0.05, 3, 1.5), "The r grid of bad.dat is not uniform"},
+        {"xysigma", Points(40, 1.0, 0.05, 3, 1.5), "The r grid of bad.dat is not uniform"},
+        {"pdfgui", "##### start data\n" + Points(40, 1.0, 0.05, 4, 1.5), "The r grid of bad.dat is not uniform"},
+        {"columns", Points(5, 1.0, 0.05, 3) + "1.25 x 0.01\n", "(bad.dat, line 6)"},
+        {"xysigma", Points(35, 1.0, 0.05, 3) + "1.0 nan 0.01\n", "(bad.dat, line 36)"},
+        {"columns", "1.0 0.5 0.0\n1.1 0.5 0.01\n1.2 0.4 0.01\n", "A sigma that is not positive at r = 1.000000 in bad.dat"},
+    };
+    for (const auto& cs : cases) {
+        PDF_Pattern p;
+        std::string message;
+        const auto lines = Lines(cs.text, "bad.dat");
+        const std::string layout = cs.layout;
+        bool ok = layout == "pdfgui"    ? Read_GR_PDFGUI_Lines(p, lines, 0.0f, 100.0f, message)
+                  : layout == "xysigma" ? Read_GR_XYSigma_Lines(p, lines, message)
+                                        : Read_GR_Columns_Pattern(p, lines, 0.0f, 100.0f, message);
+        EXPECT_FALSE(ok) << layout << ": " << cs.says;
+        EXPECT_NE(message.find(cs.says), std::string::npos) << message;
+    }
+}
+
+}  // namespace
+}  // namespace Pairwell

@@ -1,0 +1,145 @@
+// The refined job file read again gives the same job.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "pairwell/pairwell_job.hpp"
+#include "pairwell/tests/test_jobs.hpp"
+
+namespace Pairwell {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Temp_Dir {
+    fs::path path;
+    Temp_Dir() {
+        char tmpl[] = "/tmp/pairwell_lcf_XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~Temp_Dir() { fs::remove_all(path); }
+};
+
+const std::string Two_By_Two =
+    "PATTERN_1 0.6\nTITLE first\nRADIATION X\nPDF_RANGE 0.5 0.005 8.0\nSCALE_FACTOR 0.9\nDAMP 0.03\nMODIF 0.9 8.0 0.0\n"
+    "GVARY scalef xfract\n"
+    "PATTERN_2 0.4\nTITLE second\nRADIATION N\nPDF_RANGE 1.0 0.03 7.0\nNO_WRITE_SIGMA\n"
+    "PHASE_1 0.6\nTITLE one\nCell 4.1 4.3 4.6 88 95 93\nSpgr P 1\nSUPCEL 2 1 1 N\nDELTAS 0.3 0.2\n"
+    "Atom Fe1 Fe 0.1 0.2 0.3 0.5 1.0\nAtom O1 O 0.45 0.35 0.6 0.8 0.9\n"
+    "PHASE_2 0.4\nTITLE two\nCell 3.9 3.9 4.4 90 90 90\nSpgr P 4/m m m\n"
+    "Atom Ti1 Ti 0 0 0 0.4 1.0\nU_ij 0.005 0.005 0.007 0 0 0\nLSQ_CONDITIONS\nMAXCYC 20\nEND\n";
+
+TEST(Refined_LCF, TheFileReadsBackIntoTheSameJob) {
+    Temp_Dir d;
+    Job job = Read_Test_Job(Two_By_Two, "two.lcf");
+    job.Job_Lines.name = "two.lcf";
+    LTCX_Structure_Files::Get_Text_Lines(Two_By_Two, job.Job_Lines, "two.lcf");
+    ASSERT_TRUE(job.No_Write_Sigma);  // given in pattern 2
+    job.Patterns[0].Scalef = 1.0123f, job.Patterns[0].Scalef_Std = 0.002f;
+    job.Cells[0].length_sigmas = {0.001f, 0.001f, 0.001f};
+    job.Asym_Atoms[0].Atom[0].X = {0.11f, 0.21f, 0.31f};
+    job.Asym_Atoms[0].Atom[0].X_Sigma = {0.001f, 0.001f, 0.001f};
+    const std::string name = (d.path / "two_new.lcf").string();
+    std::string message;
+    const float chi2 = 1.25f;
+    ASSERT_TRUE(Write_Refined_LCF(job, name, &chi2, message)) << message;
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    // Sigmas left out of the file only; the model keeps them.
+    EXPECT_EQ(s.find("(1)"), std::string::npos) << s;
+    EXPECT_FLOAT_EQ(job.Asym_Atoms[0].Atom[0].X_Sigma[0], 0.001f);
+    EXPECT_NE(s.find("! => Current Chi2:"), std::string::npos);
+    Job back = Read_Test_Job(s, "two_new.lcf");
+    ASSERT_EQ(back.N_Patterns, 2);
+    ASSERT_EQ(back.N_Phases, 2);
+    EXPECT_TRUE(back.No_Write_Sigma);
+    EXPECT_NEAR(back.Patterns[0].Scalef, 1.0123f, 1e-4);
+    EXPECT_NEAR(back.Patterns[0].Dr, 0.005f, 1e-6);
+    EXPECT_NEAR(back.Patterns[1].Rmax, 7.0f, 1e-5);
+    EXPECT_TRUE(back.Patterns[0].Modif_On);
+    for (int p = 0; p < 2; ++p) {
+        for (int q = 0; q < 3; ++q) {
+            EXPECT_NEAR(back.Cells[std::size_t(p)].lengths[std::size_t(q)], job.Cells[std::size_t(p)].lengths[std::size_t(q)], 1e-4);
+            EXPECT_NEAR(back.Cells[std::size_t(p)].angles[std::size_t(q)], job.Cells[std::size_t(p)].angles[std::size_t(q)], 1e-3);
+        }
+        EXPECT_EQ(back.Phases[std::size_t(p)].Supcel, job.Phases[std::size_t(p)].Supcel);
+        ASSERT_EQ(back.Asym_Atoms[std::size_t(p)].N_Atoms, job.Asym_Atoms[std::size_t(p)].N_Atoms) << "phase " << p + 1;
+        EXPECT_EQ(back.Supercell_Atoms[std::size_t(p)].N_Atoms, job.Supercell_Atoms[std::size_t(p)].N_Atoms);
+        EXPECT_NEAR(back.Phases[std::size_t(p)].xfract, job.Phases[std::size_t(p)].xfract, 1e-5);
+    }
+    EXPECT_NEAR(back.Asym_Atoms[0].Atom[0].X[1], 0.21f, 1e-5);
+    EXPECT_NEAR(back.Asym_Atoms[1].Atom[0].Aniso[2], 0.007f, 1e-5);
+    EXPECT_NEAR(back.Phases[0].delta1, 0.3f, 1e-5);
+    // The pattern words stay with the pattern, the phase words with the phases.
+    EXPECT_NE(s.find("gvary scalef\n"), std::string::npos) << s;
+    EXPECT_EQ(s.find("gvary xfract"), std::string::npos) << s;
+    EXPECT_NE(s.find("LSQ_CONDITIONS"), std::string::npos);
+}
+
+TEST(Refined_LCF, NoNumberedCopyBeyond999) {
+    Temp_Dir d;
+    const std::string code = (d.path / "job").string();
+    EXPECT_EQ(Numbered_Copy_Name(code, nullptr), code + "000.lcf");
+    for (int m = 0; m < 1000; ++m) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%03d.lcf", m);
+        std::ofstream(code + b) << "x\n";
+    }
+    std::ostringstream warn;
+    EXPECT_EQ(Numbered_Copy_Name(code, &warn), "");
+    EXPECT_NE(warn.str().find("no numbered copy"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(Refined_LCF, VestaSceneFromTheViewerCommands) {
+    struct Case {
+        std::vector<std::string> cmds;
+        std::string bound;
+        std::vector<std::string> rules;
+        std::vector<bool> poly;
+        bool P;
+    } cases[] = {
+        {{}, "", {}, {}, false},
+        {{"CONN Ti O 0.0 2.5", "POLY Ti"}, "", {"Ti  O   0.0 2.5"}, {true}, true},
+        {{"CONN Ti1 O 0 2"}, "", {"Ti  O   0 2"}, {false}, false},
+        {{"CONN O Ti 0.0 2.5", "POLY Ti"}, "", {"O   Ti   0.0 2.5"}, {false}, true},
+        {{"conn ti o 0 2", "BOX 0 1 0 1 0 2", "BOX 5 6 5 6 5 6"}, "0 1 0 1 0 2", {"ti  o   0 2"}, {false}, false},
+        {{"CONN POLY Ti O 1 2"}, "", {"PO  Ti   O 1 2"}, {false}, false},
+    };
+    for (const auto& cs : cases) {
+        Job job;
+        job.Phases.resize(1);
+        job.Phases[0].Title = "rutile";
+        job.Cmd_Lines.assign(1, cs.cmds);
+        const auto v = VESTA_Scene(job, "out");
+        EXPECT_EQ(v.Structure_File, "out.cif");
+        EXPECT_EQ(v.Bound, cs.bound);
+        ASSERT_EQ(v.Bonds.size(), cs.rules.size());
+        for (std::size_t k = 0; k < v.Bonds.size(); ++k) {
+            EXPECT_EQ(v.Bonds[k].Rule, cs.rules[k]);
+            EXPECT_EQ(v.Bonds[k].Polyhedra, cs.poly[k]) << cs.rules[k];
+        }
+        EXPECT_EQ(v.Polyhedra, cs.P);
+        const auto lines = LTCX_Structure_Files::VESTA_Import_Lines(v);
+        // The shared writer's layout: one blank line after the CIF name.
+        ASSERT_EQ(lines.size(), 21 + cs.rules.size());
+        EXPECT_EQ(lines[5], "  rutile");
+        EXPECT_EQ(lines.back(), cs.P ? "POLYS  1" : "POLYS  0");
+        if (cs.rules.size() == 1 && cs.poly[0]) {
+            EXPECT_EQ(lines[14], "  1  Ti  O   0.0 2.5  0  1  1  0  1");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Pairwell
