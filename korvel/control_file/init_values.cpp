@@ -1,6 +1,8 @@
 #include "control_file/init_values.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -28,9 +30,14 @@ constexpr std::ptrdiff_t Chunk = 1 << 15;
 template <class T>
 bool Zero_Bytes(const T& value) {
     static_assert(std::is_trivially_copyable_v<T>);
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    return std::all_of(bytes, bytes + sizeof(T), [](unsigned char b) { return b == 0; });
+    if constexpr (sizeof(T) == 1) return std::bit_cast<std::uint8_t>(value) == 0;
+    else if constexpr (sizeof(T) == 4) return std::bit_cast<std::uint32_t>(value) == 0;
+    else if constexpr (sizeof(T) == 8) return std::bit_cast<std::uint64_t>(value) == 0;
+    else {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        return std::all_of(bytes, bytes + sizeof(T), [](unsigned char b) { return b == 0; });
+    }
 }
 
 template <class T>
