@@ -134,8 +134,9 @@ bool Read_Binary_Map(std::istream& in, Binary_Map_Header& h, std::vector<float>&
     long long points = 1;
     for (int n : h.ngrid) {
         if (n <= 0) return fail("grid counts not positive");
+        // Tested before the product so that three large counts cannot overflow it.
+        if (n > (1LL << 40) / points) return fail("grid larger than any map");
         points *= n;
-        if (points > (1LL << 40)) return fail("grid larger than any map");
     }
     const long long left = Bytes_Left(in);
     if (left >= 0 && left < 4 * points) return fail("densities cut short");

@@ -1,5 +1,6 @@
 // The dash options of one run and the help text.
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -140,14 +141,18 @@ bool Option(Numfetch_Options& o, const std::string& key, const std::string& text
         } else if (n == 2) {
             block(0, num.i[0], num.i[1]);
             o.Num_Blocks = 1;
-            const Numbers p(next_segment.substr(0, next_segment.find(' ')));
+            const std::string_view word = next_segment.substr(0, next_segment.find(' '));
+            const Numbers p(word);
             if (!next_segment.empty() && p.n == 1) {
-                o.Skip_Period = std::abs(p.i[0]);
-                o.Skip_Mode = true;
-                if (o.Skip_Period < 1) {
-                    Print_Error("The period of skipped numors must be at least 1!");
+                // The number saturates at the int range: its size is taken in long long so that
+                // the smallest int is not negated, and a period beyond any numor is refused too.
+                const long long period = std::llabs(static_cast<long long>(p.i[0]));
+                if (period < 1 || period > Max_Numor) {
+                    Print_Error("The period of skipped numors must be from 1 to 999999: " + std::string(word));
                     return false;
                 }
+                o.Skip_Period = int(period);
+                o.Skip_Mode = true;
             }
         } else if (n == 3) {
             block(0, num.i[0], num.i[1]);

@@ -1,5 +1,6 @@
 // The program: names, the scan of the input file (molecules, their frames,
 // the cell), the head and the screen listing, and the end of the run.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -144,14 +145,20 @@ bool Read_Molecule_File(Rigidor_State& st) {
     LTCX_Molecules::Init_Err_Molec();
 
     // The cell: the last cell line that the cell routine accepts.
-    for (const std::string& line : lines) {
-        const std::string left = Left_Lower(line);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::string left = Left_Lower(lines[k]);
         if (LTCX_String_Utilities::L_Case(left).rfind("cel", 0) != 0) continue;
         LTCX_Math::Vec3<float> abc{}, ang{};
         LTCX_Lines::Text_List values(std::string_view(left).substr(std::min<std::size_t>(4, left.size())));
         if (!values.Read(abc[0], abc[1], abc[2], ang[0], ang[1], ang[2])) continue;
         LTCX_Crystal_Metrics::Cell_Type cell;
         if (!LTCX_Crystal_Metrics::Set_Crystal_Cell(abc, ang, cell, 'A') || LTCX_Crystal_Metrics::ERR_Crys) break;
+        // Angles that close the cell flat leave no volume: every conversion would divide by it.
+        if (!(cell.volume > 0.0f) || !std::isfinite(cell.volume) || !std::isfinite(cell.rvolume)) {
+            st.Run_Error_Text = "The cell of " + st.Input_Name + ", line " + std::to_string(k + 1) +
+                                ", has no volume: " + std::string(Trimmed(lines[k]));
+            return false;
+        }
         st.Cell = cell;
         st.Cell_Given = true;
     }

@@ -2,6 +2,7 @@
 // saved scene reads back as it was saved. Number fields keep their widths
 // but always begin with a blank (a value that does not fit widens its
 // field), and names that fill their field are followed by a blank.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -128,20 +129,29 @@ void Write_Magnetic_Block(const Viewer_State& s, std::string& out) {
     out += "}\n";
 }
 
+// One line per rule: the rule builds a polyhedron around every atom of its
+// label, so a line per polyhedron would read back as that many rules.
 void Write_Poly_Lines(const Viewer_State& s, std::string& out) {
-    for (const auto& r : s.poly_rules)
-        for (const auto& p : r.polyhedra) {
-            out += "POLY " + Name(r.centre_label, 10) + " COLOR";
+    for (const auto& r : s.poly_rules) {
+        if (r.polyhedra.empty()) continue;
+        const Polyhedron_Type& p = r.polyhedra.front();
+        out += "POLY " + Name(r.centre_label, 10);
+        // Faces of different colours took them from their atoms: without a colour they do so again.
+        const bool one_colour = std::all_of(r.polyhedra.begin(), r.polyhedra.end(),
+                                            [&](const Polyhedron_Type& q) { return q.colour == p.colour; });
+        if (one_colour) {
+            out += " COLOR";
             Colour_Fields(out, p.colour, 6, 3);
-            // The edges and their width, so that the rule reads back whole.
-            if (p.edges) {
-                out += " EDGECOL";
-                for (float x : p.edge_colour) F(out, x, 6, 3);
-            }
-            out += " RADIUS";
-            F(out, r.edge_radius, 6, 3);
-            out += Hidden(r.nodisplay) + '\n';
         }
+        // The edges and their width, so that the rule reads back whole.
+        if (p.edges) {
+            out += " EDGECOL";
+            for (float x : p.edge_colour) F(out, x, 6, 3);
+        }
+        out += " RADIUS";
+        F(out, r.edge_radius, 6, 3);
+        out += Hidden(r.nodisplay) + '\n';
+    }
 }
 
 std::string Scene_File_Text(const Viewer_State& s, const Quaternion& view) {

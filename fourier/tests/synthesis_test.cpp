@@ -205,6 +205,28 @@ TEST_F(Synthesis, BinaryMapReadsBackEveryField) {
         std::string message;
         EXPECT_FALSE(Fourier::Read_Binary_Map(in, h, rho, merged, message)) << cut;
     }
+    // Grid counts whose product passes any integer are refused before the densities are sized.
+    {
+        std::istringstream in(bytes);
+        Fourier::Binary_Map_Header h;
+        std::vector<float> rho;
+        LTCX_Atom_Lists::Atom_List_Type merged;
+        std::string message;
+        ASSERT_TRUE(Fourier::Read_Binary_Map(in, h, rho, merged, message)) << message;
+        for (const std::array<int, 3>& grid : {std::array<int, 3>{1 << 20, 1 << 20, 1 << 30},
+                                               std::array<int, 3>{2147483647, 2147483647, 2147483647},
+                                               std::array<int, 3>{1 << 20, 1 << 20, 2}}) {
+            h.ngrid = grid;
+            h.npeaks = 0;
+            std::ostringstream out;
+            ASSERT_TRUE(Fourier::Write_Binary_Map_Stream(out, h, {}, nullptr));
+            std::istringstream again(out.str());
+            Fourier::Binary_Map_Header h2;
+            EXPECT_FALSE(Fourier::Read_Binary_Map(again, h2, rho, merged, message));
+            EXPECT_EQ(message, "Reading the binary map: grid larger than any map") << grid[2];
+            EXPECT_TRUE(rho.empty());
+        }
+    }
 }
 
 class Density : public Scratch {};

@@ -1,6 +1,10 @@
 #include "control_file/init_values.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "state/job_state.hpp"
 #include "math/threads.hpp"
@@ -20,12 +24,40 @@ namespace {
 
 constexpr std::ptrdiff_t Chunk = 1 << 15;
 
+// True when every byte of the value is zero: such fills are one memset,
+// which the library does in wide stores (and a checked build checks once
+// per call instead of once per element).
+template <class T>
+bool Zero_Bytes(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if constexpr (sizeof(T) == 1) return std::bit_cast<std::uint8_t>(value) == 0;
+    else if constexpr (sizeof(T) == 4) return std::bit_cast<std::uint32_t>(value) == 0;
+    else if constexpr (sizeof(T) == 8) return std::bit_cast<std::uint64_t>(value) == 0;
+    else {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        return std::all_of(bytes, bytes + sizeof(T), [](unsigned char b) { return b == 0; });
+    }
+}
+
+template <class T>
+void Fill(T* first, std::ptrdiff_t n, const T& value) {
+    if (n <= 0) return;
+    if (Zero_Bytes(value)) std::memset(static_cast<void*>(first), 0, std::size_t(n) * sizeof(T));
+    else std::fill(first, first + n, value);
+}
+
+template <class T>
+void Fill(std::vector<T>& v, const T& value) {
+    Fill(v.data(), std::ptrdiff_t(v.size()), value);
+}
+
 // Fills a vector with a value in chunks shared by the team (no barrier).
 template <class T>
 void Team_Fill(T* data, std::ptrdiff_t n, const T& value) {
     const std::ptrdiff_t chunks = (n + Chunk - 1) / Chunk;
 #pragma omp for schedule(static) nowait
-    for (std::ptrdiff_t c = 0; c < chunks; ++c) std::fill(data + c * Chunk, data + std::min(n, (c + 1) * Chunk), value);
+    for (std::ptrdiff_t c = 0; c < chunks; ++c) Fill(data + c * Chunk, std::min(n, (c + 1) * Chunk) - c * Chunk, value);
 }
 
 template <class T>
@@ -133,7 +165,11 @@ void INIT_VAL4(Job_State& job) {
     auto& slack = job.slack.entry;
     const int m = int(slack.size());
 #pragma omp for schedule(static) nowait
-    for (int i = 0; i < m; ++i) slack[std::size_t(i)] = Slack_Constraint{};
+    for (int i = 0; i < m; ++i) {
+        // Most of the 8,000 entries are never written: only the others are reset.
+        Slack_Constraint& e = slack[std::size_t(i)];
+        if (!e.Text.empty() || !Zero_Bytes(e.Value) || !Zero_Bytes(e.Sigma)) e = Slack_Constraint{};
+    }
     Reset_Array(job.work.refl.SPEC_REF, Logical_Byte(0));
 }
 
@@ -141,15 +177,15 @@ void INIT_VAL_ARRAYS(Job_State& job) {
     Atom_Tables& atoms = job.atoms;
 #pragma omp single nowait
     {
-        std::fill(atoms.value.begin(), atoms.value.end(), 0.0f);
-        std::fill(atoms.code.begin(), atoms.code.end(), 0.0f);
-        std::fill(atoms.number.begin(), atoms.number.end(), 0);
+        Fill(atoms.value, 0.0f);
+        Fill(atoms.code, 0.0f);
+        Fill(atoms.number, 0);
         for (auto* texts : {&atoms.Label, &atoms.Species, &atoms.Comment_Text})
             for (std::string& t : *texts) t.clear();
         Pattern_Globals& g = job.globals;
-        std::fill(g.value.begin(), g.value.end(), 0.0f);
-        std::fill(g.code.begin(), g.code.end(), 0.0f);
-        std::fill(g.number.begin(), g.number.end(), 0);
+        Fill(g.value, 0.0f);
+        Fill(g.code, 0.0f);
+        Fill(g.number, 0);
     }
 
     // The phase parameters, one pattern slot per iteration; then the five
@@ -160,9 +196,9 @@ void INIT_VAL_ARRAYS(Job_State& job) {
 #pragma omp for schedule(static) nowait
     for (int i = 0; i < n; ++i) {
         const std::size_t b = slot * std::size_t(i);
-        std::fill_n(pp.value.begin() + std::ptrdiff_t(b), slot, 0.0f);
-        std::fill_n(pp.code.begin() + std::ptrdiff_t(b), slot, 0.0f);
-        std::fill_n(pp.number.begin() + std::ptrdiff_t(b), slot, 0);
+        Fill(pp.value.data() + b, std::ptrdiff_t(slot), 0.0f);
+        Fill(pp.code.data() + b, std::ptrdiff_t(slot), 0.0f);
+        Fill(pp.number.data() + b, std::ptrdiff_t(slot), 0);
         if (i == 0) {
             pp.value[Phase_Params::Index(1, Phase_Params::Scale, 1)] = 0.001f;
             pp.value[Phase_Params::Index(1, Phase_Params::U, 1)] = 0.004133f;
@@ -199,7 +235,7 @@ void INIT_VAL_ARRAYS(Job_State& job) {
 void INIT_VAL_GLOBALS(Job_State& job) {
 #pragma omp single nowait
     {
-        std::fill(job.calc_mode.mode.begin(), job.calc_mode.mode.end(), 0);
+        Fill(job.calc_mode.mode.data(), std::ptrdiff_t(job.calc_mode.mode.size()), 0);
         job.codes = Code_Numbering{};
         job.data = Data_Tables(job.npatt);
     }

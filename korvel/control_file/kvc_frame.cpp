@@ -90,6 +90,13 @@ bool Kvc_Lines::Fail_Code(int code, std::initializer_list<std::string> lines) {
     return false;
 }
 
+bool Kvc_Lines::Fail_Field(int code, std::string_view line, int position) {
+    FindFMT_State.code = code;
+    LTCX_String_Utilities::FindFMT_Err(line, position);
+    Add_Place_Line();
+    return false;
+}
+
 void Kvc_Lines::Add_Place_Line() {
     auto& st = FindFMT_State;
     if (st.report_count >= int(st.report.size())) return;

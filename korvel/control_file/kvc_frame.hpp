@@ -61,6 +61,9 @@ public:
     // naming the file and the line. Always returns false.
     bool Fail(std::initializer_list<std::string> lines) { return Fail_Code(100, lines); }
     bool Fail_Code(int code, std::initializer_list<std::string> lines);
+    // A FindFMT error found after the line was taken: FindFMT's own report
+    // of `code` for the line at `position`, then the place line.
+    bool Fail_Field(int code, std::string_view line, int position);
     bool Failed() const { return LTCX_String_Utilities::FindFMT_State.code != 0; }
     int Line_Number() const { return LTCX_String_Utilities::FindFMT_State.line_count; }
 

@@ -628,8 +628,8 @@ void Read_Kvc_Stream(Job_State& job, std::istream& file, const std::string& file
         if (Trimmed(job.shell.CODEFIL[1]).empty()) Ask_Data_File(r);
     }
 
-    // 5. Work arrays and the default state of every table.
-    DEALLOCATE_WORK_ARRAYS(job);
+    // 5. Work arrays and the default state of every table. The allocation
+    // frees the arrays whose extents change and refills the others as new.
     READ_DIMENSIONS(job);
     ALLOCATE_WORK_ARRAYS(job);
     INIT_ALL_VALUES(job);

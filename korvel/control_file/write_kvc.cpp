@@ -246,7 +246,8 @@ std::string Range_Text(const Pattern_Entry& p, bool with_geometry) {
 
 void Write_Ranges(Writer& w) {
     const Run_Scalars& k = w.job.kvc;
-    std::string cycle = Fmt_I(k.NCY, 3) + Fmt_X(1);
+    // A count of cycles wider than its I3 field is written whole after a blank, so that it reads back.
+    std::string cycle = (k.NCY <= 999 ? Fmt_I(k.NCY, 3) : Kvc_I(k.NCY, 3)) + Fmt_X(1);
     for (float v : {k.Eps, k.R_at, k.R_an, k.R_pr, k.R_gl}) cycle += Kvc_F(v, 5, 2) + Fmt_X(1);
     if (w.single) {
         const Pattern_Entry& p = w.P(1);

@@ -1,12 +1,15 @@
 #include "state/work_arrays.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include <type_traits>
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -152,6 +155,19 @@ bool Allocate(Work_Array<T>& a, const std::array<std::int64_t, 3>& e) {
     std::int64_t n = 0, bytes = 0;
     if (!Product(e, 1, n) || __builtin_mul_overflow(n, std::int64_t(sizeof(T)), &bytes)) return false;
     if (std::uint64_t(n) > a.data.max_size()) return false;
+    const std::array<std::size_t, 3> extent{std::size_t(e[0]), std::size_t(e[1]), std::size_t(e[2])};
+    // An array that keeps its extents keeps its memory: filled as a new one
+    // would be, it cannot be told from it, and a job read again (the
+    // sequential mode, the fuzz targets) does not pay for the allocation.
+    if (a.allocated && a.extent == extent && a.data.size() == std::size_t(n)) {
+        if constexpr (std::is_arithmetic_v<T>) {
+            if (n > 0) std::memset(static_cast<void*>(a.data.data()), 0, std::size_t(n) * sizeof(T));
+        } else {
+            std::fill(a.data.begin(), a.data.end(), T{});
+        }
+        return true;
+    }
+    a.Release();
     try {
         a.data.assign(std::size_t(n), T{});
     } catch (const std::bad_alloc&) {
@@ -159,9 +175,16 @@ bool Allocate(Work_Array<T>& a, const std::array<std::int64_t, 3>& e) {
     } catch (const std::length_error&) {
         return false;
     }
-    a.extent = {std::size_t(e[0]), std::size_t(e[1]), std::size_t(e[2])};
+    a.extent = extent;
     a.allocated = true;
     return true;
+}
+
+// The memory of row `number` no longer counted; the array itself is kept
+// for Allocate_Row, which reuses it when its extents stay.
+void Uncount_Row(Job_State& job, int number) {
+    job.run.ARRAY_MEMORY -= job.work.counted[std::size_t(number - 1)];
+    job.work.counted[std::size_t(number - 1)] = 0;
 }
 
 void Release_Row(Job_State& job, int number) {
@@ -176,7 +199,10 @@ void Allocate_Row(Job_State& job, const Work_Array_Row& row, const std::array<st
     const bool fits = counted >= 0 && job.run.ARRAY_MEMORY <= job.run.ARRAY_MEMORY_LIMIT - counted;
     bool ok = false;
     if (fits) Visit_Work_Array(row.number, [&](auto& a) { ok = Allocate(a, extents); }, job.work);
-    if (!ok) ALLOCATION_ERROR(job, report_name);
+    if (!ok) {
+        Visit_Work_Array(row.number, [](auto& a) { a.Release(); }, job.work);
+        ALLOCATION_ERROR(job, report_name);
+    }
     job.work.counted[std::size_t(row.number - 1)] = counted;
     job.run.ARRAY_MEMORY += counted;
 }
@@ -186,8 +212,15 @@ void Allocate_Row(Job_State& job, const Work_Array_Row& row, const std::array<st
 void ALLOCATE_WORK_ARRAYS(Job_State& job) {
     // The per-pattern fixed tables have npatt slots.
     Check_Limit(job, "patterns", job.dims.NumPATT, job.npatt);
+    // Arrays whose extents change are freed first, so that the old and the
+    // new arrays are never held together; the others are reused.
     for (const Work_Array_Row& row : Work_Array_Table()) {
-        Release_Row(job, row.number);
+        const auto e = Work_Array_Extents(row, job.dims, job.npatt);
+        const std::array<std::size_t, 3> extent{std::size_t(e[0]), std::size_t(e[1]), std::size_t(e[2])};
+        Visit_Work_Array(row.number, [&](auto& a) { if (a.extent != extent) a.Release(); }, job.work);
+    }
+    for (const Work_Array_Row& row : Work_Array_Table()) {
+        Uncount_Row(job, row.number);
         std::int64_t counted = -1;
         if (!Work_Array_Counted_Bytes(row, job.dims, job.npatt, counted)) counted = -1;
         Allocate_Row(job, row, Work_Array_Extents(row, job.dims, job.npatt), counted, row.name);

@@ -2,9 +2,10 @@
 //
 // Four dimensions come from korvel.dim (READ_DIMENSIONS), the number of
 // patterns from the control file; together they size the work arrays, which
-// the control-file reader releases and allocates at the start of every run
-// (DEALLOCATE_WORK_ARRAYS, READ_DIMENSIONS, ALLOCATE_WORK_ARRAYS). The
-// arrays stay allocated until the next run.
+// the control-file reader allocates at the start of every run
+// (READ_DIMENSIONS, ALLOCATE_WORK_ARRAYS: an array whose extents change is
+// released first, one that keeps them is refilled as new). The arrays stay
+// allocated until the next run.
 //
 // Storage is column-major, the first index fastest and the pattern, where
 // there is one, last: one pattern's data form one contiguous block. Indices

@@ -209,6 +209,19 @@ TEST_F(Rigidor_Test, MoleculesWithoutFrames) {
     EXPECT_NE(r->console.str().find(" => Transformation from Z-matrix to cartesian of molecule #           1"), std::string::npos);
 }
 
+TEST_F(Rigidor_Test, FlatCellIsRefusedWithItsLine) {
+    // Angles of a fraction of a degree close the cell flat: its volume is zero in single precision.
+    Write_File("flat.lcf", "TITLE flat\nCell 5 6 7 90 90 90\nCELL 7.1 0.40 0.087 0.196 0.25 0.20 0.30\n" +
+                               Molecule_Block("water", "F", Water));
+    Write_File("flat.tkvc", "kept\n");
+    auto r = Rigidor_Run({"flat"});
+    EXPECT_EQ(r->status, 1);
+    EXPECT_NE(r->console.str().find(" => The cell of flat.lcf, line 3, has no volume: CELL 7.1 0.40 0.087 0.196 0.25 0.20 0.30"),
+              std::string::npos)
+        << r->console.str();
+    EXPECT_EQ(Read_File("flat.tkvc"), "kept\n");
+}
+
 TEST_F(Rigidor_Test, ElevenMoleculesGiveTen) {
     std::string text = "CELL 5 6 7 90 90 90\n";
     for (int i = 1; i <= 11; ++i) text += Molecule_Block("m" + std::to_string(i), "F", Water);

@@ -247,6 +247,28 @@ TEST_F(Scene_File, SavedScenesReadBackAsSaved) {
     EXPECT_NE(plain.find("{\n}\n"), std::string::npos);
 }
 
+// A rule builds a polyhedron around every atom of its label: it is saved as one line, not one per
+// polyhedron, else each save would double the polyhedra. Faces coloured by their atoms keep them.
+TEST_F(Scene_File, PolyhedraAroundAtomsOfOneLabelAreOneRule) {
+    const std::string rutile = "CELL 4.5937 4.5937 2.9587 90 90 90\nSPACEG P 42/m n m\n"
+                               "ATOM Ti1 Ti 0 0 0 RADIUS 0.8\nATOM O1 O 0.3048 0.3048 0 RADIUS 0.5\n"
+                               "ATOM Ti1 Ti 0 0 0.5 COLOR 0 0 1 1 RADIUS 0.8\nCONN Ti O 0 2.4\n";
+    struct Case { std::string poly; bool colour_written; };
+    for (const Case& c : {Case{"POLY Ti1 COLOR 0.2 0.3 0.4 0.5 EDGECOL 1 1 0\n", true}, Case{"POLY Ti1 EDGECOL 1 1 0\n", false}}) {
+        const std::string first = Round_Trip(s, rutile + c.poly, view);
+        ASSERT_EQ(s.poly_rules.size(), 1u) << first;
+        ASSERT_EQ(s.poly_rules[0].polyhedra.size(), 2u);
+        const std::size_t at = first.find("POLY ");
+        ASSERT_NE(at, std::string::npos) << first;
+        EXPECT_EQ(first.find("POLY ", at + 1), std::string::npos) << first;
+        EXPECT_EQ(first.find("COLOR", at) != std::string::npos, c.colour_written) << first;
+        if (!c.colour_written) {
+            EXPECT_EQ(s.poly_rules[0].polyhedra[1].colour, (Colour{0, 0, 1, 1}));
+            EXPECT_NE(s.poly_rules[0].polyhedra[0].colour, s.poly_rules[0].polyhedra[1].colour);
+        }
+    }
+}
+
 TEST_F(Scene_File, FailedSavesLeaveTheFileAsItWas) {
     const fs::path dir = fs::temp_directory_path() / ("vistaro_scene_" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -272,3 +294,4 @@ TEST_F(Scene_File, FailedSavesLeaveTheFileAsItWas) {
 }
 
 }  // namespace
+

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control_file/kvc_frame.hpp"
+#include "math/fixed_text.hpp"
 
 namespace Korvel {
 
@@ -42,6 +43,10 @@ bool Read_First_Line(Kvc_Lines& in, Atom_Tables& at, int i, std::string_view mod
     if (!in.Data(model, line, format)) return false;
     if (!LTCX_Format::Read_Formatted(line, format, error, label, species, items...))
         return in.Fail({" => Unreadable line: " + error});
+    // A line that ends after the label has no species: one stored blank would be written back where
+    // the reader takes the first number for it. Refused as FindFMT refuses a text field with nothing in it.
+    if (LTCX_Text::Trimmed(species).empty())
+        return in.Fail_Field(8, line, int(LTCX_Text::Trimmed(line).size()) + 1);
     Store_Words(at, i, label, species, line);
     return true;
 }

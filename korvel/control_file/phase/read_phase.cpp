@@ -165,7 +165,10 @@ bool Phase_Reader::Commands() {
         ++count;
         if (count > N_COMMAND_LINES) continue;   // counted, not kept
         ph.Command_Lines[std::size_t(count - 1)] = Cut(line, 132);
-        if (!Command_Line(ph.Command_Lines[std::size_t(count - 1)], up)) return false;
+        // The keywords are looked for in the line as kept: places found beyond its 132 characters
+        // would point past it, and what the writer cannot keep is not read either.
+        const std::string& kept = ph.Command_Lines[std::size_t(count - 1)];
+        if (!Command_Line(kept, U_Case(Left(kept)))) return false;
     }
     if (count > N_COMMAND_LINES)
         return Fail({" Too many command lines for Phase: " + P3() + " # limited to: " + Fmt_I(N_COMMAND_LINES, 3)});

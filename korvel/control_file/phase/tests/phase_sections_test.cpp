@@ -451,6 +451,16 @@ TEST(PhaseRoundTrip, DomainSetsAndLayerAxis) {
     EXPECT_TRUE(s.Twin);
     EXPECT_EQ(s.Domain[1].Rot, (LTCX_Math::Mat3<int>{{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}));
     EXPECT_FLOAT_EQ(s.Domain[0].Pop_Code[0], 21.0f);
+    // A command line is kept to 132 characters and read as kept: a MAGDOM past that is no domain line
+    // (it would be lost on writing), and one whose colon is cut off is a reading error, never a crash.
+    for (const std::size_t pad : {std::size_t(134), std::size_t(120)}) {
+        const std::string line = std::string(pad, 'k') + " MAGDOM  u,v,w,0.0 :   0.60000   21.00    TWIN\n";
+        Phase_Job c = Fresh();
+        const bool read = Read_Phases(*c, "Long\nCOMMANDS\n" + line + "END COMMANDS\n" + Flags(1, 0) + "P 1\n" + Atom_O1);
+        EXPECT_EQ(read, pad > 132) << pad;
+        EXPECT_EQ(c->domains.N_Sets, pad > 132 ? 0 : 1) << pad;
+        EXPECT_EQ(c->phase.phase[0].Command_Lines[0].size(), 132u);
+    }
     // A coordinate along the layer axis is written as a length: z 0.25 of c = 20.
     Phase_Job b = Fresh();
     ASSERT_TRUE(Read_Phases(*b, "Layers\nCOMMANDS\nLAYER_C 2\nEND COMMANDS\n" + Flags(1, 0) + "P 1\n" + Atom_O1));

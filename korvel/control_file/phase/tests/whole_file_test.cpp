@@ -278,6 +278,41 @@ TEST_F(Whole_File, CountsBeyondTheirTablesAreReadingErrors) {
     }
 }
 
+// An atom line holding only its label has no species to write back: refused as a text field with
+// nothing in it, naming the file and the line.
+TEST_F(Whole_File, AtomLineWithOnlyItsLabelIsRefused) {
+    const std::string spinel = Read_Text(std::string(KORVEL_TEST_DATA) + "/neutron_spinel.kvc");
+    for (const char* line : {"Mg1", "Mg1   "}) {
+        Write_File("job.kvc", Replaced(spinel, "Mg1    MG      0.12500  0.12500  0.12500  0.40000   0.08333   0   0   0    0", line));
+        Job a = Read();
+        EXPECT_EQ(FindFMT_State.code, 8) << Report_Text();
+        ASSERT_GE(FindFMT_State.report_count, 3);
+        EXPECT_EQ(std::string(LTCX_Text::Trimmed(FindFMT_State.report[0])), " FindFMT: 0 character in current field !");
+        EXPECT_EQ(std::string(LTCX_Text::Trimmed(FindFMT_State.report[1])), " 'Mg1'");
+        const std::string place(LTCX_Text::Trimmed(FindFMT_State.report[std::size_t(FindFMT_State.report_count - 1)]));
+        EXPECT_EQ(place, " => Control file: job.kvc, line 41");
+    }
+}
+
+// A count of cycles wider than the I3 of its column is written whole and reads back.
+TEST_F(Whole_File, CycleCountsBeyondThreeDigitsReadBack) {
+    const std::string spinel = Read_Text(std::string(KORVEL_TEST_DATA) + "/neutron_spinel.kvc");
+    for (int ncy : {999, 1000, 2147483647}) {
+        Write_File("job.kvc", Replaced(spinel, " 10  0.10  1.00", std::to_string(ncy) + "  0.10  1.00"));
+        Job a = Read();
+        ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
+        ASSERT_EQ(a->kvc.NCY, ncy);
+        WRITE_KVC(*a);
+        ASSERT_EQ(FindFMT_State.code, 0) << Report_Text();
+        const std::string text = Read_Text("job.kvc");
+        EXPECT_EQ(text.find('*'), std::string::npos) << text;
+        Job b = Read();
+        ASSERT_EQ(FindFMT_State.code, 0) << text << "\n" << Report_Text();
+        EXPECT_EQ(b->kvc.NCY, ncy);
+        EXPECT_FLOAT_EQ(b->kvc.Eps, 0.10f);
+    }
+}
+
 TEST_F(Whole_File, PlotPatternOutsideTheJobFallsBackToPatternOne) {
     const std::string spinel = Read_Text(std::string(KORVEL_TEST_DATA) + "/neutron_spinel.kvc");
     Write_File("job.kvc", Replaced(spinel, "      12.000     140.000       1", "      12.000     140.000       7"));
