@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/ui.hpp"
+#include "ui/plot_graphics.hpp"
 
 namespace LTCX_UI {
 
@@ -280,6 +281,17 @@ class Recording_Kit : public Kit {
     void Dialog_Integer_Range(int id, int lo, int hi) override;
     // What the run-time frame holds now, for tests.
     const std::vector<Status_Field>& Status_Fields() const { return status_fields_; }
+
+    // Contours, polygons and image files (recording_kit_plot_graphics.cpp):
+    // the record keeps every contour level drawn (segments and colours) and
+    // every filled polygon with its colour; Save_Image writes a text file
+    // naming the image's size and the drawing counts, standing in for the
+    // picture.
+    void Plot_Contours(std::span<const Contour_Level> levels) override;
+    void Plot_Polygons(const Polygon_Batch& batch) override;
+    bool Save_Image(Image_Id image, const std::string& path) override;
+    std::vector<Contour_Level> contour_levels;
+    Polygon_Batch polygons;
 
   protected:
     void Model_Note(const Model_Command& cmd) override;

@@ -1365,4 +1365,8 @@ void Qt_Kit::Shrink_To_Frame() {
     m->setFixedSize(w, h);
 }
 
+// The selected target for the plot-graphics block (qt_kit_plot_graphics.cpp).
+QImage* Qt_Kit::Selected_Target(const char* caller) { return d_->Target(caller); }
+void Qt_Kit::Target_Drawn() { d_->Drawn(); }
+
 }  // namespace LTCX_UI

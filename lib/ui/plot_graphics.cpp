@@ -1,0 +1,167 @@
+// Filled contours, polygon scan conversion and the legend key of the kit.
+#include "ui/plot_graphics.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+
+#include "ui/ui.hpp"
+
+namespace LTCX_UI {
+
+int Level_Band(double value, std::span<const double> levels) {
+    return int(std::upper_bound(levels.begin(), levels.end(), value) - levels.begin());
+}
+
+namespace {
+
+struct Vertex {
+    double x, y, v;
+};
+
+// Sutherland-Hodgman against one linear condition on v: keeps v >= t
+// (keep_above) or v < t. At most 3 + 2 vertices per cut of a triangle,
+// so fixed arrays do.
+using Poly = std::array<Vertex, 8>;
+
+int Clip(const Poly& in, int n, double t, bool keep_above, Poly& out) {
+    int m = 0;
+    for (int k = 0; k < n; ++k) {
+        const Vertex& a = in[k];
+        const Vertex& b = in[(k + 1) % n];
+        const bool ia = keep_above ? a.v >= t : a.v < t;
+        const bool ib = keep_above ? b.v >= t : b.v < t;
+        if (ia) out[m++] = a;
+        if (ia != ib && m < 8) {
+            const double f = (t - a.v) / (b.v - a.v);
+            out[m++] = {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), t};
+        }
+    }
+    return m;
+}
+
+}  // namespace
+
+void Filled_Contour_Polygons(const Grid_Values& g, std::span<const double> levels, std::span<const Colour> colours,
+                             Polygon_Batch& batch) {
+    if (g.nx < 2 || g.ny < 2 || g.values.size() < std::size_t(g.nx) * std::size_t(g.ny) ||
+        colours.size() < levels.size() + 1)
+        return;
+    const int nb = int(levels.size());
+    Poly tri{}, a{}, b{};
+    for (int j = 0; j + 1 < g.ny; ++j) {
+        for (int i = 0; i + 1 < g.nx; ++i) {
+            const auto at = [&](int ii, int jj) {
+                return Vertex{g.x0 + ii * g.dx, g.y0 + jj * g.dy, g.values[std::size_t(ii) + std::size_t(jj) * g.nx]};
+            };
+            const Vertex c00 = at(i, j), c10 = at(i + 1, j), c11 = at(i + 1, j + 1), c01 = at(i, j + 1);
+            for (int half = 0; half < 2; ++half) {
+                tri[0] = c00;
+                tri[1] = half == 0 ? c10 : c11;
+                tri[2] = half == 0 ? c11 : c01;
+                const double lo = std::min({tri[0].v, tri[1].v, tri[2].v});
+                const double hi = std::max({tri[0].v, tri[1].v, tri[2].v});
+                const int b0 = Level_Band(lo, levels), b1 = Level_Band(hi, levels);
+                for (int band = b0; band <= b1; ++band) {
+                    int n = 3;
+                    const Poly* cur = &tri;
+                    if (band > 0) {
+                        n = Clip(*cur, n, levels[band - 1], true, a);
+                        cur = &a;
+                    }
+                    if (band < nb && n >= 3) {
+                        n = Clip(*cur, n, levels[band], false, b);
+                        cur = &b;
+                    }
+                    if (n < 3) continue;
+                    for (int k = 0; k < n; ++k) batch.points.push_back({(*cur)[k].x, (*cur)[k].y});
+                    batch.counts.push_back(n);
+                    batch.colours.push_back(colours[band]);
+                }
+            }
+        }
+    }
+}
+
+void Fill_Polygon(Raster& r, Pixel_Box clip, std::span<const Point> p, std::uint32_t value,
+                  std::vector<double>& crossings) {
+    clip = Intersect(clip, Whole(r));
+    const std::size_t n = p.size();
+    if (n < 3 || clip.x1 <= clip.x0 || clip.y1 <= clip.y0) return;
+    double ymin = p[0].y, ymax = p[0].y;
+    for (const Point& q : p) {
+        ymin = std::min(ymin, q.y);
+        ymax = std::max(ymax, q.y);
+    }
+    const int row0 = std::max(clip.y0, int(std::ceil(ymin - 0.5)));
+    const int row1 = std::min(clip.y1 - 1, int(std::floor(ymax - 0.5)));
+    for (int y = row0; y <= row1; ++y) {
+        const double yc = y + 0.5;
+        crossings.clear();
+        for (std::size_t k = 0; k < n; ++k) {
+            const Point& a = p[k];
+            const Point& b = p[(k + 1) % n];
+            if ((a.y <= yc) != (b.y <= yc)) crossings.push_back(a.x + (yc - a.y) / (b.y - a.y) * (b.x - a.x));
+        }
+        std::sort(crossings.begin(), crossings.end());
+        std::uint32_t* row = r.pixels + std::ptrdiff_t(y) * r.stride;
+        for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+            const int x0 = std::max(clip.x0, int(std::ceil(crossings[k] - 0.5)));
+            const int x1 = std::min(clip.x1 - 1, int(std::ceil(crossings[k + 1] - 0.5)) - 1);
+            for (int x = x0; x <= x1; ++x) row[x] = value;
+        }
+    }
+}
+
+std::string Image_File_Kind(const std::string& path) {
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos) return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "png" || ext == "bmp" ? ext : std::string();
+}
+
+// ---------------------------------------------------------------- the kit's block
+
+void Kit::Plot_Contours(std::span<const Contour_Level> levels) {
+    const Colour keep_colour = state_.colour;
+    const Line_Style keep_style = line_style_;
+    for (const Contour_Level& level : levels) {
+        Set_Colour(level.colour);
+        Set_Line_Style(level.style);
+        Plot_Segments(level.segments);
+    }
+    Set_Line_Style(keep_style);
+    Set_Colour(keep_colour);
+}
+
+void Kit::Plot_Filled_Contours(const Grid_Values& grid, std::span<const double> levels,
+                               std::span<const Colour> colours, Polygon_Batch& scratch) {
+    scratch.Clear();
+    Filled_Contour_Polygons(grid, levels, colours, scratch);
+    Plot_Polygons(scratch);
+}
+
+void Kit::Legend_Key(double x1, double y1, double x2, double y2, std::span<const Legend_Entry> entries) {
+    if (entries.empty()) return;
+    const Colour keep_colour = state_.colour;
+    const Fill_Mode keep_fill = state_.fill;
+    const double h = (y2 - y1) / double(entries.size());
+    const double box_w = std::min(0.3 * (x2 - x1), 0.8 * std::fabs(h));
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        // The first entry at the bottom: the levels rise up the key.
+        const double yb = y1 + h * double(k), yt = yb + 0.8 * h;
+        Set_Colour(entries[k].colour);
+        Set_Fill(Fill_Mode::Solid);
+        Rectangle(x1, yb, x1 + box_w, yt);
+        Set_Colour(keep_colour);
+        Set_Fill(Fill_Mode::Outline);
+        Rectangle(x1, yb, x1 + box_w, yt);
+        Text(x1 + box_w * 1.2, yb + 0.2 * h, entries[k].label);
+    }
+    Set_Fill(keep_fill);
+    Set_Colour(keep_colour);
+}
+
+}  // namespace LTCX_UI
