@@ -1,0 +1,53 @@
+// Filled polygons and image files on the Qt kit: pixels, and the PNG and
+// BMP files read back by QImage.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+
+#include "ui/plot_graphics.hpp"
+#include "ui/qt/shared_kit.hpp"
+
+namespace LTCX_UI {
+namespace {
+
+TEST(Qt_Plot_Graphics, PolygonsFillInTheirColoursAndImagesSaveAsPngAndBmp) {
+    Qt_Kit& kit = Shared_Kit();
+    kit.Open_Main_Window(Main_Window_Spec{"Plot graphics", 0.5, true, {}, 320, 240});
+    const Image_Id img = kit.Create_Image({100, 100});
+    kit.Select_Image(img);
+    kit.Clear_To_Colour(Colour{255, 255, 255});
+    kit.Set_Area(0, 0, 1, 1);
+    kit.Set_Units(0, 0, 1, 1);
+    kit.Set_Plot_Area(0, 1, 0, 1);
+    kit.Set_Plot_Units(0, 100, 0, 100);
+    Polygon_Batch batch;
+    // A square 10..30 in red and a triangle in blue (y upwards).
+    batch.points = {{10, 10}, {30, 10}, {30, 30}, {10, 30}, {50, 50}, {90, 50}, {50, 90}};
+    batch.counts = {4, 3};
+    batch.colours = {{255, 0, 0}, {0, 0, 255}};
+    kit.Plot_Polygons(batch);
+    const QImage& im = *kit.Image(img);
+    EXPECT_EQ(im.pixel(20, 100 - 20) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(im.pixel(35, 100 - 20) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(im.pixel(55, 100 - 55) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(im.pixel(85, 100 - 85) & 0xFFFFFF, 0xFFFFFFu);  // beyond the hypotenuse
+
+    const auto dir = std::filesystem::temp_directory_path() / "qt_plot_graphics_test";
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"p.png", "p.BMP"}) {
+        const std::string path = (dir / name).string();
+        ASSERT_TRUE(kit.Save_Image(img, path)) << name;
+        QImage back(QString::fromStdString(path));
+        ASSERT_FALSE(back.isNull()) << name;
+        EXPECT_EQ(back.pixel(20, 80) & 0xFFFFFF, 0xFF0000u) << name;
+        EXPECT_EQ(back.pixel(55, 45) & 0xFFFFFF, 0x0000FFu) << name;
+    }
+    EXPECT_FALSE(kit.Save_Image(img, (dir / "p.tif").string()));
+    std::filesystem::remove_all(dir);
+    kit.Destroy_Image(img);
+    kit.Close();
+}
+
+}  // namespace
+}  // namespace LTCX_UI
