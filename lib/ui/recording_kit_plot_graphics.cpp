@@ -1,4 +1,5 @@
 // The recording of contours, polygons and image files.
+#include <map>
 #include <string>
 
 #include "math/error_state.hpp"
@@ -51,6 +52,35 @@ bool Recording_Kit::Save_Image(Image_Id image, const std::string& path) {
     if (!ok) Set_Error(ERR_UI, ERR_UI_Mess, "Save_Image: cannot write " + path + ": " + out.Error());
     Record("Save_Image(" + std::to_string(image) + ", " + Record_Text(path) + ") -> " + (ok ? "true" : "false"));
     return ok;
+}
+
+namespace {
+int Count_Items(const Menu& menu) {
+    int n = 0;
+    for (const Menu_Item& item : menu) n += item.items.empty() ? (item.id != 0) : Count_Items(item.items);
+    return n;
+}
+void Reset_Items(const Menu& menu, std::map<int, bool>& checks, std::map<int, bool>& enabled) {
+    for (const Menu_Item& item : menu) {
+        if (!item.items.empty()) {
+            Reset_Items(item.items, checks, enabled);
+        } else if (item.id != 0) {
+            checks[item.id] = item.checked;
+            enabled[item.id] = true;
+        }
+    }
+}
+}  // namespace
+
+void Recording_Kit::Replace_Menu(const Menu& menu) {
+    Reset_Items(menu, checks_, enabled_);
+    Record("Replace_Menu(" + std::to_string(menu.size()) + " entries, " + std::to_string(Count_Items(menu)) +
+           " commands)");
+}
+
+void Recording_Kit::Set_Title(std::string_view t) {
+    title = std::string(t);
+    Record("Set_Title(" + Record_Text(t) + ")");
 }
 
 }  // namespace LTCX_UI

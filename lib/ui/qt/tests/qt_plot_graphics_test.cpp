@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QWidget>
 #include <filesystem>
 
 #include "ui/plot_graphics.hpp"
@@ -46,6 +47,26 @@ TEST(Qt_Plot_Graphics, PolygonsFillInTheirColoursAndImagesSaveAsPngAndBmp) {
     EXPECT_FALSE(kit.Save_Image(img, (dir / "p.tif").string()));
     std::filesystem::remove_all(dir);
     kit.Destroy_Image(img);
+    kit.Close();
+}
+
+TEST(Qt_Plot_Graphics, MenuBarReplacedAndRestoredAtRunTime) {
+    Qt_Kit& kit = Shared_Kit();
+    const Menu first{Popup("&File", {Command(1, "&Open")}), Command(2, "&Plot")};
+    const Menu second{Popup("&View", {Command(11, "Contour", true), Command(12, "Filled")}), Command(13, "E&xit")};
+    kit.Open_Main_Window(Main_Window_Spec{"Menus", 0.5, true, first, 320, 240});
+    kit.Replace_Menu(second);
+    kit.Set_Title("Plot: a map");
+    EXPECT_EQ(kit.Frame_Widget()->windowTitle().toStdString(), "Plot: a map");
+    EXPECT_TRUE(kit.Menu_Check(11));
+    kit.Set_Menu_Check(12, true);
+    EXPECT_TRUE(kit.Menu_Check(12));
+    kit.Set_Menu_Enabled(13, false);
+    EXPECT_FALSE(kit.Menu_Enabled(13));
+    kit.Replace_Menu(first);
+    kit.Set_Menu_Enabled(2, false);
+    EXPECT_FALSE(kit.Menu_Enabled(2));
+    kit.Set_Popup_Enabled("&File", false);  // the popup of the new bar, not a deleted one
     kit.Close();
 }
 
