@@ -55,6 +55,34 @@ enum Command : int {
     Cmd_Help = 40029,
 };
 
+// Command numbers of the plot window (menu 30002, toolbars 30102 and 30103).
+enum Plot_Command : int {
+    Cmd_Background = 40002,
+    Cmd_Foreground = 40003,
+    Cmd_Simulation = 40004,
+    Cmd_No_Handler = 40006,
+    Cmd_Pointer = 40030,
+    Cmd_Atoms_On = 40032,
+    Cmd_Exit_Plot = 40033,
+    Cmd_Perspective = 40034,
+    Cmd_Limits = 40035,
+    Cmd_Layer_Up = 40036,
+    Cmd_Layer_Down = 40037,
+    Cmd_Define_Plane = 40038,
+    Cmd_Print_View = 40040,
+    Cmd_Export_WMF = 40041,
+    Cmd_Export_PS = 40042,
+    Cmd_Export_ASC = 40043,
+    Cmd_Reset_Graphics = 40044,
+    Cmd_Levels = 40047,
+    Cmd_Add_Layers = 40048,
+    Cmd_Legends = 40049,
+    Cmd_Contour_2D = 40072,
+    Cmd_Fill_Contour_2D = 40074,
+    Cmd_Contour_3D = 40075,
+    Cmd_Isosurface = 40076,
+};
+
 // The document: input settings and, once read, the map. Texts without
 // trailing blanks.
 struct Fourier_Map {
@@ -112,6 +140,28 @@ struct Plot_State {
     int colour_set = 1;
     std::array<int, 20> level_line_type{}, level_line_width{};
     std::array<long, 20> user_colours{};
+
+    // The plot window (jorren/plot).
+    float plane_offset = 0.0f;
+    LTCX_UI::Image_Id bitmap = 0;
+    int mouse_button = 0;
+    float mouse_x = 0.0f, mouse_y = 0.0f;
+    // Section frame of the current view: horizontal, vertical, layer axis.
+    std::array<float, 3> frame_min{}, frame_max{}, frame_step{};
+    std::array<int, 3> frame_axis{0, 1, 2};
+    int frame_points_h = 0, frame_points_v = 0;
+    // Layer ranges of adding mode (fractional) and the sum rule: 1 all,
+    // 2 positive values only, 3 negative values only.
+    std::array<float, 2> layer_from{}, layer_to{};
+    float add_from = 0.0f, add_to = 0.0f;
+    int sum_rule = 1;
+    // The section, reused while its size holds.
+    LTCX_Math::Matrix<float> section;
+    float level_min = 0.0f, level_max = 0.0f;
+    std::array<float, 20> level_values{};
+    // Scratch of the contour drawing, kept between drawings.
+    LTCX_Math::Matrix<float> contour_points;
+    std::vector<float> axis_h, axis_v;
 };
 
 struct Settings {
@@ -209,5 +259,48 @@ bool Write_Input_Lines(Jorren_State& s, const std::string& path);
 // Reads the directive file `path` (relative to the current folder) into the document.
 bool Read_Input_File(Jorren_State& s, const std::string& path);
 std::string Column_Text(const std::array<int, 9>& columns);
+
+// ---- the plot window (plot/) ----------------------------------------------
+void Plot_Fourier_Map(Jorren_State& s);
+const LTCX_UI::Menu& Plot_Menu();
+const LTCX_UI::Toolbar& Plot_Toolbar_1();
+const LTCX_UI::Toolbar& Plot_Toolbar_2();
+// Handles one command of the plot window; false when it leaves the window.
+bool Plot_Command_Dispatch(Jorren_State& s, int command);
+void Reset_Graphics(Jorren_State& s);
+void Set_Mode(Jorren_State& s, int mode);
+void Layer_Up(Jorren_State& s);
+void Layer_Down(Jorren_State& s);
+void Next_View_Direction(Jorren_State& s);
+// Current layer index of the view direction (1 to n+1), and its n.
+int& Current_Layer(Plot_State& p);
+int Layer_Axis_Count(const Jorren_State& s);
+
+// Sections (plot/sections.cpp).
+void Set_Section_Frame(Jorren_State& s);
+void Build_Section(Jorren_State& s);
+// Bilinear value of the section at plot position (h, v); false outside.
+bool Section_Value_At(const Jorren_State& s, float h, float v, float& value);
+void Pointer_Move(Jorren_State& s, double gx, double gy);
+void Show_View_Text(Jorren_State& s);
+// The layer ranges of adding mode from the dialog's From and To; the
+// message when they are refused (empty when accepted).
+std::string Layer_Ranges(Plot_State& p, float a, float b);
+void Add_Layers_Dialog(Jorren_State& s);
+LTCX_Math::Vec3<double> Frac_To_Cart(const Jorren_State& s, const LTCX_Math::Vec3<double>& f);
+LTCX_Math::Vec3<double> Cart_To_Frac(const Jorren_State& s, const LTCX_Math::Vec3<double>& c);
+// The message that refuses three points as a plane, empty when they define one.
+std::string Plane_Points_Message(const Jorren_State& s, const std::array<LTCX_Math::Vec3<double>, 3>& frac);
+
+// Drawing (plot/draw_map.cpp).
+void Draw_Map(Jorren_State& s);
+// level_values(k) = lo + (hi - lo) k / (n + 1), k = 1..n.
+void Compute_Levels(Plot_State& p, float lo, float hi);
+LTCX_UI::Colour Level_Colour(const Plot_State& p, int k);  // k from 1
+void Draw_Legend(Jorren_State& s);
+extern const std::array<std::array<unsigned char, 3>, 20> Colour_Set_1, Colour_Set_2;
+
+// Exports (plot/exports.cpp).
+void Export_ASC(Jorren_State& s);
 
 }  // namespace Jorren

@@ -1,0 +1,174 @@
+// Drawing the 2D views: the drawing area with the cell's aspect, the
+// levels, line or filled contours through the kit, axes, the legend and the
+// status text.
+#include <algorithm>
+#include <cmath>
+
+#include "jorren/jorren.hpp"
+#include "maps/maps_calculations.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "ui/plot_graphics.hpp"
+
+namespace Jorren {
+
+// Palette entries 197 to 216: level k takes entry 196 + k.
+const std::array<std::array<unsigned char, 3>, 20> Colour_Set_1 = {{
+    {128, 255, 255}, {55, 255, 255}, {0, 255, 255}, {181, 218, 255}, {77, 166, 255},
+    {6, 131, 255},   {153, 153, 255}, {94, 94, 255}, {0, 0, 249},     {0, 0, 170},
+    {231, 81, 16},   {241, 107, 50},  {255, 128, 0}, {255, 152, 49},  {230, 169, 9},
+    {247, 189, 36},  {249, 205, 89},  {206, 191, 2}, {251, 232, 2},   {254, 240, 73},
+}};
+const std::array<std::array<unsigned char, 3>, 20> Colour_Set_2 = {{
+    {68, 120, 57},  {73, 150, 57},  {76, 186, 54},  {44, 252, 3},   {166, 163, 72},
+    {199, 194, 55}, {224, 218, 33}, {250, 242, 0},  {120, 48, 6},   {158, 67, 14},
+    {214, 91, 19},  {250, 144, 82}, {238, 167, 242}, {223, 99, 230}, {226, 50, 235},
+    {242, 3, 255},  {31, 95, 115},  {37, 132, 161}, {18, 161, 204}, {3, 204, 255},
+}};
+
+void Compute_Levels(Plot_State& p, float lo, float hi) {
+    const int n = std::clamp(p.n_levels, 1, 20);
+    p.level_values = {};
+    for (int k = 1; k <= n; ++k) p.level_values[std::size_t(k - 1)] = lo + (hi - lo) * float(k) / float(n + 1);
+}
+
+LTCX_UI::Colour Level_Colour(const Plot_State& p, int k) {
+    const std::size_t i = std::size_t(std::clamp(k, 1, 20) - 1);
+    if (p.colour_set == 3 && p.user_colours_defined) return LTCX_UI::Colour_From_RGB(p.user_colours[i]);
+    const auto& c = p.colour_set == 2 ? Colour_Set_2[i] : Colour_Set_1[i];
+    return {c[0], c[1], c[2]};
+}
+
+namespace {
+
+const char* Axis_Title(int axis) { return axis == 0 ? "x/a" : axis == 1 ? "y/b" : "z/c"; }
+
+void Line_Contours(Jorren_State& s, int n) {
+    Plot_State& p = s.plot;
+    const int nh = p.frame_points_h, nv = p.frame_points_v;
+    p.axis_h.resize(std::size_t(nh));
+    p.axis_v.resize(std::size_t(nv));
+    for (int i = 0; i < nh; ++i) p.axis_h[std::size_t(i)] = p.frame_min[0] + float(i) * p.frame_step[0];
+    for (int j = 0; j < nv; ++j) p.axis_v[std::size_t(j)] = p.frame_min[1] + float(j) * p.frame_step[1];
+    if (p.contour_points.rows() != 3 || p.contour_points.cols() != std::size_t(LTCX_Maps_Calculations::Max_Points))
+        p.contour_points.resize(3, std::size_t(LTCX_Maps_Calculations::Max_Points));
+    int npoints = 0;
+    const bool complete = LTCX_Maps_Calculations::Contour_Lines(
+        p.section, 1, nh, 1, nv, p.axis_h, p.axis_v, std::span<const float>(p.level_values.data(), std::size_t(n)), n,
+        npoints, p.contour_points);
+    if (!complete) Show_Error_Message(s, LTCX_Text::Trimmed(LTCX_Maps_Calculations::ERR_Maps_Mess));
+    std::vector<LTCX_UI::Contour_Level> levels(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        levels[std::size_t(k)].value = p.level_values[std::size_t(k)];
+        levels[std::size_t(k)].colour = Level_Colour(p, k + 1);
+        levels[std::size_t(k)].style.width = std::max(1, p.level_line_width[std::size_t(k)]);
+        levels[std::size_t(k)].style.pattern =
+            p.level_line_type[std::size_t(k)] == 0 ? LTCX_UI::Line_Pattern::Solid : LTCX_UI::Line_Pattern::Dashed;
+    }
+    for (int c = 0; c + 1 < npoints; c += 2) {
+        const int level = int(std::lround(p.contour_points(2, std::size_t(c))));
+        if (level < 1 || level > n) continue;
+        levels[std::size_t(level - 1)].segments.push_back(
+            {p.contour_points(0, std::size_t(c)), p.contour_points(1, std::size_t(c)),
+             p.contour_points(0, std::size_t(c + 1)), p.contour_points(1, std::size_t(c + 1))});
+    }
+    s.kit.Plot_Contours(levels);
+}
+
+void Filled_Contours(Jorren_State& s, int n) {
+    Plot_State& p = s.plot;
+    std::vector<double> levels(static_cast<std::size_t>(n));
+    std::vector<LTCX_UI::Colour> colours(static_cast<std::size_t>(n) + 1);
+    // Below the first level the background shows.
+    colours[0] = LTCX_UI::Colour_From_RGB(p.background_colour);
+    for (int k = 0; k < n; ++k) {
+        levels[std::size_t(k)] = p.level_values[std::size_t(k)];
+        colours[std::size_t(k) + 1] = Level_Colour(p, k + 1);
+    }
+    const LTCX_UI::Grid_Values grid{std::span<const float>(p.section.data(), p.section.size()),
+                                    p.frame_points_h,
+                                    p.frame_points_v,
+                                    p.frame_min[0],
+                                    p.frame_min[1],
+                                    p.frame_step[0],
+                                    p.frame_step[1]};
+    LTCX_UI::Polygon_Batch batch;
+    s.kit.Plot_Filled_Contours(grid, levels, colours, batch);
+}
+
+}  // namespace
+
+void Draw_Legend(Jorren_State& s) {
+    Plot_State& p = s.plot;
+    const int n = std::clamp(p.n_levels, 1, 20);
+    std::vector<LTCX_UI::Legend_Entry> key;
+    for (int k = 1; k <= n; ++k) {
+        std::string label = LTCX_Format::Fmt_F(p.level_values[std::size_t(k - 1)], 10, 3);
+        label.resize(15, ' ');
+        key.push_back({std::string(LTCX_Text::Trimmed(label)), Level_Colour(p, k)});
+    }
+    LTCX_UI::Kit& k = s.kit;
+    const LTCX_UI::Drawing_State keep = k.State();
+    k.Set_Area(0, 0, 1, 1);
+    k.Set_Units(0, 0, 1, 1);
+    k.Set_Colour_RGB(p.foreground_colour);
+    k.Legend_Key(0.85, 0.1, 0.98, 0.9, key);
+    LTCX_UI::Text_Style left;
+    k.Set_Text_Style(left);
+    k.Text(0.02, 0.95, LTCX_Text::Trimmed(s.map.title));
+    k.Set_Area(keep.area_x1, keep.area_y1, keep.area_x2, keep.area_y2);
+    k.Set_Units(keep.units_x1, keep.units_y1, keep.units_x2, keep.units_y2);
+}
+
+void Draw_Map(Jorren_State& s) {
+    Plot_State& p = s.plot;
+    LTCX_UI::Kit& k = s.kit;
+    if (s.map.plot_map.empty() || !p.bitmap) return;
+    if (p.mode > 2) return;  // the 3D views have drawings of their own
+    k.Select_Image(p.bitmap);
+    k.Clear_To_Colour(LTCX_UI::Colour_From_RGB(p.background_colour));
+    Set_Section_Frame(s);
+    // Drawing area with the true aspect of the cell's section.
+    LTCX_UI::Pixel_Size size = k.Window_Size(LTCX_UI::Main_Window);
+    if (size.width < 1 || size.height < 1) size = {640, 480};
+    const double usable_w = (p.legends_on ? 0.68 : 0.75) * size.width, usable_h = 0.68 * size.height;
+    const double cx = p.legends_on ? 0.45 : 0.5, cy = 0.5;
+    const double lh = s.map.cell.lengths[std::size_t(p.frame_axis[0])] * std::max(p.frame_max[0] - p.frame_min[0], 1e-6f);
+    const double lv = s.map.cell.lengths[std::size_t(p.frame_axis[1])] * std::max(p.frame_max[1] - p.frame_min[1], 1e-6f);
+    const double scale = std::min(usable_w / std::max(std::fabs(lh), 1e-6), usable_h / std::max(std::fabs(lv), 1e-6));
+    const double hw = 0.5 * scale * std::fabs(lh) / size.width, hh = 0.5 * scale * std::fabs(lv) / size.height;
+    k.Set_Area(cx - hw, cy - hh, cx + hw, cy + hh);
+    k.Set_Units(0, 0, 1, 1);
+    k.Set_Plot_Area(0, 1, 0, 1);
+    k.Set_Plot_Units(p.frame_min[0], p.frame_max[0], p.frame_min[1], p.frame_max[1]);
+    Build_Section(s);
+    float lo = s.map.rho_min, hi = s.map.rho_max;
+    if (!s.map.rho.empty() && !p.user_levels) {
+        const auto [a, b] = std::minmax_element(s.map.rho.begin(), s.map.rho.end());
+        lo = *a;
+        hi = *b;
+    }
+    if (p.user_levels) {
+        lo = p.level_min;
+        hi = p.level_max;
+    }
+    if (p.adding_layers && !p.section.empty()) {
+        const auto [a, b] = std::minmax_element(p.section.data(), p.section.data() + p.section.size());
+        lo = *a;
+        hi = *b;
+    }
+    Compute_Levels(p, lo, hi);
+    const int n = std::clamp(p.n_levels, 1, 20);
+    if (p.mode == 1) Line_Contours(s, n);
+    else Filled_Contours(s, n);
+    k.Set_Colour_RGB(p.foreground_colour);
+    k.Plot_Axes({p.frame_min[1], p.frame_min[0], LTCX_UI::Axis_Style::Ticks_And_Numbers});
+    k.Axis_Titles(Axis_Title(p.frame_axis[0]), Axis_Title(p.frame_axis[1]));
+    k.Set_Fill(LTCX_UI::Fill_Mode::Outline);
+    if (p.legends_on) Draw_Legend(s);
+    k.Select_Window(LTCX_UI::Main_Window);
+    k.Copy_Image(p.bitmap, LTCX_UI::Main_Window);
+    Show_View_Text(s);
+}
+
+}  // namespace Jorren
