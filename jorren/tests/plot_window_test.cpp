@@ -1,0 +1,220 @@
+// The plot window on the recording kit: levels, layer ranges, plane
+// checks, contours of an analytic map, filled contours, the legend and a
+// script through the window's commands.
+#include <cmath>
+
+#include "fixture.hpp"
+#include "crystal/cell.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "ui/plot_graphics.hpp"
+
+namespace Jorren_Test {
+namespace {
+
+using namespace Jorren;
+
+// A Gaussian about (0.5, 0.5) in every z layer of a 5 A cubic cell.
+float Gauss(double x, double y) { return float(std::exp(-20.0 * ((x - 0.5) * (x - 0.5) + (y - 0.5) * (y - 0.5)))); }
+
+class PlotWindow : public Scratch {
+  protected:
+    void Load_Map(int n = 40, int nz = 4) {
+        Fourier_Map& m = s.map;
+        m.nx = n, m.ny = n, m.nz = nz;
+        ASSERT_TRUE(Allocate_Map_Arrays(s));
+        for (int k = 0; k < nz; ++k)
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i)
+                    m.rho[std::size_t(i + n * (j + n * k))] = Gauss(double(i) / n, double(j) / n) * float(k + 1);
+        ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({5, 5, 5}, {90, 90, 90}, m.cell));
+        for (std::size_t a = 0; a < 3; ++a) {
+            s.plot.limit_min[a] = 0.0f;
+            s.plot.limit_max[a] = 1.0f;
+        }
+        s.plot.limit_step = {1.0f / float(n), 1.0f / float(n), 1.0f / float(nz)};
+        Build_Plot_Map(s);
+        m.map_loaded = true;
+        m.title = "Two layers of a Gaussian";
+        kit.Open_Main_Window({"Jorren Program", 0.7, true, Main_Menu(), 800, 600});
+        s.plot.bitmap = kit.Create_Image({800, 600});
+    }
+};
+
+TEST(PlotLevels, TwentyLevelsOnMinusOneToOneLeaveOutBothEnds) {
+    LTCX_UI::Recording_Kit kit;
+    Jorren_State s{kit};
+    s.plot.n_levels = 20;
+    Compute_Levels(s.plot, -1.0f, 1.0f);
+    for (int k = 1; k <= 20; ++k) EXPECT_NEAR(s.plot.level_values[std::size_t(k - 1)], -1.0 + 2.0 * k / 21.0, 1e-6);
+    EXPECT_NEAR(s.plot.level_values[0], -0.905, 5e-4);
+    EXPECT_NEAR(s.plot.level_values[19], 0.905, 5e-4);
+}
+
+TEST(PlotLevels, AddLayerRangesSplitAtTheCellEdgeOrAreRefused) {
+    struct Case {
+        float a, b;
+        int count;
+        std::array<float, 2> from, to;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0.8f, 1.3f, 2, {0.8f, 0.0f}, {1.0f, 0.3f}, ""},
+        {-0.3f, 0.4f, 2, {0.0f, 0.7f}, {0.4f, 1.0f}, ""},
+        {0.2f, 0.6f, 1, {0.2f, 0.0f}, {0.6f, 0.0f}, ""},
+        {1.2f, 1.7f, 1, {0.2f, 0.0f}, {0.7f, 0.0f}, ""},  // both beyond 1 lose their integer parts
+        {-0.6f, -0.2f, 1, {0.4f, 0.0f}, {0.8f, 0.0f}, ""},
+        {-0.5f, 1.6f, 0, {}, {}, "Interval exceedes 2 units"},
+        {-0.2f, 1.5f, 0, {}, {}, "Upper conditions exceedes the unit"},
+    };
+    for (const Case& c : cases) {
+        Plot_State p;
+        const std::string m = Layer_Ranges(p, c.a, c.b);
+        EXPECT_EQ(m, c.message) << c.a << " " << c.b;
+        if (!m.empty()) {
+            EXPECT_FALSE(p.adding_layers);
+            continue;
+        }
+        EXPECT_TRUE(p.adding_layers);
+        ASSERT_EQ(p.layer_range_count, c.count) << c.a << " " << c.b;
+        for (int r = 0; r < c.count; ++r) {
+            EXPECT_NEAR(p.layer_from[std::size_t(r)], c.from[std::size_t(r)], 1e-6) << c.a << " " << c.b;
+            EXPECT_NEAR(p.layer_to[std::size_t(r)], c.to[std::size_t(r)], 1e-6) << c.a << " " << c.b;
+        }
+    }
+}
+
+TEST_F(PlotWindow, PlanePointsCollinearOrNormalToZAreRefusedWithTheirMessages) {
+    ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({5, 6, 7}, {90, 100, 90}, s.map.cell));
+    EXPECT_EQ(Plane_Points_Message(s, {{{0, 0, 0}, {0.5, 0.5, 0.5}, {1, 1, 1}}}), "The points aren't defining a plane");
+    // A plane z = const of an orthorhombic cell is normal to Cartesian Z.
+    ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({5, 6, 7}, {90, 90, 90}, s.map.cell));
+    EXPECT_EQ(Plane_Points_Message(s, {{{0, 0, 0.3}, {1, 0, 0.3}, {0, 1, 0.3}}}),
+              "For these points you don't need define a plane");
+    EXPECT_EQ(Plane_Points_Message(s, {{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}}), "");
+    // Frac_To_Cart and Cart_To_Frac undo each other.
+    const auto c = Frac_To_Cart(s, {0.1, 0.7, -0.3});
+    const auto f = Cart_To_Frac(s, c);
+    EXPECT_NEAR(f[0], 0.1, 1e-5);
+    EXPECT_NEAR(f[1], 0.7, 1e-5);
+    EXPECT_NEAR(f[2], -0.3, 1e-5);
+}
+
+TEST_F(PlotWindow, ContourSegmentsLieOnTheirLevelsInTheirColours) {
+    Load_Map();
+    s.plot.mode = 1;
+    s.plot.n_levels = 10;
+    s.plot.layer_z = 1;
+    Draw_Map(s);
+    ASSERT_EQ(kit.contour_levels.size(), 10u);
+    std::size_t ends = 0;
+    for (std::size_t k = 0; k < 10; ++k) {
+        const auto& level = kit.contour_levels[k];
+        EXPECT_EQ(level.colour, Level_Colour(s.plot, int(k) + 1));
+        EXPECT_NEAR(level.value, s.plot.level_values[k], 1e-6);
+        for (const auto& seg : level.segments) {
+            // Linear interpolation along a grid edge of step 1/40: the error
+            // is below h^2/8 |f''| < 0.01 for this Gaussian.
+            EXPECT_NEAR(Gauss(seg.x1, seg.y1), level.value, 0.01);
+            EXPECT_NEAR(Gauss(seg.x2, seg.y2), level.value, 0.01);
+            ends += 2;
+        }
+    }
+    EXPECT_GT(ends, 100u);
+    // The section is the map's layer, and the pointer reads it back.
+    float v = 0;
+    ASSERT_TRUE(Section_Value_At(s, 0.5f, 0.5f, v));
+    EXPECT_NEAR(v, 1.0f, 1e-6);
+    ASSERT_TRUE(Section_Value_At(s, 0.25f, 0.75f, v));
+    EXPECT_NEAR(v, Gauss(0.25, 0.75), 1e-6);  // a grid node
+    EXPECT_FALSE(Section_Value_At(s, 1.2f, 0.5f, v));
+}
+
+TEST_F(PlotWindow, FilledContoursColourEachPieceByTheBandOfItsNodes) {
+    Load_Map(20, 2);
+    s.plot.mode = 2;
+    s.plot.n_levels = 5;
+    Draw_Map(s);
+    const auto& b = kit.polygons;
+    ASSERT_FALSE(b.counts.empty());
+    std::vector<double> levels(s.plot.level_values.begin(), s.plot.level_values.begin() + 5);
+    std::size_t first = 0, checked = 0;
+    for (std::size_t k = 0; k < b.counts.size(); ++k) {
+        for (int v = 0; v < b.counts[k]; ++v) {
+            const auto& q = b.points[first + std::size_t(v)];
+            const double gi = q.x * 20, gj = q.y * 20;
+            if (std::fabs(gi - std::round(gi)) > 1e-6 || std::fabs(gj - std::round(gj)) > 1e-6) continue;
+            const float value = s.plot.section(std::size_t(std::lround(gi)), std::size_t(std::lround(gj)));
+            const int band = LTCX_UI::Level_Band(value, levels);
+            const LTCX_UI::Colour want =
+                band == 0 ? LTCX_UI::Colour_From_RGB(s.plot.background_colour) : Level_Colour(s.plot, band);
+            EXPECT_EQ(b.colours[k], want) << q.x << " " << q.y;
+            ++checked;
+        }
+        first += std::size_t(b.counts[k]);
+    }
+    EXPECT_GT(checked, 400u);
+}
+
+TEST_F(PlotWindow, LegendLabelsInLevelOrder) {
+    Load_Map(20, 2);
+    s.plot.n_levels = 4;
+    s.plot.legends_on = true;
+    Draw_Map(s);
+    std::vector<std::string> labels;
+    for (const std::string& c : kit.Calls_Named("Text")) labels.push_back(c);
+    ASSERT_GE(labels.size(), 5u);
+    for (int k = 0; k < 4; ++k) {
+        const std::string want(LTCX_Text::Trimmed(LTCX_Format::Fmt_F(s.plot.level_values[std::size_t(k)], 10, 3)));
+        EXPECT_NE(labels[std::size_t(k)].find("\"" + want + "\""), std::string::npos) << labels[std::size_t(k)];
+    }
+    EXPECT_NE(labels[4].find("Two layers of a Gaussian"), std::string::npos);
+}
+
+TEST_F(PlotWindow, ScriptThroughTheCommandsLeavesWithTheMainWindowBack) {
+    Load_Map(10, 4);
+    kit.Destroy_Image(s.plot.bitmap);
+    s.plot.bitmap = 0;
+    kit.Set_Menu_Enabled(Cmd_Save, false);
+    using M = LTCX_UI::Message;
+    auto cmd = [](int id) { return M{LTCX_UI::Message_Type::Menu_Command, LTCX_UI::Main_Window, id}; };
+    kit.messages = {cmd(Cmd_Layer_Down), cmd(Cmd_Layer_Up),        cmd(Cmd_Layer_Up),   cmd(Cmd_Perspective),
+                    cmd(Cmd_Perspective), cmd(Cmd_Perspective),   cmd(Cmd_Contour_2D), cmd(Cmd_Fill_Contour_2D),
+                    cmd(Cmd_Legends),     cmd(Cmd_Add_Layers),    cmd(Cmd_Export_ASC), cmd(Cmd_Reset_Graphics),
+                    cmd(Cmd_Exit_Plot)};
+    kit.dialog_steps.push_back({{{1115, "0.8"}, {1173, "1.3"}}, {}, 1});
+    kit.save_choices.push_back({true, (dir / "layer.asc").string()});
+    const std::size_t draws_before = kit.Calls_Named("Copy_Image").size();
+    Plot_Fourier_Map(s);
+    EXPECT_FALSE(kit.script_ran_out);
+    // Two layers up from 1, three perspectives back to the first direction.
+    EXPECT_EQ(s.plot.view_direction, 1);
+    EXPECT_EQ(s.plot.layer_z, 1);  // Reset_Graphics
+    EXPECT_EQ(s.plot.mode, 2);
+    EXPECT_FALSE(s.plot.adding_layers);
+    // Choosing Contour 2D while in it draws nothing: one drawing per other command.
+    EXPECT_EQ(kit.Calls_Named("Copy_Image").size() - draws_before, 11u);
+    EXPECT_EQ(kit.title, "Jorren Program");
+    EXPECT_EQ(kit.Toolbar_Shown(LTCX_UI::Toolbar_Place::Top), 30101);
+    EXPECT_EQ(kit.Toolbar_Shown(LTCX_UI::Toolbar_Place::Bottom), 0);
+    EXPECT_FALSE(kit.Menu_Enabled(Cmd_Save));
+    EXPECT_EQ(s.plot.bitmap, 0);
+    // The text export holds the layer shown then: the sum of layers from the
+    // add-layer dialog was replaced by the single layer before the export.
+    s.map.map_file_name = (dir / "layer.asc").string();
+    ASSERT_TRUE(fs::exists(dir / "layer.asc"));
+    Jorren_State back{kit};
+    back.map.map_file_name = s.map.map_file_name;
+    ASSERT_TRUE(Read_Ascii_Map(back)) << ::testing::PrintToString(Errors());
+    // The layer shown at the export: z layer 3 (two steps up from 1); the
+    // reader keeps one cell of the closed 11 x 11 layer.
+    ASSERT_EQ(back.map.nx, 10);
+    ASSERT_EQ(back.map.ny, 10);
+    for (int j = 0; j < 10; ++j)
+        for (int i = 0; i < 10; ++i)
+            EXPECT_NEAR(back.map.rho[std::size_t(i + 10 * j)], s.map.plot_map[std::size_t(i + 11 * (j + 11 * 2))], 1e-3)
+                << i << " " << j;
+}
+
+}  // namespace
+}  // namespace Jorren_Test
