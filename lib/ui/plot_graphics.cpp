@@ -50,11 +50,30 @@ void Filled_Contour_Polygons(const Grid_Values& g, std::span<const double> level
         return;
     const int nb = int(levels.size());
     Poly tri{}, a{}, b{};
+    const auto value = [&](int ii, int jj) { return g.values[std::size_t(ii) + std::size_t(jj) * g.nx]; };
+    // Band of a whole cell, or -1 when its corners lie in different bands.
+    const auto cell_band = [&](int ii, int jj) {
+        const int b = Level_Band(value(ii, jj), levels);
+        return Level_Band(value(ii + 1, jj), levels) == b && Level_Band(value(ii + 1, jj + 1), levels) == b &&
+                       Level_Band(value(ii, jj + 1), levels) == b
+                   ? b
+                   : -1;
+    };
     for (int j = 0; j + 1 < g.ny; ++j) {
         for (int i = 0; i + 1 < g.nx; ++i) {
-            const auto at = [&](int ii, int jj) {
-                return Vertex{g.x0 + ii * g.dx, g.y0 + jj * g.dy, g.values[std::size_t(ii) + std::size_t(jj) * g.nx]};
-            };
+            // A run of cells wholly in one band is one rectangle.
+            if (const int band = cell_band(i, j); band >= 0) {
+                int last = i;
+                while (last + 2 < g.nx && cell_band(last + 1, j) == band) ++last;
+                const double xa = g.x0 + i * g.dx, xb = g.x0 + (last + 1) * g.dx;
+                const double ya = g.y0 + j * g.dy, yb = g.y0 + (j + 1) * g.dy;
+                batch.points.insert(batch.points.end(), {{xa, ya}, {xb, ya}, {xb, yb}, {xa, yb}});
+                batch.counts.push_back(4);
+                batch.colours.push_back(colours[std::size_t(band)]);
+                i = last;
+                continue;
+            }
+            const auto at = [&](int ii, int jj) { return Vertex{g.x0 + ii * g.dx, g.y0 + jj * g.dy, value(ii, jj)}; };
             const Vertex c00 = at(i, j), c10 = at(i + 1, j), c11 = at(i + 1, j + 1), c01 = at(i, j + 1);
             for (int half = 0; half < 2; ++half) {
                 tri[0] = c00;
