@@ -300,6 +300,11 @@ LTCX_UI::Colour Level_Colour(const Plot_State& p, int k);  // k from 1
 void Draw_Legend(Jorren_State& s);
 extern const std::array<std::array<unsigned char, 3>, 20> Colour_Set_1, Colour_Set_2;
 
+// Dialogs (plot/dialogs.cpp): limits 110, levels 114 (the range read in
+// sigma units is stored as densities).
+void Limits_Dialog(Jorren_State& s);
+void Levels_Dialog(Jorren_State& s);
+
 // Exports (plot/exports.cpp).
 void Export_ASC(Jorren_State& s);
 

@@ -218,3 +218,57 @@ TEST_F(PlotWindow, ScriptThroughTheCommandsLeavesWithTheMainWindowBack) {
 
 }  // namespace
 }  // namespace Jorren_Test
+
+namespace Jorren_Test {
+namespace {
+
+using namespace Jorren;
+
+TEST_F(PlotWindow, LevelsDialogReadsSigmaUnitsAsDensitiesAndCancelRestores) {
+    Load_Map(20, 2);
+    s.map.rho_sigma = 0.25f;
+    s.plot.n_levels = 20;
+    // Sigma Values, 2 to 3 sigma with 5 levels: densities 0.5 to 0.75.
+    kit.dialog_steps.push_back({{{1088, "5"}, {1089, "2"}, {1090, "3"}}, {{1179, false}, {1180, true}}, 1});
+    Levels_Dialog(s);
+    EXPECT_TRUE(s.plot.user_levels);
+    EXPECT_TRUE(s.plot.levels_in_sigma);
+    EXPECT_EQ(s.plot.n_levels, 5);
+    EXPECT_NEAR(s.plot.level_min, 0.5f, 1e-6);
+    EXPECT_NEAR(s.plot.level_max, 0.75f, 1e-6);
+    // Levels of the drawing: 0.5 + 0.25 k / 6.
+    for (int k = 1; k <= 5; ++k) EXPECT_NEAR(s.plot.level_values[std::size_t(k - 1)], 0.5 + 0.25 * k / 6.0, 1e-6);
+    // Opened again, the range shows in sigma units; Cancel keeps everything.
+    kit.dialog_steps.push_back({{{1088, "9"}, {1089, "0"}}, {}, 2});
+    Levels_Dialog(s);
+    bool shown = false;
+    for (const std::string& c : kit.Calls_Named("Dialog_Put_Real")) shown = shown || c == "Dialog_Put_Real(1089, \"     2.000\")";
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(s.plot.n_levels, 5);
+    EXPECT_NEAR(s.plot.level_min, 0.5f, 1e-6);
+    // Density Values: read as they stand.
+    kit.dialog_steps.push_back({{{1089, "-1"}, {1090, "1"}}, {{1179, true}, {1180, false}}, 1});
+    Levels_Dialog(s);
+    EXPECT_FALSE(s.plot.levels_in_sigma);
+    EXPECT_NEAR(s.plot.level_min, -1.0f, 1e-6);
+    EXPECT_NEAR(s.plot.level_max, 1.0f, 1e-6);
+}
+
+TEST_F(PlotWindow, LimitsDialogRebuildsTheMapAndAskAgainOnABadField) {
+    Load_Map(10, 4);
+    s.plot.layer_z = 3;
+    kit.dialog_steps.push_back({{{1071, "x"}}, {}, 1});  // not a number: shown again
+    kit.dialog_steps.push_back({{{1071, "0"}, {1072, "0"}, {1073, "0"}, {1074, "0.5"}, {1075, "0.5"}, {1076, "1"}}, {}, 1});
+    Limits_Dialog(s);
+    EXPECT_FALSE(kit.script_ran_out);
+    EXPECT_EQ(s.plot.layer_z, 1);
+    EXPECT_EQ(kit.Calls_Named("Dialog_Load").size(), 2u);
+    EXPECT_NEAR(s.plot.limit_max[0], 0.5f, 1e-6);
+    EXPECT_NEAR(s.plot.limit_step[0], 0.05f, 1e-6);
+    // The plotted map now runs over half the cell along x and y: its last
+    // node along x is the map's value at x = 0.5.
+    EXPECT_NEAR(s.map.plot_map[10], s.map.rho[5], 1e-5);
+}
+
+}  // namespace
+}  // namespace Jorren_Test
