@@ -141,6 +141,38 @@ std::string Image_File_Kind(const std::string& path) {
     return ext == "png" || ext == "bmp" ? ext : std::string();
 }
 
+std::string Hard_Copy_Kind(const std::string& path) {
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos) return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "pdf" || ext == "svg" || ext == "ps" ? ext : std::string();
+}
+
+void Write_PostScript_Image(std::ostream& out, const Raster& r) {
+    out << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 " << r.width << ' ' << r.height << "\n%%Pages: 1\n%%EndComments\n"
+        << "gsave\n" << r.width << ' ' << r.height << " scale\n"
+        << r.width << ' ' << r.height << " 8 [" << r.width << " 0 0 -" << r.height << " 0 " << r.height << "]\n"
+        << "currentfile /ASCIIHexDecode filter false 3 colorimage\n";
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string line;
+    for (int y = 0; y < r.height; ++y) {
+        const std::uint32_t* row = r.pixels + std::ptrdiff_t(y) * r.stride;
+        for (int x = 0; x < r.width; ++x) {
+            for (int shift : {16, 8, 0}) {
+                const unsigned v = (row[x] >> shift) & 0xFFu;
+                line += hex[v >> 4];
+                line += hex[v & 15u];
+            }
+            if (line.size() >= 72) {
+                out << line << '\n';
+                line.clear();
+            }
+        }
+    }
+    out << line << ">\ngrestore\nshowpage\n%%EOF\n";
+}
+
 // ---------------------------------------------------------------- the kit's block
 
 void Kit::Plot_Contours(std::span<const Contour_Level> levels) {

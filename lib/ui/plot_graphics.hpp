@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -70,5 +71,13 @@ void Fill_Polygon(Raster& r, Pixel_Box clip, std::span<const Point> pixel_points
 // The image file kind by the name's extension (".png" or ".bmp", any
 // case); empty for another.
 std::string Image_File_Kind(const std::string& path);
+
+// The hard-copy kind by the name's extension (".pdf", ".svg" or ".ps", any
+// case); empty for another.
+std::string Hard_Copy_Kind(const std::string& path);
+
+// An Encapsulated PostScript page holding the raster's pixels as one
+// colour image, a point a pixel.
+void Write_PostScript_Image(std::ostream& out, const Raster& r);
 
 }  // namespace LTCX_UI

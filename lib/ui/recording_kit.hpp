@@ -290,6 +290,7 @@ class Recording_Kit : public Kit {
     void Plot_Contours(std::span<const Contour_Level> levels) override;
     void Plot_Polygons(const Polygon_Batch& batch) override;
     bool Save_Image(Image_Id image, const std::string& path) override;
+    bool Save_Hard_Copy(Image_Id image, const std::string& path) override;
     void Replace_Menu(const Menu& menu) override;
     void Set_Title(std::string_view title) override;
     std::string title;  // the main window's title as last set

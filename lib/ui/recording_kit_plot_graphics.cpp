@@ -54,6 +54,24 @@ bool Recording_Kit::Save_Image(Image_Id image, const std::string& path) {
     return ok;
 }
 
+bool Recording_Kit::Save_Hard_Copy(Image_Id image, const std::string& path) {
+    const auto it = images_.find(image);
+    const std::string kind = Hard_Copy_Kind(path);
+    bool ok = it != images_.end() && !kind.empty();
+    if (!ok) {
+        Set_Error(ERR_UI, ERR_UI_Mess,
+                  it == images_.end() ? "Save_Hard_Copy: no image " + std::to_string(image)
+                                      : "Save_Hard_Copy: not a PDF, SVG or PostScript name: " + path);
+    } else {
+        LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
+        if (out) out.Stream() << "recorded " << kind << " page of image " << it->second.width << " x " << it->second.height << "\n";
+        ok = out && out.Commit();
+        if (!ok) Set_Error(ERR_UI, ERR_UI_Mess, "Save_Hard_Copy: cannot write " + path + ": " + out.Error());
+    }
+    Record("Save_Hard_Copy(" + std::to_string(image) + ", " + Record_Text(path) + ") -> " + (ok ? "true" : "false"));
+    return ok;
+}
+
 namespace {
 int Count_Items(const Menu& menu) {
     int n = 0;

@@ -615,6 +615,11 @@ class Kit {
     // An off-screen image written as a PNG or BMP file (by the name's
     // extension) through Output_File; false (and ERR_UI) when it cannot be.
     virtual bool Save_Image(Image_Id image, const std::string& path) = 0;
+    // Hard copy of an off-screen image into a page file by the name's
+    // extension: ".pdf" (standing in for the printer), ".svg" or ".ps"
+    // (Encapsulated PostScript), through Output_File; false (and ERR_UI)
+    // when it cannot be.
+    virtual bool Save_Hard_Copy(Image_Id image, const std::string& path) = 0;
     // The main window's menu bar replaced at run time (check marks as the
     // items give them, every item enabled), and its title.
     virtual void Replace_Menu(const Menu& menu) = 0;

@@ -206,6 +206,7 @@ class Qt_Kit : public Kit {
     // Contours, polygons and image files (qt_kit_plot_graphics.cpp).
     void Plot_Polygons(const Polygon_Batch& batch) override;
     bool Save_Image(Image_Id image, const std::string& path) override;
+    bool Save_Hard_Copy(Image_Id image, const std::string& path) override;
     void Replace_Menu(const Menu& menu) override;
     void Set_Title(std::string_view title) override;
     // The selected target (null, with ERR_UI, when none) and the repaint

@@ -4,6 +4,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 
 #include "math/error_state.hpp"
 #include "math/files.hpp"
@@ -66,6 +68,58 @@ bool Qt_Kit::Save_Image(Image_Id id, const std::string& path) {
     if (out) out.Stream().write(bytes.constData(), bytes.size());
     if (!out || !out.Commit()) {
         Set_Error(ERR_UI, ERR_UI_Mess, "Save_Image: cannot write " + path + ": " + out.Error());
+        return false;
+    }
+    return true;
+}
+
+bool Qt_Kit::Save_Hard_Copy(Image_Id id, const std::string& path) {
+    const QImage* image = Image(id);
+    const std::string kind = Hard_Copy_Kind(path);
+    if (!image || kind.empty()) {
+        Set_Error(ERR_UI, ERR_UI_Mess,
+                  !image ? "Save_Hard_Copy: no image " + std::to_string(id)
+                         : "Save_Hard_Copy: not a PDF, SVG or PostScript name: " + path);
+        return false;
+    }
+    QByteArray bytes;
+    if (kind == "pdf") {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(96);
+        pdf.setPageSize(QPageSize(QSizeF(image->width(), image->height()), QPageSize::Point));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&pdf);
+        const QRect page = painter.viewport();
+        painter.drawImage(QRect(0, 0, page.width(), page.width() * image->height() / std::max(image->width(), 1)),
+                          *image);
+        painter.end();
+    } else if (kind == "svg") {
+        // The picture as a PNG inside an SVG page of the image's size.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image->save(&buffer, "PNG");
+        const QByteArray w = QByteArray::number(image->width()), h = QByteArray::number(image->height());
+        bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" + w + "\" height=\"" + h + "\" viewBox=\"0 0 " +
+                w + " " + h + "\">\n<image width=\"" + w + "\" height=\"" + h +
+                "\" xlink:href=\"data:image/png;base64," + png.toBase64() + "\"/>\n</svg>\n";
+    }
+    LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
+    if (out) {
+        if (kind == "ps") {
+            QImage rgb = image->convertToFormat(QImage::Format_RGB32);
+            const Raster r{reinterpret_cast<std::uint32_t*>(rgb.bits()), rgb.width(), rgb.height(),
+                           std::ptrdiff_t(rgb.bytesPerLine() / 4)};
+            Write_PostScript_Image(out.Stream(), r);
+        } else {
+            out.Stream().write(bytes.constData(), bytes.size());
+        }
+    }
+    if (!out || !out.Commit()) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Save_Hard_Copy: cannot write " + path + ": " + out.Error());
         return false;
     }
     return true;

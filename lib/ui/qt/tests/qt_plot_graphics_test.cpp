@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QWidget>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "ui/plot_graphics.hpp"
 #include "ui/qt/shared_kit.hpp"
@@ -45,6 +47,26 @@ TEST(Qt_Plot_Graphics, PolygonsFillInTheirColoursAndImagesSaveAsPngAndBmp) {
         EXPECT_EQ(back.pixel(55, 45) & 0xFFFFFF, 0x0000FFu) << name;
     }
     EXPECT_FALSE(kit.Save_Image(img, (dir / "p.tif").string()));
+    // Hard copies: a PDF, an SVG and an EPS page; the PostScript image data
+    // start with the top-left pixel and the red square's row holds red.
+    for (const char* name : {"p.pdf", "p.svg", "p.ps"}) ASSERT_TRUE(kit.Save_Hard_Copy(img, (dir / name).string())) << name;
+    auto read = [&](const char* name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(read("p.pdf").rfind("%PDF", 0), 0u);
+    EXPECT_NE(read("p.svg").find("<svg"), std::string::npos);
+    const std::string ps = read("p.ps");
+    ASSERT_EQ(ps.rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
+    const std::size_t data = ps.find("colorimage\n");
+    ASSERT_NE(data, std::string::npos);
+    EXPECT_EQ(ps.substr(data + 11, 6), "FFFFFF");
+    std::string hex;
+    for (std::size_t k = data + 11; k < ps.size() && ps[k] != '>'; ++k)
+        if (ps[k] != '\n') hex += ps[k];
+    ASSERT_EQ(hex.size(), 100u * 100u * 6u);
+    EXPECT_EQ(hex.substr((80 * 100 + 20) * 6, 6), "FF0000");  // pixel (20, 80)
+    EXPECT_FALSE(kit.Save_Hard_Copy(img, (dir / "p.wmf").string()));
     std::filesystem::remove_all(dir);
     kit.Destroy_Image(img);
     kit.Close();
